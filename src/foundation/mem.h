@@ -1,0 +1,85 @@
+// Growable byte and code-point buffers over whole pages, and moving bytes to and from descriptors.
+#pragma once
+#include <cstdint>
+
+struct Buf {
+    uint8_t* ptr;  // null while the buffer has no block
+    uint64_t len;
+    uint64_t cap;
+};
+
+struct CpBuf {
+    uint32_t* ptr;  // null while the buffer has no block
+    uint64_t len;   // in elements
+    uint64_t cap;   // in elements
+};
+
+namespace mem {
+
+constexpr uint64_t PAGE = 4096;
+constexpr uint64_t BUF_FIRST_CAP = 64;
+constexpr uint64_t CP_FIRST_CAP = 32;
+
+uint64_t page_round(uint64_t n);
+void* heap_alloc(uint64_t n);
+void heap_free(void* p, uint64_t n);
+void mem_copy(void* dst, const void* src, uint64_t n);
+// Answers 1 when every byte went out, 0 when a write failed and the rest was dropped.
+int write_all(int32_t fd, const void* p, uint64_t n);
+// Writes and empties the buffer; answers as write_all does (1 for an empty buffer).
+int buf_flush(Buf& b, int32_t fd);
+void read_all_stdin(Buf& b);
+
+Buf buf_new(Buf& b);
+void buf_init(Buf& b);
+void buf_free(Buf& b);
+inline void buf_clear(Buf& b) { b.len = 0; }
+inline uint64_t buf_len(const Buf& b) { return b.len; }
+inline uint8_t* buf_ptr(const Buf& b) { return b.ptr; }
+inline void buf_set_len(Buf& b, uint64_t n) { b.len = n; }
+void buf_grow(Buf& b, uint64_t n);
+inline void buf_reserve(Buf& b, uint64_t n) {
+    if (b.cap < n) buf_grow(b, n);
+}
+inline void buf_push(Buf& b, uint8_t byte) {
+    if (b.len >= b.cap) {
+        buf_grow(b, b.len + 1);
+        if (b.len >= b.cap) return;  // no memory: the byte is dropped
+    }
+    b.ptr[b.len++] = byte;
+}
+inline uint32_t buf_at(const Buf& b, uint64_t i) { return i < b.len ? b.ptr[i] : 0; }
+void buf_push_dec(Buf& b, uint64_t v);
+// Appends n bytes; drops them all when the room cannot be made.
+void buf_append(Buf& b, const void* p, uint64_t n);
+
+CpBuf cp_new(CpBuf& b);
+void cp_init(CpBuf& b);
+void cp_free(CpBuf& b);
+inline void cp_clear(CpBuf& b) { b.len = 0; }
+inline uint64_t cp_len(const CpBuf& b) { return b.len; }
+inline uint32_t* cp_ptr(const CpBuf& b) { return b.ptr; }
+inline void cp_set_len(CpBuf& b, uint64_t n) { b.len = n; }
+void cp_grow(CpBuf& b, uint64_t n);
+inline void cp_reserve(CpBuf& b, uint64_t n) {
+    if (b.cap < n) cp_grow(b, n);
+}
+inline void cp_push(CpBuf& b, uint32_t v) {
+    if (b.len >= b.cap) {
+        cp_grow(b, b.len + 1);
+        if (b.len >= b.cap) return;
+    }
+    b.ptr[b.len++] = v;
+}
+inline uint32_t cp_at(const CpBuf& b, uint64_t i) { return i < b.len ? b.ptr[i] : 0; }
+inline void cp_set(CpBuf& b, uint64_t i, uint32_t v) {
+    if (i < b.len) b.ptr[i] = v;
+}
+inline void cp_truncate(CpBuf& b, uint64_t n) {
+    if (n < b.len) b.len = n;
+}
+void cp_copy_from(CpBuf& dst, const CpBuf& src);
+int cp_eq_cp(const CpBuf& a, const CpBuf& b);
+int cp_eq_ascii_lower(const CpBuf& a, const CpBuf& b);
+
+}  // namespace mem

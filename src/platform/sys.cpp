@@ -1,0 +1,91 @@
+#include "platform/sys.h"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sys {
+
+namespace {
+// Folds the libc convention (-1 and errno) into the negated error number.
+inline int64_t res(int64_t r) { return r < 0 ? -int64_t(errno) : r; }
+}  // namespace
+
+int64_t open(const char* path, int32_t flags, uint32_t mode) { return res(::open(path, flags, mode)); }
+int64_t read(int32_t fd, void* buf, uint64_t n) { return res(::read(fd, buf, n)); }
+int64_t write(int32_t fd, const void* buf, uint64_t n) { return res(::write(fd, buf, n)); }
+int64_t close(int32_t fd) { return res(::close(fd)); }
+int64_t lseek(int32_t fd, int64_t off, int32_t whence) { return res(::lseek(fd, off, whence)); }
+int64_t mkdir(const char* path, uint32_t mode) { return res(::mkdir(path, mode)); }
+
+int64_t mmap(void* addr, uint64_t len, int32_t prot, int32_t flags, int32_t fd, int64_t off) {
+    void* p = ::mmap(addr, len, prot, flags, fd, off);
+    if (p == MAP_FAILED) return -int64_t(errno);
+    return int64_t(reinterpret_cast<uintptr_t>(p));
+}
+int64_t munmap(void* addr, uint64_t len) { return res(::munmap(addr, len)); }
+int64_t mprotect(void* addr, uint64_t len, int32_t prot) { return res(::mprotect(addr, len, prot)); }
+
+uint64_t now_us() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000000u + uint64_t(ts.tv_nsec) / 1000u;
+}
+
+int64_t nanosleep_us(uint64_t us) {
+    timespec ts{time_t(us / 1000000u), long(us % 1000000u) * 1000};
+    return res(::nanosleep(&ts, nullptr));
+}
+
+int64_t poll(PollFd* fds, uint64_t n, int32_t timeout_ms) {
+    static_assert(sizeof(PollFd) == sizeof(pollfd));
+    return res(::poll(reinterpret_cast<pollfd*>(fds), nfds_t(n), timeout_ms));
+}
+
+int64_t getrandom(void* buf, uint64_t n) {
+    uint64_t got = 0;
+    while (got < n) {
+        ssize_t r = ::getrandom(static_cast<uint8_t*>(buf) + got, n - got, 0);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return -int64_t(errno);
+        }
+        got += uint64_t(r);
+    }
+    return int64_t(n);
+}
+
+void exit(int32_t code) { ::_exit(code); }
+
+int64_t socket(int32_t domain, int32_t type, int32_t protocol) { return res(::socket(domain, type, protocol)); }
+int64_t connect(int32_t fd, const void* addr, uint32_t addrlen) {
+    return res(::connect(fd, static_cast<const sockaddr*>(addr), addrlen));
+}
+int64_t bind(int32_t fd, const void* addr, uint32_t addrlen) {
+    return res(::bind(fd, static_cast<const sockaddr*>(addr), addrlen));
+}
+int64_t listen(int32_t fd, int32_t backlog) { return res(::listen(fd, backlog)); }
+int64_t accept(int32_t fd, void* addr, uint32_t* addrlen) {
+    return res(::accept(fd, static_cast<sockaddr*>(addr), addrlen));
+}
+int64_t sendto(int32_t fd, const void* buf, uint64_t n, int32_t flags, const void* addr, uint32_t addrlen) {
+    return res(::sendto(fd, buf, n, flags | MSG_NOSIGNAL, static_cast<const sockaddr*>(addr), addrlen));
+}
+int64_t recvfrom(int32_t fd, void* buf, uint64_t n, int32_t flags, void* addr, uint32_t* addrlen) {
+    return res(::recvfrom(fd, buf, n, flags, static_cast<sockaddr*>(addr), addrlen));
+}
+int64_t setsockopt(int32_t fd, int32_t level, int32_t name, const void* val, uint32_t len) {
+    return res(::setsockopt(fd, level, name, val, len));
+}
+int64_t shutdown(int32_t fd, int32_t how) { return res(::shutdown(fd, how)); }
+int64_t getsockname(int32_t fd, void* addr, uint32_t* addrlen) {
+    return res(::getsockname(fd, static_cast<sockaddr*>(addr), addrlen));
+}
+
+}  // namespace sys

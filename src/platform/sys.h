@@ -1,0 +1,82 @@
+// The system interface: the POSIX-style calls every subsystem is written against.
+// Each answers the call's result, or the negated error number (-4095 to -1) on failure.
+#pragma once
+#include <cstdint>
+
+namespace sys {
+
+// A result from -4095 to -1 is a failure.
+inline bool failed(int64_t r) { return r < 0 && r >= -4095; }
+
+// Files. Paths are NUL-terminated.
+int64_t open(const char* path, int32_t flags, uint32_t mode);
+int64_t read(int32_t fd, void* buf, uint64_t n);
+int64_t write(int32_t fd, const void* buf, uint64_t n);
+int64_t close(int32_t fd);
+int64_t lseek(int32_t fd, int64_t off, int32_t whence);
+int64_t mkdir(const char* path, uint32_t mode);
+
+// Memory. mmap answers the address as an integer, or a failure code.
+int64_t mmap(void* addr, uint64_t len, int32_t prot, int32_t flags, int32_t fd, int64_t off);
+int64_t munmap(void* addr, uint64_t len);
+int64_t mprotect(void* addr, uint64_t len, int32_t prot);
+
+// Time: the monotonic clock in microseconds.
+uint64_t now_us();
+int64_t nanosleep_us(uint64_t us);
+
+struct PollFd {
+    int32_t fd;
+    int16_t events;
+    int16_t revents;
+};
+int64_t poll(PollFd* fds, uint64_t n, int32_t timeout_ms);
+
+// Fills buf with n random bytes from the operating system; answers n or a failure.
+int64_t getrandom(void* buf, uint64_t n);
+
+[[noreturn]] void exit(int32_t code);
+
+// Sockets.
+int64_t socket(int32_t domain, int32_t type, int32_t protocol);
+int64_t connect(int32_t fd, const void* addr, uint32_t addrlen);
+int64_t bind(int32_t fd, const void* addr, uint32_t addrlen);
+int64_t listen(int32_t fd, int32_t backlog);
+int64_t accept(int32_t fd, void* addr, uint32_t* addrlen);
+int64_t sendto(int32_t fd, const void* buf, uint64_t n, int32_t flags, const void* addr, uint32_t addrlen);
+int64_t recvfrom(int32_t fd, void* buf, uint64_t n, int32_t flags, void* addr, uint32_t* addrlen);
+int64_t setsockopt(int32_t fd, int32_t level, int32_t name, const void* val, uint32_t len);
+int64_t shutdown(int32_t fd, int32_t how);
+int64_t getsockname(int32_t fd, void* addr, uint32_t* addrlen);
+
+// The constants the callers pass, fixed here so no other module needs the C headers.
+constexpr int32_t O_RDONLY = 0;
+constexpr int32_t O_WRONLY = 1;
+constexpr int32_t O_RDWR = 2;
+constexpr int32_t O_CREAT = 0100;
+constexpr int32_t O_TRUNC = 01000;
+constexpr int32_t O_APPEND = 02000;
+constexpr int32_t O_NONBLOCK = 04000;
+constexpr int32_t O_CLOEXEC = 02000000;
+constexpr int32_t SEEK_SET_ = 0;
+constexpr int32_t SEEK_CUR_ = 1;
+constexpr int32_t SEEK_END_ = 2;
+constexpr int32_t PROT_NONE = 0;
+constexpr int32_t PROT_READ = 1;
+constexpr int32_t PROT_WRITE = 2;
+constexpr int32_t PROT_EXEC = 4;
+constexpr int32_t MAP_PRIVATE = 0x02;
+constexpr int32_t MAP_ANONYMOUS = 0x20;
+constexpr int16_t POLLIN = 0x001;
+constexpr int16_t POLLOUT = 0x004;
+constexpr int16_t POLLERR = 0x008;
+constexpr int16_t POLLHUP = 0x010;
+constexpr int32_t AF_INET = 2;
+constexpr int32_t AF_INET6 = 10;
+constexpr int32_t SOCK_STREAM = 1;
+constexpr int32_t SOCK_DGRAM = 2;
+constexpr int32_t EAGAIN_ = 11;
+constexpr int32_t EINTR_ = 4;
+constexpr int32_t EINPROGRESS_ = 115;
+
+}  // namespace sys

@@ -1,0 +1,148 @@
+#include "foundation/mem.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+std::string str(const Buf& b) { return std::string(reinterpret_cast<const char*>(b.ptr), b.len); }
+
+TEST(Buf, GrowthDoublesFrom64AndZeroesTheTail) {
+    Buf b;
+    mem::buf_init(b);
+    uint64_t caps[8] = {};
+    int grows = 0;
+    uint64_t last = 0;
+    for (int i = 0; i < 4096; i++) {
+        mem::buf_push(b, uint8_t(i | 1));
+        if (b.cap != last) {
+            caps[grows++] = b.cap;
+            last = b.cap;
+            for (uint64_t j = b.len; j < b.cap; j++) ASSERT_EQ(b.ptr[j], 0u);
+        }
+    }
+    EXPECT_EQ(grows, 7);
+    EXPECT_EQ(caps[0], 64u);
+    EXPECT_EQ(caps[6], 4096u);
+    mem::buf_free(b);
+    mem::buf_free(b);  // twice is harmless
+    EXPECT_EQ(b.ptr, nullptr);
+}
+
+TEST(Buf, ReserveRoundsToDoubledCapacity) {
+    struct Case { uint64_t want, cap; } cases[] = {{1000, 1024}, {64, 64}, {65, 128}, {1, 64}};
+    for (auto c : cases) {
+        Buf b{};
+        mem::buf_reserve(b, c.want);
+        EXPECT_EQ(b.cap, c.cap) << c.want;
+        mem::buf_free(b);
+    }
+}
+
+TEST(Buf, GrowAtCapacityMovesTheContents) {
+    Buf b{};
+    mem::buf_push(b, 'x');
+    uint8_t* old = b.ptr;
+    mem::buf_grow(b, 10);
+    EXPECT_EQ(b.cap, 64u);
+    EXPECT_NE(b.ptr, old);
+    EXPECT_EQ(str(b), "x");
+    uint8_t* now = b.ptr;
+    mem::buf_reserve(b, 10);
+    EXPECT_EQ(b.ptr, now);
+    mem::buf_free(b);
+}
+
+TEST(Buf, OutOfRangeReadsAnswerZero) {
+    Buf b{};
+    EXPECT_EQ(mem::buf_at(b, 0), 0u);
+    mem::buf_push(b, 200);
+    EXPECT_EQ(mem::buf_at(b, 0), 200u);
+    EXPECT_EQ(mem::buf_at(b, 1), 0u);
+    mem::buf_free(b);
+}
+
+TEST(Buf, PushDec) {
+    struct Case { uint64_t v; const char* s; } cases[] = {
+        {0, "0"}, {10, "10"}, {7, "7"}, {18446744073709551615ull, "18446744073709551615"}};
+    for (auto c : cases) {
+        Buf b{};
+        mem::buf_push_dec(b, c.v);
+        EXPECT_EQ(str(b), c.s);
+        mem::buf_free(b);
+    }
+}
+
+TEST(Buf, HugeRequestLeavesTheBufferAlone) {
+    Buf b{};
+    mem::buf_push(b, 'a');
+    mem::buf_grow(b, ~uint64_t(0));
+    EXPECT_EQ(b.cap, 64u);
+    EXPECT_EQ(str(b), "a");
+    mem::buf_append(b, "bc", 2);
+    EXPECT_EQ(str(b), "abc");
+    mem::buf_free(b);
+}
+
+TEST(Buf, FlushReportsFailedWritesAndEmptiesTheBuffer) {
+    Buf b{};
+    EXPECT_EQ(mem::buf_flush(b, -1), 1);  // nothing to write
+    mem::buf_append(b, "hello", 5);
+    EXPECT_EQ(mem::buf_flush(b, -1), 0);  // a bad descriptor fails the write
+    EXPECT_EQ(b.len, 0u);
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    mem::buf_append(b, "hello", 5);
+    EXPECT_EQ(mem::buf_flush(b, fds[1]), 1);
+    char got[8] = {};
+    ASSERT_EQ(read(fds[0], got, sizeof got), 5);
+    EXPECT_STREQ(got, "hello");
+    close(fds[0]);
+    close(fds[1]);
+    mem::buf_free(b);
+}
+
+TEST(CpBuf, GrowthAndAccess) {
+    CpBuf c;
+    mem::cp_init(c);
+    for (uint32_t i = 0; i < 33; i++) {
+        mem::cp_push(c, i);
+        EXPECT_EQ(c.cap, i < 32 ? 32u : 64u);
+    }
+    EXPECT_EQ(mem::cp_at(c, 32), 32u);
+    EXPECT_EQ(mem::cp_at(c, 33), 0u);
+    mem::cp_set(c, 33, 9);
+    EXPECT_EQ(c.len, 33u);
+    mem::cp_truncate(c, 40);
+    EXPECT_EQ(c.len, 33u);
+    mem::cp_truncate(c, 2);
+    EXPECT_EQ(c.len, 2u);
+
+    CpBuf d{};
+    for (int i = 0; i < 10; i++) mem::cp_push(d, 7);
+    mem::cp_copy_from(d, c);
+    EXPECT_EQ(mem::cp_eq_cp(d, c), 1);
+    mem::cp_free(c);
+    mem::cp_free(d);
+}
+
+TEST(CpBuf, AsciiLowerComparesOneWay) {
+    auto make = [](std::u32string s) {
+        CpBuf c{};
+        for (char32_t ch : s) mem::cp_push(c, uint32_t(ch));
+        return c;
+    };
+    struct Case { std::u32string a, b; int eq; } cases[] = {
+        {U"DIV", U"div", 1}, {U"div", U"DIV", 0}, {U"\u00C0", U"\u00E0", 0}, {U"di", U"div", 0}};
+    for (auto& t : cases) {
+        CpBuf a = make(t.a), b = make(t.b);
+        EXPECT_EQ(mem::cp_eq_ascii_lower(a, b), t.eq);
+        mem::cp_free(a);
+        mem::cp_free(b);
+    }
+}
+
+}  // namespace
