@@ -1,0 +1,305 @@
+#include "encoding/transcode.h"
+
+#include <cstring>
+
+#include "encoding/charset.h"
+#include "encoding/charset_data.h"
+#include "encoding/encoding.h"
+
+namespace transcode {
+
+namespace {
+
+constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
+constexpr uint8_t REPLACEMENT_UTF8[3] = {0xEF, 0xBF, 0xBD};
+
+inline uint64_t load64(const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// Moves past ASCII from i, 32 and then 8 bytes at a time; answers the first non-ASCII position or n.
+inline uint64_t skip_ascii(const uint8_t* p, uint64_t i, uint64_t n) {
+    while (i + 32 <= n) {
+        uint64_t w = load64(p + i) | load64(p + i + 8) | load64(p + i + 16) | load64(p + i + 24);
+        if ((w & HIGH_BITS) != 0) break;
+        i += 32;
+    }
+    while (i + 8 <= n && (load64(p + i) & HIGH_BITS) == 0) i += 8;
+    while (i < n && p[i] < 0x80) i++;
+    return i;
+}
+
+// Bounds of the first continuation byte after lead b (the Encoding Standard's UTF-8 decoder), which
+// exclude overlong forms, surrogates and values above U+10FFFF.
+inline void first_bounds(uint32_t b, uint32_t& lo, uint32_t& hi) {
+    lo = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+    hi = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+}
+
+// Length of the well-formed multi-byte sequence that starts at p[i] (2 to 4), 0 when it is ill-formed.
+inline uint64_t seq_len(const uint8_t* p, uint64_t i, uint64_t n) {
+    uint32_t b = p[i];
+    if (b < 0xC2 || b > 0xF4) return 0;
+    uint64_t k = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+    if (i + k >= n) return 0;
+    uint32_t lo, hi;
+    first_bounds(b, lo, hi);
+    uint32_t c = p[i + 1];
+    if (c < lo || c > hi) return 0;
+    for (uint64_t j = 2; j <= k; j++)
+        if ((p[i + j] & 0xC0) != 0x80) return 0;
+    return k + 1;
+}
+
+// Puts the body's new text in place: the same block unless it is too small.
+void replace_body(Buf& body, const Buf& text) {
+    body.len = 0;
+    if (body.cap < text.len + 1) mem::buf_grow(body, text.len + 1);
+    uint64_t n = text.len <= body.cap ? text.len : body.cap;  // growth failed: keep what fits
+    if (n > 0) std::memcpy(body.ptr, text.ptr, n);
+    body.len = n;
+}
+
+inline void put_utf8(Buf& out, uint32_t cp) {
+    if (out.cap - out.len < 4) {
+        utf8_push(out, cp);
+        return;
+    }
+    uint8_t* d = out.ptr + out.len;
+    if (cp < 0x80) {
+        d[0] = uint8_t(cp);
+        out.len += 1;
+    } else if (cp < 0x800) {
+        d[0] = uint8_t(0xC0 | cp >> 6), d[1] = uint8_t(0x80 | (cp & 0x3F));
+        out.len += 2;
+    } else if (cp < 0x10000) {
+        d[0] = uint8_t(0xE0 | cp >> 12), d[1] = uint8_t(0x80 | ((cp >> 6) & 0x3F)), d[2] = uint8_t(0x80 | (cp & 0x3F));
+        out.len += 3;
+    } else {
+        d[0] = uint8_t(0xF0 | cp >> 18), d[1] = uint8_t(0x80 | ((cp >> 12) & 0x3F));
+        d[2] = uint8_t(0x80 | ((cp >> 6) & 0x3F)), d[3] = uint8_t(0x80 | (cp & 0x3F));
+        out.len += 4;
+    }
+}
+
+// Rewrites the body from `from` on through the Encoding Standard's UTF-8 decoder. A body that is
+// well-formed from `from` on is only shifted, in place.
+void rewrite_utf8(Buf& body, uint64_t from) {
+    const uint8_t* p = body.ptr + from;
+    uint64_t n = body.len - from;
+    uint64_t ok = utf8_valid_prefix(p, n);
+    if (ok == n) {
+        if (from > 0) std::memmove(body.ptr, p, n);
+        body.len = n;
+        return;
+    }
+    Buf out{};
+    mem::buf_grow(out, n + n / 4 + 16);
+    utf8_sanitize(p, n, out);
+    replace_body(body, out);
+    mem::buf_free(out);
+}
+
+void rewrite_decoded(Buf& body, uint32_t enc) {
+    CpBuf cps{};
+    (void)charset::encoding_decode(enc, body.ptr, body.len, 1, cps);  // errors are already U+FFFD
+    Buf out{};
+    mem::buf_grow(out, body.len + body.len / 4 + 16);
+    for (uint64_t i = 0; i < cps.len; i++) put_utf8(out, cps.ptr[i]);
+    mem::cp_free(cps);
+    replace_body(body, out);
+    mem::buf_free(out);
+}
+
+// A declared label's encoding: a number with a decoder, or replacement; 0 for none.
+uint32_t declared(const uint8_t* bytes, uint64_t start, uint64_t end) {
+    uint32_t e = charset::encoding_from_label(bytes, start, end);
+    if (e == charset::ENC_REPLACEMENT) return e;
+    return charset::encoding_supported(e) ? e : charset::ENC_NONE;
+}
+
+}  // namespace
+
+uint64_t utf8_valid_prefix(const uint8_t* p, uint64_t n) {
+    uint64_t i = 0;
+    while (i < n) {
+        if (p[i] < 0x80) {
+            i = skip_ascii(p, i, n);
+            continue;
+        }
+        uint64_t k = seq_len(p, i, n);
+        if (k == 0) return i;
+        i += k;
+    }
+    return n;
+}
+
+void utf8_sanitize(const uint8_t* p, uint64_t n, Buf& out) {
+    uint64_t i = 0;
+    while (i < n) {
+        uint64_t j = i + utf8_valid_prefix(p + i, n - i);
+        if (j > i) mem::buf_append(out, p + i, j - i);
+        if (j >= n) break;
+        // The maximal subpart: the lead byte and the continuation bytes that could still have
+        // completed it; the byte that broke the sequence is read again on its own.
+        uint32_t b = p[j];
+        uint64_t used = 1;
+        if (b >= 0xC2 && b <= 0xF4) {
+            uint64_t k = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+            uint32_t lo, hi;
+            first_bounds(b, lo, hi);
+            for (uint64_t t = 1; t <= k && j + t < n; t++) {
+                uint32_t c = p[j + t];
+                if (c < lo || c > hi) break;
+                used++;
+                lo = 0x80, hi = 0xBF;
+            }
+        }
+        mem::buf_append(out, REPLACEMENT_UTF8, 3);
+        i = j + used;
+    }
+}
+
+uint32_t utf8_befund(const uint8_t* p, uint64_t n) {
+    bool ill = false, multi = false;
+    uint64_t i = 0;
+    while (i < n) {
+        if (p[i] < 0x80) {
+            i = skip_ascii(p, i, n);
+            continue;
+        }
+        uint64_t k = seq_len(p, i, n);
+        if (k == 0) {
+            ill = true;
+            i++;
+        } else {
+            multi = true;
+            i += k;
+        }
+    }
+    if (!ill) return UTF8_WELL_FORMED;
+    return multi ? UTF8_ILL_FORMED_MIXED : UTF8_ILL_FORMED_ONLY;
+}
+
+bool is_utf8(const uint8_t* bytes, uint64_t len) { return utf8_valid_prefix(bytes, len) == len; }
+
+void utf8_push(Buf& out, uint32_t v) {
+    if (v < 0x80) {
+        mem::buf_push(out, uint8_t(v));
+    } else if (v < 0x800) {
+        mem::buf_push(out, uint8_t(0xC0 | v >> 6));
+        mem::buf_push(out, uint8_t(0x80 | (v & 0x3F)));
+    } else if (v < 0x10000) {
+        mem::buf_push(out, uint8_t(0xE0 | v >> 12));
+        mem::buf_push(out, uint8_t(0x80 | ((v >> 6) & 0x3F)));
+        mem::buf_push(out, uint8_t(0x80 | (v & 0x3F)));
+    } else {
+        mem::buf_push(out, uint8_t(0xF0 | v >> 18));
+        mem::buf_push(out, uint8_t(0x80 | ((v >> 12) & 0x3F)));
+        mem::buf_push(out, uint8_t(0x80 | ((v >> 6) & 0x3F)));
+        mem::buf_push(out, uint8_t(0x80 | (v & 0x3F)));
+    }
+}
+
+void encoding_name_buf(uint32_t number, Buf& out) {
+    out.len = 0;
+    if (number == 0 || number > charset::ENC_LAST) return;
+    uint64_t anf = charset_data::name_anf_at(number - 1);
+    uint64_t len = charset_data::name_len_at(number - 1);
+    for (uint64_t k = 0; k < len; k++) mem::buf_push(out, uint8_t(charset_data::name_blob_at(anf + k)));
+}
+
+uint32_t transcode_k(Buf& body, const Buf* content_type) {
+    if (body.len == 0) return charset::ENC_UTF_8;
+    const uint8_t* p = body.ptr;
+    uint32_t enc = encoding::bom_encoding(p, body.len);
+    bool bom = enc != 0;
+    if (enc == 0 && content_type != nullptr && content_type->len > 0) {
+        uint64_t s = 0, e = 0;
+        if (!encoding::header_label_range(content_type->ptr, content_type->len, &s, &e)) s = 0, e = content_type->len;
+        enc = declared(content_type->ptr, s, e);
+    }
+    if (enc == 0) {
+        uint64_t s = 0, e = 0;
+        if (encoding::prescan_meta_label_range(p, body.len, &s, &e)) {
+            enc = encoding::meta_fix(declared(p, s, e));
+            if (enc == charset::ENC_X_USER_DEFINED) enc = charset::ENC_WINDOWS_1252;
+        }
+    }
+    if (enc == 0) {
+        uint32_t f = utf8_befund(p, body.len);
+        if (f == UTF8_ILL_FORMED_ONLY) {
+            enc = charset::ENC_WINDOWS_1252;
+        } else {
+            if (f == UTF8_ILL_FORMED_MIXED) rewrite_utf8(body, 0);
+            return charset::ENC_UTF_8;
+        }
+    }
+    if (enc == charset::ENC_UTF_8) {
+        // Ill-formed bytes never reach the parser: an overlong "<" (C0 BC) must not become a tag.
+        rewrite_utf8(body, bom ? 3 : 0);
+        return enc;
+    }
+    if (enc == charset::ENC_REPLACEMENT) {
+        // The Encoding Standard's replacement decoder: a non-empty body is one U+FFFD.
+        Buf out{};
+        mem::buf_append(out, REPLACEMENT_UTF8, 3);
+        replace_body(body, out);
+        mem::buf_free(out);
+        return enc;
+    }
+    rewrite_decoded(body, enc);
+    return enc;
+}
+
+uint32_t transcode(Buf& body, const Buf* content_type) {
+    uint32_t e = transcode_k(body, content_type);
+    return e >= 1 && e <= 3 ? e : 4;
+}
+
+// ---- The module's own Content-Type charset search ----
+
+uint32_t okt(const uint8_t* bytes, uint64_t index) { return bytes[index]; }
+uint32_t klein(uint32_t c) { return c >= 0x41 && c <= 0x5A ? c + 0x20 : c; }
+bool ist_leer(uint32_t c) { return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20; }
+
+bool ist_charset(const uint8_t* bytes, uint64_t len, uint64_t index) {
+    static constexpr char WORD[7] = {'c', 'h', 'a', 'r', 's', 'e', 't'};
+    if (index > len || len - index < 7) return false;
+    for (uint64_t k = 0; k < 7; k++)
+        if (klein(okt(bytes, index + k)) != uint8_t(WORD[k])) return false;
+    return true;
+}
+
+bool header_charset_range(const uint8_t* bytes, uint64_t len, uint64_t* out_start, uint64_t* out_end) {
+    *out_start = 0, *out_end = 0;
+    if (len == 0) return false;
+    uint64_t j = len;
+    for (uint64_t i = 0; i + 7 <= len; i++) {
+        if (!ist_charset(bytes, len, i)) continue;
+        uint64_t k = i + 7;
+        while (k < len && ist_leer(okt(bytes, k))) k++;
+        if (k < len && okt(bytes, k) == '=') {
+            j = k + 1;
+            break;
+        }
+    }
+    if (j >= len) return false;
+    while (j < len && ist_leer(okt(bytes, j))) j++;
+    if (j >= len) return false;
+    uint64_t start, end;
+    uint32_t q = okt(bytes, j);
+    if (q == '"' || q == '\'') {
+        start = end = j + 1;
+        while (end < len && okt(bytes, end) != q) end++;
+    } else {
+        start = end = j;
+        while (end < len && okt(bytes, end) != ';' && !ist_leer(okt(bytes, end))) end++;
+    }
+    *out_start = start, *out_end = end;
+    return end > start;
+}
+
+}  // namespace transcode
