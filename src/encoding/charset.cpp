@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "encoding/charset_cjk.h"
 #include "encoding/charset_data.h"
 
 namespace charset {
@@ -208,11 +209,18 @@ uint64_t encoding_decode(uint32_t number, const uint8_t* bytes, uint64_t len, ui
     }
     if (encoding_is_single_byte(number)) return decode_single_byte(charset_data::einbyte_nr_at(number - 1), bytes, len, out);
     // The Encoding Standard's replacement decoder: a non-empty input is one error.
-    if (number == ENC_REPLACEMENT) {
-        mem::cp_push(out, REPLACEMENT_CHAR);
-        return 0;
+    switch (number) {
+        case ENC_EUC_JP: return decode_eucjp(bytes, len, out);
+        case ENC_EUC_KR: return decode_euckr(bytes, len, out);
+        case ENC_BIG5: return decode_big5(bytes, len, out);
+        case ENC_SHIFT_JIS: return decode_sjis(bytes, len, out);
+        case ENC_ISO_2022_JP: return decode_iso2022jp(bytes, len, out);
+        case ENC_REPLACEMENT:
+            // The Encoding Standard's replacement decoder: a non-empty input is one error.
+            mem::cp_push(out, REPLACEMENT_CHAR);
+            return 0;
+        default: return decode_utf8(bytes, i, len, out);
     }
-    return decode_utf8(bytes, i, len, out);
 }
 
 // ---- Encoders ----
@@ -256,12 +264,17 @@ uint64_t encoding_encode_char(uint32_t number, uint32_t cp, uint8_t* out) {
         out[0] = uint8_t(b);
         return 1;
     }
-    if (number == ENC_X_USER_DEFINED) {
-        if (cp < 0xF780 || cp > 0xF7FF) return 0;
-        out[0] = uint8_t(cp - 0xF780 + 0x80);
-        return 1;
+    switch (number) {
+        case ENC_X_USER_DEFINED:
+            if (cp < 0xF780 || cp > 0xF7FF) return 0;
+            out[0] = uint8_t(cp - 0xF780 + 0x80);
+            return 1;
+        case ENC_SHIFT_JIS: return encode_sjis(cp, out);
+        case ENC_EUC_JP: return encode_eucjp(cp, out);
+        case ENC_EUC_KR: return encode_euckr(cp, out);
+        case ENC_BIG5: return encode_big5(cp, out);
+        default: return 0;  // ISO-2022-JP, UTF-16, GBK, gb18030 and replacement: ASCII only
     }
-    return 0;
 }
 
 }  // namespace charset
