@@ -1,6 +1,10 @@
 #include "encoding/transcode.h"
 
+#include <bit>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "encoding/charset.h"
 #include "encoding/charset_data.h"
@@ -19,14 +23,26 @@ inline uint64_t load64(const uint8_t* p) {
     return w;
 }
 
-// Moves past ASCII from i, 32 and then 8 bytes at a time; answers the first non-ASCII position or n.
+// Moves past ASCII from i; answers the first non-ASCII position or n. Works 32 bytes at a time,
+// since page text is mostly markup and ASCII and this loop decides how fast a page is validated.
 inline uint64_t skip_ascii(const uint8_t* p, uint64_t i, uint64_t n) {
+#if defined(__SSE2__)
     while (i + 32 <= n) {
-        uint64_t w = load64(p + i) | load64(p + i + 8) | load64(p + i + 16) | load64(p + i + 24);
-        if ((w & HIGH_BITS) != 0) break;
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
+        uint32_t m = uint32_t(_mm_movemask_epi8(a)) | uint32_t(_mm_movemask_epi8(b)) << 16;
+        if (m != 0) return i + uint64_t(__builtin_ctz(m));
         i += 32;
     }
-    while (i + 8 <= n && (load64(p + i) & HIGH_BITS) == 0) i += 8;
+#endif
+    while (i + 8 <= n) {
+        uint64_t m = load64(p + i) & HIGH_BITS;
+        if (m != 0) {
+            int bit = std::endian::native == std::endian::little ? __builtin_ctzll(m) : __builtin_clzll(m);
+            return i + (uint64_t(bit) >> 3);
+        }
+        i += 8;
+    }
     while (i < n && p[i] < 0x80) i++;
     return i;
 }
@@ -51,6 +67,116 @@ inline uint64_t seq_len(const uint8_t* p, uint64_t i, uint64_t n) {
     for (uint64_t j = 2; j <= k; j++)
         if ((p[i + j] & 0xC0) != 0x80) return 0;
     return k + 1;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Whole-buffer UTF-8 validation 32 bytes at a time with nibble lookups (Keiser and Lemire, "Validating
+// UTF-8 in less than one instruction per byte", 2021): every error class of the Encoding Standard's
+// decoder sets a bit in all three lookups of the byte pair it spoils; a third or fourth byte that
+// must be a continuation is checked against the lead two and three bytes back.
+constexpr uint8_t TOO_SHORT = 1 << 0;   // lead followed by a non-continuation
+constexpr uint8_t TOO_LONG = 1 << 1;    // ASCII followed by a continuation
+constexpr uint8_t OVERLONG_3 = 1 << 2;  // E0 80..9F
+constexpr uint8_t TOO_LARGE = 1 << 3;   // F4 90..BF, F5..FF
+constexpr uint8_t SURROGATE = 1 << 4;   // ED A0..BF
+constexpr uint8_t OVERLONG_2 = 1 << 5;  // C0, C1
+constexpr uint8_t TOO_LARGE_1000 = 1 << 6;
+constexpr uint8_t OVERLONG_4 = 1 << 6;  // F0 80..8F
+constexpr uint8_t TWO_CONTS = 1 << 7;   // continuation after continuation (legal only inside a sequence)
+constexpr uint8_t CARRY = TOO_SHORT | TOO_LONG | TWO_CONTS;
+
+constexpr uint8_t B1_HIGH[16] = {
+    TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG,
+    TWO_CONTS, TWO_CONTS, TWO_CONTS, TWO_CONTS,
+    TOO_SHORT | OVERLONG_2, TOO_SHORT, TOO_SHORT | OVERLONG_3 | SURROGATE,
+    TOO_SHORT | TOO_LARGE | TOO_LARGE_1000 | OVERLONG_4};
+constexpr uint8_t B1_LOW[16] = {
+    CARRY | OVERLONG_3 | OVERLONG_2 | OVERLONG_4, CARRY | OVERLONG_2, CARRY, CARRY,
+    CARRY | TOO_LARGE, CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000,
+    CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000,
+    CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000,
+    CARRY | TOO_LARGE | TOO_LARGE_1000, CARRY | TOO_LARGE | TOO_LARGE_1000,
+    CARRY | TOO_LARGE | TOO_LARGE_1000 | SURROGATE, CARRY | TOO_LARGE | TOO_LARGE_1000,
+    CARRY | TOO_LARGE | TOO_LARGE_1000};
+constexpr uint8_t B2_HIGH[16] = {
+    TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT,
+    TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE_1000 | OVERLONG_4,
+    TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE,
+    TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE,
+    TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE,
+    TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT};
+
+__attribute__((target("avx2"))) inline __m256i lookup32(const uint8_t* t, __m256i idx) {
+    __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+    return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(half), idx);
+}
+
+__attribute__((target("avx2"))) inline __m256i block_errors32(__m256i in, __m256i prev) {
+    const __m256i nib = _mm256_set1_epi8(0x0F);
+    __m256i joined = _mm256_permute2x128_si256(prev, in, 0x21);  // prev's high half, in's low half
+    __m256i prev1 = _mm256_alignr_epi8(in, joined, 15);
+    __m256i special = _mm256_and_si256(
+        _mm256_and_si256(lookup32(B1_HIGH, _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nib)),
+                         lookup32(B1_LOW, _mm256_and_si256(prev1, nib))),
+        lookup32(B2_HIGH, _mm256_and_si256(_mm256_srli_epi16(in, 4), nib)));
+    __m256i prev2 = _mm256_alignr_epi8(in, joined, 14);
+    __m256i prev3 = _mm256_alignr_epi8(in, joined, 13);
+    __m256i third = _mm256_subs_epu8(prev2, _mm256_set1_epi8(char(0xE0 - 1)));
+    __m256i fourth = _mm256_subs_epu8(prev3, _mm256_set1_epi8(char(0xF0 - 1)));
+    __m256i must = _mm256_and_si256(_mm256_cmpgt_epi8(_mm256_or_si256(third, fourth), _mm256_setzero_si256()),
+                                    _mm256_set1_epi8(char(0x80)));
+    return _mm256_xor_si256(must, special);
+}
+
+__attribute__((target("avx2"))) bool valid_avx2(const uint8_t* p, uint64_t n) {
+    const __m256i max_end = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                             -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, char(0xF0 - 1),
+                                             char(0xE0 - 1), char(0xC0 - 1));
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i prev = zero, incomplete = zero, err = zero;
+    uint64_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+        if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) == 0) {
+            err = _mm256_or_si256(err, incomplete);
+            incomplete = zero;
+        } else {
+            err = _mm256_or_si256(err, block_errors32(a, prev));
+            err = _mm256_or_si256(err, block_errors32(b, a));
+            incomplete = _mm256_subs_epu8(b, max_end);
+        }
+        prev = b;
+        if ((i & 4095) == 0 && !_mm256_testz_si256(err, err)) return false;
+    }
+    if (i < n) {  // the tail, padded with ASCII zeros that end any open sequence as an error
+        alignas(32) uint8_t tail[64] = {};
+        std::memcpy(tail, p + i, n - i);
+        __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(tail));
+        __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(tail + 32));
+        err = _mm256_or_si256(err, block_errors32(a, prev));
+        err = _mm256_or_si256(err, block_errors32(b, a));
+        incomplete = zero;
+    }
+    err = _mm256_or_si256(err, incomplete);
+    return _mm256_testz_si256(err, err) != 0;
+}
+
+bool has_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
+#endif
+
+// True when the whole buffer is well-formed, by the vector check where the processor has one.
+// The answer only picks the path: every ill-formed buffer is walked byte by byte afterwards.
+inline bool fast_valid(const uint8_t* p, uint64_t n) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (n >= 64 && has_avx2()) return valid_avx2(p, n);
+#endif
+    (void)p, (void)n;
+    return false;
 }
 
 // Puts the body's new text in place: the same block unless it is too small.
@@ -122,7 +248,9 @@ uint32_t declared(const uint8_t* bytes, uint64_t start, uint64_t end) {
 
 }  // namespace
 
-uint64_t utf8_valid_prefix(const uint8_t* p, uint64_t n) {
+namespace {
+
+uint64_t scalar_valid_prefix(const uint8_t* p, uint64_t n) {
     uint64_t i = 0;
     while (i < n) {
         if (p[i] < 0x80) {
@@ -136,10 +264,14 @@ uint64_t utf8_valid_prefix(const uint8_t* p, uint64_t n) {
     return n;
 }
 
+}  // namespace
+
+uint64_t utf8_valid_prefix(const uint8_t* p, uint64_t n) { return fast_valid(p, n) ? n : scalar_valid_prefix(p, n); }
+
 void utf8_sanitize(const uint8_t* p, uint64_t n, Buf& out) {
     uint64_t i = 0;
     while (i < n) {
-        uint64_t j = i + utf8_valid_prefix(p + i, n - i);
+        uint64_t j = i + scalar_valid_prefix(p + i, n - i);
         if (j > i) mem::buf_append(out, p + i, j - i);
         if (j >= n) break;
         // The maximal subpart: the lead byte and the continuation bytes that could still have
@@ -163,6 +295,7 @@ void utf8_sanitize(const uint8_t* p, uint64_t n, Buf& out) {
 }
 
 uint32_t utf8_befund(const uint8_t* p, uint64_t n) {
+    if (fast_valid(p, n)) return UTF8_WELL_FORMED;
     bool ill = false, multi = false;
     uint64_t i = 0;
     while (i < n) {

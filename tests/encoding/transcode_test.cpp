@@ -191,6 +191,73 @@ TEST(Utf8, FastValidationAgreesWithTheDecoderOnRandomInput) {
     }
 }
 
+// Well-formedness by value, one sequence at a time, as the Unicode Standard defines it.
+bool reference_valid(const std::string& s) {
+    size_t i = 0, n = s.size();
+    while (i < n) {
+        uint32_t b = uint8_t(s[i]);
+        size_t k = b < 0x80 ? 0 : b >= 0xC0 && b < 0xE0 ? 1 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xF0 && b < 0xF8 ? 3 : 9;
+        if (k == 9 || i + k >= n + (k == 0)) return false;
+        uint32_t v = k == 0 ? b : b & (0x7F >> (k + 1));
+        for (size_t j = 1; j <= k; j++) {
+            uint32_t c = uint8_t(s[i + j]);
+            if ((c & 0xC0) != 0x80) return false;
+            v = v << 6 | (c & 0x3F);
+        }
+        const uint32_t min[4] = {0, 0x80, 0x800, 0x10000};
+        if (v < min[k] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
+        i += k + 1;
+    }
+    return true;
+}
+
+// Bodies of 64 bytes and more take the vector check; every sequence of up to four bytes built from
+// the boundary values, placed across the 16-, 32- and 64-byte block edges and at the very end,
+// must be judged as the byte-at-a-time decoder judges it.
+TEST(Utf8, VectorValidationAgreesAtEveryBlockEdge) {
+    const uint8_t leads[] = {0x7F, 0x80, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE,
+                             0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xF7, 0xF8, 0xFF};
+    const uint8_t rest[] = {0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF};
+    const size_t len = 130;
+    const size_t positions[] = {0, 13, 14, 15, 16, 29, 30, 31, 32, 61, 62, 63, 64, 126, 127, 128, 129};
+    int checked = 0;
+    for (uint8_t a : leads)
+        for (uint8_t b : rest)
+            for (uint8_t c : rest)
+                for (uint8_t d : rest) {
+                    const uint8_t seq[4] = {a, b, c, d};
+                    for (size_t pos : positions) {
+                        std::string s(len, 'x');
+                        for (size_t k = 0; k < 4 && pos + k < len; k++) s[pos + k] = char(seq[k]);
+                        auto p = reinterpret_cast<const uint8_t*>(s.data());
+                        bool want = reference_valid(s);
+                        ASSERT_EQ(transcode::is_utf8(p, len), want) << std::hex << int(a) << " " << int(b) << " "
+                                                                     << int(c) << " " << int(d) << " at " << std::dec << pos;
+                        ASSERT_EQ(transcode::utf8_befund(p, len) == 0, want);
+                        checked++;
+                    }
+                }
+    EXPECT_EQ(checked, 21 * 1000 * 17);
+}
+
+TEST(Utf8, VectorValidationAgreesOnLongRandomInput) {
+    std::mt19937 rng(11);
+    const char* pieces[] = {"a", "<p>", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xED\x9F\xBF",
+                            "\xEE\x80\x80", "\xF4\x8F\xBF\xBF", "\xEF\xBB\xBF"};
+    const uint8_t bad[] = {0x80, 0xC0, 0xE0, 0xED, 0xF0, 0xF4, 0xF5, 0xFF, 0xC3};
+    for (int t = 0; t < 3000; t++) {
+        std::string s;
+        size_t n = 64 + rng() % 400;
+        while (s.size() < n) s += pieces[rng() % 9];
+        if (t % 2) s[rng() % s.size()] = char(bad[rng() % sizeof bad]);
+        if (t % 7 == 0) s.resize(s.size() - rng() % 3);
+        auto p = reinterpret_cast<const uint8_t*>(s.data());
+        bool want = reference_valid(s);
+        ASSERT_EQ(transcode::is_utf8(p, s.size()), want) << t;
+        ASSERT_EQ(transcode::utf8_valid_prefix(p, s.size()) == s.size(), want) << t;
+    }
+}
+
 TEST(Utf8, PushAndNames) {
     Buf b{};
     for (uint32_t cp : {0x41u, 0xE9u, 0x20ACu, 0xD800u, 0x1F600u}) transcode::utf8_push(b, cp);
