@@ -177,6 +177,7 @@ def build():
         mapped = [c for c in t if c != NONE]
         check(all(0x80 <= c <= 0xFFFF for c in mapped), "slot %d: code point out of range" % s)
         check(len(set(mapped)) == len(mapped), "slot %d: duplicate code point" % s)
+        check(0xFFFD not in mapped, "slot %d: maps a byte to U+FFFD" % s)
         if name.startswith("ISO-8859"):
             check(all(t[k] == 0x80 + k for k in range(32)), "slot %d: C1 range" % s)
         for b in C1.get(s, []):

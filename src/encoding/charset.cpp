@@ -96,25 +96,31 @@ uint64_t decode_utf16(bool be, const uint8_t* p, uint64_t i, uint64_t n, CpBuf& 
 
 uint64_t decode_single_byte(uint32_t slot, const uint8_t* p, uint64_t n, CpBuf& out) {
     uint64_t ok = 1;
-    uint32_t table[128];
-    bool copied = n >= SLOT_COPY_MIN;
-    if (copied) charset_data::einbyte_slot(slot, table);
-    uint64_t i = 0;
-    while (i < n) {
-        if (i + 8 <= n && push_ascii8(out, p + i)) {
-            i += 8;
-            continue;
+    if (n < SLOT_COPY_MIN || out.cap - out.len < n) {
+        for (uint64_t i = 0; i < n; i++) {
+            uint32_t b = p[i];
+            uint32_t cp = b < 0x80 ? b : charset_data::einbyte_at(uint64_t(slot) * 128 + b - 0x80);
+            if (cp == charset_data::NO_ENTRY) cp = REPLACEMENT_CHAR, ok = 0;
+            mem::cp_push(out, cp);
         }
-        uint32_t b = p[i++];
-        if (b < 0x80) {
-            mem::cp_push(out, b);
-            continue;
-        }
-        uint32_t cp = copied ? table[b - 0x80] : charset_data::einbyte_at(uint64_t(slot) * 128 + b - 0x80);
-        if (cp == charset_data::NO_ENTRY) mem::cp_push(out, REPLACEMENT_CHAR), ok = 0;
-        else mem::cp_push(out, cp);
+        return ok;
     }
-    return ok;
+    // A whole-byte table for this call: one load per byte and no branch. No index maps a byte to
+    // U+FFFD, so U+FFFD in the output means an unmapped byte.
+    uint32_t table[256];
+    for (uint32_t b = 0; b < 0x80; b++) table[b] = b;
+    charset_data::einbyte_slot(slot, table + 0x80);
+    for (uint32_t b = 0x80; b < 0x100; b++)
+        if (table[b] == charset_data::NO_ENTRY) table[b] = REPLACEMENT_CHAR;
+    uint32_t* d = out.ptr + out.len;
+    uint32_t bad = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        uint32_t cp = table[p[i]];
+        bad |= cp == REPLACEMENT_CHAR;
+        d[i] = cp;
+    }
+    out.len += n;
+    return bad ? 0 : 1;
 }
 
 }  // namespace

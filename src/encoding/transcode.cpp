@@ -188,25 +188,37 @@ void replace_body(Buf& body, const Buf& text) {
     body.len = n;
 }
 
-inline void put_utf8(Buf& out, uint32_t cp) {
-    if (out.cap - out.len < 4) {
-        utf8_push(out, cp);
-        return;
-    }
-    uint8_t* d = out.ptr + out.len;
-    if (cp < 0x80) {
-        d[0] = uint8_t(cp);
-        out.len += 1;
-    } else if (cp < 0x800) {
-        d[0] = uint8_t(0xC0 | cp >> 6), d[1] = uint8_t(0x80 | (cp & 0x3F));
-        out.len += 2;
-    } else if (cp < 0x10000) {
-        d[0] = uint8_t(0xE0 | cp >> 12), d[1] = uint8_t(0x80 | ((cp >> 6) & 0x3F)), d[2] = uint8_t(0x80 | (cp & 0x3F));
-        out.len += 3;
-    } else {
-        d[0] = uint8_t(0xF0 | cp >> 18), d[1] = uint8_t(0x80 | ((cp >> 12) & 0x3F));
-        d[2] = uint8_t(0x80 | ((cp >> 6) & 0x3F)), d[3] = uint8_t(0x80 | (cp & 0x3F));
-        out.len += 4;
+// Appends the code points as UTF-8. Works on local pointers: stores through a byte pointer could
+// alias the Buf's own fields and would otherwise force them to be reloaded for every character.
+void put_utf8_all(Buf& out, const uint32_t* cps, uint64_t n) {
+    uint64_t i = 0;
+    while (i < n) {
+        uint8_t* d = out.ptr + out.len;
+        uint64_t room = out.cap - out.len;
+        uint64_t batch = room / 4 < n - i ? room / 4 : n - i;  // four bytes at most per code point
+        uint8_t* d0 = d;
+        for (uint64_t end = i + batch; i < end; i++) {
+            uint32_t cp = cps[i];
+            if (cp < 0x80) {
+                *d++ = uint8_t(cp);
+            } else if (cp < 0x800) {
+                d[0] = uint8_t(0xC0 | cp >> 6), d[1] = uint8_t(0x80 | (cp & 0x3F));
+                d += 2;
+            } else if (cp < 0x10000) {
+                d[0] = uint8_t(0xE0 | cp >> 12), d[1] = uint8_t(0x80 | ((cp >> 6) & 0x3F));
+                d[2] = uint8_t(0x80 | (cp & 0x3F));
+                d += 3;
+            } else {
+                d[0] = uint8_t(0xF0 | cp >> 18), d[1] = uint8_t(0x80 | ((cp >> 12) & 0x3F));
+                d[2] = uint8_t(0x80 | ((cp >> 6) & 0x3F)), d[3] = uint8_t(0x80 | (cp & 0x3F));
+                d += 4;
+            }
+        }
+        out.len += uint64_t(d - d0);
+        if (i < n) {
+            mem::buf_grow(out, out.len + 4 * (n - i < 1024 ? n - i : 1024));
+            if (out.cap - out.len < 4) return;  // no memory: the rest is dropped, no split character
+        }
     }
 }
 
@@ -233,7 +245,7 @@ void rewrite_decoded(Buf& body, uint32_t enc) {
     (void)charset::encoding_decode(enc, body.ptr, body.len, 1, cps);  // errors are already U+FFFD
     Buf out{};
     mem::buf_grow(out, body.len + body.len / 4 + 16);
-    for (uint64_t i = 0; i < cps.len; i++) put_utf8(out, cps.ptr[i]);
+    put_utf8_all(out, cps.ptr, cps.len);
     mem::cp_free(cps);
     replace_body(body, out);
     mem::buf_free(out);
