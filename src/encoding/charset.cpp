@@ -200,8 +200,11 @@ uint32_t einbyte_zeichen(uint32_t number, uint32_t byte) {
 uint64_t encoding_decode(uint32_t number, const uint8_t* bytes, uint64_t len, uint8_t bom, CpBuf& out) {
     out.len = 0;
     if (len == 0) return 1;
-    // Most outputs have at most one code point per byte; reserving once keeps the loops free of growth.
-    mem::cp_reserve(out, len + 1);
+    // Reserving the most code points the input can give keeps the loops free of growth: UTF-16 gives
+    // one per two bytes (two for a cut-off surrogate at the end), replacement one, the others at most
+    // one per byte (Big5's four two-code-point pairs use two bytes each).
+    uint64_t most = number == ENC_UTF_16LE || number == ENC_UTF_16BE ? len / 2 + 1 : number == ENC_REPLACEMENT ? 1 : len + 1;
+    mem::cp_reserve(out, most);
     uint64_t i = 0;
     if (bom != 0) {
         if (number == ENC_UTF_8 && len >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) i = 3;

@@ -124,6 +124,14 @@ TEST(Transcode, GrowsPastTheFirstEstimateAndKeepsTheBlockWhenItFits) {
     ASSERT_EQ(r.body.size(), 20000u);
     for (size_t i = 0; i < r.body.size(); i += 2) ASSERT_EQ(r.body.substr(i, 2), "\xD0\x90");
 
+    // UTF-16 CJK text: two bytes in, three out.
+    std::string cjk;
+    for (int i = 0; i < 5000; i++) cjk += std::string("\x00\x4E", 2);
+    Result u = run("\xFF\xFE" + cjk);
+    EXPECT_EQ(u.enc, 2u);
+    ASSERT_EQ(u.body.size(), 15000u);
+    EXPECT_EQ(u.body.substr(14997), "\xE4\xB8\x80");
+
     Buf b{};
     mem::buf_reserve(b, 4096);
     mem::buf_append(b, "ab\x80", 3);
@@ -185,7 +193,9 @@ TEST(Utf8, FastValidationAgreesWithTheDecoderOnRandomInput) {
         Buf out{};
         transcode::utf8_sanitize(p, n, out);
         ASSERT_TRUE(transcode::is_utf8(out.ptr, out.len));
-        if (ok) ASSERT_EQ(std::string(reinterpret_cast<const char*>(out.ptr), out.len), s);
+        if (ok) {
+            ASSERT_EQ(std::string(reinterpret_cast<const char*>(out.ptr), out.len), s);
+        }
         mem::buf_free(out);
         mem::cp_free(cps);
     }
