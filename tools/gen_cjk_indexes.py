@@ -219,6 +219,51 @@ def bmp_only(entries):
     return all(c == NONE or c < 0x10000 for c in entries)
 
 
+BLOCKS = [
+    (0x0080, 0x00FF, "Latin-1 Supplement"), (0x0100, 0x017F, "Latin Extended-A"),
+    (0x0180, 0x024F, "Latin Extended-B"), (0x0250, 0x02AF, "IPA Extensions"),
+    (0x02B0, 0x02FF, "Spacing Modifier Letters"), (0x0370, 0x03FF, "Greek and Coptic"),
+    (0x0400, 0x04FF, "Cyrillic"), (0x2000, 0x206F, "General Punctuation"),
+    (0x2070, 0x209F, "Superscripts and Subscripts"), (0x20A0, 0x20CF, "Currency Symbols"),
+    (0x2100, 0x214F, "Letterlike Symbols"), (0x2150, 0x218F, "Number Forms"),
+    (0x2190, 0x21FF, "Arrows"), (0x2200, 0x22FF, "Mathematical Operators"),
+    (0x2300, 0x23FF, "Miscellaneous Technical"), (0x2400, 0x243F, "Control Pictures"),
+    (0x2460, 0x24FF, "Enclosed Alphanumerics"), (0x2500, 0x257F, "Box Drawing"),
+    (0x2580, 0x259F, "Block Elements"), (0x25A0, 0x25FF, "Geometric Shapes"),
+    (0x2600, 0x26FF, "Miscellaneous Symbols"), (0x2700, 0x27BF, "Dingbats"),
+    (0x2E80, 0x2EFF, "CJK Radicals Supplement"), (0x2F00, 0x2FDF, "Kangxi Radicals"),
+    (0x3000, 0x303F, "CJK Symbols and Punctuation"), (0x3040, 0x309F, "Hiragana"),
+    (0x30A0, 0x30FF, "Katakana"), (0x3100, 0x312F, "Bopomofo"),
+    (0x3130, 0x318F, "Hangul Compatibility Jamo"), (0x31C0, 0x31EF, "CJK Strokes"),
+    (0x3200, 0x32FF, "Enclosed CJK Letters and Months"), (0x3300, 0x33FF, "CJK Compatibility"),
+    (0x3400, 0x4DBF, "CJK Unified Ideographs Extension A"), (0x4E00, 0x9FFF, "CJK Unified Ideographs"),
+    (0xAC00, 0xD7AF, "Hangul Syllables"), (0xF900, 0xFAFF, "CJK Compatibility Ideographs"),
+    (0xFE30, 0xFE4F, "CJK Compatibility Forms"), (0xFE50, 0xFE6F, "Small Form Variants"),
+    (0xFF00, 0xFFEF, "Halfwidth and Fullwidth Forms"),
+    (0x20000, 0x2A6DF, "CJK Unified Ideographs Extension B"),
+    (0x2F800, 0x2FA1F, "CJK Compatibility Ideographs Supplement"),
+]
+
+
+def block_counts(code_points):
+    out = Counter()
+    for c in code_points:
+        if c == NONE:
+            continue
+        name = next((nm for lo, hi, nm in BLOCKS if lo <= c <= hi), "U+%04X outside the known blocks" % c)
+        out[name] += 1
+    return dict(out)
+
+
+def parse_blocks(text):
+    """'Hangul Syllables 206; Arrows 12' -> {'Hangul Syllables': 206, 'Arrows': 12}"""
+    out = {}
+    for part in text.split(";"):
+        name, _, n = part.strip().rpartition(" ")
+        out[name] = int(n)
+    return out
+
+
 # ---------------------------------------------------------------- jis0208
 
 t = T["jis0208"]
@@ -566,6 +611,23 @@ EUCKR_CHUNKS = [
 for k, m, first, last in EUCKR_CHUNKS:
     f, l = first_last_mapped(K_, 512 * k, 512 * k + 511)
     eq((mapped(K_, 512 * k, 512 * k + 511), f[1], l[1]), (m, first, last), "euckr chunk %d" % k)
+for k, text in [
+        (12, "Hangul Syllables 206; Halfwidth and Fullwidth Forms 100; Mathematical Operators 37; "
+             "Geometric Shapes 25; Miscellaneous Symbols 19; CJK Symbols and Punctuation 17; "
+             "Latin-1 Supplement 15; General Punctuation 13; Arrows 12; Spacing Modifier Letters 7; "
+             "Letterlike Symbols 6; CJK Compatibility 3; Enclosed CJK Letters and Months 2; "
+             "Miscellaneous Technical 1; Block Elements 1; Currency Symbols 1"),
+        (13, "Hangul Syllables 246; Hangul Compatibility Jamo 94; Greek and Coptic 48; Box Drawing 42; "
+             "Number Forms 20"),
+        (14, "Hangul Syllables 236; CJK Compatibility 77; Enclosed Alphanumerics 41; "
+             "Enclosed CJK Letters and Months 28; Box Drawing 26; Latin-1 Supplement 9; "
+             "Latin Extended-A 7; Number Forms 6; Letterlike Symbols 2"),
+        (15, "Hangul Syllables 206; Katakana 86; Hiragana 83; Enclosed Alphanumerics 41; "
+             "Enclosed CJK Letters and Months 28; Latin Extended-A 11; Latin-1 Supplement 8; "
+             "Superscripts and Subscripts 6"),
+        (16, "Hangul Syllables 230; Cyrillic 66"), (17, "Hangul Syllables 346")] + [
+        (k, "Hangul Syllables %d" % m) for k, m, _, _ in EUCKR_CHUNKS if k <= 11 or k >= 18]:
+    eq(block_counts(T["euckr"].chunk_entries(k)), parse_blocks(text), "euckr chunk %d blocks" % k)
 check_forward_chunks(t, [(k, m) for k, m in zip(range(20, 47), [
     476, 482, 482, 476, 476, 410, 188, 188, 282, 252, 224, 276, 268, 224, 260, 282, 226, 244,
     282, 242, 228, 282, 258, 224, 270, 274, 102])])
@@ -978,6 +1040,41 @@ check_bytes(t, 28, 104, [0xC7, 0x2B, 0, 0])
 check_bytes(t, 28, 1240, [0x44, 0x4D, 0, 0])
 check_bytes(t, 28, 1264, [0xA6, 0x4B, 0, 0, 0])
 check_image_bytes(t, 40959, [0, 0x7E])
+
+for k, text in [
+        (0, "Latin-1 Supplement 9; Latin Extended-A 2; IPA Extensions 7; Spacing Modifier Letters 7; "
+            "Greek and Coptic 48; Cyrillic 66; General Punctuation 12; Currency Symbols 1; "
+            "Letterlike Symbols 5; Number Forms 20; Arrows 11; Mathematical Operators 22; "
+            "Control Pictures 33; Enclosed Alphanumerics 20; Box Drawing 48; Block Elements 17; "
+            "Geometric Shapes 15; Miscellaneous Symbols 4; Dingbats 1; CJK Radicals Supplement 28; "
+            "Kangxi Radicals 1; CJK Symbols and Punctuation 31; Hiragana 87; Katakana 17"),
+        (1, "Katakana 72; Bopomofo 37; CJK Strokes 1; Enclosed CJK Letters and Months 2; "
+            "CJK Compatibility 11; CJK Unified Ideographs Extension A 73; CJK Unified Ideographs 316"),
+        (2, "CJK Unified Ideographs 512"), (3, "CJK Unified Ideographs 512"),
+        (27, "CJK Unified Ideographs 385; CJK Compatibility Ideographs 2; CJK Compatibility Forms 27; "
+             "Small Form Variants 25; Halfwidth and Fullwidth Forms 73"),
+        (28, "Halfwidth and Fullwidth Forms 26; CJK Unified Ideographs Extension B 289; "
+             "CJK Compatibility Ideographs Supplement 2")] + [
+        (k, "CJK Unified Ideographs 512") for k in range(16, 27)]:
+    eq(block_counts(big5_rcp[512 * k: 512 * k + 512]), parse_blocks(text), "big5_rcp chunk %d blocks" % k)
+for k, leads in [(2, "A2 A4-A8 AA AB AD B0 B1 B3 B6 B9 BB BC BE C0 C3-C6 C8-CB CD D0 D4 D8 DC E0 E1 E3 E4 "
+                     "E8 EC EF F1 F5 F7 FA-FD"),
+                 (3, "A2 A4-A9 AB AD AE B0 B1 B3 B5 B6 B9 BC C2 C6 C9-CB CD CE D0 D1 D4 D8 DC E1 E4 E5 E8 "
+                     "F1 F3 FA FB FD")]:
+    want = set()
+    for part in leads.split():
+        a, _, b = part.partition("-")
+        want.update(range(int(a, 16), int(b or a, 16) + 1))
+    eq(sorted(set(p // 157 + 0x81 for p in T["big5_rzg"].chunk_entries(k))), sorted(want),
+       "big5_rzg chunk %d leads" % k)
+eq(block_counts(B[18944:19456]).get("CJK Unified Ideographs Extension A"), 45, "big5 chunk 37 extension A")
+eq(block_counts(B[19456:19782]).get("CJK Unified Ideographs Extension A"), 27, "big5 chunk 38 extension A")
+eq(block_counts(B[18432:18944]), {"CJK Unified Ideographs": 512}, "big5 chunk 36 blocks")
+eq(sum(1 for c in B[18944:18963] if 0x4E00 <= c <= 0x9FFF), 19, "big5 chunk 37 first ideographs")
+eq(sum(1 for c in B[18963:18996] if 0x2550 <= c <= 0x2570), 33, "big5 F9 DD - F9 FD box drawing")
+eq(sum(1 for c in B[19456:19782] if c >= 0x3400), 326, "big5 chunk 38 ideographs")
+eq(sum(1 for c in B[:10240] if c != NONE and c <= 0xFFFF), 7669, "big5 chunks 0-19 in the BMP")
+eq(block_counts(B[10966:11201]).get("Cyrillic"), 66, "big5 Cyrillic")
 
 # Every pointer in the reverse columns must give a lead byte inside its encoding's range.
 check(max(sjis_rzg) <= 11103, "sjis pointer beyond 11103")
