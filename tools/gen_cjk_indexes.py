@@ -1173,11 +1173,15 @@ def gen_source(fname, names):
         for k in range(t.nchunks):
             out.append("        case %d: return %s_t%d(i & 0x7FF);\n" % (k, name, k))
         out.append("        default: return 0;\n    }\n}\n\n")
+        # The entry reader answers what joining four byte reads would, straight from the chunk.
         out.append("uint32_t %s_at(uint64_t n) {\n" % name)
+        names_ = ["%s_C%d" % (const_name(name), k) for k in range(t.nchunks)]
+        out.append("    static constexpr const uint32_t* CHUNKS[] = {\n")
+        for j in range(0, len(names_), 6):
+            out.append("        " + ", ".join(names_[j:j + 6]) + ",\n")
+        out.append("    };\n")
         out.append("    if (n >= %s_COUNT) return 0xFFFFFFFF;\n" % const_name(name))
-        out.append("    uint64_t b = n * 4;\n")
-        out.append("    return static_cast<uint32_t>(%s_okt(b) | %s_okt(b + 1) << 8 | %s_okt(b + 2) << 16 |\n"
-                   "                                 %s_okt(b + 3) << 24);\n}\n\n" % (name, name, name, name))
+        out.append("    return CHUNKS[n >> 9][n & 511];\n}\n\n")
     out.append("}  // namespace charset_data\n")
     write(os.path.join(OUT, fname + ".cpp"), "".join(out))
 

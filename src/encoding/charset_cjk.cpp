@@ -19,14 +19,14 @@ constexpr uint32_t HALFWIDTH_KATAKANA = 0xFF61;  // U+FF61..U+FF9F
 constexpr uint32_t SJIS_PRIVATE_FIRST = 8836;    // pointers 8,836..10,715 decode to U+E000..
 constexpr uint32_t SJIS_PRIVATE_LAST = 10715;
 
-using ByteReader = uint64_t (*)(uint64_t);
+using EntryReader = uint32_t (*)(uint64_t);
 
-// Entry p of a chunked index, read as four byte reads; the bound is tested first because
-// bytes past the image read 0, which would join to U+0000.
-inline uint32_t index_entry(ByteReader okt, uint64_t count, uint64_t p) {
+// Entry p of a chunked index: the four bytes 4p..4p+3 joined least significant first, read
+// in one step from the chunk. The bound is tested here too, since bytes past an image read 0
+// and would join to U+0000.
+inline uint32_t index_entry(EntryReader at, uint64_t count, uint64_t p) {
     if (p >= count) return NO_CODE_POINT;
-    uint64_t b = p * 4;
-    return static_cast<uint32_t>(okt(b) | okt(b + 1) << 8 | okt(b + 2) << 16 | okt(b + 3) << 24);
+    return at(p);
 }
 
 inline bool in(uint32_t b, uint32_t lo, uint32_t hi) { return b >= lo && b <= hi; }
@@ -53,14 +53,14 @@ uint32_t eucjp_zeichen(uint32_t lead, uint32_t second, uint32_t third, uint8_t j
     if (jis0212 != 0) {
         if (!in(second, 0xA1, 0xFE) || !in(third, 0xA1, 0xFE)) return REPLACEMENT;
         uint64_t p = (second - 0xA1) * 94 + (third - 0xA1);
-        return or_replacement(index_entry(charset_data::jis0212_okt, charset_data::JIS0212_COUNT, p));
+        return or_replacement(index_entry(charset_data::jis0212_at, charset_data::JIS0212_COUNT, p));
     }
     if (lead == 0x8E) {
         return in(second, 0xA1, 0xDF) ? HALFWIDTH_KATAKANA + second - 0xA1 : REPLACEMENT;
     }
     if (in(lead, 0xA1, 0xFE) && in(second, 0xA1, 0xFE)) {
         uint64_t p = (lead - 0xA1) * 94 + (second - 0xA1);
-        return or_replacement(index_entry(charset_data::jis0208_okt, charset_data::JIS0208_COUNT, p));
+        return or_replacement(index_entry(charset_data::jis0208_at, charset_data::JIS0208_COUNT, p));
     }
     return REPLACEMENT;
 }
@@ -68,7 +68,7 @@ uint32_t eucjp_zeichen(uint32_t lead, uint32_t second, uint32_t third, uint8_t j
 uint32_t euckr_zeichen(uint32_t lead, uint32_t trail) {
     if (!in(lead, 0x81, 0xFE) || !in(trail, 0x41, 0xFE)) return REPLACEMENT;
     uint64_t p = (lead - 0x81) * 190 + (trail - 0x41);
-    return or_replacement(index_entry(charset_data::euckr_okt, charset_data::EUCKR_COUNT, p));
+    return or_replacement(index_entry(charset_data::euckr_at, charset_data::EUCKR_COUNT, p));
 }
 
 uint64_t big5_zeiger(uint32_t lead, uint32_t trail) {
@@ -81,7 +81,7 @@ uint64_t big5_zeiger(uint32_t lead, uint32_t trail) {
 uint32_t big5_zeichen(uint32_t lead, uint32_t trail) {
     uint64_t p = big5_zeiger(lead, trail);
     if (p == NO_POINTER) return REPLACEMENT;
-    return or_replacement(index_entry(charset_data::big5_okt, charset_data::BIG5_COUNT, p));
+    return or_replacement(index_entry(charset_data::big5_at, charset_data::BIG5_COUNT, p));
 }
 
 uint32_t sjis_zeichen(uint32_t lead, uint32_t trail) {
@@ -103,7 +103,7 @@ uint32_t sjis_zeichen(uint32_t lead, uint32_t trail) {
     }
     uint32_t p = (lead - lead_offset) * 188 + (trail - trail_offset);
     if (in(p, SJIS_PRIVATE_FIRST, SJIS_PRIVATE_LAST)) return 0xE000 + p - SJIS_PRIVATE_FIRST;
-    return or_replacement(index_entry(charset_data::jis0208_okt, charset_data::JIS0208_COUNT, p));
+    return or_replacement(index_entry(charset_data::jis0208_at, charset_data::JIS0208_COUNT, p));
 }
 
 // ---------------------------------------------------------------- decoders
@@ -237,7 +237,7 @@ uint64_t decode_big5(const uint8_t* bytes, uint64_t n, CpBuf& out) {
             continue;
         }
         uint32_t cp = p == NO_POINTER ? NO_CODE_POINT
-                                      : index_entry(charset_data::big5_okt, charset_data::BIG5_COUNT, p);
+                                      : index_entry(charset_data::big5_at, charset_data::BIG5_COUNT, p);
         if (cp == NO_CODE_POINT) {
             error(out, answer);
             i += t < 0x80 ? 1 : 2;
@@ -341,7 +341,7 @@ uint64_t decode_iso2022jp(const uint8_t* bytes, uint64_t n, CpBuf& out) {
                 if (in(b, 0x21, 0x7E)) {
                     uint64_t p = (lead - 0x21) * 94 + (b - 0x21);
                     put_checked(out,
-                                or_replacement(index_entry(charset_data::jis0208_okt,
+                                or_replacement(index_entry(charset_data::jis0208_at,
                                                            charset_data::JIS0208_COUNT, p)),
                                 answer);
                 } else {
@@ -376,28 +376,28 @@ uint64_t decode_iso2022jp(const uint8_t* bytes, uint64_t n, CpBuf& out) {
 // ---------------------------------------------------------------- encoders
 
 uint32_t rueck_zeiger(uint32_t encoding, uint32_t cp) {
-    ByteReader keys;
-    ByteReader pointers;
+    EntryReader keys;
+    EntryReader pointers;
     uint64_t count;
     switch (encoding) {
         case ENC_EUC_JP:
-            keys = charset_data::jis0208_rcp_okt;
-            pointers = charset_data::jis0208_rzg_okt;
+            keys = charset_data::jis0208_rcp_at;
+            pointers = charset_data::jis0208_rzg_at;
             count = charset_data::JIS0208_RCP_COUNT;
             break;
         case ENC_SHIFT_JIS:
-            keys = charset_data::sjis_rcp_okt;
-            pointers = charset_data::sjis_rzg_okt;
+            keys = charset_data::sjis_rcp_at;
+            pointers = charset_data::sjis_rzg_at;
             count = charset_data::SJIS_RCP_COUNT;
             break;
         case ENC_EUC_KR:
-            keys = charset_data::euckr_rcp_okt;
-            pointers = charset_data::euckr_rzg_okt;
+            keys = charset_data::euckr_rcp_at;
+            pointers = charset_data::euckr_rzg_at;
             count = charset_data::EUCKR_RCP_COUNT;
             break;
         case ENC_BIG5:
-            keys = charset_data::big5_rcp_okt;
-            pointers = charset_data::big5_rzg_okt;
+            keys = charset_data::big5_rcp_at;
+            pointers = charset_data::big5_rzg_at;
             count = charset_data::BIG5_RCP_COUNT;
             break;
         default:

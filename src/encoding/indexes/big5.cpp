@@ -1842,10 +1842,17 @@ uint64_t big5_okt(uint64_t i) {
 }
 
 uint32_t big5_at(uint64_t n) {
+    static constexpr const uint32_t* CHUNKS[] = {
+        BIG5_C0, BIG5_C1, BIG5_C2, BIG5_C3, BIG5_C4, BIG5_C5,
+        BIG5_C6, BIG5_C7, BIG5_C8, BIG5_C9, BIG5_C10, BIG5_C11,
+        BIG5_C12, BIG5_C13, BIG5_C14, BIG5_C15, BIG5_C16, BIG5_C17,
+        BIG5_C18, BIG5_C19, BIG5_C20, BIG5_C21, BIG5_C22, BIG5_C23,
+        BIG5_C24, BIG5_C25, BIG5_C26, BIG5_C27, BIG5_C28, BIG5_C29,
+        BIG5_C30, BIG5_C31, BIG5_C32, BIG5_C33, BIG5_C34, BIG5_C35,
+        BIG5_C36, BIG5_C37, BIG5_C38,
+    };
     if (n >= BIG5_COUNT) return 0xFFFFFFFF;
-    uint64_t b = n * 4;
-    return static_cast<uint32_t>(big5_okt(b) | big5_okt(b + 1) << 8 | big5_okt(b + 2) << 16 |
-                                 big5_okt(b + 3) << 24);
+    return CHUNKS[n >> 9][n & 511];
 }
 
 }  // namespace charset_data

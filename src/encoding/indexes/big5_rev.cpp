@@ -2661,10 +2661,15 @@ uint64_t big5_rcp_okt(uint64_t i) {
 }
 
 uint32_t big5_rcp_at(uint64_t n) {
+    static constexpr const uint32_t* CHUNKS[] = {
+        BIG5_RCP_C0, BIG5_RCP_C1, BIG5_RCP_C2, BIG5_RCP_C3, BIG5_RCP_C4, BIG5_RCP_C5,
+        BIG5_RCP_C6, BIG5_RCP_C7, BIG5_RCP_C8, BIG5_RCP_C9, BIG5_RCP_C10, BIG5_RCP_C11,
+        BIG5_RCP_C12, BIG5_RCP_C13, BIG5_RCP_C14, BIG5_RCP_C15, BIG5_RCP_C16, BIG5_RCP_C17,
+        BIG5_RCP_C18, BIG5_RCP_C19, BIG5_RCP_C20, BIG5_RCP_C21, BIG5_RCP_C22, BIG5_RCP_C23,
+        BIG5_RCP_C24, BIG5_RCP_C25, BIG5_RCP_C26, BIG5_RCP_C27, BIG5_RCP_C28,
+    };
     if (n >= BIG5_RCP_COUNT) return 0xFFFFFFFF;
-    uint64_t b = n * 4;
-    return static_cast<uint32_t>(big5_rcp_okt(b) | big5_rcp_okt(b + 1) << 8 | big5_rcp_okt(b + 2) << 16 |
-                                 big5_rcp_okt(b + 3) << 24);
+    return CHUNKS[n >> 9][n & 511];
 }
 
 uint64_t big5_rzg_t0(uint64_t i) { return chunk_byte(BIG5_RZG_C0, 2048, i); }
@@ -2733,10 +2738,15 @@ uint64_t big5_rzg_okt(uint64_t i) {
 }
 
 uint32_t big5_rzg_at(uint64_t n) {
+    static constexpr const uint32_t* CHUNKS[] = {
+        BIG5_RZG_C0, BIG5_RZG_C1, BIG5_RZG_C2, BIG5_RZG_C3, BIG5_RZG_C4, BIG5_RZG_C5,
+        BIG5_RZG_C6, BIG5_RZG_C7, BIG5_RZG_C8, BIG5_RZG_C9, BIG5_RZG_C10, BIG5_RZG_C11,
+        BIG5_RZG_C12, BIG5_RZG_C13, BIG5_RZG_C14, BIG5_RZG_C15, BIG5_RZG_C16, BIG5_RZG_C17,
+        BIG5_RZG_C18, BIG5_RZG_C19, BIG5_RZG_C20, BIG5_RZG_C21, BIG5_RZG_C22, BIG5_RZG_C23,
+        BIG5_RZG_C24, BIG5_RZG_C25, BIG5_RZG_C26, BIG5_RZG_C27, BIG5_RZG_C28,
+    };
     if (n >= BIG5_RZG_COUNT) return 0xFFFFFFFF;
-    uint64_t b = n * 4;
-    return static_cast<uint32_t>(big5_rzg_okt(b) | big5_rzg_okt(b + 1) << 8 | big5_rzg_okt(b + 2) << 16 |
-                                 big5_rzg_okt(b + 3) << 24);
+    return CHUNKS[n >> 9][n & 511];
 }
 
 }  // namespace charset_data

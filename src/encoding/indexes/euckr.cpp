@@ -2223,10 +2223,18 @@ uint64_t euckr_okt(uint64_t i) {
 }
 
 uint32_t euckr_at(uint64_t n) {
+    static constexpr const uint32_t* CHUNKS[] = {
+        EUCKR_C0, EUCKR_C1, EUCKR_C2, EUCKR_C3, EUCKR_C4, EUCKR_C5,
+        EUCKR_C6, EUCKR_C7, EUCKR_C8, EUCKR_C9, EUCKR_C10, EUCKR_C11,
+        EUCKR_C12, EUCKR_C13, EUCKR_C14, EUCKR_C15, EUCKR_C16, EUCKR_C17,
+        EUCKR_C18, EUCKR_C19, EUCKR_C20, EUCKR_C21, EUCKR_C22, EUCKR_C23,
+        EUCKR_C24, EUCKR_C25, EUCKR_C26, EUCKR_C27, EUCKR_C28, EUCKR_C29,
+        EUCKR_C30, EUCKR_C31, EUCKR_C32, EUCKR_C33, EUCKR_C34, EUCKR_C35,
+        EUCKR_C36, EUCKR_C37, EUCKR_C38, EUCKR_C39, EUCKR_C40, EUCKR_C41,
+        EUCKR_C42, EUCKR_C43, EUCKR_C44, EUCKR_C45, EUCKR_C46,
+    };
     if (n >= EUCKR_COUNT) return 0xFFFFFFFF;
-    uint64_t b = n * 4;
-    return static_cast<uint32_t>(euckr_okt(b) | euckr_okt(b + 1) << 8 | euckr_okt(b + 2) << 16 |
-                                 euckr_okt(b + 3) << 24);
+    return CHUNKS[n >> 9][n & 511];
 }
 
 }  // namespace charset_data

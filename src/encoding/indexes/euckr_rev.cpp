@@ -3093,10 +3093,16 @@ uint64_t euckr_rcp_okt(uint64_t i) {
 }
 
 uint32_t euckr_rcp_at(uint64_t n) {
+    static constexpr const uint32_t* CHUNKS[] = {
+        EUCKR_RCP_C0, EUCKR_RCP_C1, EUCKR_RCP_C2, EUCKR_RCP_C3, EUCKR_RCP_C4, EUCKR_RCP_C5,
+        EUCKR_RCP_C6, EUCKR_RCP_C7, EUCKR_RCP_C8, EUCKR_RCP_C9, EUCKR_RCP_C10, EUCKR_RCP_C11,
+        EUCKR_RCP_C12, EUCKR_RCP_C13, EUCKR_RCP_C14, EUCKR_RCP_C15, EUCKR_RCP_C16, EUCKR_RCP_C17,
+        EUCKR_RCP_C18, EUCKR_RCP_C19, EUCKR_RCP_C20, EUCKR_RCP_C21, EUCKR_RCP_C22, EUCKR_RCP_C23,
+        EUCKR_RCP_C24, EUCKR_RCP_C25, EUCKR_RCP_C26, EUCKR_RCP_C27, EUCKR_RCP_C28, EUCKR_RCP_C29,
+        EUCKR_RCP_C30, EUCKR_RCP_C31, EUCKR_RCP_C32, EUCKR_RCP_C33,
+    };
     if (n >= EUCKR_RCP_COUNT) return 0xFFFFFFFF;
-    uint64_t b = n * 4;
-    return static_cast<uint32_t>(euckr_rcp_okt(b) | euckr_rcp_okt(b + 1) << 8 | euckr_rcp_okt(b + 2) << 16 |
-                                 euckr_rcp_okt(b + 3) << 24);
+    return CHUNKS[n >> 9][n & 511];
 }
 
 uint64_t euckr_rzg_t0(uint64_t i) { return chunk_byte(EUCKR_RZG_C0, 2048, i); }
@@ -3175,10 +3181,16 @@ uint64_t euckr_rzg_okt(uint64_t i) {
 }
 
 uint32_t euckr_rzg_at(uint64_t n) {
+    static constexpr const uint32_t* CHUNKS[] = {
+        EUCKR_RZG_C0, EUCKR_RZG_C1, EUCKR_RZG_C2, EUCKR_RZG_C3, EUCKR_RZG_C4, EUCKR_RZG_C5,
+        EUCKR_RZG_C6, EUCKR_RZG_C7, EUCKR_RZG_C8, EUCKR_RZG_C9, EUCKR_RZG_C10, EUCKR_RZG_C11,
+        EUCKR_RZG_C12, EUCKR_RZG_C13, EUCKR_RZG_C14, EUCKR_RZG_C15, EUCKR_RZG_C16, EUCKR_RZG_C17,
+        EUCKR_RZG_C18, EUCKR_RZG_C19, EUCKR_RZG_C20, EUCKR_RZG_C21, EUCKR_RZG_C22, EUCKR_RZG_C23,
+        EUCKR_RZG_C24, EUCKR_RZG_C25, EUCKR_RZG_C26, EUCKR_RZG_C27, EUCKR_RZG_C28, EUCKR_RZG_C29,
+        EUCKR_RZG_C30, EUCKR_RZG_C31, EUCKR_RZG_C32, EUCKR_RZG_C33,
+    };
     if (n >= EUCKR_RZG_COUNT) return 0xFFFFFFFF;
-    uint64_t b = n * 4;
-    return static_cast<uint32_t>(euckr_rzg_okt(b) | euckr_rzg_okt(b + 1) << 8 | euckr_rzg_okt(b + 2) << 16 |
-                                 euckr_rzg_okt(b + 3) << 24);
+    return CHUNKS[n >> 9][n & 511];
 }
 
 }  // namespace charset_data

@@ -1064,10 +1064,14 @@ uint64_t jis0208_okt(uint64_t i) {
 }
 
 uint32_t jis0208_at(uint64_t n) {
+    static constexpr const uint32_t* CHUNKS[] = {
+        JIS0208_C0, JIS0208_C1, JIS0208_C2, JIS0208_C3, JIS0208_C4, JIS0208_C5,
+        JIS0208_C6, JIS0208_C7, JIS0208_C8, JIS0208_C9, JIS0208_C10, JIS0208_C11,
+        JIS0208_C12, JIS0208_C13, JIS0208_C14, JIS0208_C15, JIS0208_C16, JIS0208_C17,
+        JIS0208_C18, JIS0208_C19, JIS0208_C20, JIS0208_C21, JIS0208_C22,
+    };
     if (n >= JIS0208_COUNT) return 0xFFFFFFFF;
-    uint64_t b = n * 4;
-    return static_cast<uint32_t>(jis0208_okt(b) | jis0208_okt(b + 1) << 8 | jis0208_okt(b + 2) << 16 |
-                                 jis0208_okt(b + 3) << 24);
+    return CHUNKS[n >> 9][n & 511];
 }
 
 }  // namespace charset_data

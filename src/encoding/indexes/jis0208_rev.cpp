@@ -1347,10 +1347,13 @@ uint64_t jis0208_rcp_okt(uint64_t i) {
 }
 
 uint32_t jis0208_rcp_at(uint64_t n) {
+    static constexpr const uint32_t* CHUNKS[] = {
+        JIS0208_RCP_C0, JIS0208_RCP_C1, JIS0208_RCP_C2, JIS0208_RCP_C3, JIS0208_RCP_C4, JIS0208_RCP_C5,
+        JIS0208_RCP_C6, JIS0208_RCP_C7, JIS0208_RCP_C8, JIS0208_RCP_C9, JIS0208_RCP_C10, JIS0208_RCP_C11,
+        JIS0208_RCP_C12, JIS0208_RCP_C13, JIS0208_RCP_C14,
+    };
     if (n >= JIS0208_RCP_COUNT) return 0xFFFFFFFF;
-    uint64_t b = n * 4;
-    return static_cast<uint32_t>(jis0208_rcp_okt(b) | jis0208_rcp_okt(b + 1) << 8 | jis0208_rcp_okt(b + 2) << 16 |
-                                 jis0208_rcp_okt(b + 3) << 24);
+    return CHUNKS[n >> 9][n & 511];
 }
 
 uint64_t jis0208_rzg_t0(uint64_t i) { return chunk_byte(JIS0208_RZG_C0, 2048, i); }
@@ -1391,10 +1394,13 @@ uint64_t jis0208_rzg_okt(uint64_t i) {
 }
 
 uint32_t jis0208_rzg_at(uint64_t n) {
+    static constexpr const uint32_t* CHUNKS[] = {
+        JIS0208_RZG_C0, JIS0208_RZG_C1, JIS0208_RZG_C2, JIS0208_RZG_C3, JIS0208_RZG_C4, JIS0208_RZG_C5,
+        JIS0208_RZG_C6, JIS0208_RZG_C7, JIS0208_RZG_C8, JIS0208_RZG_C9, JIS0208_RZG_C10, JIS0208_RZG_C11,
+        JIS0208_RZG_C12, JIS0208_RZG_C13, JIS0208_RZG_C14,
+    };
     if (n >= JIS0208_RZG_COUNT) return 0xFFFFFFFF;
-    uint64_t b = n * 4;
-    return static_cast<uint32_t>(jis0208_rzg_okt(b) | jis0208_rzg_okt(b + 1) << 8 | jis0208_rzg_okt(b + 2) << 16 |
-                                 jis0208_rzg_okt(b + 3) << 24);
+    return CHUNKS[n >> 9][n & 511];
 }
 
 }  // namespace charset_data

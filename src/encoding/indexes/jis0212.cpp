@@ -838,10 +838,13 @@ uint64_t jis0212_okt(uint64_t i) {
 }
 
 uint32_t jis0212_at(uint64_t n) {
+    static constexpr const uint32_t* CHUNKS[] = {
+        JIS0212_C0, JIS0212_C1, JIS0212_C2, JIS0212_C3, JIS0212_C4, JIS0212_C5,
+        JIS0212_C6, JIS0212_C7, JIS0212_C8, JIS0212_C9, JIS0212_C10, JIS0212_C11,
+        JIS0212_C12, JIS0212_C13, JIS0212_C14, JIS0212_C15, JIS0212_C16, JIS0212_C17,
+    };
     if (n >= JIS0212_COUNT) return 0xFFFFFFFF;
-    uint64_t b = n * 4;
-    return static_cast<uint32_t>(jis0212_okt(b) | jis0212_okt(b + 1) << 8 | jis0212_okt(b + 2) << 16 |
-                                 jis0212_okt(b + 3) << 24);
+    return CHUNKS[n >> 9][n & 511];
 }
 
 }  // namespace charset_data

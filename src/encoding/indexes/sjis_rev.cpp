@@ -1347,10 +1347,13 @@ uint64_t sjis_rcp_okt(uint64_t i) {
 }
 
 uint32_t sjis_rcp_at(uint64_t n) {
+    static constexpr const uint32_t* CHUNKS[] = {
+        SJIS_RCP_C0, SJIS_RCP_C1, SJIS_RCP_C2, SJIS_RCP_C3, SJIS_RCP_C4, SJIS_RCP_C5,
+        SJIS_RCP_C6, SJIS_RCP_C7, SJIS_RCP_C8, SJIS_RCP_C9, SJIS_RCP_C10, SJIS_RCP_C11,
+        SJIS_RCP_C12, SJIS_RCP_C13, SJIS_RCP_C14,
+    };
     if (n >= SJIS_RCP_COUNT) return 0xFFFFFFFF;
-    uint64_t b = n * 4;
-    return static_cast<uint32_t>(sjis_rcp_okt(b) | sjis_rcp_okt(b + 1) << 8 | sjis_rcp_okt(b + 2) << 16 |
-                                 sjis_rcp_okt(b + 3) << 24);
+    return CHUNKS[n >> 9][n & 511];
 }
 
 uint64_t sjis_rzg_t0(uint64_t i) { return chunk_byte(SJIS_RZG_C0, 2048, i); }
@@ -1391,10 +1394,13 @@ uint64_t sjis_rzg_okt(uint64_t i) {
 }
 
 uint32_t sjis_rzg_at(uint64_t n) {
+    static constexpr const uint32_t* CHUNKS[] = {
+        SJIS_RZG_C0, SJIS_RZG_C1, SJIS_RZG_C2, SJIS_RZG_C3, SJIS_RZG_C4, SJIS_RZG_C5,
+        SJIS_RZG_C6, SJIS_RZG_C7, SJIS_RZG_C8, SJIS_RZG_C9, SJIS_RZG_C10, SJIS_RZG_C11,
+        SJIS_RZG_C12, SJIS_RZG_C13, SJIS_RZG_C14,
+    };
     if (n >= SJIS_RZG_COUNT) return 0xFFFFFFFF;
-    uint64_t b = n * 4;
-    return static_cast<uint32_t>(sjis_rzg_okt(b) | sjis_rzg_okt(b + 1) << 8 | sjis_rzg_okt(b + 2) << 16 |
-                                 sjis_rzg_okt(b + 3) << 24);
+    return CHUNKS[n >> 9][n & 511];
 }
 
 }  // namespace charset_data
