@@ -1148,8 +1148,9 @@ def gen_header():
 def gen_source(fname, names):
     src = sorted(set(SOURCE[n] for n in names))
     out = [BANNER % ", ".join(src),
-           '#include "encoding/indexes/charset_data_cjk.h"\n\nnamespace charset_data {\n\nnamespace {\n\n',
-           "constexpr uint32_t N = 0xFFFFFFFF;  // no code point\n\n"]
+           '#include "encoding/indexes/charset_data_cjk.h"\n\nnamespace charset_data {\n\nnamespace {\n\n']
+    if any(v == NONE for n in names for v in T[n].entries):
+        out.append("constexpr uint32_t N = 0xFFFFFFFF;  // no code point\n\n")
     for name in names:
         t = T[name]
         for k in range(t.nchunks):
