@@ -61,6 +61,9 @@ TEST(Transcode, ChoosesTheEncodingInTheHtmlStandardsOrder) {
         {"media type without charset", "\xE9", "text/html", 22, "\xC3\xA9"},
         {"ascii", "plain", nullptr, 1, "plain"},
         {"no declaration, not utf-8", "caf\xE9", nullptr, 22, "caf\xC3\xA9"},
+        {"shift_jis by content-type", "\x82\xA0", "text/html; charset=shift_jis", 34, "\xE3\x81\x82"},
+        {"euc-kr by meta", "<meta charset=euc-kr>\xB0\xA1", nullptr, 33, "<meta charset=euc-kr>\xEA\xB0\x80"},
+        {"big5 pair", "\x88\x62", "big5", 31, "\xC3\x8A\xCC\x84"},
         {"meta label naming nothing falls through", "<meta charset=nonsense>\xE9", nullptr, 22,
          "<meta charset=nonsense>\xC3\xA9"},
     };
