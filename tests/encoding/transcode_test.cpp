@@ -54,6 +54,8 @@ TEST(Transcode, ChoosesTheEncodingInTheHtmlStandardsOrder) {
         {"meta x-user-defined is windows-1252", "<meta charset=x-user-defined>\x80", nullptr, 22,
          "<meta charset=x-user-defined>\xE2\x82\xAC"},
         {"meta utf-16 is utf-8", "<meta charset=utf-16>ab", nullptr, 1, "<meta charset=utf-16>ab"},
+        // Departure from the HTML Standard: a value without a charset parameter is tried whole as a
+        // label, so servers that send a bare label are understood.
         {"bare label as content-type", "ab", "utf-8", 1, "ab"},
         {"bare windows-1252", "\x80", "windows-1252", 22, "\xE2\x82\xAC"},
         {"unknown charset goes on to meta", "<meta charset=koi8-r>", "text/html; charset=nonsense", 17,
