@@ -273,6 +273,88 @@ TEST(Utf8, VectorValidationAgreesOnLongRandomInput) {
     }
 }
 
+// The Encoding Standard's UTF-8 decoder, step for step as the standard writes it, with its output
+// written back as UTF-8.
+std::string standard_utf8_decode(const std::string& in) {
+    std::string out;
+    uint32_t cp = 0, seen = 0, needed = 0, lower = 0x80, upper = 0xBF;
+    auto emit = [&](uint32_t v) {
+        if (v < 0x80) {
+            out += char(v);
+        } else if (v < 0x800) {
+            out += char(0xC0 | v >> 6), out += char(0x80 | (v & 0x3F));
+        } else if (v < 0x10000) {
+            out += char(0xE0 | v >> 12), out += char(0x80 | ((v >> 6) & 0x3F)), out += char(0x80 | (v & 0x3F));
+        } else {
+            out += char(0xF0 | v >> 18), out += char(0x80 | ((v >> 12) & 0x3F));
+            out += char(0x80 | ((v >> 6) & 0x3F)), out += char(0x80 | (v & 0x3F));
+        }
+    };
+    size_t i = 0;
+    for (;;) {
+        if (i == in.size()) {
+            if (needed != 0) emit(0xFFFD);
+            return out;
+        }
+        uint32_t byte = uint8_t(in[i]);
+        if (needed == 0) {
+            i++;
+            if (byte <= 0x7F) emit(byte);
+            else if (byte >= 0xC2 && byte <= 0xDF) needed = 1, cp = byte & 0x1F;
+            else if (byte >= 0xE0 && byte <= 0xEF) {
+                if (byte == 0xE0) lower = 0xA0;
+                if (byte == 0xED) upper = 0x9F;
+                needed = 2, cp = byte & 0xF;
+            } else if (byte >= 0xF0 && byte <= 0xF4) {
+                if (byte == 0xF0) lower = 0x90;
+                if (byte == 0xF4) upper = 0x8F;
+                needed = 3, cp = byte & 0x7;
+            } else emit(0xFFFD);
+            continue;
+        }
+        if (byte < lower || byte > upper) {
+            cp = needed = seen = 0, lower = 0x80, upper = 0xBF;
+            emit(0xFFFD);  // the byte is read again
+            continue;
+        }
+        i++;
+        lower = 0x80, upper = 0xBF;
+        cp = cp << 6 | (byte & 0x3F);
+        if (++seen != needed) continue;
+        emit(cp);
+        cp = needed = seen = 0;
+    }
+}
+
+TEST(Utf8, RepairMatchesTheEncodingStandardsDecoder) {
+    Buf out{};
+    auto sanitize = [&](const std::string& s) {
+        out.len = 0;
+        transcode::utf8_sanitize(reinterpret_cast<const uint8_t*>(s.data()), s.size(), out);
+        return std::string(reinterpret_cast<const char*>(out.ptr), out.len);
+    };
+    for (uint32_t a = 0; a < 256; a++) {
+        std::string one(1, char(a));
+        ASSERT_EQ(sanitize(one), standard_utf8_decode(one));
+        for (uint32_t b = 0; b < 256; b++) {
+            std::string two{char(a), char(b)};
+            ASSERT_EQ(sanitize(two), standard_utf8_decode(two)) << a << " " << b;
+        }
+    }
+    const uint8_t edge[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+                            0xE0, 0xE1, 0xED, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFF};
+    for (uint8_t a : edge)
+        for (uint8_t b : edge)
+            for (uint8_t c : edge)
+                for (uint8_t d : edge) {
+                    std::string s{char(a), char(b), char(c), char(d), 'z'};
+                    ASSERT_EQ(sanitize(s), standard_utf8_decode(s));
+                    s.pop_back();
+                    ASSERT_EQ(sanitize(s), standard_utf8_decode(s));
+                }
+    mem::buf_free(out);
+}
+
 TEST(Utf8, PushAndNames) {
     Buf b{};
     for (uint32_t cp : {0x41u, 0xE9u, 0x20ACu, 0xD800u, 0x1F600u}) transcode::utf8_push(b, cp);
