@@ -164,7 +164,7 @@ uint32_t names_of_bytes(Names& t, const uint8_t* p, uint64_t n) {
     t.lengths[id] = uint32_t(n);
     t.count = id;
     // The probe above already found the new name's slot unless the slots were rebuilt since.
-    if (rehashed) {
+    if (rehashed || t.slots[slot] != 0) {
         hash_insert_raw(t, id);
     } else {
         t.slots[slot] = id;

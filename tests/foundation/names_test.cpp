@@ -45,6 +45,11 @@ std::vector<std::string> split(const char* text) {
 }
 
 TEST(Tag, ListSplitsIntoTheFixedIds) {
+    Buf fresh{};
+    tag::tab_bytes(fresh);
+    EXPECT_EQ(fresh.len, tag::TAB_LEN);
+    EXPECT_EQ(fresh.cap, 1024u);
+    mem::buf_free(fresh);
     Buf b{};
     mem::buf_push(b, 'x');
     tag::tab_bytes(b);
