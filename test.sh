@@ -18,9 +18,11 @@ if ls fuzz/*.cpp >/dev/null 2>&1; then
   for f in build/fuzz/fuzz/fuzz_*; do
     [ -x "$f" ] || continue
     echo "fuzzing $(basename "$f") for ${TAMREL_FUZZ_SECONDS:-10} s"
-    "$f" -max_total_time="${TAMREL_FUZZ_SECONDS:-10}" -rss_limit_mb=4096 -max_len=65536 \
-      -print_final_stats=0 2>&1 | tail -n 2
-    [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz target $(basename "$f") failed"; exit 1; }
+    if ! "$f" -max_total_time="${TAMREL_FUZZ_SECONDS:-10}" -rss_limit_mb=4096 -max_len=65536 \
+        >build/fuzz/last.log 2>&1; then
+      cat build/fuzz/last.log; echo "fuzz target $(basename "$f") failed"; exit 1
+    fi
+    tail -n 1 build/fuzz/last.log
   done
 fi
 
