@@ -110,8 +110,9 @@ void tk_null() {
 uint32_t tk_schritte() { return schritte; }
 
 CpBuf input_view(const CpBuf& document, uint64_t from) {
-    if (document.ptr == nullptr || from >= document.len) return CpBuf{document.ptr, 0, 0};
-    return CpBuf{document.ptr + from, document.len - from, 0};
+    if (document.ptr == nullptr) return CpBuf{nullptr, 0, 0};
+    uint64_t k = from < document.len ? from : document.len;
+    return CpBuf{document.ptr + k, document.len - k, 0};
 }
 
 bool cdata_restart_ok(const CpBuf& input, uint64_t pos) {
