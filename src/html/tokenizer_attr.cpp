@@ -85,10 +85,22 @@ void step_attr(Frame& f) {
                 err(f, UNEXPECTED_NULL_CHARACTER);
                 tokens::tok_attr_name_push(f.s, 0xFFFD);
                 stay(f);
-            } else {
-                if (c == '"' || c == '\'' || c == '<') err(f, UNEXPECTED_CHARACTER_IN_ATTRIBUTE_NAME);
+            } else if (c == '"' || c == '\'' || c == '<' || is_upper(c)) {
+                if (!is_upper(c)) err(f, UNEXPECTED_CHARACTER_IN_ATTRIBUTE_NAME);
                 tokens::tok_attr_name_push(f.s, small(c));
                 stay(f);
+            } else {
+                uint64_t j = run_end(f, [](uint32_t d) {
+                    return is_space(d) || d == '/' || d == '>' || d == '=' || d == '"' || d == '\'' || d == '<' ||
+                           is_upper(d);
+                });
+                if (j <= f.pos) {
+                    tokens::tok_attr_name_push(f.s, c);
+                    stay(f);
+                } else {
+                    for (uint64_t i = f.pos; i < j; i++) tokens::tok_attr_name_push(f.s, f.ip[i]);
+                    take_run(f, j);
+                }
             }
             return;
         case AFTER_ATTRIBUTE_NAME:

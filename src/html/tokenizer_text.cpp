@@ -269,8 +269,14 @@ void step_text(Frame& f) {
                 err(f, EOF_IN_TAG);
                 end_pass(f);
             } else {
-                tokens::tok_name_push(f.s, c);
-                stay(f);
+                uint64_t j = run_end(f, [](uint32_t d) { return is_space(d) || d == '/' || d == '>' || is_upper(d); });
+                if (j <= f.pos) {
+                    tokens::tok_name_push(f.s, c);
+                    stay(f);
+                } else {
+                    for (uint64_t i = f.pos; i < j; i++) tokens::tok_name_push(f.s, f.ip[i]);
+                    take_run(f, j);
+                }
             }
             return;
 

@@ -79,7 +79,7 @@ static_assert(ATTR_SLOTS * sizeof(AttrSlot) <= ATTR_BLOCK_BYTES);
 // JSON output larger than this goes to standard output at the end of a pass.
 constexpr uint64_t JSON_FLUSH_BYTES = 65536;
 
-// Sink life and passes.
+// Sink life and passes. sink_init takes a new or freed sink: it maps the slot block afresh.
 void sink_new(TokenSink& s);
 void sink_init(TokenSink& s);
 void sink_free(TokenSink& s);
