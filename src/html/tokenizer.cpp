@@ -121,7 +121,7 @@ bool cdata_restart_ok(const CpBuf& input, uint64_t pos) {
 
 bool tokenize(const CpBuf& input, uint32_t start_state, TokenSink& sink) {
     Frame f{input, sink, input.ptr, input.ptr != nullptr ? input.len : 0, DATA, 0, 0, 0, 0, 0,
-            CpBuf{nullptr, 0, 0}, true, true, 0, 0, 0, 0, 0};
+            CpBuf{nullptr, 0, 0}, true, true, 0, 0, 0, 0, 0, false};
     if (start_state >= PLAINTEXT && start_state <= LAST_START_STATE) f.state = start_state;
     if (scheibe_start == 0) scheibe_start = now_us_tk();
     while (f.running) {

@@ -29,6 +29,7 @@ struct Frame {
     uint64_t pi_n;  // processing-instruction target: code points read, first three lowered
     uint32_t p1, p2, p3;
     uint32_t run_steps;  // steps taken by runs beyond the one step that started them
+    bool cdata_comment;  // the bogus comment being read began as "<![CDATA["
 };
 
 void step_text(Frame& f);  // states 0 to 33

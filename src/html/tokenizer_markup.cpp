@@ -191,6 +191,7 @@ void pi_state(Frame& f) {
 
 void markup_declaration_open(Frame& f) {
     uint64_t p = f.cpos;  // just after "<!"
+    f.cdata_comment = false;
     if (is_dd(f.in, p)) {
         tokens::tok_comment(f.s);
         f.pos = p + 2;
@@ -202,6 +203,7 @@ void markup_declaration_open(Frame& f) {
         tokens::sink_error_at(f.s, CDATA_IN_HTML_CONTENT, f.in, p + 6);
         tokens::tok_comment(f.s);
         comment_push_str(f, "[CDATA[");
+        f.cdata_comment = true;
         f.pos = p + 7;
         f.state = BOGUS_COMMENT;
     } else {
@@ -514,6 +516,9 @@ void step_markup(Frame& f) {
         uint32_t c = f.c;
         if (c == '>') {
             emit_token(f, DATA);
+            // In foreign content the tree builder restarts the tokenizer inside such a comment;
+            // ending the pass here keeps it from tokenizing the rest of the page once per section.
+            if (f.cdata_comment && tokens::sink_tree_mode(f.s)) tokens::sink_set_pause(f.s, tokens::sink_pos(f.s));
         } else if (c == END) {
             emit_token(f, END_OF_PASS);
         } else if (c == 0) {

@@ -218,6 +218,7 @@ void step_text(Frame& f) {
             } else if (c == '?') {
                 err(f, UNEXPECTED_QUESTION_MARK_INSTEAD_OF_TAG_NAME);
                 tokens::tok_comment(f.s);
+                f.cdata_comment = false;
                 if (tokens::sink_tree_mode(f.s)) {
                     tokens::tok_comment_push(f.s, '?');
                     to(f, PI_TARGET_START);
@@ -248,6 +249,7 @@ void step_text(Frame& f) {
             } else {
                 err(f, INVALID_FIRST_CHARACTER_OF_TAG_NAME);
                 tokens::tok_comment(f.s);
+                f.cdata_comment = false;
                 re(f, BOGUS_COMMENT);
             }
             return;

@@ -124,6 +124,10 @@ uint64_t sink_token_count(const TokenSink& s) { return s.token_count; }
 uint8_t sink_aborted(const TokenSink& s) { return s.aborted; }
 uint8_t sink_paused(const TokenSink& s) { return s.paused; }
 uint64_t sink_pause_pos(const TokenSink& s) { return s.pause_pos; }
+void sink_set_pause(TokenSink& s, uint64_t position) {
+    s.paused = 1;
+    s.pause_pos = position;
+}
 uint64_t sink_pos(const TokenSink& s) { return s.pos; }
 const EntityTable* sink_entities(const TokenSink& s) { return s.entities; }
 void sink_set_entities(TokenSink& s, const EntityTable* t) { s.entities = t; }

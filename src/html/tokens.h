@@ -93,6 +93,8 @@ uint64_t sink_token_count(const TokenSink& s);
 uint8_t sink_aborted(const TokenSink& s);
 uint8_t sink_paused(const TokenSink& s);
 uint64_t sink_pause_pos(const TokenSink& s);
+// Ends the pass at the data state's next step, as after a raw-text start tag (tree mode).
+void sink_set_pause(TokenSink& s, uint64_t position);
 uint64_t sink_pos(const TokenSink& s);
 const EntityTable* sink_entities(const TokenSink& s);
 void sink_set_entities(TokenSink& s, const EntityTable* t);

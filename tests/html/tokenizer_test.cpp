@@ -227,3 +227,47 @@ TEST_F(Tok, PassesOverViewsStayLinear) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tok, CdataSectionsInForeignContentStayLinear) {
+    // Each "<![CDATA[" comment ends its pass, so restarting inside it (as the tree builder does
+    // in foreign content) never tokenizes the rest of the page again.
+    std::u32string text = U"<svg>";
+    for (int i = 0; i < 3000; i++) text += U"<![CDATA[a<b]]>";
+    std::vector<uint32_t> doc = token_dump::cps(text);
+    CpBuf document{doc.data(), doc.size(), 0};
+    tokenizer::tk_null();
+    uint64_t from = 0;
+    uint32_t state = 0;
+    uint64_t sections = 0;
+    for (int passes = 0; passes < 100000; passes++) {
+        CpBuf view = tokenizer::input_view(document, from);
+        tokens::sink_out_clear(s);
+        tokens::sink_begin(s);
+        ASSERT_TRUE(tokenizer::tokenize(view, state, s));
+        tokens::sink_end(s);
+        std::string d = token_dump::dump(tokens::sink_out_ptr(s), tokens::sink_out_len(s));
+        if (!tokens::sink_paused(s)) break;
+        uint64_t at = tokens::sink_pause_pos(s);
+        // The tree builder's restart: just after the "<![CDATA[" that opened the comment.
+        if (d.rfind("C [CDATA[a<b]] @") != std::string::npos) {
+            uint64_t restart = at - std::string("[CDATA[a<b]]").size() - 3 + 9;
+            ASSERT_TRUE(tokenizer::cdata_restart_ok(view, restart));
+            from += restart;
+            state = tokenizer::CDATA_SECTION;
+            sections++;
+        } else {
+            from += at;
+            state = 0;
+        }
+    }
+    EXPECT_EQ(sections, 3000u);
+    EXPECT_LE(tokenizer::tk_schritte(), 3 * doc.size());
+    auto p = run(s, U"<![CDATA[x]]>y");
+    EXPECT_TRUE(p.paused);
+    EXPECT_EQ(p.pause_pos, 13u);
+    EXPECT_EQ(p.tokens, "C [CDATA[x]] @13\n");
+}
+
+}  // namespace
