@@ -11,6 +11,9 @@ void (*zwischen_fn)() = nullptr;
 
 namespace {
 
+constexpr uint64_t STEPS_PER_CODE_POINT = 8;
+constexpr uint64_t STEPS_SLACK = 64;
+
 uint64_t rufe = 0;  // slice ends since start-up
 uint32_t schritte = 0;  // loop steps, wrapping
 uint64_t scheibe_start = 0;  // monotonic start of the current slice
@@ -124,7 +127,11 @@ bool tokenize(const CpBuf& input, uint32_t start_state, TokenSink& sink) {
             CpBuf{nullptr, 0, 0}, true, true, 0, 0, 0, 0, 0, false};
     if (start_state >= PLAINTEXT && start_state <= LAST_START_STATE) f.state = start_state;
     if (scheibe_start == 0) scheibe_start = now_us_tk();
+    // Every state consumes its code point or hands it on to a state that will, within a few
+    // steps; the bound only guards against a fault in that chain.
+    uint64_t iterations_left = STEPS_PER_CODE_POINT * (f.len + 1) + STEPS_SLACK;
     while (f.running) {
+        if (iterations_left-- == 0) break;
         uint32_t before = schritte;
         schritte += 1 + f.run_steps;
         f.run_steps = 0;
