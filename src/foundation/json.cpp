@@ -52,6 +52,28 @@ inline uint64_t c_len(const char* s) {
     return n;
 }
 
+// The first position from p on that holds a double quote, a backslash or a byte below 0x20,
+// or n. Eight bytes are tested at a time: a word without such a byte is skipped whole.
+uint64_t string_run_end(const uint8_t* s, uint64_t p, uint64_t n) {
+    constexpr uint64_t ONES = 0x0101010101010101ull;
+    constexpr uint64_t HIGHS = 0x8080808080808080ull;
+    while (n - p >= 8) {
+        uint64_t w;
+        __builtin_memcpy(&w, s + p, 8);
+        uint64_t q = w ^ (ONES * '"');
+        uint64_t b = w ^ (ONES * '\\');
+        uint64_t hit = ((w - ONES * 0x20) & ~w) | ((q - ONES) & ~q) | ((b - ONES) & ~b);
+        if ((hit & HIGHS) != 0) break;
+        p += 8;
+    }
+    while (p < n) {
+        uint8_t c = s[p];
+        if (c == '"' || c == '\\' || c < 0x20) break;
+        p++;
+    }
+    return p;
+}
+
 inline bool in_range(const JsonDoc& d, uint32_t i) { return uint64_t(i) < d.node_count; }
 
 // Appends n bytes; when the room cannot be made the bytes go one at a time, so only those
@@ -524,12 +546,8 @@ int parse_string_raw(JsonDoc& d, uint64_t& off, uint32_t& len) {
     const uint8_t* s = d.src;
     for (;;) {
         // A run of plain bytes is copied at once; it holds no LF, so only the column moves.
-        uint64_t p = d.pos, q = p, n = d.src_len;
-        while (q < n) {
-            uint8_t b = s[q];
-            if (b == '"' || b == '\\' || b < 0x20) break;
-            q++;
-        }
+        uint64_t p = d.pos;
+        uint64_t q = string_run_end(s, p, d.src_len);
         if (q > p) {
             if (blob_reserve(d, q - p)) {
                 mem::mem_copy(d.blob.ptr + d.blob.len, s + p, q - p);

@@ -38,6 +38,17 @@ TEST(MathConstants, HaveTheirBits) {
     EXPECT_EQ(math::all_bits(), 0xFFFFFFFFFFFFFFFFull);
 }
 
+TEST(MathNan, PassedThroughWithItsBitsOrAnsweredAsTheConstant) {
+    const uint64_t payload = 0xFFF8000000000123ull;
+    const double n = math_f64(payload);
+    double (*through[])(double) = {math::sqrt, math::exp, math::ln, math::atan, math::trunc, math::floor};
+    for (auto f : through) EXPECT_EQ(math_bits(f(n)), payload);
+    EXPECT_EQ(math_bits(math::sin(n)), NAN_BITS);
+    EXPECT_EQ(math_bits(math::fmod(n, 1)), NAN_BITS);
+    EXPECT_EQ(math_bits(math::ln(-2)), NAN_BITS);
+    EXPECT_EQ(math_bits(math::powf(-2, 0.5)), NAN_BITS);
+}
+
 TEST(MathSqrt, EdgeResults) {
     // Newton's iteration lands one unit below the correctly rounded root for 2 and 0.5.
     EXPECT_BITS(math::sqrt(2.0), 1.414213562373095);
