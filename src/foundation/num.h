@@ -148,7 +148,7 @@ struct BigNum {
 };
 
 void bn_init(BigNum& a, uint32_t* limbs, uint64_t capacity);
-uint32_t bn_limb(const BigNum& a, uint64_t i);
+inline uint32_t bn_limb(const BigNum& a, uint64_t i) { return i < a.length ? a.limbs[i] : 0; }
 void bn_setlimb(BigNum& a, uint64_t i, uint32_t v);
 void bn_norm(BigNum& a);
 void bn_zero(BigNum& a);
