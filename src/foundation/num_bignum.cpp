@@ -128,21 +128,22 @@ void bn_shl(BigNum& a, uint64_t count) {
     if (a.length == 0 || count == 0) return;
     uint64_t q = count / 32;
     uint32_t r = uint32_t(count % 32);
-    uint64_t len = a.length;
-    if (q >= a.capacity) {  // every limb would land beyond the capacity
+    if (q >= a.capacity) {  // every limb would land at or beyond the capacity
         a.length = 0;
         return;
     }
-    if (r != 0) {
-        uint32_t top = a.limbs[len - 1] >> (32 - r);
-        if (top != 0) bn_setlimb(a, len + q, top);
-    }
-    for (uint64_t i = len; i-- > 0;) {
-        uint32_t v = a.limbs[i];
-        if (r != 0) v = (v << r) | (i > 0 ? a.limbs[i - 1] >> (32 - r) : 0);
-        bn_setlimb(a, i + q, v);
+    uint64_t len = a.length;
+    uint64_t new_len = len + q + (r != 0 ? 1 : 0);
+    // From the top down, so the shift happens in place; limbs at or beyond the capacity drop.
+    for (uint64_t i = new_len; i-- > q;) {
+        uint64_t j = i - q;
+        uint32_t hi = j < len ? a.limbs[j] : 0;
+        uint32_t v = hi;
+        if (r != 0) v = (hi << r) | (j > 0 ? a.limbs[j - 1] >> (32 - r) : 0);
+        if (i < a.capacity) a.limbs[i] = v;
     }
     for (uint64_t i = 0; i < q; i++) a.limbs[i] = 0;
+    a.length = new_len < a.capacity ? new_len : a.capacity;
     bn_norm(a);
 }
 
@@ -160,57 +161,54 @@ void bn_pow10(BigNum& a, uint64_t n) {
     bn_mul_pow10(a, n);
 }
 
-// The top 64 bits of a starting at bit position `from` (bits at or above from + 64 are cut).
-static uint64_t bits_from(const BigNum& a, uint64_t from) {
+uint64_t bn_bits_from(const BigNum& a, uint64_t from) {
     uint64_t q = from / 32;
     uint32_t r = uint32_t(from % 32);
-    uint64_t w0 = bn_limb(a, q), w1 = bn_limb(a, q + 1), w2 = bn_limb(a, q + 2);
-    uint64_t lo = w0 | (w1 << 32);
-    return r == 0 ? lo : (lo >> r) | (w2 << (64 - r));
+    uint64_t lo = uint64_t(bn_limb(a, q)) | (uint64_t(bn_limb(a, q + 1)) << 32);
+    return r == 0 ? lo : (lo >> r) | (uint64_t(bn_limb(a, q + 2)) << (64 - r));
 }
 
-// a -= b * q; requires b * q not above a. t receives b * q.
-static void sub_mul(BigNum& a, const BigNum& b, uint64_t q, BigNum& t) {
-    t.length = 0;
-    uint64_t carry = 0;
-    uint32_t qlo = uint32_t(q), qhi = uint32_t(q >> 32);
-    // t = b * q: limb i gathers the low halves of b[i] * qlo and b[i-1] * qhi plus the carry.
-    uint64_t n = b.length + 2;
-    for (uint64_t i = 0; i < n; i++) {
-        uint64_t p0 = uint64_t(bn_limb(b, i)) * qlo;
-        uint64_t p1 = i > 0 ? uint64_t(bn_limb(b, i - 1)) * qhi : 0;
-        uint64_t s = (p0 & 0xFFFFFFFFu) + (p1 & 0xFFFFFFFFu) + carry;
-        carry = (s >> 32) + (p0 >> 32) + (p1 >> 32);
-        bn_setlimb(t, i, uint32_t(s));
+// a -= b * q in one pass; requires b * q not above a.
+static void sub_mul(BigNum& a, const BigNum& b, uint64_t q) {
+    using u128 = unsigned __int128;
+    u128 carry = 0;
+    int64_t borrow = 0;
+    uint64_t i = 0;
+    for (; i < b.length; i++) {
+        u128 p = u128(b.limbs[i]) * q + carry;
+        carry = p >> 32;
+        int64_t d = int64_t(a.limbs[i]) - int64_t(uint32_t(p)) - borrow;
+        a.limbs[i] = uint32_t(d);
+        borrow = d < 0;
     }
-    bn_norm(t);
-    bn_sub(a, t);
+    for (; i < a.length && (carry != 0 || borrow != 0); i++) {
+        int64_t d = int64_t(a.limbs[i]) - int64_t(uint32_t(carry)) - borrow;
+        carry >>= 32;
+        a.limbs[i] = uint32_t(d);
+        borrow = d < 0;
+    }
+    bn_norm(a);
 }
 
 // Long division with a quotient of at most 64 bits. Instead of one trial subtraction per
-// quotient bit, each round estimates a large part of the quotient from the divisor's top 32
-// bits (rounded up, so the estimate never overshoots) and subtracts that multiple at once; the
-// quotient and remainder are the same exact values.
+// quotient bit, a round estimates the quotient from the top 63 bits of b (rounded up, so the
+// estimate never overshoots) and subtracts that multiple at once; a few trial subtractions
+// finish. The quotient and remainder are the same exact values. t is not needed.
 uint64_t bn_div_q(BigNum& a, const BigNum& b, BigNum& t) {
+    (void)t;
     if (bn_cmp(a, b) < 0) return 0;
     uint64_t la = bn_bitlen(a), lb = bn_bitlen(b);
     if (la - lb > 63) return 0;
-    uint64_t quot = 0;
-    uint64_t sb = lb > 32 ? lb - 32 : 0;
-    uint64_t btop = bits_from(b, sb);  // b lies in [btop, btop + 1) * 2^sb
-    bool exact = sb == 0;
-    for (int round = 0; round < 8 && bn_cmp(a, b) >= 0; round++) {
-        la = bn_bitlen(a);
-        uint64_t extra = la - sb > 64 ? la - sb - 64 : 0;
-        uint64_t atop = bits_from(a, sb + extra);
-        uint64_t est = atop / (exact ? btop : btop + 1);
-        if (est == 0) est = 1;  // a >= b, so at least one more multiple fits
-        est <<= extra;
-        sub_mul(a, b, est, t);
-        quot += est;
-    }
-    // The estimates leave at most a few multiples of b.
-    for (int i = 0; i < 64 && bn_cmp(a, b) >= 0; i++) {
+    using u128 = unsigned __int128;
+    uint64_t sb = lb > 63 ? lb - 63 : 0;
+    u128 btop = bn_bits_from(b, sb);  // b lies in [btop, btop + 1) * 2^sb
+    if (sb != 0) btop += 1;
+    // a >> sb has at most 127 bits here.
+    u128 atop = (u128(bn_bits_from(a, sb + 64)) << 64) | bn_bits_from(a, sb);
+    uint64_t quot = uint64_t(atop / btop);
+    if (quot != 0) sub_mul(a, b, quot);
+    constexpr int FINISH_STEPS = 16;  // the estimate is short by at most a handful
+    for (int i = 0; i < FINISH_STEPS && bn_cmp(a, b) >= 0; i++) {
         bn_sub(a, b);
         quot++;
     }

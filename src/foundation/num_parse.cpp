@@ -322,7 +322,13 @@ uint64_t strtod_mode(const uint8_t* t, uint64_t len, void* scratch, uint64_t& co
     if (e < 0) bn_pow10(Y, uint64_t(-e));
 
     // A 53-bit quotient q with value ~ q * 2^-s.
-    int64_t s = int64_t(bn_bitlen(Y)) - int64_t(bn_bitlen(X)) + 53;
+    int64_t bx = int64_t(bn_bitlen(X)), by = int64_t(bn_bitlen(Y));
+    int64_t s = by - bx + 53;
+    // That start gives 53 or 54 bits; when the leading bits of X and Y already show X is the
+    // greater once aligned, start one lower and save a division.
+    uint64_t xt = bn_bits_from(X, uint64_t(bx > 64 ? bx - 64 : 0)) << (bx < 64 ? 64 - bx : 0);
+    uint64_t yt = bn_bits_from(Y, uint64_t(by > 64 ? by - 64 : 0)) << (by < 64 ? 64 - by : 0);
+    if (xt > yt) s--;
     uint64_t q = 0;
     for (int tries = 0; tries < QUOT_TRIES; tries++) {
         q = strtod_quot(X, Y, A, B, T, s);

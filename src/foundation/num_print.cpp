@@ -66,14 +66,6 @@ void mul10_pair(BigNum& a, BigNum& b) {
     if (cb != 0) bn_setlimb(b, b.length, uint32_t(cb));
 }
 
-// The 64 bits of a from bit position `from` up.
-uint64_t bits_from(const BigNum& a, uint64_t from) {
-    uint64_t q = from / 32;
-    uint32_t r = uint32_t(from % 32);
-    uint64_t lo = uint64_t(bn_limb(a, q)) | (uint64_t(bn_limb(a, q + 1)) << 32);
-    return r == 0 ? lo : (lo >> r) | (uint64_t(bn_limb(a, q + 2)) << (64 - r));
-}
-
 // a -= b * m for a small m with b * m not above a.
 void sub_mul_small(BigNum& a, const BigNum& b, uint32_t m) {
     uint64_t carry = 0;
@@ -104,7 +96,7 @@ uint32_t next_digit(BigNum& r, const BigNum& s) {
     uint64_t ls = bn_bitlen(s);
     if (ls > 60 && bn_bitlen(r) <= ls + 4) {
         uint64_t p = ls - 60;
-        uint64_t est = bits_from(r, p) / (bits_from(s, p) + 1);
+        uint64_t est = bn_bits_from(r, p) / (bn_bits_from(s, p) + 1);
         if (est > MAX_COUNT) est = MAX_COUNT;
         if (est != 0) sub_mul_small(r, s, uint32_t(est));
         d = uint32_t(est);
@@ -310,7 +302,7 @@ bool f32a_up(const uint8_t* digits, uint32_t n, uint32_t i) {
 
 uint32_t f32a_cut(const uint8_t* digits, uint32_t n, uint32_t i, bool up, uint8_t* candidate, int64_t& k) {
     for (uint32_t j = 0; j < i; j++) candidate[j] = j < n ? digits[j] : uint8_t('0');
-    if (!up) return i;
+    if (!up || i == 0) return i;
     for (uint32_t j = i; j-- > 0;) {
         if (candidate[j] != '9') {
             candidate[j]++;

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <random>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -443,66 +445,95 @@ bool is_upper_tie(const Decimal& ours, const Decimal& theirs, F v) {
     while (a.size() < b.size()) a.push_back('0');
     while (b.size() < a.size()) b.push_back('0');
     if (std::stoull(a) != std::stoull(b) + 1) return false;
-    static char exact[1200];
+    char exact[1200];
     auto r = std::to_chars(exact, exact + sizeof exact, v < 0 ? -v : v, std::chars_format::scientific, 1100);
     Decimal e = decimal_of(exact, size_t(r.ptr - exact));
     return e.k == theirs.k && e.digits == b + "5";
 }
 
-TEST(Print, RandomDoublesAreShortestAndReadBack) {
-    std::mt19937_64 rng(99);
+// One share of a randomized round trip: random bit patterns (every eighth one a subnormal)
+// printed by us, compared in digits and exponent with the standard library's shortest form,
+// and read back by us to the same bits. Answers the first failure, or "" and the tie count.
+struct Share {
+    std::string failure;
+    int ties = 0;
+};
+
+template <bool Single>
+void round_trip_share(uint64_t seed, int count, Share& out) {
+    struct alignas(16) Scratch {
+        uint8_t print[num::DTOA_MAP_BYTES];
+        uint8_t parse[num::STRTOD_WORK_BYTES];
+    };
+    auto scratch = std::make_unique<Scratch>();
+    std::mt19937_64 rng(seed);
     char sbuf[64];
     Buf b{nullptr, 0, 0};
-    int ties = 0;
-    constexpr int N = 1000000;
-    for (int iter = 0; iter < N; iter++) {
-        uint64_t bits = rng();
-        if (iter % 8 == 0) bits &= 0x800FFFFFFFFFFFFFull | (uint64_t(rng() % 4) << 52);  // subnormals
-        if (num::dtoa_is_nan(bits) || num::dtoa_is_inf(bits)) continue;
-        double v = num::bits_f64(bits);
-        num::dtoa(bits, b, g_scratch);
-        auto r = std::to_chars(sbuf, sbuf + sizeof sbuf, v, std::chars_format::scientific);
+    for (int iter = 0; iter < count; iter++) {
+        uint64_t r64 = rng();
+        uint64_t bits, want_back;
+        char* end;
+        if constexpr (Single) {
+            uint32_t b32 = uint32_t(r64);
+            if (iter % 8 == 0) b32 &= 0x807FFFFFu;
+            if (num::f32_bits_is_nan(b32) || num::f32_bits_is_inf(b32)) continue;
+            num::ftoa32(b32, b, scratch->print, scratch->parse);
+            end = std::to_chars(sbuf, sbuf + sizeof sbuf, num::bits_f32(b32), std::chars_format::scientific).ptr;
+            bits = b32;
+            want_back = b32 == 0x80000000u ? 0 : b32;
+        } else {
+            if (iter % 8 == 0) r64 &= 0x800FFFFFFFFFFFFFull | (uint64_t(r64 >> 60 & 3) << 52);
+            if (num::dtoa_is_nan(r64) || num::dtoa_is_inf(r64)) continue;
+            num::dtoa(r64, b, scratch->print);
+            end = std::to_chars(sbuf, sbuf + sizeof sbuf, num::bits_f64(r64), std::chars_format::scientific).ptr;
+            bits = r64;
+            want_back = r64 == (uint64_t(1) << 63) ? 0 : r64;
+        }
         Decimal ours = decimal_of(reinterpret_cast<const char*>(b.ptr), b.len);
-        Decimal theirs = decimal_of(sbuf, size_t(r.ptr - sbuf));
+        Decimal theirs = decimal_of(sbuf, size_t(end - sbuf));
         if (!(ours == theirs)) {
-            ASSERT_TRUE(is_upper_tie(ours, theirs, v)) << str(b) << " vs " << std::string(sbuf, r.ptr);
-            ties++;
+            bool tie = Single ? is_upper_tie(ours, theirs, num::bits_f32(uint32_t(bits)))
+                              : is_upper_tie(ours, theirs, num::bits_f64(bits));
+            if (!tie) {
+                out.failure = str(b) + " vs " + std::string(sbuf, end);
+                break;
+            }
+            out.ties++;
         }
         uint64_t consumed;
-        uint64_t back = num::strtod_mode(b.ptr, b.len, g_parse_scratch, consumed, num::MODE_NEAREST);
-        ASSERT_EQ(consumed, b.len);
-        ASSERT_EQ(back, bits == (uint64_t(1) << 63) ? 0 : bits) << str(b);
+        uint64_t back = num::strtod_mode(b.ptr, b.len, scratch->parse, consumed,
+                                         Single ? num::MODE_ODD : num::MODE_NEAREST);
+        if (Single) back = num::f32_bits(float(num::bits_f64(back)));
+        if (consumed != b.len || back != want_back) {
+            out.failure = str(b) + " does not read back";
+            break;
+        }
     }
-    EXPECT_LT(ties, N / 1000);  // exact ties are rare
     num::bytes_free(b);
 }
 
-TEST(Print, RandomSinglesAreShortestAndReadBack) {
-    std::mt19937_64 rng(98);
-    char sbuf[64];
-    Buf b{nullptr, 0, 0};
-    int ties = 0;
-    constexpr int N = 200000;
-    for (int iter = 0; iter < N; iter++) {
-        uint32_t bits = uint32_t(rng());
-        if (iter % 8 == 0) bits &= 0x807FFFFFu;  // subnormals
-        if (num::f32_bits_is_nan(bits) || num::f32_bits_is_inf(bits)) continue;
-        float v = num::bits_f32(bits);
-        num::ftoa32(bits, b, g_scratch, g_parse_scratch);
-        auto r = std::to_chars(sbuf, sbuf + sizeof sbuf, v, std::chars_format::scientific);
-        Decimal ours = decimal_of(reinterpret_cast<const char*>(b.ptr), b.len);
-        Decimal theirs = decimal_of(sbuf, size_t(r.ptr - sbuf));
-        if (!(ours == theirs)) {
-            ASSERT_TRUE(is_upper_tie(ours, theirs, v)) << str(b) << " vs " << std::string(sbuf, r.ptr);
-            ties++;
-        }
-        float back;
-        ASSERT_TRUE(num::text_to_f32_at(b.ptr, b.len, g_parse_scratch, back)) << str(b);
-        ASSERT_EQ(num::f32_bits(back), bits == 0x80000000u ? 0 : bits) << str(b);
+// Spread over four threads: the exact big-number method costs microseconds per value, and a
+// million values must stay quick under the sanitizers.
+template <bool Single>
+void round_trip(uint64_t seed, int total) {
+    constexpr int THREADS = 4;
+    Share shares[THREADS];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; t++) {
+        threads.emplace_back(round_trip_share<Single>, seed + t, total / THREADS, std::ref(shares[t]));
     }
-    EXPECT_LT(ties, N / 1000);  // exact ties are rare
-    num::bytes_free(b);
+    int ties = 0;
+    for (int t = 0; t < THREADS; t++) {
+        threads[t].join();
+        EXPECT_EQ(shares[t].failure, "");
+        ties += shares[t].ties;
+    }
+    EXPECT_LT(ties, total / 1000);  // exact ties are rare
 }
+
+TEST(Print, RandomDoublesAreShortestAndReadBack) { round_trip<false>(99, 1000000); }
+
+TEST(Print, RandomSinglesAreShortestAndReadBack) { round_trip<true>(98, 1000000); }
 
 // ---- integers -----------------------------------------------------------------------------------
 
