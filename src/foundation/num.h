@@ -148,7 +148,7 @@ struct BigNum {
 };
 
 void bn_init(BigNum& a, uint32_t* limbs, uint64_t capacity);
-uint32_t bn_limb(const BigNum& a, uint64_t i);
+inline uint32_t bn_limb(const BigNum& a, uint64_t i) { return i < a.length ? a.limbs[i] : 0; }
 void bn_setlimb(BigNum& a, uint64_t i, uint32_t v);
 void bn_norm(BigNum& a);
 void bn_zero(BigNum& a);
@@ -166,6 +166,8 @@ void bn_mul_pow10(BigNum& a, uint64_t n);
 void bn_pow10(BigNum& a, uint64_t n);
 uint64_t bn_div_q(BigNum& a, const BigNum& b, BigNum& t);
 uint32_t bn_div_digit(BigNum& a, const BigNum& b);
+// The 64 bits of a from bit position `from` up (zeros above the top).
+uint64_t bn_bits_from(const BigNum& a, uint64_t from);
 
 // ---------------------------------------------------------------------------------------------
 // Correctly rounded decimal parsing (num_parse.cpp). Syntax: optional sign, digits, optional
