@@ -1,0 +1,418 @@
+// Shortest round-trip printing of doubles and singles in the ECMA-262 Number::toString layout.
+// Digits come from the free-format method of Steele and White as refined by Burger and Dybvig:
+// the value and the half-gaps to its neighbours are exact ratios of big numbers, and digits
+// are produced until they identify the value uniquely.
+#include "foundation/num.h"
+
+namespace num {
+
+namespace {
+
+constexpr int64_t PLAIN_MAX_K = 21;   // 10^21 and up prints with an exponent
+constexpr int64_t PLAIN_MIN_K = -5;   // below 10^-6 prints with an exponent
+constexpr uint32_t F32_MAX_CUT = 12;  // candidates of up to 11 digits for a single
+constexpr int K_FIX_ROUNDS = 8;       // the estimate of k is off by at most one
+constexpr uint64_t HIDDEN = uint64_t(1) << 52;
+
+// Compares a + b with c (all normalised) in one pass without writing the sum: a higher limb
+// that differs overrides every lower one.
+int cmp_sum(const BigNum& a, const BigNum& b, const BigNum& c) {
+    const BigNum& lng = a.length >= b.length ? a : b;
+    const BigNum& sht = a.length >= b.length ? b : a;
+    uint64_t n = lng.length;
+    if (c.length > n + 1) return -1;
+    if (c.length < n) return 1;
+    // Here c.length is n or n + 1, so c's limbs below n are all in use.
+    int state = 0;
+    uint64_t carry = 0;
+    uint64_t i = 0;
+    for (; i < sht.length; i++) {
+        uint64_t s = uint64_t(lng.limbs[i]) + sht.limbs[i] + carry;
+        uint32_t lo = uint32_t(s);
+        carry = s >> 32;
+        if (lo != c.limbs[i]) state = lo < c.limbs[i] ? -1 : 1;
+    }
+    for (; i < n; i++) {
+        uint64_t s = uint64_t(lng.limbs[i]) + carry;
+        uint32_t lo = uint32_t(s);
+        carry = s >> 32;
+        if (lo != c.limbs[i]) state = lo < c.limbs[i] ? -1 : 1;
+    }
+    uint32_t cn = bn_limb(c, n);
+    if (carry != cn) state = carry < cn ? -1 : 1;
+    return state;
+}
+
+// a *= 10 and b *= 10 in one loop: the two carry chains are independent and overlap.
+void mul10_pair(BigNum& a, BigNum& b) {
+    uint64_t n = a.length < b.length ? a.length : b.length;
+    uint64_t ca = 0, cb = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        uint64_t pa = uint64_t(a.limbs[i]) * 10 + ca;
+        uint64_t pb = uint64_t(b.limbs[i]) * 10 + cb;
+        a.limbs[i] = uint32_t(pa);
+        b.limbs[i] = uint32_t(pb);
+        ca = pa >> 32;
+        cb = pb >> 32;
+    }
+    BigNum& rest = a.length > n ? a : b;
+    uint64_t& carry = a.length > n ? ca : cb;
+    for (uint64_t i = n; i < rest.length; i++) {
+        uint64_t p = uint64_t(rest.limbs[i]) * 10 + carry;
+        rest.limbs[i] = uint32_t(p);
+        carry = p >> 32;
+    }
+    if (ca != 0) bn_setlimb(a, a.length, uint32_t(ca));
+    if (cb != 0) bn_setlimb(b, b.length, uint32_t(cb));
+}
+
+// a -= b * m for a small m with b * m not above a.
+void sub_mul_small(BigNum& a, const BigNum& b, uint32_t m) {
+    uint64_t carry = 0;
+    int64_t borrow = 0;
+    uint64_t i = 0;
+    for (; i < b.length; i++) {
+        uint64_t p = uint64_t(b.limbs[i]) * m + carry;
+        carry = p >> 32;
+        int64_t d = int64_t(a.limbs[i]) - int64_t(uint32_t(p)) - borrow;
+        a.limbs[i] = uint32_t(d);
+        borrow = d < 0;
+    }
+    for (; i < a.length && (carry | uint64_t(borrow)) != 0; i++) {
+        int64_t d = int64_t(a.limbs[i]) - int64_t(carry) - borrow;
+        carry = 0;
+        a.limbs[i] = uint32_t(d);
+        borrow = d < 0;
+    }
+    bn_norm(a);
+}
+
+// The number of times s can be subtracted from r, at most 11, leaving the rest in r: the count
+// of the bounded subtraction loop, with most of the subtractions done as one multiple of s
+// estimated from the top 60 bits (never too large, so the loop finishes the count).
+uint32_t next_digit(BigNum& r, const BigNum& s) {
+    constexpr uint32_t MAX_COUNT = 11;
+    uint32_t d = 0;
+    uint64_t ls = bn_bitlen(s);
+    if (ls > 60 && bn_bitlen(r) <= ls + 4) {
+        uint64_t p = ls - 60;
+        uint64_t est = bn_bits_from(r, p) / (bn_bits_from(s, p) + 1);
+        if (est > MAX_COUNT) est = MAX_COUNT;
+        if (est != 0) sub_mul_small(r, s, uint32_t(est));
+        d = uint32_t(est);
+    }
+    while (d < MAX_COUNT && bn_cmp(r, s) >= 0) {
+        bn_sub(r, s);
+        d++;
+    }
+    return d;
+}
+
+void write_text(Buf& b, const char* s) {
+    for (; *s != 0; s++) bytes_push(b, uint8_t(*s));
+}
+
+}  // namespace
+
+uint64_t dtoa_work_bytes() { return DTOA_WORK_BYTES; }
+
+int64_t dtoa_est_k(int64_t exp2, uint32_t bitlen) {
+    int64_t t = exp2 + int64_t(bitlen) - 1;
+    int64_t q = (t * 78913) >> 18;  // 78913 / 2^18 is log10(2) from below; the shift floors
+    return t > 0 ? q + 1 : q;
+}
+
+uint32_t dtoa_digits(uint64_t bits, uint8_t* digits, int64_t& k, void* scratch) {
+    uint32_t e = dtoa_biased_exp(bits);
+    uint64_t f = dtoa_frac(bits);
+    uint64_t m = e != 0 ? f + HIDDEN : f;
+    int64_t x = e != 0 ? int64_t(e) - 1075 : -1074;
+    bool unequal = f == 0 && e >= 2;
+    bool incl = (m & 1) == 0;  // a decimal on a boundary reads back to this even significand
+
+    auto* limbs = static_cast<uint32_t*>(scratch);
+    BigNum R, S, Mp, Mlow, T1, T2;
+    bn_init(R, limbs + 0 * BN_LIMBS, BN_LIMBS);
+    bn_init(S, limbs + 1 * BN_LIMBS, BN_LIMBS);
+    bn_init(Mp, limbs + 2 * BN_LIMBS, BN_LIMBS);
+    bn_init(Mlow, limbs + 3 * BN_LIMBS, BN_LIMBS);
+    // With equal gaps M- is M+ throughout; one number serves for both.
+    BigNum& Mm = unequal ? Mlow : Mp;
+    bn_init(T1, limbs + 4 * BN_LIMBS, BN_LIMBS);
+    bn_init(T2, limbs + 5 * BN_LIMBS, BN_LIMBS);
+
+    bn_set_u64(R, m);
+    if (x >= 0) {
+        uint64_t g = unequal ? 2 : 1;
+        bn_shl(R, uint64_t(x) + g);
+        bn_set_u64(S, uint64_t(1) << g);
+        bn_set_u64(Mp, 1);
+        bn_shl(Mp, uint64_t(x) + g - 1);
+        if (unequal) {
+            bn_set_u64(Mm, 1);
+            bn_shl(Mm, uint64_t(x));
+        }
+    } else {
+        uint64_t g = unequal ? 2 : 1;
+        bn_shl(R, g);
+        bn_set_u64(S, 1);
+        bn_shl(S, uint64_t(-x) + g);
+        bn_set_u64(Mp, g);
+        if (unequal) bn_set_u64(Mm, 1);
+    }
+
+    k = dtoa_est_k(x, u64_bitlen(m));
+    if (k >= 0) {
+        bn_mul_pow10(S, uint64_t(k));
+    } else {
+        bn_mul_pow10(R, uint64_t(-k));
+        bn_mul_pow10(Mp, uint64_t(-k));
+        if (unequal) bn_mul_pow10(Mm, uint64_t(-k));
+    }
+
+    // Make k the position of the first digit: 10^(k-1) <= value + upper half-gap < 10^k.
+    for (int i = 0; i < K_FIX_ROUNDS; i++) {
+        int c = cmp_sum(R, Mp, S);
+        if (!(c > 0 || (c == 0 && incl))) break;
+        bn_mul_small(S, 10);
+        k++;
+    }
+    for (int i = 0; i < K_FIX_ROUNDS; i++) {
+        bn_copy(T1, R);
+        bn_add(T1, Mp);
+        bn_mul_small(T1, 10);
+        int c = bn_cmp(T1, S);
+        if (!(c < 0 || (c == 0 && incl))) break;
+        bn_mul_small(R, 10);
+        bn_mul_small(Mp, 10);
+        if (unequal) bn_mul_small(Mm, 10);
+        k--;
+    }
+
+    uint8_t d[DTOA_DIGITS_CAP];
+    uint32_t n = 0;
+    while (n < DTOA_MAX_DIGITS) {
+        mul10_pair(R, Mp);
+        if (unequal) bn_mul_small(Mm, 10);
+        uint32_t digit = next_digit(R, S);
+        int cl = bn_cmp(R, Mm);
+        bool low = cl < 0 || (cl == 0 && incl);
+        int ch = cmp_sum(R, Mp, S);
+        bool high = ch > 0 || (ch == 0 && incl);
+        if (!low && !high) {
+            d[n++] = uint8_t(digit);
+            continue;
+        }
+        if (low && high) {
+            bn_copy(T2, R);
+            bn_shl(T2, 1);
+            if (bn_cmp(T2, S) >= 0) digit++;  // an exact tie takes the upper digit
+        } else if (high) {
+            digit++;
+        }
+        d[n++] = uint8_t(digit);
+        break;
+    }
+
+    // A digit of 10 carries toward the front.
+    for (uint32_t i = n; i-- > 0;) {
+        if (d[i] <= 9) break;
+        d[i] = 0;
+        if (i == 0) {
+            d[0] = 1;
+            n = 1;
+            k++;
+            break;
+        }
+        d[i - 1]++;
+    }
+    while (n > 1 && d[n - 1] == 0) n--;
+    for (uint32_t i = 0; i < n; i++) digits[i] = uint8_t('0' + d[i]);
+    return n;
+}
+
+void dtoa_push_digits(Buf& b, const uint8_t* digits, uint32_t from, uint32_t to) {
+    if (to > from) bytes_append(b, digits + from, to - from);
+}
+
+void dtoa_push_zeros(Buf& b, int64_t count) {
+    for (int64_t i = 0; i < count; i++) bytes_push(b, '0');
+}
+
+void dtoa_push_int(Buf& b, int64_t v) { write_i64(b, v); }
+
+void dtoa_write(Buf& b, const uint8_t* digits, uint32_t n, int64_t k) {
+    int64_t nn = n;
+    if (nn <= k && k <= PLAIN_MAX_K) {
+        dtoa_push_digits(b, digits, 0, n);
+        dtoa_push_zeros(b, k - nn);
+    } else if (k >= 1 && k <= PLAIN_MAX_K) {
+        dtoa_push_digits(b, digits, 0, uint32_t(k));
+        bytes_push(b, '.');
+        dtoa_push_digits(b, digits, uint32_t(k), n);
+    } else if (k >= PLAIN_MIN_K && k <= 0) {
+        bytes_push(b, '0');
+        bytes_push(b, '.');
+        dtoa_push_zeros(b, -k);
+        dtoa_push_digits(b, digits, 0, n);
+    } else {
+        dtoa_push_digits(b, digits, 0, 1);
+        if (n > 1) {
+            bytes_push(b, '.');
+            dtoa_push_digits(b, digits, 1, n);
+        }
+        bytes_push(b, 'e');
+        if (k - 1 >= 0) bytes_push(b, '+');
+        dtoa_push_int(b, k - 1);
+    }
+}
+
+void dtoa(uint64_t bits, Buf& b, void* scratch) {
+    b.len = 0;
+    if (dtoa_is_nan(bits)) {
+        write_text(b, "NaN");
+        return;
+    }
+    if (dtoa_sign(bits) && !dtoa_is_zero(bits)) bytes_push(b, '-');
+    if (dtoa_is_inf(bits)) {
+        write_text(b, "Infinity");
+        return;
+    }
+    if (dtoa_is_zero(bits)) {
+        bytes_push(b, '0');
+        return;
+    }
+    uint8_t digits[DTOA_DIGITS_CAP];
+    int64_t k;
+    uint32_t n = dtoa_digits(bits, digits, k, scratch);
+    dtoa_write(b, digits, n, k);
+}
+
+// ---- singles ----------------------------------------------------------------------------------
+
+bool f32a_up(const uint8_t* digits, uint32_t n, uint32_t i) {
+    if (i >= n) return false;
+    uint8_t c = digits[i];
+    if (c != '5') return c > '5';
+    for (uint32_t j = i + 1; j < n; j++) {
+        if (digits[j] != '0') return true;
+    }
+    return i > 0 && ((digits[i - 1] - '0') & 1) != 0;
+}
+
+uint32_t f32a_cut(const uint8_t* digits, uint32_t n, uint32_t i, bool up, uint8_t* candidate, int64_t& k) {
+    for (uint32_t j = 0; j < i; j++) candidate[j] = j < n ? digits[j] : uint8_t('0');
+    if (!up || i == 0) return i;
+    for (uint32_t j = i; j-- > 0;) {
+        if (candidate[j] != '9') {
+            candidate[j]++;
+            return i;
+        }
+        candidate[j] = '0';
+    }
+    candidate[0] = '1';
+    k++;
+    return 1;
+}
+
+bool f32a_holds(uint32_t magnitude_bits, const uint8_t* candidate, uint32_t count, int64_t k, void* parse_scratch) {
+    uint8_t text[64];
+    uint32_t len = 0;
+    for (uint32_t i = 0; i < count && len < 32; i++) text[len++] = candidate[i];
+    text[len++] = 'e';
+    int64_t e = k - int64_t(count);
+    if (e < 0) text[len++] = '-';
+    uint64_t mag = e < 0 ? uint64_t(-e) : uint64_t(e);
+    uint8_t tmp[24];
+    uint32_t tn = 0;
+    do {
+        tmp[tn++] = uint8_t('0' + mag % 10);
+        mag /= 10;
+    } while (mag != 0);
+    while (tn > 0) text[len++] = tmp[--tn];
+    uint64_t consumed;
+    uint64_t d = strtod_mode(text, len, parse_scratch, consumed, MODE_ODD);
+    return consumed > 0 && f32_bits(float(bits_f64(d))) == magnitude_bits;
+}
+
+void ftoa32(uint32_t bits, Buf& b, void* scratch, void* parse_scratch) {
+    b.len = 0;
+    if (f32_bits_is_nan(bits)) {
+        write_text(b, "NaN");
+        return;
+    }
+    if (f32_bits_sign(bits) && !f32_bits_is_zero(bits)) bytes_push(b, '-');
+    if (f32_bits_is_inf(bits)) {
+        write_text(b, "Infinity");
+        return;
+    }
+    if (f32_bits_is_zero(bits)) {
+        bytes_push(b, '0');
+        return;
+    }
+    uint32_t mag = bits & 0x7FFFFFFFu;
+    uint8_t D[DTOA_DIGITS_CAP];
+    int64_t k;
+    uint32_t n = dtoa_digits(f64_bits(double(bits_f32(mag))), D, k, scratch);
+    uint8_t cand[DTOA_DIGITS_CAP];
+    for (uint32_t i = 1; i < n && i < F32_MAX_CUT; i++) {
+        bool up = f32a_up(D, n, i);
+        for (int dir = 0; dir < 2; dir++) {
+            int64_t ck = k;
+            uint32_t cnt = f32a_cut(D, n, i, dir == 0 ? up : !up, cand, ck);
+            if (f32a_holds(mag, cand, cnt, ck, parse_scratch)) {
+                dtoa_write(b, cand, cnt, ck);
+                return;
+            }
+        }
+    }
+    dtoa_write(b, D, n, k);
+}
+
+// ---- appending writers ------------------------------------------------------------------------
+
+namespace {
+
+// The conversion writes into a private Buf whose block is the tail of the mapped scratch, past
+// the six big numbers: the longest text is 25 bytes, so it never grows and never needs a
+// mapping of its own.
+constexpr uint64_t BIGNUM_BYTES = 6 * BN_BYTES;
+constexpr uint64_t PRIVATE_BYTES = DTOA_MAP_BYTES - BIGNUM_BYTES;
+
+Buf private_buf(void* scratch) {
+    return Buf{static_cast<uint8_t*>(scratch) + BIGNUM_BYTES, 0, PRIVATE_BYTES};
+}
+
+}  // namespace
+
+int write_f64_bits(Buf& b, uint64_t bits) {
+    void* scratch = heap_alloc(DTOA_MAP_BYTES);
+    if (scratch == nullptr) return 0;
+    Buf out = private_buf(scratch);
+    dtoa(bits, out, scratch);
+    bytes_append(b, out.ptr, out.len);
+    heap_free(scratch, DTOA_MAP_BYTES);
+    return 1;
+}
+
+int write_f64(Buf& b, double v) { return write_f64_bits(b, f64_bits(v)); }
+
+int write_f32_bits(Buf& b, uint32_t bits) {
+    void* scratch = heap_alloc(DTOA_MAP_BYTES);
+    if (scratch == nullptr) return 0;
+    void* parse_scratch = heap_alloc(STRTOD_WORK_BYTES);
+    if (parse_scratch == nullptr) {
+        heap_free(scratch, DTOA_MAP_BYTES);
+        return 0;
+    }
+    Buf out = private_buf(scratch);
+    ftoa32(bits, out, scratch, parse_scratch);
+    bytes_append(b, out.ptr, out.len);
+    heap_free(parse_scratch, STRTOD_WORK_BYTES);
+    heap_free(scratch, DTOA_MAP_BYTES);
+    return 1;
+}
+
+int write_f32(Buf& b, float v) { return write_f32_bits(b, f32_bits(v)); }
+
+}  // namespace num
