@@ -96,14 +96,18 @@ std::string winners_text(const Winners& w) {
 }
 
 TEST(CascadeIndex, SameWinnersAsTheFullScan) {
-    for (uint64_t seed = 1; seed <= 4; seed++) {
+    // Collecting at every allocation makes each one cost a full heap walk: a smaller page then.
+    ASSERT_EQ(node::types_init(), 0u);  // sets the heap up, which reads the stress switch
+    const int size = gc::stress() ? 40 : 300;
+    const uint64_t seeds = gc::stress() ? 1 : 4;
+    for (uint64_t seed = 1; seed <= seeds; seed++) {
         Page p;
         cpage::page_init(p);
         Rng r{seed};
         add_sheet(p, "p { color: black } li { color: revert }", cascade::ORIGIN_UA);
-        add_sheet(p, gen_sheet(r, 300));
+        add_sheet(p, gen_sheet(r, size));
         std::vector<Elem*> elems;
-        gen_page(p, r, 300, elems);
+        gen_page(p, r, size, elems);
         Result<RIndex*> ix = cascade::rindex_build(p.rules, p.ctx);
         ASSERT_EQ(ix.status, 0u);
         uint32_t nonempty = 0;
@@ -121,7 +125,7 @@ TEST(CascadeIndex, SameWinnersAsTheFullScan) {
             ASSERT_LE(cascade::kask_treffer_voll(p.rules, e, p.ctx), cascade::kask_treffer_index(ix.value, e, p.ctx));
             nonempty += !a.empty();
         }
-        EXPECT_GT(nonempty, 100u) << "the generated sheet should style most elements";
+        EXPECT_GT(nonempty, uint32_t(size / 3)) << "the generated sheet should style most elements";
         cpage::page_free(p);
     }
 }
