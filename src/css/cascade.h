@@ -224,6 +224,10 @@ bool selindex_an();
 // The element's cascade through the index, up to the finished winners (see cascade_elem_winners).
 [[nodiscard]] uint32_t cascade_elem_index_winners(RIndex* index, Rule* rules, Node* element, VarMap* parent_vars,
                                                   SelCtx& ctx, Winners& w, DeclVec* inline_decls, VarMap** out_vars);
+// One pseudo-element kind through the index (the ::placeholder, ::before and ::after passes up to
+// their winners); *walked is false when the element's keys or attributes overflow.
+[[nodiscard]] uint32_t pseudo_winners_index(RIndex* index, Node* element, uint32_t kind, VarMap* element_vars,
+                                            SelCtx& ctx, Winners& w, bool* walked, VarMap** out_vars);
 uint64_t rindex_eimer(const RIndex* index, uint32_t which);
 uint64_t rindex_restart(const RIndex* index, uint32_t cls);
 uint32_t kask_treffer_voll(const Rule* rules, Node* element, SelCtx& ctx);

@@ -258,6 +258,29 @@ uint32_t cascade_elem_index_winners(RIndex* ix, Rule* rules, Node* element, VarM
     return kaskade_winners(parent_vars, w, slots, inline_decls, out_vars);
 }
 
+uint32_t pseudo_winners_index(RIndex* ix, Node* element, uint32_t kind, VarMap* element_vars, SelCtx& ctx,
+                              Winners& w, bool* walked, VarMap** out_vars) {
+    winner_clear(w);
+    if (walked) *walked = false;
+    CascadeSlots slots{nullptr, nullptr, nullptr, nullptr};
+    if (!ix || !node::node_is_elem(element)) return STATUS_OK;
+    uint32_t keys[KEYS_MAX];
+    uint32_t attrs[ATTRS_MAX];
+    int64_t nkeys = 0, nattrs = 0;
+    if (!element_keys(element, ctx, keys, nkeys, attrs, nattrs, false)) return STATUS_OK;
+    uint32_t saved = pseudo_target;
+    uint32_t saved_bits = pseudo_bits;
+    pseudo_target = kind;
+    uint32_t st = walk_buckets(ix, element, keys, nkeys, attrs, nattrs, [&](RB* b) {
+        return bucket_check(b, element, ctx, element_vars, w, slots);
+    });
+    pseudo_target = saved;
+    pseudo_bits = saved_bits;
+    if (st) return st;
+    if (walked) *walked = true;
+    return kaskade_winners(element_vars, w, slots, nullptr, out_vars);
+}
+
 uint64_t rindex_eimer(const RIndex* ix, uint32_t which) {
     if (!ix) return 0;
     switch (which) {

@@ -72,7 +72,7 @@ int64_t find_in(const VarMap* m, const Chain* name, uint64_t fp) {
 
 uint32_t res_status(Res r) { return r == RES_OOM ? STATUS_NO_MEMORY : STATUS_OK; }
 
-[[nodiscard]] Res r_init(Resolver& R, const VarMap* map) {
+void r_init(Resolver& R, const VarMap* map) {
     R.map = map;
     R.slots = 0;
     R.budget = VAR_ELEMENT_BUDGET;
@@ -80,6 +80,11 @@ uint32_t res_status(Res r) { return r == RES_OOM ? STATUS_NO_MEMORY : STATUS_OK;
     R.bases = nullptr;
     R.states = nullptr;
     R.values = nullptr;
+}
+
+// The memo tables, made when the first custom property is met (most values reference none).
+[[nodiscard]] Res r_tables(Resolver& R) {
+    if (R.bases) return RES_OK;
     Result<gc::GcMap*> b = gc::map_new(0);
     if (b.status) return RES_OOM;
     R.bases = b.value;
@@ -100,6 +105,7 @@ uint32_t res_status(Res r) { return r == RES_OOM ? STATUS_NO_MEMORY : STATUS_OK;
     for (const VarMap* m = R.map; m; m = m->parent) {
         int64_t i = find_in(m, name, fp);
         if (i < 0) continue;
+        if (r_tables(R) != RES_OK) return RES_OOM;
         uint64_t base = 0;
         if (!gc::map_get(R.bases, reinterpret_cast<uint64_t>(m), &base)) {
             base = R.slots;
@@ -367,11 +373,9 @@ uint64_t vars_count(const VarMap* map) { return map ? gc::vec_len(map->names) : 
 
 uint32_t subst_into(Cv* out, const Cv* value, const VarMap* map, uint32_t depth, bool& ok) {
     Resolver R;
-    Res r = r_init(R, map);
-    if (r == RES_OK) {
-        uint64_t size = 0;
-        r = r_value(R, out, value, depth, size);
-    }
+    r_init(R, map);
+    uint64_t size = 0;
+    Res r = r_value(R, out, value, depth, size);
     if (r != RES_OK) ok = false;
     return res_status(r);
 }
@@ -388,8 +392,8 @@ uint32_t substitute_pending(const VarMap* map, DeclVec* pending, gc::GcVec* keys
     uint64_t n = decls_count(pending);
     if (n == 0) return STATUS_OK;
     Resolver R;
-    Res r = r_init(R, map);
-    if (r == RES_OOM) return STATUS_NO_MEMORY;
+    r_init(R, map);
+    Res r;
     for (uint64_t i = 0; i < n; i++) {
         Decl* d = decls_at(pending, i);
         if (!d) continue;

@@ -110,7 +110,7 @@ TEST(CascadeIndex, SameWinnersAsTheFullScan) {
         gen_page(p, r, size, elems);
         Result<RIndex*> ix = cascade::rindex_build(p.rules, p.ctx);
         ASSERT_EQ(ix.status, 0u);
-        uint32_t nonempty = 0;
+        uint32_t nonempty = 0, befores = 0;
         Winners full, fast;
         for (Elem* e : elems) {
             VarMap* v1 = nullptr;
@@ -121,11 +121,22 @@ TEST(CascadeIndex, SameWinnersAsTheFullScan) {
             std::string a = winners_text(full);
             ASSERT_EQ(a, winners_text(fast)) << "seed " << seed;
             ASSERT_EQ(bits, cascade::pseudo_bits);
+            // The ::before pass of elements that have one, both ways.
+            if (bits & (1u << sel::PE_BEFORE)) {
+                bool walked = false;
+                ASSERT_EQ(cascade::pseudo_winners_voll(p.rules, e, sel::PE_BEFORE, v1, p.ctx, full, nullptr, nullptr), 0u);
+                ASSERT_EQ(cascade::pseudo_winners_index(ix.value, e, sel::PE_BEFORE, v2, p.ctx, fast, &walked, nullptr),
+                          0u);
+                EXPECT_TRUE(walked);
+                ASSERT_EQ(winners_text(full), winners_text(fast)) << "::before, seed " << seed;
+                befores++;
+            }
             // Entries filed twice (an atom that is both id and class, split :is()) count twice.
             ASSERT_LE(cascade::kask_treffer_voll(p.rules, e, p.ctx), cascade::kask_treffer_index(ix.value, e, p.ctx));
             nonempty += !a.empty();
         }
         EXPECT_GT(nonempty, uint32_t(size / 3)) << "the generated sheet should style most elements";
+        if (seeds > 1) EXPECT_GT(befores, 0u);
         cpage::page_free(p);
     }
 }
