@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cascade_page.h"
+#include "platform/gc.h"
 
 namespace {
 
@@ -109,6 +110,33 @@ TEST(CascadeVar, Inheritance) {
     EXPECT_EQ(a_vars->parent, root_vars);
     EXPECT_EQ(b_vars, root_vars) << "an element without custom properties shares its parent's map";
     EXPECT_EQ(cascade::vars_count(a_vars), 1u);
+    cpage::page_free(p);
+}
+
+// A deep tree where every element declares a custom property that references its parent's:
+// each element's chain of references is followed at most 24 levels, whatever the depth.
+TEST(CascadeVar, DeepChainOfMaps) {
+    Page p;
+    cpage::page_init(p);
+    add_sheet(p, "p.z { --v0: green }");
+    const int depth = gc::stress() ? 60 : 1000;
+    Node* parent = nullptr;
+    VarMap* vars = nullptr;
+    Winners w;
+    auto t0 = std::chrono::steady_clock::now();
+    for (int k = 0; k < depth; k++) {
+        std::string style = k == 0 ? "color: var(--v0)" :
+                                     "--v" + std::to_string(k) + ": var(--v" + std::to_string(k - 1) +
+                                         "); color: var(--v" + std::to_string(k) + ")";
+        Elem* e = add(p, parent, "p", {{"class", "z"}});
+        VarMap* own = nullptr;
+        ASSERT_EQ(cascade::cascade_elem_winners(p.rules, e, vars, p.ctx, w, cpage::inline_style(style), &own), 0u);
+        EXPECT_EQ(cpage::win(w, cascade::prop_color), k <= 23 ? "green" : "-") << "depth " << k;
+        vars = own;
+        parent = e;
+    }
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(ms, 10000);
     cpage::page_free(p);
 }
 
