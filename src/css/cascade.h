@@ -230,6 +230,8 @@ bool selindex_an();
                                             SelCtx& ctx, Winners& w, bool* walked, VarMap** out_vars);
 uint64_t rindex_eimer(const RIndex* index, uint32_t which);
 uint64_t rindex_restart(const RIndex* index, uint32_t cls);
+// Entries of a bucket whose alternative matches the element, whatever its pseudo-element kind.
+uint32_t eimer_zaehlen(const RB* bucket, Node* element, SelCtx& ctx);
 uint32_t kask_treffer_voll(const Rule* rules, Node* element, SelCtx& ctx);
 uint32_t kask_treffer_index(const RIndex* index, Node* element, SelCtx& ctx);
 uint64_t kask_fehlschluessel(const Rule* rules, Node* element, SelCtx& ctx);
@@ -243,6 +245,7 @@ uint64_t kask_zaehler(uint32_t slot);
 void kask_zaehler_null();
 uint64_t kz_jetzt();
 
+Result<DeclVec*> parse_inline_declarations(Cv* list);
 [[nodiscard]] uint32_t regel_anwenden(const Rule* rule, uint32_t spec, VarMap* parent_vars, Winners& w,
                                       CascadeSlots& slots);
 // Inline declarations, revert, var() substitution of the deferred declarations: the winners are

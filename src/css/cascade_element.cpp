@@ -104,6 +104,8 @@ void kask_zaehler_null() {
 
 uint64_t kz_jetzt() { return sys::now_us(); }
 
+Result<DeclVec*> parse_inline_declarations(Cv* list) { return parse_block_declarations(list); }
+
 uint32_t regel_anwenden(const Rule* rule, uint32_t spec, VarMap* parent_vars, Winners& w, CascadeSlots& slots) {
     if (!rule) return STATUS_OK;
     uint32_t layer_rank = schicht_rang(rule->layer);

@@ -303,6 +303,13 @@ uint64_t rindex_restart(const RIndex* ix, uint32_t cls) {
     return n;
 }
 
+uint32_t eimer_zaehlen(const RB* b, Node* element, SelCtx& ctx) {
+    uint32_t n = 0;
+    for (; b; b = b->next)
+        if (sel::match_complex(b->sel->compound, element, ctx)) n++;
+    return n;
+}
+
 uint32_t kask_treffer_voll(const Rule* rules, Node* element, SelCtx& ctx) {
     uint32_t n = 0;
     for (const Rule* r = rules; r; r = r->next)
@@ -320,8 +327,7 @@ uint32_t kask_treffer_index(const RIndex* ix, Node* element, SelCtx& ctx) {
     uint32_t n = 0;
     uint32_t saved = g_bucket_kind;
     (void)walk_buckets(ix, element, keys, nkeys, attrs, nattrs, [&](RB* b) {
-        for (; b; b = b->next)
-            if (sel::match_complex(b->sel->compound, element, ctx)) n++;
+        n += eimer_zaehlen(b, element, ctx);
         return STATUS_OK;
     });
     g_bucket_kind = saved;

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "css/cascade.h"
+#include "css/tok.h"
+#include "html/node.h"
 
 namespace cascade {
 
@@ -18,9 +20,18 @@ inline bool at_least(uint32_t r, uint32_t s, uint32_t o, uint32_t r2, uint32_t s
     return o >= o2;
 }
 
+constexpr uint64_t LEN_REVERT = 6;         // "revert"
+constexpr uint64_t LEN_REVERT_LAYER = 12;  // "revert-layer"
+
+// Every winning offer asks this, so idents of other lengths are turned away before the keyword
+// table is consulted.
 uint32_t revert_kind(const Decl* d) {
     if (!d) return KW_NONE;
-    return keyword_kind(non_ws_at(d->value, 0));
+    const Cv* v = non_ws_at(d->value, 0);
+    if (!v || v->kind != tok::IDENT) return KW_NONE;
+    uint64_t n = node::chain_len(v->value);
+    if (n != LEN_REVERT && n != LEN_REVERT_LAYER) return KW_NONE;
+    return keyword_kind(v);
 }
 
 void take_winner(Winners& w, uint32_t p, Decl* d, uint32_t r, uint32_t s, uint32_t o) {
