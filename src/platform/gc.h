@@ -141,7 +141,8 @@ struct Stats {
     uint64_t full_collections;   // every collection is full today
     uint64_t live_bytes;         // after the last collection, plus what was allocated since
     uint64_t live_records;
-    uint64_t heap_bytes;         // mapped for records
+    uint64_t heap_bytes;         // mapped and holding records
+    uint64_t pooled_bytes;       // mapped, empty, kept for reuse (given back when the limit needs it)
     uint64_t limit;
     uint64_t pause_total_us;
     uint64_t pause_max_us;       // longest pause since the last reset_pause_max
