@@ -566,4 +566,31 @@ TEST(Gc, BadTypesAreRefused) {
     EXPECT_EQ(gc::alloc(gc::MAX_TYPES + 5).status, STATUS_NO_MEMORY);
 }
 
+
+#if defined(__SANITIZE_ADDRESS__)
+// Reclaimed cells are poisoned, so a reference that was not a root fails at once under ASan.
+// (Of many records one may stay behind a stale stack word; not all of them.)
+constexpr int UNROOTED = 64;
+uintptr_t g_unrooted[UNROOTED];
+
+__attribute__((noinline)) void make_unrooted() {
+    for (int i = 0; i < UNROOTED; i++) g_unrooted[i] = hide(new_pair(9));
+}
+
+__attribute__((noinline)) void read_reclaimed() {
+    make_unrooted();
+    scrub_stack();
+    gc::collect();
+    uint64_t sum = 0;
+    for (int i = 0; i < UNROOTED; i++) sum += static_cast<volatile Pair*>(unhide(g_unrooted[i]))->x;
+    fprintf(stderr, "sum %lu\n", static_cast<unsigned long>(sum));
+}
+
+TEST(GcDeathTest, ReadingAReclaimedRecordIsReported) {
+    setup();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(read_reclaimed(), "use-after-poison");
+}
+#endif
+
 }  // namespace
