@@ -540,8 +540,12 @@ void run_collection(HeapState* s) {
     uint64_t dt = sys::now_us() - t0;
     s->pause_total_us += dt;
     if (dt > s->pause_max_us) s->pause_max_us = dt;
+    // A callback may remove itself or others: run over a copy.
+    Callback cbs[MAX_CALLBACKS];
+    uint32_t n = s->ncallbacks;
+    for (uint32_t i = 0; i < n; i++) cbs[i] = s->callbacks[i];
     s->in_callbacks = 1;
-    for (uint32_t i = 0; i < s->ncallbacks; i++) s->callbacks[i].fn(s->callbacks[i].ctx);
+    for (uint32_t i = 0; i < n; i++) cbs[i].fn(cbs[i].ctx);
     s->in_callbacks = 0;
 }
 

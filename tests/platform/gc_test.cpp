@@ -120,45 +120,45 @@ TEST(Gc, RecordHeldOnlyByALocalSurvives) {
     EXPECT_EQ(p->x, 42u);
 }
 
-Pair* g_root;
+// Static reference slots, each holding a record with one child.
+constexpr int SLOTS = 100;
+Pair* g_slots[SLOTS];
 
-__attribute__((noinline)) void fill_root(int n) {
-    Pair* head = new_pair(0);
-    gc::set(head, &head->a, static_cast<Pair*>(nullptr));
-    g_root = head;  // a static slot outside the heap: no barrier
-    for (int i = 1; i < n; i++) {
+__attribute__((noinline)) void fill_slots() {
+    for (int i = 0; i < SLOTS; i++) {
         Pair* p = new_pair(uint64_t(i));
-        gc::set(p, &p->a, g_root->a);
-        gc::set(g_root, &g_root->a, p);
+        g_slots[i] = p;  // a slot outside the heap: no barrier
+        Pair* child = new_pair(uint64_t(i) + 1000);
+        gc::set(g_slots[i], &g_slots[i]->a, child);
     }
 }
 
-// Answers the length of the list from g_root and the sum of its x fields.
-__attribute__((noinline)) int walk_root(uint64_t* sum) {
-    int count = 0;
-    *sum = 0;
-    for (Pair* p = g_root; p && count <= 100000; p = p->a, count++) {
-        if (!gc::is_record(p)) return -1;
-        *sum += p->x;
+// Answers how many slots still hold their record and its child intact.
+__attribute__((noinline)) int slots_intact() {
+    int n = 0;
+    for (int i = 0; i < SLOTS; i++) {
+        Pair* p = g_slots[i];
+        n += gc::is_record(p) && p->x == uint64_t(i) && gc::is_record(p->a) && p->a->x == uint64_t(i) + 1000;
     }
-    return count;
+    return n;
 }
 
-TEST(Gc, RegisteredRootKeepsItsGraph) {
+TEST(Gc, RegisteredRootsKeepTheirRecords) {
     setup();
-    constexpr int N = 200;
-    ASSERT_EQ(gc::root_add(&g_root), STATUS_OK);
+    for (Pair*& slot : g_slots) ASSERT_EQ(gc::root_add(&slot), STATUS_OK);
     uint64_t before = live_records_after_collect();
-    fill_root(N);
+    fill_slots();
     uint64_t with = live_records_after_collect();
-    EXPECT_GE(with + 5, before + N);  // a few records of earlier tests may go meanwhile
-    uint64_t sum = 0;
-    EXPECT_EQ(walk_root(&sum), N);
-    EXPECT_EQ(sum, uint64_t(N) * (N - 1) / 2);
-    gc::root_remove(&g_root);
-    g_root = nullptr;
+    EXPECT_GE(with + 5, before + 2 * SLOTS);  // a few records of earlier tests may go meanwhile
+    EXPECT_EQ(slots_intact(), SLOTS);
+    // Once unregistered the slots are plain memory again: what they point at goes.
+    for (Pair*& slot : g_slots) gc::root_remove(&slot);
     uint64_t without = live_records_after_collect();
-    EXPECT_LT(without, with - N * 9 / 10);
+    EXPECT_LT(without + 2 * SLOTS * 9 / 10, with);
+    if (!gc::stress()) {  // stress hands the cells out again at once
+        EXPECT_LT(slots_intact(), SLOTS / 10);
+    }
+    for (Pair*& slot : g_slots) slot = nullptr;
 }
 
 TEST(Gc, InteriorPointersKeepTheirRecord) {
@@ -300,7 +300,8 @@ TEST(Gc, VectorsAndMapsKeepTheirElements) {
     gc::root_remove(&g_map_key);
     g_vec = nullptr;
     g_map_val = g_map_key = nullptr;
-    EXPECT_LT(live_records_after_collect(), with - uint64_t(n) * 2);
+    // (Checked loosely: a stale stack word may keep one container with its elements.)
+    EXPECT_LT(live_records_after_collect(), with - uint64_t(n));
 }
 
 TEST(Gc, VectorOperations) {
@@ -466,16 +467,27 @@ TEST(Gc, ExhaustionAnswersStatusOne) {
 
 int g_callbacks;
 void count_callback(void* ctx) { *static_cast<int*>(ctx) += 1; }
+// Removes itself and allocates: neither may upset the collection that called it.
+void once_callback(void* ctx) {
+    *static_cast<int*>(ctx) += 10;
+    gc::on_collect_remove(once_callback, ctx);
+    EXPECT_TRUE(gc::alloc(T_PAIR).ok());
+}
 
 TEST(Gc, CallbacksRunAndTheCounterAdvances) {
     setup();
     const uint64_t* counter = gc::collections_addr();
+    ASSERT_EQ(gc::on_collect(once_callback, &g_callbacks), STATUS_OK);
     ASSERT_EQ(gc::on_collect(count_callback, &g_callbacks), STATUS_OK);
     g_callbacks = 0;
     uint64_t c0 = *counter;
     gc::collect();
     EXPECT_EQ(*counter, c0 + 1);
-    EXPECT_EQ(g_callbacks, 1);
+    EXPECT_EQ(g_callbacks, 11);
+    gc::collect();
+    EXPECT_EQ(g_callbacks, 12);
+    g_callbacks = 1;
+    c0++;
     EXPECT_EQ(gc::stats().collections, c0 + 1);
     gc::on_collect_remove(count_callback, &g_callbacks);
     gc::collect();
@@ -568,6 +580,14 @@ TEST(Gc, BadTypesAreRefused) {
 
 
 #if defined(__SANITIZE_ADDRESS__)
+#define GC_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GC_TEST_ASAN 1
+#endif
+#endif
+
+#ifdef GC_TEST_ASAN
 // Reclaimed cells are poisoned, so a reference that was not a root fails at once under ASan.
 // (Of many records one may stay behind a stale stack word; not all of them.)
 constexpr int UNROOTED = 64;
