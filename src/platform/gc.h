@@ -23,12 +23,20 @@
 // a reference kept only there is not seen.
 //
 // Collection. Allocation collects when the bytes allocated since the last collection pass a
-// threshold that grows with the live size; `gc::collect()` collects at once. The count of completed
-// collections is readable by address (`gc::collections_addr()`), and functions registered with
-// `gc::on_collect` run after every collection (caches that keep raw addresses flush there).
+// threshold that grows with the live size (at least 4 MiB, else the live size: the heap may double
+// between collections); `gc::collect()` collects at once. The count of completed collections is
+// readable by address (`gc::collections_addr()`), and functions registered with `gc::on_collect`
+// run after every collection (caches that keep raw addresses flush there). Callbacks may allocate
+// but never cause a collection; trace functions must not allocate. `gc::stats()` gives the
+// figures of the diagnostics report.
 //
 // Collected containers: `GcVec` (growable vector of references or plain words) and `GcMap`
-// (u64 key to reference or word). Making and growing answer 0 or status 1.
+// (u64 key to reference or word). Making and growing answer 0 or status 1. Their storage is a
+// record of its own, replaced when it grows: read elements through the accessors, and keep no
+// address of an element across an allocation.
+//
+// Under AddressSanitizer the cells of reclaimed records are poisoned, so a reference the
+// collector could not see fails at its next use (run with detect_stack_use_after_return=0).
 #pragma once
 #include <cstdint>
 
