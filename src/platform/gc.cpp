@@ -75,8 +75,11 @@ struct Block {
     Block* next;      // next block of the class with free cells
     uint8_t* base;    // cell 0
     uint64_t pad2;
-    uint64_t alloc[BITMAP_WORDS];
-    uint64_t mark[BITMAP_WORDS];
+    // Allocation and mark bits side by side: one cache line answers both questions of marking.
+    struct {
+        uint64_t alloc;
+        uint64_t mark;
+    } bits[BITMAP_WORDS];
 };
 
 struct Large {
@@ -262,7 +265,7 @@ inline Block* small_find(HeapState* s, uint64_t w, uint32_t* idx) {
     uint64_t co = off & (BLOCK - 1);
     if (co >= uint64_t(b->ncells) * b->cell) return nullptr;
     uint32_t i = uint32_t((co * b->recip) >> 32);
-    if (!(b->alloc[i >> 6] & (uint64_t(1) << (i & 63)))) return nullptr;
+    if (!(b->bits[i >> 6].alloc & (uint64_t(1) << (i & 63)))) return nullptr;
     *idx = i;
     return b;
 }
@@ -274,8 +277,8 @@ inline void mark_word(HeapState* s, uint64_t w) {
         Block* b = small_find(s, w, &i);
         if (!b) return;
         uint64_t bit = uint64_t(1) << (i & 63);
-        if (b->mark[i >> 6] & bit) return;
-        b->mark[i >> 6] |= bit;
+        if (b->bits[i >> 6].mark & bit) return;
+        b->bits[i >> 6].mark |= bit;
         ms_push(s, reinterpret_cast<uint64_t>(b->base) + uint64_t(i) * b->cell);
         return;
     }
@@ -353,7 +356,7 @@ void recover_overflow(HeapState* s) {
             if (s->block_state[bi] != BS_USED) continue;
             Block* b = &s->blocks[bi];
             for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) {
-                uint64_t m = b->mark[wi];
+                uint64_t m = b->bits[wi].mark;
                 while (m) {
                     uint32_t i = wi * 64 + uint32_t(__builtin_ctzll(m));
                     m &= m - 1;
@@ -463,7 +466,7 @@ void sweep(HeapState* s) {
         uint32_t live = 0;
         uint8_t* cells = b->base;
         for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) {
-            uint64_t a = b->alloc[wi], m = b->mark[wi];
+            uint64_t a = b->bits[wi].alloc, m = b->bits[wi].mark;
             uint64_t dead = a & ~m;
             while (dead) {
                 uint32_t i = wi * 64 + uint32_t(__builtin_ctzll(dead));
@@ -472,8 +475,8 @@ void sweep(HeapState* s) {
                 if (s->stress) __builtin_memset(p, STRESS_FILL, b->cell);
                 poison(p, b->cell);
             }
-            b->alloc[wi] = a & m;
-            b->mark[wi] = 0;
+            b->bits[wi].alloc = a & m;
+            b->bits[wi].mark = 0;
             live += uint32_t(__builtin_popcountll(a & m));
         }
         b->nfree = b->ncells - live;
@@ -598,10 +601,10 @@ void* alloc_small(HeapState* s, uint32_t cls) {
         c.avail = b;
     }
     uint32_t wi = b->cursor;
-    while (b->alloc[wi] == ~uint64_t(0)) wi++;
+    while (b->bits[wi].alloc == ~uint64_t(0)) wi++;
     b->cursor = wi;
-    uint32_t i = wi * 64 + uint32_t(__builtin_ctzll(~b->alloc[wi]));
-    b->alloc[wi] |= uint64_t(1) << (i & 63);
+    uint32_t i = wi * 64 + uint32_t(__builtin_ctzll(~b->bits[wi].alloc));
+    b->bits[wi].alloc |= uint64_t(1) << (i & 63);
     if (--b->nfree == 0) c.avail = b->next;
     uint8_t* p = b->base + uint64_t(i) * b->cell;
     unpoison(p, b->cell);
