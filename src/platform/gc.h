@@ -49,7 +49,8 @@ enum TraceKind : uint8_t {
     TRACE_NONE = 0,  // plain words only
     TRACE_MAP = 1,   // bit i of ref_map set: word i (byte offset 8*i) is a reference; words 0..63
     TRACE_ALL = 2,   // every word is a reference (or null)
-    TRACE_FN = 3,    // trace(record, bytes) calls gc::trace_word for each reference it holds
+    TRACE_FN = 3,    // trace(record, bytes) calls gc::trace_word for each reference it holds;
+                     // bytes is the allocated size, at least the size asked for (the rest is zero)
 };
 
 using TraceFn = void (*)(void* record, uint64_t bytes);
@@ -91,7 +92,9 @@ inline bool heap_ready() { return heap.st != nullptr; }
 uint32_t type_new(const TypeDesc& d);
 constexpr uint64_t ref_bit(uint32_t word) { return uint64_t(1) << word; }
 
-// Allocation. Records are zero-filled and 16-byte aligned. Status 1 when the heap is exhausted.
+// Allocation. Records are zero-filled and 16-byte aligned. Status 1 when the heap is exhausted
+// (after a collection), and for a type that was never registered or an allocation from inside a
+// trace function.
 Result<void*> alloc(uint32_t type);
 Result<void*> alloc_sized(uint32_t type, uint64_t bytes);
 template <class T>
