@@ -396,7 +396,7 @@ __attribute__((noinline)) uint64_t chain_length(uint64_t n) {
     return count;
 }
 
-// Breaks the chain into pieces, so that a stale word on the stack keeps one piece at most.
+// Cuts the chain every so many links, so that a stale word on the stack keeps one short run at most.
 __attribute__((noinline)) void cut_chain(uint64_t every) {
     uint64_t k = 0;
     for (Pair* p = g_chain; p;) {
