@@ -28,7 +28,7 @@ ParseRun g_run;
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The collected heap comes first: every document record lives on it.
+    // The collected heap comes first: every document, style and script record lives on it.
     if (gc::heap_init(nullptr) != STATUS_OK) {
         static const char msg[] = "tamrel: the collected heap cannot be set up\n";
         (void)mem::write_all(2, msg, sizeof msg - 1);
