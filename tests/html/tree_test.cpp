@@ -131,4 +131,63 @@ TEST(Insertion, SecondBodyAddsOnlyMissingAttributes) {
     EXPECT_EQ(p.dump(), "| <html>\n|   <head>\n|   <body>\n|     class=\"a\"\n|     id=\"c\"\n");
 }
 
+// Cases of the in-body, table and adoption rules, checked through the body's serialisation.
+TEST(Rules, BodyTable) {
+    struct Case {
+        const char* in;
+        const char* body;
+    } cases[] = {
+        {"<b>1<p>2</b>3", "<b>1</b><p><b>2</b>3</p>"},
+        {"<a>1<b>2<div>3<i>4</a>5", "<a>1<b>2</b></a><b><div><a>3<i>4</i></a><i>5</i></div></b>"},
+        // Noah's Ark: only three equal entries stay in the list.
+        {"<p><b class=x><b class=x><b class=x><b class=x></p>t",
+         "<p><b class=\"x\"><b class=\"x\"><b class=\"x\"><b class=\"x\"></b></b></b></b></p>"
+         "<b class=\"x\"><b class=\"x\"><b class=\"x\">t</b></b></b>"},
+        {"<table>a<tr>b", "ab<table><tbody><tr></tr></tbody></table>"},
+        {"<table> <tr>", "<table> <tbody><tr></tr></tbody></table>"},
+        {"<p><div>x", "<p></p><div>x</div>"},
+        {"<p><button><div>x", "<p><button><div>x</div></button></p>"},
+        {"<li>a<div><li>b", "<li>a<div></div></li><li>b</li>"},
+        {"<li>a<blockquote><li>b", "<li>a<blockquote><li>b</li></blockquote></li>"},
+        {"<form><div></form>x", "<form><div>x</div></form>"},
+        {"<textarea>\nx</div></textarea>", "<textarea>x&lt;/div&gt;</textarea>"},
+        {"<select><option>a<option>b", "<select><option>a</option><option>b</option></select>"},
+        {"<select><select>x", "<select></select>x"},
+        {"<select><input>", "<select></select><input>"},
+        {"<select><hr><div>x", "<select><hr><div>x</div></select>"},
+        {"<p>a<rt>b", "<p>a<rt>b</rt></p>"},
+        {"<image src=a>", "<img src=\"a\">"},
+        {"<body></p>", "<p></p>"},
+        {"<td>x", "x"},
+        {"<svg><b>x", "<svg></svg><b>x</b>"},
+        {"<svg><desc><b>x", "<svg><desc><b>x</b></desc></svg>"},
+        {"<math><mi><mglyph></mglyph><b>x", "<math><mi><mglyph></mglyph><b>x</b></mi></math>"},
+        {"<math><annotation-xml encoding='TEXT/html'><div>x",
+         "<math><annotation-xml encoding=\"TEXT/html\"><div>x</div></annotation-xml></math>"},
+        {"<math><annotation-xml encoding='text/html '><div>x",
+         "<math><annotation-xml encoding=\"text/html \"></annotation-xml></math><div>x</div>"},
+        {"<svg><font color=red>x", "<svg></svg><font color=\"red\">x</font>"},
+        {"<svg><font id=a>x", "<svg><font id=\"a\">x</font></svg>"},
+    };
+    for (const Case& c : cases) {
+        Parsed p(c.in);
+        EXPECT_EQ(p.result, driver::BUILD_OK) << c.in;
+        EXPECT_EQ(p.body_html(), c.body) << c.in;
+    }
+}
+
+TEST(Rules, FramesetReplacesAnImpliedBody) {
+    Parsed a("<p><frameset><frame>");
+    EXPECT_EQ(a.dump(), "| <html>\n|   <head>\n|   <frameset>\n|     <frame>\n");
+    Parsed b("x<frameset><frame>");
+    EXPECT_EQ(b.dump(), "| <html>\n|   <head>\n|   <body>\n|     \"x\"\n");
+}
+
+TEST(Rules, NoscriptFollowsTheScriptingFlag) {
+    Parsed off("<head><noscript><link></noscript>", nullptr, 0);
+    EXPECT_EQ(off.dump(), "| <html>\n|   <head>\n|     <noscript>\n|       <link>\n|   <body>\n");
+    Parsed on("<head><noscript><link></noscript>", nullptr, 1);
+    EXPECT_EQ(on.dump(), "| <html>\n|   <head>\n|     <noscript>\n|       \"<link>\"\n|   <body>\n");
+}
+
 }  // namespace
