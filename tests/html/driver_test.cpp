@@ -86,4 +86,25 @@ TEST(Build, SniffedBytes) {
     delete r;
 }
 
+uint64_t g_breaths = 0;
+void count_breath() { g_breaths++; }
+
+TEST(Slices, BreathHookRunsWhenTheBudgetIsUsedUp) {
+    driver::drv_null();
+    driver::drv_scheibe_budget(1);
+    driver::drv_zwischen_fn(count_breath);
+    g_breaths = 0;
+    std::string text;
+    for (int i = 0; i < 5000; i++) text += "<i>x</i>";
+    {
+        Parsed p(text);
+        EXPECT_EQ(p.result, driver::BUILD_OK);
+    }
+    driver::drv_scheibe_budget(0);
+    driver::drv_zwischen_fn(nullptr);
+    EXPECT_GT(driver::drv_marken(), 10000u);
+    EXPECT_GT(g_breaths, 0u);
+    EXPECT_EQ(g_breaths, driver::drv_rufe());
+}
+
 }  // namespace
