@@ -303,12 +303,13 @@ bool f32a_up(const uint8_t* digits, uint32_t n, uint32_t i) {
 uint32_t f32a_cut(const uint8_t* digits, uint32_t n, uint32_t i, bool up, uint8_t* candidate, int64_t& k) {
     for (uint32_t j = 0; j < i; j++) candidate[j] = j < n ? digits[j] : uint8_t('0');
     if (!up || i == 0) return i;
-    for (uint32_t j = i; j-- > 0;) {
-        if (candidate[j] != '9') {
-            candidate[j]++;
+    for (uint32_t j = i; j > 0; j--) {
+        uint8_t& c = candidate[j - 1];
+        if (c != '9') {
+            c++;
             return i;
         }
-        candidate[j] = '0';
+        c = '0';
     }
     candidate[0] = '1';
     k++;

@@ -13,6 +13,14 @@
 
 namespace {
 
+// head, n copies of c, tail (built by appending: GCC 12 warns falsely on string operator+).
+std::string run(const char* head, size_t n, char c, const char* tail = "") {
+    std::string s = head;
+    s.append(n, c);
+    s.append(tail);
+    return s;
+}
+
 const uint8_t* u8(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 std::string str(const Buf& b) { return std::string(reinterpret_cast<const char*>(b.ptr), b.len); }
 
@@ -87,7 +95,7 @@ TEST(BigNum, ShiftsAndPowers) {
     num::bn_mul_pow10(p.n, 0);
     EXPECT_EQ(dec(p.n), "100000000000000000000");
     num::bn_pow10(p.n, 45);
-    EXPECT_EQ(dec(p.n), "1" + std::string(45, '0'));
+    EXPECT_EQ(dec(p.n), run("1", 45, '0'));
     // Reaching limb 512 loses the limbs from 512 on.
     Big top(3);
     num::bn_shl(top.n, 511 * 32 + 31);
@@ -209,13 +217,13 @@ TEST(Parse, HardCasesMatchStandardLibrary) {
         "1e23", "8.589973e9", "123456789012345678901234567890", "1e-7", "1e22", "1e-22",
         "4.4501477170144023e-308", "4.4501477170144022e-308",
         "2.22507385850720138309023271733240406421921598046233183055332741688720443481391819585428315901251102056406733973103581100515243416155346010885601238537771882113077799353200233047961014744258363607192156504694250373420837525080665061665815894872049117996859163964850063590877011830487479978088775374994945158045160505091539985658247081864511353793580499211598108576605199243335211435239014879569960959128889160299264151106346631339366347758651302937176204732563178148566435087212282863764204484681140761391147706280168985324411002416144742161856716615054015428508471675290190316132277889672970737312333408698898317506783884692609277397797285865965494109136909540613646756870239867831529068098461721092462539672851562500000000000000001e-308",
-        "0.1" + std::string(800, '0') + "1",
+        run("0.1", 800, '0', "1"),
         "7.2057594037927933e16", "7205759403792793199999e-5", "7205759403792793200001e-5",
         "1448997445238699", "3.4028235e38", "3.4028236e38", "1.00000005960464477539062500001",
         "100000000000000016777215", "100000000000000016777216", "100000000000000016777217",
         "0.000000000000000000000000000000000000000000001e-280",
-        "1" + std::string(400, '0'), "1" + std::string(308, '0'), "17976931348623157" + std::string(292, '0'),
-        "0." + std::string(330, '0') + "1",
+        run("1", 400, '0'), run("1", 308, '0'), run("17976931348623157", 292, '0'),
+        run("0.", 330, '0', "1"),
     };
     // A 1000-digit exact midpoint between two doubles rounds to even; one more non-zero digit
     // at the end rounds up. 2^-1074 * (2k+1) / 2 has many digits; build from 1 + 2^-53 scaled.
@@ -223,9 +231,9 @@ TEST(Parse, HardCasesMatchStandardLibrary) {
         // (2^53 + 1) * 2^-1 * 2^-1022... use the midpoint between 1 and 1 + 2^-52: 1 + 2^-53.
         std::string mid = "1.00000000000000011102230246251565404236316680908203125";
         cases.push_back(mid);                                   // tie: even, gives 1
-        cases.push_back(mid + std::string(950, '0'));           // same tie, 1,000 digits
-        cases.push_back(mid + std::string(950, '0') + "1");     // just above: rounds up
-        cases.push_back("1.00000000000000011102230246251565404236316680908203124" + std::string(950, '9'));
+        cases.push_back(run(mid.c_str(), 950, '0'));           // same tie, 1,000 digits
+        cases.push_back(run(mid.c_str(), 950, '0', "1"));     // just above: rounds up
+        cases.push_back(run("1.00000000000000011102230246251565404236316680908203124", 950, '9'));
     }
     for (auto& s : cases) {
         double want = 0;
@@ -448,7 +456,7 @@ bool is_upper_tie(const Decimal& ours, const Decimal& theirs, F v) {
     char exact[1200];
     auto r = std::to_chars(exact, exact + sizeof exact, v < 0 ? -v : v, std::chars_format::scientific, 1100);
     Decimal e = decimal_of(exact, size_t(r.ptr - exact));
-    return e.k == theirs.k && e.digits == b + "5";
+    return e.k == theirs.k && e.digits == run(b.c_str(), 1, '5');
 }
 
 // One share of a randomized round trip: random bit patterns (every eighth one a subnormal)
@@ -495,7 +503,8 @@ void round_trip_share(uint64_t seed, int count, Share& out) {
             bool tie = Single ? is_upper_tie(ours, theirs, num::bits_f32(uint32_t(bits)))
                               : is_upper_tie(ours, theirs, num::bits_f64(bits));
             if (!tie) {
-                out.failure = str(b) + " vs " + std::string(sbuf, end);
+                out.failure = str(b);
+                out.failure.append(" vs ").append(sbuf, end);
                 break;
             }
             out.ties++;
