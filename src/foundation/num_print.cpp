@@ -43,6 +43,45 @@ int cmp_sum(const BigNum& a, const BigNum& b, const BigNum& c) {
     return state;
 }
 
+// a = a * p for an a of at most 64 bits, through t.
+void scale_by(BigNum& a, const BigNum& p, BigNum& t) {
+    uint64_t v = bn_bits_from(a, 0);
+    bn_copy(a, p);
+    bn_mul_small(a, uint32_t(v));
+    if ((v >> 32) != 0) {
+        bn_copy(t, p);
+        bn_mul_small(t, uint32_t(v >> 32));
+        bn_shl(t, 32);
+        bn_add(a, t);
+    }
+}
+
+// The number of zero bits below the lowest set bit (0 for zero).
+uint64_t trailing_zeros(const BigNum& a) {
+    for (uint64_t i = 0; i < a.length; i++) {
+        if (a.limbs[i] != 0) return 32 * i + uint64_t(__builtin_ctz(a.limbs[i]));
+    }
+    return 0;
+}
+
+// a >>= count, for a count that only drops zero bits.
+void shift_right(BigNum& a, uint64_t count) {
+    uint64_t q = count / 32;
+    uint32_t r = uint32_t(count % 32);
+    if (q >= a.length) {
+        a.length = 0;
+        return;
+    }
+    uint64_t n = a.length - q;
+    for (uint64_t i = 0; i < n; i++) {
+        uint32_t lo = a.limbs[i + q];
+        uint32_t hi = i + q + 1 < a.length ? a.limbs[i + q + 1] : 0;
+        a.limbs[i] = r == 0 ? lo : (lo >> r) | (hi << (32 - r));
+    }
+    a.length = n;
+    bn_norm(a);
+}
+
 // a *= 10 and b *= 10 in one loop: the two carry chains are independent and overlap.
 void mul10_pair(BigNum& a, BigNum& b) {
     uint64_t n = a.length < b.length ? a.length : b.length;
@@ -94,6 +133,13 @@ uint32_t next_digit(BigNum& r, const BigNum& s) {
     constexpr uint32_t MAX_COUNT = 11;
     uint32_t d = 0;
     uint64_t ls = bn_bitlen(s);
+    if (ls <= 60 && bn_bitlen(r) <= 64) {  // both fit in a word: divide directly
+        uint64_t rv = bn_bits_from(r, 0), sv = bn_bits_from(s, 0);
+        uint64_t q = rv / sv;
+        if (q > MAX_COUNT) q = MAX_COUNT;
+        bn_set_u64(r, rv - q * sv);
+        return uint32_t(q);
+    }
     if (ls > 60 && bn_bitlen(r) <= ls + 4) {
         uint64_t p = ls - 60;
         uint64_t est = bn_bits_from(r, p) / (bn_bits_from(s, p) + 1);
@@ -165,9 +211,25 @@ uint32_t dtoa_digits(uint64_t bits, uint8_t* digits, int64_t& k, void* scratch) 
     if (k >= 0) {
         bn_mul_pow10(S, uint64_t(k));
     } else {
-        bn_mul_pow10(R, uint64_t(-k));
-        bn_mul_pow10(Mp, uint64_t(-k));
-        if (unequal) bn_mul_pow10(Mm, uint64_t(-k));
+        // R, M+ and M- are m or a power of two times the same power of ten: form 10^-k once
+        // and multiply it by each factor.
+        BigNum& P = T1;
+        bn_pow10(P, uint64_t(-k));
+        scale_by(R, P, T2);
+        scale_by(Mp, P, T2);
+        if (unequal) scale_by(Mm, P, T2);
+    }
+    // Only the ratios matter: dividing all four by their common power of two leaves every
+    // comparison and digit as it was and makes the numbers about a third shorter.
+    uint64_t common = trailing_zeros(R);
+    if (trailing_zeros(S) < common) common = trailing_zeros(S);
+    if (trailing_zeros(Mp) < common) common = trailing_zeros(Mp);
+    if (unequal && trailing_zeros(Mm) < common) common = trailing_zeros(Mm);
+    if (common != 0) {
+        shift_right(R, common);
+        shift_right(S, common);
+        shift_right(Mp, common);
+        if (unequal) shift_right(Mm, common);
     }
 
     // Make k the position of the first digit: 10^(k-1) <= value + upper half-gap < 10^k.
