@@ -243,6 +243,7 @@ uint64_t strtod_mode(const uint8_t* t, uint64_t len, void* scratch, uint64_t& co
     uint64_t fast_bits;
     if (strtod_short(t, len, consumed, mode, fast_bits)) return fast_bits;
     consumed = 0;
+    if (scratch == nullptr) return 0;  // nothing to work in: read as no number
 
     auto* limbs = static_cast<uint32_t*>(scratch);
     BigNum D, X, Y, A, B, T;

@@ -14,6 +14,16 @@ constexpr uint32_t F32_MAX_CUT = 12;  // candidates of up to 11 digits for a sin
 constexpr int K_FIX_ROUNDS = 8;       // the estimate of k is off by at most one
 constexpr uint64_t HIDDEN = uint64_t(1) << 52;
 
+// Limbs are read and written in pairs where both are in use: one 64-bit step does the work of
+// two 32-bit ones (the limb order makes a pair a little-endian 64-bit word).
+using u128 = unsigned __int128;
+inline uint64_t load_pair(const uint32_t* p) {
+    uint64_t v;
+    __builtin_memcpy(&v, p, 8);
+    return v;
+}
+inline void store_pair(uint32_t* p, uint64_t v) { __builtin_memcpy(p, &v, 8); }
+
 // Compares a + b with c (all normalised) in one pass without writing the sum: a higher limb
 // that differs overrides every lower one.
 int cmp_sum(const BigNum& a, const BigNum& b, const BigNum& c) {
@@ -82,44 +92,53 @@ void shift_right(BigNum& a, uint64_t count) {
     bn_norm(a);
 }
 
-// a *= 10 and b *= 10 in one loop: the two carry chains are independent and overlap.
-void mul10_pair(BigNum& a, BigNum& b) {
-    uint64_t n = a.length < b.length ? a.length : b.length;
-    uint64_t ca = 0, cb = 0;
-    for (uint64_t i = 0; i < n; i++) {
-        uint64_t pa = uint64_t(a.limbs[i]) * 10 + ca;
-        uint64_t pb = uint64_t(b.limbs[i]) * 10 + cb;
-        a.limbs[i] = uint32_t(pa);
-        b.limbs[i] = uint32_t(pb);
-        ca = pa >> 32;
-        cb = pb >> 32;
+// a *= 10.
+void mul10(BigNum& a) {
+    uint64_t n = a.length, carry = 0, i = 0;
+    for (; i + 2 <= n; i += 2) {
+        u128 p = u128(load_pair(a.limbs + i)) * 10 + carry;
+        store_pair(a.limbs + i, uint64_t(p));
+        carry = uint64_t(p >> 64);
     }
-    BigNum& rest = a.length > n ? a : b;
-    uint64_t& carry = a.length > n ? ca : cb;
-    for (uint64_t i = n; i < rest.length; i++) {
-        uint64_t p = uint64_t(rest.limbs[i]) * 10 + carry;
-        rest.limbs[i] = uint32_t(p);
+    if (i < n) {
+        uint64_t p = uint64_t(a.limbs[i]) * 10 + carry;
+        a.limbs[i] = uint32_t(p);
         carry = p >> 32;
     }
-    if (ca != 0) bn_setlimb(a, a.length, uint32_t(ca));
-    if (cb != 0) bn_setlimb(b, b.length, uint32_t(cb));
+    if (carry != 0) bn_setlimb(a, n, uint32_t(carry));
+}
+
+// Whether a + b < c shows in the top bits alone (a below c): each of a and b is below its top
+// bits plus one unit, c at least its top bits. Saves the full comparison on all digits but
+// the last few.
+bool clearly_below(const BigNum& a, const BigNum& b, const BigNum& c) {
+    uint64_t lc = bn_bitlen(c);
+    if (lc <= 64) return false;
+    uint64_t p = lc - 62;
+    return bn_bits_from(a, p) + bn_bits_from(b, p) + 2 <= bn_bits_from(c, p);
 }
 
 // a -= b * m for a small m with b * m not above a.
 void sub_mul_small(BigNum& a, const BigNum& b, uint32_t m) {
-    uint64_t carry = 0;
-    int64_t borrow = 0;
+    uint64_t carry = 0, borrow = 0;
     uint64_t i = 0;
+    for (; i + 2 <= b.length; i += 2) {
+        u128 p = u128(load_pair(b.limbs + i)) * m + carry;
+        carry = uint64_t(p >> 64);
+        u128 d = u128(load_pair(a.limbs + i)) - uint64_t(p) - borrow;
+        store_pair(a.limbs + i, uint64_t(d));
+        borrow = uint64_t(d >> 127);
+    }
     for (; i < b.length; i++) {
         uint64_t p = uint64_t(b.limbs[i]) * m + carry;
         carry = p >> 32;
-        int64_t d = int64_t(a.limbs[i]) - int64_t(uint32_t(p)) - borrow;
+        int64_t d = int64_t(a.limbs[i]) - int64_t(uint32_t(p)) - int64_t(borrow);
         a.limbs[i] = uint32_t(d);
         borrow = d < 0;
     }
-    for (; i < a.length && (carry | uint64_t(borrow)) != 0; i++) {
-        int64_t d = int64_t(a.limbs[i]) - int64_t(carry) - borrow;
-        carry = 0;
+    for (; i < a.length && (carry | borrow) != 0; i++) {
+        int64_t d = int64_t(a.limbs[i]) - int64_t(uint32_t(carry)) - int64_t(borrow);
+        carry >>= 32;
         a.limbs[i] = uint32_t(d);
         borrow = d < 0;
     }
@@ -254,12 +273,13 @@ uint32_t dtoa_digits(uint64_t bits, uint8_t* digits, int64_t& k, void* scratch) 
     uint8_t d[DTOA_DIGITS_CAP];
     uint32_t n = 0;
     while (n < DTOA_MAX_DIGITS) {
-        mul10_pair(R, Mp);
-        if (unequal) bn_mul_small(Mm, 10);
+        mul10(R);
+        mul10(Mp);
+        if (unequal) mul10(Mm);
         uint32_t digit = next_digit(R, S);
         int cl = bn_cmp(R, Mm);
         bool low = cl < 0 || (cl == 0 && incl);
-        int ch = cmp_sum(R, Mp, S);
+        int ch = clearly_below(R, Mp, S) ? -1 : cmp_sum(R, Mp, S);
         bool high = ch > 0 || (ch == 0 && incl);
         if (!low && !high) {
             d[n++] = uint8_t(digit);

@@ -200,6 +200,8 @@ TEST(Parse, SyntaxAndConsumedLength) {
     EXPECT_TRUE(num::text_to_f64_at(u8("2.5"), 3, g_parse_scratch, v));
     EXPECT_EQ(v, 2.5);
     EXPECT_EQ(num::read_f64_bits_at(u8("2.5"), 3, nullptr, bits), 0u);
+    float f;
+    EXPECT_EQ(num::read_f32_at(u8("1e300"), 5, nullptr, f), 0u);  // no scratch, no slow path
 }
 
 // Correctly rounded results for cases where a careless reader goes wrong, checked against the
@@ -509,12 +511,20 @@ void round_trip_share(uint64_t seed, int count, Share& out) {
             }
             out.ties++;
         }
-        uint64_t consumed;
-        uint64_t back = num::strtod_mode(b.ptr, b.len, scratch->parse, consumed,
-                                         Single ? num::MODE_ODD : num::MODE_NEAREST);
-        if (Single) back = num::f32_bits(float(num::bits_f64(back)));
-        if (consumed != b.len || back != want_back) {
-            out.failure = str(b) + " does not read back";
+        // Ours and the standard library's shortest text both read back to the value.
+        uint32_t mode = Single ? num::MODE_ODD : num::MODE_NEAREST;
+        uint64_t consumed, std_consumed;
+        uint64_t back = num::strtod_mode(b.ptr, b.len, scratch->parse, consumed, mode);
+        uint64_t std_back = num::strtod_mode(reinterpret_cast<const uint8_t*>(sbuf), uint64_t(end - sbuf),
+                                             scratch->parse, std_consumed, mode);
+        if (Single) {
+            back = num::f32_bits(float(num::bits_f64(back)));
+            std_back = num::f32_bits(float(num::bits_f64(std_back)));
+        }
+        if (consumed != b.len || back != want_back || std_consumed != uint64_t(end - sbuf) ||
+            std_back != want_back) {
+            out.failure = str(b);
+            out.failure.append(" does not read back");
             break;
         }
     }
