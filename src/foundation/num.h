@@ -220,6 +220,9 @@ bool text_to_f32_bits_at(const uint8_t* text, uint64_t len, void* scratch, uint3
 
 // ---------------------------------------------------------------------------------------------
 // Shortest round-trip printing in the ECMA-262 Number::toString layout (num_print.cpp).
+// The appending writers map and unmap fresh scratch pages on every call, which costs far more
+// than the conversion; a loop over many numbers holds one scratch and calls num::dtoa (and,
+// for reading, num::strtod or the _at readers) instead.
 
 constexpr uint64_t DTOA_WORK_BYTES = 0x3800;
 constexpr uint64_t DTOA_MAP_BYTES = 16384;

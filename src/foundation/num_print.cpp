@@ -13,6 +13,8 @@ constexpr int64_t PLAIN_MIN_K = -5;   // below 10^-6 prints with an exponent
 constexpr uint32_t F32_MAX_CUT = 12;  // candidates of up to 11 digits for a single
 constexpr int K_FIX_ROUNDS = 8;       // the estimate of k is off by at most one
 constexpr uint64_t HIDDEN = uint64_t(1) << 52;
+// A scale of up to 123 bits keeps 10 x R, 10 x M+ and R + M+ (all below 10 x S) within 128 bits.
+constexpr uint64_t SMALL_SCALE_BITS = 123;
 
 // Limbs are read and written in pairs where both are in use: one 64-bit step does the work of
 // two 32-bit ones (the limb order makes a pair a little-endian 64-bit word).
@@ -179,6 +181,74 @@ void write_text(Buf& b, const char* s) {
 
 }  // namespace
 
+namespace {
+
+// Steps 8.1 to 8.6 of the digit generation: digits of R / S until the rest lies within the
+// half-gaps M- below or M+ above; answers the count. Stored digits may be 10 (a carry).
+uint32_t big_digits(BigNum& R, const BigNum& S, BigNum& Mp, BigNum& Mm, bool unequal, bool incl, BigNum& T,
+                    uint8_t* d) {
+    uint32_t n = 0;
+    while (n < DTOA_MAX_DIGITS) {
+        mul10(R);
+        mul10(Mp);
+        if (unequal) mul10(Mm);  // with equal gaps Mm is Mp
+        uint32_t digit = next_digit(R, S);
+        int cl = bn_cmp(R, Mm);
+        bool low = cl < 0 || (cl == 0 && incl);
+        int ch = clearly_below(R, Mp, S) ? -1 : cmp_sum(R, Mp, S);
+        bool high = ch > 0 || (ch == 0 && incl);
+        if (!low && !high) {
+            d[n++] = uint8_t(digit);
+            continue;
+        }
+        if (low && high) {
+            bn_copy(T, R);
+            bn_shl(T, 1);
+            if (bn_cmp(T, S) >= 0) digit++;  // an exact tie takes the upper digit
+        } else if (high) {
+            digit++;
+        }
+        d[n++] = uint8_t(digit);
+        break;
+    }
+    return n;
+}
+
+// The same steps when the scale fits in a machine word pair, as it does for the numbers of
+// everyday magnitude: the arithmetic is identical, only without the limb loops.
+uint32_t small_digits(u128 r, u128 s, u128 mp, u128 mm, bool incl, uint8_t* d) {
+    constexpr uint32_t MAX_COUNT = 11;
+    uint32_t n = 0;
+    while (n < DTOA_MAX_DIGITS) {
+        r *= 10;
+        mp *= 10;
+        mm *= 10;
+        uint32_t digit = 0;
+        while (digit < MAX_COUNT && r >= s) {
+            r -= s;
+            digit++;
+        }
+        bool low = r < mm || (r == mm && incl);
+        bool high = r + mp > s || (r + mp == s && incl);
+        if (!low && !high) {
+            d[n++] = uint8_t(digit);
+            continue;
+        }
+        if (low && high) {
+            if (2 * r >= s) digit++;  // an exact tie takes the upper digit
+        } else if (high) {
+            digit++;
+        }
+        d[n++] = uint8_t(digit);
+        break;
+    }
+    return n;
+}
+
+u128 to_u128(const BigNum& a) { return (u128(bn_bits_from(a, 64)) << 64) | bn_bits_from(a, 0); }
+
+}  // namespace
+
 uint64_t dtoa_work_bytes() { return DTOA_WORK_BYTES; }
 
 int64_t dtoa_est_k(int64_t exp2, uint32_t bitlen) {
@@ -271,29 +341,11 @@ uint32_t dtoa_digits(uint64_t bits, uint8_t* digits, int64_t& k, void* scratch) 
     }
 
     uint8_t d[DTOA_DIGITS_CAP];
-    uint32_t n = 0;
-    while (n < DTOA_MAX_DIGITS) {
-        mul10(R);
-        mul10(Mp);
-        if (unequal) mul10(Mm);
-        uint32_t digit = next_digit(R, S);
-        int cl = bn_cmp(R, Mm);
-        bool low = cl < 0 || (cl == 0 && incl);
-        int ch = clearly_below(R, Mp, S) ? -1 : cmp_sum(R, Mp, S);
-        bool high = ch > 0 || (ch == 0 && incl);
-        if (!low && !high) {
-            d[n++] = uint8_t(digit);
-            continue;
-        }
-        if (low && high) {
-            bn_copy(T2, R);
-            bn_shl(T2, 1);
-            if (bn_cmp(T2, S) >= 0) digit++;  // an exact tie takes the upper digit
-        } else if (high) {
-            digit++;
-        }
-        d[n++] = uint8_t(digit);
-        break;
+    uint32_t n;
+    if (bn_bitlen(S) <= SMALL_SCALE_BITS && bn_cmp(R, S) < 0 && bn_cmp(Mp, S) < 0 && bn_cmp(Mm, S) < 0) {
+        n = small_digits(to_u128(R), to_u128(S), to_u128(Mp), to_u128(Mm), incl, d);
+    } else {
+        n = big_digits(R, S, Mp, Mm, unequal, incl, T2, d);
     }
 
     // A digit of 10 carries toward the front.

@@ -552,6 +552,34 @@ void round_trip(uint64_t seed, int total) {
 
 TEST(Print, RandomDoublesAreShortestAndReadBack) { round_trip<false>(99, 1000000); }
 
+// Numbers of everyday magnitude (a few digits, a few decimals, also with an exponent) take the
+// machine-word digit loop; random bit patterns rarely do.
+TEST(Print, EverydayNumbersMatchStandardLibrary) {
+    std::mt19937_64 rng(5);
+    char sbuf[64];
+    Buf b{nullptr, 0, 0};
+    int ties = 0;
+    for (int iter = 0; iter < 200000; iter++) {
+        double v = double(int64_t(rng() % 2000000001) - 1000000000);
+        int scale = int(rng() % 40) - 20;
+        v *= std::pow(10.0, scale);
+        if (iter % 3 == 0) v = num::bits_f64(num::f64_bits(v) + (rng() % 5) - 2);  // neighbours
+        num::dtoa(num::f64_bits(v), b, g_scratch);
+        char* end = std::to_chars(sbuf, sbuf + sizeof sbuf, v, std::chars_format::scientific).ptr;
+        Decimal ours = decimal_of(reinterpret_cast<const char*>(b.ptr), b.len);
+        Decimal theirs = decimal_of(sbuf, size_t(end - sbuf));
+        if (!(ours == theirs)) {
+            ASSERT_TRUE(is_upper_tie(ours, theirs, v)) << str(b) << " vs " << std::string(sbuf, end);
+            ties++;
+        }
+        uint64_t consumed;
+        uint64_t back = num::strtod_mode(b.ptr, b.len, g_parse_scratch, consumed, num::MODE_NEAREST);
+        ASSERT_EQ(back, v == 0 ? 0 : num::f64_bits(v)) << str(b);
+    }
+    EXPECT_LT(ties, 2000);  // each one checked to be an exact tie above
+    num::bytes_free(b);
+}
+
 TEST(Print, RandomSinglesAreShortestAndReadBack) { round_trip<true>(98, 1000000); }
 
 // ---- integers -----------------------------------------------------------------------------------
