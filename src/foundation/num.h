@@ -166,6 +166,8 @@ void bn_mul_pow10(BigNum& a, uint64_t n);
 void bn_pow10(BigNum& a, uint64_t n);
 uint64_t bn_div_q(BigNum& a, const BigNum& b, BigNum& t);
 uint32_t bn_div_digit(BigNum& a, const BigNum& b);
+// a *= 5^n, thirteen factors of five per step (10^n is 5^n shifted left by n, in fewer steps).
+void bn_mul_pow5(BigNum& a, uint64_t n);
 // The 64 bits of a from bit position `from` up (zeros above the top).
 uint64_t bn_bits_from(const BigNum& a, uint64_t from);
 

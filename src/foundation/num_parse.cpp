@@ -39,16 +39,6 @@ uint64_t scan_exponent(const uint8_t* t, uint64_t len, uint64_t i, int64_t& valu
     return j;
 }
 
-// a *= 5^n, 5^13 (the largest power of five below 2^32) at a time.
-void mul_pow5(BigNum& a, uint64_t n) {
-    constexpr uint32_t POW5_13 = 1220703125u;
-    while (n >= 13) {
-        bn_mul_small(a, POW5_13);
-        n -= 13;
-    }
-    if (n != 0) bn_mul_small(a, uint32_t(pow5_u64(uint32_t(n))));
-}
-
 void shl128(uint64_t& high, uint64_t& low, uint32_t n) {
     if (n == 0) return;
     if (n >= 128) {
@@ -330,8 +320,8 @@ uint64_t strtod_mode(const uint8_t* t, uint64_t len, void* scratch, uint64_t& co
     // shift makes the powers shorter (13 decimal exponents per multiplication, not 9).
     bn_copy(X, D);
     bn_set_u64(Y, 1);
-    if (e > 0) mul_pow5(X, uint64_t(e));
-    if (e < 0) mul_pow5(Y, uint64_t(-e));
+    if (e > 0) bn_mul_pow5(X, uint64_t(e));
+    if (e < 0) bn_mul_pow5(Y, uint64_t(-e));
 
     // A 53-bit quotient q = floor(X * 2^(s + e) / Y), with value ~ q * 2^-s.
     int64_t bx = int64_t(bn_bitlen(X)), by = int64_t(bn_bitlen(Y));

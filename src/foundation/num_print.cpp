@@ -297,13 +297,17 @@ uint32_t dtoa_digits(uint64_t bits, uint8_t* digits, int64_t& k, void* scratch) 
     }
 
     k = dtoa_est_k(x, u64_bitlen(m));
+    // Powers of ten as 5^n shifted left by n: the same values in fewer multiplications.
     if (k >= 0) {
-        bn_mul_pow10(S, uint64_t(k));
+        bn_mul_pow5(S, uint64_t(k));
+        bn_shl(S, uint64_t(k));
     } else {
         // R, M+ and M- are m or a power of two times the same power of ten: form 10^-k once
         // and multiply it by each factor.
         BigNum& P = T1;
-        bn_pow10(P, uint64_t(-k));
+        bn_set_u64(P, 1);
+        bn_mul_pow5(P, uint64_t(-k));
+        bn_shl(P, uint64_t(-k));
         scale_by(R, P, T2);
         scale_by(Mp, P, T2);
         if (unequal) scale_by(Mm, P, T2);
