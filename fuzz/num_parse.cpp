@@ -1,7 +1,7 @@
 // Parses the input as number text. Where the standard library's reader accepts the same text
 // (its syntax differs: no leading "+", and it reads "inf", "nan" and hexadecimal forms), the
-// consumed length and the bits must agree; singles too. Integer readers and the printer of
-// the parsed value run as well, so any crash or sanitizer report surfaces.
+// consumed length and the bits must agree; singles and 64-bit integers too. The value read
+// also prints and reads back to itself.
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -69,9 +69,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!special && (back_consumed != out.len || back != want_back)) abort();
     num::bytes_free(out);
 
+    // Integers against the standard reader too (which takes no leading "+").
     int64_t iv;
     uint8_t of;
-    (void)num::read_i64(data, size, 0, iv, of);
+    uint64_t ic = num::read_i64(data, size, 0, iv, of);
+    if (size == 0 || data[0] != '+') {
+        int64_t want_i = 0;
+        const char* first = reinterpret_cast<const char*>(data);
+        auto ri = std::from_chars(first, first + size, want_i);
+        if (ri.ec == std::errc::invalid_argument) {
+            if (ic != 0) abort();
+        } else {
+            if (ic != uint64_t(ri.ptr - first)) abort();
+            if (ri.ec == std::errc() && (of != 0 || iv != want_i)) abort();
+            if (ri.ec == std::errc::result_out_of_range && of != 1) abort();
+        }
+    }
     uint64_t uv;
     (void)num::text_to_u64_auto(data, size, uv);
     (void)num::utf8_is_valid(data, size);

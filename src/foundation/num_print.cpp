@@ -183,8 +183,8 @@ void write_text(Buf& b, const char* s) {
 
 namespace {
 
-// Steps 8.1 to 8.6 of the digit generation: digits of R / S until the rest lies within the
-// half-gaps M- below or M+ above; answers the count. Stored digits may be 10 (a carry).
+// Digits of R / S until the rest lies within the half-gaps M- below or M+ above; answers the
+// count. Stored digits may be 10 (a carry).
 uint32_t big_digits(BigNum& R, const BigNum& S, BigNum& Mp, BigNum& Mm, bool unequal, bool incl, BigNum& T,
                     uint8_t* d) {
     uint32_t n = 0;
