@@ -1,0 +1,59 @@
+#include "html/token_stream.h"
+
+#include "html/tokens.h"
+
+namespace token_stream {
+
+void stream_new(TokenStream& t) { t = TokenStream{nullptr, 0, 0, 0, 0, 0, 0, 0}; }
+
+void stream_set(TokenStream& t, const uint8_t* data, uint64_t len) {
+    t = TokenStream{data, len, 0, 0, 0, 0, 0, 0};
+}
+
+uint32_t u32_at(const TokenStream& t, uint64_t offset) {
+    if (t.data == nullptr || offset > t.len || t.len - offset < 4) return 0;
+    const uint8_t* p = t.data + offset;
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+uint32_t chain_length(const TokenStream& t, uint64_t offset) { return u32_at(t, offset); }
+
+uint32_t chain_cp(const TokenStream& t, uint64_t chain, uint64_t i) {
+    if (i >= chain_length(t, chain)) return 0;
+    return u32_at(t, chain + 4 + 4 * i);
+}
+
+uint64_t chain_end(const TokenStream& t, uint64_t chain) { return chain + 4 + 4 * uint64_t(chain_length(t, chain)); }
+
+bool stream_next(TokenStream& t) {
+    if (t.read_pos > t.len || t.len - t.read_pos < tokens::HEADER_BYTES) return false;
+    uint64_t r = t.read_pos;
+    t.record = r;
+    t.kind = u32_at(t, r);
+    t.flags = u32_at(t, r + 4);
+    t.pos = u32_at(t, r + 8);
+    t.nattr = u32_at(t, r + 12);
+    uint64_t at = r + tokens::HEADER_BYTES;
+    uint64_t chains = 1;
+    if (t.kind == tokens::KIND_START_TAG) chains = 1 + 2 * uint64_t(t.nattr);
+    else if (t.kind == tokens::KIND_DOCTYPE) chains = 3;
+    // A chain outside the buffer reads as empty, so a cut-off record moves at least four bytes
+    // per chain and the walk ends once it has left the buffer.
+    for (uint64_t k = 0; k < chains && at <= t.len; k++) at = chain_end(t, at);
+    t.read_pos = at;
+    return true;
+}
+
+void stream_back(TokenStream& t) { t.read_pos = t.record; }
+bool stream_am_end(const TokenStream& t) { return t.read_pos >= t.len; }
+uint32_t stream_kind(const TokenStream& t) { return t.kind; }
+uint32_t stream_flags(const TokenStream& t) { return t.flags; }
+uint64_t stream_pos(const TokenStream& t) { return t.pos; }
+uint32_t stream_nattr(const TokenStream& t) { return t.nattr; }
+uint64_t stream_name(const TokenStream& t) { return t.record + tokens::HEADER_BYTES; }
+uint64_t stream_data(const TokenStream& t) { return t.record + tokens::HEADER_BYTES; }
+uint64_t stream_attr_first(const TokenStream& t) { return chain_end(t, stream_name(t)); }
+uint64_t stream_doctype_pubid(const TokenStream& t) { return chain_end(t, stream_name(t)); }
+uint64_t stream_doctype_sysid(const TokenStream& t) { return chain_end(t, stream_doctype_pubid(t)); }
+
+}  // namespace token_stream
