@@ -1,9 +1,16 @@
 // The process entry: reads an HTML file (or standard input) and prints what the landed
 // subsystems make of it.
 #include "foundation/mem.h"
+#include "platform/gc.h"
 #include "platform/sys.h"
 
 int main(int argc, char** argv) {
+    // The collected heap comes first: every document, style and script record lives on it.
+    if (gc::heap_init(nullptr) != STATUS_OK) {
+        static const char msg[] = "tamrel: the collected heap cannot be set up\n";
+        (void)mem::write_all(2, msg, sizeof msg - 1);
+        return 90;
+    }
     Buf in;
     mem::buf_init(in);
     if (argc > 1) {

@@ -1,0 +1,997 @@
+// The collected heap: typed allocation, conservative stack roots, precise tracing inside records,
+// non-moving mark and sweep.
+//
+// Small records (up to SMALL_MAX bytes) live in 32 KiB blocks carved from one reserved region, each
+// block holding cells of one type and one size. Each block's descriptor (allocation and mark
+// bitmaps) lies in a dense array beside the region, not in the block: descriptors at 32 KiB strides
+// would all compete for the same cache sets. Finding the record behind an arbitrary word is then a
+// range check, a byte of block state and a multiply. Larger records get a mapping of their own, kept in an address-sorted table.
+#include "platform/gc.h"
+
+#include <cstdlib>
+
+#include "platform/sys.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define GC_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GC_ASAN 1
+#endif
+#endif
+
+#ifdef GC_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+// glibc's record of where the main thread's stack began; weak so other C libraries still link.
+extern "C" {
+extern void* __libc_stack_end __attribute__((weak));
+}
+
+namespace gc {
+
+Heap heap = {0, 0, 0, nullptr};
+
+namespace {
+
+constexpr uint32_t BLOCK_SHIFT = 15;
+constexpr uint64_t BLOCK = uint64_t(1) << BLOCK_SHIFT;
+constexpr uint64_t MIN_CELL = 16;
+constexpr uint32_t MAX_CELLS = uint32_t(BLOCK / MIN_CELL);
+constexpr uint32_t BITMAP_WORDS = MAX_CELLS / 64;
+constexpr uint64_t SMALL_MAX = 4096;
+constexpr uint64_t LARGE_HEAD = 64;           // bytes before a large record in its mapping
+constexpr uint64_t MAX_RECORD = uint64_t(1) << 40;
+constexpr uint64_t REGION_WANT = uint64_t(16) << 30;  // address space reserved for blocks
+constexpr uint64_t REGION_MIN = uint64_t(256) << 20;
+constexpr uint64_t POOL_KEEP = 64;            // empty blocks kept committed after a sweep
+constexpr uint64_t MIN_TRIGGER = uint64_t(4) << 20;
+constexpr uint64_t MARK_STACK_FIRST = 8192;   // entries
+constexpr uint32_t MAX_CLASSES = 8192;
+constexpr uint64_t PAGE = 4096;
+constexpr int32_t MAP_FIXED_ = 0x10;
+constexpr int32_t MAP_NORESERVE_ = 0x4000;
+constexpr uint8_t STRESS_FILL = 0xDB;
+
+// Cell sizes of small records: steps of 16 up to 128, then four steps per doubling.
+constexpr uint32_t SIZE_CLASSES[] = {16,   32,   48,   64,   80,   96,   112,  128,  160,  192,
+                                     224,  256,  320,  384,  448,  512,  640,  768,  896,  1024,
+                                     1280, 1536, 1792, 2048, 2560, 3072, 3584, 4096};
+constexpr uint32_t NUM_SC = sizeof(SIZE_CLASSES) / sizeof(SIZE_CLASSES[0]);
+static_assert(SIZE_CLASSES[NUM_SC - 1] == SMALL_MAX);
+
+enum BlockState : uint8_t { BS_NONE = 0, BS_USED = 1, BS_FREE = 2, BS_DECOMMITTED = 3 };
+
+struct Block {
+    uint32_t cls;     // allocation class
+    uint32_t type;
+    uint32_t cell;    // cell size in bytes
+    uint32_t ncells;
+    uint32_t nfree;
+    uint32_t recip;   // ceil(2^32 / cell): offset * recip >> 32 is the cell index
+    uint32_t cursor;  // bitmap words before it are full
+    uint32_t pad;
+    Block* next;      // next block of the class with free cells
+    uint8_t* base;    // cell 0
+    uint64_t pad2;
+    // Allocation and mark bits side by side: one cache line answers both questions of marking.
+    struct {
+        uint64_t alloc;
+        uint64_t mark;
+    } bits[BITMAP_WORDS];
+};
+
+struct Large {
+    uint64_t map_bytes;
+    uint64_t bytes;  // record bytes (a multiple of 16)
+    uint32_t type;
+    uint32_t mark;
+    uint64_t pad[5];
+};
+static_assert(sizeof(Large) == LARGE_HEAD);
+
+struct AllocClass {
+    uint32_t type;
+    uint32_t cell;
+    Block* avail;  // blocks with free cells
+};
+
+struct TypeEntry {
+    TypeDesc d;
+    uint32_t sc;  // size class of d.size, NUM_SC when large or 0-sized
+    uint32_t cls; // allocation class of d.size once made, else 0xFFFF
+    uint16_t cls_of[NUM_SC];
+};
+
+struct Range {
+    uint64_t lo;
+    uint64_t hi;
+};
+
+struct Callback {
+    CollectFn fn;
+    void* ctx;
+};
+
+// Internal record types.
+enum : uint32_t { T_VEC = 1, T_MAP = 2, T_REFS = 3, T_WORDS = 4, T_MAPTAB = 5 };
+
+}  // namespace
+
+struct HeapState {
+    uint8_t* region;
+    uint64_t region_bytes;
+    uint64_t region_blocks;
+    uint64_t region_top;     // blocks handed out at least once
+    uint64_t region_used;    // region_top * BLOCK
+    uint8_t* block_state;    // per block
+    Block* blocks;           // per block: its descriptor
+    uint32_t* free_blocks;   // stack of free block numbers
+    uint64_t nfree_blocks;
+    uint64_t pooled;         // free blocks still committed
+
+    Large** large;           // sorted by address
+    uint64_t nlarge;
+    uint64_t large_cap;
+    uint64_t large_lo;       // first record address of the large table
+    uint64_t large_span;     // up to the end of the last
+
+    uint64_t* ms;            // mark stack
+    uint64_t ms_len;
+    uint64_t ms_cap;
+    uint32_t ms_overflow;
+    uint64_t ms_limit;       // entries; only tests lower it
+
+    uint32_t ntypes;
+    uint32_t nclasses;
+    uint32_t in_collect;
+    uint32_t in_callbacks;
+    uint32_t stress;
+
+    void** roots;
+    uint64_t nroots;
+    uint64_t roots_cap;
+    Range* ranges;
+    uint64_t nranges;
+    uint64_t ranges_cap;
+    uint64_t stack_bottom;
+    Callback callbacks[MAX_CALLBACKS];
+    uint32_t ncallbacks;
+
+    uint64_t limit;
+    uint64_t mapped;         // committed block bytes plus large mappings
+    uint64_t since;          // bytes allocated since the last collection
+    uint64_t trigger;
+    uint64_t live_after;     // bytes marked by the last collection
+    uint64_t live_records_after;
+    uint64_t records_since;
+    uint64_t pause_total_us;
+    uint64_t pause_max_us;
+    uint64_t allocated_bytes;
+    uint64_t allocated_records;
+
+    TypeEntry types[MAX_TYPES];
+    AllocClass classes[MAX_CLASSES];
+};
+
+namespace {
+
+inline HeapState* S() { return heap.st; }
+
+void* map_pages(uint64_t bytes) {
+    int64_t r = sys::mmap(nullptr, bytes, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS,
+                          -1, 0);
+    if (sys::failed(r)) return nullptr;
+    return reinterpret_cast<void*>(r);
+}
+uint64_t round_page(uint64_t n) { return (n + PAGE - 1) & ~(PAGE - 1); }
+
+// Grows a page-memory array to hold at least want elements of elem bytes; answers 0 or 1.
+uint32_t grow_array(void** arr, uint64_t* cap, uint64_t len, uint64_t elem, uint64_t want) {
+    if (want <= *cap) return STATUS_OK;
+    uint64_t ncap = *cap ? *cap * 2 : PAGE / elem;
+    while (ncap < want) ncap *= 2;
+    void* n = map_pages(round_page(ncap * elem));
+    if (!n) return STATUS_NO_MEMORY;
+    if (*arr) {
+        __builtin_memcpy(n, *arr, len * elem);
+        (void)sys::munmap(*arr, round_page(*cap * elem));  // a failed unmap only leaks
+    }
+    *arr = n;
+    *cap = round_page(ncap * elem) / elem;
+    return STATUS_OK;
+}
+
+uint32_t size_class(uint64_t bytes) {
+    if (bytes <= 128) return bytes == 0 ? 0 : uint32_t((bytes + 15) / 16 - 1);
+    uint32_t i = 8;
+    while (SIZE_CLASSES[i] < bytes) i++;
+    return i;
+}
+
+void poison(void* p, uint64_t n) {
+#ifdef GC_ASAN
+    ASAN_POISON_MEMORY_REGION(p, n);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+void unpoison(void* p, uint64_t n) {
+#ifdef GC_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
+// ---- Marking -----------------------------------------------------------------------------------
+
+void ms_push(HeapState* s, uint64_t p) {
+    if (s->ms_len >= s->ms_limit) {
+        s->ms_overflow = 1;
+        return;
+    }
+    if (s->ms_len == s->ms_cap) {
+        void* arr = s->ms;
+        if (grow_array(&arr, &s->ms_cap, s->ms_len, 8, s->ms_len + 1) != STATUS_OK) {
+            // The record stays marked; a rescan of the marked records finds its children.
+            s->ms_overflow = 1;
+            return;
+        }
+        s->ms = static_cast<uint64_t*>(arr);
+    }
+    s->ms[s->ms_len++] = p;
+}
+
+Large* large_find(HeapState* s, uint64_t w) {
+    uint64_t lo = 0, hi = s->nlarge;  // last entry whose record starts at or below w
+    while (hi - lo > 1) {
+        uint64_t mid = (lo + hi) / 2;
+        if (reinterpret_cast<uint64_t>(s->large[mid]) + LARGE_HEAD <= w) lo = mid;
+        else hi = mid;
+    }
+    if (s->nlarge == 0) return nullptr;
+    Large* h = s->large[lo];
+    uint64_t start = reinterpret_cast<uint64_t>(h) + LARGE_HEAD;
+    if (w < start || w - start >= h->bytes) return nullptr;
+    return h;
+}
+
+// The block and cell index of a word that points into a live small record, else null.
+inline Block* small_find(HeapState* s, uint64_t w, uint32_t* idx) {
+    uint64_t off = w - reinterpret_cast<uint64_t>(s->region);
+    if (off >= s->region_used) return nullptr;
+    uint64_t bi = off >> BLOCK_SHIFT;
+    if (s->block_state[bi] != BS_USED) return nullptr;
+    Block* b = &s->blocks[bi];
+    uint64_t co = off & (BLOCK - 1);
+    if (co >= uint64_t(b->ncells) * b->cell) return nullptr;
+    uint32_t i = uint32_t((co * b->recip) >> 32);
+    if (!(b->bits[i >> 6].alloc & (uint64_t(1) << (i & 63)))) return nullptr;
+    *idx = i;
+    return b;
+}
+
+inline void mark_word(HeapState* s, uint64_t w) {
+    uint64_t off = w - reinterpret_cast<uint64_t>(s->region);
+    if (off < s->region_used) {
+        uint32_t i;
+        Block* b = small_find(s, w, &i);
+        if (!b) return;
+        uint64_t bit = uint64_t(1) << (i & 63);
+        if (b->bits[i >> 6].mark & bit) return;
+        b->bits[i >> 6].mark |= bit;
+        ms_push(s, reinterpret_cast<uint64_t>(b->base) + uint64_t(i) * b->cell);
+        return;
+    }
+    if (w - s->large_lo < s->large_span) {
+        Large* h = large_find(s, w);
+        if (!h || h->mark) return;
+        h->mark = 1;
+        ms_push(s, reinterpret_cast<uint64_t>(h) + LARGE_HEAD);
+    }
+}
+
+void trace_record(HeapState* s, uint64_t p) {
+    uint32_t type;
+    uint64_t bytes;
+    uint64_t off = p - reinterpret_cast<uint64_t>(s->region);
+    if (off < s->region_used) {
+        Block* b = &s->blocks[off >> BLOCK_SHIFT];
+        type = b->type;
+        bytes = b->cell;
+    } else {
+        Large* h = reinterpret_cast<Large*>(p - LARGE_HEAD);
+        type = h->type;
+        bytes = h->bytes;
+    }
+    const TypeDesc& d = s->types[type].d;
+    const uint64_t* w = reinterpret_cast<const uint64_t*>(p);
+    switch (d.kind) {
+        case TRACE_MAP: {
+            uint64_t m = d.ref_map;
+            uint64_t words = bytes / 8;
+            if (words < 64) m &= (uint64_t(1) << words) - 1;
+            while (m) {
+                mark_word(s, w[__builtin_ctzll(m)]);
+                m &= m - 1;
+            }
+            break;
+        }
+        case TRACE_ALL:
+            for (uint64_t i = 0, n = bytes / 8; i < n; i++) mark_word(s, w[i]);
+            break;
+        case TRACE_FN:
+            d.trace(reinterpret_cast<void*>(p), bytes);
+            break;
+        default:
+            break;
+    }
+}
+
+// Records taken from the mark stack wait in a small ring after a prefetch, so that the cache miss
+// of reading one overlaps with tracing the ones before it.
+constexpr uint32_t PREFETCH_RING = 8;
+
+void drain(HeapState* s) {
+    uint64_t ring[PREFETCH_RING];
+    uint32_t head = 0, n = 0;
+    while (s->ms_len || n) {
+        while (n < PREFETCH_RING && s->ms_len) {
+            uint64_t p = s->ms[--s->ms_len];
+            __builtin_prefetch(reinterpret_cast<const void*>(p));
+            ring[(head + n) % PREFETCH_RING] = p;
+            n++;
+        }
+        uint64_t p = ring[head];
+        head = (head + 1) % PREFETCH_RING;
+        n--;
+        trace_record(s, p);
+    }
+}
+
+// After the mark stack overflowed: trace every marked record again until nothing is dropped.
+void recover_overflow(HeapState* s) {
+    while (s->ms_overflow) {
+        s->ms_overflow = 0;
+        for (uint64_t bi = 0; bi < s->region_top; bi++) {
+            if (s->block_state[bi] != BS_USED) continue;
+            Block* b = &s->blocks[bi];
+            for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) {
+                uint64_t m = b->bits[wi].mark;
+                while (m) {
+                    uint32_t i = wi * 64 + uint32_t(__builtin_ctzll(m));
+                    m &= m - 1;
+                    trace_record(s, reinterpret_cast<uint64_t>(b->base) + uint64_t(i) * b->cell);
+                    drain(s);
+                }
+            }
+        }
+        for (uint64_t i = 0; i < s->nlarge; i++) {
+            if (!s->large[i]->mark) continue;
+            trace_record(s, reinterpret_cast<uint64_t>(s->large[i]) + LARGE_HEAD);
+            drain(s);
+        }
+    }
+}
+
+#ifdef GC_ASAN
+// With detect_stack_use_after_return on, locals live in ASan's fake frames; a stack word that
+// points into one stands for the frame's contents.
+__attribute__((no_sanitize("address"))) void scan_fake_frame(HeapState* s, void* fake, uint64_t w) {
+    void* beg = nullptr;
+    void* end = nullptr;
+    if (!__asan_addr_is_in_fake_stack(fake, reinterpret_cast<void*>(w), &beg, &end)) return;
+    for (uint64_t a = (reinterpret_cast<uint64_t>(beg) + 7) & ~uint64_t(7); a + 8 <= reinterpret_cast<uint64_t>(end);
+         a += 8)
+        mark_word(s, *reinterpret_cast<const uint64_t*>(a));
+}
+#endif
+
+// Reads every aligned word of a stack range; redzones included, hence no address checks.
+__attribute__((no_sanitize("address"), noinline)) void scan_range(HeapState* s, uint64_t lo, uint64_t hi) {
+#ifdef GC_ASAN
+    void* fake = __asan_get_current_fake_stack();
+#endif
+    for (uint64_t a = (lo + 7) & ~uint64_t(7); a + 8 <= hi; a += 8) {
+        uint64_t w = *reinterpret_cast<const volatile uint64_t*>(a);
+        mark_word(s, w);
+#ifdef GC_ASAN
+        if (fake) scan_fake_frame(s, fake, w);
+#endif
+    }
+}
+
+// Spills the callee-saved registers into this frame, then scans from the stack pointer up.
+__attribute__((no_sanitize("address"), noinline)) void scan_stack(HeapState* s) {
+    __builtin_unwind_init();
+    uint64_t sp;
+#if defined(__x86_64__)
+    volatile uint64_t regs[6];
+    __asm__ volatile(
+        "movq %%rbx, 0(%1)\n\t"
+        "movq %%rbp, 8(%1)\n\t"
+        "movq %%r12, 16(%1)\n\t"
+        "movq %%r13, 24(%1)\n\t"
+        "movq %%r14, 32(%1)\n\t"
+        "movq %%r15, 40(%1)\n\t"
+        "movq %%rsp, %0\n\t"
+        : "=r"(sp)
+        : "r"(regs)
+        : "memory");
+#else
+    volatile uint64_t here = 0;
+    sp = reinterpret_cast<uint64_t>(&here);
+#endif
+    scan_range(s, sp, s->stack_bottom);
+    __asm__ volatile("" ::: "memory");  // keep the frame (and the spilled registers) until the scan ends
+}
+
+// ---- Sweeping ----------------------------------------------------------------------------------
+
+// Mapping fresh inaccessible pages over a free block gives its memory back; answers 1 when done.
+int block_decommit(HeapState* s, uint64_t bi) {
+    uint8_t* addr = s->region + (bi << BLOCK_SHIFT);
+    int64_t r = sys::mmap(addr, BLOCK, sys::PROT_NONE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS | MAP_FIXED_ | MAP_NORESERVE_,
+                          -1, 0);
+    if (sys::failed(r)) return 0;
+    unpoison(addr, BLOCK);
+    s->block_state[bi] = BS_DECOMMITTED;
+    s->mapped -= BLOCK;
+    return 1;
+}
+
+void block_release(HeapState* s, uint64_t bi) {
+    s->block_state[bi] = BS_FREE;
+    s->pooled++;
+    // Keep what the mutator will fill again before the next collection; give back the rest.
+    uint64_t keep = s->trigger / BLOCK > POOL_KEEP ? s->trigger / BLOCK : POOL_KEEP;
+    if (s->pooled > keep && block_decommit(s, bi)) s->pooled--;
+    s->free_blocks[s->nfree_blocks++] = uint32_t(bi);
+}
+
+// Gives back pooled blocks until `need` more bytes fit under the limit; answers 1 when they do.
+int make_room(HeapState* s, uint64_t need) {
+    for (uint64_t i = s->nfree_blocks; i-- > 0 && s->pooled && s->mapped + need > s->limit;) {
+        uint64_t bi = s->free_blocks[i];
+        if (s->block_state[bi] == BS_FREE && block_decommit(s, bi)) s->pooled--;
+    }
+    return s->mapped + need <= s->limit;
+}
+
+void sweep(HeapState* s) {
+    for (uint32_t c = 0; c < s->nclasses; c++) s->classes[c].avail = nullptr;
+    uint64_t live_bytes = 0, live_records = 0;
+    for (uint64_t bi = s->region_top; bi-- > 0;) {
+        if (s->block_state[bi] != BS_USED) continue;
+        Block* b = &s->blocks[bi];
+        uint32_t live = 0;
+        uint8_t* cells = b->base;
+        for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) {
+            uint64_t a = b->bits[wi].alloc, m = b->bits[wi].mark;
+            uint64_t dead = a & ~m;
+            while (dead) {
+                uint32_t i = wi * 64 + uint32_t(__builtin_ctzll(dead));
+                dead &= dead - 1;
+                uint8_t* p = cells + uint64_t(i) * b->cell;
+                if (s->stress) __builtin_memset(p, STRESS_FILL, b->cell);
+                poison(p, b->cell);
+            }
+            b->bits[wi].alloc = a & m;
+            b->bits[wi].mark = 0;
+            live += uint32_t(__builtin_popcountll(a & m));
+        }
+        b->nfree = b->ncells - live;
+        b->cursor = 0;
+        live_bytes += uint64_t(live) * b->cell;
+        live_records += live;
+        if (live == 0) {
+            block_release(s, bi);
+        } else if (b->nfree) {
+            AllocClass& c = s->classes[b->cls];
+            b->next = c.avail;
+            c.avail = b;
+        }
+    }
+    uint64_t kept = 0;
+    for (uint64_t i = 0; i < s->nlarge; i++) {
+        Large* h = s->large[i];
+        if (h->mark) {
+            h->mark = 0;
+            live_bytes += h->bytes;
+            live_records++;
+            s->large[kept++] = h;
+        } else {
+            s->mapped -= h->map_bytes;
+            (void)sys::munmap(h, h->map_bytes);  // a failed unmap only leaks
+        }
+    }
+    s->nlarge = kept;
+    if (kept) {
+        s->large_lo = reinterpret_cast<uint64_t>(s->large[0]) + LARGE_HEAD;
+        Large* last = s->large[kept - 1];
+        s->large_span = reinterpret_cast<uint64_t>(last) + LARGE_HEAD + last->bytes - s->large_lo;
+    } else {
+        s->large_lo = 0;
+        s->large_span = 0;
+    }
+    s->live_after = live_bytes;
+    s->live_records_after = live_records;
+}
+
+void run_collection(HeapState* s) {
+    uint64_t t0 = sys::now_us();
+    s->in_collect = 1;
+    heap.marking = 1;
+    for (uint64_t i = 0; i < s->nroots; i++) {
+        mark_word(s, *reinterpret_cast<const uint64_t*>(s->roots[i]));
+        drain(s);
+    }
+    for (uint64_t i = 0; i < s->nranges; i++) {
+        scan_range(s, s->ranges[i].lo, s->ranges[i].hi);
+        drain(s);
+    }
+    scan_stack(s);
+    drain(s);
+    recover_overflow(s);
+    heap.marking = 2;
+    sweep(s);
+    heap.marking = 0;
+    heap.collections++;
+    s->since = 0;
+    s->records_since = 0;
+    s->trigger = s->live_after > MIN_TRIGGER ? s->live_after : MIN_TRIGGER;
+    s->in_collect = 0;
+    uint64_t dt = sys::now_us() - t0;
+    s->pause_total_us += dt;
+    if (dt > s->pause_max_us) s->pause_max_us = dt;
+    // A callback may remove itself or others: run over a copy.
+    Callback cbs[MAX_CALLBACKS];
+    uint32_t n = s->ncallbacks;
+    for (uint32_t i = 0; i < n; i++) cbs[i] = s->callbacks[i];
+    s->in_callbacks = 1;
+    for (uint32_t i = 0; i < n; i++) cbs[i].fn(cbs[i].ctx);
+    s->in_callbacks = 0;
+}
+
+// ---- Allocation --------------------------------------------------------------------------------
+
+Block* block_new(HeapState* s, uint32_t cls) {
+    uint64_t bi;
+    if (s->nfree_blocks) {
+        bi = s->free_blocks[s->nfree_blocks - 1];
+        if (s->block_state[bi] == BS_DECOMMITTED) {
+            if (!make_room(s, BLOCK)) return nullptr;
+            if (sys::failed(sys::mprotect(s->region + (bi << BLOCK_SHIFT), BLOCK, sys::PROT_READ | sys::PROT_WRITE)))
+                return nullptr;
+            s->mapped += BLOCK;
+        } else {
+            s->pooled--;
+        }
+        s->nfree_blocks--;
+    } else {
+        if (s->region_top >= s->region_blocks || s->mapped + BLOCK > s->limit) return nullptr;
+        bi = s->region_top;
+        if (sys::failed(sys::mprotect(s->region + (bi << BLOCK_SHIFT), BLOCK, sys::PROT_READ | sys::PROT_WRITE)))
+            return nullptr;
+        s->mapped += BLOCK;
+        s->region_top++;
+        s->region_used = s->region_top << BLOCK_SHIFT;
+    }
+    Block* b = &s->blocks[bi];
+    __builtin_memset(b, 0, sizeof(Block));
+    b->base = s->region + (bi << BLOCK_SHIFT);
+    const AllocClass& c = s->classes[cls];
+    b->cls = cls;
+    b->type = c.type;
+    b->cell = c.cell;
+    b->ncells = uint32_t(BLOCK / c.cell);
+    b->nfree = b->ncells;
+    b->recip = uint32_t(((uint64_t(1) << 32) + c.cell - 1) / c.cell);
+    poison(b->base, BLOCK);
+    s->block_state[bi] = BS_USED;
+    return b;
+}
+
+void* alloc_small(HeapState* s, uint32_t cls) {
+    AllocClass& c = s->classes[cls];
+    Block* b = c.avail;
+    if (!b) {
+        b = block_new(s, cls);
+        if (!b) return nullptr;
+        b->next = nullptr;
+        c.avail = b;
+    }
+    uint32_t wi = b->cursor;
+    while (b->bits[wi].alloc == ~uint64_t(0)) wi++;
+    b->cursor = wi;
+    uint32_t i = wi * 64 + uint32_t(__builtin_ctzll(~b->bits[wi].alloc));
+    b->bits[wi].alloc |= uint64_t(1) << (i & 63);
+    if (--b->nfree == 0) c.avail = b->next;
+    uint8_t* p = b->base + uint64_t(i) * b->cell;
+    unpoison(p, b->cell);
+    if (b->cell <= 64) {  // most records: plain stores beat a call
+        uint64_t* w = reinterpret_cast<uint64_t*>(p);
+        w[0] = 0;
+        w[1] = 0;
+        if (b->cell > 16) {
+            w[2] = 0;
+            w[3] = 0;
+        }
+        if (b->cell > 32) {
+            w[4] = 0;
+            w[5] = 0;
+        }
+        if (b->cell > 48) {
+            w[6] = 0;
+            w[7] = 0;
+        }
+    } else {
+        __builtin_memset(p, 0, b->cell);
+    }
+    return p;
+}
+
+void* alloc_large(HeapState* s, uint32_t type, uint64_t bytes) {
+    uint64_t map_bytes = round_page(LARGE_HEAD + bytes);
+    if (!make_room(s, map_bytes)) return nullptr;
+    if (s->nlarge == s->large_cap) {
+        void* arr = s->large;
+        if (grow_array(&arr, &s->large_cap, s->nlarge, sizeof(Large*), s->nlarge + 1) != STATUS_OK) return nullptr;
+        s->large = static_cast<Large**>(arr);
+    }
+    Large* h = static_cast<Large*>(map_pages(map_bytes));
+    if (!h) return nullptr;
+    h->map_bytes = map_bytes;
+    h->bytes = bytes;
+    h->type = type;
+    h->mark = 0;
+    uint64_t pos = s->nlarge;
+    while (pos > 0 && s->large[pos - 1] > h) {
+        s->large[pos] = s->large[pos - 1];
+        pos--;
+    }
+    s->large[pos] = h;
+    s->nlarge++;
+    s->large_lo = reinterpret_cast<uint64_t>(s->large[0]) + LARGE_HEAD;
+    Large* last = s->large[s->nlarge - 1];
+    s->large_span = reinterpret_cast<uint64_t>(last) + LARGE_HEAD + last->bytes - s->large_lo;
+    s->mapped += map_bytes;
+    return reinterpret_cast<uint8_t*>(h) + LARGE_HEAD;
+}
+
+// The allocation class of (type, size class), made on first use; 0xFFFF when the table is full.
+uint32_t class_of(HeapState* s, uint32_t type, uint32_t sc) {
+    TypeEntry& t = s->types[type];
+    if (t.cls_of[sc]) return t.cls_of[sc] - 1u;
+    if (s->nclasses >= MAX_CLASSES) return 0xFFFF;
+    uint32_t c = s->nclasses++;
+    s->classes[c].type = type;
+    s->classes[c].cell = SIZE_CLASSES[sc];
+    s->classes[c].avail = nullptr;
+    t.cls_of[sc] = uint16_t(c + 1);
+    return c;
+}
+
+uint32_t add_type(HeapState* s, const TypeDesc& d) {
+    if (s->ntypes >= MAX_TYPES) return 0;
+    if (d.kind > TRACE_FN || (d.kind == TRACE_FN && !d.trace) || d.size > MAX_RECORD) return 0;
+    if (d.kind == TRACE_MAP && d.size) {
+        uint64_t words = d.size / 8;
+        if (words < 64 && (d.ref_map >> words)) return 0;  // a reference word beyond the record
+    }
+    uint32_t id = s->ntypes++;
+    TypeEntry& t = s->types[id];
+    __builtin_memset(&t, 0, sizeof t);
+    t.d = d;
+    t.sc = d.size && d.size <= SMALL_MAX ? size_class(d.size) : NUM_SC;
+    t.cls = 0xFFFF;
+    return id;
+}
+
+void trace_map_table(void* rec, uint64_t bytes) {
+    const uint64_t* w = static_cast<const uint64_t*>(rec);
+    uint64_t flags = w[0];
+    uint64_t n = (bytes - 8) / 24;
+    for (uint64_t i = 0; i < n; i++) {
+        const uint64_t* e = w + 1 + i * 3;
+        if (e[0] != 1) continue;
+        if (flags & MAP_KEY_REF) trace_word(e[1]);
+        if (flags & MAP_VAL_REF) trace_word(e[2]);
+    }
+}
+
+}  // namespace
+
+// ---- Set-up ------------------------------------------------------------------------------------
+
+uint32_t heap_init(const HeapConfig* cfg) {
+    if (heap.st) return STATUS_OK;
+    uint64_t st_bytes = round_page(sizeof(HeapState));
+    HeapState* s = static_cast<HeapState*>(map_pages(st_bytes));
+    if (!s) return STATUS_NO_MEMORY;
+    // Reserve the block region, aligned to a block, as inaccessible address space.
+    uint64_t want = REGION_WANT;
+    int64_t r = -1;
+    for (;;) {
+        r = sys::mmap(nullptr, want + BLOCK, sys::PROT_NONE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS | MAP_NORESERVE_, -1,
+                      0);
+        if (!sys::failed(r) || want <= REGION_MIN) break;
+        want /= 2;
+    }
+    if (sys::failed(r)) {
+        (void)sys::munmap(s, st_bytes);
+        return STATUS_NO_MEMORY;
+    }
+    uint64_t base = (uint64_t(r) + BLOCK - 1) & ~(BLOCK - 1);
+    s->region = reinterpret_cast<uint8_t*>(base);
+    s->region_bytes = want;
+    s->region_blocks = want >> BLOCK_SHIFT;
+    s->block_state = static_cast<uint8_t*>(map_pages(round_page(s->region_blocks)));
+    s->blocks = static_cast<Block*>(map_pages(round_page(s->region_blocks * sizeof(Block))));
+    s->free_blocks = static_cast<uint32_t*>(map_pages(round_page(s->region_blocks * 4)));
+    s->ms = static_cast<uint64_t*>(map_pages(MARK_STACK_FIRST * 8));
+    s->ms_cap = MARK_STACK_FIRST;
+    s->ms_limit = ~uint64_t(0);
+    if (!s->block_state || !s->blocks || !s->free_blocks || !s->ms) {
+        if (s->block_state) (void)sys::munmap(s->block_state, round_page(s->region_blocks));
+        if (s->blocks) (void)sys::munmap(s->blocks, round_page(s->region_blocks * sizeof(Block)));
+        if (s->free_blocks) (void)sys::munmap(s->free_blocks, round_page(s->region_blocks * 4));
+        if (s->ms) (void)sys::munmap(s->ms, MARK_STACK_FIRST * 8);
+        (void)sys::munmap(reinterpret_cast<void*>(r), want + BLOCK);
+        (void)sys::munmap(s, st_bytes);
+        return STATUS_NO_MEMORY;
+    }
+    s->limit = cfg && cfg->limit ? cfg->limit : DEFAULT_LIMIT;
+    s->trigger = MIN_TRIGGER;
+    if (cfg && cfg->stack_bottom) s->stack_bottom = reinterpret_cast<uint64_t>(cfg->stack_bottom);
+    else if (&__libc_stack_end && __libc_stack_end) s->stack_bottom = reinterpret_cast<uint64_t>(__libc_stack_end);
+    else s->stack_bottom = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+    const char* e = getenv("TAMREL_GC_STRESS");
+    s->stress = e && e[0] == '1' && e[1] == 0;
+
+    s->ntypes = 1;  // type 0 is no type
+    (void)add_type(s, {"GcVec", sizeof(GcVec), TRACE_MAP, ref_bit(0), nullptr});
+    (void)add_type(s, {"GcMap", sizeof(GcMap), TRACE_MAP, ref_bit(0), nullptr});
+    (void)add_type(s, {"refs", 0, TRACE_ALL, 0, nullptr});
+    (void)add_type(s, {"words", 0, TRACE_NONE, 0, nullptr});
+    (void)add_type(s, {"map table", 0, TRACE_FN, 0, trace_map_table});
+    heap.st = s;
+    return STATUS_OK;
+}
+
+uint32_t type_new(const TypeDesc& d) {
+    HeapState* s = S();
+    return s ? add_type(s, d) : 0;
+}
+
+// ---- Allocation --------------------------------------------------------------------------------
+
+Result<void*> alloc_sized(uint32_t type, uint64_t bytes) {
+    HeapState* s = S();
+    if (!s || type == 0 || type >= s->ntypes || s->in_collect || bytes > MAX_RECORD) return {STATUS_NO_MEMORY, nullptr};
+    bytes = bytes ? (bytes + 15) & ~uint64_t(15) : MIN_CELL;
+    bool collected = false;
+    if (!s->in_callbacks && (s->stress || s->since >= s->trigger)) {
+        run_collection(s);
+        collected = true;
+    }
+    void* p;
+    uint64_t got;
+    if (bytes <= SMALL_MAX) {
+        uint32_t sc = size_class(bytes);
+        uint32_t cls = class_of(s, type, sc);
+        if (cls == 0xFFFF) return {STATUS_NO_MEMORY, nullptr};
+        p = alloc_small(s, cls);
+        if (!p && !collected && !s->in_callbacks) {
+            run_collection(s);
+            p = alloc_small(s, cls);
+        }
+        got = SIZE_CLASSES[sc];
+    } else {
+        p = alloc_large(s, type, bytes);
+        if (!p && !collected && !s->in_callbacks) {
+            run_collection(s);
+            p = alloc_large(s, type, bytes);
+        }
+        got = bytes;
+    }
+    if (!p) return {STATUS_NO_MEMORY, nullptr};
+    s->since += got;
+    s->records_since++;
+    s->allocated_bytes += got;
+    s->allocated_records++;
+    return {STATUS_OK, p};
+}
+
+Result<void*> alloc(uint32_t type) {
+    HeapState* s = S();
+    if (!s || type == 0 || type >= s->ntypes) return {STATUS_NO_MEMORY, nullptr};
+    TypeEntry& t = s->types[type];
+    // The common case: a small fixed-size record, no collection due, a block with room.
+    if (t.cls != 0xFFFF && !s->stress && s->since < s->trigger && !s->in_collect) {
+        AllocClass& c = s->classes[t.cls];
+        if (c.avail) {
+            void* p = alloc_small(s, t.cls);
+            s->since += c.cell;
+            s->records_since++;
+            s->allocated_bytes += c.cell;
+            s->allocated_records++;
+            return {STATUS_OK, p};
+        }
+    }
+    if (t.cls == 0xFFFF && t.sc < NUM_SC) {
+        uint32_t c = class_of(s, type, t.sc);
+        if (c != 0xFFFF) t.cls = c;
+    }
+    return alloc_sized(type, t.d.size);
+}
+
+// ---- Barrier, roots, collection ----------------------------------------------------------------
+
+void barrier_slow(void* obj, uint64_t* slot, uint64_t value) {
+    (void)obj;
+    *slot = value;
+    heap.barrier_count++;
+    // Insertion barrier: a reference stored while marking is under way is marked now, so a record
+    // already traced cannot hide an unmarked one.
+    HeapState* s = S();
+    if (s && heap.marking == 1) mark_word(s, value);
+}
+
+void trace_word(uint64_t w) {
+    HeapState* s = S();
+    if (s && heap.marking == 1) mark_word(s, w);
+}
+
+uint32_t root_add(void* slot) {
+    HeapState* s = S();
+    if (!s || !slot) return STATUS_NO_MEMORY;
+    void* arr = s->roots;
+    if (grow_array(&arr, &s->roots_cap, s->nroots, sizeof(void*), s->nroots + 1) != STATUS_OK) return STATUS_NO_MEMORY;
+    s->roots = static_cast<void**>(arr);
+    s->roots[s->nroots++] = slot;
+    return STATUS_OK;
+}
+
+void root_remove(void* slot) {
+    HeapState* s = S();
+    if (!s) return;
+    for (uint64_t i = s->nroots; i-- > 0;) {
+        if (s->roots[i] != slot) continue;
+        s->roots[i] = s->roots[--s->nroots];
+        return;
+    }
+}
+
+uint32_t range_add(const void* lo, const void* hi) {
+    HeapState* s = S();
+    if (!s || lo > hi) return STATUS_NO_MEMORY;
+    void* arr = s->ranges;
+    if (grow_array(&arr, &s->ranges_cap, s->nranges, sizeof(Range), s->nranges + 1) != STATUS_OK)
+        return STATUS_NO_MEMORY;
+    s->ranges = static_cast<Range*>(arr);
+    s->ranges[s->nranges++] = {reinterpret_cast<uint64_t>(lo), reinterpret_cast<uint64_t>(hi)};
+    return STATUS_OK;
+}
+
+void range_remove(const void* lo) {
+    HeapState* s = S();
+    if (!s) return;
+    for (uint64_t i = s->nranges; i-- > 0;) {
+        if (s->ranges[i].lo != reinterpret_cast<uint64_t>(lo)) continue;
+        s->ranges[i] = s->ranges[--s->nranges];
+        return;
+    }
+}
+
+void* stack_bottom() {
+    HeapState* s = S();
+    return s ? reinterpret_cast<void*>(s->stack_bottom) : nullptr;
+}
+
+void set_stack_bottom(void* p) {
+    HeapState* s = S();
+    if (s) s->stack_bottom = reinterpret_cast<uint64_t>(p);
+}
+
+void collect() {
+    HeapState* s = S();
+    if (!s || s->in_collect || s->in_callbacks) return;
+    run_collection(s);
+}
+
+uint32_t on_collect(CollectFn fn, void* ctx) {
+    HeapState* s = S();
+    if (!s || !fn || s->ncallbacks >= MAX_CALLBACKS) return STATUS_NO_MEMORY;
+    s->callbacks[s->ncallbacks++] = {fn, ctx};
+    return STATUS_OK;
+}
+
+void on_collect_remove(CollectFn fn, void* ctx) {
+    HeapState* s = S();
+    if (!s) return;
+    for (uint32_t i = 0; i < s->ncallbacks; i++) {
+        if (s->callbacks[i].fn != fn || s->callbacks[i].ctx != ctx) continue;
+        for (uint32_t j = i + 1; j < s->ncallbacks; j++) s->callbacks[j - 1] = s->callbacks[j];
+        s->ncallbacks--;
+        return;
+    }
+}
+
+// ---- Queries -----------------------------------------------------------------------------------
+
+void* record_start(const void* p) {
+    HeapState* s = S();
+    if (!s) return nullptr;
+    uint64_t w = reinterpret_cast<uint64_t>(p);
+    uint32_t i;
+    if (Block* b = small_find(s, w, &i)) return b->base + uint64_t(i) * b->cell;
+    if (w - s->large_lo < s->large_span) {
+        if (Large* h = large_find(s, w)) return reinterpret_cast<uint8_t*>(h) + LARGE_HEAD;
+    }
+    return nullptr;
+}
+
+int is_record(const void* p) { return record_start(p) != nullptr; }
+
+uint32_t record_type(const void* p) {
+    void* r = record_start(p);
+    if (!r) return 0;
+    HeapState* s = S();
+    uint64_t w = reinterpret_cast<uint64_t>(r);
+    uint64_t off = w - reinterpret_cast<uint64_t>(s->region);
+    if (off < s->region_used) return s->blocks[off >> BLOCK_SHIFT].type;
+    return reinterpret_cast<Large*>(w - LARGE_HEAD)->type;
+}
+
+uint64_t record_size(const void* p) {
+    void* r = record_start(p);
+    if (!r) return 0;
+    HeapState* s = S();
+    uint64_t w = reinterpret_cast<uint64_t>(r);
+    uint64_t off = w - reinterpret_cast<uint64_t>(s->region);
+    if (off < s->region_used) return s->blocks[off >> BLOCK_SHIFT].cell;
+    return reinterpret_cast<Large*>(w - LARGE_HEAD)->bytes;
+}
+
+Stats stats() {
+    Stats r = {};
+    HeapState* s = S();
+    r.collections = heap.collections;
+    r.full_collections = heap.collections;
+    if (!s) return r;
+    r.live_bytes = s->live_after + s->since;
+    r.live_records = s->live_records_after + s->records_since;
+    r.heap_bytes = s->mapped - s->pooled * BLOCK;
+    r.pooled_bytes = s->pooled * BLOCK;
+    r.limit = s->limit;
+    r.pause_total_us = s->pause_total_us;
+    r.pause_max_us = s->pause_max_us;
+    r.allocated_bytes = s->allocated_bytes;
+    r.allocated_records = s->allocated_records;
+    return r;
+}
+
+void reset_pause_max() {
+    if (HeapState* s = S()) s->pause_max_us = 0;
+}
+
+void set_limit(uint64_t bytes) {
+    if (HeapState* s = S()) s->limit = bytes ? bytes : DEFAULT_LIMIT;
+}
+
+void set_mark_stack_limit(uint64_t entries) {
+    if (HeapState* s = S()) s->ms_limit = entries ? entries : ~uint64_t(0);
+}
+
+int stress() { return heap.st && heap.st->stress ? 1 : 0; }
+
+void set_stress(int on) {
+    if (HeapState* s = S()) s->stress = on ? 1 : 0;
+}
+
+}  // namespace gc

@@ -1,0 +1,215 @@
+// The collected heap: records of the document, of style and of scripts.
+//
+// A non-moving mark-and-sweep collector over records allocated by record type.
+//
+// Set-up. `gc::heap_init(cfg)` maps the heap (cfg may be null for the defaults) and answers 0, or
+// 1 when the address space cannot be had; a second call answers 0 and changes nothing. With
+// TAMREL_GC_STRESS=1 in the environment at set-up, every allocation collects first.
+//
+// Types. `gc::type_new(desc)` registers a record type: its size and how to find its references
+// (a map of reference words, every word, none, or a trace function calling `gc::trace_word`).
+// Records are never freed one by one; what nothing reaches is reclaimed by a collection.
+//   uint32_t t = gc::type_new({"Strand", sizeof(Strand), gc::TRACE_MAP, gc::ref_bit(0), nullptr});
+//   Result<Strand*> r = gc::make<Strand>(t);       // zero-filled; status 1 when the heap is full
+//
+// Stores. Every store of a reference into a record goes through the write barrier:
+//   gc::set(s, &s->next, other);
+// Word fields that are not references may be written directly.
+//
+// Roots. The native stack and the registers are scanned conservatively (a word pointing anywhere
+// inside a record keeps it). Further roots: `gc::root_add(&slot)` for a reference slot outside
+// the heap, `gc::range_add(lo, hi)` for another stack's live range (fibers), and
+// `gc::set_stack_bottom(p)` to swap the scanned stack. Page memory (Buf, CpBuf) is never scanned:
+// a reference kept only there is not seen.
+//
+// Collection. Allocation collects when the bytes allocated since the last collection pass a
+// threshold that grows with the live size (at least 4 MiB, else the live size: the heap may double
+// between collections); `gc::collect()` collects at once. The count of completed collections is
+// readable by address (`gc::collections_addr()`), and functions registered with `gc::on_collect`
+// run after every collection (caches that keep raw addresses flush there). Callbacks may allocate
+// but never cause a collection; trace functions must not allocate. `gc::stats()` gives the
+// figures of the diagnostics report.
+//
+// Collected containers: `GcVec` (growable vector of references or plain words) and `GcMap`
+// (u64 key to reference or word). Making and growing answer 0 or status 1. Their storage is a
+// record of its own, replaced when it grows: read elements through the accessors, and keep no
+// address of an element across an allocation.
+//
+// Under AddressSanitizer the cells of reclaimed records are poisoned, so a reference the
+// collector could not see fails at its next use (run with detect_stack_use_after_return=0).
+#pragma once
+#include <cstdint>
+
+#include "foundation/result.h"
+
+namespace gc {
+
+// How the collector finds the references inside a record of a type.
+enum TraceKind : uint8_t {
+    TRACE_NONE = 0,  // plain words only
+    TRACE_MAP = 1,   // bit i of ref_map set: word i (byte offset 8*i) is a reference; words 0..63
+    TRACE_ALL = 2,   // every word is a reference (or null)
+    TRACE_FN = 3,    // trace(record, bytes) calls gc::trace_word for each reference it holds;
+                     // bytes is the allocated size, at least the size asked for (the rest is zero)
+};
+
+using TraceFn = void (*)(void* record, uint64_t bytes);
+
+struct TypeDesc {
+    const char* name;  // for diagnostics
+    uint64_t size;     // record size in bytes; 0 for types allocated only with alloc_sized
+    uint8_t kind;      // TraceKind
+    uint64_t ref_map;  // TRACE_MAP: which words are references
+    TraceFn trace;     // TRACE_FN
+};
+
+constexpr uint32_t MAX_TYPES = 1024;
+constexpr uint64_t DEFAULT_LIMIT = 4ull << 30;  // bytes of records the heap may hold
+
+struct HeapConfig {
+    uint64_t limit;      // heap limit in bytes; 0 for DEFAULT_LIMIT
+    void* stack_bottom;  // highest address of the native stack; null to find it
+};
+
+// The process-wide heap record. The fields before `collections` keep their places: the
+// JIT's fast barrier reads `marking` and bumps `barrier_count` at fixed offsets.
+struct Heap {
+    uint64_t marking;        // cycle word: 0 idle, 1 marking, 2 sweeping
+    uint64_t barrier_count;  // stores through the barrier's plain path
+    uint64_t collections;    // completed collections
+    struct HeapState* st;    // everything else; null before heap_init
+};
+constexpr uint64_t HEAP_MARKING_OFFSET = 0;
+constexpr uint64_t HEAP_BARRIER_COUNT_OFFSET = 8;
+constexpr uint64_t HEAP_COLLECTIONS_OFFSET = 16;
+
+extern Heap heap;
+
+[[nodiscard]] uint32_t heap_init(const HeapConfig* cfg);
+inline bool heap_ready() { return heap.st != nullptr; }
+
+// Types. Answers the type id (1 and up), or 0 when the registry is full or the description bad.
+uint32_t type_new(const TypeDesc& d);
+constexpr uint64_t ref_bit(uint32_t word) { return uint64_t(1) << word; }
+
+// Allocation. Records are zero-filled and 16-byte aligned. Status 1 when the heap is exhausted
+// (after a collection), and for a type that was never registered or an allocation from inside a
+// trace function.
+Result<void*> alloc(uint32_t type);
+Result<void*> alloc_sized(uint32_t type, uint64_t bytes);
+template <class T>
+inline Result<T*> make(uint32_t type) {
+    Result<void*> r = alloc(type);
+    return Result<T*>{r.status, static_cast<T*>(r.value)};
+}
+
+// The write barrier. Every store of a reference into a heap record goes through it, so that
+// incremental or generational marking can be added behind this one call point. While no
+// collection is under way it stores and counts.
+void barrier_slow(void* obj, uint64_t* slot, uint64_t value);
+template <class F, class V>
+inline void set(void* obj, F* slot, V value) {
+    static_assert(sizeof(F) == 8, "references are 8-byte words");
+    if (heap.marking != 0) {
+        F f = value;
+        uint64_t w;
+        __builtin_memcpy(&w, &f, 8);
+        barrier_slow(obj, reinterpret_cast<uint64_t*>(slot), w);
+        return;
+    }
+    *slot = value;
+    heap.barrier_count++;
+}
+
+// Inside a TRACE_FN: report one word that may be a reference (null and non-heap words are ignored).
+void trace_word(uint64_t w);
+inline void trace(const void* p) { trace_word(reinterpret_cast<uint64_t>(p)); }
+
+// Roots.
+[[nodiscard]] uint32_t root_add(void* slot);  // slot: address of a reference word
+void root_remove(void* slot);
+[[nodiscard]] uint32_t range_add(const void* lo, const void* hi);  // scanned conservatively
+void range_remove(const void* lo);
+void* stack_bottom();
+void set_stack_bottom(void* p);
+
+// Collection.
+void collect();
+inline const uint64_t* collections_addr() { return &heap.collections; }
+using CollectFn = void (*)(void* ctx);
+[[nodiscard]] uint32_t on_collect(CollectFn fn, void* ctx);  // at most MAX_CALLBACKS
+void on_collect_remove(CollectFn fn, void* ctx);
+constexpr uint32_t MAX_CALLBACKS = 64;
+
+// Queries.
+int is_record(const void* p);        // 1 when p points at or into a live record
+void* record_start(const void* p);   // the record p points into, null when none
+uint32_t record_type(const void* p); // its type, 0 when none
+uint64_t record_size(const void* p); // its allocated size in bytes, 0 when none
+
+struct Stats {
+    uint64_t collections;
+    uint64_t full_collections;   // every collection is full today
+    uint64_t live_bytes;         // after the last collection, plus what was allocated since
+    uint64_t live_records;
+    uint64_t heap_bytes;         // mapped and holding records
+    uint64_t pooled_bytes;       // mapped, empty, kept for reuse (given back when the limit needs it)
+    uint64_t limit;
+    uint64_t pause_total_us;
+    uint64_t pause_max_us;       // longest pause since the last reset_pause_max
+    uint64_t allocated_bytes;    // over the whole run
+    uint64_t allocated_records;
+};
+Stats stats();
+void reset_pause_max();
+void set_limit(uint64_t bytes);
+int stress();                 // 1 when collecting at every allocation
+void set_stress(int on);      // tests and tools only
+void set_mark_stack_limit(uint64_t entries);  // tests only: forces the overflow path; 0 lifts it
+
+// Growable vectors. VEC_REFS elements are references (traced), VEC_WORDS plain words.
+// Removing element 0 moves the rest down in meaning; it costs O(1): the live elements start at
+// `head` in the storage and are moved down only when the vector has to grow.
+constexpr uint64_t VEC_REFS = 0;
+constexpr uint64_t VEC_WORDS = 1;
+struct GcVec {
+    uint64_t* data;  // storage record, null while nothing was appended
+    uint64_t len;
+    uint64_t cap;    // words of storage
+    uint64_t head;   // storage index of element 0
+    uint64_t kind;
+};
+Result<GcVec*> vec_new(uint64_t kind);
+[[nodiscard]] uint32_t vec_push(GcVec* v, uint64_t w);
+[[nodiscard]] uint32_t vec_reserve(GcVec* v, uint64_t n);
+inline uint64_t vec_len(const GcVec* v) { return v ? v->len : 0; }
+inline uint64_t vec_get(const GcVec* v, uint64_t i) { return v && i < v->len ? v->data[v->head + i] : 0; }
+void vec_set(GcVec* v, uint64_t i, uint64_t w);  // ignored when i is out of range
+uint64_t vec_shift(GcVec* v);                    // removes element 0; answers it (0 when empty)
+uint64_t vec_pop(GcVec* v);                      // removes the last element; answers it (0 when empty)
+void vec_truncate(GcVec* v, uint64_t n);
+template <class T>
+[[nodiscard]] inline uint32_t vec_push_ref(GcVec* v, T* p) { return vec_push(v, reinterpret_cast<uint64_t>(p)); }
+template <class T>
+inline T* vec_get_ref(const GcVec* v, uint64_t i) { return reinterpret_cast<T*>(vec_get(v, i)); }
+
+// Maps from u64 keys to words. MAP_KEY_REF: keys are references kept alive by the map;
+// MAP_VAL_REF: values are.
+constexpr uint64_t MAP_KEY_REF = 1;
+constexpr uint64_t MAP_VAL_REF = 2;
+struct GcMap {
+    uint64_t* table;  // storage record: flags word, then cap entries of (state, key, value)
+    uint64_t count;
+    uint64_t cap;     // entries, a power of two (0 while empty)
+    uint64_t flags;
+    uint64_t used;    // entries full or deleted
+};
+Result<GcMap*> map_new(uint64_t flags);
+[[nodiscard]] uint32_t map_put(GcMap* m, uint64_t key, uint64_t value);
+int map_get(const GcMap* m, uint64_t key, uint64_t* value);  // 1 found, 0 not
+int map_remove(GcMap* m, uint64_t key);                      // 1 removed, 0 not present
+inline uint64_t map_count(const GcMap* m) { return m ? m->count : 0; }
+// Iteration: start with *pos = 0; answers 1 with the next entry, 0 at the end.
+int map_next(const GcMap* m, uint64_t* pos, uint64_t* key, uint64_t* value);
+
+}  // namespace gc

@@ -1,0 +1,218 @@
+// Collected containers: growable vectors and hash maps whose storage is itself a heap record.
+#include "platform/gc.h"
+
+namespace gc {
+
+namespace {
+
+// Internal type ids, registered first by heap_init.
+constexpr uint32_t T_VEC = 1;
+constexpr uint32_t T_MAP = 2;
+constexpr uint32_t T_REFS = 3;
+constexpr uint32_t T_WORDS = 4;
+constexpr uint32_t T_MAPTAB = 5;
+
+constexpr uint64_t VEC_FIRST_CAP = 4;
+constexpr uint64_t MAX_WORDS = uint64_t(1) << 37;  // storage beyond 1 TiB is refused
+constexpr uint64_t MAP_FIRST_CAP = 8;
+constexpr uint64_t ENTRY_WORDS = 3;  // state, key, value
+constexpr uint64_t E_EMPTY = 0;
+constexpr uint64_t E_FULL = 1;
+constexpr uint64_t E_DELETED = 2;
+
+inline void vstore(GcVec* v, uint64_t idx, uint64_t w) {
+    if (v->kind == VEC_REFS) set(v->data, &v->data[idx], w);
+    else v->data[idx] = w;
+}
+
+// Makes room for `need` elements from storage index 0: moves the elements down when half of the
+// storage lies before the head, else moves them into new storage of twice the size.
+uint32_t vec_room(GcVec* v, uint64_t need) {
+    if (need <= v->cap && (v->head >= v->cap / 2 || v->head + need <= v->cap)) {
+        if (v->head == 0) return STATUS_OK;
+        for (uint64_t i = 0; i < v->len; i++) vstore(v, i, v->data[v->head + i]);
+        for (uint64_t i = v->len; i < v->head + v->len; i++) vstore(v, i, 0);
+        v->head = 0;
+        return STATUS_OK;
+    }
+    if (need > MAX_WORDS) return STATUS_NO_MEMORY;
+    uint64_t ncap = v->cap * 2;
+    if (ncap < VEC_FIRST_CAP) ncap = VEC_FIRST_CAP;
+    if (ncap < need) ncap = need;
+    Result<void*> r = alloc_sized(v->kind == VEC_REFS ? T_REFS : T_WORDS, ncap * 8);
+    if (!r.ok()) return r.status;
+    uint64_t* nd = static_cast<uint64_t*>(r.value);
+    for (uint64_t i = 0; i < v->len; i++) {
+        if (v->kind == VEC_REFS) set(nd, &nd[i], v->data[v->head + i]);
+        else nd[i] = v->data[v->head + i];
+    }
+    set(v, &v->data, nd);
+    v->cap = ncap;
+    v->head = 0;
+    return STATUS_OK;
+}
+
+inline uint64_t mix(uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdull;
+    k ^= k >> 33;
+    k *= 0xc4ceb9fe1a85ec53ull;
+    k ^= k >> 33;
+    return k;
+}
+
+inline uint64_t* entry(uint64_t* table, uint64_t i) { return table + 1 + i * ENTRY_WORDS; }
+
+// The entry holding key, or null.
+uint64_t* map_find(const GcMap* m, uint64_t key) {
+    if (!m || m->cap == 0) return nullptr;
+    uint64_t mask = m->cap - 1;
+    uint64_t i = mix(key) & mask;
+    for (uint64_t n = 0; n < m->cap; n++, i = (i + 1) & mask) {
+        uint64_t* e = entry(m->table, i);
+        if (e[0] == E_EMPTY) return nullptr;
+        if (e[0] == E_FULL && e[1] == key) return e;
+    }
+    return nullptr;
+}
+
+uint32_t map_rehash(GcMap* m, uint64_t ncap) {
+    if (ncap > MAX_WORDS / ENTRY_WORDS) return STATUS_NO_MEMORY;
+    Result<void*> r = alloc_sized(T_MAPTAB, 8 * (1 + ncap * ENTRY_WORDS));
+    if (!r.ok()) return r.status;
+    uint64_t* nt = static_cast<uint64_t*>(r.value);
+    nt[0] = m->flags;
+    uint64_t mask = ncap - 1;
+    for (uint64_t j = 0; j < m->cap; j++) {
+        const uint64_t* e = entry(m->table, j);
+        if (e[0] != E_FULL) continue;
+        uint64_t i = mix(e[1]) & mask;
+        while (entry(nt, i)[0] != E_EMPTY) i = (i + 1) & mask;
+        uint64_t* d = entry(nt, i);
+        d[0] = E_FULL;
+        set(nt, &d[1], e[1]);
+        set(nt, &d[2], e[2]);
+    }
+    set(m, &m->table, nt);
+    m->cap = ncap;
+    m->used = m->count;
+    return STATUS_OK;
+}
+
+}  // namespace
+
+Result<GcVec*> vec_new(uint64_t kind) {
+    Result<GcVec*> r = make<GcVec>(T_VEC);
+    if (r.ok()) r.value->kind = kind == VEC_WORDS ? VEC_WORDS : VEC_REFS;
+    return r;
+}
+
+uint32_t vec_reserve(GcVec* v, uint64_t n) {
+    if (!v) return STATUS_NO_MEMORY;
+    if (v->head + n <= v->cap) return STATUS_OK;
+    return vec_room(v, n);
+}
+
+uint32_t vec_push(GcVec* v, uint64_t w) {
+    if (!v) return STATUS_NO_MEMORY;
+    if (v->head + v->len == v->cap) {
+        uint32_t st = vec_room(v, v->len + 1);
+        if (st != STATUS_OK) return st;
+    }
+    vstore(v, v->head + v->len, w);
+    v->len++;
+    return STATUS_OK;
+}
+
+void vec_set(GcVec* v, uint64_t i, uint64_t w) {
+    if (v && i < v->len) vstore(v, v->head + i, w);
+}
+
+uint64_t vec_shift(GcVec* v) {
+    if (!v || v->len == 0) return 0;
+    uint64_t w = v->data[v->head];
+    vstore(v, v->head, 0);  // the storage must not keep the element alive
+    v->len--;
+    v->head = v->len ? v->head + 1 : 0;
+    return w;
+}
+
+uint64_t vec_pop(GcVec* v) {
+    if (!v || v->len == 0) return 0;
+    uint64_t w = v->data[v->head + v->len - 1];
+    vstore(v, v->head + v->len - 1, 0);
+    v->len--;
+    if (v->len == 0) v->head = 0;
+    return w;
+}
+
+void vec_truncate(GcVec* v, uint64_t n) {
+    if (!v || n >= v->len) return;
+    for (uint64_t i = n; i < v->len; i++) vstore(v, v->head + i, 0);
+    v->len = n;
+    if (n == 0) v->head = 0;
+}
+
+Result<GcMap*> map_new(uint64_t flags) {
+    Result<GcMap*> r = make<GcMap>(T_MAP);
+    if (r.ok()) r.value->flags = flags & (MAP_KEY_REF | MAP_VAL_REF);
+    return r;
+}
+
+uint32_t map_put(GcMap* m, uint64_t key, uint64_t value) {
+    if (!m) return STATUS_NO_MEMORY;
+    if (uint64_t* e = map_find(m, key)) {
+        set(m->table, &e[2], value);
+        return STATUS_OK;
+    }
+    // Keep at least a quarter of the entries empty so that probes end; deleted entries count as used.
+    if ((m->used + 1) * 4 > m->cap * 3) {
+        uint64_t ncap = m->cap ? m->cap : MAP_FIRST_CAP;
+        while ((m->count + 1) * 2 > ncap) ncap *= 2;
+        uint32_t st = map_rehash(m, ncap);
+        if (st != STATUS_OK) return st;
+    }
+    uint64_t mask = m->cap - 1;
+    uint64_t i = mix(key) & mask;
+    while (entry(m->table, i)[0] == E_FULL) i = (i + 1) & mask;
+    uint64_t* e = entry(m->table, i);
+    if (e[0] == E_EMPTY) m->used++;
+    e[0] = E_FULL;
+    set(m->table, &e[1], key);
+    set(m->table, &e[2], value);
+    m->count++;
+    return STATUS_OK;
+}
+
+int map_get(const GcMap* m, uint64_t key, uint64_t* value) {
+    const uint64_t* e = map_find(m, key);
+    if (!e) return 0;
+    if (value) *value = e[2];
+    return 1;
+}
+
+int map_remove(GcMap* m, uint64_t key) {
+    uint64_t* e = map_find(m, key);
+    if (!e) return 0;
+    e[0] = E_DELETED;
+    set(m->table, &e[1], uint64_t(0));
+    set(m->table, &e[2], uint64_t(0));
+    m->count--;
+    return 1;
+}
+
+int map_next(const GcMap* m, uint64_t* pos, uint64_t* key, uint64_t* value) {
+    if (!m || !pos) return 0;
+    for (uint64_t i = *pos; i < m->cap; i++) {
+        const uint64_t* e = entry(m->table, i);
+        if (e[0] != E_FULL) continue;
+        if (key) *key = e[1];
+        if (value) *value = e[2];
+        *pos = i + 1;
+        return 1;
+    }
+    *pos = m->cap;
+    return 0;
+}
+
+}  // namespace gc
