@@ -64,18 +64,26 @@ int bytes_equal(const uint8_t* a, const uint8_t* b, uint64_t n) {
     return __builtin_memcmp(a, b, n) == 0 ? 1 : 0;
 }
 
-uint32_t names_find_bytes(const Names& t, const uint8_t* p, uint64_t n) {
-    if (t.slot_count == 0) return 0;
+// Probes for the bytes from their home slot: the id found, or 0 with *empty set to the empty
+// slot that ended the probe (where a new name with these bytes belongs).
+static uint32_t probe(const Names& t, const uint8_t* p, uint64_t n, uint64_t h, uint64_t* empty) {
     uint64_t mask = t.slot_count - 1;
-    uint64_t i = hashvalue(p, n) & mask;
+    uint64_t i = h & mask;
     // Fewer than half the slots are taken, so the probe meets an empty slot within slot_count steps.
     for (uint64_t step = 0; step < t.slot_count; step++) {
         uint32_t id = t.slots[i];
-        if (id == 0) return 0;
+        if (id == 0) break;
         if (t.lengths[id] == n && bytes_equal(t.pool.ptr + t.starts[id], p, n)) return id;
         i = (i + 1) & mask;
     }
+    *empty = i;
     return 0;
+}
+
+uint32_t names_find_bytes(const Names& t, const uint8_t* p, uint64_t n) {
+    if (t.slot_count == 0) return 0;
+    uint64_t empty;
+    return probe(t, p, n, hashvalue(p, n), &empty);
 }
 
 bool entries_grow(Names& t) {
@@ -128,11 +136,19 @@ bool hash_grow(Names& t) {
 }
 
 uint32_t names_of_bytes(Names& t, const uint8_t* p, uint64_t n) {
-    uint32_t known = names_find_bytes(t, p, n);
-    if (known != 0) return known;
+    uint64_t h = hashvalue(p, n);
+    uint64_t slot = 0;
+    if (t.slot_count != 0) {
+        uint32_t known = probe(t, p, n, h, &slot);
+        if (known != 0) return known;
+    }
     if (!has_room(t.pool.len, t.count, n)) return 0;
     if (t.count + 1 >= t.entry_cap && !entries_grow(t)) return 0;
-    if (2 * (t.count + 1) >= t.slot_count && !hash_grow(t)) return 0;
+    bool rehashed = false;
+    if (2 * (t.count + 1) >= t.slot_count) {
+        if (!hash_grow(t)) return 0;
+        rehashed = true;
+    }
     // The bytes may lie in the pool itself (a part of a longer name); the pool moves when it grows.
     const uint8_t* base = t.pool.ptr;
     bool in_pool = base != nullptr && p >= base && p < base + t.pool.len;
@@ -147,7 +163,12 @@ uint32_t names_of_bytes(Names& t, const uint8_t* p, uint64_t n) {
     t.starts[id] = uint32_t(start);
     t.lengths[id] = uint32_t(n);
     t.count = id;
-    hash_insert_raw(t, id);
+    // The probe above already found the new name's slot unless the slots were rebuilt since.
+    if (rehashed || t.slots[slot] != 0) {
+        hash_insert_raw(t, id);
+    } else {
+        t.slots[slot] = id;
+    }
     return id;
 }
 

@@ -141,6 +141,7 @@ struct HeapState {
     uint64_t ms_len;
     uint64_t ms_cap;
     uint32_t ms_overflow;
+    uint64_t ms_limit;       // entries; only tests lower it
 
     uint32_t ntypes;
     uint32_t nclasses;
@@ -229,6 +230,10 @@ void unpoison(void* p, uint64_t n) {
 // ---- Marking -----------------------------------------------------------------------------------
 
 void ms_push(HeapState* s, uint64_t p) {
+    if (s->ms_len >= s->ms_limit) {
+        s->ms_overflow = 1;
+        return;
+    }
     if (s->ms_len == s->ms_cap) {
         void* arr = s->ms;
         if (grow_array(&arr, &s->ms_cap, s->ms_len, 8, s->ms_len + 1) != STATUS_OK) {
@@ -730,6 +735,7 @@ uint32_t heap_init(const HeapConfig* cfg) {
     s->free_blocks = static_cast<uint32_t*>(map_pages(round_page(s->region_blocks * 4)));
     s->ms = static_cast<uint64_t*>(map_pages(MARK_STACK_FIRST * 8));
     s->ms_cap = MARK_STACK_FIRST;
+    s->ms_limit = ~uint64_t(0);
     if (!s->block_state || !s->blocks || !s->free_blocks || !s->ms) {
         if (s->block_state) (void)sys::munmap(s->block_state, round_page(s->region_blocks));
         if (s->blocks) (void)sys::munmap(s->blocks, round_page(s->region_blocks * sizeof(Block)));
@@ -976,6 +982,10 @@ void reset_pause_max() {
 
 void set_limit(uint64_t bytes) {
     if (HeapState* s = S()) s->limit = bytes ? bytes : DEFAULT_LIMIT;
+}
+
+void set_mark_stack_limit(uint64_t entries) {
+    if (HeapState* s = S()) s->ms_limit = entries ? entries : ~uint64_t(0);
 }
 
 int stress() { return heap.st && heap.st->stress ? 1 : 0; }

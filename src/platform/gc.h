@@ -165,6 +165,7 @@ void reset_pause_max();
 void set_limit(uint64_t bytes);
 int stress();                 // 1 when collecting at every allocation
 void set_stress(int on);      // tests and tools only
+void set_mark_stack_limit(uint64_t entries);  // tests only: forces the overflow path; 0 lifts it
 
 // Growable vectors. VEC_REFS elements are references (traced), VEC_WORDS plain words.
 // Removing element 0 moves the rest down in meaning; it costs O(1): the live elements start at

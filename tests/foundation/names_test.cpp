@@ -23,6 +23,12 @@ struct Table {
     ~Table() { names::names_free(t); }
 };
 
+std::string numbered(uint32_t id) {
+    std::string s = "n";
+    s += std::to_string(id);
+    return s;
+}
+
 std::vector<std::string> split(const char* text) {
     std::vector<std::string> out;
     std::string cur;
@@ -39,6 +45,11 @@ std::vector<std::string> split(const char* text) {
 }
 
 TEST(Tag, ListSplitsIntoTheFixedIds) {
+    Buf fresh{};
+    tag::tab_bytes(fresh);
+    EXPECT_EQ(fresh.len, tag::TAB_LEN);
+    EXPECT_EQ(fresh.cap, 1024u);
+    mem::buf_free(fresh);
     Buf b{};
     mem::buf_push(b, 'x');
     tag::tab_bytes(b);
@@ -86,16 +97,16 @@ TEST(Names, NewNamesTakeTheNextIdsAndGrowthKeepsThemAll) {
     EXPECT_EQ(find(t, "never"), 0u);
     EXPECT_EQ(names::names_count(t), 124u);
     EXPECT_EQ(intern(t, "n125"), 125u);
-    for (uint32_t id = 126; id <= 255; id++) ASSERT_EQ(intern(t, "n" + std::to_string(id)), id);
+    for (uint32_t id = 126; id <= 255; id++) ASSERT_EQ(intern(t, numbered(id)), id);
     EXPECT_EQ(t.entry_cap, 256u);
     EXPECT_EQ(t.slot_count, 512u);
     EXPECT_EQ(intern(t, "n256"), 256u);
     EXPECT_EQ(t.entry_cap, 512u);
     EXPECT_EQ(t.slot_count, 1024u);
-    for (uint32_t id = 257; id <= 5000; id++) ASSERT_EQ(intern(t, "n" + std::to_string(id)), id);
+    for (uint32_t id = 257; id <= 5000; id++) ASSERT_EQ(intern(t, numbered(id)), id);
     for (uint32_t id = 125; id <= 5000; id++) {
-        ASSERT_EQ(find(t, "n" + std::to_string(id)), id);
-        ASSERT_EQ(name_of(t, id), "n" + std::to_string(id));
+        ASSERT_EQ(find(t, numbered(id)), id);
+        ASSERT_EQ(name_of(t, id), numbered(id));
     }
     EXPECT_EQ(find(t, "div"), uint32_t(tag::DIV));
     EXPECT_LT(2 * t.count, t.slot_count);

@@ -424,6 +424,79 @@ TEST(Gc, DeepChainMarksWithoutRecursion) {
     EXPECT_LT(live_records_after_collect(), uint64_t(N) / 10);
 }
 
+// A wide graph with a mark stack of four entries: the marker drops work and must find it again.
+constexpr int WIDE = 3000;
+gc::GcVec* g_wide;
+
+__attribute__((noinline)) void fill_wide() {
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    ASSERT_TRUE(v.ok());
+    g_wide = v.value;
+    for (int i = 0; i < WIDE; i++) {
+        Pair* p = new_pair(uint64_t(i));
+        ASSERT_EQ(gc::vec_push_ref(g_wide, p), STATUS_OK);
+        Pair* q = new_pair(uint64_t(i) + WIDE);
+        gc::set(p, &p->a, q);
+        gc::set(p, &p->b, q);
+    }
+}
+
+__attribute__((noinline)) int wide_intact() {
+    int n = 0;
+    for (int i = 0; i < WIDE; i++) {
+        Pair* p = gc::vec_get_ref<Pair>(g_wide, uint64_t(i));
+        n += gc::is_record(p) && p->x == uint64_t(i) && gc::is_record(p->a) && p->a->x == uint64_t(i) + WIDE;
+    }
+    return n;
+}
+
+TEST(Gc, MarkStackOverflowLosesNothing) {
+    setup();
+    ASSERT_EQ(gc::root_add(&g_wide), STATUS_OK);
+    int was = gc::stress();
+    gc::set_stress(0);
+    fill_wide();
+    gc::set_stress(was);
+    gc::set_mark_stack_limit(4);
+    scrub_stack();
+    gc::collect();
+    gc::set_mark_stack_limit(0);
+    EXPECT_EQ(wide_intact(), WIDE);
+    EXPECT_GE(gc::stats().live_records, uint64_t(2 * WIDE));
+    gc::root_remove(&g_wide);
+    g_wide = nullptr;
+}
+
+// Large records have mappings of their own, given back when they go.
+gc::GcVec* g_large;
+
+__attribute__((noinline)) void make_large(int n, uint64_t bytes) {
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    ASSERT_TRUE(v.ok());
+    g_large = v.value;
+    for (int i = 0; i < n; i++) {
+        Result<void*> r = gc::alloc_sized(T_BIG, bytes);
+        ASSERT_TRUE(r.ok());
+        static_cast<uint8_t*>(r.value)[bytes - 1] = 1;
+        ASSERT_EQ(gc::vec_push(g_large, reinterpret_cast<uint64_t>(r.value)), STATUS_OK);
+    }
+}
+
+TEST(Gc, LargeRecordsGiveTheirMemoryBack) {
+    setup();
+    constexpr uint64_t MIB = 1 << 20;
+    ASSERT_EQ(gc::root_add(&g_large), STATUS_OK);
+    make_large(24, MIB);
+    uint64_t with = gc::stats().heap_bytes;
+    EXPECT_GE(with, 24 * MIB);
+    gc::vec_truncate(g_large, 0);
+    scrub_stack();
+    gc::collect();
+    EXPECT_LT(gc::stats().heap_bytes + 20 * MIB, with);
+    gc::root_remove(&g_large);
+    g_large = nullptr;
+}
+
 gc::GcVec* g_hold;
 
 // Fills the heap up to its limit with records kept by g_hold; answers the failing status.
