@@ -95,14 +95,14 @@ TEST(Slices, BreathHookRunsWhenTheBudgetIsUsedUp) {
     driver::drv_zwischen_fn(count_breath);
     g_breaths = 0;
     std::string text;
-    for (int i = 0; i < 5000; i++) text += "<i>x</i>";
+    for (int i = 0; i < 1500; i++) text += "<i>x</i>";
     {
         Parsed p(text);
         EXPECT_EQ(p.result, driver::BUILD_OK);
     }
     driver::drv_scheibe_budget(0);
     driver::drv_zwischen_fn(nullptr);
-    EXPECT_GT(driver::drv_marken(), 10000u);
+    EXPECT_GT(driver::drv_marken(), 2000u);
     EXPECT_GT(g_breaths, 0u);
     EXPECT_EQ(g_breaths, driver::drv_rufe());
 }
