@@ -131,7 +131,7 @@ Result<gc::GcVec*> dom_by_class(const Node* root, uint32_t attr_name, const CpBu
 uint32_t chain_after(Chain* dst, const Chain* src) {
     if (!src) return STATUS_OK;
     uint64_t n = src->len < node::CHAIN_INLINE ? src->len : node::CHAIN_INLINE;
-    StatusFlag f = node::chain_push_units(dst, src->inline_units, n);
+    Flag f = node::chain_push_units(dst, src->inline_units, n);
     for (const Strand* s = src->first; s && f.status == STATUS_OK; s = s->next)
         f = node::chain_push_units(dst, s->units, s->count);
     return f.status;
@@ -162,7 +162,7 @@ Chain* dom_attr_get(const Elem* e, uint32_t name, uint32_t ns) { return node::at
 
 bool dom_attr_has(const Elem* e, uint32_t name, uint32_t ns) { return node::attr_find(e, name, ns) != nullptr; }
 
-StatusFlag dom_attr_set_text(Elem* e, uint32_t name, uint32_t ns, uint32_t prefix, const CpBuf& text) {
+Flag dom_attr_set_text(Elem* e, uint32_t name, uint32_t ns, uint32_t prefix, const CpBuf& text) {
     Result<Chain*> c = node::chain_out_cpbuf(text);
     if (c.status != STATUS_OK) return {c.status, 0};
     sel::cls_cache_leeren();

@@ -34,7 +34,7 @@ Result<Chain*> dom_text_content(const Node* n);
 // ---- attributes ----
 Chain* dom_attr_get(const Elem* e, uint32_t name, uint32_t ns);
 bool dom_attr_has(const Elem* e, uint32_t name, uint32_t ns);
-StatusFlag dom_attr_set_text(Elem* e, uint32_t name, uint32_t ns, uint32_t prefix, const CpBuf& text);
+Flag dom_attr_set_text(Elem* e, uint32_t name, uint32_t ns, uint32_t prefix, const CpBuf& text);
 bool dom_attr_remove(Elem* e, uint32_t name, uint32_t ns);
 
 // ---- serialiser ----

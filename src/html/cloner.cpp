@@ -8,7 +8,7 @@ Result<Chain*> chain_copy(const Chain* c) {
     Result<Chain*> r = node::chain_new();
     if (r.status != STATUS_OK || !c) return r;
     uint64_t n = c->len < node::CHAIN_INLINE ? c->len : node::CHAIN_INLINE;
-    StatusFlag f = node::chain_push_units(r.value, c->inline_units, n);
+    Flag f = node::chain_push_units(r.value, c->inline_units, n);
     for (const Strand* s = c->first; s && f.status == STATUS_OK; s = s->next)
         f = node::chain_push_units(r.value, s->units, s->count);
     if (f.status != STATUS_OK) return {f.status, nullptr};
@@ -25,7 +25,7 @@ Result<Node*> node_clone_shallow(const Node* n) {
             for (const Attr* a = e->first_attr; a; a = a->next) {
                 Result<Chain*> v = chain_copy(a->value);
                 if (v.status != STATUS_OK) return {v.status, nullptr};
-                StatusFlag f = node::attr_set_full(r.value, a->name, a->ns, a->prefix, v.value);
+                Flag f = node::attr_set_full(r.value, a->name, a->ns, a->prefix, v.value);
                 if (f.status != STATUS_OK) return {f.status, nullptr};
             }
             return {STATUS_OK, r.value};
@@ -160,7 +160,7 @@ void children_clear(Node* n) {
     while (n->first_child) node::kind_remove(n->first_child);
 }
 
-StatusFlag children_clone_into(const Node* from, Node* to) {
+Flag children_clone_into(const Node* from, Node* to) {
     if (!from || !to) return {STATUS_OK, 0};
     Jobs j;
     mem::buf_init(j.b);
@@ -222,20 +222,20 @@ Elem* selected_option(const Elem* select, uint32_t selectedcontent, uint32_t sel
     return chosen ? chosen : first;
 }
 
-StatusFlag fill_under(Elem* select, uint32_t selectedcontent, const Elem* option) {
+Flag fill_under(Elem* select, uint32_t selectedcontent, const Elem* option) {
     auto skip = [&](const Node* n) { return is_html(n, selectedcontent); };
     uint32_t st = walk(select, SELECT_PENDING_MAX, skip, [&](const Node* n) {
         if (!is_html(n, selectedcontent)) return STATUS_OK;
         Node* sc = const_cast<Node*>(n);
         children_clear(sc);
         if (!option) return STATUS_OK;
-        StatusFlag f = children_clone_into(option, sc);
+        Flag f = children_clone_into(option, sc);
         return f.status;
     });
     return {st, 1};
 }
 
-StatusFlag selectedcontent_refresh(const Names& names, Node* root) {
+Flag selectedcontent_refresh(const Names& names, Node* root) {
     if (!root) return {STATUS_OK, 0};
     static const char SC[] = "selectedcontent";
     static const char SEL[] = "selected";
@@ -247,7 +247,7 @@ StatusFlag selectedcontent_refresh(const Names& names, Node* root) {
         if (!is_html(n, tag::SELECT)) return STATUS_OK;
         Elem* s = const_cast<Elem*>(static_cast<const Elem*>(n));
         Elem* opt = selected_option(s, sc, sel);
-        StatusFlag f = fill_under(s, sc, opt);
+        Flag f = fill_under(s, sc, opt);
         return f.status;
     });
     return {st, 1};

@@ -16,11 +16,11 @@ Result<Node*> node_clone_shallow(const Node* n);
 // Copies the subtree and template contents; iterative, so any depth is fine.
 Result<Node*> node_clone_deep(const Node* n);
 void children_clear(Node* n);
-StatusFlag children_clone_into(const Node* from, Node* to);
+Flag children_clone_into(const Node* from, Node* to);
 bool is_html(const Node* n, uint32_t name);
 bool has_attr(const Node* n, uint32_t name);
 Elem* selected_option(const Elem* select, uint32_t selectedcontent, uint32_t selected);
-StatusFlag fill_under(Elem* select, uint32_t selectedcontent, const Elem* option);
-StatusFlag selectedcontent_refresh(const Names& names, Node* root);
+Flag fill_under(Elem* select, uint32_t selectedcontent, const Elem* option);
+Flag selectedcontent_refresh(const Names& names, Node* root);
 
 }  // namespace cloner

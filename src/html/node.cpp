@@ -87,7 +87,7 @@ Result<Strand*> strand_new() {
 Result<Chain*> chain_out_units(const uint32_t* p, uint64_t n) {
     Result<Chain*> c = chain_new();
     if (c.status != STATUS_OK) return c;
-    StatusFlag f = chain_push_units(c.value, p, n);
+    Flag f = chain_push_units(c.value, p, n);
     if (f.status != STATUS_OK) return {f.status, nullptr};
     return c;
 }
@@ -161,7 +161,7 @@ Result<Fragment*> elem_content(Elem* e) {
 
 // ---- chains ----
 
-StatusFlag chain_push(Chain* c, uint32_t unit) {
+Flag chain_push(Chain* c, uint32_t unit) {
     if (c->len < CHAIN_INLINE) {
         c->inline_units[c->len++] = unit;
         return {STATUS_OK, 1};
@@ -180,7 +180,7 @@ StatusFlag chain_push(Chain* c, uint32_t unit) {
     return {STATUS_OK, 1};
 }
 
-StatusFlag chain_push_units(Chain* c, const uint32_t* p, uint64_t n) {
+Flag chain_push_units(Chain* c, const uint32_t* p, uint64_t n) {
     uint64_t i = 0;
     while (i < n && c->len < CHAIN_INLINE) c->inline_units[c->len++] = p[i++];
     while (i < n) {
@@ -203,7 +203,7 @@ StatusFlag chain_push_units(Chain* c, const uint32_t* p, uint64_t n) {
     return {STATUS_OK, 1};
 }
 
-StatusFlag chain_push_cpbuf(Chain* c, const CpBuf& b) { return chain_push_units(c, b.ptr, b.len); }
+Flag chain_push_cpbuf(Chain* c, const CpBuf& b) { return chain_push_units(c, b.ptr, b.len); }
 
 void chain_after_cpbuf(const Chain* c, CpBuf& b) {
     if (!c || c->len == 0) return;
@@ -367,7 +367,7 @@ int node_ancestor_is(const Node* n, const Node* candidate) {
 
 // ---- attributes ----
 
-StatusFlag attr_set_full(Elem* e, uint32_t name, uint32_t ns, uint32_t prefix, Chain* value) {
+Flag attr_set_full(Elem* e, uint32_t name, uint32_t ns, uint32_t prefix, Chain* value) {
     if (attr_find(e, name, ns)) return {STATUS_OK, 0};
     if (types_init() != STATUS_OK) return {STATUS_NO_MEMORY, 0};
     Result<Attr*> r = gc::make<Attr>(g_types.attr);

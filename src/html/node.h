@@ -93,7 +93,7 @@ struct Pi : Node {
 struct Cdata : Text {};
 
 // Status and a one-byte flag.
-struct [[nodiscard]] StatusFlag {
+struct [[nodiscard]] Flag {
     uint32_t status;
     uint8_t value;
 };
@@ -145,10 +145,10 @@ Result<Doctype*> doctype_new(Chain* name, Chain* public_id, Chain* system_id, ui
 Result<Fragment*> elem_content(Elem* e);
 
 // Chains.
-StatusFlag chain_push(Chain* c, uint32_t unit);
-StatusFlag chain_push_cpbuf(Chain* c, const CpBuf& b);
+Flag chain_push(Chain* c, uint32_t unit);
+Flag chain_push_cpbuf(Chain* c, const CpBuf& b);
 // Appends n units at once, filling Strands whole (the bulk form of chain_push).
-StatusFlag chain_push_units(Chain* c, const uint32_t* p, uint64_t n);
+Flag chain_push_units(Chain* c, const uint32_t* p, uint64_t n);
 void chain_after_cpbuf(const Chain* c, CpBuf& b);
 inline uint64_t chain_len(const Chain* c) { return c ? c->len : 0; }
 inline int chain_empty(const Chain* c) { return c == nullptr || c->len == 0; }
@@ -185,8 +185,8 @@ inline Fragment* elem_content_read(const Elem* e) { return e ? e->content : null
 inline int node_is_text(const Node* n) { return n && (n->kind == KIND_TEXT || n->kind == KIND_CDATA); }
 
 // Attributes.
-StatusFlag attr_set_full(Elem* e, uint32_t name, uint32_t ns, uint32_t prefix, Chain* value);
-inline StatusFlag attr_set(Elem* e, uint32_t name, uint32_t ns, Chain* value) { return attr_set_full(e, name, ns, 0, value); }
+Flag attr_set_full(Elem* e, uint32_t name, uint32_t ns, uint32_t prefix, Chain* value);
+inline Flag attr_set(Elem* e, uint32_t name, uint32_t ns, Chain* value) { return attr_set_full(e, name, ns, 0, value); }
 Attr* attr_find(const Elem* e, uint32_t name, uint32_t ns);
 Chain* attr_value(const Elem* e, uint32_t name, uint32_t ns);
 inline Attr* attr_first(const Elem* e) { return e ? e->first_attr : nullptr; }

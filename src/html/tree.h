@@ -163,27 +163,27 @@ bool end_block_group(uint32_t name);
 inline bool is_whitespace(uint32_t c) { return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20; }
 
 void insert_mode_reset(TreeBuilder& t);
-StatusFlag raw_text_elem(TreeBuilder& t, uint32_t tokenizer_state);
+Flag raw_text_elem(TreeBuilder& t, uint32_t tokenizer_state);
 
 // ---- insertion (tree_insert.cpp) ----
 void matching_site(const TreeBuilder& t, Node* override_target, Node*& parent, Node*& ref);
 void site_through_template(Node*& parent, Node*& ref);
 void node_insert(TreeBuilder& t, Node* n);
-StatusFlag attribute_take(TreeBuilder& t, Elem* e, uint32_t kind);
+Flag attribute_take(TreeBuilder& t, Elem* e, uint32_t kind);
 Result<Elem*> elem_named_for_token(TreeBuilder& t, uint32_t ns, uint32_t name, uint32_t kind);
 Result<Elem*> elem_for_token(TreeBuilder& t, uint32_t ns);
 Result<Elem*> elem_clone(const Elem* e);
 Result<Elem*> elem_insert_for_token(TreeBuilder& t, uint32_t ns);
 Result<Elem*> elem_insert_named(TreeBuilder& t, uint32_t ns, uint32_t name, uint32_t kind);
 Result<Elem*> elem_insert_name(TreeBuilder& t, uint32_t name);
-StatusFlag empty_elem(TreeBuilder& t);
-StatusFlag attribute_amend(TreeBuilder& t, Elem* e);
-StatusFlag char_insert(TreeBuilder& t, uint32_t c);
+Flag empty_elem(TreeBuilder& t);
+Flag attribute_amend(TreeBuilder& t, Elem* e);
+Flag char_insert(TreeBuilder& t, uint32_t c);
 // Inserts a run of code points at one appropriate place (what char_insert does for each).
-StatusFlag chars_insert(TreeBuilder& t, const uint32_t* p, uint64_t n);
-StatusFlag comment_insert(TreeBuilder& t, Node* parent);
-StatusFlag pi_insert(TreeBuilder& t, Node* parent);
-StatusFlag comment_or_pi_insert(TreeBuilder& t, Node* parent);
+Flag chars_insert(TreeBuilder& t, const uint32_t* p, uint64_t n);
+Flag comment_insert(TreeBuilder& t, Node* parent);
+Flag pi_insert(TreeBuilder& t, Node* parent);
+Flag comment_or_pi_insert(TreeBuilder& t, Node* parent);
 
 void active_push_mark(TreeBuilder& t);
 bool attribute_equal(const Elem* a, const Elem* b);
@@ -194,8 +194,8 @@ void active_remove(TreeBuilder& t, const Node* n);
 void active_to_mark_clear(TreeBuilder& t);
 int64_t active_last_with_names(const TreeBuilder& t, uint32_t name);
 void active_insert_at(TreeBuilder& t, uint64_t i, Node* n);
-StatusFlag active_restore(TreeBuilder& t);
-StatusFlag adoption_agency(TreeBuilder& t, uint32_t subject);
+Flag active_restore(TreeBuilder& t);
+Flag adoption_agency(TreeBuilder& t, uint32_t subject);
 
 void implicit_close(TreeBuilder& t, uint32_t except);
 void implicit_close_thorough(TreeBuilder& t);
@@ -214,7 +214,7 @@ Result<Chain*> chain_out_stream(const TreeBuilder& t, uint64_t offset);
 
 ModeResult char_html(TreeBuilder& t, uint32_t c);
 ModeResult char_in_body(TreeBuilder& t, uint32_t c);
-StatusFlag tt_flush(TreeBuilder& t);
+Flag tt_flush(TreeBuilder& t);
 
 // ---- document mode (tree_doctype.cpp) ----
 uint32_t doctype_mode(const TreeBuilder& t, const Chain* name, const Chain* public_id, const Chain* system_id,

@@ -12,7 +12,7 @@ constexpr ModeResult DONE{STATUS_OK, OUT_DONE};
 constexpr ModeResult AGAIN{STATUS_OK, OUT_REPROCESS};
 
 ModeResult comment_into(TreeBuilder& t, Node* parent) {
-    StatusFlag f = comment_or_pi_insert(t, parent);
+    Flag f = comment_or_pi_insert(t, parent);
     return {f.status, OUT_DONE};
 }
 
@@ -55,7 +55,7 @@ ModeResult m_in_frameset(TreeBuilder& t) {
         return {e.status, e.status == STATUS_OK ? OUT_DONE : OUT_FAILED};
     }
     if (start_is(t, FRAME)) {
-        StatusFlag f = empty_elem(t);
+        Flag f = empty_elem(t);
         return {f.status, f.status == STATUS_OK ? OUT_DONE : OUT_FAILED};
     }
     if (start_is(t, NOFRAMES)) return m_in_head(t);

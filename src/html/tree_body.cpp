@@ -14,7 +14,7 @@ constexpr ModeResult DONE{STATUS_OK, OUT_DONE};
 
 #define TRY_FLAG(expr)                                          \
     do {                                                        \
-        StatusFlag f_ = (expr);                                       \
+        Flag f_ = (expr);                                       \
         if (f_.status != STATUS_OK) return {f_.status, OUT_FAILED}; \
     } while (0)
 
@@ -74,7 +74,7 @@ ModeResult foreign_root(TreeBuilder& t, uint32_t ns, uint32_t kind) {
 ModeResult m_in_body(TreeBuilder& t) {
     switch (t.stream->kind) {
         case tokens::KIND_COMMENT: {
-            StatusFlag f = comment_or_pi_insert(t, nullptr);
+            Flag f = comment_or_pi_insert(t, nullptr);
             return {f.status, OUT_DONE};
         }
         case tokens::KIND_DOCTYPE:
@@ -184,7 +184,7 @@ ModeResult in_body_start(TreeBuilder& t) {
             if (i >= 0) {
                 Node* old = t.active_formatting[i];
                 parse_error(t);
-                StatusFlag f = adoption_agency(t, A);
+                Flag f = adoption_agency(t, A);
                 if (f.status != STATUS_OK) return {f.status, OUT_FAILED};
                 if (!f.value) {
                     ModeResult r = end_general(t);
@@ -199,7 +199,7 @@ ModeResult in_body_start(TreeBuilder& t) {
             TRY_FLAG(active_restore(t));
             if (in_scope(t, NOBR, SCOPE_DEFAULT)) {
                 parse_error(t);
-                StatusFlag f = adoption_agency(t, NOBR);
+                Flag f = adoption_agency(t, NOBR);
                 if (f.status != STATUS_OK) return {f.status, OUT_FAILED};
                 if (!f.value) {
                     ModeResult r = end_general(t);
@@ -390,7 +390,7 @@ ModeResult in_body_end(TreeBuilder& t) {
         return DONE;
     }
     if (is_formatting(n)) {
-        StatusFlag f = adoption_agency(t, n);
+        Flag f = adoption_agency(t, n);
         if (f.status != STATUS_OK) return {f.status, OUT_FAILED};
         if (!f.value) return end_general(t);
         return DONE;

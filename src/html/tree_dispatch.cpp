@@ -51,13 +51,13 @@ int64_t char_run(TreeBuilder& t, const uint32_t* p, uint64_t n) {
         }
     }
     if (path == PATH_IN_BODY) {
-        StatusFlag r = active_restore(t);
+        Flag r = active_restore(t);
         if (r.status != STATUS_OK) {
             t.broken = BROKEN_FAILED;
             return -1;
         }
     }
-    StatusFlag f = chars_insert(t, p, k);
+    Flag f = chars_insert(t, p, k);
     if (f.status != STATUS_OK || (!f.value && path != PATH_FOREIGN)) {
         t.broken = BROKEN_FAILED;
         return -1;
@@ -133,7 +133,7 @@ bool process_mark(TreeBuilder& t) { return loop(t, mark_step, 0, REPROCESS_MAX);
 // cap grows with the stack: nested templates that the HTML Standard parses never hit it.
 bool tree_eof(TreeBuilder& t) {
     if (!loop(t, eof_step, 0, REPROCESS_MAX + t.open_count + t.template_mode_count)) return false;
-    StatusFlag f = cloner::selectedcontent_refresh(*t.names, tree_root(t));
+    Flag f = cloner::selectedcontent_refresh(*t.names, tree_root(t));
     (void)f;  // the refresh does not decide whether the parse succeeded
     return true;
 }
@@ -160,7 +160,7 @@ ModeResult mark_html(TreeBuilder& t) {
         case M_TEXT: return m_text(t);
         case M_IN_TABLE: return m_in_table(t);
         case M_IN_TABLE_TEXT: {
-            StatusFlag f = tt_flush(t);
+            Flag f = tt_flush(t);
             if (f.status != STATUS_OK) return {f.status, OUT_FAILED};
             return AGAIN;
         }
@@ -221,7 +221,7 @@ ModeResult eof_mode(TreeBuilder& t) {
             t.mode = t.original_mode;
             return AGAIN;
         case M_IN_TABLE_TEXT: {
-            StatusFlag f = tt_flush(t);
+            Flag f = tt_flush(t);
             if (f.status != STATUS_OK) return {f.status, OUT_FAILED};
             return AGAIN;
         }
@@ -308,10 +308,10 @@ bool in_html_content(const TreeBuilder& t, uint32_t kind) {
 ModeResult char_foreign(TreeBuilder& t, uint32_t c) {
     if (c == 0) {
         parse_error(t);
-        StatusFlag f = char_insert(t, 0xFFFD);
+        Flag f = char_insert(t, 0xFFFD);
         return {f.status, OUT_DONE};
     }
-    StatusFlag f = char_insert(t, c);
+    Flag f = char_insert(t, c);
     if (f.status != STATUS_OK) return {f.status, OUT_FAILED};
     if (!f.value) return {STATUS_OK, OUT_FAILED};
     if (!is_whitespace(c)) t.frameset_ok = 0;
@@ -385,7 +385,7 @@ ModeResult mark_foreign(TreeBuilder& t) {
     uint32_t n = t.token_name;
     if (s.kind == tokens::KIND_COMMENT) {
         if (cdata_restart(t)) return DONE;
-        StatusFlag f = comment_or_pi_insert(t, nullptr);
+        Flag f = comment_or_pi_insert(t, nullptr);
         if (f.status != STATUS_OK) return {f.status, OUT_FAILED};
         return {STATUS_OK, f.value ? OUT_DONE : OUT_FAILED};
     }

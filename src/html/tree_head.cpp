@@ -13,10 +13,10 @@ namespace {
 constexpr ModeResult DONE{STATUS_OK, OUT_DONE};
 constexpr ModeResult AGAIN{STATUS_OK, OUT_REPROCESS};
 
-ModeResult from(StatusFlag f) { return {f.status, OUT_DONE}; }
+ModeResult from(Flag f) { return {f.status, OUT_DONE}; }
 
 ModeResult raw(TreeBuilder& t, uint32_t state) {
-    StatusFlag f = raw_text_elem(t, state);
+    Flag f = raw_text_elem(t, state);
     if (f.status != STATUS_OK) return {f.status, OUT_FAILED};
     return DONE;
 }
@@ -146,7 +146,7 @@ ModeResult m_in_head(TreeBuilder& t) {
             case HTML:
                 return m_in_body(t);
             case BASE: case BASEFONT: case BGSOUND: case LINK: case META: {
-                StatusFlag f = empty_elem(t);
+                Flag f = empty_elem(t);
                 if (f.status != STATUS_OK) return {f.status, OUT_FAILED};
                 return DONE;
             }

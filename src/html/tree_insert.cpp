@@ -62,7 +62,7 @@ void node_insert(TreeBuilder& t, Node* n) {
 
 // ---- elements for tokens ----
 
-StatusFlag attribute_take(TreeBuilder& t, Elem* e, uint32_t kind) {
+Flag attribute_take(TreeBuilder& t, Elem* e, uint32_t kind) {
     const TokenStream& s = *t.stream;
     uint64_t off = token_stream::stream_attr_first(s);
     for (uint32_t k = 0; k < s.nattr; k++) {
@@ -81,7 +81,7 @@ StatusFlag attribute_take(TreeBuilder& t, Elem* e, uint32_t kind) {
                 id = foreign::foreign_attr_local(t.adjust, row);
             }
         }
-        StatusFlag f = node::attr_set_full(e, id, ns, prefix, v.value);
+        Flag f = node::attr_set_full(e, id, ns, prefix, v.value);
         if (f.status != STATUS_OK) return f;
         if (!f.value) parse_error(t);
         off = token_stream::chain_end(s, voff);
@@ -93,7 +93,7 @@ Result<Elem*> elem_named_for_token(TreeBuilder& t, uint32_t ns, uint32_t name, u
     Result<Elem*> r = node::elem_new(name, ns);
     if (r.status != STATUS_OK) return r;
     if (t.stream->kind == tokens::KIND_START_TAG) {
-        StatusFlag f = attribute_take(t, r.value, kind);
+        Flag f = attribute_take(t, r.value, kind);
         if (f.status != STATUS_OK) return {f.status, nullptr};
         if (!f.value) return {STATUS_OK, nullptr};
     }
@@ -106,7 +106,7 @@ Result<Elem*> elem_clone(const Elem* e) {
     Result<Elem*> r = node::elem_new(e->name, e->ns);
     if (r.status != STATUS_OK) return r;
     for (const Attr* a = e->first_attr; a; a = a->next) {
-        StatusFlag f = node::attr_set_full(r.value, a->name, a->ns, 0, a->value);
+        Flag f = node::attr_set_full(r.value, a->name, a->ns, 0, a->value);
         if (f.status != STATUS_OK) return {f.status, nullptr};
     }
     return r;
@@ -134,7 +134,7 @@ Result<Elem*> elem_insert_name(TreeBuilder& t, uint32_t name) {
 
 // Pops the new element only when it was pushed: with a full stack the current node is some
 // older element, which must stay open.
-StatusFlag empty_elem(TreeBuilder& t) {
+Flag empty_elem(TreeBuilder& t) {
     Result<Elem*> r = elem_insert_for_token(t, node::NS_HTML);
     if (r.status != STATUS_OK) return {r.status, 0};
     if (!r.value) return {STATUS_OK, 0};
@@ -142,7 +142,7 @@ StatusFlag empty_elem(TreeBuilder& t) {
     return {STATUS_OK, 1};
 }
 
-StatusFlag attribute_amend(TreeBuilder& t, Elem* e) {
+Flag attribute_amend(TreeBuilder& t, Elem* e) {
     if (!e) return {STATUS_OK, 1};
     const TokenStream& s = *t.stream;
     uint64_t off = token_stream::stream_attr_first(s);
@@ -152,7 +152,7 @@ StatusFlag attribute_amend(TreeBuilder& t, Elem* e) {
         if (id != 0 && !node::attr_find(e, id, 0)) {
             Result<Chain*> v = tok::chain_of(s, voff);
             if (v.status != STATUS_OK) return {v.status, 0};
-            StatusFlag f = node::attr_set_full(e, id, 0, 0, v.value);
+            Flag f = node::attr_set_full(e, id, 0, 0, v.value);
             if (f.status != STATUS_OK) return f;
         }
         off = token_stream::chain_end(s, voff);
@@ -162,7 +162,7 @@ StatusFlag attribute_amend(TreeBuilder& t, Elem* e) {
 
 // ---- characters, comments, processing instructions ----
 
-StatusFlag chars_insert(TreeBuilder& t, const uint32_t* p, uint64_t n) {
+Flag chars_insert(TreeBuilder& t, const uint32_t* p, uint64_t n) {
     Node *parent, *ref;
     matching_site(t, nullptr, parent, ref);
     if (!parent) return {STATUS_OK, 0};
@@ -177,7 +177,7 @@ StatusFlag chars_insert(TreeBuilder& t, const uint32_t* p, uint64_t n) {
     return {STATUS_OK, 1};
 }
 
-StatusFlag char_insert(TreeBuilder& t, uint32_t c) { return chars_insert(t, &c, 1); }
+Flag char_insert(TreeBuilder& t, uint32_t c) { return chars_insert(t, &c, 1); }
 
 namespace {
 void place(TreeBuilder& t, Node* parent, Node* n) {
@@ -186,7 +186,7 @@ void place(TreeBuilder& t, Node* parent, Node* n) {
 }
 }  // namespace
 
-StatusFlag comment_insert(TreeBuilder& t, Node* parent) {
+Flag comment_insert(TreeBuilder& t, Node* parent) {
     Result<Chain*> c = tok::chain_of(*t.stream, token_stream::stream_data(*t.stream));
     if (c.status != STATUS_OK) return {c.status, 0};
     Result<Comment*> cm = node::comment_new(c.value);
@@ -195,7 +195,7 @@ StatusFlag comment_insert(TreeBuilder& t, Node* parent) {
     return {STATUS_OK, 1};
 }
 
-StatusFlag pi_insert(TreeBuilder& t, Node* parent) {
+Flag pi_insert(TreeBuilder& t, Node* parent) {
     const TokenStream& s = *t.stream;
     uint64_t off = token_stream::stream_data(s);
     uint64_t n = token_stream::chain_length(s, off);
@@ -218,7 +218,7 @@ StatusFlag pi_insert(TreeBuilder& t, Node* parent) {
     return {STATUS_OK, 1};
 }
 
-StatusFlag comment_or_pi_insert(TreeBuilder& t, Node* parent) {
+Flag comment_or_pi_insert(TreeBuilder& t, Node* parent) {
     if (t.stream->flags & tokens::FLAG_PI) return pi_insert(t, parent);
     return comment_insert(t, parent);
 }
@@ -310,7 +310,7 @@ void active_insert_at(TreeBuilder& t, uint64_t i, Node* n) {
     t.active_count++;
 }
 
-StatusFlag active_restore(TreeBuilder& t) {
+Flag active_restore(TreeBuilder& t) {
     if (t.active_count == 0) return {STATUS_OK, 1};
     Node* last = t.active_formatting[t.active_count - 1];
     if (!last || stack_contains(t, last)) return {STATUS_OK, 1};
@@ -332,7 +332,7 @@ StatusFlag active_restore(TreeBuilder& t) {
     return {STATUS_OK, 1};
 }
 
-StatusFlag adoption_agency(TreeBuilder& t, uint32_t subject) {
+Flag adoption_agency(TreeBuilder& t, uint32_t subject) {
     Node* cur = current(t);
     if (node::elem_is(cur, subject) && active_index(t, cur) < 0) {
         (void)stack_pop(t);
@@ -519,9 +519,9 @@ ModeResult char_in_body(TreeBuilder& t, uint32_t c) {
         parse_error(t);
         return {STATUS_OK, OUT_DONE};
     }
-    StatusFlag r = active_restore(t);
+    Flag r = active_restore(t);
     if (r.status != STATUS_OK) return {r.status, OUT_FAILED};
-    StatusFlag f = char_insert(t, c);
+    Flag f = char_insert(t, c);
     if (f.status != STATUS_OK) return {f.status, OUT_FAILED};
     if (!f.value) return {STATUS_OK, OUT_FAILED};
     if (!is_whitespace(c)) t.frameset_ok = 0;
@@ -530,7 +530,7 @@ ModeResult char_in_body(TreeBuilder& t, uint32_t c) {
 
 namespace {
 ModeResult insert_only(TreeBuilder& t, uint32_t c) {
-    StatusFlag f = char_insert(t, c);
+    Flag f = char_insert(t, c);
     return {f.status, OUT_DONE};
 }
 
@@ -605,7 +605,7 @@ ModeResult char_html(TreeBuilder& t, uint32_t c) {
         case M_IN_TEMPLATE:
             return char_in_body(t, c);
         case M_TEXT: {
-            StatusFlag f = char_insert(t, c);
+            Flag f = char_insert(t, c);
             if (f.status != STATUS_OK) return {f.status, OUT_FAILED};
             return {STATUS_OK, f.value ? OUT_DONE : OUT_FAILED};
         }
@@ -620,7 +620,7 @@ ModeResult char_html(TreeBuilder& t, uint32_t c) {
             }
             if (!ws) t.pending_table_space = 0;
             if (!t.pending_table_chars) return {STATUS_OK, OUT_FAILED};
-            StatusFlag f = node::chain_push(t.pending_table_chars, c);
+            Flag f = node::chain_push(t.pending_table_chars, c);
             if (f.status != STATUS_OK) return {f.status, OUT_FAILED};
             return {STATUS_OK, OUT_DONE};
         }
@@ -650,7 +650,7 @@ ModeResult char_html(TreeBuilder& t, uint32_t c) {
     }
 }
 
-StatusFlag tt_flush(TreeBuilder& t) {
+Flag tt_flush(TreeBuilder& t) {
     Chain* chars = t.pending_table_chars;
     t.pending_table_chars = nullptr;
     if (!chars) {
@@ -661,7 +661,7 @@ StatusFlag tt_flush(TreeBuilder& t) {
         CpBuf tmp;
         mem::cp_init(tmp);
         node::chain_after_cpbuf(chars, tmp);
-        StatusFlag f = chars_insert(t, tmp.ptr, tmp.len);
+        Flag f = chars_insert(t, tmp.ptr, tmp.len);
         mem::cp_free(tmp);
         if (f.status != STATUS_OK || !f.value) return f;
     } else {

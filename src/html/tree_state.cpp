@@ -334,7 +334,7 @@ void insert_mode_reset(TreeBuilder& t) {
     }
 }
 
-StatusFlag raw_text_elem(TreeBuilder& t, uint32_t tokenizer_state) {
+Flag raw_text_elem(TreeBuilder& t, uint32_t tokenizer_state) {
     Result<Elem*> r = elem_insert_for_token(t, node::NS_HTML);
     if (r.status != STATUS_OK) return {r.status, 0};
     if (!r.value) return {STATUS_OK, 0};

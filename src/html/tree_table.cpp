@@ -22,7 +22,7 @@ ModeResult insert_plain(TreeBuilder& t) {
 }
 
 ModeResult comment_here(TreeBuilder& t) {
-    StatusFlag f = comment_or_pi_insert(t, nullptr);
+    Flag f = comment_or_pi_insert(t, nullptr);
     return {f.status, OUT_DONE};
 }
 
@@ -96,7 +96,7 @@ ModeResult m_in_table(TreeBuilder& t) {
             case INPUT:
                 if (tok_type_is(t, "hidden", 6)) {
                     parse_error(t);
-                    StatusFlag f = empty_elem(t);
+                    Flag f = empty_elem(t);
                     return {f.status, f.status == STATUS_OK ? OUT_DONE : OUT_FAILED};
                 }
                 return table_else(t);
@@ -174,7 +174,7 @@ ModeResult m_in_colgroup(TreeBuilder& t) {
     }
     if (start(t) && n == HTML) return m_in_body(t);
     if (start(t) && n == COL) {
-        StatusFlag f = empty_elem(t);
+        Flag f = empty_elem(t);
         return {f.status, f.status == STATUS_OK ? OUT_DONE : OUT_FAILED};
     }
     if ((start(t) || end(t)) && n == TEMPLATE) return m_in_head(t);

@@ -43,7 +43,7 @@ TEST(Queries, SetAndRemoveAttributes) {
     uint32_t a = names::names_find_bytes(p.names(), reinterpret_cast<const uint8_t*>("a"), 1);
     uint32_t c = names::names_find_bytes(p.names(), reinterpret_cast<const uint8_t*>("c"), 1);
     std::vector<uint32_t> s;
-    StatusFlag f = api::dom_attr_set_text(e, a, 0, 9, cp("v", s));
+    Flag f = api::dom_attr_set_text(e, a, 0, 9, cp("v", s));
     EXPECT_EQ(f.value, 1);
     EXPECT_EQ(node::attr_find(e, a, 0)->prefix, 0u);
     EXPECT_TRUE(api::dom_attr_remove(e, c, 0));
