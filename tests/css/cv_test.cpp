@@ -212,6 +212,7 @@ TEST(CvSliced, EdgeCases) {
         {"", "48"},
         {"@x;", "48(44'x')"},
         {"@m{a{b}", "48(44'm'/8[1'a' 40(1'b')])"},
+        {"@x;{a}", "48(44'x' 45/8[1'a'])"},  // the block after ";" is the next rule's
     };
     for (const Case& c : cases) {
         Parsed x(c.in);
