@@ -194,6 +194,23 @@ TEST(Cssomjs, TextsParseBackToTheSameRule) {
     }
 }
 
+TEST(Cssomjs, HostileRulesWriteInBoundedTime) {
+    if (gc::stress()) GTEST_SKIP() << "a collection per allocation makes this quadratic";
+    Fixture f;
+    std::string deep = "a{x:";
+    for (int i = 0; i < 100000; i++) deep += i % 2 ? "f(" : "[";
+    std::string longname;
+    for (int i = 0; i < 50000; i++) longname += "\\41 ";
+    const std::string sheets[] = {deep, "b" + longname + "{}", "c{x:'" + longname + "'}"};
+    for (const std::string& text : sheets) {
+        Sheet* s = f.sheet(text.c_str());
+        ASSERT_EQ(f.count(s), 1u);
+        std::string written = f.rule_text(s, 0);
+        EXPECT_GT(written.size(), 4u);
+    }
+    EXPECT_EQ(f.rule_text(f.sheet(("b" + longname + "{}").c_str()), 0).substr(0, 4), "bAAA");
+}
+
 TEST(Cssomjs, SheetRecords) {
     Fixture f;
     Result<Elem*> e = node::elem_new(11, node::NS_HTML);
