@@ -26,13 +26,17 @@ void buf_release(CpBuf& b) {
     b.cap = 0;
 }
 
-inline bool room(CpBuf& b) {
-    if (b.len < b.cap) return true;
-    mem::cp_grow(b, b.len + 1);
-    return b.len < b.cap;
-}
-
 }  // namespace
+
+bool emit_room(CssTokens& t) {
+    CpBuf* arrays[] = {&t.kind, &t.value_off, &t.value_len, &t.unit_off, &t.unit_len, &t.flags};
+    for (CpBuf* b : arrays) {
+        if (b->len < b->cap) continue;
+        mem::cp_grow(*b, b->len + 1);
+        if (b->len >= b->cap) return false;
+    }
+    return true;
+}
 
 CssTokens tokens_new() {
     CssTokens t;
@@ -73,24 +77,6 @@ bool would_start_number(uint32_t first, uint32_t second, uint32_t third) {
     return is_digit(first);
 }
 
-// A token is stored only when all six arrays have room, so they always keep one length; when
-// memory runs out the rest of the run's tokens are dropped rather than misaligned.
-void emit(CssTokens& t, uint32_t kind, uint32_t voff, uint32_t vlen, uint32_t uoff, uint32_t ulen,
-          uint32_t flags) {
-    if (!room(t.kind) || !room(t.value_off) || !room(t.value_len) || !room(t.unit_off) ||
-        !room(t.unit_len) || !room(t.flags))
-        return;
-    uint64_t i = t.kind.len;
-    t.kind.ptr[i] = kind;
-    t.value_off.ptr[i] = voff;
-    t.value_len.ptr[i] = vlen;
-    t.unit_off.ptr[i] = uoff;
-    t.unit_len.ptr[i] = ulen;
-    t.flags.ptr[i] = flags;
-    t.kind.len = t.value_off.len = t.value_len.len = i + 1;
-    t.unit_off.len = t.unit_len.len = t.flags.len = i + 1;
-}
-
 void emit_delim(CssTokens& t, uint32_t cp) {
     uint32_t off = pool_length(t);
     pool_push(t, cp);
@@ -103,6 +89,29 @@ void preprocess(CssTokens& t, const uint32_t* cps, uint64_t n) {
     if (n + 1 > n) mem::cp_reserve(s, n + 1);
     uint64_t limit = s.cap;  // a source that cannot be held whole is cut where memory ran out
     uint64_t o = 0;
+    if (limit > n) {
+        // The output never outruns the input, so the common case needs no room test; every
+        // value above U+000D is copied as it stands.
+        uint32_t* out = s.ptr;
+        for (uint64_t i = 0; i < n; i++) {
+            uint32_t c = cps[i];
+            if (c > CR) {
+                out[o++] = c;
+                continue;
+            }
+            if (c == CR) {
+                if (i + 1 < n && cps[i + 1] == LF) i++;
+                c = LF;
+            } else if (c == FF) {
+                c = LF;
+            } else if (c == 0) {
+                c = REPLACEMENT;
+            }
+            out[o++] = c;
+        }
+        s.len = o;
+        return;
+    }
     for (uint64_t i = 0; i < n && o < limit; i++) {
         uint32_t c = cps[i];
         if (c == CR) {
