@@ -1,5 +1,7 @@
 #include "css/tok.h"
 
+#include "foundation/num.h"
+
 namespace tok {
 
 namespace {
@@ -594,7 +596,7 @@ bool tok_value_equals_ascii_lower(const CssTokens& t, uint64_t i, const uint8_t*
 namespace {
 
 constexpr int64_t INTEGER_DIGIT_CAP = 1000000000;  // digits after this value are passed over
-constexpr int32_t EXPONENT_CAP = 1000;
+constexpr uint64_t NUMBER_TEXT_INLINE = 256;
 
 // Reads an optional sign at off; answers -1 or 1 and moves off past it.
 int sign_at(const CssTokens& t, uint64_t& off, uint64_t end) {
@@ -624,30 +626,28 @@ int64_t tok_number_integer(const CssTokens& t, uint64_t i) {
     return sign * v;
 }
 
+// The value is read correctly rounded (the nearest double), not by summing scaled digits, which
+// drifts in the last bits (0.3 would read as 0.30000000000000004).
 double tok_number_value(const CssTokens& t, uint64_t i) {
     uint64_t off = tok_value_off(t, i);
-    uint64_t end = off + tok_value_len(t, i);
-    if (end > t.pool.len) end = t.pool.len;
-    double sign = sign_at(t, off, end);
+    uint64_t len = tok_value_len(t, i);
+    if (off > t.pool.len) return 0;
+    if (len > t.pool.len - off) len = t.pool.len - off;
+    uint8_t small[NUMBER_TEXT_INLINE];
+    Buf big{};
+    uint8_t* text = small;
+    if (len > NUMBER_TEXT_INLINE) {
+        mem::buf_reserve(big, len);
+        if (big.cap < len) return 0;
+        text = big.ptr;
+    }
+    for (uint64_t k = 0; k < len; k++) {
+        uint32_t c = t.pool.ptr[off + k];
+        text[k] = c < 0x80 ? uint8_t(c) : 0;  // numeric text is ASCII; anything else ends it
+    }
     double v = 0;
-    while (off < end && is_digit(t.pool.ptr[off])) v = v * 10 + (t.pool.ptr[off++] - 0x30);
-    if (off < end && t.pool.ptr[off] == DOT) {
-        off++;
-        double scale = 0.1;
-        while (off < end && is_digit(t.pool.ptr[off])) {
-            v += (t.pool.ptr[off++] - 0x30) * scale;
-            scale *= 0.1;
-        }
-    }
-    v *= sign;
-    if (off < end && (t.pool.ptr[off] | 0x20) == 0x65) {
-        off++;
-        int esign = sign_at(t, off, end);
-        int32_t e = 0;
-        for (; off < end && is_digit(t.pool.ptr[off]); off++)
-            if (e < EXPONENT_CAP) e = e * 10 + int32_t(t.pool.ptr[off] - 0x30);
-        for (int32_t k = 0; k < e; k++) v = esign > 0 ? v * 10 : v / 10;
-    }
+    if (num::read_f64(text, len, v) == 0) v = 0;  // no digits
+    if (big.ptr) mem::buf_free(big);
     return v;
 }
 
