@@ -133,6 +133,7 @@ TEST(Cssomjs, Texts) {
          "a[x~=y], #i:not(.c) { p:50% 2px #f00 \"q\" url(u) U+0-7F; }"},
         {"@media screen{a{b:c}}", "screen", "@media screen { a{b:c}; }"},
         {"@import 'x.css';", "\"x.css\"", "@import \"x.css\";"},
+        {"a{x:y)z}", "a", "a { x:y/**/z; }"},  // the stray ")" writes nothing; y and z stay apart
     };
     for (const Case& c : cases) {
         Sheet* s = f.sheet(c.sheet);
@@ -159,6 +160,7 @@ TEST(Cssomjs, TextsParseBackToTheSameRule) {
         "a{x:1 \\\n y}",
         "a{x:'a\\\tb'}",
         "a{x:ünï\\63 ode}",
+        "a/**/b, #x/**/-y, .c/**/1 {w:1/**/px 2/**/% -/**/3 @/**/a u+1/**/? |/**/= $/**/= //**/* x/**/(y)}",
     };
     for (const char* text : sheets) {
         Sheet* s = f.sheet(text);
