@@ -101,7 +101,7 @@ void url_schreiben(const Chain* addr, CpBuf& out) {
     for (uint64_t i = 0; i < n; i++) {
         uint32_t c = node::lauf_zeichen(cur);
         if (c == 0) mem::cp_push(out, tok::REPLACEMENT);
-        else if (tok::is_whitespace(c) || tok::is_non_printable(c)) put_hex_escape(out, c);
+        else if (c == SPACE || is_control(c)) put_hex_escape(out, c);  // CR and FF too: they read as line feeds
         else if (c == '"' || c == '\'' || c == '(' || c == ')' || c == '\\') {
             mem::cp_push(out, '\\');
             mem::cp_push(out, c);
@@ -128,6 +128,9 @@ Edge first_token(const Cv* c) {
     case cv::BLOCK_BRACKET: return {tok::LBRACKET, 0};
     case cv::BLOCK_PAREN: return {tok::LPAREN, 0};
     case tok::DELIM: return {tok::DELIM, node::chain_at(c->value, 0)};
+    case tok::IDENT:
+        // A lone "u" before "+" would read back as a unicode-range.
+        return {tok::IDENT, node::chain_len(c->value) == 1 ? (node::chain_at(c->value, 0) | 0x20) : 0};
     default: return {c->kind, 0};
     }
 }
@@ -140,12 +143,16 @@ Edge last_token(const Cv* c) {
 // CSS Syntax (Serialization): pairs of tokens that written side by side would read back as
 // other tokens, and so are kept apart by an empty comment.
 bool needs_comment(Edge a, Edge b) {
-    bool identish = b.kind == tok::IDENT || b.kind == tok::FUNCTION || b.kind == tok::URL || b.kind == tok::BAD_URL;
+    // A unicode-range is written starting with "U", so it joins like an identifier.
+    bool identish = b.kind == tok::IDENT || b.kind == tok::FUNCTION || b.kind == tok::URL || b.kind == tok::BAD_URL ||
+                    b.kind == tok::UNICODE_RANGE;
     bool numeric = b.kind == tok::NUMBER || b.kind == tok::PERCENTAGE || b.kind == tok::DIMENSION;
     bool minus = b.kind == tok::DELIM && b.delim == '-';
     uint32_t bd = b.kind == tok::DELIM ? b.delim : 0;
     switch (a.kind) {
-    case tok::IDENT: return identish || minus || numeric || b.kind == tok::CDC || b.kind == tok::LPAREN;
+    case tok::IDENT:
+        return identish || minus || numeric || b.kind == tok::CDC || b.kind == tok::LPAREN ||
+               (a.delim == 'u' && bd == '+');
     case tok::AT_KEYWORD:
     case tok::HASH:
     case tok::DIMENSION: return identish || minus || numeric || b.kind == tok::CDC;

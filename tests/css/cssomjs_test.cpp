@@ -151,6 +151,7 @@ TEST(Cssomjs, TextsParseBackToTheSameRule) {
         "a{content:\"it's\"}",
         "a{x:\\1 \\7f \\0 z}",
         "a{background:url(a\\ b\\(c\\)\\'d)}",
+        "a{background:url(\\d\\c\\9\\b\\7f)}",
         "@\\31 x foo;",
         "#\\31 a, #-\\31 , #a\\.b {}",
         "a{w:1\\65 3 2\\65 -1 3\\65}",
