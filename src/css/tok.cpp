@@ -158,19 +158,36 @@ uint32_t consume_escape(TokCursor& c) {
     return v;
 }
 
+namespace {
+
+// Appends src[from, to) to the pool in one copy (dropped when no memory can be had; readers
+// bound every pool read).
+void pool_append(CssTokens& t, const uint32_t* src, uint64_t from, uint64_t to) {
+    uint64_t run = to - from;
+    if (run == 0) return;
+    mem::cp_reserve(t.pool, t.pool.len + run);
+    if (t.pool.cap < t.pool.len + run) return;
+    uint32_t* out = t.pool.ptr + t.pool.len;
+    for (uint64_t i = 0; i < run; i++) out[i] = src[from + i];  // runs are short: no call
+    t.pool.len += run;
+}
+
+}  // namespace
+
 uint32_t consume_name(TokCursor& c, CssTokens& t) {
     uint32_t n = 0;
     for (;;) {
-        uint32_t x = cur(c);
-        if (is_ident_char(x)) {
-            pool_push(t, x);
-            c.pos++;
-        } else if (valid_escape(x, ahead(c, 1))) {
-            c.pos++;
-            pool_push(t, consume_escape(c));
-        } else {
-            return n;
-        }
+        // A run of plain name code points is copied at once; the cursor stays in registers.
+        const uint32_t* src = c.src;
+        uint64_t pos = c.pos;
+        uint64_t len = c.len;
+        while (pos < len && is_ident_char(src[pos])) pos++;
+        pool_append(t, src, c.pos, pos);
+        n += uint32_t(pos - c.pos);
+        c.pos = pos;
+        if (!valid_escape(cur(c), ahead(c, 1))) return n;
+        c.pos++;
+        pool_push(t, consume_escape(c));
         n++;
     }
 }
@@ -206,8 +223,15 @@ void consume_string(TokCursor& c, CssTokens& t, uint32_t ending) {
             }
             continue;
         }
-        pool_push(t, x);
-        c.pos++;
+        // A run of ordinary code points up to the next quote, escape or line feed.
+        uint64_t pos = c.pos + 1;
+        while (pos < c.len) {
+            uint32_t y = c.src[pos];
+            if (y == ending || y == BSLASH || y == LF || y == END) break;
+            pos++;
+        }
+        pool_append(t, c.src, c.pos, pos);
+        c.pos = pos;
     }
 }
 
