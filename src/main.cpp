@@ -1,8 +1,31 @@
 // The process entry: reads an HTML file (or standard input) and prints what the landed
-// subsystems make of it.
+// subsystems make of it: the token stream as JSON lines, then the tree dump of the document.
 #include "foundation/mem.h"
+#include "html/driver.h"
+#include "html/tokenizer.h"
+#include "html/tokens.h"
+#include "html/writer.h"
 #include "platform/gc.h"
 #include "platform/sys.h"
+
+namespace {
+
+// The tokenizer's JSON diagnostic output for the whole input, in one pass from the data state.
+void print_tokens(const CpBuf& text) {
+    TokenSink sink;
+    tokens::sink_new(sink);
+    tokens::sink_init(sink);
+    tokens::sink_begin(sink);
+    if (tokenizer::tokenize(text, tokenizer::DATA, sink)) tokens::sink_end(sink);
+    else tokens::sink_abort(sink);
+    tokens::sink_flush_out(sink);
+    tokens::sink_free(sink);
+}
+
+// The page run lives as long as the process; the collector scans its tree-builder state.
+ParseRun g_run;
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // The collected heap comes first: every document, style and script record lives on it.
@@ -31,12 +54,24 @@ int main(int argc, char** argv) {
     } else {
         mem::read_all_stdin(in);
     }
+    ParseRun& run = driver::run_new(g_run);
+    if (!driver::run_init(run)) {
+        static const char msg[] = "tamrel: the parse run cannot be set up\n";
+        (void)mem::write_all(2, msg, sizeof msg - 1);
+        return 1;
+    }
+    driver::run_text_out_bytes(run, in.ptr, in.len);
+    print_tokens(driver::run_text(run));
+    uint32_t result = driver::run_document_build(run);
     Buf out;
     mem::buf_init(out);
-    static const char head[] = "bytes read: ";
-    mem::buf_append(out, head, sizeof head - 1);
-    mem::buf_push_dec(out, in.len);
-    mem::buf_push(out, '\n');
+    writer::tree_write(driver::run_names(run), driver::run_document(run), out);
+    if (result != driver::BUILD_OK) {
+        static const char msg[] = "build result: ";
+        mem::buf_append(out, msg, sizeof msg - 1);
+        mem::buf_push_dec(out, result);
+        mem::buf_push(out, '\n');
+    }
     int ok = mem::buf_flush(out, 1);
     mem::buf_free(out);
     mem::buf_free(in);

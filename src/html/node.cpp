@@ -33,10 +33,11 @@ static_assert(offsetof(Doctype, system_id) == 9 * W);
 static_assert(offsetof(Pi, data) == 8 * W);
 static_assert(offsetof(Attr, value) == W);
 
+// The type is named by its field so that it is read after the registration.
 template <class T>
-Result<T*> make(uint32_t type, uint32_t kind) {
+Result<T*> make(uint32_t Types::*type, uint32_t kind) {
     if (types_init() != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
-    Result<T*> r = gc::make<T>(type);
+    Result<T*> r = gc::make<T>(g_types.*type);
     if (r.status != STATUS_OK || r.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
     r.value->kind = kind;
     return r;
@@ -93,16 +94,16 @@ Result<Chain*> chain_out_units(const uint32_t* p, uint64_t n) {
 
 Result<Chain*> chain_out_cpbuf(const CpBuf& b) { return chain_out_units(b.ptr, b.len); }
 
-Result<Document*> document_new() { return make<Document>(g_types.document, KIND_DOCUMENT); }
+Result<Document*> document_new() { return make<Document>(&Types::document, KIND_DOCUMENT); }
 
 Result<Fragment*> fragment_new(uint32_t host_name) {
-    Result<Fragment*> r = make<Fragment>(g_types.fragment, KIND_FRAGMENT);
+    Result<Fragment*> r = make<Fragment>(&Types::fragment, KIND_FRAGMENT);
     if (r.status == STATUS_OK) r.value->host_name = host_name;
     return r;
 }
 
 Result<Elem*> elem_new(uint32_t name, uint32_t ns) {
-    Result<Elem*> r = make<Elem>(g_types.elem, KIND_ELEM);
+    Result<Elem*> r = make<Elem>(&Types::elem, KIND_ELEM);
     if (r.status == STATUS_OK) {
         r.value->name = name;
         r.value->ns = ns;
@@ -111,25 +112,25 @@ Result<Elem*> elem_new(uint32_t name, uint32_t ns) {
 }
 
 Result<Text*> text_new(Chain* data) {
-    Result<Text*> r = make<Text>(g_types.text, KIND_TEXT);
+    Result<Text*> r = make<Text>(&Types::text, KIND_TEXT);
     if (r.status == STATUS_OK) gc::set(r.value, &r.value->data, data);
     return r;
 }
 
 Result<Comment*> comment_new(Chain* data) {
-    Result<Comment*> r = make<Comment>(g_types.comment, KIND_COMMENT);
+    Result<Comment*> r = make<Comment>(&Types::comment, KIND_COMMENT);
     if (r.status == STATUS_OK) gc::set(r.value, &r.value->data, data);
     return r;
 }
 
 Result<Cdata*> cdata_new(Chain* data) {
-    Result<Cdata*> r = make<Cdata>(g_types.cdata, KIND_CDATA);
+    Result<Cdata*> r = make<Cdata>(&Types::cdata, KIND_CDATA);
     if (r.status == STATUS_OK) gc::set(r.value, &r.value->data, data);
     return r;
 }
 
 Result<Pi*> pi_new(Chain* target, Chain* data) {
-    Result<Pi*> r = make<Pi>(g_types.pi, KIND_PI);
+    Result<Pi*> r = make<Pi>(&Types::pi, KIND_PI);
     if (r.status == STATUS_OK) {
         gc::set(r.value, &r.value->target, target);
         gc::set(r.value, &r.value->data, data);
@@ -139,7 +140,7 @@ Result<Pi*> pi_new(Chain* target, Chain* data) {
 
 Result<Doctype*> doctype_new(Chain* name, Chain* public_id, Chain* system_id, uint8_t has_public_id,
                              uint8_t has_system_id) {
-    Result<Doctype*> r = make<Doctype>(g_types.doctype, KIND_DOCTYPE);
+    Result<Doctype*> r = make<Doctype>(&Types::doctype, KIND_DOCTYPE);
     if (r.status == STATUS_OK) {
         gc::set(r.value, &r.value->name, name);
         gc::set(r.value, &r.value->public_id, public_id);
