@@ -1,0 +1,188 @@
+#include "css/tok.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint32_t> cps_of(const std::string& s) {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < s.size();) {
+        uint8_t b = uint8_t(s[i]);
+        uint32_t c;
+        int n;
+        if (b < 0x80) { c = b; n = 1; }
+        else if (b < 0xE0) { c = b & 0x1F; n = 2; }
+        else if (b < 0xF0) { c = b & 0x0F; n = 3; }
+        else { c = b & 0x07; n = 4; }
+        for (int k = 1; k < n; k++) c = (c << 6) | (uint8_t(s[i + k]) & 0x3F);
+        out.push_back(c);
+        i += n;
+    }
+    return out;
+}
+
+std::string utf8(uint32_t c) {
+    std::string s;
+    if (c < 0x80) s += char(c);
+    else if (c < 0x800) { s += char(0xC0 | (c >> 6)); s += char(0x80 | (c & 0x3F)); }
+    else if (c < 0x10000) { s += char(0xE0 | (c >> 12)); s += char(0x80 | ((c >> 6) & 0x3F)); s += char(0x80 | (c & 0x3F)); }
+    else { s += char(0xF0 | (c >> 18)); s += char(0x80 | ((c >> 12) & 0x3F)); s += char(0x80 | ((c >> 6) & 0x3F)); s += char(0x80 | (c & 0x3F)); }
+    return s;
+}
+
+// Renders the tokens as "kind:value" words, dimension "14:value/unit", unicode-range "15:a-b"
+// (hex), with "#f" for flags.
+std::string render(const CssTokens& t) {
+    std::string out;
+    for (uint64_t i = 0; i < tok::tok_count(t); i++) {
+        if (!out.empty()) out += ' ';
+        uint32_t k = tok::tok_kind(t, i);
+        out += std::to_string(k);
+        if (k == tok::UNICODE_RANGE) {
+            char b[40];
+            snprintf(b, sizeof b, ":%X-%X", tok::tok_range_start(t, i), tok::tok_range_end(t, i));
+            out += b;
+            continue;
+        }
+        uint32_t len = tok::tok_value_len(t, i);
+        if (len || k == tok::STRING || k == tok::URL) {
+            out += ':';
+            for (uint32_t j = 0; j < len; j++) out += utf8(tok::tok_pool_at(t, tok::tok_value_off(t, i) + j));
+        }
+        if (k == tok::DIMENSION) {
+            out += '/';
+            for (uint32_t j = 0; j < tok::tok_unit_len(t, i); j++) out += utf8(tok::tok_pool_at(t, tok::tok_unit_off(t, i) + j));
+        }
+        if (tok::tok_flags(t, i)) out += "#" + std::to_string(tok::tok_flags(t, i));
+    }
+    return out;
+}
+
+std::string run(const std::string& text) {
+    CssTokens t = tok::tokens_new();
+    std::vector<uint32_t> in = cps_of(text);
+    tok::tokenize_ptr(t, in.data(), in.size());
+    std::string r = render(t);
+    tok::tokens_free(t);
+    return r;
+}
+
+TEST(Tok, EdgeCasesFromTheTable) {
+    struct Case { const char* in; const char* want; };
+    const Case cases[] = {
+        {"", ""},
+        {"/* only */", ""},
+        {"/* open", ""},
+        {"a/**/b", "1:a 1:b"},
+        {"a\r\nb\rc\fd \t\n e", "1:a 22 1:b 22 1:c 22 1:d 22 1:e"},
+        {"'abc", "5:abc 7"},
+        {"'a\nb", "6 22 1:b"},
+        {"\\", "1:\xEF\xBF\xBD"},
+        {"\\\nx", "11:\\ 22 1:x"},
+        {"\\41 B", "1:AB"},
+        {"\\0 \\110000 ", "1:\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\\0000411", "1:A1"},  // six digits escape, the seventh stays
+        {"url( a )", "8:a"},
+        {"url(a b) c", "9 22 1:c"},
+        {"url(a", "8:a 10"},
+        {"URL( 'x')", "2:URL 22 5:x 31"},
+        {"#1a #a1 # ", "4:1a 22 4:a1#2 22 11:# 22"},
+        {"10px 1.5e3% +.5 1e 1.", "14:10/px#1 22 13:1.5e3 22 12:+.5 22 14:1/e#1 22 12:1#1 11:."},
+        {"--> <!-- <!-", "24 22 23 22 11:< 11:! 11:-"},
+        {"u+4?? U+0-7F u+?????? u+abc-", "15:400-4FF 22 15:0-7F 22 15:0-FFFFFF 22 15:ABC-ABC 11:-"},
+        {"u+x", "1:u 11:+ 1:x"},
+        {"~= ~ || | |= ^= $= *=", "16 22 11:~ 22 21 22 11:| 22 17 22 18 22 19 22 20"},
+        {"a(b", "2:a 1:b"},
+        {"@media @1", "3:media 22 11:@ 12:1#1"},
+        {"'a\\\nb' 'c\\", "5:ab 22 5:c 7"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.in), c.want) << c.in;
+}
+
+TEST(Tok, NulBecomesReplacementAndTheEndMarkerIsPassedOver) {
+    uint32_t in[] = {'a', 0, 'b', ' ', 0xFFFFFFFF, 'c'};
+    CssTokens t = tok::tokens_new();
+    tok::tokenize_ptr(t, in, 6);
+    EXPECT_EQ(render(t), "1:a\xEF\xBF\xBD" "b 22 1:c");
+    tok::tokens_free(t);
+    EXPECT_EQ(t.kind.ptr, nullptr);
+}
+
+TEST(Tok, ReuseKeepsCapacity) {
+    CssTokens t = tok::tokens_new();
+    std::vector<uint32_t> a = cps_of("a b c d e f g h i j k l m n o p q r s t u v w x y z 1 2 3 4 5 6 7 8 9");
+    tok::tokenize_ptr(t, a.data(), a.size());
+    uint64_t cap = t.kind.cap;
+    uint32_t* p = t.kind.ptr;
+    std::vector<uint32_t> b = cps_of("x");
+    tok::tokenize_ptr(t, b.data(), b.size());
+    EXPECT_EQ(tok::tok_count(t), 1u);
+    EXPECT_EQ(t.kind.cap, cap);
+    EXPECT_EQ(t.kind.ptr, p);
+    tok::tokens_free(t);
+}
+
+TEST(TokAccess, ReadsBeyondTheEndAnswerZero) {
+    CssTokens t = tok::tokens_new();
+    std::vector<uint32_t> in = cps_of("URL");
+    tok::tokenize_ptr(t, in.data(), in.size());
+    EXPECT_EQ(tok::tok_kind(t, 1), 0u);
+    EXPECT_EQ(tok::tok_value_len(t, 1), 0u);
+    EXPECT_EQ(tok::tok_pool_at(t, 99), 0u);
+    const uint8_t url[] = {'u', 'r', 'l'};
+    EXPECT_TRUE(tok::tok_value_equals_ascii_lower(t, 0, url, 3));
+    EXPECT_FALSE(tok::tok_value_equals_ascii(t, 0, url, 3));
+    EXPECT_FALSE(tok::tok_value_equals_ascii_lower(t, 0, url, 2));
+    EXPECT_FALSE(tok::tok_value_equals_ascii_lower(t, 1, url, 3));
+    tok::tokens_free(t);
+}
+
+TEST(TokAccess, NumericValues) {
+    struct Case { const char* in; int64_t i; double d; };
+    const Case cases[] = {
+        {"-0012", -12, -12}, {"+5", 5, 5}, {"1.9", 1, 1.9}, {"2e3", 2, 2000},
+        {"12345678901", 1234567890, 12345678901.0}, {"0000000000012", 12, 12},
+        {".5", 0, 0.5}, {"-1.5", -1, -1.5}, {"1e-2", 1, 1.0 / 10 / 10},
+        {"0.3", 0, 0.3}, {"1.9", 1, 1.9}, {"123456789.123456789e-3", 123456789, 123456.789123456789},
+        {"1e400", 1, __builtin_inf()}, {"-1e-400", -1, -0.0}, {"4.9406564584124654e-324", 4, 4.9406564584124654e-324},
+    };
+    for (const Case& c : cases) {
+        CssTokens t = tok::tokens_new();
+        std::vector<uint32_t> in = cps_of(c.in);
+        tok::tokenize_ptr(t, in.data(), in.size());
+        EXPECT_EQ(tok::tok_number_integer(t, 0), c.i) << c.in;
+        EXPECT_EQ(tok::tok_number_value(t, 0), c.d) << c.in;
+        tok::tokens_free(t);
+    }
+}
+
+TEST(TokAccess, LongNumberText) {
+    std::vector<uint32_t> in(400, '0');
+    in.push_back('7');
+    in.push_back('.');
+    in.push_back('5');
+    CssTokens t = tok::tokens_new();
+    tok::tokenize_ptr(t, in.data(), in.size());
+    EXPECT_EQ(tok::tok_number_value(t, 0), 7.5);
+    EXPECT_EQ(tok::tok_number_integer(t, 0), 7);
+    tok::tokens_free(t);
+}
+
+TEST(Tok, HostileInputsFinish) {
+    // Long runs of escapes, deep brackets and an endless comment stay linear.
+    std::vector<uint32_t> in;
+    for (int i = 0; i < 100000; i++) { in.push_back('\\'); in.push_back('4'); in.push_back('1'); in.push_back(' '); }
+    for (int i = 0; i < 100000; i++) in.push_back('(');
+    in.push_back('/'); in.push_back('*');
+    for (int i = 0; i < 100000; i++) in.push_back('*');
+    CssTokens t = tok::tokens_new();
+    tok::tokenize_ptr(t, in.data(), in.size());
+    ASSERT_EQ(tok::tok_count(t), 100000u);  // the name and its "(" make one function token
+    EXPECT_EQ(tok::tok_value_len(t, 0), 100000u);
+    tok::tokens_free(t);
+}
+
+}  // namespace
