@@ -610,13 +610,19 @@ TEST(Grid, TemplateAreas) {
     EXPECT_EQ(m->col_start, 1u);
     EXPECT_EQ(m->col_end, 3u);
 
-    // Many distinct names stay linear: one map probe per cell.
+}
+
+TEST(Grid, ManyAreaNames) {
+    // Many distinct names stay linear: one map probe per cell. Fewer when every allocation collects.
+    int n = gc::stress() ? 300 : 20000;
     std::string big = "\"";
-    for (int i = 0; i < 20000; i++) big += "n" + std::to_string(i) + " ";
+    for (int i = 0; i < n; i++) big += "n" + std::to_string(i) + " ";
     big += "\"";
-    r = cascade::parse_grid_areas(value_list(big));
+    big += " " + big;  // two rows: every name spans both
+    Result<AreaMap*> r = cascade::parse_grid_areas(value_list(big));
     ASSERT_NE(r.value, nullptr);
-    EXPECT_EQ(track::areamap_count(r.value), 20000u);
+    EXPECT_EQ(track::areamap_count(r.value), uint64_t(n));
+    EXPECT_EQ(track::areamap_at(r.value, uint64_t(n) - 1)->row_end, 2u);
 }
 
 }  // namespace
