@@ -104,6 +104,28 @@ TEST(Clip, ValidityAndKinds) {
     EXPECT_EQ(clip::form_lesen(nullptr, 16, 16).value, nullptr);
 }
 
+// The tokenizer never makes a url function without a string, so this one is built by hand.
+TEST(Clip, UrlFunctionNeedsString) {
+    Result<Cv*> fn = cv::cv_new(cv::FUNCTION);
+    ASSERT_EQ(fn.status, 0u);
+    Result<Chain*> name = cv::chain_from_ascii(reinterpret_cast<const uint8_t*>("url"), 3);
+    ASSERT_EQ(name.status, 0u);
+    gc::set(fn.value, &fn.value->value, name.value);
+    Cv* number = value_one("12");
+    ASSERT_EQ(cv::kids_append(fn.value, number), 0u);
+    EXPECT_EQ(clip::form_lesen(fn.value, 16, 16).value, nullptr);
+    Cv* text = value_one("\"#x\"");
+    Result<Cv*> good = cv::cv_new(cv::FUNCTION);
+    ASSERT_EQ(good.status, 0u);
+    gc::set(good.value, &good.value->value, name.value);
+    ASSERT_EQ(cv::kids_append(good.value, text), 0u);
+    ASSERT_EQ(cv::kids_append(good.value, number), 0u);  // later kids are not looked at
+    Form* f = clip::form_lesen(good.value, 16, 16).value;
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->art, clip::ART_URL);
+    EXPECT_EQ(text_of(f->text), "#x");
+}
+
 TEST(Clip, ShapeFields) {
     Form* f = read("inset(1px 2px 3px)");
     ASSERT_NE(f, nullptr);
