@@ -1,13 +1,32 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs every test.
+# and runs every test; the libFuzzer targets build with clang and each runs briefly first.
 set -euo pipefail
 cd "$(dirname "$0")"
-bash scripts/deps.sh cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMREL_SANITIZE=ON >/dev/null
-cmake --build build/asan
+bash scripts/deps.sh cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev \
+  clang libclang-rt-14-dev python3
+jobs=$(nproc)
+
 # The collector scans the native stack conservatively, so frames must stay on the real stack.
 export ASAN_OPTIONS=detect_stack_use_after_return=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+if ls fuzz/*.cpp >/dev/null 2>&1; then
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMREL_FUZZ=ON \
+    -DTAMREL_TESTS=OFF >/dev/null
+  cmake --build build/fuzz -j"$jobs"
+  for f in build/fuzz/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    echo "fuzzing $(basename "$f") for ${TAMREL_FUZZ_SECONDS:-10} s"
+    if ! "$f" -max_total_time="${TAMREL_FUZZ_SECONDS:-10}" -rss_limit_mb=4096 -max_len=65536 \
+        >build/fuzz/last.log 2>&1; then
+      cat build/fuzz/last.log; echo "fuzz target $(basename "$f") failed"; exit 1
+    fi
+    tail -n 1 build/fuzz/last.log
+  done
+fi
+
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMREL_SANITIZE=ON >/dev/null
+cmake --build build/asan -j"$jobs"
 cd build/asan
-ctest --output-on-failure -j"$(nproc)"
+ctest --output-on-failure -j"$jobs"
