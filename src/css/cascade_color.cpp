@@ -1,0 +1,163 @@
+// Colours: hexadecimal notation, the named colours, rgb()/rgba() and hsl()/hsla().
+#include "css/cascade_cv.h"
+#include "css/cascade_values.h"
+
+namespace cascade {
+
+namespace {
+
+struct Named {
+    const char* name;
+    uint8_t len;
+    uint32_t argb;
+};
+#define N(s, c) Named{s, sizeof(s) - 1, c}
+constexpr Named NAMED[] = {
+    N("black", 0xFF000000u),  N("silver", 0xFFC0C0C0u), N("gray", 0xFF808080u),   N("white", 0xFFFFFFFFu),
+    N("maroon", 0xFF800000u), N("red", 0xFFFF0000u),    N("purple", 0xFF800080u), N("fuchsia", 0xFFFF00FFu),
+    N("green", 0xFF008000u),  N("lime", 0xFF00FF00u),   N("olive", 0xFF808000u),  N("yellow", 0xFFFFFF00u),
+    N("navy", 0xFF000080u),   N("blue", 0xFF0000FFu),   N("teal", 0xFF008080u),   N("aqua", 0xFF00FFFFu),
+    N("orange", 0xFFFFA500u), N("transparent", 0x00000000u),
+};
+#undef N
+
+constexpr uint32_t MAX_CHANNELS = 4;
+
+// The fourth value of rgb() or hsl(): a fraction up to 1 is scaled by 255; larger values are
+// scaled the same way and so all end at 255.
+inline uint32_t alpha_of(double a) { return clamp255(a * 255); }
+
+inline uint32_t pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
+
+// Reads the numbers of a colour function into vals; answers the count, or -1 when an item is
+// not allowed or there are too many. hsl reads percentages bare and accepts deg dimensions.
+int32_t channel_values(const Cv* fn, bool hsl, double* vals) {
+    uint64_t n = cvk::count(fn);
+    int32_t count = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        const Cv* k = cvk::kid(fn, i);
+        uint32_t kind = cvk::kind(k);
+        if (kind == cvk::WHITESPACE || kind == cvk::COMMA || is_solidus(k)) continue;
+        double x;
+        if (kind == cvk::NUMBER) {
+            x = number_of(k);
+        } else if (kind == cvk::PERCENTAGE) {
+            x = hsl ? number_of(k) : number_of(k) * 255 / 100;
+        } else if (hsl && kind == cvk::DIMENSION && chain_is_word(k->unit, "deg", 3)) {
+            x = number_of(k);
+        } else {
+            return -1;
+        }
+        if (count == int32_t(MAX_CHANNELS)) return -1;
+        vals[count++] = x;
+    }
+    return count;
+}
+
+}  // namespace
+
+uint32_t clamp255(double x) {
+    if (x <= 0) return 0;
+    if (x >= 255) return 255;
+    if (x != x) return 0;  // NaN: the neutral channel value
+    return uint32_t(x + 0.5);
+}
+
+uint32_t hex_value(uint32_t cp) {
+    if (cp >= '0' && cp <= '9') return cp - '0';
+    if (cp >= 'A' && cp <= 'F') return cp - 'A' + 10;
+    if (cp >= 'a' && cp <= 'f') return cp - 'a' + 10;
+    return 16;
+}
+
+bool parse_hex_color(const Chain* text, uint32_t* argb) {
+    uint64_t n = node::chain_len(text);
+    if (n != 3 && n != 4 && n != 6 && n != 8) return false;
+    uint32_t d[8];
+    for (uint64_t i = 0; i < n; i++) {
+        d[i] = hex_value(node::chain_at(text, i));
+        if (d[i] >= 16) return false;
+    }
+    uint32_t c[4] = {0, 0, 0, 255};
+    if (n <= 4) {
+        for (uint64_t i = 0; i < n; i++) c[i] = d[i] * 17;
+    } else {
+        for (uint64_t i = 0; i < n / 2; i++) c[i] = d[2 * i] << 4 | d[2 * i + 1];
+    }
+    *argb = pack(c[3], c[0], c[1], c[2]);
+    return true;
+}
+
+bool named_color(const Cv* v, uint32_t* argb) {
+    if (!cvk::is(v, cvk::IDENT)) return false;
+    for (const Named& c : NAMED) {
+        if (chain_is_word(v->value, c.name, c.len)) {
+            *argb = c.argb;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool parse_rgb_function(const Cv* v, uint32_t* argb) {
+    if (!is_fn(v, "rgb") && !is_fn(v, "rgba")) return false;
+    double vals[MAX_CHANNELS];
+    int32_t n = channel_values(v, false, vals);
+    if (n < 3) return false;
+    uint32_t a = n == 4 ? alpha_of(vals[3]) : 255;
+    *argb = pack(a, clamp255(vals[0]), clamp255(vals[1]), clamp255(vals[2]));
+    return true;
+}
+
+double hue_to_rgb(double p, double q, double t) {
+    // Bounded: a hue far outside [0, 1] is first reduced by its whole turns.
+    if (t < -1 || t > 2) {
+        // At 2^52 and beyond every double is whole, so nothing of a turn is left.
+        constexpr double WHOLE = 4503599627370496.0;
+        t = (t >= WHOLE || t <= -WHOLE) ? 0 : t - double(int64_t(t));
+    }
+    while (t < 0) t += 1;
+    while (t > 1) t -= 1;
+    if (6 * t < 1) return p + (q - p) * 6 * t;
+    if (2 * t < 1) return q;
+    if (3 * t < 2) return p + (q - p) * (2.0 / 3.0 - t) * 6;
+    return p;
+}
+
+bool parse_hsl_function(const Cv* v, uint32_t* argb) {
+    if (!is_fn(v, "hsl") && !is_fn(v, "hsla")) return false;
+    double vals[MAX_CHANNELS];
+    int32_t n = channel_values(v, true, vals);
+    if (n < 3) return false;
+    auto unit = [](double x) { return x < 0 ? 0.0 : x > 1 ? 1.0 : x; };
+    double hue = vals[0] / 360;
+    // From 2^52 on a hue is a whole number of turns; adding a third there would be lost to rounding.
+    if (hue >= 4503599627370496.0 || hue <= -4503599627370496.0) hue = 0;
+    double sat = unit(vals[1] / 100);
+    double light = unit(vals[2] / 100);
+    double q = light <= 0.5 ? light * (sat + 1) : light + sat - light * sat;
+    double p = 2 * light - q;
+    uint32_t r = clamp255(hue_to_rgb(p, q, hue + 1.0 / 3.0) * 255);
+    uint32_t g = clamp255(hue_to_rgb(p, q, hue) * 255);
+    uint32_t b = clamp255(hue_to_rgb(p, q, hue - 1.0 / 3.0) * 255);
+    uint32_t a = n == 4 ? alpha_of(vals[3]) : 255;
+    *argb = pack(a, r, g, b);
+    return true;
+}
+
+bool parse_color_value(const Cv* v, uint32_t* argb) {
+    if (!v) return false;
+    if (v->kind == cvk::HASH) return parse_hex_color(v->value, argb);
+    if (v->kind == cvk::FUNCTION) return parse_rgb_function(v, argb) || parse_hsl_function(v, argb);
+    return named_color(v, argb);
+}
+
+bool parse_color_or_current(const Cv* v, uint32_t current, uint32_t* argb) {
+    if (is_current_color(v)) {
+        *argb = current;
+        return true;
+    }
+    return parse_color_value(v, argb);
+}
+
+}  // namespace cascade
