@@ -298,6 +298,9 @@ TEST(CascadeDecl, Blocks) {
         {"", "text-align:;", ""},  // empty: invalid for every property, dropped
         {"", "text-align: f(!important)", "40=< f(!important)>"},
         {"", "margin: 1px 2px", "3=1px; 4=2px; 5=1px; 6=2px"},
+        {"", "font: 12px serif !important", "69=normal!; 68=normal!; 2=12px!; 25=normal!; 67=serif!"},
+        {"", "margin-inline: 1px; inset-block: auto 0", "6=1px; 4=1px; 21=auto; 23=0"},
+        {"", "  WIDTH  :  1px  ", "15=< 1px >"},
     };
     for (const Case& c : cases) EXPECT_EQ(block(c.value), c.want) << c.value;
     Result<DeclVec*> r = cascade::parse_block_declarations(nullptr);

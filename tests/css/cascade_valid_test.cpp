@@ -133,6 +133,10 @@ TEST(CascadeValid, Grid) {
         {114, "zigzag", false},
         {113, "auto", true},
         {112, "none", true},
+        {112, "circle(50%)", true},
+        {112, "bogus(1)", false},
+        {113, "rect(1px, 2px, 3px, 4px)", true},
+        {113, "12px", false},
     };
     for (const V& c : cases) EXPECT_EQ(valid(c.id, c.value), c.want) << c.id << ": " << c.value;
 }
