@@ -131,6 +131,8 @@ bool parse_hsl_function(const Cv* v, uint32_t* argb) {
     if (n < 3) return false;
     auto unit = [](double x) { return x < 0 ? 0.0 : x > 1 ? 1.0 : x; };
     double hue = vals[0] / 360;
+    // From 2^52 on a hue is a whole number of turns; adding a third there would be lost to rounding.
+    if (hue >= 4503599627370496.0 || hue <= -4503599627370496.0) hue = 0;
     double sat = unit(vals[1] / 100);
     double light = unit(vals[2] / 100);
     double q = light <= 0.5 ? light * (sat + 1) : light + sat - light * sat;
