@@ -333,4 +333,46 @@ TEST(CascadeDecl, InvalidDeclarationKeepsEarlierFallback) {
     EXPECT_EQ(build("color", "bogus"), "1=bogus");
 }
 
+// With the heap held at its limit, the splitter either gives the whole answer or status 1 and
+// no vector: never a half-split block reported as success.
+TEST(CascadeDecl, HeapExhaustionIsReported) {
+    if (gc::stress()) GTEST_SKIP() << "fills the heap; too slow when collecting at every allocation";
+    Cv* b = parse("color: red; margin: 1px 2px; border: 1px solid red; font: bold 12px/2 a, b; "
+                  "background: url(x) red no-repeat 0 0 / cover; flex: 1; grid-area: a / b; --x: 1px; "
+                  "width: var(--w); outline: thin dotted; border-radius: 1px / 2px; z-index: 3 !important");
+    Result<DeclVec*> ref = cascade::parse_block_declarations(b);
+    ASSERT_EQ(ref.status, 0u);
+    const std::string want = ctest::decls(ref.value);
+
+    gc::collect();
+    Result<gc::GcVec*> fill = gc::vec_new(gc::VEC_REFS);
+    ASSERT_EQ(fill.status, 0u);
+    gc::GcVec* fillers = fill.value;
+    ASSERT_EQ(gc::vec_reserve(fillers, 1 << 20), 0u);
+    gc::set_limit(gc::stats().heap_bytes);
+    for (int i = 0; i < (1 << 20); i++) {
+        Result<Cv*> c = cv::cv_new(tok::IDENT);
+        if (c.status || gc::vec_push_ref(fillers, c.value)) break;
+    }
+    uint64_t failures = 0, successes = 0;
+    while (true) {
+        Result<DeclVec*> r = cascade::parse_block_declarations(b);
+        if (r.status == 0) {
+            EXPECT_EQ(ctest::decls(r.value), want);
+            successes++;
+        } else {
+            EXPECT_EQ(r.status, 1u);
+            EXPECT_EQ(r.value, nullptr);
+            failures++;
+        }
+        uint64_t n = gc::vec_len(fillers);
+        if (n == 0 || successes >= 3) break;
+        gc::vec_truncate(fillers, n > 16 ? n - 16 : 0);
+        gc::collect();
+    }
+    gc::set_limit(0);
+    EXPECT_GT(failures, 0u);
+    EXPECT_GT(successes, 0u);
+}
+
 }  // namespace
