@@ -1,0 +1,391 @@
+// The shorthands that sort each item of the value into a longhand by what it is: background,
+// flex, flex-flow, the grid placement shorthands, font and outline. Each either appends all its
+// declarations or, when it refuses the value, none.
+#include "css/cascade_decl.h"
+#include "html/node.h"
+
+namespace cascade {
+
+namespace {
+
+inline Cv* item_at(const Cv* v, uint64_t i) { return const_cast<Cv*>(non_ws_at(v, i)); }
+inline Cv* raw_at(const Cv* v, uint64_t i) { return const_cast<Cv*>(wert_at(v, i)); }
+inline bool is_kind(const Cv* v, uint32_t k) { return v != nullptr && v->kind == k; }
+
+template <uint64_t N>
+Result<Cv*> word_list(const char (&w)[N]) {
+    return made_up_word(reinterpret_cast<const uint8_t*>(w), N - 1);
+}
+
+inline Result<bool> refused() { return {STATUS_OK, false}; }
+inline Result<bool> accepted() { return {STATUS_OK, true}; }
+inline Result<bool> failed(uint32_t st) { return {st, false}; }
+
+}  // namespace
+
+// --- Background --------------------------------------------------------------------------------
+
+Result<bool> background_shorthand(Cv* value, bool important, DeclVec* decls) {
+    uint64_t n = non_ws_count(value);
+    if (n == 1 && keyword_kind(non_ws_at(value, 0)) != KW_NONE) {
+        Cv* kw = item_at(value, 0);
+        uint32_t st = decl_push_item(prop_background_color, kw, important, decls);
+        if (!st) st = decl_push_item(prop_background_image, kw, important, decls);
+        return st ? failed(st) : accepted();
+    }
+    Result<Cv*> transparent = word_list("transparent");
+    if (transparent.status) return failed(transparent.status);
+    uint32_t st = decl_push_value(prop_background_color, transparent.value, important, decls);
+    if (st) return failed(st);
+    Result<Cv*> position = cv::cv_new(cv::LIST);
+    if (position.status) return failed(position.status);
+    Result<Cv*> size = cv::cv_new(cv::LIST);
+    if (size.status) return failed(size.status);
+    bool slash = false;
+    for (uint64_t i = 0; i < n; i++) {
+        Cv* item = item_at(value, i);
+        uint32_t argb;
+        if (is_solidus(item)) {
+            slash = true;
+            continue;
+        }
+        if ((is_kind(item, cv::FUNCTION) && is_gradient_function(item)) || is_kind(item, tok::URL) ||
+            (is_kind(item, cv::FUNCTION) && is_url_function(item)))
+            st = decl_push_item(prop_background_image, item, important, decls);
+        else if (is_repeat_word(item))
+            st = decl_push_item(prop_background_repeat, item, important, decls);
+        else if (parse_color_value(item, &argb))
+            st = decl_push_item(prop_background_color, item, important, decls);
+        else
+            st = cv::kids_append(slash ? size.value : position.value, item);
+        if (st) return failed(st);
+    }
+    if (cv::cv_kids_count(position.value) > 0) {
+        st = decl_push_value(prop_background_position, position.value, important, decls);
+        if (st) return failed(st);
+    }
+    if (cv::cv_kids_count(size.value) > 0) {
+        st = decl_push_value(prop_background_size, size.value, important, decls);
+        if (st) return failed(st);
+    }
+    return accepted();
+}
+
+// --- Flex and flex-flow ------------------------------------------------------------------------
+
+Result<bool> flex_shorthand(Cv* value, bool important, DeclVec* decls) {
+    uint64_t n = non_ws_count(value);
+    if (n < 1 || n > 3) return refused();
+    if (n == 1 && is_word(non_ws_at(value, 0), "none")) {
+        Result<Cv*> zero_grow = made_up_value(tok::NUMBER, 0);
+        if (zero_grow.status) return failed(zero_grow.status);
+        uint32_t st = decl_push_value(prop_flex_grow, zero_grow.value, important, decls);
+        if (st) return failed(st);
+        Result<Cv*> zero_shrink = made_up_value(tok::NUMBER, 0);
+        if (zero_shrink.status) return failed(zero_shrink.status);
+        st = decl_push_value(prop_flex_shrink, zero_shrink.value, important, decls);
+        if (!st) st = decl_push_item(prop_flex_basis, item_at(value, 0), important, decls);
+        return st ? failed(st) : accepted();
+    }
+    Cv* grow = nullptr;
+    Cv* shrink = nullptr;
+    Cv* basis = nullptr;
+    for (uint64_t i = 0; i < n; i++) {
+        Cv* item = item_at(value, i);
+        if (is_kind(item, tok::NUMBER) && !basis && !shrink) {
+            if (!grow) grow = item;
+            else shrink = item;
+            continue;
+        }
+        if (basis) return refused();
+        basis = item;
+    }
+    // A value without a number (auto, 10px, a CSS-wide keyword) still declares flex-grow 1, as
+    // CSS Flexible Box Layout gives an omitted grow factor, like the shrink 1 below.
+    uint32_t st;
+    if (grow) {
+        st = decl_push_item(prop_flex_grow, grow, important, decls);
+    } else {
+        Result<Cv*> one = made_up_value(tok::NUMBER, 1);
+        if (one.status) return failed(one.status);
+        st = decl_push_value(prop_flex_grow, one.value, important, decls);
+    }
+    if (st) return failed(st);
+    if (shrink) {
+        st = decl_push_item(prop_flex_shrink, shrink, important, decls);
+    } else {
+        Result<Cv*> one = made_up_value(tok::NUMBER, 1);
+        if (one.status) return failed(one.status);
+        st = decl_push_value(prop_flex_shrink, one.value, important, decls);
+    }
+    if (st) return failed(st);
+    if (basis) {
+        st = decl_push_item(prop_flex_basis, basis, important, decls);
+    } else if (grow) {
+        Result<Cv*> zero = made_up_value(tok::PERCENTAGE, 0);
+        if (zero.status) return failed(zero.status);
+        st = decl_push_value(prop_flex_basis, zero.value, important, decls);
+    }
+    return st ? failed(st) : accepted();
+}
+
+Result<bool> flex_flow_shorthand(Cv* value, bool important, DeclVec* decls) {
+    uint64_t n = non_ws_count(value);
+    if (n < 1 || n > 2) return refused();
+    for (uint64_t i = 0; i < n; i++) {
+        Cv* item = item_at(value, i);
+        uint32_t code;
+        uint32_t st = STATUS_OK;
+        if (value_flex_direction(item, &code)) st = decl_push_item(prop_flex_direction, item, important, decls);
+        else if (value_flex_wrap(item, &code)) st = decl_push_item(prop_flex_wrap, item, important, decls);
+        if (st) return failed(st);
+    }
+    return accepted();
+}
+
+// --- Grid placement ----------------------------------------------------------------------------
+
+Result<bool> grid_place_shorthand(Cv* value, bool important, bool is_column, bool is_row, DeclVec* decls) {
+    constexpr uint64_t k_max_parts = 4;
+    static constexpr uint32_t k_column[] = {prop_grid_column_start, prop_grid_column_end};
+    static constexpr uint32_t k_row[] = {prop_grid_row_start, prop_grid_row_end};
+    static constexpr uint32_t k_area[] = {prop_grid_row_start, prop_grid_column_start, prop_grid_row_end,
+                                          prop_grid_column_end};
+    const uint32_t* ids = is_column ? k_column : is_row ? k_row : k_area;
+    uint64_t longhands = (is_column || is_row) ? 2 : 4;
+
+    Cv* parts[k_max_parts] = {nullptr, nullptr, nullptr, nullptr};
+    uint64_t nparts = 1;
+    uint64_t n = non_ws_count(value);
+    for (uint64_t i = 0; i < n; i++) {
+        Cv* item = item_at(value, i);
+        if (is_solidus(item)) {
+            if (nparts == k_max_parts) break;  // parts after the fourth are dropped
+            nparts++;
+            continue;
+        }
+        Cv*& part = parts[nparts - 1];
+        if (!part) {
+            Result<Cv*> l = cv::cv_new(cv::LIST);
+            if (l.status) return failed(l.status);
+            part = l.value;
+        }
+        uint32_t st = cv::kids_append(part, item);
+        if (st) return failed(st);
+    }
+    if (nparts > longhands) return refused();
+
+    // The filler of a missing part: a lone custom ident of the first part stands for every
+    // missing line, anything else for auto.
+    Cv* first_ident = nullptr;
+    if (cv::cv_kids_count(parts[0]) == 1) {
+        Cv* only = cv::cv_kid(parts[0], 0);
+        if (is_kind(only, tok::IDENT) && keyword_kind(only) == KW_NONE && !is_word(only, "auto")) first_ident = only;
+    }
+    for (uint64_t i = 0; i < longhands; i++) {
+        uint32_t st;
+        if (i < nparts && cv::cv_kids_count(parts[i]) > 0) {
+            st = decl_push_value(ids[i], parts[i], important, decls);
+        } else if (first_ident) {
+            st = decl_push_item(ids[i], first_ident, important, decls);
+        } else {
+            Result<Cv*> a = word_list("auto");
+            if (a.status) return failed(a.status);
+            st = decl_push_value(ids[i], a.value, important, decls);
+        }
+        if (st) return failed(st);
+    }
+    return accepted();
+}
+
+// --- Font --------------------------------------------------------------------------------------
+
+bool font_system_keyword(const Cv* v) {
+    return is_word(v, "caption") || is_word(v, "icon") || is_word(v, "menu") || is_word(v, "message-box") ||
+           is_word(v, "small-caption") || is_word(v, "status-bar");
+}
+
+bool font_variant_or_width_word(const Cv* v) {
+    return is_word(v, "small-caps") || is_word(v, "ultra-condensed") || is_word(v, "extra-condensed") ||
+           is_word(v, "condensed") || is_word(v, "semi-condensed") || is_word(v, "semi-expanded") ||
+           is_word(v, "expanded") || is_word(v, "extra-expanded") || is_word(v, "ultra-expanded");
+}
+
+bool font_size_token(const Cv* v) {
+    if (!v) return false;
+    if (v->kind == tok::DIMENSION || v->kind == tok::PERCENTAGE) return true;
+    if (v->kind == tok::NUMBER) return chain_number(v->value) == 0;
+    if (v->kind == cv::FUNCTION) return true;
+    double px;
+    if (font_size_keyword(v, &px)) return true;
+    return is_word(v, "smaller") || is_word(v, "larger") || is_word(v, "xxx-large");
+}
+
+bool is_angle_token(const Cv* v) {
+    if (!is_kind(v, tok::DIMENSION)) return false;
+    const Chain* u = v->unit;
+    return chain_is_word(u, "deg", 3) || chain_is_word(u, "rad", 3) || chain_is_word(u, "grad", 4) ||
+           chain_is_word(u, "turn", 4);
+}
+
+namespace {
+
+uint32_t push_or_word(uint32_t id, Cv* item, Result<Cv*> (*made)(), bool important, DeclVec* decls) {
+    if (item) return decl_push_item(id, item, important, decls);
+    Result<Cv*> l = made();
+    if (l.status) return l.status;
+    return decl_push_value(id, l.value, important, decls);
+}
+
+Result<Cv*> word_normal() { return word_list("normal"); }
+Result<Cv*> word_small() { return word_list("small"); }
+Result<Cv*> word_sans_serif() { return word_list("sans-serif"); }
+
+// The next raw index at or after i whose item is not whitespace; the count when none.
+uint64_t skip_ws(const Cv* v, uint64_t i, uint64_t count) {
+    while (i < count && is_kind(wert_at(v, i), tok::WHITESPACE)) i++;
+    return i;
+}
+
+}  // namespace
+
+Result<bool> font_shorthand(Cv* value, bool important, DeclVec* decls) {
+    static constexpr uint32_t k_ids[] = {prop_font_style, prop_font_weight, prop_font_size, prop_line_height,
+                                         prop_font_family};
+    uint64_t n = non_ws_count(value);
+    if (n == 0) return refused();
+    if (n == 1) {
+        Cv* only = item_at(value, 0);
+        if (keyword_kind(only) != KW_NONE) {
+            Result<Cv*> shared = single_value(only);
+            if (shared.status) return failed(shared.status);
+            for (uint32_t id : k_ids) {
+                uint32_t st = decl_push_value(id, shared.value, important, decls);
+                if (st) return failed(st);
+            }
+            return accepted();
+        }
+        if (font_system_keyword(only)) {
+            Result<Cv*> (*made[])() = {word_normal, word_normal, word_small, word_normal, word_sans_serif};
+            for (uint64_t i = 0; i < 5; i++) {
+                uint32_t st = push_or_word(k_ids[i], nullptr, made[i], important, decls);
+                if (st) return failed(st);
+            }
+            return accepted();
+        }
+    }
+
+    // Prefix and size, walking the raw items so the family keeps its inner whitespace.
+    uint64_t count = wert_count(value);
+    uint64_t prefix = 0;
+    Cv* style = nullptr;
+    Cv* weight = nullptr;
+    Cv* size = nullptr;
+    uint64_t i = skip_ws(value, 0, count);
+    for (; i < count; i = skip_ws(value, i + 1, count)) {
+        Cv* item = raw_at(value, i);
+        uint32_t code;
+        if (prefix < 4) {
+            if (is_word(item, "normal")) {
+                prefix++;
+                continue;
+            }
+            if (!style && value_font_style(item, &code)) {
+                style = item;
+                prefix++;
+                if (is_word(item, "oblique")) {
+                    uint64_t next = skip_ws(value, i + 1, count);
+                    if (next < count && is_angle_token(wert_at(value, next))) i = next;
+                }
+                continue;
+            }
+            if (!weight && value_font_weight(item, 400, &code)) {
+                weight = item;
+                prefix++;
+                continue;
+            }
+            if (font_variant_or_width_word(item)) {
+                prefix++;
+                continue;
+            }
+        }
+        if (!font_size_token(item)) return refused();
+        size = item;
+        break;
+    }
+    if (!size) return refused();
+
+    // Line height.
+    Cv* line_height = nullptr;
+    uint64_t family = i + 1;
+    uint64_t j = skip_ws(value, i + 1, count);
+    if (j < count && is_solidus(wert_at(value, j))) {
+        j = skip_ws(value, j + 1, count);
+        if (j >= count) return refused();
+        line_height = raw_at(value, j);
+        family = j + 1;
+    }
+
+    // Family: whitespace trimmed at both ends; only idents, strings, commas and whitespace.
+    uint64_t start = skip_ws(value, family, count);
+    uint64_t end = count;
+    while (end > start && is_kind(wert_at(value, end - 1), tok::WHITESPACE)) end--;
+    if (start >= end) return refused();
+    for (uint64_t k = start; k < end; k++) {
+        uint32_t kind = wert_at(value, k)->kind;
+        if (kind != tok::IDENT && kind != tok::STRING && kind != tok::COMMA && kind != tok::WHITESPACE)
+            return refused();
+    }
+    Result<Cv*> family_list = cv::cv_new(cv::LIST);
+    if (family_list.status) return failed(family_list.status);
+    for (uint64_t k = start; k < end; k++) {
+        uint32_t st = cv::kids_append(family_list.value, raw_at(value, k));
+        if (st) return failed(st);
+    }
+
+    uint32_t st = push_or_word(prop_font_style, style, word_normal, important, decls);
+    if (!st) st = push_or_word(prop_font_weight, weight, word_normal, important, decls);
+    if (!st) st = decl_push_item(prop_font_size, size, important, decls);
+    if (!st) st = push_or_word(prop_line_height, line_height, word_normal, important, decls);
+    if (!st) st = decl_push_value(prop_font_family, family_list.value, important, decls);
+    return st ? failed(st) : accepted();
+}
+
+// --- Outline -----------------------------------------------------------------------------------
+
+Result<bool> outline_shorthand(Cv* value, bool important, DeclVec* decls) {
+    static constexpr uint32_t k_ids[] = {prop_outline_width, prop_outline_style, prop_outline_color};
+    uint64_t n = non_ws_count(value);
+    if (n == 0 || n > 3) return refused();
+    if (n == 1 && keyword_kind(non_ws_at(value, 0)) != KW_NONE) {
+        Result<Cv*> shared = single_value(item_at(value, 0));
+        if (shared.status) return failed(shared.status);
+        for (uint32_t id : k_ids) {
+            uint32_t st = decl_push_value(id, shared.value, important, decls);
+            if (st) return failed(st);
+        }
+        return accepted();
+    }
+    Cv* found[3] = {nullptr, nullptr, nullptr};  // width, style, colour
+    for (uint64_t i = 0; i < n; i++) {
+        Cv* item = item_at(value, i);
+        uint32_t argb;
+        double px;
+        uint32_t unit;
+        if (!found[1] && (value_border_style(item) != 0 || is_word(item, "none") || is_word(item, "auto")))
+            found[1] = item;
+        else if (!found[2] && (parse_color_value(item, &argb) || is_word(item, "invert") || is_current_color(item)))
+            found[2] = item;
+        else if (!found[0] && parse_border_width(item, &px, &unit))
+            found[0] = item;
+        else
+            return refused();
+    }
+    for (uint64_t k = 0; k < 3; k++) {
+        uint32_t st = push_or_word(k_ids[k], found[k], made_up_initial, important, decls);
+        if (st) return failed(st);
+    }
+    return accepted();
+}
+
+}  // namespace cascade
