@@ -525,8 +525,10 @@ TEST(SelMatch, DeepChainsStayFast) {
     EXPECT_TRUE(sel::sel_matches(parse(ok), by_id(d, "t"), c));
     EXPECT_LT(sys::now_us() - t0, 5000000u);
 
+    // Collecting at every allocation makes the parse of so many records quadratic.
+    int compounds = gc::stress() ? 1000 : 20000;
     std::string big = "div";
-    for (int i = 0; i < 20000; i++) big += " span";
+    for (int i = 0; i < compounds; i++) big += " span";
     big += " i";
     Sel* b = parse(big);
     ASSERT_NE(b, nullptr);
@@ -755,6 +757,9 @@ TEST(SelKeys, ElementKeys) {
     uint32_t keys[SEL_CUR_MAX];
     Document* d = html("<p id=x class=' a  b a '></p><p id=''></p><p id=e></p>");
     Node* x = by_id(d, "x");
+    // Parsed first: a collection in between would (rightly) retire the current-element cache.
+    Sel* xb = parse("#x.b");
+    Sel* dot_c = parse(".c");
     ASSERT_EQ(sel::elem_schluessel(x, c, keys), 4);
     EXPECT_EQ(keys[0], atom("x"));
     EXPECT_EQ(keys[1], atom("a"));
@@ -765,8 +770,8 @@ TEST(SelKeys, ElementKeys) {
     EXPECT_EQ(c.cur_elem, x);
     EXPECT_EQ(c.cur_has_id, 1u);
     uint64_t from_cache = sel::mess_zaehler(0);
-    EXPECT_TRUE(sel::sel_matches(parse("#x.b"), x, c));
-    EXPECT_FALSE(sel::sel_matches(parse(".c"), x, c));
+    EXPECT_TRUE(sel::sel_matches(xb, x, c));
+    EXPECT_FALSE(sel::sel_matches(dot_c, x, c));
     EXPECT_EQ(sel::mess_zaehler(0) - from_cache, 2u);
 
     Node* empty_id = by_id(d, "e")->prev_sibling;
