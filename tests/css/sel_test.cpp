@@ -845,3 +845,71 @@ TEST(SelMatch, QueriesOfTheTreeApi) {
 }
 
 }  // namespace
+
+namespace {
+
+// The matcher's answers against plain exhaustive backtracking, over random trees and random
+// chains of type selectors and combinators.
+bool reference_match(const Cpd* cpd, Node* n, SelCtx& c) {
+    if (!sel::match_compound(cpd, n, c)) return false;
+    if (!cpd->left) return true;
+    switch (cpd->combinator) {
+        case sel::COMB_CHILD:
+            return n->parent && n->parent->kind == node::KIND_ELEM && reference_match(cpd->left, n->parent, c);
+        case sel::COMB_DESCENDANT:
+            for (Node* a = n->parent; a && a->kind == node::KIND_ELEM; a = a->parent)
+                if (reference_match(cpd->left, a, c)) return true;
+            return false;
+        case sel::COMB_NEXT: {
+            Node* p = sel::previous_elem(n);
+            return p && reference_match(cpd->left, p, c);
+        }
+        case sel::COMB_SUBSEQUENT:
+            for (Node* p = sel::previous_elem(n); p; p = sel::previous_elem(p))
+                if (reference_match(cpd->left, p, c)) return true;
+            return false;
+        default: return false;
+    }
+}
+
+TEST(SelMatch, SameAnswersAsExhaustiveBacktracking) {
+    SelCtx& c = env().ctx;
+    const uint32_t names[] = {tag::A, tag::B, tag::I};
+    const char* const texts[] = {"a", "b", "i", "*"};
+    const char* const combs[] = {" ", " > ", " + ", " ~ "};
+    uint64_t seed = 12345;
+    auto rnd = [&](uint64_t n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return (seed >> 33) % n;
+    };
+    uint64_t agree = 0;
+    for (int round = 0; round < 60; round++) {
+        Result<Document*> d = node::document_new();
+        ASSERT_EQ(d.status, STATUS_OK);
+        Node* doc = d.value;
+        Node* all[40];
+        int count = 0;
+        for (int i = 0; i < 40; i++) {
+            Result<Elem*> e = node::elem_new(names[rnd(3)], node::NS_HTML);
+            ASSERT_EQ(e.status, STATUS_OK);
+            Node* parent = i == 0 ? doc : all[rnd(uint64_t(count))];
+            node::append_child(parent, e.value);
+            all[count++] = e.value;
+        }
+        for (int k = 0; k < 20; k++) {
+            std::string s = texts[rnd(4)];
+            uint64_t len = 1 + rnd(5);
+            for (uint64_t j = 1; j < len; j++) s += std::string(combs[rnd(4)]) + texts[rnd(4)];
+            Sel* sl = parse(s);
+            ASSERT_NE(sl, nullptr) << s;
+            for (int i = 0; i < count; i++) {
+                bool want = reference_match(sl->compound, all[i], c);
+                ASSERT_EQ(sel::match_complex(sl->compound, all[i], c), want) << s << " @" << i;
+                agree++;
+            }
+        }
+    }
+    EXPECT_EQ(agree, 60u * 20u * 40u);
+}
+
+}  // namespace
