@@ -1120,7 +1120,17 @@ def const_name(name):
     return name.upper()
 
 
+CHECK = "--check" in sys.argv
+STALE = []
+
+
 def write(path, text):
+    # With --check nothing is written; a committed file that differs is reported at the end.
+    if CHECK:
+        with open(path, encoding="utf-8") as f:
+            if f.read() != text:
+                STALE.append(path)
+        return
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)
 
@@ -1202,4 +1212,7 @@ gen_header()
 gen_test_list()
 for fname, names in FILES:
     gen_source(fname, names)
-print("all checks passed; wrote %d tables to %s" % (len(T), os.path.relpath(OUT, ROOT)))
+if STALE:
+    sys.exit("gen_cjk_indexes: committed files differ from the generator's output: " + ", ".join(STALE))
+print("all checks passed; %s %d tables in %s" % ("checked" if CHECK else "wrote", len(T),
+                                                 os.path.relpath(OUT, ROOT)))

@@ -122,6 +122,12 @@ def main():
     out.append(BUILDER)
     out.append("}  // namespace entities_data\n")
     text = "".join(out)
+    if "--check" in sys.argv:
+        with open(OUT, encoding="utf-8") as f:
+            if f.read() != text:
+                sys.exit("gen_entities: %s differs from the generator's output" % OUT)
+        print("gen_entities: %s is up to date" % OUT)
+        return
     with open(OUT, "w", encoding="utf-8") as f:
         f.write(text)
     print("gen_entities: %d names, %d bytes, %d with two code points -> %s" % (len(entries), total, two, OUT))

@@ -43,12 +43,12 @@ bool encoding_supported(uint32_t number);
 
 // Decoders: the whole input into `out` (emptied first). Answers 1 without error, 0 when at least one
 // U+FFFD stands for an error. A non-zero bom flag skips a byte order mark of the encoding asked for.
-uint64_t encoding_decode(uint32_t number, const uint8_t* bytes, uint64_t len, uint8_t bom, CpBuf& out);
+[[nodiscard]] uint64_t encoding_decode(uint32_t number, const uint8_t* bytes, uint64_t len, uint8_t bom, CpBuf& out);
 uint32_t einbyte_zeichen(uint32_t number, uint32_t byte);
 
 // Encoders: writes the bytes of one code point to `out` (room for 4) and answers their count, 0 when
 // the code point has no byte form in the encoding.
-uint64_t encoding_encode_char(uint32_t number, uint32_t cp, uint8_t* out);
+[[nodiscard]] uint64_t encoding_encode_char(uint32_t number, uint32_t cp, uint8_t* out);
 uint32_t einbyte_rueck(uint32_t number, uint32_t cp);
 
 }  // namespace charset

@@ -2,6 +2,11 @@
 #include "encoding/charset_data.h"
 namespace charset_data {
 namespace {
+// "UTF-8" "UTF-16LE" "UTF-16BE" "IBM866" "ISO-8859-10" "ISO-8859-13" "ISO-8859-14" "ISO-8859-15"
+// "ISO-8859-16" "ISO-8859-2" "ISO-8859-3" "ISO-8859-4" "ISO-8859-5" "ISO-8859-6" "ISO-8859-7" "ISO-8859-8"
+// "KOI8-R" "KOI8-U" "macintosh" "windows-1250" "windows-1251" "windows-1252" "windows-1253" "windows-1254"
+// "windows-1255" "windows-1256" "windows-1257" "windows-1258" "windows-874" "x-mac-cyrillic" "Big5" "EUC-JP"
+// "EUC-KR" "Shift_JIS" "ISO-2022-JP" "GBK" "gb18030" "x-user-defined" "replacement" "ISO-8859-8-I"
 constexpr uint8_t NAME_BLOB[389] = {
     0x55, 0x54, 0x46, 0x2D, 0x38, 0x55, 0x54, 0x46, 0x2D, 0x31, 0x36, 0x4C, 0x45, 0x55, 0x54, 0x46,
     0x2D, 0x31, 0x36, 0x42, 0x45, 0x49, 0x42, 0x4D, 0x38, 0x36, 0x36, 0x49, 0x53, 0x4F, 0x2D, 0x38,
@@ -53,6 +58,34 @@ constexpr uint8_t NAME_LEN[160] = {
     0x06, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,
     0x07, 0x00, 0x00, 0x00, 0x0E, 0x00, 0x00, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00,
 };
+// "866" "ansi_x3.4-1968" "arabic" "ascii" "asmo-708" "big5" "big5-hkscs" "chinese" "cn-big5" "cp1250"
+// "cp1251" "cp1252" "cp1253" "cp1254" "cp1255" "cp1256" "cp1257" "cp1258" "cp819" "cp866" "csbig5" "cseuckr"
+// "cseucpkdfmtjapanese" "csgb2312" "csibm866" "csiso2022jp" "csiso2022kr" "csiso58gb231280" "csiso88596e"
+// "csiso88596i" "csiso88598e" "csiso88598i" "csisolatin1" "csisolatin2" "csisolatin3" "csisolatin4"
+// "csisolatin5" "csisolatin6" "csisolatin9" "csisolatinarabic" "csisolatincyrillic" "csisolatingreek"
+// "csisolatinhebrew" "cskoi8r" "csksc56011987" "csmacintosh" "csshiftjis" "csunicode" "cyrillic" "dos-874"
+// "ecma-114" "ecma-118" "elot_928" "euc-jp" "euc-kr" "gb18030" "gb2312" "gb_2312" "gb_2312-80" "gbk" "greek"
+// "greek8" "hebrew" "hz-gb-2312" "ibm819" "ibm866" "iso-10646-ucs-2" "iso-2022-cn" "iso-2022-cn-ext"
+// "iso-2022-jp" "iso-2022-kr" "iso-8859-1" "iso-8859-10" "iso-8859-11" "iso-8859-13" "iso-8859-14"
+// "iso-8859-15" "iso-8859-16" "iso-8859-2" "iso-8859-3" "iso-8859-4" "iso-8859-5" "iso-8859-6" "iso-8859-6-e"
+// "iso-8859-6-i" "iso-8859-7" "iso-8859-8" "iso-8859-8-e" "iso-8859-8-i" "iso-8859-9" "iso-ir-100"
+// "iso-ir-101" "iso-ir-109" "iso-ir-110" "iso-ir-126" "iso-ir-127" "iso-ir-138" "iso-ir-144" "iso-ir-148"
+// "iso-ir-149" "iso-ir-157" "iso-ir-58" "iso8859-1" "iso8859-10" "iso8859-11" "iso8859-13" "iso8859-14"
+// "iso8859-15" "iso8859-2" "iso8859-3" "iso8859-4" "iso8859-5" "iso8859-6" "iso8859-7" "iso8859-8"
+// "iso8859-9" "iso88591" "iso885910" "iso885911" "iso885913" "iso885914" "iso885915" "iso88592" "iso88593"
+// "iso88594" "iso88595" "iso88596" "iso88597" "iso88598" "iso88599" "iso_8859-1" "iso_8859-15"
+// "iso_8859-1:1987" "iso_8859-2" "iso_8859-2:1987" "iso_8859-3" "iso_8859-3:1988" "iso_8859-4"
+// "iso_8859-4:1988" "iso_8859-5" "iso_8859-5:1988" "iso_8859-6" "iso_8859-6:1987" "iso_8859-7"
+// "iso_8859-7:1987" "iso_8859-8" "iso_8859-8:1988" "iso_8859-9" "iso_8859-9:1989" "koi" "koi8" "koi8-r"
+// "koi8-ru" "koi8-u" "koi8_r" "korean" "ks_c_5601-1987" "ks_c_5601-1989" "ksc5601" "ksc_5601" "l1" "l2" "l3"
+// "l4" "l5" "l6" "l9" "latin1" "latin2" "latin3" "latin4" "latin5" "latin6" "logical" "mac" "macintosh"
+// "ms932" "ms_kanji" "replacement" "shift-jis" "shift_jis" "sjis" "sun_eu_greek" "tis-620" "ucs-2" "unicode"
+// "unicode-1-1-utf-8" "unicode11utf8" "unicode20utf8" "unicodefeff" "unicodefffe" "us-ascii" "utf-16"
+// "utf-16be" "utf-16le" "utf-8" "utf8" "visual" "windows-1250" "windows-1251" "windows-1252" "windows-1253"
+// "windows-1254" "windows-1255" "windows-1256" "windows-1257" "windows-1258" "windows-31j" "windows-874"
+// "windows-949" "x-cp1250" "x-cp1251" "x-cp1252" "x-cp1253" "x-cp1254" "x-cp1255" "x-cp1256" "x-cp1257"
+// "x-cp1258" "x-euc-jp" "x-gbk" "x-mac-cyrillic" "x-mac-roman" "x-mac-ukrainian" "x-sjis" "x-unicode20utf8"
+// "x-user-defined" "x-x-big5"
 constexpr uint8_t ETIKETT_BLOB[2088] = {
     0x38, 0x36, 0x36, 0x61, 0x6E, 0x73, 0x69, 0x5F, 0x78, 0x33, 0x2E, 0x34, 0x2D, 0x31, 0x39, 0x36,
     0x38, 0x61, 0x72, 0x61, 0x62, 0x69, 0x63, 0x61, 0x73, 0x63, 0x69, 0x69, 0x61, 0x73, 0x6D, 0x6F,

@@ -69,6 +69,20 @@ inline uint64_t seq_len(const uint8_t* p, uint64_t i, uint64_t n) {
     return k + 1;
 }
 
+uint64_t scalar_valid_prefix(const uint8_t* p, uint64_t n) {
+    uint64_t i = 0;
+    while (i < n) {
+        if (p[i] < 0x80) {
+            i = skip_ascii(p, i, n);
+            continue;
+        }
+        uint64_t k = seq_len(p, i, n);
+        if (k == 0) return i;
+        i += k;
+    }
+    return n;
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 // Whole-buffer UTF-8 validation 32 bytes at a time with nibble lookups (Keiser and Lemire, "Validating
 // UTF-8 in less than one instruction per byte", 2021): every error class of the Encoding Standard's
@@ -256,24 +270,6 @@ uint32_t declared(const uint8_t* bytes, uint64_t start, uint64_t end) {
     uint32_t e = charset::encoding_from_label(bytes, start, end);
     if (e == charset::ENC_REPLACEMENT) return e;
     return charset::encoding_supported(e) ? e : charset::ENC_NONE;
-}
-
-}  // namespace
-
-namespace {
-
-uint64_t scalar_valid_prefix(const uint8_t* p, uint64_t n) {
-    uint64_t i = 0;
-    while (i < n) {
-        if (p[i] < 0x80) {
-            i = skip_ascii(p, i, n);
-            continue;
-        }
-        uint64_t k = seq_len(p, i, n);
-        if (k == 0) return i;
-        i += k;
-    }
-    return n;
 }
 
 }  // namespace

@@ -210,9 +210,13 @@ TEST(SingleByte, EveryIndexFileDecodesAndRoundTrips) {
         }
         // Everything else below U+3000 and a few far code points have no byte form.
         for (uint32_t cp = 0x80; cp < 0x3000; cp++)
-            if (!byte_of.count(cp)) ASSERT_EQ(encode(n, cp), Bytes{}) << name << " U+" << std::hex << cp;
+            if (!byte_of.count(cp)) {
+                ASSERT_EQ(encode(n, cp), Bytes{}) << name << " U+" << std::hex << cp;
+            }
         for (uint32_t cp : {0xD800u, 0xFFFDu, 0xFFFFu, 0x10000u, 0x10FFFFu})
-            if (!byte_of.count(cp)) EXPECT_EQ(encode(n, cp), Bytes{}) << name;
+            if (!byte_of.count(cp)) {
+                EXPECT_EQ(encode(n, cp), Bytes{}) << name;
+            }
         for (uint32_t cp = 0; cp < 0x80; cp++) ASSERT_EQ(encode(n, cp), Bytes{uint8_t(cp)});
         checked++;
     }
@@ -368,6 +372,59 @@ TEST(Encode, XUserDefinedRoundTrips) {
         Decoded d = decode(38, Bytes{uint8_t(b)});
         ASSERT_EQ(d.cps.size(), 1u);
         EXPECT_EQ(encode(38, d.cps[0]), Bytes{uint8_t(b)});
+    }
+}
+
+// ---- The CJK encodings through the common entry points ----
+
+TEST(Cjk, DecodeAndEncodeThroughTheEntryPoints) {
+    const uint32_t R = 0xFFFD;
+    DecodeCase dec[] = {
+        {"euc-jp", 32, {0xA4, 0xA2, 0x8E, 0xB1, 0x8F, 0xA2, 0xAF}, 1, {0x3042, 0xFF71, 0x02D8}, 1},
+        {"shift_jis", 34, {0x82, 0xA0, 0xB1, 0x80, 0xF0, 0x40}, 1, {0x3042, 0xFF71, 0x80, 0xE000}, 1},
+        {"euc-kr", 33, {0xB0, 0xA1, 0x81, 0x41}, 1, {0xAC00, 0xAC02}, 1},
+        {"big5 pair", 31, {0xA4, 0x40, 0x88, 0x62}, 1, {0x4E00, 0xCA, 0x304}, 1},
+        {"iso-2022-jp", 35, {0x1B, 0x24, 0x42, 0x24, 0x22, 0x1B, 0x28, 0x42, 0x41}, 1, {0x3042, 0x41}, 1},
+        {"no utf-8 bom skipped", 34, {0xEF, 0xBB, 0xBF}, 1, {R, 0xFF7F}, 0},
+        {"error", 33, {0x81, 0x20}, 1, {R, 0x20}, 0},
+    };
+    for (auto& c : dec) {
+        Decoded d = decode(c.enc, c.in, c.bom);
+        EXPECT_EQ(d.cps, c.want) << c.what;
+        EXPECT_EQ(d.answer, c.answer) << c.what;
+    }
+    struct Case {
+        uint32_t enc, cp;
+        Bytes want;
+    } enc[] = {
+        {34, 0x3042, {0x82, 0xA0}}, {34, 0xFF71, {0xB1}}, {34, 0x80, {0x80}}, {34, 0xA5, {0x5C}},
+        {34, 0x203E, {0x7E}}, {34, 0x2212, {0x81, 0x7C}}, {34, 0xE000, {}}, {32, 0x3042, {0xA4, 0xA2}},
+        {32, 0xFF71, {0x8E, 0xB1}}, {32, 0xA5, {0x5C}}, {32, 0x2212, {0xA1, 0xDD}}, {32, 0x2D8, {}},
+        {33, 0xAC00, {0xB0, 0xA1}}, {33, 0xAC02, {0x81, 0x41}}, {31, 0x4E00, {0xA4, 0x40}},
+        {31, 0x2550, {0xF9, 0xF9}}, {31, 0x255E, {0xF9, 0xE9}}, {31, 0x2561, {0xF9, 0xEB}},
+        {31, 0x256A, {0xF9, 0xEA}}, {31, 0x5341, {0xA4, 0x51}}, {31, 0x5345, {0xA4, 0xCA}}, {31, 0xCA, {}},
+        {35, 0x3042, {}}, {35, 0x41, {0x41}},
+    };
+    for (auto& c : enc) EXPECT_EQ(encode(c.enc, c.cp), c.want) << c.enc << " U+" << std::hex << c.cp;
+}
+
+// Every code point that Big5, EUC-JP, EUC-KR or Shift_JIS encodes decodes back to itself, apart from
+// the Encoding Standard's one-way mappings (U+00A5, U+203E and U+2212 in the Japanese encodings).
+TEST(Cjk, EveryEncodableCodePointRoundTrips) {
+    for (uint32_t e : {31u, 32u, 33u, 34u}) {
+        uint64_t reached = 0;
+        for (uint32_t cp = 0; cp <= 0x10FFFF; cp++) {
+            uint8_t b[4];
+            uint64_t n = charset::encoding_encode_char(e, cp, b);
+            if (n == 0) continue;
+            reached++;
+            if ((e == 32 || e == 34) && (cp == 0xA5 || cp == 0x203E || cp == 0x2212)) continue;
+            CpBuf out{};
+            uint64_t ok = charset::encoding_decode(e, b, n, 0, out);
+            ASSERT_TRUE(ok == 1 && out.len == 1 && out.ptr[0] == cp) << e << " U+" << std::hex << cp;
+            mem::cp_free(out);
+        }
+        EXPECT_GT(reached, 7000u) << e;
     }
 }
 

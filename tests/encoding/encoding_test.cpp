@@ -68,21 +68,16 @@ TEST(Prescan, MetaElements) {
         {"content without pragma is skipped",
          "<meta content='text/html; charset=iso-8859-2'><meta charset=b>", "b"},
         {"charset after content wins", "<meta content='text/html; charset=utf-8' charset=koi8-r>", "koi8-r"},
-        {"empty charset ignored", "<meta charset='' content='x; charset=y' http-equiv=content-type>", "y"},
         {"beyond 1024 bytes", pad + "<meta charset=utf-8>", "-"},
         {"cut by the limit", std::string(1000, ' ') + "<meta charset=windows-1252>", "windows-12"},
         {"inside a comment", "<!-- <meta charset=a> --><meta charset=b>", "b"},
-        {"comment <!--> runs on", "<!--><meta charset=a>--><meta charset=b>", "b"},
-        {"comment <!---> runs on", "<!---><meta charset=a>--><meta charset=b>", "b"},
         {"unclosed comment ends the scan", "<!-- <meta charset=a>", "-"},
         {"<meta without separator", "<metacharset='x'>", "-"},
         {"<meta/ is a meta element", "<meta/charset='x'>", "x"},
         {"quoted attribute hides a meta", "<p title='<meta charset=x>'>", "-"},
-        {"first label ends the scan", "<meta charset=nonsense><meta charset=utf-8>", "nonsense"},
         {"end tag attributes skipped", "</p charset=x><meta charset=y>", "y"},
         {"processing instruction", "<?xml charset='x'?><meta charset=z>", "z"},
         {"doctype", "<!DOCTYPE html><meta charset=z>", "z"},
-        {"second http-equiv counts", "<meta http-equiv=a http-equiv=content-type content='charset=q'>", "q"},
         {"content needs a closed quote", "<meta http-equiv=content-type content='charset=\"q'>", "-"},
         {"unquoted value stops at >", "<meta charset=abc>def", "abc"},
         {"empty", "", "-"},
@@ -90,6 +85,28 @@ TEST(Prescan, MetaElements) {
         {"= as first name byte", "<meta =charset=x charset=y>", "y"},
     };
     for (auto& c : cases) EXPECT_EQ(prescan(c.in), c.want) << c.what;
+}
+
+// Deliberate departures from the HTML Standard's prescan. The prescan answers a label range and
+// allocates nothing, so it keeps no attribute list (a repeated name counts again), leaves the label
+// lookup to its caller (whose unknown label then ends the scan), skips an empty charset attribute,
+// and searches a comment's end from behind "<!--" (so "<!-->" opens a comment that runs on).
+TEST(Prescan, PinnedDeparturesFromTheHtmlStandard) {
+    struct Case {
+        const char* what;
+        std::string in, want;
+    } cases[] = {
+        {"empty charset ignored", "<meta charset='' content='x; charset=y' http-equiv=content-type>", "y"},
+        {"comment <!--> runs on", "<!--><meta charset=a>--><meta charset=b>", "b"},
+        {"comment <!---> runs on", "<!---><meta charset=a>--><meta charset=b>", "b"},
+        {"first label ends the scan", "<meta charset=nonsense><meta charset=utf-8>", "nonsense"},
+        {"second http-equiv counts", "<meta http-equiv=a http-equiv=content-type content='charset=q'>", "q"},
+        {"later charset replaces earlier", "<meta charset=a charset=b>", "b"},
+    };
+    for (auto& c : cases) EXPECT_EQ(prescan(c.in), c.want) << c.what;
+    // The Content-Type search takes the first "charset" followed by "=", even inside another word.
+    EXPECT_EQ(header("text/html; xcharset=latin1"), "latin1");
+    EXPECT_EQ(header("text/html; charset='x"), "x");  // an unclosed quote is accepted
 }
 
 TEST(Prescan, ContentCharsetExtraction) {

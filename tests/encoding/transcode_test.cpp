@@ -54,6 +54,8 @@ TEST(Transcode, ChoosesTheEncodingInTheHtmlStandardsOrder) {
         {"meta x-user-defined is windows-1252", "<meta charset=x-user-defined>\x80", nullptr, 22,
          "<meta charset=x-user-defined>\xE2\x82\xAC"},
         {"meta utf-16 is utf-8", "<meta charset=utf-16>ab", nullptr, 1, "<meta charset=utf-16>ab"},
+        // Departure from the HTML Standard: a value without a charset parameter is tried whole as a
+        // label, so servers that send a bare label are understood.
         {"bare label as content-type", "ab", "utf-8", 1, "ab"},
         {"bare windows-1252", "\x80", "windows-1252", 22, "\xE2\x82\xAC"},
         {"unknown charset goes on to meta", "<meta charset=koi8-r>", "text/html; charset=nonsense", 17,
@@ -61,6 +63,9 @@ TEST(Transcode, ChoosesTheEncodingInTheHtmlStandardsOrder) {
         {"media type without charset", "\xE9", "text/html", 22, "\xC3\xA9"},
         {"ascii", "plain", nullptr, 1, "plain"},
         {"no declaration, not utf-8", "caf\xE9", nullptr, 22, "caf\xC3\xA9"},
+        {"shift_jis by content-type", "\x82\xA0", "text/html; charset=shift_jis", 34, "\xE3\x81\x82"},
+        {"euc-kr by meta", "<meta charset=euc-kr>\xB0\xA1", nullptr, 33, "<meta charset=euc-kr>\xEA\xB0\x80"},
+        {"big5 pair", "\x88\x62", "big5", 31, "\xC3\x8A\xCC\x84"},
         {"meta label naming nothing falls through", "<meta charset=nonsense>\xE9", nullptr, 22,
          "<meta charset=nonsense>\xC3\xA9"},
     };
@@ -266,6 +271,88 @@ TEST(Utf8, VectorValidationAgreesOnLongRandomInput) {
         ASSERT_EQ(transcode::is_utf8(p, s.size()), want) << t;
         ASSERT_EQ(transcode::utf8_valid_prefix(p, s.size()) == s.size(), want) << t;
     }
+}
+
+// The Encoding Standard's UTF-8 decoder, step for step as the standard writes it, with its output
+// written back as UTF-8.
+std::string standard_utf8_decode(const std::string& in) {
+    std::string out;
+    uint32_t cp = 0, seen = 0, needed = 0, lower = 0x80, upper = 0xBF;
+    auto emit = [&](uint32_t v) {
+        if (v < 0x80) {
+            out += char(v);
+        } else if (v < 0x800) {
+            out += char(0xC0 | v >> 6), out += char(0x80 | (v & 0x3F));
+        } else if (v < 0x10000) {
+            out += char(0xE0 | v >> 12), out += char(0x80 | ((v >> 6) & 0x3F)), out += char(0x80 | (v & 0x3F));
+        } else {
+            out += char(0xF0 | v >> 18), out += char(0x80 | ((v >> 12) & 0x3F));
+            out += char(0x80 | ((v >> 6) & 0x3F)), out += char(0x80 | (v & 0x3F));
+        }
+    };
+    size_t i = 0;
+    for (;;) {
+        if (i == in.size()) {
+            if (needed != 0) emit(0xFFFD);
+            return out;
+        }
+        uint32_t byte = uint8_t(in[i]);
+        if (needed == 0) {
+            i++;
+            if (byte <= 0x7F) emit(byte);
+            else if (byte >= 0xC2 && byte <= 0xDF) needed = 1, cp = byte & 0x1F;
+            else if (byte >= 0xE0 && byte <= 0xEF) {
+                if (byte == 0xE0) lower = 0xA0;
+                if (byte == 0xED) upper = 0x9F;
+                needed = 2, cp = byte & 0xF;
+            } else if (byte >= 0xF0 && byte <= 0xF4) {
+                if (byte == 0xF0) lower = 0x90;
+                if (byte == 0xF4) upper = 0x8F;
+                needed = 3, cp = byte & 0x7;
+            } else emit(0xFFFD);
+            continue;
+        }
+        if (byte < lower || byte > upper) {
+            cp = needed = seen = 0, lower = 0x80, upper = 0xBF;
+            emit(0xFFFD);  // the byte is read again
+            continue;
+        }
+        i++;
+        lower = 0x80, upper = 0xBF;
+        cp = cp << 6 | (byte & 0x3F);
+        if (++seen != needed) continue;
+        emit(cp);
+        cp = needed = seen = 0;
+    }
+}
+
+TEST(Utf8, RepairMatchesTheEncodingStandardsDecoder) {
+    Buf out{};
+    auto sanitize = [&](const std::string& s) {
+        out.len = 0;
+        transcode::utf8_sanitize(reinterpret_cast<const uint8_t*>(s.data()), s.size(), out);
+        return std::string(reinterpret_cast<const char*>(out.ptr), out.len);
+    };
+    for (uint32_t a = 0; a < 256; a++) {
+        std::string one(1, char(a));
+        ASSERT_EQ(sanitize(one), standard_utf8_decode(one));
+        for (uint32_t b = 0; b < 256; b++) {
+            std::string two{char(a), char(b)};
+            ASSERT_EQ(sanitize(two), standard_utf8_decode(two)) << a << " " << b;
+        }
+    }
+    const uint8_t edge[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+                            0xE0, 0xE1, 0xED, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFF};
+    for (uint8_t a : edge)
+        for (uint8_t b : edge)
+            for (uint8_t c : edge)
+                for (uint8_t d : edge) {
+                    std::string s{char(a), char(b), char(c), char(d), 'z'};
+                    ASSERT_EQ(sanitize(s), standard_utf8_decode(s));
+                    s.pop_back();
+                    ASSERT_EQ(sanitize(s), standard_utf8_decode(s));
+                }
+    mem::buf_free(out);
 }
 
 TEST(Utf8, PushAndNames) {

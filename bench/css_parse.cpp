@@ -1,0 +1,142 @@
+// CSS tokenizing and parsing throughput over a large generated style sheet shaped like real
+// ones: rule sets with compound selectors, shorthands, comments, urls, @media blocks, @font-face
+// and @keyframes. Parsed whole and in time slices.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "css/cv.h"
+#include "css/tok.h"
+
+namespace {
+
+constexpr size_t SHEET_BYTES = 2u << 20;
+constexpr uint64_t SLICE_US = 1000;
+
+std::string generate_sheet() {
+    std::mt19937 rng(7);
+    auto pick = [&](std::initializer_list<const char*> l) { return *(l.begin() + rng() % l.size()); };
+    auto num = [&](int n) { return std::to_string(rng() % n); };
+    std::string s = "/* generated site sheet */\n@charset \"utf-8\";\n@import url(\"reset.css\") screen;\n";
+    int rule = 0;
+    while (s.size() < SHEET_BYTES) {
+        rule++;
+        if (rule % 97 == 0) {
+            s += "@media (min-width: " + num(1400) + "px) and (max-width: " + num(2000) + "px) {\n";
+            for (int k = 0; k < 12; k++)
+                s += "  .col-" + num(12) + "-" + num(100) + " { flex: 0 0 " + num(100) + "%; max-width: " + num(100) + "%; }\n";
+            s += "}\n";
+            continue;
+        }
+        if (rule % 331 == 0) {
+            s += "@font-face { font-family: \"Site Sans\"; src: url(/fonts/site-" + num(9) +
+                 ".woff2) format(\"woff2\"), url('/fonts/site.woff') format('woff'); unicode-range: U+0000-00FF, U+0131; }\n";
+            continue;
+        }
+        if (rule % 457 == 0) {
+            s += "@keyframes spin" + num(50) + " { from { transform: rotate(0deg); } to { transform: rotate(360deg); } }\n";
+            continue;
+        }
+        if (rule % 7 == 0) s += "/* section " + num(1000) + ": layout helpers and component overrides */\n";
+        int sels = 1 + rng() % 3;
+        for (int k = 0; k < sels; k++) {
+            if (k) s += ",\n";
+            s += pick({".nav", "#main", "ul.menu > li", "a:hover", "div.card .card-body", "input[type=\"text\"]",
+                       ".btn-primary:not(.disabled)", "table tr:nth-child(2n+1) td", "header h1::before", "p ~ p"});
+            s += pick({"", " .item-" , " > span", ":focus-visible", "[data-x|=en]"});
+            if (s.back() == '-') s += num(500);
+        }
+        s += " {\n";
+        int decls = 2 + rng() % 6;
+        for (int k = 0; k < decls; k++) {
+            s += "  ";
+            switch (rng() % 10) {
+            case 0: s += "margin: " + num(40) + "px " + num(20) + "px 0 auto"; break;
+            case 1: s += "padding: ." + num(9) + "em 1.25rem"; break;
+            case 2: s += "background: #" + num(999) + "fff url(\"/img/bg-" + num(300) + ".png\") no-repeat center / cover"; break;
+            case 3: s += "font: italic bold 12px/30px Georgia, \"Times New Roman\", serif"; break;
+            case 4: s += "color: rgba(" + num(255) + ", " + num(255) + ", " + num(255) + ", 0." + num(9) + ")"; break;
+            case 5: s += "border: 1px solid var(--border-color, #ccc)"; break;
+            case 6: s += "transition: opacity .3s ease-in-out, transform 150ms cubic-bezier(.4, 0, .2, 1)"; break;
+            case 7: s += "width: calc(100% - " + num(300) + "px)"; break;
+            case 8: s += "grid-template-columns: repeat(auto-fill, minmax(" + num(300) + "px, 1fr))"; break;
+            default: s += "display: flex !important"; break;
+            }
+            s += ";\n";
+        }
+        s += "}\n";
+    }
+    return s;
+}
+
+const std::vector<uint32_t>& sheet() {
+    static std::vector<uint32_t> cps = [] {
+        std::string s = generate_sheet();
+        return std::vector<uint32_t>(s.begin(), s.end());
+    }();
+    return cps;
+}
+
+void BM_Tokenize(benchmark::State& state) {
+    const std::vector<uint32_t>& in = sheet();
+    CssTokens t = tok::tokens_new();
+    for (auto _ : state) {
+        tok::tokenize_ptr(t, in.data(), in.size());
+        benchmark::DoNotOptimize(t.kind.len);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
+    state.counters["tokens"] = double(tok::tok_count(t));
+    tok::tokens_free(t);
+}
+BENCHMARK(BM_Tokenize)->Unit(benchmark::kMillisecond);
+
+void BM_TokenizeAndParse(benchmark::State& state) {
+    const std::vector<uint32_t>& in = sheet();
+    CssTokens t = tok::tokens_new();
+    uint64_t rules = 0;
+    for (auto _ : state) {
+        tok::tokenize_ptr(t, in.data(), in.size());
+        CvParser p;
+        cv::parser_new(p, t);
+        Result<Cv*> r = cv::parse_stylesheet(p);
+        if (r.status) state.SkipWithError("heap exhausted");
+        rules = cv::cv_kids_count(r.value);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
+    state.counters["rules"] = double(rules);
+    tok::tokens_free(t);
+}
+BENCHMARK(BM_TokenizeAndParse)->Unit(benchmark::kMillisecond);
+
+// Steps of 1 ms each, as the page driver slices a long author sheet.
+void BM_TokenizeAndParseSliced(benchmark::State& state) {
+    const std::vector<uint32_t>& in = sheet();
+    CssTokens t = tok::tokens_new();
+    uint64_t steps = 0;
+    for (auto _ : state) {
+        tok::tokenize_ptr(t, in.data(), in.size());
+        CvParser p;
+        cv::parser_new(p, t);
+        Cv* list = cv::cv_new(cv::LIST).value;
+        CvHalf half{nullptr, nullptr};
+        steps = 0;
+        for (;;) {
+            CvStep st = cv::parse_stylesheet_step(p, list, half, cv::now_us_cv() + SLICE_US);
+            steps++;
+            if (st.status) {
+                state.SkipWithError("heap exhausted");
+                break;
+            }
+            if (st.finished) break;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
+    state.counters["steps"] = double(steps);
+    tok::tokens_free(t);
+}
+BENCHMARK(BM_TokenizeAndParseSliced)->Unit(benchmark::kMillisecond);
+
+}  // namespace
