@@ -214,6 +214,11 @@ uint32_t pe_of_name(const Chain* c, bool legacy);
 
 // ---- Matching (sel_match.cpp) ----
 void ctx_new(SelCtx& c, Names& names);
+inline SelCtx ctx_new(Names& names) {
+    SelCtx c;
+    ctx_new(c, names);
+    return c;
+}
 void ctx_init(SelCtx& c);
 void ctx_free(SelCtx& c);
 inline void ctx_set_hover(SelCtx& c, Node* n) { c.hover = n; }

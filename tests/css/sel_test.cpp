@@ -830,8 +830,7 @@ TEST(SelKeys, AttributeNames) {
 
 TEST(SelMatch, QueriesOfTheTreeApi) {
     // ctx_new then ctx_init, as the DOM host does it; a second init loses nothing.
-    SelCtx c;
-    sel::ctx_new(c, env().names);
+    SelCtx c = sel::ctx_new(env().names);
     sel::ctx_init(c);
     sel::ctx_init(c);
     EXPECT_EQ(c.atom_class, tag::CLASS);
