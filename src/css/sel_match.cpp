@@ -179,7 +179,7 @@ uint32_t cls_cache_frage(SelCtx& c, Node* key, Node* e, uint32_t atom) {
 // ---- Matching ----
 
 bool match_complex(const Cpd* cpd, Node* node, SelCtx& c) {
-    if (!cpd) return false;
+    if (!cpd || !node) return false;
     const uint64_t base = frames.len;
     const Cpd* cur = cpd;
     Node* e = node;
@@ -190,7 +190,7 @@ bool match_complex(const Cpd* cpd, Node* node, SelCtx& c) {
             r = FAIL_RESTART_SIBLING;
         } else if (!cur->left) {
             r = MATCHED;
-        } else if (!comb_known(cur->combinator) || !e) {
+        } else if (!comb_known(cur->combinator)) {
             r = FAIL_GLOBAL;
         } else {
             Node* cand = candidate(e, cur->combinator);
@@ -253,7 +253,7 @@ bool sel_matches(const Sel* list, Node* node, SelCtx& c) {
 }
 
 bool match_simple(const Sim* s, Node* node, SelCtx& c) {
-    if (!s) return false;
+    if (!s || !node) return false;
     if (s->kind == SIM_UNIVERSAL) return true;
     Elem* e = as_elem(node);
     if (!e) return false;

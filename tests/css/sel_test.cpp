@@ -454,6 +454,7 @@ TEST(SelMatch, NonElementsAndDetached) {
     EXPECT_TRUE(sel::sel_matches(parse("*"), d, c));
     EXPECT_FALSE(sel::sel_matches(parse(":not(p)"), text, c));
     EXPECT_FALSE(sel::sel_matches(parse("p *"), nullptr, c));
+    EXPECT_FALSE(sel::sel_matches(parse("*"), nullptr, c));
 
     Result<Elem*> e = node::elem_new(tag::P, node::NS_HTML);
     ASSERT_EQ(e.status, STATUS_OK);
