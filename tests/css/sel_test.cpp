@@ -913,3 +913,31 @@ TEST(SelMatch, SameAnswersAsExhaustiveBacktracking) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nested arguments with descendant combinators that fail everywhere: each level walks all
+// ancestors and asks the level inside at each of them.
+TEST(SelMatch, NestedArgumentsStayPolynomial) {
+    std::string doc;
+    for (int i = 0; i < 40; i++) doc += "<span>";
+    doc += "<i id=t></i>";
+    Document* d = html(doc);
+    std::string s = "zzz";
+    for (int level = 0; level < 12; level++) s = ":is(" + s + " span)";
+    std::string n = "zzz";
+    for (int level = 0; level < 12; level++) n = ":not(:not(" + n + ") span)";
+    Sel* is = parse(s + " i");
+    Sel* nots = parse(n + " i");
+    ASSERT_NE(is, nullptr);
+    ASSERT_NE(nots, nullptr);
+    SelCtx& c = env().ctx;
+    uint64_t t0 = sys::now_us();
+    EXPECT_FALSE(sel::sel_matches(is, by_id(d, "t"), c));
+    EXPECT_FALSE(sel::sel_matches(parse(":has(" + s + ")"), d->first_child, c));
+    (void)sel::sel_matches(nots, by_id(d, "t"), c);
+    EXPECT_TRUE(sel::sel_matches(parse(":is(:is(span span) span) i"), by_id(d, "t"), c));
+    EXPECT_LT(sys::now_us() - t0, 5000000u);
+}
+
+}  // namespace
