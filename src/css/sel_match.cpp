@@ -206,14 +206,16 @@ uint32_t cls_cache_frage(SelCtx& c, Node* key, Node* e, uint32_t atom) {
 
 bool match_complex(const Cpd* cpd, Node* node, SelCtx& c) {
     if (!cpd || !node) return false;
+    // Only arguments with combinators can multiply work; single compounds are cheaper to redo.
     bool nested = memo_depth > 0;
+    bool remember = nested && cpd->left != nullptr;
     uint32_t slot = 0;
     if (!nested) {
         if (++memo_gen == 0) {
             for (MemoEntry& m : memo) m.gen = 0;
             memo_gen = 1;
         }
-    } else {
+    } else if (remember) {
         slot = memo_slot(cpd, node);
         const MemoEntry& m = memo[slot];
         if (m.gen == memo_gen && m.cpd == cpd && m.node == node) return m.answer != 0;
@@ -221,7 +223,7 @@ bool match_complex(const Cpd* cpd, Node* node, SelCtx& c) {
     memo_depth++;
     bool r = match_complex_run(cpd, node, c);
     memo_depth--;
-    if (nested) memo[slot] = MemoEntry{cpd, node, memo_gen, r ? 1u : 0u};
+    if (remember) memo[slot] = MemoEntry{cpd, node, memo_gen, r ? 1u : 0u};
     return r;
 }
 
