@@ -431,14 +431,19 @@ TEST(SelMatch, Table) {
         {"::before", "d1", true},
         {"p::after", "p1", true},
     };
-    for (const MatchCase& k : cases) {
-        SCOPED_TRACE(std::string(k.selector) + " @" + k.id);
-        Sel* s = parse(k.selector);
-        ASSERT_NE(s, nullptr);
-        Node* n = by_id(d, k.id);
-        ASSERT_NE(n, nullptr);
-        EXPECT_EQ(sel::sel_matches(s, n, c), k.expect);
+    // Both code-point compare modes give the same answers.
+    for (uint32_t mode = 0; mode < 2; mode++) {
+        sel::sel_slow(mode == 1);
+        for (const MatchCase& k : cases) {
+            SCOPED_TRACE(std::string(k.selector) + " @" + k.id + " mode " + std::to_string(mode));
+            Sel* s = parse(k.selector);
+            ASSERT_NE(s, nullptr);
+            Node* n = by_id(d, k.id);
+            ASSERT_NE(n, nullptr);
+            EXPECT_EQ(sel::sel_matches(s, n, c), k.expect);
+        }
     }
+    sel::sel_slow(false);
     // :root is the element whose parent is the Document.
     Node* root = d->first_child;
     while (root && root->kind != node::KIND_ELEM) root = root->next_sibling;
