@@ -225,6 +225,8 @@ inline void ctx_set_hover(SelCtx& c, Node* n) { c.hover = n; }
 inline void ctx_set_focus(SelCtx& c, Node* n) { c.focus = n; }
 
 bool match_complex(const Cpd* cpd, Node* node, SelCtx& c);
+// The same for callers holding the complex selector rather than its rightmost compound.
+inline bool match_complex(const Sel* s, Node* node, SelCtx& c) { return s && match_complex(s->compound, node, c); }
 bool match_compound(const Cpd* cpd, Node* node, SelCtx& c);
 bool match_simple(const Sim* s, Node* node, SelCtx& c);
 bool sel_matches(const Sel* list, Node* node, SelCtx& c);
