@@ -45,10 +45,10 @@ bool chain_starts(Chain* c, const char* lit) {
     return node::chain_starts_ascii_small(c, reinterpret_cast<const uint8_t*>(lit), n);
 }
 
-void add_counts(SelParser& p, uint32_t spec) {
-    p.count_a += spec_a(spec);
-    p.count_b += spec_b(spec);
-    p.count_c += spec_c(spec);
+void add_counts(SelParser& p, uint32_t packed) {
+    p.count_a += spec_a(packed);
+    p.count_b += spec_b(packed);
+    p.count_c += spec_c(packed);
 }
 
 // The greatest packed specificity of a list (the "most specific argument").
