@@ -52,7 +52,7 @@ void add_counts(SelParser& p, uint32_t packed) {
 }
 
 // The greatest packed specificity of a list (the "most specific argument").
-uint32_t max_spec(const Sel* s) {
+uint32_t most_specific(const Sel* s) {
     uint32_t m = 0;
     for (; s; s = s->next)
         if (s->specificity > m) m = s->specificity;
@@ -455,7 +455,7 @@ Result<Sim*> parse_pseudo(SelParser& p) {
     if (list.status != STATUS_OK) return {list.status, nullptr};
     if (!q.ok || !list.value) return invalid(p);
     gc::set(r.value, &r.value->list, list.value);
-    if (kind != SIM_WHERE) add_counts(p, max_spec(list.value));
+    if (kind != SIM_WHERE) add_counts(p, most_specific(list.value));
     return r;
 }
 
