@@ -97,6 +97,7 @@ void run_text_out_bytes(ParseRun& r, const uint8_t* p, uint64_t n) {
     mem::cp_clear(in);
     r.rest = CpBuf{nullptr, 0, 0};
     if (!p || n == 0) return;
+    if (n > (uint64_t(1) << 60)) return;  // four bytes per code point must not overflow
     if (in.cap < n) {
         // Exactly the pages the text can need (no text has more code points than bytes):
         // doubling would map up to twice the input.

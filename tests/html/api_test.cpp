@@ -36,6 +36,25 @@ TEST(Queries, IdTagClassAndText) {
     EXPECT_EQ(api::dom_next(a->last_child->last_child, a), nullptr);
 }
 
+TEST(Queries, ElementSequences) {
+    Parsed p("<div><p>a</p>t<p>b</p></div>");
+    Elem* html = api::dom_first_elem(p.doc());
+    ASSERT_NE(html, nullptr);
+    EXPECT_EQ(api::dom_elem_count(p.doc()), 6u);  // html, head, body, div, p, p
+    EXPECT_EQ(api::dom_elem_count(html), 6u);     // the root counts when it is an element
+    EXPECT_EQ(node::elem_name(api::dom_elem_at(html, 3)), tag::DIV);
+    EXPECT_EQ(api::dom_elem_at(html, 6), nullptr);
+    Elem* div = api::dom_elem_at(html, 3);
+    EXPECT_EQ(api::dom_child_elem_count(div), 2u);
+    EXPECT_EQ(api::dom_child_elem_at(div, 1), api::dom_elem_at(html, 5));
+    EXPECT_EQ(api::dom_child_elem_at(div, 2), nullptr);
+    EXPECT_EQ(api::dom_erster_nachfahre(div), api::dom_elem_at(html, 4));
+    EXPECT_EQ(api::dom_next(div->last_child->first_child, div), nullptr);
+    EXPECT_EQ(api::dom_next(nullptr, div), nullptr);
+    Result<Chain*> pi = api::dom_text_content(nullptr);
+    EXPECT_EQ(node::chain_len(pi.value), 0u);
+}
+
 TEST(Queries, SetAndRemoveAttributes) {
     Parsed p("<p a=1 b=2 c=3>");
     Elem* e = api::dom_erster_nachfahre(api::dom_child_elem_at(api::dom_child_elem_at(p.doc(), 0), 1));

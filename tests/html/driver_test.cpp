@@ -86,6 +86,23 @@ TEST(Build, SniffedBytes) {
     delete r;
 }
 
+TEST(Build, AnotherNamesTableRefillsTheForeignNames) {
+    Parsed p("<svg><clippath/></svg>");
+    Names other;
+    names::names_new(other);
+    ASSERT_TRUE(names::names_init(other));
+    // Shift the ids of the second table so that stale ids would name other words.
+    (void)names::names_of_bytes(other, reinterpret_cast<const uint8_t*>("zzz"), 3);
+    driver::run_set_names(*p.run, &other);
+    const char text[] = "<svg><clippath/></svg>";
+    driver::run_text_out_bytes(*p.run, reinterpret_cast<const uint8_t*>(text), sizeof text - 1);
+    ASSERT_EQ(driver::run_document_build(*p.run), driver::BUILD_OK);
+    EXPECT_NE(p.dump().find("<svg clipPath>"), std::string::npos);
+    driver::run_tree_release(*p.run);
+    driver::run_set_names(*p.run, nullptr);
+    names::names_free(other);
+}
+
 uint64_t g_breaths = 0;
 void count_breath() { g_breaths++; }
 

@@ -78,7 +78,7 @@ TEST(Limits, FullStackPopsOnlyWhatWasPushed) {
 
 TEST(Limits, NestedTemplatesAtTheEndOfInputAreNotCutShort) {
     std::string text;
-    for (int i = 0; i < 60; i++) text += "<template>";
+    for (int i = 0; i < 63; i++) text += "<template>";  // the template-mode stack holds 64
     Parsed p(text);
     EXPECT_EQ(p.result, driver::BUILD_OK);
     EXPECT_EQ(p.tree().template_mode_count, 0u);  // every template was closed at the end
