@@ -147,16 +147,16 @@ bool needs_comment(Edge a, Edge b) {
     bool identish = b.kind == tok::IDENT || b.kind == tok::FUNCTION || b.kind == tok::URL || b.kind == tok::BAD_URL ||
                     b.kind == tok::UNICODE_RANGE;
     bool numeric = b.kind == tok::NUMBER || b.kind == tok::PERCENTAGE || b.kind == tok::DIMENSION;
-    bool minus = b.kind == tok::DELIM && b.delim == '-';
+    // A CDC starts with "-" and joins wherever a hyphen-minus would.
+    bool minus = (b.kind == tok::DELIM && b.delim == '-') || b.kind == tok::CDC;
     uint32_t bd = b.kind == tok::DELIM ? b.delim : 0;
     switch (a.kind) {
     case tok::IDENT:
-        return identish || minus || numeric || b.kind == tok::CDC || b.kind == tok::LPAREN ||
-               (a.delim == 'u' && bd == '+');
+        return identish || minus || numeric || b.kind == tok::LPAREN || (a.delim == 'u' && bd == '+');
     case tok::AT_KEYWORD:
     case tok::HASH:
-    case tok::DIMENSION: return identish || minus || numeric || b.kind == tok::CDC;
-    case tok::NUMBER: return identish || numeric || bd == '%';
+    case tok::DIMENSION: return identish || minus || numeric;
+    case tok::NUMBER: return identish || numeric || bd == '%' || b.kind == tok::CDC;
     case tok::UNICODE_RANGE:
         return b.kind == tok::IDENT || b.kind == tok::FUNCTION || numeric || bd == '?';
     case tok::DELIM:

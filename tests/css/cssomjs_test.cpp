@@ -161,6 +161,7 @@ TEST(Cssomjs, TextsParseBackToTheSameRule) {
         "a{x:1 \\\n y}",
         "a{x:'a\\\tb'}",
         "a{x:ünï\\63 ode}",
+        "a{x:@/**/--> #/**/--> -/**/--> 1/**/--> u/**/+1}",
         "a/**/b, #x/**/-y, .c/**/1 {w:1/**/px 2/**/% -/**/3 @/**/a u+1/**/? |/**/= $/**/= //**/* x/**/(y)}",
     };
     for (const char* text : sheets) {
