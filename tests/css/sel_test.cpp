@@ -946,3 +946,42 @@ TEST(SelMatch, NestedArgumentsStayPolynomial) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names from escapes and beyond ASCII are interned the same way on both sides, so every path of
+// the class and id tests (current-element cache, class cache, text) agrees.
+TEST(SelMatch, EscapedAndNonAsciiNames) {
+    Document* d = html("<p id=x class='1a &eacute;t&eacute; &#x10400;'></p><p id='&eacute;'></p>");
+    SelCtx& c = env().ctx;
+    Node* x = by_id(d, "x");
+    const std::pair<const char*, bool> cases[] = {
+        {".\\31 a", true},     {".\\e9t\\e9", true}, {".\\10400", true}, {".\\c9t\\e9", false},
+        {"#\\e9", false},      {"[class~=\\31 a]", true},
+    };
+    uint32_t keys[SEL_CUR_MAX];
+    for (int path = 0; path < 3; path++) {
+        sel::cls_cache_leeren();
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::string(k.first) + " path " + std::to_string(path));
+            Sel* s = parse(k.first);
+            ASSERT_NE(s, nullptr);
+            // Path 1 answers from the current-element cache; the others leave it empty.
+            int64_t want = path == 1 ? 4 : 0;
+            ASSERT_EQ(sel::elem_schluessel(path == 1 ? x : nullptr, c, keys), want);
+            if (path == 2) sel::sel_slow(true);
+            EXPECT_EQ(sel::sel_matches(s, x, c), k.second);
+            sel::sel_slow(false);
+        }
+    }
+    Node* e_id = by_id(d, "x")->next_sibling;
+    ASSERT_NE(e_id, nullptr);
+    EXPECT_TRUE(sel::sel_matches(parse("#\\e9"), e_id, c));
+    EXPECT_FALSE(sel::sel_matches(parse("#\\c9"), e_id, c));
+    uint32_t out = 0;
+    EXPECT_EQ(sel::sel_schluessel(parse("p.\\e9t\\e9"), c, out), sel::KEY_CLASS);
+    ASSERT_EQ(sel::elem_schluessel(x, c, keys), 4);
+    EXPECT_EQ(keys[2], out);
+}
+
+}  // namespace
