@@ -4,7 +4,7 @@
 #include "html/driver.h"
 #include "html/tokenizer.h"
 #include "html/tokens.h"
-#include "html/write.h"
+#include "html/writer.h"
 #include "platform/gc.h"
 #include "platform/sys.h"
 
@@ -28,7 +28,7 @@ ParseRun g_run;
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The collected heap comes first: every document record lives on it.
+    // The collected heap comes first: every document, style and script record lives on it.
     if (gc::heap_init(nullptr) != STATUS_OK) {
         static const char msg[] = "tamrel: the collected heap cannot be set up\n";
         (void)mem::write_all(2, msg, sizeof msg - 1);
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     uint32_t result = driver::run_document_build(run);
     Buf out;
     mem::buf_init(out);
-    write::tree_write(driver::run_names(run), driver::run_document(run), out);
+    writer::tree_write(driver::run_names(run), driver::run_document(run), out);
     if (result != driver::BUILD_OK) {
         static const char msg[] = "build result: ";
         mem::buf_append(out, msg, sizeof msg - 1);

@@ -32,6 +32,7 @@ int anb_matches(int64_t a, int64_t b, int64_t p) {
     if (a == 0) return p == b;
     if (__builtin_sub_overflow(p, b, &d)) return 0;
     if (a > 0) return d >= 0 && d % a == 0;
+    if (a == -1) return d <= 0;  // also keeps INT64_MIN % -1 from trapping
     return d <= 0 && d % a == 0;  // (b - p) a multiple of -a
 }
 

@@ -240,6 +240,7 @@ constexpr uint32_t const_hash(const char* s) {
 
 struct SlotTable {
     uint16_t slot[k_slots];  // entry index + 1; 0 empty
+    uint8_t len[k_slots];    // the entry's name length, compared before its bytes
 };
 
 constexpr SlotTable build_slots() {
@@ -248,6 +249,7 @@ constexpr SlotTable build_slots() {
         uint64_t s = const_hash(k_names[e].name) & (k_slots - 1);
         while (t.slot[s] != 0) s = (s + 1) & (k_slots - 1);
         t.slot[s] = uint16_t(e + 1);
+        t.len[s] = uint8_t(const_len(k_names[e].name));
     }
     return t;
 }
@@ -271,20 +273,30 @@ constexpr uint32_t k_pairs[6][2] = {{3, 5}, {6, 4}, {7, 9}, {10, 8}, {21, 23}, {
 const NameEntry* find_name(const Chain* name) {
     uint64_t n = node::chain_len(name);
     if (n == 0 || n > k_longest_name) return nullptr;
+    // The units are read straight from the inline part and the strands: this runs for every
+    // declaration of every sheet.
     uint8_t low[k_longest_name];
-    ChainCursor cur;
-    node::lauf_start(cur, name);
-    for (uint64_t i = 0; i < n; i++) {
-        uint32_t u = node::lauf_zeichen(cur);
+    uint64_t i = 0;
+    const uint64_t inline_n = n < node::CHAIN_INLINE ? n : node::CHAIN_INLINE;
+    for (; i < inline_n; i++) {
+        uint32_t u = name->inline_units[i];
         if (u == 0 || u >= 0x80) return nullptr;  // a unit beyond ASCII never matches a listed byte
         low[i] = uint8_t(tok::ascii_lower(u));
     }
+    for (const Strand* st = name->first; st && i < n; st = st->next) {
+        for (uint32_t k = 0; k < st->count && i < n; k++, i++) {
+            uint32_t u = st->units[k];
+            if (u == 0 || u >= 0x80) return nullptr;
+            low[i] = uint8_t(tok::ascii_lower(u));
+        }
+    }
+    if (i != n) return nullptr;
     uint64_t s = name_hash(low, n) & (k_slots - 1);
     for (uint64_t probe = 0; probe < k_slots; probe++) {
         uint16_t e = k_slots_table.slot[s];
         if (e == 0) return nullptr;
         const NameEntry& ent = k_names[e - 1];
-        if (const_len(ent.name) == n && __builtin_memcmp(ent.name, low, n) == 0) return &ent;
+        if (k_slots_table.len[s] == n && __builtin_memcmp(ent.name, low, n) == 0) return &ent;
         s = (s + 1) & (k_slots - 1);
     }
     return nullptr;

@@ -177,6 +177,11 @@ Result<bool> decl_gueltig_at(uint32_t id, const Cv* value) {
         return valid(parse_color_value(first, &argb) || is_current_color(first) ||
                      (id == prop_outline_color && is_word(first, "invert")));
     }
+    // The legacy boxes and flow-root are displays that the computed style reads beside the
+    // keyword list of the validity table.
+    if (id == prop_display && n == 1 &&
+        (is_word(first, "-webkit-box") || is_word(first, "-webkit-inline-box") || is_word(first, "flow-root")))
+        return valid(true);
     bool box_size = (id >= prop_width && id <= prop_max_height) || id == prop_flex_basis;
     if (n == 1 && box_size) {
         // The computed style reads the prefixed stretch keyword of the box sizes as well.
@@ -217,8 +222,7 @@ Result<bool> wert_gueltig_text(CssTokens& tokens, const Chain* name, const uint3
     CvParser p;
     cv::parser_new(p, tokens);
     Result<Cv*> list = cv::parse_component_value_list(p);
-    if (list.status) return failed(list.status);
-    if (!list.value) return valid(false);
+    if (list.status || !list.value) return valid(false);  // a text that does not parse is invalid
     if (grid_kind != 0) {
         if (non_ws_count(list.value) == 1 && keyword_kind(non_ws_at(list.value, 0)) != KW_NONE) return valid(true);
         if (decl_has_var(list.value)) return valid(true);

@@ -101,7 +101,7 @@ void url_schreiben(const Chain* addr, CpBuf& out) {
     for (uint64_t i = 0; i < n; i++) {
         uint32_t c = node::lauf_zeichen(cur);
         if (c == 0) mem::cp_push(out, tok::REPLACEMENT);
-        else if (tok::is_whitespace(c) || tok::is_non_printable(c)) put_hex_escape(out, c);
+        else if (c == SPACE || is_control(c)) put_hex_escape(out, c);  // CR and FF too: they read as line feeds
         else if (c == '"' || c == '\'' || c == '(' || c == ')' || c == '\\') {
             mem::cp_push(out, '\\');
             mem::cp_push(out, c);
@@ -114,6 +114,70 @@ void url_schreiben(const Chain* addr, CpBuf& out) {
 
 void teil_at(const Cv* c, CpBuf& out, uint32_t depth);
 
+// The token a value starts or ends with, for the adjacency test below: its kind and, for a delim,
+// its code point. Blocks and functions end with a closing bracket, which joins nothing.
+struct Edge {
+    uint32_t kind;
+    uint32_t delim;
+};
+
+Edge first_token(const Cv* c) {
+    switch (c->kind) {
+    case cv::FUNCTION: return {tok::FUNCTION, 0};
+    case cv::BLOCK_BRACE: return {tok::LBRACE, 0};
+    case cv::BLOCK_BRACKET: return {tok::LBRACKET, 0};
+    case cv::BLOCK_PAREN: return {tok::LPAREN, 0};
+    case tok::DELIM: return {tok::DELIM, node::chain_at(c->value, 0)};
+    case tok::IDENT:
+        // A lone "u" before "+" would read back as a unicode-range.
+        return {tok::IDENT, node::chain_len(c->value) == 1 ? (node::chain_at(c->value, 0) | 0x20) : 0};
+    default: return {c->kind, 0};
+    }
+}
+
+Edge last_token(const Cv* c) {
+    if (c->kind >= cv::BLOCK_BRACE) return {tok::RPAREN, 0};
+    return first_token(c);
+}
+
+// CSS Syntax (Serialization): pairs of tokens that written side by side would read back as
+// other tokens, and so are kept apart by an empty comment.
+bool needs_comment(Edge a, Edge b) {
+    // A unicode-range is written starting with "U", so it joins like an identifier.
+    bool identish = b.kind == tok::IDENT || b.kind == tok::FUNCTION || b.kind == tok::URL || b.kind == tok::BAD_URL ||
+                    b.kind == tok::UNICODE_RANGE;
+    bool numeric = b.kind == tok::NUMBER || b.kind == tok::PERCENTAGE || b.kind == tok::DIMENSION;
+    // A CDC starts with "-" and joins wherever a hyphen-minus would.
+    bool minus = (b.kind == tok::DELIM && b.delim == '-') || b.kind == tok::CDC;
+    uint32_t bd = b.kind == tok::DELIM ? b.delim : 0;
+    switch (a.kind) {
+    case tok::IDENT:
+        return identish || minus || numeric || b.kind == tok::LPAREN || (a.delim == 'u' && bd == '+');
+    case tok::AT_KEYWORD:
+    case tok::HASH:
+    case tok::DIMENSION: return identish || minus || numeric;
+    case tok::NUMBER: return identish || numeric || bd == '%' || b.kind == tok::CDC;
+    case tok::UNICODE_RANGE:
+        return b.kind == tok::IDENT || b.kind == tok::FUNCTION || numeric || bd == '?';
+    case tok::DELIM:
+        switch (a.delim) {
+        case '#':
+        case '-': return identish || minus || numeric;
+        case '@': return identish || minus;
+        case '.':
+        case '+': return numeric;
+        case '$':
+        case '*':
+        case '^':
+        case '~': return bd == '=';
+        case '|': return bd == '=' || bd == '|';
+        case '/': return bd == '*';
+        default: return false;
+        }
+    default: return false;
+    }
+}
+
 // The whitespace rule: leading whitespace dropped, a run writes one space, none after a comma.
 // Answers the length of the output up to the last written value, so that callers trimming
 // trailing spaces never cut into an escape.
@@ -121,14 +185,19 @@ uint64_t liste_schreiben(const gc::GcVec* v, CpBuf& out, uint32_t depth) {
     bool quiet = true;
     uint64_t solid = out.len;
     uint64_t n = gc::vec_len(v);
+    Edge prev{0, 0};
     for (uint64_t i = 0; i < n; i++) {
         const Cv* x = gc::vec_get_ref<Cv>(v, i);
         if (!x) continue;
         if (x->kind == tok::WHITESPACE) {
             if (!quiet) mem::cp_push(out, SPACE);
             quiet = true;
+            prev = Edge{0, 0};
             continue;
         }
+        if (x->kind == cv::ERROR) continue;  // writes nothing, so its neighbours meet
+        if (needs_comment(prev, first_token(x))) put_ascii(out, "/**/");
+        prev = last_token(x);
         teil_at(x, out, depth);
         quiet = x->kind == tok::COMMA;
         solid = x->kind == tok::COMMA ? out.len - 1 : out.len;

@@ -507,7 +507,10 @@ CvStep parse_stylesheet_step(CvParser& p, Cv* list, CvHalf& half, uint64_t deadl
         } else if (k == tok::AT_KEYWORD) {
             Result<Cv*> r = at_regel_kopf(p);
             if (r.status) return CvStep{STATUS_NO_MEMORY, 0};
-            if (kind_at(p) == tok::LBRACE) {
+            // A prelude ended by ";" has no block, even when a "{" follows: that "{" starts the
+            // next (qualified) rule, as in the whole-sheet parse.
+            bool ended_by_semicolon = tok::tok_kind(*p.tokens, p.pos - 1) == tok::SEMICOLON;
+            if (!ended_by_semicolon && kind_at(p) == tok::LBRACE) {
                 p.pos++;
                 Result<Cv*> b = cv_new(BLOCK_BRACE);
                 if (b.status) return CvStep{STATUS_NO_MEMORY, 0};

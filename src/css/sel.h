@@ -162,7 +162,7 @@ constexpr uint32_t KEY_CLASS = 2;
 constexpr uint32_t KEY_ID = 3;
 constexpr uint32_t KEY_ATTR = 4;
 
-constexpr uint32_t SPEC_MAX = 1023;
+constexpr uint32_t SPECIFICITY_PART_MAX = 1023;
 
 // Node store numbers read here.
 constexpr uint32_t NODE_DOCUMENT = 1;
@@ -176,12 +176,12 @@ Result<Cpd*> cpd_new();
 Result<Sel*> sel_new(Cpd* compound, uint32_t specificity, uint32_t pseudo);
 
 constexpr uint32_t spec_pack(uint32_t a, uint32_t b, uint32_t c) {
-    return (a > SPEC_MAX ? SPEC_MAX : a) << 20 | (b > SPEC_MAX ? SPEC_MAX : b) << 10 |
-           (c > SPEC_MAX ? SPEC_MAX : c);
+    return (a > SPECIFICITY_PART_MAX ? SPECIFICITY_PART_MAX : a) << 20 | (b > SPECIFICITY_PART_MAX ? SPECIFICITY_PART_MAX : b) << 10 |
+           (c > SPECIFICITY_PART_MAX ? SPECIFICITY_PART_MAX : c);
 }
-constexpr uint32_t spec_a(uint32_t s) { return (s >> 20) & SPEC_MAX; }
-constexpr uint32_t spec_b(uint32_t s) { return (s >> 10) & SPEC_MAX; }
-constexpr uint32_t spec_c(uint32_t s) { return s & SPEC_MAX; }
+constexpr uint32_t spec_a(uint32_t s) { return (s >> 20) & SPECIFICITY_PART_MAX; }
+constexpr uint32_t spec_b(uint32_t s) { return (s >> 10) & SPECIFICITY_PART_MAX; }
+constexpr uint32_t spec_c(uint32_t s) { return s & SPECIFICITY_PART_MAX; }
 inline uint32_t sel_specificity(const Sel* s) { return s ? s->specificity : 0; }
 inline Sel* sel_next(const Sel* s) { return s ? s->next : nullptr; }
 inline uint32_t sel_pe(const Sel* s) { return s ? s->pseudo : 0; }
@@ -214,12 +214,19 @@ uint32_t pe_of_name(const Chain* c, bool legacy);
 
 // ---- Matching (sel_match.cpp) ----
 void ctx_new(SelCtx& c, Names& names);
+inline SelCtx ctx_new(Names& names) {
+    SelCtx c;
+    ctx_new(c, names);
+    return c;
+}
 void ctx_init(SelCtx& c);
 void ctx_free(SelCtx& c);
 inline void ctx_set_hover(SelCtx& c, Node* n) { c.hover = n; }
 inline void ctx_set_focus(SelCtx& c, Node* n) { c.focus = n; }
 
 bool match_complex(const Cpd* cpd, Node* node, SelCtx& c);
+// The same for callers holding the complex selector rather than its rightmost compound.
+inline bool match_complex(const Sel* s, Node* node, SelCtx& c) { return s && match_complex(s->compound, node, c); }
 bool match_compound(const Cpd* cpd, Node* node, SelCtx& c);
 bool match_simple(const Sim* s, Node* node, SelCtx& c);
 bool sel_matches(const Sel* list, Node* node, SelCtx& c);

@@ -97,6 +97,32 @@ Outcome not_found(uint32_t comb) {
 
 bool comb_known(uint32_t comb) { return comb >= COMB_DESCENDANT && comb <= COMB_SUBSEQUENT; }
 
+// Answers of nested matches (the arguments of :is, :where, :not and :has) within one outermost
+// match. Without them nested arguments with descendant combinators multiply their work at every
+// level: ":is(:is(:is(x a) a) a)" would cost depth^levels on a deep tree. An answer depends only
+// on the compound and the node while the outermost match runs, so a direct-mapped table that a
+// new generation empties is enough.
+constexpr uint32_t MEMO_SLOTS = 16384;
+
+struct MemoEntry {
+    const Cpd* cpd;
+    const Node* node;
+    uint32_t gen;
+    uint32_t answer;
+};
+
+MemoEntry memo[MEMO_SLOTS];
+uint32_t memo_gen = 0;
+uint32_t memo_depth = 0;
+
+uint32_t memo_slot(const Cpd* cpd, const Node* n) {
+    uint64_t h = (reinterpret_cast<uintptr_t>(cpd) >> 4) * 0x9E3779B97F4A7C15ull ^ (reinterpret_cast<uintptr_t>(n) >> 4);
+    h *= 0xC2B2AE3D27D4EB4Full;
+    return uint32_t(h >> 50) & (MEMO_SLOTS - 1);
+}
+
+bool match_complex_run(const Cpd* cpd, Node* node, SelCtx& c);
+
 }  // namespace
 
 // ---- Context ----
@@ -179,7 +205,31 @@ uint32_t cls_cache_frage(SelCtx& c, Node* key, Node* e, uint32_t atom) {
 // ---- Matching ----
 
 bool match_complex(const Cpd* cpd, Node* node, SelCtx& c) {
-    if (!cpd) return false;
+    if (!cpd || !node) return false;
+    // Only arguments with combinators can multiply work; single compounds are cheaper to redo.
+    bool nested = memo_depth > 0;
+    bool remember = nested && cpd->left != nullptr;
+    uint32_t slot = 0;
+    if (!nested) {
+        if (++memo_gen == 0) {
+            for (MemoEntry& m : memo) m.gen = 0;
+            memo_gen = 1;
+        }
+    } else if (remember) {
+        slot = memo_slot(cpd, node);
+        const MemoEntry& m = memo[slot];
+        if (m.gen == memo_gen && m.cpd == cpd && m.node == node) return m.answer != 0;
+    }
+    memo_depth++;
+    bool r = match_complex_run(cpd, node, c);
+    memo_depth--;
+    if (remember) memo[slot] = MemoEntry{cpd, node, memo_gen, r ? 1u : 0u};
+    return r;
+}
+
+namespace {
+
+bool match_complex_run(const Cpd* cpd, Node* node, SelCtx& c) {
     const uint64_t base = frames.len;
     const Cpd* cur = cpd;
     Node* e = node;
@@ -190,7 +240,7 @@ bool match_complex(const Cpd* cpd, Node* node, SelCtx& c) {
             r = FAIL_RESTART_SIBLING;
         } else if (!cur->left) {
             r = MATCHED;
-        } else if (!comb_known(cur->combinator) || !e) {
+        } else if (!comb_known(cur->combinator)) {
             r = FAIL_GLOBAL;
         } else {
             Node* cand = candidate(e, cur->combinator);
@@ -237,6 +287,8 @@ bool match_complex(const Cpd* cpd, Node* node, SelCtx& c) {
     }
 }
 
+}  // namespace
+
 bool match_compound(const Cpd* cpd, Node* node, SelCtx& c) {
     if (!cpd) return false;
     for (const Sim* s = cpd->first; s; s = s->next)
@@ -253,7 +305,7 @@ bool sel_matches(const Sel* list, Node* node, SelCtx& c) {
 }
 
 bool match_simple(const Sim* s, Node* node, SelCtx& c) {
-    if (!s) return false;
+    if (!s || !node) return false;
     if (s->kind == SIM_UNIVERSAL) return true;
     Elem* e = as_elem(node);
     if (!e) return false;

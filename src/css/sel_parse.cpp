@@ -45,14 +45,14 @@ bool chain_starts(Chain* c, const char* lit) {
     return node::chain_starts_ascii_small(c, reinterpret_cast<const uint8_t*>(lit), n);
 }
 
-void add_counts(SelParser& p, uint32_t spec) {
-    p.count_a += spec_a(spec);
-    p.count_b += spec_b(spec);
-    p.count_c += spec_c(spec);
+void add_counts(SelParser& p, uint32_t packed) {
+    p.count_a += spec_a(packed);
+    p.count_b += spec_b(packed);
+    p.count_c += spec_c(packed);
 }
 
 // The greatest packed specificity of a list (the "most specific argument").
-uint32_t max_spec(const Sel* s) {
+uint32_t most_specific(const Sel* s) {
     uint32_t m = 0;
     for (; s; s = s->next)
         if (s->specificity > m) m = s->specificity;
@@ -455,7 +455,7 @@ Result<Sim*> parse_pseudo(SelParser& p) {
     if (list.status != STATUS_OK) return {list.status, nullptr};
     if (!q.ok || !list.value) return invalid(p);
     gc::set(r.value, &r.value->list, list.value);
-    if (kind != SIM_WHERE) add_counts(p, max_spec(list.value));
+    if (kind != SIM_WHERE) add_counts(p, most_specific(list.value));
     return r;
 }
 

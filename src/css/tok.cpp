@@ -1,5 +1,7 @@
 #include "css/tok.h"
 
+#include "foundation/num.h"
+
 namespace tok {
 
 namespace {
@@ -26,13 +28,17 @@ void buf_release(CpBuf& b) {
     b.cap = 0;
 }
 
-inline bool room(CpBuf& b) {
-    if (b.len < b.cap) return true;
-    mem::cp_grow(b, b.len + 1);
-    return b.len < b.cap;
-}
-
 }  // namespace
+
+bool emit_room(CssTokens& t) {
+    CpBuf* arrays[] = {&t.kind, &t.value_off, &t.value_len, &t.unit_off, &t.unit_len, &t.flags};
+    for (CpBuf* b : arrays) {
+        if (b->len < b->cap) continue;
+        mem::cp_grow(*b, b->len + 1);
+        if (b->len >= b->cap) return false;
+    }
+    return true;
+}
 
 CssTokens tokens_new() {
     CssTokens t;
@@ -73,24 +79,6 @@ bool would_start_number(uint32_t first, uint32_t second, uint32_t third) {
     return is_digit(first);
 }
 
-// A token is stored only when all six arrays have room, so they always keep one length; when
-// memory runs out the rest of the run's tokens are dropped rather than misaligned.
-void emit(CssTokens& t, uint32_t kind, uint32_t voff, uint32_t vlen, uint32_t uoff, uint32_t ulen,
-          uint32_t flags) {
-    if (!room(t.kind) || !room(t.value_off) || !room(t.value_len) || !room(t.unit_off) ||
-        !room(t.unit_len) || !room(t.flags))
-        return;
-    uint64_t i = t.kind.len;
-    t.kind.ptr[i] = kind;
-    t.value_off.ptr[i] = voff;
-    t.value_len.ptr[i] = vlen;
-    t.unit_off.ptr[i] = uoff;
-    t.unit_len.ptr[i] = ulen;
-    t.flags.ptr[i] = flags;
-    t.kind.len = t.value_off.len = t.value_len.len = i + 1;
-    t.unit_off.len = t.unit_len.len = t.flags.len = i + 1;
-}
-
 void emit_delim(CssTokens& t, uint32_t cp) {
     uint32_t off = pool_length(t);
     pool_push(t, cp);
@@ -103,6 +91,29 @@ void preprocess(CssTokens& t, const uint32_t* cps, uint64_t n) {
     if (n + 1 > n) mem::cp_reserve(s, n + 1);
     uint64_t limit = s.cap;  // a source that cannot be held whole is cut where memory ran out
     uint64_t o = 0;
+    if (limit > n) {
+        // The output never outruns the input, so the common case needs no room test; every
+        // value above U+000D is copied as it stands.
+        uint32_t* out = s.ptr;
+        for (uint64_t i = 0; i < n; i++) {
+            uint32_t c = cps[i];
+            if (c > CR) {
+                out[o++] = c;
+                continue;
+            }
+            if (c == CR) {
+                if (i + 1 < n && cps[i + 1] == LF) i++;
+                c = LF;
+            } else if (c == FF) {
+                c = LF;
+            } else if (c == 0) {
+                c = REPLACEMENT;
+            }
+            out[o++] = c;
+        }
+        s.len = o;
+        return;
+    }
     for (uint64_t i = 0; i < n && o < limit; i++) {
         uint32_t c = cps[i];
         if (c == CR) {
@@ -147,19 +158,36 @@ uint32_t consume_escape(TokCursor& c) {
     return v;
 }
 
+namespace {
+
+// Appends src[from, to) to the pool in one copy (dropped when no memory can be had; readers
+// bound every pool read).
+void pool_append(CssTokens& t, const uint32_t* src, uint64_t from, uint64_t to) {
+    uint64_t run = to - from;
+    if (run == 0) return;
+    mem::cp_reserve(t.pool, t.pool.len + run);
+    if (t.pool.cap < t.pool.len + run) return;
+    uint32_t* out = t.pool.ptr + t.pool.len;
+    for (uint64_t i = 0; i < run; i++) out[i] = src[from + i];  // runs are short: no call
+    t.pool.len += run;
+}
+
+}  // namespace
+
 uint32_t consume_name(TokCursor& c, CssTokens& t) {
     uint32_t n = 0;
     for (;;) {
-        uint32_t x = cur(c);
-        if (is_ident_char(x)) {
-            pool_push(t, x);
-            c.pos++;
-        } else if (valid_escape(x, ahead(c, 1))) {
-            c.pos++;
-            pool_push(t, consume_escape(c));
-        } else {
-            return n;
-        }
+        // A run of plain name code points is copied at once; the cursor stays in registers.
+        const uint32_t* src = c.src;
+        uint64_t pos = c.pos;
+        uint64_t len = c.len;
+        while (pos < len && is_ident_char(src[pos])) pos++;
+        pool_append(t, src, c.pos, pos);
+        n += uint32_t(pos - c.pos);
+        c.pos = pos;
+        if (!valid_escape(cur(c), ahead(c, 1))) return n;
+        c.pos++;
+        pool_push(t, consume_escape(c));
         n++;
     }
 }
@@ -195,8 +223,15 @@ void consume_string(TokCursor& c, CssTokens& t, uint32_t ending) {
             }
             continue;
         }
-        pool_push(t, x);
-        c.pos++;
+        // A run of ordinary code points up to the next quote, escape or line feed.
+        uint64_t pos = c.pos + 1;
+        while (pos < c.len) {
+            uint32_t y = c.src[pos];
+            if (y == ending || y == BSLASH || y == LF || y == END) break;
+            pos++;
+        }
+        pool_append(t, c.src, c.pos, pos);
+        c.pos = pos;
     }
 }
 
@@ -585,7 +620,7 @@ bool tok_value_equals_ascii_lower(const CssTokens& t, uint64_t i, const uint8_t*
 namespace {
 
 constexpr int64_t INTEGER_DIGIT_CAP = 1000000000;  // digits after this value are passed over
-constexpr int32_t EXPONENT_CAP = 1000;
+constexpr uint64_t NUMBER_TEXT_INLINE = 256;
 
 // Reads an optional sign at off; answers -1 or 1 and moves off past it.
 int sign_at(const CssTokens& t, uint64_t& off, uint64_t end) {
@@ -615,30 +650,28 @@ int64_t tok_number_integer(const CssTokens& t, uint64_t i) {
     return sign * v;
 }
 
+// The value is read correctly rounded (the nearest double), not by summing scaled digits, which
+// drifts in the last bits (0.3 would read as 0.30000000000000004).
 double tok_number_value(const CssTokens& t, uint64_t i) {
     uint64_t off = tok_value_off(t, i);
-    uint64_t end = off + tok_value_len(t, i);
-    if (end > t.pool.len) end = t.pool.len;
-    double sign = sign_at(t, off, end);
+    uint64_t len = tok_value_len(t, i);
+    if (off > t.pool.len) return 0;
+    if (len > t.pool.len - off) len = t.pool.len - off;
+    uint8_t small[NUMBER_TEXT_INLINE];
+    Buf big{};
+    uint8_t* text = small;
+    if (len > NUMBER_TEXT_INLINE) {
+        mem::buf_reserve(big, len);
+        if (big.cap < len) return 0;
+        text = big.ptr;
+    }
+    for (uint64_t k = 0; k < len; k++) {
+        uint32_t c = t.pool.ptr[off + k];
+        text[k] = c < 0x80 ? uint8_t(c) : 0;  // numeric text is ASCII; anything else ends it
+    }
     double v = 0;
-    while (off < end && is_digit(t.pool.ptr[off])) v = v * 10 + (t.pool.ptr[off++] - 0x30);
-    if (off < end && t.pool.ptr[off] == DOT) {
-        off++;
-        double scale = 0.1;
-        while (off < end && is_digit(t.pool.ptr[off])) {
-            v += (t.pool.ptr[off++] - 0x30) * scale;
-            scale *= 0.1;
-        }
-    }
-    v *= sign;
-    if (off < end && (t.pool.ptr[off] | 0x20) == 0x65) {
-        off++;
-        int esign = sign_at(t, off, end);
-        int32_t e = 0;
-        for (; off < end && is_digit(t.pool.ptr[off]); off++)
-            if (e < EXPONENT_CAP) e = e * 10 + int32_t(t.pool.ptr[off] - 0x30);
-        for (int32_t k = 0; k < e; k++) v = esign > 0 ? v * 10 : v / 10;
-    }
+    if (num::read_f64(text, len, v) == 0) v = 0;  // no digits
+    if (big.ptr) mem::buf_free(big);
     return v;
 }
 

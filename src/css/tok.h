@@ -123,8 +123,25 @@ void consume_unicode_range(TokCursor& c, CssTokens& t);
 bool is_url_name(const CssTokens& t, uint64_t start, uint64_t len);
 
 // Emission.
-void emit(CssTokens& t, uint32_t kind, uint32_t voff, uint32_t vlen, uint32_t uoff, uint32_t ulen,
-          uint32_t flags);
+bool emit_room(CssTokens& t);  // grows the six token arrays; false when memory ran out
+// A token is stored only when all six arrays have room, so they always keep one length; when
+// memory runs out the rest of the run's tokens are dropped rather than misaligned.
+inline void emit(CssTokens& t, uint32_t kind, uint32_t voff, uint32_t vlen, uint32_t uoff, uint32_t ulen,
+                 uint32_t flags) {
+    uint64_t i = t.kind.len;
+    if ((i >= t.kind.cap || i >= t.value_off.cap || i >= t.value_len.cap || i >= t.unit_off.cap ||
+         i >= t.unit_len.cap || i >= t.flags.cap) &&
+        !emit_room(t))
+        return;
+    t.kind.ptr[i] = kind;
+    t.value_off.ptr[i] = voff;
+    t.value_len.ptr[i] = vlen;
+    t.unit_off.ptr[i] = uoff;
+    t.unit_len.ptr[i] = ulen;
+    t.flags.ptr[i] = flags;
+    t.kind.len = t.value_off.len = t.value_len.len = i + 1;
+    t.unit_off.len = t.unit_len.len = t.flags.len = i + 1;
+}
 inline void emit_plain(CssTokens& t, uint32_t kind) { emit(t, kind, 0, 0, 0, 0, 0); }
 void emit_delim(CssTokens& t, uint32_t cp);
 inline void pool_push(CssTokens& t, uint32_t cp) { mem::cp_push(t.pool, cp); }

@@ -166,6 +166,8 @@ void bn_mul_pow10(BigNum& a, uint64_t n);
 void bn_pow10(BigNum& a, uint64_t n);
 uint64_t bn_div_q(BigNum& a, const BigNum& b, BigNum& t);
 uint32_t bn_div_digit(BigNum& a, const BigNum& b);
+// a *= 5^n, thirteen factors of five per step (10^n is 5^n shifted left by n, in fewer steps).
+void bn_mul_pow5(BigNum& a, uint64_t n);
 // The 64 bits of a from bit position `from` up (zeros above the top).
 uint64_t bn_bits_from(const BigNum& a, uint64_t from);
 
@@ -220,6 +222,9 @@ bool text_to_f32_bits_at(const uint8_t* text, uint64_t len, void* scratch, uint3
 
 // ---------------------------------------------------------------------------------------------
 // Shortest round-trip printing in the ECMA-262 Number::toString layout (num_print.cpp).
+// The appending writers map and unmap fresh scratch pages on every call, which costs far more
+// than the conversion; a loop over many numbers holds one scratch and calls num::dtoa (and,
+// for reading, num::strtod or the _at readers) instead.
 
 constexpr uint64_t DTOA_WORK_BYTES = 0x3800;
 constexpr uint64_t DTOA_MAP_BYTES = 16384;

@@ -94,13 +94,24 @@ void bn_sub(BigNum& a, const BigNum& b) {
 }
 
 void bn_mul_small(BigNum& a, uint32_t m) {
+    // Limb pairs in use are one little-endian 64-bit word: one step does the work of two.
+    using u128 = unsigned __int128;
     uint64_t carry = 0;
-    for (uint64_t i = 0; i < a.length; i++) {
+    uint64_t i = 0;
+    for (; i + 2 <= a.length; i += 2) {
+        uint64_t w;
+        __builtin_memcpy(&w, a.limbs + i, 8);
+        u128 p = u128(w) * m + carry;
+        w = uint64_t(p);
+        __builtin_memcpy(a.limbs + i, &w, 8);
+        carry = uint64_t(p >> 64);
+    }
+    for (; i < a.length; i++) {
         uint64_t p = uint64_t(a.limbs[i]) * m + carry;
         a.limbs[i] = uint32_t(p);
         carry = p >> 32;
     }
-    for (uint64_t i = a.length; carry != 0; i++) {
+    for (i = a.length; carry != 0; i++) {
         if (i >= a.capacity) break;
         bn_setlimb(a, i, uint32_t(carry));
         carry >>= 32;
@@ -154,6 +165,17 @@ void bn_mul_pow10(BigNum& a, uint64_t n) {
         n -= 9;
     }
     if (n != 0) bn_mul_small(a, POW10[n]);
+}
+
+void bn_mul_pow5(BigNum& a, uint64_t n) {
+    constexpr uint32_t POW5_13 = 1220703125u;  // the largest power of five below 2^32
+    constexpr uint32_t POW5[13] = {1, 5, 25, 125, 625, 3125, 15625, 78125, 390625, 1953125, 9765625, 48828125,
+                                   244140625};
+    while (n >= 13) {
+        bn_mul_small(a, POW5_13);
+        n -= 13;
+    }
+    if (n != 0) bn_mul_small(a, POW5[n]);
 }
 
 void bn_pow10(BigNum& a, uint64_t n) {

@@ -233,6 +233,7 @@ uint64_t strtod_mode(const uint8_t* t, uint64_t len, void* scratch, uint64_t& co
     uint64_t fast_bits;
     if (strtod_short(t, len, consumed, mode, fast_bits)) return fast_bits;
     consumed = 0;
+    if (scratch == nullptr) return 0;  // nothing to work in: read as no number
 
     auto* limbs = static_cast<uint32_t*>(scratch);
     BigNum D, X, Y, A, B, T;
@@ -315,15 +316,16 @@ uint64_t strtod_mode(const uint8_t* t, uint64_t len, void* scratch, uint64_t& co
     if (I - 1 >= INF_DIGIT_POS) return sign | 0x7FF0000000000000ull;
     if (I <= ZERO_DIGIT_POS) return sign;
 
-    // The value is X / Y exactly.
+    // The value is X / Y * 2^e exactly: 10^e = 5^e * 2^e, and keeping the power of two as a
+    // shift makes the powers shorter (13 decimal exponents per multiplication, not 9).
     bn_copy(X, D);
     bn_set_u64(Y, 1);
-    if (e > 0) bn_mul_pow10(X, uint64_t(e));
-    if (e < 0) bn_pow10(Y, uint64_t(-e));
+    if (e > 0) bn_mul_pow5(X, uint64_t(e));
+    if (e < 0) bn_mul_pow5(Y, uint64_t(-e));
 
-    // A 53-bit quotient q with value ~ q * 2^-s.
+    // A 53-bit quotient q = floor(X * 2^(s + e) / Y), with value ~ q * 2^-s.
     int64_t bx = int64_t(bn_bitlen(X)), by = int64_t(bn_bitlen(Y));
-    int64_t s = by - bx + 53;
+    int64_t s = by - bx + 53 - e;
     // That start gives 53 or 54 bits; when the leading bits of X and Y already show X is the
     // greater once aligned, start one lower and save a division.
     uint64_t xt = bn_bits_from(X, uint64_t(bx > 64 ? bx - 64 : 0)) << (bx < 64 ? 64 - bx : 0);
@@ -331,14 +333,14 @@ uint64_t strtod_mode(const uint8_t* t, uint64_t len, void* scratch, uint64_t& co
     if (xt > yt) s--;
     uint64_t q = 0;
     for (int tries = 0; tries < QUOT_TRIES; tries++) {
-        q = strtod_quot(X, Y, A, B, T, s);
+        q = strtod_quot(X, Y, A, B, T, s + e);
         uint32_t bl = u64_bitlen(q);
         if (bl == 53) break;
         s += 53 - int64_t(bl);
     }
     int64_t exp2 = -s;
     if (exp2 < MIN_EXP2) {  // subnormal or zero: fix the exponent and take what bits remain
-        q = strtod_quot(X, Y, A, B, T, -MIN_EXP2);
+        q = strtod_quot(X, Y, A, B, T, -MIN_EXP2 + e);
         exp2 = MIN_EXP2;
     }
     if (mode == MODE_ODD) {

@@ -13,6 +13,18 @@ constexpr int64_t PLAIN_MIN_K = -5;   // below 10^-6 prints with an exponent
 constexpr uint32_t F32_MAX_CUT = 12;  // candidates of up to 11 digits for a single
 constexpr int K_FIX_ROUNDS = 8;       // the estimate of k is off by at most one
 constexpr uint64_t HIDDEN = uint64_t(1) << 52;
+// A scale of up to 123 bits keeps 10 x R, 10 x M+ and R + M+ (all below 10 x S) within 128 bits.
+constexpr uint64_t SMALL_SCALE_BITS = 123;
+
+// Limbs are read and written in pairs where both are in use: one 64-bit step does the work of
+// two 32-bit ones (the limb order makes a pair a little-endian 64-bit word).
+using u128 = unsigned __int128;
+inline uint64_t load_pair(const uint32_t* p) {
+    uint64_t v;
+    __builtin_memcpy(&v, p, 8);
+    return v;
+}
+inline void store_pair(uint32_t* p, uint64_t v) { __builtin_memcpy(p, &v, 8); }
 
 // Compares a + b with c (all normalised) in one pass without writing the sum: a higher limb
 // that differs overrides every lower one.
@@ -43,44 +55,92 @@ int cmp_sum(const BigNum& a, const BigNum& b, const BigNum& c) {
     return state;
 }
 
-// a *= 10 and b *= 10 in one loop: the two carry chains are independent and overlap.
-void mul10_pair(BigNum& a, BigNum& b) {
-    uint64_t n = a.length < b.length ? a.length : b.length;
-    uint64_t ca = 0, cb = 0;
-    for (uint64_t i = 0; i < n; i++) {
-        uint64_t pa = uint64_t(a.limbs[i]) * 10 + ca;
-        uint64_t pb = uint64_t(b.limbs[i]) * 10 + cb;
-        a.limbs[i] = uint32_t(pa);
-        b.limbs[i] = uint32_t(pb);
-        ca = pa >> 32;
-        cb = pb >> 32;
+// a = a * p for an a of at most 64 bits, through t.
+void scale_by(BigNum& a, const BigNum& p, BigNum& t) {
+    uint64_t v = bn_bits_from(a, 0);
+    bn_copy(a, p);
+    bn_mul_small(a, uint32_t(v));
+    if ((v >> 32) != 0) {
+        bn_copy(t, p);
+        bn_mul_small(t, uint32_t(v >> 32));
+        bn_shl(t, 32);
+        bn_add(a, t);
     }
-    BigNum& rest = a.length > n ? a : b;
-    uint64_t& carry = a.length > n ? ca : cb;
-    for (uint64_t i = n; i < rest.length; i++) {
-        uint64_t p = uint64_t(rest.limbs[i]) * 10 + carry;
-        rest.limbs[i] = uint32_t(p);
+}
+
+// The number of zero bits below the lowest set bit (0 for zero).
+uint64_t trailing_zeros(const BigNum& a) {
+    for (uint64_t i = 0; i < a.length; i++) {
+        if (a.limbs[i] != 0) return 32 * i + uint64_t(__builtin_ctz(a.limbs[i]));
+    }
+    return 0;
+}
+
+// a >>= count, for a count that only drops zero bits.
+void shift_right(BigNum& a, uint64_t count) {
+    uint64_t q = count / 32;
+    uint32_t r = uint32_t(count % 32);
+    if (q >= a.length) {
+        a.length = 0;
+        return;
+    }
+    uint64_t n = a.length - q;
+    for (uint64_t i = 0; i < n; i++) {
+        uint32_t lo = a.limbs[i + q];
+        uint32_t hi = i + q + 1 < a.length ? a.limbs[i + q + 1] : 0;
+        a.limbs[i] = r == 0 ? lo : (lo >> r) | (hi << (32 - r));
+    }
+    a.length = n;
+    bn_norm(a);
+}
+
+// a *= 10.
+void mul10(BigNum& a) {
+    uint64_t n = a.length, carry = 0, i = 0;
+    for (; i + 2 <= n; i += 2) {
+        u128 p = u128(load_pair(a.limbs + i)) * 10 + carry;
+        store_pair(a.limbs + i, uint64_t(p));
+        carry = uint64_t(p >> 64);
+    }
+    if (i < n) {
+        uint64_t p = uint64_t(a.limbs[i]) * 10 + carry;
+        a.limbs[i] = uint32_t(p);
         carry = p >> 32;
     }
-    if (ca != 0) bn_setlimb(a, a.length, uint32_t(ca));
-    if (cb != 0) bn_setlimb(b, b.length, uint32_t(cb));
+    if (carry != 0) bn_setlimb(a, n, uint32_t(carry));
+}
+
+// Whether a + b < c shows in the top bits alone (a below c): each of a and b is below its top
+// bits plus one unit, c at least its top bits. Saves the full comparison on all digits but
+// the last few.
+bool clearly_below(const BigNum& a, const BigNum& b, const BigNum& c) {
+    uint64_t lc = bn_bitlen(c);
+    if (lc <= 64) return false;
+    uint64_t p = lc - 62;
+    return bn_bits_from(a, p) + bn_bits_from(b, p) + 2 <= bn_bits_from(c, p);
 }
 
 // a -= b * m for a small m with b * m not above a.
 void sub_mul_small(BigNum& a, const BigNum& b, uint32_t m) {
-    uint64_t carry = 0;
-    int64_t borrow = 0;
+    uint64_t carry = 0, borrow = 0;
     uint64_t i = 0;
+    for (; i + 2 <= b.length; i += 2) {
+        u128 p = u128(load_pair(b.limbs + i)) * m + carry;
+        carry = uint64_t(p >> 64);
+        u128 d = u128(load_pair(a.limbs + i)) - uint64_t(p) - borrow;
+        store_pair(a.limbs + i, uint64_t(d));
+        borrow = uint64_t(d >> 127);
+    }
     for (; i < b.length; i++) {
         uint64_t p = uint64_t(b.limbs[i]) * m + carry;
         carry = p >> 32;
-        int64_t d = int64_t(a.limbs[i]) - int64_t(uint32_t(p)) - borrow;
+        int64_t d = int64_t(a.limbs[i]) - int64_t(uint32_t(p)) - int64_t(borrow);
         a.limbs[i] = uint32_t(d);
         borrow = d < 0;
     }
-    for (; i < a.length && (carry | uint64_t(borrow)) != 0; i++) {
-        int64_t d = int64_t(a.limbs[i]) - int64_t(carry) - borrow;
-        carry = 0;
+    for (; i < a.length && (carry | borrow) != 0; i++) {
+        int64_t d = int64_t(a.limbs[i]) - int64_t(uint32_t(carry)) - int64_t(borrow);
+        carry >>= 32;
         a.limbs[i] = uint32_t(d);
         borrow = d < 0;
     }
@@ -94,6 +154,13 @@ uint32_t next_digit(BigNum& r, const BigNum& s) {
     constexpr uint32_t MAX_COUNT = 11;
     uint32_t d = 0;
     uint64_t ls = bn_bitlen(s);
+    if (ls <= 60 && bn_bitlen(r) <= 64) {  // both fit in a word: divide directly
+        uint64_t rv = bn_bits_from(r, 0), sv = bn_bits_from(s, 0);
+        uint64_t q = rv / sv;
+        if (q > MAX_COUNT) q = MAX_COUNT;
+        bn_set_u64(r, rv - q * sv);
+        return uint32_t(q);
+    }
     if (ls > 60 && bn_bitlen(r) <= ls + 4) {
         uint64_t p = ls - 60;
         uint64_t est = bn_bits_from(r, p) / (bn_bits_from(s, p) + 1);
@@ -111,6 +178,74 @@ uint32_t next_digit(BigNum& r, const BigNum& s) {
 void write_text(Buf& b, const char* s) {
     for (; *s != 0; s++) bytes_push(b, uint8_t(*s));
 }
+
+}  // namespace
+
+namespace {
+
+// Digits of R / S until the rest lies within the half-gaps M- below or M+ above; answers the
+// count. Stored digits may be 10 (a carry).
+uint32_t big_digits(BigNum& R, const BigNum& S, BigNum& Mp, BigNum& Mm, bool unequal, bool incl, BigNum& T,
+                    uint8_t* d) {
+    uint32_t n = 0;
+    while (n < DTOA_MAX_DIGITS) {
+        mul10(R);
+        mul10(Mp);
+        if (unequal) mul10(Mm);  // with equal gaps Mm is Mp
+        uint32_t digit = next_digit(R, S);
+        int cl = bn_cmp(R, Mm);
+        bool low = cl < 0 || (cl == 0 && incl);
+        int ch = clearly_below(R, Mp, S) ? -1 : cmp_sum(R, Mp, S);
+        bool high = ch > 0 || (ch == 0 && incl);
+        if (!low && !high) {
+            d[n++] = uint8_t(digit);
+            continue;
+        }
+        if (low && high) {
+            bn_copy(T, R);
+            bn_shl(T, 1);
+            if (bn_cmp(T, S) >= 0) digit++;  // an exact tie takes the upper digit
+        } else if (high) {
+            digit++;
+        }
+        d[n++] = uint8_t(digit);
+        break;
+    }
+    return n;
+}
+
+// The same steps when the scale fits in a machine word pair, as it does for the numbers of
+// everyday magnitude: the arithmetic is identical, only without the limb loops.
+uint32_t small_digits(u128 r, u128 s, u128 mp, u128 mm, bool incl, uint8_t* d) {
+    constexpr uint32_t MAX_COUNT = 11;
+    uint32_t n = 0;
+    while (n < DTOA_MAX_DIGITS) {
+        r *= 10;
+        mp *= 10;
+        mm *= 10;
+        uint32_t digit = 0;
+        while (digit < MAX_COUNT && r >= s) {
+            r -= s;
+            digit++;
+        }
+        bool low = r < mm || (r == mm && incl);
+        bool high = r + mp > s || (r + mp == s && incl);
+        if (!low && !high) {
+            d[n++] = uint8_t(digit);
+            continue;
+        }
+        if (low && high) {
+            if (2 * r >= s) digit++;  // an exact tie takes the upper digit
+        } else if (high) {
+            digit++;
+        }
+        d[n++] = uint8_t(digit);
+        break;
+    }
+    return n;
+}
+
+u128 to_u128(const BigNum& a) { return (u128(bn_bits_from(a, 64)) << 64) | bn_bits_from(a, 0); }
 
 }  // namespace
 
@@ -162,12 +297,32 @@ uint32_t dtoa_digits(uint64_t bits, uint8_t* digits, int64_t& k, void* scratch) 
     }
 
     k = dtoa_est_k(x, u64_bitlen(m));
+    // Powers of ten as 5^n shifted left by n: the same values in fewer multiplications.
     if (k >= 0) {
-        bn_mul_pow10(S, uint64_t(k));
+        bn_mul_pow5(S, uint64_t(k));
+        bn_shl(S, uint64_t(k));
     } else {
-        bn_mul_pow10(R, uint64_t(-k));
-        bn_mul_pow10(Mp, uint64_t(-k));
-        if (unequal) bn_mul_pow10(Mm, uint64_t(-k));
+        // R, M+ and M- are m or a power of two times the same power of ten: form 10^-k once
+        // and multiply it by each factor.
+        BigNum& P = T1;
+        bn_set_u64(P, 1);
+        bn_mul_pow5(P, uint64_t(-k));
+        bn_shl(P, uint64_t(-k));
+        scale_by(R, P, T2);
+        scale_by(Mp, P, T2);
+        if (unequal) scale_by(Mm, P, T2);
+    }
+    // Only the ratios matter: dividing all four by their common power of two leaves every
+    // comparison and digit as it was and makes the numbers about a third shorter.
+    uint64_t common = trailing_zeros(R);
+    if (trailing_zeros(S) < common) common = trailing_zeros(S);
+    if (trailing_zeros(Mp) < common) common = trailing_zeros(Mp);
+    if (unequal && trailing_zeros(Mm) < common) common = trailing_zeros(Mm);
+    if (common != 0) {
+        shift_right(R, common);
+        shift_right(S, common);
+        shift_right(Mp, common);
+        if (unequal) shift_right(Mm, common);
     }
 
     // Make k the position of the first digit: 10^(k-1) <= value + upper half-gap < 10^k.
@@ -190,28 +345,11 @@ uint32_t dtoa_digits(uint64_t bits, uint8_t* digits, int64_t& k, void* scratch) 
     }
 
     uint8_t d[DTOA_DIGITS_CAP];
-    uint32_t n = 0;
-    while (n < DTOA_MAX_DIGITS) {
-        mul10_pair(R, Mp);
-        if (unequal) bn_mul_small(Mm, 10);
-        uint32_t digit = next_digit(R, S);
-        int cl = bn_cmp(R, Mm);
-        bool low = cl < 0 || (cl == 0 && incl);
-        int ch = cmp_sum(R, Mp, S);
-        bool high = ch > 0 || (ch == 0 && incl);
-        if (!low && !high) {
-            d[n++] = uint8_t(digit);
-            continue;
-        }
-        if (low && high) {
-            bn_copy(T2, R);
-            bn_shl(T2, 1);
-            if (bn_cmp(T2, S) >= 0) digit++;  // an exact tie takes the upper digit
-        } else if (high) {
-            digit++;
-        }
-        d[n++] = uint8_t(digit);
-        break;
+    uint32_t n;
+    if (bn_bitlen(S) <= SMALL_SCALE_BITS && bn_cmp(R, S) < 0 && bn_cmp(Mp, S) < 0 && bn_cmp(Mm, S) < 0) {
+        n = small_digits(to_u128(R), to_u128(S), to_u128(Mp), to_u128(Mm), incl, d);
+    } else {
+        n = big_digits(R, S, Mp, Mm, unequal, incl, T2, d);
     }
 
     // A digit of 10 carries toward the front.
@@ -303,12 +441,13 @@ bool f32a_up(const uint8_t* digits, uint32_t n, uint32_t i) {
 uint32_t f32a_cut(const uint8_t* digits, uint32_t n, uint32_t i, bool up, uint8_t* candidate, int64_t& k) {
     for (uint32_t j = 0; j < i; j++) candidate[j] = j < n ? digits[j] : uint8_t('0');
     if (!up || i == 0) return i;
-    for (uint32_t j = i; j-- > 0;) {
-        if (candidate[j] != '9') {
-            candidate[j]++;
+    for (uint32_t j = i; j > 0; j--) {
+        uint8_t& c = candidate[j - 1];
+        if (c != '9') {
+            c++;
             return i;
         }
-        candidate[j] = '0';
+        c = '0';
     }
     candidate[0] = '1';
     k++;

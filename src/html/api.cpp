@@ -276,8 +276,8 @@ void attr_name_out(Buf& b, const Names& names, const Attr* a) {
 namespace {
 
 // One open element of the iterative walk: the node whose end is still to be written and the
-// next child to visit. Frames live in page memory; the nodes they name stay reachable through
-// the tree that the caller holds.
+// next child to visit. Deep frames live in page memory; the nodes they name stay reachable
+// through the tree that the caller holds.
 struct Frame {
     const Node* owner;  // null for the top frame of an inner serialisation
     const Node* next;
@@ -344,24 +344,51 @@ void leave(Buf& b, const Names& names, const Node* n) {
     }
 }
 
-void push_frame(Buf& stack, const Node* owner, const Node* next) {
-    Frame f{owner, next};
-    mem::buf_append(stack, &f, sizeof f);
+// The walk's open elements: the first levels on the native stack, deeper ones in page memory,
+// so that serialising a small subtree maps nothing.
+struct Frames {
+    static constexpr uint64_t INLINE = 64;
+    Frame near[INLINE];
+    Buf far;
+    uint64_t n;
+};
+
+void frames_init(Frames& f) {
+    f.n = 0;
+    mem::buf_init(f.far);
 }
 
-void run(Buf& b, const Names& names, Buf& stack) {
-    while (stack.len >= sizeof(Frame)) {
-        Frame* top = reinterpret_cast<Frame*>(stack.ptr + stack.len - sizeof(Frame));
+void push_frame(Frames& f, const Node* owner, const Node* next) {
+    Frame fr{owner, next};
+    if (f.n < Frames::INLINE) f.near[f.n] = fr;
+    else mem::buf_append(f.far, &fr, sizeof fr);
+    f.n++;
+}
+
+Frame* top_frame(Frames& f) {
+    if (f.n <= Frames::INLINE) return &f.near[f.n - 1];
+    return reinterpret_cast<Frame*>(f.far.ptr + (f.n - 1 - Frames::INLINE) * sizeof(Frame));
+}
+
+void pop_frame(Frames& f) {
+    f.n--;
+    if (f.n >= Frames::INLINE) f.far.len -= sizeof(Frame);
+}
+
+void run(Buf& b, const Names& names, Frames& f) {
+    while (f.n > 0) {
+        Frame* top = top_frame(f);
         const Node* n = top->next;
         if (!n) {
             const Node* owner = top->owner;
-            stack.len -= sizeof(Frame);
+            pop_frame(f);
             leave(b, names, owner);
             continue;
         }
         top->next = n->next_sibling;
-        if (enter(b, names, n)) push_frame(stack, n, children_of(n)->first_child);
+        if (enter(b, names, n)) push_frame(f, n, children_of(n)->first_child);
     }
+    mem::buf_free(f.far);
 }
 
 }  // namespace
@@ -369,20 +396,18 @@ void run(Buf& b, const Names& names, Buf& stack) {
 void node_out(Buf& b, const Names& names, const Node* n) {
     if (!n) return;
     if (!enter(b, names, n)) return;
-    Buf stack;
-    mem::buf_init(stack);
-    push_frame(stack, n, children_of(n)->first_child);
-    run(b, names, stack);
-    mem::buf_free(stack);
+    Frames f;
+    frames_init(f);
+    push_frame(f, n, children_of(n)->first_child);
+    run(b, names, f);
 }
 
 void dom_inner_html(const Node* n, const Names& names, Buf& b) {
     if (!n) return;
-    Buf stack;
-    mem::buf_init(stack);
-    push_frame(stack, nullptr, children_of(n)->first_child);
-    run(b, names, stack);
-    mem::buf_free(stack);
+    Frames f;
+    frames_init(f);
+    push_frame(f, nullptr, children_of(n)->first_child);
+    run(b, names, f);
 }
 
 void dom_outer_html(const Node* n, const Names& names, Buf& b) { node_out(b, names, n); }

@@ -97,8 +97,17 @@ void run_text_out_bytes(ParseRun& r, const uint8_t* p, uint64_t n) {
     mem::cp_clear(in);
     r.rest = CpBuf{nullptr, 0, 0};
     if (!p || n == 0) return;
-    mem::cp_reserve(in, n);
-    if (in.cap < n) return;  // no memory: the input stays empty
+    if (n > (uint64_t(1) << 60)) return;  // four bytes per code point must not overflow
+    if (in.cap < n) {
+        // Exactly the pages the text can need (no text has more code points than bytes):
+        // doubling would map up to twice the input.
+        uint64_t bytes = mem::page_round(n * 4);
+        auto* blk = static_cast<uint32_t*>(mem::heap_alloc(bytes));
+        if (!blk) return;  // no memory: the input stays empty
+        mem::cp_free(in);
+        in.ptr = blk;
+        in.cap = bytes / 4;
+    }
     uint64_t slice_start = g_budget ? now_us_drv() : 0;
     uint32_t steps = 0;
     uint32_t* out = in.ptr;

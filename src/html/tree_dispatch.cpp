@@ -1,7 +1,7 @@
 // Token dispatch: the tree construction dispatcher, the rules for foreign content, the
 // reprocessing loops and the end-of-input rules.
 #include "foundation/tag.h"
-#include "html/clone.h"
+#include "html/cloner.h"
 #include "html/tokenizer.h"
 #include "html/tree.h"
 #include "html/tree_token.h"
@@ -133,7 +133,7 @@ bool process_mark(TreeBuilder& t) { return loop(t, mark_step, 0, REPROCESS_MAX);
 // cap grows with the stack: nested templates that the HTML Standard parses never hit it.
 bool tree_eof(TreeBuilder& t) {
     if (!loop(t, eof_step, 0, REPROCESS_MAX + t.open_count + t.template_mode_count)) return false;
-    Flag f = clone::selectedcontent_refresh(*t.names, tree_root(t));
+    Flag f = cloner::selectedcontent_refresh(*t.names, tree_root(t));
     (void)f;  // the refresh does not decide whether the parse succeeded
     return true;
 }

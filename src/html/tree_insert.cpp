@@ -658,12 +658,18 @@ Flag tt_flush(TreeBuilder& t) {
         return {STATUS_OK, 1};
     }
     if (t.pending_table_space) {
-        CpBuf tmp;
-        mem::cp_init(tmp);
-        node::chain_after_cpbuf(chars, tmp);
-        Flag f = chars_insert(t, tmp.ptr, tmp.len);
-        mem::cp_free(tmp);
-        if (f.status != STATUS_OK || !f.value) return f;
+        // In chunks through a small array: runs of table whitespace are common in indented
+        // markup, and page memory per run would cost a mapping each.
+        uint32_t chunk[64];
+        ChainCursor cur;
+        node::lauf_start(cur, chars);
+        for (uint64_t left = chars->len; left > 0;) {
+            uint64_t k = left < 64 ? left : 64;
+            for (uint64_t i = 0; i < k; i++) chunk[i] = node::lauf_zeichen(cur);
+            Flag f = chars_insert(t, chunk, k);
+            if (f.status != STATUS_OK || !f.value) return f;
+            left -= k;
+        }
     } else {
         parse_error(t);
         t.foster_parenting = 1;

@@ -24,6 +24,9 @@ void tree_buffer_init(TreeBuilder& t) {
 }
 
 bool tree_init(TreeBuilder& t, Names& names, TokenStream& stream) {
+    // The foreign-name ids belong to the table they were filled from: a run pointed at another
+    // table fills them again.
+    if (t.names && t.names != &names) foreign::adjust_new(t.adjust);
     if (!foreign::adjust_init(t.adjust, names)) return false;
     t.context = nullptr;
     t.fragment = 0;

@@ -2,9 +2,10 @@
 // non-moving mark and sweep.
 //
 // Small records (up to SMALL_MAX bytes) live in 32 KiB blocks carved from one reserved region, each
-// block holding cells of one type and one size, with allocation and mark bitmaps in the block's
-// head. Finding the record behind an arbitrary word is then a range check, a byte of block state
-// and a multiply. Larger records get a mapping of their own, kept in an address-sorted table.
+// block holding cells of one type and one size. Each block's descriptor (allocation and mark
+// bitmaps) lies in a dense array beside the region, not in the block: descriptors at 32 KiB strides
+// would all compete for the same cache sets. Finding the record behind an arbitrary word is then a
+// range check, a byte of block state and a multiply. Larger records get a mapping of their own, kept in an address-sorted table.
 #include "platform/gc.h"
 
 #include <cstdlib>
@@ -72,11 +73,14 @@ struct Block {
     uint32_t cursor;  // bitmap words before it are full
     uint32_t pad;
     Block* next;      // next block of the class with free cells
-    uint64_t pad2[2];
-    uint64_t alloc[BITMAP_WORDS];
-    uint64_t mark[BITMAP_WORDS];
+    uint8_t* base;    // cell 0
+    uint64_t pad2;
+    // Allocation and mark bits side by side: one cache line answers both questions of marking.
+    struct {
+        uint64_t alloc;
+        uint64_t mark;
+    } bits[BITMAP_WORDS];
 };
-constexpr uint64_t FIRST_OFF = (sizeof(Block) + 63) & ~uint64_t(63);
 
 struct Large {
     uint64_t map_bytes;
@@ -96,6 +100,7 @@ struct AllocClass {
 struct TypeEntry {
     TypeDesc d;
     uint32_t sc;  // size class of d.size, NUM_SC when large or 0-sized
+    uint32_t cls; // allocation class of d.size once made, else 0xFFFF
     uint16_t cls_of[NUM_SC];
 };
 
@@ -121,6 +126,7 @@ struct HeapState {
     uint64_t region_top;     // blocks handed out at least once
     uint64_t region_used;    // region_top * BLOCK
     uint8_t* block_state;    // per block
+    Block* blocks;           // per block: its descriptor
     uint32_t* free_blocks;   // stack of free block numbers
     uint64_t nfree_blocks;
     uint64_t pooled;         // free blocks still committed
@@ -135,6 +141,7 @@ struct HeapState {
     uint64_t ms_len;
     uint64_t ms_cap;
     uint32_t ms_overflow;
+    uint64_t ms_limit;       // entries; only tests lower it
 
     uint32_t ntypes;
     uint32_t nclasses;
@@ -223,6 +230,10 @@ void unpoison(void* p, uint64_t n) {
 // ---- Marking -----------------------------------------------------------------------------------
 
 void ms_push(HeapState* s, uint64_t p) {
+    if (s->ms_len >= s->ms_limit) {
+        s->ms_overflow = 1;
+        return;
+    }
     if (s->ms_len == s->ms_cap) {
         void* arr = s->ms;
         if (grow_array(&arr, &s->ms_cap, s->ms_len, 8, s->ms_len + 1) != STATUS_OK) {
@@ -255,11 +266,11 @@ inline Block* small_find(HeapState* s, uint64_t w, uint32_t* idx) {
     if (off >= s->region_used) return nullptr;
     uint64_t bi = off >> BLOCK_SHIFT;
     if (s->block_state[bi] != BS_USED) return nullptr;
-    Block* b = reinterpret_cast<Block*>(s->region + (bi << BLOCK_SHIFT));
-    uint64_t co = (off & (BLOCK - 1)) - FIRST_OFF;  // wraps for words in the head
+    Block* b = &s->blocks[bi];
+    uint64_t co = off & (BLOCK - 1);
     if (co >= uint64_t(b->ncells) * b->cell) return nullptr;
     uint32_t i = uint32_t((co * b->recip) >> 32);
-    if (!(b->alloc[i >> 6] & (uint64_t(1) << (i & 63)))) return nullptr;
+    if (!(b->bits[i >> 6].alloc & (uint64_t(1) << (i & 63)))) return nullptr;
     *idx = i;
     return b;
 }
@@ -271,9 +282,9 @@ inline void mark_word(HeapState* s, uint64_t w) {
         Block* b = small_find(s, w, &i);
         if (!b) return;
         uint64_t bit = uint64_t(1) << (i & 63);
-        if (b->mark[i >> 6] & bit) return;
-        b->mark[i >> 6] |= bit;
-        ms_push(s, reinterpret_cast<uint64_t>(b) + FIRST_OFF + uint64_t(i) * b->cell);
+        if (b->bits[i >> 6].mark & bit) return;
+        b->bits[i >> 6].mark |= bit;
+        ms_push(s, reinterpret_cast<uint64_t>(b->base) + uint64_t(i) * b->cell);
         return;
     }
     if (w - s->large_lo < s->large_span) {
@@ -289,7 +300,7 @@ void trace_record(HeapState* s, uint64_t p) {
     uint64_t bytes;
     uint64_t off = p - reinterpret_cast<uint64_t>(s->region);
     if (off < s->region_used) {
-        Block* b = reinterpret_cast<Block*>(p & ~(BLOCK - 1));
+        Block* b = &s->blocks[off >> BLOCK_SHIFT];
         type = b->type;
         bytes = b->cell;
     } else {
@@ -321,8 +332,25 @@ void trace_record(HeapState* s, uint64_t p) {
     }
 }
 
+// Records taken from the mark stack wait in a small ring after a prefetch, so that the cache miss
+// of reading one overlaps with tracing the ones before it.
+constexpr uint32_t PREFETCH_RING = 8;
+
 void drain(HeapState* s) {
-    while (s->ms_len) trace_record(s, s->ms[--s->ms_len]);
+    uint64_t ring[PREFETCH_RING];
+    uint32_t head = 0, n = 0;
+    while (s->ms_len || n) {
+        while (n < PREFETCH_RING && s->ms_len) {
+            uint64_t p = s->ms[--s->ms_len];
+            __builtin_prefetch(reinterpret_cast<const void*>(p));
+            ring[(head + n) % PREFETCH_RING] = p;
+            n++;
+        }
+        uint64_t p = ring[head];
+        head = (head + 1) % PREFETCH_RING;
+        n--;
+        trace_record(s, p);
+    }
 }
 
 // After the mark stack overflowed: trace every marked record again until nothing is dropped.
@@ -331,13 +359,13 @@ void recover_overflow(HeapState* s) {
         s->ms_overflow = 0;
         for (uint64_t bi = 0; bi < s->region_top; bi++) {
             if (s->block_state[bi] != BS_USED) continue;
-            Block* b = reinterpret_cast<Block*>(s->region + (bi << BLOCK_SHIFT));
+            Block* b = &s->blocks[bi];
             for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) {
-                uint64_t m = b->mark[wi];
+                uint64_t m = b->bits[wi].mark;
                 while (m) {
                     uint32_t i = wi * 64 + uint32_t(__builtin_ctzll(m));
                     m &= m - 1;
-                    trace_record(s, reinterpret_cast<uint64_t>(b) + FIRST_OFF + uint64_t(i) * b->cell);
+                    trace_record(s, reinterpret_cast<uint64_t>(b->base) + uint64_t(i) * b->cell);
                     drain(s);
                 }
             }
@@ -419,7 +447,9 @@ int block_decommit(HeapState* s, uint64_t bi) {
 void block_release(HeapState* s, uint64_t bi) {
     s->block_state[bi] = BS_FREE;
     s->pooled++;
-    if (s->pooled > POOL_KEEP && block_decommit(s, bi)) s->pooled--;
+    // Keep what the mutator will fill again before the next collection; give back the rest.
+    uint64_t keep = s->trigger / BLOCK > POOL_KEEP ? s->trigger / BLOCK : POOL_KEEP;
+    if (s->pooled > keep && block_decommit(s, bi)) s->pooled--;
     s->free_blocks[s->nfree_blocks++] = uint32_t(bi);
 }
 
@@ -437,11 +467,11 @@ void sweep(HeapState* s) {
     uint64_t live_bytes = 0, live_records = 0;
     for (uint64_t bi = s->region_top; bi-- > 0;) {
         if (s->block_state[bi] != BS_USED) continue;
-        Block* b = reinterpret_cast<Block*>(s->region + (bi << BLOCK_SHIFT));
+        Block* b = &s->blocks[bi];
         uint32_t live = 0;
-        uint8_t* cells = reinterpret_cast<uint8_t*>(b) + FIRST_OFF;
+        uint8_t* cells = b->base;
         for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) {
-            uint64_t a = b->alloc[wi], m = b->mark[wi];
+            uint64_t a = b->bits[wi].alloc, m = b->bits[wi].mark;
             uint64_t dead = a & ~m;
             while (dead) {
                 uint32_t i = wi * 64 + uint32_t(__builtin_ctzll(dead));
@@ -450,8 +480,8 @@ void sweep(HeapState* s) {
                 if (s->stress) __builtin_memset(p, STRESS_FILL, b->cell);
                 poison(p, b->cell);
             }
-            b->alloc[wi] = a & m;
-            b->mark[wi] = 0;
+            b->bits[wi].alloc = a & m;
+            b->bits[wi].mark = 0;
             live += uint32_t(__builtin_popcountll(a & m));
         }
         b->nfree = b->ncells - live;
@@ -518,8 +548,12 @@ void run_collection(HeapState* s) {
     uint64_t dt = sys::now_us() - t0;
     s->pause_total_us += dt;
     if (dt > s->pause_max_us) s->pause_max_us = dt;
+    // A callback may remove itself or others: run over a copy.
+    Callback cbs[MAX_CALLBACKS];
+    uint32_t n = s->ncallbacks;
+    for (uint32_t i = 0; i < n; i++) cbs[i] = s->callbacks[i];
     s->in_callbacks = 1;
-    for (uint32_t i = 0; i < s->ncallbacks; i++) s->callbacks[i].fn(s->callbacks[i].ctx);
+    for (uint32_t i = 0; i < n; i++) cbs[i].fn(cbs[i].ctx);
     s->in_callbacks = 0;
 }
 
@@ -547,16 +581,17 @@ Block* block_new(HeapState* s, uint32_t cls) {
         s->region_top++;
         s->region_used = s->region_top << BLOCK_SHIFT;
     }
-    Block* b = reinterpret_cast<Block*>(s->region + (bi << BLOCK_SHIFT));
+    Block* b = &s->blocks[bi];
     __builtin_memset(b, 0, sizeof(Block));
+    b->base = s->region + (bi << BLOCK_SHIFT);
     const AllocClass& c = s->classes[cls];
     b->cls = cls;
     b->type = c.type;
     b->cell = c.cell;
-    b->ncells = uint32_t((BLOCK - FIRST_OFF) / c.cell);
+    b->ncells = uint32_t(BLOCK / c.cell);
     b->nfree = b->ncells;
     b->recip = uint32_t(((uint64_t(1) << 32) + c.cell - 1) / c.cell);
-    poison(reinterpret_cast<uint8_t*>(b) + FIRST_OFF, BLOCK - FIRST_OFF);
+    poison(b->base, BLOCK);
     s->block_state[bi] = BS_USED;
     return b;
 }
@@ -571,14 +606,32 @@ void* alloc_small(HeapState* s, uint32_t cls) {
         c.avail = b;
     }
     uint32_t wi = b->cursor;
-    while (b->alloc[wi] == ~uint64_t(0)) wi++;
+    while (b->bits[wi].alloc == ~uint64_t(0)) wi++;
     b->cursor = wi;
-    uint32_t i = wi * 64 + uint32_t(__builtin_ctzll(~b->alloc[wi]));
-    b->alloc[wi] |= uint64_t(1) << (i & 63);
+    uint32_t i = wi * 64 + uint32_t(__builtin_ctzll(~b->bits[wi].alloc));
+    b->bits[wi].alloc |= uint64_t(1) << (i & 63);
     if (--b->nfree == 0) c.avail = b->next;
-    uint8_t* p = reinterpret_cast<uint8_t*>(b) + FIRST_OFF + uint64_t(i) * b->cell;
+    uint8_t* p = b->base + uint64_t(i) * b->cell;
     unpoison(p, b->cell);
-    __builtin_memset(p, 0, b->cell);
+    if (b->cell <= 64) {  // most records: plain stores beat a call
+        uint64_t* w = reinterpret_cast<uint64_t*>(p);
+        w[0] = 0;
+        w[1] = 0;
+        if (b->cell > 16) {
+            w[2] = 0;
+            w[3] = 0;
+        }
+        if (b->cell > 32) {
+            w[4] = 0;
+            w[5] = 0;
+        }
+        if (b->cell > 48) {
+            w[6] = 0;
+            w[7] = 0;
+        }
+    } else {
+        __builtin_memset(p, 0, b->cell);
+    }
     return p;
 }
 
@@ -635,6 +688,7 @@ uint32_t add_type(HeapState* s, const TypeDesc& d) {
     __builtin_memset(&t, 0, sizeof t);
     t.d = d;
     t.sc = d.size && d.size <= SMALL_MAX ? size_class(d.size) : NUM_SC;
+    t.cls = 0xFFFF;
     return id;
 }
 
@@ -677,11 +731,14 @@ uint32_t heap_init(const HeapConfig* cfg) {
     s->region_bytes = want;
     s->region_blocks = want >> BLOCK_SHIFT;
     s->block_state = static_cast<uint8_t*>(map_pages(round_page(s->region_blocks)));
+    s->blocks = static_cast<Block*>(map_pages(round_page(s->region_blocks * sizeof(Block))));
     s->free_blocks = static_cast<uint32_t*>(map_pages(round_page(s->region_blocks * 4)));
     s->ms = static_cast<uint64_t*>(map_pages(MARK_STACK_FIRST * 8));
     s->ms_cap = MARK_STACK_FIRST;
-    if (!s->block_state || !s->free_blocks || !s->ms) {
+    s->ms_limit = ~uint64_t(0);
+    if (!s->block_state || !s->blocks || !s->free_blocks || !s->ms) {
         if (s->block_state) (void)sys::munmap(s->block_state, round_page(s->region_blocks));
+        if (s->blocks) (void)sys::munmap(s->blocks, round_page(s->region_blocks * sizeof(Block)));
         if (s->free_blocks) (void)sys::munmap(s->free_blocks, round_page(s->region_blocks * 4));
         if (s->ms) (void)sys::munmap(s->ms, MARK_STACK_FIRST * 8);
         (void)sys::munmap(reinterpret_cast<void*>(r), want + BLOCK);
@@ -753,7 +810,24 @@ Result<void*> alloc_sized(uint32_t type, uint64_t bytes) {
 Result<void*> alloc(uint32_t type) {
     HeapState* s = S();
     if (!s || type == 0 || type >= s->ntypes) return {STATUS_NO_MEMORY, nullptr};
-    return alloc_sized(type, s->types[type].d.size);
+    TypeEntry& t = s->types[type];
+    // The common case: a small fixed-size record, no collection due, a block with room.
+    if (t.cls != 0xFFFF && !s->stress && s->since < s->trigger && !s->in_collect) {
+        AllocClass& c = s->classes[t.cls];
+        if (c.avail) {
+            void* p = alloc_small(s, t.cls);
+            s->since += c.cell;
+            s->records_since++;
+            s->allocated_bytes += c.cell;
+            s->allocated_records++;
+            return {STATUS_OK, p};
+        }
+    }
+    if (t.cls == 0xFFFF && t.sc < NUM_SC) {
+        uint32_t c = class_of(s, type, t.sc);
+        if (c != 0xFFFF) t.cls = c;
+    }
+    return alloc_sized(type, t.d.size);
 }
 
 // ---- Barrier, roots, collection ----------------------------------------------------------------
@@ -855,7 +929,7 @@ void* record_start(const void* p) {
     if (!s) return nullptr;
     uint64_t w = reinterpret_cast<uint64_t>(p);
     uint32_t i;
-    if (Block* b = small_find(s, w, &i)) return reinterpret_cast<uint8_t*>(b) + FIRST_OFF + uint64_t(i) * b->cell;
+    if (Block* b = small_find(s, w, &i)) return b->base + uint64_t(i) * b->cell;
     if (w - s->large_lo < s->large_span) {
         if (Large* h = large_find(s, w)) return reinterpret_cast<uint8_t*>(h) + LARGE_HEAD;
     }
@@ -869,7 +943,8 @@ uint32_t record_type(const void* p) {
     if (!r) return 0;
     HeapState* s = S();
     uint64_t w = reinterpret_cast<uint64_t>(r);
-    if (w - reinterpret_cast<uint64_t>(s->region) < s->region_used) return reinterpret_cast<Block*>(w & ~(BLOCK - 1))->type;
+    uint64_t off = w - reinterpret_cast<uint64_t>(s->region);
+    if (off < s->region_used) return s->blocks[off >> BLOCK_SHIFT].type;
     return reinterpret_cast<Large*>(w - LARGE_HEAD)->type;
 }
 
@@ -878,7 +953,8 @@ uint64_t record_size(const void* p) {
     if (!r) return 0;
     HeapState* s = S();
     uint64_t w = reinterpret_cast<uint64_t>(r);
-    if (w - reinterpret_cast<uint64_t>(s->region) < s->region_used) return reinterpret_cast<Block*>(w & ~(BLOCK - 1))->cell;
+    uint64_t off = w - reinterpret_cast<uint64_t>(s->region);
+    if (off < s->region_used) return s->blocks[off >> BLOCK_SHIFT].cell;
     return reinterpret_cast<Large*>(w - LARGE_HEAD)->bytes;
 }
 
@@ -890,7 +966,8 @@ Stats stats() {
     if (!s) return r;
     r.live_bytes = s->live_after + s->since;
     r.live_records = s->live_records_after + s->records_since;
-    r.heap_bytes = s->mapped;
+    r.heap_bytes = s->mapped - s->pooled * BLOCK;
+    r.pooled_bytes = s->pooled * BLOCK;
     r.limit = s->limit;
     r.pause_total_us = s->pause_total_us;
     r.pause_max_us = s->pause_max_us;
@@ -905,6 +982,10 @@ void reset_pause_max() {
 
 void set_limit(uint64_t bytes) {
     if (HeapState* s = S()) s->limit = bytes ? bytes : DEFAULT_LIMIT;
+}
+
+void set_mark_stack_limit(uint64_t entries) {
+    if (HeapState* s = S()) s->ms_limit = entries ? entries : ~uint64_t(0);
 }
 
 int stress() { return heap.st && heap.st->stress ? 1 : 0; }

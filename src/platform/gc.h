@@ -23,12 +23,20 @@
 // a reference kept only there is not seen.
 //
 // Collection. Allocation collects when the bytes allocated since the last collection pass a
-// threshold that grows with the live size; `gc::collect()` collects at once. The count of completed
-// collections is readable by address (`gc::collections_addr()`), and functions registered with
-// `gc::on_collect` run after every collection (caches that keep raw addresses flush there).
+// threshold that grows with the live size (at least 4 MiB, else the live size: the heap may double
+// between collections); `gc::collect()` collects at once. The count of completed collections is
+// readable by address (`gc::collections_addr()`), and functions registered with `gc::on_collect`
+// run after every collection (caches that keep raw addresses flush there). Callbacks may allocate
+// but never cause a collection; trace functions must not allocate. `gc::stats()` gives the
+// figures of the diagnostics report.
 //
 // Collected containers: `GcVec` (growable vector of references or plain words) and `GcMap`
-// (u64 key to reference or word). Making and growing answer 0 or status 1.
+// (u64 key to reference or word). Making and growing answer 0 or status 1. Their storage is a
+// record of its own, replaced when it grows: read elements through the accessors, and keep no
+// address of an element across an allocation.
+//
+// Under AddressSanitizer the cells of reclaimed records are poisoned, so a reference the
+// collector could not see fails at its next use (run with detect_stack_use_after_return=0).
 #pragma once
 #include <cstdint>
 
@@ -41,7 +49,8 @@ enum TraceKind : uint8_t {
     TRACE_NONE = 0,  // plain words only
     TRACE_MAP = 1,   // bit i of ref_map set: word i (byte offset 8*i) is a reference; words 0..63
     TRACE_ALL = 2,   // every word is a reference (or null)
-    TRACE_FN = 3,    // trace(record, bytes) calls gc::trace_word for each reference it holds
+    TRACE_FN = 3,    // trace(record, bytes) calls gc::trace_word for each reference it holds;
+                     // bytes is the allocated size, at least the size asked for (the rest is zero)
 };
 
 using TraceFn = void (*)(void* record, uint64_t bytes);
@@ -83,7 +92,9 @@ inline bool heap_ready() { return heap.st != nullptr; }
 uint32_t type_new(const TypeDesc& d);
 constexpr uint64_t ref_bit(uint32_t word) { return uint64_t(1) << word; }
 
-// Allocation. Records are zero-filled and 16-byte aligned. Status 1 when the heap is exhausted.
+// Allocation. Records are zero-filled and 16-byte aligned. Status 1 when the heap is exhausted
+// (after a collection), and for a type that was never registered or an allocation from inside a
+// trace function.
 Result<void*> alloc(uint32_t type);
 Result<void*> alloc_sized(uint32_t type, uint64_t bytes);
 template <class T>
@@ -141,7 +152,8 @@ struct Stats {
     uint64_t full_collections;   // every collection is full today
     uint64_t live_bytes;         // after the last collection, plus what was allocated since
     uint64_t live_records;
-    uint64_t heap_bytes;         // mapped for records
+    uint64_t heap_bytes;         // mapped and holding records
+    uint64_t pooled_bytes;       // mapped, empty, kept for reuse (given back when the limit needs it)
     uint64_t limit;
     uint64_t pause_total_us;
     uint64_t pause_max_us;       // longest pause since the last reset_pause_max
@@ -153,6 +165,7 @@ void reset_pause_max();
 void set_limit(uint64_t bytes);
 int stress();                 // 1 when collecting at every allocation
 void set_stress(int on);      // tests and tools only
+void set_mark_stack_limit(uint64_t entries);  // tests only: forces the overflow path; 0 lifts it
 
 // Growable vectors. VEC_REFS elements are references (traced), VEC_WORDS plain words.
 // Removing element 0 moves the rest down in meaning; it costs O(1): the live elements start at

@@ -43,6 +43,8 @@ TEST(Anb, Matches) {
         EXPECT_EQ(anb::anb_matches(-2, 5, p), p == 5 || p == 3 || p == 1) << p;
     }
     EXPECT_EQ(anb::anb_matches(2, INT64_MIN, 1), 0);  // p - b overflows: no n reaches it
+    EXPECT_EQ(anb::anb_matches(-1, 0, INT64_MIN), 1);  // n = -INT64_MIN is out of range, but no trap
+    EXPECT_EQ(anb::anb_matches(INT64_MIN, 0, 0), 1);
 }
 
 }  // namespace

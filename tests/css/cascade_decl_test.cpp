@@ -298,6 +298,9 @@ TEST(CascadeDecl, Blocks) {
         {"", "text-align:;", ""},  // empty: invalid for every property, dropped
         {"", "text-align: f(!important)", "40=< f(!important)>"},
         {"", "margin: 1px 2px", "3=1px; 4=2px; 5=1px; 6=2px"},
+        {"", "font: 12px serif !important", "69=normal!; 68=normal!; 2=12px!; 25=normal!; 67=serif!"},
+        {"", "margin-inline: 1px; inset-block: auto 0", "6=1px; 4=1px; 21=auto; 23=0"},
+        {"", "  WIDTH  :  1px  ", "15=< 1px >"},
     };
     for (const Case& c : cases) EXPECT_EQ(block(c.value), c.want) << c.value;
     Result<DeclVec*> r = cascade::parse_block_declarations(nullptr);
@@ -315,6 +318,9 @@ TEST(CascadeDecl, InvalidDeclarationKeepsEarlierFallback) {
         {"", "color: red; color: inherit", "1=< red>; 1=< inherit>"},
         {"", "color: red; color: var(--c)", "1=< red>; 197(color)=< var(--c)>"},
         {"", "display: block; display: contents", "0=< block>"},
+        {"", "display: block; display: -webkit-box", "0=< block>; 0=< -webkit-box>"},
+        {"", "display: block; display: flow-root", "0=< block>; 0=< flow-root>"},
+        {"", "flex-basis: 10px; flex-basis: calc(50vw - 5000px)", "26=< 10px>; 26=< calc(50vw - 5000px)>"},
         {"", "width: 10px; width: -5px", "15=< 10px>"},
         {"", "height: 100vh; height: -webkit-fill-available", "16=< 100vh>; 16=< -webkit-fill-available>"},
         {"", "background-color: #fff; background-color: rgb(1 2 3)", "53=< #fff>; 53=< rgb(1 2 3)>"},
@@ -325,6 +331,48 @@ TEST(CascadeDecl, InvalidDeclarationKeepsEarlierFallback) {
     for (const Case& c : cases) EXPECT_EQ(block(c.value), c.want) << c.value;
     // The builder alone (the element cascade's path after var() substitution) checks nothing.
     EXPECT_EQ(build("color", "bogus"), "1=bogus");
+}
+
+// With the heap held at its limit, the splitter either gives the whole answer or status 1 and
+// no vector: never a half-split block reported as success.
+TEST(CascadeDecl, HeapExhaustionIsReported) {
+    if (gc::stress()) GTEST_SKIP() << "fills the heap; too slow when collecting at every allocation";
+    Cv* b = parse("color: red; margin: 1px 2px; border: 1px solid red; font: bold 12px/2 a, b; "
+                  "background: url(x) red no-repeat 0 0 / cover; flex: 1; grid-area: a / b; --x: 1px; "
+                  "width: var(--w); outline: thin dotted; border-radius: 1px / 2px; z-index: 3 !important");
+    Result<DeclVec*> ref = cascade::parse_block_declarations(b);
+    ASSERT_EQ(ref.status, 0u);
+    const std::string want = ctest::decls(ref.value);
+
+    gc::collect();
+    Result<gc::GcVec*> fill = gc::vec_new(gc::VEC_REFS);
+    ASSERT_EQ(fill.status, 0u);
+    gc::GcVec* fillers = fill.value;
+    ASSERT_EQ(gc::vec_reserve(fillers, 1 << 20), 0u);
+    gc::set_limit(gc::stats().heap_bytes);
+    for (int i = 0; i < (1 << 20); i++) {
+        Result<Cv*> c = cv::cv_new(tok::IDENT);
+        if (c.status || gc::vec_push_ref(fillers, c.value)) break;
+    }
+    uint64_t failures = 0, successes = 0;
+    while (true) {
+        Result<DeclVec*> r = cascade::parse_block_declarations(b);
+        if (r.status == 0) {
+            EXPECT_EQ(ctest::decls(r.value), want);
+            successes++;
+        } else {
+            EXPECT_EQ(r.status, 1u);
+            EXPECT_EQ(r.value, nullptr);
+            failures++;
+        }
+        uint64_t n = gc::vec_len(fillers);
+        if (n == 0 || successes >= 3) break;
+        gc::vec_truncate(fillers, n > 16 ? n - 16 : 0);
+        gc::collect();
+    }
+    gc::set_limit(0);
+    EXPECT_GT(failures, 0u);
+    EXPECT_GT(successes, 0u);
 }
 
 }  // namespace

@@ -75,8 +75,14 @@ inline std::string item(const Cv* v) {
 // "id=value" with a list shown in <>, "!" for important; declarations joined by "; ".
 inline std::string decl(const Decl* d) {
     std::string s = std::to_string(d->id);
-    if (d->name) s += "(" + text(d->name) + ")";
-    s += "=" + item(d->value);
+    // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "(" + std::string.
+    if (d->name) {
+        s += '(';
+        s += text(d->name);
+        s += ')';
+    }
+    s += '=';
+    s += item(d->value);
     if (d->important) s += "!";
     return s;
 }

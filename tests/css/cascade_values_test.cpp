@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "css/cascade_values.h"
 #include "css/value_text.h"
@@ -345,6 +350,136 @@ TEST(Colors, Table) {
     EXPECT_EQ(cascade::clamp255(NAN), 0u);
 }
 
+// The public colour files hold one JSON array of pairs: an input string, then null, the string
+// "currentColor" or four numbers. This reads just that shape.
+struct ColorCase {
+    std::string input;
+    int kind;  // 0 null, 1 currentColor, 2 colour
+    double rgba[4];
+};
+
+bool read_color_cases(const std::string& text, std::vector<ColorCase>& out) {
+    size_t i = 0;
+    auto ws = [&] {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\n' || text[i] == '\r' || text[i] == '\t' || text[i] == ','))
+            i++;
+    };
+    auto str = [&](std::string& s) {
+        i++;  // opening quote
+        while (i < text.size() && text[i] != '"') {
+            char c = text[i++];
+            if (c != '\\') {
+                s += c;
+                continue;
+            }
+            char e = text[i++];
+            if (e == 'n') s += '\n';
+            else if (e == 't') s += '\t';
+            else if (e == 'r') s += '\r';
+            else if (e == 'f') s += '\f';
+            else if (e == 'u') {
+                uint32_t cp = uint32_t(std::stoul(text.substr(i, 4), nullptr, 16));
+                i += 4;
+                if (cp < 0x80) s += char(cp);
+                else if (cp < 0x800) s += char(0xC0 | cp >> 6), s += char(0x80 | (cp & 0x3F));
+                else s += char(0xE0 | cp >> 12), s += char(0x80 | (cp >> 6 & 0x3F)), s += char(0x80 | (cp & 0x3F));
+            } else s += e;
+        }
+        i++;
+    };
+    ws();
+    if (i >= text.size() || text[i] != '[') return false;
+    i++;
+    for (;;) {
+        ws();
+        if (i >= text.size()) return false;
+        if (text[i] == ']') return true;
+        ColorCase c{};
+        str(c.input);
+        ws();
+        if (text.compare(i, 4, "null") == 0) {
+            i += 4;
+        } else if (text[i] == '"') {
+            std::string s;
+            str(s);
+            c.kind = 1;
+        } else if (text[i] == '[') {
+            i++;
+            for (double& x : c.rgba) {
+                ws();
+                size_t used = 0;
+                x = std::stod(text.substr(i, 32), &used);
+                i += used;
+            }
+            ws();
+            i++;  // ]
+            c.kind = 2;
+        } else {
+            return false;
+        }
+        out.push_back(c);
+    }
+}
+
+// The public colour cases (css-parsing-tests, CSS Color 3). Each input is one component value;
+// the expected RGBA floats are compared as bytes within one step. Listed deviations may differ.
+TEST(Colors, CssParsingTests) {
+    std::set<std::string> deviations;
+    std::ifstream dev("tests/css/color_deviations.txt");
+    ASSERT_TRUE(dev.good());
+    for (std::string line; std::getline(dev, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream ss(line);
+        std::string file, index;
+        ss >> file >> index;
+        deviations.insert(file + " " + index);
+    }
+    uint64_t passed = 0, failed = 0, deviating = 0;
+    for (const char* name : {"color3.json", "color3_hsl.json", "color3_keywords.json"}) {
+        std::ifstream in(std::string("tests/data/css-parsing-tests/") + name, std::ios::binary);
+        ASSERT_TRUE(in.good()) << name;
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        double scale = std::string(name) == "color3_keywords.json" ? 255 : 1;
+        std::vector<ColorCase> cases;
+        ASSERT_TRUE(read_color_cases(text, cases)) << name;
+        for (size_t k = 0; k < cases.size(); k++) {
+            const ColorCase& c = cases[k];
+            Cv* list = value_list(c.input);
+            const Cv* one = cascade::non_ws_count(list) == 1 ? cascade::non_ws_at(list, 0) : nullptr;
+            uint32_t argb = 0;
+            bool current = cascade::is_current_color(one);
+            bool got = !current && cascade::parse_color_value(one, &argb);
+            bool good;
+            if (c.kind == 0) {
+                good = !got && !current;
+            } else if (c.kind == 1) {
+                good = current;
+            } else {
+                good = got;
+                const int shift[4] = {16, 8, 0, 24};  // red, green, blue, alpha
+                for (uint32_t ch = 0; ch < 4 && good; ch++) {
+                    double x = c.rgba[ch] / (ch < 3 ? scale : 1);
+                    x = x < 0 ? 0 : x > 1 ? 1 : x;
+                    int want = int(x * 255 + 0.5), have = int(argb >> shift[ch] & 0xFF);
+                    good = want - have <= 1 && have - want <= 1;
+                }
+            }
+            std::string key = std::string(name) + " " + std::to_string(k);
+            if (good) {
+                passed++;
+            } else if (deviations.count(key)) {
+                deviating++;
+            } else {
+                failed++;
+                ADD_FAILURE() << key << ": " << c.input;
+            }
+        }
+    }
+    std::printf("%llu passed, %llu failed (%llu listed deviations)\n", (unsigned long long)passed,
+                (unsigned long long)failed, (unsigned long long)deviating);
+    EXPECT_EQ(deviating, deviations.size());
+}
+
 // --- calc() and the math functions ---
 
 struct CalcCase {
@@ -610,13 +745,19 @@ TEST(Grid, TemplateAreas) {
     EXPECT_EQ(m->col_start, 1u);
     EXPECT_EQ(m->col_end, 3u);
 
-    // Many distinct names stay linear: one map probe per cell.
+}
+
+TEST(Grid, ManyAreaNames) {
+    // Many distinct names stay linear: one map probe per cell. Fewer when every allocation collects.
+    int n = gc::stress() ? 300 : 20000;
     std::string big = "\"";
-    for (int i = 0; i < 20000; i++) big += "n" + std::to_string(i) + " ";
+    for (int i = 0; i < n; i++) big += "n" + std::to_string(i) + " ";
     big += "\"";
-    r = cascade::parse_grid_areas(value_list(big));
+    big += " " + big;  // two rows: every name spans both
+    Result<AreaMap*> r = cascade::parse_grid_areas(value_list(big));
     ASSERT_NE(r.value, nullptr);
-    EXPECT_EQ(track::areamap_count(r.value), 20000u);
+    EXPECT_EQ(track::areamap_count(r.value), uint64_t(n));
+    EXPECT_EQ(track::areamap_at(r.value, uint64_t(n) - 1)->row_end, 2u);
 }
 
 }  // namespace

@@ -366,6 +366,18 @@ std::string actual(Mode m, const std::u32string& input, CssTokens& t) {
     }
     if (r.status) return "<out of memory>";
     canon(out, to_j(r.value));
+    if (m == Mode::Stylesheet) {
+        // The time-sliced parse, stopping as often as it can, must build the same list.
+        cv::parser_new(p, t);
+        Cv* list = cv::cv_new(cv::LIST).value;
+        CvHalf half{nullptr, nullptr};
+        CvStep st{0, 0};
+        for (uint64_t k = 0; k <= cps.size() + 1 && !st.finished && st.status == 0; k++)
+            st = cv::parse_stylesheet_step(p, list, half, 0);
+        std::string sliced;
+        canon(sliced, to_j(list));
+        if (sliced != out) return "sliced parse differs: " + sliced;
+    }
     return out;
 }
 
@@ -408,6 +420,11 @@ int main(int argc, char** argv) {
         J doc = rd.value();
         std::string base = base_name(path);
         Mode m = mode_of(base);
+        if (m == Mode::Unknown && (base.rfind("color", 0) == 0 || base == "stylesheet_bytes.json")) {
+            // Colours belong to the colour parser, byte streams to the sheet's decoding.
+            printf("%s: skipped (not read by this runner)\n", base.c_str());
+            continue;
+        }
         if (rd.bad || doc.t != J::Arr || m == Mode::Unknown) {
             printf("%s: cannot read or unknown file\n", base.c_str());
             unlisted++;

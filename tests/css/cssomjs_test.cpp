@@ -133,6 +133,7 @@ TEST(Cssomjs, Texts) {
          "a[x~=y], #i:not(.c) { p:50% 2px #f00 \"q\" url(u) U+0-7F; }"},
         {"@media screen{a{b:c}}", "screen", "@media screen { a{b:c}; }"},
         {"@import 'x.css';", "\"x.css\"", "@import \"x.css\";"},
+        {"a{x:y)z}", "a", "a { x:y/**/z; }"},  // the stray ")" writes nothing; y and z stay apart
     };
     for (const Case& c : cases) {
         Sheet* s = f.sheet(c.sheet);
@@ -150,6 +151,7 @@ TEST(Cssomjs, TextsParseBackToTheSameRule) {
         "a{content:\"it's\"}",
         "a{x:\\1 \\7f \\0 z}",
         "a{background:url(a\\ b\\(c\\)\\'d)}",
+        "a{background:url(\\d\\c\\9\\b\\7f)}",
         "@\\31 x foo;",
         "#\\31 a, #-\\31 , #a\\.b {}",
         "a{w:1\\65 3 2\\65 -1 3\\65}",
@@ -159,6 +161,8 @@ TEST(Cssomjs, TextsParseBackToTheSameRule) {
         "a{x:1 \\\n y}",
         "a{x:'a\\\tb'}",
         "a{x:ünï\\63 ode}",
+        "a{x:@/**/--> #/**/--> -/**/--> 1/**/--> u/**/+1}",
+        "a/**/b, #x/**/-y, .c/**/1 {w:1/**/px 2/**/% -/**/3 @/**/a u+1/**/? |/**/= $/**/= //**/* x/**/(y)}",
     };
     for (const char* text : sheets) {
         Sheet* s = f.sheet(text);
@@ -192,6 +196,23 @@ TEST(Cssomjs, TextsParseBackToTheSameRule) {
         EXPECT_EQ(strip_ws(a), strip_ws(before)) << text << "\nwritten: " << written;
         mem::cp_free(sel);
     }
+}
+
+TEST(Cssomjs, HostileRulesWriteInBoundedTime) {
+    if (gc::stress()) GTEST_SKIP() << "a collection per allocation makes this quadratic";
+    Fixture f;
+    std::string deep = "a{x:";
+    for (int i = 0; i < 100000; i++) deep += i % 2 ? "f(" : "[";
+    std::string longname;
+    for (int i = 0; i < 50000; i++) longname += "\\41 ";
+    const std::string sheets[] = {deep, "b" + longname + "{}", "c{x:'" + longname + "'}"};
+    for (const std::string& text : sheets) {
+        Sheet* s = f.sheet(text.c_str());
+        ASSERT_EQ(f.count(s), 1u);
+        std::string written = f.rule_text(s, 0);
+        EXPECT_GT(written.size(), 4u);
+    }
+    EXPECT_EQ(f.rule_text(f.sheet(("b" + longname + "{}").c_str()), 0).substr(0, 4), "bAAA");
 }
 
 TEST(Cssomjs, SheetRecords) {

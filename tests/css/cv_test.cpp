@@ -148,6 +148,13 @@ TEST(Cv, HostileNestingFinishes) {
         EXPECT_EQ(x.p.depth, 0u);
         Parsed y(s);
         EXPECT_EQ(cv::parse_component_value_list(y.p).status, 0u);
+        Parsed z("@m{" + s);
+        Cv* list = cv::cv_new(cv::LIST).value;
+        CvHalf half{nullptr, nullptr};
+        CvStep st{0, 0};
+        for (int k = 0; k < 100000 && !st.finished; k++) st = cv::parse_stylesheet_step(z.p, list, half, 0);
+        EXPECT_EQ(st.finished, 1) << o;
+        EXPECT_EQ(z.p.depth, 0u);
     }
 }
 
@@ -212,6 +219,7 @@ TEST(CvSliced, EdgeCases) {
         {"", "48"},
         {"@x;", "48(44'x')"},
         {"@m{a{b}", "48(44'm'/8[1'a' 40(1'b')])"},
+        {"@x;{a}", "48(44'x' 45/8[1'a'])"},  // the block after ";" is the next rule's
     };
     for (const Case& c : cases) {
         Parsed x(c.in);

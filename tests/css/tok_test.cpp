@@ -146,6 +146,8 @@ TEST(TokAccess, NumericValues) {
         {"-0012", -12, -12}, {"+5", 5, 5}, {"1.9", 1, 1.9}, {"2e3", 2, 2000},
         {"12345678901", 1234567890, 12345678901.0}, {"0000000000012", 12, 12},
         {".5", 0, 0.5}, {"-1.5", -1, -1.5}, {"1e-2", 1, 1.0 / 10 / 10},
+        {"0.3", 0, 0.3}, {"1.9", 1, 1.9}, {"123456789.123456789e-3", 123456789, 123456.789123456789},
+        {"1e400", 1, __builtin_inf()}, {"-1e-400", -1, -0.0}, {"4.9406564584124654e-324", 4, 4.9406564584124654e-324},
     };
     for (const Case& c : cases) {
         CssTokens t = tok::tokens_new();
@@ -155,6 +157,18 @@ TEST(TokAccess, NumericValues) {
         EXPECT_EQ(tok::tok_number_value(t, 0), c.d) << c.in;
         tok::tokens_free(t);
     }
+}
+
+TEST(TokAccess, LongNumberText) {
+    std::vector<uint32_t> in(400, '0');
+    in.push_back('7');
+    in.push_back('.');
+    in.push_back('5');
+    CssTokens t = tok::tokens_new();
+    tok::tokenize_ptr(t, in.data(), in.size());
+    EXPECT_EQ(tok::tok_number_value(t, 0), 7.5);
+    EXPECT_EQ(tok::tok_number_integer(t, 0), 7);
+    tok::tokens_free(t);
 }
 
 TEST(Tok, HostileInputsFinish) {

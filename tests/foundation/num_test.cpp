@@ -13,6 +13,14 @@
 
 namespace {
 
+// head, n copies of c, tail (built by appending: GCC 12 warns falsely on string operator+).
+std::string run(const char* head, size_t n, char c, const char* tail = "") {
+    std::string s = head;
+    s.append(n, c);
+    s.append(tail);
+    return s;
+}
+
 const uint8_t* u8(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 std::string str(const Buf& b) { return std::string(reinterpret_cast<const char*>(b.ptr), b.len); }
 
@@ -87,7 +95,7 @@ TEST(BigNum, ShiftsAndPowers) {
     num::bn_mul_pow10(p.n, 0);
     EXPECT_EQ(dec(p.n), "100000000000000000000");
     num::bn_pow10(p.n, 45);
-    EXPECT_EQ(dec(p.n), "1" + std::string(45, '0'));
+    EXPECT_EQ(dec(p.n), run("1", 45, '0'));
     // Reaching limb 512 loses the limbs from 512 on.
     Big top(3);
     num::bn_shl(top.n, 511 * 32 + 31);
@@ -192,6 +200,8 @@ TEST(Parse, SyntaxAndConsumedLength) {
     EXPECT_TRUE(num::text_to_f64_at(u8("2.5"), 3, g_parse_scratch, v));
     EXPECT_EQ(v, 2.5);
     EXPECT_EQ(num::read_f64_bits_at(u8("2.5"), 3, nullptr, bits), 0u);
+    float f;
+    EXPECT_EQ(num::read_f32_at(u8("1e300"), 5, nullptr, f), 0u);  // no scratch, no slow path
 }
 
 // Correctly rounded results for cases where a careless reader goes wrong, checked against the
@@ -209,13 +219,13 @@ TEST(Parse, HardCasesMatchStandardLibrary) {
         "1e23", "8.589973e9", "123456789012345678901234567890", "1e-7", "1e22", "1e-22",
         "4.4501477170144023e-308", "4.4501477170144022e-308",
         "2.22507385850720138309023271733240406421921598046233183055332741688720443481391819585428315901251102056406733973103581100515243416155346010885601238537771882113077799353200233047961014744258363607192156504694250373420837525080665061665815894872049117996859163964850063590877011830487479978088775374994945158045160505091539985658247081864511353793580499211598108576605199243335211435239014879569960959128889160299264151106346631339366347758651302937176204732563178148566435087212282863764204484681140761391147706280168985324411002416144742161856716615054015428508471675290190316132277889672970737312333408698898317506783884692609277397797285865965494109136909540613646756870239867831529068098461721092462539672851562500000000000000001e-308",
-        "0.1" + std::string(800, '0') + "1",
+        run("0.1", 800, '0', "1"),
         "7.2057594037927933e16", "7205759403792793199999e-5", "7205759403792793200001e-5",
         "1448997445238699", "3.4028235e38", "3.4028236e38", "1.00000005960464477539062500001",
         "100000000000000016777215", "100000000000000016777216", "100000000000000016777217",
         "0.000000000000000000000000000000000000000000001e-280",
-        "1" + std::string(400, '0'), "1" + std::string(308, '0'), "17976931348623157" + std::string(292, '0'),
-        "0." + std::string(330, '0') + "1",
+        run("1", 400, '0'), run("1", 308, '0'), run("17976931348623157", 292, '0'),
+        run("0.", 330, '0', "1"),
     };
     // A 1000-digit exact midpoint between two doubles rounds to even; one more non-zero digit
     // at the end rounds up. 2^-1074 * (2k+1) / 2 has many digits; build from 1 + 2^-53 scaled.
@@ -223,9 +233,9 @@ TEST(Parse, HardCasesMatchStandardLibrary) {
         // (2^53 + 1) * 2^-1 * 2^-1022... use the midpoint between 1 and 1 + 2^-52: 1 + 2^-53.
         std::string mid = "1.00000000000000011102230246251565404236316680908203125";
         cases.push_back(mid);                                   // tie: even, gives 1
-        cases.push_back(mid + std::string(950, '0'));           // same tie, 1,000 digits
-        cases.push_back(mid + std::string(950, '0') + "1");     // just above: rounds up
-        cases.push_back("1.00000000000000011102230246251565404236316680908203124" + std::string(950, '9'));
+        cases.push_back(run(mid.c_str(), 950, '0'));           // same tie, 1,000 digits
+        cases.push_back(run(mid.c_str(), 950, '0', "1"));     // just above: rounds up
+        cases.push_back(run("1.00000000000000011102230246251565404236316680908203124", 950, '9'));
     }
     for (auto& s : cases) {
         double want = 0;
@@ -448,7 +458,7 @@ bool is_upper_tie(const Decimal& ours, const Decimal& theirs, F v) {
     char exact[1200];
     auto r = std::to_chars(exact, exact + sizeof exact, v < 0 ? -v : v, std::chars_format::scientific, 1100);
     Decimal e = decimal_of(exact, size_t(r.ptr - exact));
-    return e.k == theirs.k && e.digits == b + "5";
+    return e.k == theirs.k && e.digits == run(b.c_str(), 1, '5');
 }
 
 // One share of a randomized round trip: random bit patterns (every eighth one a subnormal)
@@ -495,17 +505,30 @@ void round_trip_share(uint64_t seed, int count, Share& out) {
             bool tie = Single ? is_upper_tie(ours, theirs, num::bits_f32(uint32_t(bits)))
                               : is_upper_tie(ours, theirs, num::bits_f64(bits));
             if (!tie) {
-                out.failure = str(b) + " vs " + std::string(sbuf, end);
+                out.failure = str(b);
+                out.failure.append(" vs ").append(sbuf, end);
                 break;
             }
             out.ties++;
         }
-        uint64_t consumed;
-        uint64_t back = num::strtod_mode(b.ptr, b.len, scratch->parse, consumed,
-                                         Single ? num::MODE_ODD : num::MODE_NEAREST);
-        if (Single) back = num::f32_bits(float(num::bits_f64(back)));
-        if (consumed != b.len || back != want_back) {
-            out.failure = str(b) + " does not read back";
+        // Ours reads back to the value, and so (on every fourth value, to keep the loop cheap)
+        // does the standard library's shortest text in its own layout.
+        uint32_t mode = Single ? num::MODE_ODD : num::MODE_NEAREST;
+        uint64_t consumed, std_consumed = uint64_t(end - sbuf);
+        uint64_t back = num::strtod_mode(b.ptr, b.len, scratch->parse, consumed, mode);
+        uint64_t std_back = back;
+        if (iter % 4 == 0) {
+            std_back = num::strtod_mode(reinterpret_cast<const uint8_t*>(sbuf), uint64_t(end - sbuf), scratch->parse,
+                                        std_consumed, mode);
+        }
+        if (Single) {
+            back = num::f32_bits(float(num::bits_f64(back)));
+            std_back = num::f32_bits(float(num::bits_f64(std_back)));
+        }
+        if (consumed != b.len || back != want_back || std_consumed != uint64_t(end - sbuf) ||
+            std_back != want_back) {
+            out.failure = str(b);
+            out.failure.append(" does not read back");
             break;
         }
     }
@@ -532,6 +555,34 @@ void round_trip(uint64_t seed, int total) {
 }
 
 TEST(Print, RandomDoublesAreShortestAndReadBack) { round_trip<false>(99, 1000000); }
+
+// Numbers of everyday magnitude (a few digits, a few decimals, also with an exponent) take the
+// machine-word digit loop; random bit patterns rarely do.
+TEST(Print, EverydayNumbersMatchStandardLibrary) {
+    std::mt19937_64 rng(5);
+    char sbuf[64];
+    Buf b{nullptr, 0, 0};
+    int ties = 0;
+    for (int iter = 0; iter < 200000; iter++) {
+        double v = double(int64_t(rng() % 2000000001) - 1000000000);
+        int scale = int(rng() % 40) - 20;
+        v *= std::pow(10.0, scale);
+        if (iter % 3 == 0) v = num::bits_f64(num::f64_bits(v) + (rng() % 5) - 2);  // neighbours
+        num::dtoa(num::f64_bits(v), b, g_scratch);
+        char* end = std::to_chars(sbuf, sbuf + sizeof sbuf, v, std::chars_format::scientific).ptr;
+        Decimal ours = decimal_of(reinterpret_cast<const char*>(b.ptr), b.len);
+        Decimal theirs = decimal_of(sbuf, size_t(end - sbuf));
+        if (!(ours == theirs)) {
+            ASSERT_TRUE(is_upper_tie(ours, theirs, v)) << str(b) << " vs " << std::string(sbuf, end);
+            ties++;
+        }
+        uint64_t consumed;
+        uint64_t back = num::strtod_mode(b.ptr, b.len, g_parse_scratch, consumed, num::MODE_NEAREST);
+        ASSERT_EQ(back, v == 0 ? 0 : num::f64_bits(v)) << str(b);
+    }
+    EXPECT_LT(ties, 2000);  // each one checked to be an exact tie above
+    num::bytes_free(b);
+}
 
 TEST(Print, RandomSinglesAreShortestAndReadBack) { round_trip<true>(98, 1000000); }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "html/driver.h"
-#include "html/write.h"
+#include "html/writer.h"
 
 namespace {
 
@@ -71,8 +71,8 @@ std::vector<Case> read_cases(const std::string& path) {
 std::string dump(ParseRun& run, bool fragment) {
     Buf b;
     mem::buf_init(b);
-    if (fragment) write::subtree_write(driver::run_names(run), driver::run_root(run), b);
-    else write::tree_write(driver::run_names(run), driver::run_document(run), b);
+    if (fragment) writer::subtree_write(driver::run_names(run), driver::run_root(run), b);
+    else writer::tree_write(driver::run_names(run), driver::run_document(run), b);
     std::string s(reinterpret_cast<const char*>(b.ptr), b.len);
     mem::buf_free(b);
     return s;

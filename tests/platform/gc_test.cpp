@@ -120,45 +120,45 @@ TEST(Gc, RecordHeldOnlyByALocalSurvives) {
     EXPECT_EQ(p->x, 42u);
 }
 
-Pair* g_root;
+// Static reference slots, each holding a record with one child.
+constexpr int SLOTS = 100;
+Pair* g_slots[SLOTS];
 
-__attribute__((noinline)) void fill_root(int n) {
-    Pair* head = new_pair(0);
-    gc::set(head, &head->a, static_cast<Pair*>(nullptr));
-    g_root = head;  // a static slot outside the heap: no barrier
-    for (int i = 1; i < n; i++) {
+__attribute__((noinline)) void fill_slots() {
+    for (int i = 0; i < SLOTS; i++) {
         Pair* p = new_pair(uint64_t(i));
-        gc::set(p, &p->a, g_root->a);
-        gc::set(g_root, &g_root->a, p);
+        g_slots[i] = p;  // a slot outside the heap: no barrier
+        Pair* child = new_pair(uint64_t(i) + 1000);
+        gc::set(g_slots[i], &g_slots[i]->a, child);
     }
 }
 
-// Answers the length of the list from g_root and the sum of its x fields.
-__attribute__((noinline)) int walk_root(uint64_t* sum) {
-    int count = 0;
-    *sum = 0;
-    for (Pair* p = g_root; p && count <= 100000; p = p->a, count++) {
-        if (!gc::is_record(p)) return -1;
-        *sum += p->x;
+// Answers how many slots still hold their record and its child intact.
+__attribute__((noinline)) int slots_intact() {
+    int n = 0;
+    for (int i = 0; i < SLOTS; i++) {
+        Pair* p = g_slots[i];
+        n += gc::is_record(p) && p->x == uint64_t(i) && gc::is_record(p->a) && p->a->x == uint64_t(i) + 1000;
     }
-    return count;
+    return n;
 }
 
-TEST(Gc, RegisteredRootKeepsItsGraph) {
+TEST(Gc, RegisteredRootsKeepTheirRecords) {
     setup();
-    constexpr int N = 200;
-    ASSERT_EQ(gc::root_add(&g_root), STATUS_OK);
+    for (Pair*& slot : g_slots) ASSERT_EQ(gc::root_add(&slot), STATUS_OK);
     uint64_t before = live_records_after_collect();
-    fill_root(N);
+    fill_slots();
     uint64_t with = live_records_after_collect();
-    EXPECT_GE(with + 5, before + N);  // a few records of earlier tests may go meanwhile
-    uint64_t sum = 0;
-    EXPECT_EQ(walk_root(&sum), N);
-    EXPECT_EQ(sum, uint64_t(N) * (N - 1) / 2);
-    gc::root_remove(&g_root);
-    g_root = nullptr;
+    EXPECT_GE(with + 5, before + 2 * SLOTS);  // a few records of earlier tests may go meanwhile
+    EXPECT_EQ(slots_intact(), SLOTS);
+    // Once unregistered the slots are plain memory again: what they point at goes.
+    for (Pair*& slot : g_slots) gc::root_remove(&slot);
     uint64_t without = live_records_after_collect();
-    EXPECT_LT(without, with - N * 9 / 10);
+    EXPECT_LT(without + 2 * SLOTS * 9 / 10, with);
+    if (!gc::stress()) {  // stress hands the cells out again at once
+        EXPECT_LT(slots_intact(), SLOTS / 10);
+    }
+    for (Pair*& slot : g_slots) slot = nullptr;
 }
 
 TEST(Gc, InteriorPointersKeepTheirRecord) {
@@ -300,7 +300,8 @@ TEST(Gc, VectorsAndMapsKeepTheirElements) {
     gc::root_remove(&g_map_key);
     g_vec = nullptr;
     g_map_val = g_map_key = nullptr;
-    EXPECT_LT(live_records_after_collect(), with - uint64_t(n) * 2);
+    // (Checked loosely: a stale stack word may keep one container with its elements.)
+    EXPECT_LT(live_records_after_collect(), with - uint64_t(n));
 }
 
 TEST(Gc, VectorOperations) {
@@ -395,7 +396,7 @@ __attribute__((noinline)) uint64_t chain_length(uint64_t n) {
     return count;
 }
 
-// Breaks the chain into pieces, so that a stale word on the stack keeps one piece at most.
+// Cuts the chain every so many links, so that a stale word on the stack keeps one short run at most.
 __attribute__((noinline)) void cut_chain(uint64_t every) {
     uint64_t k = 0;
     for (Pair* p = g_chain; p;) {
@@ -421,6 +422,79 @@ TEST(Gc, DeepChainMarksWithoutRecursion) {
     cut_chain(1000);
     g_chain = nullptr;
     EXPECT_LT(live_records_after_collect(), uint64_t(N) / 10);
+}
+
+// A wide graph with a mark stack of four entries: the marker drops work and must find it again.
+constexpr int WIDE = 3000;
+gc::GcVec* g_wide;
+
+__attribute__((noinline)) void fill_wide() {
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    ASSERT_TRUE(v.ok());
+    g_wide = v.value;
+    for (int i = 0; i < WIDE; i++) {
+        Pair* p = new_pair(uint64_t(i));
+        ASSERT_EQ(gc::vec_push_ref(g_wide, p), STATUS_OK);
+        Pair* q = new_pair(uint64_t(i) + WIDE);
+        gc::set(p, &p->a, q);
+        gc::set(p, &p->b, q);
+    }
+}
+
+__attribute__((noinline)) int wide_intact() {
+    int n = 0;
+    for (int i = 0; i < WIDE; i++) {
+        Pair* p = gc::vec_get_ref<Pair>(g_wide, uint64_t(i));
+        n += gc::is_record(p) && p->x == uint64_t(i) && gc::is_record(p->a) && p->a->x == uint64_t(i) + WIDE;
+    }
+    return n;
+}
+
+TEST(Gc, MarkStackOverflowLosesNothing) {
+    setup();
+    ASSERT_EQ(gc::root_add(&g_wide), STATUS_OK);
+    int was = gc::stress();
+    gc::set_stress(0);
+    fill_wide();
+    gc::set_stress(was);
+    gc::set_mark_stack_limit(4);
+    scrub_stack();
+    gc::collect();
+    gc::set_mark_stack_limit(0);
+    EXPECT_EQ(wide_intact(), WIDE);
+    EXPECT_GE(gc::stats().live_records, uint64_t(2 * WIDE));
+    gc::root_remove(&g_wide);
+    g_wide = nullptr;
+}
+
+// Large records have mappings of their own, given back when they go.
+gc::GcVec* g_large;
+
+__attribute__((noinline)) void make_large(int n, uint64_t bytes) {
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    ASSERT_TRUE(v.ok());
+    g_large = v.value;
+    for (int i = 0; i < n; i++) {
+        Result<void*> r = gc::alloc_sized(T_BIG, bytes);
+        ASSERT_TRUE(r.ok());
+        static_cast<uint8_t*>(r.value)[bytes - 1] = 1;
+        ASSERT_EQ(gc::vec_push(g_large, reinterpret_cast<uint64_t>(r.value)), STATUS_OK);
+    }
+}
+
+TEST(Gc, LargeRecordsGiveTheirMemoryBack) {
+    setup();
+    constexpr uint64_t MIB = 1 << 20;
+    ASSERT_EQ(gc::root_add(&g_large), STATUS_OK);
+    make_large(24, MIB);
+    uint64_t with = gc::stats().heap_bytes;
+    EXPECT_GE(with, 24 * MIB);
+    gc::vec_truncate(g_large, 0);
+    scrub_stack();
+    gc::collect();
+    EXPECT_LT(gc::stats().heap_bytes + 20 * MIB, with);
+    gc::root_remove(&g_large);
+    g_large = nullptr;
 }
 
 gc::GcVec* g_hold;
@@ -466,16 +540,27 @@ TEST(Gc, ExhaustionAnswersStatusOne) {
 
 int g_callbacks;
 void count_callback(void* ctx) { *static_cast<int*>(ctx) += 1; }
+// Removes itself and allocates: neither may upset the collection that called it.
+void once_callback(void* ctx) {
+    *static_cast<int*>(ctx) += 10;
+    gc::on_collect_remove(once_callback, ctx);
+    EXPECT_TRUE(gc::alloc(T_PAIR).ok());
+}
 
 TEST(Gc, CallbacksRunAndTheCounterAdvances) {
     setup();
     const uint64_t* counter = gc::collections_addr();
+    ASSERT_EQ(gc::on_collect(once_callback, &g_callbacks), STATUS_OK);
     ASSERT_EQ(gc::on_collect(count_callback, &g_callbacks), STATUS_OK);
     g_callbacks = 0;
     uint64_t c0 = *counter;
     gc::collect();
     EXPECT_EQ(*counter, c0 + 1);
-    EXPECT_EQ(g_callbacks, 1);
+    EXPECT_EQ(g_callbacks, 11);
+    gc::collect();
+    EXPECT_EQ(g_callbacks, 12);
+    g_callbacks = 1;
+    c0++;
     EXPECT_EQ(gc::stats().collections, c0 + 1);
     gc::on_collect_remove(count_callback, &g_callbacks);
     gc::collect();
@@ -565,5 +650,40 @@ TEST(Gc, BadTypesAreRefused) {
     EXPECT_EQ(gc::alloc(0).status, STATUS_NO_MEMORY);
     EXPECT_EQ(gc::alloc(gc::MAX_TYPES + 5).status, STATUS_NO_MEMORY);
 }
+
+
+#if defined(__SANITIZE_ADDRESS__)
+#define GC_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GC_TEST_ASAN 1
+#endif
+#endif
+
+#ifdef GC_TEST_ASAN
+// Reclaimed cells are poisoned, so a reference that was not a root fails at once under ASan.
+// (Of many records one may stay behind a stale stack word; not all of them.)
+constexpr int UNROOTED = 64;
+uintptr_t g_unrooted[UNROOTED];
+
+__attribute__((noinline)) void make_unrooted() {
+    for (int i = 0; i < UNROOTED; i++) g_unrooted[i] = hide(new_pair(9));
+}
+
+__attribute__((noinline)) void read_reclaimed() {
+    make_unrooted();
+    scrub_stack();
+    gc::collect();
+    uint64_t sum = 0;
+    for (int i = 0; i < UNROOTED; i++) sum += static_cast<volatile Pair*>(unhide(g_unrooted[i]))->x;
+    fprintf(stderr, "sum %lu\n", static_cast<unsigned long>(sum));
+}
+
+TEST(GcDeathTest, ReadingAReclaimedRecordIsReported) {
+    setup();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(read_reclaimed(), "use-after-poison");
+}
+#endif
 
 }  // namespace

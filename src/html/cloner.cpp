@@ -1,8 +1,8 @@
-#include "html/clone.h"
+#include "html/cloner.h"
 
 #include "foundation/tag.h"
 
-namespace clone {
+namespace cloner {
 
 Result<Chain*> chain_copy(const Chain* c) {
     Result<Chain*> r = node::chain_new();
@@ -253,4 +253,4 @@ Flag selectedcontent_refresh(const Names& names, Node* root) {
     return {st, 1};
 }
 
-}  // namespace clone
+}  // namespace cloner

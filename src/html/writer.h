@@ -1,4 +1,5 @@
 // UTF-8 output for the DOM bindings and the indented tree dump (the html5lib test format).
+// (Named writer, not write: a namespace write cannot live beside POSIX write() in one unit.)
 #pragma once
 #include <cstdint>
 
@@ -6,7 +7,7 @@
 #include "foundation/names.h"
 #include "html/node.h"
 
-namespace write {
+namespace writer {
 
 constexpr uint64_t DUMP_ATTRS_MAX = 128;
 
@@ -25,4 +26,4 @@ void node_write(const Names& names, const Node* n, Buf& b, uint64_t depth);
 void subtree_write(const Names& names, const Node* n, Buf& b);
 void tree_write(const Names& names, const Document* d, Buf& b);
 
-}  // namespace write
+}  // namespace writer

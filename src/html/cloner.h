@@ -1,11 +1,12 @@
 // Node cloning and the refresh of selectedcontent elements after a parse.
+// (Named cloner, not clone: a namespace clone cannot live beside Linux clone() in one unit.)
 #pragma once
 #include <cstdint>
 
 #include "foundation/names.h"
 #include "html/node.h"
 
-namespace clone {
+namespace cloner {
 
 constexpr uint64_t TREE_PENDING_MAX = 256;   // pending next siblings of the walk over a tree
 constexpr uint64_t SELECT_PENDING_MAX = 64;  // the same inside one select element
@@ -22,4 +23,4 @@ Elem* selected_option(const Elem* select, uint32_t selectedcontent, uint32_t sel
 Flag fill_under(Elem* select, uint32_t selectedcontent, const Elem* option);
 Flag selectedcontent_refresh(const Names& names, Node* root);
 
-}  // namespace clone
+}  // namespace cloner

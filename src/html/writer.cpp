@@ -1,8 +1,8 @@
-#include "html/write.h"
+#include "html/writer.h"
 
 #include "html/api.h"
 
-namespace write {
+namespace writer {
 
 void cp_after_buf(Buf& b, uint32_t c) { api::cp_out(b, c); }
 void chain_after_buf(const Chain* c, Buf& b) { api::chain_out(b, c, false, false); }
@@ -154,4 +154,4 @@ void subtree_write(const Names& names, const Node* n, Buf& b) {
 
 void tree_write(const Names& names, const Document* d, Buf& b) { subtree_write(names, d, b); }
 
-}  // namespace write
+}  // namespace writer

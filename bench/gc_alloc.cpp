@@ -1,0 +1,88 @@
+// Allocation rate of small records and the collection pause over a heap of a million live records.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "platform/gc.h"
+
+namespace {
+
+struct Pair {
+    Pair* a;
+    Pair* b;
+    uint64_t x;
+    uint64_t y;
+};
+
+uint32_t pair_type() {
+    static uint32_t t = 0;
+    if (!t) {
+        if (gc::heap_init(nullptr) != STATUS_OK) abort();
+        t = gc::type_new({"Pair", sizeof(Pair), gc::TRACE_MAP, gc::ref_bit(0) | gc::ref_bit(1), nullptr});
+    }
+    return t;
+}
+
+constexpr int64_t RECORDS = 1000000;
+
+// 10^6 short-lived 32-byte records with two references each, linked in runs of 64.
+void BM_AllocSmall(benchmark::State& state) {
+    uint32_t t = pair_type();
+    gc::collect();
+    uint64_t c0 = *gc::collections_addr();
+    gc::Stats s0 = gc::stats();
+    for (auto _ : state) {
+        Pair* prev = nullptr;
+        for (int64_t i = 0; i < RECORDS; i++) {
+            Result<Pair*> r = gc::make<Pair>(t);
+            if (!r.ok()) abort();
+            Pair* p = r.value;
+            p->x = uint64_t(i);
+            gc::set(p, &p->a, (i & 63) ? prev : nullptr);
+            prev = p;
+        }
+        benchmark::DoNotOptimize(prev);
+    }
+    gc::Stats s1 = gc::stats();
+    state.SetItemsProcessed(state.iterations() * RECORDS);
+    state.counters["collections"] = double(*gc::collections_addr() - c0) / double(state.iterations());
+    state.counters["pause_us_total"] = double(s1.pause_total_us - s0.pause_total_us) / double(state.iterations());
+}
+BENCHMARK(BM_AllocSmall)->Unit(benchmark::kMillisecond);
+
+Pair* g_live;
+
+// A full collection with 10^6 live 32-byte records: a list whose b fields point back at random.
+void BM_CollectPause(benchmark::State& state) {
+    uint32_t t = pair_type();
+    if (gc::root_add(&g_live) != STATUS_OK) abort();
+    g_live = nullptr;
+    Pair** all = static_cast<Pair**>(malloc(sizeof(Pair*) * RECORDS));
+    uint64_t seed = 12345;
+    for (int64_t i = 0; i < RECORDS; i++) {
+        Result<Pair*> r = gc::make<Pair>(t);
+        if (!r.ok()) abort();
+        Pair* p = r.value;
+        all[i] = p;
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        gc::set(p, &p->a, g_live);
+        gc::set(p, &p->b, all[(seed >> 33) % uint64_t(i + 1)]);
+        g_live = p;
+    }
+    free(all);
+    gc::collect();
+    gc::Stats s0 = gc::stats();
+    gc::reset_pause_max();
+    for (auto _ : state) gc::collect();
+    gc::Stats s1 = gc::stats();
+    state.counters["live_records"] = double(s1.live_records);
+    state.counters["live_MiB"] = double(s1.live_bytes) / double(1 << 20);
+    state.counters["pause_us"] = double(s1.pause_total_us - s0.pause_total_us) / double(state.iterations());
+    state.counters["pause_max_us"] = double(s1.pause_max_us);
+    gc::root_remove(&g_live);
+    g_live = nullptr;
+    gc::collect();
+}
+BENCHMARK(BM_CollectPause)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "foundation/tag.h"
+#include "html/tokenizer.h"
+#include "parse_helper.h"
+
+namespace {
+
+TEST(Decode, NewlinesAndSequences) {
+    ParseRun* r = new ParseRun;
+    driver::run_new(*r);
+    ASSERT_TRUE(driver::run_init(*r));
+    struct Case {
+        const char* bytes;
+        std::vector<uint32_t> cps;
+    } cases[] = {
+        {"a\r\nb\rc", {'a', 10, 'b', 10, 'c'}},
+        {"x\r", {'x', 10}},
+        {"\xC3\xA9", {0xE9}},
+        {"\xA9", {0xA9}},
+        {"\xF0\x9F\x98\x80", {0x1F600}},
+        {"\xE2", {0x2000}},
+    };
+    for (const Case& c : cases) {
+        driver::run_text_out_bytes(*r, reinterpret_cast<const uint8_t*>(c.bytes), strlen(c.bytes));
+        const CpBuf& in = driver::run_text(*r);
+        ASSERT_EQ(in.len, c.cps.size()) << c.bytes;
+        for (size_t i = 0; i < c.cps.size(); i++) EXPECT_EQ(in.ptr[i], c.cps[i]);
+    }
+    driver::run_free(*r);
+    delete r;
+}
+
+TEST(Context, WordsAndStates) {
+    ParseRun* r = new ParseRun;
+    driver::run_new(*r);
+    ASSERT_TRUE(driver::run_init(*r));
+    struct Case {
+        const char* text;
+        uint32_t ns;
+        uint32_t name;
+    } cases[] = {{"svg title", 2, tag::TITLE}, {"math mi", 3, tag::MI}, {"xyz div", 1, tag::DIV}, {"div", 1, tag::DIV}};
+    for (const Case& c : cases) {
+        driver::run_context_out_bytes(*r, reinterpret_cast<const uint8_t*>(c.text), strlen(c.text));
+        EXPECT_EQ(r->context_ns, c.ns) << c.text;
+        EXPECT_EQ(r->context_name, c.name) << c.text;
+    }
+    driver::run_context_out_bytes(*r, nullptr, 0);
+    EXPECT_EQ(r->context_name, 0u);
+    EXPECT_EQ(driver::context_state(tag::TEXTAREA, 1, 0), tokenizer::RCDATA);
+    EXPECT_EQ(driver::context_state(tag::NOSCRIPT, 1, 0), tokenizer::DATA);
+    EXPECT_EQ(driver::context_state(tag::NOSCRIPT, 1, 1), tokenizer::RAWTEXT);
+    EXPECT_EQ(driver::context_state(tag::SCRIPT, 2, 0), tokenizer::DATA);
+    driver::run_free(*r);
+    delete r;
+}
+
+TEST(Build, PassesRestartOnAViewOfTheInput) {
+    Parsed p("<p>a<script>b</p></script><textarea>\n<i></textarea><title>x</title>c");
+    EXPECT_EQ(p.result, driver::BUILD_OK);
+    // The last pass reads the document in place: no copy of the rest of the input.
+    EXPECT_EQ(p.run->rest.cap, 0u);
+    EXPECT_GE(p.run->rest.ptr, p.run->input.ptr);
+    EXPECT_LE(p.run->rest.ptr + p.run->rest.len, p.run->input.ptr + p.run->input.len);
+    EXPECT_EQ(p.body_html(), "<p>a<script>b</p></script><textarea>&lt;i&gt;</textarea><title>x</title>c</p>");
+}
+
+TEST(Build, EmptyInput) {
+    Parsed p("");
+    EXPECT_EQ(p.result, driver::BUILD_OK);
+    EXPECT_EQ(node::doc_mode(p.doc()), node::MODE_QUIRKS);
+    EXPECT_EQ(p.dump(), "| <html>\n|   <head>\n|   <body>\n");
+}
+
+TEST(Build, SniffedBytes) {
+    ParseRun* r = new ParseRun;
+    driver::run_new(*r);
+    ASSERT_TRUE(driver::run_init(*r));
+    const char text[] = "<p>\xE9\r\n";
+    EXPECT_EQ(driver::run_bytes_sniffed(*r, reinterpret_cast<const uint8_t*>(text), sizeof text - 1, nullptr, 0), 4u);
+    const CpBuf& in = driver::run_text(*r);
+    ASSERT_EQ(in.len, 5u);
+    EXPECT_EQ(in.ptr[3], 0xE9u);
+    EXPECT_EQ(in.ptr[4], 0x0Au);
+    driver::run_free(*r);
+    delete r;
+}
+
+TEST(Build, AnotherNamesTableRefillsTheForeignNames) {
+    Parsed p("<svg><clippath/></svg>");
+    Names other;
+    names::names_new(other);
+    ASSERT_TRUE(names::names_init(other));
+    // Shift the ids of the second table so that stale ids would name other words.
+    (void)names::names_of_bytes(other, reinterpret_cast<const uint8_t*>("zzz"), 3);
+    driver::run_set_names(*p.run, &other);
+    const char text[] = "<svg><clippath/></svg>";
+    driver::run_text_out_bytes(*p.run, reinterpret_cast<const uint8_t*>(text), sizeof text - 1);
+    ASSERT_EQ(driver::run_document_build(*p.run), driver::BUILD_OK);
+    EXPECT_NE(p.dump().find("<svg clipPath>"), std::string::npos);
+    driver::run_tree_release(*p.run);
+    driver::run_set_names(*p.run, nullptr);
+    names::names_free(other);
+}
+
+uint64_t g_breaths = 0;
+void count_breath() { g_breaths++; }
+
+TEST(Slices, BreathHookRunsWhenTheBudgetIsUsedUp) {
+    driver::drv_null();
+    driver::drv_scheibe_budget(1);
+    driver::drv_zwischen_fn(count_breath);
+    g_breaths = 0;
+    std::string text;
+    for (int i = 0; i < 1500; i++) text += "<i>x</i>";
+    {
+        Parsed p(text);
+        EXPECT_EQ(p.result, driver::BUILD_OK);
+    }
+    driver::drv_scheibe_budget(0);
+    driver::drv_zwischen_fn(nullptr);
+    EXPECT_GT(driver::drv_marken(), 2000u);
+    EXPECT_GT(g_breaths, 0u);
+    EXPECT_EQ(g_breaths, driver::drv_rufe());
+}
+
+}  // namespace
