@@ -80,6 +80,9 @@ struct VarMap {
     gc::GcVec* values;  // winning raw value per name
     VarMap* parent;
     gc::GcVec* fps;     // fingerprint per name
+    // Fingerprint -> first index holding it, made once the map outgrows VARMAP_HASH_AT names, so
+    // that an element with thousands of custom properties is not searched name by name.
+    gc::GcMap* by_fp;
 };
 
 constexpr uint32_t WIN_PROPS = 128;
@@ -267,6 +270,8 @@ constexpr uint32_t VAR_MAX_DEPTH = 24;
 constexpr uint64_t VAR_MAX_ITEMS = 1u << 16;
 // Component values one element's substitutions may produce in all; later ones fail.
 constexpr uint64_t VAR_ELEMENT_BUDGET = 1u << 20;
+
+constexpr uint64_t VARMAP_HASH_AT = 16;
 
 extern uint32_t var_nohash;
 uint32_t varmap_type();

@@ -65,9 +65,36 @@ int64_t find_in(const VarMap* m, const Chain* name, uint64_t fp) {
             if (node::chain_equal(gc::vec_get_ref<Chain>(m->names, i), name)) return int64_t(i);
         return -1;
     }
-    for (uint64_t i = fp_find(m->fps, fp, 0); i != FP_NONE && i < n; i = fp_find(m->fps, fp, i + 1))
+    uint64_t start = 0;
+    if (m->by_fp) {
+        if (!gc::map_get(m->by_fp, fp, &start)) return -1;
+    } else {
+        start = fp_find(m->fps, fp, 0);
+    }
+    for (uint64_t i = start; i != FP_NONE && i < n; i = fp_find(m->fps, fp, i + 1))
         if (node::chain_equal(gc::vec_get_ref<Chain>(m->names, i), name)) return int64_t(i);
     return -1;
+}
+
+// Appends a name, its value and fingerprint; keeps the fingerprint table of a large map.
+[[nodiscard]] uint32_t map_append(VarMap* m, Chain* name, Cv* value, uint64_t fp) {
+    if (gc::vec_push_ref(m->names, name) || gc::vec_push_ref(m->values, value) || gc::vec_push(m->fps, fp))
+        return STATUS_NO_MEMORY;
+    uint64_t n = gc::vec_len(m->fps);
+    if (m->by_fp) {
+        uint64_t first = 0;
+        if (!gc::map_get(m->by_fp, fp, &first)) return gc::map_put(m->by_fp, fp, n - 1);
+        return STATUS_OK;
+    }
+    if (n <= VARMAP_HASH_AT) return STATUS_OK;
+    Result<gc::GcMap*> t = gc::map_new(0);
+    if (t.status) return t.status;
+    for (uint64_t i = 0; i < n; i++) {
+        uint64_t f = gc::vec_get(m->fps, i), first = 0;
+        if (!gc::map_get(t.value, f, &first) && gc::map_put(t.value, f, i)) return STATUS_NO_MEMORY;
+    }
+    gc::set(m, &m->by_fp, t.value);
+    return STATUS_OK;
 }
 
 uint32_t res_status(Res r) { return r == RES_OOM ? STATUS_NO_MEMORY : STATUS_OK; }
@@ -103,6 +130,9 @@ void r_init(Resolver& R, const VarMap* map) {
     raw = nullptr;
     uint64_t fp = chain_fp(name);
     for (const VarMap* m = R.map; m; m = m->parent) {
+        // Every map searched is charged: a deep tree of maps cannot make lookups unbounded.
+        if (R.budget == 0) return RES_SOFT;
+        R.budget--;
         int64_t i = find_in(m, name, fp);
         if (i < 0) continue;
         if (r_tables(R) != RES_OK) return RES_OOM;
@@ -263,7 +293,7 @@ Res r_value(Resolver& R, Cv* out, const Cv* value, uint32_t depth, uint64_t& siz
 uint32_t varmap_type() {
     if (!g_varmap_type)
         g_varmap_type = gc::type_new({"VarMap", sizeof(VarMap), gc::TRACE_MAP,
-                                      gc::ref_bit(0) | gc::ref_bit(1) | gc::ref_bit(2) | gc::ref_bit(3), nullptr});
+                                      gc::ref_bit(0) | gc::ref_bit(1) | gc::ref_bit(2) | gc::ref_bit(3) | gc::ref_bit(4), nullptr});
     return g_varmap_type;
 }
 
@@ -341,10 +371,8 @@ uint32_t var_offer(VarMap* map, gc::GcVec* keys, Decl* d, CascadeKey key) {
         gc::vec_set(keys, 2 * uint64_t(i) + 1, k1);
         return STATUS_OK;
     }
-    if (gc::vec_push_ref(map->names, d->name) || gc::vec_push_ref(map->values, d->value) ||
-        gc::vec_push(map->fps, fp) || gc::vec_push(keys, k0) || gc::vec_push(keys, k1))
-        return STATUS_NO_MEMORY;
-    return STATUS_OK;
+    if (gc::vec_push(keys, k0) || gc::vec_push(keys, k1)) return STATUS_NO_MEMORY;
+    return map_append(map, d->name, d->value, fp);
 }
 
 Cv* vars_lookup(const VarMap* map, const Chain* name) {
@@ -364,9 +392,7 @@ uint32_t vars_put(VarMap* map, Chain* name, Cv* value) {
         gc::vec_set(map->values, uint64_t(i), reinterpret_cast<uint64_t>(value));
         return STATUS_OK;
     }
-    if (gc::vec_push_ref(map->names, name) || gc::vec_push_ref(map->values, value) || gc::vec_push(map->fps, fp))
-        return STATUS_NO_MEMORY;
-    return STATUS_OK;
+    return map_append(map, name, value, fp);
 }
 
 uint64_t vars_count(const VarMap* map) { return map ? gc::vec_len(map->names) : 0; }

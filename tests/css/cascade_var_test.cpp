@@ -140,6 +140,31 @@ TEST(CascadeVar, DeepChainOfMaps) {
     cpage::page_free(p);
 }
 
+// Thousands of custom properties on one element, and a value referencing each of them.
+TEST(CascadeVar, ManyNames) {
+    Page p;
+    cpage::page_init(p);
+    const int n = gc::stress() ? 200 : 5000;
+    std::string decls, refs;
+    for (int i = 0; i < n; i++) {
+        decls += "--n" + std::to_string(i) + ": a; ";
+        refs += " var(--n" + std::to_string(i) + ")";
+    }
+    add_sheet(p, "p { " + decls + "--last: green } p { color: var(--last); width: calc(0px" + refs + ") }");
+    Elem* e = add(p, nullptr, "p");
+    Winners w;
+    VarMap* vars = nullptr;
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(color_of(p, w, e, nullptr, nullptr, &vars), "green");
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(ms, 5000);
+    EXPECT_EQ(cascade::vars_count(vars), uint64_t(n + 1));
+    EXPECT_NE(vars->by_fp, nullptr);
+    EXPECT_NE(cascade::vars_lookup(vars, ctest::chain("--n" + std::to_string(n / 2))), nullptr);
+    EXPECT_EQ(cascade::vars_lookup(vars, ctest::chain("--n" + std::to_string(n))), nullptr);
+    cpage::page_free(p);
+}
+
 TEST(CascadeVar, SubstitutionSharesWhatHoldsNoVar) {
     Page p;
     cpage::page_init(p);
