@@ -23,9 +23,10 @@ bool named(const Chain* c, const char* w) {
     return node::chain_len(c) == n && node::chain_starts_ascii_small(c, reinterpret_cast<const uint8_t*>(w), n);
 }
 
+// Growing reports no failure: a byte that still finds no room is dropped.
 void buf_put(Buf& b, uint8_t byte) {
     if (b.len >= b.cap) mem::buf_grow(b, b.len + 1);
-    b.ptr[b.len++] = byte;
+    if (b.len < b.cap) b.ptr[b.len++] = byte;
 }
 
 // Wraps a block's contents (shared) as the kids of a new list.

@@ -386,6 +386,7 @@ void wert_knoten_zaehlen(const Cv* v, ValueTreeStats& s, uint64_t depth) {
     mem::buf_init(stack);
     auto push = [&stack](const Cv* c, uint64_t d) {
         if (stack.len + sizeof(Frame) > stack.cap) mem::buf_grow(stack, stack.len + sizeof(Frame));
+        if (stack.len + sizeof(Frame) > stack.cap) return;  // no memory: that subtree goes uncounted
         Frame f{c, d};
         std::memcpy(stack.ptr + stack.len, &f, sizeof f);
         stack.len += sizeof f;
