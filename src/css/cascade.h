@@ -107,6 +107,11 @@ struct Winners {
     uint32_t below_order[WIN_SLOTS];
     uint32_t below_set[WIN_SLOTS];
     uint32_t revert_seen;
+    // Position of the winning declaration within its block, the last tie-break: a declaration
+    // that waited for var() substitution is offered after all others yet must lose to one written
+    // after it in the same block (margin: var(--m); margin-top: 0).
+    uint32_t win_pos[WIN_PROPS];
+    uint32_t lvl_pos[WIN_SLOTS];
 };
 
 // One filed selector alternative of the rule index.
@@ -129,7 +134,8 @@ struct RIndex {
 };
 
 // What one element's cascade holds besides the winners: its custom properties with their keys
-// (two words per name: rank << 32 | spec, order) and the declarations deferred for var().
+// (two words per name: rank << 32 | spec, order) and the declarations deferred for var() (three
+// words each: rank << 32 | spec, order, position in the block).
 struct CascadeSlots {
     VarMap* vars;
     gc::GcVec* var_keys;
@@ -301,6 +307,10 @@ Result<Cv*> substitute_vars(const Cv* value, const VarMap* map, bool& ok);
 void winner_new(Winners& w);
 void winner_clear(Winners& w);
 void winner_offer(Winners& w, uint32_t property, Decl* d, uint32_t rank, uint32_t spec, uint32_t order);
+// winner_offer with the declaration's position in its block; winner_offer counts as the last one.
+constexpr uint32_t POS_LAST = 0xFFFFFFFF;
+void winner_offer_at(Winners& w, uint32_t property, Decl* d, uint32_t rank, uint32_t spec, uint32_t order,
+                     uint32_t pos);
 void winner_offer_rank(Winners& w, uint32_t property, Decl* d, CascadeKey key);
 bool decl_is_revert(const Decl* d);
 bool decl_ist_revert_layer(const Decl* d);

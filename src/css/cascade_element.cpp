@@ -28,7 +28,8 @@ constexpr uint32_t RANK_INLINE_IMPORTANT = 3 * 256;                // 768
     return STATUS_OK;
 }
 
-[[nodiscard]] uint32_t offer_one(Decl* d, CascadeKey key, VarMap* parent_vars, Winners& w, CascadeSlots& s) {
+[[nodiscard]] uint32_t offer_one(Decl* d, CascadeKey key, uint32_t pos, VarMap* parent_vars, Winners& w,
+                                 CascadeSlots& s) {
     if (!d) return STATUS_OK;
     if (d->id == prop_custom) {
         uint32_t st = ensure_vars(parent_vars, s);
@@ -45,11 +46,11 @@ constexpr uint32_t RANK_INLINE_IMPORTANT = 3 * 256;                // 768
             s.pending_keys = k.value;
         }
         if (decls_append(s.pending, d) || gc::vec_push(s.pending_keys, uint64_t(key.rank) << 32 | key.spec) ||
-            gc::vec_push(s.pending_keys, key.order))
+            gc::vec_push(s.pending_keys, key.order) || gc::vec_push(s.pending_keys, pos))
             return STATUS_NO_MEMORY;
         return STATUS_OK;
     }
-    winner_offer(w, d->id, d, key.rank, key.spec, key.order);
+    winner_offer_at(w, d->id, d, key.rank, key.spec, key.order, pos);
     return STATUS_OK;
 }
 
@@ -115,7 +116,7 @@ uint32_t regel_anwenden(const Rule* rule, uint32_t spec, VarMap* parent_vars, Wi
         if (!d) continue;
         bool important = d->important != 0;
         uint32_t rank = origin_level(rule->origin, important) * 256 + (important ? 255 - layer_rank : layer_rank);
-        uint32_t st = offer_one(d, CascadeKey{rank, spec, rule->order}, parent_vars, w, slots);
+        uint32_t st = offer_one(d, CascadeKey{rank, spec, rule->order}, uint32_t(i), parent_vars, w, slots);
         if (st) return st;
     }
     return STATUS_OK;
@@ -128,7 +129,7 @@ uint32_t kaskade_winners(VarMap* parent_vars, Winners& w, CascadeSlots& slots, D
         Decl* d = decls_at(inline_decls, i);
         if (!d) continue;
         CascadeKey key{d->important ? RANK_INLINE_IMPORTANT : RANK_INLINE, INLINE_SPEC, INLINE_ORDER};
-        uint32_t st = offer_one(d, key, parent_vars, w, slots);
+        uint32_t st = offer_one(d, key, uint32_t(i), parent_vars, w, slots);
         if (st) return st;
     }
     winner_revert_aufloesen(w);

@@ -433,11 +433,12 @@ uint32_t substitute_pending(const VarMap* map, DeclVec* pending, gc::GcVec* keys
         if (v.status) return v.status;
         uint32_t st = append_declaration(d->name, l.value, d->important != 0, v.value);
         if (st) return st;
-        uint64_t k0 = gc::vec_get(keys, 2 * i);
-        uint32_t order = uint32_t(gc::vec_get(keys, 2 * i + 1));
+        uint64_t k0 = gc::vec_get(keys, 3 * i);
+        uint32_t order = uint32_t(gc::vec_get(keys, 3 * i + 1));
+        uint32_t pos = uint32_t(gc::vec_get(keys, 3 * i + 2));
         for (uint64_t j = 0; j < decls_count(v.value); j++) {
             Decl* e = decls_at(v.value, j);
-            if (e && e->id < WIN_PROPS) winner_offer(w, e->id, e, uint32_t(k0 >> 32), uint32_t(k0), order);
+            if (e && e->id < WIN_PROPS) winner_offer_at(w, e->id, e, uint32_t(k0 >> 32), uint32_t(k0), order, pos);
         }
     }
     return STATUS_OK;

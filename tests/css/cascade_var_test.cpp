@@ -140,6 +140,26 @@ TEST(CascadeVar, DeepChainOfMaps) {
     cpage::page_free(p);
 }
 
+TEST(CascadeVar, ShorthandExpandsAfterSubstitution) {
+    Page p;
+    cpage::page_init(p);
+    add_sheet(p,
+              "p { --m: 1px 2px; margin: var(--m); margin-top: 9px } p { margin-left: 7px } "
+              "p { padding-top: 9px; padding: var(--m) }");
+    Elem* e = add(p, nullptr, "p", {{"style", ""}});
+    Winners w;
+    DeclVec* inl = cpage::inline_style("border-top-width: var(--m, 3px); border-top-width: 4px");
+    ASSERT_EQ(cascade::cascade_elem_winners(p.rules, e, nullptr, p.ctx, w, inl, nullptr), 0u);
+    // Substituted declarations are offered last but keep their place in the block: what is
+    // written after them in the same block still wins.
+    EXPECT_EQ(cpage::win(w, cascade::prop_margin_top), "9px");
+    EXPECT_EQ(cpage::win(w, cascade::prop_margin_top + 1), "2px");
+    EXPECT_EQ(cpage::win(w, cascade::prop_margin_top + 3), "7px");
+    EXPECT_EQ(cpage::win(w, cascade::prop_padding_top), "1px");
+    EXPECT_EQ(cpage::win(w, cascade::prop_border_top_width), "4px");
+    cpage::page_free(p);
+}
+
 // Thousands of custom properties on one element, and a value referencing each of them.
 TEST(CascadeVar, ManyNames) {
     Page p;
