@@ -1,10 +1,7 @@
 #include "html/api.h"
 
+#include "css/sel.h"
 #include "foundation/tag.h"
-
-namespace sel {
-__attribute__((weak)) void cls_cache_leeren() {}
-}  // namespace sel
 
 namespace api {
 
@@ -124,6 +121,28 @@ Result<gc::GcVec*> dom_by_tag(const Node* root, uint32_t name) {
 
 Result<gc::GcVec*> dom_by_class(const Node* root, uint32_t attr_name, const CpBuf& text) {
     return collect(root, [&](const Elem* e) { return dom_class_has(node::attr_value(e, attr_name, 0), text); });
+}
+
+// ---- selector queries ----
+
+namespace {
+bool matches_any(const Sel* list, Elem* e, SelCtx& ctx) {
+    for (const Sel* s = list; s; s = s->next)
+        if (sel::match_complex(s->compound, e, ctx)) return true;
+    return false;
+}
+}  // namespace
+
+Elem* dom_query(const Node* root, const Sel* list, SelCtx& ctx) {
+    if (!root || !list) return nullptr;
+    for (Elem* e = dom_next_elem(root, root); e; e = dom_next_elem(e, root))
+        if (matches_any(list, e, ctx)) return e;
+    return nullptr;
+}
+
+Result<gc::GcVec*> dom_query_all(const Node* root, const Sel* list, SelCtx& ctx) {
+    if (!list) return collect(nullptr, [](const Elem*) { return false; });
+    return collect(root, [&](Elem* e) { return matches_any(list, e, ctx); });
 }
 
 // ---- text content ----

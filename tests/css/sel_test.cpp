@@ -1,4 +1,5 @@
 #include "css/sel.h"
+#include "html/api.h"
 
 #include <gtest/gtest.h>
 
@@ -846,6 +847,22 @@ TEST(SelMatch, QueriesOfTheTreeApi) {
     EXPECT_FALSE(sel::match_complex(s->compound, by_id(d, "one"), c));
     EXPECT_TRUE(sel::match_complex(s->compound, by_id(d, "two"), c));
     EXPECT_TRUE(sel::elem_hat_platzhalter(c, nullptr) == false);
+
+    // An element matched by two selectors of the list comes once; the root itself never does.
+    Elem* ul = by_id(d, "one") ? static_cast<Elem*>(by_id(d, "one")->parent) : nullptr;
+    ASSERT_NE(ul, nullptr);
+    Sel* list = parse("li, #two, ul");
+    EXPECT_EQ(api::dom_query(d, list, c), ul);
+    EXPECT_EQ(api::dom_query(ul, list, c), by_id(d, "one"));
+    Result<gc::GcVec*> all = api::dom_query_all(ul, list, c);
+    ASSERT_EQ(all.status, STATUS_OK);
+    ASSERT_EQ(gc::vec_len(all.value), 2u);
+    EXPECT_EQ(gc::vec_get_ref<Elem>(all.value, 0), by_id(d, "one"));
+    EXPECT_EQ(gc::vec_get_ref<Elem>(all.value, 1), by_id(d, "two"));
+    EXPECT_EQ(api::dom_query(d, nullptr, c), nullptr);
+    Result<gc::GcVec*> none = api::dom_query_all(d, nullptr, c);
+    ASSERT_EQ(none.status, STATUS_OK);
+    EXPECT_EQ(gc::vec_len(none.value), 0u);
     sel::ctx_free(c);
 }
 
