@@ -173,6 +173,24 @@ TEST(CascadeIndex, Filing) {
     EXPECT_EQ(cascade::rindex_eimer(nullptr, 0), 0u);
 }
 
+TEST(CascadeIndex, CrossChecks) {
+    Page p;
+    cpage::page_init(p);
+    add_sheet(p, "*{} *:hover{} :not(.q){} :is(a, .b){} a{} [href]{}");
+    Elem* a = add(p, nullptr, "a", {{"href", "x"}});
+    Result<RIndex*> ix = cascade::rindex_build(p.rules, p.ctx);
+    ASSERT_EQ(ix.status, 0u);
+    EXPECT_EQ(cascade::rindex_eimer(ix.value, 9), 6u);
+    EXPECT_EQ(cascade::rindex_restart(ix.value, 1), 2u);  // * and *:hover
+    EXPECT_EQ(cascade::rindex_restart(ix.value, 2), 1u);  // :is(a, .b) stays keyless
+    EXPECT_EQ(cascade::rindex_restart(ix.value, 3), 1u);
+    EXPECT_EQ(cascade::kask_treffer_voll(p.rules, a, p.ctx), 5u);
+    EXPECT_EQ(cascade::kask_treffer_index(ix.value, a, p.ctx), 5u);
+    // The attribute-keyed alternative is the one an element's own keys never reach.
+    EXPECT_EQ(cascade::kask_fehlschluessel(p.rules, a, p.ctx), uint64_t(sel::KEY_ATTR) << 32 | cpage::atom(p, "href"));
+    cpage::page_free(p);
+}
+
 TEST(CascadeIndex, OverflowFallsBackToTheFullScan) {
     Page p;
     cpage::page_init(p);
