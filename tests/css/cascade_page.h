@@ -43,7 +43,7 @@ inline void page_init(Page& p) {
 inline void page_free(Page& p) {
     sel::ctx_free(p.ctx);
     names::names_free(p.names);
-    if (p.scratch.ptr) mem::heap_free(p.scratch.ptr, p.scratch.cap * 4);
+    mem::cp_free(p.scratch);
 }
 
 inline Cv* sheet(const std::string& css) {
