@@ -61,6 +61,8 @@ TEST(CascadeElement, Table) {
         {"supports is not evaluated", "", "@supports (display: nonsense) { p { color: green } }", nullptr, "green"},
         {"invalid selector drops only its rule", "", "p { color: green } p:nonsense { color: red }", nullptr,
          "green"},
+        {"inline custom property feeds a rule", "", "p { --c: red } p { color: var(--c) }", "--c: green", "green"},
+        {"inline var() uses the rules' custom property", "", "p { --c: green }", "color: var(--c)", "green"},
         {"pseudo-element rules do not style the element", "", "p { color: green } p::before { color: red }", nullptr,
          "green"},
     };
