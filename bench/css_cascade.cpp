@@ -158,7 +158,7 @@ void BM_CascadeFullScan(benchmark::State& state) { cascade_all(state, false); }
 void BM_CascadeIndex(benchmark::State& state) { cascade_all(state, true); }
 
 BENCHMARK(BM_CascadeFullScan)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CascadeIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CascadeIndex)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -219,6 +219,11 @@ Result<RIndex*> rindex_build(Rule* rules, SelCtx& ctx) {
 
 uint32_t bucket_check(RB* b, Node* element, SelCtx& ctx, VarMap* parent_vars, Winners& w, CascadeSlots& slots) {
     for (; b; b = b->next) {
+        // Entries are scattered over the heap: start loading the next one while this one matches.
+        if (RB* n = b->next) {
+            __builtin_prefetch(n->sel);
+            __builtin_prefetch(n->rule);
+        }
         kask_counters[0]++;
         kask_counters[1]++;
         kask_counters[4 + g_bucket_kind]++;
