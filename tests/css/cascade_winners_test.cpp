@@ -17,7 +17,7 @@ struct Offer {
     uint32_t rank;
     uint32_t spec;
     uint32_t order;
-    Decl* made;  // made once when the same offers are run many times
+    Decl* made = nullptr;  // made once when the same offers are run many times
 };
 
 // Offers in the given order, resolves revert, answers the winning value ("-" for none).
