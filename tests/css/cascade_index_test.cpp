@@ -136,7 +136,9 @@ TEST(CascadeIndex, SameWinnersAsTheFullScan) {
             nonempty += !a.empty();
         }
         EXPECT_GT(nonempty, uint32_t(size / 3)) << "the generated sheet should style most elements";
-        if (seeds > 1) EXPECT_GT(befores, 0u);
+        if (seeds > 1) {
+            EXPECT_GT(befores, 0u);
+        }
         cpage::page_free(p);
     }
 }
