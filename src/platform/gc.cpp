@@ -46,7 +46,7 @@ constexpr uint64_t MAX_RECORD = uint64_t(1) << 40;
 constexpr uint64_t REGION_WANT = uint64_t(16) << 30;  // address space reserved for blocks
 constexpr uint64_t REGION_MIN = uint64_t(256) << 20;
 constexpr uint64_t POOL_KEEP = 64;            // empty blocks kept committed after a sweep
-constexpr uint64_t MIN_TRIGGER = uint64_t(4) << 20;
+constexpr uint64_t MIN_TRIGGER = uint64_t(8) << 20;
 constexpr uint64_t MARK_STACK_FIRST = 8192;   // entries
 constexpr uint32_t MAX_CLASSES = 8192;
 constexpr uint64_t PAGE = 4096;
@@ -556,6 +556,7 @@ void sweep(HeapState* s) {
 
 void run_collection(HeapState* s) {
     uint64_t t0 = sys::now_us();
+    uint64_t live_before = s->live_after;
     s->in_collect = 1;
     gate_update(s);
     heap.marking = 1;
@@ -574,11 +575,16 @@ void run_collection(HeapState* s) {
     sweep(s);
     heap.marking = 0;
     heap.collections++;
+    // A heap where most of what was there survived is growing (a parser building its tree): the
+    // collection was mostly wasted, so let it grow by twice its live size before the next one.
+    // That bounds the tracing of a growing heap by 1.5 times its final size instead of 2.
+    uint64_t before = live_before + s->since;
+    uint64_t next = s->live_after * 2 >= before ? s->live_after * 2 : s->live_after;
     s->allocated_bytes += s->since;
     s->allocated_records += s->records_since;
     s->since = 0;
     s->records_since = 0;
-    s->trigger = s->live_after > MIN_TRIGGER ? s->live_after : MIN_TRIGGER;
+    s->trigger = next > MIN_TRIGGER ? next : MIN_TRIGGER;
     s->in_collect = 0;
     gate_update(s);
     uint64_t dt = sys::now_us() - t0;
