@@ -71,7 +71,8 @@ struct Block {
     uint32_t nfree;   // as of the last sweep
     uint32_t recip;   // ceil(2^32 / cell): offset * recip >> 32 is the cell index
     uint32_t kind;    // the type's TraceKind, ref_map and trace, copied here so that tracing a
-    uint32_t pad;     // record reads its block descriptor and nothing else
+                      // record reads its block descriptor and nothing else
+    uint32_t limit;   // ncells * cell while the block is in use, else 0: no offset is below it
     Block* next;      // next block of the class with free cells
     uint8_t* base;    // cell 0
     uint64_t ref_map;
@@ -286,11 +287,9 @@ Large* large_find(HeapState* s, uint64_t w) {
 inline Block* small_find(HeapState* s, uint64_t w, uint32_t* idx) {
     uint64_t off = w - reinterpret_cast<uint64_t>(s->region);
     if (off >= s->region_used) return nullptr;
-    uint64_t bi = off >> BLOCK_SHIFT;
-    if (s->block_state[bi] != BS_USED) return nullptr;
-    Block* b = &s->blocks[bi];
+    Block* b = &s->blocks[off >> BLOCK_SHIFT];
     uint64_t co = off & (BLOCK - 1);
-    if (co >= uint64_t(b->ncells) * b->cell) return nullptr;
+    if (co >= b->limit) return nullptr;
     uint32_t i = uint32_t((co * b->recip) >> 32);
     if (!(b->bits[i >> 6].alloc & (uint64_t(1) << (i & 63)))) return nullptr;
     *idx = i;
@@ -340,14 +339,16 @@ inline void trace_record(HeapState* s, uint64_t p) {
     switch (kind) {
         case TRACE_MAP: {
             uint64_t m = ref_map;
-            while (m) {
-                mark_word(s, w[__builtin_ctzll(m)]);
+            while (m) {  // most reference words of most records are null: skip them at once
+                uint64_t x = w[__builtin_ctzll(m)];
                 m &= m - 1;
+                if (x) mark_word(s, x);
             }
             break;
         }
         case TRACE_ALL:
-            for (uint64_t i = 0, n = bytes / 8; i < n; i++) mark_word(s, w[i]);
+            for (uint64_t i = 0, n = bytes / 8; i < n; i++)
+                if (w[i]) mark_word(s, w[i]);
             break;
         case TRACE_FN:
             fn(reinterpret_cast<void*>(p), bytes);
@@ -471,6 +472,7 @@ int block_decommit(HeapState* s, uint64_t bi) {
 
 void block_release(HeapState* s, uint64_t bi) {
     s->block_state[bi] = BS_FREE;
+    s->blocks[bi].limit = 0;
     s->pooled++;
     // Keep what the mutator will fill again before the next collection; give back the rest.
     uint64_t keep = s->trigger / BLOCK > POOL_KEEP ? s->trigger / BLOCK : POOL_KEEP;
@@ -632,6 +634,7 @@ Block* block_new(HeapState* s, uint32_t cls) {
     b->cell = c.cell;
     b->ncells = uint32_t(BLOCK / c.cell);
     b->nfree = b->ncells;
+    b->limit = b->ncells * c.cell;
     b->recip = uint32_t(((uint64_t(1) << 32) + c.cell - 1) / c.cell);
     const TypeDesc& d = s->types[c.type].d;
     b->kind = d.kind;
