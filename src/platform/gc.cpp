@@ -137,8 +137,9 @@ struct HeapState {
     uint64_t region_used;    // region_top * BLOCK
     uint8_t* block_state;    // per block
     Block* blocks;           // per block: its descriptor
-    uint32_t* free_blocks;   // stack of free block numbers
-    uint64_t nfree_blocks;
+    uint32_t* free_blocks;   // free block numbers: the decommitted ones first, then the committed
+    uint64_t nfree_blocks;   // ones, so that taking from the top reuses committed memory first
+    uint64_t nfree_dec;      // how many of them are decommitted
     uint64_t pooled;         // free blocks still committed
 
     Large** large;           // sorted by address
@@ -470,21 +471,28 @@ int block_decommit(HeapState* s, uint64_t bi) {
     return 1;
 }
 
+// Decommits the committed free block lowest in the stack; answers 0 when there is none or it failed.
+int pool_give_back(HeapState* s) {
+    if (s->nfree_dec >= s->nfree_blocks || !s->pooled) return 0;
+    if (!block_decommit(s, s->free_blocks[s->nfree_dec])) return 0;
+    s->pooled--;
+    s->nfree_dec++;
+    return 1;
+}
+
 void block_release(HeapState* s, uint64_t bi) {
     s->block_state[bi] = BS_FREE;
     s->blocks[bi].limit = 0;
     s->pooled++;
+    s->free_blocks[s->nfree_blocks++] = uint32_t(bi);
     // Keep what the mutator will fill again before the next collection; give back the rest.
     uint64_t keep = s->trigger / BLOCK > POOL_KEEP ? s->trigger / BLOCK : POOL_KEEP;
-    if (s->pooled > keep && block_decommit(s, bi)) s->pooled--;
-    s->free_blocks[s->nfree_blocks++] = uint32_t(bi);
+    if (s->pooled > keep) (void)pool_give_back(s);
 }
 
 // Gives back pooled blocks until `need` more bytes fit under the limit; answers 1 when they do.
 int make_room(HeapState* s, uint64_t need) {
-    for (uint64_t i = s->nfree_blocks; i-- > 0 && s->pooled && s->mapped + need > s->limit;) {
-        uint64_t bi = s->free_blocks[i];
-        if (s->block_state[bi] == BS_FREE && block_decommit(s, bi)) s->pooled--;
+    while (s->mapped + need > s->limit && pool_give_back(s)) {
     }
     return s->mapped + need <= s->limit;
 }
@@ -616,6 +624,7 @@ Block* block_new(HeapState* s, uint32_t cls) {
             s->pooled--;
         }
         s->nfree_blocks--;
+        if (s->nfree_dec > s->nfree_blocks) s->nfree_dec = s->nfree_blocks;
     } else {
         if (s->region_top >= s->region_blocks || s->mapped + BLOCK > s->limit) return nullptr;
         bi = s->region_top;
