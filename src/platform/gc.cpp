@@ -184,6 +184,7 @@ struct HeapState {
     uint64_t allocated_bytes;    // up to the last collection; the run's total adds since
     uint64_t allocated_records;  // the same with records_since
 
+    AllocClass* type_class[MAX_TYPES];  // a fixed-size small type's class once made: the fast path's one lookup
     TypeEntry types[MAX_TYPES];
     AllocClass classes[MAX_CLASSES];
 };
@@ -891,21 +892,24 @@ Result<void*> alloc_sized(uint32_t type, uint64_t bytes) {
 
 Result<void*> alloc(uint32_t type) {
     HeapState* s = S();
-    if (!s || type == 0 || type >= s->ntypes) return {STATUS_NO_MEMORY, nullptr};
-    TypeEntry& t = s->types[type];
+    if (!s || type >= MAX_TYPES) return {STATUS_NO_MEMORY, nullptr};
     // The common case: a small fixed-size record, no collection due, a taken word with room.
-    if (t.cls != 0xFFFF && s->since < s->gate) {
-        AllocClass& c = s->classes[t.cls];
-        if (c.free_bits) {
-            void* p = cell_pop(c);
-            s->since += c.cell;
-            s->records_since++;
-            return {STATUS_OK, p};
-        }
+    // (type_class is null for type 0 and for types not registered.)
+    AllocClass* c = s->type_class[type];
+    if (c && c->free_bits && s->since < s->gate) {
+        void* p = cell_pop(*c);
+        s->since += c->cell;
+        s->records_since++;
+        return {STATUS_OK, p};
     }
+    if (type == 0 || type >= s->ntypes) return {STATUS_NO_MEMORY, nullptr};
+    TypeEntry& t = s->types[type];
     if (t.cls == 0xFFFF && t.sc < NUM_SC) {
-        uint32_t c = class_of(s, type, t.sc);
-        if (c != 0xFFFF) t.cls = c;
+        uint32_t k = class_of(s, type, t.sc);
+        if (k != 0xFFFF) {
+            t.cls = k;
+            s->type_class[type] = &s->classes[k];
+        }
     }
     return alloc_sized(type, t.d.size);
 }
