@@ -47,6 +47,7 @@ constexpr uint64_t REGION_WANT = uint64_t(16) << 30;  // address space reserved 
 constexpr uint64_t REGION_MIN = uint64_t(256) << 20;
 constexpr uint64_t POOL_KEEP = 64;            // empty blocks kept committed after a sweep
 constexpr uint64_t MIN_TRIGGER = uint64_t(8) << 20;
+constexpr uint64_t GROWING_FACTOR = 2;         // threshold per live byte while the heap grows
 constexpr uint64_t MARK_STACK_FIRST = 8192;   // entries
 constexpr uint32_t MAX_CLASSES = 8192;
 constexpr uint64_t PAGE = 4096;
@@ -590,7 +591,7 @@ void run_collection(HeapState* s) {
     // collection was mostly wasted, so let it grow by twice its live size before the next one.
     // That bounds the tracing of a growing heap by 1.5 times its final size instead of 2.
     uint64_t before = live_before + s->since;
-    uint64_t next = s->live_after * 2 >= before ? s->live_after * 2 : s->live_after;
+    uint64_t next = s->live_after * 2 >= before ? s->live_after * GROWING_FACTOR : s->live_after;
     s->allocated_bytes += s->since;
     s->allocated_records += s->records_since;
     s->since = 0;
