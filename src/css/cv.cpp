@@ -1,5 +1,7 @@
 #include "css/cv.h"
 
+#include <cstddef>
+
 #include "html/node.h"
 #include "platform/sys.h"
 
@@ -8,6 +10,28 @@ namespace cv {
 namespace {
 
 uint32_t g_cv_type = 0;
+
+// A Cv made by the parser with its value Chain (and a dimension's unit Chain) in the same record:
+// one allocation and one traced record per token instead of two or three. The chains are ordinary
+// Chains that happen to lie inside the Cv's record; a reference to one keeps the whole record.
+struct CvValued {
+    Cv cv;
+    Chain value;
+};
+struct CvDim {
+    Cv cv;
+    Chain value;
+    Chain unit;
+};
+constexpr uint64_t W = 8;
+constexpr uint64_t CV_REFS = gc::ref_bit(0) | gc::ref_bit(1) | gc::ref_bit(2) | gc::ref_bit(3);
+static_assert(sizeof(Cv) == 6 * W && sizeof(Chain) == 6 * W);
+static_assert(offsetof(CvValued, value) == 6 * W && offsetof(CvDim, unit) == 12 * W);
+static_assert(offsetof(Chain, first) == 0 && offsetof(Chain, last) == W);
+constexpr uint64_t CHAIN_REFS_AT_6 = gc::ref_bit(6) | gc::ref_bit(7);
+constexpr uint64_t CHAIN_REFS_AT_12 = gc::ref_bit(12) | gc::ref_bit(13);
+uint32_t g_valued_type = 0;
+uint32_t g_dim_type = 0;
 
 
 // Kinds whose preserved token always carries a value, even an empty one.
@@ -28,6 +52,51 @@ uint32_t cv_type() {
                               gc::ref_bit(0) | gc::ref_bit(1) | gc::ref_bit(2) | gc::ref_bit(3), nullptr});
     return g_cv_type;
 }
+
+namespace {
+
+uint32_t valued_types() {
+    if (g_dim_type) return STATUS_OK;
+    if (!cv_type()) return STATUS_NO_MEMORY;
+    if (!g_valued_type)
+        g_valued_type = gc::type_new({"Cv+Chain", sizeof(CvValued), gc::TRACE_MAP, CV_REFS | CHAIN_REFS_AT_6, nullptr});
+    if (!g_valued_type) return STATUS_NO_MEMORY;
+    g_dim_type = gc::type_new(
+        {"Cv+Chains", sizeof(CvDim), gc::TRACE_MAP, CV_REFS | CHAIN_REFS_AT_6 | CHAIN_REFS_AT_12, nullptr});
+    return g_dim_type ? STATUS_OK : STATUS_NO_MEMORY;
+}
+
+// Copies the pool's code points from off into an empty chain; a code point beyond the pool reads as 0.
+uint32_t chain_fill(Chain* c, const CssTokens& t, uint64_t off, uint64_t len) {
+    if (off <= t.pool.len && len <= t.pool.len - off) return node::chain_push_units(c, t.pool.ptr + off, len).status;
+    for (uint64_t i = 0; i < len; i++) {
+        Flag f = node::chain_push(c, tok::tok_pool_at(t, off + i));
+        if (f.status) return f.status;
+    }
+    return STATUS_OK;
+}
+
+// A Cv of the kind whose value is a fresh Chain of the pool range (off, len), and with_unit a
+// second one for the unit, both inside the Cv's own record.
+Result<Cv*> cv_new_valued(uint32_t kind, const CssTokens& t, uint64_t off, uint64_t len, bool with_unit,
+                          uint64_t unit_off, uint64_t unit_len) {
+    if (valued_types() != STATUS_OK) return Result<Cv*>{STATUS_NO_MEMORY, nullptr};
+    Result<void*> r = gc::alloc(with_unit ? g_dim_type : g_valued_type);
+    if (r.status) return Result<Cv*>{STATUS_NO_MEMORY, nullptr};
+    CvValued* v = static_cast<CvValued*>(r.value);
+    Cv* c = &v->cv;
+    c->kind = kind;
+    gc::set(c, &c->value, &v->value);
+    if (chain_fill(&v->value, t, off, len) != STATUS_OK) return Result<Cv*>{STATUS_NO_MEMORY, nullptr};
+    if (with_unit) {
+        CvDim* d = static_cast<CvDim*>(r.value);
+        gc::set(c, &c->unit, &d->unit);
+        if (chain_fill(&d->unit, t, unit_off, unit_len) != STATUS_OK) return Result<Cv*>{STATUS_NO_MEMORY, nullptr};
+    }
+    return Result<Cv*>{STATUS_OK, c};
+}
+
+}  // namespace
 
 Result<Cv*> cv_new(uint32_t kind) {
     uint32_t t = cv_type();
@@ -138,25 +207,18 @@ Result<Cv*> preserved_token(CvParser& p) {
     default: break;
     }
     const CssTokens& t = *p.tokens;
-    Result<Cv*> r = cv_new(k);
-    if (r.status) return r;
+    uint32_t vlen = k == tok::UNICODE_RANGE ? 0 : tok::tok_value_len(t, i);
+    Result<Cv*> r = k != tok::UNICODE_RANGE && (always_valued(k) || vlen > 0)
+                        ? cv_new_valued(k, t, tok::tok_value_off(t, i), vlen, k == tok::DIMENSION,
+                                        k == tok::DIMENSION ? tok::tok_unit_off(t, i) : 0,
+                                        k == tok::DIMENSION ? tok::tok_unit_len(t, i) : 0)
+                        : cv_new(k);
+    if (r.status) return fail();
     Cv* c = r.value;
     c->flags = tok::tok_flags(t, i);
     if (k == tok::UNICODE_RANGE) {
         c->code = tok::tok_range_start(t, i);
         c->code_end = tok::tok_range_end(t, i);
-        return r;
-    }
-    uint32_t vlen = tok::tok_value_len(t, i);
-    if (always_valued(k) || vlen > 0) {
-        Result<Chain*> v = chain_from_pool(t, tok::tok_value_off(t, i), vlen);
-        if (v.status) return fail();
-        gc::set(c, &c->value, v.value);
-    }
-    if (k == tok::DIMENSION) {
-        Result<Chain*> u = chain_from_pool(t, tok::tok_unit_off(t, i), tok::tok_unit_len(t, i));
-        if (u.status) return fail();
-        gc::set(c, &c->unit, u.value);
     }
     return r;
 }
@@ -177,12 +239,10 @@ Result<Cv*> consume_simple_block(CvParser& p, uint32_t opening) {
 }
 
 Result<Cv*> consume_function(CvParser& p, uint64_t fn_index) {
-    Result<Cv*> r = cv_new(FUNCTION);
-    if (r.status) return r;
     const CssTokens& t = *p.tokens;
-    Result<Chain*> name = chain_from_pool(t, tok::tok_value_off(t, fn_index), tok::tok_value_len(t, fn_index));
-    if (name.status) return fail();
-    gc::set(r.value, &r.value->value, name.value);
+    Result<Cv*> r =
+        cv_new_valued(FUNCTION, t, tok::tok_value_off(t, fn_index), tok::tok_value_len(t, fn_index), false, 0, 0);
+    if (r.status) return fail();
     while (!at_end(p)) {
         if (kind_at(p) == tok::RPAREN) {
             p.pos++;
@@ -225,11 +285,8 @@ uint32_t rule_block(CvParser& p, Cv* rule) {
 
 Result<Cv*> name_of_token(CvParser& p, uint32_t kind) {
     const CssTokens& t = *p.tokens;
-    Result<Cv*> r = cv_new(kind);
-    if (r.status) return r;
-    Result<Chain*> name = chain_from_pool(t, tok::tok_value_off(t, p.pos), tok::tok_value_len(t, p.pos));
-    if (name.status) return fail();
-    gc::set(r.value, &r.value->value, name.value);
+    Result<Cv*> r = cv_new_valued(kind, t, tok::tok_value_off(t, p.pos), tok::tok_value_len(t, p.pos), false, 0, 0);
+    if (r.status) return fail();
     p.pos++;
     return r;
 }

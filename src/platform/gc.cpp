@@ -46,7 +46,8 @@ constexpr uint64_t MAX_RECORD = uint64_t(1) << 40;
 constexpr uint64_t REGION_WANT = uint64_t(16) << 30;  // address space reserved for blocks
 constexpr uint64_t REGION_MIN = uint64_t(256) << 20;
 constexpr uint64_t POOL_KEEP = 64;            // empty blocks kept committed after a sweep
-constexpr uint64_t MIN_TRIGGER = uint64_t(4) << 20;
+constexpr uint64_t MIN_TRIGGER = uint64_t(8) << 20;
+constexpr uint64_t GROWING_FACTOR = 2;         // threshold per live byte while the heap grows
 constexpr uint64_t MARK_STACK_FIRST = 8192;   // entries
 constexpr uint32_t MAX_CLASSES = 8192;
 constexpr uint64_t PAGE = 4096;
@@ -68,13 +69,15 @@ struct Block {
     uint32_t type;
     uint32_t cell;    // cell size in bytes
     uint32_t ncells;
-    uint32_t nfree;
+    uint32_t nfree;   // as of the last sweep
     uint32_t recip;   // ceil(2^32 / cell): offset * recip >> 32 is the cell index
-    uint32_t cursor;  // bitmap words before it are full
-    uint32_t pad;
+    uint32_t kind;    // the type's TraceKind, ref_map and trace, copied here so that tracing a
+                      // record reads its block descriptor and nothing else
+    uint32_t limit;   // ncells * cell while the block is in use, else 0: no offset is below it
     Block* next;      // next block of the class with free cells
     uint8_t* base;    // cell 0
-    uint64_t pad2;
+    uint64_t ref_map;
+    TraceFn trace;
     // Allocation and mark bits side by side: one cache line answers both questions of marking.
     struct {
         uint64_t alloc;
@@ -91,10 +94,18 @@ struct Large {
 };
 static_assert(sizeof(Large) == LARGE_HEAD);
 
+// Allocation takes cells from one bitmap word of the class's current block at a time: the word's
+// free cells are zeroed together when it is taken, and handing one out is a bit pop.
 struct AllocClass {
     uint32_t type;
     uint32_t cell;
-    Block* avail;  // blocks with free cells
+    Block* avail;         // blocks with free cells, cur excluded
+    Block* cur;           // block being allocated from, null when none
+    uint64_t free_bits;   // cells of the taken word not handed out yet
+    uint64_t* alloc_word; // the taken word's allocation bits
+    uint8_t* word_base;   // address of the taken word's cell 0
+    uint32_t next_word;   // next bitmap word of cur to look at
+    uint32_t pad;
 };
 
 struct TypeEntry {
@@ -127,8 +138,9 @@ struct HeapState {
     uint64_t region_used;    // region_top * BLOCK
     uint8_t* block_state;    // per block
     Block* blocks;           // per block: its descriptor
-    uint32_t* free_blocks;   // stack of free block numbers
-    uint64_t nfree_blocks;
+    uint32_t* free_blocks;   // free block numbers: the decommitted ones first, then the committed
+    uint64_t nfree_blocks;   // ones, so that taking from the top reuses committed memory first
+    uint64_t nfree_dec;      // how many of them are decommitted
     uint64_t pooled;         // free blocks still committed
 
     Large** large;           // sorted by address
@@ -142,6 +154,7 @@ struct HeapState {
     uint64_t ms_cap;
     uint32_t ms_overflow;
     uint64_t ms_limit;       // entries; only tests lower it
+    uint64_t ms_room;        // min(ms_cap, ms_limit): below it a push is a plain store
 
     uint32_t ntypes;
     uint32_t nclasses;
@@ -163,14 +176,16 @@ struct HeapState {
     uint64_t mapped;         // committed block bytes plus large mappings
     uint64_t since;          // bytes allocated since the last collection
     uint64_t trigger;
+    uint64_t gate;           // trigger, or 0 while every allocation must take the slow path
     uint64_t live_after;     // bytes marked by the last collection
     uint64_t live_records_after;
     uint64_t records_since;
     uint64_t pause_total_us;
     uint64_t pause_max_us;
-    uint64_t allocated_bytes;
-    uint64_t allocated_records;
+    uint64_t allocated_bytes;    // up to the last collection; the run's total adds since
+    uint64_t allocated_records;  // the same with records_since
 
+    AllocClass* type_class[MAX_TYPES];  // a fixed-size small type's class once made: the fast path's one lookup
     TypeEntry types[MAX_TYPES];
     AllocClass classes[MAX_CLASSES];
 };
@@ -178,6 +193,9 @@ struct HeapState {
 namespace {
 
 inline HeapState* S() { return heap.st; }
+
+// The fast path allocates while since < gate; stress mode and a collection under way close it.
+void gate_update(HeapState* s) { s->gate = s->stress || s->in_collect ? 0 : s->trigger; }
 
 void* map_pages(uint64_t bytes) {
     int64_t r = sys::mmap(nullptr, bytes, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS,
@@ -229,7 +247,9 @@ void unpoison(void* p, uint64_t n) {
 
 // ---- Marking -----------------------------------------------------------------------------------
 
-void ms_push(HeapState* s, uint64_t p) {
+void ms_room_update(HeapState* s) { s->ms_room = s->ms_cap < s->ms_limit ? s->ms_cap : s->ms_limit; }
+
+__attribute__((noinline)) void ms_push_slow(HeapState* s, uint64_t p) {
     if (s->ms_len >= s->ms_limit) {
         s->ms_overflow = 1;
         return;
@@ -242,8 +262,14 @@ void ms_push(HeapState* s, uint64_t p) {
             return;
         }
         s->ms = static_cast<uint64_t*>(arr);
+        ms_room_update(s);
     }
     s->ms[s->ms_len++] = p;
+}
+
+inline void ms_push(HeapState* s, uint64_t p) {
+    if (__builtin_expect(s->ms_len < s->ms_room, 1)) s->ms[s->ms_len++] = p;
+    else ms_push_slow(s, p);
 }
 
 Large* large_find(HeapState* s, uint64_t w) {
@@ -264,11 +290,9 @@ Large* large_find(HeapState* s, uint64_t w) {
 inline Block* small_find(HeapState* s, uint64_t w, uint32_t* idx) {
     uint64_t off = w - reinterpret_cast<uint64_t>(s->region);
     if (off >= s->region_used) return nullptr;
-    uint64_t bi = off >> BLOCK_SHIFT;
-    if (s->block_state[bi] != BS_USED) return nullptr;
-    Block* b = &s->blocks[bi];
+    Block* b = &s->blocks[off >> BLOCK_SHIFT];
     uint64_t co = off & (BLOCK - 1);
-    if (co >= uint64_t(b->ncells) * b->cell) return nullptr;
+    if (co >= b->limit) return nullptr;
     uint32_t i = uint32_t((co * b->recip) >> 32);
     if (!(b->bits[i >> 6].alloc & (uint64_t(1) << (i & 63)))) return nullptr;
     *idx = i;
@@ -295,37 +319,42 @@ inline void mark_word(HeapState* s, uint64_t w) {
     }
 }
 
-void trace_record(HeapState* s, uint64_t p) {
-    uint32_t type;
-    uint64_t bytes;
+inline void trace_record(HeapState* s, uint64_t p) {
+    uint32_t kind;
+    uint64_t bytes, ref_map;
+    TraceFn fn;
     uint64_t off = p - reinterpret_cast<uint64_t>(s->region);
     if (off < s->region_used) {
-        Block* b = &s->blocks[off >> BLOCK_SHIFT];
-        type = b->type;
+        const Block* b = &s->blocks[off >> BLOCK_SHIFT];
+        kind = b->kind;
         bytes = b->cell;
+        ref_map = b->ref_map;  // already cut to the cell's words
+        fn = b->trace;
     } else {
-        Large* h = reinterpret_cast<Large*>(p - LARGE_HEAD);
-        type = h->type;
+        const Large* h = reinterpret_cast<const Large*>(p - LARGE_HEAD);
+        const TypeDesc& d = s->types[h->type].d;
+        kind = d.kind;
         bytes = h->bytes;
+        ref_map = bytes / 8 < 64 ? d.ref_map & ((uint64_t(1) << (bytes / 8)) - 1) : d.ref_map;
+        fn = d.trace;
     }
-    const TypeDesc& d = s->types[type].d;
     const uint64_t* w = reinterpret_cast<const uint64_t*>(p);
-    switch (d.kind) {
+    switch (kind) {
         case TRACE_MAP: {
-            uint64_t m = d.ref_map;
-            uint64_t words = bytes / 8;
-            if (words < 64) m &= (uint64_t(1) << words) - 1;
-            while (m) {
-                mark_word(s, w[__builtin_ctzll(m)]);
+            uint64_t m = ref_map;
+            while (m) {  // most reference words of most records are null: skip them at once
+                uint64_t x = w[__builtin_ctzll(m)];
                 m &= m - 1;
+                if (x) mark_word(s, x);
             }
             break;
         }
         case TRACE_ALL:
-            for (uint64_t i = 0, n = bytes / 8; i < n; i++) mark_word(s, w[i]);
+            for (uint64_t i = 0, n = bytes / 8; i < n; i++)
+                if (w[i]) mark_word(s, w[i]);
             break;
         case TRACE_FN:
-            d.trace(reinterpret_cast<void*>(p), bytes);
+            fn(reinterpret_cast<void*>(p), bytes);
             break;
         default:
             break;
@@ -444,26 +473,42 @@ int block_decommit(HeapState* s, uint64_t bi) {
     return 1;
 }
 
+// Decommits the committed free block lowest in the stack; answers 0 when there is none or it failed.
+int pool_give_back(HeapState* s) {
+    if (s->nfree_dec >= s->nfree_blocks || !s->pooled) return 0;
+    if (!block_decommit(s, s->free_blocks[s->nfree_dec])) return 0;
+    s->pooled--;
+    s->nfree_dec++;
+    return 1;
+}
+
 void block_release(HeapState* s, uint64_t bi) {
     s->block_state[bi] = BS_FREE;
+    s->blocks[bi].limit = 0;
     s->pooled++;
+    s->free_blocks[s->nfree_blocks++] = uint32_t(bi);
     // Keep what the mutator will fill again before the next collection; give back the rest.
     uint64_t keep = s->trigger / BLOCK > POOL_KEEP ? s->trigger / BLOCK : POOL_KEEP;
-    if (s->pooled > keep && block_decommit(s, bi)) s->pooled--;
-    s->free_blocks[s->nfree_blocks++] = uint32_t(bi);
+    if (s->pooled > keep) (void)pool_give_back(s);
 }
 
 // Gives back pooled blocks until `need` more bytes fit under the limit; answers 1 when they do.
 int make_room(HeapState* s, uint64_t need) {
-    for (uint64_t i = s->nfree_blocks; i-- > 0 && s->pooled && s->mapped + need > s->limit;) {
-        uint64_t bi = s->free_blocks[i];
-        if (s->block_state[bi] == BS_FREE && block_decommit(s, bi)) s->pooled--;
+    while (s->mapped + need > s->limit && pool_give_back(s)) {
     }
     return s->mapped + need <= s->limit;
 }
 
 void sweep(HeapState* s) {
-    for (uint32_t c = 0; c < s->nclasses; c++) s->classes[c].avail = nullptr;
+    for (uint32_t c = 0; c < s->nclasses; c++) {
+        AllocClass& ac = s->classes[c];
+        ac.avail = nullptr;
+        ac.cur = nullptr;
+        ac.free_bits = 0;
+        ac.alloc_word = nullptr;
+        ac.word_base = nullptr;
+        ac.next_word = 0;
+    }
     uint64_t live_bytes = 0, live_records = 0;
     for (uint64_t bi = s->region_top; bi-- > 0;) {
         if (s->block_state[bi] != BS_USED) continue;
@@ -485,7 +530,6 @@ void sweep(HeapState* s) {
             live += uint32_t(__builtin_popcountll(a & m));
         }
         b->nfree = b->ncells - live;
-        b->cursor = 0;
         live_bytes += uint64_t(live) * b->cell;
         live_records += live;
         if (live == 0) {
@@ -524,7 +568,9 @@ void sweep(HeapState* s) {
 
 void run_collection(HeapState* s) {
     uint64_t t0 = sys::now_us();
+    uint64_t live_before = s->live_after;
     s->in_collect = 1;
+    gate_update(s);
     heap.marking = 1;
     for (uint64_t i = 0; i < s->nroots; i++) {
         mark_word(s, *reinterpret_cast<const uint64_t*>(s->roots[i]));
@@ -541,10 +587,18 @@ void run_collection(HeapState* s) {
     sweep(s);
     heap.marking = 0;
     heap.collections++;
+    // A heap where most of what was there survived is growing (a parser building its tree): the
+    // collection was mostly wasted, so let it grow by twice its live size before the next one.
+    // That bounds the tracing of a growing heap by 1.5 times its final size instead of 2.
+    uint64_t before = live_before + s->since;
+    uint64_t next = s->live_after * 2 >= before ? s->live_after * GROWING_FACTOR : s->live_after;
+    s->allocated_bytes += s->since;
+    s->allocated_records += s->records_since;
     s->since = 0;
     s->records_since = 0;
-    s->trigger = s->live_after > MIN_TRIGGER ? s->live_after : MIN_TRIGGER;
+    s->trigger = next > MIN_TRIGGER ? next : MIN_TRIGGER;
     s->in_collect = 0;
+    gate_update(s);
     uint64_t dt = sys::now_us() - t0;
     s->pause_total_us += dt;
     if (dt > s->pause_max_us) s->pause_max_us = dt;
@@ -572,6 +626,7 @@ Block* block_new(HeapState* s, uint32_t cls) {
             s->pooled--;
         }
         s->nfree_blocks--;
+        if (s->nfree_dec > s->nfree_blocks) s->nfree_dec = s->nfree_blocks;
     } else {
         if (s->region_top >= s->region_blocks || s->mapped + BLOCK > s->limit) return nullptr;
         bi = s->region_top;
@@ -590,49 +645,76 @@ Block* block_new(HeapState* s, uint32_t cls) {
     b->cell = c.cell;
     b->ncells = uint32_t(BLOCK / c.cell);
     b->nfree = b->ncells;
+    b->limit = b->ncells * c.cell;
     b->recip = uint32_t(((uint64_t(1) << 32) + c.cell - 1) / c.cell);
+    const TypeDesc& d = s->types[c.type].d;
+    b->kind = d.kind;
+    b->ref_map = c.cell / 8 < 64 ? d.ref_map & ((uint64_t(1) << (c.cell / 8)) - 1) : d.ref_map;
+    b->trace = d.trace;
     poison(b->base, BLOCK);
     s->block_state[bi] = BS_USED;
     return b;
 }
 
+// Takes the next bitmap word with free cells for the class, from its current block or else from
+// another with room or a new one; zeroes those cells. Answers 0 when no block can be had.
+__attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
+    AllocClass& c = s->classes[cls];
+    for (;;) {
+        if (Block* b = c.cur) {
+            uint32_t words = (b->ncells + 63) / 64;
+            for (uint32_t wi = c.next_word; wi < words; wi++) {
+                uint64_t valid = wi + 1 < words || b->ncells % 64 == 0 ? ~uint64_t(0)
+                                                                      : (uint64_t(1) << (b->ncells % 64)) - 1;
+                uint64_t free = ~b->bits[wi].alloc & valid;
+                if (!free) continue;
+                c.next_word = wi + 1;
+                c.free_bits = free;
+                c.alloc_word = &b->bits[wi].alloc;
+                c.word_base = b->base + uint64_t(wi) * 64 * b->cell;
+#ifndef GC_ASAN
+                // Zeroed here in one go; under ASan each cell is unpoisoned and zeroed when handed out.
+                if (free == valid) {
+                    __builtin_memset(c.word_base, 0, uint64_t(64 - __builtin_clzll(valid)) * b->cell);
+                } else {
+                    for (uint64_t m = free; m; m &= m - 1)
+                        __builtin_memset(c.word_base + uint64_t(__builtin_ctzll(m)) * b->cell, 0, b->cell);
+                }
+#endif
+                return 1;
+            }
+            c.cur = nullptr;
+        }
+        Block* b = c.avail;
+        if (b) {
+            c.avail = b->next;
+        } else {
+            b = block_new(s, cls);
+            if (!b) return 0;
+        }
+        b->next = nullptr;
+        c.cur = b;
+        c.next_word = 0;
+    }
+}
+
+// Hands out the next cell of the taken word: the allocation fast path.
+inline void* cell_pop(AllocClass& c) {
+    uint64_t i = uint64_t(__builtin_ctzll(c.free_bits));
+    c.free_bits &= c.free_bits - 1;
+    *c.alloc_word |= uint64_t(1) << i;
+    uint8_t* p = c.word_base + i * c.cell;
+#ifdef GC_ASAN
+    unpoison(p, c.cell);
+    __builtin_memset(p, 0, c.cell);
+#endif
+    return p;
+}
+
 void* alloc_small(HeapState* s, uint32_t cls) {
     AllocClass& c = s->classes[cls];
-    Block* b = c.avail;
-    if (!b) {
-        b = block_new(s, cls);
-        if (!b) return nullptr;
-        b->next = nullptr;
-        c.avail = b;
-    }
-    uint32_t wi = b->cursor;
-    while (b->bits[wi].alloc == ~uint64_t(0)) wi++;
-    b->cursor = wi;
-    uint32_t i = wi * 64 + uint32_t(__builtin_ctzll(~b->bits[wi].alloc));
-    b->bits[wi].alloc |= uint64_t(1) << (i & 63);
-    if (--b->nfree == 0) c.avail = b->next;
-    uint8_t* p = b->base + uint64_t(i) * b->cell;
-    unpoison(p, b->cell);
-    if (b->cell <= 64) {  // most records: plain stores beat a call
-        uint64_t* w = reinterpret_cast<uint64_t*>(p);
-        w[0] = 0;
-        w[1] = 0;
-        if (b->cell > 16) {
-            w[2] = 0;
-            w[3] = 0;
-        }
-        if (b->cell > 32) {
-            w[4] = 0;
-            w[5] = 0;
-        }
-        if (b->cell > 48) {
-            w[6] = 0;
-            w[7] = 0;
-        }
-    } else {
-        __builtin_memset(p, 0, b->cell);
-    }
-    return p;
+    if (!c.free_bits && !take_word(s, cls)) return nullptr;
+    return cell_pop(c);
 }
 
 void* alloc_large(HeapState* s, uint32_t type, uint64_t bytes) {
@@ -672,6 +754,8 @@ uint32_t class_of(HeapState* s, uint32_t type, uint32_t sc) {
     s->classes[c].type = type;
     s->classes[c].cell = SIZE_CLASSES[sc];
     s->classes[c].avail = nullptr;
+    s->classes[c].cur = nullptr;
+    s->classes[c].free_bits = 0;
     t.cls_of[sc] = uint16_t(c + 1);
     return c;
 }
@@ -736,6 +820,7 @@ uint32_t heap_init(const HeapConfig* cfg) {
     s->ms = static_cast<uint64_t*>(map_pages(MARK_STACK_FIRST * 8));
     s->ms_cap = MARK_STACK_FIRST;
     s->ms_limit = ~uint64_t(0);
+    ms_room_update(s);
     if (!s->block_state || !s->blocks || !s->free_blocks || !s->ms) {
         if (s->block_state) (void)sys::munmap(s->block_state, round_page(s->region_blocks));
         if (s->blocks) (void)sys::munmap(s->blocks, round_page(s->region_blocks * sizeof(Block)));
@@ -752,6 +837,7 @@ uint32_t heap_init(const HeapConfig* cfg) {
     else s->stack_bottom = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
     const char* e = getenv("TAMREL_GC_STRESS");
     s->stress = e && e[0] == '1' && e[1] == 0;
+    gate_update(s);
 
     s->ntypes = 1;  // type 0 is no type
     (void)add_type(s, {"GcVec", sizeof(GcVec), TRACE_MAP, ref_bit(0), nullptr});
@@ -802,30 +888,29 @@ Result<void*> alloc_sized(uint32_t type, uint64_t bytes) {
     if (!p) return {STATUS_NO_MEMORY, nullptr};
     s->since += got;
     s->records_since++;
-    s->allocated_bytes += got;
-    s->allocated_records++;
     return {STATUS_OK, p};
 }
 
 Result<void*> alloc(uint32_t type) {
     HeapState* s = S();
-    if (!s || type == 0 || type >= s->ntypes) return {STATUS_NO_MEMORY, nullptr};
-    TypeEntry& t = s->types[type];
-    // The common case: a small fixed-size record, no collection due, a block with room.
-    if (t.cls != 0xFFFF && !s->stress && s->since < s->trigger && !s->in_collect) {
-        AllocClass& c = s->classes[t.cls];
-        if (c.avail) {
-            void* p = alloc_small(s, t.cls);
-            s->since += c.cell;
-            s->records_since++;
-            s->allocated_bytes += c.cell;
-            s->allocated_records++;
-            return {STATUS_OK, p};
-        }
+    if (!s || type >= MAX_TYPES) return {STATUS_NO_MEMORY, nullptr};
+    // The common case: a small fixed-size record, no collection due, a taken word with room.
+    // (type_class is null for type 0 and for types not registered.)
+    AllocClass* c = s->type_class[type];
+    if (c && c->free_bits && s->since < s->gate) {
+        void* p = cell_pop(*c);
+        s->since += c->cell;
+        s->records_since++;
+        return {STATUS_OK, p};
     }
+    if (type == 0 || type >= s->ntypes) return {STATUS_NO_MEMORY, nullptr};
+    TypeEntry& t = s->types[type];
     if (t.cls == 0xFFFF && t.sc < NUM_SC) {
-        uint32_t c = class_of(s, type, t.sc);
-        if (c != 0xFFFF) t.cls = c;
+        uint32_t k = class_of(s, type, t.sc);
+        if (k != 0xFFFF) {
+            t.cls = k;
+            s->type_class[type] = &s->classes[k];
+        }
     }
     return alloc_sized(type, t.d.size);
 }
@@ -971,8 +1056,8 @@ Stats stats() {
     r.limit = s->limit;
     r.pause_total_us = s->pause_total_us;
     r.pause_max_us = s->pause_max_us;
-    r.allocated_bytes = s->allocated_bytes;
-    r.allocated_records = s->allocated_records;
+    r.allocated_bytes = s->allocated_bytes + s->since;
+    r.allocated_records = s->allocated_records + s->records_since;
     return r;
 }
 
@@ -985,13 +1070,19 @@ void set_limit(uint64_t bytes) {
 }
 
 void set_mark_stack_limit(uint64_t entries) {
-    if (HeapState* s = S()) s->ms_limit = entries ? entries : ~uint64_t(0);
+    if (HeapState* s = S()) {
+        s->ms_limit = entries ? entries : ~uint64_t(0);
+        ms_room_update(s);
+    }
 }
 
 int stress() { return heap.st && heap.st->stress ? 1 : 0; }
 
 void set_stress(int on) {
-    if (HeapState* s = S()) s->stress = on ? 1 : 0;
+    if (HeapState* s = S()) {
+        s->stress = on ? 1 : 0;
+        gate_update(s);
+    }
 }
 
 }  // namespace gc

@@ -23,8 +23,9 @@
 // a reference kept only there is not seen.
 //
 // Collection. Allocation collects when the bytes allocated since the last collection pass a
-// threshold that grows with the live size (at least 4 MiB, else the live size: the heap may double
-// between collections); `gc::collect()` collects at once. The count of completed collections is
+// threshold that grows with the live size (at least 8 MiB, else the live size: the heap may double
+// between collections; twice the live size when at least half of the heap survived the last
+// collection, so that a growing heap is not traced over and over); `gc::collect()` collects at once. The count of completed collections is
 // readable by address (`gc::collections_addr()`), and functions registered with `gc::on_collect`
 // run after every collection (caches that keep raw addresses flush there). Callbacks may allocate
 // but never cause a collection; trace functions must not allocate. `gc::stats()` gives the

@@ -26,8 +26,9 @@ inline void vstore(GcVec* v, uint64_t idx, uint64_t w) {
 }
 
 // Makes room for `need` elements from storage index 0: moves the elements down when half of the
-// storage lies before the head, else moves them into new storage of twice the size.
-uint32_t vec_room(GcVec* v, uint64_t need) {
+// storage lies before the head, else moves them into new storage of twice the size. Out of line,
+// so that vec_push stays a few instructions.
+__attribute__((noinline)) uint32_t vec_room(GcVec* v, uint64_t need) {
     if (need <= v->cap && (v->head >= v->cap / 2 || v->head + need <= v->cap)) {
         if (v->head == 0) return STATUS_OK;
         for (uint64_t i = 0; i < v->len; i++) vstore(v, i, v->data[v->head + i]);

@@ -121,6 +121,34 @@ TEST(Cv, EntryPoints) {
     }
 }
 
+Chain* g_kept[3];
+
+// A token's value chains live inside its Cv's record: one kept alone keeps that record, strands
+// and all, while the rest of the tree goes.
+TEST(Cv, ValueChainsOutliveTheirTree) {
+    for (Chain*& c : g_kept) ASSERT_EQ(gc::root_add(&c), STATUS_OK);
+    {
+        Parsed x("fn(\"a string longer than one strand of twenty-eight units\" 12.5pxabcdefghij)");
+        Result<Cv*> r = cv::parse_component_value_list(x.p);
+        ASSERT_EQ(r.status, 0u);
+        Cv* fn = cv::cv_kid(r.value, 0);
+        ASSERT_EQ(cv::cv_kids_count(fn), 3u);
+        g_kept[0] = fn->value;
+        g_kept[1] = cv::cv_kid(fn, 0)->value;
+        g_kept[2] = cv::cv_kid(fn, 2)->unit;
+    }
+    gc::collect();
+    for (int i = 0; i < 2000; i++) ASSERT_EQ(cv::cv_new(cv::LIST).status, 0u);  // reuses what was freed
+    gc::collect();
+    EXPECT_EQ(text_of(g_kept[0]), "fn");
+    EXPECT_EQ(text_of(g_kept[1]), "a string longer than one strand of twenty-eight units");
+    EXPECT_EQ(text_of(g_kept[2]), "pxabcdefghij");
+    for (Chain*& c : g_kept) {
+        gc::root_remove(&c);
+        c = nullptr;
+    }
+}
+
 TEST(Cv, NestingStopsAtTheLimit) {
     std::string s(cv::MAX_DEPTH + 1, '(');
     Parsed x(s + "x");
