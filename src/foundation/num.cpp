@@ -2,13 +2,13 @@
 // own page and byte-buffer routines.
 #include "foundation/num.h"
 
-#include "platform/sys.h"
+#include "foundation/mem.h"
 
 namespace num {
 
 // ---- memory and byte buffers ------------------------------------------------------------------
 
-uint64_t page_round(uint64_t n) { return (n + (PAGE - 1)) & ~(PAGE - 1); }
+uint64_t page_round(uint64_t n) { return mem::page_round(n); }
 
 void mem_copy(void* dst, const void* src, uint64_t n) {
     auto* d = static_cast<uint8_t*>(dst);
@@ -57,28 +57,9 @@ void st32(void* p, uint64_t i, uint64_t v) {
 }
 void st64(void* p, uint64_t i, uint64_t v) { __builtin_memcpy(static_cast<uint8_t*>(p) + i * 8, &v, 8); }
 
-void* heap_alloc(uint64_t n) {
-    if (n == 0 || n > (uint64_t(1) << 62)) return nullptr;
-    int64_t r = sys::mmap(nullptr, page_round(n), sys::PROT_READ | sys::PROT_WRITE,
-                          sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
-    if (sys::failed(r)) return nullptr;
-    return reinterpret_cast<void*>(r);
-}
-
-void heap_free(void* p, uint64_t n) {
-    if (p == nullptr) return;
-    (void)sys::munmap(p, page_round(n));  // nothing to do about a failed unmap
-}
-
-void write_all(int32_t fd, const void* p, uint64_t n) {
-    auto* s = static_cast<const uint8_t*>(p);
-    uint64_t i = 0;
-    while (i < n) {
-        int64_t r = sys::write(fd, s + i, n - i);
-        if (r <= 0) return;
-        i += uint64_t(r);
-    }
-}
+void* heap_alloc(uint64_t n) { return mem::heap_alloc(n); }
+void heap_free(void* p, uint64_t n) { mem::heap_free(p, n); }
+void write_all(int32_t fd, const void* p, uint64_t n) { (void)mem::write_all(fd, p, n); }
 
 void bytes_init(Buf& b) { b = Buf{nullptr, 0, 0}; }
 
