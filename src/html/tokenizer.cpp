@@ -124,7 +124,8 @@ bool cdata_restart_ok(const CpBuf& input, uint64_t pos) {
 
 bool tokenize(const CpBuf& input, uint32_t start_state, TokenSink& sink) {
     Frame f{input, sink, input.ptr, input.ptr != nullptr ? input.len : 0, DATA, 0, 0, 0, 0, 0,
-            CpBuf{nullptr, 0, 0}, true, true, 0, 0, 0, 0, 0, false};
+            sink.tmp, true, true, 0, 0, 0, 0, 0, false};
+    mem::cp_clear(f.tmp);
     if (start_state >= PLAINTEXT && start_state <= LAST_START_STATE) f.state = start_state;
     if (scheibe_start == 0) scheibe_start = now_us_tk();
     // Every state consumes its code point or hands it on to a state that will, within a few
@@ -155,7 +156,7 @@ bool tokenize(const CpBuf& input, uint32_t start_state, TokenSink& sink) {
         else if (f.state <= BOGUS_DOCTYPE) step_markup(f);
         else f.running = false;
     }
-    mem::cp_free(f.tmp);
+    mem::cp_clear(f.tmp);
     return f.result;
 }
 

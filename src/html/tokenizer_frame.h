@@ -23,7 +23,7 @@ struct Frame {
     uint64_t next;  // pos + 1, or pos at the end
     uint64_t cpos;  // position of c; the input length at the end
     uint64_t mark;  // first position not yet through the input check
-    CpBuf tmp;  // the HTML Standard's temporary buffer
+    CpBuf& tmp;  // the HTML Standard's temporary buffer (the sink's, kept across passes)
     bool result;
     bool running;
     uint64_t pi_n;  // processing-instruction target: code points read, first three lowered

@@ -73,6 +73,7 @@ void sink_free(TokenSink& s) {
     mem::cp_free(s.pi);
     mem::cp_free(s.last_start_tag);
     mem::cp_free(s.errors);
+    mem::cp_free(s.tmp);
 }
 
 void sink_begin(TokenSink& s) {

@@ -54,6 +54,9 @@ struct TokenSink {
     // Set while the tag has more attributes than slots: the surplus attribute's name and value
     // are dropped instead of running into the last slot.
     uint8_t attr_dropping;
+    // The tokenizer's temporary buffer, kept from pass to pass: a raw-text end tag in every pass
+    // would otherwise map and unmap a fresh block each time. Emptied at the start of a pass.
+    CpBuf tmp;
 };
 
 namespace tokens {

@@ -107,6 +107,20 @@ TEST_F(Tok, PauseEndsThePassAfterTheTag) {
               "T <style> @15\nE style @15\nS b @18\n");
 }
 
+TEST_F(Tok, TemporaryBufferIsKeptAcrossPasses) {
+    // The end-tag states' buffer keeps its block from pass to pass and starts every pass empty.
+    EXPECT_EQ(run(s, U"a</titlex></title>b", tokenizer::RCDATA, "title").tokens,
+              "T a</titlex> @18\nE title @18\nT b @18\n");
+    const uint32_t* block = s.tmp.ptr;
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(s.tmp.len, 0u);
+    EXPECT_EQ(run(s, U"</s", tokenizer::SCRIPT_DATA, "script").tokens, "T </s @0\n");
+    EXPECT_EQ(run(s, U"<!--<script>--></script>", tokenizer::SCRIPT_DATA, "script").tokens,
+              "T <!--<script>--> @24\nE script @24\n");
+    EXPECT_EQ(s.tmp.ptr, block);
+    EXPECT_EQ(s.tmp.len, 0u);
+}
+
 TEST_F(Tok, FailedReferenceFailsThePass) {
     std::vector<uint32_t> in = token_dump::cps(U"a&#65;&amp;b");
     CpBuf input{in.data(), in.size(), 0};
