@@ -10,20 +10,10 @@ void stream_set(TokenStream& t, const uint8_t* data, uint64_t len) {
     t = TokenStream{data, len, 0, 0, 0, 0, 0, 0};
 }
 
-uint32_t u32_at(const TokenStream& t, uint64_t offset) {
-    if (t.data == nullptr || offset > t.len || t.len - offset < 4) return 0;
-    const uint8_t* p = t.data + offset;
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-uint32_t chain_length(const TokenStream& t, uint64_t offset) { return u32_at(t, offset); }
-
 uint32_t chain_cp(const TokenStream& t, uint64_t chain, uint64_t i) {
     if (i >= chain_length(t, chain)) return 0;
     return u32_at(t, chain + 4 + 4 * i);
 }
-
-uint64_t chain_end(const TokenStream& t, uint64_t chain) { return chain + 4 + 4 * uint64_t(chain_length(t, chain)); }
 
 bool stream_next(TokenStream& t) {
     if (t.read_pos > t.len || t.len - t.read_pos < tokens::HEADER_BYTES) return false;

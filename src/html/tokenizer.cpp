@@ -28,11 +28,6 @@ void slice_check() {
 
 }  // namespace
 
-bool is_space(uint32_t c) { return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x20; }
-bool is_ascii_alpha(uint32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-uint32_t small(uint32_t c) { return (c >= 'A' && c <= 'Z') ? c + 0x20 : c; }
-uint64_t back(uint64_t position, uint32_t c) { return c == END ? position : position - 1; }
-uint32_t cp_at(const CpBuf& input, uint64_t i) { return i < input.len ? input.ptr[i] : END; }
 
 uint32_t null_replacement(uint32_t c, TokenSink& sink, const CpBuf& input, uint64_t position) {
     if (c != 0) return c;
