@@ -31,6 +31,42 @@ TEST(Decode, NewlinesAndSequences) {
     delete r;
 }
 
+TEST(Decode, BlocksOfAsciiMeetNewlinesAndSequencesAnywhere) {
+    // Plain ASCII goes eight bytes at a time: a CR, CR LF or multi-byte sequence at every offset
+    // of a block, and texts that end inside one, decode as they do byte by byte.
+    ParseRun* r = new ParseRun;
+    driver::run_new(*r);
+    ASSERT_TRUE(driver::run_init(*r));
+    struct Insert {
+        const char* bytes;
+        std::vector<uint32_t> cps;
+    } inserts[] = {{"\r\n", {10}}, {"\r", {10}}, {"\xC3\xA9", {0xE9}}, {"\x7F", {0x7F}}, {"\xE2\x82\xAC", {0x20AC}}};
+    for (const Insert& ins : inserts) {
+        for (size_t at = 0; at < 20; at++) {
+            for (size_t tail : {0, 3, 8, 13}) {
+                std::string text;
+                std::vector<uint32_t> want;
+                for (size_t k = 0; k < at; k++) {
+                    text += char('a' + k % 26);
+                    want.push_back('a' + k % 26);
+                }
+                text += ins.bytes;
+                want.insert(want.end(), ins.cps.begin(), ins.cps.end());
+                for (size_t k = 0; k < tail; k++) {
+                    text += char('A' + k);
+                    want.push_back('A' + k);
+                }
+                driver::run_text_out_bytes(*r, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+                const CpBuf& in = driver::run_text(*r);
+                ASSERT_EQ(in.len, want.size()) << at << " " << tail;
+                for (size_t i = 0; i < want.size(); i++) ASSERT_EQ(in.ptr[i], want[i]) << at << " " << tail << " " << i;
+            }
+        }
+    }
+    driver::run_free(*r);
+    delete r;
+}
+
 TEST(Context, WordsAndStates) {
     ParseRun* r = new ParseRun;
     driver::run_new(*r);
