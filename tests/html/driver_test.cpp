@@ -122,6 +122,34 @@ TEST(Build, SniffedBytes) {
     delete r;
 }
 
+TEST(Build, NamesOfTwoTablesInTurnKeepTheirOwnIds) {
+    // Tag and attribute names interned lately are remembered across runs; a run on another
+    // table, where the same words have other ids, must get that table's ids.
+    const std::string text = "<foo bar=1><baz qux=2></baz></foo><x-yz>";
+    const std::string want = "<foo bar=\"1\"><baz qux=\"2\"></baz></foo><x-yz></x-yz>";
+    Parsed a(text);
+    Names other;
+    names::names_new(other);
+    ASSERT_TRUE(names::names_init(other));
+    for (const char* w : {"zzz", "qux", "x-yz", "bar"})
+        (void)names::names_of_bytes(other, reinterpret_cast<const uint8_t*>(w), strlen(w));
+    Parsed b(text);
+    driver::run_set_names(*b.run, &other);
+    for (int round = 0; round < 3; round++) {
+        for (Parsed* p : {&a, &b}) {
+            driver::run_tree_release(*p->run);
+            driver::run_text_out_bytes(*p->run, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+            ASSERT_EQ(driver::run_document_build(*p->run), driver::BUILD_OK);
+            EXPECT_EQ(p->body_html(), want) << round;
+        }
+    }
+    EXPECT_NE(names::names_find_bytes(other, reinterpret_cast<const uint8_t*>("baz"), 3),
+              names::names_find_bytes(a.names(), reinterpret_cast<const uint8_t*>("baz"), 3));
+    driver::run_tree_release(*b.run);
+    driver::run_set_names(*b.run, nullptr);
+    names::names_free(other);
+}
+
 TEST(Build, AnotherNamesTableRefillsTheForeignNames) {
     Parsed p("<svg><clippath/></svg>");
     Names other;
