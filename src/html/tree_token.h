@@ -42,11 +42,11 @@ constexpr uint64_t NAME_HINT_BYTES = 8;
 constexpr uint64_t NAME_HINT_MIX = 0x9E3779B97F4A7C15;
 inline NameHint name_hints[NAME_HINTS];
 
-inline bool hint_holds(const Names& names, uint32_t id, const uint8_t* p, uint64_t n) {
+inline bool hint_holds(const Names& names, uint32_t id, uint64_t key, uint64_t n) {
     if (id == 0 || id > names.count || names.lengths[id] != n) return false;
     const uint8_t* q = names.pool.ptr + names.starts[id];
     for (uint64_t i = 0; i < n; i++)
-        if (q[i] != p[i]) return false;
+        if (q[i] != uint8_t(key >> (8 * i))) return false;
     return true;
 }
 
@@ -54,6 +54,19 @@ inline bool hint_holds(const Names& names, uint32_t id, const uint8_t* p, uint64
 inline uint32_t intern_chain(TreeBuilder& t, uint64_t off) {
     uint64_t n;
     const uint32_t* p = chain_units(*t.stream, off, n);
+    NameHint* h = nullptr;
+    uint64_t key = 0;
+    if (n <= NAME_HINT_BYTES) {
+        uint32_t high = 0;
+        for (uint64_t i = 0; i < n; i++) {
+            high |= p[i];
+            key |= uint64_t(p[i] & 0xFF) << (8 * i);
+        }
+        if (high < 0x80) {
+            h = &name_hints[(key * NAME_HINT_MIX) >> 56];
+            if (h->key == key && hint_holds(*t.names, h->id, key, n)) return h->id;
+        }
+    }
     Buf& b = t.names->scratch;
     mem::buf_clear(b);
     uint32_t high = 0;
@@ -70,15 +83,10 @@ inline uint32_t intern_chain(TreeBuilder& t, uint64_t off) {
     if (b.cap < n) return 0;
     for (uint64_t i = 0; i < n; i++) b.ptr[i] = uint8_t(p[i]);
     b.len = n;
-    if (n > NAME_HINT_BYTES) return names::names_of_bytes(*t.names, b.ptr, n);
-    uint64_t key = 0;
-    for (uint64_t i = 0; i < n; i++) key |= uint64_t(p[i]) << (8 * i);
-    NameHint& h = name_hints[(key * NAME_HINT_MIX) >> 56];
-    if (h.key == key && hint_holds(*t.names, h.id, b.ptr, n)) return h.id;
     uint32_t id = names::names_of_bytes(*t.names, b.ptr, n);
-    if (id != 0) {
-        h.key = key;
-        h.id = id;
+    if (h != nullptr && id != 0) {
+        h->key = key;
+        h->id = id;
     }
     return id;
 }
