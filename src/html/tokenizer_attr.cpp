@@ -98,7 +98,7 @@ void step_attr(Frame& f) {
                     tokens::tok_attr_name_push(f.s, c);
                     stay(f);
                 } else {
-                    for (uint64_t i = f.pos; i < j; i++) tokens::tok_attr_name_push(f.s, f.ip[i]);
+                    tokens::tok_attr_name_append(f.s, f.ip + f.pos, j - f.pos);
                     take_run(f, j);
                 }
             }

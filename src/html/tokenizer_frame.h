@@ -94,6 +94,13 @@ inline void take_run(Frame& f, uint64_t j) {
     f.pos = j;
 }
 
+// A further step taken inside the current one on the ASCII code point at `at`, which draws no
+// input-stream error: counted as a step and marked as checked, as the loop would have done.
+inline void fused_read(Frame& f, uint64_t at) {
+    f.run_steps++;
+    if (at + 1 > f.mark) f.mark = at + 1;
+}
+
 // Emits c, and with it the run of plain text that follows, as characters.
 template <class Stop>
 inline void emit_text_run(Frame& f, Stop stop) {

@@ -183,6 +183,22 @@ void tok_attr_value_push(TokenSink& s, uint32_t c) {
     mem::cp_push(s.attrs[s.attr_count - 1].value, c);
 }
 
+namespace {
+void cp_append(CpBuf& b, const uint32_t* p, uint64_t n) {
+    mem::cp_reserve(b, b.len + n);
+    if (b.cap < b.len + n) return;
+    for (uint64_t k = 0; k < n; k++) b.ptr[b.len + k] = p[k];
+    b.len += n;
+}
+}  // namespace
+
+void tok_name_append(TokenSink& s, const uint32_t* p, uint64_t n) { cp_append(s.name, p, n); }
+
+void tok_attr_name_append(TokenSink& s, const uint32_t* p, uint64_t n) {
+    if (s.attr_count == 0 || s.attr_dropping) return;
+    cp_append(s.attrs[s.attr_count - 1].name, p, n);
+}
+
 void tok_attr_value_append(TokenSink& s, const uint32_t* p, uint64_t n) {
     if (s.attr_count == 0 || s.attr_dropping || n == 0) return;
     CpBuf& v = s.attrs[s.attr_count - 1].value;

@@ -116,12 +116,15 @@ inline void tok_end_tag(TokenSink& s) { tok_start(s, KIND_END_TAG); }
 inline void tok_comment(TokenSink& s) { tok_start(s, KIND_COMMENT); }
 inline void tok_doctype(TokenSink& s) { tok_start(s, KIND_DOCTYPE); }
 inline void tok_name_push(TokenSink& s, uint32_t c) { mem::cp_push(s.name, c); }
+// Appends a run of name code points at once (the tokenizer has lowered them already).
+void tok_name_append(TokenSink& s, const uint32_t* p, uint64_t n);
 inline void tok_comment_push(TokenSink& s, uint32_t c) { mem::cp_push(s.comment, c); }
 inline void tok_set_self_closing(TokenSink& s, uint8_t f) { s.self_closing = f; }
 inline void tok_set_force_quirks(TokenSink& s, uint8_t f) { s.force_quirks = f; }
 
 void tok_attr_start(TokenSink& s);
 void tok_attr_name_push(TokenSink& s, uint32_t c);
+void tok_attr_name_append(TokenSink& s, const uint32_t* p, uint64_t n);
 void tok_attr_value_push(TokenSink& s, uint32_t c);
 // Appends n code points to the value of the last slot at once (runs of plain text).
 void tok_attr_value_append(TokenSink& s, const uint32_t* p, uint64_t n);

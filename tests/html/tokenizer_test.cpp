@@ -76,6 +76,31 @@ TEST_F(Tok, LongTextRunsKeepErrorsAndSteps) {
     EXPECT_LE(tokenizer::tk_schritte(), 10010u);
 }
 
+TEST_F(Tok, TagStepsTakenTogetherStillCount) {
+    // The tag-open steps of an ordinary tag and the ">" after its name are taken inside other
+    // steps; the step counter, the input check and the positions are as if each had its own.
+    struct Case {
+        std::u32string in;
+        const char* tokens;
+        std::vector<uint32_t> codes;
+        uint32_t steps;
+    } cases[] = {
+        {U"<a>x</a>", "S a @3\nT x @8\nE a @8\n", {}, 11},
+        {U"<ab\x01>", "S ab\x01 @5\n", {ec::CONTROL_CHARACTER_IN_INPUT_STREAM}, 7},
+        {U"</>", "", {ec::MISSING_END_TAG_NAME}, 4},
+        {U"<1", "T <1 @0\n", {ec::INVALID_FIRST_CHARACTER_OF_TAG_NAME}, 4},
+        {U"<ab", "", {ec::EOF_IN_TAG}, 5},
+        {U"</b x>", "E b @6\n", {ec::END_TAG_WITH_ATTRIBUTES}, 10},
+    };
+    for (const Case& c : cases) {
+        tokenizer::tk_null();
+        auto p = run(s, c.in);
+        EXPECT_EQ(p.tokens, c.tokens);
+        EXPECT_EQ(codes(p), c.codes);
+        EXPECT_EQ(tokenizer::tk_schritte(), c.steps) << p.tokens;
+    }
+}
+
 int hook_calls = 0;
 void hook() { hook_calls++; }
 
