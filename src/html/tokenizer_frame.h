@@ -101,6 +101,25 @@ inline void fused_read(Frame& f, uint64_t at) {
     if (at + 1 > f.mark) f.mark = at + 1;
 }
 
+// Reads the ASCII code point at `at` as the next step would, for a step taken inside the current
+// one: it becomes c, at its own position.
+inline void fused_step(Frame& f, uint64_t at) {
+    fused_read(f, at);
+    f.c = f.ip[at];
+    f.cpos = at;
+    f.next = at + 1;
+    f.pos = at;
+}
+
+// In the before-attribute-name state: a letter there starts an attribute, taken at once.
+inline void attr_name_next(Frame& f) {
+    if (f.pos < f.len && is_ascii_alpha(f.ip[f.pos])) {
+        fused_step(f, f.pos);
+        tokens::tok_attr_start(f.s);
+        f.state = ATTRIBUTE_NAME;
+    }
+}
+
 // Emits c, and with it the run of plain text that follows, as characters.
 template <class Stop>
 inline void emit_text_run(Frame& f, Stop stop) {

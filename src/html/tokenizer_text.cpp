@@ -290,13 +290,14 @@ void step_text(Frame& f) {
                 } else {
                     tokens::tok_name_append(f.s, f.ip + f.pos, j - f.pos);
                     take_run(f, j);
-                    // The step on a ">" right after the name, taken here.
+                    // The step on a ">" or a space right after the name, taken here.
                     if (j < f.len && f.ip[j] == '>') {
-                        fused_read(f, j);
-                        f.c = '>';
-                        f.cpos = j;
-                        f.next = j + 1;
+                        fused_step(f, j);
                         emit_tag(f);
+                    } else if (j < f.len && is_space(f.ip[j])) {
+                        fused_step(f, j);
+                        to(f, BEFORE_ATTRIBUTE_NAME);
+                        attr_name_next(f);
                     }
                 }
             }

@@ -91,6 +91,12 @@ TEST_F(Tok, TagStepsTakenTogetherStillCount) {
         {U"<1", "T <1 @0\n", {ec::INVALID_FIRST_CHARACTER_OF_TAG_NAME}, 4},
         {U"<ab", "", {ec::EOF_IN_TAG}, 5},
         {U"</b x>", "E b @6\n", {ec::END_TAG_WITH_ATTRIBUTES}, 10},
+        // < p(open) p(name) space x(start) x(name) = " 1 " > end: 12
+        {U"<p x=\"1\">", "S p x=1 @9\n", {}, 12},
+        {U"<p x='1' y=\"\">", "S p x=1 y= @14\n", {}, 18},
+        {U"<p x=\"1\"y x=2>", "S p x=1 y= @14\n",
+         {ec::MISSING_WHITESPACE_BETWEEN_ATTRIBUTES, ec::DUPLICATE_ATTRIBUTE}, 22},
+        {U"<p x=\"1\"/>", "S p x=1 / @10\n", {}, 13},
     };
     for (const Case& c : cases) {
         tokenizer::tk_null();
