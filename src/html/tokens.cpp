@@ -194,6 +194,19 @@ void cp_append(CpBuf& b, const uint32_t* p, uint64_t n) {
 
 void tok_name_append(TokenSink& s, const uint32_t* p, uint64_t n) { cp_append(s.name, p, n); }
 
+namespace {
+// mem::cp_copy_from without its push per code point: every start tag's name is copied.
+void copy_name(CpBuf& dst, const CpBuf& src) {
+    mem::cp_reserve(dst, src.len);
+    if (dst.cap < src.len) {
+        mem::cp_copy_from(dst, src);
+        return;
+    }
+    for (uint64_t k = 0; k < src.len; k++) dst.ptr[k] = src.ptr[k];
+    dst.len = src.len;
+}
+}  // namespace
+
 void tok_attr_name_append(TokenSink& s, const uint32_t* p, uint64_t n) {
     if (s.attr_count == 0 || s.attr_dropping) return;
     cp_append(s.attrs[s.attr_count - 1].name, p, n);
@@ -338,7 +351,7 @@ void tb_emit(TokenSink& s) {
                 tb_chain(s, s.attrs[i].name);
                 tb_chain(s, s.attrs[i].value);
             }
-            mem::cp_copy_from(s.last_start_tag, s.name);
+            copy_name(s.last_start_tag, s.name);
             if (pause_name(s.name)) {
                 s.paused = 1;
                 s.pause_pos = s.pos;
