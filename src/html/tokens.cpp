@@ -192,7 +192,6 @@ void cp_append(CpBuf& b, const uint32_t* p, uint64_t n) {
 }
 }  // namespace
 
-void tok_name_append(TokenSink& s, const uint32_t* p, uint64_t n) { cp_append(s.name, p, n); }
 
 namespace {
 // mem::cp_copy_from without its push per code point: every start tag's name is copied.

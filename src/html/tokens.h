@@ -117,7 +117,12 @@ inline void tok_comment(TokenSink& s) { tok_start(s, KIND_COMMENT); }
 inline void tok_doctype(TokenSink& s) { tok_start(s, KIND_DOCTYPE); }
 inline void tok_name_push(TokenSink& s, uint32_t c) { mem::cp_push(s.name, c); }
 // Appends a run of name code points at once (the tokenizer has lowered them already).
-void tok_name_append(TokenSink& s, const uint32_t* p, uint64_t n);
+inline void tok_name_append(TokenSink& s, const uint32_t* p, uint64_t n) {
+    mem::cp_reserve(s.name, s.name.len + n);
+    if (s.name.cap < s.name.len + n) return;
+    for (uint64_t k = 0; k < n; k++) s.name.ptr[s.name.len + k] = p[k];
+    s.name.len += n;
+}
 inline void tok_comment_push(TokenSink& s, uint32_t c) { mem::cp_push(s.comment, c); }
 inline void tok_set_self_closing(TokenSink& s, uint8_t f) { s.self_closing = f; }
 inline void tok_set_force_quirks(TokenSink& s, uint8_t f) { s.force_quirks = f; }
