@@ -3,6 +3,7 @@
 #include "foundation/tag.h"
 #include "html/tokenizer.h"
 #include "parse_helper.h"
+#include "platform/gc.h"
 
 namespace {
 
@@ -148,6 +149,35 @@ TEST(Build, NamesOfTwoTablesInTurnKeepTheirOwnIds) {
     driver::run_tree_release(*b.run);
     driver::run_set_names(*b.run, nullptr);
     names::names_free(other);
+}
+
+TEST(Build, PeakMemoryStaysUnderSixteenBytesPerInputByte) {
+    // A page shaped like real-world markup: the records the build allocates plus the run's
+    // buffers at their largest (input code points, token buffer) per byte of input.
+    std::string page = "<!DOCTYPE html><html><head><title>T &amp; W</title><script>var a = 1;</script></head><body>";
+    for (int i = 0; i < 60; i++) {
+        page += "<article id=a" + std::to_string(i) + "><h2>\xC3\x9Cberschrift " + std::to_string(i) +
+                " &ndash; &quot;Z&quot;</h2>\n<p>Lorem ipsum dolor sit amet, <b>consectetur</b> adipiscing elit, sed do "
+                "<i>eiusmod</i> tempor &amp; dolore.</p>\n<table class=data><tbody>";
+        for (int r = 0; r < 6; r++)
+            page += "<tr><td><span class=n>Posten</span></td><td>12,5&nbsp;%</td><td><table><tr><td>+1</td></tr>"
+                    "</table></td></tr>";
+        page += "</tbody></table>\n<svg viewBox=\"0 0 16 16\"><path d=\"M0 0L16 16\"/></svg><form><input name=q>"
+                "<button>Suchen</button></form><script>dl.push({id: 1});</script><!-- Anzeige --></article>\n";
+    }
+    page += "</body></html>\n";
+    ParseRun* r = new ParseRun;
+    driver::run_new(*r);
+    ASSERT_TRUE(driver::run_init(*r));
+    uint64_t before = gc::stats().allocated_bytes;
+    driver::run_text_out_bytes(*r, reinterpret_cast<const uint8_t*>(page.data()), page.size());
+    ASSERT_EQ(driver::run_document_build(*r), driver::BUILD_OK);
+    uint64_t tree = gc::stats().allocated_bytes - before;
+    uint64_t buffers = r->input.cap * 4 + r->sink.out.cap;
+    EXPECT_LT(double(tree + buffers) / double(page.size()), 16.0) << tree << " " << buffers << " " << page.size();
+    driver::run_tree_release(*r);
+    driver::run_free(*r);
+    delete r;
 }
 
 TEST(Build, AnotherNamesTableRefillsTheForeignNames) {
