@@ -8,6 +8,9 @@
 namespace driver {
 namespace {
 
+constexpr uint64_t ASCII_BLOCK = 8;
+constexpr uint64_t EVERY_BYTE = 0x0101010101010101;
+
 uint64_t g_budget = 0;
 void (*g_hook)() = nullptr;
 uint64_t g_tokens = 0;
@@ -114,6 +117,21 @@ void run_text_out_bytes(ParseRun& r, const uint8_t* p, uint64_t n) {
     uint64_t w = 0;
     uint64_t i = 0;
     while (i < n) {
+        // Eight plain ASCII bytes without a CR at once, when no clock check falls inside them.
+        if (n - i >= ASCII_BLOCK && (steps & (DECODE_SLICE_STEPS - 1)) != 0 &&
+            (steps & (DECODE_SLICE_STEPS - 1)) + ASCII_BLOCK <= DECODE_SLICE_STEPS) {
+            uint64_t word;
+            __builtin_memcpy(&word, p + i, ASCII_BLOCK);
+            uint64_t cr = word ^ (EVERY_BYTE * 0x0D);
+            bool has_cr = ((cr - EVERY_BYTE) & ~cr & (EVERY_BYTE * 0x80)) != 0;
+            if ((word & (EVERY_BYTE * 0x80)) == 0 && !has_cr) {
+                for (uint64_t k = 0; k < ASCII_BLOCK; k++) out[w + k] = p[i + k];
+                w += ASCII_BLOCK;
+                i += ASCII_BLOCK;
+                steps += ASCII_BLOCK;
+                continue;
+            }
+        }
         if ((steps++ & (DECODE_SLICE_STEPS - 1)) == 0 && g_budget) breathe(slice_start);
         uint32_t b = p[i];
         if (b < 0x80) {

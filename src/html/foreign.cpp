@@ -89,7 +89,12 @@ bool adjust_init(ForeignAdjust& a, Names& names) {
 }
 
 namespace {
+// Nearly every name in SVG content is in no list: a scan without early exit (which the
+// compiler turns into wide compares) says so before the loop that finds the entry.
 uint32_t fix(const uint32_t* from, const uint32_t* to, uint64_t n, uint32_t id) {
+    uint32_t hit = 0;
+    for (uint64_t i = 0; i < n; i++) hit |= uint32_t(from[i] == id);
+    if (hit == 0) return id;
     for (uint64_t i = 0; i < n; i++)
         if (from[i] == id) return to[i];
     return id;

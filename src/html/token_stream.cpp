@@ -10,36 +10,37 @@ void stream_set(TokenStream& t, const uint8_t* data, uint64_t len) {
     t = TokenStream{data, len, 0, 0, 0, 0, 0, 0};
 }
 
-uint32_t u32_at(const TokenStream& t, uint64_t offset) {
-    if (t.data == nullptr || offset > t.len || t.len - offset < 4) return 0;
-    const uint8_t* p = t.data + offset;
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-uint32_t chain_length(const TokenStream& t, uint64_t offset) { return u32_at(t, offset); }
-
 uint32_t chain_cp(const TokenStream& t, uint64_t chain, uint64_t i) {
     if (i >= chain_length(t, chain)) return 0;
     return u32_at(t, chain + 4 + 4 * i);
 }
 
-uint64_t chain_end(const TokenStream& t, uint64_t chain) { return chain + 4 + 4 * uint64_t(chain_length(t, chain)); }
+namespace {
+// The u32 at p, which the caller has found inside the buffer.
+inline uint32_t load_u32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+}  // namespace
 
 bool stream_next(TokenStream& t) {
     if (t.read_pos > t.len || t.len - t.read_pos < tokens::HEADER_BYTES) return false;
     uint64_t r = t.read_pos;
+    const uint8_t* h = t.data + r;  // the buffer holds at least the 16 header bytes
     t.record = r;
-    t.kind = u32_at(t, r);
-    t.flags = u32_at(t, r + 4);
-    t.pos = u32_at(t, r + 8);
-    t.nattr = u32_at(t, r + 12);
+    t.kind = load_u32(h);
+    t.flags = load_u32(h + 4);
+    t.pos = load_u32(h + 8);
+    t.nattr = load_u32(h + 12);
     uint64_t at = r + tokens::HEADER_BYTES;
     uint64_t chains = 1;
     if (t.kind == tokens::KIND_START_TAG) chains = 1 + 2 * uint64_t(t.nattr);
     else if (t.kind == tokens::KIND_DOCTYPE) chains = 3;
     // A chain outside the buffer reads as empty, so a cut-off record moves at least four bytes
     // per chain and the walk ends once it has left the buffer.
-    for (uint64_t k = 0; k < chains && at <= t.len; k++) at = chain_end(t, at);
+    for (uint64_t k = 0; k < chains && at <= t.len; k++) {
+        uint64_t n = t.len - at >= 4 ? load_u32(t.data + at) : 0;
+        at += 4 + 4 * n;
+    }
     t.read_pos = at;
     return true;
 }

@@ -29,9 +29,16 @@ uint64_t stream_data(const TokenStream& t);
 uint64_t stream_attr_first(const TokenStream& t);
 uint64_t stream_doctype_pubid(const TokenStream& t);
 uint64_t stream_doctype_sysid(const TokenStream& t);
-uint32_t u32_at(const TokenStream& t, uint64_t offset);
-uint32_t chain_length(const TokenStream& t, uint64_t offset);
+// Inline: the reader and the tree builder read every header and chain length through these.
+inline uint32_t u32_at(const TokenStream& t, uint64_t offset) {
+    if (t.data == nullptr || offset > t.len || t.len - offset < 4) return 0;
+    const uint8_t* p = t.data + offset;
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline uint32_t chain_length(const TokenStream& t, uint64_t offset) { return u32_at(t, offset); }
 uint32_t chain_cp(const TokenStream& t, uint64_t chain, uint64_t i);
-uint64_t chain_end(const TokenStream& t, uint64_t chain);
+inline uint64_t chain_end(const TokenStream& t, uint64_t chain) {
+    return chain + 4 + 4 * uint64_t(chain_length(t, chain));
+}
 
 }  // namespace token_stream

@@ -28,11 +28,6 @@ void slice_check() {
 
 }  // namespace
 
-bool is_space(uint32_t c) { return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x20; }
-bool is_ascii_alpha(uint32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-uint32_t small(uint32_t c) { return (c >= 'A' && c <= 'Z') ? c + 0x20 : c; }
-uint64_t back(uint64_t position, uint32_t c) { return c == END ? position : position - 1; }
-uint32_t cp_at(const CpBuf& input, uint64_t i) { return i < input.len ? input.ptr[i] : END; }
 
 uint32_t null_replacement(uint32_t c, TokenSink& sink, const CpBuf& input, uint64_t position) {
     if (c != 0) return c;
@@ -124,7 +119,8 @@ bool cdata_restart_ok(const CpBuf& input, uint64_t pos) {
 
 bool tokenize(const CpBuf& input, uint32_t start_state, TokenSink& sink) {
     Frame f{input, sink, input.ptr, input.ptr != nullptr ? input.len : 0, DATA, 0, 0, 0, 0, 0,
-            CpBuf{nullptr, 0, 0}, true, true, 0, 0, 0, 0, 0, false};
+            sink.tmp, true, true, 0, 0, 0, 0, 0, false};
+    mem::cp_clear(f.tmp);
     if (start_state >= PLAINTEXT && start_state <= LAST_START_STATE) f.state = start_state;
     if (scheibe_start == 0) scheibe_start = now_us_tk();
     // Every state consumes its code point or hands it on to a state that will, within a few
@@ -155,7 +151,7 @@ bool tokenize(const CpBuf& input, uint32_t start_state, TokenSink& sink) {
         else if (f.state <= BOGUS_DOCTYPE) step_markup(f);
         else f.running = false;
     }
-    mem::cp_free(f.tmp);
+    mem::cp_clear(f.tmp);
     return f.result;
 }
 

@@ -112,11 +112,12 @@ CpBuf input_view(const CpBuf& document, uint64_t from);
 // for the start of a CDATA section and the tokenizer restarted at pos in the CDATA section state.
 bool cdata_restart_ok(const CpBuf& input, uint64_t pos);
 
-bool is_space(uint32_t c);
-bool is_ascii_alpha(uint32_t c);
-uint32_t small(uint32_t c);
-uint64_t back(uint64_t position, uint32_t c);
-uint32_t cp_at(const CpBuf& input, uint64_t i);
+// Inline: the states test every code point of a tag with these.
+inline bool is_space(uint32_t c) { return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x20; }
+inline bool is_ascii_alpha(uint32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline uint32_t small(uint32_t c) { return (c >= 'A' && c <= 'Z') ? c + 0x20 : c; }
+inline uint64_t back(uint64_t position, uint32_t c) { return c == END ? position : position - 1; }
+inline uint32_t cp_at(const CpBuf& input, uint64_t i) { return i < input.len ? input.ptr[i] : END; }
 uint32_t null_replacement(uint32_t c, TokenSink& sink, const CpBuf& input, uint64_t position);
 void input_check(TokenSink& sink, const CpBuf& input, uint64_t position, uint32_t c);
 void endtag_check(TokenSink& sink, const CpBuf& input, uint64_t position);

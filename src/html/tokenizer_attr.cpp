@@ -21,9 +21,24 @@ void value_reference(Frame& f) {
     f.pos = r;
 }
 
-// Appends c, and the run of plain value text after it, to the current attribute's value.
+// In the after-attribute-value (quoted) state: a ">" or a space there is taken at once.
+void after_quoted_next(Frame& f) {
+    if (f.pos >= f.len) return;
+    uint32_t d = f.ip[f.pos];
+    if (d == '>') {
+        fused_step(f, f.pos);
+        emit_tag(f);
+    } else if (is_space(d)) {
+        fused_step(f, f.pos);
+        to(f, BEFORE_ATTRIBUTE_NAME);
+        attr_name_next(f);
+    }
+}
+
+// Appends c, and the run of plain value text after it, to the current attribute's value; a
+// closing quote right after the run is taken at once.
 template <class Stop>
-void value_run(Frame& f, Stop stop) {
+void value_run(Frame& f, Stop stop, uint32_t quote) {
     uint64_t j = run_end(f, stop);
     if (j <= f.pos) {
         tokens::tok_attr_value_push(f.s, f.c);
@@ -32,6 +47,11 @@ void value_run(Frame& f, Stop stop) {
     }
     tokens::tok_attr_value_append(f.s, f.ip + f.pos, j - f.pos);
     take_run(f, j);
+    if (quote != 0 && j < f.len && f.ip[j] == quote) {
+        fused_step(f, j);
+        to(f, AFTER_ATTRIBUTE_VALUE_QUOTED);
+        after_quoted_next(f);
+    }
 }
 
 void quoted_value(Frame& f, uint32_t quote) {
@@ -41,6 +61,7 @@ void quoted_value(Frame& f, uint32_t quote) {
         end_pass(f);
     } else if (c == quote) {
         to(f, AFTER_ATTRIBUTE_VALUE_QUOTED);
+        after_quoted_next(f);
     } else if (c == '&') {
         value_reference(f);
     } else if (c == 0) {
@@ -48,9 +69,9 @@ void quoted_value(Frame& f, uint32_t quote) {
         tokens::tok_attr_value_push(f.s, 0xFFFD);
         stay(f);
     } else if (quote == '"') {
-        value_run(f, [](uint32_t d) { return d == '"' || d == '&'; });
+        value_run(f, [](uint32_t d) { return d == '"' || d == '&'; }, quote);
     } else {
-        value_run(f, [](uint32_t d) { return d == '\'' || d == '&'; });
+        value_run(f, [](uint32_t d) { return d == '\'' || d == '&'; }, quote);
     }
 }
 
@@ -98,8 +119,19 @@ void step_attr(Frame& f) {
                     tokens::tok_attr_name_push(f.s, c);
                     stay(f);
                 } else {
-                    for (uint64_t i = f.pos; i < j; i++) tokens::tok_attr_name_push(f.s, f.ip[i]);
+                    tokens::tok_attr_name_append(f.s, f.ip + f.pos, j - f.pos);
                     take_run(f, j);
+                    // The steps on a "=" and an opening quote right after the name, taken here.
+                    if (j < f.len && f.ip[j] == '=') {
+                        fused_step(f, j);
+                        finish_name(f);
+                        to(f, BEFORE_ATTRIBUTE_VALUE);
+                        uint32_t q = f.pos < f.len ? f.ip[f.pos] : END;
+                        if (q == '"' || q == '\'') {
+                            fused_step(f, f.pos);
+                            to(f, q == '"' ? ATTRIBUTE_VALUE_DOUBLE : ATTRIBUTE_VALUE_SINGLE);
+                        }
+                    }
                 }
             }
             return;
@@ -159,10 +191,13 @@ void step_attr(Frame& f) {
                 tokens::tok_attr_value_push(f.s, c);
                 stay(f);
             } else {
-                value_run(f, [](uint32_t d) {
-                    return is_space(d) || d == '>' || d == '&' || d == '"' || d == '\'' || d == '<' || d == '=' ||
-                           d == '`';
-                });
+                value_run(
+                    f,
+                    [](uint32_t d) {
+                        return is_space(d) || d == '>' || d == '&' || d == '"' || d == '\'' || d == '<' || d == '=' ||
+                               d == '`';
+                    },
+                    0);
             }
             return;
         case AFTER_ATTRIBUTE_VALUE_QUOTED:

@@ -23,7 +23,7 @@ struct Frame {
     uint64_t next;  // pos + 1, or pos at the end
     uint64_t cpos;  // position of c; the input length at the end
     uint64_t mark;  // first position not yet through the input check
-    CpBuf tmp;  // the HTML Standard's temporary buffer
+    CpBuf& tmp;  // the HTML Standard's temporary buffer (the sink's, kept across passes)
     bool result;
     bool running;
     uint64_t pi_n;  // processing-instruction target: code points read, first three lowered
@@ -92,6 +92,32 @@ inline void take_run(Frame& f, uint64_t j) {
     f.run_steps += uint32_t(j - f.pos - 1);
     if (j > f.mark) f.mark = j;
     f.pos = j;
+}
+
+// A further step taken inside the current one on the ASCII code point at `at`, which draws no
+// input-stream error: counted as a step and marked as checked, as the loop would have done.
+inline void fused_read(Frame& f, uint64_t at) {
+    f.run_steps++;
+    if (at + 1 > f.mark) f.mark = at + 1;
+}
+
+// Reads the ASCII code point at `at` as the next step would, for a step taken inside the current
+// one: it becomes c, at its own position.
+inline void fused_step(Frame& f, uint64_t at) {
+    fused_read(f, at);
+    f.c = f.ip[at];
+    f.cpos = at;
+    f.next = at + 1;
+    f.pos = at;
+}
+
+// In the before-attribute-name state: a letter there starts an attribute, taken at once.
+inline void attr_name_next(Frame& f) {
+    if (f.pos < f.len && is_ascii_alpha(f.ip[f.pos])) {
+        fused_step(f, f.pos);
+        tokens::tok_attr_start(f.s);
+        f.state = ATTRIBUTE_NAME;
+    }
 }
 
 // Emits c, and with it the run of plain text that follows, as characters.

@@ -150,6 +150,18 @@ void step_text(Frame& f) {
                 reference(f);
             } else if (c == '<') {
                 to(f, TAG_OPEN);
+                // The tag-open (and end-tag-open) steps of an ordinary tag, taken here.
+                if (f.pos < f.len && is_ascii_alpha(f.ip[f.pos])) {
+                    fused_read(f, f.pos);
+                    tokens::tok_start_tag(f.s);
+                    f.state = TAG_NAME;
+                } else if (f.len - f.pos >= 2 && f.ip[f.pos] == '/' && is_ascii_alpha(f.ip[f.pos + 1])) {
+                    fused_read(f, f.pos);
+                    f.pos++;
+                    fused_read(f, f.pos);
+                    tokens::tok_end_tag(f.s);
+                    f.state = TAG_NAME;
+                }
             } else if (c == 0) {
                 err(f, UNEXPECTED_NULL_CHARACTER);
                 emit(f, 0);
@@ -276,8 +288,17 @@ void step_text(Frame& f) {
                     tokens::tok_name_push(f.s, c);
                     stay(f);
                 } else {
-                    for (uint64_t i = f.pos; i < j; i++) tokens::tok_name_push(f.s, f.ip[i]);
+                    tokens::tok_name_append(f.s, f.ip + f.pos, j - f.pos);
                     take_run(f, j);
+                    // The step on a ">" or a space right after the name, taken here.
+                    if (j < f.len && f.ip[j] == '>') {
+                        fused_step(f, j);
+                        emit_tag(f);
+                    } else if (j < f.len && is_space(f.ip[j])) {
+                        fused_step(f, j);
+                        to(f, BEFORE_ATTRIBUTE_NAME);
+                        attr_name_next(f);
+                    }
                 }
             }
             return;

@@ -73,6 +73,7 @@ void sink_free(TokenSink& s) {
     mem::cp_free(s.pi);
     mem::cp_free(s.last_start_tag);
     mem::cp_free(s.errors);
+    mem::cp_free(s.tmp);
 }
 
 void sink_begin(TokenSink& s) {
@@ -182,6 +183,34 @@ void tok_attr_value_push(TokenSink& s, uint32_t c) {
     mem::cp_push(s.attrs[s.attr_count - 1].value, c);
 }
 
+namespace {
+void cp_append(CpBuf& b, const uint32_t* p, uint64_t n) {
+    mem::cp_reserve(b, b.len + n);
+    if (b.cap < b.len + n) return;
+    for (uint64_t k = 0; k < n; k++) b.ptr[b.len + k] = p[k];
+    b.len += n;
+}
+}  // namespace
+
+
+namespace {
+// mem::cp_copy_from without its push per code point: every start tag's name is copied.
+void copy_name(CpBuf& dst, const CpBuf& src) {
+    mem::cp_reserve(dst, src.len);
+    if (dst.cap < src.len) {
+        mem::cp_copy_from(dst, src);
+        return;
+    }
+    for (uint64_t k = 0; k < src.len; k++) dst.ptr[k] = src.ptr[k];
+    dst.len = src.len;
+}
+}  // namespace
+
+void tok_attr_name_append(TokenSink& s, const uint32_t* p, uint64_t n) {
+    if (s.attr_count == 0 || s.attr_dropping) return;
+    cp_append(s.attrs[s.attr_count - 1].name, p, n);
+}
+
 void tok_attr_value_append(TokenSink& s, const uint32_t* p, uint64_t n) {
     if (s.attr_count == 0 || s.attr_dropping || n == 0) return;
     CpBuf& v = s.attrs[s.attr_count - 1].value;
@@ -272,18 +301,34 @@ void tb_u32(TokenSink& s, uint32_t v) {
     s.out.len += 4;
 }
 
+namespace {
+inline void put_u32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+}  // namespace
+
+// One room check for the whole header: every token writes one.
 void tb_header(TokenSink& s, uint32_t kind, uint32_t flags, uint32_t nattr) {
-    tb_u32(s, kind);
-    tb_u32(s, flags);
-    tb_u32(s, uint32_t(s.pos));
-    tb_u32(s, nattr);
+    uint64_t need = s.out.len + HEADER_BYTES;
+    mem::buf_reserve(s.out, need);
+    if (s.out.cap < need) return;  // no memory: the header is lost, never half written
+    uint8_t* p = s.out.ptr + s.out.len;
+    put_u32(p, kind);
+    put_u32(p + 4, flags);
+    put_u32(p + 8, uint32_t(s.pos));
+    put_u32(p + 12, nattr);
+    s.out.len = need;
 }
 
 void tb_chain(TokenSink& s, const CpBuf& b) {
     uint64_t need = s.out.len + 4 + 4 * b.len;
     mem::buf_reserve(s.out, need);
     if (s.out.cap < need) return;  // no memory: the chain is lost, never half written
-    tb_u32(s, uint32_t(b.len));
+    put_u32(s.out.ptr + s.out.len, uint32_t(b.len));
+    s.out.len += 4;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     if (b.len > 0) __builtin_memcpy(s.out.ptr + s.out.len, b.ptr, 4 * b.len);
     s.out.len += 4 * b.len;
@@ -305,7 +350,7 @@ void tb_emit(TokenSink& s) {
                 tb_chain(s, s.attrs[i].name);
                 tb_chain(s, s.attrs[i].value);
             }
-            mem::cp_copy_from(s.last_start_tag, s.name);
+            copy_name(s.last_start_tag, s.name);
             if (pause_name(s.name)) {
                 s.paused = 1;
                 s.pause_pos = s.pos;
@@ -491,10 +536,16 @@ bool name_is(const CpBuf& b, const char* bytes, uint64_t n) {
 
 bool pause_name(const CpBuf& b) {
     if (b.len < 3 || b.len > 9) return false;
-    static const char* const names[] = {"script",  "style",   "textarea",  "title",   "xmp",
-                                        "iframe",  "noembed", "noframes", "plaintext", "noscript"};
-    for (const char* n : names)
-        if (name_is(b, n, __builtin_strlen(n))) return true;
+    struct Word {
+        const char* bytes;
+        uint64_t len;
+    };
+    // Lengths given, not measured: every start tag is tested against all ten.
+    static constexpr Word names[] = {{"script", 6},  {"style", 5},   {"textarea", 8}, {"title", 5},
+                                     {"xmp", 3},     {"iframe", 6},  {"noembed", 7},  {"noframes", 8},
+                                     {"plaintext", 9}, {"noscript", 8}};
+    for (const Word& w : names)
+        if (b.len == w.len && name_is(b, w.bytes, w.len)) return true;
     return false;
 }
 

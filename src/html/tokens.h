@@ -54,6 +54,9 @@ struct TokenSink {
     // Set while the tag has more attributes than slots: the surplus attribute's name and value
     // are dropped instead of running into the last slot.
     uint8_t attr_dropping;
+    // The tokenizer's temporary buffer, kept from pass to pass: a raw-text end tag in every pass
+    // would otherwise map and unmap a fresh block each time. Emptied at the start of a pass.
+    CpBuf tmp;
 };
 
 namespace tokens {
@@ -113,12 +116,20 @@ inline void tok_end_tag(TokenSink& s) { tok_start(s, KIND_END_TAG); }
 inline void tok_comment(TokenSink& s) { tok_start(s, KIND_COMMENT); }
 inline void tok_doctype(TokenSink& s) { tok_start(s, KIND_DOCTYPE); }
 inline void tok_name_push(TokenSink& s, uint32_t c) { mem::cp_push(s.name, c); }
+// Appends a run of name code points at once (the tokenizer has lowered them already).
+inline void tok_name_append(TokenSink& s, const uint32_t* p, uint64_t n) {
+    mem::cp_reserve(s.name, s.name.len + n);
+    if (s.name.cap < s.name.len + n) return;
+    for (uint64_t k = 0; k < n; k++) s.name.ptr[s.name.len + k] = p[k];
+    s.name.len += n;
+}
 inline void tok_comment_push(TokenSink& s, uint32_t c) { mem::cp_push(s.comment, c); }
 inline void tok_set_self_closing(TokenSink& s, uint8_t f) { s.self_closing = f; }
 inline void tok_set_force_quirks(TokenSink& s, uint8_t f) { s.force_quirks = f; }
 
 void tok_attr_start(TokenSink& s);
 void tok_attr_name_push(TokenSink& s, uint32_t c);
+void tok_attr_name_append(TokenSink& s, const uint32_t* p, uint64_t n);
 void tok_attr_value_push(TokenSink& s, uint32_t c);
 // Appends n code points to the value of the last slot at once (runs of plain text).
 void tok_attr_value_append(TokenSink& s, const uint32_t* p, uint64_t n);

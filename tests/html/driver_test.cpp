@@ -3,6 +3,7 @@
 #include "foundation/tag.h"
 #include "html/tokenizer.h"
 #include "parse_helper.h"
+#include "platform/gc.h"
 
 namespace {
 
@@ -26,6 +27,42 @@ TEST(Decode, NewlinesAndSequences) {
         const CpBuf& in = driver::run_text(*r);
         ASSERT_EQ(in.len, c.cps.size()) << c.bytes;
         for (size_t i = 0; i < c.cps.size(); i++) EXPECT_EQ(in.ptr[i], c.cps[i]);
+    }
+    driver::run_free(*r);
+    delete r;
+}
+
+TEST(Decode, BlocksOfAsciiMeetNewlinesAndSequencesAnywhere) {
+    // Plain ASCII goes eight bytes at a time: a CR, CR LF or multi-byte sequence at every offset
+    // of a block, and texts that end inside one, decode as they do byte by byte.
+    ParseRun* r = new ParseRun;
+    driver::run_new(*r);
+    ASSERT_TRUE(driver::run_init(*r));
+    struct Insert {
+        const char* bytes;
+        std::vector<uint32_t> cps;
+    } inserts[] = {{"\r\n", {10}}, {"\r", {10}}, {"\xC3\xA9", {0xE9}}, {"\x7F", {0x7F}}, {"\xE2\x82\xAC", {0x20AC}}};
+    for (const Insert& ins : inserts) {
+        for (size_t at = 0; at < 20; at++) {
+            for (size_t tail : {0, 3, 8, 13}) {
+                std::string text;
+                std::vector<uint32_t> want;
+                for (size_t k = 0; k < at; k++) {
+                    text += char('a' + k % 26);
+                    want.push_back('a' + k % 26);
+                }
+                text += ins.bytes;
+                want.insert(want.end(), ins.cps.begin(), ins.cps.end());
+                for (size_t k = 0; k < tail; k++) {
+                    text += char('A' + k);
+                    want.push_back('A' + k);
+                }
+                driver::run_text_out_bytes(*r, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+                const CpBuf& in = driver::run_text(*r);
+                ASSERT_EQ(in.len, want.size()) << at << " " << tail;
+                for (size_t i = 0; i < want.size(); i++) ASSERT_EQ(in.ptr[i], want[i]) << at << " " << tail << " " << i;
+            }
+        }
     }
     driver::run_free(*r);
     delete r;
@@ -82,6 +119,63 @@ TEST(Build, SniffedBytes) {
     ASSERT_EQ(in.len, 5u);
     EXPECT_EQ(in.ptr[3], 0xE9u);
     EXPECT_EQ(in.ptr[4], 0x0Au);
+    driver::run_free(*r);
+    delete r;
+}
+
+TEST(Build, NamesOfTwoTablesInTurnKeepTheirOwnIds) {
+    // Tag and attribute names interned lately are remembered across runs; a run on another
+    // table, where the same words have other ids, must get that table's ids.
+    const std::string text = "<foo bar=1><baz qux=2></baz></foo><x-yz>";
+    const std::string want = "<foo bar=\"1\"><baz qux=\"2\"></baz></foo><x-yz></x-yz>";
+    Parsed a(text);
+    Names other;
+    names::names_new(other);
+    ASSERT_TRUE(names::names_init(other));
+    for (const char* w : {"zzz", "qux", "x-yz", "bar"})
+        (void)names::names_of_bytes(other, reinterpret_cast<const uint8_t*>(w), strlen(w));
+    Parsed b(text);
+    driver::run_set_names(*b.run, &other);
+    for (int round = 0; round < 3; round++) {
+        for (Parsed* p : {&a, &b}) {
+            driver::run_tree_release(*p->run);
+            driver::run_text_out_bytes(*p->run, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+            ASSERT_EQ(driver::run_document_build(*p->run), driver::BUILD_OK);
+            EXPECT_EQ(p->body_html(), want) << round;
+        }
+    }
+    EXPECT_NE(names::names_find_bytes(other, reinterpret_cast<const uint8_t*>("baz"), 3),
+              names::names_find_bytes(a.names(), reinterpret_cast<const uint8_t*>("baz"), 3));
+    driver::run_tree_release(*b.run);
+    driver::run_set_names(*b.run, nullptr);
+    names::names_free(other);
+}
+
+TEST(Build, PeakMemoryStaysUnderSixteenBytesPerInputByte) {
+    // A page shaped like real-world markup: the records the build allocates plus the run's
+    // buffers at their largest (input code points, token buffer) per byte of input.
+    std::string page = "<!DOCTYPE html><html><head><title>T &amp; W</title><script>var a = 1;</script></head><body>";
+    for (int i = 0; i < 60; i++) {
+        page += "<article id=a" + std::to_string(i) + "><h2>\xC3\x9Cberschrift " + std::to_string(i) +
+                " &ndash; &quot;Z&quot;</h2>\n<p>Lorem ipsum dolor sit amet, <b>consectetur</b> adipiscing elit, sed do "
+                "<i>eiusmod</i> tempor &amp; dolore.</p>\n<table class=data><tbody>";
+        for (int r = 0; r < 6; r++)
+            page += "<tr><td><span class=n>Posten</span></td><td>12,5&nbsp;%</td><td><table><tr><td>+1</td></tr>"
+                    "</table></td></tr>";
+        page += "</tbody></table>\n<svg viewBox=\"0 0 16 16\"><path d=\"M0 0L16 16\"/></svg><form><input name=q>"
+                "<button>Suchen</button></form><script>dl.push({id: 1});</script><!-- Anzeige --></article>\n";
+    }
+    page += "</body></html>\n";
+    ParseRun* r = new ParseRun;
+    driver::run_new(*r);
+    ASSERT_TRUE(driver::run_init(*r));
+    uint64_t before = gc::stats().allocated_bytes;
+    driver::run_text_out_bytes(*r, reinterpret_cast<const uint8_t*>(page.data()), page.size());
+    ASSERT_EQ(driver::run_document_build(*r), driver::BUILD_OK);
+    uint64_t tree = gc::stats().allocated_bytes - before;
+    uint64_t buffers = r->input.cap * 4 + r->sink.out.cap;
+    EXPECT_LT(double(tree + buffers) / double(page.size()), 16.0) << tree << " " << buffers << " " << page.size();
+    driver::run_tree_release(*r);
     driver::run_free(*r);
     delete r;
 }

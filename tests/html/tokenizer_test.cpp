@@ -76,6 +76,37 @@ TEST_F(Tok, LongTextRunsKeepErrorsAndSteps) {
     EXPECT_LE(tokenizer::tk_schritte(), 10010u);
 }
 
+TEST_F(Tok, TagStepsTakenTogetherStillCount) {
+    // The tag-open steps of an ordinary tag and the ">" after its name are taken inside other
+    // steps; the step counter, the input check and the positions are as if each had its own.
+    struct Case {
+        std::u32string in;
+        const char* tokens;
+        std::vector<uint32_t> codes;
+        uint32_t steps;
+    } cases[] = {
+        {U"<a>x</a>", "S a @3\nT x @8\nE a @8\n", {}, 11},
+        {U"<ab\x01>", "S ab\x01 @5\n", {ec::CONTROL_CHARACTER_IN_INPUT_STREAM}, 7},
+        {U"</>", "", {ec::MISSING_END_TAG_NAME}, 4},
+        {U"<1", "T <1 @0\n", {ec::INVALID_FIRST_CHARACTER_OF_TAG_NAME}, 4},
+        {U"<ab", "", {ec::EOF_IN_TAG}, 5},
+        {U"</b x>", "E b @6\n", {ec::END_TAG_WITH_ATTRIBUTES}, 10},
+        // < p(open) p(name) space x(start) x(name) = " 1 " > end: 12
+        {U"<p x=\"1\">", "S p x=1 @9\n", {}, 12},
+        {U"<p x='1' y=\"\">", "S p x=1 y= @14\n", {}, 18},
+        {U"<p x=\"1\"y x=2>", "S p x=1 y= @14\n",
+         {ec::MISSING_WHITESPACE_BETWEEN_ATTRIBUTES, ec::DUPLICATE_ATTRIBUTE}, 22},
+        {U"<p x=\"1\"/>", "S p x=1 / @10\n", {}, 13},
+    };
+    for (const Case& c : cases) {
+        tokenizer::tk_null();
+        auto p = run(s, c.in);
+        EXPECT_EQ(p.tokens, c.tokens);
+        EXPECT_EQ(codes(p), c.codes);
+        EXPECT_EQ(tokenizer::tk_schritte(), c.steps) << p.tokens;
+    }
+}
+
 int hook_calls = 0;
 void hook() { hook_calls++; }
 
@@ -105,6 +136,20 @@ TEST_F(Tok, PauseEndsThePassAfterTheTag) {
     // A pass started in RAWTEXT does not pause until it reaches the data state.
     EXPECT_EQ(run(s, U"<style></style><b>", tokenizer::RAWTEXT, "style").tokens,
               "T <style> @15\nE style @15\nS b @18\n");
+}
+
+TEST_F(Tok, TemporaryBufferIsKeptAcrossPasses) {
+    // The end-tag states' buffer keeps its block from pass to pass and starts every pass empty.
+    EXPECT_EQ(run(s, U"a</titlex></title>b", tokenizer::RCDATA, "title").tokens,
+              "T a</titlex> @18\nE title @18\nT b @18\n");
+    const uint32_t* block = s.tmp.ptr;
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(s.tmp.len, 0u);
+    EXPECT_EQ(run(s, U"</s", tokenizer::SCRIPT_DATA, "script").tokens, "T </s @0\n");
+    EXPECT_EQ(run(s, U"<!--<script>--></script>", tokenizer::SCRIPT_DATA, "script").tokens,
+              "T <!--<script>--> @24\nE script @24\n");
+    EXPECT_EQ(s.tmp.ptr, block);
+    EXPECT_EQ(s.tmp.len, 0u);
 }
 
 TEST_F(Tok, FailedReferenceFailsThePass) {
