@@ -105,38 +105,12 @@ int compare(const EntityTable* t, uint32_t i, const uint32_t* key, uint64_t n) {
 }
 
 namespace {
-
-// Names found lately, by their first eight code points and length: a page uses a handful of
-// references (&amp;, &nbsp;, &quot;) over and over. Only a hint (one thread): an entry counts
-// when the table's own name at its index is the key, so the answer is the search's.
-struct LookupHint {
-    const EntityTable* table;
-    uint64_t key;
-    uint32_t index;
-};
-constexpr uint64_t LOOKUP_HINTS = 64;
-constexpr uint64_t HINT_KEY_UNITS = 8;
-constexpr uint64_t HINT_MIX = 0x9E3779B97F4A7C15;
-LookupHint lookup_hints[LOOKUP_HINTS];
-
 uint32_t search(const EntityTable* t, const uint32_t* key, uint64_t n);
-
 }  // namespace
 
 uint32_t lookup(const EntityTable* t, const uint32_t* key, uint64_t n) {
     if (t == nullptr || n == 0 || key[0] > 0xFF) return 0;
-    uint64_t packed = n;
-    for (uint64_t i = 0; i < n && i < HINT_KEY_UNITS; i++) packed = packed * 0x100 + (key[i] & 0xFF);
-    LookupHint& h = lookup_hints[(packed * HINT_MIX) >> 58];
-    if (h.table == t && h.key == packed && h.index < entities_data::COUNT_NAMES && compare(t, h.index, key, n) == 0)
-        return h.index + 1;
-    uint32_t found = search(t, key, n);
-    if (found != 0) {
-        h.table = t;
-        h.key = packed;
-        h.index = found - 1;
-    }
-    return found;
+    return search(t, key, n);
 }
 
 namespace {

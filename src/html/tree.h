@@ -18,6 +18,14 @@
 #include "html/token_stream.h"
 #include "html/tokens.h"
 
+// A tag or attribute name of up to eight ASCII bytes interned lately, by its bytes packed into a
+// word (see tree::tok::intern_chain).
+struct NameHint {
+    uint64_t key;
+    uint32_t id;
+};
+constexpr uint64_t NAME_HINTS = 256;
+
 struct TreeBuilder {
     Names* names;
     TokenStream* stream;
@@ -49,6 +57,7 @@ struct TreeBuilder {
     uint32_t token_name;
     uint64_t error_count;
     uint32_t broken;
+    NameHint name_hints[NAME_HINTS];  // only hints: a hit is checked against the names table
 };
 
 // Status and outcome of one insertion-mode rule.

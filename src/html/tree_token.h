@@ -31,16 +31,10 @@ inline Result<Chain*> chain_of(const TokenStream& s, uint64_t off) {
 
 // Names of up to eight ASCII bytes that were interned lately, by their bytes packed into a
 // word: most tags of a page repeat a few dozen names, and this spares them the table's hashing.
-// Only a hint (one thread, shared by every parse run): a hit counts only when the table's own
-// bytes for the id are the name, so another or a rebuilt table merely misses.
-struct NameHint {
-    uint64_t key;
-    uint32_t id;
-};
-constexpr uint64_t NAME_HINTS = 256;
+// Only a hint: a hit counts only when the table's own bytes for the id are the name, so a
+// run moved to another or a rebuilt table merely misses.
 constexpr uint64_t NAME_HINT_BYTES = 8;
 constexpr uint64_t NAME_HINT_MIX = 0x9E3779B97F4A7C15;
-inline NameHint name_hints[NAME_HINTS];
 
 inline bool hint_holds(const Names& names, uint32_t id, uint64_t key, uint64_t n) {
     if (id == 0 || id > names.count || names.lengths[id] != n) return false;
@@ -63,7 +57,7 @@ inline uint32_t intern_chain(TreeBuilder& t, uint64_t off) {
             key |= uint64_t(p[i] & 0xFF) << (8 * i);
         }
         if (high < 0x80) {
-            h = &name_hints[(key * NAME_HINT_MIX) >> 56];
+            h = &t.name_hints[(key * NAME_HINT_MIX) >> 56];
             if (h->key == key && hint_holds(*t.names, h->id, key, n)) return h->id;
         }
     }

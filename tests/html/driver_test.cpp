@@ -156,7 +156,7 @@ TEST(Build, PeakMemoryStaysUnderSixteenBytesPerInputByte) {
     // buffers at their largest (input code points, token buffer) per byte of input.
     std::string page = "<!DOCTYPE html><html><head><title>T &amp; W</title><script>var a = 1;</script></head><body>";
     for (int i = 0; i < 60; i++) {
-        page += "<article id=a" + std::to_string(i) + "><h2>\xC3\x9Cberschrift " + std::to_string(i) +
+        page += "<article id=a" + std::to_string(i) + "><h2>\xC3\x9C" "berschrift " + std::to_string(i) +
                 " &ndash; &quot;Z&quot;</h2>\n<p>Lorem ipsum dolor sit amet, <b>consectetur</b> adipiscing elit, sed do "
                 "<i>eiusmod</i> tempor &amp; dolore.</p>\n<table class=data><tbody>";
         for (int r = 0; r < 6; r++)
