@@ -8,22 +8,11 @@
 #include "css/cascade_values.h"
 #include "css/cv.h"
 #include "css/tok.h"
+#include "../tests/css/value_text.h"
 
 namespace {
 
-Cv* parse(const std::string& text) {
-    std::vector<uint32_t> cps(text.begin(), text.end());
-    CssTokens t;
-    tok::tokens_init(t);
-    tok::tokenize_ptr(t, cps.data(), cps.size());
-    CvParser p;
-    cv::parser_new(p, t);
-    Result<Cv*> r = cv::parse_component_value_list(p);
-    tok::tokens_free(t);
-    return r.value;
-}
-
-const Cv* first(const std::string& text) { return cascade::non_ws_at(parse(text), 0); }
+const Cv* first(const std::string& text) { return cascade::non_ws_at(testing_css::value_list(text), 0); }
 
 void BM_KeywordMiss(benchmark::State& state) {
     // A display value found late in its table: every earlier keyword is tried and refused.

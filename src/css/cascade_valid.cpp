@@ -17,6 +17,15 @@ inline bool is_kind(const Cv* v, uint32_t k) { return v != nullptr && v->kind ==
 inline Result<bool> valid(bool b) { return {STATUS_OK, b}; }
 inline Result<bool> failed(uint32_t st) { return {st, false}; }
 
+// One track size that both the strict grammar and the lenient reader accept.
+Result<bool> track_size_ok(const Cv* item) {
+    Result<bool> strict = spurgroesse_streng(item);
+    if (strict.status || !strict.value) return strict;
+    Result<Track*> t = track_size_of(item, k_em, k_em);
+    if (t.status) return failed(t.status);
+    return valid(t.value != nullptr);
+}
+
 bool one_number(const Cv* item, double* out) {
     if (!is_kind(item, tok::NUMBER)) return false;
     *out = chain_number(item->value);
@@ -130,11 +139,8 @@ Result<bool> wert_gueltig(uint32_t id, const Cv* value) {
             for (uint64_t i = 0; i < n; i++) {
                 const Cv* item = non_ws_at(value, i);
                 if (is_kind(item, cv::BLOCK_BRACKET)) return valid(false);
-                Result<bool> strict = spurgroesse_streng(item);
-                if (strict.status || !strict.value) return strict;
-                Result<Track*> t = track_size_of(item, k_em, k_em);
-                if (t.status) return failed(t.status);
-                if (!t.value) return valid(false);
+                Result<bool> ok = track_size_ok(item);
+                if (ok.status || !ok.value) return ok;
             }
             return valid(true);
         case prop_grid_auto_flow: {
@@ -351,11 +357,8 @@ Result<bool> wert_gueltig_grid_kurz(const Cv* value, bool auto_flow_allowed) {
             if (i == slash || is_word(item, "auto-flow") || is_word(item, "dense") || is_word(item, "none") ||
                 is_kind(item, cv::BLOCK_BRACKET))
                 continue;
-            Result<bool> strict = spurgroesse_streng(item);
-            if (strict.status || !strict.value) return strict;
-            Result<Track*> t = track_size_of(item, k_em, k_em);
-            if (t.status) return failed(t.status);
-            if (!t.value) return valid(false);
+            Result<bool> ok = track_size_ok(item);
+            if (ok.status || !ok.value) return ok;
         }
         return valid(true);
     }

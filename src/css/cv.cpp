@@ -414,7 +414,12 @@ Result<Cv*> parse_one_component_value(CvParser& p) {
     return v;
 }
 
-Result<Cv*> parse_declaration_list(CvParser& p) {
+namespace {
+
+// The items of a declaration list, or with `nested` of a block's contents (which end at "}"):
+// at-rules and declarations. What does not read as a declaration is skipped as a bad one in a
+// list, and read again as a nested qualified rule in a block.
+Result<Cv*> declaration_items(CvParser& p, bool nested) {
     Result<Cv*> l = list_new();
     if (l.status) return l;
     while (!at_end(p)) {
@@ -423,17 +428,22 @@ Result<Cv*> parse_declaration_list(CvParser& p) {
             p.pos++;
             continue;
         }
+        if (nested && k == tok::RBRACE) break;
         Result<Cv*> item;
         if (k == tok::AT_KEYWORD) {
-            item = consume_at_rule(p, false);
+            item = consume_at_rule(p, nested);
         } else {
             uint64_t saved = p.pos;
-            item = consume_declaration(p, true, false);
+            item = consume_declaration(p, true, nested);
             if (item.status) return fail();
             if (!item.value) {
                 p.pos = saved;
-                if (skip_bad_declaration(p, false)) return fail();
-                item = cv_error(ERR_INVALID);
+                if (nested) {
+                    item = consume_qualified_rule(p, true);
+                } else {
+                    if (skip_bad_declaration(p, false)) return fail();
+                    item = cv_error(ERR_INVALID);
+                }
             }
         }
         if (item.status || kids_append(l.value, item.value)) return fail();
@@ -441,32 +451,11 @@ Result<Cv*> parse_declaration_list(CvParser& p) {
     return l;
 }
 
-Result<Cv*> parse_block_contents(CvParser& p) {
-    Result<Cv*> l = list_new();
-    if (l.status) return l;
-    while (!at_end(p)) {
-        uint32_t k = kind_at(p);
-        if (k == tok::WHITESPACE || k == tok::SEMICOLON) {
-            p.pos++;
-            continue;
-        }
-        if (k == tok::RBRACE) break;
-        Result<Cv*> item;
-        if (k == tok::AT_KEYWORD) {
-            item = consume_at_rule(p, true);
-        } else {
-            uint64_t saved = p.pos;
-            item = consume_declaration(p, true, true);
-            if (item.status) return fail();
-            if (!item.value) {
-                p.pos = saved;
-                item = consume_qualified_rule(p, true);
-            }
-        }
-        if (item.status || kids_append(l.value, item.value)) return fail();
-    }
-    return l;
-}
+}  // namespace
+
+Result<Cv*> parse_declaration_list(CvParser& p) { return declaration_items(p, false); }
+
+Result<Cv*> parse_block_contents(CvParser& p) { return declaration_items(p, true); }
 
 Result<Cv*> parse_one_declaration(CvParser& p) {
     skip_whitespace(p);

@@ -256,10 +256,21 @@ uint64_t elem_index(const Node* n, bool from_end);
 Node* previous_elem(const Node* n);
 bool hat_attr(const Elem* e, uint32_t name);
 bool attribute_value(SelCtx& c, const Elem* e, uint32_t name, CpBuf& out);
+// The atom of the code points [start, end) of `v`, copied through c.scratch2 (0 without names).
+uint32_t intern_range(SelCtx& c, const CpBuf& v, uint64_t start, uint64_t end);
 bool name_equal_exact(SelCtx& c, uint32_t name, const Chain* text);
 
 // Text tests over code-point buffers; folding is ASCII only.
 inline bool cp_is_space(uint32_t u) { return u == 0x20 || u == 0x09 || u == 0x0A || u == 0x0C || u == 0x0D; }
+// The next whitespace-separated word of `v` from `i`: true with the word at [start, i); false when
+// only whitespace is left.
+inline bool cp_next_word(const CpBuf& v, uint64_t& i, uint64_t& start) {
+    while (i < v.len && cp_is_space(v.ptr[i])) i++;
+    if (i >= v.len) return false;
+    start = i;
+    while (i < v.len && !cp_is_space(v.ptr[i])) i++;
+    return true;
+}
 inline uint32_t raw_lower(uint32_t u) { return u - 0x41 < 26 ? u + 0x20 : u; }
 inline uint32_t fold_cp(uint32_t u, bool fold) { return fold ? raw_lower(u) : u; }
 bool raw_equal(const uint32_t* x, const uint32_t* y, uint64_t n);

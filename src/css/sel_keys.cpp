@@ -134,20 +134,13 @@ int64_t elem_schluessel(Node* n, SelCtx& c, uint32_t* out) {
     }
     if (attribute_value(c, e, c.atom_class, c.scratch)) {
         const CpBuf& v = c.scratch;
-        uint64_t i = 0;
-        while (i < v.len) {
-            while (i < v.len && cp_is_space(v.ptr[i])) i++;
-            if (i >= v.len) break;
-            uint64_t start = i;
-            while (i < v.len && !cp_is_space(v.ptr[i])) i++;
+        uint64_t i = 0, start = 0;
+        while (cp_next_word(v, i, start)) {
             if (count >= SEL_CUR_MAX) {
                 cur_clear(c);
                 return -1;
             }
-            mem::cp_clear(c.scratch2);
-            mem::cp_reserve(c.scratch2, i - start);
-            for (uint64_t k = start; k < i; k++) mem::cp_push(c.scratch2, v.ptr[k]);
-            uint32_t atom = c.names ? names::names_of_cp(*c.names, c.scratch2) : 0;
+            uint32_t atom = intern_range(c, v, start, i);
             out[count++] = atom;
             if (c.cur_count < SEL_CUR_MAX) c.cur_classes[c.cur_count++] = atom;
         }

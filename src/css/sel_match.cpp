@@ -178,20 +178,13 @@ uint32_t cls_cache_frage(SelCtx& c, Node* key, Node* e, uint32_t atom) {
         if (!attribute_value(c, as_elem(e), c.atom_class, c.scratch)) return 0;
         const CpBuf& v = c.scratch;
         uint32_t n = 0;
-        uint64_t i = 0;
-        while (i < v.len) {
-            while (i < v.len && cp_is_space(v.ptr[i])) i++;
-            if (i >= v.len) break;
-            uint64_t start = i;
-            while (i < v.len && !cp_is_space(v.ptr[i])) i++;
+        uint64_t i = 0, start = 0;
+        while (cp_next_word(v, i, start)) {
             if (n == CLS_WORDS) {
                 s.count = CLS_TOO_MANY;
                 return 2;
             }
-            mem::cp_clear(c.scratch2);
-            mem::cp_reserve(c.scratch2, i - start);
-            for (uint64_t k = start; k < i; k++) mem::cp_push(c.scratch2, v.ptr[k]);
-            s.atoms[n++] = intern(c, c.scratch2);
+            s.atoms[n++] = intern_range(c, v, start, i);
         }
         s.count = n;
     }
@@ -446,6 +439,13 @@ bool hat_attr(const Elem* e, uint32_t name) {
     return false;
 }
 
+uint32_t intern_range(SelCtx& c, const CpBuf& v, uint64_t start, uint64_t end) {
+    mem::cp_clear(c.scratch2);
+    mem::cp_reserve(c.scratch2, end - start);
+    for (uint64_t k = start; k < end; k++) mem::cp_push(c.scratch2, v.ptr[k]);
+    return intern(c, c.scratch2);
+}
+
 bool attribute_value(SelCtx& c, const Elem* e, uint32_t name, CpBuf& out) {
     (void)c;
     if (!e || name == 0) return false;
@@ -593,13 +593,9 @@ bool cp_has_word(const CpBuf& hay, const CpBuf& needle, bool fold) {
     if (needle.len == 0) return false;
     for (uint64_t i = 0; i < needle.len; i++)
         if (cp_is_space(needle.ptr[i])) return false;
-    uint64_t i = 0;
-    while (i < hay.len) {
-        while (i < hay.len && cp_is_space(hay.ptr[i])) i++;
-        uint64_t start = i;
-        while (i < hay.len && !cp_is_space(hay.ptr[i])) i++;
-        if (i > start && cp_equal_range(hay, start, i, needle, fold)) return true;
-    }
+    uint64_t i = 0, start = 0;
+    while (cp_next_word(hay, i, start))
+        if (cp_equal_range(hay, start, i, needle, fold)) return true;
     return false;
 }
 

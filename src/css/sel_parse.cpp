@@ -173,6 +173,26 @@ Result<Sel*> sel_parse(Cv* cv, Names& names, CpBuf& scratch) {
     return r;
 }
 
+namespace {
+
+// Appends a parsed selector to the list head..tail and reads past what follows it: true at the
+// end of the list; otherwise a comma was passed, or p.ok is cleared for anything else.
+bool list_append(SelParser& p, Sel*& head, Sel*& tail, Sel* s) {
+    if (tail)
+        gc::set(tail, &tail->next, s);
+    else
+        head = s;
+    tail = s;
+    if (sp_end(p)) return true;
+    if (sp_kind(p) == tok::COMMA)
+        sp_step(p);
+    else
+        p.ok = 0;
+    return false;
+}
+
+}  // namespace
+
 Result<Sel*> parse_selector_list(SelParser& p) {
     Sel* head = nullptr;
     Sel* tail = nullptr;
@@ -184,17 +204,7 @@ Result<Sel*> parse_selector_list(SelParser& p) {
         Result<Sel*> s = sel_new(c.value, spec_pack(p.count_a, p.count_b, p.count_c), p.pseudo);
         if (s.status != STATUS_OK) return s;
         p.pseudo = 0;
-        if (tail)
-            gc::set(tail, &tail->next, s.value);
-        else
-            head = s.value;
-        tail = s.value;
-        if (sp_end(p)) return {STATUS_OK, head};
-        if (sp_kind(p) == tok::COMMA) {
-            sp_step(p);
-            continue;
-        }
-        p.ok = 0;
+        if (list_append(p, head, tail, s.value)) return {STATUS_OK, head};
     }
     p.ok = 0;
     return {STATUS_OK, nullptr};
@@ -486,17 +496,7 @@ Result<Sel*> parse_relative_list(SelParser& p) {
         while (leftmost->left) leftmost = leftmost->left;
         leftmost->combinator = lead;
         p.pseudo = 0;
-        if (tail)
-            gc::set(tail, &tail->next, s.value);
-        else
-            head = s.value;
-        tail = s.value;
-        if (sp_end(p)) return {STATUS_OK, head};
-        if (sp_kind(p) == tok::COMMA) {
-            sp_step(p);
-            continue;
-        }
-        p.ok = 0;
+        if (list_append(p, head, tail, s.value)) return {STATUS_OK, head};
     }
     p.ok = 0;
     return {STATUS_OK, nullptr};

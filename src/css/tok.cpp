@@ -28,6 +28,18 @@ void buf_release(CpBuf& b) {
     b.cap = 0;
 }
 
+// The token of a two-code-point delimiter pair: "||", or one of "~= |= ^= $= *=".
+constexpr uint32_t two_char_kind(uint32_t first, uint32_t second) {
+    if (second != EQUALS) return COLUMN;
+    switch (first) {
+        case 0x7E: return INCLUDE_MATCH;
+        case 0x7C: return DASH_MATCH;
+        case 0x5E: return PREFIX_MATCH;
+        case 0x24: return SUFFIX_MATCH;
+        default: return SUBSTRING_MATCH;
+    }
+}
+
 }  // namespace
 
 bool emit_room(CssTokens& t) {
@@ -523,43 +535,14 @@ void consume_token(TokCursor& c, CssTokens& t) {
         c.pos++;
         emit_plain(t, RBRACE);
         return;
-    case 0x7E:
-        if (n1 == EQUALS) {
+    case 0x7E:  // ~=
+    case 0x7C:  // |= and ||
+    case 0x5E:  // ^=
+    case 0x24:  // $=
+    case 0x2A:  // *=
+        if (n1 == EQUALS || (x == 0x7C && n1 == 0x7C)) {
             c.pos += 2;
-            emit_plain(t, INCLUDE_MATCH);
-            return;
-        }
-        break;
-    case 0x7C:
-        if (n1 == EQUALS) {
-            c.pos += 2;
-            emit_plain(t, DASH_MATCH);
-            return;
-        }
-        if (n1 == 0x7C) {
-            c.pos += 2;
-            emit_plain(t, COLUMN);
-            return;
-        }
-        break;
-    case 0x5E:
-        if (n1 == EQUALS) {
-            c.pos += 2;
-            emit_plain(t, PREFIX_MATCH);
-            return;
-        }
-        break;
-    case 0x24:
-        if (n1 == EQUALS) {
-            c.pos += 2;
-            emit_plain(t, SUFFIX_MATCH);
-            return;
-        }
-        break;
-    case 0x2A:
-        if (n1 == EQUALS) {
-            c.pos += 2;
-            emit_plain(t, SUBSTRING_MATCH);
+            emit_plain(t, two_char_kind(x, n1));
             return;
         }
         break;

@@ -45,6 +45,17 @@ inline void error(CpBuf& out, uint64_t& answer) {
     mem::cp_push(out, REPLACEMENT);
 }
 
+// Appends what a lead and trail byte decode to (U+FFFD for an error) and answers how many bytes
+// that used: a trail byte below 0x80 is left to be decoded afresh.
+inline uint64_t put_pair(CpBuf& out, uint32_t cp, uint32_t trail, uint64_t& answer) {
+    if (cp == REPLACEMENT) {
+        error(out, answer);
+        return trail < 0x80 ? 1 : 2;
+    }
+    mem::cp_push(out, cp);
+    return 2;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- per-character operations
@@ -192,13 +203,7 @@ uint64_t decode_euckr(const uint8_t* bytes, uint64_t n, CpBuf& out) {
         }
         uint32_t t = bytes[i + 1];
         uint32_t cp = in(t, 0x41, 0xFE) ? euckr_zeichen(b, t) : REPLACEMENT;
-        if (cp == REPLACEMENT) {
-            error(out, answer);
-            i += t < 0x80 ? 1 : 2;
-        } else {
-            mem::cp_push(out, cp);
-            i += 2;
-        }
+        i += put_pair(out, cp, t, answer);
     }
     return answer;
 }
@@ -236,15 +241,10 @@ uint64_t decode_big5(const uint8_t* bytes, uint64_t n, CpBuf& out) {
             i += 2;
             continue;
         }
-        uint32_t cp = p == NO_POINTER ? NO_CODE_POINT
-                                      : index_entry(charset_data::big5_at, charset_data::BIG5_COUNT, p);
-        if (cp == NO_CODE_POINT) {
-            error(out, answer);
-            i += t < 0x80 ? 1 : 2;
-        } else {
-            mem::cp_push(out, cp);
-            i += 2;
-        }
+        uint32_t cp = p == NO_POINTER
+                          ? REPLACEMENT
+                          : or_replacement(index_entry(charset_data::big5_at, charset_data::BIG5_COUNT, p));
+        i += put_pair(out, cp, t, answer);
     }
     return answer;
 }
@@ -268,13 +268,7 @@ uint64_t decode_sjis(const uint8_t* bytes, uint64_t n, CpBuf& out) {
             }
             uint32_t t = bytes[i + 1];
             uint32_t cp = (in(t, 0x40, 0x7E) || in(t, 0x80, 0xFC)) ? sjis_zeichen(b, t) : REPLACEMENT;
-            if (cp == REPLACEMENT) {
-                error(out, answer);
-                i += t < 0x80 ? 1 : 2;
-            } else {
-                mem::cp_push(out, cp);
-                i += 2;
-            }
+            i += put_pair(out, cp, t, answer);
         } else {
             error(out, answer);
             i += 1;

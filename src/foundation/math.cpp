@@ -299,23 +299,35 @@ double round(double x) {
 
 double fabs(double x) { return math_f64(math_bits(x) & ~SIGN_BIT); }
 
-double fmin(double a, double b) {
+namespace {
+
+// The min and max of both widths: a NaN operand gives way to the other one.
+template <class F>
+F min_of(F a, F b) {
     if (a != a) return b;
     if (b != b) return a;
     return b > a ? a : b;
 }
 
-double fmax(double a, double b) {
+template <class F>
+F max_of(F a, F b) {
     if (a != a) return b;
     if (b != b) return a;
     return a > b ? a : b;
 }
 
-double fclamp(double x, double lo, double hi) {
+template <class F>
+F clamp_of(F x, F lo, F hi) {
     if (lo > x) return lo;
     if (x > hi) return hi;
     return x;
 }
+
+}  // namespace
+
+double fmin(double a, double b) { return min_of(a, b); }
+double fmax(double a, double b) { return max_of(a, b); }
+double fclamp(double x, double lo, double hi) { return clamp_of(x, lo, hi); }
 
 int near(double a, double b, double tol) {
     if (a == b) return 1;
@@ -337,23 +349,9 @@ float ceil32(float x) { return float(ceil(double(x))); }
 float round32(float x) { return float(round(double(x))); }
 float fabs32(float x) { return math_f32(math_bits32(x) & ~SIGN_BIT32); }
 
-float fmin32(float a, float b) {
-    if (a != a) return b;
-    if (b != b) return a;
-    return b > a ? a : b;
-}
-
-float fmax32(float a, float b) {
-    if (a != a) return b;
-    if (b != b) return a;
-    return a > b ? a : b;
-}
-
-float fclamp32(float x, float lo, float hi) {
-    if (lo > x) return lo;
-    if (x > hi) return hi;
-    return x;
-}
+float fmin32(float a, float b) { return min_of(a, b); }
+float fmax32(float a, float b) { return max_of(a, b); }
+float fclamp32(float x, float lo, float hi) { return clamp_of(x, lo, hi); }
 
 int is_nan32(float x) { return x != x ? 1 : 0; }
 int is_infinite32(float x) { return (math_bits32(x) & ~SIGN_BIT32) == INF_BITS32 ? 1 : 0; }

@@ -11,13 +11,8 @@ namespace {
 using cpage::add;
 using cpage::add_sheet;
 using cpage::color_of;
+using cpage::ids;
 using cpage::Page;
-
-std::string ids(int n) {
-    std::string s;
-    for (int i = 0; i < n; i++) s += "#x";
-    return s;
-}
 
 TEST(CascadeElement, Table) {
     struct Case {

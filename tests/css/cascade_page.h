@@ -104,4 +104,11 @@ inline std::string color_of(Page& p, Winners& w, Node* e, VarMap* parent_vars = 
     return win(w, cascade::prop_color);
 }
 
+// A selector of `n` id selectors ("#x#x..."), for specificity at and past its limits.
+inline std::string ids(int n) {
+    std::string s;
+    for (int i = 0; i < n; i++) s += "#x";
+    return s;
+}
+
 }  // namespace cpage

@@ -13,13 +13,8 @@ namespace {
 using cpage::add;
 using cpage::add_sheet;
 using cpage::color_of;
+using cpage::ids;
 using cpage::Page;
-
-std::string ids(int n) {
-    std::string s;
-    for (int i = 0; i < n; i++) s += "#x";
-    return s;
-}
 
 // --v0: var(--v1) var(--v1); ... --v{n-1}: x — the value doubles per level.
 std::string fan_out(int n, const char* last) {

@@ -17,153 +17,15 @@
 #include <utility>
 #include <vector>
 
+#include "common/files.h"
+#include "common/json_reader.h"
+#include "common/utf8.h"
 #include "css/anb.h"
 #include "css/cv.h"
 #include "css/tok.h"
 #include "html/node.h"
 
 namespace {
-
-// ---- A small JSON reader (RFC 8259) ----
-
-struct J {
-    enum T { Null, Bool, Num, Str, Arr, Obj } t = Null;
-    bool b = false;
-    double n = 0;
-    std::u32string s;
-    std::vector<J> a;
-    std::vector<std::pair<std::u32string, J>> o;
-};
-
-struct Reader {
-    const std::u32string& in;
-    size_t i = 0;
-    bool bad = false;
-
-    void ws() {
-        while (i < in.size() && (in[i] == ' ' || in[i] == '\t' || in[i] == '\n' || in[i] == '\r')) i++;
-    }
-    uint32_t hex4() {
-        uint32_t v = 0;
-        for (int k = 0; k < 4; k++) {
-            if (i >= in.size()) { bad = true; return 0; }
-            uint32_t c = in[i++];
-            v <<= 4;
-            if (c >= '0' && c <= '9') v |= c - '0';
-            else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') v |= (c | 0x20) - 'a' + 10;
-            else bad = true;
-        }
-        return v;
-    }
-    std::u32string str() {
-        std::u32string out;
-        i++;  // opening quote
-        while (i < in.size() && in[i] != '"') {
-            uint32_t c = in[i++];
-            if (c != '\\') { out += char32_t(c); continue; }
-            if (i >= in.size()) { bad = true; break; }
-            uint32_t e = in[i++];
-            switch (e) {
-            case 'n': out += U'\n'; break;
-            case 't': out += U'\t'; break;
-            case 'r': out += U'\r'; break;
-            case 'b': out += U'\b'; break;
-            case 'f': out += U'\f'; break;
-            case 'u': {
-                uint32_t v = hex4();
-                if (v >= 0xD800 && v < 0xDC00 && i + 1 < in.size() && in[i] == '\\' && in[i + 1] == 'u') {
-                    size_t save = i;
-                    i += 2;
-                    uint32_t lo = hex4();
-                    if (lo >= 0xDC00 && lo < 0xE000) v = 0x10000 + ((v - 0xD800) << 10) + (lo - 0xDC00);
-                    else i = save;
-                }
-                out += char32_t(v);
-                break;
-            }
-            default: out += char32_t(e);
-            }
-        }
-        i++;
-        return out;
-    }
-    J value() {
-        J v;
-        ws();
-        if (i >= in.size()) { bad = true; return v; }
-        uint32_t c = in[i];
-        if (c == '[') {
-            v.t = J::Arr;
-            i++;
-            ws();
-            if (i < in.size() && in[i] == ']') { i++; return v; }
-            while (!bad) {
-                v.a.push_back(value());
-                ws();
-                if (i < in.size() && in[i] == ',') { i++; continue; }
-                if (i < in.size() && in[i] == ']') { i++; break; }
-                bad = true;
-            }
-        } else if (c == '{') {
-            v.t = J::Obj;
-            i++;
-            ws();
-            if (i < in.size() && in[i] == '}') { i++; return v; }
-            while (!bad) {
-                ws();
-                std::u32string k = str();
-                ws();
-                if (i >= in.size() || in[i] != ':') { bad = true; break; }
-                i++;
-                v.o.emplace_back(k, value());
-                ws();
-                if (i < in.size() && in[i] == ',') { i++; continue; }
-                if (i < in.size() && in[i] == '}') { i++; break; }
-                bad = true;
-            }
-        } else if (c == '"') {
-            v.t = J::Str;
-            v.s = str();
-        } else if (c == 't' || c == 'f' || c == 'n') {
-            const char* w = c == 't' ? "true" : c == 'f' ? "false" : "null";
-            for (size_t k = 0; w[k]; k++, i++)
-                if (i >= in.size() || in[i] != uint32_t(w[k])) bad = true;
-            v.t = c == 'n' ? J::Null : J::Bool;
-            v.b = c == 't';
-        } else {
-            std::string num;
-            while (i < in.size() && (strchr("+-.eE", int(in[i])) || (in[i] >= '0' && in[i] <= '9'))) num += char(in[i++]);
-            if (num.empty()) bad = true;
-            v.t = J::Num;
-            v.n = strtod(num.c_str(), nullptr);
-        }
-        return v;
-    }
-};
-
-std::u32string decode_utf8(const std::string& s) {
-    std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        uint8_t b = uint8_t(s[i]);
-        uint32_t c;
-        int n;
-        if (b < 0x80) { c = b; n = 1; }
-        else if (b < 0xE0) { c = b & 0x1F; n = 2; }
-        else if (b < 0xF0) { c = b & 0x0F; n = 3; }
-        else { c = b & 0x07; n = 4; }
-        for (int k = 1; k < n && i + k < s.size(); k++) c = (c << 6) | (uint8_t(s[i + k]) & 0x3F);
-        out += char32_t(c);
-        i += n;
-    }
-    return out;
-}
-
-void put_utf8(std::string& s, uint32_t c) {
-    if (c < 0x80) s += char(c);
-    else if (c < 0x800) { s += char(0xC0 | (c >> 6)); s += char(0x80 | (c & 0x3F)); }
-    else if (c < 0x10000) { s += char(0xE0 | (c >> 12)); s += char(0x80 | ((c >> 6) & 0x3F)); s += char(0x80 | (c & 0x3F)); }
-    else { s += char(0xF0 | (c >> 18)); s += char(0x80 | ((c >> 12) & 0x3F)); s += char(0x80 | ((c >> 6) & 0x3F)); s += char(0x80 | (c & 0x3F)); }
-}
 
 // Canonical compact text of a value, so two trees compare as strings.
 void canon_str(std::string& out, const std::u32string& s) {
@@ -176,18 +38,18 @@ void canon_str(std::string& out, const std::u32string& s) {
     out += '"';
 }
 
-void canon(std::string& out, const J& v) {
-    switch (v.t) {
-    case J::Null: out += "null"; break;
-    case J::Bool: out += v.b ? "true" : "false"; break;
-    case J::Num: {
+void canon(std::string& out, const Json& v) {
+    switch (v.type) {
+    case Json::NUL: out += "null"; break;
+    case Json::BOOL: out += v.b ? "true" : "false"; break;
+    case Json::NUM: {
         char b[40];
         snprintf(b, sizeof b, "%.17g", v.n == 0 ? 0.0 : v.n);
         out += b;
         break;
     }
-    case J::Str: canon_str(out, v.s); break;
-    case J::Arr:
+    case Json::STR: canon_str(out, v.s); break;
+    case Json::ARR:
         out += '[';
         for (size_t k = 0; k < v.a.size(); k++) {
             if (k) out += ',';
@@ -195,7 +57,7 @@ void canon(std::string& out, const J& v) {
         }
         out += ']';
         break;
-    case J::Obj:
+    case Json::OBJ:
         out += '{';
         for (size_t k = 0; k < v.o.size(); k++) {
             if (k) out += ',';
@@ -208,12 +70,12 @@ void canon(std::string& out, const J& v) {
     }
 }
 
-J str_j(const std::u32string& s) { J v; v.t = J::Str; v.s = s; return v; }
-J str_j(const char* s) { J v; v.t = J::Str; for (; *s; s++) v.s += char32_t(uint8_t(*s)); return v; }
-J num_j(double n) { J v; v.t = J::Num; v.n = n; return v; }
-J arr_j() { J v; v.t = J::Arr; return v; }
-J null_j() { return J{}; }
-J bool_j(bool b) { J v; v.t = J::Bool; v.b = b; return v; }
+Json str_j(const std::u32string& s) { Json v; v.type = Json::STR; v.s = s; return v; }
+Json str_j(const char* s) { Json v; v.type = Json::STR; for (; *s; s++) v.s += char32_t(uint8_t(*s)); return v; }
+Json num_j(double n) { Json v; v.type = Json::NUM; v.n = n; return v; }
+Json arr_j() { Json v; v.type = Json::ARR; return v; }
+Json null_j() { return Json{}; }
+Json bool_j(bool b) { Json v; v.type = Json::BOOL; v.b = b; return v; }
 
 // ---- Trees as the suite writes them ----
 
@@ -229,22 +91,22 @@ double number_of(const std::u32string& s) {
     return strtod(a.c_str(), nullptr);
 }
 
-J to_j(const Cv* c);
+Json to_j(const Cv* c);
 
-J kids_j(const Cv* c) {
-    J a = arr_j();
+Json kids_j(const Cv* c) {
+    Json a = arr_j();
     for (uint64_t i = 0; i < cv::cv_kids_count(c); i++) a.a.push_back(to_j(cv::cv_kid(c, i)));
     return a;
 }
 
-J extra_j(const Cv* c) {
-    J a = arr_j();
+Json extra_j(const Cv* c) {
+    Json a = arr_j();
     for (uint64_t i = 0; i < cv::cv_extra_count(c); i++) a.a.push_back(to_j(cv::cv_extra(c, i)));
     return a;
 }
 
-J numeric_j(const char* name, const Cv* c) {
-    J a = arr_j();
+Json numeric_j(const char* name, const Cv* c) {
+    Json a = arr_j();
     std::u32string repr = chain_text(c->value);
     a.a.push_back(str_j(name));
     a.a.push_back(str_j(repr));
@@ -254,12 +116,12 @@ J numeric_j(const char* name, const Cv* c) {
     return a;
 }
 
-J to_j(const Cv* c) {
+Json to_j(const Cv* c) {
     static const char* const plain[] = {"~=", "|=", "^=", "$=", "*=", "||", " ", "<!--", "-->", ":", ";", ","};
     static const char* const errors[] = {"", "invalid", "empty", "extra-input", "bad-string", "eof-in-string",
                                          "bad-url", "eof-in-url", "}", "]", ")"};
     if (!c) return str_j("<null>");
-    J a = arr_j();
+    Json a = arr_j();
     switch (c->kind) {
     case tok::IDENT: case tok::AT_KEYWORD: case tok::STRING: case tok::URL: {
         const char* n = c->kind == tok::IDENT ? "ident" : c->kind == tok::AT_KEYWORD ? "at-keyword"
@@ -283,16 +145,16 @@ J to_j(const Cv* c) {
         a.a.push_back(num_j(c->code_end));
         return a;
     case cv::BLOCK_BRACE: case cv::BLOCK_BRACKET: case cv::BLOCK_PAREN: {
-        J k = kids_j(c);
+        Json k = kids_j(c);
         a.a.push_back(str_j(c->kind == cv::BLOCK_BRACE ? "{}" : c->kind == cv::BLOCK_BRACKET ? "[]" : "()"));
-        for (J& x : k.a) a.a.push_back(std::move(x));
+        for (Json& x : k.a) a.a.push_back(std::move(x));
         return a;
     }
     case cv::FUNCTION: {
-        J k = kids_j(c);
+        Json k = kids_j(c);
         a.a.push_back(str_j("function"));
         a.a.push_back(str_j(chain_text(c->value)));
-        for (J& x : k.a) a.a.push_back(std::move(x));
+        for (Json& x : k.a) a.a.push_back(std::move(x));
         return a;
     }
     case cv::AT_RULE:
@@ -344,7 +206,7 @@ std::string actual(Mode m, const std::u32string& input, CssTokens& t) {
     if (m == Mode::AnB) {
         Anb r;
         if (anb::anb_parse(t, r)) {
-            J a = arr_j();
+            Json a = arr_j();
             a.a.push_back(num_j(double(r.a)));
             a.a.push_back(num_j(double(r.b)));
             canon(out, a);
@@ -381,11 +243,6 @@ std::string actual(Mode m, const std::u32string& input, CssTokens& t) {
     return out;
 }
 
-std::string base_name(const std::string& path) {
-    size_t k = path.find_last_of('/');
-    return k == std::string::npos ? path : path.substr(k + 1);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -412,12 +269,11 @@ int main(int argc, char** argv) {
     CssTokens t = tok::tokens_new();
     long total_pass = 0, total_fail = 0, unlisted = 0;
     for (const std::string& path : files) {
-        std::ifstream f(path, std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        std::u32string text = decode_utf8(ss.str());
-        Reader rd{text};
-        J doc = rd.value();
+        std::string bytes;
+        (void)read_file(path, bytes);  // an unreadable file reads as empty and is reported below
+        std::u32string text = decode_utf8(bytes);
+        JsonReader rd{text};
+        Json doc = rd.value();
         std::string base = base_name(path);
         Mode m = mode_of(base);
         if (m == Mode::Unknown && (base.rfind("color", 0) == 0 || base == "stylesheet_bytes.json")) {
@@ -425,7 +281,7 @@ int main(int argc, char** argv) {
             printf("%s: skipped (not read by this runner)\n", base.c_str());
             continue;
         }
-        if (rd.bad || doc.t != J::Arr || m == Mode::Unknown) {
+        if (rd.bad || doc.type != Json::ARR || m == Mode::Unknown) {
             printf("%s: cannot read or unknown file\n", base.c_str());
             unlisted++;
             continue;

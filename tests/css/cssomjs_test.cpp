@@ -5,37 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
 #include "html/node.h"
 
 namespace {
 
 std::string utf8(const CpBuf& b) {
     std::string s;
-    for (uint64_t i = 0; i < b.len; i++) {
-        uint32_t c = b.ptr[i];
-        if (c < 0x80) s += char(c);
-        else if (c < 0x800) { s += char(0xC0 | (c >> 6)); s += char(0x80 | (c & 0x3F)); }
-        else if (c < 0x10000) { s += char(0xE0 | (c >> 12)); s += char(0x80 | ((c >> 6) & 0x3F)); s += char(0x80 | (c & 0x3F)); }
-        else { s += char(0xF0 | (c >> 18)); s += char(0x80 | ((c >> 12) & 0x3F)); s += char(0x80 | ((c >> 6) & 0x3F)); s += char(0x80 | (c & 0x3F)); }
-    }
+    for (uint64_t i = 0; i < b.len; i++) put_utf8(s, b.ptr[i]);
     return s;
-}
-
-std::vector<uint32_t> cps_of(const std::string& s) {
-    std::vector<uint32_t> out;
-    for (size_t i = 0; i < s.size();) {
-        uint8_t b = uint8_t(s[i]);
-        uint32_t c;
-        int n;
-        if (b < 0x80) { c = b; n = 1; }
-        else if (b < 0xE0) { c = b & 0x1F; n = 2; }
-        else if (b < 0xF0) { c = b & 0x0F; n = 3; }
-        else { c = b & 0x07; n = 4; }
-        for (int k = 1; k < n; k++) c = (c << 6) | (uint8_t(s[i + k]) & 0x3F);
-        out.push_back(c);
-        i += n;
-    }
-    return out;
 }
 
 // Structural dump with full code points, for comparing a rule with its re-parsed text.

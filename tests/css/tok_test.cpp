@@ -5,33 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
+
 namespace {
-
-std::vector<uint32_t> cps_of(const std::string& s) {
-    std::vector<uint32_t> out;
-    for (size_t i = 0; i < s.size();) {
-        uint8_t b = uint8_t(s[i]);
-        uint32_t c;
-        int n;
-        if (b < 0x80) { c = b; n = 1; }
-        else if (b < 0xE0) { c = b & 0x1F; n = 2; }
-        else if (b < 0xF0) { c = b & 0x0F; n = 3; }
-        else { c = b & 0x07; n = 4; }
-        for (int k = 1; k < n; k++) c = (c << 6) | (uint8_t(s[i + k]) & 0x3F);
-        out.push_back(c);
-        i += n;
-    }
-    return out;
-}
-
-std::string utf8(uint32_t c) {
-    std::string s;
-    if (c < 0x80) s += char(c);
-    else if (c < 0x800) { s += char(0xC0 | (c >> 6)); s += char(0x80 | (c & 0x3F)); }
-    else if (c < 0x10000) { s += char(0xE0 | (c >> 12)); s += char(0x80 | ((c >> 6) & 0x3F)); s += char(0x80 | (c & 0x3F)); }
-    else { s += char(0xF0 | (c >> 18)); s += char(0x80 | ((c >> 12) & 0x3F)); s += char(0x80 | ((c >> 6) & 0x3F)); s += char(0x80 | (c & 0x3F)); }
-    return s;
-}
 
 // Renders the tokens as "kind:value" words, dimension "14:value/unit", unicode-range "15:a-b"
 // (hex), with "#f" for flags.
@@ -50,11 +26,11 @@ std::string render(const CssTokens& t) {
         uint32_t len = tok::tok_value_len(t, i);
         if (len || k == tok::STRING || k == tok::URL) {
             out += ':';
-            for (uint32_t j = 0; j < len; j++) out += utf8(tok::tok_pool_at(t, tok::tok_value_off(t, i) + j));
+            for (uint32_t j = 0; j < len; j++) put_utf8(out, tok::tok_pool_at(t, tok::tok_value_off(t, i) + j));
         }
         if (k == tok::DIMENSION) {
             out += '/';
-            for (uint32_t j = 0; j < tok::tok_unit_len(t, i); j++) out += utf8(tok::tok_pool_at(t, tok::tok_unit_off(t, i) + j));
+            for (uint32_t j = 0; j < tok::tok_unit_len(t, i); j++) put_utf8(out, tok::tok_pool_at(t, tok::tok_unit_off(t, i) + j));
         }
         if (tok::tok_flags(t, i)) out += "#" + std::to_string(tok::tok_flags(t, i));
     }

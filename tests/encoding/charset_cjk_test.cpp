@@ -4,55 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/cjk_index.h"
 #include "encoding/charset_cjk.h"
 #include "foundation/mem.h"
 
 namespace {
 
-constexpr uint32_t NONE = 0xFFFFFFFF;
+using namespace cjk_index;
+
 constexpr uint32_t FFFD = 0xFFFD;
 
 using Decoder = uint64_t (*)(const uint8_t*, uint64_t, CpBuf&);
 using Encoder = uint64_t (*)(uint32_t, uint8_t*);
-
-std::vector<uint32_t> read_index(const std::string& file, size_t count) {
-    std::vector<uint32_t> v(count, NONE);
-    std::ifstream in("tools/data/encoding/" + file);
-    EXPECT_TRUE(in.good()) << file << " not found; tests run from the source root";
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream ls(line);
-        size_t p;
-        std::string hex;
-        if (!(ls >> p >> hex)) continue;
-        if (p < count) v[p] = static_cast<uint32_t>(std::stoul(hex, nullptr, 16));
-    }
-    return v;
-}
-
-const std::vector<uint32_t>& jis0208() {
-    static auto v = read_index("index-jis0208.txt", 11280);
-    return v;
-}
-const std::vector<uint32_t>& jis0212() {
-    static auto v = read_index("index-jis0212.txt", 8836);
-    return v;
-}
-const std::vector<uint32_t>& euckr() {
-    static auto v = read_index("index-euc-kr.txt", 23940);
-    return v;
-}
-const std::vector<uint32_t>& big5() {
-    static auto v = read_index("index-big5.txt", 19782);
-    return v;
-}
 
 struct Decoded {
     std::vector<uint32_t> cps;

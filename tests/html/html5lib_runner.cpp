@@ -20,161 +20,14 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "../common/files.h"
+#include "../common/json_reader.h"
+#include "../common/utf8.h"
 #include "html/tokenizer.h"
 #include "html/tokens.h"
 #include "html5lib_tree.h"
 
 namespace {
-
-// ---- A small JSON reader; strings are kept as code points, lone surrogates included ----
-
-struct Json {
-    enum Type { NUL, BOOL, NUM, STR, ARR, OBJ } type = NUL;
-    bool b = false;
-    double n = 0;
-    std::u32string s;
-    std::vector<Json> a;
-    std::vector<std::pair<std::u32string, Json>> o;
-
-    const Json* get(const char* key) const {
-        std::u32string k(key, key + std::strlen(key));
-        for (auto& [name, v] : o)
-            if (name == k) return &v;
-        return nullptr;
-    }
-};
-
-struct Reader {
-    const std::string& t;
-    size_t i = 0;
-    bool bad = false;
-
-    void ws() {
-        while (i < t.size() && (t[i] == ' ' || t[i] == '\n' || t[i] == '\r' || t[i] == '\t')) i++;
-    }
-    uint32_t hex4() {
-        uint32_t v = 0;
-        for (int k = 0; k < 4; k++) {
-            if (i >= t.size()) {
-                bad = true;
-                return 0;
-            }
-            char c = t[i++];
-            v <<= 4;
-            if (c >= '0' && c <= '9') v |= c - '0';
-            else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
-            else bad = true;
-        }
-        return v;
-    }
-    std::u32string str() {
-        std::u32string out;
-        i++;  // the quote
-        while (i < t.size() && t[i] != '"') {
-            unsigned char c = t[i];
-            if (c == '\\') {
-                i++;
-                if (i >= t.size()) break;
-                char e = t[i++];
-                switch (e) {
-                    case 'n': out += U'\n'; break;
-                    case 't': out += U'\t'; break;
-                    case 'r': out += U'\r'; break;
-                    case 'b': out += U'\b'; break;
-                    case 'f': out += U'\f'; break;
-                    case 'u': out += char32_t(hex4()); break;
-                    default: out += char32_t(uint8_t(e)); break;
-                }
-                continue;
-            }
-            uint32_t cp;
-            int extra;
-            if (c < 0x80) { cp = c; extra = 0; }
-            else if (c < 0xE0) { cp = c & 0x1F; extra = 1; }
-            else if (c < 0xF0) { cp = c & 0x0F; extra = 2; }
-            else { cp = c & 0x07; extra = 3; }
-            i++;
-            for (int k = 0; k < extra && i < t.size(); k++) cp = (cp << 6) | (uint8_t(t[i++]) & 0x3F);
-            out += char32_t(cp);
-        }
-        if (i >= t.size()) bad = true;
-        i++;
-        return out;
-    }
-    Json value() {
-        Json v;
-        ws();
-        if (i >= t.size()) {
-            bad = true;
-            return v;
-        }
-        char c = t[i];
-        if (c == '{') {
-            v.type = Json::OBJ;
-            i++;
-            ws();
-            if (i < t.size() && t[i] == '}') {
-                i++;
-                return v;
-            }
-            while (!bad) {
-                ws();
-                if (i >= t.size() || t[i] != '"') {
-                    bad = true;
-                    break;
-                }
-                std::u32string k = str();
-                ws();
-                if (i >= t.size() || t[i] != ':') {
-                    bad = true;
-                    break;
-                }
-                i++;
-                v.o.emplace_back(k, value());
-                ws();
-                if (i < t.size() && t[i] == ',') { i++; continue; }
-                if (i < t.size() && t[i] == '}') { i++; break; }
-                bad = true;
-            }
-        } else if (c == '[') {
-            v.type = Json::ARR;
-            i++;
-            ws();
-            if (i < t.size() && t[i] == ']') {
-                i++;
-                return v;
-            }
-            while (!bad) {
-                v.a.push_back(value());
-                ws();
-                if (i < t.size() && t[i] == ',') { i++; continue; }
-                if (i < t.size() && t[i] == ']') { i++; break; }
-                bad = true;
-            }
-        } else if (c == '"') {
-            v.type = Json::STR;
-            v.s = str();
-        } else if (t.compare(i, 4, "true") == 0) {
-            v.type = Json::BOOL;
-            v.b = true;
-            i += 4;
-        } else if (t.compare(i, 5, "false") == 0) {
-            v.type = Json::BOOL;
-            i += 5;
-        } else if (t.compare(i, 4, "null") == 0) {
-            i += 4;
-        } else {
-            v.type = Json::NUM;
-            size_t j = i;
-            while (j < t.size() && (std::strchr("+-.eE0123456789", t[j]) != nullptr)) j++;
-            if (j == i) bad = true;
-            v.n = std::strtod(t.substr(i, j - i).c_str(), nullptr);
-            i = j;
-        }
-        return v;
-    }
-};
 
 // Joins surrogate pairs, so that a pair written as two escapes and the code point it stands for
 // compare equal on both sides.
@@ -286,20 +139,8 @@ std::string utf8(const std::u32string& s) {
             char b[12];
             std::snprintf(b, sizeof b, "\\u%04x", unsigned(c));
             o += b;
-        } else if (c < 0x80) {
-            o += char(c);
-        } else if (c < 0x800) {
-            o += char(0xC0 | (c >> 6));
-            o += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            o += char(0xE0 | (c >> 12));
-            o += char(0x80 | ((c >> 6) & 0x3F));
-            o += char(0x80 | (c & 0x3F));
         } else {
-            o += char(0xF0 | (c >> 18));
-            o += char(0x80 | ((c >> 12) & 0x3F));
-            o += char(0x80 | ((c >> 6) & 0x3F));
-            o += char(0x80 | (c & 0x3F));
+            put_utf8(o, uint32_t(c));
         }
     }
     return o;
@@ -342,20 +183,6 @@ const StateName STATES[] = {
     {"Script data state", "ScriptData", tokenizer::SCRIPT_DATA},
     {"CDATA section state", "CDATA", tokenizer::CDATA_SECTION},
 };
-
-std::string base_name(const std::string& path) {
-    size_t k = path.find_last_of('/');
-    return k == std::string::npos ? path : path.substr(k + 1);
-}
-
-bool read_file(const std::string& path, std::string& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    out = ss.str();
-    return true;
-}
 
 // One error as a comparable triple.
 using Err = std::tuple<std::u32string, int, int>;
@@ -424,9 +251,12 @@ bool run_case(TokenSink& sink, const Json& test, uint32_t state, bool xml, std::
     }
     std::string tok_text = text.substr(0, tab);
     std::string err_text = text.substr(tab + 1);
-    Reader rt{tok_text};
+    // Pairs stay apart here as in the file; normalize() joins them on both sides.
+    std::u32string tok_cps = decode_utf8(tok_text);
+    std::u32string err_cps = decode_utf8(err_text);
+    JsonReader rt{tok_cps, false};
     Json got = rt.value();
-    Reader re{err_text};
+    JsonReader re{err_cps, false};
     Json got_errors = re.value();
     if (rt.bad || re.bad) {
         why = "unreadable sink output: " + text;
@@ -467,7 +297,8 @@ void run_test_file(const std::string& path, TokenSink& sink, SuiteRun& run) {
         run.failed++;
         return;
     }
-    Reader r{text};
+    std::u32string cps = decode_utf8(text);
+    JsonReader r{cps, false};
     Json root = r.value();
     const Json* tests = root.get("tests");
     bool xml = false;
