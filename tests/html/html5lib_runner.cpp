@@ -20,9 +20,9 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "../common/files.h"
-#include "../common/json_reader.h"
-#include "../common/utf8.h"
+#include "common/files.h"
+#include "common/json_reader.h"
+#include "common/utf8.h"
 #include "html/tokenizer.h"
 #include "html/tokens.h"
 #include "html5lib_tree.h"
