@@ -20,6 +20,7 @@ constexpr uint32_t DOT = 0x2E;
 constexpr uint32_t EQUALS = 0x3D;
 constexpr uint32_t QMARK = 0x3F;
 constexpr uint32_t MAX_ESCAPE_DIGITS = 6;
+constexpr uint64_t PREPROCESS_BLOCK = 64;
 
 void buf_release(CpBuf& b) {
     if (b.ptr) mem::heap_free(b.ptr, mem::page_round(b.cap * 4));
@@ -107,21 +108,46 @@ void preprocess(CssTokens& t, const uint32_t* cps, uint64_t n) {
         // The output never outruns the input, so the common case needs no room test; every
         // value above U+000D is copied as it stands.
         uint32_t* out = s.ptr;
-        for (uint64_t i = 0; i < n; i++) {
-            uint32_t c = cps[i];
-            if (c > CR) {
+        uint64_t i = 0;
+        // A block without a carriage return keeps its length, so it is mapped code point for code
+        // point in a loop the compiler vectorizes; a block with one goes the scalar way. The
+        // output position never passes the input position, so a block's write stays in room.
+        while (i < n) {
+            if (n - i >= PREPROCESS_BLOCK) {
+                // Mapped first and kept only when the block held no carriage return; otherwise
+                // the scalar pass below writes over it.
+                uint32_t has_cr = 0;
+                uint32_t* block_out = out + o;
+                const uint32_t* block_in = cps + i;
+                for (uint64_t k = 0; k < PREPROCESS_BLOCK; k++) {
+                    uint32_t c = block_in[k];
+                    has_cr |= uint32_t(c == CR);
+                    c = c == FF ? LF : c;
+                    block_out[k] = c == 0 ? REPLACEMENT : c;
+                }
+                if (!has_cr) {
+                    i += PREPROCESS_BLOCK;
+                    o += PREPROCESS_BLOCK;
+                    continue;
+                }
+            }
+            uint64_t block_end = n - i > PREPROCESS_BLOCK ? i + PREPROCESS_BLOCK : n;
+            for (; i < block_end; i++) {
+                uint32_t c = cps[i];
+                if (c > CR) {
+                    out[o++] = c;
+                    continue;
+                }
+                if (c == CR) {
+                    if (i + 1 < n && cps[i + 1] == LF) i++;
+                    c = LF;
+                } else if (c == FF) {
+                    c = LF;
+                } else if (c == 0) {
+                    c = REPLACEMENT;
+                }
                 out[o++] = c;
-                continue;
             }
-            if (c == CR) {
-                if (i + 1 < n && cps[i + 1] == LF) i++;
-                c = LF;
-            } else if (c == FF) {
-                c = LF;
-            } else if (c == 0) {
-                c = REPLACEMENT;
-            }
-            out[o++] = c;
         }
         s.len = o;
         return;
