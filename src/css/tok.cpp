@@ -198,6 +198,19 @@ uint32_t consume_escape(TokCursor& c) {
 
 namespace {
 
+// The ASCII ident chars (letters, digits, U+002D, U+005F), for the runs of names.
+constexpr bool ASCII_NAME[0x80] = {
+    // clang-format off
+    0,0,0,0,0,0,0,0, 0,0,0,0,0,0,0,0, 0,0,0,0,0,0,0,0, 0,0,0,0,0,0,0,0,
+    0,0,0,0,0,0,0,0, 0,0,0,0,0,1,0,0, 1,1,1,1,1,1,1,1, 1,1,0,0,0,0,0,0,
+    0,1,1,1,1,1,1,1, 1,1,1,1,1,1,1,1, 1,1,1,1,1,1,1,1, 1,1,1,0,0,0,0,1,
+    0,1,1,1,1,1,1,1, 1,1,1,1,1,1,1,1, 1,1,1,1,1,1,1,1, 1,1,1,0,0,0,0,0,
+    // clang-format on
+};
+
+// is_ident_char by table.
+inline bool name_char(uint32_t c) { return c < 0x80 ? ASCII_NAME[c] : c != END; }
+
 // Appends src[from, to) to the pool in one copy (dropped when no memory can be had; readers
 // bound every pool read).
 void pool_append(CssTokens& t, const uint32_t* src, uint64_t from, uint64_t to) {
@@ -213,21 +226,47 @@ void pool_append(CssTokens& t, const uint32_t* src, uint64_t from, uint64_t to) 
 }  // namespace
 
 uint32_t consume_name(TokCursor& c, CssTokens& t) {
-    uint32_t n = 0;
+    // A run of plain name code points is tested by table and copied straight into the pool's free
+    // room in the same pass; the pool grows only when the room is used up. The cursor stays in
+    // registers and goes back to the record only around an escape.
+    const uint32_t* src = c.src;
+    const uint64_t len = c.len;
+    CpBuf& pool = t.pool;
+    uint64_t pos = c.pos;
+    uint64_t n = 0;
     for (;;) {
-        // A run of plain name code points is copied at once; the cursor stays in registers.
-        const uint32_t* src = c.src;
-        uint64_t pos = c.pos;
-        uint64_t len = c.len;
-        while (pos < len && is_ident_char(src[pos])) pos++;
-        pool_append(t, src, c.pos, pos);
-        n += uint32_t(pos - c.pos);
-        c.pos = pos;
-        if (!valid_escape(cur(c), ahead(c, 1))) return n;
-        c.pos++;
+        for (;;) {
+            uint64_t room = pool.cap - pool.len;
+            uint64_t lim = len - pos < room ? len - pos : room;
+            const uint32_t* in = src + pos;
+            uint32_t* out = pool.ptr + pool.len;
+            uint64_t k = 0;
+            while (k < lim && name_char(in[k])) {
+                out[k] = in[k];
+                k++;
+            }
+            pos += k;
+            pool.len += k;
+            n += k;
+            if (k < lim || pos >= len || !name_char(src[pos])) break;
+            mem::cp_grow(pool, pool.len + 1);
+            if (pool.len >= pool.cap) {
+                // No memory: the rest of the run is passed over uncopied (readers bound pool reads).
+                uint64_t from = pos;
+                while (pos < len && name_char(src[pos])) pos++;
+                n += pos - from;
+                break;
+            }
+        }
+        // valid_escape(current, next), read in place: the end marker after it is not a line feed
+        if (pos >= len || src[pos] != BSLASH || (pos + 1 < len && src[pos + 1] == LF)) break;
+        c.pos = pos + 1;
         pool_push(t, consume_escape(c));
+        pos = c.pos;
         n++;
     }
+    c.pos = pos;
+    return uint32_t(n);
 }
 
 void consume_string(TokCursor& c, CssTokens& t, uint32_t ending) {

@@ -117,6 +117,13 @@ TEST(Tok, PreprocessLongTextsWithLineBreaksAnywhere) {
     tok::tokens_free(t);
 }
 
+TEST(Tok, LongNamesCrossPoolGrowth) {
+    // Names are copied into the pool's free room and the pool grows mid-name.
+    std::string a(5000, 'a'), b(3000, 'b');
+    EXPECT_EQ(run(a + " -" + b + "(x"), "1:" + a + " 22 2:-" + b + " 1:x");
+    EXPECT_EQ(run("#" + b + "\\41 " + a), "4:" + b + "A" + a + "#2");
+}
+
 TEST(Tok, ReuseKeepsCapacity) {
     CssTokens t = tok::tokens_new();
     std::vector<uint32_t> a = cps_of("a b c d e f g h i j k l m n o p q r s t u v w x y z 1 2 3 4 5 6 7 8 9");
