@@ -396,52 +396,34 @@ void consume_ident_like(TokCursor& c, CssTokens& t) {
 }
 
 uint32_t consume_number(TokCursor& c, CssTokens& t, uint32_t* integer_flag) {
-    *integer_flag = 1;
-    uint32_t n = 0;
-    uint32_t x = cur(c);
-    if (x == PLUS || x == MINUS) {
-        pool_push(t, x);
-        c.pos++;
-        n++;
+    // The number's text is the source as written, so it is measured first and copied at once.
+    const uint32_t* src = c.src;
+    const uint64_t len = c.len;
+    const uint64_t from = c.pos;
+    uint64_t pos = from;
+    auto digit_at = [src, len](uint64_t i) { return i < len && is_digit(src[i]); };
+    auto sign_at = [src, len](uint64_t i) { return i < len && (src[i] == PLUS || src[i] == MINUS); };
+    uint32_t integer = 1;
+    if (sign_at(pos)) pos++;
+    while (digit_at(pos)) pos++;
+    if (pos < len && src[pos] == DOT && digit_at(pos + 1)) {
+        integer = 0;
+        pos += 2;
+        while (digit_at(pos)) pos++;
     }
-    while (is_digit(cur(c))) {
-        pool_push(t, cur(c));
-        c.pos++;
-        n++;
-    }
-    if (cur(c) == DOT && is_digit(ahead(c, 1))) {
-        *integer_flag = 0;
-        pool_push(t, DOT);
-        c.pos++;
-        n++;
-        while (is_digit(cur(c))) {
-            pool_push(t, cur(c));
-            c.pos++;
-            n++;
+    if (pos < len && (src[pos] == 0x65 || src[pos] == 0x45)) {
+        uint64_t digits = pos + 1;
+        if (!digit_at(digits) && sign_at(digits)) digits++;
+        if (digit_at(digits)) {
+            integer = 0;
+            pos = digits + 1;
+            while (digit_at(pos)) pos++;
         }
     }
-    x = cur(c);
-    if (x == 0x65 || x == 0x45) {
-        uint32_t y = ahead(c, 1);
-        bool sign = (y == PLUS || y == MINUS) && is_digit(ahead(c, 2));
-        if (is_digit(y) || sign) {
-            *integer_flag = 0;
-            pool_push(t, x);
-            c.pos++;
-            n++;
-            if (sign) {
-                pool_push(t, y);
-                c.pos++;
-                n++;
-            }
-            while (is_digit(cur(c))) {
-                pool_push(t, cur(c));
-                c.pos++;
-                n++;
-            }
-        }
-    }
-    return n;
+    pool_append(t, src, from, pos);
+    *integer_flag = integer;
+    c.pos = pos;
+    return uint32_t(pos - from);
 }
 
 void consume_numeric(TokCursor& c, CssTokens& t) {
