@@ -168,17 +168,24 @@ void preprocess(CssTokens& t, const uint32_t* cps, uint64_t n) {
 }
 
 void consume_comments(TokCursor& c) {
-    while (cur(c) == 0x2F && ahead(c, 1) == 0x2A) {
-        c.pos += 2;
+    const uint32_t* src = c.src;
+    const uint64_t len = c.len;
+    uint64_t pos = c.pos;
+    while (pos < len && len - pos >= 2 && src[pos] == 0x2F && src[pos + 1] == 0x2A) {
+        pos += 2;
         for (;;) {
-            if (c.pos >= c.len) return;
-            if (c.src[c.pos] == 0x2A && ahead(c, 1) == 0x2F) {
-                c.pos += 2;
+            if (pos >= len) {
+                c.pos = pos;
+                return;
+            }
+            if (src[pos] == 0x2A && len - pos >= 2 && src[pos + 1] == 0x2F) {
+                pos += 2;
                 break;
             }
-            c.pos++;
+            pos++;
         }
     }
+    c.pos = pos;
 }
 
 uint32_t consume_escape(TokCursor& c) {
@@ -476,17 +483,22 @@ void consume_unicode_range(TokCursor& c, CssTokens& t) {
 }
 
 void consume_token(TokCursor& c, CssTokens& t) {
-    consume_comments(c);
-    uint32_t x = cur(c);
+    // Most tokens start with no comment before them: the test for one is made here, in line.
+    if (c.pos < c.len && c.src[c.pos] == 0x2F) consume_comments(c);
+    if (c.pos >= c.len) return;
+    uint32_t x = c.src[c.pos];
     if (x == END) return;
-    uint32_t n1 = ahead(c, 1);
+    uint32_t n1 = c.len - c.pos >= 2 ? c.src[c.pos + 1] : END;
     switch (x) {
     case 0x20:
     case 0x0A:
-    case 0x09:
-        while (is_whitespace(cur(c))) c.pos++;
+    case 0x09: {
+        uint64_t pos = c.pos + 1;
+        while (pos < c.len && is_whitespace(c.src[pos])) pos++;
+        c.pos = pos;
         emit_plain(t, WHITESPACE);
         return;
+    }
     case QUOT:
     case APOS:
         c.pos++;
@@ -620,9 +632,9 @@ void tokenize_ptr(CssTokens& t, const uint32_t* cps, uint64_t n) {
     tokens_clear(t);
     preprocess(t, cps, n);
     TokCursor c{t.source.ptr, t.source.len, 0};
-    for (;;) {
-        consume_comments(c);
-        if (c.pos >= c.len) return;
+    // consume_token skips the comments before its token itself; comments that run to the end
+    // move the cursor there and end the loop.
+    while (c.pos < c.len) {
         uint64_t before = c.pos;
         consume_token(c, t);
         if (c.pos == before) c.pos++;  // a code point 0xFFFFFFFF reads as the end: passed over
