@@ -120,10 +120,12 @@ void preprocess(CssTokens& t, const uint32_t* cps, uint64_t n) {
                 uint32_t* block_out = out + o;
                 const uint32_t* block_in = cps + i;
                 for (uint64_t k = 0; k < PREPROCESS_BLOCK; k++) {
+                    // Masks in place of selects: a form feed is lowered by 2 to a line feed, and a
+                    // NUL takes the bits of U+FFFD.
                     uint32_t c = block_in[k];
-                    has_cr |= uint32_t(c == CR);
-                    c = c == FF ? LF : c;
-                    block_out[k] = c == 0 ? REPLACEMENT : c;
+                    has_cr |= 0u - uint32_t(c == CR);
+                    c += (0u - uint32_t(c == FF)) * (FF - LF);  // wraps: c - 2
+                    block_out[k] = c | ((0u - uint32_t(c == 0)) & REPLACEMENT);
                 }
                 if (!has_cr) {
                     i += PREPROCESS_BLOCK;
