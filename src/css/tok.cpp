@@ -20,6 +20,7 @@ constexpr uint32_t DOT = 0x2E;
 constexpr uint32_t EQUALS = 0x3D;
 constexpr uint32_t QMARK = 0x3F;
 constexpr uint32_t MAX_ESCAPE_DIGITS = 6;
+constexpr uint64_t PREPROCESS_BLOCK = 64;
 
 void buf_release(CpBuf& b) {
     if (b.ptr) mem::heap_free(b.ptr, mem::page_round(b.cap * 4));
@@ -107,21 +108,48 @@ void preprocess(CssTokens& t, const uint32_t* cps, uint64_t n) {
         // The output never outruns the input, so the common case needs no room test; every
         // value above U+000D is copied as it stands.
         uint32_t* out = s.ptr;
-        for (uint64_t i = 0; i < n; i++) {
-            uint32_t c = cps[i];
-            if (c > CR) {
+        uint64_t i = 0;
+        // A block without a carriage return keeps its length, so it is mapped code point for code
+        // point in a loop the compiler vectorizes; a block with one goes the scalar way. The
+        // output position never passes the input position, so a block's write stays in room.
+        while (i < n) {
+            if (n - i >= PREPROCESS_BLOCK) {
+                // Mapped first and kept only when the block held no carriage return; otherwise
+                // the scalar pass below writes over it.
+                uint32_t has_cr = 0;
+                uint32_t* block_out = out + o;
+                const uint32_t* block_in = cps + i;
+                for (uint64_t k = 0; k < PREPROCESS_BLOCK; k++) {
+                    // Masks in place of selects: a form feed is lowered by 2 to a line feed, and a
+                    // NUL takes the bits of U+FFFD.
+                    uint32_t c = block_in[k];
+                    has_cr |= 0u - uint32_t(c == CR);
+                    c += (0u - uint32_t(c == FF)) * (FF - LF);  // wraps: c - 2
+                    block_out[k] = c | ((0u - uint32_t(c == 0)) & REPLACEMENT);
+                }
+                if (!has_cr) {
+                    i += PREPROCESS_BLOCK;
+                    o += PREPROCESS_BLOCK;
+                    continue;
+                }
+            }
+            uint64_t block_end = n - i > PREPROCESS_BLOCK ? i + PREPROCESS_BLOCK : n;
+            for (; i < block_end; i++) {
+                uint32_t c = cps[i];
+                if (c > CR) {
+                    out[o++] = c;
+                    continue;
+                }
+                if (c == CR) {
+                    if (i + 1 < n && cps[i + 1] == LF) i++;
+                    c = LF;
+                } else if (c == FF) {
+                    c = LF;
+                } else if (c == 0) {
+                    c = REPLACEMENT;
+                }
                 out[o++] = c;
-                continue;
             }
-            if (c == CR) {
-                if (i + 1 < n && cps[i + 1] == LF) i++;
-                c = LF;
-            } else if (c == FF) {
-                c = LF;
-            } else if (c == 0) {
-                c = REPLACEMENT;
-            }
-            out[o++] = c;
         }
         s.len = o;
         return;
@@ -142,17 +170,24 @@ void preprocess(CssTokens& t, const uint32_t* cps, uint64_t n) {
 }
 
 void consume_comments(TokCursor& c) {
-    while (cur(c) == 0x2F && ahead(c, 1) == 0x2A) {
-        c.pos += 2;
+    const uint32_t* src = c.src;
+    const uint64_t len = c.len;
+    uint64_t pos = c.pos;
+    while (pos < len && len - pos >= 2 && src[pos] == 0x2F && src[pos + 1] == 0x2A) {
+        pos += 2;
         for (;;) {
-            if (c.pos >= c.len) return;
-            if (c.src[c.pos] == 0x2A && ahead(c, 1) == 0x2F) {
-                c.pos += 2;
+            if (pos >= len) {
+                c.pos = pos;
+                return;
+            }
+            if (src[pos] == 0x2A && len - pos >= 2 && src[pos + 1] == 0x2F) {
+                pos += 2;
                 break;
             }
-            c.pos++;
+            pos++;
         }
     }
+    c.pos = pos;
 }
 
 uint32_t consume_escape(TokCursor& c) {
@@ -172,6 +207,19 @@ uint32_t consume_escape(TokCursor& c) {
 
 namespace {
 
+// The ASCII ident chars (letters, digits, U+002D, U+005F), for the runs of names.
+constexpr bool ASCII_NAME[0x80] = {
+    // clang-format off
+    0,0,0,0,0,0,0,0, 0,0,0,0,0,0,0,0, 0,0,0,0,0,0,0,0, 0,0,0,0,0,0,0,0,
+    0,0,0,0,0,0,0,0, 0,0,0,0,0,1,0,0, 1,1,1,1,1,1,1,1, 1,1,0,0,0,0,0,0,
+    0,1,1,1,1,1,1,1, 1,1,1,1,1,1,1,1, 1,1,1,1,1,1,1,1, 1,1,1,0,0,0,0,1,
+    0,1,1,1,1,1,1,1, 1,1,1,1,1,1,1,1, 1,1,1,1,1,1,1,1, 1,1,1,0,0,0,0,0,
+    // clang-format on
+};
+
+// is_ident_char by table.
+inline bool name_char(uint32_t c) { return c < 0x80 ? ASCII_NAME[c] : c != END; }
+
 // Appends src[from, to) to the pool in one copy (dropped when no memory can be had; readers
 // bound every pool read).
 void pool_append(CssTokens& t, const uint32_t* src, uint64_t from, uint64_t to) {
@@ -187,21 +235,47 @@ void pool_append(CssTokens& t, const uint32_t* src, uint64_t from, uint64_t to) 
 }  // namespace
 
 uint32_t consume_name(TokCursor& c, CssTokens& t) {
-    uint32_t n = 0;
+    // A run of plain name code points is tested by table and copied straight into the pool's free
+    // room in the same pass; the pool grows only when the room is used up. The cursor stays in
+    // registers and goes back to the record only around an escape.
+    const uint32_t* src = c.src;
+    const uint64_t len = c.len;
+    CpBuf& pool = t.pool;
+    uint64_t pos = c.pos;
+    uint64_t n = 0;
     for (;;) {
-        // A run of plain name code points is copied at once; the cursor stays in registers.
-        const uint32_t* src = c.src;
-        uint64_t pos = c.pos;
-        uint64_t len = c.len;
-        while (pos < len && is_ident_char(src[pos])) pos++;
-        pool_append(t, src, c.pos, pos);
-        n += uint32_t(pos - c.pos);
-        c.pos = pos;
-        if (!valid_escape(cur(c), ahead(c, 1))) return n;
-        c.pos++;
+        for (;;) {
+            uint64_t room = pool.cap - pool.len;
+            uint64_t lim = len - pos < room ? len - pos : room;
+            const uint32_t* in = src + pos;
+            uint32_t* out = pool.ptr + pool.len;
+            uint64_t k = 0;
+            while (k < lim && name_char(in[k])) {
+                out[k] = in[k];
+                k++;
+            }
+            pos += k;
+            pool.len += k;
+            n += k;
+            if (k < lim || pos >= len || !name_char(src[pos])) break;
+            mem::cp_grow(pool, pool.len + 1);
+            if (pool.len >= pool.cap) {
+                // No memory: the rest of the run is passed over uncopied (readers bound pool reads).
+                uint64_t from = pos;
+                while (pos < len && name_char(src[pos])) pos++;
+                n += pos - from;
+                break;
+            }
+        }
+        // valid_escape(current, next), read in place: the end marker after it is not a line feed
+        if (pos >= len || src[pos] != BSLASH || (pos + 1 < len && src[pos + 1] == LF)) break;
+        c.pos = pos + 1;
         pool_push(t, consume_escape(c));
+        pos = c.pos;
         n++;
     }
+    c.pos = pos;
+    return uint32_t(n);
 }
 
 void consume_string(TokCursor& c, CssTokens& t, uint32_t ending) {
@@ -331,52 +405,34 @@ void consume_ident_like(TokCursor& c, CssTokens& t) {
 }
 
 uint32_t consume_number(TokCursor& c, CssTokens& t, uint32_t* integer_flag) {
-    *integer_flag = 1;
-    uint32_t n = 0;
-    uint32_t x = cur(c);
-    if (x == PLUS || x == MINUS) {
-        pool_push(t, x);
-        c.pos++;
-        n++;
+    // The number's text is the source as written, so it is measured first and copied at once.
+    const uint32_t* src = c.src;
+    const uint64_t len = c.len;
+    const uint64_t from = c.pos;
+    uint64_t pos = from;
+    auto digit_at = [src, len](uint64_t i) { return i < len && is_digit(src[i]); };
+    auto sign_at = [src, len](uint64_t i) { return i < len && (src[i] == PLUS || src[i] == MINUS); };
+    uint32_t integer = 1;
+    if (sign_at(pos)) pos++;
+    while (digit_at(pos)) pos++;
+    if (pos < len && src[pos] == DOT && digit_at(pos + 1)) {
+        integer = 0;
+        pos += 2;
+        while (digit_at(pos)) pos++;
     }
-    while (is_digit(cur(c))) {
-        pool_push(t, cur(c));
-        c.pos++;
-        n++;
-    }
-    if (cur(c) == DOT && is_digit(ahead(c, 1))) {
-        *integer_flag = 0;
-        pool_push(t, DOT);
-        c.pos++;
-        n++;
-        while (is_digit(cur(c))) {
-            pool_push(t, cur(c));
-            c.pos++;
-            n++;
+    if (pos < len && (src[pos] == 0x65 || src[pos] == 0x45)) {
+        uint64_t digits = pos + 1;
+        if (!digit_at(digits) && sign_at(digits)) digits++;
+        if (digit_at(digits)) {
+            integer = 0;
+            pos = digits + 1;
+            while (digit_at(pos)) pos++;
         }
     }
-    x = cur(c);
-    if (x == 0x65 || x == 0x45) {
-        uint32_t y = ahead(c, 1);
-        bool sign = (y == PLUS || y == MINUS) && is_digit(ahead(c, 2));
-        if (is_digit(y) || sign) {
-            *integer_flag = 0;
-            pool_push(t, x);
-            c.pos++;
-            n++;
-            if (sign) {
-                pool_push(t, y);
-                c.pos++;
-                n++;
-            }
-            while (is_digit(cur(c))) {
-                pool_push(t, cur(c));
-                c.pos++;
-                n++;
-            }
-        }
-    }
-    return n;
+    pool_append(t, src, from, pos);
+    *integer_flag = integer;
+    c.pos = pos;
+    return uint32_t(pos - from);
 }
 
 void consume_numeric(TokCursor& c, CssTokens& t) {
@@ -429,17 +485,22 @@ void consume_unicode_range(TokCursor& c, CssTokens& t) {
 }
 
 void consume_token(TokCursor& c, CssTokens& t) {
-    consume_comments(c);
-    uint32_t x = cur(c);
+    // Most tokens start with no comment before them: the test for one is made here, in line.
+    if (c.pos < c.len && c.src[c.pos] == 0x2F) consume_comments(c);
+    if (c.pos >= c.len) return;
+    uint32_t x = c.src[c.pos];
     if (x == END) return;
-    uint32_t n1 = ahead(c, 1);
+    uint32_t n1 = c.len - c.pos >= 2 ? c.src[c.pos + 1] : END;
     switch (x) {
     case 0x20:
     case 0x0A:
-    case 0x09:
-        while (is_whitespace(cur(c))) c.pos++;
+    case 0x09: {
+        uint64_t pos = c.pos + 1;
+        while (pos < c.len && is_whitespace(c.src[pos])) pos++;
+        c.pos = pos;
         emit_plain(t, WHITESPACE);
         return;
+    }
     case QUOT:
     case APOS:
         c.pos++;
@@ -573,9 +634,9 @@ void tokenize_ptr(CssTokens& t, const uint32_t* cps, uint64_t n) {
     tokens_clear(t);
     preprocess(t, cps, n);
     TokCursor c{t.source.ptr, t.source.len, 0};
-    for (;;) {
-        consume_comments(c);
-        if (c.pos >= c.len) return;
+    // consume_token skips the comments before its token itself; comments that run to the end
+    // move the cursor there and end the loop.
+    while (c.pos < c.len) {
         uint64_t before = c.pos;
         consume_token(c, t);
         if (c.pos == before) c.pos++;  // a code point 0xFFFFFFFF reads as the end: passed over

@@ -87,6 +87,43 @@ TEST(Tok, NulBecomesReplacementAndTheEndMarkerIsPassedOver) {
     EXPECT_EQ(t.kind.ptr, nullptr);
 }
 
+TEST(Tok, PreprocessLongTextsWithLineBreaksAnywhere) {
+    // Long inputs are mapped in blocks; line breaks at every place, a CR LF split across two
+    // blocks included, must come out as a one-code-point-at-a-time reading gives them.
+    const uint32_t alphabet[] = {'a', 'a', 'a', 0x0D, 0x0A, 0x0C, 0, 0xD800, 0x1F600};
+    uint32_t seed = 12345;
+    CssTokens t = tok::tokens_new();
+    for (int round = 0; round < 200; round++) {
+        std::vector<uint32_t> in;
+        uint32_t n = 1 + round * 3;
+        for (uint32_t k = 0; k < n; k++) {
+            seed = seed * 1103515245u + 12345u;
+            in.push_back(alphabet[(seed >> 16) % (round % 4 == 0 ? 3 : 9)]);
+        }
+        if (round % 5 == 0 && n > 70) {
+            in[62] = 0x0D;
+            in[63] = 0x0D;
+            in[64] = 0x0A;
+        }
+        std::vector<uint32_t> want;
+        for (size_t k = 0; k < in.size(); k++) {
+            uint32_t c = in[k];
+            if (c == 0x0D && k + 1 < in.size() && in[k + 1] == 0x0A) k++;
+            want.push_back(c == 0x0D || c == 0x0C ? 0x0A : c == 0 ? 0xFFFD : c);
+        }
+        tok::preprocess(t, in.data(), in.size());
+        ASSERT_EQ(std::vector<uint32_t>(t.source.ptr, t.source.ptr + t.source.len), want) << "round " << round;
+    }
+    tok::tokens_free(t);
+}
+
+TEST(Tok, LongNamesCrossPoolGrowth) {
+    // Names are copied into the pool's free room and the pool grows mid-name.
+    std::string a(5000, 'a'), b(3000, 'b');
+    EXPECT_EQ(run(a + " -" + b + "(x"), "1:" + a + " 22 2:-" + b + " 1:x");
+    EXPECT_EQ(run("#" + b + "\\41 " + a), "4:" + b + "A" + a + "#2");
+}
+
 TEST(Tok, ReuseKeepsCapacity) {
     CssTokens t = tok::tokens_new();
     std::vector<uint32_t> a = cps_of("a b c d e f g h i j k l m n o p q r s t u v w x y z 1 2 3 4 5 6 7 8 9");
