@@ -3,7 +3,7 @@
 # and runs every test; the libFuzzer targets build with clang and each runs briefly first.
 set -euo pipefail
 cd "$(dirname "$0")"
-bash scripts/deps.sh cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev \
+bash scripts/deps.sh cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev pkg-config \
   clang libclang-rt-14-dev python3
 jobs=$(nproc)
 

@@ -220,7 +220,12 @@ void blend_over(Canvas& c, int64_t x, int64_t y, uint32_t argb);
 void clip_pop(Canvas& c);
 // How much of pixel (x, y) the current level lets through, 0..1; (x, y) must be on the surface.
 double clip_factor(const Canvas& c, int64_t x, int64_t y);
-double overlap(double a0, double a1, double b0, double b1);
+// Length of the overlap of the intervals a0..a1 and b0..b1; 0 when they do not overlap.
+inline double overlap(double a0, double a1, double b0, double b1) {
+    double lo = b0 > a0 ? b0 : a0;
+    double hi = a1 > b1 ? b1 : a1;
+    return lo < hi ? hi - lo : 0.0;
+}
 // The whole pixels inside the current rectangle, half-open, within the surface.
 void clip_inner(const Canvas& c, int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1);
 void clip_rect(const Canvas& c, double& x0, double& y0, double& x1, double& y1);
@@ -233,8 +238,19 @@ inline double clip_x1(const Canvas& c) { return c.clip_x1[c.clip_depth]; }
 inline double clip_y1(const Canvas& c) { return c.clip_y1[c.clip_depth]; }
 // v as a pixel index rounded down (ilo) or up (ihi, a value within 1e-7 above an integer
 // counting as that integer), clamped to 0..limit.
-int64_t ilo(int64_t limit, double v);
-int64_t ihi(int64_t limit, double v);
+// Both compare against the limit before converting, so an infinite edge never reaches the
+// integer conversion.
+inline int64_t ilo(int64_t limit, double v) {
+    if (!(v > 0.0)) return 0;
+    if (v >= double(limit)) return limit;
+    return int64_t(v);
+}
+inline int64_t ihi(int64_t limit, double v) {
+    if (!(v > 0.0)) return 0;
+    double w = v + 0.9999999;
+    if (w >= double(limit)) return limit;
+    return int64_t(w);
+}
 
 // Process-wide counters of the masks that rectangle pushes copied, and of their bytes.
 uint64_t clip_mask_copies();

@@ -49,12 +49,6 @@ void clip_pop(Canvas& c) {
     c.clip_depth = d - 1;
 }
 
-double overlap(double a0, double a1, double b0, double b1) {
-    double lo = b0 > a0 ? b0 : a0;
-    double hi = a1 > b1 ? b1 : a1;
-    return lo < hi ? hi - lo : 0.0;
-}
-
 double clip_factor(const Canvas& c, int64_t x, int64_t y) {
     int64_t d = c.clip_depth;
     double fx = overlap(double(x), double(x + 1), c.clip_x0[d], c.clip_x1[d]);
@@ -85,21 +79,6 @@ void clip_rect(const Canvas& c, double& x0, double& y0, double& x1, double& y1) 
     y0 = c.clip_y0[d];
     x1 = c.clip_x1[d];
     y1 = c.clip_y1[d];
-}
-
-// Both compare against the limit before converting, so an infinite edge cannot reach the
-// integer conversion.
-int64_t ilo(int64_t limit, double v) {
-    if (!(v > 0.0)) return 0;
-    if (v >= double(limit)) return limit;
-    return int64_t(v);
-}
-
-int64_t ihi(int64_t limit, double v) {
-    if (!(v > 0.0)) return 0;
-    double w = v + 0.9999999;
-    if (w >= double(limit)) return limit;
-    return int64_t(w);
 }
 
 }  // namespace canvas

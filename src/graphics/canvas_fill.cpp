@@ -2,48 +2,142 @@
 // edge pixels.
 #include "graphics/canvas.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace canvas {
 
 namespace {
 
-void store_run(uint8_t* p, int64_t n, uint32_t w) {
-    uint64_t pair = uint64_t(w) | uint64_t(w) << 32;
+// Stores the word into n pixels: single pixels up to a 16-byte boundary, then 64 bytes a step.
+__attribute__((noinline)) void store_run(uint8_t* p, int64_t n, uint32_t w) {
     int64_t i = 0;
+    for (; i < n && (reinterpret_cast<uintptr_t>(p + i * 4) & 15) != 0; i++) store_px(p + i * 4, w);
+#ifdef __SSE2__
+    __m128i v = _mm_set1_epi32(int(w));
+    for (; i + 16 <= n; i += 16) {
+        auto* q = reinterpret_cast<__m128i*>(p + i * 4);
+        _mm_store_si128(q, v);
+        _mm_store_si128(q + 1, v);
+        _mm_store_si128(q + 2, v);
+        _mm_store_si128(q + 3, v);
+    }
+    for (; i + 4 <= n; i += 4) _mm_store_si128(reinterpret_cast<__m128i*>(p + i * 4), v);
+#endif
+    uint64_t pair = uint64_t(w) | uint64_t(w) << 32;
     for (; i + 2 <= n; i += 2) __builtin_memcpy(p + i * 4, &pair, 8);
-    if (i < n) __builtin_memcpy(p + i * 4, &w, 4);
+    if (i < n) store_px(p + i * 4, w);
+}
+
+inline uint32_t over_one(uint8_t* p, uint32_t argb, uint32_t a, uint32_t pm) {
+    uint32_t w = load_px(p);
+    if ((w >> 24) == 0) {
+        store_px(p, pm);
+        return 0;
+    }
+    store_px(p, over_t(w, argb, a));
+    return 1;
 }
 
 // A translucent colour over n pixels: transparent pixels get the premultiplied word pm, the
-// others the integer source-over. Answers how many were blended.
-int64_t over_run(uint8_t* p, int64_t n, uint32_t argb, uint32_t pm) {
+// others the integer source-over (each channel round((S a + D (255 - a)) / 255), computed as
+// t = v + 128, (t + (t >> 8)) >> 8 in 16-bit lanes, t at most 65,153). Answers how many pixels
+// were blended.
+__attribute__((noinline)) int64_t over_run(uint8_t* p, int64_t n, uint32_t argb, uint32_t pm) {
     int64_t blended = 0;
     uint32_t a = color_a(argb);
     int64_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        uint32_t w[4];
-        __builtin_memcpy(w, p + i * 4, 16);
-        if (((w[0] | w[1] | w[2] | w[3]) & 0xFF000000u) == 0) {
-            uint32_t q[4] = {pm, pm, pm, pm};
-            __builtin_memcpy(p + i * 4, q, 16);
-            continue;
-        }
-        for (int j = 0; j < 4; j++) {
-            if ((w[j] >> 24) == 0) {
-                w[j] = pm;
-            } else {
-                w[j] = over_t(w[j], argb, a);
-                blended++;
-            }
-        }
-        __builtin_memcpy(p + i * 4, w, 16);
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alpha_bits = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i inv = _mm_set1_epi16(short(255 - a));
+    const __m128i m257 = _mm_set1_epi16(257);
+    // S x a + 128 per channel in pixel byte order R, G, B, A (S = 255 for alpha), two pixels.
+    short r = short(color_r(argb) * a + 128), g = short(color_g(argb) * a + 128), b = short(color_b(argb) * a + 128),
+          al = short(255 * a + 128);
+    const __m128i sa = _mm_setr_epi16(r, g, b, al, r, g, b, al);
+    const __m128i pmv = _mm_set1_epi32(int(pm));
+    for (; i < n && (reinterpret_cast<uintptr_t>(p + i * 4) & 15) != 0; i++) blended += over_one(p + i * 4, argb, a, pm);
+    // Transparent pixels are counted per lane (a true compare is -1) and the rest are blended.
+    __m128i clear_count = zero;
+    int64_t start = i;
+    auto step = [&](__m128i* q) {
+        __m128i d = _mm_load_si128(q);
+        __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(d, alpha_bits), zero);
+        clear_count = _mm_sub_epi32(clear_count, clear);
+        // (t + (t >> 8)) >> 8 equals (t x 257) >> 16 for every 16-bit t.
+        __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), inv), sa);
+        __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), inv), sa);
+        lo = _mm_mulhi_epu16(lo, m257);
+        hi = _mm_mulhi_epu16(hi, m257);
+        __m128i over = _mm_packus_epi16(lo, hi);
+        _mm_store_si128(q, _mm_or_si128(_mm_andnot_si128(clear, over), _mm_and_si128(clear, pmv)));
+    };
+    for (; i + 8 <= n; i += 8) {
+        auto* q = reinterpret_cast<__m128i*>(p + i * 4);
+        step(q);
+        step(q + 1);
     }
-    for (; i < n; i++) {
-        uint32_t w = load_px(p + i * 4);
-        if ((w >> 24) == 0) {
-            store_px(p + i * 4, pm);
+    for (; i + 4 <= n; i += 4) step(reinterpret_cast<__m128i*>(p + i * 4));
+    uint32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), clear_count);
+    blended += (i - start) - int64_t(lanes[0]) - int64_t(lanes[1]) - int64_t(lanes[2]) - int64_t(lanes[3]);
+#endif
+    for (; i < n; i++) blended += over_one(p + i * 4, argb, a, pm);
+    return blended;
+}
+
+// What every weighted pixel of one rectangle fill shares.
+struct Span {
+    Canvas* c;
+    double cx0, cx1;  // the rectangle's columns within the clip
+    const uint8_t* mask;
+    uint32_t argb;
+    double a, sr, sg, sb;  // the colour's alpha and straight channels as fractions
+    bool normal;
+};
+
+// The last weighted pixel of a span: its weight, the word it found and the word it left. The
+// step is a function of these alone (colour and mode are fixed per fill), so a run of equal
+// backdrop pixels, as over a plain background, costs one comparison per pixel.
+struct Memo {
+    double k;
+    uint32_t in, out;
+};
+
+// Pixels xa..xb-1 of row y off the fast runs, each weighted by the part of its square inside
+// the clipped rectangle (fy the row's part) times the mask. Answers how many were blended.
+// In normal mode the floating-point step is written out with the colour's fractions at hand;
+// it is the same arithmetic as blend_raw_inner.
+uint64_t weighted_span(const Span& s, Memo& memo, int64_t y, int64_t xa, int64_t xb, double fy) {
+    Canvas& c = *s.c;
+    const double* u = c.unit255;
+    uint8_t* row = c.pixels + y * c.width * 4;
+    const uint8_t* mrow = s.mask != nullptr ? s.mask + y * c.width : nullptr;
+    uint64_t blended = 0;
+    for (int64_t x = xa; x < xb; x++) {
+        double fx = overlap(double(x), double(x + 1), s.cx0, s.cx1);
+        if (!(fx > 0.0)) continue;
+        double k = fx * fy;
+        if (mrow != nullptr) k *= u[mrow[x]];
+        double sa = s.a * k;
+        if (!(k > 0.0) || !(sa > 0.0)) continue;
+        blended++;
+        uint8_t* p = row + x * 4;
+        if (!s.normal) {
+            blend_raw_inner(c, x, y, s.argb, k);
+        } else if (k >= 1.0) {
+            store_px(p, over_word(load_px(p), s.argb));
         } else {
-            store_px(p + i * 4, over_t(w, argb, a));
-            blended++;
+            uint32_t in = load_px(p);
+            if (in != memo.in || k != memo.k) {
+                double rest = 1.0 - sa;
+                uint32_t r = to255(s.sr * sa + u[p[0]] * rest), g = to255(s.sg * sa + u[p[1]] * rest);
+                uint32_t b = to255(s.sb * sa + u[p[2]] * rest), al = to255(sa + u[p[3]] * rest);
+                memo = Memo{k, in, r | g << 8 | b << 16 | al << 24};
+            }
+            store_px(p, memo.out);
         }
     }
     return blended;
@@ -72,41 +166,28 @@ void canvas_fill_rect(Canvas& c, double x0, double y0, double x1, double y1, uin
     uint32_t pm = to255(c.unit255[color_r(argb)] * a) | to255(c.unit255[color_g(argb)] * a) << 8 |
                   to255(c.unit255[color_b(argb)] * a) << 16 | to255(a) << 24;
     uint32_t ow = opaque_word(argb);
-    bool normal = c.blend_mode == BLEND_NORMAL;
+    Span sp{&c, cx0, cx1, mask, argb, a, c.unit255[color_r(argb)], c.unit255[color_g(argb)], c.unit255[color_b(argb)],
+            c.blend_mode == BLEND_NORMAL};
     uint64_t stored = 0, blended = 0;
-
-    // One pixel off the fast runs: weight = area inside the rectangle and clip, times the mask.
-    auto edge = [&](uint8_t* row, int64_t x, int64_t y, double fy) {
-        double fx = overlap(double(x), double(x + 1), cx0, cx1);
-        if (!(fx > 0.0)) return;
-        double k = fx * fy;
-        if (mask != nullptr) k *= c.unit255[mask[y * w + x]];
-        if (!(k > 0.0) || !(a * k > 0.0)) return;
-        blended++;
-        if (k >= 1.0 && normal) {
-            store_px(row + x * 4, over_word(load_px(row + x * 4), argb));
-        } else {
-            blend_raw_inner(c, x, y, argb, k);
-        }
-    };
-
+    // Separate memos for the left and right edge columns, whose weights repeat down the rows.
+    Memo left{-1.0, 0, 0}, right{-1.0, 0, 0};
     for (int64_t y = ty0; y < ty1; y++) {
         double fy = overlap(double(y), double(y + 1), cy0, cy1);
         if (!(fy > 0.0)) continue;
-        uint8_t* row = c.pixels + y * w * 4;
         bool fast = (opaque || translucent) && fy0 <= y && y < fy1 && fx0 < fx1;
         if (!fast) {
-            for (int64_t x = tx0; x < tx1; x++) edge(row, x, y, fy);
+            blended += weighted_span(sp, left, y, tx0, tx1, fy);
             continue;
         }
-        for (int64_t x = tx0; x < fx0; x++) edge(row, x, y, fy);
+        uint8_t* row = c.pixels + y * w * 4;
+        if (tx0 < fx0) blended += weighted_span(sp, left, y, tx0, fx0, fy);
         if (opaque) {
             store_run(row + fx0 * 4, n, ow);
         } else {
             blended += uint64_t(over_run(row + fx0 * 4, n, argb, pm));
         }
         stored += uint64_t(n);
-        for (int64_t x = fx1; x < tx1; x++) edge(row, x, y, fy);
+        if (fx1 < tx1) blended += weighted_span(sp, right, y, fx1, tx1, fy);
     }
     px_add_store(stored);
     px_add_blend(blended);
