@@ -44,6 +44,7 @@ double m_ceil(double x) {
 
 double m_sqrt(double x) {
     if (is_nan(x) || x <= 0) return 0;
+    if (x > 1.7976931348623157e308) return x;  // infinity: Newton's steps would make it NaN
     double g = 1;
     if (x > 1) {
         while (g * g < x) g *= 2;  // ends by 2^512 at the latest (the square becomes infinite)
