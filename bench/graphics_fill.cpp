@@ -35,7 +35,7 @@ void BM_TamrelFill(benchmark::State& state) {
     Shape s = shape(state.range(0), state.range(1));
     Canvas c;
     canvas::canvas_new(c);
-    if (canvas::canvas_init(c, SIDE, SIDE) != canvas::CANVAS_OK) {
+    if (!canvas::canvas_init(c, SIDE, SIDE)) {
         state.SkipWithError("no memory");
         return;
     }

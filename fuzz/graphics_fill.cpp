@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "graphics/canvas.h"
+#include "graphics/raster.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w = w % 257;  // 0 is still refused below
         h = h % 257;
     }
-    uint32_t st = canvas::canvas_init(c, w, h);
+    uint32_t st = canvas::canvas_init_status(c, w, h);
     if (st != canvas::CANVAS_OK) {
         if (c.ok || c.pixels != nullptr || c.width != 0) abort();
         canvas::canvas_fill_rect(c, 0, 0, 10, 10, 0xFFFFFFFF);
@@ -63,8 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     bool raw = false;  // set_raw may store pixels that are not premultiplied
+    // A Raster over a fixed buffer: fuzzed windows may not fit it, and its cells get fuzzed
+    // coverage (NaN, negative, above 1 included).
+    static double cells[(40 + 2) * 40];
+    Raster r;
+    raster::raster_new(r);
+    raster::raster_attach(r, cells, sizeof cells);
     for (int op = 0; op < 64 && in.n > 0; op++) {
-        switch (in.u8() % 10) {
+        switch (in.u8() % 12) {
             case 0: {
                 double x0 = in.coord(), y0 = in.coord(), x1 = in.coord(), y1 = in.coord();
                 canvas::canvas_fill_rect(c, x0, y0, x1, y1, in.u32());
@@ -114,6 +121,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
                 break;
             }
+            case 10: {
+                int64_t rw = int64_t(int8_t(in.u8())), rh = int64_t(int8_t(in.u8()));
+                double ox = in.coord(), oy = in.coord();
+                if (raster::raster_begin(r, rw, rh, ox, oy)) {
+                    for (int64_t i = 0; i < rh * r.stride && in.n > 0; i++) cells[i] = double(int8_t(in.u8())) / 100.0;
+                    if (in.u8() & 1) cells[in.u8() % (rh * r.stride)] = in.coord();
+                }
+                if (in.u8() & 1) {
+                    canvas::canvas_fill_raster(c, r, in.i64() % 300, in.i64() % 300, in.u32());
+                } else {
+                    double x0 = in.coord(), y0 = in.coord(), x1 = in.coord(), y1 = in.coord();
+                    (void)canvas::clip_push_mask(c, r, x0, y0, x1, y1);  // a full stack is fine here
+                }
+                break;
+            }
+            case 11: canvas::canvas_fill_raster(c, r, in.i64(), in.i64(), in.u32()); break;
         }
     }
     if (!raw) {

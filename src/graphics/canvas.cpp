@@ -50,7 +50,7 @@ uint32_t surface_bytes(int64_t w, int64_t h, int64_t unit, int64_t& bytes) {
     return CANVAS_OK;
 }
 
-uint32_t canvas_init(Canvas& c, int64_t width, int64_t height) {
+uint32_t canvas_init_status(Canvas& c, int64_t width, int64_t height) {
     int64_t bytes = 0;
     uint32_t st = surface_bytes(width, height, 4, bytes);
     c.pixels = nullptr;

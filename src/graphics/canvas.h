@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-struct Raster;
+#include "graphics/raster.h"
 
 namespace canvas {
 
@@ -25,15 +25,17 @@ constexpr uint32_t BLEND_LIGHTEN = 5;
 constexpr uint32_t BLEND_DIFFERENCE = 6;
 constexpr uint32_t BLEND_EXCLUSION = 7;
 
-// Statuses of canvas_init and clip_push_mask. Sizes reach these from scripts (a canvas
-// element's width and height), so anything past the caps is refused before memory is asked for.
+// Why canvas_init_status or clip_push_mask_status refused. Sizes reach these from scripts (a
+// canvas element's width and height), so anything past the caps is refused before memory is
+// asked for.
 constexpr uint32_t CANVAS_OK = 0;
 constexpr uint32_t CANVAS_NO_MEMORY = 1;
 constexpr uint32_t CANVAS_BAD_SIZE = 2;   // width or height 0 or less
 constexpr uint32_t CANVAS_TOO_LARGE = 3;  // a side above CANVAS_MAX_SIDE, too many pixels, or a byte size that overflows
 constexpr uint32_t CANVAS_CLIP_FULL = 4;  // every clip level is in use
 
-constexpr int64_t CANVAS_MAX_SIDE = 32767;
+// The same side cap as the rasteriser's window, so a Raster can always cover a whole surface.
+constexpr int64_t CANVAS_MAX_SIDE = raster::RASTER_MAX_SIDE;
 constexpr int64_t CANVAS_MAX_PIXELS = int64_t(1) << 28;  // 1 GiB of pixels
 
 }  // namespace canvas
@@ -80,10 +82,15 @@ Canvas canvas_new(Canvas& c);
 // The byte size of a width x height surface of `unit` bytes per pixel in `bytes`, answering
 // CANVAS_OK, CANVAS_BAD_SIZE or CANVAS_TOO_LARGE; every surface and mask is sized through it.
 [[nodiscard]] uint32_t surface_bytes(int64_t width, int64_t height, int64_t unit, int64_t& bytes);
-// Acquires zeroed pixels and resets the clip stack, blend mode and fraction table. Memory the
-// record already holds is not released: a client that resizes calls canvas_free first. On any
-// refusal ok is 0, the pixel pointer null and the size 0, so bounds checks reject every pixel.
-[[nodiscard]] uint32_t canvas_init(Canvas& c, int64_t width, int64_t height);
+// Acquires zeroed pixels and resets the clip stack, blend mode and fraction table; CANVAS_OK or
+// why not. Memory the record already holds is not released: a client that resizes calls
+// canvas_free first. On any refusal ok is 0, the pixel pointer null and the size 0, so bounds
+// checks reject every pixel.
+[[nodiscard]] uint32_t canvas_init_status(Canvas& c, int64_t width, int64_t height);
+// The same, answering whether the surface was made.
+[[nodiscard]] inline bool canvas_init(Canvas& c, int64_t width, int64_t height) {
+    return canvas_init_status(c, width, height) == CANVAS_OK;
+}
 void canvas_free(Canvas& c);
 void canvas_clear(Canvas& c, uint32_t argb);
 void canvas_clear_band(Canvas& c, int64_t y0, int64_t y1, uint32_t argb);
@@ -214,9 +221,14 @@ void blend_over(Canvas& c, int64_t x, int64_t y, uint32_t argb);
 // Pushes a rectangle level whose mask is the finished Raster's coverage times the current mask;
 // the Raster's cell (0, 0) lies on the pixel of the new rectangle's rounded-down top-left.
 // CANVAS_OK, or CANVAS_CLIP_FULL, CANVAS_NO_MEMORY, CANVAS_BAD_SIZE or CANVAS_TOO_LARGE with
-// the stack left as it was.
-[[nodiscard]] uint32_t clip_push_mask(Canvas& c, const Raster& r, double x0, double y0, double x1,
-                                      double y1);
+// the stack left as it was. A Raster that is not ok, or whose window does not fit its buffer,
+// gives a mask of zeros.
+[[nodiscard]] uint32_t clip_push_mask_status(Canvas& c, const Raster& r, double x0, double y0, double x1,
+                                             double y1);
+// The same, answering whether the level was pushed.
+[[nodiscard]] inline bool clip_push_mask(Canvas& c, const Raster& r, double x0, double y0, double x1, double y1) {
+    return clip_push_mask_status(c, r, x0, y0, x1, y1) == CANVAS_OK;
+}
 void clip_pop(Canvas& c);
 // How much of pixel (x, y) the current level lets through, 0..1; (x, y) must be on the surface.
 double clip_factor(const Canvas& c, int64_t x, int64_t y);
@@ -262,6 +274,9 @@ void clip_mask_reset();
 // Fills the rectangle, each pixel weighted by the part of its square inside the rectangle and
 // the clip, through the mask and blend mode.
 void canvas_fill_rect(Canvas& c, double x0, double y0, double x1, double y1, uint32_t argb);
+// True when the Raster is ok and its width x height cells lie within its buffer: the only
+// Rasters the mask push and the coverage fill read.
+[[nodiscard]] bool raster_readable(const Raster& r);
 // Blends a finished Raster's coverage, its cell (rx, ry) onto pixel (ox + rx, oy + ry). Draws
 // nothing from a Raster that is not ok or whose window does not fit its buffer.
 void canvas_fill_raster(Canvas& c, const Raster& r, int64_t ox, int64_t oy, uint32_t argb);

@@ -39,6 +39,46 @@ bool clip_push_rect(Canvas& c, double x0, double y0, double x1, double y1) {
     return true;
 }
 
+bool raster_readable(const Raster& r) {
+    if (!r.ok || r.cells == nullptr || r.width <= 0 || r.height <= 0 || r.stride < r.width) return false;
+    uint64_t cells = 0, bytes = 0;
+    if (__builtin_mul_overflow(uint64_t(r.height), uint64_t(r.stride), &cells)) return false;
+    if (__builtin_mul_overflow(cells, uint64_t(8), &bytes)) return false;
+    return bytes <= r.capacity;
+}
+
+uint32_t clip_push_mask_status(Canvas& c, const Raster& r, double x0, double y0, double x1, double y1) {
+    int64_t bytes = 0;
+    uint32_t st = surface_bytes(c.width, c.height, 1, bytes);
+    if (st != CANVAS_OK) return st;
+    if (!clip_push_rect(c, x0, y0, x1, y1)) return CANVAS_CLIP_FULL;
+    auto* m = static_cast<uint8_t*>(mem::heap_alloc(uint64_t(bytes)));  // fresh pages are zero
+    if (m == nullptr) {
+        clip_pop(c);  // returns the copied mask too
+        return CANVAS_NO_MEMORY;
+    }
+    int64_t n = c.clip_depth;
+    uint8_t* prev = c.clip_mask[n];
+    // Only the Raster's window can be nonzero: everywhere else the coverage is 0.
+    if (raster_readable(r)) {
+        int64_t ox = ilo(c.width, c.clip_x0[n]), oy = ilo(c.height, c.clip_y0[n]);
+        int64_t xe = c.width - ox < r.width ? c.width : ox + r.width;
+        int64_t ye = c.height - oy < r.height ? c.height : oy + r.height;
+        for (int64_t y = oy; y < ye; y++) {
+            const double* cells = r.cells + (y - oy) * r.stride;
+            uint8_t* out = m + y * c.width;
+            const uint8_t* before = prev != nullptr ? prev + y * c.width : nullptr;
+            for (int64_t x = ox; x < xe; x++) {
+                double f = before != nullptr ? c.unit255[before[x]] : 1.0;
+                out[x] = uint8_t(to255(cells[x - ox] * f));
+            }
+        }
+    }
+    if (prev != nullptr) mem::heap_free(prev, uint64_t(bytes));
+    c.clip_mask[n] = m;
+    return CANVAS_OK;
+}
+
 void clip_pop(Canvas& c) {
     int64_t d = c.clip_depth;
     if (d <= 0) return;

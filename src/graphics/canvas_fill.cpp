@@ -193,4 +193,49 @@ void canvas_fill_rect(Canvas& c, double x0, double y0, double x1, double y1, uin
     px_add_blend(blended);
 }
 
+void canvas_fill_raster(Canvas& c, const Raster& r, int64_t ox, int64_t oy, uint32_t argb) {
+    uint32_t alpha = color_a(argb);
+    if (!c.ok || alpha == 0 || !raster_readable(r)) return;
+    // The Raster columns and rows that land on the surface, found without overflowing.
+    auto visible = [](int64_t o, int64_t len, int64_t limit, int64_t& lo, int64_t& hi) {
+        lo = 0;
+        hi = len;
+        if (o >= limit || (o < 0 && o <= -len)) return false;
+        if (o < 0) lo = -o;
+        if (limit - o < len) hi = limit - o;
+        return lo < hi;
+    };
+    int64_t rx0, rx1, ry0, ry1;
+    if (!visible(ox, r.width, c.width, rx0, rx1) || !visible(oy, r.height, c.height, ry0, ry1)) return;
+    bool fast = clip_simple(c);
+    int64_t ix0, iy0, ix1, iy1;
+    clip_inner(c, ix0, iy0, ix1, iy1);
+    uint32_t ow = opaque_word(argb);
+    uint64_t quick = 0;
+    for (int64_t ry = ry0; ry < ry1; ry++) {
+        int64_t py = oy + ry;
+        const double* cells = r.cells + ry * r.stride;
+        uint8_t* row = c.pixels + py * c.width * 4;
+        bool inside = fast && iy0 <= py && py < iy1;
+        for (int64_t rx = rx0; rx < rx1; rx++) {
+            double cov = cells[rx];
+            if (!(cov > 0.0)) continue;
+            int64_t px = ox + rx;
+            if (inside && ix0 <= px && px < ix1) {
+                if (cov >= 1.0) {
+                    uint8_t* p = row + px * 4;
+                    store_px(p, alpha == 255 ? ow : over_word(load_px(p), argb));
+                    quick++;
+                } else {
+                    px_add_blend(1);
+                    blend_raw_inner(c, px, py, argb, cov);
+                }
+            } else {
+                canvas_blend(c, px, py, argb, cov);
+            }
+        }
+    }
+    px_add_blend(quick);
+}
+
 }  // namespace canvas

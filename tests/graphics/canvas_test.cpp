@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -26,7 +28,7 @@ struct Surface {
     Canvas c;
     Surface(int64_t w, int64_t h) {
         canvas::canvas_new(c);
-        EXPECT_EQ(canvas::canvas_init(c, w, h), canvas::CANVAS_OK);
+        EXPECT_EQ(canvas::canvas_init_status(c, w, h), canvas::CANVAS_OK);
     }
     ~Surface() { canvas::canvas_free(c); }
     void fill(Px v) {
@@ -41,14 +43,15 @@ TEST(CanvasInit, RefusesBadAndOversizedSurfacesWithAStatus) {
     struct Case { int64_t w, h; uint32_t status; } cases[] = {
         {0, 10, canvas::CANVAS_BAD_SIZE},           {10, 0, canvas::CANVAS_BAD_SIZE},
         {-1, 5, canvas::CANVAS_BAD_SIZE},           {5, INT64_MIN, canvas::CANVAS_BAD_SIZE},
-        {32768, 1, canvas::CANVAS_TOO_LARGE},       {1, 32768, canvas::CANVAS_TOO_LARGE},
+        {16385, 1, canvas::CANVAS_TOO_LARGE},       {1, 16385, canvas::CANVAS_TOO_LARGE},
         {20000, 20000, canvas::CANVAS_TOO_LARGE},   {INT64_MAX, INT64_MAX, canvas::CANVAS_TOO_LARGE},
         {int64_t(1) << 32, int64_t(1) << 32, canvas::CANVAS_TOO_LARGE},
     };
     for (auto k : cases) {
         Canvas c;
         canvas::canvas_new(c);
-        EXPECT_EQ(canvas::canvas_init(c, k.w, k.h), k.status) << k.w << " x " << k.h;
+        EXPECT_EQ(canvas::canvas_init_status(c, k.w, k.h), k.status) << k.w << " x " << k.h;
+        EXPECT_FALSE(canvas::canvas_init(c, k.w, k.h));
         EXPECT_EQ(c.ok, 0);
         EXPECT_EQ(c.pixels, nullptr);
         // Nothing may reach the missing pixels.
@@ -63,8 +66,8 @@ TEST(CanvasInit, RefusesBadAndOversizedSurfacesWithAStatus) {
     int64_t bytes = 1;
     EXPECT_EQ(canvas::surface_bytes(100, 100, INT64_MAX / 2, bytes), canvas::CANVAS_TOO_LARGE);
     EXPECT_EQ(bytes, 0);
-    EXPECT_EQ(canvas::surface_bytes(32767, 8192, 4, bytes), canvas::CANVAS_OK);
-    EXPECT_EQ(bytes, int64_t(32767) * 8192 * 4);
+    EXPECT_EQ(canvas::surface_bytes(16384, 16384, 4, bytes), canvas::CANVAS_OK);
+    EXPECT_EQ(bytes, int64_t(1) << 30);
 }
 
 TEST(CanvasInit, FreshSurfaceIsTransparentWithBaseClip) {
@@ -394,6 +397,18 @@ TEST(CanvasFillRect, BlendModesTakeThePerPixelStep) {
     EXPECT_EQ(canvas::px_blend(), 4u);
 }
 
+// A finished Raster whose cells the test sets directly.
+struct Cells {
+    std::vector<double> buf;
+    Raster r;
+    Cells(int64_t w, int64_t h) : buf(size_t((w + 2) * h) + 1) {
+        raster::raster_new(r);
+        raster::raster_attach(r, buf.data(), buf.size() * 8);
+        EXPECT_TRUE(raster::raster_begin(r, w, h, 0, 0));
+    }
+    double& at(int64_t x, int64_t y) { return r.cells[y * r.stride + x]; }
+};
+
 // The general per-pixel step, written out: every pixel weighed by its area inside the rectangle
 // and the clip rectangle, times the mask. The fast runs must give the same pixels.
 void reference_fill(Canvas& c, double x0, double y0, double x1, double y1, uint32_t argb) {
@@ -428,6 +443,13 @@ TEST(CanvasFillRect, FastRunsMatchThePerPixelStep) {
             double r[4] = {eighth(-2, int(w)), eighth(-2, int(h)), eighth(0, int(w) + 2), eighth(0, int(h) + 2)};
             ASSERT_TRUE(canvas::clip_push_rect(a.c, r[0], r[1], r[2], r[3]));
             ASSERT_TRUE(canvas::clip_push_rect(b.c, r[0], r[1], r[2], r[3]));
+        }
+        Cells mask_cov(w, h);
+        if (rng() % 4 == 0) {
+            for (int64_t y = 0; y < h; y++)
+                for (int64_t x = 0; x < w; x++) mask_cov.at(x, y) = rng() % 4 == 0 ? 1.0 : (rng() % 256) / 255.0;
+            ASSERT_TRUE(canvas::clip_push_mask(a.c, mask_cov.r, 0, 0, double(w), double(h)));
+            ASSERT_TRUE(canvas::clip_push_mask(b.c, mask_cov.r, 0, 0, double(w), double(h)));
         }
         if (rng() % 4 == 0) {
             uint32_t m = rng() % 8;
@@ -467,6 +489,204 @@ TEST(CanvasFillRect, HugeCoordinatesFillTheSurface) {
     canvas::canvas_fill_rect(s.c, -1e300, -INFINITY, 1e300, INFINITY, 0xFF0000FF);
     for (int64_t y = 0; y < 3; y++)
         for (int64_t x = 0; x < 3; x++) EXPECT_EQ(canvas::canvas_get(s.c, x, y), 0xFF0000FFu);
+}
+
+
+// ---- Masks
+
+TEST(CanvasMask, PushTakesCoverageAtTheRoundedDownCorner) {
+    Surface s(6, 4);
+    Cells cov(3, 2);
+    cov.at(0, 0) = 1.0;
+    cov.at(1, 0) = 0.5;
+    cov.at(2, 1) = 0.25;
+    cov.at(0, 1) = -0.5;  // below 0 gives 0
+    EXPECT_EQ(canvas::clip_push_mask_status(s.c, cov.r, 1.5, 1, 100, 100), canvas::CANVAS_OK);
+    EXPECT_TRUE(canvas::clip_has_mask(s.c));
+    EXPECT_FALSE(canvas::clip_simple(s.c));
+    const uint8_t* m = s.c.clip_mask[1];
+    uint8_t want[4][6] = {{0, 0, 0, 0, 0, 0}, {0, 255, 128, 0, 0, 0}, {0, 0, 0, 64, 0, 0}, {0, 0, 0, 0, 0, 0}};
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 6; x++) EXPECT_EQ(m[y * 6 + x], want[y][x]) << x << "," << y;
+    // Fills and single blends weigh by rectangle area times mask; no fast run is used.
+    canvas::px_reset();
+    canvas::canvas_fill_rect(s.c, 0, 0, 6, 4, 0xFFFF0000);
+    EXPECT_EQ(px(s.c, 1, 1), (Px{128, 0, 0, 128}));  // half the pixel is inside x >= 1.5
+    EXPECT_EQ(px(s.c, 2, 1), (Px{128, 0, 0, 128}));  // mask 128
+    EXPECT_EQ(px(s.c, 3, 2), (Px{64, 0, 0, 64}));
+    EXPECT_EQ(px(s.c, 1, 2), (Px{0, 0, 0, 0}));
+    EXPECT_EQ(canvas::px_store(), 0u);
+    EXPECT_EQ(canvas::px_blend(), 3u);
+    canvas::clip_pop(s.c);
+    EXPECT_EQ(s.c.clip_mask[1], nullptr);
+    EXPECT_FALSE(canvas::clip_has_mask(s.c));
+}
+
+TEST(CanvasMask, NestedMasksMultiplyAndRectPushesCopyThem) {
+    Surface s(4, 1);
+    Cells outer(4, 1);
+    outer.at(0, 0) = 128 / 255.0;
+    outer.at(1, 0) = 200 / 255.0;
+    outer.at(2, 0) = 1;
+    ASSERT_TRUE(canvas::clip_push_mask(s.c, outer.r, 0, 0, 4, 1));
+    canvas::clip_mask_reset();
+    ASSERT_TRUE(canvas::clip_push_rect(s.c, 0, 0, 3, 1));
+    EXPECT_EQ(canvas::clip_mask_copies(), 1u);
+    EXPECT_EQ(canvas::clip_mask_bytes(), 4u);
+    EXPECT_NE(s.c.clip_mask[2], s.c.clip_mask[1]);
+    EXPECT_EQ(std::memcmp(s.c.clip_mask[2], s.c.clip_mask[1], 4), 0);
+    Cells inner(4, 1);
+    inner.at(0, 0) = 0.5;
+    inner.at(1, 0) = 1;
+    inner.at(2, 0) = 1;
+    inner.at(3, 0) = 1;
+    ASSERT_TRUE(canvas::clip_push_mask(s.c, inner.r, 0, 0, 4, 1));
+    const uint8_t* m = s.c.clip_mask[3];
+    EXPECT_EQ(m[0], 64);   // 0.5 x 128 / 255 x 255 + 0.5 = 64.5
+    EXPECT_EQ(m[1], 200);  // coverage 1 keeps the byte below
+    EXPECT_EQ(m[2], 255);
+    EXPECT_EQ(m[3], 0);    // outside the level below
+    EXPECT_EQ(canvas::clip_depth(s.c), 3);
+    canvas::canvas_free(s.c);  // returns every level's mask
+    for (int i = 0; i < 4; i++) EXPECT_EQ(s.c.clip_mask[i], nullptr);
+}
+
+TEST(CanvasMask, UnreadableRastersGiveAMaskOfZeros) {
+    std::vector<double> small(8, 1.0);
+    Raster lying;
+    raster::raster_new(lying);
+    raster::raster_attach(lying, small.data(), small.size() * 8);
+    lying.width = 100;  // claims far more cells than its buffer holds
+    lying.height = 100;
+    lying.stride = 102;
+    Raster refused;
+    raster::raster_new(refused);
+    raster::raster_attach(refused, small.data(), small.size() * 8);
+    EXPECT_FALSE(raster::raster_begin(refused, 10, 10, 0, 0));
+    for (const Raster* r : {&lying, &refused}) {
+        EXPECT_FALSE(canvas::raster_readable(*r));
+        Surface s(5, 5);
+        ASSERT_TRUE(canvas::clip_push_mask(s.c, *r, 0, 0, 5, 5));
+        canvas::canvas_fill_rect(s.c, 0, 0, 5, 5, 0xFFFFFFFF);
+        canvas::canvas_fill_raster(s.c, *r, 0, 0, 0xFFFFFFFF);
+        for (int64_t y = 0; y < 5; y++)
+            for (int64_t x = 0; x < 5; x++) EXPECT_EQ(canvas::canvas_get(s.c, x, y), 0u);
+        canvas::clip_pop(s.c);
+        canvas::canvas_fill_rect(s.c, 0, 0, 5, 5, 0xFFFFFFFF);
+        EXPECT_EQ(canvas::canvas_get(s.c, 2, 2), 0xFFFFFFFFu);
+    }
+}
+
+TEST(CanvasMask, RefusalsLeaveTheStackAsItWas) {
+    Cells cov(2, 2);
+    {
+        Surface s(4, 4);
+        for (int i = 0; i < 15; i++) ASSERT_TRUE(canvas::clip_push_rect(s.c, 0, 0, 4, 4));
+        EXPECT_EQ(canvas::clip_push_mask_status(s.c, cov.r, 0, 0, 4, 4), canvas::CANVAS_CLIP_FULL);
+        EXPECT_EQ(canvas::clip_depth(s.c), 15);
+        EXPECT_FALSE(canvas::clip_has_mask(s.c));
+    }
+    {
+        // A surface that was never made, or one whose size fields were damaged.
+        Canvas c;
+        canvas::canvas_new(c);
+        EXPECT_EQ(canvas::clip_push_mask_status(c, cov.r, 0, 0, 4, 4), canvas::CANVAS_BAD_SIZE);
+        EXPECT_FALSE(canvas::canvas_init(c, 0, 3));
+        EXPECT_EQ(canvas::clip_push_mask_status(c, cov.r, 0, 0, 4, 4), canvas::CANVAS_BAD_SIZE);
+        c.width = INT64_MAX;
+        c.height = 3;
+        EXPECT_EQ(canvas::clip_push_mask_status(c, cov.r, 0, 0, 4, 4), canvas::CANVAS_TOO_LARGE);
+        c.width = 1 << 15;
+        c.height = 1 << 15;
+        EXPECT_EQ(canvas::clip_push_mask_status(c, cov.r, 0, 0, 4, 4), canvas::CANVAS_TOO_LARGE);
+        EXPECT_EQ(c.clip_depth, 0);
+    }
+}
+
+// ---- Coverage fill
+
+TEST(CanvasFillRaster, OffsetsCoverageAndCounting) {
+    Surface s(4, 3);
+    Cells cov(4, 2);
+    for (int x = 0; x < 4; x++) cov.at(x, 0) = 1.0;
+    cov.at(3, 1) = 0.5;
+    cov.at(2, 1) = -1;  // skipped
+    canvas::px_reset();
+    canvas::canvas_fill_raster(s.c, cov.r, -2, 1, 0xFF00FF00);  // the first two columns fall off
+    EXPECT_EQ(px(s.c, 0, 1), (Px{0, 255, 0, 255}));
+    EXPECT_EQ(px(s.c, 1, 1), (Px{0, 255, 0, 255}));
+    EXPECT_EQ(px(s.c, 2, 1), (Px{0, 0, 0, 0}));
+    EXPECT_EQ(px(s.c, 0, 2), (Px{0, 0, 0, 0}));
+    EXPECT_EQ(px(s.c, 1, 2), (Px{0, 128, 0, 128}));
+    EXPECT_EQ(canvas::px_blend(), 3u);
+    EXPECT_EQ(canvas::px_store(), 0u);
+    canvas::px_reset();
+    canvas::canvas_fill_raster(s.c, cov.r, 0, 0, 0x0000FF00);  // transparent: nothing
+    EXPECT_EQ(canvas::px_blend(), 0u);
+    EXPECT_EQ(px(s.c, 0, 0), (Px{0, 0, 0, 0}));
+    // Offsets far off the surface, either way, reach no pixel and no overflow.
+    for (int64_t o : {INT64_MIN, INT64_MIN + 1, int64_t(-4), int64_t(4), INT64_MAX}) {
+        canvas::canvas_fill_raster(s.c, cov.r, o, 0, 0xFFFFFFFF);
+        canvas::canvas_fill_raster(s.c, cov.r, 0, o == 4 ? 3 : o, 0xFFFFFFFF);
+    }
+    EXPECT_EQ(canvas::px_blend(), 0u);
+}
+
+TEST(CanvasFillRaster, FractionalClipEdgesWeighFullCells) {
+    Surface s(4, 1);
+    ASSERT_TRUE(canvas::clip_push_rect(s.c, 0.5, 0, 4, 1));
+    Cells cov(4, 1);
+    for (int x = 0; x < 4; x++) cov.at(x, 0) = 1.0;
+    canvas::canvas_fill_raster(s.c, cov.r, 0, 0, 0xFFFF0000);
+    EXPECT_EQ(px(s.c, 0, 0), (Px{128, 0, 0, 128}));
+    EXPECT_EQ(px(s.c, 1, 0), (Px{255, 0, 0, 255}));
+}
+
+TEST(CanvasFillRaster, FastPathMatchesTheCheckedBlend) {
+    std::mt19937 rng(777);
+    for (int round = 0; round < 300; round++) {
+        int64_t w = 1 + rng() % 19, h = 1 + rng() % 7;
+        int64_t rw = 1 + rng() % 21, rh = 1 + rng() % 9;
+        Surface a(w, h), b(w, h);
+        for (int64_t i = 0; i < w * h; i++) {
+            uint32_t al = rng() % 3 == 0 ? 0 : rng() & 255;
+            Px v = {int((rng() & 255) * al / 255), int((rng() & 255) * al / 255), int((rng() & 255) * al / 255), int(al)};
+            put(a.c, i % w, i / w, v);
+            put(b.c, i % w, i / w, v);
+        }
+        Cells cov(rw, rh);
+        for (int64_t y = 0; y < rh; y++)
+            for (int64_t x = 0; x < rw; x++) {
+                uint32_t k = rng() % 4;
+                cov.at(x, y) = k == 0 ? 1.0 : k == 1 ? 0.0 : k == 2 ? 1.25 : (rng() % 1000) / 999.0;
+            }
+        if (rng() % 2) {
+            double r[4] = {(rng() % 40) / 4.0 - 2, (rng() % 20) / 4.0 - 2, (rng() % 80) / 4.0, (rng() % 40) / 4.0};
+            ASSERT_TRUE(canvas::clip_push_rect(a.c, r[0], r[1], r[2], r[3]));
+            ASSERT_TRUE(canvas::clip_push_rect(b.c, r[0], r[1], r[2], r[3]));
+        }
+        if (rng() % 4 == 0) {
+            ASSERT_TRUE(canvas::clip_push_mask(a.c, cov.r, 1, 0, double(w), double(h)));
+            ASSERT_TRUE(canvas::clip_push_mask(b.c, cov.r, 1, 0, double(w), double(h)));
+        }
+        if (rng() % 4 == 0) {
+            uint32_t m = rng() % 8;
+            canvas::canvas_set_blend(a.c, m);
+            canvas::canvas_set_blend(b.c, m);
+        }
+        uint32_t alpha = rng() % 3 == 0 ? 255 : rng() & 255;
+        uint32_t colour = canvas::color_of(alpha, rng(), rng(), rng());
+        int64_t ox = int64_t(rng() % 9) - 4, oy = int64_t(rng() % 7) - 3;
+        canvas::px_reset();
+        canvas::canvas_fill_raster(a.c, cov.r, ox, oy, colour);
+        uint64_t fast_count = canvas::px_blend() + canvas::px_store();
+        canvas::px_reset();
+        for (int64_t y = 0; y < rh; y++)
+            for (int64_t x = 0; x < rw; x++)
+                if (cov.at(x, y) > 0 && alpha != 0) canvas::canvas_blend(b.c, ox + x, oy + y, colour, cov.at(x, y));
+        ASSERT_EQ(std::memcmp(a.c.pixels, b.c.pixels, size_t(w * h * 4)), 0) << "round " << round;
+        ASSERT_EQ(fast_count, canvas::px_blend() + canvas::px_store()) << "round " << round;
+    }
 }
 
 }  // namespace
