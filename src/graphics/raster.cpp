@@ -141,7 +141,24 @@ void accumulate(Raster& r, double x0, double y0, double x1, double y1) {
         double d = dy * dir;
         double xa = x < xn ? x : xn;
         double xz = x < xn ? xn : x;
-        span(r, iy, clamp_w(xa, w), clamp_w(xz, w), d);
+        if (xa >= 0 && xz <= w) {
+            span(r, iy, xa, xz, d);
+        } else if (xz - xa < 1e300) {
+            // The piece leaves the window sideways. Its height is linear in x, so it splits
+            // exactly: the part left of the window is a step in column 0, the part right of it
+            // lands in the spare column, and only the middle part is spread over the columns.
+            // (Squeezing the whole piece into the window would keep the winding but misplace
+            // the coverage of the pixels next to the edge.)
+            double run = xz - xa;
+            double left = xa < 0 ? (xz <= 0 ? d : d * ((0 - xa) / run)) : 0;
+            double right = xz > w ? (xa >= w ? d : d * ((xz - w) / run)) : 0;
+            double mid = d - left - right;
+            if (left != 0) cell_add(r, iy, 0, left);
+            if (right != 0) cell_add(r, iy, r.width, right);
+            if (xa < w && xz > 0) span(r, iy, xa > 0 ? xa : 0, xz < w ? xz : w, mid);
+        } else {
+            span(r, iy, clamp_w(xa, w), clamp_w(xz, w), d);  // NaN or unbounded x
+        }
         x = xn;
     }
 }
