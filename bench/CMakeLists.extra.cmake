@@ -7,13 +7,15 @@ if(GUMBO_LIBRARY AND GUMBO_INCLUDE AND TARGET bench_html_parse)
   target_include_directories(bench_html_parse PRIVATE ${GUMBO_INCLUDE})
   target_link_libraries(bench_html_parse PRIVATE ${GUMBO_LIBRARY})
 endif()
-# cairo, when installed, fills the same shapes in bench_graphics_fill for comparison only; it is
-# never linked into tamrel.
+# cairo, when installed, fills and rasterises the same shapes in bench_graphics_fill and
+# bench_graphics_raster for comparison only; it is never linked into tamrel.
 find_package(PkgConfig QUIET)
-if(PKG_CONFIG_FOUND)
-  pkg_check_modules(CAIRO QUIET IMPORTED_TARGET cairo)
+if(PkgConfig_FOUND)
+  pkg_check_modules(BENCH_CAIRO QUIET IMPORTED_TARGET cairo)
 endif()
-if(CAIRO_FOUND AND TARGET bench_graphics_fill)
-  target_compile_definitions(bench_graphics_fill PRIVATE TAMREL_HAVE_CAIRO=1)
-  target_link_libraries(bench_graphics_fill PRIVATE PkgConfig::CAIRO)
-endif()
+foreach(target bench_graphics_fill bench_graphics_raster)
+  if(BENCH_CAIRO_FOUND AND TARGET ${target})
+    target_compile_definitions(${target} PRIVATE TAMREL_HAVE_CAIRO=1)
+    target_link_libraries(${target} PRIVATE PkgConfig::BENCH_CAIRO)
+  endif()
+endforeach()

@@ -50,6 +50,11 @@ TEST(Raster, ExactAreasOfSquaresAndTriangles) {
         {"counter-clockwise square", 3, 3, {0.5, 0.5, 0.5, 2.5, 2.5, 2.5, 2.5, 0.5},
          {0.25, 0.5, 0.25, 0.5, 1, 0.5, 0.25, 0.5, 0.25}},
         {"clipped above and below", 2, 2, {0, -5, 1, -5, 1, 7, 0, 7}, {1, 0, 1, 0}},
+        // A slanted edge that leaves the window keeps the coverage of the pixels beside the
+        // edge: the same values as the left and right halves of an 8-wide window.
+        {"slanted edge leaving the right side", 4, 1, {0, 0, 8, 1, 0, 1}, {0.9375, 0.8125, 0.6875, 0.5625}},
+        {"slanted edge entering from the left", 4, 1, {-4, 0, 4, 1, -4, 1}, {0.4375, 0.3125, 0.1875, 0.0625}},
+        {"slanted edge across both sides", 2, 1, {-3, 0, 5, 1, -3, 1}, {0.5625, 0.4375}},
     };
     for (auto& c : cases) {
         Grid g(c.w, c.h);
