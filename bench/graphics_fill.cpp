@@ -2,6 +2,10 @@
 // surface fills the same rectangles in the same run when it is installed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "graphics/canvas.h"
 
 #ifdef TAMREL_HAVE_CAIRO
@@ -26,13 +30,15 @@ Shape shape(int64_t kind, int64_t size) {
     return {16 + off, 16 + off, 16 + double(size) + far, 16 + double(size) + far, argb};
 }
 
-void set_label(benchmark::State& state, int64_t size) {
+const char* const KIND_NAMES[] = {"opaque", "translucent", "opaque_fractional", "translucent_fractional"};
+
+void set_rate(benchmark::State& state, int64_t size) {
     double px = double(size) * double(size);
     state.counters["pixels"] = benchmark::Counter(px, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_TamrelFill(benchmark::State& state) {
-    Shape s = shape(state.range(0), state.range(1));
+void tamrel_fill(benchmark::State& state, int64_t kind, int64_t size) {
+    Shape s = shape(kind, size);
     Canvas c;
     canvas::canvas_new(c);
     if (!canvas::canvas_init(c, SIDE, SIDE)) {
@@ -44,16 +50,13 @@ void BM_TamrelFill(benchmark::State& state) {
         canvas::canvas_fill_rect(c, s.x0, s.y0, s.x1, s.y1, s.argb);
         benchmark::ClobberMemory();
     }
-    set_label(state, state.range(1));
+    set_rate(state, size);
     canvas::canvas_free(c);
 }
 
-#define FILL_ARGS ArgNames({"kind", "size"})->ArgsProduct({{0, 1, 2, 3}, {512, 32}})
-BENCHMARK(BM_TamrelFill)->FILL_ARGS;
-
 #ifdef TAMREL_HAVE_CAIRO
-void BM_CairoFill(benchmark::State& state) {
-    Shape s = shape(state.range(0), state.range(1));
+void cairo_fill(benchmark::State& state, int64_t kind, int64_t size) {
+    Shape s = shape(kind, size);
     cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, SIDE, SIDE);
     cairo_t* cr = cairo_create(surf);
     cairo_set_source_rgb(cr, 1, 1, 1);
@@ -66,11 +69,27 @@ void BM_CairoFill(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     cairo_surface_flush(surf);
-    set_label(state, state.range(1));
+    set_rate(state, size);
     cairo_destroy(cr);
     cairo_surface_destroy(surf);
 }
-BENCHMARK(BM_CairoFill)->FILL_ARGS;
 #endif
+
+// Each shape is filled by tamrel and then by cairo, so both meet the same machine load; the
+// minimum over the repetitions is reported beside the mean and median.
+int register_all() {
+    for (int64_t size : {512, 32})
+        for (int64_t kind = 0; kind < 4; kind++) {
+            std::string base = std::string("fill/") + KIND_NAMES[kind] + "/" + std::to_string(size);
+            benchmark::RegisterBenchmark((base + "/tamrel").c_str(), tamrel_fill, kind, size)
+                ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+#ifdef TAMREL_HAVE_CAIRO
+            benchmark::RegisterBenchmark((base + "/cairo").c_str(), cairo_fill, kind, size)
+                ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+#endif
+        }
+    return 0;
+}
+const int registered = register_all();
 
 }  // namespace

@@ -5,14 +5,41 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define CANVAS_AVX2 1
+#endif
 
 namespace canvas {
 
 namespace {
 
-// Stores the word into n pixels: single pixels up to a 16-byte boundary, then 64 bytes a step.
+#ifdef CANVAS_AVX2
+// 128 bytes a step from a 32-byte aligned p; answers how many pixels it stored.
+__attribute__((target("avx2"))) int64_t store_run_avx2(uint8_t* p, int64_t n, uint32_t w) {
+    __m256i v = _mm256_set1_epi32(int(w));
+    int64_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        auto* q = reinterpret_cast<__m256i*>(p + i * 4);
+        _mm256_store_si256(q, v);
+        _mm256_store_si256(q + 1, v);
+        _mm256_store_si256(q + 2, v);
+        _mm256_store_si256(q + 3, v);
+    }
+    return i;
+}
+#endif
+
+// Stores the word into n pixels: single pixels up to a vector boundary, then 64 or 128 bytes a
+// step.
 __attribute__((noinline)) void store_run(uint8_t* p, int64_t n, uint32_t w) {
     int64_t i = 0;
+#ifdef CANVAS_AVX2
+    if (n >= 64 && __builtin_cpu_supports("avx2")) {
+        for (; (reinterpret_cast<uintptr_t>(p + i * 4) & 31) != 0; i++) store_px(p + i * 4, w);
+        i += store_run_avx2(p + i * 4, n - i, w);
+    }
+#endif
     for (; i < n && (reinterpret_cast<uintptr_t>(p + i * 4) & 15) != 0; i++) store_px(p + i * 4, w);
 #ifdef __SSE2__
     __m128i v = _mm_set1_epi32(int(w));
@@ -40,6 +67,41 @@ inline uint32_t over_one(uint8_t* p, uint32_t argb, uint32_t a, uint32_t pm) {
     return 1;
 }
 
+#ifdef CANVAS_AVX2
+// The body of over_run eight pixels a step on processors with AVX2 (the same arithmetic in
+// twice the lanes), from a 32-byte aligned p; answers how many pixels it handled and adds the
+// transparent ones to *clear_total.
+__attribute__((target("avx2"))) int64_t over_run_avx2(uint8_t* p, int64_t n, uint32_t argb, uint32_t pm,
+                                                       int64_t* clear_total) {
+    uint32_t a = color_a(argb);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alpha_bits = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i inv = _mm256_set1_epi16(short(255 - a));
+    const __m256i m257 = _mm256_set1_epi16(257);
+    short r = short(color_r(argb) * a + 128), g = short(color_g(argb) * a + 128), b = short(color_b(argb) * a + 128),
+          al = short(255 * a + 128);
+    const __m256i sa = _mm256_setr_epi16(r, g, b, al, r, g, b, al, r, g, b, al, r, g, b, al);
+    const __m256i pmv = _mm256_set1_epi32(int(pm));
+    __m256i clear_count = zero;
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        auto* q = reinterpret_cast<__m256i*>(p + i * 4);
+        __m256i d = _mm256_load_si256(q);
+        __m256i clear = _mm256_cmpeq_epi32(_mm256_and_si256(d, alpha_bits), zero);
+        clear_count = _mm256_sub_epi32(clear_count, clear);
+        __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), inv), sa);
+        __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), inv), sa);
+        lo = _mm256_mulhi_epu16(lo, m257);
+        hi = _mm256_mulhi_epu16(hi, m257);
+        _mm256_store_si256(q, _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), pmv, clear));
+    }
+    uint32_t lanes[8];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), clear_count);
+    for (uint32_t v : lanes) *clear_total += v;
+    return i;
+}
+#endif
+
 // A translucent colour over n pixels: transparent pixels get the premultiplied word pm, the
 // others the integer source-over (each channel round((S a + D (255 - a)) / 255), computed as
 // t = v + 128, (t + (t >> 8)) >> 8 in 16-bit lanes, t at most 65,153). Answers how many pixels
@@ -58,10 +120,25 @@ __attribute__((noinline)) int64_t over_run(uint8_t* p, int64_t n, uint32_t argb,
           al = short(255 * a + 128);
     const __m128i sa = _mm_setr_epi16(r, g, b, al, r, g, b, al);
     const __m128i pmv = _mm_set1_epi32(int(pm));
-    for (; i < n && (reinterpret_cast<uintptr_t>(p + i * 4) & 15) != 0; i++) blended += over_one(p + i * 4, argb, a, pm);
+    // Aligned to the vector width: 32 bytes when the eight-pixel steps will run, else 16.
+    uintptr_t align = 15;
+#ifdef CANVAS_AVX2
+    bool wide = n >= 24 && __builtin_cpu_supports("avx2");
+    if (wide) align = 31;
+#endif
+    for (; i < n && (reinterpret_cast<uintptr_t>(p + i * 4) & align) != 0; i++) blended += over_one(p + i * 4, argb, a, pm);
     // Transparent pixels are counted per lane (a true compare is -1) and the rest are blended.
     __m128i clear_count = zero;
     int64_t start = i;
+#ifdef CANVAS_AVX2
+    if (wide) {
+        int64_t clear = 0;
+        int64_t done = over_run_avx2(p + i * 4, n - i, argb, pm, &clear);
+        blended += done - clear;
+        i += done;
+        start = i;
+    }
+#endif
     auto step = [&](__m128i* q) {
         __m128i d = _mm_load_si128(q);
         __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(d, alpha_bits), zero);
@@ -106,40 +183,63 @@ struct Memo {
     uint32_t in, out;
 };
 
+// One pixel of a fast row's edge column, in normal mode without a mask: its weight k (with
+// sa = a x k and rest = 1 - sa) is the same in every fast row, and so is the backdrop over a
+// plain background, which the memo then answers.
+inline void edge_pixel(const Span& s, Memo& memo, uint8_t* p, double k, double sa, double rest) {
+    uint32_t in = load_px(p);
+    if (k >= 1.0) {
+        store_px(p, over_word(in, s.argb));
+        return;
+    }
+    if (in != memo.in || k != memo.k) {
+        const double* u = s.c->unit255;
+        uint32_t r = to255(s.sr * sa + u[p[0]] * rest), g = to255(s.sg * sa + u[p[1]] * rest);
+        uint32_t b = to255(s.sb * sa + u[p[2]] * rest), al = to255(sa + u[p[3]] * rest);
+        memo = Memo{k, in, r | g << 8 | b << 16 | al << 24};
+    }
+    store_px(p, memo.out);
+}
+
 // Pixels xa..xb-1 of row y off the fast runs, each weighted by the part of its square inside
-// the clipped rectangle (fy the row's part) times the mask. Answers how many were blended.
-// In normal mode the floating-point step is written out with the colour's fractions at hand;
-// it is the same arithmetic as blend_raw_inner.
+// the clipped rectangle (fy the row's part) times the mask. Answers how many were blended. In
+// normal mode the floating-point step is written out with the colour's fractions at hand (the
+// same arithmetic as blend_raw_inner); without a mask the whole pixels between the rectangle's
+// sides all weigh fy, so their step is set up once.
 uint64_t weighted_span(const Span& s, Memo& memo, int64_t y, int64_t xa, int64_t xb, double fy) {
     Canvas& c = *s.c;
     const double* u = c.unit255;
     uint8_t* row = c.pixels + y * c.width * 4;
     const uint8_t* mrow = s.mask != nullptr ? s.mask + y * c.width : nullptr;
+    int64_t ia = xb, ib = xb;  // whole pixels inside cx0..cx1, when taken in one go
+    if (s.normal && mrow == nullptr) {
+        ia = ceil_i64(s.cx0);
+        ib = floor_i64(s.cx1);
+        if (ia < xa) ia = xa;
+        if (ib > xb) ib = xb;
+        if (ia >= ib) ia = ib = xb;
+    }
     uint64_t blended = 0;
-    for (int64_t x = xa; x < xb; x++) {
+    auto one = [&](int64_t x) {
         double fx = overlap(double(x), double(x + 1), s.cx0, s.cx1);
-        if (!(fx > 0.0)) continue;
+        if (!(fx > 0.0)) return;
         double k = fx * fy;
         if (mrow != nullptr) k *= u[mrow[x]];
         double sa = s.a * k;
-        if (!(k > 0.0) || !(sa > 0.0)) continue;
+        if (!(k > 0.0) || !(sa > 0.0)) return;
         blended++;
-        uint8_t* p = row + x * 4;
-        if (!s.normal) {
-            blend_raw_inner(c, x, y, s.argb, k);
-        } else if (k >= 1.0) {
-            store_px(p, over_word(load_px(p), s.argb));
-        } else {
-            uint32_t in = load_px(p);
-            if (in != memo.in || k != memo.k) {
-                double rest = 1.0 - sa;
-                uint32_t r = to255(s.sr * sa + u[p[0]] * rest), g = to255(s.sg * sa + u[p[1]] * rest);
-                uint32_t b = to255(s.sb * sa + u[p[2]] * rest), al = to255(sa + u[p[3]] * rest);
-                memo = Memo{k, in, r | g << 8 | b << 16 | al << 24};
-            }
-            store_px(p, memo.out);
+        if (s.normal) edge_pixel(s, memo, row + x * 4, k, sa, 1.0 - sa);
+        else blend_raw_inner(c, x, y, s.argb, k);
+    };
+    for (int64_t x = xa; x < ia; x++) one(x);
+    if (ia < ib) {
+        double k = 1.0 * fy, sa = s.a * k, rest = 1.0 - sa;
+        if (k > 0.0 && sa > 0.0) {
+            for (int64_t x = ia; x < ib; x++) edge_pixel(s, memo, row + x * 4, k, sa, rest);
+            blended += uint64_t(ib - ia);
         }
     }
+    for (int64_t x = ib; x < xb; x++) one(x);
     return blended;
 }
 
@@ -171,6 +271,12 @@ void canvas_fill_rect(Canvas& c, double x0, double y0, double x1, double y1, uin
     uint64_t stored = 0, blended = 0;
     // Separate memos for the left and right edge columns, whose weights repeat down the rows.
     Memo left{-1.0, 0, 0}, right{-1.0, 0, 0};
+    // The weights of the edge columns of the fast rows (at most one pixel on each side, as ilo
+    // and ihi of one edge differ by at most 1); the same in every such row.
+    double kl = tx0 < fx0 ? overlap(double(tx0), double(tx0 + 1), cx0, cx1) * 1.0 : 0.0;
+    double kr = fx1 < tx1 ? overlap(double(fx1), double(fx1 + 1), cx0, cx1) * 1.0 : 0.0;
+    double sal = a * kl, sar = a * kr;
+    bool use_l = kl > 0.0 && sal > 0.0, use_r = kr > 0.0 && sar > 0.0;
     for (int64_t y = ty0; y < ty1; y++) {
         double fy = overlap(double(y), double(y + 1), cy0, cy1);
         if (!(fy > 0.0)) continue;
@@ -180,14 +286,20 @@ void canvas_fill_rect(Canvas& c, double x0, double y0, double x1, double y1, uin
             continue;
         }
         uint8_t* row = c.pixels + y * w * 4;
-        if (tx0 < fx0) blended += weighted_span(sp, left, y, tx0, fx0, fy);
+        if (use_l) {
+            edge_pixel(sp, left, row + tx0 * 4, kl, sal, 1.0 - sal);
+            blended++;
+        }
         if (opaque) {
             store_run(row + fx0 * 4, n, ow);
         } else {
             blended += uint64_t(over_run(row + fx0 * 4, n, argb, pm));
         }
         stored += uint64_t(n);
-        if (fx1 < tx1) blended += weighted_span(sp, right, y, fx1, tx1, fy);
+        if (use_r) {
+            edge_pixel(sp, right, row + fx1 * 4, kr, sar, 1.0 - sar);
+            blended++;
+        }
     }
     px_add_store(stored);
     px_add_blend(blended);

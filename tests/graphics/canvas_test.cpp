@@ -430,7 +430,8 @@ TEST(CanvasFillRect, FastRunsMatchThePerPixelStep) {
     auto eighth = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo * 8, hi * 8)(rng) / 8.0; };
     auto byte = [&]() { return uint32_t(rng() & 255); };
     for (int round = 0; round < 400; round++) {
-        int64_t w = 1 + rng() % 23, h = 1 + rng() % 9;
+        // Every fourth surface is wide enough for the widest vector steps of the runs.
+        int64_t w = 1 + rng() % (round % 4 == 0 ? 90 : 23), h = 1 + rng() % 9;
         Surface a(w, h), b(w, h);
         for (int64_t y = 0; y < h; y++)
             for (int64_t x = 0; x < w; x++) {
