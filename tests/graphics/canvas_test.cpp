@@ -518,6 +518,11 @@ TEST(CanvasMask, PushTakesCoverageAtTheRoundedDownCorner) {
     EXPECT_EQ(px(s.c, 1, 2), (Px{0, 0, 0, 0}));
     EXPECT_EQ(canvas::px_store(), 0u);
     EXPECT_EQ(canvas::px_blend(), 3u);
+    // The sibling for pixels inside the clip rectangle still applies the mask.
+    canvas::canvas_blend_noclip_rect(s.c, 2, 2, 0xFF0000FF, 1);
+    EXPECT_EQ(px(s.c, 2, 2), (Px{0, 0, 0, 0}));  // mask 0
+    canvas::canvas_blend_noclip_rect(s.c, 2, 1, 0xFF0000FF, 1);
+    EXPECT_EQ(px(s.c, 2, 1), (Px{64, 0, 128, 192}));  // weight 128 / 255 over half red
     canvas::clip_pop(s.c);
     EXPECT_EQ(s.c.clip_mask[1], nullptr);
     EXPECT_FALSE(canvas::clip_has_mask(s.c));
