@@ -85,11 +85,11 @@ TEST(Calc, UnitsAndOperators) {
     check(cases, std::size(cases));
 }
 
-std::string nested(const char* open, int n, const char* inner) {
+std::string nested(const char* open, int n, const char* inner, const char* close = ")") {
     std::string s;
     for (int i = 0; i < n; i++) s += open;
     s += inner;
-    for (int i = 0; i < n; i++) s += ")";
+    for (int i = 0; i < n; i++) s += close;
     return s;
 }
 
@@ -99,8 +99,10 @@ TEST(Calc, NestedFunctionsStopAtTheDepthLimit) {
     EXPECT_EQ(cascade::calc_of(value_one(nested("calc(", max + 1, "1px")), 0, EM, REM).valid, 1u);
     EXPECT_EQ(cascade::calc_of(value_one(nested("calc(", max + 2, "1px")), 0, EM, REM).valid, 0u);
     // Parentheses and functions count alike.
-    std::string mixed = "calc(" + nested("calc((", max / 2, "2px") + ")";
+    std::string mixed = "calc(" + nested("calc((", max / 2, "2px", "))") + ")";
     EXPECT_EQ(cascade::calc_of(value_one(mixed), 0, EM, REM).len, 2);
+    std::string deeper = "calc(" + nested("calc((", max / 2, "(2px)", "))") + ")";
+    EXPECT_EQ(cascade::calc_of(value_one(deeper), 0, EM, REM).valid, 0u);
     // A caller deeper down starts nearer the limit.
     EXPECT_EQ(cascade::calc_of(value_one("calc(1px)"), max, EM, REM).valid, 1u);
     EXPECT_EQ(cascade::calc_of(value_one("calc(1px)"), max + 1, EM, REM).valid, 0u);
