@@ -382,10 +382,9 @@ uint64_t read_f64_bits(const uint8_t* text, uint64_t len, uint64_t& bits) {
     uint64_t consumed;
     if (strtod_short(text, len, consumed, MODE_NEAREST, bits)) return consumed;
     bits = 0;
-    void* scratch = heap_alloc(STRTOD_WORK_BYTES);
+    uint8_t* scratch = process_scratch();
     if (scratch == nullptr) return 0;
-    bits = strtod_mode(text, len, scratch, consumed, MODE_NEAREST);
-    heap_free(scratch, STRTOD_WORK_BYTES);
+    bits = strtod_mode(text, len, scratch + DTOA_MAP_BYTES, consumed, MODE_NEAREST);
     return consumed;
 }
 
@@ -408,11 +407,10 @@ bool text_to_f64(const uint8_t* text, uint64_t len, double& value) {
 
 uint64_t read_f32_bits(const uint8_t* text, uint64_t len, uint32_t& bits) {
     bits = 0;
-    void* scratch = heap_alloc(STRTOD_WORK_BYTES);
+    uint8_t* scratch = process_scratch();
     if (scratch == nullptr) return 0;
     uint64_t consumed;
-    uint64_t d = strtod_mode(text, len, scratch, consumed, MODE_ODD);
-    heap_free(scratch, STRTOD_WORK_BYTES);
+    uint64_t d = strtod_mode(text, len, scratch + DTOA_MAP_BYTES, consumed, MODE_ODD);
     bits = odd_to_f32_bits(d);
     return consumed;
 }

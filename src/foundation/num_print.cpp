@@ -525,30 +525,22 @@ Buf private_buf(void* scratch) {
 }  // namespace
 
 int write_f64_bits(Buf& b, uint64_t bits) {
-    void* scratch = heap_alloc(DTOA_MAP_BYTES);
+    uint8_t* scratch = process_scratch();
     if (scratch == nullptr) return 0;
     Buf out = private_buf(scratch);
     dtoa(bits, out, scratch);
     bytes_append(b, out.ptr, out.len);
-    heap_free(scratch, DTOA_MAP_BYTES);
     return 1;
 }
 
 int write_f64(Buf& b, double v) { return write_f64_bits(b, f64_bits(v)); }
 
 int write_f32_bits(Buf& b, uint32_t bits) {
-    void* scratch = heap_alloc(DTOA_MAP_BYTES);
+    uint8_t* scratch = process_scratch();
     if (scratch == nullptr) return 0;
-    void* parse_scratch = heap_alloc(STRTOD_WORK_BYTES);
-    if (parse_scratch == nullptr) {
-        heap_free(scratch, DTOA_MAP_BYTES);
-        return 0;
-    }
     Buf out = private_buf(scratch);
-    ftoa32(bits, out, scratch, parse_scratch);
+    ftoa32(bits, out, scratch, scratch + DTOA_MAP_BYTES);
     bytes_append(b, out.ptr, out.len);
-    heap_free(parse_scratch, STRTOD_WORK_BYTES);
-    heap_free(scratch, DTOA_MAP_BYTES);
     return 1;
 }
 
