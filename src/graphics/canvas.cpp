@@ -9,14 +9,6 @@ namespace {
 uint64_t g_px_store = 0;
 uint64_t g_px_blend = 0;
 
-// Fills n pixels from p with one word, two pixels per 8-byte store.
-void fill_words(uint8_t* p, uint64_t n, uint32_t w) {
-    uint64_t pair = uint64_t(w) | uint64_t(w) << 32;
-    uint64_t i = 0;
-    for (; i + 2 <= n; i += 2) __builtin_memcpy(p + i * 4, &pair, 8);
-    if (i < n) __builtin_memcpy(p + i * 4, &w, 4);
-}
-
 uint32_t premultiplied_word(uint32_t argb) {
     uint32_t a = color_a(argb);
     uint32_t r = (color_r(argb) * a + 127) / 255;
@@ -91,7 +83,7 @@ void canvas_free(Canvas& c) {
 
 void canvas_clear(Canvas& c, uint32_t argb) {
     if (!c.ok) return;
-    fill_words(c.pixels, uint64_t(c.width) * uint64_t(c.height), premultiplied_word(argb));
+    fill_words(c.pixels, c.width * c.height, premultiplied_word(argb));
 }
 
 void canvas_clear_band(Canvas& c, int64_t y0, int64_t y1, uint32_t argb) {
@@ -101,7 +93,7 @@ void canvas_clear_band(Canvas& c, int64_t y0, int64_t y1, uint32_t argb) {
     if (uy1 > uint64_t(c.height)) uy1 = uint64_t(c.height);
     if (uy0 >= uy1) return;
     uint64_t row = uint64_t(c.width);
-    fill_words(c.pixels + uy0 * row * 4, (uy1 - uy0) * row, premultiplied_word(argb));
+    fill_words(c.pixels + uy0 * row * 4, int64_t((uy1 - uy0) * row), premultiplied_word(argb));
 }
 
 bool canvas_rollen(Canvas& c, int64_t dy) {
@@ -109,31 +101,9 @@ bool canvas_rollen(Canvas& c, int64_t dy) {
     uint64_t n = uint64_t(dy > 0 ? dy : -dy);
     uint64_t len = uint64_t(c.width) * 4;
     uint64_t total = (uint64_t(c.height) - n) * len;
-    uint8_t* base = c.pixels;
-    if (dy > 0) {
-        // Up: copy from the front, so each source byte is read before it is overwritten.
-        const uint8_t* s = base + n * len;
-        uint64_t i = 0;
-        for (; i + 8 <= total; i += 8) {
-            uint64_t w;
-            __builtin_memcpy(&w, s + i, 8);
-            __builtin_memcpy(base + i, &w, 8);
-        }
-        for (; i < total; i++) base[i] = s[i];
-    } else {
-        // Down: copy from the back for the same reason.
-        uint8_t* d = base + n * len;
-        uint64_t i = total;
-        for (; i >= 8; i -= 8) {
-            uint64_t w;
-            __builtin_memcpy(&w, base + i - 8, 8);
-            __builtin_memcpy(d + i - 8, &w, 8);
-        }
-        while (i > 0) {
-            i--;
-            d[i] = base[i];
-        }
-    }
+    // The kept rows overlap their new place, so they are moved rather than copied.
+    if (dy > 0) __builtin_memmove(c.pixels, c.pixels + n * len, total);
+    else __builtin_memmove(c.pixels + n * len, c.pixels, total);
     return true;
 }
 

@@ -178,6 +178,8 @@ inline uint32_t load_px(const uint8_t* p) {
     return w;
 }
 inline void store_px(uint8_t* p, uint32_t w) { __builtin_memcpy(p, &w, 4); }
+// Stores the pixel word into n pixels from p, in the widest aligned steps the processor has.
+void fill_words(uint8_t* p, int64_t n, uint32_t w);
 
 // The floating-point step alone (W3C Compositing: the colour is mixed with the unpremultiplied
 // backdrop in proportion to the backdrop's alpha, then composited source-over), weight k.

@@ -30,14 +30,16 @@ __attribute__((target("avx2"))) int64_t store_run_avx2(uint8_t* p, int64_t n, ui
 }
 #endif
 
-// Stores the word into n pixels: single pixels up to a vector boundary, then 64 or 128 bytes a
-// step.
-__attribute__((noinline)) void store_run(uint8_t* p, int64_t n, uint32_t w) {
+}  // namespace
+
+// Single pixels up to a vector boundary, then 128 bytes a step with AVX2 or 64 with SSE2.
+void fill_words(uint8_t* p, int64_t n, uint32_t w) {
     int64_t i = 0;
 #ifdef CANVAS_AVX2
     if (n >= 64 && __builtin_cpu_supports("avx2")) {
-        for (; (reinterpret_cast<uintptr_t>(p + i * 4) & 31) != 0; i++) store_px(p + i * 4, w);
-        i += store_run_avx2(p + i * 4, n - i, w);
+        // Bounded by n: a p that is not on a pixel boundary never aligns and stays scalar.
+        for (; i < n && (reinterpret_cast<uintptr_t>(p + i * 4) & 31) != 0; i++) store_px(p + i * 4, w);
+        if (i < n) i += store_run_avx2(p + i * 4, n - i, w);
     }
 #endif
     for (; i < n && (reinterpret_cast<uintptr_t>(p + i * 4) & 15) != 0; i++) store_px(p + i * 4, w);
@@ -56,6 +58,8 @@ __attribute__((noinline)) void store_run(uint8_t* p, int64_t n, uint32_t w) {
     for (; i + 2 <= n; i += 2) __builtin_memcpy(p + i * 4, &pair, 8);
     if (i < n) store_px(p + i * 4, w);
 }
+
+namespace {
 
 inline uint32_t over_one(uint8_t* p, uint32_t argb, uint32_t a, uint32_t pm) {
     uint32_t w = load_px(p);
@@ -291,7 +295,7 @@ void canvas_fill_rect(Canvas& c, double x0, double y0, double x1, double y1, uin
             blended++;
         }
         if (opaque) {
-            store_run(row + fx0 * 4, n, ow);
+            fill_words(row + fx0 * 4, n, ow);
         } else {
             blended += uint64_t(over_run(row + fx0 * 4, n, argb, pm));
         }

@@ -164,6 +164,20 @@ TEST(CanvasRaw, SetStoresBytesAsGivenAndGetReadsThemBack) {
     EXPECT_EQ(canvas::color_of(0x12, 0x34, 0x56, 0x78), 0x12345678u);
 }
 
+TEST(CanvasRaw, FillWordsStoresExactlyNPixelsAtAnyAlignment) {
+    std::vector<uint8_t> buf(4 * 300 + 64, 0xEE);
+    for (size_t off : {0, 1, 4, 12, 16, 28}) {
+        for (int64_t n : {0, 1, 3, 7, 15, 33, 64, 65, 100, 250}) {
+            std::fill(buf.begin(), buf.end(), 0xEE);
+            canvas::fill_words(buf.data() + off, n, 0x04030201);
+            for (size_t i = 0; i < buf.size(); i++) {
+                bool in = i >= off && i < off + size_t(n) * 4;
+                ASSERT_EQ(buf[i], in ? uint8_t((i - off) % 4 + 1) : 0xEE) << off << " " << n << " " << i;
+            }
+        }
+    }
+}
+
 // ---- Rounding helpers and the integer source-over
 
 TEST(CanvasRounding, IntegerHelpersAreExactOverTheirRanges) {
