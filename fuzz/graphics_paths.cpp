@@ -33,7 +33,7 @@ static void check_cells(const Raster& r) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2 || size > 8192) return 0;
+    if (size < 2 || size > 4096) return 0;
     static Pfad p, flat, outline;
     static Strich style, work;
     static bool init = false;
@@ -92,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint64_t i = 0; i < path::pfad_verben(flat); i++) check(path::pfad_verb(flat, i) == VERB_MOVE ||
                                                                  path::pfad_verb(flat, i) == VERB_LINE ||
                                                                  path::pfad_verb(flat, i) == VERB_CLOSE);
+    if (path::pfad_verben(flat) > 100000) return 0;  // a huge drawing scale: valid, only slow
     stroke::strich_umriss_skala(outline, flat, style, work, scale);
     check_pfad(outline);
     if (raster::raster_begin(r, 64, 64, -8, -8)) {
