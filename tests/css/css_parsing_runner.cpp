@@ -1,5 +1,5 @@
 // Runs the public CSS parsing tests (css-parsing-tests, the edition with unicode-range tokens) over
-// the tokenizer, the component-value parser, the An+B parser, the colour reader and the decoding of
+// the tokenizer, the component-value parser, the An+B parser, the colour parser and the decoding of
 // a sheet's bytes: every kind of file the suite describes.
 //
 //   css_parsing_runner [--deviations FILE]... [-v] FILE.json...
@@ -7,7 +7,7 @@
 // Prints "file: N passed, N failed" per file and a closing "N passed, N failed". Cases listed in a
 // deviations file (lines "file.json <case index> <reason>", # comments; every line needs its reason)
 // may fail; the exit status is non-zero when any other case fails, when a listed line has no reason,
-// or when a file is unknown or unreadable.
+// or when a file is unknown or unreadable. In the colour files a listed case that passes fails too.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -201,8 +201,6 @@ enum class Mode {
     RuleList,
     Stylesheet,
     StylesheetBytes,
-    Color,
-    ColorKeywords,
     AnB,
     Unknown
 };
@@ -216,53 +214,8 @@ Mode mode_of(const std::string& base) {
     if (base == "rule_list.json") return Mode::RuleList;
     if (base == "stylesheet.json") return Mode::Stylesheet;
     if (base == "stylesheet_bytes.json") return Mode::StylesheetBytes;
-    if (base == "color3.json" || base == "color3_hsl.json") return Mode::Color;
-    if (base == "color3_keywords.json") return Mode::ColorKeywords;
     if (base == "An+B.json") return Mode::AnB;
     return Mode::Unknown;
-}
-
-// A colour case passes when the reader agrees on null and currentColor and every channel is
-// within one step of 255 of the expected value (channels 0 to 1, or 0 to 255 for the keywords).
-bool color_case(Mode m, const std::u32string& input, const Json& want, std::string& got) {
-    Cv* list = nullptr;
-    {
-        CssTokens t = tok::tokens_new();
-        std::vector<uint32_t> cps(input.begin(), input.end());
-        tok::tokenize_ptr(t, cps.data(), cps.size());
-        CvParser p;
-        cv::parser_new(p, t);
-        Result<Cv*> r = cv::parse_component_value_list(p);
-        tok::tokens_free(t);
-        if (r.status) {
-            got = "<out of memory>";
-            return false;
-        }
-        list = r.value;
-    }
-    const Cv* one = cascade::non_ws_count(list) == 1 ? cascade::non_ws_at(list, 0) : nullptr;
-    uint32_t argb = 0;
-    bool current = cascade::is_current_color(one);
-    bool ok = !current && cascade::parse_color_value(one, &argb);
-    const int shift[4] = {16, 8, 0, 24};  // red, green, blue, alpha
-    char b[96];
-    if (current) got = "\"currentColor\"";
-    else if (!ok) got = "null";
-    else {
-        snprintf(b, sizeof b, "[%u,%u,%u,%u]/255", argb >> 16 & 0xFF, argb >> 8 & 0xFF, argb & 0xFF, argb >> 24);
-        got = b;
-    }
-    if (want.type == Json::NUL) return !ok && !current;
-    if (want.type == Json::STR) return current;
-    if (want.type != Json::ARR || want.a.size() != 4 || !ok) return false;
-    double scale = m == Mode::ColorKeywords ? 255 : 1;
-    for (int ch = 0; ch < 4; ch++) {
-        double x = want.a[size_t(ch)].n / (ch < 3 ? scale : 1);
-        x = x < 0 ? 0 : x > 1 ? 1 : x;
-        int w = int(x * 255 + 0.5), have = int(argb >> shift[ch] & 0xFF);
-        if (w - have > 1 || have - w > 1) return false;
-    }
-    return true;
 }
 
 std::vector<uint8_t> bytes_of(const Json* v) {
@@ -345,6 +298,57 @@ std::string actual(Mode m, const std::u32string& input, CssTokens& t) {
     return out;
 }
 
+// ---- Colour files (color3*.json) ----
+// Each input is one component value read by the colour parser; the answer is null, the string
+// "currentColor" or four numbers: red, green, blue (0..1, or 0..255 in the keywords file) and
+// alpha (0..1). Channels compare as bytes within one step.
+
+bool color_case_ok(const std::string& base, const std::u32string& input, const Json& want, CssTokens& t) {
+    std::vector<uint32_t> cps(input.begin(), input.end());
+    tok::tokenize_ptr(t, cps.data(), cps.size());
+    CvParser p;
+    cv::parser_new(p, t);
+    Result<Cv*> r = cv::parse_component_value_list(p);
+    if (r.status) return false;
+    const Cv* one = cascade::non_ws_count(r.value) == 1 ? cascade::non_ws_at(r.value, 0) : nullptr;
+    bool current = cascade::is_current_color(one);
+    uint32_t argb = 0;
+    bool got = !current && cascade::parse_color_value(one, &argb);
+    if (want.type == Json::NUL) return !got && !current;
+    if (want.type == Json::STR) return current;
+    if (want.type != Json::ARR || want.a.size() != 4 || !got) return false;
+    double scale = base == "color3_keywords.json" ? 255 : 1;
+    const int shift[4] = {16, 8, 0, 24};  // red, green, blue, alpha
+    for (int ch = 0; ch < 4; ch++) {
+        double x = want.a[ch].n / (ch < 3 ? scale : 1);
+        x = x < 0 ? 0 : x > 1 ? 1 : x;
+        int expect = int(x * 255 + 0.5), have = int(argb >> shift[ch] & 0xFF);
+        if (expect - have > 1 || have - expect > 1) return false;
+    }
+    return true;
+}
+
+// Runs one colour file; answers the number of failures that are not listed, and of listed cases
+// that pass (a deviation that no longer holds must leave the list).
+long run_colors(const std::string& base, const Json& doc, const std::set<std::pair<std::string, long>>& allowed,
+                bool verbose, CssTokens& t, long& pass, long& fail) {
+    long unlisted = 0;
+    for (size_t k = 0; k + 1 < doc.a.size(); k += 2) {
+        long idx = long(k / 2);
+        bool ok = color_case_ok(base, doc.a[k].s, doc.a[k + 1], t);
+        bool listed = allowed.count({base, idx}) != 0;
+        ok ? pass++ : fail++;
+        if (ok == !listed && !verbose) continue;
+        if (ok != !listed) unlisted++;
+        std::string in, want;
+        canon_str(in, doc.a[k].s);
+        canon(want, doc.a[k + 1]);
+        printf("%s case %ld%s: %s\n  want %s\n", base.c_str(), idx,
+               ok ? " passes but is listed" : listed ? " (listed)" : "", in.c_str(), want.c_str());
+    }
+    return unlisted;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -384,6 +388,14 @@ int main(int argc, char** argv) {
         Json doc = rd.value();
         std::string base = base_name(path);
         Mode m = mode_of(base);
+        if (base.rfind("color", 0) == 0 && !rd.bad && doc.type == Json::ARR) {
+            long pass = 0, fail = 0;
+            unlisted += run_colors(base, doc, allowed, verbose, t, pass, fail);
+            printf("%s: %ld passed, %ld failed\n", base.c_str(), pass, fail);
+            total_pass += pass;
+            total_fail += fail;
+            continue;
+        }
         if (rd.bad || doc.type != Json::ARR || m == Mode::Unknown) {
             printf("%s: cannot read or unknown file\n", base.c_str());
             unlisted++;
@@ -394,15 +406,8 @@ int main(int argc, char** argv) {
             long idx = long(k / 2);
             std::string want;
             canon(want, doc.a[k + 1]);
-            std::string got;
-            bool same;
-            if (m == Mode::Color || m == Mode::ColorKeywords) {
-                same = color_case(m, doc.a[k].s, doc.a[k + 1], got);
-            } else {
-                got = m == Mode::StylesheetBytes ? sheet_bytes_actual(doc.a[k], t) : actual(m, doc.a[k].s, t);
-                same = got == want;
-            }
-            if (same) {
+            std::string got = m == Mode::StylesheetBytes ? sheet_bytes_actual(doc.a[k], t) : actual(m, doc.a[k].s, t);
+            if (got == want) {
                 pass++;
                 continue;
             }
