@@ -88,7 +88,16 @@ struct VarMap {
     // element whose rules are the same shares the map instead of copying it.
     gc::GcVec* sig_rules;
     gc::GcVec* sig_specs;
+    // Maps made over this one from rules alone (at most VARMAP_KIDS_MAX): siblings whose rules are
+    // the same share one map.
+    gc::GcVec* kids;
+    // Decl -> the declarations its var() substitution against this map gave (an empty vector for
+    // one invalid at computed-value time): the same declaration over the same map is substituted
+    // and parsed once, not once per element.
+    gc::GcMap* subst;
 };
+constexpr uint64_t VARMAP_KIDS_MAX = 32;
+constexpr uint64_t VARMAP_SUBST_MAX = 4096;  // remembered substitutions per map
 
 constexpr uint32_t WIN_PROPS = 128;
 constexpr uint32_t WIN_LEVELS = 6;
@@ -117,6 +126,11 @@ struct Winners {
     // after it in the same block (margin: var(--m); margin-top: 0).
     uint32_t win_pos[WIN_PROPS];
     uint32_t lvl_pos[WIN_SLOTS];
+    // Properties offered since the last clear: clearing resets only their entries, since the table
+    // is cleared for every element and pseudo-element and is tens of kilobytes. A table never
+    // cleared (fresh, not zero-filled) is cleared whole the first time.
+    uint64_t touched[WIN_PROPS / 64];
+    uint32_t unknown = 1;
 };
 
 // One filed selector alternative of the rule index.

@@ -127,7 +127,8 @@ void custom_rules_canonical(CascadeSlots& s) {
 }
 
 // True when the noted rules are those that made the map: then the element's own map would hold
-// exactly the map's own entries over the same parent, and the map itself serves. With one rule the
+// exactly the map's own entries over the same parent, and the map itself (the parent's, or one a
+// sibling made over the same parent) serves. With one rule the
 // specificity cannot change any winner among its own declarations.
 bool same_custom_rules(const VarMap* m, const CascadeSlots& s) {
     if (!m || !m->sig_rules) return false;
@@ -150,6 +151,14 @@ bool same_custom_rules(const VarMap* m, const CascadeSlots& s) {
     uint64_t n = gc::vec_len(s.custom_rules);
     if (n == 0 && !inline_custom) return STATUS_OK;
     if (!inline_custom && same_custom_rules(parent_vars, s)) return STATUS_OK;
+    uint64_t kids = parent_vars && !inline_custom ? gc::vec_len(parent_vars->kids) : 0;
+    for (uint64_t k = 0; k < kids; k++) {
+        VarMap* kid = gc::vec_get_ref<VarMap>(parent_vars->kids, k);
+        if (same_custom_rules(kid, s)) {
+            *in_force = kid;
+            return STATUS_OK;
+        }
+    }
     uint32_t st = ensure_vars(parent_vars, s);
     if (st) return st;
     for (uint64_t i = 0; i < n; i++) {
@@ -174,6 +183,14 @@ bool same_custom_rules(const VarMap* m, const CascadeSlots& s) {
     if (!inline_custom && n) {
         gc::set(s.vars, &s.vars->sig_rules, s.custom_rules);
         gc::set(s.vars, &s.vars->sig_specs, s.custom_specs);
+        if (parent_vars && kids < VARMAP_KIDS_MAX) {
+            if (!parent_vars->kids) {
+                Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+                if (v.status) return v.status;
+                gc::set(parent_vars, &parent_vars->kids, v.value);
+            }
+            if (gc::vec_push_ref(parent_vars->kids, s.vars)) return STATUS_NO_MEMORY;
+        }
     }
     *in_force = s.vars;
     return STATUS_OK;

@@ -301,7 +301,7 @@ uint32_t varmap_type() {
     if (!g_varmap_type)
         g_varmap_type = gc::type_new({"VarMap", sizeof(VarMap), gc::TRACE_MAP,
                                       gc::ref_bit(0) | gc::ref_bit(1) | gc::ref_bit(2) | gc::ref_bit(3) | gc::ref_bit(4) |
-                                          gc::ref_bit(5) | gc::ref_bit(6), nullptr});
+                                          gc::ref_bit(5) | gc::ref_bit(6) | gc::ref_bit(7) | gc::ref_bit(8), nullptr});
     return g_varmap_type;
 }
 
@@ -394,6 +394,7 @@ Cv* vars_lookup(const VarMap* map, const Chain* name) {
 
 uint32_t vars_put(VarMap* map, Chain* name, Cv* value) {
     if (!map) return STATUS_OK;
+    gc::set(map, &map->subst, static_cast<gc::GcMap*>(nullptr));  // what was substituted may change
     uint64_t fp = chain_fp(name);
     int64_t i = find_in(map, name, fp);
     if (i >= 0) {
@@ -425,27 +426,46 @@ Result<Cv*> substitute_vars(const Cv* value, const VarMap* map, bool& ok) {
 uint32_t substitute_pending(const VarMap* map, DeclVec* pending, gc::GcVec* keys, Winners& w) {
     uint64_t n = decls_count(pending);
     if (n == 0) return STATUS_OK;
+    VarMap* cache_owner = const_cast<VarMap*>(map);
+    if (cache_owner && !cache_owner->subst) {
+        Result<gc::GcMap*> m = gc::map_new(gc::MAP_KEY_REF | gc::MAP_VAL_REF);
+        if (m.status) return m.status;
+        gc::set(cache_owner, &cache_owner->subst, m.value);
+    }
     Resolver R;
     r_init(R, map);
     Res r;
     for (uint64_t i = 0; i < n; i++) {
         Decl* d = decls_at(pending, i);
         if (!d) continue;
-        Result<Cv*> l = cv::list_new();
-        if (l.status) return l.status;
-        uint64_t size = 0;
-        r = r_value(R, l.value, d->value, 0, size);
-        if (r == RES_OOM) return STATUS_NO_MEMORY;
-        if (r != RES_OK) continue;  // invalid at computed-value time: the declaration is dropped
-        Result<DeclVec*> v = decls_new();
-        if (v.status) return v.status;
-        uint32_t st = append_declaration(d->name, l.value, d->important != 0, v.value);
-        if (st) return st;
+        uint64_t cached = 0;
+        DeclVec* out = nullptr;
+        if (cache_owner && gc::map_get(cache_owner->subst, reinterpret_cast<uint64_t>(d), &cached)) {
+            out = reinterpret_cast<DeclVec*>(cached);
+        } else {
+            Result<Cv*> l = cv::list_new();
+            if (l.status) return l.status;
+            uint64_t size = 0;
+            r = r_value(R, l.value, d->value, 0, size);
+            if (r == RES_OOM) return STATUS_NO_MEMORY;
+            if (r == RES_SOFT) continue;  // out of this element's budget: dropped here, not remembered
+            Result<DeclVec*> v = decls_new();
+            if (v.status) return v.status;
+            out = v.value;
+            // Invalid at computed-value time: the declaration is dropped (an empty result).
+            if (r == RES_OK) {
+                uint32_t st = append_declaration(d->name, l.value, d->important != 0, out);
+                if (st) return st;
+            }
+            if (cache_owner && gc::map_count(cache_owner->subst) < VARMAP_SUBST_MAX &&
+                gc::map_put(cache_owner->subst, reinterpret_cast<uint64_t>(d), reinterpret_cast<uint64_t>(out)))
+                return STATUS_NO_MEMORY;
+        }
         uint64_t k0 = gc::vec_get(keys, 3 * i);
         uint32_t order = uint32_t(gc::vec_get(keys, 3 * i + 1));
         uint32_t pos = uint32_t(gc::vec_get(keys, 3 * i + 2));
-        for (uint64_t j = 0; j < decls_count(v.value); j++) {
-            Decl* e = decls_at(v.value, j);
+        for (uint64_t j = 0; j < decls_count(out); j++) {
+            Decl* e = decls_at(out, j);
             if (e && e->id < WIN_PROPS) winner_offer_at(w, e->id, e, uint32_t(k0 >> 32), uint32_t(k0), order, pos);
         }
     }

@@ -669,4 +669,59 @@ TEST(CascadeStyle, UniversalCustomPropertiesAreShared) {
     }
 }
 
+// Siblings whose rules declare the same custom properties share one map made over the parent's
+// (when the parent has one in force); an inline custom property gives the element a map of its own.
+TEST(CascadeStyle, SiblingsShareTheirMap) {
+    Doc d;
+    add_sheet(d.p, "div { --r: 0 } .btn { --a: 1px; --b: 2px } .btn { width: var(--a) } .big { --a: 9px }");
+    Elem* div = add(d.p, nullptr, "div");
+    Elem* b1 = add(d.p, div, "p", {{"class", "btn"}});
+    Elem* b2 = add(d.p, div, "p", {{"class", "btn"}});
+    Elem* b3 = add(d.p, div, "p", {{"class", "btn big"}});
+    Elem* b4 = add(d.p, div, "p", {{"class", "btn"}});
+    Style* sd = d.style(div, nullptr);
+    Style* s1 = d.style(b1, sd);
+    Style* s2 = d.style(b2, sd);
+    Style* s3 = d.style(b3, sd);
+    Style* s4 = d.style(b4, sd, "--a: 5px");
+    ASSERT_NE(s1->vars, nullptr);
+    EXPECT_EQ(s1->vars, s2->vars);
+    EXPECT_NE(s3->vars, s1->vars);
+    EXPECT_NE(s4->vars, s1->vars);
+    EXPECT_EQ(s1->lengths[12], 1.0);
+    EXPECT_EQ(s2->lengths[12], 1.0);
+    EXPECT_EQ(s3->lengths[12], 9.0);
+    EXPECT_EQ(s4->lengths[12], 5.0);
+    EXPECT_EQ(d.style(b1, sd)->lengths[12], 1.0) << "again, through the remembered substitution";
+}
+
+// A map changed after a substitution was remembered gives the new value.
+TEST(CascadeStyle, RememberedSubstitutionFollowsTheMap) {
+    Doc d;
+    add_sheet(d.p, "p { width: var(--w) }");
+    Elem* e = add(d.p, nullptr, "p");
+    Result<VarMap*> m = cascade::varmap_new(nullptr);
+    ASSERT_EQ(m.status, 0u);
+    ASSERT_EQ(cascade::vars_put(m.value, ctest::chain("--w"), ctest::parse("5px")), 0u);
+    Style* parent = cascade::style_initial().value;
+    parent->vars = m.value;
+    EXPECT_EQ(d.style(e, parent)->lengths[12], 5.0);
+    ASSERT_EQ(cascade::vars_put(m.value, ctest::chain("--w"), ctest::parse("7px")), 0u);
+    EXPECT_EQ(d.style(e, parent)->lengths[12], 7.0);
+}
+
+// Clearing resets only what was offered; the table must then equal a fresh one exactly.
+TEST(CascadeStyle, WinnersClearResetsEverything) {
+    Doc d;
+    add_sheet(d.p, "p { color: red; margin: 1px 2px; display: block } p { color: revert }", cascade::ORIGIN_UA);
+    add_sheet(d.p, "@layer a { p { width: 3px; color: revert-layer } } p { padding: 4px; z-index: 2 }");
+    Elem* e = add(d.p, nullptr, "p", {{"style", "x"}});
+    ASSERT_NE(d.style(e, nullptr, "height: 5px !important; --x: 1"), nullptr);
+    std::vector<uint8_t> fresh(sizeof(Winners));
+    Winners* clean = reinterpret_cast<Winners*>(fresh.data());
+    cascade::winner_new(*clean);
+    cascade::winner_clear(d.w);
+    EXPECT_EQ(std::memcmp(&d.w, clean, sizeof(Winners)), 0);
+}
+
 }  // namespace
