@@ -194,7 +194,7 @@ constexpr uint32_t COLOR_BORDER_TOP = 1;
 constexpr uint32_t COLOR_BACKGROUND = 5;
 constexpr uint32_t COLOR_FILL = 6;
 
-constexpr uint32_t GENERIC_NONE = 9;
+// GENERIC_NONE (9, no generic family) comes with the family readers in cascade_values.h.
 constexpr uint32_t FILL_NOT_GIVEN = 0;
 constexpr uint32_t FILL_COLOR = 1;
 constexpr uint32_t FILL_NONE = 2;
