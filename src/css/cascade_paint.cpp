@@ -54,7 +54,6 @@ enum : uint32_t {
 };
 
 inline const Decl* winner(const Winners& w, uint32_t id) { return w.win_set[id] ? w.win_decl[id] : nullptr; }
-inline const Cv* value_of(const Decl* d) { return d ? d->value : nullptr; }
 
 struct Word {
     const char* text;
