@@ -402,13 +402,18 @@ Result<Style*> cascade_elem(Rule* rules, Node* element, const Style* parent, Sel
 Result<Style*> cascade_elem_index(RIndex* index, Rule* rules, Node* element, const Style* parent, SelCtx& ctx,
                                   Winners& w, DeclVec* inline_decls);
 // Pseudo-element passes: they write Style.placeholder, Style.before and Style.after of the
-// element's Style s.
+// element's Style s. The index passes take the rule chain too: an element whose keys overflow the
+// index is cascaded by full scan.
 [[nodiscard]] uint32_t platzhalter_voll(Rule* rules, Node* element, Style* s, SelCtx& ctx, Winners& w);
 [[nodiscard]] uint32_t pseudo_gen_voll(Rule* rules, Node* element, Style* s, SelCtx& ctx, Winners& w);
+// One ::before (sel::PE_BEFORE) or ::after pass: the kept Style, or null.
 Result<Style*> pseudo_one_voll(Rule* rules, Node* element, uint32_t kind, Style* s, SelCtx& ctx, Winners& w);
-[[nodiscard]] uint32_t platzhalter_index(RIndex* index, Node* element, Style* s, SelCtx& ctx, Winners& w);
-[[nodiscard]] uint32_t pseudo_gen_index(RIndex* index, Node* element, Style* s, SelCtx& ctx, Winners& w);
-Result<Style*> pseudo_one_index(RIndex* index, Node* element, uint32_t kind, Style* s, SelCtx& ctx, Winners& w);
+[[nodiscard]] uint32_t platzhalter_index(RIndex* index, Rule* rules, Node* element, Style* s, SelCtx& ctx,
+                                         Winners& w);
+[[nodiscard]] uint32_t pseudo_gen_index(RIndex* index, Rule* rules, Node* element, Style* s, SelCtx& ctx,
+                                        Winners& w);
+Result<Style*> pseudo_one_index(RIndex* index, Rule* rules, Node* element, uint32_t kind, Style* s, SelCtx& ctx,
+                                Winners& w);
 // A generated ::before/::after box is kept when content is set and display is not none.
 bool pseudo_keep(const Style* s);
 

@@ -293,7 +293,8 @@ Res r_value(Resolver& R, Cv* out, const Cv* value, uint32_t depth, uint64_t& siz
 uint32_t varmap_type() {
     if (!g_varmap_type)
         g_varmap_type = gc::type_new({"VarMap", sizeof(VarMap), gc::TRACE_MAP,
-                                      gc::ref_bit(0) | gc::ref_bit(1) | gc::ref_bit(2) | gc::ref_bit(3) | gc::ref_bit(4), nullptr});
+                                      gc::ref_bit(0) | gc::ref_bit(1) | gc::ref_bit(2) | gc::ref_bit(3) | gc::ref_bit(4) |
+                                          gc::ref_bit(5) | gc::ref_bit(6), nullptr});
     return g_varmap_type;
 }
 
