@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "css/cascade_decl.h"
 #include "css/cascade_paint.h"
 #include "css/cv.h"
 #include "css/tok.h"
@@ -73,5 +74,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!bounded(pos[k]) || !(alpha[k] >= 0 && alpha[k] <= 1)) abort();
     }
     for (const Style* layer = &s; layer; layer = cascade::style_bg_next(layer)) check_style(layer);
+
+    // The same value for every property of the paint, text, font and transform steps, through the
+    // whole style computation.
+    static constexpr uint32_t IDS[] = {53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 67, 68, 69, 70, 71, 72, 73,
+                                       74, 98, 107, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121,
+                                       122, 123, 124, 125, 127};
+    Winners w;  // on the stack, which the collector scans
+    cascade::winner_clear(w);
+    for (uint32_t id : IDS) {
+        Result<Decl*> d = cascade::decl_new(id, const_cast<Cv*>(list), false);
+        if (d.status != 0) return 0;
+        w.win_decl[id] = d.value;
+        w.win_set[id] = 1;
+        w.win_order[id] = id;
+    }
+    Result<Style*> parent = cascade::compute_style(w, nullptr);
+    if (parent.status != 0) return 0;
+    Result<Style*> child = cascade::compute_style(w, parent.value);
+    if (child.status != 0) return 0;
+    for (const Style* layer = child.value; layer; layer = cascade::style_bg_next(layer)) check_style(layer);
     return 0;
 }
