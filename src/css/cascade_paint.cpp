@@ -284,7 +284,9 @@ uint32_t compute_css2(const Winners& w, Style& s, const Style& parent, double em
     s.list_style = parent.list_style;
 
     if (const Decl* d = winner(w, P_FONT_FAMILY)) {
-        uint32_t k = keyword_kind(first_value(d));
+        // The family reader accepts any identifier as a name, so unset must be turned into
+        // inherit here or it would become a family called "unset".
+        uint32_t k = keyword_effective(keyword_kind(first_value(d)), P_FONT_FAMILY);
         if (k == KW_INITIAL) {
             for (uint32_t i = 0; i < 4; i++) s.family[i] = 0;
             s.generic = GENERIC_NONE;

@@ -630,6 +630,8 @@ TEST(ComputeCss2, FontsDecorationListStyle) {
     EXPECT_EQ(cascade::style_family_count(s), 0u);
     EXPECT_EQ(s->generic, 9u);
     EXPECT_EQ(compute({{"font-family", "monospace"}}, parent)->generic, 2u);
+    s = compute({{"font-family", "unset"}}, parent);  // inherited: unset is inherit, not a family name
+    for (int i = 0; i < 4; i++) EXPECT_EQ(s->family[i], parent->family[i]);
     EXPECT_EQ(compute({{"font-weight", "bolder"}}, parent)->weight, 700u);
     EXPECT_EQ(compute({{"font-weight", "initial"}}, compute({{"font-weight", "bold"}}))->weight, 400u);
     EXPECT_EQ(compute({{"font-weight", "heavy"}}, compute({{"font-weight", "bold"}}))->weight, 700u);
