@@ -22,8 +22,8 @@ void check_style(const Style* s) {
         for (uint32_t i = 0; i < f.count; i++)
             if (!bounded(v[i])) abort();
     }
-    if (s->transform_count > TRANSFORM_MAX || s->gradient_count > GRADIENT_STOPS || s->filter_n > FILTER_MAX ||
-        s->bfilter_n > FILTER_MAX)
+    if (s->transform_count > cascade::TRANSFORM_MAX || s->gradient_count > cascade::GRADIENT_STOPS ||
+        s->filter_n > cascade::FILTER_MAX || s->bfilter_n > cascade::FILTER_MAX)
         abort();
     double m[6];
     cascade::transform_matrix(m, s, 1e9, 1e9);

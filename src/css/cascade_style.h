@@ -30,7 +30,7 @@ constexpr uint32_t STYLE_COLORS = 7;
 constexpr uint32_t STYLE_RADII = 8;
 constexpr uint32_t GRADIENT_STOPS = 6;
 constexpr uint32_t FILTER_MAX = 6;
-constexpr uint32_t FAMILY_SLOTS = 4;
+// FAMILY_SLOTS (4) comes with the family readers in cascade_values.h.
 constexpr uint32_t TRANSFORM_MAX = 8;
 constexpr uint32_t TRANSFORM_ARGS = 6;  // arguments per transform function
 constexpr uint32_t TRANSFORM_ARG_MAX = TRANSFORM_MAX * TRANSFORM_ARGS;

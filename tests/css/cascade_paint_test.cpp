@@ -672,7 +672,7 @@ TEST(ComputeCss2, AnimationDeclarations) {
     Style* s = compute({{"color", "red"}, {"animation-name", "spin"}});
     const AnimDecls* a = cascade::style_anim(s);
     ASSERT_NE(a, nullptr);
-    for (uint32_t slot = 0; slot < ANIM_SLOTS; slot++) {
+    for (uint32_t slot = 0; slot < cascade::ANIM_SLOTS; slot++) {
         if (slot == 4) {
             ASSERT_NE(cascade::animdecls_get(a, slot), nullptr);
             EXPECT_EQ(cascade::animdecls_order(a, slot), 2u);
