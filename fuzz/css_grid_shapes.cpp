@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "css/cascade_decl.h"
+#include "css/cascade_style.h"
 #include "css/cascade_values.h"
 #include "css/clip.h"
 #include "css/cv.h"
@@ -18,7 +19,7 @@
 namespace {
 
 constexpr size_t MAX_INPUT = 4096;
-constexpr double BOUND = 1e9;
+constexpr double BOUND = cascade::STYLE_NUMBER_MAX;
 
 void check(bool ok) {
     if (!ok) abort();

@@ -1,6 +1,7 @@
 // Grid templates: track breadths and sizes, track lists with line names and repeat(), and the
 // strings of grid-template-areas.
 #include "css/cascade_cv.h"
+#include "css/cascade_style.h"
 #include "css/cascade_values.h"
 #include "foundation/math.h"
 
@@ -37,9 +38,7 @@ const Cv* items_next(Items& it) {
 
 inline bool is_space(uint32_t u) { return u == 0x20 || u == 0x09 || u == 0x0A || u == 0x0D || u == 0x0C; }
 
-}  // namespace
-
-bool breadth_of_pct(const Cv* v, uint32_t* kind, double* value, double* pct, double em, double rem) {
+bool breadth_raw(const Cv* v, uint32_t* kind, double* value, double* pct, double em, double rem) {
     *pct = 0;
     if (!v) return false;
     if (is_word(v, "auto") || is_word(v, "min-content") || is_word(v, "max-content")) {
@@ -79,6 +78,17 @@ bool breadth_of_pct(const Cv* v, uint32_t* kind, double* value, double* pct, dou
     if (px < 0 && !math) return false;
     *kind = unit == UNIT_PCT ? track::BREADTH_PCT : track::BREADTH_LENGTH;
     *value = px;
+    return true;
+}
+
+}  // namespace
+
+// Track breadths keep the bound of every style number, so a huge length or fr count (1e999fr)
+// reaches the grid layout as a finite value.
+bool breadth_of_pct(const Cv* v, uint32_t* kind, double* value, double* pct, double em, double rem) {
+    if (!breadth_raw(v, kind, value, pct, em, rem)) return false;
+    *value = clamp_style_number(*value);
+    *pct = clamp_style_number(*pct);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "css/cascade_cv.h"
+#include "css/cascade_style.h"
 #include "css/cascade_values.h"
 #include "html/node.h"
 
@@ -79,6 +80,8 @@ uint32_t types_init() {
     t_punkt = gc::type_new({"FormPunkt", sizeof(FormPunkt), gc::TRACE_MAP, PUNKT_REFS, nullptr});
     return t_punkt == 0 ? STATUS_NO_MEMORY : 0;
 }
+
+double zahl_begrenzt(double x) { return cascade::clamp_style_number(x); }
 
 Result<FormPunkt*> punkt_neu() {
     if (types_init() != 0) return {STATUS_NO_MEMORY, nullptr};

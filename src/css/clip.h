@@ -67,12 +67,9 @@ constexpr uint32_t CALC_TIEFE = 8;
 // Exponent digits of a number are taken only while the exponent is below this.
 constexpr uint32_t EXPONENT_STOP = 100;
 
-// Every number a Form holds is finite and bounded like a style's numbers: NaN gives 0, anything
-// else is held within +-1e9.
-inline double zahl_begrenzt(double x) {
-    if (x != x) return 0;
-    return x > 1e9 ? 1e9 : x < -1e9 ? -1e9 : x;
-}
+// Every number a Form holds is finite and bounded like a style's numbers
+// (cascade::clamp_style_number): NaN gives 0, anything else is held within the bound.
+double zahl_begrenzt(double x);
 
 }  // namespace clip
 
