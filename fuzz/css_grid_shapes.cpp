@@ -181,6 +181,57 @@ void grid(const Cv* list) {
     }
 }
 
+void tracks_bounded(const TrackList* l) {
+    for (uint64_t i = 0; i < track::tracklist_count(l); i++) {
+        const Track* t = track::tracklist_at(l, i);
+        bounded(t->min_value);
+        bounded(t->max_value);
+        bounded(t->min_pct);
+        bounded(t->max_pct);
+        bounded(t->fit_value);
+    }
+}
+
+// The input as the value of each grid property, through the block parser and the whole style
+// computation: the grid fields and the gap slots of the Style stay bounded.
+void computed_style(const uint32_t* cps, size_t n) {
+    static const char* const names[] = {"grid-template-columns", "grid-template-areas", "grid-auto-rows",
+                                        "grid-area", "grid-row-end", "gap", "border-spacing",
+                                        "justify-self", "grid-auto-flow"};
+    static uint32_t text[MAX_INPUT + 64];
+    static Winners w;
+    for (const char* name : names) {
+        size_t k = 0;
+        for (const char* c = name; *c; c++) text[k++] = uint8_t(*c);
+        text[k++] = ':';
+        for (size_t i = 0; i < n; i++) text[k++] = cps[i];
+        Result<DeclVec*> decls = cascade::parse_block_declarations(parse_cps(text, k));
+        if (decls.status != 0 || !decls.value) continue;
+        cascade::winner_new(w);
+        for (uint64_t i = 0; i < cascade::decls_count(decls.value); i++) {
+            Decl* d = cascade::decls_at(decls.value, i);
+            if (d->id < cascade::prop_count) cascade::winner_offer(w, d->id, d, 0, 0, uint32_t(i));
+        }
+        Result<Style*> r = cascade::compute_style(w, nullptr);
+        if (r.status != 0) continue;
+        const Style* s = r.value;
+        tracks_bounded(s->grid_columns);
+        tracks_bounded(s->grid_auto_rows);
+        if (s->grid_place) {
+            for (const LineRef* l : {&s->grid_place->col_start, &s->grid_place->col_end, &s->grid_place->row_start,
+                                     &s->grid_place->row_end}) {
+                check(l->kind <= track::LINE_SPAN_NAME);
+                check(std::isfinite(l->number) && std::fabs(l->number) <= cascade::GRID_LINE_MAX);
+            }
+        }
+        for (uint32_t slot = cascade::SLOT_ROW_GAP; slot <= cascade::SLOT_SPACING_V; slot++) {
+            bounded(s->lengths[slot]);
+            check(s->units[slot] <= cascade::UNIT_PCT);
+        }
+        check(s->grid_flow <= 3);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -194,5 +245,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!list) return 0;
     grid(list);
     shapes(list, t);
+    computed_style(cps, size - 1);
     return 0;
 }
