@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "css/cascade_values.h"
@@ -174,6 +175,47 @@ TEST(GridLine, AutoFlow) {
         uint32_t code = 9;
         EXPECT_EQ(cascade::value_grid_flow(value_list(c.text), &code), c.ok) << c.text;
         EXPECT_EQ(code, c.ok ? c.code : 9u) << c.text;
+    }
+}
+
+// --- Track lists: line numbers across repeat(), names and sizes of each track ---
+
+// The list as text: each track "min/max" by kind letter and value, each line name "name@line".
+std::string list_text(const TrackList* l) {
+    static const char kinds[] = "lpaimfx";  // length, pct, auto, min-, max-content, fr, mixed
+    std::string s;
+    for (uint64_t i = 0; i < track::tracklist_count(l); i++) {
+        const Track* t = track::tracklist_at(l, i);
+        char buf[96];
+        snprintf(buf, sizeof buf, "%s%c%g/%c%g%s", i ? " " : "", kinds[t->min_kind], t->min_value, kinds[t->max_kind],
+                 t->max_value, t->is_fit ? "!" : "");
+        s += buf;
+    }
+    for (uint64_t i = 0; i < track::tracklist_name_count(l); i++) {
+        const LineName* n = track::tracklist_name_at(l, i);
+        s += " " + text_of(n->name) + "@" + std::to_string(n->line);
+    }
+    return s;
+}
+
+TEST(TrackList, LineNumbersAcrossRepeat) {
+    struct Case {
+        const char* text;
+        const char* want;  // "" for an invalid list
+    } cases[] = {
+        {"[a] 10px [b]", "l10/l10 a@1 b@2"},
+        {"[a] repeat(2, [r] 1fr [s]) [e] 5%", "a0/f1 a0/f1 p5/p5 a@1 r@1 s@2 e@3"},
+        {"repeat(2, 1px) [x] repeat(auto-fit, [y] 2px) [z] 3px", "l1/l1 l1/l1 l2/l2 l3/l3 x@3 y@3 z@4"},
+        {"[A a] minmax(min-content, 1fr) fit-content(10px)", "i0/f1 a0/m0! A@1 a@1"},
+        {"repeat(2, [a b])", ""},
+        {"repeat(auto-fill, 1px) repeat(2, 2px)", "l1/l1 l2/l2 l2/l2"},
+        {"[a] [b] 1px", "l1/l1 a@1 b@1"},
+        {"10px [a", "l10/l10 a@2"},  // the block closes at the end of the value
+    };
+    for (const Case& c : cases) {
+        Result<TrackList*> r = cascade::parse_track_list(value_list(c.text), 16, 16);
+        ASSERT_EQ(r.status, 0u);
+        EXPECT_EQ(list_text(r.value), c.want) << c.text;
     }
 }
 
