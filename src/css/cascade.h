@@ -83,6 +83,11 @@ struct VarMap {
     // Fingerprint -> first index holding it, made once the map outgrows VARMAP_HASH_AT names, so
     // that an element with thousands of custom properties is not searched name by name.
     gc::GcMap* by_fp;
+    // The rules whose custom properties made this map (Rule references, ascending source order)
+    // and the specificity each was applied with; null when inline declarations added to it. An
+    // element whose rules are the same shares the map instead of copying it.
+    gc::GcVec* sig_rules;
+    gc::GcVec* sig_specs;
 };
 
 constexpr uint32_t WIN_PROPS = 128;
@@ -136,11 +141,16 @@ struct RIndex {
 // What one element's cascade holds besides the winners: its custom properties with their keys
 // (two words per name: rank << 32 | spec, order) and the declarations deferred for var() (three
 // words each: rank << 32 | spec, order, position in the block).
+// The rules that declare custom properties are noted (rule, specificity) as they match and their
+// custom properties offered only at the end, so that an element whose rules equal those that made
+// the parent's map shares that map.
 struct CascadeSlots {
     VarMap* vars;
     gc::GcVec* var_keys;
     DeclVec* pending;
     gc::GcVec* pending_keys;
+    gc::GcVec* custom_rules;  // Rule references
+    gc::GcVec* custom_specs;
 };
 
 // @font-face descriptions, one per 1,024-byte slot of the caller's array.

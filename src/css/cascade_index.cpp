@@ -248,7 +248,7 @@ uint32_t cascade_elem_index_winners(RIndex* ix, Rule* rules, Node* element, VarM
                                     Winners& w, DeclVec* inline_decls, VarMap** out_vars) {
     winner_clear(w);
     pseudo_bits = 0;
-    CascadeSlots slots{nullptr, nullptr, nullptr, nullptr};
+    CascadeSlots slots{};
     if (!node::node_is_elem(element)) return kaskade_winners(parent_vars, w, slots, inline_decls, out_vars);
     if (!ix) return cascade_elem_winners(rules, element, parent_vars, ctx, w, inline_decls, out_vars);
     uint32_t keys[KEYS_MAX];
@@ -267,7 +267,7 @@ uint32_t pseudo_winners_index(RIndex* ix, Node* element, uint32_t kind, VarMap* 
                               Winners& w, bool* walked, VarMap** out_vars) {
     winner_clear(w);
     if (walked) *walked = false;
-    CascadeSlots slots{nullptr, nullptr, nullptr, nullptr};
+    CascadeSlots slots{};
     if (!ix || !node::node_is_elem(element)) return STATUS_OK;
     uint32_t keys[KEYS_MAX];
     uint32_t attrs[ATTRS_MAX];

@@ -23,15 +23,9 @@
 
 struct Style;
 
-// An element's winning animation and transition declarations with their cascade order numbers;
-// the animation engine builds its lists from them.
+namespace cascade {
+// Fixed capacities of the arrays of Style and AnimDecls.
 constexpr uint32_t ANIM_SLOTS = 13;
-struct AnimDecls {
-    Decl* decl[ANIM_SLOTS];
-    uint32_t order[ANIM_SLOTS];
-};
-
-// Fixed capacities of the arrays of Style.
 constexpr uint32_t STYLE_COLORS = 7;
 constexpr uint32_t STYLE_RADII = 8;
 constexpr uint32_t GRADIENT_STOPS = 6;
@@ -40,6 +34,14 @@ constexpr uint32_t FAMILY_SLOTS = 4;
 constexpr uint32_t TRANSFORM_MAX = 8;
 constexpr uint32_t TRANSFORM_ARGS = 6;  // arguments per transform function
 constexpr uint32_t TRANSFORM_ARG_MAX = TRANSFORM_MAX * TRANSFORM_ARGS;
+}  // namespace cascade
+
+// An element's winning animation and transition declarations with their cascade order numbers;
+// the animation engine builds its lists from them.
+struct AnimDecls {
+    Decl* decl[cascade::ANIM_SLOTS];
+    uint32_t order[cascade::ANIM_SLOTS];
+};
 
 // The computed style of an element, pseudo-element, anonymous box or extra gradient layer.
 // Lengths are CSS px with a unit code beside them (cascade::UNIT_*); colours are ARGB words;
@@ -54,15 +56,15 @@ struct Style {
                                              4, 2,                                // line-height, flex-basis
                                              0, 0, 0, 0};                         // gaps, border spacing
     // color, border top/right/bottom/left colours, background-color, fill colour
-    uint32_t colors[STYLE_COLORS] = {cascade::COLOR_BLACK, cascade::COLOR_BLACK, cascade::COLOR_BLACK,
+    uint32_t colors[cascade::STYLE_COLORS] = {cascade::COLOR_BLACK, cascade::COLOR_BLACK, cascade::COLOR_BLACK,
                                      cascade::COLOR_BLACK, cascade::COLOR_BLACK, 0, 0};
     uint32_t fill_kind = 0;  // 0 not given, 1 colors[6], 2 none
     uint32_t border_styles[4] = {};
-    double radii[STYLE_RADII] = {};  // (h, v) per corner: top-left, top-right, bottom-right, bottom-left
-    uint32_t radius_units[STYLE_RADII] = {};
-    uint32_t gradient_colors[GRADIENT_STOPS] = {};
-    double gradient_pos[GRADIENT_STOPS] = {};  // -1 for a stop without a position
-    uint32_t gradient_pos_pct[GRADIENT_STOPS] = {};
+    double radii[cascade::STYLE_RADII] = {};  // (h, v) per corner: top-left, top-right, bottom-right, bottom-left
+    uint32_t radius_units[cascade::STYLE_RADII] = {};
+    uint32_t gradient_colors[cascade::GRADIENT_STOPS] = {};
+    double gradient_pos[cascade::GRADIENT_STOPS] = {};  // -1 for a stop without a position
+    uint32_t gradient_pos_pct[cascade::GRADIENT_STOPS] = {};
     double box_shadow[4] = {};   // x, y, blur, spread
     double text_shadow[3] = {};  // x, y, blur
     double opacity = 1.0;
@@ -76,14 +78,14 @@ struct Style {
     Cv* mask_grad = nullptr;
     Style* bg_next = nullptr;    // next gradient layer of background-image
     uint32_t filter_n = 0;
-    uint32_t filter_kind[FILTER_MAX] = {};
-    double filter_v[FILTER_MAX] = {};
-    double filter_x[FILTER_MAX] = {};
-    double filter_y[FILTER_MAX] = {};
-    uint32_t filter_c[FILTER_MAX] = {};
+    uint32_t filter_kind[cascade::FILTER_MAX] = {};
+    double filter_v[cascade::FILTER_MAX] = {};
+    double filter_x[cascade::FILTER_MAX] = {};
+    double filter_y[cascade::FILTER_MAX] = {};
+    uint32_t filter_c[cascade::FILTER_MAX] = {};
     uint32_t bfilter_n = 0;
-    uint32_t bfilter_kind[FILTER_MAX] = {};
-    double bfilter_v[FILTER_MAX] = {};
+    uint32_t bfilter_kind[cascade::FILTER_MAX] = {};
+    double bfilter_v[cascade::FILTER_MAX] = {};
     uint32_t line_clamp = 0;
     uint32_t line_clamp_set = 0;  // a vertical legacy box: the only case line_clamp applies
     uint32_t object_fit = 0;
@@ -129,15 +131,15 @@ struct Style {
     uint32_t flex_direction = 0;
     uint32_t flex_wrap = 0;
     double pct[cascade::LENGTH_SLOTS] = {};  // percentage part of a slot with unit code 6
-    uint32_t family[FAMILY_SLOTS] = {};      // family hashes; used slots first, 0 empty
+    uint32_t family[cascade::FAMILY_SLOTS] = {};      // family hashes; used slots first, 0 empty
     uint32_t generic = 9;                    // 9: no generic family
     uint32_t weight = 400;
     uint32_t font_style = 0;
     uint32_t decoration = 0;
     uint32_t list_style = 1;                 // disc
-    uint32_t transform_op[TRANSFORM_MAX] = {};
-    double transform_arg[TRANSFORM_ARG_MAX] = {};  // six per function
-    uint32_t transform_arg_unit[TRANSFORM_ARG_MAX] = {
+    uint32_t transform_op[cascade::TRANSFORM_MAX] = {};
+    double transform_arg[cascade::TRANSFORM_ARG_MAX] = {};  // six per function
+    uint32_t transform_arg_unit[cascade::TRANSFORM_ARG_MAX] = {
         5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5,
         5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
     uint32_t transform_count = 0;
@@ -402,13 +404,18 @@ Result<Style*> cascade_elem(Rule* rules, Node* element, const Style* parent, Sel
 Result<Style*> cascade_elem_index(RIndex* index, Rule* rules, Node* element, const Style* parent, SelCtx& ctx,
                                   Winners& w, DeclVec* inline_decls);
 // Pseudo-element passes: they write Style.placeholder, Style.before and Style.after of the
-// element's Style s.
+// element's Style s. The index passes take the rule chain too: an element whose keys overflow the
+// index is cascaded by full scan.
 [[nodiscard]] uint32_t platzhalter_voll(Rule* rules, Node* element, Style* s, SelCtx& ctx, Winners& w);
 [[nodiscard]] uint32_t pseudo_gen_voll(Rule* rules, Node* element, Style* s, SelCtx& ctx, Winners& w);
+// One ::before (sel::PE_BEFORE) or ::after pass: the kept Style, or null.
 Result<Style*> pseudo_one_voll(Rule* rules, Node* element, uint32_t kind, Style* s, SelCtx& ctx, Winners& w);
-[[nodiscard]] uint32_t platzhalter_index(RIndex* index, Node* element, Style* s, SelCtx& ctx, Winners& w);
-[[nodiscard]] uint32_t pseudo_gen_index(RIndex* index, Node* element, Style* s, SelCtx& ctx, Winners& w);
-Result<Style*> pseudo_one_index(RIndex* index, Node* element, uint32_t kind, Style* s, SelCtx& ctx, Winners& w);
+[[nodiscard]] uint32_t platzhalter_index(RIndex* index, Rule* rules, Node* element, Style* s, SelCtx& ctx,
+                                         Winners& w);
+[[nodiscard]] uint32_t pseudo_gen_index(RIndex* index, Rule* rules, Node* element, Style* s, SelCtx& ctx,
+                                        Winners& w);
+Result<Style*> pseudo_one_index(RIndex* index, Rule* rules, Node* element, uint32_t kind, Style* s, SelCtx& ctx,
+                                Winners& w);
 // A generated ::before/::after box is kept when content is set and display is not none.
 bool pseudo_keep(const Style* s);
 

@@ -43,7 +43,7 @@ enum Res : uint32_t {
 
 struct Resolver {
     const VarMap* map;     // the map in force
-    gc::GcMap* bases;      // VarMap address -> first memo slot of its names
+    gc::GcMap* bases;      // VarMap address -> map of (name index + 1) -> memo slot
     gc::GcVec* states;     // per slot: state | cycle flag | (height + 1) << 8
     gc::GcVec* values;     // per slot: resolved list (kind 48)
     uint64_t slots;
@@ -112,7 +112,7 @@ void r_init(Resolver& R, const VarMap* map) {
 // The memo tables, made when the first custom property is met (most values reference none).
 [[nodiscard]] Res r_tables(Resolver& R) {
     if (R.bases) return RES_OK;
-    Result<gc::GcMap*> b = gc::map_new(0);
+    Result<gc::GcMap*> b = gc::map_new(gc::MAP_VAL_REF);
     if (b.status) return RES_OOM;
     R.bases = b.value;
     Result<gc::GcVec*> s = gc::vec_new(gc::VEC_WORDS);
@@ -136,17 +136,24 @@ void r_init(Resolver& R, const VarMap* map) {
         int64_t i = find_in(m, name, fp);
         if (i < 0) continue;
         if (r_tables(R) != RES_OK) return RES_OOM;
-        uint64_t base = 0;
-        if (!gc::map_get(R.bases, reinterpret_cast<uint64_t>(m), &base)) {
-            base = R.slots;
-            uint64_t n = gc::vec_len(m->names);
-            if (gc::vec_reserve(R.states, base + n) || gc::vec_reserve(R.values, base + n)) return RES_OOM;
-            for (uint64_t k = 0; k < n; k++)
-                if (gc::vec_push(R.states, ST_UNSEEN) || gc::vec_push(R.values, 0)) return RES_OOM;
-            if (gc::map_put(R.bases, reinterpret_cast<uint64_t>(m), base)) return RES_OOM;
-            R.slots = base + n;
+        // Slots are made per name met, not per name of the map: a map of thousands of names
+        // shared by every element must not cost each element's substitution its whole size.
+        uint64_t inner = 0;
+        if (!gc::map_get(R.bases, reinterpret_cast<uint64_t>(m), &inner)) {
+            Result<gc::GcMap*> im = gc::map_new(0);
+            if (im.status) return RES_OOM;
+            inner = reinterpret_cast<uint64_t>(im.value);
+            if (gc::map_put(R.bases, reinterpret_cast<uint64_t>(m), inner)) return RES_OOM;
         }
-        slot = int64_t(base + uint64_t(i));
+        gc::GcMap* names = reinterpret_cast<gc::GcMap*>(inner);
+        uint64_t at = 0;
+        if (!gc::map_get(names, uint64_t(i) + 1, &at)) {
+            at = R.slots;
+            if (gc::vec_push(R.states, ST_UNSEEN) || gc::vec_push(R.values, 0)) return RES_OOM;
+            if (gc::map_put(names, uint64_t(i) + 1, at)) return RES_OOM;
+            R.slots = at + 1;
+        }
+        slot = int64_t(at);
         raw = gc::vec_get_ref<Cv>(m->values, uint64_t(i));
         return RES_OK;
     }
@@ -293,7 +300,8 @@ Res r_value(Resolver& R, Cv* out, const Cv* value, uint32_t depth, uint64_t& siz
 uint32_t varmap_type() {
     if (!g_varmap_type)
         g_varmap_type = gc::type_new({"VarMap", sizeof(VarMap), gc::TRACE_MAP,
-                                      gc::ref_bit(0) | gc::ref_bit(1) | gc::ref_bit(2) | gc::ref_bit(3) | gc::ref_bit(4), nullptr});
+                                      gc::ref_bit(0) | gc::ref_bit(1) | gc::ref_bit(2) | gc::ref_bit(3) | gc::ref_bit(4) |
+                                          gc::ref_bit(5) | gc::ref_bit(6), nullptr});
     return g_varmap_type;
 }
 
