@@ -31,6 +31,12 @@ void take_slot(Style& s, const Style& parent, uint32_t slot) {
     s.pct[slot] = parent.pct[slot];
 }
 
+// Spacing holds px or a percentage, never a percentage part: only length and unit come down.
+void inherit_spacing(Style& s, const Style& parent, uint32_t slot) {
+    s.lengths[slot] = parent.lengths[slot];
+    s.units[slot] = parent.units[slot];
+}
+
 void set_slot(Style& s, uint32_t slot, double len, uint32_t unit) {
     s.lengths[slot] = len;
     s.units[slot] = unit;
@@ -151,8 +157,8 @@ uint32_t compute_layout2(const Winners& w, Style& s, const Style& parent, double
     }
 
     // Border spacing is inherited; a declared value below replaces the parent's.
-    if (!win[prop_border_spacing_h]) take_slot(s, parent, SLOT_SPACING_H);
-    if (!win[prop_border_spacing_v]) take_slot(s, parent, SLOT_SPACING_V);
+    if (!win[prop_border_spacing_h]) inherit_spacing(s, parent, SLOT_SPACING_H);
+    if (!win[prop_border_spacing_v]) inherit_spacing(s, parent, SLOT_SPACING_V);
     gap_of(win[prop_row_gap], s, parent, SLOT_ROW_GAP, false, em, rem);
     gap_of(win[prop_column_gap], s, parent, SLOT_COLUMN_GAP, false, em, rem);
     gap_of(win[prop_border_spacing_h], s, parent, SLOT_SPACING_H, true, em, rem);
