@@ -59,6 +59,14 @@ void st64(void* p, uint64_t i, uint64_t v) { __builtin_memcpy(static_cast<uint8_
 
 void* heap_alloc(uint64_t n) { return mem::heap_alloc(n); }
 void heap_free(void* p, uint64_t n) { mem::heap_free(p, n); }
+
+uint8_t* process_scratch() {
+    // Mapping and unmapping per number made printing and parsing hundreds of times slower than
+    // the conversions themselves.
+    static uint8_t* scratch = nullptr;
+    if (scratch == nullptr) scratch = static_cast<uint8_t*>(heap_alloc(DTOA_MAP_BYTES + STRTOD_WORK_BYTES));
+    return scratch;
+}
 void write_all(int32_t fd, const void* p, uint64_t n) { (void)mem::write_all(fd, p, n); }
 
 void bytes_init(Buf& b) { b = Buf{nullptr, 0, 0}; }
@@ -374,11 +382,10 @@ void parse_f64(ParsedF64& out, const uint8_t* text, uint64_t len) {
 }
 
 ParsedF32 parse_f32(const uint8_t* text, uint64_t len) {
-    void* scratch = heap_alloc(STRTOD_WORK_BYTES);
+    uint8_t* scratch = process_scratch();
     if (scratch == nullptr) return parsed_f32_none();
     uint64_t consumed;
-    uint64_t d = strtod_mode(text, len, scratch, consumed, MODE_ODD);
-    heap_free(scratch, STRTOD_WORK_BYTES);
+    uint64_t d = strtod_mode(text, len, scratch + DTOA_MAP_BYTES, consumed, MODE_ODD);
     return ParsedF32{uint8_t(consumed > 0 && consumed == len), float(bits_f64(d))};
 }
 

@@ -118,6 +118,10 @@ void st32(void* p, uint64_t i, uint64_t v);
 void st64(void* p, uint64_t i, uint64_t v);
 void* heap_alloc(uint64_t n);
 void heap_free(void* p, uint64_t n);
+// The process's one conversion scratch: DTOA_MAP_BYTES for printing followed by
+// STRTOD_WORK_BYTES for parsing, mapped on first use and kept; null when that mapping was
+// refused. The process runs on one thread and no conversion calls another while it holds it.
+uint8_t* process_scratch();
 void write_all(int32_t fd, const void* p, uint64_t n);
 void bytes_init(Buf& b);
 Buf bytes_new(Buf& b);
