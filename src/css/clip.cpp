@@ -268,12 +268,9 @@ Faktor einheit_faktor(const Cv* v, double em, double rem) {
     return {false, 0};
 }
 
-Laenge laenge_lesen(const Cv* v, double em, double rem) {
-    Laenge l = laenge_roh(v, em, rem);
-    l.wert = zahl_begrenzt(l.wert);
-    return l;
-}
+namespace {
 
+// The length before its bound: a calc() may pass through infinity or NaN on its way.
 Laenge laenge_roh(const Cv* v, double em, double rem) {
     switch (cvk::kind(v)) {
         case cvk::DIMENSION: {
@@ -298,6 +295,14 @@ Laenge laenge_roh(const Cv* v, double em, double rem) {
         default:
             return {false, 0, 0};
     }
+}
+
+}  // namespace
+
+Laenge laenge_lesen(const Cv* v, double em, double rem) {
+    Laenge l = laenge_roh(v, em, rem);
+    l.wert = zahl_begrenzt(l.wert);
+    return l;
 }
 
 bool calc_lesen(const Cv* v, uint32_t tiefe, double em, double rem, double* px, double* pct, bool* has_px,

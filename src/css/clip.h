@@ -185,9 +185,8 @@ const Cv* wert_ws_spitz(const Cv* value, uint64_t i, uint64_t end);
 bool ist_wort(const Cv* v, const char* word, uint64_t len);
 double kette_zahl(const Chain* c);
 Faktor einheit_faktor(const Cv* v, double em, double rem);
-// A length-percentage, its value bounded (zahl_begrenzt); laenge_roh is the same unbounded.
+// A length-percentage, its value bounded (zahl_begrenzt).
 Laenge laenge_lesen(const Cv* v, double em, double rem);
-Laenge laenge_roh(const Cv* v, double em, double rem);
 bool calc_lesen(const Cv* v, uint32_t tiefe, double em, double rem, double* px, double* pct, bool* has_px,
                 bool* has_pct);
 Stellwort stellwort(const Cv* v);
