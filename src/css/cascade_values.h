@@ -251,4 +251,17 @@ Result<gc::GcVec*> split_area_row(const Chain* row);
 bool area_is_null(const Chain* word);
 bool area_already(const AreaMap* map, const Chain* name);
 
+// --- Grid placement, table and alignment keywords ----------------------------------------------
+
+// Grid line numbers and span counts are held within this bound, so layout may turn them into
+// integers without overflow.
+constexpr double GRID_LINE_MAX = 10000;
+
+bool parse_grid_line(const Cv* value, uint32_t* kind, double* number, Chain** name);
+bool value_table_layout(const Cv* v, uint32_t* code);
+bool value_border_collapse(const Cv* v, uint32_t* code);
+bool value_caption_side(const Cv* v, uint32_t* code);
+bool value_empty_cells(const Cv* v, uint32_t* code);
+bool value_justify_items(const Cv* v, uint32_t* code);
+
 }  // namespace cascade
