@@ -286,10 +286,11 @@ bool f32a_up(const uint8_t* digits, uint32_t n, uint32_t i) {
 }
 
 uint32_t f32a_cut(const uint8_t* digits, uint32_t n, uint32_t i, bool up, uint8_t* candidate, int64_t& k) {
+    if (i > DTOA_DIGITS_CAP) i = DTOA_DIGITS_CAP;  // candidates hold at most that many digits
     for (uint32_t j = 0; j < i; j++) candidate[j] = j < n ? digits[j] : uint8_t('0');
     if (!up || i == 0) return i;
-    for (uint32_t j = i; j > 0; j--) {
-        uint8_t& c = candidate[j - 1];
+    for (uint32_t j = i; j-- > 0;) {
+        uint8_t& c = candidate[j];
         if (c != '9') {
             c++;
             return i;
