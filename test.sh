@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/deps.sh cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev \
-  clang libclang-rt-14-dev python3
+  clang libclang-rt-14-dev python3 fonts-dejavu-core fonts-dejavu-extra fonts-liberation \
+  fonts-noto-color-emoji fonts-noto-core fonts-noto-cjk unicode-data
 jobs=$(nproc)
 
 # The collector scans the native stack conservatively, so frames must stay on the real stack.

@@ -27,3 +27,64 @@ TEST(EmojiData, Boundaries) {
         EXPECT_EQ(regional_indicator(c.cp), c.regional) << std::hex << c.cp;
     }
 }
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Code points of one property in a Unicode data file ("XXXX..YYYY ; Property # ...").
+std::vector<bool> property_of(const std::string& path, const std::string& prop, bool* found) {
+    std::vector<bool> in(0x110000, false);
+    std::ifstream f(path);
+    *found = bool(f);
+    std::string line;
+    while (std::getline(f, line)) {
+        size_t semi = line.find(';');
+        if (line.empty() || line[0] == '#' || semi == std::string::npos) continue;
+        std::string name = line.substr(semi + 1);
+        name = name.substr(0, name.find('#'));
+        std::istringstream ns(name);
+        std::string word;
+        ns >> word;
+        if (word != prop) continue;
+        uint32_t a = std::stoul(line, nullptr, 16), b = a;
+        size_t dots = line.find("..");
+        if (dots != std::string::npos && dots < semi) b = std::stoul(line.substr(dots + 2), nullptr, 16);
+        for (uint32_t c = a; c <= b && c < in.size(); c++) in[c] = true;
+    }
+    return in;
+}
+
+}  // namespace
+
+TEST(EmojiData, DefaultIgnorableMatchesTheCharacterDatabase) {
+    // Unicode 15.0 (unicode-data); the property did not change in 16.0.
+    bool found;
+    auto dicp = property_of("/usr/share/unicode/DerivedCoreProperties.txt", "Default_Ignorable_Code_Point", &found);
+    if (!found) GTEST_SKIP() << "unicode-data is not installed";
+    uint32_t diffs = 0, first = 0;
+    for (uint32_t c = 0; c < 0x110000; c++) {
+        if (default_ignorable(c) != dicp[c] && diffs++ == 0) first = c;
+    }
+    EXPECT_EQ(diffs, 0u) << std::hex << first;
+}
+
+TEST(EmojiData, PresentationAgainstUnicode15) {
+    // The installed emoji data is Unicode 15.0; the table is 16.0. The code points 16.0 gave
+    // emoji presentation are the only differences allowed.
+    const std::set<uint32_t> added_in_16 = {0x1FA89, 0x1FA8F, 0x1FABE, 0x1FAC6, 0x1FADC, 0x1FADF, 0x1FAE9};
+    bool found;
+    auto ep = property_of("/usr/share/unicode/emoji/emoji-data.txt", "Emoji_Presentation", &found);
+    if (!found) GTEST_SKIP() << "unicode-data is not installed";
+    std::vector<uint32_t> unexpected;
+    for (uint32_t c = 0; c < 0x110000; c++) {
+        if (emoji_presentation(c) != ep[c] && !(emoji_presentation(c) && added_in_16.count(c))) unexpected.push_back(c);
+    }
+    EXPECT_TRUE(unexpected.empty()) << unexpected.size() << " differ, first U+" << std::hex
+                                    << (unexpected.empty() ? 0 : unexpected[0]);
+    for (uint32_t c : added_in_16) EXPECT_TRUE(emoji_presentation(c)) << std::hex << c;
+}
