@@ -116,12 +116,39 @@ bool font_init(Font& f, const uint8_t* data, uint64_t len) {
     return true;
 }
 
+namespace {
+
+// Unchecked big-endian loads, only for ranges whose end was tested against Font.len.
+inline uint32_t be16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
+inline uint32_t be32(const uint8_t* p) { return (be16(p) << 16) | be16(p + 2); }
+
+}  // namespace
+
 uint32_t cmap4(const Font& f, uint64_t sub, uint32_t cp) {
     if (cp >= 65536) return 0;
     uint32_t seg_x2 = rd16(f, sub + 6);
     uint32_t seg = seg_x2 / 2;
     uint64_t ends = sub + 14;
     uint32_t lo = 0, hi = seg;
+    // The four segment arrays lie wholly inside the data in any sound font: search them
+    // directly, and through the checked readers otherwise.
+    if (sub + 16 + 4 * uint64_t(seg_x2) <= f.len) {
+        const uint8_t* e = f.data + ends;
+        while (lo < hi) {
+            uint32_t mid = (lo + hi) / 2;
+            if (be16(e + 2 * mid) < cp) lo = mid + 1;
+            else hi = mid;
+        }
+        if (lo >= seg) return 0;
+        const uint8_t* st = e + 2 + seg_x2 + 2 * lo;
+        uint32_t start = be16(st);
+        if (cp < start) return 0;
+        uint32_t delta = be16(st + seg_x2);
+        uint32_t ro = be16(st + 2 * seg_x2);
+        if (ro == 0) return (cp + delta) & 0xFFFF;
+        uint32_t g = rd16(f, uint64_t(st + 2 * seg_x2 - f.data) + ro + 2 * uint64_t(cp - start));
+        return g == 0 ? 0 : (g + delta) & 0xFFFF;
+    }
     while (lo < hi) {
         uint32_t mid = (lo + hi) / 2;
         if (rd16(f, ends + 2 * uint64_t(mid)) < cp) lo = mid + 1;
@@ -144,6 +171,18 @@ uint32_t cmap12(const Font& f, uint64_t sub, uint32_t cp) {
     uint32_t n = rd32(f, sub + 12);
     uint64_t groups = sub + 16;
     uint32_t lo = 0, hi = n;
+    if (groups + 12 * uint64_t(n) <= f.len) {
+        const uint8_t* gr = f.data + groups;
+        while (lo < hi) {
+            uint32_t mid = lo + (hi - lo) / 2;
+            if (be32(gr + 12 * uint64_t(mid) + 4) < cp) lo = mid + 1;
+            else hi = mid;
+        }
+        if (lo >= n) return 0;
+        const uint8_t* g = gr + 12 * uint64_t(lo);
+        uint32_t start = be32(g);
+        return cp < start ? 0 : be32(g + 8) + (cp - start);
+    }
     while (lo < hi) {
         uint32_t mid = lo + (hi - lo) / 2;
         if (rd32(f, groups + 12 * uint64_t(mid) + 4) < cp) lo = mid + 1;
@@ -159,7 +198,7 @@ uint32_t cmap12(const Font& f, uint64_t sub, uint32_t cp) {
 uint32_t font_glyph_for(const Font& f, uint32_t cp) {
     if (!f.loaded || f.cmap_sub == 0) return 0;
     uint64_t sub = f.cmap_sub;
-    switch (rd16(f, sub)) {
+    switch (sub + 2 <= f.len ? be16(f.data + sub) : rd16(f, sub)) {
         case 4: return cmap4(f, sub, cp);
         case 12: return cmap12(f, sub, cp);
         case 6: {
