@@ -288,6 +288,53 @@ inline Bytes cff_table(const std::vector<Bytes>& charstrings, const std::vector<
     return w.b;
 }
 
+// A CID-keyed CFF table: ROS, an FDArray of font DICTs each with its own Private DICT and local
+// subroutines, and FDSelect format 3 from (first glyph, font DICT) ranges. Each font DICT can be
+// padded with `fd_padding` operand bytes in front of its Private entry.
+inline Bytes cff_cid_table(const std::vector<Bytes>& charstrings, const std::vector<std::vector<Bytes>>& fd_lsubrs,
+                           const std::vector<std::pair<uint32_t, uint32_t>>& ranges, size_t fd_padding = 0) {
+    auto i32 = [](uint32_t v) { W w; w.u8(29).u32(v); return w.b; };
+    Bytes name = cff_index({Bytes{'F'}});
+    Bytes strings = cff_index({});
+    Bytes gsub = cff_index({});
+    Bytes cs = cff_index(charstrings);
+    W fdsel;
+    fdsel.u8(3).u16(uint32_t(ranges.size()));
+    for (auto& [g, fd] : ranges) fdsel.u16(g).u8(fd);
+    fdsel.u16(uint32_t(charstrings.size()));
+    const uint32_t top_size = 5 + 6 + 7 + 7;
+    uint32_t top_index_size = uint32_t(cff_index({Bytes(top_size, 0)}).size());
+    uint32_t cs_off = 4 + uint32_t(name.size()) + top_index_size + uint32_t(strings.size() + gsub.size());
+    uint32_t fdsel_off = cs_off + uint32_t(cs.size());
+    uint32_t fdarray_off = fdsel_off + uint32_t(fdsel.size());
+    // Font DICTs: padding, then size and offset of the Private DICT and operator 18.
+    size_t nfd = fd_lsubrs.size();
+    std::vector<Bytes> fd_sizes(nfd, Bytes(fd_padding + 11, 0));
+    uint32_t fdarray_size = uint32_t(cff_index(fd_sizes).size());
+    uint32_t priv_off = fdarray_off + fdarray_size;
+    std::vector<Bytes> fds, privs;
+    for (size_t i = 0; i < nfd; i++) {
+        W priv;
+        priv.raw(i32(6)).u8(19).raw(cff_index(fd_lsubrs[i]));
+        W fd;
+        for (size_t k = 0; k < fd_padding; k++) fd.u8(139);
+        fd.raw(i32(6)).raw(i32(priv_off)).u8(18);
+        fds.push_back(fd.b);
+        privs.push_back(priv.b);
+        priv_off += uint32_t(priv.size());
+    }
+    W top;
+    top.u8(139).u8(139).u8(139).u8(12).u8(30);
+    top.raw(i32(cs_off)).u8(17);
+    top.raw(i32(fdarray_off)).u8(12).u8(36);
+    top.raw(i32(fdsel_off)).u8(12).u8(37);
+    W w;
+    w.u8(1).u8(0).u8(4).u8(4);
+    w.raw(name).raw(cff_index({top.b})).raw(strings).raw(gsub).raw(cs).raw(fdsel.b).raw(cff_index(fds));
+    for (auto& p : privs) w.raw(p);
+    return w.b;
+}
+
 // A CFF2 table: header, Top DICT with CharStrings, global subroutines.
 inline Bytes cff2_table(const std::vector<Bytes>& charstrings, const std::vector<Bytes>& gsubrs) {
     Bytes gsub = cff_index(gsubrs, true);
