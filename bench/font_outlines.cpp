@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../tests/common/files.h"
+#include "graphics/raster.h"
 #include "text/ttf.h"
 
 #ifdef TAMREL_HAVE_FREETYPE
@@ -90,7 +91,34 @@ void cmap(benchmark::State& state, Sample& s) {
     state.SetItemsProcessed(int64_t(state.iterations() * s.cps.size()));
 }
 
+// Whole glyphs at 16 px: outline into a coverage raster and finish it (unhinted).
+void render16(benchmark::State& state, Sample& s) {
+    if (!s.ok) {
+        state.SkipWithError("font not installed");
+        return;
+    }
+    constexpr int64_t side = 24;
+    std::vector<double> cells(size_t((side + 2) * side));
+    std::vector<uint8_t> scratch(ttf::SCRATCH_FULL);
+    double scale = 16.0 / ttf::font_upem(s.font);
+    for (auto _ : state) {
+        for (uint32_t g : s.glyphs) {
+            Raster r;
+            raster::raster_new(r);
+            raster::raster_attach(r, cells.data(), cells.size() * sizeof(double));
+            if (!raster::raster_begin(r, side, side, 0, 0)) continue;
+            bool ok = ttf::font_outline(s.font, g, r, scratch.data(), scratch.size(), 0, 2, 18, scale);
+            raster::raster_finish(r);
+            benchmark::DoNotOptimize(ok);
+            benchmark::DoNotOptimize(cells.data());
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * s.glyphs.size()));
+}
+
 void BM_Outline_TrueType_Tamrel(benchmark::State& st) { outlines(st, latin()); }
+void BM_Render16_TrueType_Tamrel(benchmark::State& st) { render16(st, latin()); }
+void BM_Render16_CFF_Tamrel(benchmark::State& st) { render16(st, han()); }
 void BM_Outline_CFF_Tamrel(benchmark::State& st) { outlines(st, han()); }
 void BM_Cmap_Latin_Tamrel(benchmark::State& st) { cmap(st, latin()); }
 void BM_Cmap_Han_Tamrel(benchmark::State& st) { cmap(st, han()); }
@@ -115,6 +143,8 @@ BENCHMARK(BM_Outline_CFF_Tamrel);
 BENCHMARK(BM_Cmap_Latin_Tamrel);
 BENCHMARK(BM_Cmap_Han_Tamrel);
 BENCHMARK(BM_FontInit_CJKCollection_Tamrel);
+BENCHMARK(BM_Render16_TrueType_Tamrel);
+BENCHMARK(BM_Render16_CFF_Tamrel);
 
 #ifdef TAMREL_HAVE_FREETYPE
 
@@ -181,7 +211,25 @@ void ft_cmap(benchmark::State& state, Sample& s) {
     state.SetItemsProcessed(int64_t(state.iterations() * s.cps.size()));
 }
 
+void ft_render16(benchmark::State& state, Sample& s) {
+    FT_Face face = ft_face(s);
+    if (!face) {
+        state.SkipWithError("font not installed");
+        return;
+    }
+    FT_Set_Pixel_Sizes(face, 0, 16);
+    for (auto _ : state) {
+        for (uint32_t g : s.glyphs) {
+            FT_Error e = FT_Load_Glyph(face, g, FT_LOAD_NO_HINTING | FT_LOAD_RENDER);
+            benchmark::DoNotOptimize(e);
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * s.glyphs.size()));
+}
+
 void BM_Outline_TrueType_FreeType(benchmark::State& st) { ft_outlines(st, latin()); }
+void BM_Render16_TrueType_FreeType(benchmark::State& st) { ft_render16(st, latin()); }
+void BM_Render16_CFF_FreeType(benchmark::State& st) { ft_render16(st, han()); }
 void BM_Outline_CFF_FreeType(benchmark::State& st) { ft_outlines(st, han()); }
 void BM_Cmap_Latin_FreeType(benchmark::State& st) { ft_cmap(st, latin()); }
 void BM_Cmap_Han_FreeType(benchmark::State& st) { ft_cmap(st, han()); }
@@ -205,6 +253,8 @@ BENCHMARK(BM_Outline_CFF_FreeType);
 BENCHMARK(BM_Cmap_Latin_FreeType);
 BENCHMARK(BM_Cmap_Han_FreeType);
 BENCHMARK(BM_FontInit_CJKCollection_FreeType);
+BENCHMARK(BM_Render16_TrueType_FreeType);
+BENCHMARK(BM_Render16_CFF_FreeType);
 
 #endif
 

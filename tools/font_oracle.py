@@ -1,10 +1,13 @@
 #!/usr/bin/python3
-"""Expected values for the font readers, taken from fontTools' parse of the installed fonts.
+"""Expected values for the font readers, taken from fontTools' parse of the installed fonts
+and from HarfBuzz's hb-shape.
 
-Writes tests/data/fonts/<name>.txt for DejaVu Sans, Noto Sans CJK (first font of the
-collection) and Noto Color Emoji: character mapping, advances and side bearings, kerning pairs,
-ligatures, the colour bitmap strike with its glyphs, and the control bounding boxes of glyph
-outlines. The C++ runner tests/text/font_oracle_runner.cpp compares the readers with them.
+Writes tests/data/fonts/<name>.txt for DejaVu Sans, Liberation Sans, Noto Sans CJK (first font
+of the collection) and Noto Color Emoji: character mapping, advances and side bearings, kerning
+pairs, ligatures, the colour bitmap strike with its glyphs, and the control bounding boxes of
+glyph outlines (fontTools); the kerning of letter pairs and the glyph of emoji sequences as
+hb-shape shapes them. The C++ runner tests/text/font_oracle_runner.cpp compares the readers
+with them.
 
 fontTools parses the tables independently of the readers under test; where a reader follows
 a rule of its own (kerning: the kern table first, then the first nonzero GPOS pair value in
@@ -14,12 +17,15 @@ subtable that matches), the expected value applies that rule to fontTools' parse
   font_oracle.py            regenerate the files
   font_oracle.py --check    regenerate in memory and fail when a committed file differs
 
-Needs the Debian packages python3-fonttools, fonts-dejavu-core, fonts-noto-cjk and
-fonts-noto-color-emoji; run it with /usr/bin/python3.
+Needs the Debian packages python3-fonttools, libharfbuzz-bin, fonts-dejavu-core,
+fonts-liberation, fonts-noto-cjk and fonts-noto-color-emoji; run it with /usr/bin/python3.
 """
+import json
 import os
 import random
+import subprocess
 import sys
+import tempfile
 import zlib
 
 from fontTools.pens.boundsPen import ControlBoundsPen
@@ -31,6 +37,7 @@ OUT = os.path.join(ROOT, "tests", "data", "fonts")
 FONTS = [
     # name, path, cmap step, advance step, outline step, kerning pair budget
     ("dejavu_sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1, 1, 1, 6000),
+    ("liberation_sans", "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", 1, 1, 1, 3000),
     ("noto_sans_cjk", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 11, 16, 29, 3000),
     ("noto_color_emoji", "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", 1, 1, 0, 0),
 ]
@@ -289,6 +296,69 @@ def strike_lines(font):
     return out
 
 
+# ---- hb-shape ----
+
+def hb_shape(path, lines):
+    """hb-shape's glyphs of each line: a list of (glyph id, x advance) per line."""
+    with tempfile.NamedTemporaryFile("w", suffix=".txt", encoding="utf-8", delete=False) as t:
+        t.write("\n".join(lines) + "\n")
+        name = t.name
+    try:
+        out = subprocess.run(["hb-shape", "--no-glyph-names", "--output-format=json", path, "--text-file=" + name],
+                             check=True, capture_output=True, text=True).stdout.splitlines()
+    finally:
+        os.unlink(name)
+    if len(out) != len(lines):
+        raise SystemExit("hb-shape gave %d results for %d lines" % (len(out), len(lines)))
+    return [[(g["g"], g["ax"]) for g in json.loads(line)] for line in out]
+
+
+KERN_CHARS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.,:;-'\"()/"
+
+
+def hb_kern_lines(font, path):
+    """Kerning of character pairs as hb-shape positions them: the first glyph's advance minus its
+    hmtx advance. Pairs that hb-shape turns into anything but their two cmap glyphs are left out."""
+    cmap = font.getBestCmap()
+    order = font.getGlyphOrder()
+    hmtx = font["hmtx"].metrics
+    pairs = [(a, b) for a in KERN_CHARS for b in KERN_CHARS if ord(a) in cmap and ord(b) in cmap]
+    shaped = hb_shape(path, [a + b for a, b in pairs])
+    out = []
+    for (a, b), glyphs in zip(pairs, shaped):
+        ga, gb = gid(font, cmap[ord(a)]), gid(font, cmap[ord(b)])
+        if len(glyphs) != 2 or glyphs[0][0] != ga or glyphs[1][0] != gb:
+            continue
+        out.append("h %x %x %d" % (ord(a), ord(b), glyphs[0][1] - hmtx[order[ga]][0]))
+    return out
+
+
+def hb_sequence_lines(font, path):
+    """Emoji sequences (the ligatures of the font's ccmp feature whose every component is a
+    character's glyph) and the one glyph hb-shape makes of each."""
+    cmap = font.getBestCmap()
+    first_cp = {}
+    for cp, name in sorted(cmap.items()):
+        first_cp.setdefault(name, cp)
+    seqs = set()
+    for lookup in ligature_lookups(font, "ccmp"):
+        for typ, st in subtables(lookup, 7):
+            if typ != 4:
+                continue
+            for first, ligs in st.ligatures.items():
+                for lig in ligs:
+                    names = [first] + list(lig.Component)
+                    if all(n in first_cp for n in names):
+                        seqs.add(tuple(first_cp[n] for n in names))
+    seqs = sorted(seqs)
+    shaped = hb_shape(path, ["".join(chr(c) for c in seq) for seq in seqs])
+    out = []
+    for seq, glyphs in zip(seqs, shaped):
+        g = glyphs[0][0] if len(glyphs) == 1 else 0
+        out.append("e %s = %d" % (" ".join("%x" % c for c in seq), g))
+    return out
+
+
 def generate(name, path, cstep, astep, ostep, kbudget):
     font = load(path)
     lines = ["# expected values from fontTools for %s; made by tools/font_oracle.py, do not edit" % path,
@@ -298,10 +368,12 @@ def generate(name, path, cstep, astep, ostep, kbudget):
     lines += cmap_lines(font, cstep)
     lines += metric_lines(font, astep)
     lines += kern_lines(font, kbudget)
-    if name == "dejavu_sans":
+    if name in ("dejavu_sans", "liberation_sans"):
         lines += ligature_lines(font, "liga")
+        lines += hb_kern_lines(font, path)
     if name == "noto_color_emoji":
         lines += ligature_lines(font, "ccmp")
+        lines += hb_sequence_lines(font, path)
     lines += strike_lines(font)
     lines += outline_lines(font, ostep)
     return "\n".join(lines) + "\n"

@@ -319,6 +319,15 @@ bool cff_outline(const Cff& c, uint32_t glyph, GlyphSink& sink, double ox, doubl
         uint32_t fd = fd_of(c, glyph);
         uint64_t fo, fl;
         if (fd < c.fd_count && index_get(c, c.fdarray, fd, &fo, &fl)) {
+            // The font DICT and its Private DICT are scanned for every glyph, so their sizes
+            // count against the glyph's budget: a DICT as large as the table cannot make each
+            // glyph cost a pass over the whole font.
+            if (!sink_spend(sink, fl)) return false;
+            double ops[2];
+            if (dict_get(c, fo, fo + fl, OP_PRIVATE, ops, 2) >= 2 &&
+                !sink_spend(sink, ops[0] > 0 && ops[0] < double(c.len) ? uint64_t(ops[0]) : c.len)) {
+                return false;
+            }
             read_private(c, fo, fo + fl, &r.lsubrs, &r.lsubr_count);
         }
     }

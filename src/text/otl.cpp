@@ -74,15 +74,20 @@ void unwrap_ext(const uint8_t* d, uint64_t len, uint64_t sub, uint32_t type, uin
     *out_type = type;
 }
 
-bool ligature_in(const uint8_t* d, uint64_t len, uint64_t sub, const uint32_t* glyphs, uint64_t n, uint32_t* lig,
-                 uint64_t* components) {
+namespace {
+
+// ligature_in with a work budget shared by the caller's walk: each ligature examined spends one
+// unit; an exhausted budget ends the search with what was found so far.
+bool ligature_in_work(const uint8_t* d, uint64_t len, uint64_t sub, const uint32_t* glyphs, uint64_t n, uint32_t* lig,
+                      uint64_t* components, uint64_t* work) {
     if (rd16(d, len, sub) != 1 || n < 1) return false;
     int32_t c = coverage_index(d, len, sub + rd16(d, len, sub + 2), glyphs[0]);
     if (c < 0 || uint32_t(c) >= rd16(d, len, sub + 4)) return false;
     uint64_t set = sub + rd16(d, len, sub + 6 + 2 * uint64_t(c));
     uint32_t count = rd16(d, len, set);
     uint32_t best_glyph = 0, best_n = 0;
-    for (uint32_t i = 0; i < count; i++) {
+    for (uint32_t i = 0; i < count && *work > 0; i++, --*work) {
+        if (set + 2 + 2 * uint64_t(i) >= len) break;  // offsets past the end would all read 0
         uint64_t lg = set + rd16(d, len, set + 2 + 2 * uint64_t(i));
         uint32_t comp = rd16(d, len, lg + 2);
         if (comp == 0 || comp > LIGATURE_COMPONENTS_MAX || comp > n || comp <= best_n) continue;
@@ -99,12 +104,20 @@ bool ligature_in(const uint8_t* d, uint64_t len, uint64_t sub, const uint32_t* g
     return true;
 }
 
+}  // namespace
+
+bool ligature_in(const uint8_t* d, uint64_t len, uint64_t sub, const uint32_t* glyphs, uint64_t n, uint32_t* lig,
+                 uint64_t* components) {
+    uint64_t work = LIGATURE_WORK_MAX;
+    return ligature_in_work(d, len, sub, glyphs, n, lig, components, &work);
+}
+
 bool otl_ligature(const uint8_t* d, uint64_t len, uint64_t gsub, uint32_t tag, const uint32_t* glyphs, uint64_t n,
                   uint32_t* lig, uint64_t* components) {
     if (gsub == 0 || n == 0) return false;
     uint64_t fl = feature_list(d, len, gsub);
     uint32_t nf = rd16(d, len, fl);
-    uint32_t visits = 0;
+    uint64_t work = LIGATURE_WORK_MAX;
     for (uint32_t f = 0; f < nf; f++) {
         uint64_t rec = fl + 2 + 6 * uint64_t(f);
         if (rec >= len) break;  // records past the end read as tag 0
@@ -112,16 +125,19 @@ bool otl_ligature(const uint8_t* d, uint64_t len, uint64_t gsub, uint32_t tag, c
         uint64_t feat = fl + rd16(d, len, rec + 4);
         uint32_t nl = rd16(d, len, feat + 2);
         for (uint32_t i = 0; i < nl; i++) {
+            if (work == 0 || feat + 4 + 2 * uint64_t(i) >= len) break;
+            work--;
             uint64_t lk = lookup_at(d, len, gsub, rd16(d, len, feat + 4 + 2 * uint64_t(i)));
             if (lk == 0) continue;
             uint32_t type = rd16(d, len, lk);
             uint32_t ns = rd16(d, len, lk + 4);
             for (uint32_t s = 0; s < ns; s++) {
-                if (++visits > SUBTABLE_VISITS_MAX) return false;
+                if (work == 0 || lk + 6 + 2 * uint64_t(s) >= len) break;
+                work--;
                 uint64_t sub;
                 uint32_t t;
                 unwrap_ext(d, len, lk + rd16(d, len, lk + 6 + 2 * uint64_t(s)), type, GSUB_EXTENSION, &sub, &t);
-                if (t == GSUB_LIGATURE && ligature_in(d, len, sub, glyphs, n, lig, components)) return true;
+                if (t == GSUB_LIGATURE && ligature_in_work(d, len, sub, glyphs, n, lig, components, &work)) return true;
             }
         }
     }
@@ -173,12 +189,14 @@ int32_t otl_kern(const uint8_t* d, uint64_t len, uint64_t gpos, uint32_t left, u
     uint32_t nl = rd16(d, len, list);
     uint32_t visits = 0;
     for (uint32_t i = 0; i < nl; i++) {
+        // Offsets past the end of the data would all read 0 and name the list itself.
+        if (list + 2 + 2 * uint64_t(i) >= len) break;
         uint64_t lk = list + rd16(d, len, list + 2 + 2 * uint64_t(i));
         uint32_t type = rd16(d, len, lk);
         if (type != GPOS_PAIR && type != GPOS_EXTENSION) continue;
         uint32_t ns = rd16(d, len, lk + 4);
         for (uint32_t s = 0; s < ns; s++) {
-            if (++visits > SUBTABLE_VISITS_MAX) return 0;
+            if (++visits > SUBTABLE_VISITS_MAX || lk + 6 + 2 * uint64_t(s) >= len) break;
             uint64_t sub;
             uint32_t t;
             unwrap_ext(d, len, lk + rd16(d, len, lk + 6 + 2 * uint64_t(s)), type, GPOS_EXTENSION, &sub, &t);

@@ -14,10 +14,12 @@ constexpr uint32_t GSUB_EXTENSION = 7;
 constexpr uint32_t GPOS_PAIR = 2;
 constexpr uint32_t GPOS_EXTENSION = 9;
 constexpr uint32_t LIGATURE_COMPONENTS_MAX = 16;
-// Subtables one question may visit. Every count is 16-bit, but lookup and subtable lists can
-// all point at one huge list, which would make a single question cost billions of reads; real
-// fonts visit a few hundred.
-constexpr uint32_t SUBTABLE_VISITS_MAX = 1u << 14;
+// Work one question may do. Every count is 16-bit, but lookup, subtable and ligature lists can
+// all point at one huge list, which would make a single question cost billions of reads. A
+// kerning question may visit this many subtables; a ligature question may visit lookups and
+// subtables and examine ligatures up to LIGATURE_WORK_MAX together. Real fonts need a few hundred.
+constexpr uint32_t SUBTABLE_VISITS_MAX = 2048;
+constexpr uint64_t LIGATURE_WORK_MAX = 1u << 16;
 
 inline uint32_t rd8(const uint8_t* d, uint64_t len, uint64_t pos) { return pos < len ? d[pos] : 0; }
 inline uint32_t rd16(const uint8_t* d, uint64_t len, uint64_t pos) {

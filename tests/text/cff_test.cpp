@@ -306,6 +306,34 @@ TEST(CffCharstrings, HostileSubroutineTreeIsBoundedByTheBudget) {
     EXPECT_EQ(segs, 2u);
 }
 
+// A CID-keyed font runs each glyph with the local subroutines of its own font DICT.
+TEST(CffCharstrings, CidFontsUseTheirFontDictsSubroutines) {
+    Bytes draw = CS().n(0).n(0).op(21).n(-107).op(10).op(14).b();
+    std::vector<std::vector<Bytes>> subrs{{CS().n(1).n(0).op(5).op(11).b()}, {CS().n(0).n(1).op(5).op(11).b()}};
+    Bytes table = sfnt::cff_cid_table({CS().op(14).b(), draw, draw, draw}, subrs, {{0, 0}, {2, 1}});
+    Cff c;
+    cff::cff_new(c);
+    ASSERT_TRUE(cff::cff_init(c, table.data(), table.size(), 1000));
+    EXPECT_TRUE(cff::cff_is_cid(c));
+    EXPECT_EQ(c.fd_count, 2u);
+    EXPECT_EQ(cff::fd_of(c, 1), 0u);
+    EXPECT_EQ(cff::fd_of(c, 3), 1u);
+    Collector col;
+    ASSERT_TRUE(cff::cff_outline(c, 1, col.sink, 0, 0, 1, 1, 0, 0, 1));
+    EXPECT_EQ(col.segs[0].p[2], 1);
+    EXPECT_EQ(col.segs[0].p[3], 0);
+    col.segs.clear();
+    ASSERT_TRUE(cff::cff_outline(c, 3, col.sink, 0, 0, 1, 1, 0, 0, 1));
+    EXPECT_EQ(col.segs[0].p[2], 0);
+    EXPECT_EQ(col.segs[0].p[3], -1);
+
+    // A font DICT padded past the glyph's budget: scanning it for every glyph is refused.
+    Bytes huge = sfnt::cff_cid_table({CS().op(14).b(), draw}, subrs, {{0, 0}}, size_t(cff::GLYPH_WORK_LIMIT) + 16);
+    cff::cff_new(c);
+    ASSERT_TRUE(cff::cff_init(c, huge.data(), huge.size(), 1000));
+    EXPECT_FALSE(cff::cff_outline(c, 1, col.sink, 0, 0, 1, 1, 0, 0, 1));
+}
+
 TEST(CffCharstrings, Cff2FontsAndTheOutlineTransform) {
     CffFixture f({CS().op(14).b(), CS().n(100).n(0).op(21).n(50).n(100).op(5).op(14).b(), CS().n(0).n(0).op(21).n(1).op(10).b()},
                  {}, {}, {}, true);

@@ -1,7 +1,8 @@
 // Compares the font readers with the expected values that tools/font_oracle.py took from
-// fontTools' parse of the installed fonts (tests/data/fonts/*.txt): character mapping, advances
-// and bearings, kerning, ligatures, the colour bitmap strike and its glyphs, and the control
-// bounding boxes of outlines. Deliberate differences are listed, with reasons, in
+// fontTools' parse of the installed fonts and from hb-shape (tests/data/fonts/*.txt): character
+// mapping, advances and bearings, kerning, ligatures, the colour bitmap strike and its glyphs,
+// the control bounding boxes of outlines, hb-shape's kerning of letter pairs and its glyphs of
+// emoji sequences. Deliberate differences are listed, with reasons, in
 // font_oracle_deviations.txt beside this file.
 //
 // Usage: font_oracle_runner <deviations file> <expected file>...
@@ -139,6 +140,35 @@ int main(int argc, char** argv) {
                 uint32_t tg = otl::tag4(uint8_t(tag[0]), uint8_t(tag[1]), uint8_t(tag[2]), uint8_t(tag[3]));
                 if (!otl::otl_ligature(f.data, f.len, f.gsub_off, tg, run.data(), run.size(), &glig, &comps)) glig = 0, comps = 0;
                 got = std::to_string(glig) + "/" + std::to_string(comps);
+            } else if (kind == "h") {
+                // hb-shape's kerning of a character pair
+                std::string a, b;
+                int32_t v;
+                ls >> a >> b >> v;
+                key = a + "," + b;
+                want = std::to_string(v);
+                uint32_t ga = ttf::font_glyph_for(f, uint32_t(std::stoul(a, nullptr, 16)));
+                uint32_t gb = ttf::font_glyph_for(f, uint32_t(std::stoul(b, nullptr, 16)));
+                got = std::to_string(ttf::font_kern(f, ga, gb));
+            } else if (kind == "e") {
+                // hb-shape's one glyph for a whole emoji sequence, through the ccmp ligatures
+                std::string tok;
+                std::vector<uint32_t> run;
+                key.clear();
+                while (ls >> tok && tok != "=") {
+                    run.push_back(ttf::font_glyph_for(f, uint32_t(std::stoul(tok, nullptr, 16))));
+                    key += (key.empty() ? "" : ",") + tok;
+                }
+                uint32_t g;
+                ls >> g;
+                want = std::to_string(g);
+                uint32_t glig = 0;
+                uint64_t comps = 0;
+                if (!otl::otl_ligature(f.data, f.len, f.gsub_off, otl::tag4('c', 'c', 'm', 'p'), run.data(), run.size(),
+                                       &glig, &comps) ||
+                    comps != run.size())
+                    glig = 0;
+                got = std::to_string(glig);
             } else if (kind == "s") {
                 uint32_t ppem;
                 ls >> ppem;

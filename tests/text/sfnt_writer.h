@@ -288,6 +288,53 @@ inline Bytes cff_table(const std::vector<Bytes>& charstrings, const std::vector<
     return w.b;
 }
 
+// A CID-keyed CFF table: ROS, an FDArray of font DICTs each with its own Private DICT and local
+// subroutines, and FDSelect format 3 from (first glyph, font DICT) ranges. Each font DICT can be
+// padded with `fd_padding` operand bytes in front of its Private entry.
+inline Bytes cff_cid_table(const std::vector<Bytes>& charstrings, const std::vector<std::vector<Bytes>>& fd_lsubrs,
+                           const std::vector<std::pair<uint32_t, uint32_t>>& ranges, size_t fd_padding = 0) {
+    auto i32 = [](uint32_t v) { W w; w.u8(29).u32(v); return w.b; };
+    Bytes name = cff_index({Bytes{'F'}});
+    Bytes strings = cff_index({});
+    Bytes gsub = cff_index({});
+    Bytes cs = cff_index(charstrings);
+    W fdsel;
+    fdsel.u8(3).u16(uint32_t(ranges.size()));
+    for (auto& [g, fd] : ranges) fdsel.u16(g).u8(fd);
+    fdsel.u16(uint32_t(charstrings.size()));
+    const uint32_t top_size = 5 + 6 + 7 + 7;
+    uint32_t top_index_size = uint32_t(cff_index({Bytes(top_size, 0)}).size());
+    uint32_t cs_off = 4 + uint32_t(name.size()) + top_index_size + uint32_t(strings.size() + gsub.size());
+    uint32_t fdsel_off = cs_off + uint32_t(cs.size());
+    uint32_t fdarray_off = fdsel_off + uint32_t(fdsel.size());
+    // Font DICTs: padding, then size and offset of the Private DICT and operator 18.
+    size_t nfd = fd_lsubrs.size();
+    std::vector<Bytes> fd_sizes(nfd, Bytes(fd_padding + 11, 0));
+    uint32_t fdarray_size = uint32_t(cff_index(fd_sizes).size());
+    uint32_t priv_off = fdarray_off + fdarray_size;
+    std::vector<Bytes> fds, privs;
+    for (size_t i = 0; i < nfd; i++) {
+        W priv;
+        priv.raw(i32(6)).u8(19).raw(cff_index(fd_lsubrs[i]));
+        W fd;
+        for (size_t k = 0; k < fd_padding; k++) fd.u8(139);
+        fd.raw(i32(6)).raw(i32(priv_off)).u8(18);
+        fds.push_back(fd.b);
+        privs.push_back(priv.b);
+        priv_off += uint32_t(priv.size());
+    }
+    W top;
+    top.u8(139).u8(139).u8(139).u8(12).u8(30);
+    top.raw(i32(cs_off)).u8(17);
+    top.raw(i32(fdarray_off)).u8(12).u8(36);
+    top.raw(i32(fdsel_off)).u8(12).u8(37);
+    W w;
+    w.u8(1).u8(0).u8(4).u8(4);
+    w.raw(name).raw(cff_index({top.b})).raw(strings).raw(gsub).raw(cs).raw(fdsel.b).raw(cff_index(fds));
+    for (auto& p : privs) w.raw(p);
+    return w.b;
+}
+
 // A CFF2 table: header, Top DICT with CharStrings, global subroutines.
 inline Bytes cff2_table(const std::vector<Bytes>& charstrings, const std::vector<Bytes>& gsubrs) {
     Bytes gsub = cff_index(gsubrs, true);
@@ -482,6 +529,55 @@ inline std::pair<Bytes, Bytes> cblc_cbdt(const std::vector<Strike>& strikes) {
     }
     for (auto& a : arrays) cblc.raw(a);
     return {cblc.b, cbdt.b};
+}
+
+// Fixture fonts that reach every table the readers know: a TrueType font with simple and
+// composite glyphs (one of which contains itself), kern, GPOS, GSUB, COLR, CPAL, CBLC/CBDT and
+// OS/2; a collection whose first font is that one; a CFF font with global and local
+// subroutines; a CFF2 font. The truncation tests and the fuzz targets start from them.
+inline std::vector<Bytes> fixture_fonts() {
+    std::vector<Bytes> out;
+    Font tt = basic_font(5);
+    std::vector<Bytes> glyphs(5);
+    glyphs[1] = simple_glyph({{{0, 0, true}, {100, 0, false}, {50, 100, true}, {20, 60, false}}});
+    glyphs[2] = simple_glyph({{{0, 0, false}, {0, 100, false}, {100, 100, false}}, {{20, 20, true}, {80, 20, true}}});
+    W comp;
+    comp.i16(-1).i16(0).i16(0).i16(0).i16(0);
+    comp.u16(0x0001 | 0x0002 | 0x0020 | 0x0008).u16(1).i16(10).i16(20).i16(8192);
+    comp.u16(0x0002 | 0x0080).u16(2).u8(5).u8(6).i16(16384).i16(0).i16(4096).i16(16384);
+    glyphs[3] = comp.b;
+    W self;
+    self.i16(-1).i16(0).i16(0).i16(0).i16(0).u16(0x0002).u16(4).u8(1).u8(1);
+    glyphs[4] = self.b;
+    auto [loca, glyf] = loca_glyf(glyphs);
+    tt.tables["loca"] = loca;
+    tt.tables["glyf"] = glyf;
+    tt.tables["cmap"] = cmap_of({{'A', 1}, {'B', 2}, {'C', 3}, {0x1F600, 4}});
+    tt.tables["kern"] = kern_of({kern_sub({{1, 2, -80}, {2, 3, 10}})});
+    tt.tables["GPOS"] = layout_table(
+        "kern", {{2, {pair_pos1(1, {{2, -30}, {3, -5}}), pair_pos2({1, 2}, {3}, -12)}},
+                 {9, {extension(2, pair_pos2({3}, {1}, 7))}}});
+    tt.tables["GSUB"] = layout_table(
+        "ccmp", {{4, {ligature_subst(1, {{3, {2}}, {4, {2, 1}}})}}, {7, {extension(4, ligature_subst(2, {{1, {2}}}))}}});
+    tt.tables["COLR"] = colr({{1, 0, 2}, {3, 1, 1}}, {{2, 0}, {1, 0xFFFF}});
+    tt.tables["CPAL"] = cpal({0xFF102030, 0x80405060});
+    auto [cblc, cbdt] = cblc_cbdt({{109, 1, {Bytes{0x89, 'P', 'N', 'G'}, Bytes{1, 2}}}, {136, 3, {Bytes{7}}, 3, 18}});
+    tt.tables["CBLC"] = cblc;
+    tt.tables["CBDT"] = cbdt;
+    tt.tables["OS/2"] = os2(900, -100);
+    out.push_back(tt.build());
+    out.push_back(collection(tt, basic_font(), 2));
+
+    // Charstrings: a move, lines, curves of several operators, hint masks, subroutine calls.
+    auto n = [](int v) { return uint8_t(v + 139); };
+    Bytes cs1{n(10), n(20), 21, n(30), n(0), n(0), n(40), 5, n(5), n(5), n(5), n(5), n(5), n(5), 8,
+              n(1), n(2), n(3), n(4), 31, n(0), n(10), 1, 19, 0xFF, n(-107), 29, n(-107), 10, 14};
+    Bytes cs2{n(0), n(0), 21, n(1), n(2), n(3), n(4), n(5), n(6), n(7), n(8), n(9), n(10), n(11), n(12), n(13), 12, 35,
+              n(1), n(2), n(3), n(4), n(5), n(6), n(7), n(8), n(9), n(10), n(11), 12, 37, 14};
+    std::vector<Bytes> gsubrs{{n(3), n(3), 5, 11}}, lsubrs{{n(-3), n(2), 5, n(-107), 29, 11}};
+    out.push_back(cff_font(cff_table({{14}, cs1, cs2}, gsubrs, lsubrs), false, 3).build());
+    out.push_back(cff_font(cff2_table({{14}, cs2, cs1}, gsubrs), true, 3).build());
+    return out;
 }
 
 }  // namespace sfnt

@@ -641,49 +641,51 @@ TEST(TtfColor, BitmapStrikes) {
     }
 }
 
-// Every table read of a truncated font stays inside the data: each prefix of a rich fixture
-// font either fails to load or answers its queries without reading past the end (ASan watches).
+// Every table read of a truncated font stays inside the data: each prefix of each fixture font
+// (TrueType with every optional table, a collection, CFF, CFF2) either fails to load or answers
+// its queries without reading past the end (ASan watches the exact-size copies).
 TEST(TtfHostile, EveryTruncationIsSafe) {
-    sfnt::Font f = sfnt::basic_font();
-    f.tables["kern"] = sfnt::kern_of({sfnt::kern_sub({{1, 2, -80}})});
-    f.tables["GPOS"] = sfnt::layout_table("kern", {{2, {sfnt::pair_pos2({1}, {2}, -30)}}});
-    f.tables["GSUB"] = sfnt::layout_table("ccmp", {{4, {sfnt::ligature_subst(1, {{2, {1}}})}}});
-    f.tables["COLR"] = sfnt::colr({{1, 0, 1}}, {{2, 0}});
-    f.tables["CPAL"] = sfnt::cpal({0xFF102030});
-    auto [cblc, cbdt] = sfnt::cblc_cbdt({{109, 1, {Bytes{1, 2, 3}}}});
-    f.tables["CBLC"] = cblc;
-    f.tables["CBDT"] = cbdt;
-    f.tables["OS/2"] = sfnt::os2(1, 2);
-    Bytes full = f.build();
     std::vector<uint8_t> scratch(4096);
-    int loaded = 0;
-    for (size_t n = 0; n <= full.size(); n++) {
-        // A fresh copy of exactly n bytes, so ASan sees any read past it.
-        std::vector<uint8_t> part(full.begin(), full.begin() + long(n));
-        Font font;
-        ttf::font_new(font);
-        if (!ttf::font_init(font, part.data(), part.size())) continue;
-        loaded++;
-        Collector c;
-        for (uint32_t g = 0; g < 4; g++) {
-            (void)ttf::outline_to(font, g, c.sink, scratch.data(), scratch.size(), 0, 0, 0, 1, 1, 0, 0, 1, 0, 0);
-            (void)ttf::font_kern(font, g, 2);
-            uint32_t a, b;
-            uint64_t o, l;
-            int32_t w, h, x, y;
-            (void)ttf::font_colr_find(font, g, &a, &b);
-            (void)ttf::font_cpal_argb(font, g, &a);
-            (void)ttf::font_cbdt_glyph(font, g, &o, &l, &w, &h, &x, &y);
-            (void)ttf::font_advance(font, g);
-            (void)ttf::font_lsb(font, g);
+    int loaded = 0, drawn = 0;
+    for (const Bytes& full : sfnt::fixture_fonts()) {
+        {
+            Loaded whole(full);
+            ASSERT_TRUE(whole.ok);
+            Collector c;
+            EXPECT_TRUE(outline(whole.f, 1, c));
+            EXPECT_GE(c.segs.size(), 2u) << "every fixture draws its glyph 1";
         }
-        uint32_t run[2] = {1, 1}, lig;
-        uint64_t comps;
-        (void)otl::otl_ligature(font.data, font.len, font.gsub_off, otl::tag4('c', 'c', 'm', 'p'), run, 2, &lig, &comps);
-        (void)ttf::font_glyph_for(font, 'A');
-        (void)ttf::font_typo_ascent(font);
+        for (size_t n = 0; n <= full.size(); n++) {
+            std::vector<uint8_t> part(full.begin(), full.begin() + long(n));
+            Font font;
+            ttf::font_new(font);
+            if (!ttf::font_init(font, part.data(), part.size())) continue;
+            loaded++;
+            Collector c;
+            for (uint32_t g = 0; g < 6; g++) {
+                (void)ttf::outline_to(font, g, c.sink, scratch.data(), scratch.size(), 0, 0, 0, 1, 1, 0, 0, 1, 0, 0);
+                drawn += !c.segs.empty();
+                (void)ttf::font_kern(font, g, 2);
+                uint32_t a, b;
+                uint64_t o, l;
+                int32_t w, h, x, y;
+                if (ttf::font_colr_find(font, g, &a, &b)) ttf::font_colr_layer(font, a, &a, &b);
+                (void)ttf::font_cpal_argb(font, g, &a);
+                (void)ttf::font_cbdt_glyph(font, g, &o, &l, &w, &h, &x, &y);
+                (void)ttf::font_advance(font, g);
+                (void)ttf::font_lsb(font, g);
+                (void)ttf::font_glyph_bbox(font, g, &w, &h, &x, &y);
+            }
+            uint32_t run[3] = {1, 2, 1}, lig;
+            uint64_t comps;
+            (void)otl::otl_ligature(font.data, font.len, font.gsub_off, otl::tag4('c', 'c', 'm', 'p'), run, 3, &lig, &comps);
+            for (uint32_t cp : {uint32_t('A'), uint32_t('C'), 0x1F600u}) (void)ttf::font_glyph_for(font, cp);
+            (void)ttf::font_typo_ascent(font);
+            (void)ttf::font_typo_descent(font);
+        }
     }
     EXPECT_GT(loaded, 0);
+    EXPECT_GT(drawn, 0);
 }
 
 // ---- Installed fonts ----
