@@ -107,12 +107,18 @@ constexpr uint32_t TAG_CCMP = 0x63636D70;
 
 // --- Sets ----------------------------------------------------------------------------------------
 
+// Bytes the shell maps for a set (the set itself needs less).
 inline uint64_t fontset_bytes() { return 393216; }
+// Empties every slot; the caches are emptied by the next load or addition.
 FontSet& fontset_new(FontSet& set);
+// Empties the set and the caches and adds the primary font as face 0 (sans-serif, 400, upright).
 [[nodiscard]] bool fontset_load(FontSet& set, const uint8_t* data, uint64_t len);
+// Loads a font into the next slot over borrowed bytes; false when the set is full (the caches
+// stay) or the font does not load (the slot is overwritten by the next addition).
 [[nodiscard]] bool fontset_add(FontSet& set, const uint8_t* data, uint64_t len, uint32_t family, uint32_t generic,
                                uint32_t weight, uint32_t italic);
 [[nodiscard]] bool fontset_add_fallback(FontSet& set, const uint8_t* data, uint64_t len);
+// Gives an existing face a new family hash and empties the pick cache; past count, nothing.
 void fontset_set_name(FontSet& set, uint32_t index, uint32_t family);
 
 inline bool fontset_ok(const FontSet& set) { return set.usable != 0; }
@@ -144,10 +150,19 @@ uint32_t family_hash(uint32_t h, uint8_t byte);
 
 // --- Face matching ---------------------------------------------------------------------------------
 
+// The face word for a code point (0 = any face): colour faces first for emoji presentation,
+// then the request's families in order, the generic family, coverage in set order, and at last
+// the generic family's best face or face 0 with the character's group marked missing. Cached;
+// NO_FACE without a usable set.
 uint32_t fm_pick(const FontSet* set, const FontReq& req, uint32_t cp);
+// The same without the cache, on a set known to have faces.
 uint32_t fm_pick_rechnen(const FontSet& set, const FontReq& req, uint32_t cp);
+// The best face of a family (or of a generic class) for a weight and style among the faces that
+// cover the code point (0: no coverage test); NO_FACE when none.
 uint32_t best_in_family(const FontSet& set, uint32_t key, bool key_is_class, uint32_t weight, uint32_t italic,
                         uint32_t cp);
+// Lower is better: for 400 the 500 face first, for 500 the 400 face, then lighter (asked 500 or
+// less) or heavier (above) faces nearest first, in steps of 100.
 uint32_t weight_rank(uint32_t asked, uint32_t face);
 uint64_t miss_group(uint32_t cp);
 uint64_t fm_missing_groups();
@@ -175,12 +190,18 @@ uint64_t fm_z_pk_leer();
 
 // --- Metrics ---------------------------------------------------------------------------------------
 
+// floor(x + 0.5); 0 for NaN and beyond +-9e15.
 double round_px(double x);
+// Line metrics in whole px from the hhea values of the request's face; 0.8 and 0.2 em without a set.
 double fm_ascent(const FontSet* set, const FontReq& req, double size);
 double fm_descent(const FontSet* set, const FontReq& req, double size);
 inline double fm_xheight(const FontSet* set, const FontReq& req, double size) { return fm_ascent(set, req, size); }
+// Advance in px, not rounded: one em without a set, 0 for default-ignorable characters, plus
+// the synthesized-bold amount when the face word asks for it.
 double fm_advance(const FontSet* set, const FontReq& req, uint32_t cp, double size);
+// Kerning in px between two characters drawn from the same face; 0 across faces.
 double fm_kern(const FontSet* set, const FontReq& req, uint32_t left, uint32_t right, double size);
+// Kerning in font units in a face the caller holds; 0 for a word that is no face of the set.
 int32_t fm_kern_units(const FontSet& set, uint32_t word, uint32_t left, uint32_t right);
 uint32_t av_index(const FontSet& set, uint32_t word, uint32_t cp);
 uint32_t kn_index(const FontSet& set, uint32_t word, uint32_t left, uint32_t right);
@@ -197,8 +218,14 @@ void fm_stats(FmStat* out);
 
 // --- Emoji -----------------------------------------------------------------------------------------
 
+// Extra px a character takes when VS16 follows it and it is not drawn in colour already.
 double fm_vs16_delta(const FontSet* set, const FontReq& req, uint32_t cp, double size);
+// Whether cp continues an emoji sequence after prev (ZWJ, VS16, skin tones, keycap, tags, a
+// second regional indicator).
 bool fm_emoji_seq_cont(uint32_t prev, uint32_t cp, bool after_regional);
+// The ccmp ligature the face makes of a sequence: the code points covered (at least 2, trailing
+// default-ignorables included) with the glyph stored, or 0. A word that is no face of the set
+// answers 0, as do the two advances below.
 uint64_t fm_emoji_lig(const FontSet* set, uint32_t word, const uint32_t* cps, uint64_t n, uint32_t* lig);
 double fm_emoji_lig_adv(const FontSet& set, uint32_t word, uint32_t glyph, double size);
 double fm_face_cp_adv(const FontSet& set, uint32_t word, uint32_t cp, double size);
