@@ -446,3 +446,45 @@ TEST(Emoji, Vs16Delta) {
     EXPECT_EQ(fm_vs16_delta(&*s, r, 'A', 16), 0.0);      // no colour glyph
     EXPECT_EQ(fm_vs16_delta(&*s, r, 0, 16), 0.0);
 }
+
+TEST(Caches, ARefillEmptiesAllThreeAndCountersCountWork) {
+    fx::Set s;
+    auto kern = sfnt::kern_of({sfnt::kern_sub({{1, 2, -80}})});
+    auto font = fx::font(LATIN, LATIN_ADV, 1000, 800, -200, {{"kern", kern}});
+    ASSERT_TRUE(s.load(font));
+    FontReq r = fx::req(0, GENERIC_SANS);
+    uint64_t bif = fm_z_bif(), hasg = fm_z_hasg();
+    (void)fm_pick(&*s, r, 'V');
+    EXPECT_EQ(fm_z_bif(), bif + 1);    // the generic family found the face
+    EXPECT_EQ(fm_z_hasg(), hasg + 1);  // after one glyph test
+    (void)fm_advance(&*s, r, 'A', 16);
+    (void)fm_kern(&*s, r, 'A', 'V', 16);
+    uint64_t pk = fm_z_pk_fehl(), av = fm_z_av_fehl(), kn = fm_z_kn_fehl(), leer = fm_z_pk_leer();
+    (void)fm_advance(&*s, r, 'A', 16);
+    (void)fm_kern(&*s, r, 'A', 'V', 16);
+    EXPECT_EQ(fm_z_pk_fehl(), pk);
+    EXPECT_EQ(fm_z_av_fehl(), av);
+    EXPECT_EQ(fm_z_kn_fehl(), kn);
+    // The shell's refill: empty, load the primary font again.
+    fontset_new(*s);
+    EXPECT_EQ(fm_pick(&*s, r, 'A'), NO_FACE);  // an emptied set answers nothing from the cache
+    ASSERT_TRUE(s.load(font));
+    EXPECT_GT(fm_z_pk_leer(), leer);
+    EXPECT_DOUBLE_EQ(fm_advance(&*s, r, 'A', 10), 6.0);
+    EXPECT_DOUBLE_EQ(fm_kern(&*s, r, 'A', 'V', 10), -0.8);
+    EXPECT_EQ(fm_z_pk_fehl(), pk + 2);  // 'A' and 'V' picked anew
+    EXPECT_EQ(fm_z_av_fehl(), av + 1);
+    EXPECT_EQ(fm_z_kn_fehl(), kn + 1);
+}
+
+TEST(Caches, SetsCoexist) {
+    // Entries carry their set: two sets with different fonts answer their own advances.
+    fx::Set a, b;
+    ASSERT_TRUE(a.load(fx::font({{'A', 1}}, {500, 100})));
+    ASSERT_TRUE(b.load(fx::font({{'A', 1}}, {500, 900})));
+    FontReq r = fx::req();
+    for (int i = 0; i < 2; i++) {
+        EXPECT_DOUBLE_EQ(fm_advance(&*a, r, 'A', 10), 1.0);
+        EXPECT_DOUBLE_EQ(fm_advance(&*b, r, 'A', 10), 9.0);
+    }
+}
