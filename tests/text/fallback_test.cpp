@@ -96,11 +96,12 @@ TEST(Fallback, StartUpFillAndLateGroups) {
     }
     fs::path back = fs::current_path();
     fs::current_path(t.path);
-    ASSERT_TRUE(fs::exists("C:/Windows/Fonts/segoeui.ttf"));
+    bool planted = fs::exists("C:/Windows/Fonts/segoeui.ttf");
     // A non-colour font given as the emoji font is refused and the built-in list is tried.
     fallback::fallback_init(DEJAVU);
     fallback::sysfaces_init();
     fs::current_path(back);
+    ASSERT_TRUE(planted);
 
     // The Linux table: three DejaVu Sans members, five DejaVu Serif and Mono files, four Liberation files.
     const struct {
