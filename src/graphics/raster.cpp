@@ -141,7 +141,24 @@ void accumulate(Raster& r, double x0, double y0, double x1, double y1) {
         double d = dy * dir;
         double xa = x < xn ? x : xn;
         double xz = x < xn ? xn : x;
-        span(r, iy, clamp_w(xa, w), clamp_w(xz, w), d);
+        if (xa >= 0 && xz <= w) {
+            span(r, iy, xa, xz, d);
+        } else if (xz - xa < 1e300) {
+            // The piece leaves the window sideways. Its height is linear in x, so it splits
+            // exactly: the part left of the window is a step in column 0, the part right of it
+            // lands in the spare column, and only the middle part is spread over the columns.
+            // (Squeezing the whole piece into the window would keep the winding but misplace
+            // the coverage of the pixels next to the edge.)
+            double run = xz - xa;
+            double left = xa < 0 ? (xz <= 0 ? d : d * ((0 - xa) / run)) : 0;
+            double right = xz > w ? (xa >= w ? d : d * ((xz - w) / run)) : 0;
+            double mid = d - left - right;
+            if (left != 0) cell_add(r, iy, 0, left);
+            if (right != 0) cell_add(r, iy, r.width, right);
+            if (xa < w && xz > 0) span(r, iy, xa > 0 ? xa : 0, xz < w ? xz : w, mid);
+        } else {
+            span(r, iy, clamp_w(xa, w), clamp_w(xz, w), d);  // NaN or unbounded x
+        }
         x = xn;
     }
 }
@@ -188,33 +205,55 @@ void raster_cubic(Raster& r, double x0, double y0, double x1, double y1, double 
     }
 }
 
-void raster_finish(Raster& r) {
-    if (!r.ok) return;
-    for (int64_t y = 0; y < r.height; y++) {
-        double* row = r.cells + y * r.stride;
+// The running sum of a row is one chain of dependent additions; four rows at a time keep four
+// chains in flight. Every row's arithmetic is the same as alone, so the results are too.
+template <class Fold>
+static void finish_rows(Raster& r, Fold fold) {
+    int64_t w = r.width, stride = r.stride, y = 0;
+    for (; y + 4 <= r.height; y += 4) {
+        double* r0 = r.cells + y * stride;
+        double* r1 = r0 + stride;
+        double* r2 = r1 + stride;
+        double* r3 = r2 + stride;
+        double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+        for (int64_t x = 0; x < w; x++) {
+            a0 += r0[x];
+            a1 += r1[x];
+            a2 += r2[x];
+            a3 += r3[x];
+            r0[x] = fold(a0);
+            r1[x] = fold(a1);
+            r2[x] = fold(a2);
+            r3[x] = fold(a3);
+        }
+    }
+    for (; y < r.height; y++) {
+        double* row = r.cells + y * stride;
         double acc = 0;
-        for (int64_t x = 0; x < r.width; x++) {
+        for (int64_t x = 0; x < w; x++) {
             acc += row[x];
-            double v = acc < 0 ? -acc : acc;
-            row[x] = v < 1 ? v : 1;
+            row[x] = fold(acc);
         }
     }
 }
 
+void raster_finish(Raster& r) {
+    if (!r.ok) return;
+    finish_rows(r, [](double acc) {
+        double v = __builtin_fabs(acc);  // one mask operation; a NaN sum stays NaN and becomes 1
+        return v < 1 ? v : 1.0;
+    });
+}
+
 void raster_finish_evenodd(Raster& r) {
     if (!r.ok) return;
-    for (int64_t y = 0; y < r.height; y++) {
-        double* row = r.cells + y * r.stride;
-        double acc = 0;
-        for (int64_t x = 0; x < r.width; x++) {
-            acc += row[x];
-            double v = acc < 0 ? -acc : acc;
-            if (v >= 2) v = v > 1000000000.0 ? 0 : v - 2 * ftrunc(v / 2);
-            if (v > 1) v = 2 - v;
-            if (v < 0) v = 0;
-            row[x] = v;
-        }
-    }
+    finish_rows(r, [](double acc) {
+        double v = acc < 0 ? -acc : acc;
+        if (v >= 2) v = v > 1000000000.0 ? 0 : v - 2 * ftrunc(v / 2);
+        if (v > 1) v = 2 - v;
+        if (v < 0) v = 0;
+        return v;
+    });
 }
 
 double raster_cov(const Raster& r, int64_t x, int64_t y) {

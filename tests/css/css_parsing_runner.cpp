@@ -1,11 +1,13 @@
 // Runs the public CSS parsing tests (css-parsing-tests, the edition with unicode-range tokens) over
-// the tokenizer, the component-value parser and the An+B parser.
+// the tokenizer, the component-value parser, the An+B parser, the colour parser and the decoding of
+// a sheet's bytes: every kind of file the suite describes.
 //
-//   css_parsing_runner [--deviations FILE] [-v] FILE.json...
+//   css_parsing_runner [--deviations FILE]... [-v] FILE.json...
 //
-// Prints "file: N passed, N failed" per file and a closing "N passed, N failed". Cases listed in the
-// deviations file (lines "file.json <case index> <reason>", # comments) may fail; the exit status is
-// non-zero when any other case fails.
+// Prints "file: N passed, N failed" per file and a closing "N passed, N failed". Cases listed in a
+// deviations file (lines "file.json <case index> <reason>", # comments; every line needs its reason)
+// may fail; the exit status is non-zero when any other case fails, when a listed line has no reason,
+// or when a file is unknown or unreadable. In the colour files a listed case that passes fails too.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,8 +23,11 @@
 #include "common/json_reader.h"
 #include "common/utf8.h"
 #include "css/anb.h"
+#include "css/cascade_values.h"
 #include "css/cv.h"
+#include "css/sheet_bytes.h"
 #include "css/tok.h"
+#include "encoding/charset.h"
 #include "html/node.h"
 
 namespace {
@@ -187,16 +192,64 @@ Json to_j(const Cv* c) {
 
 // ---- Files ----
 
-enum class Mode { ComponentValueList, OneComponentValue, OneDeclaration, RuleList, Stylesheet, AnB, Unknown };
+enum class Mode {
+    ComponentValueList,
+    OneComponentValue,
+    DeclarationList,
+    OneDeclaration,
+    OneRule,
+    RuleList,
+    Stylesheet,
+    StylesheetBytes,
+    AnB,
+    Unknown
+};
 
 Mode mode_of(const std::string& base) {
     if (base == "component_value_list.json") return Mode::ComponentValueList;
     if (base == "one_component_value.json") return Mode::OneComponentValue;
+    if (base == "declaration_list.json") return Mode::DeclarationList;
     if (base == "one_declaration.json") return Mode::OneDeclaration;
+    if (base == "one_rule.json") return Mode::OneRule;
     if (base == "rule_list.json") return Mode::RuleList;
     if (base == "stylesheet.json") return Mode::Stylesheet;
+    if (base == "stylesheet_bytes.json") return Mode::StylesheetBytes;
     if (base == "An+B.json") return Mode::AnB;
     return Mode::Unknown;
+}
+
+std::vector<uint8_t> bytes_of(const Json* v) {
+    std::vector<uint8_t> out;
+    if (v && v->type == Json::STR)
+        for (char32_t c : v->s) out.push_back(uint8_t(c));  // U+0000 to U+00FF stand for bytes
+    return out;
+}
+
+// Decodes the sheet's bytes, parses it and answers [rules, encoding name].
+std::string sheet_bytes_actual(const Json& input, CssTokens& t) {
+    std::vector<uint8_t> css = bytes_of(input.get("css_bytes"));
+    std::vector<uint8_t> protocol = bytes_of(input.get("protocol_encoding"));
+    std::vector<uint8_t> environment = bytes_of(input.get("environment_encoding"));
+    CpBuf cps{nullptr, 0, 0};
+    uint32_t enc = sheet_bytes::decode(css.data(), css.size(), protocol.data(), protocol.size(), environment.data(),
+                                       environment.size(), cps);
+    tok::tokenize_ptr(t, cps.ptr, cps.len);
+    mem::cp_free(cps);
+    CvParser p;
+    cv::parser_new(p, t);
+    Result<Cv*> r = cv::parse_stylesheet(p);
+    if (r.status) return "<out of memory>";
+    std::string name;
+    for (uint64_t k = 0; k < charset::encoding_name_len(enc); k++) {
+        uint32_t c = charset::encoding_name_at(enc, k);
+        name += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    Json a = arr_j();
+    a.a.push_back(to_j(r.value));
+    a.a.push_back(str_j(name.c_str()));
+    std::string out;
+    canon(out, a);
+    return out;
 }
 
 std::string actual(Mode m, const std::u32string& input, CssTokens& t) {
@@ -221,7 +274,9 @@ std::string actual(Mode m, const std::u32string& input, CssTokens& t) {
     switch (m) {
     case Mode::ComponentValueList: r = cv::parse_component_value_list(p); break;
     case Mode::OneComponentValue: r = cv::parse_one_component_value(p); break;
+    case Mode::DeclarationList: r = cv::parse_declaration_list(p); break;
     case Mode::OneDeclaration: r = cv::parse_one_declaration(p); break;
+    case Mode::OneRule: r = cv::parse_one_rule(p); break;
     case Mode::RuleList: r = cv::parse_rule_list(p); break;
     case Mode::Stylesheet: r = cv::parse_stylesheet(p); break;
     default: break;
@@ -243,11 +298,62 @@ std::string actual(Mode m, const std::u32string& input, CssTokens& t) {
     return out;
 }
 
+// ---- Colour files (color3*.json) ----
+// Each input is one component value read by the colour parser; the answer is null, the string
+// "currentColor" or four numbers: red, green, blue (0..1, or 0..255 in the keywords file) and
+// alpha (0..1). Channels compare as bytes within one step.
+
+bool color_case_ok(const std::string& base, const std::u32string& input, const Json& want, CssTokens& t) {
+    std::vector<uint32_t> cps(input.begin(), input.end());
+    tok::tokenize_ptr(t, cps.data(), cps.size());
+    CvParser p;
+    cv::parser_new(p, t);
+    Result<Cv*> r = cv::parse_component_value_list(p);
+    if (r.status) return false;
+    const Cv* one = cascade::non_ws_count(r.value) == 1 ? cascade::non_ws_at(r.value, 0) : nullptr;
+    bool current = cascade::is_current_color(one);
+    uint32_t argb = 0;
+    bool got = !current && cascade::parse_color_value(one, &argb);
+    if (want.type == Json::NUL) return !got && !current;
+    if (want.type == Json::STR) return current;
+    if (want.type != Json::ARR || want.a.size() != 4 || !got) return false;
+    double scale = base == "color3_keywords.json" ? 255 : 1;
+    const int shift[4] = {16, 8, 0, 24};  // red, green, blue, alpha
+    for (int ch = 0; ch < 4; ch++) {
+        double x = want.a[ch].n / (ch < 3 ? scale : 1);
+        x = x < 0 ? 0 : x > 1 ? 1 : x;
+        int expect = int(x * 255 + 0.5), have = int(argb >> shift[ch] & 0xFF);
+        if (expect - have > 1 || have - expect > 1) return false;
+    }
+    return true;
+}
+
+// Runs one colour file; answers the number of failures that are not listed, and of listed cases
+// that pass (a deviation that no longer holds must leave the list).
+long run_colors(const std::string& base, const Json& doc, const std::set<std::pair<std::string, long>>& allowed,
+                bool verbose, CssTokens& t, long& pass, long& fail) {
+    long unlisted = 0;
+    for (size_t k = 0; k + 1 < doc.a.size(); k += 2) {
+        long idx = long(k / 2);
+        bool ok = color_case_ok(base, doc.a[k].s, doc.a[k + 1], t);
+        bool listed = allowed.count({base, idx}) != 0;
+        ok ? pass++ : fail++;
+        if (ok == !listed && !verbose) continue;
+        if (ok != !listed) unlisted++;
+        std::string in, want;
+        canon_str(in, doc.a[k].s);
+        canon(want, doc.a[k + 1]);
+        printf("%s case %ld%s: %s\n  want %s\n", base.c_str(), idx,
+               ok ? " passes but is listed" : listed ? " (listed)" : "", in.c_str(), want.c_str());
+    }
+    return unlisted;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::set<std::pair<std::string, long>> allowed;
-    bool verbose = false;
+    bool verbose = false, bad_list = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
@@ -258,9 +364,15 @@ int main(int argc, char** argv) {
             while (std::getline(f, line)) {
                 if (line.empty() || line[0] == '#') continue;
                 std::istringstream ls(line);
-                std::string file;
+                std::string file, reason;
                 long idx;
-                if (ls >> file >> idx) allowed.insert({file, idx});
+                if (!(ls >> file >> idx)) continue;
+                std::getline(ls >> std::ws, reason);
+                if (reason.empty()) {
+                    printf("deviation without a reason: %s\n", line.c_str());
+                    bad_list = true;
+                }
+                allowed.insert({file, idx});
             }
             continue;
         }
@@ -276,9 +388,12 @@ int main(int argc, char** argv) {
         Json doc = rd.value();
         std::string base = base_name(path);
         Mode m = mode_of(base);
-        if (m == Mode::Unknown && (base.rfind("color", 0) == 0 || base == "stylesheet_bytes.json")) {
-            // Colours belong to the colour parser, byte streams to the sheet's decoding.
-            printf("%s: skipped (not read by this runner)\n", base.c_str());
+        if (base.rfind("color", 0) == 0 && !rd.bad && doc.type == Json::ARR) {
+            long pass = 0, fail = 0;
+            unlisted += run_colors(base, doc, allowed, verbose, t, pass, fail);
+            printf("%s: %ld passed, %ld failed\n", base.c_str(), pass, fail);
+            total_pass += pass;
+            total_fail += fail;
             continue;
         }
         if (rd.bad || doc.type != Json::ARR || m == Mode::Unknown) {
@@ -291,7 +406,7 @@ int main(int argc, char** argv) {
             long idx = long(k / 2);
             std::string want;
             canon(want, doc.a[k + 1]);
-            std::string got = actual(m, doc.a[k].s, t);
+            std::string got = m == Mode::StylesheetBytes ? sheet_bytes_actual(doc.a[k], t) : actual(m, doc.a[k].s, t);
             if (got == want) {
                 pass++;
                 continue;
@@ -301,7 +416,8 @@ int main(int argc, char** argv) {
             if (!listed) unlisted++;
             if (!listed || verbose) {
                 std::string in;
-                canon_str(in, doc.a[k].s);
+                if (doc.a[k].type == Json::STR) canon_str(in, doc.a[k].s);
+                else canon(in, doc.a[k]);
                 printf("%s case %ld%s: %s\n  want %s\n  got  %s\n", base.c_str(), idx, listed ? " (listed)" : "",
                        in.c_str(), want.c_str(), got.c_str());
             }
@@ -312,5 +428,5 @@ int main(int argc, char** argv) {
     }
     tok::tokens_free(t);
     printf("%ld passed, %ld failed\n", total_pass, total_fail);
-    return unlisted ? 1 : 0;
+    return unlisted || bad_list ? 1 : 0;
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace {
@@ -50,6 +52,11 @@ TEST(Raster, ExactAreasOfSquaresAndTriangles) {
         {"counter-clockwise square", 3, 3, {0.5, 0.5, 0.5, 2.5, 2.5, 2.5, 2.5, 0.5},
          {0.25, 0.5, 0.25, 0.5, 1, 0.5, 0.25, 0.5, 0.25}},
         {"clipped above and below", 2, 2, {0, -5, 1, -5, 1, 7, 0, 7}, {1, 0, 1, 0}},
+        // A slanted edge that leaves the window keeps the coverage of the pixels beside the
+        // edge: the same values as the left and right halves of an 8-wide window.
+        {"slanted edge leaving the right side", 4, 1, {0, 0, 8, 1, 0, 1}, {0.9375, 0.8125, 0.6875, 0.5625}},
+        {"slanted edge entering from the left", 4, 1, {-4, 0, 4, 1, -4, 1}, {0.4375, 0.3125, 0.1875, 0.0625}},
+        {"slanted edge across both sides", 2, 1, {-3, 0, 5, 1, -3, 1}, {0.5625, 0.4375}},
     };
     for (auto& c : cases) {
         Grid g(c.w, c.h);
@@ -250,6 +257,78 @@ TEST(Raster, SpanContributionsSumToD) {
     raster::cell_add(g.r, 0, -1, 5);
     raster::cell_add(g.r, 0, 14, 5);
     for (double v : g.mem) EXPECT_EQ(v, 0.0);
+}
+
+// Coverage is the exact area of the shape within each pixel: random convex polygons, partly
+// outside the window, against the area of each polygon clipped to each pixel square.
+struct Pt {
+    double x, y;
+};
+
+std::vector<Pt> clip_half(const std::vector<Pt>& poly, int axis, double bound, bool keep_below) {
+    std::vector<Pt> out;
+    for (size_t i = 0; i < poly.size(); i++) {
+        Pt a = poly[i], b = poly[(i + 1) % poly.size()];
+        double va = axis ? a.y : a.x, vb = axis ? b.y : b.x;
+        bool ina = keep_below ? va <= bound : va >= bound;
+        bool inb = keep_below ? vb <= bound : vb >= bound;
+        if (ina) out.push_back(a);
+        if (ina != inb) {
+            double t = (bound - va) / (vb - va);
+            out.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+        }
+    }
+    return out;
+}
+
+double area(const std::vector<Pt>& p) {
+    double s = 0;
+    for (size_t i = 0; i < p.size(); i++) {
+        const Pt &a = p[i], &b = p[(i + 1) % p.size()];
+        s += a.x * b.y - b.x * a.y;
+    }
+    return std::fabs(s) / 2;
+}
+
+TEST(Raster, CoverageIsExactAreaOfConvexPolygons) {
+    std::mt19937 rng(12);
+    std::uniform_real_distribution<double> coord(-3, 13);
+    const int w = 10, h = 10;
+    for (int round = 0; round < 60; round++) {
+        std::vector<Pt> pts(8);
+        for (auto& p : pts) p = {coord(rng), coord(rng)};
+        // Convex hull (monotone chain); its direction alternates with the round.
+        std::sort(pts.begin(), pts.end(), [](Pt a, Pt b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+        std::vector<Pt> hull;
+        auto cross = [](Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+        for (int pass = 0; pass < 2; pass++) {
+            size_t base = hull.size();
+            for (auto& p : pts) {
+                while (hull.size() >= base + 2 && cross(hull[hull.size() - 2], hull.back(), p) <= 0) hull.pop_back();
+                hull.push_back(p);
+            }
+            hull.pop_back();
+            std::reverse(pts.begin(), pts.end());
+        }
+        if (round % 2) std::reverse(hull.begin(), hull.end());
+        Grid g(w, h);
+        for (size_t i = 0; i < hull.size(); i++) {
+            Pt a = hull[i], b = hull[(i + 1) % hull.size()];
+            raster::accumulate(g.r, a.x, a.y, b.x, b.y);
+        }
+        if (round % 3 == 0) raster::raster_finish_evenodd(g.r);
+        else raster::raster_finish(g.r);
+        for (int y = 0; y < h; y++) {
+            for (int x = 0; x < w; x++) {
+                auto c = clip_half(hull, 0, x, false);
+                c = c.empty() ? c : clip_half(c, 0, x + 1, true);
+                c = c.empty() ? c : clip_half(c, 1, y, false);
+                c = c.empty() ? c : clip_half(c, 1, y + 1, true);
+                double want = c.size() < 3 ? 0 : area(c);
+                ASSERT_NEAR(g.at(x, y), want, 1e-9) << "round " << round << " pixel " << x << "," << y;
+            }
+        }
+    }
 }
 
 }  // namespace
