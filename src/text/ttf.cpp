@@ -134,11 +134,13 @@ uint32_t cmap4(const Font& f, uint64_t sub, uint32_t cp) {
     // directly, and through the checked readers otherwise.
     if (sub + 16 + 4 * uint64_t(seg_x2) <= f.len) {
         const uint8_t* e = f.data + ends;
-        while (lo < hi) {
-            uint32_t mid = (lo + hi) / 2;
-            if (be16(e + 2 * mid) < cp) lo = mid + 1;
-            else hi = mid;
+        uint32_t len = seg;
+        while (len > 1) {
+            uint32_t half = len / 2;
+            lo += be16(e + 2 * (lo + half - 1)) < cp ? half : 0;
+            len -= half;
         }
+        if (len == 1 && be16(e + 2 * lo) < cp) lo++;
         if (lo >= seg) return 0;
         const uint8_t* st = e + 2 + seg_x2 + 2 * lo;
         uint32_t start = be16(st);
@@ -172,14 +174,17 @@ uint32_t cmap12(const Font& f, uint64_t sub, uint32_t cp) {
     uint64_t groups = sub + 16;
     uint32_t lo = 0, hi = n;
     if (groups + 12 * uint64_t(n) <= f.len) {
-        const uint8_t* gr = f.data + groups;
-        while (lo < hi) {
-            uint32_t mid = lo + (hi - lo) / 2;
-            if (be32(gr + 12 * uint64_t(mid) + 4) < cp) lo = mid + 1;
-            else hi = mid;
+        // The same first-group search without branches on the data: halve the range, moving
+        // its start past the middle when the middle group ends below cp.
+        const uint8_t* g = f.data + groups;
+        uint32_t len = n;
+        while (len > 1) {
+            uint32_t half = len / 2;
+            g += be32(g + 12 * uint64_t(half - 1) + 4) < cp ? 12 * uint64_t(half) : 0;
+            len -= half;
         }
-        if (lo >= n) return 0;
-        const uint8_t* g = gr + 12 * uint64_t(lo);
+        if (len == 1 && be32(g + 4) < cp) g += 12;
+        if (g >= f.data + groups + 12 * uint64_t(n)) return 0;
         uint32_t start = be32(g);
         return cp < start ? 0 : be32(g + 8) + (cp - start);
     }

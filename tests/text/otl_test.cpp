@@ -53,12 +53,12 @@ TEST(OtlGsub, LigaturesLongestMatchWins) {
     // f = 1, i = 2: f+f listed before f+f+i.
     Bytes gsub = sfnt::layout_table("ccmp", {{4, {sfnt::ligature_subst(1, {{10, {1}}, {11, {1, 2}}, {12, {1, 3}}})}}});
     auto lig = [&](std::vector<uint32_t> run, uint32_t* g, uint64_t* n) {
-        return otl::otl_ligature(gsub.data(), gsub.size(), 0 + 0, CCMP, run.data(), run.size(), g, n);
+        return otl::otl_ligature(gsub.data(), gsub.size(), 0, CCMP, run.data(), run.size(), g, n);
     };
     uint32_t g;
     uint64_t n;
-    // GSUB position 0 means none: the fixture table is placed at 4 inside a larger buffer below.
-    EXPECT_FALSE(lig({1, 1, 2}, &g, &n));
+    EXPECT_FALSE(lig({1, 1, 2}, &g, &n)) << "GSUB position 0 means none";
+    // The table placed at position 4.
     Bytes data(4, 0);
     data.insert(data.end(), gsub.begin(), gsub.end());
     auto at = [&](std::vector<uint32_t> run, uint32_t tag, uint32_t* gg, uint64_t* nn) {
