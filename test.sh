@@ -30,7 +30,7 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMREL_SANITIZE=ON 
 cmake --build build/asan -j"$jobs"
 cd build/asan
 # The conformance suites' totals (every case is run again in the full test run below).
-for t in foundation/json_test css/css_parsing_tests html/html5lib_tokenizer html/html5lib_tree; do
+for t in foundation/json_test css/css_parsing_tests css/css_parsing_colors html/html5lib_tokenizer html/html5lib_tree; do
   ctest -R "^$t\$" -V 2>&1 | sed -n -E "s|^[0-9]+: (JSONTestSuite: )?([0-9]+ passed, [0-9]+ failed.*)|$t: \2|p; s|^[0-9]+: (\(.*deviations\))|  \1|p" || true
 done
 ctest --output-on-failure -j"$jobs"

@@ -132,4 +132,37 @@ void TranscodeWindows1252Page(benchmark::State& st) {
 }
 BENCHMARK(TranscodeWindows1252Page);
 
+// The usual shape of such a page: markup and German prose, a few accented letters per line.
+void TranscodeWindows1252Markup(benchmark::State& st) {
+    static const std::string s = [] {
+        std::mt19937 rng(3);
+        const char* words[] = {"Stra\xDF" "e", "M\xFC" "nchen", "sch\xF6" "n", "Gr\xFC\xDF" "e", "und", "der", "Haus",
+                               "Seite", "Beispiel", "Verzeichnis", "\x80", "nicht", "\xC4" "rger", "Zeitung"};
+        std::string t;
+        while (t.size() < SIZE) {
+            t += "<div class=\"eintrag\"><a href=\"/artikel/";
+            t += std::to_string(rng() % 100000);
+            t += "\">";
+            for (int i = 0; i < 12; i++) {
+                t += words[rng() % (sizeof words / sizeof *words)];
+                t += ' ';
+            }
+            t += "</a></div>\n";
+        }
+        return t;
+    }();
+    Buf body{}, ct{};
+    mem::buf_append(ct, "text/html; charset=windows-1252", 31);
+    mem::buf_reserve(body, s.size() * 2);
+    for (auto _ : st) {
+        std::memcpy(body.ptr, s.data(), s.size());
+        body.len = s.size();
+        benchmark::DoNotOptimize(transcode::transcode_k(body, &ct));
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(s.size()));
+    mem::buf_free(body);
+    mem::buf_free(ct);
+}
+BENCHMARK(TranscodeWindows1252Markup);
+
 }  // namespace

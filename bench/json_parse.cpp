@@ -2,6 +2,7 @@
 // history store: many small objects with URLs, titles, timestamps and a few doubles.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 
 #include "foundation/json.h"
@@ -63,5 +64,64 @@ void BM_JsonWrite10MB(benchmark::State& state) {
     json::json_free(d);
 }
 BENCHMARK(BM_JsonWrite10MB)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A number-heavy document: arrays of random doubles of every magnitude, written back out. Each
+// number is printed in its shortest form, so this measures number printing inside the writer.
+std::string make_number_document(size_t target) {
+    std::string s = "[";
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    char buf[40];
+    for (int i = 0; s.size() < target; i++) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        uint64_t bits = x & 0x7FEFFFFFFFFFFFFFull;  // finite
+        double v = __builtin_bit_cast(double, bits);
+        if (i % 2 == 1) v = double(int64_t(x % 2000001) - 1000000) / 1000.0;  // everyday values
+        int n = snprintf(buf, sizeof buf, "%.17g", v);
+        if (i) s += ",";
+        s.append(buf, size_t(n));
+    }
+    s += "]";
+    return s;
+}
+
+void BM_JsonWriteNumbers(benchmark::State& state) {
+    static const std::string doc = make_number_document(10u << 20);
+    json::JsonDoc d;
+    json::json_new(d);
+    if (json::json_parse(d, reinterpret_cast<const uint8_t*>(doc.data()), doc.size()).value != 1) {
+        state.SkipWithError("parse failed");
+        return;
+    }
+    Buf out{};
+    for (auto _ : state) {
+        out.len = 0;
+        json::json_write(d, json::json_root(d), out, 0);
+        benchmark::DoNotOptimize(out.len);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.len));
+    mem::buf_free(out);
+    json::json_free(d);
+}
+BENCHMARK(BM_JsonWriteNumbers)->Unit(benchmark::kMillisecond);
+
+void BM_JsonParseNumbers(benchmark::State& state) {
+    static const std::string doc = make_number_document(10u << 20);
+    json::JsonDoc d;
+    json::json_new(d);
+    for (auto _ : state) {
+        Result<uint8_t> r = json::json_parse(d, reinterpret_cast<const uint8_t*>(doc.data()), doc.size());
+        if (r.value != 1) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(d.node_count);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
+    json::json_free(d);
+}
+BENCHMARK(BM_JsonParseNumbers)->Unit(benchmark::kMillisecond);
 
 }  // namespace

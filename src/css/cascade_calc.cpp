@@ -10,6 +10,7 @@ namespace {
 
 constexpr double PI = 3.141592653589793;
 constexpr uint32_t MAX_MATHFN_ARGS = 4;
+constexpr double FINITE_MAX = math::math_f64(0x7FEFFFFFFFFFFFFFull);  // the largest finite double
 
 struct FnName {
     const char* name;
@@ -57,6 +58,23 @@ bool next_segment(const Cv* fn, uint64_t n, uint64_t* pos, uint64_t* start, uint
         }
     }
     return false;
+}
+
+// A top-level math function never answers a non-finite value (CSS Values 4): NaN acts as 0 and
+// an infinity as the largest finite value of its sign. Nested functions keep NaN and infinities
+// so that, say, min() and sign() see them as they are.
+inline double finite_part(double x) {
+    if (x != x) return 0;
+    if (x > FINITE_MAX) return FINITE_MAX;
+    if (x < -FINITE_MAX) return -FINITE_MAX;
+    return x;
+}
+
+inline CalcValue finite_value(CalcValue a) {
+    a.len = finite_part(a.len);
+    a.pct = finite_part(a.pct);
+    a.num = finite_part(a.num);
+    return a;
 }
 
 inline CalcValue eval_segment(const Cv* fn, uint64_t start, uint64_t stop, uint32_t depth, double em, double rem) {
@@ -169,7 +187,9 @@ CalcValue calc_atom(const Cv* list, uint64_t* pos, uint64_t end, uint32_t depth,
     }
 }
 
-CalcValue calc_of(const Cv* fn, uint32_t depth, double em, double rem) {
+namespace {
+
+CalcValue calc_eval(const Cv* fn, uint32_t depth, double em, double rem) {
     const FnName* f = function_of(fn);
     if (!f) return calc_bad();
     switch (f->group) {
@@ -184,6 +204,13 @@ CalcValue calc_of(const Cv* fn, uint32_t depth, double em, double rem) {
         case 5: return calc_mathfn(fn, depth + 1, f->sel, em, rem);
         default: return calc_trig(fn, depth + 1, f->sel, em, rem);
     }
+}
+
+}  // namespace
+
+CalcValue calc_of(const Cv* fn, uint32_t depth, double em, double rem) {
+    CalcValue r = calc_eval(fn, depth, em, rem);
+    return depth == 0 && r.valid ? finite_value(r) : r;
 }
 
 bool is_calc_function(const Cv* v) { return function_of(v) != nullptr; }

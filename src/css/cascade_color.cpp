@@ -23,35 +23,40 @@ constexpr Named NAMED[] = {
 
 constexpr uint32_t MAX_CHANNELS = 4;
 
-// The fourth value of rgb() or hsl(): a fraction up to 1 is scaled by 255; larger values are
-// scaled the same way and so all end at 255.
-inline uint32_t alpha_of(double a) { return clamp255(a * 255); }
+// The values of a colour function, each with the kind of token it came from.
+struct Channels {
+    double vals[MAX_CHANNELS];
+    bool pct[MAX_CHANNELS];
+    int32_t count;
+};
+
+// The fourth value of rgb() or hsl(): a percentage is that share of opaque (50% is half
+// transparent, as 0.5 is), a number is the alpha itself; both are limited to 0..1.
+inline uint32_t alpha_of(double a, bool pct) {
+    double x = pct ? a / 100 : a;
+    x = x < 0 ? 0 : x > 1 ? 1 : x;
+    return clamp255(x * 255);
+}
 
 inline uint32_t pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
 
-// Reads the numbers of a colour function into vals; answers the count, or -1 when an item is
-// not allowed or there are too many. hsl reads percentages bare and accepts deg dimensions.
-int32_t channel_values(const Cv* fn, bool hsl, double* vals) {
+// Reads the bare numbers of a colour function's items; false when an item is not allowed or
+// there are more than four values. hsl also accepts deg dimensions for the hue.
+bool channel_values(const Cv* fn, bool hsl, Channels& out) {
     uint64_t n = cvk::count(fn);
-    int32_t count = 0;
+    out.count = 0;
     for (uint64_t i = 0; i < n; i++) {
         const Cv* k = cvk::kid(fn, i);
         uint32_t kind = cvk::kind(k);
         if (kind == cvk::WHITESPACE || kind == cvk::COMMA || is_solidus(k)) continue;
-        double x;
-        if (kind == cvk::NUMBER) {
-            x = number_of(k);
-        } else if (kind == cvk::PERCENTAGE) {
-            x = hsl ? number_of(k) : number_of(k) * 255 / 100;
-        } else if (hsl && kind == cvk::DIMENSION && chain_is_word(k->unit, "deg", 3)) {
-            x = number_of(k);
-        } else {
-            return -1;
-        }
-        if (count == int32_t(MAX_CHANNELS)) return -1;
-        vals[count++] = x;
+        bool ok = kind == cvk::NUMBER || kind == cvk::PERCENTAGE ||
+                  (hsl && kind == cvk::DIMENSION && chain_is_word(k->unit, "deg", 3));
+        if (!ok || out.count == int32_t(MAX_CHANNELS)) return false;
+        out.vals[out.count] = number_of(k);
+        out.pct[out.count] = kind == cvk::PERCENTAGE;
+        out.count++;
     }
-    return count;
+    return true;
 }
 
 }  // namespace
@@ -101,11 +106,12 @@ bool named_color(const Cv* v, uint32_t* argb) {
 
 bool parse_rgb_function(const Cv* v, uint32_t* argb) {
     if (!is_fn(v, "rgb") && !is_fn(v, "rgba")) return false;
-    double vals[MAX_CHANNELS];
-    int32_t n = channel_values(v, false, vals);
-    if (n < 3) return false;
-    uint32_t a = n == 4 ? alpha_of(vals[3]) : 255;
-    *argb = pack(a, clamp255(vals[0]), clamp255(vals[1]), clamp255(vals[2]));
+    Channels c;
+    if (!channel_values(v, false, c) || c.count < 3) return false;
+    uint32_t rgb[3];
+    for (uint32_t i = 0; i < 3; i++) rgb[i] = clamp255(c.pct[i] ? c.vals[i] * 255 / 100 : c.vals[i]);
+    uint32_t a = c.count == 4 ? alpha_of(c.vals[3], c.pct[3]) : 255;
+    *argb = pack(a, rgb[0], rgb[1], rgb[2]);
     return true;
 }
 
@@ -126,9 +132,9 @@ double hue_to_rgb(double p, double q, double t) {
 
 bool parse_hsl_function(const Cv* v, uint32_t* argb) {
     if (!is_fn(v, "hsl") && !is_fn(v, "hsla")) return false;
-    double vals[MAX_CHANNELS];
-    int32_t n = channel_values(v, true, vals);
-    if (n < 3) return false;
+    Channels c;
+    if (!channel_values(v, true, c) || c.count < 3) return false;
+    const double* vals = c.vals;
     auto unit = [](double x) { return x < 0 ? 0.0 : x > 1 ? 1.0 : x; };
     double hue = vals[0] / 360;
     // From 2^52 on a hue is a whole number of turns; adding a third there would be lost to rounding.
@@ -140,7 +146,7 @@ bool parse_hsl_function(const Cv* v, uint32_t* argb) {
     uint32_t r = clamp255(hue_to_rgb(p, q, hue + 1.0 / 3.0) * 255);
     uint32_t g = clamp255(hue_to_rgb(p, q, hue) * 255);
     uint32_t b = clamp255(hue_to_rgb(p, q, hue - 1.0 / 3.0) * 255);
-    uint32_t a = n == 4 ? alpha_of(vals[3]) : 255;
+    uint32_t a = c.count == 4 ? alpha_of(vals[3], c.pct[3]) : 255;
     *argb = pack(a, r, g, b);
     return true;
 }

@@ -143,6 +143,8 @@ double unit_factor(const Cv* v, uint8_t* recognised, double em, double rem);
 bool font_size_keyword(const Cv* v, double* px);
 
 // --- Colours ------------------------------------------------------------------------------------
+// Hexadecimal notation, seventeen names and "transparent", rgb()/rgba() and hsl()/hsla() in the
+// comma and space forms. An alpha is a number limited to 0..1 or a percentage of opaque.
 
 bool parse_color_value(const Cv* v, uint32_t* argb);
 bool parse_hex_color(const Chain* text, uint32_t* argb);
@@ -180,6 +182,8 @@ bool calc_is_plain_number(const CalcValue& a);
 CalcValue calc_sum(const Cv* list, uint64_t* pos, uint64_t end, uint32_t depth, double em, double rem);
 CalcValue calc_product(const Cv* list, uint64_t* pos, uint64_t end, uint32_t depth, double em, double rem);
 CalcValue calc_atom(const Cv* list, uint64_t* pos, uint64_t end, uint32_t depth, double em, double rem);
+// Callers start at depth 0, a top-level function, whose parts are always finite: NaN reads as 0
+// and an infinity as the largest finite double of its sign. Deeper calls keep what they find.
 CalcValue calc_of(const Cv* fn, uint32_t depth, double em, double rem);
 bool is_calc_function(const Cv* v);
 

@@ -254,7 +254,89 @@ void rewrite_utf8(Buf& body, uint64_t from) {
     mem::buf_free(out);
 }
 
+// A single-byte page into UTF-8 in its own buffer: each upper byte's UTF-8 form comes from a
+// 128-entry table made for the call, and runs of eight ASCII bytes move as one word. Working from
+// the end backwards, every write lands at or after the byte still to be read, so no second buffer
+// (and none of its fresh pages) is needed. Pages in these encodings are mostly ASCII markup.
+bool rewrite_single_byte(Buf& body, uint32_t enc) {
+    constexpr uint64_t HIGH = 0x8080808080808080ull;
+    uint8_t seq[128][4];  // up to three bytes, then the count
+    for (uint32_t b = 0x80; b < 0x100; b++) {
+        uint32_t cp = charset::einbyte_zeichen(enc, b);
+        uint8_t* q = seq[b - 0x80];
+        if (cp < 0x800) {
+            q[0] = uint8_t(0xC0 | cp >> 6), q[1] = uint8_t(0x80 | (cp & 0x3F)), q[2] = 0, q[3] = 2;
+        } else {  // every index entry is in the Basic Multilingual Plane
+            q[0] = uint8_t(0xE0 | cp >> 12), q[1] = uint8_t(0x80 | ((cp >> 6) & 0x3F));
+            q[2] = uint8_t(0x80 | (cp & 0x3F)), q[3] = 3;
+        }
+    }
+    uint8_t extra[256];  // bytes that a byte's UTF-8 form adds to the page
+    for (uint32_t b = 0; b < 0x100; b++) extra[b] = b < 0x80 ? 0 : uint8_t(seq[b - 0x80][3] - 1);
+    uint64_t n = body.len, size = n, i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, body.ptr + i, 8);
+        if ((w & HIGH) == 0) continue;
+        const uint8_t* p = body.ptr + i;
+        size += uint64_t(extra[p[0]]) + extra[p[1]] + extra[p[2]] + extra[p[3]] + extra[p[4]] + extra[p[5]] +
+                extra[p[6]] + extra[p[7]];
+    }
+    for (; i < n; i++) size += extra[body.ptr[i]];
+    if (body.cap < size) mem::buf_grow(body, size);
+    if (body.ptr == nullptr || body.cap < size) return false;
+    // Each byte's UTF-8 form right-aligned in a word, so that a store of four bytes ending at
+    // the write position puts it in place; the bytes before it are written over by what comes
+    // from further left.
+    uint32_t right[256];
+    uint8_t count[256];
+    for (uint32_t b = 0; b < 0x80; b++) right[b] = b << 24, count[b] = 1;
+    for (uint32_t b = 0x80; b < 0x100; b++) {
+        const uint8_t* q = seq[b - 0x80];
+        count[b] = q[3];
+        right[b] = q[3] == 2 ? (uint32_t(q[0]) << 16 | uint32_t(q[1]) << 24)
+                             : (uint32_t(q[0]) << 8 | uint32_t(q[1]) << 16 | uint32_t(q[2]) << 24);
+    }
+    uint8_t* base = body.ptr;
+    uint8_t* d = base + size;
+    i = n;
+    while (i > 0) {
+        if (i >= 8) {
+            uint64_t w;
+            std::memcpy(&w, base + i - 8, 8);
+            if ((w & HIGH) == 0) {
+                d -= 8, i -= 8;
+                std::memcpy(d, &w, 8);
+                continue;
+            }
+            // Four-byte stores may reach three bytes to the left of the new write position:
+            // allowed while that much room separates it from the bytes still to be read. The
+            // room is what the unread bytes grow by, so it shrinks by at most 16 over the word.
+            if (uint64_t(d - base) >= i + 3 + 16) {
+                for (int k = 0; k < 8; k++) {
+                    uint32_t b = base[--i];
+                    std::memcpy(d - 4, &right[b], 4);
+                    d -= count[b];
+                }
+                continue;
+            }
+        }
+        uint32_t b = base[--i];
+        if (b < 0x80) {
+            *--d = uint8_t(b);
+        } else {
+            const uint8_t* q = seq[b - 0x80];
+            d -= q[3];
+            d[0] = q[0], d[1] = q[1];
+            if (q[3] == 3) d[2] = q[2];
+        }
+    }
+    body.len = size;
+    return true;
+}
+
 void rewrite_decoded(Buf& body, uint32_t enc) {
+    if (charset::encoding_is_single_byte(enc) && rewrite_single_byte(body, enc)) return;
     CpBuf cps{};
     (void)charset::encoding_decode(enc, body.ptr, body.len, 1, cps);  // errors are already U+FFFD
     Buf out{};
@@ -397,7 +479,9 @@ uint32_t transcode_k(Buf& body, const Buf* content_type) {
 
 uint32_t transcode(Buf& body, const Buf* content_type) {
     uint32_t e = transcode_k(body, content_type);
-    return e >= 1 && e <= 3 ? e : 4;
+    static_assert(TRANSCODE_UTF_8 == charset::ENC_UTF_8 && TRANSCODE_UTF_16LE == charset::ENC_UTF_16LE &&
+                  TRANSCODE_UTF_16BE == charset::ENC_UTF_16BE);
+    return e >= TRANSCODE_UTF_8 && e <= TRANSCODE_UTF_16BE ? e : TRANSCODE_OTHER;
 }
 
 // ---- The module's own Content-Type charset search ----

@@ -14,6 +14,15 @@ constexpr uint32_t UTF8_ILL_FORMED_MIXED = 2;  // ill-formed bytes beside well-f
 // Rewrites `body` as UTF-8 and answers the encoding number it was read in (never 0). `content_type` is
 // the raw Content-Type header value, or null; an empty value counts as none.
 uint32_t transcode_k(Buf& body, const Buf* content_type);
+
+// Answers of `transcode`, which rewrites the body as transcode_k does and says only whether the
+// page was in a Unicode encoding: the first three are the encoding numbers of UTF-8, UTF-16LE
+// and UTF-16BE; TRANSCODE_OTHER is no encoding number but "any other encoding" (transcode_k
+// answers which).
+constexpr uint32_t TRANSCODE_UTF_8 = 1;
+constexpr uint32_t TRANSCODE_UTF_16LE = 2;
+constexpr uint32_t TRANSCODE_UTF_16BE = 3;
+constexpr uint32_t TRANSCODE_OTHER = 4;
 uint32_t transcode(Buf& body, const Buf* content_type);
 
 uint32_t utf8_befund(const uint8_t* bytes, uint64_t len);

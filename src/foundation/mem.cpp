@@ -31,6 +31,31 @@ void mem_copy(void* dst, const void* src, uint64_t n) {
     for (; i < n; i++) d[i] = s[i];
 }
 
+void mem_copy_forward(void* dst, const void* src, uint64_t n) {
+    auto* d = static_cast<uint8_t*>(dst);
+    auto* s = static_cast<const uint8_t*>(src);
+    for (uint64_t i = 0; i < n; i++) d[i] = s[i];
+}
+
+void mem_zero(void* p, uint64_t n) {
+    if (n != 0) __builtin_memset(p, 0, n);
+}
+
+int mem_eq(const void* a, const void* b, uint64_t n) { return n == 0 || __builtin_memcmp(a, b, n) == 0 ? 1 : 0; }
+
+bool block_grow(uint8_t*& ptr, uint64_t len, uint64_t& cap, uint64_t needed, uint64_t first, uint64_t limit) {
+    if (needed > limit || limit > BLOCK_LIMIT) return false;
+    uint64_t c = cap ? cap : first;
+    while (c < needed) c *= 2;  // needed <= 2^62 keeps c from overflowing
+    auto* blk = static_cast<uint8_t*>(heap_alloc(c));
+    if (blk == nullptr) return false;
+    if (len != 0) mem_copy(blk, ptr, len);
+    if (ptr != nullptr) heap_free(ptr, cap);
+    ptr = blk;
+    cap = c;
+    return true;
+}
+
 int write_all(int32_t fd, const void* p, uint64_t n) {
     auto* s = static_cast<const uint8_t*>(p);
     uint64_t i = 0;
@@ -82,16 +107,7 @@ static uint64_t grown_cap(uint64_t cap, uint64_t first, uint64_t n) {
     return c;
 }
 
-void buf_grow(Buf& b, uint64_t n) {
-    uint64_t c = grown_cap(b.cap, BUF_FIRST_CAP, n);
-    if (c == 0) return;
-    auto* blk = static_cast<uint8_t*>(heap_alloc(c));
-    if (blk == nullptr) return;
-    if (b.len) mem_copy(blk, b.ptr, b.len);
-    if (b.ptr != nullptr) heap_free(b.ptr, b.cap);
-    b.ptr = blk;
-    b.cap = c;
-}
+void buf_grow(Buf& b, uint64_t n) { (void)block_grow(b.ptr, b.len, b.cap, n, BUF_FIRST_CAP, BLOCK_LIMIT); }
 
 void buf_push_dec(Buf& b, uint64_t v) {
     if (v == 0) {

@@ -24,6 +24,45 @@ uint64_t page_round(uint64_t n);
 void* heap_alloc(uint64_t n);
 void heap_free(void* p, uint64_t n);
 void mem_copy(void* dst, const void* src, uint64_t n);
+// Byte by byte from the front, so a copy into an overlapping block further on repeats a pattern.
+void mem_copy_forward(void* dst, const void* src, uint64_t n);
+void mem_zero(void* p, uint64_t n);
+int mem_eq(const void* a, const void* b, uint64_t n);  // 1 when equal (always for n = 0)
+
+// Little-endian loads and stores of element i of a 1-, 2-, 4- or 8-byte array at any alignment.
+inline uint64_t ld8(const void* p, uint64_t i) { return static_cast<const uint8_t*>(p)[i]; }
+inline uint64_t ld16(const void* p, uint64_t i) {
+    uint16_t v;
+    __builtin_memcpy(&v, static_cast<const uint8_t*>(p) + 2 * i, 2);
+    return v;
+}
+inline uint64_t ld32(const void* p, uint64_t i) {
+    uint32_t v;
+    __builtin_memcpy(&v, static_cast<const uint8_t*>(p) + 4 * i, 4);
+    return v;
+}
+inline uint64_t ld64(const void* p, uint64_t i) {
+    uint64_t v;
+    __builtin_memcpy(&v, static_cast<const uint8_t*>(p) + 8 * i, 8);
+    return v;
+}
+inline void st8(void* p, uint64_t i, uint64_t v) { static_cast<uint8_t*>(p)[i] = uint8_t(v); }
+inline void st16(void* p, uint64_t i, uint64_t v) {
+    auto w = uint16_t(v);
+    __builtin_memcpy(static_cast<uint8_t*>(p) + 2 * i, &w, 2);
+}
+inline void st32(void* p, uint64_t i, uint64_t v) {
+    auto w = uint32_t(v);
+    __builtin_memcpy(static_cast<uint8_t*>(p) + 4 * i, &w, 4);
+}
+inline void st64(void* p, uint64_t i, uint64_t v) { __builtin_memcpy(static_cast<uint8_t*>(p) + 8 * i, &v, 8); }
+
+// The growth of every byte-buffer shape (Buf, the number writers' buffers, str::Bytes): a block
+// of whole pages whose capacity doubles from `first` (or the present capacity) until it holds
+// `needed` bytes, always a new block with the first `len` bytes moved over. Answers false and leaves the block as it was when `needed` passes
+// `limit` or no memory is left.
+bool block_grow(uint8_t*& ptr, uint64_t len, uint64_t& cap, uint64_t needed, uint64_t first, uint64_t limit);
+constexpr uint64_t BLOCK_LIMIT = uint64_t(1) << 62;
 // Answers 1 when every byte went out, 0 when a write failed and the rest was dropped.
 int write_all(int32_t fd, const void* p, uint64_t n);
 // Writes and empties the buffer; answers as write_all does (1 for an empty buffer).

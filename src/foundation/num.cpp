@@ -1,5 +1,5 @@
 // Integer text conversion in bases 2 to 36, parse results, IEEE bit helpers and the module's
-// own page and byte-buffer routines.
+// byte-buffer routines (over mem's block growth).
 #include "foundation/num.h"
 
 #include "foundation/mem.h"
@@ -8,57 +8,13 @@ namespace num {
 
 // ---- memory and byte buffers ------------------------------------------------------------------
 
-uint64_t page_round(uint64_t n) { return mem::page_round(n); }
-
-void mem_copy(void* dst, const void* src, uint64_t n) {
-    auto* d = static_cast<uint8_t*>(dst);
-    auto* s = static_cast<const uint8_t*>(src);
-    for (uint64_t i = 0; i < n; i++) d[i] = s[i];
+uint8_t* process_scratch() {
+    // Mapping and unmapping per number made printing and parsing hundreds of times slower than
+    // the conversions themselves.
+    static uint8_t* scratch = nullptr;
+    if (scratch == nullptr) scratch = static_cast<uint8_t*>(heap_alloc(DTOA_MAP_BYTES + STRTOD_WORK_BYTES));
+    return scratch;
 }
-
-void mem_zero(void* p, uint64_t n) {
-    auto* d = static_cast<uint8_t*>(p);
-    for (uint64_t i = 0; i < n; i++) d[i] = 0;
-}
-
-int mem_eq(const void* a, const void* b, uint64_t n) {
-    auto* x = static_cast<const uint8_t*>(a);
-    auto* y = static_cast<const uint8_t*>(b);
-    for (uint64_t i = 0; i < n; i++) {
-        if (x[i] != y[i]) return 0;
-    }
-    return 1;
-}
-
-uint64_t ld8(const void* p, uint64_t i) { return static_cast<const uint8_t*>(p)[i]; }
-uint64_t ld16(const void* p, uint64_t i) {
-    uint16_t v;
-    __builtin_memcpy(&v, static_cast<const uint8_t*>(p) + i * 2, 2);
-    return v;
-}
-uint64_t ld32(const void* p, uint64_t i) {
-    uint32_t v;
-    __builtin_memcpy(&v, static_cast<const uint8_t*>(p) + i * 4, 4);
-    return v;
-}
-uint64_t ld64(const void* p, uint64_t i) {
-    uint64_t v;
-    __builtin_memcpy(&v, static_cast<const uint8_t*>(p) + i * 8, 8);
-    return v;
-}
-void st8(void* p, uint64_t i, uint64_t v) { static_cast<uint8_t*>(p)[i] = uint8_t(v); }
-void st16(void* p, uint64_t i, uint64_t v) {
-    uint16_t w = uint16_t(v);
-    __builtin_memcpy(static_cast<uint8_t*>(p) + i * 2, &w, 2);
-}
-void st32(void* p, uint64_t i, uint64_t v) {
-    uint32_t w = uint32_t(v);
-    __builtin_memcpy(static_cast<uint8_t*>(p) + i * 4, &w, 4);
-}
-void st64(void* p, uint64_t i, uint64_t v) { __builtin_memcpy(static_cast<uint8_t*>(p) + i * 8, &v, 8); }
-
-void* heap_alloc(uint64_t n) { return mem::heap_alloc(n); }
-void heap_free(void* p, uint64_t n) { mem::heap_free(p, n); }
 void write_all(int32_t fd, const void* p, uint64_t n) { (void)mem::write_all(fd, p, n); }
 
 void bytes_init(Buf& b) { b = Buf{nullptr, 0, 0}; }
@@ -75,17 +31,8 @@ void bytes_free(Buf& b) {
 
 void bytes_reserve(Buf& b, uint64_t needed) {
     if (b.cap >= needed) return;
-    uint64_t cap = b.cap == 0 ? BYTES_FIRST_CAP : b.cap;
-    while (cap < needed) {
-        if (cap > (uint64_t(1) << 61)) return;  // cannot be met: the buffer stays as it is
-        cap *= 2;
-    }
-    auto* p = static_cast<uint8_t*>(heap_alloc(cap));
-    if (p == nullptr) return;
-    mem_copy(p, b.ptr, b.len);
-    heap_free(b.ptr, b.cap);
-    b.ptr = p;
-    b.cap = cap;
+    // Cannot be met: the buffer stays as it is.
+    (void)mem::block_grow(b.ptr, b.len, b.cap, needed, BYTES_FIRST_CAP, mem::BLOCK_LIMIT);
 }
 
 void bytes_push(Buf& b, uint8_t byte) {
@@ -374,11 +321,10 @@ void parse_f64(ParsedF64& out, const uint8_t* text, uint64_t len) {
 }
 
 ParsedF32 parse_f32(const uint8_t* text, uint64_t len) {
-    void* scratch = heap_alloc(STRTOD_WORK_BYTES);
+    uint8_t* scratch = process_scratch();
     if (scratch == nullptr) return parsed_f32_none();
     uint64_t consumed;
-    uint64_t d = strtod_mode(text, len, scratch, consumed, MODE_ODD);
-    heap_free(scratch, STRTOD_WORK_BYTES);
+    uint64_t d = strtod_mode(text, len, scratch + DTOA_MAP_BYTES, consumed, MODE_ODD);
     return ParsedF32{uint8_t(consumed > 0 && consumed == len), float(bits_f64(d))};
 }
 

@@ -104,20 +104,25 @@ bool f32_is_null(float v);
 bool f32_sign(float v);
 
 // Memory and byte buffers. The module keeps Buf's layout but starts an empty buffer at 32 bytes.
-uint64_t page_round(uint64_t n);
-void mem_copy(void* dst, const void* src, uint64_t n);
-void mem_zero(void* p, uint64_t n);
-int mem_eq(const void* a, const void* b, uint64_t n);
-uint64_t ld8(const void* p, uint64_t i);
-uint64_t ld16(const void* p, uint64_t i);
-uint64_t ld32(const void* p, uint64_t i);
-uint64_t ld64(const void* p, uint64_t i);
-void st8(void* p, uint64_t i, uint64_t v);
-void st16(void* p, uint64_t i, uint64_t v);
-void st32(void* p, uint64_t i, uint64_t v);
-void st64(void* p, uint64_t i, uint64_t v);
-void* heap_alloc(uint64_t n);
-void heap_free(void* p, uint64_t n);
+// One implementation in mem serves them all; these are its names here.
+using mem::heap_alloc;
+using mem::heap_free;
+using mem::ld16;
+using mem::ld32;
+using mem::ld64;
+using mem::ld8;
+using mem::mem_eq;
+using mem::mem_zero;
+using mem::page_round;
+using mem::st16;
+using mem::st32;
+using mem::st64;
+using mem::st8;
+inline void mem_copy(void* dst, const void* src, uint64_t n) { mem::mem_copy_forward(dst, src, n); }
+// The process's one conversion scratch: DTOA_MAP_BYTES for printing followed by
+// STRTOD_WORK_BYTES for parsing, mapped on first use and kept; null when that mapping was
+// refused. The process runs on one thread and no conversion calls another while it holds it.
+uint8_t* process_scratch();
 void write_all(int32_t fd, const void* p, uint64_t n);
 void bytes_init(Buf& b);
 Buf bytes_new(Buf& b);

@@ -2,6 +2,7 @@
 // exponent within +-27) are exact in 128-bit integer arithmetic; everything else is an exact
 // quotient of big numbers in 12 KiB of caller scratch.
 #include "foundation/num.h"
+#include "foundation/num_pow_data.h"
 
 namespace num {
 
@@ -197,6 +198,55 @@ uint64_t strtod_fast(uint64_t significand, int64_t exp10, uint32_t mode, uint8_t
     return strtod_pack(0, q, exp10 - int64_t(s), rem != 0, mode, ok);
 }
 
+namespace {
+
+// Eisel and Lemire's method (Number Parsing at a Gigabyte per Second, 2021): w × 10^q for a
+// significand of at most 19 digits is rounded to nearest even from its product with a 128-bit
+// truncation of 5^q. With w exact, the truncation never moves the rounding (Mushtak and Lemire,
+// 2023), so the answer needs no big-number fallback. Answers the bits of the positive double.
+uint64_t eisel_lemire(uint64_t w, int64_t q) {
+    using u128 = unsigned __int128;
+    if (q < num_pow_data::POW5_MIN_Q) return 0;                 // below half the least subnormal
+    if (q > num_pow_data::POW5_MAX_Q) return uint64_t(0x7FF) << 52;  // beyond the largest double
+    int lz = __builtin_clzll(w);
+    w <<= lz;
+    const uint64_t* p = num_pow_data::POW5_128 + 2 * (q - num_pow_data::POW5_MIN_Q);
+    u128 first = u128(w) * p[0];
+    uint64_t high = uint64_t(first >> 64), low = uint64_t(first);
+    constexpr uint64_t PRECISION_MASK = 0x1FF;  // 64 - (52 + 3) bits below the ones kept
+    if ((high & PRECISION_MASK) == PRECISION_MASK) {
+        uint64_t second_high = uint64_t((u128(w) * p[1]) >> 64);
+        low += second_high;
+        if (second_high > low) high++;
+    }
+    int upper = int(high >> 63);
+    int shift = upper + 64 - 52 - 3;
+    uint64_t mantissa = high >> shift;
+    // floor(q × log2(10)) + 63, exact over the table's range.
+    int64_t power2 = (((152170 + 65536) * q) >> 16) + 63 + upper - lz + 1023;
+    if (power2 <= 0) {  // subnormal
+        if (-power2 + 1 >= 64) return 0;
+        mantissa >>= -power2 + 1;
+        mantissa += mantissa & 1;
+        mantissa >>= 1;
+        power2 = mantissa < HIDDEN ? 0 : 1;
+        return (uint64_t(power2) << 52) | (mantissa & (HIDDEN - 1));
+    }
+    // An exact halfway case shows as a product with nothing below the kept bits; only these
+    // powers can produce one, and ties go to even.
+    if (low <= 1 && q >= -4 && q <= 23 && (mantissa & 3) == 1 && (mantissa << shift) == high) mantissa &= ~uint64_t(1);
+    mantissa += mantissa & 1;
+    mantissa >>= 1;
+    if (mantissa >= (HIDDEN << 1)) {
+        mantissa = HIDDEN;
+        power2++;
+    }
+    if (power2 >= 0x7FF) return uint64_t(0x7FF) << 52;
+    return (uint64_t(power2) << 52) | (mantissa & (HIDDEN - 1));
+}
+
+}  // namespace
+
 bool strtod_short(const uint8_t* text, uint64_t len, uint64_t& consumed, uint32_t mode, uint64_t& bits) {
     consumed = 0;
     bits = 0;
@@ -218,6 +268,36 @@ bool strtod_short(const uint8_t* text, uint64_t len, uint64_t& consumed, uint32_
     return true;
 }
 
+namespace {
+
+// Nearest rounding of up to 19 significant digits at any exponent without big numbers; false
+// for longer texts and for no number.
+bool strtod_nearest_short(const uint8_t* text, uint64_t len, uint64_t& consumed, uint64_t& bits) {
+    // Powers of ten that doubles hold exactly: a significand below 2^53 times or over one of
+    // them is a single correctly rounded operation (Clinger).
+    static constexpr double EXACT_POW10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    uint64_t sig, end;
+    int64_t e;
+    uint8_t neg;
+    if (!strtod_scan(text, len, sig, e, neg, end)) return false;
+    uint64_t sign = uint64_t(neg) << 63;
+    consumed = end;
+    if (sig == 0) {
+        bits = sign;
+    } else if (sig <= HIDDEN << 1 && e >= -22 && e <= 22) {
+        double d = double(sig);
+        d = e < 0 ? d / EXACT_POW10[-e] : d * EXACT_POW10[e];
+        bits = f64_bits(d) | sign;
+    } else {
+        bits = eisel_lemire(sig, e) | sign;
+    }
+    return true;
+}
+
+}  // namespace
+
 uint64_t strtod_quot(const BigNum& a, const BigNum& b, BigNum& sa, BigNum& sb, BigNum& st, int64_t shift) {
     bn_copy(sa, a);
     bn_copy(sb, b);
@@ -231,7 +311,10 @@ uint64_t strtod_quot(const BigNum& a, const BigNum& b, BigNum& sa, BigNum& sb, B
 
 uint64_t strtod_mode(const uint8_t* t, uint64_t len, void* scratch, uint64_t& consumed, uint32_t mode) {
     uint64_t fast_bits;
-    if (strtod_short(t, len, consumed, mode, fast_bits)) return fast_bits;
+    if (mode == MODE_NEAREST ? strtod_nearest_short(t, len, consumed, fast_bits)
+                             : strtod_short(t, len, consumed, mode, fast_bits)) {
+        return fast_bits;
+    }
     consumed = 0;
     if (scratch == nullptr) return 0;  // nothing to work in: read as no number
 
@@ -380,12 +463,11 @@ uint32_t odd_to_f32_bits(uint64_t bits) { return f32_bits(float(bits_f64(bits)))
 
 uint64_t read_f64_bits(const uint8_t* text, uint64_t len, uint64_t& bits) {
     uint64_t consumed;
-    if (strtod_short(text, len, consumed, MODE_NEAREST, bits)) return consumed;
+    if (strtod_nearest_short(text, len, consumed, bits)) return consumed;
     bits = 0;
-    void* scratch = heap_alloc(STRTOD_WORK_BYTES);
+    uint8_t* scratch = process_scratch();
     if (scratch == nullptr) return 0;
-    bits = strtod_mode(text, len, scratch, consumed, MODE_NEAREST);
-    heap_free(scratch, STRTOD_WORK_BYTES);
+    bits = strtod_mode(text, len, scratch + DTOA_MAP_BYTES, consumed, MODE_NEAREST);
     return consumed;
 }
 
@@ -408,11 +490,10 @@ bool text_to_f64(const uint8_t* text, uint64_t len, double& value) {
 
 uint64_t read_f32_bits(const uint8_t* text, uint64_t len, uint32_t& bits) {
     bits = 0;
-    void* scratch = heap_alloc(STRTOD_WORK_BYTES);
+    uint8_t* scratch = process_scratch();
     if (scratch == nullptr) return 0;
     uint64_t consumed;
-    uint64_t d = strtod_mode(text, len, scratch, consumed, MODE_ODD);
-    heap_free(scratch, STRTOD_WORK_BYTES);
+    uint64_t d = strtod_mode(text, len, scratch + DTOA_MAP_BYTES, consumed, MODE_ODD);
     bits = odd_to_f32_bits(d);
     return consumed;
 }

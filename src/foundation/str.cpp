@@ -6,54 +6,6 @@ namespace str {
 
 // ---- Memory routines. Pages come from the same mapping routine as every other buffer.
 
-uint64_t page_round(uint64_t n) { return mem::page_round(n); }
-
-void mem_copy(void* dst, const void* src, uint64_t n) {
-    auto* d = static_cast<uint8_t*>(dst);
-    auto* s = static_cast<const uint8_t*>(src);
-    for (uint64_t i = 0; i < n; i++) d[i] = s[i];
-}
-
-void mem_zero(void* p, uint64_t n) {
-    auto* d = static_cast<uint8_t*>(p);
-    for (uint64_t i = 0; i < n; i++) d[i] = 0;
-}
-
-int mem_eq(const void* a, const void* b, uint64_t n) {
-    if (n == 0) return 1;
-    return __builtin_memcmp(a, b, n) == 0 ? 1 : 0;
-}
-
-// Loads and stores go through memcpy so an unaligned pointer is no fault.
-uint64_t ld8(const void* p, uint64_t i) { return static_cast<const uint8_t*>(p)[i]; }
-uint64_t ld16(const void* p, uint64_t i) {
-    uint16_t v;
-    __builtin_memcpy(&v, static_cast<const uint8_t*>(p) + 2 * i, 2);
-    return v;
-}
-uint64_t ld32(const void* p, uint64_t i) {
-    uint32_t v;
-    __builtin_memcpy(&v, static_cast<const uint8_t*>(p) + 4 * i, 4);
-    return v;
-}
-uint64_t ld64(const void* p, uint64_t i) {
-    uint64_t v;
-    __builtin_memcpy(&v, static_cast<const uint8_t*>(p) + 8 * i, 8);
-    return v;
-}
-void st8(void* p, uint64_t i, uint64_t v) { static_cast<uint8_t*>(p)[i] = uint8_t(v); }
-void st16(void* p, uint64_t i, uint64_t v) {
-    auto w = uint16_t(v);
-    __builtin_memcpy(static_cast<uint8_t*>(p) + 2 * i, &w, 2);
-}
-void st32(void* p, uint64_t i, uint64_t v) {
-    auto w = uint32_t(v);
-    __builtin_memcpy(static_cast<uint8_t*>(p) + 4 * i, &w, 4);
-}
-void st64(void* p, uint64_t i, uint64_t v) { __builtin_memcpy(static_cast<uint8_t*>(p) + 8 * i, &v, 8); }
-
-void* heap_alloc(uint64_t n) { return mem::heap_alloc(n); }
-void heap_free(void* p, uint64_t n) { mem::heap_free(p, n); }
 void write_all(int32_t fd, const void* p, uint64_t n) { (void)mem::write_all(fd, p, n); }  // stops silently
 
 // ---- Byte strings.
@@ -76,14 +28,7 @@ void bytes_free(Bytes& b) {
 
 void bytes_reserve(Bytes& b, uint64_t n) {
     if (b.capacity >= n) return;
-    uint64_t c = doubled(b.capacity, BYTES_FIRST_CAP, n, GROW_LIMIT);
-    if (c == 0) return;
-    auto* blk = static_cast<uint8_t*>(heap_alloc(c));
-    if (blk == nullptr) return;
-    mem_copy(blk, b.data, b.length);
-    heap_free(b.data, b.capacity);
-    b.data = blk;
-    b.capacity = c;
+    (void)mem::block_grow(b.data, b.length, b.capacity, n, BYTES_FIRST_CAP, GROW_LIMIT);
 }
 
 void bytes_push(Bytes& b, uint32_t byte) {

@@ -11,6 +11,8 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/mem.h"
+
 namespace str {
 
 constexpr uint64_t npos = 0xFFFFFFFFFFFFFFFFull;
@@ -82,20 +84,22 @@ constexpr uint32_t DIVIDE_AT_SEPARATOR = 0;
 constexpr uint32_t DIVIDE_AT_WHITESPACE = 1;
 
 // Memory routines.
-uint64_t page_round(uint64_t n);
-void mem_copy(void* dst, const void* src, uint64_t n);  // forward, one byte at a time
-void mem_zero(void* p, uint64_t n);
-int mem_eq(const void* a, const void* b, uint64_t n);
-uint64_t ld8(const void* p, uint64_t i);
-uint64_t ld16(const void* p, uint64_t i);
-uint64_t ld32(const void* p, uint64_t i);
-uint64_t ld64(const void* p, uint64_t i);
-void st8(void* p, uint64_t i, uint64_t v);
-void st16(void* p, uint64_t i, uint64_t v);
-void st32(void* p, uint64_t i, uint64_t v);
-void st64(void* p, uint64_t i, uint64_t v);
-void* heap_alloc(uint64_t n);
-void heap_free(void* p, uint64_t n);
+// One implementation in mem serves them all; these are its names here.
+using mem::heap_alloc;
+using mem::heap_free;
+using mem::ld16;
+using mem::ld32;
+using mem::ld64;
+using mem::ld8;
+using mem::mem_eq;
+using mem::mem_zero;
+using mem::page_round;
+using mem::st16;
+using mem::st32;
+using mem::st64;
+using mem::st8;
+// Forward, one byte at a time.
+inline void mem_copy(void* dst, const void* src, uint64_t n) { mem::mem_copy_forward(dst, src, n); }
 void write_all(int32_t fd, const void* p, uint64_t n);
 
 // Byte strings.

@@ -262,7 +262,8 @@ uint32_t run_document_build(ParseRun& r) {
             continue;
         }
         if (!tree::tree_eof(t)) return BUILD_TREE_FAILED;
-        return t.broken ? BUILD_TREE_FAILED : BUILD_OK;
+        if (t.broken == 0) return BUILD_OK;
+        return tree::broken_is_limit(t.broken) ? BUILD_TREE_LIMIT : BUILD_TREE_FAILED;
     }
 }
 

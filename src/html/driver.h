@@ -31,6 +31,9 @@ constexpr uint32_t BUILD_OK = 0;
 constexpr uint32_t BUILD_TOKENIZER_FAILED = 1;
 constexpr uint32_t BUILD_TREE_FAILED = 2;
 constexpr uint32_t BUILD_PASS_LIMIT = 3;
+// The tree builder reached one of its limits (open elements, formatting entries, template
+// modes): the document holds the tree built so far and is rendered as it is.
+constexpr uint32_t BUILD_TREE_LIMIT = 4;
 constexpr uint32_t BUILD_SETUP_FAILED = 9;
 
 constexpr uint64_t PASS_MAX = 0x100000;

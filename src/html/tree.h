@@ -111,6 +111,15 @@ constexpr uint32_t BROKEN_ACTIVE_FULL = 2;
 constexpr uint32_t BROKEN_FAILED = 3;
 constexpr uint32_t BROKEN_REPROCESS = 4;
 constexpr uint32_t BROKEN_TEMPLATE_FULL = 5;
+// The full-stack and full-list codes mark a page that reached one of the builder's limits: the
+// tree built so far stays the document. The other codes are failures of the build.
+inline bool broken_is_limit(uint32_t code) {
+    return code == BROKEN_OPEN_FULL || code == BROKEN_ACTIVE_FULL || code == BROKEN_TEMPLATE_FULL;
+}
+// Notes a limit without hiding an earlier failure or limit.
+inline void note_limit(TreeBuilder& t, uint32_t code) {
+    if (t.broken == 0) t.broken = code;
+}
 
 // Attribute adjustment kinds.
 constexpr uint32_t ADJUST_NONE = 0;

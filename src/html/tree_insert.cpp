@@ -227,7 +227,7 @@ Flag comment_or_pi_insert(TreeBuilder& t, Node* parent) {
 
 void active_push_mark(TreeBuilder& t) {
     if (t.active_count >= ACTIVE_MAX) {
-        t.broken = BROKEN_ACTIVE_FULL;
+        note_limit(t, BROKEN_ACTIVE_FULL);
         return;
     }
     t.active_formatting[t.active_count++] = nullptr;
@@ -258,7 +258,7 @@ void active_push(TreeBuilder& t, Node* n) {
         if (count >= 3) active_remove_at(t, uint64_t(earliest));
     }
     if (t.active_count >= ACTIVE_MAX) {
-        t.broken = BROKEN_ACTIVE_FULL;
+        note_limit(t, BROKEN_ACTIVE_FULL);
         return;
     }
     t.active_formatting[t.active_count++] = n;
@@ -301,7 +301,7 @@ int64_t active_last_with_names(const TreeBuilder& t, uint32_t name) {
 
 void active_insert_at(TreeBuilder& t, uint64_t i, Node* n) {
     if (t.active_count >= ACTIVE_MAX) {
-        t.broken = BROKEN_ACTIVE_FULL;
+        note_limit(t, BROKEN_ACTIVE_FULL);
         return;
     }
     if (i > t.active_count) i = t.active_count;
@@ -312,6 +312,9 @@ void active_insert_at(TreeBuilder& t, uint64_t i, Node* n) {
 
 Flag active_restore(TreeBuilder& t) {
     if (t.active_count == 0) return {STATUS_OK, 1};
+    // With the stack full a clone could not be pushed, so it would be made again for every later
+    // token: the work and the node count would grow with the square of the input.
+    if (t.open_count >= OPEN_MAX) return {STATUS_OK, 1};
     Node* last = t.active_formatting[t.active_count - 1];
     if (!last || stack_contains(t, last)) return {STATUS_OK, 1};
     uint64_t i = t.active_count - 1;

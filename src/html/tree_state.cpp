@@ -108,7 +108,7 @@ void tree_free(TreeBuilder& t) {
 
 void stack_push(TreeBuilder& t, Node* n) {
     if (t.open_count >= OPEN_MAX) {
-        t.broken = BROKEN_OPEN_FULL;
+        note_limit(t, BROKEN_OPEN_FULL);
         return;
     }
     t.open_elements[t.open_count++] = n;
@@ -137,7 +137,7 @@ void stack_remove(TreeBuilder& t, const Node* n) {
 namespace {
 void stack_insert_at(TreeBuilder& t, uint64_t at, Node* n) {
     if (t.open_count >= OPEN_MAX) {
-        t.broken = BROKEN_OPEN_FULL;
+        note_limit(t, BROKEN_OPEN_FULL);
         return;
     }
     for (uint64_t k = t.open_count; k > at; k--) t.open_elements[k] = t.open_elements[k - 1];
@@ -184,7 +184,7 @@ void stack_pop_to_name(TreeBuilder& t, uint32_t name) {
 
 void template_mode_push(TreeBuilder& t, uint32_t mode) {
     if (t.template_mode_count >= TEMPLATE_MODES_MAX) {
-        t.broken = BROKEN_TEMPLATE_FULL;
+        note_limit(t, BROKEN_TEMPLATE_FULL);
         return;
     }
     t.template_modes[t.template_mode_count++] = mode;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -540,7 +541,7 @@ TEST(Calc, NestingLimit) {
 }
 
 TEST(Calc, MathFunctions) {
-    const double nan = NAN;
+    // A top-level result is finite: an infinity reads as the largest double, NaN as 0.
     const CalcCase cases[] = {
         {"min(10px, 2em)", true, 10, 0, 0},     {"max(10px, 50%)", false, 0, 0, 0},
         {"min(1px,,2px)", true, 1, 0, 0},       {"min(1px, )", false, 0, 0, 0},
@@ -563,9 +564,9 @@ TEST(Calc, MathFunctions) {
         {"sin(0.5)", true, 0, 0, 0.479425538604203},
         {"cos(0)", true, 0, 0, 1},              {"sin(30deg)", false, 0, 0, 0},
         {"tan(0)", true, 0, 0, 0},              {"calc(sign(0) * 1px + 1px)", true, 1, 0, 0},
-        {"calc(1px * pow(2, 3))", true, 8, 0, 0}, {"sqrt(pow(10, 400))", true, 0, 0, INFINITY},
+        {"calc(1px * pow(2, 3))", true, 8, 0, 0}, {"sqrt(pow(10, 400))", true, 0, 0, DBL_MAX},
         {"calc(0 / 0)", false, 0, 0, 0},        {"calc(1 / sqrt(0))", false, 0, 0, 0},
-        {"mod(1, sqrt(-0))", false, 0, 0, 0},   {"calc(sign(0) / log(1, 1))", true, nan, nan, nan},
+        {"mod(1, sqrt(-0))", false, 0, 0, 0},   {"calc(sign(0) / log(1, 1))", true, 0, 0, 0},
     };
     check_calc(cases, std::size(cases), 16, 16);
 }

@@ -1,5 +1,6 @@
 // Runs the public CSS parsing tests (css-parsing-tests, the edition with unicode-range tokens) over
-// the tokenizer, the component-value parser and the An+B parser.
+// the tokenizer, the component-value parser and the An+B parser, and the colour files over the
+// colour parser.
 //
 //   css_parsing_runner [--deviations FILE] [-v] FILE.json...
 //
@@ -21,6 +22,7 @@
 #include "common/json_reader.h"
 #include "common/utf8.h"
 #include "css/anb.h"
+#include "css/cascade_values.h"
 #include "css/cv.h"
 #include "css/tok.h"
 #include "html/node.h"
@@ -243,6 +245,57 @@ std::string actual(Mode m, const std::u32string& input, CssTokens& t) {
     return out;
 }
 
+// ---- Colour files (color3*.json) ----
+// Each input is one component value read by the colour parser; the answer is null, the string
+// "currentColor" or four numbers: red, green, blue (0..1, or 0..255 in the keywords file) and
+// alpha (0..1). Channels compare as bytes within one step.
+
+bool color_case_ok(const std::string& base, const std::u32string& input, const Json& want, CssTokens& t) {
+    std::vector<uint32_t> cps(input.begin(), input.end());
+    tok::tokenize_ptr(t, cps.data(), cps.size());
+    CvParser p;
+    cv::parser_new(p, t);
+    Result<Cv*> r = cv::parse_component_value_list(p);
+    if (r.status) return false;
+    const Cv* one = cascade::non_ws_count(r.value) == 1 ? cascade::non_ws_at(r.value, 0) : nullptr;
+    bool current = cascade::is_current_color(one);
+    uint32_t argb = 0;
+    bool got = !current && cascade::parse_color_value(one, &argb);
+    if (want.type == Json::NUL) return !got && !current;
+    if (want.type == Json::STR) return current;
+    if (want.type != Json::ARR || want.a.size() != 4 || !got) return false;
+    double scale = base == "color3_keywords.json" ? 255 : 1;
+    const int shift[4] = {16, 8, 0, 24};  // red, green, blue, alpha
+    for (int ch = 0; ch < 4; ch++) {
+        double x = want.a[ch].n / (ch < 3 ? scale : 1);
+        x = x < 0 ? 0 : x > 1 ? 1 : x;
+        int expect = int(x * 255 + 0.5), have = int(argb >> shift[ch] & 0xFF);
+        if (expect - have > 1 || have - expect > 1) return false;
+    }
+    return true;
+}
+
+// Runs one colour file; answers the number of failures that are not listed, and of listed cases
+// that pass (a deviation that no longer holds must leave the list).
+long run_colors(const std::string& base, const Json& doc, const std::set<std::pair<std::string, long>>& allowed,
+                bool verbose, CssTokens& t, long& pass, long& fail) {
+    long unlisted = 0;
+    for (size_t k = 0; k + 1 < doc.a.size(); k += 2) {
+        long idx = long(k / 2);
+        bool ok = color_case_ok(base, doc.a[k].s, doc.a[k + 1], t);
+        bool listed = allowed.count({base, idx}) != 0;
+        ok ? pass++ : fail++;
+        if (ok == !listed && !verbose) continue;
+        if (ok != !listed) unlisted++;
+        std::string in, want;
+        canon_str(in, doc.a[k].s);
+        canon(want, doc.a[k + 1]);
+        printf("%s case %ld%s: %s\n  want %s\n", base.c_str(), idx,
+               ok ? " passes but is listed" : listed ? " (listed)" : "", in.c_str(), want.c_str());
+    }
+    return unlisted;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -276,6 +329,14 @@ int main(int argc, char** argv) {
         Json doc = rd.value();
         std::string base = base_name(path);
         Mode m = mode_of(base);
+        if (base.rfind("color", 0) == 0 && !rd.bad && doc.type == Json::ARR) {
+            long pass = 0, fail = 0;
+            unlisted += run_colors(base, doc, allowed, verbose, t, pass, fail);
+            printf("%s: %ld passed, %ld failed\n", base.c_str(), pass, fail);
+            total_pass += pass;
+            total_fail += fail;
+            continue;
+        }
         if (m == Mode::Unknown && (base.rfind("color", 0) == 0 || base == "stylesheet_bytes.json")) {
             // Colours belong to the colour parser, byte streams to the sheet's decoding.
             printf("%s: skipped (not read by this runner)\n", base.c_str());

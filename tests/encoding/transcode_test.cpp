@@ -149,12 +149,52 @@ TEST(Transcode, GrowsPastTheFirstEstimateAndKeepsTheBlockWhenItFits) {
     mem::buf_free(ct);
 }
 
+// Single-byte pages are rewritten in place from the end; the result must equal the decoder's
+// code points in UTF-8 for every single-byte encoding, at every length around the word size,
+// with upper bytes at the start (where the room to write is smallest) and in runs.
+TEST(Transcode, SingleBytePagesEqualTheDecoderInEveryEncoding) {
+    std::mt19937 rng(11);
+    int checked = 0;
+    for (uint32_t enc = 1; enc < 64; enc++) {
+        if (!charset::encoding_is_single_byte(enc)) continue;
+        Buf ct{};
+        for (uint64_t k = 0; k < charset::encoding_name_len(enc); k++) mem::buf_push(ct, uint8_t(charset::encoding_name_at(enc, k)));
+        for (int round = 0; round < 60; round++) {
+            size_t len = round < 40 ? size_t(round + 1) : size_t(1 + rng() % 3000);  // an empty body is UTF-8
+            std::string page;
+            for (size_t i = 0; i < len; i++) {
+                bool high = round % 3 == 0 ? i < 20 : rng() % 8 == 0;
+                page += char(high ? 0x80 + rng() % 128 : 0x20 + rng() % 95);
+            }
+            CpBuf cps{};
+            (void)charset::encoding_decode(enc, reinterpret_cast<const uint8_t*>(page.data()), page.size(), 1, cps);
+            Buf want{};
+            for (uint64_t i = 0; i < cps.len; i++) transcode::utf8_push(want, cps.ptr[i]);
+            std::string expected(reinterpret_cast<const char*>(want.ptr), want.len);
+            mem::cp_free(cps);
+            mem::buf_free(want);
+            std::string label(reinterpret_cast<const char*>(ct.ptr), ct.len);
+            Result r = run(page, ("text/html; charset=" + label).c_str());
+            ASSERT_EQ(r.enc, enc) << label;
+            ASSERT_EQ(r.body, expected) << label << " length " << len;
+            checked++;
+        }
+        mem::buf_free(ct);
+    }
+    EXPECT_GT(checked, 1000);
+}
+
 TEST(Transcode, WrapperAnswersFourForEverythingButUnicode) {
     Buf b = make("\xE9");
-    EXPECT_EQ(transcode::transcode(b, nullptr), 4u);
+    EXPECT_EQ(transcode::transcode(b, nullptr), transcode::TRANSCODE_OTHER);
+    mem::buf_free(b);
+    b = make("\x82");
+    Buf ct = make("IBM866");  // encoding number 4, yet not a Unicode encoding
+    EXPECT_EQ(transcode::transcode(b, &ct), transcode::TRANSCODE_OTHER);
+    mem::buf_free(ct);
     mem::buf_free(b);
     b = make("\xFF\xFE");
-    EXPECT_EQ(transcode::transcode(b, nullptr), 2u);
+    EXPECT_EQ(transcode::transcode(b, nullptr), transcode::TRANSCODE_UTF_16LE);
     mem::buf_free(b);
 }
 

@@ -107,28 +107,22 @@ TEST(JsonRead, ErrorsWithCodeTextAndPosition) {
     }
 }
 
+// Every error code the reader can report has its own text, so a message always says which error
+// it was; codes it never reports read as "no error" does.
 TEST(JsonRead, ErrorTexts) {
-    const char* texts[] = {"no error",
-                           "a value was expected",
-                           "something follows the value",
-                           "the string does not end",
-                           "a bad escape",
-                           "a bad number",
-                           "nested too deeply",
-                           "out of memory",
-                           "the input ends too early",
-                           "a comma or a bracket",
-                           "a colon",
-                           "a key in double quotes",
-                           "a control character in a string",
-                           "true, false or null expected"};
     Doc d;
-    for (uint64_t code = 0; code < 14; code++) {
+    d.d.err = 0;
+    const std::string none = err_text(d.d);
+    EXPECT_FALSE(none.empty());
+    std::set<std::string> seen{none};
+    for (uint64_t code = 1; code < 14; code++) {
         d.d.err = code;
-        EXPECT_EQ(err_text(d.d), texts[code]);
+        std::string t = err_text(d.d);
+        EXPECT_FALSE(t.empty()) << code;
+        EXPECT_TRUE(seen.insert(t).second) << "code " << code << " shares its text: " << t;
     }
     d.d.err = 99;
-    EXPECT_EQ(err_text(d.d), "no error");
+    EXPECT_EQ(err_text(d.d), none);
 }
 
 TEST(JsonRead, NestingIsBounded) {

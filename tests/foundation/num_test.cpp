@@ -586,6 +586,36 @@ TEST(Print, EverydayNumbersMatchStandardLibrary) {
 
 TEST(Print, RandomSinglesAreShortestAndReadBack) { round_trip<true>(98, 1000000); }
 
+// The places where shortcuts in digit generation go wrong: every power of two (the gap below is
+// half the gap above), the smallest subnormals, integers around 2^53, the largest doubles.
+// Each must equal the standard library's shortest digits or be an exact tie taken upward.
+TEST(Print, EdgeValuesAreShortestAndClosest) {
+    std::vector<uint64_t> cases;
+    for (uint64_t e = 0; e < 0x7FF; e++) {
+        cases.push_back(e << 52);
+        cases.push_back((e << 52) | 1);
+        cases.push_back((e << 52) | 0xFFFFFFFFFFFFFull);
+    }
+    for (uint64_t t = 1; t < 2000; t++) cases.push_back(t);
+    for (int64_t d = -1000; d <= 1000; d++) cases.push_back(num::f64_bits(9007199254740992.0 + double(d)));
+    char sbuf[64];
+    Buf b{nullptr, 0, 0};
+    for (uint64_t bits : cases) {
+        if (bits == 0) continue;
+        num::dtoa(bits, b, g_scratch);
+        double v = num::bits_f64(bits);
+        char* end = std::to_chars(sbuf, sbuf + sizeof sbuf, v, std::chars_format::scientific).ptr;
+        Decimal ours = decimal_of(reinterpret_cast<const char*>(b.ptr), b.len);
+        Decimal theirs = decimal_of(sbuf, size_t(end - sbuf));
+        if (!(ours == theirs)) {
+            ASSERT_TRUE(is_upper_tie(ours, theirs, v)) << str(b) << " vs " << std::string(sbuf, end);
+        }
+        uint64_t consumed;
+        ASSERT_EQ(num::strtod_mode(b.ptr, b.len, g_parse_scratch, consumed, num::MODE_NEAREST), bits) << str(b);
+    }
+    num::bytes_free(b);
+}
+
 // ---- integers -----------------------------------------------------------------------------------
 
 TEST(Integers, Reading) {

@@ -4,7 +4,8 @@
 //   html5lib_runner [-v] [--deviations=FILE] PATH...    (PATH: a file or a folder of them)
 //
 // Prints "file: N passed, N failed" per file and "N passed, N failed" at the end; exits 1 when a
-// case fails that the deviations file does not list (one case id per line, then its reason).
+// case fails that the deviations file does not list (one case id per line, then its reason) or
+// when a listed case passes.
 //
 // Compared: the tokens (adjacent characters joined, attributes as an unordered set) and the parse
 // errors in order, each as code, line and column. Not compared: the errors of
@@ -391,7 +392,7 @@ void load_deviations(const std::string& path, SuiteRun& run) {
 
 int main(int argc, char** argv) {
     SuiteRun run;
-    std::string deviations = std::string(TAMREL_SOURCE_DIR) + "/tests/data/html5lib/deviations.txt";
+    std::string deviations;  // each suite names its own list
     std::vector<std::string> files;
     for (int k = 1; k < argc; k++) {
         std::string a = argv[k];
@@ -399,7 +400,7 @@ int main(int argc, char** argv) {
         else if (a.rfind("--deviations=", 0) == 0) deviations = a.substr(13);
         else collect(a, files);
     }
-    load_deviations(deviations, run);
+    if (!deviations.empty()) load_deviations(deviations, run);
 
     TokenSink sink;
     tokens::sink_new(sink);
@@ -410,10 +411,16 @@ int main(int argc, char** argv) {
     }
     tokens::sink_free(sink);
 
-    for (const std::string& id : run.deviations)
-        if (run.seen_deviations.count(id) == 0) std::printf("listed deviation passes or did not run: %s\n", id.c_str());
+    // A listed case that passes (or no longer exists) is a stale entry: the list must say exactly
+    // which cases fail.
+    uint64_t stale = 0;
+    for (const std::string& id : run.deviations) {
+        if (run.seen_deviations.count(id) != 0) continue;
+        std::printf("listed deviation passes or did not run: %s\n", id.c_str());
+        stale++;
+    }
     std::printf("%llu passed, %llu failed\n", (unsigned long long)run.passed,
                 (unsigned long long)(run.failed + run.deviating));
     if (run.deviating != 0) std::printf("(%llu of the failures are listed deviations)\n", (unsigned long long)run.deviating);
-    return run.failed == 0 ? 0 : 1;
+    return run.failed == 0 && stale == 0 ? 0 : 1;
 }

@@ -65,7 +65,7 @@ TEST(Limits, FullStackPopsOnlyWhatWasPushed) {
     for (int i = 0; i < 600; i++) text += "<div>";
     text += "<br>x";
     Parsed p(text);
-    EXPECT_EQ(p.result, driver::BUILD_TREE_FAILED);  // the stack limit is reported
+    EXPECT_EQ(p.result, driver::BUILD_TREE_LIMIT);  // the stack limit is reported, the tree kept
     EXPECT_EQ(p.tree().broken, tree::BROKEN_OPEN_FULL);
     Elem* br = nullptr;
     for (Elem* e = api::dom_first_elem(p.doc()); e; e = api::dom_next_elem(e, p.doc()))
@@ -74,6 +74,46 @@ TEST(Limits, FullStackPopsOnlyWhatWasPushed) {
     // The element that was current stays open: the text follows the br in the same parent.
     ASSERT_NE(br->next_sibling, nullptr);
     EXPECT_EQ(br->next_sibling->kind, node::KIND_TEXT);
+}
+
+uint64_t count_elems(Document* d, uint32_t name) {
+    uint64_t n = 0;
+    for (Elem* e = api::dom_first_elem(d); e; e = api::dom_next_elem(e, d)) n += name == 0 || node::elem_is(e, name);
+    return n;
+}
+
+// Past the open-element limit, elements inserted there never reach the stack; the formatting
+// elements among them must not be reconstructed again for every later token.
+TEST(Limits, FullStackDoesNotCloneFormattingElementsPerToken) {
+    std::string deep(520 * 5, ' ');
+    for (int i = 0; i < 520; i++) deep.replace(size_t(i) * 5, 5, "<div>");
+    {
+        Parsed p(deep + "<b id=1><b id=2>" + [] {
+            std::string s;
+            for (int i = 0; i < 10; i++) s += "x<p>";
+            return s;
+        }());
+        EXPECT_EQ(p.result, driver::BUILD_TREE_LIMIT);
+        EXPECT_EQ(count_elems(p.doc(), tag::B), 2u);
+    }
+    std::string text = deep;
+    for (int i = 0; i < 128; i++) text += "<b id=" + std::to_string(i) + ">";
+    for (int i = 0; i < 10000; i++) text += "<p>x</p>";
+    Parsed p(text);
+    EXPECT_EQ(p.result, driver::BUILD_TREE_LIMIT);
+    EXPECT_EQ(count_elems(p.doc(), tag::B), 128u);
+    EXPECT_LT(count_elems(p.doc(), 0), 520u + 128u + 2u * 10000u + 10u);  // linear in the input
+}
+
+// An old page with more unclosed formatting elements than the list holds keeps what was built.
+TEST(Limits, FullFormattingListKeepsTheTree) {
+    std::string text = "<body>";
+    for (int i = 0; i < 129; i++) text += "<font color=#" + std::to_string(100000 + i) + ">";
+    text += "<p id=last>Ende</p>";
+    Parsed p(text);
+    EXPECT_EQ(p.result, driver::BUILD_TREE_LIMIT);
+    EXPECT_EQ(p.tree().broken, tree::BROKEN_ACTIVE_FULL);
+    EXPECT_EQ(count_elems(p.doc(), tag::P), 1u);
 }
 
 TEST(Limits, NestedTemplatesAtTheEndOfInputAreNotCutShort) {
