@@ -54,6 +54,9 @@ void trace_style(void* record, uint64_t) {
     }
 }
 
+// Background layers clamped after the Style itself; a background has far fewer.
+constexpr uint32_t CLAMP_LAYERS_MAX = 4096;
+
 // Slot i of AnimDecls holds the winner of this property id.
 constexpr uint32_t ANIM_IDS[ANIM_SLOTS] = {74, 75, 76, 77, 98, 99, 100, 101, 102, 103, 104, 105, 106};
 
@@ -134,11 +137,15 @@ Cv* decl_value(const Decl* d) { return d ? d->value : nullptr; }
 uint32_t decl_property(const Decl* d) { return d ? d->id : prop_unknown; }
 
 void style_clamp_numbers(Style& s) {
-    uint8_t* base = reinterpret_cast<uint8_t*>(&s);
-    for (const StyleField& f : STYLE_FIELDS) {
-        if (f.kind != FIELD_F64) continue;
-        double* a = reinterpret_cast<double*>(base + f.offset);
-        for (uint32_t i = 0; i < f.count; i++) a[i] = clamp_style_number(a[i]);
+    // The extra gradient layers of a background hang from the Style and are read like it.
+    uint32_t layers = 0;
+    for (Style* l = &s; l && layers < CLAMP_LAYERS_MAX; l = l->bg_next, layers++) {
+        uint8_t* base = reinterpret_cast<uint8_t*>(l);
+        for (const StyleField& f : STYLE_FIELDS) {
+            if (f.kind != FIELD_F64) continue;
+            double* a = reinterpret_cast<double*>(base + f.offset);
+            for (uint32_t i = 0; i < f.count; i++) a[i] = clamp_style_number(a[i]);
+        }
     }
 }
 

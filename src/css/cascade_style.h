@@ -213,8 +213,8 @@ inline double clamp_style_number(double x) {
     if (x < -STYLE_NUMBER_MAX) return -STYLE_NUMBER_MAX;
     return x;
 }
-// Applies clamp_style_number to every f64 field of the record (the paint and layout steps need
-// not repeat it: compute_style calls this last).
+// Applies clamp_style_number to every f64 field of the record and of its extra background layers
+// (the paint and layout steps need not repeat it: compute_style calls this last).
 void style_clamp_numbers(Style& s);
 
 // Every field of Style in order, for code that must visit all of them (the numeric clamp, the
