@@ -198,15 +198,52 @@ void run(benchmark::State& state, BenchPage& p, bool indexed) {
     state.counters["heap_MB"] = double(live_with) / 1e6;
 }
 
+// compute_style alone: the winners of every 50th Bootstrap element taken once, then computed over
+// and over (each over its parent's Style from a finished pass).
+void BM_ComputeStyleBootstrap(benchmark::State& state) {
+    BenchPage& p = bootstrap_page();
+    if (!g_styles) {
+        g_styles = gc::vec_new(gc::VEC_REFS).value;
+        (void)gc::root_add(&g_styles);
+    }
+    std::vector<int> parents = parents_of(p);
+    Winners* scratch = new Winners();
+    if (!style_pass(p, parents, *scratch, true)) state.SkipWithError("out of memory");
+    // Every winning declaration stays alive through the rules or the finished Styles' maps.
+    std::vector<Winners*> winners;
+    std::vector<const Style*> parent_styles;
+    for (size_t i = 1; i < p.order.size(); i += 50) {
+        const Style* parent = parents[i] < 0 ? nullptr : gc::vec_get_ref<Style>(g_styles, uint64_t(parents[i]));
+        Winners* w = new Winners();
+        if (cascade::cascade_elem_index_winners(p.index, p.rules, p.order[i], parent ? parent->vars : nullptr, p.ctx,
+                                                *w, nullptr, nullptr))
+            state.SkipWithError("out of memory");
+        winners.push_back(w);
+        parent_styles.push_back(parent);
+    }
+    for (auto _ : state)
+        for (size_t k = 0; k < winners.size(); k++) {
+            Result<Style*> r = cascade::compute_style(*winners[k], parent_styles[k]);
+            benchmark::DoNotOptimize(r.value);
+        }
+    state.counters["us/elem"] = benchmark::Counter(double(winners.size()) * 1e-6,
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+    for (Winners* w : winners) delete w;
+    delete scratch;
+    gc::vec_truncate(g_styles, 0);
+}
+
 void BM_StyleBootstrapIndex(benchmark::State& s) { run(s, bootstrap_page(), true); }
 void BM_StyleBootstrapFullScan(benchmark::State& s) { run(s, bootstrap_page(), false); }
 void BM_StyleSyntheticIndex(benchmark::State& s) { run(s, synthetic_page(), true); }
 void BM_StyleSyntheticFullScan(benchmark::State& s) { run(s, synthetic_page(), false); }
 void BM_StyleUniversalCustomProperties(benchmark::State& s) { run(s, universal_page(), true); }
 
-BENCHMARK(BM_StyleBootstrapIndex)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_ComputeStyleBootstrap)->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(BM_StyleBootstrapIndex)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StyleBootstrapFullScan)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_StyleSyntheticIndex)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StyleSyntheticIndex)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StyleSyntheticFullScan)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_StyleUniversalCustomProperties)->Unit(benchmark::kMillisecond)->Iterations(2);
 
