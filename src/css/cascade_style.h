@@ -21,8 +21,6 @@
 #include "css/track.h"
 #include "foundation/result.h"
 
-struct Style;
-
 namespace cascade {
 // Fixed capacities of the arrays of Style and AnimDecls.
 constexpr uint32_t ANIM_SLOTS = 13;
@@ -229,8 +227,9 @@ struct StyleField {
     uint32_t count;   // array length, 1 for a single field
 };
 constexpr uint32_t STYLE_FIELD_COUNT = 115;
-#define STYLE_FIELD(kind, name)                                                                   \
-    StyleField{#name, FIELD_##kind, uint32_t(offsetof(Style, name)), uint32_t(sizeof(Style::name) / (FIELD_##kind == FIELD_U32 ? 4 : 8))}
+#define STYLE_FIELD(kind, name)                                          \
+    StyleField{#name, FIELD_##kind, uint32_t(offsetof(Style, name)), \
+               uint32_t(sizeof(Style::name) / (FIELD_##kind == FIELD_U32 ? 4 : 8))}
 inline constexpr StyleField STYLE_FIELDS[STYLE_FIELD_COUNT] = {
     STYLE_FIELD(F64, lengths),
     STYLE_FIELD(U32, units),
