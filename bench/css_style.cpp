@@ -178,6 +178,8 @@ void run(benchmark::State& state, BenchPage& p, bool indexed) {
     }
     std::vector<int> parents = parents_of(p);
     Winners* w = new Winners();
+    // Substituted declarations may live only in the winners while a Style is allocated.
+    (void)gc::range_add(w, w + 1);
     double elements = double(p.order.size());
     uint64_t allocated = gc::stats().allocated_bytes;
     for (auto _ : state)
@@ -189,6 +191,7 @@ void run(benchmark::State& state, BenchPage& p, bool indexed) {
     gc::vec_truncate(g_styles, 0);
     gc::collect();
     uint64_t live_without = gc::stats().live_bytes;
+    gc::range_remove(w);
     delete w;
     state.counters["elements"] = elements;
     state.counters["us/elem"] =
@@ -198,7 +201,7 @@ void run(benchmark::State& state, BenchPage& p, bool indexed) {
     state.counters["heap_MB"] = double(live_with) / 1e6;
 }
 
-// compute_style alone: the winners of every 50th Bootstrap element taken once, then computed over
+// compute_style alone: the winners of every 200th Bootstrap element taken once, then computed over
 // and over (each over its parent's Style from a finished pass).
 void BM_ComputeStyleBootstrap(benchmark::State& state) {
     BenchPage& p = bootstrap_page();
@@ -208,13 +211,15 @@ void BM_ComputeStyleBootstrap(benchmark::State& state) {
     }
     std::vector<int> parents = parents_of(p);
     Winners* scratch = new Winners();
+    (void)gc::range_add(scratch, scratch + 1);
     if (!style_pass(p, parents, *scratch, true)) state.SkipWithError("out of memory");
     // Every winning declaration stays alive through the rules or the finished Styles' maps.
     std::vector<Winners*> winners;
     std::vector<const Style*> parent_styles;
-    for (size_t i = 1; i < p.order.size(); i += 50) {
+    for (size_t i = 1; i < p.order.size(); i += 200) {
         const Style* parent = parents[i] < 0 ? nullptr : gc::vec_get_ref<Style>(g_styles, uint64_t(parents[i]));
         Winners* w = new Winners();
+        (void)gc::range_add(w, w + 1);
         if (cascade::cascade_elem_index_winners(p.index, p.rules, p.order[i], parent ? parent->vars : nullptr, p.ctx,
                                                 *w, nullptr, nullptr))
             state.SkipWithError("out of memory");
@@ -229,7 +234,11 @@ void BM_ComputeStyleBootstrap(benchmark::State& state) {
     state.counters["us/elem"] = benchmark::Counter(double(winners.size()) * 1e-6,
                                                    benchmark::Counter::kIsIterationInvariantRate |
                                                        benchmark::Counter::kInvert);
-    for (Winners* w : winners) delete w;
+    for (Winners* w : winners) {
+        gc::range_remove(w);
+        delete w;
+    }
+    gc::range_remove(scratch);
     delete scratch;
     gc::vec_truncate(g_styles, 0);
 }
@@ -240,7 +249,7 @@ void BM_StyleSyntheticIndex(benchmark::State& s) { run(s, synthetic_page(), true
 void BM_StyleSyntheticFullScan(benchmark::State& s) { run(s, synthetic_page(), false); }
 void BM_StyleUniversalCustomProperties(benchmark::State& s) { run(s, universal_page(), true); }
 
-BENCHMARK(BM_ComputeStyleBootstrap)->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(BM_ComputeStyleBootstrap)->Unit(benchmark::kMillisecond)->Iterations(8000);
 BENCHMARK(BM_StyleBootstrapIndex)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StyleBootstrapFullScan)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_StyleSyntheticIndex)->Unit(benchmark::kMillisecond)->Iterations(10);

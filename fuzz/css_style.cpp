@@ -102,6 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     World& w = world();
     static CssTokens t = tok::tokens_new();
     static Winners win;
+    // Substituted declarations may live only in the winners while a Style is allocated.
+    static const bool scanned = gc::range_add(&win, &win + 1) == 0;
+    if (!scanned) return 0;
     static uint32_t units[(1 << 13) + 64];
     // The bytes as the declarations of rules for every element and its generated boxes.
     static const char head[] = "*, ::before, ::after, ::placeholder { content: 'x'; ";

@@ -374,7 +374,9 @@ inline void fx_set(double* a, uint32_t i, double v) { a[i] = v; }
 
 // ---- The style computation (cascade_compute.cpp) ----
 // The element's Style from its winners over the parent's (null: the initial values). The caller
-// stores Style.vars afterwards.
+// stores Style.vars afterwards. The winners table must lie where the collector looks (the stack,
+// or a range given to gc::range_add): declarations made by var() substitution may be referenced
+// from nowhere else while the Style is allocated.
 Result<Style*> compute_style(const Winners& w, const Style* parent);
 // Display of the best-ranked recognised declaration at the other cascade levels; 0 when none.
 uint32_t display_default_of(const Winners& w);
