@@ -5,10 +5,12 @@
 // - the synthetic page of the cascade benchmark (5,000 generated rules, 10,000 elements);
 // - 10,000 custom properties declared on `*` (a 129 KB sheet) over 20,000 elements, the page
 //   that must not copy them into every element.
-// Reported per element: time (us/elem), bytes allocated (alloc/elem) and bytes still held by
-// the finished Styles after a collection (kept/elem).
+// Reported per element: wall time in microseconds (us/elem), bytes allocated (alloc/elem) and
+// bytes still held by the finished Styles after a collection (kept/elem); heap_MB is the live heap
+// with one pass's Styles.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -182,8 +184,10 @@ void run(benchmark::State& state, BenchPage& p, bool indexed) {
     (void)gc::range_add(w, w + 1);
     double elements = double(p.order.size());
     uint64_t allocated = gc::stats().allocated_bytes;
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         if (!style_pass(p, parents, *w, indexed)) state.SkipWithError("out of memory");
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     allocated = gc::stats().allocated_bytes - allocated;
     // What the finished Styles hold: live bytes with and without the last pass's Styles.
     gc::collect();
@@ -194,8 +198,7 @@ void run(benchmark::State& state, BenchPage& p, bool indexed) {
     gc::range_remove(w);
     delete w;
     state.counters["elements"] = elements;
-    state.counters["us/elem"] =
-        benchmark::Counter(elements * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["us/elem"] = seconds * 1e6 / (double(state.iterations()) * elements);
     state.counters["alloc/elem"] = double(allocated) / (double(state.iterations()) * elements);
     state.counters["kept/elem"] = double(live_with - live_without) / elements;
     state.counters["heap_MB"] = double(live_with) / 1e6;
@@ -226,14 +229,14 @@ void BM_ComputeStyleBootstrap(benchmark::State& state) {
         winners.push_back(w);
         parent_styles.push_back(parent);
     }
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         for (size_t k = 0; k < winners.size(); k++) {
             Result<Style*> r = cascade::compute_style(*winners[k], parent_styles[k]);
             benchmark::DoNotOptimize(r.value);
         }
-    state.counters["us/elem"] = benchmark::Counter(double(winners.size()) * 1e-6,
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["us/elem"] = seconds * 1e6 / (double(state.iterations()) * double(winners.size()));
     for (Winners* w : winners) {
         gc::range_remove(w);
         delete w;
