@@ -28,7 +28,7 @@ constexpr uint32_t STYLE_COLORS = 7;
 constexpr uint32_t STYLE_RADII = 8;
 constexpr uint32_t GRADIENT_STOPS = 6;
 constexpr uint32_t FILTER_MAX = 6;
-constexpr uint32_t FAMILY_SLOTS = 4;
+// FAMILY_SLOTS (4) comes with the family readers in cascade_values.h.
 constexpr uint32_t TRANSFORM_MAX = 8;
 constexpr uint32_t TRANSFORM_ARGS = 6;  // arguments per transform function
 constexpr uint32_t TRANSFORM_ARG_MAX = TRANSFORM_MAX * TRANSFORM_ARGS;
@@ -194,7 +194,7 @@ constexpr uint32_t COLOR_BORDER_TOP = 1;
 constexpr uint32_t COLOR_BACKGROUND = 5;
 constexpr uint32_t COLOR_FILL = 6;
 
-constexpr uint32_t GENERIC_NONE = 9;
+// GENERIC_NONE (9, no generic family) comes with the family readers in cascade_values.h.
 constexpr uint32_t FILL_NOT_GIVEN = 0;
 constexpr uint32_t FILL_COLOR = 1;
 constexpr uint32_t FILL_NONE = 2;
