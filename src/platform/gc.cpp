@@ -6,6 +6,13 @@
 // bitmaps) lies in a dense array beside the region, not in the block: descriptors at 32 KiB strides
 // would all compete for the same cache sets. Finding the record behind an arbitrary word is then a
 // range check, a byte of block state and a multiply. Larger records get a mapping of their own, kept in an address-sorted table.
+//
+// Memory. The region is made usable 2 MiB at a time, asked for as huge pages and faulted in with
+// one call, so that building a large tree does not take one page fault per 4 KiB. Pages fresh
+// from the system read as zero: a block remembers how far its cells were ever used (`dirty`), and
+// only cells below that mark are zeroed when handed out again. Empty blocks stay mapped after a
+// collection up to a bound tied to the live size (POOL_PER_LIVE, POOL_MIN); the rest is given
+// back with MADV_DONTNEED, which leaves the block mapped and reading as zero.
 #include "platform/gc.h"
 
 #include <cstdlib>
@@ -45,13 +52,13 @@ constexpr uint64_t LARGE_HEAD = 64;           // bytes before a large record in 
 constexpr uint64_t MAX_RECORD = uint64_t(1) << 40;
 constexpr uint64_t REGION_WANT = uint64_t(16) << 30;  // address space reserved for blocks
 constexpr uint64_t REGION_MIN = uint64_t(256) << 20;
-constexpr uint64_t POOL_KEEP = 64;            // empty blocks kept committed after a sweep
+constexpr uint64_t CHUNK_BLOCKS = 64;         // blocks made usable at a time: 2 MiB, one huge page
+constexpr uint64_t CHUNK = CHUNK_BLOCKS * BLOCK;
 constexpr uint64_t MIN_TRIGGER = uint64_t(8) << 20;
 constexpr uint64_t GROWING_FACTOR = 2;         // threshold per live byte while the heap grows
 constexpr uint64_t MARK_STACK_FIRST = 8192;   // entries
 constexpr uint32_t MAX_CLASSES = 8192;
 constexpr uint64_t PAGE = 4096;
-constexpr int32_t MAP_FIXED_ = 0x10;
 constexpr int32_t MAP_NORESERVE_ = 0x4000;
 constexpr uint8_t STRESS_FILL = 0xDB;
 
@@ -74,6 +81,9 @@ struct Block {
     uint32_t kind;    // the type's TraceKind, ref_map and trace, copied here so that tracing a
                       // record reads its block descriptor and nothing else
     uint32_t limit;   // ncells * cell while the block is in use, else 0: no offset is below it
+    uint32_t dirty;   // bytes from the block's start that may be non-zero; the rest reads as
+                      // zero (kept while the block is pooled, 0 once its memory is given back)
+    uint32_t pad;
     Block* next;      // next block of the class with free cells
     uint8_t* base;    // cell 0
     uint64_t ref_map;
@@ -135,6 +145,7 @@ struct HeapState {
     uint64_t region_bytes;
     uint64_t region_blocks;
     uint64_t region_top;     // blocks handed out at least once
+    uint64_t region_ready;   // blocks made readable and writable (whole chunks)
     uint64_t region_used;    // region_top * BLOCK
     uint8_t* block_state;    // per block
     Block* blocks;           // per block: its descriptor
@@ -236,14 +247,9 @@ void poison(void* p, uint64_t n) {
     (void)n;
 #endif
 }
-void unpoison(void* p, uint64_t n) {
 #ifdef GC_ASAN
-    ASAN_UNPOISON_MEMORY_REGION(p, n);
-#else
-    (void)p;
-    (void)n;
+void unpoison(void* p, uint64_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
 #endif
-}
 
 // ---- Marking -----------------------------------------------------------------------------------
 
@@ -461,14 +467,13 @@ __attribute__((no_sanitize("address"), noinline)) void scan_stack(HeapState* s) 
 
 // ---- Sweeping ----------------------------------------------------------------------------------
 
-// Mapping fresh inaccessible pages over a free block gives its memory back; answers 1 when done.
+// Gives a free block's memory back; it stays mapped and reads as zero when taken again (so it
+// stays in one mapping with its neighbours). Answers 1 when done.
 int block_decommit(HeapState* s, uint64_t bi) {
     uint8_t* addr = s->region + (bi << BLOCK_SHIFT);
-    int64_t r = sys::mmap(addr, BLOCK, sys::PROT_NONE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS | MAP_FIXED_ | MAP_NORESERVE_,
-                          -1, 0);
-    if (sys::failed(r)) return 0;
-    unpoison(addr, BLOCK);
+    if (sys::failed(sys::madvise(addr, BLOCK, sys::MADV_DONTNEED))) return 0;
     s->block_state[bi] = BS_DECOMMITTED;
+    s->blocks[bi].dirty = 0;
     s->mapped -= BLOCK;
     return 1;
 }
@@ -487,9 +492,13 @@ void block_release(HeapState* s, uint64_t bi) {
     s->blocks[bi].limit = 0;
     s->pooled++;
     s->free_blocks[s->nfree_blocks++] = uint32_t(bi);
-    // Keep what the mutator will fill again before the next collection; give back the rest.
-    uint64_t keep = s->trigger / BLOCK > POOL_KEEP ? s->trigger / BLOCK : POOL_KEEP;
-    if (s->pooled > keep) (void)pool_give_back(s);
+}
+
+// The pooled blocks a collection may keep for a live size: the allocations up to the next
+// collection reuse them without new pages or page faults.
+uint64_t pool_bound(uint64_t live_bytes) {
+    uint64_t b = live_bytes > ~uint64_t(0) / POOL_PER_LIVE ? ~uint64_t(0) : live_bytes * POOL_PER_LIVE;
+    return (b > POOL_MIN ? b : POOL_MIN) / BLOCK;
 }
 
 // Gives back pooled blocks until `need` more bytes fit under the limit; answers 1 when they do.
@@ -515,9 +524,13 @@ void sweep(HeapState* s) {
         Block* b = &s->blocks[bi];
         uint32_t live = 0;
         uint8_t* cells = b->base;
-        for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) {
+        uint32_t words = (b->ncells + 63) / 64;
+        for (uint32_t wi = 0; wi < words; wi++) {
             uint64_t a = b->bits[wi].alloc, m = b->bits[wi].mark;
             uint64_t dead = a & ~m;
+#ifndef GC_ASAN
+            if (!s->stress) dead = 0;  // nothing to do for a dead cell: it is zeroed when reused
+#endif
             while (dead) {
                 uint32_t i = wi * 64 + uint32_t(__builtin_ctzll(dead));
                 dead &= dead - 1;
@@ -592,6 +605,11 @@ void run_collection(HeapState* s) {
     // That bounds the tracing of a growing heap by 1.5 times its final size instead of 2.
     uint64_t before = live_before + s->since;
     uint64_t next = s->live_after * 2 >= before ? s->live_after * GROWING_FACTOR : s->live_after;
+    // Keep empty blocks up to the bound; filling those costs no memory, so collect no earlier.
+    uint64_t keep = pool_bound(s->live_after);
+    while (s->pooled > keep && pool_give_back(s)) {
+    }
+    if (next < s->pooled * BLOCK) next = s->pooled * BLOCK;
     s->allocated_bytes += s->since;
     s->allocated_records += s->records_since;
     s->since = 0;
@@ -613,14 +631,26 @@ void run_collection(HeapState* s) {
 
 // ---- Allocation --------------------------------------------------------------------------------
 
+// Makes the next chunk of the region readable and writable and faults it in with one call (on
+// huge pages where the system gives them); answers 0 when the system refuses.
+int chunk_ready(HeapState* s) {
+    uint64_t n = s->region_blocks - s->region_ready;
+    if (n > CHUNK_BLOCKS) n = CHUNK_BLOCKS;
+    uint8_t* addr = s->region + (s->region_ready << BLOCK_SHIFT);
+    if (sys::failed(sys::mprotect(addr, n << BLOCK_SHIFT, sys::PROT_READ | sys::PROT_WRITE))) return 0;
+    (void)sys::madvise(addr, n << BLOCK_SHIFT, sys::MADV_POPULATE_WRITE);
+    s->region_ready += n;
+    return 1;
+}
+
 Block* block_new(HeapState* s, uint32_t cls) {
     uint64_t bi;
     if (s->nfree_blocks) {
         bi = s->free_blocks[s->nfree_blocks - 1];
         if (s->block_state[bi] == BS_DECOMMITTED) {
             if (!make_room(s, BLOCK)) return nullptr;
-            if (sys::failed(sys::mprotect(s->region + (bi << BLOCK_SHIFT), BLOCK, sys::PROT_READ | sys::PROT_WRITE)))
-                return nullptr;
+            // Faulted in with one call rather than a page at a time; refused, the pages fault on use.
+            (void)sys::madvise(s->region + (bi << BLOCK_SHIFT), BLOCK, sys::MADV_POPULATE_WRITE);
             s->mapped += BLOCK;
         } else {
             s->pooled--;
@@ -630,14 +660,15 @@ Block* block_new(HeapState* s, uint32_t cls) {
     } else {
         if (s->region_top >= s->region_blocks || s->mapped + BLOCK > s->limit) return nullptr;
         bi = s->region_top;
-        if (sys::failed(sys::mprotect(s->region + (bi << BLOCK_SHIFT), BLOCK, sys::PROT_READ | sys::PROT_WRITE)))
-            return nullptr;
+        if (bi >= s->region_ready && !chunk_ready(s)) return nullptr;
         s->mapped += BLOCK;
         s->region_top++;
         s->region_used = s->region_top << BLOCK_SHIFT;
     }
     Block* b = &s->blocks[bi];
+    uint32_t dirty = b->dirty;  // 0 for a block never used or given back
     __builtin_memset(b, 0, sizeof(Block));
+    b->dirty = dirty;
     b->base = s->region + (bi << BLOCK_SHIFT);
     const AllocClass& c = s->classes[cls];
     b->cls = cls;
@@ -672,15 +703,25 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
                 c.free_bits = free;
                 c.alloc_word = &b->bits[wi].alloc;
                 c.word_base = b->base + uint64_t(wi) * 64 * b->cell;
+                // Only cells below the block's dirty mark can hold old bytes. Zeroed here in one go;
+                // under ASan each cell is unpoisoned and zeroed when handed out.
+                uint64_t start = uint64_t(wi) * 64 * b->cell;
+                uint64_t span = uint64_t(64 - __builtin_clzll(valid)) * b->cell;
 #ifndef GC_ASAN
-                // Zeroed here in one go; under ASan each cell is unpoisoned and zeroed when handed out.
-                if (free == valid) {
-                    __builtin_memset(c.word_base, 0, uint64_t(64 - __builtin_clzll(valid)) * b->cell);
-                } else {
-                    for (uint64_t m = free; m; m &= m - 1)
-                        __builtin_memset(c.word_base + uint64_t(__builtin_ctzll(m)) * b->cell, 0, b->cell);
+                if (start < b->dirty) {
+                    uint64_t used = b->dirty - start;
+                    if (free == valid) {
+                        __builtin_memset(c.word_base, 0, used < span ? used : span);
+                    } else {
+                        for (uint64_t m = free; m; m &= m - 1) {
+                            uint64_t at = uint64_t(__builtin_ctzll(m)) * b->cell;
+                            if (at >= used) break;
+                            __builtin_memset(c.word_base + at, 0, b->cell);
+                        }
+                    }
                 }
 #endif
+                if (start + span > b->dirty) b->dirty = uint32_t(start + span);
                 return 1;
             }
             c.cur = nullptr;
@@ -801,7 +842,7 @@ uint32_t heap_init(const HeapConfig* cfg) {
     uint64_t want = REGION_WANT;
     int64_t r = -1;
     for (;;) {
-        r = sys::mmap(nullptr, want + BLOCK, sys::PROT_NONE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS | MAP_NORESERVE_, -1,
+        r = sys::mmap(nullptr, want + CHUNK, sys::PROT_NONE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS | MAP_NORESERVE_, -1,
                       0);
         if (!sys::failed(r) || want <= REGION_MIN) break;
         want /= 2;
@@ -810,8 +851,10 @@ uint32_t heap_init(const HeapConfig* cfg) {
         (void)sys::munmap(s, st_bytes);
         return STATUS_NO_MEMORY;
     }
-    uint64_t base = (uint64_t(r) + BLOCK - 1) & ~(BLOCK - 1);
+    // Aligned to a chunk, so that each chunk can be one huge page.
+    uint64_t base = (uint64_t(r) + CHUNK - 1) & ~(CHUNK - 1);
     s->region = reinterpret_cast<uint8_t*>(base);
+    (void)sys::madvise(s->region, want, sys::MADV_HUGEPAGE);
     s->region_bytes = want;
     s->region_blocks = want >> BLOCK_SHIFT;
     s->block_state = static_cast<uint8_t*>(map_pages(round_page(s->region_blocks)));
@@ -826,7 +869,7 @@ uint32_t heap_init(const HeapConfig* cfg) {
         if (s->blocks) (void)sys::munmap(s->blocks, round_page(s->region_blocks * sizeof(Block)));
         if (s->free_blocks) (void)sys::munmap(s->free_blocks, round_page(s->region_blocks * 4));
         if (s->ms) (void)sys::munmap(s->ms, MARK_STACK_FIRST * 8);
-        (void)sys::munmap(reinterpret_cast<void*>(r), want + BLOCK);
+        (void)sys::munmap(reinterpret_cast<void*>(r), want + CHUNK);
         (void)sys::munmap(s, st_bytes);
         return STATUS_NO_MEMORY;
     }
