@@ -180,6 +180,7 @@ struct HeapState {
     uint64_t nranges;
     uint64_t ranges_cap;
     uint64_t stack_bottom;
+    uint64_t scan_lo;        // where the stack scan of the collection under way starts
     Callback callbacks[MAX_CALLBACKS];
     uint32_t ncallbacks;
 
@@ -371,7 +372,8 @@ inline void trace_record(HeapState* s, uint64_t p) {
 // of reading one overlaps with tracing the ones before it.
 constexpr uint32_t PREFETCH_RING = 8;
 
-void drain(HeapState* s) {
+// Out of line for the same reason as run_callbacks: the ring stays out of the scanned frames.
+__attribute__((noinline)) void drain(HeapState* s) {
     uint64_t ring[PREFETCH_RING];
     uint32_t head = 0, n = 0;
     while (s->ms_len || n) {
@@ -440,30 +442,8 @@ __attribute__((no_sanitize("address"), noinline)) void scan_range(HeapState* s, 
     }
 }
 
-// Spills the callee-saved registers into this frame, then scans from the stack pointer up.
-__attribute__((no_sanitize("address"), noinline)) void scan_stack(HeapState* s) {
-    __builtin_unwind_init();
-    uint64_t sp;
-#if defined(__x86_64__)
-    volatile uint64_t regs[6];
-    __asm__ volatile(
-        "movq %%rbx, 0(%1)\n\t"
-        "movq %%rbp, 8(%1)\n\t"
-        "movq %%r12, 16(%1)\n\t"
-        "movq %%r13, 24(%1)\n\t"
-        "movq %%r14, 32(%1)\n\t"
-        "movq %%r15, 40(%1)\n\t"
-        "movq %%rsp, %0\n\t"
-        : "=r"(sp)
-        : "r"(regs)
-        : "memory");
-#else
-    volatile uint64_t here = 0;
-    sp = reinterpret_cast<uint64_t>(&here);
-#endif
-    scan_range(s, sp, s->stack_bottom);
-    __asm__ volatile("" ::: "memory");  // keep the frame (and the spilled registers) until the scan ends
-}
+// Scans the native stack from where the collection was entered (collect_now) up.
+void scan_stack(HeapState* s) { scan_range(s, s->scan_lo, s->stack_bottom); }
 
 // ---- Sweeping ----------------------------------------------------------------------------------
 
@@ -579,6 +559,19 @@ void sweep(HeapState* s) {
     s->live_records_after = live_records;
 }
 
+// Out of line, so that its copy of the callbacks is no part of run_collection's frame: the stack
+// scan reads that frame whole, and an array left uninitialised there holds stale words of earlier
+// deeper calls that would keep dead records (a whole dropped tree) alive.
+__attribute__((noinline)) void run_callbacks(HeapState* s) {
+    // A callback may remove itself or others: run over a copy.
+    Callback cbs[MAX_CALLBACKS];
+    uint32_t n = s->ncallbacks;
+    for (uint32_t i = 0; i < n; i++) cbs[i] = s->callbacks[i];
+    s->in_callbacks = 1;
+    for (uint32_t i = 0; i < n; i++) cbs[i].fn(cbs[i].ctx);
+    s->in_callbacks = 0;
+}
+
 void run_collection(HeapState* s) {
     uint64_t t0 = sys::now_us();
     uint64_t live_before = s->live_after;
@@ -620,13 +613,36 @@ void run_collection(HeapState* s) {
     uint64_t dt = sys::now_us() - t0;
     s->pause_total_us += dt;
     if (dt > s->pause_max_us) s->pause_max_us = dt;
-    // A callback may remove itself or others: run over a copy.
-    Callback cbs[MAX_CALLBACKS];
-    uint32_t n = s->ncallbacks;
-    for (uint32_t i = 0; i < n; i++) cbs[i] = s->callbacks[i];
-    s->in_callbacks = 1;
-    for (uint32_t i = 0; i < n; i++) cbs[i].fn(cbs[i].ctx);
-    s->in_callbacks = 0;
+    run_callbacks(s);
+}
+
+// Every collection enters here. The callee-saved registers are spilled into this frame and the
+// stack scan starts at this frame: the mutator's frames and registers are all above it, while the
+// collector's own deeper frames, whose unused slots hold stale words of earlier deeper calls (a
+// whole dropped tree would stay alive through one), are not scanned.
+__attribute__((no_sanitize("address"), noinline)) void collect_now(HeapState* s) {
+    __builtin_unwind_init();
+    uint64_t sp;
+#if defined(__x86_64__)
+    volatile uint64_t regs[6];
+    __asm__ volatile(
+        "movq %%rbx, 0(%1)\n\t"
+        "movq %%rbp, 8(%1)\n\t"
+        "movq %%r12, 16(%1)\n\t"
+        "movq %%r13, 24(%1)\n\t"
+        "movq %%r14, 32(%1)\n\t"
+        "movq %%r15, 40(%1)\n\t"
+        "movq %%rsp, %0\n\t"
+        : "=r"(sp)
+        : "r"(regs)
+        : "memory");
+#else
+    volatile uint64_t here = 0;
+    sp = reinterpret_cast<uint64_t>(&here);
+#endif
+    s->scan_lo = sp;
+    run_collection(s);
+    __asm__ volatile("" ::: "memory");  // keep the frame (and the spilled registers) until the collection ends
 }
 
 // ---- Allocation --------------------------------------------------------------------------------
@@ -905,7 +921,7 @@ Result<void*> alloc_sized(uint32_t type, uint64_t bytes) {
     bytes = bytes ? (bytes + 15) & ~uint64_t(15) : MIN_CELL;
     bool collected = false;
     if (!s->in_callbacks && (s->stress || s->since >= s->trigger)) {
-        run_collection(s);
+        collect_now(s);
         collected = true;
     }
     void* p;
@@ -916,14 +932,14 @@ Result<void*> alloc_sized(uint32_t type, uint64_t bytes) {
         if (cls == 0xFFFF) return {STATUS_NO_MEMORY, nullptr};
         p = alloc_small(s, cls);
         if (!p && !collected && !s->in_callbacks) {
-            run_collection(s);
+            collect_now(s);
             p = alloc_small(s, cls);
         }
         got = SIZE_CLASSES[sc];
     } else {
         p = alloc_large(s, type, bytes);
         if (!p && !collected && !s->in_callbacks) {
-            run_collection(s);
+            collect_now(s);
             p = alloc_large(s, type, bytes);
         }
         got = bytes;
@@ -1029,7 +1045,7 @@ void set_stack_bottom(void* p) {
 void collect() {
     HeapState* s = S();
     if (!s || s->in_collect || s->in_callbacks) return;
-    run_collection(s);
+    collect_now(s);
 }
 
 uint32_t on_collect(CollectFn fn, void* ctx) {
