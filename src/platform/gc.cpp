@@ -572,7 +572,8 @@ __attribute__((noinline)) void run_callbacks(HeapState* s) {
     s->in_callbacks = 0;
 }
 
-void run_collection(HeapState* s) {
+// Out of line: its frame lies below the scanned part of the stack (see collect_now).
+__attribute__((noinline)) void run_collection(HeapState* s) {
     uint64_t t0 = sys::now_us();
     uint64_t live_before = s->live_after;
     s->in_collect = 1;
