@@ -71,7 +71,7 @@ static_assert(SIZE_CLASSES[NUM_SC - 1] == SMALL_MAX);
 
 enum BlockState : uint8_t { BS_NONE = 0, BS_USED = 1, BS_FREE = 2, BS_DECOMMITTED = 3 };
 
-struct Block {
+struct alignas(64) Block {
     uint32_t cls;     // allocation class
     uint32_t type;
     uint32_t cell;    // cell size in bytes
@@ -81,9 +81,6 @@ struct Block {
     uint32_t kind;    // the type's TraceKind, ref_map and trace, copied here so that tracing a
                       // record reads its block descriptor and nothing else
     uint32_t limit;   // ncells * cell while the block is in use, else 0: no offset is below it
-    uint32_t dirty;   // bytes from the block's start that may be non-zero; the rest reads as
-                      // zero (kept while the block is pooled, 0 once its memory is given back)
-    uint32_t pad;
     Block* next;      // next block of the class with free cells
     uint8_t* base;    // cell 0
     uint64_t ref_map;
@@ -103,6 +100,7 @@ struct Large {
     uint64_t pad[5];
 };
 static_assert(sizeof(Large) == LARGE_HEAD);
+static_assert(sizeof(Block) == 64 + BITMAP_WORDS * 16, "a descriptor is whole cache lines");
 
 // Allocation takes cells from one bitmap word of the class's current block at a time: the word's
 // free cells are zeroed together when it is taken, and handing one out is a bit pop.
@@ -148,7 +146,9 @@ struct HeapState {
     uint64_t region_ready;   // blocks made readable and writable (whole chunks)
     uint64_t region_used;    // region_top * BLOCK
     uint8_t* block_state;    // per block
-    Block* blocks;           // per block: its descriptor
+    Block* blocks;           // per block: its descriptor (64 + 512 bytes: whole cache lines)
+    uint32_t* dirty;         // per block: bytes from its start that may be non-zero, the rest
+                             // reads as zero (kept while pooled, 0 once the memory is given back)
     uint32_t* free_blocks;   // free block numbers: the decommitted ones first, then the committed
     uint64_t nfree_blocks;   // ones, so that taking from the top reuses committed memory first
     uint64_t nfree_dec;      // how many of them are decommitted
@@ -453,7 +453,7 @@ int block_decommit(HeapState* s, uint64_t bi) {
     uint8_t* addr = s->region + (bi << BLOCK_SHIFT);
     if (sys::failed(sys::madvise(addr, BLOCK, sys::MADV_DONTNEED))) return 0;
     s->block_state[bi] = BS_DECOMMITTED;
-    s->blocks[bi].dirty = 0;
+    s->dirty[bi] = 0;
     s->mapped -= BLOCK;
     return 1;
 }
@@ -683,9 +683,7 @@ Block* block_new(HeapState* s, uint32_t cls) {
         s->region_used = s->region_top << BLOCK_SHIFT;
     }
     Block* b = &s->blocks[bi];
-    uint32_t dirty = b->dirty;  // 0 for a block never used or given back
     __builtin_memset(b, 0, sizeof(Block));
-    b->dirty = dirty;
     b->base = s->region + (bi << BLOCK_SHIFT);
     const AllocClass& c = s->classes[cls];
     b->cls = cls;
@@ -724,9 +722,10 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
                 // under ASan each cell is unpoisoned and zeroed when handed out.
                 uint64_t start = uint64_t(wi) * 64 * b->cell;
                 uint64_t span = uint64_t(64 - __builtin_clzll(valid)) * b->cell;
+                uint32_t& dirty = s->dirty[b - s->blocks];
 #ifndef GC_ASAN
-                if (start < b->dirty) {
-                    uint64_t used = b->dirty - start;
+                if (start < dirty) {
+                    uint64_t used = dirty - start;
                     if (free == valid) {
                         __builtin_memset(c.word_base, 0, used < span ? used : span);
                     } else {
@@ -738,7 +737,7 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
                     }
                 }
 #endif
-                if (start + span > b->dirty) b->dirty = uint32_t(start + span);
+                if (start + span > dirty) dirty = uint32_t(start + span);
                 return 1;
             }
             c.cur = nullptr;
@@ -877,14 +876,16 @@ uint32_t heap_init(const HeapConfig* cfg) {
     s->block_state = static_cast<uint8_t*>(map_pages(round_page(s->region_blocks)));
     s->blocks = static_cast<Block*>(map_pages(round_page(s->region_blocks * sizeof(Block))));
     s->free_blocks = static_cast<uint32_t*>(map_pages(round_page(s->region_blocks * 4)));
+    s->dirty = static_cast<uint32_t*>(map_pages(round_page(s->region_blocks * 4)));
     s->ms = static_cast<uint64_t*>(map_pages(MARK_STACK_FIRST * 8));
     s->ms_cap = MARK_STACK_FIRST;
     s->ms_limit = ~uint64_t(0);
     ms_room_update(s);
-    if (!s->block_state || !s->blocks || !s->free_blocks || !s->ms) {
+    if (!s->block_state || !s->blocks || !s->free_blocks || !s->dirty || !s->ms) {
         if (s->block_state) (void)sys::munmap(s->block_state, round_page(s->region_blocks));
         if (s->blocks) (void)sys::munmap(s->blocks, round_page(s->region_blocks * sizeof(Block)));
         if (s->free_blocks) (void)sys::munmap(s->free_blocks, round_page(s->region_blocks * 4));
+        if (s->dirty) (void)sys::munmap(s->dirty, round_page(s->region_blocks * 4));
         if (s->ms) (void)sys::munmap(s->ms, MARK_STACK_FIRST * 8);
         (void)sys::munmap(reinterpret_cast<void*>(r), want + CHUNK);
         (void)sys::munmap(s, st_bytes);
