@@ -447,24 +447,28 @@ void scan_stack(HeapState* s) { scan_range(s, s->scan_lo, s->stack_bottom); }
 
 // ---- Sweeping ----------------------------------------------------------------------------------
 
-// Gives a free block's memory back; it stays mapped and reads as zero when taken again (so it
-// stays in one mapping with its neighbours). Answers 1 when done.
-int block_decommit(HeapState* s, uint64_t bi) {
-    uint8_t* addr = s->region + (bi << BLOCK_SHIFT);
-    if (sys::failed(sys::madvise(addr, BLOCK, sys::MADV_DONTNEED))) return 0;
-    s->block_state[bi] = BS_DECOMMITTED;
-    s->dirty[bi] = 0;
-    s->mapped -= BLOCK;
-    return 1;
-}
-
-// Decommits the committed free block lowest in the stack; answers 0 when there is none or it failed.
-int pool_give_back(HeapState* s) {
-    if (s->nfree_dec >= s->nfree_blocks || !s->pooled) return 0;
-    if (!block_decommit(s, s->free_blocks[s->nfree_dec])) return 0;
-    s->pooled--;
-    s->nfree_dec++;
-    return 1;
+// Gives back the memory of up to `want` committed free blocks from the bottom of the stack, in
+// one call for a run of adjacent blocks (a sweep pushes them in descending order). The blocks stay
+// mapped, in one mapping with their neighbours, and read as zero when taken again. Answers how
+// many were given back: 0 when there is none or the system refused.
+uint64_t pool_give_back(HeapState* s, uint64_t want) {
+    if (s->nfree_dec >= s->nfree_blocks || !s->pooled || !want) return 0;
+    uint64_t i = s->nfree_dec, n = 1;
+    uint64_t lo = s->free_blocks[i];
+    while (n < want && i + n < s->nfree_blocks && s->free_blocks[i + n] + 1 == lo) {
+        lo--;
+        n++;
+    }
+    if (sys::failed(sys::madvise(s->region + (lo << BLOCK_SHIFT), n << BLOCK_SHIFT, sys::MADV_DONTNEED))) return 0;
+    for (uint64_t k = 0; k < n; k++) {
+        uint64_t bi = s->free_blocks[i + k];
+        s->block_state[bi] = BS_DECOMMITTED;
+        s->dirty[bi] = 0;
+    }
+    s->mapped -= n << BLOCK_SHIFT;
+    s->pooled -= n;
+    s->nfree_dec += n;
+    return n;
 }
 
 void block_release(HeapState* s, uint64_t bi) {
@@ -483,7 +487,7 @@ uint64_t pool_bound(uint64_t live_bytes) {
 
 // Gives back pooled blocks until `need` more bytes fit under the limit; answers 1 when they do.
 int make_room(HeapState* s, uint64_t need) {
-    while (s->mapped + need > s->limit && pool_give_back(s)) {
+    while (s->mapped + need > s->limit && pool_give_back(s, (s->mapped + need - s->limit + BLOCK - 1) / BLOCK)) {
     }
     return s->mapped + need <= s->limit;
 }
@@ -601,7 +605,7 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     uint64_t next = s->live_after * 2 >= before ? s->live_after * GROWING_FACTOR : s->live_after;
     // Keep empty blocks up to the bound; filling those costs no memory, so collect no earlier.
     uint64_t keep = pool_bound(s->live_after);
-    while (s->pooled > keep && pool_give_back(s)) {
+    while (s->pooled > keep && pool_give_back(s, s->pooled - keep)) {
     }
     if (next < s->pooled * BLOCK) next = s->pooled * BLOCK;
     s->allocated_bytes += s->since;
