@@ -38,15 +38,10 @@ extern char** environ;
 
 namespace {
 
-std::string source_dir() {
-    std::string f = __FILE__;  // <source>/bench/html_parse.cpp
-    return f.substr(0, f.rfind("/bench/"));
-}
-
 const std::string& standard_page() {
     static std::string page;
     if (page.empty()) {
-        std::ifstream f(source_dir() + "/tests/data/pages/html-standard-2010.html", std::ios::binary);
+        std::ifstream f(TAMREL_SOURCE_DIR "/tests/data/pages/html-standard-2010.html", std::ios::binary);
         std::stringstream ss;
         ss << f.rdbuf();
         page = ss.str();
@@ -112,6 +107,10 @@ ParseRun* the_run() {
 
 void parse_ours(benchmark::State& state, const std::string& page) {
     ParseRun* run = the_run();
+    // One parse first, so that the timed ones are warm: the run's buffers are grown and mapped.
+    driver::run_text_out_bytes(*run, reinterpret_cast<const uint8_t*>(page.data()), page.size());
+    if (driver::run_document_build(*run) != driver::BUILD_OK) std::abort();
+    driver::run_tree_release(*run);
     uint64_t pause0 = gc::stats().pause_total_us;
     auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
