@@ -33,6 +33,8 @@
 // (and up to POOL_MIN whatever the live size), so that the allocations that follow reuse them
 // without new pages; what lies beyond is given back, as is what the limit needs. A record is
 // zeroed only when its cell held another before: pages fresh from the system are zero already.
+// Fresh memory is made ready 2 MiB at a time (on huge pages where the system offers them), so the
+// resident size may pass the counted bytes by up to that much.
 //
 // The count of completed collections is readable by address (`gc::collections_addr()`), and
 // functions registered with `gc::on_collect` run after every collection (caches that keep raw
@@ -166,7 +168,8 @@ struct Stats {
     uint64_t live_bytes;         // after the last collection, plus what was allocated since
     uint64_t live_records;
     uint64_t heap_bytes;         // mapped and holding records
-    uint64_t pooled_bytes;       // mapped, empty, kept for reuse (given back when the limit needs it)
+    uint64_t pooled_bytes;       // mapped, empty, kept for reuse: at most the pool bound after a
+                                 // collection, and given back when the limit needs it
     uint64_t limit;
     uint64_t pause_total_us;
     uint64_t pause_max_us;       // longest pause since the last reset_pause_max
