@@ -186,6 +186,7 @@ long peak_rss_kib() {
         benchmark::DoNotOptimize(driver::run_root(*run));
     } else {
 #ifdef TAMREL_HAVE_GUMBO
+        // Not destroyed: a one-shot process leaves that to its exit, as ours leaves its heap.
         GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
         benchmark::DoNotOptimize(out);
 #else
