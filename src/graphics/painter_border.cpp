@@ -149,7 +149,10 @@ void paint_ring(Painter& p, const double* outer_radii, const double* inner_r, ui
                 continue;
             }
             if (stl == BS_NONE || stl == BS_HIDDEN) continue;
-            if (dash_on(stl, side, ux, uy, w)) canvas::canvas_blend(p.canvas, px, py, with_alpha(c, opacity), d);
+            // Dashes run from the reference box's corner, as the dots do: measured from the
+            // surface's origin they would jump against the kept rows when a band is shifted.
+            if (dash_on(stl, side, ux - rx0, uy - ry0, w))
+                canvas::canvas_blend(p.canvas, px, py, with_alpha(c, opacity), d);
         }
     }
 }

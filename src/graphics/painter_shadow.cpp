@@ -100,14 +100,17 @@ void paint_shadow(Painter& p, const Cmd* cmd) {
     const bool inset = cmd->variant == display::VARIANT_INSET;
 
     const double m = fabs2(s) + b + 2;
-    int64_t vx = 0, vy = 0, vw = 0, vh = 0;
-    if (!window(p.canvas, vx, vy, vw, vh, x0 - m, y0 - m, x1 + m, y1 + m)) return;
-    // The whole extent, independent of the clip and of the surface.
-    const double fx0 = ffloor(x0 - m) - 1, fy0 = ffloor(y0 - m) - 1, fx1 = fceil2(x1 + m) + 1,
-                 fy1 = fceil2(y1 + m) + 1;
+    // The pixels the shadow may touch: those meeting its extent. They are worked out from the
+    // extent and the clip separately (not from the widened clip window), so whether a pixel is
+    // painted never depends on where a slice's rows begin.
+    const double fx0 = ffloor(x0 - m), fy0 = ffloor(y0 - m), fx1 = fceil2(x1 + m), fy1 = fceil2(y1 + m);
+    if (!(fx0 < fx1) || !(fy0 < fy1)) return;
     const int64_t ex0 = int64_t(fx0), ey0 = int64_t(fy0), ex1 = int64_t(fx1), ey1 = int64_t(fy1);
-    if (ex1 <= ex0 || ey1 <= ey0) return;
-    const int64_t sx0 = imax(vx, ex0), sy0 = imax(vy, ey0), sx1 = imin(vx + vw, ex1), sy1 = imin(vy + vh, ey1);
+    const Canvas& cv = p.canvas;
+    const int64_t sx0 = imax(ex0, clampi(0, cv.width, ffloor(canvas::clip_x0(cv))));
+    const int64_t sy0 = imax(ey0, clampi(0, cv.height, ffloor(canvas::clip_y0(cv))));
+    const int64_t sx1 = imin(ex1, clampi(0, cv.width, fceil2(canvas::clip_x1(cv))));
+    const int64_t sy1 = imin(ey1, clampi(0, cv.height, fceil2(canvas::clip_y1(cv))));
     if (sx1 <= sx0 || sy1 <= sy0) return;
 
     Tiling t = choose_tiles(p, ex1 - ex0, ey1 - ey0, box_size(b));
