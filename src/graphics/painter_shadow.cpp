@@ -43,10 +43,12 @@ bool fits(const Painter& p, int64_t w, int64_t h) {
 }
 
 // Tile sizes for an extent of ew x eh: depends only on the extent, the blur and the Painter's
-// buffers, so every slice of the same surface picks the same tiles.
+// buffers, so every slice of the same surface picks the same tiles. Tiles shrink (rows first) to
+// no less than the halo on a side, which keeps the halo's share of the work bounded; where even
+// that does not fit, the blur is narrowed rather than the shadow dropped.
 Tiling choose_tiles(const Painter& p, int64_t ew, int64_t eh, int64_t k) {
     Tiling t{ew, eh, 0, k, false};
-    for (int guard = 0; guard < 256; guard++) {
+    for (int guard = 0; guard < 512; guard++) {
         t.halo = 3 * (t.k / 2) + 1;
         int64_t w = t.tw + 2 * t.halo, h = t.th + 2 * t.halo;
         if (w > ew) w = ew;
@@ -55,10 +57,15 @@ Tiling choose_tiles(const Painter& p, int64_t ew, int64_t eh, int64_t k) {
             t.ok = true;
             return t;
         }
-        if (t.tw >= t.th && t.tw > 1) t.tw = (t.tw + 1) / 2;
-        else if (t.th > 1) t.th = (t.th + 1) / 2;
+        const int64_t least = t.halo > 16 ? t.halo : 16;
+        if (t.th > least) t.th = (t.th + 1) / 2;
+        else if (t.tw > least) t.tw = (t.tw + 1) / 2;
+        else if (t.k > 1) {
+            t.k /= 2;
+            t.tw = ew;
+            t.th = eh;
+        } else if (t.th > 1) t.th = (t.th + 1) / 2;
         else if (t.tw > 1) t.tw = (t.tw + 1) / 2;
-        else if (t.k > 1) t.k /= 2;  // a blur too wide for the buffers is narrowed, never skipped
         else return t;
     }
     return t;
