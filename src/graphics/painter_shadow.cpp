@@ -85,14 +85,91 @@ int64_t box_size(double blur) {
     return k < 1 ? 1 : k;
 }
 
+namespace {
+
+// Horizontal running sums from src rows into dst rows (the same stride), four rows at a time so
+// the four sums' additions overlap; each row sees the additions of a single-row walk, in order.
+void rows_into(const double* src, double* dst, int64_t stride, int64_t width, int64_t height, int64_t r) {
+    const double inv = 1.0 / double(2 * r + 1);
+    int64_t j = 0;
+    for (; j + 4 <= height; j += 4) {
+        const double* s0 = src + j * stride;
+        const double* s1 = s0 + stride;
+        const double* s2 = s1 + stride;
+        const double* s3 = s2 + stride;
+        double* d0 = dst + j * stride;
+        double* d1 = d0 + stride;
+        double* d2 = d1 + stride;
+        double* d3 = d2 + stride;
+        double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+        for (int64_t i = 0; i <= r && i < width; i++) a0 += s0[i], a1 += s1[i], a2 += s2[i], a3 += s3[i];
+        for (int64_t i = 0; i < width; i++) {
+            d0[i] = a0 * inv, d1[i] = a1 * inv, d2[i] = a2 * inv, d3[i] = a3 * inv;
+            if (i + r + 1 < width) {
+                const int64_t q = i + r + 1;
+                a0 += s0[q], a1 += s1[q], a2 += s2[q], a3 += s3[q];
+            }
+            if (i - r >= 0) {
+                const int64_t q = i - r;
+                a0 -= s0[q], a1 -= s1[q], a2 -= s2[q], a3 -= s3[q];
+            }
+        }
+    }
+    for (; j < height; j++) {
+        const double* s0 = src + j * stride;
+        double* d0 = dst + j * stride;
+        double a0 = 0;
+        for (int64_t i = 0; i <= r && i < width; i++) a0 += s0[i];
+        for (int64_t i = 0; i < width; i++) {
+            d0[i] = a0 * inv;
+            if (i + r + 1 < width) a0 += s0[i + r + 1];
+            if (i - r >= 0) a0 -= s0[i - r];
+        }
+    }
+}
+
+// Vertical running sums from src rows into dst rows, row by row, one sum per column in `sum`.
+void columns_into(const double* src, double* dst, int64_t stride, int64_t width, int64_t height, int64_t r,
+                  double* sum) {
+    const double inv = 1.0 / double(2 * r + 1);
+    for (int64_t i = 0; i < width; i++) sum[i] = 0;
+    for (int64_t j = 0; j <= r && j < height; j++) {
+        const double* row = src + j * stride;
+        for (int64_t i = 0; i < width; i++) sum[i] += row[i];
+    }
+    for (int64_t j = 0; j < height; j++) {
+        double* out = dst + j * stride;
+        for (int64_t i = 0; i < width; i++) out[i] = sum[i] * inv;
+        if (j + r + 1 < height) {
+            const double* add = src + (j + r + 1) * stride;
+            for (int64_t i = 0; i < width; i++) sum[i] += add[i];
+        }
+        if (j - r >= 0) {
+            const double* sub = src + (j - r) * stride;
+            for (int64_t i = 0; i < width; i++) sum[i] -= sub[i];
+        }
+    }
+}
+
+}  // namespace
+
 void blur_pass(Painter& p, int64_t width, int64_t height, int64_t k) {
     Raster& ra = p.raster_a;
     if (k < 1 || width <= 0 || height <= 0 || !ra.ok || !p.line_buf) return;
     const uint64_t line_len = p.line_bytes / 8;
     if (width > ra.width || height > ra.height || uint64_t(width) > line_len || uint64_t(height) > line_len) return;
     const int64_t r = k / 2;
-    for (int64_t j = 0; j < height; j++) box_line(ra.cells + j * ra.stride, 1, width, r, p.line_buf);
-    for (int64_t i = 0; i < width; i++) box_line(ra.cells + i, ra.stride, height, r, p.line_buf);
+    const int64_t stride = ra.stride;
+    // The rows go into the third cell buffer, which nothing else draws into, and the columns come
+    // back into raster_a; both walks add and subtract in the order of a cell-by-cell walk.
+    double* mid = p.cells_c;
+    if (mid && p.cells_bytes >= ra.capacity && ra.cells != mid) {
+        rows_into(ra.cells, mid, stride, width, height, r);
+        columns_into(mid, ra.cells, stride, width, height, r, p.line_buf);
+        return;
+    }
+    for (int64_t j = 0; j < height; j++) box_line(ra.cells + j * stride, 1, width, r, p.line_buf);
+    for (int64_t i = 0; i < width; i++) box_line(ra.cells + i, stride, height, r, p.line_buf);
 }
 
 void paint_shadow(Painter& p, const Cmd* cmd) {
