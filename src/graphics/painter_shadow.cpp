@@ -220,6 +220,10 @@ void paint_shadow(Painter& p, const Cmd* cmd) {
         ax0 = bx0 + s + ox, ay0 = by0 + s + oy, ax1 = bx1 - s + ox, ay1 = by1 - s + oy;
     }
     const uint32_t color = with_alpha(cmd->color, cmd->opacity);
+    if ((color >> 24) == 0) return;
+    int64_t in_x0 = 0, in_y0 = 0, in_x1 = 0, in_y1 = 0;
+    canvas::clip_inner(cv, in_x0, in_y0, in_x1, in_y1);
+    const bool masked = canvas::clip_has_mask(cv);
 
     const int64_t tr0 = (sy0 - ey0) / t.th, tr1 = (sy1 - 1 - ey0) / t.th;
     const int64_t tc0 = (sx0 - ex0) / t.tw, tc1 = (sx1 - 1 - ex0) / t.tw;
@@ -239,6 +243,7 @@ void paint_shadow(Painter& p, const Cmd* cmd) {
             raster::raster_finish(p.raster_b);
             const int64_t cy0 = imax(ty0, sy0), cy1 = imin(ty1, sy1), cx0 = imax(tx0, sx0), cx1 = imin(tx1, sx1);
             for (int64_t py = cy0; py < cy1; py++) {
+                const bool row_inside = !masked && py >= in_y0 && py < in_y1;
                 const double* arow = raster::raster_cov_row(p.raster_a, py - wy0);
                 const double* brow = raster::raster_cov_row(p.raster_b, py - wy0);
                 for (int64_t px = cx0; px < cx1; px++) {
@@ -251,7 +256,10 @@ void paint_shadow(Painter& p, const Cmd* cmd) {
                         if (!(B > 0)) continue;
                         cov = B * (1 - A);
                     }
-                    if (cov > 0) canvas::canvas_blend(p.canvas, px, py, color, cov);
+                    if (!(cov > 0)) continue;
+                    // Pixels wholly inside an unmasked clip skip the per-pixel clip test.
+                    if (row_inside && px >= in_x0 && px < in_x1) canvas::blend_inside(p.canvas, px, py, color, cov);
+                    else canvas::canvas_blend(p.canvas, px, py, color, cov);
                 }
             }
         }
