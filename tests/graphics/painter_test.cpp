@@ -467,7 +467,10 @@ TEST(Run, ScaleAppliesToGeometryAndClip) {
 struct Scene {
     Style plain, shadowed, blurred, inset, dotted, dbl, outlined;
     Box box{};
-    std::vector<Cmd*> cmds;
+    // The commands live on the collected heap; a DisplayList held here (on the stack, which the
+    // collector scans) keeps them, where a std::vector's storage would not.
+    DisplayList* all = display::dl_new().value;
+    void push(Cmd* c) { EXPECT_EQ(display::dl_push(all, c), 0u); }
     Scene() {
         box.border[0] = box.border[1] = box.border[2] = box.border[3] = 4;
         auto borders = [](Style& s, uint32_t st) {
@@ -494,19 +497,19 @@ struct Scene {
             c->color = 0xB0102030;
             c->variant = in;
             for (int i = 0; i < 8; i++) c->radii[i] = r;
-            cmds.push_back(c);
+            push(c);
         };
         shadow(shadowed, 10, 10, 60, 40, 6, 8, 0, 3, false, 6);
         shadow(blurred, 90, 20, 50, 70, -4, 10, 24, 2, false, 10);
         Cmd* bg = cmd(display::CMD_RECT, 20.5, 100.25, 80, 50);
         bg->color = 0xFF3080F0;
         for (int i = 0; i < 8; i++) bg->radii[i] = 12 + i;
-        cmds.push_back(bg);
+        push(bg);
         Cmd* half = cmd(display::CMD_RECT, 110, 110, 40, 18);
         half->color = 0xA0F03030;
         half->opacity = 0.7;
         for (int i = 0; i < 8; i++) half->radii[i] = 9;
-        cmds.push_back(half);
+        push(half);
         shadow(inset, 20, 170, 100, 60, 5, -7, 12, 1, true, 14);
         auto border = [&](Style& s, double x, double y, double w, double h, double r, int32_t variant) {
             Cmd* c = cmd(display::CMD_BORDER, x, y, w, h);
@@ -514,7 +517,7 @@ struct Scene {
             c->box = &box;
             c->variant = variant;
             for (int i = 0; i < 8; i++) c->radii[i] = r;
-            cmds.push_back(c);
+            push(c);
         };
         border(plain, 20, 170, 100, 60, 14, 0);
         border(dotted, 10, 240, 70, 30, 0, 0);
@@ -523,7 +526,8 @@ struct Scene {
     }
     DisplayList* list(double shift) {
         DisplayList* l = display::dl_new().value;
-        for (Cmd* c : cmds) {
+        for (uint64_t i = 0; i < display::dl_count(all); i++) {
+            const Cmd* c = display::dl_at(all, i);
             Cmd* copy = display::cmd_new(c->kind).value;
             *copy = *c;  // plain copy: the references point at this scene's records
             copy->y -= shift;
