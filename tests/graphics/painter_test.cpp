@@ -523,6 +523,18 @@ struct Scene {
         border(dotted, 10, 240, 70, 30, 0, 0);
         border(dbl, 90, 240, 60, 40, 8, 0);
         border(outlined, 30.5, 62.5, 40, 20, 0, display::VARIANT_OUTLINE);
+        // Rotated by 30 degrees about (120, 60): the general paths of fills and rings.
+        const double cs = 0.8660254037844387, sn = 0.5;
+        const double rot[6] = {cs, sn, -sn, cs, 120 - cs * 120 + sn * 60, 60 - sn * 120 - cs * 60};
+        Cmd* spun = cmd(display::CMD_RECT, 100, 45, 40, 30);
+        spun->color = 0xC040A040;
+        for (int i = 0; i < 8; i++) spun->radii[i] = 6;
+        push(spun);
+        border(plain, 95, 40, 50, 40, 5, 0);
+        for (Cmd* c : {spun, display::dl_at(all, display::dl_count(all) - 1)}) {
+            for (int i = 0; i < 6; i++) c->transform[i] = rot[i];
+            c->has_transform = 1;
+        }
     }
     DisplayList* list(double shift) {
         DisplayList* l = display::dl_new().value;
@@ -531,6 +543,12 @@ struct Scene {
             Cmd* copy = display::cmd_new(c->kind).value;
             *copy = *c;  // plain copy: the references point at this scene's records
             copy->y -= shift;
+            if (copy->has_transform) {
+                // The page-space transform seen from the shifted rows: the geometry moved up by
+                // shift, and so must the result, which leaves e + c shift, f + (d - 1) shift.
+                copy->transform[4] += copy->transform[2] * shift;
+                copy->transform[5] += (copy->transform[3] - 1) * shift;
+            }
             EXPECT_EQ(display::dl_push(l, copy), 0u);
         }
         return l;
