@@ -180,7 +180,11 @@ void paint_shadow(Painter& p, const Cmd* cmd) {
     // The pixels the shadow may touch: those meeting its extent. They are worked out from the
     // extent and the clip separately (not from the widened clip window), so whether a pixel is
     // painted never depends on where a slice's rows begin.
-    const double fx0 = ffloor(x0 - m), fy0 = ffloor(y0 - m), fx1 = fceil2(x1 + m), fy1 = fceil2(y1 + m);
+    // A transformed box casts its shadow through the same transform (the blur stays in device
+    // pixels), so the extent is the device bounds of the grown rectangle.
+    double gx0 = 0, gy0 = 0, gx1 = 0, gy1 = 0;
+    tbounds(p, gx0, gy0, gx1, gy1, x0 - m, y0 - m, x1 + m, y1 + m);
+    const double fx0 = ffloor(gx0), fy0 = ffloor(gy0), fx1 = fceil2(gx1), fy1 = fceil2(gy1);
     if (!(fx0 < fx1) || !(fy0 < fy1)) return;
     const int64_t ex0 = int64_t(fx0), ey0 = int64_t(fy0), ex1 = int64_t(fx1), ey1 = int64_t(fy1);
     const Canvas& cv = p.canvas;
@@ -228,11 +232,11 @@ void paint_shadow(Painter& p, const Cmd* cmd) {
             const int64_t wx1 = imin(ex1, tx1 + t.halo), wy1 = imin(ey1, ty1 + t.halo);
             const int64_t ww = wx1 - wx0, wh = wy1 - wy0;
             if (!raster::raster_begin(p.raster_a, ww, wh, double(wx0), double(wy0))) return;
-            path_round_rect(p.raster_a, a_rad, ax0, ay0, ax1, ay1);
+            path_round_rect_m(p, p.raster_a, a_rad, ax0, ay0, ax1, ay1);
             raster::raster_finish(p.raster_a);
             for (int pass = 0; pass < 3; pass++) blur_pass(p, ww, wh, t.k);
             if (!raster::raster_begin(p.raster_b, ww, wh, double(wx0), double(wy0))) return;
-            path_round_rect(p.raster_b, b_rad, bx0, by0, bx1, by1);
+            path_round_rect_m(p, p.raster_b, b_rad, bx0, by0, bx1, by1);
             raster::raster_finish(p.raster_b);
             const int64_t cy0 = imax(ty0, sy0), cy1 = imin(ty1, sy1), cx0 = imax(tx0, sx0), cx1 = imin(tx1, sx1);
             for (int64_t py = cy0; py < cy1; py++) {

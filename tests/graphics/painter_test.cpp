@@ -412,6 +412,27 @@ TEST(Shadow, BlurFadesSymmetrically) {
     EXPECT_EQ(h.px(50, 50), 0u);
 }
 
+// A translated shadow command paints what the untransformed one paints, moved.
+TEST(Shadow, FollowsTheTransform) {
+    ShadowFixture f;
+    PainterHolder a(120, 120), b(120, 120);
+    painter::paint_shadow(*a, f.command(20, 20, 40, 30, 4, 6, 8, 2, false));
+    Cmd* c = f.command(20, 20, 40, 30, 4, 6, 8, 2, false);
+    const double move[6] = {1, 0, 0, 1, 17, 23};
+    for (int i = 0; i < 6; i++) c->transform[i] = move[i];
+    c->has_transform = 1;
+    painter::painter_set_transform(*b, c);
+    painter::paint_shadow(*b, c);
+    int64_t diff = 0, painted = 0;
+    for (int64_t y = 0; y + 23 < 120; y++)
+        for (int64_t x = 0; x + 17 < 120; x++) {
+            diff += a.px(x, y) != b.px(x + 17, y + 23);
+            painted += a.px(x, y) != 0;
+        }
+    EXPECT_EQ(diff, 0);
+    EXPECT_GT(painted, 500);
+}
+
 TEST(Run, CountersClipsAndLayers) {
     PainterHolder h(100, 100);
     painter::painter_stats_reset();
@@ -531,7 +552,9 @@ struct Scene {
         for (int i = 0; i < 8; i++) spun->radii[i] = 6;
         push(spun);
         border(plain, 95, 40, 50, 40, 5, 0);
-        for (Cmd* c : {spun, display::dl_at(all, display::dl_count(all) - 1)}) {
+        Cmd* ring = display::dl_at(all, display::dl_count(all) - 1);
+        shadow(shadowed, 60, 250, 40, 30, 3, 5, 10, 1, false, 4);
+        for (Cmd* c : {spun, ring, display::dl_at(all, display::dl_count(all) - 1)}) {
             for (int i = 0; i < 6; i++) c->transform[i] = rot[i];
             c->has_transform = 1;
         }
