@@ -617,6 +617,27 @@ TEST(Slices, AnySliceHeightEqualsOneWholePass) {
     }
 }
 
+// Slices of changing heights, as a time budget cuts them, on one painter.
+TEST(Slices, UnevenSlicesEqualOneWholePass) {
+    Scene scene;
+    DisplayList* l = scene.list(0);
+    PainterHolder whole(SW, SH), sliced(SW, SH, 64);
+    painter::painter_run(*whole, l);
+    const int64_t steps[] = {3, 1, 17, 64, 2, 40, 9, 5, 33, 1, 120};
+    int64_t y = 0;
+    for (int64_t i = 0; y < SH; i++) {
+        int64_t h = steps[i % 11];
+        ASSERT_TRUE(canvas::clip_push_rect((*sliced).canvas, 0, double(y), double(SW), double(y + h)));
+        painter::painter_run(*sliced, l);
+        canvas::clip_pop((*sliced).canvas);
+        y += h;
+    }
+    int64_t diff = 0;
+    for (int64_t yy = 0; yy < SH; yy++)
+        for (int64_t x = 0; x < SW; x++) diff += whole.px(x, yy) != sliced.px(x, yy);
+    EXPECT_EQ(diff, 0);
+}
+
 // After a scroll the list is moved up by the band shift; the shadow's cut-out moves with it.
 TEST(Slices, ShiftedListPaintsTheShiftedPixels) {
     Scene scene;
