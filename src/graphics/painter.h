@@ -249,6 +249,17 @@ double outline_reach(const Style* style);
 
 // ---- Box shadows
 
+// Tiles for blurring an extent of ew x eh cells that may not fit the cell buffer at once: each
+// tile is rasterised with `halo` cells of blur reach around it. Depends only on the extent, the
+// blur and the Painter's buffers, so every slice of one surface picks the same tiles.
+struct Tiling {
+    int64_t tw, th;  // tile size
+    int64_t halo;    // cells of blur reach around a tile
+    int64_t k;       // box size actually used
+    bool ok;
+};
+Tiling choose_tiles(const Painter& p, int64_t ew, int64_t eh, int64_t k);
+
 void paint_shadow(Painter& p, const Cmd* cmd);
 int64_t box_size(double blur);
 // One horizontal and one vertical box-blur pass over the first width x height cells of raster_a.

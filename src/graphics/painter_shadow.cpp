@@ -27,14 +27,12 @@ void box_line(double* base, int64_t step, int64_t n, int64_t r, double* line) {
     for (int64_t j = 0; j < n; j++) base[j * step] = line[j];
 }
 
-struct Tiling {
-    int64_t tw, th;  // tile size
-    int64_t halo;    // cells of blur reach around a tile
-    int64_t k;       // box size actually used
-    bool ok;
-};
+int64_t imin(int64_t a, int64_t b) { return a < b ? a : b; }
+int64_t imax(int64_t a, int64_t b) { return a > b ? a : b; }
 
-bool fits(const Painter& p, int64_t w, int64_t h) {
+}  // namespace
+
+static bool fits(const Painter& p, int64_t w, int64_t h) {
     if (w <= 0 || h <= 0 || w > raster::RASTER_MAX_SIDE || h > raster::RASTER_MAX_SIDE) return false;
     const uint64_t line_len = p.line_bytes / 8;
     if (uint64_t(w) > line_len || uint64_t(h) > line_len) return false;
@@ -63,11 +61,6 @@ Tiling choose_tiles(const Painter& p, int64_t ew, int64_t eh, int64_t k) {
     }
     return t;
 }
-
-int64_t imin(int64_t a, int64_t b) { return a < b ? a : b; }
-int64_t imax(int64_t a, int64_t b) { return a > b ? a : b; }
-
-}  // namespace
 
 int64_t box_size(double blur) {
     double sigma = blur / 2;
