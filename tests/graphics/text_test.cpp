@@ -201,6 +201,34 @@ TEST(GlyphCache, CollisionsAndThreeQuartersFull) {
 
 // ---- Text pixels
 
+// Glyph bytes with their bounding box filled in (the writer leaves it 0).
+sfnt::Bytes boxed(sfnt::Bytes g, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const int32_t v[4] = {x0, y0, x1, y1};
+    for (int i = 0; i < 4; i++) {
+        g[2 + 2 * i] = uint8_t(uint32_t(v[i]) >> 8);
+        g[3 + 2 * i] = uint8_t(v[i]);
+    }
+    return g;
+}
+
+sfnt::Bytes square(int32_t a, int32_t b) {
+    return boxed(sfnt::simple_glyph({{{a, a, true}, {a, b, true}, {b, b, true}, {b, a, true}}}), a, a, b, b);
+}
+
+// 'A' is glyph 1, a square from a to b font units.
+std::string square_font(int32_t a, int32_t b) {
+    sfnt::Font f = sfnt::basic_font(2);
+    f.tables["hmtx"] = sfnt::hmtx({{1000, 0}, {1000, 0}});
+    f.tables["hhea"] = sfnt::hhea(800, -200, 0, 2);
+    auto [loca, glyf] = sfnt::loca_glyf({{}, square(a, b)});
+    f.tables["loca"] = loca;
+    f.tables["glyf"] = glyf;
+    f.tables["cmap"] = sfnt::cmap_of({{'A', 1}});
+    sfnt::Bytes bytes = f.build();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+
 // Ahem's glyphs are squares from 0.8 em above the baseline to 0.2 em below, one em wide.
 TEST(TextPaint, AhemSquaresAreExact) {
     Set s(file_bytes(AHEM));
@@ -253,31 +281,31 @@ TEST(TextPaint, RepaintHitsTheCache) {
     EXPECT_EQ(painter::painter_gcz_hits(), p.gcache.hits);
 }
 
-// Face 0 of two different fonts must not share cache entries.
+// Face 0 of two different fonts must not share cache entries, even for the same glyph id.
 TEST(TextPaint, CacheNeverDrawsAnotherFontsGlyph) {
-    const std::string dv = file_bytes(DEJAVU);
-    if (dv.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
-    Set ahem(file_bytes(AHEM)), dejavu(dv);
+    const std::string big = square_font(0, 1000), small = square_font(250, 750);
+    Set first(big), second(small);
     PainterHolder fresh(120, 50);
-    painter::painter_set_font(*fresh, dejavu.get());
-    TextCmd t(U"Xg", 10, 30, 20);
+    painter::painter_set_font(*fresh, second.get());
+    TextCmd t(U"AA", 10, 30, 20);
     paint(*fresh, t.cmd);
 
     PainterHolder h(120, 50);
-    painter::painter_set_font(*h, ahem.get());
+    painter::painter_set_font(*h, first.get());
     paint(*h, t.cmd);
     canvas::canvas_clear((*h).canvas, 0xFFFFFFFF);
-    painter::painter_set_font(*h, dejavu.get());
+    painter::painter_set_font(*h, second.get());
     paint(*h, t.cmd);
     EXPECT_EQ(pixels(*h), pixels(*fresh));
+    EXPECT_EQ(h.px(11, 12), 0xFFFFFFFFu);  // inside the big square only
 
     // The same set reloaded with another font.
     PainterHolder r(120, 50);
-    Set reused(file_bytes(AHEM));
+    Set reused(big);
     painter::painter_set_font(*r, reused.get());
     paint(*r, t.cmd);
     canvas::canvas_clear((*r).canvas, 0xFFFFFFFF);
-    ASSERT_TRUE(metrics::fontset_load(*reused.get(), reinterpret_cast<const uint8_t*>(dv.data()), dv.size()));
+    ASSERT_TRUE(metrics::fontset_load(*reused.get(), reinterpret_cast<const uint8_t*>(small.data()), small.size()));
     paint(*r, t.cmd);
     EXPECT_EQ(pixels(*r), pixels(*fresh));
 }
@@ -433,20 +461,6 @@ TEST(TextPaint, GradientFilledText) {
 }
 
 // ---- Colour glyphs
-
-// Glyph bytes with their bounding box filled in (the writer leaves it 0).
-sfnt::Bytes boxed(sfnt::Bytes g, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    const int32_t v[4] = {x0, y0, x1, y1};
-    for (int i = 0; i < 4; i++) {
-        g[2 + 2 * i] = uint8_t(uint32_t(v[i]) >> 8);
-        g[3 + 2 * i] = uint8_t(v[i]);
-    }
-    return g;
-}
-
-sfnt::Bytes square(int32_t a, int32_t b) {
-    return boxed(sfnt::simple_glyph({{{a, a, true}, {a, b, true}, {b, b, true}, {b, a, true}}}), a, a, b, b);
-}
 
 // Glyph 3 (U+1F600) is two COLR layers: an em square in palette red, and a middle square in the
 // text colour (palette index 0xFFFF). Glyph 1 is the plain square.
