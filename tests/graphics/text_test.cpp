@@ -417,6 +417,28 @@ TEST(TextPaint, DejaVuPathsAgreeAndIgnorablesAreSkipped) {
     EXPECT_EQ(pixels(*d), pixels(*a));
 }
 
+// Without cache memory, or for a glyph above 4,194,304 pixels, the general path draws the run.
+TEST(TextPaint, GeneralPathWhenTheCacheCannotServe) {
+    Set s(file_bytes(AHEM));
+    PainterHolder cached(100, 50), uncached(100, 50);
+    painter::painter_set_font(*cached, s.get());
+    painter::painter_set_font(*uncached, s.get());
+    gcache::gcache_free((*uncached).gcache);
+    TextCmd t(U"XX", 10, 30, 20);
+    paint(*cached, t.cmd);
+    paint(*uncached, t.cmd);
+    EXPECT_EQ(pixels(*uncached), pixels(*cached));
+
+    PainterHolder huge(60, 60);
+    painter::painter_set_font(*huge, s.get());
+    TextCmd big(U"X", -1000, 1500, 2100);  // 2,100 px square: its box is above the cap
+    const uint64_t gly0 = painter::painter_mgly(), entries = (*huge).gcache.slots_used;
+    paint(*huge, big.cmd);
+    EXPECT_EQ(painter::painter_mgly(), gly0);
+    EXPECT_EQ((*huge).gcache.slots_used, entries);
+    EXPECT_EQ(huge.px(30, 30), 0xFF000000u);
+}
+
 TEST(TextPaint, ZeroSizeAndClippingSwitch) {
     Set s(file_bytes(AHEM));
     PainterHolder h(100, 50);
