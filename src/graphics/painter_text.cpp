@@ -210,6 +210,47 @@ int64_t phase4(double v, double whole) {
     return f >= 3 ? 3 : int64_t(f);
 }
 
+// The copy of a solid-coloured mask whose window lies wholly inside an unmasked, normally blended
+// clip: the same pixels as the general copy, skipping empty bytes eight at a time.
+void copy_mask_inside(Painter& p, uint32_t color, const uint8_t* mask, int64_t X, int64_t Y, int64_t w, int64_t r0,
+                      int64_t r1, int64_t k0, int64_t k1) {
+    Canvas& cv = p.canvas;
+    const bool visible = canvas::color_a(color) != 0;
+    const uint32_t solid = canvas::color_a(color) == 255 ? canvas::opaque_word(color) : 0;
+    uint64_t inked = 0, touched = 0;
+    for (int64_t r = r0; r < r1; r++) {
+        const uint8_t* row = mask + r * w;
+        uint8_t* line = cv.pixels + ((Y + r) * cv.width + X) * 4;
+        int64_t col = k0;
+        while (col < k1) {
+            if (col + 8 <= k1) {
+                uint64_t eight;
+                __builtin_memcpy(&eight, row + col, 8);
+                if (eight == 0) {
+                    col += 8;
+                    continue;
+                }
+            }
+            const uint32_t b = row[col];
+            if (b != 0) {
+                touched++;
+                inked += b >= 128;
+                if (visible) {
+                    uint8_t* px = line + col * 4;
+                    if (b == 255)
+                        canvas::store_px(px, solid ? solid : canvas::over_word(canvas::load_px(px), color));
+                    else
+                        canvas::blend_raw_inner(cv, X + col, Y + r, color, canvas::f255(cv, b));
+                }
+            }
+            col++;
+        }
+    }
+    p.glyph_ink += inked;
+    counters().mb_in += touched;
+    if (visible) canvas::px_add_blend(touched);
+}
+
 void copy_mask(Painter& p, const RunCtx& c, const Fill& fill, const ClipState& cs, const uint8_t* mask, int64_t X,
                int64_t Y, int64_t w, int64_t h) {
     Counters& k = counters();
@@ -228,6 +269,12 @@ void copy_mask(Painter& p, const RunCtx& c, const Fill& fill, const ClipState& c
     k.mzell += area;
     k.mspar += uint64_t(w * h) - area;
     const bool opaque = c.cmd->opacity >= 1;
+    if (cs.fast && !fill.grad && X + k0 >= cs.in_x0 && X + k1 <= cs.in_x1 && Y + r0 >= cs.in_y0 &&
+        Y + r1 <= cs.in_y1) {
+        copy_mask_inside(p, opaque ? fill.color : with_alpha(fill.color, c.cmd->opacity), mask, X, Y, w, r0, r1, k0,
+                         k1);
+        return;
+    }
     for (int64_t r = r0; r < r1; r++) {
         const int64_t yy = Y + r;
         const uint8_t* row = mask + r * w;
