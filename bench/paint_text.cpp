@@ -17,6 +17,7 @@
 #include "graphics/painter_text.h"
 #include "html/node.h"
 #include "layout/box.h"
+#include "platform/gc.h"
 #include "text/metrics.h"
 
 #ifdef TAMREL_HAVE_CAIRO
@@ -65,15 +66,20 @@ Page& page() {
     if (!painter::painter_init(*pg.p, W, H)) return pg;
     painter::painter_set_font(*pg.p, pg.fs.get());
     pg.style.font_size = SIZE;
-    pg.list = display::dl_new().value;
-    pg.shadows = display::dl_new().value;
-    pg.general = display::dl_new().value;
+    // The lists and text nodes live outside the scanned stack: they are made roots (once the
+    // first allocation has set the heap up).
+    DisplayList* lists[3] = {display::dl_new().value, display::dl_new().value, display::dl_new().value};
+    if (gc::root_add(&pg.list) || gc::root_add(&pg.shadows) || gc::root_add(&pg.general)) return pg;
+    pg.list = lists[0];
+    pg.shadows = lists[1];
+    pg.general = lists[2];
     for (int i = 0; i < LINES; i++) {
         std::string t = line_text(i);
         std::vector<uint32_t> units(t.begin(), t.end());
         Text* node = node::text_new(node::chain_out_units(units.data(), units.size()).value).value;
         auto box = std::make_unique<Box>();
         box->node = node;
+        if (gc::root_add(&box->node)) return pg;
         box->style = &pg.style;
         auto run = std::make_unique<TextRun>(
             TextRun{box.get(), &pg.style, 4.0, 13.0 + LEAD * i, double(W), 0, uint32_t(units.size())});

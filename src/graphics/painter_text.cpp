@@ -503,6 +503,13 @@ bool paint_text_cached_walk(Painter& p, const Cmd* cmd, TextWalk& w) {
             w.index++;
             continue;
         }
+        // A pen or baseline run off to infinity has no pixel to align to; the glyph is not drawn
+        // (at pixel 0, where the floor of such a value lands) but still advances.
+        if (!(g.t > -9e15 && g.t < 9e15 && c.y > -9e15 && c.y < 9e15)) {
+            advance(c, w, g, cp);
+            w.index++;
+            continue;
+        }
         if (fs.faces[g.face].colour != 0) {
             if (w.index + 1 < count) {
                 uint32_t cps[LIG_MAX];
