@@ -1,5 +1,6 @@
 # gumbo, when installed, is parsed against in bench_html_parse for comparison only; it is never
-# linked into tamrel.
+# linked into tamrel. No test needs it, so it is not in test.sh's package list: install Debian's
+# libgumbo-dev by hand to get the comparison (apt-get install libgumbo-dev).
 find_library(GUMBO_LIBRARY gumbo)
 find_path(GUMBO_INCLUDE gumbo.h)
 if(GUMBO_LIBRARY AND GUMBO_INCLUDE AND TARGET bench_html_parse)
