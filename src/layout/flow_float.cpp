@@ -15,13 +15,15 @@ inline bool meets(const Frag* f, double y, double h) {
     return f->y < y + h && f->y + f->h > y;
 }
 
-// First index worth scanning for a band starting at cy, moving the list's shortcut on over the
-// floats that end above cy. Floats are mostly asked about from the top down, so this keeps a
-// long context's queries from scanning floats left far above.
+// First index worth scanning for a band starting at cy. The floats before the list's shortcut
+// all end above the shortcut's bottom; while that lies above cy they are passed over, and the
+// shortcut moves on over further floats that end above cy. A band asked for higher up starts
+// the shortcut again from the first float. Floats are asked about from the top down while one
+// is placed and while block flow runs, so a long context's queries stop scanning the floats
+// left far above.
 uint64_t skip_to(const gc::GcVec* v, uint64_t& skip, double& skip_bottom, double cy) {
     uint64_t n = gc::vec_len(v);
-    if (skip > n) skip = 0, skip_bottom = 0;
-    if (!(skip_bottom < cy)) return 0;
+    if (skip > n || !(skip_bottom < cy)) skip = 0, skip_bottom = 0;
     while (skip < n) {
         const Frag* f = entry(v, skip);
         double bottom = f->y + f->h;
