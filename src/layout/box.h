@@ -188,6 +188,17 @@ double floor_px(double v);  // floor built on math::trunc
 // Clears the layout results of the subtree under `box` (iterative: any depth).
 void reset_box_geometry(Box* box);
 
+// Tree stamps (box_stamp.cpp), each over the whole subtree under `box`, iteratively. Font set and
+// opacity may run before layout; transform and clip read page coordinates and run after it.
+void box_stamp_font(Box* box, FontSet* fontset);
+void box_stamp_alpha(Box* box, double parent_opacity);
+void box_stamp_transform(Box* box, const double* parent_matrix);  // six numbers a b c d e f
+void box_stamp_clip(Box* box, double x0, double y0, double x1, double y1);
+double tmap_x(const Box* box, double x, double y);
+double tmap_y(const Box* box, double x, double y);
+bool tunmap(const Box* box, double x, double y, double& ux, double& uy);  // false for a singular matrix
+inline double mrd(const double* m, uint32_t i) { return i < 6 ? m[i] : 0; }
+
 // A stack of record addresses for the iterative walks of layout, in page memory (the records
 // on it stay reachable through the tree the walk runs over). Push answers 1 when no memory is left.
 struct BoxStack {
