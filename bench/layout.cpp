@@ -63,6 +63,7 @@ void breath() {
 
 void run(benchmark::State& state, Box* root) {
     max_stretch = 0;
+    gc::reset_pause_max();
     flow::fl_zwischen_fn(breath);
     flow::fl_scheibe_budget(1);
     for (auto _ : state) {
@@ -76,6 +77,8 @@ void run(benchmark::State& state, Box* root) {
     flow::fl_zwischen_fn(nullptr);
     state.counters["max_stretch_us"] = double(max_stretch);
     state.counters["boxes"] = double(state.range(0));
+    // Collections run inside allocations and so inside stretches; their longest pause apart.
+    state.counters["gc_pause_max_us"] = double(gc::stats().pause_max_us);
 }
 
 void BM_NestedBlocks(benchmark::State& state) {
