@@ -202,9 +202,9 @@ void kids_begin(Frame* f) {
     f->top_open = (b->border[T] + b->padding[T] == 0 && !(b->flags & box::bf_bfc)) ? 1 : 0;
 }
 
-// Steps of layout_content_report up to the dispatch. Answers true when the children are to be
-// laid out on the stack (phase P_KIDS); otherwise the content was laid out here and st holds the
-// status (phase P_FINISH).
+// Steps of layout_content_report up to the dispatch. Block-level children go on to phase P_KIDS,
+// to be laid out on the stack; any other content is laid out here, with its status in st (phase
+// P_FINISH).
 void content_begin(Frame* f, uint32_t& st) {
     Box* b = f->box;
     const Style* s = b->style;
