@@ -2,6 +2,7 @@
 // the attribute number readers and the replaced content size.
 #include <gtest/gtest.h>
 
+#include "layout/flow.h"
 #include "layout/layout_page.h"
 
 namespace {
@@ -200,6 +201,36 @@ TEST(Replaced, CharSizedConvertsOnce) {
     EXPECT_DOUBLE_EQ(w, 10 * 0.6 * 20);
     box::replaced_size(x, false, false, w, h, 0, 0);
     EXPECT_DOUBLE_EQ(w, 10 * 0.6 * 20) << "converted once";
+}
+
+struct Laid {
+    const char* html;
+    const char* css;
+    double w, h;  // border box
+};
+
+TEST(Replaced, LayoutReplaced) {
+    const Laid cases[] = {
+        {"<svg id=x viewBox='0 0 100 50'></svg>", "", 600, 300},
+        {"<video id=x></video>", "", 300, 150},
+        {"<canvas id=x></canvas>", "#x { max-width: 100px }", 100, 50},
+        {"<canvas id=x></canvas>", "#x { max-height: 30px }", 60, 30},
+        {"<canvas id=x></canvas>", "#x { width: 50%; padding: 5px; border: 2px solid }", 314, 164},
+        {"<canvas id=x></canvas>", "#x { width: 120px; box-sizing: border-box; padding: 10px }", 120, 70},
+        {"<canvas id=x></canvas>", "#x { height: 50% }", 300, 150},
+        {"<canvas id=x></canvas>", "#x { aspect-ratio: 1 }", 300, 300},
+        {"<canvas id=x></canvas>", "#x { width: stretch; margin: 0 50px }", 500, 250},
+        {"<img id=x width=40 height=20>", "#x { min-width: 80px }", 80, 40},
+    };
+    for (const Laid& c : cases) {
+        Page p(std::string("<body>") + c.html, c.css);
+        Box* x = box_of_x(p);
+        ASSERT_NE(x, nullptr) << c.html << c.css;
+        flow::resolve_edges(x, 600);
+        ASSERT_EQ(flow::layout_replaced(x, false, 600, 0), 0u);
+        EXPECT_DOUBLE_EQ(x->w, c.w) << c.html << c.css;
+        EXPECT_DOUBLE_EQ(x->h, c.h) << c.html << c.css;
+    }
 }
 
 }  // namespace
