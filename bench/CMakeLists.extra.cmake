@@ -7,14 +7,26 @@ if(GUMBO_LIBRARY AND GUMBO_INCLUDE AND TARGET bench_html_parse)
   target_include_directories(bench_html_parse PRIVATE ${GUMBO_INCLUDE})
   target_link_libraries(bench_html_parse PRIVATE ${GUMBO_LIBRARY})
 endif()
-
-# cairo, when installed, is the reference of bench_graphics_raster only; it is never linked into
-# tamrel.
-find_package(PkgConfig)
+# cairo, when installed, fills and rasterises the same shapes in bench_graphics_fill and
+# bench_graphics_raster for comparison only; it is never linked into tamrel.
+find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
-  pkg_check_modules(BENCH_CAIRO IMPORTED_TARGET cairo)
+  pkg_check_modules(BENCH_CAIRO QUIET IMPORTED_TARGET cairo)
 endif()
-if(BENCH_CAIRO_FOUND AND TARGET bench_graphics_raster)
-  target_compile_definitions(bench_graphics_raster PRIVATE TAMREL_HAVE_CAIRO=1)
-  target_link_libraries(bench_graphics_raster PRIVATE PkgConfig::BENCH_CAIRO)
+foreach(target bench_graphics_fill bench_graphics_raster)
+  if(BENCH_CAIRO_FOUND AND TARGET ${target})
+    target_compile_definitions(${target} PRIVATE TAMREL_HAVE_CAIRO=1)
+    target_link_libraries(${target} PRIVATE PkgConfig::BENCH_CAIRO)
+  endif()
+endforeach()
+
+# FreeType, when installed, loads and decomposes the same glyphs in bench_font_outlines for
+# comparison only; it is never linked into tamrel.
+if(PkgConfig_FOUND AND TARGET bench_font_outlines)
+  pkg_check_modules(FREETYPE QUIET freetype2)
+  if(FREETYPE_FOUND)
+    target_compile_definitions(bench_font_outlines PRIVATE TAMREL_HAVE_FREETYPE=1)
+    target_include_directories(bench_font_outlines PRIVATE ${FREETYPE_INCLUDE_DIRS})
+    target_link_libraries(bench_font_outlines PRIVATE ${FREETYPE_LINK_LIBRARIES})
+  endif()
 endif()
