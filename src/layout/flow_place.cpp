@@ -15,25 +15,42 @@ struct Step {
     double a, b, c, d;
 };
 
-// The explicit stack of the walks, in page memory. The boxes on it stay reachable through the
-// tree being walked. A push that finds no memory reports false; the walk then leaves that
-// subtree as it is rather than failing a pass that has no status.
+// The explicit stack of the walks: a few steps on the native stack, the rest in page memory, so
+// a small walk (the content of one absolutely positioned box, one sticky subtree) maps nothing.
+// The boxes on it stay reachable through the tree being walked. A push that finds no memory
+// reports false; the walk then leaves that subtree as it is rather than failing a pass that has
+// no status.
+constexpr uint64_t WALK_LOCAL = 32;
+
 struct Walk {
-    Buf buf;
+    Step local[WALK_LOCAL];
+    uint64_t n_local;
+    Buf buf;  // the steps pushed while local was full, and every later one until it empties
 };
 
-void walk_init(Walk& w) { mem::buf_init(w.buf); }
+void walk_init(Walk& w) {
+    w.n_local = 0;
+    mem::buf_init(w.buf);
+}
 void walk_free(Walk& w) { mem::buf_free(w.buf); }
 bool walk_push(Walk& w, Box* b, double a = 0, double bb = 0, double c = 0, double d = 0) {
     Step s{b, a, bb, c, d};
+    if (w.buf.len == 0 && w.n_local < WALK_LOCAL) {
+        w.local[w.n_local++] = s;
+        return true;
+    }
     uint64_t len = w.buf.len;
     mem::buf_append(w.buf, &s, sizeof s);
     return w.buf.len != len;
 }
 bool walk_pop(Walk& w, Step& s) {
-    if (w.buf.len < sizeof(Step)) return false;
-    w.buf.len -= sizeof(Step);
-    mem::mem_copy(&s, w.buf.ptr + w.buf.len, sizeof s);
+    if (w.buf.len >= sizeof(Step)) {
+        w.buf.len -= sizeof(Step);
+        mem::mem_copy(&s, w.buf.ptr + w.buf.len, sizeof s);
+        return true;
+    }
+    if (w.n_local == 0) return false;
+    s = w.local[--w.n_local];
     return true;
 }
 
