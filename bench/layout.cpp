@@ -73,6 +73,9 @@ void breath() {
 }
 
 void run(benchmark::State& state, Box* root) {
+    // One layout first, outside the figures: it touches the tree and the heap pages for the
+    // first time.
+    if (flow::relayout_document(root, 800, 600) != 0) state.SkipWithError("layout failed");
     max_stretch = 0;
     max_cpu_stretch = 0;
     gc::reset_pause_max();
