@@ -89,16 +89,20 @@ void push_padding_box(Walk& w, Box* b) {
                     b->h - b->border[T] - b->border[B]);
 }
 
-// Pops the level on top once its children are all visited; answers its next child otherwise.
-Box* next_kid(Walk& w, Step* s) {
+// The next child of the level on top, with the numbers its children share in at. A level is
+// popped as soon as its last child is taken, so a chain of single children walks in one level.
+// Null when the level had no child left (it is popped then too).
+Box* next_kid(Walk& w, double at[4]) {
+    Step* s = walk_top(w);
     uint64_t n = box::box_kids(s->box);
-    while (s->next < n) {
-        Box* k = box::box_kid(s->box, s->next++);
-        if (k != nullptr) return k;
+    Box* k = nullptr;
+    while (k == nullptr && s->next < n) k = box::box_kid(s->box, s->next++);
+    at[0] = s->a, at[1] = s->b, at[2] = s->c, at[3] = s->d;
+    if (s->next >= n) {
+        Step done;
+        (void)walk_pop(w, done);
     }
-    Step done;
-    (void)walk_pop(w, done);
-    return nullptr;
+    return k;
 }
 
 // Placement of one box at the origin (ox, oy); answers the origin of its children.
@@ -148,15 +152,16 @@ void place_kids(Box* b, double kx, double ky) {
     Walk w;
     walk_init(w);
     (void)walk_push(w, b, kx, ky);
-    while (Step* s = walk_top(w)) {
-        Box* k = next_kid(w, s);
+    double at[4];
+    while (walk_top(w) != nullptr) {
+        Box* k = next_kid(w, at);
         if (k == nullptr) continue;
         if (k->flags & box::bf_abs) {
-            static_to_viewport(k, s->a, s->b);
+            static_to_viewport(k, at[0], at[1]);
             continue;
         }
         double x = 0, y = 0;
-        place_self(k, s->a, s->b, x, y);
+        place_self(k, at[0], at[1], x, y);
         (void)walk_push(w, k, x, y);  // without memory the subtree stays unplaced
     }
     walk_free(w);
@@ -198,17 +203,18 @@ uint32_t layout_abs_pass(Box* root, double cb_x, double cb_y, double cb_w, doubl
     walk_init(w);
     (void)walk_push(w, root, cb_x, cb_y, cb_w, cb_h);
     uint32_t st = STATUS_OK;
-    while (Step* s = walk_top(w)) {
-        Box* k = next_kid(w, s);
+    double at[4];
+    while (walk_top(w) != nullptr) {
+        Box* k = next_kid(w, at);
         if (k == nullptr) continue;
         if (!(k->flags & box::bf_abs)) {
             uint32_t pos = k->style ? k->style->position : POSITION_STATIC;
-            if (pos == POSITION_STATIC) (void)walk_push(w, k, s->a, s->b, s->c, s->d);
+            if (pos == POSITION_STATIC) (void)walk_push(w, k, at[0], at[1], at[2], at[3]);
             else push_padding_box(w, k);
             continue;
         }
         if (k->style && k->style->position == POSITION_FIXED) st = layout_absolute(k, 0, 0, vw, vh);
-        else st = layout_absolute(k, s->a, s->b, s->c, s->d);
+        else st = layout_absolute(k, at[0], at[1], at[2], at[3]);
         if (st != STATUS_OK) break;
         place_abs_content(k);
         push_padding_box(w, k);
@@ -288,11 +294,12 @@ void sticky_pass(Box* root, double cx, double cy, double cw, double ch, double v
     Walk w;
     walk_init(w);
     (void)walk_push(w, root, cx, cy, cw, ch);
-    while (Step* s = walk_top(w)) {
-        Box* k = next_kid(w, s);
+    double at[4];
+    while (walk_top(w) != nullptr) {
+        Box* k = next_kid(w, at);
         if (k == nullptr || (k->flags & box::bf_abs)) continue;
         if (k->kind == box::KIND_INLINE || k->kind == box::KIND_TEXT) continue;
-        if (k->style && k->style->position == POSITION_STICKY) apply_sticky(k, s->a, s->b, s->c, s->d, vw, vh);
+        if (k->style && k->style->position == POSITION_STICKY) apply_sticky(k, at[0], at[1], at[2], at[3], vw, vh);
         (void)walk_push(w, k, content_x(k), content_y(k), content_w(k), content_h(k));
     }
     walk_free(w);
@@ -335,8 +342,9 @@ void shift_tree(Box* root, double dx, double dy) {
         move_runs(b->runs, dx, dy);
         (void)walk_push(w, b);
         b = nullptr;
-        while (Step* s = walk_top(w)) {
-            Box* k = next_kid(w, s);
+        double at[4];
+        while (walk_top(w) != nullptr) {
+            Box* k = next_kid(w, at);
             if (k != nullptr && !(k->flags & box::bf_abs)) {
                 b = k;
                 break;
