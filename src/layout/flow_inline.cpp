@@ -1,7 +1,7 @@
 // STAND-IN, to be replaced: minimal weak definitions of the operations that block layout calls
 // in the formatting contexts not built on this branch (inline content, intrinsic widths, flex,
-// grid and tables), so that block layout links and can be tested on its
-// own. Each is weak: the real definition wins wherever it lands. None of them lays anything out.
+// grid and tables), so that block layout links and can be tested on its own. Each is weak: the
+// real definition wins wherever it lands. None of them lays anything out.
 #include "layout/flow.h"
 
 namespace flow {
