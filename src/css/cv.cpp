@@ -56,17 +56,22 @@ uint32_t slab_type() {
     return g_slab_type;
 }
 
-// The state of one parse call: where the next piece is carved, and the kids of the constructs still
-// open, innermost last (a collected vector, so they stay alive until their parent takes them).
+// The state of one parse call: where the next piece is carved, and the kids of the constructs
+// still open, innermost last, on a stack that is itself a slab-typed record (so they stay alive
+// until their parent takes them). Entries above the top are stale and keep their targets alive at
+// most until the call ends.
 struct Build {
     CvParser& p;
     uint8_t* slab;
     uint64_t used;
     uint64_t cap;
-    gc::GcVec* pending;
+    uint64_t* stack;
+    uint64_t top;
+    uint64_t stack_cap;
 };
+constexpr uint64_t STACK_FIRST = 32;
 
-inline Build build_new(CvParser& p) { return Build{p, nullptr, 0, 0, nullptr}; }
+inline Build build_new(CvParser& p) { return Build{p, nullptr, 0, 0, nullptr, 0, 0}; }
 
 __attribute__((noinline)) uint8_t* carve_slow(Build& b, uint64_t bytes) {
     if (!slab_type() || bytes > PIECE_MAX) return nullptr;
@@ -101,18 +106,30 @@ inline uint8_t* carve(Build& b, uint64_t bytes) {
     return carve_slow(b, bytes);
 }
 
-inline uint64_t pending_len(const Build& b) { return gc::vec_len(b.pending); }
+inline uint64_t pending_len(const Build& b) { return b.top; }
 
-[[nodiscard]] uint32_t pend(Build& b, Cv* c) {
-    if (!b.pending) {
-        Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
-        if (v.status) return STATUS_NO_MEMORY;
-        b.pending = v.value;
-    }
-    return gc::vec_push_ref(b.pending, c);
+__attribute__((noinline)) uint32_t stack_grow(Build& b) {
+    if (!slab_type() || b.stack_cap > PIECE_MAX / 16) return STATUS_NO_MEMORY;
+    uint64_t ncap = b.stack_cap ? b.stack_cap * 2 : STACK_FIRST;
+    Result<void*> r = gc::alloc_sized(g_slab_type, ncap * 8);
+    if (r.status) return STATUS_NO_MEMORY;
+    uint64_t* d = static_cast<uint64_t*>(r.value);
+    for (uint64_t i = 0; i < b.top; i++) gc::set(d, &d[i], b.stack[i]);
+    b.stack = d;
+    b.stack_cap = ncap;
+    return STATUS_OK;
 }
 
-inline void pending_cut(Build& b, uint64_t mark) { gc::vec_truncate(b.pending, mark); }
+[[nodiscard]] inline uint32_t pend(Build& b, Cv* c) {
+    if (b.top == b.stack_cap && stack_grow(b)) return STATUS_NO_MEMORY;
+    gc::set(b.stack, &b.stack[b.top], reinterpret_cast<uint64_t>(c));
+    b.top++;
+    return STATUS_OK;
+}
+
+inline void pending_cut(Build& b, uint64_t mark) {
+    if (mark < b.top) b.top = mark;
+}
 
 inline uint64_t strands_for(uint64_t len) {
     return len > node::CHAIN_INLINE ? (len - node::CHAIN_INLINE + node::STRAND_UNITS - 1) / node::STRAND_UNITS : 0;
@@ -123,7 +140,12 @@ inline uint64_t vec_bytes(uint64_t n) { return n ? (sizeof(gc::GcVec) + 8 * n + 
 // Copies n pool code points from off; a code point beyond the pool reads as 0.
 inline void copy_units(uint32_t* dst, const CssTokens& t, uint64_t off, uint64_t n) {
     if (off <= t.pool.len && n <= t.pool.len - off) {
-        __builtin_memcpy(dst, t.pool.ptr + off, n * 4);
+        const uint32_t* src = t.pool.ptr + off;
+        if (n <= node::CHAIN_INLINE) {
+            for (uint64_t i = 0; i < n; i++) dst[i] = src[i];  // most values are short: no call
+        } else {
+            __builtin_memcpy(dst, src, n * 4);
+        }
         return;
     }
     for (uint64_t i = 0; i < n; i++) dst[i] = tok::tok_pool_at(t, off + i);
@@ -149,10 +171,10 @@ uint64_t lay_chain(Chain* c, const CssTokens& t, uint64_t off, uint64_t len) {
     return chain_bytes(len);
 }
 
-// Lays out at v a kid vector holding pending[from, from + n). Answers the bytes used.
-uint64_t lay_vec(gc::GcVec* v, const gc::GcVec* pending, uint64_t from, uint64_t n) {
+// Lays out at v a kid vector holding the stack entries [from, from + n). Answers the bytes used.
+uint64_t lay_vec(gc::GcVec* v, const uint64_t* stack, uint64_t from, uint64_t n) {
     uint64_t* d = reinterpret_cast<uint64_t*>(v + 1);
-    for (uint64_t i = 0; i < n; i++) gc::set(d, &d[i], gc::vec_get(pending, from + i));
+    for (uint64_t i = 0; i < n; i++) gc::set(d, &d[i], stack[from + i]);
     gc::set(v, &v->data, d);
     v->len = n;
     v->cap = n;
@@ -205,15 +227,15 @@ Result<Cv*> make_piece(Build& b, const Shape& s) {
     }
     if (nkids) {
         gc::GcVec* v = reinterpret_cast<gc::GcVec*>(next);
-        next += lay_vec(v, b.pending, kids_from, nkids);
+        next += lay_vec(v, b.stack, kids_from, nkids);
         gc::set(c, &c->kids, v);
     }
     if (nextra) {
         gc::GcVec* v = reinterpret_cast<gc::GcVec*>(next);
-        lay_vec(v, b.pending, extra_from, nextra);
+        lay_vec(v, b.stack, extra_from, nextra);
         gc::set(c, &c->extra, v);
     }
-    if (top > kids_from) pending_cut(b, kids_from);
+    pending_cut(b, kids_from);
     return Result<Cv*>{STATUS_OK, c};
 }
 
@@ -349,11 +371,17 @@ namespace {
 
 Result<Cv*> b_component(Build& b);
 
-Result<Cv*> b_token(Build& b) {
-    CvParser& p = b.p;
-    uint32_t k = kind_at(p);
-    uint64_t i = p.pos;
-    p.pos++;
+inline Result<Cv*> plain(Build& b, uint32_t kind, uint32_t flags) {
+    uint8_t* at = carve(b, sizeof(Cv));
+    if (!at) return fail();
+    Cv* c = reinterpret_cast<Cv*>(at);
+    c->kind = kind;
+    c->flags = flags;
+    return Result<Cv*>{STATUS_OK, c};
+}
+
+// The general case of a preserved token, reading the token arrays through their bounded accessors.
+Result<Cv*> token_general(Build& b, uint32_t k, uint64_t i) {
     switch (k) {
     case tok::BAD_STRING: return make_error(b, ERR_BAD_STRING);
     case tok::EOF_IN_STRING: return make_error(b, ERR_EOF_IN_STRING);
@@ -364,27 +392,19 @@ Result<Cv*> b_token(Build& b) {
     case tok::RPAREN: return make_error(b, ERR_STRAY_PAREN);
     default: break;
     }
-    const CssTokens& t = *p.tokens;
+    if (!b.p.tokens) return plain(b, k, 0);
+    const CssTokens& t = *b.p.tokens;
     uint32_t flags = tok::tok_flags(t, i);
     if (k == tok::UNICODE_RANGE) {
-        uint8_t* at = carve(b, sizeof(Cv));
-        if (!at) return fail();
-        Cv* c = reinterpret_cast<Cv*>(at);
-        c->kind = k;
-        c->flags = flags;
-        c->code = tok::tok_range_start(t, i);
-        c->code_end = tok::tok_range_end(t, i);
-        return Result<Cv*>{STATUS_OK, c};
+        Result<Cv*> r = plain(b, k, flags);
+        if (r.status == STATUS_OK) {
+            r.value->code = tok::tok_range_start(t, i);
+            r.value->code_end = tok::tok_range_end(t, i);
+        }
+        return r;
     }
     uint32_t vlen = tok::tok_value_len(t, i);
-    if (!always_valued(k) && vlen == 0) {
-        uint8_t* at = carve(b, sizeof(Cv));
-        if (!at) return fail();
-        Cv* c = reinterpret_cast<Cv*>(at);
-        c->kind = k;
-        c->flags = flags;
-        return Result<Cv*>{STATUS_OK, c};
-    }
+    if (!always_valued(k) && vlen == 0) return plain(b, k, flags);
     Shape s{};
     s.kind = k;
     s.flags = flags;
@@ -398,6 +418,33 @@ Result<Cv*> b_token(Build& b) {
     }
     s.kids_from = s.extra_from = ~uint64_t(0);
     return make_piece(b, s);
+}
+
+Result<Cv*> b_token(Build& b) {
+    CvParser& p = b.p;
+    uint64_t i = p.pos;
+    p.pos++;
+    const CssTokens* t = p.tokens;
+    if (i >= p.end || !t) return token_general(b, 0, i);
+    if (i >= t->kind.len) return plain(b, 0, 0);
+    // The token arrays share one length, so the index is good for all of them.
+    uint32_t k = t->kind.ptr[i];
+    uint32_t vlen = t->value_len.ptr[i];
+    if (k >= tok::INCLUDE_MATCH && k <= tok::COMMA && vlen == 0) return plain(b, k, t->flags.ptr[i]);
+    if (vlen <= node::CHAIN_INLINE && always_valued(k) && k != tok::DIMENSION) {
+        // The common token: a short value, laid out in the chain's inline units.
+        uint8_t* at = carve(b, sizeof(Cv) + sizeof(Chain));
+        if (!at) return fail();
+        Cv* c = reinterpret_cast<Cv*>(at);
+        Chain* v = reinterpret_cast<Chain*>(at + sizeof(Cv));
+        c->kind = k;
+        c->flags = t->flags.ptr[i];
+        v->len = vlen;
+        copy_units(v->inline_units, *t, t->value_off.ptr[i], vlen);
+        gc::set(c, &c->value, v);
+        return Result<Cv*>{STATUS_OK, c};
+    }
+    return token_general(b, k, i);
 }
 
 // Consumes component values onto the pending stack up to the closing kind (consumed) or the end.
