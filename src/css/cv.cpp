@@ -18,8 +18,8 @@ uint32_t g_slab_type = 0;
 // keeps the whole slab, as a reference into any record keeps that record. A piece is one Cv with
 // everything it owns, so it never spans two slabs.
 constexpr uint64_t SLAB_BYTES = 4096;       // the largest cell of the heap's small records
-constexpr uint64_t SLAB_FIRST_MIN = 256;
-constexpr uint64_t TOKEN_BYTES_GUESS = 80;  // sizes the first slab of a short parse
+constexpr uint64_t TOKEN_BYTES_GUESS = 112; // a short token and its kid slot: sizes the first slab
+constexpr uint64_t PARENT_BYTES_GUESS = 96; // the list or rule that takes the tokens
 constexpr uint64_t PIECE_OWN = 512;         // a larger piece gets a record of its own, so that a
                                             // slab that cannot take it leaves little unused
 constexpr uint64_t PIECE_MAX = uint64_t(1) << 40;
@@ -69,7 +69,7 @@ struct Build {
     uint64_t top;
     uint64_t stack_cap;
 };
-constexpr uint64_t STACK_FIRST = 32;
+constexpr uint64_t STACK_FIRST = 32;  // entries; fewer when fewer tokens are left
 
 inline Build build_new(CvParser& p) { return Build{p, nullptr, 0, 0, nullptr, 0, 0}; }
 
@@ -79,15 +79,17 @@ __attribute__((noinline)) uint8_t* carve_slow(Build& b, uint64_t bytes) {
         Result<void*> r = gc::alloc_sized(g_slab_type, bytes);
         return r.status ? nullptr : static_cast<uint8_t*>(r.value);
     }
+    // The first slab of a call is sized by the tokens left, so that the many short parses of
+    // style attributes and script-set values do not take a whole slab each; later ones double up
+    // to the full size.
     uint64_t size = SLAB_BYTES;
-    if (!b.slab) {
-        // The first slab of a call is sized by the tokens left, so that the many short parses of
-        // style attributes and script-set values do not take a whole slab each.
+    if (b.slab) {
+        if (b.cap < SLAB_BYTES / 2) size = b.cap * 2;
+    } else {
         uint64_t left = b.p.end > b.p.pos ? b.p.end - b.p.pos : 0;
-        if (left < SLAB_BYTES / TOKEN_BYTES_GUESS) size = (left * TOKEN_BYTES_GUESS + SLAB_FIRST_MIN + 15) & ~uint64_t(15);
-        if (size > SLAB_BYTES) size = SLAB_BYTES;
-        if (size < bytes) size = bytes;
+        if (left < SLAB_BYTES / TOKEN_BYTES_GUESS) size = (left * TOKEN_BYTES_GUESS + PARENT_BYTES_GUESS + 15) & ~uint64_t(15);
     }
+    if (size < bytes) size = bytes;
     Result<void*> r = gc::alloc_sized(g_slab_type, size);
     if (r.status) return nullptr;
     b.slab = static_cast<uint8_t*>(r.value);
@@ -110,7 +112,11 @@ inline uint64_t pending_len(const Build& b) { return b.top; }
 
 __attribute__((noinline)) uint32_t stack_grow(Build& b) {
     if (!slab_type() || b.stack_cap > PIECE_MAX / 16) return STATUS_NO_MEMORY;
-    uint64_t ncap = b.stack_cap ? b.stack_cap * 2 : STACK_FIRST;
+    uint64_t ncap = b.stack_cap * 2;
+    if (!ncap) {
+        uint64_t left = b.p.end > b.p.pos ? b.p.end - b.p.pos : 0;
+        ncap = left + 2 < STACK_FIRST ? left + 2 : STACK_FIRST;
+    }
     Result<void*> r = gc::alloc_sized(g_slab_type, ncap * 8);
     if (r.status) return STATUS_NO_MEMORY;
     uint64_t* d = static_cast<uint64_t*>(r.value);
