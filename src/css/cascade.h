@@ -83,7 +83,21 @@ struct VarMap {
     // Fingerprint -> first index holding it, made once the map outgrows VARMAP_HASH_AT names, so
     // that an element with thousands of custom properties is not searched name by name.
     gc::GcMap* by_fp;
+    // The rules whose custom properties made this map (Rule references, ascending source order)
+    // and the specificity each was applied with; null when inline declarations added to it. An
+    // element whose rules are the same shares the map instead of copying it.
+    gc::GcVec* sig_rules;
+    gc::GcVec* sig_specs;
+    // Maps made over this one from rules alone (at most VARMAP_KIDS_MAX): siblings whose rules are
+    // the same share one map.
+    gc::GcVec* kids;
+    // Decl -> the declarations its var() substitution against this map gave (an empty vector for
+    // one invalid at computed-value time): the same declaration over the same map is substituted
+    // and parsed once, not once per element.
+    gc::GcMap* subst;
 };
+constexpr uint64_t VARMAP_KIDS_MAX = 32;
+constexpr uint64_t VARMAP_SUBST_MAX = 4096;  // remembered substitutions per map
 
 constexpr uint32_t WIN_PROPS = 128;
 constexpr uint32_t WIN_LEVELS = 6;
@@ -112,6 +126,11 @@ struct Winners {
     // after it in the same block (margin: var(--m); margin-top: 0).
     uint32_t win_pos[WIN_PROPS];
     uint32_t lvl_pos[WIN_SLOTS];
+    // Properties offered since the last clear: clearing resets only their entries, since the table
+    // is cleared for every element and pseudo-element and is tens of kilobytes. A table never
+    // cleared (fresh, not zero-filled) is cleared whole the first time.
+    uint64_t touched[WIN_PROPS / 64];
+    uint32_t unknown = 1;
 };
 
 // One filed selector alternative of the rule index.
@@ -136,11 +155,16 @@ struct RIndex {
 // What one element's cascade holds besides the winners: its custom properties with their keys
 // (two words per name: rank << 32 | spec, order) and the declarations deferred for var() (three
 // words each: rank << 32 | spec, order, position in the block).
+// The rules that declare custom properties are noted (rule, specificity) as they match and their
+// custom properties offered only at the end, so that an element whose rules equal those that made
+// the parent's map shares that map.
 struct CascadeSlots {
     VarMap* vars;
     gc::GcVec* var_keys;
     DeclVec* pending;
     gc::GcVec* pending_keys;
+    gc::GcVec* custom_rules;  // Rule references
+    gc::GcVec* custom_specs;
 };
 
 // @font-face descriptions, one per 1,024-byte slot of the caller's array.

@@ -10,7 +10,6 @@ namespace {
 
 constexpr double PI = 3.141592653589793;
 constexpr uint32_t MAX_MATHFN_ARGS = 4;
-constexpr double FINITE_MAX = math::math_f64(0x7FEFFFFFFFFFFFFFull);  // the largest finite double
 
 struct FnName {
     const char* name;
@@ -63,12 +62,7 @@ bool next_segment(const Cv* fn, uint64_t n, uint64_t* pos, uint64_t* start, uint
 // A top-level math function never answers a non-finite value (CSS Values 4): NaN acts as 0 and
 // an infinity as the largest finite value of its sign. Nested functions keep NaN and infinities
 // so that, say, min() and sign() see them as they are.
-inline double finite_part(double x) {
-    if (x != x) return 0;
-    if (x > FINITE_MAX) return FINITE_MAX;
-    if (x < -FINITE_MAX) return -FINITE_MAX;
-    return x;
-}
+inline double finite_part(double x) { return cascade::finite_value(x); }
 
 inline CalcValue finite_value(CalcValue a) {
     a.len = finite_part(a.len);

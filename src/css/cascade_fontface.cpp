@@ -15,8 +15,6 @@ namespace cascade {
 namespace {
 
 constexpr uint32_t MAX_FACE_DEPTH = 4;
-constexpr uint32_t FNV_BASIS = 0x811C9DC5u;
-constexpr uint32_t FNV_PRIME = 0x01000193u;
 
 bool named(const Chain* c, const char* w) {
     uint64_t n = std::strlen(w);
@@ -127,17 +125,18 @@ void face_src(FaceDesc* f, const Cv* block, uint64_t start, uint64_t end, Buf& b
 
 void face_decl(FaceDesc* f, const Chain* name, const Cv* block, uint64_t start, uint64_t end, Buf& buf) {
     if (named(name, "font-family")) {
-        uint32_t h = FNV_BASIS;
+        // The same hash as a style's font-family, so faces and styles compare as numbers.
+        uint32_t h = FAM_HASH_START;
         bool any = false;
         for (uint64_t i = start; i < end; i++) {
             const Cv* v = cv::cv_kid(block, i);
             uint32_t k = cvk::kind(v);
             if (k != tok::IDENT && k != tok::STRING) continue;
-            if (any) h = (h ^ 0x20u) * FNV_PRIME;
+            if (any) h = fam_hash_step(h, ' ');
             h = hash_chain(v->value, h);
             any = true;
         }
-        if (any) f->family = h == 0 ? 1 : h;
+        if (any) f->family = fam_hash_end(h);
     } else if (named(name, "src")) {
         face_src(f, block, start, end, buf);
     } else if (named(name, "font-weight")) {

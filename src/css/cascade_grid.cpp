@@ -1,7 +1,9 @@
 // Grid templates: track breadths and sizes, track lists with line names and repeat(), and the
 // strings of grid-template-areas.
 #include "css/cascade_cv.h"
+#include "css/cascade_style.h"
 #include "css/cascade_values.h"
+#include "foundation/math.h"
 
 namespace cascade {
 
@@ -36,9 +38,7 @@ const Cv* items_next(Items& it) {
 
 inline bool is_space(uint32_t u) { return u == 0x20 || u == 0x09 || u == 0x0A || u == 0x0D || u == 0x0C; }
 
-}  // namespace
-
-bool breadth_of_pct(const Cv* v, uint32_t* kind, double* value, double* pct, double em, double rem) {
+bool breadth_raw(const Cv* v, uint32_t* kind, double* value, double* pct, double em, double rem) {
     *pct = 0;
     if (!v) return false;
     if (is_word(v, "auto") || is_word(v, "min-content") || is_word(v, "max-content")) {
@@ -78,6 +78,17 @@ bool breadth_of_pct(const Cv* v, uint32_t* kind, double* value, double* pct, dou
     if (px < 0 && !math) return false;
     *kind = unit == UNIT_PCT ? track::BREADTH_PCT : track::BREADTH_LENGTH;
     *value = px;
+    return true;
+}
+
+}  // namespace
+
+// Track breadths keep the bound of every style number, so a huge length or fr count (1e999fr)
+// reaches the grid layout as a finite value.
+bool breadth_of_pct(const Cv* v, uint32_t* kind, double* value, double* pct, double em, double rem) {
+    if (!breadth_raw(v, kind, value, pct, em, rem)) return false;
+    *value = clamp_style_number(*value);
+    *pct = clamp_style_number(*pct);
     return true;
 }
 
@@ -351,6 +362,97 @@ Result<AreaMap*> parse_grid_areas(const Cv* v) {
         if (cells != gc::vec_get(counts.value, i)) return {0, nullptr};
     }
     return map;
+}
+
+}  // namespace cascade
+
+// --- Grid lines and the table keywords ---
+
+namespace cascade {
+
+namespace {
+
+// NaN counts as 0; everything else is held within the line bound before it is truncated.
+double line_bound(double x) {
+    if (x != x) return 0;
+    return x < -GRID_LINE_MAX ? -GRID_LINE_MAX : x > GRID_LINE_MAX ? GRID_LINE_MAX : x;
+}
+
+bool two_words(const Cv* v, const char* w0, uint64_t n0, const char* w1, uint64_t n1, uint32_t* code) {
+    if (is_ident_word(v, w0, n0)) {
+        *code = 0;
+        return true;
+    }
+    if (is_ident_word(v, w1, n1)) {
+        *code = 1;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool parse_grid_line(const Cv* value, uint32_t* kind, double* number, Chain** name) {
+    *kind = track::LINE_AUTO;
+    *number = 0;
+    *name = nullptr;
+    uint64_t n = non_ws_count(value);
+    if (n == 0) return false;
+    bool span = false, has_number = false, is_auto = false;
+    double num = 0;
+    Chain* word = nullptr;
+    for (uint64_t i = 0; i < n; i++) {
+        const Cv* item = non_ws_at(value, i);
+        if (is_word(item, "span")) {
+            span = true;
+        } else if (is_word(item, "auto")) {
+            is_auto = true;
+        } else if (cvk::is(item, cvk::NUMBER)) {
+            has_number = true;
+            num = line_bound(number_of(item));
+        } else if (cvk::is(item, cvk::IDENT)) {
+            word = item->value;
+        } else {
+            return false;
+        }
+    }
+    if (is_auto) return n == 1;
+    if (span && word) {
+        *kind = track::LINE_SPAN_NAME;
+        *number = has_number ? num : 1;
+        *name = word;
+        return true;
+    }
+    if (span) {
+        *kind = track::LINE_SPAN;
+        *number = has_number ? math::trunc(num < 1 ? 1 : num) : 1;
+        return true;
+    }
+    if (word) {
+        *kind = track::LINE_NAME;
+        *number = has_number ? math::trunc(num) : 1;
+        *name = word;
+        return true;
+    }
+    double t = math::trunc(num);
+    if (t == 0) return false;
+    *kind = track::LINE_NUMBER;
+    *number = t;
+    return true;
+}
+
+bool value_table_layout(const Cv* v, uint32_t* code) { return two_words(v, "auto", 4, "fixed", 5, code); }
+bool value_border_collapse(const Cv* v, uint32_t* code) {
+    return two_words(v, "separate", 8, "collapse", 8, code);
+}
+bool value_caption_side(const Cv* v, uint32_t* code) { return two_words(v, "top", 3, "bottom", 6, code); }
+bool value_empty_cells(const Cv* v, uint32_t* code) { return two_words(v, "show", 4, "hide", 4, code); }
+
+bool value_justify_items(const Cv* v, uint32_t* code) {
+    if (value_align_items(v, code)) return true;
+    if (!is_word(v, "legacy")) return false;
+    *code = 7;
+    return true;
 }
 
 }  // namespace cascade

@@ -15,8 +15,6 @@ uint32_t g_rb_type = 0;
 uint32_t g_selindex = 1;
 uint32_t g_bucket_kind = 4;  // statistics kind of the bucket being probed
 
-constexpr uint32_t KEYS_MAX = SEL_CUR_MAX;
-constexpr uint32_t ATTRS_MAX = 64;
 constexpr uint64_t ATOM_BIAS = 2;
 
 constexpr uint32_t BK_UNIVERSAL = 0;
@@ -102,20 +100,24 @@ uint64_t map_entries(const gc::GcMap* map) {
     return n;
 }
 
-// The element's keys and attribute names; false when either overflows.
-bool element_keys(Node* element, SelCtx& ctx, uint32_t* keys, int64_t& nkeys, uint32_t* attrs, int64_t& nattrs,
-                  bool count) {
-    nkeys = sel::elem_schluessel(element, ctx, keys);
+// The element's keys and attribute names, however many, in the context's growing scratch (valid
+// until the next call with the same context; a walk never nests one); false only when memory for
+// them runs out, and the caller then scans every rule.
+bool element_keys(Node* element, SelCtx& ctx, const uint32_t*& keys, int64_t& nkeys, const uint32_t*& attrs,
+                  int64_t& nattrs, bool count) {
+    nkeys = sel::elem_schluessel_alle(element, ctx);
     if (nkeys < 0) {
         if (count) kask_counters[14]++;
         return false;
     }
     if (count) kask_counters[15]++;
-    nattrs = sel::elem_merkmale(element, attrs, ATTRS_MAX);
+    nattrs = sel::elem_merkmale_alle(element, ctx.attr_buf);
     if (nattrs < 0) {
         if (count) kask_counters[14]++;
         return false;
     }
+    keys = ctx.key_buf.ptr;
+    attrs = ctx.attr_buf.ptr;
     return true;
 }
 
@@ -248,11 +250,11 @@ uint32_t cascade_elem_index_winners(RIndex* ix, Rule* rules, Node* element, VarM
                                     Winners& w, DeclVec* inline_decls, VarMap** out_vars) {
     winner_clear(w);
     pseudo_bits = 0;
-    CascadeSlots slots{nullptr, nullptr, nullptr, nullptr};
+    CascadeSlots slots{};
     if (!node::node_is_elem(element)) return kaskade_winners(parent_vars, w, slots, inline_decls, out_vars);
     if (!ix) return cascade_elem_winners(rules, element, parent_vars, ctx, w, inline_decls, out_vars);
-    uint32_t keys[KEYS_MAX];
-    uint32_t attrs[ATTRS_MAX];
+    const uint32_t* keys = nullptr;
+    const uint32_t* attrs = nullptr;
     int64_t nkeys = 0, nattrs = 0;
     if (!element_keys(element, ctx, keys, nkeys, attrs, nattrs, true))
         return cascade_elem_winners(rules, element, parent_vars, ctx, w, inline_decls, out_vars);
@@ -267,10 +269,10 @@ uint32_t pseudo_winners_index(RIndex* ix, Node* element, uint32_t kind, VarMap* 
                               Winners& w, bool* walked, VarMap** out_vars) {
     winner_clear(w);
     if (walked) *walked = false;
-    CascadeSlots slots{nullptr, nullptr, nullptr, nullptr};
+    CascadeSlots slots{};
     if (!ix || !node::node_is_elem(element)) return STATUS_OK;
-    uint32_t keys[KEYS_MAX];
-    uint32_t attrs[ATTRS_MAX];
+    const uint32_t* keys = nullptr;
+    const uint32_t* attrs = nullptr;
     int64_t nkeys = 0, nattrs = 0;
     if (!element_keys(element, ctx, keys, nkeys, attrs, nattrs, false)) return STATUS_OK;
     uint32_t saved = pseudo_target;
@@ -325,8 +327,8 @@ uint32_t kask_treffer_voll(const Rule* rules, Node* element, SelCtx& ctx) {
 
 uint32_t kask_treffer_index(const RIndex* ix, Node* element, SelCtx& ctx) {
     if (!node::node_is_elem(element) || !ix) return 0;
-    uint32_t keys[KEYS_MAX];
-    uint32_t attrs[ATTRS_MAX];
+    const uint32_t* keys = nullptr;
+    const uint32_t* attrs = nullptr;
     int64_t nkeys = 0, nattrs = 0;
     if (!element_keys(element, ctx, keys, nkeys, attrs, nattrs, false)) return 0;
     uint32_t n = 0;
@@ -341,9 +343,9 @@ uint32_t kask_treffer_index(const RIndex* ix, Node* element, SelCtx& ctx) {
 
 uint64_t kask_fehlschluessel(const Rule* rules, Node* element, SelCtx& ctx) {
     if (!node::node_is_elem(element)) return 0;
-    uint32_t keys[KEYS_MAX];
-    int64_t nkeys = sel::elem_schluessel(element, ctx, keys);
+    int64_t nkeys = sel::elem_schluessel_alle(element, ctx);
     if (nkeys < 0) return 0;
+    const uint32_t* keys = ctx.key_buf.ptr;
     bool html = node::elem_ns(element) == node::NS_HTML;
     for (const Rule* r = rules; r; r = r->next) {
         for (const Sel* alt = r->sels; alt; alt = alt->next) {

@@ -325,6 +325,71 @@ bool value_font_weight(const Cv* v, uint32_t parent, uint32_t* weight) {
     return true;
 }
 
+// --- Font families and text decoration ---
+
+uint32_t generic_family(const Cv* v) {
+    static constexpr Word t[] = {W("serif", GENERIC_SERIF),         W("ui-serif", GENERIC_SERIF),
+                                 W("sans-serif", GENERIC_SANS_SERIF), W("system-ui", GENERIC_SANS_SERIF),
+                                 W("ui-sans-serif", GENERIC_SANS_SERIF), W("monospace", GENERIC_MONOSPACE),
+                                 W("ui-monospace", GENERIC_MONOSPACE), W("cursive", GENERIC_CURSIVE),
+                                 W("fantasy", GENERIC_FANTASY)};
+    uint32_t code = GENERIC_NONE;
+    return lookup(v, t, &code) ? code : GENERIC_NONE;
+}
+
+// Entries are separated by commas; the words of one entry (identifiers or strings) are hashed
+// with one space between them, so a quoted name and the same words unquoted give one hash. A
+// single identifier that names a generic family sets the generic code and takes no slot.
+uint32_t value_font_family(const Cv* value, uint32_t* family, uint32_t* generic) {
+    for (uint32_t i = 0; i < FAMILY_SLOTS; i++) family[i] = 0;
+    *generic = GENERIC_NONE;
+    uint32_t used = 0;
+    uint32_t h = FAM_HASH_START, words = 0, candidate = GENERIC_NONE;
+    uint64_t n = wert_count(value);
+    for (uint64_t i = 0; i <= n; i++) {
+        const Cv* item = i < n ? wert_at(value, i) : nullptr;
+        uint32_t kind = cvk::kind(item);
+        if (i < n && kind != cvk::COMMA) {
+            if (kind == cvk::WHITESPACE) {
+                if (words > 0) h = fam_hash_step(h, ' ');
+            } else if (kind == cvk::IDENT || kind == cvk::STRING) {
+                if (words == 0 && kind == cvk::IDENT) candidate = generic_family(item);
+                h = hash_chain(item->value, h);
+                words++;
+            }
+            continue;
+        }
+        // A comma or the end of the value closes the entry.
+        if (words == 1 && candidate != GENERIC_NONE) {
+            *generic = candidate;
+        } else if (words > 0 && used < FAMILY_SLOTS) {
+            family[used++] = fam_hash_end(h);
+        }
+        h = FAM_HASH_START;
+        words = 0;
+        candidate = GENERIC_NONE;
+    }
+    return *generic;
+}
+
+bool value_decoration(const Cv* value, uint32_t* bits) {
+    uint64_t n = non_ws_count(value);
+    uint32_t got = 0;
+    bool seen = false;
+    for (uint64_t i = 0; i < n; i++) {
+        const Cv* item = non_ws_at(value, i);
+        if (is_word(item, "underline")) got |= DECO_UNDERLINE;
+        else if (is_word(item, "overline")) got |= DECO_OVERLINE;
+        else if (is_word(item, "line-through")) got |= DECO_LINE_THROUGH;
+        else if (is_word(item, "none")) got = 0;
+        else continue;  // a colour, a line style or a thickness
+        seen = true;
+    }
+    if (!seen) return false;
+    *bits = got;
+    return true;
+}
+
 // --- Family hash ---
 
 uint32_t fam_hash_step(uint32_t h, uint32_t cp) {
@@ -338,6 +403,12 @@ uint32_t hash_chain(const Chain* text, uint32_t h) {
     node::lauf_start(cur, text);
     for (uint64_t i = 0; i < n; i++) h = fam_hash_step(h, node::lauf_zeichen(cur));
     return h;
+}
+
+uint32_t fam_hash_bytes(const uint8_t* bytes, uint64_t len) {
+    uint32_t h = FAM_HASH_START;
+    for (uint64_t i = 0; i < len; i++) h = fam_hash_step(h, bytes[i]);
+    return fam_hash_end(h);
 }
 
 #undef W

@@ -1,4 +1,6 @@
 // Whole lengths and percentages as the length slots of a style hold them, resolved to px when read.
+// Every value handed out is finite: a math function's infinity or an overflowing product becomes
+// the largest finite value, so no later conversion meets NaN or infinity.
 #include "css/cascade_cv.h"
 #include "css/cascade_values.h"
 
@@ -18,7 +20,7 @@ bool parse_length(const Cv* v, double* px, uint32_t* unit, double em, double rem
             CalcValue c = calc_of(v, 0, em, rem);
             if (!c.valid || c.has_pct) return false;
             if (c.has_len) {
-                *px = c.len;
+                *px = finite_value(c.len);
                 *unit = UNIT_PX;
                 return true;
             }
@@ -31,7 +33,7 @@ bool parse_length(const Cv* v, double* px, uint32_t* unit, double em, double rem
             uint8_t ok = 0;
             double f = unit_factor(v, &ok, em, rem);
             if (!ok) return false;
-            *px = f * number_of(v);
+            *px = finite_value(f * number_of(v));  // 1e308in overflows
             *unit = UNIT_PX;
             return true;
         }
@@ -61,17 +63,17 @@ bool parse_length_full(const Cv* v, double* px, double* pct, uint32_t* unit, dou
         return true;
     }
     if (c.has_len && c.has_pct) {
-        *px = c.len;
-        *pct = c.pct;
+        *px = finite_value(c.len);
+        *pct = finite_value(c.pct);
         *unit = UNIT_PX_PCT;
         return true;
     }
     if (c.has_pct) {
-        *px = c.pct;
+        *px = finite_value(c.pct);
         *unit = UNIT_PCT;
         return true;
     }
-    *px = c.len;
+    *px = finite_value(c.len);
     *unit = UNIT_PX;
     return true;
 }

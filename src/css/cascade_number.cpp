@@ -13,7 +13,16 @@ constexpr uint32_t EXPONENT_STOP = 100;
 
 inline bool digit(uint32_t u) { return u >= '0' && u <= '9'; }
 
+constexpr double LARGEST = 1.7976931348623157e308;
+
 }  // namespace
+
+double finite_value(double x) {
+    if (x != x) return 0;
+    if (x > LARGEST) return LARGEST;
+    if (x < -LARGEST) return -LARGEST;
+    return x;
+}
 
 // The tokenizer has checked the syntax already; this only sums the digits. Digits are added one
 // by one (not correctly rounded) so that every reader of a number gives the same value.
@@ -64,9 +73,12 @@ double chain_number(const Chain* text) {
             if (e < EXPONENT_STOP) e = e * 10 + (u - '0');
             next();
         }
-        for (uint32_t k = 0; k < e; k++) value = negative ? value / 10 : value * 10;
+        // Once the value is 0 or infinite, further steps change nothing.
+        for (uint32_t k = 0; k < e && value != 0 && value - value == 0; k++)
+            value = negative ? value / 10 : value * 10;
     }
-    return value;
+    // A long digit run or a large exponent overflows; what is stored must stay finite.
+    return finite_value(value);
 }
 
 double number_of(const Cv* v) { return chain_number(cvk::text(v)); }
@@ -90,7 +102,8 @@ double unit_factor(const Cv* v, uint8_t* recognised, double em, double rem) {
         if (chain_is_word(u, "ch", 2)) return em * 0.5;
     }
     double w = viewport_w(), h = viewport_h();
-    if (w > 0 && h > 0) {
+    // An unset viewport, or one that is not a finite size, gives no viewport units.
+    if (w > 0 && h > 0 && w <= LARGEST && h <= LARGEST) {
         if (chain_is_word(u, "vw", 2)) return w / 100;
         if (chain_is_word(u, "vh", 2)) return h / 100;
         if (chain_is_word(u, "vmin", 4)) return (h > w ? w : h) / 100;
@@ -160,11 +173,13 @@ bool value_angle(const Cv* v, double* rad) {
     if (v->kind != cvk::DIMENSION) return false;
     double n = number_of(v);
     const Chain* u = v->unit;
-    if (chain_is_word(u, "deg", 3)) *rad = n * PI / 180;
-    else if (chain_is_word(u, "rad", 3)) *rad = n;
-    else if (chain_is_word(u, "grad", 4)) *rad = n * PI / 200;
-    else if (chain_is_word(u, "turn", 4)) *rad = n * 2 * PI;
+    double r;
+    if (chain_is_word(u, "deg", 3)) r = n * PI / 180;
+    else if (chain_is_word(u, "rad", 3)) r = n;
+    else if (chain_is_word(u, "grad", 4)) r = n * PI / 200;
+    else if (chain_is_word(u, "turn", 4)) r = n * 2 * PI;
     else return false;
+    *rad = finite_value(r);  // the largest numbers times pi overflow
     return true;
 }
 
@@ -179,7 +194,7 @@ double scale_em(const Cv* v, double def, double em, double rem) {
     if (!cvk::is(v, cvk::DIMENSION)) return def;
     uint8_t ok = 0;
     double f = unit_factor(v, &ok, em, rem);
-    return ok ? number_of(v) * f : def;
+    return ok ? finite_value(number_of(v) * f) : def;
 }
 
 }  // namespace cascade

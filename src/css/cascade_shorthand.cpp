@@ -145,6 +145,22 @@ Result<bool> flex_flow_shorthand(Cv* value, bool important, DeclVec* decls) {
 
 // --- Grid placement ----------------------------------------------------------------------------
 
+Result<Cv*> missing_part(const Cv* reference) {
+    // A lone line name stands for every line left out; anything else (a number, span, auto, a
+    // CSS-wide keyword, more than one item) gives auto.
+    if (non_ws_count(reference) == 1) {
+        Cv* only = item_at(reference, 0);
+        if (is_kind(only, tok::IDENT) && keyword_kind(only) == KW_NONE && !is_word(only, "auto")) {
+            Result<Cv*> l = cv::cv_new(cv::LIST);
+            if (l.status) return l;
+            uint32_t st = cv::kids_append(l.value, only);
+            if (st) return {st, nullptr};
+            return l;
+        }
+    }
+    return word_list("auto");
+}
+
 Result<bool> grid_place_shorthand(Cv* value, bool important, bool is_column, bool is_row, DeclVec* decls) {
     constexpr uint64_t k_max_parts = 4;
     static constexpr uint32_t k_column[] = {prop_grid_column_start, prop_grid_column_end};
@@ -160,8 +176,8 @@ Result<bool> grid_place_shorthand(Cv* value, bool important, bool is_column, boo
     for (uint64_t i = 0; i < n; i++) {
         Cv* item = item_at(value, i);
         if (is_solidus(item)) {
-            if (nparts == k_max_parts) break;  // parts after the fourth are dropped
             nparts++;
+            if (nparts > longhands) return refused();  // more parts than the shorthand takes
             continue;
         }
         Cv*& part = parts[nparts - 1];
@@ -173,26 +189,20 @@ Result<bool> grid_place_shorthand(Cv* value, bool important, bool is_column, boo
         uint32_t st = cv::kids_append(part, item);
         if (st) return failed(st);
     }
-    if (nparts > longhands) return refused();
 
-    // The filler of a missing part: a lone custom ident of the first part stands for every
-    // missing line, anything else for auto.
-    Cv* first_ident = nullptr;
-    if (cv::cv_kids_count(parts[0]) == 1) {
-        Cv* only = cv::cv_kid(parts[0], 0);
-        if (is_kind(only, tok::IDENT) && keyword_kind(only) == KW_NONE && !is_word(only, "auto")) first_ident = only;
-    }
+    Cv* given[k_max_parts] = {nullptr, nullptr, nullptr, nullptr};
     for (uint64_t i = 0; i < longhands; i++) {
-        uint32_t st;
-        if (i < nparts && cv::cv_kids_count(parts[i]) > 0) {
-            st = decl_push_value(ids[i], parts[i], important, decls);
-        } else if (first_ident) {
-            st = decl_push_item(ids[i], first_ident, important, decls);
-        } else {
-            Result<Cv*> a = word_list("auto");
-            if (a.status) return failed(a.status);
-            st = decl_push_value(ids[i], a.value, important, decls);
+        Cv* v = parts[i];
+        if (cv::cv_kids_count(v) == 0) {
+            // grid-area's column end repeats what its column start received; every other
+            // missing line looks at the first part.
+            const Cv* reference = (!is_column && !is_row && i == 3) ? given[1] : parts[0];
+            Result<Cv*> m = missing_part(reference);
+            if (m.status) return failed(m.status);
+            v = m.value;
         }
+        given[i] = v;
+        uint32_t st = decl_push_value(ids[i], v, important, decls);
         if (st) return failed(st);
     }
     return accepted();

@@ -126,7 +126,34 @@ bool value_font_style(const Cv* v, uint32_t* code);
 bool value_font_weight(const Cv* v, uint32_t parent_weight, uint32_t* weight);
 bool value_list_style(const Cv* v, uint32_t* code);
 
+// --- Font families and text decoration ---------------------------------------------------------
+
+// Family slots a style keeps, in order of preference; 0 marks an empty slot.
+constexpr uint32_t FAMILY_SLOTS = 4;
+// Generic family codes; GENERIC_NONE when a value names no generic family.
+constexpr uint32_t GENERIC_SERIF = 0;
+constexpr uint32_t GENERIC_SANS_SERIF = 1;
+constexpr uint32_t GENERIC_MONOSPACE = 2;
+constexpr uint32_t GENERIC_CURSIVE = 3;
+constexpr uint32_t GENERIC_FANTASY = 4;
+constexpr uint32_t GENERIC_NONE = 9;
+// Text decoration line bits.
+constexpr uint32_t DECO_UNDERLINE = 1;
+constexpr uint32_t DECO_OVERLINE = 2;
+constexpr uint32_t DECO_LINE_THROUGH = 4;
+
+uint32_t generic_family(const Cv* v);
+// Reads a font-family value (a list of comma-separated entries) into FAMILY_SLOTS family hashes
+// and the generic family code; always succeeds and answers the generic code. A style passes its
+// `family` array and `&generic`.
+uint32_t value_font_family(const Cv* value, uint32_t* family, uint32_t* generic);
+bool value_decoration(const Cv* value, uint32_t* bits);
+
 // --- Family hash -------------------------------------------------------------------------------
+// 32-bit FNV-1a over a family name's code points, A-Z folded to a-z, only each unit's low byte
+// hashed, and 0 turned into 1 at the end so 0 can mark an empty slot. fam_hash_step is the one
+// step both the style side and the font side run, so a computed style's family and a face's
+// family compare as numbers.
 
 constexpr uint32_t FAM_HASH_START = 2166136261u;
 constexpr uint32_t FAM_HASH_PRIME = 16777619u;
@@ -134,9 +161,14 @@ inline uint32_t fam_hash_start() { return FAM_HASH_START; }
 uint32_t fam_hash_step(uint32_t h, uint32_t cp);
 inline uint32_t fam_hash_end(uint32_t h) { return h == 0 ? 1 : h; }
 uint32_t hash_chain(const Chain* text, uint32_t h);
+// The whole hash (start, every byte, end) of a byte string, for names the font side registers.
+uint32_t fam_hash_bytes(const uint8_t* bytes, uint64_t len);
 
 // --- Numbers and units -------------------------------------------------------------------------
 
+// Numbers read are always finite: NaN becomes 0 and an infinity the largest finite value of its
+// sign, as CSS Values does for math functions; every reader below passes its result through it.
+double finite_value(double x);
 double chain_number(const Chain* text);
 double number_of(const Cv* v);
 double unit_factor(const Cv* v, uint8_t* recognised, double em, double rem);
@@ -218,5 +250,18 @@ Result<AreaMap*> parse_grid_areas(const Cv* v);
 Result<gc::GcVec*> split_area_row(const Chain* row);
 bool area_is_null(const Chain* word);
 bool area_already(const AreaMap* map, const Chain* name);
+
+// --- Grid placement, table and alignment keywords ----------------------------------------------
+
+// Grid line numbers and span counts are held within this bound, so layout may turn them into
+// integers without overflow.
+constexpr double GRID_LINE_MAX = 10000;
+
+bool parse_grid_line(const Cv* value, uint32_t* kind, double* number, Chain** name);
+bool value_table_layout(const Cv* v, uint32_t* code);
+bool value_border_collapse(const Cv* v, uint32_t* code);
+bool value_caption_side(const Cv* v, uint32_t* code);
+bool value_empty_cells(const Cv* v, uint32_t* code);
+bool value_justify_items(const Cv* v, uint32_t* code);
 
 }  // namespace cascade

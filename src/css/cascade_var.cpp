@@ -43,7 +43,7 @@ enum Res : uint32_t {
 
 struct Resolver {
     const VarMap* map;     // the map in force
-    gc::GcMap* bases;      // VarMap address -> first memo slot of its names
+    gc::GcMap* bases;      // VarMap address -> map of (name index + 1) -> memo slot
     gc::GcVec* states;     // per slot: state | cycle flag | (height + 1) << 8
     gc::GcVec* values;     // per slot: resolved list (kind 48)
     uint64_t slots;
@@ -112,7 +112,7 @@ void r_init(Resolver& R, const VarMap* map) {
 // The memo tables, made when the first custom property is met (most values reference none).
 [[nodiscard]] Res r_tables(Resolver& R) {
     if (R.bases) return RES_OK;
-    Result<gc::GcMap*> b = gc::map_new(0);
+    Result<gc::GcMap*> b = gc::map_new(gc::MAP_VAL_REF);
     if (b.status) return RES_OOM;
     R.bases = b.value;
     Result<gc::GcVec*> s = gc::vec_new(gc::VEC_WORDS);
@@ -136,17 +136,24 @@ void r_init(Resolver& R, const VarMap* map) {
         int64_t i = find_in(m, name, fp);
         if (i < 0) continue;
         if (r_tables(R) != RES_OK) return RES_OOM;
-        uint64_t base = 0;
-        if (!gc::map_get(R.bases, reinterpret_cast<uint64_t>(m), &base)) {
-            base = R.slots;
-            uint64_t n = gc::vec_len(m->names);
-            if (gc::vec_reserve(R.states, base + n) || gc::vec_reserve(R.values, base + n)) return RES_OOM;
-            for (uint64_t k = 0; k < n; k++)
-                if (gc::vec_push(R.states, ST_UNSEEN) || gc::vec_push(R.values, 0)) return RES_OOM;
-            if (gc::map_put(R.bases, reinterpret_cast<uint64_t>(m), base)) return RES_OOM;
-            R.slots = base + n;
+        // Slots are made per name met, not per name of the map: a map of thousands of names
+        // shared by every element must not cost each element's substitution its whole size.
+        uint64_t inner = 0;
+        if (!gc::map_get(R.bases, reinterpret_cast<uint64_t>(m), &inner)) {
+            Result<gc::GcMap*> im = gc::map_new(0);
+            if (im.status) return RES_OOM;
+            inner = reinterpret_cast<uint64_t>(im.value);
+            if (gc::map_put(R.bases, reinterpret_cast<uint64_t>(m), inner)) return RES_OOM;
         }
-        slot = int64_t(base + uint64_t(i));
+        gc::GcMap* names = reinterpret_cast<gc::GcMap*>(inner);
+        uint64_t at = 0;
+        if (!gc::map_get(names, uint64_t(i) + 1, &at)) {
+            at = R.slots;
+            if (gc::vec_push(R.states, ST_UNSEEN) || gc::vec_push(R.values, 0)) return RES_OOM;
+            if (gc::map_put(names, uint64_t(i) + 1, at)) return RES_OOM;
+            R.slots = at + 1;
+        }
+        slot = int64_t(at);
         raw = gc::vec_get_ref<Cv>(m->values, uint64_t(i));
         return RES_OK;
     }
@@ -293,7 +300,8 @@ Res r_value(Resolver& R, Cv* out, const Cv* value, uint32_t depth, uint64_t& siz
 uint32_t varmap_type() {
     if (!g_varmap_type)
         g_varmap_type = gc::type_new({"VarMap", sizeof(VarMap), gc::TRACE_MAP,
-                                      gc::ref_bit(0) | gc::ref_bit(1) | gc::ref_bit(2) | gc::ref_bit(3) | gc::ref_bit(4), nullptr});
+                                      gc::ref_bit(0) | gc::ref_bit(1) | gc::ref_bit(2) | gc::ref_bit(3) | gc::ref_bit(4) |
+                                          gc::ref_bit(5) | gc::ref_bit(6) | gc::ref_bit(7) | gc::ref_bit(8), nullptr});
     return g_varmap_type;
 }
 
@@ -386,6 +394,7 @@ Cv* vars_lookup(const VarMap* map, const Chain* name) {
 
 uint32_t vars_put(VarMap* map, Chain* name, Cv* value) {
     if (!map) return STATUS_OK;
+    gc::set(map, &map->subst, static_cast<gc::GcMap*>(nullptr));  // what was substituted may change
     uint64_t fp = chain_fp(name);
     int64_t i = find_in(map, name, fp);
     if (i >= 0) {
@@ -417,27 +426,46 @@ Result<Cv*> substitute_vars(const Cv* value, const VarMap* map, bool& ok) {
 uint32_t substitute_pending(const VarMap* map, DeclVec* pending, gc::GcVec* keys, Winners& w) {
     uint64_t n = decls_count(pending);
     if (n == 0) return STATUS_OK;
+    VarMap* cache_owner = const_cast<VarMap*>(map);
+    if (cache_owner && !cache_owner->subst) {
+        Result<gc::GcMap*> m = gc::map_new(gc::MAP_KEY_REF | gc::MAP_VAL_REF);
+        if (m.status) return m.status;
+        gc::set(cache_owner, &cache_owner->subst, m.value);
+    }
     Resolver R;
     r_init(R, map);
     Res r;
     for (uint64_t i = 0; i < n; i++) {
         Decl* d = decls_at(pending, i);
         if (!d) continue;
-        Result<Cv*> l = cv::list_new();
-        if (l.status) return l.status;
-        uint64_t size = 0;
-        r = r_value(R, l.value, d->value, 0, size);
-        if (r == RES_OOM) return STATUS_NO_MEMORY;
-        if (r != RES_OK) continue;  // invalid at computed-value time: the declaration is dropped
-        Result<DeclVec*> v = decls_new();
-        if (v.status) return v.status;
-        uint32_t st = append_declaration(d->name, l.value, d->important != 0, v.value);
-        if (st) return st;
+        uint64_t cached = 0;
+        DeclVec* out = nullptr;
+        if (cache_owner && gc::map_get(cache_owner->subst, reinterpret_cast<uint64_t>(d), &cached)) {
+            out = reinterpret_cast<DeclVec*>(cached);
+        } else {
+            Result<Cv*> l = cv::list_new();
+            if (l.status) return l.status;
+            uint64_t size = 0;
+            r = r_value(R, l.value, d->value, 0, size);
+            if (r == RES_OOM) return STATUS_NO_MEMORY;
+            if (r == RES_SOFT) continue;  // out of this element's budget: dropped here, not remembered
+            Result<DeclVec*> v = decls_new();
+            if (v.status) return v.status;
+            out = v.value;
+            // Invalid at computed-value time: the declaration is dropped (an empty result).
+            if (r == RES_OK) {
+                uint32_t st = append_declaration(d->name, l.value, d->important != 0, out);
+                if (st) return st;
+            }
+            if (cache_owner && gc::map_count(cache_owner->subst) < VARMAP_SUBST_MAX &&
+                gc::map_put(cache_owner->subst, reinterpret_cast<uint64_t>(d), reinterpret_cast<uint64_t>(out)))
+                return STATUS_NO_MEMORY;
+        }
         uint64_t k0 = gc::vec_get(keys, 3 * i);
         uint32_t order = uint32_t(gc::vec_get(keys, 3 * i + 1));
         uint32_t pos = uint32_t(gc::vec_get(keys, 3 * i + 2));
-        for (uint64_t j = 0; j < decls_count(v.value); j++) {
-            Decl* e = decls_at(v.value, j);
+        for (uint64_t j = 0; j < decls_count(out); j++) {
+            Decl* e = decls_at(out, j);
             if (e && e->id < WIN_PROPS) winner_offer_at(w, e->id, e, uint32_t(k0 >> 32), uint32_t(k0), order, pos);
         }
     }

@@ -52,8 +52,28 @@ void take_winner(Winners& w, uint32_t p, Decl* d, uint32_t r, uint32_t s, uint32
 
 }  // namespace
 
-void winner_new(Winners& w) { std::memset(&w, 0, sizeof w); }
-void winner_clear(Winners& w) { std::memset(&w, 0, sizeof w); }
+void winner_new(Winners& w) { std::memset(static_cast<void*>(&w), 0, sizeof w); }
+
+void winner_clear(Winners& w) {
+    if (w.unknown) {
+        winner_new(w);
+        return;
+    }
+    for (uint32_t k = 0; k < WIN_PROPS / 64; k++) {
+        for (uint64_t bits = w.touched[k]; bits; bits &= bits - 1) {
+            uint32_t p = k * 64 + uint32_t(__builtin_ctzll(bits));
+            take_winner(w, p, nullptr, 0, 0, 0, 0);
+            for (uint32_t i = p * WIN_LEVELS; i < (p + 1) * WIN_LEVELS; i++) {
+                w.lvl_decl[i] = nullptr;
+                w.lvl_spec[i] = w.lvl_order[i] = w.lvl_set[i] = w.lvl_rank[i] = w.lvl_pos[i] = 0;
+                w.below_decl[i] = nullptr;
+                w.below_rank[i] = w.below_spec[i] = w.below_order[i] = w.below_set[i] = 0;
+            }
+        }
+        w.touched[k] = 0;
+    }
+    w.revert_seen = 0;
+}
 
 bool decl_is_revert(const Decl* d) {
     uint32_t k = revert_kind(d);
@@ -68,6 +88,7 @@ void winner_offer(Winners& w, uint32_t p, Decl* d, uint32_t r, uint32_t s, uint3
 
 void winner_offer_at(Winners& w, uint32_t p, Decl* d, uint32_t r, uint32_t s, uint32_t o, uint32_t pos) {
     if (p >= WIN_PROPS) return;
+    w.touched[p / 64] |= uint64_t(1) << (p % 64);
     uint32_t level = r >> 8;
     if (level < WIN_LEVELS) {
         uint32_t i = p * WIN_LEVELS + level;

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "css/cascade_cv.h"
+#include "css/cascade_style.h"
 #include "css/cascade_values.h"
 #include "html/node.h"
 
@@ -45,11 +46,6 @@ inline Laenge laenge_positiv(const Cv* v, double em, double rem) {
     return l;
 }
 
-Result<FormPunkt*> punkt_neu() {
-    if (types_init() != 0) return {STATUS_NO_MEMORY, nullptr};
-    return gc::make<FormPunkt>(t_punkt);
-}
-
 // Reads one to four lengths (not negative) up to a "/" or the end.
 uint32_t vier_lesen(const Cv* f, uint64_t* i, uint64_t end, double* w, uint32_t* e, const Cv** t, double em,
                     double rem) {
@@ -83,6 +79,13 @@ uint32_t types_init() {
     if (t_form == 0) return STATUS_NO_MEMORY;
     t_punkt = gc::type_new({"FormPunkt", sizeof(FormPunkt), gc::TRACE_MAP, PUNKT_REFS, nullptr});
     return t_punkt == 0 ? STATUS_NO_MEMORY : 0;
+}
+
+double zahl_begrenzt(double x) { return cascade::clamp_style_number(x); }
+
+Result<FormPunkt*> punkt_neu() {
+    if (types_init() != 0) return {STATUS_NO_MEMORY, nullptr};
+    return gc::make<FormPunkt>(t_punkt);
 }
 
 Result<Form*> form_neu() {
@@ -236,11 +239,15 @@ double kette_zahl(const Chain* c) {
         i++;
         bool neg = false;
         if (i < n && (at(i) == '-' || at(i) == '+')) neg = at(i++) == '-';
-        double k = 0;
-        while (i < n && digit(at(i))) k = k * 10 + double(at(i++) - '0');
-        // Once p is infinite further factors change nothing, so the loop may stop there.
+        // As for every CSS number: exponent digits are taken only while the exponent is below
+        // EXPONENT_STOP, so it never exceeds 999 however many digits follow.
+        uint32_t k = 0;
+        while (i < n && digit(at(i))) {
+            if (k < EXPONENT_STOP) k = k * 10 + (at(i) - '0');
+            i++;
+        }
         double p = 1;
-        for (double z = 0; z < k && p <= 1.7976931348623157e308; z += 1) p *= 10;
+        for (uint32_t z = 0; z < k; z++) p *= 10;
         v = neg ? v / p : v * p;
     }
     return v * sign;
@@ -261,7 +268,10 @@ Faktor einheit_faktor(const Cv* v, double em, double rem) {
     return {false, 0};
 }
 
-Laenge laenge_lesen(const Cv* v, double em, double rem) {
+namespace {
+
+// The length before its bound: a calc() may pass through infinity or NaN on its way.
+Laenge laenge_roh(const Cv* v, double em, double rem) {
     switch (cvk::kind(v)) {
         case cvk::DIMENSION: {
             Faktor f = einheit_faktor(v, em, rem);
@@ -285,6 +295,14 @@ Laenge laenge_lesen(const Cv* v, double em, double rem) {
         default:
             return {false, 0, 0};
     }
+}
+
+}  // namespace
+
+Laenge laenge_lesen(const Cv* v, double em, double rem) {
+    Laenge l = laenge_roh(v, em, rem);
+    l.wert = zahl_begrenzt(l.wert);
+    return l;
 }
 
 bool calc_lesen(const Cv* v, uint32_t tiefe, double em, double rem, double* px, double* pct, bool* has_px,

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "css/cv.h"
+#include "foundation/mem.h"
 #include "foundation/result.h"
 #include "platform/gc.h"
 
@@ -62,6 +63,13 @@ constexpr uint32_t REGEL_UNGUELTIG = 2;
 
 // Nesting limit of the shapes' own calc().
 constexpr uint32_t CALC_TIEFE = 8;
+
+// Exponent digits of a number are taken only while the exponent is below this.
+constexpr uint32_t EXPONENT_STOP = 100;
+
+// Every number a Form holds is finite and bounded like a style's numbers
+// (cascade::clamp_style_number): NaN gives 0, anything else is held within the bound.
+double zahl_begrenzt(double x);
 
 }  // namespace clip
 
@@ -142,6 +150,7 @@ namespace clip {
 [[nodiscard]] uint32_t types_init();
 
 Result<Form*> form_neu();
+Result<FormPunkt*> punkt_neu();
 uint64_t form_punkte(const Form* f);
 double form_punkt_x(const Form* f, uint64_t i);
 double form_punkt_y(const Form* f, uint64_t i);
@@ -176,6 +185,7 @@ const Cv* wert_ws_spitz(const Cv* value, uint64_t i, uint64_t end);
 bool ist_wort(const Cv* v, const char* word, uint64_t len);
 double kette_zahl(const Chain* c);
 Faktor einheit_faktor(const Cv* v, double em, double rem);
+// A length-percentage, its value bounded (zahl_begrenzt).
 Laenge laenge_lesen(const Cv* v, double em, double rem);
 bool calc_lesen(const Cv* v, uint32_t tiefe, double em, double rem, double* px, double* pct, bool* has_px,
                 bool* has_pct);
@@ -183,5 +193,36 @@ Stellwort stellwort(const Cv* v);
 bool stelle_lesen(const Cv* fn, uint64_t* i, uint64_t end, Form* f, double em, double rem);
 void vier_fuellen(double* werte, uint32_t* einheiten, uint32_t n);
 void vier_fuellen_t(const Cv** token, uint32_t n);
+
+// Writing. form_schreiben appends the canonical text of a Form (nothing for none); form_kanonisch
+// reads a value (selector 1: clip-path, else clip) and writes it back, answering whether it was
+// valid.
+void form_schreiben(Buf& b, const Form* f);
+Result<bool> form_kanonisch(const Cv* value, uint32_t eigenschaft, Buf& b, double em, double rem);
+void zahl_schreiben(Buf& b, double x);
+void laenge_schreiben(Buf& b, uint32_t einheit, double wert);
+void laenge_schreiben_t(Buf& b, uint32_t einheit, const Cv* token, double wert);
+void token_schreiben(Buf& b, const Cv* v);
+void kinder_schreiben(Buf& b, const Cv* v);
+void kette_schreiben(Buf& b, const Chain* c);
+void text_schreiben(Buf& b, const char* bytes, uint64_t len);
+void vier_schreiben(Buf& b, const double* werte, const uint32_t* einheiten, const Cv* const* token);
+bool radius_schreiben(Buf& b, uint32_t wort, uint32_t einheit, const Cv* token, double wert);
+void stellteil_schreiben(Buf& b, uint32_t einheit, uint32_t wort, const Cv* token, double wert);
+void stelle_schreiben_kopf(Buf& b, const Form* f, bool davor);
+void box_wort_schreiben(Buf& b, uint32_t box);
+void box_schreiben(Buf& b, uint32_t box);
+void pfad_normal_schreiben(Buf& b, const Chain* c);
+bool vier_gleich(const double* w1, const uint32_t* e1, const double* w2, const uint32_t* e2);
+bool kette_ist_null(const Chain* c);
+bool ist_pfadbuchstabe(uint32_t u);
+
+// Comparing and interpolating computed Forms.
+bool form_gleiche_gestalt(const Form* a, const Form* b);
+Result<Form*> form_mischen(const Form* a, const Form* b, double t);
+bool form_gleich(const Form* a, const Form* b);
+inline double zahlen_mischen(double a, double b, double t) { return a + (b - a) * t; }
+inline bool laenge_mischbar(uint32_t e1, uint32_t e2) { return e1 == e2; }
+bool stelle_mischbar(const Form* a, const Form* b);
 
 }  // namespace clip

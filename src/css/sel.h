@@ -81,11 +81,14 @@ struct SelCtx {
     Node* cur_elem;
     uint32_t cur_id;
     uint32_t cur_has_id;
-    uint64_t cur_count;
+    uint64_t cur_count;  // above SEL_CUR_MAX: all classes are in key_buf, after the id if any
     uint32_t cur_classes[SEL_CUR_MAX];
     // Collections of the heap when cur_elem was cached: an address is only a key while the
     // element it named cannot have been reclaimed and its address reused.
     uint64_t cur_gc;
+    // Growing scratch for an element's index keys and attribute names, however many it has.
+    CpBuf key_buf;
+    CpBuf attr_buf;
 };
 
 constexpr uint32_t CLS_SLOTS = 4096;
@@ -304,5 +307,10 @@ uint32_t sel_restart(const Sel* s);
 bool sel_hat_root(const Sel* s);
 int64_t elem_merkmale(const Node* n, uint32_t* out, uint64_t cap);
 int64_t elem_schluessel(Node* n, SelCtx& c, uint32_t* out);
+// The same without a limit: every key goes into c.key_buf, every attribute name into out (each
+// emptied first); -1 only when memory for them runs out. Past SEL_CUR_MAX classes the
+// current-element cache reads the classes from c.key_buf.
+int64_t elem_schluessel_alle(Node* n, SelCtx& c);
+int64_t elem_merkmale_alle(const Node* n, CpBuf& out);
 
 }  // namespace sel

@@ -110,6 +110,18 @@ bool sel_hat_root(const Sel* s) {
     return false;
 }
 
+int64_t elem_merkmale_alle(const Node* n, CpBuf& out) {
+    mem::cp_clear(out);
+    const Elem* e = node::node_as_elem(n);
+    if (!e) return 0;
+    for (const Attr* a = e->first_attr; a; a = a->next) {
+        uint64_t before = out.len;
+        mem::cp_push(out, a->name);
+        if (out.len == before) return -1;
+    }
+    return int64_t(out.len);
+}
+
 int64_t elem_merkmale(const Node* n, uint32_t* out, uint64_t cap) {
     const Elem* e = node::node_as_elem(n);
     if (!e) return 0;
@@ -121,14 +133,23 @@ int64_t elem_merkmale(const Node* n, uint32_t* out, uint64_t cap) {
     return int64_t(count);
 }
 
-int64_t elem_schluessel(Node* n, SelCtx& c, uint32_t* out) {
+namespace {
+
+// The id atom, then the class atoms, each handed to put(atom), which answers false when it has
+// no room: the walk stops there and answers -1 with the cache cleared. The current-element cache
+// is filled when every class fits into it, or when the keys go to c.key_buf (spill), which then
+// holds the classes past the cache's own SEL_CUR_MAX.
+template <class Put>
+int64_t gather_keys(Node* n, SelCtx& c, bool spill, Put put) {
     cur_clear(c);
     const Elem* e = node::node_as_elem(n);
     if (!e) return 0;
     uint64_t count = 0;
+    bool cache_whole = true;
     if (attribute_value(c, e, c.atom_id, c.scratch) && c.scratch.len > 0) {
         uint32_t atom = c.names ? names::names_of_cp(*c.names, c.scratch) : 0;
-        out[count++] = atom;
+        if (!put(atom)) return -1;
+        count++;
         c.cur_id = atom;
         c.cur_has_id = 1;
     }
@@ -136,18 +157,45 @@ int64_t elem_schluessel(Node* n, SelCtx& c, uint32_t* out) {
         const CpBuf& v = c.scratch;
         uint64_t i = 0, start = 0;
         while (cp_next_word(v, i, start)) {
-            if (count >= SEL_CUR_MAX) {
+            uint32_t atom = intern_range(c, v, start, i);
+            if (!put(atom)) {
                 cur_clear(c);
                 return -1;
             }
-            uint32_t atom = intern_range(c, v, start, i);
-            out[count++] = atom;
-            if (c.cur_count < SEL_CUR_MAX) c.cur_classes[c.cur_count++] = atom;
+            count++;
+            if (c.cur_count < SEL_CUR_MAX) c.cur_classes[c.cur_count] = atom;
+            else cache_whole = spill;
+            if (cache_whole) c.cur_count++;
         }
+    }
+    if (!cache_whole) {
+        cur_clear(c);
+        return int64_t(count);
     }
     c.cur_elem = n;
     c.cur_gc = gc::heap.collections;
     return int64_t(count);
+}
+
+}  // namespace
+
+int64_t elem_schluessel(Node* n, SelCtx& c, uint32_t* out) {
+    uint64_t count = 0;
+    return gather_keys(n, c, false, [&](uint32_t atom) {
+        if (count >= SEL_CUR_MAX) return false;
+        out[count++] = atom;
+        return true;
+    });
+}
+
+int64_t elem_schluessel_alle(Node* n, SelCtx& c) {
+    CpBuf& out = c.key_buf;
+    mem::cp_clear(out);
+    return gather_keys(n, c, true, [&](uint32_t atom) {
+        uint64_t before = out.len;
+        mem::cp_push(out, atom);
+        return out.len != before;
+    });
 }
 
 }  // namespace sel

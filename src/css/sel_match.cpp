@@ -136,6 +136,8 @@ void ctx_init(SelCtx& c) {
     // Emptied, keeping their pages: a context initialised twice does not lose memory.
     c.scratch.len = 0;
     c.scratch2.len = 0;
+    c.key_buf.len = 0;
+    c.attr_buf.len = 0;
     c.cur_elem = nullptr;
     c.cur_has_id = 0;
     c.cur_count = 0;
@@ -147,6 +149,8 @@ void ctx_init(SelCtx& c) {
 void ctx_free(SelCtx& c) {
     mem::cp_free(c.scratch);
     mem::cp_free(c.scratch2);
+    mem::cp_free(c.key_buf);
+    mem::cp_free(c.attr_buf);
 }
 
 bool cur_valid(const SelCtx& c, const Node* e) {
@@ -154,8 +158,14 @@ bool cur_valid(const SelCtx& c, const Node* e) {
 }
 
 bool cur_hat_klasse(const SelCtx& c, uint32_t atom) {
-    uint64_t n = c.cur_count < SEL_CUR_MAX ? c.cur_count : SEL_CUR_MAX;
-    for (uint64_t i = 0; i < n; i++)
+    if (c.cur_count > SEL_CUR_MAX) {
+        // Only sel::elem_schluessel_alle caches that many, with every class in key_buf.
+        uint64_t end = c.key_buf.len;
+        for (uint64_t i = c.cur_has_id ? 1 : 0; i < end; i++)
+            if (c.key_buf.ptr[i] == atom) return true;
+        return false;
+    }
+    for (uint64_t i = 0; i < c.cur_count; i++)
         if (c.cur_classes[i] == atom) return true;
     return false;
 }

@@ -193,10 +193,12 @@ TEST(CascadeIndex, CrossChecks) {
     cpage::page_free(p);
 }
 
-TEST(CascadeIndex, OverflowFallsBackToTheFullScan) {
+// Past 64 classes or 64 attributes the index still answers (counter 15), never the full scan
+// (counter 14), and a key beyond the 64th still finds its rules.
+TEST(CascadeIndex, ManyKeysStillUseTheIndex) {
     Page p;
     cpage::page_init(p);
-    add_sheet(p, ".k64 { color: green } p { color: red }");
+    add_sheet(p, ".k64 { color: green } p { color: red } [data-64] { width: 3px }");
     std::string cls;
     for (int i = 0; i <= 64; i++) cls += " k" + std::to_string(i);
     Elem* many = add(p, nullptr, "p", {{"class", cls.c_str()}});
@@ -211,8 +213,63 @@ TEST(CascadeIndex, OverflowFallsBackToTheFullScan) {
         cascade::kask_zaehler_null();
         ASSERT_EQ(cascade::cascade_elem_index_winners(ix.value, p.rules, e, nullptr, p.ctx, w, nullptr, nullptr), 0u);
         EXPECT_EQ(cpage::win(w, cascade::prop_color), "green");
-        EXPECT_EQ(cascade::kask_zaehler(14), 1u);
+        EXPECT_EQ(cpage::win(w, cascade::prop_width), e == attrs ? "3px" : "-");
+        EXPECT_EQ(cascade::kask_zaehler(14), 0u);
+        EXPECT_EQ(cascade::kask_zaehler(15), 1u);
+        EXPECT_EQ(cascade::kask_treffer_index(ix.value, e, p.ctx), cascade::kask_treffer_voll(p.rules, e, p.ctx));
     }
+    cpage::page_free(p);
+}
+
+// Elements with 70 to 100 classes and attributes, against a sheet keyed by classes and attribute
+// names spread over the whole range: the index gives the full scan's winners.
+TEST(CascadeIndex, ManyClassesAndAttributesMatchTheFullScan) {
+    Page p;
+    cpage::page_init(p);
+    Rng r{7};
+    std::string css;
+    for (int i = 0; i < 200; i++) {
+        std::string sel;
+        switch (r.next(5)) {
+            case 0: sel = ".m" + std::to_string(r.next(110)); break;
+            case 1: sel = "[a" + std::to_string(r.next(110)) + "]"; break;
+            case 2: sel = "p.m" + std::to_string(r.next(110)) + ".m" + std::to_string(r.next(110)); break;
+            case 3: sel = "div > .m" + std::to_string(r.next(110)); break;
+            default: sel = ".m" + std::to_string(r.next(110)) + "[a" + std::to_string(r.next(110)) + "]"; break;
+        }
+        css += sel + " { color: " + kColors[r.next(4)] + "; width: " + std::to_string(i) + "px }\n";
+    }
+    add_sheet(p, css);
+    std::vector<Elem*> elems;
+    Elem* root = add(p, nullptr, "div");
+    elems.push_back(root);
+    for (int i = 0; i < 40; i++) {
+        Elem* e = add(p, elems[r.next(uint32_t(elems.size()))], r.next(2) ? "p" : "div");
+        std::string cls;
+        uint32_t n = 70 + r.next(31);
+        for (uint32_t j = 0; j < n; j++) cls += " m" + std::to_string(r.next(110));
+        (void)node::attr_set(e, cpage::atom(p, "class"), node::NS_NONE, ctest::chain(cls));
+        uint32_t na = 70 + r.next(31);
+        for (uint32_t j = 0; j < na; j++)
+            (void)node::attr_set(e, cpage::atom(p, ("a" + std::to_string(r.next(110))).c_str()), node::NS_NONE,
+                                 ctest::chain("v"));
+        elems.push_back(e);
+    }
+    Result<RIndex*> ix = cascade::rindex_build(p.rules, p.ctx);
+    ASSERT_EQ(ix.status, 0u);
+    Winners full, fast;
+    uint32_t styled = 0;
+    cascade::kask_zaehler_null();
+    for (Elem* e : elems) {
+        ASSERT_EQ(cascade::cascade_elem_winners(p.rules, e, nullptr, p.ctx, full, nullptr, nullptr), 0u);
+        ASSERT_EQ(cascade::cascade_elem_index_winners(ix.value, p.rules, e, nullptr, p.ctx, fast, nullptr, nullptr), 0u);
+        std::string a = winners_text(full);
+        ASSERT_EQ(a, winners_text(fast));
+        ASSERT_LE(cascade::kask_treffer_voll(p.rules, e, p.ctx), cascade::kask_treffer_index(ix.value, e, p.ctx));
+        styled += !a.empty();
+    }
+    EXPECT_EQ(cascade::kask_zaehler(14), 0u);
+    EXPECT_GT(styled, 30u);
     cpage::page_free(p);
 }
 

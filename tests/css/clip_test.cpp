@@ -6,6 +6,7 @@
 #include "css/cascade_values.h"
 #include "css/clip.h"
 #include "css/value_text.h"
+#include "foundation/mem.h"
 #include "html/node.h"
 
 using testing_css::value_list;
@@ -306,6 +307,245 @@ TEST(Clip, ComputedCopy) {
     EXPECT_EQ(neu.value->stelle_x, 50);
     EXPECT_EQ(clip::form_punkte(neu.value), 0u);
     EXPECT_EQ(clip::form_punkte(nullptr), 0u);
+}
+
+// --- Writing ---
+
+std::string written(const Form* f) {
+    Buf b;
+    mem::buf_init(b);
+    clip::form_schreiben(b, f);
+    std::string s(reinterpret_cast<const char*>(b.ptr), b.len);
+    mem::buf_free(b);
+    return s;
+}
+
+// The value as a style setter normalises it (em and rem 16); "" when invalid.
+std::string canonical(const char* text, uint32_t property = 1) {
+    Buf b;
+    mem::buf_init(b);
+    Result<bool> r = clip::form_kanonisch(value_list(text), property, b, 16, 16);
+    EXPECT_EQ(r.status, 0u) << text;
+    std::string s(reinterpret_cast<const char*>(b.ptr), b.len);
+    mem::buf_free(b);
+    EXPECT_EQ(r.value, !s.empty()) << text;
+    return s;
+}
+
+// The computed text: read with the given em, copied without component values, written.
+std::string computed(const char* text, double em = 16, uint32_t property = 1) {
+    Result<Form*> r = property == 1 ? clip::form_lesen(value_list(text), em, 16)
+                                    : clip::form_lesen_clip(value_list(text), em, 16);
+    EXPECT_EQ(r.status, 0u) << text;
+    if (!r.value) return "";
+    Result<Form*> c = clip::form_ohne_token(r.value);
+    EXPECT_EQ(c.status, 0u);
+    return written(c.value);
+}
+
+TEST(ClipWrite, Numbers) {
+    struct Case {
+        double x;
+        const char* text;
+    } cases[] = {{2.5, "2.5"},     {0.125, "0.13"}, {1.05, "1.05"},  {3.999, "4"},  {7, "7"},
+                 {-1.25, "-1.25"}, {-0.001, "-0"},  {0, "0"},        {99.995, "100"}, {1e9, "1000000000"},
+                 {NAN, "0"},       {INFINITY, "1000000000000000"}};
+    for (const Case& c : cases) {
+        Buf b;
+        mem::buf_init(b);
+        clip::zahl_schreiben(b, c.x);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.ptr), b.len), c.text) << c.x;
+        mem::buf_free(b);
+    }
+}
+
+TEST(ClipWrite, ComputedAndSpecified) {
+    struct Case {
+        const char* text;
+        const char* spec;  // as normalised for a style setter
+        const char* comp;  // as computed
+    } cases[] = {
+        {"none", "none", "none"},
+        {"border-box", "border-box", "border-box"},
+        {"url(#a)", "url(#a)", "url(#a)"},
+        {"url(\"a b(c)\")", "url(a\\ b\\(c\\))", "url(a\\ b\\(c\\))"},
+        {"inset(10px 20px 10px 20px)", "inset(10px 20px)", "inset(10px 20px)"},
+        {"inset(1px 1px 1px 1px round 0 0 0 0 / 0)", "inset(1px round 0px)", "inset(1px round 0px)"},
+        {"inset(calc(10px + 5px))", "inset(calc(10px + 5px))", "inset(15px)"},
+        {"inset(calc(10px + 0))", "inset(calc(10px + 0px))", "inset(10px)"},
+        {"inset(1em 16px)", "inset(1em)", "inset(16px)"},
+        {"inset(1px 2px 3px)", "inset(1px 2px 3px)", "inset(1px 2px 3px)"},
+        {"inset(10px round 5px / 10%)", "inset(10px round 5px / 10%)", "inset(10px round 5px / 10%)"},
+        {"circle()", "circle()", "circle()"},
+        {"circle(farthest-side)", "circle(farthest-side)", "circle(farthest-side)"},
+        {"circle(at center)", "circle(at center 50%)", "circle(at 50% 50%)"},
+        {"circle(10px at left top)", "circle(10px at left top)", "circle(10px at 0% 0%)"},
+        {"circle(at top 10px)", "circle(at 50% 10px)", "circle(at 50% 10px)"},
+        {"ellipse(closest-side closest-side)", "ellipse()", "ellipse()"},
+        {"ellipse(farthest-side closest-side)", "ellipse(farthest-side closest-side)",
+         "ellipse(farthest-side closest-side)"},
+        {"ellipse(1px 2% at 0 0)", "ellipse(1px 2% at 0px 0px)", "ellipse(1px 2% at 0px 0px)"},
+        {"circle() padding-box", "circle() padding-box", "circle() padding-box"},
+        {"border-box circle()", "circle()", "circle()"},
+        {"polygon(evenodd, 0 0, 10px 0)", "polygon(evenodd, 0px 0px, 10px 0px)",
+         "polygon(evenodd, 0px 0px, 10px 0px)"},
+        {"polygon(nonzero, 0 0)", "polygon(0px 0px)", "polygon(0px 0px)"},
+        {"polygon(evenodd round 5px, 0 0)", "polygon(evenodd round 5px, 0px 0px)",
+         "polygon(evenodd round 5px, 0px 0px)"},
+        {"polygon(round 0.5em, 1em 0)", "polygon(round 0.5em, 1em 0px)", "polygon(round 8px, 16px 0px)"},
+        {"path(\"M 10,10 L20-5 z\")", "path(\"M 10 10 L 20 -5 Z\")", "path(\"M 10 10 L 20 -5 Z\")"},
+        {"path(evenodd, 'M1e-5 2.5.5')", "path(evenodd, \"M 1e-5 2.5.5\")", "path(evenodd, \"M 1e-5 2.5.5\")"},
+        {"path('M0 0 \"')", "path(\"M 0 0 \\\"\")", "path(\"M 0 0 \\\"\")"},
+        {"xywh(0 0 10px 10px)", "xywh(0px 0px 10px 10px)", "xywh(0px 0px 10px 10px)"},
+        {"xywh(0 0 10px 10px round 0)", "xywh(0px 0px 10px 10px)", "xywh(0px 0px 10px 10px)"},
+        {"rect(auto 10px auto 1% round 2px)", "rect(auto 10px auto 1% round 2px)",
+         "rect(auto 10px auto 1% round 2px)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(canonical(c.text), c.spec) << c.text;
+        EXPECT_EQ(computed(c.text), c.comp) << c.text;
+        // The text written reads back as the same value.
+        EXPECT_EQ(canonical(c.spec), c.spec) << c.text;
+        EXPECT_EQ(computed(c.comp), c.comp) << c.text;
+    }
+    EXPECT_EQ(canonical("circle(1px 2px)"), "");
+    EXPECT_EQ(canonical("rect(1px, auto, 3px, auto)", 2), "rect(1px, auto, 3px, auto)");
+    EXPECT_EQ(computed("rect(1em, auto, -3px, auto)", 20, 2), "rect(20px, auto, -3px, auto)");
+    EXPECT_EQ(canonical("auto", 2), "auto");
+    EXPECT_EQ(canonical("rect(1px 2px 3px 4px)", 2), "");
+    EXPECT_EQ(written(nullptr), "");
+}
+
+TEST(ClipWrite, PathLetters) {
+    EXPECT_TRUE(clip::ist_pfadbuchstabe('M'));
+    EXPECT_TRUE(clip::ist_pfadbuchstabe('z'));
+    EXPECT_FALSE(clip::ist_pfadbuchstabe('e'));
+    EXPECT_FALSE(clip::ist_pfadbuchstabe('E'));
+    EXPECT_FALSE(clip::ist_pfadbuchstabe('1'));
+    EXPECT_FALSE(clip::ist_pfadbuchstabe(0xE9));
+}
+
+// --- Huge numbers stay finite and bounded ---
+
+TEST(ClipBounds, HugeNumbersAreBounded) {
+    struct Case {
+        const char* text;
+        double wert;
+    } cases[] = {
+        {"1e999999999px", 1e9},   {"-1e999999999px", -1e9}, {"1e-999999999px", 0},
+        {"calc(1e300px * 1e300)", 1e9}, {"calc(1e300px * 1e300 * 0)", 0}, {"calc(-1e308px - 1e308px)", -1e9},
+        {"1e400%", 1e9},
+    };
+    for (const Case& c : cases) {
+        Laenge l = clip::laenge_lesen(value_one(c.text), 16, 16);
+        ASSERT_TRUE(l.ok) << c.text;
+        EXPECT_EQ(l.wert, c.wert) << c.text;
+    }
+    // A number with a long exponent is read at once: the exponent stops at three digits.
+    std::string big = "inset(1e" + std::string(20000, '9') + "px)";
+    Form* f = read(big.c_str());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->werte[0], 1e9);
+    EXPECT_EQ(computed("inset(1e999999999px)"), "inset(1000000000px)");
+    f = read("polygon(1e999px -1e999%)");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(clip::form_punkt_x(f, 0), 1e9);
+    EXPECT_EQ(clip::form_punkt_y(f, 0), -1e9);
+}
+
+// --- Comparing and interpolating ---
+
+Form* computed_form(const char* text) {
+    Result<Form*> r = clip::form_lesen(value_list(text), 16, 16);
+    EXPECT_NE(r.value, nullptr) << text;
+    if (!r.value) return nullptr;
+    return clip::form_ohne_token(r.value).value;
+}
+
+TEST(ClipMix, Interpolation) {
+    struct Case {
+        const char* a;
+        const char* b;
+        double t;
+        const char* want;
+        bool smooth;
+    } cases[] = {
+        {"circle(10px)", "circle(30px)", 0.25, "circle(15px)", true},
+        {"circle(closest-side)", "circle(30px)", 0.4, "circle()", false},
+        {"circle(closest-side)", "circle(30px)", 0.5, "circle(30px)", false},
+        {"circle()", "circle(at 10% 20%)", 0.5, "circle(at 30% 35%)", true},
+        {"circle()", "circle(at 10% 20%)", 0, "circle(at 50% 50%)", true},
+        {"circle(at 10px 10px)", "circle(at 50% 50%)", 0.49, "circle(at 10px 10px)", false},
+        {"circle(at 10px 10px)", "circle(at 50% 50%)", 0.5, "circle(at 50% 50%)", false},
+        {"inset(10px)", "inset(20px round 5px)", 0.4, "inset(10px)", false},
+        {"inset(10px)", "inset(20%)", 0.6, "inset(20%)", false},
+        {"inset(10px)", "inset(20px)", 1.5, "inset(25px)", true},
+        {"inset(10px)", "inset(20px)", -1, "inset(0px)", true},
+        {"inset(0 round 0 / 10px)", "inset(10px round 4px / 20px)", 0.5, "inset(5px round 2px / 15px)", true},
+        {"polygon(0 0, 10px 10px, 0 10px)", "polygon(0 0, 10px 10px, 0 10px, 5px 5px)", 0.2,
+         "polygon(0px 0px, 10px 10px, 0px 10px)", false},
+        {"polygon(evenodd, 0 0, 10% 10px)", "polygon(evenodd, 10px 20px, 30% 30px)", 0.5,
+         "polygon(evenodd, 5px 10px, 20% 20px)", true},
+        {"polygon(0 0)", "polygon(evenodd, 10px 10px)", 0.2, "polygon(0px 0px)", false},
+        {"path('M0 0')", "path('M0 0')", 0.2, "path(\"M 0 0\")", false},
+        {"ellipse(1px 2px)", "ellipse(3px 4px)", 0.5, "ellipse(2px 3px)", true},
+        {"ellipse(1px farthest-side)", "ellipse(3px 4px)", 0.6, "ellipse(3px 4px)", false},
+        {"xywh(0 0 10px 10px)", "xywh(10px 0 20px 10px)", 0.5, "xywh(5px 0px 15px 10px)", true},
+        {"rect(auto 0 0 0)", "rect(10px 0 0 0)", 0.3, "rect(auto 0px 0px 0px)", false},
+        {"circle() padding-box", "circle()", 0.3, "circle() padding-box", false},
+        {"inset(0)", "inset(10px)", 1e300, "inset(1000000000px)", true},
+    };
+    for (const Case& c : cases) {
+        Form* a = computed_form(c.a);
+        Form* b = computed_form(c.b);
+        ASSERT_TRUE(a && b) << c.a;
+        EXPECT_EQ(clip::form_gleiche_gestalt(a, b), c.smooth) << c.a << " / " << c.b;
+        Result<Form*> m = clip::form_mischen(a, b, c.t);
+        ASSERT_EQ(m.status, 0u);
+        EXPECT_EQ(written(m.value), c.want) << c.a << " / " << c.b << " at " << c.t;
+        if (!c.smooth) {
+            EXPECT_EQ(m.value, c.t < 0.5 ? a : b);  // the switch makes no new record
+        }
+    }
+    Form* a = computed_form("circle()");
+    Form* b = computed_form("circle(at 10% 20%)");
+    EXPECT_EQ(clip::form_mischen(a, b, 0).value->stelle_da, 1u);
+    EXPECT_FALSE(clip::form_gleiche_gestalt(nullptr, a));
+    EXPECT_EQ(clip::form_mischen(nullptr, a, 0.7).value, a);
+    // A NaN progress never puts a NaN into a Form.
+    Result<Form*> nan = clip::form_mischen(computed_form("inset(1px)"), computed_form("inset(2px)"), NAN);
+    ASSERT_NE(nan.value, nullptr);
+    EXPECT_EQ(nan.value->werte[0], 0);
+}
+
+TEST(ClipMix, Equality) {
+    EXPECT_TRUE(clip::form_gleich(nullptr, nullptr));
+    Form* none = computed_form("none");
+    EXPECT_FALSE(clip::form_gleich(nullptr, none));
+    EXPECT_TRUE(clip::form_gleich(none, computed_form("none")));
+    // Component values are not compared: the specified and the computed reading are equal.
+    Form* spec = read("inset(10px round 1px)");
+    EXPECT_TRUE(clip::form_gleich(spec, computed_form("inset(10px round 1px)")));
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    } cases[] = {
+        {"circle(10px)", "circle(10px)", true},
+        {"circle(10px)", "circle(10%)", false},
+        {"circle()", "circle(at 50% 50%)", false},  // the position flag counts
+        {"polygon(0 0, 1px 1px)", "polygon(0 0, 1px 1px)", true},
+        {"polygon(0 0, 1px 1px)", "polygon(0 0, 1px 2px)", false},
+        {"polygon(0 0, 1px 1px)", "polygon(0 0)", false},
+        {"path('M0 0')", "path('M0 0')", true},
+        {"path('M0 0')", "path('M0 1')", false},
+        {"url(#a)", "url(#a)", true},
+        {"url(#a)", "url(#b)", false},
+        {"inset(1px)", "inset(1px) content-box", false},
+        {"inset(1px round 1px)", "inset(1px round 1px / 2px)", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(clip::form_gleich(computed_form(c.a), computed_form(c.b)), c.equal) << c.a << " / " << c.b;
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // Runs the public CSS parsing tests (css-parsing-tests, the edition with unicode-range tokens) over
-// the tokenizer, the component-value parser and the An+B parser, and the colour files over the
-// colour parser.
+// the tokenizer, the component-value parser, the An+B parser, the colour parser and the decoding of
+// a sheet's bytes: every kind of file the suite describes.
 //
-//   css_parsing_runner [--deviations FILE] [-v] FILE.json...
+//   css_parsing_runner [--deviations FILE]... [-v] FILE.json...
 //
-// Prints "file: N passed, N failed" per file and a closing "N passed, N failed". Cases listed in the
-// deviations file (lines "file.json <case index> <reason>", # comments) may fail; the exit status is
-// non-zero when any other case fails.
+// Prints "file: N passed, N failed" per file and a closing "N passed, N failed". Cases listed in a
+// deviations file (lines "file.json <case index> <reason>", # comments; every line needs its reason)
+// may fail; the exit status is non-zero when any other case fails, when a listed line has no reason,
+// or when a file is unknown or unreadable. In the colour files a listed case that passes fails too.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +25,9 @@
 #include "css/anb.h"
 #include "css/cascade_values.h"
 #include "css/cv.h"
+#include "css/sheet_bytes.h"
 #include "css/tok.h"
+#include "encoding/charset.h"
 #include "html/node.h"
 
 namespace {
@@ -189,16 +192,64 @@ Json to_j(const Cv* c) {
 
 // ---- Files ----
 
-enum class Mode { ComponentValueList, OneComponentValue, OneDeclaration, RuleList, Stylesheet, AnB, Unknown };
+enum class Mode {
+    ComponentValueList,
+    OneComponentValue,
+    DeclarationList,
+    OneDeclaration,
+    OneRule,
+    RuleList,
+    Stylesheet,
+    StylesheetBytes,
+    AnB,
+    Unknown
+};
 
 Mode mode_of(const std::string& base) {
     if (base == "component_value_list.json") return Mode::ComponentValueList;
     if (base == "one_component_value.json") return Mode::OneComponentValue;
+    if (base == "declaration_list.json") return Mode::DeclarationList;
     if (base == "one_declaration.json") return Mode::OneDeclaration;
+    if (base == "one_rule.json") return Mode::OneRule;
     if (base == "rule_list.json") return Mode::RuleList;
     if (base == "stylesheet.json") return Mode::Stylesheet;
+    if (base == "stylesheet_bytes.json") return Mode::StylesheetBytes;
     if (base == "An+B.json") return Mode::AnB;
     return Mode::Unknown;
+}
+
+std::vector<uint8_t> bytes_of(const Json* v) {
+    std::vector<uint8_t> out;
+    if (v && v->type == Json::STR)
+        for (char32_t c : v->s) out.push_back(uint8_t(c));  // U+0000 to U+00FF stand for bytes
+    return out;
+}
+
+// Decodes the sheet's bytes, parses it and answers [rules, encoding name].
+std::string sheet_bytes_actual(const Json& input, CssTokens& t) {
+    std::vector<uint8_t> css = bytes_of(input.get("css_bytes"));
+    std::vector<uint8_t> protocol = bytes_of(input.get("protocol_encoding"));
+    std::vector<uint8_t> environment = bytes_of(input.get("environment_encoding"));
+    CpBuf cps{nullptr, 0, 0};
+    uint32_t enc = sheet_bytes::decode(css.data(), css.size(), protocol.data(), protocol.size(), environment.data(),
+                                       environment.size(), cps);
+    tok::tokenize_ptr(t, cps.ptr, cps.len);
+    mem::cp_free(cps);
+    CvParser p;
+    cv::parser_new(p, t);
+    Result<Cv*> r = cv::parse_stylesheet(p);
+    if (r.status) return "<out of memory>";
+    std::string name;
+    for (uint64_t k = 0; k < charset::encoding_name_len(enc); k++) {
+        uint32_t c = charset::encoding_name_at(enc, k);
+        name += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    Json a = arr_j();
+    a.a.push_back(to_j(r.value));
+    a.a.push_back(str_j(name.c_str()));
+    std::string out;
+    canon(out, a);
+    return out;
 }
 
 std::string actual(Mode m, const std::u32string& input, CssTokens& t) {
@@ -223,7 +274,9 @@ std::string actual(Mode m, const std::u32string& input, CssTokens& t) {
     switch (m) {
     case Mode::ComponentValueList: r = cv::parse_component_value_list(p); break;
     case Mode::OneComponentValue: r = cv::parse_one_component_value(p); break;
+    case Mode::DeclarationList: r = cv::parse_declaration_list(p); break;
     case Mode::OneDeclaration: r = cv::parse_one_declaration(p); break;
+    case Mode::OneRule: r = cv::parse_one_rule(p); break;
     case Mode::RuleList: r = cv::parse_rule_list(p); break;
     case Mode::Stylesheet: r = cv::parse_stylesheet(p); break;
     default: break;
@@ -300,7 +353,7 @@ long run_colors(const std::string& base, const Json& doc, const std::set<std::pa
 
 int main(int argc, char** argv) {
     std::set<std::pair<std::string, long>> allowed;
-    bool verbose = false;
+    bool verbose = false, bad_list = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
@@ -311,9 +364,15 @@ int main(int argc, char** argv) {
             while (std::getline(f, line)) {
                 if (line.empty() || line[0] == '#') continue;
                 std::istringstream ls(line);
-                std::string file;
+                std::string file, reason;
                 long idx;
-                if (ls >> file >> idx) allowed.insert({file, idx});
+                if (!(ls >> file >> idx)) continue;
+                std::getline(ls >> std::ws, reason);
+                if (reason.empty()) {
+                    printf("deviation without a reason: %s\n", line.c_str());
+                    bad_list = true;
+                }
+                allowed.insert({file, idx});
             }
             continue;
         }
@@ -337,11 +396,6 @@ int main(int argc, char** argv) {
             total_fail += fail;
             continue;
         }
-        if (m == Mode::Unknown && (base.rfind("color", 0) == 0 || base == "stylesheet_bytes.json")) {
-            // Colours belong to the colour parser, byte streams to the sheet's decoding.
-            printf("%s: skipped (not read by this runner)\n", base.c_str());
-            continue;
-        }
         if (rd.bad || doc.type != Json::ARR || m == Mode::Unknown) {
             printf("%s: cannot read or unknown file\n", base.c_str());
             unlisted++;
@@ -352,7 +406,7 @@ int main(int argc, char** argv) {
             long idx = long(k / 2);
             std::string want;
             canon(want, doc.a[k + 1]);
-            std::string got = actual(m, doc.a[k].s, t);
+            std::string got = m == Mode::StylesheetBytes ? sheet_bytes_actual(doc.a[k], t) : actual(m, doc.a[k].s, t);
             if (got == want) {
                 pass++;
                 continue;
@@ -362,7 +416,8 @@ int main(int argc, char** argv) {
             if (!listed) unlisted++;
             if (!listed || verbose) {
                 std::string in;
-                canon_str(in, doc.a[k].s);
+                if (doc.a[k].type == Json::STR) canon_str(in, doc.a[k].s);
+                else canon(in, doc.a[k]);
                 printf("%s case %ld%s: %s\n  want %s\n  got  %s\n", base.c_str(), idx, listed ? " (listed)" : "",
                        in.c_str(), want.c_str(), got.c_str());
             }
@@ -373,5 +428,5 @@ int main(int argc, char** argv) {
     }
     tok::tokens_free(t);
     printf("%ld passed, %ld failed\n", total_pass, total_fail);
-    return unlisted ? 1 : 0;
+    return unlisted || bad_list ? 1 : 0;
 }

@@ -835,6 +835,44 @@ TEST(SelKeys, AttributeNames) {
     EXPECT_EQ(sel::elem_merkmale(nullptr, out, 64), 0);
 }
 
+// The unlimited forms take every key and attribute; the current-element cache then answers for
+// every class, however many.
+TEST(SelKeys, UnlimitedKeysAndAttributeNames) {
+    SelCtx& c = env().ctx;
+    CpBuf names{nullptr, 0, 0};
+    const CpBuf& keys = c.key_buf;
+    for (int words : {3, 64, 65, 150}) {
+        SCOPED_TRACE(std::to_string(words));
+        std::string text = "<div id=z class='" + class_words(words) + "'";
+        for (int i = 0; i < words; i++) text += " t" + std::to_string(i);
+        Document* dd = html(text + ">");
+        Node* el = dd->first_child->last_child->first_child;
+        ASSERT_TRUE(node::elem_is(el, tag::DIV));
+        ASSERT_EQ(sel::elem_schluessel_alle(el, c), words + 1);
+        EXPECT_EQ(mem::cp_at(keys, 0), atom("z"));
+        EXPECT_EQ(mem::cp_at(keys, uint64_t(words)), atom(("k" + std::to_string(words - 1)).c_str()));
+        EXPECT_EQ(c.cur_elem, el);
+        EXPECT_EQ(c.cur_count, uint64_t(words));
+        // The cache answers for classes past the 64th too (parsed first: a collection in between
+        // would retire the cache).
+        Sel* last = parse((".k" + std::to_string(words - 1)).c_str());
+        Sel* absent = parse((".k" + std::to_string(words)).c_str());
+        Sel* id = parse("#z");
+        ASSERT_EQ(sel::elem_schluessel_alle(el, c), words + 1);
+        uint64_t from_cache = sel::mess_zaehler(0);
+        EXPECT_TRUE(sel::sel_matches(last, el, c));
+        EXPECT_FALSE(sel::sel_matches(absent, el, c));
+        EXPECT_EQ(sel::mess_zaehler(0) - from_cache, 2u);
+        EXPECT_TRUE(sel::sel_matches(id, el, c));
+        ASSERT_EQ(sel::elem_merkmale_alle(el, names), words + 2);  // id, class and the t attributes
+        EXPECT_EQ(mem::cp_at(names, uint64_t(words + 1)), atom(("t" + std::to_string(words - 1)).c_str()));
+    }
+    EXPECT_EQ(sel::elem_schluessel_alle(nullptr, c), 0);
+    EXPECT_EQ(c.cur_elem, nullptr);
+    EXPECT_EQ(sel::elem_merkmale_alle(nullptr, names), 0);
+    mem::cp_free(names);
+}
+
 TEST(SelMatch, QueriesOfTheTreeApi) {
     // ctx_new then ctx_init, as the DOM host does it; a second init loses nothing.
     SelCtx c = sel::ctx_new(env().names);

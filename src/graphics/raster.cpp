@@ -1,0 +1,297 @@
+#include "graphics/raster.h"
+
+namespace raster {
+
+Raster raster_new(Raster& r) {
+    r = Raster{nullptr, 0, 0, 0, 0, 0.0, 0.0, 1};
+    return r;
+}
+
+uint64_t raster_bytes_needed(int64_t width, int64_t height) {
+    if (width <= 0 || height <= 0 || width > RASTER_MAX_SIDE || height > RASTER_MAX_SIDE) return 0;
+    uint64_t cells = 0, bytes = 0;
+    if (__builtin_mul_overflow(uint64_t(width + 2), uint64_t(height), &cells)) return 0;
+    if (__builtin_mul_overflow(cells, uint64_t(8), &bytes)) return 0;
+    return bytes;
+}
+
+void raster_attach(Raster& r, double* buffer, uint64_t bytes) {
+    r.cells = buffer;
+    r.capacity = buffer != nullptr ? bytes : 0;
+}
+
+void raster_free(Raster& r) {
+    r.cells = nullptr;
+    r.capacity = 0;
+}
+
+uint32_t raster_begin_status(Raster& r, int64_t width, int64_t height, double origin_x,
+                             double origin_y) {
+    r.origin_x = origin_x;
+    r.origin_y = origin_y;
+    uint32_t why = RASTER_BEGUN;
+    uint64_t bytes = 0;
+    if (width <= 0 || height <= 0) {
+        why = RASTER_EMPTY;
+    } else {
+        bytes = raster_bytes_needed(width, height);
+        if (bytes == 0) why = RASTER_TOO_LARGE;
+        else if (r.cells == nullptr || bytes > r.capacity) why = RASTER_NO_ROOM;
+    }
+    if (why != RASTER_BEGUN) {
+        r.width = 0;
+        r.height = 0;
+        r.stride = 2;
+        r.ok = 0;
+        return why;
+    }
+    r.width = width;
+    r.height = height;
+    r.stride = width + 2;
+    double* c = r.cells;
+    uint64_t n = bytes / 8;
+    for (uint64_t i = 0; i < n; i++) c[i] = 0.0;
+    r.ok = 1;
+    return RASTER_BEGUN;
+}
+
+bool raster_begin(Raster& r, int64_t width, int64_t height, double origin_x, double origin_y) {
+    return raster_begin_status(r, width, height, origin_x, origin_y) == RASTER_BEGUN;
+}
+
+void cell_add(Raster& r, int64_t row, int64_t column, double v) {
+    if (column < 0 || column >= r.stride) return;
+    r.cells[row * r.stride + column] += v;
+}
+
+// Distributes the signed height d of one row's piece, running from xa to xb (xa <= xb), over
+// the columns it crosses so that the running sum along the row is the exact covered area.
+void span(Raster& r, int64_t row, double xa, double xb, double d) {
+    int64_t i0 = int64_t(ffloor(xa));
+    int64_t i1 = int64_t(fceil(xb));
+    if (i1 <= i0 + 1) {
+        double m = (xa + xb) / 2 - double(i0);
+        cell_add(r, row, i0, d - d * m);
+        cell_add(r, row, i0 + 1, d * m);
+        return;
+    }
+    double s = 1 / (xb - xa);
+    double f0 = xa - double(i0);
+    double a0 = 0.5 * s * (1 - f0) * (1 - f0);
+    double f1 = xb - double(i1) + 1;
+    double am = 0.5 * s * f1 * f1;
+    cell_add(r, row, i0, d * a0);
+    if (i1 == i0 + 2) {
+        cell_add(r, row, i0 + 1, d * (1 - a0 - am));
+    } else {
+        double a1 = s * (1.5 - f0);
+        cell_add(r, row, i0 + 1, d * (a1 - a0));
+        int64_t lo = i0 + 2 > 0 ? i0 + 2 : 0;
+        int64_t hi = i1 - 2 < r.stride - 1 ? i1 - 2 : r.stride - 1;
+        double* cells = r.cells + row * r.stride;
+        double ds = d * s;
+        for (int64_t c = lo; c <= hi; c++) cells[c] += ds;
+        double a2 = a1 + double(i1 - i0 - 3) * s;
+        cell_add(r, row, i1 - 1, d * (1 - a2 - am));
+    }
+    cell_add(r, row, i1, d * am);
+}
+
+static inline double clamp_w(double x, double w) {
+    if (!(x > 0)) return 0;  // NaN lands in column 0 too
+    return x < w ? x : w;
+}
+
+void accumulate(Raster& r, double x0, double y0, double x1, double y1) {
+    if (y0 == y1) return;
+    if (fis_nan(x0) || fis_nan(y0) || fis_nan(x1) || fis_nan(y1)) return;
+    double dir = 1;
+    double xt = x0, yt = y0, xb = x1, yb = y1;
+    if (y0 > y1) {
+        xt = x1;
+        yt = y1;
+        xb = x0;
+        yb = y0;
+        dir = -1;
+    }
+    double h = double(r.height);
+    if (yb <= 0 || yt >= h) return;
+    double dxdy = (xb - xt) / (yb - yt);
+    if (yt < 0) {
+        xt = xt + (0 - yt) * dxdy;
+        yt = 0;
+    }
+    if (yb > h) yb = h;
+    if (!(yt < yb)) return;
+    double w = double(r.width);
+    double x = xt;
+    // yt and yb now lie within 0..height, so the row indices are small and exact.
+    int64_t first = int64_t(ffloor(yt));
+    int64_t last = int64_t(fceil(yb)) - 1;
+    for (int64_t iy = first; iy <= last; iy++) {
+        double top = yt > double(iy) ? yt : double(iy);
+        double bot = double(iy + 1) < yb ? double(iy + 1) : yb;
+        double dy = bot - top;
+        if (!(dy > 0)) continue;
+        double xn = x + dxdy * dy;
+        if (iy < 0 || iy >= r.height) {
+            x = xn;
+            continue;
+        }
+        double d = dy * dir;
+        double xa = x < xn ? x : xn;
+        double xz = x < xn ? xn : x;
+        if (xa >= 0 && xz <= w) {
+            span(r, iy, xa, xz, d);
+        } else if (xz - xa < 1e300) {
+            // The piece leaves the window sideways. Its height is linear in x, so it splits
+            // exactly: the part left of the window is a step in column 0, the part right of it
+            // lands in the spare column, and only the middle part is spread over the columns.
+            // (Squeezing the whole piece into the window would keep the winding but misplace
+            // the coverage of the pixels next to the edge.)
+            double run = xz - xa;
+            double left = xa < 0 ? (xz <= 0 ? d : d * ((0 - xa) / run)) : 0;
+            double right = xz > w ? (xa >= w ? d : d * ((xz - w) / run)) : 0;
+            double mid = d - left - right;
+            if (left != 0) cell_add(r, iy, 0, left);
+            if (right != 0) cell_add(r, iy, r.width, right);
+            if (xa < w && xz > 0) span(r, iy, xa > 0 ? xa : 0, xz < w ? xz : w, mid);
+        } else {
+            span(r, iy, clamp_w(xa, w), clamp_w(xz, w), d);  // NaN or unbounded x
+        }
+        x = xn;
+    }
+}
+
+void raster_line(Raster& r, double x0, double y0, double x1, double y1) {
+    if (!r.ok) return;
+    accumulate(r, x0 - r.origin_x, y0 - r.origin_y, x1 - r.origin_x, y1 - r.origin_y);
+}
+
+void raster_quad(Raster& r, double x0, double y0, double x1, double y1, double x2, double y2) {
+    if (!r.ok) return;
+    double len = ffabs(x1 - x0) + ffabs(y1 - y0) + ffabs(x2 - x1) + ffabs(y2 - y1);
+    int64_t n = steps_for(len);
+    double ox = r.origin_x, oy = r.origin_y;
+    double px = x0 - ox, py = y0 - oy;
+    for (int64_t i = 1; i <= n; i++) {
+        double t = double(i) / double(n);
+        double u = 1 - t;
+        double x = u * u * x0 + 2 * u * t * x1 + t * t * x2 - ox;
+        double y = u * u * y0 + 2 * u * t * y1 + t * t * y2 - oy;
+        if (r.ok) accumulate(r, px, py, x, y);
+        px = x;
+        py = y;
+    }
+}
+
+void raster_cubic(Raster& r, double x0, double y0, double x1, double y1, double x2, double y2,
+                  double x3, double y3) {
+    if (!r.ok) return;
+    double len = ffabs(x1 - x0) + ffabs(y1 - y0) + ffabs(x2 - x1) + ffabs(y2 - y1) +
+                 ffabs(x3 - x2) + ffabs(y3 - y2);
+    int64_t n = steps_for(len);
+    double ox = r.origin_x, oy = r.origin_y;
+    double px = x0 - ox, py = y0 - oy;
+    for (int64_t i = 1; i <= n; i++) {
+        double t = double(i) / double(n);
+        double u = 1 - t;
+        double uu = u * u, tt = t * t;
+        double x = uu * u * x0 + 3 * uu * t * x1 + 3 * u * tt * x2 + tt * t * x3 - ox;
+        double y = uu * u * y0 + 3 * uu * t * y1 + 3 * u * tt * y2 + tt * t * y3 - oy;
+        if (r.ok) accumulate(r, px, py, x, y);
+        px = x;
+        py = y;
+    }
+}
+
+// The running sum of a row is one chain of dependent additions; four rows at a time keep four
+// chains in flight. Every row's arithmetic is the same as alone, so the results are too.
+template <class Fold>
+static void finish_rows(Raster& r, Fold fold) {
+    int64_t w = r.width, stride = r.stride, y = 0;
+    for (; y + 4 <= r.height; y += 4) {
+        double* r0 = r.cells + y * stride;
+        double* r1 = r0 + stride;
+        double* r2 = r1 + stride;
+        double* r3 = r2 + stride;
+        double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+        for (int64_t x = 0; x < w; x++) {
+            a0 += r0[x];
+            a1 += r1[x];
+            a2 += r2[x];
+            a3 += r3[x];
+            r0[x] = fold(a0);
+            r1[x] = fold(a1);
+            r2[x] = fold(a2);
+            r3[x] = fold(a3);
+        }
+    }
+    for (; y < r.height; y++) {
+        double* row = r.cells + y * stride;
+        double acc = 0;
+        for (int64_t x = 0; x < w; x++) {
+            acc += row[x];
+            row[x] = fold(acc);
+        }
+    }
+}
+
+void raster_finish(Raster& r) {
+    if (!r.ok) return;
+    finish_rows(r, [](double acc) {
+        double v = __builtin_fabs(acc);  // one mask operation; a NaN sum stays NaN and becomes 1
+        return v < 1 ? v : 1.0;
+    });
+}
+
+void raster_finish_evenodd(Raster& r) {
+    if (!r.ok) return;
+    finish_rows(r, [](double acc) {
+        double v = acc < 0 ? -acc : acc;
+        if (v >= 2) v = v > 1000000000.0 ? 0 : v - 2 * ftrunc(v / 2);
+        if (v > 1) v = 2 - v;
+        if (v < 0) v = 0;
+        return v;
+    });
+}
+
+double raster_cov(const Raster& r, int64_t x, int64_t y) {
+    if (!r.ok || uint64_t(x) >= uint64_t(r.width) || uint64_t(y) >= uint64_t(r.height)) return 0;
+    return r.cells[y * r.stride + x];
+}
+
+int64_t steps_for(double length) {
+    if (fis_nan(length) || length <= 0) return 1;
+    double n = ffloor(fsqrt(3.5 * length) + 1);
+    if (!(n >= 1)) return 1;
+    if (n > 400) return 400;
+    return int64_t(n);
+}
+
+double ftrunc(double v) {
+    if (fis_nan(v)) return 0;
+    if (v > 9000000000000000.0) v = 9000000000000000.0;
+    if (v < -9000000000000000.0) v = -9000000000000000.0;
+    return double(int64_t(v));
+}
+
+double ffloor(double v) {
+    double t = ftrunc(v);
+    return t > v ? t - 1 : t;
+}
+
+double fceil(double v) {
+    double t = ftrunc(v);
+    return t < v ? t + 1 : t;
+}
+
+double fsqrt(double v) {
+    if (fis_nan(v) || v <= 0) return 0;
+    double g = 1;
+    while (v > g * g) g *= 2;  // ends by 2^512 at the latest (the square overflows to infinity)
+    for (int i = 0; i < 8; i++) g = 0.5 * (g + v / g);
+    return g;
+}
+
+}  // namespace raster

@@ -1,0 +1,80 @@
+// The coverage rasteriser: closed outlines of lines and Bezier curves become exact-area,
+// antialiased coverage under the nonzero or even-odd rule.
+//
+// Each segment adds its signed area, row by row, into a grid of f64 cells over a buffer the
+// caller owns; finishing runs one sum along every row. No edge list, no sorting, no
+// supersampling, no allocation.
+#pragma once
+#include <cstdint>
+
+struct Raster {
+    double* cells;      // the caller's cell buffer
+    uint64_t capacity;  // its size in bytes
+    int64_t width;      // cells per row that become pixels
+    int64_t height;     // rows
+    int64_t stride;     // cells per row in the buffer: width + 2
+    double origin_x;    // device coordinates of the top-left corner
+    double origin_y;
+    int64_t ok;         // 1 when the last begin found room
+};
+
+namespace raster {
+
+// The largest window side. Script-chosen canvas sizes arrive here, so the window is capped
+// (the pixel surface uses the same cap).
+constexpr int64_t RASTER_MAX_SIDE = 16384;
+
+// Why a begin was refused (raster_begin_status); 0 is success.
+constexpr uint32_t RASTER_BEGUN = 0;
+constexpr uint32_t RASTER_EMPTY = 1;      // width or height is 0 or less
+constexpr uint32_t RASTER_TOO_LARGE = 2;  // a side beyond RASTER_MAX_SIDE, or the byte size overflows
+constexpr uint32_t RASTER_NO_ROOM = 3;    // the attached buffer is smaller than the window
+
+Raster raster_new(Raster& r);
+// (width + 2) x height x 8; 0 for a size that raster_begin refuses.
+uint64_t raster_bytes_needed(int64_t width, int64_t height);
+void raster_attach(Raster& r, double* buffer, uint64_t bytes);
+void raster_free(Raster& r);
+
+// Sets the window and clears its cells. A refused window leaves the Raster not ok and empty
+// (width and height 0), so even a stray raster::accumulate writes nothing.
+[[nodiscard]] uint32_t raster_begin_status(Raster& r, int64_t width, int64_t height, double origin_x,
+                                           double origin_y);
+[[nodiscard]] bool raster_begin(Raster& r, int64_t width, int64_t height, double origin_x,
+                                double origin_y);
+
+// One straight segment in raster-local coordinates; does not look at ok (callers test it).
+void accumulate(Raster& r, double x0, double y0, double x1, double y1);
+// Device coordinates; each tests ok and subtracts the origin.
+void raster_line(Raster& r, double x0, double y0, double x1, double y1);
+void raster_quad(Raster& r, double x0, double y0, double x1, double y1, double x2, double y2);
+void raster_cubic(Raster& r, double x0, double y0, double x1, double y1, double x2, double y2,
+                  double x3, double y3);
+
+void raster_finish(Raster& r);
+void raster_finish_evenodd(Raster& r);
+
+double raster_cov(const Raster& r, int64_t x, int64_t y);
+inline double* raster_cov_row(const Raster& r, int64_t y) { return r.cells + y * r.stride; }
+inline int64_t raster_ok(const Raster& r) { return r.ok; }
+inline int64_t raster_width(const Raster& r) { return r.width; }
+inline int64_t raster_height(const Raster& r) { return r.height; }
+inline int64_t raster_used_x0(const Raster&) { return 0; }
+inline int64_t raster_used_y0(const Raster&) { return 0; }
+inline int64_t raster_used_x1(const Raster& r) { return r.ok ? r.width : 0; }
+inline int64_t raster_used_y1(const Raster& r) { return r.ok ? r.height : 0; }
+
+// Accumulation steps: one cell, one row's part of a segment, and the curve piece count.
+void cell_add(Raster& r, int64_t row, int64_t column, double v);
+void span(Raster& r, int64_t row, double xa, double xb, double d);
+int64_t steps_for(double length);
+
+// The module's own number helpers.
+inline bool fis_nan(double v) { return v != v; }
+inline double ffabs(double v) { return v < 0 ? -v : v; }
+double ftrunc(double v);
+double ffloor(double v);
+double fceil(double v);
+double fsqrt(double v);
+
+}  // namespace raster
