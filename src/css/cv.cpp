@@ -69,7 +69,7 @@ struct Build {
     uint64_t top;
     uint64_t stack_cap;
 };
-constexpr uint64_t STACK_FIRST = 32;  // entries; fewer when fewer tokens are left
+constexpr uint64_t STACK_FIRST = 512;  // entries (a small record); fewer when fewer tokens are left
 
 inline Build build_new(CvParser& p) { return Build{p, nullptr, 0, 0, nullptr, 0, 0}; }
 
@@ -426,7 +426,7 @@ Result<Cv*> token_general(Build& b, uint32_t k, uint64_t i) {
     return make_piece(b, s);
 }
 
-Result<Cv*> b_token(Build& b) {
+__attribute__((always_inline)) inline Result<Cv*> b_token(Build& b) {
     CvParser& p = b.p;
     uint64_t i = p.pos;
     p.pos++;
