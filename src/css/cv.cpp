@@ -157,15 +157,11 @@ inline void copy_units(uint32_t* dst, const CssTokens& t, uint64_t off, uint64_t
     for (uint64_t i = 0; i < n; i++) dst[i] = tok::tok_pool_at(t, off + i);
 }
 
-// Lays out at c the chain of the pool range (off, len), its strands right behind it, filled whole
-// as node::chain_push_units fills them. Answers the bytes used.
-uint64_t lay_chain(Chain* c, const CssTokens& t, uint64_t off, uint64_t len) {
-    uint64_t n = len < node::CHAIN_INLINE ? len : node::CHAIN_INLINE;
-    copy_units(c->inline_units, t, off, n);
-    c->len = len;
+// The strands of a chain laid out by lay_chain: units from the seventh on, right behind the Chain.
+__attribute__((noinline)) void lay_strands(Chain* c, const CssTokens& t, uint64_t off, uint64_t len) {
     Strand* s = reinterpret_cast<Strand*>(c + 1);
     Strand* prev = nullptr;
-    for (uint64_t i = n; i < len; i += node::STRAND_UNITS, s++) {
+    for (uint64_t i = node::CHAIN_INLINE; i < len; i += node::STRAND_UNITS, s++) {
         uint64_t k = len - i < node::STRAND_UNITS ? len - i : node::STRAND_UNITS;
         s->count = uint32_t(k);
         copy_units(s->units, t, off + i, k);
@@ -174,6 +170,15 @@ uint64_t lay_chain(Chain* c, const CssTokens& t, uint64_t off, uint64_t len) {
         prev = s;
     }
     if (prev) gc::set(c, &c->last, prev);
+}
+
+// Lays out at c the chain of the pool range (off, len), its strands right behind it, filled whole
+// as node::chain_push_units fills them. Answers the bytes used.
+inline uint64_t lay_chain(Chain* c, const CssTokens& t, uint64_t off, uint64_t len) {
+    uint64_t n = len < node::CHAIN_INLINE ? len : node::CHAIN_INLINE;
+    copy_units(c->inline_units, t, off, n);
+    c->len = len;
+    if (len > node::CHAIN_INLINE) lay_strands(c, t, off, len);
     return chain_bytes(len);
 }
 
@@ -437,17 +442,24 @@ __attribute__((always_inline)) inline Result<Cv*> b_token(Build& b) {
     uint32_t k = t->kind.ptr[i];
     uint32_t vlen = t->value_len.ptr[i];
     if (k >= tok::INCLUDE_MATCH && k <= tok::COMMA && vlen == 0) return plain(b, k, t->flags.ptr[i]);
-    if (vlen <= node::CHAIN_INLINE && always_valued(k) && k != tok::DIMENSION) {
-        // The common token: a short value, laid out in the chain's inline units.
-        uint8_t* at = carve(b, sizeof(Cv) + sizeof(Chain));
+    if (always_valued(k)) {
+        // A token with its value, and a dimension with its unit, in one piece. Lengths are 32-bit,
+        // so the sum cannot wrap.
+        bool dim = k == tok::DIMENSION;
+        uint32_t ulen = dim ? t->unit_len.ptr[i] : 0;
+        uint8_t* at = carve(b, sizeof(Cv) + chain_bytes(vlen) + (dim ? chain_bytes(ulen) : 0));
         if (!at) return fail();
         Cv* c = reinterpret_cast<Cv*>(at);
         Chain* v = reinterpret_cast<Chain*>(at + sizeof(Cv));
         c->kind = k;
         c->flags = t->flags.ptr[i];
-        v->len = vlen;
-        copy_units(v->inline_units, *t, t->value_off.ptr[i], vlen);
+        uint64_t used = lay_chain(v, *t, t->value_off.ptr[i], vlen);
         gc::set(c, &c->value, v);
+        if (dim) {
+            Chain* u = reinterpret_cast<Chain*>(reinterpret_cast<uint8_t*>(v) + used);
+            lay_chain(u, *t, t->unit_off.ptr[i], ulen);
+            gc::set(c, &c->unit, u);
+        }
         return Result<Cv*>{STATUS_OK, c};
     }
     return token_general(b, k, i);
