@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -299,6 +301,29 @@ TEST(CvSliced, SameTreeAsTheWholeParse) {
     CvStep again = cv::parse_stylesheet_step(x.p, list.value, half, 0);
     EXPECT_EQ(again.finished, 1);
     EXPECT_EQ(dump(list.value), want);
+}
+
+// A real sheet (Bootstrap 5.3.3): the whole parse and the sliced one give the same tree.
+TEST(CvSliced, BootstrapSameTreeAsTheWholeParse) {
+    if (gc::stress()) GTEST_SKIP() << "a collection per allocation over a 280 KB sheet takes minutes";
+    std::ifstream f("tests/data/pages/bootstrap-5.3.3.css", std::ios::binary);
+    ASSERT_TRUE(f.good());
+    std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    Parsed whole(s);
+    Result<Cv*> r = cv::parse_stylesheet(whole.p);
+    ASSERT_EQ(r.status, 0u);
+    EXPECT_GT(cv::cv_kids_count(r.value), 1000u);
+    std::string want = dump(r.value);
+    gc::collect();
+    Parsed x(s);
+    Cv* list = cv::cv_new(cv::LIST).value;
+    CvHalf half{nullptr, nullptr};
+    CvStep st{0, 0};
+    for (int k = 0; k < 100000 && !st.finished; k++) st = cv::parse_stylesheet_step(x.p, list, half, 0);
+    ASSERT_EQ(st.status, 0u);
+    ASSERT_EQ(st.finished, 1);
+    EXPECT_EQ(dump(list), want);
+    EXPECT_EQ(dump(r.value), want);  // the first tree survived the second parse and its collections
 }
 
 TEST(CvSliced, EdgeCases) {
