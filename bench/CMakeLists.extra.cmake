@@ -19,3 +19,14 @@ foreach(target bench_graphics_fill bench_graphics_raster)
     target_link_libraries(${target} PRIVATE PkgConfig::BENCH_CAIRO)
   endif()
 endforeach()
+
+# FreeType, when installed, loads and decomposes the same glyphs in bench_font_outlines for
+# comparison only; it is never linked into tamrel.
+if(PkgConfig_FOUND AND TARGET bench_font_outlines)
+  pkg_check_modules(FREETYPE QUIET freetype2)
+  if(FREETYPE_FOUND)
+    target_compile_definitions(bench_font_outlines PRIVATE TAMREL_HAVE_FREETYPE=1)
+    target_include_directories(bench_font_outlines PRIVATE ${FREETYPE_INCLUDE_DIRS})
+    target_link_libraries(bench_font_outlines PRIVATE ${FREETYPE_LINK_LIBRARIES})
+  endif()
+endif()

@@ -5,10 +5,12 @@
 // - the synthetic page of the cascade benchmark (5,000 generated rules, 10,000 elements);
 // - 10,000 custom properties declared on `*` (a 129 KB sheet) over 20,000 elements, the page
 //   that must not copy them into every element.
-// Reported per element: time (us/elem), bytes allocated (alloc/elem) and bytes still held by
-// the finished Styles after a collection (kept/elem).
+// Reported per element: wall time in microseconds (us/elem), bytes allocated (alloc/elem) and
+// bytes still held by the finished Styles after a collection (kept/elem); heap_MB is the live heap
+// with one pass's Styles.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -178,10 +180,14 @@ void run(benchmark::State& state, BenchPage& p, bool indexed) {
     }
     std::vector<int> parents = parents_of(p);
     Winners* w = new Winners();
+    // Substituted declarations may live only in the winners while a Style is allocated.
+    (void)gc::range_add(w, w + 1);
     double elements = double(p.order.size());
     uint64_t allocated = gc::stats().allocated_bytes;
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         if (!style_pass(p, parents, *w, indexed)) state.SkipWithError("out of memory");
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     allocated = gc::stats().allocated_bytes - allocated;
     // What the finished Styles hold: live bytes with and without the last pass's Styles.
     gc::collect();
@@ -189,13 +195,55 @@ void run(benchmark::State& state, BenchPage& p, bool indexed) {
     gc::vec_truncate(g_styles, 0);
     gc::collect();
     uint64_t live_without = gc::stats().live_bytes;
+    gc::range_remove(w);
     delete w;
     state.counters["elements"] = elements;
-    state.counters["us/elem"] =
-        benchmark::Counter(elements * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["us/elem"] = seconds * 1e6 / (double(state.iterations()) * elements);
     state.counters["alloc/elem"] = double(allocated) / (double(state.iterations()) * elements);
     state.counters["kept/elem"] = double(live_with - live_without) / elements;
     state.counters["heap_MB"] = double(live_with) / 1e6;
+}
+
+// compute_style alone: the winners of every 200th Bootstrap element taken once, then computed over
+// and over (each over its parent's Style from a finished pass).
+void BM_ComputeStyleBootstrap(benchmark::State& state) {
+    BenchPage& p = bootstrap_page();
+    if (!g_styles) {
+        g_styles = gc::vec_new(gc::VEC_REFS).value;
+        (void)gc::root_add(&g_styles);
+    }
+    std::vector<int> parents = parents_of(p);
+    Winners* scratch = new Winners();
+    (void)gc::range_add(scratch, scratch + 1);
+    if (!style_pass(p, parents, *scratch, true)) state.SkipWithError("out of memory");
+    // Every winning declaration stays alive through the rules or the finished Styles' maps.
+    std::vector<Winners*> winners;
+    std::vector<const Style*> parent_styles;
+    for (size_t i = 1; i < p.order.size(); i += 200) {
+        const Style* parent = parents[i] < 0 ? nullptr : gc::vec_get_ref<Style>(g_styles, uint64_t(parents[i]));
+        Winners* w = new Winners();
+        (void)gc::range_add(w, w + 1);
+        if (cascade::cascade_elem_index_winners(p.index, p.rules, p.order[i], parent ? parent->vars : nullptr, p.ctx,
+                                                *w, nullptr, nullptr))
+            state.SkipWithError("out of memory");
+        winners.push_back(w);
+        parent_styles.push_back(parent);
+    }
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        for (size_t k = 0; k < winners.size(); k++) {
+            Result<Style*> r = cascade::compute_style(*winners[k], parent_styles[k]);
+            benchmark::DoNotOptimize(r.value);
+        }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["us/elem"] = seconds * 1e6 / (double(state.iterations()) * double(winners.size()));
+    for (Winners* w : winners) {
+        gc::range_remove(w);
+        delete w;
+    }
+    gc::range_remove(scratch);
+    delete scratch;
+    gc::vec_truncate(g_styles, 0);
 }
 
 void BM_StyleBootstrapIndex(benchmark::State& s) { run(s, bootstrap_page(), true); }
@@ -204,9 +252,10 @@ void BM_StyleSyntheticIndex(benchmark::State& s) { run(s, synthetic_page(), true
 void BM_StyleSyntheticFullScan(benchmark::State& s) { run(s, synthetic_page(), false); }
 void BM_StyleUniversalCustomProperties(benchmark::State& s) { run(s, universal_page(), true); }
 
-BENCHMARK(BM_StyleBootstrapIndex)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_ComputeStyleBootstrap)->Unit(benchmark::kMillisecond)->Iterations(8000);
+BENCHMARK(BM_StyleBootstrapIndex)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StyleBootstrapFullScan)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_StyleSyntheticIndex)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StyleSyntheticIndex)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StyleSyntheticFullScan)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_StyleUniversalCustomProperties)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -312,6 +312,8 @@ uint64_t chain_fp(const Chain* name);
 Result<VarMap*> varmap_new(VarMap* parent);
 [[nodiscard]] uint32_t var_offer(VarMap* map, gc::GcVec* keys, Decl* d, CascadeKey key);
 Cv* vars_lookup(const VarMap* map, const Chain* name);
+// Sets a name while a map is being made: maps are shared once in force, and substitutions made
+// over a map (or over maps made on top of it) are remembered; vars_put forgets only its own map's.
 [[nodiscard]] uint32_t vars_put(VarMap* map, Chain* name, Cv* value);
 uint64_t vars_count(const VarMap* map);
 uint64_t fp_find(const gc::GcVec* fps, uint64_t fp, uint64_t start);

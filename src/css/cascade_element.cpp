@@ -128,8 +128,8 @@ void custom_rules_canonical(CascadeSlots& s) {
 
 // True when the noted rules are those that made the map: then the element's own map would hold
 // exactly the map's own entries over the same parent, and the map itself (the parent's, or one a
-// sibling made over the same parent) serves. With one rule the
-// specificity cannot change any winner among its own declarations.
+// sibling made over the same parent) serves. With one rule the specificity cannot change any
+// winner among its own declarations.
 bool same_custom_rules(const VarMap* m, const CascadeSlots& s) {
     if (!m || !m->sig_rules) return false;
     uint64_t n = gc::vec_len(s.custom_rules);

@@ -54,6 +54,27 @@ void trace_style(void* record, uint64_t) {
     }
 }
 
+// The f64 fields as (offset, count), taken from the field table once.
+struct F64Ranges {
+    uint32_t offset[STYLE_FIELD_COUNT];
+    uint32_t count[STYLE_FIELD_COUNT];
+    uint32_t n;
+};
+constexpr F64Ranges f64_ranges() {
+    F64Ranges r{};
+    for (const StyleField& f : STYLE_FIELDS)
+        if (f.kind == FIELD_F64) {
+            r.offset[r.n] = f.offset;
+            r.count[r.n] = f.count;
+            r.n++;
+        }
+    return r;
+}
+constexpr F64Ranges F64_RANGES = f64_ranges();
+
+// Background layers clamped after the Style itself; a background has far fewer.
+constexpr uint32_t CLAMP_LAYERS_MAX = 4096;
+
 // Slot i of AnimDecls holds the winner of this property id.
 constexpr uint32_t ANIM_IDS[ANIM_SLOTS] = {74, 75, 76, 77, 98, 99, 100, 101, 102, 103, 104, 105, 106};
 
@@ -134,11 +155,14 @@ Cv* decl_value(const Decl* d) { return d ? d->value : nullptr; }
 uint32_t decl_property(const Decl* d) { return d ? d->id : prop_unknown; }
 
 void style_clamp_numbers(Style& s) {
-    uint8_t* base = reinterpret_cast<uint8_t*>(&s);
-    for (const StyleField& f : STYLE_FIELDS) {
-        if (f.kind != FIELD_F64) continue;
-        double* a = reinterpret_cast<double*>(base + f.offset);
-        for (uint32_t i = 0; i < f.count; i++) a[i] = clamp_style_number(a[i]);
+    // The extra gradient layers of a background hang from the Style and are read like it.
+    uint32_t layers = 0;
+    for (Style* l = &s; l && layers < CLAMP_LAYERS_MAX; l = l->bg_next, layers++) {
+        uint8_t* base = reinterpret_cast<uint8_t*>(l);
+        for (uint32_t k = 0; k < F64_RANGES.n; k++) {
+            double* a = reinterpret_cast<double*>(base + F64_RANGES.offset[k]);
+            for (uint32_t i = 0; i < F64_RANGES.count[k]; i++) a[i] = clamp_style_number(a[i]);
+        }
     }
 }
 

@@ -21,8 +21,6 @@
 #include "css/track.h"
 #include "foundation/result.h"
 
-struct Style;
-
 namespace cascade {
 // Fixed capacities of the arrays of Style and AnimDecls.
 constexpr uint32_t ANIM_SLOTS = 13;
@@ -213,8 +211,8 @@ inline double clamp_style_number(double x) {
     if (x < -STYLE_NUMBER_MAX) return -STYLE_NUMBER_MAX;
     return x;
 }
-// Applies clamp_style_number to every f64 field of the record (the paint and layout steps need
-// not repeat it: compute_style calls this last).
+// Applies clamp_style_number to every f64 field of the record and of its extra background layers
+// (the paint and layout steps need not repeat it: compute_style calls this last).
 void style_clamp_numbers(Style& s);
 
 // Every field of Style in order, for code that must visit all of them (the numeric clamp, the
@@ -229,8 +227,9 @@ struct StyleField {
     uint32_t count;   // array length, 1 for a single field
 };
 constexpr uint32_t STYLE_FIELD_COUNT = 115;
-#define STYLE_FIELD(kind, name)                                                                   \
-    StyleField{#name, FIELD_##kind, uint32_t(offsetof(Style, name)), uint32_t(sizeof(Style::name) / (FIELD_##kind == FIELD_U32 ? 4 : 8))}
+#define STYLE_FIELD(kind, name)                                          \
+    StyleField{#name, FIELD_##kind, uint32_t(offsetof(Style, name)), \
+               uint32_t(sizeof(Style::name) / (FIELD_##kind == FIELD_U32 ? 4 : 8))}
 inline constexpr StyleField STYLE_FIELDS[STYLE_FIELD_COUNT] = {
     STYLE_FIELD(F64, lengths),
     STYLE_FIELD(U32, units),
@@ -375,7 +374,9 @@ inline void fx_set(double* a, uint32_t i, double v) { a[i] = v; }
 
 // ---- The style computation (cascade_compute.cpp) ----
 // The element's Style from its winners over the parent's (null: the initial values). The caller
-// stores Style.vars afterwards.
+// stores Style.vars afterwards. The winners table must lie where the collector looks (the stack,
+// or a range given to gc::range_add): declarations made by var() substitution may be referenced
+// from nowhere else while the Style is allocated.
 Result<Style*> compute_style(const Winners& w, const Style* parent);
 // Display of the best-ranked recognised declaration at the other cascade levels; 0 when none.
 uint32_t display_default_of(const Winners& w);

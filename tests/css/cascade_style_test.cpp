@@ -669,6 +669,27 @@ TEST(CascadeStyle, UniversalCustomPropertiesAreShared) {
     }
 }
 
+// An element with more classes than the index keys per element: the index path gives what the
+// full scan gives, pseudo-elements included.
+TEST(CascadeStyle, ManyClassesThroughTheIndex) {
+    Doc d;
+    add_sheet(d.p, ".k69 { color: #00ff00 } .k3::placeholder { color: #0000ff } .k1::after { content: 'a' }");
+    std::string classes;
+    for (int i = 0; i < 70; i++) classes += "k" + std::to_string(i) + " ";
+    Elem* e = add(d.p, nullptr, "input", {{"class", classes.c_str()}, {"placeholder", "x"}});
+    Result<RIndex*> ix = cascade::rindex_build(d.p.rules, d.p.ctx);
+    ASSERT_EQ(ix.status, 0u);
+    Style* full = d.style(e, nullptr);
+    Result<Style*> fast = cascade::cascade_elem_index(ix.value, d.p.rules, e, nullptr, d.p.ctx, d.w, nullptr);
+    ASSERT_EQ(fast.status, 0u);
+    EXPECT_EQ(full->colors[0], 0xFF00FF00u);
+    EXPECT_EQ(fast.value->colors[0], 0xFF00FF00u);
+    ASSERT_NE(full->placeholder, nullptr);
+    ASSERT_NE(fast.value->placeholder, nullptr);
+    EXPECT_EQ(fast.value->placeholder->colors[0], 0xFF0000FFu);
+    EXPECT_EQ(full->after == nullptr, fast.value->after == nullptr);
+}
+
 // Siblings whose rules declare the same custom properties share one map made over the parent's
 // (when the parent has one in force); an inline custom property gives the element a map of its own.
 TEST(CascadeStyle, SiblingsShareTheirMap) {
