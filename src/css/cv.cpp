@@ -381,6 +381,11 @@ namespace {
 // The consumers over a Build; the public ones below run them with a Build of their own.
 
 Result<Cv*> b_component(Build& b);
+Result<Cv*> b_nested(Build& b, uint32_t k);
+
+inline bool is_opener(uint32_t k) {
+    return k == tok::LBRACE || k == tok::LBRACKET || k == tok::LPAREN || k == tok::FUNCTION;
+}
 
 inline Result<Cv*> plain(Build& b, uint32_t kind, uint32_t flags) {
     uint8_t* at = carve(b, sizeof(Cv));
@@ -473,7 +478,9 @@ uint32_t b_contents(Build& b, uint32_t closing) {
             p.pos++;
             break;
         }
-        Result<Cv*> v = b_component(b);
+        // The token path stays in this loop; only blocks and functions take a frame of their own.
+        uint32_t k = kind_at(p);
+        Result<Cv*> v = is_opener(k) ? b_nested(b, k) : b_token(b);
         if (v.status || pend(b, v.value)) return STATUS_NO_MEMORY;
     }
     return STATUS_OK;
@@ -491,20 +498,22 @@ Result<Cv*> b_function(Build& b, uint64_t fn_index) {
     return make_named(b, FUNCTION, fn_index, mark);  // the function token's flags are not copied
 }
 
-// Recursion is bounded by MAX_DEPTH: each open block or function costs two frames.
-Result<Cv*> b_component(Build& b) {
+// A block or function whose opener of kind k is at pos. Recursion is bounded by MAX_DEPTH: each
+// open block or function costs three frames (this one, the block's and its contents loop).
+__attribute__((noinline)) Result<Cv*> b_nested(Build& b, uint32_t k) {
     CvParser& p = b.p;
-    uint32_t k = kind_at(p);
-    if (k == tok::LBRACE || k == tok::LBRACKET || k == tok::LPAREN || k == tok::FUNCTION) {
-        uint64_t idx = p.pos;
-        p.pos++;
-        if (p.depth >= MAX_DEPTH) return make_error(b, ERR_INVALID);
-        p.depth++;
-        Result<Cv*> r = k == tok::FUNCTION ? b_function(b, idx) : b_block(b, k);
-        p.depth--;
-        return r;
-    }
-    return b_token(b);
+    uint64_t idx = p.pos;
+    p.pos++;
+    if (p.depth >= MAX_DEPTH) return make_error(b, ERR_INVALID);
+    p.depth++;
+    Result<Cv*> r = k == tok::FUNCTION ? b_function(b, idx) : b_block(b, k);
+    p.depth--;
+    return r;
+}
+
+Result<Cv*> b_component(Build& b) {
+    uint32_t k = kind_at(b.p);
+    return is_opener(k) ? b_nested(b, k) : b_token(b);
 }
 
 // Consumes a rule's {} block, its opener at pos, onto the pending stack.
