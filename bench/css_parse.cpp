@@ -177,7 +177,9 @@ void BM_Tokenize(benchmark::State& state) { run_tokenize(state, sheet(), sheet()
 BENCHMARK(BM_Tokenize)->Unit(benchmark::kMillisecond);
 
 void BM_TokenizeAndParse(benchmark::State& state) { run_tokenize_and_parse(state, sheet(), sheet().size()); }
-BENCHMARK(BM_TokenizeAndParse)->Unit(benchmark::kMillisecond);
+// A parse of the 2 MB sheet takes tens of milliseconds, and its first run also sets up the heap:
+// measure long enough that the runs after it count.
+BENCHMARK(BM_TokenizeAndParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Steps of 1 ms each, as the page driver slices a long author sheet.
 void BM_TokenizeAndParseSliced(benchmark::State& state) {
@@ -205,6 +207,6 @@ void BM_TokenizeAndParseSliced(benchmark::State& state) {
     state.counters["steps"] = double(steps);
     tok::tokens_free(t);
 }
-BENCHMARK(BM_TokenizeAndParseSliced)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TokenizeAndParseSliced)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
