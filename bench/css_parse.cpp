@@ -1,15 +1,20 @@
-// CSS tokenizing and parsing throughput over a large generated style sheet shaped like real
-// ones: rule sets with compound selectors, shorthands, comments, urls, @media blocks, @font-face
-// and @keyframes. Parsed whole and in time slices.
+// CSS tokenizing and parsing throughput over Bootstrap 5.3.3's style sheet and over a large
+// generated sheet shaped like real ones: rule sets with compound selectors, shorthands, comments,
+// urls, @media blocks, @font-face and @keyframes. Tokenizing alone runs beside tokenizing plus
+// parsing on each input, so the parser's share shows in one run; the generated sheet is also
+// parsed in time slices.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "css/cv.h"
 #include "css/tok.h"
+#include "platform/gc.h"
 
 namespace {
 
@@ -80,23 +85,63 @@ const std::vector<uint32_t>& sheet() {
     return cps;
 }
 
-void BM_Tokenize(benchmark::State& state) {
-    const std::vector<uint32_t>& in = sheet();
+std::string source_dir() {
+#ifdef TAMREL_SOURCE_DIR
+    return TAMREL_SOURCE_DIR;
+#else
+    std::string f = __FILE__;  // <source>/bench/css_parse.cpp
+    return f.substr(0, f.rfind("/bench/"));
+#endif
+}
+
+uint64_t g_bootstrap_bytes = 0;
+
+// Bootstrap's sheet as code points (UTF-8 decoded; the sheet is almost all ASCII). Throughput is
+// counted in bytes of the file.
+const std::vector<uint32_t>& bootstrap() {
+    static std::vector<uint32_t> cps = [] {
+        std::ifstream f(source_dir() + "/tests/data/pages/bootstrap-5.3.3.css", std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        std::string s = ss.str();
+        g_bootstrap_bytes = s.size();
+        std::vector<uint32_t> out;
+        for (size_t i = 0; i < s.size();) {
+            uint8_t b = uint8_t(s[i]);
+            int n = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+            uint32_t cp = n == 0 ? b : n == 1 ? b & 0x1F : n == 2 ? b & 0x0F : b & 0x07;
+            for (int k = 1; k <= n && i + k < s.size(); k++) cp = (cp << 6) | (uint8_t(s[i + k]) & 0x3F);
+            out.push_back(cp);
+            i += size_t(n) + 1;
+        }
+        return out;
+    }();
+    return cps;
+}
+
+void run_tokenize(benchmark::State& state, const std::vector<uint32_t>& in, uint64_t bytes) {
+    if (in.empty()) {
+        state.SkipWithError("input missing");
+        return;
+    }
     CssTokens t = tok::tokens_new();
     for (auto _ : state) {
         tok::tokenize_ptr(t, in.data(), in.size());
         benchmark::DoNotOptimize(t.kind.len);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
     state.counters["tokens"] = double(tok::tok_count(t));
     tok::tokens_free(t);
 }
-BENCHMARK(BM_Tokenize)->Unit(benchmark::kMillisecond);
 
-void BM_TokenizeAndParse(benchmark::State& state) {
-    const std::vector<uint32_t>& in = sheet();
+void run_tokenize_and_parse(benchmark::State& state, const std::vector<uint32_t>& in, uint64_t bytes) {
+    if (in.empty()) {
+        state.SkipWithError("input missing");
+        return;
+    }
     CssTokens t = tok::tokens_new();
     uint64_t rules = 0;
+    gc::Stats before = gc::stats();
     for (auto _ : state) {
         tok::tokenize_ptr(t, in.data(), in.size());
         CvParser p;
@@ -105,11 +150,36 @@ void BM_TokenizeAndParse(benchmark::State& state) {
         if (r.status) state.SkipWithError("heap exhausted");
         rules = cv::cv_kids_count(r.value);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+    gc::Stats after = gc::stats();
+    double runs = double(state.iterations());
     state.counters["rules"] = double(rules);
+    // Heap bytes and records allocated per byte of input, and collections per parse.
+    state.counters["heap_B/B"] = double(after.allocated_bytes - before.allocated_bytes) / runs / double(bytes);
+    state.counters["records/B"] = double(after.allocated_records - before.allocated_records) / runs / double(bytes);
+    state.counters["gcs"] = double(after.collections - before.collections) / runs;
     tok::tokens_free(t);
 }
-BENCHMARK(BM_TokenizeAndParse)->Unit(benchmark::kMillisecond);
+
+void BM_BootstrapTokenize(benchmark::State& state) {
+    const std::vector<uint32_t>& in = bootstrap();
+    run_tokenize(state, in, g_bootstrap_bytes);
+}
+BENCHMARK(BM_BootstrapTokenize)->Unit(benchmark::kMillisecond);
+
+void BM_BootstrapTokenizeAndParse(benchmark::State& state) {
+    const std::vector<uint32_t>& in = bootstrap();
+    run_tokenize_and_parse(state, in, g_bootstrap_bytes);
+}
+BENCHMARK(BM_BootstrapTokenizeAndParse)->Unit(benchmark::kMillisecond);
+
+void BM_Tokenize(benchmark::State& state) { run_tokenize(state, sheet(), sheet().size()); }
+BENCHMARK(BM_Tokenize)->Unit(benchmark::kMillisecond);
+
+void BM_TokenizeAndParse(benchmark::State& state) { run_tokenize_and_parse(state, sheet(), sheet().size()); }
+// A parse of the 2 MB sheet takes tens of milliseconds, and its first run also sets up the heap:
+// measure long enough that the runs after it count.
+BENCHMARK(BM_TokenizeAndParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Steps of 1 ms each, as the page driver slices a long author sheet.
 void BM_TokenizeAndParseSliced(benchmark::State& state) {
@@ -137,6 +207,6 @@ void BM_TokenizeAndParseSliced(benchmark::State& state) {
     state.counters["steps"] = double(steps);
     tok::tokens_free(t);
 }
-BENCHMARK(BM_TokenizeAndParseSliced)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TokenizeAndParseSliced)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "css/cv.h"
 
-#include <cstddef>
-
 #include "html/node.h"
 #include "platform/sys.h"
 
@@ -10,29 +8,25 @@ namespace cv {
 namespace {
 
 uint32_t g_cv_type = 0;
+uint32_t g_slab_type = 0;
 
-// A Cv made by the parser with its value Chain (and a dimension's unit Chain) in the same record:
-// one allocation and one traced record per token instead of two or three. The chains are ordinary
-// Chains that happen to lie inside the Cv's record; a reference to one keeps the whole record.
-struct CvValued {
-    Cv cv;
-    Chain value;
-};
-struct CvDim {
-    Cv cv;
-    Chain value;
-    Chain unit;
-};
-constexpr uint64_t W = 8;
-constexpr uint64_t CV_REFS = gc::ref_bit(0) | gc::ref_bit(1) | gc::ref_bit(2) | gc::ref_bit(3);
-static_assert(sizeof(Cv) == 6 * W && sizeof(Chain) == 6 * W);
-static_assert(offsetof(CvValued, value) == 6 * W && offsetof(CvDim, unit) == 12 * W);
-static_assert(offsetof(Chain, first) == 0 && offsetof(Chain, last) == W);
-constexpr uint64_t CHAIN_REFS_AT_6 = gc::ref_bit(6) | gc::ref_bit(7);
-constexpr uint64_t CHAIN_REFS_AT_12 = gc::ref_bit(12) | gc::ref_bit(13);
-uint32_t g_valued_type = 0;
-uint32_t g_dim_type = 0;
+// The parser carves its values out of slabs: collected records that hold many Cvs side by side,
+// each with its value and unit chains (strands included) and its kid vectors with their storage,
+// so that a token costs a bump of an offset instead of an allocation, and a block's kids are
+// copied once, into storage of their exact size. Every word of a slab is traced as a possible
+// reference (the collector passes over words that point nowhere), and a reference into any piece
+// keeps the whole slab, as a reference into any record keeps that record. A piece is one Cv with
+// everything it owns, so it never spans two slabs.
+constexpr uint64_t SLAB_BYTES = 4096;       // the largest cell of the heap's small records
+constexpr uint64_t TOKEN_BYTES_GUESS = 112; // a short token and its kid slot: sizes the first slab
+constexpr uint64_t PARENT_BYTES_GUESS = 96; // the list or rule that takes the tokens
+constexpr uint64_t PIECE_OWN = 512;         // a larger piece gets a record of its own, so that a
+                                            // slab that cannot take it leaves little unused
+constexpr uint64_t PIECE_MAX = uint64_t(1) << 40;
 
+static_assert(sizeof(Cv) % 16 == 0 && sizeof(Chain) % 16 == 0 && sizeof(Strand) % 16 == 0,
+              "pieces keep every Cv 16-byte aligned, as records are");
+static_assert(sizeof(gc::GcVec) % 8 == 0);
 
 // Kinds whose preserved token always carries a value, even an empty one.
 inline bool always_valued(uint32_t k) {
@@ -55,44 +49,234 @@ uint32_t cv_type() {
 
 namespace {
 
-uint32_t valued_types() {
-    if (g_dim_type) return STATUS_OK;
-    if (!cv_type()) return STATUS_NO_MEMORY;
-    if (!g_valued_type)
-        g_valued_type = gc::type_new({"Cv+Chain", sizeof(CvValued), gc::TRACE_MAP, CV_REFS | CHAIN_REFS_AT_6, nullptr});
-    if (!g_valued_type) return STATUS_NO_MEMORY;
-    g_dim_type = gc::type_new(
-        {"Cv+Chains", sizeof(CvDim), gc::TRACE_MAP, CV_REFS | CHAIN_REFS_AT_6 | CHAIN_REFS_AT_12, nullptr});
-    return g_dim_type ? STATUS_OK : STATUS_NO_MEMORY;
+uint32_t slab_type() {
+    if (g_slab_type) return g_slab_type;
+    if (!cv_type()) return 0;
+    g_slab_type = gc::type_new({"Cv slab", 0, gc::TRACE_ALL, 0, nullptr});
+    return g_slab_type;
 }
 
-// Copies the pool's code points from off into an empty chain; a code point beyond the pool reads as 0.
-uint32_t chain_fill(Chain* c, const CssTokens& t, uint64_t off, uint64_t len) {
-    if (off <= t.pool.len && len <= t.pool.len - off) return node::chain_push_units(c, t.pool.ptr + off, len).status;
-    for (uint64_t i = 0; i < len; i++) {
-        Flag f = node::chain_push(c, tok::tok_pool_at(t, off + i));
-        if (f.status) return f.status;
+// The state of one parse call: where the next piece is carved, and the kids of the constructs
+// still open, innermost last, on a stack that is itself a slab-typed record (so they stay alive
+// until their parent takes them). Entries above the top are stale and keep their targets alive at
+// most until the call ends.
+struct Build {
+    CvParser& p;
+    uint8_t* slab;
+    uint64_t used;
+    uint64_t cap;
+    uint64_t* stack;
+    uint64_t top;
+    uint64_t stack_cap;
+};
+constexpr uint64_t STACK_FIRST = 512;  // entries (a small record); fewer when fewer tokens are left
+
+inline Build build_new(CvParser& p) { return Build{p, nullptr, 0, 0, nullptr, 0, 0}; }
+
+__attribute__((noinline)) uint8_t* carve_slow(Build& b, uint64_t bytes) {
+    if (!slab_type() || bytes > PIECE_MAX) return nullptr;
+    if (bytes > PIECE_OWN) {
+        Result<void*> r = gc::alloc_sized(g_slab_type, bytes);
+        return r.status ? nullptr : static_cast<uint8_t*>(r.value);
     }
+    // The first slab of a call is sized by the tokens left, so that the many short parses of
+    // style attributes and script-set values do not take a whole slab each; later ones double up
+    // to the full size.
+    uint64_t size = SLAB_BYTES;
+    if (b.slab) {
+        if (b.cap < SLAB_BYTES / 2) size = b.cap * 2;
+    } else {
+        uint64_t left = b.p.end > b.p.pos ? b.p.end - b.p.pos : 0;
+        if (left < SLAB_BYTES / TOKEN_BYTES_GUESS) size = (left * TOKEN_BYTES_GUESS + PARENT_BYTES_GUESS + 15) & ~uint64_t(15);
+    }
+    if (size < bytes) size = bytes;
+    Result<void*> r = gc::alloc_sized(g_slab_type, size);
+    if (r.status) return nullptr;
+    b.slab = static_cast<uint8_t*>(r.value);
+    b.cap = size;
+    b.used = bytes;
+    return b.slab;
+}
+
+// Zero-filled room for one piece of the given size (a multiple of 16); null when the heap is full.
+inline uint8_t* carve(Build& b, uint64_t bytes) {
+    if (bytes <= b.cap - b.used) {
+        uint8_t* r = b.slab + b.used;
+        b.used += bytes;
+        return r;
+    }
+    return carve_slow(b, bytes);
+}
+
+inline uint64_t pending_len(const Build& b) { return b.top; }
+
+__attribute__((noinline)) uint32_t stack_grow(Build& b) {
+    if (!slab_type() || b.stack_cap > PIECE_MAX / 16) return STATUS_NO_MEMORY;
+    uint64_t ncap = b.stack_cap * 2;
+    if (!ncap) {
+        uint64_t left = b.p.end > b.p.pos ? b.p.end - b.p.pos : 0;
+        ncap = left + 2 < STACK_FIRST ? left + 2 : STACK_FIRST;
+    }
+    Result<void*> r = gc::alloc_sized(g_slab_type, ncap * 8);
+    if (r.status) return STATUS_NO_MEMORY;
+    uint64_t* d = static_cast<uint64_t*>(r.value);
+    for (uint64_t i = 0; i < b.top; i++) gc::set(d, &d[i], b.stack[i]);
+    b.stack = d;
+    b.stack_cap = ncap;
     return STATUS_OK;
 }
 
-// A Cv of the kind whose value is a fresh Chain of the pool range (off, len), and with_unit a
-// second one for the unit, both inside the Cv's own record.
-Result<Cv*> cv_new_valued(uint32_t kind, const CssTokens& t, uint64_t off, uint64_t len, bool with_unit,
-                          uint64_t unit_off, uint64_t unit_len) {
-    if (valued_types() != STATUS_OK) return Result<Cv*>{STATUS_NO_MEMORY, nullptr};
-    Result<void*> r = gc::alloc(with_unit ? g_dim_type : g_valued_type);
-    if (r.status) return Result<Cv*>{STATUS_NO_MEMORY, nullptr};
-    CvValued* v = static_cast<CvValued*>(r.value);
-    Cv* c = &v->cv;
-    c->kind = kind;
-    gc::set(c, &c->value, &v->value);
-    if (chain_fill(&v->value, t, off, len) != STATUS_OK) return Result<Cv*>{STATUS_NO_MEMORY, nullptr};
-    if (with_unit) {
-        CvDim* d = static_cast<CvDim*>(r.value);
-        gc::set(c, &c->unit, &d->unit);
-        if (chain_fill(&d->unit, t, unit_off, unit_len) != STATUS_OK) return Result<Cv*>{STATUS_NO_MEMORY, nullptr};
+[[nodiscard]] inline uint32_t pend(Build& b, Cv* c) {
+    if (b.top == b.stack_cap && stack_grow(b)) return STATUS_NO_MEMORY;
+    gc::set(b.stack, &b.stack[b.top], reinterpret_cast<uint64_t>(c));
+    b.top++;
+    return STATUS_OK;
+}
+
+inline void pending_cut(Build& b, uint64_t mark) {
+    if (mark < b.top) b.top = mark;
+}
+
+inline uint64_t strands_for(uint64_t len) {
+    return len > node::CHAIN_INLINE ? (len - node::CHAIN_INLINE + node::STRAND_UNITS - 1) / node::STRAND_UNITS : 0;
+}
+inline uint64_t chain_bytes(uint64_t len) { return sizeof(Chain) + strands_for(len) * sizeof(Strand); }
+inline uint64_t vec_bytes(uint64_t n) { return n ? (sizeof(gc::GcVec) + 8 * n + 15) & ~uint64_t(15) : 0; }
+
+// Copies n pool code points from off; a code point beyond the pool reads as 0.
+inline void copy_units(uint32_t* dst, const CssTokens& t, uint64_t off, uint64_t n) {
+    if (off <= t.pool.len && n <= t.pool.len - off) {
+        const uint32_t* src = t.pool.ptr + off;
+        if (n <= node::CHAIN_INLINE) {
+            for (uint64_t i = 0; i < n; i++) dst[i] = src[i];  // most values are short: no call
+        } else {
+            __builtin_memcpy(dst, src, n * 4);
+        }
+        return;
     }
+    for (uint64_t i = 0; i < n; i++) dst[i] = tok::tok_pool_at(t, off + i);
+}
+
+// The strands of a chain laid out by lay_chain: units from the seventh on, right behind the Chain.
+__attribute__((noinline)) void lay_strands(Chain* c, const CssTokens& t, uint64_t off, uint64_t len) {
+    Strand* s = reinterpret_cast<Strand*>(c + 1);
+    Strand* prev = nullptr;
+    for (uint64_t i = node::CHAIN_INLINE; i < len; i += node::STRAND_UNITS, s++) {
+        uint64_t k = len - i < node::STRAND_UNITS ? len - i : node::STRAND_UNITS;
+        s->count = uint32_t(k);
+        copy_units(s->units, t, off + i, k);
+        if (prev) gc::set(prev, &prev->next, s);
+        else gc::set(c, &c->first, s);
+        prev = s;
+    }
+    if (prev) gc::set(c, &c->last, prev);
+}
+
+// Lays out at c the chain of the pool range (off, len), its strands right behind it, filled whole
+// as node::chain_push_units fills them. Answers the bytes used.
+inline uint64_t lay_chain(Chain* c, const CssTokens& t, uint64_t off, uint64_t len) {
+    uint64_t n = len < node::CHAIN_INLINE ? len : node::CHAIN_INLINE;
+    copy_units(c->inline_units, t, off, n);
+    c->len = len;
+    if (len > node::CHAIN_INLINE) lay_strands(c, t, off, len);
+    return chain_bytes(len);
+}
+
+// Lays out at v a kid vector holding the stack entries [from, from + n). Answers the bytes used.
+uint64_t lay_vec(gc::GcVec* v, const uint64_t* stack, uint64_t from, uint64_t n) {
+    uint64_t* d = reinterpret_cast<uint64_t*>(v + 1);
+    for (uint64_t i = 0; i < n; i++) gc::set(d, &d[i], stack[from + i]);
+    gc::set(v, &v->data, d);
+    v->len = n;
+    v->cap = n;
+    v->head = 0;
+    v->kind = gc::VEC_REFS;
+    return vec_bytes(n);
+}
+
+// What one piece holds: a Cv, its value and unit chains when asked for, and as its kids and its
+// extra the pending ranges [kids_from, extra_from) and [extra_from, pending length), which are
+// then taken off the pending stack. A vector with no entries stays null.
+struct Shape {
+    uint32_t kind;
+    uint32_t flags;
+    bool valued;
+    bool with_unit;
+    uint64_t voff, vlen, uoff, ulen;
+    uint64_t kids_from, extra_from;
+};
+
+Result<Cv*> make_piece(Build& b, const Shape& s) {
+    uint64_t top = pending_len(b);
+    uint64_t kids_from = s.kids_from < top ? s.kids_from : top;
+    uint64_t extra_from = s.extra_from < top ? s.extra_from : top;
+    if (extra_from < kids_from) extra_from = kids_from;
+    uint64_t nkids = extra_from - kids_from;
+    uint64_t nextra = top - extra_from;
+    // Value lengths are 32-bit and vector lengths are bounded by memory, so no sum can wrap; the
+    // check keeps it so should either ever change.
+    uint64_t bytes = sizeof(Cv);
+    if ((s.valued && __builtin_add_overflow(bytes, chain_bytes(s.vlen), &bytes)) ||
+        (s.with_unit && __builtin_add_overflow(bytes, chain_bytes(s.ulen), &bytes)) || nkids > PIECE_MAX / 8 ||
+        nextra > PIECE_MAX / 8 || __builtin_add_overflow(bytes, vec_bytes(nkids) + vec_bytes(nextra), &bytes))
+        return fail();
+    uint8_t* at = carve(b, bytes);
+    if (!at) return fail();
+    Cv* c = reinterpret_cast<Cv*>(at);
+    c->kind = s.kind;
+    c->flags = s.flags;
+    uint8_t* next = at + sizeof(Cv);
+    if (s.valued) {
+        Chain* v = reinterpret_cast<Chain*>(next);
+        next += lay_chain(v, *b.p.tokens, s.voff, s.vlen);
+        gc::set(c, &c->value, v);
+    }
+    if (s.with_unit) {
+        Chain* u = reinterpret_cast<Chain*>(next);
+        next += lay_chain(u, *b.p.tokens, s.uoff, s.ulen);
+        gc::set(c, &c->unit, u);
+    }
+    if (nkids) {
+        gc::GcVec* v = reinterpret_cast<gc::GcVec*>(next);
+        next += lay_vec(v, b.stack, kids_from, nkids);
+        gc::set(c, &c->kids, v);
+    }
+    if (nextra) {
+        gc::GcVec* v = reinterpret_cast<gc::GcVec*>(next);
+        lay_vec(v, b.stack, extra_from, nextra);
+        gc::set(c, &c->extra, v);
+    }
+    pending_cut(b, kids_from);
+    return Result<Cv*>{STATUS_OK, c};
+}
+
+// A Cv of the kind with nothing but its kids, pending[from, end).
+inline Result<Cv*> make_parent(Build& b, uint32_t kind, uint64_t from) {
+    Shape s{};
+    s.kind = kind;
+    s.kids_from = from;
+    s.extra_from = ~uint64_t(0);
+    return make_piece(b, s);
+}
+
+// A Cv whose value is the name of the token at index i, with the kids pending[from, end).
+inline Result<Cv*> make_named(Build& b, uint32_t kind, uint64_t i, uint64_t from) {
+    Shape s{};
+    s.kind = kind;
+    s.valued = true;
+    s.voff = tok::tok_value_off(*b.p.tokens, i);
+    s.vlen = tok::tok_value_len(*b.p.tokens, i);
+    s.kids_from = from;
+    s.extra_from = ~uint64_t(0);
+    return make_piece(b, s);
+}
+
+inline Result<Cv*> make_error(Build& b, uint32_t code) {
+    uint8_t* at = carve(b, sizeof(Cv));
+    if (!at) return fail();
+    Cv* c = reinterpret_cast<Cv*>(at);
+    c->kind = ERROR;
+    c->code = code;
     return Result<Cv*>{STATUS_OK, c};
 }
 
@@ -192,160 +376,229 @@ bool is_important_ident(const Cv* c) {
     return true;
 }
 
-Result<Cv*> preserved_token(CvParser& p) {
-    uint32_t k = kind_at(p);
-    uint64_t i = p.pos;
-    p.pos++;
-    switch (k) {
-    case tok::BAD_STRING: return cv_error(ERR_BAD_STRING);
-    case tok::EOF_IN_STRING: return cv_error(ERR_EOF_IN_STRING);
-    case tok::BAD_URL: return cv_error(ERR_BAD_URL);
-    case tok::EOF_IN_URL: return cv_error(ERR_EOF_IN_URL);
-    case tok::RBRACE: return cv_error(ERR_STRAY_BRACE);
-    case tok::RBRACKET: return cv_error(ERR_STRAY_BRACKET);
-    case tok::RPAREN: return cv_error(ERR_STRAY_PAREN);
-    default: break;
-    }
-    const CssTokens& t = *p.tokens;
-    uint32_t vlen = k == tok::UNICODE_RANGE ? 0 : tok::tok_value_len(t, i);
-    Result<Cv*> r = k != tok::UNICODE_RANGE && (always_valued(k) || vlen > 0)
-                        ? cv_new_valued(k, t, tok::tok_value_off(t, i), vlen, k == tok::DIMENSION,
-                                        k == tok::DIMENSION ? tok::tok_unit_off(t, i) : 0,
-                                        k == tok::DIMENSION ? tok::tok_unit_len(t, i) : 0)
-                        : cv_new(k);
-    if (r.status) return fail();
-    Cv* c = r.value;
-    c->flags = tok::tok_flags(t, i);
-    if (k == tok::UNICODE_RANGE) {
-        c->code = tok::tok_range_start(t, i);
-        c->code_end = tok::tok_range_end(t, i);
-    }
-    return r;
+namespace {
+
+// The consumers over a Build; the public ones below run them with a Build of their own.
+
+Result<Cv*> b_component(Build& b);
+Result<Cv*> b_nested(Build& b, uint32_t k);
+
+inline bool is_opener(uint32_t k) {
+    return k == tok::LBRACE || k == tok::LBRACKET || k == tok::LPAREN || k == tok::FUNCTION;
 }
 
-Result<Cv*> consume_simple_block(CvParser& p, uint32_t opening) {
-    Result<Cv*> r = cv_new(block_kind_of(opening));
-    if (r.status) return r;
-    uint32_t closing = closing_of(opening);
+inline Result<Cv*> plain(Build& b, uint32_t kind, uint32_t flags) {
+    uint8_t* at = carve(b, sizeof(Cv));
+    if (!at) return fail();
+    Cv* c = reinterpret_cast<Cv*>(at);
+    c->kind = kind;
+    c->flags = flags;
+    return Result<Cv*>{STATUS_OK, c};
+}
+
+// The general case of a preserved token, reading the token arrays through their bounded accessors.
+Result<Cv*> token_general(Build& b, uint32_t k, uint64_t i) {
+    switch (k) {
+    case tok::BAD_STRING: return make_error(b, ERR_BAD_STRING);
+    case tok::EOF_IN_STRING: return make_error(b, ERR_EOF_IN_STRING);
+    case tok::BAD_URL: return make_error(b, ERR_BAD_URL);
+    case tok::EOF_IN_URL: return make_error(b, ERR_EOF_IN_URL);
+    case tok::RBRACE: return make_error(b, ERR_STRAY_BRACE);
+    case tok::RBRACKET: return make_error(b, ERR_STRAY_BRACKET);
+    case tok::RPAREN: return make_error(b, ERR_STRAY_PAREN);
+    default: break;
+    }
+    if (!b.p.tokens) return plain(b, k, 0);
+    const CssTokens& t = *b.p.tokens;
+    uint32_t flags = tok::tok_flags(t, i);
+    if (k == tok::UNICODE_RANGE) {
+        Result<Cv*> r = plain(b, k, flags);
+        if (r.status == STATUS_OK) {
+            r.value->code = tok::tok_range_start(t, i);
+            r.value->code_end = tok::tok_range_end(t, i);
+        }
+        return r;
+    }
+    uint32_t vlen = tok::tok_value_len(t, i);
+    if (!always_valued(k) && vlen == 0) return plain(b, k, flags);
+    Shape s{};
+    s.kind = k;
+    s.flags = flags;
+    s.valued = true;
+    s.voff = tok::tok_value_off(t, i);
+    s.vlen = vlen;
+    if (k == tok::DIMENSION) {
+        s.with_unit = true;
+        s.uoff = tok::tok_unit_off(t, i);
+        s.ulen = tok::tok_unit_len(t, i);
+    }
+    s.kids_from = s.extra_from = ~uint64_t(0);
+    return make_piece(b, s);
+}
+
+__attribute__((always_inline)) inline Result<Cv*> b_token(Build& b) {
+    CvParser& p = b.p;
+    uint64_t i = p.pos;
+    p.pos++;
+    const CssTokens* t = p.tokens;
+    if (i >= p.end || !t) return token_general(b, 0, i);
+    if (i >= t->kind.len) return plain(b, 0, 0);
+    // The token arrays share one length, so the index is good for all of them.
+    uint32_t k = t->kind.ptr[i];
+    uint32_t vlen = t->value_len.ptr[i];
+    if (k >= tok::INCLUDE_MATCH && k <= tok::COMMA && vlen == 0) return plain(b, k, t->flags.ptr[i]);
+    if (always_valued(k)) {
+        // A token with its value, and a dimension with its unit, in one piece. Lengths are 32-bit,
+        // so the sum cannot wrap.
+        bool dim = k == tok::DIMENSION;
+        uint32_t ulen = dim ? t->unit_len.ptr[i] : 0;
+        uint8_t* at = carve(b, sizeof(Cv) + chain_bytes(vlen) + (dim ? chain_bytes(ulen) : 0));
+        if (!at) return fail();
+        Cv* c = reinterpret_cast<Cv*>(at);
+        Chain* v = reinterpret_cast<Chain*>(at + sizeof(Cv));
+        c->kind = k;
+        c->flags = t->flags.ptr[i];
+        uint64_t used = lay_chain(v, *t, t->value_off.ptr[i], vlen);
+        gc::set(c, &c->value, v);
+        if (dim) {
+            Chain* u = reinterpret_cast<Chain*>(reinterpret_cast<uint8_t*>(v) + used);
+            lay_chain(u, *t, t->unit_off.ptr[i], ulen);
+            gc::set(c, &c->unit, u);
+        }
+        return Result<Cv*>{STATUS_OK, c};
+    }
+    return token_general(b, k, i);
+}
+
+// Consumes component values onto the pending stack up to the closing kind (consumed) or the end.
+uint32_t b_contents(Build& b, uint32_t closing) {
+    CvParser& p = b.p;
     while (!at_end(p)) {
         if (kind_at(p) == closing) {
             p.pos++;
             break;
         }
-        Result<Cv*> v = consume_component_value(p);
-        if (v.status || kids_append(r.value, v.value)) return fail();
+        // The token path stays in this loop; only blocks and functions take a frame of their own.
+        uint32_t k = kind_at(p);
+        Result<Cv*> v = is_opener(k) ? b_nested(b, k) : b_token(b);
+        if (v.status || pend(b, v.value)) return STATUS_NO_MEMORY;
     }
-    return r;
-}
-
-Result<Cv*> consume_function(CvParser& p, uint64_t fn_index) {
-    const CssTokens& t = *p.tokens;
-    Result<Cv*> r =
-        cv_new_valued(FUNCTION, t, tok::tok_value_off(t, fn_index), tok::tok_value_len(t, fn_index), false, 0, 0);
-    if (r.status) return fail();
-    while (!at_end(p)) {
-        if (kind_at(p) == tok::RPAREN) {
-            p.pos++;
-            break;
-        }
-        Result<Cv*> v = consume_component_value(p);
-        if (v.status || kids_append(r.value, v.value)) return fail();
-    }
-    return r;
-}
-
-// Recursion is bounded by MAX_DEPTH: each open block or function costs two frames.
-Result<Cv*> consume_component_value(CvParser& p) {
-    uint32_t k = kind_at(p);
-    if (k == tok::LBRACE || k == tok::LBRACKET || k == tok::LPAREN || k == tok::FUNCTION) {
-        uint64_t idx = p.pos;
-        p.pos++;
-        if (p.depth >= MAX_DEPTH) return cv_error(ERR_INVALID);
-        p.depth++;
-        Result<Cv*> r = k == tok::FUNCTION ? consume_function(p, idx) : consume_simple_block(p, k);
-        p.depth--;
-        return r;
-    }
-    return preserved_token(p);
-}
-
-namespace {
-
-// Consumes a {} block whose opener is at pos into the rule's extra and sets its block flag.
-uint32_t rule_block(CvParser& p, Cv* rule) {
-    p.pos++;
-    p.depth++;
-    Result<Cv*> b = consume_simple_block(p, tok::LBRACE);
-    p.depth--;
-    if (b.status) return STATUS_NO_MEMORY;
-    gc::set(rule, &rule->extra, b.value->kids);
-    rule->flags |= FLAG_BLOCK;
     return STATUS_OK;
 }
 
-Result<Cv*> name_of_token(CvParser& p, uint32_t kind) {
-    const CssTokens& t = *p.tokens;
-    Result<Cv*> r = cv_new_valued(kind, t, tok::tok_value_off(t, p.pos), tok::tok_value_len(t, p.pos), false, 0, 0);
-    if (r.status) return fail();
+Result<Cv*> b_block(Build& b, uint32_t opening) {
+    uint64_t mark = pending_len(b);
+    if (b_contents(b, closing_of(opening))) return fail();
+    return make_parent(b, block_kind_of(opening), mark);
+}
+
+Result<Cv*> b_function(Build& b, uint64_t fn_index) {
+    uint64_t mark = pending_len(b);
+    if (b_contents(b, tok::RPAREN)) return fail();
+    return make_named(b, FUNCTION, fn_index, mark);  // the function token's flags are not copied
+}
+
+// A block or function whose opener of kind k is at pos. Recursion is bounded by MAX_DEPTH: each
+// open block or function costs three frames (this one, the block's and its contents loop).
+__attribute__((noinline)) Result<Cv*> b_nested(Build& b, uint32_t k) {
+    CvParser& p = b.p;
+    uint64_t idx = p.pos;
     p.pos++;
+    if (p.depth >= MAX_DEPTH) return make_error(b, ERR_INVALID);
+    p.depth++;
+    Result<Cv*> r = k == tok::FUNCTION ? b_function(b, idx) : b_block(b, k);
+    p.depth--;
     return r;
 }
 
-}  // namespace
+Result<Cv*> b_component(Build& b) {
+    uint32_t k = kind_at(b.p);
+    return is_opener(k) ? b_nested(b, k) : b_token(b);
+}
 
-Result<Cv*> consume_at_rule(CvParser& p, bool nested) {
-    Result<Cv*> r = name_of_token(p, AT_RULE);
-    if (r.status) return r;
+// Consumes a rule's {} block, its opener at pos, onto the pending stack.
+uint32_t b_rule_block(Build& b) {
+    CvParser& p = b.p;
+    p.pos++;
+    p.depth++;
+    uint32_t st = b_contents(b, tok::RBRACE);
+    p.depth--;
+    return st;
+}
+
+// An at-rule whose prelude is pending[from, prelude_end) and whose block contents (with flag 8)
+// are what follows.
+Result<Cv*> make_rule(Build& b, uint32_t kind, uint64_t name_at, uint64_t from, uint64_t prelude_end, bool block) {
+    Shape s{};
+    s.kind = kind;
+    s.flags = block ? FLAG_BLOCK : 0;
+    if (kind == AT_RULE) {
+        s.valued = true;
+        s.voff = tok::tok_value_off(*b.p.tokens, name_at);
+        s.vlen = tok::tok_value_len(*b.p.tokens, name_at);
+    }
+    s.kids_from = from;
+    s.extra_from = prelude_end;
+    return make_piece(b, s);
+}
+
+Result<Cv*> b_at_rule(Build& b, bool nested) {
+    CvParser& p = b.p;
+    uint64_t name_at = p.pos;
+    p.pos++;
+    uint64_t mark = pending_len(b);
     for (;;) {
         uint32_t k = kind_at(p);
-        if (at_end(p)) return r;
+        if (at_end(p)) break;
         if (k == tok::SEMICOLON) {
             p.pos++;
-            return r;
+            break;
         }
         if (k == tok::LBRACE) {
-            if (rule_block(p, r.value)) return fail();
-            return r;
+            uint64_t prelude_end = pending_len(b);
+            if (b_rule_block(b)) return fail();
+            return make_rule(b, AT_RULE, name_at, mark, prelude_end, true);
         }
-        if (nested && k == tok::RBRACE) return r;
-        Result<Cv*> v = consume_component_value(p);
-        if (v.status || kids_append(r.value, v.value)) return fail();
+        if (nested && k == tok::RBRACE) break;
+        Result<Cv*> v = b_component(b);
+        if (v.status || pend(b, v.value)) return fail();
     }
+    return make_rule(b, AT_RULE, name_at, mark, ~uint64_t(0), false);
 }
 
-Result<Cv*> consume_qualified_rule(CvParser& p, bool nested) {
-    Result<Cv*> r = cv_new(QUALIFIED_RULE);
-    if (r.status) return r;
+Result<Cv*> b_qualified_rule(Build& b, bool nested) {
+    CvParser& p = b.p;
+    uint64_t mark = pending_len(b);
     for (;;) {
-        if (at_end(p)) return cv_error(ERR_INVALID);
         uint32_t k = kind_at(p);
+        bool invalid = at_end(p) || (nested && k == tok::RBRACE);
         if (nested && k == tok::SEMICOLON) {
             p.pos++;
-            return cv_error(ERR_INVALID);
+            invalid = true;
         }
-        if (nested && k == tok::RBRACE) return cv_error(ERR_INVALID);
+        if (invalid) {
+            pending_cut(b, mark);  // the rule built so far is dropped
+            return make_error(b, ERR_INVALID);
+        }
         if (k == tok::LBRACE) {
-            if (rule_block(p, r.value)) return fail();
-            return r;
+            uint64_t prelude_end = pending_len(b);
+            if (b_rule_block(b)) return fail();
+            return make_rule(b, QUALIFIED_RULE, 0, mark, prelude_end, true);
         }
-        Result<Cv*> v = consume_component_value(p);
-        if (v.status || kids_append(r.value, v.value)) return fail();
+        Result<Cv*> v = b_component(b);
+        if (v.status || pend(b, v.value)) return fail();
     }
 }
 
-Result<Cv*> consume_declaration(CvParser& p, bool nested, bool block_value_check) {
+Result<Cv*> b_declaration(Build& b, bool nested, bool block_value_check) {
+    CvParser& p = b.p;
     if (kind_at(p) != tok::IDENT) return none();
     uint64_t name_at = p.pos;
     p.pos++;
     skip_whitespace(p);
     if (kind_at(p) != tok::COLON) return none();
     p.pos++;
-    uint64_t after_colon = p.pos;
-    p.pos = name_at;
-    Result<Cv*> r = name_of_token(p, DECLARATION);
-    if (r.status) return r;
-    p.pos = after_colon;
-    Cv* d = r.value;
+    uint64_t from = pending_len(b);
     uint32_t state = 0;
     uint64_t mark = 0;
     uint64_t blocks = 0;
@@ -353,14 +606,14 @@ Result<Cv*> consume_declaration(CvParser& p, bool nested, bool block_value_check
     while (!at_end(p)) {
         uint32_t k = kind_at(p);
         if (nested && (k == tok::SEMICOLON || k == tok::RBRACE)) break;
-        Result<Cv*> v = consume_component_value(p);
+        Result<Cv*> v = b_component(b);
         if (v.status) return fail();
         Cv* x = v.value;
         if (x->kind == tok::WHITESPACE) {
             // importance state unchanged
         } else if (state == 0 && is_bang(x)) {
             state = 1;
-            mark = cv_kids_count(d);
+            mark = pending_len(b) - from;
         } else if (state == 1 && is_important_ident(x)) {
             state = 2;
         } else {
@@ -368,18 +621,25 @@ Result<Cv*> consume_declaration(CvParser& p, bool nested, bool block_value_check
         }
         if (x->kind == BLOCK_BRACE) blocks++;
         else if (x->kind != tok::WHITESPACE) others++;
-        if (kids_append(d, x)) return fail();
+        if (pend(b, x)) return fail();
     }
+    uint32_t flags = 0;
     if (state == 2) {
-        d->flags |= FLAG_IMPORTANT;
-        cv_truncate(d, mark);
+        flags = FLAG_IMPORTANT;
+        pending_cut(b, from + mark);
         others = others >= 2 ? others - 2 : 0;
     }
-    if (block_value_check && blocks >= 1 && (others >= 1 || blocks >= 2)) return none();
-    return r;
+    if (block_value_check && blocks >= 1 && (others >= 1 || blocks >= 2)) {
+        pending_cut(b, from);
+        return none();
+    }
+    Result<Cv*> d = make_named(b, DECLARATION, name_at, from);
+    if (d.status == STATUS_OK) d.value->flags = flags;
+    return d;
 }
 
-uint32_t skip_bad_declaration(CvParser& p, bool nested) {
+uint32_t b_skip_bad_declaration(Build& b, bool nested) {
+    CvParser& p = b.p;
     while (!at_end(p)) {
         uint32_t k = kind_at(p);
         if (k == tok::SEMICOLON) {
@@ -387,30 +647,72 @@ uint32_t skip_bad_declaration(CvParser& p, bool nested) {
             return STATUS_OK;
         }
         if (nested && k == tok::RBRACE) return STATUS_OK;
-        Result<Cv*> v = consume_component_value(p);
+        Result<Cv*> v = b_component(b);
         if (v.status) return STATUS_NO_MEMORY;
         if (!v.value) return STATUS_OK;
     }
     return STATUS_OK;
 }
 
+}  // namespace
+
+Result<Cv*> preserved_token(CvParser& p) {
+    Build b = build_new(p);
+    return b_token(b);
+}
+
+Result<Cv*> consume_simple_block(CvParser& p, uint32_t opening) {
+    Build b = build_new(p);
+    return b_block(b, opening);
+}
+
+Result<Cv*> consume_function(CvParser& p, uint64_t fn_index) {
+    Build b = build_new(p);
+    return b_function(b, fn_index);
+}
+
+Result<Cv*> consume_component_value(CvParser& p) {
+    Build b = build_new(p);
+    return b_component(b);
+}
+
+Result<Cv*> consume_at_rule(CvParser& p, bool nested) {
+    Build b = build_new(p);
+    return b_at_rule(b, nested);
+}
+
+Result<Cv*> consume_qualified_rule(CvParser& p, bool nested) {
+    Build b = build_new(p);
+    return b_qualified_rule(b, nested);
+}
+
+Result<Cv*> consume_declaration(CvParser& p, bool nested, bool block_value_check) {
+    Build b = build_new(p);
+    return b_declaration(b, nested, block_value_check);
+}
+
+uint32_t skip_bad_declaration(CvParser& p, bool nested) {
+    Build b = build_new(p);
+    return b_skip_bad_declaration(b, nested);
+}
+
 Result<Cv*> parse_component_value_list(CvParser& p) {
-    Result<Cv*> l = list_new();
-    if (l.status) return l;
+    Build b = build_new(p);
     while (!at_end(p)) {
-        Result<Cv*> v = consume_component_value(p);
-        if (v.status || kids_append(l.value, v.value)) return fail();
+        Result<Cv*> v = b_component(b);
+        if (v.status || pend(b, v.value)) return fail();
     }
-    return l;
+    return make_parent(b, LIST, 0);
 }
 
 Result<Cv*> parse_one_component_value(CvParser& p) {
+    Build b = build_new(p);
     skip_whitespace(p);
-    if (at_end(p)) return cv_error(ERR_EMPTY);
-    Result<Cv*> v = consume_component_value(p);
+    if (at_end(p)) return make_error(b, ERR_EMPTY);
+    Result<Cv*> v = b_component(b);
     if (v.status) return v;
     skip_whitespace(p);
-    if (!at_end(p)) return cv_error(ERR_EXTRA_INPUT);
+    if (!at_end(p)) return make_error(b, ERR_EXTRA_INPUT);
     return v;
 }
 
@@ -420,8 +722,7 @@ namespace {
 // at-rules and declarations. What does not read as a declaration is skipped as a bad one in a
 // list, and read again as a nested qualified rule in a block.
 Result<Cv*> declaration_items(CvParser& p, bool nested) {
-    Result<Cv*> l = list_new();
-    if (l.status) return l;
+    Build b = build_new(p);
     while (!at_end(p)) {
         uint32_t k = kind_at(p);
         if (k == tok::WHITESPACE || k == tok::SEMICOLON) {
@@ -431,24 +732,24 @@ Result<Cv*> declaration_items(CvParser& p, bool nested) {
         if (nested && k == tok::RBRACE) break;
         Result<Cv*> item;
         if (k == tok::AT_KEYWORD) {
-            item = consume_at_rule(p, nested);
+            item = b_at_rule(b, nested);
         } else {
             uint64_t saved = p.pos;
-            item = consume_declaration(p, true, nested);
+            item = b_declaration(b, true, nested);
             if (item.status) return fail();
             if (!item.value) {
                 p.pos = saved;
                 if (nested) {
-                    item = consume_qualified_rule(p, true);
+                    item = b_qualified_rule(b, true);
                 } else {
-                    if (skip_bad_declaration(p, false)) return fail();
-                    item = cv_error(ERR_INVALID);
+                    if (b_skip_bad_declaration(b, false)) return fail();
+                    item = make_error(b, ERR_INVALID);
                 }
             }
         }
-        if (item.status || kids_append(l.value, item.value)) return fail();
+        if (item.status || pend(b, item.value)) return fail();
     }
-    return l;
+    return make_parent(b, LIST, 0);
 }
 
 }  // namespace
@@ -458,46 +759,51 @@ Result<Cv*> parse_declaration_list(CvParser& p) { return declaration_items(p, fa
 Result<Cv*> parse_block_contents(CvParser& p) { return declaration_items(p, true); }
 
 Result<Cv*> parse_one_declaration(CvParser& p) {
+    Build b = build_new(p);
     skip_whitespace(p);
-    if (at_end(p)) return cv_error(ERR_EMPTY);
-    if (kind_at(p) != tok::IDENT) return cv_error(ERR_INVALID);
-    Result<Cv*> d = consume_declaration(p, false, false);
+    if (at_end(p)) return make_error(b, ERR_EMPTY);
+    if (kind_at(p) != tok::IDENT) return make_error(b, ERR_INVALID);
+    Result<Cv*> d = b_declaration(b, false, false);
     if (d.status) return d;
-    if (!d.value) return cv_error(ERR_INVALID);
+    if (!d.value) return make_error(b, ERR_INVALID);
     return d;
 }
 
 Result<Cv*> parse_one_rule(CvParser& p) {
+    Build b = build_new(p);
     skip_whitespace(p);
-    if (at_end(p)) return cv_error(ERR_EMPTY);
-    Result<Cv*> r = kind_at(p) == tok::AT_KEYWORD ? consume_at_rule(p, false) : consume_qualified_rule(p, false);
+    if (at_end(p)) return make_error(b, ERR_EMPTY);
+    Result<Cv*> r = kind_at(p) == tok::AT_KEYWORD ? b_at_rule(b, false) : b_qualified_rule(b, false);
     if (r.status) return r;
-    if (r.value->kind == ERROR) return cv_error(ERR_INVALID);
+    if (r.value->kind == ERROR) return make_error(b, ERR_INVALID);
     skip_whitespace(p);
-    if (!at_end(p)) return cv_error(ERR_EXTRA_INPUT);
+    if (!at_end(p)) return make_error(b, ERR_EXTRA_INPUT);
     return r;
 }
 
 Result<Cv*> parse_rules(CvParser& p, bool top_level) {
-    Result<Cv*> l = list_new();
-    if (l.status) return l;
+    Build b = build_new(p);
     while (!at_end(p)) {
         uint32_t k = kind_at(p);
         if (k == tok::WHITESPACE || (top_level && (k == tok::CDO || k == tok::CDC))) {
             p.pos++;
             continue;
         }
-        Result<Cv*> r = k == tok::AT_KEYWORD ? consume_at_rule(p, false) : consume_qualified_rule(p, false);
-        if (r.status || kids_append(l.value, r.value)) return fail();
+        Result<Cv*> r = k == tok::AT_KEYWORD ? b_at_rule(b, false) : b_qualified_rule(b, false);
+        if (r.status || pend(b, r.value)) return fail();
     }
-    return l;
+    return make_parent(b, LIST, 0);
 }
 
 uint64_t now_us_cv() { return sys::now_us(); }
 
-Result<Cv*> at_regel_kopf(CvParser& p) {
-    Result<Cv*> r = name_of_token(p, AT_RULE);
-    if (r.status) return r;
+namespace {
+
+Result<Cv*> b_at_regel_kopf(Build& b) {
+    CvParser& p = b.p;
+    uint64_t name_at = p.pos;
+    p.pos++;
+    uint64_t mark = pending_len(b);
     while (!at_end(p)) {
         uint32_t k = kind_at(p);
         if (k == tok::SEMICOLON) {
@@ -505,13 +811,14 @@ Result<Cv*> at_regel_kopf(CvParser& p) {
             break;
         }
         if (k == tok::LBRACE) break;
-        Result<Cv*> v = consume_component_value(p);
-        if (v.status || kids_append(r.value, v.value)) return fail();
+        Result<Cv*> v = b_component(b);
+        if (v.status || pend(b, v.value)) return fail();
     }
-    return r;
+    return make_rule(b, AT_RULE, name_at, mark, ~uint64_t(0), false);
 }
 
-CvStep block_weiter(CvParser& p, Cv* block, uint64_t deadline) {
+CvStep b_block_weiter(Build& b, Cv* block, uint64_t deadline) {
+    CvParser& p = b.p;
     uint64_t count = 0;
     for (;;) {
         if (at_end(p)) return CvStep{STATUS_OK, 1};
@@ -519,14 +826,12 @@ CvStep block_weiter(CvParser& p, Cv* block, uint64_t deadline) {
             p.pos++;
             return CvStep{STATUS_OK, 1};
         }
-        Result<Cv*> v = consume_component_value(p);
+        Result<Cv*> v = b_component(b);
         if (v.status || kids_append(block, v.value)) return CvStep{STATUS_NO_MEMORY, 0};
         count++;
         if (count % STEP_CLOCK_EVERY == 0 && now_us_cv() >= deadline) return CvStep{STATUS_OK, 0};
     }
 }
-
-namespace {
 
 uint32_t finish_half(Cv* list, CvHalf& half) {
     Cv* rule = half.rule;
@@ -539,9 +844,20 @@ uint32_t finish_half(Cv* list, CvHalf& half) {
 
 }  // namespace
 
+Result<Cv*> at_regel_kopf(CvParser& p) {
+    Build b = build_new(p);
+    return b_at_regel_kopf(b);
+}
+
+CvStep block_weiter(CvParser& p, Cv* block, uint64_t deadline) {
+    Build b = build_new(p);
+    return b_block_weiter(b, block, deadline);
+}
+
 CvStep parse_stylesheet_step(CvParser& p, Cv* list, CvHalf& half, uint64_t deadline) {
+    Build b = build_new(p);
     if (half.block) {
-        CvStep s = block_weiter(p, half.block, deadline);
+        CvStep s = b_block_weiter(b, half.block, deadline);
         if (s.status || !s.finished) return CvStep{s.status, 0};
         if (finish_half(list, half)) return CvStep{STATUS_NO_MEMORY, 0};
     }
@@ -551,25 +867,25 @@ CvStep parse_stylesheet_step(CvParser& p, Cv* list, CvHalf& half, uint64_t deadl
         if (k == tok::WHITESPACE || k == tok::CDO || k == tok::CDC) {
             p.pos++;
         } else if (k == tok::AT_KEYWORD) {
-            Result<Cv*> r = at_regel_kopf(p);
+            Result<Cv*> r = b_at_regel_kopf(b);
             if (r.status) return CvStep{STATUS_NO_MEMORY, 0};
             // A prelude ended by ";" has no block, even when a "{" follows: that "{" starts the
             // next (qualified) rule, as in the whole-sheet parse.
             bool ended_by_semicolon = tok::tok_kind(*p.tokens, p.pos - 1) == tok::SEMICOLON;
             if (!ended_by_semicolon && kind_at(p) == tok::LBRACE) {
                 p.pos++;
-                Result<Cv*> b = cv_new(BLOCK_BRACE);
-                if (b.status) return CvStep{STATUS_NO_MEMORY, 0};
-                half.block = b.value;
+                Result<Cv*> blk = cv_new(BLOCK_BRACE);
+                if (blk.status) return CvStep{STATUS_NO_MEMORY, 0};
+                half.block = blk.value;
                 half.rule = r.value;
-                CvStep s = block_weiter(p, half.block, deadline);
+                CvStep s = b_block_weiter(b, half.block, deadline);
                 if (s.status || !s.finished) return CvStep{s.status, 0};
                 if (finish_half(list, half)) return CvStep{STATUS_NO_MEMORY, 0};
             } else if (kids_append(list, r.value)) {
                 return CvStep{STATUS_NO_MEMORY, 0};
             }
         } else {
-            Result<Cv*> q = consume_qualified_rule(p, false);
+            Result<Cv*> q = b_qualified_rule(b, false);
             if (q.status || kids_append(list, q.value)) return CvStep{STATUS_NO_MEMORY, 0};
         }
         count++;

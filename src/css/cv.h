@@ -6,6 +6,11 @@
 // component values (the cascade reads declarations out of it). Blocks and functions nest at most
 // `cv::MAX_DEPTH` deep, so the recursive consumers keep a small stack on hostile input.
 //
+// The parser lays each value's Cv, its chains and its kid vectors side by side in records shared
+// by many values, instead of one record per Cv, chain and vector; readers see ordinary Cvs, and a
+// tree may be edited after the parse (chains and kid lists grown) as any other. `cv::cv_new` and
+// the append functions make and grow records of their own.
+//
 // Every constructor and parser answers {status, value}: status 0, or 1 when the heap is exhausted.
 #pragma once
 #include <cstdint>

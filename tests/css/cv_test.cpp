@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,66 @@ TEST(Cv, ValueChainsOutliveTheirTree) {
     }
 }
 
+// Parsed values lie side by side in shared records; growing one after the parse (a chain's
+// units, a list's items, a rule's block) must leave its neighbours as they were.
+TEST(Cv, ParsedTreesStayEditable) {
+    Parsed x("abcdefghijk lmnopqrstuvwxyz f(x) @r{y}");
+    Result<Cv*> list = cv::parse_component_value_list(x.p);
+    ASSERT_EQ(list.status, 0u);
+    ASSERT_EQ(cv::cv_kids_count(list.value), 8u);
+    std::vector<std::string> before;
+    for (uint64_t i = 0; i < 8; i++) before.push_back(dump(cv::cv_kid(list.value, i)));
+    Cv* first = cv::cv_kid(list.value, 0);
+    for (int i = 0; i < 60; i++) ASSERT_EQ(node::chain_push(first->value, 'z').status, 0u);
+    Cv* fn = cv::cv_kid(list.value, 4);
+    ASSERT_EQ(fn->kind, cv::FUNCTION);
+    for (int i = 0; i < 40; i++) {
+        ASSERT_EQ(cv::kids_append(fn, cv::cv_new(tok::COMMA).value), 0u);
+        ASSERT_EQ(cv::kids_append(list.value, cv::cv_new(tok::WHITESPACE).value), 0u);
+    }
+    gc::collect();
+    EXPECT_EQ(text_of(first->value), "abcdefghijk" + std::string(60, 'z'));
+    for (uint64_t i = 1; i < 8; i++) {
+        if (i == 4) continue;  // the function, grown above
+        EXPECT_EQ(dump(cv::cv_kid(list.value, i)), before[i]) << i;
+    }
+    EXPECT_EQ(before[2], "1'lmnopqrstuvwxyz'");
+    EXPECT_EQ(cv::cv_kids_count(fn), 41u);
+    EXPECT_EQ(dump(cv::cv_kid(fn, 0)), "1'x'");
+    EXPECT_EQ(cv::cv_kids_count(list.value), 8u + 40u);
+
+    Parsed y("@m{a{b:c}}");
+    Result<Cv*> sheet = cv::parse_stylesheet(y.p);
+    ASSERT_EQ(sheet.status, 0u);
+    Cv* rule = cv::cv_kid(sheet.value, 0);
+    for (int i = 0; i < 40; i++) ASSERT_EQ(cv::extra_append(rule, cv::cv_new(tok::SEMICOLON).value), 0u);
+    gc::collect();
+    EXPECT_EQ(cv::cv_extra_count(rule), 42u);
+    EXPECT_EQ(dump(cv::cv_extra(rule, 1)), "40(1'b' 25 1'c')");
+}
+
+// Values too large for a shared record get one of their own; short parses take little memory.
+TEST(Cv, LargeAndSmallParses) {
+    std::string many = "(";
+    for (int i = 0; i < 1500; i++) many += "a ";
+    std::string text = many + ") \"" + std::string(10000, 'q') + "\"";
+    Parsed x(text);
+    Result<Cv*> list = cv::parse_component_value_list(x.p);
+    ASSERT_EQ(list.status, 0u);
+    ASSERT_EQ(cv::cv_kids_count(list.value), 3u);
+    const Cv* block = cv::cv_kid(list.value, 0);
+    ASSERT_EQ(cv::cv_kids_count(block), 3000u);
+    EXPECT_EQ(dump(cv::cv_kid(block, 2998)), "1'a'");
+    EXPECT_EQ(text_of(cv::cv_kid(list.value, 2)->value), std::string(10000, 'q'));
+
+    Parsed y("red");
+    uint64_t had = gc::stats().allocated_bytes;
+    Result<Cv*> small = cv::parse_component_value_list(y.p);
+    ASSERT_EQ(small.status, 0u);
+    EXPECT_EQ(dump(small.value), "48(1'red')");
+    EXPECT_LE(gc::stats().allocated_bytes - had, 320u);  // as much as separate records would take
+}
+
 TEST(Cv, NestingStopsAtTheLimit) {
     std::string s(cv::MAX_DEPTH + 1, '(');
     Parsed x(s + "x");
@@ -239,6 +301,29 @@ TEST(CvSliced, SameTreeAsTheWholeParse) {
     CvStep again = cv::parse_stylesheet_step(x.p, list.value, half, 0);
     EXPECT_EQ(again.finished, 1);
     EXPECT_EQ(dump(list.value), want);
+}
+
+// A real sheet (Bootstrap 5.3.3): the whole parse and the sliced one give the same tree.
+TEST(CvSliced, BootstrapSameTreeAsTheWholeParse) {
+    if (gc::stress()) GTEST_SKIP() << "a collection per allocation over a 280 KB sheet takes minutes";
+    std::ifstream f("tests/data/pages/bootstrap-5.3.3.css", std::ios::binary);
+    ASSERT_TRUE(f.good());
+    std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    Parsed whole(s);
+    Result<Cv*> r = cv::parse_stylesheet(whole.p);
+    ASSERT_EQ(r.status, 0u);
+    EXPECT_GT(cv::cv_kids_count(r.value), 1000u);
+    std::string want = dump(r.value);
+    gc::collect();
+    Parsed x(s);
+    Cv* list = cv::cv_new(cv::LIST).value;
+    CvHalf half{nullptr, nullptr};
+    CvStep st{0, 0};
+    for (int k = 0; k < 100000 && !st.finished; k++) st = cv::parse_stylesheet_step(x.p, list, half, 0);
+    ASSERT_EQ(st.status, 0u);
+    ASSERT_EQ(st.finished, 1);
+    EXPECT_EQ(dump(list), want);
+    EXPECT_EQ(dump(r.value), want);  // the first tree survived the second parse and its collections
 }
 
 TEST(CvSliced, EdgeCases) {
