@@ -1,0 +1,214 @@
+// The layout records: the box tree (`Box`), line boxes and inline fragments (`Frag`), placed text
+// (`TextRun`), inline formatting entries (`Item`), boxed numbers (`GSize`) and the margin pair of
+// margin collapsing, with their constructors and the small operations on them.
+//
+// All five records live on the collected heap: made by their constructor, never freed one by one,
+// every reference store through `gc::set`. Constructors answer status 0 and the record, or 1 and
+// null when the heap is full.
+//
+// While layout runs a box's x and y are relative to its parent's content box; once the layout
+// driver has returned they are page coordinates in CSS pixels.
+#pragma once
+#include <cstdint>
+
+#include "css/cascade_style.h"
+#include "foundation/result.h"
+#include "html/node.h"
+#include "platform/gc.h"
+
+// Owned by the font store and the image store; the box tree only points at them.
+struct FontSet;
+struct Image;
+
+struct MarginPair {
+    double positive;  // largest positive margin of the set
+    double negative;  // most negative margin of the set
+};
+
+struct Box {
+    Style* style;
+    Node* node;         // null for anonymous boxes
+    gc::GcVec* kids;    // Box references in tree order
+    gc::GcVec* lines;   // Frag: line boxes of a block container with inline content
+    gc::GcVec* frags;   // Frag: pieces of an inline box, one per line it spans
+    double x, y;        // border-box left and top
+    double w, h;        // border-box width and height
+    double margin[4];   // used, top right bottom left
+    double border[4];
+    double padding[4];
+    double baseline;    // from the border-box top to the last line's baseline; 0 none
+    double min_content, max_content;  // cached intrinsic widths
+    double static_x, static_y;        // static position of an absolutely positioned box
+    double rel_x, rel_y;              // offset of position: relative
+    MarginPair margin_top_pair;       // collapsed margin at the top edge as the parent sees it
+    MarginPair margin_through_pair;   // own top margin joined with those of the first children
+    MarginPair margin_bottom_pair;    // collapsed margin at the bottom edge as the parent sees it
+    FontSet* fontset;                 // not owned
+    gc::GcVec* runs;                  // TextRun of the box's inline content
+    gc::GcVec* grid_cols_used;        // GSize: used column track sizes
+    gc::GcVec* grid_rows_used;        // GSize: used row track sizes
+    double opacity;                   // effective opacity
+    double clip[4];                   // x0 y0 x1 y1 the box inherits
+    double child_clip[4];             // handed to the children
+    Image* image;                     // not owned: replaced content or background image
+    Image* mask_image;                // not owned
+    Text* control_text;               // the value or placeholder a form control shows
+    uint32_t control_is_placeholder;  // 1 when control_text is the placeholder
+    uint32_t placeholder_color;       // ARGB; 0 means the default grey
+    double natural_w, natural_h;      // natural size of replaced content
+    double ratio;                     // natural aspect ratio width / height; 0 none
+    double matrix[6];                 // accumulated transform a b c d e f in page coordinates
+    uint32_t has_transform;
+    int32_t kind;                     // box::KIND_*
+    uint32_t flags;                   // box::bf_*
+    uint32_t intrinsic_valid;         // 1 when min_content and max_content hold
+    uint32_t span;                    // colspan << 16 | rowspan; 0 reads as 1 and 1
+    uint32_t clamp_runs;              // with line-clamp: runs that painting shows; 0 all
+    double clamp_ellipsis_x;          // with line-clamp: ellipsis position from the content-box left
+};
+
+struct Frag {
+    Box* box;  // null for the float context's rectangles
+    double x, y, w, h;
+};
+
+struct TextRun {
+    Box* text;     // the text box whose code points the run shows
+    Style* style;
+    double x;      // left edge
+    double y;      // baseline of the run's line
+    double w;
+    uint32_t start;  // first code point in the text
+    uint32_t count;  // code points shown
+};
+
+struct Item {
+    Style* style;
+    Box* box;  // null for items that stand for nothing
+    double width;
+    uint32_t count;
+    uint32_t kind;
+    uint32_t first;
+};
+
+struct GSize {
+    double value;
+};
+
+namespace box {
+
+// Box kinds. Code 6 is not used.
+constexpr int32_t KIND_BLOCK = 0;
+constexpr int32_t KIND_INLINE = 1;
+constexpr int32_t KIND_TEXT = 2;
+constexpr int32_t KIND_ATOMIC = 3;
+constexpr int32_t KIND_ANON = 4;
+constexpr int32_t KIND_FLEX = 5;
+constexpr int32_t KIND_GRID = 7;
+constexpr int32_t KIND_TABLE = 8;
+
+// Kinds 0, 4, 5, 7 and 8 are block-level; 1, 2 and 3 inline-level.
+inline bool kind_block_level(int32_t k) { return k == KIND_BLOCK || k == KIND_ANON || k == KIND_FLEX || k == KIND_GRID || k == KIND_TABLE; }
+inline bool kind_inline_level(int32_t k) { return k == KIND_INLINE || k == KIND_TEXT || k == KIND_ATOMIC; }
+
+// Flag bits of Box.flags.
+constexpr uint32_t bf_abs = 0x1;
+constexpr uint32_t bf_float = 0x2;
+constexpr uint32_t bf_bfc = 0x4;
+constexpr uint32_t bf_replaced = 0x8;
+constexpr uint32_t bf_block_kids = 0x10;
+constexpr uint32_t bf_through = 0x20;
+constexpr uint32_t bf_placed = 0x40;
+constexpr uint32_t bf_item = 0x100;
+constexpr uint32_t bf_static_abs = 0x200;
+constexpr uint32_t bf_flex = 0x400;
+constexpr uint32_t bf_height_dep = 0x800;
+constexpr uint32_t bf_br = 0x1000;
+constexpr uint32_t bf_viewbox_only = 0x2000;
+constexpr uint32_t bf_grid = 0x4000;
+constexpr uint32_t bf_grid_item = 0x8000;
+constexpr uint32_t bf_table = 0x10000;
+constexpr uint32_t bf_char_sized = 0x20000;
+constexpr uint32_t bf_control = 0x40000;
+constexpr uint32_t bf_bg_image = 0x80000;
+constexpr uint32_t bf_measuring = 0x100000;
+constexpr uint32_t bf_before = 0x200000;
+constexpr uint32_t bf_after = 0x400000;
+
+// The layout results; every other bit describes the tree and survives a relayout.
+constexpr uint32_t BF_LAYOUT_RESULTS = bf_through | bf_placed | bf_static_abs;
+
+constexpr uint32_t DEFAULT_PLACEHOLDER_COLOR = 0xFF757575;
+constexpr double CLIP_OPEN = 1e9;  // the unclipped rectangle is -CLIP_OPEN..CLIP_OPEN
+constexpr uint32_t SPAN_MAX = 65535;
+
+// Record types on the collected heap (registered on first use; 0 when the registry is full).
+uint32_t box_type();
+uint32_t frag_type();
+uint32_t textrun_type();
+uint32_t item_type();
+uint32_t gsize_type();
+
+// Constructors.
+Result<Box*> box_new(int32_t kind, Style* style, Node* node);
+Result<Frag*> frag_new(Box* box);
+Result<TextRun*> textrun_new(Box* text, Style* style);
+Result<Item*> item_new(uint32_t kind, Style* style, Box* box);
+Result<GSize*> gsize_new(double value);
+
+// Tree access.
+[[nodiscard]] uint32_t box_add(Box* box, Box* kid);  // 1 when the child vector cannot grow
+uint64_t box_kids(const Box* box);
+Box* box_kid(const Box* box, uint64_t i);  // null out of range
+uint32_t box_colspan(const Box* box);
+uint32_t box_rowspan(const Box* box);
+void box_set_span(Box* box, uint32_t colspan, uint32_t rowspan);
+
+// Margin arithmetic.
+inline MarginPair margin_empty() { return {0, 0}; }
+inline MarginPair margin_add(MarginPair p, double m) {
+    if (m >= 0) {
+        if (m > p.positive) p.positive = m;
+    } else if (m < p.negative) {
+        p.negative = m;
+    }
+    return p;
+}
+inline MarginPair margin_join(MarginPair a, MarginPair b) {
+    return {b.positive > a.positive ? b.positive : a.positive, b.negative < a.negative ? b.negative : a.negative};
+}
+inline double margin_value(MarginPair p) { return p.positive + p.negative; }
+
+// Numbers. With a NaN operand both answer b.
+inline double fmax2(double a, double b) { return a > b ? a : b; }
+inline double fmin2(double a, double b) { return b > a ? a : b; }
+double round_px(double v);  // floor(v + 0.5)
+double floor_px(double v);  // floor built on math::trunc
+
+// Clears the layout results of the subtree under `box` (iterative: any depth).
+void reset_box_geometry(Box* box);
+
+// Tree stamps (box_stamp.cpp), each over the whole subtree under `box`, iteratively. Font set and
+// opacity may run before layout; transform and clip read page coordinates and run after it.
+void box_stamp_font(Box* box, FontSet* fontset);
+void box_stamp_alpha(Box* box, double parent_opacity);
+void box_stamp_transform(Box* box, const double* parent_matrix);  // six numbers a b c d e f
+void box_stamp_clip(Box* box, double x0, double y0, double x1, double y1);
+double tmap_x(const Box* box, double x, double y);
+double tmap_y(const Box* box, double x, double y);
+bool tunmap(const Box* box, double x, double y, double& ux, double& uy);  // false for a singular matrix
+inline double mrd(const double* m, uint32_t i) { return i < 6 ? m[i] : 0; }
+
+// A stack of record addresses for the iterative walks of layout, in page memory (the records
+// on it stay reachable through the tree the walk runs over). Push answers 1 when no memory is left.
+struct BoxStack {
+    Buf buf;
+};
+void stack_init(BoxStack& s);
+void stack_free(BoxStack& s);
+[[nodiscard]] uint32_t stack_push(BoxStack& s, const void* p);
+inline uint64_t stack_len(const BoxStack& s) { return s.buf.len / 8; }
+void* stack_pop(BoxStack& s);  // null when empty
+void* stack_top(const BoxStack& s);
+
+}  // namespace box

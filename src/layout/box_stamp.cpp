@@ -1,0 +1,114 @@
+// The tree stamps: font set, effective opacity, accumulated transform and clip rectangles, each
+// written into every box of a subtree from its parent's value; and the point mappings through a
+// box's transform.
+#include "css/cascade_paint.h"
+#include "layout/box.h"
+
+namespace box {
+
+namespace {
+
+// Visits the subtree in tree order, calling apply(box, parent) with the parent already done
+// (null for the subtree's root). Pairs of (box, parent) on an explicit stack. Without memory for
+// the stack the rest of the subtree keeps its old values.
+template <class F>
+void walk_down(Box* root, F apply) {
+    if (!root) return;
+    BoxStack st;
+    stack_init(st);
+    if (stack_push(st, root) == 0 && stack_push(st, nullptr) == 0) {
+        while (stack_len(st) >= 2) {
+            Box* parent = static_cast<Box*>(stack_pop(st));
+            Box* b = static_cast<Box*>(stack_pop(st));
+            apply(b, parent);
+            bool ok = true;
+            for (uint64_t i = box_kids(b); ok && i-- > 0;) {
+                Box* k = box_kid(b, i);
+                if (k) ok = stack_push(st, k) == 0 && stack_push(st, b) == 0;
+            }
+            if (!ok) break;
+        }
+    }
+    stack_free(st);
+}
+
+bool is_identity(const double* m) {
+    // NaN compares unequal, so it counts as different.
+    return m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0;
+}
+
+void stamp_transform_one(Box* b, const double* p) {
+    double m[6] = {p[0], p[1], p[2], p[3], p[4], p[5]};
+    uint32_t has = is_identity(p) ? 0 : 1;
+    const Style* s = b->style;
+    if (s && s->has_transform) {
+        double t[6];
+        cascade::transform_matrix(t, s, b->w, b->h);
+        double ox = s->transform_origin[0], oy = s->transform_origin[1];
+        if (s->transform_origin_unit[0] == 1) ox = ox * b->w / 100;
+        if (s->transform_origin_unit[1] == 1) oy = oy * b->h / 100;
+        double px = b->x + ox, py = b->y + oy;
+        double l[6] = {t[0], t[1], t[2], t[3], t[4] + px - (t[0] * px + t[2] * py),
+                       t[5] + py - (t[1] * px + t[3] * py)};
+        m[0] = p[0] * l[0] + p[2] * l[1];
+        m[1] = p[1] * l[0] + p[3] * l[1];
+        m[2] = p[0] * l[2] + p[2] * l[3];
+        m[3] = p[1] * l[2] + p[3] * l[3];
+        m[4] = p[0] * l[4] + p[2] * l[5] + p[4];
+        m[5] = p[1] * l[4] + p[3] * l[5] + p[5];
+        has = 1;
+    }
+    for (uint32_t i = 0; i < 6; i++) b->matrix[i] = m[i];
+    b->has_transform = has;
+}
+
+void stamp_clip_one(Box* b, const double* c) {
+    for (uint32_t i = 0; i < 4; i++) b->clip[i] = b->child_clip[i] = c[i];
+    if (!b->style || b->style->overflow == 0) return;
+    double px0 = b->x + b->border[3], py0 = b->y + b->border[0];
+    double px1 = b->x + b->w - b->border[1], py1 = b->y + b->h - b->border[2];
+    b->child_clip[0] = fmax2(c[0], px0);
+    b->child_clip[1] = fmax2(c[1], py0);
+    b->child_clip[2] = fmin2(c[2], px1);
+    b->child_clip[3] = fmin2(c[3], py1);
+}
+
+}  // namespace
+
+void box_stamp_font(Box* root, FontSet* fontset) {
+    walk_down(root, [fontset](Box* b, Box*) { b->fontset = fontset; });
+}
+
+void box_stamp_alpha(Box* root, double parent_opacity) {
+    walk_down(root, [parent_opacity](Box* b, Box* parent) {
+        double o = b->style ? b->style->opacity : 1;
+        b->opacity = (parent ? parent->opacity : parent_opacity) * o;
+    });
+}
+
+void box_stamp_transform(Box* root, const double* parent_matrix) {
+    const double identity[6] = {1, 0, 0, 1, 0, 0};
+    const double* start = parent_matrix ? parent_matrix : identity;
+    walk_down(root, [start](Box* b, Box* parent) { stamp_transform_one(b, parent ? parent->matrix : start); });
+}
+
+void box_stamp_clip(Box* root, double x0, double y0, double x1, double y1) {
+    const double start[4] = {x0, y0, x1, y1};
+    walk_down(root, [&start](Box* b, Box* parent) { stamp_clip_one(b, parent ? parent->child_clip : start); });
+}
+
+double tmap_x(const Box* b, double x, double y) { return b->matrix[0] * x + b->matrix[2] * y + b->matrix[4]; }
+
+double tmap_y(const Box* b, double x, double y) { return b->matrix[1] * x + b->matrix[3] * y + b->matrix[5]; }
+
+bool tunmap(const Box* b, double x, double y, double& ux, double& uy) {
+    const double* m = b->matrix;
+    double det = m[0] * m[3] - m[1] * m[2];
+    if (det == 0) return false;
+    double dx = x - m[4], dy = y - m[5];
+    ux = (m[3] * dx - m[2] * dy) / det;
+    uy = (m[0] * dy - m[1] * dx) / det;
+    return true;
+}
+
+}  // namespace box
