@@ -40,7 +40,8 @@ bool is_identity(const double* m) {
 void stamp_transform_one(Box* b, const double* p) {
     double m[6] = {p[0], p[1], p[2], p[3], p[4], p[5]};
     uint32_t has = is_identity(p) ? 0 : 1;
-    const Style* s = b->style;
+    // A text box carries its parent's Style for the font; the transform is the parent's alone.
+    const Style* s = b->kind == KIND_TEXT ? nullptr : b->style;
     if (s && s->has_transform) {
         double t[6];
         cascade::transform_matrix(t, s, b->w, b->h);
@@ -81,7 +82,8 @@ void box_stamp_font(Box* root, FontSet* fontset) {
 
 void box_stamp_alpha(Box* root, double parent_opacity) {
     walk_down(root, [parent_opacity](Box* b, Box* parent) {
-        double o = b->style ? b->style->opacity : 1;
+        // A text box carries its parent's Style: its opacity is already in the parent's.
+        double o = b->style && b->kind != KIND_TEXT ? b->style->opacity : 1;
         b->opacity = (parent ? parent->opacity : parent_opacity) * o;
     });
 }

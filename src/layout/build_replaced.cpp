@@ -1,7 +1,8 @@
 // Replaced elements and form controls: natural sizes and ratios from attributes, the text an
-// input control shows, and the content size of a replaced box.
+// input control shows, the content size of a replaced box and its layout in block or inline
+// context (specified sizes, box-sizing, keyword sizes, then min/max clamping that keeps the ratio).
 #include "layout/build.h"
-#include "layout/flow_length.h"
+#include "layout/flow.h"
 
 namespace build {
 
@@ -268,3 +269,50 @@ void replaced_size(Box* b, bool w_given, bool h_given, double& out_w, double& ou
 }
 
 }  // namespace box
+
+namespace flow {
+
+uint32_t layout_replaced(Box* b, bool height_definite, double avail_w, double avail_h) {
+    const Style* s = b->style;
+    double hx = h_extra(b), vy = v_extra(b);
+    bool border_box = s && s->box_sizing == BOX_SIZING_BORDER;
+    double w = 0, h = 0;
+    bool wg = box::resolve(s, box::SLOT_W, w, avail_w);
+    bool hg = box::resolve(s, box::SLOT_H, h, avail_h);
+    if (hg && !height_definite && box::unit_is_pct(box::length_unit(s, box::SLOT_H))) hg = false;
+    double fill_w = box::fmax2(avail_w - b->margin[box::SIDE_LEFT] - b->margin[box::SIDE_RIGHT] - hx, 0);
+    if (wg) {
+        if (border_box) w = box::fmax2(w - hx, 0);
+    } else if (b->flags & box::bf_viewbox_only) {
+        w = fill_w;
+        wg = true;
+    } else if (keyword_size_axis(b, box::SLOT_W, false, w, fill_w)) {
+        wg = true;
+    }
+    if (hg) {
+        if (border_box) h = box::fmax2(h - vy, 0);
+    } else if (height_definite && keyword_size_axis(b, box::SLOT_H, true, h, box::fmax2(avail_h - vy, 0))) {
+        hg = true;
+    }
+    double cw = 0, ch = 0;
+    box::replaced_size(b, wg, hg, cw, ch, w, h);
+    double r = box::box_ratio(b);
+    double w2 = clamp_axis(b, true, box::SLOT_MIN_W, box::SLOT_MAX_W, cw, avail_w, hx);
+    if (w2 != cw) {
+        if (!hg && r > 0) ch = w2 / r;
+        cw = w2;
+    }
+    double h2 = clamp_axis(b, height_definite, box::SLOT_MIN_H, box::SLOT_MAX_H, ch, avail_h, vy);
+    if (h2 != ch) {
+        if (!wg && r > 0) cw = clamp_axis(b, true, box::SLOT_MIN_W, box::SLOT_MAX_W, h2 * r, avail_w, hx);
+        ch = h2;
+    }
+    if (!(cw >= 0)) cw = 0;
+    if (!(ch >= 0)) ch = 0;
+    b->w = cw + hx;
+    b->h = ch + vy;
+    resolve_relative(b, height_definite, avail_w, avail_h);
+    return STATUS_OK;
+}
+
+}  // namespace flow

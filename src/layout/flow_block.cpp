@@ -1,0 +1,654 @@
+#include "layout/flow_block.h"
+
+#include "layout/flow.h"
+
+namespace flow {
+
+namespace {
+
+
+constexpr int T = box::SIDE_TOP, R = box::SIDE_RIGHT, B = box::SIDE_BOTTOM, L = box::SIDE_LEFT;
+
+// 1 while the content of a box with bf_measuring is laid out: percentage widths of its
+// block-level children then count as auto.
+uint32_t measuring = 0;
+
+inline bool is_pct(uint32_t unit) { return unit == box::UNIT_PCT || unit == box::UNIT_CALC_PCT; }
+inline uint32_t unit_of(const Box* b, uint32_t slot) { return b->style->units[slot]; }
+
+// What a frame of the block-layout stack is doing for its box.
+enum Mode : uint64_t {
+    M_BLOCK = 0,    // layout_block_avail: width, content, relative offset
+    M_FLOAT = 1,    // place_float: width, content, place in the float context
+    M_CONTENT = 2,  // layout_content_report
+    M_KIDS = 3,     // layout_block_children alone
+};
+
+enum Phase : uint64_t {
+    P_BEGIN = 0,
+    P_KIDS = 1,         // next child to lay out
+    P_AFTER_BLOCK = 2,  // an in-flow child's frame has finished
+    P_AFTER_FLOAT = 3,  // a float child's frame has finished
+    P_FINISH = 4,       // the content is done (or failed)
+};
+
+// One box in progress. Only 8-byte words: the frame blocks are traced word by word.
+struct Frame {
+    Box* box;
+    FloatCtx* fc;      // the caller's float context (for M_FLOAT: the one the float goes into)
+    FloatCtx* use_fc;  // the context the content sees: fc, or own
+    FloatCtx own;      // the fresh context of a box that starts a block formatting context
+    double* out_height;
+    MarginPair* out_top;
+    MarginPair* out_bottom;
+    bool* out_empty;
+    FloatCtx* content_fc;  // what a box that starts no formatting context passes on
+    uint64_t mode, phase, status;
+    uint64_t cbdef, settled, definite, bottom_may_collapse;
+    uint64_t measuring_saved, saved_measuring;
+    double avail_w, cb_w, cb_h, given_h, content_w, h, float_y;
+    // The children report and block flow's running state.
+    MarginPair top_pair, bottom_pair, pending;
+    uint64_t empty, top_open, next_kid;
+    double cursor, content_height;
+    // The in-flow child being laid out.
+    double y_try, shift, saved_off_x, saved_off_y;
+    uint64_t mark_l, mark_r;
+};
+
+constexpr uint64_t FRAMES_PER_BLOCK = 64;
+
+// Frames live in blocks of the collected heap, traced word by word, so that the float contexts
+// they hold stay alive; a block never moves, so frames may point at one another.
+struct FrameBlock {
+    FrameBlock* prev;
+    uint64_t count;
+    Frame frames[FRAMES_PER_BLOCK];
+};
+
+uint32_t frame_block_type() {
+    static uint32_t t = gc::type_new({"layout frames", sizeof(FrameBlock), gc::TRACE_ALL, 0, nullptr});
+    return t;
+}
+
+struct Stack {
+    FrameBlock* top;
+    FrameBlock* spare;  // the block last emptied, kept so a depth that swings across a block
+                        // boundary does not allocate again and again
+};
+
+Frame* stack_top(Stack& s) {
+    if (s.top == nullptr || s.top->count == 0) return nullptr;
+    return &s.top->frames[s.top->count - 1];
+}
+
+Frame* stack_push(Stack& s) {
+    if (s.top == nullptr || s.top->count == FRAMES_PER_BLOCK) {
+        FrameBlock* b = s.spare;
+        if (b != nullptr) {
+            s.spare = nullptr;
+        } else {
+            Result<FrameBlock*> r = gc::make<FrameBlock>(frame_block_type());
+            if (!r.ok()) return nullptr;
+            b = r.value;
+        }
+        b->prev = s.top;  // the blocks are traced conservatively: no barrier bookkeeping needed
+        b->count = 0;
+        s.top = b;
+    }
+    Frame* f = &s.top->frames[s.top->count++];
+    mem::mem_zero(f, sizeof *f);
+    return f;
+}
+
+void stack_pop(Stack& s) {
+    if (s.top == nullptr || s.top->count == 0) return;
+    s.top->count--;
+    if (s.top->count == 0 && s.top->prev != nullptr) {
+        FrameBlock* b = s.top;
+        s.top = b->prev;
+        b->prev = nullptr;
+        s.spare = b;
+    }
+}
+
+MarginPair rebuilt(MarginPair p) { return box::margin_add(box::margin_add(box::margin_empty(), p.positive), p.negative); }
+
+MarginPair own_margin(double m) { return m >= 0 ? MarginPair{m, 0} : MarginPair{0, m}; }
+
+// Steps of layout_block_avail before the content. Answers false when the box is done already
+// (replaced content), with its status in st.
+bool block_begin(Frame* f, uint32_t& st) {
+    Box* b = f->box;
+    const Style* s = b->style;
+    resolve_edges(b, f->cb_w);
+    if (b->flags & box::bf_replaced) {
+        st = layout_replaced(b, f->cbdef != 0, f->cb_w, f->cb_h);
+        return false;
+    }
+    double hx = h_extra(b);
+    double w = 0;
+    bool definite = box::resolve(s, box::SLOT_W, w, f->cb_w);
+    if (definite && measuring == 1 && is_pct(unit_of(b, box::SLOT_W))) definite = false;
+    bool left_auto = unit_of(b, box::SLOT_MARGIN + box::SIDE_LEFT) == box::UNIT_AUTO;
+    bool right_auto = unit_of(b, box::SLOT_MARGIN + box::SIDE_RIGHT) == box::UNIT_AUTO;
+    double used = 0;
+    if (definite) {
+        double cw = s->box_sizing == BOX_SIZING_BORDER ? box::fmax2(w - hx, 0) : w;
+        used = clamp_axis(b, true, box::SLOT_MIN_W, box::SLOT_MAX_W, cw, f->cb_w, hx);
+        solve_margins(b, left_auto, right_auto, f->cb_w, used, hx);
+    } else {
+        double fill = box::fmax2(f->avail_w - b->margin[L] - b->margin[R] - hx, 0);
+        double k = 0;
+        bool solve = true;
+        if (b->kind == box::KIND_TABLE || (b->flags & box::bf_table)) {
+            used = clamp_axis(b, true, box::SLOT_MIN_W, box::SLOT_MAX_W, shrink_to_fit(b, fill), f->cb_w, hx);
+        } else if (unit_of(b, box::SLOT_W) >= box::UNIT_MIN_CONTENT && keyword_size_axis(b, box::SLOT_W, false, k, fill)) {
+            used = clamp_axis(b, true, box::SLOT_MIN_W, box::SLOT_MAX_W, k, f->cb_w, hx);
+        } else {
+            used = clamp_axis(b, true, box::SLOT_MIN_W, box::SLOT_MAX_W, fill, f->cb_w, hx);
+            solve = used != fill;
+        }
+        if (solve) solve_margins(b, left_auto, right_auto, f->avail_w, used, hx);
+    }
+    f->content_w = used;
+    f->settled = 0;
+    f->given_h = 0;
+    return true;
+}
+
+void kids_begin(Frame* f) {
+    Box* b = f->box;
+    f->phase = P_KIDS;
+    f->next_kid = 0;
+    f->cursor = 0;
+    f->pending = box::margin_empty();
+    f->top_pair = box::margin_empty();
+    f->top_open = (b->border[T] + b->padding[T] == 0 && !(b->flags & box::bf_bfc)) ? 1 : 0;
+}
+
+// Steps of layout_content_report up to the dispatch. Answers true when the children are to be
+// laid out on the stack (phase P_KIDS); otherwise the content was laid out here and st holds the
+// status (phase P_FINISH).
+void content_begin(Frame* f, uint32_t& st) {
+    Box* b = f->box;
+    const Style* s = b->style;
+    double hx = h_extra(b), vx = v_extra(b);
+    double h = 0;
+    bool definite = box::resolve(s, box::SLOT_H, h, f->cb_h);
+    if (definite && is_pct(unit_of(b, box::SLOT_H)) && !f->cbdef) definite = false, h = 0;
+    if (definite && s->box_sizing == BOX_SIZING_BORDER) h = content_from_specified(b, h, vx);
+    if (!definite && f->cbdef) {
+        double k = 0;
+        if (keyword_size_axis(b, box::SLOT_H, true, k, f->cb_h - b->margin[T] - b->margin[B] - vx)) h = k, definite = true;
+    }
+    if (!definite && s->aspect_ratio > 0) {
+        if (s->box_sizing == BOX_SIZING_BORDER) h = box::fmax2((f->content_w + hx) / s->aspect_ratio - vx, 0);
+        else h = f->content_w / s->aspect_ratio;
+        definite = true;
+    }
+    if (f->settled) h = f->given_h, definite = true;
+    f->h = h;
+    f->definite = definite;
+    f->top_pair = box::margin_empty();
+    f->bottom_pair = box::margin_empty();
+    f->empty = 1;
+    f->content_height = 0;
+    if (b->flags & box::bf_bfc) {
+        box::floatctx_new(f->own);
+        st = box::floatctx_init(f->own);
+        if (st != STATUS_OK) {
+            f->phase = P_FINISH;
+            return;
+        }
+        f->use_fc = &f->own;
+    } else {
+        f->use_fc = f->content_fc;
+    }
+    f->saved_measuring = measuring;
+    f->measuring_saved = 1;
+    measuring = (b->flags & box::bf_measuring) ? 1 : 0;
+    double ch = 0;
+    if (is_table_box(b)) {
+        st = layout_table(b, definite, ch, f->content_w, h);
+        f->empty = 0;
+    } else if (is_grid_box(b)) {
+        st = layout_grid(b, definite, ch, f->content_w, h);
+        f->empty = 0;
+    } else if (is_flex_box(b)) {
+        st = layout_flex(b, definite, ch, f->content_w, h);
+        f->empty = 0;
+    } else if (b->flags & box::bf_block_kids) {
+        f->bottom_may_collapse = !definite;
+        kids_begin(f);
+        return;
+    } else {
+        st = layout_inline(b, *f->use_fc, definite, ch, f->content_w, h);
+        if (gc::vec_len(b->lines) > 0) f->empty = 0;
+    }
+    f->content_height = ch;
+    f->phase = P_FINISH;
+}
+
+// After the last child: what leaves through the box's top and bottom, margin trimming.
+void kids_end(Frame* f) {
+    Box* b = f->box;
+    if (f->top_open) {
+        f->top_pair = f->pending;
+        f->pending = box::margin_empty();
+    }
+    uint32_t trim = b->style->margin_trim;
+    if (trim & MARGIN_TRIM_BLOCK_END) {
+        trim_block_end(b, f->cursor);
+        f->pending = box::margin_empty();
+    }
+    if (trim & MARGIN_TRIM_BLOCK_START) {
+        for (uint64_t i = 0, n = box::box_kids(b); i < n; i++) {
+            Box* k = box::box_kid(b, i);
+            if (k == nullptr || is_out_of_flow(k)) continue;
+            k->margin[T] = 0;
+            k->margin_top_pair = box::margin_empty();
+            break;
+        }
+        f->top_pair = box::margin_empty();
+    }
+    if (f->bottom_may_collapse && b->border[B] + b->padding[B] == 0 && !(b->flags & box::bf_bfc)) {
+        f->bottom_pair = f->pending;
+        f->content_height = f->cursor;
+    } else {
+        f->bottom_pair = box::margin_empty();
+        f->content_height = f->cursor + box::margin_value(f->pending);
+    }
+}
+
+// Steps of layout_content_report after the dispatch.
+void content_end(Frame* f) {
+    Box* b = f->box;
+    double hx = h_extra(b), vx = v_extra(b);
+    if ((b->flags & box::bf_bfc) && !f->definite)
+        f->content_height = box::fmax2(f->content_height, box::float_lowest(f->own));
+    if (f->out_height != nullptr) *f->out_height = f->content_height;
+    double used = f->definite ? f->h : f->content_height;
+    double clamped = clamp_axis(b, f->cbdef != 0, box::SLOT_MIN_H, box::SLOT_MAX_H, used, f->cb_h, vx);
+    if (clamped != used) f->empty = 0;
+    b->w = f->content_w + hx;
+    b->h = clamped + vx;
+    MarginPair t = box::margin_add(box::margin_empty(), b->margin[T]);
+    MarginPair bt = box::margin_add(box::margin_empty(), b->margin[B]);
+    if (b->flags & (box::bf_bfc | box::bf_abs | box::bf_float)) {
+        b->margin_top_pair = own_margin(b->margin[T]);
+        b->margin_bottom_pair = own_margin(b->margin[B]);
+        b->flags &= ~box::bf_through;
+    } else if (f->empty && clamped == 0 && vx == 0 && min_height_zero(b)) {
+        MarginPair all = box::margin_join(box::margin_join(t, bt), box::margin_join(f->top_pair, f->bottom_pair));
+        b->margin_top_pair = all;
+        b->margin_bottom_pair = all;
+        b->flags |= box::bf_through;
+    } else {
+        b->margin_top_pair = box::margin_join(t, f->top_pair);
+        b->margin_bottom_pair = box::margin_join(bt, f->bottom_pair);
+    }
+    b->margin_through_pair = box::margin_join(t, f->top_pair);
+}
+
+// Block flow, one child after another, until a child needs a frame of its own (answered true
+// with the child's frame pushed) or the children are over (false, phase changed).
+bool kids_step(Stack& s, Frame* f) {
+    Box* b = f->box;
+    FloatCtx& fc = *f->use_fc;
+    double cw = f->content_w;
+    for (uint64_t n = box::box_kids(b); f->next_kid < n; f->next_kid++) {
+        Box* k = box::box_kid(b, f->next_kid);
+        fl_atem();
+        if (k == nullptr) continue;
+        if (k->flags & box::bf_abs) {
+            k->static_x = 0;
+            k->static_y = f->top_open ? f->cursor : f->cursor + box::margin_value(f->pending);
+            continue;
+        }
+        Frame* c = stack_push(s);
+        if (c == nullptr) {
+            f->status = STATUS_NO_MEMORY;
+            f->phase = P_FINISH;
+            return false;
+        }
+        c->box = k;
+        c->phase = P_BEGIN;
+        if (k->flags & box::bf_float) {
+            c->mode = M_FLOAT;
+            c->fc = f->use_fc;
+            c->cb_w = cw;
+            c->float_y = f->top_open ? f->cursor : f->cursor + box::margin_value(f->pending);
+            f->phase = P_AFTER_FLOAT;
+            return true;
+        }
+        resolve_edges(k, cw);
+        MarginPair probe = box::margin_add(f->pending, k->margin[T]);
+        double y_try = f->top_open ? f->cursor : f->cursor + box::margin_value(probe);
+        double shift = 0, avail = cw;
+        if (k->flags & box::bf_bfc) {
+            // A block formatting context root never overlaps the floats beside it: it is
+            // narrowed (never moved down) to the band they leave.
+            double left = box::float_left_edge(fc, y_try, 1, 0);
+            double right = box::float_right_edge(fc, y_try, 1, cw);
+            if (left > 0 || right < cw) {
+                double ml = k->margin[L];
+                double start = box::fmax2(ml, left);
+                shift = start - ml;
+                avail = unit_of(k, box::SLOT_W) == box::UNIT_AUTO ? box::fmax2(right - start + ml, 0) : cw;
+            }
+        }
+        f->y_try = y_try;
+        f->shift = shift;
+        f->mark_l = box::float_mark(fc, box::FLOAT_SIDE_LEFT);
+        f->mark_r = box::float_mark(fc, 2);
+        f->saved_off_x = fc.off_x;
+        f->saved_off_y = fc.off_y;
+        fc.off_x += shift + k->margin[L] + k->border[L] + k->padding[L];
+        fc.off_y += y_try + k->border[T] + k->padding[T];
+        c->mode = M_BLOCK;
+        c->fc = f->use_fc;
+        c->content_fc = f->use_fc;
+        c->cbdef = f->definite;
+        c->avail_w = avail;
+        c->cb_w = cw;
+        c->cb_h = f->h;
+        f->phase = P_AFTER_BLOCK;
+        return true;
+    }
+    kids_end(f);
+    f->phase = P_FINISH;
+    return false;
+}
+
+// Block flow after an in-flow child's layout: margin collapsing, clearance, its position.
+void kid_done(Frame* f) {
+    FloatCtx& fc = *f->use_fc;
+    fc.off_x = f->saved_off_x;
+    fc.off_y = f->saved_off_y;
+    Box* k = box::box_kid(f->box, f->next_kid);
+    MarginPair joined = box::margin_join(f->pending, rebuilt(k->margin_top_pair));
+    double dx = k->margin[L] + f->shift;
+    uint32_t clear = k->style->clear;
+    if (clear != 0) {
+        double y_hyp = f->top_open ? f->cursor : f->cursor + box::margin_value(joined);
+        double cy = box::float_clear_y(fc, clear, y_hyp);
+        if (cy > y_hyp) {
+            // Clearance: the margins above the child no longer collapse with it.
+            if (f->top_open) {
+                f->top_pair = f->pending;
+                f->top_open = 0;
+            }
+            k->y = cy;
+            k->x = dx;
+            box::float_shift_from(fc, f->mark_l, f->mark_r, k->y - f->y_try);
+            f->cursor = k->y + k->h;
+            f->pending = k->margin_bottom_pair;
+            f->empty = 0;
+            return;
+        }
+    }
+    if (k->flags & box::bf_through) {
+        MarginPair p = k->margin_through_pair;
+        MarginPair t = box::margin_add(box::margin_add(f->pending, p.positive), p.negative);
+        k->y = f->top_open ? 0 : f->cursor + box::margin_value(t);
+        k->x = dx;
+        box::float_shift_from(fc, f->mark_l, f->mark_r, k->y - f->y_try);
+        f->pending = box::margin_join(joined, k->margin_bottom_pair);
+        return;
+    }
+    f->pending = joined;
+    if (f->top_open) {
+        f->top_pair = f->pending;
+        f->pending = box::margin_empty();
+        f->top_open = 0;
+    }
+    k->y = f->cursor + box::margin_value(f->pending);
+    k->x = dx;
+    box::float_shift_from(fc, f->mark_l, f->mark_r, k->y - f->y_try);
+    f->cursor = k->y + k->h;
+    f->pending = k->margin_bottom_pair;
+    f->empty = 0;
+}
+
+// Runs the stack until it is empty; answers the status of the bottom frame.
+uint32_t run(Stack& s) {
+    uint32_t handed = STATUS_OK;  // status of the frame popped last, for its parent
+    for (;;) {
+        Frame* f = stack_top(s);
+        if (f == nullptr) return handed;
+        switch (f->phase) {
+            case P_BEGIN: {
+                uint32_t st = STATUS_OK;
+                if (f->mode == M_BLOCK) {
+                    if (!block_begin(f, st)) {
+                        stack_pop(s);
+                        handed = st;
+                        continue;
+                    }
+                } else if (f->mode == M_FLOAT) {
+                    f->content_w = float_width(f->box, f->cb_w);
+                    box::floatctx_new(f->own);
+                    st = box::floatctx_init(f->own);
+                    if (st != STATUS_OK) {
+                        stack_pop(s);
+                        handed = st;
+                        continue;
+                    }
+                    f->content_fc = &f->own;
+                } else if (f->mode == M_KIDS) {
+                    kids_begin(f);
+                    continue;
+                }
+                content_begin(f, st);
+                f->status = st;
+                continue;
+            }
+            case P_KIDS:
+                (void)kids_step(s, f);
+                continue;
+            case P_AFTER_BLOCK:
+                if (handed != STATUS_OK) {
+                    f->use_fc->off_x = f->saved_off_x;
+                    f->use_fc->off_y = f->saved_off_y;
+                    f->status = handed;
+                    f->phase = P_FINISH;
+                    continue;
+                }
+                kid_done(f);
+                f->next_kid++;
+                f->phase = P_KIDS;
+                continue;
+            case P_AFTER_FLOAT:
+                if (handed != STATUS_OK) {
+                    f->status = handed;
+                    f->phase = P_FINISH;
+                    continue;
+                }
+                f->next_kid++;
+                f->phase = P_KIDS;
+                continue;
+            default:
+                break;
+        }
+        // P_FINISH
+        if (f->measuring_saved) measuring = uint32_t(f->saved_measuring);
+        uint32_t st = uint32_t(f->status);
+        if (st == STATUS_OK) {
+            if (f->mode == M_KIDS) {
+                *f->out_top = f->top_pair;
+                *f->out_bottom = f->bottom_pair;
+                if (!f->empty) *f->out_empty = false;
+                *f->out_height = f->content_height;
+            } else {
+                content_end(f);
+                if (f->mode == M_BLOCK) resolve_relative(f->box, f->cbdef != 0, f->cb_w, f->cb_h);
+                else if (f->mode == M_FLOAT) st = float_settle(f->box, *f->fc, f->cb_w, f->float_y);
+            }
+        }
+        stack_pop(s);
+        handed = st;
+    }
+}
+
+}  // namespace
+
+uint32_t layout_block_avail(Box* b, bool cb_height_definite, FloatCtx& float_ctx, double avail_w, double cb_w,
+                            double cb_h) {
+    Stack s{nullptr, nullptr};
+    Frame* f = stack_push(s);
+    if (f == nullptr) return STATUS_NO_MEMORY;
+    f->box = b;
+    f->mode = M_BLOCK;
+    f->fc = &float_ctx;
+    f->content_fc = &float_ctx;
+    f->cbdef = cb_height_definite;
+    f->avail_w = avail_w;
+    f->cb_w = cb_w;
+    f->cb_h = cb_h;
+    return run(s);
+}
+
+uint32_t layout_content_report(Box* b, bool cb_height_definite, bool settled, FloatCtx& float_ctx, double content_w,
+                               double cb_w, double cb_h, double given_h, double& content_height) {
+    Stack s{nullptr, nullptr};
+    Frame* f = stack_push(s);
+    if (f == nullptr) return STATUS_NO_MEMORY;
+    f->box = b;
+    f->mode = M_CONTENT;
+    f->fc = &float_ctx;
+    f->content_fc = &float_ctx;
+    f->cbdef = cb_height_definite;
+    f->settled = settled;
+    f->content_w = content_w;
+    f->cb_w = cb_w;
+    f->cb_h = cb_h;
+    f->given_h = given_h;
+    f->out_height = &content_height;
+    return run(s);
+}
+
+uint32_t layout_content(Box* b, bool cb_height_definite, FloatCtx& float_ctx, double content_w, double cb_w,
+                        double cb_h) {
+    double dropped = 0;
+    return layout_content_report(b, cb_height_definite, false, float_ctx, content_w, cb_w, cb_h, 0, dropped);
+}
+
+uint32_t layout_content_settled(Box* b, FloatCtx& float_ctx, double content_w, double cb_w, double given_h) {
+    double dropped = 0;
+    return layout_content_report(b, false, true, float_ctx, content_w, cb_w, 0, given_h, dropped);
+}
+
+uint32_t layout_block_children(Box* b, bool height_definite, FloatCtx& float_ctx, bool bottom_may_collapse,
+                               MarginPair& top_pair, MarginPair& bottom_pair, bool& empty, double& content_height,
+                               double content_w, double h) {
+    top_pair = box::margin_empty();
+    Stack s{nullptr, nullptr};
+    Frame* f = stack_push(s);
+    if (f == nullptr) return STATUS_NO_MEMORY;
+    f->box = b;
+    f->mode = M_KIDS;
+    f->fc = &float_ctx;
+    f->content_fc = &float_ctx;
+    f->use_fc = &float_ctx;
+    f->definite = height_definite;
+    f->bottom_may_collapse = bottom_may_collapse;
+    f->empty = empty ? 1 : 0;
+    f->content_w = content_w;
+    f->h = h;
+    f->out_top = &top_pair;
+    f->out_bottom = &bottom_pair;
+    f->out_empty = &empty;
+    f->out_height = &content_height;
+    return run(s);
+}
+
+void solve_margins(Box* b, bool left_auto, bool right_auto, double avail, double width, double hx) {
+    double free = avail - width - hx;
+    if (left_auto && right_auto) {
+        if (free < 0) {
+            b->margin[L] = 0;
+            b->margin[R] = free;
+        } else {
+            b->margin[L] = free / 2;
+            b->margin[R] = free - free / 2;
+        }
+    } else if (left_auto) {
+        b->margin[L] = free - b->margin[R];
+    } else {
+        b->margin[R] = free - b->margin[L];
+    }
+}
+
+void resolve_relative(Box* b, bool cb_height_definite, double cb_w, double cb_h) {
+    b->rel_x = 0;
+    b->rel_y = 0;
+    const Style* s = b->style;
+    if (s->position != POSITION_RELATIVE) return;
+    double v = 0;
+    if (box::resolve(s, box::SLOT_INSET + box::SIDE_LEFT, v, cb_w)) b->rel_x = v;
+    else if (box::resolve(s, box::SLOT_INSET + box::SIDE_RIGHT, v, cb_w)) b->rel_x = -v;
+    uint32_t tu = unit_of(b, box::SLOT_INSET + box::SIDE_TOP), bu = unit_of(b, box::SLOT_INSET + box::SIDE_BOTTOM);
+    if ((tu == box::UNIT_PX || (is_pct(tu) && cb_height_definite)) && box::resolve(s, box::SLOT_INSET + box::SIDE_TOP, v, cb_h)) {
+        b->rel_y = v;
+    } else if ((bu == box::UNIT_PX || (is_pct(bu) && cb_height_definite)) && box::resolve(s, box::SLOT_INSET + box::SIDE_BOTTOM, v, cb_h)) {
+        b->rel_y = -v;
+    }
+}
+
+bool min_height_zero(const Box* b) {
+    uint32_t u = unit_of(b, box::SLOT_MIN_H);
+    return u == box::UNIT_AUTO || (u == box::UNIT_PX && b->style->lengths[box::SLOT_MIN_H] == 0);
+}
+
+bool bottom_open(const Box* b) {
+    return b->border[B] + b->padding[B] == 0 && !(b->flags & box::bf_bfc) &&
+           unit_of(b, box::SLOT_H) == box::UNIT_AUTO;
+}
+
+void trim_block_end(Box* b, double cursor) {
+    // Each step goes one level down, into the last in-flow child whose bottom lets margins
+    // through: a loop, however deep the nesting.
+    while (b != nullptr) {
+        Box* next = nullptr;
+        for (uint64_t i = box::box_kids(b); i-- > 0;) {
+            Box* k = box::box_kid(b, i);
+            if (k == nullptr || is_out_of_flow(k)) continue;
+            if (k->flags & box::bf_through) {
+                trim_through(k, cursor);
+                continue;
+            }
+            k->margin[B] = 0;
+            k->margin_bottom_pair = box::margin_empty();
+            if (bottom_open(k)) {
+                next = k;
+                cursor = k->h - k->border[T] - k->padding[T];
+            }
+            break;
+        }
+        b = next;
+    }
+}
+
+void trim_through(Box* root, double y) {
+    box::BoxStack st;
+    box::stack_init(st);
+    root->y = y;
+    Box* b = root;
+    while (b != nullptr) {
+        if (b != root) b->y = 0;
+        b->margin[T] = 0;
+        b->margin[B] = 0;
+        b->margin_top_pair = box::margin_empty();
+        b->margin_through_pair = box::margin_empty();
+        b->margin_bottom_pair = box::margin_empty();
+        for (uint64_t i = 0, n = box::box_kids(b); i < n; i++) {
+            Box* k = box::box_kid(b, i);
+            if (k != nullptr && (k->flags & box::bf_through)) (void)box::stack_push(st, k);
+        }
+        b = static_cast<Box*>(box::stack_pop(st));
+    }
+    box::stack_free(st);
+}
+
+}  // namespace flow

@@ -1,0 +1,321 @@
+#include "layout/flow_place.h"
+
+#include "layout/flow.h"
+
+namespace flow {
+
+namespace {
+
+
+constexpr int T = box::SIDE_TOP, R = box::SIDE_RIGHT, B = box::SIDE_BOTTOM, L = box::SIDE_LEFT;
+
+// One pending step of a walk: a box and up to four numbers (an origin or a rectangle).
+struct Step {
+    Box* box;
+    double a, b, c, d;
+};
+
+// The explicit stack of the walks, in page memory. The boxes on it stay reachable through the
+// tree being walked. A push that finds no memory reports false; the walk then leaves that
+// subtree as it is rather than failing a pass that has no status.
+struct Walk {
+    Buf buf;
+};
+
+void walk_init(Walk& w) { mem::buf_init(w.buf); }
+void walk_free(Walk& w) { mem::buf_free(w.buf); }
+bool walk_push(Walk& w, Box* b, double a = 0, double bb = 0, double c = 0, double d = 0) {
+    Step s{b, a, bb, c, d};
+    uint64_t len = w.buf.len;
+    mem::buf_append(w.buf, &s, sizeof s);
+    return w.buf.len != len;
+}
+bool walk_pop(Walk& w, Step& s) {
+    if (w.buf.len < sizeof(Step)) return false;
+    w.buf.len -= sizeof(Step);
+    mem::mem_copy(&s, w.buf.ptr + w.buf.len, sizeof s);
+    return true;
+}
+
+inline double content_x(const Box* b) { return b->x + b->border[L] + b->padding[L]; }
+inline double content_y(const Box* b) { return b->y + b->border[T] + b->padding[T]; }
+inline double content_w(const Box* b) { return b->w - b->border[L] - b->border[R] - b->padding[L] - b->padding[R]; }
+inline double content_h(const Box* b) { return b->h - b->border[T] - b->border[B] - b->padding[T] - b->padding[B]; }
+
+void move_frags(gc::GcVec* v, double dx, double dy) {
+    for (uint64_t i = 0, n = gc::vec_len(v); i < n; i++) {
+        Frag* f = gc::vec_get_ref<Frag>(v, i);
+        f->x += dx;
+        f->y += dy;
+    }
+}
+
+void move_runs(gc::GcVec* v, double dx, double dy) {
+    for (uint64_t i = 0, n = gc::vec_len(v); i < n; i++) {
+        TextRun* r = gc::vec_get_ref<TextRun>(v, i);
+        r->x += dx;
+        r->y += dy;
+    }
+}
+
+// Hands each child of b on at the origin (ox, oy): absolutely positioned children get their
+// static position made page-absolute, the others are pushed for placement.
+void place_kids(Walk& w, Box* b, double ox, double oy) {
+    uint64_t n = box::box_kids(b);
+    for (uint64_t i = n; i-- > 0;) {
+        Box* k = box::box_kid(b, i);
+        if (k == nullptr) continue;
+        if (k->flags & box::bf_abs) static_to_viewport(k, ox, oy);
+        else (void)walk_push(w, k, ox, oy);  // without memory the subtree stays unplaced
+    }
+}
+
+// Placement of one box at the origin (ox, oy); its children go onto the walk.
+void place_one(Walk& w, Box* b, double ox, double oy) {
+    double rx = b->rel_x, ry = b->rel_y;
+    if (b->kind == box::KIND_INLINE) {
+        // The fragments carry an inline box's geometry; the box is their union.
+        gc::GcVec* fr = b->frags;
+        uint64_t n = gc::vec_len(fr);
+        move_frags(fr, ox + rx, oy + ry);
+        if (n == 0) {
+            b->x = ox + rx;
+            b->y = oy + ry;
+            b->w = 0;
+            b->h = 0;
+        } else {
+            double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            for (uint64_t i = 0; i < n; i++) {
+                const Frag* f = gc::vec_get_ref<Frag>(fr, i);
+                if (i == 0 || f->x < x0) x0 = f->x;
+                if (i == 0 || f->y < y0) y0 = f->y;
+                if (i == 0 || f->x + f->w > x1) x1 = f->x + f->w;
+                if (i == 0 || f->y + f->h > y1) y1 = f->y + f->h;
+            }
+            b->x = x0;
+            b->y = y0;
+            b->w = x1 - x0;
+            b->h = y1 - y0;
+        }
+        place_kids(w, b, ox + rx, oy + ry);
+        return;
+    }
+    b->x = ox + b->x + rx;
+    b->y = oy + b->y + ry;
+    b->flags |= box::bf_placed;
+    double cx = content_x(b), cy = content_y(b);
+    move_frags(b->lines, cx, cy);
+    move_runs(b->runs, cx, cy);
+    place_kids(w, b, cx, cy);
+}
+
+void place_walk(Walk& w) {
+    Step s;
+    while (walk_pop(w, s)) place_one(w, s.box, s.a, s.b);
+}
+
+// Moves the content of an absolutely positioned box that the absolute pass has just placed.
+void place_abs_content(Box* b) {
+    double cx = content_x(b), cy = content_y(b);
+    move_frags(b->lines, cx, cy);
+    move_runs(b->runs, cx, cy);
+    Walk w;
+    walk_init(w);
+    place_kids(w, b, cx, cy);
+    place_walk(w);
+    walk_free(w);
+}
+
+// Pushes the children of b for the absolute pass, last first so they come off in order.
+void abs_kids(Walk& w, Box* b, double x, double y, double cw, double ch) {
+    for (uint64_t i = box::box_kids(b); i-- > 0;) {
+        Box* k = box::box_kid(b, i);
+        if (k != nullptr) (void)walk_push(w, k, x, y, cw, ch);
+    }
+}
+
+void push_padding_box(Walk& w, Box* b) {
+    abs_kids(w, b, b->x + b->border[L], b->y + b->border[T], b->w - b->border[L] - b->border[R],
+             b->h - b->border[T] - b->border[B]);
+}
+
+double auto_width(Box* b, double space) {
+    double k = 0;
+    if (keyword_size_axis(b, box::SLOT_W, false, k, space)) return k;
+    return shrink_to_fit(b, space);
+}
+
+}  // namespace
+
+void place_tree(Box* b, double ox, double oy) {
+    if (b == nullptr) return;
+    Walk w;
+    walk_init(w);
+    place_one(w, b, ox, oy);
+    place_walk(w);
+    walk_free(w);
+}
+
+void static_to_viewport(Box* b, double ox, double oy) {
+    if (b->flags & box::bf_static_abs) return;
+    b->static_x += ox;
+    b->static_y += oy;
+    b->flags |= box::bf_static_abs;
+}
+
+uint32_t layout_abs_pass(Box* root, double cb_x, double cb_y, double cb_w, double cb_h, double vw, double vh) {
+    if (root == nullptr) return STATUS_OK;
+    Walk w;
+    walk_init(w);
+    abs_kids(w, root, cb_x, cb_y, cb_w, cb_h);
+    Step s;
+    uint32_t st = STATUS_OK;
+    while (st == STATUS_OK && walk_pop(w, s)) {
+        Box* k = s.box;
+        if (!(k->flags & box::bf_abs)) {
+            uint32_t pos = k->style ? k->style->position : POSITION_STATIC;
+            if (pos == POSITION_STATIC) abs_kids(w, k, s.a, s.b, s.c, s.d);
+            else push_padding_box(w, k);
+            continue;
+        }
+        if (k->style && k->style->position == POSITION_FIXED) st = layout_absolute(k, 0, 0, vw, vh);
+        else st = layout_absolute(k, s.a, s.b, s.c, s.d);
+        if (st != STATUS_OK) break;
+        place_abs_content(k);
+        push_padding_box(w, k);
+    }
+    walk_free(w);
+    return st;
+}
+
+uint32_t layout_absolute(Box* b, double cb_x, double cb_y, double cb_w, double cb_h) {
+    resolve_edges(b, cb_w);
+    const Style* st = b->style;
+    double hx = h_extra(b), vx = v_extra(b);
+    double left = 0, right = 0, width = 0;
+    bool has_l = box::resolve(st, box::SLOT_INSET + box::SIDE_LEFT, left, cb_w);
+    bool has_r = box::resolve(st, box::SLOT_INSET + box::SIDE_RIGHT, right, cb_w);
+    bool has_w = box::resolve(st, box::SLOT_W, width, cb_w);
+    if (has_w && st->box_sizing == BOX_SIZING_BORDER) width = box::fmax2(width - hx, 0);
+    bool ml_auto = box::length_is_auto(st, box::SLOT_MARGIN + box::SIDE_LEFT);
+    bool mr_auto = box::length_is_auto(st, box::SLOT_MARGIN + box::SIDE_RIGHT);
+    if (ml_auto) b->margin[L] = 0;
+    if (mr_auto) b->margin[R] = 0;
+    double& ml = b->margin[L];
+    double& mr = b->margin[R];
+    if (!has_l && !has_r) {
+        if (!has_w) width = auto_width(b, cb_w - ml - mr - hx);
+        left = b->static_x - cb_x - ml;
+    } else if (!has_l) {
+        if (!has_w) width = auto_width(b, cb_w - right - ml - mr - hx);
+    } else if (!has_r) {
+        if (!has_w) width = auto_width(b, cb_w - left - ml - mr - hx);
+    } else if (!has_w) {
+        width = box::fmax2(cb_w - left - right - ml - mr - hx, 0);
+    } else if (ml_auto && mr_auto) {
+        double free = cb_w - left - right - width - hx;
+        if (free > 0) {
+            ml = free / 2;
+            mr = free - free / 2;
+        } else {
+            ml = 0;
+            mr = free;
+        }
+    }
+    width = clamp_axis(b, true, box::SLOT_MIN_W, box::SLOT_MAX_W, width, cb_w, hx);
+    // A box anchored by its right edge alone is placed from its used width, after min-width and
+    // max-width, so that its right margin edge lands on the inset.
+    if (!has_l && has_r) left = cb_w - right - width - ml - mr - hx;
+
+    double top = 0, bottom = 0, height = 0;
+    bool has_t = box::resolve(st, box::SLOT_INSET + box::SIDE_TOP, top, cb_h);
+    bool has_b = box::resolve(st, box::SLOT_INSET + box::SIDE_BOTTOM, bottom, cb_h);
+    bool has_h = box::resolve(st, box::SLOT_H, height, cb_h);
+    if (has_h && st->box_sizing == BOX_SIZING_BORDER) height = box::fmax2(height - vx, 0);
+    FloatCtx fc;
+    box::floatctx_new(fc);
+    uint32_t s = box::floatctx_init(fc);
+    if (s != STATUS_OK) return s;
+    s = layout_content(b, true, fc, width, cb_w, cb_h);
+    if (s != STATUS_OK) return s;
+    double mt = b->margin[T], mb = b->margin[B];
+    if (has_h) {
+        b->h = height + vx;
+    } else if (has_t && has_b && cb_h - top - bottom - mt - mb > 0) {
+        b->h = cb_h - top - bottom - mt - mb;
+    }
+    if (!has_t) {
+        if (has_b) top = cb_h - bottom - b->h - mt - mb;
+        else top = b->static_y - cb_y - mt;
+    }
+    b->x = cb_x + left + ml;
+    b->y = cb_y + top + mt;
+    b->flags |= box::bf_placed;
+    return STATUS_OK;
+}
+
+void sticky_pass(Box* root, double cx, double cy, double cw, double ch, double vw, double vh) {
+    if (root == nullptr) return;
+    Walk w;
+    walk_init(w);
+    (void)walk_push(w, root, cx, cy, cw, ch);
+    Step s;
+    while (walk_pop(w, s)) {
+        Box* b = s.box;
+        for (uint64_t i = box::box_kids(b); i-- > 0;) {
+            Box* k = box::box_kid(b, i);
+            if (k == nullptr || (k->flags & box::bf_abs)) continue;
+            if (k->kind == box::KIND_INLINE || k->kind == box::KIND_TEXT) continue;
+            if (k->style && k->style->position == POSITION_STICKY) apply_sticky(k, s.a, s.b, s.c, s.d, vw, vh);
+            (void)walk_push(w, k, content_x(k), content_y(k), content_w(k), content_h(k));
+        }
+    }
+    walk_free(w);
+}
+
+void apply_sticky(Box* b, double cx, double cy, double cw, double ch, double vw, double vh) {
+    const Style* st = b->style;
+    double mt = box::resolve_or_zero(st, 0, cw), mr = box::resolve_or_zero(st, 1, cw);
+    double mb = box::resolve_or_zero(st, 2, cw), ml = box::resolve_or_zero(st, 3, cw);
+    double ax = cx + ml, ay = cy + mt, aw = cw - ml - mr, ah = ch - mt - mb;
+    double bx = b->x, by = b->y, bw = b->w, bh = b->h;
+    double v = 0, dx = 0, dy = 0;
+    if (box::resolve(st, box::SLOT_INSET + box::SIDE_LEFT, v, cw)) {
+        dx = bx < v ? v - bx : 0;
+    } else if (box::resolve(st, box::SLOT_INSET + box::SIDE_RIGHT, v, cw)) {
+        dx = vw - v < bx + bw ? vw - v - bx - bw : 0;
+    }
+    if (box::resolve(st, box::SLOT_INSET + box::SIDE_TOP, v, ch)) {
+        dy = by < v ? v - by : 0;
+    } else if (box::resolve(st, box::SLOT_INSET + box::SIDE_BOTTOM, v, ch)) {
+        dy = vh - v < by + bh ? vh - v - by - bh : 0;
+    }
+    if (ax + aw < bx + dx + bw) dx = ax + aw - bx - bw;
+    if (bx + dx < ax) dx = ax - bx;
+    if (ay + ah < by + dy + bh) dy = ay + ah - by - bh;
+    if (by + dy < ay) dy = ay - by;
+    if (dx != 0 || dy != 0) shift_tree(b, box::snap(dx), box::snap(dy));
+}
+
+void shift_tree(Box* root, double dx, double dy) {
+    if (root == nullptr) return;
+    Walk w;
+    walk_init(w);
+    (void)walk_push(w, root);
+    Step s;
+    while (walk_pop(w, s)) {
+        Box* b = s.box;
+        b->x += dx;
+        b->y += dy;
+        move_frags(b->lines, dx, dy);
+        move_frags(b->frags, dx, dy);
+        move_runs(b->runs, dx, dy);
+        for (uint64_t i = box::box_kids(b); i-- > 0;) {
+            Box* k = box::box_kid(b, i);
+            if (k != nullptr && !(k->flags & box::bf_abs)) (void)walk_push(w, k);
+        }
+    }
+    walk_free(w);
+}
+
+}  // namespace flow

@@ -1,0 +1,262 @@
+// Block sizing, content dispatch, block flow and margin collapsing, the layout driver.
+#include "flow_fixture.h"
+
+using namespace flowtest;
+
+namespace {
+
+constexpr uint32_t TOP = box::SIDE_TOP, RIGHT = box::SIDE_RIGHT, LEFT = box::SIDE_LEFT;
+
+TEST(FlowBlock, AdjoiningSiblingMarginsCollapse) {
+    struct Case {
+        double bottom, top, gap;
+    } cases[] = {{20, 30, 30}, {20, -30, -10}, {-5, -8, -8}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        Box* r = root();
+        Box* a = add(r);
+        height(a, 10);
+        margins(a, 0, 0, c.bottom, 0);
+        Box* b = add(r);
+        height(b, 10);
+        margins(b, c.top, 0, 0, 0);
+        lay(r);
+        EXPECT_EQ(b->y - (a->y + a->h), c.gap) << c.bottom << " then " << c.top;
+    }
+}
+
+TEST(FlowBlock, FirstChildMarginLeavesThroughParentTopUnlessPadded) {
+    for (double pad : {0.0, 1.0}) {
+        Box* r = root();
+        Box* p = add(r);
+        padding_top(p, pad);
+        Box* c = add(p);
+        height(c, 10);
+        margins(c, 20, 0, 0, 0);
+        lay(r);
+        if (pad == 0) {
+            EXPECT_EQ(p->margin_top_pair.positive, 20);
+            EXPECT_EQ(p->y, 20);  // the root is a formatting context: the margin stops there
+            EXPECT_EQ(c->y, 20);
+        } else {
+            EXPECT_EQ(p->y, 0);
+            EXPECT_EQ(c->y, 21);
+        }
+    }
+}
+
+TEST(FlowBlock, EmptyBoxLetsMarginsCollapseThroughIt) {
+    Box* r = root();
+    Box* a = add(r);
+    height(a, 10);
+    margins(a, 0, 0, 10, 0);
+    Box* e = add(r);
+    margins(e, 25, 0, 5, 0);
+    Box* b = add(r);
+    height(b, 10);
+    margins(b, 15, 0, 0, 0);
+    lay(r);
+    EXPECT_TRUE(e->flags & box::bf_through);
+    EXPECT_EQ(b->y - (a->y + a->h), 25);
+    // min-height 1px or a border keeps the margins apart.
+    Box* r2 = root();
+    Box* e2 = add(r2);
+    set(e2, box::SLOT_MIN_H, 1);
+    lay(r2);
+    EXPECT_FALSE(e2->flags & box::bf_through);
+}
+
+TEST(FlowBlock, DefiniteHeightKeepsLastBottomMarginInside) {
+    Box* r = root();
+    Box* p = add(r);
+    Box* c = add(p);
+    height(c, 10);
+    margins(c, 0, 0, 30, 0);
+    Box* q = add(r);
+    height(q, 10);
+    lay(r);
+    EXPECT_EQ(p->h, 10);  // auto height: the margin leaves through the bottom
+    EXPECT_EQ(q->y, 40);
+    EXPECT_EQ(r->h, 50);
+    height(p, 10);  // definite: the margin stays inside
+    ASSERT_EQ(flow::relayout_document(r, 800, 600), 0u);
+    EXPECT_EQ(p->h, 10);
+    EXPECT_EQ(q->y, 10);
+}
+
+TEST(FlowBlock, WidthsAndAutoMargins) {
+    struct Case {
+        double w;
+        uint32_t unit;
+        double max_w;  // 0: none
+        bool auto_l, auto_r;
+        double ml;
+        double used, want_l, want_r;
+    } cases[] = {
+        {50, box::UNIT_PCT, 0, true, true, 0, 200, 100, 100},
+        {50, box::UNIT_PCT, 150, true, true, 0, 150, 125, 125},
+        {500, box::UNIT_PX, 0, false, false, 20, 500, 20, -120},
+        {500, box::UNIT_PX, 0, true, true, 0, 500, 0, -100},
+        {100, box::UNIT_PX, 0, true, false, 0, 100, 300, 0},
+    };
+    for (const Case& c : cases) {
+        Box* r = root();
+        width(r, 400);
+        Box* b = add(r);
+        width(b, c.w, c.unit);
+        if (c.max_w > 0) set(b, box::SLOT_MAX_W, c.max_w);
+        set(b, box::SLOT_MARGIN + LEFT, c.ml);
+        if (c.auto_l) auto_margin(b, LEFT);
+        if (c.auto_r) auto_margin(b, RIGHT);
+        lay(r);
+        EXPECT_EQ(b->w, c.used);
+        EXPECT_EQ(b->margin[LEFT], c.want_l);
+        EXPECT_EQ(b->margin[RIGHT], c.want_r);
+        EXPECT_EQ(b->x, c.want_l);
+    }
+}
+
+TEST(FlowBlock, HeightsPercentagesRatioAndClamps) {
+    Box* r = root();
+    height(r, 400);
+    Box* def = add(r);
+    height(def, 50, box::UNIT_PCT);
+    Box* wrap = add(r);  // auto height: an indefinite base for its children
+    Box* indef = add(wrap);
+    height(indef, 50, box::UNIT_PCT);
+    Box* ratio = add(r);
+    width(ratio, 300);
+    r->style->aspect_ratio = 0;
+    ratio->style->aspect_ratio = 2;
+    Box* clamp = add(r);
+    height(clamp, 10);
+    set(clamp, box::SLOT_MIN_H, 40);
+    set(clamp, box::SLOT_MAX_H, 20);
+    lay(r);
+    EXPECT_EQ(def->h, 200);
+    EXPECT_EQ(indef->h, 0);
+    EXPECT_EQ(ratio->h, 150);
+    EXPECT_EQ(clamp->h, 40);  // the min wins over the max
+}
+
+TEST(FlowBlock, RelativeOffsets) {
+    struct Case {
+        double l, r, t;
+        uint32_t tunit;
+        double rx, ry;
+    } cases[] = {{10, 30, 0, box::UNIT_AUTO, 10, 0}, {0, 30, 5, box::UNIT_PX, -30, 5}, {0, 0, 10, box::UNIT_PCT, 0, 0}};
+    for (const Case& c : cases) {
+        Box* r = root();
+        Box* w = add(r);  // auto height: top in % has no base
+        Box* b = add(w);
+        height(b, 10);
+        b->style->position = flow::POSITION_RELATIVE;
+        if (c.l != 0) inset(b, LEFT, c.l);
+        if (c.r != 0) inset(b, RIGHT, c.r);
+        inset(b, TOP, c.t, c.tunit);
+        Box* sib = add(w);
+        height(sib, 10);
+        lay(r);
+        EXPECT_EQ(b->x, c.rx);
+        EXPECT_EQ(b->y, c.ry);
+        EXPECT_EQ(sib->y, 10);  // siblings stay where they were
+    }
+}
+
+TEST(FlowBlock, MarginTrim) {
+    Box* r = root();
+    Box* p = add(r);
+    p->style->margin_trim = flow::MARGIN_TRIM_BLOCK_END | flow::MARGIN_TRIM_BLOCK_START;
+    Box* a = add(p);
+    height(a, 10);
+    margins(a, 15, 0, 0, 0);
+    Box* b = add(p);  // open bottom: the grandchild's margin comes through it
+    Box* g = add(b);
+    height(g, 10);
+    margins(g, 0, 0, 30, 0);
+    border(p, box::SIDE_BOTTOM, 1);
+    lay(r);
+    EXPECT_EQ(p->h, 21);  // 10 + 10 + border, no margins
+    EXPECT_EQ(g->margin[box::SIDE_BOTTOM], 0);
+    EXPECT_EQ(p->margin_top_pair.positive, 0);
+}
+
+TEST(FlowDriver, RootMarginsSolveWidthButDoNotMoveIt) {
+    Box* r = root();
+    margins(r, 10, 10, 10, 10);
+    lay(r);
+    EXPECT_EQ(r->x, 0);
+    EXPECT_EQ(r->y, 0);
+    EXPECT_EQ(r->w, 780);
+}
+
+TEST(FlowDriver, RelayoutGivesTheSameGeometry) {
+    Box* r = root();
+    Box* a = add(r);
+    margins(a, 7, 0, 9, 13);
+    height(a, 33);
+    Box* b = add(a);
+    height(b, 5);
+    margins(b, 3, 0, 0, 0);
+    lay(r);
+    double ax = a->x, ay = a->y, bx = b->x, by = b->y, rh = r->h;
+    ASSERT_EQ(flow::relayout_document(r, 800, 600), 0u);
+    EXPECT_EQ(a->x, ax);
+    EXPECT_EQ(a->y, ay);
+    EXPECT_EQ(b->x, bx);
+    EXPECT_EQ(b->y, by);
+    EXPECT_EQ(r->h, rh);
+}
+
+int breaths = 0;
+void count_breath() { breaths++; }
+
+TEST(FlowDriver, BreathingFollowsTheBudget) {
+    Box* r = root();
+    for (int i = 0; i < 19; i++) add(r);  // 20 breath points with the root's own
+    Box* top = root();
+    ASSERT_EQ(box::box_add(top, r), 0u);
+    flow::fl_zwischen_fn(count_breath);
+    flow::fl_scheibe_budget(0);
+    flow::fl_null();
+    breaths = 0;
+    lay(top);
+    EXPECT_EQ(breaths, 0);
+    EXPECT_EQ(flow::fl_rufe(), 0u);
+    flow::fl_scheibe_budget(1);
+    flow::fl_null();
+    ASSERT_EQ(flow::relayout_document(top, 800, 600), 0u);
+    EXPECT_LE(breaths, 2);
+    EXPECT_EQ(flow::fl_rufe(), uint64_t(breaths));
+    flow::fl_scheibe_budget(0);
+    flow::fl_zwischen_fn(nullptr);
+}
+
+// Layout, placement and the other walks are iterative: a tree far deeper than the native stack
+// could follow lays out under AddressSanitizer.
+TEST(FlowDriver, HundredThousandNestedBlocks) {
+    constexpr int depth = 100000;
+    Box* r = root();
+    Box* p = r;
+    for (int i = 0; i < depth; i++) {
+        p = add(p);
+        if (i % 2 == 0) {
+            margins(p, 1, 0, 1, 0);
+            p->style->position = flow::POSITION_RELATIVE;
+        }
+    }
+    height(p, 5);
+    Box* abs = add(p, box::KIND_BLOCK, box::bf_block_kids | box::bf_abs | box::bf_bfc);
+    abs->style->position = flow::POSITION_ABSOLUTE;
+    width(abs, 7);
+    height(abs, 3);
+    p->style->position = flow::POSITION_STICKY;
+    inset(p, TOP, 0);
+    r->style->margin_trim = flow::MARGIN_TRIM_BLOCK_END;
+    lay(r);
+    EXPECT_EQ(p->h, 5);
+    EXPECT_EQ(abs->w, 7);
+    ASSERT_EQ(flow::relayout_document(r, 800, 600), 0u);
+    EXPECT_EQ(p->h, 5);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// Float contexts and float placement, clearance, block formatting context roots beside floats.
+#include "flow_fixture.h"
+
+using namespace flowtest;
+
+namespace {
+
+constexpr uint32_t LEFT_SIDE = 1, RIGHT_SIDE = 2;
+
+TEST(FlowFloat, QueriesOfTheContext) {
+    (void)style_new();
+    FloatCtx fc;
+    box::floatctx_new(fc);
+    fc.off_y = 30;
+    EXPECT_EQ(box::float_lowest(fc), -30);
+    EXPECT_EQ(box::float_next_y(fc, 5), 5);
+    fc.off_y = 0;
+    ASSERT_EQ(box::float_add(fc, LEFT_SIDE, 0, 0, 100, 50), 0u);
+    ASSERT_EQ(box::float_add(fc, LEFT_SIDE, 0, 0, 120, 80), 0u);
+    ASSERT_EQ(box::float_add(fc, LEFT_SIDE, 0, 40, 200, 0), 0u);  // height 0 at y 40
+    ASSERT_EQ(box::float_add(fc, RIGHT_SIDE, 250, 0, 50, 10), 0u);
+    EXPECT_EQ(box::float_next_y(fc, 0), 10);
+    EXPECT_EQ(box::float_next_y(fc, 10), 40);
+    EXPECT_EQ(box::float_next_y(fc, 40), 50);
+    EXPECT_EQ(box::float_next_y(fc, 50), 80);
+    EXPECT_EQ(box::float_next_y(fc, 80), 80);
+    EXPECT_EQ(box::float_left_edge(fc, 40, 5, 0), 200);  // the zero-height float meets
+    EXPECT_EQ(box::float_left_edge(fc, 39, 5, 0), 120);   // ... only a band starting at 40
+    EXPECT_EQ(box::float_left_edge(fc, 90, 5, 0), 0);
+    EXPECT_EQ(box::float_left_edge(fc, 0, 5, 0), 120);  // asked again higher up after lower
+    EXPECT_EQ(box::float_right_edge(fc, 0, 5, 300), 250);
+    EXPECT_EQ(box::float_clear_y(fc, 2, 0), 10);
+    EXPECT_EQ(box::float_clear_y(fc, 3, 0), 80);
+    EXPECT_EQ(box::float_lowest(fc), 80);
+    box::float_shift_from(fc, 1, 1, 0);
+    EXPECT_EQ(box::float_lowest(fc), 80);
+    box::float_shift_from(fc, 1, 1, 10);  // the second and later left floats only
+    EXPECT_EQ(box::float_lowest(fc), 90);
+    EXPECT_EQ(box::float_next_y(fc, 0), 10);
+    EXPECT_EQ(box::float_left_edge(fc, 85, 1, 0), 120);
+    EXPECT_EQ(box::float_mark(fc, LEFT_SIDE), 3u);
+    EXPECT_EQ(box::float_mark(fc, RIGHT_SIDE), 1u);
+}
+
+TEST(FlowFloat, FloatsGoBesideEachOtherThenDown) {
+    Box* r = root();
+    width(r, 300);
+    Box* a = floated(r, LEFT_SIDE, 100, 50);
+    Box* b = floated(r, LEFT_SIDE, 100, 50);
+    Box* c = floated(r, LEFT_SIDE, 150, 20);
+    Box* d = floated(r, RIGHT_SIDE, 80, 10);
+    set(d, box::SLOT_MARGIN + box::SIDE_LEFT, 5);
+    lay(r);
+    EXPECT_EQ(a->x, 0);
+    EXPECT_EQ(b->x, 100);
+    EXPECT_EQ(b->y, 0);
+    EXPECT_EQ(c->x, 0);
+    EXPECT_EQ(c->y, 50);
+    EXPECT_EQ(d->x, 300 - 85 + 5);  // 220 + margin-left, against the right edge
+    EXPECT_EQ(r->h, 70);            // a formatting context root grows around its floats
+}
+
+TEST(FlowFloat, WideFloatAndClearedFloat) {
+    Box* r = root();
+    width(r, 300);
+    Box* a = floated(r, LEFT_SIDE, 100, 120);
+    Box* wide = floated(r, RIGHT_SIDE, 400, 10);
+    Box* cl = floated(r, LEFT_SIDE, 10, 10);
+    cl->style->clear = 3;
+    lay(r);
+    EXPECT_EQ(a->y, 0);
+    EXPECT_EQ(wide->y, 120);   // the first band no float narrows
+    EXPECT_EQ(wide->x, -100);  // overflowing to the left
+    EXPECT_EQ(cl->y, 130);
+}
+
+TEST(FlowFloat, ClearanceAndFormattingContextRootsBesideFloats) {
+    Box* r = root();
+    width(r, 300);
+    floated(r, LEFT_SIDE, 80, 100);
+    Box* bfc = add(r, box::KIND_BLOCK, box::bf_block_kids | box::bf_bfc);
+    height(bfc, 10);
+    Box* bfc2 = add(r, box::KIND_BLOCK, box::bf_block_kids | box::bf_bfc);
+    height(bfc2, 10);
+    set(bfc2, box::SLOT_MARGIN + box::SIDE_LEFT, 100);
+    Box* cleared = add(r);
+    height(cleared, 10);
+    margins(cleared, 5, 0, 0, 0);
+    cleared->style->clear = 1;
+    lay(r);
+    EXPECT_EQ(bfc->x, 80);
+    EXPECT_EQ(bfc->w, 220);
+    EXPECT_EQ(bfc2->x, 100);
+    EXPECT_EQ(bfc2->w, 200);  // 300 - its margin: not narrowed further
+    EXPECT_EQ(cleared->y, 100);
+}
+
+// A float that finds no place within its tries goes below the lowest float, not to (0, 0)
+// over the content.
+TEST(FlowFloat, OutOfTriesGoesBelowTheLowestFloat) {
+    Box* r = root();
+    width(r, 100);
+    constexpr int n = int(flow::FLOAT_TRIES) + 2;
+    Box* last = nullptr;
+    for (int i = 0; i < n; i++) last = floated(r, LEFT_SIDE, 60, 10);
+    lay(r);
+    Box* before = box::box_kid(r, n - 2);
+    EXPECT_EQ(before->y, 10.0 * (n - 2));
+    EXPECT_EQ(last->y, 10.0 * (n - 1));
+    EXPECT_EQ(last->x, 0);
+}
+
+TEST(FlowFloat, FloatsMoveWithTheirBlockAfterCollapsing) {
+    Box* r = root();
+    Box* p = add(r);
+    margins(p, 20, 0, 0, 0);
+    Box* f = floated(p, LEFT_SIDE, 10, 10);
+    Box* after = add(r, box::KIND_BLOCK, box::bf_block_kids | box::bf_bfc);
+    height(after, 5);
+    lay(r);
+    EXPECT_EQ(f->y, 20);  // placed inside p, at p's final position
+    EXPECT_EQ(after->x, 10);
+    EXPECT_EQ(after->y, 20);
+}
+
+}  // namespace

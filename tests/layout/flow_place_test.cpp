@@ -1,0 +1,177 @@
+// Placement into page coordinates, absolutely, fixed and sticky positioned boxes.
+#include "flow_fixture.h"
+
+using namespace flowtest;
+
+namespace {
+
+constexpr uint32_t TOP = box::SIDE_TOP, RIGHT = box::SIDE_RIGHT, BOTTOM = box::SIDE_BOTTOM, LEFT = box::SIDE_LEFT;
+
+Box* abs_box(Box* parent, uint32_t pos = flow::POSITION_ABSOLUTE) {
+    Box* a = add(parent, box::KIND_BLOCK, box::bf_block_kids | box::bf_abs | box::bf_bfc);
+    a->style->position = pos;
+    return a;
+}
+
+TEST(FlowPlace, ChildrenEndInPageCoordinates) {
+    Box* r = root();
+    set(r, box::SLOT_PADDING + LEFT, 100);
+    set(r, box::SLOT_PADDING + TOP, 50);
+    Box* a = add(r);
+    margins(a, 20, 0, 0, 10);
+    height(a, 30);
+    Box* b = add(a);
+    height(b, 5);
+    set(b, box::SLOT_MARGIN + LEFT, 4);
+    lay(r);
+    EXPECT_EQ(a->x, 110);
+    EXPECT_EQ(a->y, 70);
+    EXPECT_EQ(b->x, 114);
+    EXPECT_EQ(b->y, 70);
+    EXPECT_TRUE(b->flags & box::bf_placed);
+}
+
+TEST(FlowPlace, InlineBoxIsTheUnionOfItsFragments) {
+    Box* r = root();
+    Box* p = add(r, box::KIND_BLOCK, 0);
+    Box* in = add(p, box::KIND_INLINE, 0);
+    Box* empty = add(p, box::KIND_INLINE, 0);
+    ASSERT_EQ(flow::layout_document(r, 800, 600), 0u);
+    for (double y : {0.0, 20.0}) {
+        Result<Frag*> f = box::frag_new(in);
+        ASSERT_EQ(f.status, 0u);
+        f.value->x = y == 0 ? 30 : 0;
+        f.value->y = y;
+        f.value->w = y == 0 ? 50 : 40;
+        f.value->h = 18;
+        if (in->frags == nullptr) in->frags = gc::vec_new(gc::VEC_REFS).value;
+        ASSERT_EQ(gc::vec_push_ref(in->frags, f.value), 0u);
+    }
+    flow::place_tree(p, 5, 7);
+    EXPECT_EQ(in->x, 5);
+    EXPECT_EQ(in->y, 7);
+    EXPECT_EQ(in->w, 80);
+    EXPECT_EQ(in->h, 38);
+    EXPECT_EQ(empty->x, 5);
+    EXPECT_EQ(empty->w, 0);
+}
+
+TEST(FlowPlace, AbsoluteInsetsWidthsAndMargins) {
+    struct Case {
+        double l, r, w;  // < 0: auto
+        bool auto_margins;
+        double want_x, want_w;
+    } cases[] = {
+        {10, 10, -1, false, 10, 280},
+        {0, 0, 100, true, 100, 100},
+        {-1, 20, 50, false, 230, 50},
+    };
+    for (const Case& c : cases) {
+        Box* r = root();
+        width(r, 300);
+        r->style->position = flow::POSITION_RELATIVE;
+        Box* a = abs_box(r);
+        if (c.l >= 0) inset(a, LEFT, c.l);
+        if (c.r >= 0) inset(a, RIGHT, c.r);
+        if (c.w >= 0) width(a, c.w);
+        if (c.auto_margins) {
+            auto_margin(a, LEFT);
+            auto_margin(a, RIGHT);
+        }
+        lay(r);
+        EXPECT_EQ(a->x, c.want_x);
+        EXPECT_EQ(a->w, c.want_w);
+    }
+}
+
+TEST(FlowPlace, RightAnchoredBoxUsesItsClampedWidth) {
+    Box* r = root();
+    width(r, 300);
+    r->style->position = flow::POSITION_RELATIVE;
+    Box* a = abs_box(r);
+    inset(a, RIGHT, 0);
+    width(a, 200);
+    set(a, box::SLOT_MAX_W, 100);
+    lay(r);
+    EXPECT_EQ(a->w, 100);
+    EXPECT_EQ(a->x + a->w, 300);
+}
+
+TEST(FlowPlace, AbsoluteHeightsAndStaticPosition) {
+    Box* r = root();
+    height(r, 500);
+    r->style->position = flow::POSITION_RELATIVE;
+    Box* stretched = abs_box(r);
+    inset(stretched, TOP, 0);
+    inset(stretched, BOTTOM, 0);
+    margins(stretched, 10, 0, 5, 0);
+    Box* fixed_h = abs_box(r);
+    inset(fixed_h, TOP, 0);
+    inset(fixed_h, BOTTOM, 0);
+    height(fixed_h, 100);
+    set(fixed_h, box::SLOT_PADDING + TOP, 3);
+    Box* flowing = add(r);
+    height(flowing, 40);
+    margins(flowing, 0, 0, 6, 0);
+    Box* statik = abs_box(r);  // no insets: stays where it would have been
+    lay(r);
+    EXPECT_EQ(stretched->h, 485);
+    EXPECT_EQ(stretched->y, 10);
+    EXPECT_EQ(fixed_h->h, 103);
+    EXPECT_EQ(statik->y, 46);
+    EXPECT_EQ(statik->x, 0);
+}
+
+TEST(FlowPlace, ContainingBlocksOfAbsoluteAndFixedBoxes) {
+    for (uint32_t root_pos : {flow::POSITION_STATIC, flow::POSITION_RELATIVE}) {
+        Box* r = root();
+        margins(r, 0, 0, 0, 0);
+        border(r, TOP, 4);
+        border(r, LEFT, 4);
+        r->style->position = root_pos;
+        Box* spacer = add(r);
+        height(spacer, 30);
+        Box* rel = add(r);
+        rel->style->position = flow::POSITION_RELATIVE;
+        height(rel, 50);
+        Box* a = abs_box(r);
+        inset(a, TOP, 0);
+        inset(a, LEFT, 0);
+        Box* fixed = abs_box(rel, flow::POSITION_FIXED);
+        inset(fixed, TOP, 0);
+        inset(fixed, LEFT, 0);
+        Box* inner = abs_box(rel);
+        inset(inner, TOP, 0);
+        inset(inner, LEFT, 0);
+        lay(r);
+        EXPECT_EQ(a->x, root_pos == flow::POSITION_STATIC ? 0 : 4);
+        EXPECT_EQ(a->y, root_pos == flow::POSITION_STATIC ? 0 : 4);
+        EXPECT_EQ(fixed->x, 0);
+        EXPECT_EQ(fixed->y, 0);
+        EXPECT_EQ(inner->y, 34);
+    }
+}
+
+TEST(FlowPlace, StickyBoxesMoveIntoViewWithinTheirParent) {
+    struct Case {
+        double y_before, top, want_dy;
+    } cases[] = {{200, 0, 0}, {10, 50, 40}, {10, 500, 100}, {10, 20.3, 10.296875}};
+    for (const Case& c : cases) {
+        Box* r = root();
+        Box* p = add(r);
+        height(p, 120);
+        set(p, box::SLOT_MARGIN + TOP, c.y_before);
+        p->flags |= box::bf_bfc;  // keeps the child's margins inside
+        Box* s = add(p);
+        height(s, 20);
+        s->style->position = flow::POSITION_STICKY;
+        inset(s, TOP, c.top);
+        Box* g = add(s);
+        height(g, 5);
+        lay(r);
+        EXPECT_EQ(s->y - p->y, c.want_dy) << c.top;
+        EXPECT_EQ(g->y, s->y);  // the content moves with it
+    }
+}
+
+}  // namespace
