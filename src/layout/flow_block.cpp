@@ -32,7 +32,7 @@ enum Phase : uint64_t {
     P_FINISH = 4,       // the content is done (or failed)
 };
 
-// One box in progress. Only 8-byte words: the frame blocks are traced word by word.
+// One box in progress. Only 8-byte words: the collector scans frames word by word.
 struct Frame {
     Box* box;
     FloatCtx* fc;      // the caller's float context (for M_FLOAT: the one the float goes into)
@@ -56,43 +56,76 @@ struct Frame {
     uint64_t mark_l, mark_r;
 };
 
-constexpr uint64_t FRAMES_PER_BLOCK = 64;
+constexpr uint64_t FIRST_FRAMES = 4;   // on the native stack of each entry into block layout
+constexpr uint64_t SPILL_FRAMES = 64;  // per block of page memory beyond them
 
-// Frames live in blocks of the collected heap, traced word by word, so that the float contexts
-// they hold stay alive; a block never moves, so frames may point at one another.
+// A block of frames. Frames never move, so they may point at one another (a child's float
+// context is often its parent's). The first block of a stack lives on the native stack, where
+// the collector finds the float contexts in it; the blocks of deeper nesting are page memory
+// registered with the collector as ranges to scan, so they cost it no allocation.
 struct FrameBlock {
     FrameBlock* prev;
     uint64_t count;
-    Frame frames[FRAMES_PER_BLOCK];
+    uint64_t cap;
+    Frame* frames;
 };
 
-uint32_t frame_block_type() {
-    static uint32_t t = gc::type_new({"layout frames", sizeof(FrameBlock), gc::TRACE_ALL, 0, nullptr});
-    return t;
-}
+struct SpillBlock {
+    FrameBlock head;
+    Frame frames[SPILL_FRAMES];
+};
 
 struct Stack {
     FrameBlock* top;
     FrameBlock* spare;  // the block last emptied, kept so a depth that swings across a block
-                        // boundary does not allocate again and again
+                        // boundary does not map again and again
+    FrameBlock first;
+    Frame first_frames[FIRST_FRAMES];
 };
 
+void stack_init(Stack& s) {
+    s.first = FrameBlock{nullptr, 0, FIRST_FRAMES, s.first_frames};
+    s.top = &s.first;
+    s.spare = nullptr;
+}
+
+void spill_free(FrameBlock* b) {
+    gc::range_remove(b);
+    mem::heap_free(b, sizeof(SpillBlock));
+}
+
+void stack_free(Stack& s) {
+    while (s.top != nullptr && s.top != &s.first) {
+        FrameBlock* b = s.top;
+        s.top = b->prev;
+        spill_free(b);
+    }
+    if (s.spare != nullptr) spill_free(s.spare);
+    s.spare = nullptr;
+}
+
 Frame* stack_top(Stack& s) {
-    if (s.top == nullptr || s.top->count == 0) return nullptr;
+    if (s.top->count == 0) return nullptr;
     return &s.top->frames[s.top->count - 1];
 }
 
 Frame* stack_push(Stack& s) {
-    if (s.top == nullptr || s.top->count == FRAMES_PER_BLOCK) {
+    if (s.top->count == s.top->cap) {
         FrameBlock* b = s.spare;
         if (b != nullptr) {
             s.spare = nullptr;
         } else {
-            Result<FrameBlock*> r = gc::make<FrameBlock>(frame_block_type());
-            if (!r.ok()) return nullptr;
-            b = r.value;
+            SpillBlock* sb = static_cast<SpillBlock*>(mem::heap_alloc(sizeof(SpillBlock)));
+            if (sb == nullptr) return nullptr;
+            if (gc::range_add(sb, sb + 1) != STATUS_OK) {
+                mem::heap_free(sb, sizeof(SpillBlock));
+                return nullptr;
+            }
+            sb->head.cap = SPILL_FRAMES;
+            sb->head.frames = sb->frames;
+            b = &sb->head;
         }
-        b->prev = s.top;  // the blocks are traced conservatively: no barrier bookkeeping needed
+        b->prev = s.top;
         b->count = 0;
         s.top = b;
     }
@@ -102,12 +135,12 @@ Frame* stack_push(Stack& s) {
 }
 
 void stack_pop(Stack& s) {
-    if (s.top == nullptr || s.top->count == 0) return;
+    if (s.top->count == 0) return;
     s.top->count--;
     if (s.top->count == 0 && s.top->prev != nullptr) {
         FrameBlock* b = s.top;
         s.top = b->prev;
-        b->prev = nullptr;
+        if (s.spare != nullptr) spill_free(s.spare);
         s.spare = b;
     }
 }
@@ -495,9 +528,9 @@ uint32_t run(Stack& s) {
 
 uint32_t layout_block_avail(Box* b, bool cb_height_definite, FloatCtx& float_ctx, double avail_w, double cb_w,
                             double cb_h) {
-    Stack s{nullptr, nullptr};
+    Stack s;
+    stack_init(s);
     Frame* f = stack_push(s);
-    if (f == nullptr) return STATUS_NO_MEMORY;
     f->box = b;
     f->mode = M_BLOCK;
     f->fc = &float_ctx;
@@ -506,14 +539,16 @@ uint32_t layout_block_avail(Box* b, bool cb_height_definite, FloatCtx& float_ctx
     f->avail_w = avail_w;
     f->cb_w = cb_w;
     f->cb_h = cb_h;
-    return run(s);
+    uint32_t st = run(s);
+    stack_free(s);
+    return st;
 }
 
 uint32_t layout_content_report(Box* b, bool cb_height_definite, bool settled, FloatCtx& float_ctx, double content_w,
                                double cb_w, double cb_h, double given_h, double& content_height) {
-    Stack s{nullptr, nullptr};
+    Stack s;
+    stack_init(s);
     Frame* f = stack_push(s);
-    if (f == nullptr) return STATUS_NO_MEMORY;
     f->box = b;
     f->mode = M_CONTENT;
     f->fc = &float_ctx;
@@ -525,7 +560,9 @@ uint32_t layout_content_report(Box* b, bool cb_height_definite, bool settled, Fl
     f->cb_h = cb_h;
     f->given_h = given_h;
     f->out_height = &content_height;
-    return run(s);
+    uint32_t st = run(s);
+    stack_free(s);
+    return st;
 }
 
 uint32_t layout_content(Box* b, bool cb_height_definite, FloatCtx& float_ctx, double content_w, double cb_w,
@@ -543,9 +580,9 @@ uint32_t layout_block_children(Box* b, bool height_definite, FloatCtx& float_ctx
                                MarginPair& top_pair, MarginPair& bottom_pair, bool& empty, double& content_height,
                                double content_w, double h) {
     top_pair = box::margin_empty();
-    Stack s{nullptr, nullptr};
+    Stack s;
+    stack_init(s);
     Frame* f = stack_push(s);
-    if (f == nullptr) return STATUS_NO_MEMORY;
     f->box = b;
     f->mode = M_KIDS;
     f->fc = &float_ctx;
@@ -560,7 +597,9 @@ uint32_t layout_block_children(Box* b, bool height_definite, FloatCtx& float_ctx
     f->out_bottom = &bottom_pair;
     f->out_empty = &empty;
     f->out_height = &content_height;
-    return run(s);
+    uint32_t st = run(s);
+    stack_free(s);
+    return st;
 }
 
 void solve_margins(Box* b, bool left_auto, bool right_auto, double avail, double width, double hx) {

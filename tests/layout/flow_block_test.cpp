@@ -260,3 +260,31 @@ TEST(FlowDriver, HundredThousandNestedBlocks) {
 }
 
 }  // namespace
+
+#include "layout_page.h"
+
+namespace {
+
+// The same collapsing, from HTML and CSS through the cascade and box-tree building.
+TEST(FlowBlockPage, MarginsCollapseOnAStyledPage) {
+    lpage::Page p("<div id=a></div><div id=e></div><div id=b></div><div id=c><div id=d></div></div>",
+                  "#a { height: 10px; margin-bottom: 20px } #e { margin: 25px 0 5px }"
+                  " #b { height: 10px; margin-top: 15px } #c { width: 50%; margin: 0 auto }"
+                  " #d { height: 4px; margin-top: 12px }");
+    Box* root = p.build();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(flow::layout_document(root, 800, 600), 0u);
+    Box* a = lpage::box_of(root, p.elem("a"));
+    Box* b = lpage::box_of(root, p.elem("b"));
+    Box* c = lpage::box_of(root, p.elem("c"));
+    Box* d = lpage::box_of(root, p.elem("d"));
+    ASSERT_TRUE(a && b && c && d);
+    EXPECT_EQ(a->x, 8);  // the body's margin
+    EXPECT_EQ(b->y - (a->y + a->h), 25);
+    EXPECT_EQ(c->w, 392);
+    EXPECT_EQ(c->x, 8 + 196);
+    EXPECT_EQ(c->y, b->y + b->h + 12);  // d's margin leaves through c's top
+    EXPECT_EQ(d->y, c->y);
+}
+
+}  // namespace
