@@ -59,6 +59,8 @@ struct Tasks {
 
 [[nodiscard]] uint32_t push_ref(gc::GcVec* v, Box* b) { return gc::vec_push_ref(v, b) ? STATUS_NO_MEMORY : STATUS_OK; }
 
+[[nodiscard]] uint32_t file_walk(Box* top, PaintCtx* ctx, bool hoist_top, bool hoist_nested);
+
 // One context's or piece's decoration (ops) or the box itself (box list).
 [[nodiscard]] uint32_t out_deco(gc::GcVec* list, Box* b, bool ops) { return ops ? emit_op(list, b, OP_DECORATION) : emit(list, b); }
 
@@ -68,7 +70,7 @@ struct Tasks {
     Result<PaintCtx*> c = paintctx_new();
     if (c.status) return c.status;
     PaintCtx* ctx = c.value;
-    if (uint32_t s = collect(b, ctx)) return s;
+    if (uint32_t s = file_walk(b, ctx, false, is_ctx)) return s;
     if (is_ctx) {
         if (uint32_t s = sort_by_z(ctx->negative)) return s;
         if (uint32_t s = sort_by_z(ctx->positive)) return s;
@@ -123,8 +125,11 @@ struct Tasks {
     return STATUS_OK;
 }
 
-// The pre-order filing walk behind collect (hoist_only false at the top) and hoist (true).
-[[nodiscard]] uint32_t file_walk(Box* top, PaintCtx* ctx, bool hoist_top) {
+// The pre-order filing walk behind collect (hoist_top false) and hoist (true). A piece ignores
+// what hoisting files (the enclosing context has it already), so a piece's walk passes
+// hoist_nested false and stops at its floats and positioned boxes: nested floats then cost one
+// walk each instead of one per enclosing float, which would be quadratic in the nesting.
+[[nodiscard]] uint32_t file_walk(Box* top, PaintCtx* ctx, bool hoist_top, bool hoist_nested) {
     if (!top || !ctx) return STATUS_OK;
     Result<gc::GcVec*> fb = gc::vec_new(gc::VEC_REFS);
     if (fb.status) return STATUS_NO_MEMORY;
@@ -152,12 +157,12 @@ struct Tasks {
             if (uint32_t s = file_context(ctx, c)) return s;
         } else if (is_positioned(c)) {
             if (uint32_t s = push_ref(ctx->positioned, c)) return s;
-            descend = 1;
+            descend = hoist_nested ? 1 : 2;
         } else if (hoisting) {
             descend = 1;
         } else if (is_floated(c)) {
             if (uint32_t s = push_ref(ctx->floats, c)) return s;
-            descend = 1;
+            descend = hoist_nested ? 1 : 2;
         } else {
             if (paints(c))
                 if (uint32_t s = push_ref(box::kind_inline_level(c->kind) ? ctx->inlines : ctx->blocks, c)) return s;
@@ -262,8 +267,8 @@ uint32_t file_context(PaintCtx* ctx, Box* box) {
     return push_ref(z < 0 ? ctx->negative : z > 0 ? ctx->positive : ctx->positioned, box);
 }
 
-uint32_t collect(Box* box, PaintCtx* ctx) { return file_walk(box, ctx, false); }
-uint32_t hoist(Box* box, PaintCtx* ctx) { return file_walk(box, ctx, true); }
+uint32_t collect(Box* box, PaintCtx* ctx) { return file_walk(box, ctx, false, true); }
+uint32_t hoist(Box* box, PaintCtx* ctx) { return file_walk(box, ctx, true, true); }
 
 uint32_t emit(gc::GcVec* list, Box* box) { return paints(box) ? push_ref(list, box) : STATUS_OK; }
 
