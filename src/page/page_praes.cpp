@@ -122,7 +122,9 @@ bool legacy_color(const uint32_t* cps, uint64_t n, uint32_t* argb) {
     // A named colour: the CSS keywords.
     if (n <= 32) {
         Result<Cv*> v = cv::cv_new(tok::IDENT);
-        Result<Chain*> c = node::chain_out_units(cps, n);
+        uint32_t low[32];
+        for (uint64_t i = 0; i < n; i++) low[i] = lower(cps[i]);
+        Result<Chain*> c = node::chain_out_units(low, n);
         if (!v.status && !c.status) {
             gc::set(v.value, &v.value->value, c.value);
             uint32_t named = 0;
