@@ -281,6 +281,26 @@ TEST(TextPaint, RepaintHitsTheCache) {
     EXPECT_EQ(painter::painter_gcz_hits(), p.gcache.hits);
 }
 
+// Synthetic bold draws each glyph twice, 0.024 em apart, and advances that much further; the
+// bold masks are cached apart from the regular ones.
+TEST(TextPaint, SyntheticBold) {
+    Set s(file_bytes(AHEM));
+    for (uint32_t weight : {400u, 700u}) {
+        PainterHolder h(100, 50);
+        painter::painter_set_font(*h, s.get());
+        TextCmd t(U"XX", 10, 30, 25);
+        t.style.weight = weight;
+        paint(*h, t.cmd);
+        // Regular: 10..60. Bold: the second X's pen is 35.6, cached at the phase of 35.5, and its
+        // second copy ends at 61.1.
+        EXPECT_EQ(h.px(59, 20) & 255, 0u);
+        EXPECT_EQ(h.px(60, 20) == 0xFFFFFFFFu, weight == 400) << weight;
+        EXPECT_EQ(h.px(61, 20) == 0xFFFFFFFFu, weight == 400) << weight;
+        EXPECT_EQ(h.px(62, 20), 0xFFFFFFFFu);
+        EXPECT_EQ((*h).gcache.slots_used, weight == 400 ? 1u : 2u);  // two phases when bold
+    }
+}
+
 // Face 0 of two different fonts must not share cache entries, even for the same glyph id.
 TEST(TextPaint, CacheNeverDrawsAnotherFontsGlyph) {
     const std::string big = square_font(0, 1000), small = square_font(250, 750);
