@@ -227,8 +227,8 @@ uint32_t attach(Frame& f, Box* k) {
     return 0;
 }
 
-uint32_t generated(Frame& f, Style* ps, uint32_t flag, Names& names) {
-    Result<Box*> pb = pseudo_box(ps, f.elem, names, f.fg);
+uint32_t generated(Frame& f, Style* ps, uint32_t flag, Names& names, uint64_t& budget) {
+    Result<Box*> pb = pseudo_box(ps, f.elem, names, f.fg, &budget);
     if (pb.status) return pb.status;
     pb.value->flags |= flag;
     return place_generated(f.box, pb.value, f.block_mode, f.anon, f.grid, f.style);
@@ -247,6 +247,7 @@ uint32_t finish(Frame& f) {
 struct Walk {
     Buf frames;
     gc::GcVec* keep;
+    uint64_t budget;  // code points of generated text still allowed
 };
 
 Frame* walk_top(Walk& w) {
@@ -270,13 +271,13 @@ uint32_t walk_push(Walk& w, Box* b, Elem* e, gc::GcMap* styles, Style* s) {
 uint32_t run_children(Box* b, Elem* e, gc::GcMap* styles, Style* s, Names& names) {
     Result<gc::GcVec*> keep = gc::vec_new(gc::VEC_REFS);
     if (keep.status) return keep.status;
-    Walk w{Buf{nullptr, 0, 0}, keep.value};
+    Walk w{Buf{nullptr, 0, 0}, keep.value, CONTENT_BUDGET};
     uint32_t st = walk_push(w, b, e, styles, s);
     while (st == 0 && w.frames.len) {
         Frame* f = walk_top(w);
         if (f->stage == STAGE_BEFORE) {
             f->stage = STAGE_KIDS;
-            if (f->style && f->style->before) st = generated(*f, f->style->before, box::bf_before, names);
+            if (f->style && f->style->before) st = generated(*f, f->style->before, box::bf_before, names, w.budget);
             continue;
         }
         if (f->stage == STAGE_KIDS) {
@@ -298,7 +299,7 @@ uint32_t run_children(Box* b, Elem* e, gc::GcMap* styles, Style* s, Names& names
         }
         if (f->stage == STAGE_AFTER) {
             f->stage = STAGE_FINISH;
-            if (f->style && f->style->after) st = generated(*f, f->style->after, box::bf_after, names);
+            if (f->style && f->style->after) st = generated(*f, f->style->after, box::bf_after, names, w.budget);
             continue;
         }
         st = finish(*f);

@@ -43,8 +43,11 @@ constexpr uint32_t DISPLAY_INLINE = 0, DISPLAY_BLOCK = 1, DISPLAY_INLINE_BLOCK =
 constexpr uint32_t SPAN_ATTR_MAX = 65535;
 // attr() names at or past this many bytes name nothing.
 constexpr uint64_t ATTR_NAME_MAX = 64;
-// Generated text longer than this many code points is cut there: a content value is page input.
+// Generated text is page input multiplied by page input (a content value repeating attr() over
+// many elements): one pseudo-element's text is cut at CONTENT_TEXT_MAX code points, and one build
+// makes at most CONTENT_BUDGET code points of generated text in all.
 constexpr uint64_t CONTENT_TEXT_MAX = 1u << 20;
+constexpr uint64_t CONTENT_BUDGET = 1u << 22;
 
 // Replaced content and form controls.
 constexpr double CHECKBOX_SIZE = 13;
@@ -86,9 +89,11 @@ bool viewbox_ratio(const Chain* c, double& out);
 
 // ---- Generated content and text-transform (build_generated.cpp) ----
 bool pseudo_blocky(const Style* ps, bool parent_fg);
-Result<Box*> pseudo_box(Style* ps, Elem* e, Names& names, bool parent_fg);
+// `budget`, when given, is the code points of generated text the build may still make; it is
+// charged with what this call makes.
+Result<Box*> pseudo_box(Style* ps, Elem* e, Names& names, bool parent_fg, uint64_t* budget = nullptr);
 [[nodiscard]] uint32_t place_generated(Box* b, Box* pb, bool block_mode, Box*& anon, bool is_grid, Style* style);
-Result<Chain*> content_text(Cv* content, const Elem* e, const Names& names);
+Result<Chain*> content_text(Cv* content, const Elem* e, const Names& names, uint64_t* budget = nullptr);
 Chain* first_ident_arg(const Cv* fn);
 [[nodiscard]] uint32_t chain_append_chain(Chain* target, const Chain* source);
 Result<Text*> text_transformed(const Chain* c, uint32_t mode);

@@ -12,7 +12,7 @@ bool pseudo_blocky(const Style* ps, bool parent_fg) {
     return box::is_block_level(box_kind_in(ps, false, false));
 }
 
-Result<Box*> pseudo_box(Style* ps, Elem* e, Names& names, bool parent_fg) {
+Result<Box*> pseudo_box(Style* ps, Elem* e, Names& names, bool parent_fg, uint64_t* budget) {
     bool abs = is_abs_style(ps);
     bool flt = is_float_style(ps);
     bool blockified = abs || flt;
@@ -30,7 +30,7 @@ Result<Box*> pseudo_box(Style* ps, Elem* e, Names& names, bool parent_fg) {
     if (grid) b->flags |= box::bf_grid;
     if (parent_fg && !abs) b->flags |= box::bf_item;
 
-    Result<Chain*> text = content_text(ps->content, e, names);
+    Result<Chain*> text = content_text(ps->content, e, names, budget);
     if (text.status) return {text.status, nullptr};
     if (node::chain_len(text.value) == 0) return r;
     Result<Text*> t = ps->text_transform ? text_transformed(text.value, ps->text_transform) : node::text_new(text.value);
@@ -76,20 +76,20 @@ uint32_t place_generated(Box* b, Box* pb, bool block_mode, Box*& anon, bool is_g
 
 namespace {
 
-// Appends at most `room` units; answers the status.
-uint32_t append_bounded(Chain* target, const Chain* source) {
+// Appends the source's units while the target is under `limit` units; answers the status.
+uint32_t append_bounded(Chain* target, const Chain* source, uint64_t limit) {
     ChainCursor cur;
     node::lauf_start(cur, source);
     for (uint64_t i = node::chain_len(source); i > 0; i--) {
-        if (target->len >= CONTENT_TEXT_MAX) return 0;
+        if (target->len >= limit) return 0;
         Flag f = node::chain_push(target, node::lauf_zeichen(cur));
         if (f.status) return f.status;
     }
     return 0;
 }
 
-uint32_t push_bounded(Chain* target, uint32_t u) {
-    if (target->len >= CONTENT_TEXT_MAX) return 0;
+uint32_t push_bounded(Chain* target, uint32_t u, uint64_t limit) {
+    if (target->len >= limit) return 0;
     return node::chain_push(target, u).status;
 }
 
@@ -153,10 +153,12 @@ uint32_t chain_append_chain(Chain* target, const Chain* source) {
     return 0;
 }
 
-Result<Chain*> content_text(Cv* content, const Elem* e, const Names& names) {
+Result<Chain*> content_text(Cv* content, const Elem* e, const Names& names, uint64_t* budget) {
     Result<Chain*> r = node::chain_new();
     if (r.status || !content) return r;
     Chain* out = r.value;
+    uint64_t limit = CONTENT_TEXT_MAX;
+    if (budget && *budget < limit) limit = *budget;
     uint64_t n = cv::wertliste_count(content);
     for (uint64_t i = 0; i < n; i++) {
         Cv* item = cv::wertliste_at(content, i);
@@ -164,15 +166,16 @@ Result<Chain*> content_text(Cv* content, const Elem* e, const Names& names) {
         uint32_t st = 0;
         if (item->kind == tok::DELIM) break;  // the alternative text after "/" is not shown
         if (item->kind == tok::STRING) {
-            st = append_bounded(out, item->value);
+            st = append_bounded(out, item->value, limit);
         } else if (item->kind == cv::FUNCTION && ident_is(item->value, "attr")) {
-            st = append_bounded(out, attr_value_of(item, e, names));
+            st = append_bounded(out, attr_value_of(item, e, names), limit);
         } else if (item->kind == tok::IDENT) {
-            if (ident_is(item->value, "open-quote")) st = push_bounded(out, 0x201C);
-            else if (ident_is(item->value, "close-quote")) st = push_bounded(out, 0x201D);
+            if (ident_is(item->value, "open-quote")) st = push_bounded(out, 0x201C, limit);
+            else if (ident_is(item->value, "close-quote")) st = push_bounded(out, 0x201D, limit);
         }
         if (st) return {st, nullptr};
     }
+    if (budget) *budget -= out->len;
     return r;
 }
 

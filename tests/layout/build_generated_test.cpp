@@ -66,15 +66,27 @@ TEST(Generated, FlagsAndParentLink) {
 }
 
 TEST(Generated, LongContentIsBounded) {
+    if (gc::stress()) GTEST_SKIP() << "millions of allocations, each collecting";
     std::string big(5000, 'v');
     std::string css = "p::before { content:";
     for (int i = 0; i < 400; i++) css += " attr(t)";
     css += " }";
-    Page p("<p id=a t='" + big + "'>x</p>", css);
+    std::string html;
+    for (int i = 0; i < 6; i++) html += "<p t='" + big + "'>x</p>";
+    Page p(html, css);
     Box* root = p.build();
-    Box* a = lpage::box_of(root, p.elem("a"));
-    const Text* t = static_cast<const Text*>(box::box_kid(box::box_kid(a, 0), 0)->node);
-    EXPECT_EQ(node::chain_len(t->data), build::CONTENT_TEXT_MAX) << "400 copies of 5000 are cut at the limit";
+    ASSERT_NE(root, nullptr);
+    uint64_t total = 0, first = 0;
+    Box* body = box::box_kid(root, 0);
+    for (uint64_t i = 0; i < box::box_kids(body); i++) {
+        Box* before = box::box_kid(box::box_kid(body, i), 0);
+        if (!(before->flags & box::bf_before) || box::box_kids(before) == 0) continue;
+        uint64_t n = node::chain_len(static_cast<const Text*>(box::box_kid(before, 0)->node)->data);
+        if (i == 0) first = n;
+        total += n;
+    }
+    EXPECT_EQ(first, build::CONTENT_TEXT_MAX) << "400 copies of 5000 are cut at the limit";
+    EXPECT_EQ(total, build::CONTENT_BUDGET) << "six such elements share one budget";
 }
 
 std::string transformed(const std::u32string& s, uint32_t mode) {
