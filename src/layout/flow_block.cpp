@@ -376,7 +376,7 @@ bool kids_step(Stack& s, Frame* f) {
         f->y_try = y_try;
         f->shift = shift;
         f->mark_l = box::float_mark(fc, box::FLOAT_SIDE_LEFT);
-        f->mark_r = box::float_mark(fc, 2);
+        f->mark_r = box::float_mark(fc, box::FLOAT_SIDE_RIGHT);
         f->saved_off_x = fc.off_x;
         f->saved_off_y = fc.off_y;
         fc.off_x += shift + k->margin[L] + k->border[L] + k->padding[L];

@@ -34,6 +34,7 @@ struct FloatCtx {
 namespace box {
 
 constexpr uint32_t FLOAT_SIDE_LEFT = 1;  // any other side code is right
+constexpr uint32_t FLOAT_SIDE_RIGHT = 2;
 
 FloatCtx& floatctx_new(FloatCtx& fc);
 [[nodiscard]] uint32_t floatctx_init(FloatCtx& fc);
