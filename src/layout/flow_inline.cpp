@@ -85,15 +85,36 @@ bool line_has_content(const gc::GcVec* items, uint64_t first, uint64_t end) {
     return false;
 }
 
+namespace {
+
+// The strut of the style met last: the items of a line mostly share one style, and asking the
+// font set again for each would cost a face pick per item.
+struct StrutMemo {
+    const Style* style;
+    double above, below;
+};
+
+void strut(StrutMemo& m, const Style* style, const FontSet* fs, double& above, double& below) {
+    if (style != m.style) {
+        item_style_metrics(style, fs, m.above, m.below);
+        m.style = style;
+    }
+    above = m.above;
+    below = m.below;
+}
+
+}  // namespace
+
 void line_extent(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end, const gc::GcVec* stack,
                  double& above, double& below) {
     const FontSet* fs = b->fontset;
     double A = 0, D = 0, sa = 0, sd = 0;
     item_style_metrics(b->style, fs, A, D);
+    StrutMemo memo{b->style, A, D};
     for (uint64_t i = 0, n = gc::vec_len(stack); i < n; i++) {
         Box* ob = stack_box(stack, i);
         if (ob == nullptr) continue;
-        item_style_metrics(ob->style, fs, sa, sd);
+        strut(memo, ob->style, fs, sa, sd);
         A = box::fmax2(A, sa);
         D = box::fmax2(D, sd);
     }
@@ -122,7 +143,7 @@ void line_extent(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end, c
             }
             continue;
         }
-        item_style_metrics(it->style, fs, sa, sd);
+        strut(memo, it->style, fs, sa, sd);
         A = box::fmax2(A, sa);
         D = box::fmax2(D, sd);
     }

@@ -25,10 +25,44 @@ void drop_frags(Box* b) {
 bool keeps_newlines(uint32_t ws) { return ws == WS_PRE || ws == WS_PRE_WRAP || ws == WS_PRE_LINE; }
 bool keeps_spaces(uint32_t ws) { return ws == WS_PRE || ws == WS_PRE_WRAP; }
 
-// The explicit stack of build_items: a box and the index of its next child, two words a frame.
-uint32_t frame_push(box::BoxStack& s, Box* b, uint64_t next) {
-    if (box::stack_push(s, b)) return 1;
-    return box::stack_push(s, reinterpret_cast<void*>(static_cast<uintptr_t>(next)));
+// The explicit stack of build_items: a box and the index of its next child a frame. The first
+// frames live on the native stack (most inline content nests a few boxes deep), deeper ones in
+// page memory; the boxes on it stay reachable through the tree.
+struct Frames {
+    static constexpr uint32_t NEAR = 16;
+    Box* box[NEAR];
+    uint64_t next[NEAR];
+    uint64_t n;
+    box::BoxStack far;  // two words a frame past NEAR
+};
+
+uint32_t frames_push(Frames& f, Box* b) {
+    if (f.n < Frames::NEAR) {
+        f.box[f.n] = b;
+        f.next[f.n] = 0;
+    } else if (box::stack_push(f.far, b) || box::stack_push(f.far, nullptr)) {
+        return 1;
+    }
+    f.n++;
+    return 0;
+}
+
+// The top frame's box and a pointer to its next-child index.
+Box* frames_top(Frames& f, uint64_t*& next) {
+    if (f.n <= Frames::NEAR) {
+        next = &f.next[f.n - 1];
+        return f.box[f.n - 1];
+    }
+    next = reinterpret_cast<uint64_t*>(f.far.buf.ptr + f.far.buf.len - 8);
+    return *reinterpret_cast<Box**>(f.far.buf.ptr + f.far.buf.len - 16);
+}
+
+void frames_pop(Frames& f) {
+    if (f.n > Frames::NEAR) {
+        box::stack_pop(f.far);
+        box::stack_pop(f.far);
+    }
+    f.n--;
 }
 
 }  // namespace
@@ -115,14 +149,15 @@ uint32_t layout_atomic(Box* b, bool height_flag, double avail, double cb_height)
 
 uint32_t build_items(Box* root, gc::GcVec* items, bool& last_space, bool& has_content, bool height_flag,
                      double avail, double cb_height) {
-    box::BoxStack s;
-    box::stack_init(s);
-    uint32_t status = frame_push(s, root, 0);
-    while (status == 0 && box::stack_len(s) > 0) {
-        uint64_t next = reinterpret_cast<uintptr_t>(box::stack_pop(s));
-        Box* b = static_cast<Box*>(box::stack_top(s));
-        if (next >= box::box_kids(b)) {
-            box::stack_pop(s);
+    Frames s;
+    s.n = 0;
+    box::stack_init(s.far);
+    uint32_t status = frames_push(s, root);
+    while (status == 0 && s.n > 0) {
+        uint64_t* next = nullptr;
+        Box* b = frames_top(s, next);
+        if (*next >= box::box_kids(b)) {
+            frames_pop(s);
             if (b != root) {
                 status = push_item(items, ik_close, b->style, b,
                                    b->padding[box::SIDE_RIGHT] + b->border[box::SIDE_RIGHT] +
@@ -131,9 +166,7 @@ uint32_t build_items(Box* root, gc::GcVec* items, bool& last_space, bool& has_co
             }
             continue;
         }
-        status = box::stack_push(s, reinterpret_cast<void*>(static_cast<uintptr_t>(next + 1)));
-        if (status) break;
-        Box* k = box::box_kid(b, next);
+        Box* k = box::box_kid(b, (*next)++);
         if (k == nullptr) continue;
         if (k->flags & (box::bf_abs | box::bf_float)) {
             k->flags &= ~box::bf_placed;  // a second layout places it again, in its own float context
@@ -158,10 +191,10 @@ uint32_t build_items(Box* root, gc::GcVec* items, bool& last_space, bool& has_co
             status = push_item(items, ik_open, k->style, k,
                                k->margin[box::SIDE_LEFT] + k->border[box::SIDE_LEFT] + k->padding[box::SIDE_LEFT], 0,
                                0);
-            if (status == 0) status = frame_push(s, k, 0);
+            if (status == 0) status = frames_push(s, k);
         }
     }
-    box::stack_free(s);
+    box::stack_free(s.far);
     return status;
 }
 
