@@ -6,8 +6,13 @@
 
 #include <cstdint>
 #include <ctime>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "css/cascade_style.h"
+#include "css/cascade_values.h"
+#include "html/node.h"
 #include "layout/flow.h"
 #include "platform/sys.h"
 
@@ -51,6 +56,66 @@ Box* floats(int n) {
         set_len(b, box::SLOT_H, 20);
         if (i % 10 == 9) b->style->clear = 3;
     }
+    return root;
+}
+
+// A wall of text: n paragraphs of some seventy words each (about eight lines at 800 px), every
+// fifth with an inline box around a few words, set in Ahem.
+FontSet* ahem() {
+    static std::vector<uint8_t> bytes;
+    static FontSet set;
+    if (!bytes.empty()) return &set;
+    std::ifstream f(TAMREL_SOURCE_DIR "/tests/data/fonts/ahem/ahem.ttf", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    metrics::fontset_new(set);
+    uint32_t fam = cascade::fam_hash_bytes(reinterpret_cast<const uint8_t*>("ahem"), 4);
+    if (bytes.empty() || !metrics::fontset_add(set, bytes.data(), bytes.size(), fam, metrics::GENERIC_NONE, 400, 0))
+        return nullptr;
+    return &set;
+}
+
+Text* text_of(const char* s) {
+    std::vector<uint32_t> cps;
+    for (const char* p = s; *p; p++) cps.push_back(uint8_t(*p));
+    Result<Chain*> c = node::chain_out_units(cps.data(), cps.size());
+    if (!c.ok()) return nullptr;
+    Result<Text*> t = node::text_new(c.value);
+    return t.ok() ? t.value : nullptr;
+}
+
+Box* text_box(Box* parent, Style* style, Text* t) {
+    Result<Box*> b = box::box_new(box::KIND_TEXT, style, t);
+    if (!b.ok() || box::box_add(parent, b.value) != 0) return nullptr;
+    return b.value;
+}
+
+Box* text_wall(int n) {
+    if (node::types_init() != 0) return nullptr;
+    Box* root = block(nullptr, box::bf_block_kids | box::bf_bfc);
+    Result<Style*> ts = cascade::style_initial();
+    if (!ts.ok()) return nullptr;
+    Style* st = ts.value;
+    st->family[0] = cascade::fam_hash_bytes(reinterpret_cast<const uint8_t*>("ahem"), 4);
+    st->font_size = 12;
+    Text* body = text_of(
+        "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore "
+        "et dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut "
+        "aliquip ex ea commodo consequat. Duis aute irure dolor in reprehenderit in voluptate velit esse cillum "
+        "dolore eu fugiat nulla pariatur. Excepteur sint occaecat cupidatat non proident, sunt in culpa qui "
+        "officia deserunt mollit anim id est laborum. ");
+    Text* inner = text_of("sed ut perspiciatis unde omnis iste natus");
+    if (!root || !body || !inner) return nullptr;
+    for (int i = 0; i < n; i++) {
+        Box* p = block(root, 0);
+        if (!p) return nullptr;
+        gc::set(p, &p->style, st);
+        if (!text_box(p, st, body)) return nullptr;
+        if (i % 5 == 0) {
+            Result<Box*> span = box::box_new(box::KIND_INLINE, st, nullptr);
+            if (!span.ok() || box::box_add(p, span.value) != 0 || !text_box(span.value, st, inner)) return nullptr;
+        }
+    }
+    box::box_stamp_font(root, ahem());
     return root;
 }
 
@@ -114,7 +179,17 @@ void BM_Floats(benchmark::State& state) {
     gc::root_remove(&root);
 }
 
+void BM_TextWall(benchmark::State& state) {
+    if (gc::heap_init(nullptr) != 0) state.SkipWithError("no heap");
+    Box* root = text_wall(int(state.range(0)));
+    if (root == nullptr) state.SkipWithError("no text wall");
+    gc::root_add(&root) == 0 ? void() : state.SkipWithError("no root");
+    run(state, root);
+    gc::root_remove(&root);
+}
+
 }  // namespace
 
+BENCHMARK(BM_TextWall)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NestedBlocks)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Floats)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);

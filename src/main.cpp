@@ -1,79 +1,172 @@
-// The process entry: reads an HTML file (or standard input) and prints what the landed
-// subsystems make of it: the token stream as JSON lines, then the tree dump of the document.
+// The process entry: renders a page to an image.
+//
+//   tamrel PAGE TRUST TURNS OUT.ppm [--groesse=WxH] [--text=FILE]
+//
+// PAGE is a local path or a file: address; TRUST (the trust file) and TURNS (the turn budget)
+// matter once the network and the main loop exist. The page is built and painted at W x H CSS
+// px (1280x800 by default) and written to OUT.ppm; --text= writes the page's text.
 #include "foundation/mem.h"
-#include "html/driver.h"
-#include "html/tokenizer.h"
-#include "html/tokens.h"
-#include "html/writer.h"
+#include "graphics/painter.h"
+#include "image/png.h"
+#include "page/page.h"
 #include "platform/gc.h"
 #include "platform/sys.h"
+#include "shell/args.h"
+#include "shell/page_fonts.h"
+#include "shell/page_text.h"
+#include "shell/ua_data.h"
 
 namespace {
 
-// The tokenizer's JSON diagnostic output for the whole input, in one pass from the data state.
-void print_tokens(const CpBuf& text) {
-    TokenSink sink;
-    tokens::sink_new(sink);
-    tokens::sink_init(sink);
-    tokens::sink_begin(sink);
-    if (tokenizer::tokenize(text, tokenizer::DATA, sink)) tokens::sink_end(sink);
-    else tokens::sink_abort(sink);
-    tokens::sink_flush_out(sink);
-    tokens::sink_free(sink);
+constexpr int64_t DEFAULT_W = 1280;
+constexpr int64_t DEFAULT_H = 800;
+constexpr int64_t SIDE_MAX = 16384;
+constexpr uint64_t PAGE_MAX = uint64_t(1) << 30;
+
+void say(const char* s) {
+    uint64_t n = 0;
+    while (s[n]) n++;
+    (void)mem::write_all(2, s, n);
 }
 
-// The page run lives as long as the process; the collector scans its tree-builder state.
-ParseRun g_run;
+// A file: address to a path: "file://" and an empty or "localhost" host go, %XX escapes are
+// decoded (an escape of a zero byte is refused). Other text is a path already.
+bool path_of(const char* page, Buf& out) {
+    mem::buf_clear(out);
+    const char* p = page;
+    bool url = (p[0] | 0x20) == 'f' && (p[1] | 0x20) == 'i' && (p[2] | 0x20) == 'l' && (p[3] | 0x20) == 'e' &&
+               p[4] == ':';
+    if (url) {
+        p += 5;
+        if (p[0] == '/' && p[1] == '/') {
+            p += 2;
+            static const char lh[] = "localhost";
+            uint64_t k = 0;
+            while (lh[k] && (p[k] | 0x20) == lh[k]) k++;
+            if (!lh[k] && p[k] == '/') p += k;
+            if (p[0] != '/') return false;  // another host: not a local file
+        }
+    }
+    for (; *p; p++) {
+        uint8_t c = uint8_t(*p);
+        if (url && c == '%') {
+            auto hex = [](char h) { return h >= '0' && h <= '9' ? h - '0' : (h | 0x20) >= 'a' && (h | 0x20) <= 'f' ? (h | 0x20) - 'a' + 10 : -1; };
+            int a = p[1] ? hex(p[1]) : -1, b = a >= 0 && p[2] ? hex(p[2]) : -1;
+            if (a >= 0 && b >= 0) {
+                c = uint8_t(a * 16 + b);
+                if (c == 0) return false;
+                p += 2;
+            }
+        }
+        mem::buf_push(out, c);
+    }
+    mem::buf_push(out, 0);
+    return out.len > 1;
+}
+
+bool read_file(const char* path, Buf& in) {
+    int64_t fd = sys::open(path, sys::O_RDONLY | sys::O_CLOEXEC, 0);
+    if (sys::failed(fd)) return false;
+    bool ok = true;
+    for (;;) {
+        if (in.len + 65536 > PAGE_MAX) {
+            ok = false;
+            break;
+        }
+        mem::buf_reserve(in, in.len + 65536);
+        if (in.cap < in.len + 65536) {
+            ok = false;
+            break;
+        }
+        int64_t r = sys::read(int32_t(fd), in.ptr + in.len, 65536);
+        if (r < 0) ok = false;
+        if (r <= 0) break;
+        in.len += uint64_t(r);
+    }
+    (void)sys::close(int32_t(fd));
+    return ok;
+}
+
+ParseRun g_run;  // lives as long as the process; the collector scans its tree-builder state
+Painter g_painter;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The collected heap comes first: every document, style and script record lives on it.
     if (gc::heap_init(nullptr) != STATUS_OK) {
-        static const char msg[] = "tamrel: the collected heap cannot be set up\n";
-        (void)mem::write_all(2, msg, sizeof msg - 1);
+        say("tamrel: the collected heap cannot be set up\n");
         return 90;
     }
-    Buf in;
-    mem::buf_init(in);
-    if (argc > 1) {
-        int64_t fd = sys::open(argv[1], sys::O_RDONLY | sys::O_CLOEXEC, 0);
-        if (sys::failed(fd)) {
-            static const char msg[] = "tamrel: cannot open the file\n";
-            (void)mem::write_all(2, msg, sizeof msg - 1);
-            return 2;
-        }
-        for (;;) {
-            mem::buf_reserve(in, in.len + 65536);
-            if (in.cap < in.len + 65536) break;
-            int64_t r = sys::read(int32_t(fd), in.ptr + in.len, 65536);
-            if (r <= 0) break;
-            in.len += uint64_t(r);
-        }
-        (void)sys::close(int32_t(fd));
-    } else {
-        mem::read_all_stdin(in);
+    ArgBlock args = tamrel_app::args_of(argc, argv);
+    const char* page_arg = tamrel_app::stellung(args, 1);
+    const char* out_arg = tamrel_app::stellung(args, 4);
+    if (!page_arg || !tamrel_app::stellung(args, 2) || !tamrel_app::stellung(args, 3) || !out_arg) {
+        say("usage: tamrel PAGE TRUST TURNS OUT.ppm [--groesse=WxH] [--text=FILE]\n");
+        return 2;
     }
+    Buf value, path, html, ua;
+    mem::buf_init(value);
+    mem::buf_init(path);
+    mem::buf_init(html);
+    mem::buf_init(ua);
+    int64_t w = DEFAULT_W, h = DEFAULT_H;
+    if (tamrel_app::schalter(args, "--groesse=", 10, value))
+        tamrel_app::zerlege_bxh(reinterpret_cast<const char*>(value.ptr), value.len, w, h);
+    if (w > SIDE_MAX || h > SIDE_MAX) {
+        say("tamrel: --groesse= allows at most 16384 pixels a side\n");
+        return 2;
+    }
+    if (!path_of(page_arg, path) || !read_file(reinterpret_cast<const char*>(path.ptr), html)) {
+        say("tamrel: cannot read the page\n");
+        return 3;
+    }
+
+    // Start-up as the shell does it: the breath hooks, then the default slice budget.
+    page::page_atem_setzen(vorrang::vorrang_atem);
+    page::page_scheibe_budget(page::SCHEIBE_SHELL_US);
+    tamrel_app::ua_sheet(ua);
+    FontSet* fonts = tamrel_app::page_fonts();
+    if (!fonts) say("tamrel: no system font found; text is not drawn\n");
+
     ParseRun& run = driver::run_new(g_run);
     if (!driver::run_init(run)) {
-        static const char msg[] = "tamrel: the parse run cannot be set up\n";
-        (void)mem::write_all(2, msg, sizeof msg - 1);
-        return 1;
+        say("tamrel: the parse run cannot be set up\n");
+        return 90;
     }
-    driver::run_text_out_bytes(run, in.ptr, in.len);
-    print_tokens(driver::run_text(run));
-    uint32_t result = driver::run_document_build(run);
-    Buf out;
-    mem::buf_init(out);
-    writer::tree_write(driver::run_names(run), driver::run_document(run), out);
-    if (result != driver::BUILD_OK) {
-        static const char msg[] = "build result: ";
-        mem::buf_append(out, msg, sizeof msg - 1);
-        mem::buf_push_dec(out, result);
-        mem::buf_push(out, '\n');
+    page::Built built;
+    bool ok = page::page_build(run, html.ptr, html.len, ua.ptr, ua.len, nullptr, nullptr, 0, double(w), double(h),
+                               fonts, nullptr, built);
+    if (!ok) say("tamrel: the page has nothing to show\n");
+    painter::painter_new(&g_painter);
+    if (!painter::painter_init(g_painter, w, h)) {
+        say("tamrel: no memory for the page image\n");
+        return 4;
     }
-    int ok = mem::buf_flush(out, 1);
-    mem::buf_free(out);
-    mem::buf_free(in);
-    return ok ? 0 : 1;
+    (void)page::page_paint(built.root, fonts, g_painter, 0xFFFFFFFFu, double(w), double(h));
+    const Canvas& c = painter::painter_canvas(g_painter);
+    if (!png::write_ppm(out_arg, c.pixels, c.width, c.height, c.width * 4)) {
+        say("tamrel: cannot write the image\n");
+        return 5;
+    }
+    if (tamrel_app::schalter(args, "--text=", 7, value)) {
+        mem::buf_push(value, 0);
+        if (!tamrel_app::page_text_write(reinterpret_cast<const char*>(value.ptr), built.root)) {
+            say("tamrel: cannot write the text\n");
+            return 5;
+        }
+    }
+    Buf msg;
+    mem::buf_init(msg);
+    static const char pre[] = "tamrel: wrote ";
+    mem::buf_append(msg, pre, sizeof pre - 1);
+    for (const char* p = out_arg; *p; p++) mem::buf_push(msg, uint8_t(*p));
+    mem::buf_push(msg, ' ');
+    mem::buf_push(msg, '(');
+    mem::buf_push_dec(msg, uint64_t(w));
+    mem::buf_push(msg, 'x');
+    mem::buf_push_dec(msg, uint64_t(h));
+    static const char post[] = " pixels)\n";
+    mem::buf_append(msg, post, sizeof post - 1);
+    (void)mem::buf_flush(msg, 1);
+    return 0;
 }

@@ -8,3 +8,5 @@
 #include "layout/flow_block.h"
 #include "layout/flow_place.h"
 #include "layout/flow_driver.h"
+#include "layout/flow_inline.h"
+#include "layout/flow_intrinsic.h"

@@ -1,0 +1,235 @@
+// Display lists of bands and slices: the canvas colour, the band tests, layer commands and their
+// spread, backdrop row ranges, and moving the finished commands into surface coordinates.
+#include "graphics/display_build.h"
+
+#include "css/cascade_style.h"
+#include "graphics/painter.h"
+#include "graphics/stack.h"
+#include "html/node.h"
+#include "layout/box.h"
+
+namespace display {
+
+namespace {
+
+double fabs_(double v) { return v < 0 ? -v : v; }
+double fmax_(double a, double b) { return a > b ? a : b; }
+
+uint32_t bg_color(const Box* b) { return b && b->style ? b->style->colors[cascade::COLOR_BACKGROUND] : 0; }
+
+// A new list, with the strip's background command first when asked.
+Result<DisplayList*> list_with_background(const Box* root, uint32_t default_color, double width, double height) {
+    Result<DisplayList*> l = dl_new();
+    if (l.status) return l;
+    Result<Cmd*> c = cmd_new(CMD_RECT);
+    if (c.status) return {c.status, nullptr};
+    c.value->w = width;
+    c.value->h = height;
+    c.value->color = canvas_farbe(root, default_color);
+    if (uint32_t s = dl_push(l.value, c.value)) return {s, nullptr};
+    return l;
+}
+
+// The open layers' spreads while a builder or the clamp walks the commands.
+struct Spread {
+    double entry[SPREAD_DEPTH];
+    uint32_t depth = 0;
+    double extra = 0;
+    void push(double s) {
+        if (depth >= SPREAD_DEPTH) return;
+        entry[depth++] = s;
+        extra += s;
+    }
+    void pop() {
+        if (depth == 0) return;
+        extra -= entry[--depth];
+    }
+};
+
+}  // namespace
+
+double effective_alpha(const Box* box) { return box ? box->opacity : 1.0; }
+bool visible(const Box* box) { return box && box->style && box->style->visibility == 0; }
+
+uint32_t canvas_farbe(const Box* root, uint32_t default_color) {
+    if (!root) return default_color;
+    if (bg_color(root) >> 24) return bg_color(root);
+    for (uint64_t i = 0; i < box::box_kids(root); i++) {
+        const Box* k = box::box_kid(root, i);
+        if (!k || !node::node_is_elem(k->node)) continue;
+        return bg_color(k) >> 24 ? bg_color(k) : default_color;
+    }
+    return default_color;
+}
+
+double layer_spread(const Style* style) {
+    if (!style) return 0.0;
+    double sum = 0.0;
+    const uint32_t n = style->filter_n < cascade::FILTER_MAX ? style->filter_n : cascade::FILTER_MAX;
+    for (uint32_t i = 0; i < n; i++) {
+        const double v = style->filter_v[i];
+        if (style->filter_kind[i] == 1) sum += 3 * v + 1;
+        else if (style->filter_kind[i] == 10) sum += fabs_(style->filter_x[i]) + fabs_(style->filter_y[i]) + 1.5 * v + 1;
+    }
+    return sum;
+}
+
+bool has_spread_layer(const gc::GcVec* ops) {
+    for (uint64_t i = 0; i < gc::vec_len(ops); i++) {
+        const PaintOp* op = gc::vec_get_ref<PaintOp>(ops, i);
+        if (!op || op->kind != stack::OP_LAYER_BEGIN || !op->box || !op->box->style) continue;
+        if (layer_spread(op->box->style) > 0 || op->box->style->bfilter_n > 0) return true;
+    }
+    return false;
+}
+
+uint64_t backdrop_rows(const gc::GcVec* ops, double* tops, double* bottoms, double shift) {
+    uint64_t n = 0;
+    for (uint64_t i = 0; i < gc::vec_len(ops) && n < BACKDROP_RANGES; i++) {
+        const PaintOp* op = gc::vec_get_ref<PaintOp>(ops, i);
+        if (!op || op->kind != stack::OP_LAYER_BEGIN || !op->box || !op->box->style) continue;
+        const Style* s = op->box->style;
+        if (s->bfilter_n == 0) continue;
+        double sum = 0.0;
+        const uint32_t m = s->bfilter_n < cascade::FILTER_MAX ? s->bfilter_n : cascade::FILTER_MAX;
+        for (uint32_t k = 0; k < m; k++)
+            if (s->bfilter_kind[k] == 1) sum += 3 * s->bfilter_v[k] + 1;
+        tops[n] = op->box->y - shift - sum;
+        bottoms[n] = op->box->y + op->box->h - shift + sum;
+        n++;
+    }
+    return n;
+}
+
+uint32_t emit_layer(DisplayList* list, Box* box, bool begin) {
+    Result<Cmd*> r = cmd_new(begin ? CMD_LAYER_PUSH : CMD_LAYER_POP);
+    if (r.status) return r.status;
+    Cmd* c = r.value;
+    gc::set(c, &c->style, box->style);
+    gc::set(c, &c->box, box);
+    c->x = box->x;
+    c->y = box->y;
+    c->w = box->w;
+    c->h = box->h;
+    c->opacity = box->opacity;
+    resolve_radii(box->style, c->radii, box->w, box->h);
+    set_clip(c, box);
+    return dl_push(list, c);
+}
+
+double paint_margin(const Box* box) {
+    if (!box || !box->style) return 0.0;
+    const Style* s = box->style;
+    // The shadow painter touches pixels a little beyond blur + spread (its blur kernel and the
+    // edge pixel), and an outline lies wholly outside the border box: both count, or a slice
+    // that starts just past the box would lose their rows.
+    double m = painter::shadow_reach(s);
+    if (s->has_text_shadow) m = fmax_(m, fmax_(s->text_shadow[2], 0.0) + fabs_(s->text_shadow[1]));
+    return fmax_(m, painter::outline_reach(s));
+}
+
+bool in_band(const Box* box, double y0, double y1) {
+    if (!box) return false;
+    if (box->has_transform) return true;
+    const double m = paint_margin(box);
+    if (y0 > box->y + box->h + m) return false;
+    if (box->y - m > y1) return false;
+    return true;
+}
+
+bool zeile_im_band(const TextRun* run, double y0, double y1) {
+    if (!run) return false;
+    const Style* s = run->style;
+    const double fs = s ? s->font_size : 0.0;
+    double top = run->y - 2 * fs, bottom = run->y + fs;
+    if (s && s->has_text_shadow) {
+        const double wd = fabs_(s->text_shadow[1]) + fmax_(s->text_shadow[2], 0.0);
+        top -= wd;
+        bottom += wd;
+    }
+    return !(y0 > bottom || top > y1);
+}
+
+void shift_cmds(DisplayList* list, uint64_t start, double dy) {
+    const uint64_t n = dl_count(list);
+    for (uint64_t i = start; i < n; i++) {
+        Cmd* c = dl_at(list, i);
+        c->y -= dy;
+        if (clip_edge(c->clip_y0)) c->clip_y0 -= dy;
+        if (clip_edge(c->clip_y1)) c->clip_y1 -= dy;
+        if (c->has_transform) c->transform[5] -= dy;
+    }
+}
+
+void clamp_clip(DisplayList* list, uint64_t start, double top, double bottom) {
+    Spread sp;
+    const uint64_t n = dl_count(list);
+    for (uint64_t i = start; i < n; i++) {
+        Cmd* c = dl_at(list, i);
+        if (c->kind == CMD_LAYER_POP) sp.pop();
+        if (top - sp.extra > c->clip_y0) c->clip_y0 = top - sp.extra;
+        if (bottom + sp.extra < c->clip_y1) c->clip_y1 = bottom + sp.extra;
+        if (c->kind == CMD_LAYER_PUSH) sp.push(layer_spread(c->style));
+    }
+}
+
+Result<gc::GcVec*> paint_ops_build(Box* root) { return stack::paint_order_ops(root); }
+
+Result<DisplayList*> build_display_list_band(Box* root, uint32_t default_color, double width, double height, double y0,
+                                             double y1) {
+    Result<DisplayList*> l = list_with_background(root, default_color, width, height);
+    if (l.status || !root) return l;
+    DisplayList* list = l.value;
+    const bool banded = y0 > -CLIP_ABSENT || y1 < CLIP_ABSENT;
+    Result<gc::GcVec*> ops = stack::paint_order_ops(root);
+    if (ops.status) return {ops.status, nullptr};
+    for (uint64_t i = 0; i < gc::vec_len(ops.value); i++) {
+        PaintOp* op = gc::vec_get_ref<PaintOp>(ops.value, i);
+        uint32_t s = STATUS_OK;
+        if (op->kind == stack::OP_LAYER_BEGIN || op->kind == stack::OP_LAYER_END) s = emit_layer(list, op->box, op->kind == stack::OP_LAYER_BEGIN);
+        else if (banded && !in_band(op->box, y0, y1)) continue;
+        else if (op->kind == stack::OP_DECORATION) s = emit_box(list, op->box);
+        else s = emit_text(list, op->box, y0, y1);
+        if (s) return {s, nullptr};
+    }
+    if (y0 != 0 && banded) shift_cmds(list, 1, y0);
+    return {STATUS_OK, list};
+}
+
+Result<DisplayList*> build_display_list(Box* root, uint32_t default_color, double width, double height) {
+    return build_display_list_band(root, default_color, width, height, -CLIP_NONE, CLIP_NONE);
+}
+
+Result<DisplayList*> build_display_list_slice(Box* root, const gc::GcVec* ops, uint32_t default_color,
+                                              bool with_background, double width, double height, double y0, double y1,
+                                              double shift, double min_height) {
+    Result<DisplayList*> l = with_background ? list_with_background(root, default_color, width, fmax_(height, min_height))
+                                             : dl_new();
+    if (l.status || !root || !ops) return l;
+    DisplayList* list = l.value;
+    const uint64_t start = dl_count(list);
+    Spread sp;
+    for (uint64_t i = 0; i < gc::vec_len(ops); i++) {
+        PaintOp* op = gc::vec_get_ref<PaintOp>(ops, i);
+        if (!op || !op->box) continue;
+        uint32_t s = STATUS_OK;
+        if (op->kind == stack::OP_LAYER_BEGIN || op->kind == stack::OP_LAYER_END) {
+            const bool begin = op->kind == stack::OP_LAYER_BEGIN;
+            s = emit_layer(list, op->box, begin);
+            if (begin) sp.push(layer_spread(op->box->style));
+            else sp.pop();
+        } else if (!in_band(op->box, y0 - sp.extra, y1 + sp.extra)) {
+            continue;
+        } else if (op->kind == stack::OP_DECORATION) {
+            s = emit_box(list, op->box);
+        } else {
+            s = emit_text(list, op->box, y0, y1);
+        }
+        if (s) return {s, nullptr};
+    }
+    if (shift != 0) shift_cmds(list, start, shift);
+    clamp_clip(list, start, y0 - shift, y1 - shift);
+    return {STATUS_OK, list};
+}
+
+}  // namespace display

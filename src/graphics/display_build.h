@@ -1,0 +1,86 @@
+// Display list builders: the paint operations of a page (graphics/stack.h) become the commands
+// of one band or slice of rows, in paint order, moved into the painted surface's coordinates.
+//
+// Files: display_build.cpp (bands, slices, band tests, layers, moving and clamping),
+// display_box.cpp (box decorations, background and image geometry), display_text.cpp (text
+// runs, text shadows, decorations, ellipsis).
+//
+// All y values are CSS pixels. Page rows y0..y1 are a strip; the shift is the page y that
+// becomes 0 on the surface. Builders answer {status, list}: on a nonzero status the partly built
+// list is dropped and no list is returned.
+#pragma once
+#include <cstdint>
+
+#include "foundation/result.h"
+#include "graphics/display.h"
+#include "platform/gc.h"
+#include "text/metrics.h"
+
+struct Box;
+struct Style;
+struct TextRun;
+
+namespace display {
+
+constexpr uint32_t SPREAD_DEPTH = 32;  // open layers whose spread is tracked
+constexpr uint32_t BACKDROP_RANGES = 16;
+constexpr uint32_t BG_LAYERS_MAX = 16;  // background layers after the first
+constexpr double TILE_COLUMNS_MAX = 256;  // beyond this a direction is not repeated
+
+// ---- Bands and slices (display_build.cpp)
+
+// The list for page rows y0..y1 with its own paint ops, shifted by y0 (whole page: -1e9..1e9).
+Result<DisplayList*> build_display_list_band(Box* root, uint32_t default_color, double width, double height, double y0,
+                                             double y1);
+// The list for page rows y0..y1 from ops the caller built once (PaintOp refs).
+Result<DisplayList*> build_display_list_slice(Box* root, const gc::GcVec* ops, uint32_t default_color,
+                                              bool with_background, double width, double height, double y0, double y1,
+                                              double shift, double min_height);
+Result<DisplayList*> build_display_list(Box* root, uint32_t default_color, double width, double height);
+Result<gc::GcVec*> paint_ops_build(Box* root);
+
+// The colour that fills a strip first: the root's background, else its first element child's.
+uint32_t canvas_farbe(const Box* root, uint32_t default_color);
+// Whether some layer lets drawing reach beyond its box or reads a backdrop (paint unsliced).
+bool has_spread_layer(const gc::GcVec* ops);
+// How far a Style's filters let a layer reach beyond its box.
+double layer_spread(const Style* style);
+// Row ranges (surface coordinates) that backdrop filters read; slice edges stay out of them.
+uint64_t backdrop_rows(const gc::GcVec* ops, double* tops, double* bottoms, double shift);
+[[nodiscard]] uint32_t emit_layer(DisplayList* list, Box* box, bool begin);
+
+// How far a box's own painting reaches above and below its border box: box shadow, text
+// shadow and outline, whichever reaches furthest.
+double paint_margin(const Box* box);
+bool in_band(const Box* box, double y0, double y1);
+bool zeile_im_band(const TextRun* run, double y0, double y1);
+void shift_cmds(DisplayList* list, uint64_t start, double dy);
+void clamp_clip(DisplayList* list, uint64_t start, double top, double bottom);
+
+double effective_alpha(const Box* box);
+bool visible(const Box* box);
+
+// ---- Box decorations and backgrounds (display_box.cpp)
+
+[[nodiscard]] uint32_t emit_box(DisplayList* list, Box* box);
+[[nodiscard]] uint32_t emit_box_rect(DisplayList* list, Box* box, double x, double y, double w, double h);
+// Tile rectangle of a background layer in the area (iw x ih: intrinsic size, 0 for gradients).
+void bg_geometrie(const Style* style, double& x, double& y, double& w, double& h, double ax, double ay, double aw,
+                  double ah, double iw, double ih);
+// Tiling start and counts (each at least 1) for a repeat code.
+void bg_kacheln(uint32_t repeat, double& sx, double& sy, uint64_t& columns, uint64_t& rows, double tx, double ty,
+                double tw, double th, double ax, double ay, double aw, double ah);
+// Intrinsic size in CSS px of an image of w x h pixels at a density (image px per CSS px).
+void image_css_size(uint32_t w, uint32_t h, uint32_t density, double& iw, double& ih);
+
+// ---- Text (display_text.cpp)
+
+[[nodiscard]] uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1);
+Result<TextRun*> ellipsis_run(TextRun* run, Box* box);
+Result<TextRun*> clamp_ellipsis_run(TextRun* run, Box* box);
+bool deko_verschmilzt(const TextRun* a, const TextRun* b);
+// The font request of a Style, and one code point's advance in px with the box's font set.
+FontReq text_req(const Style* style);
+double text_advance(double size, uint32_t cp, const Style* style, const FontSet* set);
+
+}  // namespace display

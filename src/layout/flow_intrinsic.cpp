@@ -1,0 +1,323 @@
+// Intrinsic widths, keyword sizes and shrink-to-fit.
+#include "layout/flow_intrinsic.h"
+
+#include "css/track.h"
+#include "layout/build.h"
+#include "layout/flow.h"
+
+namespace flow {
+namespace {
+
+double extra_of(const Box* k) { return k->margin[box::SIDE_LEFT] + k->margin[box::SIDE_RIGHT] + h_extra(k); }
+
+bool is_container(Box* b) {
+    return (b->flags & box::bf_block_kids) != 0 || is_flex_box(b) || is_grid_box(b) || is_table_box(b) ||
+           table_inner(b);
+}
+
+// The answers that need no child: a text, a cached box, a replaced box, a box with a fixed width.
+// False when the box's subtree must be measured.
+bool answer_alone(Box* b, double& min, double& max, bool outer) {
+    min = max = 0;
+    if (b->kind == box::KIND_TEXT) {
+        text_widths(b, min, max);
+        return true;
+    }
+    if (outer && b->intrinsic_valid == 1) {
+        min = b->min_content;
+        max = b->max_content;
+        return true;
+    }
+    if (b->flags & box::bf_replaced) {
+        double w = 0, h = 0;
+        bool wg = box::resolve(b->style, box::SLOT_W, w, 0);
+        bool hg = box::resolve(b->style, box::SLOT_H, h, 0);
+        if (wg) w = content_from_specified(b, w, h_extra(b));
+        if (hg) h = content_from_specified(b, h, v_extra(b));
+        double uw = 0, uh = 0;
+        box::replaced_size(b, wg, hg, uw, uh, w, h);
+        min = max = box::clamp_size(b->style, box::SLOT_MIN_W, box::SLOT_MAX_W, false, uw, 0);
+        b->min_content = min;
+        b->max_content = max;
+        b->intrinsic_valid = 1;
+        return true;
+    }
+    if (outer && b->kind != box::KIND_INLINE && box::length_unit(b->style, box::SLOT_W) == box::UNIT_PX) {
+        double w = content_from_specified(b, box::length_px(b->style, box::SLOT_W), h_extra(b));
+        min = max = box::clamp_size(b->style, box::SLOT_MIN_W, box::SLOT_MAX_W, false, w, 0);
+        return true;
+    }
+    return false;
+}
+
+// A child's widths once its subtree is measured (or when it answers alone).
+void child_widths(Box* k, double& kmin, double& kmax) {
+    if (k->kind != box::KIND_TEXT) resolve_edges(k, 0);
+    if (answer_alone(k, kmin, kmax, true)) return;
+    kmin = kmax = 0;  // only when the walk could not reach it
+}
+
+double grid_columns_total(Box* b) {
+    const TrackList* tl = b->style ? b->style->grid_columns : nullptr;
+    if (tl == nullptr) return 0;
+    uint64_t m = gc::vec_len(tl->tracks);
+    double g = 0;
+    for (uint64_t i = 0; i < m; i++) {
+        const Track* t = gc::vec_get_ref<Track>(tl->tracks, i);
+        if (t == nullptr) continue;
+        if (t->max_kind == track::BREADTH_LENGTH) g += t->max_value;
+        else if (t->min_kind == track::BREADTH_LENGTH) g += t->min_value;
+    }
+    if (m >= 2) g += grid_gap_of(b, box::SLOT_COL_GAP, false, 0) * double(m - 1);
+    return g;
+}
+
+// The widths of b from its children's, each of which answers alone by now.
+void combine(Box* b, double& min, double& max) {
+    uint64_t n = box::box_kids(b);
+    if (is_container(b)) {
+        bool row = b->style && b->style->display == DISPLAY_TABLE_ROW;
+        bool grid = is_grid_box(b);
+        bool flex_row = is_flex_box(b) && !(b->style && (b->style->flex_direction == FLEX_COLUMN ||
+                                                          b->style->flex_direction == FLEX_COLUMN_REVERSE));
+        double hs = row ? table_hspacing(b) : 0;
+        double A = 0, B = 0, S = 0, C = 0;
+        uint64_t counted = 0;
+        for (uint64_t i = 0; i < n; i++) {
+            Box* k = box::box_kid(b, i);
+            if (k == nullptr || is_abs(k)) continue;
+            double kmin = 0, kmax = 0;
+            child_widths(k, kmin, kmax);
+            if (k->style && k->style->display == DISPLAY_TABLE_CAPTION) kmax = kmin;
+            double ex = k->kind == box::KIND_TEXT ? 0 : extra_of(k);
+            if (row) {
+                A = S = S + kmin + ex + hs;
+                B = B + kmax + ex + hs;
+            } else if (grid) {
+                A = S = S + kmin + ex;
+                B = B + kmax + ex;
+            } else if (flex_row) {
+                A = box::fmax2(A, kmin + ex);
+                B = B + kmax + ex;
+                if (!nur_leerraum(k)) counted++;
+            } else if (is_float(k)) {
+                A = box::fmax2(A, kmin + ex);
+                C = C + kmax + ex;
+                B = box::fmax2(B, C);
+            } else {
+                A = box::fmax2(A, kmin + ex);
+                B = box::fmax2(B, kmax + ex);
+                C = 0;
+            }
+        }
+        if (flex_row && counted >= 2) B += grid_gap_of(b, box::SLOT_COL_GAP, false, 0) * double(counted - 1);
+        if (grid) {
+            double G = grid_columns_total(b);
+            min = box::fmax2(G, A);
+            max = box::fmax2(G, B);
+        } else {
+            min = A;
+            max = B;
+        }
+    } else {
+        double M = 0, T = 0;
+        for (uint64_t i = 0; i < n; i++) {
+            Box* k = box::box_kid(b, i);
+            if (k == nullptr || is_abs(k)) continue;
+            if (nur_leerraum(k) && leerraum_am_schwimmer(b, i)) continue;
+            double kmin = 0, kmax = 0;
+            child_widths(k, kmin, kmax);
+            double e = 0;
+            if (is_float(k) || k->kind == box::KIND_ATOMIC) e = extra_of(k);
+            else if (k->kind == box::KIND_INLINE) e = k->margin[box::SIDE_LEFT] + k->margin[box::SIDE_RIGHT];
+            M = box::fmax2(M, kmin + e);
+            T = T + kmax + e;
+        }
+        min = M;
+        max = T;
+    }
+    if (is_table_box(b)) {
+        double hs = table_hspacing(b);
+        min += hs;
+        max += hs;
+    }
+    if (b->kind == box::KIND_INLINE) {
+        min += h_extra(b);
+        max += h_extra(b);
+    } else {
+        min = box::clamp_size(b->style, box::SLOT_MIN_W, box::SLOT_MAX_W, false, min, 0);
+        max = box::clamp_size(b->style, box::SLOT_MIN_W, box::SLOT_MAX_W, false, max, 0);
+    }
+}
+
+void cache(Box* b, double min, double max) {
+    b->min_content = min;
+    b->max_content = max;
+    b->intrinsic_valid = 1;
+}
+
+}  // namespace
+
+void text_widths(const Box* b, double& min, double& max) {
+    min = max = 0;
+    const Text* t = node::node_is_text(b->node) ? static_cast<const Text*>(b->node) : nullptr;
+    uint64_t n = t ? node::chain_len(t->data) : 0;
+    const Style* st = b->style;
+    const FontSet* fs = b->fontset;
+    double size = st ? st->font_size : 0;
+    FontReq req;
+    box::font_req(req, st);
+    Eseq e;
+    box::eseq_new(e);
+    double word = 0, widest = 0, total = 0;
+    uint32_t prev = 0;
+    ChainCursor cur;
+    if (n) node::lauf_start(cur, t->data);
+    for (uint64_t i = 0; i < n; i++) {
+        uint32_t c = node::lauf_zeichen(cur);
+        if (box::is_space_cp(c)) {
+            box::eseq_reset(e);
+            widest = box::fmax2(widest, word);
+            word = 0;
+            prev = 0;
+            total += box::font_advance_fm(fs, st, c, size);
+            continue;
+        }
+        double w = box::measure_cp(e, fs, st, req, prev, c, size);
+        word += w;
+        total += w;
+        prev = c;
+    }
+    widest = box::fmax2(widest, word);
+    uint32_t ws = st ? st->white_space : 0;
+    max = total;
+    min = (ws == WS_PRE || ws == WS_NOWRAP) ? total : widest;
+}
+
+bool nur_leerraum(const Box* b) {
+    if (b == nullptr || b->kind != box::KIND_TEXT) return false;
+    uint32_t ws = b->style ? b->style->white_space : 0;
+    if (ws == WS_PRE || ws == WS_PRE_WRAP) return false;
+    const Text* t = node::node_is_text(b->node) ? static_cast<const Text*>(b->node) : nullptr;
+    uint64_t n = t ? node::chain_len(t->data) : 0;
+    if (n == 0) return true;
+    ChainCursor cur;
+    node::lauf_start(cur, t->data);
+    for (uint64_t i = 0; i < n; i++) {
+        if (!box::is_space_cp(node::lauf_zeichen(cur))) return false;
+    }
+    return true;
+}
+
+bool leerraum_am_schwimmer(const Box* b, uint64_t i) {
+    uint64_t n = box::box_kids(b);
+    // Before: the nearest child that is not absolutely positioned.
+    const Box* before = nullptr;
+    for (uint64_t j = i; j-- > 0;) {
+        const Box* k = box::box_kid(b, j);
+        if (k && !is_abs(k)) {
+            before = k;
+            break;
+        }
+    }
+    const Box* after = nullptr;
+    for (uint64_t j = i + 1; j < n; j++) {
+        const Box* k = box::box_kid(b, j);
+        if (k && !is_abs(k)) {
+            after = k;
+            break;
+        }
+    }
+    return (before == nullptr || is_float(before)) && (after == nullptr || is_float(after));
+}
+
+void intrinsic_widths_in(Box* b, double& min, double& max, bool outer) {
+    if (b == nullptr) {
+        min = max = 0;
+        return;
+    }
+    if (answer_alone(b, min, max, outer)) return;
+    // Every descendant that cannot answer alone, parents before children; measured in reverse,
+    // so each box finds its children's widths cached.
+    box::BoxStack work, order;
+    box::stack_init(work);
+    box::stack_init(order);
+    bool ok = box::stack_push(work, b) == 0;
+    while (ok && box::stack_len(work) > 0) {
+        Box* x = static_cast<Box*>(box::stack_pop(work));
+        if (x != b && box::stack_push(order, x)) ok = false;
+        for (uint64_t i = 0, n = box::box_kids(x); ok && i < n; i++) {
+            Box* k = box::box_kid(x, i);
+            if (k == nullptr || k->kind == box::KIND_TEXT || is_abs(k)) continue;
+            resolve_edges(k, 0);
+            double a = 0, c = 0;
+            if (answer_alone(k, a, c, true)) continue;
+            if (box::stack_push(work, k)) ok = false;
+        }
+    }
+    while (box::stack_len(order) > 0) {
+        Box* x = static_cast<Box*>(box::stack_pop(order));
+        double a = 0, c = 0;
+        combine(x, a, c);
+        if (ok) cache(x, a, c);
+    }
+    box::stack_free(work);
+    box::stack_free(order);
+    combine(b, min, max);
+    if (outer && ok) cache(b, min, max);
+}
+
+void intrinsic_widths(Box* b, double& min, double& max) { intrinsic_widths_in(b, min, max, true); }
+
+double min_content_width(Box* b) {
+    double mn = 0, mx = 0;
+    intrinsic_widths_in(b, mn, mx, true);
+    return mn;
+}
+
+double max_content_width(Box* b) {
+    double mn = 0, mx = 0;
+    intrinsic_widths_in(b, mn, mx, true);
+    return mx;
+}
+
+double content_min_width(Box* b) {
+    double mn = 0, mx = 0;
+    intrinsic_widths_in(b, mn, mx, false);
+    return mn;
+}
+
+bool keyword_size_axis(Box* b, uint32_t slot, bool vertical, double& size, double avail) {
+    uint32_t u = box::length_unit(b->style, slot);
+    if (u < box::UNIT_MIN_CONTENT) return false;
+    if (u == box::UNIT_STRETCH) {
+        size = avail > 0 ? avail : 0;
+        return true;
+    }
+    if (vertical) return false;
+    if (u == box::UNIT_MIN_CONTENT) {
+        size = min_content_width(b);
+        return true;
+    }
+    if (u == box::UNIT_MAX_CONTENT) {
+        size = max_content_width(b);
+        return true;
+    }
+    size = shrink_to_fit(b, avail);
+    return true;
+}
+
+double shrink_to_fit(Box* b, double avail) {
+    double mn = 0, mx = 0;
+    intrinsic_widths_in(b, mn, mx, true);
+    b->flags |= box::bf_measuring;
+    return box::fmin2(box::fmax2(mn, avail), mx);
+}
+
+double auto_or_keyword_width(Box* b, double avail) {
+    double k = 0;
+    if (keyword_size_axis(b, box::SLOT_W, false, k, avail)) return k;
+    return shrink_to_fit(b, avail);
+}
+
+}  // namespace flow

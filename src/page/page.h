@@ -1,0 +1,173 @@
+// The page driver: from a parsed document to a laid-out box tree and its pixels.
+//
+//   page_atem.cpp     breaths between stretches of page work, slice slots, trace, environment
+//   page_kept.cpp     the kept page and the tree helpers around it
+//   page_sheet.cpp    style sheet bytes to rules
+//   page_praes.cpp    presentational attributes as declarations
+//   page_style.cpp    one element's Style
+//   page_build.cpp    the page build
+//   page_paint.cpp    painting in slices
+//   vorrang.cpp       input priority: the host breath
+//
+// One thread; the module words are process-wide.
+#pragma once
+#include <cstdint>
+
+#include "css/cascade.h"
+#include "css/cascade_media.h"
+#include "css/cascade_style.h"
+#include "css/sel.h"
+#include "css/tok.h"
+#include "foundation/mem.h"
+#include "html/driver.h"
+#include "layout/box.h"
+#include "platform/gc.h"
+
+struct FontSet;
+struct Painter;
+struct ImageStore;  // the image store of the loader; none yet, always null
+
+namespace page {
+
+// ---- Breath and time slices
+
+constexpr uint64_t SCHEIBE_START_US = 100000;
+constexpr uint64_t SCHEIBE_SHELL_US = 50000;  // what the shell sets at start-up
+constexpr uint32_t PHASES = 6;
+
+extern uint64_t scheibe_budget;  // microseconds; 0: no slicing, no budgeted breaths
+extern uint64_t atem_zuletzt;    // end of the last breath; 0: no measurement running
+extern uint32_t phase;           // 0 document, 1 sheets, 2 rules and styles, 3 boxes and layout, 4 paint order, 5 paint
+extern uint32_t stelle;          // step code of the running work
+
+uint64_t now_us();
+void page_atem();
+void atem_scheibe();  // page_atem when slicing is on
+void page_atem_setzen(void (*hook)());
+void page_zwischen_fn(void (*hook)());
+void page_scheiben_an(uint64_t budget);
+void page_scheibe_budget(uint64_t us);
+uint64_t page_scheibe_max();
+uint64_t page_scheibe_n();
+uint64_t page_unteilbar_max();
+uint32_t page_unteilbar_stelle();
+void page_scheibe_null();
+uint32_t page_phase();
+uint64_t page_phase_us(uint32_t i);
+void phase_setzen(uint32_t p);
+void stelle_setzen(uint32_t n);
+// Counts the stretch since the last breath at the end of a build, relayout or paint.
+uint64_t messung_ende();
+void phase_us_setzen(uint32_t i, uint64_t us);
+
+// Page trace (TAMREL_BLOCKADE_SPUR).
+void page_spur_datei(const uint8_t* path, uint64_t len);
+void page_spur_aus();
+void page_spur_leeren();
+void spur_zeile(uint8_t kind, uint64_t t, uint64_t a, uint64_t b);
+
+// Reads TAMREL_SCHEIBE_US and TAMREL_BLOCKADE_SPUR once per process.
+void umgebung_lesen();
+// The same from given values (null: unset), for tests.
+void umgebung_werte(const char* scheibe_us, const char* spur);
+
+// ---- Kept page
+
+constexpr uint32_t KEPT_SLOTS = 15;
+enum KeptSlot : uint32_t {
+    K_DOC = 0, K_RULES, K_RINDEX, K_STYLES, K_INITIAL, K_MEDIA_NOTES, K_ROOT, K_SHEETS, K_ENGINE, K_KEYFRAMES,
+    K_STYLE_ELEMS, K_HOVER, K_HOVER_COMPOUNDS, K_UPDATE_LIST, K_FOCUS
+};
+constexpr uint32_t ZEIT_N = 9;
+constexpr uint32_t ZAHL_N = 47;
+
+bool keep_auf();
+void* kld(uint32_t i);
+void kst(uint32_t i, void* v);
+Document* page_dokument();
+Box* page_wurzel();
+gc::GcMap* page_kept_styles();
+void page_forget_boxes();
+void page_forget_build();
+bool page_relayout_moeglich();
+void page_dokument_vorgeben(Document* doc);
+void page_quelle_gleich(bool same);
+uint64_t page_zeit(uint32_t i);
+uint64_t page_zahl(uint32_t i);
+Node* next_in_order(Node* n, Node* root);
+uint64_t count_boxes(const Box* b);
+double box_bottom_edge(const Box* b);
+double roll_hoehe(const Box* root, double height);
+
+// ---- Sheets
+
+// Sheet bytes to code points through the validating decoder (U+FFFD for ill-formed bytes).
+void decode_bytes(const uint8_t* bytes, uint64_t len, CpBuf& out);
+// A whole sheet's rule list; null when it cannot be parsed.
+Cv* sheet_whole(const CpBuf& text);
+// Collects a sheet's rules onto the chain (head, tail); on failure the chain is dropped.
+[[nodiscard]] uint32_t add_sheet(Cv* sheet, uint32_t origin, uint32_t& order, Names& names, CpBuf& scratch,
+                                 const MediaState& media, Rule*& head, Rule*& tail);
+
+// ---- Presentational attributes
+
+// The HTML Standard's rules for parsing a legacy colour value: false for failure, else 0xFFRRGGBB.
+bool legacy_color(const uint32_t* cps, uint64_t n, uint32_t* argb);
+// Its rules for parsing dimension values: false for failure; pct tells a percentage.
+bool legacy_dimension(const uint32_t* cps, uint64_t n, double* value, bool* pct);
+
+// ---- Element styling
+
+struct StyleEnv {
+    CssTokens* tokens;
+    CpBuf* text;
+    SelCtx* selctx;
+    Winners* winners;
+    Rule* rules;
+    RIndex* rindex;
+    gc::GcMap* styles;
+    gc::GcMap* prev_styles;
+    void* engine;  // the animation engine; none yet
+    gc::GcMap* style_elems;
+    uint32_t ids[14];  // style bgcolor text color body font width height img canvas video embed object iframe
+};
+enum StyleName : uint32_t { N_STYLE = 0, N_BGCOLOR, N_TEXT, N_COLOR, N_BODY, N_FONT, N_WIDTH, N_HEIGHT, N_IMG };
+
+void style_env_new(StyleEnv& env, Names& names, CssTokens& tokens, CpBuf& text, SelCtx& selctx, Winners& winners);
+// The element's presentational attributes as declarations appended to decls (made when null).
+[[nodiscard]] uint32_t praes_decls(const StyleEnv& env, const Elem* e, DeclVec*& decls);
+Style* style_elem(StyleEnv& env, Node* n, const Style* parent);
+
+// ---- Build and paint
+
+struct Built {
+    double scroll_h;
+    Box* root;
+    gc::GcVec* order;  // element boxes in paint order, or null
+    uint32_t area_id;
+    uint64_t boxes;
+};
+
+bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uint8_t* ua, uint64_t ua_len,
+                const uint8_t* const* sheets, const uint64_t* sheet_lens, uint64_t sheets_n, double width,
+                double height, FontSet* fonts, ImageStore* images, Built& out);
+uint64_t page_paint(Box* root, FontSet* fonts, Painter& p, uint32_t default_color, double width, double height);
+
+}  // namespace page
+
+// Input priority: the host breath that lets waiting input be served between stretches of work.
+namespace vorrang {
+
+extern void (*vorrang_wirt_hook)();
+extern uint64_t (*vorrang_wartet_hook)();
+extern void (*vorrang_bedien_hook)();
+extern uint64_t vorrang_schalter;
+extern uint32_t vorrang_sub;
+extern uint64_t im_bedienen;
+extern uint64_t atem_n;
+extern uint64_t bedien_n;
+extern uint64_t eingabe_n;
+
+void vorrang_atem();
+
+}  // namespace vorrang

@@ -1,0 +1,11 @@
+// The page's font set: the system's primary sans-serif face, its family members and the named
+// system families, then the fallback fonts (emoji, symbols; the others once text needs them).
+#pragma once
+#include "text/metrics.h"
+
+namespace tamrel_app {
+
+// The process's font set, made on first use; null when no primary face could be read.
+FontSet* page_fonts();
+
+}  // namespace tamrel_app

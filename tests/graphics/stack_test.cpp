@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "graphics/display_build.h"
+#include "graphics/stack.h"
+#include "paint_tree.h"
+
+namespace {
+
+using ptree::Tree;
+
+// "D:name" decoration, "T:name" text, "[name" layer begin, "]name" layer end.
+std::string ops_string(const Tree& t, const gc::GcVec* ops) {
+    std::string s;
+    for (uint64_t i = 0; i < gc::vec_len(ops); i++) {
+        const PaintOp* op = gc::vec_get_ref<PaintOp>(ops, i);
+        static const char* tag[4] = {"D:", "T:", "[", "]"};
+        if (!s.empty()) s += ' ';
+        s += tag[op->kind & 3] + t.name(op->box);
+    }
+    return s;
+}
+
+std::string boxes_string(const Tree& t, const gc::GcVec* boxes) {
+    std::string s;
+    for (uint64_t i = 0; i < gc::vec_len(boxes); i++) {
+        if (!s.empty()) s += ' ';
+        s += t.name(gc::vec_get_ref<Box>(boxes, i));
+    }
+    return s;
+}
+
+std::string ops_of(const Tree& t) {
+    Result<gc::GcVec*> ops = stack::paint_order_ops(t.root);
+    EXPECT_EQ(ops.status, 0u);
+    return ops_string(t, ops.value);
+}
+
+// The CSS painting layers of one context: negative z, blocks, floats (each a whole piece),
+// inline boxes, text, positioned and z = 0 in tree order, positive z sorted and stable.
+TEST(Stack, LayersOfOneContext) {
+    Tree t;
+    Box* root = t.add(nullptr, "root");
+    Box* p2a = t.add(root, "p2a");
+    ptree::pos(p2a, 1, 2, false);
+    Box* neg = t.add(root, "neg");
+    ptree::pos(neg, 1, -1, false);
+    t.add(neg, "negkid");
+    Box* blk = t.add(root, "blk");
+    Box* inl = t.add(blk, "inl", box::KIND_INLINE);
+    Box* txt = t.text(inl, "txt", U"ab");
+    t.run(blk, txt, 0, 2, 0, 10, 20);
+    Box* flt = t.add(root, "flt");
+    flt->flags |= box::bf_float;
+    Box* fk = t.add(flt, "fk");
+    Box* ftxt = t.text(fk, "ftxt", U"c");
+    t.run(fk, ftxt, 0, 1, 0, 10, 10);
+    Box* inflt = t.add(flt, "inflt");  // a float inside a float: a piece of the float's piece
+    inflt->flags |= box::bf_float;
+    Box* rel = t.add(root, "rel");
+    ptree::pos(rel, 1);
+    Box* abs = t.add(rel, "abs");  // hoisted out of rel's piece into root's positioned list
+    ptree::pos(abs, 2);
+    t.add(rel, "relkid");
+    Box* p1 = t.add(root, "p1");
+    ptree::pos(p1, 1, 1, false);
+    Box* z0 = t.add(root, "z0");
+    ptree::pos(z0, 1, 0, false);
+    Box* p2b = t.add(root, "p2b");
+    ptree::pos(p2b, 1, 2, false);
+    Box* anon = t.add(root, "anon", box::KIND_ANON, false);
+    Box* atxt = t.text(anon, "atxt", U"d");
+    t.run(anon, atxt, 0, 1, 0, 10, 10);
+    (void)fk;
+
+    EXPECT_EQ(ops_of(t),
+              "D:root D:neg D:negkid D:blk D:flt D:fk D:inflt T:fk D:inl T:blk T:anon "
+              "D:rel D:relkid D:abs D:z0 D:p1 D:p2a D:p2b");
+    Result<gc::GcVec*> order = stack::paint_order(root);
+    ASSERT_EQ(order.status, 0u);
+    EXPECT_EQ(boxes_string(t, order.value), "root neg negkid blk flt fk inflt inl rel relkid abs z0 p1 p2a p2b");
+}
+
+struct ContextCase {
+    const char* name;
+    uint32_t position;
+    double z;
+    bool z_auto;
+    uint32_t flags;
+    double opacity;
+    uint32_t filter;  // 0 none, else a blur of 2 px
+    bool context;
+};
+
+TEST(Stack, WhatFormsAContext) {
+    const ContextCase cases[] = {
+        {"static", 0, 0, true, 0, 1, 0, false},
+        {"relative z auto", 1, 0, true, 0, 1, 0, false},
+        {"relative z 0", 1, 0, false, 0, 1, 0, true},
+        {"absolute z auto", 2, 0, true, 0, 1, 0, false},
+        {"fixed", 3, 0, true, 0, 1, 0, true},
+        {"sticky", 4, 0, true, 0, 1, 0, true},
+        {"flex item z 1", 0, 1, false, box::bf_item, 1, 0, true},
+        {"static z 1", 0, 1, false, 0, 1, 0, false},
+        {"opacity 0.5", 0, 0, true, 0, 0.5, 0, false},
+        {"blur filter", 0, 0, true, 0, 1, 1, true},
+    };
+    for (const ContextCase& c : cases) {
+        Tree t;
+        Box* b = t.add(nullptr, "b");
+        ptree::pos(b, c.position, c.z, c.z_auto);
+        b->flags = c.flags;
+        b->style->opacity = c.opacity;
+        b->opacity = c.opacity;
+        if (c.filter) {
+            b->style->filter_n = 1;
+            b->style->filter_kind[0] = 1;
+            b->style->filter_v[0] = 2;
+        }
+        EXPECT_EQ(stack::forms_stacking_context(b, false), c.context) << c.name;
+        EXPECT_TRUE(stack::forms_stacking_context(b, true)) << c.name;
+    }
+}
+
+TEST(Stack, FilteredContextWrapsItsWholeSubtreeInALayer) {
+    Tree t;
+    Box* root = t.add(nullptr, "root");
+    Box* f = t.add(root, "f");
+    f->style->filter_n = 1;
+    f->style->filter_kind[0] = 1;
+    f->style->filter_v[0] = 2;
+    Box* inner = t.add(f, "inner");
+    ptree::pos(inner, 1, 5, false);
+    t.add(f, "kid");
+    t.add(root, "after");
+    EXPECT_EQ(ops_of(t), "D:root D:after [f D:f D:kid D:inner ]f");
+    // A root needing a layer gets one; an anonymous root never does.
+    Tree u;
+    Box* r = u.add(nullptr, "r");
+    r->style->filter_n = 1;
+    r->style->filter_kind[0] = 1;
+    EXPECT_EQ(ops_of(u), "[r D:r ]r");
+}
+
+TEST(Stack, FlexItemWithZIndexPaintsWithThePositiveContexts) {
+    Tree t;
+    Box* root = t.add(nullptr, "root");
+    Box* item = t.add(root, "item");
+    item->flags |= box::bf_item;
+    ptree::pos(item, 0, 1, false);
+    Box* op = t.add(root, "half");
+    op->opacity = 0.5;
+    EXPECT_EQ(ops_of(t), "D:root D:half D:item");
+}
+
+TEST(Stack, SortByZIsStableOverManyBoxes) {
+    Tree t;
+    Box* root = t.add(nullptr, "root");
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    ASSERT_EQ(v.status, 0u);
+    std::vector<Box*> made;
+    for (int i = 0; i < 1000; i++) {
+        Box* b = t.add(root, std::to_string(i));
+        ptree::pos(b, 1, double((i * 7) % 3) - 1, false);
+        made.push_back(b);
+        ASSERT_EQ(gc::vec_push_ref(v.value, b), 0u);
+    }
+    ASSERT_EQ(stack::sort_by_z(v.value), 0u);
+    std::vector<Box*> want;
+    for (int z = -1; z <= 1; z++)
+        for (Box* b : made)
+            if (stack::z_of(b) == z) want.push_back(b);
+    ASSERT_EQ(gc::vec_len(v.value), want.size());
+    for (size_t i = 0; i < want.size(); i++) EXPECT_EQ(gc::vec_get_ref<Box>(v.value, i), want[i]) << i;
+}
+
+TEST(Stack, HitTestTakesTheTopmostBox) {
+    Tree t;
+    Box* root = t.add(nullptr, "root");
+    ptree::geo(root, 0, 0, 100, 100);
+    Box* a = t.add(root, "a");
+    ptree::geo(a, 10, 10, 20, 20);
+    Box* b = t.add(root, "b");
+    ptree::geo(b, 20, 20, 20, 20);
+    ptree::pos(b, 1, 1, false);
+    Result<gc::GcVec*> order = stack::paint_order(root);
+    ASSERT_EQ(order.status, 0u);
+    EXPECT_EQ(stack::hit_test(order.value, 25, 25), b);
+    EXPECT_EQ(stack::hit_test(order.value, 15, 15), a);
+    EXPECT_EQ(stack::hit_test(order.value, 30, 30), b);
+    EXPECT_EQ(stack::hit_test(order.value, 40, 40), root);  // right and bottom edges are outside b
+    EXPECT_EQ(stack::hit_test(order.value, 100, 50), nullptr);
+}
+
+// A tree as deep as a hostile page makes it: every walk runs on explicit stacks.
+TEST(Stack, HundredThousandDeepTree) {
+    Tree t;
+    Box* root = t.add(nullptr, "root");
+    ptree::geo(root, 0, 0, 100, 100);
+    Box* at = root;
+    const int depth = 100000;
+    for (int i = 0; i < depth; i++) {
+        Result<Box*> b = box::box_new(box::KIND_BLOCK, root->style, root->node);
+        ASSERT_EQ(b.status, 0u);
+        ASSERT_EQ(box::box_add(at, b.value), 0u);
+        ptree::geo(b.value, 0, 0, 10, 10);
+        // Mix in floats and positioned boxes so pieces and hoisting run deep too.
+        if (i % 3 == 1) b.value->flags |= box::bf_float;
+        at = b.value;
+    }
+    Box* rel = t.add(at, "rel");
+    Result<Style*> rs = cascade::style_initial();
+    ASSERT_EQ(rs.status, 0u);
+    rel->style = rs.value;
+    ptree::pos(rel, 1);
+    Result<gc::GcVec*> ops = stack::paint_order_ops(root);
+    ASSERT_EQ(ops.status, 0u);
+    EXPECT_EQ(gc::vec_len(ops.value), uint64_t(depth) + 2);
+    Result<gc::GcVec*> order = stack::paint_order(root);
+    ASSERT_EQ(order.status, 0u);
+    EXPECT_EQ(gc::vec_len(order.value), uint64_t(depth) + 2);
+    Result<DisplayList*> l = display::build_display_list_slice(root, ops.value, 0xFFFFFFFF, true, 100, 100, 0, 50, 0, 0);
+    ASSERT_EQ(l.status, 0u);
+    EXPECT_EQ(display::dl_count(l.value), 1u);  // only the background: every box is transparent
+}
+
+}  // namespace

@@ -1,0 +1,420 @@
+// Inline layout: font metrics of a style, inline items, line boxes and intrinsic widths, on pages
+// set in Ahem (16 px: glyphs 16 wide, ascent 13, descent 3) so every position is exact.
+#include "inline_fixture.h"
+
+namespace {
+
+using itest::Laid;
+
+// --- Font metrics of a style ----------------------------------------------------------------------
+
+TEST(FontMetrics, RequestAdvanceAndLineHeight) {
+    FontReq r;
+    box::font_req(r, nullptr);
+    EXPECT_EQ(r.family[0], 0u);
+    EXPECT_EQ(r.generic, 9u);
+    EXPECT_EQ(r.weight, 400u);
+    EXPECT_EQ(r.italic, 0u);
+    Style* s = itest::new_style();
+    s->font_style = 2;
+    EXPECT_EQ(box::font_req(r, s).italic, 1u);
+
+    FontSet* fs = itest::ahem();
+    s->font_style = 0;
+    s->family[0] = cascade::fam_hash_bytes(reinterpret_cast<const uint8_t*>("ahem"), 4);
+    s->font_size = 16;
+    EXPECT_EQ(box::font_advance_fm(fs, s, 'x', 16), 16);
+    s->letter_spacing = 2;
+    EXPECT_EQ(box::font_advance_fm(fs, s, 'x', 8), 9);     // 2 px at 16 scaled to size 8
+    EXPECT_EQ(box::font_advance_fm(fs, s, 0x200D, 16), 0);  // no spacing after a joiner
+    EXPECT_EQ(box::font_advance_fm(fs, nullptr, 'x', 16), 16);
+    EXPECT_EQ(box::font_ascent_fm(fs, s, 16), 13);
+    EXPECT_EQ(box::font_descent_fm(fs, s, 16), 3);
+    EXPECT_EQ(box::font_xheight_fm(fs, s, 16), 13);
+
+    struct Case {
+        uint32_t unit;
+        double value;
+        double expect;
+    } cases[] = {{box::UNIT_NORMAL, 0, 16}, {box::UNIT_NUMBER, 1.5, 24}, {box::UNIT_PX, 20, 20}};
+    for (const Case& c : cases) {
+        s->units[box::SLOT_LINE_H] = c.unit;
+        s->lengths[box::SLOT_LINE_H] = c.value;
+        EXPECT_EQ(box::used_line_height_fm(s, fs), c.expect) << c.unit;
+    }
+    // Without faces: the font service's proportions.
+    EXPECT_EQ(box::font_ascent(16), 13);
+    EXPECT_EQ(box::font_descent(16), 3);
+    EXPECT_EQ(box::font_xheight(16), 13);
+    EXPECT_EQ(box::font_advance(16), 16);
+    s->units[box::SLOT_LINE_H] = box::UNIT_NORMAL;
+    EXPECT_EQ(box::used_line_height(s), 16);
+}
+
+TEST(FontMetrics, StepperWithoutColourFaceChargesPlainWidths) {
+    Eseq e;
+    box::eseq_new(e);
+    FontSet* fs = itest::ahem();
+    // Ahem has no colour face: regional indicators and joiners are charged what they measure.
+    EXPECT_EQ(box::eseq_step(e, fs, nullptr, 0, 0x1F1E9, 16, 16), 16);
+    EXPECT_EQ(e.len, 0u);
+    EXPECT_EQ(box::eseq_step(e, fs, nullptr, 0x1F1E9, 0x1F1EA, 16, 16), 16);
+    EXPECT_EQ(box::eseq_step(e, fs, nullptr, 0, '#', 16, 7), 7);  // below U+2000 never opens
+    EXPECT_EQ(e.len, 0u);
+    // An open sequence grows to twelve code points; the thirteenth starts afresh.
+    e.len = 1;
+    e.cps[0] = 0x1F468;
+    e.face = 0;
+    e.charged = 16;
+    for (int i = 0; i < 11; i++) (void)box::eseq_step(e, fs, nullptr, i % 2 ? 0x1F469 : 0x200D, i % 2 ? 0x200D : 0x1F469, 16, 1);
+    EXPECT_EQ(e.len, 12u);
+    EXPECT_EQ(e.charged, 27);  // no ligature over the whole: the sum of the parts
+    (void)box::eseq_step(e, fs, nullptr, 0x200D, 0x1F469, 16, 1);
+    EXPECT_EQ(e.len, 0u);
+}
+
+// --- Inline items ---------------------------------------------------------------------------------
+
+struct ItemCase {
+    const char* body;
+    const char* css;
+    const char* kinds;
+};
+
+TEST(InlineItems, KindsByWhiteSpaceMode) {
+    const ItemCase cases[] = {
+        {"a  b", "", "wsw"},
+        {"a<span> b</span>", "", "w(sw)"},
+        {"a <span> b</span>", "", "ws(w)"},
+        {" a", "", "w"},
+        {"a\nb", "", "wsw"},
+        {"a\tb", "#x { white-space: pre }", "wsw"},
+        {"a\nb", "#x { white-space: pre }", "wbw"},
+        {"a  \n  b", "#x { white-space: pre-line }", "wsbsw"},
+        {"a  b", "#x { white-space: pre-wrap }", "wssw"},
+        {"a <span style='float:left'>f</span>b", "", "wspw"},
+        {"a <span style='position:absolute'>f</span>b", "", "wspw"},
+        {"<span></span>", "", "()"},
+        {"a<br>b", "", "wbw"},
+        {"   ", "", ""},
+        {"a <span>  </span> b", "", "ws()w"},
+    };
+    for (const ItemCase& c : cases) {
+        lpage::Page p(std::string("<body><div id=x>") + c.body + "</div>", std::string(itest::base_css()) + c.css);
+        Box* root = p.build();
+        box::box_stamp_font(root, itest::ahem());
+        Box* x = lpage::box_of(root, p.elem("x"));
+        ASSERT_NE(x, nullptr);
+        gc::GcVec* items = gc::vec_new(gc::VEC_REFS).value;
+        bool last_space = false, has_content = false;
+        ASSERT_EQ(flow::build_items(x, items, last_space, has_content, false, 800, 0), 0u);
+        EXPECT_EQ(itest::kinds(items), c.kinds) << c.body << " / " << c.css;
+    }
+}
+
+TEST(InlineItems, WidthsBoxesAndPositions) {
+    lpage::Page p("<body><div id=x>ab\tc<span id=ib style='display:inline-block;width:100px;margin:0 7px 0 5px;"
+                  "padding:0 3px;box-sizing:border-box'></span> d<span id=s style='padding-left:4px;"
+                  "border-left:2px solid;margin:0 1px 0 3px'>e</span></div>",
+                  std::string(itest::base_css()) + "#x { white-space: pre }");
+    Box* root = p.build();
+    box::box_stamp_font(root, itest::ahem());
+    Box* x = lpage::box_of(root, p.elem("x"));
+    gc::GcVec* items = gc::vec_new(gc::VEC_REFS).value;
+    bool ls = false, hc = false;
+    ASSERT_EQ(flow::build_items(x, items, ls, hc, false, 800, 0), 0u);
+    ASSERT_EQ(itest::kinds(items), "wswasw(w)");
+    Item* w = itest::item(items, 0);
+    EXPECT_EQ(w->width, 32);
+    EXPECT_EQ(w->count, 2u);
+    EXPECT_EQ(w->first, 0u);
+    EXPECT_EQ(itest::item(items, 1)->box, nullptr);
+    EXPECT_EQ(itest::item(items, 1)->width, box::font_advance_fm(itest::ahem(), x->style, 9, 16));  // the tab's glyph
+    EXPECT_EQ(itest::item(items, 2)->first, 3u);
+    EXPECT_EQ(itest::item(items, 3)->width, 112);  // margins 5 + 7 and a border box of 100
+    EXPECT_EQ(itest::item(items, 6)->width, 3 + 2 + 4);
+    EXPECT_EQ(itest::item(items, 6)->box, lpage::box_of(root, p.elem("s")));
+}
+
+// --- Line boxes -----------------------------------------------------------------------------------
+
+TEST(LineBoxes, WrapsWordsIntoLines) {
+    Laid l("<body><p id=p>xxx xx xxxx xxxxx x xx xxx xxxxxx xxx x xx</p>", "p { width: 200px; margin: 0 }");
+    Box* p = l.by_id("p");
+    EXPECT_EQ(p->h, 64);  // four lines of 16
+    ASSERT_EQ(gc::vec_len(p->lines), 4u);
+    ASSERT_EQ(gc::vec_len(p->runs), 11u);
+    TextRun* r = itest::run(p, 3);  // xxxxx opens line 2
+    EXPECT_EQ(r->x, 8);
+    EXPECT_EQ(r->y, 8 + 16 + 13);
+    EXPECT_EQ(r->w, 80);
+    EXPECT_EQ(r->start, 12u);
+    EXPECT_EQ(r->count, 5u);
+    EXPECT_EQ(itest::run(p, 4)->x, 8 + 96);
+    Frag* line = itest::frag(p->lines, 1);
+    EXPECT_EQ(line->x, 8);
+    EXPECT_EQ(line->y, 24);
+    EXPECT_EQ(line->w, 200);
+    EXPECT_EQ(line->h, 16);
+    EXPECT_EQ(p->baseline, 3 * 16 + 13);
+}
+
+TEST(LineBoxes, TextAlignIgnoresTrailingSpaces) {
+    struct Case {
+        const char* align;
+        double x1, x2;
+    } cases[] = {{"left", 8, 8}, {"right", 28, 76}, {"center", 18, 42}, {"justify", 8, 8}};
+    for (const Case& c : cases) {
+        Laid l("<body><p id=p>xx xx xx</p>", std::string("p { width: 100px; margin: 0; text-align: ") + c.align + "}");
+        Box* p = l.by_id("p");
+        ASSERT_EQ(gc::vec_len(p->runs), 3u);
+        EXPECT_EQ(itest::run(p, 0)->x, c.x1) << c.align;
+        EXPECT_EQ(itest::run(p, 2)->x, c.x2) << c.align;
+    }
+}
+
+TEST(LineBoxes, NoWrapAndPreKeepOneLine) {
+    for (const char* ws : {"nowrap", "pre"}) {
+        Laid l("<body><p id=p>xx xx xx xx</p>", std::string("p { width: 50px; margin: 0; white-space: ") + ws + "}");
+        EXPECT_EQ(gc::vec_len(l.by_id("p")->lines), 1u) << ws;
+    }
+}
+
+TEST(LineBoxes, InlineBoxFragmentsAcrossLines) {
+    Laid l("<body><p id=p>aa <span id=s>bb cc dd ee ff</span></p>", "p { width: 80px; margin: 0 }");
+    Box* s = l.by_id("s");
+    ASSERT_EQ(gc::vec_len(s->frags), 3u);
+    struct F {
+        double x, y, w;
+    } want[] = {{56, 8, 32}, {8, 24, 80}, {8, 40, 80}};
+    for (uint64_t i = 0; i < 3; i++) {
+        Frag* f = itest::frag(s->frags, i);
+        EXPECT_EQ(f->x, want[i].x) << i;
+        EXPECT_EQ(f->y, want[i].y) << i;
+        EXPECT_EQ(f->w, want[i].w) << i;
+        EXPECT_EQ(f->h, 16) << i;
+    }
+}
+
+TEST(LineBoxes, AtomicInlinesByVerticalAlign) {
+    struct Case {
+        const char* va;
+        double line_h;
+        double box_y;
+    } cases[] = {
+        {"baseline", 43, 8},      // its bottom margin edge on the baseline: 40 above, the strut's 3 below
+        {"top", 40, 8},           // extends the line below
+        {"bottom", 40, 8},        // extends it above
+        {"text-top", 40, 8},      // 13 above the baseline, 27 below
+        {"text-bottom", 40, 8},   // 37 above, 3 below
+        {"middle", 40, 8 + 0.5},  // 6.5 + 20 above the baseline
+    };
+    for (const Case& c : cases) {
+        Laid l("<body><p id=p>x<span id=ib style='display:inline-block;width:10px;height:40px'></span>x</p>",
+               std::string("p { margin: 0 } #ib { vertical-align: ") + c.va + "}");
+        Box* p = l.by_id("p");
+        Box* ib = l.by_id("ib");
+        EXPECT_EQ(p->h, c.line_h) << c.va;
+        EXPECT_EQ(ib->x, 8 + 16) << c.va;
+        if (std::string(c.va) != "middle") {
+            EXPECT_EQ(ib->y, c.box_y) << c.va;
+        }
+    }
+}
+
+TEST(LineBoxes, BreaksFloatsAndAbsolutes) {
+    Laid l("<body><p id=p>a<br id=b1><br>b</p><p id=q>xx <span id=f style='float:left;width:10px;height:10px'>"
+           "</span>yy<span id=a style='position:absolute'></span></p>",
+           "p { margin: 0 }");
+    Box* p = l.by_id("p");
+    EXPECT_EQ(p->h, 48);  // a / empty line of strut height / b
+    Box* br = l.by_id("b1");
+    ASSERT_EQ(gc::vec_len(br->frags), 1u);
+    EXPECT_EQ(itest::frag(br->frags, 0)->x, 8 + 16);
+    EXPECT_EQ(itest::frag(br->frags, 0)->w, 0);
+    Box* f = l.by_id("f");
+    EXPECT_EQ(f->y, 8 + 48 + 16);  // below the line it was met in
+    EXPECT_TRUE(f->flags & box::bf_placed);
+    Box* a = l.by_id("a");
+    EXPECT_EQ(a->y, 8 + 48);
+}
+
+TEST(LineBoxes, WideWordMovesBelowFloat) {
+    Laid l("<body><div style='width:100px'><div style='float:left;width:50px;height:20px'></div>"
+           "<p id=p>xxxxx</p></div>",
+           "p { margin: 0 }");
+    Box* p = l.by_id("p");
+    ASSERT_EQ(gc::vec_len(p->runs), 1u);
+    EXPECT_EQ(itest::run(p, 0)->x, 8);
+    EXPECT_EQ(itest::run(p, 0)->y, 8 + 20 + 13);
+}
+
+TEST(LineBoxes, LineClamp) {
+    const char* css = "p { width: 32px; margin: 0; display: -webkit-box; -webkit-box-orient: vertical;"
+                      " -webkit-line-clamp: 2 }";
+    Laid l("<body><p id=p>xx xx xx xx</p><p id=q>xx xx</p>", css);
+    Box* p = l.by_id("p");
+    EXPECT_EQ(p->h, 32);
+    EXPECT_EQ(p->clamp_runs, 2u);
+    EXPECT_EQ(p->clamp_ellipsis_x, 32);
+    EXPECT_EQ(gc::vec_len(p->runs), 4u);
+    Box* q = l.by_id("q");
+    EXPECT_EQ(q->h, 32);
+    EXPECT_EQ(q->clamp_runs, 0u);
+}
+
+TEST(LineBoxes, SecondLayoutKeepsOneSetOfRunsAndFragments) {
+    Laid l("<body><p id=p>aa <span id=s>bb <br id=b>cc</span> dd</p>", "p { margin: 0 }");
+    Box* p = l.by_id("p");
+    Box* s = l.by_id("s");
+    Box* br = l.by_id("b");
+    uint64_t runs = gc::vec_len(p->runs), frags = gc::vec_len(s->frags);
+    ASSERT_EQ(runs, 4u);
+    ASSERT_EQ(frags, 2u);
+    for (int i = 0; i < 2; i++) {
+        FloatCtx fc;
+        box::floatctx_new(fc);
+        ASSERT_EQ(box::floatctx_init(fc), 0u);
+        double h = 0;
+        ASSERT_EQ(flow::layout_inline(p, fc, false, h, 784, 0), 0u);
+        EXPECT_EQ(h, 32);
+    }
+    EXPECT_EQ(gc::vec_len(p->runs), runs);
+    EXPECT_EQ(gc::vec_len(s->frags), frags);
+    EXPECT_EQ(gc::vec_len(br->frags), 1u);
+    EXPECT_EQ(gc::vec_len(p->lines), 2u);
+}
+
+// --- Intrinsic widths -----------------------------------------------------------------------------
+
+struct Built {
+    lpage::Page page;
+    Box* root;
+    Built(const std::string& body, const std::string& css)
+        : page("<body>" + body, std::string(itest::base_css()) + css) {
+        root = page.build();
+        box::box_stamp_font(root, itest::ahem());
+    }
+    Box* by_id(const char* id) { return lpage::box_of(root, page.elem(id)); }
+};
+
+TEST(IntrinsicWidths, TextByWhiteSpaceMode) {
+    struct Case {
+        const char* text;
+        const char* ws;
+        double min, max;
+    } cases[] = {
+        {"hello world", "normal", 80, 176}, {"hello world", "nowrap", 176, 176}, {"hello world", "pre", 176, 176},
+        {"hello world", "pre-wrap", 80, 176}, {"hello  world", "normal", 80, 192},
+    };
+    for (const Case& c : cases) {
+        Built b(std::string("<div id=x>") + c.text + "</div>", std::string("#x { white-space: ") + c.ws + "}");
+        Box* t = box::box_kid(b.by_id("x"), 0);
+        double mn = 0, mx = 0;
+        flow::text_widths(t, mn, mx);
+        EXPECT_EQ(mn, c.min) << c.text << " " << c.ws;
+        EXPECT_EQ(mx, c.max) << c.text << " " << c.ws;
+    }
+}
+
+TEST(IntrinsicWidths, BlocksFloatsAndClamps) {
+    Built b("<div id=fixed style='width:200px;max-width:150px'>xxxxxxxxxxxx</div>"
+            "<div id=fl><div style='float:left'>xxxxx</div><div style='float:left'>xxxxxx</div></div>"
+            "<div id=fb><div style='float:left'>xxxxx</div><div>xx</div><div style='float:left'>xxxxxx</div></div>"
+            "<div id=ab>xx<span style='position:absolute'>xxxxxxxxxx</span></div>"
+            "<div id=sp><div style='float:left'>x</div> <div style='float:left'>x</div></div>"
+            "<div id=in>x<span style='padding:0 3px;margin-left:5px'>xx yy</span></div>",
+            "");
+    double mn = 0, mx = 0;
+    flow::intrinsic_widths_in(b.by_id("fixed"), mn, mx, true);
+    EXPECT_EQ(mn, 150);
+    EXPECT_EQ(mx, 150);
+    flow::intrinsic_widths_in(b.by_id("fixed"), mn, mx, false);
+    EXPECT_EQ(mn, 150);  // 192 of content, clamped
+    EXPECT_EQ(mx, 150);
+    EXPECT_EQ(flow::max_content_width(b.by_id("fl")), 176);
+    EXPECT_EQ(flow::min_content_width(b.by_id("fl")), 96);
+    EXPECT_EQ(flow::max_content_width(b.by_id("fb")), 96);
+    EXPECT_EQ(flow::max_content_width(b.by_id("ab")), 32);
+    EXPECT_EQ(flow::max_content_width(b.by_id("sp")), 32);
+    Box* in = b.by_id("in");
+    EXPECT_EQ(flow::max_content_width(in), 16 + 5 + 6 + 80);
+    EXPECT_EQ(flow::min_content_width(in), 5 + 6 + 32);
+    EXPECT_EQ(in->intrinsic_valid, 1u);
+}
+
+TEST(IntrinsicWidths, ShrinkToFitAndKeywords) {
+    Built b("<div id=x>xx xxxx</div>", "");
+    Box* x = b.by_id("x");
+    EXPECT_EQ(flow::shrink_to_fit(x, 100), 100);
+    EXPECT_EQ(flow::shrink_to_fit(x, 20), 64);
+    EXPECT_EQ(flow::shrink_to_fit(x, 300), 112);
+    EXPECT_TRUE(x->flags & box::bf_measuring);
+    double k = 0;
+    x->style->units[box::SLOT_W] = box::UNIT_MIN_CONTENT;
+    EXPECT_TRUE(flow::keyword_size_axis(x, box::SLOT_W, false, k, 500));
+    EXPECT_EQ(k, 64);
+    x->style->units[box::SLOT_W] = box::UNIT_MAX_CONTENT;
+    EXPECT_TRUE(flow::keyword_size_axis(x, box::SLOT_W, false, k, 500));
+    EXPECT_EQ(k, 112);
+    x->style->units[box::SLOT_W] = box::UNIT_FIT_CONTENT;
+    EXPECT_TRUE(flow::keyword_size_axis(x, box::SLOT_W, false, k, 80));
+    EXPECT_EQ(k, 80);
+    x->style->units[box::SLOT_H] = box::UNIT_MIN_CONTENT;
+    EXPECT_FALSE(flow::keyword_size_axis(x, box::SLOT_H, true, k, 80));
+    x->style->units[box::SLOT_H] = box::UNIT_STRETCH;
+    EXPECT_TRUE(flow::keyword_size_axis(x, box::SLOT_H, true, k, -5));
+    EXPECT_EQ(k, 0);
+    x->style->units[box::SLOT_W] = box::UNIT_PX;
+    EXPECT_EQ(flow::auto_or_keyword_width(x, 90), 90);
+}
+
+TEST(IntrinsicWidths, InlineBlockShrinksToItsText) {
+    Laid l("<body><p id=p><span id=ib style='display:inline-block'>xx xx</span> y</p>", "p { margin: 0 }");
+    Box* ib = l.by_id("ib");
+    EXPECT_EQ(ib->w, 80);
+    EXPECT_EQ(ib->h, 16);
+    EXPECT_EQ(l.by_id("p")->h, 16);
+}
+
+// --- Depth ----------------------------------------------------------------------------------------
+
+TEST(InlineDepth, HundredThousandNestedBoxes) {
+    constexpr int N = 100000;
+    Style* blk = itest::new_style();
+    blk->display = 1;
+    Style* inl = itest::new_style();
+    inl->lengths[box::SLOT_PADDING + box::SIDE_LEFT] = 1;
+    Box* root = box::box_new(box::KIND_BLOCK, blk, nullptr).value;
+    root->flags = box::bf_bfc;
+    Box* b = root;
+    for (int i = 0; i < N; i++) {
+        Box* k = box::box_new(box::KIND_INLINE, inl, nullptr).value;
+        ASSERT_EQ(box::box_add(b, k), 0u);
+        b = k;
+    }
+    double mn = 0, mx = 0;
+    flow::intrinsic_widths_in(root, mn, mx, false);
+    EXPECT_EQ(mx, N);
+    EXPECT_EQ(mn, N);
+    ASSERT_EQ(flow::layout_document(root, 800, 600), 0u);
+    EXPECT_EQ(gc::vec_len(root->lines), 1u);
+    EXPECT_EQ(gc::vec_len(b->frags), 1u);
+
+    // Nested blocks measure on the explicit stack too.
+    Box* top = box::box_new(box::KIND_BLOCK, blk, nullptr).value;
+    top->flags = box::bf_block_kids;
+    Box* c = top;
+    for (int i = 0; i < N; i++) {
+        Box* k = box::box_new(box::KIND_BLOCK, blk, nullptr).value;
+        k->flags = box::bf_block_kids;
+        ASSERT_EQ(box::box_add(c, k), 0u);
+        c = k;
+    }
+    c->flags = 0;
+    Box* leaf = box::box_new(box::KIND_INLINE, inl, nullptr).value;
+    ASSERT_EQ(box::box_add(c, leaf), 0u);
+    EXPECT_EQ(flow::max_content_width(top), 1);
+}
+
+}  // namespace

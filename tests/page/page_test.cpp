@@ -1,0 +1,405 @@
+// Page driver: a page built and painted with every slice budget and with input served during
+// its breaths gives the same pixels; presentational attributes are parsed, never CSS text; the
+// user-agent sheet's defaults; sheet decoding; the command line's parsers and the image dump.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "css/cascade_style.h"
+#include "graphics/painter.h"
+#include "html/api.h"
+#include "image/png.h"
+#include "layout/build.h"
+#include "page/page.h"
+#include "shell/args.h"
+#include "shell/page_fonts.h"
+#include "shell/page_text.h"
+#include "shell/ua_data.h"
+
+namespace {
+
+std::string file(const char* path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::string ua_text() {
+    Buf b;
+    mem::buf_init(b);
+    tamrel_app::ua_sheet(b);
+    std::string s(reinterpret_cast<const char*>(b.ptr), b.len);
+    mem::buf_free(b);
+    return s;
+}
+
+struct Rendered {
+    std::vector<uint8_t> pixels;
+    std::string text;
+    bool built = false;
+};
+
+// A whole run as the command line makes it: build, then paint into a fresh painter.
+struct PageRun {
+    ParseRun run;
+    page::Built built{};
+    PageRun() {
+        EXPECT_EQ(gc::heap_init(nullptr), 0u);
+        EXPECT_EQ(node::types_init(), 0u);
+        driver::run_new(run);
+        EXPECT_TRUE(driver::run_init(run));
+    }
+    ~PageRun() {
+        driver::run_tree_release(run);
+        driver::run_free(run);
+    }
+    bool build(const std::string& html, double w = 320, double h = 240, const std::string& css = "") {
+        std::string ua = ua_text();
+        const uint8_t* sheets[1] = {reinterpret_cast<const uint8_t*>(css.data())};
+        uint64_t lens[1] = {css.size()};
+        return page::page_build(run, reinterpret_cast<const uint8_t*>(html.data()), html.size(),
+                                reinterpret_cast<const uint8_t*>(ua.data()), ua.size(), sheets, lens, css.empty() ? 0 : 1,
+                                w, h, tamrel_app::page_fonts(), nullptr, built);
+    }
+    Rendered render(const std::string& html, int w = 320, int h = 240) {
+        Rendered r;
+        r.built = build(html, w, h);
+        Painter p;
+        painter::painter_new(&p);
+        EXPECT_TRUE(painter::painter_init(p, w, h));
+        (void)page::page_paint(built.root, tamrel_app::page_fonts(), p, 0xFFFFFFFFu, w, h);
+        const Canvas& c = painter::painter_canvas(p);
+        r.pixels.assign(c.pixels, c.pixels + c.byte_size);
+        painter::painter_free(p);
+        Buf t;
+        mem::buf_init(t);
+        tamrel_app::page_text(built.root, t);
+        r.text.assign(reinterpret_cast<const char*>(t.ptr), t.len);
+        mem::buf_free(t);
+        return r;
+    }
+    Elem* elem(const char* id) {
+        Names& names = driver::run_names(run);
+        uint32_t attr = names::names_find_bytes(names, reinterpret_cast<const uint8_t*>("id"), 2);
+        Document* doc = page::page_dokument();
+        for (Elem* e = api::dom_first_elem(doc); e; e = api::dom_next_elem(e, doc)) {
+            Chain* c = build::attr_chain(e, attr, node::NS_NONE);
+            if (!c) continue;
+            std::string s;
+            for (uint64_t i = 0; i < node::chain_len(c); i++) s += char(node::chain_at(c, i));
+            if (s == id) return e;
+        }
+        return nullptr;
+    }
+    Style* style(const char* id) {
+        uint64_t v = 0;
+        Elem* e = elem(id);
+        if (!e || !gc::map_get(page::page_kept_styles(), reinterpret_cast<uint64_t>(e), &v)) return nullptr;
+        return reinterpret_cast<Style*>(v);
+    }
+};
+
+const char* const kPage =
+    "<!DOCTYPE html><style>body{font-family:sans-serif} .c{background:#3a6;color:white;padding:6px;"
+    "border:2px solid #135;border-radius:5px} .f{float:right;width:60px;height:40px;background:#c63}</style>"
+    "<h1>Heading</h1><div class=f></div><p>Some text that wraps over a few lines of the page, long enough to "
+    "need more than one slice of rows when painted.</p><div class=c>A box</div>"
+    "<ul><li>one<li>two<li>three</ul><p style='margin-top:60px'>Last line</p>";
+
+// ---- Slices and breaths
+
+uint64_t g_breath = 0;
+uint64_t g_every = 1;
+uint64_t g_served = 0;
+uint64_t g_refused = 0;
+PageRun* g_run = nullptr;
+
+uint64_t input_every_nth() { return (++g_breath % g_every) == 0; }
+
+// The serve hook tries everything it must never be able to start, and collects.
+void serve() {
+    g_served++;
+    gc::collect();
+    page::Built b{};
+    if (!page::page_build(g_run->run, reinterpret_cast<const uint8_t*>("<p>x"), 4, nullptr, 0, nullptr, nullptr, 0,
+                          100, 100, nullptr, nullptr, b))
+        g_refused++;
+    Painter p;
+    painter::painter_new(&p);
+    if (painter::painter_init(p, 16, 16) && page::page_paint(nullptr, nullptr, p, 0xFFFFFFFFu, 16, 16) == 0)
+        g_refused++;
+    painter::painter_free(p);
+}
+
+TEST(PageSlices, SamePixelsAtEveryBudgetAndWithInputServed) {
+    PageRun run;
+    g_run = &run;
+    page::page_atem_setzen(vorrang::vorrang_atem);
+    page::page_scheibe_budget(0);
+    Rendered whole = run.render(kPage);
+    ASSERT_TRUE(whole.built);
+    // Something was drawn: not every pixel is white.
+    uint64_t ink = 0;
+    for (uint64_t i = 0; i + 3 < whole.pixels.size(); i += 4) ink += whole.pixels[i] != 255 || whole.pixels[i + 1] != 255;
+    EXPECT_GT(ink, 1000u);
+    EXPECT_NE(whole.text.find("Heading"), std::string::npos);
+
+    struct Case {
+        uint64_t budget;
+        uint64_t every;  // 0: no input
+    } cases[] = {{1, 0}, {page::SCHEIBE_SHELL_US, 0}, {1, 1}, {1, 3}, {1, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "budget " << c.budget << " input every " << c.every);
+        page::page_scheibe_budget(c.budget);
+        g_breath = 0;
+        g_every = c.every ? c.every : 1;
+        g_served = 0;
+        g_refused = 0;
+        vorrang::vorrang_wartet_hook = c.every ? input_every_nth : nullptr;
+        vorrang::vorrang_bedien_hook = c.every ? serve : nullptr;
+        uint64_t breaths = page::page_scheibe_n();
+        Rendered r = run.render(kPage);
+        EXPECT_TRUE(r.built);
+        EXPECT_TRUE(r.pixels == whole.pixels);
+        EXPECT_EQ(r.text, whole.text);
+        if (c.budget == 1) {
+            EXPECT_GT(page::page_scheibe_n(), breaths + 4);  // the paint alone breathes per slice
+        }
+        if (c.every) {
+            EXPECT_GT(g_served, 0u);
+            EXPECT_EQ(g_refused, 2 * g_served);
+        }
+    }
+    vorrang::vorrang_wartet_hook = nullptr;
+    vorrang::vorrang_bedien_hook = nullptr;
+    page::page_scheibe_budget(0);
+    g_run = nullptr;
+}
+
+TEST(PageSlices, EnvironmentValues) {
+    uint64_t saved = page::scheibe_budget;
+    page::umgebung_werte("2500", nullptr);
+    EXPECT_EQ(page::scheibe_budget, 2500u);
+    page::umgebung_werte("x12", nullptr);
+    EXPECT_EQ(page::scheibe_budget, 0u);
+    page::umgebung_werte("99999999999999999999999", nullptr);
+    EXPECT_EQ(page::scheibe_budget, UINT64_MAX);
+    page::scheibe_budget = saved;
+}
+
+// ---- Presentational attributes
+
+std::string hex(uint32_t argb) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%06x", argb & 0xFFFFFF);
+    return b;
+}
+
+TEST(PagePraes, LegacyColours) {
+    struct Case {
+        const char* in;
+        const char* out;  // null: failure
+    } cases[] = {
+        {"red", "ff0000"},         {" NaVy ", "000080"}, {"#0f8", "00ff88"},    {"#ff0000", "ff0000"},
+        {"transparent", nullptr},  {"", nullptr},            {"   ", nullptr},      {"chucknorris", "c00000"},
+        {"#abcd", "abcd00"},       {"fff", "0f0f0f"},        {"red;position:fixed;inset:0", "ed0000"},
+        {"#1234567890abc", "1267ab"},  // padded to 15 digits: components of 5, cut to 2
+        {"00ff00", "00ff00"},      {"zz", "000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        std::vector<uint32_t> u(c.in, c.in + std::strlen(c.in));
+        uint32_t argb = 0;
+        bool ok = page::legacy_color(u.data(), u.size(), &argb);
+        EXPECT_EQ(ok, c.out != nullptr);
+        if (ok && c.out) {
+            EXPECT_EQ(hex(argb), c.out);
+        }
+    }
+}
+
+TEST(PagePraes, DimensionsAndColoursBecomeDeclarations) {
+    PageRun run;
+    page::page_scheibe_budget(0);
+    ASSERT_TRUE(run.build(
+        "<body text=navy bgcolor='#00ff00'>"
+        "<div id=inj bgcolor='red;position:fixed;inset:0'>a</div>"
+        "<div id=quote bgcolor='red\"' style='color:blue;height:20px'>b</div>"
+        "<font id=f color=red>c</font><p id=p color=red>d</p>"
+        "<img id=i1 width=120 height='50%'><img id=i2 width=' 12.5'><img id=i3 width=abc>"
+        "<div id=d width=100>e</div><div id=pr bgcolor=blue style='background-color:yellow'>g</div>"));
+    auto bg = [&](const char* id) { return hex(run.style(id)->colors[cascade::COLOR_BACKGROUND]); };
+    for (const char* id : {"inj", "quote", "f", "p", "pr"}) ASSERT_NE(run.style(id), nullptr) << id;
+    // The whole attribute is one colour; nothing of it is a property.
+    EXPECT_EQ(bg("inj"), "ed0000");
+    EXPECT_EQ(run.style("inj")->position, 0u);
+    // A quote in an attribute cannot run into the style attribute.
+    EXPECT_EQ(hex(run.style("quote")->colors[cascade::COLOR_TEXT]), "0000ff");
+    EXPECT_EQ(bg("quote"), "0ed000");
+    EXPECT_EQ(hex(run.style("f")->colors[cascade::COLOR_TEXT]), "ff0000");
+    EXPECT_EQ(hex(run.style("p")->colors[cascade::COLOR_TEXT]), "000080");  // inherited from body text=navy
+    EXPECT_EQ(bg("pr"), "ffff00");                     // the style attribute wins
+}
+
+TEST(PagePraes, ReplacedDimensions) {
+    PageRun run;
+    page::page_scheibe_budget(0);
+    ASSERT_TRUE(run.build("<div style='width:400px'><img id=i1 width=120 height='50%'><img id=i2 width=' 12.5'>"
+                          "<img id=i3 width=abc><div id=d width=100>e</div></div>"));
+    Style* i1 = run.style("i1");
+    Style* i2 = run.style("i2");
+    Style* i3 = run.style("i3");
+    Style* d = run.style("d");
+    ASSERT_TRUE(i1 && i2 && i3 && d);
+    constexpr uint32_t W = 12, H = 13;  // length slots of width and height
+    EXPECT_EQ(i1->lengths[W], 120);
+    EXPECT_EQ(i1->units[W], cascade::UNIT_PX);
+    EXPECT_EQ(i1->units[H], cascade::UNIT_PCT);
+    EXPECT_EQ(i2->lengths[W], 12.5);  // the dimension rules skip leading blanks and read fractions
+    EXPECT_EQ(i3->units[W], cascade::UNIT_AUTO);
+    EXPECT_EQ(d->units[W], cascade::UNIT_AUTO);  // not a replaced element
+}
+
+// ---- User-agent sheet
+
+TEST(PageUa, SheetTextAndDefaults) {
+    Buf b;
+    mem::buf_init(b);
+    ua_data::ua_bytes(b);
+    EXPECT_EQ(b.len, ua_data::UA_BYTES);
+    mem::buf_free(b);
+    EXPECT_EQ(ua_text().size(), tamrel_app::UA_SHEET_BYTES);
+    EXPECT_NE(ua_text().find("1.17em }input,"), std::string::npos);
+
+    PageRun run;
+    page::page_scheibe_budget(0);
+    ASSERT_TRUE(run.build("<head id=hd><title>t</title></head><body id=b><h1 id=h1>x</h1><h2 id=h2>y</h2>"
+                          "<p id=p>z</p><script id=s>1</script><ul id=ul><li id=li>i</ul><b id=bo>b</b>"
+                          "<div hidden id=hid>h</div></body>"));
+    struct Case {
+        const char* id;
+        double margin_top;
+        double font_size;
+    } cases[] = {{"b", 8, 16}, {"h1", 0.67 * 32, 32}, {"h2", 0.83 * 24, 24}, {"p", 16, 16}, {"ul", 16, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        Style* s = run.style(c.id);
+        ASSERT_NE(s, nullptr);
+        EXPECT_NEAR(s->font_size, c.font_size, 1e-6);
+        EXPECT_NEAR(s->lengths[0], c.margin_top, 1e-3);
+    }
+    EXPECT_EQ(run.style("ul")->lengths[7], 40);
+    EXPECT_EQ(run.style("bo")->weight, 700u);
+    for (const char* hidden : {"hd", "s", "hid"}) {
+        SCOPED_TRACE(hidden);
+        ASSERT_NE(run.style(hidden), nullptr);
+        EXPECT_EQ(run.style(hidden)->display, run.style("hid")->display);
+    }
+    EXPECT_NE(run.style("hd")->display, run.style("p")->display);
+    // Nothing of head or script reaches the box tree.
+    Buf t;
+    mem::buf_init(t);
+    tamrel_app::page_text(run.built.root, t);
+    std::string text(reinterpret_cast<const char*>(t.ptr), t.len);
+    mem::buf_free(t);
+    EXPECT_EQ(text.find('t'), std::string::npos);
+    EXPECT_EQ(text.find('1'), std::string::npos);
+}
+
+// ---- Sheets
+
+TEST(PageSheets, IllFormedBytesBecomeReplacementCharacters) {
+    const uint8_t bytes[] = {'a', 0xC3, '(', 0xE2, 0x82, 'b', 0xF0, 0x9F, 0x98, 0x80};
+    CpBuf out;
+    mem::cp_init(out);
+    page::decode_bytes(bytes, sizeof bytes, out);
+    std::vector<uint32_t> got(out.ptr, out.ptr + out.len);
+    mem::cp_free(out);
+    std::vector<uint32_t> want = {'a', 0xFFFD, '(', 0xFFFD, 'b', 0x1F600};
+    EXPECT_EQ(got, want);
+
+    // A rule after ill-formed bytes still applies.
+    PageRun run;
+    page::page_scheibe_budget(0);
+    ASSERT_TRUE(run.build("<p id=p>x</p>", 320, 240, std::string("/*\xff\xfe*/ p { color: #123456 }")));
+    EXPECT_EQ(hex(run.style("p")->colors[cascade::COLOR_TEXT]), "123456");
+}
+
+// ---- Kept page helpers
+
+TEST(PageKept, TreeHelpers) {
+    EXPECT_EQ(page::roll_hoehe(nullptr, 500), 500);
+    EXPECT_EQ(page::count_boxes(nullptr), 0u);
+    PageRun run;
+    page::page_scheibe_budget(0);
+    ASSERT_TRUE(run.build("<div id=a><span id=b>x</span></div><div id=c>y</div>"));
+    Elem* a = run.elem("a");
+    ASSERT_NE(a, nullptr);
+    // From the last node of a subtree the walk ends without leaving it.
+    Node* last = a->first_child->first_child;  // the text "x"
+    EXPECT_EQ(page::next_in_order(last, a), nullptr);
+    EXPECT_EQ(page::next_in_order(a, a), a->first_child);
+    EXPECT_TRUE(page::page_relayout_moeglich());
+    EXPECT_EQ(page::page_wurzel(), run.built.root);
+    EXPECT_EQ(run.built.boxes, page::count_boxes(run.built.root));
+    EXPECT_GE(run.built.scroll_h, 240);
+    // A page whose root is not displayed builds nothing.
+    ASSERT_FALSE(run.build("<html style='display:none'><p>x"));
+    EXPECT_EQ(run.built.root, nullptr);
+    EXPECT_EQ(run.built.scroll_h, 240);
+    EXPECT_EQ(run.built.boxes, 0u);
+}
+
+// ---- Command line and image dump
+
+TEST(PageShell, ArgumentsAndValueParsers) {
+    const char* argv[] = {"tamrel", "--groesse=", "page.html", "--groesse=800x600", "-", "--x", "1", "out.ppm"};
+    ArgBlock a = tamrel_app::args_of(8, argv);
+    EXPECT_STREQ(tamrel_app::stellung(a, 1), "page.html");
+    EXPECT_STREQ(tamrel_app::stellung(a, 2), "-");
+    EXPECT_STREQ(tamrel_app::stellung(a, 4), "out.ppm");
+    EXPECT_EQ(tamrel_app::stellung(a, 5), nullptr);
+    EXPECT_EQ(tamrel_app::stellung(a, 0), nullptr);
+    Buf v;
+    mem::buf_init(v);
+    ASSERT_TRUE(tamrel_app::schalter(a, "--groesse=", 10, v));  // the empty occurrence does not count
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(v.ptr), v.len), "800x600");
+    EXPECT_FALSE(tamrel_app::schalter(a, "--text=", 7, v));
+    EXPECT_EQ(v.len, 0u);
+    mem::buf_free(v);
+
+    struct Size {
+        const char* in;
+        int64_t w, h;
+    } sizes[] = {{"800x600", 800, 600}, {"x600", 1, 600}, {"800", 800, 2}, {"800x600x2", 800, 6002},
+                 {"0x0", 1, 2},         {"99999999999999999999999x5", INT64_MAX, 5}};
+    for (const Size& s : sizes) {
+        int64_t w = 1, h = 2;
+        tamrel_app::zerlege_bxh(s.in, std::strlen(s.in), w, h);
+        EXPECT_EQ(w, s.w) << s.in;
+        EXPECT_EQ(h, s.h) << s.in;
+    }
+    EXPECT_EQ(tamrel_app::zahl_von("1,500", 5), 1500);
+    EXPECT_EQ(tamrel_app::zahl_von("1e6", 3), 16);
+    EXPECT_EQ(tamrel_app::zahl_von("abc", 3), 0);
+}
+
+TEST(PageShell, PpmDump) {
+    // Red; transparent; half-covered premultiplied green; one row of 3 pixels and 4 bytes of padding.
+    const uint8_t px[] = {255, 0, 0, 255, 0, 0, 0, 0, 0, 64, 0, 128, 9, 9, 9, 9};
+    std::string path = testing::TempDir() + "page_test.ppm";
+    ASSERT_TRUE(png::write_ppm(path.c_str(), px, 3, 1, 16));
+    std::string got = file(path.c_str());
+    // Composited over white.
+    const char want[] = "P6\n3 1\n255\n\xff\x00\x00\xff\xff\xff\x7f\xbf\x7f";
+    EXPECT_EQ(got, std::string(want, sizeof want - 1));
+    EXPECT_FALSE(png::write_ppm(path.c_str(), px, 0, 1, 8));
+    EXPECT_FALSE(png::write_ppm(path.c_str(), px, 3, 1, 8));
+    EXPECT_FALSE(png::write_ppm("/nonexistent-dir/x.ppm", px, 2, 1, 8));
+    std::remove(path.c_str());
+}
+
+}  // namespace
