@@ -3,13 +3,18 @@
 // positions of absolutely positioned children.
 //
 // Each item's content is laid out through the content dispatch, which keeps its own explicit
-// stack; a flex container inside a flex item starts a new run of `layout_flex` from there.
+// stack; a flex container inside a flex item starts a new run of `layout_flex` from there, on the
+// native stack. Those runs nest at most FLEX_NEST_MAX deep: a container deeper than that lays out
+// no children, so a page of thousands of nested flex containers cannot overflow the stack.
 #include "layout/build.h"
 #include "layout/flow.h"
 
 namespace flow {
 
 namespace {
+
+// Runs of layout_flex under way on this thread, one inside another.
+thread_local uint32_t flex_nesting = 0;
 
 constexpr uint32_t T = box::SIDE_TOP, R = box::SIDE_RIGHT, B = box::SIDE_BOTTOM, L = box::SIDE_LEFT;
 
@@ -70,6 +75,8 @@ void trim_margins(Box* c, gc::GcVec* items, gc::GcVec* lines, bool column, bool 
         }
     }
 }
+
+uint32_t layout_flex_run(Box* c, bool height_definite, double& out_height, double width, double height);
 
 }  // namespace
 
@@ -324,6 +331,17 @@ void flex_abspos_static(Box* c, bool column, bool reverse, bool wrap_reverse, do
 }
 
 uint32_t layout_flex(Box* c, bool height_definite, double& out_height, double width, double height) {
+    out_height = 0;
+    if (flex_nesting >= FLEX_NEST_MAX) return STATUS_OK;
+    flex_nesting++;
+    uint32_t st = layout_flex_run(c, height_definite, out_height, width, height);
+    flex_nesting--;
+    return st;
+}
+
+namespace {
+
+uint32_t layout_flex_run(Box* c, bool height_definite, double& out_height, double width, double height) {
     const Style* s = c->style;
     bool column = s->flex_direction == FLEX_COLUMN || s->flex_direction == FLEX_COLUMN_REVERSE;
     bool reverse = s->flex_direction == FLEX_ROW_REVERSE || s->flex_direction == FLEX_COLUMN_REVERSE;
@@ -440,5 +458,7 @@ uint32_t layout_flex(Box* c, bool height_definite, double& out_height, double wi
                        column ? width : (cross_definite ? inner_cross : out_height));
     return STATUS_OK;
 }
+
+}  // namespace
 
 }  // namespace flow

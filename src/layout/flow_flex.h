@@ -52,6 +52,9 @@ constexpr uint32_t FLEX_WRAP_REVERSE = 2;
 // Margin-trim bits read by flex layout (the block ones are in flow_block.h).
 constexpr uint32_t MARGIN_TRIM_INLINE_START = 4;
 constexpr uint32_t MARGIN_TRIM_INLINE_END = 8;
+// The most runs of layout_flex nested one inside another (a flex container in a flex item);
+// a deeper container lays out no children.
+constexpr uint32_t FLEX_NEST_MAX = 256;
 // The most rounds of the freezing loop of one line.
 constexpr uint32_t FLEX_FREEZE_ROUNDS = 64;
 

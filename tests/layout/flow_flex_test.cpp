@@ -328,3 +328,43 @@ TEST(FlexGeometry, MatchesChromium) {
 }
 
 }  // namespace
+
+namespace {
+
+Box* nest_block(Box* parent, uint32_t flags) {
+    Result<Box*> b = box::box_new(box::KIND_BLOCK, itest::new_style(), nullptr);
+    EXPECT_EQ(b.status, 0u);
+    b.value->flags = flags;
+    if (parent) EXPECT_EQ(box::box_add(parent, b.value), 0u);
+    return b.value;
+}
+
+// Flex containers nested past the limit leave their content unlaid instead of overflowing the
+// native stack; those above the limit lay out.
+TEST(FlexLayout, ThousandsOfNestedFlexContainersStayOnTheStack) {
+    Box* r = nest_block(nullptr, box::bf_block_kids | box::bf_bfc);
+    Box* p = r;
+    std::vector<Box*> chain;
+    for (int i = 0; i < 5000; i++) {
+        p = nest_block(p, box::bf_flex | box::bf_bfc | box::bf_block_kids);
+        chain.push_back(p);
+    }
+    Box* leaf = nest_block(p, box::bf_block_kids);
+    leaf->style->lengths[box::SLOT_H] = 5;
+    leaf->style->units[box::SLOT_H] = box::UNIT_PX;
+    ASSERT_EQ(flow::layout_document(r, 800, 600), 0u);
+    EXPECT_EQ(chain[0]->w, 800);
+    EXPECT_EQ(chain[flow::FLEX_NEST_MAX - 1]->w, 0);
+    EXPECT_EQ(leaf->h, 0);
+    Box* r2 = nest_block(nullptr, box::bf_block_kids | box::bf_bfc);
+    Box* f = nest_block(nest_block(r2, box::bf_flex | box::bf_bfc | box::bf_block_kids),
+                        box::bf_flex | box::bf_bfc | box::bf_block_kids);
+    Box* leaf2 = nest_block(f, box::bf_block_kids);
+    leaf2->style->lengths[box::SLOT_H] = 5;
+    leaf2->style->units[box::SLOT_H] = box::UNIT_PX;
+    ASSERT_EQ(flow::layout_document(r2, 800, 600), 0u);
+    EXPECT_EQ(leaf2->h, 5);
+    EXPECT_EQ(f->h, 5);
+}
+
+}  // namespace
