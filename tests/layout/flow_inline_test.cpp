@@ -1,6 +1,7 @@
 // Inline layout: font metrics of a style, inline items, line boxes and intrinsic widths, on pages
 // set in Ahem (16 px: glyphs 16 wide, ascent 13, descent 3) so every position is exact.
 #include "inline_fixture.h"
+#include "text/metrics_fixture.h"
 
 namespace {
 
@@ -70,6 +71,34 @@ TEST(FontMetrics, StepperWithoutColourFaceChargesPlainWidths) {
     EXPECT_EQ(e.len, 12u);
     EXPECT_EQ(e.charged, 27);  // no ligature over the whole: the sum of the parts
     (void)box::eseq_step(e, fs, nullptr, 0x200D, 0x1F469, 16, 1);
+    EXPECT_EQ(e.len, 0u);
+}
+
+TEST(FontMetrics, StepperChargesALigatureOnce) {
+    // Two regional indicators (glyphs 1, 2, 1100 units each) that a ccmp ligature draws as one
+    // flag (glyph 3, 1500 units) in a colour face of 1000 units to the em.
+    std::map<std::string, sfnt::Bytes> extra;
+    extra["GSUB"] = sfnt::layout_table("ccmp", {{4, {sfnt::ligature_subst(1, {{3, {2}}})}}});
+    fx::Set set;
+    ASSERT_TRUE(set.load(fx::colour_font({{0x1F1E6, 1}, {0x1F1E9, 2}, {0x41, 4}}, {500, 1100, 1100, 1500, 600}, extra)));
+    FontSet* fs = &*set;
+    Eseq e;
+    box::eseq_new(e);
+    FontReq req;
+    box::font_req(req, nullptr);
+    double first = box::measure_cp(e, fs, nullptr, req, 0, 0x1F1E6, 16);
+    EXPECT_DOUBLE_EQ(first, 17.6);
+    EXPECT_EQ(e.len, 1u);
+    EXPECT_EQ(e.ri_open, 1u);
+    double second = box::measure_cp(e, fs, nullptr, req, 0x1F1E6, 0x1F1E9, 16);
+    EXPECT_DOUBLE_EQ(first + second, 24);  // the flag's advance in total
+    // A third indicator does not join a finished pair: it opens a sequence of its own.
+    double third = box::measure_cp(e, fs, nullptr, req, 0x1F1E9, 0x1F1E6, 16);
+    EXPECT_DOUBLE_EQ(third, 17.6);
+    EXPECT_EQ(e.len, 1u);
+    // Below U+2000 nothing opens, even in a colour face.
+    box::eseq_reset(e);
+    EXPECT_DOUBLE_EQ(box::measure_cp(e, fs, nullptr, req, 0, 0x41, 16), 9.6);
     EXPECT_EQ(e.len, 0u);
 }
 

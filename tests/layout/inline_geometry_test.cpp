@@ -1,6 +1,6 @@
 // Inline formatting against a reference browser: the border box of every element of the inline
 // pages in tests/layout/pages/, compared with what headless Chromium gave for the same pages
-// (tools/chromium_geometry.py, stored in pages/inline_geometry.jsonl) within 1/64 px. The known
+// (tools/chromium_geometry.py, stored beside each page as <page>.chromium.json) within 1/64 px. The known
 // differences are listed, each with its reason, in inline_geometry_deviations.txt; a difference
 // not listed there fails, and so does a listed one that no longer occurs.
 #include <cmath>
@@ -24,7 +24,7 @@ struct RefPage {
     std::vector<Rect> boxes;
 };
 
-// The tool's output: one JSON object a line, {"page": path, "boxes": [[tag, id, x, y, w, h], ...]}.
+// The tool's output: one JSON object a page, {"page": path, "boxes": [[tag, id, x, y, w, h], ...]}.
 std::string json_string(const std::string& s, size_t& i) {
     std::string out;
     i = s.find('"', i) + 1;
@@ -44,17 +44,19 @@ double json_number(const std::string& s, size_t& i) {
     return v;
 }
 
+const char* const PAGES[] = {"inline-text", "line-height", "text-align", "white-space", "inline-block"};
+
 std::vector<RefPage> read_refs() {
     std::vector<RefPage> pages;
-    std::ifstream f("tests/layout/pages/inline_geometry.jsonl");
-    std::string line;
-    while (std::getline(f, line)) {
-        if (line.empty()) continue;
+    for (const char* name : PAGES) {
+        std::ifstream f(std::string("tests/layout/pages/") + name + ".chromium.json");
+        std::string line;
+        std::getline(f, line);
+        EXPECT_FALSE(line.empty()) << name;
         RefPage p;
-        size_t i = line.find("\"page\"") + 6;
-        p.path = json_string(line, i);
-        i = line.find("\"boxes\"", i) + 7;
-        i = line.find('[', i) + 1;
+        p.path = std::string("tests/layout/pages/") + name + ".html";
+        size_t i = line.find("\"boxes\"");
+        i = line.find('[', i + 7) + 1;
         for (;;) {
             size_t open = line.find('[', i), close = line.find(']', i);
             if (open == std::string::npos || close < open) break;
