@@ -335,7 +335,9 @@ Box* nest_block(Box* parent, uint32_t flags) {
     Result<Box*> b = box::box_new(box::KIND_BLOCK, itest::new_style(), nullptr);
     EXPECT_EQ(b.status, 0u);
     b.value->flags = flags;
-    if (parent) EXPECT_EQ(box::box_add(parent, b.value), 0u);
+    if (parent) {
+        EXPECT_EQ(box::box_add(parent, b.value), 0u);
+    }
     return b.value;
 }
 
