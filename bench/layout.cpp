@@ -1,4 +1,4 @@
-// Layout of whole documents: deep nesting and many floats, each at full and half size, so the
+// Layout of whole documents: a text wall, deep nesting, many floats and a long flex row, each at full and half size, so the
 // growth with the input shows (the ratio of the two times should be about 2). The longest
 // stretch between two calls of the in-between function (slice budget 1 us, so every eighth
 // breath point that finds a microsecond passed calls it) is reported as max_stretch_us.
@@ -119,6 +119,31 @@ Box* text_wall(int n) {
     return root;
 }
 
+// One flex row of n items that grow from a width of 20 px (every fourth holding a word of Ahem
+// text, which measures its intrinsic widths) and shrink to fit 800 px.
+Box* flex_row(int n) {
+    if (node::types_init() != 0) return nullptr;
+    Box* root = block(nullptr, box::bf_block_kids | box::bf_bfc);
+    Box* c = block(root, box::bf_flex | box::bf_bfc);
+    Result<Style*> is = cascade::style_initial();
+    Text* word = text_of("flex");
+    if (!root || !c || !is.ok() || !word) return nullptr;
+    Style* st = is.value;
+    st->family[0] = cascade::fam_hash_bytes(reinterpret_cast<const uint8_t*>("ahem"), 4);
+    st->font_size = 4;
+    st->flex_grow = 1;
+    st->lengths[box::SLOT_W] = 20;
+    st->units[box::SLOT_W] = box::UNIT_PX;
+    for (int i = 0; i < n; i++) {
+        Box* it = block(c, i % 4 == 0 ? 0 : box::bf_block_kids);
+        if (!it) return nullptr;
+        gc::set(it, &it->style, st);
+        if (i % 4 == 0 && !text_box(it, st, word)) return nullptr;
+    }
+    box::box_stamp_font(root, ahem());
+    return root;
+}
+
 // On a loaded machine the wall-clock stretch also holds the time the thread was not running;
 // the thread's CPU time between breaths is what layout itself spent.
 uint64_t cpu_us() {
@@ -188,8 +213,18 @@ void BM_TextWall(benchmark::State& state) {
     gc::root_remove(&root);
 }
 
+void BM_FlexRow(benchmark::State& state) {
+    if (gc::heap_init(nullptr) != 0) state.SkipWithError("no heap");
+    Box* root = flex_row(int(state.range(0)));
+    if (root == nullptr) state.SkipWithError("no flex row");
+    gc::root_add(&root) == 0 ? void() : state.SkipWithError("no root");
+    run(state, root);
+    gc::root_remove(&root);
+}
+
 }  // namespace
 
+BENCHMARK(BM_FlexRow)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextWall)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NestedBlocks)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Floats)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);

@@ -10,3 +10,4 @@
 #include "layout/flow_driver.h"
 #include "layout/flow_inline.h"
 #include "layout/flow_intrinsic.h"
+#include "layout/flow_flex.h"

@@ -1,5 +1,5 @@
 // STAND-IN, to be replaced: weak definitions of the operations of the formatting contexts not
-// built on this branch (flex, grid and tables), so that block and inline layout link and can be
+// built on this branch (grid and tables), so that block and inline layout link and can be
 // tested on their own. Each is weak: the real definition wins wherever it lands. None of them
 // lays anything out.
 #include "layout/flow.h"
@@ -17,10 +17,6 @@ __attribute__((weak)) uint32_t layout_table(Box*, bool, double& content_height, 
     return STATUS_OK;
 }
 __attribute__((weak)) uint32_t layout_grid(Box*, bool, double& content_height, double, double) {
-    content_height = 0;
-    return STATUS_OK;
-}
-__attribute__((weak)) uint32_t layout_flex(Box*, bool, double& content_height, double, double) {
     content_height = 0;
     return STATUS_OK;
 }
