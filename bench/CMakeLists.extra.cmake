@@ -1,5 +1,6 @@
 # gumbo, when installed, is parsed against in bench_html_parse for comparison only; it is never
-# linked into tamrel.
+# linked into tamrel. No test needs it, so it is not in test.sh's package list: install Debian's
+# libgumbo-dev by hand to get the comparison (apt-get install libgumbo-dev).
 find_library(GUMBO_LIBRARY gumbo)
 find_path(GUMBO_INCLUDE gumbo.h)
 if(GUMBO_LIBRARY AND GUMBO_INCLUDE AND TARGET bench_html_parse)
@@ -7,13 +8,14 @@ if(GUMBO_LIBRARY AND GUMBO_INCLUDE AND TARGET bench_html_parse)
   target_include_directories(bench_html_parse PRIVATE ${GUMBO_INCLUDE})
   target_link_libraries(bench_html_parse PRIVATE ${GUMBO_LIBRARY})
 endif()
-# cairo, when installed, fills and rasterises the same shapes in bench_graphics_fill and
-# bench_graphics_raster for comparison only; it is never linked into tamrel.
+# cairo, when installed, fills and rasterises the same shapes in bench_graphics_fill,
+# bench_graphics_raster and bench_paint, and draws the same text in bench_paint_text, for
+# comparison only; it is never linked into tamrel.
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
   pkg_check_modules(BENCH_CAIRO QUIET IMPORTED_TARGET cairo)
 endif()
-foreach(target bench_graphics_fill bench_graphics_raster)
+foreach(target bench_graphics_fill bench_graphics_raster bench_paint bench_paint_text)
   if(BENCH_CAIRO_FOUND AND TARGET ${target})
     target_compile_definitions(${target} PRIVATE TAMREL_HAVE_CAIRO=1)
     target_link_libraries(${target} PRIVATE PkgConfig::BENCH_CAIRO)

@@ -50,6 +50,35 @@ void BM_AllocSmall(benchmark::State& state) {
 }
 BENCHMARK(BM_AllocSmall)->Unit(benchmark::kMillisecond);
 
+struct Blob {
+    uint64_t w[32];
+};
+
+// Rounds of 64 MiB of 256-byte records that die at once, with every byte written: after the first
+// round the kept empty blocks serve the allocations (held_MiB stays flat, fresh pages are not
+// faulted in again), and a reused cell is zeroed only as far as it was used.
+void BM_AllocReuse(benchmark::State& state) {
+    static uint32_t blob = gc::type_new({"Blob", sizeof(Blob), gc::TRACE_NONE, 0, nullptr});
+    (void)pair_type();
+    constexpr int64_t N = (int64_t(64) << 20) / int64_t(sizeof(Blob));
+    gc::collect();
+    uint64_t c0 = *gc::collections_addr();
+    gc::Stats s0 = gc::stats();
+    for (auto _ : state) {
+        for (int64_t i = 0; i < N; i++) {
+            Result<void*> r = gc::alloc(blob);
+            if (!r.ok()) abort();
+            __builtin_memset(r.value, 0x5A, sizeof(Blob));
+        }
+    }
+    gc::Stats s1 = gc::stats();
+    state.SetBytesProcessed(state.iterations() * N * int64_t(sizeof(Blob)));
+    state.counters["collections"] = double(*gc::collections_addr() - c0) / double(state.iterations());
+    state.counters["pause_us"] = double(s1.pause_total_us - s0.pause_total_us) / double(state.iterations());
+    state.counters["held_MiB"] = double(s1.heap_bytes + s1.pooled_bytes) / double(1 << 20);
+}
+BENCHMARK(BM_AllocReuse)->Unit(benchmark::kMillisecond);
+
 Pair* g_live;
 
 // A full collection with 10^6 live 32-byte records: a list whose b fields point back at random.

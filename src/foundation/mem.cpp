@@ -11,6 +11,10 @@ void* heap_alloc(uint64_t n) {
     int64_t r = sys::mmap(nullptr, page_round(n), sys::PROT_READ | sys::PROT_WRITE,
                           sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
     if (sys::failed(r)) return nullptr;
+    // Large buffers (a page's text, the tokenizer's growing buffers) fault in 2 MiB at a time
+    // instead of 4 KiB: on a one-shot parse the faults cost more than the parse itself.
+    constexpr uint64_t HUGE_FROM = uint64_t(2) << 20;
+    if (n >= HUGE_FROM) (void)sys::madvise(reinterpret_cast<void*>(r), page_round(n), sys::MADV_HUGEPAGE);
     return reinterpret_cast<void*>(r);
 }
 

@@ -58,7 +58,7 @@ bool painter_init_ras(Painter& p, int64_t width, int64_t height, int64_t rows) {
     p.glyph_buf = static_cast<uint8_t*>(zeroed(GLYPH_BUF_BYTES));
     p.ramp_buf = static_cast<uint32_t*>(zeroed(RAMP_BUF_BYTES));
     p.ramp_len = 0;
-    lutc_forget(p.ramp_buf);  // a new buffer may land where an old one was
+    if (p.ramp_buf) lutc_forget(p.ramp_buf);  // a new buffer may land where an old one was
     p.color_buf = static_cast<uint8_t*>(zeroed(COLOR_BUF_BYTES));
     if (!p.cells_a || !p.cells_b || !p.cells_c || !p.line_buf || !p.glyph_buf || !p.ramp_buf || !p.color_buf)
         return false;

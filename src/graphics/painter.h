@@ -12,7 +12,8 @@
 //   painter_border.cpp    borders and outlines
 //   painter_shadow.cpp    box shadows and the blur
 //   painter_gradient.cpp  gradients           (placeholder until the gradient code lands)
-//   painter_text.cpp      text                (placeholder until the text code lands)
+//   painter_text.cpp      text: the glyph-cache and general paths (painter_text.h)
+//   painter_color.cpp     colour glyphs: COLR layers, CBDT bitmaps (painter_text.h)
 //   painter_image.cpp     images              (placeholder until the image code lands)
 //   layer.cpp             layers              (placeholder until the layer code lands)
 #pragma once
@@ -248,6 +249,17 @@ uint32_t shade(uint32_t color, double f);
 double outline_reach(const Style* style);
 
 // ---- Box shadows
+
+// Tiles for blurring an extent of ew x eh cells that may not fit the cell buffer at once: each
+// tile is rasterised with `halo` cells of blur reach around it. Depends only on the extent, the
+// blur and the Painter's buffers, so every slice of one surface picks the same tiles.
+struct Tiling {
+    int64_t tw, th;  // tile size
+    int64_t halo;    // cells of blur reach around a tile
+    int64_t k;       // box size actually used
+    bool ok;
+};
+Tiling choose_tiles(const Painter& p, int64_t ew, int64_t eh, int64_t k);
 
 void paint_shadow(Painter& p, const Cmd* cmd);
 int64_t box_size(double blur);

@@ -27,14 +27,12 @@ void box_line(double* base, int64_t step, int64_t n, int64_t r, double* line) {
     for (int64_t j = 0; j < n; j++) base[j * step] = line[j];
 }
 
-struct Tiling {
-    int64_t tw, th;  // tile size
-    int64_t halo;    // cells of blur reach around a tile
-    int64_t k;       // box size actually used
-    bool ok;
-};
+int64_t imin(int64_t a, int64_t b) { return a < b ? a : b; }
+int64_t imax(int64_t a, int64_t b) { return a > b ? a : b; }
 
-bool fits(const Painter& p, int64_t w, int64_t h) {
+}  // namespace
+
+static bool fits(const Painter& p, int64_t w, int64_t h) {
     if (w <= 0 || h <= 0 || w > raster::RASTER_MAX_SIDE || h > raster::RASTER_MAX_SIDE) return false;
     const uint64_t line_len = p.line_bytes / 8;
     if (uint64_t(w) > line_len || uint64_t(h) > line_len) return false;
@@ -43,10 +41,12 @@ bool fits(const Painter& p, int64_t w, int64_t h) {
 }
 
 // Tile sizes for an extent of ew x eh: depends only on the extent, the blur and the Painter's
-// buffers, so every slice of the same surface picks the same tiles.
+// buffers, so every slice of the same surface picks the same tiles. Tiles shrink (rows first) to
+// no less than the halo on a side, which keeps the halo's share of the work bounded; where even
+// that does not fit, the blur is narrowed rather than the shadow dropped.
 Tiling choose_tiles(const Painter& p, int64_t ew, int64_t eh, int64_t k) {
     Tiling t{ew, eh, 0, k, false};
-    for (int guard = 0; guard < 256; guard++) {
+    for (int guard = 0; guard < 512; guard++) {
         t.halo = 3 * (t.k / 2) + 1;
         int64_t w = t.tw + 2 * t.halo, h = t.th + 2 * t.halo;
         if (w > ew) w = ew;
@@ -55,19 +55,19 @@ Tiling choose_tiles(const Painter& p, int64_t ew, int64_t eh, int64_t k) {
             t.ok = true;
             return t;
         }
-        if (t.tw >= t.th && t.tw > 1) t.tw = (t.tw + 1) / 2;
-        else if (t.th > 1) t.th = (t.th + 1) / 2;
+        const int64_t least = t.halo > 16 ? t.halo : 16;
+        if (t.th > least) t.th = (t.th + 1) / 2;
+        else if (t.tw > least) t.tw = (t.tw + 1) / 2;
+        else if (t.k > 1) {
+            t.k /= 2;
+            t.tw = ew;
+            t.th = eh;
+        } else if (t.th > 1) t.th = (t.th + 1) / 2;
         else if (t.tw > 1) t.tw = (t.tw + 1) / 2;
-        else if (t.k > 1) t.k /= 2;  // a blur too wide for the buffers is narrowed, never skipped
         else return t;
     }
     return t;
 }
-
-int64_t imin(int64_t a, int64_t b) { return a < b ? a : b; }
-int64_t imax(int64_t a, int64_t b) { return a > b ? a : b; }
-
-}  // namespace
 
 int64_t box_size(double blur) {
     double sigma = blur / 2;
@@ -78,14 +78,91 @@ int64_t box_size(double blur) {
     return k < 1 ? 1 : k;
 }
 
+namespace {
+
+// Horizontal running sums from src rows into dst rows (the same stride), four rows at a time so
+// the four sums' additions overlap; each row sees the additions of a single-row walk, in order.
+void rows_into(const double* src, double* dst, int64_t stride, int64_t width, int64_t height, int64_t r) {
+    const double inv = 1.0 / double(2 * r + 1);
+    int64_t j = 0;
+    for (; j + 4 <= height; j += 4) {
+        const double* s0 = src + j * stride;
+        const double* s1 = s0 + stride;
+        const double* s2 = s1 + stride;
+        const double* s3 = s2 + stride;
+        double* d0 = dst + j * stride;
+        double* d1 = d0 + stride;
+        double* d2 = d1 + stride;
+        double* d3 = d2 + stride;
+        double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+        for (int64_t i = 0; i <= r && i < width; i++) a0 += s0[i], a1 += s1[i], a2 += s2[i], a3 += s3[i];
+        for (int64_t i = 0; i < width; i++) {
+            d0[i] = a0 * inv, d1[i] = a1 * inv, d2[i] = a2 * inv, d3[i] = a3 * inv;
+            if (i + r + 1 < width) {
+                const int64_t q = i + r + 1;
+                a0 += s0[q], a1 += s1[q], a2 += s2[q], a3 += s3[q];
+            }
+            if (i - r >= 0) {
+                const int64_t q = i - r;
+                a0 -= s0[q], a1 -= s1[q], a2 -= s2[q], a3 -= s3[q];
+            }
+        }
+    }
+    for (; j < height; j++) {
+        const double* s0 = src + j * stride;
+        double* d0 = dst + j * stride;
+        double a0 = 0;
+        for (int64_t i = 0; i <= r && i < width; i++) a0 += s0[i];
+        for (int64_t i = 0; i < width; i++) {
+            d0[i] = a0 * inv;
+            if (i + r + 1 < width) a0 += s0[i + r + 1];
+            if (i - r >= 0) a0 -= s0[i - r];
+        }
+    }
+}
+
+// Vertical running sums from src rows into dst rows, row by row, one sum per column in `sum`.
+void columns_into(const double* src, double* dst, int64_t stride, int64_t width, int64_t height, int64_t r,
+                  double* sum) {
+    const double inv = 1.0 / double(2 * r + 1);
+    for (int64_t i = 0; i < width; i++) sum[i] = 0;
+    for (int64_t j = 0; j <= r && j < height; j++) {
+        const double* row = src + j * stride;
+        for (int64_t i = 0; i < width; i++) sum[i] += row[i];
+    }
+    for (int64_t j = 0; j < height; j++) {
+        double* out = dst + j * stride;
+        for (int64_t i = 0; i < width; i++) out[i] = sum[i] * inv;
+        if (j + r + 1 < height) {
+            const double* add = src + (j + r + 1) * stride;
+            for (int64_t i = 0; i < width; i++) sum[i] += add[i];
+        }
+        if (j - r >= 0) {
+            const double* sub = src + (j - r) * stride;
+            for (int64_t i = 0; i < width; i++) sum[i] -= sub[i];
+        }
+    }
+}
+
+}  // namespace
+
 void blur_pass(Painter& p, int64_t width, int64_t height, int64_t k) {
     Raster& ra = p.raster_a;
     if (k < 1 || width <= 0 || height <= 0 || !ra.ok || !p.line_buf) return;
     const uint64_t line_len = p.line_bytes / 8;
     if (width > ra.width || height > ra.height || uint64_t(width) > line_len || uint64_t(height) > line_len) return;
     const int64_t r = k / 2;
-    for (int64_t j = 0; j < height; j++) box_line(ra.cells + j * ra.stride, 1, width, r, p.line_buf);
-    for (int64_t i = 0; i < width; i++) box_line(ra.cells + i, ra.stride, height, r, p.line_buf);
+    const int64_t stride = ra.stride;
+    // The rows go into the third cell buffer, which nothing else draws into, and the columns come
+    // back into raster_a; both walks add and subtract in the order of a cell-by-cell walk.
+    double* mid = p.cells_c;
+    if (mid && p.cells_bytes >= ra.capacity && ra.cells != mid) {
+        rows_into(ra.cells, mid, stride, width, height, r);
+        columns_into(mid, ra.cells, stride, width, height, r, p.line_buf);
+        return;
+    }
+    for (int64_t j = 0; j < height; j++) box_line(ra.cells + j * stride, 1, width, r, p.line_buf);
+    for (int64_t i = 0; i < width; i++) box_line(ra.cells + i, stride, height, r, p.line_buf);
 }
 
 void paint_shadow(Painter& p, const Cmd* cmd) {
@@ -103,7 +180,11 @@ void paint_shadow(Painter& p, const Cmd* cmd) {
     // The pixels the shadow may touch: those meeting its extent. They are worked out from the
     // extent and the clip separately (not from the widened clip window), so whether a pixel is
     // painted never depends on where a slice's rows begin.
-    const double fx0 = ffloor(x0 - m), fy0 = ffloor(y0 - m), fx1 = fceil2(x1 + m), fy1 = fceil2(y1 + m);
+    // A transformed box casts its shadow through the same transform (the blur stays in device
+    // pixels), so the extent is the device bounds of the grown rectangle.
+    double gx0 = 0, gy0 = 0, gx1 = 0, gy1 = 0;
+    tbounds(p, gx0, gy0, gx1, gy1, x0 - m, y0 - m, x1 + m, y1 + m);
+    const double fx0 = ffloor(gx0), fy0 = ffloor(gy0), fx1 = fceil2(gx1), fy1 = fceil2(gy1);
     if (!(fx0 < fx1) || !(fy0 < fy1)) return;
     const int64_t ex0 = int64_t(fx0), ey0 = int64_t(fy0), ex1 = int64_t(fx1), ey1 = int64_t(fy1);
     const Canvas& cv = p.canvas;
@@ -136,6 +217,10 @@ void paint_shadow(Painter& p, const Cmd* cmd) {
         ax0 = bx0 + s + ox, ay0 = by0 + s + oy, ax1 = bx1 - s + ox, ay1 = by1 - s + oy;
     }
     const uint32_t color = with_alpha(cmd->color, cmd->opacity);
+    if ((color >> 24) == 0) return;
+    int64_t in_x0 = 0, in_y0 = 0, in_x1 = 0, in_y1 = 0;
+    canvas::clip_inner(cv, in_x0, in_y0, in_x1, in_y1);
+    const bool masked = canvas::clip_has_mask(cv);
 
     const int64_t tr0 = (sy0 - ey0) / t.th, tr1 = (sy1 - 1 - ey0) / t.th;
     const int64_t tc0 = (sx0 - ex0) / t.tw, tc1 = (sx1 - 1 - ex0) / t.tw;
@@ -147,14 +232,15 @@ void paint_shadow(Painter& p, const Cmd* cmd) {
             const int64_t wx1 = imin(ex1, tx1 + t.halo), wy1 = imin(ey1, ty1 + t.halo);
             const int64_t ww = wx1 - wx0, wh = wy1 - wy0;
             if (!raster::raster_begin(p.raster_a, ww, wh, double(wx0), double(wy0))) return;
-            path_round_rect(p.raster_a, a_rad, ax0, ay0, ax1, ay1);
+            path_round_rect_m(p, p.raster_a, a_rad, ax0, ay0, ax1, ay1);
             raster::raster_finish(p.raster_a);
             for (int pass = 0; pass < 3; pass++) blur_pass(p, ww, wh, t.k);
             if (!raster::raster_begin(p.raster_b, ww, wh, double(wx0), double(wy0))) return;
-            path_round_rect(p.raster_b, b_rad, bx0, by0, bx1, by1);
+            path_round_rect_m(p, p.raster_b, b_rad, bx0, by0, bx1, by1);
             raster::raster_finish(p.raster_b);
             const int64_t cy0 = imax(ty0, sy0), cy1 = imin(ty1, sy1), cx0 = imax(tx0, sx0), cx1 = imin(tx1, sx1);
             for (int64_t py = cy0; py < cy1; py++) {
+                const bool row_inside = !masked && py >= in_y0 && py < in_y1;
                 const double* arow = raster::raster_cov_row(p.raster_a, py - wy0);
                 const double* brow = raster::raster_cov_row(p.raster_b, py - wy0);
                 for (int64_t px = cx0; px < cx1; px++) {
@@ -167,7 +253,10 @@ void paint_shadow(Painter& p, const Cmd* cmd) {
                         if (!(B > 0)) continue;
                         cov = B * (1 - A);
                     }
-                    if (cov > 0) canvas::canvas_blend(p.canvas, px, py, color, cov);
+                    if (!(cov > 0)) continue;
+                    // Pixels wholly inside an unmasked clip skip the per-pixel clip test.
+                    if (row_inside && px >= in_x0 && px < in_x1) canvas::blend_inside(p.canvas, px, py, color, cov);
+                    else canvas::canvas_blend(p.canvas, px, py, color, cov);
                 }
             }
         }

@@ -6,6 +6,13 @@
 // bitmaps) lies in a dense array beside the region, not in the block: descriptors at 32 KiB strides
 // would all compete for the same cache sets. Finding the record behind an arbitrary word is then a
 // range check, a byte of block state and a multiply. Larger records get a mapping of their own, kept in an address-sorted table.
+//
+// Memory. The region is made usable 2 MiB at a time, asked for as huge pages and faulted in with
+// one call, so that building a large tree does not take one page fault per 4 KiB. Pages fresh
+// from the system read as zero: a block remembers how far its cells were ever used (`dirty`), and
+// only cells below that mark are zeroed when handed out again. Empty blocks stay mapped after a
+// collection up to a bound tied to the live size (POOL_PER_LIVE, POOL_MIN); the rest is given
+// back with MADV_DONTNEED, which leaves the block mapped and reading as zero.
 #include "platform/gc.h"
 
 #include <cstdlib>
@@ -45,13 +52,13 @@ constexpr uint64_t LARGE_HEAD = 64;           // bytes before a large record in 
 constexpr uint64_t MAX_RECORD = uint64_t(1) << 40;
 constexpr uint64_t REGION_WANT = uint64_t(16) << 30;  // address space reserved for blocks
 constexpr uint64_t REGION_MIN = uint64_t(256) << 20;
-constexpr uint64_t POOL_KEEP = 64;            // empty blocks kept committed after a sweep
+constexpr uint64_t CHUNK_BLOCKS = 64;         // blocks made usable at a time: 2 MiB, one huge page
+constexpr uint64_t CHUNK = CHUNK_BLOCKS * BLOCK;
 constexpr uint64_t MIN_TRIGGER = uint64_t(8) << 20;
 constexpr uint64_t GROWING_FACTOR = 2;         // threshold per live byte while the heap grows
 constexpr uint64_t MARK_STACK_FIRST = 8192;   // entries
 constexpr uint32_t MAX_CLASSES = 8192;
 constexpr uint64_t PAGE = 4096;
-constexpr int32_t MAP_FIXED_ = 0x10;
 constexpr int32_t MAP_NORESERVE_ = 0x4000;
 constexpr uint8_t STRESS_FILL = 0xDB;
 
@@ -64,7 +71,7 @@ static_assert(SIZE_CLASSES[NUM_SC - 1] == SMALL_MAX);
 
 enum BlockState : uint8_t { BS_NONE = 0, BS_USED = 1, BS_FREE = 2, BS_DECOMMITTED = 3 };
 
-struct Block {
+struct alignas(64) Block {
     uint32_t cls;     // allocation class
     uint32_t type;
     uint32_t cell;    // cell size in bytes
@@ -93,6 +100,7 @@ struct Large {
     uint64_t pad[5];
 };
 static_assert(sizeof(Large) == LARGE_HEAD);
+static_assert(sizeof(Block) == 64 + BITMAP_WORDS * 16, "a descriptor is whole cache lines");
 
 // Allocation takes cells from one bitmap word of the class's current block at a time: the word's
 // free cells are zeroed together when it is taken, and handing one out is a bit pop.
@@ -135,9 +143,12 @@ struct HeapState {
     uint64_t region_bytes;
     uint64_t region_blocks;
     uint64_t region_top;     // blocks handed out at least once
+    uint64_t region_ready;   // blocks made readable and writable (whole chunks)
     uint64_t region_used;    // region_top * BLOCK
     uint8_t* block_state;    // per block
-    Block* blocks;           // per block: its descriptor
+    Block* blocks;           // per block: its descriptor (64 + 512 bytes: whole cache lines)
+    uint32_t* dirty;         // per block: bytes from its start that may be non-zero, the rest
+                             // reads as zero (kept while pooled, 0 once the memory is given back)
     uint32_t* free_blocks;   // free block numbers: the decommitted ones first, then the committed
     uint64_t nfree_blocks;   // ones, so that taking from the top reuses committed memory first
     uint64_t nfree_dec;      // how many of them are decommitted
@@ -169,6 +180,7 @@ struct HeapState {
     uint64_t nranges;
     uint64_t ranges_cap;
     uint64_t stack_bottom;
+    uint64_t scan_lo;        // where the stack scan of the collection under way starts
     Callback callbacks[MAX_CALLBACKS];
     uint32_t ncallbacks;
 
@@ -236,14 +248,9 @@ void poison(void* p, uint64_t n) {
     (void)n;
 #endif
 }
-void unpoison(void* p, uint64_t n) {
 #ifdef GC_ASAN
-    ASAN_UNPOISON_MEMORY_REGION(p, n);
-#else
-    (void)p;
-    (void)n;
+void unpoison(void* p, uint64_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
 #endif
-}
 
 // ---- Marking -----------------------------------------------------------------------------------
 
@@ -365,7 +372,8 @@ inline void trace_record(HeapState* s, uint64_t p) {
 // of reading one overlaps with tracing the ones before it.
 constexpr uint32_t PREFETCH_RING = 8;
 
-void drain(HeapState* s) {
+// Out of line for the same reason as run_callbacks: the ring stays out of the scanned frames.
+__attribute__((noinline)) void drain(HeapState* s) {
     uint64_t ring[PREFETCH_RING];
     uint32_t head = 0, n = 0;
     while (s->ms_len || n) {
@@ -434,52 +442,33 @@ __attribute__((no_sanitize("address"), noinline)) void scan_range(HeapState* s, 
     }
 }
 
-// Spills the callee-saved registers into this frame, then scans from the stack pointer up.
-__attribute__((no_sanitize("address"), noinline)) void scan_stack(HeapState* s) {
-    __builtin_unwind_init();
-    uint64_t sp;
-#if defined(__x86_64__)
-    volatile uint64_t regs[6];
-    __asm__ volatile(
-        "movq %%rbx, 0(%1)\n\t"
-        "movq %%rbp, 8(%1)\n\t"
-        "movq %%r12, 16(%1)\n\t"
-        "movq %%r13, 24(%1)\n\t"
-        "movq %%r14, 32(%1)\n\t"
-        "movq %%r15, 40(%1)\n\t"
-        "movq %%rsp, %0\n\t"
-        : "=r"(sp)
-        : "r"(regs)
-        : "memory");
-#else
-    volatile uint64_t here = 0;
-    sp = reinterpret_cast<uint64_t>(&here);
-#endif
-    scan_range(s, sp, s->stack_bottom);
-    __asm__ volatile("" ::: "memory");  // keep the frame (and the spilled registers) until the scan ends
-}
+// Scans the native stack from where the collection was entered (collect_now) up.
+void scan_stack(HeapState* s) { scan_range(s, s->scan_lo, s->stack_bottom); }
 
 // ---- Sweeping ----------------------------------------------------------------------------------
 
-// Mapping fresh inaccessible pages over a free block gives its memory back; answers 1 when done.
-int block_decommit(HeapState* s, uint64_t bi) {
-    uint8_t* addr = s->region + (bi << BLOCK_SHIFT);
-    int64_t r = sys::mmap(addr, BLOCK, sys::PROT_NONE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS | MAP_FIXED_ | MAP_NORESERVE_,
-                          -1, 0);
-    if (sys::failed(r)) return 0;
-    unpoison(addr, BLOCK);
-    s->block_state[bi] = BS_DECOMMITTED;
-    s->mapped -= BLOCK;
-    return 1;
-}
-
-// Decommits the committed free block lowest in the stack; answers 0 when there is none or it failed.
-int pool_give_back(HeapState* s) {
-    if (s->nfree_dec >= s->nfree_blocks || !s->pooled) return 0;
-    if (!block_decommit(s, s->free_blocks[s->nfree_dec])) return 0;
-    s->pooled--;
-    s->nfree_dec++;
-    return 1;
+// Gives back the memory of up to `want` committed free blocks from the bottom of the stack, in
+// one call for a run of adjacent blocks (a sweep pushes them in descending order). The blocks stay
+// mapped, in one mapping with their neighbours, and read as zero when taken again. Answers how
+// many were given back: 0 when there is none or the system refused.
+uint64_t pool_give_back(HeapState* s, uint64_t want) {
+    if (s->nfree_dec >= s->nfree_blocks || !s->pooled || !want) return 0;
+    uint64_t i = s->nfree_dec, n = 1;
+    uint64_t lo = s->free_blocks[i];
+    while (n < want && i + n < s->nfree_blocks && s->free_blocks[i + n] + 1 == lo) {
+        lo--;
+        n++;
+    }
+    if (sys::failed(sys::madvise(s->region + (lo << BLOCK_SHIFT), n << BLOCK_SHIFT, sys::MADV_DONTNEED))) return 0;
+    for (uint64_t k = 0; k < n; k++) {
+        uint64_t bi = s->free_blocks[i + k];
+        s->block_state[bi] = BS_DECOMMITTED;
+        s->dirty[bi] = 0;
+    }
+    s->mapped -= n << BLOCK_SHIFT;
+    s->pooled -= n;
+    s->nfree_dec += n;
+    return n;
 }
 
 void block_release(HeapState* s, uint64_t bi) {
@@ -487,14 +476,18 @@ void block_release(HeapState* s, uint64_t bi) {
     s->blocks[bi].limit = 0;
     s->pooled++;
     s->free_blocks[s->nfree_blocks++] = uint32_t(bi);
-    // Keep what the mutator will fill again before the next collection; give back the rest.
-    uint64_t keep = s->trigger / BLOCK > POOL_KEEP ? s->trigger / BLOCK : POOL_KEEP;
-    if (s->pooled > keep) (void)pool_give_back(s);
+}
+
+// The pooled blocks a collection may keep for a live size: the allocations up to the next
+// collection reuse them without new pages or page faults.
+uint64_t pool_bound(uint64_t live_bytes) {
+    uint64_t b = live_bytes > ~uint64_t(0) / POOL_PER_LIVE ? ~uint64_t(0) : live_bytes * POOL_PER_LIVE;
+    return (b > POOL_MIN ? b : POOL_MIN) / BLOCK;
 }
 
 // Gives back pooled blocks until `need` more bytes fit under the limit; answers 1 when they do.
 int make_room(HeapState* s, uint64_t need) {
-    while (s->mapped + need > s->limit && pool_give_back(s)) {
+    while (s->mapped + need > s->limit && pool_give_back(s, (s->mapped + need - s->limit + BLOCK - 1) / BLOCK)) {
     }
     return s->mapped + need <= s->limit;
 }
@@ -515,9 +508,13 @@ void sweep(HeapState* s) {
         Block* b = &s->blocks[bi];
         uint32_t live = 0;
         uint8_t* cells = b->base;
-        for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) {
+        uint32_t words = (b->ncells + 63) / 64;
+        for (uint32_t wi = 0; wi < words; wi++) {
             uint64_t a = b->bits[wi].alloc, m = b->bits[wi].mark;
             uint64_t dead = a & ~m;
+#ifndef GC_ASAN
+            if (!s->stress) dead = 0;  // nothing to do for a dead cell: it is zeroed when reused
+#endif
             while (dead) {
                 uint32_t i = wi * 64 + uint32_t(__builtin_ctzll(dead));
                 dead &= dead - 1;
@@ -566,7 +563,21 @@ void sweep(HeapState* s) {
     s->live_records_after = live_records;
 }
 
-void run_collection(HeapState* s) {
+// Out of line, so that its copy of the callbacks is no part of run_collection's frame: the stack
+// scan reads that frame whole, and an array left uninitialised there holds stale words of earlier
+// deeper calls that would keep dead records (a whole dropped tree) alive.
+__attribute__((noinline)) void run_callbacks(HeapState* s) {
+    // A callback may remove itself or others: run over a copy.
+    Callback cbs[MAX_CALLBACKS];
+    uint32_t n = s->ncallbacks;
+    for (uint32_t i = 0; i < n; i++) cbs[i] = s->callbacks[i];
+    s->in_callbacks = 1;
+    for (uint32_t i = 0; i < n; i++) cbs[i].fn(cbs[i].ctx);
+    s->in_callbacks = 0;
+}
+
+// Out of line: its frame lies below the scanned part of the stack (see collect_now).
+__attribute__((noinline)) void run_collection(HeapState* s) {
     uint64_t t0 = sys::now_us();
     uint64_t live_before = s->live_after;
     s->in_collect = 1;
@@ -592,6 +603,11 @@ void run_collection(HeapState* s) {
     // That bounds the tracing of a growing heap by 1.5 times its final size instead of 2.
     uint64_t before = live_before + s->since;
     uint64_t next = s->live_after * 2 >= before ? s->live_after * GROWING_FACTOR : s->live_after;
+    // Keep empty blocks up to the bound; filling those costs no memory, so collect no earlier.
+    uint64_t keep = pool_bound(s->live_after);
+    while (s->pooled > keep && pool_give_back(s, s->pooled - keep)) {
+    }
+    if (next < s->pooled * BLOCK) next = s->pooled * BLOCK;
     s->allocated_bytes += s->since;
     s->allocated_records += s->records_since;
     s->since = 0;
@@ -602,16 +618,51 @@ void run_collection(HeapState* s) {
     uint64_t dt = sys::now_us() - t0;
     s->pause_total_us += dt;
     if (dt > s->pause_max_us) s->pause_max_us = dt;
-    // A callback may remove itself or others: run over a copy.
-    Callback cbs[MAX_CALLBACKS];
-    uint32_t n = s->ncallbacks;
-    for (uint32_t i = 0; i < n; i++) cbs[i] = s->callbacks[i];
-    s->in_callbacks = 1;
-    for (uint32_t i = 0; i < n; i++) cbs[i].fn(cbs[i].ctx);
-    s->in_callbacks = 0;
+    run_callbacks(s);
+}
+
+// Every collection enters here. The callee-saved registers are spilled into this frame and the
+// stack scan starts at this frame: the mutator's frames and registers are all above it, while the
+// collector's own deeper frames, whose unused slots hold stale words of earlier deeper calls (a
+// whole dropped tree would stay alive through one), are not scanned.
+__attribute__((no_sanitize("address"), noinline)) void collect_now(HeapState* s) {
+    __builtin_unwind_init();
+    uint64_t sp;
+#if defined(__x86_64__)
+    volatile uint64_t regs[6];
+    __asm__ volatile(
+        "movq %%rbx, 0(%1)\n\t"
+        "movq %%rbp, 8(%1)\n\t"
+        "movq %%r12, 16(%1)\n\t"
+        "movq %%r13, 24(%1)\n\t"
+        "movq %%r14, 32(%1)\n\t"
+        "movq %%r15, 40(%1)\n\t"
+        "movq %%rsp, %0\n\t"
+        : "=r"(sp)
+        : "r"(regs)
+        : "memory");
+#else
+    volatile uint64_t here = 0;
+    sp = reinterpret_cast<uint64_t>(&here);
+#endif
+    s->scan_lo = sp;
+    run_collection(s);
+    __asm__ volatile("" ::: "memory");  // keep the frame (and the spilled registers) until the collection ends
 }
 
 // ---- Allocation --------------------------------------------------------------------------------
+
+// Makes the next chunk of the region readable and writable and faults it in with one call (on
+// huge pages where the system gives them); answers 0 when the system refuses.
+int chunk_ready(HeapState* s) {
+    uint64_t n = s->region_blocks - s->region_ready;
+    if (n > CHUNK_BLOCKS) n = CHUNK_BLOCKS;
+    uint8_t* addr = s->region + (s->region_ready << BLOCK_SHIFT);
+    if (sys::failed(sys::mprotect(addr, n << BLOCK_SHIFT, sys::PROT_READ | sys::PROT_WRITE))) return 0;
+    (void)sys::madvise(addr, n << BLOCK_SHIFT, sys::MADV_POPULATE_WRITE);
+    s->region_ready += n;
+    return 1;
+}
 
 Block* block_new(HeapState* s, uint32_t cls) {
     uint64_t bi;
@@ -619,8 +670,8 @@ Block* block_new(HeapState* s, uint32_t cls) {
         bi = s->free_blocks[s->nfree_blocks - 1];
         if (s->block_state[bi] == BS_DECOMMITTED) {
             if (!make_room(s, BLOCK)) return nullptr;
-            if (sys::failed(sys::mprotect(s->region + (bi << BLOCK_SHIFT), BLOCK, sys::PROT_READ | sys::PROT_WRITE)))
-                return nullptr;
+            // Faulted in with one call rather than a page at a time; refused, the pages fault on use.
+            (void)sys::madvise(s->region + (bi << BLOCK_SHIFT), BLOCK, sys::MADV_POPULATE_WRITE);
             s->mapped += BLOCK;
         } else {
             s->pooled--;
@@ -630,8 +681,7 @@ Block* block_new(HeapState* s, uint32_t cls) {
     } else {
         if (s->region_top >= s->region_blocks || s->mapped + BLOCK > s->limit) return nullptr;
         bi = s->region_top;
-        if (sys::failed(sys::mprotect(s->region + (bi << BLOCK_SHIFT), BLOCK, sys::PROT_READ | sys::PROT_WRITE)))
-            return nullptr;
+        if (bi >= s->region_ready && !chunk_ready(s)) return nullptr;
         s->mapped += BLOCK;
         s->region_top++;
         s->region_used = s->region_top << BLOCK_SHIFT;
@@ -672,15 +722,26 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
                 c.free_bits = free;
                 c.alloc_word = &b->bits[wi].alloc;
                 c.word_base = b->base + uint64_t(wi) * 64 * b->cell;
+                // Only cells below the block's dirty mark can hold old bytes. Zeroed here in one go;
+                // under ASan each cell is unpoisoned and zeroed when handed out.
+                uint64_t start = uint64_t(wi) * 64 * b->cell;
+                uint64_t span = uint64_t(64 - __builtin_clzll(valid)) * b->cell;
+                uint32_t& dirty = s->dirty[b - s->blocks];
 #ifndef GC_ASAN
-                // Zeroed here in one go; under ASan each cell is unpoisoned and zeroed when handed out.
-                if (free == valid) {
-                    __builtin_memset(c.word_base, 0, uint64_t(64 - __builtin_clzll(valid)) * b->cell);
-                } else {
-                    for (uint64_t m = free; m; m &= m - 1)
-                        __builtin_memset(c.word_base + uint64_t(__builtin_ctzll(m)) * b->cell, 0, b->cell);
+                if (start < dirty) {
+                    uint64_t used = dirty - start;
+                    if (free == valid) {
+                        __builtin_memset(c.word_base, 0, used < span ? used : span);
+                    } else {
+                        for (uint64_t m = free; m; m &= m - 1) {
+                            uint64_t at = uint64_t(__builtin_ctzll(m)) * b->cell;
+                            if (at >= used) break;
+                            __builtin_memset(c.word_base + at, 0, b->cell);
+                        }
+                    }
                 }
 #endif
+                if (start + span > dirty) dirty = uint32_t(start + span);
                 return 1;
             }
             c.cur = nullptr;
@@ -801,7 +862,7 @@ uint32_t heap_init(const HeapConfig* cfg) {
     uint64_t want = REGION_WANT;
     int64_t r = -1;
     for (;;) {
-        r = sys::mmap(nullptr, want + BLOCK, sys::PROT_NONE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS | MAP_NORESERVE_, -1,
+        r = sys::mmap(nullptr, want + CHUNK, sys::PROT_NONE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS | MAP_NORESERVE_, -1,
                       0);
         if (!sys::failed(r) || want <= REGION_MIN) break;
         want /= 2;
@@ -810,23 +871,27 @@ uint32_t heap_init(const HeapConfig* cfg) {
         (void)sys::munmap(s, st_bytes);
         return STATUS_NO_MEMORY;
     }
-    uint64_t base = (uint64_t(r) + BLOCK - 1) & ~(BLOCK - 1);
+    // Aligned to a chunk, so that each chunk can be one huge page.
+    uint64_t base = (uint64_t(r) + CHUNK - 1) & ~(CHUNK - 1);
     s->region = reinterpret_cast<uint8_t*>(base);
+    (void)sys::madvise(s->region, want, sys::MADV_HUGEPAGE);
     s->region_bytes = want;
     s->region_blocks = want >> BLOCK_SHIFT;
     s->block_state = static_cast<uint8_t*>(map_pages(round_page(s->region_blocks)));
     s->blocks = static_cast<Block*>(map_pages(round_page(s->region_blocks * sizeof(Block))));
     s->free_blocks = static_cast<uint32_t*>(map_pages(round_page(s->region_blocks * 4)));
+    s->dirty = static_cast<uint32_t*>(map_pages(round_page(s->region_blocks * 4)));
     s->ms = static_cast<uint64_t*>(map_pages(MARK_STACK_FIRST * 8));
     s->ms_cap = MARK_STACK_FIRST;
     s->ms_limit = ~uint64_t(0);
     ms_room_update(s);
-    if (!s->block_state || !s->blocks || !s->free_blocks || !s->ms) {
+    if (!s->block_state || !s->blocks || !s->free_blocks || !s->dirty || !s->ms) {
         if (s->block_state) (void)sys::munmap(s->block_state, round_page(s->region_blocks));
         if (s->blocks) (void)sys::munmap(s->blocks, round_page(s->region_blocks * sizeof(Block)));
         if (s->free_blocks) (void)sys::munmap(s->free_blocks, round_page(s->region_blocks * 4));
+        if (s->dirty) (void)sys::munmap(s->dirty, round_page(s->region_blocks * 4));
         if (s->ms) (void)sys::munmap(s->ms, MARK_STACK_FIRST * 8);
-        (void)sys::munmap(reinterpret_cast<void*>(r), want + BLOCK);
+        (void)sys::munmap(reinterpret_cast<void*>(r), want + CHUNK);
         (void)sys::munmap(s, st_bytes);
         return STATUS_NO_MEMORY;
     }
@@ -862,7 +927,7 @@ Result<void*> alloc_sized(uint32_t type, uint64_t bytes) {
     bytes = bytes ? (bytes + 15) & ~uint64_t(15) : MIN_CELL;
     bool collected = false;
     if (!s->in_callbacks && (s->stress || s->since >= s->trigger)) {
-        run_collection(s);
+        collect_now(s);
         collected = true;
     }
     void* p;
@@ -873,14 +938,14 @@ Result<void*> alloc_sized(uint32_t type, uint64_t bytes) {
         if (cls == 0xFFFF) return {STATUS_NO_MEMORY, nullptr};
         p = alloc_small(s, cls);
         if (!p && !collected && !s->in_callbacks) {
-            run_collection(s);
+            collect_now(s);
             p = alloc_small(s, cls);
         }
         got = SIZE_CLASSES[sc];
     } else {
         p = alloc_large(s, type, bytes);
         if (!p && !collected && !s->in_callbacks) {
-            run_collection(s);
+            collect_now(s);
             p = alloc_large(s, type, bytes);
         }
         got = bytes;
@@ -986,7 +1051,7 @@ void set_stack_bottom(void* p) {
 void collect() {
     HeapState* s = S();
     if (!s || s->in_collect || s->in_callbacks) return;
-    run_collection(s);
+    collect_now(s);
 }
 
 uint32_t on_collect(CollectFn fn, void* ctx) {

@@ -25,11 +25,21 @@
 // Collection. Allocation collects when the bytes allocated since the last collection pass a
 // threshold that grows with the live size (at least 8 MiB, else the live size: the heap may double
 // between collections; twice the live size when at least half of the heap survived the last
-// collection, so that a growing heap is not traced over and over); `gc::collect()` collects at once. The count of completed collections is
-// readable by address (`gc::collections_addr()`), and functions registered with `gc::on_collect`
-// run after every collection (caches that keep raw addresses flush there). Callbacks may allocate
-// but never cause a collection; trace functions must not allocate. `gc::stats()` gives the
-// figures of the diagnostics report.
+// collection, so that a growing heap is not traced over and over; and at least the empty blocks
+// the collection kept, which are filled again at no cost in memory); `gc::collect()` collects at
+// once.
+//
+// Memory. Empty blocks stay mapped after a collection, at most POOL_PER_LIVE times the live size
+// (and up to POOL_MIN whatever the live size), so that the allocations that follow reuse them
+// without new pages; what lies beyond is given back, as is what the limit needs. A record is
+// zeroed only when its cell held another before: pages fresh from the system are zero already.
+// Fresh memory is made ready 2 MiB at a time (on huge pages where the system offers them), so the
+// resident size may pass the counted bytes by up to that much.
+//
+// The count of completed collections is readable by address (`gc::collections_addr()`), and
+// functions registered with `gc::on_collect` run after every collection (caches that keep raw
+// addresses flush there). Callbacks may allocate but never cause a collection; trace functions
+// must not allocate. `gc::stats()` gives the figures of the diagnostics report.
 //
 // Collected containers: `GcVec` (growable vector of references or plain words) and `GcMap`
 // (u64 key to reference or word). Making and growing answer 0 or status 1. Their storage is a
@@ -66,6 +76,10 @@ struct TypeDesc {
 
 constexpr uint32_t MAX_TYPES = 1024;
 constexpr uint64_t DEFAULT_LIMIT = 4ull << 30;  // bytes of records the heap may hold
+// Empty blocks kept mapped after a collection: at most POOL_PER_LIVE times the live size, or
+// POOL_MIN bytes when that is more (the least a collection cycle allocates).
+constexpr uint64_t POOL_PER_LIVE = 2;
+constexpr uint64_t POOL_MIN = 8ull << 20;
 
 struct HeapConfig {
     uint64_t limit;      // heap limit in bytes; 0 for DEFAULT_LIMIT
@@ -154,7 +168,8 @@ struct Stats {
     uint64_t live_bytes;         // after the last collection, plus what was allocated since
     uint64_t live_records;
     uint64_t heap_bytes;         // mapped and holding records
-    uint64_t pooled_bytes;       // mapped, empty, kept for reuse (given back when the limit needs it)
+    uint64_t pooled_bytes;       // mapped, empty, kept for reuse: at most the pool bound after a
+                                 // collection, and given back when the limit needs it
     uint64_t limit;
     uint64_t pause_total_us;
     uint64_t pause_max_us;       // longest pause since the last reset_pause_max

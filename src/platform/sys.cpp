@@ -31,6 +31,7 @@ int64_t mmap(void* addr, uint64_t len, int32_t prot, int32_t flags, int32_t fd, 
 }
 int64_t munmap(void* addr, uint64_t len) { return res(::munmap(addr, len)); }
 int64_t mprotect(void* addr, uint64_t len, int32_t prot) { return res(::mprotect(addr, len, prot)); }
+int64_t madvise(void* addr, uint64_t len, int32_t advice) { return res(::madvise(addr, len, advice)); }
 
 uint64_t now_us() {
     timespec ts;

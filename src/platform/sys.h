@@ -20,6 +20,9 @@ int64_t mkdir(const char* path, uint32_t mode);
 int64_t mmap(void* addr, uint64_t len, int32_t prot, int32_t flags, int32_t fd, int64_t off);
 int64_t munmap(void* addr, uint64_t len);
 int64_t mprotect(void* addr, uint64_t len, int32_t prot);
+// Advice on a range of pages (MADV_*); callers treat a refused advice as no advice, except
+// MADV_DONTNEED, whose success means the pages are given back and read as zero.
+int64_t madvise(void* addr, uint64_t len, int32_t advice);
 
 // Time: the monotonic clock in microseconds.
 uint64_t now_us();
@@ -67,6 +70,9 @@ constexpr int32_t PROT_WRITE = 2;
 constexpr int32_t PROT_EXEC = 4;
 constexpr int32_t MAP_PRIVATE = 0x02;
 constexpr int32_t MAP_ANONYMOUS = 0x20;
+constexpr int32_t MADV_DONTNEED = 4;
+constexpr int32_t MADV_HUGEPAGE = 14;
+constexpr int32_t MADV_POPULATE_WRITE = 23;
 constexpr int16_t POLLIN = 0x001;
 constexpr int16_t POLLOUT = 0x004;
 constexpr int16_t POLLERR = 0x008;

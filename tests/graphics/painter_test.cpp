@@ -412,6 +412,27 @@ TEST(Shadow, BlurFadesSymmetrically) {
     EXPECT_EQ(h.px(50, 50), 0u);
 }
 
+// A translated shadow command paints what the untransformed one paints, moved.
+TEST(Shadow, FollowsTheTransform) {
+    ShadowFixture f;
+    PainterHolder a(120, 120), b(120, 120);
+    painter::paint_shadow(*a, f.command(20, 20, 40, 30, 4, 6, 8, 2, false));
+    Cmd* c = f.command(20, 20, 40, 30, 4, 6, 8, 2, false);
+    const double move[6] = {1, 0, 0, 1, 17, 23};
+    for (int i = 0; i < 6; i++) c->transform[i] = move[i];
+    c->has_transform = 1;
+    painter::painter_set_transform(*b, c);
+    painter::paint_shadow(*b, c);
+    int64_t diff = 0, painted = 0;
+    for (int64_t y = 0; y + 23 < 120; y++)
+        for (int64_t x = 0; x + 17 < 120; x++) {
+            diff += a.px(x, y) != b.px(x + 17, y + 23);
+            painted += a.px(x, y) != 0;
+        }
+    EXPECT_EQ(diff, 0);
+    EXPECT_GT(painted, 500);
+}
+
 TEST(Run, CountersClipsAndLayers) {
     PainterHolder h(100, 100);
     painter::painter_stats_reset();
@@ -467,7 +488,10 @@ TEST(Run, ScaleAppliesToGeometryAndClip) {
 struct Scene {
     Style plain, shadowed, blurred, inset, dotted, dbl, outlined;
     Box box{};
-    std::vector<Cmd*> cmds;
+    // The commands live on the collected heap; a DisplayList held here (on the stack, which the
+    // collector scans) keeps them, where a std::vector's storage would not.
+    DisplayList* all = display::dl_new().value;
+    void push(Cmd* c) { EXPECT_EQ(display::dl_push(all, c), 0u); }
     Scene() {
         box.border[0] = box.border[1] = box.border[2] = box.border[3] = 4;
         auto borders = [](Style& s, uint32_t st) {
@@ -494,19 +518,19 @@ struct Scene {
             c->color = 0xB0102030;
             c->variant = in;
             for (int i = 0; i < 8; i++) c->radii[i] = r;
-            cmds.push_back(c);
+            push(c);
         };
         shadow(shadowed, 10, 10, 60, 40, 6, 8, 0, 3, false, 6);
         shadow(blurred, 90, 20, 50, 70, -4, 10, 24, 2, false, 10);
         Cmd* bg = cmd(display::CMD_RECT, 20.5, 100.25, 80, 50);
         bg->color = 0xFF3080F0;
         for (int i = 0; i < 8; i++) bg->radii[i] = 12 + i;
-        cmds.push_back(bg);
+        push(bg);
         Cmd* half = cmd(display::CMD_RECT, 110, 110, 40, 18);
         half->color = 0xA0F03030;
         half->opacity = 0.7;
         for (int i = 0; i < 8; i++) half->radii[i] = 9;
-        cmds.push_back(half);
+        push(half);
         shadow(inset, 20, 170, 100, 60, 5, -7, 12, 1, true, 14);
         auto border = [&](Style& s, double x, double y, double w, double h, double r, int32_t variant) {
             Cmd* c = cmd(display::CMD_BORDER, x, y, w, h);
@@ -514,19 +538,40 @@ struct Scene {
             c->box = &box;
             c->variant = variant;
             for (int i = 0; i < 8; i++) c->radii[i] = r;
-            cmds.push_back(c);
+            push(c);
         };
         border(plain, 20, 170, 100, 60, 14, 0);
         border(dotted, 10, 240, 70, 30, 0, 0);
         border(dbl, 90, 240, 60, 40, 8, 0);
         border(outlined, 30.5, 62.5, 40, 20, 0, display::VARIANT_OUTLINE);
+        // Rotated by 30 degrees about (120, 60): the general paths of fills and rings.
+        const double cs = 0.8660254037844387, sn = 0.5;
+        const double rot[6] = {cs, sn, -sn, cs, 120 - cs * 120 + sn * 60, 60 - sn * 120 - cs * 60};
+        Cmd* spun = cmd(display::CMD_RECT, 100, 45, 40, 30);
+        spun->color = 0xC040A040;
+        for (int i = 0; i < 8; i++) spun->radii[i] = 6;
+        push(spun);
+        border(plain, 95, 40, 50, 40, 5, 0);
+        Cmd* ring = display::dl_at(all, display::dl_count(all) - 1);
+        shadow(shadowed, 60, 250, 40, 30, 3, 5, 10, 1, false, 4);
+        for (Cmd* c : {spun, ring, display::dl_at(all, display::dl_count(all) - 1)}) {
+            for (int i = 0; i < 6; i++) c->transform[i] = rot[i];
+            c->has_transform = 1;
+        }
     }
     DisplayList* list(double shift) {
         DisplayList* l = display::dl_new().value;
-        for (Cmd* c : cmds) {
+        for (uint64_t i = 0; i < display::dl_count(all); i++) {
+            const Cmd* c = display::dl_at(all, i);
             Cmd* copy = display::cmd_new(c->kind).value;
             *copy = *c;  // plain copy: the references point at this scene's records
             copy->y -= shift;
+            if (copy->has_transform) {
+                // The page-space transform seen from the shifted rows: the geometry moved up by
+                // shift, and so must the result, which leaves e + c shift, f + (d - 1) shift.
+                copy->transform[4] += copy->transform[2] * shift;
+                copy->transform[5] += (copy->transform[3] - 1) * shift;
+            }
             EXPECT_EQ(display::dl_push(l, copy), 0u);
         }
         return l;
@@ -570,6 +615,27 @@ TEST(Slices, AnySliceHeightEqualsOneWholePass) {
                            << std::hex << " got " << (first >= 0 ? got[size_t(first)] : 0) << " want "
                            << (first >= 0 ? want[size_t(first)] : 0);
     }
+}
+
+// Slices of changing heights, as a time budget cuts them, on one painter.
+TEST(Slices, UnevenSlicesEqualOneWholePass) {
+    Scene scene;
+    DisplayList* l = scene.list(0);
+    PainterHolder whole(SW, SH), sliced(SW, SH, 64);
+    painter::painter_run(*whole, l);
+    const int64_t steps[] = {3, 1, 17, 64, 2, 40, 9, 5, 33, 1, 120};
+    int64_t y = 0;
+    for (int64_t i = 0; y < SH; i++) {
+        int64_t h = steps[i % 11];
+        ASSERT_TRUE(canvas::clip_push_rect((*sliced).canvas, 0, double(y), double(SW), double(y + h)));
+        painter::painter_run(*sliced, l);
+        canvas::clip_pop((*sliced).canvas);
+        y += h;
+    }
+    int64_t diff = 0;
+    for (int64_t yy = 0; yy < SH; yy++)
+        for (int64_t x = 0; x < SW; x++) diff += whole.px(x, yy) != sliced.px(x, yy);
+    EXPECT_EQ(diff, 0);
 }
 
 // After a scroll the list is moved up by the band shift; the shadow's cut-out moves with it.

@@ -651,6 +651,182 @@ TEST(Gc, BadTypesAreRefused) {
     EXPECT_EQ(gc::alloc(gc::MAX_TYPES + 5).status, STATUS_NO_MEMORY);
 }
 
+// ---- Empty blocks kept for reuse -------------------------------------------------------------
+
+constexpr uint64_t MIB = uint64_t(1) << 20;
+
+// Memory the heap holds: blocks with records, large records and pooled empty blocks.
+uint64_t held_bytes() {
+    gc::Stats s = gc::stats();
+    return s.heap_bytes + s.pooled_bytes;
+}
+
+uint64_t pool_bound_bytes() {
+    gc::Stats s = gc::stats();
+    uint64_t b = s.live_bytes * gc::POOL_PER_LIVE;
+    return b > gc::POOL_MIN ? b : gc::POOL_MIN;
+}
+
+// Allocates `bytes` of Blob records that nothing keeps, every byte of them set.
+__attribute__((noinline)) void make_blob_garbage(uint64_t bytes) {
+    for (uint64_t i = 0; i < bytes / sizeof(Blob); i++) {
+        Result<void*> r = gc::alloc(T_BLOB);
+        ASSERT_TRUE(r.ok());
+        memset(r.value, 0xFF, sizeof(Blob));
+    }
+}
+
+// Collects with stress mode off: these tests are about what one collection keeps.
+struct NoStress {
+    int was = gc::stress();
+    NoStress() { gc::set_stress(0); }
+    ~NoStress() { gc::set_stress(was); }
+};
+
+void collect_clean() {
+    scrub_stack();
+    gc::collect();
+}
+
+TEST(Gc, EmptyBlocksAreKeptAndFilledAgainWithoutNewMemory) {
+    setup();
+    NoStress quiet;
+    collect_clean();
+    make_blob_garbage(4 * MIB);
+    collect_clean();
+    uint64_t held = held_bytes();
+    EXPECT_GE(gc::stats().pooled_bytes, 4 * MIB - 64 * 1024);  // the blocks of the garbage
+    // The same amount again is served from the kept blocks: nothing new is mapped.
+    make_blob_garbage(4 * MIB);
+    EXPECT_EQ(held_bytes(), held);
+    collect_clean();
+    EXPECT_EQ(held_bytes(), held);
+}
+
+gc::GcVec* g_kept;
+
+__attribute__((noinline)) void keep_blobs(uint64_t bytes) {
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    ASSERT_TRUE(v.ok());
+    g_kept = v.value;
+    for (uint64_t i = 0; i < bytes / sizeof(Blob); i++) {
+        Result<void*> r = gc::alloc(T_BLOB);
+        ASSERT_TRUE(r.ok());
+        ASSERT_EQ(gc::vec_push(g_kept, reinterpret_cast<uint64_t>(r.value)), STATUS_OK);
+    }
+}
+
+TEST(Gc, KeptBlocksStayWithinTheirBoundAndGoBackWhenTheLiveSizeShrinks) {
+    setup();
+    NoStress quiet;
+    ASSERT_EQ(gc::root_add(&g_kept), STATUS_OK);
+    // Little live, much garbage: at most POOL_MIN is kept, the rest is given back.
+    collect_clean();
+    uint64_t held0 = held_bytes();
+    make_blob_garbage(32 * MIB);
+    collect_clean();
+    EXPECT_LE(gc::stats().pooled_bytes, pool_bound_bytes());
+    EXPECT_LE(held_bytes(), held0 + gc::POOL_MIN);
+    // A large live set lets the pool grow with it (10 MiB of garbage stay below the next
+    // threshold, at least the live size)...
+    keep_blobs(12 * MIB);
+    collect_clean();
+    make_blob_garbage(10 * MIB);
+    collect_clean();
+    EXPECT_GE(gc::stats().live_bytes, 12 * MIB);
+    EXPECT_LE(gc::stats().pooled_bytes, pool_bound_bytes());
+    EXPECT_GT(gc::stats().pooled_bytes, gc::POOL_MIN);
+    uint64_t held_big = held_bytes();
+    // ...and when the live set goes, so does the memory beyond the bound.
+    gc::vec_truncate(g_kept, 0);
+    g_kept = nullptr;
+    collect_clean();
+    EXPECT_LE(gc::stats().pooled_bytes, pool_bound_bytes());
+    EXPECT_LE(held_bytes() + 12 * MIB, held_big);
+    gc::root_remove(&g_kept);
+}
+
+// Fills records of two sizes with ones, drops them, and checks that records made in their cells
+// afterwards read as zero; answers how many of the new records reuse an old address.
+__attribute__((noinline)) int reuse_reads_zero(int n) {
+    void** old_cells = static_cast<void**>(calloc(size_t(n) * 2, sizeof(void*)));
+    for (int i = 0; i < n; i++) {
+        Pair* p = new_pair(0);
+        Result<void*> b = gc::alloc(T_BLOB);
+        EXPECT_TRUE(p && b.ok());
+        if (!p || !b.ok()) break;
+        memset(p, 0xFF, sizeof(Pair));
+        memset(b.value, 0xFF, sizeof(Blob));
+        old_cells[2 * i] = reinterpret_cast<void*>(hide(p));
+        old_cells[2 * i + 1] = reinterpret_cast<void*>(hide(b.value));
+    }
+    scrub_stack();
+    gc::collect();
+    int reused = 0;
+    for (int i = 0; i < 2 * n; i++) {
+        // Counted records of another size and type: the cells of both kinds are mixed up again.
+        Result<Counted*> c = gc::make<Counted>(T_COUNTED);
+        Pair* p = new_pair(0);
+        Result<void*> b = gc::alloc(T_BLOB);
+        EXPECT_TRUE(c.ok() && p && b.ok());
+        if (!c.ok() || !p || !b.ok()) break;
+        const uint8_t* bytes[3] = {reinterpret_cast<const uint8_t*>(c.value), reinterpret_cast<const uint8_t*>(p),
+                                   static_cast<const uint8_t*>(b.value)};
+        const uint64_t sizes[3] = {sizeof(Counted), sizeof(Pair), sizeof(Blob)};
+        for (int k = 0; k < 3; k++) {
+            uint64_t got = gc::record_size(bytes[k]);
+            for (uint64_t j = 0; j < got; j++)
+                if (bytes[k][j] != 0) {
+                    ADD_FAILURE() << "byte " << j << " of a new record of " << sizes[k] << " bytes is "
+                                  << int(bytes[k][j]);
+                    free(old_cells);
+                    return reused;
+                }
+        }
+        for (int j = 0; j < 2 * n; j++)
+            if (unhide(reinterpret_cast<uintptr_t>(old_cells[j])) == p ||
+                unhide(reinterpret_cast<uintptr_t>(old_cells[j])) == b.value)
+                reused++;
+    }
+    free(old_cells);
+    return reused;
+}
+
+TEST(Gc, ReusedCellsReadAsZero) {
+    setup();
+    collect_clean();
+    EXPECT_GT(reuse_reads_zero(gc::stress() ? 40 : 2000), 0);
+}
+
+// ---- The collector's own frames --------------------------------------------------------------
+
+constexpr int SPRAYED = 64;
+uintptr_t g_sprayed[SPRAYED];
+
+__attribute__((noinline)) void make_sprayed() {
+    for (int i = 0; i < SPRAYED; i++) g_sprayed[i] = hide(new_pair(uint64_t(i)));
+}
+
+// Leaves the records' addresses all over a large frame below the caller, where the collector's
+// frames lie when the caller collects next.
+__attribute__((noinline)) void spray_stack() {
+    volatile uintptr_t words[2048];
+    for (int i = 0; i < 2048; i++) words[i] = reinterpret_cast<uintptr_t>(unhide(g_sprayed[i % SPRAYED]));
+    __asm__ volatile("" : : "r"(words) : "memory");
+}
+
+TEST(Gc, StaleWordsUnderTheCollectorKeepNothing) {
+    setup();
+    NoStress quiet;
+    make_sprayed();
+    scrub_stack();
+    spray_stack();
+    gc::collect();
+    int kept = 0;
+    for (int i = 0; i < SPRAYED; i++) kept += gc::is_record(unhide(g_sprayed[i]));
+    EXPECT_LE(kept, 2);
+}
+
 
 #if defined(__SANITIZE_ADDRESS__)
 #define GC_TEST_ASAN 1
