@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <ctime>
 
 #include "css/cascade_style.h"
 #include "layout/flow.h"
@@ -53,22 +54,37 @@ Box* floats(int n) {
     return root;
 }
 
-uint64_t last_breath = 0;
-uint64_t max_stretch = 0;
+// On a loaded machine the wall-clock stretch also holds the time the thread was not running;
+// the thread's CPU time between breaths is what layout itself spent.
+uint64_t cpu_us() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return uint64_t(ts.tv_sec) * 1000000 + uint64_t(ts.tv_nsec) / 1000;
+}
+
+uint64_t last_breath = 0, last_cpu = 0;
+uint64_t max_stretch = 0, max_cpu_stretch = 0;
 void breath() {
-    uint64_t now = sys::now_us();
+    uint64_t now = sys::now_us(), cpu = cpu_us();
     if (now - last_breath > max_stretch) max_stretch = now - last_breath;
+    if (cpu - last_cpu > max_cpu_stretch) max_cpu_stretch = cpu - last_cpu;
     last_breath = now;
+    last_cpu = cpu;
 }
 
 void run(benchmark::State& state, Box* root) {
+    // One layout first, outside the figures: it touches the tree and the heap pages for the
+    // first time.
+    if (flow::relayout_document(root, 800, 600) != 0) state.SkipWithError("layout failed");
     max_stretch = 0;
+    max_cpu_stretch = 0;
     gc::reset_pause_max();
     flow::fl_zwischen_fn(breath);
     flow::fl_scheibe_budget(1);
     for (auto _ : state) {
         flow::fl_null();
         last_breath = sys::now_us();
+        last_cpu = cpu_us();
         if (flow::relayout_document(root, 800, 600) != 0) state.SkipWithError("layout failed");
         breath();
         benchmark::DoNotOptimize(root->h);
@@ -76,6 +92,7 @@ void run(benchmark::State& state, Box* root) {
     flow::fl_scheibe_budget(0);
     flow::fl_zwischen_fn(nullptr);
     state.counters["max_stretch_us"] = double(max_stretch);
+    state.counters["max_stretch_cpu_us"] = double(max_cpu_stretch);
     state.counters["boxes"] = double(state.range(0));
     // Collections run inside allocations and so inside stretches; their longest pause apart.
     state.counters["gc_pause_max_us"] = double(gc::stats().pause_max_us);

@@ -15,9 +15,9 @@
 #include "foundation/result.h"
 #include "html/node.h"
 #include "platform/gc.h"
+#include "text/metrics.h"
 
-// Owned by the font store and the image store; the box tree only points at them.
-struct FontSet;
+// Owned by the image store (decoded images); the box tree only points at them, as at its FontSet.
 struct Image;
 
 struct MarginPair {

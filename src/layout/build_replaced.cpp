@@ -3,6 +3,7 @@
 // context (specified sizes, box-sizing, keyword sizes, then min/max clamping that keeps the ratio).
 #include "layout/build.h"
 #include "layout/flow.h"
+#include "text/metrics.h"
 
 namespace build {
 
@@ -217,6 +218,28 @@ bool replaced_attach(Box* b, const Node* n, Names& names) {
 
 namespace box {
 
+namespace {
+
+// The font request of a Style and the advance of a code point with letter-spacing, as inline
+// layout measures text, for the one character a text control is sized by.
+FontReq req_of(const Style* s) {
+    FontReq r{{0, 0, 0, 0}, metrics::GENERIC_NONE, 400, 0};
+    if (!s) return r;
+    for (uint32_t i = 0; i < 4 && i < cascade::FAMILY_SLOTS; i++) r.family[i] = s->family[i];
+    r.generic = s->generic;
+    r.weight = s->weight;
+    r.italic = s->font_style != 0 ? 1 : 0;
+    return r;
+}
+
+double advance_of(const FontSet* fs, const Style* s, uint32_t cp, double size) {
+    double a = metrics::fm_advance(fs, req_of(s), cp, size);
+    if (!s || !(a > 0) || s->letter_spacing == 0) return a;
+    return s->font_size > 0 ? a + s->letter_spacing * size / s->font_size : a + s->letter_spacing;
+}
+
+}  // namespace
+
 double box_ratio(const Box* b) {
     const Style* s = b->style;
     if (s && s->aspect_ratio > 0) {
@@ -228,10 +251,14 @@ double box_ratio(const Box* b) {
 
 void replaced_size(Box* b, bool w_given, bool h_given, double& out_w, double& out_h, double w, double h) {
     if (b->flags & bf_char_sized) {
-        // Characters become pixels once. Until the font metrics of a style are wired in here the
-        // advance of "0" is taken as the fallback 0.6 em.
-        double fs = b->style ? b->style->font_size : 0;
-        b->natural_w = b->natural_w * CHAR_FALLBACK_EM * fs;
+        // Characters become pixels once, by the advance of "0" in the box's font.
+        const Style* s = b->style;
+        double fs = s ? s->font_size : 0;
+        double adv = advance_of(b->fontset, s, '0', fs);
+        b->natural_w = adv > 0 ? b->natural_w * adv : b->natural_w * CHAR_FALLBACK_EM * fs;
+        FontReq req = req_of(s);
+        double lh = metrics::fm_ascent(b->fontset, req, fs) + metrics::fm_descent(b->fontset, req, fs);
+        if (lh > 0) b->natural_h = lh;
         b->flags &= ~bf_char_sized;
     }
     double r = box_ratio(b), nw = b->natural_w, nh = b->natural_h;

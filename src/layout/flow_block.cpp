@@ -57,7 +57,8 @@ struct Frame {
 };
 
 constexpr uint64_t FIRST_FRAMES = 4;   // on the native stack of each entry into block layout
-constexpr uint64_t SPILL_FRAMES = 64;  // per block of page memory beyond them
+constexpr uint64_t SPILL_FIRST = 64;   // frames of the first block of page memory beyond them;
+constexpr uint64_t SPILL_MAX = 8192;   // each further block twice the one before, up to this
 
 // A block of frames. Frames never move, so they may point at one another (a child's float
 // context is often its parent's). The first block of a stack lives on the native stack, where
@@ -70,10 +71,7 @@ struct FrameBlock {
     Frame* frames;
 };
 
-struct SpillBlock {
-    FrameBlock head;
-    Frame frames[SPILL_FRAMES];
-};
+uint64_t spill_bytes(uint64_t cap) { return sizeof(FrameBlock) + cap * sizeof(Frame); }
 
 struct Stack {
     FrameBlock* top;
@@ -91,7 +89,7 @@ void stack_init(Stack& s) {
 
 void spill_free(FrameBlock* b) {
     gc::range_remove(b);
-    mem::heap_free(b, sizeof(SpillBlock));
+    mem::heap_free(b, spill_bytes(b->cap));
 }
 
 void stack_free(Stack& s) {
@@ -115,15 +113,19 @@ Frame* stack_push(Stack& s) {
         if (b != nullptr) {
             s.spare = nullptr;
         } else {
-            SpillBlock* sb = static_cast<SpillBlock*>(mem::heap_alloc(sizeof(SpillBlock)));
-            if (sb == nullptr) return nullptr;
-            if (gc::range_add(sb, sb + 1) != STATUS_OK) {
-                mem::heap_free(sb, sizeof(SpillBlock));
+            // Few blocks however deep the tree: mapping and unmapping is what costs here.
+            uint64_t cap = s.top == &s.first ? SPILL_FIRST : s.top->cap * 2;
+            if (cap > SPILL_MAX) cap = SPILL_MAX;
+            uint64_t bytes = spill_bytes(cap);
+            auto* p = static_cast<uint8_t*>(mem::heap_alloc(bytes));
+            if (p == nullptr) return nullptr;
+            if (gc::range_add(p, p + bytes) != STATUS_OK) {
+                mem::heap_free(p, bytes);
                 return nullptr;
             }
-            sb->head.cap = SPILL_FRAMES;
-            sb->head.frames = sb->frames;
-            b = &sb->head;
+            b = reinterpret_cast<FrameBlock*>(p);
+            b->cap = cap;
+            b->frames = reinterpret_cast<Frame*>(p + sizeof(FrameBlock));
         }
         b->prev = s.top;
         b->count = 0;
@@ -200,9 +202,9 @@ void kids_begin(Frame* f) {
     f->top_open = (b->border[T] + b->padding[T] == 0 && !(b->flags & box::bf_bfc)) ? 1 : 0;
 }
 
-// Steps of layout_content_report up to the dispatch. Answers true when the children are to be
-// laid out on the stack (phase P_KIDS); otherwise the content was laid out here and st holds the
-// status (phase P_FINISH).
+// Steps of layout_content_report up to the dispatch. Block-level children go on to phase P_KIDS,
+// to be laid out on the stack; any other content is laid out here, with its status in st (phase
+// P_FINISH).
 void content_begin(Frame* f, uint32_t& st) {
     Box* b = f->box;
     const Style* s = b->style;
@@ -374,7 +376,7 @@ bool kids_step(Stack& s, Frame* f) {
         f->y_try = y_try;
         f->shift = shift;
         f->mark_l = box::float_mark(fc, box::FLOAT_SIDE_LEFT);
-        f->mark_r = box::float_mark(fc, 2);
+        f->mark_r = box::float_mark(fc, box::FLOAT_SIDE_RIGHT);
         f->saved_off_x = fc.off_x;
         f->saved_off_y = fc.off_y;
         fc.off_x += shift + k->margin[L] + k->border[L] + k->padding[L];

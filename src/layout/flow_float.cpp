@@ -34,14 +34,17 @@ uint64_t skip_to(const gc::GcVec* v, uint64_t& skip, double& skip_bottom, double
     return skip;
 }
 
-double max_bottom(const gc::GcVec* v, double start) {
-    double m = start;
-    for (uint64_t i = 0, n = gc::vec_len(v); i < n; i++) {
-        const Frag* f = entry(v, i);
+// The largest of start and the bottoms of the list's floats, through the list's cached maximum.
+double max_bottom(const gc::GcVec* v, uint64_t& max_n, double& max_b, double start) {
+    uint64_t n = gc::vec_len(v);
+    if (max_n > n) max_n = 0;
+    for (; max_n < n; max_n++) {
+        const Frag* f = entry(v, max_n);
         double b = f->y + f->h;
-        if (b > m) m = b;
+        if (max_n == 0 || b > max_b) max_b = b;
     }
-    return m;
+    if (n == 0) return start;
+    return max_b > start ? max_b : start;
 }
 
 }  // namespace
@@ -55,6 +58,10 @@ FloatCtx& floatctx_new(FloatCtx& fc) {
     fc.right_skip = 0;
     fc.left_skip_bottom = 0;
     fc.right_skip_bottom = 0;
+    fc.left_max_n = 0;
+    fc.right_max_n = 0;
+    fc.left_max_bottom = 0;
+    fc.right_max_bottom = 0;
     return fc;
 }
 
@@ -116,11 +123,13 @@ void float_shift_from(FloatCtx& fc, uint64_t left_mark, uint64_t right_mark, dou
     // The shortcut's bound still holds for the floats before the marks, which did not move.
     if (left_mark < fc.left_skip) fc.left_skip = left_mark;
     if (right_mark < fc.right_skip) fc.right_skip = right_mark;
+    fc.left_max_n = 0;
+    fc.right_max_n = 0;
 }
 
-double float_lowest(const FloatCtx& fc) {
-    double m = max_bottom(fc.left, 0);
-    m = max_bottom(fc.right, m);
+double float_lowest(FloatCtx& fc) {
+    double m = max_bottom(fc.left, fc.left_max_n, fc.left_max_bottom, 0);
+    m = max_bottom(fc.right, fc.right_max_n, fc.right_max_bottom, m);
     return m - fc.off_y;
 }
 
@@ -142,12 +151,12 @@ double float_next_y(const FloatCtx& fc, double y) {
     return found ? best - fc.off_y : y;
 }
 
-double float_clear_y(const FloatCtx& fc, uint32_t clear, double y) {
+double float_clear_y(FloatCtx& fc, uint32_t clear, double y) {
     if (clear == 0 || fc.left == nullptr) return y;
     double cy = y + fc.off_y;
     double m = cy;
-    if (clear == 1 || clear == 3) m = max_bottom(fc.left, m);
-    if (clear == 2 || clear == 3) m = max_bottom(fc.right, m);
+    if (clear == 1 || clear == 3) m = max_bottom(fc.left, fc.left_max_n, fc.left_max_bottom, m);
+    if (clear == 2 || clear == 3) m = max_bottom(fc.right, fc.right_max_n, fc.right_max_bottom, m);
     return m == cy ? y : m - fc.off_y;
 }
 

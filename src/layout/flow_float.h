@@ -23,11 +23,18 @@ struct FloatCtx {
     uint64_t right_skip;
     double left_skip_bottom;
     double right_skip_bottom;
+    // The largest bottom of the first `left_max_n` left floats (context coordinates), for
+    // clearance and the lowest float; grown as floats are added, started again when floats move.
+    uint64_t left_max_n;
+    uint64_t right_max_n;
+    double left_max_bottom;
+    double right_max_bottom;
 };
 
 namespace box {
 
 constexpr uint32_t FLOAT_SIDE_LEFT = 1;  // any other side code is right
+constexpr uint32_t FLOAT_SIDE_RIGHT = 2;
 
 FloatCtx& floatctx_new(FloatCtx& fc);
 [[nodiscard]] uint32_t floatctx_init(FloatCtx& fc);
@@ -37,9 +44,9 @@ double float_right_edge(FloatCtx& fc, double y, double h, double right);
 [[nodiscard]] uint32_t float_add(FloatCtx& fc, uint32_t side, double x, double y, double w, double h);
 uint64_t float_mark(const FloatCtx& fc, uint32_t side);
 void float_shift_from(FloatCtx& fc, uint64_t left_mark, uint64_t right_mark, double dy);
-double float_lowest(const FloatCtx& fc);
+double float_lowest(FloatCtx& fc);
 double float_next_y(const FloatCtx& fc, double y);
-double float_clear_y(const FloatCtx& fc, uint32_t clear, double y);
+double float_clear_y(FloatCtx& fc, uint32_t clear, double y);
 
 }  // namespace box
 

@@ -1,7 +1,7 @@
 // STAND-IN, to be replaced: minimal weak definitions of the operations that block layout calls
-// in the formatting contexts not built on this branch (inline content, intrinsic widths,
-// replaced elements, flex, grid and tables), so that block layout links and can be tested on its
-// own. Each is weak: the real definition wins wherever it lands. None of them lays anything out.
+// in the formatting contexts not built on this branch (inline content, intrinsic widths, flex,
+// grid and tables), so that block layout links and can be tested on its own. Each is weak: the
+// real definition wins wherever it lands. None of them lays anything out.
 #include "layout/flow.h"
 
 namespace flow {
@@ -32,12 +32,6 @@ __attribute__((weak)) double auto_or_keyword_width(Box* b, double avail) {
     double k = 0;
     if (keyword_size_axis(b, box::SLOT_W, false, k, avail)) return k;
     return shrink_to_fit(b, avail);
-}
-
-__attribute__((weak)) uint32_t layout_replaced(Box* b, bool, double, double) {
-    b->w = h_extra(b);
-    b->h = v_extra(b);
-    return STATUS_OK;
 }
 
 __attribute__((weak)) bool is_table_box(const Box* b) {

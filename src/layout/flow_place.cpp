@@ -9,31 +9,56 @@ namespace {
 
 constexpr int T = box::SIDE_TOP, R = box::SIDE_RIGHT, B = box::SIDE_BOTTOM, L = box::SIDE_LEFT;
 
-// One pending step of a walk: a box and up to four numbers (an origin or a rectangle).
+// One level of a walk: a box whose children are being visited, the next child's index, and up to
+// four numbers the children share (an origin or a rectangle). The stack is as deep as the tree,
+// never as wide as a box's children.
 struct Step {
     Box* box;
     double a, b, c, d;
+    uint64_t next;
 };
 
-// The explicit stack of the walks, in page memory. The boxes on it stay reachable through the
-// tree being walked. A push that finds no memory reports false; the walk then leaves that
-// subtree as it is rather than failing a pass that has no status.
+// The explicit stack of the walks: a few steps on the native stack, the rest in page memory, so
+// a small walk (the content of one absolutely positioned box, one sticky subtree) maps nothing.
+// The boxes on it stay reachable through the tree being walked. A push that finds no memory
+// reports false; the walk then leaves that subtree as it is rather than failing a pass that has
+// no status.
+constexpr uint64_t WALK_LOCAL = 64;
+
 struct Walk {
-    Buf buf;
+    Step local[WALK_LOCAL];
+    uint64_t n_local;
+    Buf buf;  // the steps pushed while local was full, and every later one until it empties
 };
 
-void walk_init(Walk& w) { mem::buf_init(w.buf); }
+void walk_init(Walk& w) {
+    w.n_local = 0;
+    mem::buf_init(w.buf);
+}
 void walk_free(Walk& w) { mem::buf_free(w.buf); }
 bool walk_push(Walk& w, Box* b, double a = 0, double bb = 0, double c = 0, double d = 0) {
-    Step s{b, a, bb, c, d};
+    Step s{b, a, bb, c, d, 0};
+    if (w.buf.len == 0 && w.n_local < WALK_LOCAL) {
+        w.local[w.n_local++] = s;
+        return true;
+    }
     uint64_t len = w.buf.len;
     mem::buf_append(w.buf, &s, sizeof s);
     return w.buf.len != len;
 }
+// The level on top, to visit its next child; null when the walk is over.
+Step* walk_top(Walk& w) {
+    if (w.buf.len >= sizeof(Step)) return reinterpret_cast<Step*>(w.buf.ptr + w.buf.len - sizeof(Step));
+    return w.n_local > 0 ? &w.local[w.n_local - 1] : nullptr;
+}
 bool walk_pop(Walk& w, Step& s) {
-    if (w.buf.len < sizeof(Step)) return false;
-    w.buf.len -= sizeof(Step);
-    mem::mem_copy(&s, w.buf.ptr + w.buf.len, sizeof s);
+    if (w.buf.len >= sizeof(Step)) {
+        w.buf.len -= sizeof(Step);
+        mem::mem_copy(&s, w.buf.ptr + w.buf.len, sizeof s);
+        return true;
+    }
+    if (w.n_local == 0) return false;
+    s = w.local[--w.n_local];
     return true;
 }
 
@@ -58,20 +83,30 @@ void move_runs(gc::GcVec* v, double dx, double dy) {
     }
 }
 
-// Hands each child of b on at the origin (ox, oy): absolutely positioned children get their
-// static position made page-absolute, the others are pushed for placement.
-void place_kids(Walk& w, Box* b, double ox, double oy) {
-    uint64_t n = box::box_kids(b);
-    for (uint64_t i = n; i-- > 0;) {
-        Box* k = box::box_kid(b, i);
-        if (k == nullptr) continue;
-        if (k->flags & box::bf_abs) static_to_viewport(k, ox, oy);
-        else (void)walk_push(w, k, ox, oy);  // without memory the subtree stays unplaced
-    }
+// The padding box of a placed box, the containing block it makes for its absolute descendants.
+void push_padding_box(Walk& w, Box* b) {
+    (void)walk_push(w, b, b->x + b->border[L], b->y + b->border[T], b->w - b->border[L] - b->border[R],
+                    b->h - b->border[T] - b->border[B]);
 }
 
-// Placement of one box at the origin (ox, oy); its children go onto the walk.
-void place_one(Walk& w, Box* b, double ox, double oy) {
+// The next child of the level on top, with the numbers its children share in at. A level is
+// popped as soon as its last child is taken, so a chain of single children walks in one level.
+// Null when the level had no child left (it is popped then too).
+Box* next_kid(Walk& w, double at[4]) {
+    Step* s = walk_top(w);
+    uint64_t n = box::box_kids(s->box);
+    Box* k = nullptr;
+    while (k == nullptr && s->next < n) k = box::box_kid(s->box, s->next++);
+    at[0] = s->a, at[1] = s->b, at[2] = s->c, at[3] = s->d;
+    if (s->next >= n) {
+        Step done;
+        (void)walk_pop(w, done);
+    }
+    return k;
+}
+
+// Placement of one box at the origin (ox, oy); answers the origin of its children.
+void place_self(Box* b, double ox, double oy, double& kx, double& ky) {
     double rx = b->rel_x, ry = b->rel_y;
     if (b->kind == box::KIND_INLINE) {
         // The fragments carry an inline box's geometry; the box is their union.
@@ -97,21 +132,39 @@ void place_one(Walk& w, Box* b, double ox, double oy) {
             b->w = x1 - x0;
             b->h = y1 - y0;
         }
-        place_kids(w, b, ox + rx, oy + ry);
+        // Its children were laid out in the coordinates of the block container, like its fragments.
+        kx = ox + rx;
+        ky = oy + ry;
         return;
     }
     b->x = ox + b->x + rx;
     b->y = oy + b->y + ry;
     b->flags |= box::bf_placed;
-    double cx = content_x(b), cy = content_y(b);
-    move_frags(b->lines, cx, cy);
-    move_runs(b->runs, cx, cy);
-    place_kids(w, b, cx, cy);
+    kx = content_x(b);
+    ky = content_y(b);
+    move_frags(b->lines, kx, ky);
+    move_runs(b->runs, kx, ky);
 }
 
-void place_walk(Walk& w) {
-    Step s;
-    while (walk_pop(w, s)) place_one(w, s.box, s.a, s.b);
+// Places the children of b, and theirs, at the origin (kx, ky): absolutely positioned ones only
+// get their static position made page-absolute.
+void place_kids(Box* b, double kx, double ky) {
+    Walk w;
+    walk_init(w);
+    (void)walk_push(w, b, kx, ky);
+    double at[4];
+    while (walk_top(w) != nullptr) {
+        Box* k = next_kid(w, at);
+        if (k == nullptr) continue;
+        if (k->flags & box::bf_abs) {
+            static_to_viewport(k, at[0], at[1]);
+            continue;
+        }
+        double x = 0, y = 0;
+        place_self(k, at[0], at[1], x, y);
+        (void)walk_push(w, k, x, y);  // without memory the subtree stays unplaced
+    }
+    walk_free(w);
 }
 
 // Moves the content of an absolutely positioned box that the absolute pass has just placed.
@@ -119,24 +172,7 @@ void place_abs_content(Box* b) {
     double cx = content_x(b), cy = content_y(b);
     move_frags(b->lines, cx, cy);
     move_runs(b->runs, cx, cy);
-    Walk w;
-    walk_init(w);
-    place_kids(w, b, cx, cy);
-    place_walk(w);
-    walk_free(w);
-}
-
-// Pushes the children of b for the absolute pass, last first so they come off in order.
-void abs_kids(Walk& w, Box* b, double x, double y, double cw, double ch) {
-    for (uint64_t i = box::box_kids(b); i-- > 0;) {
-        Box* k = box::box_kid(b, i);
-        if (k != nullptr) (void)walk_push(w, k, x, y, cw, ch);
-    }
-}
-
-void push_padding_box(Walk& w, Box* b) {
-    abs_kids(w, b, b->x + b->border[L], b->y + b->border[T], b->w - b->border[L] - b->border[R],
-             b->h - b->border[T] - b->border[B]);
+    place_kids(b, cx, cy);
 }
 
 double auto_width(Box* b, double space) {
@@ -149,11 +185,9 @@ double auto_width(Box* b, double space) {
 
 void place_tree(Box* b, double ox, double oy) {
     if (b == nullptr) return;
-    Walk w;
-    walk_init(w);
-    place_one(w, b, ox, oy);
-    place_walk(w);
-    walk_free(w);
+    double kx = 0, ky = 0;
+    place_self(b, ox, oy, kx, ky);
+    place_kids(b, kx, ky);
 }
 
 void static_to_viewport(Box* b, double ox, double oy) {
@@ -167,19 +201,20 @@ uint32_t layout_abs_pass(Box* root, double cb_x, double cb_y, double cb_w, doubl
     if (root == nullptr) return STATUS_OK;
     Walk w;
     walk_init(w);
-    abs_kids(w, root, cb_x, cb_y, cb_w, cb_h);
-    Step s;
+    (void)walk_push(w, root, cb_x, cb_y, cb_w, cb_h);
     uint32_t st = STATUS_OK;
-    while (st == STATUS_OK && walk_pop(w, s)) {
-        Box* k = s.box;
+    double at[4];
+    while (walk_top(w) != nullptr) {
+        Box* k = next_kid(w, at);
+        if (k == nullptr) continue;
         if (!(k->flags & box::bf_abs)) {
             uint32_t pos = k->style ? k->style->position : POSITION_STATIC;
-            if (pos == POSITION_STATIC) abs_kids(w, k, s.a, s.b, s.c, s.d);
+            if (pos == POSITION_STATIC) (void)walk_push(w, k, at[0], at[1], at[2], at[3]);
             else push_padding_box(w, k);
             continue;
         }
         if (k->style && k->style->position == POSITION_FIXED) st = layout_absolute(k, 0, 0, vw, vh);
-        else st = layout_absolute(k, s.a, s.b, s.c, s.d);
+        else st = layout_absolute(k, at[0], at[1], at[2], at[3]);
         if (st != STATUS_OK) break;
         place_abs_content(k);
         push_padding_box(w, k);
@@ -259,16 +294,13 @@ void sticky_pass(Box* root, double cx, double cy, double cw, double ch, double v
     Walk w;
     walk_init(w);
     (void)walk_push(w, root, cx, cy, cw, ch);
-    Step s;
-    while (walk_pop(w, s)) {
-        Box* b = s.box;
-        for (uint64_t i = box::box_kids(b); i-- > 0;) {
-            Box* k = box::box_kid(b, i);
-            if (k == nullptr || (k->flags & box::bf_abs)) continue;
-            if (k->kind == box::KIND_INLINE || k->kind == box::KIND_TEXT) continue;
-            if (k->style && k->style->position == POSITION_STICKY) apply_sticky(k, s.a, s.b, s.c, s.d, vw, vh);
-            (void)walk_push(w, k, content_x(k), content_y(k), content_w(k), content_h(k));
-        }
+    double at[4];
+    while (walk_top(w) != nullptr) {
+        Box* k = next_kid(w, at);
+        if (k == nullptr || (k->flags & box::bf_abs)) continue;
+        if (k->kind == box::KIND_INLINE || k->kind == box::KIND_TEXT) continue;
+        if (k->style && k->style->position == POSITION_STICKY) apply_sticky(k, at[0], at[1], at[2], at[3], vw, vh);
+        (void)walk_push(w, k, content_x(k), content_y(k), content_w(k), content_h(k));
     }
     walk_free(w);
 }
@@ -301,19 +333,24 @@ void shift_tree(Box* root, double dx, double dy) {
     if (root == nullptr) return;
     Walk w;
     walk_init(w);
-    (void)walk_push(w, root);
-    Step s;
-    while (walk_pop(w, s)) {
-        Box* b = s.box;
+    Box* b = root;
+    for (;;) {
         b->x += dx;
         b->y += dy;
         move_frags(b->lines, dx, dy);
         move_frags(b->frags, dx, dy);
         move_runs(b->runs, dx, dy);
-        for (uint64_t i = box::box_kids(b); i-- > 0;) {
-            Box* k = box::box_kid(b, i);
-            if (k != nullptr && !(k->flags & box::bf_abs)) (void)walk_push(w, k);
+        (void)walk_push(w, b);
+        b = nullptr;
+        double at[4];
+        while (walk_top(w) != nullptr) {
+            Box* k = next_kid(w, at);
+            if (k != nullptr && !(k->flags & box::bf_abs)) {
+                b = k;
+                break;
+            }
         }
+        if (b == nullptr) break;
     }
     walk_free(w);
 }

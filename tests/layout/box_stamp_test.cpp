@@ -96,7 +96,8 @@ TEST(Stamp, DeepTree) {
     Page p("<p>");
     Box* root = p.build();
     Box* at = root;
-    for (int i = 0; i < 100000; i++) {
+    const int depth = gc::stress() ? 1000 : 100000;  // stress mode collects at every allocation
+    for (int i = 0; i < depth; i++) {
         Result<Box*> k = box::box_new(box::KIND_BLOCK, root->style, nullptr);
         ASSERT_EQ(k.status, 0u);
         ASSERT_EQ(box::box_add(at, k.value), 0u);

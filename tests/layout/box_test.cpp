@@ -132,7 +132,8 @@ TEST(Box, ResetClearsGeometryKeepsStructure) {
 TEST(Box, ResetWalksAChainOfHundredThousandBoxes) {
     Box* root = make_box(box::KIND_BLOCK);
     Box* at = root;
-    for (int i = 0; i < 100000; i++) {
+    const int depth = gc::stress() ? 1000 : 100000;  // stress mode collects at every allocation
+    for (int i = 0; i < depth; i++) {
         Result<Box*> k = box::box_new(box::KIND_BLOCK, root->style, nullptr);
         ASSERT_EQ(k.status, 0u);
         k.value->w = 1;

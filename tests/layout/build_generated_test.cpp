@@ -66,6 +66,7 @@ TEST(Generated, FlagsAndParentLink) {
 }
 
 TEST(Generated, LongContentIsBounded) {
+    if (gc::stress()) GTEST_SKIP() << "millions of allocations, each collecting";
     std::string big(5000, 'v');
     std::string css = "p::before { content:";
     for (int i = 0; i < 400; i++) css += " attr(t)";

@@ -192,15 +192,17 @@ TEST(Replaced, ReplacedSize) {
     }
 }
 
+// Without a font set every character is one em wide, ascent 0.8 em and descent 0.2 em.
 TEST(Replaced, CharSizedConvertsOnce) {
-    Page p("<body><input id=x size=10>", "input { font-size: 20px }");
+    Page p("<body><input id=x size=10>", "input { font-size: 20px; letter-spacing: 1px }");
     Box* x = box_of_x(p);
     double w, h;
     box::replaced_size(x, false, false, w, h, 0, 0);
     EXPECT_EQ(x->flags & box::bf_char_sized, 0u);
-    EXPECT_DOUBLE_EQ(w, 10 * 0.6 * 20);
+    EXPECT_DOUBLE_EQ(w, 10 * 21);
+    EXPECT_DOUBLE_EQ(h, 20);
     box::replaced_size(x, false, false, w, h, 0, 0);
-    EXPECT_DOUBLE_EQ(w, 10 * 0.6 * 20) << "converted once";
+    EXPECT_DOUBLE_EQ(w, 10 * 21) << "converted once";
 }
 
 struct Laid {

@@ -164,7 +164,8 @@ TEST(Build, TextTransformMakesADetachedCopy) {
 
 // 100,000 nested elements: building must not recurse as deep as the tree.
 TEST(Build, HundredThousandNestedElements) {
-    const int depth = 100000;
+    // Under the collector's stress mode every allocation collects: a shallower tree keeps it fast.
+    const int depth = gc::stress() ? 1000 : 100000;
     std::string html;
     html.reserve(depth * 12);
     for (int i = 0; i < depth; i++) html += "<div>";

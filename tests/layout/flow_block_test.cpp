@@ -288,3 +288,52 @@ TEST(FlowBlockPage, MarginsCollapseOnAStyledPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The entries that flex, grid and table layout use for items whose size they decide.
+TEST(FlowBlockEntries, SettledContentAndChildrenAlone) {
+    Box* r = root();
+    Box* item = add(r);
+    set(item, box::SLOT_PADDING + box::SIDE_TOP, 2);
+    Box* k = add(item);
+    height(k, 10);
+    margins(k, 4, 0, 6, 0);
+    flow::resolve_edges(item, 300);
+    FloatCtx fc;
+    box::floatctx_new(fc);
+    ASSERT_EQ(flow::layout_content_settled(item, fc, 300, 300, 50), 0u);
+    EXPECT_EQ(item->w, 300);  // a settled height is definite: the margin stays inside
+    EXPECT_EQ(item->h, 52);
+    EXPECT_EQ(k->y, 4);
+    double ch = -1;
+    ASSERT_EQ(flow::layout_content_report(item, false, false, fc, 300, 300, 0, 0, ch), 0u);
+    EXPECT_EQ(ch, 14);  // an auto height lets the child's bottom margin leave: 4 + 10
+    MarginPair top{1, 1}, bottom{1, 1};
+    bool empty = true;
+    double content = -1;
+    Box* plain = add(r);
+    Box* a = add(plain);
+    margins(a, 7, 0, 3, 0);
+    ASSERT_EQ(flow::layout_block_children(plain, false, fc, true, top, bottom, empty, content, 300, 0), 0u);
+    EXPECT_TRUE(empty);  // an empty child takes no space
+    EXPECT_EQ(top.positive, 7);
+    EXPECT_EQ(bottom.positive, 0);
+    EXPECT_EQ(content, 0);
+}
+
+// Floats inside floats inside blocks, far deeper than the native stack could recurse.
+TEST(FlowBlockEntries, DeeplyNestedFloats) {
+    Box* r = root();
+    Box* p = r;
+    for (int i = 0; i < 50000; i++) {
+        p = i % 2 == 0 ? floated(p, 1 + i % 4 / 2, 100, 0) : add(p);
+        if (i % 2 == 0) p->style->units[box::SLOT_H] = box::UNIT_AUTO;
+    }
+    height(p, 3);
+    lay(r);
+    EXPECT_EQ(r->h, 3);
+    EXPECT_EQ(p->h, 3);
+}
+
+}  // namespace
