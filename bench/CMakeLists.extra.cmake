@@ -9,12 +9,13 @@ if(GUMBO_LIBRARY AND GUMBO_INCLUDE AND TARGET bench_html_parse)
   target_link_libraries(bench_html_parse PRIVATE ${GUMBO_LIBRARY})
 endif()
 # cairo, when installed, fills and rasterises the same shapes in bench_graphics_fill,
-# bench_graphics_raster and bench_paint for comparison only; it is never linked into tamrel.
+# bench_graphics_raster and bench_paint, and draws the same text in bench_paint_text, for
+# comparison only; it is never linked into tamrel.
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
   pkg_check_modules(BENCH_CAIRO QUIET IMPORTED_TARGET cairo)
 endif()
-foreach(target bench_graphics_fill bench_graphics_raster bench_paint)
+foreach(target bench_graphics_fill bench_graphics_raster bench_paint bench_paint_text)
   if(BENCH_CAIRO_FOUND AND TARGET ${target})
     target_compile_definitions(${target} PRIVATE TAMREL_HAVE_CAIRO=1)
     target_link_libraries(${target} PRIVATE PkgConfig::BENCH_CAIRO)

@@ -12,7 +12,8 @@
 //   painter_border.cpp    borders and outlines
 //   painter_shadow.cpp    box shadows and the blur
 //   painter_gradient.cpp  gradients           (placeholder until the gradient code lands)
-//   painter_text.cpp      text                (placeholder until the text code lands)
+//   painter_text.cpp      text: the glyph-cache and general paths (painter_text.h)
+//   painter_color.cpp     colour glyphs: COLR layers, CBDT bitmaps (painter_text.h)
 //   painter_image.cpp     images              (placeholder until the image code lands)
 //   layer.cpp             layers              (placeholder until the layer code lands)
 #pragma once

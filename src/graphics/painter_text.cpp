@@ -1,9 +1,582 @@
-// PLACEHOLDER (paint-core): the text code replaces this file. Until then text commands draw
-// nothing.
-#include "graphics/painter.h"
+// Text commands: the glyph-cache path with its mask copy, the general path (transformed text,
+// text shadows, oversized glyphs) and gradient-filled text.
+#include "graphics/painter_text.h"
+
+#include "css/cascade_style.h"
+#include "foundation/math.h"
+#include "html/node.h"
+#include "layout/box.h"
+#include "text/emoji_data.h"
+#include "text/metrics.h"
 
 namespace painter {
 
-void paint_text(Painter&, const Cmd*) {}
+namespace {
+
+int32_t g_kern_direkt = 0;
+
+constexpr uint64_t MASK_MAX_PIXELS = 0x400000;  // color_buf holds the mask as bytes
+constexpr uint32_t LIG_MAX = 12;
+constexpr uint64_t TEXT_RAMP_LEN = 256;
+
+int64_t imin(int64_t a, int64_t b) { return a < b ? a : b; }
+int64_t imax(int64_t a, int64_t b) { return a > b ? a : b; }
+
+// The Style's face request. Layout builds the same request from a Style; painting must pick
+// exactly the faces the text was measured with.
+FontReq& req_of(FontReq& req, const Style* st) {
+    metrics::req_new(req);
+    if (!st) return req;
+    for (uint32_t i = 0; i < 4; i++) req.family[i] = st->family[i];
+    req.generic = st->generic;
+    req.weight = st->weight;
+    req.italic = st->font_style != 0 ? 1 : 0;
+    return req;
+}
+
+// The values both paths start from, in device pixels.
+struct RunCtx {
+    const Cmd* cmd;
+    const Style* st;
+    const TextRun* run;
+    const Node* node;
+    const FontSet* fs;
+    FontReq req;
+    double px, ls, ox, oy;
+    double x0, y, W;
+    double asc, desc;
+};
+
+bool run_ctx(const Painter& p, const Cmd* cmd, RunCtx& c) {
+    if (!cmd || !cmd->run || cmd->run->count == 0) return false;
+    if (!metrics::fm_present(p.font)) return false;
+    c.cmd = cmd;
+    c.run = cmd->run;
+    c.st = cmd->style ? cmd->style : cmd->run->style;
+    c.node = cmd->run->text ? cmd->run->text->node : nullptr;
+    c.fs = p.font;
+    req_of(c.req, c.st);
+    const double sc = p.scale;
+    c.px = c.st ? sc * c.st->font_size : 0.0;
+    c.ls = c.st ? sc * c.st->letter_spacing : 0.0;
+    if (!(c.px == c.px) || c.px > 1e7) c.px = c.px > 1e7 ? 1e7 : 0.0;
+    if (!(c.ls == c.ls)) c.ls = 0.0;
+    c.ox = sc * cmd->x;
+    c.oy = sc * cmd->y;
+    c.asc = metrics::fm_ascent(c.fs, c.req, c.px);
+    c.desc = metrics::fm_descent(c.fs, c.req, c.px);
+    c.x0 = sc * c.run->x + c.ox;
+    c.y = sc * c.run->y + c.oy;
+    c.W = sc * c.run->w;
+    return true;
+}
+
+TextWalk walk_start(const RunCtx& c) { return TextWalk{0, c.x0, 0, 0, metrics::NO_FACE}; }
+
+bool ignorable(uint32_t cp) { return cp >= 0xAD && emoji_data::default_ignorable(cp); }
+
+uint32_t cp_at(const RunCtx& c, uint32_t i) { return chain_char(c.node, uint64_t(c.run->start) + i); }
+
+// Face, scale, glyph and kerned pen of one code point.
+struct GlyphAt {
+    uint32_t pick, face;
+    const Font* font;
+    double s;
+    uint32_t glyph;
+    double t, sh, bx;
+};
+
+bool glyph_at(const RunCtx& c, const TextWalk& w, uint32_t cp, uint32_t pick, GlyphAt& g) {
+    g.pick = pick;
+    g.face = pick & metrics::FACE_INDEX_MASK;
+    if (g.face >= c.fs->count) return false;
+    g.font = &c.fs->faces[g.face].font;
+    const uint32_t upem = ttf::font_upem(*g.font);
+    if (upem == 0) return false;
+    g.s = c.px / double(upem);
+    g.glyph = ttf::font_glyph_for(*g.font, cp);
+    g.t = w.pen;
+    if (w.prev_glyph != 0 && g.face == w.prev_face)
+        g.t += double(paint_kern(c.fs, pick, *g.font, w.prev_cp, cp, w.prev_glyph, g.glyph)) * g.s;
+    g.sh = (pick & metrics::SYNTH_ITALIC) ? metrics::synth_shear() : 0.0;
+    g.bx = (pick & metrics::SYNTH_BOLD) ? metrics::synth_bold_px() * c.px : 0.0;
+    return true;
+}
+
+void advance(const RunCtx& c, TextWalk& w, const GlyphAt& g, uint32_t cp) {
+    w.pen = g.t + double(ttf::font_advance(*g.font, g.glyph)) * g.s + g.bx + c.ls;
+    w.prev_glyph = g.glyph;
+    w.prev_cp = cp;
+    w.prev_face = g.face;
+}
+
+// ---- Fill colour
+
+struct Fill {
+    bool grad;
+    uint32_t color;
+    uint32_t kind;
+    double cx, cy, hw, hh, sa, ca, len;
+    const uint32_t* ramp;
+    uint64_t n;
+};
+
+uint32_t lerp_premul(uint32_t c0, uint32_t c1, double f) {
+    // Premultiplied mixing, so a transparent stop does not darken its neighbour.
+    const double a0 = double(c0 >> 24) / 255.0, a1 = double(c1 >> 24) / 255.0;
+    const double a = a0 + (a1 - a0) * f;
+    if (!(a > 0)) return 0;
+    uint32_t out = uint32_t(clamp255(a * 255.0)) << 24;
+    for (int sh = 0; sh <= 16; sh += 8) {
+        const double v0 = double((c0 >> sh) & 255) * a0, v1 = double((c1 >> sh) & 255) * a1;
+        out |= uint32_t(clamp255((v0 + (v1 - v0) * f) / a)) << sh;
+    }
+    return out;
+}
+
+// Gradient set-up of text whose background is clipped to it, over the box L0, T0, R0, B0. The
+// ramp spaces the Style's colours evenly.
+void fill_setup(Painter& p, const RunCtx& c, Fill& f, bool allow_gradient) {
+    f = Fill{};
+    f.color = c.cmd->color;
+    const Style* st = c.st;
+    if (!allow_gradient || !st || st->background_clip != 3 || st->gradient_kind == 0 || !p.ramp_buf) return;
+    uint32_t n = st->gradient_count < 6 ? st->gradient_count : 6;
+    if (n == 0) return;
+    const double L0 = c.x0, R0 = c.x0 + c.W, T0 = c.y - c.asc, B0 = c.y + c.desc;
+    const double ang = st->gradient_angle;
+    f.sa = math::sin(ang);
+    f.ca = -math::sin(ang + 1.5707963267948966);
+    f.cx = (L0 + R0) / 2;
+    f.cy = (T0 + B0) / 2;
+    f.hw = (R0 - L0) / 2;
+    f.hh = (B0 - T0) / 2;
+    f.len = fabs2((R0 - L0) * f.sa) + fabs2((B0 - T0) * f.ca);
+    if (!(f.len > 0)) f.len = 1;
+    f.kind = st->gradient_kind;
+    uint32_t* ramp = p.ramp_buf;
+    for (uint64_t k = 0; k < TEXT_RAMP_LEN; k++) {
+        const double t = double(k) / double(TEXT_RAMP_LEN - 1);
+        if (n == 1) {
+            ramp[k] = st->gradient_colors[0];
+            continue;
+        }
+        const double pos = t * double(n - 1);
+        uint32_t i = uint32_t(pos);
+        if (i >= n - 1) i = n - 2;
+        ramp[k] = lerp_premul(st->gradient_colors[i], st->gradient_colors[i + 1], pos - double(i));
+    }
+    f.ramp = ramp;
+    f.n = TEXT_RAMP_LEN;
+    f.grad = true;
+}
+
+uint32_t fill_at(const Fill& f, double x, double y) {
+    if (!f.grad) return f.color;
+    double t;
+    if (f.kind == 2) {
+        const double u = f.hw > 0 ? (x - f.cx) / f.hw : 0.0, v = f.hh > 0 ? (y - f.cy) / f.hh : 0.0;
+        t = fsqrt2(u * u + v * v) / 1.4142135623730951;
+    } else {
+        t = ((x - f.cx) * f.sa + (y - f.cy) * f.ca) / f.len + 0.5;
+    }
+    if (!(t > 0)) t = 0;
+    if (t > 1) t = 1;
+    return f.ramp[uint64_t(t * double(f.n - 1) + 0.5)];
+}
+
+// ---- Glyph-cache path
+
+struct ClipState {
+    bool fast;
+    int64_t in_x0, in_y0, in_x1, in_y1;  // whole pixels inside the clip
+    int64_t cx0, cy0, cx1, cy1;          // pixels the clip touches
+};
+
+ClipState clip_state(const Canvas& cv) {
+    ClipState s;
+    s.fast = canvas::clip_simple(cv);
+    canvas::clip_inner(cv, s.in_x0, s.in_y0, s.in_x1, s.in_y1);
+    s.cx0 = clampi(0, cv.width, ffloor(canvas::clip_x0(cv)));
+    s.cy0 = clampi(0, cv.height, ffloor(canvas::clip_y0(cv)));
+    s.cx1 = clampi(0, cv.width, fceil2(canvas::clip_x1(cv)));
+    s.cy1 = clampi(0, cv.height, fceil2(canvas::clip_y1(cv)));
+    return s;
+}
+
+int64_t phase4(double v, double whole) {
+    double f = (v - whole) * subpx_f();
+    if (!(f > 0)) return 0;
+    return f >= 3 ? 3 : int64_t(f);
+}
+
+// The copy of a solid-coloured mask whose window lies wholly inside an unmasked, normally blended
+// clip: the same pixels as the general copy, skipping empty bytes eight at a time.
+void copy_mask_inside(Painter& p, uint32_t color, const uint8_t* mask, int64_t X, int64_t Y, int64_t w, int64_t r0,
+                      int64_t r1, int64_t k0, int64_t k1) {
+    Canvas& cv = p.canvas;
+    const bool visible = canvas::color_a(color) != 0;
+    const uint32_t solid = canvas::color_a(color) == 255 ? canvas::opaque_word(color) : 0;
+    uint64_t inked = 0, touched = 0;
+    for (int64_t r = r0; r < r1; r++) {
+        const uint8_t* row = mask + r * w;
+        uint8_t* line = cv.pixels + ((Y + r) * cv.width + X) * 4;
+        int64_t col = k0;
+        while (col < k1) {
+            if (col + 8 <= k1) {
+                uint64_t eight;
+                __builtin_memcpy(&eight, row + col, 8);
+                if (eight == 0) {
+                    col += 8;
+                    continue;
+                }
+            }
+            const uint32_t b = row[col];
+            if (b != 0) {
+                touched++;
+                inked += b >= 128;
+                if (visible) {
+                    uint8_t* px = line + col * 4;
+                    if (b == 255)
+                        canvas::store_px(px, solid ? solid : canvas::over_word(canvas::load_px(px), color));
+                    else
+                        canvas::blend_raw_inner(cv, X + col, Y + r, color, canvas::f255(cv, b));
+                }
+            }
+            col++;
+        }
+    }
+    p.glyph_ink += inked;
+    counters().mb_in += touched;
+    if (visible) canvas::px_add_blend(touched);
+}
+
+void copy_mask(Painter& p, const RunCtx& c, const Fill& fill, const ClipState& cs, const uint8_t* mask, int64_t X,
+               int64_t Y, int64_t w, int64_t h) {
+    Counters& k = counters();
+    Canvas& cv = p.canvas;
+    k.mgly++;
+    int64_t r0 = 0, r1 = h, k0 = 0, k1 = w;
+    if (zuschnitt_an()) {
+        r0 = imax(0, cs.cy0 - Y), r1 = imin(h, cs.cy1 - Y);
+        k0 = imax(0, cs.cx0 - X), k1 = imin(w, cs.cx1 - X);
+    }
+    if (r1 <= r0 || k1 <= k0) {
+        k.mspar += uint64_t(w * h);
+        return;
+    }
+    const uint64_t area = uint64_t((r1 - r0) * (k1 - k0));
+    k.mzell += area;
+    k.mspar += uint64_t(w * h) - area;
+    const bool opaque = c.cmd->opacity >= 1;
+    if (cs.fast && !fill.grad && X + k0 >= cs.in_x0 && X + k1 <= cs.in_x1 && Y + r0 >= cs.in_y0 &&
+        Y + r1 <= cs.in_y1) {
+        copy_mask_inside(p, opaque ? fill.color : with_alpha(fill.color, c.cmd->opacity), mask, X, Y, w, r0, r1, k0,
+                         k1);
+        return;
+    }
+    for (int64_t r = r0; r < r1; r++) {
+        const int64_t yy = Y + r;
+        const uint8_t* row = mask + r * w;
+        for (int64_t col = k0; col < k1; col++) {
+            const uint32_t b = row[col];
+            if (b == 0) continue;
+            const double a = canvas::f255(cv, b);
+            if (a > 0.5) p.glyph_ink++;
+            const int64_t xx = X + col;
+            uint32_t color = fill.grad ? fill_at(fill, double(xx) + 0.5, double(yy) + 0.5) : fill.color;
+            if (xx < 0 || yy < 0) continue;
+            if (!opaque) color = with_alpha(color, c.cmd->opacity);
+            if (cs.fast && xx >= cs.in_x0 && xx < cs.in_x1 && yy >= cs.in_y0 && yy < cs.in_y1) {
+                k.mb_in++;
+                if (canvas::color_a(color) == 0) continue;
+                canvas::px_add_blend(1);
+                if (b == 255) {
+                    uint8_t* px = cv.pixels + (yy * cv.width + xx) * 4;
+                    canvas::store_px(px, canvas::over_word(canvas::load_px(px), color));
+                } else {
+                    canvas::blend_raw_inner(cv, xx, yy, color, a);
+                }
+            } else {
+                k.mb_cv++;
+                canvas::canvas_blend(cv, xx, yy, color, a);
+            }
+        }
+    }
+}
+
+// Rasterises one glyph into a coverage mask in color_buf; false when it is too large or raster_b
+// cannot hold it.
+bool build_mask(Painter& p, const RunCtx& c, const GlyphAt& g, double gx, double gy, int32_t* left, int32_t* top,
+                int64_t* mw, int64_t* mh, int64_t fx, int64_t fy) {
+    const Font& font = *g.font;
+    double X0, X1, Y0, Y1;
+    uint64_t goff = 0, glen = 0;
+    if (ttf::font_outline_kind(font) == ttf::OUTLINE_GLYF && g.glyph < ttf::font_num_glyphs(font) &&
+        ttf::glyph_range(font, g.glyph, &goff, &glen) && glen >= 10) {
+        X0 = gx + double(ttf::rds16(font, goff + 2)) * g.s;
+        X1 = gx + double(ttf::rds16(font, goff + 6)) * g.s;
+        Y0 = gy - double(ttf::rds16(font, goff + 8)) * g.s;
+        Y1 = gy - double(ttf::rds16(font, goff + 4)) * g.s;
+    } else {
+        X0 = gx - c.px, X1 = gx + 2 * c.px, Y0 = gy - 2 * c.px, Y1 = gy + c.px;
+    }
+    X1 += g.bx;
+    if (g.sh != 0) {
+        const double D = fabs2(g.sh) * (Y1 - Y0) + 1;
+        X0 -= D;
+        X1 += D;
+    }
+    const double fx0 = ffloor(X0 - 2), fy0 = ffloor(Y0 - 2), fx1 = fceil2(X1 + 2), fy1 = fceil2(Y1 + 2);
+    // Sides beyond the cap would not fit the buffer anyway; this also keeps the products small.
+    if (!(fx1 - fx0 <= double(MASK_MAX_PIXELS)) || !(fy1 - fy0 <= double(MASK_MAX_PIXELS))) return false;
+    const int64_t ix0 = int64_t(fx0), iy0 = int64_t(fy0);
+    const int64_t w = imax(1, int64_t(fx1) - ix0), h = imax(1, int64_t(fy1) - iy0);
+    if (uint64_t(w) * uint64_t(h) > MASK_MAX_PIXELS) return false;
+    Raster& rb = p.raster_b;
+    if (!raster::raster_begin(rb, w, h, double(ix0), double(iy0))) return false;
+    (void)ttf::outline_at(font, g.glyph, rb, p.glyph_buf, GLYPH_BUF_BYTES, 0, gx, gy, g.s, 1, 0, g.sh, 1, 0, 0);
+    if (g.bx != 0)
+        (void)ttf::outline_at(font, g.glyph, rb, p.glyph_buf, GLYPH_BUF_BYTES, 0, gx + g.bx, gy, g.s, 1, 0, g.sh, 1,
+                              0, 0);
+    raster::raster_finish(rb);
+    uint8_t* out = p.color_buf;
+    for (int64_t r = 0; r < h; r++) {
+        const double* row = raster::raster_cov_row(rb, r);
+        for (int64_t col = 0; col < w; col++) {
+            double v = row[col] * 255 + 0.5;
+            out[r * w + col] = uint8_t(v > 255 ? 255 : v > 0 ? int32_t(v) : 0);
+        }
+    }
+    *left = int32_t(ix0 - fx);
+    *top = int32_t(iy0 - fy);
+    *mw = w;
+    *mh = h;
+    return true;
+}
+
+// ---- General path
+
+void draw_run_outlines(Painter& p, const RunCtx& c, TextWalk w, Raster& ra) {
+    double a = 1, b = 0, cc = 0, d = 1, e = 0, f = 0;
+    if (p.has_xf) a = p.xf[0], b = p.xf[1], cc = p.xf[2], d = p.xf[3], e = p.xf[4], f = p.xf[5];
+    const uint32_t count = c.run->count;
+    while (w.index < count) {
+        const uint32_t cp = cp_at(c, w.index);
+        w.index++;
+        if (ignorable(cp)) continue;
+        GlyphAt g;
+        if (!glyph_at(c, w, cp, metrics::fm_pick(c.fs, c.req, cp), g)) continue;
+        const double m00 = a, m01 = -b, m10 = a * g.sh - cc, m11 = d - b * g.sh;
+        for (int pass = 0; pass < (g.bx != 0 ? 2 : 1); pass++) {
+            const double t = g.t + (pass ? g.bx : 0.0);
+            const double X = p.has_xf ? a * t + cc * c.y + e : t, Y = p.has_xf ? b * t + d * c.y + f : c.y;
+            (void)ttf::outline_at(*g.font, g.glyph, ra, p.glyph_buf, GLYPH_BUF_BYTES, 0, X, Y, g.s, m00, m01, m10, m11,
+                                  0, 0);
+        }
+        advance(c, w, g, cp);
+    }
+}
+
+// Rasterises the run from `w` on over its whole device extent (in tiles when the cell buffer is
+// smaller), blurs it, and blends the pixels inside the clip. The raster windows depend only on
+// the extent, so a blurred pixel has one value whichever slice of rows asks for it.
+void paint_general(Painter& p, const RunCtx& c, const TextWalk& w, double blur, double dx0, double dy0, double dx1,
+                   double dy1, bool shadow) {
+    const Canvas& cv = p.canvas;
+    const double fx0 = ffloor(dx0), fy0 = ffloor(dy0), fx1 = fceil2(dx1), fy1 = fceil2(dy1);
+    if (!(fx0 < fx1) || !(fy0 < fy1)) return;
+    const int64_t ex0 = int64_t(fx0), ey0 = int64_t(fy0), ex1 = int64_t(fx1), ey1 = int64_t(fy1);
+    const int64_t sx0 = imax(ex0, clampi(0, cv.width, ffloor(canvas::clip_x0(cv))));
+    const int64_t sy0 = imax(ey0, clampi(0, cv.height, ffloor(canvas::clip_y0(cv))));
+    const int64_t sx1 = imin(ex1, clampi(0, cv.width, fceil2(canvas::clip_x1(cv))));
+    const int64_t sy1 = imin(ey1, clampi(0, cv.height, fceil2(canvas::clip_y1(cv))));
+    if (sx1 <= sx0 || sy1 <= sy0) return;
+    const int64_t k = blur > 0 ? box_size(blur) : 0;
+    // Unblurred coverage is local to its pixel, so only the visible part is rasterised.
+    const int64_t rx0 = k > 0 ? ex0 : sx0, ry0 = k > 0 ? ey0 : sy0;
+    const int64_t rx1 = k > 0 ? ex1 : sx1, ry1 = k > 0 ? ey1 : sy1;
+    const Tiling t = choose_tiles(p, rx1 - rx0, ry1 - ry0, k);
+    if (!t.ok) return;
+    Fill fill;
+    fill_setup(p, c, fill, !shadow);
+    const uint32_t solid = with_alpha(fill.color, c.cmd->opacity);
+    Raster& ra = p.raster_a;
+    const int64_t tr0 = (sy0 - ry0) / t.th, tr1 = (sy1 - 1 - ry0) / t.th;
+    const int64_t tc0 = (sx0 - rx0) / t.tw, tc1 = (sx1 - 1 - rx0) / t.tw;
+    for (int64_t tr = tr0; tr <= tr1; tr++) {
+        const int64_t ty0 = ry0 + tr * t.th, ty1 = imin(ty0 + t.th, ry1);
+        for (int64_t tc = tc0; tc <= tc1; tc++) {
+            const int64_t tx0 = rx0 + tc * t.tw, tx1 = imin(tx0 + t.tw, rx1);
+            const int64_t wx0 = imax(rx0, tx0 - t.halo), wy0 = imax(ry0, ty0 - t.halo);
+            const int64_t wx1 = imin(rx1, tx1 + t.halo), wy1 = imin(ry1, ty1 + t.halo);
+            const int64_t ww = wx1 - wx0, wh = wy1 - wy0;
+            if (!raster::raster_begin(ra, ww, wh, double(wx0), double(wy0))) return;
+            draw_run_outlines(p, c, w, ra);
+            raster::raster_finish(ra);
+            if (t.k > 0)
+                for (int pass = 0; pass < 3; pass++) blur_pass(p, ww, wh, t.k);
+            const int64_t cy0 = imax(ty0, sy0), cy1 = imin(ty1, sy1), cx0 = imax(tx0, sx0), cx1 = imin(tx1, sx1);
+            for (int64_t py = cy0; py < cy1; py++) {
+                const double* row = raster::raster_cov_row(ra, py - wy0);
+                for (int64_t pxl = cx0; pxl < cx1; pxl++) {
+                    const double cov = row[pxl - wx0];
+                    if (!(cov > 0)) continue;
+                    if (cov > 0.5) p.glyph_ink++;
+                    const uint32_t color =
+                        fill.grad ? with_alpha(fill_at(fill, double(pxl) + 0.5, double(py) + 0.5), c.cmd->opacity)
+                                  : solid;
+                    canvas::canvas_blend(p.canvas, pxl, py, color, cov);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+uint32_t chain_char(const Node* text, uint64_t index) {
+    if (!text || text->kind != node::KIND_TEXT) return 0;
+    const Chain* data = static_cast<const Text*>(text)->data;
+    if (!data || index >= data->len) return 0;
+    return node::chain_at(data, index);
+}
+
+int32_t paint_kern(const FontSet* set, uint32_t pick, const Font& font, uint32_t prev_cp, uint32_t cp,
+                   uint32_t prev_glyph, uint32_t glyph) {
+    if (g_kern_direkt == 1) return ttf::font_kern(font, prev_glyph, glyph);
+    return set ? metrics::fm_kern_units(*set, pick, prev_cp, cp) : 0;
+}
+
+void painter_kern_store(int32_t on) { g_kern_direkt = on == 0 ? 1 : 0; }
+bool kern_direct() { return g_kern_direkt == 1; }
+
+uint64_t font_stamp(const FontSet* set) {
+    if (!set) return 0;
+    uint64_t h = gcache::streu(reinterpret_cast<uintptr_t>(set) ^ (set->count << 56));
+    const uint64_t n = set->count < metrics::FACES_MAX ? set->count : metrics::FACES_MAX;
+    for (uint64_t i = 0; i < n; i++) {
+        const Font& f = set->faces[i].font;
+        h = gcache::streu(h ^ reinterpret_cast<uintptr_t>(f.data));
+        h = gcache::streu(h ^ f.len ^ (uint64_t(f.upem) << 40));
+    }
+    return h | 1;  // never 0, the stamp of an unbound cache
+}
+
+bool paint_text_cached(Painter& p, const Cmd* cmd) {
+    TextWalk w;
+    return paint_text_cached_walk(p, cmd, w);
+}
+
+bool paint_text_cached_walk(Painter& p, const Cmd* cmd, TextWalk& w) {
+    RunCtx c;
+    if (!run_ctx(p, cmd, c)) return true;
+    w = walk_start(c);
+    if (!(c.px > 0)) return true;
+    gcache::gcache_bind(p.gcache, font_stamp(c.fs));
+    Fill fill;
+    fill_setup(p, c, fill, true);
+    const ClipState cs = clip_state(p.canvas);
+    const double fyd = ffloor(c.y);
+    const int64_t fy = int64_t(fyd);
+    const uint32_t yph = uint32_t(phase4(c.y, fyd));
+    double qd = c.px * 4 + 0.5;
+    const uint32_t q = qd >= 65535 ? 65535 : qd < 1 ? 1 : uint32_t(qd);
+    const uint32_t count = c.run->count;
+    const FontSet& fs = *c.fs;
+    while (w.index < count) {
+        const uint32_t cp = cp_at(c, w.index);
+        if (ignorable(cp)) {
+            w.index++;
+            continue;
+        }
+        const uint32_t next = w.index + 1 < count ? cp_at(c, w.index + 1) : 0;
+        uint32_t pick = metrics::fm_pick(c.fs, c.req, cp);
+        const uint32_t face0 = pick & metrics::FACE_INDEX_MASK;
+        const bool colour0 = face0 < fs.count && fs.faces[face0].colour != 0;
+        if (!(cp >= 0x231A && colour0) && w.index + 1 < count && next == 0xFE0F) {
+            const uint32_t e = metrics::fm_pick_emoji(c.fs, cp);
+            if (e != metrics::NO_FACE) pick = e;
+        }
+        GlyphAt g;
+        if (!glyph_at(c, w, cp, pick, g)) {
+            w.index++;
+            continue;
+        }
+        // A pen or baseline run off to infinity has no pixel to align to; the glyph is not drawn
+        // (at pixel 0, where the floor of such a value lands) but still advances.
+        if (!(g.t > -9e15 && g.t < 9e15 && c.y > -9e15 && c.y < 9e15)) {
+            advance(c, w, g, cp);
+            w.index++;
+            continue;
+        }
+        if (fs.faces[g.face].colour != 0) {
+            if (w.index + 1 < count) {
+                uint32_t cps[LIG_MAX];
+                uint32_t n = 0;
+                for (; n < LIG_MAX && w.index + n < count; n++) cps[n] = cp_at(c, w.index + n);
+                uint32_t lig = 0;
+                const uint64_t covered = metrics::fm_emoji_lig(c.fs, pick, cps, n, &lig);
+                if (covered >= 2 && covered <= n && lig != 0 &&
+                    paint_color_glyph(p, *g.font, g.face, lig, fill.color, cs.cx0, cs.cy0, cs.cx1, cs.cy1, cs.fast,
+                                      cs.in_x0, cs.in_y0, cs.in_x1, cs.in_y1, g.t, c.y, c.px, c.cmd->opacity)) {
+                    w.pen = g.t + double(ttf::font_advance(*g.font, lig)) * g.s + c.ls;
+                    w.prev_glyph = 0, w.prev_cp = 0, w.prev_face = metrics::NO_FACE;
+                    w.index += uint32_t(covered);
+                    continue;
+                }
+            }
+            if (g.glyph != 0 &&
+                paint_color_glyph(p, *g.font, g.face, g.glyph, fill.color, cs.cx0, cs.cy0, cs.cx1, cs.cy1, cs.fast,
+                                  cs.in_x0, cs.in_y0, cs.in_x1, cs.in_y1, g.t, c.y, c.px, c.cmd->opacity)) {
+                w.pen = g.t + double(ttf::font_advance(*g.font, g.glyph)) * g.s + c.ls;
+                w.prev_glyph = g.glyph, w.prev_cp = cp, w.prev_face = g.face;
+                w.index++;
+                continue;
+            }
+        }
+        const double fxd = ffloor(g.t);
+        const int64_t fx = int64_t(fxd);
+        const uint32_t xph = uint32_t(phase4(g.t, fxd));
+        const uint32_t style = (g.bx != 0 ? gcache::STYLE_BOLD : 0) | (g.sh != 0 ? gcache::STYLE_SLANT : 0);
+        const uint64_t key = gcache::gcache_key(g.face, g.glyph, q, xph, yph, style);
+        int32_t left = 0, top = 0;
+        uint32_t bw = 0, bh = 0;
+        const uint8_t* mask = gcache::gcache_find(p.gcache, key, &left, &top, &bw, &bh);
+        int64_t mw = bw, mh = bh;
+        if (!mask) {
+            const double gx = fxd + double(xph) / subpx_f(), gy = fyd + double(yph) / subpx_f();
+            if (!build_mask(p, c, g, gx, gy, &left, &top, &mw, &mh, fx, fy)) return false;  // w stays at this glyph
+            mask = gcache::gcache_put(p.gcache, key, left, top, uint32_t(mw), uint32_t(mh), p.color_buf);
+            if (!mask) mask = p.color_buf;
+        }
+        copy_mask(p, c, fill, cs, mask, fx + left, fy + top, mw, mh);
+        advance(c, w, g, cp);
+        w.index++;
+    }
+    return true;
+}
+
+void paint_text(Painter& p, const Cmd* cmd) {
+    if (!p.ok) return;
+    RunCtx c;
+    if (!run_ctx(p, cmd, c)) return;
+    const bool shadow = cmd->variant != 0;
+    double blur = shadow ? p.scale * cmd->aux1 : 0.0;
+    if (!(blur > 0)) blur = 0;
+    if (blur > 1e6) blur = 1e6;
+    const double m = blur + 2;
+    const double l = c.x0 - m - c.px, t = c.y - c.asc - m, r = c.x0 + c.W + m + c.px, b = c.y + c.desc + m;
+    double dx0, dy0, dx1, dy1;
+    tbounds(p, dx0, dy0, dx1, dy1, l, t, r, b);
+    int64_t wx, wy, ww, wh;
+    if (!window(p.canvas, wx, wy, ww, wh, dx0, dy0, dx1, dy1)) return;
+    TextWalk w = walk_start(c);
+    if (!shadow && !p.has_xf && gcache::gcache_ok(p.gcache)) {
+        if (paint_text_cached_walk(p, cmd, w)) return;
+        // The glyphs before w were copied already; the rest goes through the general path.
+    }
+    paint_general(p, c, w, blur, dx0, dy0, dx1, dy1, shadow);
+}
 
 }  // namespace painter

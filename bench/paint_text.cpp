@@ -1,0 +1,206 @@
+// Text painting of a text-heavy 1280 x 800 viewport (DejaVu Sans 16 px, 50 lines of about 180
+// characters): full repaints through the glyph cache with its hit rate, a first paint into an
+// empty cache, the general path (every glyph rasterised), and blurred text shadows. When cairo
+// is installed (benchmark only) it draws the same lines with its own text API in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../tests/common/files.h"
+#include "css/cascade_style.h"
+#include "graphics/display.h"
+#include "graphics/gcache.h"
+#include "graphics/painter.h"
+#include "graphics/painter_text.h"
+#include "html/node.h"
+#include "layout/box.h"
+#include "platform/gc.h"
+#include "text/metrics.h"
+
+#ifdef TAMREL_HAVE_CAIRO
+#include <cairo.h>
+#endif
+
+namespace {
+
+constexpr const char* DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr int64_t W = 1280, H = 800;
+constexpr int LINES = 50;
+constexpr double SIZE = 13, LEAD = 16;
+
+const char* const WORDS =
+    "The quick brown fox jumps over the lazy dog while painters count glyphs, kerning pairs "
+    "and quarter-pixel phases; Sphinx of black quartz, judge my vow! 0123456789 (AVAWAY) ";
+
+std::string line_text(int i) {
+    std::string s;
+    const std::string w = WORDS;
+    while (s.size() < 190) s += w.substr((i * 7) % 40);
+    return s.substr(0, 190);
+}
+
+struct Page {
+    std::string font_bytes;
+    std::unique_ptr<FontSet> fs{new FontSet};
+    std::unique_ptr<Painter> p{new Painter};
+    Style style;
+    std::vector<std::unique_ptr<Box>> boxes;
+    std::vector<std::unique_ptr<TextRun>> runs;
+    DisplayList* list = nullptr;
+    DisplayList* shadows = nullptr;
+    DisplayList* general = nullptr;
+    bool ok = false;
+};
+
+Page& page() {
+    static Page pg;
+    if (pg.ok || !pg.font_bytes.empty()) return pg;
+    if (!read_file(DEJAVU, pg.font_bytes)) return pg;
+    metrics::fontset_new(*pg.fs);
+    if (!metrics::fontset_load(*pg.fs, reinterpret_cast<const uint8_t*>(pg.font_bytes.data()), pg.font_bytes.size()))
+        return pg;
+    painter::painter_new(pg.p.get());
+    if (!painter::painter_init(*pg.p, W, H)) return pg;
+    painter::painter_set_font(*pg.p, pg.fs.get());
+    pg.style.font_size = SIZE;
+    // The lists and text nodes live outside the scanned stack: they are made roots (once the
+    // first allocation has set the heap up).
+    DisplayList* lists[3] = {display::dl_new().value, display::dl_new().value, display::dl_new().value};
+    if (gc::root_add(&pg.list) || gc::root_add(&pg.shadows) || gc::root_add(&pg.general)) return pg;
+    pg.list = lists[0];
+    pg.shadows = lists[1];
+    pg.general = lists[2];
+    for (int i = 0; i < LINES; i++) {
+        std::string t = line_text(i);
+        std::vector<uint32_t> units(t.begin(), t.end());
+        Text* node = node::text_new(node::chain_out_units(units.data(), units.size()).value).value;
+        auto box = std::make_unique<Box>();
+        box->node = node;
+        if (gc::root_add(&box->node)) return pg;
+        box->style = &pg.style;
+        auto run = std::make_unique<TextRun>(
+            TextRun{box.get(), &pg.style, 4.0, 13.0 + LEAD * i, double(W), 0, uint32_t(units.size())});
+        for (int kind = 0; kind < 3; kind++) {
+            Cmd* c = display::cmd_new(display::CMD_TEXT).value;
+            c->style = &pg.style;
+            c->box = box.get();
+            c->run = run.get();
+            c->color = 0xFF202020;
+            DisplayList* l = pg.list;
+            if (kind == 1) {
+                c->variant = display::VARIANT_TEXT_SHADOW;
+                c->aux1 = 4;
+                c->x = 1;
+                c->y = 1;
+                c->color = 0x80000000;
+                l = pg.shadows;
+            } else if (kind == 2) {
+                const double id[6] = {1, 0, 0, 1, 0, 0};
+                for (int j = 0; j < 6; j++) c->transform[j] = id[j];
+                c->has_transform = 1;
+                l = pg.general;
+            }
+            if (display::dl_push(l, c) != 0) return pg;
+        }
+        pg.boxes.push_back(std::move(box));
+        pg.runs.push_back(std::move(run));
+    }
+    pg.ok = true;
+    return pg;
+}
+
+uint64_t glyph_count() {
+    uint64_t n = 0;
+    for (int i = 0; i < LINES; i++) n += line_text(i).size();
+    return n;
+}
+
+void repaint(benchmark::State& state, bool cold) {
+    Page& pg = page();
+    if (!pg.ok) {
+        state.SkipWithError("DejaVu Sans not installed or set-up failed");
+        return;
+    }
+    Painter& p = *pg.p;
+    canvas::canvas_clear(p.canvas, 0xFFFFFFFF);
+    painter::painter_run(p, pg.list);  // warm: the cache holds the page's glyphs
+    const uint64_t h0 = p.gcache.hits, m0 = p.gcache.misses;
+    for (auto _ : state) {
+        if (cold) gcache::gcache_leeren(p.gcache);
+        canvas::canvas_clear(p.canvas, 0xFFFFFFFF);
+        painter::painter_run(p, pg.list);
+        benchmark::DoNotOptimize(p.canvas.pixels);
+    }
+    const double hits = double(p.gcache.hits - h0), misses = double(p.gcache.misses - m0);
+    state.counters["hit_rate"] = hits + misses > 0 ? hits / (hits + misses) : 0;
+    state.counters["entries"] = double(p.gcache.slots_used);
+    state.counters["glyphs/s"] =
+        benchmark::Counter(double(glyph_count()) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_TextRepaintCached(benchmark::State& state) { repaint(state, false); }
+void BM_TextPaintEmptyCache(benchmark::State& state) { repaint(state, true); }
+
+void BM_TextGeneralPath(benchmark::State& state) {
+    Page& pg = page();
+    if (!pg.ok) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    for (auto _ : state) {
+        canvas::canvas_clear(pg.p->canvas, 0xFFFFFFFF);
+        painter::painter_run(*pg.p, pg.general);
+    }
+    state.counters["glyphs/s"] =
+        benchmark::Counter(double(glyph_count()) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_TextShadowBlur4(benchmark::State& state) {
+    Page& pg = page();
+    if (!pg.ok) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    for (auto _ : state) {
+        canvas::canvas_clear(pg.p->canvas, 0xFFFFFFFF);
+        painter::painter_run(*pg.p, pg.shadows);
+    }
+    state.counters["MP/s"] =
+        benchmark::Counter(double(W * H) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_TextRepaintCached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextPaintEmptyCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextGeneralPath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextShadowBlur4)->Unit(benchmark::kMillisecond);
+
+#ifdef TAMREL_HAVE_CAIRO
+void BM_CairoShowText(benchmark::State& state) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(W), int(H));
+    cairo_t* cr = cairo_create(s);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, SIZE);
+    std::vector<std::string> lines;
+    for (int i = 0; i < LINES; i++) lines.push_back(line_text(i));
+    for (auto _ : state) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_set_source_rgb(cr, 0.125, 0.125, 0.125);
+        for (int i = 0; i < LINES; i++) {
+            cairo_move_to(cr, 4.0, 13.0 + LEAD * i);
+            cairo_show_text(cr, lines[size_t(i)].c_str());
+        }
+        cairo_surface_flush(s);
+    }
+    state.counters["glyphs/s"] =
+        benchmark::Counter(double(glyph_count()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+}
+BENCHMARK(BM_CairoShowText)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace

@@ -1,0 +1,617 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "css/cascade_style.h"
+#include "graphics/display.h"
+#include "graphics/gcache.h"
+#include "graphics/painter.h"
+#include "graphics/painter_text.h"
+#include "html/node.h"
+#include "layout/box.h"
+#include "text/metrics.h"
+#include "text/sfnt_writer.h"
+
+namespace {
+
+constexpr const char* AHEM = "tests/data/fonts/ahem/ahem.ttf";
+constexpr const char* DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::string file_bytes(const char* path) {
+    std::string s;
+    if (!read_file(path, s)) s.clear();
+    return s;
+}
+
+struct Set {
+    std::unique_ptr<FontSet> fs{new FontSet};
+    std::string bytes;
+    explicit Set(const std::string& b) : bytes(b) {
+        metrics::fontset_new(*fs);
+        if (!bytes.empty()) {
+            EXPECT_TRUE(metrics::fontset_load(*fs, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        }
+    }
+    FontSet* get() { return fs.get(); }
+};
+
+struct PainterHolder {
+    std::unique_ptr<Painter> p{new Painter};
+    PainterHolder(int64_t w, int64_t h, int64_t rows = -1) {
+        painter::painter_new(p.get());
+        EXPECT_TRUE(painter::painter_init_ras(*p, w, h, rows < 0 ? h : rows));
+        canvas::canvas_clear(p->canvas, 0xFFFFFFFF);
+    }
+    ~PainterHolder() { painter::painter_free(*p); }
+    Painter& operator*() { return *p; }
+    uint32_t px(int64_t x, int64_t y) const { return canvas::canvas_get(p->canvas, x, y); }
+};
+
+// A text command over its own Text node, Box, Style and run; everything stays alive with it.
+struct TextCmd {
+    Style style;
+    Box box{};
+    TextRun run{};
+    Text* node = nullptr;
+    Cmd* cmd = nullptr;
+    TextCmd(const std::u32string& text, double x, double y, double size, uint32_t color = 0xFF000000) {
+        std::vector<uint32_t> units(text.begin(), text.end());
+        Result<Chain*> ch = node::chain_out_units(units.data(), units.size());
+        EXPECT_EQ(ch.status, 0u);
+        node = node::text_new(ch.value).value;
+        style.font_size = size;
+        box.node = node;
+        box.style = &style;
+        run = TextRun{&box, &style, x, y, size * double(units.size()), 0, uint32_t(units.size())};
+        cmd = display::cmd_new(display::CMD_TEXT).value;
+        cmd->style = &style;
+        cmd->run = &run;
+        cmd->box = &box;
+        cmd->color = color;
+    }
+};
+
+void paint(Painter& p, Cmd* c) {
+    DisplayList* l = display::dl_new().value;
+    ASSERT_EQ(display::dl_push(l, c), 0u);
+    painter::painter_run(p, l);
+}
+
+std::vector<uint32_t> pixels(const Painter& p, int64_t y0 = 0, int64_t y1 = -1) {
+    std::vector<uint32_t> out;
+    if (y1 < 0) y1 = p.canvas.height;
+    for (int64_t y = y0; y < y1; y++)
+        for (int64_t x = 0; x < p.canvas.width; x++) out.push_back(canvas::canvas_get(p.canvas, x, y));
+    return out;
+}
+
+// ---- The cache
+
+TEST(GlyphCache, FindPutAndCounters) {
+    GlyphCache gc;
+    gcache::gcache_neu(gc);
+    int32_t l, t;
+    uint32_t w, h;
+    const uint8_t bytes[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    // Not ready: nothing answers and no counter moves.
+    EXPECT_EQ(gcache::gcache_find(gc, gcache::gcache_key(0, 1, 80, 0, 0, 0), &l, &t, &w, &h), nullptr);
+    EXPECT_EQ(gcache::gcache_put(gc, gcache::gcache_key(0, 1, 80, 0, 0, 0), 0, 0, 3, 4, bytes), nullptr);
+    EXPECT_EQ(gc.misses, 0u);
+    EXPECT_FALSE(gcache::gcache_init(gc, 16, 0));
+    EXPECT_FALSE(gcache::gcache_init(gc, 12, 64));  // not a power of two
+    gcache::gcache_free(gc);
+
+    ASSERT_TRUE(gcache::gcache_init(gc, 16, 64));
+    const uint64_t k = gcache::gcache_key(3, 7, 80, 1, 2, gcache::STYLE_BOLD);
+    EXPECT_EQ(k >> 63, 1u);
+    EXPECT_EQ((k >> 44) & 0xFFFF, 3u);
+    EXPECT_EQ((k >> 28) & 0xFFFF, 7u);
+    EXPECT_EQ((k >> 12) & 0xFFFF, 80u);
+    EXPECT_EQ(gcache::gcache_key(0, 0, 100000, 0, 0, 0) >> 12 & 0xFFFF, 65535u);
+
+    EXPECT_EQ(gcache::gcache_find(gc, k, &l, &t, &w, &h), nullptr);
+    EXPECT_EQ(gc.misses, 1u);
+    EXPECT_EQ(gc.hits, 0u);
+    ASSERT_NE(gcache::gcache_put(gc, k, -2, -9, 3, 4, bytes), nullptr);
+    const uint8_t* got = gcache::gcache_find(gc, k, &l, &t, &w, &h);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(gc.hits, 1u);
+    EXPECT_EQ(l, -2);
+    EXPECT_EQ(t, -9);
+    EXPECT_EQ(w, 3u);
+    EXPECT_EQ(h, 4u);
+    EXPECT_EQ(std::vector<uint8_t>(got, got + 12), std::vector<uint8_t>(bytes, bytes + 12));
+
+    // Empty and oversized bitmaps are refused without emptying.
+    EXPECT_EQ(gcache::gcache_put(gc, k + 1, 0, 0, 0, 4, bytes), nullptr);
+    std::vector<uint8_t> big(65);
+    EXPECT_EQ(gcache::gcache_put(gc, k + 1, 0, 0, 65, 1, big.data()), nullptr);
+    EXPECT_EQ(gc.clears, 0u);
+    EXPECT_EQ(gc.slots_used, 1u);
+
+    // The same key again: a fresh copy, the slot count stays.
+    const uint8_t other[12] = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+    ASSERT_NE(gcache::gcache_put(gc, k, 0, 0, 3, 4, other), nullptr);
+    EXPECT_EQ(gc.slots_used, 1u);
+    EXPECT_EQ(gc.arena_used, 24u);
+    got = gcache::gcache_find(gc, k, &l, &t, &w, &h);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got[0], 9);
+
+    // Bytes that do not fit behind arena_used empty the cache first.
+    std::vector<uint8_t> forty(48, 7);
+    ASSERT_NE(gcache::gcache_put(gc, k + 2, 0, 0, 48, 1, forty.data()), nullptr);
+    EXPECT_EQ(gc.clears, 1u);
+    EXPECT_EQ(gc.slots_used, 1u);
+    EXPECT_EQ(gc.arena_used, 48u);
+    EXPECT_EQ(gcache::gcache_find(gc, k, &l, &t, &w, &h), nullptr);
+
+    gcache::gcache_stats_reset(gc);
+    EXPECT_EQ(gc.hits + gc.misses + gc.clears, 0u);
+    EXPECT_EQ(gcache::gcache_bytes(gc), 48u);
+    EXPECT_EQ(gcache::gcache_count(gc), 1u);
+    gcache::gcache_free(gc);
+    gcache::gcache_free(gc);
+    EXPECT_FALSE(gcache::gcache_ok(gc));
+}
+
+TEST(GlyphCache, CollisionsAndThreeQuartersFull) {
+    GlyphCache gc;
+    gcache::gcache_neu(gc);
+    ASSERT_TRUE(gcache::gcache_init(gc, 16, 4096));
+    // Two keys with the same home slot both stay retrievable.
+    const uint64_t a = gcache::gcache_key(0, 1, 80, 0, 0, 0);
+    uint64_t b = 0;
+    for (uint32_t g = 2; g < 10000 && !b; g++) {
+        uint64_t k = gcache::gcache_key(0, g, 80, 0, 0, 0);
+        if ((gcache::streu(k) & 15) == (gcache::streu(a) & 15)) b = k;
+    }
+    ASSERT_NE(b, 0u);
+    const uint8_t one = 1, two = 2;
+    ASSERT_NE(gcache::gcache_put(gc, a, 0, 0, 1, 1, &one), nullptr);
+    ASSERT_NE(gcache::gcache_put(gc, b, 0, 0, 1, 1, &two), nullptr);
+    EXPECT_EQ(gcache::slot_key(gc, ((gcache::streu(a) & 15) + 1) & 15), b);
+    int32_t l, t;
+    uint32_t w, h;
+    EXPECT_EQ(*gcache::gcache_find(gc, a, &l, &t, &w, &h), 1);
+    EXPECT_EQ(*gcache::gcache_find(gc, b, &l, &t, &w, &h), 2);
+
+    // 12 of 16 slots in use: the next insertion empties first.
+    for (uint32_t g = 100; gc.slots_used < 12; g++)
+        (void)gcache::gcache_put(gc, gcache::gcache_key(1, g, 80, 0, 0, 0), 0, 0, 1, 1, &one);
+    EXPECT_EQ(gc.clears, 0u);
+    const uint8_t four[4] = {4, 4, 4, 4};
+    ASSERT_NE(gcache::gcache_put(gc, gcache::gcache_key(2, 1, 80, 0, 0, 0), 0, 0, 2, 2, four), nullptr);
+    EXPECT_EQ(gc.clears, 1u);
+    EXPECT_EQ(gc.slots_used, 1u);
+    EXPECT_EQ(gc.arena_used, 4u);
+
+    // Binding to other fonts empties; binding to the same ones keeps.
+    gcache::gcache_bind(gc, 77);
+    EXPECT_EQ(gc.clears, 2u);
+    ASSERT_NE(gcache::gcache_put(gc, a, 0, 0, 1, 1, &one), nullptr);
+    gcache::gcache_bind(gc, 77);
+    EXPECT_EQ(gc.slots_used, 1u);
+    gcache::gcache_free(gc);
+}
+
+// ---- Text pixels
+
+// Glyph bytes with their bounding box filled in (the writer leaves it 0).
+sfnt::Bytes boxed(sfnt::Bytes g, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const int32_t v[4] = {x0, y0, x1, y1};
+    for (int i = 0; i < 4; i++) {
+        g[2 + 2 * i] = uint8_t(uint32_t(v[i]) >> 8);
+        g[3 + 2 * i] = uint8_t(v[i]);
+    }
+    return g;
+}
+
+sfnt::Bytes square(int32_t a, int32_t b) {
+    return boxed(sfnt::simple_glyph({{{a, a, true}, {a, b, true}, {b, b, true}, {b, a, true}}}), a, a, b, b);
+}
+
+// 'A' is glyph 1, a square from a to b font units.
+std::string square_font(int32_t a, int32_t b) {
+    sfnt::Font f = sfnt::basic_font(2);
+    f.tables["hmtx"] = sfnt::hmtx({{1000, 0}, {1000, 0}});
+    f.tables["hhea"] = sfnt::hhea(800, -200, 0, 2);
+    auto [loca, glyf] = sfnt::loca_glyf({{}, square(a, b)});
+    f.tables["loca"] = loca;
+    f.tables["glyf"] = glyf;
+    f.tables["cmap"] = sfnt::cmap_of({{'A', 1}});
+    sfnt::Bytes bytes = f.build();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+
+// Ahem's glyphs are squares from 0.8 em above the baseline to 0.2 em below, one em wide.
+TEST(TextPaint, AhemSquaresAreExact) {
+    Set s(file_bytes(AHEM));
+    ASSERT_TRUE(metrics::fm_present(s.get()));
+    struct Case {
+        double x;
+        uint32_t edge;  // a channel of the pixel in column floor(x): 255 less the glyph's coverage
+    } cases[] = {{10.0, 0}, {10.5, 128}, {10.25, 64}, {10.75, 191}};
+    for (const Case& c : cases) {
+        PainterHolder h(80, 50);
+        Painter& p = *h;
+        painter::painter_set_font(p, s.get());
+        uint64_t ink0 = p.glyph_ink;
+        TextCmd t(U"X", c.x, 30, 20);
+        paint(p, t.cmd);
+        // Rows 14..33, columns x..x+20.
+        EXPECT_EQ(h.px(int64_t(c.x) + 1, 14) & 0xFFFFFF, 0u) << c.x;
+        EXPECT_EQ(h.px(int64_t(c.x) + 1, 33) & 0xFFFFFF, 0u);
+        EXPECT_EQ(h.px(int64_t(c.x) + 1, 13), 0xFFFFFFFFu);
+        EXPECT_EQ(h.px(int64_t(c.x) + 1, 34), 0xFFFFFFFFu);
+        EXPECT_EQ(h.px(int64_t(c.x) - 1, 20), 0xFFFFFFFFu);
+        EXPECT_NEAR(double(h.px(int64_t(c.x), 20) & 255), double(c.edge), 1.0) << c.x;
+        if (c.x == 10.0) {
+            EXPECT_EQ(h.px(29, 20) & 0xFFFFFF, 0u);
+            EXPECT_EQ(h.px(30, 20), 0xFFFFFFFFu);
+            EXPECT_EQ(p.glyph_ink - ink0, 400u);
+        }
+    }
+}
+
+TEST(TextPaint, RepaintHitsTheCache) {
+    Set s(file_bytes(AHEM));
+    PainterHolder h(200, 50);
+    Painter& p = *h;
+    painter::painter_set_font(p, s.get());
+    TextCmd t(U"XXXX", 10, 30, 20);
+    paint(p, t.cmd);
+    const uint64_t hits = p.gcache.hits, entries = p.gcache.slots_used;
+    EXPECT_EQ(entries, 1u);  // four X at the same phase share one mask
+    paint(p, t.cmd);
+    EXPECT_EQ(p.gcache.hits - hits, 4u);
+    EXPECT_EQ(p.gcache.slots_used, entries);
+    // A quarter pixel to the right is another phase; a whole pixel is the same one.
+    t.run.x = 10.25;
+    paint(p, t.cmd);
+    EXPECT_EQ(p.gcache.slots_used, entries + 1);
+    t.run.x = 11.25;
+    paint(p, t.cmd);
+    EXPECT_EQ(p.gcache.slots_used, entries + 1);
+    EXPECT_EQ(painter::painter_gcz_hits(), p.gcache.hits);
+}
+
+// Synthetic bold draws each glyph twice, 0.024 em apart, and advances that much further; the
+// bold masks are cached apart from the regular ones.
+TEST(TextPaint, SyntheticBold) {
+    Set s(file_bytes(AHEM));
+    for (uint32_t weight : {400u, 700u}) {
+        PainterHolder h(100, 50);
+        painter::painter_set_font(*h, s.get());
+        TextCmd t(U"XX", 10, 30, 25);
+        t.style.weight = weight;
+        paint(*h, t.cmd);
+        // Regular: 10..60. Bold: the second X's pen is 35.6, cached at the phase of 35.5, and its
+        // second copy ends at 61.1.
+        EXPECT_EQ(h.px(59, 20) & 255, 0u);
+        EXPECT_EQ(h.px(60, 20) == 0xFFFFFFFFu, weight == 400) << weight;
+        EXPECT_EQ(h.px(61, 20) == 0xFFFFFFFFu, weight == 400) << weight;
+        EXPECT_EQ(h.px(62, 20), 0xFFFFFFFFu);
+        EXPECT_EQ((*h).gcache.slots_used, weight == 400 ? 1u : 2u);  // two phases when bold
+    }
+}
+
+// Face 0 of two different fonts must not share cache entries, even for the same glyph id.
+TEST(TextPaint, CacheNeverDrawsAnotherFontsGlyph) {
+    const std::string big = square_font(0, 1000), small = square_font(250, 750);
+    Set first(big), second(small);
+    PainterHolder fresh(120, 50);
+    painter::painter_set_font(*fresh, second.get());
+    TextCmd t(U"AA", 10, 30, 20);
+    paint(*fresh, t.cmd);
+
+    PainterHolder h(120, 50);
+    painter::painter_set_font(*h, first.get());
+    paint(*h, t.cmd);
+    canvas::canvas_clear((*h).canvas, 0xFFFFFFFF);
+    painter::painter_set_font(*h, second.get());
+    paint(*h, t.cmd);
+    EXPECT_EQ(pixels(*h), pixels(*fresh));
+    EXPECT_EQ(h.px(11, 12), 0xFFFFFFFFu);  // inside the big square only
+
+    // The same set reloaded with another font.
+    PainterHolder r(120, 50);
+    Set reused(big);
+    painter::painter_set_font(*r, reused.get());
+    paint(*r, t.cmd);
+    canvas::canvas_clear((*r).canvas, 0xFFFFFFFF);
+    ASSERT_TRUE(metrics::fontset_load(*reused.get(), reinterpret_cast<const uint8_t*>(small.data()), small.size()));
+    paint(*r, t.cmd);
+    EXPECT_EQ(pixels(*r), pixels(*fresh));
+}
+
+// A space of Ahem has no outline, so its cache box is 3 em square: too tall for a 64-row cell
+// buffer at 40 px, while an X fits. The cache path gives up at the space.
+TEST(TextPaint, GivingUpMidRunDrawsEachGlyphOnce) {
+    Set s(file_bytes(AHEM));
+    PainterHolder h(200, 60, 64);
+    Painter& p = *h;
+    painter::painter_set_font(p, s.get());
+    TextCmd t(U"XX X", 4, 40, 40, 0x80000000);
+    const uint64_t gly0 = painter::painter_mgly();
+    paint(p, t.cmd);
+    EXPECT_EQ(painter::painter_mgly() - gly0, 2u);  // two X from the cache, the rest drawn in general
+    const uint32_t first = h.px(20, 20), second = h.px(60, 20), last = h.px(140, 20);
+    EXPECT_EQ(first, last);
+    EXPECT_EQ(second, last);
+    EXPECT_EQ(h.px(100, 20), 0xFFFFFFFFu);  // the space
+    EXPECT_NEAR(double(last & 255), 127.0, 1.0);
+}
+
+// A blurred text shadow painted in 64-row slices matches the whole pass.
+TEST(TextPaint, BlurredShadowHasNoSeamsInSlices) {
+    Set s(file_bytes(AHEM));
+    const int64_t W = 160, H = 192;
+    for (double blur : {4.0, 12.0}) {
+        PainterHolder whole(W, H, 64);
+        painter::painter_set_font(*whole, s.get());
+        TextCmd t(U"XX", 10, 70, 30, 0xFF204080);
+        t.cmd->variant = display::VARIANT_TEXT_SHADOW;
+        t.cmd->aux1 = blur;
+        t.cmd->x = 3;
+        t.cmd->y = 2;
+        paint(*whole, t.cmd);
+        EXPECT_NE(whole.px(40, 64), 0xFFFFFFFFu);
+        for (int64_t y0 = 0; y0 < H; y0 += 64) {
+            PainterHolder slice(W, 64, 64);
+            painter::painter_set_font(*slice, s.get());
+            t.cmd->y = 2 - double(y0);
+            paint(*slice, t.cmd);
+            EXPECT_EQ(pixels(*slice), pixels(*whole, y0, y0 + 64)) << "blur " << blur << " slice at " << y0;
+        }
+    }
+    // Box size of a blur of 4 at scale 1.
+    EXPECT_EQ(painter::box_size(4), 4);
+}
+
+TEST(TextPaint, RotatedTextFollowsTheTransform) {
+    Set s(file_bytes(AHEM));
+    PainterHolder h(100, 100);
+    TextCmd t(U"X", 10, 30, 20);
+    // 90 degrees: (x, y) -> (100 - y, x).
+    const double m[6] = {0, 1, -1, 0, 100, 0};
+    for (int i = 0; i < 6; i++) t.cmd->transform[i] = m[i];
+    t.cmd->has_transform = 1;
+    painter::painter_set_font(*h, s.get());
+    const uint64_t entries = (*h).gcache.slots_used;
+    paint(*h, t.cmd);
+    EXPECT_EQ((*h).gcache.slots_used, entries);  // the general path
+    // The square x 10..30, y 14..34 lands on x 66..86, y 10..30.
+    EXPECT_EQ(h.px(70, 20) & 0xFFFFFF, 0u);
+    EXPECT_EQ(h.px(20, 20), 0xFFFFFFFFu);
+    EXPECT_EQ(h.px(90, 20), 0xFFFFFFFFu);
+}
+
+// Soft hyphens draw nothing and keep kerning; the cache path and the general path agree.
+TEST(TextPaint, DejaVuPathsAgreeAndIgnorablesAreSkipped) {
+    const std::string dv = file_bytes(DEJAVU);
+    if (dv.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    Set s(dv);
+    PainterHolder a(200, 40), b(200, 40), c(200, 40), e(200, 40);
+    for (PainterHolder* h : {&a, &b, &c, &e}) painter::painter_set_font(**h, s.get());
+    TextCmd plain(U"AVAWAY", 5, 28, 24), shy(U"AV\u00ADAW\u200DAY", 5, 28, 24), xf(U"AVAWAY", 5, 28, 24);
+    TextCmd one(U"g", 5, 28, 24), one_xf(U"g", 5, 28, 24);
+    const double id[6] = {1, 0, 0, 1, 0, 0};
+    for (TextCmd* t : {&xf, &one_xf}) {
+        for (int i = 0; i < 6; i++) t->cmd->transform[i] = id[i];
+        t->cmd->has_transform = 1;  // an identity transform still takes the general path
+    }
+    paint(*a, plain.cmd);
+    paint(*b, shy.cmd);
+    paint(*c, xf.cmd);
+    EXPECT_EQ(pixels(*a), pixels(*b));
+    // The cache path places glyphs on quarter pixels; the run's ink agrees with the exact path.
+    auto ink = [](const std::vector<uint32_t>& v) {
+        double sum = 0;
+        for (uint32_t w : v) sum += 255 - (w & 255);
+        return sum;
+    };
+    EXPECT_NEAR(ink(pixels(*a)) / ink(pixels(*c)), 1.0, 0.01);
+    EXPECT_GT(ink(pixels(*a)), 300 * 255);
+    // A glyph at a whole-pixel pen is the same in both paths.
+    paint(*e, one.cmd);
+    PainterHolder f(200, 40);
+    painter::painter_set_font(*f, s.get());
+    paint(*f, one_xf.cmd);
+    std::vector<uint32_t> pe = pixels(*e), pf = pixels(*f);
+    int worst = 0;
+    for (size_t i = 0; i < pe.size(); i++) worst = std::max(worst, std::abs(int(pe[i] & 255) - int(pf[i] & 255)));
+    EXPECT_LE(worst, 1);
+
+    // Kerning straight from the font gives the same pairs for this face.
+    painter::painter_kern_store(0);
+    PainterHolder d(200, 40);
+    painter::painter_set_font(*d, s.get());
+    paint(*d, plain.cmd);
+    painter::painter_kern_store(1);
+    EXPECT_EQ(pixels(*d), pixels(*a));
+}
+
+// Without cache memory, or for a glyph above 4,194,304 pixels, the general path draws the run.
+TEST(TextPaint, GeneralPathWhenTheCacheCannotServe) {
+    Set s(file_bytes(AHEM));
+    PainterHolder cached(100, 50), uncached(100, 50);
+    painter::painter_set_font(*cached, s.get());
+    painter::painter_set_font(*uncached, s.get());
+    gcache::gcache_free((*uncached).gcache);
+    TextCmd t(U"XX", 10, 30, 20);
+    paint(*cached, t.cmd);
+    paint(*uncached, t.cmd);
+    EXPECT_EQ(pixels(*uncached), pixels(*cached));
+
+    PainterHolder huge(60, 60);
+    painter::painter_set_font(*huge, s.get());
+    TextCmd big(U"X", -1000, 1500, 2100);  // 2,100 px square: its box is above the cap
+    const uint64_t gly0 = painter::painter_mgly(), entries = (*huge).gcache.slots_used;
+    paint(*huge, big.cmd);
+    EXPECT_EQ(painter::painter_mgly(), gly0);
+    EXPECT_EQ((*huge).gcache.slots_used, entries);
+    EXPECT_EQ(huge.px(30, 30), 0xFF000000u);
+}
+
+TEST(TextPaint, ZeroSizeAndClippingSwitch) {
+    Set s(file_bytes(AHEM));
+    PainterHolder h(100, 50);
+    painter::painter_set_font(*h, s.get());
+    TextCmd zero(U"X", 10, 30, 0);
+    paint(*h, zero.cmd);
+    EXPECT_EQ(pixels(*h), std::vector<uint32_t>(100 * 50, 0xFFFFFFFFu));
+
+    TextCmd t(U"XX", -5.5, 30, 20);
+    t.cmd->clip_x0 = 3;
+    t.cmd->clip_x1 = 24.5;
+    paint(*h, t.cmd);
+    std::vector<uint32_t> on = pixels(*h);
+    EXPECT_EQ(h.px(3, 20) & 0xFFFFFF, 0u);
+    EXPECT_EQ(h.px(2, 20), 0xFFFFFFFFu);
+    painter::painter_zuschnitt_setzen(false);
+    PainterHolder o(100, 50);
+    painter::painter_set_font(*o, s.get());
+    paint(*o, t.cmd);
+    painter::painter_zuschnitt_setzen(true);
+    EXPECT_EQ(pixels(*o), on);
+}
+
+TEST(TextPaint, GradientFilledText) {
+    Set s(file_bytes(AHEM));
+    PainterHolder h(120, 40);
+    painter::painter_set_font(*h, s.get());
+    TextCmd t(U"XXXXX", 10, 30, 20);
+    t.run.w = 100;
+    t.style.background_clip = 3;
+    t.style.gradient_kind = 1;
+    t.style.gradient_count = 2;
+    t.style.gradient_colors[0] = 0xFFFF0000;
+    t.style.gradient_colors[1] = 0xFF0000FF;
+    t.style.gradient_angle = M_PI / 2;  // to the right
+    paint(*h, t.cmd);
+    const uint32_t left = h.px(11, 20), right = h.px(108, 20);
+    EXPECT_GT((left >> 16) & 255, 240u);  // red
+    EXPECT_LT(left & 255, 15u);
+    EXPECT_GT(right & 255, 240u);  // blue
+    EXPECT_LT((right >> 16) & 255, 15u);
+}
+
+// ---- Colour glyphs
+
+// Glyph 3 (U+1F600) is two COLR layers: an em square in palette red, and a middle square in the
+// text colour (palette index 0xFFFF). Glyph 1 is the plain square.
+std::string colr_font() {
+    sfnt::Font f = sfnt::basic_font(4);
+    f.tables["hmtx"] = sfnt::hmtx({{1000, 0}, {1000, 0}, {1000, 0}, {1000, 0}});
+    f.tables["hhea"] = sfnt::hhea(800, -200, 0, 4);
+    std::vector<sfnt::Bytes> glyphs{{}, square(0, 1000), square(250, 750), square(0, 1000)};
+    auto [loca, glyf] = sfnt::loca_glyf(glyphs);
+    f.tables["loca"] = loca;
+    f.tables["glyf"] = glyf;
+    f.tables["cmap"] = sfnt::cmap_of({{'A', 1}, {0x1F600, 3}});
+    f.tables["COLR"] = sfnt::colr({{3, 0, 2}}, {{1, 0}, {2, 0xFFFF}});
+    f.tables["CPAL"] = sfnt::cpal({0xFFFF0000});
+    sfnt::Bytes b = f.build();
+    return std::string(b.begin(), b.end());
+}
+
+TEST(ColorGlyph, ColrLayersThroughTheTextPainter) {
+    Set s(colr_font());
+    ASSERT_TRUE(metrics::fm_present(s.get()));
+    ASSERT_EQ(s.get()->faces[0].colour, 1u);
+    PainterHolder h(60, 40);
+    painter::painter_set_font(*h, s.get());
+    TextCmd t(U"\U0001F600", 10, 30, 20, 0xFF0000FF);
+    const uint64_t built = painter::painter_emoji_built(), drawn = painter::painter_emoji_drawn();
+    paint(*h, t.cmd);
+    paint(*h, t.cmd);
+    EXPECT_EQ(painter::painter_emoji_built() - built, 1u);
+    EXPECT_EQ(painter::painter_emoji_drawn() - drawn, 2u);
+    // Em square x 10..30, y 10..30 in red; the middle x 15..25, y 15..25 in the text colour.
+    EXPECT_EQ(h.px(11, 11), 0xFFFF0000u);  // red
+    EXPECT_EQ(h.px(20, 20), 0xFF0000FFu);  // blue
+    EXPECT_EQ(h.px(9, 20), 0xFFFFFFFFu);
+    EXPECT_EQ(h.px(20, 31), 0xFFFFFFFFu);
+}
+
+TEST(ColorGlyph, SizesShareEntriesAndOpacityHalves) {
+    Set s(colr_font());
+    PainterHolder h(60, 40);
+    Painter& p = *h;
+    painter::painter_set_font(p, s.get());
+    const Font& font = s.get()->faces[0].font;
+    const uint64_t built = painter::painter_emoji_built();
+    auto draw = [&](double size, double x, double opacity) {
+        return painter::paint_color_glyph(p, font, 0, 3, 0xFF0000FF, 0, 0, 60, 40, true, 0, 0, 60, 40, x, 30, size,
+                                          opacity);
+    };
+    EXPECT_TRUE(draw(20, 10, 1));
+    EXPECT_TRUE(draw(20.1, 10, 1));  // q = 80 both times
+    EXPECT_EQ(painter::painter_emoji_built() - built, 1u);
+    EXPECT_TRUE(draw(20.2, 10, 1));  // q = 81
+    EXPECT_EQ(painter::painter_emoji_built() - built, 2u);
+    EXPECT_FALSE(draw(0, 10, 1));
+    EXPECT_FALSE(painter::paint_color_glyph(p, font, 0, 1, 0xFF0000FF, 0, 0, 60, 40, true, 0, 0, 60, 40, 10, 30, 20,
+                                            1));  // no COLR entry and no bitmaps
+
+    canvas::canvas_clear(p.canvas, 0);
+    EXPECT_TRUE(draw(20, -10.4, 0.5));  // partly left of the canvas
+    const uint32_t half = h.px(5, 12);  // half-transparent red, premultiplied
+    EXPECT_NEAR(double(half >> 24), 127.5, 0.6);
+    EXPECT_EQ((half >> 16) & 255, half >> 24);
+    EXPECT_EQ(half & 0xFFFF, 0u);
+    EXPECT_EQ(h.px(5, 5), 0u);
+}
+
+// CBDT pixels come from the image decoder; the test decoder answers an 8 x 8 opaque red image.
+bool fake_decode(const uint8_t*, uint64_t, GlyphPixels* out) {
+    static std::vector<uint8_t> img;
+    img.assign(8 * 8 * 4, 0);
+    for (size_t i = 0; i < img.size(); i += 4) img[i] = 255, img[i + 3] = 255;
+    out->rgba = img.data();
+    out->width = 8;
+    out->height = 8;
+    return true;
+}
+int released = 0;
+void fake_release(GlyphPixels* px) {
+    released++;
+    px->rgba = nullptr;
+}
+
+TEST(ColorGlyph, BitmapGlyphAveragesTheImage) {
+    sfnt::Font f = sfnt::basic_font(3);
+    auto [cblc, cbdt] = sfnt::cblc_cbdt({sfnt::Strike{16, 1, {{'P', 'N', 'G'}}}});
+    f.tables["CBLC"] = cblc;
+    f.tables["CBDT"] = cbdt;
+    sfnt::Bytes bytes = f.build();
+    Font font;
+    ttf::font_new(font);
+    ASSERT_TRUE(ttf::font_init(font, bytes.data(), bytes.size()));
+    ASSERT_EQ(ttf::font_cb_ppem(font), 16u);
+    PainterHolder h(40, 40);
+    Painter& p = *h;
+    canvas::canvas_clear(p.canvas, 0);
+    // Without a decoder the glyph cannot be built.
+    EXPECT_FALSE(painter::paint_color_glyph(p, font, 1, 1, 0, 0, 0, 40, 40, true, 0, 0, 40, 40, 10, 20, 8, 1));
+    painter::painter_glyph_decoder_setzen(fake_decode, fake_release);
+    released = 0;
+    // g = 8 / 16: bearings (1, 9) put the 4 x 4 target at x 10.5, y 15.5.
+    EXPECT_TRUE(painter::paint_color_glyph(p, font, 1, 1, 0, 0, 0, 40, 40, true, 0, 0, 40, 40, 10, 20, 8, 1));
+    painter::painter_glyph_decoder_setzen(nullptr, nullptr);
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(h.px(11, 16), 0xFFFF0000u);  // a whole target pixel
+    const uint32_t corner = h.px(10, 15), edge = h.px(10, 16);
+    EXPECT_EQ(corner >> 24, 64u);  // a quarter of the pixel is image
+    EXPECT_EQ(edge >> 24, 128u);   // a half
+    EXPECT_EQ(h.px(9, 16), 0u);
+    EXPECT_EQ(h.px(15, 16), 0u);
+}
+
+}  // namespace
