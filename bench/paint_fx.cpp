@@ -1,0 +1,146 @@
+// Gradients, layer filters (blur, drop shadow, colour matrix), blend-mode compositing and image
+// painting, in megapixels per second of the painted area ("pixels" counter).
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "css/cascade_style.h"
+#include "graphics/display.h"
+#include "graphics/layer.h"
+#include "graphics/painter.h"
+#include "graphics/painter_gradient.h"
+#include "graphics/painter_image.h"
+
+namespace {
+
+constexpr int64_t W = 1280, H = 800;
+constexpr double BX = 100.25, BY = 80.5, BW = 400, BH = 300;
+constexpr double PI = 3.141592653589793;
+
+struct Bed {
+    Painter p;
+    bool ok = false;
+    Bed() {
+        painter::painter_new(&p);
+        ok = painter::painter_init_ras(p, W, H, H);
+        if (ok) canvas::canvas_clear(p.canvas, 0xFFFFFFFF);
+    }
+    ~Bed() { painter::painter_free(p); }
+};
+
+void rate(benchmark::State& state, double pixels) {
+    state.counters["pixels"] = benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void stops(Style& s, uint32_t kind, double angle, uint32_t alpha) {
+    s.gradient_kind = kind;
+    s.gradient_angle = angle;
+    s.gradient_count = 3;
+    const uint32_t c[3] = {0xFF3060C0, 0xFFF0C020, 0xFF20A040};
+    for (int i = 0; i < 3; i++) {
+        s.gradient_colors[i] = (c[i] & 0xFFFFFF) | alpha << 24;
+        s.gradient_pos[i] = -1;
+    }
+}
+
+void gradient(benchmark::State& state, uint32_t kind, double angle, bool repeating, double radius, double opacity) {
+    Bed b;
+    if (!b.ok) return state.SkipWithError("no memory");
+    Style s;
+    stops(s, kind, angle, 255);
+    s.gradient_repeating = repeating;
+    Cmd* c = display::cmd_new(display::CMD_GRADIENT).value;
+    c->style = &s;
+    c->x = BX, c->y = BY, c->w = BW, c->h = BH;
+    c->opacity = opacity;
+    for (double& r : c->radii) r = radius;
+    for (auto _ : state) {
+        painter::paint_gradient(b.p, c);
+        benchmark::ClobberMemory();
+    }
+    rate(state, BW * BH);
+}
+
+void BM_GradientLinearRight(benchmark::State& s) { gradient(s, 1, PI / 2, false, 0, 1); }
+void BM_GradientLinearDown(benchmark::State& s) { gradient(s, 1, PI, false, 0, 1); }
+void BM_GradientLinearAngled(benchmark::State& s) { gradient(s, 1, 0.6, false, 0, 1); }
+void BM_GradientLinearRounded(benchmark::State& s) { gradient(s, 1, 0.6, false, 24, 1); }
+void BM_GradientLinearOpacity(benchmark::State& s) { gradient(s, 1, 0.6, false, 0, 0.5); }
+void BM_GradientRadial(benchmark::State& s) { gradient(s, 2, 0, false, 0, 1); }
+void BM_GradientConic(benchmark::State& s) { gradient(s, 3, 0, false, 0, 1); }
+void BM_GradientRepeating(benchmark::State& s) { gradient(s, 1, 0.6, true, 0, 1); }
+BENCHMARK(BM_GradientLinearRight);
+BENCHMARK(BM_GradientLinearDown);
+BENCHMARK(BM_GradientLinearAngled);
+BENCHMARK(BM_GradientLinearRounded);
+BENCHMARK(BM_GradientLinearOpacity);
+BENCHMARK(BM_GradientRadial);
+BENCHMARK(BM_GradientConic);
+BENCHMARK(BM_GradientRepeating);
+
+// One element in a layer: a filled box with the given filter, composited with the blend mode.
+void layered(benchmark::State& state, int32_t kind, double amount, uint32_t blend) {
+    Bed b;
+    if (!b.ok) return state.SkipWithError("no memory");
+    Style s;
+    if (kind) {
+        s.filter_n = 1;
+        s.filter_kind[0] = uint32_t(kind);
+        s.filter_v[0] = amount;
+        s.filter_x[0] = 6, s.filter_y[0] = 8, s.filter_c[0] = 0x80000000;
+    }
+    s.blend = blend;
+    DisplayList* l = display::dl_new().value;
+    auto add = [&](int32_t k, uint32_t color) {
+        Cmd* c = display::cmd_new(k).value;
+        c->style = &s;
+        c->x = BX, c->y = BY, c->w = BW, c->h = BH;
+        c->color = color;
+        (void)display::dl_push(l, c);
+    };
+    add(display::CMD_LAYER_PUSH, 0);
+    add(display::CMD_RECT, 0xFFC04020);
+    add(display::CMD_LAYER_POP, 0);
+    for (auto _ : state) {
+        painter::painter_run(b.p, l);
+        benchmark::ClobberMemory();
+    }
+    rate(state, BW * BH);
+}
+
+void BM_LayerPlain(benchmark::State& s) { layered(s, 0, 0, 0); }
+void BM_LayerBlur4(benchmark::State& s) { layered(s, painter::FX_BLUR, 4, 0); }
+void BM_LayerBlur20(benchmark::State& s) { layered(s, painter::FX_BLUR, 20, 0); }
+void BM_LayerDropShadow(benchmark::State& s) { layered(s, painter::FX_DROP_SHADOW, 10, 0); }
+void BM_LayerGrayscale(benchmark::State& s) { layered(s, painter::FX_GRAYSCALE, 1, 0); }
+void BM_LayerMultiply(benchmark::State& s) { layered(s, 0, 0, 1); }
+BENCHMARK(BM_LayerPlain);
+BENCHMARK(BM_LayerBlur4);
+BENCHMARK(BM_LayerBlur20);
+BENCHMARK(BM_LayerDropShadow);
+BENCHMARK(BM_LayerGrayscale);
+BENCHMARK(BM_LayerMultiply);
+
+void image(benchmark::State& state, double scale) {
+    Bed b;
+    if (!b.ok) return state.SkipWithError("no memory");
+    const int64_t iw = int64_t(BW / scale), ih = int64_t(BH / scale);
+    std::vector<uint32_t> px(size_t(iw * ih));
+    for (int64_t i = 0; i < iw * ih; i++) px[size_t(i)] = uint32_t(i * 2654435761u) | 0xFF000000u;
+    painter::ImageView v{px.data(), iw, ih, true};
+    Cmd* c = display::cmd_new(display::CMD_IMAGE).value;
+    c->x = BX, c->y = BY, c->w = BW, c->h = BH;
+    for (auto _ : state) {
+        painter::paint_image_px(b.p, c, v);
+        benchmark::ClobberMemory();
+    }
+    rate(state, BW * BH);
+}
+void BM_ImageOwnSize(benchmark::State& s) { image(s, 1); }
+void BM_ImageEnlarged(benchmark::State& s) { image(s, 2.5); }
+void BM_ImageReduced(benchmark::State& s) { image(s, 0.25); }
+BENCHMARK(BM_ImageOwnSize);
+BENCHMARK(BM_ImageEnlarged);
+BENCHMARK(BM_ImageReduced);
+
+}  // namespace

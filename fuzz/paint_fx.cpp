@@ -1,0 +1,151 @@
+// Random display lists of gradients, layers with filter lists, backdrop filters and blend modes,
+// boxes and shadows, plus one fuzzed image, run through the painter on a small surface, whole and
+// then in slices. Nothing may crash, read or write out of bounds, or hang; every pixel must stay
+// premultiplied, and the layer stack must be balanced after each list.
+#include <cstdint>
+#include <cstring>
+
+#include "css/cascade_style.h"
+#include "graphics/display.h"
+#include "graphics/layer.h"
+#include "graphics/painter.h"
+#include "graphics/painter_image.h"
+
+namespace {
+
+struct Reader {
+    const uint8_t* p;
+    size_t n;
+    uint8_t u8() {
+        if (n == 0) return 0;
+        n--;
+        return *p++;
+    }
+    uint32_t u32() {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; i++) v = v << 8 | u8();
+        return v;
+    }
+    double num() {
+        uint8_t kind = u8();
+        if (kind < 12) {
+            uint64_t bits = 0;
+            for (int i = 0; i < 8; i++) bits = bits << 8 | u8();
+            double d;
+            std::memcpy(&d, &bits, 8);
+            return d;
+        }
+        int16_t v = int16_t(uint16_t(u8()) << 8 | u8());
+        return double(v) / 16.0;
+    }
+};
+
+constexpr int64_t SW = 72, SH = 64;
+Painter g_painter;
+bool g_ready = false;
+Style g_styles[4];
+uint32_t g_image[16 * 16];
+
+void check(const Painter& p) {
+    const uint8_t* px = p.canvas.pixels;
+    for (int64_t i = 0; i < SW * SH; i++) {
+        const uint8_t* q = px + 4 * i;
+        if (q[0] > q[3] || q[1] > q[3] || q[2] > q[3]) __builtin_trap();
+    }
+    if (painter::layer_depth() != 0 || painter::layer_push_count() != 0) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (!g_ready) {
+        painter::painter_new(&g_painter);
+        if (!painter::painter_init_ras(g_painter, SW, SH, SH)) return 0;
+        g_ready = true;
+    }
+    Reader in{data, size};
+    painter::painter_set_scale(g_painter, (in.u8() % 4 + 1) * 0.5);
+    for (Style& s : g_styles) {
+        s = Style{};
+        s.gradient_kind = in.u8() % 5;
+        s.gradient_repeating = in.u8() & 1;
+        s.gradient_angle = in.num();
+        s.gradient_count = in.u8() % 9;  // beyond the six stops a style holds
+        for (uint32_t j = 0; j < cascade::GRADIENT_STOPS; j++) {
+            s.gradient_colors[j] = in.u32();
+            s.gradient_pos[j] = in.num();
+            s.gradient_pos_pct[j] = in.u8() & 1;
+        }
+        s.filter_n = in.u8() % 8;
+        s.bfilter_n = in.u8() % 3;
+        for (uint32_t j = 0; j < cascade::FILTER_MAX; j++) {
+            s.filter_kind[j] = in.u8() % 12;
+            s.filter_v[j] = in.u8() & 1 ? in.num() : in.u8() / 16.0;
+            s.filter_x[j] = in.num();
+            s.filter_y[j] = in.num();
+            s.filter_c[j] = in.u32();
+            s.bfilter_kind[j] = in.u8() % 10;
+            s.bfilter_v[j] = in.u8() / 16.0;
+        }
+        s.blend = in.u8() % 9;
+    }
+    Result<DisplayList*> l = display::dl_new();
+    if (l.status) return 0;
+    static const int32_t kinds[] = {display::CMD_RECT,       display::CMD_GRADIENT,  display::CMD_LAYER_PUSH,
+                                    display::CMD_LAYER_POP,  display::CMD_SHADOW,    display::CMD_CLIP_PUSH,
+                                    display::CMD_CLIP_POP,   display::CMD_GRADIENT};
+    int count = in.u8() % 48;
+    for (int c = 0; c < count && in.n > 0; c++) {
+        Result<Cmd*> r = display::cmd_new(kinds[in.u8() % 8]);
+        if (r.status) return 0;
+        Cmd* cmd = r.value;
+        cmd->style = &g_styles[in.u8() % 4];
+        cmd->x = in.num(), cmd->y = in.num(), cmd->w = in.num(), cmd->h = in.num();
+        uint8_t flags = in.u8();
+        if (flags & 1)
+            for (double& v : cmd->radii) v = in.num();
+        if (flags & 2) cmd->clip_x0 = in.num(), cmd->clip_y0 = in.num(), cmd->clip_x1 = in.num(), cmd->clip_y1 = in.num();
+        if (flags & 4) {
+            for (double& v : cmd->transform) v = in.num();
+            cmd->has_transform = 1;
+        }
+        if (flags & 8) cmd->style = nullptr;
+        cmd->aux1 = double(in.u8() % 16);
+        cmd->aux2 = in.num();
+        cmd->opacity = (flags & 16) ? in.num() : 1.0;
+        cmd->color = in.u32();
+        if (display::dl_push(l.value, cmd)) return 0;
+    }
+    // Whole, then in slices.
+    int64_t slice = in.u8() % (SH - 7) + 8;
+    for (int pass = 0; pass < 2; pass++) {
+        canvas::canvas_clear(g_painter.canvas, 0);
+        for (int64_t y = 0; y < SH; y += pass ? slice : SH) {
+            bool pushed = canvas::clip_push_rect(g_painter.canvas, 0, double(y), double(SW), double(y + (pass ? slice : SH)));
+            (void)painter::painter_run(g_painter, l.value);
+            while (canvas::clip_depth(g_painter.canvas) > (pushed ? 1 : 0)) canvas::clip_pop(g_painter.canvas);
+            if (pushed) canvas::clip_pop(g_painter.canvas);
+            check(g_painter);
+        }
+    }
+    // One image command with fuzzed pixels and geometry.
+    int64_t iw = in.u8() % 16 + 1, ih = in.u8() % 16 + 1;
+    for (int64_t i = 0; i < iw * ih; i++) g_image[i] = in.u32();
+    painter::ImageView v{g_image, iw, ih, (in.u8() & 1) != 0};
+    Result<Cmd*> r = display::cmd_new(display::CMD_IMAGE);
+    if (r.status) return 0;
+    Cmd* img = r.value;
+    img->x = in.num(), img->y = in.num(), img->w = in.num(), img->h = in.num();
+    img->opacity = in.u8() / 255.0;
+    img->variant = in.u8() % 2;
+    img->color = in.u32();
+    if (in.u8() & 1) {
+        for (double& t : img->transform) t = in.num();
+        img->has_transform = 1;
+    }
+    painter::painter_set_transform(g_painter, img);
+    painter::paint_image_px(g_painter, img, v);
+    painter::painter_set_transform(g_painter, nullptr);
+    check(g_painter);
+    return 0;
+}

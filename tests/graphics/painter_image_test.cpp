@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "graphics/display.h"
+#include "graphics/painter.h"
+#include "graphics/painter_image.h"
+
+namespace {
+
+struct PainterHolder {
+    std::unique_ptr<Painter> p{new Painter};
+    PainterHolder(int64_t w, int64_t h) {
+        painter::painter_new(p.get());
+        EXPECT_TRUE(painter::painter_init(*p, w, h));
+    }
+    ~PainterHolder() { painter::painter_free(*p); }
+    Painter& operator*() { return *p; }
+    uint32_t px(int64_t x, int64_t y) const { return canvas::canvas_get(p->canvas, x, y); }
+};
+
+uint32_t argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
+uint32_t word(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
+
+Cmd* image_cmd(double x, double y, double w, double h) {
+    Cmd* c = display::cmd_new(display::CMD_IMAGE).value;
+    c->x = x, c->y = y, c->w = w, c->h = h;
+    return c;
+}
+
+struct Img {
+    std::vector<uint32_t> px;
+    painter::ImageView v;
+    Img(int64_t w, int64_t h, uint32_t (*f)(int64_t, int64_t)) : px(size_t(w * h)) {
+        for (int64_t y = 0; y < h; y++)
+            for (int64_t x = 0; x < w; x++) px[size_t(y * w + x)] = f(x, y);
+        v = painter::ImageView{px.data(), w, h, true};
+    }
+};
+
+uint32_t checker(int64_t x, int64_t y) { return (x + y) % 2 ? word(255, 0, 0, 255) : word(0, 0, 255, 255); }
+
+TEST(Image, TapsAndMixes) {
+    int64_t i0, i1;
+    uint32_t w0;
+    painter::tap_pair(10, i0, i1, w0, 2.5, 1);  // at a pixel centre: one tap
+    EXPECT_EQ(i0, 2);
+    EXPECT_EQ(w0, 256u);
+    painter::tap_pair(10, i0, i1, w0, 2.0, 0.5);
+    EXPECT_EQ(i0, 1);
+    EXPECT_EQ(i1, 2);
+    EXPECT_EQ(w0, 128u);
+    painter::tap_pair(16, i0, i1, w0, 2.0, 4);  // reduced by 4: a pixel either side
+    EXPECT_EQ(i0, 1);
+    EXPECT_EQ(i1, 3);
+    EXPECT_EQ(w0, 128u);
+    painter::tap_pair(1, i0, i1, w0, 0.3, 0.01);  // clamped to the only pixel
+    EXPECT_EQ(i0, 0);
+    EXPECT_EQ(i1, 0);
+    const uint32_t r = word(255, 0, 0, 255), clear = 0;
+    EXPECT_EQ(painter::mix4(r, r, r, r, 16384, 16384, 16384, 16384), r);
+    // Transparent taps give no colour, only less alpha.
+    EXPECT_EQ(painter::mix4(r, clear, clear, clear, 32768, 32768, 0, 0), word(255, 0, 0, 128));
+    EXPECT_EQ(painter::mix4(clear, clear, clear, clear, 65536, 0, 0, 0), 0u);
+    EXPECT_EQ(painter::mix(0xFF000000, 0xFF0000FF, 0.5), 0xFF00007Fu);
+    std::vector<uint32_t> one = {word(10, 20, 30, 255)};
+    EXPECT_EQ(painter::img_sample(one.data(), 1, 1, 0.3, 0.7, 0.01, 0.01), word(10, 20, 30, 255));
+}
+
+TEST(Image, OwnSizeCopiesAndStretchFills) {
+    Img chk(8, 8, checker);
+    for (bool fast : {true, false}) {
+        painter::painter_img_fast(fast);
+        PainterHolder h(20, 20);
+        painter::paint_image_px(*h, image_cmd(2, 3, 8, 8), chk.v);
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++)
+                ASSERT_EQ(h.px(x + 2, y + 3), (x + y) % 2 ? argb(255, 255, 0, 0) : argb(255, 0, 0, 255)) << fast;
+        EXPECT_EQ(h.px(1, 3), 0u);
+        EXPECT_EQ(h.px(10, 3), 0u);
+    }
+    painter::painter_img_fast(true);
+    Img dot(1, 1, [](int64_t, int64_t) { return word(10, 200, 30, 255); });
+    PainterHolder h(120, 120);
+    painter::paint_image_px(*h, image_cmd(10, 10, 100, 100), dot.v);
+    for (int y = 10; y < 110; y += 9)
+        for (int x = 10; x < 110; x += 9) ASSERT_EQ(h.px(x, y), argb(255, 10, 200, 30));
+}
+
+TEST(Image, RoutesAgreeOnTranslucentScaledImages) {
+    Img grad(16, 16, [](int64_t x, int64_t y) { return word(uint32_t(x * 16), uint32_t(y * 16), 100, 128); });
+    PainterHolder a(40, 40), b(40, 40);
+    canvas::canvas_clear((*a).canvas, 0xFFFFFFFF);
+    canvas::canvas_clear((*b).canvas, 0xFFFFFFFF);
+    Cmd* c = image_cmd(0, 0, 40, 40);  // enlarged by 2.5
+    painter::paint_image_px(*a, c, grad.v);
+    painter::painter_img_fast(false);
+    painter::paint_image_px(*b, c, grad.v);
+    painter::painter_img_fast(true);
+    int worst = 0;
+    for (int y = 0; y < 40; y++)
+        for (int x = 0; x < 40; x++)
+            for (int sh = 0; sh < 32; sh += 8)
+                worst = std::max(worst, std::abs(int((a.px(x, y) >> sh) & 255) - int((b.px(x, y) >> sh) & 255)));
+    EXPECT_LE(worst, 3);
+    // An opacity that rounds to nothing draws nothing on the fast route.
+    PainterHolder z(10, 10);
+    Cmd* faint = image_cmd(0, 0, 10, 10);
+    faint->opacity = 0.001;
+    painter::paint_image_px(*z, faint, grad.v);
+    EXPECT_EQ(z.px(5, 5), 0u);
+}
+
+TEST(Image, MaskModeAndEdges) {
+    Img opaque(4, 4, [](int64_t, int64_t) { return word(0, 0, 0, 255); });
+    PainterHolder h(10, 10);
+    Cmd* m = image_cmd(0, 0, 4, 4);
+    m->variant = display::VARIANT_MASK;
+    m->color = 0x80FF0000;
+    painter::paint_image_px(*h, m, opaque.v);
+    EXPECT_EQ(h.px(1, 1), argb(128, 128, 0, 0));
+    // Left of the surface: skipped, the rest drawn.
+    PainterHolder e(10, 10);
+    painter::paint_image_px(*e, image_cmd(-2, 0, 4, 4), opaque.v);
+    EXPECT_EQ(e.px(0, 0), argb(255, 0, 0, 0));
+    EXPECT_EQ(e.px(2, 0), 0u);
+    // An image command without decoded pixels draws nothing.
+    EXPECT_EQ(painter::painter_run(*e, nullptr), 0u);
+    Cmd* none = image_cmd(0, 0, 4, 4);
+    painter::paint_image(*e, none);
+}
+
+}  // namespace
