@@ -9,40 +9,11 @@
 #include "graphics/canvas.h"
 #include "graphics/raster.h"
 
+#include "fuzz_reader.h"
+
 namespace {
 
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    uint8_t u8() {
-        if (n == 0) return 0;
-        n--;
-        return *p++;
-    }
-    uint32_t u32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; i++) v = v << 8 | u8();
-        return v;
-    }
-    int64_t i64() {
-        uint64_t v = 0;
-        for (int i = 0; i < 8; i++) v = v << 8 | u8();
-        return int64_t(v);
-    }
-    // Mostly coordinates on a grid of 1/16 around the surface; now and then any bit pattern
-    // (NaN, infinities, huge values).
-    double coord() {
-        uint8_t kind = u8();
-        if (kind < 16) {
-            uint64_t bits = uint64_t(i64());
-            double d;
-            std::memcpy(&d, &bits, 8);
-            return d;
-        }
-        int16_t v = int16_t(uint16_t(u8()) << 8 | u8());
-        return double(v) / 16.0;
-    }
-};
+using Reader = FuzzReader;
 
 }  // namespace
 
@@ -73,12 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int op = 0; op < 64 && in.n > 0; op++) {
         switch (in.u8() % 12) {
             case 0: {
-                double x0 = in.coord(), y0 = in.coord(), x1 = in.coord(), y1 = in.coord();
+                double x0 = in.num(16), y0 = in.num(16), x1 = in.num(16), y1 = in.num(16);
                 canvas::canvas_fill_rect(c, x0, y0, x1, y1, in.u32());
                 break;
             }
             case 1: {
-                double x0 = in.coord(), y0 = in.coord(), x1 = in.coord(), y1 = in.coord();
+                double x0 = in.num(16), y0 = in.num(16), x1 = in.num(16), y1 = in.num(16);
                 (void)canvas::clip_push_rect(c, x0, y0, x1, y1);  // a full stack is fine here
                 break;
             }
@@ -86,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 3: canvas::canvas_set_blend(c, in.u8() % 9); break;
             case 4: {
                 int64_t x = int64_t(int8_t(in.u8())) * 3, y = int64_t(int8_t(in.u8())) * 3;
-                canvas::canvas_blend(c, x, y, in.u32(), in.coord());
+                canvas::canvas_blend(c, x, y, in.u32(), in.num(16));
                 break;
             }
             case 5: canvas::canvas_clear(c, in.u32()); break;
@@ -123,15 +94,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             case 10: {
                 int64_t rw = int64_t(int8_t(in.u8())), rh = int64_t(int8_t(in.u8()));
-                double ox = in.coord(), oy = in.coord();
+                double ox = in.num(16), oy = in.num(16);
                 if (raster::raster_begin(r, rw, rh, ox, oy)) {
                     for (int64_t i = 0; i < rh * r.stride && in.n > 0; i++) cells[i] = double(int8_t(in.u8())) / 100.0;
-                    if (in.u8() & 1) cells[in.u8() % (rh * r.stride)] = in.coord();
+                    if (in.u8() & 1) cells[in.u8() % (rh * r.stride)] = in.num(16);
                 }
                 if (in.u8() & 1) {
                     canvas::canvas_fill_raster(c, r, in.i64() % 300, in.i64() % 300, in.u32());
                 } else {
-                    double x0 = in.coord(), y0 = in.coord(), x1 = in.coord(), y1 = in.coord();
+                    double x0 = in.num(16), y0 = in.num(16), x1 = in.num(16), y1 = in.num(16);
                     (void)canvas::clip_push_mask(c, r, x0, y0, x1, y1);  // a full stack is fine here
                 }
                 break;

@@ -10,35 +10,11 @@
 #include "graphics/painter.h"
 #include "layout/box.h"
 
+#include "fuzz_reader.h"
+
 namespace {
 
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    uint8_t u8() {
-        if (n == 0) return 0;
-        n--;
-        return *p++;
-    }
-    uint32_t u32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; i++) v = v << 8 | u8();
-        return v;
-    }
-    // Mostly small values around the surface; now and then any bit pattern.
-    double num() {
-        uint8_t kind = u8();
-        if (kind < 12) {
-            uint64_t bits = 0;
-            for (int i = 0; i < 8; i++) bits = bits << 8 | u8();
-            double d;
-            std::memcpy(&d, &bits, 8);
-            return d;
-        }
-        int16_t v = int16_t(uint16_t(u8()) << 8 | u8());
-        return double(v) / 16.0;
-    }
-};
+using Reader = FuzzReader;
 
 Painter g_painter;
 bool g_ready = false;

@@ -17,34 +17,11 @@
 #include "layout/box.h"
 #include "text/metrics.h"
 
+#include "fuzz_reader.h"
+
 namespace {
 
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    uint8_t u8() {
-        if (n == 0) return 0;
-        n--;
-        return *p++;
-    }
-    uint32_t u32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; i++) v = v << 8 | u8();
-        return v;
-    }
-    double num() {
-        uint8_t kind = u8();
-        if (kind < 10) {
-            uint64_t bits = 0;
-            for (int i = 0; i < 8; i++) bits = bits << 8 | u8();
-            double d;
-            std::memcpy(&d, &bits, 8);
-            return d;
-        }
-        int16_t v = int16_t(uint16_t(u8()) << 8 | u8());
-        return double(v) / 16.0;
-    }
-};
+using Reader = FuzzReader;
 
 sfnt::Bytes boxed_square(int32_t a, int32_t b) {
     sfnt::Bytes g = sfnt::simple_glyph({{{a, a, true}, {a, b, true}, {b, b, true}, {b, a, true}}});
@@ -98,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     painter::painter_kern_store(in.u8() & 1);
     painter::painter_zuschnitt_setzen(in.u8() & 1);
     Style style;
-    style.font_size = (in.u8() & 1) ? in.num() : double(in.u8() % 64);
-    style.letter_spacing = (in.u8() & 1) ? in.num() : 0.0;
+    style.font_size = (in.u8() & 1) ? in.num(10) : double(in.u8() % 64);
+    style.letter_spacing = (in.u8() & 1) ? in.num(10) : 0.0;
     style.font_style = in.u8() & 1;
     style.weight = (in.u8() & 1) ? 700 : 400;
     if (in.u8() & 1) {
@@ -107,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         style.gradient_kind = in.u8() % 4;
         style.gradient_count = in.u8() % 8;
         for (uint32_t i = 0; i < 6; i++) style.gradient_colors[i] = in.u32();
-        style.gradient_angle = in.num();
+        style.gradient_angle = in.num(10);
     }
     std::vector<uint32_t> units(1 + in.u8() % 24);
     for (uint32_t& u : units) u = CPS[in.u8() % (sizeof CPS / sizeof CPS[0])];
@@ -118,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Box box{};
     box.node = text.value;
     box.style = &style;
-    TextRun run{&box, &style, in.num(), in.num(), in.num(), uint32_t(in.u8() % 4), 0};
+    TextRun run{&box, &style, in.num(10), in.num(10), in.num(10), uint32_t(in.u8() % 4), 0};
     run.count = uint32_t(units.size()) - (run.start < units.size() ? run.start : 0) + in.u8() % 3;  // may run past
     Result<DisplayList*> l = display::dl_new();
     if (l.status) return 0;
@@ -131,16 +108,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         cmd->box = &box;
         cmd->run = &run;
         uint8_t flags = in.u8();
-        cmd->x = (flags & 1) ? in.num() : 0.0;
-        cmd->y = (flags & 1) ? in.num() : 0.0;
-        if (flags & 2) cmd->clip_x0 = in.num(), cmd->clip_y0 = in.num(), cmd->clip_x1 = in.num(), cmd->clip_y1 = in.num();
+        cmd->x = (flags & 1) ? in.num(10) : 0.0;
+        cmd->y = (flags & 1) ? in.num(10) : 0.0;
+        if (flags & 2) cmd->clip_x0 = in.num(10), cmd->clip_y0 = in.num(10), cmd->clip_x1 = in.num(10), cmd->clip_y1 = in.num(10);
         if (flags & 4) {
-            for (double& v : cmd->transform) v = in.num();
+            for (double& v : cmd->transform) v = in.num(10);
             cmd->has_transform = 1;
         }
         cmd->variant = (flags & 8) ? 1 : 0;
-        cmd->aux1 = (flags & 16) ? in.num() : double(in.u8() % 12);
-        cmd->opacity = (flags & 32) ? in.num() : 1.0;
+        cmd->aux1 = (flags & 16) ? in.num(10) : double(in.u8() % 12);
+        cmd->opacity = (flags & 32) ? in.num(10) : 1.0;
         cmd->color = in.u32();
         if (display::dl_push(l.value, cmd)) return 0;
     }
