@@ -116,8 +116,7 @@ void DecodeWindows1252(benchmark::State& st) {
 BENCHMARK(DecodeWindows1252);
 
 // A windows-1252 page rewritten as UTF-8; each round first copies the original bytes back in.
-void TranscodeWindows1252Page(benchmark::State& st) {
-    const std::string& s = latin1_text();
+void transcode_1252(benchmark::State& st, const std::string& s) {
     Buf body{}, ct{};
     mem::buf_append(ct, "text/html; charset=windows-1252", 31);
     mem::buf_reserve(body, s.size() * 2);
@@ -130,6 +129,8 @@ void TranscodeWindows1252Page(benchmark::State& st) {
     mem::buf_free(body);
     mem::buf_free(ct);
 }
+
+void TranscodeWindows1252Page(benchmark::State& st) { transcode_1252(st, latin1_text()); }
 BENCHMARK(TranscodeWindows1252Page);
 
 // The usual shape of such a page: markup and German prose, a few accented letters per line.
@@ -151,17 +152,7 @@ void TranscodeWindows1252Markup(benchmark::State& st) {
         }
         return t;
     }();
-    Buf body{}, ct{};
-    mem::buf_append(ct, "text/html; charset=windows-1252", 31);
-    mem::buf_reserve(body, s.size() * 2);
-    for (auto _ : st) {
-        std::memcpy(body.ptr, s.data(), s.size());
-        body.len = s.size();
-        benchmark::DoNotOptimize(transcode::transcode_k(body, &ct));
-    }
-    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(s.size()));
-    mem::buf_free(body);
-    mem::buf_free(ct);
+    transcode_1252(st, s);
 }
 BENCHMARK(TranscodeWindows1252Markup);
 

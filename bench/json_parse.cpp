@@ -31,22 +31,8 @@ std::string make_document(size_t target) {
     return s;
 }
 
-void BM_JsonParse10MB(benchmark::State& state) {
-    static const std::string doc = make_document(10u << 20);
-    json::JsonDoc d;
-    json::json_new(d);
-    for (auto _ : state) {
-        Result<uint8_t> r = json::json_parse(d, reinterpret_cast<const uint8_t*>(doc.data()), doc.size());
-        if (r.value != 1) state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(d.node_count);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
-    json::json_free(d);
-}
-BENCHMARK(BM_JsonParse10MB)->Unit(benchmark::kMillisecond);
-
-void BM_JsonWrite10MB(benchmark::State& state) {
-    static const std::string doc = make_document(10u << 20);
+// Parses the document once, then measures writing it back out.
+void write_document(benchmark::State& state, const std::string& doc) {
     json::JsonDoc d;
     json::json_new(d);
     if (json::json_parse(d, reinterpret_cast<const uint8_t*>(doc.data()), doc.size()).value != 1) {
@@ -62,6 +48,30 @@ void BM_JsonWrite10MB(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.len));
     mem::buf_free(out);
     json::json_free(d);
+}
+
+// Measures parsing the document.
+void parse_document(benchmark::State& state, const std::string& doc) {
+    json::JsonDoc d;
+    json::json_new(d);
+    for (auto _ : state) {
+        Result<uint8_t> r = json::json_parse(d, reinterpret_cast<const uint8_t*>(doc.data()), doc.size());
+        if (r.value != 1) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(d.node_count);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
+    json::json_free(d);
+}
+
+void BM_JsonParse10MB(benchmark::State& state) {
+    static const std::string doc = make_document(10u << 20);
+    parse_document(state, doc);
+}
+BENCHMARK(BM_JsonParse10MB)->Unit(benchmark::kMillisecond);
+
+void BM_JsonWrite10MB(benchmark::State& state) {
+    static const std::string doc = make_document(10u << 20);
+    write_document(state, doc);
 }
 BENCHMARK(BM_JsonWrite10MB)->Unit(benchmark::kMillisecond);
 
@@ -92,35 +102,13 @@ std::string make_number_document(size_t target) {
 
 void BM_JsonWriteNumbers(benchmark::State& state) {
     static const std::string doc = make_number_document(10u << 20);
-    json::JsonDoc d;
-    json::json_new(d);
-    if (json::json_parse(d, reinterpret_cast<const uint8_t*>(doc.data()), doc.size()).value != 1) {
-        state.SkipWithError("parse failed");
-        return;
-    }
-    Buf out{};
-    for (auto _ : state) {
-        out.len = 0;
-        json::json_write(d, json::json_root(d), out, 0);
-        benchmark::DoNotOptimize(out.len);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.len));
-    mem::buf_free(out);
-    json::json_free(d);
+    write_document(state, doc);
 }
 BENCHMARK(BM_JsonWriteNumbers)->Unit(benchmark::kMillisecond);
 
 void BM_JsonParseNumbers(benchmark::State& state) {
     static const std::string doc = make_number_document(10u << 20);
-    json::JsonDoc d;
-    json::json_new(d);
-    for (auto _ : state) {
-        Result<uint8_t> r = json::json_parse(d, reinterpret_cast<const uint8_t*>(doc.data()), doc.size());
-        if (r.value != 1) state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(d.node_count);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
-    json::json_free(d);
+    parse_document(state, doc);
 }
 BENCHMARK(BM_JsonParseNumbers)->Unit(benchmark::kMillisecond);
 
