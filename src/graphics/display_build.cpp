@@ -157,7 +157,12 @@ void shift_cmds(DisplayList* list, uint64_t start, double dy) {
         c->y -= dy;
         if (clip_edge(c->clip_y0)) c->clip_y0 -= dy;
         if (clip_edge(c->clip_y1)) c->clip_y1 -= dy;
-        if (c->has_transform) c->transform[5] -= dy;
+        // The transform maps page geometry; with y moved up by dy its result must move up by dy
+        // too, not twice: e + c dy and f + (d - 1) dy keep every pixel where it was.
+        if (c->has_transform) {
+            c->transform[4] += c->transform[2] * dy;
+            c->transform[5] += (c->transform[3] - 1) * dy;
+        }
     }
 }
 
