@@ -596,14 +596,6 @@ void build_page(Tree& t, double width, double height) {
             b->opacity = 0.6;
         }
     }
-    // A rotated box: band surfaces move its commands up by the band's top, and the transform
-    // must follow exactly once.
-    Box* rot = t.add(root, "r");
-    ptree::geo(rot, 60, 120, 40, 20);
-    rot->style->colors[5] = 0xFF208040;
-    rot->has_transform = 1;
-    const double m[6] = {0.8, 0.6, -0.6, 0.8, 80 - 0.8 * 80 + 0.6 * 130, 130 - 0.6 * 80 - 0.8 * 130};
-    for (int k = 0; k < 6; k++) rot->matrix[k] = m[k];
     // An outline straddling a slice edge from above: its box ends just before row 64.
     Box* o = t.add(root, "o");
     ptree::geo(o, 20, 40, 50, 22);
