@@ -533,7 +533,9 @@ TEST(Band, BandBuilderShiftsAndKeepsWholePagesInPlace) {
     ASSERT_EQ(band.status, 0u);
     // The first element child's background colours the canvas.
     EXPECT_EQ(dump(band.value), (Lines{"0 0,0,100,100 FF111111 v0", "0 0,50,10,10 FF111111 v0"}));
-    EXPECT_EQ(display::dl_at(band.value, 1)->transform[5], -93);
+    // The translation 7 of the matrix stays: the command's y moved up by 100, and the transform
+    // applied to the moved y lands 100 higher already (lowering f as well would move it twice).
+    EXPECT_EQ(display::dl_at(band.value, 1)->transform[5], 7);
     Result<DisplayList*> whole = display::build_display_list(root, 0xFFFFFFFF, 100, 400);
     ASSERT_EQ(whole.status, 0u);
     EXPECT_EQ(dump(whole.value, 1), (Lines{"0 0,150,10,10 FF111111 v0", "0 0,300,10,10 FF222222 v0"}));
