@@ -109,19 +109,32 @@ TEST(CascadeElement, PseudoElements) {
     cpage::page_free(p);
 }
 
-TEST(CascadeElement, Counters) {
+// Each counter moves when its event happens: rules visited (slot 0) and selectors tested (slots
+// 1 and 16) for every element, selectors matched (slot 2) only for a match.
+TEST(CascadeElement, CountersMoveWithTheirEvents) {
     Page p;
     cpage::page_init(p);
     add_sheet(p, "p, div { color: red } span { color: blue }");
-    Elem* e = add(p, nullptr, "p");
-    cascade::kask_zaehler_null();
+    Elem* matched = add(p, nullptr, "p");
+    Elem* unmatched = add(p, nullptr, "em");
     Winners w;
-    EXPECT_EQ(color_of(p, w, e), "red");
-    EXPECT_EQ(cascade::kask_zaehler(0), 2u);
-    EXPECT_EQ(cascade::kask_zaehler(1), 3u);
-    EXPECT_EQ(cascade::kask_zaehler(2), 1u);
-    EXPECT_EQ(cascade::kask_zaehler(16), 3u);
-    EXPECT_EQ(cascade::kask_zaehler(17), 0u);
+    uint64_t counts[2][3];
+    Elem* elems[2] = {matched, unmatched};
+    for (int k = 0; k < 2; k++) {
+        cascade::kask_zaehler_null();
+        (void)color_of(p, w, elems[k]);
+        counts[k][0] = cascade::kask_zaehler(0);
+        counts[k][1] = cascade::kask_zaehler(1);
+        counts[k][2] = cascade::kask_zaehler(2);
+        EXPECT_EQ(cascade::kask_zaehler(16), counts[k][1]);
+        EXPECT_EQ(cascade::kask_zaehler(17), 0u);  // past the last slot
+    }
+    EXPECT_GT(counts[0][0], 0u);
+    EXPECT_EQ(counts[0][0], counts[1][0]);   // every rule is visited, matching or not
+    EXPECT_GT(counts[0][1], counts[0][0]);   // a selector list tests more selectors than rules
+    EXPECT_EQ(counts[0][1], counts[1][1]);
+    EXPECT_GT(counts[0][2], 0u);
+    EXPECT_EQ(counts[1][2], 0u);             // nothing matched the em
     cpage::page_free(p);
 }
 

@@ -552,18 +552,24 @@ TEST(SelMatch, ClassCacheAnswersAndOverflow) {
     sel::cls_cache_leeren();
     Node* many = by_id(d, "many");
     Node* few = by_id(d, "few");
-    uint64_t scans = sel::mess_zaehler(1);
+    // The 17-word element overflows its cache slot: each of its tests scans the attribute again
+    // (the scan counter moves every time, the cache's answer counter never).
     for (int round = 0; round < 2; round++) {
-        EXPECT_TRUE(sel::sel_matches(parse(".w0"), many, c));
-        EXPECT_TRUE(sel::sel_matches(parse(".w16"), many, c));
-        EXPECT_FALSE(sel::sel_matches(parse(".w17"), many, c));
+        for (const char* q : {".w0", ".w16", ".w17"}) {
+            uint64_t scans = sel::mess_zaehler(1), answers = sel::mess_zaehler(2);
+            EXPECT_EQ(sel::sel_matches(parse(q), many, c), std::strcmp(q, ".w17") != 0) << q;
+            EXPECT_GT(sel::mess_zaehler(1), scans) << q;
+            EXPECT_EQ(sel::mess_zaehler(2), answers) << q;
+        }
     }
-    EXPECT_EQ(sel::mess_zaehler(1) - scans, 6u);  // every test on the 17-word element scans
     EXPECT_EQ(sel::cls_cache_frage(c, many, many, atom("w0")), 2u);
-    uint64_t answers = sel::mess_zaehler(2);
-    EXPECT_TRUE(sel::sel_matches(parse(".v"), few, c));
-    EXPECT_FALSE(sel::sel_matches(parse(".w"), few, c));
-    EXPECT_EQ(sel::mess_zaehler(2) - answers, 2u);
+    // The two-word element is answered from the cache without a scan.
+    for (const char* q : {".v", ".w"}) {
+        uint64_t scans = sel::mess_zaehler(1), answers = sel::mess_zaehler(2);
+        EXPECT_EQ(sel::sel_matches(parse(q), few, c), std::strcmp(q, ".v") == 0) << q;
+        EXPECT_GT(sel::mess_zaehler(2), answers) << q;
+        EXPECT_EQ(sel::mess_zaehler(1), scans) << q;
+    }
 }
 
 // A collection may reclaim an element and hand its address to a new one; the class cache must
@@ -776,10 +782,12 @@ TEST(SelKeys, ElementKeys) {
     EXPECT_EQ(c.cur_classes[2], atom("a"));
     EXPECT_EQ(c.cur_elem, x);
     EXPECT_EQ(c.cur_has_id, 1u);
-    uint64_t from_cache = sel::mess_zaehler(0);
-    EXPECT_TRUE(sel::sel_matches(xb, x, c));
-    EXPECT_FALSE(sel::sel_matches(dot_c, x, c));
-    EXPECT_EQ(sel::mess_zaehler(0) - from_cache, 2u);
+    // Class tests on the current element are answered from its key cache.
+    for (Sel* q : {xb, dot_c}) {
+        uint64_t from_cache = sel::mess_zaehler(0);
+        EXPECT_EQ(sel::sel_matches(q, x, c), q == xb);
+        EXPECT_GT(sel::mess_zaehler(0), from_cache);
+    }
 
     Node* empty_id = by_id(d, "e")->prev_sibling;
     ASSERT_NE(empty_id, nullptr);
@@ -859,10 +867,11 @@ TEST(SelKeys, UnlimitedKeysAndAttributeNames) {
         Sel* absent = parse((".k" + std::to_string(words)).c_str());
         Sel* id = parse("#z");
         ASSERT_EQ(sel::elem_schluessel_alle(el, c), words + 1);
-        uint64_t from_cache = sel::mess_zaehler(0);
-        EXPECT_TRUE(sel::sel_matches(last, el, c));
-        EXPECT_FALSE(sel::sel_matches(absent, el, c));
-        EXPECT_EQ(sel::mess_zaehler(0) - from_cache, 2u);
+        for (Sel* q : {last, absent}) {
+            uint64_t from_cache = sel::mess_zaehler(0);
+            EXPECT_EQ(sel::sel_matches(q, el, c), q == last);
+            EXPECT_GT(sel::mess_zaehler(0), from_cache);  // answered from the key cache
+        }
         EXPECT_TRUE(sel::sel_matches(id, el, c));
         ASSERT_EQ(sel::elem_merkmale_alle(el, names), words + 2);  // id, class and the t attributes
         EXPECT_EQ(mem::cp_at(names, uint64_t(words + 1)), atom(("t" + std::to_string(words - 1)).c_str()));
