@@ -77,23 +77,14 @@ bool fb_read(const char* path, uint8_t** data, uint64_t* len) {
         return false;
     }
     uint64_t size = uint64_t(end);
-    auto* p = static_cast<uint8_t*>(mem::heap_alloc(size));
-    if (p == nullptr) {
-        (void)sys::close(f);
-        return false;
-    }
-    uint64_t got = 0;
-    while (got < size) {  // every pass reads at least one byte or ends
-        uint64_t want = size - got < READ_PIECE ? size - got : READ_PIECE;
-        int64_t r = sys::read(f, p + got, want);
-        if (r <= 0) break;
-        got += uint64_t(r);
-    }
+    // Mapped, not read: the faces are tens of megabytes (the emoji face alone eleven), and
+    // copying them through read() took most of a page render's start-up. The mapping is private
+    // (nothing written to it reaches the file) and is never given back, as the faces are used
+    // for the life of the process.
+    int64_t m = sys::mmap(nullptr, size, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE, f, 0);
     (void)sys::close(f);
-    if (got != size) {
-        mem::heap_free(p, size);
-        return false;
-    }
+    if (sys::failed(m)) return false;
+    auto* p = reinterpret_cast<uint8_t*>(m);
     *data = p;
     *len = size;
     return true;

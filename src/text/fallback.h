@@ -30,7 +30,6 @@ constexpr uint32_t SYSFACES_MAX = 16;
 constexpr uint32_t FALLBACKS_MAX = 10;
 constexpr uint64_t FILE_MIN = 12;
 constexpr uint64_t FILE_MAX = 64ull << 20;
-constexpr uint64_t READ_PIECE = 4ull << 20;
 
 bool path_absolute(const char* path);
 [[nodiscard]] bool fb_read(const char* path, uint8_t** data, uint64_t* len);
