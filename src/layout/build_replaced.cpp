@@ -24,18 +24,9 @@ bool value_is(const Chain* c, const char* lower) {
     return c && node::chain_len(c) == n && node::chain_starts_ascii_small(c, reinterpret_cast<const uint8_t*>(lower), n);
 }
 
-// A number of the viewBox syntax: optional sign, digits, optionally a point and digits.
-bool read_signed(ChainCursor& cur, uint64_t& left, uint32_t& u, double& out) {
-    while (left && (ws(u) || u == ',')) {
-        u = node::lauf_zeichen(cur);
-        left--;
-    }
-    double sign = 1;
-    if (left && (u == '-' || u == '+')) {
-        if (u == '-') sign = -1;
-        u = node::lauf_zeichen(cur);
-        left--;
-    }
+// Digits, optionally a point and digits, from the cursor's current unit u on; answers whether
+// there was a digit.
+bool read_unsigned(ChainCursor& cur, uint64_t& left, uint32_t& u, double& v) {
     double v = 0;
     bool digits = false;
     while (left && u >= '0' && u <= '9') {
@@ -56,6 +47,23 @@ bool read_signed(ChainCursor& cur, uint64_t& left, uint32_t& u, double& out) {
             left--;
         }
     }
+    return digits;
+}
+
+// A number of the viewBox syntax: optional sign, digits, optionally a point and digits.
+bool read_signed(ChainCursor& cur, uint64_t& left, uint32_t& u, double& out) {
+    while (left && (ws(u) || u == ',')) {
+        u = node::lauf_zeichen(cur);
+        left--;
+    }
+    double sign = 1;
+    if (left && (u == '-' || u == '+')) {
+        if (u == '-') sign = -1;
+        u = node::lauf_zeichen(cur);
+        left--;
+    }
+    double v = 0;
+    bool digits = read_unsigned(cur, left, u, v);
     out = sign * v;
     return digits;
 }
@@ -73,25 +81,7 @@ bool chain_num(const Chain* c, double& out) {
         left--;
     }
     double v = 0;
-    bool digits = false;
-    while (left && u >= '0' && u <= '9') {
-        v = v * 10 + (u - '0');
-        digits = true;
-        u = node::lauf_zeichen(cur);
-        left--;
-    }
-    if (left && u == '.') {
-        u = node::lauf_zeichen(cur);
-        left--;
-        double w = 0.1;
-        while (left && u >= '0' && u <= '9') {
-            v += (u - '0') * w;
-            w *= 0.1;
-            digits = true;
-            u = node::lauf_zeichen(cur);
-            left--;
-        }
-    }
+    bool digits = read_unsigned(cur, left, u, v);
     if (!digits) return false;
     out = v;
     return true;
