@@ -27,7 +27,7 @@ bool value_is(const Chain* c, const char* lower) {
 // Digits, optionally a point and digits, from the cursor's current unit u on; answers whether
 // there was a digit.
 bool read_unsigned(ChainCursor& cur, uint64_t& left, uint32_t& u, double& v) {
-    double v = 0;
+    v = 0;
     bool digits = false;
     while (left && u >= '0' && u <= '9') {
         v = v * 10 + (u - '0');
