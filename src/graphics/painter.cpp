@@ -308,6 +308,9 @@ double fsqrt2(double x) {
     double r = 1.0;
     // Doubling stops within about 1024 steps even for the largest finite x; infinity stays put.
     for (int i = 0; i < 1100 && x > r * r; i++) r *= 2.0;
+    // Below 1 the start is halved the same way: Newton's steps from 1 only halve the guess each
+    // time, so eight of them left small roots far off (sqrt(1e-6) came out near 1/256).
+    for (int i = 0; i < 1100 && 4 * x < r * r; i++) r *= 0.5;
     for (int i = 0; i < 8; i++) r = (r + x / r) * 0.5;
     return r;
 }

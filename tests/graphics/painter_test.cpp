@@ -652,4 +652,14 @@ TEST(Slices, ShiftedListPaintsTheShiftedPixels) {
     EXPECT_EQ(diff, 0);
 }
 
+// Square roots of the painter's distance tests, small arguments included.
+TEST(PainterMaths, SquareRootsAreExactEnough) {
+    for (double x : {1e-12, 1e-6, 0.01, 0.25, 1.0, 2.0, 1e6, 1e300}) {
+        double r = painter::fsqrt2(x);
+        EXPECT_NEAR(r * r / x, 1.0, 1e-12) << x;
+    }
+    EXPECT_EQ(painter::fsqrt2(0.0), 0.0);
+    EXPECT_EQ(painter::fsqrt2(-1.0), 0.0);
+}
+
 }  // namespace
