@@ -17,6 +17,20 @@ inline uint64_t points_of(uint8_t verb) {
 
 inline double abs_(double v) { return v < 0 ? -v : v; }
 
+// Takes verb v's points from point index pi on, mapped through m into pt, and moves pi past
+// them; false when the path holds fewer points than the verb claims.
+bool take_mapped(const Pfad& p, uint8_t v, uint64_t& pi, const Matrix& m, double* pt) {
+    uint64_t k = points_of(v);
+    if (pi + k > pfad_punkte(p)) return false;
+    for (uint64_t j = 0; j < k; j++) {
+        double x = pfad_px(p, pi + j), y = pfad_py(p, pi + j);
+        pt[2 * j] = matrix::mat_x(m, x, y);
+        pt[2 * j + 1] = matrix::mat_y(m, x, y);
+    }
+    pi += k;
+    return true;
+}
+
 // Adds a line in device coordinates to the Raster's accumulation, while it is ok.
 inline void raster_edge(Raster& r, double x0, double y0, double x1, double y1) {
     if (r.ok) raster::accumulate(r, x0 - r.origin_x, y0 - r.origin_y, x1 - r.origin_x, y1 - r.origin_y);
@@ -47,18 +61,11 @@ bool pfad_grenzen(const Pfad& p, const Matrix& m, double& min_x, double& min_y, 
 void pfad_an_raster(const Pfad& p, Raster& r, const Matrix& m) {
     double cx = 0, cy = 0, sx = 0, sy = 0;
     bool open = false;
-    uint64_t nv = pfad_verben(p), np = pfad_punkte(p), pi = 0;
+    uint64_t nv = pfad_verben(p), pi = 0;
     double pt[6];
     for (uint64_t i = 0; i < nv; i++) {
         uint8_t v = p.verbs.ptr[i];
-        uint64_t k = points_of(v);
-        if (pi + k > np) break;
-        for (uint64_t j = 0; j < k; j++) {
-            double x = pfad_px(p, pi + j), y = pfad_py(p, pi + j);
-            pt[2 * j] = matrix::mat_x(m, x, y);
-            pt[2 * j + 1] = matrix::mat_y(m, x, y);
-        }
-        pi += k;
+        if (!take_mapped(p, v, pi, m, pt)) break;
         switch (v) {
         case VERB_MOVE:
             if (open && !(cx == sx && cy == sy)) raster_edge(r, cx, cy, sx, sy);
@@ -94,18 +101,11 @@ void pfad_an_raster(const Pfad& p, Raster& r, const Matrix& m) {
 
 void pfad_anhaenge(Pfad& dst, const Pfad& src, const Matrix& m) {
     if (&dst == &src) return;
-    uint64_t nv = pfad_verben(src), np = pfad_punkte(src), pi = 0;
+    uint64_t nv = pfad_verben(src), pi = 0;
     double pt[6];
     for (uint64_t i = 0; i < nv; i++) {
         uint8_t v = src.verbs.ptr[i];
-        uint64_t k = points_of(v);
-        if (pi + k > np) break;
-        for (uint64_t j = 0; j < k; j++) {
-            double x = pfad_px(src, pi + j), y = pfad_py(src, pi + j);
-            pt[2 * j] = matrix::mat_x(m, x, y);
-            pt[2 * j + 1] = matrix::mat_y(m, x, y);
-        }
-        pi += k;
+        if (!take_mapped(src, v, pi, m, pt)) break;
         switch (v) {
         case VERB_MOVE: pfad_zug(dst, pt[0], pt[1]); break;
         case VERB_LINE: pfad_linie(dst, pt[0], pt[1]); break;
