@@ -118,12 +118,13 @@ void dmg_add_box(const Box* box) { add_box_pad(box, 0, nullptr); }
 
 void dmg_walk(const Box* box, const Box* owner, bool inside) {
     if (!box) return;
-    // Frames: box, owner, inside flag and the spread of the enclosing layers, four words each.
+    // Frames: box, owner, the spread of the enclosing layers, and two bits: 1 inside the updated
+    // part, 2 below a fixed or sticky box (whose pixels do not stay at page coordinates).
     struct Frame {
         const Box* box;
         const Box* owner;
         double spread;
-        uint64_t inside;
+        uint64_t bits;
     };
     Buf st;
     mem::buf_init(st);
@@ -142,7 +143,8 @@ void dmg_walk(const Box* box, const Box* owner, bool inside) {
         st.len -= sizeof f;
         __builtin_memcpy(&f, st.ptr + st.len, sizeof f);
         const Box* b = f.box;
-        bool in = f.inside != 0;
+        bool in = (f.bits & 1) != 0;
+        const bool pinned = (f.bits & 2) != 0 || spoils(b);
         if (!in && b->node && node::node_is_elem(b->node) && (b->node->marks & MARK_LISTED)) in = true;
         const bool flow_part = b->kind == box::KIND_INLINE || b->kind == box::KIND_TEXT;
         const Box* kid_owner = flow_part ? f.owner : b;
@@ -154,13 +156,13 @@ void dmg_walk(const Box* box, const Box* owner, bool inside) {
             } else {
                 add_box_pad(b, f.spread, nullptr);
             }
-            if (spoils(b)) dmg_spoiled = 1;
+            if (pinned) dmg_spoiled = 1;
         }
         const double kid_spread = f.spread + layer_pad(b->style);
         // Children in order: pushed last to first.
         for (uint64_t k = box::box_kids(b); k > 0; k--) {
             const Box* c = box::box_kid(b, k - 1);
-            if (c && !push(Frame{c, kid_owner, kid_spread, in ? 1u : 0u})) {
+            if (c && !push(Frame{c, kid_owner, kid_spread, (in ? 1u : 0u) | (pinned ? 2u : 0u)})) {
                 dmg_spoiled = 1;
                 mem::buf_free(st);
                 return;

@@ -29,6 +29,17 @@ bool put_style(gc::GcMap* styles, Node* n, Style* s) {
     return styles && gc::map_put(styles, reinterpret_cast<uint64_t>(n), reinterpret_cast<uint64_t>(s)) == 0;
 }
 
+// Every field the same (records by reference): the element paints exactly as before.
+bool style_same(const Style* a, const Style* b) {
+    const uint8_t* pa = reinterpret_cast<const uint8_t*>(a);
+    const uint8_t* pb = reinterpret_cast<const uint8_t*>(b);
+    for (const cascade::StyleField& f : cascade::STYLE_FIELDS) {
+        const uint32_t bytes = f.count * (f.kind == cascade::FIELD_U32 ? 4 : 8);
+        if (__builtin_memcmp(pa + f.offset, pb + f.offset, bytes) != 0) return false;
+    }
+    return true;
+}
+
 void note_class(uint32_t c) {
     if (c == CHANGE_REBUILD) upd_rebuild = 1;
     else if (c == CHANGE_LAYOUT) upd_relayout = 1;
@@ -72,6 +83,8 @@ void mark_restyle(Node* n) {
 void mark_changed(Node* n) {
     if (!n) return;
     n->marks |= MARK_CHANGED;
+    // A text's change is also its element's: a style element's sheet, positional rules.
+    if (node::node_is_text(n) && n->parent && node::node_is_elem(n->parent)) n->parent->marks |= MARK_CHANGED;
     node::node_mark_up(n->parent, MARK_BELOW | MARK_LIVE_BELOW);
 }
 
@@ -238,8 +251,11 @@ void upd_walk(StyleEnv& env, Node* node, Style* parent_style) {
                 // Something below changed and a :has() rule may now match this element.
                 uint32_t cls = CHANGE_PAINT;
                 if (Style* s = restyle_one(env, n, parent, old, &cls)) {
-                    upd_list_add(n);
-                    listed = true;
+                    // An ancestor the :has() rules leave as it was need not be repainted.
+                    if (!style_same(old, s)) {
+                        upd_list_add(n);
+                        listed = true;
+                    }
                     cs = s;
                     if (cls != CHANGE_PAINT || !style_paint_equal(old, s)) {
                         note_class(cls);

@@ -25,7 +25,8 @@ constexpr uint32_t MARK_WORK = MARK_RESTYLE | MARK_CHANGED | MARK_BELOW;
 
 // Marks an element for restyle: 0x03 on it, 0x18 up its ancestors until one already has both.
 void mark_restyle(Node* n);
-// Marks a node whose child list or text changed: 0x04 on it, 0x18 up its ancestors likewise.
+// Marks a node whose child list or text changed: 0x04 on it (and on the element of a changed
+// text), 0x18 up its ancestors likewise.
 void mark_changed(Node* n);
 
 // ---- Relayout for a new viewport
