@@ -4,6 +4,7 @@
 // relayout for a new viewport.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -189,13 +190,14 @@ struct Change {
 // Runs one change: the shown pixels, the update, then the shown pixels repaired as the shell
 // would (the damage rectangle after a repaint in place, the whole page after a relayout) must
 // equal a full rebuild of the changed document.
-void check_change(Page& pg, const Change& c, const Pixels& before, bool shows = true) {
+Pixels check_change(Page& pg, const Change& c, const Pixels& before, bool shows = true) {
     SCOPED_TRACE(c.name);
     if (c.attr) pg.set_attr(c.elem, c.attr, c.value);
     else pg.set_text(c.elem, c.value);
     EXPECT_TRUE(page::page_marks_pending());
     uint32_t r = pg.update();
-    ASSERT_EQ(r, c.result);
+    EXPECT_EQ(r, c.result);
+    if (r != page::UPD_REPAINTED && r != page::UPD_LAID_OUT) return {};
     EXPECT_EQ(page::page_upd_stat(5), c.result);
     EXPECT_EQ(page::page_upd_stat(8), c.rebuilt);
     EXPECT_FALSE(page::page_marks_pending());
@@ -210,6 +212,14 @@ void check_change(Page& pg, const Change& c, const Pixels& before, bool shows = 
     }
     EXPECT_EQ(differing(fresh, full), 0u) << "the updated boxes paint as rebuilt ones";
     EXPECT_EQ(differing(shown, full), 0u) << "no stale pixel outside the damage";
+    return full;
+}
+
+// Under the collector's stress mode every allocation collects: a few cases show the update
+// paths keep their records alive; the full tables run without it.
+bool stressed() {
+    const char* v = getenv("TAMREL_GC_STRESS");
+    return v && v[0] == '1';
 }
 
 TEST(PageUpdate, IncrementalEqualsFullRebuild) {
@@ -223,7 +233,9 @@ TEST(PageUpdate, IncrementalEqualsFullRebuild) {
         {"style attribute: margin", "intro", "style", "margin-left:50px", page::UPD_LAID_OUT, 0},
         {"inline colour", "s", "style", "color:#fc0;background:#040", page::UPD_REPAINTED, 0},
     };
+    uint32_t i = 0;
     for (const Change& c : changes) {
+        if (stressed() && i++ % 2 != 0) continue;
         Page pg;
         ASSERT_TRUE(pg.build(kPage, kSheet));
         Pixels before = paint(pg.built.root);
@@ -236,7 +248,9 @@ TEST(PageUpdate, IncrementalEqualsFullRebuild) {
 TEST(PageUpdate, DamageCoversPaintEffects) {
     const char* const classes[] = {"outline", "tshadow", "drop", "blur", "backdrop", "clip",
                                    "mask",    "blend",   "shadow", "move"};
+    uint32_t i = 0;
     for (const char* cls : classes) {
+        if (stressed() && i++ % 3 != 0) continue;
         Page pg;
         ASSERT_TRUE(pg.build(kPage, kSheet));
         Pixels before = paint(pg.built.root);
@@ -244,9 +258,8 @@ TEST(PageUpdate, DamageCoversPaintEffects) {
         Change add{cls, "a", "class", on.c_str(), page::UPD_REPAINTED, 0};
         // Clip shapes and mask gradients are hooks that leave the layer as it is for now.
         const bool shows = strcmp(cls, "clip") != 0 && strcmp(cls, "mask") != 0;
-        check_change(pg, add, before, shows);
         // And back: the first damage walk must see where the effect was.
-        Pixels with = paint(pg.built.root);
+        Pixels with = check_change(pg, add, before, shows);
         Change remove{cls, "a", "class", "box", page::UPD_REPAINTED, 0};
         check_change(pg, remove, with, shows);
     }
@@ -412,6 +425,7 @@ std::string paragraphs(int n) {
 }
 
 TEST(PageRestyle, WalkReachesOnlyWhatRulesDemand) {
+    const uint64_t n = stressed() ? 8 : 20;  // p5 is marked
     struct Case {
         const char* name;
         const char* css;
@@ -420,9 +434,9 @@ TEST(PageRestyle, WalkReachesOnlyWhatRulesDemand) {
         uint64_t restyled;  // Styles recomputed
     } cases[] = {
         {"plain: the element and its child", ".x{color:red}", 0, 0, 0, false, 2},
-        {"sibling combinator: every later sibling too", ".x + p{color:red}", 1, 0, 0, false, 2 * 15},
+        {"sibling combinator: every later sibling too", ".x + p{color:red}", 1, 0, 0, false, 2 * (n - 5)},
         {":has(): the ancestors, and all below the one that changed", "div:has(.x){color:red}", 0, 0, 1, false,
-         3 + 2 * 20},
+         3 + 2 * n},
         {":has() matching nothing: the ancestors and the element", "section:has(.x){color:red}", 0, 0, 1, false,
          3 + 2},
         {"text change without positional rules", "p{color:red}", 0, 0, 0, true, 0},
@@ -431,7 +445,7 @@ TEST(PageRestyle, WalkReachesOnlyWhatRulesDemand) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Page pg;
-        ASSERT_TRUE(pg.build(paragraphs(20), c.css));
+        ASSERT_TRUE(pg.build(paragraphs(int(n)), c.css));
         page::sib_combinators = c.sib;
         page::pos_pseudos = c.pos;
         page::has_pseudo = c.has;
