@@ -9,6 +9,7 @@
 #include "graphics/display_build.h"
 #include "graphics/painter.h"
 #include "layout/flow_place.h"
+#include "page/page_frames.h"
 #include "page/page_update.h"
 
 namespace page {
@@ -126,22 +127,15 @@ void dmg_walk(const Box* box, const Box* owner, bool inside) {
         double spread;
         uint64_t bits;
     };
-    Buf st;
-    mem::buf_init(st);
-    auto push = [&](const Frame& f) {
-        const uint64_t before = st.len;
-        mem::buf_append(st, &f, sizeof f);
-        return st.len == before + sizeof f;
-    };
-    if (!push(Frame{box, owner, 0, inside ? 1u : 0u})) {
+    Frames<Frame> st;
+    if (!st.push(Frame{box, owner, 0, inside ? 1u : 0u})) {
         // No memory for the walk: the rectangle cannot be trusted.
         dmg_spoiled = 1;
         return;
     }
-    while (st.len >= sizeof(Frame)) {
-        Frame f;
-        st.len -= sizeof f;
-        __builtin_memcpy(&f, st.ptr + st.len, sizeof f);
+    while (!st.empty()) {
+        const Frame f = st.top();
+        st.pop();
         const Box* b = f.box;
         bool in = (f.bits & 1) != 0;
         const bool pinned = (f.bits & 2) != 0 || spoils(b);
@@ -162,14 +156,12 @@ void dmg_walk(const Box* box, const Box* owner, bool inside) {
         // Children in order: pushed last to first.
         for (uint64_t k = box::box_kids(b); k > 0; k--) {
             const Box* c = box::box_kid(b, k - 1);
-            if (c && !push(Frame{c, kid_owner, kid_spread, (in ? 1u : 0u) | (pinned ? 2u : 0u)})) {
+            if (c && !st.push(Frame{c, kid_owner, kid_spread, (in ? 1u : 0u) | (pinned ? 2u : 0u)})) {
                 dmg_spoiled = 1;
-                mem::buf_free(st);
                 return;
             }
         }
     }
-    mem::buf_free(st);
 }
 
 bool page_damage_on() { return dmg_valid != 0; }
