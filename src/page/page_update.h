@@ -34,6 +34,11 @@ void mark_changed(Node* n);
 extern uint32_t relayout_grund;  // 1 no kept page, 2 no document or styles, 3 media changed, 4 no boxes, 5 laid out
 extern uint32_t fluss_zwang;     // 1: lay out even at the same size; cleared by the next relayout
 extern uint64_t kept_med_bits, kept_med_n;
+// Reuse of parsed sheets by a build of the same source (page_quelle_gleich): how many leading
+// kept sheets came from sheet texts, whether the first is the user-agent sheet, and whether a
+// style element changed since the kept sheets were collected (then they are not reused whole).
+extern uint64_t text_sheets_n, text_sheets_ua;
+extern uint32_t sheets_stale;
 extern double medien_w, medien_h;
 
 // Lays the kept page out for a new viewport without restyling; false (outputs untouched) when

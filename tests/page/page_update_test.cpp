@@ -167,7 +167,7 @@ const char* const kSheet =
     ".mask{mask-image:linear-gradient(black,transparent)} .blend{mix-blend-mode:multiply;background:#ee0}"
     ".shadow{box-shadow:14px 12px 8px 3px #333} .move{transform:translate(40px,6px) rotate(8deg)}"
     ".fixed{position:fixed;top:0;left:0}"
-    ".halo{filter:blur(5px)} .halo span{color:#000}";
+    ".halo{filter:blur(5px)} .halo span{color:#000} .box::before{content:'> '} .hot::before{color:#f00}";
 
 const char* const kPage =
     "<!DOCTYPE html><p id=intro>Intro text above the boxes.</p>"
@@ -232,6 +232,7 @@ TEST(PageUpdate, IncrementalEqualsFullRebuild) {
         {"style attribute: colour", "intro", "style", "color:#c00", page::UPD_REPAINTED, 0},
         {"style attribute: margin", "intro", "style", "margin-left:50px", page::UPD_LAID_OUT, 0},
         {"inline colour", "s", "style", "color:#fc0;background:#040", page::UPD_REPAINTED, 0},
+        {"::before colour", "b", "class", "box hot", page::UPD_REPAINTED, 0},
     };
     uint32_t i = 0;
     for (const Change& c : changes) {
@@ -517,6 +518,62 @@ TEST(PageRelayout, RefusalsAndResults) {
     EXPECT_EQ(out.root, page::page_wurzel());
     EXPECT_EQ(differing(paint(out.root, 850, H), relaid), 0u);
     EXPECT_GT(page::page_summe_n_relay(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- A build of the same source reuses the parsed sheets
+
+TEST(PageBuildReuse, SameSourceReusesParsedSheets) {
+    const std::string sheet = std::string(kSheet) + " @media (min-width:800px){.box{background:#963}}";
+    const std::string html = std::string(kPage) + "<style id=ls>#last{color:#070}</style>";
+    Pixels expected;
+    {
+        Page pg;
+        ASSERT_TRUE(pg.build(html, sheet, 700, H));
+        expected = paint(pg.built.root, 700, H);
+    }
+    Page pg;
+    ASSERT_TRUE(pg.build(html, sheet, 900, H));
+    const uint64_t sheets = page::page_zahl(2);
+    EXPECT_GT(page::page_zahl(3), 0u);
+    page::Built out{};
+    ASSERT_FALSE(page::page_relayout(pg.run, tamrel_app::page_fonts(), nullptr, 700, H, out));
+
+    struct Case {
+        const char* name;
+        bool hand_in;  // the document handed in, as the page loader does
+    } cases[] = {{"kept document and every kept sheet", false}, {"handed-in document, text sheets kept", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page::page_quelle_gleich(true);
+        if (c.hand_in) page::page_dokument_vorgeben(page::page_dokument());
+        // No sheet text is passed: the kept ones must do, collected for the new width.
+        ASSERT_TRUE(page::page_build(pg.run, nullptr, 0, nullptr, 0, nullptr, nullptr, 0, 700, H,
+                                     tamrel_app::page_fonts(), nullptr, pg.built));
+        page::page_quelle_gleich(false);
+        EXPECT_EQ(page::page_zahl(3), 0u) << "nothing decoded";
+        EXPECT_EQ(page::page_zahl(2), sheets);
+        EXPECT_EQ(differing(paint(pg.built.root, 700, H), expected), 0u);
+        ASSERT_TRUE(pg.build(html, sheet, 900, H));
+    }
+
+    // A changed style element: its sheet is parsed again, the text sheets are still reused.
+    pg.set_text("ls", "#last{color:#700;font-size:30px}");
+    ASSERT_EQ(pg.update(900, H), page::UPD_FULL);
+    page::page_quelle_gleich(true);
+    ASSERT_TRUE(page::page_build(pg.run, nullptr, 0, nullptr, 0, nullptr, nullptr, 0, 900, H,
+                                 tamrel_app::page_fonts(), nullptr, pg.built));
+    page::page_quelle_gleich(false);
+    EXPECT_EQ(page::page_zahl(3), 0u);
+    Pixels reused = paint(pg.built.root, 900, H);
+    Page fresh;
+    std::string changed = html;
+    changed.replace(changed.find("#last{color:#070}"), 17, "#last{color:#700;font-size:30px}");
+    ASSERT_TRUE(fresh.build(changed, sheet, 900, H));
+    EXPECT_EQ(differing(reused, paint(fresh.built.root, 900, H)), 0u);
 }
 
 }  // namespace
