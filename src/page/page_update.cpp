@@ -56,8 +56,9 @@ bool page_marks_pending() {
     return relayout_moeglich && inc && doc && (doc->marks & MARK_WORK) != 0;
 }
 
-// No animation engine yet: nothing ever runs.
-bool page_anim_running() { return relayout_moeglich && anim && kld(K_ENGINE) != nullptr && false; }
+// The engine's live tracks are counted here once the animation engine exists; until then no
+// build keeps one, so nothing runs.
+bool page_anim_running() { return relayout_moeglich && anim && kld(K_ENGINE) != nullptr; }
 
 void page_inc_switch(uint32_t on) { inc = (on & 0xFF) ? 1 : 0; }
 void page_anim_switch(uint32_t on) { anim = (on & 0xFF) ? 1 : 0; }

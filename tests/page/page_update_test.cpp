@@ -577,3 +577,52 @@ TEST(PageBuildReuse, SameSourceReusesParsedSheets) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Breaths inside relayout and update serve input, never start page work
+
+Page* g_page = nullptr;
+uint64_t g_served = 0, g_refused = 0;
+
+uint64_t input_waits() { return 1; }
+
+void serve() {
+    g_served++;
+    gc::collect();
+    page::Built b{};
+    if (!page::page_relayout(g_page->run, tamrel_app::page_fonts(), nullptr, W, H, b)) g_refused++;
+    if (g_page->update() == page::UPD_FULL) g_refused++;
+}
+
+TEST(PageUpdate, BreathsServeInputButStartNoPageWork) {
+    Pixels expected;
+    {
+        Page pg;
+        ASSERT_TRUE(pg.build(kPage, std::string(kSheet) + " #b{width:150px}"));
+        expected = paint(pg.built.root);
+    }
+    Page pg;
+    g_page = &pg;
+    ASSERT_TRUE(pg.build(kPage, kSheet, W + 40, H));
+    page::page_atem_setzen(vorrang::vorrang_atem);
+    page::page_scheibe_budget(1);
+    vorrang::vorrang_wartet_hook = input_waits;
+    vorrang::vorrang_bedien_hook = serve;
+    g_served = g_refused = 0;
+    page::Built out{};
+    ASSERT_TRUE(page::page_relayout(pg.run, tamrel_app::page_fonts(), nullptr, W, H, out));
+    EXPECT_GT(g_served, 0u);
+    pg.set_attr("b", "style", "width:150px");
+    uint64_t served = g_served;
+    ASSERT_EQ(pg.update(), page::UPD_LAID_OUT);
+    EXPECT_GE(g_served, served);
+    EXPECT_EQ(g_refused, 2 * g_served);
+    vorrang::vorrang_wartet_hook = nullptr;
+    vorrang::vorrang_bedien_hook = nullptr;
+    page::page_scheibe_budget(0);
+    g_page = nullptr;
+    EXPECT_EQ(differing(paint(pg.built.root), expected), 0u);
+}
+
+}  // namespace
