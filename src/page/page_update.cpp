@@ -174,6 +174,7 @@ uint32_t page_update(ParseRun& run, FontSet* fonts, ImageStore* store, uint64_t 
         box::box_stamp_alpha(root, 1.0);
         box::box_stamp_transform(root, IDENTITY);
         dmg_walk(root, nullptr, false);
+        dmg_backdrops(root);
         if (!dmg_spoiled) dmg_valid = 1;
         result = UPD_REPAINTED;
     }

@@ -74,6 +74,9 @@ void dmg_add(double x0, double y0, double x1, double y1);
 void dmg_add_box(const Box* box);
 // The painted extent of the part of the tree below elements on the update list.
 void dmg_walk(const Box* box, const Box* owner, bool inside);
+// Widens the rectangle over every backdrop-filtered box whose backdrop it touches: such a box
+// repaints its whole area from what lies behind it.
+void dmg_backdrops(const Box* root);
 bool page_damage_on();
 double page_damage(uint32_t i);  // 0 x0, 1 y0, 2 x1, else y1
 double fabs_p(double x);

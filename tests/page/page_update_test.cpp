@@ -626,3 +626,21 @@ TEST(PageUpdate, BreathsServeInputButStartNoPageWork) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PageUpdate, DamageReachesBackdropFiltersAbove) {
+    // A frosted panel over the lower edge of a box: the box's change shows through the panel's
+    // blur, beyond the box itself.
+    const char* html =
+        "<div id=a style='height:60px;background:#36a;margin:20px'></div>"
+        "<div id=glass style='position:absolute;left:10px;top:70px;width:200px;height:60px;"
+        "backdrop-filter:blur(6px);background:rgba(255,255,255,.2)'></div>";
+    Page pg;
+    ASSERT_TRUE(pg.build(html, ".red{background:#c00 !important}"));
+    page::sib_combinators = page::pos_pseudos = page::has_pseudo = 0;  // only the box is restyled
+    Pixels before = paint(pg.built.root);
+    check_change(pg, Change{"colour under a backdrop filter", "a", "class", "red", page::UPD_REPAINTED, 0}, before);
+}
+
+}  // namespace
