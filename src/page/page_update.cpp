@@ -130,6 +130,7 @@ uint32_t page_update(ParseRun& run, FontSet* fonts, ImageStore* store, uint64_t 
     upd_stat[2] = t1 - t0;
     if (upd_sheets) {
         sheets_stale = 1;
+        upd_list_clear();  // no damage walk follows: the listed elements leave the list now
         upd_stat[5] = UPD_FULL;
         im_update = 0;
         return UPD_FULL;

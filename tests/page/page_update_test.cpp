@@ -385,6 +385,7 @@ TEST(PageUpdate, EntryChecksAndResults) {
     pg.set_text("st", "p{color:blue}");
     EXPECT_EQ(pg.update(), page::UPD_FULL);
     EXPECT_EQ(page::page_upd_sheet(), 1u);
+    EXPECT_EQ(gc::vec_len(static_cast<gc::GcVec*>(page::kld(page::K_UPDATE_LIST))), 0u);
 
     // Nothing kept: refused at once.
     page::page_forget_build();
