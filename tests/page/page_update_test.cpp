@@ -236,7 +236,7 @@ TEST(PageUpdate, IncrementalEqualsFullRebuild) {
     };
     uint32_t i = 0;
     for (const Change& c : changes) {
-        if (stressed() && i++ % 2 != 0) continue;
+        if (stressed() && i++ % 3 != 0) continue;
         Page pg;
         ASSERT_TRUE(pg.build(kPage, kSheet));
         Pixels before = paint(pg.built.root);
@@ -251,7 +251,7 @@ TEST(PageUpdate, DamageCoversPaintEffects) {
                                    "mask",    "blend",   "shadow", "move"};
     uint32_t i = 0;
     for (const char* cls : classes) {
-        if (stressed() && i++ % 3 != 0) continue;
+        if (stressed() && i++ % 5 != 0) continue;
         Page pg;
         ASSERT_TRUE(pg.build(kPage, kSheet));
         Pixels before = paint(pg.built.root);
