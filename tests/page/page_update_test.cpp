@@ -590,6 +590,7 @@ uint64_t input_waits() { return 1; }
 
 void serve() {
     g_served++;
+    vorrang::vorrang_quittieren();  // the input is taken, as the shell's fast path does
     gc::collect();
     page::Built b{};
     if (!page::page_relayout(g_page->run, tamrel_app::page_fonts(), nullptr, W, H, b)) g_refused++;
