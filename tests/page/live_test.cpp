@@ -366,6 +366,8 @@ TEST(LiveLayout, IncrementalUpdatesEqualAFullLoad) {
     ASSERT_TRUE(live::live_load(c, d.doc));
     ASSERT_NE(c->root_box, nullptr);
     verified(c);
+    Ctx full(d.names());
+    ASSERT_TRUE(live::live_load(full.c, d.doc));
 
     const Change changes[] = {
         {"class inside the wall", ATTR, "in", "class", "hot", true},
@@ -414,9 +416,9 @@ TEST(LiveLayout, IncrementalUpdatesEqualAFullLoad) {
         EXPECT_EQ(d.doc->marks, 0u);
         verified(c);
 
-        // A context that loads the changed document from scratch lays it out and paints the same.
-        Ctx full(d.names());
-        ASSERT_TRUE(live::live_load(full.c, d.doc));
+        // A second context restyles, builds and lays out the changed document in full: the same
+        // geometry and the same pixels.
+        ASSERT_TRUE(live::live_full(full.c));
         EXPECT_EQ(geometry(c->root_box), geometry(full.c->root_box));
         EXPECT_TRUE(pixels(c->root_box) == pixels(full.c->root_box));
     }
