@@ -104,6 +104,7 @@ bool live_update(LiveCtx* c) {
     c->styled = c->visited = c->boxed = c->laid = 0;
     c->boxes_stale = 0;
     uint64_t t0 = micros();
+    sel::cls_cache_leeren();  // class words cached by element may be stale after scripts' changes
     if (!style_walk(c, c->document, c->root_style)) return false;
     uint64_t t1 = micros();
     c->style_us = t1 - t0;

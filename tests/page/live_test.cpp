@@ -423,6 +423,11 @@ TEST(LiveLayout, IncrementalUpdatesEqualAFullLoad) {
         EXPECT_TRUE(pixels(c->root_box) == pixels(full.c->root_box));
     }
 
+    // The changes took effect: the hidden item has no box, the removed one is gone.
+    EXPECT_EQ(live::live_box_of(c, d.elem("l2")), nullptr);
+    EXPECT_EQ(d.elem("l1"), nullptr);
+    EXPECT_NE(live::live_box_of(c, d.elem("in")), nullptr);
+
     // Unchanged host generation: nothing to do. Scoped layout off: the same change in full.
     EXPECT_TRUE(live::live_auffrischen(c, 7));
     uint64_t gen = live::live_generation(c);
