@@ -6,6 +6,7 @@
 #include "layout/build.h"
 #include "layout/flow_driver.h"
 #include "page/page.h"
+#include "page/page_update.h"
 
 namespace page {
 
@@ -130,7 +131,8 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
 
     // 9-11: sheets in cascade order: user agent, author texts, style elements.
     cascade::layer_reset();
-    MediaState media = cascade::media_new(width, height);
+    MediaState media = cascade::media_new(med_w(width), med_h(height));
+    if (keep) med_notes_start();
     relayout_moeglich = 0;
     if (Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS); !v.status) r.sheets = v.value;
     uint32_t order = 0;
@@ -259,13 +261,16 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
         kst(K_ENGINE, nullptr);
         kst(K_KEYFRAMES, nullptr);
         kst(K_STYLE_ELEMS, r.style_elems);
+        med_notes_keep();
         relayout_moeglich = 1;
         kept_w = width;
         kept_h = height;
     }
 
     // 26: the last stretch.
+    med_notes_stop();
     (void)messung_ende();
+    summe_ziehen(false);
     bool built = r.root != nullptr;
     roots_clear();
     sel::ctx_free(selctx);
