@@ -133,7 +133,8 @@ TEST(Anker, DeepTree) {
     Box* root = box::box_new(box::KIND_BLOCK, nullptr, nullptr).value;
     ASSERT_EQ(gc::root_add(&root), 0u);
     Box* at = root;
-    for (int i = 0; i < 100000; i++) {
+    const int depth = gc::stress() ? 3000 : 100000;  // every allocation collects under stress
+    for (int i = 0; i < depth; i++) {
         Box* k = box::box_new(box::KIND_ANON, nullptr, nullptr).value;
         ASSERT_NE(k, nullptr);
         k->y = i;

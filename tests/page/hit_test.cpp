@@ -133,7 +133,9 @@ TEST(HitTest, OwnersOfAnonymousBoxes) {
     ASSERT_EQ(gc::root_add(&root), 0u);
     ASSERT_EQ(box::box_add(root, owner), 0u);
     Box* at = owner;
-    for (int i = 0; i < 100000; i++) {  // far deeper than any native stack would take
+    // Far deeper than any native stack would take (shallower when every allocation collects).
+    const int depth = gc::stress() ? 3000 : 100000;
+    for (int i = 0; i < depth; i++) {
         Box* k = box::box_new(box::KIND_ANON, nullptr, nullptr).value;
         ASSERT_NE(k, nullptr);
         ASSERT_EQ(box::box_add(at, k), 0u);
