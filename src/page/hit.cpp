@@ -31,14 +31,15 @@ bool in_fragments(const Box* b, double x, double y) {
 
 bool box_covers(const Box* b, double x, double y) {
     if (!b) return false;
-    // The clip is kept in the space the page is painted in, after transforms.
-    const double* c = b->clip;
-    if (!(clip_lo(c[0], x) && clip_hi(c[2], x) && clip_lo(c[1], y) && clip_hi(c[3], y))) return false;
     // The box is painted through its transform, so the point is taken back through it; a
-    // singular transform paints nothing and hits nothing.
+    // singular transform paints nothing and hits nothing. The border box is tested first: it
+    // rules out most boxes of a scan with the fewest memory reads.
     double px = x, py = y;
     if (b->has_transform && !box::tunmap(b, x, y, px, py)) return false;
     if (!(within(px, b->x, b->x + b->w) && within(py, b->y, b->y + b->h))) return false;
+    // The clip is kept in the space the page is painted in, after transforms.
+    const double* c = b->clip;
+    if (!(clip_lo(c[0], x) && clip_hi(c[2], x) && clip_lo(c[1], y) && clip_hi(c[3], y))) return false;
     if (b->kind == box::KIND_INLINE && gc::vec_len(b->frags) > 1) return in_fragments(b, px, py);
     return true;
 }
@@ -48,7 +49,7 @@ bool box_hittable(const Box* b) { return b && (!b->style || b->style->visibility
 Box* hit_box_at(const gc::GcVec* order, double x, double y) {
     for (uint64_t i = gc::vec_len(order); i > 0; i--) {
         Box* b = gc::vec_get_ref<Box>(order, i - 1);
-        if (b && box_hittable(b) && box_covers(b, x, y)) return b;
+        if (b && box_covers(b, x, y) && box_hittable(b)) return b;
     }
     return nullptr;
 }

@@ -15,6 +15,12 @@ namespace {
 
 gc::GcVec* compounds() { return static_cast<gc::GcVec*>(kld(K_HOVER_COMPOUNDS)); }
 
+// The matching context of pointer moves, kept with its scratch pages from one move to the next:
+// a context made and released per move maps fresh pages every time, which costs as much as the
+// hit test itself on a large page.
+SelCtx hover_context{};  // what sel::ctx_new makes; its names are set per move
+SelCtx& hover_ctx() { return hover_context; }
+
 }  // namespace
 
 bool cpd_has_hover(const Cpd* cpd, uint32_t depth) {
@@ -113,12 +119,12 @@ bool page_set_hover(ParseRun& run, const Box* root, const gc::GcVec* order, bool
     Node* old = static_cast<Node*>(kld(K_HOVER));
     if (n == old) return false;
     kst(K_HOVER, n);
-    SelCtx ctx;
-    sel::ctx_new(ctx, driver::run_names(run));
+    SelCtx& ctx = hover_ctx();
+    ctx.names = &driver::run_names(run);
     sel::ctx_init(ctx);
     bool a = hover_flip(old, n, ctx);
     bool b = hover_flip(n, old, ctx);
-    sel::ctx_free(ctx);
+    ctx.hover = nullptr;
     return a || b;
 }
 
