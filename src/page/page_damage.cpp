@@ -9,6 +9,7 @@
 #include "graphics/display_build.h"
 #include "graphics/painter.h"
 #include "layout/flow_place.h"
+#include "page/page_frames.h"
 #include "page/page_update.h"
 
 namespace page {
@@ -20,6 +21,7 @@ uint32_t dmg_valid = 0;
 namespace {
 
 constexpr double PAD_BASE = 2.0;  // antialiased edges and rounding to device rows
+constexpr uint32_t BACKDROP_PASSES = 8;
 
 double fin(double x) { return x == x && x < 1e9 && x > -1e9 ? x : 0.0; }
 
@@ -49,7 +51,7 @@ double layer_pad(const Style* s) {
 
 // The rectangle grown by pad, mapped through the box's transform (the pad scales with it), then
 // grown by the base pad.
-void add_rect(const Box* b, double x0, double y0, double x1, double y1, double pad) {
+void grown_rect(const Box* b, double x0, double y0, double x1, double y1, double pad, double* out) {
     x0 -= pad;
     y0 -= pad;
     x1 += pad;
@@ -68,7 +70,16 @@ void add_rect(const Box* b, double x0, double y0, double x1, double y1, double p
         }
         x0 = a0, y0 = b0, x1 = a1, y1 = b1;
     }
-    dmg_add(x0 - PAD_BASE, y0 - PAD_BASE, x1 + PAD_BASE, y1 + PAD_BASE);
+    out[0] = x0 - PAD_BASE;
+    out[1] = y0 - PAD_BASE;
+    out[2] = x1 + PAD_BASE;
+    out[3] = y1 + PAD_BASE;
+}
+
+void add_rect(const Box* b, double x0, double y0, double x1, double y1, double pad) {
+    double r[4];
+    grown_rect(b, x0, y0, x1, y1, pad, r);
+    dmg_add(r[0], r[1], r[2], r[3]);
 }
 
 // The box's border box (an inline box: its fragments too) and its text runs, grown by its own
@@ -126,22 +137,15 @@ void dmg_walk(const Box* box, const Box* owner, bool inside) {
         double spread;
         uint64_t bits;
     };
-    Buf st;
-    mem::buf_init(st);
-    auto push = [&](const Frame& f) {
-        const uint64_t before = st.len;
-        mem::buf_append(st, &f, sizeof f);
-        return st.len == before + sizeof f;
-    };
-    if (!push(Frame{box, owner, 0, inside ? 1u : 0u})) {
+    Frames<Frame> st;
+    if (!st.push(Frame{box, owner, 0, inside ? 1u : 0u})) {
         // No memory for the walk: the rectangle cannot be trusted.
         dmg_spoiled = 1;
         return;
     }
-    while (st.len >= sizeof(Frame)) {
-        Frame f;
-        st.len -= sizeof f;
-        __builtin_memcpy(&f, st.ptr + st.len, sizeof f);
+    while (!st.empty()) {
+        const Frame f = st.top();
+        st.pop();
         const Box* b = f.box;
         bool in = (f.bits & 1) != 0;
         const bool pinned = (f.bits & 2) != 0 || spoils(b);
@@ -162,14 +166,56 @@ void dmg_walk(const Box* box, const Box* owner, bool inside) {
         // Children in order: pushed last to first.
         for (uint64_t k = box::box_kids(b); k > 0; k--) {
             const Box* c = box::box_kid(b, k - 1);
-            if (c && !push(Frame{c, kid_owner, kid_spread, (in ? 1u : 0u) | (pinned ? 2u : 0u)})) {
+            if (c && !st.push(Frame{c, kid_owner, kid_spread, (in ? 1u : 0u) | (pinned ? 2u : 0u)})) {
                 dmg_spoiled = 1;
-                mem::buf_free(st);
                 return;
             }
         }
     }
-    mem::buf_free(st);
+}
+
+void dmg_backdrops(const Box* root) {
+    if (!root || !(dmg_x0 < dmg_x1)) return;
+    struct Frame {
+        const Box* box;
+        double spread;
+        uint64_t pinned;
+    };
+    // Each pass may widen the rectangle onto another panel; a chain longer than the bound is not
+    // followed and the rectangle is given up.
+    for (uint32_t pass = 0; pass < BACKDROP_PASSES; pass++) {
+        const double before[4] = {dmg_x0, dmg_y0, dmg_x1, dmg_y1};
+        Frames<Frame> st;
+        if (!st.push(Frame{root, 0, 0})) {
+            dmg_spoiled = 1;
+            return;
+        }
+        while (!st.empty()) {
+            const Frame f = st.top();
+            st.pop();
+            const Box* b = f.box;
+            const bool pinned = f.pinned || spoils(b);
+            if (b->style && b->style->bfilter_n > 0) {
+                // The panel reads the backdrop this far around its box.
+                double r[4];
+                grown_rect(b, b->x, b->y, b->x + b->w, b->y + b->h, layer_pad(b->style) + f.spread, r);
+                if (r[0] < dmg_x1 && dmg_x0 < r[2] && r[1] < dmg_y1 && dmg_y0 < r[3]) {
+                    add_box_pad(b, f.spread, nullptr);
+                    if (pinned) dmg_spoiled = 1;
+                }
+            }
+            const double kid_spread = f.spread + layer_pad(b->style);
+            for (uint64_t k = box::box_kids(b); k > 0; k--) {
+                const Box* c = box::box_kid(b, k - 1);
+                if (c && !st.push(Frame{c, kid_spread, pinned ? 1u : 0u})) {
+                    dmg_spoiled = 1;
+                    return;
+                }
+            }
+        }
+        if (before[0] == dmg_x0 && before[1] == dmg_y0 && before[2] == dmg_x1 && before[3] == dmg_y1) return;
+    }
+    dmg_spoiled = 1;
 }
 
 bool page_damage_on() { return dmg_valid != 0; }

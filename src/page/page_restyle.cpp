@@ -6,6 +6,7 @@
 // memory. Every Style a frame holds is also held by the styles map, the kept initial Style or a
 // box, so a collection in the middle of a walk finds it.
 #include "css/cascade_style.h"
+#include "page/page_frames.h"
 #include "page/page_update.h"
 
 namespace page {
@@ -44,22 +45,6 @@ void note_class(uint32_t c) {
     if (c == CHANGE_REBUILD) upd_rebuild = 1;
     else if (c == CHANGE_LAYOUT) upd_relayout = 1;
 }
-
-// A frame stack of fixed-size records in page memory.
-template <typename F>
-struct Frames {
-    Buf buf;
-    Frames() { mem::buf_init(buf); }
-    ~Frames() { mem::buf_free(buf); }
-    bool push(const F& f) {
-        const uint64_t before = buf.len;
-        mem::buf_append(buf, &f, sizeof f);
-        return buf.len == before + sizeof f;
-    }
-    bool empty() const { return buf.len < sizeof(F); }
-    F& top() { return *reinterpret_cast<F*>(buf.ptr + buf.len - sizeof(F)); }
-    void pop() { buf.len -= sizeof(F); }
-};
 
 // The element's new Style with its class noted; null (old kept) when none could be computed.
 Style* restyle_one(StyleEnv& env, Node* n, Style* parent, Style* old, uint32_t* cls) {
@@ -359,37 +344,36 @@ void upd_refresh_styles(gc::GcMap* styles, Box* box, Style* parent_style) {
     }
 }
 
-void upd_refresh_runs(Box* box) {
-    if (!box) return;
-    box::BoxStack st;
-    box::stack_init(st);
-    if (box::stack_push(st, box) == 0) {
-        while (box::stack_len(st)) {
-            Box* b = static_cast<Box*>(box::stack_pop(st));
-            for (uint64_t i = 0, n = gc::vec_len(b->runs); i < n; i++) {
-                TextRun* r = gc::vec_get_ref<TextRun>(b->runs, i);
-                if (r && r->text && r->text->style) gc::set(r, &r->style, r->text->style);
-            }
-            for (uint64_t k = box::box_kids(b); k > 0; k--)
-                if (Box* c = box::box_kid(b, k - 1)) (void)box::stack_push(st, c);
-        }
+namespace {
+
+// Every box of the tree once, parents before children.
+template <typename Fn>
+void each_box(Box* root, Fn fn) {
+    Frames<Box*> st;
+    if (!root || !st.push(root)) return;
+    while (!st.empty()) {
+        Box* b = st.top();
+        st.pop();
+        fn(b);
+        for (uint64_t k = box::box_kids(b); k > 0; k--)
+            if (Box* c = box::box_kid(b, k - 1))
+                if (!st.push(c)) return;
     }
-    box::stack_free(st);
+}
+
+}  // namespace
+
+void upd_refresh_runs(Box* box) {
+    each_box(box, [](Box* b) {
+        for (uint64_t i = 0, n = gc::vec_len(b->runs); i < n; i++) {
+            TextRun* r = gc::vec_get_ref<TextRun>(b->runs, i);
+            if (r && r->text && r->text->style) gc::set(r, &r->style, r->text->style);
+        }
+    });
 }
 
 void upd_clear_intrinsic(Box* box) {
-    if (!box) return;
-    box::BoxStack st;
-    box::stack_init(st);
-    if (box::stack_push(st, box) == 0) {
-        while (box::stack_len(st)) {
-            Box* b = static_cast<Box*>(box::stack_pop(st));
-            b->intrinsic_valid = 0;
-            for (uint64_t k = box::box_kids(b); k > 0; k--)
-                if (Box* c = box::box_kid(b, k - 1)) (void)box::stack_push(st, c);
-        }
-    }
-    box::stack_free(st);
+    each_box(box, [](Box* b) { b->intrinsic_valid = 0; });
 }
 
 }  // namespace page

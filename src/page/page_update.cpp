@@ -56,8 +56,9 @@ bool page_marks_pending() {
     return relayout_moeglich && inc && doc && (doc->marks & MARK_WORK) != 0;
 }
 
-// No animation engine yet: nothing ever runs.
-bool page_anim_running() { return relayout_moeglich && anim && kld(K_ENGINE) != nullptr && false; }
+// The engine's live tracks are counted here once the animation engine exists; until then no
+// build keeps one, so nothing runs.
+bool page_anim_running() { return relayout_moeglich && anim && kld(K_ENGINE) != nullptr; }
 
 void page_inc_switch(uint32_t on) { inc = (on & 0xFF) ? 1 : 0; }
 void page_anim_switch(uint32_t on) { anim = (on & 0xFF) ? 1 : 0; }
@@ -128,6 +129,8 @@ uint32_t page_update(ParseRun& run, FontSet* fonts, ImageStore* store, uint64_t 
     upd_stat[1] = upd_visited;
     upd_stat[2] = t1 - t0;
     if (upd_sheets) {
+        sheets_stale = 1;
+        upd_list_clear();  // no damage walk follows: the listed elements leave the list now
         upd_stat[5] = UPD_FULL;
         im_update = 0;
         return UPD_FULL;
@@ -172,6 +175,7 @@ uint32_t page_update(ParseRun& run, FontSet* fonts, ImageStore* store, uint64_t 
         box::box_stamp_alpha(root, 1.0);
         box::box_stamp_transform(root, IDENTITY);
         dmg_walk(root, nullptr, false);
+        dmg_backdrops(root);
         if (!dmg_spoiled) dmg_valid = 1;
         result = UPD_REPAINTED;
     }

@@ -34,6 +34,11 @@ void mark_changed(Node* n);
 extern uint32_t relayout_grund;  // 1 no kept page, 2 no document or styles, 3 media changed, 4 no boxes, 5 laid out
 extern uint32_t fluss_zwang;     // 1: lay out even at the same size; cleared by the next relayout
 extern uint64_t kept_med_bits, kept_med_n;
+// Reuse of parsed sheets by a build of the same source (page_quelle_gleich): how many leading
+// kept sheets came from sheet texts, whether the first is the user-agent sheet, and whether a
+// style element changed since the kept sheets were collected (then they are not reused whole).
+extern uint64_t text_sheets_n, text_sheets_ua;
+extern uint32_t sheets_stale;
 extern double medien_w, medien_h;
 
 // Lays the kept page out for a new viewport without restyling; false (outputs untouched) when
@@ -69,6 +74,9 @@ void dmg_add(double x0, double y0, double x1, double y1);
 void dmg_add_box(const Box* box);
 // The painted extent of the part of the tree below elements on the update list.
 void dmg_walk(const Box* box, const Box* owner, bool inside);
+// Widens the rectangle over every backdrop-filtered box whose backdrop it touches: such a box
+// repaints its whole area from what lies behind it.
+void dmg_backdrops(const Box* root);
 bool page_damage_on();
 double page_damage(uint32_t i);  // 0 x0, 1 y0, 2 x1, else y1
 double fabs_p(double x);

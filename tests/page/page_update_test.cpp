@@ -4,6 +4,7 @@
 // relayout for a new viewport.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -166,7 +167,7 @@ const char* const kSheet =
     ".mask{mask-image:linear-gradient(black,transparent)} .blend{mix-blend-mode:multiply;background:#ee0}"
     ".shadow{box-shadow:14px 12px 8px 3px #333} .move{transform:translate(40px,6px) rotate(8deg)}"
     ".fixed{position:fixed;top:0;left:0}"
-    ".halo{filter:blur(5px)} .halo span{color:#000}";
+    ".halo{filter:blur(5px)} .halo span{color:#000} .box::before{content:'> '} .hot::before{color:#f00}";
 
 const char* const kPage =
     "<!DOCTYPE html><p id=intro>Intro text above the boxes.</p>"
@@ -189,13 +190,14 @@ struct Change {
 // Runs one change: the shown pixels, the update, then the shown pixels repaired as the shell
 // would (the damage rectangle after a repaint in place, the whole page after a relayout) must
 // equal a full rebuild of the changed document.
-void check_change(Page& pg, const Change& c, const Pixels& before, bool shows = true) {
+Pixels check_change(Page& pg, const Change& c, const Pixels& before, bool shows = true) {
     SCOPED_TRACE(c.name);
     if (c.attr) pg.set_attr(c.elem, c.attr, c.value);
     else pg.set_text(c.elem, c.value);
     EXPECT_TRUE(page::page_marks_pending());
     uint32_t r = pg.update();
-    ASSERT_EQ(r, c.result);
+    EXPECT_EQ(r, c.result);
+    if (r != page::UPD_REPAINTED && r != page::UPD_LAID_OUT) return {};
     EXPECT_EQ(page::page_upd_stat(5), c.result);
     EXPECT_EQ(page::page_upd_stat(8), c.rebuilt);
     EXPECT_FALSE(page::page_marks_pending());
@@ -210,6 +212,14 @@ void check_change(Page& pg, const Change& c, const Pixels& before, bool shows = 
     }
     EXPECT_EQ(differing(fresh, full), 0u) << "the updated boxes paint as rebuilt ones";
     EXPECT_EQ(differing(shown, full), 0u) << "no stale pixel outside the damage";
+    return full;
+}
+
+// Under the collector's stress mode every allocation collects: a few cases show the update
+// paths keep their records alive; the full tables run without it.
+bool stressed() {
+    const char* v = getenv("TAMREL_GC_STRESS");
+    return v && v[0] == '1';
 }
 
 TEST(PageUpdate, IncrementalEqualsFullRebuild) {
@@ -222,8 +232,11 @@ TEST(PageUpdate, IncrementalEqualsFullRebuild) {
         {"style attribute: colour", "intro", "style", "color:#c00", page::UPD_REPAINTED, 0},
         {"style attribute: margin", "intro", "style", "margin-left:50px", page::UPD_LAID_OUT, 0},
         {"inline colour", "s", "style", "color:#fc0;background:#040", page::UPD_REPAINTED, 0},
+        {"::before colour", "b", "class", "box hot", page::UPD_REPAINTED, 0},
     };
+    uint32_t i = 0;
     for (const Change& c : changes) {
+        if (stressed() && i++ % 3 != 0) continue;
         Page pg;
         ASSERT_TRUE(pg.build(kPage, kSheet));
         Pixels before = paint(pg.built.root);
@@ -236,7 +249,9 @@ TEST(PageUpdate, IncrementalEqualsFullRebuild) {
 TEST(PageUpdate, DamageCoversPaintEffects) {
     const char* const classes[] = {"outline", "tshadow", "drop", "blur", "backdrop", "clip",
                                    "mask",    "blend",   "shadow", "move"};
+    uint32_t i = 0;
     for (const char* cls : classes) {
+        if (stressed() && i++ % 5 != 0) continue;
         Page pg;
         ASSERT_TRUE(pg.build(kPage, kSheet));
         Pixels before = paint(pg.built.root);
@@ -244,9 +259,8 @@ TEST(PageUpdate, DamageCoversPaintEffects) {
         Change add{cls, "a", "class", on.c_str(), page::UPD_REPAINTED, 0};
         // Clip shapes and mask gradients are hooks that leave the layer as it is for now.
         const bool shows = strcmp(cls, "clip") != 0 && strcmp(cls, "mask") != 0;
-        check_change(pg, add, before, shows);
         // And back: the first damage walk must see where the effect was.
-        Pixels with = paint(pg.built.root);
+        Pixels with = check_change(pg, add, before, shows);
         Change remove{cls, "a", "class", "box", page::UPD_REPAINTED, 0};
         check_change(pg, remove, with, shows);
     }
@@ -371,6 +385,7 @@ TEST(PageUpdate, EntryChecksAndResults) {
     pg.set_text("st", "p{color:blue}");
     EXPECT_EQ(pg.update(), page::UPD_FULL);
     EXPECT_EQ(page::page_upd_sheet(), 1u);
+    EXPECT_EQ(gc::vec_len(static_cast<gc::GcVec*>(page::kld(page::K_UPDATE_LIST))), 0u);
 
     // Nothing kept: refused at once.
     page::page_forget_build();
@@ -412,6 +427,7 @@ std::string paragraphs(int n) {
 }
 
 TEST(PageRestyle, WalkReachesOnlyWhatRulesDemand) {
+    const uint64_t n = stressed() ? 8 : 20;  // p5 is marked
     struct Case {
         const char* name;
         const char* css;
@@ -420,9 +436,9 @@ TEST(PageRestyle, WalkReachesOnlyWhatRulesDemand) {
         uint64_t restyled;  // Styles recomputed
     } cases[] = {
         {"plain: the element and its child", ".x{color:red}", 0, 0, 0, false, 2},
-        {"sibling combinator: every later sibling too", ".x + p{color:red}", 1, 0, 0, false, 2 * 15},
+        {"sibling combinator: every later sibling too", ".x + p{color:red}", 1, 0, 0, false, 2 * (n - 5)},
         {":has(): the ancestors, and all below the one that changed", "div:has(.x){color:red}", 0, 0, 1, false,
-         3 + 2 * 20},
+         3 + 2 * n},
         {":has() matching nothing: the ancestors and the element", "section:has(.x){color:red}", 0, 0, 1, false,
          3 + 2},
         {"text change without positional rules", "p{color:red}", 0, 0, 0, true, 0},
@@ -431,7 +447,7 @@ TEST(PageRestyle, WalkReachesOnlyWhatRulesDemand) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Page pg;
-        ASSERT_TRUE(pg.build(paragraphs(20), c.css));
+        ASSERT_TRUE(pg.build(paragraphs(int(n)), c.css));
         page::sib_combinators = c.sib;
         page::pos_pseudos = c.pos;
         page::has_pseudo = c.has;
@@ -503,6 +519,129 @@ TEST(PageRelayout, RefusalsAndResults) {
     EXPECT_EQ(out.root, page::page_wurzel());
     EXPECT_EQ(differing(paint(out.root, 850, H), relaid), 0u);
     EXPECT_GT(page::page_summe_n_relay(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- A build of the same source reuses the parsed sheets
+
+TEST(PageBuildReuse, SameSourceReusesParsedSheets) {
+    const std::string sheet = std::string(kSheet) + " @media (min-width:800px){.box{background:#963}}";
+    const std::string html = std::string(kPage) + "<style id=ls>#last{color:#070}</style>";
+    Pixels expected;
+    {
+        Page pg;
+        ASSERT_TRUE(pg.build(html, sheet, 700, H));
+        expected = paint(pg.built.root, 700, H);
+    }
+    Page pg;
+    ASSERT_TRUE(pg.build(html, sheet, 900, H));
+    const uint64_t sheets = page::page_zahl(2);
+    EXPECT_GT(page::page_zahl(3), 0u);
+    page::Built out{};
+    ASSERT_FALSE(page::page_relayout(pg.run, tamrel_app::page_fonts(), nullptr, 700, H, out));
+
+    struct Case {
+        const char* name;
+        bool hand_in;  // the document handed in, as the page loader does
+    } cases[] = {{"kept document and every kept sheet", false}, {"handed-in document, text sheets kept", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page::page_quelle_gleich(true);
+        if (c.hand_in) page::page_dokument_vorgeben(page::page_dokument());
+        // No sheet text is passed: the kept ones must do, collected for the new width.
+        ASSERT_TRUE(page::page_build(pg.run, nullptr, 0, nullptr, 0, nullptr, nullptr, 0, 700, H,
+                                     tamrel_app::page_fonts(), nullptr, pg.built));
+        page::page_quelle_gleich(false);
+        EXPECT_EQ(page::page_zahl(3), 0u) << "nothing decoded";
+        EXPECT_EQ(page::page_zahl(2), sheets);
+        EXPECT_EQ(differing(paint(pg.built.root, 700, H), expected), 0u);
+        ASSERT_TRUE(pg.build(html, sheet, 900, H));
+    }
+
+    // A changed style element: its sheet is parsed again, the text sheets are still reused.
+    pg.set_text("ls", "#last{color:#700;font-size:30px}");
+    ASSERT_EQ(pg.update(900, H), page::UPD_FULL);
+    page::page_quelle_gleich(true);
+    ASSERT_TRUE(page::page_build(pg.run, nullptr, 0, nullptr, 0, nullptr, nullptr, 0, 900, H,
+                                 tamrel_app::page_fonts(), nullptr, pg.built));
+    page::page_quelle_gleich(false);
+    EXPECT_EQ(page::page_zahl(3), 0u);
+    Pixels reused = paint(pg.built.root, 900, H);
+    Page fresh;
+    std::string changed = html;
+    changed.replace(changed.find("#last{color:#070}"), 17, "#last{color:#700;font-size:30px}");
+    ASSERT_TRUE(fresh.build(changed, sheet, 900, H));
+    EXPECT_EQ(differing(reused, paint(fresh.built.root, 900, H)), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Breaths inside relayout and update serve input, never start page work
+
+Page* g_page = nullptr;
+uint64_t g_served = 0, g_refused = 0;
+
+uint64_t input_waits() { return 1; }
+
+void serve() {
+    g_served++;
+    gc::collect();
+    page::Built b{};
+    if (!page::page_relayout(g_page->run, tamrel_app::page_fonts(), nullptr, W, H, b)) g_refused++;
+    if (g_page->update() == page::UPD_FULL) g_refused++;
+}
+
+TEST(PageUpdate, BreathsServeInputButStartNoPageWork) {
+    Pixels expected;
+    {
+        Page pg;
+        ASSERT_TRUE(pg.build(kPage, std::string(kSheet) + " #b{width:150px}"));
+        expected = paint(pg.built.root);
+    }
+    Page pg;
+    g_page = &pg;
+    ASSERT_TRUE(pg.build(kPage, kSheet, W + 40, H));
+    page::page_atem_setzen(vorrang::vorrang_atem);
+    page::page_scheibe_budget(1);
+    vorrang::vorrang_wartet_hook = input_waits;
+    vorrang::vorrang_bedien_hook = serve;
+    g_served = g_refused = 0;
+    page::Built out{};
+    ASSERT_TRUE(page::page_relayout(pg.run, tamrel_app::page_fonts(), nullptr, W, H, out));
+    EXPECT_GT(g_served, 0u);
+    pg.set_attr("b", "style", "width:150px");
+    uint64_t served = g_served;
+    ASSERT_EQ(pg.update(), page::UPD_LAID_OUT);
+    EXPECT_GE(g_served, served);
+    EXPECT_EQ(g_refused, 2 * g_served);
+    vorrang::vorrang_wartet_hook = nullptr;
+    vorrang::vorrang_bedien_hook = nullptr;
+    page::page_scheibe_budget(0);
+    g_page = nullptr;
+    EXPECT_EQ(differing(paint(pg.built.root), expected), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PageUpdate, DamageReachesBackdropFiltersAbove) {
+    // A frosted panel over the lower edge of a box: the box's change shows through the panel's
+    // blur, beyond the box itself.
+    const char* html =
+        "<div id=a style='height:60px;background:#36a;margin:20px'></div>"
+        "<div id=glass style='position:absolute;left:10px;top:70px;width:200px;height:60px;"
+        "backdrop-filter:blur(6px);background:rgba(255,255,255,.2)'></div>";
+    Page pg;
+    ASSERT_TRUE(pg.build(html, ".red{background:#c00 !important}"));
+    page::sib_combinators = page::pos_pseudos = page::has_pseudo = 0;  // only the box is restyled
+    Pixels before = paint(pg.built.root);
+    check_change(pg, Change{"colour under a backdrop filter", "a", "class", "red", page::UPD_REPAINTED, 0}, before);
 }
 
 }  // namespace
