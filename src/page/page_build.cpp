@@ -131,7 +131,10 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
         r.doc = page_dokument();
     } else if (html) {
         driver::run_text_out_bytes(run, html, html_len);
-        if (driver::run_document_build(run) == driver::BUILD_OK) r.doc = driver::run_document(run);
+        // A tree builder limit keeps the tree built so far, which is shown as it is.
+        uint32_t built = driver::run_document_build(run);
+        if (built == driver::BUILD_OK || built == driver::BUILD_TREE_LIMIT)
+            r.doc = driver::run_document(run);
     }
     uint64_t t1 = now_us();
     zeit[0] = t1 - t0;
