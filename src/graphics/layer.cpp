@@ -381,11 +381,6 @@ void layer_backdrop(Painter& p, const Cmd* cmd) {
     layer::lyr_free(T, tw, th);
 }
 
-// Clip-path shapes and mask gradients come with the clip-shape code; until then the layer keeps
-// its content unshaped.
-void layer_clip_shape(Painter&, const Cmd*, uint32_t*, int64_t, int64_t, int64_t, int64_t) {}
-void layer_mask_grad(Painter&, const Cmd*, uint32_t*, int64_t, int64_t, int64_t, int64_t) {}
-
 }  // namespace painter
 
 namespace layer {
