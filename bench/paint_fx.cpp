@@ -111,13 +111,21 @@ void layered(benchmark::State& state, int32_t kind, double amount, uint32_t blen
 void BM_LayerPlain(benchmark::State& s) { layered(s, 0, 0, 0); }
 void BM_LayerBlur4(benchmark::State& s) { layered(s, painter::FX_BLUR, 4, 0); }
 void BM_LayerBlur20(benchmark::State& s) { layered(s, painter::FX_BLUR, 20, 0); }
+// Large blurs: alone they take the reduced-resolution path straight onto the surface; with a
+// blend mode the general path, which blurs the layer at reduced resolution in place.
+void BM_LayerBlur60(benchmark::State& s) { layered(s, painter::FX_BLUR, 60, 0); }
+void BM_LayerBlur20Screen(benchmark::State& s) { layered(s, painter::FX_BLUR, 20, 2); }
 void BM_LayerDropShadow(benchmark::State& s) { layered(s, painter::FX_DROP_SHADOW, 10, 0); }
+void BM_LayerDropShadow40(benchmark::State& s) { layered(s, painter::FX_DROP_SHADOW, 40, 0); }
 void BM_LayerGrayscale(benchmark::State& s) { layered(s, painter::FX_GRAYSCALE, 1, 0); }
 void BM_LayerMultiply(benchmark::State& s) { layered(s, 0, 0, 1); }
 BENCHMARK(BM_LayerPlain);
 BENCHMARK(BM_LayerBlur4);
 BENCHMARK(BM_LayerBlur20);
+BENCHMARK(BM_LayerBlur60);
+BENCHMARK(BM_LayerBlur20Screen);
 BENCHMARK(BM_LayerDropShadow);
+BENCHMARK(BM_LayerDropShadow40);
 BENCHMARK(BM_LayerGrayscale);
 BENCHMARK(BM_LayerMultiply);
 

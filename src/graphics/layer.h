@@ -87,6 +87,21 @@ int64_t lyr_blur_sigma_extent(double sigma);
 int64_t blur_box(double sigma);
 void lyr_blur(uint32_t* pixels, int64_t width, int64_t height, int64_t x0, int64_t y0, int64_t x1, int64_t y1,
               double sigma);
+// The blur of the rectangle done at 1/k of the resolution: k x k block averages, blurred with
+// sigma / k, enlarged bilinearly back into the rectangle.
+void blur_small(uint32_t* pixels, int64_t width, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t k,
+                double sigma);
+// A lone large blur of src's rectangle at 1/k resolution, composited source-over onto dst inside
+// the clip rectangle without writing the blurred layer back. False when it did nothing (no
+// reduction for this sigma, or no memory): the caller takes the general path.
+bool lyr_blur_composite(uint32_t* dst, const uint32_t* src, int64_t width, int64_t x0, int64_t y0, int64_t x1,
+                        int64_t y1, int64_t cx0, int64_t cy0, int64_t cx1, int64_t cy1, double sigma);
+// Box averages of k x k blocks of the rectangle into small (sw x sh, stride sw).
+bool bc_down(const uint32_t* src, int64_t width, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t k,
+             uint32_t* small, int64_t sw, int64_t sh);
+// The bilinear enlargement of small back to the rectangle, composited onto dst inside the clip.
+bool bc_up(uint32_t* dst, int64_t width, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t cx0, int64_t cy0,
+           int64_t cx1, int64_t cy1, int64_t k, const uint32_t* small, int64_t sw, int64_t sh);
 void blur_rows(uint32_t* pixels, int64_t width, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t r,
                uint32_t* scratch);
 void blur_cols(uint32_t* pixels, int64_t width, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t r,

@@ -455,4 +455,94 @@ TEST(MaskGradient, ScalesByTheGradientAlpha) {
     }
 }
 
+// ---- Blur at reduced resolution
+
+// A test pattern: opaque and half-transparent boxes and a thin line on transparent ground.
+std::vector<uint32_t> pattern(int64_t W, int64_t H) {
+    std::vector<uint32_t> px(size_t(W * H), 0);
+    auto fill = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t w) {
+        for (int64_t y = y0; y < y1; y++)
+            for (int64_t x = x0; x < x1; x++) px[size_t(y * W + x)] = w;
+    };
+    const int64_t o = W / 2 - 100;  // centred, well away from the edges
+    fill(o + 60, o + 50, o + 140, o + 110, word(200, 40, 10, 255));
+    fill(o + 100, o + 90, o + 170, o + 130, word(0, 64, 96, 128));
+    fill(o + 40, o + 120, o + 180, o + 122, word(255, 255, 255, 255));
+    return px;
+}
+
+// The full-size blur: three box passes at the size the direct path uses.
+void full_blur(std::vector<uint32_t>& px, int64_t W, int64_t H, double sigma) {
+    std::vector<uint32_t> scratch(size_t(W > H ? W : H));
+    const int64_t r = layer::blur_box(sigma) / 2;
+    for (int i = 0; i < 3; i++) {
+        layer::blur_rows(px.data(), W, 0, 0, W, H, r, scratch.data());
+        layer::blur_cols(px.data(), W, 0, 0, W, H, r, scratch.data());
+    }
+}
+
+TEST(LayerPixels, ReducedBlurFollowsTheFullSizeBlur) {
+    EXPECT_EQ(layer::lyr_blur_k(8), 0);
+    EXPECT_EQ(layer::lyr_blur_k(8.5), 2);
+    EXPECT_EQ(layer::lyr_blur_k(300), 32);
+    EXPECT_EQ(layer::lyr_blur_k(300 / 32.0), 2);  // reduced once more on the small image
+    const int64_t W = 400, H = 400;
+    for (double sigma : {8.5, 12.0, 20.0, 33.0}) {
+        std::vector<uint32_t> small = pattern(W, H), full = pattern(W, H);
+        layer::lyr_blur(small.data(), W, H, 0, 0, W, H, sigma);
+        full_blur(full, W, H, sigma);
+        int64_t worst = 0, sum = 0, n = 0, mass_small = 0, mass_full = 0;
+        for (size_t i = 0; i < small.size(); i++) mass_small += small[i] >> 24, mass_full += full[i] >> 24;
+        for (size_t i = 0; i < small.size(); i++)
+            for (int c = 0; c < 4; c++) {
+                int64_t d = int64_t((small[i] >> (8 * c)) & 255) - int64_t((full[i] >> (8 * c)) & 255);
+                d = d < 0 ? -d : d;
+                worst = d > worst ? d : worst, sum += d, n++;
+            }
+        // The box size is rounded at the reduced scale (an even size gives a box one wider), so
+        // the reduced blur spreads up to a sixth further: thin features differ by up to a tenth
+        // of the range, the image on average by under one percent; the truncating enlargement
+        // loses under two percent of the coverage in the faint tails.
+        printf("sigma %.1f: largest difference %lld, mean %.3f, alpha mass %lld vs %lld\n", sigma, (long long)worst,
+               double(sum) / double(n), (long long)mass_small, (long long)mass_full);
+        EXPECT_LE(worst, 26) << "sigma " << sigma;
+        EXPECT_LE(double(sum) / double(n), 1.0) << "sigma " << sigma;
+        EXPECT_NEAR(double(mass_small), double(mass_full), 0.02 * double(mass_full)) << "sigma " << sigma;
+    }
+}
+
+TEST(Layers, LoneLargeBlurGoesStraightOntoThePage) {
+    const int64_t W = 200, H = 160;
+    Style lone, general;
+    filter(lone, painter::FX_BLUR, 12);
+    filter(general, painter::FX_BLUR, 12);
+    filter(general, painter::FX_BRIGHTNESS, 1);  // changes nothing, but leaves the fast path
+    auto paint = [&](Style& st, double clip_x1) {
+        auto h = std::make_unique<PainterHolder>(W, H);
+        canvas::canvas_clear((**h).canvas, 0xFFFFFFFF);
+        Cmd* push = cmd(display::CMD_LAYER_PUSH, 60, 50, 80, 60, &st);
+        Cmd* pop = cmd(display::CMD_LAYER_POP, 60, 50, 80, 60, &st);
+        push->clip_x1 = pop->clip_x1 = clip_x1;
+        painter::painter_run(**h, list_of({push, rect(60, 50, 80, 60, 0xFFC02808), pop}));
+        EXPECT_EQ(painter::layer_depth(), 0u);
+        return h;
+    };
+    auto fast = paint(lone, 1e9), slow = paint(general, 1e9);
+    int64_t worst = 0;
+    for (int64_t y = 0; y < H; y++)
+        for (int64_t x = 0; x < W; x++)
+            for (int c = 0; c < 32; c += 8) {
+                int64_t d = int64_t((fast->px(x, y) >> c) & 255) - int64_t((slow->px(x, y) >> c) & 255);
+                worst = (d < 0 ? -d : d) > worst ? (d < 0 ? -d : d) : worst;
+            }
+    EXPECT_LE(worst, 2);
+    EXPECT_NE(fast->px(100, 80), 0xFFFFFFFFu);
+    EXPECT_NE(fast->px(55, 80), 0xFFFFFFFFu);  // the blur reaches out of the box
+    // A clip cutting the content: nothing lands right of it.
+    auto cut = paint(lone, 100);
+    EXPECT_EQ(cut->px(99, 80), fast->px(99, 80));
+    EXPECT_EQ(cut->px(100, 80), 0xFFFFFFFFu);
+    EXPECT_EQ(cut->px(150, 80), 0xFFFFFFFFu);
+}
+
 }  // namespace
