@@ -110,7 +110,9 @@ uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1) {
     if (box->clamp_runs != 0 && box->clamp_runs < n) n = box->clamp_runs;
     for (uint64_t i = 0; i < n; i++) {
         TextRun* run = run_at(box, i);
-        if (!run || !run->style || !zeile_im_band(run, y0, y1) || run->style->visibility != 0 || run->count == 0) continue;
+        if (!run || !run->style || run->style->visibility != 0 || run->count == 0) continue;
+        // Under a transform the run's page rows say nothing about where its glyphs land.
+        if (!box->has_transform && !zeile_im_band(run, y0, y1)) continue;
         Style* s = run->style;
 
         if (s->has_text_shadow) {

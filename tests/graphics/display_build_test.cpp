@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -597,6 +598,20 @@ void build_page(Tree& t, double width, double height) {
             ptree::pos(b, 1, double(rnd(3)) - 1, false);
             b->opacity = 0.6;
         }
+    }
+    // Rotated boxes (by 17 and -61 degrees about their centres) across slice edges, one with
+    // rounded corners and an outline.
+    for (double deg : {17.0, -61.0}) {
+        Box* r = t.add(root, "r");
+        ptree::geo(r, 60, deg > 0 ? 50 : 120, 70, 30);
+        r->style->colors[5] = deg > 0 ? 0xFF3060C0 : 0xC0C06030;
+        for (int k = 0; k < 8; k++) r->style->radii[k] = deg > 0 ? 6 : 0;
+        r->style->outline_style = 4, r->style->outline_width = 2, r->style->outline_color = 0xFF202020;
+        const double a = deg * 3.141592653589793 / 180, c = std::cos(a), s = std::sin(a);
+        const double cx = r->x + r->w / 2, cy = r->y + r->h / 2;
+        const double m[6] = {c, s, -s, c, cx - c * cx + s * cy, cy - s * cx - c * cy};
+        for (int k = 0; k < 6; k++) r->matrix[k] = m[k];
+        r->has_transform = 1;
     }
     // An outline straddling a slice edge from above: its box ends just before row 64.
     Box* o = t.add(root, "o");
