@@ -67,11 +67,12 @@ double layer_spread(const Style* style) {
     double sum = 0.0;
     const uint32_t n = style->filter_n < cascade::FILTER_MAX ? style->filter_n : cascade::FILTER_MAX;
     for (uint32_t i = 0; i < n; i++) {
-        const double v = style->filter_v[i];
+        const double v = fabs_(style->filter_v[i]);
         if (style->filter_kind[i] == 1) sum += 3 * v + 1;
         else if (style->filter_kind[i] == 10) sum += fabs_(style->filter_x[i]) + fabs_(style->filter_y[i]) + 1.5 * v + 1;
     }
-    return sum;
+    // Bounded, so margins and band widenings stay finite (NaN counts as the bound too).
+    return sum == sum && sum < 1e9 ? sum : 1e9;
 }
 
 bool has_spread_layer(const gc::GcVec* ops) {

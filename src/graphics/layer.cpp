@@ -4,6 +4,7 @@
 #include "graphics/layer.h"
 
 #include "css/cascade_style.h"
+#include "graphics/display_build.h"
 #include "foundation/math.h"
 #include "foundation/mem.h"
 #include "layout/box.h"
@@ -29,7 +30,7 @@ struct LayerStack {
 LayerStack g_ls;
 
 // The device margin of a Style's effects.
-double margin_of(const Style* s, double scale) { return layer_spread(s) * scale + 2.0; }
+double margin_of(const Style* s, double scale) { return display::layer_spread(s) * scale + 2.0; }
 
 bool present_lo(double v) { return v > -display::CLIP_ABSENT; }
 bool present_hi(double v) { return v < display::CLIP_ABSENT; }
@@ -96,19 +97,6 @@ int64_t rnd_i(double x) {
 }
 int64_t fl_i(double x) { return canvas::floor_i64(x); }
 int64_t ce_i(double x) { return canvas::ceil_i64(x); }
-
-double layer_spread(const Style* s) {
-    if (!s) return 0;
-    double sum = 0;
-    uint32_t n = s->filter_n < cascade::FILTER_MAX ? s->filter_n : cascade::FILTER_MAX;
-    for (uint32_t i = 0; i < n; i++) {
-        double v = fabs2(s->filter_v[i]);
-        if (int32_t(s->filter_kind[i]) == FX_BLUR) sum += 3 * v + 1;
-        if (int32_t(s->filter_kind[i]) == FX_DROP_SHADOW)
-            sum += fabs2(s->filter_x[i]) + fabs2(s->filter_y[i]) + 1.5 * v + 1;
-    }
-    return sum == sum && sum < 1e9 ? sum : 1e9;
-}
 
 void layer_win(int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1) {
     x0 = g_ls.win[0], y0 = g_ls.win[1], x1 = g_ls.win[2], y1 = g_ls.win[3];

@@ -28,8 +28,6 @@ constexpr int32_t FX_SATURATE = 8;
 constexpr int32_t FX_SEPIA = 9;
 constexpr int32_t FX_DROP_SHADOW = 10;
 
-// How far a Style's filter list moves content outside the element, in CSS px.
-double layer_spread(const Style* style);
 // The layer window computed for the next push: device pixels, right and bottom exclusive.
 void layer_win(int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1);
 uint64_t layer_depth();
