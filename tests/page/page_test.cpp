@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -244,7 +245,12 @@ std::vector<uint8_t> paint_in_slices(Box* root, int64_t w, int64_t h, int64_t sl
 TEST(PageSlices, RenderPagesSlicedEqualOneWholePass) {
     PageRun run;
     std::vector<std::pair<std::string, std::string>> pages;
-    for (const std::string& path : render_pages()) pages.push_back({path, file(path.c_str())});
+    // Under the collector's stress run (a collection at every allocation) every page costs
+    // seconds: a sample of the pages there, all of them in the plain run.
+    const bool stressed = std::getenv("TAMREL_GC_STRESS") != nullptr;
+    const std::vector<std::string> paths = render_pages();
+    for (size_t i = 0; i < paths.size(); i++)
+        if (!stressed || i % 8 == 0) pages.push_back({paths[i], file(paths[i].c_str())});
     pages.push_back({"effects", kEffectsPage});
     const int W = 400, H = 420;
     int passed = 0, failed = 0;
