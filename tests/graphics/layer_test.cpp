@@ -275,6 +275,10 @@ TEST(Layers, SlicesEqualOneWholePass) {
     filter(grey, painter::FX_GRAYSCALE, 0.7);
     filter(grey, painter::FX_BLUR, 1.5);
     mult.blend = 3;
+    Style big, big_screen;
+    filter(big, painter::FX_BLUR, 9);  // reduced resolution, straight onto the page
+    filter(big_screen, painter::FX_BLUR, 10);
+    big_screen.blend = 2;  // reduced resolution in the layer
     Style round, masked, star;
     round.clip_path = shape("circle(closest-side at 40% 60%)");
     masked.mask_grad = testing_css::value_one("linear-gradient(160deg, black, transparent 70%, black)");
@@ -289,7 +293,8 @@ TEST(Layers, SlicesEqualOneWholePass) {
     for (auto v : {layer(blur, 10, 20, 40, 30, 0xFFFF0000), layer(shadow, 50, 60, 30, 25, 0xFF00FFFF),
                    layer(grey, 5, 90, 60, 40, 0xFFFFA000), layer(mult, 40, 110, 50, 40, 0xFFC08020),
                    layer(round, 20, 50, 70, 90, 0xFF8000FF), layer(masked, 0, 5, 90, 100, 0xFF00C000),
-                   layer(star, 30, 15, 60, 120, 0xFF2020A0)})
+                   layer(star, 30, 15, 60, 120, 0xFF2020A0), layer(big, 10, 70, 50, 30, 0xFFE0E020),
+                   layer(big_screen, 45, 20, 40, 100, 0xFF20E0E0)})
         for (Cmd* c : v) EXPECT_EQ(display::dl_push(l, c), 0u);
     PainterHolder whole(W, H);
     painter::painter_run(*whole, l);
