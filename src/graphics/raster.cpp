@@ -263,6 +263,11 @@ double raster_cov(const Raster& r, int64_t x, int64_t y) {
 
 int64_t steps_for(double length) {
     if (fis_nan(length) || length <= 0) return 1;
+    // The length comes from absolute coordinates, so the same curve moved (a band's shift) gets
+    // it with other rounding; a nice radius can put 3.5 x length on a whole square, where that
+    // noise would change the piece count. Taken in 1/256 px, the count depends on the curve's
+    // size alone.
+    if (length < 1e12) length = ffloor(length * 256 + 0.5) / 256;
     double n = ffloor(fsqrt(3.5 * length) + 1);
     if (!(n >= 1)) return 1;
     if (n > 400) return 400;

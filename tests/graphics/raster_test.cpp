@@ -133,6 +133,10 @@ TEST(Raster, StepsFor) {
     struct Case { double len; int64_t n; } cases[] = {
         {0, 1}, {0.01, 1}, {std::nan(""), 1}, {-5, 1}, {1, 2}, {100, 19}, {1e6, 400}, {INFINITY, 1}};
     for (auto c : cases) EXPECT_EQ(raster::steps_for(c.len), c.n) << c.len;
+    // 3.5 x 128/7 is 64: rounding noise around such a length must not change the count.
+    const double len = 128.0 / 7;
+    EXPECT_EQ(raster::steps_for(std::nextafter(len, 0.0)), raster::steps_for(len));
+    EXPECT_EQ(raster::steps_for(std::nextafter(len, 100.0)), raster::steps_for(len));
 }
 
 TEST(Raster, NumberHelpers) {
