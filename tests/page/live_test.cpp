@@ -534,6 +534,20 @@ TEST(LiveChecks, DumpAndWallTest) {
         verified(c);
     }
     EXPECT_FALSE(live::is_wall(nullptr));
+
+    // Made again in place: the same names table, no tree, and the user-agent sheet can be added.
+    Names* names = live::live_names(c);
+    live::live_free(c);
+    live::live_new(c, names);
+    ASSERT_TRUE(live::live_init(c));
+    EXPECT_EQ(live::live_names(c), names);
+    EXPECT_EQ(live::live_box_of(c, d.elem("x")), nullptr);
+    EXPECT_EQ(live::live_vw(c), 800.0);
+    EXPECT_EQ(live::live_vh(c), 600.0);
+    EXPECT_EQ(c->ua_done, 0u);
+    EXPECT_EQ(live::live_add_ua(c, reinterpret_cast<const uint8_t*>("p{margin:0}"), 11), 0u);
+    EXPECT_EQ(c->ua_done, 1u);
+    EXPECT_NE(c->rules, nullptr);
 }
 
 // The article page breathes often enough: with a fake clock that makes every stretch longer
