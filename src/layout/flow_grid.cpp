@@ -13,8 +13,10 @@ namespace flow {
 
 namespace {
 
-// Runs of layout_grid under way on this thread, one inside another.
+// Runs of layout_grid under way on this thread, one inside another, and the second layouts of
+// items done by the nested runs (not the outermost) since the outermost run began.
 thread_local uint32_t grid_nesting = 0;
+thread_local uint64_t nested_relayouts = 0;
 
 constexpr uint32_t T = box::SIDE_TOP, R = box::SIDE_RIGHT, B = box::SIDE_BOTTOM, L = box::SIDE_LEFT;
 
@@ -70,6 +72,25 @@ uint32_t sort_by_order(gc::GcVec* v) {
 }
 
 double margins_v(const Box* b) { return b->margin[T] + b->margin[B]; }
+
+// Whether track sizing reads the item's row contributions: only for items that start inside the
+// grid, cross no flexible row and cross at least one intrinsic row. The others are not laid out
+// to measure them.
+bool rows_read_contribution(const Grid* g, const GridItem* it) {
+    int64_t a = it->row_start, e = it->row_end;
+    if (a < 0 || grid::spans_flexible(g, 1, a, e)) return false;
+    int64_t n = int64_t(grid::grid_row_count(g));
+    for (int64_t i = a; i < e && i < n; i++) {
+        if (grid::track_is_intrinsic(grid::grid_row(g, uint64_t(i)))) return true;
+    }
+    return false;
+}
+
+// Whether a box's layout may change with a height given from outside.
+bool height_dependent(const Box* b) {
+    return (b->flags & (box::bf_height_dep | box::bf_flex | box::bf_grid)) || b->kind == box::KIND_FLEX ||
+           b->kind == box::KIND_GRID;
+}
 
 uint32_t layout_grid_run(Box* c, bool height_definite, double& out_height, double cw, double ch);
 
@@ -199,6 +220,7 @@ void grid_abspos_static(Box* c, bool, double cw, double) {
 uint32_t layout_grid(Box* c, bool height_definite, double& out_height, double cw, double ch) {
     out_height = 0;
     if (grid_nesting >= grid::GRID_NEST_MAX) return STATUS_OK;
+    if (grid_nesting == 0) nested_relayouts = 0;
     grid_nesting++;
     uint32_t st = layout_grid_run(c, height_definite, out_height, cw, ch);
     grid_nesting--;
@@ -232,7 +254,8 @@ uint32_t layout_grid_run(Box* c, bool height_definite, double& out_height, doubl
     uint32_t st = grid::grid_build(g, kids.value, height_definite, cw, ch);
     if (st) return st;
     uint64_t n = grid::grid_item_count(g);
-    if (n == 0 && grid::grid_col_count(g) == 0) {
+    // Placement always makes one minor track; "no column" means no column from the templates.
+    if (n == 0 && g->explicit_cols == 0) {
         grid_abspos_static(c, true, cw, 0);
         return STATUS_OK;
     }
@@ -248,6 +271,8 @@ uint32_t layout_grid_run(Box* c, bool height_definite, double& out_height, doubl
         fl_atem();
         GridItem* it = grid::grid_item_at(g, i);
         Box* b = it->box;
+        it->row_min = it->row_max = 0;
+        if (!rows_read_contribution(g, it)) continue;
         double w = grid_item_width(c, b, grid::grid_area_size(g, 0, it), cw);
         double spec = 0;
         bool has_h = box::resolve(b->style, box::SLOT_H, spec, ch);
@@ -290,7 +315,27 @@ uint32_t layout_grid_run(Box* c, bool height_definite, double& out_height, doubl
             height = box::fmax2(ha - margins_v(b) - v_extra(b), 0);
             given = true;
         }
-        if (given && !box::box_is_replaced(b)) {
+        // The measuring layout already gave the item its width (the columns have not changed
+        // since); it is laid out again only when a given height can change what it holds. Nested
+        // grids take that second layout at most GRID_RELAYOUT_MAX times per outermost grid, so
+        // grids nested in grid items cannot double their work at every level.
+        bool measured = rows_read_contribution(g, it) && !box::box_is_replaced(b);
+        bool again = true;
+        if (measured && !given) {
+            again = false;
+        } else if (measured) {
+            double had = b->h - v_extra(b);
+            bool differs = !(fabs2(height - had) < 1e-7);
+            again = differs && height_dependent(b);
+            if (again && grid_nesting > 1) {
+                if (nested_relayouts >= grid::GRID_RELAYOUT_MAX) again = false;
+                else nested_relayouts++;
+            }
+            if (!again) b->h = height + v_extra(b);
+        }
+        if (!again) {
+            st = STATUS_OK;
+        } else if (given && !box::box_is_replaced(b)) {
             FloatCtx fc;
             box::floatctx_new(fc);
             st = box::floatctx_init(fc);

@@ -71,6 +71,9 @@ constexpr uint32_t DISTRIBUTE_ROUNDS = 32;
 // Runs of flow::layout_grid nested one inside another (a grid in a grid item); a deeper grid lays
 // out no children.
 constexpr uint32_t GRID_NEST_MAX = 256;
+// Second layouts of items (at a given height) that grids nested in grid items may do per
+// outermost grid; past it they keep the layout measured at their content height.
+constexpr uint64_t GRID_RELAYOUT_MAX = 4096;
 // Style.grid_flow bits.
 constexpr uint32_t FLOW_COLUMN = 1;
 constexpr uint32_t FLOW_DENSE = 2;
