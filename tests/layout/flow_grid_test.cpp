@@ -382,17 +382,19 @@ TEST(GridLayout, NestedGridsStayOnTheStack) {
     EXPECT_EQ(leaf->h, 0);
 }
 
-// Every level of these nested grids stretches its item to a fixed row and has a sibling, so each
-// level would lay its item out twice: the work must not double at every level.
+// Every level of these nested grids stretches its nested grid to a row that a taller sibling
+// sets, so each level lays its nested grid out twice: the work must not double at every level.
 TEST(GridLayout, NestedStretchedGridsDoNotDoubleTheirWork) {
-    std::string html, css = "body { margin: 0 } .g { display: grid; grid-template-rows: auto 100px }"
-                            " .s { height: 3px } .g > .g { grid-row: 1 }";
+    std::string html, css = "body { margin: 0 } .g { display: grid; grid-template-columns: auto auto }";
     int depth = 60;
-    for (int i = 0; i < depth; i++) html += "<div class=g><div class=s></div>";
+    for (int i = 0; i < depth; i++) {
+        html += "<div class=g><div style='grid-row: 1; height: " + std::to_string(2000 - i) + "px'></div>";
+    }
     html += "<div id=leaf style='height: 50%'>x</div>";
     for (int i = 0; i < depth; i++) html += "</div>";
     Laid l(html, css);
     EXPECT_GT(l.by_id("leaf")->w, 0);
+    EXPECT_EQ(l.page.elem("leaf") != nullptr, true);
 }
 
 // ---- Reference pages against Chromium ----
