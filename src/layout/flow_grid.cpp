@@ -32,7 +32,8 @@ double item_order(uint64_t w) {
 uint32_t sort_by_order(gc::GcVec* v) {
     uint64_t n = gc::vec_len(v);
     bool sorted = true;
-    for (uint64_t i = 1; i < n && sorted; i++) sorted = item_order(gc::vec_get(v, i - 1)) <= item_order(gc::vec_get(v, i));
+    for (uint64_t i = 1; i < n && sorted; i++)
+        sorted = item_order(gc::vec_get(v, i - 1)) <= item_order(gc::vec_get(v, i));
     if (sorted) return STATUS_OK;
     Result<gc::GcVec*> t = gc::vec_new(gc::VEC_REFS);
     if (t.status) return t.status;

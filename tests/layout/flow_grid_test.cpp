@@ -382,6 +382,18 @@ TEST(GridLayout, NestedGridsStayOnTheStack) {
     EXPECT_EQ(leaf->h, 0);
 }
 
+// Grids and flex containers nested by turns: each kind stops at its own limit, and together they
+// still stay on the stack.
+TEST(GridLayout, GridsAndFlexContainersNestedByTurnsStayOnTheStack) {
+    Box* r = nest_block(nullptr, box::bf_block_kids | box::bf_bfc);
+    Box* p = r;
+    for (int i = 0; i < 100000; i++) {
+        p = nest_block(p, (i % 2 ? box::bf_flex : box::bf_grid) | box::bf_bfc | box::bf_block_kids);
+    }
+    ASSERT_EQ(flow::layout_document(r, 800, 600), 0u);
+    EXPECT_EQ(box::box_kid(r, 0)->w, 800);
+}
+
 // Every level of these nested grids stretches its nested grid to a row that a taller sibling
 // sets, so each level lays its nested grid out twice: the work must not double at every level.
 TEST(GridLayout, NestedStretchedGridsDoNotDoubleTheirWork) {
