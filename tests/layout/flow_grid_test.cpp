@@ -471,7 +471,7 @@ TEST(GridGeometry, MatchesChromium) {
     const char* fields[4] = {"x", "y", "w", "h"};
     std::set<std::string> dev = read_deviations();
     std::set<std::string> used;
-    for (std::string name : {"grid-basic", "grid-areas", "grid-auto", "grid-span-fr", "grid-align"}) {
+    for (std::string name : {"grid-basic", "grid-areas", "grid-auto", "grid-span-fr", "grid-align", "grid-implicit"}) {
         std::string dir = "tests/layout/pages/";
         std::vector<Rect> ref = read_ref(dir + name + ".chromium.json");
         ASSERT_FALSE(ref.empty()) << name;
