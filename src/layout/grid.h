@@ -46,9 +46,9 @@ struct Grid {
     gc::GcVec* cols;   // GTrack, leading implicit columns included
     gc::GcVec* rows;   // GTrack
     gc::GcVec* items;  // GridItem in the order the children were given
-    gc::GcVec* occ;    // occupancy bitmap words, row-major
-    int64_t occ_words;
-    int64_t occ_rows;
+    gc::GcVec* occ;    // occupancy bitmap words, line by line along the flow's major axis
+    int64_t occ_words;  // words per line
+    int64_t occ_rows;   // lines (rows in row flow, columns in column flow)
     int64_t col_shift;  // implicit columns before the explicit grid
     int64_t row_shift;
     int64_t explicit_cols;

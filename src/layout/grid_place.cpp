@@ -19,12 +19,63 @@ uint64_t bits(int64_t lo, int64_t hi) {
     return upper & ~((uint64_t(1) << lo) - 1);
 }
 
-uint64_t occ_word(const Grid* g, int64_t row, int64_t word) {
-    if (row < 0 || word < 0 || row >= g->occ_rows || word >= g->occ_words) return 0;
-    return gc::vec_get(g->occ, uint64_t(row * g->occ_words + word));
+int64_t lo0(int64_t v) { return v < 0 ? 0 : v; }
+
+bool col_flow(const Grid* g) { return g->style && (g->style->grid_flow & FLOW_COLUMN) != 0; }
+
+// The bitmap is stored line by line along the major axis of the flow (rows in row flow, columns
+// in column flow), so the auto-placement searches walk along words. A cell (row, col) is bit
+// (idx mod 64) of word line x occ_words + idx / 64.
+void to_line(const Grid* g, int64_t row, int64_t col, int64_t& line, int64_t& idx) {
+    if (col_flow(g)) {
+        line = col, idx = row;
+    } else {
+        line = row, idx = col;
+    }
 }
 
-int64_t lo0(int64_t v) { return v < 0 ? 0 : v; }
+uint64_t line_word(const Grid* g, int64_t line, int64_t word) {
+    if (line < 0 || word < 0 || line >= g->occ_rows || word >= g->occ_words) return 0;
+    return gc::vec_get(g->occ, uint64_t(line * g->occ_words + word));
+}
+
+// The highest occupied index of [i0, i1) on a line, or -1.
+int64_t last_set(const Grid* g, int64_t line, int64_t i0, int64_t i1) {
+    if (i1 > g->occ_words * 64) i1 = g->occ_words * 64;
+    if (line < 0 || line >= g->occ_rows || i1 <= i0) return -1;
+    for (int64_t w = (i1 - 1) / 64; w >= i0 / 64; w--) {
+        int64_t lo = w == i0 / 64 ? i0 % 64 : 0;
+        int64_t hi = w == (i1 - 1) / 64 ? (i1 - 1) % 64 + 1 : 64;
+        uint64_t v = line_word(g, line, w) & bits(lo, hi);
+        if (v) return w * 64 + 63 - __builtin_clzll(v);
+    }
+    return -1;
+}
+
+// The first free index at or after i on a line.
+int64_t next_free(const Grid* g, int64_t line, int64_t i) {
+    i = lo0(i);
+    if (line < 0 || line >= g->occ_rows) return i;
+    int64_t w = i / 64;
+    if (w >= g->occ_words) return i;
+    uint64_t v = line_word(g, line, w) | (i % 64 ? bits(0, i % 64) : 0);
+    while (v == ALL) {
+        if (++w >= g->occ_words) return w * 64;
+        v = line_word(g, line, w);
+    }
+    return w * 64 + __builtin_ctzll(~v);
+}
+
+// For the area of minor span m from minor and major span M from major: -1 when it is free, else
+// the first major line that is occupied in it, with `at` its highest occupied minor index.
+int64_t blocked(const Grid* g, int64_t minor, int64_t major, int64_t m, int64_t M, int64_t& at) {
+    int64_t end = major + M < g->occ_rows ? major + M : g->occ_rows;
+    for (int64_t l = lo0(major); l < end; l++) {
+        at = last_set(g, l, lo0(minor), minor + m);
+        if (at >= 0) return l;
+    }
+    return -1;
+}
 
 // The axis codes of the major and minor axes of a flow.
 uint32_t major_axis(bool column_flow) { return column_flow ? 0 : 1; }
@@ -32,9 +83,29 @@ uint32_t minor_axis(bool column_flow) { return column_flow ? 1 : 0; }
 
 int64_t axis_limit(int64_t span) { return GRID_AXIS_MAX - (span < GRID_AXIS_MAX ? span : GRID_AXIS_MAX); }
 
+// The first minor position from p at which the area of minor span m on major lines [major,
+// major + M) is free, or a position past `limit`: skips whole occupied runs at once.
+int64_t first_fit(const Grid* g, int64_t p, int64_t major, int64_t m, int64_t M, int64_t limit) {
+    while (p <= limit) {
+        int64_t q = next_free(g, major, p);
+        if (q != p) {
+            p = q;
+            continue;
+        }
+        int64_t at = 0;
+        if (blocked(g, p, major, m, M, at) < 0) return p;
+        p = at + 1;
+    }
+    return p;
+}
+
 }  // namespace
 
 uint32_t occ_need(Grid* g, uint64_t rows, uint64_t cols) {
+    if (col_flow(g)) {
+        uint64_t t = rows;
+        rows = cols, cols = t;
+    }
     uint64_t words = (cols + 63) / 64;
     if (words < 1) words = 1;
     uint64_t ow = uint64_t(g->occ_words), orows = uint64_t(g->occ_rows);
@@ -43,7 +114,7 @@ uint32_t occ_need(Grid* g, uint64_t rows, uint64_t cols) {
     uint64_t total = 0;
     if (__builtin_mul_overflow(nw, nr, &total) || total > (uint64_t(1) << 40)) return STATUS_NO_MEMORY;
     if (nw == ow) {
-        // Only rows are added: they go at the end of the row-major words.
+        // Only lines are added: they go at the end of the words.
         uint32_t st = gc::vec_reserve(g->occ, total);
         if (st) return st;
         for (uint64_t i = ow * orows; i < total; i++) {
@@ -59,7 +130,7 @@ uint32_t occ_need(Grid* g, uint64_t rows, uint64_t cols) {
     if (st) return st;
     for (uint64_t r = 0; r < nr; r++) {
         for (uint64_t w = 0; w < nw; w++) {
-            st = gc::vec_push(v.value, occ_word(g, int64_t(r), int64_t(w)));
+            st = gc::vec_push(v.value, line_word(g, int64_t(r), int64_t(w)));
             if (st) return st;
         }
     }
@@ -70,25 +141,20 @@ uint32_t occ_need(Grid* g, uint64_t rows, uint64_t cols) {
 }
 
 bool occ_get(const Grid* g, int64_t row, int64_t col) {
-    if (col < 0) return false;
-    return (occ_word(g, row, col / 64) >> (col % 64)) & 1;
+    int64_t line = 0, idx = 0;
+    to_line(g, row, col, line, idx);
+    if (idx < 0) return false;
+    return (line_word(g, line, idx / 64) >> (idx % 64)) & 1;
 }
 
 uint32_t occ_set(Grid* g, int64_t row, int64_t col) { return occ_mark(g, row, col, row + 1, col + 1); }
 
 bool occ_free(const Grid* g, int64_t r0, int64_t c0, int64_t r1, int64_t c1) {
     r0 = lo0(r0), c0 = lo0(c0);
-    if (r1 > g->occ_rows) r1 = g->occ_rows;
-    if (c1 > g->occ_words * 64) c1 = g->occ_words * 64;
     if (r1 <= r0 || c1 <= c0) return true;
-    for (int64_t r = r0; r < r1; r++) {
-        for (int64_t w = c0 / 64; w <= (c1 - 1) / 64; w++) {
-            int64_t lo = w == c0 / 64 ? c0 % 64 : 0;
-            int64_t hi = w == (c1 - 1) / 64 ? (c1 - 1) % 64 + 1 : 64;
-            if (occ_word(g, r, w) & bits(lo, hi)) return false;
-        }
-    }
-    return true;
+    int64_t at = 0;
+    if (col_flow(g)) return blocked(g, r0, c0, r1 - r0, c1 - c0, at) < 0;
+    return blocked(g, c0, r0, c1 - c0, r1 - r0, at) < 0;
 }
 
 uint32_t occ_mark(Grid* g, int64_t r0, int64_t c0, int64_t r1, int64_t c1) {
@@ -96,11 +162,13 @@ uint32_t occ_mark(Grid* g, int64_t r0, int64_t c0, int64_t r1, int64_t c1) {
     if (r1 <= r0 || c1 <= c0) return STATUS_OK;
     uint32_t st = occ_need(g, uint64_t(r1), uint64_t(c1));
     if (st) return st;
-    for (int64_t r = r0; r < r1; r++) {
-        for (int64_t w = c0 / 64; w <= (c1 - 1) / 64; w++) {
-            int64_t lo = w == c0 / 64 ? c0 % 64 : 0;
-            int64_t hi = w == (c1 - 1) / 64 ? (c1 - 1) % 64 + 1 : 64;
-            uint64_t i = uint64_t(r * g->occ_words + w);
+    int64_t l0 = r0, l1 = r1, i0 = c0, i1 = c1;
+    if (col_flow(g)) l0 = c0, l1 = c1, i0 = r0, i1 = r1;
+    for (int64_t l = l0; l < l1; l++) {
+        for (int64_t w = i0 / 64; w <= (i1 - 1) / 64; w++) {
+            int64_t lo = w == i0 / 64 ? i0 % 64 : 0;
+            int64_t hi = w == (i1 - 1) / 64 ? (i1 - 1) % 64 + 1 : 64;
+            uint64_t i = uint64_t(l * g->occ_words + w);
             gc::vec_set(g->occ, i, gc::vec_get(g->occ, i) | bits(lo, hi));
         }
     }
@@ -136,9 +204,10 @@ uint32_t place_locked(Grid* g, GridItem* it, bool, bool column_flow, bool) {
     int64_t s = item_start(it, maj), len = item_end(it, maj) - s;
     s = lo0(s);
     int64_t span = axis_span(it, min);
+    if (span > GRID_AXIS_MAX) span = GRID_AXIS_MAX;
     int64_t limit = axis_limit(span);
-    int64_t p = 0;
-    while (p < limit && !free_at(g, column_flow, p, s, span, len)) p++;
+    int64_t p = first_fit(g, 0, s, span, len, limit);
+    if (p > limit) p = limit;
     set_axis(it, min, p, p + span);
     return mark_item(g, it);
 }
@@ -174,9 +243,14 @@ uint32_t place_items(Grid* g) {
     if (st) return st;
 
     int64_t cur_major = 0, cur_minor = 0;
+    int64_t dense_from = 0;  // dense searches start here: every line before it is full
     for (uint64_t i = 0; i < n; i++) {
         GridItem* it = grid_item_at(g, i);
         if (axis_def(it, maj)) continue;
+        if (dense) {
+            while (dense_from < GRID_AXIS_MAX && next_free(g, dense_from, 0) >= minor_count) dense_from++;
+            cur_major = dense_from;
+        }
         int64_t major_span = axis_span(it, maj);
         int64_t limit = axis_limit(major_span);
         int64_t major = 0, minor = 0, minor_span = 0;
@@ -184,14 +258,20 @@ uint32_t place_items(Grid* g) {
         if (minor_fixed) {
             minor = lo0(item_start(it, min));
             minor_span = item_end(it, min) - item_start(it, min);
-            if (!dense) major = cur_major + (minor < cur_minor ? 1 : 0);
-            while (major < limit && !free_at(g, column_flow, minor, major, minor_span, major_span)) major++;
+            major = dense ? cur_major : cur_major + (minor < cur_minor ? 1 : 0);
+            int64_t at = 0;
+            while (major < limit) {
+                // Every start up to the first occupied line of the area overlaps it.
+                int64_t l = blocked(g, minor, major, minor_span, major_span, at);
+                if (l < 0) break;
+                major = l + 1;
+            }
             if (major > limit) major = limit;
             set_axis(it, min, minor, minor + minor_span);
         } else {
             minor_span = axis_span(it, min);
             if (minor_span > minor_count) minor_span = minor_count;
-            if (!dense) major = cur_major, minor = cur_minor;
+            major = cur_major, minor = dense ? 0 : cur_minor;
             for (;;) {
                 if (major >= limit) {
                     // The axis is full: the last position that fits, over what is there.
@@ -199,14 +279,12 @@ uint32_t place_items(Grid* g) {
                     if (minor + minor_span > minor_count) minor = 0;
                     break;
                 }
-                if (minor + minor_span > minor_count) {
-                    major++;
-                    minor = 0;
-                } else if (free_at(g, column_flow, minor, major, minor_span, major_span)) {
-                    break;
-                } else {
-                    minor++;
+                if (minor + minor_span <= minor_count) {
+                    minor = first_fit(g, minor, major, minor_span, major_span, minor_count - minor_span);
+                    if (minor + minor_span <= minor_count) break;
                 }
+                major++;
+                minor = 0;
             }
             set_axis(it, min, minor, minor + minor_span);
         }

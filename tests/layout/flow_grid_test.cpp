@@ -196,6 +196,9 @@ TEST(GridPlacement, HugeLineNumbersAndSpansStayBounded) {
         "#i0 { grid-column: -1000000000 / span 1000000000; grid-row: -1000000000 }",
         "#i0 { grid-column: 1000000000 } #i1 { grid-column: span 1000000000 } #i2 { grid-row: span 1000000000 }",
         "#g { grid-auto-flow: dense } #i0 { grid-column: span 1000000000; grid-row: 1000000000 / span 1000000000 }",
+        "#i0 { grid-area: -1000000000 / -1000000000 / 1000000000 / 1000000000 } #i1 { grid-row: span 1000000000 }",
+        "#g { grid-auto-flow: column dense } #i0 { grid-area: -1000000000 / -1000000000 / 1000000000 / 1000000000 }"
+        " #i2 { grid-column: 3 }",
     };
     for (const char* c : css) {
         Laid l(items_html(4), std::string("#g { display: grid; grid-auto-rows: 1px; grid-auto-columns: 1px } ") + c);
@@ -204,7 +207,7 @@ TEST(GridPlacement, HugeLineNumbersAndSpansStayBounded) {
         EXPECT_LE(used(g->grid_rows_used).size(), size_t(grid::GRID_AXIS_MAX)) << c;
         EXPECT_GE(used(g->grid_rows_used).size(), 1u) << c;
     }
-    // The occupancy bitmap is asked for far more than it needs: the lines stay in range.
+    // Lines of a billion are line 10000.
     Laid l(items_html(1), "#g { display: grid } #i0 { grid-row: 1000000000 }");
     EXPECT_EQ(used(l.by_id("g")->grid_rows_used).size(), size_t(grid::GRID_LINE_MAX));
 }
