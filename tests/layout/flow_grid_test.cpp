@@ -177,6 +177,38 @@ TEST(GridPlacement, AutoPlacementAndImplicitTracks) {
     }
 }
 
+// The bitmap reads the same through its accessors in both flows, grows only as writes need and
+// reads cells beyond it as free.
+TEST(GridPlacement, OccupancyBitmapInBothFlows) {
+    for (const char* flow : {"row", "column"}) {
+        Laid l("<div id=g></div>", std::string("#g { display: grid; grid-auto-flow: ") + flow + " }");
+        Result<Grid*> gr = grid::grid_new(l.page.style("g"));
+        ASSERT_EQ(gr.status, 0u);
+        Grid* g = gr.value;
+        EXPECT_TRUE(grid::occ_free(g, 0, 0, 100, 100));
+        EXPECT_FALSE(grid::occ_get(g, 1000, 1000));
+        ASSERT_EQ(grid::occ_set(g, 2, 70), 0u);
+        EXPECT_TRUE(grid::occ_get(g, 2, 70)) << flow;
+        EXPECT_FALSE(grid::occ_get(g, 70, 2)) << flow;
+        EXPECT_FALSE(grid::occ_get(g, 2, 69)) << flow;
+        ASSERT_EQ(grid::occ_mark(g, 5, 60, 7, 130), 0u);  // across three words
+        EXPECT_TRUE(grid::occ_get(g, 6, 129)) << flow;
+        EXPECT_TRUE(grid::occ_get(g, 5, 64)) << flow;
+        EXPECT_FALSE(grid::occ_get(g, 7, 100)) << flow;
+        EXPECT_FALSE(grid::occ_get(g, 6, 130)) << flow;
+        EXPECT_FALSE(grid::occ_free(g, 0, 0, 3, 71)) << flow;
+        EXPECT_TRUE(grid::occ_free(g, 0, 0, 3, 70)) << flow;
+        EXPECT_TRUE(grid::occ_free(g, 3, 0, 5, 200)) << flow;
+        EXPECT_FALSE(grid::occ_free(g, 6, 129, 9, 140)) << flow;
+        EXPECT_TRUE(grid::occ_free(g, 0, 0, 0, 5));  // empty rectangles are free
+        bool column = flow[0] == 'c';
+        EXPECT_TRUE(grid::free_at(g, column, 0, 0, 3, 2)) << flow;
+        EXPECT_FALSE(grid::free_at(g, column, column ? 2 : 60, column ? 60 : 2, column ? 1 : 20, column ? 20 : 1)) << flow;
+        EXPECT_EQ(grid::occ_need(g, 1, 1), 0u);  // never shrinks
+        EXPECT_TRUE(grid::occ_get(g, 6, 129)) << flow;
+    }
+}
+
 TEST(GridPlacement, OrderMovesItemsStably) {
     Laid l("<div id=g><div id=a></div><div id=b></div><div id=c></div></div>",
            "#g { display: grid; grid-template-columns: 10px 10px 10px } #c { order: -1 }");
