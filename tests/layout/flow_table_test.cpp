@@ -15,6 +15,8 @@ namespace {
 
 using itest::Laid;
 
+const char* kTableCss = "table { border-spacing: 0 } td { padding: 0; vertical-align: top } ";
+
 // A Table whose records stay reachable while a test runs.
 struct TableFix {
     Table* t = nullptr;
@@ -134,6 +136,22 @@ TEST(TableSlots, HostileSpansStayBounded) {
     EXPECT_TRUE(table::occ_get(f.t, 999, 0));
 }
 
+TEST(TableSlots, HostileSpansInAPageLayOut) {
+    std::string row = "<tr>";
+    for (int i = 0; i < 20; i++) row += "<td colspan=5000 rowspan=65534 style='width:1px'>x</td>";
+    std::string first = "<tr><td id=f" + row.substr(7);
+    row += "</tr>";
+    Laid l("<table id=t style='border-spacing:0'>" + first + row + "<tr><td id=a>x</td></tr></table>", kTableCss);
+    Box* t = l.by_id("t");
+    // The first row takes all TABLE_COLS_MAX columns (8 whole spans and one cut at the limit) and,
+    // its spans cut at the last row, every slot of the rows below: their cells are left out.
+    EXPECT_EQ(t->w, 20);  // twenty cells of 1 px measure the table
+    EXPECT_EQ(t->h, 16);  // the spanning cells' text, in the last row
+    EXPECT_EQ(l.by_id("a")->w, 0);
+    EXPECT_EQ(l.by_id("f")->x, t->x);
+    EXPECT_EQ(l.by_id("f")->h, 16);
+}
+
 TEST(TableColumns, FixedAndAutomaticAlgorithms) {
     struct Case {
         const char* name;
@@ -198,8 +216,6 @@ TEST(TableColumns, CellConstraintsSpacingAndPlacing) {
 }
 
 // ---- Table layout ----
-
-const char* kTableCss = "table { border-spacing: 0 } td { padding: 0; vertical-align: top } ";
 
 TEST(TableLayout, HeaderFirstFooterLastAndRowsInGroups) {
     Laid l("<table id=t><tfoot id=f><tr><td id=c3 style='height:30px'></td></tr></tfoot>"
@@ -283,6 +299,17 @@ TEST(TableLayout, OutOfFlowBoxesAreNeitherCellsNorRows) {
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->x, t->x);
     EXPECT_EQ(tabs->y, t->y);
+}
+
+TEST(TableLayout, InlineTableLaysOutAsTable) {
+    Laid l("<div>xx<table id=t style='display:inline-table; border-spacing:2px'><tr>"
+           "<td id=a style='width:30px; height:10px'></td><td style='width:5px'></td></tr></table></div>",
+           kTableCss);
+    Box* t = l.by_id("t");
+    EXPECT_EQ(t->w, 41);
+    EXPECT_EQ(t->h, 14);
+    EXPECT_EQ(l.by_id("a")->x, t->x + 2);
+    EXPECT_EQ(l.by_id("a")->y, t->y + 2);
 }
 
 TEST(TableLayout, SpacingResolvesPercentagesOnlyInLayout) {
