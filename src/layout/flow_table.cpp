@@ -438,6 +438,34 @@ double caption_below(Box* tb, double, double y) {
     return a;
 }
 
+bool table_column_widths(Box* tb, double& min, double& max) {
+    min = max = 0;
+    Result<Table*> tr = table::table_new();
+    if (tr.status) return false;
+    Table* t = tr.value;
+    Result<gc::GcVec*> rv = gc::vec_new(gc::VEC_REFS);
+    if (rv.status) return false;
+    gc::GcVec* rows = rv.value;
+    Result<gc::GcVec*> pv = gc::vec_new(gc::VEC_REFS);
+    if (pv.status) return false;
+    Result<bool> m = build_model(tb, t, rows, pv.value, 0);
+    if (m.status) return false;
+    apply_columns(tb, t);
+    cell_constraints(t, 0);
+    table::table_cells_to_columns(t);
+    for (uint64_t i = 0, n = table::table_cols(t); i < n; i++) {
+        const TCol* c = table::table_col_at(t, i);
+        double cmax = box::fmax2(c->has_fixed ? box::fmax2(c->max_w, c->fixed_w) : c->max_w, c->min_w);
+        min += c->min_w;
+        max += cmax;
+    }
+    if (table::table_cols(t) > 0) {
+        min += table::spacing_total(t);
+        max += table::spacing_total(t);
+    }
+    return true;
+}
+
 uint32_t layout_table(Box* tb, bool height_definite, double& content_height, double w, double h) {
     content_height = 0;
     if (table_nesting >= TABLE_NEST_MAX) return STATUS_OK;

@@ -48,6 +48,12 @@ void zero_edges(Box* box);
 // fragments of its inline descendants (laid out in its coordinates).
 void shift_kids(Box* box, double dy);
 
+// The min-content and max-content widths of a table's column area (the columns' sums with the
+// spacing), which intrinsic widths take when they exceed the widths of its rows: a cell's
+// columns line up across rows, so the widest cells of different rows add up. False when no
+// memory is left for the model.
+bool table_column_widths(Box* table_box, double& min, double& max);
+
 // Captions: all of them laid out, the top ones stacked (answer: their total height).
 [[nodiscard]] uint32_t table_captions(Box* table_box, double& top_height, double w);
 // The bottom captions stacked from y; answers their total height.

@@ -40,14 +40,20 @@ void table_cells_to_columns(Table* t) {
         }
         double inner = hsp(t) * double(c->colspan - 1);
         double miss_min = c->min_w - inner - smin;
-        double miss_max = c->max_w - inner - smax;
-        for (uint64_t k = 0; k < c->colspan; k++) {
-            TCol* col = table_col_at(t, c->col + k);
-            if (miss_min > 0) {
+        if (miss_min > 0) {
+            for (uint64_t k = 0; k < c->colspan; k++) {
+                TCol* col = table_col_at(t, c->col + k);
                 col->min_w += miss_min / double(c->colspan);
                 if (col->max_w < col->min_w) col->max_w = col->min_w;
             }
-            if (miss_max > 0) col->max_w += miss_max / double(c->colspan);
+        }
+        // The missing maximum is what the maxima lack after the minima raised them: taken before,
+        // a column raised to its new minimum would get its share twice.
+        smax = 0;
+        for (uint64_t k = 0; k < c->colspan; k++) smax += table_col_at(t, c->col + k)->max_w;
+        double miss_max = c->max_w - inner - smax;
+        if (miss_max > 0) {
+            for (uint64_t k = 0; k < c->colspan; k++) table_col_at(t, c->col + k)->max_w += miss_max / double(c->colspan);
         }
     }
 }

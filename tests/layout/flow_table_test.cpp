@@ -301,6 +301,19 @@ TEST(TableLayout, OutOfFlowBoxesAreNeitherCellsNorRows) {
     EXPECT_EQ(tabs->y, t->y);
 }
 
+TEST(TableLayout, IntrinsicWidthsAddUpColumnsAcrossRows) {
+    // The widest cells of the two rows sit in different columns: the table needs both. A cell
+    // spanning both columns that misses minimum and maximum alike raises each maximum once.
+    Laid l("<table id=t><tr><td id=a>xxxxxx</td><td>x</td></tr><tr><td>x</td><td id=b>xxxxxx</td></tr></table>"
+           "<table id=u><tr><td id=c>xxxxxx</td><td>x</td></tr><tr><td colspan=2>xxxxxxxxxxxxxxxxxxxx</td></tr>"
+           "</table>",
+           kTableCss);
+    EXPECT_EQ(l.by_id("t")->w, 192);
+    EXPECT_EQ(l.by_id("b")->x - l.by_id("t")->x, 96);
+    EXPECT_EQ(l.by_id("u")->w, 320);
+    EXPECT_EQ(l.by_id("c")->w, 200);
+}
+
 TEST(TableLayout, InlineTableLaysOutAsTable) {
     Laid l("<div>xx<table id=t style='display:inline-table; border-spacing:2px'><tr>"
            "<td id=a style='width:30px; height:10px'></td><td style='width:5px'></td></tr></table></div>",
