@@ -6,6 +6,7 @@
 #include "layout/build.h"
 #include "layout/flow_driver.h"
 #include "page/page.h"
+#include "page/page_hover.h"
 #include "page/page_update.h"
 
 namespace page {
@@ -130,7 +131,10 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
         r.doc = page_dokument();
     } else if (html) {
         driver::run_text_out_bytes(run, html, html_len);
-        if (driver::run_document_build(run) == driver::BUILD_OK) r.doc = driver::run_document(run);
+        // A tree builder limit keeps the tree built so far, which is shown as it is.
+        uint32_t built = driver::run_document_build(run);
+        if (built == driver::BUILD_OK || built == driver::BUILD_TREE_LIMIT)
+            r.doc = driver::run_document(run);
     }
     uint64_t t1 = now_us();
     zeit[0] = t1 - t0;
@@ -211,8 +215,16 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
     zeit[8] = now_us() - t2;
     if (Result<gc::GcMap*> m = gc::map_new(gc::MAP_KEY_REF | gc::MAP_VAL_REF); !m.status) r.styles = m.value;
     if (Result<Style*> s = cascade::style_initial(); !s.status) r.initial = s.value;
-    selctx.hover = nullptr;
-    kst(K_FOCUS, nullptr);
+    // Hover and focus carry over to a build of the shown document; another document starts
+    // without them (the old ones would keep the old tree alive).
+    if (keep && r.doc && r.doc == page_dokument()) {
+        selctx.hover = static_cast<Node*>(kld(K_HOVER));
+        selctx.focus = static_cast<Node*>(kld(K_FOCUS));
+    } else {
+        selctx.hover = nullptr;
+        kst(K_HOVER, nullptr);
+        kst(K_FOCUS, nullptr);
+    }
     env.rules = r.rules;
     env.rindex = r.rindex;
     env.styles = r.styles;
@@ -299,6 +311,7 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
         kst(K_ENGINE, nullptr);
         kst(K_KEYFRAMES, nullptr);
         kst(K_STYLE_ELEMS, r.style_elems);
+        rule_flags(r.rules);
         med_notes_keep();
         relayout_moeglich = 1;
         kept_w = width;
