@@ -3,6 +3,8 @@
 // inserted and removed elements) against a full load of the changed document, geometry and
 // pixels, with live_verify answering 0 after every update.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -38,6 +40,16 @@ uint64_t waits() {
 void serve() {
     g_served++;
     vorrang::vorrang_atem();  // the serve hook's own work breathes
+}
+
+// The stress variant of this program runs beside it: each process writes its own files.
+std::string tmp_dir() {
+    static const std::string dir = [] {
+        std::string d = testing::TempDir() + "tamrel_live_" + std::to_string(getpid()) + "/";
+        mkdir(d.c_str(), 0700);
+        return d;
+    }();
+    return dir;
 }
 
 std::string file(const std::string& path) {
@@ -85,7 +97,7 @@ TEST(Vorrang, SectionsAreStoredTracedAndCountedAtTheirLimits) {
         uint64_t d;
         bool stored, traced;
     } cases[] = {{250, true, false}, {200, true, false}, {199, false, false}, {49999, true, false}, {50000, true, true}};
-    const std::string path = testing::TempDir() + "vorrang_limits.trace";
+    const std::string path = tmp_dir() + "vorrang_limits.trace";
     const std::string p = path;
     vorrang::blockade_spur_datei(reinterpret_cast<const uint8_t*>(p.data()), p.size());
     for (const Case& c : cases) {
@@ -155,7 +167,7 @@ TEST(Vorrang, InputLatencyServingAndNetworkAndIdleTime) {
     vorrang::vorrang_quittieren();
 
     // A network section counts as network time, not as the longest own work, but is traced.
-    const std::string path = testing::TempDir() + "vorrang_netz.trace";
+    const std::string path = tmp_dir() + "vorrang_netz.trace";
     vorrang::blockade_spur_datei(reinterpret_cast<const uint8_t*>(path.data()), path.size());
     uint64_t netto = vorrang::vorrang_max_netto_us();
     vorrang::vorrang_atem_netz(vorrang::GRUND_SOCKET);
@@ -189,7 +201,7 @@ TEST(BlockadeSpur, FileFormatPathLimitAndFullBuffer) {
     EXPECT_EQ(vorrang::blockade_spur_an, 0u);
 
     // A 600-byte path is cut to its first 510 bytes, which name the file written.
-    std::string dir = testing::TempDir();
+    std::string dir = tmp_dir();
     std::string cut = dir;
     while (cut.size() < 505) cut += "./";
     cut.resize(505);
@@ -558,7 +570,7 @@ TEST(BlockadeSpur, PageBuildRecordsStretchesLongerThanTheBudget) {
     ASSERT_FALSE(html.empty());
     fresh(1000000);
     g_step = 60000;  // every clock reading is a stretch of 60 ms
-    const std::string path = testing::TempDir() + "article.trace";
+    const std::string path = tmp_dir() + "article.trace";
     vorrang::blockade_spur_datei(reinterpret_cast<const uint8_t*>(path.data()), path.size());
     page::page_atem_setzen(vorrang::vorrang_atem);
     page::page_scheibe_budget(page::SCHEIBE_SHELL_US);
