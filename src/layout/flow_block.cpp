@@ -305,7 +305,12 @@ void content_end(Frame* f) {
     if (f->out_height != nullptr) *f->out_height = f->content_height;
     double used = f->definite ? f->h : f->content_height;
     double clamped = clamp_axis(b, f->cbdef != 0, box::SLOT_MIN_H, box::SLOT_MAX_H, used, f->cb_h, vx);
-    if (clamped != used) f->empty = 0;
+    if (clamped != used) {
+        f->empty = 0;
+        // A min- or max-height that changed the auto height keeps the children's trailing margins
+        // inside the box: they no longer meet its bottom edge.
+        f->bottom_pair = box::margin_empty();
+    }
     b->w = f->content_w + hx;
     b->h = clamped + vx;
     MarginPair t = box::margin_add(box::margin_empty(), b->margin[T]);
