@@ -7,6 +7,7 @@
 // built yet: their failures are allowed and their passes are only reported.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -172,6 +173,9 @@ TEST(PageGeometry, EveryPageMatchesChromiumButForListedDeviations) {
         box::box_stamp_font(root, itest::ahem());
         ASSERT_EQ(flow::layout_document(root, 800, 600), 0u) << name;
         Count c;
+        // TAMREL_GEOMETRY_TREE=<page> prints the page's box tree, to find where a difference starts.
+        if (const char* want = std::getenv("TAMREL_GEOMETRY_TREE"); want && name == want)
+            std::printf("%s\n", lpage::dump(page.names(), root).c_str());
         std::map<std::string, int> uses;
         size_t k = 0;
         for (Elem* e = api::dom_first_elem(page.doc); e; e = api::dom_next_elem(e, page.doc), k++) {
