@@ -287,6 +287,15 @@ void kids_end(Frame* f) {
         }
         f->top_pair = box::margin_empty();
     }
+    // The box's last line box is the last one among its in-flow children: an inline-block holding
+    // blocks sits on the baseline of its last line of text.
+    b->baseline = 0;
+    for (uint64_t i = box::box_kids(b); i-- > 0;) {
+        Box* k = box::box_kid(b, i);
+        if (k == nullptr || is_out_of_flow(k) || k->baseline <= 0) continue;
+        b->baseline = b->border[T] + b->padding[T] + k->y + k->baseline;
+        break;
+    }
     if (f->bottom_may_collapse && b->border[B] + b->padding[B] == 0 && !(b->flags & box::bf_bfc)) {
         f->bottom_pair = f->pending;
         f->content_height = f->cursor;

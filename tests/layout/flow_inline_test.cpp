@@ -251,6 +251,25 @@ TEST(LineBoxes, AtomicInlinesByVerticalAlign) {
     }
 }
 
+// An inline-block holding blocks sits on the baseline of its last line of text, found through
+// trailing blocks without lines; with no line inside, on its bottom margin edge.
+TEST(LineBoxes, InlineBlockOfBlocksSitsOnItsLastLine) {
+    struct Case {
+        const char* inside;
+        double line_h, ib_y;
+    } cases[] = {
+        {"<div style='height:10px'></div><div>tt</div><div></div>", 10 + 16, 8},
+        {"<div style='padding-top:4px'><div>a</div><div>b</div></div>", 4 + 16 + 16, 8},
+        {"<div style='height:10px'></div>", 13 + 3, 8 + 3},
+    };
+    for (const Case& c : cases) {
+        Laid l(std::string("<body><div id=p>x<span id=ib>") + c.inside + "</span>x</div>",
+               "#ib { display: inline-block; width: 20px }");
+        EXPECT_EQ(l.by_id("p")->h, c.line_h) << c.inside;
+        EXPECT_EQ(l.by_id("ib")->y, c.ib_y) << c.inside;
+    }
+}
+
 TEST(LineBoxes, BreaksFloatsAndAbsolutes) {
     Laid l("<body><p id=p>a<br id=b1><br>b</p><p id=q>xx <span id=f style='float:left;width:10px;height:10px'>"
            "</span>yy<span id=a style='position:absolute'></span></p>",
