@@ -371,7 +371,10 @@ TEST(IntrinsicWidths, BlocksFloatsAndClamps) {
             "<div id=fb><div style='float:left'>xxxxx</div><div>xx</div><div style='float:left'>xxxxxx</div></div>"
             "<div id=ab>xx<span style='position:absolute'>xxxxxxxxxx</span></div>"
             "<div id=sp><div style='float:left'>x</div> <div style='float:left'>x</div></div>"
-            "<div id=in>x<span style='padding:0 3px;margin-left:5px'>xx yy</span></div>",
+            "<div id=in>x<span style='padding:0 3px;margin-left:5px'>xx yy</span></div>"
+            "<div id=cl><div style='float:left'>xxxxx</div><div style='float:left;clear:left'>xxxxxx</div></div>"
+            "<div id=cb><div style='float:left'>xxxxx</div><div style='float:left;clear:left'>xx</div><div>x</div>"
+            "<div style='float:left'>xxxx</div></div>",
             "");
     double mn = 0, mx = 0;
     flow::intrinsic_widths_in(b.by_id("fixed"), mn, mx, true);
@@ -385,6 +388,9 @@ TEST(IntrinsicWidths, BlocksFloatsAndClamps) {
     EXPECT_EQ(flow::max_content_width(b.by_id("fb")), 96);
     EXPECT_EQ(flow::max_content_width(b.by_id("ab")), 32);
     EXPECT_EQ(flow::max_content_width(b.by_id("sp")), 32);
+    // A clearing float goes below the floats before it: its own row, not their sum.
+    EXPECT_EQ(flow::max_content_width(b.by_id("cl")), 96);
+    EXPECT_EQ(flow::max_content_width(b.by_id("cb")), 80);
     Box* in = b.by_id("in");
     EXPECT_EQ(flow::max_content_width(in), 16 + 5 + 6 + 80);
     EXPECT_EQ(flow::min_content_width(in), 5 + 6 + 32);
