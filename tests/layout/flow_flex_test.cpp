@@ -175,6 +175,27 @@ TEST(FlexLayout, CrossAxisAlignmentStretchAndBaselines) {
     EXPECT_EQ(l.by_id("f")->h, 40);
 }
 
+// An inline-flex sits on its line by its first baseline-aligned item, else its first item; a flex
+// container without items has no baseline of its own and sits on its bottom edge.
+TEST(FlexLayout, InlineFlexSitsOnItsFirstItemsBaseline) {
+    struct Case {
+        const char* items;
+        double line_h, box_y;
+    } cases[] = {
+        // baseline 6 + 13 of 32: 19 above the line's baseline, 13 below
+        {"<div style='padding-top:6px'>aa</div><div>b<br>c</div>", 19 + 13, 8},
+        // the second item's baseline 2 + 13 of the container's 22
+        {"<div style='padding-top:6px'>aa</div><div style='align-self:baseline;padding-top:2px'>b</div>", 15 + 7, 8},
+        {"", 13 + 3, 8 + 13},
+    };
+    for (const Case& c : cases) {
+        Laid l(std::string("<body><div id=p>x<div id=k>") + c.items + "</div>x</div>",
+               "body { margin: 8px } #k { display: inline-flex; align-items: flex-start }");
+        EXPECT_EQ(l.by_id("p")->h, c.line_h) << c.items;
+        EXPECT_EQ(l.by_id("k")->y, c.box_y) << c.items;
+    }
+}
+
 TEST(FlexLayout, WrappingLinesAndAlignContent) {
     const char* html = "<div id=f><div id=a></div><div id=b></div><div id=c></div></div>";
     const char* base = "#f { width: 100px; flex-wrap: wrap } #f > div { width: 40px; height: 10px } ";
