@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "css/cascade_values.h"
 #include "inline_fixture.h"
 #include "shell/ua_data.h"
 
@@ -168,6 +169,7 @@ TEST(PageGeometry, EveryPageMatchesChromiumButForListedDeviations) {
         // The page helper styles with the sheet it is given, so the page's own <style> goes there.
         size_t a = html.find("<style>"), b = html.find("</style>");
         std::string css = a != std::string::npos && b > a ? html.substr(a + 7, b - a - 7) : "";
+        cascade::set_viewport(800, 600);  // what the viewport units read, as the page driver sets it
         lpage::Page page(html, css, true, 800, &ua);
         Box* root = page.build();
         box::box_stamp_font(root, itest::ahem());
