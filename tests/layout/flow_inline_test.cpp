@@ -209,6 +209,18 @@ TEST(LineBoxes, NoWrapAndPreKeepOneLine) {
     }
 }
 
+// pre-wrap keeps its spaces, but those where a line breaks hang at the end of that line: the next
+// line starts with the next word.
+TEST(LineBoxes, PreWrapSpacesHangAtTheBreak) {
+    Laid l("<body><p id=p>aa  bb    cc <span id=d>d</span></p>", "p { width: 70px; margin: 0; white-space: pre-wrap }");
+    Box* p = l.by_id("p");
+    EXPECT_EQ(gc::vec_len(p->lines), 3u);
+    Box* d = l.by_id("d");
+    ASSERT_GT(gc::vec_len(d->frags), 0u);
+    EXPECT_EQ(itest::frag(d->frags, 0)->x, 8 + 48);  // "cc " before it on the third line
+    EXPECT_EQ(itest::frag(d->frags, 0)->y, 8 + 32);
+}
+
 TEST(LineBoxes, InlineBoxFragmentsAcrossLines) {
     Laid l("<body><p id=p>aa <span id=s>bb cc dd ee ff</span></p>", "p { width: 80px; margin: 0 }");
     Box* s = l.by_id("s");
