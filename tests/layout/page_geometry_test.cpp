@@ -3,8 +3,7 @@
 // elements is compared with what headless Chromium gave for the same page (tools/chromium_geometry.py,
 // stored beside the page as <page>.chromium.json) within 1/64 px. Known differences are listed,
 // each with its reason, in page_geometry_deviations.txt; a difference not listed there fails, and
-// so does a listed one that no longer occurs. Entries under the "pending" heading are layouts not
-// built yet: their failures are allowed and their passes are only reported.
+// so does a listed one that no longer occurs.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -23,8 +22,6 @@ namespace {
 
 const char* const PAGE_DIR = "tests/layout/pages";
 const char* const DEVIATIONS = "tests/layout/page_geometry_deviations.txt";
-// The heading of the deviation file's section for layouts not built yet.
-const char* const PENDING_HEADING = "[pending grid/table layout]";
 
 struct Rect {
     std::string tag, id;
@@ -94,24 +91,13 @@ void border_box(Box* b, double* v) {
 
 // Deviation lines: page element-key field(x y w h) reason... ; the key is the element's id, else
 // its tag, with "#n" added for the n-th element of a page with the same key (n from 2).
-struct Deviations {
-    std::map<std::string, std::string> listed;  // key -> reason
-    std::set<std::string> pending;
-};
-
-Deviations read_deviations() {
-    Deviations d;
+std::map<std::string, std::string> read_deviations() {
+    std::map<std::string, std::string> d;  // key -> reason
     std::ifstream f(DEVIATIONS);
     EXPECT_TRUE(f.good()) << DEVIATIONS;
     std::string line;
-    bool in_pending = false;
     while (std::getline(f, line)) {
         if (line.empty() || line[0] == '#') continue;
-        if (line[0] == '[') {
-            in_pending = line == PENDING_HEADING;
-            EXPECT_TRUE(in_pending) << "unknown section " << line;
-            continue;
-        }
         std::istringstream ls(line);
         std::string page, id, field, reason;
         ls >> page >> id >> field;
@@ -119,9 +105,8 @@ Deviations read_deviations() {
         std::string key = page + " " + id + " " + field;
         EXPECT_TRUE(field == "x" || field == "y" || field == "w" || field == "h") << line;
         EXPECT_FALSE(reason.find_first_not_of(' ') == std::string::npos) << "no reason given: " << line;
-        EXPECT_FALSE(d.listed.count(key) || d.pending.count(key)) << "listed twice: " << line;
-        if (in_pending) d.pending.insert(key);
-        else d.listed[key] = reason;
+        EXPECT_FALSE(d.count(key)) << "listed twice: " << line;
+        d[key] = reason;
     }
     return d;
 }
@@ -150,14 +135,14 @@ std::vector<std::string> page_names() {
 }
 
 struct Count {
-    int passed = 0, failed = 0, listed = 0, pending = 0;
+    int passed = 0, failed = 0, listed = 0;
 };
 
 TEST(PageGeometry, EveryPageMatchesChromiumButForListedDeviations) {
-    Deviations dev = read_deviations();
+    std::map<std::string, std::string> dev = read_deviations();
     std::vector<std::string> names = page_names();
     ASSERT_GE(names.size(), 20u);
-    std::set<std::string> seen, pending_passed;
+    std::set<std::string> seen;
     const char* fields[4] = {"x", "y", "w", "h"};
     Count all;
     const std::string ua = browser_ua();
@@ -191,10 +176,7 @@ TEST(PageGeometry, EveryPageMatchesChromiumButForListedDeviations) {
             for (int j = 0; j < 4; j++) {
                 std::string key = name + " " + id + " " + fields[j];
                 bool same = std::fabs(v[j] - r.v[j]) <= 1.0 / 64 + 1e-9;
-                if (dev.pending.count(key)) {
-                    c.pending++;
-                    if (same) pending_passed.insert(key);
-                } else if (dev.listed.count(key)) {
+                if (dev.count(key)) {
                     c.listed++;
                     seen.insert(key);
                     if (same) ADD_FAILURE() << "listed deviation no longer occurs: " << key;
@@ -207,14 +189,12 @@ TEST(PageGeometry, EveryPageMatchesChromiumButForListedDeviations) {
             }
         }
         EXPECT_EQ(k, ref.size()) << name << ": fewer elements than Chromium saw";
-        std::printf("  %-18s %3d passed, %d failed, %d listed deviations, %d pending\n", name.c_str(), c.passed,
-                    c.failed, c.listed, c.pending);
-        all.passed += c.passed, all.failed += c.failed, all.listed += c.listed, all.pending += c.pending;
+        std::printf("  %-22s %3d passed, %d failed, %d listed deviations\n", name.c_str(), c.passed, c.failed,
+                    c.listed);
+        all.passed += c.passed, all.failed += c.failed, all.listed += c.listed;
     }
-    for (const auto& [key, reason] : dev.listed) EXPECT_TRUE(seen.count(key)) << "listed for no element: " << key;
-    for (const std::string& key : pending_passed) std::printf("  pending entry now passes: %s\n", key.c_str());
-    std::printf("%d passed, %d failed (%d listed deviations, %d pending grid/table)\n", all.passed, all.failed,
-                all.listed, all.pending);
+    for (const auto& [key, reason] : dev) EXPECT_TRUE(seen.count(key)) << "listed for no element: " << key;
+    std::printf("%d passed, %d failed (%d listed deviations)\n", all.passed, all.failed, all.listed);
 }
 
 }  // namespace
