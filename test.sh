@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 bash scripts/deps.sh cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev \
   clang libclang-rt-14-dev python3 libcairo2-dev pkg-config fonts-dejavu-core fonts-dejavu-extra fonts-liberation \
   fonts-noto-color-emoji fonts-noto-core fonts-noto-cjk python3-fonttools libharfbuzz-bin libfreetype-dev \
-  unicode-data
+  unicode-data chromium
 jobs=$(nproc)
 
 # The collector scans the native stack conservatively, so frames must stay on the real stack.
@@ -34,7 +34,7 @@ cd build/asan
 # The conformance suites' totals (every case is run again in the full test run below).
 for t in foundation/json_test css/css_parsing_tests css/css_parsing_colors html/html5lib_tokenizer \
     html/html5lib_tree graphics/cairo_paths_check graphics/cairo_fill_check text/font_oracle \
-    text/metrics_oracle_test; do
+    text/metrics_oracle_test layout/page_geometry_test; do
   ctest -R "^$t\$" -V 2>&1 | sed -n -E "s|^[0-9]+: (JSONTestSuite: )?([0-9]+ passed, [0-9]+ failed.*)|$t: \2|p; s|^[0-9]+: (\(.*deviations\))|  \1|p" || true
 done
 ctest --output-on-failure -j"$jobs"
