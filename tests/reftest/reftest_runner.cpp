@@ -3,6 +3,10 @@
 //
 //   reftest_runner [--deviations=FILE] [--write-deviations=FILE] [--root=DIR] [--jobs=N]
 //                  [--timeout=SEC] [--dump=DIR] [--list-skips] PATH...
+//   reftest_runner --picture=OUT.ppm [--size=WxH] PAGE
+//
+// The second form renders one page as the runner does (Ahem, linked sheets) into a PPM image,
+// for tools/chromium_picture.py.
 //
 // PATH is a test file or a folder searched for tests. A test passes when it matches at least one
 // of its match references (exactly, or within its <meta name="fuzzy"> allowance) and differs
@@ -56,8 +60,8 @@
 
 namespace {
 
-constexpr int W = 800;
-constexpr int H = 600;
+int W = 800;  // the reftest size; --picture may set another
+int H = 600;
 
 // ---- Files and paths
 
@@ -398,7 +402,7 @@ bool load_test(const std::string& path, const std::string& root, Test& t) {
 
 // ---- Rendering
 
-struct Image {
+struct Pixels {
     std::vector<uint8_t> px;  // premultiplied RGBA, W x H
 };
 
@@ -430,7 +434,7 @@ bool renderer_init(const std::string& ahem_path) {
     return driver::run_init(g_r.run);
 }
 
-bool render(const std::string& path, Image& out, std::string& err) {
+bool render(const std::string& path, Pixels& out, std::string& err) {
     std::string html;
     if (!read_file(path, html)) {
         err = "cannot read " + path;
@@ -474,7 +478,7 @@ struct Diff {
     long pixels = 0;  // pixels that differ at all
 };
 
-Diff compare(const Image& a, const Image& b) {
+Diff compare(const Pixels& a, const Pixels& b) {
     Diff d;
     size_t n = std::min(a.px.size(), b.px.size());
     for (size_t i = 0; i + 3 < n; i += 4) {
@@ -496,12 +500,12 @@ bool within(const Diff& d, const Fuzzy* f) {
     return d.max >= f->diff.lo && d.max <= f->diff.hi && d.pixels >= f->pixels.lo && d.pixels <= f->pixels.hi;
 }
 
-void dump(const std::string& dir, const std::string& key, const char* what, const Image& img) {
+void dump(const std::string& dir, const std::string& key, const char* what, const Pixels& img) {
     std::string name = key;
     for (char& c : name)
         if (c == '/') c = '_';
     std::string p = dir + "/" + name + "." + what + ".ppm";
-    (void)png::write_ppm(p.c_str(), img.px.data(), W, H, W * 4);
+    (void)png::write_ppm(p.c_str(), img.px.data(), W, H, int64_t(W) * 4);
 }
 
 // ---- Worker
@@ -518,16 +522,16 @@ std::map<std::string, int> g_ref_uses;
 Options g_opt;
 
 // Runs one test; the answer is "P" or "F message".
-std::string run_test(const Test& t, std::map<std::string, Image>& cache) {
-    Image test;
+std::string run_test(const Test& t, std::map<std::string, Pixels>& cache) {
+    Pixels test;
     std::string err;
     if (!render(t.path, test, err)) return "F " + err;
     bool any_match = false, matched = false;
     std::string why;
     for (const Ref& r : t.refs) {
         if (r.path.empty()) return "F reference address is not a local file";
-        const Image* ref = nullptr;
-        Image own;
+        const Pixels* ref = nullptr;
+        Pixels own;
         auto it = cache.find(r.path);
         if (it != cache.end()) {
             ref = &it->second;
@@ -575,7 +579,7 @@ bool write_all(int fd, const std::string& s) {
 }
 
 [[noreturn]] void worker(int in, int out) {
-    std::map<std::string, Image> cache;
+    std::map<std::string, Pixels> cache;
     for (;;) {
         uint32_t idx = 0;
         ssize_t r = read(in, &idx, sizeof idx);
@@ -852,7 +856,7 @@ bool arg_value(const char* a, const char* name, std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string v;
+    std::string v, picture;
     bool list_skips = false;
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
@@ -863,6 +867,13 @@ int main(int argc, char** argv) {
         else if (arg_value(a, "--jobs=", v)) g_opt.jobs = std::atoi(v.c_str());
         else if (arg_value(a, "--timeout=", v)) g_opt.timeout = std::max(1, std::atoi(v.c_str()));
         else if (std::strcmp(a, "--list-skips") == 0) list_skips = true;
+        else if (arg_value(a, "--picture=", picture)) continue;
+        else if (arg_value(a, "--size=", v)) {
+            if (std::sscanf(v.c_str(), "%dx%d", &W, &H) != 2 || W < 1 || H < 1 || W > 8192 || H > 8192) {
+                std::fprintf(stderr, "reftest_runner: --size= wants WxH, at most 8192 a side\n");
+                return 2;
+            }
+        }
         else if (a[0] == '-' && a[1] == '-') {
             std::fprintf(stderr, "reftest_runner: unknown option %s\n", a);
             return 2;
@@ -871,8 +882,23 @@ int main(int argc, char** argv) {
     if (g_opt.paths.empty()) {
         std::fprintf(stderr,
                      "usage: reftest_runner [--deviations=FILE] [--write-deviations=FILE] [--root=DIR] [--jobs=N]\n"
-                     "                      [--timeout=SEC] [--dump=DIR] [--list-skips] PATH...\n");
+                     "                      [--timeout=SEC] [--dump=DIR] [--list-skips] PATH...\n"
+                     "       reftest_runner --picture=OUT.ppm [--size=WxH] PAGE\n");
         return 2;
+    }
+    if (!picture.empty()) {
+        std::string ahem = g_opt.root + "/fonts/ahem/ahem.ttf";
+        Pixels img;
+        std::string err;
+        if (!renderer_init(ahem) || !render(g_opt.paths[0], img, err)) {
+            std::fprintf(stderr, "reftest_runner: cannot render %s %s\n", g_opt.paths[0].c_str(), err.c_str());
+            return 3;
+        }
+        if (!png::write_ppm(picture.c_str(), img.px.data(), W, H, int64_t(W) * 4)) {
+            std::fprintf(stderr, "reftest_runner: cannot write %s\n", picture.c_str());
+            return 3;
+        }
+        return 0;
     }
     auto t_start = std::chrono::steady_clock::now();
     bool dev_ok = true;
