@@ -451,6 +451,8 @@ bool render(const std::string& path, Pixels& out, std::string& err) {
         sheets.push_back(reinterpret_cast<const uint8_t*>(s.data()));
         lens.push_back(s.size());
     }
+    // As the page loader does before a first render: viewport units are read against this size.
+    cascade::set_viewport(W, H);
     page::Built built{};
     (void)page::page_build(g_r.run, reinterpret_cast<const uint8_t*>(html.data()), html.size(),
                            reinterpret_cast<const uint8_t*>(g_r.ua.data()), g_r.ua.size(),
@@ -783,7 +785,7 @@ std::string guess(const Test& t) {
     if (has(k, "css-grid") || has(name, "grid")) return "fault: grid layout pending";
     if (has(k, "table")) return "fault: table layout pending";
     if (has(name, "clip")) return "fault: clip pending";
-    if (has(name, "bidi") || has(name, "direction")) return "no bidi reordering";
+    if (has(name, "bidi") || has(name, "direction")) return "no right-to-left direction or bidi reordering";
     if (has(name, "run-in")) return "fault: display run-in";
     if (has(name, "text-indent")) return "fault: text-indent";
     if (has(name, "quotes")) return "fault: quotes";
@@ -791,7 +793,7 @@ std::string guess(const Test& t) {
     if (any(all, {"@import"})) return "no style sheet loading (@import)";
     if (any(all, {"<iframe", "<object", "<embed"})) return "no nested documents";
     if (any(all, {"unicode-bidi", "direction: rtl", "direction:rtl", "dir=\"rtl\"", "dir=rtl"}))
-        return "no bidi reordering";
+        return "no right-to-left direction or bidi reordering";
     if (any(all, {"writing-mode"})) return "fault: writing-mode";
     if (any(s, {"display: grid", "display:grid", "inline-grid", "grid-template"})) return "fault: grid layout pending";
     if (any(s, {"display: table", "display:table", "<table", "display: inline-table", "display:inline-table"}))
@@ -803,6 +805,40 @@ std::string guess(const Test& t) {
     if (any(s, {"justify"})) return "no justification";
     if (any(s, {"hyphens", "&shy;", "&#xad;", "word-break", "overflow-wrap", "word-wrap", "line-break"}))
         return "line breaks only at ASCII white space";
+    // Then the feature the name points at.
+    static const std::pair<const char*, const char*> BY_NAME[] = {
+        {"block-in-inline", "fault: block inside inline"},
+        {"margin-collapse", "fault: margin collapsing"},
+        {"display-contents", "fault: display: contents"},
+        {"attr-", "fault: attr() outside content"},
+        {"vh-", "fault: viewport units"},
+        {"vw-", "fault: viewport units"},
+        {"calc", "fault: calc()"},
+        {"flex", "fault: flex layout"},
+        {"abspos", "fault: positioning"},
+        {"absolute", "fault: positioning"},
+        {"position", "fault: positioning"},
+        {"fixed", "fault: positioning"},
+        {"relative", "fault: positioning"},
+        {"float", "fault: floats"},
+        {"clear", "fault: clearance"},
+        {"line-height", "fault: line height"},
+        {"vertical-align", "fault: vertical-align"},
+        {"font-family", "fault: font-family values"},
+        {"font", "fault: fonts"},
+        {"border", "fault: borders"},
+        {"background", "fault: backgrounds"},
+        {"spacing", "fault: text"},
+        {"white-space", "fault: text"},
+        {"text-", "fault: text"},
+        {"overflow", "fault: overflow"},
+        {"z-index", "fault: stacking order"},
+        {"stack", "fault: stacking order"},
+        {"outline", "fault: outline"},
+        {"color", "fault: colours"},
+    };
+    for (const auto& [w, reason] : BY_NAME)
+        if (has(name, w)) return reason;
     if (any(s, {"font-variant", "small-caps"})) return "fault: small-caps";
     if (any(s, {"first-letter"})) return "fault: ::first-letter";
     if (any(s, {"first-line"})) return "fault: ::first-line";
