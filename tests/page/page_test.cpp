@@ -403,3 +403,14 @@ TEST(PageShell, PpmDump) {
 }
 
 }  // namespace
+
+// A page past the tree builder's open-element limit keeps the tree built so far and is shown.
+TEST(PageBuild, TreeBuilderLimitStillRenders) {
+    PageRun pr;
+    std::string html = "<!DOCTYPE html><body>";
+    for (int i = 0; i < 520; i++) html += "<div>";
+    html += "deep text";
+    Rendered r = pr.render(html);
+    EXPECT_TRUE(r.built);
+    EXPECT_NE(r.text.find("deep text"), std::string::npos);
+}
