@@ -759,6 +759,16 @@ std::map<std::string, std::string> read_deviations(const std::string& path, bool
 
 bool has(const std::string& s, const char* w) { return s.find(w) != std::string::npos; }
 
+// A length in ex or ch: a number directly followed by the unit and then no letter.
+bool font_relative_x(const std::string& s) {
+    for (size_t i = 1; i + 2 <= s.size(); i++) {
+        if (!std::isdigit(uint8_t(s[i - 1]))) continue;
+        bool unit = s.compare(i, 2, "ex") == 0 || s.compare(i, 2, "ch") == 0;
+        if (unit && (i + 2 == s.size() || !std::isalpha(uint8_t(s[i + 2])))) return true;
+    }
+    return false;
+}
+
 // A first guess at why a test fails, from what the test and its references use; the lead
 // checks it when adding the entry.
 std::string guess(const Test& t) {
@@ -786,15 +796,16 @@ std::string guess(const Test& t) {
     if (has(k, "table")) return "fault: table layout pending";
     if (has(name, "clip")) return "fault: clip pending";
     if (has(name, "bidi") || has(name, "direction")) return "no right-to-left direction or bidi reordering";
-    if (has(name, "run-in")) return "fault: display run-in";
-    if (has(name, "text-indent")) return "fault: text-indent";
-    if (has(name, "quotes")) return "fault: quotes";
+    if (has(name, "run-in")) return "no display: run-in";
+    if (has(name, "text-indent")) return "no text-indent";
+    if (has(name, "quotes")) return "the quotes property is not read (open-quote is a curly double quote)";
+    if (font_relative_x(s)) return "ex and ch are half an em (no x-height or zero advance)";
     if (any(all, {"@font-face"})) return "no web fonts beyond the harness's Ahem";
     if (any(all, {"@import"})) return "no style sheet loading (@import)";
     if (any(all, {"<iframe", "<object", "<embed"})) return "no nested documents";
     if (any(all, {"unicode-bidi", "direction: rtl", "direction:rtl", "dir=\"rtl\"", "dir=rtl"}))
         return "no right-to-left direction or bidi reordering";
-    if (any(all, {"writing-mode"})) return "fault: writing-mode";
+    if (any(all, {"writing-mode"})) return "no writing-mode (horizontal only)";
     if (any(s, {"display: grid", "display:grid", "inline-grid", "grid-template"})) return "fault: grid layout pending";
     if (any(s, {"display: table", "display:table", "<table", "display: inline-table", "display:inline-table"}))
         return "fault: table layout pending";
@@ -809,8 +820,8 @@ std::string guess(const Test& t) {
     static const std::pair<const char*, const char*> BY_NAME[] = {
         {"block-in-inline", "fault: block inside inline"},
         {"margin-collapse", "fault: margin collapsing"},
-        {"display-contents", "fault: display: contents"},
-        {"attr-", "fault: attr() outside content"},
+        {"display-contents", "no display: contents"},
+        {"attr-", "attr() only in content"},
         {"vh-", "fault: viewport units"},
         {"vw-", "fault: viewport units"},
         {"calc", "fault: calc()"},
