@@ -806,8 +806,9 @@ std::string guess(const Test& t) {
     if (any(all, {"unicode-bidi", "direction: rtl", "direction:rtl", "dir=\"rtl\"", "dir=rtl"}))
         return "no right-to-left direction or bidi reordering";
     if (any(all, {"writing-mode"})) return "no writing-mode (horizontal only)";
-    if (any(s, {"display: grid", "display:grid", "inline-grid", "grid-template"})) return "fault: grid layout pending";
-    if (any(s, {"display: table", "display:table", "<table", "display: inline-table", "display:inline-table"}))
+    // A reference drawn with a table or a grid waits for those layouts as much as the test.
+    if (any(all, {"display: grid", "display:grid", "inline-grid", "grid-template"})) return "fault: grid layout pending";
+    if (any(all, {"display: table", "display:table", "<table", "display: inline-table", "display:inline-table"}))
         return "fault: table layout pending";
     if (any(s, {"clip-path", "clip:", "clip :", "mask"})) return "fault: clip pending";
     if (any(s, {"first-letter", "first-line"})) return "no ::first-letter or ::first-line";
