@@ -84,7 +84,7 @@ constexpr uint64_t DEFAULT_LIMIT = 4ull << 30;  // bytes of records the heap may
 constexpr uint64_t MIN_TRIGGER = 8ull << 20;
 constexpr uint64_t GROWTH_MIN = 1;
 constexpr uint64_t GROWTH_START = 2;
-constexpr uint64_t GROWTH_MAX = 8;
+constexpr uint64_t GROWTH_MAX = 16;
 constexpr uint64_t GROWTH_EXTRA_MAX = 256ull << 20;
 constexpr uint64_t GC_SHARE_DIV = 32;
 // Empty blocks kept mapped after a collection: up to the next threshold, or POOL_MIN bytes when
