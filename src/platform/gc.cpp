@@ -59,6 +59,7 @@ constexpr uint32_t MAX_CLASSES = 8192;
 constexpr uint64_t PAGE = 4096;
 constexpr int32_t MAP_NORESERVE_ = 0x4000;
 constexpr uint8_t STRESS_FILL = 0xDB;
+constexpr uint32_t KEEP_CYCLES = 4;            // collections whose thresholds bound the pool
 
 // Cell sizes of small records: steps of 16 up to 128, then four steps per doubling.
 constexpr uint32_t SIZE_CLASSES[] = {16,   32,   48,   64,   80,   96,   112,  128,  160,  192,
@@ -188,6 +189,8 @@ struct HeapState {
     uint64_t trigger;
     uint64_t growth;         // bytes allocated between collections per live byte: GROWTH_MIN to GROWTH_MAX
     uint64_t pool_keep;      // empty bytes the last collection could keep: the pool bound
+    uint64_t keep_seen[KEEP_CYCLES];  // the next thresholds of the last collections of the heap's own
+    uint32_t keep_at;
     uint64_t last_end_us;    // when the last collection ended, or set-up
     uint32_t requested;      // the collection under way was asked for by gc::collect
     uint64_t gate;           // trigger, or 0 while every allocation must take the slow path
@@ -622,10 +625,17 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     // Keep empty blocks up to what the next cycle allocates (at least POOL_MIN): filling those
     // costs no memory the heap would not take anyway, and no page faults. The rest goes back.
     // The live size a collection finds depends on where in a task it lands (early or late in
-    // building a tree): one of its own keeps at least 3/4 of what the one before could, so that
-    // a low reading does not give back memory the next cycles fault in again.
+    // building a tree): one of its own keeps what the largest threshold of the last KEEP_CYCLES
+    // asked for, so that a low reading does not give back memory the next cycles fault in again.
+    // One asked for by gc::collect gives back at once.
     uint64_t keep_bytes = next > POOL_MIN ? next : POOL_MIN;
-    if (!s->requested && keep_bytes < s->pool_keep / 4 * 3) keep_bytes = s->pool_keep / 4 * 3;
+    if (s->requested) {
+        for (uint32_t i = 0; i < KEEP_CYCLES; i++) s->keep_seen[i] = keep_bytes;
+    } else {
+        s->keep_seen[s->keep_at++ % KEEP_CYCLES] = keep_bytes;
+        for (uint32_t i = 0; i < KEEP_CYCLES; i++)
+            if (s->keep_seen[i] > keep_bytes) keep_bytes = s->keep_seen[i];
+    }
     s->pool_keep = keep_bytes;
     uint64_t keep = keep_bytes / BLOCK;
     while (s->pooled > keep && pool_give_back(s, s->pooled - keep)) {

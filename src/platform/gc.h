@@ -33,8 +33,10 @@
 // `gc::collect()` collects at once.
 //
 // Memory. Empty blocks stay mapped after a collection up to the next threshold (at least
-// POOL_MIN), so that the allocations that follow reuse them without new pages; what lies beyond is
-// given back, as is what the limit needs. A record is
+// POOL_MIN; for a collection the heap started itself, the largest of its last four, as the live
+// size found depends on where in a task a collection lands), so that the allocations that follow
+// reuse them without new pages; what lies beyond is given back, as is what the limit needs; a
+// `gc::collect()` gives back down to its own threshold. A record is
 // zeroed only when its cell held another before: pages fresh from the system are zero already.
 // Fresh memory is made ready 2 MiB at a time (on huge pages where the system offers them), so the
 // resident size may pass the counted bytes by up to that much.
@@ -87,8 +89,8 @@ constexpr uint64_t GROWTH_START = 2;
 constexpr uint64_t GROWTH_MAX = 16;
 constexpr uint64_t GROWTH_EXTRA_MAX = 256ull << 20;
 constexpr uint64_t GC_SHARE_DIV = 32;
-// Empty blocks kept mapped after a collection: up to the next threshold, or POOL_MIN bytes when
-// that is more (the least a collection cycle allocates).
+// Empty blocks kept mapped after a collection: up to the next threshold (see above), or POOL_MIN
+// bytes when that is more (the least a collection cycle allocates).
 constexpr uint64_t POOL_MIN = MIN_TRIGGER;
 
 struct HeapConfig {

@@ -785,6 +785,42 @@ TEST(Gc, GrowingHeapCollectsLogarithmicallyOftenAndPacesItsThreshold) {
     gc::root_remove(&g_kept);
 }
 
+// Allocates garbage Blobs until the heap collects by itself.
+__attribute__((noinline)) void garbage_until_collection() {
+    uint64_t c0 = *gc::collections_addr();
+    for (uint64_t i = 0; i < (uint64_t(1) << 30) / sizeof(Blob) && *gc::collections_addr() == c0; i++) {
+        Result<void*> r = gc::alloc(T_BLOB);
+        ASSERT_TRUE(r.ok());
+        memset(r.value, 0xFF, sizeof(Blob));
+    }
+    ASSERT_GT(*gc::collections_addr(), c0);
+}
+
+// The live size a collection finds depends on when it comes: the heap's own collections keep the
+// pool of the largest recent threshold rather than giving back on one low reading, while
+// gc::collect gives back at once.
+TEST(Gc, OwnCollectionsKeepTheLargestRecentPoolBound) {
+    setup();
+    NoStress quiet;
+    ASSERT_EQ(gc::root_add(&g_kept), STATUS_OK);
+    collect_clean();
+    keep_blobs(16 * MIB);
+    garbage_until_collection();
+    uint64_t high = gc::stats().pool_bound_bytes;
+    EXPECT_GE(high, 16 * MIB);
+    gc::vec_truncate(g_kept, 0);
+    g_kept = nullptr;
+    scrub_stack();
+    garbage_until_collection();
+    EXPECT_LT(gc::stats().live_bytes, 8 * MIB);
+    EXPECT_EQ(gc::stats().pool_bound_bytes, high);
+    EXPECT_LE(gc::stats().pooled_bytes, high);
+    collect_clean();
+    EXPECT_LE(gc::stats().pool_bound_bytes, std::max(gc::POOL_MIN, gc::stats().live_bytes * gc::GROWTH_MAX));
+    EXPECT_LE(gc::stats().pooled_bytes, gc::stats().pool_bound_bytes);
+    gc::root_remove(&g_kept);
+}
+
 // Fills records of two sizes with ones, drops them, and checks that records made in their cells
 // afterwards read as zero; answers how many of the new records reuse an old address.
 __attribute__((noinline)) int reuse_reads_zero(int n) {
