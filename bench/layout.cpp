@@ -1,4 +1,5 @@
-// Layout of whole documents: a text wall, deep nesting, many floats and a long flex row, each at full and half size, so the
+// Layout of whole documents: a text wall, deep nesting, many floats, a long flex row and an
+// auto-placed grid, each at full and half size, so the
 // growth with the input shows (the ratio of the two times should be about 2). The longest
 // stretch between two calls of the in-between function (slice budget 1 us, so every eighth
 // breath point that finds a microsecond passed calls it) is reported as max_stretch_us.
@@ -144,6 +145,37 @@ Box* flex_row(int n) {
     return root;
 }
 
+// One grid of n auto-placed items in ten columns, fr and auto by turns, with auto rows: every
+// item is measured for its row, and every fourth holds a word of Ahem text.
+Box* grid_items(int n) {
+    if (node::types_init() != 0) return nullptr;
+    Box* root = block(nullptr, box::bf_block_kids | box::bf_bfc);
+    Box* c = block(root, box::bf_grid | box::bf_bfc | box::bf_block_kids);
+    Result<Style*> is = cascade::style_initial();
+    Result<TrackList*> tl = track::tracklist_new();
+    Text* word = text_of("grid");
+    if (!root || !c || !is.ok() || !tl.ok() || !word) return nullptr;
+    for (int i = 0; i < 10; i++) {
+        Result<Track*> t = i % 2 ? track::track_new(track::BREADTH_AUTO, track::BREADTH_AUTO, 0, 0)
+                                 : track::track_new(track::BREADTH_AUTO, track::BREADTH_FR, 0, 1);
+        if (!t.ok() || gc::vec_push_ref(tl.value->tracks, t.value) != 0) return nullptr;
+    }
+    gc::set(c->style, &c->style->grid_columns, tl.value);
+    set_len(c, box::SLOT_COL_GAP, 2);
+    set_len(c, box::SLOT_ROW_GAP, 2);
+    Style* st = is.value;
+    st->family[0] = cascade::fam_hash_bytes(reinterpret_cast<const uint8_t*>("ahem"), 4);
+    st->font_size = 4;
+    for (int i = 0; i < n; i++) {
+        Box* it = block(c, i % 4 == 0 ? 0 : box::bf_block_kids);
+        if (!it) return nullptr;
+        gc::set(it, &it->style, st);
+        if (i % 4 == 0 && !text_box(it, st, word)) return nullptr;
+    }
+    box::box_stamp_font(root, ahem());
+    return root;
+}
+
 // On a loaded machine the wall-clock stretch also holds the time the thread was not running;
 // the thread's CPU time between breaths is what layout itself spent.
 uint64_t cpu_us() {
@@ -222,8 +254,18 @@ void BM_FlexRow(benchmark::State& state) {
     gc::root_remove(&root);
 }
 
+void BM_Grid(benchmark::State& state) {
+    if (gc::heap_init(nullptr) != 0) state.SkipWithError("no heap");
+    Box* root = grid_items(int(state.range(0)));
+    if (root == nullptr) state.SkipWithError("no grid");
+    gc::root_add(&root) == 0 ? void() : state.SkipWithError("no root");
+    run(state, root);
+    gc::root_remove(&root);
+}
+
 }  // namespace
 
+BENCHMARK(BM_Grid)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlexRow)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextWall)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NestedBlocks)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond);

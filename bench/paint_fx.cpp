@@ -5,11 +5,15 @@
 #include <vector>
 
 #include "css/cascade_style.h"
+#include "css/clip.h"
+#include "css/cv.h"
+#include "css/tok.h"
 #include "graphics/display.h"
 #include "graphics/layer.h"
 #include "graphics/painter.h"
 #include "graphics/painter_gradient.h"
 #include "graphics/painter_image.h"
+#include "platform/gc.h"
 
 namespace {
 
@@ -79,10 +83,34 @@ BENCHMARK(BM_GradientConic);
 BENCHMARK(BM_GradientRepeating);
 
 // One element in a layer: a filled box with the given filter, composited with the blend mode.
-void layered(benchmark::State& state, int32_t kind, double amount, uint32_t blend) {
+// One value from its text (the first item that is not whitespace).
+Cv* value_of(const char* text) {
+    std::vector<uint32_t> cps;
+    for (const char* c = text; *c; c++) cps.push_back(uint8_t(*c));
+    CssTokens t;
+    tok::tokens_init(t);
+    tok::tokenize_ptr(t, cps.data(), cps.size());
+    CvParser p;
+    cv::parser_new(p, t);
+    Result<Cv*> r = cv::parse_component_value_list(p);
+    tok::tokens_free(t);
+    if (r.status != 0) return nullptr;
+    for (uint64_t i = 0; i < cv::cv_kids_count(r.value); i++)
+        if (cv::cv_kid(r.value, i)->kind != tok::WHITESPACE) return cv::cv_kid(r.value, i);
+    return nullptr;
+}
+
+void layered(benchmark::State& state, int32_t kind, double amount, uint32_t blend, const char* clip_path = nullptr,
+             const char* mask = nullptr) {
     Bed b;
     if (!b.ok) return state.SkipWithError("no memory");
     Style s;
+    if (clip_path || mask) {
+        if (!gc::heap_ready() && gc::heap_init(nullptr) != 0) return state.SkipWithError("no heap");
+        if (clip_path) s.clip_path = clip::form_lesen(value_of(clip_path), 16, 16).value;
+        if (mask) s.mask_grad = value_of(mask);
+        if ((clip_path && !s.clip_path) || (mask && !s.mask_grad)) return state.SkipWithError("value not read");
+    }
     if (kind) {
         s.filter_n = 1;
         s.filter_kind[0] = uint32_t(kind);
@@ -111,14 +139,36 @@ void layered(benchmark::State& state, int32_t kind, double amount, uint32_t blen
 void BM_LayerPlain(benchmark::State& s) { layered(s, 0, 0, 0); }
 void BM_LayerBlur4(benchmark::State& s) { layered(s, painter::FX_BLUR, 4, 0); }
 void BM_LayerBlur20(benchmark::State& s) { layered(s, painter::FX_BLUR, 20, 0); }
+// Large blurs: alone they take the reduced-resolution path straight onto the surface; with a
+// blend mode the general path, which blurs the layer at reduced resolution in place.
+void BM_LayerBlur60(benchmark::State& s) { layered(s, painter::FX_BLUR, 60, 0); }
+void BM_LayerBlur20Screen(benchmark::State& s) { layered(s, painter::FX_BLUR, 20, 2); }
 void BM_LayerDropShadow(benchmark::State& s) { layered(s, painter::FX_DROP_SHADOW, 10, 0); }
+void BM_LayerDropShadow40(benchmark::State& s) { layered(s, painter::FX_DROP_SHADOW, 40, 0); }
 void BM_LayerGrayscale(benchmark::State& s) { layered(s, painter::FX_GRAYSCALE, 1, 0); }
+// Clip shapes (one rasterisation of the outline, then a coverage scale per pixel) and a mask
+// gradient (a mapped position per pixel).
+void BM_LayerClipCircle(benchmark::State& s) { layered(s, 0, 0, 0, "circle(50% at 50% 50%)"); }
+void BM_LayerClipPolygon(benchmark::State& s) {
+    layered(s, 0, 0, 0, "polygon(evenodd, 50% 0, 80% 100%, 0 35%, 100% 35%, 20% 100%)");
+}
+void BM_LayerClipInsetRound(benchmark::State& s) { layered(s, 0, 0, 0, "inset(10px 20px round 30px)"); }
+void BM_LayerMaskGradient(benchmark::State& s) {
+    layered(s, 0, 0, 0, nullptr, "linear-gradient(160deg, black, transparent 70%, black)");
+}
 void BM_LayerMultiply(benchmark::State& s) { layered(s, 0, 0, 1); }
 BENCHMARK(BM_LayerPlain);
 BENCHMARK(BM_LayerBlur4);
 BENCHMARK(BM_LayerBlur20);
+BENCHMARK(BM_LayerBlur60);
+BENCHMARK(BM_LayerBlur20Screen);
 BENCHMARK(BM_LayerDropShadow);
+BENCHMARK(BM_LayerDropShadow40);
 BENCHMARK(BM_LayerGrayscale);
+BENCHMARK(BM_LayerClipCircle);
+BENCHMARK(BM_LayerClipPolygon);
+BENCHMARK(BM_LayerClipInsetRound);
+BENCHMARK(BM_LayerMaskGradient);
 BENCHMARK(BM_LayerMultiply);
 
 void image(benchmark::State& state, double scale) {

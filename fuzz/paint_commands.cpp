@@ -1,5 +1,6 @@
 // Random display lists (at most 64 commands of any kind, with fuzzed geometry, radii, clips,
-// transforms, blurs, spreads and border styles) run through the painter on a small surface.
+// transforms, blurs, spreads and border styles) run through the painter on a small surface
+// (image commands carry no image).
 // Nothing may crash, read or write out of bounds, or hang; afterwards every pixel must still be
 // premultiplied (no channel above alpha).
 #include <cstdint>
@@ -69,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             cmd->has_transform = 1;
         }
         cmd->aux1 = (flags & 8) ? in.num() : double(in.u8() % 16);
+        // An image command's aux1 is the address of its Image: fuzzed bytes must never become
+        // one. Image painting is fuzzed with pixels the target makes (fuzz/paint_fx.cpp).
+        if (cmd->kind == display::CMD_IMAGE) cmd->aux1 = 0;
         cmd->aux2 = in.num();
         cmd->opacity = (flags & 16) ? in.num() : 1.0;
         cmd->color = in.u32();

@@ -1,15 +1,19 @@
-// Random display lists of gradients, layers with filter lists, backdrop filters and blend modes,
-// boxes and shadows, plus one fuzzed image, run through the painter on a small surface, whole and
-// then in slices. Nothing may crash, read or write out of bounds, or hang; every pixel must stay
+// Random display lists of gradients, layers with filter lists, backdrop filters, blend modes,
+// clip-path shapes and mask gradients, boxes and shadows, plus one fuzzed image, run through the
+// painter on a small surface, whole and then in slices. Nothing may crash, read or write out of bounds, or hang; every pixel must stay
 // premultiplied, and the layer stack must be balanced after each list.
 #include <cstdint>
 #include <cstring>
 
 #include "css/cascade_style.h"
+#include "css/clip.h"
+#include "css/cv.h"
+#include "css/tok.h"
 #include "graphics/display.h"
 #include "graphics/layer.h"
 #include "graphics/painter.h"
 #include "graphics/painter_image.h"
+#include "platform/gc.h"
 
 #include "fuzz_reader.h"
 
@@ -22,6 +26,70 @@ Painter g_painter;
 bool g_ready = false;
 Style g_styles[4];
 uint32_t g_image[16 * 16];
+// Shapes whose numbers each input rewrites (the last a polygon of 8 points), and mask gradients.
+constexpr int FORMS = 4, MASKS = 3, POLY_POINTS = 8;
+Form* g_forms[FORMS];
+Cv* g_masks[MASKS];
+
+Cv* value_of(const char* text) {
+    uint32_t cps[96];
+    size_t n = 0;
+    for (; text[n] && n < 96; n++) cps[n] = uint8_t(text[n]);
+    CssTokens t;
+    tok::tokens_init(t);
+    tok::tokenize_ptr(t, cps, n);
+    CvParser p;
+    cv::parser_new(p, t);
+    Result<Cv*> r = cv::parse_component_value_list(p);
+    tok::tokens_free(t);
+    if (r.status != 0) return nullptr;
+    for (uint64_t i = 0; i < cv::cv_kids_count(r.value); i++)
+        if (cv::cv_kid(r.value, i)->kind != tok::WHITESPACE) return cv::cv_kid(r.value, i);
+    return nullptr;
+}
+
+bool make_shapes() {
+    if (!gc::heap_ready() && gc::heap_init(nullptr) != 0) return false;
+    for (Form*& f : g_forms) {
+        if (gc::root_add(&f) != 0) return false;
+        Result<Form*> r = clip::form_neu();
+        if (r.status != 0) return false;
+        f = r.value;
+    }
+    for (int i = 0; i < POLY_POINTS; i++) {
+        Result<FormPunkt*> q = clip::punkt_neu();
+        if (q.status != 0 || gc::vec_push_ref(g_forms[FORMS - 1]->punkte, q.value) != 0) return false;
+    }
+    const char* masks[MASKS] = {"linear-gradient(black, transparent)",
+                                "linear-gradient(to top right, red 10%, transparent 30px, blue)",
+                                "linear-gradient(45deg, transparent, black, rgba(0,0,0,.5) 80%, transparent)"};
+    for (int i = 0; i < MASKS; i++) {
+        if (gc::root_add(&g_masks[i]) != 0) return false;
+        g_masks[i] = value_of(masks[i]);
+    }
+    return true;
+}
+
+// Fuzzed numbers into one shape: its kind (1 to 5; 5 is not clipped), insets, radii, centre,
+// fill rule and polygon points.
+void fuzz_shape(Reader& in, Form* f, bool polygon) {
+    f->art = polygon ? clip::ART_POLYGON : uint32_t(in.u8() % 5 + 1);
+    f->rund = in.u8() & 1;
+    for (int k = 0; k < 4; k++) {
+        f->werte[k] = in.num(), f->einheiten[k] = in.u8() & 1;
+        f->radien_h[k] = in.num(), f->radien_h_einheiten[k] = in.u8() & 1;
+        f->radien_v[k] = in.num(), f->radien_v_einheiten[k] = in.u8() & 1;
+    }
+    f->radius1_wort = in.u8() % 3, f->radius1 = in.num(), f->radius1_einheit = in.u8() & 1;
+    f->radius2_wort = in.u8() % 3, f->radius2 = in.num(), f->radius2_einheit = in.u8() & 1;
+    f->stelle_x = in.num(), f->stelle_x_einheit = in.u8() & 1;
+    f->stelle_y = in.num(), f->stelle_y_einheit = in.u8() & 1;
+    f->regel = in.u8() % 3;
+    for (uint64_t i = 0; polygon && i < clip::form_punkte(f); i++) {
+        FormPunkt* q = gc::vec_get_ref<FormPunkt>(f->punkte, i);
+        q->x = in.num(), q->x_einheit = in.u8() & 1, q->y = in.num(), q->y_einheit = in.u8() & 1;
+    }
+}
 
 void check(const Painter& p) {
     const uint8_t* px = p.canvas.pixels;
@@ -37,13 +105,17 @@ void check(const Painter& p) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!g_ready) {
         painter::painter_new(&g_painter);
-        if (!painter::painter_init_ras(g_painter, SW, SH, SH)) return 0;
+        if (!painter::painter_init_ras(g_painter, SW, SH, SH) || !make_shapes()) return 0;
         g_ready = true;
     }
     Reader in{data, size};
     painter::painter_set_scale(g_painter, (in.u8() % 4 + 1) * 0.5);
+    for (int i = 0; i < FORMS; i++) fuzz_shape(in, g_forms[i], i == FORMS - 1);
     for (Style& s : g_styles) {
         s = Style{};
+        const uint8_t shaped = in.u8();
+        if (shaped & 1) s.clip_path = g_forms[(shaped >> 1) % FORMS];
+        if (shaped & 16) s.mask_grad = g_masks[(shaped >> 5) % MASKS];
         s.gradient_kind = in.u8() % 5;
         s.gradient_repeating = in.u8() & 1;
         s.gradient_angle = in.num();

@@ -9,6 +9,7 @@
 #include "graphics/display_build.h"
 #include "html/node.h"
 #include "layout/box.h"
+#include "layout/flow_inline.h"
 #include "text/metrics.h"
 
 namespace display {
@@ -146,7 +147,8 @@ void intrinsic(const Box* b, double& iw, double& ih) {
     const uint64_t len = node::chain_len(data);
     if (len == 0 || len > 0x7FFFFFFF) return STATUS_OK;
     const double fs = s->font_size;
-    const FontReq req = text_req(s);
+    FontReq req;
+    box::font_req(req, s);
     const double a = metrics::fm_ascent(b->fontset, req, fs);
     const double d = metrics::fm_descent(b->fontset, req, fs);
     double cx, cy, cw, ch;
@@ -183,20 +185,6 @@ void intrinsic(const Box* b, double& iw, double& ih) {
 }
 
 }  // namespace
-
-FontReq text_req(const Style* s) {
-    FontReq r{};
-    if (!s) {
-        r.generic = cascade::GENERIC_NONE;
-        r.weight = 400;
-        return r;
-    }
-    for (uint32_t i = 0; i < cascade::FAMILY_SLOTS && i < 4; i++) r.family[i] = s->family[i];
-    r.generic = s->generic;
-    r.weight = s->weight;
-    r.italic = s->font_style;
-    return r;
-}
 
 void image_css_size(uint32_t w, uint32_t h, uint32_t density, double& iw, double& ih) {
     const uint64_t d = density >= 2 ? density : 1;

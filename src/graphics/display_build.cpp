@@ -67,11 +67,12 @@ double layer_spread(const Style* style) {
     double sum = 0.0;
     const uint32_t n = style->filter_n < cascade::FILTER_MAX ? style->filter_n : cascade::FILTER_MAX;
     for (uint32_t i = 0; i < n; i++) {
-        const double v = style->filter_v[i];
+        const double v = fabs_(style->filter_v[i]);
         if (style->filter_kind[i] == 1) sum += 3 * v + 1;
         else if (style->filter_kind[i] == 10) sum += fabs_(style->filter_x[i]) + fabs_(style->filter_y[i]) + 1.5 * v + 1;
     }
-    return sum;
+    // Bounded, so margins and band widenings stay finite (NaN counts as the bound too).
+    return sum == sum && sum < 1e9 ? sum : 1e9;
 }
 
 bool has_spread_layer(const gc::GcVec* ops) {
@@ -192,9 +193,9 @@ Result<DisplayList*> build_display_list_band(Box* root, uint32_t default_color, 
         PaintOp* op = gc::vec_get_ref<PaintOp>(ops.value, i);
         uint32_t s = STATUS_OK;
         if (op->kind == stack::OP_LAYER_BEGIN || op->kind == stack::OP_LAYER_END) s = emit_layer(list, op->box, op->kind == stack::OP_LAYER_BEGIN);
+        else if (op->kind != stack::OP_DECORATION) s = emit_text(list, op->box, banded ? y0 : -CLIP_NONE, banded ? y1 : CLIP_NONE);
         else if (banded && !in_band(op->box, y0, y1)) continue;
-        else if (op->kind == stack::OP_DECORATION) s = emit_box(list, op->box);
-        else s = emit_text(list, op->box, y0, y1);
+        else s = emit_box(list, op->box);
         if (s) return {s, nullptr};
     }
     if (y0 != 0 && banded) shift_cmds(list, 1, y0);
@@ -223,12 +224,14 @@ Result<DisplayList*> build_display_list_slice(Box* root, const gc::GcVec* ops, u
             s = emit_layer(list, op->box, begin);
             if (begin) sp.push(layer_spread(op->box->style));
             else sp.pop();
+        } else if (op->kind != stack::OP_DECORATION) {
+            // Each run is tested on its own: glyphs may reach beyond the box that holds the
+            // runs (a tall inline in a short line), which the box's band test would miss.
+            s = emit_text(list, op->box, y0 - sp.extra, y1 + sp.extra);
         } else if (!in_band(op->box, y0 - sp.extra, y1 + sp.extra)) {
             continue;
-        } else if (op->kind == stack::OP_DECORATION) {
-            s = emit_box(list, op->box);
         } else {
-            s = emit_text(list, op->box, y0, y1);
+            s = emit_box(list, op->box);
         }
         if (s) return {s, nullptr};
     }

@@ -79,8 +79,5 @@ void image_css_size(uint32_t w, uint32_t h, uint32_t density, double& iw, double
 Result<TextRun*> ellipsis_run(TextRun* run, Box* box);
 Result<TextRun*> clamp_ellipsis_run(TextRun* run, Box* box);
 bool deko_verschmilzt(const TextRun* a, const TextRun* b);
-// The font request of a Style, and one code point's advance in px with the box's font set.
-FontReq text_req(const Style* style);
-double text_advance(double size, uint32_t cp, const Style* style, const FontSet* set);
 
 }  // namespace display

@@ -4,6 +4,7 @@
 #include "graphics/display_build.h"
 #include "html/node.h"
 #include "layout/box.h"
+#include "layout/flow_inline.h"
 #include "text/metrics.h"
 
 namespace display {
@@ -28,7 +29,7 @@ Result<TextRun*> shortened(TextRun* run, double limit) {
     Style* s = run->style;
     const double fs = s ? s->font_size : 16.0;
     const FontSet* set = tb->fontset;
-    const double e = text_advance(fs, ELLIPSIS, s, set);
+    const double e = box::font_advance_fm(set, s, ELLIPSIS, fs);
     Result<Chain*> ch = node::chain_new();
     if (ch.status) return {ch.status, nullptr};
     const Chain* src = run_chain(run);
@@ -37,7 +38,7 @@ Result<TextRun*> shortened(TextRun* run, double limit) {
     uint32_t kept = 0;
     for (uint32_t k = 0; k < run->count && uint64_t(run->start) + k < len; k++) {
         const uint32_t c = node::chain_at(src, uint64_t(run->start) + k);
-        const double adv = text_advance(fs, c, s, set);
+        const double adv = box::font_advance_fm(set, s, c, fs);
         if (pen + adv + e > limit) break;
         if (node::chain_push(ch.value, c).status) return {STATUS_NO_MEMORY, nullptr};
         pen += adv;
@@ -80,10 +81,6 @@ Result<TextRun*> shortened(TextRun* run, double limit) {
 
 }  // namespace
 
-double text_advance(double size, uint32_t cp, const Style* style, const FontSet* set) {
-    return metrics::fm_advance(set, text_req(style), cp, size);
-}
-
 bool deko_verschmilzt(const TextRun* a, const TextRun* b) {
     if (!a || !b || a->text != b->text || a->style != b->style || a->y != b->y || !a->style) return false;
     const double g = b->x - (a->x + a->w);
@@ -110,7 +107,9 @@ uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1) {
     if (box->clamp_runs != 0 && box->clamp_runs < n) n = box->clamp_runs;
     for (uint64_t i = 0; i < n; i++) {
         TextRun* run = run_at(box, i);
-        if (!run || !run->style || !zeile_im_band(run, y0, y1) || run->style->visibility != 0 || run->count == 0) continue;
+        if (!run || !run->style || run->style->visibility != 0 || run->count == 0) continue;
+        // Under a transform the run's page rows say nothing about where its glyphs land.
+        if (!box->has_transform && !zeile_im_band(run, y0, y1)) continue;
         Style* s = run->style;
 
         if (s->has_text_shadow) {
@@ -154,7 +153,7 @@ uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1) {
         const double width = last->x + last->w - run->x;
         double t = s->font_size / 20;
         if (t < 1.0) t = 1.0;
-        const double a = metrics::fm_ascent(box->fontset, text_req(s), s->font_size);
+        const double a = box::font_ascent_fm(box->fontset, s, s->font_size);
         if (s->decoration & 1)
             if (uint32_t st = push_deco(list, box, run, run->y + 1.5 * t, width, t)) return st;
         if (s->decoration & 4)

@@ -4,6 +4,7 @@
 #include "graphics/layer.h"
 
 #include "css/cascade_style.h"
+#include "graphics/display_build.h"
 #include "foundation/math.h"
 #include "foundation/mem.h"
 #include "layout/box.h"
@@ -29,7 +30,7 @@ struct LayerStack {
 LayerStack g_ls;
 
 // The device margin of a Style's effects.
-double margin_of(const Style* s, double scale) { return layer_spread(s) * scale + 2.0; }
+double margin_of(const Style* s, double scale) { return display::layer_spread(s) * scale + 2.0; }
 
 bool present_lo(double v) { return v > -display::CLIP_ABSENT; }
 bool present_hi(double v) { return v < display::CLIP_ABSENT; }
@@ -42,6 +43,11 @@ bool spreads(const Style* s) {
     for (uint32_t i = 0; i < n; i++)
         if (int32_t(s->filter_kind[i]) == FX_BLUR || int32_t(s->filter_kind[i]) == FX_DROP_SHADOW) return true;
     return false;
+}
+
+// One blur and nothing else: no other filter, clip shape, mask or blend mode.
+bool lone_blur(const Style* s) {
+    return s->filter_n == 1 && int32_t(s->filter_kind[0]) == FX_BLUR && !s->clip_path && !s->mask_grad && s->blend == 0;
 }
 
 // The command's clip in whole device pixels, each absent edge the surface's.
@@ -91,19 +97,6 @@ int64_t rnd_i(double x) {
 }
 int64_t fl_i(double x) { return canvas::floor_i64(x); }
 int64_t ce_i(double x) { return canvas::ceil_i64(x); }
-
-double layer_spread(const Style* s) {
-    if (!s) return 0;
-    double sum = 0;
-    uint32_t n = s->filter_n < cascade::FILTER_MAX ? s->filter_n : cascade::FILTER_MAX;
-    for (uint32_t i = 0; i < n; i++) {
-        double v = fabs2(s->filter_v[i]);
-        if (int32_t(s->filter_kind[i]) == FX_BLUR) sum += 3 * v + 1;
-        if (int32_t(s->filter_kind[i]) == FX_DROP_SHADOW)
-            sum += fabs2(s->filter_x[i]) + fabs2(s->filter_y[i]) + 1.5 * v + 1;
-    }
-    return sum == sum && sum < 1e9 ? sum : 1e9;
-}
 
 void layer_win(int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1) {
     x0 = g_ls.win[0], y0 = g_ls.win[1], x1 = g_ls.win[2], y1 = g_ls.win[3];
@@ -278,6 +271,24 @@ void painter_layer_pop(Painter& p, const Cmd* cmd) {
     uint64_t t1 = pt_us();
     K.lyt[2] += t1 - t0;
     K.px_layer += uint64_t((B[2] - B[0]) * (B[3] - B[1]));
+    int64_t C[4];
+    clip_px(cmd, s, W, H, C);
+    C[0] = imax(C[0], ox0), C[1] = imax(C[1], oy0), C[2] = imin(C[2], ox1), C[3] = imin(C[3], oy1);
+    if (lone_blur(S)) {
+        // A large blur alone goes straight onto the surface from a reduced copy of the layer.
+        const double sigma = S->filter_v[0] * s;
+        if (layer::lyr_blur_k(sigma)) {
+            const int64_t e = blur_extent(sigma);
+            const int64_t G[4] = {imax(0, B[0] - e), imax(0, B[1] - e), imin(W, B[2] + e), imin(H, B[3] + e)};
+            if (layer::lyr_blur_composite(dst, L, W, G[0], G[1], G[2], G[3], C[0], C[1], C[2], C[3], sigma)) {
+                uint64_t t2 = pt_us();
+                K.lyt[3] += t2 - t1;
+                layer_clear(L, W, H, win[0] - g, win[1] - g, win[2] + g, win[3] + g);
+                K.lyt[6] += pt_us() - t2;
+                return;
+            }
+        }
+    }
     apply_filters(p, S, L, W, H, B);
     uint64_t t2 = pt_us();
     K.lyt[3] += t2 - t1;
@@ -285,10 +296,7 @@ void painter_layer_pop(Painter& p, const Cmd* cmd) {
     if (S->mask_grad) layer_mask_grad(p, cmd, L, B[0], B[1], B[2], B[3]);
     uint64_t t3 = pt_us();
     K.lyt[4] += t3 - t2;
-    int64_t C[4];
-    clip_px(cmd, s, W, H, C);
-    int64_t R0 = imax(imax(B[0], C[0]), ox0), R1 = imax(imax(B[1], C[1]), oy0);
-    int64_t R2 = imin(imin(B[2], C[2]), ox1), R3 = imin(imin(B[3], C[3]), oy1);
+    int64_t R0 = imax(B[0], C[0]), R1 = imax(B[1], C[1]), R2 = imin(B[2], C[2]), R3 = imin(B[3], C[3]);
     if (R0 < R2 && R1 < R3) layer::lyr_composite(dst, L, W, R0, R1, R2, R3, int32_t(S->blend));
     uint64_t t4 = pt_us();
     K.lyt[5] += t4 - t3;
@@ -380,11 +388,6 @@ void layer_backdrop(Painter& p, const Cmd* cmd) {
         mem::mem_copy(page + y * W + x0, T + (y - sy0) * tw + (x0 - sx0), uint64_t(x1 - x0) * 4);
     layer::lyr_free(T, tw, th);
 }
-
-// Clip-path shapes and mask gradients come with the clip-shape code; until then the layer keeps
-// its content unshaped.
-void layer_clip_shape(Painter&, const Cmd*, uint32_t*, int64_t, int64_t, int64_t, int64_t) {}
-void layer_mask_grad(Painter&, const Cmd*, uint32_t*, int64_t, int64_t, int64_t, int64_t) {}
 
 }  // namespace painter
 
@@ -531,8 +534,11 @@ void blur_cols(uint32_t* px, int64_t width, int64_t x0, int64_t y0, int64_t x1, 
 
 void lyr_blur(uint32_t* px, int64_t width, int64_t, int64_t x0, int64_t y0, int64_t x1, int64_t y1, double sigma) {
     if (!(sigma > 0) || x0 >= x1 || y0 >= y1 || !px) return;
-    // Large sigmas use the same three box passes at full size: the passes cost the same for any
-    // radius, and a full-size blur keeps the result independent of where a slice starts.
+    // Large sigmas blur at 1/k of the size, where the box radius stays small.
+    if (sigma > 8) {
+        const int64_t k = lyr_blur_k(sigma);
+        if (k >= 2) return blur_small(px, width, x0, y0, x1, y1, k, sigma);
+    }
     const int64_t r = blur_box(sigma) / 2;
     const int64_t len = painter::imax(x1 - x0, y1 - y0);
     uint32_t* scratch = lyr_alloc(len, 4);
@@ -542,6 +548,188 @@ void lyr_blur(uint32_t* px, int64_t width, int64_t, int64_t x0, int64_t y0, int6
         blur_cols(px, width, x0, y0, x1, y1, r, scratch);
     }
     lyr_free(scratch, len, 4);
+}
+
+namespace {
+
+constexpr uint32_t LANES = 0x00FF00FFu;
+
+// Where output column i of a k-times enlargement samples the small image: its left small column
+// and the weight (in 1/256) of the one right of it.
+struct ColTap {
+    uint32_t c0;
+    uint32_t wx;
+};
+
+ColTap col_tap(int64_t i, int64_t k, int64_t sw) {
+    int64_t f = ((i * 256 + 128) / k) - 128;
+    f = f < 0 ? 0 : f;
+    const int64_t c0 = painter::imin(sw - 1, f >> 8);
+    return {uint32_t(c0), uint32_t(f & 255)};
+}
+
+// Two lanes of two bytes each, a weighted between a and b (weights in 1/256), truncated.
+inline uint32_t lerp_lanes(uint32_t a, uint32_t b, uint32_t w) {
+    const uint32_t lo = (((a & LANES) * (256 - w) + (b & LANES) * w) >> 8) & LANES;
+    const uint32_t hi = ((((a >> 8) & LANES) * (256 - w) + ((b >> 8) & LANES) * w) >> 8) & LANES;
+    return lo | hi << 8;
+}
+// The same, rounded.
+inline uint32_t lerp_lanes_round(uint32_t a, uint32_t b, uint32_t w) {
+    const uint32_t lo = (((a & LANES) * (256 - w) + (b & LANES) * w + 0x00800080u) >> 8) & LANES;
+    const uint32_t hi = ((((a >> 8) & LANES) * (256 - w) + ((b >> 8) & LANES) * w + 0x00800080u) >> 8) & LANES;
+    return lo | hi << 8;
+}
+
+// Box averages of k x k blocks of the rectangle (the last blocks of a row or column may be
+// smaller) into small (stride sw); transparent pixel pairs are skipped. acc holds 4 x sw sums.
+void reduce(const uint32_t* px, int64_t width, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t k,
+            uint32_t* small, int64_t sw, int64_t sh, uint64_t* acc) {
+    const int64_t W = x1 - x0;
+    for (int64_t j = 0; j < sh; j++) {
+        mem::mem_zero(acc, uint64_t(sw) * 32);
+        const int64_t ya = y0 + j * k, yb = painter::imin(y1, ya + k);
+        for (int64_t y = ya; y < yb; y++) {
+            const uint32_t* row = px + y * width + x0;
+            for (int64_t i = 0; i < W; i++) {
+                if (i + 1 < W) {
+                    uint64_t pair;
+                    __builtin_memcpy(&pair, row + i, 8);
+                    if (!pair) {
+                        i++;
+                        continue;
+                    }
+                }
+                const uint32_t w = row[i];
+                if (!w) continue;
+                uint64_t* a = acc + (i / k) * 4;
+                a[0] += w & 255, a[1] += (w >> 8) & 255, a[2] += (w >> 16) & 255, a[3] += w >> 24;
+            }
+        }
+        const uint64_t rows = uint64_t(yb - ya);
+        for (int64_t c = 0; c < sw; c++) {
+            const uint64_t* a = acc + c * 4;
+            if (!(a[0] | a[1] | a[2] | a[3])) continue;
+            const uint64_t E = uint64_t(painter::imin(k, W - c * k)) * rows;
+            uint32_t out = 0;
+            for (int ch = 0; ch < 4; ch++) out |= uint32_t((a[ch] + E / 2) / E) << (8 * ch);
+            small[j * sw + c] = out;
+        }
+    }
+}
+
+}  // namespace
+
+void blur_small(uint32_t* px, int64_t width, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t k,
+                double sigma) {
+    const int64_t W = x1 - x0, H = y1 - y0;
+    if (!px || k < 1 || W <= 0 || H <= 0) return;
+    const int64_t sw = (W + k - 1) / k, sh = (H + k - 1) / k;
+    uint32_t* small = lyr_alloc(sw, sh);
+    auto* cols = reinterpret_cast<ColTap*>(lyr_alloc(W, 2));
+    auto* acc = reinterpret_cast<uint64_t*>(lyr_alloc(sw, 8));
+    if (small && cols && acc) {
+        for (int64_t i = 0; i < W; i++) cols[i] = col_tap(i, k, sw);
+        reduce(px, width, x0, y0, x1, y1, k, small, sw, sh, acc);
+        lyr_blur(small, sw, sh, 0, 0, sw, sh, sigma / double(k));
+        for (int64_t y = y0; y < y1; y++) {
+            int64_t fy = (((y - y0) * 256 + 128) / k) - 128;
+            fy = fy < 0 ? 0 : fy;
+            const int64_t r0 = painter::imin(sh - 1, fy >> 8), r1 = painter::imin(sh - 1, r0 + 1);
+            const uint32_t wy = uint32_t(fy & 255);
+            const uint32_t* s0 = small + r0 * sw;
+            const uint32_t* s1 = small + r1 * sw;
+            uint32_t* row = px + y * width + x0;
+            for (int64_t i = 0; i < W; i++) {
+                const uint32_t c0 = cols[i].c0, c1 = uint32_t(painter::imin(sw - 1, int64_t(c0) + 1)), wx = cols[i].wx;
+                const uint32_t top = lerp_lanes(s0[c0], s0[c1], wx), bottom = lerp_lanes(s1[c0], s1[c1], wx);
+                row[i] = lerp_lanes_round(top, bottom, wy);
+            }
+        }
+    }
+    lyr_free(small, sw, sh);
+    lyr_free(reinterpret_cast<uint32_t*>(cols), W, 2);
+    lyr_free(reinterpret_cast<uint32_t*>(acc), sw, 8);
+}
+
+bool bc_down(const uint32_t* src, int64_t width, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t k,
+             uint32_t* small, int64_t sw, int64_t sh) {
+    auto* acc = reinterpret_cast<uint64_t*>(lyr_alloc(sw, 8));
+    if (!acc) return false;
+    reduce(src, width, x0, y0, x1, y1, k, small, sw, sh, acc);
+    lyr_free(reinterpret_cast<uint32_t*>(acc), sw, 8);
+    return true;
+}
+
+bool bc_up(uint32_t* dst, int64_t width, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t cx0, int64_t cy0,
+           int64_t cx1, int64_t cy1, int64_t k, const uint32_t* small, int64_t sw, int64_t sh) {
+    const int64_t ox0 = painter::imax(x0, cx0), oy0 = painter::imax(y0, cy0);
+    const int64_t ox1 = painter::imin(x1, cx1), oy1 = painter::imin(y1, cy1);
+    if (ox0 >= ox1 || oy0 >= oy1) return true;
+    const int64_t n = x1 - x0;
+    auto* cols = reinterpret_cast<ColTap*>(lyr_alloc(n, 2));
+    uint32_t* cache = lyr_alloc(sw, 1);
+    if (!cols || !cache) {
+        lyr_free(reinterpret_cast<uint32_t*>(cols), n, 2);
+        lyr_free(cache, sw, 1);
+        return false;
+    }
+    for (int64_t x = ox0; x < ox1; x++) cols[x - x0] = col_tap(x - x0, k, sw);
+    for (int64_t y = oy0; y < oy1; y++) {
+        int64_t fy = (((y - y0) * 256 + 128) / k) - 128;
+        fy = fy < 0 ? 0 : fy;
+        const int64_t r0 = painter::imin(sh - 1, fy >> 8), r1 = painter::imin(sh - 1, r0 + 1);
+        const uint32_t wy = uint32_t(fy & 255);
+        const uint32_t* s0 = small + r0 * sw;
+        const uint32_t* s1 = small + r1 * sw;
+        uint32_t any = 0;
+        for (int64_t c = 0; c < sw; c++) {
+            const uint32_t v = (s0[c] | s1[c]) ? lerp_lanes(s0[c], s1[c], wy) : 0;
+            cache[c] = v;
+            any |= v;
+        }
+        if (!any) continue;
+        uint32_t* row = dst + y * width;
+        for (int64_t x = ox0; x < ox1; x++) {
+            const ColTap t = cols[x - x0];
+            const uint32_t c1 = uint32_t(painter::imin(sw - 1, int64_t(t.c0) + 1));
+            const uint32_t S = lerp_lanes_round(cache[t.c0], cache[c1], t.wx);
+            if (!S) continue;
+            const uint32_t sa = S >> 24;
+            if (sa == 255) {
+                row[x] = S;
+                continue;
+            }
+            const uint32_t D = row[x];
+            uint32_t lo = (D & LANES) * (255 - sa) + 0x00800080u;
+            lo = ((lo + ((lo >> 8) & LANES)) >> 8) & LANES;
+            uint32_t hi = ((D >> 8) & LANES) * (255 - sa) + 0x00800080u;
+            hi = ((hi + ((hi >> 8) & LANES)) >> 8) & LANES;
+            row[x] = ((S & LANES) + lo) | (((S >> 8) & LANES) + hi) << 8;
+        }
+    }
+    lyr_free(reinterpret_cast<uint32_t*>(cols), n, 2);
+    lyr_free(cache, sw, 1);
+    return true;
+}
+
+bool lyr_blur_composite(uint32_t* dst, const uint32_t* src, int64_t width, int64_t x0, int64_t y0, int64_t x1,
+                        int64_t y1, int64_t cx0, int64_t cy0, int64_t cx1, int64_t cy1, double sigma) {
+    const int64_t k = lyr_blur_k(sigma);
+    if (!k) return false;
+    const int64_t W = x1 - x0, H = y1 - y0;
+    if (W <= 0 || H <= 0) return true;
+    const int64_t sw = (W + k - 1) / k, sh = (H + k - 1) / k;
+    uint32_t* small = lyr_alloc(sw, sh);
+    if (!small) return false;
+    if (!bc_down(src, width, x0, y0, x1, y1, k, small, sw, sh)) {
+        lyr_free(small, sw, sh);
+        return false;
+    }
+    lyr_blur(small, sw, sh, 0, 0, sw, sh, sigma / double(k));
+    const bool done = bc_up(dst, width, x0, y0, x1, y1, cx0, cy0, cx1, cy1, k, small, sw, sh);
+    lyr_free(small, sw, sh);
+    return done;
 }
 
 void lyr_drop_shadow(uint32_t* px, int64_t width, int64_t height, int64_t x0, int64_t y0, int64_t x1, int64_t y1,

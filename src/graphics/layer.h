@@ -28,17 +28,33 @@ constexpr int32_t FX_SATURATE = 8;
 constexpr int32_t FX_SEPIA = 9;
 constexpr int32_t FX_DROP_SHADOW = 10;
 
-// How far a Style's filter list moves content outside the element, in CSS px.
-double layer_spread(const Style* style);
 // The layer window computed for the next push: device pixels, right and bottom exclusive.
 void layer_win(int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1);
 uint64_t layer_depth();
 void layer_clear(uint32_t* pixels, int64_t width, int64_t height, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
 void color_filter_matrix(int32_t kind, double* m, double* o, double& a, double v);
 void layer_backdrop(Painter& p, const Cmd* cmd);
-// Hooks for clip-path shapes and mask gradients: they leave the layer as it is for now.
+
+// ---- Clip shapes and mask gradients (layer_clip.cpp)
+
+constexpr uint32_t OUTLINE_POINTS = 256;  // most points of a shape's outline
+// Keeps the rectangle of the layer buffer (stride = surface width) inside the Style's clip-path
+// shape (inset, circle, ellipse, polygon; other kinds leave it), anti-aliased: each pixel is
+// scaled by its coverage. The reference box is the command's rectangle.
 void layer_clip_shape(Painter& p, const Cmd* cmd, uint32_t* pixels, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+// Scales the rectangle by the Style's mask gradient's alpha at each pixel centre.
 void layer_mask_grad(Painter& p, const Cmd* cmd, uint32_t* pixels, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+// One radius of a circle or ellipse on one axis: an explicit length, or the farthest or closest
+// distance from the centre to the axis' two box edges.
+double shape_radius(uint32_t kind, uint32_t unit, double v, double size, double centre, double start, double end);
+// v % of size for a percentage, else v.
+double fpct(uint32_t unit, double v, double size);
+// Device x and y of a CSS point: scaled, then through the painter's transform.
+double lpx(const Painter& p, double x, double y);
+double lpy(const Painter& p, double x, double y);
+inline double fabs3(double x) { return x < 0 ? 0 - x : x; }
+// Every byte of the word times c, rounded.
+uint32_t scale_px(uint32_t pixel, double c);
 
 inline int64_t imax(int64_t a, int64_t b) { return a > b ? a : b; }
 inline int64_t imin(int64_t a, int64_t b) { return a < b ? a : b; }
@@ -69,6 +85,21 @@ int64_t lyr_blur_sigma_extent(double sigma);
 int64_t blur_box(double sigma);
 void lyr_blur(uint32_t* pixels, int64_t width, int64_t height, int64_t x0, int64_t y0, int64_t x1, int64_t y1,
               double sigma);
+// The blur of the rectangle done at 1/k of the resolution: k x k block averages, blurred with
+// sigma / k, enlarged bilinearly back into the rectangle.
+void blur_small(uint32_t* pixels, int64_t width, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t k,
+                double sigma);
+// A lone large blur of src's rectangle at 1/k resolution, composited source-over onto dst inside
+// the clip rectangle without writing the blurred layer back. False when it did nothing (no
+// reduction for this sigma, or no memory): the caller takes the general path.
+bool lyr_blur_composite(uint32_t* dst, const uint32_t* src, int64_t width, int64_t x0, int64_t y0, int64_t x1,
+                        int64_t y1, int64_t cx0, int64_t cy0, int64_t cx1, int64_t cy1, double sigma);
+// Box averages of k x k blocks of the rectangle into small (sw x sh, stride sw).
+bool bc_down(const uint32_t* src, int64_t width, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t k,
+             uint32_t* small, int64_t sw, int64_t sh);
+// The bilinear enlargement of small back to the rectangle, composited onto dst inside the clip.
+bool bc_up(uint32_t* dst, int64_t width, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t cx0, int64_t cy0,
+           int64_t cx1, int64_t cy1, int64_t k, const uint32_t* small, int64_t sw, int64_t sh);
 void blur_rows(uint32_t* pixels, int64_t width, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t r,
                uint32_t* scratch);
 void blur_cols(uint32_t* pixels, int64_t width, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t r,

@@ -15,7 +15,8 @@
 //   painter_text.cpp      text: the glyph-cache and general paths (painter_text.h)
 //   painter_color.cpp     colour glyphs: COLR layers, CBDT bitmaps (painter_text.h)
 //   painter_image.cpp     images              (placeholder until the image code lands)
-//   layer.cpp             layers              (placeholder until the layer code lands)
+//   layer.cpp             layers: push, pop, filters, blur, blending (layer.h)
+//   layer_clip.cpp        clip-path shapes and mask gradients of layers (layer.h)
 #pragma once
 #include <cstdint>
 

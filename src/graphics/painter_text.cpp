@@ -4,8 +4,10 @@
 
 #include "css/cascade_style.h"
 #include "foundation/math.h"
+#include "graphics/painter_gradient.h"
 #include "html/node.h"
 #include "layout/box.h"
+#include "layout/flow_inline.h"
 #include "text/emoji_data.h"
 #include "text/metrics.h"
 
@@ -17,22 +19,10 @@ int32_t g_kern_direkt = 0;
 
 constexpr uint64_t MASK_MAX_PIXELS = 0x400000;  // color_buf holds the mask as bytes
 constexpr uint32_t LIG_MAX = 12;
-constexpr uint64_t TEXT_RAMP_LEN = 256;
 
 int64_t imin(int64_t a, int64_t b) { return a < b ? a : b; }
 int64_t imax(int64_t a, int64_t b) { return a > b ? a : b; }
 
-// The Style's face request. Layout builds the same request from a Style; painting must pick
-// exactly the faces the text was measured with.
-FontReq& req_of(FontReq& req, const Style* st) {
-    metrics::req_new(req);
-    if (!st) return req;
-    for (uint32_t i = 0; i < 4; i++) req.family[i] = st->family[i];
-    req.generic = st->generic;
-    req.weight = st->weight;
-    req.italic = st->font_style != 0 ? 1 : 0;
-    return req;
-}
 
 // The values both paths start from, in device pixels.
 struct RunCtx {
@@ -55,7 +45,7 @@ bool run_ctx(const Painter& p, const Cmd* cmd, RunCtx& c) {
     c.st = cmd->style ? cmd->style : cmd->run->style;
     c.node = cmd->run->text ? cmd->run->text->node : nullptr;
     c.fs = p.font;
-    req_of(c.req, c.st);
+    box::font_req(c.req, c.st);  // the faces the text was measured with
     const double sc = p.scale;
     c.px = c.st ? sc * c.st->font_size : 0.0;
     c.ls = c.st ? sc * c.st->letter_spacing : 0.0;
@@ -121,28 +111,13 @@ struct Fill {
     uint64_t n;
 };
 
-uint32_t lerp_premul(uint32_t c0, uint32_t c1, double f) {
-    // Premultiplied mixing, so a transparent stop does not darken its neighbour.
-    const double a0 = double(c0 >> 24) / 255.0, a1 = double(c1 >> 24) / 255.0;
-    const double a = a0 + (a1 - a0) * f;
-    if (!(a > 0)) return 0;
-    uint32_t out = uint32_t(clamp255(a * 255.0)) << 24;
-    for (int sh = 0; sh <= 16; sh += 8) {
-        const double v0 = double((c0 >> sh) & 255) * a0, v1 = double((c1 >> sh) & 255) * a1;
-        out |= uint32_t(clamp255((v0 + (v1 - v0) * f) / a)) << sh;
-    }
-    return out;
-}
-
-// Gradient set-up of text whose background is clipped to it, over the box L0, T0, R0, B0. The
-// ramp spaces the Style's colours evenly.
+// Gradient set-up of text whose background is clipped to it, over the box L0, T0, R0, B0: the
+// Style's stops on the gradient line through that box, as a colour ramp like any gradient's.
 void fill_setup(Painter& p, const RunCtx& c, Fill& f, bool allow_gradient) {
     f = Fill{};
     f.color = c.cmd->color;
     const Style* st = c.st;
     if (!allow_gradient || !st || st->background_clip != 3 || st->gradient_kind == 0 || !p.ramp_buf) return;
-    uint32_t n = st->gradient_count < 6 ? st->gradient_count : 6;
-    if (n == 0) return;
     const double L0 = c.x0, R0 = c.x0 + c.W, T0 = c.y - c.asc, B0 = c.y + c.desc;
     const double ang = st->gradient_angle;
     f.sa = math::sin(ang);
@@ -154,20 +129,13 @@ void fill_setup(Painter& p, const RunCtx& c, Fill& f, bool allow_gradient) {
     f.len = fabs2((R0 - L0) * f.sa) + fabs2((B0 - T0) * f.ca);
     if (!(f.len > 0)) f.len = 1;
     f.kind = st->gradient_kind;
-    uint32_t* ramp = p.ramp_buf;
-    for (uint64_t k = 0; k < TEXT_RAMP_LEN; k++) {
-        const double t = double(k) / double(TEXT_RAMP_LEN - 1);
-        if (n == 1) {
-            ramp[k] = st->gradient_colors[0];
-            continue;
-        }
-        const double pos = t * double(n - 1);
-        uint32_t i = uint32_t(pos);
-        if (i >= n - 1) i = n - 2;
-        ramp[k] = lerp_premul(st->gradient_colors[i], st->gradient_colors[i + 1], pos - double(i));
-    }
-    f.ramp = ramp;
-    f.n = TEXT_RAMP_LEN;
+    uint32_t colors[GRAD_STOPS];
+    double pos[GRAD_STOPS];
+    const uint32_t n = fix_stops(st, f.len, p.scale, colors, pos);
+    if (n == 0) return;
+    f.ramp = select_ramp(p, colors, pos, n, f.len);
+    if (!f.ramp) return;
+    f.n = p.ramp_len;
     f.grad = true;
 }
 
@@ -180,9 +148,7 @@ uint32_t fill_at(const Fill& f, double x, double y) {
     } else {
         t = ((x - f.cx) * f.sa + (y - f.cy) * f.ca) / f.len + 0.5;
     }
-    if (!(t > 0)) t = 0;
-    if (t > 1) t = 1;
-    return f.ramp[uint64_t(t * double(f.n - 1) + 0.5)];
+    return lut_at(f.ramp, f.n, t);
 }
 
 // ---- Glyph-cache path

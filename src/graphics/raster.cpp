@@ -1,5 +1,9 @@
 #include "graphics/raster.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace raster {
 
 Raster raster_new(Raster& r) {
@@ -205,8 +209,49 @@ void raster_cubic(Raster& r, double x0, double y0, double x1, double y1, double 
     }
 }
 
+// Four cells whose bits are all zero (+0.0): the running sum passes them unchanged.
+#if defined(__SSE2__)
+static inline __m128i bits4(const double* c) {
+    return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 2)));
+}
+static inline bool none_set(__m128i v) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF;
+}
+static inline bool zero4(const double* c) { return none_set(bits4(c)); }
+static inline bool zero4x4(const double* a, const double* b, const double* c, const double* d) {
+    return none_set(_mm_or_si128(_mm_or_si128(bits4(a), bits4(b)), _mm_or_si128(bits4(c), bits4(d))));
+}
+static inline void put4(double* c, double v) {
+    __m128d x = _mm_set1_pd(v);
+    _mm_storeu_pd(c, x);
+    _mm_storeu_pd(c + 2, x);
+}
+#else
+static inline bool zero4(const double* c) {
+    uint64_t a, b, d, e;
+    __builtin_memcpy(&a, c, 8);
+    __builtin_memcpy(&b, c + 1, 8);
+    __builtin_memcpy(&d, c + 2, 8);
+    __builtin_memcpy(&e, c + 3, 8);
+    return (a | b | d | e) == 0;
+}
+static inline bool zero4x4(const double* a, const double* b, const double* c, const double* d) {
+    return zero4(a) && zero4(b) && zero4(c) && zero4(d);
+}
+static inline void put4(double* c, double v) {
+    c[0] = v;
+    c[1] = v;
+    c[2] = v;
+    c[3] = v;
+}
+#endif
+
 // The running sum of a row is one chain of dependent additions; four rows at a time keep four
-// chains in flight. Every row's arithmetic is the same as alone, so the results are too.
+// chains in flight. Inside and outside a shape most cells hold +0.0, and adding +0.0 never
+// changes a sum that starts at +0.0 (it cannot become -0.0), so a block of four columns that is
+// zero in all four rows takes each row's folded sum as it stands. Every row's arithmetic is the
+// same as alone, so the results are too.
 template <class Fold>
 static void finish_rows(Raster& r, Fold fold) {
     int64_t w = r.width, stride = r.stride, y = 0;
@@ -216,23 +261,51 @@ static void finish_rows(Raster& r, Fold fold) {
         double* r2 = r1 + stride;
         double* r3 = r2 + stride;
         double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-        for (int64_t x = 0; x < w; x++) {
-            a0 += r0[x];
-            a1 += r1[x];
-            a2 += r2[x];
-            a3 += r3[x];
-            r0[x] = fold(a0);
-            r1[x] = fold(a1);
-            r2[x] = fold(a2);
-            r3[x] = fold(a3);
+        int64_t x = 0;
+        while (x < w) {
+            if (x + 4 <= w && zero4x4(r0 + x, r1 + x, r2 + x, r3 + x)) {
+                double f0 = fold(a0), f1 = fold(a1), f2 = fold(a2), f3 = fold(a3);
+                do {
+                    // A zero block whose sum folds to +0.0 already holds its coverage.
+                    if (f0 != 0) put4(r0 + x, f0);
+                    if (f1 != 0) put4(r1 + x, f1);
+                    if (f2 != 0) put4(r2 + x, f2);
+                    if (f3 != 0) put4(r3 + x, f3);
+                    x += 4;
+                } while (x + 4 <= w && zero4x4(r0 + x, r1 + x, r2 + x, r3 + x));
+                continue;
+            }
+            int64_t end = x + 4 < w ? x + 4 : w;
+            for (; x < end; x++) {
+                a0 += r0[x];
+                a1 += r1[x];
+                a2 += r2[x];
+                a3 += r3[x];
+                r0[x] = fold(a0);
+                r1[x] = fold(a1);
+                r2[x] = fold(a2);
+                r3[x] = fold(a3);
+            }
         }
     }
     for (; y < r.height; y++) {
         double* row = r.cells + y * stride;
         double acc = 0;
-        for (int64_t x = 0; x < w; x++) {
-            acc += row[x];
-            row[x] = fold(acc);
+        int64_t x = 0;
+        while (x < w) {
+            if (x + 4 <= w && zero4(row + x)) {
+                double f = fold(acc);
+                do {
+                    if (f != 0) put4(row + x, f);
+                    x += 4;
+                } while (x + 4 <= w && zero4(row + x));
+                continue;
+            }
+            int64_t end = x + 4 < w ? x + 4 : w;
+            for (; x < end; x++) {
+                acc += row[x];
+                row[x] = fold(acc);
+            }
         }
     }
 }
@@ -263,6 +336,11 @@ double raster_cov(const Raster& r, int64_t x, int64_t y) {
 
 int64_t steps_for(double length) {
     if (fis_nan(length) || length <= 0) return 1;
+    // The length comes from absolute coordinates, so the same curve moved (a band's shift) gets
+    // it with other rounding; a nice radius can put 3.5 x length on a whole square, where that
+    // noise would change the piece count. Taken in 1/256 px, the count depends on the curve's
+    // size alone.
+    if (length < 1e12) length = ffloor(length * 256 + 0.5) / 256;
     double n = ffloor(fsqrt(3.5 * length) + 1);
     if (!(n >= 1)) return 1;
     if (n > 400) return 400;

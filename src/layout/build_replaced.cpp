@@ -208,28 +208,6 @@ bool replaced_attach(Box* b, const Node* n, Names& names) {
 
 namespace box {
 
-namespace {
-
-// The font request of a Style and the advance of a code point with letter-spacing, as inline
-// layout measures text, for the one character a text control is sized by.
-FontReq req_of(const Style* s) {
-    FontReq r{{0, 0, 0, 0}, metrics::GENERIC_NONE, 400, 0};
-    if (!s) return r;
-    for (uint32_t i = 0; i < 4 && i < cascade::FAMILY_SLOTS; i++) r.family[i] = s->family[i];
-    r.generic = s->generic;
-    r.weight = s->weight;
-    r.italic = s->font_style != 0 ? 1 : 0;
-    return r;
-}
-
-double advance_of(const FontSet* fs, const Style* s, uint32_t cp, double size) {
-    double a = metrics::fm_advance(fs, req_of(s), cp, size);
-    if (!s || !(a > 0) || s->letter_spacing == 0) return a;
-    return s->font_size > 0 ? a + s->letter_spacing * size / s->font_size : a + s->letter_spacing;
-}
-
-}  // namespace
-
 double box_ratio(const Box* b) {
     const Style* s = b->style;
     if (s && s->aspect_ratio > 0) {
@@ -244,9 +222,10 @@ void replaced_size(Box* b, bool w_given, bool h_given, double& out_w, double& ou
         // Characters become pixels once, by the advance of "0" in the box's font.
         const Style* s = b->style;
         double fs = s ? s->font_size : 0;
-        double adv = advance_of(b->fontset, s, '0', fs);
+        double adv = font_advance_fm(b->fontset, s, '0', fs);
         b->natural_w = adv > 0 ? b->natural_w * adv : b->natural_w * CHAR_FALLBACK_EM * fs;
-        FontReq req = req_of(s);
+        FontReq req;
+        font_req(req, s);
         double lh = metrics::fm_ascent(b->fontset, req, fs) + metrics::fm_descent(b->fontset, req, fs);
         if (lh > 0) b->natural_h = lh;
         b->flags &= ~bf_char_sized;

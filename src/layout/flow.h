@@ -11,3 +11,4 @@
 #include "layout/flow_inline.h"
 #include "layout/flow_intrinsic.h"
 #include "layout/flow_flex.h"
+#include "layout/flow_grid.h"

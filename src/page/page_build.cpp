@@ -6,6 +6,8 @@
 #include "layout/build.h"
 #include "layout/flow_driver.h"
 #include "page/page.h"
+#include "page/page_hover.h"
+#include "page/page_update.h"
 
 namespace page {
 
@@ -15,6 +17,10 @@ extern double kept_w, kept_h;
 extern uint64_t zeit[ZEIT_N];
 extern uint64_t zahl[ZAHL_N];
 extern Document* dokument_vorgabe;
+
+uint64_t text_sheets_n = 0;  // sheets from sheet texts at the last build that parsed them
+uint64_t text_sheets_ua = 0;  // of which the first is the user-agent sheet (0 or 1)
+uint32_t sheets_stale = 0;    // a style element changed since: the kept sheets are not the document's
 
 namespace {
 
@@ -114,13 +120,21 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
     phase_setzen(0);
     bool keep = keep_auf();
 
-    // 7: the document: one handed in, else the bytes parsed.
+    // 7: the document: one handed in, the kept one again (the same source), else the bytes parsed.
+    gc::GcVec* kept_sheets = static_cast<gc::GcVec*>(kld(K_SHEETS));  // held by its slot until the keep
+    const bool same = quelle_gleich && keep && kept_sheets;
+    const bool reuse_doc = same && kld(K_DOC) && !dokument_vorgabe;
     if (dokument_vorgabe) {
         r.doc = dokument_vorgabe;
         dokument_vorgabe = nullptr;
+    } else if (reuse_doc) {
+        r.doc = page_dokument();
     } else if (html) {
         driver::run_text_out_bytes(run, html, html_len);
-        if (driver::run_document_build(run) == driver::BUILD_OK) r.doc = driver::run_document(run);
+        // A tree builder limit keeps the tree built so far, which is shown as it is.
+        uint32_t built = driver::run_document_build(run);
+        if (built == driver::BUILD_OK || built == driver::BUILD_TREE_LIMIT)
+            r.doc = driver::run_document(run);
     }
     uint64_t t1 = now_us();
     zeit[0] = t1 - t0;
@@ -130,18 +144,48 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
 
     // 9-11: sheets in cascade order: user agent, author texts, style elements.
     cascade::layer_reset();
-    MediaState media = cascade::media_new(width, height);
+    MediaState media = cascade::media_new(med_w(width), med_h(height));
+    if (keep) med_notes_start();
     relayout_moeglich = 0;
-    if (Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS); !v.status) r.sheets = v.value;
+    // Every kept sheet again when no style element changed since; else those from sheet texts.
+    const bool all_sheets = reuse_doc && !sheets_stale;
+    const bool reuse_text = same && text_sheets_n != 0 && !all_sheets;
     uint32_t order = 0;
-    if (ua && ua_len) text_sheet(ua, ua_len, cascade::ORIGIN_UA, order, names, scratch, text, media);
-    for (uint64_t i = 0; sheets && sheet_lens && i < sheets_n; i++)
-        if (sheets[i] && sheet_lens[i])
-            text_sheet(sheets[i], sheet_lens[i], cascade::ORIGIN_AUTHOR, order, names, scratch, text, media);
     StyleEnv env;
     style_env_new(env, names, tokens, scratch, selctx, winners);
-    if (Result<gc::GcMap*> m = gc::map_new(gc::MAP_KEY_REF); !m.status) r.style_elems = m.value;
-    for (Node* n = r.doc ? next_in_order(r.doc, r.doc) : nullptr; n; n = next_in_order(n, r.doc)) {
+    // Kept sheets are parsed already; collecting them again applies the new media state.
+    auto re_add = [&](uint64_t n, bool push) {
+        for (uint64_t i = 0; i < n && i < gc::vec_len(kept_sheets); i++) {
+            Cv* sh = gc::vec_get_ref<Cv>(kept_sheets, i);
+            step(3);
+            uint32_t origin = i < text_sheets_ua ? cascade::ORIGIN_UA : cascade::ORIGIN_AUTHOR;
+            (void)add_sheet(sh, origin, order, names, scratch, media, r.rules, r.tail);
+            if (push && sh && r.sheets) (void)gc::vec_push_ref(r.sheets, sh);
+            zahl[2]++;
+            atem_scheibe();
+        }
+    };
+    if (all_sheets) {
+        r.sheets = kept_sheets;
+        r.style_elems = static_cast<gc::GcMap*>(kld(K_STYLE_ELEMS));
+        re_add(gc::vec_len(kept_sheets), false);
+    } else {
+        if (Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS); !v.status) r.sheets = v.value;
+        if (reuse_text) {
+            re_add(text_sheets_n, true);
+        } else {
+            if (ua && ua_len) text_sheet(ua, ua_len, cascade::ORIGIN_UA, order, names, scratch, text, media);
+            text_sheets_ua = gc::vec_len(r.sheets) > 0 ? 1 : 0;
+            for (uint64_t i = 0; sheets && sheet_lens && i < sheets_n; i++)
+                if (sheets[i] && sheet_lens[i])
+                    text_sheet(sheets[i], sheet_lens[i], cascade::ORIGIN_AUTHOR, order, names, scratch, text, media);
+            // Only sheets that parsed are in the vector; those are the ones a later build reuses.
+            text_sheets_n = gc::vec_len(r.sheets);
+        }
+        sheets_stale = 0;
+        if (Result<gc::GcMap*> m = gc::map_new(gc::MAP_KEY_REF); !m.status) r.style_elems = m.value;
+    }
+    for (Node* n = r.doc && !all_sheets ? next_in_order(r.doc, r.doc) : nullptr; n; n = next_in_order(n, r.doc)) {
         if (!node::elem_is(n, env.ids[N_STYLE])) continue;
         if (r.style_elems) (void)gc::map_put(r.style_elems, reinterpret_cast<uint64_t>(n), 1);
         step(12);
@@ -171,8 +215,16 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
     zeit[8] = now_us() - t2;
     if (Result<gc::GcMap*> m = gc::map_new(gc::MAP_KEY_REF | gc::MAP_VAL_REF); !m.status) r.styles = m.value;
     if (Result<Style*> s = cascade::style_initial(); !s.status) r.initial = s.value;
-    selctx.hover = nullptr;
-    kst(K_FOCUS, nullptr);
+    // Hover and focus carry over to a build of the shown document; another document starts
+    // without them (the old ones would keep the old tree alive).
+    if (keep && r.doc && r.doc == page_dokument()) {
+        selctx.hover = static_cast<Node*>(kld(K_HOVER));
+        selctx.focus = static_cast<Node*>(kld(K_FOCUS));
+    } else {
+        selctx.hover = nullptr;
+        kst(K_HOVER, nullptr);
+        kst(K_FOCUS, nullptr);
+    }
     env.rules = r.rules;
     env.rindex = r.rindex;
     env.styles = r.styles;
@@ -259,13 +311,17 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
         kst(K_ENGINE, nullptr);
         kst(K_KEYFRAMES, nullptr);
         kst(K_STYLE_ELEMS, r.style_elems);
+        rule_flags(r.rules);
+        med_notes_keep();
         relayout_moeglich = 1;
         kept_w = width;
         kept_h = height;
     }
 
     // 26: the last stretch.
+    med_notes_stop();
     (void)messung_ende();
+    summe_ziehen(false);
     bool built = r.root != nullptr;
     roots_clear();
     sel::ctx_free(selctx);

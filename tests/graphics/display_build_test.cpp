@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -598,6 +599,20 @@ void build_page(Tree& t, double width, double height) {
             b->opacity = 0.6;
         }
     }
+    // Rotated boxes (by 17 and -61 degrees about their centres) across slice edges, one with
+    // rounded corners and an outline.
+    for (double deg : {17.0, -61.0}) {
+        Box* r = t.add(root, "r");
+        ptree::geo(r, 60, deg > 0 ? 50 : 120, 70, 30);
+        r->style->colors[5] = deg > 0 ? 0xFF3060C0 : 0xC0C06030;
+        for (int k = 0; k < 8; k++) r->style->radii[k] = deg > 0 ? 6 : 0;
+        r->style->outline_style = 4, r->style->outline_width = 2, r->style->outline_color = 0xFF202020;
+        const double a = deg * 3.141592653589793 / 180, c = std::cos(a), s = std::sin(a);
+        const double cx = r->x + r->w / 2, cy = r->y + r->h / 2;
+        const double m[6] = {c, s, -s, c, cx - c * cx + s * cy, cy - s * cx - c * cy};
+        for (int k = 0; k < 6; k++) r->matrix[k] = m[k];
+        r->has_transform = 1;
+    }
     // An outline straddling a slice edge from above: its box ends just before row 64.
     Box* o = t.add(root, "o");
     ptree::geo(o, 20, 40, 50, 22);
@@ -651,11 +666,35 @@ TEST(Slices, AnyHeightPaintsTheWholePassPixels) {
     }
     printf("%d passed, %d failed\n", passed, failed);
     printf("shifted band surfaces: %d passed, %d failed\n", banded_passed, banded_failed);
-    // Known deviation: on a surface shifted to the band's top the painter's outline ring comes
-    // out one step lighter per channel on this page's row 85 (the outline at 103,85 27 x 14,
-    // width 2) than on the unshifted surface: the painter is not yet exactly translation-
-    // invariant. The commands themselves are the same, moved. More failures break the test.
-    EXPECT_LE(banded_failed, 5);
+    EXPECT_EQ(banded_failed, 0);
+}
+
+// The outline ring of the page above, alone: its top-right corner (radii 10 and 58/7) makes the
+// corner curve's control polygon 128/7 long, so 3.5 x length is exactly 64 and rounding noise
+// from the absolute y decided the curve's piece count. Moved up by 64 rows it must paint the
+// same pixels.
+TEST(Slices, MovedRingPaintsTheSamePixels) {
+    Style st;
+    st.outline_style = painter::BS_SOLID;
+    st.outline_width = 2;
+    st.outline_offset = 2;
+    st.outline_color = 0xFF23DC16;
+    const double radii[8] = {0, 0, 10, 58.0 / 7, 34.0 / 7, 40.0 / 7, 10, 46.0 / 7};
+    std::vector<uint32_t> rows[2];
+    for (int moved = 0; moved < 2; moved++) {
+        const double shift = moved ? 64 : 0;
+        PainterHolder h(160, moved ? 64 : 200);
+        canvas::canvas_clear(h.p->canvas, 0xFFF0F0F0);
+        Cmd* c = display::cmd_new(display::CMD_BORDER).value;
+        c->style = &st;
+        c->variant = display::VARIANT_OUTLINE;
+        c->x = 103, c->y = 85 - shift, c->w = 27, c->h = 14;
+        for (int k = 0; k < 8; k++) c->radii[k] = radii[k];
+        painter::paint_border(*h.p, c);
+        for (int64_t y = 85; y < 100; y++)
+            for (int64_t x = 100; x < 135; x++) rows[moved].push_back(canvas::canvas_get(h.p->canvas, x, int64_t(y - shift)));
+    }
+    EXPECT_EQ(rows[0], rows[1]);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -133,6 +134,10 @@ TEST(Raster, StepsFor) {
     struct Case { double len; int64_t n; } cases[] = {
         {0, 1}, {0.01, 1}, {std::nan(""), 1}, {-5, 1}, {1, 2}, {100, 19}, {1e6, 400}, {INFINITY, 1}};
     for (auto c : cases) EXPECT_EQ(raster::steps_for(c.len), c.n) << c.len;
+    // 3.5 x 128/7 is 64: rounding noise around such a length must not change the count.
+    const double len = 128.0 / 7;
+    EXPECT_EQ(raster::steps_for(std::nextafter(len, 0.0)), raster::steps_for(len));
+    EXPECT_EQ(raster::steps_for(std::nextafter(len, 100.0)), raster::steps_for(len));
 }
 
 TEST(Raster, NumberHelpers) {
@@ -332,3 +337,53 @@ TEST(Raster, CoverageIsExactAreaOfConvexPolygons) {
 }
 
 }  // namespace
+
+// Finishing skips blocks of untouched cells; the cells must still be bit for bit the plain
+// running sum of each row, under both rules, for shapes large and small, overlapping and
+// crossing the window's sides, and for rows not a multiple of four.
+TEST(Raster, FinishingEqualsThePlainRunningSum) {
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> coord(-20, 90);
+    for (int round = 0; round < 60; round++) {
+        int w = 1 + int(rng() % 70), h = 1 + int(rng() % 70);
+        for (int evenodd = 0; evenodd < 2; evenodd++) {
+            std::vector<double> cells(raster::raster_bytes_needed(w, h) / 8);
+            Raster r;
+            raster::raster_new(r);
+            raster::raster_attach(r, cells.data(), cells.size() * 8);
+            ASSERT_TRUE(raster::raster_begin(r, w, h, 0, 0));
+            for (int poly = 0; poly < 3; poly++) {
+                double px[5], py[5];
+                for (int i = 0; i < 5; i++) px[i] = coord(rng), py[i] = coord(rng);
+                for (int i = 0; i < 5; i++)
+                    raster::accumulate(r, px[i], py[i], px[(i + 1) % 5], py[(i + 1) % 5]);
+            }
+            std::vector<double> want(cells);
+            for (int y = 0; y < h; y++) {
+                double acc = 0;
+                for (int x = 0; x < w; x++) {
+                    acc += want[size_t(y) * (w + 2) + x];
+                    double v = std::fabs(acc);
+                    if (evenodd) {
+                        if (v >= 2) v = v > 1e9 ? 0 : v - 2 * std::trunc(v / 2);
+                        if (v > 1) v = 2 - v;
+                        if (v < 0) v = 0;
+                    } else if (v > 1) {
+                        v = 1;
+                    }
+                    want[size_t(y) * (w + 2) + x] = v;
+                }
+            }
+            if (evenodd)
+                raster::raster_finish_evenodd(r);
+            else
+                raster::raster_finish(r);
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++) {
+                    size_t i = size_t(y) * (w + 2) + x;
+                    ASSERT_EQ(std::memcmp(&cells[i], &want[i], 8), 0)
+                        << "w " << w << " h " << h << " at " << x << "," << y;
+                }
+        }
+    }
+}

@@ -493,6 +493,7 @@ TEST(TextPaint, GradientFilledText) {
     t.style.gradient_count = 2;
     t.style.gradient_colors[0] = 0xFFFF0000;
     t.style.gradient_colors[1] = 0xFF0000FF;
+    t.style.gradient_pos[0] = t.style.gradient_pos[1] = -1;  // no positions: spread evenly
     t.style.gradient_angle = M_PI / 2;  // to the right
     paint(*h, t.cmd);
     const uint32_t left = h.px(11, 20), right = h.px(108, 20);
@@ -500,6 +501,17 @@ TEST(TextPaint, GradientFilledText) {
     EXPECT_LT(left & 255, 15u);
     EXPECT_GT(right & 255, 240u);  // blue
     EXPECT_LT((right >> 16) & 255, 15u);
+    const uint32_t middle = h.px(60, 20);
+    EXPECT_GT((middle >> 16) & 255, 100u);
+    EXPECT_GT(middle & 255, 100u);
+    // The stops' positions hold as in any gradient: blue from a fifth of the way on.
+    t.style.gradient_pos[0] = 0, t.style.gradient_pos[1] = 0.2;
+    t.style.gradient_pos_pct[0] = t.style.gradient_pos_pct[1] = 1;
+    PainterHolder h2(120, 40);
+    painter::painter_set_font(*h2, s.get());
+    paint(*h2, t.cmd);
+    EXPECT_EQ(h2.px(60, 20), 0xFF0000FFu);
+    EXPECT_GT((h2.px(11, 20) >> 16) & 255, 200u);
 }
 
 // ---- Colour glyphs

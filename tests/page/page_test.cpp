@@ -3,14 +3,19 @@
 // user-agent sheet's defaults; sheet decoding; the command line's parsers and the image dump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "css/cascade_style.h"
+#include "graphics/display_build.h"
 #include "graphics/painter.h"
+#include "graphics/stack.h"
 #include "html/api.h"
 #include "image/png.h"
 #include "layout/build.h"
@@ -177,6 +182,108 @@ TEST(PageSlices, SamePixelsAtEveryBudgetAndWithInputServed) {
     vorrang::vorrang_bedien_hook = nullptr;
     page::page_scheibe_budget(0);
     g_run = nullptr;
+}
+
+// Effects the render pages lack: rotated and skewed boxes across slice edges, shadows, outlines,
+// rounded borders, opacity, clip shapes and mask gradients.
+const char* const kEffectsPage =
+    "<!DOCTYPE html><style>body{font-family:sans-serif;margin:8px} div{margin:14px 30px}"
+    ".r{width:120px;height:50px;background:#48c;border:3px solid #124;border-radius:9px;transform:rotate(17deg)}"
+    ".k{width:90px;height:40px;background:#c84;transform:skewX(-20deg) rotate(-33deg);outline:3px dotted #333;"
+    "outline-offset:2px}"
+    ".s{width:140px;height:30px;background:#fff;box-shadow:4px 6px 9px 2px rgba(0,0,0,.5);border-radius:6px 2px}"
+    ".o{width:100px;height:40px;background:#6a4;opacity:.6;transform:rotate(8deg) scale(1.2)}"
+    ".c{width:110px;height:60px;background:#a46;clip-path:circle(closest-side at 40% 50%)}"
+    ".m{width:110px;height:60px;background:#46a;-webkit-mask-image:linear-gradient(to right,black,transparent)}"
+    "</style><div class=r>Rotated text</div><div class=k></div><div class=s>Shadow</div><div class=o>Faded</div>"
+    "<div class=c></div><div class=m></div><div class=r style='transform:rotate(-61deg)'>Turned a long way round</div>"
+    "<p style='font-size:30px;line-height:1'>Descending y g</p>";
+
+std::vector<std::string> render_pages() {
+    std::vector<std::string> paths;
+    for (const auto& e : std::filesystem::directory_iterator("tests/layout/pages"))
+        if (e.path().extension() == ".html") paths.push_back(e.path().string());
+    std::sort(paths.begin(), paths.end());
+    paths.push_back("pages/article.html");
+    return paths;
+}
+
+// The page built last, painted slice by slice of the given height as the page driver paints
+// (one surface, no shift, the background once).
+std::vector<uint8_t> paint_in_slices(Box* root, int64_t w, int64_t h, int64_t slice) {
+    std::vector<uint8_t> out;
+    Painter p;
+    painter::painter_new(&p);
+    EXPECT_TRUE(painter::painter_init(p, w, h));
+    painter::painter_set_font(p, tamrel_app::page_fonts());
+    static gc::GcVec* ops = nullptr;
+    static DisplayList* list = nullptr;
+    static bool rooted = false;
+    if (!rooted) rooted = gc::root_add(&ops) == 0 && gc::root_add(&list) == 0;
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    ops = v.status ? nullptr : v.value;
+    if (ops && stack::ops_context(root, ops) == 0) {
+        canvas::canvas_clear(painter::painter_canvas(p), display::canvas_farbe(root, 0xFFFFFFFFu));
+        for (int64_t y0 = 0; y0 < h; y0 += slice) {
+            const int64_t y1 = y0 + slice < h ? y0 + slice : h;
+            Result<DisplayList*> l = display::build_display_list_slice(root, ops, 0xFFFFFFFFu, y0 == 0, double(w), double(h),
+                                                                       double(y0), double(y1), 0.0, double(h));
+            list = l.status ? nullptr : l.value;
+            EXPECT_NE(list, nullptr);
+            if (list) painter::painter_run(p, list);
+        }
+        const Canvas& c = painter::painter_canvas(p);
+        out.assign(c.pixels, c.pixels + c.byte_size);
+    }
+    ops = nullptr, list = nullptr;
+    painter::painter_free(p);
+    return out;
+}
+
+// Every render test page painted in slices, by the budgeted driver and by slices of fixed
+// heights, gives exactly the pixels of one whole pass.
+TEST(PageSlices, RenderPagesSlicedEqualOneWholePass) {
+    PageRun run;
+    std::vector<std::pair<std::string, std::string>> pages;
+    // Under the collector's stress run (a collection at every allocation) every page costs
+    // seconds: a sample of the pages there, all of them in the plain run.
+    const bool stressed = std::getenv("TAMREL_GC_STRESS") != nullptr;
+    const std::vector<std::string> paths = render_pages();
+    for (size_t i = 0; i < paths.size(); i++)
+        if (!stressed || i % 8 == 0) pages.push_back({paths[i], file(paths[i].c_str())});
+    pages.push_back({"effects", kEffectsPage});
+    const int W = 400, H = 420;
+    int passed = 0, failed = 0;
+    for (const auto& [name, html] : pages) {
+        ASSERT_FALSE(html.empty()) << name;
+        page::page_scheibe_budget(0);
+        Rendered whole = run.render(html, W, H);
+        ASSERT_TRUE(whole.built) << name;
+        bool same = true;
+        page::page_scheibe_budget(1);
+        Rendered budgeted = run.render(html, W, H);
+        if (budgeted.pixels != whole.pixels) {
+            same = false;
+            ADD_FAILURE() << name << ": a slice budget of 1 us paints other pixels";
+        }
+        for (int64_t slice : {1, 7, 16, 64, 150}) {
+            std::vector<uint8_t> px = paint_in_slices(run.built.root, W, H, slice);
+            if (px != whole.pixels) {
+                same = false;
+                int64_t first = -1;
+                for (size_t i = 0; i < px.size() && i < whole.pixels.size(); i++)
+                    if (px[i] != whole.pixels[i]) {
+                        first = int64_t(i / 4);
+                        break;
+                    }
+                ADD_FAILURE() << name << ": slices of " << slice << " rows differ first at pixel (" << first % W << ", "
+                              << first / W << ")";
+            }
+        }
+        (same ? passed : failed)++;
+    }
+    page::page_scheibe_budget(0);
+    printf("%d passed, %d failed\n", passed, failed);
 }
 
 TEST(PageSlices, EnvironmentValues) {
@@ -403,3 +510,14 @@ TEST(PageShell, PpmDump) {
 }
 
 }  // namespace
+
+// A page past the tree builder's open-element limit keeps the tree built so far and is shown.
+TEST(PageBuild, TreeBuilderLimitStillRenders) {
+    PageRun pr;
+    std::string html = "<!DOCTYPE html><body>";
+    for (int i = 0; i < 520; i++) html += "<div>";
+    html += "deep text";
+    Rendered r = pr.render(html);
+    EXPECT_TRUE(r.built);
+    EXPECT_NE(r.text.find("deep text"), std::string::npos);
+}
