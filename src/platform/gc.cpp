@@ -495,11 +495,15 @@ uint64_t next_trigger(uint64_t live, uint64_t growth) {
 // Adjusts the growth factor after a collection from the share of time it took: a collection
 // costs time in proportion to what survives, so a heap that keeps most of what it allocates (a
 // parser building its tree) is traced once per `growth` times its live size of allocation. Over
-// the target share the factor doubles; far under it, it steps back down, and so does memory.
+// the target share the factor grows by the share's excess, two to four times (a parse that
+// starts on an empty heap gets there at its first collection); far under it, it steps back down,
+// and so does memory.
 void pace(HeapState* s, uint64_t pause_us, uint64_t mutator_us) {
     uint64_t cycle = pause_us + mutator_us;
     if (pause_us * GC_SHARE_DIV > cycle) {
-        s->growth = s->growth * 2 < GROWTH_MAX ? s->growth * 2 : GROWTH_MAX;
+        uint64_t by = pause_us * GC_SHARE_DIV / (cycle ? cycle : 1) + 1;
+        by = by < 2 ? 2 : by > 4 ? 4 : by;
+        s->growth = s->growth * by < GROWTH_MAX ? s->growth * by : GROWTH_MAX;
     } else if (pause_us * GC_SHARE_DIV * 4 < cycle && s->growth > GROWTH_MIN) {
         s->growth--;
     }

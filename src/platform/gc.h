@@ -27,9 +27,9 @@
 // the live size at most GROWTH_EXTRA_MAX), at least MIN_TRIGGER, and at least the empty blocks the
 // collection kept, which are filled again at no cost in memory. A collection's cost follows what
 // survives it, so a heap that keeps what it allocates (a parser building a tree) costs a trace of
-// its live size per cycle: the factor doubles after a collection that took more than
-// 1/GC_SHARE_DIV of the time since the one before, and steps back down by one after one that
-// took less than a quarter of that. Only collections the heap started itself steer it.
+// its live size per cycle: the factor grows two to four times (by how far the share was over)
+// after a collection that took more than 1/GC_SHARE_DIV of the time since the one before, and
+// steps back down by one after one that took less than a quarter of that. Only collections the heap started itself steer it.
 // `gc::collect()` collects at once.
 //
 // Memory. Empty blocks stay mapped after a collection up to the next threshold (at least
