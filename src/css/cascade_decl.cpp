@@ -164,7 +164,7 @@ uint32_t border_part(const Cv* item) {
     if (value_border_style(item) != 0) return prop_border_top_style;
     if (is_word(item, "none")) return prop_border_top_style;
     uint32_t argb;
-    if (parse_color_value(item, &argb)) return prop_border_top_color;
+    if (parse_color_value(item, &argb) || is_current_color(item)) return prop_border_top_color;
     double px;
     uint32_t unit;
     if (parse_border_width(item, &px, &unit)) return prop_border_top_width;

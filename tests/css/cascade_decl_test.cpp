@@ -128,6 +128,7 @@ TEST(CascadeDecl, BorderShorthands) {
         {"border-left", "dashed blue", "30=dashed; 34=blue"},
         {"border-top", "none", "27=none"},
         {"border-bottom", "thick #fff", "13=thick; 33=#fff"},
+        {"border-right", "medium solid currentColor", "12=medium; 28=solid; 32=currentColor"},
     };
     RUN(cases);
 }
