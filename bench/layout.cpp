@@ -1,8 +1,8 @@
-// Layout of whole documents: a text wall, deep nesting, many floats, a long flex row and an
-// auto-placed grid, each at full and half size, so the
-// growth with the input shows (the ratio of the two times should be about 2). The longest
-// stretch between two calls of the in-between function (slice budget 1 us, so every eighth
-// breath point that finds a microsecond passed calls it) is reported as max_stretch_us.
+// Layout of whole documents: a text wall, deep nesting, many floats, a long flex row, an
+// auto-placed grid and a long table, each at full and half size, so the growth with the input
+// shows (the ratio of the two times should be about 2). The longest stretch between two calls of
+// the in-between function (slice budget 1 us, so every eighth breath point that finds a
+// microsecond passed calls it) is reported as max_stretch_us.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -176,6 +176,44 @@ Box* grid_items(int n) {
     return root;
 }
 
+// A table of n rows by 10 columns in a row group, each cell holding a short word of Ahem text
+// (every seventh cell two words), with the default spacing of 2 px.
+Box* table_rows(int n) {
+    if (node::types_init() != 0) return nullptr;
+    Box* root = block(nullptr, box::bf_block_kids | box::bf_bfc);
+    Box* t = block(root, box::bf_table | box::bf_bfc);
+    Box* g = block(t, box::bf_block_kids);
+    Result<Style*> cs = cascade::style_initial();
+    Result<Style*> rs = cascade::style_initial();
+    Text* word = text_of("cell");
+    Text* words = text_of("two words");
+    if (!root || !t || !g || !cs.ok() || !rs.ok() || !word || !words) return nullptr;
+    t->style->display = 8;
+    t->kind = box::KIND_TABLE;
+    set_len(t, box::SLOT_SPACING_H, 2);
+    set_len(t, box::SLOT_SPACING_V, 2);
+    g->style->display = 12;
+    Style* cst = cs.value;
+    cst->display = 10;
+    cst->family[0] = cascade::fam_hash_bytes(reinterpret_cast<const uint8_t*>("ahem"), 4);
+    cst->font_size = 10;
+    Style* rst = rs.value;
+    rst->display = 9;
+    for (int i = 0; i < n; i++) {
+        Box* r = block(g, box::bf_block_kids);
+        if (!r) return nullptr;
+        gc::set(r, &r->style, rst);
+        for (int j = 0; j < 10; j++) {
+            Box* c = block(r, box::bf_bfc);
+            if (!c) return nullptr;
+            gc::set(c, &c->style, cst);
+            if (!text_box(c, cst, (i * 10 + j) % 7 == 0 ? words : word)) return nullptr;
+        }
+    }
+    box::box_stamp_font(root, ahem());
+    return root;
+}
+
 // On a loaded machine the wall-clock stretch also holds the time the thread was not running;
 // the thread's CPU time between breaths is what layout itself spent.
 uint64_t cpu_us() {
@@ -263,9 +301,19 @@ void BM_Grid(benchmark::State& state) {
     gc::root_remove(&root);
 }
 
+void BM_Table(benchmark::State& state) {
+    if (gc::heap_init(nullptr) != 0) state.SkipWithError("no heap");
+    Box* root = table_rows(int(state.range(0)));
+    if (root == nullptr) state.SkipWithError("no table");
+    gc::root_add(&root) == 0 ? void() : state.SkipWithError("no root");
+    run(state, root);
+    gc::root_remove(&root);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Grid)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Table)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlexRow)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextWall)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NestedBlocks)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond);

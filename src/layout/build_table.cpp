@@ -107,6 +107,9 @@ uint32_t fix_table_boxes(Box* b) {
         case ROLE_TABLE: return wrap_runs(b, MASK_TABLE_KIDS, DISPLAY_TABLE_ROW, box::KIND_BLOCK);
         case ROLE_ROW_GROUP: return wrap_runs(b, role_bit(ROLE_ROW), DISPLAY_TABLE_ROW, box::KIND_BLOCK);
         case ROLE_ROW: return wrap_runs(b, role_bit(ROLE_CELL), DISPLAY_TABLE_CELL, box::KIND_BLOCK);
+        // Columns are a column group's own children (wrapping them in a table would hide their
+        // widths from the table); nothing inside a column group is laid out.
+        case ROLE_COLUMN_GROUP: return 0;
         default: break;
     }
     uint64_t n = box::box_kids(b);

@@ -12,3 +12,4 @@
 #include "layout/flow_intrinsic.h"
 #include "layout/flow_flex.h"
 #include "layout/flow_grid.h"
+#include "layout/flow_table.h"

@@ -140,6 +140,11 @@ void combine(Box* b, double& min, double& max) {
         double hs = table_hspacing(b);
         min += hs;
         max += hs;
+        double cmin = 0, cmax = 0;
+        if (table_column_widths(b, cmin, cmax)) {
+            min = box::fmax2(min, cmin);
+            max = box::fmax2(max, cmax);
+        }
     }
     if (b->kind == box::KIND_INLINE) {
         min += h_extra(b);
