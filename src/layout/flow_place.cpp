@@ -258,6 +258,13 @@ uint32_t layout_absolute(Box* b, double cb_x, double cb_y, double cb_w, double c
         }
     }
     width = clamp_axis(b, true, box::SLOT_MIN_W, box::SLOT_MAX_W, width, cb_w, hx);
+    // Both insets and the width set, one margin auto: that margin takes what is left, so
+    // margin-left: auto puts the box against its right inset.
+    if (has_l && has_r && has_w && ml_auto != mr_auto) {
+        double free = cb_w - left - right - width - hx;
+        if (ml_auto) ml = free - mr;
+        else mr = free - ml;
+    }
     // A box anchored by its right edge alone is placed from its used width, after min-width and
     // max-width, so that its right margin edge lands on the inset.
     if (!has_l && has_r) left = cb_w - right - width - ml - mr - hx;
