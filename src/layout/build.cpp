@@ -165,7 +165,15 @@ Start start_node(Node* n, gc::GcMap* styles, Style* parent_style, Names& names, 
         b->flags |= bf_br;
         return {0, b, false};
     }
-    if (replaced_attach(b, e, names)) return {0, b, false};
+    if (replaced_attach(b, e, names)) {
+        // Replaced content is atomic whatever the display says: an inline replaced element
+        // lays out like an inline-block, never as an inline box around children it lacks.
+        if (b->kind == box::KIND_INLINE) {
+            b->kind = box::KIND_ATOMIC;
+            b->flags |= bf_bfc;
+        }
+        return {0, b, false};
+    }
     return {0, b, true};
 }
 

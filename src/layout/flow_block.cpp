@@ -374,6 +374,11 @@ bool kids_step(Stack& s, Frame* f) {
         resolve_edges(k, cw);
         MarginPair probe = box::margin_add(f->pending, k->margin[T]);
         double y_try = f->top_open ? f->cursor : f->cursor + box::margin_value(probe);
+        if (uint32_t clear = k->style ? k->style->clear : 0) {
+            // Clearance is settled after the child's layout, but its content and its band beside
+            // the floats must be those of where it will stand: below the floats it clears.
+            y_try = box::fmax2(y_try, box::float_clear_y(fc, clear, y_try));
+        }
         double shift = 0, avail = cw;
         if (k->flags & box::bf_bfc) {
             // A block formatting context root never overlaps the floats beside it: it is

@@ -51,6 +51,18 @@ TEST(Replaced, NaturalSizes) {
     }
 }
 
+TEST(Replaced, DisplayInlineStaysAtomic) {
+    // The default sheet makes these inline-block; an author's display: inline must not turn them
+    // into inline boxes that, holding no children, would take no room.
+    for (const char* tag : {"canvas", "svg", "input"}) {
+        Page p(std::string("<body><") + tag + " id=x>", std::string(tag) + " { display: inline }");
+        Box* x = box_of_x(p);
+        ASSERT_NE(x, nullptr) << tag;
+        EXPECT_EQ(x->kind, box::KIND_ATOMIC) << tag;
+        EXPECT_NE(x->flags & box::bf_bfc, 0u) << tag;
+    }
+}
+
 TEST(Replaced, RootIsNeverReplaced) {
     Page p("<svg viewBox='0 0 10 10'><rect/></svg>");
     Result<Document*> d = node::document_new();

@@ -309,6 +309,27 @@ TEST(FlowBlockPage, MarginsCollapseOnAStyledPage) {
     EXPECT_EQ(d->y, c->y);
 }
 
+TEST(FlowBlockPage, ClearedChildIsLaidOutBelowTheFloats) {
+    // A cleared box beside a float: its band and its lines are those below the float, where
+    // clearance puts it, not those at the float's side.
+    lpage::Page p("<div id=f>x</div><div id=bfc>x</div><div id=f2>x</div><div id=c><div id=t>x</div></div>",
+                  "#f, #f2 { float: left; width: 100px; height: 50px } #bfc { clear: both; display: flow-root }"
+                  " #c { clear: left } #t { width: 100px; margin-top: 50px }");
+    Box* root = p.build();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(flow::layout_document(root, 800, 600), 0u);
+    Box* bfc = lpage::box_of(root, p.elem("bfc"));
+    Box* t = lpage::box_of(root, p.elem("t"));
+    Box* f2 = lpage::box_of(root, p.elem("f2"));
+    ASSERT_TRUE(bfc && t && f2);
+    EXPECT_EQ(bfc->x, 8);
+    EXPECT_EQ(bfc->w, 784);
+    EXPECT_GE(t->y, f2->y + f2->h);
+    ASSERT_NE(t->lines, nullptr);
+    ASSERT_EQ(gc::vec_len(t->lines), 1u);
+    EXPECT_EQ(gc::vec_get_ref<Frag>(t->lines, 0)->y, t->y);  // not pushed below f2
+}
+
 }  // namespace
 
 namespace {

@@ -49,6 +49,8 @@
 #include <vector>
 
 #include "css/cascade_values.h"
+#include "encoding/transcode.h"
+#include "foundation/mem.h"
 #include "graphics/painter.h"
 #include "html/node.h"
 #include "image/png.h"
@@ -440,6 +442,13 @@ bool render(const std::string& path, Pixels& out, std::string& err) {
         err = "cannot read " + path;
         return false;
     }
+    // Page loading hands the parser UTF-8, with a byte order mark, a meta charset or a legacy
+    // encoding already dealt with: so does the harness.
+    Buf body{};
+    mem::buf_append(body, reinterpret_cast<const uint8_t*>(html.data()), html.size());
+    (void)transcode::transcode_k(body, nullptr);
+    html.assign(reinterpret_cast<const char*>(body.ptr), body.len);
+    mem::buf_free(body);
     std::vector<std::string> sheet_text;
     for (const std::string& sp : linked_sheets(path, scan_tags(html))) {
         std::string css;
