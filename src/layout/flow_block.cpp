@@ -316,9 +316,10 @@ void content_end(Frame* f) {
     double clamped = clamp_axis(b, f->cbdef != 0, box::SLOT_MIN_H, box::SLOT_MAX_H, used, f->cb_h, vx);
     if (clamped != used) {
         f->empty = 0;
-        // A min- or max-height that changed the auto height keeps the children's trailing margins
-        // inside the box: they no longer meet its bottom edge.
-        f->bottom_pair = box::margin_empty();
+        // A min-height that raised the auto height keeps the children's trailing margins inside
+        // the box: they no longer meet its bottom edge. A max-height that lowered it does not:
+        // CSS 2.1 lets those margins collapse with the box's own.
+        if (clamped > used) f->bottom_pair = box::margin_empty();
     }
     b->w = f->content_w + hx;
     b->h = clamped + vx;

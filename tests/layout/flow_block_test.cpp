@@ -89,7 +89,10 @@ TEST(FlowBlock, ClampedAutoHeightKeepsLastBottomMarginInside) {
     struct Case {
         uint32_t slot;
         double limit, h, next_y;
-    } cases[] = {{box::SLOT_MIN_H, 50, 50, 50}, {box::SLOT_MAX_H, 5, 5, 5}, {box::SLOT_MIN_H, 5, 10, 40}};
+    } cases[] = {{box::SLOT_MIN_H, 50, 50, 50},
+                 // a max-height that lowers the height lets the child's margin collapse through
+                 {box::SLOT_MAX_H, 5, 5, 35},
+                 {box::SLOT_MIN_H, 5, 10, 40}};
     for (const Case& k : cases) {
         Box* r = root();
         Box* p = add(r);
