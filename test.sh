@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 bash scripts/deps.sh cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev \
   clang libclang-rt-14-dev python3 libcairo2-dev pkg-config fonts-dejavu-core fonts-dejavu-extra fonts-liberation \
   fonts-noto-color-emoji fonts-noto-core fonts-noto-cjk python3-fonttools libharfbuzz-bin libfreetype-dev \
-  unicode-data
+  unicode-data chromium
 jobs=$(nproc)
 
 # The collector scans the native stack conservatively, so frames must stay on the real stack.
@@ -27,6 +27,28 @@ if ls fuzz/*.cpp >/dev/null 2>&1; then
     tail -n 1 build/fuzz/last.log
   done
 fi
+
+# The CSS working group's reftests over every copied suite, with a Release build of the runner
+# (the sanitizer build runs one folder of them in ctest); only listed deviations may fail.
+cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/rel -j"$jobs" --target reftest_runner tamrel
+reftest_start=$(date +%s)
+if ! build/rel/tests/reftest/reftest_runner --deviations=tests/reftest/deviations.txt tests/data/csswg \
+    >build/rel/reftest.log 2>&1; then
+  grep -E '^(FAIL|STALE) ' build/rel/reftest.log || true
+  tail -n 2 build/rel/reftest.log
+  echo "reftests: unlisted failures or stale deviations (full log: build/rel/reftest.log)"; exit 1
+fi
+sed -n -E 's/^([0-9]+ passed, [0-9]+ failed, [0-9]+ skipped)$/reftest\/csswg: \1/p; s/^(\(.*stale entries\))$/  \1/p' \
+  build/rel/reftest.log
+echo "  ($(( $(date +%s) - reftest_start )) s; per-folder table and skip counts in build/rel/reftest.log)"
+# tamrel's pictures of the render test pages beside headless Chromium's (reference only), each
+# within its allowance of differing pixels; the images stay in build/pictures for people to see.
+if ! python3 tools/chromium_picture.py --out=build/pictures --allowances=tests/reftest/picture_allowances.txt \
+    tests/layout/pages/*.html pages/article.html >build/pictures.log 2>&1; then
+  cat build/pictures.log; echo "pictures: a page differs from Chromium's beyond its allowance"; exit 1
+fi
+tail -n 1 build/pictures.log
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMREL_SANITIZE=ON >/dev/null
 cmake --build build/asan -j"$jobs"

@@ -5,6 +5,7 @@
 // PAGE is a local path or a file: address; TRUST (the trust file) and TURNS (the turn budget)
 // matter once the network and the main loop exist. The page is built and painted at W x H CSS
 // px (1280x800 by default) and written to OUT.ppm; --text= writes the page's text.
+#include "css/cascade_values.h"
 #include "foundation/mem.h"
 #include "graphics/painter.h"
 #include "image/png.h"
@@ -128,6 +129,8 @@ int main(int argc, char** argv) {
     FontSet* fonts = tamrel_app::page_fonts();
     if (!fonts) say("tamrel: no system font found; text is not drawn\n");
 
+    // As the page loader does before a first render: viewport units are read against this size.
+    cascade::set_viewport(double(w), double(h));
     ParseRun& run = driver::run_new(g_run);
     if (!driver::run_init(run)) {
         say("tamrel: the parse run cannot be set up\n");

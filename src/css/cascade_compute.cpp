@@ -92,7 +92,7 @@ void length_slot(const Decl* d, uint32_t slot, const Style& parent, Style& s, do
         return;
     }
     if (k == KW_INITIAL) {
-        s.lengths[slot] = 0;
+        s.lengths[slot] = style_initial_values().lengths[slot];
         s.pct[slot] = 0;
         s.units[slot] = initial_unit(slot);
         return;

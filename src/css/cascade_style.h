@@ -47,7 +47,8 @@ struct AnimDecls {
 struct Style {
     // Length slots: 0-23 are property ids 3-26 (margins, paddings, border widths, sizes, insets,
     // line-height, flex-basis), 24-27 row-gap, column-gap and the two border spacings.
-    double lengths[cascade::LENGTH_SLOTS] = {};
+    // Border widths start at medium (3 px); layout counts them only under a drawn border style.
+    double lengths[cascade::LENGTH_SLOTS] = {0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 3, 3};
     uint32_t units[cascade::LENGTH_SLOTS] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // margins .. border widths
                                              2, 2, 2, 3, 2, 3,                    // width .. max-height
                                              2, 2, 2, 2,                          // insets

@@ -1,6 +1,7 @@
 // Value validity: the per-property grammar checks that scripts ask (CSS.supports, the inline
 // style setters) and that the block splitter asks before it files a longhand, and the strict grid
 // grammar behind them. The grid value readers are lenient; the checks here are stricter.
+#include "css/cascade_cv.h"
 #include "css/cascade_decl.h"
 #include "css/clip.h"
 #include "html/node.h"
@@ -91,6 +92,29 @@ bool is_colour_property(uint32_t id) {
 
 // --- Value validity ----------------------------------------------------------------------------
 
+namespace {
+
+// A font-family list: comma-separated entries, each one string or a run of identifiers; anything
+// else (numbers, delimiters, an empty entry) makes the whole declaration invalid.
+bool family_list_ok(const Cv* value) {
+    uint64_t n = non_ws_count(value);
+    uint32_t idents = 0, strings = 0;
+    for (uint64_t i = 0; i <= n; i++) {
+        const Cv* k = i < n ? non_ws_at(value, i) : nullptr;
+        if (!k || cvk::is(k, cvk::COMMA)) {
+            if (idents + strings == 0 || (strings && (idents || strings > 1))) return false;
+            idents = strings = 0;
+            continue;
+        }
+        if (cvk::is(k, cvk::IDENT)) idents++;
+        else if (cvk::is(k, cvk::STRING)) strings++;
+        else return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 Result<bool> wert_gueltig(uint32_t id, const Cv* value) {
     if (!value) return valid(true);
     uint64_t n = non_ws_count(value);
@@ -167,6 +191,7 @@ Result<bool> wert_gueltig(uint32_t id, const Cv* value) {
             return valid(f.value != nullptr);
         }
         case prop_clip_rule: return valid(clip::regel_lesen(value) != 2);
+        case prop_font_family: return valid(family_list_ok(value));
         default: return valid(true);
     }
 }

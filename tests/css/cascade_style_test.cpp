@@ -36,7 +36,8 @@ struct Initial {
 
 const std::vector<Initial>& initial_table() {
     static const std::vector<Initial> t = {
-        {"lengths", {0}},
+        // Border widths (slots 8-11) start at medium.
+        {"lengths", {0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"units", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 3, 2, 3, 2, 2, 2, 2, 4, 2, 0, 0, 0, 0}},
         {"colors", {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u, 0, 0}},
         {"fill_kind", {0}}, {"border_styles", {0}}, {"radii", {0}}, {"radius_units", {0}},
@@ -403,6 +404,10 @@ TEST(CascadeStyle, LengthSlots) {
         {"width: 50%", "", 12, 50, 1, 0},
         {"font-size: 10px; border-top-width: 2em", "", 8, 20, 0, 0},
         {"border-top-width: thick", "", 8, 5, 0, 0},
+        // Border widths start at medium; an invalid one and initial leave medium.
+        {"border-top-style: solid", "", 8, 3, 0, 0},
+        {"border-top-width: -1px", "", 8, 3, 0, 0},
+        {"border-top-width: 1px; border-top-width: initial", "", 8, 3, 0, 0},
         {"width: inherit", "width: calc(10% + 3px)", 12, 3, 6, 10},
         {"width: initial", "", 12, 0, 2, 0},
         {"max-height: initial", "", 17, 0, 3, 0},

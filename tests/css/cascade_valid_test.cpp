@@ -75,6 +75,18 @@ TEST(CascadeValid, Sizes) {
     for (const V& c : cases) EXPECT_EQ(valid(c.id, c.value), c.want) << c.id << ": " << c.value;
 }
 
+// font-family (67): entries of one string or of identifiers, separated by commas.
+TEST(CascadeValid, FontFamily) {
+    const V cases[] = {
+        {67, "Ahem", true},           {67, "test foo, serif", true},   {67, "\"a b\", sans-serif", true},
+        {67, "_5testfoo, Ahem", true}, {67, "test!foo, Ahem", false},   {67, "1996, Ahem", false},
+        {67, "5testfoo, serif", false}, {67, "test 5foo, serif", false}, {67, "a,, b", false},
+        {67, "a,", false},            {67, "\"a\" b, serif", false}, {67, "\"a\" \"b\"", false},
+        {67, "test/foo, Ahem", false},
+    };
+    for (const V& c : cases) EXPECT_EQ(valid(c.id, c.value), c.want) << c.id << ": " << c.value;
+}
+
 TEST(CascadeValid, Grid) {
     const V cases[] = {
         {83, "row dense", true},

@@ -1,0 +1,1069 @@
+// Reftests of the CSS working group's suites: each test page and the pages it links with
+// <link rel="match"> or rel="mismatch" are rendered at 800 x 600 and their pixels compared.
+//
+//   reftest_runner [--deviations=FILE] [--write-deviations=FILE] [--root=DIR] [--jobs=N]
+//                  [--timeout=SEC] [--dump=DIR] [--list-skips] PATH...
+//   reftest_runner --picture=OUT.ppm [--size=WxH] PAGE
+//
+// The second form renders one page as the runner does (Ahem, linked sheets) into a PPM image,
+// for tools/chromium_picture.py.
+//
+// PATH is a test file or a folder searched for tests. A test passes when it matches at least one
+// of its match references (exactly, or within its <meta name="fuzzy"> allowance) and differs
+// from every mismatch reference. Tests that need what a batch render cannot have are skipped:
+// a script element, the flags dom, interact, paged, animated, http, speech or image, or an image
+// anywhere in the test, its references or their linked sheets (an <img>, an image input or
+// object, a url() other than in @import, @font-face or cursor) until the image decoders exist.
+//
+// Harness steps a browser would do otherwise: Ahem is added to the page's font set under the
+// family "ahem" (the browser loads no web fonts), and sheets linked with <link rel=stylesheet>
+// are read from disk and handed to the page build as author sheets (there is no loader yet).
+//
+// Work runs in forked worker processes that inherit the font set loaded once by the parent;
+// the parent hands out one test at a time and kills a worker that runs past the time limit (the
+// test fails as timed out) or replaces one that died (the test fails as crashed).
+//
+// The deviations file lists the tests expected to fail, one per line: the path below --root
+// (default tests/data/csswg), two spaces, the reason. An unlisted failure and a listed test that
+// passes both fail the run. --write-deviations writes the current failures, keeping the listed
+// reasons and guessing a category for new ones.
+#include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "css/cascade_values.h"
+#include "graphics/painter.h"
+#include "html/node.h"
+#include "image/png.h"
+#include "page/page.h"
+#include "platform/gc.h"
+#include "shell/page_fonts.h"
+#include "shell/ua_data.h"
+#include "text/metrics.h"
+
+namespace {
+
+int W = 800;  // the reftest size; --picture may set another
+int H = 600;
+
+// ---- Files and paths
+
+bool read_file(const std::string& path, std::string& out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return true;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    return s;
+}
+
+std::string dir_of(const std::string& p) {
+    size_t k = p.rfind('/');
+    return k == std::string::npos ? std::string(".") : p.substr(0, k);
+}
+
+// a/b/../c -> a/c; ./ dropped.
+std::string normal(const std::string& p) {
+    std::vector<std::string> parts;
+    size_t i = 0;
+    bool abs = !p.empty() && p[0] == '/';
+    while (i <= p.size()) {
+        size_t j = p.find('/', i);
+        if (j == std::string::npos) j = p.size();
+        std::string s = p.substr(i, j - i);
+        if (s == "..") {
+            if (!parts.empty() && parts.back() != "..") parts.pop_back();
+            else if (!abs) parts.push_back(s);
+        } else if (!s.empty() && s != ".") {
+            parts.push_back(s);
+        }
+        i = j + 1;
+    }
+    std::string out = abs ? "/" : "";
+    for (size_t k = 0; k < parts.size(); k++) out += (k ? "/" : "") + parts[k];
+    return out;
+}
+
+// A link's address as a file path beside the page; query and fragment dropped. Empty for
+// addresses that are not local.
+std::string resolve(const std::string& page, std::string href) {
+    size_t q = href.find_first_of("?#");
+    if (q != std::string::npos) href.resize(q);
+    if (href.empty() || href.find("://") != std::string::npos || href.rfind("data:", 0) == 0) return "";
+    if (href[0] == '/') return "";  // server-root addresses: no server here
+    return normal(dir_of(page) + "/" + href);
+}
+
+bool is_page_name(const std::string& n) {
+    auto ends = [&](const char* e) {
+        size_t k = std::strlen(e);
+        return n.size() > k && lower(n.substr(n.size() - k)) == e;
+    };
+    return ends(".htm") || ends(".html") || ends(".xht") || ends(".xhtml");
+}
+
+void walk(const std::string& path, std::vector<std::string>& out) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return;
+    if (S_ISREG(st.st_mode)) {
+        out.push_back(normal(path));
+        return;
+    }
+    if (!S_ISDIR(st.st_mode)) return;
+    DIR* d = opendir(path.c_str());
+    if (!d) return;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+        std::string p = path + "/" + n;
+        struct stat s2;
+        if (stat(p.c_str(), &s2) != 0) continue;
+        if (S_ISDIR(s2.st_mode)) walk(p, out);
+        else if (is_page_name(n)) out.push_back(normal(p));
+    }
+}
+
+// ---- Tags
+
+struct Tag {
+    std::string name;
+    std::map<std::string, std::string> attrs;  // names lowered; the first of a name wins
+};
+
+// The start tags of a page (comments skipped), attribute values in any quoting.
+std::vector<Tag> scan_tags(const std::string& s) {
+    std::vector<Tag> out;
+    size_t i = 0, n = s.size();
+    while (i < n) {
+        size_t lt = s.find('<', i);
+        if (lt == std::string::npos) break;
+        if (s.compare(lt, 4, "<!--") == 0) {
+            size_t e = s.find("-->", lt + 4);
+            i = e == std::string::npos ? n : e + 3;
+            continue;
+        }
+        i = lt + 1;
+        size_t k = i;
+        while (k < n && (std::isalnum(uint8_t(s[k])) || s[k] == '-')) k++;
+        if (k == i || !std::isalpha(uint8_t(s[i]))) continue;
+        Tag t;
+        t.name = lower(s.substr(i, k - i));
+        while (k < n && s[k] != '>') {
+            while (k < n && (std::isspace(uint8_t(s[k])) || s[k] == '/')) k++;
+            if (k >= n || s[k] == '>') break;
+            size_t a = k;
+            while (k < n && !std::isspace(uint8_t(s[k])) && s[k] != '=' && s[k] != '>' && s[k] != '/') k++;
+            if (k == a) {
+                k++;
+                continue;
+            }
+            std::string an = lower(s.substr(a, k - a)), av;
+            while (k < n && std::isspace(uint8_t(s[k]))) k++;
+            if (k < n && s[k] == '=') {
+                k++;
+                while (k < n && std::isspace(uint8_t(s[k]))) k++;
+                if (k < n && (s[k] == '"' || s[k] == '\'')) {
+                    char q = s[k++];
+                    size_t e = s.find(q, k);
+                    if (e == std::string::npos) e = n;
+                    av = s.substr(k, e - k);
+                    k = e + 1;
+                } else {
+                    size_t v = k;
+                    while (k < n && !std::isspace(uint8_t(s[k])) && s[k] != '>') k++;
+                    av = s.substr(v, k - v);
+                }
+            }
+            t.attrs.emplace(an, av);
+        }
+        i = k;
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+std::vector<std::string> words(const std::string& s) {
+    std::vector<std::string> out;
+    std::string w;
+    for (char c : s + " ") {
+        if (std::isspace(uint8_t(c)) || c == ',') {
+            if (!w.empty()) out.push_back(lower(w));
+            w.clear();
+        } else {
+            w += c;
+        }
+    }
+    return out;
+}
+
+bool has_word(const std::string& list, const char* w) {
+    for (const std::string& x : words(list))
+        if (x == w) return true;
+    return false;
+}
+
+std::string attr(const Tag& t, const char* name) {
+    auto it = t.attrs.find(name);
+    return it == t.attrs.end() ? "" : it->second;
+}
+
+// ---- Fuzzy allowances
+
+struct Range {
+    long lo = 0, hi = 0;
+};
+struct Fuzzy {
+    std::string ref;  // resolved reference path; empty: every reference
+    Range diff, pixels;
+};
+
+bool parse_range(std::string s, const char* name, Range& r) {
+    size_t eq = s.find('=');
+    if (eq != std::string::npos) {
+        std::string n = lower(s.substr(0, eq));
+        while (!n.empty() && std::isspace(uint8_t(n.back()))) n.pop_back();
+        while (!n.empty() && std::isspace(uint8_t(n[0]))) n.erase(0, 1);
+        if (n != lower(name)) return false;
+        s = s.substr(eq + 1);
+    }
+    char* end = nullptr;
+    long a = std::strtol(s.c_str(), &end, 10);
+    if (end == s.c_str()) return false;
+    while (*end == ' ') end++;
+    if (*end == '-') {
+        const char* b = end + 1;
+        long c = std::strtol(b, &end, 10);
+        if (end == b) return false;
+        r = {a, c};
+    } else {
+        r = {a, a};
+    }
+    return true;
+}
+
+// [url:]range;range with ranges [name=][lo-]hi.
+bool parse_fuzzy(const std::string& page, std::string content, Fuzzy& f) {
+    size_t semi = content.find(';');
+    if (semi == std::string::npos) return false;
+    size_t colon = content.rfind(':', semi);
+    if (colon != std::string::npos) {
+        std::string url = content.substr(0, colon);
+        while (!url.empty() && std::isspace(uint8_t(url.back()))) url.pop_back();
+        f.ref = resolve(page, url);
+        content = content.substr(colon + 1);
+        semi = content.find(';');
+    }
+    return parse_range(content.substr(0, semi), "maxDifference", f.diff) &&
+           parse_range(content.substr(semi + 1), "totalPixels", f.pixels);
+}
+
+// ---- Tests
+
+struct Ref {
+    std::string path;
+    bool match;
+};
+struct Test {
+    std::string path, key, folder;
+    std::vector<Ref> refs;
+    std::vector<Fuzzy> fuzzy;
+    std::string skip;  // reason, or empty
+};
+
+const char* const SKIP_FLAGS[] = {"dom", "interact", "paged", "animated", "http", "speech", "image"};
+
+// Where a page's CSS asks for an image: a url() outside @import, @font-face sources and cursor.
+bool css_needs_image(const std::string& text) {
+    std::string s = lower(text);
+    for (size_t i = s.find("url("); i != std::string::npos; i = s.find("url(", i + 4)) {
+        size_t b = i;
+        while (b > 0 && s[b - 1] != ';' && s[b - 1] != '{' && s[b - 1] != '}' && s[b - 1] != '"' && s[b - 1] != '\'')
+            b--;
+        std::string before = s.substr(b, i - b);
+        if (before.find("@import") != std::string::npos || before.find("src") != std::string::npos ||
+            before.find("cursor") != std::string::npos || before.find("behavior") != std::string::npos)
+            continue;
+        return true;
+    }
+    return false;
+}
+
+bool image_ext(const std::string& p) {
+    std::string l = lower(p);
+    for (const char* e : {".png", ".gif", ".jpg", ".jpeg", ".svg", ".bmp", ".ico", ".webp"})
+        if (l.size() >= std::strlen(e) && l.compare(l.size() - std::strlen(e), std::strlen(e), e) == 0) return true;
+    return false;
+}
+
+// The sheets a page links, as paths.
+std::vector<std::string> linked_sheets(const std::string& page, const std::vector<Tag>& tags) {
+    std::vector<std::string> out;
+    for (const Tag& t : tags) {
+        if (t.name != "link") continue;
+        std::string rel = attr(t, "rel");
+        if (!has_word(rel, "stylesheet") || has_word(rel, "alternate")) continue;
+        std::string p = resolve(page, attr(t, "href"));
+        if (!p.empty()) out.push_back(p);
+    }
+    return out;
+}
+
+// Why a page (test or reference) cannot be rendered here, or empty.
+std::string page_skip(const std::string& path, const std::string& text, const std::vector<Tag>& tags) {
+    for (const Tag& t : tags)
+        if (t.name == "script") return "script";
+    for (const Tag& t : tags) {
+        if (t.name != "meta" || lower(attr(t, "name")) != "flags") continue;
+        for (const char* f : SKIP_FLAGS)
+            if (has_word(attr(t, "content"), f)) return std::string("flag ") + f;
+    }
+    for (const Tag& t : tags) {
+        if (t.name == "img" || t.name == "picture" || t.name == "image") return "image";
+        if (t.name == "input" && lower(attr(t, "type")) == "image") return "image";
+        if ((t.name == "object" || t.name == "embed") && image_ext(attr(t, t.name == "object" ? "data" : "src")))
+            return "image";
+        if (t.name == "video" && !attr(t, "poster").empty()) return "image";
+    }
+    if (css_needs_image(text)) return "image";
+    for (const std::string& sp : linked_sheets(path, tags)) {
+        std::string css;
+        if (read_file(sp, css) && css_needs_image(css)) return "image";
+    }
+    return "";
+}
+
+std::string key_of(const std::string& path, const std::string& root) {
+    if (!root.empty() && path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+        path[root.size()] == '/')
+        return path.substr(root.size() + 1);
+    return path;
+}
+
+// The test's record; false when the page links no reference.
+bool load_test(const std::string& path, const std::string& root, Test& t) {
+    std::string text;
+    if (!read_file(path, text)) return false;
+    std::string l = lower(text);
+    if (l.find("match") == std::string::npos) return false;
+    std::vector<Tag> tags = scan_tags(text);
+    t = Test{};
+    t.path = path;
+    t.key = key_of(path, root);
+    size_t slash = t.key.rfind('/');
+    t.folder = slash == std::string::npos ? "." : t.key.substr(0, slash);
+    for (const Tag& tag : tags) {
+        if (tag.name == "link") {
+            std::string rel = attr(tag, "rel");
+            bool m = has_word(rel, "match"), mm = has_word(rel, "mismatch");
+            if (!m && !mm) continue;
+            std::string p = resolve(path, attr(tag, "href"));
+            t.refs.push_back({p, m});
+        } else if (tag.name == "meta" && lower(attr(tag, "name")) == "fuzzy") {
+            Fuzzy f;
+            if (parse_fuzzy(path, attr(tag, "content"), f)) t.fuzzy.push_back(f);
+        }
+    }
+    if (t.refs.empty()) return false;
+    t.skip = page_skip(path, text, tags);
+    for (const Ref& r : t.refs) {
+        if (!t.skip.empty()) break;
+        std::string rt;
+        if (r.path.empty() || !read_file(r.path, rt)) continue;  // reported as a failure when run
+        t.skip = page_skip(r.path, rt, scan_tags(rt));
+    }
+    return true;
+}
+
+// ---- Rendering
+
+struct Pixels {
+    std::vector<uint8_t> px;  // premultiplied RGBA, W x H
+};
+
+struct Renderer {
+    ParseRun run;
+    std::string ua;
+    FontSet* fonts = nullptr;
+};
+
+Renderer g_r;
+std::vector<uint8_t> g_ahem;
+
+bool renderer_init(const std::string& ahem_path) {
+    if (gc::heap_init(nullptr) != 0 || node::types_init() != 0) return false;
+    Buf b;
+    mem::buf_init(b);
+    tamrel_app::ua_sheet(b);
+    g_r.ua.assign(reinterpret_cast<const char*>(b.ptr), b.len);
+    mem::buf_free(b);
+    g_r.fonts = tamrel_app::page_fonts();
+    std::string a;
+    if (!g_r.fonts || !read_file(ahem_path, a)) return false;
+    g_ahem.assign(a.begin(), a.end());
+    uint32_t fam = cascade::fam_hash_bytes(reinterpret_cast<const uint8_t*>("ahem"), 4);
+    if (!metrics::fontset_add(*g_r.fonts, g_ahem.data(), g_ahem.size(), fam, metrics::GENERIC_NONE, 400, 0))
+        return false;
+    page::page_scheibe_budget(0);  // no slicing: nothing waits for input here
+    driver::run_new(g_r.run);
+    return driver::run_init(g_r.run);
+}
+
+bool render(const std::string& path, Pixels& out, std::string& err) {
+    std::string html;
+    if (!read_file(path, html)) {
+        err = "cannot read " + path;
+        return false;
+    }
+    std::vector<std::string> sheet_text;
+    for (const std::string& sp : linked_sheets(path, scan_tags(html))) {
+        std::string css;
+        if (read_file(sp, css)) sheet_text.push_back(std::move(css));
+    }
+    std::vector<const uint8_t*> sheets;
+    std::vector<uint64_t> lens;
+    for (const std::string& s : sheet_text) {
+        sheets.push_back(reinterpret_cast<const uint8_t*>(s.data()));
+        lens.push_back(s.size());
+    }
+    // As the page loader does before a first render: viewport units are read against this size.
+    cascade::set_viewport(W, H);
+    page::Built built{};
+    (void)page::page_build(g_r.run, reinterpret_cast<const uint8_t*>(html.data()), html.size(),
+                           reinterpret_cast<const uint8_t*>(g_r.ua.data()), g_r.ua.size(),
+                           sheets.empty() ? nullptr : sheets.data(), lens.empty() ? nullptr : lens.data(),
+                           sheets.size(), W, H, g_r.fonts, nullptr, built);
+    // One painter for every page of the process: painting clears its canvas first.
+    static Painter p;
+    static bool ready = false;
+    if (!ready) {
+        painter::painter_new(&p);
+        if (!painter::painter_init(p, W, H)) {
+            err = "no memory for the image";
+            return false;
+        }
+        ready = true;
+    }
+    (void)page::page_paint(built.root, g_r.fonts, p, 0xFFFFFFFFu, W, H);
+    const Canvas& c = painter::painter_canvas(p);
+    out.px.assign(c.pixels, c.pixels + c.byte_size);
+    return true;
+}
+
+struct Diff {
+    long max = 0;     // largest channel difference
+    long pixels = 0;  // pixels that differ at all
+};
+
+Diff compare(const Pixels& a, const Pixels& b) {
+    Diff d;
+    size_t n = std::min(a.px.size(), b.px.size());
+    for (size_t i = 0; i + 3 < n; i += 4) {
+        long m = 0;
+        for (int c = 0; c < 4; c++) m = std::max(m, long(std::abs(int(a.px[i + c]) - int(b.px[i + c]))));
+        if (m) {
+            d.pixels++;
+            d.max = std::max(d.max, m);
+        }
+    }
+    return d;
+}
+
+// Within the allowance: identical pixels pass when either range admits 0; otherwise both the
+// largest difference and the count must lie in their ranges.
+bool within(const Diff& d, const Fuzzy* f) {
+    if (!f) return d.pixels == 0;
+    if (d.pixels == 0) return f->diff.lo == 0 || f->pixels.lo == 0;
+    return d.max >= f->diff.lo && d.max <= f->diff.hi && d.pixels >= f->pixels.lo && d.pixels <= f->pixels.hi;
+}
+
+void dump(const std::string& dir, const std::string& key, const char* what, const Pixels& img) {
+    std::string name = key;
+    for (char& c : name)
+        if (c == '/') c = '_';
+    std::string p = dir + "/" + name + "." + what + ".ppm";
+    (void)png::write_ppm(p.c_str(), img.px.data(), W, H, int64_t(W) * 4);
+}
+
+// ---- Worker
+
+struct Options {
+    std::string deviations, write_deviations, root = "tests/data/csswg", dump;
+    int jobs = 0;
+    int timeout = 30;
+    std::vector<std::string> paths;
+};
+
+std::vector<Test> g_tests;
+std::map<std::string, int> g_ref_uses;
+Options g_opt;
+
+// Runs one test; the answer is "P" or "F message".
+std::string run_test(const Test& t, std::map<std::string, Pixels>& cache) {
+    Pixels test;
+    std::string err;
+    if (!render(t.path, test, err)) return "F " + err;
+    bool any_match = false, matched = false;
+    std::string why;
+    for (const Ref& r : t.refs) {
+        if (r.path.empty()) return "F reference address is not a local file";
+        const Pixels* ref = nullptr;
+        Pixels own;
+        auto it = cache.find(r.path);
+        if (it != cache.end()) {
+            ref = &it->second;
+        } else {
+            if (!render(r.path, own, err)) return "F " + err;
+            if (g_ref_uses[r.path] > 1) {
+                if (cache.size() >= 48) cache.clear();
+                ref = &(cache[r.path] = std::move(own));
+            } else {
+                ref = &own;
+            }
+        }
+        Diff d = compare(test, *ref);
+        const Fuzzy* f = nullptr;
+        for (const Fuzzy& z : t.fuzzy)
+            if (z.ref.empty() || z.ref == r.path) f = &z;
+        bool same = within(d, f);
+        std::string rk = key_of(r.path, g_opt.root);
+        if (r.match) {
+            any_match = true;
+            if (same) matched = true;
+            else if (why.empty())
+                why = std::to_string(d.pixels) + " pixels differ (max " + std::to_string(d.max) + ") from " + rk;
+        } else if (same) {
+            return "F renders like its mismatch reference " + rk;
+        }
+        if (!g_opt.dump.empty() && r.match && !same) {
+            dump(g_opt.dump, t.key, "test", test);
+            dump(g_opt.dump, t.key, "ref", *ref);
+        }
+    }
+    if (any_match && !matched) return "F " + why;
+    return "P";
+}
+
+bool write_all(int fd, const std::string& s) {
+    size_t off = 0;
+    while (off < s.size()) {
+        ssize_t w = write(fd, s.data() + off, s.size() - off);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        off += size_t(w);
+    }
+    return true;
+}
+
+[[noreturn]] void worker(int in, int out) {
+    std::map<std::string, Pixels> cache;
+    for (;;) {
+        uint32_t idx = 0;
+        ssize_t r = read(in, &idx, sizeof idx);
+        if (r != sizeof idx || idx >= g_tests.size()) _exit(0);
+        auto t0 = std::chrono::steady_clock::now();
+        std::string res = run_test(g_tests[idx], cache);
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        for (char& c : res)
+            if (c == '\n') c = ' ';
+        char head[64];
+        std::snprintf(head, sizeof head, "%u %.3f ", idx, ms);
+        if (!write_all(out, head + res + "\n")) _exit(1);
+    }
+}
+
+// ---- Supervisor
+
+struct Outcome {
+    bool done = false, pass = false;
+    double ms = 0;
+    std::string msg;
+};
+
+struct Worker {
+    pid_t pid = -1;
+    int to = -1, from = -1;
+    long task = -1;
+    std::chrono::steady_clock::time_point start;
+    std::string buf;
+};
+
+bool spawn(Worker& w) {
+    int a[2], b[2];
+    if (pipe(a) != 0) return false;
+    if (pipe(b) != 0) {
+        close(a[0]);
+        close(a[1]);
+        return false;
+    }
+    std::fflush(stdout);
+    pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        // Only its own pipe ends: a worker holding another's would keep that one from seeing
+        // the end of its task pipe.
+        for (int fd = 3; fd < 1024; fd++)
+            if (fd != a[0] && fd != b[1]) close(fd);
+        worker(a[0], b[1]);
+    }
+    close(a[0]);
+    close(b[1]);
+    w = Worker{};
+    w.pid = pid;
+    w.to = a[1];
+    w.from = b[0];
+    return true;
+}
+
+void retire(Worker& w, bool kill_it) {
+    if (w.pid <= 0) return;
+    close(w.to);
+    close(w.from);
+    if (kill_it) kill(w.pid, SIGKILL);
+    int st = 0;
+    waitpid(w.pid, &st, 0);
+    w.pid = -1;
+}
+
+void run_all(const std::vector<size_t>& todo, std::vector<Outcome>& res) {
+    int jobs = g_opt.jobs > 0 ? g_opt.jobs : int(sysconf(_SC_NPROCESSORS_ONLN));
+    jobs = std::max(1, std::min<int>(jobs, int(todo.size())));
+    std::vector<Worker> ws(static_cast<size_t>(jobs));
+    size_t next = 0, left = todo.size();
+    auto give = [&](Worker& w) {
+        if (next >= todo.size()) return;
+        if (w.pid <= 0 && !spawn(w)) return;
+        uint32_t idx = uint32_t(todo[next]);
+        if (!write_all(w.to, std::string(reinterpret_cast<const char*>(&idx), sizeof idx))) return;
+        w.task = long(idx);
+        w.start = std::chrono::steady_clock::now();
+        next++;
+    };
+    for (Worker& w : ws) give(w);
+    while (left > 0) {
+        std::vector<pollfd> fds;
+        std::vector<Worker*> who;
+        for (Worker& w : ws)
+            if (w.pid > 0 && w.task >= 0) {
+                fds.push_back({w.from, POLLIN, 0});
+                who.push_back(&w);
+            }
+        if (fds.empty()) break;  // no worker could be started
+        int n = poll(fds.data(), fds.size(), 200);
+        auto now = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < fds.size(); i++) {
+            Worker& w = *who[i];
+            if (n > 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
+                char buf[4096];
+                ssize_t r = read(w.from, buf, sizeof buf);
+                if (r > 0) {
+                    w.buf.append(buf, size_t(r));
+                    size_t nl;
+                    while ((nl = w.buf.find('\n')) != std::string::npos) {
+                        std::string line = w.buf.substr(0, nl);
+                        w.buf.erase(0, nl + 1);
+                        char* end = nullptr;
+                        unsigned long idx = std::strtoul(line.c_str(), &end, 10);
+                        double ms = std::strtod(end, &end);
+                        std::string rest = end + 1;
+                        if (idx < res.size()) {
+                            Outcome& out = res[idx];
+                            out.done = true;
+                            out.ms = ms;
+                            out.pass = rest == "P";
+                            out.msg = rest.size() > 2 ? rest.substr(2) : "";
+                        }
+                        w.task = -1;
+                        left--;
+                        give(w);
+                    }
+                    continue;
+                }
+                // The worker died on its test.
+                Outcome& out = res[size_t(w.task)];
+                int st = 0;
+                close(w.to);
+                close(w.from);
+                waitpid(w.pid, &st, 0);
+                w.pid = -1;
+                out.done = true;
+                out.ms = std::chrono::duration<double, std::milli>(now - w.start).count();
+                out.msg = WIFSIGNALED(st) ? "crashed (signal " + std::to_string(WTERMSIG(st)) + ")"
+                                          : "worker ended (status " + std::to_string(WEXITSTATUS(st)) + ")";
+                w.task = -1;
+                left--;
+                give(w);
+                continue;
+            }
+            if (std::chrono::duration<double>(now - w.start).count() > g_opt.timeout) {
+                Outcome& out = res[size_t(w.task)];
+                retire(w, true);
+                out.done = true;
+                out.ms = g_opt.timeout * 1000.0;
+                out.msg = "timed out after " + std::to_string(g_opt.timeout) + " s";
+                w.task = -1;
+                left--;
+                give(w);
+            }
+        }
+    }
+    for (Worker& w : ws) retire(w, false);
+}
+
+// ---- Deviations
+
+std::map<std::string, std::string> read_deviations(const std::string& path, bool& ok) {
+    std::map<std::string, std::string> out;
+    ok = true;
+    if (path.empty()) return out;
+    std::ifstream f(path);
+    if (!f) {
+        ok = false;
+        return out;
+    }
+    std::string line;
+    while (std::getline(f, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        size_t sep = line.find("  ");
+        std::string k = line.substr(0, sep), r = sep == std::string::npos ? "" : line.substr(sep);
+        while (!r.empty() && r[0] == ' ') r.erase(0, 1);
+        out[k] = r;
+    }
+    return out;
+}
+
+bool has(const std::string& s, const char* w) { return s.find(w) != std::string::npos; }
+
+// A length in ex or ch: a number directly followed by the unit and then no letter.
+bool font_relative_x(const std::string& s) {
+    for (size_t i = 1; i + 2 <= s.size(); i++) {
+        if (!std::isdigit(uint8_t(s[i - 1]))) continue;
+        bool unit = s.compare(i, 2, "ex") == 0 || s.compare(i, 2, "ch") == 0;
+        if (unit && (i + 2 == s.size() || !std::isalpha(uint8_t(s[i + 2])))) return true;
+    }
+    return false;
+}
+
+// A first guess at why a test fails, from what the test and its references use; the lead
+// checks it when adding the entry.
+std::string guess(const Test& t) {
+    std::string s, r;
+    if (!read_file(t.path, s)) return "fault: unclassified";
+    for (const Ref& ref : t.refs) {
+        std::string x;
+        if (read_file(ref.path, x)) r += x;
+    }
+    s = lower(s);
+    r = lower(r);
+    std::string k = lower(t.key), all = s + r;
+    auto any = [&](const std::string& text, std::initializer_list<const char*> ws) {
+        for (const char* w : ws)
+            if (has(text, w)) return true;
+        return false;
+    };
+    std::string name = k.substr(k.rfind('/') + 1);
+    // The test's own name says most about what it tests.
+    if (any(name, {"first-letter", "first-line"})) return "no ::first-letter or ::first-line";
+    if (any(name, {"counter"})) return "no counters";
+    if (any(name, {"list-style", "list-marker"}) || has(k, "/lists/")) return "no list markers";
+    if (any(name, {"at-charset", "charset"})) return "sheets are read as UTF-8 (no @charset)";
+    if (has(k, "css-grid") || has(name, "grid")) return "fault: grid layout pending";
+    if (has(k, "table")) return "fault: table layout pending";
+    if (has(name, "clip")) return "fault: clip pending";
+    if (has(name, "bidi") || has(name, "direction")) return "no right-to-left direction or bidi reordering";
+    if (has(name, "run-in")) return "no display: run-in";
+    if (has(name, "text-indent")) return "no text-indent";
+    if (has(name, "quotes")) return "the quotes property is not read (open-quote is a curly double quote)";
+    if (font_relative_x(s)) return "ex and ch are half an em (no x-height or zero advance)";
+    if (any(all, {"@font-face"})) return "no web fonts beyond the harness's Ahem";
+    if (any(all, {"@import"})) return "no style sheet loading (@import)";
+    if (any(all, {"<iframe", "<object", "<embed"})) return "no nested documents";
+    if (any(all, {"unicode-bidi", "direction: rtl", "direction:rtl", "dir=\"rtl\"", "dir=rtl"}))
+        return "no right-to-left direction or bidi reordering";
+    if (any(all, {"writing-mode"})) return "no writing-mode (horizontal only)";
+    // A reference drawn with a table or a grid waits for those layouts as much as the test.
+    if (any(all, {"display: grid", "display:grid", "inline-grid", "grid-template"})) return "fault: grid layout pending";
+    if (any(all, {"display: table", "display:table", "<table", "display: inline-table", "display:inline-table"}))
+        return "fault: table layout pending";
+    if (any(s, {"clip-path", "clip:", "clip :", "mask"})) return "fault: clip pending";
+    if (any(s, {"first-letter", "first-line"})) return "no ::first-letter or ::first-line";
+    if (any(s, {"list-style", "list-item", "<li>", "<li ", "::marker"})) return "no list markers";
+    if (any(s, {"counter-", "counter("})) return "no counters";
+    if (any(s, {"justify"})) return "no justification";
+    if (any(s, {"hyphens", "&shy;", "&#xad;", "word-break", "overflow-wrap", "word-wrap", "line-break"}))
+        return "line breaks only at ASCII white space";
+    // Then the feature the name points at.
+    static const std::pair<const char*, const char*> BY_NAME[] = {
+        {"block-in-inline", "fault: block inside inline"},
+        {"margin-collapse", "fault: margin collapsing"},
+        {"display-contents", "no display: contents"},
+        {"attr-", "attr() only in content"},
+        {"vh-", "fault: viewport units"},
+        {"vw-", "fault: viewport units"},
+        {"calc", "fault: calc()"},
+        {"flex", "fault: flex layout"},
+        {"abspos", "fault: positioning"},
+        {"absolute", "fault: positioning"},
+        {"position", "fault: positioning"},
+        {"fixed", "fault: positioning"},
+        {"relative", "fault: positioning"},
+        {"float", "fault: floats"},
+        {"clear", "fault: clearance"},
+        {"line-height", "fault: line height"},
+        {"vertical-align", "fault: vertical-align"},
+        {"font-family", "fault: font-family values"},
+        {"font", "fault: fonts"},
+        {"border", "fault: borders"},
+        {"background", "fault: backgrounds"},
+        {"spacing", "fault: text"},
+        {"white-space", "fault: text"},
+        {"text-", "fault: text"},
+        {"overflow", "fault: overflow"},
+        {"z-index", "fault: stacking order"},
+        {"stack", "fault: stacking order"},
+        {"outline", "fault: outline"},
+        {"color", "fault: colours"},
+    };
+    for (const auto& [w, reason] : BY_NAME)
+        if (has(name, w)) return reason;
+    if (any(s, {"font-variant", "small-caps"})) return "fault: small-caps";
+    if (any(s, {"first-letter"})) return "fault: ::first-letter";
+    if (any(s, {"first-line"})) return "fault: ::first-line";
+    if (any(s, {"vertical-align"})) return "fault: vertical-align";
+    if (any(s, {"dotted", "dashed", "double", "groove", "ridge", "inset", "outset"})) return "fault: border styles";
+    if (any(s, {"outline"})) return "fault: outline";
+    if (any(s, {"float"})) return "fault: floats";
+    if (any(s, {"position: absolute", "position:absolute", "position: fixed", "position:fixed",
+                "position: relative", "position:relative"}))
+        return "fault: positioning";
+    if (any(s, {"flex"})) return "fault: flex layout";
+    if (any(s, {"line-height"})) return "fault: line height";
+    if (any(s, {"letter-spacing", "word-spacing", "white-space", "text-indent", "text-align", "text-transform",
+                "text-decoration"}))
+        return "fault: text";
+    if (any(s, {"font"})) return "fault: fonts";
+    if (any(s, {"background"})) return "fault: backgrounds";
+    if (any(s, {"overflow"})) return "fault: overflow";
+    if (any(s, {"margin", "padding", "width", "height"})) return "fault: box sizes";
+    return "fault: unclassified";
+}
+
+void write_deviations(const std::string& path, const std::map<std::string, std::string>& old,
+                      const std::vector<size_t>& failed_now, const std::set<std::string>& ran) {
+    std::map<std::string, std::string> out;
+    for (const auto& [k, v] : old)
+        if (!ran.count(k)) out[k] = v;  // tests this run did not reach keep their entries
+    for (size_t i : failed_now) {
+        const Test& t = g_tests[i];
+        auto it = old.find(t.key);
+        out[t.key] = it != old.end() && !it->second.empty() ? it->second : guess(t);
+    }
+    std::ofstream f(path);
+    f << "# Reftests of tests/data/csswg that fail, with the reason: a deliberate difference of the\n"
+         "# browser as it stands (no bidi, no list markers, no images yet...), or, after \"fault:\", a\n"
+         "# fault not yet mended and its kind. One per line: the test's path below tests/data/csswg, two\n"
+         "# spaces, the reason. A listed test that passes fails the run. Regenerate with\n"
+         "#   build/rel/tests/reftest/reftest_runner --deviations=tests/reftest/deviations.txt \\\n"
+         "#     --write-deviations=tests/reftest/deviations.txt tests/data/csswg\n"
+         "# (existing reasons are kept; new entries get a guessed category to check).\n";
+    for (const auto& [k, v] : out) f << k << "  " << v << "\n";
+}
+
+bool arg_value(const char* a, const char* name, std::string& out) {
+    size_t n = std::strlen(name);
+    if (std::strncmp(a, name, n) != 0) return false;
+    out = a + n;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string v, picture;
+    bool list_skips = false;
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        if (arg_value(a, "--deviations=", g_opt.deviations) || arg_value(a, "--write-deviations=", g_opt.write_deviations) ||
+            arg_value(a, "--dump=", g_opt.dump))
+            continue;
+        if (arg_value(a, "--root=", v)) g_opt.root = normal(v);
+        else if (arg_value(a, "--jobs=", v)) g_opt.jobs = std::atoi(v.c_str());
+        else if (arg_value(a, "--timeout=", v)) g_opt.timeout = std::max(1, std::atoi(v.c_str()));
+        else if (std::strcmp(a, "--list-skips") == 0) list_skips = true;
+        else if (arg_value(a, "--picture=", picture)) continue;
+        else if (arg_value(a, "--size=", v)) {
+            if (std::sscanf(v.c_str(), "%dx%d", &W, &H) != 2 || W < 1 || H < 1 || W > 8192 || H > 8192) {
+                std::fprintf(stderr, "reftest_runner: --size= wants WxH, at most 8192 a side\n");
+                return 2;
+            }
+        }
+        else if (a[0] == '-' && a[1] == '-') {
+            std::fprintf(stderr, "reftest_runner: unknown option %s\n", a);
+            return 2;
+        } else g_opt.paths.push_back(a);
+    }
+    if (g_opt.paths.empty()) {
+        std::fprintf(stderr,
+                     "usage: reftest_runner [--deviations=FILE] [--write-deviations=FILE] [--root=DIR] [--jobs=N]\n"
+                     "                      [--timeout=SEC] [--dump=DIR] [--list-skips] PATH...\n"
+                     "       reftest_runner --picture=OUT.ppm [--size=WxH] PAGE\n");
+        return 2;
+    }
+    if (!picture.empty()) {
+        std::string ahem = g_opt.root + "/fonts/ahem/ahem.ttf";
+        Pixels img;
+        std::string err;
+        if (!renderer_init(ahem) || !render(g_opt.paths[0], img, err)) {
+            std::fprintf(stderr, "reftest_runner: cannot render %s %s\n", g_opt.paths[0].c_str(), err.c_str());
+            return 3;
+        }
+        if (!png::write_ppm(picture.c_str(), img.px.data(), W, H, int64_t(W) * 4)) {
+            std::fprintf(stderr, "reftest_runner: cannot write %s\n", picture.c_str());
+            return 3;
+        }
+        return 0;
+    }
+    auto t_start = std::chrono::steady_clock::now();
+    bool dev_ok = true;
+    std::map<std::string, std::string> devs = read_deviations(g_opt.deviations, dev_ok);
+    if (!dev_ok) {
+        std::fprintf(stderr, "reftest_runner: cannot read %s\n", g_opt.deviations.c_str());
+        return 2;
+    }
+
+    std::vector<std::string> files;
+    for (const std::string& p : g_opt.paths) walk(p, files);
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    std::map<std::string, int> skips;
+    std::vector<size_t> todo;
+    for (const std::string& f : files) {
+        Test t;
+        if (!load_test(f, g_opt.root, t)) continue;
+        if (!t.skip.empty()) {
+            skips[t.skip]++;
+            if (list_skips) std::printf("skip %s: %s\n", t.key.c_str(), t.skip.c_str());
+        } else {
+            todo.push_back(g_tests.size());
+            for (const Ref& r : t.refs) g_ref_uses[r.path]++;
+        }
+        g_tests.push_back(std::move(t));
+    }
+
+    std::string ahem = g_opt.root + "/fonts/ahem/ahem.ttf";
+    if (!renderer_init(ahem)) {
+        std::fprintf(stderr, "reftest_runner: cannot set up rendering (fonts, or Ahem at %s)\n", ahem.c_str());
+        return 2;
+    }
+    std::vector<Outcome> res(g_tests.size());
+    run_all(todo, res);
+
+    // Results.
+    struct Count {
+        int pass = 0, fail = 0, skip = 0;
+    };
+    std::map<std::string, Count> folders, suites;
+    int passed = 0, failed = 0, skipped = 0, listed = 0, unexpected = 0, stale = 0;
+    std::vector<size_t> failed_now;
+    std::set<std::string> ran;
+    for (size_t i = 0; i < g_tests.size(); i++) {
+        const Test& t = g_tests[i];
+        ran.insert(t.key);
+        Count& c = folders[t.folder];
+        Count& su = suites[t.folder.substr(0, t.folder.find('/'))];
+        if (!t.skip.empty()) {
+            skipped++;
+            c.skip++;
+            su.skip++;
+            if (devs.count(t.key)) {
+                std::printf("STALE %s: listed, but skipped (%s)\n", t.key.c_str(), t.skip.c_str());
+                stale++;
+            }
+            continue;
+        }
+        const Outcome& r = res[i];
+        auto dv = devs.find(t.key);
+        if (r.done && r.pass) {
+            passed++;
+            c.pass++;
+            su.pass++;
+            if (dv != devs.end()) {
+                std::printf("STALE %s: passes, but is listed (%s)\n", t.key.c_str(), dv->second.c_str());
+                stale++;
+            }
+            continue;
+        }
+        failed++;
+        c.fail++;
+        su.fail++;
+        failed_now.push_back(i);
+        std::string msg = r.done ? r.msg : "not run";
+        if (dv != devs.end()) {
+            listed++;
+            std::printf("known %s: %s [%s]\n", t.key.c_str(), msg.c_str(), dv->second.c_str());
+        } else {
+            unexpected++;
+            std::printf("FAIL %s: %s\n", t.key.c_str(), msg.c_str());
+        }
+    }
+
+    std::printf("skipped, by reason:\n");
+    for (const auto& [k, n] : skips) std::printf("  %-16s %d\n", k.c_str(), n);
+    auto table = [](const char* title, const std::map<std::string, Count>& m) {
+        std::printf("%s (passed / run, skipped):\n", title);
+        for (const auto& [k, c] : m) {
+            int run = c.pass + c.fail;
+            std::printf("  %-36s %5d / %5d  %5.1f%%  %5d skipped\n", k.c_str(), c.pass, run,
+                        run ? 100.0 * c.pass / run : 0.0, c.skip);
+        }
+    };
+    table("by folder", folders);
+    table("by suite", suites);
+    std::vector<size_t> by_time;
+    double total_ms = 0;
+    for (size_t i : todo) {
+        by_time.push_back(i);
+        total_ms += res[i].ms;
+    }
+    std::sort(by_time.begin(), by_time.end(), [&](size_t a, size_t b) { return res[a].ms > res[b].ms; });
+    std::printf("time per test: %.1f ms on average over %zu tests; slowest:\n",
+                todo.empty() ? 0.0 : total_ms / double(todo.size()), todo.size());
+    for (size_t k = 0; k < by_time.size() && k < 8; k++)
+        std::printf("  %8.1f ms  %s\n", res[by_time[k]].ms, g_tests[by_time[k]].key.c_str());
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t_start).count();
+    std::printf("run time %.1f s\n", wall);
+    if (!g_opt.write_deviations.empty()) {
+        write_deviations(g_opt.write_deviations, devs, failed_now, ran);
+        std::printf("wrote %s (%zu failures)\n", g_opt.write_deviations.c_str(), failed_now.size());
+    }
+    std::printf("%d passed, %d failed, %d skipped\n", passed, failed, skipped);
+    if (!g_opt.deviations.empty())
+        std::printf("(%d failures listed as deviations, %d unexpected, %d stale entries)\n", listed, unexpected, stale);
+    if (!g_opt.write_deviations.empty()) return 0;
+    return unexpected || stale ? 1 : 0;
+}
