@@ -240,7 +240,7 @@ uint32_t layout_absolute(Box* b, double cb_x, double cb_y, double cb_w, double c
     double& mr = b->margin[R];
     if (!has_l && !has_r) {
         if (!has_w) width = auto_width(b, cb_w - ml - mr - hx);
-        left = b->static_x - cb_x - ml;
+        left = b->static_x - cb_x;
     } else if (!has_l) {
         if (!has_w) width = auto_width(b, cb_w - right - ml - mr - hx);
     } else if (!has_r) {
@@ -281,7 +281,7 @@ uint32_t layout_absolute(Box* b, double cb_x, double cb_y, double cb_w, double c
     }
     if (!has_t) {
         if (has_b) top = cb_h - bottom - b->h - mt - mb;
-        else top = b->static_y - cb_y - mt;
+        else top = b->static_y - cb_y;
     }
     b->x = cb_x + left + ml;
     b->y = cb_y + top + mt;

@@ -114,12 +114,16 @@ TEST(FlowPlace, AbsoluteHeightsAndStaticPosition) {
     height(flowing, 40);
     margins(flowing, 0, 0, 6, 0);
     Box* statik = abs_box(r);  // no insets: stays where it would have been
+    Box* spaced = abs_box(r);  // the static position is that of its margin box
+    margins(spaced, 12, 0, 0, 7);
     lay(r);
     EXPECT_EQ(stretched->h, 485);
     EXPECT_EQ(stretched->y, 10);
     EXPECT_EQ(fixed_h->h, 103);
     EXPECT_EQ(statik->y, 46);
     EXPECT_EQ(statik->x, 0);
+    EXPECT_EQ(spaced->y, 58);
+    EXPECT_EQ(spaced->x, 7);
 }
 
 TEST(FlowPlace, ContainingBlocksOfAbsoluteAndFixedBoxes) {
