@@ -223,6 +223,22 @@ uint32_t layout_abs_pass(Box* root, double cb_x, double cb_y, double cb_w, doubl
     return st;
 }
 
+namespace {
+
+// Auto left and right margins of an absolutely positioned box share the free room; a negative
+// room goes to the right margin.
+void share_auto_margins(double free, double& ml, double& mr) {
+    if (free > 0) {
+        ml = free / 2;
+        mr = free - free / 2;
+    } else {
+        ml = 0;
+        mr = free;
+    }
+}
+
+}  // namespace
+
 uint32_t layout_absolute(Box* b, double cb_x, double cb_y, double cb_w, double cb_h) {
     resolve_edges(b, cb_w);
     const Style* st = b->style;
@@ -248,16 +264,14 @@ uint32_t layout_absolute(Box* b, double cb_x, double cb_y, double cb_w, double c
     } else if (!has_w) {
         width = box::fmax2(cb_w - left - right - ml - mr - hx, 0);
     } else if (ml_auto && mr_auto) {
-        double free = cb_w - left - right - width - hx;
-        if (free > 0) {
-            ml = free / 2;
-            mr = free - free / 2;
-        } else {
-            ml = 0;
-            mr = free;
-        }
+        share_auto_margins(cb_w - left - right - width - hx, ml, mr);
     }
+    double unclamped = width;
     width = clamp_axis(b, true, box::SLOT_MIN_W, box::SLOT_MAX_W, width, cb_w, hx);
+    // A width that min-width or max-width changed counts as specified: auto margins between two
+    // insets then share the room it leaves, so a clamped box stays centred.
+    if (has_l && has_r && !has_w && ml_auto && mr_auto && width != unclamped)
+        share_auto_margins(cb_w - left - right - width - hx, ml, mr);
     // A box anchored by its right edge alone is placed from its used width, after min-width and
     // max-width, so that its right margin edge lands on the inset.
     if (!has_l && has_r) left = cb_w - right - width - ml - mr - hx;

@@ -95,6 +95,17 @@ TEST(FlowPlace, RightAnchoredBoxUsesItsClampedWidth) {
     lay(r);
     EXPECT_EQ(a->w, 100);
     EXPECT_EQ(a->x + a->w, 300);
+
+    // Between two insets, an auto width cut by max-width leaves its auto margins to centre it.
+    Box* c = abs_box(r);
+    inset(c, LEFT, 10);
+    inset(c, RIGHT, 10);
+    auto_margin(c, LEFT);
+    auto_margin(c, RIGHT);
+    set(c, box::SLOT_MAX_W, 100);
+    lay(r);
+    EXPECT_EQ(c->w, 100);
+    EXPECT_EQ(c->x, 100);
 }
 
 TEST(FlowPlace, AbsoluteHeightsAndStaticPosition) {
