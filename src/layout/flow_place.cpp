@@ -263,15 +263,17 @@ uint32_t layout_absolute(Box* b, double cb_x, double cb_y, double cb_w, double c
         if (!has_w) width = auto_width(b, cb_w - left - ml - mr - hx);
     } else if (!has_w) {
         width = box::fmax2(cb_w - left - right - ml - mr - hx, 0);
-    } else if (ml_auto && mr_auto) {
-        share_auto_margins(cb_w - left - right - width - hx, ml, mr);
     }
     double unclamped = width;
     width = clamp_axis(b, true, box::SLOT_MIN_W, box::SLOT_MAX_W, width, cb_w, hx);
-    // A width that min-width or max-width changed counts as specified: auto margins between two
-    // insets then share the room it leaves, so a clamped box stays centred.
-    if (has_l && has_r && !has_w && ml_auto && mr_auto && width != unclamped)
-        share_auto_margins(cb_w - left - right - width - hx, ml, mr);
+    // Between two insets a specified width, or one that min-width or max-width changed, leaves
+    // room that the auto margins take: both share it, a single one takes all of it.
+    if (has_l && has_r && (has_w || width != unclamped)) {
+        double free = cb_w - left - right - width - hx;
+        if (ml_auto && mr_auto) share_auto_margins(free, ml, mr);
+        else if (ml_auto) ml = free - mr;
+        else if (mr_auto) mr = free - ml;
+    }
     // A box anchored by its right edge alone is placed from its used width, after min-width and
     // max-width, so that its right margin edge lands on the inset.
     if (!has_l && has_r) left = cb_w - right - width - ml - mr - hx;

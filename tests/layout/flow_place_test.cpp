@@ -106,6 +106,15 @@ TEST(FlowPlace, RightAnchoredBoxUsesItsClampedWidth) {
     lay(r);
     EXPECT_EQ(c->w, 100);
     EXPECT_EQ(c->x, 100);
+
+    // A single auto margin takes all the room: the box ends at the right inset.
+    Box* d = abs_box(r);
+    inset(d, LEFT, 10);
+    inset(d, RIGHT, 10);
+    width(d, 100);
+    auto_margin(d, LEFT);
+    lay(r);
+    EXPECT_EQ(d->x, 190);
 }
 
 TEST(FlowPlace, AbsoluteHeightsAndStaticPosition) {
