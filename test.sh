@@ -56,7 +56,7 @@ cd build/asan
 # The conformance suites' totals (every case is run again in the full test run below).
 for t in foundation/json_test css/css_parsing_tests css/css_parsing_colors html/html5lib_tokenizer \
     html/html5lib_tree graphics/cairo_paths_check graphics/cairo_fill_check text/font_oracle \
-    text/metrics_oracle_test; do
+    text/metrics_oracle_test layout/page_geometry_test; do
   ctest -R "^$t\$" -V 2>&1 | sed -n -E "s|^[0-9]+: (JSONTestSuite: )?([0-9]+ passed, [0-9]+ failed.*)|$t: \2|p; s|^[0-9]+: (\(.*deviations\))|  \1|p" || true
 done
 ctest --output-on-failure -j"$jobs"

@@ -1,6 +1,8 @@
-// Allocation rate of small records and the collection pause over a heap of a million live records.
+// Allocation rate of small records, of records that all stay alive, and the collection pause over
+// a heap of a million live records.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "platform/gc.h"
@@ -80,6 +82,38 @@ void BM_AllocReuse(benchmark::State& state) {
 BENCHMARK(BM_AllocReuse)->Unit(benchmark::kMillisecond);
 
 Pair* g_live;
+
+// A heap that keeps what it allocates, as a parser keeps its tree: 2 x 10^6 records (61 MiB) linked
+// from a root, dropped at the end of the round. gc_share is the part of the time spent in
+// collections, which the heap's growth factor (gc_growth at the end) holds down.
+void BM_AllocKept(benchmark::State& state) {
+    uint32_t t = pair_type();
+    if (gc::root_add(&g_live) != STATUS_OK) abort();
+    gc::collect();
+    uint64_t c0 = *gc::collections_addr();
+    gc::Stats s0 = gc::stats();
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        g_live = nullptr;
+        for (int64_t i = 0; i < 2 * RECORDS; i++) {
+            Result<Pair*> r = gc::make<Pair>(t);
+            if (!r.ok()) abort();
+            gc::set(r.value, &r.value->a, g_live);
+            g_live = r.value;
+        }
+        g_live = nullptr;
+    }
+    double wall_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    gc::Stats s1 = gc::stats();
+    state.SetItemsProcessed(state.iterations() * 2 * RECORDS);
+    state.counters["collections"] = double(*gc::collections_addr() - c0) / double(state.iterations());
+    state.counters["gc_share"] = double(s1.pause_total_us - s0.pause_total_us) / wall_us;
+    state.counters["gc_growth"] = double(s1.growth);
+    state.counters["held_MiB"] = double(s1.heap_bytes + s1.pooled_bytes) / double(1 << 20);
+    gc::root_remove(&g_live);
+    gc::collect();
+}
+BENCHMARK(BM_AllocKept)->Unit(benchmark::kMillisecond);
 
 // A full collection with 10^6 live 32-byte records: a list whose b fields point back at random.
 void BM_CollectPause(benchmark::State& state) {

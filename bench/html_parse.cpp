@@ -5,7 +5,9 @@
 // With TAMREL_HAVE_GUMBO the same bytes are parsed by gumbo in the same run for comparison
 // (benchmark only: install Debian's libgumbo-dev; bench/CMakeLists.extra.cmake links it when found).
 //
-// Counters: gc_share is the part of a warm parse spent in collections. A one-shot run's time is
+// Counters: gc_share is the part of a warm parse spent in collections, gc_per_parse how many
+// there were per parse, held_MiB the heap's memory at the end of the loop (records and kept empty
+// blocks) and gc_growth the heap's growth factor then. A one-shot run's time is
 // the processor time (user and kernel, getrusage) of the parse, heap set-up included, as the
 // machine may be shared; wall_ms is its wall-clock time. It reports the process's peak resident
 // bytes per input byte, rss_B_per_byte, and the same less what the process held before the parse
@@ -112,6 +114,7 @@ void parse_ours(benchmark::State& state, const std::string& page) {
     if (driver::run_document_build(*run) != driver::BUILD_OK) std::abort();
     driver::run_tree_release(*run);
     uint64_t pause0 = gc::stats().pause_total_us;
+    uint64_t collections0 = gc::stats().collections;
     auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         driver::run_text_out_bytes(*run, reinterpret_cast<const uint8_t*>(page.data()), page.size());
@@ -120,7 +123,12 @@ void parse_ours(benchmark::State& state, const std::string& page) {
         driver::run_tree_release(*run);
     }
     double wall_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-    state.counters["gc_share"] = double(gc::stats().pause_total_us - pause0) / wall_us;
+    gc::Stats after = gc::stats();
+    state.counters["gc_share"] = double(after.pause_total_us - pause0) / wall_us;
+    state.counters["gc_per_parse"] = double(after.collections - collections0) / double(state.iterations());
+    // What the heap holds between collections of the loop: records, empty blocks kept for reuse.
+    state.counters["held_MiB"] = double(after.heap_bytes + after.pooled_bytes) / double(1 << 20);
+    state.counters["gc_growth"] = double(after.growth);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page.size()));
     // Memory of one parse: the tree on the heap and the run's buffers, per input byte.
     uint64_t allocated = gc::stats().allocated_bytes;

@@ -69,7 +69,12 @@ void phase_counters(benchmark::State& state, double runs) {
     for (uint32_t i = 0; i < 6; i++) state.counters[names[i]] = double(page::page_phase_us(i));
     state.counters["stretch_max_us"] = double(page::page_scheibe_max());
     state.counters["budget_us"] = double(page::scheibe_budget);
-    (void)runs;
+    // The same from the breath module's timed sections: the longest stretch between two breaths
+    // and how many stretches per run were longer than the budget.
+    vorrang::blockade_ende();
+    state.counters["breath_max_us"] = double(vorrang::blockade_max_us());
+    state.counters["over_budget"] =
+        double(page::scheibe_budget ? vorrang::blockade_ueber(page::scheibe_budget) : 0) / (runs > 0 ? runs : 1);
 }
 
 // Build and paint, as one page load does.
@@ -77,6 +82,7 @@ void BM_ArticleWhole(benchmark::State& state) {
     Bed& b = bed();
     page::page_scheibe_budget(uint64_t(state.range(0)));
     page::page_scheibe_null();
+    vorrang::blockade_null();
     uint64_t n = 0;
     for (auto _ : state) {
         page::Built out{};
@@ -96,6 +102,7 @@ void BM_ArticlePaint(benchmark::State& state) {
     if (!b.build(out)) state.SkipWithError("the page did not build");
     gc::GcVec* keep = nullptr;
     (void)keep;
+    vorrang::blockade_null();
     uint64_t n = 0;
     for (auto _ : state) n += page::page_paint(page::page_wurzel(), b.fonts, b.painter, 0xFFFFFFFFu, 1280, 800);
     benchmark::DoNotOptimize(n);

@@ -1,10 +1,11 @@
 // The process entry: renders a page to an image.
 //
-//   tamrel PAGE TRUST TURNS OUT.ppm [--groesse=WxH] [--text=FILE]
+//   tamrel PAGE TRUST TURNS OUT.ppm [--groesse=WxH] [--text=FILE] [--blockade-spur=FILE] [--vorrang=0]
 //
 // PAGE is a local path or a file: address; TRUST (the trust file) and TURNS (the turn budget)
 // matter once the network and the main loop exist. The page is built and painted at W x H CSS
-// px (1280x800 by default) and written to OUT.ppm; --text= writes the page's text.
+// px (1280x800 by default) and written to OUT.ppm; --text= writes the page's text;
+// --blockade-spur= writes the trace of breaths and blocked stretches.
 #include "css/cascade_values.h"
 #include "foundation/mem.h"
 #include "graphics/painter.h"
@@ -125,6 +126,8 @@ int main(int argc, char** argv) {
     // Start-up as the shell does it: the breath hooks, then the default slice budget.
     page::page_atem_setzen(vorrang::vorrang_atem);
     page::page_scheibe_budget(page::SCHEIBE_SHELL_US);
+    if (tamrel_app::schalter(args, "--vorrang=", 10, value)) vorrang::vorrang_an(value.len && value.ptr[0] == '0' ? 0 : 1);
+    if (tamrel_app::schalter(args, "--blockade-spur=", 16, value)) vorrang::blockade_spur_datei(value.ptr, value.len);
     tamrel_app::ua_sheet(ua);
     FontSet* fonts = tamrel_app::page_fonts();
     if (!fonts) say("tamrel: no system font found; text is not drawn\n");
@@ -137,6 +140,8 @@ int main(int argc, char** argv) {
         return 90;
     }
     page::Built built;
+    const uint32_t stage = vorrang::vorrang_grund_setzen(vorrang::GRUND_LOAD);
+    vorrang::blockade_start(vorrang::GRUND_LOAD);
     bool ok = page::page_build(run, html.ptr, html.len, ua.ptr, ua.len, nullptr, nullptr, 0, double(w), double(h),
                                fonts, nullptr, built);
     if (!ok) say("tamrel: the page has nothing to show\n");
@@ -146,6 +151,9 @@ int main(int argc, char** argv) {
         return 4;
     }
     (void)page::page_paint(built.root, fonts, g_painter, 0xFFFFFFFFu, double(w), double(h));
+    vorrang::blockade_ende();
+    (void)vorrang::vorrang_grund_setzen(stage);
+    vorrang::blockade_spur_schreiben();
     const Canvas& c = painter::painter_canvas(g_painter);
     if (!png::write_ppm(out_arg, c.pixels, c.width, c.height, c.width * 4)) {
         say("tamrel: cannot write the image\n");

@@ -81,6 +81,8 @@ uint32_t display_of(const Winners& w, const Decl* d, const Style& parent, Style&
     return display_default_of(w);
 }
 
+constexpr uint32_t k_first_border_width_slot = prop_border_top_width - 3;
+
 // One length slot (property id slot + 3) with its declaration.
 void length_slot(const Decl* d, uint32_t slot, const Style& parent, Style& s, double em) {
     const Cv* v = first_item(d);
@@ -89,6 +91,11 @@ void length_slot(const Decl* d, uint32_t slot, const Style& parent, Style& s, do
         s.lengths[slot] = parent.lengths[slot];
         s.units[slot] = parent.units[slot];
         s.pct[slot] = parent.pct[slot];
+        // A border width computes to 0 where its side has no border (style none or hidden), so
+        // that is what a child inherits.
+        if (slot >= k_first_border_width_slot && slot < k_first_border_width_slot + 4 &&
+            parent.border_styles[slot - k_first_border_width_slot] <= 1)
+            s.lengths[slot] = 0;
         return;
     }
     if (k == KW_INITIAL) {

@@ -164,7 +164,7 @@ uint32_t border_part(const Cv* item) {
     if (value_border_style(item) != 0) return prop_border_top_style;
     if (is_word(item, "none")) return prop_border_top_style;
     uint32_t argb;
-    if (parse_color_value(item, &argb)) return prop_border_top_color;
+    if (parse_color_value(item, &argb) || is_current_color(item)) return prop_border_top_color;
     double px;
     uint32_t unit;
     if (parse_border_width(item, &px, &unit)) return prop_border_top_width;
@@ -244,7 +244,11 @@ uint32_t route(Chain* name, Cv* value, bool important, DeclVec* decls, bool chec
             return two_values(a, b, value, n, important, decls);
         }
         case name_inset: return four_sides(prop_top, value, n, important, decls);
-        case name_side_group: return four_sides(info.id, value, n, important, decls);
+        case name_side_group:
+            if (check && has_item_rule(info.id))
+                for (uint64_t i = 0; i < n; i++)
+                    if (!item_ok(info.id, item_at(value, i))) return STATUS_OK;
+            return four_sides(info.id, value, n, important, decls);
         case name_flex: return flex_shorthand(value, important, decls).status;
         case name_gap: return two_values(prop_row_gap, prop_column_gap, value, n, important, decls);
         case name_border_spacing:

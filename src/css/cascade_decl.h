@@ -102,6 +102,11 @@ Result<bool> wert_gueltig_text(CssTokens& tokens, const Chain* name, const uint3
 // properties and the size keywords that the computed style reads.
 Result<bool> decl_gueltig(uint32_t id, const Cv* value);
 
+// The item rule of font-size, the paddings and the border widths, which the block splitter also
+// applies to each item of the padding and border-width shorthands.
+bool has_item_rule(uint32_t id);
+bool item_ok(uint32_t id, const Cv* item);
+
 // Strict grid grammar.
 Result<bool> grid_linie_streng(const Cv* value);
 Result<bool> wert_gueltig_grid_linien(const Cv* value, uint64_t most_parts);

@@ -198,10 +198,43 @@ Result<bool> wert_gueltig(uint32_t id, const Cv* value) {
 
 namespace {
 
+bool is_padding(uint32_t id) { return id >= prop_padding_top && id < prop_padding_top + 4; }
+bool is_border_width(uint32_t id) { return id >= prop_border_top_width && id < prop_border_top_width + 4; }
+
+}  // namespace
+
+bool has_item_rule(uint32_t id) { return id == prop_font_size || is_padding(id) || is_border_width(id); }
+
+// One item of font-size, a padding or a border width. A declaration the computed style would
+// only throw away (a negative or unitless length, a percentage border width, a stray word) is
+// refused here instead, so that an earlier valid declaration of the property stands.
+bool item_ok(uint32_t id, const Cv* item) {
+    if (!item || keyword_kind(item) != KW_NONE) return item != nullptr;
+    double px = 0, pct = 0;
+    uint32_t unit = 0;
+    if (is_border_width(id)) {
+        if (!parse_border_width(item, &px, &unit) || unit != UNIT_PX) return false;
+        return px >= 0 || is_calc_function(item);
+    }
+    if (id == prop_font_size) {
+        if (font_size_keyword(item, &px) || is_word(item, "smaller") || is_word(item, "larger") ||
+            is_word(item, "xxx-large"))
+            return true;
+    } else if (!is_padding(id)) {
+        return true;
+    }
+    if (!parse_length_full(item, &px, &pct, &unit, k_em, k_em)) return false;
+    if (unit != UNIT_PX && unit != UNIT_PCT && unit != UNIT_PX_PCT) return false;
+    return is_calc_function(item) || (px >= 0 && pct >= 0);
+}
+
+namespace {
+
 Result<bool> decl_gueltig_at(uint32_t id, const Cv* value) {
     uint64_t n = non_ws_count(value);
     if (n == 1 && keyword_kind(non_ws_at(value, 0)) != KW_NONE) return valid(true);
     const Cv* first = non_ws_at(value, 0);
+    if (has_item_rule(id)) return valid(n == 1 && item_ok(id, first));
     if (is_colour_property(id) && n > 0) {
         uint32_t argb;
         if (n != 1) return valid(false);

@@ -85,7 +85,10 @@ struct Tasks {
         if (has_runs(b))
             if (uint32_t s = task_push(t, b, T_TEXT)) return s;
     }
-    if (uint32_t s = task_push_all(t, ctx->inlines, T_DECO)) return s;
+    for (uint64_t i = gc::vec_len(ctx->inlines); i > 0; i--) {
+        Box* in = gc::vec_get_ref<Box>(ctx->inlines, i - 1);
+        if (uint32_t s = task_push(t, in, in->kind == box::KIND_ATOMIC ? T_PIECE : T_DECO)) return s;
+    }
     if (uint32_t s = task_push_all(t, ctx->floats, T_PIECE)) return s;
     if (uint32_t s = task_push_all(t, ctx->blocks, T_DECO)) return s;
     if (is_ctx)
@@ -162,6 +165,11 @@ struct Tasks {
             descend = 1;
         } else if (is_floated(c)) {
             if (uint32_t s = push_ref(ctx->floats, c)) return s;
+            descend = hoist_nested ? 1 : 2;
+        } else if (c->kind == box::KIND_ATOMIC) {
+            // An inline-block and its kin paint as one piece among the inline boxes: the
+            // backgrounds of the blocks inside come after its own, not before it.
+            if (uint32_t s = push_ref(ctx->inlines, c)) return s;
             descend = hoist_nested ? 1 : 2;
         } else {
             if (paints(c))

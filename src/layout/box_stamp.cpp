@@ -96,7 +96,15 @@ void box_stamp_transform(Box* root, const double* parent_matrix) {
 
 void box_stamp_clip(Box* root, double x0, double y0, double x1, double y1) {
     const double start[4] = {x0, y0, x1, y1};
-    walk_down(root, [&start](Box* b, Box* parent) { stamp_clip_one(b, parent ? parent->child_clip : start); });
+    walk_down(root, [&start](Box* b, Box* parent) {
+        if (parent) {
+            stamp_clip_one(b, parent->child_clip);
+            return;
+        }
+        // The root's overflow belongs to the viewport, whose edge already clips the page: its
+        // own box (often only as tall as its in-flow content) does not cut its descendants.
+        for (uint32_t i = 0; i < 4; i++) b->clip[i] = b->child_clip[i] = start[i];
+    });
 }
 
 double tmap_x(const Box* b, double x, double y) { return b->matrix[0] * x + b->matrix[2] * y + b->matrix[4]; }

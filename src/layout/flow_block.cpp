@@ -287,6 +287,15 @@ void kids_end(Frame* f) {
         }
         f->top_pair = box::margin_empty();
     }
+    // The box's last line box is the last one among its in-flow children: an inline-block holding
+    // blocks sits on the baseline of its last line of text.
+    b->baseline = 0;
+    for (uint64_t i = box::box_kids(b); i-- > 0;) {
+        Box* k = box::box_kid(b, i);
+        if (k == nullptr || is_out_of_flow(k) || k->baseline <= 0) continue;
+        b->baseline = b->border[T] + b->padding[T] + k->y + k->baseline;
+        break;
+    }
     if (f->bottom_may_collapse && b->border[B] + b->padding[B] == 0 && !(b->flags & box::bf_bfc)) {
         f->bottom_pair = f->pending;
         f->content_height = f->cursor;
@@ -305,7 +314,12 @@ void content_end(Frame* f) {
     if (f->out_height != nullptr) *f->out_height = f->content_height;
     double used = f->definite ? f->h : f->content_height;
     double clamped = clamp_axis(b, f->cbdef != 0, box::SLOT_MIN_H, box::SLOT_MAX_H, used, f->cb_h, vx);
-    if (clamped != used) f->empty = 0;
+    if (clamped != used) {
+        f->empty = 0;
+        // A min- or max-height that changed the auto height keeps the children's trailing margins
+        // inside the box: they no longer meet its bottom edge.
+        f->bottom_pair = box::margin_empty();
+    }
     b->w = f->content_w + hx;
     b->h = clamped + vx;
     MarginPair t = box::margin_add(box::margin_empty(), b->margin[T]);

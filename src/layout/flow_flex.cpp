@@ -302,6 +302,30 @@ void flex_align_main(Box* c, gc::GcVec* items, FlexLine* line, bool column, bool
     }
 }
 
+namespace {
+
+// The container's own baseline, on which an inline-flex sits in its line and a nested flex
+// container aligns as an item: that of its first line's baseline-aligned items, else that of its
+// first item; none without items.
+void flex_container_baseline(Box* c, gc::GcVec* items, gc::GcVec* lines, bool column) {
+    c->baseline = 0;
+    if (gc::vec_len(lines) == 0) return;
+    FlexLine* first = flex_line(lines, 0);
+    if (first->end <= first->start) return;
+    FlexItem* pick = flex_item(items, first->start);
+    for (uint64_t i = first->start; !column && i < first->end; i++) {
+        FlexItem* it = flex_item(items, i);
+        if (flex_align_self(c->style, it->box->style) == AL_BASELINE && !margin_auto(it->box, T)) {
+            pick = it;
+            break;
+        }
+    }
+    Box* b = pick->box;
+    c->baseline = c->border[T] + c->padding[T] + b->y - b->margin[T] + atomic_baseline(b);
+}
+
+}  // namespace
+
 void flex_abspos_static(Box* c, bool column, bool reverse, bool wrap_reverse, double cb_width, double main_size,
                         double cross_size) {
     for (uint64_t i = 0, n = box::box_kids(c); i < n; i++) {
@@ -454,6 +478,7 @@ uint32_t layout_flex_run(Box* c, bool height_definite, double& out_height, doubl
             out_height = box::fmax2(out_height, l->cross_pos + l->cross_size);
         }
     }
+    flex_container_baseline(c, items, lines, column);
     flex_abspos_static(c, column, reverse, wrap_reverse, width, used_main,
                        column ? width : (cross_definite ? inner_cross : out_height));
     return STATUS_OK;

@@ -179,6 +179,8 @@ double float_width(Box* b, double avail) {
 }
 
 uint32_t float_settle(Box* b, FloatCtx& fc, double avail, double y) {
+    // A relatively positioned float is drawn offset; its place among the floats stays where it is.
+    resolve_relative(b, false, avail, 0);
     double ml = b->margin[box::SIDE_LEFT];
     double ow = ml + b->w + b->margin[box::SIDE_RIGHT];
     double oh = b->margin[box::SIDE_TOP] + b->h + b->margin[box::SIDE_BOTTOM];

@@ -364,7 +364,12 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
                     break;
                 }
                 double band = bd.right - bd.left;
-                if (used > 0 && wrap && used + sp + seg > band + FIT_TOLERANCE) break;
+                if (used > 0 && wrap && used + sp + seg > band + FIT_TOLERANCE) {
+                    // Preserved spaces where a pre-wrap line breaks hang at its end, rather than
+                    // starting the next line.
+                    while (keep_spaces && i < n && item_at(items, i)->kind == ik_space) i++;
+                    break;
+                }
                 if (used == 0 && wrap && seg > band + FIT_TOLERANCE) {
                     double ny = box::float_next_y(fc, y_line);
                     if (ny > y_line) {

@@ -79,6 +79,8 @@ double grid_columns_total(Box* b) {
     return g;
 }
 
+bool clears(const Box* k) { return k->style != nullptr && k->style->clear != 0; }
+
 // The widths of b from its children's, each of which answers alone by now.
 void combine(Box* b, double& min, double& max) {
     uint64_t n = box::box_kids(b);
@@ -109,6 +111,7 @@ void combine(Box* b, double& min, double& max) {
                 if (!nur_leerraum(k)) counted++;
             } else if (is_float(k)) {
                 A = box::fmax2(A, kmin + ex);
+                if (clears(k)) C = 0;  // it goes below the floats before it
                 C = C + kmax + ex;
                 B = box::fmax2(B, C);
             } else {
@@ -127,13 +130,18 @@ void combine(Box* b, double& min, double& max) {
             max = B;
         }
     } else {
-        double M = 0, T = 0;
+        double M = 0, T = 0, R = 0;
         for (uint64_t i = 0; i < n; i++) {
             Box* k = box::box_kid(b, i);
             if (k == nullptr || is_abs(k)) continue;
             if (nur_leerraum(k) && leerraum_am_schwimmer(b, i)) continue;
             double kmin = 0, kmax = 0;
             child_widths(k, kmin, kmax);
+            if (is_float(k) && clears(k)) {
+                // A clearing float starts a row of its own below what came before it.
+                R = box::fmax2(R, T);
+                T = 0;
+            }
             double e = 0;
             if (is_float(k) || k->kind == box::KIND_ATOMIC) e = extra_of(k);
             else if (k->kind == box::KIND_INLINE) e = k->margin[box::SIDE_LEFT] + k->margin[box::SIDE_RIGHT];
@@ -141,7 +149,7 @@ void combine(Box* b, double& min, double& max) {
             T = T + kmax + e;
         }
         min = M;
-        max = T;
+        max = box::fmax2(R, T);
     }
     if (is_table_box(b)) {
         double hs = table_hspacing(b);

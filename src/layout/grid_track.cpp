@@ -74,8 +74,8 @@ void init_tracks(Grid* g, uint32_t axis, bool definite, double size) {
 
 bool spans_flexible(const Grid* g, uint32_t axis, int64_t start, int64_t end) {
     clip_range(g, axis, start, end);
-    for (int64_t i = start; i < end; i++) {
-        if (track_is_flexible(grid_axis_at(g, axis, uint64_t(i)))) return true;
+    for (uint64_t i = uint64_t(start); i < uint64_t(end); i++) {
+        if (track_is_flexible(grid_axis_at(g, axis, i))) return true;
     }
     return false;
 }
@@ -109,8 +109,8 @@ uint32_t distribute(Grid* g, uint32_t axis, int64_t start, int64_t end, uint32_t
     clip_range(g, axis, start, end);
     double sum = 0;
     uint64_t affected = 0;
-    for (int64_t i = start; i < end; i++) {
-        const GTrack* t = grid_axis_at(g, axis, uint64_t(i));
+    for (uint64_t i = uint64_t(start); i < uint64_t(end); i++) {
+        const GTrack* t = grid_axis_at(g, axis, i);
         sum += limit_pass ? limit_or_base(t) : t->base;
         if (track_affected(t, pass)) affected++;
     }
@@ -118,21 +118,21 @@ uint32_t distribute(Grid* g, uint32_t axis, int64_t start, int64_t end, uint32_t
     if (affected == 0 || !(remaining > 0)) return STATUS_OK;
     for (uint32_t round = 0; round < DISTRIBUTE_ROUNDS && remaining > EPS; round++) {
         uint64_t with_room = 0;
-        for (int64_t i = start; i < end; i++) {
-            const GTrack* t = grid_axis_at(g, axis, uint64_t(i));
+        for (uint64_t i = uint64_t(start); i < uint64_t(end); i++) {
+            const GTrack* t = grid_axis_at(g, axis, i);
             if (track_affected(t, pass) && room_of(t, limit_pass) > 0) with_room++;
         }
         if (with_room == 0) {
             double share = remaining / double(affected);
-            for (int64_t i = start; i < end; i++) {
-                GTrack* t = grid_axis_at(g, axis, uint64_t(i));
+            for (uint64_t i = uint64_t(start); i < uint64_t(end); i++) {
+                GTrack* t = grid_axis_at(g, axis, i);
                 if (track_affected(t, pass)) add_to(t, limit_pass, share);
             }
             break;
         }
         double share = remaining / double(with_room), added = 0;
-        for (int64_t i = start; i < end; i++) {
-            GTrack* t = grid_axis_at(g, axis, uint64_t(i));
+        for (uint64_t i = uint64_t(start); i < uint64_t(end); i++) {
+            GTrack* t = grid_axis_at(g, axis, i);
             if (!track_affected(t, pass)) continue;
             double room = room_of(t, limit_pass);
             if (!(room > 0)) continue;
@@ -354,7 +354,7 @@ double grid_area_size(const Grid* g, uint32_t axis, const GridItem* it) {
     clip_range(g, axis, a, e);
     if (e <= a) return 0;
     double sum = 0;
-    for (int64_t i = a; i < e; i++) sum += grid_track_size(g, axis, uint64_t(i));
+    for (uint64_t i = uint64_t(a); i < uint64_t(e); i++) sum += grid_track_size(g, axis, i);
     sum += grid_gap_axis(g, axis) * double(e - a - 1);
     return sum < 0 ? 0 : sum;
 }

@@ -7,7 +7,7 @@
 //   page_style.cpp    one element's Style
 //   page_build.cpp    the page build
 //   page_paint.cpp    painting in slices
-//   vorrang.cpp       input priority: the host breath
+//   vorrang.cpp       input priority and breathing, the blocked-stretch trace (vorrang.h)
 //
 // One thread; the module words are process-wide.
 #pragma once
@@ -22,6 +22,7 @@
 #include "html/driver.h"
 #include "layout/box.h"
 #include "platform/gc.h"
+#include "page/vorrang.h"
 
 struct FontSet;
 struct Painter;
@@ -154,20 +155,3 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
 uint64_t page_paint(Box* root, FontSet* fonts, Painter& p, uint32_t default_color, double width, double height);
 
 }  // namespace page
-
-// Input priority: the host breath that lets waiting input be served between stretches of work.
-namespace vorrang {
-
-extern void (*vorrang_wirt_hook)();
-extern uint64_t (*vorrang_wartet_hook)();
-extern void (*vorrang_bedien_hook)();
-extern uint64_t vorrang_schalter;
-extern uint32_t vorrang_sub;
-extern uint64_t im_bedienen;
-extern uint64_t atem_n;
-extern uint64_t bedien_n;
-extern uint64_t eingabe_n;
-
-void vorrang_atem();
-
-}  // namespace vorrang

@@ -54,13 +54,12 @@ constexpr uint64_t REGION_WANT = uint64_t(16) << 30;  // address space reserved 
 constexpr uint64_t REGION_MIN = uint64_t(256) << 20;
 constexpr uint64_t CHUNK_BLOCKS = 64;         // blocks made usable at a time: 2 MiB, one huge page
 constexpr uint64_t CHUNK = CHUNK_BLOCKS * BLOCK;
-constexpr uint64_t MIN_TRIGGER = uint64_t(8) << 20;
-constexpr uint64_t GROWING_FACTOR = 2;         // threshold per live byte while the heap grows
 constexpr uint64_t MARK_STACK_FIRST = 8192;   // entries
 constexpr uint32_t MAX_CLASSES = 8192;
 constexpr uint64_t PAGE = 4096;
 constexpr int32_t MAP_NORESERVE_ = 0x4000;
 constexpr uint8_t STRESS_FILL = 0xDB;
+constexpr uint32_t KEEP_CYCLES = 4;            // collections whose thresholds bound the pool
 
 // Cell sizes of small records: steps of 16 up to 128, then four steps per doubling.
 constexpr uint32_t SIZE_CLASSES[] = {16,   32,   48,   64,   80,   96,   112,  128,  160,  192,
@@ -188,6 +187,12 @@ struct HeapState {
     uint64_t mapped;         // committed block bytes plus large mappings
     uint64_t since;          // bytes allocated since the last collection
     uint64_t trigger;
+    uint64_t growth;         // bytes allocated between collections per live byte: GROWTH_MIN to GROWTH_MAX
+    uint64_t pool_keep;      // empty bytes the last collection could keep: the pool bound
+    uint64_t keep_seen[KEEP_CYCLES];  // the next thresholds of the last collections of the heap's own
+    uint32_t keep_at;
+    uint64_t last_end_us;    // when the last collection ended, or set-up
+    uint32_t requested;      // the collection under way was asked for by gc::collect
     uint64_t gate;           // trigger, or 0 while every allocation must take the slow path
     uint64_t live_after;     // bytes marked by the last collection
     uint64_t live_records_after;
@@ -478,11 +483,30 @@ void block_release(HeapState* s, uint64_t bi) {
     s->free_blocks[s->nfree_blocks++] = uint32_t(bi);
 }
 
-// The pooled blocks a collection may keep for a live size: the allocations up to the next
-// collection reuse them without new pages or page faults.
-uint64_t pool_bound(uint64_t live_bytes) {
-    uint64_t b = live_bytes > ~uint64_t(0) / POOL_PER_LIVE ? ~uint64_t(0) : live_bytes * POOL_PER_LIVE;
-    return (b > POOL_MIN ? b : POOL_MIN) / BLOCK;
+// The bytes to allocate before the next collection for a live size: growth times the live size,
+// the part beyond twice the live size at most GROWTH_EXTRA_MAX, and at least MIN_TRIGGER.
+uint64_t next_trigger(uint64_t live, uint64_t growth) {
+    uint64_t t = live > ~uint64_t(0) / GROWTH_MAX ? ~uint64_t(0) / 2 : live * growth;
+    uint64_t cap = live > ~uint64_t(0) / 4 ? ~uint64_t(0) / 2 : 2 * live + GROWTH_EXTRA_MAX;
+    if (t > cap) t = cap;
+    return t > MIN_TRIGGER ? t : MIN_TRIGGER;
+}
+
+// Adjusts the growth factor after a collection from the share of time it took: a collection
+// costs time in proportion to what survives, so a heap that keeps most of what it allocates (a
+// parser building its tree) is traced once per `growth` times its live size of allocation. Over
+// the target share the factor grows by the share's excess, two to four times (a parse that
+// starts on an empty heap gets there at its first collection); far under it, it steps back down,
+// and so does memory.
+void pace(HeapState* s, uint64_t pause_us, uint64_t mutator_us) {
+    uint64_t cycle = pause_us + mutator_us;
+    if (pause_us * GC_SHARE_DIV > cycle) {
+        uint64_t by = pause_us * GC_SHARE_DIV / (cycle ? cycle : 1) + 1;
+        by = by < 2 ? 2 : by > 4 ? 4 : by;
+        s->growth = s->growth * by < GROWTH_MAX ? s->growth * by : GROWTH_MAX;
+    } else if (pause_us * GC_SHARE_DIV * 4 < cycle && s->growth > GROWTH_MIN) {
+        s->growth--;
+    }
 }
 
 // Gives back pooled blocks until `need` more bytes fit under the limit; answers 1 when they do.
@@ -579,7 +603,6 @@ __attribute__((noinline)) void run_callbacks(HeapState* s) {
 // Out of line: its frame lies below the scanned part of the stack (see collect_now).
 __attribute__((noinline)) void run_collection(HeapState* s) {
     uint64_t t0 = sys::now_us();
-    uint64_t live_before = s->live_after;
     s->in_collect = 1;
     gate_update(s);
     heap.marking = 1;
@@ -598,13 +621,27 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     sweep(s);
     heap.marking = 0;
     heap.collections++;
-    // A heap where most of what was there survived is growing (a parser building its tree): the
-    // collection was mostly wasted, so let it grow by twice its live size before the next one.
-    // That bounds the tracing of a growing heap by 1.5 times its final size instead of 2.
-    uint64_t before = live_before + s->since;
-    uint64_t next = s->live_after * 2 >= before ? s->live_after * GROWING_FACTOR : s->live_after;
-    // Keep empty blocks up to the bound; filling those costs no memory, so collect no earlier.
-    uint64_t keep = pool_bound(s->live_after);
+    uint64_t t1 = sys::now_us();
+    // Collections of their own accord steer the growth factor; one asked for says nothing about
+    // the allocation rate, nor does stress mode.
+    if (!s->requested && !s->stress) pace(s, t1 - t0, t0 - s->last_end_us);
+    uint64_t next = next_trigger(s->live_after, s->growth);
+    // Keep empty blocks up to what the next cycle allocates (at least POOL_MIN): filling those
+    // costs no memory the heap would not take anyway, and no page faults. The rest goes back.
+    // The live size a collection finds depends on where in a task it lands (early or late in
+    // building a tree): one of its own keeps what the largest threshold of the last KEEP_CYCLES
+    // asked for, so that a low reading does not give back memory the next cycles fault in again.
+    // One asked for by gc::collect gives back at once.
+    uint64_t keep_bytes = next > POOL_MIN ? next : POOL_MIN;
+    if (s->requested) {
+        for (uint32_t i = 0; i < KEEP_CYCLES; i++) s->keep_seen[i] = keep_bytes;
+    } else {
+        s->keep_seen[s->keep_at++ % KEEP_CYCLES] = keep_bytes;
+        for (uint32_t i = 0; i < KEEP_CYCLES; i++)
+            if (s->keep_seen[i] > keep_bytes) keep_bytes = s->keep_seen[i];
+    }
+    s->pool_keep = keep_bytes;
+    uint64_t keep = keep_bytes / BLOCK;
     while (s->pooled > keep && pool_give_back(s, s->pooled - keep)) {
     }
     if (next < s->pooled * BLOCK) next = s->pooled * BLOCK;
@@ -615,7 +652,8 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     s->trigger = next > MIN_TRIGGER ? next : MIN_TRIGGER;
     s->in_collect = 0;
     gate_update(s);
-    uint64_t dt = sys::now_us() - t0;
+    s->last_end_us = sys::now_us();
+    uint64_t dt = s->last_end_us - t0;
     s->pause_total_us += dt;
     if (dt > s->pause_max_us) s->pause_max_us = dt;
     run_callbacks(s);
@@ -897,6 +935,9 @@ uint32_t heap_init(const HeapConfig* cfg) {
     }
     s->limit = cfg && cfg->limit ? cfg->limit : DEFAULT_LIMIT;
     s->trigger = MIN_TRIGGER;
+    s->growth = GROWTH_START;
+    s->last_end_us = sys::now_us();  // the first cycle runs from set-up
+    s->pool_keep = POOL_MIN;
     if (cfg && cfg->stack_bottom) s->stack_bottom = reinterpret_cast<uint64_t>(cfg->stack_bottom);
     else if (&__libc_stack_end && __libc_stack_end) s->stack_bottom = reinterpret_cast<uint64_t>(__libc_stack_end);
     else s->stack_bottom = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
@@ -1051,7 +1092,9 @@ void set_stack_bottom(void* p) {
 void collect() {
     HeapState* s = S();
     if (!s || s->in_collect || s->in_callbacks) return;
+    s->requested = 1;
     collect_now(s);
+    s->requested = 0;
 }
 
 uint32_t on_collect(CollectFn fn, void* ctx) {
@@ -1119,6 +1162,9 @@ Stats stats() {
     r.heap_bytes = s->mapped - s->pooled * BLOCK;
     r.pooled_bytes = s->pooled * BLOCK;
     r.limit = s->limit;
+    r.pool_bound_bytes = s->pool_keep;
+    r.trigger_bytes = s->trigger;
+    r.growth = s->growth;
     r.pause_total_us = s->pause_total_us;
     r.pause_max_us = s->pause_max_us;
     r.allocated_bytes = s->allocated_bytes + s->since;

@@ -23,15 +23,20 @@
 // a reference kept only there is not seen.
 //
 // Collection. Allocation collects when the bytes allocated since the last collection pass a
-// threshold that grows with the live size (at least 8 MiB, else the live size: the heap may double
-// between collections; twice the live size when at least half of the heap survived the last
-// collection, so that a growing heap is not traced over and over; and at least the empty blocks
-// the collection kept, which are filled again at no cost in memory); `gc::collect()` collects at
-// once.
+// threshold: the live size times a growth factor (GROWTH_MIN to GROWTH_MAX; the part beyond twice
+// the live size at most GROWTH_EXTRA_MAX), at least MIN_TRIGGER, and at least the empty blocks the
+// collection kept, which are filled again at no cost in memory. A collection's cost follows what
+// survives it, so a heap that keeps what it allocates (a parser building a tree) costs a trace of
+// its live size per cycle: the factor grows two to four times (by how far the share was over)
+// after a collection that took more than 1/GC_SHARE_DIV of the time since the one before, and
+// steps back down by one after one that took less than a quarter of that. Only collections the heap started itself steer it.
+// `gc::collect()` collects at once.
 //
-// Memory. Empty blocks stay mapped after a collection, at most POOL_PER_LIVE times the live size
-// (and up to POOL_MIN whatever the live size), so that the allocations that follow reuse them
-// without new pages; what lies beyond is given back, as is what the limit needs. A record is
+// Memory. Empty blocks stay mapped after a collection up to the next threshold (at least
+// POOL_MIN; for a collection the heap started itself, the largest of its last four, as the live
+// size found depends on where in a task a collection lands), so that the allocations that follow
+// reuse them without new pages; what lies beyond is given back, as is what the limit needs; a
+// `gc::collect()` gives back down to its own threshold. A record is
 // zeroed only when its cell held another before: pages fresh from the system are zero already.
 // Fresh memory is made ready 2 MiB at a time (on huge pages where the system offers them), so the
 // resident size may pass the counted bytes by up to that much.
@@ -76,10 +81,17 @@ struct TypeDesc {
 
 constexpr uint32_t MAX_TYPES = 1024;
 constexpr uint64_t DEFAULT_LIMIT = 4ull << 30;  // bytes of records the heap may hold
-// Empty blocks kept mapped after a collection: at most POOL_PER_LIVE times the live size, or
-// POOL_MIN bytes when that is more (the least a collection cycle allocates).
-constexpr uint64_t POOL_PER_LIVE = 2;
-constexpr uint64_t POOL_MIN = 8ull << 20;
+// Collection pacing (see the top): bytes allocated between collections per live byte, and the
+// collections' target share of the time.
+constexpr uint64_t MIN_TRIGGER = 8ull << 20;
+constexpr uint64_t GROWTH_MIN = 1;
+constexpr uint64_t GROWTH_START = 2;
+constexpr uint64_t GROWTH_MAX = 16;
+constexpr uint64_t GROWTH_EXTRA_MAX = 256ull << 20;
+constexpr uint64_t GC_SHARE_DIV = 32;
+// Empty blocks kept mapped after a collection: up to the next threshold (see above), or POOL_MIN
+// bytes when that is more (the least a collection cycle allocates).
+constexpr uint64_t POOL_MIN = MIN_TRIGGER;
 
 struct HeapConfig {
     uint64_t limit;      // heap limit in bytes; 0 for DEFAULT_LIMIT
@@ -168,9 +180,12 @@ struct Stats {
     uint64_t live_bytes;         // after the last collection, plus what was allocated since
     uint64_t live_records;
     uint64_t heap_bytes;         // mapped and holding records
-    uint64_t pooled_bytes;       // mapped, empty, kept for reuse: at most the pool bound after a
+    uint64_t pooled_bytes;       // mapped, empty, kept for reuse: at most pool_bound_bytes after a
                                  // collection, and given back when the limit needs it
     uint64_t limit;
+    uint64_t pool_bound_bytes;   // what the last collection could keep: its next threshold, or POOL_MIN
+    uint64_t trigger_bytes;      // bytes to allocate from the last collection to the next
+    uint64_t growth;             // the growth factor
     uint64_t pause_total_us;
     uint64_t pause_max_us;       // longest pause since the last reset_pause_max
     uint64_t allocated_bytes;    // over the whole run

@@ -128,6 +128,7 @@ TEST(CascadeDecl, BorderShorthands) {
         {"border-left", "dashed blue", "30=dashed; 34=blue"},
         {"border-top", "none", "27=none"},
         {"border-bottom", "thick #fff", "13=thick; 33=#fff"},
+        {"border-right", "medium solid currentColor", "12=medium; 28=solid; 32=currentColor"},
     };
     RUN(cases);
 }
@@ -337,6 +338,19 @@ TEST(CascadeDecl, InvalidDeclarationKeepsEarlierFallback) {
         {"", "outline-color: invert", "121=< invert>"},
         {"", "z-index: 2; z-index: 2.5", "47=< 2>"},
         {"", "text-align: center; text-align: bogus", "40=< center>; 40=< bogus>"},
+        // font-size, the paddings and the border widths: negative, unitless or stray values and
+        // percentage border widths are refused, in the longhands and in each shorthand item.
+        {"", "padding-right: 2em; padding-right: -5em", "8=< 2em>"},
+        {"", "padding: 8px; padding: -8px", "7=8px; 8=8px; 9=8px; 10=8px"},
+        {"", "padding: 1px; padding: 2px -1px", "7=1px; 8=1px; 9=1px; 10=1px"},
+        {"", "padding-top: 5%; padding-top: calc(1px - 2px)", "7=< 5%>; 7=< calc(1px - 2px)>"},
+        {"", "font-size: 16px; font-size: 200!invalid", "2=< 16px>"},
+        {"", "font-size: 20px; font-size: -10px", "2=< 20px>"},
+        {"", "font-size: 20px; font-size: larger", "2=< 20px>; 2=< larger>"},
+        {"", "font-size: 20px; font-size: 120%", "2=< 20px>; 2=< 120%>"},
+        {"", "border-width: 0px; border-width: 8%", "11=0px; 12=0px; 13=0px; 14=0px"},
+        {"", "border-top-width: thin; border-top-width: -1px", "11=< thin>"},
+        {"", "border-width: inherit", "11=inherit; 12=inherit; 13=inherit; 14=inherit"},
     };
     for (const Case& c : cases) EXPECT_EQ(block(c.value), c.want) << c.value;
     // The builder alone (the element cascade's path after var() substitution) checks nothing.

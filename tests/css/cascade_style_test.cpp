@@ -408,6 +408,10 @@ TEST(CascadeStyle, LengthSlots) {
         {"border-top-style: solid", "", 8, 3, 0, 0},
         {"border-top-width: -1px", "", 8, 3, 0, 0},
         {"border-top-width: 1px; border-top-width: initial", "", 8, 3, 0, 0},
+        // An inherited border width is 0 where the parent's side has no border.
+        {"border-top-width: inherit", "border-top-width: 2em", 8, 0, 0, 0},
+        {"border-top-width: inherit", "border-top-width: 7px; border-top-style: hidden", 8, 0, 0, 0},
+        {"border-top-width: inherit", "border-top-width: 7px; border-top-style: dotted", 8, 7, 0, 0},
         {"width: inherit", "width: calc(10% + 3px)", 12, 3, 6, 10},
         {"width: initial", "", 12, 0, 2, 0},
         {"max-height: initial", "", 17, 0, 3, 0},

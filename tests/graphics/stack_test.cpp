@@ -83,6 +83,31 @@ TEST(Stack, LayersOfOneContext) {
     EXPECT_EQ(boxes_string(t, order.value), "root neg negkid blk flt fk inflt inl rel relkid abs z0 p1 p2a p2b");
 }
 
+// An inline-block paints as one piece among the inline boxes: the blocks inside it come after
+// its background (not before, where it would hide them), and its positioned descendants still
+// belong to the enclosing context.
+TEST(Stack, InlineBlockIsOnePieceAmongTheInlines) {
+    Tree t;
+    Box* root = t.add(nullptr, "root");
+    Box* blk = t.add(root, "blk");
+    Box* inl = t.add(blk, "inl", box::KIND_INLINE);
+    Box* itxt = t.text(inl, "itxt", U"a");
+    t.run(blk, itxt, 0, 1, 0, 10, 10);
+    Box* ib = t.add(blk, "ib", box::KIND_ATOMIC);
+    Box* inner = t.add(ib, "inner");
+    Box* ibtxt = t.text(inner, "ibtxt", U"b");
+    t.run(inner, ibtxt, 0, 1, 0, 10, 10);
+    Box* abs = t.add(ib, "abs");
+    ptree::pos(abs, 2);
+    Box* after = t.add(blk, "after", box::KIND_INLINE);
+    (void)after;
+
+    EXPECT_EQ(ops_of(t), "D:root D:blk D:inl D:ib D:inner T:inner D:after T:blk D:abs");
+    Result<gc::GcVec*> order = stack::paint_order(root);
+    ASSERT_EQ(order.status, 0u);
+    EXPECT_EQ(boxes_string(t, order.value), "root blk inl ib inner after abs");
+}
+
 struct ContextCase {
     const char* name;
     uint32_t position;

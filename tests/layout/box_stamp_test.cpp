@@ -91,6 +91,20 @@ TEST(Stamp, OverflowClips) {
     EXPECT_EQ(root->clip[0], -1e9);
 }
 
+// The root's overflow is the viewport's: its box, here 20 px tall, does not cut what lies below it.
+TEST(Stamp, RootOverflowDoesNotClip) {
+    Page p("<html style='overflow:hidden'><div id=a></div></html>");
+    Box* root = p.build();
+    root->x = root->y = 0;
+    root->w = 800;
+    root->h = 20;
+    box::box_stamp_clip(root, 0, 0, 800, 600);
+    const double vp[4] = {0, 0, 800, 600};
+    Box* a = by_id(p, root, "a");
+    for (int i = 0; i < 4; i++) EXPECT_EQ(root->child_clip[i], vp[i]) << i;
+    for (int i = 0; i < 4; i++) EXPECT_EQ(a->clip[i], vp[i]) << i;
+}
+
 // The stamps walk with a stack of their own: 100,000 nested boxes.
 TEST(Stamp, DeepTree) {
     Page p("<p>");

@@ -83,6 +83,28 @@ TEST(FlowBlock, DefiniteHeightKeepsLastBottomMarginInside) {
     EXPECT_EQ(q->y, 10);
 }
 
+// A min-height or max-height that changes the auto height keeps the margin inside as well; one
+// that changes nothing lets it through.
+TEST(FlowBlock, ClampedAutoHeightKeepsLastBottomMarginInside) {
+    struct Case {
+        uint32_t slot;
+        double limit, h, next_y;
+    } cases[] = {{box::SLOT_MIN_H, 50, 50, 50}, {box::SLOT_MAX_H, 5, 5, 5}, {box::SLOT_MIN_H, 5, 10, 40}};
+    for (const Case& k : cases) {
+        Box* r = root();
+        Box* p = add(r);
+        set(p, k.slot, k.limit);
+        Box* c = add(p);
+        height(c, 10);
+        margins(c, 0, 0, 30, 0);
+        Box* q = add(r);
+        height(q, 10);
+        lay(r);
+        EXPECT_EQ(p->h, k.h) << k.slot << " " << k.limit;
+        EXPECT_EQ(q->y, k.next_y) << k.slot << " " << k.limit;
+    }
+}
+
 TEST(FlowBlock, WidthsAndAutoMargins) {
     struct Case {
         double w;

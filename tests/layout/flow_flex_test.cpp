@@ -1,11 +1,8 @@
 // Flex layout: item ordering, base sizes and automatic minimums, line breaking, the freezing loop,
-// cross sizes, baselines, alignment in both axes and static positions, and the two flex pages
-// compared with Chromium's border boxes (pages/flex-*.chromium.json) within 1/64 px.
+// cross sizes, baselines, alignment in both axes and static positions (the flex pages are compared
+// with Chromium in page_geometry_test).
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <set>
-#include <sstream>
 
 #include "inline_fixture.h"
 
@@ -178,6 +175,27 @@ TEST(FlexLayout, CrossAxisAlignmentStretchAndBaselines) {
     EXPECT_EQ(l.by_id("f")->h, 40);
 }
 
+// An inline-flex sits on its line by its first baseline-aligned item, else its first item; a flex
+// container without items has no baseline of its own and sits on its bottom edge.
+TEST(FlexLayout, InlineFlexSitsOnItsFirstItemsBaseline) {
+    struct Case {
+        const char* items;
+        double line_h, box_y;
+    } cases[] = {
+        // baseline 6 + 13 of 32: 19 above the line's baseline, 13 below
+        {"<div style='padding-top:6px'>aa</div><div>b<br>c</div>", 19 + 13, 8},
+        // the second item's baseline 2 + 13 of the container's 22
+        {"<div style='padding-top:6px'>aa</div><div style='align-self:baseline;padding-top:2px'>b</div>", 15 + 7, 8},
+        {"", 13 + 3, 8 + 13},
+    };
+    for (const Case& c : cases) {
+        Laid l(std::string("<body><div id=p>x<div id=k>") + c.items + "</div>x</div>",
+               "body { margin: 8px } #k { display: inline-flex; align-items: flex-start }");
+        EXPECT_EQ(l.by_id("p")->h, c.line_h) << c.items;
+        EXPECT_EQ(l.by_id("k")->y, c.box_y) << c.items;
+    }
+}
+
 TEST(FlexLayout, WrappingLinesAndAlignContent) {
     const char* html = "<div id=f><div id=a></div><div id=b></div><div id=c></div></div>";
     const char* base = "#f { width: 100px; flex-wrap: wrap } #f > div { width: 40px; height: 10px } ";
@@ -246,85 +264,6 @@ TEST(FlexLayout, StretchedFlexItemKeepsItsTextOnce) {
     uint64_t runs = gc::vec_len(box::box_kid(once.by_id("i"), 0)->runs);
     EXPECT_GT(runs, 0u);
     EXPECT_EQ(gc::vec_len(anon->runs), runs);
-}
-
-// ---- Reference pages against Chromium ----
-
-struct Rect {
-    std::string tag, id;
-    double v[4];
-};
-
-std::vector<Rect> read_ref(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    std::string s = ss.str();
-    std::vector<Rect> out;
-    size_t i = s.find("\"boxes\"");
-    if (i == std::string::npos) return out;
-    i = s.find('[', i) + 1;
-    auto str = [&](size_t& k) {
-        k = s.find('"', k) + 1;
-        size_t e = s.find('"', k);
-        std::string r = s.substr(k, e - k);
-        k = e + 1;
-        return r;
-    };
-    for (;;) {
-        size_t open = s.find('[', i), close = s.find(']', i);
-        if (open == std::string::npos || close < open) break;
-        i = open + 1;
-        Rect r;
-        r.tag = str(i);
-        r.id = str(i);
-        for (double& v : r.v) {
-            while (s[i] == ',' || s[i] == ' ') i++;
-            size_t used = 0;
-            v = std::stod(s.substr(i), &used);
-            i += used;
-        }
-        i = s.find(']', i) + 1;
-        out.push_back(r);
-    }
-    return out;
-}
-
-TEST(FlexGeometry, MatchesChromium) {
-    int passed = 0, failed = 0;
-    const char* fields[4] = {"x", "y", "w", "h"};
-    for (std::string name : {"flex-row", "flex-column-wrap"}) {
-        std::string dir = "tests/layout/pages/";
-        std::vector<Rect> ref = read_ref(dir + name + ".chromium.json");
-        ASSERT_FALSE(ref.empty()) << name;
-        std::ifstream f(dir + name + ".html");
-        std::stringstream ss;
-        ss << f.rdbuf();
-        std::string html = ss.str();
-        size_t a = html.find("<style>"), b = html.find("</style>");
-        std::string css = html.substr(a + 7, b - a - 7);
-        lpage::Page page(html, css, true, 800);
-        Box* root = page.build();
-        box::box_stamp_font(root, itest::ahem());
-        ASSERT_EQ(flow::layout_document(root, 800, 600), 0u);
-        size_t k = 0;
-        for (Elem* e = api::dom_first_elem(page.doc); e; e = api::dom_next_elem(e, page.doc), k++) {
-            ASSERT_LT(k, ref.size());
-            Box* bx = lpage::box_of(root, e);
-            double v[4] = {0, 0, 0, 0};
-            if (bx) v[0] = bx->x, v[1] = bx->y, v[2] = bx->w, v[3] = bx->h;
-            for (int j = 0; j < 4; j++) {
-                if (std::fabs(v[j] - ref[k].v[j]) <= 1.0 / 64 + 1e-9) {
-                    passed++;
-                } else {
-                    failed++;
-                    ADD_FAILURE() << name << " " << (ref[k].id.empty() ? ref[k].tag : ref[k].id) << " " << fields[j]
-                                  << ": " << v[j] << " against chromium " << ref[k].v[j];
-                }
-            }
-        }
-    }
-    std::printf("flex geometry: %d passed, %d failed\n", passed, failed);
 }
 
 }  // namespace

@@ -60,6 +60,23 @@ TEST(FlowFloat, FloatsGoBesideEachOtherThenDown) {
     EXPECT_EQ(r->h, 70);            // a formatting context root grows around its floats
 }
 
+// A relatively positioned float is drawn at its offset, while the next float still goes beside
+// its unmoved place.
+TEST(FlowFloat, RelativeFloatMovesButKeepsItsPlace) {
+    Box* r = root();
+    width(r, 300);
+    Box* a = floated(r, LEFT_SIDE, 100, 50);
+    a->style->position = flow::POSITION_RELATIVE;
+    inset(a, box::SIDE_LEFT, 7);
+    inset(a, box::SIDE_TOP, -3);
+    Box* b = floated(r, LEFT_SIDE, 100, 50);
+    lay(r);
+    EXPECT_EQ(a->x, 7);
+    EXPECT_EQ(a->y, -3);
+    EXPECT_EQ(b->x, 100);
+    EXPECT_EQ(b->y, 0);
+}
+
 TEST(FlowFloat, WideFloatAndClearedFloat) {
     Box* r = root();
     width(r, 300);

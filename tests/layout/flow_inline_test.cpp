@@ -209,6 +209,18 @@ TEST(LineBoxes, NoWrapAndPreKeepOneLine) {
     }
 }
 
+// pre-wrap keeps its spaces, but those where a line breaks hang at the end of that line: the next
+// line starts with the next word.
+TEST(LineBoxes, PreWrapSpacesHangAtTheBreak) {
+    Laid l("<body><p id=p>aa  bb    cc <span id=d>d</span></p>", "p { width: 70px; margin: 0; white-space: pre-wrap }");
+    Box* p = l.by_id("p");
+    EXPECT_EQ(gc::vec_len(p->lines), 3u);
+    Box* d = l.by_id("d");
+    ASSERT_GT(gc::vec_len(d->frags), 0u);
+    EXPECT_EQ(itest::frag(d->frags, 0)->x, 8 + 48);  // "cc " before it on the third line
+    EXPECT_EQ(itest::frag(d->frags, 0)->y, 8 + 32);
+}
+
 TEST(LineBoxes, InlineBoxFragmentsAcrossLines) {
     Laid l("<body><p id=p>aa <span id=s>bb cc dd ee ff</span></p>", "p { width: 80px; margin: 0 }");
     Box* s = l.by_id("s");
@@ -248,6 +260,25 @@ TEST(LineBoxes, AtomicInlinesByVerticalAlign) {
         if (std::string(c.va) != "middle") {
             EXPECT_EQ(ib->y, c.box_y) << c.va;
         }
+    }
+}
+
+// An inline-block holding blocks sits on the baseline of its last line of text, found through
+// trailing blocks without lines; with no line inside, on its bottom margin edge.
+TEST(LineBoxes, InlineBlockOfBlocksSitsOnItsLastLine) {
+    struct Case {
+        const char* inside;
+        double line_h, ib_y;
+    } cases[] = {
+        {"<div style='height:10px'></div><div>tt</div><div></div>", 10 + 16, 8},
+        {"<div style='padding-top:4px'><div>a</div><div>b</div></div>", 4 + 16 + 16, 8},
+        {"<div style='height:10px'></div>", 13 + 3, 8 + 3},
+    };
+    for (const Case& c : cases) {
+        Laid l(std::string("<body><div id=p>x<span id=ib>") + c.inside + "</span>x</div>",
+               "#ib { display: inline-block; width: 20px }");
+        EXPECT_EQ(l.by_id("p")->h, c.line_h) << c.inside;
+        EXPECT_EQ(l.by_id("ib")->y, c.ib_y) << c.inside;
     }
 }
 
@@ -352,7 +383,10 @@ TEST(IntrinsicWidths, BlocksFloatsAndClamps) {
             "<div id=fb><div style='float:left'>xxxxx</div><div>xx</div><div style='float:left'>xxxxxx</div></div>"
             "<div id=ab>xx<span style='position:absolute'>xxxxxxxxxx</span></div>"
             "<div id=sp><div style='float:left'>x</div> <div style='float:left'>x</div></div>"
-            "<div id=in>x<span style='padding:0 3px;margin-left:5px'>xx yy</span></div>",
+            "<div id=in>x<span style='padding:0 3px;margin-left:5px'>xx yy</span></div>"
+            "<div id=cl><div style='float:left'>xxxxx</div><div style='float:left;clear:left'>xxxxxx</div></div>"
+            "<div id=cb><div style='float:left'>xxxxx</div><div style='float:left;clear:left'>xx</div><div>x</div>"
+            "<div style='float:left'>xxxx</div></div>",
             "");
     double mn = 0, mx = 0;
     flow::intrinsic_widths_in(b.by_id("fixed"), mn, mx, true);
@@ -366,6 +400,9 @@ TEST(IntrinsicWidths, BlocksFloatsAndClamps) {
     EXPECT_EQ(flow::max_content_width(b.by_id("fb")), 96);
     EXPECT_EQ(flow::max_content_width(b.by_id("ab")), 32);
     EXPECT_EQ(flow::max_content_width(b.by_id("sp")), 32);
+    // A clearing float goes below the floats before it: its own row, not their sum.
+    EXPECT_EQ(flow::max_content_width(b.by_id("cl")), 96);
+    EXPECT_EQ(flow::max_content_width(b.by_id("cb")), 80);
     Box* in = b.by_id("in");
     EXPECT_EQ(flow::max_content_width(in), 16 + 5 + 6 + 80);
     EXPECT_EQ(flow::min_content_width(in), 5 + 6 + 32);

@@ -59,12 +59,14 @@ TEST(FlowPlace, InlineBoxIsTheUnionOfItsFragments) {
 TEST(FlowPlace, AbsoluteInsetsWidthsAndMargins) {
     struct Case {
         double l, r, w;  // < 0: auto
-        bool auto_margins;
+        int auto_margins;  // 1 left, 2 right
         double want_x, want_w;
     } cases[] = {
-        {10, 10, -1, false, 10, 280},
-        {0, 0, 100, true, 100, 100},
-        {-1, 20, 50, false, 230, 50},
+        {10, 10, -1, 0, 10, 280},
+        {0, 0, 100, 3, 100, 100},
+        {-1, 20, 50, 0, 230, 50},
+        {0, 10, 100, 1, 190, 100},  // the auto margin takes the rest: against the right inset
+        {5, 10, 100, 2, 5, 100},
     };
     for (const Case& c : cases) {
         Box* r = root();
@@ -74,13 +76,11 @@ TEST(FlowPlace, AbsoluteInsetsWidthsAndMargins) {
         if (c.l >= 0) inset(a, LEFT, c.l);
         if (c.r >= 0) inset(a, RIGHT, c.r);
         if (c.w >= 0) width(a, c.w);
-        if (c.auto_margins) {
-            auto_margin(a, LEFT);
-            auto_margin(a, RIGHT);
-        }
+        if (c.auto_margins & 1) auto_margin(a, LEFT);
+        if (c.auto_margins & 2) auto_margin(a, RIGHT);
         lay(r);
-        EXPECT_EQ(a->x, c.want_x);
-        EXPECT_EQ(a->w, c.want_w);
+        EXPECT_EQ(a->x, c.want_x) << c.auto_margins;
+        EXPECT_EQ(a->w, c.want_w) << c.auto_margins;
     }
 }
 

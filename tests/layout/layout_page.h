@@ -55,7 +55,9 @@ struct Page {
     uint32_t order = 0;
     uint32_t style_status = 0;
 
-    Page(const std::string& html, const std::string& css = "", bool with_ua = true, double width = 800) {
+    // `ua`, when given, is the user-agent sheet in place of the small one above.
+    Page(const std::string& html, const std::string& css = "", bool with_ua = true, double width = 800,
+         const std::string* ua = nullptr) {
         EXPECT_EQ(node::types_init(), 0u);
         for (void* slot : roots()) EXPECT_EQ(gc::root_add(slot), 0u);
         run = new ParseRun;
@@ -67,7 +69,7 @@ struct Page {
         sel::ctx_new(ctx, names());
         sel::ctx_init(ctx);
         cascade::layer_reset();
-        if (with_ua) add_sheet(ua_sheet(), cascade::ORIGIN_UA, width);
+        if (with_ua) add_sheet(ua ? *ua : std::string(ua_sheet()), cascade::ORIGIN_UA, width);
         if (!css.empty()) add_sheet(css, cascade::ORIGIN_AUTHOR, width);
         w = new Winners();
         style_all();

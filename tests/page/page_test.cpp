@@ -127,6 +127,7 @@ uint64_t input_every_nth() { return (++g_breath % g_every) == 0; }
 // The serve hook tries everything it must never be able to start, and collects.
 void serve() {
     g_served++;
+    vorrang::vorrang_quittieren();  // the input is taken, as the shell's fast path does
     gc::collect();
     page::Built b{};
     if (!page::page_build(g_run->run, reinterpret_cast<const uint8_t*>("<p>x"), 4, nullptr, 0, nullptr, nullptr, 0,

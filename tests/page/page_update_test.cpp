@@ -13,6 +13,7 @@
 #include "graphics/painter.h"
 #include "html/api.h"
 #include "layout/build.h"
+#include "page/live.h"
 #include "page/page.h"
 #include "page/page_update.h"
 #include "shell/page_fonts.h"
@@ -80,6 +81,7 @@ struct Page {
         page::sib_combinators = page::pos_pseudos = page::has_pseudo = 1;
     }
     ~Page() {
+        live_drop();
         driver::run_tree_release(run);
         driver::run_free(run);
     }
@@ -107,8 +109,46 @@ struct Page {
             EXPECT_EQ(root, page::page_wurzel());
             EXPECT_NE(order, nullptr);
             built.root = root;
+            EXPECT_EQ(live_check(w, h), 0u);
         }
         return r;
+    }
+    // The live document adopts the kept page; live_verify compares its boxes, box for box, with
+    // a full restyle and relayout of the same document (the kept page is left as it was).
+    LiveCtx* live = nullptr;
+    std::string live_css;
+    void live_drop() {
+        if (!live) return;
+        live::live_free(live);
+        live::live_roots_remove(live);
+        mem::heap_free(live, live::live_bytes());
+        live = nullptr;
+    }
+    uint64_t live_check(double w, double h) {
+        // Under the collector's stress mode the check would double this program's time; the live
+        // document's own tests run under it instead.
+        static const bool stress = getenv("TAMREL_GC_STRESS") && getenv("TAMREL_GC_STRESS")[0] == '1';
+        if (stress) return 0;
+        if (live && live_css != css) live_drop();
+        if (!live) {
+            live = static_cast<LiveCtx*>(mem::heap_alloc(live::live_bytes()));
+            live::live_new(live, &driver::run_names(run));
+            EXPECT_TRUE(live::live_roots_add(live));
+            EXPECT_TRUE(live::live_init(live));
+            live::live_set_font(live, tamrel_app::page_fonts());
+            live::live_set_viewport(live, w, h);
+            std::string ua = ua_text();
+            EXPECT_EQ(live::live_add_ua(live, reinterpret_cast<const uint8_t*>(ua.data()), ua.size()), 0u);
+            EXPECT_EQ(live::live_add_sheet(live, cascade::ORIGIN_AUTHOR, reinterpret_cast<const uint8_t*>(css.data()),
+                                           css.size()),
+                      0u);
+            live_css = css;
+        }
+        EXPECT_NE(page::page_wurzel(), nullptr);
+        live::live_adopt(live, page::page_dokument(), page::page_wurzel(), page::page_kept_styles(), w, h);
+        live->selctx.hover = static_cast<Node*>(page::kld(page::K_HOVER));
+        live->selctx.focus = static_cast<Node*>(page::kld(page::K_FOCUS));
+        return live::live_verify(live);
     }
     uint32_t id(const char* s) {
         return names::names_of_bytes(driver::run_names(run), reinterpret_cast<const uint8_t*>(s), strlen(s));
@@ -590,6 +630,7 @@ uint64_t input_waits() { return 1; }
 
 void serve() {
     g_served++;
+    vorrang::vorrang_quittieren();  // the input is taken, as the shell's fast path does
     gc::collect();
     page::Built b{};
     if (!page::page_relayout(g_page->run, tamrel_app::page_fonts(), nullptr, W, H, b)) g_refused++;

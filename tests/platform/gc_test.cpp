@@ -661,10 +661,16 @@ uint64_t held_bytes() {
     return s.heap_bytes + s.pooled_bytes;
 }
 
+// What the last collection could keep: its next threshold for the live size it found, at least
+// POOL_MIN.
 uint64_t pool_bound_bytes() {
     gc::Stats s = gc::stats();
-    uint64_t b = s.live_bytes * gc::POOL_PER_LIVE;
-    return b > gc::POOL_MIN ? b : gc::POOL_MIN;
+    uint64_t t = s.live_bytes * s.growth;
+    uint64_t cap = 2 * s.live_bytes + gc::GROWTH_EXTRA_MAX;
+    uint64_t b = t < cap ? t : cap;
+    b = b > gc::POOL_MIN ? b : gc::POOL_MIN;
+    EXPECT_EQ(s.pool_bound_bytes, b);
+    return s.pool_bound_bytes;
 }
 
 // Allocates `bytes` of Blob records that nothing keeps, every byte of them set.
@@ -743,6 +749,75 @@ TEST(Gc, KeptBlocksStayWithinTheirBoundAndGoBackWhenTheLiveSizeShrinks) {
     collect_clean();
     EXPECT_LE(gc::stats().pooled_bytes, pool_bound_bytes());
     EXPECT_LE(held_bytes() + 12 * MIB, held_big);
+    gc::root_remove(&g_kept);
+}
+
+// A heap that keeps all it allocates is traced a logarithmic number of times, not once per fixed
+// amount: the threshold is at least the live size, and grows past it while collections take more
+// than their share of the time (tracing 64 MiB of survivors costs more than 1/GC_SHARE_DIV of
+// allocating them). The next threshold and the kept blocks follow the growth factor; when the
+// live set goes, the memory beyond POOL_MIN goes back with the next collection.
+TEST(Gc, GrowingHeapCollectsLogarithmicallyOftenAndPacesItsThreshold) {
+    setup();
+    NoStress quiet;
+    ASSERT_EQ(gc::root_add(&g_kept), STATUS_OK);
+    collect_clean();
+    uint64_t c0 = *gc::collections_addr();
+    keep_blobs(64 * MIB);
+    uint64_t during = *gc::collections_addr() - c0;
+    EXPECT_GE(during, 1u);
+    EXPECT_LE(during, 4u);  // 8, 16, 32 and 64 MiB at the most with a factor of one
+    gc::Stats s = gc::stats();
+    EXPECT_GT(s.growth, gc::GROWTH_START);
+    EXPECT_LE(s.growth, gc::GROWTH_MAX);
+    collect_clean();
+    s = gc::stats();
+    EXPECT_GE(s.live_bytes, 64 * MIB);
+    uint64_t want = std::min(s.live_bytes * s.growth, 2 * s.live_bytes + gc::GROWTH_EXTRA_MAX);
+    EXPECT_GE(s.trigger_bytes, want);
+    EXPECT_EQ(s.pool_bound_bytes, want);
+    uint64_t held_big = held_bytes();
+    gc::vec_truncate(g_kept, 0);
+    g_kept = nullptr;
+    collect_clean();
+    EXPECT_LE(gc::stats().pooled_bytes, gc::POOL_MIN);
+    EXPECT_LE(held_bytes() + 48 * MIB, held_big);
+    gc::root_remove(&g_kept);
+}
+
+// Allocates garbage Blobs until the heap collects by itself.
+__attribute__((noinline)) void garbage_until_collection() {
+    uint64_t c0 = *gc::collections_addr();
+    for (uint64_t i = 0; i < (uint64_t(1) << 30) / sizeof(Blob) && *gc::collections_addr() == c0; i++) {
+        Result<void*> r = gc::alloc(T_BLOB);
+        ASSERT_TRUE(r.ok());
+        memset(r.value, 0xFF, sizeof(Blob));
+    }
+    ASSERT_GT(*gc::collections_addr(), c0);
+}
+
+// The live size a collection finds depends on when it comes: the heap's own collections keep the
+// pool of the largest recent threshold rather than giving back on one low reading, while
+// gc::collect gives back at once.
+TEST(Gc, OwnCollectionsKeepTheLargestRecentPoolBound) {
+    setup();
+    NoStress quiet;
+    ASSERT_EQ(gc::root_add(&g_kept), STATUS_OK);
+    collect_clean();
+    keep_blobs(16 * MIB);
+    garbage_until_collection();
+    uint64_t high = gc::stats().pool_bound_bytes;
+    EXPECT_GE(high, 16 * MIB);
+    gc::vec_truncate(g_kept, 0);
+    g_kept = nullptr;
+    scrub_stack();
+    garbage_until_collection();
+    EXPECT_LT(gc::stats().live_bytes, 8 * MIB);
+    EXPECT_EQ(gc::stats().pool_bound_bytes, high);
+    EXPECT_LE(gc::stats().pooled_bytes, high);
+    collect_clean();
+    EXPECT_LE(gc::stats().pool_bound_bytes, std::max(gc::POOL_MIN, gc::stats().live_bytes * gc::GROWTH_MAX));
+    EXPECT_LE(gc::stats().pooled_bytes, gc::stats().pool_bound_bytes);
     gc::root_remove(&g_kept);
 }
 

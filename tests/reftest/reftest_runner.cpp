@@ -792,9 +792,9 @@ std::string guess(const Test& t) {
     if (any(name, {"counter"})) return "no counters";
     if (any(name, {"list-style", "list-marker"}) || has(k, "/lists/")) return "no list markers";
     if (any(name, {"at-charset", "charset"})) return "sheets are read as UTF-8 (no @charset)";
-    if (has(k, "css-grid") || has(name, "grid")) return "fault: grid layout pending";
-    if (has(k, "table")) return "fault: table layout pending";
-    if (has(name, "clip")) return "fault: clip pending";
+    if (has(k, "css-grid") || has(name, "grid")) return "fault: grid layout";
+    if (has(k, "table")) return "fault: table layout";
+    if (has(name, "clip")) return "fault: clip";
     if (has(name, "bidi") || has(name, "direction")) return "no right-to-left direction or bidi reordering";
     if (has(name, "run-in")) return "no display: run-in";
     if (has(name, "text-indent")) return "no text-indent";
@@ -807,10 +807,10 @@ std::string guess(const Test& t) {
         return "no right-to-left direction or bidi reordering";
     if (any(all, {"writing-mode"})) return "no writing-mode (horizontal only)";
     // A reference drawn with a table or a grid waits for those layouts as much as the test.
-    if (any(all, {"display: grid", "display:grid", "inline-grid", "grid-template"})) return "fault: grid layout pending";
+    if (any(all, {"display: grid", "display:grid", "inline-grid", "grid-template"})) return "fault: grid layout";
     if (any(all, {"display: table", "display:table", "<table", "display: inline-table", "display:inline-table"}))
-        return "fault: table layout pending";
-    if (any(s, {"clip-path", "clip:", "clip :", "mask"})) return "fault: clip pending";
+        return "fault: table layout";
+    if (any(s, {"clip-path", "clip:", "clip :", "mask"})) return "fault: clip";
     if (any(s, {"first-letter", "first-line"})) return "no ::first-letter or ::first-line";
     if (any(s, {"list-style", "list-item", "<li>", "<li ", "::marker"})) return "no list markers";
     if (any(s, {"counter-", "counter("})) return "no counters";
