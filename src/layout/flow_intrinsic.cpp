@@ -8,7 +8,14 @@
 namespace flow {
 namespace {
 
-double extra_of(const Box* k) { return k->margin[box::SIDE_LEFT] + k->margin[box::SIDE_RIGHT] + h_extra(k); }
+// Table layout ignores the edges of rows, row groups and columns and the margins of cells, so their
+// measurements must not count them either.
+double extra_of(const Box* k) {
+    uint32_t d = k->style ? k->style->display : 0;
+    if (table_inner(const_cast<Box*>(k)) || d == build::DISPLAY_TABLE_COLUMN) return 0;
+    if (d == build::DISPLAY_TABLE_CELL) return h_extra(k);
+    return k->margin[box::SIDE_LEFT] + k->margin[box::SIDE_RIGHT] + h_extra(k);
+}
 
 bool is_container(Box* b) {
     return (b->flags & box::bf_block_kids) != 0 || is_flex_box(b) || is_grid_box(b) || is_table_box(b) ||

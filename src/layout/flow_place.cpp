@@ -223,6 +223,22 @@ uint32_t layout_abs_pass(Box* root, double cb_x, double cb_y, double cb_w, doubl
     return st;
 }
 
+namespace {
+
+// Auto left and right margins of an absolutely positioned box share the free room; a negative
+// room goes to the right margin.
+void share_auto_margins(double free, double& ml, double& mr) {
+    if (free > 0) {
+        ml = free / 2;
+        mr = free - free / 2;
+    } else {
+        ml = 0;
+        mr = free;
+    }
+}
+
+}  // namespace
+
 uint32_t layout_absolute(Box* b, double cb_x, double cb_y, double cb_w, double cb_h) {
     resolve_edges(b, cb_w);
     const Style* st = b->style;
@@ -240,30 +256,23 @@ uint32_t layout_absolute(Box* b, double cb_x, double cb_y, double cb_w, double c
     double& mr = b->margin[R];
     if (!has_l && !has_r) {
         if (!has_w) width = auto_width(b, cb_w - ml - mr - hx);
-        left = b->static_x - cb_x - ml;
+        left = b->static_x - cb_x;
     } else if (!has_l) {
         if (!has_w) width = auto_width(b, cb_w - right - ml - mr - hx);
     } else if (!has_r) {
         if (!has_w) width = auto_width(b, cb_w - left - ml - mr - hx);
     } else if (!has_w) {
         width = box::fmax2(cb_w - left - right - ml - mr - hx, 0);
-    } else if (ml_auto && mr_auto) {
-        double free = cb_w - left - right - width - hx;
-        if (free > 0) {
-            ml = free / 2;
-            mr = free - free / 2;
-        } else {
-            ml = 0;
-            mr = free;
-        }
     }
+    double unclamped = width;
     width = clamp_axis(b, true, box::SLOT_MIN_W, box::SLOT_MAX_W, width, cb_w, hx);
-    // Both insets and the width set, one margin auto: that margin takes what is left, so
-    // margin-left: auto puts the box against its right inset.
-    if (has_l && has_r && has_w && ml_auto != mr_auto) {
+    // Between two insets a specified width, or one that min-width or max-width changed, leaves
+    // room that the auto margins take: both share it, a single one takes all of it.
+    if (has_l && has_r && (has_w || width != unclamped)) {
         double free = cb_w - left - right - width - hx;
-        if (ml_auto) ml = free - mr;
-        else mr = free - ml;
+        if (ml_auto && mr_auto) share_auto_margins(free, ml, mr);
+        else if (ml_auto) ml = free - mr;
+        else if (mr_auto) mr = free - ml;
     }
     // A box anchored by its right edge alone is placed from its used width, after min-width and
     // max-width, so that its right margin edge lands on the inset.
@@ -288,7 +297,7 @@ uint32_t layout_absolute(Box* b, double cb_x, double cb_y, double cb_w, double c
     }
     if (!has_t) {
         if (has_b) top = cb_h - bottom - b->h - mt - mb;
-        else top = b->static_y - cb_y - mt;
+        else top = b->static_y - cb_y;
     }
     b->x = cb_x + left + ml;
     b->y = cb_y + top + mt;

@@ -95,6 +95,26 @@ TEST(FlowPlace, RightAnchoredBoxUsesItsClampedWidth) {
     lay(r);
     EXPECT_EQ(a->w, 100);
     EXPECT_EQ(a->x + a->w, 300);
+
+    // Between two insets, an auto width cut by max-width leaves its auto margins to centre it.
+    Box* c = abs_box(r);
+    inset(c, LEFT, 10);
+    inset(c, RIGHT, 10);
+    auto_margin(c, LEFT);
+    auto_margin(c, RIGHT);
+    set(c, box::SLOT_MAX_W, 100);
+    lay(r);
+    EXPECT_EQ(c->w, 100);
+    EXPECT_EQ(c->x, 100);
+
+    // A single auto margin takes all the room: the box ends at the right inset.
+    Box* d = abs_box(r);
+    inset(d, LEFT, 10);
+    inset(d, RIGHT, 10);
+    width(d, 100);
+    auto_margin(d, LEFT);
+    lay(r);
+    EXPECT_EQ(d->x, 190);
 }
 
 TEST(FlowPlace, AbsoluteHeightsAndStaticPosition) {
@@ -114,12 +134,16 @@ TEST(FlowPlace, AbsoluteHeightsAndStaticPosition) {
     height(flowing, 40);
     margins(flowing, 0, 0, 6, 0);
     Box* statik = abs_box(r);  // no insets: stays where it would have been
+    Box* spaced = abs_box(r);  // the static position is that of its margin box
+    margins(spaced, 12, 0, 0, 7);
     lay(r);
     EXPECT_EQ(stretched->h, 485);
     EXPECT_EQ(stretched->y, 10);
     EXPECT_EQ(fixed_h->h, 103);
     EXPECT_EQ(statik->y, 46);
     EXPECT_EQ(statik->x, 0);
+    EXPECT_EQ(spaced->y, 58);
+    EXPECT_EQ(spaced->x, 7);
 }
 
 TEST(FlowPlace, ContainingBlocksOfAbsoluteAndFixedBoxes) {

@@ -314,6 +314,19 @@ TEST(TableLayout, IntrinsicWidthsAddUpColumnsAcrossRows) {
     EXPECT_EQ(l.by_id("c")->w, 200);
 }
 
+TEST(TableLayout, IntrinsicWidthsIgnoreEdgesTableLayoutIgnores) {
+    // Margins, borders and paddings of row groups, rows and columns and the margins of cells take no
+    // room in the table, so a shrink-to-fit table around them is as wide as its cell.
+    Laid l("<div id=w style='position:absolute'><table id=t><colgroup style='margin:0 30px; padding:0 9px'>"
+           "</colgroup><tbody style='margin:0 50px; padding:0 7px; border:3px solid'>"
+           "<tr style='margin:0 20px; padding:0 5px'><td id=a style='width:200px; margin:0 40px; border:10px solid'>"
+           "</td></tr></tbody></table></div>",
+           kTableCss);
+    EXPECT_EQ(l.by_id("a")->w, 220);
+    EXPECT_EQ(l.by_id("t")->w, 220);
+    EXPECT_EQ(l.by_id("w")->w, 220);
+}
+
 TEST(TableLayout, InlineTableLaysOutAsTable) {
     Laid l("<div>xx<table id=t style='display:inline-table; border-spacing:2px'><tr>"
            "<td id=a style='width:30px; height:10px'></td><td style='width:5px'></td></tr></table></div>",
