@@ -256,7 +256,7 @@ def main(argv):
     if write_file:
         with open(write_file, "w") as f:
             f.write("# Pixels in which tamrel's picture of a page may differ from headless Chromium's at 800x600\n"
-                    "# (tools/chromium_picture.py): the count when written plus a margin of 5%% and 100 pixels for\n"
+                    "# (tools/chromium_picture.py): the count when written plus a margin of 5% and 100 pixels for\n"
                     "# Chromium's own changes between versions. Regenerate with --write-allowances=FILE.\n")
             for page, n in results:
                 f.write("%s  %d\n" % (os.path.relpath(Path(page).resolve(), ROOT), n + n // 20 + 100))
