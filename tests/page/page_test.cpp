@@ -25,6 +25,8 @@
 #include "shell/page_text.h"
 #include "shell/ua_data.h"
 
+#include "page_fixture.h"
+
 namespace {
 
 std::string file(const char* path) {
@@ -32,14 +34,7 @@ std::string file(const char* path) {
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-std::string ua_text() {
-    Buf b;
-    mem::buf_init(b);
-    tamrel_app::ua_sheet(b);
-    std::string s(reinterpret_cast<const char*>(b.ptr), b.len);
-    mem::buf_free(b);
-    return s;
-}
+using fixture::ua_text;
 
 struct Rendered {
     std::vector<uint8_t> pixels;

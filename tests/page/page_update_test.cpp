@@ -19,19 +19,14 @@
 #include "shell/page_fonts.h"
 #include "shell/ua_data.h"
 
+#include "page_fixture.h"
+
 namespace {
 
 constexpr int W = 320;
 constexpr int H = 240;
 
-std::string ua_text() {
-    Buf b;
-    mem::buf_init(b);
-    tamrel_app::ua_sheet(b);
-    std::string s(reinterpret_cast<const char*>(b.ptr), b.len);
-    mem::buf_free(b);
-    return s;
-}
+using fixture::ua_text;
 
 using Pixels = std::vector<uint8_t>;
 
