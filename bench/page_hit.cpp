@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_page.h"
 #include "page/anker.h"
 #include "page/hit.h"
 #include "page/page.h"
@@ -21,12 +22,7 @@
 
 namespace {
 
-std::string read(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using bpage::read_file;
 
 std::string large_page() {
     std::string h = "<!DOCTYPE html><style>body{margin:0;font:14px sans-serif} .c{width:300px;float:left;margin:4px}"
@@ -76,7 +72,7 @@ struct Bed {
 Bed& article() {
     static Bed* b = [] {
         Bed* x = new Bed();
-        x->build(read(std::string(TAMREL_SOURCE_DIR) + "/pages/article.html"));
+        x->build(read_file(std::string(TAMREL_SOURCE_DIR) + "/pages/article.html"));
         return x;
     }();
     return *b;

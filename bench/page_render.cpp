@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench_page.h"
 #include "graphics/painter.h"
 #include "html/api.h"
 #include "page/page.h"
@@ -19,12 +20,7 @@
 
 namespace {
 
-std::string read(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using bpage::read_file;
 
 struct Bed {
     std::string html, ua;
@@ -34,7 +30,7 @@ struct Bed {
     Bed() {
         (void)gc::heap_init(nullptr);
         (void)node::types_init();
-        html = read(std::string(TAMREL_SOURCE_DIR) + "/pages/article.html");
+        html = read_file(std::string(TAMREL_SOURCE_DIR) + "/pages/article.html");
         Buf b;
         mem::buf_init(b);
         tamrel_app::ua_sheet(b);
