@@ -274,7 +274,7 @@ void copy_mask(Painter& p, const RunCtx& c, const Fill& fill, const ClipState& c
 // Rasterises one glyph into a coverage mask in color_buf; false when it is too large or raster_b
 // cannot hold it.
 bool build_mask(Painter& p, const RunCtx& c, const GlyphAt& g, double gx, double gy, int32_t* left, int32_t* top,
-                int64_t* mw, int64_t* mh, int64_t fx, int64_t fy) {
+                int64_t* mw, int64_t* mh) {
     const Font& font = *g.font;
     double X0, X1, Y0, Y1;
     uint64_t goff = 0, glen = 0;
@@ -314,8 +314,8 @@ bool build_mask(Painter& p, const RunCtx& c, const GlyphAt& g, double gx, double
             out[r * w + col] = uint8_t(v > 255 ? 255 : v > 0 ? int32_t(v) : 0);
         }
     }
-    *left = int32_t(ix0 - fx);
-    *top = int32_t(iy0 - fy);
+    *left = int32_t(ix0);
+    *top = int32_t(iy0);
     *mw = w;
     *mh = h;
     return true;
@@ -511,8 +511,12 @@ bool paint_text_cached_walk(Painter& p, const Cmd* cmd, TextWalk& w) {
         const uint8_t* mask = gcache::gcache_find(p.gcache, key, &left, &top, &bw, &bh);
         int64_t mw = bw, mh = bh;
         if (!mask) {
-            const double gx = fxd + double(xph) / subpx_f(), gy = fyd + double(yph) / subpx_f();
-            if (!build_mask(p, c, g, gx, gy, &left, &top, &mw, &mh, fx, fy)) return false;  // w stays at this glyph
+            // The mask is drawn at its phase alone, with the pixel position taken out: one glyph
+            // rasterised at another whole pixel would differ in the last bits, and the first one
+            // drawn decides the cached mask, so a half-covered pixel could round either way
+            // depending on which slice of the page painted the glyph first.
+            const double gx = double(xph) / subpx_f(), gy = double(yph) / subpx_f();
+            if (!build_mask(p, c, g, gx, gy, &left, &top, &mw, &mh)) return false;  // w stays at this glyph
             mask = gcache::gcache_put(p.gcache, key, left, top, uint32_t(mw), uint32_t(mh), p.color_buf);
             if (!mask) mask = p.color_buf;
         }

@@ -195,6 +195,19 @@ const char* const kEffectsPage =
     "<div class=c></div><div class=m></div><div class=r style='transform:rotate(-61deg)'>Turned a long way round</div>"
     "<p style='font-size:30px;line-height:1'>Descending y g</p>";
 
+// Text at a half-pixel baseline whose glyphs recur along the page: the glyph cache's masks must
+// not depend on which slice drew a glyph first.
+const char* const kGlyphOrderPage =
+    "<!DOCTYPE html><style>html{font:16px/1 ahem} body{margin:8px} #o{overflow:hidden;margin-top:10px}"
+    "#ok{margin-top:20px;height:10px;margin-bottom:15px} #ab{position:absolute;left:300px;top:20px}"
+    "#abf{float:left;width:30px;height:50px} #rp{position:relative;top:10%;left:5%;height:10px;width:50px}"
+    "#ibw{display:inline-block;width:50%} #ibm{display:inline-block} #flp{float:left;width:25%;height:10px}"
+    "#flm{float:left;min-width:100px;height:10px} #sh{float:left} #sh p{margin:0}</style>"
+    "<div id=o><div id=ok></div></div><div id=ab><div id=abf></div></div><div id=rp></div>"
+    "<div><span id=ibw>aa bb</span><span id=ibm>aaa bbbb ccccc dddddd eeeeeee ffffffff ggggggggg hhhhhhhhhh "
+    "iiiiiiiiiii jjjjjjjjjjjj kkkkk</span></div><div><div id=flp></div><div id=flm></div></div>"
+    "<div id=sh><p>aaa bb <span>c</span></p><p>dddd</p></div>";
+
 std::vector<std::string> render_pages() {
     std::vector<std::string> paths;
     for (const auto& e : std::filesystem::directory_iterator("tests/layout/pages"))
@@ -248,6 +261,7 @@ TEST(PageSlices, RenderPagesSlicedEqualOneWholePass) {
     for (size_t i = 0; i < paths.size(); i++)
         if (!stressed || i % 8 == 0) pages.push_back({paths[i], file(paths[i].c_str())});
     pages.push_back({"effects", kEffectsPage});
+    pages.push_back({"glyph order", kGlyphOrderPage});
     const int W = 400, H = 420;
     int passed = 0, failed = 0;
     for (const auto& [name, html] : pages) {
