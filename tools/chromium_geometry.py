@@ -15,14 +15,13 @@ dumps; the copy is removed afterwards.
 """
 import html
 import json
-import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
+
+from chromium_run import chromium, run_copy
 
 ROOT = Path(__file__).resolve().parent.parent
 DEFAULT_AHEM = ROOT / "tests/data/fonts/ahem/ahem.ttf"
@@ -59,45 +58,15 @@ window.addEventListener('load', function () {
 """
 
 
-def chromium():
-    for name in ("chromium", "chromium-browser"):
-        p = shutil.which(name)
-        if p:
-            return p
-    return None
-
-
 # Headless Chromium takes part of the window's height for a browser frame it does not show, so the
 # window is made larger by what the first measured viewport lacked.
 frame = [0, 0]
 
 
 def measure(page, width, height, ahem, browser):
-    text = Path(page).read_text(encoding="utf-8", errors="replace")
-    face = ('<style data-tamrel-geometry>@font-face { font-family: "ahem"; src: url("%s"); }</style>'
-            % Path(ahem).resolve().as_uri())
-    # The font goes first so that it is known before any rule uses it; the script goes last so
-    # that it sees the whole document after layout.
-    m = re.search(r"<head[^>]*>", text, re.I)
-    if m:
-        text = text[: m.end()] + face + text[m.end():]
-    else:
-        text = face + text
-    text = text + SCRIPT % {"mark": MARK}
-    folder = Path(page).resolve().parent
-    fd, copy = tempfile.mkstemp(suffix=".html", prefix=".geometry-", dir=folder)
-    try:
-        with os.fdopen(fd, "w", encoding="utf-8") as f:
-            f.write(text)
-        with tempfile.TemporaryDirectory() as profile:
-            cmd = [browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
-                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                   "--no-first-run", "--disable-quic", "--user-data-dir=" + profile,
-                   "--allow-file-access-from-files", "--window-size=%d,%d" % (width + frame[0], height + frame[1]),
-                   "--virtual-time-budget=5000", "--dump-dom", Path(copy).as_uri()]
-            r = subprocess.run(cmd, capture_output=True, text=True, timeout=120)
-    finally:
-        os.unlink(copy)
+    # The script goes last so that it sees the whole document after layout.
+    r = run_copy(browser, page, ahem, (width + frame[0], height + frame[1]), ["--dump-dom"], ".geometry-",
+                 mark=" data-tamrel-geometry", tail=SCRIPT % {"mark": MARK})
     m = re.search(r'<pre id="%s">(.*?)</pre>' % MARK, r.stdout, re.S)
     if not m:
         raise RuntimeError("no geometry from chromium for %s: %s" % (page, r.stderr[-500:]))

@@ -15,27 +15,18 @@ exit status is 1 when a page differs in more pixels than allowed; --write-allowa
 current counts with a margin.
 """
 import os
-import re
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import zlib
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
+from chromium_run import chromium, run_copy
+
 ROOT = Path(__file__).resolve().parent.parent
 DEFAULT_RUNNER = ROOT / "build/rel/tests/reftest/reftest_runner"
 AHEM = ROOT / "tests/data/csswg/fonts/ahem/ahem.ttf"
-
-
-def chromium():
-    for name in ("chromium", "chromium-browser"):
-        p = shutil.which(name)
-        if p:
-            return p
-    return None
 
 
 # ---- Images as (width, height, bytearray of RGB)
@@ -144,26 +135,8 @@ def tamrel_picture(runner, page, w, h, out_ppm):
 
 
 def chromium_picture(browser, page, w, h, out_png):
-    text = Path(page).read_text(encoding="utf-8", errors="replace")
-    face = ('<style data-tamrel-picture>@font-face { font-family: "ahem"; src: url("%s"); }</style>'
-            % AHEM.resolve().as_uri())
-    m = re.search(r"<head[^>]*>", text, re.I)
-    text = text[:m.end()] + face + text[m.end():] if m else face + text
-    folder = Path(page).resolve().parent
-    fd, copy = tempfile.mkstemp(suffix=".html", prefix=".picture-", dir=folder)
-    try:
-        with os.fdopen(fd, "w", encoding="utf-8") as f:
-            f.write(text)
-        with tempfile.TemporaryDirectory() as profile:
-            cmd = [browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
-                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                   "--no-first-run", "--disable-quic", "--user-data-dir=" + profile,
-                   "--allow-file-access-from-files", "--force-device-scale-factor=1",
-                   "--window-size=%d,%d" % (w, h), "--virtual-time-budget=5000",
-                   "--screenshot=" + str(out_png), Path(copy).as_uri()]
-            r = subprocess.run(cmd, capture_output=True, text=True, timeout=120)
-    finally:
-        os.unlink(copy)
+    r = run_copy(browser, page, AHEM, (w, h), ["--force-device-scale-factor=1", "--screenshot=" + str(out_png)],
+                 ".picture-", mark=" data-tamrel-picture")
     if not Path(out_png).exists():
         raise RuntimeError("no screenshot from chromium for %s: %s" % (page, r.stderr[-500:]))
     return read_png(out_png)
