@@ -166,8 +166,10 @@ uint32_t compute_paint(const Winners& w, Style& s, const Style& parent) {
     uint32_t code = 0;
     if (const Decl* d = winner(w, P_VISIBILITY))
         if (word_code(first_value(d), VISIBILITY, &code)) s.visibility = code;
-    if (const Decl* d = winner(w, P_BACKGROUND_CLIP))
-        if (word_code(first_value(d), BACKGROUND_CLIP, &code)) s.background_clip = code;
+    if (const Decl* d = winner(w, P_BACKGROUND_CLIP)) {
+        if (keyword_kind(first_value(d)) == KW_INHERIT) s.background_clip = parent.background_clip;
+        else if (word_code(first_value(d), BACKGROUND_CLIP, &code)) s.background_clip = code;
+    }
     if (const Decl* d = winner(w, P_MIX_BLEND_MODE)) s.blend = value_blend_mode(first_value(d));
     if (const Decl* d = winner(w, P_FILTER)) parse_filter_list(d->value, s, false, fs, REM);
     if (const Decl* d = winner(w, P_BACKDROP_FILTER)) parse_filter_list(d->value, s, true, fs, REM);
@@ -197,6 +199,8 @@ uint32_t compute_paint(const Winners& w, Style& s, const Style& parent) {
         if (st != STATUS_OK) return st;
     }
     if (const Decl* d = winner(w, P_CLIP)) {
+        // Computed Forms are never changed once stored, so the parent's can be shared.
+        if (keyword_kind(first_value(d)) == KW_INHERIT) gc::set(&s, &s.clip_alt, parent.clip_alt);
         uint32_t st = shape(clip::form_lesen_clip(d->value, fs, REM), s, &s.clip_alt);
         if (st != STATUS_OK) return st;
     }

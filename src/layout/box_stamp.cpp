@@ -2,6 +2,7 @@
 // written into every box of a subtree from its parent's value; and the point mappings through a
 // box's transform.
 #include "css/cascade_paint.h"
+#include "css/clip.h"
 #include "layout/box.h"
 
 namespace box {
@@ -63,15 +64,35 @@ void stamp_transform_one(Box* b, const double* p) {
     b->has_transform = has;
 }
 
+// The clip property: a rectangle (top, right, bottom, left offsets from the border box's top-left
+// corner, auto edges on the border box) cuts an absolutely positioned box and everything inside it.
+// Other boxes ignore it. An inverted rectangle shows nothing.
+void apply_clip_rect(Box* b) {
+    const Style* s = b->kind == KIND_TEXT ? nullptr : b->style;
+    if (!s || (s->position != 2 && s->position != 3)) return;
+    const Form* f = s->clip_alt;
+    if (!f || f->art != clip::ART_RECT_ALT) return;
+    double r[4] = {b->x + (f->auto_[3] ? 0 : f->werte[3]), b->y + (f->auto_[0] ? 0 : f->werte[0]),
+                   b->x + (f->auto_[1] ? b->w : f->werte[1]), b->y + (f->auto_[2] ? b->h : f->werte[2])};
+    for (uint32_t i = 0; i < 2; i++) {
+        b->clip[i] = fmax2(b->clip[i], r[i]);
+        b->clip[i + 2] = fmin2(b->clip[i + 2], r[i + 2]);
+        b->child_clip[i] = fmax2(b->child_clip[i], r[i]);
+        b->child_clip[i + 2] = fmin2(b->child_clip[i + 2], r[i + 2]);
+    }
+}
+
 void stamp_clip_one(Box* b, const double* c) {
     for (uint32_t i = 0; i < 4; i++) b->clip[i] = b->child_clip[i] = c[i];
-    if (!b->style || b->style->overflow == 0) return;
-    double px0 = b->x + b->border[3], py0 = b->y + b->border[0];
-    double px1 = b->x + b->w - b->border[1], py1 = b->y + b->h - b->border[2];
-    b->child_clip[0] = fmax2(c[0], px0);
-    b->child_clip[1] = fmax2(c[1], py0);
-    b->child_clip[2] = fmin2(c[2], px1);
-    b->child_clip[3] = fmin2(c[3], py1);
+    if (b->style && b->style->overflow != 0) {
+        double px0 = b->x + b->border[3], py0 = b->y + b->border[0];
+        double px1 = b->x + b->w - b->border[1], py1 = b->y + b->h - b->border[2];
+        b->child_clip[0] = fmax2(c[0], px0);
+        b->child_clip[1] = fmax2(c[1], py0);
+        b->child_clip[2] = fmin2(c[2], px1);
+        b->child_clip[3] = fmin2(c[3], py1);
+    }
+    apply_clip_rect(b);
 }
 
 }  // namespace
@@ -104,6 +125,7 @@ void box_stamp_clip(Box* root, double x0, double y0, double x1, double y1) {
         // The root's overflow belongs to the viewport, whose edge already clips the page: its
         // own box (often only as tall as its in-flow content) does not cut its descendants.
         for (uint32_t i = 0; i < 4; i++) b->clip[i] = b->child_clip[i] = start[i];
+        apply_clip_rect(b);
     });
 }
 

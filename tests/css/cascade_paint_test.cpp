@@ -10,6 +10,7 @@
 #include "cascade_test_util.h"
 #include "css/cascade_paint.h"
 #include "css/cascade_props.h"
+#include "css/clip.h"
 #include "css/value_text.h"
 #include "platform/gc.h"
 
@@ -471,6 +472,22 @@ TEST(ComputePaint, LineClampObjectFitVisibilityClip) {
     EXPECT_EQ(compute({{"background-clip", "text"}})->background_clip, 3u);
     EXPECT_EQ(compute({{"clip-rule", "evenodd"}})->clip_rule, 1u);
     EXPECT_EQ(compute({{"clip-rule", "wobbly"}})->clip_rule, 0u);
+}
+
+// clip and background-clip are not inherited, but take the parent's value through inherit.
+TEST(ComputePaint, ClipAndBackgroundClipInherit) {
+    Style* parent = compute({{"clip", "rect(1px, 2px, 3px, auto)"}, {"background-clip", "content-box"}});
+    ASSERT_NE(parent->clip_alt, nullptr);
+    Style* inheriting = compute({{"clip", "inherit"}, {"background-clip", "inherit"}}, parent);
+    ASSERT_NE(inheriting->clip_alt, nullptr);
+    EXPECT_TRUE(clip::form_gleich(inheriting->clip_alt, parent->clip_alt));
+    EXPECT_EQ(inheriting->clip_alt->auto_[3], 1u);
+    EXPECT_EQ(inheriting->clip_alt->werte[2], 3);
+    EXPECT_EQ(inheriting->background_clip, 2u);
+    Style* plain = compute({}, parent);
+    EXPECT_EQ(plain->clip_alt, nullptr);
+    EXPECT_EQ(plain->background_clip, 0u);
+    EXPECT_EQ(compute({{"clip", "inherit"}, {"background-clip", "inherit"}})->clip_alt, nullptr);
 }
 
 TEST(ComputePaint, BackgroundColorRadiiAndImages) {

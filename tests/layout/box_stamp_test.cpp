@@ -1,6 +1,8 @@
 // The tree stamps and the point mappings through a box's transform.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "layout/layout_page.h"
 
 namespace {
@@ -89,6 +91,64 @@ TEST(Stamp, OverflowClips) {
     const double bc[4] = {100, 15, 105, 105};
     for (int i = 0; i < 4; i++) EXPECT_EQ(b->child_clip[i], bc[i]) << i;
     EXPECT_EQ(root->clip[0], -1e9);
+}
+
+// The clip property cuts an absolutely positioned box and its descendants to a rectangle
+// measured from its border box's top-left corner; auto edges lie on the border box, and boxes
+// that are not absolutely positioned ignore it.
+TEST(Stamp, ClipRectangleOfAbsoluteBoxes) {
+    struct Case {
+        const char* style;
+        double clip[4];  // expected x0 y0 x1 y1 of the box and of its child
+    } cases[] = {
+        {"position:absolute; clip: rect(10px, 50px, 40px, 5px)", {105, 210, 150, 240}},
+        {"position:fixed; clip: rect(0, 80px, 1px, 79px)", {179, 200, 180, 201}},
+        {"position:fixed; clip: rect(auto, auto, auto, auto)", {100, 200, 180, 260}},
+        {"position:absolute; clip: rect(10px, auto, auto, 5px)", {105, 210, 180, 260}},
+        {"position:absolute; clip: rect(-10px, 90px, 70px, -5px)", {95, 190, 190, 270}},
+        {"position:absolute; clip: auto", {-1e9, -1e9, 1e9, 1e9}},
+        {"position:relative; clip: rect(10px, 50px, 40px, 5px)", {-1e9, -1e9, 1e9, 1e9}},
+        {"clip: rect(10px, 50px, 40px, 5px)", {-1e9, -1e9, 1e9, 1e9}},
+    };
+    for (const Case& c : cases) {
+        std::string html = std::string("<div id=a style='") + c.style + "'><p id=b></p></div>";
+        Page p(html.c_str());
+        Box* root = p.build();
+        Box* a = by_id(p, root, "a");
+        a->x = 100;
+        a->y = 200;
+        a->w = 80;
+        a->h = 60;
+        box::box_stamp_clip(root, -1e9, -1e9, 1e9, 1e9);
+        Box* b = by_id(p, root, "b");
+        for (int i = 0; i < 4; i++) {
+            EXPECT_EQ(a->clip[i], c.clip[i]) << c.style << " #" << i;
+            EXPECT_EQ(a->child_clip[i], c.clip[i]) << c.style << " #" << i;
+            EXPECT_EQ(b->clip[i], c.clip[i]) << c.style << " #" << i;
+        }
+    }
+}
+
+// The rectangle meets the clip the box inherits; one whose bottom lies above its top shows nothing.
+TEST(Stamp, ClipRectangleMeetsOuterClipAndMayBeEmpty) {
+    Page p("<div id=o style='overflow:hidden'><div id=a style='position:absolute; clip: rect(0, 500px, 500px, 0)'>"
+           "</div><div id=e style='position:absolute; clip: rect(40px, 10px, 10px, 30px)'></div></div>");
+    Box* root = p.build();
+    Box* o = by_id(p, root, "o");
+    o->x = o->y = 0;
+    o->w = o->h = 120;
+    for (const char* id : {"a", "e"}) {
+        Box* k = by_id(p, root, id);
+        k->x = k->y = 20;
+        k->w = k->h = 300;
+    }
+    box::box_stamp_clip(root, -1e9, -1e9, 1e9, 1e9);
+    Box* a = by_id(p, root, "a");
+    const double want[4] = {20, 20, 120, 120};
+    for (int i = 0; i < 4; i++) EXPECT_EQ(a->clip[i], want[i]) << i;
+    Box* e = by_id(p, root, "e");
+    EXPECT_LE(e->clip[2], e->clip[0]);
+    EXPECT_LE(e->clip[3], e->clip[1]);
 }
 
 // The root's overflow is the viewport's: its box, here 20 px tall, does not cut what lies below it.
