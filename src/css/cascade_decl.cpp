@@ -174,6 +174,8 @@ uint32_t border_part(const Cv* item) {
 // Border and border sides (side 0..3, or side_none for all four sides).
 uint32_t border_parts(uint32_t side, const Cv* value, uint64_t n, bool important, DeclVec* decls) {
     if (n < 1 || n > 3) return STATUS_OK;
+    for (uint64_t i = 0; i < n; i++)
+        if (!shorthand_item_plausible(item_at(value, i), true)) return STATUS_OK;
     for (uint64_t i = 0; i < n; i++) {
         Cv* item = item_at(value, i);
         uint32_t first = border_part(item);

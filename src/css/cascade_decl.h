@@ -68,6 +68,14 @@ bool decl_has_var(const Cv* value);
 // split, dropped as unknown or refused; otherwise the first allocation failure.
 [[nodiscard]] uint32_t append_declaration(Chain* name, Cv* value, bool important, DeclVec* decls);
 
+// Whether an item of a background (border false) or border value (true) can belong to one of its
+// longhands. A string, a word with characters no keyword or colour name has, a CSS-wide keyword
+// among other items, a hash that is not a colour or a stray delimiter cannot; nor, in a border,
+// a negative length, a percentage, a url or a comma. A value holding such an item is invalid as a
+// whole and declares nothing, so an earlier valid declaration keeps its place. Other words,
+// numbers and functions are left to the longhands' own readers.
+bool shorthand_item_plausible(const Cv* item, bool border);
+
 // The expansions that answer {status, accepted}; a refused value appends nothing.
 Result<bool> radius_shorthand(Cv* value, bool important, DeclVec* decls);
 Cv* radius_pick(const Cv* value, uint64_t k, bool after_slash);

@@ -23,6 +23,31 @@ inline Result<bool> failed(uint32_t st) { return {st, false}; }
 
 }  // namespace
 
+bool shorthand_item_plausible(const Cv* item, bool border) {
+    if (!item) return false;
+    uint32_t argb;
+    switch (item->kind) {
+        case tok::IDENT: {
+            if (keyword_kind(item) != KW_NONE) return false;
+            const Chain* c = item->value;
+            for (uint64_t i = 0, n = node::chain_len(c); i < n; i++) {
+                uint32_t u = node::chain_at(c, i);
+                bool letter = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+                if (!letter && !(u >= '0' && u <= '9') && u != '-') return false;
+            }
+            return true;
+        }
+        case tok::HASH: return parse_color_value(item, &argb);
+        case tok::NUMBER:
+        case tok::DIMENSION: return !border || !(number_of(item) < 0);
+        case tok::PERCENTAGE:
+        case tok::URL:
+        case tok::COMMA: return !border;
+        case cv::FUNCTION: return true;
+        default: return !border && is_solidus(item);
+    }
+}
+
 // --- Background --------------------------------------------------------------------------------
 
 Result<bool> background_shorthand(Cv* value, bool important, DeclVec* decls) {
@@ -33,6 +58,8 @@ Result<bool> background_shorthand(Cv* value, bool important, DeclVec* decls) {
         if (!st) st = decl_push_item(prop_background_image, kw, important, decls);
         return st ? failed(st) : accepted();
     }
+    for (uint64_t i = 0; i < n; i++)
+        if (!shorthand_item_plausible(non_ws_at(value, i), false)) return refused();
     Result<Cv*> transparent = word_list("transparent");
     if (transparent.status) return failed(transparent.status);
     uint32_t st = decl_push_value(prop_background_color, transparent.value, important, decls);

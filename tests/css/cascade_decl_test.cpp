@@ -129,6 +129,14 @@ TEST(CascadeDecl, BorderShorthands) {
         {"border-top", "none", "27=none"},
         {"border-bottom", "thick #fff", "13=thick; 33=#fff"},
         {"border-right", "medium solid currentColor", "12=medium; 28=solid; 32=currentColor"},
+        // An item none of the parts can take makes the whole value invalid: nothing is declared.
+        {"border", "red solid -1px", ""},
+        {"border-top", "solid 10%", ""},
+        {"border", "solid \"red\"", ""},
+        {"border-left", "1px solid #12", ""},
+        {"border", "1px solid inherit", ""},
+        {"border", "1px, solid", ""},
+        {"border-bottom", "0 solid pink", "13=0; 29=solid"},  // an unknown colour name passes over
     };
     RUN(cases);
 }
@@ -179,6 +187,17 @@ TEST(CascadeDecl, Background) {
         {"background", "url(a), url(b)", "53=transparent; 61=url(a); 61=url(b); 110=,"},
         {"background", "", "53=transparent"},
         {"background", "url(\"x\")", "53=transparent; 61=url('x')"},
+        // A value with an item no longhand takes is invalid as a whole: nothing is declared.
+        {"background", "\"red\"", ""},
+        {"background", "red\\;", ""},
+        {"background", "\\0020red", ""},
+        {"background", "green #zzz", ""},
+        {"background", "red 10px ! important", ""},
+        {"background", "red 10px {}", ""},
+        {"background", "green inherit", ""},
+        {"background", "rgb(0 128 0) fixed padding-box left 5% / auto 2em round",
+         "53=transparent; 53=rgb(0 128 0); 111=round; 110=<fixedpadding-boxleft5%>; 109=<auto2em>"},
+        {"background", "currentcolor none", "53=transparent; 110=<currentcolornone>"},
     };
     RUN(cases);
 }
