@@ -251,6 +251,9 @@ TEST(CascadeDecl, Font) {
         {"font", "12px/1.5", ""},
         {"font", "12px / a", ""},
         {"font", "12px / 1.5 a", "69=normal; 68=normal; 2=12px; 25=1.5; 67=a"},
+        // A negative size or line height spoils the whole value.
+        {"font", "4em/-2em serif", ""}, {"font", "-12px a", ""}, {"font", "12px/-1 a", ""},
+        {"font", "12px/-10% a", ""}, {"font", "bold 0/0 a", "69=normal; 68=bold; 2=0; 25=0; 67=a"},
         {"font", "12px 3", ""},
         {"font", "12px , ,", "69=normal; 68=normal; 2=12px; 25=normal; 67=<, ,>"},
         {"font", "inherit", "69=inherit; 68=inherit; 2=inherit; 25=inherit; 67=inherit"},
