@@ -341,6 +341,7 @@ TEST(CascadeDecl, InvalidDeclarationKeepsEarlierFallback) {
         {"", "outline-color: invert", "121=< invert>"},
         {"", "z-index: 2; z-index: 2.5", "47=< 2>"},
         {"", "text-align: center; text-align: bogus", "40=< center>; 40=< bogus>"},
+        {"", "text-decoration: underline; text-decoration: underline diagonal", "70=< underline>"},
         // font-size, the paddings and the border widths: negative, unitless or stray values and
         // percentage border widths are refused, in the longhands and in each shorthand item.
         {"", "padding-right: 2em; padding-right: -5em", "8=< 2em>"},
