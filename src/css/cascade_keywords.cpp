@@ -372,6 +372,23 @@ uint32_t value_font_family(const Cv* value, uint32_t* family, uint32_t* generic)
     return *generic;
 }
 
+namespace {
+
+// What text-decoration may hold beside its lines: a colour, a line style or a thickness (and the
+// old blink line, which draws nothing). Anything else makes the whole declaration invalid.
+bool decoration_other(const Cv* item) {
+    uint32_t argb = 0;
+    if (is_current_color(item) || parse_color_value(item, &argb)) return true;
+    if (is_word(item, "solid") || is_word(item, "double") || is_word(item, "dotted") || is_word(item, "dashed") ||
+        is_word(item, "wavy") || is_word(item, "blink") || is_word(item, "auto") || is_word(item, "from-font"))
+        return true;
+    if (cvk::is(item, cvk::DIMENSION) || cvk::is(item, cvk::PERCENTAGE)) return true;
+    if (cvk::is(item, cvk::NUMBER)) return number_of(item) == 0;
+    return is_fn(item, "calc") || is_fn(item, "min") || is_fn(item, "max") || is_fn(item, "clamp");
+}
+
+}  // namespace
+
 bool value_decoration(const Cv* value, uint32_t* bits) {
     uint64_t n = non_ws_count(value);
     uint32_t got = 0;
@@ -382,7 +399,8 @@ bool value_decoration(const Cv* value, uint32_t* bits) {
         else if (is_word(item, "overline")) got |= DECO_OVERLINE;
         else if (is_word(item, "line-through")) got |= DECO_LINE_THROUGH;
         else if (is_word(item, "none")) got = 0;
-        else continue;  // a colour, a line style or a thickness
+        else if (decoration_other(item)) continue;
+        else return false;
         seen = true;
     }
     if (!seen) return false;

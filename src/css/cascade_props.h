@@ -54,6 +54,7 @@ constexpr uint32_t prop_background_image = 61;
 constexpr uint32_t prop_font_family = 67;
 constexpr uint32_t prop_font_weight = 68;
 constexpr uint32_t prop_font_style = 69;
+constexpr uint32_t prop_text_decoration = 70;  // also text-decoration-line
 constexpr uint32_t prop_grid_template_columns = 78;
 constexpr uint32_t prop_grid_template_rows = 79;
 constexpr uint32_t prop_grid_template_areas = 80;

@@ -278,6 +278,13 @@ Result<Cv*> word_normal() { return word_list("normal"); }
 Result<Cv*> word_small() { return word_list("small"); }
 Result<Cv*> word_sans_serif() { return word_list("sans-serif"); }
 
+// A number, percentage or dimension below zero: neither a font size nor a line height may be
+// negative, and such a value spoils the whole shorthand rather than leaving its longhand out.
+bool negative_amount(const Cv* v) {
+    if (!is_kind(v, tok::NUMBER) && !is_kind(v, tok::PERCENTAGE) && !is_kind(v, tok::DIMENSION)) return false;
+    return chain_number(v->value) < 0;
+}
+
 // The next raw index at or after i whose item is not whitespace; the count when none.
 uint64_t skip_ws(const Cv* v, uint64_t i, uint64_t count) {
     while (i < count && is_kind(wert_at(v, i), tok::WHITESPACE)) i++;
@@ -346,7 +353,7 @@ Result<bool> font_shorthand(Cv* value, bool important, DeclVec* decls) {
                 continue;
             }
         }
-        if (!font_size_token(item)) return refused();
+        if (!font_size_token(item) || negative_amount(item)) return refused();
         size = item;
         break;
     }
@@ -360,6 +367,7 @@ Result<bool> font_shorthand(Cv* value, bool important, DeclVec* decls) {
         j = skip_ws(value, j + 1, count);
         if (j >= count) return refused();
         line_height = raw_at(value, j);
+        if (negative_amount(line_height)) return refused();
         family = j + 1;
     }
 

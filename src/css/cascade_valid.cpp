@@ -192,6 +192,7 @@ Result<bool> wert_gueltig(uint32_t id, const Cv* value) {
         }
         case prop_clip_rule: return valid(clip::regel_lesen(value) != 2);
         case prop_font_family: return valid(family_list_ok(value));
+        case prop_text_decoration: return valid(value_decoration(value, &code));
         default: return valid(true);
     }
 }

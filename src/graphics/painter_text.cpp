@@ -23,6 +23,73 @@ constexpr uint32_t LIG_MAX = 12;
 int64_t imin(int64_t a, int64_t b) { return a < b ? a : b; }
 int64_t imax(int64_t a, int64_t b) { return a > b ? a : b; }
 
+// Added to a pen or baseline position before its quarter-pixel phase is taken, so that a glyph is
+// drawn at the nearest quarter pixel, not the one below: a position a hair short of a whole pixel
+// (1.5875cm is 59.99999999999999 px, and layout snaps it down to 59.984375) stays on that pixel.
+constexpr double PHASE_SLACK = 0.125;
+
+// Vertical fitting of outlines: layout gives a line the font's ascent and descent rounded to
+// whole pixels, so the outline is stretched above the baseline by the rounded over the exact
+// ascent and below it by the rounded over the exact descent. A glyph that fills the font's
+// ascent or descent then ends on the whole pixel where the line's content area ends, rather
+// than a fraction of a pixel short of it or past it.
+struct Fit {
+    GlyphSink inner;
+    double base, up, down;  // device y of the baseline; factors above and below it
+};
+
+double fit_y(const Fit& f, double y) { return f.base + (y - f.base) * (y < f.base ? f.up : f.down); }
+
+void fit_line(void* ctx, double x0, double y0, double x1, double y1) {
+    const Fit& f = *static_cast<const Fit*>(ctx);
+    f.inner.line(f.inner.ctx, x0, fit_y(f, y0), x1, fit_y(f, y1));
+}
+
+void fit_quad(void* ctx, double x0, double y0, double cx, double cy, double x1, double y1) {
+    const Fit& f = *static_cast<const Fit*>(ctx);
+    f.inner.quad(f.inner.ctx, x0, fit_y(f, y0), cx, fit_y(f, cy), x1, fit_y(f, y1));
+}
+
+void fit_cubic(void* ctx, double x0, double y0, double c1x, double c1y, double c2x, double c2y, double x1, double y1) {
+    const Fit& f = *static_cast<const Fit*>(ctx);
+    f.inner.cubic(f.inner.ctx, x0, fit_y(f, y0), c1x, fit_y(f, c1y), c2x, fit_y(f, c2y), x1, fit_y(f, y1));
+}
+
+// The factor that takes an exact ascent or descent of v px to its whole-pixel rounding; 1 when
+// there is nothing sensible to fit (no extent, or one so small that it rounds to 0).
+double fit_factor(double v) {
+    if (!(v > 0 && v < 1e7)) return 1;
+    const double whole = ffloor(v + 0.5);
+    return whole > 0 ? whole / v : 1;
+}
+
+Fit fit_for(Raster& r, const Font& font, double px, double base) {
+    Fit f;
+    f.inner = ttf::raster_sink(r);
+    f.base = base;
+    const double upem = double(ttf::font_upem(font));
+    f.up = fit_factor(double(ttf::font_ascent(font)) * px / upem);
+    f.down = fit_factor(double(ttf::font_descent(font)) * px / upem);
+    return f;
+}
+
+GlyphSink fit_sink(Fit& f) {
+    GlyphSink s = f.inner;
+    s.ctx = &f;
+    s.line = fit_line;
+    s.quad = fit_quad;
+    s.cubic = fit_cubic;
+    return s;
+}
+
+// One glyph outline into the raster, fitted vertically about the baseline at device y `y`.
+void fitted_outline(Painter& p, Raster& r, const Font& font, uint32_t glyph, double px, double x, double y, double s,
+                    double m00, double m01, double m10, double m11) {
+    Fit f = fit_for(r, font, px, y);
+    GlyphSink sink = fit_sink(f);
+    (void)ttf::outline_to(font, glyph, sink, p.glyph_buf, GLYPH_BUF_BYTES, 0, x, y, s, m00, m01, m10, m11, 0, 0);
+}
+
 
 // The values both paths start from, in device pixels.
 struct RunCtx {
@@ -301,10 +368,8 @@ bool build_mask(Painter& p, const RunCtx& c, const GlyphAt& g, double gx, double
     if (uint64_t(w) * uint64_t(h) > MASK_MAX_PIXELS) return false;
     Raster& rb = p.raster_b;
     if (!raster::raster_begin(rb, w, h, double(ix0), double(iy0))) return false;
-    (void)ttf::outline_at(font, g.glyph, rb, p.glyph_buf, GLYPH_BUF_BYTES, 0, gx, gy, g.s, 1, 0, g.sh, 1, 0, 0);
-    if (g.bx != 0)
-        (void)ttf::outline_at(font, g.glyph, rb, p.glyph_buf, GLYPH_BUF_BYTES, 0, gx + g.bx, gy, g.s, 1, 0, g.sh, 1,
-                              0, 0);
+    fitted_outline(p, rb, font, g.glyph, c.px, gx, gy, g.s, 1, 0, g.sh, 1);
+    if (g.bx != 0) fitted_outline(p, rb, font, g.glyph, c.px, gx + g.bx, gy, g.s, 1, 0, g.sh, 1);
     raster::raster_finish(rb);
     uint8_t* out = p.color_buf;
     for (int64_t r = 0; r < h; r++) {
@@ -337,8 +402,13 @@ void draw_run_outlines(Painter& p, const RunCtx& c, TextWalk w, Raster& ra) {
         for (int pass = 0; pass < (g.bx != 0 ? 2 : 1); pass++) {
             const double t = g.t + (pass ? g.bx : 0.0);
             const double X = p.has_xf ? a * t + cc * c.y + e : t, Y = p.has_xf ? b * t + d * c.y + f : c.y;
-            (void)ttf::outline_at(*g.font, g.glyph, ra, p.glyph_buf, GLYPH_BUF_BYTES, 0, X, Y, g.s, m00, m01, m10, m11,
-                                  0, 0);
+            // Rotated or skewed text has no pixel rows to fit to; the rest (shadows, large glyphs,
+            // scaled text) is fitted as the cached masks are, at its device size.
+            if (b != 0 || cc != 0 || !(d > 0))
+                (void)ttf::outline_at(*g.font, g.glyph, ra, p.glyph_buf, GLYPH_BUF_BYTES, 0, X, Y, g.s, m00, m01, m10,
+                                      m11, 0, 0);
+            else
+                fitted_outline(p, ra, *g.font, g.glyph, c.px * d, X, Y, g.s, m00, m01, m10, m11);
         }
         advance(c, w, g, cp);
     }
@@ -443,9 +513,9 @@ bool paint_text_cached_walk(Painter& p, const Cmd* cmd, TextWalk& w) {
     Fill fill;
     fill_setup(p, c, fill, true);
     const ClipState cs = clip_state(p.canvas);
-    const double fyd = ffloor(c.y);
+    const double fyd = ffloor(c.y + PHASE_SLACK);
     const int64_t fy = int64_t(fyd);
-    const uint32_t yph = uint32_t(phase4(c.y, fyd));
+    const uint32_t yph = uint32_t(phase4(c.y + PHASE_SLACK, fyd));
     double qd = c.px * 4 + 0.5;
     const uint32_t q = qd >= 65535 ? 65535 : qd < 1 ? 1 : uint32_t(qd);
     const uint32_t count = c.run->count;
@@ -501,9 +571,9 @@ bool paint_text_cached_walk(Painter& p, const Cmd* cmd, TextWalk& w) {
                 continue;
             }
         }
-        const double fxd = ffloor(g.t);
+        const double fxd = ffloor(g.t + PHASE_SLACK);
         const int64_t fx = int64_t(fxd);
-        const uint32_t xph = uint32_t(phase4(g.t, fxd));
+        const uint32_t xph = uint32_t(phase4(g.t + PHASE_SLACK, fxd));
         const uint32_t style = (g.bx != 0 ? gcache::STYLE_BOLD : 0) | (g.sh != 0 ? gcache::STYLE_SLANT : 0);
         const uint64_t key = gcache::gcache_key(g.face, g.glyph, q, xph, yph, style);
         int32_t left = 0, top = 0;

@@ -360,7 +360,11 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
                 double sp = 0, seg = 0;
                 uint64_t j = segment(items, i, n, sp, seg);
                 if (j == i) {
-                    i++;  // a forced break ends the line and belongs to it
+                    // A forced break ends the line and belongs to it, and so do the ends of inline
+                    // boxes right after it: their right edges close this line rather than making a
+                    // line of their own.
+                    i++;
+                    while (i < n && item_at(items, i) && item_at(items, i)->kind == ik_close) i++;
                     break;
                 }
                 double band = bd.right - bd.left;

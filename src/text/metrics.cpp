@@ -169,6 +169,10 @@ uint32_t fm_pick_rechnen(const FontSet& set, const FontReq& req, uint32_t cp) {
         if (req.family[i] != 0) face = best_in_family(set, req.family[i], false, w, it, cp);
     }
     if (face == NO_FACE && req.generic != GENERIC_NONE) face = best_in_family(set, req.generic, true, w, it, cp);
+    // Without a family or generic family the text is in the primary face's family: its bold and
+    // italic members serve before the primary face itself is synthesized.
+    if (face == NO_FACE && req.generic == GENERIC_NONE && set.count > 0 && set.faces[0].family != 0)
+        face = best_in_family(set, set.faces[0].family, false, w, it, cp);
     if (face == NO_FACE) {
         uint64_t n = set.count < FACES_MAX ? set.count : FACES_MAX;
         for (uint32_t i = 0; i < n; i++) {

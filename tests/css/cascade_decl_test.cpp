@@ -270,6 +270,9 @@ TEST(CascadeDecl, Font) {
         {"font", "12px/1.5", ""},
         {"font", "12px / a", ""},
         {"font", "12px / 1.5 a", "69=normal; 68=normal; 2=12px; 25=1.5; 67=a"},
+        // A negative size or line height spoils the whole value.
+        {"font", "4em/-2em serif", ""}, {"font", "-12px a", ""}, {"font", "12px/-1 a", ""},
+        {"font", "12px/-10% a", ""}, {"font", "bold 0/0 a", "69=normal; 68=bold; 2=0; 25=0; 67=a"},
         {"font", "12px 3", ""},
         {"font", "12px , ,", "69=normal; 68=normal; 2=12px; 25=normal; 67=<, ,>"},
         {"font", "inherit", "69=inherit; 68=inherit; 2=inherit; 25=inherit; 67=inherit"},
@@ -357,6 +360,7 @@ TEST(CascadeDecl, InvalidDeclarationKeepsEarlierFallback) {
         {"", "outline-color: invert", "121=< invert>"},
         {"", "z-index: 2; z-index: 2.5", "47=< 2>"},
         {"", "text-align: center; text-align: bogus", "40=< center>; 40=< bogus>"},
+        {"", "text-decoration: underline; text-decoration: underline diagonal", "70=< underline>"},
         // font-size, the paddings and the border widths: negative, unitless or stray values and
         // percentage border widths are refused, in the longhands and in each shorthand item.
         {"", "padding-right: 2em; padding-right: -5em", "8=< 2em>"},

@@ -177,6 +177,10 @@ TEST(Fonts, TextDecoration) {
         {"red wavy underline", true, 1}, {"red", false, 0},                {"LINE-THROUGH", true, 4},
         {"none", true, 0},               {"underline 2px underline", true, 1}, {"", false, 0},
         {"overline line-through underline", true, 7},
+        // A word that is none of the lines, a colour, a style or a thickness spoils the value.
+        {"underline overline line-through diagonal", false, 0}, {"underline 3", false, 0},
+        {"#00f dotted underline 0", true, 1}, {"currentcolor underline blink", true, 1},
+        {"underline calc(1px + 1em)", true, 1}, {"underline url(x)", false, 0},
     };
     for (const Case& c : cases) {
         uint32_t bits = 77;

@@ -87,6 +87,17 @@ TEST(CascadeValid, FontFamily) {
     for (const V& c : cases) EXPECT_EQ(valid(c.id, c.value), c.want) << c.id << ": " << c.value;
 }
 
+// text-decoration (70): a word that is no line, colour, style or thickness refuses the value, so
+// that an earlier declaration stands.
+TEST(CascadeValid, TextDecoration) {
+    const V cases[] = {
+        {70, "underline", true},         {70, "blue wavy underline", true}, {70, "none", true},
+        {70, "underline overline line-through diagonal", false}, {70, "red", false},
+        {70, "underline 2", false},
+    };
+    for (const V& c : cases) EXPECT_EQ(valid(c.id, c.value), c.want) << c.id << ": " << c.value;
+}
+
 TEST(CascadeValid, Grid) {
     const V cases[] = {
         {83, "row dense", true},

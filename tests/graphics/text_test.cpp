@@ -259,6 +259,52 @@ TEST(TextPaint, AhemSquaresAreExact) {
     }
 }
 
+// Lines get the font's ascent and descent in whole pixels; Ahem's outlines are fitted to them, so
+// its squares start and end on whole pixels also where 0.8 em is not whole. Rows: first and last
+// fully inked row of each glyph, the baseline at y = 40.
+TEST(TextPaint, AhemFitsTheWholePixelAscentAndDescent) {
+    Set s(file_bytes(AHEM));
+    struct Case {
+        double size;
+        char32_t ch;
+        int64_t top, bottom;
+    } cases[] = {
+        {16, U'X', 27, 42},     // 12.8 up rounds to 13, 3.2 down to 3
+        {16, U'\u00C9', 27, 39}, // the ascent-only glyph ends on the baseline
+        {16, U'p', 40, 42},     // the descent-only glyph starts on it
+        {48, U'X', 2, 49},      // 38.4 rounds to 38, 9.6 to 10
+        {20, U'X', 24, 43},     // whole already: unchanged
+    };
+    for (const Case& c : cases) {
+        PainterHolder h(80, 60);
+        painter::painter_set_font(*h, s.get());
+        TextCmd t(std::u32string(1, c.ch), 10, 40, c.size);
+        paint(*h, t.cmd);
+        const char* what = c.ch == U'X' ? "X" : c.ch == U'p' ? "p" : "E acute";
+        EXPECT_EQ(h.px(12, c.top - 1), 0xFFFFFFFFu) << what << " " << c.size;
+        EXPECT_EQ(h.px(12, c.top) & 0xFFFFFF, 0u) << what << " " << c.size;
+        EXPECT_EQ(h.px(12, c.bottom) & 0xFFFFFF, 0u) << what << " " << c.size;
+        EXPECT_EQ(h.px(12, c.bottom + 1), 0xFFFFFFFFu) << what << " " << c.size;
+    }
+}
+
+// A pen position a hair short of a whole pixel (a length such as 1.5875cm, or one that layout
+// snapped down to 1/64 px) draws the glyph on that pixel, not a quarter pixel to the left.
+TEST(TextPaint, PenJustShortOfAPixelTakesTheNearestQuarter) {
+    Set s(file_bytes(AHEM));
+    PainterHolder want(60, 40);
+    painter::painter_set_font(*want, s.get());
+    TextCmd w(U"X", 10, 30, 20);
+    paint(*want, w.cmd);
+    for (double x : {9.99999999999999, 9.984375, 10.1}) {
+        PainterHolder h(60, 40);
+        painter::painter_set_font(*h, s.get());
+        TextCmd t(U"X", x, 30, 20);
+        paint(*h, t.cmd);
+        EXPECT_EQ(pixels(*h), pixels(*want)) << x;
+    }
+}
+
 TEST(TextPaint, RepaintHitsTheCache) {
     Set s(file_bytes(AHEM));
     PainterHolder h(200, 50);

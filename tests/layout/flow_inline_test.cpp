@@ -299,6 +299,29 @@ TEST(LineBoxes, BreaksFloatsAndAbsolutes) {
     EXPECT_EQ(a->y, 8 + 48);
 }
 
+// The end of an inline box right after a forced break closes the break's line: its right edge
+// sits there, and no line is made for it alone.
+TEST(LineBoxes, EdgesAfterAForcedBreakStayOnItsLine) {
+    struct Case {
+        const char* body;
+        double height;  // of the paragraph, in 16 px lines
+        uint64_t frags;  // of the span
+        double last_w;   // width of its last fragment
+    } cases[] = {
+        {"<span id=s style='padding-right:5px'>ab<br></span>c", 32, 1, 32 + 5},
+        {"<span id=s style='padding-right:5px'>ab<br></span>", 16, 1, 32 + 5},
+        {"<span id=s style='padding-right:5px'>ab<br><br></span>c", 48, 2, 5},
+        {"<span id=s style='padding-right:5px'><b>ab<br></b></span>c", 32, 1, 32 + 5},
+    };
+    for (const Case& c : cases) {
+        Laid l(std::string("<body><p id=p>") + c.body + "</p>", "p { margin: 0 }");
+        EXPECT_EQ(l.by_id("p")->h, c.height) << c.body;
+        Box* s = l.by_id("s");
+        ASSERT_EQ(gc::vec_len(s->frags), c.frags) << c.body;
+        EXPECT_EQ(itest::frag(s->frags, c.frags - 1)->w, c.last_w) << c.body;
+    }
+}
+
 TEST(LineBoxes, WideWordMovesBelowFloat) {
     Laid l("<body><div style='width:100px'><div style='float:left;width:50px;height:20px'></div>"
            "<p id=p>xxxxx</p></div>",

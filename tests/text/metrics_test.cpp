@@ -183,6 +183,33 @@ TEST(FaceMatching, FamiliesWeightsStylesAndSynthesis) {
     }
 }
 
+TEST(FaceMatching, NothingAskedTakesThePrimaryFacesFamily) {
+    // Faces: 0 the primary (400), 1 its bold, 2 its italic, 3 a bold face of another family.
+    uint32_t base = fx::hash("base"), other = fx::hash("other");
+    struct Case {
+        const char* what;
+        bool named;  // face 0 carries the family name
+        FontReq req;
+        uint32_t want;
+    } cases[] = {
+        {"bold takes the bold member", true, fx::req(0, 9, 700), 1},
+        {"italic takes the italic member", true, fx::req(0, 9, 400, 1), 2},
+        {"bold italic: italic first, bold made up", true, fx::req(0, 9, 700, 1), 2 | SYNTH_BOLD},
+        {"regular stays on the primary face", true, fx::req(0, 9, 400), 0},
+        {"an unnamed primary face is synthesized", false, fx::req(0, 9, 700), 0 | SYNTH_BOLD},
+        {"an unknown family falls to the primary family", true, fx::req(fx::hash("nope"), 9, 700), 1},
+    };
+    for (auto& c : cases) {
+        fx::Set s;
+        ASSERT_TRUE(s.load(latin()));
+        if (c.named) fontset_set_name(*s, 0, base);
+        ASSERT_TRUE(s.add(latin(), base, 1, 700, 0));
+        ASSERT_TRUE(s.add(latin(), base, 1, 400, 1));
+        ASSERT_TRUE(s.add(latin(), other, 1, 700, 0));
+        EXPECT_EQ(fm_pick(&*s, c.req, 'A'), c.want) << c.what;
+    }
+}
+
 TEST(FaceMatching, CoverageEmojiFirstAndMissingGroups) {
     fx::Set s;
     uint32_t fam = fx::hash("fam");
