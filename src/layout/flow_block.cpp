@@ -296,6 +296,14 @@ void kids_end(Frame* f) {
         b->baseline = b->border[T] + b->padding[T] + k->y + k->baseline;
         break;
     }
+    // The first line box, on which a table cell aligns its row.
+    b->first_baseline = 0;
+    for (uint64_t i = 0, n = box::box_kids(b); i < n; i++) {
+        Box* k = box::box_kid(b, i);
+        if (k == nullptr || is_out_of_flow(k) || k->first_baseline <= 0) continue;
+        b->first_baseline = b->border[T] + b->padding[T] + k->y + k->first_baseline;
+        break;
+    }
     if (f->bottom_may_collapse && b->border[B] + b->padding[B] == 0 && !(b->flags & box::bf_bfc)) {
         f->bottom_pair = f->pending;
         f->content_height = f->cursor;

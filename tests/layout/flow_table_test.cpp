@@ -338,6 +338,43 @@ TEST(TableLayout, InlineTableLaysOutAsTable) {
     EXPECT_EQ(l.by_id("a")->y, t->y + 2);
 }
 
+TEST(TableLayout, InlineTableSitsOnItsFirstRowBaseline) {
+    // Offset of the table's baseline below its top: the line's text sits on it. Ahem 20px/1 puts a
+    // line's baseline 16 below its top.
+    struct Case {
+        const char* table;
+        double baseline;
+    } cases[] = {
+        // The first line of the cell, not its last.
+        {"<tr><td style='vertical-align:baseline'>a<div>b</div></td></tr>", 16},
+        // Table border and padding, a top caption, the vertical spacing and the cell's padding.
+        {"<caption style='height:10px'></caption><tr><td style='vertical-align:baseline; padding-top:5px'>a</td></tr>",
+         2 + 3 + 10 + 4 + 5 + 16},
+        // The lowest baseline of the cells aligned on it; a top-aligned cell does not count.
+        {"<tr><td><div style='height:70px'></div></td><td style='vertical-align:baseline'>a</td>"
+         "<td style='vertical-align:baseline; padding-top:20px'>a</td></tr>",
+         36},
+        // No cell on the baseline: the bottom of the lowest cell's content.
+        {"<tr><td>a<br>b</td><td style='padding-bottom:9px'>a</td></tr>", 40},
+        // A cell without a line box: the bottom of its content.
+        {"<tr><td style='vertical-align:baseline; height:30px; padding-bottom:5px'></td></tr>", 30},
+        // Only the first row counts, wherever the header group is written.
+        {"<tr><td style='vertical-align:baseline'>a<br>b</td></tr><thead><tr><td style='vertical-align:baseline'>"
+         "<div style='height:6px'></div>a</td></tr></thead>",
+         22},
+    };
+    for (const Case& c : cases) {
+        bool styled = std::string(c.table).find("caption") != std::string::npos;
+        std::string attrs = styled ? " style='display:inline-table; border:2px solid; padding:3px; border-spacing:0 4px'"
+                                   : " style='display:inline-table'";
+        Laid l("<div id=d>x<table id=t" + attrs + ">" + c.table + "</table></div>",
+               std::string(kTableCss) + "div { font-size: 20px }");
+        Box* d = l.by_id("d");
+        ASSERT_GT(gc::vec_len(d->runs), 0u) << c.table;
+        EXPECT_NEAR(itest::run(d, 0)->y - l.by_id("t")->y, c.baseline, 1e-9) << c.table;
+    }
+}
+
 TEST(TableLayout, SpacingResolvesPercentagesOnlyInLayout) {
     Laid l("<table id=t style='border-spacing: 10%'><tr><td id=a style='width:40px'></td></tr></table>"
            "<table id=c style='border-spacing: 5px; border-collapse: collapse'><tr><td id=b style='width:40px'></td>"
