@@ -26,7 +26,8 @@ struct PaintCtx {
     gc::GcVec* negative;    // child contexts with z < 0 (sorted by z)
     gc::GcVec* blocks;      // in-flow block-level element boxes
     gc::GcVec* floats;      // floated, non-positioned boxes
-    gc::GcVec* inlines;     // in-flow inline-level element boxes
+    gc::GcVec* inlines;     // in-flow inline-level element boxes; after those inside it, each
+                            // box of `texts` again: where its text paints
     gc::GcVec* positioned;  // positioned boxes forming no context, and z = 0 contexts
     gc::GcVec* positive;    // child contexts with z > 0 (sorted by z)
     gc::GcVec* texts;       // in-flow boxes with text runs
