@@ -228,7 +228,12 @@ Result<PaintOp*> paintop_new(Box* box, int32_t kind) {
 
 bool is_positioned(const Box* box) { return box && box->style && box->style->position != 0; }
 bool is_floated(const Box* box) { return box && (box->flags & box::bf_float) != 0; }
-bool paints(const Box* box) { return box && node::node_is_elem(box->node); }
+// A ::before or ::after box paints its own decoration too, as its element's box would.
+bool paints(const Box* box) {
+    if (!box) return false;
+    if (box->kind != box::KIND_TEXT && (box->flags & (box::bf_before | box::bf_after))) return true;
+    return node::node_is_elem(box->node);
+}
 double z_of(const Box* box) { return !box || !box->style || box->style->z_auto ? 0.0 : box->style->z_index; }
 
 bool forms_stacking_context(const Box* box, bool is_root) {

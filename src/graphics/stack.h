@@ -48,7 +48,7 @@ Result<PaintOp*> paintop_new(Box* box, int32_t kind);
 
 bool is_positioned(const Box* box);
 bool is_floated(const Box* box);
-bool paints(const Box* box);  // an element's box (anonymous and text boxes paint no decoration)
+bool paints(const Box* box);  // an element's or a ::before/::after box (anonymous and text boxes paint no decoration)
 double z_of(const Box* box);  // 0 for z-index auto
 bool forms_stacking_context(const Box* box, bool is_root);
 // Stable ascending sort on z_of; equal z keeps tree order. The vector holds Box references.
