@@ -62,8 +62,11 @@ void cell_constraints(Table* t, double w) {
         c->max_w = mx + extra;
         uint32_t u = box::length_unit(b->style, box::SLOT_W);
         if (u == box::UNIT_PX) {
+            // min-width and max-width in lengths bound the width a cell asks for.
+            double sw = box::clamp_size(b->style, box::SLOT_MIN_W, box::SLOT_MAX_W, false,
+                                        box::length_px(b->style, box::SLOT_W), 0);
             c->spec_kind = 1;
-            c->spec_w = specified_to_border(b, box::length_px(b->style, box::SLOT_W), extra);
+            c->spec_w = specified_to_border(b, sw, extra);
         } else if (u == box::UNIT_PCT) {
             c->spec_kind = 2;
             c->spec_w = box::length_px(b->style, box::SLOT_W);

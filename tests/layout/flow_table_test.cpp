@@ -375,6 +375,27 @@ TEST(TableLayout, InlineTableSitsOnItsFirstRowBaseline) {
     }
 }
 
+TEST(TableLayout, MinAndMaxWidthBoundACellsWidth) {
+    struct Case {
+        const char* cell;
+        double width;  // border box
+    } cases[] = {
+        {"width:300px; max-width:100px", 100},
+        {"width:50px; min-width:80px", 80},
+        {"width:200px; max-width:150px; min-width:160px", 160},  // the minimum wins
+        {"width:200px; max-width:50%", 200},                     // a percentage bound is left out
+        {"width:300px; max-width:100px; padding:0 5px", 110},
+    };
+    for (const Case& c : cases) {
+        for (const char* layout : {"auto", "fixed"}) {
+            Laid l(std::string("<table style='table-layout:") + layout + "'><tr><td id=a style='height:10px; " + c.cell +
+                       "'></td></tr></table>",
+                   kTableCss);
+            EXPECT_EQ(l.by_id("a")->w, c.width) << c.cell << " " << layout;
+        }
+    }
+}
+
 TEST(TableLayout, SpacingResolvesPercentagesOnlyInLayout) {
     Laid l("<table id=t style='border-spacing: 10%'><tr><td id=a style='width:40px'></td></tr></table>"
            "<table id=c style='border-spacing: 5px; border-collapse: collapse'><tr><td id=b style='width:40px'></td>"
