@@ -238,7 +238,7 @@ bool is_caption(const Box* k, uint32_t side) {
            (k->style->caption_side == CAPTION_BOTTOM) == (side == CAPTION_BOTTOM);
 }
 
-uint32_t layout_table_run(Box* tb, bool height_definite, double& content_height, double w, double h);
+uint32_t layout_table_run(Box* tb, bool height_definite, double& content_height, double& w, double h);
 
 }  // namespace
 
@@ -491,7 +491,7 @@ bool table_column_widths(Box* tb, double& min, double& max) {
     return true;
 }
 
-uint32_t layout_table(Box* tb, bool height_definite, double& content_height, double w, double h) {
+uint32_t layout_table(Box* tb, bool height_definite, double& content_height, double& w, double h) {
     content_height = 0;
     tb->baseline = tb->first_baseline = 0;
     if (table_nesting >= TABLE_NEST_MAX) return STATUS_OK;
@@ -503,7 +503,7 @@ uint32_t layout_table(Box* tb, bool height_definite, double& content_height, dou
 
 namespace {
 
-uint32_t layout_table_run(Box* tb, bool height_definite, double& content_height, double w, double h) {
+uint32_t layout_table_run(Box* tb, bool height_definite, double& content_height, double& w, double h) {
     Result<Table*> tr = table::table_new();
     if (tr.status) return tr.status;
     Table* t = tr.value;
@@ -538,6 +538,9 @@ uint32_t layout_table_run(Box* tb, bool height_definite, double& content_height,
             table::table_size_columns_auto(t, definite, w);
         }
         double wc = table::table_place_columns(t);
+        // A table is never narrower than its columns and their spacing: a width below them, or
+        // an available width below their minimums, widens it.
+        if (wc > w) w = wc;
         st = measure_cells(t, w);
         if (st) return st;
         row_heights(t);

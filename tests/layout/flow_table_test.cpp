@@ -375,6 +375,30 @@ TEST(TableLayout, InlineTableSitsOnItsFirstRowBaseline) {
     }
 }
 
+TEST(TableLayout, TableIsNeverNarrowerThanItsColumns) {
+    // A specified width below the columns and spacing, fixed or automatic, and an available
+    // width below the columns' minimum: the table takes the columns' width, and its caption too.
+    struct Case {
+        const char* html;
+        double width;
+    } cases[] = {
+        {"<table id=t style='table-layout:fixed; width:9px; border-spacing:42px 0'><tr><td style='width:16px'></td>"
+         "</tr></table>",
+         100},
+        {"<table id=t style='width:10px'><caption id=c>x</caption><tr><td>xxxx</td><td>xx</td></tr></table>", 96},
+        {"<div style='width:50px'><table id=t><caption id=c>x</caption><tr><td>xxxx</td><td>xx</td></tr></table></div>",
+         96},
+        {"<table id=t style='width:200px'><tr><td>xxxx</td></tr></table>", 200},
+    };
+    for (const Case& c : cases) {
+        Laid l(c.html, kTableCss);
+        EXPECT_EQ(l.by_id("t")->w, c.width) << c.html;
+        if (Box* cap = l.by_id("c")) {
+            EXPECT_EQ(cap->w, c.width) << c.html;
+        }
+    }
+}
+
 TEST(TableLayout, MinAndMaxWidthBoundACellsWidth) {
     struct Case {
         const char* cell;
@@ -403,7 +427,9 @@ TEST(TableLayout, SpacingResolvesPercentagesOnlyInLayout) {
            kTableCss);
     Box* t = l.by_id("t");
     EXPECT_EQ(flow::table_hspacing(t), 0);
-    EXPECT_EQ(t->w, 40);  // intrinsic width: no spacing
+    // Shrink-to-fit gives 40 (intrinsic widths count no percentage spacing); layout resolves
+    // 10% of that and the table widens to hold the spacing beside its column.
+    EXPECT_EQ(t->w, 48);
     EXPECT_EQ(l.by_id("a")->x - t->x, 4);  // 10% of 40
     Box* c = l.by_id("c");
     EXPECT_EQ(flow::table_hspacing(c), 0);
