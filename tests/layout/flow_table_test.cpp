@@ -375,6 +375,28 @@ TEST(TableLayout, InlineTableSitsOnItsFirstRowBaseline) {
     }
 }
 
+TEST(TableLayout, TablesGiveNoLastLineToAnInlineBlock) {
+    // An inline-block's baseline is its last line box outside tables: the line before a table,
+    // or with none its bottom edge. Ahem 20px/1: 16 from a line's top to its baseline.
+    const std::string rows = "<table style='vertical-align:baseline'><tr><td style='vertical-align:baseline'>a</td></tr>"
+                             "<tr><td style='vertical-align:baseline'>b</td></tr></table>";
+    struct Case {
+        std::string inside;
+        double baseline;  // below the inline-block's top
+    } cases[] = {
+        {"<div>q</div>" + rows, 16},
+        {rows, 40},
+        {rows + "<div>q</div>", 56},
+    };
+    for (const Case& c : cases) {
+        Laid l("<div id=d>x<span id=ib style='display:inline-block'>" + c.inside + "</span></div>",
+               std::string(kTableCss) + "div { font-size: 20px }");
+        Box* d = l.by_id("d");
+        ASSERT_GT(gc::vec_len(d->runs), 0u) << c.inside;
+        EXPECT_EQ(itest::run(d, 0)->y - l.by_id("ib")->y, c.baseline) << c.inside;
+    }
+}
+
 TEST(TableLayout, TableIsNeverNarrowerThanItsColumns) {
     // A specified width below the columns and spacing, fixed or automatic, and an available
     // width below the columns' minimum: the table takes the columns' width, and its caption too.
