@@ -69,9 +69,11 @@ TEST(Generated, FlagsAndParentLink) {
     EXPECT_EQ(after->flags, box::bf_bfc | box::bf_item | box::bf_grid_item | box::bf_after);
     EXPECT_EQ(after->node, nullptr);
     // Generated tables lay out as tables.
-    Page q("<p id=p>x</p>", "#p::before { content: 'b'; display: table } #p::after { content: 'c'; display: inline-table }");
+    Page q("<p id=p>x</p>",
+           "#p::before { content: 'b'; display: table } #p::after { content: 'c'; display: inline-table }");
     Box* p_box = lpage::box_of(q.build(), q.elem("p"));
-    ASSERT_EQ(lpage::dump(q.names(), p_box), "p.0[::before.8[anon.0[anon.0[\"b\"]]] anon.4[\"x\" ::after.3[anon.0[anon.0[\"c\"]]]]]");
+    ASSERT_EQ(lpage::dump(q.names(), p_box),
+              "p.0[::before.8[anon.0[anon.0[\"b\"]]] anon.4[\"x\" ::after.3[anon.0[anon.0[\"c\"]]]]]");
     EXPECT_TRUE(box::box_kid(p_box, 0)->flags & box::bf_table);
     EXPECT_TRUE(box::box_kid(box::box_kid(p_box, 1), 1)->flags & box::bf_table);
     const Text* t = static_cast<const Text*>(box::box_kid(after, 0)->node);

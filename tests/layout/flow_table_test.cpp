@@ -365,7 +365,8 @@ TEST(TableLayout, InlineTableSitsOnItsFirstRowBaseline) {
     };
     for (const Case& c : cases) {
         bool styled = std::string(c.table).find("caption") != std::string::npos;
-        std::string attrs = styled ? " style='display:inline-table; border:2px solid; padding:3px; border-spacing:0 4px'"
+        std::string attrs = styled ? " style='display:inline-table; border:2px solid; padding:3px; "
+                                     "border-spacing:0 4px'"
                                    : " style='display:inline-table'";
         Laid l("<div id=d>x<table id=t" + attrs + ">" + c.table + "</table></div>",
                std::string(kTableCss) + "div { font-size: 20px }");
@@ -378,7 +379,8 @@ TEST(TableLayout, InlineTableSitsOnItsFirstRowBaseline) {
 TEST(TableLayout, TablesGiveNoLastLineToAnInlineBlock) {
     // An inline-block's baseline is its last line box outside tables: the line before a table,
     // or with none its bottom edge. Ahem 20px/1: 16 from a line's top to its baseline.
-    const std::string rows = "<table style='vertical-align:baseline'><tr><td style='vertical-align:baseline'>a</td></tr>"
+    const std::string rows = "<table style='vertical-align:baseline'>"
+                             "<tr><td style='vertical-align:baseline'>a</td></tr>"
                              "<tr><td style='vertical-align:baseline'>b</td></tr></table>";
     struct Case {
         std::string inside;
@@ -434,8 +436,8 @@ TEST(TableLayout, MinAndMaxWidthBoundACellsWidth) {
     };
     for (const Case& c : cases) {
         for (const char* layout : {"auto", "fixed"}) {
-            Laid l(std::string("<table style='table-layout:") + layout + "'><tr><td id=a style='height:10px; " + c.cell +
-                       "'></td></tr></table>",
+            Laid l(std::string("<table style='table-layout:") + layout + "'><tr><td id=a style='height:10px; " +
+                       c.cell + "'></td></tr></table>",
                    kTableCss);
             EXPECT_EQ(l.by_id("a")->w, c.width) << c.cell << " " << layout;
         }
