@@ -80,14 +80,15 @@ struct Tasks {
             if (uint32_t s = task_push(t, p, forms_stacking_context(p, false) ? T_CONTEXT : T_PIECE)) return s;
         }
     }
-    if (ops) {
-        if (uint32_t s = task_push_all(t, ctx->texts, T_TEXT)) return s;
-        if (has_runs(b))
-            if (uint32_t s = task_push(t, b, T_TEXT)) return s;
-    }
+    if (ops && has_runs(b))
+        if (uint32_t s = task_push(t, b, T_TEXT)) return s;
+    // The inline layer in tree order: a container's text after the inline boxes inside it, and
+    // before the inline boxes and pieces of the containers that follow it.
     for (uint64_t i = gc::vec_len(ctx->inlines); i > 0; i--) {
         Box* in = gc::vec_get_ref<Box>(ctx->inlines, i - 1);
-        if (uint32_t s = task_push(t, in, in->kind == box::KIND_ATOMIC ? T_PIECE : T_DECO)) return s;
+        uint64_t kind = in->kind == box::KIND_ATOMIC ? T_PIECE : box::kind_inline_level(in->kind) ? T_DECO : T_TEXT;
+        if (kind == T_TEXT && !ops) continue;
+        if (uint32_t s = task_push(t, in, kind)) return s;
     }
     if (uint32_t s = task_push_all(t, ctx->floats, T_PIECE)) return s;
     if (uint32_t s = task_push_all(t, ctx->blocks, T_DECO)) return s;
@@ -150,6 +151,8 @@ struct Tasks {
         if (i >= box::box_kids(b)) {
             gc::vec_pop(frames);
             gc::vec_pop(words);
+            if (!hoisting && b != top && has_runs(b))
+                if (uint32_t s = push_ref(ctx->inlines, b)) return s;
             continue;
         }
         gc::vec_set(words, at, ((i + 1) << 1) | (hoisting ? 1 : 0));
@@ -174,8 +177,12 @@ struct Tasks {
         } else {
             if (paints(c))
                 if (uint32_t s = push_ref(box::kind_inline_level(c->kind) ? ctx->inlines : ctx->blocks, c)) return s;
-            if (has_runs(c))
+            if (has_runs(c)) {
                 if (uint32_t s = push_ref(ctx->texts, c)) return s;
+                // Its text's place among the inline boxes, once those inside it are filed.
+                if (box::box_kids(c) == 0)
+                    if (uint32_t s = push_ref(ctx->inlines, c)) return s;
+            }
             descend = 0;
         }
         if (descend != 2 && box::box_kids(c) > 0)
@@ -221,7 +228,12 @@ Result<PaintOp*> paintop_new(Box* box, int32_t kind) {
 
 bool is_positioned(const Box* box) { return box && box->style && box->style->position != 0; }
 bool is_floated(const Box* box) { return box && (box->flags & box::bf_float) != 0; }
-bool paints(const Box* box) { return box && node::node_is_elem(box->node); }
+// A ::before or ::after box paints its own decoration too, as its element's box would.
+bool paints(const Box* box) {
+    if (!box) return false;
+    if (box->kind != box::KIND_TEXT && (box->flags & (box::bf_before | box::bf_after))) return true;
+    return node::node_is_elem(box->node);
+}
 double z_of(const Box* box) { return !box || !box->style || box->style->z_auto ? 0.0 : box->style->z_index; }
 
 bool forms_stacking_context(const Box* box, bool is_root) {

@@ -26,7 +26,8 @@ struct PaintCtx {
     gc::GcVec* negative;    // child contexts with z < 0 (sorted by z)
     gc::GcVec* blocks;      // in-flow block-level element boxes
     gc::GcVec* floats;      // floated, non-positioned boxes
-    gc::GcVec* inlines;     // in-flow inline-level element boxes
+    gc::GcVec* inlines;     // in-flow inline-level element boxes; after those inside it, each
+                            // box of `texts` again: where its text paints
     gc::GcVec* positioned;  // positioned boxes forming no context, and z = 0 contexts
     gc::GcVec* positive;    // child contexts with z > 0 (sorted by z)
     gc::GcVec* texts;       // in-flow boxes with text runs
@@ -47,7 +48,7 @@ Result<PaintOp*> paintop_new(Box* box, int32_t kind);
 
 bool is_positioned(const Box* box);
 bool is_floated(const Box* box);
-bool paints(const Box* box);  // an element's box (anonymous and text boxes paint no decoration)
+bool paints(const Box* box);  // an element's or a ::before/::after box (anonymous and text boxes paint no decoration)
 double z_of(const Box* box);  // 0 for z-index auto
 bool forms_stacking_context(const Box* box, bool is_root);
 // Stable ascending sort on z_of; equal z keeps tree order. The vector holds Box references.

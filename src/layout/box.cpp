@@ -23,7 +23,10 @@ constexpr uint64_t BOX_REFS = word_bit(offsetof(Box, style)) | word_bit(offsetof
                               word_bit(offsetof(Box, frags)) | word_bit(offsetof(Box, runs)) |
                               word_bit(offsetof(Box, grid_cols_used)) | word_bit(offsetof(Box, grid_rows_used)) |
                               word_bit(offsetof(Box, control_text));
-static_assert(sizeof(Box) <= 64 * 8, "a reference map covers 64 words");
+// The map covers the first 64 words; the box's plain numbers may run past them.
+static_assert(offsetof(Box, control_text) < 64 * 8 && offsetof(Box, runs) < 64 * 8 &&
+                  offsetof(Box, grid_rows_used) < 64 * 8,
+              "a reference map covers 64 words");
 
 template <class T>
 Result<T*> make_of(uint32_t t) {
@@ -150,7 +153,7 @@ namespace {
 void reset_one(Box* b) {
     b->x = b->y = b->w = b->h = 0;
     for (uint32_t i = 0; i < 4; i++) b->margin[i] = b->border[i] = b->padding[i] = 0;
-    b->baseline = 0;
+    b->baseline = b->first_baseline = 0;
     b->static_x = b->static_y = 0;
     b->rel_x = b->rel_y = 0;
     b->margin_top_pair = margin_empty();

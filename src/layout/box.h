@@ -37,6 +37,7 @@ struct Box {
     double border[4];
     double padding[4];
     double baseline;    // from the border-box top to the last line's baseline; 0 none
+    double first_baseline;  // from the border-box top to the first line's baseline; 0 none
     double min_content, max_content;  // cached intrinsic widths
     double static_x, static_y;        // static position of an absolutely positioned box
     double rel_x, rel_y;              // offset of position: relative

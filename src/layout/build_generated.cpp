@@ -28,6 +28,7 @@ Result<Box*> pseudo_box(Style* ps, Elem* e, Names& names, bool parent_fg, uint64
     bool grid = d == DISPLAY_GRID || d == DISPLAY_INLINE_GRID;
     if (flex) b->flags |= box::bf_flex;
     if (grid) b->flags |= box::bf_grid;
+    if (d == DISPLAY_TABLE || d == DISPLAY_INLINE_TABLE) b->flags |= box::bf_table;
     if (parent_fg && !abs) b->flags |= box::bf_item;
 
     Result<Chain*> text = content_text(ps->content, e, names, budget);
@@ -50,6 +51,8 @@ Result<Box*> pseudo_box(Style* ps, Elem* e, Names& names, bool parent_fg, uint64
         holder = anon.value;
     }
     uint32_t st = box::box_add(holder, tb.value);
+    // A table or row made by a pseudo-element holds its text in an anonymous row and cell.
+    if (st == 0) st = fix_table_boxes(b);
     if (st) return {st, nullptr};
     return r;
 }

@@ -288,12 +288,21 @@ void kids_end(Frame* f) {
         f->top_pair = box::margin_empty();
     }
     // The box's last line box is the last one among its in-flow children: an inline-block holding
-    // blocks sits on the baseline of its last line of text.
+    // blocks sits on the baseline of its last line of text. The lines inside a table's cells are
+    // not among them.
     b->baseline = 0;
     for (uint64_t i = box::box_kids(b); i-- > 0;) {
         Box* k = box::box_kid(b, i);
-        if (k == nullptr || is_out_of_flow(k) || k->baseline <= 0) continue;
+        if (k == nullptr || is_out_of_flow(k) || k->baseline <= 0 || is_table_box(k)) continue;
         b->baseline = b->border[T] + b->padding[T] + k->y + k->baseline;
+        break;
+    }
+    // The first line box, on which a table cell aligns its row.
+    b->first_baseline = 0;
+    for (uint64_t i = 0, n = box::box_kids(b); i < n; i++) {
+        Box* k = box::box_kid(b, i);
+        if (k == nullptr || is_out_of_flow(k) || k->first_baseline <= 0) continue;
+        b->first_baseline = b->border[T] + b->padding[T] + k->y + k->first_baseline;
         break;
     }
     if (f->bottom_may_collapse && b->border[B] + b->padding[B] == 0 && !(b->flags & box::bf_bfc)) {

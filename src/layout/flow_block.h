@@ -56,7 +56,8 @@ double auto_or_keyword_width(Box* box, double avail);
                                      double cb_height);
 bool is_table_box(const Box* box);
 bool is_grid_box(const Box* box);
-[[nodiscard]] uint32_t layout_table(Box* box, bool height_definite, double& content_height, double width,
+// The table's content width grows to what its columns need when they need more than `width`.
+[[nodiscard]] uint32_t layout_table(Box* box, bool height_definite, double& content_height, double& width,
                                     double height);
 [[nodiscard]] uint32_t layout_grid(Box* box, bool height_definite, double& content_height, double width,
                                    double height);

@@ -308,7 +308,7 @@ namespace {
 // container aligns as an item: that of its first line's baseline-aligned items, else that of its
 // first item; none without items.
 void flex_container_baseline(Box* c, gc::GcVec* items, gc::GcVec* lines, bool column) {
-    c->baseline = 0;
+    c->baseline = c->first_baseline = 0;
     if (gc::vec_len(lines) == 0) return;
     FlexLine* first = flex_line(lines, 0);
     if (first->end <= first->start) return;
@@ -322,6 +322,7 @@ void flex_container_baseline(Box* c, gc::GcVec* items, gc::GcVec* lines, bool co
     }
     Box* b = pick->box;
     c->baseline = c->border[T] + c->padding[T] + b->y - b->margin[T] + atomic_baseline(b);
+    c->first_baseline = c->baseline;
 }
 
 }  // namespace

@@ -309,7 +309,7 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
     content_height = 0;
     uint64_t n = gc::vec_len(items);
     if (n == 0) {
-        b->baseline = 0;
+        b->baseline = b->first_baseline = 0;
         return 0;
     }
     Result<gc::GcVec*> lv = gc::vec_new(gc::VEC_REFS);
@@ -324,7 +324,7 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
     bool keep_spaces = ws == WS_PRE || ws == WS_PRE_WRAP;
     uint32_t clamp = cascade::style_line_clamp(b->style);
     b->clamp_runs = 0;
-    double y = 0, last_baseline = 0;
+    double y = 0, last_baseline = 0, first_baseline = 0;
     bool placed = false;
     uint64_t start = 0, lines = 0;
     double clamp_y = 0, clamp_x = 0;
@@ -410,6 +410,7 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
         lf.value->w = band;
         lf.value->h = line_height;
         if (uint32_t s = gc::vec_push_ref(b->lines, lf.value)) return s;
+        if (!placed) first_baseline = baseline;
         last_baseline = baseline;
         placed = true;
         double new_y = y_line + line_height;
@@ -437,6 +438,7 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
         start = end;
     }
     b->baseline = placed ? last_baseline + b->border[box::SIDE_TOP] + b->padding[box::SIDE_TOP] : 0;
+    b->first_baseline = placed ? first_baseline + b->border[box::SIDE_TOP] + b->padding[box::SIDE_TOP] : 0;
     content_height = y;
     if (clamp != 0 && lines > clamp && clamp_runs > 0) {
         content_height = clamp_y;

@@ -12,7 +12,7 @@ namespace {
 thread_local uint32_t table_nesting = 0;
 
 constexpr uint32_t T = box::SIDE_TOP, R = box::SIDE_RIGHT, B = box::SIDE_BOTTOM, L = box::SIDE_LEFT;
-constexpr uint32_t VA_BOTTOM = 2, VA_MIDDLE = 3;
+constexpr uint32_t VA_BASELINE = 0, VA_BOTTOM = 2, VA_MIDDLE = 3;
 constexpr uint32_t CAPTION_TOP = 0, CAPTION_BOTTOM = 1;
 constexpr uint32_t BORDER_COLLAPSE = 1;
 constexpr uint32_t TABLE_LAYOUT_FIXED = 1;
@@ -62,8 +62,11 @@ void cell_constraints(Table* t, double w) {
         c->max_w = mx + extra;
         uint32_t u = box::length_unit(b->style, box::SLOT_W);
         if (u == box::UNIT_PX) {
+            // min-width and max-width in lengths bound the width a cell asks for.
+            double sw = box::clamp_size(b->style, box::SLOT_MIN_W, box::SLOT_MAX_W, false,
+                                        box::length_px(b->style, box::SLOT_W), 0);
             c->spec_kind = 1;
-            c->spec_w = specified_to_border(b, box::length_px(b->style, box::SLOT_W), extra);
+            c->spec_w = specified_to_border(b, sw, extra);
         } else if (u == box::UNIT_PCT) {
             c->spec_kind = 2;
             c->spec_w = box::length_px(b->style, box::SLOT_W);
@@ -197,6 +200,28 @@ uint32_t final_cells(Table* t, double w) {
     return STATUS_OK;
 }
 
+// The first row's baseline from the row's top: the lowest first baseline of its cells aligned on
+// the baseline (a cell without a line box counts its content's bottom), or without such cells
+// the bottom of the lowest cell's content. No rows: 0, none.
+double first_row_baseline(const Table* t) {
+    double aligned = 0, lowest = 0;
+    bool any = false;
+    for (uint64_t i = 0, n = table::table_cell_count(t); i < n; i++) {
+        const TCell* c = table::table_cell_at(t, i);
+        if (c->row != 0) break;
+        const Box* b = c->box;
+        if (b == nullptr) continue;
+        double content_bottom = box::fmax2(c->height - b->padding[B] - b->border[B], 0);
+        if (c->rowspan == 1) lowest = box::fmax2(lowest, b->h - b->padding[B] - b->border[B]);
+        if (b->style && b->style->vertical_align != VA_BASELINE) continue;
+        any = true;
+        aligned = box::fmax2(aligned, b->first_baseline > 0 ? b->first_baseline : content_bottom);
+    }
+    if (any) return aligned;
+    const TRow* r = table::table_row_at(t, 0);
+    return lowest > 0 ? lowest : (r ? r->height : 0);
+}
+
 // Lays out one caption at the table's content width.
 uint32_t layout_caption(Box* k, double w) {
     resolve_edges(k, w);
@@ -213,7 +238,7 @@ bool is_caption(const Box* k, uint32_t side) {
            (k->style->caption_side == CAPTION_BOTTOM) == (side == CAPTION_BOTTOM);
 }
 
-uint32_t layout_table_run(Box* tb, bool height_definite, double& content_height, double w, double h);
+uint32_t layout_table_run(Box* tb, bool height_definite, double& content_height, double& w, double h);
 
 }  // namespace
 
@@ -466,8 +491,9 @@ bool table_column_widths(Box* tb, double& min, double& max) {
     return true;
 }
 
-uint32_t layout_table(Box* tb, bool height_definite, double& content_height, double w, double h) {
+uint32_t layout_table(Box* tb, bool height_definite, double& content_height, double& w, double h) {
     content_height = 0;
+    tb->baseline = tb->first_baseline = 0;
     if (table_nesting >= TABLE_NEST_MAX) return STATUS_OK;
     table_nesting++;
     uint32_t st = layout_table_run(tb, height_definite, content_height, w, h);
@@ -477,7 +503,7 @@ uint32_t layout_table(Box* tb, bool height_definite, double& content_height, dou
 
 namespace {
 
-uint32_t layout_table_run(Box* tb, bool height_definite, double& content_height, double w, double h) {
+uint32_t layout_table_run(Box* tb, bool height_definite, double& content_height, double& w, double h) {
     Result<Table*> tr = table::table_new();
     if (tr.status) return tr.status;
     Table* t = tr.value;
@@ -512,6 +538,9 @@ uint32_t layout_table_run(Box* tb, bool height_definite, double& content_height,
             table::table_size_columns_auto(t, definite, w);
         }
         double wc = table::table_place_columns(t);
+        // A table is never narrower than its columns and their spacing: a width below them, or
+        // an available width below their minimums, widens it.
+        if (wc > w) w = wc;
         st = measure_cells(t, w);
         if (st) return st;
         row_heights(t);
@@ -529,6 +558,13 @@ uint32_t layout_table_run(Box* tb, bool height_definite, double& content_height,
         st = final_cells(t, w);
         if (st) return st;
         content_height = top + hr + caption_below(tb, w, top + hr);
+        // An inline table sits on its first row's baseline.
+        const TRow* first = table::table_row_at(t, 0);
+        double rb = first_row_baseline(t);
+        if (first && rb > 0) {
+            tb->baseline = tb->border[T] + tb->padding[T] + top + first->y + rb;
+            tb->first_baseline = tb->baseline;
+        }
     }
     for (uint64_t i = 0, n = box::box_kids(tb); i < n; i++) {
         Box* k = box::box_kid(tb, i);

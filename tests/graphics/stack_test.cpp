@@ -108,6 +108,51 @@ TEST(Stack, InlineBlockIsOnePieceAmongTheInlines) {
     EXPECT_EQ(boxes_string(t, order.value), "root blk inl ib inner after abs");
 }
 
+// The inline layer goes in tree order, container by container: the text of a block paints
+// before the inline boxes and inline-blocks (or inline tables) of the blocks after it, so a
+// later inline-block covers earlier text, and after the inline boxes inside it.
+TEST(Stack, TextPaintsBeforeTheInlinesOfLaterBlocks) {
+    Tree t;
+    Box* root = t.add(nullptr, "root");
+    Box* b1 = t.add(root, "b1");
+    Box* s1 = t.add(b1, "s1", box::KIND_INLINE);
+    Box* txt1 = t.text(s1, "txt1", U"a");
+    t.run(b1, txt1, 0, 1, 0, 10, 10);
+    Box* b2 = t.add(root, "b2");
+    Box* it = t.add(b2, "it", box::KIND_ATOMIC);
+    Box* cell = t.add(it, "cell");
+    Box* ctxt = t.text(cell, "ctxt", U"b");
+    t.run(cell, ctxt, 0, 1, 0, 10, 10);
+    Box* b3 = t.add(root, "b3");
+    Box* s3 = t.add(b3, "s3", box::KIND_INLINE);
+    Box* txt3 = t.text(s3, "txt3", U"c");
+    t.run(b3, txt3, 0, 1, 0, 10, 10);
+
+    EXPECT_EQ(ops_of(t), "D:root D:b1 D:b2 D:b3 D:s1 T:b1 D:it D:cell T:cell D:s3 T:b3");
+    Result<gc::GcVec*> order = stack::paint_order(root);
+    ASSERT_EQ(order.status, 0u);
+    EXPECT_EQ(boxes_string(t, order.value), "root b1 b2 b3 s1 it cell s3");
+}
+
+// A ::before or ::after box has no node but paints its decoration like its element's box; an
+// anonymous box around it still paints none.
+TEST(Stack, GeneratedBoxesPaintTheirDecoration) {
+    Tree t;
+    Box* root = t.add(nullptr, "root");
+    Box* before = t.add(root, "before", box::KIND_BLOCK, false);
+    before->flags |= box::bf_before;
+    Box* anon = t.add(before, "anon", box::KIND_ANON, false);
+    Box* txt = t.text(anon, "txt", U"a");
+    t.run(anon, txt, 0, 1, 0, 10, 10);
+    Box* after = t.add(root, "after", box::KIND_ATOMIC, false);
+    after->flags |= box::bf_after;
+
+    EXPECT_EQ(ops_of(t), "D:root D:before T:anon D:after");
+    Result<gc::GcVec*> order = stack::paint_order(root);
+    ASSERT_EQ(order.status, 0u);
+    EXPECT_EQ(boxes_string(t, order.value), "root before after");
+}
+
 struct ContextCase {
     const char* name;
     uint32_t position;

@@ -43,6 +43,13 @@ TEST(Generated, ContentAndPlacement) {
          "body.0[anon.4[::before.1[\"g\"] \"a\"] div.0[\"d\"] anon.4[::after.1[\"h\"]]]"},
         {"generated text is transformed", "<body><p>x", "p::before { content: 'ab'; text-transform: uppercase }",
          "body.0[p.0[::before.1[\"AB\"] \"x\"]]"},
+        {"a table ::after holds its text in an anonymous row and cell", "<body><p>x",
+         "p::after { content: 't'; display: table }", "body.0[p.0[anon.4[\"x\"] ::after.8[anon.0[anon.0[\"t\"]]]]]"},
+        {"an inline-table ::before too", "<body><p>x", "p::before { content: 't'; display: inline-table }",
+         "body.0[p.0[::before.3[anon.0[anon.0[\"t\"]]] \"x\"]]"},
+        {"a row ::before holds its text in an anonymous cell, inside an anonymous table", "<body><p>x",
+         "p::before { content: 't'; display: table-row }",
+         "body.0[p.0[anon.8[::before.0[anon.0[\"t\"]]] anon.4[\"x\"]]]"},
     };
     for (const Case& c : cases) {
         Page p(c.html, c.css);
@@ -61,6 +68,14 @@ TEST(Generated, FlagsAndParentLink) {
     EXPECT_EQ(before->flags, box::bf_abs | box::bf_bfc | box::bf_before);
     EXPECT_EQ(after->flags, box::bf_bfc | box::bf_item | box::bf_grid_item | box::bf_after);
     EXPECT_EQ(after->node, nullptr);
+    // Generated tables lay out as tables.
+    Page q("<p id=p>x</p>",
+           "#p::before { content: 'b'; display: table } #p::after { content: 'c'; display: inline-table }");
+    Box* p_box = lpage::box_of(q.build(), q.elem("p"));
+    ASSERT_EQ(lpage::dump(q.names(), p_box),
+              "p.0[::before.8[anon.0[anon.0[\"b\"]]] anon.4[\"x\" ::after.3[anon.0[anon.0[\"c\"]]]]]");
+    EXPECT_TRUE(box::box_kid(p_box, 0)->flags & box::bf_table);
+    EXPECT_TRUE(box::box_kid(box::box_kid(p_box, 1), 1)->flags & box::bf_table);
     const Text* t = static_cast<const Text*>(box::box_kid(after, 0)->node);
     EXPECT_EQ(t->parent, p.elem("a"));
 }

@@ -338,6 +338,112 @@ TEST(TableLayout, InlineTableLaysOutAsTable) {
     EXPECT_EQ(l.by_id("a")->y, t->y + 2);
 }
 
+TEST(TableLayout, InlineTableSitsOnItsFirstRowBaseline) {
+    // Offset of the table's baseline below its top: the line's text sits on it. Ahem 20px/1 puts a
+    // line's baseline 16 below its top.
+    struct Case {
+        const char* table;
+        double baseline;
+    } cases[] = {
+        // The first line of the cell, not its last.
+        {"<tr><td style='vertical-align:baseline'>a<div>b</div></td></tr>", 16},
+        // Table border and padding, a top caption, the vertical spacing and the cell's padding.
+        {"<caption style='height:10px'></caption><tr><td style='vertical-align:baseline; padding-top:5px'>a</td></tr>",
+         2 + 3 + 10 + 4 + 5 + 16},
+        // The lowest baseline of the cells aligned on it; a top-aligned cell does not count.
+        {"<tr><td><div style='height:70px'></div></td><td style='vertical-align:baseline'>a</td>"
+         "<td style='vertical-align:baseline; padding-top:20px'>a</td></tr>",
+         36},
+        // No cell on the baseline: the bottom of the lowest cell's content.
+        {"<tr><td>a<br>b</td><td style='padding-bottom:9px'>a</td></tr>", 40},
+        // A cell without a line box: the bottom of its content.
+        {"<tr><td style='vertical-align:baseline; height:30px; padding-bottom:5px'></td></tr>", 30},
+        // Only the first row counts, wherever the header group is written.
+        {"<tr><td style='vertical-align:baseline'>a<br>b</td></tr><thead><tr><td style='vertical-align:baseline'>"
+         "<div style='height:6px'></div>a</td></tr></thead>",
+         22},
+    };
+    for (const Case& c : cases) {
+        bool styled = std::string(c.table).find("caption") != std::string::npos;
+        std::string attrs = styled ? " style='display:inline-table; border:2px solid; padding:3px; "
+                                     "border-spacing:0 4px'"
+                                   : " style='display:inline-table'";
+        Laid l("<div id=d>x<table id=t" + attrs + ">" + c.table + "</table></div>",
+               std::string(kTableCss) + "div { font-size: 20px }");
+        Box* d = l.by_id("d");
+        ASSERT_GT(gc::vec_len(d->runs), 0u) << c.table;
+        EXPECT_NEAR(itest::run(d, 0)->y - l.by_id("t")->y, c.baseline, 1e-9) << c.table;
+    }
+}
+
+TEST(TableLayout, TablesGiveNoLastLineToAnInlineBlock) {
+    // An inline-block's baseline is its last line box outside tables: the line before a table,
+    // or with none its bottom edge. Ahem 20px/1: 16 from a line's top to its baseline.
+    const std::string rows = "<table style='vertical-align:baseline'>"
+                             "<tr><td style='vertical-align:baseline'>a</td></tr>"
+                             "<tr><td style='vertical-align:baseline'>b</td></tr></table>";
+    struct Case {
+        std::string inside;
+        double baseline;  // below the inline-block's top
+    } cases[] = {
+        {"<div>q</div>" + rows, 16},
+        {rows, 40},
+        {rows + "<div>q</div>", 56},
+    };
+    for (const Case& c : cases) {
+        Laid l("<div id=d>x<span id=ib style='display:inline-block'>" + c.inside + "</span></div>",
+               std::string(kTableCss) + "div { font-size: 20px }");
+        Box* d = l.by_id("d");
+        ASSERT_GT(gc::vec_len(d->runs), 0u) << c.inside;
+        EXPECT_EQ(itest::run(d, 0)->y - l.by_id("ib")->y, c.baseline) << c.inside;
+    }
+}
+
+TEST(TableLayout, TableIsNeverNarrowerThanItsColumns) {
+    // A specified width below the columns and spacing, fixed or automatic, and an available
+    // width below the columns' minimum: the table takes the columns' width, and its caption too.
+    struct Case {
+        const char* html;
+        double width;
+    } cases[] = {
+        {"<table id=t style='table-layout:fixed; width:9px; border-spacing:42px 0'><tr><td style='width:16px'></td>"
+         "</tr></table>",
+         100},
+        {"<table id=t style='width:10px'><caption id=c>x</caption><tr><td>xxxx</td><td>xx</td></tr></table>", 96},
+        {"<div style='width:50px'><table id=t><caption id=c>x</caption><tr><td>xxxx</td><td>xx</td></tr></table></div>",
+         96},
+        {"<table id=t style='width:200px'><tr><td>xxxx</td></tr></table>", 200},
+    };
+    for (const Case& c : cases) {
+        Laid l(c.html, kTableCss);
+        EXPECT_EQ(l.by_id("t")->w, c.width) << c.html;
+        if (Box* cap = l.by_id("c")) {
+            EXPECT_EQ(cap->w, c.width) << c.html;
+        }
+    }
+}
+
+TEST(TableLayout, MinAndMaxWidthBoundACellsWidth) {
+    struct Case {
+        const char* cell;
+        double width;  // border box
+    } cases[] = {
+        {"width:300px; max-width:100px", 100},
+        {"width:50px; min-width:80px", 80},
+        {"width:200px; max-width:150px; min-width:160px", 160},  // the minimum wins
+        {"width:200px; max-width:50%", 200},                     // a percentage bound is left out
+        {"width:300px; max-width:100px; padding:0 5px", 110},
+    };
+    for (const Case& c : cases) {
+        for (const char* layout : {"auto", "fixed"}) {
+            Laid l(std::string("<table style='table-layout:") + layout + "'><tr><td id=a style='height:10px; " +
+                       c.cell + "'></td></tr></table>",
+                   kTableCss);
+            EXPECT_EQ(l.by_id("a")->w, c.width) << c.cell << " " << layout;
+        }
+    }
+}
+
 TEST(TableLayout, SpacingResolvesPercentagesOnlyInLayout) {
     Laid l("<table id=t style='border-spacing: 10%'><tr><td id=a style='width:40px'></td></tr></table>"
            "<table id=c style='border-spacing: 5px; border-collapse: collapse'><tr><td id=b style='width:40px'></td>"
@@ -345,7 +451,9 @@ TEST(TableLayout, SpacingResolvesPercentagesOnlyInLayout) {
            kTableCss);
     Box* t = l.by_id("t");
     EXPECT_EQ(flow::table_hspacing(t), 0);
-    EXPECT_EQ(t->w, 40);  // intrinsic width: no spacing
+    // Shrink-to-fit gives 40 (intrinsic widths count no percentage spacing); layout resolves
+    // 10% of that and the table widens to hold the spacing beside its column.
+    EXPECT_EQ(t->w, 48);
     EXPECT_EQ(l.by_id("a")->x - t->x, 4);  // 10% of 40
     Box* c = l.by_id("c");
     EXPECT_EQ(flow::table_hspacing(c), 0);
