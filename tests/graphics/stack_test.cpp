@@ -180,6 +180,42 @@ TEST(Stack, FlexItemWithZIndexPaintsWithThePositiveContexts) {
     EXPECT_EQ(ops_of(t), "D:root D:half D:item");
 }
 
+// The children of a flex or grid container paint by their order property, ties in tree order,
+// in every layer (their backgrounds, their text, their z-indexed contexts); other boxes ignore it.
+TEST(Stack, FlexAndGridItemsPaintInOrderModifiedDocumentOrder) {
+    struct Case {
+        int32_t kind;
+        uint32_t flags;
+        const char* want;
+    };
+    const Case cases[] = {
+        {box::KIND_GRID, 0, "D:root D:c D:b D:bk D:a D:d T:c T:bk T:a T:d D:za D:zb"},
+        {box::KIND_FLEX, 0, "D:root D:c D:b D:bk D:a D:d T:c T:bk T:a T:d D:za D:zb"},
+        {box::KIND_ATOMIC, box::bf_grid, "D:root D:c D:b D:bk D:a D:d T:c T:bk T:a T:d D:za D:zb"},
+        {box::KIND_BLOCK, 0, "D:root D:a D:b D:bk D:c D:d T:a T:bk T:c T:d D:zb D:za"},
+    };
+    for (const Case& k : cases) {
+        Tree t;
+        Box* root = t.add(nullptr, "root", k.kind);
+        root->flags |= k.flags;
+        const double orders[] = {2, 1, -1, 2};
+        const char* names[] = {"a", "b", "c", "d"};
+        for (int i = 0; i < 4; i++) {
+            Box* b = t.add(root, names[i]);
+            b->style->order = orders[i];
+            if (i == 1) b = t.add(b, "bk");  // a nested block keeps its item's place
+            t.run(b, t.text(b, std::string("t") + names[i], U"x"), 0, 1, 0, 10, 10);
+        }
+        Box* zb = t.add(root, "zb");
+        ptree::pos(zb, 1, 0, false);
+        zb->style->order = 3;
+        Box* za = t.add(root, "za");
+        ptree::pos(za, 1, 0, false);
+        za->style->order = 0;
+        EXPECT_EQ(ops_of(t), k.want) << k.kind << " " << k.flags;
+    }
+}
+
 TEST(Stack, SortByZIsStableOverManyBoxes) {
     Tree t;
     Box* root = t.add(nullptr, "root");
