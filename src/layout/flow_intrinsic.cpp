@@ -106,8 +106,10 @@ void combine(Box* b, double& min, double& max) {
                 A = S = S + kmin + ex;
                 B = B + kmax + ex;
             } else if (flex_row) {
+                // An item's contribution is never below zero: a large negative margin takes
+                // nothing from the other items' room.
                 A = box::fmax2(A, kmin + ex);
-                B = B + kmax + ex;
+                B = B + box::fmax2(kmax + ex, 0);
                 if (!nur_leerraum(k)) counted++;
             } else if (is_float(k)) {
                 A = box::fmax2(A, kmin + ex);
