@@ -110,7 +110,7 @@ struct Tasks {
         uint32_t s = STATUS_OK;
         switch (kind) {
             case T_CONTEXT: {
-                const bool layer = ops && paints(b) && cascade::style_needs_layer(b->style);
+                const bool layer = ops && paints_decoration(b) && cascade::style_needs_layer(b->style);
                 if (layer) {
                     s = emit_op(list, b, OP_LAYER_BEGIN);
                     if (!s) s = task_push(t, b, T_LAYER_END);
@@ -181,7 +181,7 @@ struct Tasks {
             if (uint32_t s = push_ref(ctx->inlines, c)) return s;
             descend = hoist_nested ? 1 : 2;
         } else {
-            if (paints(c))
+            if (paints_decoration(c))
                 if (uint32_t s = push_ref(box::kind_inline_level(c->kind) ? ctx->inlines : ctx->blocks, c)) return s;
             if (has_runs(c))
                 if (uint32_t s = push_ref(ctx->texts, c)) return s;
@@ -235,6 +235,9 @@ Result<PaintOp*> paintop_new(Box* box, int32_t kind) {
 bool is_positioned(const Box* box) { return box && box->style && box->style->position != 0; }
 bool is_floated(const Box* box) { return box && (box->flags & box::bf_float) != 0; }
 bool paints(const Box* box) { return box && node::node_is_elem(box->node); }
+bool paints_decoration(const Box* box) {
+    return paints(box) || (box && (box->flags & (box::bf_before | box::bf_after)) != 0);
+}
 double z_of(const Box* box) { return !box || !box->style || box->style->z_auto ? 0.0 : box->style->z_index; }
 
 bool forms_stacking_context(const Box* box, bool is_root) {
@@ -318,7 +321,7 @@ uint32_t hoist(Box* box, PaintCtx* ctx) { return file_walk(box, ctx, true, true)
 uint32_t emit(gc::GcVec* list, Box* box) { return paints(box) ? push_ref(list, box) : STATUS_OK; }
 
 uint32_t emit_op(gc::GcVec* list, Box* box, int32_t kind) {
-    if (kind == OP_DECORATION && !paints(box)) return STATUS_OK;
+    if (kind == OP_DECORATION && !paints_decoration(box)) return STATUS_OK;
     Result<PaintOp*> op = paintop_new(box, kind);
     if (op.status) return op.status;
     return gc::vec_push_ref(list, op.value) ? STATUS_NO_MEMORY : STATUS_OK;

@@ -48,6 +48,9 @@ Result<PaintOp*> paintop_new(Box* box, int32_t kind);
 bool is_positioned(const Box* box);
 bool is_floated(const Box* box);
 bool paints(const Box* box);  // an element's box (anonymous and text boxes paint no decoration)
+// An element's box or a ::before or ::after box: what draws backgrounds, borders and outlines.
+// The box lists the page driver keeps hold element boxes alone (`paints`).
+bool paints_decoration(const Box* box);
 double z_of(const Box* box);  // 0 for z-index auto
 bool forms_stacking_context(const Box* box, bool is_root);
 // Stable ascending sort on z_of; equal z keeps tree order. The vector holds Box references.

@@ -216,6 +216,27 @@ TEST(Stack, FlexAndGridItemsPaintInOrderModifiedDocumentOrder) {
     }
 }
 
+// A ::before or ::after box has no node but draws its own background and border; other boxes
+// without an element (anonymous blocks, text) draw none. Only element boxes enter the box list.
+TEST(Stack, GeneratedBoxesDrawTheirDecoration) {
+    Tree t;
+    Box* root = t.add(nullptr, "root");
+    Box* before = t.add(root, "before", box::KIND_BLOCK, false);
+    before->flags |= box::bf_before;
+    t.add(root, "anon", box::KIND_ANON, false);
+    Box* after = t.add(root, "after", box::KIND_BLOCK, false);
+    after->flags |= box::bf_after;
+    Box* blur = t.add(root, "blur", box::KIND_BLOCK, false);  // a filtered one wraps itself in a layer
+    blur->flags |= box::bf_after;
+    blur->style->filter_n = 1;
+    blur->style->filter_kind[0] = 1;
+    blur->style->filter_v[0] = 2;
+    EXPECT_EQ(ops_of(t), "D:root D:before D:after [blur D:blur ]blur");
+    Result<gc::GcVec*> order = stack::paint_order(root);
+    ASSERT_EQ(order.status, 0u);
+    EXPECT_EQ(boxes_string(t, order.value), "root");
+}
+
 TEST(Stack, SortByZIsStableOverManyBoxes) {
     Tree t;
     Box* root = t.add(nullptr, "root");
