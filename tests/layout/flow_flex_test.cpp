@@ -211,6 +211,18 @@ TEST(FlexLayout, ShrinkToFitWidthCountsNoItemBelowZero) {
     }
 }
 
+// A check box or radio button keeps its own size in a stretching line; a text field stretches.
+TEST(FlexLayout, CheckBoxesAndRadioButtonsDoNotStretch) {
+    Laid l("<div id=f><input id=t type=text><input id=r type=radio><input id=c type=checkbox>"
+           "<div id=d></div></div>",
+           "#f { display: flex; height: 40px } input { border: 1px solid; padding: 0; margin: 0 }");
+    EXPECT_EQ(l.by_id("d")->h, 40);
+    EXPECT_EQ(l.by_id("t")->h, 40);
+    EXPECT_EQ(l.by_id("r")->h, 15);
+    EXPECT_EQ(l.by_id("r")->w, 15);
+    EXPECT_EQ(l.by_id("c")->h, 15);
+}
+
 TEST(FlexLayout, WrappingLinesAndAlignContent) {
     const char* html = "<div id=f><div id=a></div><div id=b></div><div id=c></div></div>";
     const char* base = "#f { width: 100px; flex-wrap: wrap } #f > div { width: 40px; height: 10px } ";

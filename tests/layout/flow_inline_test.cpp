@@ -358,6 +358,26 @@ struct Built {
     Box* by_id(const char* id) { return lpage::box_of(root, page.elem(id)); }
 };
 
+// A floated replaced element is as large as its content says (natural size, ratio, specified
+// sizes), whether the float sits among inline content or among blocks.
+TEST(FloatedReplaced, TakeTheirOwnSize) {
+    struct Case {
+        const char* html;
+        double w, h;
+    } cases[] = {
+        {"<div><canvas id=x style='float:left'></canvas></div>", 300, 150},
+        {"<div>a<canvas id=x style='float:right;width:60px'></canvas>b</div>", 60, 30},
+        {"<div><div>a</div><canvas id=x style='float:left'></canvas><p>b</p></div>", 300, 150},
+        {"<div><div>a</div><canvas id=x style='float:left;height:20px;padding:2px'></canvas></div>", 44, 24},
+        {"<div><input id=x type=radio style='float:left'></div>", 13, 13},
+    };
+    for (const Case& c : cases) {
+        itest::Laid l(c.html, "");
+        EXPECT_EQ(l.by_id("x")->w, c.w) << c.html;
+        EXPECT_EQ(l.by_id("x")->h, c.h) << c.html;
+    }
+}
+
 TEST(IntrinsicWidths, TextByWhiteSpaceMode) {
     struct Case {
         const char* text;
