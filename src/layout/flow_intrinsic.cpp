@@ -118,6 +118,15 @@ const Box* edge_space(const Box* k, bool at_end) {
     return nullptr;
 }
 
+// An inline box whose children are all texts of collapsible white space (or that has none).
+bool blank_inline(const Box* k) {
+    for (uint64_t i = 0; i < box::box_kids(k); i++) {
+        const Box* c = box::box_kid(k, i);
+        if (c && !(nur_leerraum(c) && collapses(c->style))) return false;
+    }
+    return true;
+}
+
 // The widths of b from its children's, each of which answers alone by now.
 void combine(Box* b, double& min, double& max) {
     uint64_t n = box::box_kids(b);
@@ -194,8 +203,14 @@ void combine(Box* b, double& min, double& max) {
             double e = 0;
             if (is_float(k) || k->kind == box::KIND_ATOMIC) e = extra_of(k);
             else if (k->kind == box::KIND_INLINE) e = k->margin[box::SIDE_LEFT] + k->margin[box::SIDE_RIGHT];
-            // An empty inline box with no edges is no content: white space runs through it.
-            if (k->kind == box::KIND_INLINE && box::box_kids(k) == 0 && kmax + e == 0) continue;
+            // An inline box holding no more than collapsible white space is no content: the white
+            // space runs through it, and only its edges count.
+            if (k->kind == box::KIND_INLINE && blank_inline(k)) {
+                if (content && gap == nullptr) gap = edge_space(k, false);
+                M = box::fmax2(M, kmin + e);
+                T = T + kmax + e;
+                continue;
+            }
             if (!is_float(k)) {
                 if (gap == nullptr) gap = edge_space(k, false);
                 if (content && gap != nullptr) T += space_advance(gap);

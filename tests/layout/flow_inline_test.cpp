@@ -412,6 +412,8 @@ TEST(IntrinsicWidths, WhiteSpaceCollapsesAcrossBoxes) {
         {"a<span>b</span>c", 48},
         {"<span>\n <span>it</span>em\n</span>", 64},
         {"it <span></span> em", 16 * 5},
+        {"a<span style='padding:0 2px'> </span>b", 16 * 3 + 4},
+        {"a <span> </span> <span>\n</span>b", 16 * 3},
         {"<b>a</b>\n<b>b</b>", 48},
         {"x<span style='white-space:pre'>  </span>y", 64},
         {"a<span style='padding-left:4px'> b</span>", 16 * 3 + 4},
