@@ -299,15 +299,30 @@ Result<gc::GcVec*> kids_in_paint_order(const Box* box) {
     const bool reorders = box && (box->kind == box::KIND_FLEX || box->kind == box::KIND_GRID ||
                                   (box->flags & (box::bf_flex | box::bf_grid)) != 0);
     const uint64_t n = reorders ? box::box_kids(box) : 0;
+    // Absolutely positioned children are no items: order leaves them where they stand.
+    auto item = [](const Box* k) { return k && (k->flags & box::bf_abs) == 0; };
+    const Box* first = nullptr;
     bool mixed = false;
-    for (uint64_t i = 1; i < n && !mixed; i++) mixed = order_of(box::box_kid(box, i)) != order_of(box::box_kid(box, 0));
+    for (uint64_t i = 0; i < n && !mixed; i++) {
+        const Box* k = box::box_kid(box, i);
+        if (!item(k)) continue;
+        if (!first) first = k;
+        else mixed = order_of(k) != order_of(first);
+    }
     if (!mixed) return {STATUS_OK, nullptr};
     Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
     if (v.status || gc::vec_reserve(v.value, n)) return {STATUS_NO_MEMORY, nullptr};
     for (uint64_t i = 0; i < n; i++)
-        if (push_ref(v.value, box::box_kid(box, i))) return {STATUS_NO_MEMORY, nullptr};
+        if (item(box::box_kid(box, i)) && push_ref(v.value, box::box_kid(box, i))) return {STATUS_NO_MEMORY, nullptr};
     if (uint32_t s = sort_boxes(v.value, order_of)) return {s, nullptr};
-    return v;
+    // The sorted items fill the items' places; the other children keep theirs.
+    Result<gc::GcVec*> all = gc::vec_new(gc::VEC_REFS);
+    if (all.status || gc::vec_reserve(all.value, n)) return {STATUS_NO_MEMORY, nullptr};
+    for (uint64_t i = 0, next = 0; i < n; i++) {
+        Box* k = box::box_kid(box, i);
+        if (push_ref(all.value, item(k) ? gc::vec_get_ref<Box>(v.value, next++) : k)) return {STATUS_NO_MEMORY, nullptr};
+    }
+    return all;
 }
 
 uint32_t file_context(PaintCtx* ctx, Box* box) {

@@ -56,8 +56,9 @@ bool forms_stacking_context(const Box* box, bool is_root);
 // Stable ascending sort on z_of; equal z keeps tree order. The vector holds Box references.
 [[nodiscard]] uint32_t sort_by_z(gc::GcVec* boxes);
 [[nodiscard]] uint32_t file_context(PaintCtx* ctx, Box* box);
-// The children of a flex or grid container in the order they paint (by `order`, ties in tree
-// order); null when that is tree order (any other box, or equal orders throughout).
+// The children of a flex or grid container in the order they paint (its items by `order`, ties
+// in tree order; absolutely positioned children in their own places); null when that is tree
+// order (any other box, or equal orders throughout).
 Result<gc::GcVec*> kids_in_paint_order(const Box* box);
 
 // Files the children of `box` into ctx (in-flow subtree walked, positioned and floated

@@ -189,10 +189,10 @@ TEST(Stack, FlexAndGridItemsPaintInOrderModifiedDocumentOrder) {
         const char* want;
     };
     const Case cases[] = {
-        {box::KIND_GRID, 0, "D:root D:c D:b D:bk D:a D:d T:c T:bk T:a T:d D:za D:zb"},
-        {box::KIND_FLEX, 0, "D:root D:c D:b D:bk D:a D:d T:c T:bk T:a T:d D:za D:zb"},
-        {box::KIND_ATOMIC, box::bf_grid, "D:root D:c D:b D:bk D:a D:d T:c T:bk T:a T:d D:za D:zb"},
-        {box::KIND_BLOCK, 0, "D:root D:a D:b D:bk D:c D:d T:a T:bk T:c T:d D:zb D:za"},
+        {box::KIND_GRID, 0, "D:root D:c D:b D:bk D:a D:d T:c T:bk T:a T:d D:za D:zb D:abs"},
+        {box::KIND_FLEX, 0, "D:root D:c D:b D:bk D:a D:d T:c T:bk T:a T:d D:za D:zb D:abs"},
+        {box::KIND_ATOMIC, box::bf_grid, "D:root D:c D:b D:bk D:a D:d T:c T:bk T:a T:d D:za D:zb D:abs"},
+        {box::KIND_BLOCK, 0, "D:root D:a D:b D:bk D:c D:d T:a T:bk T:c T:d D:zb D:za D:abs"},
     };
     for (const Case& k : cases) {
         Tree t;
@@ -212,6 +212,10 @@ TEST(Stack, FlexAndGridItemsPaintInOrderModifiedDocumentOrder) {
         Box* za = t.add(root, "za");
         ptree::pos(za, 1, 0, false);
         za->style->order = 0;
+        Box* abs = t.add(root, "abs");  // no item: its order moves nothing
+        ptree::pos(abs, 2);
+        abs->flags |= box::bf_abs;
+        abs->style->order = -5;
         EXPECT_EQ(ops_of(t), k.want) << k.kind << " " << k.flags;
     }
 }
