@@ -258,6 +258,8 @@ uint32_t route(Chain* name, Cv* value, bool important, DeclVec* decls, bool chec
         case name_grid_column: return grid_place_shorthand(value, important, true, false, decls).status;
         case name_grid_row: return grid_place_shorthand(value, important, false, true, decls).status;
         case name_grid_area: return grid_place_shorthand(value, important, false, false, decls).status;
+        case name_grid: return grid_template_shorthand(value, important, true, decls).status;
+        case name_grid_template: return grid_template_shorthand(value, important, false, decls).status;
         case name_flex_flow: return flex_flow_shorthand(value, important, decls).status;
         case name_place: return two_values(info.id, place_justify_id(info.id), value, n, important, decls);
         case name_border_side: return border_parts(info.id, value, n, important, decls);

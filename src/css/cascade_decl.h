@@ -80,6 +80,9 @@ bool shorthand_item_plausible(const Cv* item, bool border);
 Result<bool> radius_shorthand(Cv* value, bool important, DeclVec* decls);
 Cv* radius_pick(const Cv* value, uint64_t k, bool after_slash);
 Result<bool> grid_place_shorthand(Cv* value, bool important, bool is_column, bool is_row, DeclVec* decls);
+// grid-template (is_grid false) and grid: the explicit rows, columns and areas, and with grid
+// also the implicit track sizes and the auto-placement flow; what the value leaves out is reset.
+Result<bool> grid_template_shorthand(Cv* value, bool important, bool is_grid, DeclVec* decls);
 // The value a placement longhand receives when its shorthand leaves it out.
 Result<Cv*> missing_part(const Cv* reference);
 Result<bool> font_shorthand(Cv* value, bool important, DeclVec* decls);

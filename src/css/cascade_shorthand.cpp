@@ -1,5 +1,5 @@
 // The shorthands that sort each item of the value into a longhand by what it is: background,
-// flex, flex-flow, the grid placement shorthands, font and outline. Each either appends all its
+// flex, flex-flow, the grid placement and template shorthands, font and outline. Each either appends all its
 // declarations or, when it refuses the value, none.
 #include "css/cascade_decl.h"
 #include "html/node.h"
@@ -231,6 +231,170 @@ Result<bool> grid_place_shorthand(Cv* value, bool important, bool is_column, boo
         given[i] = v;
         uint32_t st = decl_push_value(ids[i], v, important, decls);
         if (st) return failed(st);
+    }
+    return accepted();
+}
+
+// --- Grid templates ----------------------------------------------------------------------------
+
+namespace {
+
+// A new empty list, or null when the heap refuses it.
+Cv* empty_list(uint32_t& st) {
+    Result<Cv*> l = cv::cv_new(cv::LIST);
+    st = l.status;
+    return l.status ? nullptr : l.value;
+}
+
+[[nodiscard]] uint32_t list_add(uint32_t& st, Cv* list, Cv* item) {
+    if (!st) st = cv::kids_append(list, item);
+    return st;
+}
+
+// The rows of the area form: each string goes to the areas list, and the rows list gets the
+// line names around it and its track size, auto when the string has none.
+[[nodiscard]] uint32_t template_rows_with_areas(const Cv* value, uint64_t from, uint64_t to, Cv* rows, Cv* areas,
+                                                bool& ok) {
+    uint32_t st = STATUS_OK;
+    bool open = false, sized = false;  // a string seen whose track size may still follow
+    ok = true;
+    for (uint64_t i = from; i < to && !st; i++) {
+        Cv* item = item_at(value, i);
+        if (is_kind(item, tok::STRING)) {
+            if (open && !sized) {
+                Result<Cv*> a = word_list("auto");
+                if (a.status) return a.status;
+                if (list_add(st, rows, item_at(a.value, 0))) return st;
+            }
+            if (list_add(st, areas, item)) return st;
+            open = true;
+            sized = false;
+        } else if (is_kind(item, cv::BLOCK_BRACKET)) {
+            if (open && !sized) {
+                Result<Cv*> a = word_list("auto");
+                if (a.status) return a.status;
+                if (list_add(st, rows, item_at(a.value, 0))) return st;
+                sized = true;
+            }
+            if (list_add(st, rows, item)) return st;
+        } else {
+            if (!open || sized) {
+                ok = false;  // a track size needs a string of its own before it
+                return STATUS_OK;
+            }
+            if (list_add(st, rows, item)) return st;
+            sized = true;
+        }
+    }
+    if (!st && open && !sized) {
+        Result<Cv*> a = word_list("auto");
+        if (a.status) return a.status;
+        (void)list_add(st, rows, item_at(a.value, 0));
+    }
+    return st;
+}
+
+}  // namespace
+
+Result<bool> grid_template_shorthand(Cv* value, bool important, bool is_grid, DeclVec* decls) {
+    enum { ROWS, COLS, AREAS, AUTO_ROWS, AUTO_COLS, FLOW, LONGHANDS };
+    static constexpr uint32_t k_ids[LONGHANDS] = {prop_grid_template_rows,  prop_grid_template_columns,
+                                                  prop_grid_template_areas, prop_grid_auto_rows,
+                                                  prop_grid_auto_columns,   prop_grid_auto_flow};
+    const uint64_t longhands = is_grid ? LONGHANDS : AUTO_ROWS;
+    const uint64_t n = non_ws_count(value);
+    if (n == 0) return refused();
+    Cv* out[LONGHANDS] = {};
+
+    // A CSS-wide keyword goes to every longhand; none and everything left out reset theirs.
+    if (n == 1 && (keyword_kind(non_ws_at(value, 0)) != KW_NONE || is_word(non_ws_at(value, 0), "none"))) {
+        if (keyword_kind(non_ws_at(value, 0)) != KW_NONE)
+            for (uint64_t i = 0; i < longhands; i++) out[i] = value;
+    } else {
+        uint64_t slash = n, flow_at = n;
+        bool strings = false, dense = false;
+        for (uint64_t i = 0; i < n; i++) {
+            const Cv* item = non_ws_at(value, i);
+            if (is_solidus(item)) {
+                if (slash != n) return refused();
+                slash = i;
+            } else if (is_kind(item, tok::STRING)) {
+                if (slash != n) return refused();  // area strings belong before the slash
+                strings = true;
+            } else if (is_word(item, "auto-flow")) {
+                if (!is_grid || flow_at != n) return refused();
+                flow_at = i;
+            } else if (is_word(item, "dense")) {
+                if (!is_grid) return refused();
+                dense = true;
+            }
+        }
+        if (dense && flow_at == n) return refused();
+        if (!strings && (slash == n || slash == 0 || slash == n - 1)) return refused();
+        if (strings && slash == n - 1) return refused();
+        uint32_t st = STATUS_OK;
+        if (flow_at != n) {
+            // auto-flow [dense] [sizes] on one side makes the other side the explicit tracks.
+            if (strings) return refused();
+            const bool column = flow_at > slash;
+            const uint64_t from = column ? slash + 1 : 0, to = column ? n : slash;
+            Cv* sizes = empty_list(st);
+            Cv* flow = empty_list(st);
+            Cv* tracks = empty_list(st);
+            if (st) return failed(st);
+            for (uint64_t i = from; i < to; i++) {
+                Cv* item = item_at(value, i);
+                if (i != flow_at && !is_word(item, "dense"))
+                    if (list_add(st, sizes, item)) return failed(st);
+            }
+            for (uint64_t i = column ? 0 : slash + 1; i < (column ? slash : n); i++)
+                if (list_add(st, tracks, item_at(value, i))) return failed(st);
+            Result<Cv*> dir = column ? word_list("column") : word_list("row");
+            if (dir.status) return failed(dir.status);
+            if (list_add(st, flow, item_at(dir.value, 0))) return failed(st);
+            if (dense) {
+                Result<Cv*> d = word_list("dense");
+                if (d.status) return failed(d.status);
+                if (list_add(st, flow, item_at(d.value, 0))) return failed(st);
+            }
+            out[column ? ROWS : COLS] = tracks;
+            if (cv::cv_kids_count(sizes) > 0) out[column ? AUTO_COLS : AUTO_ROWS] = sizes;
+            out[FLOW] = flow;
+        } else if (strings) {
+            Cv* rows = empty_list(st);
+            Cv* areas = empty_list(st);
+            if (st) return failed(st);
+            bool ok = true;
+            st = template_rows_with_areas(value, 0, slash, rows, areas, ok);
+            if (st) return failed(st);
+            if (!ok) return refused();
+            out[ROWS] = rows;
+            out[AREAS] = areas;
+            if (slash != n) {
+                Cv* cols = empty_list(st);
+                if (st) return failed(st);
+                for (uint64_t i = slash + 1; i < n; i++)
+                    if (list_add(st, cols, item_at(value, i))) return failed(st);
+                out[COLS] = cols;
+            }
+        } else {
+            Cv* rows = empty_list(st);
+            Cv* cols = empty_list(st);
+            if (st) return failed(st);
+            for (uint64_t i = 0; i < n; i++)
+                if (i != slash && list_add(st, i < slash ? rows : cols, item_at(value, i))) return failed(st);
+            out[ROWS] = rows;
+            out[COLS] = cols;
+        }
+    }
+    for (uint64_t i = 0; i < longhands; i++) {
+        Cv* v = out[i];
+        if (!v) {
+            Result<Cv*> reset = word_list("initial");
+            if (reset.status) return failed(reset.status);
+            v = reset.value;
+        }
+        if (uint32_t st = decl_push_value(k_ids[i], v, important, decls)) return failed(st);
     }
     return accepted();
 }

@@ -111,7 +111,7 @@ struct Tasks {
         uint32_t s = STATUS_OK;
         switch (kind) {
             case T_CONTEXT: {
-                const bool layer = ops && paints(b) && cascade::style_needs_layer(b->style);
+                const bool layer = ops && paints_decoration(b) && cascade::style_needs_layer(b->style);
                 if (layer) {
                     s = emit_op(list, b, OP_LAYER_BEGIN);
                     if (!s) s = task_push(t, b, T_LAYER_END);
@@ -139,24 +139,33 @@ struct Tasks {
     if (fb.status) return STATUS_NO_MEMORY;
     Result<gc::GcVec*> fw = gc::vec_new(gc::VEC_WORDS);
     if (fw.status) return STATUS_NO_MEMORY;
+    Result<gc::GcVec*> fo = gc::vec_new(gc::VEC_REFS);
+    if (fo.status) return STATUS_NO_MEMORY;
     gc::GcVec* frames = fb.value;  // the box whose children are being filed
     gc::GcVec* words = fw.value;   // next child index << 1 | hoisting
-    if (gc::vec_push_ref(frames, top) || gc::vec_push(words, hoist_top ? 1 : 0)) return STATUS_NO_MEMORY;
+    gc::GcVec* orders = fo.value;  // the children in paint order, null for tree order
+    Result<gc::GcVec*> top_kids = kids_in_paint_order(top);
+    if (top_kids.status) return top_kids.status;
+    if (gc::vec_push_ref(frames, top) || gc::vec_push(words, hoist_top ? 1 : 0) ||
+        gc::vec_push_ref(orders, top_kids.value))
+        return STATUS_NO_MEMORY;
     while (gc::vec_len(frames) > 0) {
         const uint64_t at = gc::vec_len(frames) - 1;
         Box* b = gc::vec_get_ref<Box>(frames, at);
+        const gc::GcVec* kids = gc::vec_get_ref<gc::GcVec>(orders, at);
         const uint64_t w = gc::vec_get(words, at);
         const uint64_t i = w >> 1;
         const bool hoisting = (w & 1) != 0;
         if (i >= box::box_kids(b)) {
             gc::vec_pop(frames);
             gc::vec_pop(words);
+            gc::vec_pop(orders);
             if (!hoisting && b != top && has_runs(b))
                 if (uint32_t s = push_ref(ctx->inlines, b)) return s;
             continue;
         }
         gc::vec_set(words, at, ((i + 1) << 1) | (hoisting ? 1 : 0));
-        Box* c = box::box_kid(b, i);
+        Box* c = kids ? gc::vec_get_ref<Box>(kids, i) : box::box_kid(b, i);
         if (!c) continue;
         uint64_t descend = 2;  // 2: not at all, 0: collect, 1: hoist
         if (forms_stacking_context(c, false)) {
@@ -175,7 +184,7 @@ struct Tasks {
             if (uint32_t s = push_ref(ctx->inlines, c)) return s;
             descend = hoist_nested ? 1 : 2;
         } else {
-            if (paints(c))
+            if (paints_decoration(c))
                 if (uint32_t s = push_ref(box::kind_inline_level(c->kind) ? ctx->inlines : ctx->blocks, c)) return s;
             if (has_runs(c)) {
                 if (uint32_t s = push_ref(ctx->texts, c)) return s;
@@ -185,8 +194,12 @@ struct Tasks {
             }
             descend = 0;
         }
-        if (descend != 2 && box::box_kids(c) > 0)
-            if (gc::vec_push_ref(frames, c) || gc::vec_push(words, descend)) return STATUS_NO_MEMORY;
+        if (descend != 2 && box::box_kids(c) > 0) {
+            Result<gc::GcVec*> ck = kids_in_paint_order(c);
+            if (ck.status) return ck.status;
+            if (gc::vec_push_ref(frames, c) || gc::vec_push(words, descend) || gc::vec_push_ref(orders, ck.value))
+                return STATUS_NO_MEMORY;
+        }
     }
     return STATUS_OK;
 }
@@ -228,11 +241,10 @@ Result<PaintOp*> paintop_new(Box* box, int32_t kind) {
 
 bool is_positioned(const Box* box) { return box && box->style && box->style->position != 0; }
 bool is_floated(const Box* box) { return box && (box->flags & box::bf_float) != 0; }
-// A ::before or ::after box paints its own decoration too, as its element's box would.
-bool paints(const Box* box) {
-    if (!box) return false;
-    if (box->kind != box::KIND_TEXT && (box->flags & (box::bf_before | box::bf_after))) return true;
-    return node::node_is_elem(box->node);
+bool paints(const Box* box) { return box && node::node_is_elem(box->node); }
+bool paints_decoration(const Box* box) {
+    return paints(box) ||
+           (box && box->kind != box::KIND_TEXT && (box->flags & (box::bf_before | box::bf_after)) != 0);
 }
 double z_of(const Box* box) { return !box || !box->style || box->style->z_auto ? 0.0 : box->style->z_index; }
 
@@ -246,7 +258,12 @@ bool forms_stacking_context(const Box* box, bool is_root) {
     return cascade::style_needs_layer(s);
 }
 
-uint32_t sort_by_z(gc::GcVec* v) {
+namespace {
+
+double order_of(const Box* box) { return box && box->style ? box->style->order : 0.0; }
+
+// Bottom-up merge sort of a vector of boxes on key, ascending and stable.
+[[nodiscard]] uint32_t sort_boxes(gc::GcVec* v, double (*key)(const Box*)) {
     const uint64_t n = gc::vec_len(v);
     if (n < 2) return STATUS_OK;
     // Bottom-up merge sort: stable like the insertion sort it replaces, without its n^2 on a
@@ -266,8 +283,8 @@ uint32_t sort_by_z(gc::GcVec* v) {
             const uint64_t hi = lo + 2 * width < n ? lo + 2 * width : n;
             uint64_t a = lo, b = mid, k = lo;
             while (a < mid && b < hi) {
-                // Take from the right only when strictly smaller: equal z keeps tree order.
-                if (z_of(gc::vec_get_ref<Box>(src, b)) < z_of(gc::vec_get_ref<Box>(src, a))) gc::vec_set(dst, k++, gc::vec_get(src, b++));
+                // Take from the right only when strictly smaller: equal keys keep tree order.
+                if (key(gc::vec_get_ref<Box>(src, b)) < key(gc::vec_get_ref<Box>(src, a))) gc::vec_set(dst, k++, gc::vec_get(src, b++));
                 else gc::vec_set(dst, k++, gc::vec_get(src, a++));
             }
             while (a < mid) gc::vec_set(dst, k++, gc::vec_get(src, a++));
@@ -282,6 +299,40 @@ uint32_t sort_by_z(gc::GcVec* v) {
     return STATUS_OK;
 }
 
+}  // namespace
+
+uint32_t sort_by_z(gc::GcVec* v) { return sort_boxes(v, z_of); }
+
+Result<gc::GcVec*> kids_in_paint_order(const Box* box) {
+    const bool reorders = box && (box->kind == box::KIND_FLEX || box->kind == box::KIND_GRID ||
+                                  (box->flags & (box::bf_flex | box::bf_grid)) != 0);
+    const uint64_t n = reorders ? box::box_kids(box) : 0;
+    // Absolutely positioned children are no items: order leaves them where they stand.
+    auto item = [](const Box* k) { return k && (k->flags & box::bf_abs) == 0; };
+    const Box* first = nullptr;
+    bool mixed = false;
+    for (uint64_t i = 0; i < n && !mixed; i++) {
+        const Box* k = box::box_kid(box, i);
+        if (!item(k)) continue;
+        if (!first) first = k;
+        else mixed = order_of(k) != order_of(first);
+    }
+    if (!mixed) return {STATUS_OK, nullptr};
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    if (v.status || gc::vec_reserve(v.value, n)) return {STATUS_NO_MEMORY, nullptr};
+    for (uint64_t i = 0; i < n; i++)
+        if (item(box::box_kid(box, i)) && push_ref(v.value, box::box_kid(box, i))) return {STATUS_NO_MEMORY, nullptr};
+    if (uint32_t s = sort_boxes(v.value, order_of)) return {s, nullptr};
+    // The sorted items fill the items' places; the other children keep theirs.
+    Result<gc::GcVec*> all = gc::vec_new(gc::VEC_REFS);
+    if (all.status || gc::vec_reserve(all.value, n)) return {STATUS_NO_MEMORY, nullptr};
+    for (uint64_t i = 0, next = 0; i < n; i++) {
+        Box* k = box::box_kid(box, i);
+        if (push_ref(all.value, item(k) ? gc::vec_get_ref<Box>(v.value, next++) : k)) return {STATUS_NO_MEMORY, nullptr};
+    }
+    return all;
+}
+
 uint32_t file_context(PaintCtx* ctx, Box* box) {
     const double z = z_of(box);
     return push_ref(z < 0 ? ctx->negative : z > 0 ? ctx->positive : ctx->positioned, box);
@@ -293,7 +344,7 @@ uint32_t hoist(Box* box, PaintCtx* ctx) { return file_walk(box, ctx, true, true)
 uint32_t emit(gc::GcVec* list, Box* box) { return paints(box) ? push_ref(list, box) : STATUS_OK; }
 
 uint32_t emit_op(gc::GcVec* list, Box* box, int32_t kind) {
-    if (kind == OP_DECORATION && !paints(box)) return STATUS_OK;
+    if (kind == OP_DECORATION && !paints_decoration(box)) return STATUS_OK;
     Result<PaintOp*> op = paintop_new(box, kind);
     if (op.status) return op.status;
     return gc::vec_push_ref(list, op.value) ? STATUS_NO_MEMORY : STATUS_OK;

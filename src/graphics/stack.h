@@ -48,12 +48,19 @@ Result<PaintOp*> paintop_new(Box* box, int32_t kind);
 
 bool is_positioned(const Box* box);
 bool is_floated(const Box* box);
-bool paints(const Box* box);  // an element's or a ::before/::after box (anonymous and text boxes paint no decoration)
+bool paints(const Box* box);  // an element's box (anonymous and text boxes paint no decoration)
+// An element's box or a ::before or ::after box: what draws backgrounds, borders and outlines.
+// The box lists the page driver keeps hold element boxes alone (`paints`).
+bool paints_decoration(const Box* box);
 double z_of(const Box* box);  // 0 for z-index auto
 bool forms_stacking_context(const Box* box, bool is_root);
 // Stable ascending sort on z_of; equal z keeps tree order. The vector holds Box references.
 [[nodiscard]] uint32_t sort_by_z(gc::GcVec* boxes);
 [[nodiscard]] uint32_t file_context(PaintCtx* ctx, Box* box);
+// The children of a flex or grid container in the order they paint (its items by `order`, ties
+// in tree order; absolutely positioned children in their own places); null when that is tree
+// order (any other box, or equal orders throughout).
+Result<gc::GcVec*> kids_in_paint_order(const Box* box);
 
 // Files the children of `box` into ctx (in-flow subtree walked, positioned and floated
 // subtrees hoisted). `hoist` files only the contexts and positioned boxes of a subtree.

@@ -491,6 +491,16 @@ uint32_t run(Stack& s) {
                         continue;
                     }
                 } else if (f->mode == M_FLOAT) {
+                    if (f->box->flags & box::bf_replaced) {
+                        // Replaced content has no flow to lay out: its size is its own (natural
+                        // or specified), then it takes its place among the floats.
+                        resolve_edges(f->box, f->cb_w);
+                        st = layout_replaced(f->box, false, f->cb_w, 0);
+                        if (st == STATUS_OK) st = float_settle(f->box, *f->fc, f->cb_w, f->float_y);
+                        stack_pop(s);
+                        handed = st;
+                        continue;
+                    }
                     f->content_w = float_width(f->box, f->cb_w);
                     box::floatctx_new(f->own);
                     st = box::floatctx_init(f->own);

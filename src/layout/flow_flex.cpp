@@ -78,6 +78,12 @@ void trim_margins(Box* c, gc::GcVec* items, gc::GcVec* lines, bool column, bool 
 
 uint32_t layout_flex_run(Box* c, bool height_definite, double& out_height, double width, double height);
 
+// Check boxes and radio buttons (controls with a natural ratio) keep the size they are drawn at,
+// as browsers give them a fixed width and height of their own: a stretching line leaves them be.
+bool fixed_size_control(const Box* b) {
+    return (b->flags & box::bf_control) != 0 && (b->flags & box::bf_replaced) != 0 && b->ratio > 0;
+}
+
 }  // namespace
 
 uint32_t flex_align_self(const Style* cs, const Style* is) {
@@ -219,7 +225,7 @@ uint32_t flex_align_cross(Box* c, gc::GcVec* items, FlexLine* line, bool column,
         uint32_t a = align_norm(align_phys(flex_align_self(c->style, b->style), column), wrap_reverse);
         bool auto_s = margin_auto(b, ms), auto_e = margin_auto(b, me);
         uint32_t size_slot = column ? box::SLOT_W : box::SLOT_H;
-        if (a == AL_STRETCH && box::length_is_auto(b->style, size_slot) && !auto_s && !auto_e) {
+        if (a == AL_STRETCH && box::length_is_auto(b->style, size_slot) && !auto_s && !auto_e && !fixed_size_control(b)) {
             double extra = column ? h_extra(b) : v_extra(b);
             double s = box::fmax2(0, line->cross_size - b->margin[ms] - b->margin[me] - extra);
             if (!column) {

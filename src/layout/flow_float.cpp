@@ -219,6 +219,11 @@ uint32_t float_settle(Box* b, FloatCtx& fc, double avail, double y) {
 
 uint32_t place_float(Box* b, FloatCtx& fc, double avail, double y) {
     double w = float_width(b, avail);
+    if (b->flags & box::bf_replaced) {
+        // Replaced content has no flow to lay out: its size is its own (natural or specified).
+        uint32_t st = layout_replaced(b, false, avail, 0);
+        return st != STATUS_OK ? st : float_settle(b, fc, avail, y);
+    }
     FloatCtx own;
     box::floatctx_new(own);
     uint32_t st = box::floatctx_init(own);

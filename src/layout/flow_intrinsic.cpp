@@ -81,6 +81,52 @@ double grid_columns_total(Box* b) {
 
 bool clears(const Box* k) { return k->style != nullptr && k->style->clear != 0; }
 
+// White space that collapses: every mode but pre and pre-wrap.
+bool collapses(const Style* st) {
+    uint32_t ws = st ? st->white_space : 0;
+    return ws != WS_PRE && ws != WS_PRE_WRAP;
+}
+
+uint64_t text_length(const Box* k) {
+    const Text* t = node::node_is_text(k->node) ? static_cast<const Text*>(k->node) : nullptr;
+    return t ? node::chain_len(t->data) : 0;
+}
+
+double space_advance(const Box* text) {
+    const Style* st = text->style;
+    return box::font_advance_fm(text->fontset, st, 0x20, st ? st->font_size : 0);
+}
+
+// The text box at the start (or end) of k's inline content when its text begins (ends) with
+// white space that collapses; null otherwise. Inline boxes are entered through their first
+// (last) child, their borders and paddings notwithstanding (the space is counted once, whichever
+// side of them it lies); an atomic inline, a float or an empty inline box ends the search.
+const Box* edge_space(const Box* k, bool at_end) {
+    constexpr int k_max_depth = 1024;  // deeper inline nesting is taken as no white space
+    for (int depth = 0; k && depth < k_max_depth; depth++) {
+        if (k->kind == box::KIND_TEXT) {
+            uint64_t n = text_length(k);
+            if (n == 0 || !collapses(k->style)) return nullptr;
+            const Text* t = static_cast<const Text*>(k->node);
+            return box::is_space_cp(node::chain_at(t->data, at_end ? n - 1 : 0)) ? k : nullptr;
+        }
+        if (k->kind != box::KIND_INLINE) return nullptr;
+        uint64_t n = box::box_kids(k);
+        if (n == 0) return nullptr;
+        k = box::box_kid(k, at_end ? n - 1 : 0);
+    }
+    return nullptr;
+}
+
+// An inline box whose children are all texts of collapsible white space (or that has none).
+bool blank_inline(const Box* k) {
+    for (uint64_t i = 0; i < box::box_kids(k); i++) {
+        const Box* c = box::box_kid(k, i);
+        if (c && !(nur_leerraum(c) && collapses(c->style))) return false;
+    }
+    return true;
+}
+
 // The widths of b from its children's, each of which answers alone by now.
 void combine(Box* b, double& min, double& max) {
     uint64_t n = box::box_kids(b);
@@ -106,8 +152,10 @@ void combine(Box* b, double& min, double& max) {
                 A = S = S + kmin + ex;
                 B = B + kmax + ex;
             } else if (flex_row) {
+                // An item's contribution is never below zero: a large negative margin takes
+                // nothing from the other items' room.
                 A = box::fmax2(A, kmin + ex);
-                B = B + kmax + ex;
+                B = B + box::fmax2(kmax + ex, 0);
                 if (!nur_leerraum(k)) counted++;
             } else if (is_float(k)) {
                 A = box::fmax2(A, kmin + ex);
@@ -130,11 +178,21 @@ void combine(Box* b, double& min, double& max) {
             max = B;
         }
     } else {
+        // Collapsible white space counts as it lays out: nothing at the start or end of the
+        // content, one space wherever a run of it lies between two pieces of content, however
+        // many text and inline boxes the run spreads over. Each text measures without its own
+        // leading and trailing white space; the space between pieces is added here.
         double M = 0, T = 0, R = 0;
+        bool content = false;
+        const Box* gap = nullptr;  // the text holding the white space since the last content
         for (uint64_t i = 0; i < n; i++) {
             Box* k = box::box_kid(b, i);
             if (k == nullptr || is_abs(k)) continue;
             if (nur_leerraum(k) && leerraum_am_schwimmer(b, i)) continue;
+            if (nur_leerraum(k) && collapses(k->style)) {
+                if (content && gap == nullptr && text_length(k) > 0) gap = k;
+                continue;
+            }
             double kmin = 0, kmax = 0;
             child_widths(k, kmin, kmax);
             if (is_float(k) && clears(k)) {
@@ -145,6 +203,20 @@ void combine(Box* b, double& min, double& max) {
             double e = 0;
             if (is_float(k) || k->kind == box::KIND_ATOMIC) e = extra_of(k);
             else if (k->kind == box::KIND_INLINE) e = k->margin[box::SIDE_LEFT] + k->margin[box::SIDE_RIGHT];
+            // An inline box holding no more than collapsible white space is no content: the white
+            // space runs through it, and only its edges count.
+            if (k->kind == box::KIND_INLINE && blank_inline(k)) {
+                if (content && gap == nullptr) gap = edge_space(k, false);
+                M = box::fmax2(M, kmin + e);
+                T = T + kmax + e;
+                continue;
+            }
+            if (!is_float(k)) {
+                if (gap == nullptr) gap = edge_space(k, false);
+                if (content && gap != nullptr) T += space_advance(gap);
+                gap = edge_space(k, true);
+                content = true;
+            }
             M = box::fmax2(M, kmin + e);
             T = T + kmax + e;
         }
@@ -191,6 +263,10 @@ void text_widths(const Box* b, double& min, double& max) {
     box::eseq_new(e);
     double word = 0, widest = 0, total = 0;
     uint32_t prev = 0;
+    // Collapsible white space: a run between words counts as one space, a run at either end of
+    // the text not at all (the enclosing content puts back the space between texts).
+    const bool collapse = collapses(st);
+    bool seen_word = false, pending = false;
     ChainCursor cur;
     if (n) node::lauf_start(cur, t->data);
     for (uint64_t i = 0; i < n; i++) {
@@ -200,9 +276,13 @@ void text_widths(const Box* b, double& min, double& max) {
             widest = box::fmax2(widest, word);
             word = 0;
             prev = 0;
-            total += box::font_advance_fm(fs, st, c, size);
+            if (!collapse) total += box::font_advance_fm(fs, st, c, size);
+            else pending = seen_word;
             continue;
         }
+        if (pending) total += box::font_advance_fm(fs, st, 0x20, size);
+        pending = false;
+        seen_word = true;
         double w = box::measure_cp(e, fs, st, req, prev, c, size);
         word += w;
         total += w;

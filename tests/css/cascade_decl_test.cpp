@@ -251,6 +251,30 @@ TEST(CascadeDecl, GridPlacement) {
     RUN(cases);
 }
 
+TEST(CascadeDecl, GridTemplates) {
+    // 79 rows, 78 columns, 80 areas; with grid also 82 auto rows, 81 auto columns, 83 flow. The
+    // items of a longhand list are kept without the white space between them.
+    const Case cases[] = {
+        {"grid-template", "100px / 1fr 2fr", "79=100px; 78=<1fr2fr>; 80=initial"},
+        {"grid", "minmax(0px, auto) / 20%", "79=minmax(0px, auto); 78=20%; 80=initial; 82=initial; 81=initial; 83=initial"},
+        {"grid-template", "none", "79=initial; 78=initial; 80=initial"},
+        {"grid", "inherit", "79=inherit; 78=inherit; 80=inherit; 82=inherit; 81=inherit; 83=inherit"},
+        {"grid-template", "\"a a\" 40px \"b c\" / [x] 1fr 1fr",
+         "79=<40pxauto>; 78=<[x]1fr1fr>; 80=<'a a''b c'>"},
+        {"grid-template", "[top] \"a\" 10px [mid] \"b\" [end]", "79=<[top]10px[mid]auto[end]>; 78=initial; 80=<'a''b'>"},
+        {"grid", "auto-flow dense 30px / 1fr 1fr", "79=initial; 78=<1fr1fr>; 80=initial; 82=30px; 81=initial; 83=<rowdense>"},
+        {"grid", "100px 1fr / auto-flow", "79=<100px1fr>; 78=initial; 80=initial; 82=initial; 81=initial; 83=column"},
+        {"grid-template", "auto-flow / 1fr", ""},
+        {"grid-template", "100px", ""},
+        {"grid-template", "1px / 2px / 3px", ""},
+        {"grid-template", "\"a\" / \"b\"", ""},
+        {"grid-template", "\"a\" 1px 2px", ""},
+        {"grid", "auto-flow / auto-flow", ""},
+        {"grid", "dense / 1fr", ""},
+    };
+    RUN(cases);
+}
+
 // --- Font and outline ---
 
 TEST(CascadeDecl, Font) {

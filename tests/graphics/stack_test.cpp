@@ -135,7 +135,7 @@ TEST(Stack, TextPaintsBeforeTheInlinesOfLaterBlocks) {
 }
 
 // A ::before or ::after box has no node but paints its decoration like its element's box; an
-// anonymous box around it still paints none.
+// anonymous box around it still paints none. The element list keeps element boxes alone.
 TEST(Stack, GeneratedBoxesPaintTheirDecoration) {
     Tree t;
     Box* root = t.add(nullptr, "root");
@@ -150,7 +150,7 @@ TEST(Stack, GeneratedBoxesPaintTheirDecoration) {
     EXPECT_EQ(ops_of(t), "D:root D:before T:anon D:after");
     Result<gc::GcVec*> order = stack::paint_order(root);
     ASSERT_EQ(order.status, 0u);
-    EXPECT_EQ(boxes_string(t, order.value), "root before after");
+    EXPECT_EQ(boxes_string(t, order.value), "root");
 }
 
 struct ContextCase {
@@ -223,6 +223,67 @@ TEST(Stack, FlexItemWithZIndexPaintsWithThePositiveContexts) {
     Box* op = t.add(root, "half");
     op->opacity = 0.5;
     EXPECT_EQ(ops_of(t), "D:root D:half D:item");
+}
+
+// The children of a flex or grid container paint by their order property, ties in tree order,
+// in every layer (their backgrounds, their text, their z-indexed contexts); other boxes ignore it.
+TEST(Stack, FlexAndGridItemsPaintInOrderModifiedDocumentOrder) {
+    struct Case {
+        int32_t kind;
+        uint32_t flags;
+        const char* want;
+    };
+    const Case cases[] = {
+        {box::KIND_GRID, 0, "D:root D:c D:b D:bk D:a D:d T:c T:bk T:a T:d D:za D:zb D:abs"},
+        {box::KIND_FLEX, 0, "D:root D:c D:b D:bk D:a D:d T:c T:bk T:a T:d D:za D:zb D:abs"},
+        {box::KIND_ATOMIC, box::bf_grid, "D:root D:c D:b D:bk D:a D:d T:c T:bk T:a T:d D:za D:zb D:abs"},
+        {box::KIND_BLOCK, 0, "D:root D:a D:b D:bk D:c D:d T:a T:bk T:c T:d D:zb D:za D:abs"},
+    };
+    for (const Case& k : cases) {
+        Tree t;
+        Box* root = t.add(nullptr, "root", k.kind);
+        root->flags |= k.flags;
+        const double orders[] = {2, 1, -1, 2};
+        const char* names[] = {"a", "b", "c", "d"};
+        for (int i = 0; i < 4; i++) {
+            Box* b = t.add(root, names[i]);
+            b->style->order = orders[i];
+            if (i == 1) b = t.add(b, "bk");  // a nested block keeps its item's place
+            t.run(b, t.text(b, std::string("t") + names[i], U"x"), 0, 1, 0, 10, 10);
+        }
+        Box* zb = t.add(root, "zb");
+        ptree::pos(zb, 1, 0, false);
+        zb->style->order = 3;
+        Box* za = t.add(root, "za");
+        ptree::pos(za, 1, 0, false);
+        za->style->order = 0;
+        Box* abs = t.add(root, "abs");  // no item: its order moves nothing
+        ptree::pos(abs, 2);
+        abs->flags |= box::bf_abs;
+        abs->style->order = -5;
+        EXPECT_EQ(ops_of(t), k.want) << k.kind << " " << k.flags;
+    }
+}
+
+// A ::before or ::after box has no node but draws its own background and border; other boxes
+// without an element (anonymous blocks, text) draw none. Only element boxes enter the box list.
+TEST(Stack, GeneratedBoxesDrawTheirDecoration) {
+    Tree t;
+    Box* root = t.add(nullptr, "root");
+    Box* before = t.add(root, "before", box::KIND_BLOCK, false);
+    before->flags |= box::bf_before;
+    t.add(root, "anon", box::KIND_ANON, false);
+    Box* after = t.add(root, "after", box::KIND_BLOCK, false);
+    after->flags |= box::bf_after;
+    Box* blur = t.add(root, "blur", box::KIND_BLOCK, false);  // a filtered one wraps itself in a layer
+    blur->flags |= box::bf_after;
+    blur->style->filter_n = 1;
+    blur->style->filter_kind[0] = 1;
+    blur->style->filter_v[0] = 2;
+    EXPECT_EQ(ops_of(t), "D:root D:before D:after [blur D:blur ]blur");
+    Result<gc::GcVec*> order = stack::paint_order(root);
+    ASSERT_EQ(order.status, 0u);
+    EXPECT_EQ(boxes_string(t, order.value), "root");
 }
 
 TEST(Stack, SortByZIsStableOverManyBoxes) {

@@ -196,6 +196,33 @@ TEST(FlexLayout, InlineFlexSitsOnItsFirstItemsBaseline) {
     }
 }
 
+// An inline flex container is as wide as its items' outer widths together; an item whose
+// negative margin outweighs its width contributes nothing rather than taking from the others.
+TEST(FlexLayout, ShrinkToFitWidthCountsNoItemBelowZero) {
+    struct Case {
+        const char* margin;
+        double width;
+    } cases[] = {{"0", 80}, {"-10px", 70}, {"-20px", 60}, {"-40px", 60}, {"-100px", 60}};
+    for (const Case& c : cases) {
+        Laid l("<div id=k><div style='width:40px'></div><div id=n></div><div style='width:20px'></div></div>",
+               std::string("#k { display: inline-flex } #k > div { height: 10px } #n { width: 20px; margin-left: ") +
+                   c.margin + " }");
+        EXPECT_EQ(l.by_id("k")->w, c.width) << c.margin;
+    }
+}
+
+// A check box or radio button keeps its own size in a stretching line; a text field stretches.
+TEST(FlexLayout, CheckBoxesAndRadioButtonsDoNotStretch) {
+    Laid l("<div id=f><input id=t type=text><input id=r type=radio><input id=c type=checkbox>"
+           "<div id=d></div></div>",
+           "#f { display: flex; height: 40px } input { border: 1px solid; padding: 0; margin: 0 }");
+    EXPECT_EQ(l.by_id("d")->h, 40);
+    EXPECT_EQ(l.by_id("t")->h, 40);
+    EXPECT_EQ(l.by_id("r")->h, 15);
+    EXPECT_EQ(l.by_id("r")->w, 15);
+    EXPECT_EQ(l.by_id("c")->h, 15);
+}
+
 TEST(FlexLayout, WrappingLinesAndAlignContent) {
     const char* html = "<div id=f><div id=a></div><div id=b></div><div id=c></div></div>";
     const char* base = "#f { width: 100px; flex-wrap: wrap } #f > div { width: 40px; height: 10px } ";

@@ -381,6 +381,26 @@ struct Built {
     Box* by_id(const char* id) { return lpage::box_of(root, page.elem(id)); }
 };
 
+// A floated replaced element is as large as its content says (natural size, ratio, specified
+// sizes), whether the float sits among inline content or among blocks.
+TEST(FloatedReplaced, TakeTheirOwnSize) {
+    struct Case {
+        const char* html;
+        double w, h;
+    } cases[] = {
+        {"<div><canvas id=x style='float:left'></canvas></div>", 300, 150},
+        {"<div>a<canvas id=x style='float:right;width:60px'></canvas>b</div>", 60, 30},
+        {"<div><div>a</div><canvas id=x style='float:left'></canvas><p>b</p></div>", 300, 150},
+        {"<div><div>a</div><canvas id=x style='float:left;height:20px;padding:2px'></canvas></div>", 44, 24},
+        {"<div><input id=x type=radio style='float:left'></div>", 13, 13},
+    };
+    for (const Case& c : cases) {
+        itest::Laid l(c.html, "");
+        EXPECT_EQ(l.by_id("x")->w, c.w) << c.html;
+        EXPECT_EQ(l.by_id("x")->h, c.h) << c.html;
+    }
+}
+
 TEST(IntrinsicWidths, TextByWhiteSpaceMode) {
     struct Case {
         const char* text;
@@ -388,7 +408,10 @@ TEST(IntrinsicWidths, TextByWhiteSpaceMode) {
         double min, max;
     } cases[] = {
         {"hello world", "normal", 80, 176}, {"hello world", "nowrap", 176, 176}, {"hello world", "pre", 176, 176},
-        {"hello world", "pre-wrap", 80, 176}, {"hello  world", "normal", 80, 192},
+        {"hello world", "pre-wrap", 80, 176},
+        // A run of collapsible white space counts once, and not at all at either end.
+        {"hello  world", "normal", 80, 176}, {"\n  hello \n world  ", "nowrap", 176, 176},
+        {"hello  world", "pre", 192, 192}, {" hello ", "pre-wrap", 80, 112},
     };
     for (const Case& c : cases) {
         Built b(std::string("<div id=x>") + c.text + "</div>", std::string("#x { white-space: ") + c.ws + "}");
@@ -397,6 +420,32 @@ TEST(IntrinsicWidths, TextByWhiteSpaceMode) {
         flow::text_widths(t, mn, mx);
         EXPECT_EQ(mn, c.min) << c.text << " " << c.ws;
         EXPECT_EQ(mx, c.max) << c.text << " " << c.ws;
+    }
+}
+
+// White space between texts and inline boxes collapses to one space as the line lays it out:
+// none at the start or end of the content, one wherever runs meet across box edges.
+TEST(IntrinsicWidths, WhiteSpaceCollapsesAcrossBoxes) {
+    struct Case {
+        const char* html;
+        double max;
+    } cases[] = {
+        {"\n  em\n", 32},
+        {"a <span> b </span> c", 16 * 5},
+        {"a<span>b</span>c", 48},
+        {"<span>\n <span>it</span>em\n</span>", 64},
+        {"it <span></span> em", 16 * 5},
+        {"a<span style='padding:0 2px'> </span>b", 16 * 3 + 4},
+        {"a <span> </span> <span>\n</span>b", 16 * 3},
+        {"<b>a</b>\n<b>b</b>", 48},
+        {"x<span style='white-space:pre'>  </span>y", 64},
+        {"a<span style='padding-left:4px'> b</span>", 16 * 3 + 4},
+        {"<span style='display:inline-block;width:10px'></span> <span style='display:inline-block;width:10px'></span>",
+         36},
+    };
+    for (const Case& c : cases) {
+        Built b(std::string("<div id=x>") + c.html + "</div>", "");
+        EXPECT_EQ(flow::max_content_width(b.by_id("x")), c.max) << c.html;
     }
 }
 
