@@ -202,8 +202,14 @@ uint32_t place_line(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end
     double x0 = left;
     if (ta == TA_RIGHT) x0 = left + (band - content);
     else if (ta == TA_CENTER) x0 = left + (band - content) / 2;
+    // The relative offsets of the inline boxes open at a word: its run is moved by their sum, as
+    // their fragments and atomic children are when placed.
+    double rel_x = 0, rel_y = 0;
     for (uint64_t i = 0, n = gc::vec_len(stack); i < n; i++) {
-        if (uint32_t s = open_fragment(stack_box(stack, i), x0, baseline)) return s;
+        Box* ob = stack_box(stack, i);
+        if (uint32_t s = open_fragment(ob, x0, baseline)) return s;
+        rel_x += ob->rel_x;
+        rel_y += ob->rel_y;
     }
     double asc = 0, desc = 0;
     container_font(b, asc, desc);
@@ -215,11 +221,15 @@ uint32_t place_line(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end
         if (it->kind == ik_open && ib) {
             if (uint32_t s = open_fragment(ib, x + ib->margin[box::SIDE_LEFT], baseline)) return s;
             if (uint32_t s = gc::vec_push_ref(stack, ib)) return s;
+            rel_x += ib->rel_x;
+            rel_y += ib->rel_y;
             x += it->width;
         } else if (it->kind == ik_close && ib) {
             double x_end = x + it->width;
             close_fragment(ib, x_end - ib->margin[box::SIDE_RIGHT]);
             gc::vec_pop(stack);
+            rel_x -= ib->rel_x;
+            rel_y -= ib->rel_y;
             x = x_end;
         } else if (is_atomic_item(it) && ib) {
             double outer = atomic_outer_height(ib);
@@ -242,8 +252,8 @@ uint32_t place_line(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end
             if (uint32_t s = ensure_vec(b, &b->runs)) return s;
             Result<TextRun*> r = box::textrun_new(ib, it->style);
             if (r.status) return r.status;
-            r.value->x = x;
-            r.value->y = baseline;
+            r.value->x = x + rel_x;
+            r.value->y = baseline + rel_y;
             r.value->w = it->width;
             r.value->start = it->first;
             r.value->count = it->count;
@@ -379,6 +389,20 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
                     }
                 }
                 used += sp + seg;
+                // A float met inside the line goes beside it when it fits next to what the line
+                // holds so far; the rest of the line is fitted into the narrower band.
+                for (uint64_t k = i; k < j; k++) {
+                    Item* it = item_at(items, k);
+                    if (!is_placeholder(it) || it->first != 1 || !it->box) continue;
+                    Box* ob = it->box;
+                    if ((ob->flags & box::bf_placed) || (ob->style && ob->style->clear != 0)) continue;
+                    double ow = float_width(ob, width) + h_extra(ob) + ob->margin[box::SIDE_LEFT] +
+                                ob->margin[box::SIDE_RIGHT];
+                    if (used + ow > bd.right - bd.left + FIT_TOLERANCE) continue;
+                    if (uint32_t st = place_float(ob, fc, width, y_line)) return st;
+                    ob->flags |= box::bf_placed;
+                    bd = band_at(fc, y_line, lh, width);
+                }
                 i = j;
             }
             end = i > first ? i : first + 1;

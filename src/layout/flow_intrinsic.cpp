@@ -131,12 +131,24 @@ void combine(Box* b, double& min, double& max) {
         }
     } else {
         double M = 0, T = 0, R = 0;
+        // White space collapses across sibling texts. A block container's line starts without
+        // it; inside an inline box it may follow content outside, so one space is kept.
+        bool last_space = false, has_content = b->kind == box::KIND_INLINE;
+        double trail = 0;
         for (uint64_t i = 0; i < n; i++) {
             Box* k = box::box_kid(b, i);
             if (k == nullptr || is_abs(k)) continue;
             if (nur_leerraum(k) && leerraum_am_schwimmer(b, i)) continue;
             double kmin = 0, kmax = 0;
-            child_widths(k, kmin, kmax);
+            if (k->kind == box::KIND_TEXT) {
+                text_widths_run(k, kmin, kmax, last_space, has_content, trail);
+            } else {
+                child_widths(k, kmin, kmax);
+                if (!is_float(k)) {
+                    has_content = true;
+                    last_space = false;
+                }
+            }
             if (is_float(k) && clears(k)) {
                 // A clearing float starts a row of its own below what came before it.
                 R = box::fmax2(R, T);
@@ -148,8 +160,11 @@ void combine(Box* b, double& min, double& max) {
             M = box::fmax2(M, kmin + e);
             T = T + kmax + e;
         }
-        min = M;
+        // The space a block container's last line ends with hangs: it takes no width.
+        bool hangs = last_space && b->kind != box::KIND_INLINE;
+        if (hangs) T -= trail;
         max = box::fmax2(R, T);
+        min = hangs ? box::fmin2(M, max) : M;  // a nowrap text's min counted the space too
     }
     if (is_table_box(b)) {
         double hs = table_hspacing(b);
@@ -179,6 +194,12 @@ void cache(Box* b, double min, double max) {
 }  // namespace
 
 void text_widths(const Box* b, double& min, double& max) {
+    bool last_space = false, has_content = true;
+    double trail = 0;
+    text_widths_run(b, min, max, last_space, has_content, trail);
+}
+
+void text_widths_run(const Box* b, double& min, double& max, bool& last_space, bool& has_content, double& trail) {
     min = max = 0;
     const Text* t = node::node_is_text(b->node) ? static_cast<const Text*>(b->node) : nullptr;
     uint64_t n = t ? node::chain_len(t->data) : 0;
@@ -189,6 +210,10 @@ void text_widths(const Box* b, double& min, double& max) {
     box::font_req(req, st);
     Eseq e;
     box::eseq_new(e);
+    uint32_t ws = st ? st->white_space : 0;
+    // As line layout does: white space that is not kept collapses to one space, and a line
+    // neither starts nor (the caller's part) ends with one.
+    const bool keep = ws == WS_PRE || ws == WS_PRE_WRAP;
     double word = 0, widest = 0, total = 0;
     uint32_t prev = 0;
     ChainCursor cur;
@@ -200,16 +225,25 @@ void text_widths(const Box* b, double& min, double& max) {
             widest = box::fmax2(widest, word);
             word = 0;
             prev = 0;
-            total += box::font_advance_fm(fs, st, c, size);
+            if (keep) {
+                total += box::font_advance_fm(fs, st, c, size);
+                has_content = true;
+                last_space = false;
+            } else if (has_content && !last_space) {
+                trail = box::font_advance_fm(fs, st, 0x20, size);
+                total += trail;
+                last_space = true;
+            }
             continue;
         }
         double w = box::measure_cp(e, fs, st, req, prev, c, size);
         word += w;
         total += w;
         prev = c;
+        has_content = true;
+        last_space = false;
     }
     widest = box::fmax2(widest, word);
-    uint32_t ws = st ? st->white_space : 0;
     max = total;
     min = (ws == WS_PRE || ws == WS_NOWRAP) ? total : widest;
 }

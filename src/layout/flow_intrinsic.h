@@ -24,6 +24,11 @@ double min_content_width(Box* box);
 double max_content_width(Box* box);
 double content_min_width(Box* box);
 void text_widths(const Box* box, double& min, double& max);
+// The widths of a text box among its siblings: collapsible white space counts one space per run,
+// none at all before the first content (`has_content` false) or right after a counted space
+// (`last_space` true); both carry on to the next sibling. `trail` is what the last counted
+// space added, for a caller that drops white space at the end of the line.
+void text_widths_run(const Box* box, double& min, double& max, bool& last_space, bool& has_content, double& trail);
 bool nur_leerraum(const Box* box);
 bool leerraum_am_schwimmer(const Box* box, uint64_t i);
 

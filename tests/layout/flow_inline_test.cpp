@@ -237,6 +237,25 @@ TEST(LineBoxes, InlineBoxFragmentsAcrossLines) {
     }
 }
 
+// The text of a relatively positioned inline box moves with it, nested offsets adding up; the
+// text around it and the line stay where they are.
+TEST(LineBoxes, RelativeInlineBoxesMoveTheirText) {
+    Laid l("<body><p id=p>aa<span id=s>bb<span id=t>cc</span>dd</span>ee</p>",
+           "p { margin: 0 } #s { position: relative; top: 5px; left: 3px } #t { position: relative; top: 20px }");
+    Box* p = l.by_id("p");
+    ASSERT_EQ(gc::vec_len(p->runs), 5u);
+    struct R {
+        double x, y;
+    } want[] = {{8, 8 + 13}, {8 + 32 + 3, 8 + 13 + 5}, {8 + 64 + 3, 8 + 13 + 25}, {8 + 96 + 3, 8 + 13 + 5},
+                {8 + 128, 8 + 13}};
+    for (uint64_t i = 0; i < 5; i++) {
+        EXPECT_EQ(itest::run(p, i)->x, want[i].x) << i;
+        EXPECT_EQ(itest::run(p, i)->y, want[i].y) << i;
+    }
+    EXPECT_EQ(itest::frag(l.by_id("t")->frags, 0)->y, 8 + 25);
+    EXPECT_EQ(p->h, 16);
+}
+
 TEST(LineBoxes, AtomicInlinesByVerticalAlign) {
     struct Case {
         const char* va;
@@ -293,10 +312,40 @@ TEST(LineBoxes, BreaksFloatsAndAbsolutes) {
     EXPECT_EQ(itest::frag(br->frags, 0)->x, 8 + 16);
     EXPECT_EQ(itest::frag(br->frags, 0)->w, 0);
     Box* f = l.by_id("f");
-    EXPECT_EQ(f->y, 8 + 48 + 16);  // below the line it was met in
+    EXPECT_EQ(f->y, 8 + 48);  // beside the line it was met in: there is room
     EXPECT_TRUE(f->flags & box::bf_placed);
     Box* a = l.by_id("a");
     EXPECT_EQ(a->y, 8 + 48);
+}
+
+// A float met inside a line goes beside that line when it fits next to the line's content, which
+// then starts after a left float; otherwise it goes below the line.
+TEST(LineBoxes, FloatMetInALineGoesBesideItWhenItFits) {
+    struct Case {
+        const char* side;
+        double width;
+        double float_x, float_y, text_x;
+    } cases[] = {
+        {"left", 10, 8, 8, 8 + 10},
+        {"right", 10, 8 + 100 - 10, 8, 8},
+        {"left", 20, 8, 8, 8 + 20},  // 80 of text and 20 fill the line exactly
+        {"left", 21, 8, 8 + 16, 8},  // one pixel too wide: below the line
+        {"right", 60, 8 + 100 - 60, 8 + 16, 8},
+    };
+    for (const Case& c : cases) {
+        Laid l(std::string("<body><p id=p>xx <span id=f style='float:") + c.side + ";width:" +
+                   std::to_string(int(c.width)) + "px;height:10px'></span>yy</p>",
+               "p { margin: 0; width: 100px }");
+        Box* p = l.by_id("p");
+        Box* f = l.by_id("f");
+        SCOPED_TRACE(std::string(c.side) + " " + std::to_string(c.width));
+        EXPECT_EQ(f->x, c.float_x);
+        EXPECT_EQ(f->y, c.float_y);
+        ASSERT_EQ(gc::vec_len(p->runs), 2u);
+        EXPECT_EQ(itest::run(p, 0)->x, c.text_x);
+        EXPECT_EQ(itest::run(p, 1)->x, c.text_x + 48);
+        EXPECT_EQ(p->h, 16);
+    }
 }
 
 TEST(LineBoxes, WideWordMovesBelowFloat) {
@@ -365,7 +414,8 @@ TEST(IntrinsicWidths, TextByWhiteSpaceMode) {
         double min, max;
     } cases[] = {
         {"hello world", "normal", 80, 176}, {"hello world", "nowrap", 176, 176}, {"hello world", "pre", 176, 176},
-        {"hello world", "pre-wrap", 80, 176}, {"hello  world", "normal", 80, 192},
+        {"hello world", "pre-wrap", 80, 176}, {"hello  world", "normal", 80, 176},
+        {"hello  world", "pre-wrap", 80, 192},
     };
     for (const Case& c : cases) {
         Built b(std::string("<div id=x>") + c.text + "</div>", std::string("#x { white-space: ") + c.ws + "}");
@@ -407,6 +457,30 @@ TEST(IntrinsicWidths, BlocksFloatsAndClamps) {
     EXPECT_EQ(flow::max_content_width(in), 16 + 5 + 6 + 80);
     EXPECT_EQ(flow::min_content_width(in), 5 + 6 + 32);
     EXPECT_EQ(in->intrinsic_valid, 1u);
+}
+
+// White space is measured as line layout collapses it: one space per run, none where a block's
+// line starts or ends, one kept at the edges of an inline box.
+TEST(IntrinsicWidths, WhiteSpaceCountsAsTheLineCollapsesIt) {
+    struct Case {
+        const char* html;
+        double min, max;
+    } cases[] = {
+        {"\n   xx\n   ", 32, 32},
+        {"\n <!-- --> \n", 0, 0},
+        {" xx <span>yy</span> ", 32, 16 * 5},
+        {"xx<span> yy </span>zz", 32, 16 * 8},
+        {"xx \n <b>yy</b>", 32, 16 * 5},
+        {"<span style='white-space:pre'> xx </span>", 64, 64},
+        {"<span style='white-space:nowrap'>xx  yy</span>", 16 * 5, 16 * 5},
+        {"xx <span style='display:inline-block;width:10px'></span> ", 32, 16 * 3 + 10},
+    };
+    for (const Case& c : cases) {
+        Built b(std::string("<div id=x style='float:left'>") + c.html + "</div>", "");
+        Box* x = b.by_id("x");
+        EXPECT_EQ(flow::min_content_width(x), c.min) << c.html;
+        EXPECT_EQ(flow::max_content_width(x), c.max) << c.html;
+    }
 }
 
 TEST(IntrinsicWidths, ShrinkToFitAndKeywords) {
