@@ -221,7 +221,10 @@ Result<PaintOp*> paintop_new(Box* box, int32_t kind) {
 
 bool is_positioned(const Box* box) { return box && box->style && box->style->position != 0; }
 bool is_floated(const Box* box) { return box && (box->flags & box::bf_float) != 0; }
-bool paints(const Box* box) { return box && node::node_is_elem(box->node); }
+// Elements and their ::before and ::after boxes paint decorations; anonymous and text boxes do not.
+bool paints(const Box* box) {
+    return box && (node::node_is_elem(box->node) || (box->flags & (box::bf_before | box::bf_after)) != 0);
+}
 double z_of(const Box* box) { return !box || !box->style || box->style->z_auto ? 0.0 : box->style->z_index; }
 
 bool forms_stacking_context(const Box* box, bool is_root) {
