@@ -2,6 +2,7 @@
 // context, line heights and baselines, vertical-align of atomic inlines, text-align, text runs,
 // fragments of inline boxes, out-of-flow children in the flow, and line-clamp.
 #include "css/cascade_paint.h"
+#include "layout/build.h"
 #include "layout/flow.h"
 #include "layout/flow_inline.h"
 
@@ -159,6 +160,15 @@ void line_extent(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end, c
     below = D;
 }
 
+namespace {
+
+// Whether the display of an absolutely positioned box was inline-level before it was blockified.
+bool was_inline_level(const Box* b) {
+    return b->style != nullptr && box::kind_inline_level(build::box_kind_for(b->style, false));
+}
+
+}  // namespace
+
 uint32_t open_fragment(Box* b, double x, double baseline) {
     if (uint32_t s = ensure_vec(b, &b->frags)) return s;
     Result<Frag*> f = box::frag_new(b);
@@ -247,7 +257,13 @@ uint32_t place_line(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end
             ib->y = top + ib->margin[box::SIDE_TOP];
             x += it->width;
         } else if (is_placeholder(it)) {
-            // stands in the flow only; placed by the line loop
+            // Stands in the flow only; floats are placed by the line loop. An absolutely
+            // positioned box that was inline-level before it was taken out of the flow has its
+            // static position where it stands in the line.
+            if (it->first == 2 && ib && was_inline_level(ib)) {
+                ib->static_x = x;
+                ib->static_y = y;
+            }
         } else if (it->kind == ik_word && ib) {
             if (uint32_t s = ensure_vec(b, &b->runs)) return s;
             Result<TextRun*> r = box::textrun_new(ib, it->style);
@@ -448,9 +464,10 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
                     if (uint32_t s = place_float(ob, fc, width, new_y)) return s;
                     ob->flags |= box::bf_placed;
                 }
-            } else {
+            } else if (!was_inline_level(ob)) {
+                // A block-level one would have started below the line.
                 ob->static_x = 0;
-                ob->static_y = y_line;
+                ob->static_y = new_y;
             }
         }
         y = new_y;

@@ -348,6 +348,28 @@ TEST(LineBoxes, FloatMetInALineGoesBesideItWhenItFits) {
     }
 }
 
+// The static position of an absolutely positioned box met in a line: where it stands when it was
+// inline-level, at the start of the next line when it was block-level.
+TEST(LineBoxes, AbsoluteBoxesInALineTakeTheirStaticPlace) {
+    Laid l("<body><p id=p>xx <span id=a style='position:absolute'>a</span>yy <span id=b style='position:absolute;"
+           "display:block'></span>z</p><p id=q>xxxx yyyy<span id=c style='position:absolute;display:inline-block'>"
+           "</span></p>",
+           "p { margin: 0; width: 128px } #p { text-align: right }");
+    struct Case {
+        const char* id;
+        double x, y;
+    } cases[] = {
+        {"a", 8 + 128 - 16 * 7 + 48, 8},  // "xx yy z" is 7 wide, right-aligned
+        {"b", 8, 8 + 16},
+        {"c", 8 + 64, 8 + 16 + 16},
+    };
+    for (const Case& c : cases) {
+        Box* b = l.by_id(c.id);
+        EXPECT_EQ(b->x, c.x) << c.id;
+        EXPECT_EQ(b->y, c.y) << c.id;
+    }
+}
+
 TEST(LineBoxes, WideWordMovesBelowFloat) {
     Laid l("<body><div style='width:100px'><div style='float:left;width:50px;height:20px'></div>"
            "<p id=p>xxxxx</p></div>",
