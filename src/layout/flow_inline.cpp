@@ -197,16 +197,22 @@ uint32_t place_line(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end
     line_extent(b, items, first, end, stack, above, below);
     line_height = above + below;
     baseline = y + above;
-    uint64_t last = end;
-    while (last > first) {
-        const Item* it = item_at(items, last - 1);
-        if (it == nullptr || it->kind != ik_space) break;
-        last--;
+    // The white space a line ends with, also before the closing edges of inline boxes, a forced
+    // break or out-of-flow boxes, takes no room in text alignment; collapsible white space there
+    // takes none in the line at all, so the inline boxes around it end before it.
+    uint64_t trail = end;
+    while (trail > first) {
+        const Item* it = item_at(items, trail - 1);
+        if (it == nullptr || !(it->kind == ik_space || it->kind == ik_close || it->kind == ik_break || is_placeholder(it)))
+            break;
+        trail--;
     }
+    uint32_t ws = b->style ? b->style->white_space : WS_NORMAL;
+    const bool trail_gone = ws != WS_PRE && ws != WS_PRE_WRAP;
     double content = 0;
-    for (uint64_t i = first; i < last; i++) {
+    for (uint64_t i = first; i < end; i++) {
         const Item* it = item_at(items, i);
-        if (it && !is_placeholder(it)) content += it->width;
+        if (it && !is_placeholder(it) && !(i >= trail && it->kind == ik_space)) content += it->width;
     }
     uint32_t ta = b->style ? b->style->text_align : TA_LEFT;
     double x0 = left;
@@ -278,7 +284,7 @@ uint32_t place_line(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end
         } else if (it->kind == ik_break && ib) {
             if (uint32_t s = open_fragment(ib, x, baseline)) return s;
             close_fragment(ib, x);
-        } else {
+        } else if (!(trail_gone && i >= trail && it->kind == ik_space)) {
             x += it->width;
         }
     }

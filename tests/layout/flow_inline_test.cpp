@@ -256,6 +256,27 @@ TEST(LineBoxes, RelativeInlineBoxesMoveTheirText) {
     EXPECT_EQ(p->h, 16);
 }
 
+// Collapsible white space that ends a line, also before the closing edges of inline boxes, takes
+// no room: the boxes around it end before it. Preserved white space stays in them.
+TEST(LineBoxes, InlineBoxesEndBeforeTheLinesTrailingSpace) {
+    struct Case {
+        const char* ws;
+        double outer_w, inner_w;
+    } cases[] = {
+        {"normal", 16 * 5 + 2, 16 * 2},
+        {"nowrap", 16 * 5 + 2, 16 * 2},
+        {"pre-line", 16 * 5 + 2, 16 * 2},
+        {"pre", 16 * 7 + 2, 16 * 3},
+    };
+    for (const Case& c : cases) {
+        Laid l("<body><p id=p><span id=o>aa <span id=i>bb </span> </span><br>cc</p>",
+               std::string("p { margin: 0; white-space: ") + c.ws + "} #o { padding-right: 2px }");
+        ASSERT_EQ(gc::vec_len(l.by_id("o")->frags), 1u) << c.ws;
+        EXPECT_EQ(itest::frag(l.by_id("o")->frags, 0)->w, c.outer_w) << c.ws;
+        EXPECT_EQ(itest::frag(l.by_id("i")->frags, 0)->w, c.inner_w) << c.ws;
+    }
+}
+
 TEST(LineBoxes, AtomicInlinesByVerticalAlign) {
     struct Case {
         const char* va;
