@@ -308,6 +308,11 @@ uint64_t segment(const gc::GcVec* items, uint64_t i, uint64_t n, double& sp, dou
     for (; i < n; i++) {
         it = item_at(items, i);
         if (it == nullptr) continue;
+        if (it->kind == ik_space && it->style &&
+            (it->style->white_space == WS_NOWRAP || it->style->white_space == WS_PRE)) {
+            seg += it->width;  // a space of text that must not wrap is no break opportunity
+            continue;
+        }
         if (it->kind == ik_space || it->kind == ik_break) break;
         if (is_atomic_item(it)) {
             if (holds) break;

@@ -211,6 +211,24 @@ TEST(LineBoxes, NoWrapAndPreKeepOneLine) {
 
 // pre-wrap keeps its spaces, but those where a line breaks hang at the end of that line: the next
 // line starts with the next word.
+// Inside a wrapping block, the spaces of a nowrap or pre inline box are no break opportunities:
+// its text stays on one line (overflowing it), while the spaces around the box still break.
+TEST(LineBoxes, NoWrapInlineBoxKeepsItsTextTogether) {
+    for (const char* ws : {"nowrap", "pre"}) {
+        Laid l("<body><p id=p>aa <span style='white-space:" + std::string(ws) + "'>bb cc dd</span> ee</p>",
+               "p { width: 80px; margin: 0 }");
+        Box* p = l.by_id("p");
+        EXPECT_EQ(gc::vec_len(p->lines), 3u) << ws;
+        ASSERT_EQ(gc::vec_len(p->runs), 5u) << ws;
+        const double want_x[5] = {8, 8, 8 + 48, 8 + 96, 8};
+        const double want_line[5] = {0, 1, 1, 1, 2};
+        for (uint64_t i = 0; i < 5; i++) {
+            EXPECT_EQ(itest::run(p, i)->x, want_x[i]) << ws << " " << i;
+            EXPECT_EQ(itest::run(p, i)->y, 8 + 16 * want_line[i] + 13) << ws << " " << i;
+        }
+    }
+}
+
 TEST(LineBoxes, PreWrapSpacesHangAtTheBreak) {
     Laid l("<body><p id=p>aa  bb    cc <span id=d>d</span></p>", "p { width: 70px; margin: 0; white-space: pre-wrap }");
     Box* p = l.by_id("p");
