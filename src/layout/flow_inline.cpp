@@ -380,7 +380,8 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
                     ob->flags |= box::bf_placed;
                 }
             } else if (ob) {
-                ob->static_x = 0;
+                // An inline-level one starts the line, after the left floats beside it.
+                ob->static_x = was_inline_level(ob) ? box::float_left_edge(fc, y, lh, 0) : 0;
                 ob->static_y = y;
             }
             start++;

@@ -392,7 +392,8 @@ TEST(LineBoxes, FloatMetInALineGoesBesideItWhenItFits) {
 TEST(LineBoxes, AbsoluteBoxesInALineTakeTheirStaticPlace) {
     Laid l("<body><p id=p>xx <span id=a style='position:absolute'>a</span>yy <span id=b style='position:absolute;"
            "display:block'></span>z</p><p id=q>xxxx yyyy<span id=c style='position:absolute;display:inline-block'>"
-           "</span></p>",
+           "</span></p><p><span style='float:left;width:20px;height:10px'></span><span id=d style='position:absolute'>"
+           "</span><span id=e style='position:absolute;display:block'></span>xx</p>",
            "p { margin: 0; width: 128px } #p { text-align: right }");
     struct Case {
         const char* id;
@@ -401,6 +402,8 @@ TEST(LineBoxes, AbsoluteBoxesInALineTakeTheirStaticPlace) {
         {"a", 8 + 128 - 16 * 7 + 48, 8},  // "xx yy z" is 7 wide, right-aligned
         {"b", 8, 8 + 16},
         {"c", 8 + 64, 8 + 16 + 16},
+        {"d", 8 + 20, 8 + 48},  // at the start of a line: after the float beside it
+        {"e", 8, 8 + 48},
     };
     for (const Case& c : cases) {
         Box* b = l.by_id(c.id);
