@@ -34,6 +34,7 @@ struct Cmd {
     int32_t variant;
     double transform[6];  // a b c d e f: x' = a x + c y + e, y' = b x + d y + f
     int32_t has_transform;
+    uint32_t cut;  // kind 2: CUT_* edges the border lacks (a piece of an inline box broken across lines)
 };
 
 // The commands of one band or slice in painting order.
@@ -61,6 +62,11 @@ constexpr int32_t VARIANT_OUTLINE = 1;      // kind 2: the outline ring
 constexpr int32_t VARIANT_TEXT_SHADOW = 1;  // kind 3: a text-shadow copy
 constexpr int32_t VARIANT_INSET = 1;        // kind 4: an inset shadow
 constexpr int32_t VARIANT_MASK = 1;         // kind 7: colour through the image's alpha
+
+// Cmd.cut: a piece of an inline box that continues on another line has no border, padding or
+// rounded corners on the side where it was broken.
+constexpr uint32_t CUT_LEFT = 1;
+constexpr uint32_t CUT_RIGHT = 2;
 
 constexpr double CLIP_NONE = 1e9;     // what an absent edge is written as
 constexpr double CLIP_ABSENT = 1e8;   // magnitude from which an edge counts as absent

@@ -261,10 +261,14 @@ void bg_kacheln(uint32_t repeat, double& sx, double& sy, uint64_t& columns, uint
 uint32_t emit_box(DisplayList* list, Box* box) {
     if (!box) return STATUS_OK;
     if (box->kind == box::KIND_INLINE && gc::vec_len(box->frags) > 0) {
-        for (uint64_t i = 0; i < gc::vec_len(box->frags); i++) {
+        // The pieces run in line order: only the first has the box's left edge, only the last
+        // its right edge.
+        const uint64_t n = gc::vec_len(box->frags);
+        for (uint64_t i = 0; i < n; i++) {
             const Frag* f = gc::vec_get_ref<Frag>(box->frags, i);
             if (!f || !(f->w > 0 || f->h > 0)) continue;
-            if (uint32_t s = emit_box_rect(list, box, f->x, f->y, f->w, f->h)) return s;
+            const uint32_t cut = (i > 0 ? CUT_LEFT : 0) | (i + 1 < n ? CUT_RIGHT : 0);
+            if (uint32_t s = emit_box_piece(list, box, f->x, f->y, f->w, f->h, cut)) return s;
         }
         return STATUS_OK;
     }
@@ -272,11 +276,18 @@ uint32_t emit_box(DisplayList* list, Box* box) {
 }
 
 uint32_t emit_box_rect(DisplayList* list, Box* b, double x, double y, double w, double h) {
+    return emit_box_piece(list, b, x, y, w, h, 0);
+}
+
+uint32_t emit_box_piece(DisplayList* list, Box* b, double x, double y, double w, double h, uint32_t cut) {
     Style* s = b->style;
     if (!s || (w <= 0 && h <= 0)) return STATUS_OK;
     const bool vis = s->visibility == 0;
     double outer[8];
     resolve_radii(s, outer, w, h);
+    if (cut & CUT_LEFT) outer[0] = outer[1] = outer[6] = outer[7] = 0;
+    if (cut & CUT_RIGHT) outer[2] = outer[3] = outer[4] = outer[5] = 0;
+    const double cut_l = (cut & CUT_LEFT) ? 0.0 : 1.0, cut_r = (cut & CUT_RIGHT) ? 0.0 : 1.0;
 
     if (s->has_box_shadow && vis) {
         Result<Cmd*> cr = cmd_new(CMD_SHADOW);
@@ -304,8 +315,10 @@ uint32_t emit_box_rect(DisplayList* list, Box* b, double x, double y, double w, 
     for (uint32_t i = 0; i < 8; i++) rad[i] = outer[i];
     if (s->background_clip == 1 || s->background_clip == 2) {
         const bool pad = s->background_clip == 2;
-        const double t = b->border[0] + (pad ? b->padding[0] : 0), r = b->border[1] + (pad ? b->padding[1] : 0);
-        const double bt = b->border[2] + (pad ? b->padding[2] : 0), l = b->border[3] + (pad ? b->padding[3] : 0);
+        const double t = b->border[0] + (pad ? b->padding[0] : 0);
+        const double r = cut_r * (b->border[1] + (pad ? b->padding[1] : 0));
+        const double bt = b->border[2] + (pad ? b->padding[2] : 0);
+        const double l = cut_l * (b->border[3] + (pad ? b->padding[3] : 0));
         area[0] = x + l;
         area[1] = y + t;
         area[2] = fmax_(w - l - r, 0.0);
@@ -354,12 +367,13 @@ uint32_t emit_box_rect(DisplayList* list, Box* b, double x, double y, double w, 
     if (b->control_text && vis)
         if (uint32_t st = emit_control_text(list, b, x, y, w, h)) return st;
 
-    if (vis && (b->border[0] > 0 || b->border[1] > 0 || b->border[2] > 0 || b->border[3] > 0)) {
+    if (vis && (b->border[0] > 0 || cut_r * b->border[1] > 0 || b->border[2] > 0 || cut_l * b->border[3] > 0)) {
         Result<Cmd*> cr = cmd_new(CMD_BORDER);
         if (cr.status) return cr.status;
         Cmd* c = cr.value;
         gc::set(c, &c->style, s);
         gc::set(c, &c->box, b);
+        c->cut = cut;
         c->x = x;
         c->y = y;
         c->w = w;

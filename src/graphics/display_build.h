@@ -64,6 +64,8 @@ bool visible(const Box* box);
 
 [[nodiscard]] uint32_t emit_box(DisplayList* list, Box* box);
 [[nodiscard]] uint32_t emit_box_rect(DisplayList* list, Box* box, double x, double y, double w, double h);
+// One piece of a box: the edges of `cut` (CUT_*) get no border, padding or rounded corners.
+[[nodiscard]] uint32_t emit_box_piece(DisplayList* list, Box* box, double x, double y, double w, double h, uint32_t cut);
 // Tile rectangle of a background layer in the area (iw x ih: intrinsic size, 0 for gradients).
 void bg_geometrie(const Style* style, double& x, double& y, double& w, double& h, double ax, double ay, double aw,
                   double ah, double iw, double ih);

@@ -14,6 +14,13 @@ double periods(double v) {
     return ffloor(v);
 }
 
+// The border widths a command draws at scale s: none on the edges it was cut at.
+void border_widths(const Cmd* cmd, const Box* box, double s, double w[4]) {
+    for (int32_t i = 0; i < 4; i++) w[i] = box->border[i] * s;
+    if (cmd->cut & display::CUT_RIGHT) w[1] = 0;
+    if (cmd->cut & display::CUT_LEFT) w[3] = 0;
+}
+
 }  // namespace
 
 int32_t which_side(double x, double y, double x0, double y0, double x1, double y1, double wt, double wr, double wb,
@@ -161,7 +168,8 @@ void paint_border_split(Painter& p, const Cmd* cmd, const Box* box, const Style*
                         uint32_t st_top, double x0, double y0, double x1, double y1, uint32_t st_right,
                         uint32_t st_bottom, uint32_t st_left) {
     const double s = p.scale;
-    const double w[4] = {box->border[0] * s, box->border[1] * s, box->border[2] * s, box->border[3] * s};
+    double w[4];
+    border_widths(cmd, box, s, w);
     const uint32_t sts[4] = {st_top, st_right, st_bottom, st_left};
     for (int32_t pass = 0; pass < 2; pass++) {
         double a[4], b[4];
@@ -213,7 +221,9 @@ void paint_border(Painter& p, const Cmd* cmd) {
             return;
         }
     }
-    const double wt = box->border[0] * s, wr = box->border[1] * s, wb = box->border[2] * s, wl = box->border[3] * s;
+    double bw[4];
+    border_widths(cmd, box, s, bw);
+    const double wt = bw[0], wr = bw[1], wb = bw[2], wl = bw[3];
     inner_radii(ro, ri, wt, wr, wb, wl);
     paint_ring(p, ro, ri, col[0], col[1], col[2], X0, Y0, X1, Y1, X0 + wl, Y0 + wt, X1 - wr, Y1 - wb, wt, wr, wb, wl,
                col[3], st[0], st[1], st[2], st[3], X0, Y0, X1, Y1, cmd->opacity);

@@ -49,6 +49,9 @@ uint32_t layout_document(Box* root, double vw, double vh) {
     if (st != STATUS_OK) return st;
     st = layout_block_avail(root, true, fc, vw, vw, vh);
     if (st != STATUS_OK) return st;
+    // The root's margin box starts at the viewport's corner, so its margins move it.
+    root->x = root->margin[box::SIDE_LEFT];
+    root->y = root->margin[box::SIDE_TOP];
     place_tree(root, 0, 0);
     const double* bd = root->border;
     const double* pd = root->padding;

@@ -2,6 +2,7 @@
 // context, line heights and baselines, vertical-align of atomic inlines, text-align, text runs,
 // fragments of inline boxes, out-of-flow children in the flow, and line-clamp.
 #include "css/cascade_paint.h"
+#include "layout/build.h"
 #include "layout/flow.h"
 #include "layout/flow_inline.h"
 
@@ -159,6 +160,15 @@ void line_extent(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end, c
     below = D;
 }
 
+namespace {
+
+// Whether the display of an absolutely positioned box was inline-level before it was blockified.
+bool was_inline_level(const Box* b) {
+    return b->style != nullptr && box::kind_inline_level(build::box_kind_for(b->style, false));
+}
+
+}  // namespace
+
 uint32_t open_fragment(Box* b, double x, double baseline) {
     if (uint32_t s = ensure_vec(b, &b->frags)) return s;
     Result<Frag*> f = box::frag_new(b);
@@ -187,23 +197,35 @@ uint32_t place_line(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end
     line_extent(b, items, first, end, stack, above, below);
     line_height = above + below;
     baseline = y + above;
-    uint64_t last = end;
-    while (last > first) {
-        const Item* it = item_at(items, last - 1);
-        if (it == nullptr || it->kind != ik_space) break;
-        last--;
+    // The white space a line ends with, also before the closing edges of inline boxes, a forced
+    // break or out-of-flow boxes, takes no room in text alignment; collapsible white space there
+    // takes none in the line at all, so the inline boxes around it end before it.
+    uint64_t trail = end;
+    while (trail > first) {
+        const Item* it = item_at(items, trail - 1);
+        if (it == nullptr || !(it->kind == ik_space || it->kind == ik_close || it->kind == ik_break || is_placeholder(it)))
+            break;
+        trail--;
     }
+    uint32_t ws = b->style ? b->style->white_space : WS_NORMAL;
+    const bool trail_gone = ws != WS_PRE && ws != WS_PRE_WRAP;
     double content = 0;
-    for (uint64_t i = first; i < last; i++) {
+    for (uint64_t i = first; i < end; i++) {
         const Item* it = item_at(items, i);
-        if (it && !is_placeholder(it)) content += it->width;
+        if (it && !is_placeholder(it) && !(i >= trail && it->kind == ik_space)) content += it->width;
     }
     uint32_t ta = b->style ? b->style->text_align : TA_LEFT;
     double x0 = left;
     if (ta == TA_RIGHT) x0 = left + (band - content);
     else if (ta == TA_CENTER) x0 = left + (band - content) / 2;
+    // The relative offsets of the inline boxes open at a word: its run is moved by their sum, as
+    // their fragments and atomic children are when placed.
+    double rel_x = 0, rel_y = 0;
     for (uint64_t i = 0, n = gc::vec_len(stack); i < n; i++) {
-        if (uint32_t s = open_fragment(stack_box(stack, i), x0, baseline)) return s;
+        Box* ob = stack_box(stack, i);
+        if (uint32_t s = open_fragment(ob, x0, baseline)) return s;
+        rel_x += ob->rel_x;
+        rel_y += ob->rel_y;
     }
     double asc = 0, desc = 0;
     container_font(b, asc, desc);
@@ -215,11 +237,15 @@ uint32_t place_line(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end
         if (it->kind == ik_open && ib) {
             if (uint32_t s = open_fragment(ib, x + ib->margin[box::SIDE_LEFT], baseline)) return s;
             if (uint32_t s = gc::vec_push_ref(stack, ib)) return s;
+            rel_x += ib->rel_x;
+            rel_y += ib->rel_y;
             x += it->width;
         } else if (it->kind == ik_close && ib) {
             double x_end = x + it->width;
             close_fragment(ib, x_end - ib->margin[box::SIDE_RIGHT]);
             gc::vec_pop(stack);
+            rel_x -= ib->rel_x;
+            rel_y -= ib->rel_y;
             x = x_end;
         } else if (is_atomic_item(it) && ib) {
             double outer = atomic_outer_height(ib);
@@ -237,13 +263,19 @@ uint32_t place_line(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end
             ib->y = top + ib->margin[box::SIDE_TOP];
             x += it->width;
         } else if (is_placeholder(it)) {
-            // stands in the flow only; placed by the line loop
+            // Stands in the flow only; floats are placed by the line loop. An absolutely
+            // positioned box that was inline-level before it was taken out of the flow has its
+            // static position where it stands in the line.
+            if (it->first == 2 && ib && was_inline_level(ib)) {
+                ib->static_x = x;
+                ib->static_y = y;
+            }
         } else if (it->kind == ik_word && ib) {
             if (uint32_t s = ensure_vec(b, &b->runs)) return s;
             Result<TextRun*> r = box::textrun_new(ib, it->style);
             if (r.status) return r.status;
-            r.value->x = x;
-            r.value->y = baseline;
+            r.value->x = x + rel_x;
+            r.value->y = baseline + rel_y;
             r.value->w = it->width;
             r.value->start = it->first;
             r.value->count = it->count;
@@ -252,7 +284,7 @@ uint32_t place_line(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end
         } else if (it->kind == ik_break && ib) {
             if (uint32_t s = open_fragment(ib, x, baseline)) return s;
             close_fragment(ib, x);
-        } else {
+        } else if (!(trail_gone && i >= trail && it->kind == ik_space)) {
             x += it->width;
         }
     }
@@ -276,6 +308,11 @@ uint64_t segment(const gc::GcVec* items, uint64_t i, uint64_t n, double& sp, dou
     for (; i < n; i++) {
         it = item_at(items, i);
         if (it == nullptr) continue;
+        if (it->kind == ik_space && it->style &&
+            (it->style->white_space == WS_NOWRAP || it->style->white_space == WS_PRE)) {
+            seg += it->width;  // a space of text that must not wrap is no break opportunity
+            continue;
+        }
         if (it->kind == ik_space || it->kind == ik_break) break;
         if (is_atomic_item(it)) {
             if (holds) break;
@@ -343,7 +380,8 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
                     ob->flags |= box::bf_placed;
                 }
             } else if (ob) {
-                ob->static_x = 0;
+                // An inline-level one starts the line, after the left floats beside it.
+                ob->static_x = was_inline_level(ob) ? box::float_left_edge(fc, y, lh, 0) : 0;
                 ob->static_y = y;
             }
             start++;
@@ -383,6 +421,20 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
                     }
                 }
                 used += sp + seg;
+                // A float met inside the line goes beside it when it fits next to what the line
+                // holds so far; the rest of the line is fitted into the narrower band.
+                for (uint64_t k = i; k < j; k++) {
+                    Item* it = item_at(items, k);
+                    if (!is_placeholder(it) || it->first != 1 || !it->box) continue;
+                    Box* ob = it->box;
+                    if ((ob->flags & box::bf_placed) || (ob->style && ob->style->clear != 0)) continue;
+                    double ow = float_width(ob, width) + h_extra(ob) + ob->margin[box::SIDE_LEFT] +
+                                ob->margin[box::SIDE_RIGHT];
+                    if (used + ow > bd.right - bd.left + FIT_TOLERANCE) continue;
+                    if (uint32_t st = place_float(ob, fc, width, y_line)) return st;
+                    ob->flags |= box::bf_placed;
+                    bd = band_at(fc, y_line, lh, width);
+                }
                 i = j;
             }
             end = i > first ? i : first + 1;
@@ -429,9 +481,10 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
                     if (uint32_t s = place_float(ob, fc, width, new_y)) return s;
                     ob->flags |= box::bf_placed;
                 }
-            } else {
+            } else if (!was_inline_level(ob)) {
+                // A block-level one would have started below the line.
                 ob->static_x = 0;
-                ob->static_y = y_line;
+                ob->static_y = new_y;
             }
         }
         y = new_y;

@@ -153,11 +153,14 @@ TEST(Decoration, MaskPendingHidesTheColourUntilItArrives) {
     EXPECT_EQ(display::aux_image(display::dl_at(l, 0)->aux1), b->mask_image);
 }
 
-TEST(Decoration, InlineBoxGetsAWholeDecorationPerLine) {
+// Each line's piece gets a decoration, cut open where the box continues on another line: the
+// first piece lacks the right edge, the last the left, the ones between both.
+TEST(Decoration, InlineBoxGetsADecorationPerLineOpenWhereItBreaks) {
     Tree t;
     Box* b = t.add(nullptr, "b", box::KIND_INLINE);
     b->style->colors[5] = 0xFF0000FF;
     b->border[0] = b->border[1] = b->border[2] = b->border[3] = 1;
+    for (int i = 0; i < 8; i++) b->style->radii[i] = 4;
     Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
     ASSERT_EQ(v.status, 0u);
     gc::set(b, &b->frags, v.value);
@@ -168,8 +171,27 @@ TEST(Decoration, InlineBoxGetsAWholeDecorationPerLine) {
         f.value->x = r[0], f.value->y = r[1], f.value->w = r[2], f.value->h = r[3];
         ASSERT_EQ(gc::vec_push_ref(v.value, f.value), 0u);
     }
-    EXPECT_EQ(dump(deco(b)), (Lines{"0 50,0,40,20 FF0000FF v0", "2 50,0,40,20 00000000 v0", "0 0,40,90,20 FF0000FF v0",
-                                    "2 0,40,90,20 00000000 v0", "0 0,60,30,20 FF0000FF v0", "2 0,60,30,20 00000000 v0"}));
+    DisplayList* l = deco(b);
+    EXPECT_EQ(dump(l), (Lines{"0 50,0,40,20 FF0000FF v0", "2 50,0,40,20 00000000 v0", "0 0,40,90,20 FF0000FF v0",
+                              "2 0,40,90,20 00000000 v0", "0 0,60,30,20 FF0000FF v0", "2 0,60,30,20 00000000 v0"}));
+    const uint32_t want_cut[3] = {display::CUT_RIGHT, display::CUT_LEFT | display::CUT_RIGHT, display::CUT_LEFT};
+    // Corner radii tl-h tl-v tr-h tr-v br-h br-v bl-h bl-v: rounded only on the uncut sides.
+    const double want_left[3] = {4, 0, 0}, want_right[3] = {0, 0, 4};
+    for (uint64_t i = 0; i < 3; i++) {
+        const Cmd* bg = display::dl_at(l, 2 * i);
+        const Cmd* border = display::dl_at(l, 2 * i + 1);
+        EXPECT_EQ(border->cut, want_cut[i]) << i;
+        EXPECT_EQ(bg->radii[0], want_left[i]) << i;
+        EXPECT_EQ(bg->radii[7], want_left[i]) << i;
+        EXPECT_EQ(bg->radii[2], want_right[i]) << i;
+        EXPECT_EQ(bg->radii[5], want_right[i]) << i;
+    }
+    // The background clipped to the padding box loses the border only on the uncut sides.
+    b->style->background_clip = 1;
+    l = deco(b);
+    EXPECT_EQ(dump(l)[0], "0 51,1,39,18 FF0000FF v0");
+    EXPECT_EQ(dump(l)[2], "0 0,41,90,18 FF0000FF v0");
+    EXPECT_EQ(dump(l)[4], "0 0,61,29,18 FF0000FF v0");
 }
 
 // ---- Background and image geometry

@@ -283,6 +283,35 @@ TEST(Border, StylesOfTheRing) {
     }
 }
 
+// A piece of an inline box broken across lines draws no border on the side it was cut at; the
+// other sides keep theirs, also with the two-pass styles.
+TEST(Border, CutSidesOfAnInlinePieceStayBare) {
+    struct Case {
+        uint32_t style, cut;
+        bool left, right;
+    };
+    const Case cases[] = {
+        {painter::BS_SOLID, display::CUT_LEFT, false, true},
+        {painter::BS_SOLID, display::CUT_RIGHT, true, false},
+        {painter::BS_SOLID, display::CUT_LEFT | display::CUT_RIGHT, false, false},
+        {painter::BS_DOUBLE, display::CUT_RIGHT, true, false},
+        {painter::BS_SOLID, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        BorderFixture f(c.style, 3);
+        PainterHolder h(30, 30);
+        Cmd* k = f.command(0, 0, 20, 20);
+        k->cut = c.cut;
+        painter::paint_border(*h, k);
+        SCOPED_TRACE(testing::Message() << "style " << c.style << " cut " << c.cut);
+        EXPECT_EQ(h.px(0, 10) != 0, c.left);
+        EXPECT_EQ(h.px(19, 10) != 0, c.right);
+        EXPECT_EQ(h.px(10, 0), argb(255, 255, 0, 0));  // top and bottom run to the cut edge
+        EXPECT_EQ(h.px(c.cut & display::CUT_LEFT ? 0 : 10, 19), argb(255, 0, 0, 255));
+        EXPECT_EQ(h.px(10, 10), 0u);
+    }
+}
+
 // Dashes start at the box's corner, so moving a box (a band shift after scrolling) moves its
 // dashes with it.
 TEST(Border, DashesMoveWithTheBox) {

@@ -83,6 +83,21 @@ TEST(Stack, LayersOfOneContext) {
     EXPECT_EQ(boxes_string(t, order.value), "root neg negkid blk flt fk inflt inl rel relkid abs z0 p1 p2a p2b");
 }
 
+// ::before and ::after boxes have no node of their own but paint their decoration like elements,
+// in flow and positioned; an anonymous box next to them still does not.
+TEST(Stack, GeneratedBoxesPaintTheirDecoration) {
+    Tree t;
+    Box* root = t.add(nullptr, "root");
+    Box* div = t.add(root, "div");
+    Box* before = t.add(div, "before", box::KIND_BLOCK, false);
+    before->flags |= box::bf_before;
+    t.add(div, "anon", box::KIND_ANON, false);
+    Box* after = t.add(div, "after", box::KIND_BLOCK, false);
+    after->flags |= box::bf_after | box::bf_abs;
+    ptree::pos(after, 3);
+    EXPECT_EQ(ops_of(t), "D:root D:div D:before D:after");
+}
+
 // An inline-block paints as one piece among the inline boxes: the blocks inside it come after
 // its background (not before, where it would hide them), and its positioned descendants still
 // belong to the enclosing context.

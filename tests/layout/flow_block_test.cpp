@@ -205,13 +205,17 @@ TEST(FlowBlock, MarginTrim) {
     EXPECT_EQ(p->margin_top_pair.positive, 0);
 }
 
-TEST(FlowDriver, RootMarginsSolveWidthButDoNotMoveIt) {
+TEST(FlowDriver, RootMarginsSolveWidthAndMoveIt) {
     Box* r = root();
-    margins(r, 10, 10, 10, 10);
+    margins(r, 10, 10, 10, 20);
+    Box* a = add(r);
+    height(a, 5);
     lay(r);
-    EXPECT_EQ(r->x, 0);
-    EXPECT_EQ(r->y, 0);
-    EXPECT_EQ(r->w, 780);
+    EXPECT_EQ(r->x, 20);
+    EXPECT_EQ(r->y, 10);
+    EXPECT_EQ(r->w, 770);
+    EXPECT_EQ(a->x, 20);  // the children move with it
+    EXPECT_EQ(a->y, 10);
 }
 
 TEST(FlowDriver, RelayoutGivesTheSameGeometry) {

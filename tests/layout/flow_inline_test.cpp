@@ -211,6 +211,24 @@ TEST(LineBoxes, NoWrapAndPreKeepOneLine) {
 
 // pre-wrap keeps its spaces, but those where a line breaks hang at the end of that line: the next
 // line starts with the next word.
+// Inside a wrapping block, the spaces of a nowrap or pre inline box are no break opportunities:
+// its text stays on one line (overflowing it), while the spaces around the box still break.
+TEST(LineBoxes, NoWrapInlineBoxKeepsItsTextTogether) {
+    for (const char* ws : {"nowrap", "pre"}) {
+        Laid l("<body><p id=p>aa <span style='white-space:" + std::string(ws) + "'>bb cc dd</span> ee</p>",
+               "p { width: 80px; margin: 0 }");
+        Box* p = l.by_id("p");
+        EXPECT_EQ(gc::vec_len(p->lines), 3u) << ws;
+        ASSERT_EQ(gc::vec_len(p->runs), 5u) << ws;
+        const double want_x[5] = {8, 8, 8 + 48, 8 + 96, 8};
+        const double want_line[5] = {0, 1, 1, 1, 2};
+        for (uint64_t i = 0; i < 5; i++) {
+            EXPECT_EQ(itest::run(p, i)->x, want_x[i]) << ws << " " << i;
+            EXPECT_EQ(itest::run(p, i)->y, 8 + 16 * want_line[i] + 13) << ws << " " << i;
+        }
+    }
+}
+
 TEST(LineBoxes, PreWrapSpacesHangAtTheBreak) {
     Laid l("<body><p id=p>aa  bb    cc <span id=d>d</span></p>", "p { width: 70px; margin: 0; white-space: pre-wrap }");
     Box* p = l.by_id("p");
@@ -234,6 +252,46 @@ TEST(LineBoxes, InlineBoxFragmentsAcrossLines) {
         EXPECT_EQ(f->y, want[i].y) << i;
         EXPECT_EQ(f->w, want[i].w) << i;
         EXPECT_EQ(f->h, 16) << i;
+    }
+}
+
+// The text of a relatively positioned inline box moves with it, nested offsets adding up; the
+// text around it and the line stay where they are.
+TEST(LineBoxes, RelativeInlineBoxesMoveTheirText) {
+    Laid l("<body><p id=p>aa<span id=s>bb<span id=t>cc</span>dd</span>ee</p>",
+           "p { margin: 0 } #s { position: relative; top: 5px; left: 3px } #t { position: relative; top: 20px }");
+    Box* p = l.by_id("p");
+    ASSERT_EQ(gc::vec_len(p->runs), 5u);
+    struct R {
+        double x, y;
+    } want[] = {{8, 8 + 13}, {8 + 32 + 3, 8 + 13 + 5}, {8 + 64 + 3, 8 + 13 + 25}, {8 + 96 + 3, 8 + 13 + 5},
+                {8 + 128, 8 + 13}};
+    for (uint64_t i = 0; i < 5; i++) {
+        EXPECT_EQ(itest::run(p, i)->x, want[i].x) << i;
+        EXPECT_EQ(itest::run(p, i)->y, want[i].y) << i;
+    }
+    EXPECT_EQ(itest::frag(l.by_id("t")->frags, 0)->y, 8 + 25);
+    EXPECT_EQ(p->h, 16);
+}
+
+// Collapsible white space that ends a line, also before the closing edges of inline boxes, takes
+// no room: the boxes around it end before it. Preserved white space stays in them.
+TEST(LineBoxes, InlineBoxesEndBeforeTheLinesTrailingSpace) {
+    struct Case {
+        const char* ws;
+        double outer_w, inner_w;
+    } cases[] = {
+        {"normal", 16 * 5 + 2, 16 * 2},
+        {"nowrap", 16 * 5 + 2, 16 * 2},
+        {"pre-line", 16 * 5 + 2, 16 * 2},
+        {"pre", 16 * 7 + 2, 16 * 3},
+    };
+    for (const Case& c : cases) {
+        Laid l("<body><p id=p><span id=o>aa <span id=i>bb </span> </span><br>cc</p>",
+               std::string("p { margin: 0; white-space: ") + c.ws + "} #o { padding-right: 2px }");
+        ASSERT_EQ(gc::vec_len(l.by_id("o")->frags), 1u) << c.ws;
+        EXPECT_EQ(itest::frag(l.by_id("o")->frags, 0)->w, c.outer_w) << c.ws;
+        EXPECT_EQ(itest::frag(l.by_id("i")->frags, 0)->w, c.inner_w) << c.ws;
     }
 }
 
@@ -293,7 +351,7 @@ TEST(LineBoxes, BreaksFloatsAndAbsolutes) {
     EXPECT_EQ(itest::frag(br->frags, 0)->x, 8 + 16);
     EXPECT_EQ(itest::frag(br->frags, 0)->w, 0);
     Box* f = l.by_id("f");
-    EXPECT_EQ(f->y, 8 + 48 + 16);  // below the line it was met in
+    EXPECT_EQ(f->y, 8 + 48);  // beside the line it was met in: there is room
     EXPECT_TRUE(f->flags & box::bf_placed);
     Box* a = l.by_id("a");
     EXPECT_EQ(a->y, 8 + 48);
@@ -319,6 +377,61 @@ TEST(LineBoxes, EdgesAfterAForcedBreakStayOnItsLine) {
         Box* s = l.by_id("s");
         ASSERT_EQ(gc::vec_len(s->frags), c.frags) << c.body;
         EXPECT_EQ(itest::frag(s->frags, c.frags - 1)->w, c.last_w) << c.body;
+    }
+}
+
+// A float met inside a line goes beside that line when it fits next to the line's content, which
+// then starts after a left float; otherwise it goes below the line.
+TEST(LineBoxes, FloatMetInALineGoesBesideItWhenItFits) {
+    struct Case {
+        const char* side;
+        double width;
+        double float_x, float_y, text_x;
+    } cases[] = {
+        {"left", 10, 8, 8, 8 + 10},
+        {"right", 10, 8 + 100 - 10, 8, 8},
+        {"left", 20, 8, 8, 8 + 20},  // 80 of text and 20 fill the line exactly
+        {"left", 21, 8, 8 + 16, 8},  // one pixel too wide: below the line
+        {"right", 60, 8 + 100 - 60, 8 + 16, 8},
+    };
+    for (const Case& c : cases) {
+        Laid l(std::string("<body><p id=p>xx <span id=f style='float:") + c.side + ";width:" +
+                   std::to_string(int(c.width)) + "px;height:10px'></span>yy</p>",
+               "p { margin: 0; width: 100px }");
+        Box* p = l.by_id("p");
+        Box* f = l.by_id("f");
+        SCOPED_TRACE(std::string(c.side) + " " + std::to_string(c.width));
+        EXPECT_EQ(f->x, c.float_x);
+        EXPECT_EQ(f->y, c.float_y);
+        ASSERT_EQ(gc::vec_len(p->runs), 2u);
+        EXPECT_EQ(itest::run(p, 0)->x, c.text_x);
+        EXPECT_EQ(itest::run(p, 1)->x, c.text_x + 48);
+        EXPECT_EQ(p->h, 16);
+    }
+}
+
+// The static position of an absolutely positioned box met in a line: where it stands when it was
+// inline-level, at the start of the next line when it was block-level.
+TEST(LineBoxes, AbsoluteBoxesInALineTakeTheirStaticPlace) {
+    Laid l("<body><p id=p>xx <span id=a style='position:absolute'>a</span>yy <span id=b style='position:absolute;"
+           "display:block'></span>z</p><p id=q>xxxx yyyy<span id=c style='position:absolute;display:inline-block'>"
+           "</span></p><p><span style='float:left;width:20px;height:10px'></span><span id=d style='position:absolute'>"
+           "</span><span id=e style='position:absolute;display:block'></span>xx</p>",
+           "p { margin: 0; width: 128px } #p { text-align: right }");
+    struct Case {
+        const char* id;
+        double x, y;
+    } cases[] = {
+        {"a", 8 + 128 - 16 * 7 + 48, 8},  // "xx yy z" is 7 wide, right-aligned
+        {"b", 8, 8 + 16},
+        {"c", 8 + 64, 8 + 16 + 16},
+        {"d", 8 + 20, 8 + 48},  // at the start of a line: after the float beside it
+        {"e", 8, 8 + 48},
+    };
+    for (const Case& c : cases) {
+        Box* b = l.by_id(c.id);
+        EXPECT_EQ(b->x, c.x) << c.id;
+        EXPECT_EQ(b->y, c.y) << c.id;
     }
 }
 
@@ -412,6 +525,7 @@ TEST(IntrinsicWidths, TextByWhiteSpaceMode) {
         // A run of collapsible white space counts once, and not at all at either end.
         {"hello  world", "normal", 80, 176}, {"\n  hello \n world  ", "nowrap", 176, 176},
         {"hello  world", "pre", 192, 192}, {" hello ", "pre-wrap", 80, 112},
+        {"hello  world", "pre-wrap", 80, 192},
     };
     for (const Case& c : cases) {
         Built b(std::string("<div id=x>") + c.text + "</div>", std::string("#x { white-space: ") + c.ws + "}");
@@ -479,6 +593,30 @@ TEST(IntrinsicWidths, BlocksFloatsAndClamps) {
     EXPECT_EQ(flow::max_content_width(in), 16 + 5 + 6 + 80);
     EXPECT_EQ(flow::min_content_width(in), 5 + 6 + 32);
     EXPECT_EQ(in->intrinsic_valid, 1u);
+}
+
+// White space is measured as line layout collapses it: one space per run, none where a block's
+// line starts or ends, one kept at the edges of an inline box.
+TEST(IntrinsicWidths, WhiteSpaceCountsAsTheLineCollapsesIt) {
+    struct Case {
+        const char* html;
+        double min, max;
+    } cases[] = {
+        {"\n   xx\n   ", 32, 32},
+        {"\n <!-- --> \n", 0, 0},
+        {" xx <span>yy</span> ", 32, 16 * 5},
+        {"xx<span> yy </span>zz", 32, 16 * 8},
+        {"xx \n <b>yy</b>", 32, 16 * 5},
+        {"<span style='white-space:pre'> xx </span>", 64, 64},
+        {"<span style='white-space:nowrap'>xx  yy</span>", 16 * 5, 16 * 5},
+        {"xx <span style='display:inline-block;width:10px'></span> ", 32, 16 * 3 + 10},
+    };
+    for (const Case& c : cases) {
+        Built b(std::string("<div id=x style='float:left'>") + c.html + "</div>", "");
+        Box* x = b.by_id("x");
+        EXPECT_EQ(flow::min_content_width(x), c.min) << c.html;
+        EXPECT_EQ(flow::max_content_width(x), c.max) << c.html;
+    }
 }
 
 TEST(IntrinsicWidths, ShrinkToFitAndKeywords) {
