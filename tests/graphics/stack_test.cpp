@@ -85,7 +85,7 @@ TEST(Stack, LayersOfOneContext) {
 
 // ::before and ::after boxes have no node of their own but paint their decoration like elements,
 // in flow and positioned; an anonymous box next to them still does not.
-TEST(Stack, GeneratedBoxesPaintTheirDecoration) {
+TEST(Stack, GeneratedBoxesPaintInFlowAndPositioned) {
     Tree t;
     Box* root = t.add(nullptr, "root");
     Box* div = t.add(root, "div");
@@ -147,25 +147,6 @@ TEST(Stack, TextPaintsBeforeTheInlinesOfLaterBlocks) {
     Result<gc::GcVec*> order = stack::paint_order(root);
     ASSERT_EQ(order.status, 0u);
     EXPECT_EQ(boxes_string(t, order.value), "root b1 b2 b3 s1 it cell s3");
-}
-
-// A ::before or ::after box has no node but paints its decoration like its element's box; an
-// anonymous box around it still paints none. The element list keeps element boxes alone.
-TEST(Stack, GeneratedBoxesPaintTheirDecoration) {
-    Tree t;
-    Box* root = t.add(nullptr, "root");
-    Box* before = t.add(root, "before", box::KIND_BLOCK, false);
-    before->flags |= box::bf_before;
-    Box* anon = t.add(before, "anon", box::KIND_ANON, false);
-    Box* txt = t.text(anon, "txt", U"a");
-    t.run(anon, txt, 0, 1, 0, 10, 10);
-    Box* after = t.add(root, "after", box::KIND_ATOMIC, false);
-    after->flags |= box::bf_after;
-
-    EXPECT_EQ(ops_of(t), "D:root D:before T:anon D:after");
-    Result<gc::GcVec*> order = stack::paint_order(root);
-    ASSERT_EQ(order.status, 0u);
-    EXPECT_EQ(boxes_string(t, order.value), "root");
 }
 
 struct ContextCase {
