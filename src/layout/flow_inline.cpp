@@ -200,15 +200,21 @@ uint32_t place_line(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end
     // The white space a line ends with, also before the closing edges of inline boxes, a forced
     // break or out-of-flow boxes, takes no room in text alignment; collapsible white space there
     // takes none in the line at all, so the inline boxes around it end before it.
+    // Spaces kept by white-space: pre are content, and so is collapsible white space before them.
+    const uint32_t ws = b->style ? b->style->white_space : WS_NORMAL;
+    auto ws_of = [ws](const Item* it) { return it->style ? it->style->white_space : ws; };
     uint64_t trail = end;
     while (trail > first) {
         const Item* it = item_at(items, trail - 1);
         if (it == nullptr || !(it->kind == ik_space || it->kind == ik_close || it->kind == ik_break || is_placeholder(it)))
             break;
+        if (it->kind == ik_space && ws_of(it) == WS_PRE) break;
         trail--;
     }
-    uint32_t ws = b->style ? b->style->white_space : WS_NORMAL;
-    const bool trail_gone = ws != WS_PRE && ws != WS_PRE_WRAP;
+    auto trail_gone = [&](const Item* it) {
+        const uint32_t w = ws_of(it);
+        return w != WS_PRE && w != WS_PRE_WRAP;
+    };
     double content = 0;
     for (uint64_t i = first; i < end; i++) {
         const Item* it = item_at(items, i);
@@ -284,7 +290,7 @@ uint32_t place_line(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end
         } else if (it->kind == ik_break && ib) {
             if (uint32_t s = open_fragment(ib, x, baseline)) return s;
             close_fragment(ib, x);
-        } else if (!(trail_gone && i >= trail && it->kind == ik_space)) {
+        } else if (!(i >= trail && it->kind == ik_space && trail_gone(it))) {
             x += it->width;
         }
     }

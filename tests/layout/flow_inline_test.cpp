@@ -293,6 +293,10 @@ TEST(LineBoxes, InlineBoxesEndBeforeTheLinesTrailingSpace) {
         EXPECT_EQ(itest::frag(l.by_id("o")->frags, 0)->w, c.outer_w) << c.ws;
         EXPECT_EQ(itest::frag(l.by_id("i")->frags, 0)->w, c.inner_w) << c.ws;
     }
+    // Spaces kept by pre end the line as content: the collapsible space before them stays too.
+    Laid l("<body><p id=p><span id=o>aa <span style='white-space: pre'>  </span></span><br>cc</p>",
+           "p { margin: 0 } #o { padding-right: 2px }");
+    EXPECT_EQ(itest::frag(l.by_id("o")->frags, 0)->w, 16 * 5 + 2);
 }
 
 TEST(LineBoxes, AtomicInlinesByVerticalAlign) {
