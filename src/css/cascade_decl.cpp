@@ -176,10 +176,14 @@ uint32_t border_parts(uint32_t side, const Cv* value, uint64_t n, bool important
     if (n < 1 || n > 3) return STATUS_OK;
     for (uint64_t i = 0; i < n; i++)
         if (!shorthand_item_plausible(item_at(value, i), true)) return STATUS_OK;
+    static constexpr uint32_t k_parts[3] = {prop_border_top_width, prop_border_top_style, prop_border_top_color};
+    bool given[3] = {false, false, false};
     for (uint64_t i = 0; i < n; i++) {
         Cv* item = item_at(value, i);
         uint32_t first = border_part(item);
         if (first == 0) continue;
+        for (uint32_t p = 0; p < 3; p++)
+            if (k_parts[p] == first) given[p] = true;
         if (side != side_none) {
             uint32_t st = decl_push_item(first + side, item, important, decls);
             if (st) return st;
@@ -190,6 +194,18 @@ uint32_t border_parts(uint32_t side, const Cv* value, uint64_t n, bool important
         for (uint32_t s = 0; s < 4; s++) {
             uint32_t st = decl_push_value(first + s, shared.value, important, decls);
             if (st) return st;
+        }
+    }
+    // Each part the value leaves out goes back to its initial value: `border: 1px solid` gives
+    // the colour back to currentcolor whatever an earlier rule set.
+    if (!given[0] && !given[1] && !given[2]) return STATUS_OK;  // nothing it knows: no declaration
+    for (uint32_t p = 0; p < 3; p++) {
+        if (given[p]) continue;
+        Result<Cv*> reset = made_up_initial();
+        if (reset.status) return reset.status;
+        for (uint32_t s = 0; s < 4; s++) {
+            if (side != side_none && s != side) continue;
+            if (uint32_t st = decl_push_value(k_parts[p] + s, reset.value, important, decls)) return st;
         }
     }
     return STATUS_OK;

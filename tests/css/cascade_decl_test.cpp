@@ -120,14 +120,15 @@ TEST(CascadeDecl, BorderShorthands) {
     const Case cases[] = {
         {"border", "1px solid red",
          "11=1px; 12=1px; 13=1px; 14=1px; 27=solid; 28=solid; 29=solid; 30=solid; 31=red; 32=red; 33=red; 34=red"},
-        {"border", "solid", "27=solid; 28=solid; 29=solid; 30=solid"},
-        {"border", "solid dashed", "27=solid; 28=solid; 29=solid; 30=solid; 27=dashed; 28=dashed; 29=dashed; 30=dashed"},
+        {"border", "solid", "27=solid; 28=solid; 29=solid; 30=solid; 11=initial; 12=initial; 13=initial; 14=initial; 31=initial; 32=initial; 33=initial; 34=initial"},
+        {"border", "solid dashed",
+         "27=solid; 28=solid; 29=solid; 30=solid; 27=dashed; 28=dashed; 29=dashed; 30=dashed; 11=initial; 12=initial; 13=initial; 14=initial; 31=initial; 32=initial; 33=initial; 34=initial"},
         {"border", "1px solid red blue", ""},
         {"border", "inherit", ""},
         {"border", "wavy", ""},
-        {"border-left", "dashed blue", "30=dashed; 34=blue"},
-        {"border-top", "none", "27=none"},
-        {"border-bottom", "thick #fff", "13=thick; 33=#fff"},
+        {"border-left", "dashed blue", "30=dashed; 34=blue; 14=initial"},
+        {"border-top", "none", "27=none; 11=initial; 31=initial"},
+        {"border-bottom", "thick #fff", "13=thick; 33=#fff; 29=initial"},
         {"border-right", "medium solid currentColor", "12=medium; 28=solid; 32=currentColor"},
         // An item none of the parts can take makes the whole value invalid: nothing is declared.
         {"border", "red solid -1px", ""},
@@ -136,7 +137,9 @@ TEST(CascadeDecl, BorderShorthands) {
         {"border-left", "1px solid #12", ""},
         {"border", "1px solid inherit", ""},
         {"border", "1px, solid", ""},
-        {"border-bottom", "0 solid pink", "13=0; 29=solid"},  // an unknown colour name passes over
+        // The parts left out go back to their initial values.
+        {"border-right", "2px", "12=2px; 28=initial; 32=initial"},
+        {"border-bottom", "0 solid pink", "13=0; 29=solid; 33=initial"},  // an unknown colour name passes over
     };
     RUN(cases);
 }

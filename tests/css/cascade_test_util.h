@@ -105,8 +105,10 @@ inline std::string block(const std::string& text) {
 
 // One declaration straight through the builder (no validity check before filing).
 inline std::string build(const std::string& name, const std::string& value, bool important = false) {
+    Cv* parsed = parse(value);  // sets the heap up before the list is made
     Result<DeclVec*> v = cascade::decls_new();
-    uint32_t st = cascade::append_declaration(chain(name), parse(value), important, v.value);
+    if (v.status) return "<status " + std::to_string(v.status) + ">";
+    uint32_t st = cascade::append_declaration(chain(name), parsed, important, v.value);
     if (st) return "<status " + std::to_string(st) + ">";
     return decls(v.value);
 }
