@@ -112,6 +112,60 @@ TEST(FlowFloat, ClearanceAndFormattingContextRootsBesideFloats) {
     EXPECT_EQ(cleared->y, 100);
 }
 
+// A formatting context root keeps its whole border box clear of floats: it takes the band the
+// floats leave over its full height, and goes down past float bottoms when it does not fit.
+TEST(FlowFloat, FormattingContextRootsFindABandOverTheirHeight) {
+    Box* r = root();
+    width(r, 400);
+    Box* wrap = add(r, box::KIND_BLOCK, box::bf_block_kids | box::bf_bfc);
+    floated(wrap, LEFT_SIDE, 50, 75);
+    Box* f2 = floated(wrap, LEFT_SIDE, 100, 75);
+    f2->style->clear = 1;
+    Box* a = add(wrap, box::KIND_BLOCK, box::bf_block_kids | box::bf_bfc);
+    Box* b = add(wrap, box::KIND_BLOCK, box::bf_block_kids | box::bf_bfc);
+    for (Box* k : {a, b}) width(k, 200), height(k, 50);
+    // Both sides narrowed: a fixed width that fits no band goes below the floats.
+    Box* wrap2 = add(r, box::KIND_BLOCK, box::bf_block_kids | box::bf_bfc);
+    floated(wrap2, LEFT_SIDE, 150, 75);
+    floated(wrap2, box::FLOAT_SIDE_RIGHT, 200, 75);
+    Box* d = add(wrap2, box::KIND_BLOCK, box::bf_block_kids | box::bf_bfc);
+    width(d, 40), height(d, 40);
+    Box* c = add(wrap2, box::KIND_BLOCK, box::bf_block_kids | box::bf_bfc);
+    width(c, 100), height(c, 10);
+    // An auto width fills the band of its full height; auto margins centre a fixed width in it.
+    Box* wrap3 = add(r, box::KIND_BLOCK, box::bf_block_kids | box::bf_bfc);
+    floated(wrap3, LEFT_SIDE, 80, 30);
+    Box* f3 = floated(wrap3, LEFT_SIDE, 150, 100);
+    f3->style->clear = 1;
+    floated(wrap3, box::FLOAT_SIDE_RIGHT, 50, 200);
+    Box* e = add(wrap3, box::KIND_BLOCK, box::bf_block_kids | box::bf_bfc);
+    height(e, 50);
+    Box* g = add(wrap3, box::KIND_BLOCK, box::bf_block_kids | box::bf_bfc);
+    width(g, 100), height(g, 10);
+    auto_margin(g, box::SIDE_LEFT);
+    auto_margin(g, box::SIDE_RIGHT);
+    lay(r);
+    // Positions are the page's: y within each wrapper is taken from the wrapper's top.
+    struct Case {
+        const char* what;
+        Box* k;
+        double x, y, w;
+    } cases[] = {
+        {"beside the first float, within its height", a, 50, 0, 200},
+        {"beside the second float, not below it", b, 100, 50, 200},
+        {"narrow enough: between the floats", d, 150, wrap2->y, 40},
+        {"too wide for the band: below both floats", c, 0, wrap2->y + 75, 100},
+        {"auto width: the band of its whole height", e, 150, wrap3->y, 200},
+        {"auto margins: centred in the band", g, 200, wrap3->y + 50, 100},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        EXPECT_EQ(t.k->x, t.x);
+        EXPECT_EQ(t.k->y, t.y);
+        EXPECT_EQ(t.k->w, t.w);
+    }
+}
+
 // A float that finds no place within its tries goes below the lowest float, not to (0, 0)
 // over the content.
 TEST(FlowFloat, OutOfTriesGoesBelowTheLowestFloat) {
