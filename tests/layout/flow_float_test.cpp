@@ -24,8 +24,10 @@ TEST(FlowFloat, QueriesOfTheContext) {
     EXPECT_EQ(box::float_next_y(fc, 40), 50);
     EXPECT_EQ(box::float_next_y(fc, 50), 80);
     EXPECT_EQ(box::float_next_y(fc, 80), 80);
-    EXPECT_EQ(box::float_left_edge(fc, 40, 5, 0), 200);  // the zero-height float meets
-    EXPECT_EQ(box::float_left_edge(fc, 39, 5, 0), 120);   // ... only a band starting at 40
+    EXPECT_EQ(box::float_left_edge(fc, 39, 5, 0), 200);  // the zero-height float meets a band
+    EXPECT_EQ(box::float_left_edge(fc, 40, 5, 0), 120);  // ... it lies inside, not one starting
+    EXPECT_EQ(box::float_left_edge(fc, 35, 5, 0), 120);  // at or ending at its y
+    EXPECT_EQ(box::float_left_edge(fc, 40, 0, 0), 120);
     EXPECT_EQ(box::float_left_edge(fc, 90, 5, 0), 0);
     EXPECT_EQ(box::float_left_edge(fc, 0, 5, 0), 120);  // asked again higher up after lower
     EXPECT_EQ(box::float_right_edge(fc, 0, 5, 300), 250);
@@ -164,6 +166,65 @@ TEST(FlowFloat, FormattingContextRootsFindABandOverTheirHeight) {
         EXPECT_EQ(t.k->y, t.y);
         EXPECT_EQ(t.k->w, t.w);
     }
+}
+
+// Floats whose margin boxes have no height take no room from the floats after them.
+TEST(FlowFloat, ZeroHeightFloatsTakeNoRoom) {
+    Box* r = root();
+    width(r, 300);
+    floated(r, LEFT_SIDE, 50, 0);
+    Box* b = floated(r, LEFT_SIDE, 50, 0);
+    Box* c = floated(r, LEFT_SIDE, 50, 20);
+    Box* d = floated(r, LEFT_SIDE, 280, 20);
+    set(d, box::SLOT_MARGIN + box::SIDE_BOTTOM, -20);
+    Box* e = floated(r, LEFT_SIDE, 100, 10);
+    lay(r);
+    EXPECT_EQ(b->x, 0);
+    EXPECT_EQ(c->x, 0);
+    EXPECT_EQ(d->x, 0);   // below c: the band beside c is too narrow
+    EXPECT_EQ(d->y, 20);
+    EXPECT_EQ(e->x, 0);   // d's margin box ends where it starts
+    EXPECT_EQ(e->y, 20);
+}
+
+// Floats of other containing blocks in the same context still bound a float: it may not overlap
+// them, may not stick out of its container beside a float of its own side, and may not rise
+// above an earlier float.
+TEST(FlowFloat, FloatsOutsideTheContainingBlockAndEarlierTops) {
+    struct Case {
+        const char* what;
+        uint32_t outer_side, inner_side;
+        double inner_w;
+        double x, y;  // of the inner float, page coordinates
+    } cases[] = {
+        {"too wide beside a right float outside its block", RIGHT_SIDE, LEFT_SIDE, 475, 0, 300},
+        {"narrow enough beside it", RIGHT_SIDE, LEFT_SIDE, 425, 0, 0},
+        {"sticks out with a left float to its left", LEFT_SIDE, LEFT_SIDE, 425, 100, 300},
+        {"fits with a left float to its left", LEFT_SIDE, LEFT_SIDE, 400, 100, 0},
+        {"mirrored: too wide beside a left float", LEFT_SIDE, RIGHT_SIDE, 475, 25, 300},
+        {"mirrored: sticks out with a right float", RIGHT_SIDE, RIGHT_SIDE, 425, -25, 300},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        Box* r = root();
+        width(r, 500);
+        floated(r, t.outer_side, 50, 300);
+        Box* cb = add(r);
+        set(cb, box::SLOT_MARGIN + (t.outer_side == LEFT_SIDE ? box::SIDE_LEFT : box::SIDE_RIGHT), 100);
+        Box* f = floated(cb, t.inner_side, t.inner_w, 10);
+        lay(r);
+        EXPECT_EQ(f->x, t.x);
+        EXPECT_EQ(f->y, t.y);
+    }
+    Box* r = root();
+    width(r, 300);
+    floated(r, LEFT_SIDE, 200, 50);
+    Box* low = floated(r, RIGHT_SIDE, 150, 20);  // no room beside the first: below it
+    Box* after = floated(r, LEFT_SIDE, 50, 20);  // room at y 0, but not above `low`
+    lay(r);
+    EXPECT_EQ(low->y, 50);
+    EXPECT_EQ(after->x, 0);
+    EXPECT_EQ(after->y, 50);
 }
 
 // A float that finds no place within its tries goes below the lowest float, not to (0, 0)
