@@ -58,6 +58,9 @@ struct Frame {
     // (0 before its first layout), the tries so far and whether it went below its first y.
     double band_l, band_r, avoid_h;
     uint64_t avoid_tries, moved;
+    // 1 while pending holds the margins of an empty child with clearance: they collapse with
+    // the following siblings' but never leave through the box's bottom.
+    uint64_t pending_held;
 };
 
 constexpr uint64_t FIRST_FRAMES = 4;   // on the native stack of each entry into block layout
@@ -202,6 +205,7 @@ void kids_begin(Frame* f) {
     f->next_kid = 0;
     f->cursor = 0;
     f->pending = box::margin_empty();
+    f->pending_held = 0;
     f->top_pair = box::margin_empty();
     f->top_open = (b->border[T] + b->padding[T] == 0 && !(b->flags & box::bf_bfc)) ? 1 : 0;
 }
@@ -300,7 +304,8 @@ void kids_end(Frame* f) {
         b->baseline = b->border[T] + b->padding[T] + k->y + k->baseline;
         break;
     }
-    if (f->bottom_may_collapse && b->border[B] + b->padding[B] == 0 && !(b->flags & box::bf_bfc)) {
+    if (f->bottom_may_collapse && b->border[B] + b->padding[B] == 0 && !(b->flags & box::bf_bfc) &&
+        !f->pending_held) {
         f->bottom_pair = f->pending;
         f->content_height = f->cursor;
     } else {
@@ -510,6 +515,7 @@ void kid_done(Frame* f) {
             box::float_shift_from(fc, f->mark_l, f->mark_r, k->y - f->y_try);
             f->cursor = k->y + k->h;
             f->pending = k->margin_bottom_pair;
+            f->pending_held = (k->flags & box::bf_through) ? 1 : 0;
             f->empty = 0;
             return;
         }
@@ -524,6 +530,7 @@ void kid_done(Frame* f) {
         return;
     }
     f->pending = joined;
+    f->pending_held = 0;
     if (f->top_open) {
         f->top_pair = f->pending;
         f->pending = box::margin_empty();

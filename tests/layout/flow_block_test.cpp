@@ -333,6 +333,33 @@ TEST(FlowBlockPage, ClearedChildIsLaidOutBelowTheFloats) {
     EXPECT_EQ(gc::vec_get_ref<Frag>(t->lines, 0)->y, t->y);  // not pushed below f2
 }
 
+// The margins of an empty box with clearance collapse with those of the empty siblings after it,
+// but stay inside the parent instead of leaving through its bottom.
+TEST(FlowBlockPage, MarginsAfterAnEmptyClearedBoxStayInside) {
+    struct Case {
+        const char* what;
+        const char* css;
+        double height;  // of #p
+    } cases[] = {
+        {"cleared empty box, then an empty margin", "#c { clear: left } #s { margin-top: 99px }", 100},
+        {"both empty boxes' margins collapse", "#c { clear: left; margin-bottom: 30px } #s { margin-top: 99px }", 100},
+        {"no clearance: the margin leaves (a float adds no height)", "#s { margin-top: 99px }", 0},
+        {"a box that takes space ends it", "#c { clear: left } #s { margin-top: 99px; height: 0.5px; margin-bottom: 40px }",
+         100.5},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        lpage::Page p("<div id=p><div id=f></div><div id=c></div><div id=s></div></div>",
+                      std::string("#f { float: left; width: 10px; height: 1px } ") + t.css);
+        Box* root = p.build();
+        ASSERT_NE(root, nullptr);
+        ASSERT_EQ(flow::layout_document(root, 800, 600), 0u);
+        Box* pb = lpage::box_of(root, p.elem("p"));
+        ASSERT_NE(pb, nullptr);
+        EXPECT_EQ(pb->h, t.height);
+    }
+}
+
 }  // namespace
 
 namespace {
