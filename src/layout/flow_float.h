@@ -70,5 +70,8 @@ namespace flow {
 double float_width(Box* box, double avail);
 // and, with the content laid out, the search for its place and its record in fc.
 [[nodiscard]] uint32_t float_settle(Box* box, FloatCtx& fc, double avail, double y);
+// The first half whole, for line breaking, which needs a float's size before it decides whether
+// the float goes on the current line: its width and its content in a fresh float context.
+[[nodiscard]] uint32_t float_layout(Box* box, double avail);
 
 }  // namespace flow

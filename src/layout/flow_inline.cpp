@@ -296,6 +296,33 @@ Band band_at(FloatCtx& fc, double y, double h, double width) {
     return {box::float_left_edge(fc, y, h, 0), box::float_right_edge(fc, y, h, width)};
 }
 
+// The floats among the items [i, j) of a line being filled go on that line, at its top, while
+// each fits in the room the line leaves before it (room: what is left before item i); the first
+// that does not, and every float after it, wait for the line's end. `placed` tells whether one
+// went on the line: its content then starts again beside it.
+uint32_t floats_on_line(const gc::GcVec* items, uint64_t i, uint64_t j, FloatCtx& fc, double width, double y,
+                        double room, bool& placed) {
+    for (; i < j; i++) {
+        Item* it = item_at(items, i);
+        if (it == nullptr) continue;
+        if (!is_placeholder(it)) {
+            room -= it->width;
+            continue;
+        }
+        if (it->box == nullptr || it->first != 1) continue;
+        Box* ob = it->box;
+        if (ob->flags & box::bf_placed) continue;
+        if (uint32_t s = float_layout(ob, width)) return s;
+        double ow = ob->margin[box::SIDE_LEFT] + ob->w + ob->margin[box::SIDE_RIGHT];
+        if (ow > room + FIT_TOLERANCE) break;
+        if (uint32_t s = float_settle(ob, fc, width, y)) return s;
+        ob->flags |= box::bf_placed;
+        room -= ow;
+        placed = true;
+    }
+    return 0;
+}
+
 }  // namespace
 
 uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_height, double width,
@@ -377,6 +404,15 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
                         bd = band_at(fc, y_line, lh, width);
                         continue;
                     }
+                }
+                bool beside = false;
+                if (uint32_t s = floats_on_line(items, i, j, fc, width, y_line, bd.right - bd.left - used, beside))
+                    return s;
+                if (beside) {
+                    bd = band_at(fc, y_line, lh, width);
+                    used = 0;
+                    i = first;
+                    continue;
                 }
                 used += sp + seg;
                 i = j;

@@ -293,10 +293,37 @@ TEST(LineBoxes, BreaksFloatsAndAbsolutes) {
     EXPECT_EQ(itest::frag(br->frags, 0)->x, 8 + 16);
     EXPECT_EQ(itest::frag(br->frags, 0)->w, 0);
     Box* f = l.by_id("f");
-    EXPECT_EQ(f->y, 8 + 48 + 16);  // below the line it was met in
+    EXPECT_EQ(f->y, 8 + 48);  // on the line it was met in, which has room for it
+    EXPECT_EQ(f->x, 8);
     EXPECT_TRUE(f->flags & box::bf_placed);
     Box* a = l.by_id("a");
     EXPECT_EQ(a->y, 8 + 48);
+}
+
+// A float met within a line goes on that line when the room left before it holds it (the text
+// before it then moves beside it), else below the line.
+TEST(LineBoxes, FloatsMetWithinALine) {
+    struct Case {
+        const char* html;
+        double float_x, float_y;  // page coordinates
+        double first_run_x;
+    } cases[] = {
+        {"xx <span id=f style='float:left;width:50px;height:10px'></span>yy", 8, 8, 8 + 50},
+        {"xx <span id=f style='float:right;width:50px;height:10px'></span>yy", 8 + 50, 8, 8},
+        {"xx <span id=f style='float:left;width:60px;height:10px'></span>yy", 8, 8 + 16, 8},
+        {"xxxx yy<span id=f style='float:left;width:40px;height:10px'></span>", 8, 8 + 16, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        Laid l(std::string("<body><p id=p>") + c.html + "</p>", "p { margin: 0; width: 100px }");
+        Box* f = l.by_id("f");
+        Box* p = l.by_id("p");
+        ASSERT_TRUE(f && p);
+        EXPECT_EQ(f->x, c.float_x);
+        EXPECT_EQ(f->y, c.float_y);
+        ASSERT_GE(gc::vec_len(p->runs), 1u);
+        EXPECT_EQ(itest::run(p, 0)->x, c.first_run_x);
+    }
 }
 
 TEST(LineBoxes, WideWordMovesBelowFloat) {
