@@ -61,6 +61,8 @@ struct Frame {
     // 1 while pending holds the margins of an empty child with clearance: they collapse with
     // the following siblings' but never leave through the box's bottom.
     uint64_t pending_held;
+    // The lowest bottom of the floats the child clears, among those placed before it.
+    double clear_floor;
 };
 
 constexpr uint64_t FIRST_FRAMES = 4;   // on the native stack of each entry into block layout
@@ -358,6 +360,9 @@ inline bool avoids_floats(const Box* k) { return (k->flags & (box::bf_bfc | box:
 // still takes the line at its top.
 inline double band_height(double h) { return h > 0 ? h : 1; }
 
+// Above every float: where the clearance query starts, so that it answers the floats' bottom.
+constexpr double ABOVE_ALL = -1e300;
+
 // Relayouts of one float-avoiding child in search of a band it fits; then it stays where it is.
 constexpr uint64_t AVOID_TRIES = 64;
 
@@ -477,8 +482,11 @@ bool kids_step(Stack& s, Frame* f) {
         double y_try = f->top_open ? f->cursor : f->cursor + box::margin_value(probe);
         if (uint32_t clear = k->style ? k->style->clear : 0) {
             // Clearance is settled after the child's layout, but its content and its band beside
-            // the floats must be those of where it will stand: below the floats it clears.
-            y_try = box::fmax2(y_try, box::float_clear_y(fc, clear, y_try));
+            // the floats must be those of where it will stand: below the floats it clears. Those
+            // are the floats before it: the child's own floats, placed while it is laid out, are
+            // not cleared.
+            f->clear_floor = box::float_clear_y(fc, clear, ABOVE_ALL);
+            y_try = box::fmax2(y_try, f->clear_floor);
         }
         f->avoid_h = 0;
         f->avoid_tries = 0;
@@ -503,7 +511,7 @@ void kid_done(Frame* f) {
     uint32_t clear = k->style->clear;
     if (clear != 0) {
         double y_hyp = f->top_open ? f->cursor : f->cursor + box::margin_value(joined);
-        double cy = box::float_clear_y(fc, clear, y_hyp);
+        double cy = box::fmax2(y_hyp, f->clear_floor);
         if (cy > y_hyp) {
             // Clearance: the margins above the child no longer collapse with it.
             if (f->top_open) {

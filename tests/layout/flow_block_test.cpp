@@ -333,6 +333,22 @@ TEST(FlowBlockPage, ClearedChildIsLaidOutBelowTheFloats) {
     EXPECT_EQ(gc::vec_get_ref<Frag>(t->lines, 0)->y, t->y);  // not pushed below f2
 }
 
+// A box clears the floats before it, never the floats inside it.
+TEST(FlowBlockPage, OwnFloatsAreNotCleared) {
+    lpage::Page p("<div id=a><p id=f1></p></div><div id=b><p id=f2></p></div>",
+                  "p { float: left; width: 10px; height: 20px; margin: 0 } div { clear: both }");
+    Box* root = p.build();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(flow::layout_document(root, 800, 600), 0u);
+    Box* a = lpage::box_of(root, p.elem("a"));
+    Box* b = lpage::box_of(root, p.elem("b"));
+    Box* f2 = lpage::box_of(root, p.elem("f2"));
+    ASSERT_TRUE(a && b && f2);
+    EXPECT_EQ(a->y, 8);
+    EXPECT_EQ(b->y, 8 + 20);  // below f1 only
+    EXPECT_EQ(f2->y, 8 + 20);
+}
+
 // The margins of an empty box with clearance collapse with those of the empty siblings after it,
 // but stay inside the parent instead of leaving through its bottom.
 TEST(FlowBlockPage, MarginsAfterAnEmptyClearedBoxStayInside) {
