@@ -130,13 +130,32 @@ void combine(Box* b, double& min, double& max) {
             max = B;
         }
     } else {
+        // In a block container, the white space before its first and after its last in-flow
+        // content stays off the lines.
+        uint64_t lo = n, hi = 0;
+        if (b->kind != box::KIND_INLINE) {
+            for (uint64_t i = 0; i < n; i++) {
+                Box* k = box::box_kid(b, i);
+                if (k == nullptr || is_abs(k) || is_float(k) || nur_leerraum(k)) continue;
+                if (lo == n) lo = i;
+                hi = i;
+            }
+        }
         double M = 0, T = 0, R = 0;
         for (uint64_t i = 0; i < n; i++) {
             Box* k = box::box_kid(b, i);
             if (k == nullptr || is_abs(k)) continue;
-            if (nur_leerraum(k) && leerraum_am_schwimmer(b, i)) continue;
+            if (nur_leerraum(k) && (leerraum_am_schwimmer(b, i) || (lo < n && (i < lo || i > hi)))) continue;
             double kmin = 0, kmax = 0;
             child_widths(k, kmin, kmax);
+            if (k->kind == box::KIND_TEXT && (i == lo || i == hi)) {
+                double lead = 0, trail = 0;
+                text_measure(k, kmin, kmax, lead, trail);
+                if (i == lo) kmax -= lead;
+                if (i == hi) kmax -= trail;
+                kmax = box::fmax2(kmax, 0);
+                kmin = box::fmin2(kmin, kmax);
+            }
             if (is_float(k) && clears(k)) {
                 // A clearing float starts a row of its own below what came before it.
                 R = box::fmax2(R, T);
@@ -178,19 +197,23 @@ void cache(Box* b, double min, double max) {
 
 }  // namespace
 
-void text_widths(const Box* b, double& min, double& max) {
-    min = max = 0;
+void text_measure(const Box* b, double& min, double& max, double& lead, double& trail) {
+    min = max = lead = trail = 0;
     const Text* t = node::node_is_text(b->node) ? static_cast<const Text*>(b->node) : nullptr;
     uint64_t n = t ? node::chain_len(t->data) : 0;
     const Style* st = b->style;
     const FontSet* fs = b->fontset;
     double size = st ? st->font_size : 0;
+    uint32_t ws = st ? st->white_space : 0;
+    // Lines keep one space of a run of white space, and none at their start or end.
+    bool collapse = ws != WS_PRE && ws != WS_PRE_WRAP;
     FontReq req;
     box::font_req(req, st);
     Eseq e;
     box::eseq_new(e);
     double word = 0, widest = 0, total = 0;
     uint32_t prev = 0;
+    bool in_space = false, any_word = false;
     ChainCursor cur;
     if (n) node::lauf_start(cur, t->data);
     for (uint64_t i = 0; i < n; i++) {
@@ -200,18 +223,32 @@ void text_widths(const Box* b, double& min, double& max) {
             widest = box::fmax2(widest, word);
             word = 0;
             prev = 0;
-            total += box::font_advance_fm(fs, st, c, size);
+            if (collapse && in_space) continue;
+            double adv = box::font_advance_fm(fs, st, collapse ? 0x20 : c, size);
+            total += adv;
+            in_space = true;
+            if (collapse) {
+                if (!any_word) lead = adv;
+                trail = adv;
+            }
             continue;
         }
+        in_space = false;
+        any_word = true;
+        trail = 0;
         double w = box::measure_cp(e, fs, st, req, prev, c, size);
         word += w;
         total += w;
         prev = c;
     }
     widest = box::fmax2(widest, word);
-    uint32_t ws = st ? st->white_space : 0;
     max = total;
     min = (ws == WS_PRE || ws == WS_NOWRAP) ? total : widest;
+}
+
+void text_widths(const Box* b, double& min, double& max) {
+    double lead = 0, trail = 0;
+    text_measure(b, min, max, lead, trail);
 }
 
 bool nur_leerraum(const Box* b) {

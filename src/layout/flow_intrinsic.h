@@ -24,6 +24,9 @@ double min_content_width(Box* box);
 double max_content_width(Box* box);
 double content_min_width(Box* box);
 void text_widths(const Box* box, double& min, double& max);
+// The same, with the advances of the collapsible white space at the text's start and end, which a
+// line drops when the text begins or ends it (0 where spaces are kept or the text has none there).
+void text_measure(const Box* box, double& min, double& max, double& lead, double& trail);
 bool nur_leerraum(const Box* box);
 bool leerraum_am_schwimmer(const Box* box, uint64_t i);
 

@@ -392,7 +392,9 @@ TEST(IntrinsicWidths, TextByWhiteSpaceMode) {
         double min, max;
     } cases[] = {
         {"hello world", "normal", 80, 176}, {"hello world", "nowrap", 176, 176}, {"hello world", "pre", 176, 176},
-        {"hello world", "pre-wrap", 80, 176}, {"hello  world", "normal", 80, 192},
+        {"hello world", "pre-wrap", 80, 176}, {"hello  world", "pre", 192, 192},
+        {"hello  world", "normal", 80, 176},  // a run of white space is one space
+        {"hello \n\t world", "nowrap", 176, 176},
     };
     for (const Case& c : cases) {
         Built b(std::string("<div id=x>") + c.text + "</div>", std::string("#x { white-space: ") + c.ws + "}");
@@ -434,6 +436,22 @@ TEST(IntrinsicWidths, BlocksFloatsAndClamps) {
     EXPECT_EQ(flow::max_content_width(in), 16 + 5 + 6 + 80);
     EXPECT_EQ(flow::min_content_width(in), 5 + 6 + 32);
     EXPECT_EQ(in->intrinsic_valid, 1u);
+}
+
+// White space at the start and end of a block's inline content stays off its lines, and so out
+// of its widths; between words it counts once.
+TEST(IntrinsicWidths, WhiteSpaceAtTheEdgesOfTheContent) {
+    Built b("<div id=a>\n  <span>xx  yy</span>\n  </div><div id=b> xx <span>yy</span> </div>"
+            "<div id=c style='white-space:pre'> xx </div><div id=d> <i style='position:absolute'>x</i>xx</div>",
+            "");
+    struct Case {
+        const char* id;
+        double max;
+    } cases[] = {{"a", 80}, {"b", 80}, {"c", 64}, {"d", 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(flow::max_content_width(b.by_id(c.id)), c.max);
+    }
 }
 
 TEST(IntrinsicWidths, ShrinkToFitAndKeywords) {
