@@ -397,7 +397,9 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
                     while (keep_spaces && i < n && item_at(items, i)->kind == ik_space) i++;
                     break;
                 }
-                if (used == 0 && wrap && seg > band + FIT_TOLERANCE) {
+                if (used == 0 && wrap && seg > band + FIT_TOLERANCE && (bd.left > 0 || bd.right < width)) {
+                    // Too wide for the band the floats leave: lower, where they leave more. Too
+                    // wide for the whole line, it stays and overflows.
                     double ny = box::float_next_y(fc, y_line);
                     if (ny > y_line) {
                         y_line = ny;

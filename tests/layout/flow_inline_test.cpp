@@ -334,6 +334,13 @@ TEST(LineBoxes, WideWordMovesBelowFloat) {
     ASSERT_EQ(gc::vec_len(p->runs), 1u);
     EXPECT_EQ(itest::run(p, 0)->x, 8);
     EXPECT_EQ(itest::run(p, 0)->y, 8 + 20 + 13);
+    // Too wide for a line no float narrows: it stays at the top, overflowing.
+    Laid m("<body><div style='width:200px'><div style='float:right;width:50px;height:20px'></div>"
+           "<p id=p style='width:100px'>xxxxxxxxx</p></div>",
+           "p { margin: 0 }");
+    Box* q = m.by_id("p");
+    ASSERT_EQ(gc::vec_len(q->runs), 1u);
+    EXPECT_EQ(itest::run(q, 0)->y, 8 + 13);
 }
 
 TEST(LineBoxes, LineClamp) {
