@@ -473,6 +473,8 @@ bool kids_step(Stack& s, Frame* f) {
             c->mode = M_FLOAT;
             c->fc = f->use_fc;
             c->cb_w = cw;
+            c->cbdef = f->definite;
+            c->cb_h = f->h;
             c->float_y = f->top_open ? f->cursor : f->cursor + box::margin_value(f->pending);
             f->phase = P_AFTER_FLOAT;
             return true;

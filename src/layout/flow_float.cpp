@@ -263,17 +263,17 @@ uint32_t float_settle(Box* b, FloatCtx& fc, double avail, double y) {
     return box::float_add(fc, side, b->x - ml, y0, ow, oh);
 }
 
-uint32_t float_layout(Box* b, double avail) {
+uint32_t float_layout(Box* b, double avail, bool cb_height_definite, double cb_h) {
     double w = float_width(b, avail);
     FloatCtx own;
     box::floatctx_new(own);
     uint32_t st = box::floatctx_init(own);
     if (st != STATUS_OK) return st;
-    return layout_content(b, false, own, w, avail, 0);
+    return layout_content(b, cb_height_definite, own, w, avail, cb_h);
 }
 
-uint32_t place_float(Box* b, FloatCtx& fc, double avail, double y) {
-    uint32_t st = float_layout(b, avail);
+uint32_t place_float(Box* b, FloatCtx& fc, double avail, double y, bool cb_height_definite, double cb_h) {
+    uint32_t st = float_layout(b, avail, cb_height_definite, cb_h);
     if (st != STATUS_OK) return st;
     return float_settle(b, fc, avail, y);
 }

@@ -301,7 +301,7 @@ Band band_at(FloatCtx& fc, double y, double h, double width) {
 // that does not, and every float after it, wait for the line's end. `placed` tells whether one
 // went on the line: its content then starts again beside it.
 uint32_t floats_on_line(const gc::GcVec* items, uint64_t i, uint64_t j, FloatCtx& fc, double width, double y,
-                        double room, bool& placed) {
+                        double room, bool cb_height_definite, double cb_h, bool& placed) {
     for (; i < j; i++) {
         Item* it = item_at(items, i);
         if (it == nullptr) continue;
@@ -312,7 +312,7 @@ uint32_t floats_on_line(const gc::GcVec* items, uint64_t i, uint64_t j, FloatCtx
         if (it->box == nullptr || it->first != 1) continue;
         Box* ob = it->box;
         if (ob->flags & box::bf_placed) continue;
-        if (uint32_t s = float_layout(ob, width)) return s;
+        if (uint32_t s = float_layout(ob, width, cb_height_definite, cb_h)) return s;
         double ow = ob->margin[box::SIDE_LEFT] + ob->w + ob->margin[box::SIDE_RIGHT];
         if (ow > room + FIT_TOLERANCE) break;
         if (uint32_t s = float_settle(ob, fc, width, y)) return s;
@@ -366,7 +366,7 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
             Box* ob = it->box;
             if (ob && it->first == 1) {
                 if (!(ob->flags & box::bf_placed)) {
-                    if (uint32_t s = place_float(ob, fc, width, y)) return s;
+                    if (uint32_t s = place_float(ob, fc, width, y, height_flag, cb_height)) return s;
                     ob->flags |= box::bf_placed;
                 }
             } else if (ob) {
@@ -408,7 +408,8 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
                     }
                 }
                 bool beside = false;
-                if (uint32_t s = floats_on_line(items, i, j, fc, width, y_line, bd.right - bd.left - used, beside))
+                if (uint32_t s = floats_on_line(items, i, j, fc, width, y_line, bd.right - bd.left - used, height_flag,
+                                                cb_height, beside))
                     return s;
                 if (beside) {
                     bd = band_at(fc, y_line, lh, width);
@@ -459,7 +460,7 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
             Box* ob = it->box;
             if (it->first == 1) {
                 if (!(ob->flags & box::bf_placed)) {
-                    if (uint32_t s = place_float(ob, fc, width, new_y)) return s;
+                    if (uint32_t s = place_float(ob, fc, width, new_y, height_flag, cb_height)) return s;
                     ob->flags |= box::bf_placed;
                 }
             } else {

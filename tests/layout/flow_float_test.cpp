@@ -227,6 +227,27 @@ TEST(FlowFloat, FloatsOutsideTheContainingBlockAndEarlierTops) {
     EXPECT_EQ(after->y, 50);
 }
 
+// A float's percentage height resolves against its containing block's definite height, whether
+// it stands among blocks or in a line; against an auto height it is auto.
+TEST(FlowFloat, PercentageHeightAgainstTheContainingBlock) {
+    Box* r = root();
+    Box* blocks = add(r);
+    height(blocks, 60);
+    Box* a = floated(blocks, LEFT_SIDE, 10, 50);
+    height(a, 50, box::UNIT_PCT);
+    Box* line = add(r, box::KIND_BLOCK, 0);
+    height(line, 40);
+    Box* b = floated(line, LEFT_SIDE, 10, 100);
+    height(b, 100, box::UNIT_PCT);
+    Box* open = add(r);
+    Box* c = floated(open, LEFT_SIDE, 10, 100);
+    height(c, 100, box::UNIT_PCT);
+    lay(r);
+    EXPECT_EQ(a->h, 30);
+    EXPECT_EQ(b->h, 40);
+    EXPECT_EQ(c->h, 0);
+}
+
 // A float that finds no place within its tries goes below the lowest float, not to (0, 0)
 // over the content.
 TEST(FlowFloat, OutOfTriesGoesBelowTheLowestFloat) {
