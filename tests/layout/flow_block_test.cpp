@@ -333,6 +333,27 @@ TEST(FlowBlockPage, ClearedChildIsLaidOutBelowTheFloats) {
     EXPECT_EQ(gc::vec_get_ref<Frag>(t->lines, 0)->y, t->y);  // not pushed below f2
 }
 
+// display: flow-root is a block that starts a block formatting context: it holds its floats and
+// keeps its children's margins inside.
+TEST(FlowBlockPage, FlowRootStartsAFormattingContext) {
+    lpage::Page p("<div id=r><div id=f></div><div id=c></div></div><div id=s><div id=f2></div></div>",
+                  "#f, #f2 { float: left; width: 10px; height: 30px } #c { margin-top: 20px; height: 5px }"
+                  " #r { display: flow-root; margin-top: 10px } #s { display: flow-root; overflow: hidden }");
+    Box* root = p.build();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(flow::layout_document(root, 800, 600), 0u);
+    Box* r = lpage::box_of(root, p.elem("r"));
+    Box* c = lpage::box_of(root, p.elem("c"));
+    Box* s = lpage::box_of(root, p.elem("s"));
+    ASSERT_TRUE(r && c && s);
+    EXPECT_TRUE(r->flags & box::bf_bfc);
+    EXPECT_EQ(r->y, 10);  // the body's margin collapses with its own, not with c's
+    EXPECT_EQ(c->y, 10 + 20);
+    EXPECT_EQ(r->h, 30);  // the float's bottom, below c's
+    EXPECT_EQ(s->y, 10 + 30);
+    EXPECT_EQ(s->h, 30);
+}
+
 // A box clears the floats before it, never the floats inside it.
 TEST(FlowBlockPage, OwnFloatsAreNotCleared) {
     lpage::Page p("<div id=a><p id=f1></p></div><div id=b><p id=f2></p></div>",
