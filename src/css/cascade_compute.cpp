@@ -63,7 +63,10 @@ double font_size_of(const Decl* d, double parent) {
 uint32_t display_of(const Winners& w, const Decl* d, const Style& parent, Style& s) {
     const Cv* v = first_item(d);
     uint32_t k = keyword_kind(v);
-    if (k == KW_INHERIT) return parent.display;
+    if (k == KW_INHERIT) {
+        s.flow_root = parent.flow_root;
+        return parent.display;
+    }
     if (k == KW_INITIAL) return DISPLAY_INLINE;
     bool box = is_word(v, "-webkit-box");
     if (box || is_word(v, "-webkit-inline-box")) {
@@ -77,7 +80,10 @@ uint32_t display_of(const Winners& w, const Decl* d, const Style& parent, Style&
     }
     uint32_t code = 0;
     if (value_display(v, &code)) return code;
-    if (is_word(v, "flow-root")) return DISPLAY_BLOCK;
+    if (is_word(v, "flow-root")) {
+        s.flow_root = 1;
+        return DISPLAY_BLOCK;
+    }
     return display_default_of(w);
 }
 

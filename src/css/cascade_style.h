@@ -87,6 +87,7 @@ struct Style {
     double bfilter_v[cascade::FILTER_MAX] = {};
     uint32_t line_clamp = 0;
     uint32_t line_clamp_set = 0;  // a vertical legacy box: the only case line_clamp applies
+    uint32_t flow_root = 0;       // display flow-root: a block that starts a block formatting context
     uint32_t object_fit = 0;
     uint32_t gradient_repeating = 0;
     Form* clip_path = nullptr;
@@ -227,7 +228,7 @@ struct StyleField {
     uint32_t offset;  // bytes from the start of the record
     uint32_t count;   // array length, 1 for a single field
 };
-constexpr uint32_t STYLE_FIELD_COUNT = 115;
+constexpr uint32_t STYLE_FIELD_COUNT = 116;
 #define STYLE_FIELD(kind, name)                                          \
     StyleField{#name, FIELD_##kind, uint32_t(offsetof(Style, name)), \
                uint32_t(sizeof(Style::name) / (FIELD_##kind == FIELD_U32 ? 4 : 8))}
@@ -265,6 +266,7 @@ inline constexpr StyleField STYLE_FIELDS[STYLE_FIELD_COUNT] = {
     STYLE_FIELD(F64, bfilter_v),
     STYLE_FIELD(U32, line_clamp),
     STYLE_FIELD(U32, line_clamp_set),
+    STYLE_FIELD(U32, flow_root),
     STYLE_FIELD(U32, object_fit),
     STYLE_FIELD(U32, gradient_repeating),
     STYLE_FIELD(REF, clip_path),

@@ -58,7 +58,7 @@ bool bfc_for(const Style* s, int32_t kind, bool blockified, bool force, bool in_
     if (force || blockified || in_fg) return true;
     if (kind == box::KIND_ATOMIC || kind == box::KIND_FLEX || kind == box::KIND_GRID || kind == box::KIND_TABLE)
         return true;
-    return s && s->overflow != 0;
+    return s && (s->overflow != 0 || s->flow_root != 0);
 }
 
 bool has_block_children(const Elem* e, gc::GcMap* styles, Style* style, bool is_fg) {

@@ -54,6 +54,15 @@ struct Frame {
     // The in-flow child being laid out.
     double y_try, shift, saved_off_x, saved_off_y;
     uint64_t mark_l, mark_r;
+    // A child that keeps clear of floats: the band it was laid out in, the height it had there
+    // (0 before its first layout), the tries so far and whether it went below its first y.
+    double band_l, band_r, avoid_h;
+    uint64_t avoid_tries, moved;
+    // 1 while pending holds the margins of an empty child with clearance: they collapse with
+    // the following siblings' but never leave through the box's bottom.
+    uint64_t pending_held;
+    // The lowest bottom of the floats the child clears, among those placed before it.
+    double clear_floor;
 };
 
 constexpr uint64_t FIRST_FRAMES = 4;   // on the native stack of each entry into block layout
@@ -171,7 +180,7 @@ bool block_begin(Frame* f, uint32_t& st) {
     if (definite) {
         double cw = s->box_sizing == BOX_SIZING_BORDER ? box::fmax2(w - hx, 0) : w;
         used = clamp_axis(b, true, box::SLOT_MIN_W, box::SLOT_MAX_W, cw, f->cb_w, hx);
-        solve_margins(b, left_auto, right_auto, f->cb_w, used, hx);
+        solve_margins(b, left_auto, right_auto, f->avail_w, used, hx);
     } else {
         double fill = box::fmax2(f->avail_w - b->margin[L] - b->margin[R] - hx, 0);
         double k = 0;
@@ -198,6 +207,7 @@ void kids_begin(Frame* f) {
     f->next_kid = 0;
     f->cursor = 0;
     f->pending = box::margin_empty();
+    f->pending_held = 0;
     f->top_pair = box::margin_empty();
     f->top_open = (b->border[T] + b->padding[T] == 0 && !(b->flags & box::bf_bfc)) ? 1 : 0;
 }
@@ -305,7 +315,8 @@ void kids_end(Frame* f) {
         b->first_baseline = b->border[T] + b->padding[T] + k->y + k->first_baseline;
         break;
     }
-    if (f->bottom_may_collapse && b->border[B] + b->padding[B] == 0 && !(b->flags & box::bf_bfc)) {
+    if (f->bottom_may_collapse && b->border[B] + b->padding[B] == 0 && !(b->flags & box::bf_bfc) &&
+        !f->pending_held) {
         f->bottom_pair = f->pending;
         f->content_height = f->cursor;
     } else {
@@ -350,6 +361,100 @@ void content_end(Frame* f) {
     b->margin_through_pair = box::margin_join(t, f->top_pair);
 }
 
+// A block formatting context root or a replaced box: its border box never overlaps the floats
+// of the context it stands in.
+inline bool avoids_floats(const Box* k) { return (k->flags & (box::bf_bfc | box::bf_replaced)) != 0; }
+
+// The height of the band a float-avoiding child of border-box height h needs: an empty child
+// still takes the line at its top.
+inline double band_height(double h) { return h > 0 ? h : 1; }
+
+// Above every float: where the clearance query starts, so that it answers the floats' bottom.
+constexpr double ABOVE_ALL = -1e300;
+
+// Relayouts of one float-avoiding child in search of a band it fits; then it stays where it is.
+constexpr uint64_t AVOID_TRIES = 64;
+
+// Sets up the frame c of the in-flow child k at border-box top y_try (caller coordinates): its
+// band beside the floats when it avoids them, the float marks, and the float context translated
+// to the child's content box.
+void start_kid(Frame* f, Frame* c, Box* k, double y_try) {
+    FloatCtx& fc = *f->use_fc;
+    double cw = f->content_w;
+    double shift = 0, avail = cw;
+    f->band_l = 0;
+    f->band_r = cw;
+    if (avoids_floats(k)) {
+        // Narrowed to the band the floats leave over the height the child had at its last
+        // layout; whether it fits there is checked once it is laid out.
+        double left = box::float_left_edge(fc, y_try, band_height(f->avoid_h), 0);
+        double right = box::float_right_edge(fc, y_try, band_height(f->avoid_h), cw);
+        f->band_l = left;
+        f->band_r = right;
+        if (left > 0 || right < cw) {
+            double ml = k->margin[L];
+            double start = box::fmax2(ml, left);
+            shift = start - ml;
+            // An auto width fills the band; auto margins of a fixed width centre it there.
+            avail = box::fmax2(right - start + ml, 0);
+        }
+    }
+    f->y_try = y_try;
+    f->shift = shift;
+    f->mark_l = box::float_mark(fc, box::FLOAT_SIDE_LEFT);
+    f->mark_r = box::float_mark(fc, box::FLOAT_SIDE_RIGHT);
+    f->saved_off_x = fc.off_x;
+    f->saved_off_y = fc.off_y;
+    fc.off_x += shift + k->margin[L] + k->border[L] + k->padding[L];
+    fc.off_y += y_try + k->border[T] + k->padding[T];
+    c->box = k;
+    c->phase = P_BEGIN;
+    c->mode = M_BLOCK;
+    c->fc = f->use_fc;
+    c->content_fc = f->use_fc;
+    c->cbdef = f->definite;
+    c->avail_w = avail;
+    c->cb_w = cw;
+    c->cb_h = f->h;
+}
+
+// After the layout of a float-avoiding child: when its border box, as laid out, overlaps a float
+// or leaves its band, it is laid out again, in the band its new height meets at the same y or
+// else lower, at the next float bottom. Answers true when the child's frame was pushed again.
+bool kid_retry(Stack& s, Frame* f) {
+    Box* k = box::box_kid(f->box, f->next_kid);
+    if (k == nullptr || !avoids_floats(k) || f->avoid_tries >= AVOID_TRIES) return false;
+    FloatCtx& fc = *f->use_fc;
+    fc.off_x = f->saved_off_x;
+    fc.off_y = f->saved_off_y;
+    double cw = f->content_w;
+    double y = f->y_try;
+    double bh = band_height(k->h);
+    double left = box::float_left_edge(fc, y, bh, 0);
+    double right = box::float_right_edge(fc, y, bh, cw);
+    if (left <= 0 && right >= cw) return false;
+    double x = f->shift + k->margin[L];
+    constexpr double EPS = 1e-6;
+    if (x >= left - EPS && x + k->w <= right + EPS) return false;
+    if (!(left > f->band_l || right < f->band_r)) {
+        // Its own band is too narrow: below the next float bottom, or nowhere.
+        double next = box::float_next_y(fc, y);
+        if (!(next > y)) return false;
+        y = next;
+        f->moved = 1;
+    }
+    f->avoid_h = k->h;
+    f->avoid_tries++;
+    Frame* c = stack_push(s);
+    if (c == nullptr) {
+        f->status = STATUS_NO_MEMORY;
+        f->phase = P_FINISH;
+        return true;
+    }
+    start_kid(f, c, k, y);
+    return true;
+}
+
 // Block flow, one child after another, until a child needs a frame of its own (answered true
 // with the child's frame pushed) or the children are over (false, phase changed).
 bool kids_step(Stack& s, Frame* f) {
@@ -377,6 +482,8 @@ bool kids_step(Stack& s, Frame* f) {
             c->mode = M_FLOAT;
             c->fc = f->use_fc;
             c->cb_w = cw;
+            c->cbdef = f->definite;
+            c->cb_h = f->h;
             c->float_y = f->top_open ? f->cursor : f->cursor + box::margin_value(f->pending);
             f->phase = P_AFTER_FLOAT;
             return true;
@@ -386,37 +493,16 @@ bool kids_step(Stack& s, Frame* f) {
         double y_try = f->top_open ? f->cursor : f->cursor + box::margin_value(probe);
         if (uint32_t clear = k->style ? k->style->clear : 0) {
             // Clearance is settled after the child's layout, but its content and its band beside
-            // the floats must be those of where it will stand: below the floats it clears.
-            y_try = box::fmax2(y_try, box::float_clear_y(fc, clear, y_try));
+            // the floats must be those of where it will stand: below the floats it clears. Those
+            // are the floats before it: the child's own floats, placed while it is laid out, are
+            // not cleared.
+            f->clear_floor = box::float_clear_y(fc, clear, ABOVE_ALL);
+            y_try = box::fmax2(y_try, f->clear_floor);
         }
-        double shift = 0, avail = cw;
-        if (k->flags & box::bf_bfc) {
-            // A block formatting context root never overlaps the floats beside it: it is
-            // narrowed (never moved down) to the band they leave.
-            double left = box::float_left_edge(fc, y_try, 1, 0);
-            double right = box::float_right_edge(fc, y_try, 1, cw);
-            if (left > 0 || right < cw) {
-                double ml = k->margin[L];
-                double start = box::fmax2(ml, left);
-                shift = start - ml;
-                avail = unit_of(k, box::SLOT_W) == box::UNIT_AUTO ? box::fmax2(right - start + ml, 0) : cw;
-            }
-        }
-        f->y_try = y_try;
-        f->shift = shift;
-        f->mark_l = box::float_mark(fc, box::FLOAT_SIDE_LEFT);
-        f->mark_r = box::float_mark(fc, box::FLOAT_SIDE_RIGHT);
-        f->saved_off_x = fc.off_x;
-        f->saved_off_y = fc.off_y;
-        fc.off_x += shift + k->margin[L] + k->border[L] + k->padding[L];
-        fc.off_y += y_try + k->border[T] + k->padding[T];
-        c->mode = M_BLOCK;
-        c->fc = f->use_fc;
-        c->content_fc = f->use_fc;
-        c->cbdef = f->definite;
-        c->avail_w = avail;
-        c->cb_w = cw;
-        c->cb_h = f->h;
+        f->avoid_h = 0;
+        f->avoid_tries = 0;
+        f->moved = 0;
+        start_kid(f, c, k, y_try);
         f->phase = P_AFTER_BLOCK;
         return true;
     }
@@ -436,18 +522,19 @@ void kid_done(Frame* f) {
     uint32_t clear = k->style->clear;
     if (clear != 0) {
         double y_hyp = f->top_open ? f->cursor : f->cursor + box::margin_value(joined);
-        double cy = box::float_clear_y(fc, clear, y_hyp);
+        double cy = box::fmax2(y_hyp, f->clear_floor);
         if (cy > y_hyp) {
             // Clearance: the margins above the child no longer collapse with it.
             if (f->top_open) {
                 f->top_pair = f->pending;
                 f->top_open = 0;
             }
-            k->y = cy;
+            k->y = f->moved ? box::fmax2(cy, f->y_try) : cy;
             k->x = dx;
             box::float_shift_from(fc, f->mark_l, f->mark_r, k->y - f->y_try);
             f->cursor = k->y + k->h;
             f->pending = k->margin_bottom_pair;
+            f->pending_held = (k->flags & box::bf_through) ? 1 : 0;
             f->empty = 0;
             return;
         }
@@ -462,12 +549,16 @@ void kid_done(Frame* f) {
         return;
     }
     f->pending = joined;
+    f->pending_held = 0;
     if (f->top_open) {
         f->top_pair = f->pending;
         f->pending = box::margin_empty();
         f->top_open = 0;
     }
     k->y = f->cursor + box::margin_value(f->pending);
+    // A child that went down past floats stands at the float bottom it found, unless its
+    // margins take it lower.
+    if (f->moved) k->y = box::fmax2(k->y, f->y_try);
     k->x = dx;
     box::float_shift_from(fc, f->mark_l, f->mark_r, k->y - f->y_try);
     f->cursor = k->y + k->h;
@@ -529,6 +620,7 @@ uint32_t run(Stack& s) {
                     f->phase = P_FINISH;
                     continue;
                 }
+                if (kid_retry(s, f)) continue;
                 kid_done(f);
                 f->next_kid++;
                 f->phase = P_KIDS;

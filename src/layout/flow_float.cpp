@@ -9,9 +9,11 @@ namespace {
 inline Frag* entry(const gc::GcVec* v, uint64_t i) { return gc::vec_get_ref<Frag>(v, i); }
 
 // The overlap rule: a float meets the band [y, y + h) when it starts above the band's end and
-// ends below its start; a float of height 0 meets only a band that starts exactly at its top.
+// ends below its start. A float whose margin box has no height (negative margins may take it
+// to 0 or below) covers no band that starts or ends at its top: it narrows only a band that
+// strictly contains that y, so lines and floats at its top go on beside nothing.
 inline bool meets(const Frag* f, double y, double h) {
-    if (f->h == 0) return f->y == y;
+    if (f->h <= 0) return f->y > y && f->y < y + h;
     return f->y < y + h && f->y + f->h > y;
 }
 
@@ -178,6 +180,32 @@ double float_width(Box* b, double avail) {
     return clamp_width(b, true, w, avail);
 }
 
+namespace {
+
+// Beyond every edge: the default of an edge query that is to tell whether any float meets a band.
+constexpr double FAR = 1e300;
+
+// The band a float of outer height oh needs: one whose margin box has no height still needs the
+// room at its own y.
+constexpr double THIN = 1.0 / 1024;
+
+// The top of the float placed last (context coordinates), -FAR in a context without floats.
+// Floats never go above an earlier float, so each list is in order of its tops.
+double last_top(const FloatCtx& fc) {
+    double top = -FAR;
+    const gc::GcVec* lists[2] = {fc.left, fc.right};
+    for (const gc::GcVec* v : lists) {
+        uint64_t n = v != nullptr ? gc::vec_len(v) : 0;
+        if (n > 0) {
+            const Frag* f = gc::vec_get_ref<Frag>(v, n - 1);
+            if (f->y > top) top = f->y;
+        }
+    }
+    return top;
+}
+
+}  // namespace
+
 uint32_t float_settle(Box* b, FloatCtx& fc, double avail, double y) {
     // A relatively positioned float is drawn offset; its place among the floats stays where it is.
     resolve_relative(b, false, avail, 0);
@@ -185,21 +213,39 @@ uint32_t float_settle(Box* b, FloatCtx& fc, double avail, double y) {
     double ow = ml + b->w + b->margin[box::SIDE_RIGHT];
     double oh = b->margin[box::SIDE_TOP] + b->h + b->margin[box::SIDE_BOTTOM];
     uint32_t side = b->style->float_;
+    bool left_side = side == box::FLOAT_SIDE_LEFT;
     uint32_t clear = b->style->clear;
-    double y0 = clear != 0 ? box::float_clear_y(fc, clear, y) : y;
+    // Not above the top of any earlier float of the context.
+    double y0 = box::fmax2(y, last_top(fc) - fc.off_y);
+    if (clear != 0) y0 = box::float_clear_y(fc, clear, y0);
+    double band = oh > 0 ? oh : THIN;
     double edge = 0;
     bool found = false;
     for (uint32_t tries = 0; tries < FLOAT_TRIES && !found; tries++) {
-        double left = box::float_left_edge(fc, y0, oh, 0);
-        double right = box::float_right_edge(fc, y0, oh, avail);
-        if (right - left >= ow || right - left >= avail) {
-            edge = side == box::FLOAT_SIDE_LEFT ? left : right;
-            found = true;
-            break;
+        // The edges of the floats that meet the band, without the container's: a float must not
+        // overlap any of them, even one outside its containing block; and with a float of its own
+        // side beside it, it must not stick out of the container on the far side either. Alone
+        // in its band it goes against the container's edge, however wide it is.
+        double left = box::float_left_edge(fc, y0, band, -FAR);
+        double right = box::float_right_edge(fc, y0, band, FAR);
+        if (left_side) {
+            double x = box::fmax2(left, 0);
+            if (x + ow <= right && (left == -FAR || x + ow <= avail)) {
+                edge = x;
+                found = true;
+                break;
+            }
+        } else {
+            double x = right < avail ? right : avail;
+            if (x - ow >= left && (right == FAR || x - ow >= 0)) {
+                edge = x;
+                found = true;
+                break;
+            }
         }
         double y1 = box::float_next_y(fc, y0);
         if (y1 <= y0) {
-            edge = side == box::FLOAT_SIDE_LEFT ? 0 : avail;
+            edge = left_side ? 0 : avail;
             found = true;
             break;
         }
@@ -210,14 +256,14 @@ uint32_t float_settle(Box* b, FloatCtx& fc, double avail, double y) {
         // there against the container's edge instead of staying unplaced over the content.
         double lowest = box::float_lowest(fc);
         if (lowest > y0) y0 = lowest;
-        edge = side == box::FLOAT_SIDE_LEFT ? 0 : avail;
+        edge = left_side ? 0 : avail;
     }
-    b->x = side == box::FLOAT_SIDE_LEFT ? edge + ml : edge - ow + ml;
+    b->x = left_side ? edge + ml : edge - ow + ml;
     b->y = y0 + b->margin[box::SIDE_TOP];
     return box::float_add(fc, side, b->x - ml, y0, ow, oh);
 }
 
-uint32_t place_float(Box* b, FloatCtx& fc, double avail, double y) {
+uint32_t float_layout(Box* b, double avail, bool cb_height_definite, double cb_h) {
     double w = float_width(b, avail);
     if (b->flags & box::bf_replaced) {
         // Replaced content has no flow to lay out: its size is its own (natural or specified).
@@ -228,7 +274,11 @@ uint32_t place_float(Box* b, FloatCtx& fc, double avail, double y) {
     box::floatctx_new(own);
     uint32_t st = box::floatctx_init(own);
     if (st != STATUS_OK) return st;
-    st = layout_content(b, false, own, w, avail, 0);
+    return layout_content(b, cb_height_definite, own, w, avail, cb_h);
+}
+
+uint32_t place_float(Box* b, FloatCtx& fc, double avail, double y, bool cb_height_definite, double cb_h) {
+    uint32_t st = float_layout(b, avail, cb_height_definite, cb_h);
     if (st != STATUS_OK) return st;
     return float_settle(b, fc, avail, y);
 }

@@ -57,8 +57,11 @@ namespace flow {
 constexpr uint32_t FLOAT_TRIES = 1000;
 
 // Lays out the floated box in the containing block's content width avail and places it at or
-// below y (caller coordinates). 0, or the failure of its layout or of recording it.
-[[nodiscard]] uint32_t place_float(Box* box, FloatCtx& fc, double avail, double y);
+// below y (caller coordinates). 0, or the failure of its layout or of recording it. The
+// containing block's height, when definite, is what percentage heights of the float resolve
+// against.
+[[nodiscard]] uint32_t place_float(Box* box, FloatCtx& fc, double avail, double y, bool cb_height_definite,
+                                   double cb_h);
 
 }  // namespace flow
 
@@ -70,5 +73,8 @@ namespace flow {
 double float_width(Box* box, double avail);
 // and, with the content laid out, the search for its place and its record in fc.
 [[nodiscard]] uint32_t float_settle(Box* box, FloatCtx& fc, double avail, double y);
+// The first half whole, for line breaking, which needs a float's size before it decides whether
+// the float goes on the current line: its width and its content in a fresh float context.
+[[nodiscard]] uint32_t float_layout(Box* box, double avail, bool cb_height_definite, double cb_h);
 
 }  // namespace flow

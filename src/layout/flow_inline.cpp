@@ -339,6 +339,33 @@ Band band_at(FloatCtx& fc, double y, double h, double width) {
     return {box::float_left_edge(fc, y, h, 0), box::float_right_edge(fc, y, h, width)};
 }
 
+// The floats among the items [i, j) of a line being filled go on that line, at its top, while
+// each fits in the room the line leaves before it (room: what is left before item i); the first
+// that does not, and every float after it, wait for the line's end. `placed` tells whether one
+// went on the line: its content then starts again beside it.
+uint32_t floats_on_line(const gc::GcVec* items, uint64_t i, uint64_t j, FloatCtx& fc, double width, double y,
+                        double room, bool cb_height_definite, double cb_h, bool& placed) {
+    for (; i < j; i++) {
+        Item* it = item_at(items, i);
+        if (it == nullptr) continue;
+        if (!is_placeholder(it)) {
+            room -= it->width;
+            continue;
+        }
+        if (it->box == nullptr || it->first != 1) continue;
+        Box* ob = it->box;
+        if (ob->flags & box::bf_placed) continue;
+        if (uint32_t s = float_layout(ob, width, cb_height_definite, cb_h)) return s;
+        double ow = ob->margin[box::SIDE_LEFT] + ob->w + ob->margin[box::SIDE_RIGHT];
+        if (ow > room + FIT_TOLERANCE) break;
+        if (uint32_t s = float_settle(ob, fc, width, y)) return s;
+        ob->flags |= box::bf_placed;
+        room -= ow;
+        placed = true;
+    }
+    return 0;
+}
+
 }  // namespace
 
 uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_height, double width,
@@ -382,7 +409,7 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
             Box* ob = it->box;
             if (ob && it->first == 1) {
                 if (!(ob->flags & box::bf_placed)) {
-                    if (uint32_t s = place_float(ob, fc, width, y)) return s;
+                    if (uint32_t s = place_float(ob, fc, width, y, height_flag, cb_height)) return s;
                     ob->flags |= box::bf_placed;
                 }
             } else if (ob) {
@@ -418,7 +445,9 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
                     while (keep_spaces && i < n && item_at(items, i)->kind == ik_space) i++;
                     break;
                 }
-                if (used == 0 && wrap && seg > band + FIT_TOLERANCE) {
+                if (used == 0 && wrap && seg > band + FIT_TOLERANCE && (bd.left > 0 || bd.right < width)) {
+                    // Too wide for the band the floats leave: lower, where they leave more. Too
+                    // wide for the whole line, it stays and overflows.
                     double ny = box::float_next_y(fc, y_line);
                     if (ny > y_line) {
                         y_line = ny;
@@ -426,21 +455,17 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
                         continue;
                     }
                 }
-                used += sp + seg;
-                // A float met inside the line goes beside it when it fits next to what the line
-                // holds so far; the rest of the line is fitted into the narrower band.
-                for (uint64_t k = i; k < j; k++) {
-                    Item* it = item_at(items, k);
-                    if (!is_placeholder(it) || it->first != 1 || !it->box) continue;
-                    Box* ob = it->box;
-                    if ((ob->flags & box::bf_placed) || (ob->style && ob->style->clear != 0)) continue;
-                    double ow = float_width(ob, width) + h_extra(ob) + ob->margin[box::SIDE_LEFT] +
-                                ob->margin[box::SIDE_RIGHT];
-                    if (used + ow > bd.right - bd.left + FIT_TOLERANCE) continue;
-                    if (uint32_t st = place_float(ob, fc, width, y_line)) return st;
-                    ob->flags |= box::bf_placed;
+                bool beside = false;
+                if (uint32_t s = floats_on_line(items, i, j, fc, width, y_line, bd.right - bd.left - used, height_flag,
+                                                cb_height, beside))
+                    return s;
+                if (beside) {
                     bd = band_at(fc, y_line, lh, width);
+                    used = 0;
+                    i = first;
+                    continue;
                 }
+                used += sp + seg;
                 i = j;
             }
             end = i > first ? i : first + 1;
@@ -484,7 +509,7 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
             Box* ob = it->box;
             if (it->first == 1) {
                 if (!(ob->flags & box::bf_placed)) {
-                    if (uint32_t s = place_float(ob, fc, width, new_y)) return s;
+                    if (uint32_t s = place_float(ob, fc, width, new_y, height_flag, cb_height)) return s;
                     ob->flags |= box::bf_placed;
                 }
             } else if (!was_inline_level(ob)) {

@@ -86,7 +86,8 @@ uint32_t style_change_kind(const Style* o, const Style* n) {
     if (o == n) return CHANGE_PAINT;
     if (!o || !n) return CHANGE_REBUILD;
     if (o->display != n->display || o->position != n->position || o->float_ != n->float_ ||
-        o->overflow != n->overflow || ne(o->font_size, n->font_size) || o->placeholder != n->placeholder)
+        o->overflow != n->overflow || o->flow_root != n->flow_root || ne(o->font_size, n->font_size) ||
+        o->placeholder != n->placeholder)
         return CHANGE_REBUILD;
     uint32_t b = pseudo_change_kind(o->before, n->before), a = pseudo_change_kind(o->after, n->after);
     if (b == CHANGE_REBUILD || a == CHANGE_REBUILD) return CHANGE_REBUILD;

@@ -337,6 +337,70 @@ TEST(FlowBlockPage, ClearedChildIsLaidOutBelowTheFloats) {
     EXPECT_EQ(gc::vec_get_ref<Frag>(t->lines, 0)->y, t->y);  // not pushed below f2
 }
 
+// display: flow-root is a block that starts a block formatting context: it holds its floats and
+// keeps its children's margins inside.
+TEST(FlowBlockPage, FlowRootStartsAFormattingContext) {
+    lpage::Page p("<div id=r><div id=f></div><div id=c></div></div><div id=s><div id=f2></div></div>",
+                  "#f, #f2 { float: left; width: 10px; height: 30px } #c { margin-top: 20px; height: 5px }"
+                  " #r { display: flow-root; margin-top: 10px } #s { display: flow-root; overflow: hidden }");
+    Box* root = p.build();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(flow::layout_document(root, 800, 600), 0u);
+    Box* r = lpage::box_of(root, p.elem("r"));
+    Box* c = lpage::box_of(root, p.elem("c"));
+    Box* s = lpage::box_of(root, p.elem("s"));
+    ASSERT_TRUE(r && c && s);
+    EXPECT_TRUE(r->flags & box::bf_bfc);
+    EXPECT_EQ(r->y, 10);  // the body's margin collapses with its own, not with c's
+    EXPECT_EQ(c->y, 10 + 20);
+    EXPECT_EQ(r->h, 30);  // the float's bottom, below c's
+    EXPECT_EQ(s->y, 10 + 30);
+    EXPECT_EQ(s->h, 30);
+}
+
+// A box clears the floats before it, never the floats inside it.
+TEST(FlowBlockPage, OwnFloatsAreNotCleared) {
+    lpage::Page p("<div id=a><p id=f1></p></div><div id=b><p id=f2></p></div>",
+                  "p { float: left; width: 10px; height: 20px; margin: 0 } div { clear: both }");
+    Box* root = p.build();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(flow::layout_document(root, 800, 600), 0u);
+    Box* a = lpage::box_of(root, p.elem("a"));
+    Box* b = lpage::box_of(root, p.elem("b"));
+    Box* f2 = lpage::box_of(root, p.elem("f2"));
+    ASSERT_TRUE(a && b && f2);
+    EXPECT_EQ(a->y, 8);
+    EXPECT_EQ(b->y, 8 + 20);  // below f1 only
+    EXPECT_EQ(f2->y, 8 + 20);
+}
+
+// The margins of an empty box with clearance collapse with those of the empty siblings after it,
+// but stay inside the parent instead of leaving through its bottom.
+TEST(FlowBlockPage, MarginsAfterAnEmptyClearedBoxStayInside) {
+    struct Case {
+        const char* what;
+        const char* css;
+        double height;  // of #p
+    } cases[] = {
+        {"cleared empty box, then an empty margin", "#c { clear: left } #s { margin-top: 99px }", 100},
+        {"both empty boxes' margins collapse", "#c { clear: left; margin-bottom: 30px } #s { margin-top: 99px }", 100},
+        {"no clearance: the margin leaves (a float adds no height)", "#s { margin-top: 99px }", 0},
+        {"a box that takes space ends it", "#c { clear: left } #s { margin-top: 99px; height: 0.5px; margin-bottom: 40px }",
+         100.5},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        lpage::Page p("<div id=p><div id=f></div><div id=c></div><div id=s></div></div>",
+                      std::string("#f { float: left; width: 10px; height: 1px } ") + t.css);
+        Box* root = p.build();
+        ASSERT_NE(root, nullptr);
+        ASSERT_EQ(flow::layout_document(root, 800, 600), 0u);
+        Box* pb = lpage::box_of(root, p.elem("p"));
+        ASSERT_NE(pb, nullptr);
+        EXPECT_EQ(pb->h, t.height);
+    }
+}
+
 }  // namespace
 
 namespace {

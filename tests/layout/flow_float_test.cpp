@@ -24,8 +24,10 @@ TEST(FlowFloat, QueriesOfTheContext) {
     EXPECT_EQ(box::float_next_y(fc, 40), 50);
     EXPECT_EQ(box::float_next_y(fc, 50), 80);
     EXPECT_EQ(box::float_next_y(fc, 80), 80);
-    EXPECT_EQ(box::float_left_edge(fc, 40, 5, 0), 200);  // the zero-height float meets
-    EXPECT_EQ(box::float_left_edge(fc, 39, 5, 0), 120);   // ... only a band starting at 40
+    EXPECT_EQ(box::float_left_edge(fc, 39, 5, 0), 200);  // the zero-height float meets a band
+    EXPECT_EQ(box::float_left_edge(fc, 40, 5, 0), 120);  // ... it lies inside, not one starting
+    EXPECT_EQ(box::float_left_edge(fc, 35, 5, 0), 120);  // at or ending at its y
+    EXPECT_EQ(box::float_left_edge(fc, 40, 0, 0), 120);
     EXPECT_EQ(box::float_left_edge(fc, 90, 5, 0), 0);
     EXPECT_EQ(box::float_left_edge(fc, 0, 5, 0), 120);  // asked again higher up after lower
     EXPECT_EQ(box::float_right_edge(fc, 0, 5, 300), 250);
@@ -110,6 +112,140 @@ TEST(FlowFloat, ClearanceAndFormattingContextRootsBesideFloats) {
     EXPECT_EQ(bfc2->x, 100);
     EXPECT_EQ(bfc2->w, 200);  // 300 - its margin: not narrowed further
     EXPECT_EQ(cleared->y, 100);
+}
+
+// A formatting context root keeps its whole border box clear of floats: it takes the band the
+// floats leave over its full height, and goes down past float bottoms when it does not fit.
+TEST(FlowFloat, FormattingContextRootsFindABandOverTheirHeight) {
+    Box* r = root();
+    width(r, 400);
+    Box* wrap = add(r, box::KIND_BLOCK, box::bf_block_kids | box::bf_bfc);
+    floated(wrap, LEFT_SIDE, 50, 75);
+    Box* f2 = floated(wrap, LEFT_SIDE, 100, 75);
+    f2->style->clear = 1;
+    Box* a = add(wrap, box::KIND_BLOCK, box::bf_block_kids | box::bf_bfc);
+    Box* b = add(wrap, box::KIND_BLOCK, box::bf_block_kids | box::bf_bfc);
+    for (Box* k : {a, b}) width(k, 200), height(k, 50);
+    // Both sides narrowed: a fixed width that fits no band goes below the floats.
+    Box* wrap2 = add(r, box::KIND_BLOCK, box::bf_block_kids | box::bf_bfc);
+    floated(wrap2, LEFT_SIDE, 150, 75);
+    floated(wrap2, box::FLOAT_SIDE_RIGHT, 200, 75);
+    Box* d = add(wrap2, box::KIND_BLOCK, box::bf_block_kids | box::bf_bfc);
+    width(d, 40), height(d, 40);
+    Box* c = add(wrap2, box::KIND_BLOCK, box::bf_block_kids | box::bf_bfc);
+    width(c, 100), height(c, 10);
+    // An auto width fills the band of its full height; auto margins centre a fixed width in it.
+    Box* wrap3 = add(r, box::KIND_BLOCK, box::bf_block_kids | box::bf_bfc);
+    floated(wrap3, LEFT_SIDE, 80, 30);
+    Box* f3 = floated(wrap3, LEFT_SIDE, 150, 100);
+    f3->style->clear = 1;
+    floated(wrap3, box::FLOAT_SIDE_RIGHT, 50, 200);
+    Box* e = add(wrap3, box::KIND_BLOCK, box::bf_block_kids | box::bf_bfc);
+    height(e, 50);
+    Box* g = add(wrap3, box::KIND_BLOCK, box::bf_block_kids | box::bf_bfc);
+    width(g, 100), height(g, 10);
+    auto_margin(g, box::SIDE_LEFT);
+    auto_margin(g, box::SIDE_RIGHT);
+    lay(r);
+    // Positions are the page's: y within each wrapper is taken from the wrapper's top.
+    struct Case {
+        const char* what;
+        Box* k;
+        double x, y, w;
+    } cases[] = {
+        {"beside the first float, within its height", a, 50, 0, 200},
+        {"beside the second float, not below it", b, 100, 50, 200},
+        {"narrow enough: between the floats", d, 150, wrap2->y, 40},
+        {"too wide for the band: below both floats", c, 0, wrap2->y + 75, 100},
+        {"auto width: the band of its whole height", e, 150, wrap3->y, 200},
+        {"auto margins: centred in the band", g, 200, wrap3->y + 50, 100},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        EXPECT_EQ(t.k->x, t.x);
+        EXPECT_EQ(t.k->y, t.y);
+        EXPECT_EQ(t.k->w, t.w);
+    }
+}
+
+// Floats whose margin boxes have no height take no room from the floats after them.
+TEST(FlowFloat, ZeroHeightFloatsTakeNoRoom) {
+    Box* r = root();
+    width(r, 300);
+    floated(r, LEFT_SIDE, 50, 0);
+    Box* b = floated(r, LEFT_SIDE, 50, 0);
+    Box* c = floated(r, LEFT_SIDE, 50, 20);
+    Box* d = floated(r, LEFT_SIDE, 280, 20);
+    set(d, box::SLOT_MARGIN + box::SIDE_BOTTOM, -20);
+    Box* e = floated(r, LEFT_SIDE, 100, 10);
+    lay(r);
+    EXPECT_EQ(b->x, 0);
+    EXPECT_EQ(c->x, 0);
+    EXPECT_EQ(d->x, 0);   // below c: the band beside c is too narrow
+    EXPECT_EQ(d->y, 20);
+    EXPECT_EQ(e->x, 0);   // d's margin box ends where it starts
+    EXPECT_EQ(e->y, 20);
+}
+
+// Floats of other containing blocks in the same context still bound a float: it may not overlap
+// them, may not stick out of its container beside a float of its own side, and may not rise
+// above an earlier float.
+TEST(FlowFloat, FloatsOutsideTheContainingBlockAndEarlierTops) {
+    struct Case {
+        const char* what;
+        uint32_t outer_side, inner_side;
+        double inner_w;
+        double x, y;  // of the inner float, page coordinates
+    } cases[] = {
+        {"too wide beside a right float outside its block", RIGHT_SIDE, LEFT_SIDE, 475, 0, 300},
+        {"narrow enough beside it", RIGHT_SIDE, LEFT_SIDE, 425, 0, 0},
+        {"sticks out with a left float to its left", LEFT_SIDE, LEFT_SIDE, 425, 100, 300},
+        {"fits with a left float to its left", LEFT_SIDE, LEFT_SIDE, 400, 100, 0},
+        {"mirrored: too wide beside a left float", LEFT_SIDE, RIGHT_SIDE, 475, 25, 300},
+        {"mirrored: sticks out with a right float", RIGHT_SIDE, RIGHT_SIDE, 425, -25, 300},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        Box* r = root();
+        width(r, 500);
+        floated(r, t.outer_side, 50, 300);
+        Box* cb = add(r);
+        set(cb, box::SLOT_MARGIN + (t.outer_side == LEFT_SIDE ? box::SIDE_LEFT : box::SIDE_RIGHT), 100);
+        Box* f = floated(cb, t.inner_side, t.inner_w, 10);
+        lay(r);
+        EXPECT_EQ(f->x, t.x);
+        EXPECT_EQ(f->y, t.y);
+    }
+    Box* r = root();
+    width(r, 300);
+    floated(r, LEFT_SIDE, 200, 50);
+    Box* low = floated(r, RIGHT_SIDE, 150, 20);  // no room beside the first: below it
+    Box* after = floated(r, LEFT_SIDE, 50, 20);  // room at y 0, but not above `low`
+    lay(r);
+    EXPECT_EQ(low->y, 50);
+    EXPECT_EQ(after->x, 0);
+    EXPECT_EQ(after->y, 50);
+}
+
+// A float's percentage height resolves against its containing block's definite height, whether
+// it stands among blocks or in a line; against an auto height it is auto.
+TEST(FlowFloat, PercentageHeightAgainstTheContainingBlock) {
+    Box* r = root();
+    Box* blocks = add(r);
+    height(blocks, 60);
+    Box* a = floated(blocks, LEFT_SIDE, 10, 50);
+    height(a, 50, box::UNIT_PCT);
+    Box* line = add(r, box::KIND_BLOCK, 0);
+    height(line, 40);
+    Box* b = floated(line, LEFT_SIDE, 10, 100);
+    height(b, 100, box::UNIT_PCT);
+    Box* open = add(r);
+    Box* c = floated(open, LEFT_SIDE, 10, 100);
+    height(c, 100, box::UNIT_PCT);
+    lay(r);
+    EXPECT_EQ(a->h, 30);
+    EXPECT_EQ(b->h, 40);
+    EXPECT_EQ(c->h, 0);
 }
 
 // A float that finds no place within its tries goes below the lowest float, not to (0, 0)

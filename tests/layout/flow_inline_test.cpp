@@ -355,7 +355,8 @@ TEST(LineBoxes, BreaksFloatsAndAbsolutes) {
     EXPECT_EQ(itest::frag(br->frags, 0)->x, 8 + 16);
     EXPECT_EQ(itest::frag(br->frags, 0)->w, 0);
     Box* f = l.by_id("f");
-    EXPECT_EQ(f->y, 8 + 48);  // beside the line it was met in: there is room
+    EXPECT_EQ(f->y, 8 + 48);  // on the line it was met in, which has room for it
+    EXPECT_EQ(f->x, 8);
     EXPECT_TRUE(f->flags & box::bf_placed);
     Box* a = l.by_id("a");
     EXPECT_EQ(a->y, 8 + 48);
@@ -439,6 +440,32 @@ TEST(LineBoxes, AbsoluteBoxesInALineTakeTheirStaticPlace) {
     }
 }
 
+// A float met within a line goes on that line when the room left before it holds it (the text
+// before it then moves beside it), else below the line.
+TEST(LineBoxes, FloatsMetWithinALine) {
+    struct Case {
+        const char* html;
+        double float_x, float_y;  // page coordinates
+        double first_run_x;
+    } cases[] = {
+        {"xx <span id=f style='float:left;width:50px;height:10px'></span>yy", 8, 8, 8 + 50},
+        {"xx <span id=f style='float:right;width:50px;height:10px'></span>yy", 8 + 50, 8, 8},
+        {"xx <span id=f style='float:left;width:60px;height:10px'></span>yy", 8, 8 + 16, 8},
+        {"xxxx yy<span id=f style='float:left;width:40px;height:10px'></span>", 8, 8 + 16, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        Laid l(std::string("<body><p id=p>") + c.html + "</p>", "p { margin: 0; width: 100px }");
+        Box* f = l.by_id("f");
+        Box* p = l.by_id("p");
+        ASSERT_TRUE(f && p);
+        EXPECT_EQ(f->x, c.float_x);
+        EXPECT_EQ(f->y, c.float_y);
+        ASSERT_GE(gc::vec_len(p->runs), 1u);
+        EXPECT_EQ(itest::run(p, 0)->x, c.first_run_x);
+    }
+}
+
 TEST(LineBoxes, WideWordMovesBelowFloat) {
     Laid l("<body><div style='width:100px'><div style='float:left;width:50px;height:20px'></div>"
            "<p id=p>xxxxx</p></div>",
@@ -447,6 +474,13 @@ TEST(LineBoxes, WideWordMovesBelowFloat) {
     ASSERT_EQ(gc::vec_len(p->runs), 1u);
     EXPECT_EQ(itest::run(p, 0)->x, 8);
     EXPECT_EQ(itest::run(p, 0)->y, 8 + 20 + 13);
+    // Too wide for a line no float narrows: it stays at the top, overflowing.
+    Laid m("<body><div style='width:200px'><div style='float:right;width:50px;height:20px'></div>"
+           "<p id=p style='width:100px'>xxxxxxxxx</p></div>",
+           "p { margin: 0 }");
+    Box* q = m.by_id("p");
+    ASSERT_EQ(gc::vec_len(q->runs), 1u);
+    EXPECT_EQ(itest::run(q, 0)->y, 8 + 13);
 }
 
 TEST(LineBoxes, LineClamp) {
@@ -530,6 +564,7 @@ TEST(IntrinsicWidths, TextByWhiteSpaceMode) {
         {"hello  world", "normal", 80, 176}, {"\n  hello \n world  ", "nowrap", 176, 176},
         {"hello  world", "pre", 192, 192}, {" hello ", "pre-wrap", 80, 112},
         {"hello  world", "pre-wrap", 80, 192},
+        {"hello \n\t world", "nowrap", 176, 176},
     };
     for (const Case& c : cases) {
         Built b(std::string("<div id=x>") + c.text + "</div>", std::string("#x { white-space: ") + c.ws + "}");
@@ -620,6 +655,22 @@ TEST(IntrinsicWidths, WhiteSpaceCountsAsTheLineCollapsesIt) {
         Box* x = b.by_id("x");
         EXPECT_EQ(flow::min_content_width(x), c.min) << c.html;
         EXPECT_EQ(flow::max_content_width(x), c.max) << c.html;
+    }
+}
+
+// White space at the start and end of a block's inline content stays off its lines, and so out
+// of its widths; between words it counts once.
+TEST(IntrinsicWidths, WhiteSpaceAtTheEdgesOfTheContent) {
+    Built b("<div id=a>\n  <span>xx  yy</span>\n  </div><div id=b> xx <span>yy</span> </div>"
+            "<div id=c style='white-space:pre'> xx </div><div id=d> <i style='position:absolute'>x</i>xx</div>",
+            "");
+    struct Case {
+        const char* id;
+        double max;
+    } cases[] = {{"a", 80}, {"b", 80}, {"c", 64}, {"d", 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(flow::max_content_width(b.by_id(c.id)), c.max);
     }
 }
 
