@@ -267,8 +267,7 @@ uint32_t float_layout(Box* b, double avail, bool cb_height_definite, double cb_h
     double w = float_width(b, avail);
     if (b->flags & box::bf_replaced) {
         // Replaced content has no flow to lay out: its size is its own (natural or specified).
-        uint32_t st = layout_replaced(b, false, avail, 0);
-        return st != STATUS_OK ? st : float_settle(b, fc, avail, y);
+        return layout_replaced(b, cb_height_definite, avail, cb_h);
     }
     FloatCtx own;
     box::floatctx_new(own);

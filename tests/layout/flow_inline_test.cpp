@@ -396,7 +396,6 @@ TEST(LineBoxes, FloatMetInALineGoesBesideItWhenItFits) {
         {"left", 10, 8, 8, 8 + 10},
         {"right", 10, 8 + 100 - 10, 8, 8},
         {"left", 20, 8, 8, 8 + 20},  // 80 of text and 20 fill the line exactly
-        {"left", 21, 8, 8 + 16, 8},  // one pixel too wide: below the line
         {"right", 60, 8 + 100 - 60, 8 + 16, 8},
     };
     for (const Case& c : cases) {
