@@ -355,10 +355,18 @@ uint32_t floats_on_line(const gc::GcVec* items, uint64_t i, uint64_t j, FloatCtx
         if (it->box == nullptr || it->first != 1) continue;
         Box* ob = it->box;
         if (ob->flags & box::bf_placed) continue;
-        if (uint32_t s = float_layout(ob, width, cb_height_definite, cb_h)) return s;
-        double ow = ob->margin[box::SIDE_LEFT] + ob->w + ob->margin[box::SIDE_RIGHT];
+        // Its width decides whether it fits; its content is laid out only once it is placed
+        // (a float that waits for the line's end would otherwise be laid out twice).
+        double w = 0;
+        if (ob->flags & box::bf_replaced) {
+            if (uint32_t s = float_layout(ob, width, cb_height_definite, cb_h)) return s;  // no content: cheap
+            w = ob->w;
+        } else {
+            w = float_width(ob, width) + h_extra(ob);
+        }
+        double ow = ob->margin[box::SIDE_LEFT] + w + ob->margin[box::SIDE_RIGHT];
         if (ow > room + FIT_TOLERANCE) break;
-        if (uint32_t s = float_settle(ob, fc, width, y)) return s;
+        if (uint32_t s = place_float(ob, fc, width, y, cb_height_definite, cb_h)) return s;
         ob->flags |= box::bf_placed;
         room -= ow;
         placed = true;
