@@ -58,6 +58,7 @@ struct Frame {
     // (0 before its first layout), the tries so far and whether it went below its first y.
     double band_l, band_r, avoid_h;
     uint64_t avoid_tries, moved;
+    uint64_t retried;  // how many of this box's ancestors in this run are being laid out again
     // 1 while pending holds the margins of an empty child with clearance: they collapse with
     // the following siblings' but never leave through the box's bottom.
     uint64_t pending_held;
@@ -374,6 +375,11 @@ constexpr double ABOVE_ALL = -1e300;
 
 // Relayouts of one float-avoiding child in search of a band it fits; then it stays where it is.
 constexpr uint64_t AVOID_TRIES = 64;
+// Each layout again of a float-avoiding child lays its whole subtree out again, the nested
+// ones inside it too: without a bound, formatting-context roots nested beside floats would cost
+// twice as much with every level. Inside this many ancestors laid out again, a child stays
+// where its first layout put it.
+constexpr uint64_t RETRY_NESTING = 2;
 
 // Sets up the frame c of the in-flow child k at border-box top y_try (caller coordinates): its
 // band beside the floats when it avoids them, the float marks, and the float context translated
@@ -408,6 +414,7 @@ void start_kid(Frame* f, Frame* c, Box* k, double y_try) {
     fc.off_x += shift + k->margin[L] + k->border[L] + k->padding[L];
     fc.off_y += y_try + k->border[T] + k->padding[T];
     c->box = k;
+    c->retried = f->retried;
     c->phase = P_BEGIN;
     c->mode = M_BLOCK;
     c->fc = f->use_fc;
@@ -423,7 +430,8 @@ void start_kid(Frame* f, Frame* c, Box* k, double y_try) {
 // else lower, at the next float bottom. Answers true when the child's frame was pushed again.
 bool kid_retry(Stack& s, Frame* f) {
     Box* k = box::box_kid(f->box, f->next_kid);
-    if (k == nullptr || !avoids_floats(k) || f->avoid_tries >= AVOID_TRIES) return false;
+    if (k == nullptr || !avoids_floats(k) || f->avoid_tries >= AVOID_TRIES || f->retried >= RETRY_NESTING)
+        return false;
     FloatCtx& fc = *f->use_fc;
     fc.off_x = f->saved_off_x;
     fc.off_y = f->saved_off_y;
@@ -452,6 +460,7 @@ bool kid_retry(Stack& s, Frame* f) {
         return true;
     }
     start_kid(f, c, k, y);
+    c->retried = f->retried + 1;
     return true;
 }
 

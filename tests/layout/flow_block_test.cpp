@@ -337,6 +337,26 @@ TEST(FlowBlockPage, ClearedChildIsLaidOutBelowTheFloats) {
     EXPECT_EQ(gc::vec_get_ref<Frag>(t->lines, 0)->y, t->y);  // not pushed below f2
 }
 
+// Formatting-context roots nested in one another, each beside floats it must be laid out again
+// for: every level laying its subtree out twice would take 2^40 layouts; the run finishes, and
+// the outermost one still ends up clear of its floats.
+TEST(FlowBlockPage, NestedFloatAvoidingBoxesAreLaidOutAgainWithinABudget) {
+    std::string html = "x";
+    for (int i = 0; i < 40; i++)
+        html = "<div class=a></div><div class=b></div><div class=r>" + html + "<div class=h></div></div>";
+    lpage::Page p("<div id=top>" + html + "</div>",
+                  ".a { float: left; width: 5px; height: 5px } .b { float: left; clear: left; width: 9px; height: 5px }"
+                  " .r { overflow: hidden } .h { height: 20px }");
+    Box* root = p.build();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(flow::layout_document(root, 800, 600), 0u);
+    Box* top = lpage::box_of(root, p.elem("top"));
+    ASSERT_TRUE(top);
+    Box* outer = box::box_kid(top, 2);
+    ASSERT_TRUE(outer);
+    EXPECT_EQ(outer->x, 8 + 9);
+}
+
 // display: flow-root is a block that starts a block formatting context: it holds its floats and
 // keeps its children's margins inside.
 TEST(FlowBlockPage, FlowRootStartsAFormattingContext) {
