@@ -3,10 +3,8 @@
 # and runs every test; the libFuzzer targets build with clang and each runs briefly first.
 set -euo pipefail
 cd "$(dirname "$0")"
-bash scripts/deps.sh cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev \
-  clang libclang-rt-14-dev python3 libcairo2-dev pkg-config fonts-dejavu-core fonts-dejavu-extra fonts-liberation \
-  fonts-noto-color-emoji fonts-noto-core fonts-noto-cjk python3-fonttools libharfbuzz-bin libfreetype-dev \
-  unicode-data chromium
+# The packages the tests need, one a line in scripts/packages.txt.
+bash scripts/deps.sh $(grep -v '^#' scripts/packages.txt)
 jobs=$(nproc)
 
 # The collector scans the native stack conservatively, so frames must stay on the real stack.
@@ -54,9 +52,14 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMREL_SANITIZE=ON 
 cmake --build build/asan -j"$jobs"
 cd build/asan
 # The conformance suites' totals (every case is run again in the full test run below).
-for t in foundation/json_test css/css_parsing_tests css/css_parsing_colors html/html5lib_tokenizer \
-    html/html5lib_tree graphics/cairo_paths_check graphics/cairo_fill_check text/font_oracle \
-    text/metrics_oracle_test layout/page_geometry_test; do
+for t in $(grep -v '^#' ../../tests/suites.txt); do
   ctest -R "^$t\$" -V 2>&1 | sed -n -E "s|^[0-9]+: (JSONTestSuite: )?([0-9]+ passed, [0-9]+ failed.*)|$t: \2|p; s|^[0-9]+: (\(.*deviations\))|  \1|p" || true
 done
 ctest --output-on-failure -j"$jobs"
+cd ../..
+# Further CI steps of the subsystems (server interop runs, window tests), each in its own file.
+for step in scripts/ci/*.sh; do
+  [ -e "$step" ] || continue
+  echo "== $step"
+  bash "$step"
+done
