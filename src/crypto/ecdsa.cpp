@@ -164,11 +164,166 @@ bool fx_init(FxCtx& ctx, const BigNum& m) {
     return true;
 }
 
+// The product for the two curve sizes on 64-bit words (R = 2^(32n) either way): the whole
+// product first (a square with its cross products once), then W Montgomery reduction steps.
+// The P-256 prime has the low word 2^64 - 1, so its quotient digit is the word itself and its
+// zero word needs no product; the compiler folds the constant words.
+using u128 = unsigned __int128;
+
+template <int W>
+static inline void prod_full(uint64_t* T, const uint64_t* A, const uint64_t* B, bool square) {
+    if (!square) {
+        for (int i = 0; i < 2 * W; i++) T[i] = 0;
+        for (int i = 0; i < W; i++) {
+            uint64_t c = 0;
+            for (int j = 0; j < W; j++) {
+                u128 x = u128(A[i]) * B[j] + T[i + j] + c;
+                T[i + j] = uint64_t(x);
+                c = uint64_t(x >> 64);
+            }
+            T[i + W] = c;
+        }
+        return;
+    }
+    for (int i = 0; i < 2 * W; i++) T[i] = 0;
+    for (int i = 0; i < W; i++) {
+        uint64_t c = 0;
+        for (int j = i + 1; j < W; j++) {
+            u128 x = u128(A[i]) * A[j] + T[i + j] + c;
+            T[i + j] = uint64_t(x);
+            c = uint64_t(x >> 64);
+        }
+        T[i + W] = c;
+    }
+    uint64_t top = 0;
+    for (int i = 0; i < 2 * W; i++) {
+        uint64_t v = T[i];
+        T[i] = v << 1 | top;
+        top = v >> 63;
+    }
+    uint64_t c = 0;
+    for (int i = 0; i < W; i++) {
+        u128 x = u128(A[i]) * A[i] + T[2 * i] + c;
+        T[2 * i] = uint64_t(x);
+        x = u128(T[2 * i + 1]) + uint64_t(x >> 64);
+        T[2 * i + 1] = uint64_t(x);
+        c = uint64_t(x >> 64);
+    }
+}
+
+template <int W, bool P256>
+static inline void reduce_w(uint64_t* r, uint64_t* T, const uint64_t* Mv, uint64_t n0) {
+    static constexpr uint64_t P256_M[4] = {0xFFFFFFFFFFFFFFFFull, 0x00000000FFFFFFFFull, 0, 0xFFFFFFFF00000001ull};
+    uint64_t extra = 0;
+    for (int i = 0; i < W; i++) {
+        uint64_t q = P256 ? T[i] : T[i] * n0;
+        uint64_t c = 0;
+        for (int j = 0; j < W; j++) {
+            uint64_t mj = P256 ? P256_M[j & 3] : Mv[j];
+            u128 x = u128(q) * mj + T[i + j] + c;
+            T[i + j] = uint64_t(x);
+            c = uint64_t(x >> 64);
+        }
+        u128 x = u128(T[i + W]) + c + extra;
+        T[i + W] = uint64_t(x);
+        extra = uint64_t(x >> 64);
+    }
+    const uint64_t* M = P256 ? P256_M : Mv;
+    bool ge = extra != 0;
+    if (!ge) {
+        ge = true;
+        for (int j = W - 1; j >= 0; j--)
+            if (T[W + j] != M[j]) {
+                ge = T[W + j] > M[j];
+                break;
+            }
+    }
+    if (ge) {
+        uint64_t br = 0;
+        for (int j = 0; j < W; j++) {
+            u128 x = u128(T[W + j]) - M[j] - br;
+            T[W + j] = uint64_t(x);
+            br = uint64_t(x >> 64) & 1;
+        }
+    }
+    for (int j = 0; j < W; j++) r[j] = T[W + j];
+}
+
+template <int W>
+static inline void fx_mul_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
+    uint64_t A[W], B[W], M[W], T[2 * W], R[W];
+    __builtin_memcpy(A, a.l, 8 * W);
+    __builtin_memcpy(B, b.l, 8 * W);
+    __builtin_memcpy(M, ctx.m.l, 8 * W);
+    prod_full<W>(T, A, B, &a == &b);
+    if (W == 4 && M[0] == ~0ull && M[1] == 0xFFFFFFFFull && M[2] == 0 && M[3] == 0xFFFFFFFF00000001ull) {
+        reduce_w<W, true>(R, T, M, 1);
+    } else {
+        uint64_t inv = uint64_t(uint32_t(0u - uint32_t(ctx.n0inv)));
+        inv = inv * (2 - M[0] * inv);
+        reduce_w<W, false>(R, T, M, 0 - inv);
+    }
+    __builtin_memcpy(r.l, R, 8 * W);
+}
+
 void fx_mul(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
-    big::mont_core(r.l, a.l, b.l, ctx.m.l, ctx.n, uint32_t(ctx.n0inv));
+    if (ctx.n == 8)
+        fx_mul_w<4>(ctx, r, a, b);
+    else if (ctx.n == 12)
+        fx_mul_w<6>(ctx, r, a, b);
+    else
+        big::mont_core(r.l, a.l, b.l, ctx.m.l, ctx.n, uint32_t(ctx.n0inv));
+}
+
+// Sums and differences of the two curve sizes on 64-bit words.
+template <int W>
+static inline void fx_add_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
+    using u128 = unsigned __int128;
+    uint64_t A[W], B[W], M[W], S[W], D[W];
+    __builtin_memcpy(A, a.l, 8 * W);
+    __builtin_memcpy(B, b.l, 8 * W);
+    __builtin_memcpy(M, ctx.m.l, 8 * W);
+    uint64_t c = 0;
+    for (int j = 0; j < W; j++) {
+        u128 x = u128(A[j]) + B[j] + c;
+        S[j] = uint64_t(x);
+        c = uint64_t(x >> 64);
+    }
+    uint64_t br = 0;
+    for (int j = 0; j < W; j++) {
+        u128 x = u128(S[j]) - M[j] - br;
+        D[j] = uint64_t(x);
+        br = uint64_t(x >> 64) & 1;
+    }
+    // subtract m when the sum carried or is at least m
+    __builtin_memcpy(r.l, (c | (1 - br)) ? D : S, 8 * W);
+}
+
+template <int W>
+static inline void fx_sub_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
+    using u128 = unsigned __int128;
+    uint64_t A[W], B[W], M[W], D[W], S[W];
+    __builtin_memcpy(A, a.l, 8 * W);
+    __builtin_memcpy(B, b.l, 8 * W);
+    __builtin_memcpy(M, ctx.m.l, 8 * W);
+    uint64_t br = 0;
+    for (int j = 0; j < W; j++) {
+        u128 x = u128(A[j]) - B[j] - br;
+        D[j] = uint64_t(x);
+        br = uint64_t(x >> 64) & 1;
+    }
+    uint64_t c = 0;
+    for (int j = 0; j < W; j++) {
+        u128 x = u128(D[j]) + M[j] + c;
+        S[j] = uint64_t(x);
+        c = uint64_t(x >> 64);
+    }
+    __builtin_memcpy(r.l, br ? S : D, 8 * W);
 }
 
 void fx_add(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
+    if (ctx.n == 8) return fx_add_w<4>(ctx, r, a, b);
+    if (ctx.n == 12) return fx_add_w<6>(ctx, r, a, b);
     Fx t = a;
     uint64_t c = fx_add_raw(t, b, ctx.n);
     if (c || fx_cmp(t, ctx.m, ctx.n) >= 0) fx_sub_raw(t, ctx.m, ctx.n);
@@ -176,6 +331,8 @@ void fx_add(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
 }
 
 void fx_sub(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
+    if (ctx.n == 8) return fx_sub_w<4>(ctx, r, a, b);
+    if (ctx.n == 12) return fx_sub_w<6>(ctx, r, a, b);
     Fx t = a;
     if (fx_sub_raw(t, b, ctx.n)) fx_add_raw(t, ctx.m, ctx.n);
     fx_copy(r, t, ctx.n);
