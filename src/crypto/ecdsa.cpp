@@ -264,19 +264,74 @@ __attribute__((always_inline)) static inline void reduce_w(uint64_t* r, uint64_t
     for (int j = 0; j < W; j++) r[j] = T[W + j];
 }
 
+// Product scanning (a column at a time into a three-word accumulator) with the Montgomery
+// quotient digits found on the way; compilers keep this form's carries in flags.
+struct Acc {
+    u128 lo;       // the low two words
+    uint64_t hi;  // the third word
+};
+
+__attribute__((always_inline)) static inline void acc_add(Acc& c, uint64_t x, uint64_t y) {
+    u128 p = u128(x) * y;
+    c.lo += p;
+    c.hi += c.lo < p;
+}
+
+__attribute__((always_inline)) static inline uint64_t acc_shift(Acc& c) {
+    uint64_t w = uint64_t(c.lo);
+    c.lo = (c.lo >> 64) | (u128(c.hi) << 64);
+    c.hi = 0;
+    return w;
+}
+
 template <int W>
 static inline void fx_mul_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
-    uint64_t A[W], B[W], M[W], T[2 * W], R[W];
+    uint64_t A[W], B[W], M[W], Q[W], R[W];
     __builtin_memcpy(A, a.l, 8 * W);
     __builtin_memcpy(B, b.l, 8 * W);
     __builtin_memcpy(M, ctx.m.l, 8 * W);
-    prod_full<W>(T, A, B, &a == &b);
-    if (W == 4 && M[0] == ~0ull && M[1] == 0xFFFFFFFFull && M[2] == 0 && M[3] == 0xFFFFFFFF00000001ull) {
-        reduce_w<W, true>(R, T, M, 1);
-    } else {
-        uint64_t inv = uint64_t(uint32_t(0u - uint32_t(ctx.n0inv)));
-        inv = inv * (2 - M[0] * inv);
-        reduce_w<W, false>(R, T, M, 0 - inv);
+    uint64_t inv = uint64_t(uint32_t(0u - uint32_t(ctx.n0inv)));
+    inv = inv * (2 - M[0] * inv);
+    uint64_t n0 = 0 - inv;
+    Acc c{0, 0};
+#pragma GCC unroll 16
+    for (int i = 0; i < W; i++) {
+#pragma GCC unroll 16
+        for (int j = 0; j < i; j++) {
+            acc_add(c, A[j], B[i - j]);
+            acc_add(c, Q[j], M[i - j]);
+        }
+        acc_add(c, A[i], B[0]);
+        Q[i] = uint64_t(c.lo) * n0;
+        acc_add(c, Q[i], M[0]);
+        (void)acc_shift(c);  // the low word is zero now
+    }
+#pragma GCC unroll 16
+    for (int i = W; i < 2 * W; i++) {
+#pragma GCC unroll 16
+        for (int j = i - W + 1; j < W; j++) {
+            acc_add(c, A[j], B[i - j]);
+            acc_add(c, Q[j], M[i - j]);
+        }
+        R[i - W] = acc_shift(c);
+    }
+    bool ge = uint64_t(c.lo) != 0;
+    if (!ge) {
+        ge = true;
+        for (int j = W - 1; j >= 0; j--)
+            if (R[j] != M[j]) {
+                ge = R[j] > M[j];
+                break;
+            }
+    }
+    if (ge) {
+        unsigned char br = 0;
+#pragma GCC unroll 16
+        for (int j = 0; j < W; j++) {
+            unsigned long long x;
+            br = _subborrow_u64(br, R[j], M[j], &x);
+            R[j] = x;
+        }
     }
     __builtin_memcpy(r.l, R, 8 * W);
 }
@@ -293,51 +348,52 @@ void fx_mul(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
 // Sums and differences of the two curve sizes on 64-bit words.
 template <int W>
 static inline void fx_add_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
-    using u128 = unsigned __int128;
     uint64_t A[W], B[W], M[W], S[W], D[W];
     __builtin_memcpy(A, a.l, 8 * W);
     __builtin_memcpy(B, b.l, 8 * W);
     __builtin_memcpy(M, ctx.m.l, 8 * W);
-    uint64_t c = 0;
-    #pragma GCC unroll 16
+    unsigned char c = 0, br = 0;
+#pragma GCC unroll 16
     for (int j = 0; j < W; j++) {
-        u128 x = u128(A[j]) + B[j] + c;
-        S[j] = uint64_t(x);
-        c = uint64_t(x >> 64);
+        unsigned long long x;
+        c = _addcarry_u64(c, A[j], B[j], &x);
+        S[j] = x;
     }
-    uint64_t br = 0;
-    #pragma GCC unroll 16
+#pragma GCC unroll 16
     for (int j = 0; j < W; j++) {
-        u128 x = u128(S[j]) - M[j] - br;
-        D[j] = uint64_t(x);
-        br = uint64_t(x >> 64) & 1;
+        unsigned long long x;
+        br = _subborrow_u64(br, S[j], M[j], &x);
+        D[j] = x;
     }
     // subtract m when the sum carried or is at least m
-    __builtin_memcpy(r.l, (c | (1 - br)) ? D : S, 8 * W);
+    uint64_t mask = 0 - uint64_t(c | (1 - br));
+#pragma GCC unroll 16
+    for (int j = 0; j < W; j++) S[j] ^= mask & (S[j] ^ D[j]);
+    __builtin_memcpy(r.l, S, 8 * W);
 }
 
 template <int W>
 static inline void fx_sub_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
-    using u128 = unsigned __int128;
-    uint64_t A[W], B[W], M[W], D[W], S[W];
+    uint64_t A[W], B[W], M[W], D[W];
     __builtin_memcpy(A, a.l, 8 * W);
     __builtin_memcpy(B, b.l, 8 * W);
     __builtin_memcpy(M, ctx.m.l, 8 * W);
-    uint64_t br = 0;
-    #pragma GCC unroll 16
+    unsigned char br = 0, c = 0;
+#pragma GCC unroll 16
     for (int j = 0; j < W; j++) {
-        u128 x = u128(A[j]) - B[j] - br;
-        D[j] = uint64_t(x);
-        br = uint64_t(x >> 64) & 1;
+        unsigned long long x;
+        br = _subborrow_u64(br, A[j], B[j], &x);
+        D[j] = x;
     }
-    uint64_t c = 0;
-    #pragma GCC unroll 16
+    // add m back when the difference borrowed
+    uint64_t mask = 0 - uint64_t(br);
+#pragma GCC unroll 16
     for (int j = 0; j < W; j++) {
-        u128 x = u128(D[j]) + M[j] + c;
-        S[j] = uint64_t(x);
-        c = uint64_t(x >> 64);
+        unsigned long long x;
+        c = _addcarry_u64(c, D[j], M[j] & mask, &x);
+        D[j] = x;
     }
-    __builtin_memcpy(r.l, br ? S : D, 8 * W);
+    __builtin_memcpy(r.l, D, 8 * W);
 }
 
 void fx_add(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
