@@ -166,106 +166,11 @@ bool fx_init(FxCtx& ctx, const BigNum& m) {
     return true;
 }
 
-// The product for the two curve sizes on 64-bit words (R = 2^(32n) either way): the whole
-// product first (a square with its cross products once), then W Montgomery reduction steps.
-// The P-256 prime has the low word 2^64 - 1, so its quotient digit is the word itself and its
-// zero word needs no product; the compiler folds the constant words.
+// The product for the two curve sizes on 64-bit words (R = 2^(32n) either way), by product
+// scanning: a column at a time into a three-word accumulator, the Montgomery quotient digits
+// found on the way; compilers keep this form's carries in flags.
 using u128 = unsigned __int128;
 
-// t + a·b + carry in 64-bit words: the low word answered, the high word left in carry. Written
-// with explicit add-with-carry, which compilers turn into tighter code than 128-bit sums.
-__attribute__((always_inline)) static inline uint64_t mac(uint64_t t, uint64_t a, uint64_t b, uint64_t& carry) {
-    u128 p = u128(a) * b;
-    unsigned long long lo = uint64_t(p), hi = uint64_t(p >> 64);
-    unsigned char c = _addcarry_u64(0, lo, t, &lo);
-    hi += c;
-    c = _addcarry_u64(0, lo, carry, &lo);
-    hi += c;
-    carry = hi;
-    return lo;
-}
-
-template <int W>
-__attribute__((always_inline)) static inline void prod_full(uint64_t* T, const uint64_t* A, const uint64_t* B, bool square) {
-    #pragma GCC unroll 16
-    for (int i = 0; i < 2 * W; i++) T[i] = 0;
-    if (!square) {
-        #pragma GCC unroll 16
-        for (int i = 0; i < W; i++) {
-            uint64_t c = 0;
-            #pragma GCC unroll 16
-            for (int j = 0; j < W; j++) T[i + j] = mac(T[i + j], A[i], B[j], c);
-            T[i + W] = c;
-        }
-        return;
-    }
-    #pragma GCC unroll 16
-    for (int i = 0; i < W; i++) {
-        uint64_t c = 0;
-        #pragma GCC unroll 16
-        for (int j = i + 1; j < W; j++) T[i + j] = mac(T[i + j], A[i], A[j], c);
-        T[i + W] = c;
-    }
-    uint64_t top = 0;
-    #pragma GCC unroll 16
-    for (int i = 0; i < 2 * W; i++) {
-        uint64_t v = T[i];
-        T[i] = v << 1 | top;
-        top = v >> 63;
-    }
-    uint64_t c = 0;
-    #pragma GCC unroll 16
-    for (int i = 0; i < W; i++) {
-        T[2 * i] = mac(T[2 * i], A[i], A[i], c);
-        unsigned long long x;
-        unsigned char k = _addcarry_u64(0, T[2 * i + 1], c, &x);
-        T[2 * i + 1] = x;
-        c = k;
-    }
-}
-
-template <int W, bool P256>
-__attribute__((always_inline)) static inline void reduce_w(uint64_t* r, uint64_t* T, const uint64_t* Mv, uint64_t n0) {
-    static constexpr uint64_t P256_M[4] = {0xFFFFFFFFFFFFFFFFull, 0x00000000FFFFFFFFull, 0, 0xFFFFFFFF00000001ull};
-    unsigned char extra = 0;
-    #pragma GCC unroll 16
-    for (int i = 0; i < W; i++) {
-        uint64_t q = P256 ? T[i] : T[i] * n0;
-        uint64_t c = 0;
-        #pragma GCC unroll 16
-        for (int j = 0; j < W; j++) T[i + j] = mac(T[i + j], q, P256 ? P256_M[j & 3] : Mv[j], c);
-        unsigned long long x;
-        unsigned char k = _addcarry_u64(0, T[i + W], c, &x);
-        k += _addcarry_u64(0, x, extra, &x);
-        T[i + W] = x;
-        extra = k;
-    }
-    const uint64_t* M = P256 ? P256_M : Mv;
-    bool ge = extra != 0;
-    if (!ge) {
-        ge = true;
-        #pragma GCC unroll 16
-        for (int j = W - 1; j >= 0; j--)
-            if (T[W + j] != M[j]) {
-                ge = T[W + j] > M[j];
-                break;
-            }
-    }
-    if (ge) {
-        unsigned char br = 0;
-        #pragma GCC unroll 16
-        for (int j = 0; j < W; j++) {
-            unsigned long long x;
-            br = _subborrow_u64(br, T[W + j], M[j], &x);
-            T[W + j] = x;
-        }
-    }
-    #pragma GCC unroll 16
-    for (int j = 0; j < W; j++) r[j] = T[W + j];
-}
-
-// Product scanning (a column at a time into a three-word accumulator) with the Montgomery
-// quotient digits found on the way; compilers keep this form's carries in flags.
 struct Acc {
     u128 lo;       // the low two words
     uint64_t hi;  // the third word
