@@ -189,35 +189,50 @@ __attribute__((always_inline)) static inline uint64_t acc_shift(Acc& c) {
     return w;
 }
 
-template <int W>
-static inline void fx_mul_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
-    uint64_t A[W], B[W], M[W], Q[W], R[W];
-    __builtin_memcpy(A, a.l, 8 * W);
-    __builtin_memcpy(B, b.l, 8 * W);
-    __builtin_memcpy(M, ctx.m.l, 8 * W);
-    uint64_t inv = uint64_t(uint32_t(0u - uint32_t(ctx.n0inv)));
-    inv = inv * (2 - M[0] * inv);
-    uint64_t n0 = 0 - inv;
+static constexpr uint64_t P256_WORDS[4] = {0xFFFFFFFFFFFFFFFFull, 0x00000000FFFFFFFFull, 0, 0xFFFFFFFF00000001ull};
+
+// P256: the modulus is the P-256 prime, whose low word 2^64 - 1 makes every quotient digit the
+// accumulator's low word and whose zero word needs no product. SQ: a square, each cross
+// product taken once and doubled.
+template <int W, bool P256, bool SQ>
+__attribute__((always_inline)) static inline void mont_ps(uint64_t* R, const uint64_t* A, const uint64_t* B,
+                                                          const uint64_t* Mv, uint64_t n0) {
+    const uint64_t* M = P256 ? P256_WORDS : Mv;
+    uint64_t Q[W];
     Acc c{0, 0};
+    // the products a_j·b_(k-j) of column k
+    auto column = [&](int k) {
+        int lo = k - W + 1 > 0 ? k - W + 1 : 0, hi = k < W - 1 ? k : W - 1;
+        if (!SQ) {
+#pragma GCC unroll 16
+            for (int j = lo; j <= hi; j++) acc_add(c, A[j], B[k - j]);
+            return;
+        }
+        Acc d{0, 0};
+        for (int j = lo; j < k - j && j <= hi; j++) acc_add(d, A[j], A[k - j]);
+        // doubled cross products, then the square term of an even column
+        c.hi += d.hi * 2 + uint64_t(d.lo >> 127);
+        u128 twice = d.lo << 1;
+        c.lo += twice;
+        c.hi += c.lo < twice;
+        if ((k & 1) == 0) acc_add(c, A[k / 2], A[k / 2]);
+    };
 #pragma GCC unroll 16
     for (int i = 0; i < W; i++) {
+        column(i);
 #pragma GCC unroll 16
-        for (int j = 0; j < i; j++) {
-            acc_add(c, A[j], B[i - j]);
-            acc_add(c, Q[j], M[i - j]);
-        }
-        acc_add(c, A[i], B[0]);
-        Q[i] = uint64_t(c.lo) * n0;
+        for (int j = 0; j < i; j++)
+            if (!P256 || M[i - j] != 0) acc_add(c, Q[j], M[i - j]);
+        Q[i] = P256 ? uint64_t(c.lo) : uint64_t(c.lo) * n0;
         acc_add(c, Q[i], M[0]);
         (void)acc_shift(c);  // the low word is zero now
     }
 #pragma GCC unroll 16
     for (int i = W; i < 2 * W; i++) {
+        column(i);
 #pragma GCC unroll 16
-        for (int j = i - W + 1; j < W; j++) {
-            acc_add(c, A[j], B[i - j]);
-            acc_add(c, Q[j], M[i - j]);
-        }
+        for (int j = i - W + 1; j < W; j++)
+            if (!P256 || M[i - j] != 0) acc_add(c, Q[j], M[i - j]);
         R[i - W] = acc_shift(c);
     }
     bool ge = uint64_t(c.lo) != 0;
@@ -237,6 +252,23 @@ static inline void fx_mul_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
             br = _subborrow_u64(br, R[j], M[j], &x);
             R[j] = x;
         }
+    }
+}
+
+template <int W>
+static inline void fx_mul_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
+    uint64_t A[W], B[W], M[W], R[W];
+    __builtin_memcpy(A, a.l, 8 * W);
+    __builtin_memcpy(B, b.l, 8 * W);
+    __builtin_memcpy(M, ctx.m.l, 8 * W);
+    bool sq = &a == &b;
+    if (W == 4 && M[0] == P256_WORDS[0] && M[1] == P256_WORDS[1] && M[2] == 0 && M[3] == P256_WORDS[3]) {
+        sq ? mont_ps<W, true, true>(R, A, B, M, 1) : mont_ps<W, true, false>(R, A, B, M, 1);
+    } else {
+        uint64_t inv = uint64_t(uint32_t(0u - uint32_t(ctx.n0inv)));
+        inv = inv * (2 - M[0] * inv);
+        uint64_t n0 = 0 - inv;
+        sq ? mont_ps<W, false, true>(R, A, B, M, n0) : mont_ps<W, false, false>(R, A, B, M, n0);
     }
     __builtin_memcpy(r.l, R, 8 * W);
 }
