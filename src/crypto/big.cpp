@@ -366,7 +366,7 @@ void mont_core(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t
     pack64(mw, m, w);
     // -m^-1 mod 2^64 from the 32-bit value by one more Newton step.
     uint64_t inv = uint64_t(uint32_t(0u - n0inv));
-    inv = inv * (2 - mw[0] * inv);
+    inv = inv * (2 - (uint64_t(m[0]) | uint64_t(m[1]) << 32) * inv);
     uint64_t n0 = 0 - inv;
     if (w > 6) {
         mont_scan(rw, aw, bw, mw, w, n0, a == b);
