@@ -200,26 +200,27 @@ __attribute__((always_inline)) static inline void mont_ps(uint64_t* R, const uin
     const uint64_t* M = P256 ? P256_WORDS : Mv;
     uint64_t Q[W];
     Acc c{0, 0};
-    // the products a_j·b_(k-j) of column k
-    auto column = [&](int k) {
-        int lo = k - W + 1 > 0 ? k - W + 1 : 0, hi = k < W - 1 ? k : W - 1;
-        if (!SQ) {
-#pragma GCC unroll 16
-            for (int j = lo; j <= hi; j++) acc_add(c, A[j], B[k - j]);
-            return;
-        }
-        Acc d{0, 0};
-        for (int j = lo; j < k - j && j <= hi; j++) acc_add(d, A[j], A[k - j]);
-        // doubled cross products, then the square term of an even column
-        c.hi += d.hi * 2 + uint64_t(d.lo >> 127);
-        u128 twice = d.lo << 1;
-        c.lo += twice;
-        c.hi += c.lo < twice;
-        if ((k & 1) == 0) acc_add(c, A[k / 2], A[k / 2]);
-    };
 #pragma GCC unroll 16
     for (int i = 0; i < W; i++) {
-        column(i);
+        {
+            const int k = i;
+            const int lo = k - W + 1 > 0 ? k - W + 1 : 0, hi = k < W - 1 ? k : W - 1;
+            if (!SQ) {
+#pragma GCC unroll 16
+                for (int j = lo; j <= hi; j++) acc_add(c, A[j], B[k - j]);
+            } else {
+                Acc d{0, 0};
+#pragma GCC unroll 16
+                for (int j = lo; j <= hi; j++)
+                    if (j < k - j) acc_add(d, A[j], A[k - j]);
+                // doubled cross products, then the square term of an even column
+                c.hi += d.hi * 2 + uint64_t(d.lo >> 127);
+                u128 twice = d.lo << 1;
+                c.lo += twice;
+                c.hi += c.lo < twice;
+                if ((k & 1) == 0) acc_add(c, A[k / 2], A[k / 2]);
+            }
+        }
 #pragma GCC unroll 16
         for (int j = 0; j < i; j++)
             if (!P256 || M[i - j] != 0) acc_add(c, Q[j], M[i - j]);
@@ -229,7 +230,25 @@ __attribute__((always_inline)) static inline void mont_ps(uint64_t* R, const uin
     }
 #pragma GCC unroll 16
     for (int i = W; i < 2 * W; i++) {
-        column(i);
+        {
+            const int k = i;
+            const int lo = k - W + 1 > 0 ? k - W + 1 : 0, hi = k < W - 1 ? k : W - 1;
+            if (!SQ) {
+#pragma GCC unroll 16
+                for (int j = lo; j <= hi; j++) acc_add(c, A[j], B[k - j]);
+            } else {
+                Acc d{0, 0};
+#pragma GCC unroll 16
+                for (int j = lo; j <= hi; j++)
+                    if (j < k - j) acc_add(d, A[j], A[k - j]);
+                // doubled cross products, then the square term of an even column
+                c.hi += d.hi * 2 + uint64_t(d.lo >> 127);
+                u128 twice = d.lo << 1;
+                c.lo += twice;
+                c.hi += c.lo < twice;
+                if ((k & 1) == 0) acc_add(c, A[k / 2], A[k / 2]);
+            }
+        }
 #pragma GCC unroll 16
         for (int j = i - W + 1; j < W; j++)
             if (!P256 || M[i - j] != 0) acc_add(c, Q[j], M[i - j]);
