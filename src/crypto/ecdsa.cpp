@@ -483,11 +483,23 @@ static void xpt_add_t(const F& f, FxPoint& r, const FxPoint& p, const FxPoint& q
     }
     Fx z1z1{}, z2z2{}, u1{}, u2{}, s1{}, s2{}, h{}, rr{};
     f.mul(z1z1, p.z, p.z);
-    f.mul(z2z2, q.z, q.z);
-    f.mul(u1, p.x, z2z2);
+    // A second operand with z = R mod m (the Montgomery one: G, Q) gives Z2Z2 = one, U1 = X1 and
+    // S1 = Y1; the products would give exactly these values, so they are skipped.
+    bool q_affine = fx_cmp(q.z, f.c.one, n) == 0;
+    if (q_affine) {
+        z2z2 = f.c.one;
+        u1 = p.x;
+    } else {
+        f.mul(z2z2, q.z, q.z);
+        f.mul(u1, p.x, z2z2);
+    }
     f.mul(u2, q.x, z1z1);
-    f.mul(s1, p.y, q.z);
-    f.mul(s1, s1, z2z2);
+    if (q_affine) {
+        s1 = p.y;
+    } else {
+        f.mul(s1, p.y, q.z);
+        f.mul(s1, s1, z2z2);
+    }
     f.mul(s2, q.y, p.z);
     f.mul(s2, s2, z1z1);
     f.sub(h, u2, u1);
