@@ -112,3 +112,41 @@ TEST(Ecdsa, PointsAndCurveConstants) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Ecdsa, FieldProductsAgreeWithTheGeneralMontgomeryProduct) {
+    // The curve sizes have their own products (squares apart, the P-256 prime's words folded);
+    // each must equal the general one, for p and n of both curves.
+    TestRng rng{31};
+    for (int curve = 0; curve < 2; curve++) {
+        EcCurve c;
+        curve ? ecdsa::curve_p384(c) : ecdsa::curve_p256(c);
+        for (const BigNum* m : {&c.p, &c.n}) {
+            FxCtx ctx;
+            ecdsa::fx_new(ctx);
+            ASSERT_TRUE(ecdsa::fx_init(ctx, *m));
+            uint64_t n = ctx.n;
+            for (int t = 0; t < 200; t++) {
+                Fx a{}, b{}, r1{}, r2{};
+                for (uint64_t i = 0; i < n; i++) {
+                    a.l[i] = uint32_t(rng.byte()) << 24 | uint32_t(rng.byte()) << 16 | uint32_t(rng.byte()) << 8 | rng.byte();
+                    b.l[i] = uint32_t(rng.byte()) << 24 | uint32_t(rng.byte()) << 16 | uint32_t(rng.byte()) << 8 | rng.byte();
+                }
+                a.l[n - 1] &= 0x7fffffff;  // below the modulus
+                b.l[n - 1] &= 0x7fffffff;
+                ecdsa::fx_mul(ctx, r1, a, b);
+                big::mont_core(r2.l, a.l, b.l, ctx.m.l, n, uint32_t(ctx.n0inv));
+                ASSERT_EQ(ecdsa::fx_cmp(r1, r2, n), 0) << curve << " product " << t;
+                ecdsa::fx_mul(ctx, r1, a, a);
+                big::mont_core(r2.l, a.l, a.l, ctx.m.l, n, uint32_t(ctx.n0inv));
+                ASSERT_EQ(ecdsa::fx_cmp(r1, r2, n), 0) << curve << " square " << t;
+                ecdsa::fx_add(ctx, r1, a, b);
+                ecdsa::fx_sub(ctx, r2, r1, b);
+                ASSERT_EQ(ecdsa::fx_cmp(r2, a, n), 0) << curve << " sum and difference " << t;
+            }
+        }
+    }
+}
+
+}  // namespace
