@@ -374,7 +374,7 @@ void loop_filter(Vp8State& s) {
     }
 }
 
-void put_rgb(uint8_t* rgba, uint64_t i, int32_t y, int32_t u, int32_t v) {
+static inline void rgb_at(uint8_t* rgba, uint64_t i, int32_t y, int32_t u, int32_t v) {
     int32_t yy = (y * 19077) >> 8;
     uint8_t* d = rgba + i * 4;
     d[0] = uint8_t(clip8(yy + ((v * 26149) >> 8) - 14234));
@@ -382,6 +382,8 @@ void put_rgb(uint8_t* rgba, uint64_t i, int32_t y, int32_t u, int32_t v) {
     d[2] = uint8_t(clip8(yy + ((u * 33050) >> 8) - 17685));
     d[3] = 255;
 }
+
+void put_rgb(uint8_t* rgba, uint64_t i, int32_t y, int32_t u, int32_t v) { rgb_at(rgba, i, y, u, v); }
 
 void upsample(const Vp8State& s, int64_t top, int64_t bottom, int64_t uv_above, int64_t uv_below, uint8_t* rgba) {
     uint64_t w = s.width;
@@ -395,18 +397,18 @@ void upsample(const Vp8State& s, int64_t top, int64_t bottom, int64_t uv_above, 
     uint8_t* trow = rgba + uint64_t(top) * w * 4;
     uint8_t* brow = by ? rgba + uint64_t(bottom) * w * 4 : nullptr;
     int32_t tlu = ua[0], lu = ub[0], tlv = va[0], lv = vb[0];
-    put_rgb(trow, 0, ty[0], up_edge(tlu, lu), up_edge(tlv, lv));
-    if (by) put_rgb(brow, 0, by[0], up_edge(lu, tlu), up_edge(lv, tlv));
+    rgb_at(trow, 0, ty[0], up_edge(tlu, lu), up_edge(tlv, lv));
+    if (by) rgb_at(brow, 0, by[0], up_edge(lu, tlu), up_edge(lv, tlv));
     for (uint64_t x = 1; x <= (w - 1) >> 1; x++) {
         int32_t tu = ua[x], cu = ub[x], tv = va[x], cv = vb[x];
         int32_t su = tlu + tu + lu + cu + 8, sv = tlv + tv + lv + cv + 8;
         int32_t d12u = (su + 2 * (tu + lu)) >> 3, d03u = (su + 2 * (tlu + cu)) >> 3;
         int32_t d12v = (sv + 2 * (tv + lv)) >> 3, d03v = (sv + 2 * (tlv + cv)) >> 3;
-        put_rgb(trow, 2 * x - 1, ty[2 * x - 1], (d12u + tlu) >> 1, (d12v + tlv) >> 1);
-        put_rgb(trow, 2 * x, ty[2 * x], (d03u + tu) >> 1, (d03v + tv) >> 1);
+        rgb_at(trow, 2 * x - 1, ty[2 * x - 1], (d12u + tlu) >> 1, (d12v + tlv) >> 1);
+        rgb_at(trow, 2 * x, ty[2 * x], (d03u + tu) >> 1, (d03v + tv) >> 1);
         if (by) {
-            put_rgb(brow, 2 * x - 1, by[2 * x - 1], (d03u + lu) >> 1, (d03v + lv) >> 1);
-            put_rgb(brow, 2 * x, by[2 * x], (d12u + cu) >> 1, (d12v + cv) >> 1);
+            rgb_at(brow, 2 * x - 1, by[2 * x - 1], (d03u + lu) >> 1, (d03v + lv) >> 1);
+            rgb_at(brow, 2 * x, by[2 * x], (d12u + cu) >> 1, (d12v + cv) >> 1);
         }
         tlu = tu;
         lu = cu;
@@ -414,8 +416,8 @@ void upsample(const Vp8State& s, int64_t top, int64_t bottom, int64_t uv_above, 
         lv = cv;
     }
     if ((w & 1) == 0) {
-        put_rgb(trow, w - 1, ty[w - 1], up_edge(tlu, lu), up_edge(tlv, lv));
-        if (by) put_rgb(brow, w - 1, by[w - 1], up_edge(lu, tlu), up_edge(lv, tlv));
+        rgb_at(trow, w - 1, ty[w - 1], up_edge(tlu, lu), up_edge(tlv, lv));
+        if (by) rgb_at(brow, w - 1, by[w - 1], up_edge(lu, tlu), up_edge(lv, tlv));
     }
 }
 

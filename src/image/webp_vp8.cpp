@@ -19,6 +19,32 @@ constexpr uint8_t CAT_PROBS[6][12] = {
 };
 constexpr int32_t CAT_BASE[6] = {5, 7, 11, 19, 35, 67};
 
+inline uint32_t get(BoolDecoder& d, uint32_t prob) {
+    uint64_t split = 1 + (((d.range - 1) * prob) >> 8);
+    uint64_t big = split << 8;
+    uint32_t bit;
+    if (d.value >= big) {
+        bit = 1;
+        d.range -= split;
+        d.value -= big;
+    } else {
+        bit = 0;
+        d.range = split;
+    }
+    if (d.range < 128) {
+        // The doublings of RFC 6386 section 7.3 at once: a byte enters after every eighth.
+        uint32_t shift = uint32_t(__builtin_clzll(d.range)) - 56;
+        d.range <<= shift;
+        d.value <<= shift;
+        d.bit_count += shift;
+        if (d.bit_count >= 8) {
+            d.bit_count -= 8;
+            if (d.pos < d.length) d.value |= uint64_t(d.data[d.pos++]) << d.bit_count;
+        }
+    }
+    return bit;
+}
+
 // Planes with a 32-pixel border on every side.
 bool map_plane(uint64_t w, uint64_t h, uint8_t*& base, uint64_t& size, uint8_t*& origin, uint64_t& stride) {
     stride = w + 64;
@@ -31,7 +57,7 @@ bool map_plane(uint64_t w, uint64_t h, uint8_t*& base, uint64_t& size, uint8_t*&
 
 int32_t extra(BoolDecoder& d, const uint8_t* p) {
     int32_t v = 0;
-    for (; *p; p++) v = v + v + int32_t(bd_get(d, *p));
+    for (; *p; p++) v = v + v + int32_t(get(d, *p));
     return v;
 }
 
@@ -130,31 +156,7 @@ void bd_init(BoolDecoder& d, const uint8_t* data, uint64_t length) {
     d.bit_count = 0;
 }
 
-uint32_t bd_get(BoolDecoder& d, uint32_t prob) {
-    uint64_t split = 1 + (((d.range - 1) * prob) >> 8);
-    uint64_t big = split << 8;
-    uint32_t bit;
-    if (d.value >= big) {
-        bit = 1;
-        d.range -= split;
-        d.value -= big;
-    } else {
-        bit = 0;
-        d.range = split;
-    }
-    if (d.range < 128) {
-        // The doublings of RFC 6386 section 7.3 at once: a byte enters after every eighth.
-        uint32_t shift = uint32_t(__builtin_clzll(d.range)) - 56;
-        d.range <<= shift;
-        d.value <<= shift;
-        d.bit_count += shift;
-        if (d.bit_count >= 8) {
-            d.bit_count -= 8;
-            if (d.pos < d.length) d.value |= uint64_t(d.data[d.pos++]) << d.bit_count;
-        }
-    }
-    return bit;
-}
+uint32_t bd_get(BoolDecoder& d, uint32_t prob) { return get(d, prob); }
 
 uint32_t bd_bit(BoolDecoder& d) { return bd_get(d, 128); }
 
@@ -217,24 +219,24 @@ uint32_t read_block(BoolDecoder& d, const uint8_t* probs, uint32_t type, uint32_
     bool prev_zero = false;
     for (uint32_t i = first; i < 16; i++) {
         const uint8_t* p = probs + ((type * 8 + BANDS[i]) * 3 + ctx) * 11;
-        if (!prev_zero && !bd_get(d, p[0])) return i;
-        if (!bd_get(d, p[1])) {
+        if (!prev_zero && !get(d, p[0])) return i;
+        if (!get(d, p[1])) {
             ctx = 0;
             prev_zero = true;
             continue;
         }
         prev_zero = false;
         int32_t v;
-        if (!bd_get(d, p[2])) {
+        if (!get(d, p[2])) {
             v = 1;
-        } else if (!bd_get(d, p[3])) {
-            v = !bd_get(d, p[4]) ? 2 : 3 + int32_t(bd_get(d, p[5]));
-        } else if (!bd_get(d, p[6])) {
-            v = !bd_get(d, p[7]) ? CAT_BASE[0] + extra(d, CAT_PROBS[0]) : CAT_BASE[1] + extra(d, CAT_PROBS[1]);
-        } else if (!bd_get(d, p[8])) {
-            v = !bd_get(d, p[9]) ? CAT_BASE[2] + extra(d, CAT_PROBS[2]) : CAT_BASE[3] + extra(d, CAT_PROBS[3]);
+        } else if (!get(d, p[3])) {
+            v = !get(d, p[4]) ? 2 : 3 + int32_t(get(d, p[5]));
+        } else if (!get(d, p[6])) {
+            v = !get(d, p[7]) ? CAT_BASE[0] + extra(d, CAT_PROBS[0]) : CAT_BASE[1] + extra(d, CAT_PROBS[1]);
+        } else if (!get(d, p[8])) {
+            v = !get(d, p[9]) ? CAT_BASE[2] + extra(d, CAT_PROBS[2]) : CAT_BASE[3] + extra(d, CAT_PROBS[3]);
         } else {
-            v = !bd_get(d, p[10]) ? CAT_BASE[4] + extra(d, CAT_PROBS[4]) : CAT_BASE[5] + extra(d, CAT_PROBS[5]);
+            v = !get(d, p[10]) ? CAT_BASE[4] + extra(d, CAT_PROBS[4]) : CAT_BASE[5] + extra(d, CAT_PROBS[5]);
         }
         ctx = v == 1 ? 1 : 2;
         if (bd_bit(d)) v = -v;

@@ -143,7 +143,7 @@ bool read_code(LosslessBitReader& r, uint32_t n, PrefixCode& out, int32_t* lengt
     uint32_t k = lb_read(r, 4) + 4;
     if (k > 19) return false;
     for (uint32_t i = 0; i < k; i++) cl[CL_ORDER[i]] = int32_t(lb_read(r, 3));
-    PrefixCode clc;
+    PrefixCode clc{};
     uint64_t mark = arena.len;
     if (!huff_build(clc, cl, 19, arena)) return false;
     uint32_t max_sym = n;
