@@ -6,6 +6,7 @@ namespace webp {
 namespace {
 
 uint32_t reason_word = WR_NONE;
+uint64_t alloc_failures = 0;  // memory refusals so far, to tell them from bad data
 
 bool walk(const uint8_t* data, uint64_t start, uint64_t end, Image& img, bool in_frame) {
     const uint8_t* alpha = nullptr;
@@ -42,7 +43,16 @@ uint32_t webp_reason() { return reason_word; }
 
 void reason_set(uint32_t r) { reason_word = r; }
 
-void* alloc(uint64_t n) { return n == 0 ? nullptr : mem::heap_alloc(n); }
+void* alloc(uint64_t n) {
+    if (n == 0) return nullptr;
+    void* p = mem::heap_alloc(n);
+    if (!p) alloc_failures++;
+    return p;
+}
+
+void alloc_failed() { alloc_failures++; }
+
+uint64_t alloc_failure_count() { return alloc_failures; }
 
 void free(void* p, uint64_t n) { mem::heap_free(p, n); }
 
@@ -132,9 +142,22 @@ bool decode_lossy(const uint8_t* payload, uint64_t size, const uint8_t* alpha, u
     if (alpha) {
         uint64_t n = out.width * out.height;
         auto* plane = static_cast<uint8_t*>(alloc(n));
-        if (plane && decode_alpha(alpha, alpha_size, out.width, out.height, plane))
+        if (!plane) {
+            // Without memory for the alpha plane the image would show opaque what is transparent.
+            png::image_free(out);
+            reason_word = WR_NO_MEMORY;
+            return false;
+        }
+        uint64_t refusals = alloc_failures;
+        bool ok = decode_alpha(alpha, alpha_size, out.width, out.height, plane);
+        if (ok)
             for (uint64_t i = 0; i < n; i++) out.pixels[i * 4 + 3] = plane[i];
         free(plane, n);
+        if (!ok && alloc_failures != refusals) {
+            png::image_free(out);
+            reason_word = WR_NO_MEMORY;
+            return false;
+        }
     }
     img.pixels = out.pixels;
     img.width = out.width;

@@ -35,6 +35,8 @@ void reason_set(uint32_t r);  // for the codecs
 // ---- Module memory and byte functions
 void* alloc(uint64_t n);  // zeroed pages; null for 0 bytes or no memory
 void free(void* p, uint64_t n);
+void alloc_failed();             // a buffer of the module could not grow
+uint64_t alloc_failure_count();  // refusals of memory so far
 void zero(void* p, uint64_t n);
 inline uint32_t ld8(const uint8_t* p, uint64_t i) { return p[i]; }
 inline void st8(uint8_t* p, uint64_t i, uint32_t v) { p[i] = uint8_t(v); }

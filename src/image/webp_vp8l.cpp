@@ -68,7 +68,10 @@ bool arena_take(Buf& arena, uint64_t bytes, uint64_t& off) {
     if (need > ARENA_LIMIT) return false;
     if (need > arena.cap) {
         mem::buf_grow(arena, need);
-        if (arena.cap < need) return false;
+        if (arena.cap < need) {
+            alloc_failed();
+            return false;
+        }
     }
     mem::mem_zero(arena.ptr + off, bytes);
     arena.len = need;

@@ -407,3 +407,32 @@ TEST(WebpRobustness, EveryCutOfSmallFiles) {
 }
 
 }  // namespace
+
+#include "image/low_memory.h"
+
+namespace {
+
+// With memory running out at every stage of the decode, the answer is the whole image or a
+// failure, never a part of one shown as finished.
+TEST(WebpRobustness, MemoryRunningOut) {
+    for (const char* name : {"lossy_alpha1.webp", "lossless_vec_2_15.webp", "alpha_color_cache.webp"}) {
+        Bytes file = load(name);
+        Image want{};
+        ASSERT_TRUE(webp::decode_webp(file.data(), file.size(), want)) << name;
+        int failures = 0, successes = 0;
+        for (uint64_t budget = 0; budget <= (uint64_t(6) << 20); budget += (uint64_t(3) << 17)) {
+            int code = decode_with_budget(
+                budget, [&](Image& img) { return webp::decode_webp(file.data(), file.size(), img); }, want.pixels,
+                want.capacity);
+            ASSERT_NE(code, 2) << name << " with " << budget << " bytes";
+            ASSERT_NE(code, -1);
+            if (code == 3) GTEST_SKIP() << "no data segment limit here";
+            code == 0 ? successes++ : failures++;
+        }
+        EXPECT_GT(failures, 0) << name;
+        EXPECT_GT(successes, 0) << name;
+        png::image_free(want);
+    }
+}
+
+}  // namespace
