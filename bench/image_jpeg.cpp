@@ -4,6 +4,7 @@
 // figure). Counters: the longest stretch between two breaths of the decoder against the shell's
 // slice budget. Needs cjpeg and djpeg (libjpeg-turbo-progs); without them only ours runs.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,14 @@
 #include "page/page.h"
 
 namespace {
+
+// CPU time (user and system) of the finished child processes so far, in milliseconds: the peer's
+// own figure, which a loaded machine disturbs less than the wall clock.
+double children_cpu_ms() {
+    struct rusage u;
+    if (getrusage(RUSAGE_CHILDREN, &u) != 0) return 0;
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
 
 constexpr uint64_t W = 4000, H = 3000;
 
@@ -92,8 +101,13 @@ void decode_djpeg(benchmark::State& state, const char* name) {
         return;
     }
     std::string cmd = "djpeg -outfile /dev/null " + files().dir + "/" + name;
-    for (auto _ : state)
+    double cpu0 = children_cpu_ms();
+    int64_t runs = 0;
+    for (auto _ : state) {
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("djpeg failed");
+        runs++;
+    }
+    if (runs) state.counters["peer_cpu_ms"] = (children_cpu_ms() - cpu0) / double(runs);
     state.counters["MPix/s"] = benchmark::Counter(double(W * H), benchmark::Counter::kIsIterationInvariantRate);
 }
 
