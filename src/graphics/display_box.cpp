@@ -258,7 +258,7 @@ void bg_kacheln(uint32_t repeat, double& sx, double& sy, uint64_t& columns, uint
     }
 }
 
-uint32_t emit_box(DisplayList* list, Box* box) {
+uint32_t emit_box(DisplayList* list, Box* box, bool no_color) {
     if (!box) return STATUS_OK;
     if (box->kind == box::KIND_INLINE && gc::vec_len(box->frags) > 0) {
         // The pieces run in line order: only the first has the box's left edge, only the last
@@ -268,18 +268,19 @@ uint32_t emit_box(DisplayList* list, Box* box) {
             const Frag* f = gc::vec_get_ref<Frag>(box->frags, i);
             if (!f || !(f->w > 0 || f->h > 0)) continue;
             const uint32_t cut = (i > 0 ? CUT_LEFT : 0) | (i + 1 < n ? CUT_RIGHT : 0);
-            if (uint32_t s = emit_box_piece(list, box, f->x, f->y, f->w, f->h, cut)) return s;
+            if (uint32_t s = emit_box_piece(list, box, f->x, f->y, f->w, f->h, cut, no_color)) return s;
         }
         return STATUS_OK;
     }
-    return emit_box_rect(list, box, box->x, box->y, box->w, box->h);
+    return emit_box_piece(list, box, box->x, box->y, box->w, box->h, 0, no_color);
 }
 
 uint32_t emit_box_rect(DisplayList* list, Box* b, double x, double y, double w, double h) {
     return emit_box_piece(list, b, x, y, w, h, 0);
 }
 
-uint32_t emit_box_piece(DisplayList* list, Box* b, double x, double y, double w, double h, uint32_t cut) {
+uint32_t emit_box_piece(DisplayList* list, Box* b, double x, double y, double w, double h, uint32_t cut,
+                        bool no_color) {
     Style* s = b->style;
     if (!s || (w <= 0 && h <= 0)) return STATUS_OK;
     const bool vis = s->visibility == 0;
@@ -327,7 +328,7 @@ uint32_t emit_box_piece(DisplayList* list, Box* b, double x, double y, double w,
     }
     const bool clip_text = s->background_clip == 3;
 
-    const uint32_t bg = s->colors[cascade::COLOR_BACKGROUND];
+    const uint32_t bg = no_color ? 0 : s->colors[cascade::COLOR_BACKGROUND];
     const bool mask_pending = !b->mask_image && mask_url_set(s);
     if (b->mask_image && (bg >> 24) && vis && !clip_text) {
         Result<Cmd*> cr = cmd_new(CMD_IMAGE);

@@ -51,15 +51,30 @@ struct Spread {
 double effective_alpha(const Box* box) { return box ? box->opacity : 1.0; }
 bool visible(const Box* box) { return box && box->style && box->style->visibility == 0; }
 
-uint32_t canvas_farbe(const Box* root, uint32_t default_color) {
-    if (!root) return default_color;
-    if (bg_color(root) >> 24) return bg_color(root);
+const Box* canvas_traeger(const Box* root) {
+    if (!root) return nullptr;
+    if (bg_color(root) >> 24) return root;
     for (uint64_t i = 0; i < box::box_kids(root); i++) {
         const Box* k = box::box_kid(root, i);
         if (!k || !node::node_is_elem(k->node)) continue;
-        return bg_color(k) >> 24 ? bg_color(k) : default_color;
+        return bg_color(k) >> 24 ? k : nullptr;
     }
-    return default_color;
+    return nullptr;
+}
+
+uint32_t canvas_farbe(const Box* root, uint32_t default_color) {
+    const Box* t = canvas_traeger(root);
+    if (!t) return default_color;
+    const uint32_t c = bg_color(t);
+    const double a = double(c >> 24) / 255.0, ad = double(default_color >> 24) / 255.0 * (1 - a);
+    const double out = a + ad;
+    if (a >= 1.0 || !(out > 0)) return c;
+    uint32_t r = uint32_t(out * 255.0 + 0.5) << 24;
+    for (int sh = 0; sh <= 16; sh += 8) {
+        const double v = (double((c >> sh) & 255) * a + double((default_color >> sh) & 255) * ad) / out;
+        r |= uint32_t(v + 0.5 > 255 ? 255 : v + 0.5) << sh;
+    }
+    return r;
 }
 
 double layer_spread(const Style* style) {
@@ -189,13 +204,14 @@ Result<DisplayList*> build_display_list_band(Box* root, uint32_t default_color, 
     const bool banded = y0 > -CLIP_ABSENT || y1 < CLIP_ABSENT;
     Result<gc::GcVec*> ops = stack::paint_order_ops(root);
     if (ops.status) return {ops.status, nullptr};
+    const Box* traeger = canvas_traeger(root);
     for (uint64_t i = 0; i < gc::vec_len(ops.value); i++) {
         PaintOp* op = gc::vec_get_ref<PaintOp>(ops.value, i);
         uint32_t s = STATUS_OK;
         if (op->kind == stack::OP_LAYER_BEGIN || op->kind == stack::OP_LAYER_END) s = emit_layer(list, op->box, op->kind == stack::OP_LAYER_BEGIN);
         else if (op->kind != stack::OP_DECORATION) s = emit_text(list, op->box, banded ? y0 : -CLIP_NONE, banded ? y1 : CLIP_NONE);
         else if (banded && !in_band(op->box, y0, y1)) continue;
-        else s = emit_box(list, op->box);
+        else s = emit_box(list, op->box, op->box == traeger);
         if (s) return {s, nullptr};
     }
     if (y0 != 0 && banded) shift_cmds(list, 1, y0);
@@ -214,6 +230,7 @@ Result<DisplayList*> build_display_list_slice(Box* root, const gc::GcVec* ops, u
     if (l.status || !root || !ops) return l;
     DisplayList* list = l.value;
     const uint64_t start = dl_count(list);
+    const Box* traeger = canvas_traeger(root);
     Spread sp;
     for (uint64_t i = 0; i < gc::vec_len(ops); i++) {
         PaintOp* op = gc::vec_get_ref<PaintOp>(ops, i);
@@ -231,7 +248,7 @@ Result<DisplayList*> build_display_list_slice(Box* root, const gc::GcVec* ops, u
         } else if (!in_band(op->box, y0 - sp.extra, y1 + sp.extra)) {
             continue;
         } else {
-            s = emit_box(list, op->box);
+            s = emit_box(list, op->box, op->box == traeger);
         }
         if (s) return {s, nullptr};
     }

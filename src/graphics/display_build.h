@@ -39,8 +39,12 @@ Result<DisplayList*> build_display_list_slice(Box* root, const gc::GcVec* ops, u
 Result<DisplayList*> build_display_list(Box* root, uint32_t default_color, double width, double height);
 Result<gc::GcVec*> paint_ops_build(Box* root);
 
-// The colour that fills a strip first: the root's background, else its first element child's.
+// The colour that fills a strip first: the root's background, else its first element child's,
+// over the default colour (a translucent page background is seen once, over the default).
 uint32_t canvas_farbe(const Box* root, uint32_t default_color);
+// The box whose background colour the canvas shows (the root or its first element child), or
+// null: its decoration paints no background colour of its own, which the canvas has painted.
+const Box* canvas_traeger(const Box* root);
 // Whether some layer lets drawing reach beyond its box or reads a backdrop (paint unsliced).
 bool has_spread_layer(const gc::GcVec* ops);
 // How far a Style's filters let a layer reach beyond its box.
@@ -62,10 +66,12 @@ bool visible(const Box* box);
 
 // ---- Box decorations and backgrounds (display_box.cpp)
 
-[[nodiscard]] uint32_t emit_box(DisplayList* list, Box* box);
+// With `no_color` the background colour is left out (the canvas carries it).
+[[nodiscard]] uint32_t emit_box(DisplayList* list, Box* box, bool no_color = false);
 [[nodiscard]] uint32_t emit_box_rect(DisplayList* list, Box* box, double x, double y, double w, double h);
 // One piece of a box: the edges of `cut` (CUT_*) get no border, padding or rounded corners.
-[[nodiscard]] uint32_t emit_box_piece(DisplayList* list, Box* box, double x, double y, double w, double h, uint32_t cut);
+[[nodiscard]] uint32_t emit_box_piece(DisplayList* list, Box* box, double x, double y, double w, double h, uint32_t cut,
+                                      bool no_color = false);
 // Tile rectangle of a background layer in the area (iw x ih: intrinsic size, 0 for gradients).
 void bg_geometrie(const Style* style, double& x, double& y, double& w, double& h, double ax, double ay, double aw,
                   double ah, double iw, double ih);

@@ -423,10 +423,15 @@ TEST(Band, CanvasColour) {
     later->style->colors[5] = 0xFF00FF00;
     EXPECT_EQ(display::canvas_farbe(nullptr, 0xFFFFFFFF), 0xFFFFFFFFu);
     EXPECT_EQ(display::canvas_farbe(root, 0xFFFFFFFF), 0xFFFFFFFFu);  // later children are not looked at
+    EXPECT_EQ(display::canvas_traeger(root), nullptr);
+    // A translucent page background is seen once, over the default colour.
     body->style->colors[5] = 0x80102030;
-    EXPECT_EQ(display::canvas_farbe(root, 0xFFFFFFFF), 0x80102030u);
+    EXPECT_EQ(display::canvas_farbe(root, 0xFFFFFFFF), 0xFF878F97u);
+    EXPECT_EQ(display::canvas_farbe(root, 0), 0x80102030u);
+    EXPECT_EQ(display::canvas_traeger(root), body);
     root->style->colors[5] = 0xFF405060;
     EXPECT_EQ(display::canvas_farbe(root, 0xFFFFFFFF), 0xFF405060u);
+    EXPECT_EQ(display::canvas_traeger(root), root);
 }
 
 TEST(Band, MarginsAndRowTests) {
@@ -544,6 +549,7 @@ TEST(Band, BandBuilderShiftsAndKeepsWholePagesInPlace) {
     Tree t;
     Box* root = t.add(nullptr, "root");
     ptree::geo(root, 0, 0, 100, 400);
+    root->style->colors[5] = 0xFFEEEEEE;
     Box* a = t.add(root, "a");
     ptree::geo(a, 0, 150, 10, 10);
     a->style->colors[5] = 0xFF111111;
@@ -554,8 +560,8 @@ TEST(Band, BandBuilderShiftsAndKeepsWholePagesInPlace) {
     b->style->colors[5] = 0xFF222222;
     Result<DisplayList*> band = display::build_display_list_band(root, 0xFFFFFFFF, 100, 100, 100, 200);
     ASSERT_EQ(band.status, 0u);
-    // The first element child's background colours the canvas.
-    EXPECT_EQ(dump(band.value), (Lines{"0 0,0,100,100 FF111111 v0", "0 0,50,10,10 FF111111 v0"}));
+    // The root's background colours the canvas, and the root's decoration leaves it out.
+    EXPECT_EQ(dump(band.value), (Lines{"0 0,0,100,100 FFEEEEEE v0", "0 0,50,10,10 FF111111 v0"}));
     // The translation 7 of the matrix stays: the command's y moved up by 100, and the transform
     // applied to the moved y lands 100 higher already (lowering f as well would move it twice).
     EXPECT_EQ(display::dl_at(band.value, 1)->transform[5], 7);
@@ -578,6 +584,29 @@ struct PainterHolder {
     ~PainterHolder() { painter::painter_free(*p); }
     const uint8_t* row(int64_t y) const { return p->canvas.pixels + y * p->canvas.width * 4; }
 };
+
+// The body's translucent background is painted once, by the canvas: not again by the slice's
+// background command over the cleared surface, nor by the body's own decoration.
+TEST(Slices, TranslucentPageBackgroundPaintsOnce) {
+    Tree t;
+    Box* root = t.add(nullptr, "html");
+    root->w = 100, root->h = 100;
+    Box* body = t.add(root, "body");
+    body->x = body->y = 10, body->w = body->h = 50;
+    body->style->colors[5] = 0x80FF0000;
+    Result<gc::GcVec*> ops = stack::paint_order_ops(t.root);
+    ASSERT_EQ(ops.status, 0u);
+    for (bool sliced : {false, true}) {
+        PainterHolder h(100, 100);
+        canvas::canvas_clear(h.p->canvas, display::canvas_farbe(root, 0xFFFFFFFF));
+        Result<DisplayList*> l = sliced ? display::build_display_list_slice(root, ops.value, 0xFFFFFFFF, true, 100, 100, 0, 100, 0, 100)
+                                        : display::build_display_list_band(root, 0xFFFFFFFF, 100, 100, 0, 100);
+        ASSERT_EQ(l.status, 0u);
+        painter::painter_run(*h.p, l.value);
+        EXPECT_EQ(canvas::canvas_get(h.p->canvas, 30, 30), 0xFFFF7F7Fu) << sliced;
+        EXPECT_EQ(canvas::canvas_get(h.p->canvas, 80, 80), 0xFFFF7F7Fu) << sliced;
+    }
+}
 
 // A page of boxes with shadows, outlines, rounded borders and inline pieces near every slice
 // edge the tested heights make.

@@ -445,6 +445,31 @@ TEST(PageSheets, IllFormedBytesBecomeReplacementCharacters) {
     EXPECT_EQ(hex(run.style("p")->colors[cascade::COLOR_TEXT]), "123456");
 }
 
+// A style element applies on screen unless its media list names only other media types, as with
+// linked sheets; queries with features are not evaluated there.
+TEST(PageSheets, StyleElementMediaAttribute) {
+    struct Case {
+        const char* media;
+        bool applies;
+    } cases[] = {{"print", false},          {"only print", false},
+                 {"PRINT", false},          {"speech", false},
+                 {"print,", false},         {" print , tty ", false},
+                 {"", true},                {"screen", true},
+                 {"all", true},             {"not print", true},
+                 {"print, screen", true},   {"only screen and (min-width: 600px)", true},
+                 {"(max-width: 400px)", true}, {"print,,print", true}};
+    PageRun run;
+    page::page_scheibe_budget(0);
+    for (const Case& c : cases) {
+        std::string html = std::string("<style>p { color: #111111 }</style><style media='") + c.media +
+                           "'>p { color: #222222 }</style><p id=p>x</p>";
+        ASSERT_TRUE(run.build(html)) << c.media;
+        EXPECT_EQ(hex(run.style("p")->colors[cascade::COLOR_TEXT]), c.applies ? "222222" : "111111") << c.media;
+    }
+    ASSERT_TRUE(run.build("<style>p { color: #111111 }</style><style>p { color: #333333 }</style><p id=p>x</p>"));
+    EXPECT_EQ(hex(run.style("p")->colors[cascade::COLOR_TEXT]), "333333");
+}
+
 // ---- Kept page helpers
 
 TEST(PageKept, TreeHelpers) {
