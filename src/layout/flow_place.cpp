@@ -108,6 +108,7 @@ Box* next_kid(Walk& w, double at[4]) {
 
 // Placement of one box at the origin (ox, oy); answers the origin of its children.
 void place_self(Box* b, double ox, double oy, double& kx, double& ky) {
+    box::memo_drop(b);  // kept layouts hold positions relative to the parent, which end here
     double rx = b->rel_x, ry = b->rel_y;
     if (b->kind == box::KIND_INLINE) {
         // The fragments carry an inline box's geometry; the box is their union.
