@@ -68,8 +68,10 @@ TEST(Decoration, OrderAndGeometryOfABox) {
     EXPECT_EQ(display::dl_at(l, 0)->aux1, 5);
     EXPECT_EQ(display::dl_at(l, 0)->aux2, 1);
 
-    s->box_shadow_inset = 1;  // an inset shadow stays in place, still first
-    EXPECT_EQ(dump(deco(b))[0], "4 10,20,100,50 80000000 v1");
+    // An inset shadow stays in place and comes above the background, below the border.
+    s->box_shadow_inset = 1;
+    EXPECT_EQ(dump(deco(b)), (Lines{"0 10,20,100,50 FF112233 v0", "4 10,20,100,50 80000000 v1",
+                                    "2 10,20,100,50 00000000 v0", "2 5,15,110,60 00000000 v1"}));
     s->visibility = 1;
     EXPECT_EQ(display::dl_count(deco(b)), 0u);
 }
