@@ -160,7 +160,8 @@ double radial_t(double gx, double gy, const Farbverlauf& f) {
     if (!(r > 0.0)) return 1.0;
     double fx = f.fx, fy = f.fy;
     double vx = fx - f.cx, vy = fy - f.cy;
-    double dist = matrix::m_sqrt(vx * vx + vy * vy);
+    // The hardware square root is correctly rounded, so every build answers the same bits.
+    double dist = __builtin_sqrt(vx * vx + vy * vy);
     if (dist > 0.999 * r) {
         double k = 0.999 * r / dist;
         vx *= k;
@@ -174,7 +175,7 @@ double radial_t(double gx, double gy, const Farbverlauf& f) {
     double A = 2.0 * (dx * vx + dy * vy);
     double B = A * A - 4.0 * u * (vx * vx + vy * vy - r * r);
     if (B < 0.0) return 1.0;
-    double s = (-A + matrix::m_sqrt(B)) / (2.0 * u);
+    double s = (-A + __builtin_sqrt(B)) / (2.0 * u);
     if (!(s > 0.0)) return 1.0;
     return 1.0 / s;
 }
@@ -189,35 +190,52 @@ uint32_t mit_deckung(double deckung, uint32_t farbe) {
 void giesse(Maler& m, int64_t x0, int64_t y0, int64_t w, int64_t h, uint32_t farbe, const Farbverlauf& f,
             bool verlauf, const Matrix& inv) {
     Canvas& c = *m.ziel;
-    if (!verlauf) {
-        if ((farbe >> 24) == 0) return;
-        // Solid paint: the canvas's own coverage fill does exactly the per-pixel blends.
-        canvas::canvas_fill_raster(c, m.raster, x0, y0, farbe);
-        return;
-    }
+    if (!verlauf && (farbe >> 24) == 0) return;
     double deck = double(farbe >> 24) / 255.0;
     double K = (f.x2 - f.x1) * (f.x2 - f.x1) + (f.y2 - f.y1) * (f.y2 - f.y1);
     double dx = f.x2 - f.x1, dy = f.y2 - f.y1;
+    // Whole pixels inside a plain clip take the integer source-over straight on the pixel word;
+    // the rest goes through the checked blend.
+    int64_t ix0, iy0, ix1, iy1;
+    canvas::clip_inner(c, ix0, iy0, ix1, iy1);
+    bool einfach = canvas::clip_simple(c);
+    uint64_t direkt = 0;
     for (int64_t r = 0; r < h; r++) {
         const double* row = raster::raster_cov_row(m.raster, r);
-        double py = double(y0 + r) + 0.5;
+        int64_t y = y0 + r;
+        double py = double(y) + 0.5;
+        bool zeile_innen = einfach && y >= iy0 && y < iy1;
         for (int64_t i = 0; i < w; i++) {
             double cov = row[i];
             if (!(cov > 0.0)) continue;
-            double px = double(x0 + i) + 0.5;
-            double gx = inv.a * px + inv.c * py + inv.e;
-            double gy = inv.b * px + inv.d * py + inv.f;
-            double t;
-            if (f.radial)
-                t = radial_t(gx, gy, f);
-            else
-                t = K > 0.0 ? ((gx - f.x1) * dx + (gy - f.y1) * dy) / K : 0.0;
-            uint32_t col = mit_deckung(deck, verlauf_farbe(t, f));
+            if (cov > 1.0) cov = 1.0;
+            int64_t x = x0 + i;
+            uint32_t col = farbe;
+            if (verlauf) {
+                double px = double(x) + 0.5;
+                double gx = inv.a * px + inv.c * py + inv.e;
+                double gy = inv.b * px + inv.d * py + inv.f;
+                double t;
+                if (f.radial)
+                    t = radial_t(gx, gy, f);
+                else
+                    t = K > 0.0 ? ((gx - f.x1) * dx + (gy - f.y1) * dy) / K : 0.0;
+                col = mit_deckung(deck, verlauf_farbe(t, f));
+            }
             uint32_t a = col >> 24;
             if (a == 0) continue;
-            canvas::canvas_blend(c, x0 + i, y0 + r, col | 0xFF000000u, (cov > 1.0 ? 1.0 : cov) * double(a) / 255.0);
+            if (zeile_innen && x >= ix0 && x < ix1) {
+                uint32_t k = canvas::to255(cov * double(a) / 255.0);
+                if (k == 0) continue;
+                uint8_t* p = c.pixels + (y * c.width + x) * 4;
+                canvas::store_px(p, k == 255 ? canvas::opaque_word(col) : canvas::over_t(canvas::load_px(p), col, k));
+                direkt++;
+            } else {
+                canvas::canvas_blend(c, x, y, col | 0xFF000000u, cov * double(a) / 255.0);
+            }
         }
     }
+    canvas::px_add_blend(direkt);
 }
 
 bool fenster(const Maler& m, int64_t& x, int64_t& y, int64_t& w, int64_t& h, double x0, double y0, double x1,
