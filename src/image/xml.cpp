@@ -6,7 +6,6 @@ namespace xml {
 
 namespace {
 
-inline uint32_t at(const CpBuf& a, uint64_t i) { return i < a.len ? a.ptr[i] : KEIN; }
 
 inline bool gueltig(const Baum& b, uint32_t n) { return n != KEIN && n < b.art.len; }
 
