@@ -89,11 +89,11 @@ void rsvg(benchmark::State& st, const std::vector<std::string>& files) {
         }
 }
 
-void ours(benchmark::State& st, const std::vector<std::string>& docs) {
+void ours(benchmark::State& st, const std::vector<std::string>& docs, uint64_t w = 0, uint64_t h = 0) {
     for (auto _ : st)
         for (const std::string& d : docs) {
             Image img{};
-            uint64_t ok = image::svg_zu_bild_gross(reinterpret_cast<const uint8_t*>(d.data()), d.size(), img, nullptr, 0, 0);
+            uint64_t ok = image::svg_zu_bild_gross(reinterpret_cast<const uint8_t*>(d.data()), d.size(), img, nullptr, w, h);
             benchmark::DoNotOptimize(ok);
             png::image_free(img);
         }
@@ -102,6 +102,12 @@ void ours(benchmark::State& st, const std::vector<std::string>& docs) {
 void BM_Icons(benchmark::State& st) {
     std::vector<std::string> docs(std::begin(ICONS), std::end(ICONS));
     ours(st, docs);
+}
+
+// The same icons at rsvg-convert's output size (the store renders small images at three times).
+void BM_Icons48(benchmark::State& st) {
+    std::vector<std::string> docs(std::begin(ICONS), std::end(ICONS));
+    ours(st, docs, 48, 48);
 }
 
 void BM_Rsvg_Icons(benchmark::State& st) {
@@ -123,6 +129,7 @@ void BM_Rsvg_Start(benchmark::State& st) {
 }  // namespace
 
 BENCHMARK(BM_Icons)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Icons48)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rsvg_Icons)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Drawing2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rsvg_Drawing2048)->Unit(benchmark::kMillisecond)->UseRealTime();

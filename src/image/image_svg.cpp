@@ -69,7 +69,7 @@ uint64_t svg_zu_bild_gross(const uint8_t* bytes, uint64_t len, Image& img, const
         xml::baum_frei(baum);
         return 0;
     }
-    canvas::canvas_clear(c, 0);
+    // A fresh surface is already transparent: clearing it would only touch every page.
     Maler m;
     paint::maler_neu(m);
     bool ok = paint::maler_init(m, c);

@@ -78,6 +78,17 @@ bool maler_init(Maler& m, Canvas& c) {
     path::pfad_leere(m.form);
     path::pfad_leere(m.glatt);
     path::pfad_leere(m.umriss);
+    // Whole pages from the start: the buffers would otherwise be remapped at every doubling
+    // while the first shapes grow them.
+    for (Pfad* p : {&m.form, &m.glatt, &m.umriss}) {
+        mem::buf_reserve(p->verbs, mem::PAGE);
+        mem::buf_reserve(p->points, 4 * mem::PAGE);
+    }
+    for (Strich* s : {&m.strich, &m.strich_arbeit}) {
+        mem::buf_reserve(s->points, mem::PAGE);
+        mem::buf_reserve(s->side_a, mem::PAGE);
+        mem::buf_reserve(s->side_b, mem::PAGE);
+    }
     if (need == 0 || m.zellen == nullptr || m.zellen_bytes < need || m.scratch == nullptr) return false;
     raster::raster_attach(m.raster, m.zellen, m.zellen_bytes);
     return true;

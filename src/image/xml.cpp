@@ -240,6 +240,12 @@ bool zerteile_xml(Baum& b, const uint8_t* data, uint64_t len) {
         b.fehler = XML_ZU_GROSS;
         return false;
     }
+    // One page for the pool and the per-node arrays from the start, sparing the early doublings.
+    mem::buf_reserve(b.pool, mem::PAGE);
+    CpBuf* arrays[] = {&b.art,       &b.text_a,  &b.text_n,      &b.eltern,      &b.kind_erst,   &b.kind_letzt,
+                       &b.naechst,   &b.attr_erst, &b.attr_anzahl, &b.attr_name_a, &b.attr_name_n, &b.attr_wert_a,
+                       &b.attr_wert_n};
+    for (CpBuf* a : arrays) mem::cp_reserve(*a, mem::PAGE / 4);
     uint32_t stapel[STAPEL];
     uint64_t tiefe = 0;
     uint32_t parent = KEIN;
