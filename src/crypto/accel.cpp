@@ -12,18 +12,16 @@ bool gate_from(uint32_t first_word, uint32_t second_word, uint32_t bit) {
 }
 
 bool accel_sha() {
-    uint32_t w = cpu::features();
-    if (!(w & cpu::F_SHA)) return false;
-    return gate_from(w, cpu::features(), cpu::F_SHA);
+    uint32_t w = cpu::features_once();
+    return gate_from(w, w, cpu::F_SHA);
 }
 
 bool accel_aes() {
-    uint32_t w = cpu::features();
-    if (!(w & cpu::F_AES)) return false;
-    return gate_from(w, cpu::features(), cpu::F_AES);
+    uint32_t w = cpu::features_once();
+    return gate_from(w, w, cpu::F_AES);
 }
 
-bool accel_clmul() { return accel_aes() && cpu::has_pclmul(); }
+bool accel_clmul() { return accel_aes() && (cpu::features_once() & cpu::F_PCLMUL); }
 
 // ---- SHA-256 -------------------------------------------------------------------------------
 

@@ -250,6 +250,54 @@ __attribute__((always_inline)) static inline void cios64(uint64_t* r, const uint
     for (uint64_t j = 0; j < w; j++) r[j] = t[j] ^ (mask & (t[j] ^ d[j]));
 }
 
+// a^2·R^-1 mod m on 64-bit words: the square with each cross product once, then w reduction
+// rows; the same value as cios64(a, a), with about a third fewer word products.
+static void sqr64(uint64_t* r, const uint64_t* a, const uint64_t* m, uint64_t w, uint64_t n0) {
+    uint64_t t[LIMBS + 2];
+    for (uint64_t j = 0; j < 2 * w + 1; j++) t[j] = 0;
+    for (uint64_t i = 0; i < w; i++) {
+        u128 c = 0;
+        for (uint64_t j = i + 1; j < w; j++) {
+            c = u128(t[i + j]) + u128(a[i]) * a[j] + uint64_t(c >> 64);
+            t[i + j] = uint64_t(c);
+        }
+        t[i + w] = uint64_t(c >> 64);
+    }
+    uint64_t top = 0;
+    for (uint64_t j = 0; j < 2 * w; j++) {
+        uint64_t v = t[j];
+        t[j] = v << 1 | top;
+        top = v >> 63;
+    }
+    u128 c = 0;
+    for (uint64_t i = 0; i < w; i++) {
+        c = u128(t[2 * i]) + u128(a[i]) * a[i] + uint64_t(c >> 64);
+        t[2 * i] = uint64_t(c);
+        c = u128(t[2 * i + 1]) + uint64_t(c >> 64);
+        t[2 * i + 1] = uint64_t(c);
+    }
+    uint64_t extra = 0;
+    for (uint64_t i = 0; i < w; i++) {
+        uint64_t q = t[i] * n0;
+        u128 x = 0;
+        for (uint64_t j = 0; j < w; j++) {
+            x = u128(t[i + j]) + u128(q) * m[j] + uint64_t(x >> 64);
+            t[i + j] = uint64_t(x);
+        }
+        x = u128(t[i + w]) + uint64_t(x >> 64) + extra;
+        t[i + w] = uint64_t(x);
+        extra = uint64_t(x >> 64);
+    }
+    uint64_t d[LIMBS / 2], br = 0;
+    for (uint64_t j = 0; j < w; j++) {
+        u128 x = u128(t[w + j]) - m[j] - br;
+        d[j] = uint64_t(x);
+        br = uint64_t(x >> 64) & 1;
+    }
+    uint64_t mask = 0 - (extra | (1 - br));
+    for (uint64_t j = 0; j < w; j++) r[j] = t[w + j] ^ (mask & (t[w + j] ^ d[j]));
+}
+
 static void cios32(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m, uint64_t n, uint32_t n0) {
     uint64_t t[LIMBS + 2];
     for (uint64_t j = 0; j < n + 2; j++) t[j] = 0;
@@ -314,10 +362,14 @@ void mont_core(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t
     uint64_t inv = uint64_t(uint32_t(0u - n0inv));
     inv = inv * (2 - mw[0] * inv);
     uint64_t n0 = 0 - inv;
-    switch (w) {
-        case 4: cios64(rw, aw, bw, mw, 4, n0); break;
-        case 6: cios64(rw, aw, bw, mw, 6, n0); break;
-        default: cios64(rw, aw, bw, mw, w, n0); break;
+    if (a == b && w > 6) {
+        sqr64(rw, aw, mw, w, n0);
+    } else {
+        switch (w) {
+            case 4: cios64(rw, aw, bw, mw, 4, n0); break;
+            case 6: cios64(rw, aw, bw, mw, 6, n0); break;
+            default: cios64(rw, aw, bw, mw, w, n0); break;
+        }
     }
     unpack64(r, rw, w);
 }
@@ -340,8 +392,12 @@ void mont_mul(const MontCtx& ctx, BigNum& r, const BigNum& a, const BigNum& b) {
     if (n <= SMALL) return mont_mul_small(ctx, r, a, b, n);
     uint32_t x[LIMBS], y[LIMBS], out[LIMBS];
     limbs_of(x, a, n);
-    limbs_of(y, b, n);
-    mont_core(out, x, y, ctx.m.limb, n, uint32_t(ctx.n0inv));
+    if (&a == &b) {
+        mont_core(out, x, x, ctx.m.limb, n, uint32_t(ctx.n0inv));
+    } else {
+        limbs_of(y, b, n);
+        mont_core(out, x, y, ctx.m.limb, n, uint32_t(ctx.n0inv));
+    }
     for (uint64_t i = 0; i < n; i++) r.limb[i] = out[i];
     r.len = n;
 }

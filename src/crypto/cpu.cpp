@@ -39,6 +39,11 @@ uint32_t features() {
     return features_from(max_leaf, l1c, l1d, l7b);
 }
 
+uint32_t features_once() {
+    static const uint32_t word = features();
+    return word;
+}
+
 bool has_sse2() { return features() & F_SSE2; }
 bool has_sse41() { return features() & F_SSE41; }
 bool has_sse42() { return features() & F_SSE42; }

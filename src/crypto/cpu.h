@@ -18,6 +18,10 @@ constexpr uint32_t F_SSSE3 = 1u << 8;
 // Registers of a leaf above the highest one are ignored.
 uint32_t features_from(uint32_t max_leaf, uint32_t l1_ecx, uint32_t l1_edx, uint32_t l7_ebx);
 uint32_t features();
+// The word asked once per process and kept: the answers never change while the process lives,
+// and under a hypervisor each CPUID traps (about 1.5 us here), which per-context asking would
+// pay at every hash context and every AES key.
+uint32_t features_once();
 
 bool has_sse2();
 bool has_sse41();

@@ -1,5 +1,7 @@
 #include "crypto/ecdsa.h"
 
+#include <x86intrin.h>
+
 namespace ecdsa {
 
 // ---- curve constants (FIPS 186-4 D.1.2.3 and D.1.2.4) ----
@@ -164,11 +166,144 @@ bool fx_init(FxCtx& ctx, const BigNum& m) {
     return true;
 }
 
+// The product for the two curve sizes on 64-bit words (R = 2^(32n) either way), by product
+// scanning: a column at a time into a three-word accumulator, the Montgomery quotient digits
+// found on the way; compilers keep this form's carries in flags.
+using u128 = unsigned __int128;
+
+struct Acc {
+    u128 lo;       // the low two words
+    uint64_t hi;  // the third word
+};
+
+__attribute__((always_inline)) static inline void acc_add(Acc& c, uint64_t x, uint64_t y) {
+    u128 p = u128(x) * y;
+    c.lo += p;
+    c.hi += c.lo < p;
+}
+
+__attribute__((always_inline)) static inline uint64_t acc_shift(Acc& c) {
+    uint64_t w = uint64_t(c.lo);
+    c.lo = (c.lo >> 64) | (u128(c.hi) << 64);
+    c.hi = 0;
+    return w;
+}
+
+template <int W>
+static inline void fx_mul_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
+    uint64_t A[W], B[W], M[W], Q[W], R[W];
+    __builtin_memcpy(A, a.l, 8 * W);
+    __builtin_memcpy(B, b.l, 8 * W);
+    __builtin_memcpy(M, ctx.m.l, 8 * W);
+    uint64_t inv = uint64_t(uint32_t(0u - uint32_t(ctx.n0inv)));
+    inv = inv * (2 - M[0] * inv);
+    uint64_t n0 = 0 - inv;
+    Acc c{0, 0};
+#pragma GCC unroll 16
+    for (int i = 0; i < W; i++) {
+#pragma GCC unroll 16
+        for (int j = 0; j < i; j++) {
+            acc_add(c, A[j], B[i - j]);
+            acc_add(c, Q[j], M[i - j]);
+        }
+        acc_add(c, A[i], B[0]);
+        Q[i] = uint64_t(c.lo) * n0;
+        acc_add(c, Q[i], M[0]);
+        (void)acc_shift(c);  // the low word is zero now
+    }
+#pragma GCC unroll 16
+    for (int i = W; i < 2 * W; i++) {
+#pragma GCC unroll 16
+        for (int j = i - W + 1; j < W; j++) {
+            acc_add(c, A[j], B[i - j]);
+            acc_add(c, Q[j], M[i - j]);
+        }
+        R[i - W] = acc_shift(c);
+    }
+    bool ge = uint64_t(c.lo) != 0;
+    if (!ge) {
+        ge = true;
+        for (int j = W - 1; j >= 0; j--)
+            if (R[j] != M[j]) {
+                ge = R[j] > M[j];
+                break;
+            }
+    }
+    if (ge) {
+        unsigned char br = 0;
+#pragma GCC unroll 16
+        for (int j = 0; j < W; j++) {
+            unsigned long long x;
+            br = _subborrow_u64(br, R[j], M[j], &x);
+            R[j] = x;
+        }
+    }
+    __builtin_memcpy(r.l, R, 8 * W);
+}
+
 void fx_mul(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
-    big::mont_core(r.l, a.l, b.l, ctx.m.l, ctx.n, uint32_t(ctx.n0inv));
+    if (ctx.n == 8)
+        fx_mul_w<4>(ctx, r, a, b);
+    else if (ctx.n == 12)
+        fx_mul_w<6>(ctx, r, a, b);
+    else
+        big::mont_core(r.l, a.l, b.l, ctx.m.l, ctx.n, uint32_t(ctx.n0inv));
+}
+
+// Sums and differences of the two curve sizes on 64-bit words.
+template <int W>
+static inline void fx_add_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
+    uint64_t A[W], B[W], M[W], S[W], D[W];
+    __builtin_memcpy(A, a.l, 8 * W);
+    __builtin_memcpy(B, b.l, 8 * W);
+    __builtin_memcpy(M, ctx.m.l, 8 * W);
+    unsigned char c = 0, br = 0;
+#pragma GCC unroll 16
+    for (int j = 0; j < W; j++) {
+        unsigned long long x;
+        c = _addcarry_u64(c, A[j], B[j], &x);
+        S[j] = x;
+    }
+#pragma GCC unroll 16
+    for (int j = 0; j < W; j++) {
+        unsigned long long x;
+        br = _subborrow_u64(br, S[j], M[j], &x);
+        D[j] = x;
+    }
+    // subtract m when the sum carried or is at least m
+    uint64_t mask = 0 - uint64_t(c | (1 - br));
+#pragma GCC unroll 16
+    for (int j = 0; j < W; j++) S[j] ^= mask & (S[j] ^ D[j]);
+    __builtin_memcpy(r.l, S, 8 * W);
+}
+
+template <int W>
+static inline void fx_sub_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
+    uint64_t A[W], B[W], M[W], D[W];
+    __builtin_memcpy(A, a.l, 8 * W);
+    __builtin_memcpy(B, b.l, 8 * W);
+    __builtin_memcpy(M, ctx.m.l, 8 * W);
+    unsigned char br = 0, c = 0;
+#pragma GCC unroll 16
+    for (int j = 0; j < W; j++) {
+        unsigned long long x;
+        br = _subborrow_u64(br, A[j], B[j], &x);
+        D[j] = x;
+    }
+    // add m back when the difference borrowed
+    uint64_t mask = 0 - uint64_t(br);
+#pragma GCC unroll 16
+    for (int j = 0; j < W; j++) {
+        unsigned long long x;
+        c = _addcarry_u64(c, D[j], M[j] & mask, &x);
+        D[j] = x;
+    }
+    __builtin_memcpy(r.l, D, 8 * W);
 }
 
 void fx_add(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
+    if (ctx.n == 8) return fx_add_w<4>(ctx, r, a, b);
+    if (ctx.n == 12) return fx_add_w<6>(ctx, r, a, b);
     Fx t = a;
     uint64_t c = fx_add_raw(t, b, ctx.n);
     if (c || fx_cmp(t, ctx.m, ctx.n) >= 0) fx_sub_raw(t, ctx.m, ctx.n);
@@ -176,29 +311,12 @@ void fx_add(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
 }
 
 void fx_sub(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
+    if (ctx.n == 8) return fx_sub_w<4>(ctx, r, a, b);
+    if (ctx.n == 12) return fx_sub_w<6>(ctx, r, a, b);
     Fx t = a;
     if (fx_sub_raw(t, b, ctx.n)) fx_add_raw(t, ctx.m, ctx.n);
     fx_copy(r, t, ctx.n);
 }
-
-void fx_pow(const FxCtx& ctx, Fx& r, const Fx& base, const Fx& e) {
-    Fx acc = ctx.one, b = base;
-    for (uint64_t i = 32 * ctx.n; i-- > 0;) {
-        fx_mul(ctx, acc, acc, acc);
-        if (fx_bit(e, i)) fx_mul(ctx, acc, acc, b);
-    }
-    r = acc;
-}
-
-void fx_to(const FxCtx& ctx, Fx& r, const Fx& a) { fx_mul(ctx, r, a, ctx.rr); }
-
-void fx_from(const FxCtx& ctx, Fx& r, const Fx& a) {
-    Fx one{};
-    one.l[0] = 1;
-    fx_mul(ctx, r, a, one);
-}
-
-// ---- points of the fast path ----
 
 FxPoint& xpt_new(FxPoint& p) {
     p = FxPoint{};
@@ -219,50 +337,91 @@ void xpt_copy(FxPoint& dst, const FxPoint& src, uint64_t n) {
     fx_copy(dst.z, src.z, n);
 }
 
-void xpt_double(const FxCtx& ctx, FxPoint& r, const FxPoint& p) {
-    uint64_t n = ctx.n;
+// The field operations as a policy, so that the point formulas and the exponentiation compile
+// once per curve size with every field operation inlined, and once for any other size.
+template <int W>
+struct FieldW {
+    const FxCtx& c;
+    uint64_t n;
+    void mul(Fx& r, const Fx& a, const Fx& b) const { fx_mul_w<W>(c, r, a, b); }
+    void add(Fx& r, const Fx& a, const Fx& b) const { fx_add_w<W>(c, r, a, b); }
+    void sub(Fx& r, const Fx& a, const Fx& b) const { fx_sub_w<W>(c, r, a, b); }
+};
+
+struct FieldAny {
+    const FxCtx& c;
+    uint64_t n;
+    void mul(Fx& r, const Fx& a, const Fx& b) const { fx_mul(c, r, a, b); }
+    void add(Fx& r, const Fx& a, const Fx& b) const { fx_add(c, r, a, b); }
+    void sub(Fx& r, const Fx& a, const Fx& b) const { fx_sub(c, r, a, b); }
+};
+
+template <class F>
+static void fx_pow_t(const F& f, Fx& r, const Fx& base, const Fx& e) {
+    Fx acc = f.c.one, b = base;
+    for (uint64_t i = 32 * f.n; i-- > 0;) {
+        f.mul(acc, acc, acc);
+        if (fx_bit(e, i)) f.mul(acc, acc, b);
+    }
+    r = acc;
+}
+
+void fx_to(const FxCtx& ctx, Fx& r, const Fx& a) { fx_mul(ctx, r, a, ctx.rr); }
+
+void fx_from(const FxCtx& ctx, Fx& r, const Fx& a) {
+    Fx one{};
+    one.l[0] = 1;
+    fx_mul(ctx, r, a, one);
+}
+
+// ---- points of the fast path ----
+
+template <class F>
+static void xpt_double_t(const F& f, FxPoint& r, const FxPoint& p) {
+    uint64_t n = f.n;
     if (xpt_is_inf(p, n)) {
         xpt_copy(r, p, n);
         return;
     }
     Fx delta{}, gamma{}, beta{}, alpha{}, t1{}, t2{}, x3{}, y3{}, z3{};
-    fx_mul(ctx, delta, p.z, p.z);
-    fx_mul(ctx, gamma, p.y, p.y);
-    fx_mul(ctx, beta, p.x, gamma);
-    fx_sub(ctx, t1, p.x, delta);
-    fx_add(ctx, t2, p.x, delta);
-    fx_mul(ctx, t1, t1, t2);
-    fx_add(ctx, alpha, t1, t1);
-    fx_add(ctx, alpha, alpha, t1);
+    f.mul(delta, p.z, p.z);
+    f.mul(gamma, p.y, p.y);
+    f.mul(beta, p.x, gamma);
+    f.sub(t1, p.x, delta);
+    f.add(t2, p.x, delta);
+    f.mul(t1, t1, t2);
+    f.add(alpha, t1, t1);
+    f.add(alpha, alpha, t1);
     // X3 = alpha^2 - 8 beta
     Fx b8{};
-    fx_add(ctx, b8, beta, beta);
-    fx_add(ctx, b8, b8, b8);
+    f.add(b8, beta, beta);
+    f.add(b8, b8, b8);
     Fx b4 = b8;
-    fx_add(ctx, b8, b8, b8);
-    fx_mul(ctx, x3, alpha, alpha);
-    fx_sub(ctx, x3, x3, b8);
+    f.add(b8, b8, b8);
+    f.mul(x3, alpha, alpha);
+    f.sub(x3, x3, b8);
     // Z3 = (Y + Z)^2 - gamma - delta
-    fx_add(ctx, z3, p.y, p.z);
-    fx_mul(ctx, z3, z3, z3);
-    fx_sub(ctx, z3, z3, gamma);
-    fx_sub(ctx, z3, z3, delta);
+    f.add(z3, p.y, p.z);
+    f.mul(z3, z3, z3);
+    f.sub(z3, z3, gamma);
+    f.sub(z3, z3, delta);
     // Y3 = alpha (4 beta - X3) - 8 gamma^2
-    fx_sub(ctx, y3, b4, x3);
-    fx_mul(ctx, y3, alpha, y3);
+    f.sub(y3, b4, x3);
+    f.mul(y3, alpha, y3);
     Fx g2{};
-    fx_mul(ctx, g2, gamma, gamma);
-    fx_add(ctx, g2, g2, g2);
-    fx_add(ctx, g2, g2, g2);
-    fx_add(ctx, g2, g2, g2);
-    fx_sub(ctx, y3, y3, g2);
+    f.mul(g2, gamma, gamma);
+    f.add(g2, g2, g2);
+    f.add(g2, g2, g2);
+    f.add(g2, g2, g2);
+    f.sub(y3, y3, g2);
     fx_copy(r.x, x3, n);
     fx_copy(r.y, y3, n);
     fx_copy(r.z, z3, n);
 }
 
-void xpt_add(const FxCtx& ctx, FxPoint& r, const FxPoint& p, const FxPoint& q) {
-    uint64_t n = ctx.n;
+template <class F>
+static void xpt_add_t(const F& f, FxPoint& r, const FxPoint& p, const FxPoint& q) {
+    uint64_t n = f.n;
     if (xpt_is_inf(p, n)) {
         xpt_copy(r, q, n);
         return;
@@ -272,20 +431,20 @@ void xpt_add(const FxCtx& ctx, FxPoint& r, const FxPoint& p, const FxPoint& q) {
         return;
     }
     Fx z1z1{}, z2z2{}, u1{}, u2{}, s1{}, s2{}, h{}, rr{};
-    fx_mul(ctx, z1z1, p.z, p.z);
-    fx_mul(ctx, z2z2, q.z, q.z);
-    fx_mul(ctx, u1, p.x, z2z2);
-    fx_mul(ctx, u2, q.x, z1z1);
-    fx_mul(ctx, s1, p.y, q.z);
-    fx_mul(ctx, s1, s1, z2z2);
-    fx_mul(ctx, s2, q.y, p.z);
-    fx_mul(ctx, s2, s2, z1z1);
-    fx_sub(ctx, h, u2, u1);
-    fx_sub(ctx, rr, s2, s1);
+    f.mul(z1z1, p.z, p.z);
+    f.mul(z2z2, q.z, q.z);
+    f.mul(u1, p.x, z2z2);
+    f.mul(u2, q.x, z1z1);
+    f.mul(s1, p.y, q.z);
+    f.mul(s1, s1, z2z2);
+    f.mul(s2, q.y, p.z);
+    f.mul(s2, s2, z1z1);
+    f.sub(h, u2, u1);
+    f.sub(rr, s2, s1);
     if (fx_is_zero(h, n)) {
         if (fx_is_zero(rr, n)) {
             FxPoint d{};
-            xpt_double(ctx, d, p);
+            xpt_double_t(f, d, p);
             xpt_copy(r, d, n);
         } else {
             xpt_set_inf(r, n);
@@ -293,51 +452,76 @@ void xpt_add(const FxCtx& ctx, FxPoint& r, const FxPoint& p, const FxPoint& q) {
         return;
     }
     Fx i{}, j{}, v{}, x3{}, y3{}, z3{}, t{};
-    fx_add(ctx, i, h, h);
-    fx_mul(ctx, i, i, i);
-    fx_mul(ctx, j, h, i);
-    fx_add(ctx, rr, rr, rr);
-    fx_mul(ctx, v, u1, i);
-    fx_mul(ctx, x3, rr, rr);
-    fx_sub(ctx, x3, x3, j);
-    fx_sub(ctx, x3, x3, v);
-    fx_sub(ctx, x3, x3, v);
-    fx_sub(ctx, y3, v, x3);
-    fx_mul(ctx, y3, rr, y3);
-    fx_mul(ctx, t, s1, j);
-    fx_add(ctx, t, t, t);
-    fx_sub(ctx, y3, y3, t);
-    fx_add(ctx, z3, p.z, q.z);
-    fx_mul(ctx, z3, z3, z3);
-    fx_sub(ctx, z3, z3, z1z1);
-    fx_sub(ctx, z3, z3, z2z2);
-    fx_mul(ctx, z3, z3, h);
+    f.add(i, h, h);
+    f.mul(i, i, i);
+    f.mul(j, h, i);
+    f.add(rr, rr, rr);
+    f.mul(v, u1, i);
+    f.mul(x3, rr, rr);
+    f.sub(x3, x3, j);
+    f.sub(x3, x3, v);
+    f.sub(x3, x3, v);
+    f.sub(y3, v, x3);
+    f.mul(y3, rr, y3);
+    f.mul(t, s1, j);
+    f.add(t, t, t);
+    f.sub(y3, y3, t);
+    f.add(z3, p.z, q.z);
+    f.mul(z3, z3, z3);
+    f.sub(z3, z3, z1z1);
+    f.sub(z3, z3, z2z2);
+    f.mul(z3, z3, h);
     fx_copy(r.x, x3, n);
     fx_copy(r.y, y3, n);
     fx_copy(r.z, z3, n);
 }
 
-void xpt_mul2(const FxCtx& ctx, FxPoint& r, const Fx& k1, const FxPoint& p1, const Fx& k2, const FxPoint& p2) {
-    uint64_t n = ctx.n;
+template <class F>
+static void xpt_mul2_t(const F& f, FxPoint& r, const Fx& k1, const FxPoint& p1, const Fx& k2, const FxPoint& p2) {
+    uint64_t n = f.n;
     FxPoint s{}, a{};
-    xpt_add(ctx, s, p1, p2);
+    xpt_add_t(f, s, p1, p2);
     xpt_set_inf(a, n);
     bool started = false;
     for (uint64_t i = 32 * n; i-- > 0;) {
-        if (started) xpt_double(ctx, a, a);
+        if (started) xpt_double_t(f, a, a);
         uint64_t b1 = fx_bit(k1, i), b2 = fx_bit(k2, i);
         if (b1 && b2) {
-            xpt_add(ctx, a, a, s);
+            xpt_add_t(f, a, a, s);
             started = true;
         } else if (b1) {
-            xpt_add(ctx, a, a, p1);
+            xpt_add_t(f, a, a, p1);
             started = true;
         } else if (b2) {
-            xpt_add(ctx, a, a, p2);
+            xpt_add_t(f, a, a, p2);
             started = true;
         }
     }
     xpt_copy(r, a, n);
+}
+
+void fx_pow(const FxCtx& ctx, Fx& r, const Fx& base, const Fx& e) {
+    if (ctx.n == 8) return fx_pow_t(FieldW<4>{ctx, 8}, r, base, e);
+    if (ctx.n == 12) return fx_pow_t(FieldW<6>{ctx, 12}, r, base, e);
+    fx_pow_t(FieldAny{ctx, ctx.n}, r, base, e);
+}
+
+void xpt_double(const FxCtx& ctx, FxPoint& r, const FxPoint& p) {
+    if (ctx.n == 8) return xpt_double_t(FieldW<4>{ctx, 8}, r, p);
+    if (ctx.n == 12) return xpt_double_t(FieldW<6>{ctx, 12}, r, p);
+    xpt_double_t(FieldAny{ctx, ctx.n}, r, p);
+}
+
+void xpt_add(const FxCtx& ctx, FxPoint& r, const FxPoint& p, const FxPoint& q) {
+    if (ctx.n == 8) return xpt_add_t(FieldW<4>{ctx, 8}, r, p, q);
+    if (ctx.n == 12) return xpt_add_t(FieldW<6>{ctx, 12}, r, p, q);
+    xpt_add_t(FieldAny{ctx, ctx.n}, r, p, q);
+}
+
+void xpt_mul2(const FxCtx& ctx, FxPoint& r, const Fx& k1, const FxPoint& p1, const Fx& k2, const FxPoint& p2) {
+    if (ctx.n == 8) return xpt_mul2_t(FieldW<4>{ctx, 8}, r, k1, p1, k2, p2);
+    if (ctx.n == 12) return xpt_mul2_t(FieldW<6>{ctx, 12}, r, k1, p1, k2, p2);
+    xpt_mul2_t(FieldAny{ctx, ctx.n}, r, k1, p1, k2, p2);
 }
 
 bool ecdsa_verify_fast(const EcCurve& c, const uint8_t* qx, const uint8_t* qy, const uint8_t* r, const uint8_t* s,

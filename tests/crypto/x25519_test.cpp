@@ -67,3 +67,30 @@ TEST(X25519, InputForms) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(X25519, IteratedRfc7748AndAgreementWithTheMontgomeryPath) {
+    // RFC 7748 section 5.2: k = u = 9; k, u = X25519(k, u), k
+    uint8_t k[32] = {9}, u[32] = {9}, r[32];
+    for (int i = 1; i <= 1000; i++) {
+        (void)x25519::x25519(k, u, r);
+        for (int j = 0; j < 32; j++) u[j] = k[j], k[j] = r[j];
+        if (i == 1) {
+            EXPECT_EQ(hex(k, 32), "422c8e7a6227d7bca1350b3e2bb7279f7897b87bb6854b783c60e80311ae3079");
+        }
+    }
+    EXPECT_EQ(hex(k, 32), "684cf59ba83309552800ef566f2f4d3c1c3887c49360e3875f2eb94d99532c51");
+    TestRng rng{2024};
+    for (int i = 0; i < 40; i++) {
+        auto s = rng.bytes(32), v = rng.bytes(32);
+        if (i % 4 == 0) v[31] = 0xff, v[0] |= 0xf0;  // above p
+        uint8_t a[32], b[32];
+        bool ra = x25519::x25519(s.data(), v.data(), a);
+        bool rb = x25519::x25519_mont(s.data(), v.data(), b);
+        EXPECT_EQ(ra, rb);
+        EXPECT_EQ(hex(a, 32), hex(b, 32)) << i;
+    }
+}
+
+}  // namespace
