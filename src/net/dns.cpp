@@ -186,19 +186,27 @@ uint32_t resolve(Resolver& r, const uint8_t* name, uint64_t n, uint32_t families
         out.ttl = TTL_MAX;
         return 0;
     }
+    // Pure-ASCII names, the common case, convert without taking memory.
+    uint8_t area[idna::NAME_BYTES + 1];
+    uint64_t al = 0;
+    int kurz = idna::ascii_kurz(name, n, area, al);
+    if (kurz == 0) return Idna;
     Buf ascii;
     mem::buf_init(ascii);
-    if (!idna::to_ascii(name, n, ascii)) {
-        mem::buf_free(ascii);
-        return Idna;
+    const uint8_t* an = area;
+    if (kurz < 0) {
+        if (!idna::to_ascii(name, n, ascii)) {
+            mem::buf_free(ascii);
+            return Idna;
+        }
+        an = ascii.ptr;
+        al = ascii.len;
     }
-    while (ascii.len > 0 && ascii.ptr[ascii.len - 1] == '.') ascii.len--;
-    if (ascii.len == 0 || ascii.len > NAME_BYTES) {
+    while (al > 0 && an[al - 1] == '.') al--;
+    if (al == 0 || al > NAME_BYTES) {
         mem::buf_free(ascii);
         return BadName;
     }
-    const uint8_t* an = ascii.ptr;
-    uint64_t al = ascii.len;
     bool want4 = families & WANT_V4, want6 = families & WANT_V6;
     if (ist_localhost(an, al)) {
         mem::buf_free(ascii);

@@ -76,11 +76,7 @@ int frag_udp(Resolver& r, const IpAddr& server, DnsQuery& a, DnsQuery& b, uint8_
             expect = 2;
         }
     }
-    uint8_t* buf = static_cast<uint8_t*>(mem::heap_alloc(REPLY_CAP));
-    if (buf == nullptr) {
-        udp::udp_close(s);
-        return 0;
-    }
+    uint8_t buf[REPLY_CAP];
     uint64_t start = now_ms();
     uint32_t taken = 0;
     for (uint32_t d = 0; d < DATAGRAMS_MAX && taken < expect; d++) {
@@ -104,7 +100,6 @@ int frag_udp(Resolver& r, const IpAddr& server, DnsQuery& a, DnsQuery& b, uint8_
         if (taken == 1 && expect == 2) (void)udp::udp_set_timeout(s, PAIR_WAIT_MS);
         if (now_ms() - start > timeout + PAIR_WAIT_MS) break;
     }
-    mem::heap_free(buf, REPLY_CAP);
     udp::udp_close(s);
     return a.answered || (pair && b.answered) ? 1 : 0;
 }
@@ -123,11 +118,7 @@ int frag_tcp(Resolver& r, const IpAddr& server, DnsQuery& q) {
     }
     r.queries_sent++;
     r.tcp_switches++;
-    uint8_t* buf = static_cast<uint8_t*>(mem::heap_alloc(REPLY_CAP));
-    if (buf == nullptr) {
-        net::close(conn);
-        return 0;
-    }
+    uint8_t buf[REPLY_CAP];
     uint64_t have = 0, need = 2;
     bool ok = true;
     while (have < need) {
@@ -154,7 +145,6 @@ int frag_tcp(Resolver& r, const IpAddr& server, DnsQuery& q) {
         take(q, buf + 2, need - 2);
         q.truncated = 0;
     }
-    mem::heap_free(buf, REPLY_CAP);
     return ok ? 1 : 0;
 }
 
