@@ -22,7 +22,6 @@ constexpr uint64_t FIRST_CAPACITY = 16;
 constexpr uint64_t WORK = 300;  // "!" or "*" and a candidate are built in this many bytes
 constexpr uint32_t FNV_BASIS = 2166136261u;
 constexpr uint32_t FNV_PRIME = 16777619u;
-constexpr uint64_t FILE_MAX = uint64_t(64) << 20;
 
 Psl& psl_new(Psl& p);
 [[nodiscard]] int psl_init(Psl& p, const char* path);
