@@ -85,13 +85,19 @@ bool read_file(const char* path, Buf& b) {
     b.len = 0;
     int64_t fd = sys::open(path, sys::O_RDONLY | sys::O_CLOEXEC, 0);
     if (sys::failed(fd)) return false;
+    // One block of the file's size (and a little more, to see the end), when it can be told.
+    int64_t size = sys::lseek(int32_t(fd), 0, sys::SEEK_END_);
+    if (!sys::failed(size) && !sys::failed(sys::lseek(int32_t(fd), 0, sys::SEEK_SET_)) && uint64_t(size) < FILE_MAX)
+        mem::buf_reserve(b, uint64_t(size) + 4096);
     bool ok = true;
     for (;;) {
         if (b.len >= FILE_MAX) break;
-        mem::buf_reserve(b, b.len + 4096);
-        if (b.cap < b.len + 4096) {
-            ok = false;
-            break;
+        if (b.cap - b.len < 512) {
+            mem::buf_reserve(b, b.len + 4096);
+            if (b.cap < b.len + 4096) {
+                ok = false;
+                break;
+            }
         }
         uint64_t room = b.cap - b.len;
         if (room > FILE_MAX - b.len) room = FILE_MAX - b.len;

@@ -113,19 +113,39 @@ int name_read(const uint8_t* m, uint64_t len, uint64_t at, Buf& out, uint64_t& n
 }
 
 int name_eq_ci(const uint8_t* m, uint64_t len, uint64_t at, const uint8_t* text, uint64_t tn) {
-    Buf tmp;
-    mem::buf_init(tmp);
-    uint64_t next = 0;
-    int ok = name_read(m, len, at, tmp, next);
+    // Walked in place, by the rules of walk(): the text read so far must be a prefix of the given one.
     while (tn > 0 && text[tn - 1] == '.') tn--;
-    int eq = 0;
-    if (ok && tmp.len == tn) {
-        eq = 1;
-        for (uint64_t i = 0; i < tn; i++)
-            if (tmp.ptr[i] != lower(text[i])) eq = 0;
+    if (tn > NAME_TEXT_MAX) return 0;
+    uint64_t pos = at, t = 0;
+    uint32_t pointers = 0;
+    bool first = true;
+    for (uint32_t step = 0; step < STEPS_MAX; step++) {
+        if (pos >= len) return 0;
+        uint8_t c = m[pos];
+        uint8_t top = c & 0xC0;
+        if (top == 0) {
+            if (c == 0) return t == tn ? 1 : 0;
+            if (pos + 1 + c > len) return 0;
+            if (!first) {
+                if (t >= tn || text[t] != '.') return 0;
+                t++;
+            }
+            if (t + c > tn) return 0;
+            for (uint64_t k = 0; k < c; k++)
+                if (lower(m[pos + 1 + k]) != lower(text[t + k])) return 0;
+            t += c;
+            first = false;
+            pos += 1 + c;
+        } else if (top == 0xC0) {
+            if (pos + 1 >= len || ++pointers > POINTERS_MAX) return 0;
+            uint64_t target = uint64_t(c & 0x3F) << 8 | m[pos + 1];
+            if (target >= pos) return 0;
+            pos = target;
+        } else {
+            return 0;
+        }
     }
-    mem::buf_free(tmp);
-    return eq;
+    return 0;
 }
 
 int question_same(const uint8_t* m, uint64_t len, uint64_t at, const uint8_t* q, uint64_t qlen, uint64_t q_at,

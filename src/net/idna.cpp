@@ -227,22 +227,39 @@ int ein_label(const uint8_t* ucd, uint32_t* cps, uint64_t count, Buf& out) {
     return ok;
 }
 
-int to_ascii(const uint8_t* p, uint64_t n, Buf& out) {
-    out.len = 0;
+int ascii_kurz(const uint8_t* p, uint64_t n, uint8_t* out, uint64_t& len) {
+    len = 0;
     if (n == 0) return 0;
     for (uint64_t i = 0; i < n; i++)
-        if (p[i] >= 0x80) return to_ascii_uni(p, n, out);
+        if (p[i] >= 0x80) return -1;
     uint64_t end = n;
     if (p[end - 1] == '.') end--;  // one trailing dot is dropped
-    uint64_t s = 0;
+    if (end > NAME_BYTES) return 0;
+    uint64_t label = 0;
     for (uint64_t i = 0; i <= end; i++) {
-        if (i < end && p[i] != '.') continue;
-        if (s > 0) mem::buf_push(out, '.');
-        if (!ascii_label(out, i, s, p)) return 0;
-        if (out.len > NAME_BYTES) return 0;
-        s = i + 1;
+        if (i == end || p[i] == '.') {
+            if (label < 1 || label > LABEL_MAX) return 0;
+            if (i < end) out[len++] = '.';
+            label = 0;
+            continue;
+        }
+        uint8_t c = lower_ascii(p[i]);
+        if (!(is_ascii_letter(c) || is_ascii_digit(c) || c == '-' || c == '_')) return 0;
+        out[len++] = c;
+        label++;
     }
-    return out.len >= 1 && out.len <= NAME_BYTES ? 1 : 0;
+    return len >= 1 ? 1 : 0;
+}
+
+int to_ascii(const uint8_t* p, uint64_t n, Buf& out) {
+    out.len = 0;
+    uint8_t area[NAME_BYTES + 1];
+    uint64_t len = 0;
+    int r = ascii_kurz(p, n, area, len);
+    if (r < 0) return to_ascii_uni(p, n, out);
+    if (r == 0) return 0;
+    mem::buf_append(out, area, len);
+    return out.len == len ? 1 : 0;
 }
 
 int to_ascii_uni(const uint8_t* p, uint64_t n, Buf& out) {

@@ -20,6 +20,10 @@ constexpr uint32_t BASE = 36, TMIN = 1, TMAX = 26, SKEW = 38, DAMP = 700, INITIA
 constexpr uint32_t SCRIPTS_MAX = 8;   // distinct scripts a label may collect
 
 [[nodiscard]] int to_ascii(const uint8_t* p, uint64_t n, Buf& out);
+// The pure-ASCII conversion into a caller's area of at least NAME_BYTES + 1 bytes, without
+// memory: 1 with the length, 0 for a refusal, -1 when the name holds bytes beyond ASCII (then
+// to_ascii is the way).
+[[nodiscard]] int ascii_kurz(const uint8_t* p, uint64_t n, uint8_t* out, uint64_t& len);
 [[nodiscard]] int to_ascii_uni(const uint8_t* p, uint64_t n, Buf& out);
 [[nodiscard]] int ascii_label(Buf& out, uint64_t end, uint64_t start, const uint8_t* p);
 [[nodiscard]] int ein_label(const uint8_t* ucd, uint32_t* cps, uint64_t count, Buf& out);

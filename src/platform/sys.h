@@ -26,6 +26,8 @@ int64_t madvise(void* addr, uint64_t len, int32_t advice);
 
 // Time: the monotonic clock in microseconds.
 uint64_t now_us();
+// The real-time clock in whole seconds since 1970 (for records that outlive the process's clock).
+uint64_t now_real_s();
 int64_t nanosleep_us(uint64_t us);
 
 struct PollFd {
