@@ -260,3 +260,29 @@ TEST(Attach, InlineSvgMarkupWithColourAndDepthLimit) {
     mem::buf_free(key);
     mem::buf_free(mk);
 }
+
+TEST(Hooks, ColourEmojiDecodeFromPngStrikes) {
+    ImagePage pg;
+    Store st;
+    ASSERT_TRUE(pg.build_with("<p style='font-size:40px'>\xf0\x9f\x98\x80</p>", st.s));
+    std::vector<uint8_t> px = pg.paint(200, 100);
+    // The grinning face is yellow: a pixel with much more red and green than blue.
+    bool yellow = false;
+    for (size_t i = 0; i + 3 < px.size(); i += 4)
+        if (px[i] > 200 && px[i + 1] > 150 && px[i + 2] < 80) yellow = true;
+    EXPECT_TRUE(yellow) << "the emoji was drawn from its colour bitmap";
+}
+
+TEST(Hooks, PagePaintsImagesFromTheStore) {
+    ImagePage pg;
+    Store st;
+    ASSERT_EQ(st.add("file:///p/red.png", png_file(20, 10)), 0);
+    ASSERT_TRUE(pg.build_with("<body style='margin:0'><img src='file:///p/red.png'>", st.s));
+    std::vector<uint8_t> px = pg.paint(100, 50);
+    const uint8_t* p = px.data() + (5 * 100 + 5) * 4;
+    EXPECT_EQ(p[0], 200);
+    EXPECT_EQ(p[1], 10);
+    EXPECT_EQ(p[2], 10);
+    const uint8_t* q = px.data() + (5 * 100 + 25) * 4;
+    EXPECT_EQ(q[0], 255) << "right of the image stays white";
+}
