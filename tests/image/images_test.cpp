@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -285,4 +286,20 @@ TEST(Hooks, PagePaintsImagesFromTheStore) {
     EXPECT_EQ(p[2], 10);
     const uint8_t* q = px.data() + (5 * 100 + 25) * 4;
     EXPECT_EQ(q[0], 255) << "right of the image stays white";
+}
+
+TEST(Attach, DeepTreesAreWalkedWithoutRecursion) {
+    ImagePage pg;
+    Store st;
+    ASSERT_EQ(st.add("file:///deep/x.png", png_file(7, 5)), 0);
+    std::string html;
+    // Shallower under the collector's stress run, which collects at every allocation.
+    const int depth = std::getenv("TAMREL_GC_STRESS") ? 200 : 3000;
+    for (int i = 0; i < depth; i++) html += "<span>";
+    html += "<img id=deep src='file:///deep/x.png'><img src='file:///deep/missing.png'>";
+    ASSERT_TRUE(pg.build_with(html, st.s));
+    Box* b = pg.box_of("deep");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->image, images::img_at(*st.s, 0));
+    EXPECT_EQ(st.pending(), std::vector<std::string>{"file:///deep/missing.png"});
 }
