@@ -209,7 +209,9 @@ Result<DisplayList*> build_display_list_band(Box* root, uint32_t default_color, 
         PaintOp* op = gc::vec_get_ref<PaintOp>(ops.value, i);
         uint32_t s = STATUS_OK;
         if (op->kind == stack::OP_LAYER_BEGIN || op->kind == stack::OP_LAYER_END) s = emit_layer(list, op->box, op->kind == stack::OP_LAYER_BEGIN);
-        else if (op->kind != stack::OP_DECORATION) s = emit_text(list, op->box, banded ? y0 : -CLIP_NONE, banded ? y1 : CLIP_NONE);
+        else if (op->kind != stack::OP_DECORATION)
+            s = op->host ? emit_text(list, op->host, banded ? y0 : -CLIP_NONE, banded ? y1 : CLIP_NONE, op->box)
+                         : emit_text(list, op->box, banded ? y0 : -CLIP_NONE, banded ? y1 : CLIP_NONE);
         else if (banded && !in_band(op->box, y0, y1)) continue;
         else s = emit_box(list, op->box, op->box == traeger);
         if (s) return {s, nullptr};
@@ -244,7 +246,8 @@ Result<DisplayList*> build_display_list_slice(Box* root, const gc::GcVec* ops, u
         } else if (op->kind != stack::OP_DECORATION) {
             // Each run is tested on its own: glyphs may reach beyond the box that holds the
             // runs (a tall inline in a short line), which the box's band test would miss.
-            s = emit_text(list, op->box, y0 - sp.extra, y1 + sp.extra);
+            s = op->host ? emit_text(list, op->host, y0 - sp.extra, y1 + sp.extra, op->box)
+                         : emit_text(list, op->box, y0 - sp.extra, y1 + sp.extra);
         } else if (!in_band(op->box, y0 - sp.extra, y1 + sp.extra)) {
             continue;
         } else {

@@ -2,6 +2,7 @@
 // it, and the shortened runs of text-overflow: ellipsis and line-clamp.
 #include "css/cascade_style.h"
 #include "graphics/display_build.h"
+#include "graphics/stack.h"
 #include "html/node.h"
 #include "layout/box.h"
 #include "layout/flow_inline.h"
@@ -14,6 +15,9 @@ namespace {
 constexpr uint32_t ELLIPSIS = 0x2026;
 
 TextRun* run_at(const Box* b, uint64_t i) { return gc::vec_get_ref<TextRun>(b->runs, i); }
+
+// A run's text box carries the opacity of the inline boxes around it, the block's included.
+double run_opacity(const TextRun* run, const Box* box) { return run && run->text ? run->text->opacity : box->opacity; }
 
 const Chain* run_chain(const TextRun* run) {
     const Box* t = run ? run->text : nullptr;
@@ -64,6 +68,67 @@ Result<TextRun*> shortened(TextRun* run, double limit) {
     return {STATUS_OK, r};
 }
 
+// The inline boxes that paint their own text own the runs inside them: for each text box under
+// a block, in tree order, the nearest such inline above it (null for none). Both vectors stay
+// null when the block holds no such inline, the common case.
+struct Owners {
+    gc::GcVec* texts = nullptr;
+    gc::GcVec* owners = nullptr;
+    uint64_t cursor = 0;
+};
+
+[[nodiscard]] uint32_t owners_of(Box* block, Owners& o) {
+    bool inlines = false;
+    for (uint64_t i = 0; i < box::box_kids(block) && !inlines; i++) {
+        const Box* k = box::box_kid(block, i);
+        inlines = k && k->kind == box::KIND_INLINE;
+    }
+    if (!inlines) return STATUS_OK;
+    Result<gc::GcVec*> st = gc::vec_new(gc::VEC_REFS);
+    Result<gc::GcVec*> so = gc::vec_new(gc::VEC_REFS);
+    Result<gc::GcVec*> tt = gc::vec_new(gc::VEC_REFS);
+    Result<gc::GcVec*> to = gc::vec_new(gc::VEC_REFS);
+    if (st.status || so.status || tt.status || to.status) return STATUS_NO_MEMORY;
+    // A pre-order walk over an explicit stack: inline boxes are descended, text boxes noted.
+    for (uint64_t i = box::box_kids(block); i > 0; i--)
+        if (gc::vec_push_ref(st.value, box::box_kid(block, i - 1)) || gc::vec_push_ref(so.value, static_cast<Box*>(nullptr)))
+            return STATUS_NO_MEMORY;
+    bool any = false;
+    while (gc::vec_len(st.value) > 0) {
+        Box* b = reinterpret_cast<Box*>(gc::vec_pop(st.value));
+        Box* owner = reinterpret_cast<Box*>(gc::vec_pop(so.value));
+        if (!b) continue;
+        if (b->kind == box::KIND_TEXT) {
+            if (gc::vec_push_ref(tt.value, b) || gc::vec_push_ref(to.value, owner)) return STATUS_NO_MEMORY;
+            continue;
+        }
+        if (b->kind != box::KIND_INLINE) continue;
+        if (stack::paints_own_text(b)) {
+            owner = b;
+            any = true;
+        }
+        for (uint64_t i = box::box_kids(b); i > 0; i--)
+            if (gc::vec_push_ref(st.value, box::box_kid(b, i - 1)) || gc::vec_push_ref(so.value, owner))
+                return STATUS_NO_MEMORY;
+    }
+    if (any) {
+        o.texts = tt.value;
+        o.owners = to.value;
+    }
+    return STATUS_OK;
+}
+
+// The owner of a run's text box; runs come in tree order, so the cursor mostly steps forward.
+const Box* owner_of(Owners& o, const Box* text) {
+    const uint64_t n = gc::vec_len(o.texts);
+    for (uint64_t k = 0; k < n; k++) {
+        if (o.cursor >= n) o.cursor = 0;
+        if (gc::vec_get_ref<Box>(o.texts, o.cursor) == text) return gc::vec_get_ref<Box>(o.owners, o.cursor);
+        o.cursor++;
+    }
+    return nullptr;
+}
+
 [[nodiscard]] uint32_t push_deco(DisplayList* list, Box* box, const TextRun* run, double y, double w, double t) {
     Result<Cmd*> cr = cmd_new(CMD_RECT);
     if (cr.status) return cr.status;
@@ -74,7 +139,7 @@ Result<TextRun*> shortened(TextRun* run, double limit) {
     c->w = w;
     c->h = t;
     c->color = run->style->colors[cascade::COLOR_TEXT];
-    c->opacity = box->opacity;
+    c->opacity = run_opacity(run, box);
     set_clip_inner(c, box);
     return dl_push(list, c);
 }
@@ -100,14 +165,18 @@ Result<TextRun*> clamp_ellipsis_run(TextRun* run, Box* box) {
     return shortened(run, limit + 0.5);
 }
 
-uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1) {
+uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1, const Box* only) {
     if (!box) return STATUS_OK;
     uint64_t n = gc::vec_len(box->runs);
     if (n == 0) return STATUS_OK;
     if (box->clamp_runs != 0 && box->clamp_runs < n) n = box->clamp_runs;
+    Owners owners;
+    if (uint32_t st = owners_of(box, owners)) return st;
+    if (only && !owners.texts) return STATUS_OK;
     for (uint64_t i = 0; i < n; i++) {
         TextRun* run = run_at(box, i);
         if (!run || !run->style || run->style->visibility != 0 || run->count == 0) continue;
+        if (owners.texts && owner_of(owners, run->text) != only) continue;
         // Under a transform the run's page rows say nothing about where its glyphs land.
         if (!box->has_transform && !zeile_im_band(run, y0, y1)) continue;
         Style* s = run->style;
@@ -124,7 +193,7 @@ uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1) {
             c->aux1 = s->text_shadow[2];
             c->color = s->text_shadow_color;
             c->variant = VARIANT_TEXT_SHADOW;
-            c->opacity = box->opacity;
+            c->opacity = run_opacity(run, box);
             set_clip_inner(c, box);
             if (uint32_t st = dl_push(list, c)) return st;
         }
@@ -141,7 +210,7 @@ uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1) {
             gc::set(c, &c->box, shown->text);
             gc::set(c, &c->run, shown);
             c->color = s->colors[cascade::COLOR_TEXT];
-            c->opacity = box->opacity;
+            c->opacity = run_opacity(run, box);
             set_clip_inner(c, box);
             if (uint32_t st = dl_push(list, c)) return st;
         }
