@@ -25,9 +25,10 @@ const Chain* run_chain(const TextRun* run) {
     return static_cast<const Text*>(t->node)->data;
 }
 
-// The run's code points up to where they and the ellipsis still end by `limit` (+ slack), then
-// the ellipsis, as a new text node, text box and run; null result when the run has no text node.
-Result<TextRun*> shortened(TextRun* run, double limit) {
+// The run's code points up to where they and the ellipsis still end by `limit` (+ slack), at most
+// `most` of them, then the ellipsis, as a new text node, text box and run; null result when the
+// run has no text node.
+Result<TextRun*> shortened(TextRun* run, double limit, uint32_t most = UINT32_MAX) {
     Box* tb = run->text;
     if (!tb || !node::node_is_text(tb->node)) return {STATUS_OK, nullptr};
     Style* s = run->style;
@@ -40,7 +41,7 @@ Result<TextRun*> shortened(TextRun* run, double limit) {
     const uint64_t len = node::chain_len(src);
     double pen = run->x;
     uint32_t kept = 0;
-    for (uint32_t k = 0; k < run->count && uint64_t(run->start) + k < len; k++) {
+    for (uint32_t k = 0; k < run->count && k < most && uint64_t(run->start) + k < len; k++) {
         const uint32_t c = node::chain_at(src, uint64_t(run->start) + k);
         const double adv = box::font_advance_fm(set, s, c, fs);
         if (pen + adv + e > limit) break;
@@ -129,6 +130,52 @@ const Box* owner_of(Owners& o, const Box* text) {
     return nullptr;
 }
 
+// Where text-overflow: ellipsis cuts one line of runs (those from `first` on with its baseline):
+// after the last code point that still leaves room for the ellipsis before `limit`, or at the
+// start of a run when the ellipsis fits there, so that the text and the ellipsis together end by
+// the limit. Runs before `run` are shown whole, `run` keeps `kept` code points and the ellipsis,
+// later ones are hidden. run = NONE when the line fits.
+struct Cut {
+    static constexpr uint64_t NONE = UINT64_MAX;
+    uint64_t end = 0;  // the first run of the next line
+    uint64_t run = NONE;
+    uint32_t kept = 0;
+};
+
+Cut line_cut(Box* box, uint64_t first, uint64_t n, double limit) {
+    Cut cut;
+    const double y = run_at(box, first)->y;
+    bool over = false;
+    cut.end = first;
+    for (; cut.end < n; cut.end++) {
+        const TextRun* r = run_at(box, cut.end);
+        if (!r || r->y != y) break;
+        over = over || (r->count > 0 && r->x + r->w > limit + 0.5);
+    }
+    if (!over) return cut;
+    cut.run = first;
+    for (uint64_t j = first; j < cut.end; j++) {
+        TextRun* r = run_at(box, j);
+        const Chain* src = run_chain(r);
+        if (!src || r->count == 0 || !r->style) continue;
+        const Style* s = r->style;
+        const FontSet* set = r->text->fontset;
+        const double fs = s->font_size;
+        const double e = box::font_advance_fm(set, s, ELLIPSIS, fs);
+        if (r->x + e <= limit) cut.run = j, cut.kept = 0;
+        double pen = r->x;
+        const uint64_t len = node::chain_len(src);
+        for (uint32_t k = 0; k < r->count && uint64_t(r->start) + k < len; k++) {
+            const double adv = box::font_advance_fm(set, s, node::chain_at(src, uint64_t(r->start) + k), fs);
+            if (pen + adv + e > limit) return cut;
+            pen += adv;
+            cut.run = j;
+            cut.kept = k + 1;
+        }
+    }
+    return cut;
+}
+
 [[nodiscard]] uint32_t push_deco(DisplayList* list, Box* box, const TextRun* run, double y, double w, double t) {
     Result<Cmd*> cr = cmd_new(CMD_RECT);
     if (cr.status) return cr.status;
@@ -173,15 +220,21 @@ uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1, const Box*
     Owners owners;
     if (uint32_t st = owners_of(box, owners)) return st;
     if (only && !owners.texts) return STATUS_OK;
+    const bool ellipsis = box->style && box->style->text_overflow == 1 && box->clamp_runs == 0;
+    const double limit = box->child_clip[2];
+    Cut cut;
     for (uint64_t i = 0; i < n; i++) {
+        if (ellipsis && i >= cut.end && run_at(box, i)) cut = line_cut(box, i, n, limit);
         TextRun* run = run_at(box, i);
         if (!run || !run->style || run->style->visibility != 0 || run->count == 0) continue;
         if (owners.texts && owner_of(owners, run->text) != only) continue;
         // Under a transform the run's page rows say nothing about where its glyphs land.
         if (!box->has_transform && !zeile_im_band(run, y0, y1)) continue;
         Style* s = run->style;
+        // Past the ellipsis nothing of the text shows; its decoration runs on as laid out.
+        const bool hidden = ellipsis && cut.run != Cut::NONE && i > cut.run;
 
-        if (s->has_text_shadow) {
+        if (s->has_text_shadow && !hidden) {
             Result<Cmd*> cr = cmd_new(CMD_TEXT);
             if (cr.status) return cr.status;
             Cmd* c = cr.value;
@@ -198,11 +251,13 @@ uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1, const Box*
             if (uint32_t st = dl_push(list, c)) return st;
         }
 
-        Result<TextRun*> er = box->clamp_runs != 0 && i + 1 == box->clamp_runs ? clamp_ellipsis_run(run, box)
-                                                                               : ellipsis_run(run, box);
+        Result<TextRun*> er{STATUS_OK, nullptr};
+        if (box->clamp_runs != 0 && i + 1 == box->clamp_runs) er = clamp_ellipsis_run(run, box);
+        // A cut run that starts at or past the edge stays whole: the clip hides it.
+        else if (ellipsis && i == cut.run && run->x < limit) er = shortened(run, CLIP_NONE, cut.kept);
         if (er.status) return er.status;
         TextRun* shown = er.value ? er.value : run;
-        {
+        if (!hidden) {
             Result<Cmd*> cr = cmd_new(CMD_TEXT);
             if (cr.status) return cr.status;
             Cmd* c = cr.value;

@@ -396,6 +396,37 @@ TEST(Text, EllipsisCutsAtTheClip) {
     }
 }
 
+// A line of several runs is cut once, where the text and the ellipsis together end by the clip:
+// inside a later word when part of it fits, else after the word before; the runs after the cut
+// show no text.
+TEST(Text, EllipsisCutsALineOfRunsSoTheEllipsisFits) {
+    struct Case {
+        double limit;
+        std::vector<std::u32string> shown;
+    };
+    const Case cases[] = {
+        {75, {U"abc", U"de\u2026"}},       // "f" and the ellipsis would end at 80
+        {45, {U"abc\u2026"}},              // not even the ellipsis fits before "def" at 40
+        {55, {U"abc", U"\u2026"}},         // the ellipsis fits at the start of "def", "d" does not
+        {120, {U"abc", U"def", U"ghij"}},  // the line fits
+    };
+    for (const Case& c : cases) {
+        TextPage p(10);
+        p.block->style->text_overflow = 1;
+        p.block->child_clip[2] = c.limit;
+        p.t.run(p.block, p.text, 0, 3, 0, 20, 30);
+        p.t.run(p.block, p.text, 3, 3, 40, 20, 30);
+        p.t.run(p.block, p.text, 6, 4, 80, 20, 40);
+        p.t.run(p.block, p.text, 0, 3, 0, 40, 30);  // the next line fits and is not cut
+        DisplayList* l = texts(p.block);
+        std::vector<std::u32string> got;
+        for (uint64_t i = 0; i < display::dl_count(l); i++) got.push_back(run_text(display::dl_at(l, i)->run));
+        std::vector<std::u32string> want = c.shown;
+        want.push_back(U"abc");
+        EXPECT_EQ(got, want) << c.limit;
+    }
+}
+
 // The runs of an inline box that paints its own text are left to its own text op; every run is
 // drawn at the opacity of its text box (the inline boxes around it), not the block's.
 TEST(Text, InlineThatPaintsItsOwnTextTakesItsRunsAndOpacityIsTheTextBoxes) {
