@@ -152,6 +152,9 @@ struct StyleEnv {
     void* engine;  // the animation engine; none yet
     gc::GcMap* style_elems;
     uint32_t ids[14];  // style bgcolor text color body font width height img canvas video embed object iframe
+    // The elements styled last, whose Styles the next ones share where they compute the same
+    // (the env lives on the native stack, where the collector sees them).
+    cascade::StyleShare share;
 };
 enum StyleName : uint32_t { N_STYLE = 0, N_BGCOLOR, N_TEXT, N_COLOR, N_BODY, N_FONT, N_WIDTH, N_HEIGHT, N_IMG };
 
