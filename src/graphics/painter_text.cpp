@@ -384,15 +384,7 @@ bool build_mask(Painter& p, const RunCtx& c, const GlyphAt& g, double gx, double
     if (!raster::raster_begin(rb, w, h, double(ix0), double(iy0))) return false;
     fitted_outline(p, rb, font, g.glyph, c.px, gx, gy, g.s, 1, 0, g.sh, 1);
     if (g.bx != 0) fitted_outline(p, rb, font, g.glyph, c.px, gx + g.bx, gy, g.s, 1, 0, g.sh, 1);
-    raster::raster_finish(rb);
-    uint8_t* out = p.color_buf;
-    for (int64_t r = 0; r < h; r++) {
-        const double* row = raster::raster_cov_row(rb, r);
-        for (int64_t col = 0; col < w; col++) {
-            double v = row[col] * 255 + 0.5;
-            out[r * w + col] = uint8_t(v > 255 ? 255 : v > 0 ? int32_t(v) : 0);
-        }
-    }
+    raster::raster_finish_mask(rb, p.color_buf, w);
     *left = int32_t(ix0);
     *top = int32_t(iy0);
     *mw = w;
