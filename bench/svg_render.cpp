@@ -126,8 +126,22 @@ void BM_Rsvg_Start(benchmark::State& st) {
     rsvg(st, {datei("start", "<svg xmlns='http://www.w3.org/2000/svg' width='1' height='1'/>")});
 }
 
+// A hostile document: ten uses on each of 24 levels, each level also drawing a rectangle. The
+// work limit ends the render after its element draws.
+void BM_UseFanOut(benchmark::State& st) {
+    std::string s = "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'><defs>";
+    for (int level = 0; level < 24; level++) {
+        s += "<g id='l" + std::to_string(level) + "'><rect width='1' height='1'/>";
+        for (int k = 0; k < 10; k++) s += "<use href='#l" + std::to_string(level + 1) + "'/>";
+        s += "</g>";
+    }
+    s += "</defs><use href='#l0'/></svg>";
+    ours(st, {s}, 100, 100);
+}
+
 }  // namespace
 
+BENCHMARK(BM_UseFanOut)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Icons)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Icons48)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rsvg_Icons)->Unit(benchmark::kMicrosecond)->UseRealTime();
