@@ -16,6 +16,22 @@ uint64_t atem_zahl = 0;
 void atem_setzen(void (*hook)()) { atem_hook = hook; }
 uint64_t atem_n() { return atem_zahl; }
 
+namespace {
+
+void atmen(Maler& m, uint64_t jetzt) {
+    m.atem_us = jetzt;
+    if (atem_hook == nullptr) return;
+    atem_zahl++;
+    atem_hook();
+}
+
+}  // namespace
+
+void atem_vielleicht(Maler& m) {
+    uint64_t jetzt = sys::now_us();
+    if (jetzt - m.atem_us >= ATEM_US) atmen(m, jetzt);
+}
+
 bool arbeit(Maler& m) {
     if (m.abgebrochen) return false;
     if (m.zeichnungen >= ZEICHNUNGEN_MAX) {
@@ -23,16 +39,12 @@ bool arbeit(Maler& m) {
         return false;
     }
     m.zeichnungen++;
-    if (m.zeichnungen % ATEM_ALLE == 0) {
-        if (atem_hook != nullptr) {
-            atem_zahl++;
-            atem_hook();
-        }
-        if (m.frist_us != 0 && sys::now_us() - m.beginn_us > m.frist_us) {
-            m.abgebrochen = 1;
-            return false;
-        }
+    uint64_t jetzt = sys::now_us();
+    if (m.frist_us != 0 && jetzt - m.beginn_us > m.frist_us) {
+        m.abgebrochen = 1;
+        return false;
     }
+    if (m.zeichnungen % ATEM_ALLE == 0 || jetzt - m.atem_us >= ATEM_US) atmen(m, jetzt);
     return true;
 }
 
@@ -61,6 +73,7 @@ Maler& maler_neu(Maler& m) {
     m.abgebrochen = 0;
     m.beginn_us = 0;
     m.frist_us = FRIST_US;
+    m.atem_us = 0;
     m.ids = nullptr;
     m.ids_n = 0;
     m.ids_cap = 0;

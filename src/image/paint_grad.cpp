@@ -201,6 +201,7 @@ void giesse(Maler& m, int64_t x0, int64_t y0, int64_t w, int64_t h, uint32_t far
     bool einfach = canvas::clip_simple(c);
     uint64_t direkt = 0;
     for (int64_t r = 0; r < h; r++) {
+        if (r % ATEM_ZEILEN == ATEM_ZEILEN - 1) atem_vielleicht(m);
         const double* row = raster::raster_cov_row(m.raster, r);
         int64_t y = y0 + r;
         double py = double(y) + 0.5;
