@@ -77,6 +77,7 @@ Maler& maler_neu(Maler& m) {
     m.ids = nullptr;
     m.ids_n = 0;
     m.ids_cap = 0;
+    path::pfad_neu(m.skaliert);
     return m;
 }
 
@@ -93,7 +94,8 @@ bool maler_init(Maler& m, Canvas& c) {
     path::pfad_leere(m.umriss);
     // Whole pages from the start: the buffers would otherwise be remapped at every doubling
     // while the first shapes grow them.
-    for (Pfad* p : {&m.form, &m.glatt, &m.umriss}) {
+    path::pfad_leere(m.skaliert);
+    for (Pfad* p : {&m.form, &m.glatt, &m.umriss, &m.skaliert}) {
         mem::buf_reserve(p->verbs, mem::PAGE);
         mem::buf_reserve(p->points, 4 * mem::PAGE);
     }
@@ -125,6 +127,7 @@ void maler_frei(Maler& m) {
     path::pfad_frei(m.form);
     path::pfad_frei(m.glatt);
     path::pfad_frei(m.umriss);
+    path::pfad_frei(m.skaliert);
     stroke::strich_frei(m.strich);
     stroke::strich_frei(m.strich_arbeit);
 }

@@ -122,6 +122,7 @@ struct Maler {
     uint64_t* ids;
     uint64_t ids_n;
     uint64_t ids_cap;
+    Pfad skaliert;  // a flattened path enlarged to device scale for the stroker
 };
 
 // The drawing state: each element works on its own copy of its parent's.
