@@ -10,6 +10,7 @@
 #include "foundation/mem.h"
 #include "graphics/painter.h"
 #include "image/png.h"
+#include "net/url.h"
 #include "page/page.h"
 #include "platform/gc.h"
 #include "platform/sys.h"
@@ -123,8 +124,9 @@ int main(int argc, char** argv) {
         return 3;
     }
 
-    // Start-up as the shell does it: the breath hooks, then the default slice budget.
+    // Start-up as the shell does it: the breath hooks, the link resolver, then the default slice budget.
     page::page_atem_setzen(vorrang::vorrang_atem);
+    url::url_einsetzen();
     page::page_scheibe_budget(page::SCHEIBE_SHELL_US);
     if (tamrel_app::schalter(args, "--vorrang=", 10, value)) vorrang::vorrang_an(value.len && value.ptr[0] == '0' ? 0 : 1);
     if (tamrel_app::schalter(args, "--blockade-spur=", 16, value)) vorrang::blockade_spur_datei(value.ptr, value.len);

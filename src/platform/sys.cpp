@@ -89,4 +89,6 @@ int64_t getsockname(int32_t fd, void* addr, uint32_t* addrlen) {
     return res(::getsockname(fd, static_cast<sockaddr*>(addr), addrlen));
 }
 
+int64_t fcntl(int32_t fd, int32_t cmd, int64_t arg) { return res(::fcntl(fd, cmd, arg)); }
+
 }  // namespace sys
