@@ -13,6 +13,8 @@
 #include "foundation/mem.h"
 #include "graphics/painter.h"
 #include "image/images.h"
+#include "image/jpeg.h"
+#include "image/paint.h"
 #include "image/png.h"
 #include "net/url.h"
 #include "page/page.h"
@@ -189,6 +191,8 @@ int main(int argc, char** argv) {
     page::page_atem_setzen(vorrang::vorrang_atem);
     url::url_einsetzen();
     png::png_atem_setzen(vorrang::vorrang_atem);
+    jpeg::jpeg_atem_setzen(vorrang::vorrang_atem);
+    paint::atem_setzen(vorrang::vorrang_atem);
     images::img_haken_einsetzen();
     page::page_scheibe_budget(page::SCHEIBE_SHELL_US);
     if (tamrel_app::schalter(args, "--vorrang=", 10, value)) vorrang::vorrang_an(value.len && value.ptr[0] == '0' ? 0 : 1);
