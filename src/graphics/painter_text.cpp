@@ -102,6 +102,9 @@ struct RunCtx {
     double px, ls, ox, oy;
     double x0, y, W;
     double asc, desc;
+    // Reads the run's code points in order; moved by every read, hence mutable: a run of a
+    // million code points read through chain_at from the start each time took quadratic time.
+    mutable ChainCursor cur;
 };
 
 bool run_ctx(const Painter& p, const Cmd* cmd, RunCtx& c) {
@@ -111,6 +114,8 @@ bool run_ctx(const Painter& p, const Cmd* cmd, RunCtx& c) {
     c.run = cmd->run;
     c.st = cmd->style ? cmd->style : cmd->run->style;
     c.node = cmd->run->text ? cmd->run->text->node : nullptr;
+    const Chain* data = c.node && c.node->kind == node::KIND_TEXT ? static_cast<const Text*>(c.node)->data : nullptr;
+    node::lauf_start(c.cur, data);
     c.fs = p.font;
     box::font_req(c.req, c.st);  // the faces the text was measured with
     const double sc = p.scale;
@@ -132,7 +137,12 @@ TextWalk walk_start(const RunCtx& c) { return TextWalk{0, c.x0, 0, 0, metrics::N
 
 bool ignorable(uint32_t cp) { return cp >= 0xAD && emoji_data::default_ignorable(cp); }
 
-uint32_t cp_at(const RunCtx& c, uint32_t i) { return chain_char(c.node, uint64_t(c.run->start) + i); }
+uint32_t cp_at(const RunCtx& c, uint32_t i) { return node::lauf_bei(c.cur, uint64_t(c.run->start) + i); }
+
+// How far past the clip's right edge a pen may stand and its glyph, or a later one, still ink
+// inside the clip: ink left of the pen (bearings, marks) and negative kerning stay well within
+// a few ems.
+constexpr double INK_REACH_EMS = 8;
 
 // Face, scale, glyph and kerned pen of one code point.
 struct GlyphAt {
@@ -388,16 +398,25 @@ bool build_mask(Painter& p, const RunCtx& c, const GlyphAt& g, double gx, double
 
 // ---- General path
 
-void draw_run_outlines(Painter& p, const RunCtx& c, TextWalk w, Raster& ra) {
+// The glyphs of the run into the raster, whose window spans device columns win_x0 to win_x1:
+// untransformed, those whose pen lies far outside it are only advanced over.
+void draw_run_outlines(Painter& p, const RunCtx& c, TextWalk w, Raster& ra, double win_x0, double win_x1) {
     double a = 1, b = 0, cc = 0, d = 1, e = 0, f = 0;
     if (p.has_xf) a = p.xf[0], b = p.xf[1], cc = p.xf[2], d = p.xf[3], e = p.xf[4], f = p.xf[5];
     const uint32_t count = c.run->count;
+    const double reach = INK_REACH_EMS * c.px;
+    const bool cull = !p.has_xf && c.ls >= 0;
     while (w.index < count) {
+        if (cull && w.pen > win_x1 + reach) break;
         const uint32_t cp = cp_at(c, w.index);
         w.index++;
         if (ignorable(cp)) continue;
         GlyphAt g;
         if (!glyph_at(c, w, cp, metrics::fm_pick(c.fs, c.req, cp), g)) continue;
+        if (cull && g.t + g.bx + reach < win_x0) {
+            advance(c, w, g, cp);
+            continue;
+        }
         const double m00 = a, m01 = -b, m10 = a * g.sh - cc, m11 = d - b * g.sh;
         for (int pass = 0; pass < (g.bx != 0 ? 2 : 1); pass++) {
             const double t = g.t + (pass ? g.bx : 0.0);
@@ -448,7 +467,7 @@ void paint_general(Painter& p, const RunCtx& c, const TextWalk& w, double blur, 
             const int64_t wx1 = imin(rx1, tx1 + t.halo), wy1 = imin(ry1, ty1 + t.halo);
             const int64_t ww = wx1 - wx0, wh = wy1 - wy0;
             if (!raster::raster_begin(ra, ww, wh, double(wx0), double(wy0))) return;
-            draw_run_outlines(p, c, w, ra);
+            draw_run_outlines(p, c, w, ra, double(wx0), double(wx1));
             raster::raster_finish(ra);
             if (t.k > 0)
                 for (int pass = 0; pass < 3; pass++) blur_pass(p, ww, wh, t.k);
@@ -520,7 +539,14 @@ bool paint_text_cached_walk(Painter& p, const Cmd* cmd, TextWalk& w) {
     const uint32_t q = qd >= 65535 ? 65535 : qd < 1 ? 1 : uint32_t(qd);
     const uint32_t count = c.run->count;
     const FontSet& fs = *c.fs;
+    // A long unbroken run reaches far past the slice: once its pen is beyond the clip's right
+    // edge no later glyph shows (the pen only moves right without negative letter-spacing).
+    const double pen_stop = c.ls >= 0 ? double(cs.cx1) + INK_REACH_EMS * c.px : 9e18;
     while (w.index < count) {
+        if (w.pen > pen_stop) {
+            w.index = count;
+            break;
+        }
         const uint32_t cp = cp_at(c, w.index);
         if (ignorable(cp)) {
             w.index++;

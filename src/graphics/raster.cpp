@@ -341,7 +341,16 @@ int64_t steps_for(double length) {
     // noise would change the piece count. Taken in 1/256 px, the count depends on the curve's
     // size alone.
     if (length < 1e12) length = ffloor(length * 256 + 0.5) / 256;
+    // The hardware root is correctly rounded; on this 1/256 grid no root lies within rounding of a
+    // whole number without being one, so the count is the one the series below gives.
+#if defined(__SSE2__)
+    const double v = 3.5 * length;
+    if (v > 1.7976931348623157e308) return 1;  // an infinite length: the series ends in NaN there
+    const double root = v > 0 ? _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(v))) : 0.0;
+    double n = ffloor(root + 1);
+#else
     double n = ffloor(fsqrt(3.5 * length) + 1);
+#endif
     if (!(n >= 1)) return 1;
     if (n > 400) return 400;
     return int64_t(n);

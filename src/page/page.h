@@ -106,6 +106,11 @@ double roll_hoehe(const Box* root, double height);
 void decode_bytes(const uint8_t* bytes, uint64_t len, CpBuf& out);
 // A whole sheet's rule list; null when it cannot be parsed.
 Cv* sheet_whole(const CpBuf& text);
+// Whether a sheet with this media list (a style element's or a link's media attribute, null when
+// absent) applies on screen: entries at commas, the sheet applies once one entry is not a foreign
+// media type (print, speech, aural, braille, embossed, tty, projection, handheld, also after
+// "only"); media features are not evaluated here.
+bool medien_fuer_schirm(const Chain* media);
 // Collects a sheet's rules onto the chain (head, tail); on failure the chain is dropped.
 [[nodiscard]] uint32_t add_sheet(Cv* sheet, uint32_t origin, uint32_t& order, Names& names, CpBuf& scratch,
                                  const MediaState& media, Rule*& head, Rule*& tail);

@@ -138,6 +138,12 @@ TEST(Raster, StepsFor) {
     const double len = 128.0 / 7;
     EXPECT_EQ(raster::steps_for(std::nextafter(len, 0.0)), raster::steps_for(len));
     EXPECT_EQ(raster::steps_for(std::nextafter(len, 100.0)), raster::steps_for(len));
+    // The hardware root gives the counts of the series root on the whole 1/256 grid up to the cap.
+    for (int64_t m = 0; m <= 46000 * 256; m += 7) {
+        const double l = double(m) / 256;
+        const double n = std::floor(raster::fsqrt(3.5 * l) + 1);
+        ASSERT_EQ(raster::steps_for(l), n < 1 ? 1 : n > 400 ? 400 : int64_t(n)) << l;
+    }
 }
 
 TEST(Raster, NumberHelpers) {

@@ -191,7 +191,10 @@ const char* const kEffectsPage =
     ".o{width:100px;height:40px;background:#6a4;opacity:.6;transform:rotate(8deg) scale(1.2)}"
     ".c{width:110px;height:60px;background:#a46;clip-path:circle(closest-side at 40% 50%)}"
     ".m{width:110px;height:60px;background:#46a;-webkit-mask-image:linear-gradient(to right,black,transparent)}"
+    ".i{width:120px;height:40px;background:#fff;border:2px solid #333;border-radius:7px;"
+    "box-shadow:inset 3px 4px 6px 1px #c00} .n{margin:0;padding:3px;box-shadow:0 0 2px #000}"
     "</style><div class=r>Rotated text</div><div class=k></div><div class=s>Shadow</div><div class=o>Faded</div>"
+    "<div class=i></div><div class=n><div class=n><div class=n>Nested</div></div></div>"
     "<div class=c></div><div class=m></div><div class=r style='transform:rotate(-61deg)'>Turned a long way round</div>"
     "<p style='font-size:30px;line-height:1'>Descending y g</p>";
 
@@ -294,6 +297,28 @@ TEST(PageSlices, RenderPagesSlicedEqualOneWholePass) {
     }
     page::page_scheibe_budget(0);
     printf("%d passed, %d failed\n", passed, failed);
+}
+
+// Box shadows as CSS paints them: an inset shadow above the box's background and inside its
+// padding box, and a shadow colour var() whose property is initial taking its fallback.
+TEST(PageShadows, InsetAboveBackgroundAndInitialVariable) {
+    PageRun run;
+    page::page_scheibe_budget(0);
+    Rendered r = run.render(
+        "<!DOCTYPE html><style>body{margin:0} #i{margin:20px;width:100px;height:60px;background:#fff;"
+        "border:4px solid #00f;box-shadow:inset 0 0 0 10px #f00}"
+        "#v{--a:initial;margin:20px;width:50px;height:20px;box-shadow:0 0 0 10px var(--a, transparent)}</style>"
+        "<div id=i></div><div id=v></div>");
+    ASSERT_TRUE(r.built);
+    auto px = [&](int x, int y) {
+        const uint8_t* p = &r.pixels[size_t(y * 320 + x) * 4];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    };
+    EXPECT_EQ(px(22, 50), 0x0000FFu);  // the border
+    EXPECT_EQ(px(30, 50), 0xFF0000u);  // the shadow, over the white background
+    EXPECT_EQ(px(50, 50), 0xFFFFFFu);  // the background beyond the spread
+    EXPECT_EQ(px(15, 50), 0xFFFFFFu);  // nothing outside the box
+    for (int x = 5; x < 100; x++) EXPECT_EQ(px(x, 120), 0xFFFFFFu) << x;  // #v at y 108..128: no shadow
 }
 
 TEST(PageSlices, EnvironmentValues) {
@@ -443,6 +468,31 @@ TEST(PageSheets, IllFormedBytesBecomeReplacementCharacters) {
     page::page_scheibe_budget(0);
     ASSERT_TRUE(run.build("<p id=p>x</p>", 320, 240, std::string("/*\xff\xfe*/ p { color: #123456 }")));
     EXPECT_EQ(hex(run.style("p")->colors[cascade::COLOR_TEXT]), "123456");
+}
+
+// A style element applies on screen unless its media list names only other media types, as with
+// linked sheets; queries with features are not evaluated there.
+TEST(PageSheets, StyleElementMediaAttribute) {
+    struct Case {
+        const char* media;
+        bool applies;
+    } cases[] = {{"print", false},          {"only print", false},
+                 {"PRINT", false},          {"speech", false},
+                 {"print,", false},         {" print , tty ", false},
+                 {"", true},                {"screen", true},
+                 {"all", true},             {"not print", true},
+                 {"print, screen", true},   {"only screen and (min-width: 600px)", true},
+                 {"(max-width: 400px)", true}, {"print,,print", true}};
+    PageRun run;
+    page::page_scheibe_budget(0);
+    for (const Case& c : cases) {
+        std::string html = std::string("<style>p { color: #111111 }</style><style media='") + c.media +
+                           "'>p { color: #222222 }</style><p id=p>x</p>";
+        ASSERT_TRUE(run.build(html)) << c.media;
+        EXPECT_EQ(hex(run.style("p")->colors[cascade::COLOR_TEXT]), c.applies ? "222222" : "111111") << c.media;
+    }
+    ASSERT_TRUE(run.build("<style>p { color: #111111 }</style><style>p { color: #333333 }</style><p id=p>x</p>"));
+    EXPECT_EQ(hex(run.style("p")->colors[cascade::COLOR_TEXT]), "333333");
 }
 
 // ---- Kept page helpers
