@@ -547,6 +547,9 @@ TEST_F(DnsNet, FailuresAndNegativeCaching) {
     EXPECT_EQ(run("chain7.test", 1), 0u);
     EXPECT_EQ(run("chain8.test", 1), uint32_t(AliasChain));
     EXPECT_EQ(run("servfail.test", 1), uint32_t(ServerFail));
+    // A real failure of one family outranks the other's lack of data, whichever family it is.
+    EXPECT_EQ(run("sf4.test", 3), uint32_t(ServerFail));
+    EXPECT_EQ(run("sf6.test", 3), uint32_t(ServerFail));
     EXPECT_EQ(run("allprivate.test", 3), uint32_t(Private));
     std::string got;
     EXPECT_EQ(run("private.test", 3, &got), 0u);
@@ -570,6 +573,8 @@ TEST_F(DnsNet, TimeoutsPairsAndRetries) {
     EXPECT_EQ(run("only4.test", 3, &got), 0u);
     EXPECT_LT(now_ms() - t0, 2000u);
     EXPECT_EQ(got, "93.184.216.34");
+    EXPECT_EQ(run("only6.test", 3, &got), 0u);
+    EXPECT_EQ(got, "2606:2800::1");
     // No answer at all: the paired exchange, then every try of each family.
     dns::resolver_new(r);
     r.v6_probed = 1;
