@@ -4,6 +4,7 @@
 // program: its figures include process start, measured separately on a 1 x 1 document
 // (BM_Rsvg_Start) to be subtracted.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -77,16 +78,27 @@ std::string datei(const std::string& name, const std::string& inhalt) {
     return path;
 }
 
+double kinder_cpu_s() {
+    rusage ru{};
+    getrusage(RUSAGE_CHILDREN, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// The peer's wall time is the benchmark's time; its processor time (user and system, from the
+// finished child processes) is the counter cpu_ms per iteration, comparable with our CPU column
+// when other work shares the machine.
 void rsvg(benchmark::State& st, const std::vector<std::string>& files) {
     if (system("command -v rsvg-convert >/dev/null 2>&1") != 0) {
         st.SkipWithError("rsvg-convert is not installed");
         return;
     }
+    double cpu0 = kinder_cpu_s();
     for (auto _ : st)
         for (const std::string& f : files) {
             std::string cmd = "rsvg-convert '" + f + "' > /dev/null";
             if (system(cmd.c_str()) != 0) st.SkipWithError("rsvg-convert failed");
         }
+    st.counters["cpu_ms"] = benchmark::Counter((kinder_cpu_s() - cpu0) * 1000.0 / double(st.iterations()));
 }
 
 void ours(benchmark::State& st, const std::vector<std::string>& docs, uint64_t w = 0, uint64_t h = 0) {
@@ -126,8 +138,22 @@ void BM_Rsvg_Start(benchmark::State& st) {
     rsvg(st, {datei("start", "<svg xmlns='http://www.w3.org/2000/svg' width='1' height='1'/>")});
 }
 
+// A hostile document: ten uses on each of 24 levels, each level also drawing a rectangle. The
+// work limit ends the render after its element draws.
+void BM_UseFanOut(benchmark::State& st) {
+    std::string s = "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'><defs>";
+    for (int level = 0; level < 24; level++) {
+        s += "<g id='l" + std::to_string(level) + "'><rect width='1' height='1'/>";
+        for (int k = 0; k < 10; k++) s += "<use href='#l" + std::to_string(level + 1) + "'/>";
+        s += "</g>";
+    }
+    s += "</defs><use href='#l0'/></svg>";
+    ours(st, {s}, 100, 100);
+}
+
 }  // namespace
 
+BENCHMARK(BM_UseFanOut)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Icons)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Icons48)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rsvg_Icons)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -112,7 +112,7 @@ void intrinsic(const Box* b, double& iw, double& ih) {
         cmd->x = cx + (cw - cmd->w) / 2;
         cmd->y = cy + (ch - cmd->h) / 2;
         narrow_clip(cmd, cx, cy, cx + cw, cy + ch);
-    } else if (bg_image && s->bg_geo_set) {
+    } else if (bg_image) {
         double tx, ty, tw, th, sx, sy;
         uint64_t cols, rows;
         bg_geometrie(s, tx, ty, tw, th, area[0], area[1], area[2], area[3], iw, ih);

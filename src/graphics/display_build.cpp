@@ -210,7 +210,9 @@ Result<DisplayList*> build_display_list_band(Box* root, uint32_t default_color, 
         PaintOp* op = gc::vec_get_ref<PaintOp>(ops.value, i);
         uint32_t s = STATUS_OK;
         if (op->kind == stack::OP_LAYER_BEGIN || op->kind == stack::OP_LAYER_END) s = emit_layer(list, op->box, op->kind == stack::OP_LAYER_BEGIN);
-        else if (op->kind != stack::OP_DECORATION) s = emit_text(list, op->box, banded ? y0 : -CLIP_NONE, banded ? y1 : CLIP_NONE);
+        else if (op->kind != stack::OP_DECORATION)
+            s = op->host ? emit_text(list, op->host, banded ? y0 : -CLIP_NONE, banded ? y1 : CLIP_NONE, op->box)
+                         : emit_text(list, op->box, banded ? y0 : -CLIP_NONE, banded ? y1 : CLIP_NONE);
         else if (banded && !in_band(op->box, y0, y1)) continue;
         else s = emit_box(list, op->box, op->box == traeger);
         if (s) return {s, nullptr};
@@ -249,8 +251,11 @@ bool op_rows(const PaintOp* op, double& top, double& bottom) {
     } else {
         top = bottom = 0;
         bool any = false;
-        for (uint64_t i = 0; i < gc::vec_len(b->runs); i++) {
-            const TextRun* run = gc::vec_get_ref<TextRun>(b->runs, i);
+        // An inline box's own text lives among the runs of the block that holds it.
+        const Box* holder = op->host ? op->host : b;
+        if (holder->has_transform) return false;
+        for (uint64_t i = 0; i < gc::vec_len(holder->runs); i++) {
+            const TextRun* run = gc::vec_get_ref<TextRun>(holder->runs, i);
             if (!run) continue;
             const Style* s = run->style;
             const double fs = s ? s->font_size : 0.0;
@@ -280,7 +285,9 @@ bool op_rows(const PaintOp* op, double& top, double& bottom) {
     }
     // Each run is tested on its own: glyphs may reach beyond the box that holds the runs (a tall
     // inline in a short line), which the box's band test would miss.
-    if (op->kind != stack::OP_DECORATION) return emit_text(list, op->box, y0 - sp.extra, y1 + sp.extra);
+    if (op->kind != stack::OP_DECORATION)
+        return op->host ? emit_text(list, op->host, y0 - sp.extra, y1 + sp.extra, op->box)
+                        : emit_text(list, op->box, y0 - sp.extra, y1 + sp.extra);
     if (!in_band(op->box, y0 - sp.extra, y1 + sp.extra)) return STATUS_OK;
     return emit_box(list, op->box, op->box == traeger);
 }

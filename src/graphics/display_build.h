@@ -107,7 +107,10 @@ void image_css_size(uint32_t w, uint32_t h, uint32_t density, double& iw, double
 
 // ---- Text (display_text.cpp)
 
-[[nodiscard]] uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1);
+// With `only` (an inline box that paints its own text, see stack::paints_own_text) the runs of
+// box that lie in that inline and in no nested one of its kind; without, the runs that lie in
+// no such inline.
+[[nodiscard]] uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1, const Box* only = nullptr);
 Result<TextRun*> ellipsis_run(TextRun* run, Box* box);
 Result<TextRun*> clamp_ellipsis_run(TextRun* run, Box* box);
 bool deko_verschmilzt(const TextRun* a, const TextRun* b);

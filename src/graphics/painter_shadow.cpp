@@ -157,6 +157,7 @@ void blur_pass(Painter& p, int64_t width, int64_t height, int64_t k) {
     // back into raster_a; both walks add and subtract in the order of a cell-by-cell walk.
     double* mid = p.cells_c;
     if (mid && p.cells_bytes >= ra.capacity && ra.cells != mid) {
+        raster::raster_dirty(p.raster_c);  // its buffer is the scratch
         rows_into(ra.cells, mid, stride, width, height, r);
         columns_into(mid, ra.cells, stride, width, height, r, p.line_buf);
         return;
@@ -206,6 +207,7 @@ bool blur_window(Painter& p, int64_t width, int64_t height, int64_t k) {
         height > ra.height || uint64_t(width) > line_len)
         return false;
     const int64_t r = k / 2, stride = ra.stride;
+    raster::raster_dirty(p.raster_c);  // its buffer is the scratch
     rows_into(ra.cells, mid, stride, width, height, r);
     rows_into(mid, ra.cells, stride, width, height, r);
     rows_into(ra.cells, mid, stride, width, height, r);

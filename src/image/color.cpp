@@ -171,7 +171,7 @@ int32_t lies(const uint8_t* s, uint64_t start, uint64_t len, uint32_t& farbe, ui
         if (pos >= end || s[pos] != '#') return FARBE_KEINE;
         pos++;
         uint64_t id = pos;
-        while (pos < end && s[pos] != ')' && s[pos] != quote && !leer(s[pos])) pos++;
+        while (pos < end && s[pos] != ')' && !(quote != 0 && s[pos] == quote) && !leer(s[pos])) pos++;
         uint64_t id_n = pos - id;
         while (pos < end && s[pos] != ')') pos++;
         if (pos < end) pos++;

@@ -34,7 +34,19 @@ uint32_t adler32_more(uint32_t adler, const uint8_t* p, uint64_t n) {
     while (n > 0) {
         uint64_t run = n < ADLER_RUN ? n : ADLER_RUN;
         n -= run;
-        for (uint64_t i = 0; i < run; i++) {
+        uint64_t i = 0;
+        // Sixteen bytes at a time without the byte-to-byte chain: b gains 16 a plus each byte
+        // weighted by the number of sums it enters. The same sums, so the same reduction bound.
+        for (; i + 16 <= run; i += 16) {
+            uint64_t s = 0, w = 0;
+            for (uint64_t k = 0; k < 16; k++) {
+                s += p[i + k];
+                w += (16 - k) * uint64_t(p[i + k]);
+            }
+            b += 16 * a + w;
+            a += s;
+        }
+        for (; i < run; i++) {
             a += p[i];
             b += a;
         }
@@ -267,7 +279,7 @@ uint32_t inflate_stored(InflateState& s) {
         mem::buf_grow(b, b.len + take);
         if (b.cap - b.len < take) return INFL_NO_ROOM;
     }
-    mem::mem_copy(b.ptr + b.len, s.input + s.pos, take);
+    if (take) __builtin_memcpy(b.ptr + b.len, s.input + s.pos, take);
     b.len += take;
     s.pos += len;
     return st;
@@ -309,7 +321,16 @@ uint32_t inflate_codes(InflateState& s, const HuffTable& lit, const HuffTable& d
         uint8_t* dst = b.ptr + b.len;
         const uint8_t* src = dst - distance;
         if (distance >= length) {
-            mem::mem_copy(dst, src, length);
+            __builtin_memcpy(dst, src, length);
+        } else if (distance >= 8) {
+            // Forward in steps of 8: each step reads bytes written at least 8 before it.
+            uint64_t k = 0;
+            for (; k + 8 <= length; k += 8) {
+                uint64_t w;
+                __builtin_memcpy(&w, src + k, 8);
+                __builtin_memcpy(dst + k, &w, 8);
+            }
+            for (; k < length; k++) dst[k] = src[k];
         } else {
             for (uint64_t k = 0; k < length; k++) dst[k] = src[k];
         }

@@ -88,20 +88,20 @@ uint64_t svg_zu_bild_gross(const uint8_t* bytes, uint64_t len, Image& img, const
         const uint8_t* src = canvas::canvas_row(c, y);
         uint8_t* dst = img.pixels + uint64_t(y) * uint64_t(w) * 4;
         for (int64_t x = 0; x < w; x++) {
-            uint32_t r = src[4 * x], g = src[4 * x + 1], b = src[4 * x + 2], a = src[4 * x + 3];
-            if (a == 0) {
-                r = g = b = 0;
-            } else if (a != 255) {
-                r = r * 255 / a;
-                g = g * 255 / a;
-                b = b * 255 / a;
-                if (r > 255) r = 255;
-                if (g > 255) g = 255;
-                if (b > 255) b = 255;
+            uint32_t px = canvas::load_px(src + 4 * x);
+            uint32_t a = px >> 24;
+            if (a == 255 || a == 0) {
+                // Opaque pixels are the same straight; transparent ones are all zero.
+                canvas::store_px(dst + 4 * x, a == 0 ? 0 : px);
+                continue;
             }
-            dst[4 * x] = uint8_t(r);
-            dst[4 * x + 1] = uint8_t(g);
-            dst[4 * x + 2] = uint8_t(b);
+            uint32_t r = px & 255, g = (px >> 8) & 255, b = (px >> 16) & 255;
+            r = r * 255 / a;
+            g = g * 255 / a;
+            b = b * 255 / a;
+            dst[4 * x] = uint8_t(r > 255 ? 255 : r);
+            dst[4 * x + 1] = uint8_t(g > 255 ? 255 : g);
+            dst[4 * x + 2] = uint8_t(b > 255 ? 255 : b);
             dst[4 * x + 3] = uint8_t(a);
         }
     }

@@ -306,7 +306,8 @@ uint32_t read_scan(JpegDec& d, const uint8_t* p, uint64_t len, uint64_t after) {
     if (d.frames == 0) return JR_MALFORMED;
     if (len < 1) return JR_MALFORMED;
     uint64_t ns = p[0];
-    if (ns == 0 || ns > 4 || 1 + 2 * ns > len) return JR_MALFORMED;
+    if (ns == 0) return JR_SCAN_COMPS;
+    if (ns > 4 || 1 + 2 * ns > len) return JR_MALFORMED;
     uint64_t list[4];
     uint64_t n = 0;
     for (uint64_t i = 0; i < ns; i++) {

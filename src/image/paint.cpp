@@ -16,6 +16,22 @@ uint64_t atem_zahl = 0;
 void atem_setzen(void (*hook)()) { atem_hook = hook; }
 uint64_t atem_n() { return atem_zahl; }
 
+namespace {
+
+void atmen(Maler& m, uint64_t jetzt) {
+    m.atem_us = jetzt;
+    if (atem_hook == nullptr) return;
+    atem_zahl++;
+    atem_hook();
+}
+
+}  // namespace
+
+void atem_vielleicht(Maler& m) {
+    uint64_t jetzt = sys::now_us();
+    if (jetzt - m.atem_us >= ATEM_US) atmen(m, jetzt);
+}
+
 bool arbeit(Maler& m) {
     if (m.abgebrochen) return false;
     if (m.zeichnungen >= ZEICHNUNGEN_MAX) {
@@ -23,16 +39,12 @@ bool arbeit(Maler& m) {
         return false;
     }
     m.zeichnungen++;
-    if (m.zeichnungen % ATEM_ALLE == 0) {
-        if (atem_hook != nullptr) {
-            atem_zahl++;
-            atem_hook();
-        }
-        if (m.frist_us != 0 && sys::now_us() - m.beginn_us > m.frist_us) {
-            m.abgebrochen = 1;
-            return false;
-        }
+    uint64_t jetzt = sys::now_us();
+    if (m.frist_us != 0 && jetzt - m.beginn_us > m.frist_us) {
+        m.abgebrochen = 1;
+        return false;
     }
+    if (m.zeichnungen % ATEM_ALLE == 0 || jetzt - m.atem_us >= ATEM_US) atmen(m, jetzt);
     return true;
 }
 
@@ -61,9 +73,11 @@ Maler& maler_neu(Maler& m) {
     m.abgebrochen = 0;
     m.beginn_us = 0;
     m.frist_us = FRIST_US;
+    m.atem_us = 0;
     m.ids = nullptr;
     m.ids_n = 0;
     m.ids_cap = 0;
+    path::pfad_neu(m.skaliert);
     return m;
 }
 
@@ -80,7 +94,8 @@ bool maler_init(Maler& m, Canvas& c) {
     path::pfad_leere(m.umriss);
     // Whole pages from the start: the buffers would otherwise be remapped at every doubling
     // while the first shapes grow them.
-    for (Pfad* p : {&m.form, &m.glatt, &m.umriss}) {
+    path::pfad_leere(m.skaliert);
+    for (Pfad* p : {&m.form, &m.glatt, &m.umriss, &m.skaliert}) {
         mem::buf_reserve(p->verbs, mem::PAGE);
         mem::buf_reserve(p->points, 4 * mem::PAGE);
     }
@@ -112,6 +127,7 @@ void maler_frei(Maler& m) {
     path::pfad_frei(m.form);
     path::pfad_frei(m.glatt);
     path::pfad_frei(m.umriss);
+    path::pfad_frei(m.skaliert);
     stroke::strich_frei(m.strich);
     stroke::strich_frei(m.strich_arbeit);
 }

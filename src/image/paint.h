@@ -46,8 +46,11 @@ constexpr uint32_t TEXT_TIEFE = 8;      // tspan levels
 // as a last resort against expensive content (a huge style value read for every element).
 constexpr uint64_t ZEICHNUNGEN_MAX = 100000;
 constexpr uint64_t FRIST_US = 2000000;
-// The breath slot is called after this many element draws.
+// The breath slot is called after this many element draws, and besides whenever ATEM_US have
+// passed since the last breath (checked at every element draw and every 64 rows of a fill).
 constexpr uint64_t ATEM_ALLE = 32;
+constexpr uint64_t ATEM_US = 10000;
+constexpr int64_t ATEM_ZEILEN = 64;
 
 // Hashes of the recognised element names (32-bit FNV-1a of the bytes, case-sensitive).
 constexpr uint32_t fnv(const char* s) {
@@ -114,10 +117,12 @@ struct Maler {
     uint64_t abgebrochen;  // 1 once a work limit cut the rendering short
     uint64_t beginn_us;    // when the rendering started
     uint64_t frist_us;     // wall-clock bound of one rendering; 0: none
+    uint64_t atem_us;      // when the rendering last breathed
     // Elements with an id, as (hash << 32 | node) ascending; built at the entry.
     uint64_t* ids;
     uint64_t ids_n;
     uint64_t ids_cap;
+    Pfad skaliert;  // a flattened path enlarged to device scale for the stroker
 };
 
 // The drawing state: each element works on its own copy of its parent's.
@@ -181,6 +186,8 @@ void atem_setzen(void (*hook)());
 uint64_t atem_n();
 // Counts one element draw; false when a work limit is reached and the rest is to be left out.
 bool arbeit(Maler& m);
+// Breathes when ATEM_US have passed since the last breath.
+void atem_vielleicht(Maler& m);
 
 // The id index of the document (built by male_baum) and the lookups through it.
 void ids_bauen(Maler& m, const Baum& b);

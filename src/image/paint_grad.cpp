@@ -187,6 +187,16 @@ uint32_t mit_deckung(double deckung, uint32_t farbe) {
     return al << 24 | (farbe & 0x00FFFFFFu);
 }
 
+namespace {
+
+inline uint64_t bits(double v) {
+    uint64_t u;
+    __builtin_memcpy(&u, &v, 8);
+    return u;
+}
+
+}  // namespace
+
 void giesse(Maler& m, int64_t x0, int64_t y0, int64_t w, int64_t h, uint32_t farbe, const Farbverlauf& f,
             bool verlauf, const Matrix& inv) {
     Canvas& c = *m.ziel;
@@ -201,11 +211,15 @@ void giesse(Maler& m, int64_t x0, int64_t y0, int64_t w, int64_t h, uint32_t far
     bool einfach = canvas::clip_simple(c);
     uint64_t direkt = 0;
     for (int64_t r = 0; r < h; r++) {
+        if (r % ATEM_ZEILEN == ATEM_ZEILEN - 1) atem_vielleicht(m);
         const double* row = raster::raster_cov_row(m.raster, r);
         int64_t y = y0 + r;
         double py = double(y) + 0.5;
         bool zeile_innen = einfach && y >= iy0 && y < iy1;
         for (int64_t i = 0; i < w; i++) {
+            // Finished coverage is never negative, so four cells without a set bit are empty.
+            while (i + 4 <= w && (bits(row[i]) | bits(row[i + 1]) | bits(row[i + 2]) | bits(row[i + 3])) == 0) i += 4;
+            if (i >= w) break;
             double cov = row[i];
             if (!(cov > 0.0)) continue;
             if (cov > 1.0) cov = 1.0;

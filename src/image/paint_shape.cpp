@@ -57,14 +57,26 @@ void bestreiche_pfad(Maler& m, const Baum& b, const Pfad& p, const Zustand& z, d
     double s = matrix::mat_laengenmass(z.transform);
     if (!(s > 0.0)) s = 0.0;
     path::pfad_glaette(m.glatt, p, s);
-    m.strich.width = z.stroke_breite;
+    // The stroker places round joins and caps for device units, so a path drawn enlarged is
+    // stroked at its device scale and brought back to user space afterwards.
+    double k = s > 1e-6 && s < 1e6 && (s < 0.999 || s > 1.001) ? s : 1.0;
+    m.strich.width = z.stroke_breite * k;
     m.strich.cap = z.cap;
     m.strich.join = z.join;
     m.strich.miter_limit = z.miter;
     m.strich.dash_count = z.strich_anzahl > 32 ? 32 : z.strich_anzahl;
-    for (uint64_t i = 0; i < m.strich.dash_count; i++) m.strich.dashes[i] = z.striche[i];
-    m.strich.dash_offset = z.strich_versatz;
-    stroke::strich_umriss_skala(m.umriss, m.glatt, m.strich, m.strich_arbeit, s > 0.0 ? s : 1.0);
+    for (uint64_t i = 0; i < m.strich.dash_count; i++) m.strich.dashes[i] = z.striche[i] * k;
+    m.strich.dash_offset = z.strich_versatz * k;
+    if (k == 1.0) {
+        stroke::strich_umriss_skala(m.umriss, m.glatt, m.strich, m.strich_arbeit, s > 0.0 ? s : 1.0);
+    } else {
+        Matrix t;
+        path::pfad_leere(m.skaliert);
+        path::pfad_anhaenge(m.skaliert, m.glatt, matrix::mat_von_sechs(t, k, 0, 0, k, 0, 0));
+        stroke::strich_umriss_skala(m.glatt, m.skaliert, m.strich, m.strich_arbeit, 1.0);
+        path::pfad_leere(m.umriss);
+        path::pfad_anhaenge(m.umriss, m.glatt, matrix::mat_von_sechs(t, 1.0 / k, 0, 0, 1.0 / k, 0, 0));
+    }
     fuelle_pfad(m, b, m.umriss, z, z.stroke_art, z.stroke_farbe, z.stroke_deckung * z.deckung, bx0, by0, bx1, by1,
                 z.stroke_ref_a, z.stroke_ref_n, 0);
 }

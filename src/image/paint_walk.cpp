@@ -107,6 +107,7 @@ void male_baum(Maler& m, const Baum& b, double x, double y, double w, double h) 
     m.zeichnungen = 0;
     m.abgebrochen = 0;
     m.beginn_us = sys::now_us();
+    m.atem_us = m.beginn_us;
     sheet_collect(b);
     ids_bauen(m, b);
     Zustand z;

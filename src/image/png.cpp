@@ -26,27 +26,32 @@ void work_free(Work& w) {
 }
 
 void unfilter(uint32_t type, uint8_t* cur, const uint8_t* prev, const uint8_t* src, uint64_t stride, uint64_t fd) {
+    // The first pixel has no left neighbour (a = c = 0); the loops after it need no test.
+    const uint64_t head = fd < stride ? fd : stride;
     switch (type) {
     case 1:
-        for (uint64_t i = 0; i < stride; i++) cur[i] = uint8_t(src[i] + (i >= fd ? cur[i - fd] : 0));
+        for (uint64_t i = 0; i < head; i++) cur[i] = src[i];
+        for (uint64_t i = head; i < stride; i++) cur[i] = uint8_t(src[i] + cur[i - fd]);
         break;
     case 2:
         for (uint64_t i = 0; i < stride; i++) cur[i] = uint8_t(src[i] + prev[i]);
         break;
     case 3:
-        for (uint64_t i = 0; i < stride; i++) {
-            uint32_t a = i >= fd ? cur[i - fd] : 0;
-            cur[i] = uint8_t(src[i] + ((a + prev[i]) >> 1));
-        }
+        for (uint64_t i = 0; i < head; i++) cur[i] = uint8_t(src[i] + (prev[i] >> 1));
+        for (uint64_t i = head; i < stride; i++) cur[i] = uint8_t(src[i] + ((uint32_t(cur[i - fd]) + prev[i]) >> 1));
         break;
     case 4:
-        for (uint64_t i = 0; i < stride; i++) {
-            uint32_t a = i >= fd ? cur[i - fd] : 0, c = i >= fd ? prev[i - fd] : 0;
-            cur[i] = uint8_t(src[i] + paeth(a, prev[i], c));
+        for (uint64_t i = 0; i < head; i++) cur[i] = uint8_t(src[i] + prev[i]);
+        for (uint64_t i = head; i < stride; i++) {
+            const int32_t a = cur[i - fd], b = prev[i], c = prev[i - fd];
+            const int32_t pa = b > c ? b - c : c - b, pb = a > c ? a - c : c - a;
+            const int32_t pc = (a + b - 2 * c) < 0 ? -(a + b - 2 * c) : a + b - 2 * c;
+            const int32_t pred = (pa <= pb && pa <= pc) ? a : pb <= pc ? b : c;
+            cur[i] = uint8_t(src[i] + pred);
         }
         break;
     default:
-        mem::mem_copy(cur, src, stride);
+        __builtin_memcpy(cur, src, stride);
         break;
     }
 }
@@ -84,6 +89,9 @@ uint32_t decode_png(const uint8_t* data, uint64_t len, Image& img) {
     for (auto& a : alpha) a = 255;
     uint32_t pal_n = 0, alpha_n = 0;
     Work w{};
+    // A single IDAT is inflated where it stands; a second one starts the joined copy.
+    const uint8_t* idat_first = nullptr;
+    uint64_t idat_first_len = 0, idat_n = 0;
     uint64_t p = 8;
     while (len - p >= 8) {
         uint64_t n = rd_be32(data, p);
@@ -117,11 +125,21 @@ uint32_t decode_png(const uint8_t* data, uint64_t len, Image& img) {
             for (; i < n && i < 256; i++) alpha[i] = d[i];
             alpha_n = i;
         } else if (type_is(type, "IDAT")) {
-            const uint64_t before = w.idat.len;
-            mem::buf_append(w.idat, d, n);
-            if (w.idat.len != before + n) {
-                work_free(w);
-                return 0;
+            idat_n++;
+            if (idat_n == 1) {
+                idat_first = d;
+                idat_first_len = n;
+            } else {
+                if (idat_n == 2) {
+                    mem::buf_reserve(w.idat, len - (p - idat_first_len));  // all the rest at most: one block
+                    mem::buf_append(w.idat, idat_first, idat_first_len);
+                }
+                const uint64_t before = w.idat.len;
+                mem::buf_append(w.idat, d, n);
+                if (w.idat.len != before + n || w.idat.len < idat_first_len) {
+                    work_free(w);
+                    return 0;
+                }
             }
         } else if (type_is(type, "IEND")) {
             break;
@@ -151,7 +169,10 @@ uint32_t decode_png(const uint8_t* data, uint64_t len, Image& img) {
     const uint32_t maxv = (1u << depth) - 1;
 
     // Exactly the bytes the image needs: more data in the stream is never inflated.
-    deflate::InflateResult r = deflate::zlib_decompress(w.idat.ptr, w.idat.len, w.raw, need);
+    mem::buf_reserve(w.raw, need);  // one block of the right size; growth would copy it over and over
+    const uint8_t* z = idat_n > 1 ? w.idat.ptr : idat_first;
+    const uint64_t z_len = idat_n > 1 ? w.idat.len : idat_first_len;
+    deflate::InflateResult r = deflate::zlib_decompress(z, z_len, w.raw, need);
     const uint64_t avail = r.status == deflate::INFL_OK || r.status == deflate::INFL_LIMIT ? w.raw.len : 0;
     mem::buf_free(w.idat);
     if (avail < need) {
@@ -190,7 +211,7 @@ uint32_t decode_png(const uint8_t* data, uint64_t len, Image& img) {
             const uint64_t step = depth == 16 ? 2 : 1;
             const uint64_t px = channels * step;
             if (ctype == 6 && step == 1) {
-                mem::mem_copy(out, cur, uint64_t(width) * 4);
+                __builtin_memcpy(out, cur, uint64_t(width) * 4);
             } else {
                 for (uint64_t x = 0; x < width; x++) {
                     const uint8_t* s = cur + x * px;

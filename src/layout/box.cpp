@@ -63,10 +63,13 @@ Result<Box*> box_new(int32_t kind, Style* style, Node* node) {
     if (r.status) return {r.status, nullptr};
     Box* b = r.value;
     // The vector is made before the box's references are stored, so a collection inside it finds
-    // a box of nulls (the box itself is held by the native stack).
-    Result<gc::GcVec*> kids = gc::vec_new(gc::VEC_REFS);
-    if (kids.status) return {kids.status, nullptr};
-    gc::set(b, &b->kids, kids.value);
+    // a box of nulls (the box itself is held by the native stack). A text box has no children:
+    // it goes without (box_add makes one should it ever need it), a page's worth of them.
+    if (kind != KIND_TEXT) {
+        Result<gc::GcVec*> kids = gc::vec_new(gc::VEC_REFS);
+        if (kids.status) return {kids.status, nullptr};
+        gc::set(b, &b->kids, kids.value);
+    }
     gc::set(b, &b->style, style);
     gc::set(b, &b->node, node);
     b->opacity = 1;

@@ -15,6 +15,15 @@ int64_t write(int32_t fd, const void* buf, uint64_t n);
 int64_t close(int32_t fd);
 int64_t lseek(int32_t fd, int64_t off, int32_t whence);
 int64_t mkdir(const char* path, uint32_t mode);
+int64_t rename(const char* from, const char* to);
+int64_t unlink(const char* path);
+// What fstat says of an open file: its size and whether it is a directory or a regular file.
+struct FileInfo {
+    uint64_t size;
+    uint32_t is_dir;
+    uint32_t is_regular;
+};
+int64_t fstat(int32_t fd, FileInfo& out);
 
 // Memory. mmap answers the address as an integer, or a failure code.
 int64_t mmap(void* addr, uint64_t len, int32_t prot, int32_t flags, int32_t fd, int64_t off);
@@ -102,5 +111,9 @@ constexpr int32_t MSG_NOSIGNAL_ = 0x4000;
 constexpr int32_t SHUT_WR_ = 1;
 constexpr int32_t F_GETFL_ = 3;
 constexpr int32_t F_SETFL_ = 4;
+constexpr int32_t ENOENT_ = 2;
+constexpr int32_t EACCES_ = 13;
+constexpr int32_t ENOTDIR_ = 20;
+constexpr int32_t EISDIR_ = 21;
 
 }  // namespace sys

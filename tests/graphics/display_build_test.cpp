@@ -398,6 +398,69 @@ TEST(Text, EllipsisCutsAtTheClip) {
     }
 }
 
+// A line of several runs is cut once, where the text and the ellipsis together end by the clip:
+// inside a later word when part of it fits, else after the word before; the runs after the cut
+// show no text.
+TEST(Text, EllipsisCutsALineOfRunsSoTheEllipsisFits) {
+    struct Case {
+        double limit;
+        std::vector<std::u32string> shown;
+    };
+    const Case cases[] = {
+        {75, {U"abc", U"de\u2026"}},       // "f" and the ellipsis would end at 80
+        {45, {U"abc\u2026"}},              // not even the ellipsis fits before "def" at 40
+        {55, {U"abc", U"\u2026"}},         // the ellipsis fits at the start of "def", "d" does not
+        {120, {U"abc", U"def", U"ghij"}},  // the line fits
+    };
+    for (const Case& c : cases) {
+        TextPage p(10);
+        p.block->style->text_overflow = 1;
+        p.block->child_clip[2] = c.limit;
+        p.t.run(p.block, p.text, 0, 3, 0, 20, 30);
+        p.t.run(p.block, p.text, 3, 3, 40, 20, 30);
+        p.t.run(p.block, p.text, 6, 4, 80, 20, 40);
+        p.t.run(p.block, p.text, 0, 3, 0, 40, 30);  // the next line fits and is not cut
+        DisplayList* l = texts(p.block);
+        std::vector<std::u32string> got;
+        for (uint64_t i = 0; i < display::dl_count(l); i++) got.push_back(run_text(display::dl_at(l, i)->run));
+        std::vector<std::u32string> want = c.shown;
+        want.push_back(U"abc");
+        EXPECT_EQ(got, want) << c.limit;
+    }
+}
+
+// The runs of an inline box that paints its own text are left to its own text op; every run is
+// drawn at the opacity of its text box (the inline boxes around it), not the block's.
+TEST(Text, InlineThatPaintsItsOwnTextTakesItsRunsAndOpacityIsTheTextBoxes) {
+    Tree t;
+    Box* p = t.add(nullptr, "p");
+    p->opacity = 1;
+    Box* t0 = t.text(p, "t0", U"a");
+    Box* rel = t.add(p, "rel", box::KIND_INLINE);
+    ptree::pos(rel, 1);
+    Box* t1 = t.text(rel, "t1", U"b");
+    Box* faded = t.add(p, "faded", box::KIND_INLINE);
+    Box* t2 = t.text(faded, "t2", U"c");
+    t0->opacity = t1->opacity = 1;
+    t2->opacity = 0.3;
+    t.run(p, t0, 0, 1, 0, 20, 10);
+    t.run(p, t1, 0, 1, 10, 20, 10);
+    t.run(p, t2, 0, 1, 20, 20, 10);
+    auto shown = [&](const Box* only) {
+        Result<DisplayList*> l = display::dl_new();
+        EXPECT_EQ(display::emit_text(l.value, p, -1e9, 1e9, only), 0u);
+        std::string s;
+        for (uint64_t i = 0; i < display::dl_count(l.value); i++) {
+            const Cmd* c = display::dl_at(l.value, i);
+            s += t.name(c->run->text) + "@" + std::to_string(c->opacity).substr(0, 3) + " ";
+        }
+        return s;
+    };
+    EXPECT_EQ(shown(nullptr), "t0@1.0 t2@0.3 ");
+    EXPECT_EQ(shown(rel), "t1@1.0 ");
+    EXPECT_EQ(shown(faded), "");
+}
+
 TEST(Text, LineClampPaintsKeptLinesAndEndsTheLastInAnEllipsis) {
     TextPage p(10);
     for (int i = 0; i < 5; i++) p.t.run(p.block, p.text, uint32_t(i * 2), 2, 0, 20 + 20 * i, 20);

@@ -63,12 +63,16 @@ struct Spec {
     uint8_t sof = 0xC0;
     bool scan_per_component = false;
     uint64_t cut_bits = 0;  // entropy bits left out at the end
+    bool dqt16 = false;     // 16-bit quantisation values
 };
 
 Bytes build(const Spec& s) {
     Bytes b = {0xFF, 0xD8};
-    Bytes q = {0x00};
-    for (int i = 0; i < 64; i++) q.push_back(1);
+    Bytes q = {uint8_t(s.dqt16 ? 0x10 : 0x00)};
+    for (int i = 0; i < 64; i++) {
+        if (s.dqt16) q.push_back(0);
+        q.push_back(1);
+    }
     segment(b, 0xDB, q);
     Bytes dht = {0x00, 1};
     for (int i = 1; i < 16; i++) dht.push_back(0);
@@ -321,6 +325,18 @@ TEST(JpegScan, SequentialScanLayouts) {
     none.push_back(0xFF);
     none.push_back(0xD9);
     EXPECT_EQ(reason_of(none), jpeg::JR_MALFORMED);
+}
+
+TEST(JpegScan, WhatTheDecoderDoesNotRead) {
+    // 16-bit quantisation values; whatever follows the first sequential scan.
+    Spec s;
+    s.dqt16 = true;
+    Bytes b = build(s);
+    EXPECT_EQ(reason_of(b), 0u);
+    b.resize(b.size() - 2);
+    const uint8_t junk[] = {0xFF, 0xDB, 0x00, 0x03, 0x07, 0xFF, 0xC9, 0x00};  // bad DQT, arithmetic SOF
+    b.insert(b.end(), junk, junk + sizeof junk);
+    EXPECT_EQ(reason_of(b), 0u);
 }
 
 TEST(JpegScan, TruncationAndRestarts) {

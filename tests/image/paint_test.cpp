@@ -408,8 +408,23 @@ TEST(PaintWalk, RenderingBreathes) {
     uint64_t before = paint::atem_n();
     { Bild b(svg(s), 10, 10); }
     paint::atem_setzen(nullptr);
-    EXPECT_EQ(breaths, 100 / int(paint::ATEM_ALLE));
+    EXPECT_GE(breaths, 100 / int(paint::ATEM_ALLE));  // and more when the draws took long
     EXPECT_EQ(paint::atem_n() - before, uint64_t(breaths));
+}
+
+// One large gradient fill is a single draw; it breathes between its rows.
+TEST(PaintWalk, LongFillsBreathe) {
+    paint::atem_setzen(breath);
+    breaths = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    {
+        Bild b(svg("<radialGradient id='g'><stop stop-color='red'/><stop offset='1' stop-color='blue'/></radialGradient>"
+                   "<rect width='2048' height='2048' fill='url(#g)'/>"),
+               2048, 2048);
+    }
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    paint::atem_setzen(nullptr);
+    if (ms > 60.0) EXPECT_GE(breaths, 2) << ms << " ms";
 }
 
 // ---- Presentation state

@@ -281,3 +281,28 @@ TEST(Writers, PngRoundTripAndFilterChoice) {
     EXPECT_EQ(png::write_png(empty.c, none), 0u);
     EXPECT_EQ(none.len, 0u);
 }
+
+TEST(Writers, ImageFileIsPngForPngNames) {
+    const uint8_t px[8] = {255, 0, 0, 255, 0, 0, 255, 128};
+    const std::string dir = ::testing::TempDir();
+    const std::string p = dir + "/tamrel_dump.png", q = dir + "/tamrel_dump.ppm";
+    ASSERT_TRUE(png::write_ppm(p.c_str(), px, 2, 1, 8));
+    ASSERT_TRUE(png::write_ppm(q.c_str(), px, 2, 1, 8));
+    auto slurp = [](const std::string& f) {
+        FILE* h = fopen(f.c_str(), "rb");
+        Bytes v;
+        int c;
+        while (h && (c = fgetc(h)) != EOF) v.push_back(uint8_t(c));
+        if (h) fclose(h);
+        return v;
+    };
+    Decoded d(slurp(p));
+    ASSERT_EQ(d.ok, 1u);
+    EXPECT_EQ(d.px(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(d.px(1, 0), 0x800000FFu);  // premultiplied 255 at alpha 128 comes out as 255
+    Bytes ppm = slurp(q);
+    ASSERT_EQ(ppm.size(), 11u + 6);
+    EXPECT_EQ(ppm[0], 'P');
+    remove(p.c_str());
+    remove(q.c_str());
+}

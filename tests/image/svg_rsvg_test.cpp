@@ -43,8 +43,9 @@ std::map<std::string, std::string> lies_liste(const std::string& path) {
 }
 
 // rsvg-convert's rendering as straight RGBA; false when it could not be run.
-bool referenz(const std::string& file, int& w, int& h, std::vector<uint8_t>& px) {
-    std::string cmd = "rsvg-convert --format=png '" + file + "' | python3 tests/image/png_rgba.py";
+bool referenz(const std::string& file, int zoom, int& w, int& h, std::vector<uint8_t>& px) {
+    std::string cmd = "rsvg-convert --format=png --zoom=" + std::to_string(zoom) + " '" + file +
+                      "' | python3 tests/image/png_rgba.py";
     FILE* p = popen(cmd.c_str(), "r");
     if (p == nullptr) return false;
     std::string data;
@@ -86,6 +87,8 @@ TEST(SvgRsvg, RendersLikeTheReference) {
     for (auto& e : std::filesystem::directory_iterator(DIR))
         if (e.path().extension() == ".svg") files.push_back(e.path().filename().string());
     std::sort(files.begin(), files.end());
+    // Files also compared enlarged, as the image store renders small images: "name@3x".
+    for (auto& [k, v] : lies_liste(std::string(DIR) + "/zoom.txt")) files.push_back(k + "@" + v + "x");
     const char* dump = getenv("TAMREL_SVG_DUMP");
     int passed = 0, failed = 0;
     for (const std::string& name : files) {
@@ -93,11 +96,13 @@ TEST(SvgRsvg, RendersLikeTheReference) {
             printf("LISTED %s: %s\n", name.c_str(), abweichungen[name].c_str());
             continue;
         }
-        std::string path = std::string(DIR) + "/" + name;
+        size_t at = name.find('@');
+        std::string path = std::string(DIR) + "/" + name.substr(0, at);
+        int zoom = at == std::string::npos ? 1 : std::atoi(name.c_str() + at + 1);
         int w = 0, h = 0;
         std::vector<uint8_t> ref;
         std::string bytes;
-        bool ok = referenz(path, w, h, ref) && read_file(path, bytes);
+        bool ok = zoom >= 1 && referenz(path, zoom, w, h, ref) && read_file(path, bytes);
         Image img{};
         ok = ok && image::svg_zu_bild_gross(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), img, &fonts,
                                             uint64_t(w), uint64_t(h)) == 1 &&
@@ -130,7 +135,8 @@ TEST(SvgRsvg, RendersLikeTheReference) {
         }
         double pct = 100.0 * double(bad) / (double(w) * h);
         double mean = sum / double(ours.size());
-        Grenze g = grenzen.count(name) ? grenzen[name] : grenzen["default"];
+        std::string datei = name.substr(0, at);
+        Grenze g = grenzen.count(datei) ? grenzen[datei] : grenzen["default"];
         bool pass = pct <= g.schlecht_prozent && mean <= g.mittel;
         printf("%s %s: %.3f%% pixels differ (at most %.2f%%), mean difference %.3f (at most %.2f)\n",
                pass ? "PASS" : "FAIL", name.c_str(), pct, g.schlecht_prozent, mean, g.mittel);

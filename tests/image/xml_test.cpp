@@ -167,6 +167,17 @@ TEST(Xml, LimitsEndTheParseWithAReason) {
     EXPECT_EQ(xml::knoten_anzahl(n.b), xml::MAX_KNOTEN);
 }
 
+TEST(Xml, OversizedInputIsRefusedUnread) {
+    Baum b;
+    xml::baum_neu(b);
+    const uint8_t one = '<';
+    // The length is checked before a byte is read.
+    EXPECT_FALSE(xml::zerteile_xml(b, &one, xml::MAX_EINGABE + 1));
+    EXPECT_EQ(xml::baum_fehler(b), xml::XML_ZU_GROSS);
+    EXPECT_EQ(xml::knoten_anzahl(b), 0u);
+    xml::baum_frei(b);
+}
+
 TEST(Xml, SecondParseAppends) {
     Tree t("<svg/>");
     std::string more = "<g/>";

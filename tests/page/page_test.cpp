@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "css/cascade_style.h"
 #include "graphics/display_build.h"
@@ -20,6 +23,7 @@
 #include "image/png.h"
 #include "layout/build.h"
 #include "page/page.h"
+#include "platform/sys.h"
 #include "shell/args.h"
 #include "shell/page_fonts.h"
 #include "shell/page_text.h"
@@ -538,20 +542,69 @@ TEST(PageShell, ArgumentsAndValueParsers) {
     EXPECT_EQ(v.len, 0u);
     mem::buf_free(v);
 
+    // Anything but two whole numbers above 0 around one "x" is refused and changes nothing.
     struct Size {
         const char* in;
+        bool ok;
         int64_t w, h;
-    } sizes[] = {{"800x600", 800, 600}, {"x600", 1, 600}, {"800", 800, 2}, {"800x600x2", 800, 6002},
-                 {"0x0", 1, 2},         {"99999999999999999999999x5", INT64_MAX, 5}};
+    } sizes[] = {{"800x600", true, 800, 600},   {"800X600", true, 800, 600},
+                 {"99999999999999999999999x5", true, INT64_MAX, 5},
+                 {"x600", false, 1, 2},         {"800", false, 1, 2},
+                 {"800x600x2", false, 1, 2},    {"0x0", false, 1, 2},
+                 {"10x0", false, 1, 2},         {"-5x-5", false, 1, 2},
+                 {"abc", false, 1, 2},          {"800x", false, 1, 2},
+                 {"", false, 1, 2},             {" 800x600", false, 1, 2}};
     for (const Size& s : sizes) {
         int64_t w = 1, h = 2;
-        tamrel_app::zerlege_bxh(s.in, std::strlen(s.in), w, h);
+        EXPECT_EQ(tamrel_app::zerlege_bxh(s.in, std::strlen(s.in), w, h), s.ok) << s.in;
         EXPECT_EQ(w, s.w) << s.in;
         EXPECT_EQ(h, s.h) << s.in;
     }
     EXPECT_EQ(tamrel_app::zahl_von("1,500", 5), 1500);
     EXPECT_EQ(tamrel_app::zahl_von("1e6", 3), 16);
     EXPECT_EQ(tamrel_app::zahl_von("abc", 3), 0);
+}
+
+// The page file: each failure is told apart, and a file over the limit is refused from its size
+// before anything is read.
+TEST(PageShell, PageFileFailures) {
+    const std::string dir = testing::TempDir() + "page_test_files";
+    std::filesystem::create_directories(dir);
+    const std::string small = dir + "/small.html", big = dir + "/big.html";
+    { std::ofstream(small) << "<p>hello</p>"; }
+    {
+        std::ofstream f(big);
+        f << std::string(101, 'x');
+    }
+    struct Case {
+        std::string path;
+        uint64_t max;
+        tamrel_app::SeiteFehler want;
+        uint64_t len;
+    } cases[] = {{small, 100, tamrel_app::SEITE_OK, 12},
+                 {dir + "/missing.html", 100, tamrel_app::SEITE_FEHLT, 0},
+                 {small + "/below", 100, tamrel_app::SEITE_FEHLT, 0},
+                 {dir, 100, tamrel_app::SEITE_VERZEICHNIS, 0},
+                 {big, 100, tamrel_app::SEITE_ZU_GROSS, 0},
+                 {big, 101, tamrel_app::SEITE_OK, 101}};
+    for (const Case& c : cases) {
+        Buf b;
+        mem::buf_init(b);
+        EXPECT_EQ(tamrel_app::seite_lesen(c.path.c_str(), b, c.max), c.want) << c.path << " " << c.max;
+        EXPECT_EQ(b.len, c.len) << c.path;
+        mem::buf_free(b);
+    }
+    EXPECT_STREQ(tamrel_app::seite_fehler_text(tamrel_app::SEITE_VERZEICHNIS), "the page is a directory");
+    // A sparse 2 GiB file is refused at once.
+    const std::string huge = dir + "/huge.html";
+    { std::ofstream f(huge); }
+    std::filesystem::resize_file(huge, uint64_t(2) << 30);
+    Buf b;
+    mem::buf_init(b);
+    EXPECT_EQ(tamrel_app::seite_lesen(huge.c_str(), b, tamrel_app::SEITE_MAX), tamrel_app::SEITE_ZU_GROSS);
+    EXPECT_EQ(b.cap, 0u);
+    mem::buf_free(b);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(PageShell, PpmDump) {
@@ -567,6 +620,37 @@ TEST(PageShell, PpmDump) {
     EXPECT_FALSE(png::write_ppm(path.c_str(), px, 3, 1, 8));
     EXPECT_FALSE(png::write_ppm("/nonexistent-dir/x.ppm", px, 2, 1, 8));
     std::remove(path.c_str());
+}
+
+// A write that fails half-way (here: a file size limit) leaves the previous image whole and no
+// partial file beside it; the target is tried before any work.
+TEST(PageShell, FailedPpmWriteKeepsThePreviousImage) {
+    const std::string dir = testing::TempDir() + "page_test_ppm";
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/out.ppm";
+    { std::ofstream(path) << "previous"; }
+    EXPECT_EQ(png::ppm_ziel_pruefen(path.c_str()), 0);
+    EXPECT_EQ(png::ppm_ziel_pruefen(dir.c_str()), -int64_t(sys::EISDIR_));
+    EXPECT_LT(png::ppm_ziel_pruefen((dir + "/none/out.ppm").c_str()), 0);
+    std::vector<uint8_t> px(64 * 64 * 4, 255);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit small = old_limit;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool wrote = png::write_ppm(path.c_str(), px.data(), 64, 64, 64 * 4);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ(file(path.c_str()), "previous");
+    uint64_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1u);
+    // Written whole, the image takes the target's place.
+    ASSERT_TRUE(png::write_ppm(path.c_str(), px.data(), 64, 64, 64 * 4));
+    EXPECT_EQ(file(path.c_str()).size(), 13u + 64 * 64 * 3);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
