@@ -2,6 +2,10 @@
 // text shadows, oversized glyphs) and gradient-filled text.
 #include "graphics/painter_text.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "css/cascade_style.h"
 #include "foundation/math.h"
 #include "graphics/painter_gradient.h"
@@ -261,32 +265,45 @@ void copy_mask_inside(Painter& p, uint32_t color, const uint8_t* mask, int64_t X
     const bool visible = canvas::color_a(color) != 0;
     const uint32_t solid = canvas::color_a(color) == 255 ? canvas::opaque_word(color) : 0;
     uint64_t inked = 0, touched = 0;
+    auto one = [&](uint8_t* px, uint32_t b) {
+        if (b == 255) canvas::store_px(px, solid ? solid : canvas::over_word(canvas::load_px(px), color));
+        else canvas::store_px(px, canvas::blend_byte_memo(cv, canvas::load_px(px), color, b));
+    };
     for (int64_t r = r0; r < r1; r++) {
         const uint8_t* row = mask + r * w;
         uint8_t* line = cv.pixels + ((Y + r) * cv.width + X) * 4;
         int64_t col = k0;
-        while (col < k1) {
-            if (col + 8 <= k1) {
-                uint64_t eight;
-                __builtin_memcpy(&eight, row + col, 8);
-                if (eight == 0) {
-                    col += 8;
-                    continue;
-                }
-            }
-            const uint32_t b = row[col];
-            if (b != 0) {
+#if defined(__SSE2__)
+        // Sixteen weights a step: empty steps cost one test, and only the set bytes are visited.
+        const __m128i zero = _mm_setzero_si128();
+        for (; col + 16 <= k1; col += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + col));
+            const uint32_t set = ~uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & 0xFFFF;
+            for (uint32_t bits = set; bits; bits &= bits - 1) {
+                const int64_t i = col + __builtin_ctz(bits);
                 touched++;
-                inked += b >= 128;
-                if (visible) {
-                    uint8_t* px = line + col * 4;
-                    if (b == 255)
-                        canvas::store_px(px, solid ? solid : canvas::over_word(canvas::load_px(px), color));
-                    else
-                        canvas::blend_raw_inner(cv, X + col, Y + r, color, canvas::f255(cv, b));
-                }
+                inked += row[i] >> 7;
+                if (visible) one(line + i * 4, row[i]);
             }
-            col++;
+        }
+        // Then eight a step, as glyph masks are mostly narrower than sixteen.
+        for (; col + 8 <= k1; col += 8) {
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + col));
+            const uint32_t set = ~uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & 0xFF;
+            for (uint32_t bits = set; bits; bits &= bits - 1) {
+                const int64_t i = col + __builtin_ctz(bits);
+                touched++;
+                inked += row[i] >> 7;
+                if (visible) one(line + i * 4, row[i]);
+            }
+        }
+#endif
+        for (; col < k1; col++) {
+            const uint32_t b = row[col];
+            if (b == 0) continue;
+            touched++;
+            inked += b >= 128;
+            if (visible) one(line + col * 4, b);
         }
     }
     p.glyph_ink += inked;
@@ -334,12 +351,9 @@ void copy_mask(Painter& p, const RunCtx& c, const Fill& fill, const ClipState& c
                 k.mb_in++;
                 if (canvas::color_a(color) == 0) continue;
                 canvas::px_add_blend(1);
-                if (b == 255) {
-                    uint8_t* px = cv.pixels + (yy * cv.width + xx) * 4;
-                    canvas::store_px(px, canvas::over_word(canvas::load_px(px), color));
-                } else {
-                    canvas::blend_raw_inner(cv, xx, yy, color, a);
-                }
+                uint8_t* px = cv.pixels + (yy * cv.width + xx) * 4;
+                if (b == 255) canvas::store_px(px, canvas::over_word(canvas::load_px(px), color));
+                else canvas::store_px(px, canvas::blend_byte_memo(cv, canvas::load_px(px), color, b));
             } else {
                 k.mb_cv++;
                 canvas::canvas_blend(cv, xx, yy, color, a);
@@ -380,15 +394,7 @@ bool build_mask(Painter& p, const RunCtx& c, const GlyphAt& g, double gx, double
     if (!raster::raster_begin(rb, w, h, double(ix0), double(iy0))) return false;
     fitted_outline(p, rb, font, g.glyph, c.px, gx, gy, g.s, 1, 0, g.sh, 1);
     if (g.bx != 0) fitted_outline(p, rb, font, g.glyph, c.px, gx + g.bx, gy, g.s, 1, 0, g.sh, 1);
-    raster::raster_finish(rb);
-    uint8_t* out = p.color_buf;
-    for (int64_t r = 0; r < h; r++) {
-        const double* row = raster::raster_cov_row(rb, r);
-        for (int64_t col = 0; col < w; col++) {
-            double v = row[col] * 255 + 0.5;
-            out[r * w + col] = uint8_t(v > 255 ? 255 : v > 0 ? int32_t(v) : 0);
-        }
-    }
+    raster::raster_finish_mask(rb, p.color_buf, w);
     *left = int32_t(ix0);
     *top = int32_t(iy0);
     *mw = w;
@@ -456,6 +462,9 @@ void paint_general(Painter& p, const RunCtx& c, const TextWalk& w, double blur, 
     Fill fill;
     fill_setup(p, c, fill, !shadow);
     const uint32_t solid = with_alpha(fill.color, c.cmd->opacity);
+    const bool plain = canvas::clip_simple(cv);
+    int64_t in_x0 = 0, in_y0 = 0, in_x1 = 0, in_y1 = 0;
+    canvas::clip_inner(cv, in_x0, in_y0, in_x1, in_y1);
     Raster& ra = p.raster_a;
     const int64_t tr0 = (sy0 - ry0) / t.th, tr1 = (sy1 - 1 - ry0) / t.th;
     const int64_t tc0 = (sx0 - rx0) / t.tw, tc1 = (sx1 - 1 - rx0) / t.tw;
@@ -474,6 +483,9 @@ void paint_general(Painter& p, const RunCtx& c, const TextWalk& w, double blur, 
             const int64_t cy0 = imax(ty0, sy0), cy1 = imin(ty1, sy1), cx0 = imax(tx0, sx0), cx1 = imin(tx1, sx1);
             for (int64_t py = cy0; py < cy1; py++) {
                 const double* row = raster::raster_cov_row(ra, py - wy0);
+                // The stretch of the row wholly inside a plain clip skips the per-pixel clip test.
+                const bool plain_row = plain && py >= in_y0 && py < in_y1;
+                const int64_t px0 = plain_row ? imax(cx0, in_x0) : cx1, px1 = plain_row ? imin(cx1, in_x1) : cx1;
                 for (int64_t pxl = cx0; pxl < cx1; pxl++) {
                     const double cov = row[pxl - wx0];
                     if (!(cov > 0)) continue;
@@ -481,7 +493,8 @@ void paint_general(Painter& p, const RunCtx& c, const TextWalk& w, double blur, 
                     const uint32_t color =
                         fill.grad ? with_alpha(fill_at(fill, double(pxl) + 0.5, double(py) + 0.5), c.cmd->opacity)
                                   : solid;
-                    canvas::canvas_blend(p.canvas, pxl, py, color, cov);
+                    if (pxl >= px0 && pxl < px1) canvas::blend_plain(p.canvas, pxl, py, color, cov);
+                    else canvas::canvas_blend(p.canvas, pxl, py, color, cov);
                 }
             }
         }

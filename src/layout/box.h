@@ -225,6 +225,9 @@ void box_stamp_font(Box* box, FontSet* fontset);
 void box_stamp_alpha(Box* box, double parent_opacity);
 void box_stamp_transform(Box* box, const double* parent_matrix);  // six numbers a b c d e f
 void box_stamp_clip(Box* box, double x0, double y0, double x1, double y1);
+// The clip stamp of a subtree under its parent's `child_clip` (four numbers), as the whole-tree
+// stamp gives it: the box's own overflow clips its descendants (a page root's does not).
+void box_stamp_clip_in(Box* box, const double* parent_child_clip);
 double tmap_x(const Box* box, double x, double y);
 double tmap_y(const Box* box, double x, double y);
 bool tunmap(const Box* box, double x, double y, double& ux, double& uy);  // false for a singular matrix

@@ -26,7 +26,7 @@
 
 struct FontSet;
 struct Painter;
-struct ImageStore;  // the image store of the loader; none yet, always null
+struct ImageStore;  // the page's decoded images; owned by the shell, filled by the loader
 
 namespace page {
 
@@ -72,6 +72,22 @@ void umgebung_lesen();
 // The same from given values (null: unset), for tests.
 void umgebung_werte(const char* scheibe_us, const char* spur);
 
+// ---- Images
+//
+// The image module's walks, installed by the shell at start-up; while a slot is empty, or no
+// store is passed, pages show no images.
+using BilderAnhaengen = void (*)(Box* root, ImageStore* store, const Names& names, uint64_t* counter);
+using BilderSammeln = void (*)(Box* root, ImageStore* store, const Names& names, double lazy_limit);
+using BilderScheibe = void (*)(uint64_t budget, void (*hook)());
+constexpr double LAZY_LIMIT = 1e9;  // every lazy image is listed
+void page_bilder_setzen(BilderAnhaengen anhaengen, BilderSammeln sammeln, BilderScheibe scheibe);
+// Attaches the store's images to the boxes; answers the number of attachments.
+uint64_t bilder_anhaengen(Box* root, ImageStore* store, const Names& names);
+// Lists the images the laid-out page still needs in the store's pending list.
+void bilder_sammeln(Box* root, ImageStore* store, const Names& names);
+// Hands the slice budget and the page's breath to the image attacher (page_scheiben_an).
+void bilder_scheibe_an(uint64_t budget);
+
 // ---- Kept page
 
 constexpr uint32_t KEPT_SLOTS = 15;
@@ -106,6 +122,11 @@ double roll_hoehe(const Box* root, double height);
 void decode_bytes(const uint8_t* bytes, uint64_t len, CpBuf& out);
 // A whole sheet's rule list; null when it cannot be parsed.
 Cv* sheet_whole(const CpBuf& text);
+// Whether a sheet with this media list (a style element's or a link's media attribute, null when
+// absent) applies on screen: entries at commas, the sheet applies once one entry is not a foreign
+// media type (print, speech, aural, braille, embossed, tty, projection, handheld, also after
+// "only"); media features are not evaluated here.
+bool medien_fuer_schirm(const Chain* media);
 // Collects a sheet's rules onto the chain (head, tail); on failure the chain is dropped.
 [[nodiscard]] uint32_t add_sheet(Cv* sheet, uint32_t origin, uint32_t& order, Names& names, CpBuf& scratch,
                                  const MediaState& media, Rule*& head, Rule*& tail);

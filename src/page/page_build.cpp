@@ -88,7 +88,6 @@ void text_sheet(const uint8_t* bytes, uint64_t len, uint32_t origin, uint32_t& o
 bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uint8_t* ua, uint64_t ua_len,
                 const uint8_t* const* sheets, const uint64_t* sheet_lens, uint64_t sheets_n, double width,
                 double height, FontSet* fonts, ImageStore* images, Built& out) {
-    (void)images;  // images are attached once the image store exists
     out = Built{height, nullptr, nullptr, 0, 0};
     // Breaths serve input; they never start page work of their own.
     if (im_bau || vorrang::im_bedienen || !roots_auf()) return false;
@@ -185,9 +184,11 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
         sheets_stale = 0;
         if (Result<gc::GcMap*> m = gc::map_new(gc::MAP_KEY_REF); !m.status) r.style_elems = m.value;
     }
+    const uint32_t media_id = names::names_of_bytes(names, reinterpret_cast<const uint8_t*>("media"), 5);
     for (Node* n = r.doc && !all_sheets ? next_in_order(r.doc, r.doc) : nullptr; n; n = next_in_order(n, r.doc)) {
         if (!node::elem_is(n, env.ids[N_STYLE])) continue;
         if (r.style_elems) (void)gc::map_put(r.style_elems, reinterpret_cast<uint64_t>(n), 1);
+        if (!medien_fuer_schirm(node::attr_value(node::node_as_elem(n), media_id, node::NS_NONE))) continue;
         step(12);
         mem::cp_clear(text);
         for (Node* c = n->first_child; c; c = c->next_sibling)
@@ -257,6 +258,9 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
     zeit[3] = now_us() - t3;
     if (r.root) {
         uint64_t ts = now_us();
+        step(7);
+        (void)bilder_anhaengen(r.root, images, names);
+        atem_scheibe();
         step(13);
         box::box_stamp_font(r.root, fonts);
         box::box_stamp_alpha(r.root, 1.0);
@@ -274,7 +278,8 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
         static const double identity[6] = {1, 0, 0, 1, 0, 0};
         box::box_stamp_transform(r.root, identity);
         box::box_stamp_clip(r.root, -box::CLIP_OPEN, -box::CLIP_OPEN, box::CLIP_OPEN, box::CLIP_OPEN);
-        step(9);  // listing images still to load: with the image store
+        step(9);
+        bilder_sammeln(r.root, images, names);
         atem_scheibe();
         zeit[6] += now_us() - ts;
     }

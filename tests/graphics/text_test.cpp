@@ -327,6 +327,46 @@ TEST(TextPaint, RepaintHitsTheCache) {
     EXPECT_EQ(painter::painter_gcz_hits(), p.gcache.hits);
 }
 
+// A colour glyph whose layer takes the text colour is cached per colour: the second colour is
+// not served the first one's pixels.
+TEST(TextPaint, ColourGlyphInTheTextColourIsCachedPerColour) {
+    // "C" is glyph 2, a colour glyph of one layer: the square glyph 1 in the text colour.
+    sfnt::Font f = sfnt::basic_font(3);
+    std::vector<sfnt::Bytes> glyphs(3);
+    glyphs[1] = sfnt::simple_glyph({{{0, 0, true}, {0, 100, true}, {100, 100, true}, {100, 0, true}}});
+    const uint8_t bbox[8] = {0, 0, 0, 0, 0, 100, 0, 100};
+    std::copy(bbox, bbox + 8, glyphs[1].begin() + 2);
+    auto [loca, glyf] = sfnt::loca_glyf(glyphs);
+    f.tables["loca"] = loca;
+    f.tables["glyf"] = glyf;
+    f.tables["cmap"] = sfnt::cmap_of({{'C', 2}});
+    f.tables["COLR"] = sfnt::colr({{2, 0, 1}}, {{1, 0xFFFF}});
+    f.tables["CPAL"] = sfnt::cpal({0xFF102030});
+    const sfnt::Bytes font = f.build();
+    Set s(std::string(font.begin(), font.end()));
+    PainterHolder h(120, 120);
+    Painter& p = *h;
+    painter::painter_set_font(p, s.get());
+    const bool red[] = {true, false, true};
+    const uint64_t built = painter::painter_emoji_built();
+    for (int i = 0; i < 3; i++) {
+        canvas::canvas_clear(p.canvas, 0xFFFFFFFF);
+        TextCmd t(U"C", 20, 100, 400, red[i] ? 0xFFFF0000u : 0xFF0000FFu);
+        paint(p, t.cmd);
+        uint64_t ink = 0, wrong = 0;
+        for (uint32_t c : pixels(p)) {
+            if (c == 0xFFFFFFFFu) continue;
+            ink++;
+            // The asked colour over white: red keeps r at 255 with g = b, blue keeps b with r = g.
+            const uint32_t r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
+            wrong += !(red[i] ? r == 255 && g == b : b == 255 && r == g);
+        }
+        EXPECT_GT(ink, 200u) << i;
+        EXPECT_EQ(wrong, 0u) << i;
+    }
+    EXPECT_EQ(painter::painter_emoji_built() - built, 2u) << "the third paint is served from the cache";
+}
+
 // Synthetic bold draws each glyph twice, 0.024 em apart, and advances that much further; the
 // bold masks are cached apart from the regular ones.
 TEST(TextPaint, SyntheticBold) {
