@@ -501,6 +501,32 @@ TEST(PageSheets, StyleElementMediaAttribute) {
 
 // ---- Kept page helpers
 
+// A page of many elements of one class keeps one Style for them, not one each; an element with a
+// style attribute or another class has its own, with its own colour.
+TEST(PageStyles, ElementsOfOneClassShareOneStyle) {
+    fixture::Page pg;
+    std::string html = "<style>.c { color: #123456 } .d { color: #654321 }</style><p>";
+    for (int i = 0; i < 500; i++) html += "<i class=c>x</i> ";
+    html += "<i id=own class=c style='color: #ff0000'>y</i><i id=other class=d>z</i>";
+    ASSERT_TRUE(pg.build(html));
+    std::vector<const Style*> styles;
+    std::vector<Box*> st{pg.built.root};
+    uint64_t elems = 0;
+    while (!st.empty()) {
+        Box* b = st.back();
+        st.pop_back();
+        if (b->kind == box::KIND_INLINE && node::node_as_elem(b->node)) {
+            elems++;
+            if (std::find(styles.begin(), styles.end(), b->style) == styles.end()) styles.push_back(b->style);
+        }
+        for (uint64_t i = box::box_kids(b); i-- > 0;) st.push_back(box::box_kid(b, i));
+    }
+    EXPECT_EQ(elems, 502u);
+    EXPECT_EQ(styles.size(), 3u);
+    EXPECT_EQ(pg.box_of("own")->style->colors[cascade::COLOR_TEXT], 0xFFFF0000u);
+    EXPECT_EQ(pg.box_of("other")->style->colors[cascade::COLOR_TEXT], 0xFF654321u);
+}
+
 TEST(PageKept, TreeHelpers) {
     EXPECT_EQ(page::roll_hoehe(nullptr, 500), 500);
     EXPECT_EQ(page::count_boxes(nullptr), 0u);
