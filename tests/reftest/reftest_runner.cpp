@@ -24,9 +24,13 @@
 // test fails as timed out) or replaces one that died (the test fails as crashed).
 //
 // The deviations file lists the tests expected to fail, one per line: the path below --root
-// (default tests/data/csswg), two spaces, the reason. An unlisted failure and a listed test that
-// passes both fail the run. --write-deviations writes the current failures, keeping the listed
-// reasons and guessing a category for new ones.
+// (default tests/data/csswg), two spaces, the reason, which begins with its kind ("deliberate:",
+// "not built:", "suite:", "fault:" or "unchecked:"). An unlisted failure and a listed test that
+// passes both fail the run; the summary counts the entries by kind and names the unchecked ones.
+// --write-deviations writes the current failures, keeping the listed reasons and marking new
+// ones "unchecked:" with a guess. --dump=DIR writes, for each failing test, its picture, its
+// reference's and their difference (differing pixels red); the failure message gives the count
+// of differing pixels and the box around them.
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
@@ -487,6 +491,7 @@ bool render(const std::string& path, Pixels& out, std::string& err) {
 struct Diff {
     long max = 0;     // largest channel difference
     long pixels = 0;  // pixels that differ at all
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // the box around them, inclusive
 };
 
 Diff compare(const Pixels& a, const Pixels& b) {
@@ -496,11 +501,39 @@ Diff compare(const Pixels& a, const Pixels& b) {
         long m = 0;
         for (int c = 0; c < 4; c++) m = std::max(m, long(std::abs(int(a.px[i + c]) - int(b.px[i + c]))));
         if (m) {
+            int x = int(i / 4 % size_t(W)), y = int(i / 4 / size_t(W));
+            if (d.pixels == 0) {
+                d.x0 = d.x1 = x;
+                d.y0 = d.y1 = y;
+            }
+            d.x0 = std::min(d.x0, x);
+            d.x1 = std::max(d.x1, x);
+            d.y1 = std::max(d.y1, y);
             d.pixels++;
             d.max = std::max(d.max, m);
         }
     }
     return d;
+}
+
+// "N pixels differ (max M) in the box X,Y WxH".
+std::string describe(const Diff& d) {
+    return std::to_string(d.pixels) + " pixels differ (max " + std::to_string(d.max) + ") in the box " +
+           std::to_string(d.x0) + "," + std::to_string(d.y0) + " " + std::to_string(d.x1 - d.x0 + 1) + "x" +
+           std::to_string(d.y1 - d.y0 + 1);
+}
+
+// The test's picture faded to a fifth, with every differing pixel in full red.
+Pixels difference(const Pixels& a, const Pixels& b) {
+    Pixels out;
+    out.px.resize(a.px.size());
+    size_t n = std::min(a.px.size(), b.px.size());
+    for (size_t i = 0; i + 3 < a.px.size(); i += 4) {
+        bool differs = i + 3 >= n || std::memcmp(&a.px[i], &b.px[i], 4) != 0;
+        for (int c = 0; c < 3; c++) out.px[i + c] = uint8_t(differs ? (c == 0 ? 255 : 0) : 204 + a.px[i + c] / 5);
+        out.px[i + 3] = 255;
+    }
+    return out;
 }
 
 // Within the allowance: identical pixels pass when either range admits 0; otherwise both the
@@ -565,13 +598,14 @@ std::string run_test(const Test& t, std::map<std::string, Pixels>& cache) {
             any_match = true;
             if (same) matched = true;
             else if (why.empty())
-                why = std::to_string(d.pixels) + " pixels differ (max " + std::to_string(d.max) + ") from " + rk;
+                why = describe(d) + " from " + rk;
         } else if (same) {
             return "F renders like its mismatch reference " + rk;
         }
         if (!g_opt.dump.empty() && r.match && !same) {
             dump(g_opt.dump, t.key, "test", test);
             dump(g_opt.dump, t.key, "ref", *ref);
+            dump(g_opt.dump, t.key, "diff", difference(test, *ref));
         }
     }
     if (any_match && !matched) return "F " + why;
@@ -768,6 +802,23 @@ std::map<std::string, std::string> read_deviations(const std::string& path, bool
 
 bool has(const std::string& s, const char* w) { return s.find(w) != std::string::npos; }
 
+// The kinds of entry, by the word that begins the reason: a deliberate difference of the browser,
+// a feature not built yet (the entry leaves when it lands), a defect of the suite's own files, a
+// fault of ours not yet mended, and a guess nobody has checked. A reason that starts with none
+// of them counts as unchecked.
+const char* const KINDS[] = {"deliberate", "not built", "suite", "fault", "unchecked"};
+constexpr size_t KIND_COUNT = sizeof KINDS / sizeof KINDS[0];
+constexpr size_t UNCHECKED = KIND_COUNT - 1;
+
+size_t kind_of(const std::string& reason) {
+    for (size_t k = 0; k < KIND_COUNT; k++) {
+        size_t n = std::strlen(KINDS[k]);
+        if (reason.size() > n + 1 && reason.compare(0, n, KINDS[k]) == 0 && reason[n] == ':' && reason[n + 1] == ' ')
+            return k;
+    }
+    return UNCHECKED;
+}
+
 // A length in ex or ch: a number directly followed by the unit and then no letter.
 bool font_relative_x(const std::string& s) {
     for (size_t i = 1; i + 2 <= s.size(); i++) {
@@ -890,16 +941,26 @@ void write_deviations(const std::string& path, const std::map<std::string, std::
     for (size_t i : failed_now) {
         const Test& t = g_tests[i];
         auto it = old.find(t.key);
-        out[t.key] = it != old.end() && !it->second.empty() ? it->second : guess(t);
+        std::string r = it != old.end() ? it->second : "";
+        if (r.empty()) r = "unchecked: " + guess(t);
+        else if (kind_of(r) == UNCHECKED && r.rfind("unchecked: ", 0) != 0) r = "unchecked: " + r;
+        out[t.key] = r;
     }
     std::ofstream f(path);
-    f << "# Reftests of tests/data/csswg that fail, with the reason: a deliberate difference of the\n"
-         "# browser as it stands (no bidi, no list markers, no images yet...), or, after \"fault:\", a\n"
-         "# fault not yet mended and its kind. One per line: the test's path below tests/data/csswg, two\n"
-         "# spaces, the reason. A listed test that passes fails the run. Regenerate with\n"
+    f << "# Reftests of tests/data/csswg that fail, with the reason. One per line: the test's path below\n"
+         "# tests/data/csswg, two spaces, the reason, which begins with its kind:\n"
+         "#   deliberate: the browser differs on purpose (the reason says how it behaves instead);\n"
+         "#   not built: a feature that is not built yet (the entry leaves when it lands);\n"
+         "#   suite: a defect of the suite's own files (a reference that needs another font, a missing file);\n"
+         "#   fault: a fault of ours, not yet mended;\n"
+         "#   unchecked: a guess of the runner's that nobody has checked against the pictures yet.\n"
+         "# Where two causes meet, the reason names both. A listed test that passes fails the run.\n"
+         "# Regenerate with\n"
          "#   build/rel/tests/reftest/reftest_runner --deviations=tests/reftest/deviations.txt \\\n"
          "#     --write-deviations=tests/reftest/deviations.txt tests/data/csswg\n"
-         "# (existing reasons are kept; new entries get a guessed category to check).\n";
+         "# (existing reasons are kept; new entries are marked unchecked with a guess). Check one with\n"
+         "#   build/rel/tests/reftest/reftest_runner --dump=DIR TEST...\n"
+         "# which writes each failing test's picture, its reference's and their difference.\n";
     for (const auto& [k, v] : out) f << k << "  " << v << "\n";
 }
 
@@ -1071,8 +1132,22 @@ int main(int argc, char** argv) {
         std::printf("wrote %s (%zu failures)\n", g_opt.write_deviations.c_str(), failed_now.size());
     }
     std::printf("%d passed, %d failed, %d skipped\n", passed, failed, skipped);
-    if (!g_opt.deviations.empty())
-        std::printf("(%d failures listed as deviations, %d unexpected, %d stale entries)\n", listed, unexpected, stale);
+    if (!g_opt.deviations.empty()) {
+        // The list's entries this run reached, by kind; the unchecked ones by name.
+        size_t kinds[KIND_COUNT] = {};
+        for (const auto& [k, v] : devs) {
+            if (!ran.count(k)) continue;
+            size_t kind = kind_of(v);
+            kinds[kind]++;
+            if (kind == UNCHECKED) std::printf("UNCHECKED %s: %s\n", k.c_str(), v.c_str());
+        }
+        std::string by_kind;
+        for (size_t k = 0; k < KIND_COUNT; k++)
+            by_kind += (k ? ", " : "") + std::to_string(kinds[k]) + " " + KINDS[k];
+        std::printf("deviations by kind: %s\n", by_kind.c_str());
+        std::printf("(entries: %s; %d failures listed as deviations, %d unexpected, %d stale entries)\n",
+                    by_kind.c_str(), listed, unexpected, stale);
+    }
     if (!g_opt.write_deviations.empty()) return 0;
     return unexpected || stale ? 1 : 0;
 }
