@@ -829,8 +829,8 @@ bool font_relative_x(const std::string& s) {
     return false;
 }
 
-// A first guess at why a test fails, from what the test and its references use; the lead
-// checks it when adding the entry.
+// A first guess at why a test fails, from what the test and its references use. It lands in the
+// list marked "unchecked:" until someone has compared the pictures (--dump) and given the kind.
 std::string guess(const Test& t) {
     std::string s, r;
     if (!read_file(t.path, s)) return "fault: unclassified";
@@ -844,6 +844,13 @@ std::string guess(const Test& t) {
     auto any = [&](const std::string& text, std::initializer_list<const char*> ws) {
         for (const char* w : ws)
             if (has(text, w)) return true;
+        return false;
+    };
+    // A feature that the test and its references both use draws alike on both pages; only one
+    // the test alone uses points at the difference.
+    auto test_only = [&](std::initializer_list<const char*> ws) {
+        for (const char* w : ws)
+            if (has(s, w) && !has(r, w)) return true;
         return false;
     };
     std::string name = k.substr(k.rfind('/') + 1);
@@ -861,7 +868,7 @@ std::string guess(const Test& t) {
     if (has(name, "quotes")) return "the quotes property is not read (open-quote is a curly double quote)";
     if (font_relative_x(s)) return "ex and ch are half an em (no x-height or zero advance)";
     if (any(all, {"@font-face"})) return "no web fonts beyond the harness's Ahem";
-    if (any(all, {"@import"})) return "no style sheet loading (@import)";
+    if (test_only({"@import"})) return "@import loads nothing (the rule is dropped)";
     if (any(all, {"<iframe", "<object", "<embed"})) return "no nested documents";
     if (any(all, {"unicode-bidi", "direction: rtl", "direction:rtl", "dir=\"rtl\"", "dir=rtl"}))
         return "no right-to-left direction or bidi reordering";
@@ -871,10 +878,10 @@ std::string guess(const Test& t) {
     if (any(all, {"display: table", "display:table", "<table", "display: inline-table", "display:inline-table"}))
         return "fault: table layout";
     if (any(s, {"clip-path", "clip:", "clip :", "mask"})) return "fault: clip";
-    if (any(s, {"first-letter", "first-line"})) return "no ::first-letter or ::first-line";
-    if (any(s, {"list-style", "list-item", "<li>", "<li ", "::marker"})) return "no list markers";
-    if (any(s, {"counter-", "counter("})) return "no counters";
-    if (any(s, {"justify"})) return "no justification";
+    if (test_only({"first-letter", "first-line"})) return "no ::first-letter or ::first-line";
+    if (test_only({"list-style", "list-item", "<li>", "<li ", "::marker"})) return "no list markers";
+    if (test_only({"counter-", "counter("})) return "no counters";
+    if (test_only({"text-align: justify", "text-align:justify"})) return "no justification";
     if (any(s, {"hyphens", "&shy;", "&#xad;", "word-break", "overflow-wrap", "word-wrap", "line-break"}))
         return "line breaks only at ASCII white space";
     // Then the feature the name points at.
