@@ -2,7 +2,7 @@
 // <link rel="match"> or rel="mismatch" are rendered at 800 x 600 and their pixels compared.
 //
 //   reftest_runner [--deviations=FILE] [--write-deviations=FILE] [--root=DIR] [--jobs=N]
-//                  [--timeout=SEC] [--dump=DIR] [--list-skips] PATH...
+//                  [--timeout=SEC] [--dump=DIR] [--list-skips] [--fail-unchecked] PATH...
 //   reftest_runner --picture=OUT.ppm [--size=WxH] PAGE
 //
 // The second form renders one page as the runner does (Ahem, linked sheets) into a PPM image,
@@ -26,7 +26,8 @@
 // The deviations file lists the tests expected to fail, one per line: the path below --root
 // (default tests/data/csswg), two spaces, the reason, which begins with its kind ("deliberate:",
 // "not built:", "suite:", "fault:" or "unchecked:"). An unlisted failure and a listed test that
-// passes both fail the run; the summary counts the entries by kind and names the unchecked ones.
+// passes both fail the run; the summary counts the entries by kind and names the unchecked ones
+// (with --fail-unchecked, an unchecked entry fails the run too).
 // --write-deviations writes the current failures, keeping the listed reasons and marking new
 // ones "unchecked:" with a guess. --dump=DIR writes, for each failing test, its picture, its
 // reference's and their difference (differing pixels red); the failure message gives the count
@@ -982,7 +983,7 @@ bool arg_value(const char* a, const char* name, std::string& out) {
 
 int main(int argc, char** argv) {
     std::string v, picture;
-    bool list_skips = false;
+    bool list_skips = false, fail_unchecked = false;
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
         if (arg_value(a, "--deviations=", g_opt.deviations) || arg_value(a, "--write-deviations=", g_opt.write_deviations) ||
@@ -992,6 +993,7 @@ int main(int argc, char** argv) {
         else if (arg_value(a, "--jobs=", v)) g_opt.jobs = std::atoi(v.c_str());
         else if (arg_value(a, "--timeout=", v)) g_opt.timeout = std::max(1, std::atoi(v.c_str()));
         else if (std::strcmp(a, "--list-skips") == 0) list_skips = true;
+        else if (std::strcmp(a, "--fail-unchecked") == 0) fail_unchecked = true;
         else if (arg_value(a, "--picture=", picture)) continue;
         else if (arg_value(a, "--size=", v)) {
             if (std::sscanf(v.c_str(), "%dx%d", &W, &H) != 2 || W < 1 || H < 1 || W > 8192 || H > 8192) {
@@ -1007,7 +1009,7 @@ int main(int argc, char** argv) {
     if (g_opt.paths.empty()) {
         std::fprintf(stderr,
                      "usage: reftest_runner [--deviations=FILE] [--write-deviations=FILE] [--root=DIR] [--jobs=N]\n"
-                     "                      [--timeout=SEC] [--dump=DIR] [--list-skips] PATH...\n"
+                     "                      [--timeout=SEC] [--dump=DIR] [--list-skips] [--fail-unchecked] PATH...\n"
                      "       reftest_runner --picture=OUT.ppm [--size=WxH] PAGE\n");
         return 2;
     }
@@ -1066,6 +1068,7 @@ int main(int argc, char** argv) {
     };
     std::map<std::string, Count> folders, suites;
     int passed = 0, failed = 0, skipped = 0, listed = 0, unexpected = 0, stale = 0;
+    size_t unchecked = 0;
     std::vector<size_t> failed_now;
     std::set<std::string> ran;
     for (size_t i = 0; i < g_tests.size(); i++) {
@@ -1148,6 +1151,7 @@ int main(int argc, char** argv) {
             kinds[kind]++;
             if (kind == UNCHECKED) std::printf("UNCHECKED %s: %s\n", k.c_str(), v.c_str());
         }
+        unchecked = kinds[UNCHECKED];
         std::string by_kind;
         for (size_t k = 0; k < KIND_COUNT; k++)
             by_kind += (k ? ", " : "") + std::to_string(kinds[k]) + " " + KINDS[k];
@@ -1156,5 +1160,5 @@ int main(int argc, char** argv) {
                     by_kind.c_str(), listed, unexpected, stale);
     }
     if (!g_opt.write_deviations.empty()) return 0;
-    return unexpected || stale ? 1 : 0;
+    return unexpected || stale || (fail_unchecked && unchecked) ? 1 : 0;
 }
