@@ -6,12 +6,16 @@
 // matter once the network and the main loop exist. The page is built with the images it names
 // (file: and data: addresses), painted at W x H CSS px (1280x800 by default) and written to OUT,
 // as PNG when its name ends in ".png", else as binary PPM; --text= writes the page's text;
-// --blockade-spur= writes the trace of breaths and blocked stretches.
+// --blockade-spur= writes the trace of breaths and blocked stretches. Exit status 2: bad
+// arguments; 3: the page cannot be read (the message says why); 5: the image cannot be written
+// (tried before the page is built; a failed write keeps the previous file).
 #include "css/cascade_values.h"
 #include "foundation/mem.h"
 #include "graphics/painter.h"
 #include "image/images.h"
+#include "image/jpeg.h"
 #include "image/png.h"
+#include "net/url.h"
 #include "page/page.h"
 #include "page/page_update.h"
 #include "platform/gc.h"
@@ -26,7 +30,6 @@ namespace {
 constexpr int64_t DEFAULT_W = 1280;
 constexpr int64_t DEFAULT_H = 800;
 constexpr int64_t SIDE_MAX = 16384;
-constexpr uint64_t PAGE_MAX = uint64_t(1) << 30;
 
 void say(const char* s) {
     uint64_t n = 0;
@@ -69,27 +72,13 @@ bool path_of(const char* page, Buf& out) {
     return out.len > 1;
 }
 
-bool read_file(const char* path, Buf& in) {
-    int64_t fd = sys::open(path, sys::O_RDONLY | sys::O_CLOEXEC, 0);
-    if (sys::failed(fd)) return false;
-    bool ok = true;
-    for (;;) {
-        if (in.len + 65536 > PAGE_MAX) {
-            ok = false;
-            break;
-        }
-        mem::buf_reserve(in, in.len + 65536);
-        if (in.cap < in.len + 65536) {
-            ok = false;
-            break;
-        }
-        int64_t r = sys::read(int32_t(fd), in.ptr + in.len, 65536);
-        if (r < 0) ok = false;
-        if (r <= 0) break;
-        in.len += uint64_t(r);
-    }
-    (void)sys::close(int32_t(fd));
-    return ok;
+// "tamrel: " what, ": " the text, a line feed.
+void say_about(const char* what, const char* text) {
+    say("tamrel: ");
+    say(what);
+    say(": ");
+    say(text);
+    say("\n");
 }
 
 // The page's address: a file: address as given, an absolute path prefixed with file://; a relative
@@ -130,7 +119,8 @@ uint64_t load_images(ImageStore& store) {
             const bool file = key.len > 5 && (key.ptr[0] | 0x20) == 'f' && (key.ptr[1] | 0x20) == 'i' &&
                               (key.ptr[2] | 0x20) == 'l' && (key.ptr[3] | 0x20) == 'e' && key.ptr[4] == ':';
             const bool read = file && path_of(reinterpret_cast<const char*>(key.ptr), path) &&
-                              read_file(reinterpret_cast<const char*>(path.ptr), body) && body.len <= IMAGE_FILE_MAX;
+                              tamrel_app::seite_lesen(reinterpret_cast<const char*>(path.ptr), body, IMAGE_FILE_MAX) ==
+                                  tamrel_app::SEITE_OK;
             if (!read) body.len = 0;
             key.len--;
         }
@@ -165,20 +155,43 @@ int main(int argc, char** argv) {
     mem::buf_init(html);
     mem::buf_init(ua);
     int64_t w = DEFAULT_W, h = DEFAULT_H;
-    if (tamrel_app::schalter(args, "--groesse=", 10, value))
-        tamrel_app::zerlege_bxh(reinterpret_cast<const char*>(value.ptr), value.len, w, h);
+    bool size_given = tamrel_app::schalter(args, "--groesse=", 10, value);
+    for (uint64_t i = 1; i < args.count && !size_given; i++) {
+        const char* a = args.args[i];
+        static const char name[] = "--groesse=";
+        uint64_t k = 0;
+        while (a && name[k] && a[k] == name[k]) k++;
+        if (a && !name[k] && !a[k]) size_given = true;  // "--groesse=" without a value
+    }
+    if (size_given && !tamrel_app::zerlege_bxh(reinterpret_cast<const char*>(value.ptr), value.len, w, h)) {
+        say("tamrel: --groesse= takes WxH, two whole numbers above 0 (as 1280x800)\n");
+        return 2;
+    }
     if (w > SIDE_MAX || h > SIDE_MAX) {
         say("tamrel: --groesse= allows at most 16384 pixels a side\n");
         return 2;
     }
-    if (!path_of(page_arg, path) || !read_file(reinterpret_cast<const char*>(path.ptr), html)) {
-        say("tamrel: cannot read the page\n");
+    // The image's place is tried before any work, so that a wrong path costs nothing.
+    if (int64_t z = png::ppm_ziel_pruefen(out_arg); z != 0) {
+        say_about(z == -sys::EISDIR_ ? "the image path is a directory" : "cannot write the image", out_arg);
+        return 5;
+    }
+    if (!path_of(page_arg, path)) {
+        say_about("not a local page", page_arg);
+        return 3;
+    }
+    const tamrel_app::SeiteFehler gelesen =
+        tamrel_app::seite_lesen(reinterpret_cast<const char*>(path.ptr), html, tamrel_app::SEITE_MAX);
+    if (gelesen != tamrel_app::SEITE_OK) {
+        say_about(tamrel_app::seite_fehler_text(gelesen), reinterpret_cast<const char*>(path.ptr));
         return 3;
     }
 
-    // Start-up as the shell does it: the breath hooks, then the default slice budget.
+    // Start-up as the shell does it: the breath hooks, the link resolver, then the default slice budget.
     page::page_atem_setzen(vorrang::vorrang_atem);
+    url::url_einsetzen();
     png::png_atem_setzen(vorrang::vorrang_atem);
+    jpeg::jpeg_atem_setzen(vorrang::vorrang_atem);
     images::img_haken_einsetzen();
     page::page_scheibe_budget(page::SCHEIBE_SHELL_US);
     if (tamrel_app::schalter(args, "--vorrang=", 10, value)) vorrang::vorrang_an(value.len && value.ptr[0] == '0' ? 0 : 1);

@@ -252,15 +252,18 @@ RB* eimer_von(const gc::GcMap* map, uint32_t atom);
 uint64_t rb_laenge(const RB* chain);
 void selindex_setzen(bool on);
 bool selindex_an();
+// *matched (when given) counts the alternatives that matched.
 [[nodiscard]] uint32_t bucket_check(RB* bucket, Node* element, SelCtx& ctx, VarMap* parent_vars, Winners& w,
-                                    CascadeSlots& slots);
+                                    CascadeSlots& slots, uint32_t* matched = nullptr);
 // The element's cascade through the index, up to the finished winners (see cascade_elem_winners).
 [[nodiscard]] uint32_t cascade_elem_index_winners(RIndex* index, Rule* rules, Node* element, VarMap* parent_vars,
                                                   SelCtx& ctx, Winners& w, DeclVec* inline_decls, VarMap** out_vars);
 // One pseudo-element kind through the index (the ::placeholder, ::before and ::after passes up to
-// their winners); *walked is false when the element's keys or attributes overflow.
+// their winners); *walked is false when the element's keys or attributes overflow; *matched (when
+// given) counts the rules that matched, as with the full scan.
 [[nodiscard]] uint32_t pseudo_winners_index(RIndex* index, Node* element, uint32_t kind, VarMap* element_vars,
-                                            SelCtx& ctx, Winners& w, bool* walked, VarMap** out_vars);
+                                            SelCtx& ctx, Winners& w, bool* walked, VarMap** out_vars,
+                                            uint32_t* matched = nullptr);
 uint64_t rindex_eimer(const RIndex* index, uint32_t which);
 uint64_t rindex_restart(const RIndex* index, uint32_t cls);
 // Entries of a bucket whose alternative matches the element, whatever its pseudo-element kind.

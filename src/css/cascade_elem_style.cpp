@@ -105,11 +105,14 @@ Result<Style*> cascade_elem_index(RIndex* index, Rule* rules, Node* element, con
 uint32_t platzhalter_index(RIndex* index, Rule* rules, Node* element, Style* s, SelCtx& ctx, Winners& w) {
     if (!s || !sel::elem_hat_platzhalter(ctx, element)) return STATUS_OK;
     bool walked = false;
+    uint32_t matched = 0;
     VarMap* vars = nullptr;
-    uint32_t st = pseudo_winners_index(index, element, sel::PE_PLACEHOLDER, s->vars, ctx, w, &walked, &vars);
+    uint32_t st = pseudo_winners_index(index, element, sel::PE_PLACEHOLDER, s->vars, ctx, w, &walked, &vars, &matched);
     if (st) return st;
     // Keys the index cannot take: the element was cascaded by full scan, and so is its placeholder.
     if (!walked) return platzhalter_voll(rules, element, s, ctx, w);
+    // No ::placeholder rule: no style, so the control shows its default grey (as the full scan).
+    if (!matched) return STATUS_OK;
     Result<Style*> r = finish(w, s, vars);
     if (r.status) return r.status;
     gc::set(s, &s->placeholder, r.value);

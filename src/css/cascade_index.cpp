@@ -219,7 +219,8 @@ Result<RIndex*> rindex_build(Rule* rules, SelCtx& ctx) {
     return {STATUS_OK, ix};
 }
 
-uint32_t bucket_check(RB* b, Node* element, SelCtx& ctx, VarMap* parent_vars, Winners& w, CascadeSlots& slots) {
+uint32_t bucket_check(RB* b, Node* element, SelCtx& ctx, VarMap* parent_vars, Winners& w, CascadeSlots& slots,
+                      uint32_t* matched) {
     for (; b; b = b->next) {
         // Entries are scattered over the heap: start loading the next one while this one matches.
         if (RB* n = b->next) {
@@ -235,6 +236,7 @@ uint32_t bucket_check(RB* b, Node* element, SelCtx& ctx, VarMap* parent_vars, Wi
             if (sel::match_complex(alt->compound, element, ctx)) {
                 kask_counters[2]++;
                 if (g_bucket_kind < 4) kask_counters[10 + g_bucket_kind]++;
+                if (matched) (*matched)++;
                 uint32_t st = regel_anwenden(b->rule, alt->specificity, parent_vars, w, slots);
                 if (st) return st;
             }
@@ -266,9 +268,10 @@ uint32_t cascade_elem_index_winners(RIndex* ix, Rule* rules, Node* element, VarM
 }
 
 uint32_t pseudo_winners_index(RIndex* ix, Node* element, uint32_t kind, VarMap* element_vars, SelCtx& ctx,
-                              Winners& w, bool* walked, VarMap** out_vars) {
+                              Winners& w, bool* walked, VarMap** out_vars, uint32_t* matched) {
     winner_clear(w);
     if (walked) *walked = false;
+    if (matched) *matched = 0;
     CascadeSlots slots{};
     if (!ix || !node::node_is_elem(element)) return STATUS_OK;
     const uint32_t* keys = nullptr;
@@ -279,7 +282,7 @@ uint32_t pseudo_winners_index(RIndex* ix, Node* element, uint32_t kind, VarMap* 
     uint32_t saved_bits = pseudo_bits;
     pseudo_target = kind;
     uint32_t st = walk_buckets(ix, element, keys, nkeys, attrs, nattrs, [&](RB* b) {
-        return bucket_check(b, element, ctx, element_vars, w, slots);
+        return bucket_check(b, element, ctx, element_vars, w, slots, matched);
     });
     pseudo_target = saved;
     pseudo_bits = saved_bits;

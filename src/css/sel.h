@@ -133,6 +133,9 @@ constexpr uint32_t SIM_PLACEHOLDER_SHOWN = 20;
 constexpr uint32_t SIM_ENABLED = 21;
 constexpr uint32_t SIM_DISABLED = 22;
 constexpr uint32_t SIM_HAS = 23;
+// A standard pseudo-class this engine does not evaluate (:active, :target, :empty, :lang() ...):
+// it parses, so the rest of its selector list stays, and never matches.
+constexpr uint32_t SIM_NEVER = 24;
 
 // Combinators.
 constexpr uint32_t COMB_NONE = 0;

@@ -395,6 +395,23 @@ constexpr PseudoClass PSEUDO_CLASSES[] = {
     {"only-child", SIM_ONLY_CHILD}, {"focus", SIM_FOCUS},       {"root", SIM_ROOT},
 };
 
+// The other pseudo-classes of Selectors Level 4, CSS Scoping and HTML: valid, never matching.
+constexpr const char* NEVER_CLASSES[] = {
+    "active", "any-link", "autofill", "blank", "buffering", "current", "default", "defined", "empty",
+    "first", "first-of-type", "focus-visible", "focus-within", "fullscreen", "future", "host",
+    "in-range", "indeterminate", "invalid", "last-of-type", "left", "local-link", "modal", "muted",
+    "only-of-type", "open", "optional", "out-of-range", "past", "paused", "picture-in-picture",
+    "playing", "popover-open", "read-only", "read-write", "required", "right", "scope", "seeking",
+    "stalled", "target", "target-within", "user-invalid", "user-valid", "valid", "volume-locked"};
+constexpr const char* NEVER_FUNCTIONS[] = {"current", "dir", "host", "host-context", "lang", "nth-col",
+                                           "nth-last-col", "nth-of-type", "nth-last-of-type", "state"};
+
+Result<Sim*> never(SelParser& p) {
+    Result<Sim*> r = sim_new(SIM_NEVER);
+    if (r.status == STATUS_OK) p.count_b++;
+    return r;
+}
+
 Result<Sim*> pseudo_element(SelParser& p, uint32_t kind) {
     Result<Sim*> r = sim_new(SIM_UNIVERSAL);
     if (r.status != STATUS_OK) return r;
@@ -434,11 +451,22 @@ Result<Sim*> parse_pseudo(SelParser& p) {
             if (r.status == STATUS_OK) p.count_b++;
             return r;
         }
+        for (const char* name : NEVER_CLASSES)
+            if (chain_is(n->value, name)) return never(p);
         return invalid(p);
     }
     if (n->kind != CV_FUNCTION) return invalid(p);
     sp_step(p);
     Chain* fname = n->value;
+    for (const char* name : NEVER_FUNCTIONS) {
+        if (!chain_is(fname, name)) continue;
+        bool empty = true;
+        for (uint64_t i = 0; i < cv::cv_kids_count(n) && empty; i++) {
+            const Cv* k = cv::cv_kid(n, i);
+            empty = k && k->kind == tok::WHITESPACE;
+        }
+        return empty ? invalid(p) : never(p);
+    }
     if (chain_is(fname, "nth-child") || chain_is(fname, "nth-last-child")) {
         Result<Sim*> r = sim_new(chain_is(fname, "nth-child") ? SIM_NTH_CHILD : SIM_NTH_LAST_CHILD);
         if (r.status != STATUS_OK) return r;

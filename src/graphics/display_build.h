@@ -20,12 +20,27 @@ struct Box;
 struct Style;
 struct TextRun;
 
+// The paint ops sorted into bands of rows once per op list, so that a slice visits only the ops
+// that may reach its rows and every layer op, in op order. Page memory, owned by the caller.
+struct OpBands {
+    uint32_t* entries;  // op indices, band by band, each band in op order
+    uint64_t* starts;   // band b holds entries[starts[b] .. starts[b + 1])
+    uint32_t* always;   // layer ops, transformed boxes and tall ops, in op order
+    uint64_t n_entries, n_always, n_bands;
+    int64_t first_band;  // the band of starts[0]
+    uint64_t ops;        // the op count it was built for
+    bool ok;             // false: built for no ops, out of memory, or a layer spreads (walk all)
+};
+
 namespace display {
 
 constexpr uint32_t SPREAD_DEPTH = 32;  // open layers whose spread is tracked
 constexpr uint32_t BACKDROP_RANGES = 16;
 constexpr uint32_t BG_LAYERS_MAX = 16;  // background layers after the first
 constexpr double TILE_COLUMNS_MAX = 256;  // beyond this a direction is not repeated
+constexpr double OP_BAND_ROWS = 512;
+constexpr uint64_t OP_BAND_SPAN_MAX = 16;  // an op over more bands is visited by every slice
+constexpr double OP_BAND_LIMIT = 16777216;  // rows beyond +-2^24 share the outermost bands
 
 // ---- Bands and slices (display_build.cpp)
 
@@ -36,11 +51,24 @@ Result<DisplayList*> build_display_list_band(Box* root, uint32_t default_color, 
 Result<DisplayList*> build_display_list_slice(Box* root, const gc::GcVec* ops, uint32_t default_color,
                                               bool with_background, double width, double height, double y0, double y1,
                                               double shift, double min_height);
+void op_bands_new(OpBands& b);
+[[nodiscard]] uint32_t op_bands_build(OpBands& b, const gc::GcVec* ops);
+void op_bands_free(OpBands& b);
+// build_display_list_slice, visiting the ops through bands built from the same op list (null or
+// not ok: every op).
+Result<DisplayList*> build_display_list_slice_bands(Box* root, const gc::GcVec* ops, const OpBands* bands,
+                                                    uint32_t default_color, bool with_background, double width,
+                                                    double height, double y0, double y1, double shift,
+                                                    double min_height);
 Result<DisplayList*> build_display_list(Box* root, uint32_t default_color, double width, double height);
 Result<gc::GcVec*> paint_ops_build(Box* root);
 
-// The colour that fills a strip first: the root's background, else its first element child's.
+// The colour that fills a strip first: the root's background, else its first element child's,
+// over the default colour (a translucent page background is seen once, over the default).
 uint32_t canvas_farbe(const Box* root, uint32_t default_color);
+// The box whose background colour the canvas shows (the root or its first element child), or
+// null: its decoration paints no background colour of its own, which the canvas has painted.
+const Box* canvas_traeger(const Box* root);
 // Whether some layer lets drawing reach beyond its box or reads a backdrop (paint unsliced).
 bool has_spread_layer(const gc::GcVec* ops);
 // How far a Style's filters let a layer reach beyond its box.
@@ -62,10 +90,12 @@ bool visible(const Box* box);
 
 // ---- Box decorations and backgrounds (display_box.cpp)
 
-[[nodiscard]] uint32_t emit_box(DisplayList* list, Box* box);
+// With `no_color` the background colour is left out (the canvas carries it).
+[[nodiscard]] uint32_t emit_box(DisplayList* list, Box* box, bool no_color = false);
 [[nodiscard]] uint32_t emit_box_rect(DisplayList* list, Box* box, double x, double y, double w, double h);
 // One piece of a box: the edges of `cut` (CUT_*) get no border, padding or rounded corners.
-[[nodiscard]] uint32_t emit_box_piece(DisplayList* list, Box* box, double x, double y, double w, double h, uint32_t cut);
+[[nodiscard]] uint32_t emit_box_piece(DisplayList* list, Box* box, double x, double y, double w, double h, uint32_t cut,
+                                      bool no_color = false);
 // Tile rectangle of a background layer in the area (iw x ih: intrinsic size, 0 for gradients).
 void bg_geometrie(const Style* style, double& x, double& y, double& w, double& h, double ax, double ay, double aw,
                   double ah, double iw, double ih);
@@ -77,7 +107,10 @@ void image_css_size(uint32_t w, uint32_t h, uint32_t density, double& iw, double
 
 // ---- Text (display_text.cpp)
 
-[[nodiscard]] uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1);
+// With `only` (an inline box that paints its own text, see stack::paints_own_text) the runs of
+// box that lie in that inline and in no nested one of its kind; without, the runs that lie in
+// no such inline.
+[[nodiscard]] uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1, const Box* only = nullptr);
 Result<TextRun*> ellipsis_run(TextRun* run, Box* box);
 Result<TextRun*> clamp_ellipsis_run(TextRun* run, Box* box);
 bool deko_verschmilzt(const TextRun* a, const TextRun* b);

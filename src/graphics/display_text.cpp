@@ -2,6 +2,7 @@
 // it, and the shortened runs of text-overflow: ellipsis and line-clamp.
 #include "css/cascade_style.h"
 #include "graphics/display_build.h"
+#include "graphics/stack.h"
 #include "html/node.h"
 #include "layout/box.h"
 #include "layout/flow_inline.h"
@@ -15,15 +16,19 @@ constexpr uint32_t ELLIPSIS = 0x2026;
 
 TextRun* run_at(const Box* b, uint64_t i) { return gc::vec_get_ref<TextRun>(b->runs, i); }
 
+// A run's text box carries the opacity of the inline boxes around it, the block's included.
+double run_opacity(const TextRun* run, const Box* box) { return run && run->text ? run->text->opacity : box->opacity; }
+
 const Chain* run_chain(const TextRun* run) {
     const Box* t = run ? run->text : nullptr;
     if (!t || !node::node_is_text(t->node)) return nullptr;
     return static_cast<const Text*>(t->node)->data;
 }
 
-// The run's code points up to where they and the ellipsis still end by `limit` (+ slack), then
-// the ellipsis, as a new text node, text box and run; null result when the run has no text node.
-Result<TextRun*> shortened(TextRun* run, double limit) {
+// The run's code points up to where they and the ellipsis still end by `limit` (+ slack), at most
+// `most` of them, then the ellipsis, as a new text node, text box and run; null result when the
+// run has no text node.
+Result<TextRun*> shortened(TextRun* run, double limit, uint32_t most = UINT32_MAX) {
     Box* tb = run->text;
     if (!tb || !node::node_is_text(tb->node)) return {STATUS_OK, nullptr};
     Style* s = run->style;
@@ -36,7 +41,7 @@ Result<TextRun*> shortened(TextRun* run, double limit) {
     const uint64_t len = node::chain_len(src);
     double pen = run->x;
     uint32_t kept = 0;
-    for (uint32_t k = 0; k < run->count && uint64_t(run->start) + k < len; k++) {
+    for (uint32_t k = 0; k < run->count && k < most && uint64_t(run->start) + k < len; k++) {
         const uint32_t c = node::chain_at(src, uint64_t(run->start) + k);
         const double adv = box::font_advance_fm(set, s, c, fs);
         if (pen + adv + e > limit) break;
@@ -64,6 +69,113 @@ Result<TextRun*> shortened(TextRun* run, double limit) {
     return {STATUS_OK, r};
 }
 
+// The inline boxes that paint their own text own the runs inside them: for each text box under
+// a block, in tree order, the nearest such inline above it (null for none). Both vectors stay
+// null when the block holds no such inline, the common case.
+struct Owners {
+    gc::GcVec* texts = nullptr;
+    gc::GcVec* owners = nullptr;
+    uint64_t cursor = 0;
+};
+
+[[nodiscard]] uint32_t owners_of(Box* block, Owners& o) {
+    bool inlines = false;
+    for (uint64_t i = 0; i < box::box_kids(block) && !inlines; i++) {
+        const Box* k = box::box_kid(block, i);
+        inlines = k && k->kind == box::KIND_INLINE;
+    }
+    if (!inlines) return STATUS_OK;
+    Result<gc::GcVec*> st = gc::vec_new(gc::VEC_REFS);
+    Result<gc::GcVec*> so = gc::vec_new(gc::VEC_REFS);
+    Result<gc::GcVec*> tt = gc::vec_new(gc::VEC_REFS);
+    Result<gc::GcVec*> to = gc::vec_new(gc::VEC_REFS);
+    if (st.status || so.status || tt.status || to.status) return STATUS_NO_MEMORY;
+    // A pre-order walk over an explicit stack: inline boxes are descended, text boxes noted.
+    for (uint64_t i = box::box_kids(block); i > 0; i--)
+        if (gc::vec_push_ref(st.value, box::box_kid(block, i - 1)) || gc::vec_push_ref(so.value, static_cast<Box*>(nullptr)))
+            return STATUS_NO_MEMORY;
+    bool any = false;
+    while (gc::vec_len(st.value) > 0) {
+        Box* b = reinterpret_cast<Box*>(gc::vec_pop(st.value));
+        Box* owner = reinterpret_cast<Box*>(gc::vec_pop(so.value));
+        if (!b) continue;
+        if (b->kind == box::KIND_TEXT) {
+            if (gc::vec_push_ref(tt.value, b) || gc::vec_push_ref(to.value, owner)) return STATUS_NO_MEMORY;
+            continue;
+        }
+        if (b->kind != box::KIND_INLINE) continue;
+        if (stack::paints_own_text(b)) {
+            owner = b;
+            any = true;
+        }
+        for (uint64_t i = box::box_kids(b); i > 0; i--)
+            if (gc::vec_push_ref(st.value, box::box_kid(b, i - 1)) || gc::vec_push_ref(so.value, owner))
+                return STATUS_NO_MEMORY;
+    }
+    if (any) {
+        o.texts = tt.value;
+        o.owners = to.value;
+    }
+    return STATUS_OK;
+}
+
+// The owner of a run's text box; runs come in tree order, so the cursor mostly steps forward.
+const Box* owner_of(Owners& o, const Box* text) {
+    const uint64_t n = gc::vec_len(o.texts);
+    for (uint64_t k = 0; k < n; k++) {
+        if (o.cursor >= n) o.cursor = 0;
+        if (gc::vec_get_ref<Box>(o.texts, o.cursor) == text) return gc::vec_get_ref<Box>(o.owners, o.cursor);
+        o.cursor++;
+    }
+    return nullptr;
+}
+
+// Where text-overflow: ellipsis cuts one line of runs (those from `first` on with its baseline):
+// after the last code point that still leaves room for the ellipsis before `limit`, or at the
+// start of a run when the ellipsis fits there, so that the text and the ellipsis together end by
+// the limit. Runs before `run` are shown whole, `run` keeps `kept` code points and the ellipsis,
+// later ones are hidden. run = NONE when the line fits.
+struct Cut {
+    static constexpr uint64_t NONE = UINT64_MAX;
+    uint64_t end = 0;  // the first run of the next line
+    uint64_t run = NONE;
+    uint32_t kept = 0;
+};
+
+Cut line_cut(Box* box, uint64_t first, uint64_t n, double limit) {
+    Cut cut;
+    const double y = run_at(box, first)->y;
+    bool over = false;
+    cut.end = first;
+    for (; cut.end < n; cut.end++) {
+        const TextRun* r = run_at(box, cut.end);
+        if (!r || r->y != y) break;
+        over = over || (r->count > 0 && r->x + r->w > limit + 0.5);
+    }
+    if (!over) return cut;
+    cut.run = first;
+    for (uint64_t j = first; j < cut.end; j++) {
+        TextRun* r = run_at(box, j);
+        const Chain* src = run_chain(r);
+        if (!src || r->count == 0 || !r->style) continue;
+        const Style* s = r->style;
+        const FontSet* set = r->text->fontset;
+        const double fs = s->font_size;
+        const double e = box::font_advance_fm(set, s, ELLIPSIS, fs);
+        if (r->x + e <= limit) cut.run = j, cut.kept = 0;
+        double pen = r->x;
+        const uint64_t len = node::chain_len(src);
+        for (uint32_t k = 0; k < r->count && uint64_t(r->start) + k < len; k++) {
+            const double adv = box::font_advance_fm(set, s, node::chain_at(src, uint64_t(r->start) + k), fs);
+            if (pen + adv + e > limit) return cut;
+            pen += adv;
+            cut.run = j;
+            cut.kept = k + 1;
+        }
+    }
+    return cut;
+}
+
 [[nodiscard]] uint32_t push_deco(DisplayList* list, Box* box, const TextRun* run, double y, double w, double t) {
     Result<Cmd*> cr = cmd_new(CMD_RECT);
     if (cr.status) return cr.status;
@@ -74,7 +186,7 @@ Result<TextRun*> shortened(TextRun* run, double limit) {
     c->w = w;
     c->h = t;
     c->color = run->style->colors[cascade::COLOR_TEXT];
-    c->opacity = box->opacity;
+    c->opacity = run_opacity(run, box);
     set_clip_inner(c, box);
     return dl_push(list, c);
 }
@@ -100,19 +212,29 @@ Result<TextRun*> clamp_ellipsis_run(TextRun* run, Box* box) {
     return shortened(run, limit + 0.5);
 }
 
-uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1) {
+uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1, const Box* only) {
     if (!box) return STATUS_OK;
     uint64_t n = gc::vec_len(box->runs);
     if (n == 0) return STATUS_OK;
     if (box->clamp_runs != 0 && box->clamp_runs < n) n = box->clamp_runs;
+    Owners owners;
+    if (uint32_t st = owners_of(box, owners)) return st;
+    if (only && !owners.texts) return STATUS_OK;
+    const bool ellipsis = box->style && box->style->text_overflow == 1 && box->clamp_runs == 0;
+    const double limit = box->child_clip[2];
+    Cut cut;
     for (uint64_t i = 0; i < n; i++) {
+        if (ellipsis && i >= cut.end && run_at(box, i)) cut = line_cut(box, i, n, limit);
         TextRun* run = run_at(box, i);
         if (!run || !run->style || run->style->visibility != 0 || run->count == 0) continue;
+        if (owners.texts && owner_of(owners, run->text) != only) continue;
         // Under a transform the run's page rows say nothing about where its glyphs land.
         if (!box->has_transform && !zeile_im_band(run, y0, y1)) continue;
         Style* s = run->style;
+        // Past the ellipsis nothing of the text shows; its decoration runs on as laid out.
+        const bool hidden = ellipsis && cut.run != Cut::NONE && i > cut.run;
 
-        if (s->has_text_shadow) {
+        if (s->has_text_shadow && !hidden) {
             Result<Cmd*> cr = cmd_new(CMD_TEXT);
             if (cr.status) return cr.status;
             Cmd* c = cr.value;
@@ -124,16 +246,18 @@ uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1) {
             c->aux1 = s->text_shadow[2];
             c->color = s->text_shadow_color;
             c->variant = VARIANT_TEXT_SHADOW;
-            c->opacity = box->opacity;
+            c->opacity = run_opacity(run, box);
             set_clip_inner(c, box);
             if (uint32_t st = dl_push(list, c)) return st;
         }
 
-        Result<TextRun*> er = box->clamp_runs != 0 && i + 1 == box->clamp_runs ? clamp_ellipsis_run(run, box)
-                                                                               : ellipsis_run(run, box);
+        Result<TextRun*> er{STATUS_OK, nullptr};
+        if (box->clamp_runs != 0 && i + 1 == box->clamp_runs) er = clamp_ellipsis_run(run, box);
+        // A cut run that starts at or past the edge stays whole: the clip hides it.
+        else if (ellipsis && i == cut.run && run->x < limit) er = shortened(run, CLIP_NONE, cut.kept);
         if (er.status) return er.status;
         TextRun* shown = er.value ? er.value : run;
-        {
+        if (!hidden) {
             Result<Cmd*> cr = cmd_new(CMD_TEXT);
             if (cr.status) return cr.status;
             Cmd* c = cr.value;
@@ -141,7 +265,7 @@ uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1) {
             gc::set(c, &c->box, shown->text);
             gc::set(c, &c->run, shown);
             c->color = s->colors[cascade::COLOR_TEXT];
-            c->opacity = box->opacity;
+            c->opacity = run_opacity(run, box);
             set_clip_inner(c, box);
             if (uint32_t st = dl_push(list, c)) return st;
         }

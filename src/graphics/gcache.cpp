@@ -117,6 +117,10 @@ uint64_t gcache_key(uint32_t face, uint32_t glyph, uint32_t size, uint32_t xphas
            uint64_t(style & 3) << 10 | uint64_t(yphase & 31) << 5 | uint64_t(xphase & 31);
 }
 
+uint64_t gcache_key_farbe(uint64_t key, uint32_t argb) {
+    return KEY_TOP | (streu(streu(key) ^ (uint64_t(argb) << 32 | argb)) & ~KEY_TOP);
+}
+
 uint64_t slot_key(const GlyphCache& gc, uint64_t i) {
     return gc.ok && i < gc.slot_count ? gc.slots[i].key : 0;
 }

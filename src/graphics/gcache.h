@@ -63,6 +63,9 @@ const uint8_t* gcache_put(GlyphCache& gc, uint64_t key, int32_t left, int32_t to
                           const uint8_t* source);
 
 uint64_t gcache_key(uint32_t face, uint32_t glyph, uint32_t size, uint32_t xphase, uint32_t yphase, uint32_t style);
+// A key that also names an ARGB colour (a colour glyph with layers in the text colour): both mixed
+// into 63 bits, so two different pairs share a key with a chance of about 2^-63.
+uint64_t gcache_key_farbe(uint64_t key, uint32_t argb);
 uint64_t streu(uint64_t x);
 uint64_t slot_key(const GlyphCache& gc, uint64_t i);
 

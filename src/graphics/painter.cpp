@@ -101,7 +101,10 @@ void painter_set_scale(Painter& p, double s) {
 
 void painter_set_transform(Painter& p, const Cmd* cmd) {
     if (cmd && cmd->has_transform) {
-        for (int i = 0; i < 6; i++) p.xf[i] = cmd->transform[i];
+        // The matrix maps CSS pixels; on the surface the translation is in device pixels.
+        for (int i = 0; i < 4; i++) p.xf[i] = cmd->transform[i];
+        p.xf[4] = cmd->transform[4] * p.scale;
+        p.xf[5] = cmd->transform[5] * p.scale;
         p.has_xf = 1;
     } else {
         p.has_xf = 0;

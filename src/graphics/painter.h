@@ -42,7 +42,7 @@ struct Painter {
     FontSet* font;       // the page's font set; not owned
     uint64_t ok;         // 1 after a successful painter_init_ras
     uint64_t glyph_ink;  // text pixels with glyph coverage above 0.5
-    double xf[6];        // a b c d e f: x' = a x + c y + e, y' = b x + d y + f
+    double xf[6];        // a b c d e f: x' = a x + c y + e, y' = b x + d y + f (e, f in device pixels)
     uint64_t has_xf;
     uint32_t* ramp_buf;  // RAMP_BUF_BYTES: the gradient colour ramp
     uint64_t ramp_len;

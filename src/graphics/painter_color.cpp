@@ -215,6 +215,23 @@ bool color_glyph_build(Painter& p, const Font& font, uint32_t glyph, uint32_t co
     return ok;
 }
 
+namespace {
+
+// Whether a layer of the glyph's COLR entry is drawn in the text colour (palette index 0xFFFF, or
+// one the palette lacks, as build_colr reads it).
+bool colr_takes_text_color(const Font& font, uint32_t glyph) {
+    uint32_t first = 0, count = 0;
+    if (!ttf::font_has_colr(font) || !ttf::font_colr_find(font, glyph, &first, &count)) return false;
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t lg = 0, pal = 0, argb = 0;
+        ttf::font_colr_layer(font, first + i, &lg, &pal);
+        if (!ttf::font_cpal_argb(font, pal, &argb)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool paint_color_glyph(Painter& p, const Font& font, uint32_t face, uint32_t glyph, uint32_t color, int64_t clip_x0,
                        int64_t clip_y0, int64_t clip_x1, int64_t clip_y1, bool fast, int64_t in_x0, int64_t in_y0,
                        int64_t in_x1, int64_t in_y1, double pen_x, double baseline_y, double size, double opacity) {
@@ -222,7 +239,8 @@ bool paint_color_glyph(Painter& p, const Font& font, uint32_t face, uint32_t gly
     const int64_t X = int64_t(ffloor(pen_x + 0.5)), Y = int64_t(ffloor(baseline_y + 0.5));
     const double qd = size * 4 + 0.5;
     const uint32_t q = qd >= 65535 ? 65535 : qd < 1 ? 1 : uint32_t(qd);
-    const uint64_t key = gcache::gcache_key(face | gcache::COLOR_FACE, glyph, q, 0, 0, 0);
+    uint64_t key = gcache::gcache_key(face | gcache::COLOR_FACE, glyph, q, 0, 0, 0);
+    if (colr_takes_text_color(font, glyph)) key = gcache::gcache_key_farbe(key, color);
     int32_t left = 0, top = 0;
     uint32_t bw = 0, bh = 0;
     const uint8_t* block = gcache::gcache_find(p.gcache, key, &left, &top, &bw, &bh);

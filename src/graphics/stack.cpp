@@ -39,15 +39,35 @@ enum : uint64_t { T_CONTEXT, T_PIECE, T_DECO, T_TEXT, T_LAYER_END };
 struct Tasks {
     gc::GcVec* boxes;
     gc::GcVec* kinds;
+    gc::GcVec* hosts;  // per task: the block holding the text of an inline that paints its own
+    gc::GcVec* found;  // pairs (inline box, host) the filing walks met, scratch of `body`
 };
 
-[[nodiscard]] uint32_t task_push(Tasks& t, Box* b, uint64_t kind) {
+[[nodiscard]] uint32_t task_push(Tasks& t, Box* b, uint64_t kind, Box* host = nullptr) {
     if (gc::vec_push_ref(t.boxes, b)) return STATUS_NO_MEMORY;
     if (gc::vec_push(t.kinds, kind)) {
         gc::vec_pop(t.boxes);
         return STATUS_NO_MEMORY;
     }
+    if (gc::vec_push_ref(t.hosts, host)) {
+        gc::vec_pop(t.boxes);
+        gc::vec_pop(t.kinds);
+        return STATUS_NO_MEMORY;
+    }
     return STATUS_OK;
+}
+
+// The host noted for an inline box since `mark`, searched backwards from `cursor` (the boxes are
+// asked for last first, mostly in the order they were noted, so the search stays short); null
+// when none.
+Box* host_of(const gc::GcVec* found, uint64_t mark, uint64_t& cursor, const Box* b) {
+    const uint64_t end = gc::vec_len(found);
+    for (uint64_t n = (end - mark) / 2; n > 0; n--) {
+        if (cursor <= mark || cursor > end) cursor = end;
+        cursor -= 2;
+        if (gc::vec_get_ref<Box>(found, cursor) == b) return gc::vec_get_ref<Box>(found, cursor + 1);
+    }
+    return nullptr;
 }
 
 // Pushes every box of v as `kind`, last first, so they pop in list order.
@@ -59,29 +79,43 @@ struct Tasks {
 
 [[nodiscard]] uint32_t push_ref(gc::GcVec* v, Box* b) { return gc::vec_push_ref(v, b) ? STATUS_NO_MEMORY : STATUS_OK; }
 
-[[nodiscard]] uint32_t file_walk(Box* top, PaintCtx* ctx, bool hoist_top, bool hoist_nested);
+[[nodiscard]] uint32_t file_walk(Box* top, PaintCtx* ctx, bool hoist_top, bool hoist_nested, Box* top_host = nullptr,
+                                 gc::GcVec* found = nullptr);
 
 // One context's or piece's decoration (ops) or the box itself (box list).
 [[nodiscard]] uint32_t out_deco(gc::GcVec* list, Box* b, bool ops) { return ops ? emit_op(list, b, OP_DECORATION) : emit(list, b); }
 
-// Orders the body of a context (is_ctx) or piece: its decoration now, the rest as tasks.
-[[nodiscard]] uint32_t body(Tasks& t, gc::GcVec* list, Box* b, bool is_ctx, bool ops) {
+// Pushes the contexts of v as tasks, last first, each inline among them with its host.
+[[nodiscard]] uint32_t push_contexts(Tasks& t, const gc::GcVec* v, uint64_t mark) {
+    uint64_t cursor = gc::vec_len(t.found);
+    for (uint64_t i = gc::vec_len(v); i > 0; i--) {
+        Box* p = gc::vec_get_ref<Box>(v, i - 1);
+        Box* host = paints_own_text(p) ? host_of(t.found, mark, cursor, p) : nullptr;
+        if (uint32_t s = task_push(t, p, forms_stacking_context(p, false) ? T_CONTEXT : T_PIECE, host)) return s;
+    }
+    return STATUS_OK;
+}
+
+// Orders the body of a context (is_ctx) or piece: its decoration now, the rest as tasks. `host`
+// is the block holding b's text when b is an inline that paints its own.
+[[nodiscard]] uint32_t body(Tasks& t, gc::GcVec* list, Box* b, bool is_ctx, bool ops, Box* host) {
     if (uint32_t s = out_deco(list, b, ops)) return s;
     Result<PaintCtx*> c = paintctx_new();
     if (c.status) return c.status;
     PaintCtx* ctx = c.value;
-    if (uint32_t s = file_walk(b, ctx, false, is_ctx)) return s;
+    const uint64_t mark = gc::vec_len(t.found);
+    if (uint32_t s = file_walk(b, ctx, false, is_ctx, host, t.found)) return s;
     if (is_ctx) {
         if (uint32_t s = sort_by_z(ctx->negative)) return s;
         if (uint32_t s = sort_by_z(ctx->positive)) return s;
-        if (uint32_t s = task_push_all(t, ctx->positive, T_CONTEXT)) return s;
-        for (uint64_t i = gc::vec_len(ctx->positioned); i > 0; i--) {
-            Box* p = gc::vec_get_ref<Box>(ctx->positioned, i - 1);
-            if (uint32_t s = task_push(t, p, forms_stacking_context(p, false) ? T_CONTEXT : T_PIECE)) return s;
-        }
+        if (uint32_t s = push_contexts(t, ctx->positive, mark)) return s;
+        if (uint32_t s = push_contexts(t, ctx->positioned, mark)) return s;
     }
     if (ops && has_runs(b))
         if (uint32_t s = task_push(t, b, T_TEXT)) return s;
+    // An inline's own text: after the inline boxes inside it, as a container's text.
+    if (ops && host && paints_own_text(b))
+        if (uint32_t s = task_push(t, b, T_TEXT, host)) return s;
     // The inline layer in tree order: a container's text after the inline boxes inside it, and
     // before the inline boxes and pieces of the containers that follow it.
     for (uint64_t i = gc::vec_len(ctx->inlines); i > 0; i--) {
@@ -93,7 +127,8 @@ struct Tasks {
     if (uint32_t s = task_push_all(t, ctx->floats, T_PIECE)) return s;
     if (uint32_t s = task_push_all(t, ctx->blocks, T_DECO)) return s;
     if (is_ctx)
-        if (uint32_t s = task_push_all(t, ctx->negative, T_CONTEXT)) return s;
+        if (uint32_t s = push_contexts(t, ctx->negative, mark)) return s;
+    while (gc::vec_len(t.found) > mark) gc::vec_pop(t.found);
     return STATUS_OK;
 }
 
@@ -103,11 +138,16 @@ struct Tasks {
     if (tb.status) return STATUS_NO_MEMORY;
     Result<gc::GcVec*> tk = gc::vec_new(gc::VEC_WORDS);
     if (tk.status) return STATUS_NO_MEMORY;
-    Tasks t{tb.value, tk.value};
+    Result<gc::GcVec*> th = gc::vec_new(gc::VEC_REFS);
+    if (th.status) return STATUS_NO_MEMORY;
+    Result<gc::GcVec*> tf = gc::vec_new(gc::VEC_REFS);
+    if (tf.status) return STATUS_NO_MEMORY;
+    Tasks t{tb.value, tk.value, th.value, tf.value};
     if (uint32_t s = task_push(t, root, first)) return s;
     while (gc::vec_len(t.boxes) > 0) {
         Box* b = reinterpret_cast<Box*>(gc::vec_pop(t.boxes));
         uint64_t kind = gc::vec_pop(t.kinds);
+        Box* host = reinterpret_cast<Box*>(gc::vec_pop(t.hosts));
         uint32_t s = STATUS_OK;
         switch (kind) {
             case T_CONTEXT: {
@@ -116,12 +156,12 @@ struct Tasks {
                     s = emit_op(list, b, OP_LAYER_BEGIN);
                     if (!s) s = task_push(t, b, T_LAYER_END);
                 }
-                if (!s) s = body(t, list, b, true, ops);
+                if (!s) s = body(t, list, b, true, ops, host);
                 break;
             }
-            case T_PIECE: s = body(t, list, b, false, ops); break;
+            case T_PIECE: s = body(t, list, b, false, ops, host); break;
             case T_DECO: s = out_deco(list, b, ops); break;
-            case T_TEXT: s = emit_op(list, b, OP_TEXT); break;
+            case T_TEXT: s = emit_op(list, b, OP_TEXT, host); break;
             default: s = emit_op(list, b, OP_LAYER_END); break;
         }
         if (s) return s;
@@ -133,7 +173,12 @@ struct Tasks {
 // what hoisting files (the enclosing context has it already), so a piece's walk passes
 // hoist_nested false and stops at its floats and positioned boxes: nested floats then cost one
 // walk each instead of one per enclosing float, which would be quadratic in the nesting.
-[[nodiscard]] uint32_t file_walk(Box* top, PaintCtx* ctx, bool hoist_top, bool hoist_nested) {
+//
+// Each frame also knows the host of its children: the nearest box up the walk, itself included,
+// whose runs hold their text (top_host above the top). An inline met that paints its own text is
+// noted in `found` with that host.
+[[nodiscard]] uint32_t file_walk(Box* top, PaintCtx* ctx, bool hoist_top, bool hoist_nested, Box* top_host,
+                                 gc::GcVec* found) {
     if (!top || !ctx) return STATUS_OK;
     Result<gc::GcVec*> fb = gc::vec_new(gc::VEC_REFS);
     if (fb.status) return STATUS_NO_MEMORY;
@@ -144,10 +189,13 @@ struct Tasks {
     gc::GcVec* frames = fb.value;  // the box whose children are being filed
     gc::GcVec* words = fw.value;   // next child index << 1 | hoisting
     gc::GcVec* orders = fo.value;  // the children in paint order, null for tree order
+    Result<gc::GcVec*> fh = gc::vec_new(gc::VEC_REFS);
+    if (fh.status) return STATUS_NO_MEMORY;
+    gc::GcVec* hosts = fh.value;  // the host of the frame's children
     Result<gc::GcVec*> top_kids = kids_in_paint_order(top);
     if (top_kids.status) return top_kids.status;
     if (gc::vec_push_ref(frames, top) || gc::vec_push(words, hoist_top ? 1 : 0) ||
-        gc::vec_push_ref(orders, top_kids.value))
+        gc::vec_push_ref(orders, top_kids.value) || gc::vec_push_ref(hosts, has_runs(top) ? top : top_host))
         return STATUS_NO_MEMORY;
     while (gc::vec_len(frames) > 0) {
         const uint64_t at = gc::vec_len(frames) - 1;
@@ -160,6 +208,7 @@ struct Tasks {
             gc::vec_pop(frames);
             gc::vec_pop(words);
             gc::vec_pop(orders);
+            gc::vec_pop(hosts);
             if (!hoisting && b != top && has_runs(b))
                 if (uint32_t s = push_ref(ctx->inlines, b)) return s;
             continue;
@@ -168,6 +217,9 @@ struct Tasks {
         Box* c = kids ? gc::vec_get_ref<Box>(kids, i) : box::box_kid(b, i);
         if (!c) continue;
         uint64_t descend = 2;  // 2: not at all, 0: collect, 1: hoist
+        Box* host = gc::vec_get_ref<Box>(hosts, at);
+        if (found && paints_own_text(c) && (gc::vec_push_ref(found, c) || gc::vec_push_ref(found, host)))
+            return STATUS_NO_MEMORY;
         if (forms_stacking_context(c, false)) {
             if (uint32_t s = file_context(ctx, c)) return s;
         } else if (is_positioned(c)) {
@@ -197,7 +249,8 @@ struct Tasks {
         if (descend != 2 && box::box_kids(c) > 0) {
             Result<gc::GcVec*> ck = kids_in_paint_order(c);
             if (ck.status) return ck.status;
-            if (gc::vec_push_ref(frames, c) || gc::vec_push(words, descend) || gc::vec_push_ref(orders, ck.value))
+            if (gc::vec_push_ref(frames, c) || gc::vec_push(words, descend) || gc::vec_push_ref(orders, ck.value) ||
+                gc::vec_push_ref(hosts, has_runs(c) ? c : host))
                 return STATUS_NO_MEMORY;
         }
     }
@@ -206,7 +259,10 @@ struct Tasks {
 
 }  // namespace
 
-uint32_t paintop_type() { return register_type(g_op_type, "PaintOp", sizeof(PaintOp), word_bit(offsetof(PaintOp, box))); }
+uint32_t paintop_type() {
+    return register_type(g_op_type, "PaintOp", sizeof(PaintOp),
+                         word_bit(offsetof(PaintOp, box)) | word_bit(offsetof(PaintOp, host)));
+}
 
 uint32_t paintctx_type() {
     uint64_t refs = 0;
@@ -343,10 +399,15 @@ uint32_t hoist(Box* box, PaintCtx* ctx) { return file_walk(box, ctx, true, true)
 
 uint32_t emit(gc::GcVec* list, Box* box) { return paints(box) ? push_ref(list, box) : STATUS_OK; }
 
-uint32_t emit_op(gc::GcVec* list, Box* box, int32_t kind) {
+bool paints_own_text(const Box* box) {
+    return box && box->kind == box::KIND_INLINE && (is_positioned(box) || forms_stacking_context(box, false));
+}
+
+uint32_t emit_op(gc::GcVec* list, Box* box, int32_t kind, Box* host) {
     if (kind == OP_DECORATION && !paints_decoration(box)) return STATUS_OK;
     Result<PaintOp*> op = paintop_new(box, kind);
     if (op.status) return op.status;
+    if (host) gc::set(op.value, &op.value->host, host);
     return gc::vec_push_ref(list, op.value) ? STATUS_NO_MEMORY : STATUS_OK;
 }
 

@@ -19,6 +19,9 @@ struct Style;
 struct PaintOp {
     Box* box;
     int32_t kind;  // stack::OP_*
+    // A text op of an inline box that paints on its own (positioned or a stacking context): the
+    // block whose runs hold its text; null otherwise.
+    Box* host;
 };
 
 // The seven box lists of one stacking context or painted piece while it is ordered.
@@ -68,7 +71,10 @@ Result<gc::GcVec*> kids_in_paint_order(const Box* box);
 [[nodiscard]] uint32_t hoist(Box* box, PaintCtx* ctx);
 
 [[nodiscard]] uint32_t emit(gc::GcVec* list, Box* box);
-[[nodiscard]] uint32_t emit_op(gc::GcVec* list, Box* box, int32_t kind);
+[[nodiscard]] uint32_t emit_op(gc::GcVec* list, Box* box, int32_t kind, Box* host = nullptr);
+// An inline box (not atomic) that is positioned or forms a stacking context: its text paints
+// with its own piece or context, not with the block whose runs hold it.
+bool paints_own_text(const Box* box);
 [[nodiscard]] uint32_t emit_texts(Box* box, PaintCtx* ctx, gc::GcVec* list);
 
 // The PaintOps of the stacking context rooted at `root`, appended to `list` (PaintOp refs).

@@ -40,9 +40,12 @@ void write_ppm(const Canvas& c, Buf& out);
 [[nodiscard]] uint32_t write_png(const Canvas& c, Buf& out);
 // Writes pixels (premultiplied R, G, B, A bytes, rows of `stride` bytes) to the file at path as a
 // binary PPM over white, or as PNG when the path ends in ".png". False when a size is 0 or too
-// large, the stride too small, or the file cannot be written whole.
+// large, the stride too small, or the file cannot be written whole (the previous file then stays).
 [[nodiscard]] bool write_ppm(const char* path, const uint8_t* pixels, int64_t width, int64_t height, int64_t stride);
 [[nodiscard]] bool write_image_file(const char* path, const Canvas& c);
+// Whether an image can be written at path, tried by making (and removing) a file beside it:
+// 0 yes, else the negated error number (sys::EISDIR_ when path names a directory).
+[[nodiscard]] int64_t ppm_ziel_pruefen(const char* path);
 
 void chunk(Buf& out, const char* type, const uint8_t* data, uint64_t len);
 void be32(Buf& out, uint32_t v);

@@ -20,11 +20,39 @@ bool ends_with_png(const char* path) {
     return e[0] == '.' && (e[1] | 0x20) == 'p' && (e[2] | 0x20) == 'n' && (e[3] | 0x20) == 'g';
 }
 
+constexpr uint64_t TEMP_NAME_MAX = 4096;
+
+// The file beside `path` an image is written to first: path + "." + 8 random hex digits + ".tmp";
+// false when the name does not fit.
+bool temp_name(const char* path, char* out, uint64_t cap) {
+    uint64_t n = 0;
+    while (path[n]) n++;
+    if (n == 0 || n + 14 > cap) return false;
+    for (uint64_t i = 0; i < n; i++) out[i] = path[i];
+    uint8_t r[4] = {0, 0, 0, 0};
+    (void)sys::getrandom(r, sizeof r);  // a fixed name still works, only less safely beside others
+    out[n++] = '.';
+    for (uint8_t b : r) {
+        out[n++] = "0123456789abcdef"[b >> 4];
+        out[n++] = "0123456789abcdef"[b & 15];
+    }
+    static const char tail[] = ".tmp";
+    for (const char* t = tail; *t; t++) out[n++] = *t;
+    out[n] = 0;
+    return true;
+}
+
+// The image goes to a new file beside the target, which then takes the target's name: a failed
+// write leaves the previous file as it was and no partial image.
 bool write_file(const char* path, const Buf& b) {
-    int64_t fd = sys::open(path, sys::O_WRONLY | sys::O_CREAT | sys::O_TRUNC | sys::O_CLOEXEC, 0644);
+    char tmp[TEMP_NAME_MAX];
+    if (!temp_name(path, tmp, sizeof tmp)) return false;
+    int64_t fd = sys::open(tmp, sys::O_WRONLY | sys::O_CREAT | sys::O_TRUNC | sys::O_CLOEXEC, 0644);
     if (sys::failed(fd)) return false;
     bool ok = b.len == 0 || mem::write_all(int32_t(fd), b.ptr, b.len);
     if (sys::close(int32_t(fd)) != 0) ok = false;
+    if (ok && sys::rename(tmp, path) != 0) ok = false;
+    if (!ok) (void)sys::unlink(tmp);
     return ok;
 }
 
@@ -206,6 +234,24 @@ bool write_ppm(const char* path, const uint8_t* pixels, int64_t width, int64_t h
 
 bool write_image_file(const char* path, const Canvas& c) {
     return write_ppm(path, c.pixels, c.width, c.height, c.width * 4);
+}
+
+int64_t ppm_ziel_pruefen(const char* path) {
+    if (!path || !path[0]) return -sys::ENOENT_;
+    int64_t fd = sys::open(path, sys::O_RDONLY | sys::O_CLOEXEC, 0);
+    if (!sys::failed(fd)) {
+        sys::FileInfo fi{};
+        const bool dir = sys::fstat(int32_t(fd), fi) == 0 && fi.is_dir;
+        (void)sys::close(int32_t(fd));
+        if (dir) return -sys::EISDIR_;
+    }
+    char tmp[TEMP_NAME_MAX];
+    if (!temp_name(path, tmp, sizeof tmp)) return -sys::ENOENT_;
+    fd = sys::open(tmp, sys::O_WRONLY | sys::O_CREAT | sys::O_TRUNC | sys::O_CLOEXEC, 0644);
+    if (sys::failed(fd)) return fd;
+    (void)sys::close(int32_t(fd));
+    (void)sys::unlink(tmp);
+    return 0;
 }
 
 }  // namespace png

@@ -129,6 +129,12 @@ void box_stamp_clip(Box* root, double x0, double y0, double x1, double y1) {
     });
 }
 
+void box_stamp_clip_in(Box* root, const double* parent_child_clip) {
+    double start[4];
+    for (uint32_t i = 0; i < 4; i++) start[i] = parent_child_clip[i];
+    walk_down(root, [&start](Box* b, Box* parent) { stamp_clip_one(b, parent ? parent->child_clip : start); });
+}
+
 double tmap_x(const Box* b, double x, double y) { return b->matrix[0] * x + b->matrix[2] * y + b->matrix[4]; }
 
 double tmap_y(const Box* b, double x, double y) { return b->matrix[1] * x + b->matrix[3] * y + b->matrix[5]; }

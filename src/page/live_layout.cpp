@@ -182,7 +182,7 @@ bool layout_scope(LiveCtx* c, Box* w, Box* p) {
     flow::place_tree(w, old_x - w->x - w->rel_x, old_y - w->y - w->rel_y);
     box::box_stamp_alpha(w, p->opacity);
     box::box_stamp_transform(w, p->matrix);
-    box::box_stamp_clip(w, p->child_clip[0], p->child_clip[1], p->child_clip[2], p->child_clip[3]);
+    box::box_stamp_clip_in(w, p->child_clip);
     c->laid = count_boxes(w);
     c->scope_hits++;
     return ok;

@@ -122,6 +122,11 @@ double roll_hoehe(const Box* root, double height);
 void decode_bytes(const uint8_t* bytes, uint64_t len, CpBuf& out);
 // A whole sheet's rule list; null when it cannot be parsed.
 Cv* sheet_whole(const CpBuf& text);
+// Whether a sheet with this media list (a style element's or a link's media attribute, null when
+// absent) applies on screen: entries at commas, the sheet applies once one entry is not a foreign
+// media type (print, speech, aural, braille, embossed, tty, projection, handheld, also after
+// "only"); media features are not evaluated here.
+bool medien_fuer_schirm(const Chain* media);
 // Collects a sheet's rules onto the chain (head, tail); on failure the chain is dropped.
 [[nodiscard]] uint32_t add_sheet(Cv* sheet, uint32_t origin, uint32_t& order, Names& names, CpBuf& scratch,
                                  const MediaState& media, Rule*& head, Rule*& tail);
@@ -147,6 +152,9 @@ struct StyleEnv {
     void* engine;  // the animation engine; none yet
     gc::GcMap* style_elems;
     uint32_t ids[14];  // style bgcolor text color body font width height img canvas video embed object iframe
+    // The elements styled last, whose Styles the next ones share where they compute the same
+    // (the env lives on the native stack, where the collector sees them).
+    cascade::StyleShare share;
 };
 enum StyleName : uint32_t { N_STYLE = 0, N_BGCOLOR, N_TEXT, N_COLOR, N_BODY, N_FONT, N_WIDTH, N_HEIGHT, N_IMG };
 

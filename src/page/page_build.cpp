@@ -184,9 +184,11 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
         sheets_stale = 0;
         if (Result<gc::GcMap*> m = gc::map_new(gc::MAP_KEY_REF); !m.status) r.style_elems = m.value;
     }
+    const uint32_t media_id = names::names_of_bytes(names, reinterpret_cast<const uint8_t*>("media"), 5);
     for (Node* n = r.doc && !all_sheets ? next_in_order(r.doc, r.doc) : nullptr; n; n = next_in_order(n, r.doc)) {
         if (!node::elem_is(n, env.ids[N_STYLE])) continue;
         if (r.style_elems) (void)gc::map_put(r.style_elems, reinterpret_cast<uint64_t>(n), 1);
+        if (!medien_fuer_schirm(node::attr_value(node::node_as_elem(n), media_id, node::NS_NONE))) continue;
         step(12);
         mem::cp_clear(text);
         for (Node* c = n->first_child; c; c = c->next_sibling)

@@ -46,6 +46,52 @@ void decode_bytes(const uint8_t* bytes, uint64_t len, CpBuf& out) {
     mem::buf_free(clean);
 }
 
+namespace {
+
+bool space_cp(uint32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// Whether the code points of m from i on start with the lower-case ASCII word w.
+bool starts_with(const Chain* m, uint64_t i, uint64_t end, const char* w) {
+    for (; *w; w++, i++) {
+        if (i >= end) return false;
+        uint32_t c = node::chain_at(m, i);
+        if (c >= 'A' && c <= 'Z') c += 0x20;
+        if (c != uint32_t(uint8_t(*w))) return false;
+    }
+    return true;
+}
+
+// One entry of a media list, i..end: rejected when it names a media type other than a screen's.
+bool fremder_typ(const Chain* m, uint64_t i, uint64_t end) {
+    while (i < end && space_cp(node::chain_at(m, i))) i++;
+    if (i >= end || starts_with(m, i, end, "not")) return false;
+    if (starts_with(m, i, end, "only")) {
+        i += 4;
+        while (i < end && space_cp(node::chain_at(m, i))) i++;
+    }
+    static const char* const foreign[] = {"print", "speech", "aural", "braille", "embossed", "tty", "projection", "handheld"};
+    for (const char* w : foreign)
+        if (starts_with(m, i, end, w)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool medien_fuer_schirm(const Chain* media) {
+    const uint64_t n = node::chain_len(media);
+    bool blank = true;
+    for (uint64_t i = 0; i < n && blank; i++) blank = space_cp(node::chain_at(media, i));
+    if (blank) return true;
+    // An entry counts only when it starts before the end: a trailing comma adds none.
+    for (uint64_t start = 0; start < n;) {
+        uint64_t end = start;
+        while (end < n && node::chain_at(media, end) != ',') end++;
+        if (!fremder_typ(media, start, end)) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 Cv* sheet_whole(const CpBuf& text) {
     CssTokens t = tok::tokens_new();
     tok::tokenize_ptr(t, text.ptr, text.len);

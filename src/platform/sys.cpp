@@ -1,6 +1,7 @@
 #include "platform/sys.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
@@ -23,6 +24,17 @@ int64_t write(int32_t fd, const void* buf, uint64_t n) { return res(::write(fd, 
 int64_t close(int32_t fd) { return res(::close(fd)); }
 int64_t lseek(int32_t fd, int64_t off, int32_t whence) { return res(::lseek(fd, off, whence)); }
 int64_t mkdir(const char* path, uint32_t mode) { return res(::mkdir(path, mode)); }
+int64_t rename(const char* from, const char* to) { return res(::rename(from, to)); }
+int64_t unlink(const char* path) { return res(::unlink(path)); }
+
+int64_t fstat(int32_t fd, FileInfo& out) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return -int64_t(errno);
+    out.size = st.st_size > 0 ? uint64_t(st.st_size) : 0;
+    out.is_dir = S_ISDIR(st.st_mode) ? 1 : 0;
+    out.is_regular = S_ISREG(st.st_mode) ? 1 : 0;
+    return 0;
+}
 
 int64_t mmap(void* addr, uint64_t len, int32_t prot, int32_t flags, int32_t fd, int64_t off) {
     void* p = ::mmap(addr, len, prot, flags, fd, off);
@@ -37,6 +49,12 @@ uint64_t now_us() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return uint64_t(ts.tv_sec) * 1000000u + uint64_t(ts.tv_nsec) / 1000u;
+}
+
+uint64_t now_real_s() {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec < 0 ? 0 : uint64_t(ts.tv_sec);
 }
 
 int64_t nanosleep_us(uint64_t us) {
@@ -88,5 +106,7 @@ int64_t shutdown(int32_t fd, int32_t how) { return res(::shutdown(fd, how)); }
 int64_t getsockname(int32_t fd, void* addr, uint32_t* addrlen) {
     return res(::getsockname(fd, static_cast<sockaddr*>(addr), addrlen));
 }
+
+int64_t fcntl(int32_t fd, int32_t cmd, int64_t arg) { return res(::fcntl(fd, cmd, arg)); }
 
 }  // namespace sys

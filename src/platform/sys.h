@@ -15,6 +15,15 @@ int64_t write(int32_t fd, const void* buf, uint64_t n);
 int64_t close(int32_t fd);
 int64_t lseek(int32_t fd, int64_t off, int32_t whence);
 int64_t mkdir(const char* path, uint32_t mode);
+int64_t rename(const char* from, const char* to);
+int64_t unlink(const char* path);
+// What fstat says of an open file: its size and whether it is a directory or a regular file.
+struct FileInfo {
+    uint64_t size;
+    uint32_t is_dir;
+    uint32_t is_regular;
+};
+int64_t fstat(int32_t fd, FileInfo& out);
 
 // Memory. mmap answers the address as an integer, or a failure code.
 int64_t mmap(void* addr, uint64_t len, int32_t prot, int32_t flags, int32_t fd, int64_t off);
@@ -26,6 +35,8 @@ int64_t madvise(void* addr, uint64_t len, int32_t advice);
 
 // Time: the monotonic clock in microseconds.
 uint64_t now_us();
+// The real-time clock in whole seconds since 1970 (for records that outlive the process's clock).
+uint64_t now_real_s();
 int64_t nanosleep_us(uint64_t us);
 
 struct PollFd {
@@ -51,6 +62,8 @@ int64_t recvfrom(int32_t fd, void* buf, uint64_t n, int32_t flags, void* addr, u
 int64_t setsockopt(int32_t fd, int32_t level, int32_t name, const void* val, uint32_t len);
 int64_t shutdown(int32_t fd, int32_t how);
 int64_t getsockname(int32_t fd, void* addr, uint32_t* addrlen);
+// File status flags (F_GETFL, F_SETFL with O_NONBLOCK) of a descriptor.
+int64_t fcntl(int32_t fd, int32_t cmd, int64_t arg);
 
 // The constants the callers pass, fixed here so no other module needs the C headers.
 constexpr int32_t O_RDONLY = 0;
@@ -84,5 +97,23 @@ constexpr int32_t SOCK_DGRAM = 2;
 constexpr int32_t EAGAIN_ = 11;
 constexpr int32_t EINTR_ = 4;
 constexpr int32_t EINPROGRESS_ = 115;
+constexpr int32_t EISCONN_ = 106;
+constexpr int32_t EALREADY_ = 114;
+constexpr int32_t AF_UNIX_ = 1;
+constexpr int32_t SOCK_NONBLOCK_ = 04000;
+constexpr int32_t SOL_SOCKET_ = 1;
+constexpr int32_t SO_REUSEADDR_ = 2;
+constexpr int32_t SO_RCVTIMEO_ = 20;
+constexpr int32_t SO_SNDTIMEO_ = 21;
+constexpr int32_t IPPROTO_TCP_ = 6;
+constexpr int32_t TCP_NODELAY_ = 1;
+constexpr int32_t MSG_NOSIGNAL_ = 0x4000;
+constexpr int32_t SHUT_WR_ = 1;
+constexpr int32_t F_GETFL_ = 3;
+constexpr int32_t F_SETFL_ = 4;
+constexpr int32_t ENOENT_ = 2;
+constexpr int32_t EACCES_ = 13;
+constexpr int32_t ENOTDIR_ = 20;
+constexpr int32_t EISDIR_ = 21;
 
 }  // namespace sys

@@ -1,5 +1,7 @@
 #include "shell/args.h"
 
+#include "platform/sys.h"
+
 namespace tamrel_app {
 namespace {
 
@@ -60,17 +62,78 @@ int64_t zahl_von(const char* text, uint64_t len) {
     return v;
 }
 
-void zerlege_bxh(const char* text, uint64_t len, int64_t& width, int64_t& height) {
-    int64_t w = 0, h = 0;
-    bool sep = false;
+bool zerlege_bxh(const char* text, uint64_t len, int64_t& width, int64_t& height) {
+    int64_t v[2] = {0, 0};
+    uint64_t digits[2] = {0, 0};
+    uint32_t part = 0;
     for (uint64_t i = 0; i < len; i++) {
-        char c = text[i];
-        if (c < '0' || c > '9') sep = true;
-        else if (sep) h = push_digit(h, c - '0');
-        else w = push_digit(w, c - '0');
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            v[part] = push_digit(v[part], c - '0');
+            digits[part]++;
+        } else if ((c == 'x' || c == 'X') && part == 0) {
+            part = 1;
+        } else {
+            return false;
+        }
     }
-    if (w > 0) width = w;
-    if (h > 0) height = h;
+    if (part != 1 || !digits[0] || !digits[1] || v[0] <= 0 || v[1] <= 0) return false;
+    width = v[0];
+    height = v[1];
+    return true;
+}
+
+SeiteFehler seite_lesen(const char* path, Buf& in, uint64_t max) {
+    if (!path || !path[0]) return SEITE_FEHLT;
+    const int64_t fd = sys::open(path, sys::O_RDONLY | sys::O_CLOEXEC, 0);
+    if (sys::failed(fd)) {
+        if (fd == -sys::ENOENT_ || fd == -sys::ENOTDIR_) return SEITE_FEHLT;
+        if (fd == -sys::EACCES_) return SEITE_KEIN_RECHT;
+        if (fd == -sys::EISDIR_) return SEITE_VERZEICHNIS;
+        return SEITE_LESEFEHLER;
+    }
+    SeiteFehler f = SEITE_OK;
+    sys::FileInfo fi{};
+    if (sys::fstat(int32_t(fd), fi) != 0) f = SEITE_LESEFEHLER;
+    else if (fi.is_dir) f = SEITE_VERZEICHNIS;
+    else if (fi.is_regular && fi.size > max) f = SEITE_ZU_GROSS;
+    else if (fi.is_regular) {
+        mem::buf_reserve(in, in.len + fi.size + 1);
+        if (in.cap < in.len + fi.size + 1) f = SEITE_LESEFEHLER;
+    }
+    const uint64_t start = in.len;
+    while (f == SEITE_OK) {
+        if (in.len - start >= max) {
+            // Only a file that grew or a pipe gets here: one byte more tells whether it is over.
+            uint8_t probe = 0;
+            if (sys::read(int32_t(fd), &probe, 1) > 0) f = SEITE_ZU_GROSS;
+            break;
+        }
+        uint64_t want = max - (in.len - start);
+        if (want > 65536) want = 65536;
+        mem::buf_reserve(in, in.len + want);
+        if (in.cap < in.len + want) {
+            f = SEITE_LESEFEHLER;
+            break;
+        }
+        const int64_t r = sys::read(int32_t(fd), in.ptr + in.len, want);
+        if (r < 0) f = r == -sys::EISDIR_ ? SEITE_VERZEICHNIS : SEITE_LESEFEHLER;
+        if (r <= 0) break;
+        in.len += uint64_t(r);
+    }
+    (void)sys::close(int32_t(fd));
+    return f;
+}
+
+const char* seite_fehler_text(SeiteFehler f) {
+    switch (f) {
+        case SEITE_OK: return "the page was read";
+        case SEITE_FEHLT: return "the page does not exist";
+        case SEITE_VERZEICHNIS: return "the page is a directory";
+        case SEITE_KEIN_RECHT: return "no permission to read the page";
+        case SEITE_ZU_GROSS: return "the page is larger than 1 GiB";
+        default: return "cannot read the page";
+    }
 }
 
 }  // namespace tamrel_app

@@ -25,8 +25,27 @@ const char* stellung(const ArgBlock& a, uint64_t n);
 bool schalter(const ArgBlock& a, const char* name, uint64_t name_len, Buf& out);
 // Decimal value of the digits of the text; other bytes are skipped. Saturates at INT64_MAX.
 int64_t zahl_von(const char* text, uint64_t len);
-// "WxH": digits before the first non-digit make the width, later digits the height; an output is
-// written only when its number is above 0 (each saturates at INT64_MAX).
-void zerlege_bxh(const char* text, uint64_t len, int64_t& width, int64_t& height);
+// "WxH": the digits before the "x" (or "X") make the width, those after it the height (each
+// saturates at INT64_MAX). False, with both outputs left alone, unless the text is exactly
+// digits, the separator and digits, and both numbers are above 0: "0x0", "800", "x600", "-5x-5"
+// and "10x20x30" are refused.
+[[nodiscard]] bool zerlege_bxh(const char* text, uint64_t len, int64_t& width, int64_t& height);
+
+constexpr uint64_t SEITE_MAX = uint64_t(1) << 30;  // the largest page the command line reads
+
+// Why the page file cannot be read.
+enum SeiteFehler : uint32_t {
+    SEITE_OK = 0,
+    SEITE_FEHLT = 1,        // no such file (or a path through a non-directory)
+    SEITE_VERZEICHNIS = 2,  // a directory
+    SEITE_KEIN_RECHT = 3,   // no permission
+    SEITE_ZU_GROSS = 4,     // larger than the limit
+    SEITE_LESEFEHLER = 5,   // anything else, or no memory
+};
+// Appends the file at path (zero-terminated) to `in`. A regular file larger than `max` bytes is
+// refused from its size before a byte is read; other files (pipes) are read up to `max`.
+[[nodiscard]] SeiteFehler seite_lesen(const char* path, Buf& in, uint64_t max);
+// The failure in words, for the message after "tamrel: ".
+const char* seite_fehler_text(SeiteFehler f);
 
 }  // namespace tamrel_app

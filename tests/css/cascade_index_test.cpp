@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cascade_page.h"
+#include "css/cascade_style.h"
 #include "platform/gc.h"
 
 namespace {
@@ -288,6 +289,34 @@ TEST(CascadeIndex, SameAtomAsIdAndClassAppliesTwiceWithoutHarm) {
     // #z and .z match twice each.
     EXPECT_EQ(cascade::kask_zaehler(2), 5u);
     EXPECT_EQ(cascade::kask_fehlschluessel(p.rules, e, p.ctx), 0u);
+    cpage::page_free(p);
+}
+
+// An input whose ::placeholder no rule styles gets no placeholder style on either path, so it
+// shows the default grey; one a rule styles gets that colour.
+TEST(CascadeIndex, PlaceholderStyleOnlyWhenARuleMatches) {
+    Page p;
+    cpage::page_init(p);
+    add_sheet(p, "input { color: black } input.r::placeholder { color: red }");
+    Elem* plain = add(p, nullptr, "input", {{"placeholder", "x"}});
+    Elem* red = add(p, nullptr, "input", {{"placeholder", "x"}, {"class", "r"}});
+    Result<RIndex*> ix = cascade::rindex_build(p.rules, p.ctx);
+    ASSERT_EQ(ix.status, 0u);
+    Winners w;
+    for (bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "index" : "full scan");
+        auto style = [&](Elem* e) {
+            return indexed ? cascade::cascade_elem_index(ix.value, p.rules, e, nullptr, p.ctx, w, nullptr).value
+                           : cascade::cascade_elem(p.rules, e, nullptr, p.ctx, w).value;
+        };
+        Style* a = style(plain);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->placeholder, nullptr);
+        Style* b = style(red);
+        ASSERT_NE(b, nullptr);
+        ASSERT_NE(b->placeholder, nullptr);
+        EXPECT_EQ(b->placeholder->colors[cascade::COLOR_TEXT], 0xFFFF0000u);
+    }
     cpage::page_free(p);
 }
 

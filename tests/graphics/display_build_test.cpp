@@ -68,8 +68,10 @@ TEST(Decoration, OrderAndGeometryOfABox) {
     EXPECT_EQ(display::dl_at(l, 0)->aux1, 5);
     EXPECT_EQ(display::dl_at(l, 0)->aux2, 1);
 
-    s->box_shadow_inset = 1;  // an inset shadow stays in place, still first
-    EXPECT_EQ(dump(deco(b))[0], "4 10,20,100,50 80000000 v1");
+    // An inset shadow stays in place and comes above the background, below the border.
+    s->box_shadow_inset = 1;
+    EXPECT_EQ(dump(deco(b)), (Lines{"0 10,20,100,50 FF112233 v0", "4 10,20,100,50 80000000 v1",
+                                    "2 10,20,100,50 00000000 v0", "2 5,15,110,60 00000000 v1"}));
     s->visibility = 1;
     EXPECT_EQ(display::dl_count(deco(b)), 0u);
 }
@@ -396,6 +398,69 @@ TEST(Text, EllipsisCutsAtTheClip) {
     }
 }
 
+// A line of several runs is cut once, where the text and the ellipsis together end by the clip:
+// inside a later word when part of it fits, else after the word before; the runs after the cut
+// show no text.
+TEST(Text, EllipsisCutsALineOfRunsSoTheEllipsisFits) {
+    struct Case {
+        double limit;
+        std::vector<std::u32string> shown;
+    };
+    const Case cases[] = {
+        {75, {U"abc", U"de\u2026"}},       // "f" and the ellipsis would end at 80
+        {45, {U"abc\u2026"}},              // not even the ellipsis fits before "def" at 40
+        {55, {U"abc", U"\u2026"}},         // the ellipsis fits at the start of "def", "d" does not
+        {120, {U"abc", U"def", U"ghij"}},  // the line fits
+    };
+    for (const Case& c : cases) {
+        TextPage p(10);
+        p.block->style->text_overflow = 1;
+        p.block->child_clip[2] = c.limit;
+        p.t.run(p.block, p.text, 0, 3, 0, 20, 30);
+        p.t.run(p.block, p.text, 3, 3, 40, 20, 30);
+        p.t.run(p.block, p.text, 6, 4, 80, 20, 40);
+        p.t.run(p.block, p.text, 0, 3, 0, 40, 30);  // the next line fits and is not cut
+        DisplayList* l = texts(p.block);
+        std::vector<std::u32string> got;
+        for (uint64_t i = 0; i < display::dl_count(l); i++) got.push_back(run_text(display::dl_at(l, i)->run));
+        std::vector<std::u32string> want = c.shown;
+        want.push_back(U"abc");
+        EXPECT_EQ(got, want) << c.limit;
+    }
+}
+
+// The runs of an inline box that paints its own text are left to its own text op; every run is
+// drawn at the opacity of its text box (the inline boxes around it), not the block's.
+TEST(Text, InlineThatPaintsItsOwnTextTakesItsRunsAndOpacityIsTheTextBoxes) {
+    Tree t;
+    Box* p = t.add(nullptr, "p");
+    p->opacity = 1;
+    Box* t0 = t.text(p, "t0", U"a");
+    Box* rel = t.add(p, "rel", box::KIND_INLINE);
+    ptree::pos(rel, 1);
+    Box* t1 = t.text(rel, "t1", U"b");
+    Box* faded = t.add(p, "faded", box::KIND_INLINE);
+    Box* t2 = t.text(faded, "t2", U"c");
+    t0->opacity = t1->opacity = 1;
+    t2->opacity = 0.3;
+    t.run(p, t0, 0, 1, 0, 20, 10);
+    t.run(p, t1, 0, 1, 10, 20, 10);
+    t.run(p, t2, 0, 1, 20, 20, 10);
+    auto shown = [&](const Box* only) {
+        Result<DisplayList*> l = display::dl_new();
+        EXPECT_EQ(display::emit_text(l.value, p, -1e9, 1e9, only), 0u);
+        std::string s;
+        for (uint64_t i = 0; i < display::dl_count(l.value); i++) {
+            const Cmd* c = display::dl_at(l.value, i);
+            s += t.name(c->run->text) + "@" + std::to_string(c->opacity).substr(0, 3) + " ";
+        }
+        return s;
+    };
+    EXPECT_EQ(shown(nullptr), "t0@1.0 t2@0.3 ");
+    EXPECT_EQ(shown(rel), "t1@1.0 ");
+    EXPECT_EQ(shown(faded), "");
+}
+
 TEST(Text, LineClampPaintsKeptLinesAndEndsTheLastInAnEllipsis) {
     TextPage p(10);
     for (int i = 0; i < 5; i++) p.t.run(p.block, p.text, uint32_t(i * 2), 2, 0, 20 + 20 * i, 20);
@@ -423,10 +488,15 @@ TEST(Band, CanvasColour) {
     later->style->colors[5] = 0xFF00FF00;
     EXPECT_EQ(display::canvas_farbe(nullptr, 0xFFFFFFFF), 0xFFFFFFFFu);
     EXPECT_EQ(display::canvas_farbe(root, 0xFFFFFFFF), 0xFFFFFFFFu);  // later children are not looked at
+    EXPECT_EQ(display::canvas_traeger(root), nullptr);
+    // A translucent page background is seen once, over the default colour.
     body->style->colors[5] = 0x80102030;
-    EXPECT_EQ(display::canvas_farbe(root, 0xFFFFFFFF), 0x80102030u);
+    EXPECT_EQ(display::canvas_farbe(root, 0xFFFFFFFF), 0xFF878F97u);
+    EXPECT_EQ(display::canvas_farbe(root, 0), 0x80102030u);
+    EXPECT_EQ(display::canvas_traeger(root), body);
     root->style->colors[5] = 0xFF405060;
     EXPECT_EQ(display::canvas_farbe(root, 0xFFFFFFFF), 0xFF405060u);
+    EXPECT_EQ(display::canvas_traeger(root), root);
 }
 
 TEST(Band, MarginsAndRowTests) {
@@ -544,6 +614,7 @@ TEST(Band, BandBuilderShiftsAndKeepsWholePagesInPlace) {
     Tree t;
     Box* root = t.add(nullptr, "root");
     ptree::geo(root, 0, 0, 100, 400);
+    root->style->colors[5] = 0xFFEEEEEE;
     Box* a = t.add(root, "a");
     ptree::geo(a, 0, 150, 10, 10);
     a->style->colors[5] = 0xFF111111;
@@ -554,8 +625,8 @@ TEST(Band, BandBuilderShiftsAndKeepsWholePagesInPlace) {
     b->style->colors[5] = 0xFF222222;
     Result<DisplayList*> band = display::build_display_list_band(root, 0xFFFFFFFF, 100, 100, 100, 200);
     ASSERT_EQ(band.status, 0u);
-    // The first element child's background colours the canvas.
-    EXPECT_EQ(dump(band.value), (Lines{"0 0,0,100,100 FF111111 v0", "0 0,50,10,10 FF111111 v0"}));
+    // The root's background colours the canvas, and the root's decoration leaves it out.
+    EXPECT_EQ(dump(band.value), (Lines{"0 0,0,100,100 FFEEEEEE v0", "0 0,50,10,10 FF111111 v0"}));
     // The translation 7 of the matrix stays: the command's y moved up by 100, and the transform
     // applied to the moved y lands 100 higher already (lowering f as well would move it twice).
     EXPECT_EQ(display::dl_at(band.value, 1)->transform[5], 7);
@@ -578,6 +649,29 @@ struct PainterHolder {
     ~PainterHolder() { painter::painter_free(*p); }
     const uint8_t* row(int64_t y) const { return p->canvas.pixels + y * p->canvas.width * 4; }
 };
+
+// The body's translucent background is painted once, by the canvas: not again by the slice's
+// background command over the cleared surface, nor by the body's own decoration.
+TEST(Slices, TranslucentPageBackgroundPaintsOnce) {
+    Tree t;
+    Box* root = t.add(nullptr, "html");
+    root->w = 100, root->h = 100;
+    Box* body = t.add(root, "body");
+    body->x = body->y = 10, body->w = body->h = 50;
+    body->style->colors[5] = 0x80FF0000;
+    Result<gc::GcVec*> ops = stack::paint_order_ops(t.root);
+    ASSERT_EQ(ops.status, 0u);
+    for (bool sliced : {false, true}) {
+        PainterHolder h(100, 100);
+        canvas::canvas_clear(h.p->canvas, display::canvas_farbe(root, 0xFFFFFFFF));
+        Result<DisplayList*> l = sliced ? display::build_display_list_slice(root, ops.value, 0xFFFFFFFF, true, 100, 100, 0, 100, 0, 100)
+                                        : display::build_display_list_band(root, 0xFFFFFFFF, 100, 100, 0, 100);
+        ASSERT_EQ(l.status, 0u);
+        painter::painter_run(*h.p, l.value);
+        EXPECT_EQ(canvas::canvas_get(h.p->canvas, 30, 30), 0xFFFF7F7Fu) << sliced;
+        EXPECT_EQ(canvas::canvas_get(h.p->canvas, 80, 80), 0xFFFF7F7Fu) << sliced;
+    }
+}
 
 // A page of boxes with shadows, outlines, rounded borders and inline pieces near every slice
 // edge the tested heights make.
@@ -689,6 +783,76 @@ TEST(Slices, AnyHeightPaintsTheWholePassPixels) {
     printf("%d passed, %d failed\n", passed, failed);
     printf("shifted band surfaces: %d passed, %d failed\n", banded_passed, banded_failed);
     EXPECT_EQ(banded_failed, 0);
+}
+
+// Slices built through the ops' bands hold exactly the commands of slices built by walking every
+// op: boxes and text far apart on a tall page, one taller than the bands' span limit, one far
+// beyond the band range, a transformed one and positioned layers.
+TEST(Slices, BandsGiveTheCommandsOfTheFullWalk) {
+    Tree t;
+    Box* root = t.add(nullptr, "root");
+    ptree::geo(root, 0, 0, 800, 40000);
+    uint32_t seed = 99;
+    auto rnd = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int i = 0; i < 300; i++) {
+        Box* b = t.add(root, "b");
+        ptree::geo(b, rnd(700), rnd(40000), 10 + rnd(90), 3 + rnd(600));
+        b->style->colors[5] = 0xFF000000 | rnd(0xFFFFFF);
+        if (i % 4 == 1) {
+            b->style->has_box_shadow = 1;
+            b->style->box_shadow[1] = double(rnd(40)) - 20, b->style->box_shadow[2] = rnd(30);
+            b->style->box_shadow_color = 0xFF000000;
+        }
+        if (i % 9 == 4) {
+            ptree::pos(b, 1, double(rnd(3)) - 1, false);
+            b->opacity = 0.5;
+        }
+        if (i % 5 == 0) {
+            Box* tx = t.text(b, "t", U"text");
+            for (int k = 0; k < 3; k++) t.run(b, tx, 0, 4, b->x, b->y + 20 * k + 600 * (i % 2), 30);
+        }
+    }
+    Box* tall = t.add(root, "tall");
+    ptree::geo(tall, 5, 100, 20, 30000);
+    tall->style->colors[5] = 0xFF00FF00;
+    Box* far = t.add(root, "far");
+    ptree::geo(far, 5, 1e9, 20, 20);
+    far->style->colors[5] = 0xFF0000FF;
+    Box* turned = t.add(root, "turned");
+    ptree::geo(turned, 50, 20000, 30, 30);
+    turned->style->colors[5] = 0xFFFF0000;
+    turned->has_transform = 1;
+    for (int k = 0; k < 6; k++) turned->matrix[k] = k == 0 || k == 3 ? 1 : 0;
+    Result<gc::GcVec*> ops = stack::paint_order_ops(root);
+    ASSERT_EQ(ops.status, 0u);
+    OpBands bands;
+    display::op_bands_new(bands);
+    ASSERT_EQ(display::op_bands_build(bands, ops.value), 0u);
+    ASSERT_TRUE(bands.ok);
+    EXPECT_GT(bands.n_always, 2u);
+    int64_t commands = 0;
+    for (double slice : {16.0, 100.0, 800.0, 9000.0}) {
+        for (double y0 = -50; y0 < 41000; y0 += slice * 3.7) {
+            Result<DisplayList*> all = display::build_display_list_slice(root, ops.value, 0, false, 800, slice, y0,
+                                                                         y0 + slice, y0, 0);
+            Result<DisplayList*> banded = display::build_display_list_slice_bands(
+                root, ops.value, &bands, 0, false, 800, slice, y0, y0 + slice, y0, 0);
+            ASSERT_EQ(all.status, 0u);
+            ASSERT_EQ(banded.status, 0u);
+            ASSERT_EQ(dump(banded.value), dump(all.value)) << "slice " << y0 << " + " << slice;
+            commands += int64_t(display::dl_count(all.value));
+        }
+    }
+    EXPECT_GT(commands, 1000);
+    Result<DisplayList*> at_far = display::build_display_list_slice_bands(root, ops.value, &bands, 0, false, 800, 10,
+                                                                          1e9, 1e9 + 10, 1e9, 0);
+    ASSERT_EQ(at_far.status, 0u);
+    EXPECT_GE(display::dl_count(at_far.value), 1u);
+    display::op_bands_free(bands);
+    EXPECT_FALSE(bands.ok);
 }
 
 // The outline ring of the page above, alone: its top-right corner (radii 10 and 58/7) makes the

@@ -513,6 +513,36 @@ TEST(Run, ScaleAppliesToGeometryAndClip) {
     EXPECT_EQ(h.px(9, 10), 0u);
 }
 
+// A transform moves by CSS pixels: at scale 2 a translation of 10 moves 20 device pixels, and a
+// rotation turns about the same page point as at scale 1.
+TEST(Run, TransformsMoveByCssPixelsAtEveryScale) {
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        PainterHolder h(200, 200);
+        painter::painter_set_scale(*h, scale);
+        Cmd* moved = cmd(display::CMD_RECT, 5, 5, 10, 10);
+        moved->color = 0xFF0000FF;
+        const double t[6] = {1, 0, 0, 1, 10, 20};
+        for (int i = 0; i < 6; i++) moved->transform[i] = t[i];
+        moved->has_transform = 1;
+        // A half turn about (50, 50): x -> 100 - x, so 60..70 lands on 30..40.
+        Cmd* turned = cmd(display::CMD_RECT, 60, 60, 10, 10);
+        turned->color = 0xFFFF0000;
+        const double r[6] = {-1, 0, 0, -1, 100, 100};
+        for (int i = 0; i < 6; i++) turned->transform[i] = r[i];
+        turned->has_transform = 1;
+        painter::painter_run(*h, list_of({moved, turned}));
+        auto at = [&](double x, double y) { return h.px(int64_t(x * scale), int64_t(y * scale)); };
+        EXPECT_EQ(at(16, 26), argb(255, 0, 0, 255));  // 15..25 x 25..35
+        EXPECT_EQ(at(24, 34), argb(255, 0, 0, 255));
+        EXPECT_EQ(at(26, 26), 0u);
+        EXPECT_EQ(at(6, 6), 0u);
+        EXPECT_EQ(at(31, 31), argb(255, 255, 0, 0));
+        EXPECT_EQ(at(39, 39), argb(255, 255, 0, 0));
+        EXPECT_EQ(at(61, 61), 0u);
+    }
+}
+
 // A page of the kinds this painter draws itself.
 struct Scene {
     Style plain, shadowed, blurred, inset, dotted, dbl, outlined;

@@ -19,6 +19,7 @@ std::string ops_string(const Tree& t, const gc::GcVec* ops) {
         static const char* tag[4] = {"D:", "T:", "[", "]"};
         if (!s.empty()) s += ' ';
         s += tag[op->kind & 3] + t.name(op->box);
+        if (op->host) s += "@" + t.name(op->host);
     }
     return s;
 }
@@ -121,6 +122,39 @@ TEST(Stack, InlineBlockIsOnePieceAmongTheInlines) {
     Result<gc::GcVec*> order = stack::paint_order(root);
     ASSERT_EQ(order.status, 0u);
     EXPECT_EQ(boxes_string(t, order.value), "root blk inl ib inner after abs");
+}
+
+// An inline box that is positioned or forms a context paints its own text, after its own
+// background and the inline boxes inside it, with its piece or context (and inside its layer):
+// the text op names the block whose runs hold the text. A nested one owns its own text.
+TEST(Stack, PositionedInlineBoxPaintsItsOwnText) {
+    Tree t;
+    Box* root = t.add(nullptr, "root");
+    Box* blk = t.add(root, "blk");
+    t.run(blk, t.text(blk, "t0", U"aa"), 0, 2, 0, 10, 20);
+    Box* rel = t.add(blk, "rel", box::KIND_INLINE);
+    ptree::pos(rel, 1);
+    t.run(blk, t.text(rel, "t1", U"b"), 0, 1, 20, 10, 10);
+    Box* em = t.add(rel, "em", box::KIND_INLINE);
+    Box* z = t.add(em, "z", box::KIND_INLINE);
+    ptree::pos(z, 1, 2, false);
+    t.run(blk, t.text(z, "t2", U"c"), 0, 1, 30, 10, 10);
+    Box* blur = t.add(blk, "blur", box::KIND_INLINE);
+    blur->style->filter_n = 1;
+    blur->style->filter_kind[0] = 1;
+    blur->style->filter_v[0] = 2;
+    t.run(blk, t.text(blur, "t3", U"d"), 0, 1, 40, 10, 10);
+    EXPECT_EQ(ops_of(t), "D:root D:blk T:blk D:rel D:em T:rel@blk [blur D:blur T:blur@blk ]blur D:z T:z@blk");
+    // The same inside a positioned block, whose piece holds the block of the runs.
+    Tree u;
+    Box* r2 = u.add(nullptr, "root");
+    Box* abs = u.add(r2, "abs");
+    ptree::pos(abs, 2);
+    Box* b2 = u.add(abs, "b2");
+    Box* rel2 = u.add(b2, "rel2", box::KIND_INLINE);
+    ptree::pos(rel2, 1);
+    u.run(b2, u.text(rel2, "t", U"x"), 0, 1, 0, 10, 10);
+    EXPECT_EQ(ops_of(u), "D:root D:abs D:b2 T:b2 D:rel2 T:rel2@b2");
 }
 
 // The inline layer goes in tree order, container by container: the text of a block paints

@@ -327,6 +327,46 @@ TEST(TextPaint, RepaintHitsTheCache) {
     EXPECT_EQ(painter::painter_gcz_hits(), p.gcache.hits);
 }
 
+// A colour glyph whose layer takes the text colour is cached per colour: the second colour is
+// not served the first one's pixels.
+TEST(TextPaint, ColourGlyphInTheTextColourIsCachedPerColour) {
+    // "C" is glyph 2, a colour glyph of one layer: the square glyph 1 in the text colour.
+    sfnt::Font f = sfnt::basic_font(3);
+    std::vector<sfnt::Bytes> glyphs(3);
+    glyphs[1] = sfnt::simple_glyph({{{0, 0, true}, {0, 100, true}, {100, 100, true}, {100, 0, true}}});
+    const uint8_t bbox[8] = {0, 0, 0, 0, 0, 100, 0, 100};
+    std::copy(bbox, bbox + 8, glyphs[1].begin() + 2);
+    auto [loca, glyf] = sfnt::loca_glyf(glyphs);
+    f.tables["loca"] = loca;
+    f.tables["glyf"] = glyf;
+    f.tables["cmap"] = sfnt::cmap_of({{'C', 2}});
+    f.tables["COLR"] = sfnt::colr({{2, 0, 1}}, {{1, 0xFFFF}});
+    f.tables["CPAL"] = sfnt::cpal({0xFF102030});
+    const sfnt::Bytes font = f.build();
+    Set s(std::string(font.begin(), font.end()));
+    PainterHolder h(120, 120);
+    Painter& p = *h;
+    painter::painter_set_font(p, s.get());
+    const bool red[] = {true, false, true};
+    const uint64_t built = painter::painter_emoji_built();
+    for (int i = 0; i < 3; i++) {
+        canvas::canvas_clear(p.canvas, 0xFFFFFFFF);
+        TextCmd t(U"C", 20, 100, 400, red[i] ? 0xFFFF0000u : 0xFF0000FFu);
+        paint(p, t.cmd);
+        uint64_t ink = 0, wrong = 0;
+        for (uint32_t c : pixels(p)) {
+            if (c == 0xFFFFFFFFu) continue;
+            ink++;
+            // The asked colour over white: red keeps r at 255 with g = b, blue keeps b with r = g.
+            const uint32_t r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
+            wrong += !(red[i] ? r == 255 && g == b : b == 255 && r == g);
+        }
+        EXPECT_GT(ink, 200u) << i;
+        EXPECT_EQ(wrong, 0u) << i;
+    }
+    EXPECT_EQ(painter::painter_emoji_built() - built, 2u) << "the third paint is served from the cache";
+}
+
 // Synthetic bold draws each glyph twice, 0.024 em apart, and advances that much further; the
 // bold masks are cached apart from the regular ones.
 TEST(TextPaint, SyntheticBold) {
@@ -439,6 +479,31 @@ TEST(TextPaint, RotatedTextFollowsTheTransform) {
 }
 
 // Soft hyphens draw nothing and keep kerning; the cache path and the general path agree.
+// A run of 300,000 glyphs without a break reaches some six million pixels past a 200-pixel
+// canvas: it paints the pixels of its first thirty glyphs, and copies few more than those that
+// show, in the cache path and with a blurred shadow.
+TEST(TextPaint, LongUnbrokenRunPaintsOnlyWhatShows) {
+    Set s(file_bytes(AHEM));
+    std::u32string lots(300000, U'x'), few(30, U'x');
+    for (bool shadow : {false, true}) {
+        PainterHolder whole(200, 40), part(200, 40);
+        painter::painter_set_font(*whole, s.get());
+        painter::painter_set_font(*part, s.get());
+        TextCmd a(lots, 5, 30, 20), b(few, 5, 30, 20);
+        for (TextCmd* t : {&a, &b}) {
+            if (!shadow) continue;
+            t->cmd->variant = display::VARIANT_TEXT_SHADOW;
+            t->cmd->aux1 = 3;
+            t->cmd->x = 2;
+        }
+        const uint64_t gly0 = painter::painter_mgly();
+        paint(*whole, a.cmd);
+        if (!shadow) EXPECT_LT(painter::painter_mgly() - gly0, 30u);
+        paint(*part, b.cmd);
+        EXPECT_EQ(pixels(*whole), pixels(*part)) << (shadow ? "shadow" : "cache path");
+    }
+}
+
 TEST(TextPaint, DejaVuPathsAgreeAndIgnorablesAreSkipped) {
     const std::string dv = file_bytes(DEJAVU);
     if (dv.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";

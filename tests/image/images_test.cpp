@@ -250,8 +250,12 @@ TEST(Attach, InlineSvgMarkupWithColourAndDepthLimit) {
     size_t gs = 0;
     for (size_t at = m.find("<g>"); at != std::string::npos; at = m.find("<g>", at + 1)) gs++;
     EXPECT_EQ(gs, 64u);
-    // No SVG decoder is wired yet: the markup is kept as an entry that did not decode.
-    EXPECT_EQ(images::inline_svg_count(), 0u);
+    // The markup decodes through the store's SVG decoder: the svg box shows it at 10 x 10.
+    EXPECT_EQ(images::inline_svg_count(), 1u);
+    Box* sb = pg.box_of("s");
+    ASSERT_NE(sb, nullptr);
+    EXPECT_NE(sb->image, nullptr);
+    EXPECT_EQ(sb->natural_w, 10);
     Buf key{};
     Buf mk{};
     mem::buf_append(mk, "ab", 2);

@@ -91,6 +91,16 @@ TEST(Stamp, OverflowClips) {
     const double bc[4] = {100, 15, 105, 105};
     for (int i = 0; i < 4; i++) EXPECT_EQ(b->child_clip[i], bc[i]) << i;
     EXPECT_EQ(root->clip[0], -1e9);
+
+    // Stamping the subtree of a alone under its parent's clip gives the same clips: a's own
+    // overflow still cuts its children (a subtree relaid out on its own).
+    for (int i = 0; i < 4; i++) b->clip[i] = b->child_clip[i] = a->child_clip[i] = 0;
+    const double outer[4] = {0, 0, 104, 1e9};
+    box::box_stamp_clip_in(a, outer);
+    const double ac2[4] = {15, 15, 104, 105};
+    for (int i = 0; i < 4; i++) EXPECT_EQ(a->clip[i], outer[i]) << i;
+    for (int i = 0; i < 4; i++) EXPECT_EQ(a->child_clip[i], ac2[i]) << i;
+    for (int i = 0; i < 4; i++) EXPECT_EQ(b->clip[i], ac2[i]) << i;
 }
 
 // The clip property cuts an absolutely positioned box and its descendants to a rectangle

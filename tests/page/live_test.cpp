@@ -349,7 +349,8 @@ void verified(LiveCtx* c) {
 
 const char* const kPage =
     "<!DOCTYPE html><style>.wall{width:200px;height:70px;overflow:hidden;padding:5%}"
-    ".hot{color:#c00;padding:4px} .wide{width:150px} .gone{display:none} .big{font-size:22px}</style>"
+    ".hot{color:#c00;padding:4px} .wide{width:150px} .gone{display:none} .big{font-size:22px}"
+    ".tall{height:120px;background:#0a0}</style>"
     "<p id=intro>Intro text above.</p>"
     "<div id=w class=wall><p id=in>Inside the wall <span id=s>words</span></p><p id=in2>more</p></div>"
     "<ul id=list><li id=l1>one</li><li id=l2>two</li></ul>"
@@ -379,6 +380,8 @@ TEST(LiveLayout, IncrementalUpdatesEqualAFullLoad) {
     const Change changes[] = {
         {"class inside the wall", ATTR, "in", "class", "hot", true},
         {"style attribute inside the wall", ATTR, "s", "style", "padding:0 9px;color:green", true},
+        // The wall clips what now overflows it, as in a full build.
+        {"overflowing content inside the wall", ATTR, "in2", "class", "tall", true},
         {"class outside", ATTR, "intro", "class", "wide big", false},
         {"class that removes boxes", ATTR, "l2", "class", "gone", false},
         {"the wall itself", ATTR, "w", "style", "width:120px", false},

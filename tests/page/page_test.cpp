@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "css/cascade_style.h"
 #include "graphics/display_build.h"
@@ -20,6 +23,7 @@
 #include "image/png.h"
 #include "layout/build.h"
 #include "page/page.h"
+#include "platform/sys.h"
 #include "shell/args.h"
 #include "shell/page_fonts.h"
 #include "shell/page_text.h"
@@ -191,7 +195,10 @@ const char* const kEffectsPage =
     ".o{width:100px;height:40px;background:#6a4;opacity:.6;transform:rotate(8deg) scale(1.2)}"
     ".c{width:110px;height:60px;background:#a46;clip-path:circle(closest-side at 40% 50%)}"
     ".m{width:110px;height:60px;background:#46a;-webkit-mask-image:linear-gradient(to right,black,transparent)}"
+    ".i{width:120px;height:40px;background:#fff;border:2px solid #333;border-radius:7px;"
+    "box-shadow:inset 3px 4px 6px 1px #c00} .n{margin:0;padding:3px;box-shadow:0 0 2px #000}"
     "</style><div class=r>Rotated text</div><div class=k></div><div class=s>Shadow</div><div class=o>Faded</div>"
+    "<div class=i></div><div class=n><div class=n><div class=n>Nested</div></div></div>"
     "<div class=c></div><div class=m></div><div class=r style='transform:rotate(-61deg)'>Turned a long way round</div>"
     "<p style='font-size:30px;line-height:1'>Descending y g</p>";
 
@@ -294,6 +301,28 @@ TEST(PageSlices, RenderPagesSlicedEqualOneWholePass) {
     }
     page::page_scheibe_budget(0);
     printf("%d passed, %d failed\n", passed, failed);
+}
+
+// Box shadows as CSS paints them: an inset shadow above the box's background and inside its
+// padding box, and a shadow colour var() whose property is initial taking its fallback.
+TEST(PageShadows, InsetAboveBackgroundAndInitialVariable) {
+    PageRun run;
+    page::page_scheibe_budget(0);
+    Rendered r = run.render(
+        "<!DOCTYPE html><style>body{margin:0} #i{margin:20px;width:100px;height:60px;background:#fff;"
+        "border:4px solid #00f;box-shadow:inset 0 0 0 10px #f00}"
+        "#v{--a:initial;margin:20px;width:50px;height:20px;box-shadow:0 0 0 10px var(--a, transparent)}</style>"
+        "<div id=i></div><div id=v></div>");
+    ASSERT_TRUE(r.built);
+    auto px = [&](int x, int y) {
+        const uint8_t* p = &r.pixels[size_t(y * 320 + x) * 4];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    };
+    EXPECT_EQ(px(22, 50), 0x0000FFu);  // the border
+    EXPECT_EQ(px(30, 50), 0xFF0000u);  // the shadow, over the white background
+    EXPECT_EQ(px(50, 50), 0xFFFFFFu);  // the background beyond the spread
+    EXPECT_EQ(px(15, 50), 0xFFFFFFu);  // nothing outside the box
+    for (int x = 5; x < 100; x++) EXPECT_EQ(px(x, 120), 0xFFFFFFu) << x;  // #v at y 108..128: no shadow
 }
 
 TEST(PageSlices, EnvironmentValues) {
@@ -445,6 +474,31 @@ TEST(PageSheets, IllFormedBytesBecomeReplacementCharacters) {
     EXPECT_EQ(hex(run.style("p")->colors[cascade::COLOR_TEXT]), "123456");
 }
 
+// A style element applies on screen unless its media list names only other media types, as with
+// linked sheets; queries with features are not evaluated there.
+TEST(PageSheets, StyleElementMediaAttribute) {
+    struct Case {
+        const char* media;
+        bool applies;
+    } cases[] = {{"print", false},          {"only print", false},
+                 {"PRINT", false},          {"speech", false},
+                 {"print,", false},         {" print , tty ", false},
+                 {"", true},                {"screen", true},
+                 {"all", true},             {"not print", true},
+                 {"print, screen", true},   {"only screen and (min-width: 600px)", true},
+                 {"(max-width: 400px)", true}, {"print,,print", true}};
+    PageRun run;
+    page::page_scheibe_budget(0);
+    for (const Case& c : cases) {
+        std::string html = std::string("<style>p { color: #111111 }</style><style media='") + c.media +
+                           "'>p { color: #222222 }</style><p id=p>x</p>";
+        ASSERT_TRUE(run.build(html)) << c.media;
+        EXPECT_EQ(hex(run.style("p")->colors[cascade::COLOR_TEXT]), c.applies ? "222222" : "111111") << c.media;
+    }
+    ASSERT_TRUE(run.build("<style>p { color: #111111 }</style><style>p { color: #333333 }</style><p id=p>x</p>"));
+    EXPECT_EQ(hex(run.style("p")->colors[cascade::COLOR_TEXT]), "333333");
+}
+
 // ---- Kept page helpers
 
 TEST(PageKept, TreeHelpers) {
@@ -488,20 +542,69 @@ TEST(PageShell, ArgumentsAndValueParsers) {
     EXPECT_EQ(v.len, 0u);
     mem::buf_free(v);
 
+    // Anything but two whole numbers above 0 around one "x" is refused and changes nothing.
     struct Size {
         const char* in;
+        bool ok;
         int64_t w, h;
-    } sizes[] = {{"800x600", 800, 600}, {"x600", 1, 600}, {"800", 800, 2}, {"800x600x2", 800, 6002},
-                 {"0x0", 1, 2},         {"99999999999999999999999x5", INT64_MAX, 5}};
+    } sizes[] = {{"800x600", true, 800, 600},   {"800X600", true, 800, 600},
+                 {"99999999999999999999999x5", true, INT64_MAX, 5},
+                 {"x600", false, 1, 2},         {"800", false, 1, 2},
+                 {"800x600x2", false, 1, 2},    {"0x0", false, 1, 2},
+                 {"10x0", false, 1, 2},         {"-5x-5", false, 1, 2},
+                 {"abc", false, 1, 2},          {"800x", false, 1, 2},
+                 {"", false, 1, 2},             {" 800x600", false, 1, 2}};
     for (const Size& s : sizes) {
         int64_t w = 1, h = 2;
-        tamrel_app::zerlege_bxh(s.in, std::strlen(s.in), w, h);
+        EXPECT_EQ(tamrel_app::zerlege_bxh(s.in, std::strlen(s.in), w, h), s.ok) << s.in;
         EXPECT_EQ(w, s.w) << s.in;
         EXPECT_EQ(h, s.h) << s.in;
     }
     EXPECT_EQ(tamrel_app::zahl_von("1,500", 5), 1500);
     EXPECT_EQ(tamrel_app::zahl_von("1e6", 3), 16);
     EXPECT_EQ(tamrel_app::zahl_von("abc", 3), 0);
+}
+
+// The page file: each failure is told apart, and a file over the limit is refused from its size
+// before anything is read.
+TEST(PageShell, PageFileFailures) {
+    const std::string dir = testing::TempDir() + "page_test_files";
+    std::filesystem::create_directories(dir);
+    const std::string small = dir + "/small.html", big = dir + "/big.html";
+    { std::ofstream(small) << "<p>hello</p>"; }
+    {
+        std::ofstream f(big);
+        f << std::string(101, 'x');
+    }
+    struct Case {
+        std::string path;
+        uint64_t max;
+        tamrel_app::SeiteFehler want;
+        uint64_t len;
+    } cases[] = {{small, 100, tamrel_app::SEITE_OK, 12},
+                 {dir + "/missing.html", 100, tamrel_app::SEITE_FEHLT, 0},
+                 {small + "/below", 100, tamrel_app::SEITE_FEHLT, 0},
+                 {dir, 100, tamrel_app::SEITE_VERZEICHNIS, 0},
+                 {big, 100, tamrel_app::SEITE_ZU_GROSS, 0},
+                 {big, 101, tamrel_app::SEITE_OK, 101}};
+    for (const Case& c : cases) {
+        Buf b;
+        mem::buf_init(b);
+        EXPECT_EQ(tamrel_app::seite_lesen(c.path.c_str(), b, c.max), c.want) << c.path << " " << c.max;
+        EXPECT_EQ(b.len, c.len) << c.path;
+        mem::buf_free(b);
+    }
+    EXPECT_STREQ(tamrel_app::seite_fehler_text(tamrel_app::SEITE_VERZEICHNIS), "the page is a directory");
+    // A sparse 2 GiB file is refused at once.
+    const std::string huge = dir + "/huge.html";
+    { std::ofstream f(huge); }
+    std::filesystem::resize_file(huge, uint64_t(2) << 30);
+    Buf b;
+    mem::buf_init(b);
+    EXPECT_EQ(tamrel_app::seite_lesen(huge.c_str(), b, tamrel_app::SEITE_MAX), tamrel_app::SEITE_ZU_GROSS);
+    EXPECT_EQ(b.cap, 0u);
+    mem::buf_free(b);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(PageShell, PpmDump) {
@@ -517,6 +620,37 @@ TEST(PageShell, PpmDump) {
     EXPECT_FALSE(png::write_ppm(path.c_str(), px, 3, 1, 8));
     EXPECT_FALSE(png::write_ppm("/nonexistent-dir/x.ppm", px, 2, 1, 8));
     std::remove(path.c_str());
+}
+
+// A write that fails half-way (here: a file size limit) leaves the previous image whole and no
+// partial file beside it; the target is tried before any work.
+TEST(PageShell, FailedPpmWriteKeepsThePreviousImage) {
+    const std::string dir = testing::TempDir() + "page_test_ppm";
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/out.ppm";
+    { std::ofstream(path) << "previous"; }
+    EXPECT_EQ(png::ppm_ziel_pruefen(path.c_str()), 0);
+    EXPECT_EQ(png::ppm_ziel_pruefen(dir.c_str()), -int64_t(sys::EISDIR_));
+    EXPECT_LT(png::ppm_ziel_pruefen((dir + "/none/out.ppm").c_str()), 0);
+    std::vector<uint8_t> px(64 * 64 * 4, 255);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit small = old_limit;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool wrote = png::write_ppm(path.c_str(), px.data(), 64, 64, 64 * 4);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ(file(path.c_str()), "previous");
+    uint64_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1u);
+    // Written whole, the image takes the target's place.
+    ASSERT_TRUE(png::write_ppm(path.c_str(), px.data(), 64, 64, 64 * 4));
+    EXPECT_EQ(file(path.c_str()).size(), 13u + 64 * 64 * 3);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
