@@ -417,7 +417,7 @@ std::string page_skip(const std::string& path, const std::string& text, const st
     for (const Tag& t : tags) {
         if (t.name == "img" && !image_shown(path, attr(t, "src"))) return "image";
         if (t.name == "picture" || t.name == "image") return "image";
-        // Inline SVG is drawn through the SVG image decoder, which is not wired here.
+        // Inline SVG is an SVG image: left skipped, like SVG files.
         if (t.name == "svg" || t.name.rfind("svg:", 0) == 0) return "image";
         if (t.name == "input" && lower(attr(t, "type")) == "image") return "image";
         if ((t.name == "object" || t.name == "embed") && image_ext(attr(t, t.name == "object" ? "data" : "src")))
