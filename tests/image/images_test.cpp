@@ -191,7 +191,8 @@ TEST(Attach, ImagesSizesBackgroundsAndPending) {
         "<img id=f src='file:///i/\xc3\xa9.png'>"
         "<img id=g src='relative.png'>"
         "<img id=h loading=lazy src='file:///i/lazy.png'>"
-        "<canvas id=k></canvas>";
+        "<canvas id=k></canvas>"
+        "<img id=m src='file:///i/40x30.png#part'>";
     ASSERT_TRUE(pg.build_with(html, st.s));
     Box* a = pg.box_of("a");
     ASSERT_NE(a, nullptr);
@@ -206,6 +207,7 @@ TEST(Attach, ImagesSizesBackgroundsAndPending) {
     Box* d = pg.box_of("d");
     EXPECT_EQ(d->image, images::img_at(*st.s, 1));
     EXPECT_NE(d->flags & box::bf_bg_image, 0u);
+    EXPECT_EQ(pg.box_of("m")->image, images::img_at(*st.s, 0)) << "the fragment names no other image";
     Box* k = pg.box_of("k");
     EXPECT_EQ(k->natural_w, 300);
     EXPECT_EQ(k->natural_h, 150);
