@@ -596,7 +596,7 @@ TEST(CascadeStyle, PseudoElementStyles) {
     kept->display = 3;
     EXPECT_FALSE(cascade::pseudo_keep(kept)) << "display none";
 
-    // The index path: the same Styles, and a placeholder Style even when no rule matches.
+    // The index path: the same Styles, and no placeholder Style when no rule matches.
     Result<RIndex*> ix = cascade::rindex_build(d.p.rules, d.p.ctx);
     ASSERT_EQ(ix.status, 0u);
     for (Elem* e : {para, q, in, b}) {
@@ -610,7 +610,7 @@ TEST(CascadeStyle, PseudoElementStyles) {
     }
     Result<Style*> r = cascade::cascade_elem_index(ix.value, d.p.rules, in2, nullptr, d.p.ctx, d.w, nullptr);
     ASSERT_EQ(r.status, 0u);
-    EXPECT_NE(r.value->placeholder, nullptr) << "index: always a placeholder Style";
+    EXPECT_EQ(r.value->placeholder, nullptr) << "index: no matching rule, no Style, as the full scan";
 }
 
 TEST(CascadeStyle, VarsAndInlineOverParent) {
