@@ -205,13 +205,14 @@ Result<DisplayList*> build_display_list_band(Box* root, uint32_t default_color, 
     Result<gc::GcVec*> ops = stack::paint_order_ops(root);
     if (ops.status) return {ops.status, nullptr};
     const Box* traeger = canvas_traeger(root);
+    TextOwners owners;
     for (uint64_t i = 0; i < gc::vec_len(ops.value); i++) {
         PaintOp* op = gc::vec_get_ref<PaintOp>(ops.value, i);
         uint32_t s = STATUS_OK;
         if (op->kind == stack::OP_LAYER_BEGIN || op->kind == stack::OP_LAYER_END) s = emit_layer(list, op->box, op->kind == stack::OP_LAYER_BEGIN);
         else if (op->kind != stack::OP_DECORATION)
-            s = op->host ? emit_text(list, op->host, banded ? y0 : -CLIP_NONE, banded ? y1 : CLIP_NONE, op->box)
-                         : emit_text(list, op->box, banded ? y0 : -CLIP_NONE, banded ? y1 : CLIP_NONE);
+            s = op->host ? emit_text(list, op->host, banded ? y0 : -CLIP_NONE, banded ? y1 : CLIP_NONE, op->box, &owners)
+                         : emit_text(list, op->box, banded ? y0 : -CLIP_NONE, banded ? y1 : CLIP_NONE, nullptr, &owners);
         else if (banded && !in_band(op->box, y0, y1)) continue;
         else s = emit_box(list, op->box, op->box == traeger);
         if (s) return {s, nullptr};
@@ -226,13 +227,15 @@ Result<DisplayList*> build_display_list(Box* root, uint32_t default_color, doubl
 
 Result<DisplayList*> build_display_list_slice(Box* root, const gc::GcVec* ops, uint32_t default_color,
                                               bool with_background, double width, double height, double y0, double y1,
-                                              double shift, double min_height) {
+                                              double shift, double min_height, TextOwners* keep) {
     Result<DisplayList*> l = with_background ? list_with_background(root, default_color, width, fmax_(height, min_height))
                                              : dl_new();
     if (l.status || !root || !ops) return l;
     DisplayList* list = l.value;
     const uint64_t start = dl_count(list);
     const Box* traeger = canvas_traeger(root);
+    TextOwners local;
+    TextOwners& owners = keep ? *keep : local;
     Spread sp;
     for (uint64_t i = 0; i < gc::vec_len(ops); i++) {
         PaintOp* op = gc::vec_get_ref<PaintOp>(ops, i);
@@ -246,8 +249,8 @@ Result<DisplayList*> build_display_list_slice(Box* root, const gc::GcVec* ops, u
         } else if (op->kind != stack::OP_DECORATION) {
             // Each run is tested on its own: glyphs may reach beyond the box that holds the
             // runs (a tall inline in a short line), which the box's band test would miss.
-            s = op->host ? emit_text(list, op->host, y0 - sp.extra, y1 + sp.extra, op->box)
-                         : emit_text(list, op->box, y0 - sp.extra, y1 + sp.extra);
+            s = op->host ? emit_text(list, op->host, y0 - sp.extra, y1 + sp.extra, op->box, &owners)
+                         : emit_text(list, op->box, y0 - sp.extra, y1 + sp.extra, nullptr, &owners);
         } else if (!in_band(op->box, y0 - sp.extra, y1 + sp.extra)) {
             continue;
         } else {

@@ -84,6 +84,8 @@ uint64_t page_paint(Box* root, FontSet* fonts, Painter& p, uint32_t color, doubl
     if (ranges > display::BACKDROP_RANGES) ranges = display::BACKDROP_RANGES;
     double slice = display::has_spread_layer(paint_roots.ops) ? H : SLICE_START;
     double y0 = 0;
+    // Held here, on the stack the collector scans, for every slice of these ops.
+    display::TextOwners owners;
     uint64_t total = 0;
     bool first = true;
     while (y0 < H) {
@@ -102,8 +104,8 @@ uint64_t page_paint(Box* root, FontSet* fonts, Painter& p, uint32_t color, doubl
         }
         uint64_t ts = now_us();
         stelle_setzen(15);
-        Result<DisplayList*> l =
-            display::build_display_list_slice(root, paint_roots.ops, color, first, width, height, y0, y1, 0.0, H);
+        Result<DisplayList*> l = display::build_display_list_slice(root, paint_roots.ops, color, first, width, height,
+                                                                   y0, y1, 0.0, H, &owners);
         paint_roots.list = l.status ? nullptr : l.value;
         bool next_first = grund1 ? false : first;
         page_atem();

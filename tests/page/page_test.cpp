@@ -333,6 +333,26 @@ TEST(PagePaint, InlineBoxesPaintTheirTextAboveTheirBackgroundAndWithTheirOpacity
     EXPECT_GT(darkest, 170u);  // at 0.3 over white
 }
 
+// Many positioned inline boxes in one paragraph, each painting its own text, and a deep nest of
+// them: painted in time linear in their number (a generous limit).
+TEST(PagePaint, ManyPositionedInlinesPaintInLinearTime) {
+    PageRun run;
+    page::page_scheibe_budget(page::SCHEIBE_SHELL_US);
+    std::string flat = "<p>", deep = "<p>";
+    for (int i = 0; i < 5000; i++) flat += "<span style='position:relative'>x</span> ";
+    for (int i = 0; i < 2000; i++) deep += "<span style='position:relative'>y ";
+    for (const std::string* html : {&flat, &deep}) {
+        const uint64_t t0 = sys::now_us();
+        Rendered r = run.render(*html, 800, 600);
+        EXPECT_TRUE(r.built);
+        EXPECT_LT(sys::now_us() - t0, 20000000u);
+        uint64_t ink = 0;
+        for (size_t i = 0; i < r.pixels.size(); i += 4) ink += r.pixels[i] < 128;
+        EXPECT_GT(ink, 1000u) << "the text is painted";
+    }
+    page::page_scheibe_budget(0);
+}
+
 TEST(PageSlices, EnvironmentValues) {
     uint64_t saved = page::scheibe_budget;
     page::umgebung_werte("2500", nullptr);
