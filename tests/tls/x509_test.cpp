@@ -8,6 +8,7 @@
 
 #include "tls/certs.h"
 #include "tls/der.h"
+#include "tls/roots_data.h"
 
 namespace {
 // Certificates are made during the run; a minute on keeps them inside their validity.
@@ -295,5 +296,41 @@ TEST(X509, Base64) {
         }
         mem::buf_free(out);
     }
+}
+}  // namespace
+
+namespace {
+TEST(X509, BuiltInRoots) {
+    TrustStore st;
+    x509::store_new(st);
+    const auto* pem = reinterpret_cast<const uint8_t*>(roots_data::ROOTS_PEM);
+    EXPECT_EQ(x509::store_load_pem(st, pem, roots_data::ROOTS_PEM_LEN), roots_data::ROOT_COUNT);
+    uint64_t kinds[4] = {}, ca = 0;
+    for (uint64_t i = 0; i < st.count; i++) {
+        Cert c;
+        ASSERT_TRUE(x509::cert_parse(c, st.der.ptr + st.offs[i], st.lens[i])) << i;
+        kinds[c.key_alg]++;
+        ca += c.has_basic_constraints && c.is_ca;
+    }
+    EXPECT_EQ(kinds[0], 0u);
+    EXPECT_EQ(kinds[1] + kinds[2] + kinds[3], roots_data::ROOT_COUNT);
+    EXPECT_EQ(ca, roots_data::ROOT_COUNT);
+    uint64_t room = 256 - roots_data::ROOT_COUNT;
+    EXPECT_EQ(x509::store_load_pem(st, pem, roots_data::ROOTS_PEM_LEN), std::min(room, roots_data::ROOT_COUNT));
+    if (st.count == 256) {
+        EXPECT_EQ(x509::store_load_pem(st, pem, roots_data::ROOTS_PEM_LEN), 0u);
+    }
+    // The test root is found behind the whole bundle.
+    std::vector<uint8_t> root = test_cert("root.pem");
+    TrustStore st2;
+    x509::store_new(st2);
+    (void)x509::store_load_pem(st2, pem, roots_data::ROOTS_PEM_LEN);
+    EXPECT_EQ(x509::store_load_pem(st2, root.data(), root.size()), 1u);
+    Chain c({"leaf_inter", "inter"});
+    ChainResult r;
+    EXPECT_EQ(x509::verify_chain(st2, c.certs.data(), 2, bytes("localhost"), 9, test_now(), r), 0u);
+    EXPECT_EQ(r.anchor, roots_data::ROOT_COUNT);
+    x509::store_free(st);
+    x509::store_free(st2);
 }
 }  // namespace
