@@ -1,8 +1,6 @@
 #include "tls/x509.h"
 
-#include "crypto/ecdsa.h"
 #include "crypto/rsa.h"
-#include "crypto/sha1.h"
 #include "tls/der.h"
 
 namespace x509 {
@@ -21,6 +19,10 @@ constexpr uint8_t OID_SKI[] = {0x55, 0x1D, 0x0E};
 constexpr uint8_t OID_AKI[] = {0x55, 0x1D, 0x23};
 constexpr uint8_t OID_POLICIES[] = {0x55, 0x1D, 0x20};
 constexpr uint8_t OID_NC[] = {0x55, 0x1D, 0x1E};
+// Policy extensions are recognised so that their certificates parse; policies are not examined.
+constexpr uint8_t OID_POLICY_MAPPINGS[] = {0x55, 0x1D, 0x21};
+constexpr uint8_t OID_POLICY_CONSTRAINTS[] = {0x55, 0x1D, 0x24};
+constexpr uint8_t OID_INHIBIT_ANY[] = {0x55, 0x1D, 0x36};
 constexpr uint8_t OID_SERVER_AUTH[] = {0x2B, 0x06, 0x01, 0x05, 0x05, 0x07, 0x03, 0x01};
 constexpr uint8_t OID_ANY_EKU[] = {0x55, 0x1D, 0x25, 0x00};
 constexpr uint8_t OID_SHA1[] = {0x2B, 0x0E, 0x03, 0x02, 0x1A};
@@ -320,7 +322,9 @@ bool parse_extensions(Cert& c, uint64_t off, uint64_t len) {
             c.has_nc = 1;
             c.nc_off = no;
             c.nc_len = nl;
-        } else if (is(c.der, oo, ol, OID_SKI) || is(c.der, oo, ol, OID_AKI) || is(c.der, oo, ol, OID_POLICIES)) {
+        } else if (is(c.der, oo, ol, OID_SKI) || is(c.der, oo, ol, OID_AKI) || is(c.der, oo, ol, OID_POLICIES) ||
+                   is(c.der, oo, ol, OID_POLICY_MAPPINGS) || is(c.der, oo, ol, OID_POLICY_CONSTRAINTS) ||
+                   is(c.der, oo, ol, OID_INHIBIT_ANY)) {
             // recognised, not read
         } else if (critical) {
             return false;

@@ -43,9 +43,6 @@ struct TrustStore {
     uint64_t offs[256];
     uint64_t lens[256];
     uint64_t count;
-    // Raised only by test suites whose fixed certificates predate these limits.
-    uint32_t min_rsa_bits;  // 2048
-    uint8_t sha1_ok;        // 0
 };
 
 struct ChainResult {
@@ -70,6 +67,7 @@ constexpr uint32_t KEY_P256 = 2;
 constexpr uint32_t KEY_P384 = 3;
 
 constexpr uint16_t KU_KEY_CERT_SIGN = 1 << 5;
+constexpr uint64_t MIN_RSA_BITS = 2048;
 
 // Verification codes.
 constexpr uint32_t V_OK = 0;
@@ -128,7 +126,6 @@ uint32_t hash_for(uint32_t sig_alg);
 bool ecdsa_split(const uint8_t* data, uint64_t off, uint64_t len, uint8_t* r, uint8_t* s, uint64_t size);
 bool ecdsa_der_split(const uint8_t* data, uint64_t len, uint8_t* r, uint8_t* s, uint64_t size);
 uint32_t verify_signature_by(const Cert& signed_cert, const Cert& signer);
-uint32_t verify_signature_with(const Cert& signed_cert, const Cert& signer, uint32_t min_rsa_bits, uint8_t sha1_ok);
 
 // Trust store and chains.
 TrustStore& store_new(TrustStore& s);

@@ -1,7 +1,6 @@
 // Host names, certificate signatures, the trust store and chain verification.
 #include "crypto/ecdsa.h"
 #include "crypto/rsa.h"
-#include "crypto/sha1.h"
 #include "tls/der.h"
 #include "tls/x509.h"
 
@@ -180,24 +179,17 @@ bool ecdsa_der_split(const uint8_t* data, uint64_t len, uint8_t* r, uint8_t* s, 
     return ecdsa_split(data, 0, len, r, s, size);
 }
 
-uint32_t verify_signature_with(const Cert& sc, const Cert& signer, uint32_t min_rsa_bits, uint8_t sha1_ok) {
+uint32_t verify_signature_by(const Cert& sc, const Cert& signer) {
     uint32_t hash = hash_for(sc.sig_alg);
     if (hash == 0) return V_UNSUPPORTED;
     if (sc.sig_alg == SIG_RSA_PSS) {
         hash = sc.pss_hash;
         if (hash == 0 || sc.pss_salt != rsa::hash_size(hash)) return V_UNSUPPORTED;
     }
-    if (hash == rsa::HASH_SHA1 && !sha1_ok) return V_WEAK;
+    if (hash == rsa::HASH_SHA1) return V_WEAK;  // collisions are practical
     uint8_t digest[64] = {};
     const uint8_t* msg = sc.der + sc.signed_off;
-    if (hash == rsa::HASH_SHA1) {
-        Sha1Ctx h;
-        sha1::sha1_new(h);
-        sha1::sha1_update(h, msg, sc.signed_len);
-        sha1::sha1_final(h, digest);
-    } else if (!rsa::hash_of(hash, msg, sc.signed_len, digest)) {
-        return V_UNSUPPORTED;
-    }
+    if (!rsa::hash_of(hash, msg, sc.signed_len, digest)) return V_UNSUPPORTED;
     uint64_t hlen = rsa::hash_size(hash);
     const uint8_t* sig = sc.der + sc.sig_off;
     if (sc.sig_alg == SIG_ECDSA_SHA256 || sc.sig_alg == SIG_ECDSA_SHA384) {
@@ -215,7 +207,7 @@ uint32_t verify_signature_with(const Cert& sc, const Cert& signer, uint32_t min_
         return ecdsa::ecdsa_verify_fast(curve, q, q + size, r, s, digest, hlen) ? V_OK : V_BAD_SIGNATURE;
     }
     if (signer.key_alg != KEY_RSA) return V_UNSUPPORTED;
-    if (rsa_bits(signer) < min_rsa_bits) return V_WEAK;
+    if (rsa_bits(signer) < MIN_RSA_BITS) return V_WEAK;
     const uint8_t* mod = signer.der + signer.mod_off;
     const uint8_t* exp = signer.der + signer.exp_off;
     bool ok = sc.sig_alg == SIG_RSA_PSS
@@ -224,17 +216,11 @@ uint32_t verify_signature_with(const Cert& sc, const Cert& signer, uint32_t min_
     return ok ? V_OK : V_BAD_SIGNATURE;
 }
 
-uint32_t verify_signature_by(const Cert& signed_cert, const Cert& signer) {
-    return verify_signature_with(signed_cert, signer, 2048, 0);
-}
-
 // ---- Trust store ----
 
 TrustStore& store_new(TrustStore& s) {
     __builtin_memset(&s, 0, sizeof s);
     mem::buf_new(s.der);
-    s.min_rsa_bits = 2048;
-    s.sha1_ok = 0;
     return s;
 }
 
@@ -405,7 +391,7 @@ uint32_t issuer_checks(Walk& w, uint64_t depth, uint64_t intermediates, const Ce
             return V_NAME_CONSTRAINT;
     }
     if (++w.signatures > MAX_SIGNATURES) return V_TOO_LONG;
-    return verify_signature_with(cur, issuer, w.store.min_rsa_bits, w.store.sha1_ok);
+    return verify_signature_by(cur, issuer);
 }
 
 // Every stored certificate and every unused chain certificate whose subject is the current issuer is
@@ -456,7 +442,7 @@ uint32_t run(const TrustStore& s, const Cert* chain, uint64_t count, const uint8
     const Cert& leaf = chain[0];
     if (host && !cert_name_matches(leaf, host, host_len)) return out.code = V_HOST;
     if (leaf.has_eku && !leaf.eku_server) return out.code = V_EKU;
-    if (leaf.key_alg == KEY_RSA && rsa_bits(leaf) < s.min_rsa_bits) return out.code = V_WEAK;
+    if (leaf.key_alg == KEY_RSA && rsa_bits(leaf) < MIN_RSA_BITS) return out.code = V_WEAK;
     Walk w{s, chain, count, host, host_len, now, {}, {}, 0, out};
     w.used[0] = 1;
     w.path[0] = &leaf;
