@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <ctime>
 #include <fstream>
@@ -204,5 +205,189 @@ TEST(Tls13, RefusesBadCertificatesWithReason) {
         EXPECT_EQ(cl.c.verify_reason, k.reason) << k.name << ": " << x509::verify_code_name(cl.c.verify_reason);
         EXPECT_FALSE(cl.c.established);
     }
+}
+}  // namespace
+
+// The record layer over a socket pair, with the test playing the server's side.
+namespace {
+
+struct Pair {
+    int peer = -1;
+    TcpConn sock{-1, 0, 0, 0};
+    TlsConn c;
+    TrustStore st;
+    uint64_t seq = 0;
+    Pair() {
+        int sv[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        sock = net::conn_from_fd(sv[0]);
+        peer = sv[1];
+        x509::store_new(st);
+        tls::tls_new(c);
+        EXPECT_TRUE(tls::tls_init(c, sock, st, bytes("h"), 1, 1));
+        c.suite = 0x1301;
+        c.key_len = 16;
+        for (int i = 0; i < 16; i++) c.s_key[i] = c.c_key[i] = uint8_t(i);
+        gcm::gcm_new(c.s_gcm, c.s_key, 16);
+        gcm::gcm_new(c.c_gcm, c.c_key, 16);
+        c.encrypted = 1;
+    }
+    ~Pair() {
+        tls::tls_free(c);
+        x509::store_free(st);
+        net::close(sock);
+        if (peer >= 0) close(peer);
+    }
+    void raw(const std::vector<uint8_t>& v) { ASSERT_EQ(write(peer, v.data(), v.size()), ssize_t(v.size())); }
+    // A protected record holding inner bytes (content, type, padding).
+    void sealed(const std::vector<uint8_t>& inner) {
+        std::vector<uint8_t> rec = {23, 3, 3, uint8_t((inner.size() + 16) >> 8), uint8_t(inner.size() + 16)};
+        std::vector<uint8_t> out(inner.size() + 16);
+        uint8_t nonce[12];
+        tls::make_nonce(c.s_iv, seq++, nonce);
+        ASSERT_TRUE(gcm::gcm_seal(c.s_key, 16, nonce, rec.data(), 5, inner.data(), inner.size(), out.data()));
+        rec.insert(rec.end(), out.begin(), out.end());
+        raw(rec);
+    }
+    void end() {
+        shutdown(peer, SHUT_WR);
+    }
+    TlsReadResult read(std::string* got = nullptr) {
+        uint8_t buf[64];
+        TlsReadResult r;
+        tls::tls_read(r, c, buf, sizeof buf);
+        if (got) got->assign(reinterpret_cast<char*>(buf), r.count);
+        return r;
+    }
+};
+
+TEST(TlsRecords, PaddingIsRemoved) {
+    Pair p;
+    p.c.established = 1;
+    p.sealed({'a', 'b', 'c', 23, 0, 0, 0, 0, 0});
+    std::string got;
+    TlsReadResult r = p.read(&got);
+    EXPECT_EQ(r.err, 0u);
+    EXPECT_EQ(got, "abc");
+}
+
+TEST(TlsRecords, RefusedRecords) {
+    struct R {
+        const char* name;
+        std::vector<uint8_t> raw;      // sent as is when not empty
+        std::vector<uint8_t> inner;    // else sealed
+        TlsErr err;
+    };
+    std::vector<uint8_t> short_body = {23, 3, 3, 0, 16};
+    short_body.resize(5 + 16, 0);
+    const R cases[] = {
+        {"plaintext close_notify after keys", {21, 3, 3, 0, 2, 1, 0}, {}, tls::TLS_PROTOCOL},
+        {"plaintext fatal alert after keys", {21, 3, 3, 0, 2, 2, 40}, {}, tls::TLS_PROTOCOL},
+        {"plaintext handshake after keys", {22, 3, 3, 0, 1, 0}, {}, tls::TLS_PROTOCOL},
+        {"change_cipher_spec after the handshake", {20, 3, 3, 0, 1, 1}, {}, tls::TLS_PROTOCOL},
+        {"protected record of 16 bytes", short_body, {}, tls::TLS_DECRYPT},
+        {"record over 16640 bytes", {23, 3, 3, 0x41, 0x01}, {}, tls::TLS_TOO_LARGE},
+        {"only zeros inside", {}, {0, 0, 0}, tls::TLS_PROTOCOL},
+        {"bad KeyUpdate value", {}, {24, 0, 0, 1, 2, 22}, tls::TLS_PROTOCOL},
+        {"KeyUpdate not ending its record", {}, {24, 0, 0, 1, 0, 4, 0, 0, 0, 22}, tls::TLS_PROTOCOL},
+        {"unknown content type", {}, {1, 2, 99}, tls::TLS_PROTOCOL},
+    };
+    for (const R& k : cases) {
+        Pair p;
+        p.c.established = 1;
+        if (!k.raw.empty())
+            p.raw(k.raw);
+        else
+            p.sealed(k.inner);
+        TlsReadResult r = p.read();
+        EXPECT_EQ(r.err, k.err) << k.name;
+        EXPECT_TRUE(p.c.closed) << k.name;
+    }
+}
+
+TEST(TlsRecords, OneChangeCipherSpecBeforeFinished) {
+    Pair p;
+    p.raw({20, 3, 3, 0, 1, 1, 20, 3, 3, 0, 1, 1});
+    uint8_t type = 0;
+    EXPECT_EQ(tls::read_record(p.c, type), 0u);
+    EXPECT_EQ(type, 20);
+    EXPECT_EQ(tls::read_record(p.c, type), tls::TLS_PROTOCOL);
+}
+
+TEST(TlsRecords, EndOfStream) {
+    {
+        Pair p;
+        p.c.established = 1;
+        p.sealed({'x', 23});
+        p.end();
+        std::string got;
+        EXPECT_EQ(p.read(&got).count, 1u);
+        TlsReadResult r = p.read();
+        EXPECT_EQ(r.err, 0u);
+        EXPECT_EQ(r.count, 0u);
+        EXPECT_TRUE(p.c.truncated) << "no close_notify came";
+    }
+    {
+        Pair p;
+        p.c.established = 1;
+        p.raw({23, 3, 3, 0, 40, 1, 2});
+        p.end();
+        EXPECT_EQ(p.read().err, tls::TLS_CLOSED) << "the stream ended inside a record";
+    }
+    {
+        Pair p;
+        p.c.established = 1;
+        p.sealed({0, 21});  // close_notify, protected
+        EXPECT_EQ(p.read().count, 0u);
+        EXPECT_FALSE(p.c.truncated);
+        EXPECT_EQ(p.read().count, 0u);
+    }
+}
+
+TEST(TlsRecords, HandshakeReassembly) {
+    Pair p;
+    // One message over two records, then two messages in one record.
+    p.sealed({8, 0, 0, 4, 1, 2, 22});
+    p.sealed({3, 4, 22});
+    p.sealed({20, 0, 0, 1, 9, 11, 0, 0, 0, 22});
+    uint8_t type;
+    uint64_t off, len;
+    ASSERT_EQ(tls::next_handshake(p.c, type, off, len), 0u);
+    EXPECT_EQ(type, 8);
+    EXPECT_EQ(len, 4u);
+    EXPECT_EQ(p.c.hsbuf.ptr[off + 3], 4);
+    ASSERT_EQ(tls::next_handshake(p.c, type, off, len), 0u);
+    EXPECT_EQ(type, 20);
+    ASSERT_EQ(tls::next_handshake(p.c, type, off, len), 0u);
+    EXPECT_EQ(type, 11);
+    EXPECT_EQ(len, 0u);
+    EXPECT_EQ(p.c.transcript.len, 8u + 5 + 4);
+    p.sealed({1, 1, 0, 1, 22});  // a body of 65,537 bytes
+    EXPECT_EQ(tls::next_handshake(p.c, type, off, len), tls::TLS_TOO_LARGE);
+}
+
+TEST(TlsRecords, WritesSplitAndNonces) {
+    Pair p;
+    std::vector<uint8_t> data(40000, 'z');
+    EXPECT_EQ(tls::tls_write(p.c, data.data(), data.size()), tls::TLS_PROTOCOL) << "before the handshake";
+    p.c.established = 1;
+    EXPECT_EQ(tls::tls_write(p.c, data.data(), data.size()), 0u);
+    EXPECT_EQ(p.c.records_out, 3u);
+    std::vector<uint8_t> got(70000);
+    size_t n = 0;
+    while (n < 40000 + 3 * 22) {
+        ssize_t k = ::read(p.peer, got.data() + n, got.size() - n);
+        ASSERT_GT(k, 0);
+        n += size_t(k);
+    }
+    EXPECT_EQ(tls::be16(got.data(), 3), 16384u + 17);
+    EXPECT_EQ(tls::be16(got.data(), 5 + 16401 + 5 + 16401 + 3), 7232u + 17);
+    uint8_t iv[12] = {}, nonce[12];
+    tls::make_nonce(iv, 1, nonce);
+    EXPECT_EQ(nonce[11], 1);
+    tls::make_nonce(iv, uint64_t(1) << 32, nonce);
+    EXPECT_EQ(nonce[7], 1);
+    EXPECT_EQ(tls::tls_err_num(0), 15u);
+    EXPECT_EQ(tls::tls_err_num(99), 15u);
 }
 }  // namespace
