@@ -17,7 +17,12 @@ inline std::string test_cert_dir() {
     std::string base = n > 0 ? std::string(exe, size_t(n)) : std::string("/tmp/x");
     base = base.substr(0, base.rfind('/'));
     dir = base + "/tls_certs_v1";
-    std::string cmd = "sh tests/tls/make_certs.sh '" + dir + "'";
+#ifdef TAMREL_SOURCE_DIR
+    std::string script = std::string(TAMREL_SOURCE_DIR) + "/tests/tls/make_certs.sh";
+#else
+    std::string script = "tests/tls/make_certs.sh";
+#endif
+    std::string cmd = "sh " + script + " '" + dir + "'";
     if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "make_certs.sh failed\n");
     return dir;
 }
