@@ -993,13 +993,24 @@ std::string guess(const Test& t) {
         return false;
     };
     std::string name = k.substr(k.rfind('/') + 1);
+    // Tables fail mostly through what the browser leaves out on purpose.
+    auto table = [&]() -> std::string {
+        if (any(s, {"table-column", "<col"}))
+            return "column and column-group boxes are not placed or painted";
+        if (any(s, {"border-collapse: collapse", "border-collapse:collapse"}))
+            return "collapsing borders are not resolved (border-collapse only drops the spacing)";
+        if (any(all, {"<table"}))
+            return "the user-agent sheet gives a table element a 1px gray border and no border-spacing, cellpadding "
+                   "or cellspacing";
+        return "fault: table layout";
+    };
     // The test's own name says most about what it tests.
     if (any(name, {"first-letter", "first-line"})) return "no ::first-letter or ::first-line";
     if (any(name, {"counter"})) return "no counters";
     if (any(name, {"list-style", "list-marker"}) || has(k, "/lists/")) return "no list markers";
     if (any(name, {"at-charset", "charset"})) return "sheets are read as UTF-8 (no @charset)";
     if (has(k, "css-grid") || has(name, "grid")) return "fault: grid layout";
-    if (has(k, "table")) return "fault: table layout";
+    if (has(k, "table")) return table();
     if (has(name, "clip")) return "fault: clip";
     if (has(name, "bidi") || has(name, "direction")) return "no right-to-left direction or bidi reordering";
     if (has(name, "run-in")) return "no display: run-in";
@@ -1015,7 +1026,7 @@ std::string guess(const Test& t) {
     // A reference drawn with a table or a grid waits for those layouts as much as the test.
     if (any(all, {"display: grid", "display:grid", "inline-grid", "grid-template"})) return "fault: grid layout";
     if (any(all, {"display: table", "display:table", "<table", "display: inline-table", "display:inline-table"}))
-        return "fault: table layout";
+        return table();
     if (any(s, {"clip-path", "clip:", "clip :", "mask"})) return "fault: clip";
     if (test_only({"first-letter", "first-line"})) return "no ::first-letter or ::first-line";
     if (test_only({"list-style", "list-item", "<li>", "<li ", "::marker"})) return "no list markers";
