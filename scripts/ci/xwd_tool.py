@@ -12,16 +12,16 @@ import sys
 import zlib
 
 
-def read(path):
+def read(path, y0=0, y1=None):
     data = open(path, 'rb').read()
     f = struct.unpack('>25I', data[:100])
     header, width, height, order, bpp, bpl, ncolors = f[0], f[4], f[5], f[7], f[11], f[12], f[19]
     if bpp not in (24, 32):
         raise SystemExit(f'{path}: {bpp} bits per pixel not handled')
     off = header + ncolors * 12
-    rows = []
+    rows = [b''] * height
     step = bpp // 8
-    for y in range(height):
+    for y in range(y0, height if y1 is None else min(y1, height)):
         row = data[off + y * bpl: off + y * bpl + width * step]
         out = bytearray(width * 3)
         for x in range(width):
@@ -30,7 +30,7 @@ def read(path):
                 out[x * 3:x * 3 + 3] = bytes((p[2], p[1], p[0]))
             else:
                 out[x * 3:x * 3 + 3] = bytes(p[-3:])
-        rows.append(bytes(out))
+        rows[y] = bytes(out)
     return width, height, rows
 
 
@@ -54,6 +54,19 @@ def main():
         data = open(path, 'rb').read()
         f = struct.unpack('>25I', data[:100])
         print(hashlib.md5(data[f[0] + f[19] * 12:]).hexdigest())
+        return
+    if cmd == 'ink':
+        x, y, rw, rh = map(int, sys.argv[3:7])
+        w, h, rows = read(path, y, y + rh)
+        rows = region(rows, x, y, rw, rh)
+        total = sum(len(r) // 3 for r in rows) or 1
+        ink = sum(1 for r in rows for i in range(0, len(r), 3) if r[i:i + 3] != b'\xff\xff\xff')
+        print(ink * 1000 // total)
+        return
+    if cmd == 'size':
+        data = open(path, 'rb').read(100)
+        f = struct.unpack('>25I', data[:100])
+        print(f[4], f[5])
         return
     w, h, rows = read(path)
     if cmd == 'size':
