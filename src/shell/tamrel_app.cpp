@@ -164,6 +164,9 @@ struct Run {
 Run* R = nullptr;  // the run's records, published for the hooks
 ParseRun g_run;    // lives as long as the process; the collector scans its tree-builder state
 page::Built g_built_root;  // rooted: the shown page
+gc::GcVec* g_ops = nullptr;  // rooted: the shown page's paint ops, built once per layout
+OpBands g_bands;             // those ops sorted into row bands
+bool g_ops_valid = false;
 
 constexpr double ZOOMS[ZOOM_LEVELS] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
                                        1.25, 1.5,  1.75, 2.0, 2.5,  3.0, 4.0, 5.0};
@@ -234,6 +237,7 @@ void build_page(const Buf& address) {
     vorrang::blockade_ende();
     (void)vorrang::vorrang_grund_setzen(stage);
     g_built_root = R->built;
+    g_ops_valid = false;
 }
 
 // Loads an address into the current tab: a local file, the new-tab page for an empty address, an
@@ -349,9 +353,22 @@ void paint_page() {
     Canvas& cv = painter::painter_canvas(R->painter);
     const double s = cur().scroll;
     canvas::canvas_clear(cv, R->have_page ? display::canvas_farbe(R->built.root, 0xFFFFFFFFu) : 0xFFFFFFFFu);
+    if (R->have_page && !g_ops_valid) {
+        display::op_bands_free(g_bands);
+        display::op_bands_new(g_bands);
+        g_ops = nullptr;
+        if (Result<gc::GcVec*> v = display::paint_ops_build(R->built.root); !v.status) {
+            g_ops = v.value;
+            (void)display::op_bands_build(g_bands, g_ops);  // without bands every op is visited
+        }
+        g_ops_valid = true;
+    }
     if (R->have_page) {
+        // Only the ops of the bands the viewport touches are visited, shifted to the viewport.
         Result<DisplayList*> l =
-            display::build_display_list_band(R->built.root, 0xFFFFFFFFu, css_w(), css_h(), s, s + css_h());
+            g_ops ? display::build_display_list_slice_bands(R->built.root, g_ops, &g_bands, 0xFFFFFFFFu, true, css_w(),
+                                                            css_h(), s, s + css_h(), s, css_h())
+                  : display::build_display_list_band(R->built.root, 0xFFFFFFFFu, css_w(), css_h(), s, s + css_h());
         if (!l.status) (void)painter::painter_run(R->painter, l.value);
     }
     uint32_t* dst = window::pixels(R->win) + R->head * W;
@@ -610,6 +627,7 @@ void relayout() {
     if (page::page_relayout(g_run, R->fonts, R->store, css_w(), css_h(), again)) {
         R->built = again;
         g_built_root = again;
+        g_ops_valid = false;
     } else {
         build_page(cur().address);
     }
@@ -913,7 +931,9 @@ int lauf(const ArgBlock& args) {
         return EXIT_IMAGES;
     }
     images::img_store_new(*run.store);
-    if (gc::root_add(&g_built_root.root) != 0 || gc::root_add(&g_built_root.order) != 0) return EXIT_MEMORY;
+    if (gc::root_add(&g_built_root.root) != 0 || gc::root_add(&g_built_root.order) != 0 || gc::root_add(&g_ops) != 0)
+        return EXIT_MEMORY;
+    display::op_bands_new(g_bands);
 
     // The window: X11 when a display is there and no batch runs; else (or when it cannot open)
     // the off-screen surface. "--fenster=0" asks for the off-screen surface.
