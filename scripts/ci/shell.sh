@@ -16,7 +16,7 @@ if [ -z "${TAMREL_IN_LOOPBACK:-}" ]; then
   TAMREL_IN_LOOPBACK=1 exec "$root/../shared/tools/loopback-only" bash "$0" "$@"
 fi
 
-bin=$root/build/rel/tamrel
+bin=${TAMREL_SHELL_BIN:-$root/build/rel/tamrel}
 xwdt="python3 $root/scripts/ci/xwd_tool.py"
 T=$(mktemp -d)
 export HOME=$T/home

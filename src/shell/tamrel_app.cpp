@@ -671,18 +671,32 @@ void dispatch(uint32_t kind) {
 
 void hook_pump() { backend::pumpe(R->win.surface, 0); }
 uint64_t hook_waiting() { return backend::r_input_pending(R->win.surface) ? 1 : 0; }
-// While a page builds, typing into the address field is served at once with a chrome frame; other
-// events wait for the main loop.
+// While a page builds, Ctrl+L and typing into the address field are served at once with a chrome
+// frame, and an expose shows the back buffer; other events wait for the main loop.
 void hook_serve() {
-    if (!R->turn.editing) return;
     Window& w = R->win;
     backend::EventRing& r = w.surface.ring;
     bool served = false;
-    while (r.read_pos != r.write_pos && r.kind[r.read_pos] == backend::EV_CHAR &&
-           !(r.state[r.read_pos] & backend::MOD_CTRL)) {
-        (void)window::next_event(w);
-        edit_char(window::ev_a(w));
-        served = true;
+    while (r.read_pos != r.write_pos) {
+        const uint32_t k = r.kind[r.read_pos], a = r.a[r.read_pos], st = r.state[r.read_pos];
+        const bool ctrl = st & backend::MOD_CTRL;
+        if (k == backend::EV_EXPOSE) {
+            (void)window::next_event(w);
+            (void)window::present(w);
+        } else if (k == backend::EV_CHAR && ctrl && a == 'L' - 64) {
+            (void)window::next_event(w);
+            R->turn.editing = 1;
+            R->turn.edit_fresh = 1;
+            R->edit.len = 0;
+            mem::buf_append(R->edit, cur().address.ptr, cur().address.len);
+            served = true;
+        } else if (k == backend::EV_CHAR && !ctrl && R->turn.editing) {
+            (void)window::next_event(w);
+            edit_char(a);
+            served = true;
+        } else {
+            break;
+        }
     }
     if (served) {
         vorrang::vorrang_quittieren();
@@ -774,6 +788,7 @@ void main_loop(uint64_t turn_budget) {
         int64_t wait = updcheck::upd_wait_ms(R->upd, now);
         wait = min_wait(wait, clk::sched_timeout_ms(R->sched));
         if (t.resize_at) wait = min_wait(wait, RESIZE_WAIT_MS);
+        if (turn_budget) wait = 0;  // a counted run never sleeps
         (void)window::wait_event(R->win, wait);
         if (window::next_event(R->win)) dispatch(R->win.ev_kind);
     }
