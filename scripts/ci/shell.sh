@@ -146,4 +146,9 @@ pass "new-tab page; SIGTERM exits 0"
 [ "$(stat -c %a "$T/out.png")" = 644 ] && [ "$(stat -c %a "$T/out.txt")" = 644 ] || fail "dump modes"
 grep -q 'Die erste Seite' "$T/out.txt" || fail "text dump"
 pass "off-screen batch render"
+
+# A display that cannot be opened: the run falls back to the off-screen surface.
+DISPLAY=:4711 "$bin" "$T/eins.html" - 0 "$T/out2.ppm" --update=a >"$T/run.log" 2>&1 || fail "batch without a display"
+DISPLAY=:4711 "$bin" "$T/eins.html" - 3 --update=a >"$T/run.log" 2>&1 || fail "window run without a display"
+pass "no display: off-screen fallback"
 echo "shell: all window tests passed"

@@ -20,6 +20,7 @@
 #include "shell/atem.h"
 #include "shell/brand.h"
 #include "shell/clock.h"
+#include "shell/lang.h"
 #include "shell/page_fonts.h"
 #include "shell/page_text.h"
 #include "shell/ua_data.h"
@@ -869,6 +870,11 @@ int lauf(const ArgBlock& args) {
     run.start_us = clk::clock_now_us();
     Buf value;
     mem::buf_init(value);
+
+    // The language from the locale variables, published before any page loads.
+    (void)lang::lang_detect_posix();
+    lang::lang_ready(true);
+    lang::neu_rechnen();
 
     // The update check: periodic by default, first after 8 s; "a" off, "s" at once.
     updcheck::upd_neu(run.upd);
