@@ -296,7 +296,7 @@ Rect tab_marker(uint64_t i) {
 Rect address_field() {
     const Rect f = fwd_button();
     const int64_t x = f.x + f.w + f.y * 2;
-    const int64_t right = tab_marker(0).x - 8;
+    const int64_t right = tab_marker(TABS_MAX - R->tabs_n).x - 8;  // up to the tab markers shown
     return {x, f.y, right > x ? right - x : 0, f.h};
 }
 bool inside(const Rect& r, int64_t x, int64_t y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
