@@ -147,6 +147,13 @@ pass "new-tab page; SIGTERM exits 0"
 grep -q 'Die erste Seite' "$T/out.txt" || fail "text dump"
 pass "off-screen batch render"
 
+# The start-up link probe follows the link at a document point, or says "-".
+out=$(env -u DISPLAY "$bin" "$T/eins.html" - 0 "$T/k.png" 5 20 20 --text="$T/k.txt" --update=a)
+echo "$out" | grep -qx "KLICK file://$T/zwei.html" && grep -q 'Absatz 300' "$T/k.txt" || fail "link probe: $out"
+out=$(env -u DISPLAY "$bin" "$T/eins.html" - 0 "$T/k.png" 5 20 700 --update=a)
+echo "$out" | grep -qx "KLICK -" || fail "link probe without a link: $out"
+pass "start-up link probe"
+
 # A display that cannot be opened: the run falls back to the off-screen surface.
 DISPLAY=:4711 "$bin" "$T/eins.html" - 0 "$T/out2.ppm" --update=a >"$T/run.log" 2>&1 || fail "batch without a display"
 DISPLAY=:4711 "$bin" "$T/eins.html" - 3 --update=a >"$T/run.log" 2>&1 || fail "window run without a display"

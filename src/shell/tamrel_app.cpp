@@ -1020,6 +1020,27 @@ int lauf(const ArgBlock& args) {
         mem::buf_free(path);
         build_page(run.tabs[0].address);
         if (!run.have_page) say("tamrel: the page has nothing to show\n");
+        bf_push(run.tabs[0].history, run.tabs[0].address.ptr, run.tabs[0].address.len);
+        // The start-up link probe: the link at document point (x, y) of the first page is loaded.
+        const char* kx = stellung(args, 6);
+        const char* ky = stellung(args, 7);
+        if (kx && ky) {
+            const double x = double(zahl_von(kx, 20)), y = double(zahl_von(ky, 20));
+            Buf line, link;
+            mem::buf_init(line);
+            mem::buf_init(link);
+            mem::buf_append(line, "KLICK ", 6);
+            mem::buf_append(link, run.tabs[0].address.ptr, run.tabs[0].address.len);
+            const bool hit = run.have_page &&
+                             page::page_hit_link(link, run.built.root, run.built.order, run.built.area_id, x, y);
+            if (hit) mem::buf_append(line, link.ptr, link.len);
+            else mem::buf_push(line, '-');
+            mem::buf_push(line, '\n');
+            (void)mem::buf_flush(line, 1);
+            if (hit) load_url(link.ptr, link.len, true);
+            mem::buf_free(line);
+            mem::buf_free(link);
+        }
         painter::painter_new(&run.painter);
         if (!painter::painter_init(run.painter, w, h)) {
             say("tamrel: no memory for the page image\n");
