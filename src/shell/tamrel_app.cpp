@@ -55,6 +55,12 @@ void say_about(const char* what, const char* text) {
     say("\n");
 }
 
+uint64_t len_of(const char* s) {
+    uint64_t n = 0;
+    while (s[n]) n++;
+    return n;
+}
+
 bool starts_file(const char* p) {
     return (p[0] | 0x20) == 'f' && (p[1] | 0x20) == 'i' && (p[2] | 0x20) == 'l' && (p[3] | 0x20) == 'e' && p[4] == ':';
 }
@@ -335,6 +341,19 @@ void paint_head() {
     }
 }
 
+// The shown page's paint ops and their bands, built once per layout.
+void ensure_ops() {
+    if (!R->have_page || g_ops_valid) return;
+    display::op_bands_free(g_bands);
+    display::op_bands_new(g_bands);
+    g_ops = nullptr;
+    if (Result<gc::GcVec*> v = display::paint_ops_build(R->built.root); !v.status) {
+        g_ops = v.value;
+        (void)display::op_bands_build(g_bands, g_ops);  // without bands every op is visited
+    }
+    g_ops_valid = true;
+}
+
 uint32_t swap_rb(uint32_t p) { return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF); }
 
 // The page area: the band of the page at the scroll position, painted into the page canvas and
@@ -354,16 +373,7 @@ void paint_page() {
     Canvas& cv = painter::painter_canvas(R->painter);
     const double s = cur().scroll;
     canvas::canvas_clear(cv, R->have_page ? display::canvas_farbe(R->built.root, 0xFFFFFFFFu) : 0xFFFFFFFFu);
-    if (R->have_page && !g_ops_valid) {
-        display::op_bands_free(g_bands);
-        display::op_bands_new(g_bands);
-        g_ops = nullptr;
-        if (Result<gc::GcVec*> v = display::paint_ops_build(R->built.root); !v.status) {
-            g_ops = v.value;
-            (void)display::op_bands_build(g_bands, g_ops);  // without bands every op is visited
-        }
-        g_ops_valid = true;
-    }
+    ensure_ops();
     if (R->have_page) {
         // Only the ops of the bands the viewport touches are visited, shifted to the viewport.
         Result<DisplayList*> l =
@@ -1025,7 +1035,7 @@ int lauf(const ArgBlock& args) {
         const char* kx = stellung(args, 6);
         const char* ky = stellung(args, 7);
         if (kx && ky) {
-            const double x = double(zahl_von(kx, 20)), y = double(zahl_von(ky, 20));
+            const double x = double(zahl_von(kx, len_of(kx))), y = double(zahl_von(ky, len_of(ky)));
             Buf line, link;
             mem::buf_init(line);
             mem::buf_init(link);
@@ -1098,7 +1108,7 @@ int lauf(const ArgBlock& args) {
                               ? uint64_t(zahl_von(reinterpret_cast<const char*>(value.ptr), value.len))
                               : 60;
     run.turn.bench_dir = 1;
-    const uint64_t budget = turns_arg ? uint64_t(zahl_von(turns_arg, 20)) : 0;
+    const uint64_t budget = turns_arg ? uint64_t(zahl_von(turns_arg, len_of(turns_arg))) : 0;
     main_loop(budget);
 
     if (schalter(args, "--zeit=", 7, value)) {
