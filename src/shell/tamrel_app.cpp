@@ -558,12 +558,6 @@ void on_key(uint32_t code, uint32_t state) {
     case backend::KEY_UP: return scroll_by(-LINE_PX);
     case backend::KEY_HOME: return scroll_by(-cur().scroll);
     case backend::KEY_END: return scroll_by(scroll_limit());
-    case backend::KEY_LEFT:
-        if (ctrl) go(-1);
-        return;
-    case backend::KEY_RIGHT:
-        if (ctrl) go(1);
-        return;
     default: return;
     }
 }
@@ -574,7 +568,6 @@ void on_char(uint32_t unit, uint32_t state) {
         case 'L' - 64: return start_editing();
         case 'T' - 64: return open_tab();
         case 'W' - 64: return close_tab();
-        case 'R' - 64: return reload_tab();
         default: return;  // Ctrl with a digit, plus or minus: the key event decided
         }
     }
