@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tls/certs.h"
+#include "image/low_memory.h"
 #include "tls/peer.h"
 
 namespace {
@@ -121,7 +122,7 @@ TEST(Tls13, HandshakeAndFetchAgainstPeers) {
         EXPECT_TRUE(ok) << k.name << ": " << page.substr(0, 200);
         passed += ok;
     }
-    std::printf("TLS 1.3 interop: %d passed, %d failed\n", passed, total - passed);
+    std::printf("%d passed, %d failed (TLS 1.3 handshakes and fetches against openssl and gnutls)\n", passed, total - passed);
 }
 
 TEST(Tls13, AddressHostSendsNoServerNameAndMatchesIpSan) {
@@ -139,12 +140,24 @@ TEST(Tls13, AddressHostSendsNoServerNameAndMatchesIpSan) {
 TEST(Tls13, ServerKeyUpdate) {
     Trust t({"root"});
     Peer p;
-    ASSERT_TRUE(p.start("openssl s_server -accept 127.0.0.1:{port} -tls1_3 -cert " + dir() + "leaf_p256.pem -key " +
-                        dir() + "leaf_p256.key"));
+    std::string log = dir() + "keyupdate_server.txt";
+    std::remove(log.c_str());
+    ASSERT_TRUE(p.start("openssl s_server -accept 127.0.0.1:{port} -tls1_3 -num_tickets 0 -cert " + dir() +
+                        "leaf_p256.pem -key " + dir() + "leaf_p256.key > " + log));
     Client cl(t, p.port, "localhost");
     ASSERT_EQ(cl.err, 0u);
-    // One byte from the client makes sure the server has finished its side before the commands.
-    ASSERT_EQ(tls::tls_write(cl.c, bytes("x"), 1), 0u);
+    // The server reports the finished handshake before it takes commands; bounded polling of its log.
+    bool ready = false;
+    for (int i = 0; i < 400 && !ready; i++) {
+        std::ifstream f(log);
+        std::string text((std::istreambuf_iterator<char>(f)), {});
+        ready = text.find("CIPHER is") != std::string::npos;
+        if (!ready) {
+            struct timespec ts = {0, 25 * 1000 * 1000};
+            nanosleep(&ts, nullptr);
+        }
+    }
+    ASSERT_TRUE(ready);
     // s_server takes a command only at the start of a read, so each waits for the previous one's
     // record to arrive.
     auto readable = [&] {
@@ -389,5 +402,88 @@ TEST(TlsRecords, WritesSplitAndNonces) {
     EXPECT_EQ(nonce[7], 1);
     EXPECT_EQ(tls::tls_err_num(0), 15u);
     EXPECT_EQ(tls::tls_err_num(99), 15u);
+}
+}  // namespace
+
+namespace {
+// With memory running out while a handshake message is reassembled, the answer is the whole
+// message or an error: never a message with bytes left out, never a silent wait for more.
+TEST(TlsRecords, MemoryRunningOutEndsTheConnection) {
+    int failures = 0, successes = 0;
+    for (uint64_t budget = 0; budget <= (uint64_t(1) << 20); budget += (uint64_t(1) << 16)) {
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            Pair p;
+            p.c.inbuf.len = 0;
+            // A 60,000-byte message over four records: hsbuf and the transcript must grow.
+            std::vector<uint8_t> msg = {11, 0, 0xEA, 0x60};
+            msg.resize(4 + 60000, 0x5A);
+            for (size_t at = 0; at < msg.size(); at += 16000) {
+                std::vector<uint8_t> inner(msg.begin() + long(at), msg.begin() + long(std::min(msg.size(), at + 16000)));
+                inner.push_back(22);
+                p.sealed(inner);
+            }
+            struct rlimit lim;
+            uint64_t base = data_segment_bytes();
+            lim.rlim_cur = lim.rlim_max = base + budget;
+            if (base == 0 || setrlimit(RLIMIT_DATA, &lim) != 0) _exit(3);
+            uint8_t type;
+            uint64_t off, len;
+            TlsErr e = tls::next_handshake(p.c, type, off, len);
+            int code;
+            if (e == 0)
+                code = len != 60000 ? 4 : p.c.transcript.len != msg.size() ? 5 : p.c.hsbuf.ptr[off + 59999] != 0x5A ? 6 : 0;
+            else
+                code = e == tls::TLS_IO || e == tls::TLS_TOO_LARGE ? 1 : 10 + int(e);
+            _exit(code);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        int code = WEXITSTATUS(status);
+        ASSERT_TRUE(code == 0 || code == 1) << "budget " << budget << " answer " << code;
+        ASSERT_NE(code, 3);
+        (code == 0 ? successes : failures)++;
+    }
+    EXPECT_GT(successes, 0);
+    EXPECT_GT(failures, 0);
+}
+
+TEST(TlsRecords, FallbackOnlyOnVersionRefusal) {
+    TlsConn c;
+    tls::tls_new(c);
+    EXPECT_TRUE(tls::tls_should_fallback(c, tls::TLS_VERSION));
+    EXPECT_FALSE(tls::tls_should_fallback(c, tls::TLS_SUITE));
+    c.alert_desc = tls::ALERT_HANDSHAKE_FAILURE;
+    EXPECT_FALSE(tls::tls_should_fallback(c, tls::TLS_ALERT));
+    c.alert_desc = tls::ALERT_PROTOCOL_VERSION;
+    EXPECT_TRUE(tls::tls_should_fallback(c, tls::TLS_ALERT));
+    EXPECT_FALSE(tls::tls_should_fallback(c, tls::TLS_CERTIFICATE));
+    tls::tls_free(c);
+}
+
+TEST(TlsRecords, ClientHelloShape) {
+    TlsConn c;
+    tls::tls_new(c);
+    TcpConn none{-1, 0, 0, 0};
+    TrustStore st;
+    x509::store_new(st);
+    ASSERT_TRUE(tls::tls_init(c, none, st, bytes("example.com"), 11, 0));
+    Buf out;
+    mem::buf_new(out);
+    ASSERT_TRUE(tls::build_client_hello(c, out));
+    EXPECT_EQ(out.len, 193u);
+    EXPECT_EQ(tls::be24(out.ptr, 1), 189u);
+    EXPECT_EQ(tls::be16(out.ptr, 79), 112u);
+    EXPECT_EQ(memcmp(out.ptr + 81, "\0\0\0\x10\0\x0e\0\0\x0b", 9), 0) << "server_name first";
+    out.len = 0;
+    ASSERT_TRUE(tls::tls_init(c, none, st, bytes("::1"), 3, 0));
+    ASSERT_TRUE(tls::build_client_hello(c, out));
+    EXPECT_EQ(tls::be16(out.ptr, 81), 0x000Au) << "no server_name for an address";
+    mem::buf_free(out);
+    tls::tls_free(c);
+    x509::store_free(st);
 }
 }  // namespace
