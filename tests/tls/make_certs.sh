@@ -5,6 +5,9 @@ set -eu
 d=$1
 mkdir -p "$d"
 cd "$d"
+# Test programs run in parallel share the directory: one makes it, the others wait for it.
+exec 9>"$d/.lock"
+flock 9
 [ -f done ] && exit 0
 o() { openssl "$@" 2>/dev/null; }
 key() {  # name kind
