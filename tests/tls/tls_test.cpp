@@ -487,3 +487,77 @@ TEST(TlsRecords, ClientHelloShape) {
     x509::store_free(st);
 }
 }  // namespace
+
+namespace {
+std::vector<uint8_t> sh13(const uint8_t* sid, uint16_t suite, const std::vector<uint8_t>& ext, bool retry = false) {
+    static const uint8_t hrr[32] = {0xCF, 0x21, 0xAD, 0x74, 0xE5, 0x9A, 0x61, 0x11, 0xBE, 0x1D, 0x8C,
+                                    0x02, 0x1E, 0x65, 0xB8, 0x91, 0xC2, 0xA2, 0x11, 0x16, 0x7A, 0xBB,
+                                    0x8C, 0x5E, 0x07, 0x9E, 0x09, 0xE2, 0xC8, 0xA8, 0x33, 0x9C};
+    std::vector<uint8_t> b = {3, 3};
+    for (int i = 0; i < 32; i++) b.push_back(retry ? hrr[i] : uint8_t(i));
+    b.push_back(32);
+    b.insert(b.end(), sid, sid + 32);
+    b.push_back(uint8_t(suite >> 8));
+    b.push_back(uint8_t(suite));
+    b.push_back(0);
+    b.push_back(uint8_t(ext.size() >> 8));
+    b.push_back(uint8_t(ext.size()));
+    b.insert(b.end(), ext.begin(), ext.end());
+    return b;
+}
+
+TEST(TlsHandshake, ServerHelloChecks) {
+    TlsConn c;
+    tls::tls_new(c);
+    for (int i = 0; i < 32; i++) c.session_id[i] = uint8_t(0xA0 + i);
+    uint8_t other[32] = {};
+    std::vector<uint8_t> v13 = {0, 43, 0, 2, 3, 4};
+    std::vector<uint8_t> share = {0, 51, 0, 36, 0, 29, 0, 32};
+    share.resize(share.size() + 32, 7);
+    std::vector<uint8_t> both = v13;
+    both.insert(both.end(), share.begin(), share.end());
+    std::vector<uint8_t> p256 = share;
+    p256[5] = 23;
+    std::vector<uint8_t> v13_p256 = v13;
+    v13_p256.insert(v13_p256.end(), p256.begin(), p256.end());
+    struct S {
+        const char* name;
+        std::vector<uint8_t> body;
+        TlsErr err;
+    };
+    const S cases[] = {
+        {"good", sh13(c.session_id, 0x1301, both), 0},
+        {"extensions in the other order", sh13(c.session_id, 0x1303, [&] {
+             std::vector<uint8_t> e = share;
+             e.insert(e.end(), v13.begin(), v13.end());
+             return e;
+         }()), 0},
+        {"session id not echoed", sh13(other, 0x1301, both), tls::TLS_PROTOCOL},
+        {"a TLS 1.2 ServerHello", sh13(c.session_id, 0xC02F, {}), tls::TLS_VERSION},
+        {"supported_versions 03 03", sh13(c.session_id, 0x1301, {0, 43, 0, 2, 3, 3}), tls::TLS_VERSION},
+        {"HelloRetryRequest", sh13(c.session_id, 0x1301, both, true), tls::TLS_RETRY},
+        {"suite 0x1302", sh13(c.session_id, 0x1302, both), tls::TLS_SUITE},
+        {"no key share", sh13(c.session_id, 0x1301, v13), tls::TLS_GROUP},
+        {"key share on P-256", sh13(c.session_id, 0x1301, v13_p256), tls::TLS_GROUP},
+        {"too short", std::vector<uint8_t>(37, 3), tls::TLS_PROTOCOL},
+    };
+    for (const S& k : cases) {
+        uint64_t key_off = 0;
+        EXPECT_EQ(tls::parse_server_hello(c, k.body.data(), 0, k.body.size(), key_off), k.err) << k.name;
+    }
+    tls::tls_free(c);
+}
+
+TEST(TlsHandshake, AlpnAnswerMustBeTheOneOffered) {
+    TlsConn c;
+    tls::tls_new(c);
+    TcpConn none{-1, 0, 0, 0};
+    c.sock = &none;
+    const uint8_t ok[] = {0, 15, 0, 16, 0, 11, 0, 9, 8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
+    EXPECT_EQ(tls::parse_encrypted_extensions(c, ok, 0, sizeof ok), 0u);
+    EXPECT_EQ(c.alpn_len, 8u);
+    const uint8_t h2[] = {0, 9, 0, 16, 0, 5, 0, 3, 2, 'h', '2'};
+    EXPECT_EQ(tls::parse_encrypted_extensions(c, h2, 0, sizeof h2), tls::TLS_PROTOCOL);
+    tls::tls_free(c);
+}
+}  // namespace
