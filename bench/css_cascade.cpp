@@ -84,7 +84,7 @@ BenchPage& many_class_page(int classes) {
     MediaState m = cascade::media_new(1280, 800);
     uint32_t next = 0;
     p->rules =
-        cascade::collect_rules_media(parse_sheet(css), cascade::ORIGIN_AUTHOR, 0, p->names, p->scratch, next, m).value;
+        cascade::collect_rules_media(bpage::parse_sheet(css), cascade::ORIGIN_AUTHOR, 0, p->names, p->scratch, next, m).value;
     Elem* root = node::elem_new(atom(*p, "body"), node::NS_HTML).value;
     node::append_child(p->doc, root);
     p->order.push_back(root);
@@ -93,7 +93,7 @@ BenchPage& many_class_page(int classes) {
         node::append_child(root, e);
         std::string cls;
         for (int k = 0; k < classes; k++) cls += " u" + std::to_string(rng() % MANY_RULES);
-        (void)node::attr_set(e, atom(*p, "class"), node::NS_NONE, chain(cls));
+        (void)node::attr_set(e, atom(*p, "class"), node::NS_NONE, bpage::chain(cls));
         p->order.push_back(e);
     }
     p->index = cascade::rindex_build(p->rules, p->ctx).value;

@@ -99,18 +99,20 @@ void render16(benchmark::State& state, Sample& s) {
     }
     constexpr int64_t side = 24;
     std::vector<double> cells(size_t((side + 2) * side));
-    std::vector<uint8_t> scratch(ttf::SCRATCH_FULL);
+    std::vector<uint8_t> scratch(ttf::SCRATCH_FULL), mask(size_t(side * side));
     double scale = 16.0 / ttf::font_upem(s.font);
+    // One Raster over one buffer for every glyph, finished into an 8-bit mask, as the glyph cache
+    // does (FreeType's render below makes the same kind of bitmap).
+    Raster r;
+    raster::raster_new(r);
+    raster::raster_attach(r, cells.data(), cells.size() * sizeof(double));
     for (auto _ : state) {
         for (uint32_t g : s.glyphs) {
-            Raster r;
-            raster::raster_new(r);
-            raster::raster_attach(r, cells.data(), cells.size() * sizeof(double));
             if (!raster::raster_begin(r, side, side, 0, 0)) continue;
             bool ok = ttf::font_outline(s.font, g, r, scratch.data(), scratch.size(), 0, 2, 18, scale);
-            raster::raster_finish(r);
+            raster::raster_finish_mask(r, mask.data(), side);
             benchmark::DoNotOptimize(ok);
-            benchmark::DoNotOptimize(cells.data());
+            benchmark::DoNotOptimize(mask.data());
         }
     }
     state.SetItemsProcessed(int64_t(state.iterations() * s.glyphs.size()));

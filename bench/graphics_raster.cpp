@@ -65,12 +65,7 @@ struct Ours {
     void fill(const Pfad& shape, const Matrix& m, int w, int h) {
         if (!raster::raster_begin(r, w, h, 0, 0)) return;
         path::pfad_an_raster(shape, r, m);
-        raster::raster_finish(r);
-        for (int y = 0; y < h; y++) {
-            const double* row = raster::raster_cov_row(r, y);
-            uint8_t* out = &mask[size_t(y * w)];
-            for (int x = 0; x < w; x++) out[x] = uint8_t(int32_t(row[x] * 255 + 0.5));
-        }
+        raster::raster_finish_mask(r, mask.data(), w);
     }
 };
 

@@ -1,11 +1,13 @@
 // Layout of whole documents: a text wall, deep nesting, many floats, a long flex row, an
-// auto-placed grid and a long table, each at full and half size, so the growth with the input
-// shows (the ratio of the two times should be about 2). The longest stretch between two calls of
-// the in-between function (slice budget 1 us, so every eighth breath point that finds a
-// microsecond passed calls it) is reported as max_stretch_us.
+// auto-placed grid, a long table and flex columns, rows and grids nested in one another, each at
+// full and half size, so the growth with the input shows (the ratio of the two times should be
+// about 2). The longest stretch between two calls of the in-between function (slice budget 1 us,
+// so every eighth breath point that finds a microsecond passed calls it) is reported as
+// max_stretch_us.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -214,6 +216,39 @@ Box* table_rows(int n) {
     return root;
 }
 
+// n containers nested one in another around one word of Ahem text, each kind by turns from
+// `kinds`: 'c' a flex column, 'r' a flex row, 'g' a grid. Containers that measure their items and
+// then lay them out again cost time linear in the depth only while each box keeps the layouts it
+// was measured under.
+Box* nested_containers(int n, const char* kinds) {
+    if (node::types_init() != 0) return nullptr;
+    Box* root = block(nullptr, box::bf_block_kids | box::bf_bfc);
+    Result<Style*> cs = cascade::style_initial();
+    Result<Style*> rs = cascade::style_initial();
+    Result<Style*> gs = cascade::style_initial();
+    Result<Style*> ts = cascade::style_initial();
+    Text* word = text_of("word");
+    if (!root || !cs.ok() || !rs.ok() || !gs.ok() || !ts.ok() || !word) return nullptr;
+    cs.value->flex_direction = flow::FLEX_COLUMN;
+    ts.value->family[0] = cascade::fam_hash_bytes(reinterpret_cast<const uint8_t*>("ahem"), 4);
+    ts.value->font_size = 10;
+    Box* p = root;
+    uint64_t nk = std::strlen(kinds);
+    for (int i = 0; i < n; i++) {
+        char k = kinds[uint64_t(i) % nk];
+        Box* b = block(p, box::bf_block_kids | box::bf_bfc | (k == 'g' ? box::bf_grid : box::bf_flex));
+        if (!b) return nullptr;
+        gc::set(b, &b->style, k == 'c' ? cs.value : k == 'r' ? rs.value : gs.value);
+        p = b;
+    }
+    Box* leaf = block(p, 0);
+    if (!leaf) return nullptr;
+    gc::set(leaf, &leaf->style, ts.value);
+    if (!text_box(leaf, ts.value, word)) return nullptr;
+    box::box_stamp_font(root, ahem());
+    return root;
+}
+
 // On a loaded machine the wall-clock stretch also holds the time the thread was not running;
 // the thread's CPU time between breaths is what layout itself spent.
 uint64_t cpu_us() {
@@ -310,8 +345,27 @@ void BM_Table(benchmark::State& state) {
     gc::root_remove(&root);
 }
 
+void nested_bench(benchmark::State& state, const char* kinds) {
+    if (gc::heap_init(nullptr) != 0) state.SkipWithError("no heap");
+    Box* root = nested_containers(int(state.range(0)), kinds);
+    if (root == nullptr) state.SkipWithError("no containers");
+    gc::root_add(&root) == 0 ? void() : state.SkipWithError("no root");
+    run(state, root);
+    gc::root_remove(&root);
+}
+
+void BM_NestedColumns(benchmark::State& state) { nested_bench(state, "c"); }
+void BM_NestedRows(benchmark::State& state) { nested_bench(state, "r"); }
+void BM_NestedGrids(benchmark::State& state) { nested_bench(state, "g"); }
+void BM_NestedGridsAndColumns(benchmark::State& state) { nested_bench(state, "gc"); }
+
 }  // namespace
 
+// Below the nesting limits of flex and grid layout, past which nothing more is laid out.
+BENCHMARK(BM_NestedColumns)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NestedRows)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NestedGrids)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NestedGridsAndColumns)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Grid)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Table)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlexRow)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -180,6 +180,62 @@ void page(benchmark::State& state) {
     rate(state, double(W) * double(H));
 }
 
+// A list painted in slices of `rows` rows, as the page driver paints between breaths.
+void run_sliced(Painter& p, DisplayList* l, int64_t rows) {
+    for (int64_t y = 0; y < H; y += rows) {
+        if (!canvas::clip_push_rect(p.canvas, 0, double(y), double(W), double(y + rows))) return;
+        painter::painter_run(p, l);
+        canvas::clip_pop(p.canvas);
+    }
+}
+
+// 400 nested boxes 2 px apart, each with `box-shadow: 0 0 2px`: every shadow spans nearly the
+// whole surface, but only its rim shows.
+void nested_shadows(benchmark::State& state) {
+    Bed b;
+    if (!b.ok) return state.SkipWithError("no memory");
+    b.style.has_box_shadow = 1;
+    b.style.box_shadow[2] = 2;
+    DisplayList* l = display::dl_new().value;
+    std::vector<Box> boxes(400);
+    for (int i = 0; i < 400; i++) {
+        Box& bx = boxes[size_t(i)];
+        bx.x = 8 + 2 * i, bx.y = 8 + 2 * i, bx.w = W - 16 - 4 * i, bx.h = 2 * H - 4 * i;
+        Cmd* c = display::cmd_new(display::CMD_SHADOW).value;
+        c->style = &b.style, c->box = &bx, c->x = bx.x, c->y = bx.y, c->w = bx.w, c->h = bx.h;
+        c->aux1 = 2, c->color = 0xFF000000;
+        (void)display::dl_push(l, c);
+    }
+    for (auto _ : state) {
+        run_sliced(b.p, l, state.range(0));
+        benchmark::ClobberMemory();
+    }
+}
+
+// Table cells painting their state colour as `box-shadow: inset 0 0 0 9999px`, as Bootstrap's
+// tables do: 40 x 50 cells of 32 x 24 px, half of them below the surface.
+void inset_cells(benchmark::State& state) {
+    Bed b;
+    if (!b.ok) return state.SkipWithError("no memory");
+    b.style.has_box_shadow = 1;
+    b.style.box_shadow_inset = 1;
+    b.style.box_shadow[3] = 9999;
+    DisplayList* l = display::dl_new().value;
+    std::vector<Box> boxes(2000);
+    for (int i = 0; i < 2000; i++) {
+        Box& bx = boxes[size_t(i)];
+        bx.x = 32 * (i % 40), bx.y = 24 * (i / 40), bx.w = 32, bx.h = 24;
+        Cmd* c = display::cmd_new(display::CMD_SHADOW).value;
+        c->style = &b.style, c->box = &bx, c->x = bx.x, c->y = bx.y, c->w = bx.w, c->h = bx.h;
+        c->aux2 = 9999, c->color = 0x0D000000, c->variant = display::VARIANT_INSET;
+        (void)display::dl_push(l, c);
+    }
+    for (auto _ : state) {
+        run_sliced(b.p, l, state.range(0));
+        benchmark::ClobberMemory();
+    }
+}
+
 int register_all() {
     auto min = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
     benchmark::RegisterBenchmark("rrect/opaque/r16/tamrel", rounded_rect, 0xFF336699u, 16.0)->ComputeStatistics("min", min);
@@ -200,6 +256,8 @@ int register_all() {
     benchmark::RegisterBenchmark("shadow/blur40", shadow, 40.0, 0.0, false)->ComputeStatistics("min", min);
     benchmark::RegisterBenchmark("shadow/inset/blur10", shadow, 10.0, 2.0, true)->ComputeStatistics("min", min);
     benchmark::RegisterBenchmark("page/cards/1280x800", page)->ComputeStatistics("min", min);
+    benchmark::RegisterBenchmark("shadow/nested400/slices", nested_shadows)->Arg(16)->Arg(800)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("shadow/inset-cells/slices", inset_cells)->Arg(16)->Arg(800)->Unit(benchmark::kMillisecond);
     return 0;
 }
 const int registered = register_all();

@@ -172,6 +172,48 @@ void BM_TextShadowBlur4(benchmark::State& state) {
         benchmark::Counter(double(W * H) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
+// One run of n code points without a break (some ten pixels each, far past the viewport),
+// through the cache path and with a blurred shadow: the time must not grow with the part that
+// does not show, nor with the square of n.
+void BM_TextLongRun(benchmark::State& state) {
+    Page& pg = page();
+    if (!pg.ok) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    const uint64_t n = uint64_t(state.range(0));
+    std::vector<uint32_t> units(n, 'x');
+    Text* node = node::text_new(node::chain_out_units(units.data(), n).value).value;
+    Box box{};
+    box.node = node;
+    box.style = &pg.style;
+    if (gc::root_add(&box.node)) state.SkipWithError("no root");
+    TextRun run{&box, &pg.style, 4.0, 13.0, 10.0 * double(n), 0, uint32_t(n)};
+    DisplayList* l = display::dl_new().value;
+    if (gc::root_add(&l)) state.SkipWithError("no root");
+    for (int kind = 0; kind < 2; kind++) {
+        Cmd* c = display::cmd_new(display::CMD_TEXT).value;
+        c->style = &pg.style;
+        c->box = &box;
+        c->run = &run;
+        c->color = 0xFF202020;
+        if (kind == 1) {
+            c->variant = display::VARIANT_TEXT_SHADOW;
+            c->aux1 = 4;
+            c->y = 20;
+        }
+        if (display::dl_push(l, c) != 0) state.SkipWithError("no list");
+    }
+    for (auto _ : state) {
+        canvas::canvas_clear(pg.p->canvas, 0xFFFFFFFF);
+        painter::painter_run(*pg.p, l);
+        benchmark::DoNotOptimize(pg.p->canvas.pixels);
+    }
+    gc::root_remove(&l);
+    gc::root_remove(&box.node);
+}
+
+BENCHMARK(BM_TextLongRun)->Arg(1 << 19)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextRepaintCached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextPaintEmptyCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextGeneralPath)->Unit(benchmark::kMillisecond);

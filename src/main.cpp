@@ -1,18 +1,24 @@
 // The process entry: renders a page to an image.
 //
-//   tamrel PAGE TRUST TURNS OUT.ppm [--groesse=WxH] [--text=FILE] [--blockade-spur=FILE] [--vorrang=0]
+//   tamrel PAGE TRUST TURNS OUT [--groesse=WxH] [--text=FILE] [--blockade-spur=FILE] [--vorrang=0]
 //
 // PAGE is a local path or a file: address; TRUST (the trust file) and TURNS (the turn budget)
-// matter once the network and the main loop exist. The page is built and painted at W x H CSS
-// px (1280x800 by default) and written to OUT.ppm; --text= writes the page's text;
+// matter once the network and the main loop exist. The page is built with the images it names
+// (file: and data: addresses), painted at W x H CSS px (1280x800 by default) and written to OUT,
+// as PNG when its name ends in ".png", else as binary PPM; --text= writes the page's text;
 // --blockade-spur= writes the trace of breaths and blocked stretches. Exit status 2: bad
 // arguments; 3: the page cannot be read (the message says why); 5: the image cannot be written
 // (tried before the page is built; a failed write keeps the previous file).
 #include "css/cascade_values.h"
 #include "foundation/mem.h"
 #include "graphics/painter.h"
+#include "image/images.h"
+#include "image/jpeg.h"
+#include "image/paint.h"
 #include "image/png.h"
+#include "net/url.h"
 #include "page/page.h"
+#include "page/page_update.h"
 #include "platform/gc.h"
 #include "platform/sys.h"
 #include "shell/args.h"
@@ -76,6 +82,56 @@ void say_about(const char* what, const char* text) {
     say("\n");
 }
 
+// The page's address: a file: address as given, an absolute path prefixed with file://; a relative
+// path gives none (its images then resolve only when their addresses are absolute).
+void page_address(const char* page, const Buf& path, Buf& out) {
+    out.len = 0;
+    if ((page[0] | 0x20) == 'f' && (page[1] | 0x20) == 'i' && (page[2] | 0x20) == 'l' && (page[3] | 0x20) == 'e' &&
+        page[4] == ':') {
+        for (const char* p = page; *p; p++) mem::buf_push(out, uint8_t(*p));
+        return;
+    }
+    if (path.len < 2 || path.ptr[0] != '/') return;
+    static const char scheme[] = "file://";
+    mem::buf_append(out, scheme, sizeof scheme - 1);
+    mem::buf_append(out, path.ptr, path.len - 1);  // without its closing zero
+}
+
+// Brings every pending image of the store in: data: addresses decoded in place, file: addresses
+// read; anything else (no network here) and every failure is recorded as an image that did not
+// decode, so it is not listed again. Answers the number of entries added.
+uint64_t load_images(ImageStore& store) {
+    constexpr uint64_t IMAGE_FILE_MAX = uint64_t(64) << 20;
+    uint64_t added = 0;
+    Buf key, body, path;
+    mem::buf_init(key);
+    mem::buf_init(body);
+    mem::buf_init(path);
+    const uint64_t n = images::pending_count(store);
+    for (uint64_t i = 0; i < n; i++) {
+        uint64_t len = 0;
+        const uint8_t* p = images::pending_at(store, i, &len);
+        key.len = 0;
+        mem::buf_append(key, p, len);  // the pending list is rebuilt by the next walk
+        body.len = 0;
+        if (!images::data_url_bytes(key.ptr, key.len, body)) {
+            body.len = 0;
+            mem::buf_push(key, 0);
+            const bool read = path_of(reinterpret_cast<const char*>(key.ptr), path) && key.len > 5 &&
+                              (key.ptr[0] | 0x20) == 'f' &&
+                              tamrel_app::seite_lesen(reinterpret_cast<const char*>(path.ptr), body, IMAGE_FILE_MAX) ==
+                                  tamrel_app::SEITE_OK;
+            if (!read) body.len = 0;
+            key.len--;
+        }
+        if (images::img_store_add(store, key.ptr, key.len, body.ptr, body.len) >= 0) added++;
+    }
+    mem::buf_free(key);
+    mem::buf_free(body);
+    mem::buf_free(path);
+    return added;
+}
+
 ParseRun g_run;  // lives as long as the process; the collector scans its tree-builder state
 Painter g_painter;
 
@@ -90,7 +146,7 @@ int main(int argc, char** argv) {
     const char* page_arg = tamrel_app::stellung(args, 1);
     const char* out_arg = tamrel_app::stellung(args, 4);
     if (!page_arg || !tamrel_app::stellung(args, 2) || !tamrel_app::stellung(args, 3) || !out_arg) {
-        say("usage: tamrel PAGE TRUST TURNS OUT.ppm [--groesse=WxH] [--text=FILE]\n");
+        say("usage: tamrel PAGE TRUST TURNS OUT(.ppm|.png) [--groesse=WxH] [--text=FILE]\n");
         return 2;
     }
     Buf value, path, html, ua;
@@ -131,8 +187,13 @@ int main(int argc, char** argv) {
         return 3;
     }
 
-    // Start-up as the shell does it: the breath hooks, then the default slice budget.
+    // Start-up as the shell does it: the breath hooks, the link resolver, then the default slice budget.
     page::page_atem_setzen(vorrang::vorrang_atem);
+    url::url_einsetzen();
+    png::png_atem_setzen(vorrang::vorrang_atem);
+    jpeg::jpeg_atem_setzen(vorrang::vorrang_atem);
+    paint::atem_setzen(vorrang::vorrang_atem);
+    images::img_haken_einsetzen();
     page::page_scheibe_budget(page::SCHEIBE_SHELL_US);
     if (tamrel_app::schalter(args, "--vorrang=", 10, value)) vorrang::vorrang_an(value.len && value.ptr[0] == '0' ? 0 : 1);
     if (tamrel_app::schalter(args, "--blockade-spur=", 16, value)) vorrang::blockade_spur_datei(value.ptr, value.len);
@@ -147,12 +208,30 @@ int main(int argc, char** argv) {
         say("tamrel: the parse run cannot be set up\n");
         return 90;
     }
+    auto* store = static_cast<ImageStore*>(mem::heap_alloc(sizeof(ImageStore)));
+    if (!store) {
+        say("tamrel: no memory for the image store\n");
+        return 94;
+    }
+    images::img_store_new(*store);
+    Buf address;
+    mem::buf_init(address);
+    page_address(page_arg, path, address);
+    images::img_store_seite(*store, address.ptr, address.len);
     page::Built built;
     const uint32_t stage = vorrang::vorrang_grund_setzen(vorrang::GRUND_LOAD);
     vorrang::blockade_start(vorrang::GRUND_LOAD);
     bool ok = page::page_build(run, html.ptr, html.len, ua.ptr, ua.len, nullptr, nullptr, 0, double(w), double(h),
-                               fonts, nullptr, built);
+                               fonts, store, built);
     if (!ok) say("tamrel: the page has nothing to show\n");
+    // As the page loader does: the images the page lists, then a relayout with them (twice at
+    // most: an image can bring a box whose background names another).
+    for (int round = 0; ok && round < 2 && images::pending_count(*store) > 0; round++) {
+        if (load_images(*store) == 0) break;
+        page::page_fluss_zwang(true);
+        page::Built again;
+        if (page::page_relayout(run, fonts, store, double(w), double(h), again)) built = again;
+    }
     painter::painter_new(&g_painter);
     if (!painter::painter_init(g_painter, w, h)) {
         say("tamrel: no memory for the page image\n");

@@ -423,6 +423,33 @@ Result<Style*> pseudo_one_index(RIndex* index, Rule* rules, Node* element, uint3
 // A generated ::before/::after box is kept when content is set and display is not none.
 bool pseudo_keep(const Style* s);
 
+// ---- Shared Styles (cascade_share.cpp) ----
+// What the style computation reads of an element's winners, with the parent Style and the
+// custom properties in force, and the Style they gave.
+struct StyleShareKey {
+    const Style* parent;
+    const VarMap* vars;
+    Style* style;  // null: the key holds nothing
+    Decl* win_decl[WIN_PROPS];
+    uint32_t win_set[WIN_PROPS];
+    uint32_t win_order[WIN_PROPS];
+    Decl* display_decl[WIN_LEVELS];
+    uint32_t display_set[WIN_LEVELS];
+};
+constexpr uint32_t STYLE_SHARE_WAYS = 4;
+// The elements styled last (the caller keeps it where the collector looks: on the stack).
+struct StyleShare {
+    StyleShareKey keys[STYLE_SHARE_WAYS];
+    uint32_t next;
+};
+void style_share_new(StyleShare& share);
+// The element cascade of cascade_elem_index (with a null index, of cascade_elem_inline), except
+// that an element without inline declarations or pseudo-element Styles whose winners, parent
+// Style and custom properties are those of one of the elements in `share` gets that element's
+// Style itself. A shared Style is never written to; whoever must change one copies it first.
+Result<Style*> cascade_elem_shared(RIndex* index, Rule* rules, Node* element, const Style* parent, SelCtx& ctx,
+                                   Winners& w, DeclVec* inline_decls, StyleShare& share);
+
 // ---- Readers ----
 inline double style_length(const Style* s, uint32_t i) { return s->lengths[i]; }
 inline uint32_t style_unit(const Style* s, uint32_t i) { return s->units[i]; }

@@ -160,6 +160,19 @@ void r_init(Resolver& R, const VarMap* map) {
     return RES_OK;
 }
 
+// A custom property whose value is the lone keyword initial holds the guaranteed-invalid value:
+// a var() of it takes its fallback, as for a property that is not declared.
+bool is_guaranteed_invalid(const Cv* raw) {
+    const Cv* only = raw;
+    if (raw && raw->kind == cv::LIST) {
+        const uint64_t n = cv::cv_kids_count(raw);
+        const uint64_t at = m_skip_ws(raw, 0, n);
+        if (at >= n || m_skip_ws(raw, at + 1, n) < n) return false;
+        only = cv::cv_kid(raw, at);
+    }
+    return only && only->kind == tok::IDENT && chain_is_ascii_small(only->value, "initial", 7);
+}
+
 [[nodiscard]] Res r_append(Resolver& R, Cv* out, Cv* item, uint64_t& size) {
     if (R.budget == 0) return RES_SOFT;
     if (++size > VAR_MAX_ITEMS) return RES_HARD;
@@ -229,7 +242,7 @@ Res r_var(Resolver& R, Cv* out, const Cv* fn, uint32_t depth, int64_t& maxd, uin
     Cv* raw = nullptr;
     Res r = r_slot(R, name->value, slot, raw);
     if (r != RES_OK) return r;
-    if (slot >= 0 && raw) {
+    if (slot >= 0 && raw && !is_guaranteed_invalid(raw)) {
         Cv* value = nullptr;
         int64_t h = -1;
         r = r_resolve(R, uint64_t(slot), raw, depth, value, h);

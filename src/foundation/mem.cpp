@@ -2,12 +2,58 @@
 
 #include "platform/sys.h"
 
+// Under AddressSanitizer a pooled block is unreadable while free, as an unmapped one would be.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define TAMREL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define TAMREL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define TAMREL_POISON(p, n) ((void)(p), (void)(n))
+#define TAMREL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace mem {
 
 uint64_t page_round(uint64_t n) { return (n + (PAGE - 1)) & ~(PAGE - 1); }
 
-void* heap_alloc(uint64_t n) {
-    if (n == 0 || n > (uint64_t(1) << 62)) return nullptr;
+namespace {
+
+// Small blocks come from pools: size classes of 64 bytes to 32 KiB (powers of two), each served
+// from slabs of 256 KiB in one reserved stretch of address space. A slab whose blocks are all
+// free again gives its pages back to the system (they read as zero afterwards) unless it is the
+// last open slab of its class; larger blocks are mapped and unmapped one by one.
+constexpr uint64_t POOL_MIN_SHIFT = 6;
+constexpr uint64_t POOL_CLASSES = 10;  // 64 .. 32768
+constexpr uint64_t POOL_MAX = uint64_t(1) << (POOL_MIN_SHIFT + POOL_CLASSES - 1);
+constexpr uint64_t SLAB_SHIFT = 18;
+constexpr uint64_t SLAB = uint64_t(1) << SLAB_SHIFT;
+constexpr uint64_t POOL_REGION = uint64_t(4) << 30;
+constexpr uint64_t POOL_SLABS = POOL_REGION / SLAB;
+constexpr uint32_t NONE = 0xFFFFFFFFu;
+constexpr int32_t MAP_NORESERVE = 0x4000;
+
+struct Slab {
+    uint8_t* free;   // first free block; each free block holds the address of the next
+    uint32_t used;   // blocks handed out
+    uint32_t carved; // blocks ever handed out from the slab's fresh end
+    uint32_t prev, next;  // the class's open slabs (with a free or fresh block)
+    uint8_t cls;     // 0xFF: not in use
+    uint8_t open;
+};
+
+struct Pools {
+    uint8_t* region;       // null until the first small block; POOL_REGION bytes
+    Slab* slabs;           // one per slab of the region
+    uint32_t* spare;       // released slabs, ready for any class
+    uint32_t n_spare;
+    uint32_t next_slab;    // slabs below this have been made accessible
+    uint32_t open[POOL_CLASSES];
+    bool failed;           // the region could not be reserved: every block is mapped alone
+};
+
+Pools g_pools = {};
+
+void* map_block(uint64_t n) {
     int64_t r = sys::mmap(nullptr, page_round(n), sys::PROT_READ | sys::PROT_WRITE,
                           sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
     if (sys::failed(r)) return nullptr;
@@ -18,8 +64,129 @@ void* heap_alloc(uint64_t n) {
     return reinterpret_cast<void*>(r);
 }
 
+uint64_t class_of(uint64_t n) {
+    uint64_t c = 0;
+    while ((uint64_t(1) << (POOL_MIN_SHIFT + c)) < n) c++;
+    return c;
+}
+
+bool pools_ready(Pools& P) {
+    if (P.region) return true;
+    if (P.failed) return false;
+    P.failed = true;
+    const uint64_t side = page_round(POOL_SLABS * sizeof(Slab)) + page_round(POOL_SLABS * 4);
+    int64_t r = sys::mmap(nullptr, POOL_REGION + SLAB, sys::PROT_NONE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS | MAP_NORESERVE,
+                          -1, 0);
+    if (sys::failed(r)) return false;
+    int64_t t = sys::mmap(nullptr, side, sys::PROT_READ | sys::PROT_WRITE,
+                          sys::MAP_PRIVATE | sys::MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (sys::failed(t)) {
+        (void)sys::munmap(reinterpret_cast<void*>(r), POOL_REGION + SLAB);
+        return false;
+    }
+    P.region = reinterpret_cast<uint8_t*>((uint64_t(r) + SLAB - 1) & ~(SLAB - 1));
+    P.slabs = reinterpret_cast<Slab*>(t);
+    P.spare = reinterpret_cast<uint32_t*>(uint64_t(t) + page_round(POOL_SLABS * sizeof(Slab)));
+    for (uint64_t c = 0; c < POOL_CLASSES; c++) P.open[c] = NONE;
+    P.failed = false;
+    return true;
+}
+
+void open_link(Pools& P, uint32_t i) {
+    Slab& s = P.slabs[i];
+    s.prev = NONE;
+    s.next = P.open[s.cls];
+    if (s.next != NONE) P.slabs[s.next].prev = i;
+    P.open[s.cls] = i;
+    s.open = 1;
+}
+
+void open_unlink(Pools& P, uint32_t i) {
+    Slab& s = P.slabs[i];
+    if (s.prev != NONE) P.slabs[s.prev].next = s.next;
+    else P.open[s.cls] = s.next;
+    if (s.next != NONE) P.slabs[s.next].prev = s.prev;
+    s.open = 0;
+}
+
+// A slab for class c, its pages zero; NONE when the region is used up.
+uint32_t slab_new(Pools& P, uint64_t c) {
+    uint32_t i;
+    if (P.n_spare) {
+        i = P.spare[--P.n_spare];
+    } else {
+        if (P.next_slab >= POOL_SLABS) return NONE;
+        i = P.next_slab;
+        if (sys::failed(sys::mprotect(P.region + uint64_t(i) * SLAB, SLAB, sys::PROT_READ | sys::PROT_WRITE)))
+            return NONE;
+        P.next_slab++;
+    }
+    P.slabs[i] = Slab{nullptr, 0, 0, NONE, NONE, uint8_t(c), 0};
+    open_link(P, i);
+    return i;
+}
+
+void* pool_alloc(Pools& P, uint64_t n) {
+    const uint64_t c = class_of(n), size = uint64_t(1) << (POOL_MIN_SHIFT + c);
+    uint32_t i = P.open[c];
+    if (i == NONE) i = slab_new(P, c);
+    if (i == NONE) return nullptr;
+    Slab& s = P.slabs[i];
+    uint8_t* b;
+    if (s.free) {
+        b = s.free;
+        TAMREL_UNPOISON(b, size);
+        uint8_t* next;
+        __builtin_memcpy(&next, b, sizeof next);
+        s.free = next;
+        __builtin_memset(b, 0, size);
+    } else {
+        b = P.region + uint64_t(i) * SLAB + uint64_t(s.carved) * size;  // never handed out: still zero
+        s.carved++;
+    }
+    s.used++;
+    if (!s.free && uint64_t(s.carved) * size >= SLAB) open_unlink(P, i);
+    return b;
+}
+
+void pool_free(Pools& P, uint8_t* b) {
+    const uint32_t i = uint32_t(uint64_t(b - P.region) >> SLAB_SHIFT);
+    Slab& s = P.slabs[i];
+    if (s.cls >= POOL_CLASSES || s.used == 0) return;  // not a block handed out
+    const uint64_t size = uint64_t(1) << (POOL_MIN_SHIFT + s.cls);
+    __builtin_memcpy(b, &s.free, sizeof s.free);
+    s.free = b;
+    TAMREL_POISON(b, size);
+    s.used--;
+    if (!s.open) open_link(P, i);
+    if (s.used != 0 || (P.open[s.cls] == i && s.next == NONE)) return;
+    // Empty and not the class's last open slab: its pages go back to the system.
+    open_unlink(P, i);
+    uint8_t* base = P.region + uint64_t(i) * SLAB;
+    TAMREL_UNPOISON(base, SLAB);
+    if (sys::failed(sys::madvise(base, SLAB, sys::MADV_DONTNEED))) __builtin_memset(base, 0, SLAB);
+    s.cls = 0xFF;
+    P.spare[P.n_spare++] = i;
+}
+
+}  // namespace
+
+void* heap_alloc(uint64_t n) {
+    if (n == 0 || n > (uint64_t(1) << 62)) return nullptr;
+    if (n <= POOL_MAX && pools_ready(g_pools))
+        if (void* b = pool_alloc(g_pools, n)) return b;
+    return map_block(n);
+}
+
 void heap_free(void* p, uint64_t n) {
     if (p == nullptr) return;
+    auto* b = static_cast<uint8_t*>(p);
+    // Whether a block came from a pool is told by its address, not by n: some callers give
+    // back the page-rounded size.
+    if (g_pools.region && b >= g_pools.region && b < g_pools.region + POOL_REGION) {
+        pool_free(g_pools, b);
+        return;
+    }
     (void)sys::munmap(p, page_round(n));  // nothing to do about a failed unmap
 }
 

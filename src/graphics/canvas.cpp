@@ -64,6 +64,9 @@ uint32_t canvas_init_status(Canvas& c, int64_t width, int64_t height) {
     c.clip_y1[0] = double(c.height);
     c.clip_mask[0] = nullptr;
     for (int i = 0; i < 256; i++) c.unit255[i] = double(i) / 255.0;
+    c.memo_color = 0;  // no blend asks for a transparent colour's memo
+    c.memo_back = 0;
+    __builtin_memset(c.memo, 0, sizeof c.memo);
     c.ok = st == CANVAS_OK ? 1 : 0;
     return st;
 }

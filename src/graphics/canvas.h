@@ -54,6 +54,11 @@ struct Canvas {
     uint8_t* clip_mask[canvas::CLIP_LEVELS];  // null, or width x height bytes, 255 fully inside
     uint32_t blend_mode;
     double unit255[256];  // i / 255.0: a byte as a fraction without a division
+    // blend_byte_word of each byte weight over one backdrop word in one colour, filled as met
+    // (bit 32 marks a filled entry): text over a plain background blends by lookup.
+    uint32_t memo_color;
+    uint32_t memo_back;
+    uint64_t memo[256];
 };
 
 namespace canvas {
@@ -203,6 +208,38 @@ inline void blend_raw_inner(Canvas& c, int64_t x, int64_t y, uint32_t argb, doub
     p[2] = uint8_t(to255(sb * sa + db * rest));
     p[3] = uint8_t(to255(sa + da * rest));
 }
+
+// blend_raw_inner in normal mode for a byte weight b (1..254), in integers: with A the colour's
+// alpha, each channel becomes (2 (S A b + D (65025 - A b)) + 65025) / 130050, S the colour byte
+// (255 for alpha) and D the backdrop byte. The floating-point step gives the same bytes: the exact
+// value never comes within 1/130050 of a rounding edge (checked over every colour, weight and
+// backdrop).
+inline uint32_t blend_byte_word(uint32_t d, uint32_t argb, uint32_t b) {
+    const uint32_t ab = color_a(argb) * b, inv = 65025 - ab;
+    const uint32_t r = (2 * (color_r(argb) * ab + (d & 255) * inv) + 65025) / 130050;
+    const uint32_t g = (2 * (color_g(argb) * ab + ((d >> 8) & 255) * inv) + 65025) / 130050;
+    const uint32_t bl = (2 * (color_b(argb) * ab + ((d >> 16) & 255) * inv) + 65025) / 130050;
+    const uint32_t a = (2 * (255 * ab + (d >> 24) * inv) + 65025) / 130050;
+    return r | g << 8 | bl << 16 | a << 24;
+}
+
+// blend_byte_word through the canvas's memo: a new colour starts the memo over the backdrop it
+// first meets; other backdrops are computed directly.
+inline uint32_t blend_byte_memo(Canvas& c, uint32_t d, uint32_t argb, uint32_t b) {
+    if (argb != c.memo_color) {
+        __builtin_memset(c.memo, 0, sizeof c.memo);
+        c.memo_color = argb;
+        c.memo_back = d;
+    }
+    if (d != c.memo_back) return blend_byte_word(d, argb, b);
+    uint64_t m = c.memo[b & 255];
+    if (!(m >> 32)) c.memo[b & 255] = m = uint64_t(1) << 32 | blend_byte_word(d, argb, b);
+    return uint32_t(m);
+}
+
+// canvas_blend of a pixel wholly inside an unmasked clip rectangle in normal mode: the same
+// pixel and counts without the bounds and clip tests.
+void blend_plain(Canvas& c, int64_t x, int64_t y, uint32_t argb, double coverage);
 
 // The checked blend of one pixel: bounds, clip rectangle and mask, coverage capped at 1.
 void canvas_blend(Canvas& c, int64_t x, int64_t y, uint32_t argb, double coverage);

@@ -20,6 +20,20 @@ void canvas_blend(Canvas& c, int64_t x, int64_t y, uint32_t argb, double coverag
     blend_raw_inner(c, x, y, argb, k);
 }
 
+void blend_plain(Canvas& c, int64_t x, int64_t y, uint32_t argb, double coverage) {
+    double k = coverage;
+    if (!(k > 0.0)) return;
+    if (k >= 1.0) {
+        px_add_blend(1);
+        uint8_t* p = c.pixels + (y * c.width + x) * 4;
+        store_px(p, over_word(load_px(p), argb));
+        return;
+    }
+    if (!(c.unit255[color_a(argb)] * k > 0.0)) return;
+    px_add_blend(1);
+    blend_raw_inner(c, x, y, argb, k);
+}
+
 // The shared tail of the siblings: full weight in normal mode takes the integer source-over,
 // anything else the floating-point step.
 static inline void blend_weighted(Canvas& c, int64_t x, int64_t y, uint32_t argb, double k) {

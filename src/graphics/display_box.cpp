@@ -1,8 +1,9 @@
 // Box decoration commands, and the geometry of gradient and image backgrounds and of fitted
 // replaced images.
 //
-// A box's commands come in this order: shadow; mask or background colour; gradient tiles (last
-// layer first); image tiles (first tile last); form-control text; border; outline.
+// A box's commands come in this order: outer shadow; mask or background colour; gradient tiles
+// (last layer first); background image tiles (first tile last); inset shadow; replaced image;
+// form-control text; border; outline.
 #include "css/cascade_style.h"
 #include "css/cv.h"
 #include "foundation/math.h"
@@ -111,7 +112,7 @@ void intrinsic(const Box* b, double& iw, double& ih) {
         cmd->x = cx + (cw - cmd->w) / 2;
         cmd->y = cy + (ch - cmd->h) / 2;
         narrow_clip(cmd, cx, cy, cx + cw, cy + ch);
-    } else if (bg_image && s->bg_geo_set) {
+    } else if (bg_image) {
         double tx, ty, tw, th, sx, sy;
         uint64_t cols, rows;
         bg_geometrie(s, tx, ty, tw, th, area[0], area[1], area[2], area[3], iw, ih);
@@ -275,6 +276,32 @@ uint32_t emit_box(DisplayList* list, Box* box, bool no_color) {
     return emit_box_piece(list, box, box->x, box->y, box->w, box->h, 0, no_color);
 }
 
+namespace {
+
+[[nodiscard]] uint32_t emit_shadow(DisplayList* list, Box* b, Style* s, double x, double y, double w, double h,
+                                   const double* outer) {
+    Result<Cmd*> cr = cmd_new(CMD_SHADOW);
+    if (cr.status) return cr.status;
+    Cmd* c = cr.value;
+    gc::set(c, &c->style, s);
+    gc::set(c, &c->box, b);
+    const bool inset = s->box_shadow_inset != 0;
+    c->x = inset ? x : x + s->box_shadow[0];
+    c->y = inset ? y : y + s->box_shadow[1];
+    c->w = w;
+    c->h = h;
+    c->aux1 = s->box_shadow[2];
+    c->aux2 = s->box_shadow[3];
+    c->color = s->box_shadow_color;
+    c->variant = inset ? VARIANT_INSET : 0;
+    c->opacity = b->opacity;
+    copy_rad(c, outer);
+    set_clip(c, b);
+    return dl_push(list, c);
+}
+
+}  // namespace
+
 uint32_t emit_box_rect(DisplayList* list, Box* b, double x, double y, double w, double h) {
     return emit_box_piece(list, b, x, y, w, h, 0);
 }
@@ -290,26 +317,11 @@ uint32_t emit_box_piece(DisplayList* list, Box* b, double x, double y, double w,
     if (cut & CUT_RIGHT) outer[2] = outer[3] = outer[4] = outer[5] = 0;
     const double cut_l = (cut & CUT_LEFT) ? 0.0 : 1.0, cut_r = (cut & CUT_RIGHT) ? 0.0 : 1.0;
 
-    if (s->has_box_shadow && vis) {
-        Result<Cmd*> cr = cmd_new(CMD_SHADOW);
-        if (cr.status) return cr.status;
-        Cmd* c = cr.value;
-        gc::set(c, &c->style, s);
-        gc::set(c, &c->box, b);
-        const bool inset = s->box_shadow_inset != 0;
-        c->x = inset ? x : x + s->box_shadow[0];
-        c->y = inset ? y : y + s->box_shadow[1];
-        c->w = w;
-        c->h = h;
-        c->aux1 = s->box_shadow[2];
-        c->aux2 = s->box_shadow[3];
-        c->color = s->box_shadow_color;
-        c->variant = inset ? VARIANT_INSET : 0;
-        c->opacity = b->opacity;
-        copy_rad(c, outer);
-        set_clip(c, b);
-        if (uint32_t st = dl_push(list, c)) return st;
-    }
+    // An outer shadow lies under everything of the box; an inset one above the backgrounds and
+    // below the replaced content and the border (CSS Backgrounds 3, box-shadow).
+    const bool inset = s->box_shadow_inset != 0;
+    if (s->has_box_shadow && vis && !inset)
+        if (uint32_t st = emit_shadow(list, b, s, x, y, w, h, outer)) return st;
 
     double area[4] = {x, y, w, h};
     double rad[8];
@@ -363,7 +375,12 @@ uint32_t emit_box_piece(DisplayList* list, Box* b, double x, double y, double w,
 
     if (vis && !clip_text)
         if (uint32_t st = emit_gradients(list, b, area, rad)) return st;
-    if (b->image && vis)
+    const bool bg_image = (b->flags & box::bf_bg_image) != 0;
+    if (b->image && vis && bg_image)
+        if (uint32_t st = emit_image(list, b, x, y, w, h, area)) return st;
+    if (s->has_box_shadow && vis && inset)
+        if (uint32_t st = emit_shadow(list, b, s, x, y, w, h, outer)) return st;
+    if (b->image && vis && !bg_image)
         if (uint32_t st = emit_image(list, b, x, y, w, h, area)) return st;
     if (b->control_text && vis)
         if (uint32_t st = emit_control_text(list, b, x, y, w, h)) return st;

@@ -3,6 +3,7 @@
 #include "graphics/display_build.h"
 
 #include "css/cascade_style.h"
+#include "foundation/mem.h"
 #include "graphics/painter.h"
 #include "graphics/stack.h"
 #include "html/node.h"
@@ -225,9 +226,160 @@ Result<DisplayList*> build_display_list(Box* root, uint32_t default_color, doubl
     return build_display_list_band(root, default_color, width, height, -CLIP_NONE, CLIP_NONE);
 }
 
+namespace {
+
+int64_t band_of(double y) {
+    if (!(y > -OP_BAND_LIMIT)) y = -OP_BAND_LIMIT;
+    if (y > OP_BAND_LIMIT) y = OP_BAND_LIMIT;
+    double f = y / OP_BAND_ROWS;
+    int64_t b = int64_t(f);
+    return double(b) > f ? b - 1 : b;
+}
+
+// The rows an op may paint, by the same tests the slice builder applies; false: every slice.
+bool op_rows(const PaintOp* op, double& top, double& bottom) {
+    if (!op || !op->box) {
+        top = bottom = 0;  // skipped by the builder in any slice
+        return true;
+    }
+    if (op->kind == stack::OP_LAYER_BEGIN || op->kind == stack::OP_LAYER_END) return false;
+    const Box* b = op->box;
+    if (b->has_transform) return false;
+    if (op->kind == stack::OP_DECORATION) {
+        const double m = paint_margin(b);
+        top = b->y - m;
+        bottom = b->y + b->h + m;
+    } else {
+        top = bottom = 0;
+        bool any = false;
+        // An inline box's own text lives among the runs of the block that holds it.
+        const Box* holder = op->host ? op->host : b;
+        if (holder->has_transform) return false;
+        for (uint64_t i = 0; i < gc::vec_len(holder->runs); i++) {
+            const TextRun* run = gc::vec_get_ref<TextRun>(holder->runs, i);
+            if (!run) continue;
+            const Style* s = run->style;
+            const double fs = s ? s->font_size : 0.0;
+            double t = run->y - 2 * fs, u = run->y + fs;
+            if (s && s->has_text_shadow) {
+                const double wd = fabs_(s->text_shadow[1]) + fmax_(s->text_shadow[2], 0.0);
+                t -= wd;
+                u += wd;
+            }
+            if (!any || t < top) top = t;
+            if (!any || u > bottom) bottom = u;
+            any = true;
+        }
+    }
+    if (!(top <= bottom)) return false;  // NaN
+    return uint64_t(band_of(bottom) - band_of(top)) < OP_BAND_SPAN_MAX;
+}
+
+[[nodiscard]] uint32_t visit_op(DisplayList* list, PaintOp* op, Spread& sp, double y0, double y1, const Box* traeger,
+                                TextOwners& owners) {
+    if (!op || !op->box) return STATUS_OK;
+    if (op->kind == stack::OP_LAYER_BEGIN || op->kind == stack::OP_LAYER_END) {
+        const bool begin = op->kind == stack::OP_LAYER_BEGIN;
+        uint32_t s = emit_layer(list, op->box, begin);
+        if (begin) sp.push(layer_spread(op->box->style));
+        else sp.pop();
+        return s;
+    }
+    // Each run is tested on its own: glyphs may reach beyond the box that holds the runs (a tall
+    // inline in a short line), which the box's band test would miss.
+    if (op->kind != stack::OP_DECORATION)
+        return op->host ? emit_text(list, op->host, y0 - sp.extra, y1 + sp.extra, op->box, &owners)
+                        : emit_text(list, op->box, y0 - sp.extra, y1 + sp.extra, nullptr, &owners);
+    if (!in_band(op->box, y0 - sp.extra, y1 + sp.extra)) return STATUS_OK;
+    return emit_box(list, op->box, op->box == traeger);
+}
+
+template <class T>
+T* page_array(uint64_t n) {
+    return n ? static_cast<T*>(mem::heap_alloc(n * sizeof(T))) : nullptr;
+}
+
+}  // namespace
+
+void op_bands_new(OpBands& b) { b = OpBands{nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, false}; }
+
+void op_bands_free(OpBands& b) {
+    if (b.entries) mem::heap_free(b.entries, b.n_entries * sizeof(uint32_t));
+    if (b.starts) mem::heap_free(b.starts, (b.n_bands + 1) * sizeof(uint64_t));
+    if (b.always) mem::heap_free(b.always, b.n_always * sizeof(uint32_t));
+    op_bands_new(b);
+}
+
+uint32_t op_bands_build(OpBands& b, const gc::GcVec* ops) {
+    op_bands_free(b);
+    const uint64_t n = ops ? gc::vec_len(ops) : 0;
+    // Spreading layers widen the rows of what they hold by amounts only the walk knows.
+    if (n == 0 || n > 0xFFFFFFFFull || has_spread_layer(ops)) return STATUS_OK;
+    // First pass: the band range and the counts.
+    int64_t lo = 0, hi = -1;
+    uint64_t n_entries = 0, n_always = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        double top = 0, bottom = 0;
+        if (!op_rows(gc::vec_get_ref<PaintOp>(ops, i), top, bottom)) {
+            n_always++;
+            continue;
+        }
+        const int64_t t = band_of(top), u = band_of(bottom);
+        if (hi < lo) lo = t, hi = u;
+        if (t < lo) lo = t;
+        if (u > hi) hi = u;
+        n_entries += uint64_t(u - t + 1);
+    }
+    const uint64_t n_bands = hi >= lo ? uint64_t(hi - lo + 1) : 0;
+    b.starts = page_array<uint64_t>(n_bands + 1);
+    b.entries = page_array<uint32_t>(n_entries);
+    b.always = page_array<uint32_t>(n_always);
+    b.n_bands = n_bands, b.n_entries = n_entries, b.n_always = n_always;
+    if (!b.starts || (n_entries && !b.entries) || (n_always && !b.always)) {
+        op_bands_free(b);
+        return STATUS_NO_MEMORY;
+    }
+    for (uint64_t k = 0; k <= n_bands; k++) b.starts[k] = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        double top = 0, bottom = 0;
+        if (!op_rows(gc::vec_get_ref<PaintOp>(ops, i), top, bottom)) continue;
+        for (int64_t k = band_of(top); k <= band_of(bottom); k++) b.starts[k - lo + 1]++;
+    }
+    for (uint64_t k = 0; k < n_bands; k++) b.starts[k + 1] += b.starts[k];
+    // Second pass: the entries; `fill` runs one band ahead of starts until the end.
+    uint64_t* fill = page_array<uint64_t>(n_bands + 1);
+    if (!fill) {
+        op_bands_free(b);
+        return STATUS_NO_MEMORY;
+    }
+    for (uint64_t k = 0; k <= n_bands; k++) fill[k] = b.starts[k];
+    uint64_t a = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        double top = 0, bottom = 0;
+        if (!op_rows(gc::vec_get_ref<PaintOp>(ops, i), top, bottom)) {
+            b.always[a++] = uint32_t(i);
+            continue;
+        }
+        for (int64_t k = band_of(top); k <= band_of(bottom); k++) b.entries[fill[k - lo]++] = uint32_t(i);
+    }
+    mem::heap_free(fill, (n_bands + 1) * sizeof(uint64_t));
+    b.first_band = lo;
+    b.ops = n;
+    b.ok = true;
+    return STATUS_OK;
+}
+
 Result<DisplayList*> build_display_list_slice(Box* root, const gc::GcVec* ops, uint32_t default_color,
                                               bool with_background, double width, double height, double y0, double y1,
                                               double shift, double min_height, TextOwners* keep) {
+    return build_display_list_slice_bands(root, ops, nullptr, default_color, with_background, width, height, y0, y1,
+                                          shift, min_height, keep);
+}
+
+Result<DisplayList*> build_display_list_slice_bands(Box* root, const gc::GcVec* ops, const OpBands* bands,
+                                                    uint32_t default_color, bool with_background, double width,
+                                                    double height, double y0, double y1, double shift,
+                                                    double min_height, TextOwners* keep) {
     Result<DisplayList*> l = with_background ? list_with_background(root, default_color, width, fmax_(height, min_height))
                                              : dl_new();
     if (l.status || !root || !ops) return l;
@@ -237,26 +389,40 @@ Result<DisplayList*> build_display_list_slice(Box* root, const gc::GcVec* ops, u
     TextOwners local;
     TextOwners& owners = keep ? *keep : local;
     Spread sp;
-    for (uint64_t i = 0; i < gc::vec_len(ops); i++) {
-        PaintOp* op = gc::vec_get_ref<PaintOp>(ops, i);
-        if (!op || !op->box) continue;
-        uint32_t s = STATUS_OK;
-        if (op->kind == stack::OP_LAYER_BEGIN || op->kind == stack::OP_LAYER_END) {
-            const bool begin = op->kind == stack::OP_LAYER_BEGIN;
-            s = emit_layer(list, op->box, begin);
-            if (begin) sp.push(layer_spread(op->box->style));
-            else sp.pop();
-        } else if (op->kind != stack::OP_DECORATION) {
-            // Each run is tested on its own: glyphs may reach beyond the box that holds the
-            // runs (a tall inline in a short line), which the box's band test would miss.
-            s = op->host ? emit_text(list, op->host, y0 - sp.extra, y1 + sp.extra, op->box, &owners)
-                         : emit_text(list, op->box, y0 - sp.extra, y1 + sp.extra, nullptr, &owners);
-        } else if (!in_band(op->box, y0 - sp.extra, y1 + sp.extra)) {
-            continue;
-        } else {
-            s = emit_box(list, op->box, op->box == traeger);
+    const uint64_t n = gc::vec_len(ops);
+    constexpr uint64_t HEADS = 17;  // the always list and at most 16 bands
+    int64_t b0 = 0, b1 = -1;
+    if (bands && bands->ok && bands->ops == n && y0 <= y1) {
+        b0 = band_of(y0) - bands->first_band, b1 = band_of(y1) - bands->first_band;
+        if (b0 < 0) b0 = 0;
+        if (b1 >= int64_t(bands->n_bands)) b1 = int64_t(bands->n_bands) - 1;
+    }
+    if (!bands || !bands->ok || bands->ops != n || b1 - b0 + 2 > int64_t(HEADS)) {
+        for (uint64_t i = 0; i < n; i++)
+            if (uint32_t s = visit_op(list, gc::vec_get_ref<PaintOp>(ops, i), sp, y0, y1, traeger, owners)) return {s, nullptr};
+    } else {
+        // A merge of the sorted lists of the slice's bands and the always list, in op order; an
+        // op in two bands is visited once.
+        const uint32_t* at[HEADS];
+        const uint32_t* end[HEADS];
+        uint32_t heads = 0;
+        at[heads] = bands->always, end[heads] = bands->always + bands->n_always, heads++;
+        for (int64_t k = b0; k <= b1; k++) {
+            at[heads] = bands->entries + bands->starts[k];
+            end[heads] = bands->entries + bands->starts[k + 1];
+            heads++;
         }
-        if (s) return {s, nullptr};
+        uint64_t last = ~0ull;
+        for (;;) {
+            uint32_t pick = HEADS;
+            for (uint32_t h = 0; h < heads; h++)
+                if (at[h] < end[h] && (pick == HEADS || *at[h] < *at[pick])) pick = h;
+            if (pick == HEADS) break;
+            const uint64_t i = *at[pick]++;
+            if (i == last || i >= n) continue;
+            last = i;
+            if (uint32_t s = visit_op(list, gc::vec_get_ref<PaintOp>(ops, i), sp, y0, y1, traeger, owners)) return {s, nullptr};
+        }
     }
     if (shift != 0) shift_cmds(list, start, shift);
     clamp_clip(list, start, y0 - shift, y1 - shift);

@@ -20,12 +20,27 @@ struct Box;
 struct Style;
 struct TextRun;
 
+// The paint ops sorted into bands of rows once per op list, so that a slice visits only the ops
+// that may reach its rows and every layer op, in op order. Page memory, owned by the caller.
+struct OpBands {
+    uint32_t* entries;  // op indices, band by band, each band in op order
+    uint64_t* starts;   // band b holds entries[starts[b] .. starts[b + 1])
+    uint32_t* always;   // layer ops, transformed boxes and tall ops, in op order
+    uint64_t n_entries, n_always, n_bands;
+    int64_t first_band;  // the band of starts[0]
+    uint64_t ops;        // the op count it was built for
+    bool ok;             // false: built for no ops, out of memory, or a layer spreads (walk all)
+};
+
 namespace display {
 
 constexpr uint32_t SPREAD_DEPTH = 32;  // open layers whose spread is tracked
 constexpr uint32_t BACKDROP_RANGES = 16;
 constexpr uint32_t BG_LAYERS_MAX = 16;  // background layers after the first
 constexpr double TILE_COLUMNS_MAX = 256;  // beyond this a direction is not repeated
+constexpr double OP_BAND_ROWS = 512;
+constexpr uint64_t OP_BAND_SPAN_MAX = 16;  // an op over more bands is visited by every slice
+constexpr double OP_BAND_LIMIT = 16777216;  // rows beyond +-2^24 share the outermost bands
 
 // ---- Bands and slices (display_build.cpp)
 
@@ -38,6 +53,15 @@ struct TextOwners;
 Result<DisplayList*> build_display_list_slice(Box* root, const gc::GcVec* ops, uint32_t default_color,
                                               bool with_background, double width, double height, double y0, double y1,
                                               double shift, double min_height, TextOwners* keep = nullptr);
+void op_bands_new(OpBands& b);
+[[nodiscard]] uint32_t op_bands_build(OpBands& b, const gc::GcVec* ops);
+void op_bands_free(OpBands& b);
+// build_display_list_slice, visiting the ops through bands built from the same op list (null or
+// not ok: every op).
+Result<DisplayList*> build_display_list_slice_bands(Box* root, const gc::GcVec* ops, const OpBands* bands,
+                                                    uint32_t default_color, bool with_background, double width,
+                                                    double height, double y0, double y1, double shift,
+                                                    double min_height, TextOwners* keep = nullptr);
 Result<DisplayList*> build_display_list(Box* root, uint32_t default_color, double width, double height);
 Result<gc::GcVec*> paint_ops_build(Box* root);
 
@@ -88,7 +112,7 @@ void image_css_size(uint32_t w, uint32_t h, uint32_t density, double& iw, double
 // Which runs of a block the inline boxes that paint their own text (stack::paints_own_text) take;
 // a list builder keeps one across the text ops of a block. All null but host when none does.
 struct TextOwners {
-    Box* host = nullptr;         // the block described; null before the first
+    Box* host = nullptr;           // the block described; null before the first
     gc::GcVec* owners = nullptr;   // words per run of host: 1 + the index in `inlines` of its owner, 0 none
     gc::GcVec* inlines = nullptr;  // the owning inlines in tree order
     gc::GcVec* spans = nullptr;    // words: first and last run of each of `inlines` (first ~0: none)

@@ -9,6 +9,7 @@ namespace painter {
 namespace {
 
 uint32_t g_imgfast = 1;
+ImageViewFn g_view = nullptr;
 
 struct Tap {
     int64_t i0, i1;
@@ -29,10 +30,12 @@ int64_t clamp_idx(int64_t v, int64_t n) { return v < 0 ? 0 : (v > n - 1 ? n - 1 
 
 }  // namespace
 
-bool image_view(const Image*, ImageView& out) {
+bool image_view(const Image* image, ImageView& out) {
     out = ImageView{nullptr, 0, 0, false};
-    return false;
+    return image && g_view && g_view(image, out) && out.pixels && out.width > 0 && out.height > 0;
 }
+
+void image_view_setzen(ImageViewFn fn) { g_view = fn; }
 
 void image_sync(const Image*) {}
 

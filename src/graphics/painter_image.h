@@ -16,9 +16,11 @@ struct ImageView {
     bool ok;  // the decoder's success flag
 };
 
-// The pixels of an Image. The image decoders fill this in when they arrive; until then it answers
-// false and image commands draw nothing.
+// The pixels of an Image through the image module's slot; false (image commands draw nothing)
+// while the slot is empty or the image has no finished pixels.
 bool image_view(const Image* image, ImageView& out);
+using ImageViewFn = bool (*)(const Image* image, ImageView& out);
+void image_view_setzen(ImageViewFn fn);
 // Refreshes an Image that mirrors a canvas element from its Canvas (a hook for the canvas
 // registry; it does nothing until that exists).
 void image_sync(const Image* image);

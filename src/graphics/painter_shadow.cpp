@@ -1,11 +1,11 @@
 // Box shadows, outer and inset, with spread, blur and rounded corners, and the separable box blur
 // that text shadows share.
 //
-// A shadow is rasterised and blurred over its whole extent, never over just the rows a slice or
-// band shows: the blurred value of a pixel must not depend on where the current clip cuts, or
-// slices would show seams. Where the extent does not fit the Painter's cell buffer it is worked
-// in tiles anchored at the extent's corner, each rasterised with a halo of the blur's reach, so a
-// pixel gets the same value whichever slice asks for it.
+// A box shadow is rasterised and blurred only over the pixels the current clip shows (and where
+// it can be other than 0), each window widened by the blur's reach. The blurred value of a pixel
+// must not depend on where a slice's rows begin, or slices would show seams: the column passes
+// sum whole numbers, which is exact whatever the window, and the row passes see the same columns
+// in every slice. Text shadows keep the tiles anchored at the extent's corner (choose_tiles).
 #include "css/cascade_style.h"
 #include "graphics/painter.h"
 #include "layout/box.h"
@@ -157,6 +157,7 @@ void blur_pass(Painter& p, int64_t width, int64_t height, int64_t k) {
     // back into raster_a; both walks add and subtract in the order of a cell-by-cell walk.
     double* mid = p.cells_c;
     if (mid && p.cells_bytes >= ra.capacity && ra.cells != mid) {
+        raster::raster_dirty(p.raster_c);  // its buffer is the scratch
         rows_into(ra.cells, mid, stride, width, height, r);
         columns_into(mid, ra.cells, stride, width, height, r, p.line_buf);
         return;
@@ -164,6 +165,145 @@ void blur_pass(Painter& p, int64_t width, int64_t height, int64_t k) {
     for (int64_t j = 0; j < height; j++) box_line(ra.cells + j * stride, 1, width, r, p.line_buf);
     for (int64_t i = 0; i < width; i++) box_line(ra.cells + i, stride, height, r, p.line_buf);
 }
+
+namespace {
+
+// Row results are taken in whole units of 2^-24 before the column passes, which then sum whole
+// numbers (at most 2^24 x 201^3, far below 2^53): exact in any order, so a blurred value does not
+// depend on the row a window starts at.
+constexpr double BLUR_UNITS = 16777216.0;
+
+// Vertical running sums without the division, from src rows into dst rows.
+void column_sums(const double* src, double* dst, int64_t stride, int64_t width, int64_t height, int64_t r,
+                 double* sum) {
+    for (int64_t i = 0; i < width; i++) sum[i] = 0;
+    for (int64_t j = 0; j <= r && j < height; j++) {
+        const double* row = src + j * stride;
+        for (int64_t i = 0; i < width; i++) sum[i] += row[i];
+    }
+    for (int64_t j = 0; j < height; j++) {
+        double* out = dst + j * stride;
+        for (int64_t i = 0; i < width; i++) out[i] = sum[i];
+        if (j + r + 1 < height) {
+            const double* add = src + (j + r + 1) * stride;
+            for (int64_t i = 0; i < width; i++) sum[i] += add[i];
+        }
+        if (j - r >= 0) {
+            const double* sub = src + (j - r) * stride;
+            for (int64_t i = 0; i < width; i++) sum[i] -= sub[i];
+        }
+    }
+}
+
+// Three box blurs along the rows, then three down the columns, over the first width x height
+// cells of raster_a. Each row's result depends only on that row (the window's columns are fixed
+// by the extent and the clip, never by a slice), and the column sums are exact, so every window
+// that holds a pixel's reach gives it the same value. false when the buffers are too small.
+bool blur_window(Painter& p, int64_t width, int64_t height, int64_t k) {
+    Raster& ra = p.raster_a;
+    double* mid = p.cells_c;
+    const uint64_t line_len = p.line_bytes / 8;
+    if (!ra.ok || !p.line_buf || !mid || p.cells_bytes < ra.capacity || ra.cells == mid || width > ra.width ||
+        height > ra.height || uint64_t(width) > line_len)
+        return false;
+    const int64_t r = k / 2, stride = ra.stride;
+    raster::raster_dirty(p.raster_c);  // its buffer is the scratch
+    rows_into(ra.cells, mid, stride, width, height, r);
+    rows_into(mid, ra.cells, stride, width, height, r);
+    rows_into(ra.cells, mid, stride, width, height, r);
+    for (int64_t j = 0; j < height; j++) {
+        double* row = mid + j * stride;
+        for (int64_t i = 0; i < width; i++) row[i] = double(int64_t(row[i] * BLUR_UNITS + 0.5));
+    }
+    column_sums(mid, ra.cells, stride, width, height, r, p.line_buf);
+    column_sums(ra.cells, mid, stride, width, height, r, p.line_buf);
+    column_sums(mid, ra.cells, stride, width, height, r, p.line_buf);
+    const double d = double(2 * r + 1);
+    const double whole = BLUR_UNITS * d * d * d;
+    for (int64_t j = 0; j < height; j++) {
+        double* row = ra.cells + j * stride;
+        for (int64_t i = 0; i < width; i++) row[i] = row[i] / whole;
+    }
+    return true;
+}
+
+// One shadow command in device pixels: the blurred shape goes into raster_a, the sharp one into
+// raster_b, and a pixel's coverage is A x (1 - B) outside, B x (1 - A) inset.
+struct ShadowJob {
+    bool inset;
+    double a_rad[8], b_rad[8];
+    double ax0, ay0, ax1, ay1, bx0, by0, bx1, by1;
+    int64_t ex0, ey0, ex1, ey1;  // the extent: pixels outside it are never painted
+    int64_t k, halo;             // box size and cells of blur reach (0 without blur)
+    uint32_t color;
+    int64_t in_x0, in_y0, in_x1, in_y1;
+    bool masked;
+};
+
+// A window of cells around the pixels [x0, x1) x [y0, y1): the blur's reach on each side, within
+// the extent for an outer shadow (its shape is empty beyond).
+void shadow_window(const ShadowJob& j, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t& wx0, int64_t& wy0,
+                   int64_t& wx1, int64_t& wy1) {
+    wx0 = x0 - j.halo, wy0 = y0 - j.halo, wx1 = x1 + j.halo, wy1 = y1 + j.halo;
+    if (!j.inset) {
+        wx0 = imax(wx0, j.ex0), wy0 = imax(wy0, j.ey0);
+        wx1 = imin(wx1, j.ex1), wy1 = imin(wy1, j.ey1);
+    }
+}
+
+// Paints the pixels [x0, x1) x [y0, y1) of a shadow from one window.
+void shadow_chunk(Painter& p, const ShadowJob& j, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    int64_t wx0, wy0, wx1, wy1;
+    shadow_window(j, x0, y0, x1, y1, wx0, wy0, wx1, wy1);
+    const int64_t ww = wx1 - wx0, wh = wy1 - wy0;
+    if (!raster::raster_begin(p.raster_a, ww, wh, double(wx0), double(wy0))) return;
+    path_round_rect_m(p, p.raster_a, j.a_rad, j.ax0, j.ay0, j.ax1, j.ay1);
+    raster::raster_finish(p.raster_a);
+    if (j.k >= 2 && !blur_window(p, ww, wh, j.k)) return;
+    if (!raster::raster_begin(p.raster_b, ww, wh, double(wx0), double(wy0))) return;
+    path_round_rect_m(p, p.raster_b, j.b_rad, j.bx0, j.by0, j.bx1, j.by1);
+    raster::raster_finish(p.raster_b);
+    for (int64_t py = y0; py < y1; py++) {
+        const bool row_inside = !j.masked && py >= j.in_y0 && py < j.in_y1;
+        const double* arow = raster::raster_cov_row(p.raster_a, py - wy0);
+        const double* brow = raster::raster_cov_row(p.raster_b, py - wy0);
+        for (int64_t px = x0; px < x1; px++) {
+            const double A = arow[px - wx0], B = brow[px - wx0];
+            double cov;
+            if (!j.inset) {
+                if (!(A > 0)) continue;
+                cov = A * (1 - B);
+            } else {
+                if (!(B > 0)) continue;
+                cov = B * (1 - A);
+            }
+            if (!(cov > 0)) continue;
+            // Pixels wholly inside an unmasked clip skip the per-pixel clip test.
+            if (row_inside && px >= j.in_x0 && px < j.in_x1) canvas::blend_inside(p.canvas, px, py, j.color, cov);
+            else canvas::canvas_blend(p.canvas, px, py, j.color, cov);
+        }
+    }
+}
+
+// Paints the pixels [x0, x1) x [y0, y1) in windows that fit the Painter's buffers. Column chunks
+// depend on the width alone, so a pixel's row passes see the same columns in every slice.
+void shadow_piece(Painter& p, const ShadowJob& j, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    if (x1 <= x0 || y1 <= y0) return;
+    auto fits_chunk = [&](int64_t w, int64_t h) {
+        int64_t wx0, wy0, wx1, wy1;
+        shadow_window(j, x0, y0, x0 + w, y0 + h, wx0, wy0, wx1, wy1);
+        return fits(p, wx1 - wx0, wy1 - wy0);
+    };
+    int64_t cw = x1 - x0;
+    while (cw > 1 && !fits_chunk(cw, 1)) cw = (cw + 1) / 2;
+    int64_t ch = y1 - y0;
+    while (ch > 1 && !fits_chunk(cw, ch)) ch = (ch + 1) / 2;
+    if (!fits_chunk(cw, ch)) return;
+    for (int64_t y = y0; y < y1; y += ch)
+        for (int64_t x = x0; x < x1; x += cw) shadow_chunk(p, j, x, y, imin(x + cw, x1), imin(y + ch, y1));
+}
+
+}  // namespace
 
 void paint_shadow(Painter& p, const Cmd* cmd) {
     if (!p.ok) return;
@@ -174,97 +314,89 @@ void paint_shadow(Painter& p, const Cmd* cmd) {
     for (int i = 0; i < 8; i++) r[i] = sc * cmd->radii[i];
     const Style* style = cmd->style;
     const double ox = style ? sc * style->box_shadow[0] : 0.0, oy = style ? sc * style->box_shadow[1] : 0.0;
-    const bool inset = cmd->variant == display::VARIANT_INSET;
-
-    const double m = fabs2(s) + b + 2;
-    // The pixels the shadow may touch: those meeting its extent. They are worked out from the
-    // extent and the clip separately (not from the widened clip window), so whether a pixel is
-    // painted never depends on where a slice's rows begin.
-    // A transformed box casts its shadow through the same transform (the blur stays in device
-    // pixels), so the extent is the device bounds of the grown rectangle.
-    double gx0 = 0, gy0 = 0, gx1 = 0, gy1 = 0;
-    tbounds(p, gx0, gy0, gx1, gy1, x0 - m, y0 - m, x1 + m, y1 + m);
-    const double fx0 = ffloor(gx0), fy0 = ffloor(gy0), fx1 = fceil2(gx1), fy1 = fceil2(gy1);
-    if (!(fx0 < fx1) || !(fy0 < fy1)) return;
-    const int64_t ex0 = int64_t(fx0), ey0 = int64_t(fy0), ex1 = int64_t(fx1), ey1 = int64_t(fy1);
-    const Canvas& cv = p.canvas;
-    const int64_t sx0 = imax(ex0, clampi(0, cv.width, ffloor(canvas::clip_x0(cv))));
-    const int64_t sy0 = imax(ey0, clampi(0, cv.height, ffloor(canvas::clip_y0(cv))));
-    const int64_t sx1 = imin(ex1, clampi(0, cv.width, fceil2(canvas::clip_x1(cv))));
-    const int64_t sy1 = imin(ey1, clampi(0, cv.height, fceil2(canvas::clip_y1(cv))));
-    if (sx1 <= sx0 || sy1 <= sy0) return;
-
-    Tiling t = choose_tiles(p, ex1 - ex0, ey1 - ey0, box_size(b));
-    if (!t.ok) return;
+    ShadowJob j{};
+    j.inset = cmd->variant == display::VARIANT_INSET;
+    j.color = with_alpha(cmd->color, cmd->opacity);
+    if ((j.color >> 24) == 0) return;
 
     // Shapes: the blurred one into raster_a, the sharp one into raster_b.
-    double a_rad[8], b_rad[8];
-    double ax0, ay0, ax1, ay1, bx0, by0, bx1, by1;
-    if (!inset) {
-        for (int i = 0; i < 8; i++) a_rad[i] = fmax4(0.0, r[i] + s);
-        ax0 = x0 - s, ay0 = y0 - s, ax1 = x1 + s, ay1 = y1 + s;
+    if (!j.inset) {
+        for (int i = 0; i < 8; i++) j.a_rad[i] = fmax4(0.0, r[i] + s);
+        j.ax0 = x0 - s, j.ay0 = y0 - s, j.ax1 = x1 + s, j.ay1 = y1 + s;
         // The cut-out is the command's own box less the shadow offset, so it moves with the band
         // shift and with each line piece of an inline box.
-        for (int i = 0; i < 8; i++) b_rad[i] = r[i];
-        bx0 = x0 - ox, by0 = y0 - oy, bx1 = x1 - ox, by1 = y1 - oy;
+        for (int i = 0; i < 8; i++) j.b_rad[i] = r[i];
+        j.bx0 = x0 - ox, j.by0 = y0 - oy, j.bx1 = x1 - ox, j.by1 = y1 - oy;
     } else {
         const Box* box = cmd->box;
         const double bt = box ? sc * box->border[0] : 0, br = box ? sc * box->border[1] : 0;
         const double bb = box ? sc * box->border[2] : 0, bl = box ? sc * box->border[3] : 0;
-        bx0 = x0 + bl, by0 = y0 + bt, bx1 = x1 - br, by1 = y1 - bb;
-        inner_radii(r, b_rad, bt, br, bb, bl);
-        for (int i = 0; i < 8; i++) a_rad[i] = b_rad[i];
-        ax0 = bx0 + s + ox, ay0 = by0 + s + oy, ax1 = bx1 - s + ox, ay1 = by1 - s + oy;
+        j.bx0 = x0 + bl, j.by0 = y0 + bt, j.bx1 = x1 - br, j.by1 = y1 - bb;
+        inner_radii(r, j.b_rad, bt, br, bb, bl);
+        for (int i = 0; i < 8; i++) j.a_rad[i] = j.b_rad[i];
+        j.ax0 = j.bx0 + s + ox, j.ay0 = j.by0 + s + oy, j.ax1 = j.bx1 - s + ox, j.ay1 = j.by1 - s + oy;
     }
-    const uint32_t color = with_alpha(cmd->color, cmd->opacity);
-    if ((color >> 24) == 0) return;
-    int64_t in_x0 = 0, in_y0 = 0, in_x1 = 0, in_y1 = 0;
-    canvas::clip_inner(cv, in_x0, in_y0, in_x1, in_y1);
-    const bool masked = canvas::clip_has_mask(cv);
 
-    const int64_t tr0 = (sy0 - ey0) / t.th, tr1 = (sy1 - 1 - ey0) / t.th;
-    const int64_t tc0 = (sx0 - ex0) / t.tw, tc1 = (sx1 - 1 - ex0) / t.tw;
-    for (int64_t tr = tr0; tr <= tr1; tr++) {
-        const int64_t ty0 = ey0 + tr * t.th, ty1 = imin(ty0 + t.th, ey1);
-        for (int64_t tc = tc0; tc <= tc1; tc++) {
-            const int64_t tx0 = ex0 + tc * t.tw, tx1 = imin(tx0 + t.tw, ex1);
-            const int64_t wx0 = imax(ex0, tx0 - t.halo), wy0 = imax(ey0, ty0 - t.halo);
-            const int64_t wx1 = imin(ex1, tx1 + t.halo), wy1 = imin(ey1, ty1 + t.halo);
-            const int64_t ww = wx1 - wx0, wh = wy1 - wy0;
-            if (!raster::raster_begin(p.raster_a, ww, wh, double(wx0), double(wy0))) return;
-            path_round_rect_m(p, p.raster_a, a_rad, ax0, ay0, ax1, ay1);
-            raster::raster_finish(p.raster_a);
-            for (int pass = 0; pass < 3; pass++) blur_pass(p, ww, wh, t.k);
-            if (!raster::raster_begin(p.raster_b, ww, wh, double(wx0), double(wy0))) return;
-            path_round_rect_m(p, p.raster_b, b_rad, bx0, by0, bx1, by1);
-            raster::raster_finish(p.raster_b);
-            const int64_t cy0 = imax(ty0, sy0), cy1 = imin(ty1, sy1), cx0 = imax(tx0, sx0), cx1 = imin(tx1, sx1);
-            for (int64_t py = cy0; py < cy1; py++) {
-                const bool row_inside = !masked && py >= in_y0 && py < in_y1;
-                const double* arow = raster::raster_cov_row(p.raster_a, py - wy0);
-                const double* brow = raster::raster_cov_row(p.raster_b, py - wy0);
-                for (int64_t px = cx0; px < cx1; px++) {
-                    const double A = arow[px - wx0], B = brow[px - wx0];
-                    double cov;
-                    if (!inset) {
-                        if (!(A > 0)) continue;
-                        cov = A * (1 - B);
-                    } else {
-                        if (!(B > 0)) continue;
-                        cov = B * (1 - A);
-                    }
-                    if (!(cov > 0)) continue;
-                    // Pixels wholly inside an unmasked clip skip the per-pixel clip test.
-                    if (row_inside && px >= in_x0 && px < in_x1) canvas::blend_inside(p.canvas, px, py, color, cov);
-                    else canvas::canvas_blend(p.canvas, px, py, color, cov);
-                }
-            }
-        }
+    // The pixels the shadow may touch: those meeting its extent. They are worked out from the
+    // extent and the clip separately (not from the widened clip window), so whether a pixel is
+    // painted never depends on where a slice's rows begin. An inset shadow never leaves the
+    // padding box. A transformed box casts its shadow through the same transform (the blur stays
+    // in device pixels), so the extent is the device bounds of the grown rectangle.
+    const double m = fabs2(s) + b + 2;
+    double gx0 = 0, gy0 = 0, gx1 = 0, gy1 = 0;
+    if (j.inset) tbounds(p, gx0, gy0, gx1, gy1, j.bx0, j.by0, j.bx1, j.by1);
+    else tbounds(p, gx0, gy0, gx1, gy1, x0 - m, y0 - m, x1 + m, y1 + m);
+    const double fx0 = ffloor(gx0), fy0 = ffloor(gy0), fx1 = fceil2(gx1), fy1 = fceil2(gy1);
+    if (!(fx0 < fx1) || !(fy0 < fy1)) return;
+    j.ex0 = int64_t(fx0), j.ey0 = int64_t(fy0), j.ex1 = int64_t(fx1), j.ey1 = int64_t(fy1);
+    const Canvas& cv = p.canvas;
+    const int64_t sx0 = imax(j.ex0, clampi(0, cv.width, ffloor(canvas::clip_x0(cv))));
+    const int64_t sy0 = imax(j.ey0, clampi(0, cv.height, ffloor(canvas::clip_y0(cv))));
+    const int64_t sx1 = imin(j.ex1, clampi(0, cv.width, fceil2(canvas::clip_x1(cv))));
+    const int64_t sy1 = imin(j.ey1, clampi(0, cv.height, fceil2(canvas::clip_y1(cv))));
+    if (sx1 <= sx0 || sy1 <= sy0) return;
+
+    // The blur's box size, narrowed only where even one row of the widest window cannot fit.
+    j.k = box_size(b);
+    for (;;) {
+        j.halo = j.k >= 2 ? 3 * (j.k / 2) + 1 : 0;
+        int64_t wx0, wy0, wx1, wy1;
+        shadow_window(j, sx0, sy0, sx0 + 1, sy0 + 1, wx0, wy0, wx1, wy1);
+        if (j.k < 2 || fits(p, wx1 - wx0, wy1 - wy0)) break;
+        j.k /= 2;
     }
+    canvas::clip_inner(cv, j.in_x0, j.in_y0, j.in_x1, j.in_y1);
+    j.masked = canvas::clip_has_mask(cv);
+
+    // Where the shadow is certainly 0 nothing is rasterised: under the box for an outer shadow,
+    // and for an inset one where the hole is whole for the blur's reach around. The test for a
+    // whole cell is kept within the corners' radii, and only untransformed boxes have one.
+    int64_t ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
+    if (!p.has_xf) {
+        const double* rad = j.inset ? j.a_rad : j.b_rad;
+        const double reach = j.inset ? double(j.halo) : 0.0;
+        const double hx0 = j.inset ? j.ax0 : j.bx0, hy0 = j.inset ? j.ay0 : j.by0;
+        const double hx1 = j.inset ? j.ax1 : j.bx1, hy1 = j.inset ? j.ay1 : j.by1;
+        const double l = fmax4(rad[0], rad[6]), t = fmax4(rad[1], rad[3]);
+        const double rr = fmax4(rad[2], rad[4]), bo = fmax4(rad[5], rad[7]);
+        ix0 = clampi(sx0, sx1, fceil2(hx0 + l + reach));
+        iy0 = clampi(sy0, sy1, fceil2(hy0 + t + reach));
+        ix1 = clampi(sx0, sx1, ffloor(hx1 - rr - reach));
+        iy1 = clampi(sy0, sy1, ffloor(hy1 - bo - reach));
+    }
+    if (ix1 <= ix0 || iy1 <= iy0) {
+        shadow_piece(p, j, sx0, sy0, sx1, sy1);
+        return;
+    }
+    shadow_piece(p, j, sx0, sy0, sx1, iy0);
+    shadow_piece(p, j, sx0, iy0, ix0, iy1);
+    shadow_piece(p, j, ix1, iy0, sx1, iy1);
+    shadow_piece(p, j, sx0, iy1, sx1, sy1);
 }
 
 double shadow_reach(const Style* style) {
-    if (!style || !style->has_box_shadow) return 0.0;
+    // An inset shadow stays inside the padding box.
+    if (!style || !style->has_box_shadow || style->box_shadow_inset) return 0.0;
     return fabs2(style->box_shadow[1]) + fabs2(style->box_shadow[3]) + fmax4(style->box_shadow[2], 0.0) + 2;
 }
 

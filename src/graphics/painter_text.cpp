@@ -2,6 +2,10 @@
 // text shadows, oversized glyphs) and gradient-filled text.
 #include "graphics/painter_text.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "css/cascade_style.h"
 #include "foundation/math.h"
 #include "graphics/painter_gradient.h"
@@ -102,6 +106,9 @@ struct RunCtx {
     double px, ls, ox, oy;
     double x0, y, W;
     double asc, desc;
+    // Reads the run's code points in order; moved by every read, hence mutable: a run of a
+    // million code points read through chain_at from the start each time took quadratic time.
+    mutable ChainCursor cur;
 };
 
 bool run_ctx(const Painter& p, const Cmd* cmd, RunCtx& c) {
@@ -111,6 +118,8 @@ bool run_ctx(const Painter& p, const Cmd* cmd, RunCtx& c) {
     c.run = cmd->run;
     c.st = cmd->style ? cmd->style : cmd->run->style;
     c.node = cmd->run->text ? cmd->run->text->node : nullptr;
+    const Chain* data = c.node && c.node->kind == node::KIND_TEXT ? static_cast<const Text*>(c.node)->data : nullptr;
+    node::lauf_start(c.cur, data);
     c.fs = p.font;
     box::font_req(c.req, c.st);  // the faces the text was measured with
     const double sc = p.scale;
@@ -132,7 +141,12 @@ TextWalk walk_start(const RunCtx& c) { return TextWalk{0, c.x0, 0, 0, metrics::N
 
 bool ignorable(uint32_t cp) { return cp >= 0xAD && emoji_data::default_ignorable(cp); }
 
-uint32_t cp_at(const RunCtx& c, uint32_t i) { return chain_char(c.node, uint64_t(c.run->start) + i); }
+uint32_t cp_at(const RunCtx& c, uint32_t i) { return node::lauf_bei(c.cur, uint64_t(c.run->start) + i); }
+
+// How far past the clip's right edge a pen may stand and its glyph, or a later one, still ink
+// inside the clip: ink left of the pen (bearings, marks) and negative kerning stay well within
+// a few ems.
+constexpr double INK_REACH_EMS = 8;
 
 // Face, scale, glyph and kerned pen of one code point.
 struct GlyphAt {
@@ -251,32 +265,45 @@ void copy_mask_inside(Painter& p, uint32_t color, const uint8_t* mask, int64_t X
     const bool visible = canvas::color_a(color) != 0;
     const uint32_t solid = canvas::color_a(color) == 255 ? canvas::opaque_word(color) : 0;
     uint64_t inked = 0, touched = 0;
+    auto one = [&](uint8_t* px, uint32_t b) {
+        if (b == 255) canvas::store_px(px, solid ? solid : canvas::over_word(canvas::load_px(px), color));
+        else canvas::store_px(px, canvas::blend_byte_memo(cv, canvas::load_px(px), color, b));
+    };
     for (int64_t r = r0; r < r1; r++) {
         const uint8_t* row = mask + r * w;
         uint8_t* line = cv.pixels + ((Y + r) * cv.width + X) * 4;
         int64_t col = k0;
-        while (col < k1) {
-            if (col + 8 <= k1) {
-                uint64_t eight;
-                __builtin_memcpy(&eight, row + col, 8);
-                if (eight == 0) {
-                    col += 8;
-                    continue;
-                }
-            }
-            const uint32_t b = row[col];
-            if (b != 0) {
+#if defined(__SSE2__)
+        // Sixteen weights a step: empty steps cost one test, and only the set bytes are visited.
+        const __m128i zero = _mm_setzero_si128();
+        for (; col + 16 <= k1; col += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + col));
+            const uint32_t set = ~uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & 0xFFFF;
+            for (uint32_t bits = set; bits; bits &= bits - 1) {
+                const int64_t i = col + __builtin_ctz(bits);
                 touched++;
-                inked += b >= 128;
-                if (visible) {
-                    uint8_t* px = line + col * 4;
-                    if (b == 255)
-                        canvas::store_px(px, solid ? solid : canvas::over_word(canvas::load_px(px), color));
-                    else
-                        canvas::blend_raw_inner(cv, X + col, Y + r, color, canvas::f255(cv, b));
-                }
+                inked += row[i] >> 7;
+                if (visible) one(line + i * 4, row[i]);
             }
-            col++;
+        }
+        // Then eight a step, as glyph masks are mostly narrower than sixteen.
+        for (; col + 8 <= k1; col += 8) {
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + col));
+            const uint32_t set = ~uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & 0xFF;
+            for (uint32_t bits = set; bits; bits &= bits - 1) {
+                const int64_t i = col + __builtin_ctz(bits);
+                touched++;
+                inked += row[i] >> 7;
+                if (visible) one(line + i * 4, row[i]);
+            }
+        }
+#endif
+        for (; col < k1; col++) {
+            const uint32_t b = row[col];
+            if (b == 0) continue;
+            touched++;
+            inked += b >= 128;
+            if (visible) one(line + col * 4, b);
         }
     }
     p.glyph_ink += inked;
@@ -324,12 +351,9 @@ void copy_mask(Painter& p, const RunCtx& c, const Fill& fill, const ClipState& c
                 k.mb_in++;
                 if (canvas::color_a(color) == 0) continue;
                 canvas::px_add_blend(1);
-                if (b == 255) {
-                    uint8_t* px = cv.pixels + (yy * cv.width + xx) * 4;
-                    canvas::store_px(px, canvas::over_word(canvas::load_px(px), color));
-                } else {
-                    canvas::blend_raw_inner(cv, xx, yy, color, a);
-                }
+                uint8_t* px = cv.pixels + (yy * cv.width + xx) * 4;
+                if (b == 255) canvas::store_px(px, canvas::over_word(canvas::load_px(px), color));
+                else canvas::store_px(px, canvas::blend_byte_memo(cv, canvas::load_px(px), color, b));
             } else {
                 k.mb_cv++;
                 canvas::canvas_blend(cv, xx, yy, color, a);
@@ -370,15 +394,7 @@ bool build_mask(Painter& p, const RunCtx& c, const GlyphAt& g, double gx, double
     if (!raster::raster_begin(rb, w, h, double(ix0), double(iy0))) return false;
     fitted_outline(p, rb, font, g.glyph, c.px, gx, gy, g.s, 1, 0, g.sh, 1);
     if (g.bx != 0) fitted_outline(p, rb, font, g.glyph, c.px, gx + g.bx, gy, g.s, 1, 0, g.sh, 1);
-    raster::raster_finish(rb);
-    uint8_t* out = p.color_buf;
-    for (int64_t r = 0; r < h; r++) {
-        const double* row = raster::raster_cov_row(rb, r);
-        for (int64_t col = 0; col < w; col++) {
-            double v = row[col] * 255 + 0.5;
-            out[r * w + col] = uint8_t(v > 255 ? 255 : v > 0 ? int32_t(v) : 0);
-        }
-    }
+    raster::raster_finish_mask(rb, p.color_buf, w);
     *left = int32_t(ix0);
     *top = int32_t(iy0);
     *mw = w;
@@ -388,16 +404,25 @@ bool build_mask(Painter& p, const RunCtx& c, const GlyphAt& g, double gx, double
 
 // ---- General path
 
-void draw_run_outlines(Painter& p, const RunCtx& c, TextWalk w, Raster& ra) {
+// The glyphs of the run into the raster, whose window spans device columns win_x0 to win_x1:
+// untransformed, those whose pen lies far outside it are only advanced over.
+void draw_run_outlines(Painter& p, const RunCtx& c, TextWalk w, Raster& ra, double win_x0, double win_x1) {
     double a = 1, b = 0, cc = 0, d = 1, e = 0, f = 0;
     if (p.has_xf) a = p.xf[0], b = p.xf[1], cc = p.xf[2], d = p.xf[3], e = p.xf[4], f = p.xf[5];
     const uint32_t count = c.run->count;
+    const double reach = INK_REACH_EMS * c.px;
+    const bool cull = !p.has_xf && c.ls >= 0;
     while (w.index < count) {
+        if (cull && w.pen > win_x1 + reach) break;
         const uint32_t cp = cp_at(c, w.index);
         w.index++;
         if (ignorable(cp)) continue;
         GlyphAt g;
         if (!glyph_at(c, w, cp, metrics::fm_pick(c.fs, c.req, cp), g)) continue;
+        if (cull && g.t + g.bx + reach < win_x0) {
+            advance(c, w, g, cp);
+            continue;
+        }
         const double m00 = a, m01 = -b, m10 = a * g.sh - cc, m11 = d - b * g.sh;
         for (int pass = 0; pass < (g.bx != 0 ? 2 : 1); pass++) {
             const double t = g.t + (pass ? g.bx : 0.0);
@@ -437,6 +462,9 @@ void paint_general(Painter& p, const RunCtx& c, const TextWalk& w, double blur, 
     Fill fill;
     fill_setup(p, c, fill, !shadow);
     const uint32_t solid = with_alpha(fill.color, c.cmd->opacity);
+    const bool plain = canvas::clip_simple(cv);
+    int64_t in_x0 = 0, in_y0 = 0, in_x1 = 0, in_y1 = 0;
+    canvas::clip_inner(cv, in_x0, in_y0, in_x1, in_y1);
     Raster& ra = p.raster_a;
     const int64_t tr0 = (sy0 - ry0) / t.th, tr1 = (sy1 - 1 - ry0) / t.th;
     const int64_t tc0 = (sx0 - rx0) / t.tw, tc1 = (sx1 - 1 - rx0) / t.tw;
@@ -448,13 +476,16 @@ void paint_general(Painter& p, const RunCtx& c, const TextWalk& w, double blur, 
             const int64_t wx1 = imin(rx1, tx1 + t.halo), wy1 = imin(ry1, ty1 + t.halo);
             const int64_t ww = wx1 - wx0, wh = wy1 - wy0;
             if (!raster::raster_begin(ra, ww, wh, double(wx0), double(wy0))) return;
-            draw_run_outlines(p, c, w, ra);
+            draw_run_outlines(p, c, w, ra, double(wx0), double(wx1));
             raster::raster_finish(ra);
             if (t.k > 0)
                 for (int pass = 0; pass < 3; pass++) blur_pass(p, ww, wh, t.k);
             const int64_t cy0 = imax(ty0, sy0), cy1 = imin(ty1, sy1), cx0 = imax(tx0, sx0), cx1 = imin(tx1, sx1);
             for (int64_t py = cy0; py < cy1; py++) {
                 const double* row = raster::raster_cov_row(ra, py - wy0);
+                // The stretch of the row wholly inside a plain clip skips the per-pixel clip test.
+                const bool plain_row = plain && py >= in_y0 && py < in_y1;
+                const int64_t px0 = plain_row ? imax(cx0, in_x0) : cx1, px1 = plain_row ? imin(cx1, in_x1) : cx1;
                 for (int64_t pxl = cx0; pxl < cx1; pxl++) {
                     const double cov = row[pxl - wx0];
                     if (!(cov > 0)) continue;
@@ -462,7 +493,8 @@ void paint_general(Painter& p, const RunCtx& c, const TextWalk& w, double blur, 
                     const uint32_t color =
                         fill.grad ? with_alpha(fill_at(fill, double(pxl) + 0.5, double(py) + 0.5), c.cmd->opacity)
                                   : solid;
-                    canvas::canvas_blend(p.canvas, pxl, py, color, cov);
+                    if (pxl >= px0 && pxl < px1) canvas::blend_plain(p.canvas, pxl, py, color, cov);
+                    else canvas::canvas_blend(p.canvas, pxl, py, color, cov);
                 }
             }
         }
@@ -520,7 +552,14 @@ bool paint_text_cached_walk(Painter& p, const Cmd* cmd, TextWalk& w) {
     const uint32_t q = qd >= 65535 ? 65535 : qd < 1 ? 1 : uint32_t(qd);
     const uint32_t count = c.run->count;
     const FontSet& fs = *c.fs;
+    // A long unbroken run reaches far past the slice: once its pen is beyond the clip's right
+    // edge no later glyph shows (the pen only moves right without negative letter-spacing).
+    const double pen_stop = c.ls >= 0 ? double(cs.cx1) + INK_REACH_EMS * c.px : 9e18;
     while (w.index < count) {
+        if (w.pen > pen_stop) {
+            w.index = count;
+            break;
+        }
         const uint32_t cp = cp_at(c, w.index);
         if (ignorable(cp)) {
             w.index++;

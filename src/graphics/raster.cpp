@@ -7,7 +7,7 @@
 namespace raster {
 
 Raster raster_new(Raster& r) {
-    r = Raster{nullptr, 0, 0, 0, 0, 0.0, 0.0, 1};
+    r = Raster{nullptr, 0, 0, 0, 0, 0.0, 0.0, 1, 0, -1, 0};
     return r;
 }
 
@@ -22,11 +22,13 @@ uint64_t raster_bytes_needed(int64_t width, int64_t height) {
 void raster_attach(Raster& r, double* buffer, uint64_t bytes) {
     r.cells = buffer;
     r.capacity = buffer != nullptr ? bytes : 0;
+    r.clean = 0;
 }
 
 void raster_free(Raster& r) {
     r.cells = nullptr;
     r.capacity = 0;
+    r.clean = 0;
 }
 
 uint32_t raster_begin_status(Raster& r, int64_t width, int64_t height, double origin_x,
@@ -54,7 +56,10 @@ uint32_t raster_begin_status(Raster& r, int64_t width, int64_t height, double or
     r.stride = width + 2;
     double* c = r.cells;
     uint64_t n = bytes / 8;
-    for (uint64_t i = 0; i < n; i++) c[i] = 0.0;
+    for (uint64_t i = r.clean; i < n; i++) c[i] = 0.0;
+    r.clean = 0;
+    r.row_lo = height;
+    r.row_hi = -1;
     r.ok = 1;
     return RASTER_BEGUN;
 }
@@ -132,6 +137,8 @@ void accumulate(Raster& r, double x0, double y0, double x1, double y1) {
     // yt and yb now lie within 0..height, so the row indices are small and exact.
     int64_t first = int64_t(ffloor(yt));
     int64_t last = int64_t(fceil(yb)) - 1;
+    if (first < r.row_lo) r.row_lo = first < 0 ? 0 : first;
+    if (last > r.row_hi) r.row_hi = last >= r.height ? r.height - 1 : last;
     for (int64_t iy = first; iy <= last; iy++) {
         double top = yt > double(iy) ? yt : double(iy);
         double bot = double(iy + 1) < yb ? double(iy + 1) : yb;
@@ -329,6 +336,76 @@ void raster_finish_evenodd(Raster& r) {
     });
 }
 
+namespace {
+
+inline uint8_t cov_byte(double acc) {
+    double v = __builtin_fabs(acc);  // a NaN sum becomes 1, as in raster_finish
+    v = v < 1 ? v : 1.0;
+    return uint8_t(int32_t(v * 255 + 0.5));
+}
+
+}  // namespace
+
+void raster_finish_mask(Raster& r, uint8_t* out, int64_t out_stride) {
+    if (!r.ok || !out) return;
+    const int64_t w = r.width, stride = r.stride, h = r.height;
+    const int64_t lo = r.row_lo < 0 ? 0 : r.row_lo, hi = r.row_hi >= h ? h - 1 : r.row_hi;
+    for (int64_t y = 0; y < h && y < lo; y++) __builtin_memset(out + y * out_stride, 0, size_t(w));
+    for (int64_t y = hi + 1 > lo ? hi + 1 : lo; y < h; y++) __builtin_memset(out + y * out_stride, 0, size_t(w));
+    // Four rows at a time, as in raster_finish: a block of four columns that is zero in all four
+    // rows leaves each row's sum as it stands, so a run of such blocks is one fill per row.
+    int64_t y = lo;
+    for (; y + 4 <= hi + 1; y += 4) {
+        double* c0 = r.cells + y * stride;
+        double* c1 = c0 + stride;
+        double* c2 = c1 + stride;
+        double* c3 = c2 + stride;
+        uint8_t* o0 = out + y * out_stride;
+        uint8_t* o1 = o0 + out_stride;
+        uint8_t* o2 = o1 + out_stride;
+        uint8_t* o3 = o2 + out_stride;
+        double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+        int64_t x = 0;
+        while (x < w) {
+            if (x + 4 <= w && zero4x4(c0 + x, c1 + x, c2 + x, c3 + x)) {
+                int64_t e = x + 4;
+                while (e + 4 <= w && zero4x4(c0 + e, c1 + e, c2 + e, c3 + e)) e += 4;
+                __builtin_memset(o0 + x, cov_byte(a0), size_t(e - x));
+                __builtin_memset(o1 + x, cov_byte(a1), size_t(e - x));
+                __builtin_memset(o2 + x, cov_byte(a2), size_t(e - x));
+                __builtin_memset(o3 + x, cov_byte(a3), size_t(e - x));
+                x = e;
+                continue;
+            }
+            const int64_t end = x + 4 < w ? x + 4 : w;
+            for (; x < end; x++) {
+                a0 += c0[x];
+                a1 += c1[x];
+                a2 += c2[x];
+                a3 += c3[x];
+                c0[x] = c1[x] = c2[x] = c3[x] = 0.0;
+                o0[x] = cov_byte(a0);
+                o1[x] = cov_byte(a1);
+                o2[x] = cov_byte(a2);
+                o3[x] = cov_byte(a3);
+            }
+        }
+        c0[w] = c0[w + 1] = c1[w] = c1[w + 1] = c2[w] = c2[w + 1] = c3[w] = c3[w + 1] = 0.0;
+    }
+    for (; y <= hi; y++) {
+        double* c = r.cells + y * stride;
+        uint8_t* o = out + y * out_stride;
+        double acc = 0;
+        for (int64_t x = 0; x < w; x++) {
+            acc += c[x];
+            c[x] = 0.0;
+            o[x] = cov_byte(acc);
+        }
+        c[w] = c[w + 1] = 0.0;
+    }
+    r.clean = uint64_t(stride) * uint64_t(h);
+}
+
 double raster_cov(const Raster& r, int64_t x, int64_t y) {
     if (!r.ok || uint64_t(x) >= uint64_t(r.width) || uint64_t(y) >= uint64_t(r.height)) return 0;
     return r.cells[y * r.stride + x];
@@ -336,15 +413,27 @@ double raster_cov(const Raster& r, int64_t x, int64_t y) {
 
 int64_t steps_for(double length) {
     if (fis_nan(length) || length <= 0) return 1;
+#if defined(__SSE2__)
+    // An infinite length ends the series below in NaN (1 piece); other lengths this long reach
+    // the cap.
+    if (!(length < 1e12)) return 3.5 * length > 1.7976931348623157e308 ? 1 : 400;
     // The length comes from absolute coordinates, so the same curve moved (a band's shift) gets
     // it with other rounding; a nice radius can put 3.5 x length on a whole square, where that
     // noise would change the piece count. Taken in 1/256 px, the count depends on the curve's
-    // size alone.
+    // size alone. Both values are positive and far below 2^63, so truncation is the floor.
+    length = double(int64_t(length * 256 + 0.5)) / 256;
+    // The hardware root is correctly rounded; on this 1/256 grid no root lies within rounding of
+    // a whole number without being one, so the count is the one the series root gives.
+    const double root = _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(3.5 * length)));
+    const int64_t n = int64_t(root + 1);
+    return n > 400 ? 400 : n;
+#else
     if (length < 1e12) length = ffloor(length * 256 + 0.5) / 256;
     double n = ffloor(fsqrt(3.5 * length) + 1);
     if (!(n >= 1)) return 1;
     if (n > 400) return 400;
     return int64_t(n);
+#endif
 }
 
 double ftrunc(double v) {

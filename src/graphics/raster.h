@@ -16,6 +16,9 @@ struct Raster {
     double origin_x;    // device coordinates of the top-left corner
     double origin_y;
     int64_t ok;         // 1 when the last begin found room
+    int64_t row_lo;     // rows row_lo..row_hi are all that segments have touched since the begin
+    int64_t row_hi;
+    uint64_t clean;     // the buffer's first `clean` cells are known to be zero
 };
 
 namespace raster {
@@ -36,7 +39,7 @@ uint64_t raster_bytes_needed(int64_t width, int64_t height);
 void raster_attach(Raster& r, double* buffer, uint64_t bytes);
 void raster_free(Raster& r);
 
-// Sets the window and clears its cells. A refused window leaves the Raster not ok and empty
+// Sets the window and clears its cells (those not known to be zero). A refused window leaves the Raster not ok and empty
 // (width and height 0), so even a stray raster::accumulate writes nothing.
 [[nodiscard]] uint32_t raster_begin_status(Raster& r, int64_t width, int64_t height, double origin_x,
                                            double origin_y);
@@ -53,6 +56,14 @@ void raster_cubic(Raster& r, double x0, double y0, double x1, double y1, double 
 
 void raster_finish(Raster& r);
 void raster_finish_evenodd(Raster& r);
+// Finishes under the nonzero rule straight into an 8-bit mask (row y at out + y x out_stride,
+// each byte coverage x 255 + 0.5 truncated, as a consumer of raster_finish would convert it),
+// zeroing the cells as it reads them, so that the next begin need not clear them; rows no
+// segment touched are written as zero without being read. The cells hold no coverage after it.
+void raster_finish_mask(Raster& r, uint8_t* out, int64_t out_stride);
+// Tells the Raster that its buffer was written by someone else (its cells are no longer known
+// to be zero).
+inline void raster_dirty(Raster& r) { r.clean = 0; }
 
 double raster_cov(const Raster& r, int64_t x, int64_t y);
 inline double* raster_cov_row(const Raster& r, int64_t y) { return r.cells + y * r.stride; }

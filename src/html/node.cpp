@@ -250,6 +250,27 @@ uint32_t lauf_zeichen(ChainCursor& cur) {
     return cur.strand->units[cur.strand_pos++];
 }
 
+uint32_t lauf_bei(ChainCursor& cur, uint64_t i) {
+    const Chain* c = cur.chain;
+    if (!c || i >= c->len) return 0;
+    if (i < CHAIN_INLINE) return c->inline_units[i];
+    // cur.pos is the index of units[strand_pos] of cur.strand, once a strand is entered.
+    if (cur.strand == nullptr || cur.pos > i || cur.pos < CHAIN_INLINE) {
+        cur.strand = c->first;
+        cur.strand_pos = 0;
+        cur.pos = CHAIN_INLINE;
+    }
+    while (cur.strand && i - cur.pos >= cur.strand->count - cur.strand_pos) {
+        cur.pos += cur.strand->count - cur.strand_pos;
+        cur.strand = cur.strand->next;
+        cur.strand_pos = 0;
+    }
+    if (!cur.strand) return 0;
+    cur.strand_pos += i - cur.pos;
+    cur.pos = i;
+    return cur.strand->units[cur.strand_pos];
+}
+
 int chain_equal(const Chain* a, const Chain* b) {
     if (chain_len(a) != chain_len(b)) return 0;
     ChainCursor ca, cb;

@@ -155,6 +155,9 @@ inline int chain_empty(const Chain* c) { return c == nullptr || c->len == 0; }
 uint32_t chain_at(const Chain* c, uint64_t i);
 ChainCursor& lauf_start(ChainCursor& cur, const Chain* c);
 uint32_t lauf_zeichen(ChainCursor& cur);
+// The unit at index i (0 past the end), the cursor moved there: the next lauf_zeichen reads it
+// again. Moving forward costs the strands passed over, moving back a walk from the start.
+uint32_t lauf_bei(ChainCursor& cur, uint64_t i);
 int chain_equal(const Chain* a, const Chain* b);
 int chain_equal_ascii(const Chain* c, const uint8_t* p, uint64_t n);
 inline uint32_t ascii_small(uint32_t u) { return (u >= 0x41 && u <= 0x5A) ? u + 0x20 : u; }

@@ -1,18 +1,58 @@
-// Image files written by the browser itself. For now the page image dump: a binary PPM (P6).
+// PNG files read (the non-interlaced subset) into an Image, and the browser's own image files
+// written: PNG (8-bit RGBA, adaptive filters) and binary PPM (P6, over white).
+//
+//   png.cpp         the decoder and its breath slot
+//   png_write.cpp   the PNG and PPM writers
 #pragma once
 #include <cstdint>
 
+#include "foundation/mem.h"
+#include "image/image.h"
+
+struct Canvas;
+
 namespace png {
 
-// Writes width x height pixels (premultiplied R, G, B, A bytes, rows of `stride` bytes) as a
-// binary PPM to the file at path (zero-terminated), composited over white. False when a size is
-// 0 or too large, the stride too small, or the file cannot be written whole. The image goes to a
-// new file beside the target, which then takes the target's name: a failed write leaves the
-// previous file as it was and no partial image.
-[[nodiscard]] bool write_ppm(const char* path, const uint8_t* pixels, int64_t width, int64_t height, int64_t stride);
+// Refused before any size is computed: a side above 2^31 - 1 or more pixels than this.
+constexpr uint64_t SIDE_MAX = 0x7FFFFFFF;
+constexpr uint64_t PIXELS_MAX = uint64_t(1) << 28;
+constexpr uint64_t ATEM_ROWS = 32;
 
+// Decodes a PNG file into img (straight-alpha RGBA); 1 on success, 0 when refused. `ok` is set
+// last; density is left as given. Interlaced files and the tRNS colour key of grey and RGB images
+// are not decoded (the latter come out opaque).
+[[nodiscard]] uint32_t decode_png(const uint8_t* data, uint64_t len, Image& img);
+uint32_t rd_be32(const uint8_t* p, uint64_t off);
+uint32_t paeth(uint32_t a, uint32_t b, uint32_t c);
+
+// The breath slot: the shell stores the page driver's breath here; the decoder calls it every 32
+// rows.
+void png_atem_setzen(void (*hook)());
+uint64_t png_atem_n();
+void png_atmen();
+
+// ---- Writers
+
+// Appends the canvas (premultiplied) as a binary PPM composited over white.
+void write_ppm(const Canvas& c, Buf& out);
+// Appends the canvas as an 8-bit RGBA PNG; 0 (nothing appended) for an empty canvas or when memory
+// or compression fails.
+[[nodiscard]] uint32_t write_png(const Canvas& c, Buf& out);
+// Writes pixels (premultiplied R, G, B, A bytes, rows of `stride` bytes) to the file at path as a
+// binary PPM over white, or as PNG when the path ends in ".png". False when a size is 0 or too
+// large, the stride too small, or the file cannot be written whole (the previous file then stays).
+[[nodiscard]] bool write_ppm(const char* path, const uint8_t* pixels, int64_t width, int64_t height, int64_t stride);
+[[nodiscard]] bool write_image_file(const char* path, const Canvas& c);
 // Whether an image can be written at path, tried by making (and removing) a file beside it:
 // 0 yes, else the negated error number (sys::EISDIR_ when path names a directory).
 [[nodiscard]] int64_t ppm_ziel_pruefen(const char* path);
+
+void chunk(Buf& out, const char* type, const uint8_t* data, uint64_t len);
+void be32(Buf& out, uint32_t v);
+void put_be32(uint8_t* p, uint64_t off, uint32_t v);
+uint8_t at(const uint8_t* p, uint64_t i);
+void push_dec(Buf& out, uint64_t v);
+uint8_t filt(uint32_t type, const uint8_t* cur, const uint8_t* prev, uint64_t i);
+uint32_t unpremul(uint32_t colour, uint32_t alpha);
 
 }  // namespace png

@@ -14,6 +14,7 @@ uint32_t g_frag_type = 0;
 uint32_t g_textrun_type = 0;
 uint32_t g_item_type = 0;
 uint32_t g_gsize_type = 0;
+uint32_t g_layoutmemo_type = 0;
 
 constexpr uint64_t word_bit(size_t offset) { return gc::ref_bit(uint32_t(offset / 8)); }
 
@@ -22,10 +23,11 @@ constexpr uint64_t BOX_REFS = word_bit(offsetof(Box, style)) | word_bit(offsetof
                               word_bit(offsetof(Box, kids)) | word_bit(offsetof(Box, lines)) |
                               word_bit(offsetof(Box, frags)) | word_bit(offsetof(Box, runs)) |
                               word_bit(offsetof(Box, grid_cols_used)) | word_bit(offsetof(Box, grid_rows_used)) |
+                              word_bit(offsetof(Box, memo)) |
                               word_bit(offsetof(Box, control_text));
 // The map covers the first 64 words; the box's plain numbers may run past them.
 static_assert(offsetof(Box, control_text) < 64 * 8 && offsetof(Box, runs) < 64 * 8 &&
-                  offsetof(Box, grid_rows_used) < 64 * 8,
+                  offsetof(Box, grid_rows_used) < 64 * 8 && offsetof(Box, memo) < 64 * 8,
               "a reference map covers 64 words");
 
 template <class T>
@@ -54,16 +56,20 @@ uint32_t item_type() {
     return register_type(g_item_type, "Item", sizeof(Item), word_bit(offsetof(Item, style)) | word_bit(offsetof(Item, box)));
 }
 uint32_t gsize_type() { return register_type(g_gsize_type, "GSize", sizeof(GSize), 0); }
+uint32_t layoutmemo_type() { return register_type(g_layoutmemo_type, "LayoutMemo", sizeof(LayoutMemo), 0); }
 
 Result<Box*> box_new(int32_t kind, Style* style, Node* node) {
     Result<Box*> r = make_of<Box>(box_type());
     if (r.status) return {r.status, nullptr};
     Box* b = r.value;
     // The vector is made before the box's references are stored, so a collection inside it finds
-    // a box of nulls (the box itself is held by the native stack).
-    Result<gc::GcVec*> kids = gc::vec_new(gc::VEC_REFS);
-    if (kids.status) return {kids.status, nullptr};
-    gc::set(b, &b->kids, kids.value);
+    // a box of nulls (the box itself is held by the native stack). A text box has no children:
+    // it goes without (box_add makes one should it ever need it), a page's worth of them.
+    if (kind != KIND_TEXT) {
+        Result<gc::GcVec*> kids = gc::vec_new(gc::VEC_REFS);
+        if (kids.status) return {kids.status, nullptr};
+        gc::set(b, &b->kids, kids.value);
+    }
     gc::set(b, &b->style, style);
     gc::set(b, &b->node, node);
     b->opacity = 1;
@@ -109,6 +115,8 @@ Result<GSize*> gsize_new(double value) {
     r.value->value = value;
     return r;
 }
+
+Result<LayoutMemo*> layoutmemo_new() { return make_of<LayoutMemo>(layoutmemo_type()); }
 
 uint32_t box_add(Box* b, Box* kid) {
     if (!b) return STATUS_NO_MEMORY;
@@ -163,6 +171,7 @@ void reset_one(Box* b) {
     gc::set(b, &b->frags, static_cast<gc::GcVec*>(nullptr));
     gc::set(b, &b->runs, static_cast<gc::GcVec*>(nullptr));
     b->flags &= ~BF_LAYOUT_RESULTS;
+    memo_drop(b);
 }
 
 }  // namespace

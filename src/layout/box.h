@@ -25,6 +25,25 @@ struct MarginPair {
     double negative;  // most negative margin of the set
 };
 
+// One layout of a box's content: the constraints it ran under and what it gave the box itself.
+struct SizeMemo {
+    double content_w, cb_w, cb_h, given_h;
+    uint32_t mode;     // box::MEMO_* bits; 0: holds nothing
+    uint32_t through;  // 1 when the box's margins collapsed through it
+    double content_height;
+    double w, h;
+    double baseline, first_baseline;
+    MarginPair top_pair, through_pair, bottom_pair;
+};
+
+// The layouts of an item's content kept for the rest of one layout pass, so that a container
+// that measures its items and then lays them out, nested in others that do the same, lays each
+// box out a bounded number of times whatever the depth.
+struct LayoutMemo {
+    SizeMemo now;       // the layout the subtree holds at present
+    SizeMemo measured;  // an earlier one under other constraints: its content height only
+};
+
 struct Box {
     Style* style;
     Node* node;         // null for anonymous boxes
@@ -48,6 +67,7 @@ struct Box {
     gc::GcVec* runs;                  // TextRun of the box's inline content
     gc::GcVec* grid_cols_used;        // GSize: used column track sizes
     gc::GcVec* grid_rows_used;        // GSize: used row track sizes
+    LayoutMemo* memo;                 // null until the box is laid out as a flex, grid or table item
     double opacity;                   // effective opacity
     double clip[4];                   // x0 y0 x1 y1 the box inherits
     double child_clip[4];             // handed to the children
@@ -139,6 +159,10 @@ constexpr uint32_t bf_after = 0x400000;
 // The layout results; every other bit describes the tree and survives a relayout.
 constexpr uint32_t BF_LAYOUT_RESULTS = bf_through | bf_placed | bf_static_abs;
 
+// SizeMemo.mode bits: the entry holds a layout; its containing block's height was definite; the
+// height was given; the box measured with percentage widths as auto.
+constexpr uint32_t MEMO_HELD = 1, MEMO_CB_DEFINITE = 2, MEMO_SETTLED = 4, MEMO_MEASURING = 8;
+
 constexpr uint32_t DEFAULT_PLACEHOLDER_COLOR = 0xFF757575;
 constexpr double CLIP_OPEN = 1e9;  // the unclipped rectangle is -CLIP_OPEN..CLIP_OPEN
 constexpr uint32_t SPAN_MAX = 65535;
@@ -149,6 +173,7 @@ uint32_t frag_type();
 uint32_t textrun_type();
 uint32_t item_type();
 uint32_t gsize_type();
+uint32_t layoutmemo_type();
 
 // Constructors.
 Result<Box*> box_new(int32_t kind, Style* style, Node* node);
@@ -156,6 +181,7 @@ Result<Frag*> frag_new(Box* box);
 Result<TextRun*> textrun_new(Box* text, Style* style);
 Result<Item*> item_new(uint32_t kind, Style* style, Box* box);
 Result<GSize*> gsize_new(double value);
+Result<LayoutMemo*> layoutmemo_new();
 
 // Tree access.
 [[nodiscard]] uint32_t box_add(Box* box, Box* kid);  // 1 when the child vector cannot grow
@@ -188,6 +214,10 @@ double floor_px(double v);  // floor built on math::trunc
 
 // Clears the layout results of the subtree under `box` (iterative: any depth).
 void reset_box_geometry(Box* box);
+// Forgets the kept layouts of one box (its geometry moved or left the constraints they record).
+inline void memo_drop(Box* b) {
+    if (b->memo != nullptr) b->memo->now.mode = b->memo->measured.mode = 0;
+}
 
 // Tree stamps (box_stamp.cpp), each over the whole subtree under `box`, iteratively. Font set and
 // opacity may run before layout; transform and clip read page coordinates and run after it.

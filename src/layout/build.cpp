@@ -58,6 +58,8 @@ bool bfc_for(const Style* s, int32_t kind, bool blockified, bool force, bool in_
     if (force || blockified || in_fg) return true;
     if (kind == box::KIND_ATOMIC || kind == box::KIND_FLEX || kind == box::KIND_GRID || kind == box::KIND_TABLE)
         return true;
+    // Table cells and captions hold their floats and keep their children's margins, as inline-blocks do.
+    if (s && (s->display == DISPLAY_TABLE_CELL || s->display == DISPLAY_TABLE_CAPTION)) return true;
     return s && (s->overflow != 0 || s->flow_root != 0);
 }
 

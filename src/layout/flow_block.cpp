@@ -584,6 +584,8 @@ uint32_t run(Stack& s) {
         switch (f->phase) {
             case P_BEGIN: {
                 uint32_t st = STATUS_OK;
+                // The subtree no longer holds the layout its memo says it does.
+                if (f->box->memo != nullptr) f->box->memo->now.mode = 0;
                 if (f->mode == M_BLOCK) {
                     if (!block_begin(f, st)) {
                         stack_pop(s);
@@ -704,6 +706,103 @@ uint32_t layout_content_report(Box* b, bool cb_height_definite, bool settled, Fl
     f->out_height = &content_height;
     uint32_t st = run(s);
     stack_free(s);
+    return st;
+}
+
+namespace {
+
+// Only a box that starts its own formatting context leaves its caller's float context alone,
+// and only one with more than text inside costs enough to lay out again to be worth keeping.
+bool memo_worth(const Box* b) {
+    if ((b->flags & (box::bf_bfc | box::bf_replaced)) != box::bf_bfc) return false;
+    uint64_t n = box::box_kids(b);
+    if (n > 16) return true;
+    for (uint64_t i = 0; i < n; i++) {
+        const Box* k = box::box_kid(b, i);
+        if (k != nullptr && k->kind != box::KIND_TEXT) return true;
+    }
+    return false;
+}
+
+uint32_t memo_mode(const Box* b, bool cb_height_definite, bool settled) {
+    return box::MEMO_HELD | (cb_height_definite ? box::MEMO_CB_DEFINITE : 0) | (settled ? box::MEMO_SETTLED : 0) |
+           ((b->flags & box::bf_measuring) ? box::MEMO_MEASURING : 0);
+}
+
+bool memo_matches(const SizeMemo& m, uint32_t mode, double content_w, double cb_w, double cb_h, double given_h) {
+    return m.mode == mode && m.content_w == content_w && m.cb_w == cb_w && m.cb_h == cb_h && m.given_h == given_h;
+}
+
+void memo_keep(SizeMemo& m, const Box* b, uint32_t mode, double content_w, double cb_w, double cb_h, double given_h,
+               double content_height) {
+    m.content_w = content_w;
+    m.cb_w = cb_w;
+    m.cb_h = cb_h;
+    m.given_h = given_h;
+    m.mode = mode;
+    m.through = (b->flags & box::bf_through) ? 1 : 0;
+    m.content_height = content_height;
+    m.w = b->w;
+    m.h = b->h;
+    m.baseline = b->baseline;
+    m.first_baseline = b->first_baseline;
+    m.top_pair = b->margin_top_pair;
+    m.through_pair = b->margin_through_pair;
+    m.bottom_pair = b->margin_bottom_pair;
+}
+
+// What the kept layout gave the box itself; the parent may have stretched or trimmed it since.
+void memo_restore(const SizeMemo& m, Box* b) {
+    b->w = m.w;
+    b->h = m.h;
+    b->baseline = m.baseline;
+    b->first_baseline = m.first_baseline;
+    b->margin_top_pair = m.top_pair;
+    b->margin_through_pair = m.through_pair;
+    b->margin_bottom_pair = m.bottom_pair;
+    if (m.through) b->flags |= box::bf_through;
+    else b->flags &= ~box::bf_through;
+}
+
+}  // namespace
+
+uint32_t layout_item_content(Box* b, bool cb_height_definite, bool settled, double content_w, double cb_w,
+                             double cb_h, double given_h, double& content_height) {
+    bool worth = memo_worth(b);
+    uint32_t mode = memo_mode(b, cb_height_definite, settled);
+    if (worth && b->memo != nullptr && memo_matches(b->memo->now, mode, content_w, cb_w, cb_h, given_h)) {
+        memo_restore(b->memo->now, b);
+        content_height = b->memo->now.content_height;
+        return STATUS_OK;
+    }
+    FloatCtx fc;
+    box::floatctx_new(fc);
+    uint32_t st = box::floatctx_init(fc);
+    if (st) return st;
+    st = layout_content_report(b, cb_height_definite, settled, fc, content_w, cb_w, cb_h, given_h, content_height);
+    if (st || !worth) return st;
+    if (b->memo == nullptr) {
+        Result<LayoutMemo*> m = box::layoutmemo_new();
+        if (m.status) return STATUS_OK;  // laid out all the same, only not kept
+        gc::set(b, &b->memo, m.value);
+    }
+    memo_keep(b->memo->now, b, mode, content_w, cb_w, cb_h, given_h, content_height);
+    return STATUS_OK;
+}
+
+uint32_t measure_item_content(Box* b, double content_w, double cb_w, double& content_height) {
+    uint32_t mode = memo_mode(b, false, false);
+    if (b->memo != nullptr && memo_worth(b)) {
+        const SizeMemo* kept[2] = {&b->memo->now, &b->memo->measured};
+        for (const SizeMemo* m : kept) {
+            if (memo_matches(*m, mode, content_w, cb_w, 0, 0)) {
+                content_height = m->content_height;
+                return STATUS_OK;
+            }
+        }
+    }
+    uint32_t st = layout_item_content(b, false, false, content_w, cb_w, 0, 0, content_height);
+    if (st == STATUS_OK && b->memo != nullptr && b->memo->now.mode != 0) b->memo->measured = b->memo->now;
     return st;
 }
 

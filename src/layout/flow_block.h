@@ -30,6 +30,16 @@ void resolve_relative(Box* box, bool cb_height_definite, double cb_w, double cb_
                                              double content_w, double cb_w, double cb_h, double given_h,
                                              double& content_height);
 bool min_height_zero(const Box* box);
+// The content layout of a flex, grid or table item, in a float context of its own. Within one
+// layout pass an item laid out again under the constraints of the layout its subtree holds keeps
+// that layout (its own size, baseline and margin pairs restored), so nested containers that lay
+// their items out more than once cost time linear in their depth.
+[[nodiscard]] uint32_t layout_item_content(Box* box, bool cb_height_definite, bool settled, double content_w,
+                                           double cb_w, double cb_h, double given_h, double& content_height);
+// The content height of an item at a width, its containing block's height indefinite: answered
+// from the layout the subtree holds or an earlier measurement under the same constraints; the
+// box's geometry is then whatever layout it holds.
+[[nodiscard]] uint32_t measure_item_content(Box* box, double content_w, double cb_w, double& content_height);
 
 [[nodiscard]] uint32_t layout_block_children(Box* box, bool height_definite, FloatCtx& float_ctx,
                                              bool bottom_may_collapse, MarginPair& top_pair,

@@ -134,13 +134,10 @@ uint32_t flex_layout_item(FlexItem* item, bool column, bool cb_height_definite, 
                           double cb_height, double cross) {
     Box* b = item->box;
     if (!box::box_is_replaced(b)) {
-        FloatCtx fc;
-        box::floatctx_new(fc);
-        uint32_t st = box::floatctx_init(fc);
-        if (st) return st;
-        if (column) return layout_content_settled(b, fc, item->cross_size, cb_width, item->main_size);
-        if (cross_given) return layout_content_settled(b, fc, item->main_size, cb_width, cross);
-        return layout_content(b, cb_height_definite, fc, item->main_size, cb_width, cb_height);
+        double dropped = 0;
+        if (column) return layout_item_content(b, false, true, item->cross_size, cb_width, 0, item->main_size, dropped);
+        if (cross_given) return layout_item_content(b, false, true, item->main_size, cb_width, 0, cross, dropped);
+        return layout_item_content(b, cb_height_definite, false, item->main_size, cb_width, cb_height, 0, dropped);
     }
     double w = 0, h = 0;
     bool wk = false, hk = false;

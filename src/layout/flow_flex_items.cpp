@@ -111,12 +111,8 @@ uint32_t flex_content_main(FlexItem* item, bool column, double& out, double cb_w
             out = item->max_content;
             return STATUS_OK;
         }
-        FloatCtx fc;
-        box::floatctx_new(fc);
-        uint32_t st = box::floatctx_init(fc);
-        if (st) return st;
         double ch = 0;
-        st = layout_content_report(b, false, false, fc, item->cross_size, cb_width, 0, 0, ch);
+        uint32_t st = measure_item_content(b, item->cross_size, cb_width, ch);
         if (st) return st;
         out = ch;
         return STATUS_OK;

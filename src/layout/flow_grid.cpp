@@ -201,11 +201,7 @@ uint32_t grid_lay_item(Box* b, double& content_height, double w, double pct_base
         content_height = uh;
         return STATUS_OK;
     }
-    FloatCtx fc;
-    box::floatctx_new(fc);
-    uint32_t st = box::floatctx_init(fc);
-    if (st) return st;
-    return layout_content_report(b, false, false, fc, w, pct_base, 0, 0, content_height);
+    return layout_item_content(b, false, false, w, pct_base, 0, 0, content_height);
 }
 
 void grid_abspos_static(Box* c, bool, double cw, double) {
@@ -337,10 +333,8 @@ uint32_t layout_grid_run(Box* c, bool height_definite, double& out_height, doubl
         if (!again) {
             st = STATUS_OK;
         } else if (given && !box::box_is_replaced(b)) {
-            FloatCtx fc;
-            box::floatctx_new(fc);
-            st = box::floatctx_init(fc);
-            if (!st) st = layout_content_settled(b, fc, w, cw, height);
+            double dropped = 0;
+            st = layout_item_content(b, false, true, w, cw, 0, height, dropped);
         } else {
             double h = 0;
             st = grid_lay_item(b, h, w, cw, specified ? height : -1);

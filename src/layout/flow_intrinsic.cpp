@@ -337,6 +337,21 @@ void intrinsic_widths_in(Box* b, double& min, double& max, bool outer) {
         return;
     }
     if (answer_alone(b, min, max, outer)) return;
+    // Children that all answer alone (cached, mostly) need no walk: nested containers measure
+    // their items again at every level.
+    bool kids_alone = true;
+    for (uint64_t i = 0, n = box::box_kids(b); kids_alone && i < n; i++) {
+        Box* k = box::box_kid(b, i);
+        if (k == nullptr || k->kind == box::KIND_TEXT || is_abs(k)) continue;
+        resolve_edges(k, 0);
+        double a = 0, c = 0;
+        kids_alone = answer_alone(k, a, c, true);
+    }
+    if (kids_alone) {
+        combine(b, min, max);
+        if (outer) cache(b, min, max);
+        return;
+    }
     // Every descendant that cannot answer alone, parents before children; measured in reverse,
     // so each box finds its children's widths cached.
     box::BoxStack work, order;

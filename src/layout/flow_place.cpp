@@ -1,5 +1,6 @@
 #include "layout/flow_place.h"
 
+#include "layout/build.h"
 #include "layout/flow.h"
 
 namespace flow {
@@ -107,6 +108,7 @@ Box* next_kid(Walk& w, double at[4]) {
 
 // Placement of one box at the origin (ox, oy); answers the origin of its children.
 void place_self(Box* b, double ox, double oy, double& kx, double& ky) {
+    box::memo_drop(b);  // kept layouts hold positions relative to the parent, which end here
     double rx = b->rel_x, ry = b->rel_y;
     if (b->kind == box::KIND_INLINE) {
         // The fragments carry an inline box's geometry; the box is their union.
@@ -248,6 +250,21 @@ uint32_t layout_absolute(Box* b, double cb_x, double cb_y, double cb_w, double c
     bool has_r = box::resolve(st, box::SLOT_INSET + box::SIDE_RIGHT, right, cb_w);
     bool has_w = box::resolve(st, box::SLOT_W, width, cb_w);
     if (has_w && st->box_sizing == BOX_SIZING_BORDER) width = box::fmax2(width - hx, 0);
+    // A replaced box takes its auto sizes from its natural size and ratio (300 x 150 without one),
+    // never from the insets or its (absent) content.
+    bool replaced = box::box_is_replaced(b);
+    double replaced_h = 0;
+    if (replaced) {
+        double h = 0;
+        bool hg = box::resolve(st, box::SLOT_H, h, cb_h);
+        if (hg && st->box_sizing == BOX_SIZING_BORDER) h = box::fmax2(h - v_extra(b), 0);
+        double cw = 0;
+        box::replaced_size(b, has_w, hg, cw, replaced_h, width, h);
+        if (!has_w) {
+            width = cw;
+            has_w = true;
+        }
+    }
     bool ml_auto = box::length_is_auto(st, box::SLOT_MARGIN + box::SIDE_LEFT);
     bool mr_auto = box::length_is_auto(st, box::SLOT_MARGIN + box::SIDE_RIGHT);
     if (ml_auto) b->margin[L] = 0;
@@ -283,6 +300,10 @@ uint32_t layout_absolute(Box* b, double cb_x, double cb_y, double cb_w, double c
     bool has_b = box::resolve(st, box::SLOT_INSET + box::SIDE_BOTTOM, bottom, cb_h);
     bool has_h = box::resolve(st, box::SLOT_H, height, cb_h);
     if (has_h && st->box_sizing == BOX_SIZING_BORDER) height = box::fmax2(height - vx, 0);
+    if (replaced && !has_h) {
+        height = replaced_h;
+        has_h = true;
+    }
     FloatCtx fc;
     box::floatctx_new(fc);
     uint32_t s = box::floatctx_init(fc);

@@ -136,12 +136,8 @@ uint32_t measure_cells(Table* t, double w) {
         TCell* c = table::table_cell_at(t, i);
         Box* b = c->box;
         double cw = box::fmax2(cell_width(t, c) - cell_extra(b), 0);
-        FloatCtx fc;
-        box::floatctx_new(fc);
-        uint32_t st = box::floatctx_init(fc);
-        if (st) return st;
         double ch = 0;
-        st = layout_content_report(b, false, false, fc, cw, w, 0, 0, ch);
+        uint32_t st = layout_item_content(b, false, false, cw, w, 0, 0, ch);
         if (st) return st;
         double vx = v_extra(b);
         double h = ch + vx;
@@ -179,11 +175,8 @@ uint32_t final_cells(Table* t, double w) {
         double content_w = box::fmax2(cw - cell_extra(b), 0);
         double content_h = box::fmax2(chh - vx, 0);
         if (second_layout(b)) {
-            FloatCtx fc;
-            box::floatctx_new(fc);
-            uint32_t st = box::floatctx_init(fc);
-            if (st) return st;
-            st = layout_content_settled(b, fc, content_w, w, content_h);
+            double dropped = 0;
+            uint32_t st = layout_item_content(b, false, true, content_w, w, 0, content_h, dropped);
             if (st) return st;
         }
         const TCol* col = table::table_col_at(t, c->col);
@@ -371,6 +364,7 @@ void zero_edges(Box* b) {
 }
 
 void shift_kids(Box* b, double dy) {
+    box::memo_drop(b);  // its kids no longer stand where the kept layout put them
     for (uint64_t i = 0, n = gc::vec_len(b->lines); i < n; i++) gc::vec_get_ref<Frag>(b->lines, i)->y += dy;
     for (uint64_t i = 0, n = gc::vec_len(b->runs); i < n; i++) gc::vec_get_ref<TextRun>(b->runs, i)->y += dy;
     // Children move by their boxes; the fragments of inline boxes and the boxes inside them were

@@ -26,7 +26,7 @@
 
 struct FontSet;
 struct Painter;
-struct ImageStore;  // the image store of the loader; none yet, always null
+struct ImageStore;  // the page's decoded images; owned by the shell, filled by the loader
 
 namespace page {
 
@@ -71,6 +71,22 @@ void spur_zeile(uint8_t kind, uint64_t t, uint64_t a, uint64_t b);
 void umgebung_lesen();
 // The same from given values (null: unset), for tests.
 void umgebung_werte(const char* scheibe_us, const char* spur);
+
+// ---- Images
+//
+// The image module's walks, installed by the shell at start-up; while a slot is empty, or no
+// store is passed, pages show no images.
+using BilderAnhaengen = void (*)(Box* root, ImageStore* store, const Names& names, uint64_t* counter);
+using BilderSammeln = void (*)(Box* root, ImageStore* store, const Names& names, double lazy_limit);
+using BilderScheibe = void (*)(uint64_t budget, void (*hook)());
+constexpr double LAZY_LIMIT = 1e9;  // every lazy image is listed
+void page_bilder_setzen(BilderAnhaengen anhaengen, BilderSammeln sammeln, BilderScheibe scheibe);
+// Attaches the store's images to the boxes; answers the number of attachments.
+uint64_t bilder_anhaengen(Box* root, ImageStore* store, const Names& names);
+// Lists the images the laid-out page still needs in the store's pending list.
+void bilder_sammeln(Box* root, ImageStore* store, const Names& names);
+// Hands the slice budget and the page's breath to the image attacher (page_scheiben_an).
+void bilder_scheibe_an(uint64_t budget);
 
 // ---- Kept page
 
@@ -136,6 +152,9 @@ struct StyleEnv {
     void* engine;  // the animation engine; none yet
     gc::GcMap* style_elems;
     uint32_t ids[14];  // style bgcolor text color body font width height img canvas video embed object iframe
+    // The elements styled last, whose Styles the next ones share where they compute the same
+    // (the env lives on the native stack, where the collector sees them).
+    cascade::StyleShare share;
 };
 enum StyleName : uint32_t { N_STYLE = 0, N_BGCOLOR, N_TEXT, N_COLOR, N_BODY, N_FONT, N_WIDTH, N_HEIGHT, N_IMG };
 

@@ -92,7 +92,7 @@ void page_scheiben_an(uint64_t budget) {
     flow::fl_scheibe_budget(budget);
     flow::fl_zwischen_fn(page_atem);
     flow::fl_null();
-    // The image attacher's slots join here once images are attached.
+    bilder_scheibe_an(budget);
 }
 
 void page_scheibe_budget(uint64_t us) { scheibe_budget = us; }

@@ -88,7 +88,6 @@ void text_sheet(const uint8_t* bytes, uint64_t len, uint32_t origin, uint32_t& o
 bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uint8_t* ua, uint64_t ua_len,
                 const uint8_t* const* sheets, const uint64_t* sheet_lens, uint64_t sheets_n, double width,
                 double height, FontSet* fonts, ImageStore* images, Built& out) {
-    (void)images;  // images are attached once the image store exists
     out = Built{height, nullptr, nullptr, 0, 0};
     // Breaths serve input; they never start page work of their own.
     if (im_bau || vorrang::im_bedienen || !roots_auf()) return false;
@@ -259,6 +258,9 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
     zeit[3] = now_us() - t3;
     if (r.root) {
         uint64_t ts = now_us();
+        step(7);
+        (void)bilder_anhaengen(r.root, images, names);
+        atem_scheibe();
         step(13);
         box::box_stamp_font(r.root, fonts);
         box::box_stamp_alpha(r.root, 1.0);
@@ -276,7 +278,8 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
         static const double identity[6] = {1, 0, 0, 1, 0, 0};
         box::box_stamp_transform(r.root, identity);
         box::box_stamp_clip(r.root, -box::CLIP_OPEN, -box::CLIP_OPEN, box::CLIP_OPEN, box::CLIP_OPEN);
-        step(9);  // listing images still to load: with the image store
+        step(9);
+        bilder_sammeln(r.root, images, names);
         atem_scheibe();
         zeit[6] += now_us() - ts;
     }

@@ -83,6 +83,10 @@ uint64_t page_paint(Box* root, FontSet* fonts, Painter& p, uint32_t color, doubl
     uint64_t ranges = display::backdrop_rows(paint_roots.ops, starts, ends, 0.0);
     if (ranges > display::BACKDROP_RANGES) ranges = display::BACKDROP_RANGES;
     double slice = display::has_spread_layer(paint_roots.ops) ? H : SLICE_START;
+    // The ops sorted into bands once, so that each slice visits only its own (none: every op).
+    OpBands bands;
+    display::op_bands_new(bands);
+    (void)display::op_bands_build(bands, paint_roots.ops);
     double y0 = 0;
     // Held here, on the stack the collector scans, for every slice of these ops.
     display::TextOwners owners;
@@ -104,8 +108,9 @@ uint64_t page_paint(Box* root, FontSet* fonts, Painter& p, uint32_t color, doubl
         }
         uint64_t ts = now_us();
         stelle_setzen(15);
-        Result<DisplayList*> l = display::build_display_list_slice(root, paint_roots.ops, color, first, width, height,
-                                                                   y0, y1, 0.0, H, &owners);
+        Result<DisplayList*> l =
+            display::build_display_list_slice_bands(root, paint_roots.ops, &bands, color, first, width, height, y0, y1,
+                                                    0.0, H, &owners);
         paint_roots.list = l.status ? nullptr : l.value;
         bool next_first = grund1 ? false : first;
         page_atem();
@@ -122,6 +127,7 @@ uint64_t page_paint(Box* root, FontSet* fonts, Painter& p, uint32_t color, doubl
         y0 = y1;
         first = next_first;
     }
+    display::op_bands_free(bands);
     paint_roots.ops = nullptr;
     uint64_t t = now_us();
     phase_us_setzen(5, t - t0);

@@ -88,7 +88,6 @@ void summe_ziehen(bool relayout) {
 }
 
 bool page_relayout(ParseRun& run, FontSet* fonts, ImageStore* images, double w, double h, Built& out) {
-    (void)images;  // images are attached and listed once the image store exists
     for (uint64_t& z : zeit) z = 0;
     relayout_grund = 1;
     // A breath serves input; it never starts a relayout of its own.
@@ -136,6 +135,7 @@ bool page_relayout(ParseRun& run, FontSet* fonts, ImageStore* images, double w, 
 
     relayout_grund = 5;
     uint64_t ts = now_us();
+    (void)bilder_anhaengen(relay_root, images, names);
     box::box_stamp_font(relay_root, fonts);
     box::box_stamp_alpha(relay_root, 1.0);
     zeit[6] = now_us() - ts;
@@ -165,6 +165,7 @@ bool page_relayout(ParseRun& run, FontSet* fonts, ImageStore* images, double w, 
     static const double identity[6] = {1, 0, 0, 1, 0, 0};
     box::box_stamp_transform(relay_root, identity);
     box::box_stamp_clip(relay_root, -box::CLIP_OPEN, -box::CLIP_OPEN, box::CLIP_OPEN, box::CLIP_OPEN);
+    bilder_sammeln(relay_root, images, names);
     zeit[6] += now_us() - ts;
 
     out.scroll_h = roll_hoehe(relay_root, h);

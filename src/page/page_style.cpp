@@ -48,6 +48,7 @@ void style_env_new(StyleEnv& env, Names& names, CssTokens& tokens, CpBuf& text, 
     env.prev_styles = nullptr;
     env.engine = nullptr;
     env.style_elems = nullptr;
+    cascade::style_share_new(env.share);
     for (uint32_t i = 0; i < 14; i++) {
         const char* s = STYLE_NAMES[i];
         uint64_t n = 0;
@@ -62,10 +63,11 @@ Style* style_elem(StyleEnv& env, Node* n, const Style* parent) {
     DeclVec* inl = nullptr;
     // A failure to build the inline declarations styles the element without them.
     if (praes_decls(env, e, inl) != 0 || style_attr_decls(env, e, inl) != 0) inl = nullptr;
-    Result<Style*> s = env.rindex ? cascade::cascade_elem_index(env.rindex, env.rules, e, parent, *env.selctx,
-                                                                *env.winners, inl)
-                                  : cascade::cascade_elem_inline(env.rules, e, parent, *env.selctx, *env.winners, inl);
-    // The animation engine writes its current values here once it exists.
+    // Elements styled by the same rules under the same parent Style share one Style. Nothing
+    // writes to a Style once it is computed; a writer (the animation engine, once it exists)
+    // must copy it first.
+    Result<Style*> s =
+        cascade::cascade_elem_shared(env.rindex, env.rules, e, parent, *env.selctx, *env.winners, inl, env.share);
     return s.status ? nullptr : s.value;
 }
 

@@ -43,10 +43,10 @@ bool upd_roots_auf() {
 
 const double IDENTITY[6] = {1, 0, 0, 1, 0, 0};
 
-void stamp_after_layout(Box* root) {
+void stamp_after_layout(Box* root, ImageStore* store, const Names& names) {
     box::box_stamp_transform(root, IDENTITY);
     box::box_stamp_clip(root, -box::CLIP_OPEN, -box::CLIP_OPEN, box::CLIP_OPEN, box::CLIP_OPEN);
-    // Images still to load are listed here once the image store exists.
+    bilder_sammeln(root, store, names);
 }
 
 }  // namespace
@@ -69,7 +69,6 @@ uint32_t page_upd_sheet() { return upd_sheets; }
 
 uint32_t page_update(ParseRun& run, FontSet* fonts, ImageStore* store, uint64_t now, double* out_height,
                      Box** out_root, double width, double height, gc::GcVec** out_order) {
-    (void)store;
     (void)now;  // the animation time, for the engine once it exists
     // 1: entry checks, without side effects. Breaths never start an update.
     if (!relayout_moeglich || !inc || !(width == kept_w) || !(height == kept_h)) return UPD_FULL;
@@ -152,10 +151,11 @@ uint32_t page_update(ParseRun& run, FontSet* fonts, ImageStore* store, uint64_t 
             return UPD_FULL;
         }
         root = upd_roots.root = b.box;
+        (void)bilder_anhaengen(root, store, names);
         box::box_stamp_font(root, fonts);
         box::box_stamp_alpha(root, 1.0);
         (void)flow::layout_document(root, width, height);  // what it could not place stays where it got
-        stamp_after_layout(root);
+        stamp_after_layout(root, store, names);
         kst(K_ROOT, root);
         upd_stat[8] = 1;
     } else if (upd_relayout) {
@@ -166,7 +166,7 @@ uint32_t page_update(ParseRun& run, FontSet* fonts, ImageStore* store, uint64_t 
         box::box_stamp_alpha(root, 1.0);
         box::reset_box_geometry(root);
         (void)flow::layout_document(root, width, height);
-        stamp_after_layout(root);
+        stamp_after_layout(root, store, names);
     } else {
         dmg_reset();
         dmg_walk(root, nullptr, false);
@@ -177,6 +177,7 @@ uint32_t page_update(ParseRun& run, FontSet* fonts, ImageStore* store, uint64_t 
         dmg_walk(root, nullptr, false);
         dmg_backdrops(root);
         if (!dmg_spoiled) dmg_valid = 1;
+        bilder_sammeln(root, store, names);
         result = UPD_REPAINTED;
     }
 

@@ -51,6 +51,12 @@ uint64_t now_us() {
     return uint64_t(ts.tv_sec) * 1000000u + uint64_t(ts.tv_nsec) / 1000u;
 }
 
+uint64_t now_real_s() {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec < 0 ? 0 : uint64_t(ts.tv_sec);
+}
+
 int64_t nanosleep_us(uint64_t us) {
     timespec ts{time_t(us / 1000000u), long(us % 1000000u) * 1000};
     return res(::nanosleep(&ts, nullptr));
@@ -100,5 +106,7 @@ int64_t shutdown(int32_t fd, int32_t how) { return res(::shutdown(fd, how)); }
 int64_t getsockname(int32_t fd, void* addr, uint32_t* addrlen) {
     return res(::getsockname(fd, static_cast<sockaddr*>(addr), addrlen));
 }
+
+int64_t fcntl(int32_t fd, int32_t cmd, int64_t arg) { return res(::fcntl(fd, cmd, arg)); }
 
 }  // namespace sys

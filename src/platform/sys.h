@@ -35,6 +35,8 @@ int64_t madvise(void* addr, uint64_t len, int32_t advice);
 
 // Time: the monotonic clock in microseconds.
 uint64_t now_us();
+// The real-time clock in whole seconds since 1970 (for records that outlive the process's clock).
+uint64_t now_real_s();
 int64_t nanosleep_us(uint64_t us);
 
 struct PollFd {
@@ -60,6 +62,8 @@ int64_t recvfrom(int32_t fd, void* buf, uint64_t n, int32_t flags, void* addr, u
 int64_t setsockopt(int32_t fd, int32_t level, int32_t name, const void* val, uint32_t len);
 int64_t shutdown(int32_t fd, int32_t how);
 int64_t getsockname(int32_t fd, void* addr, uint32_t* addrlen);
+// File status flags (F_GETFL, F_SETFL with O_NONBLOCK) of a descriptor.
+int64_t fcntl(int32_t fd, int32_t cmd, int64_t arg);
 
 // The constants the callers pass, fixed here so no other module needs the C headers.
 constexpr int32_t O_RDONLY = 0;
@@ -93,6 +97,20 @@ constexpr int32_t SOCK_DGRAM = 2;
 constexpr int32_t EAGAIN_ = 11;
 constexpr int32_t EINTR_ = 4;
 constexpr int32_t EINPROGRESS_ = 115;
+constexpr int32_t EISCONN_ = 106;
+constexpr int32_t EALREADY_ = 114;
+constexpr int32_t AF_UNIX_ = 1;
+constexpr int32_t SOCK_NONBLOCK_ = 04000;
+constexpr int32_t SOL_SOCKET_ = 1;
+constexpr int32_t SO_REUSEADDR_ = 2;
+constexpr int32_t SO_RCVTIMEO_ = 20;
+constexpr int32_t SO_SNDTIMEO_ = 21;
+constexpr int32_t IPPROTO_TCP_ = 6;
+constexpr int32_t TCP_NODELAY_ = 1;
+constexpr int32_t MSG_NOSIGNAL_ = 0x4000;
+constexpr int32_t SHUT_WR_ = 1;
+constexpr int32_t F_GETFL_ = 3;
+constexpr int32_t F_SETFL_ = 4;
 constexpr int32_t ENOENT_ = 2;
 constexpr int32_t EACCES_ = 13;
 constexpr int32_t ENOTDIR_ = 20;

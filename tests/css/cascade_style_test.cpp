@@ -596,7 +596,7 @@ TEST(CascadeStyle, PseudoElementStyles) {
     kept->display = 3;
     EXPECT_FALSE(cascade::pseudo_keep(kept)) << "display none";
 
-    // The index path: the same Styles, and no placeholder Style when no rule matches.
+    // The index path: the same Styles, and a placeholder Style only where a rule matches.
     Result<RIndex*> ix = cascade::rindex_build(d.p.rules, d.p.ctx);
     ASSERT_EQ(ix.status, 0u);
     for (Elem* e : {para, q, in, b}) {
@@ -610,7 +610,61 @@ TEST(CascadeStyle, PseudoElementStyles) {
     }
     Result<Style*> r = cascade::cascade_elem_index(ix.value, d.p.rules, in2, nullptr, d.p.ctx, d.w, nullptr);
     ASSERT_EQ(r.status, 0u);
-    EXPECT_EQ(r.value->placeholder, nullptr) << "index: no matching rule, no Style, as the full scan";
+    EXPECT_EQ(r.value->placeholder, nullptr) << "index: no ::placeholder rule, no placeholder Style";
+}
+
+// Elements with the same winners over the same parent Style share one Style, through the index
+// and by full scan; inline declarations, pseudo-element Styles, custom properties of their own,
+// another parent Style or other winners each make a Style of its own, and a shared Style equals
+// the one the element would have had.
+uint32_t box_w_slot() { return cascade::SLOT_WIDTH; }
+
+TEST(CascadeStyle, SharedStylesForTheSameWinnersAndParent) {
+    Doc d;
+    add_sheet(d.p, ".c { color: #123456; margin-top: 3px } .d { color: #654321 } .e::before { content: 'x' } "
+                   ".v { --x: 1px } .w { width: var(--x) }");
+    Elem* top = add(d.p, nullptr, "div");
+    Elem* c1 = add(d.p, top, "span", {{"class", "c"}});
+    Elem* c2 = add(d.p, top, "span", {{"class", "c"}});
+    Elem* dd = add(d.p, top, "span", {{"class", "d"}});
+    Elem* ce = add(d.p, top, "span", {{"class", "c e"}});
+    Elem* cv = add(d.p, top, "span", {{"class", "c v"}});
+    Elem* cw = add(d.p, top, "span", {{"class", "c w"}});
+    Elem* cw2 = add(d.p, top, "span", {{"class", "c w"}});
+    Elem* c3 = add(d.p, top, "span", {{"class", "c"}});
+    Result<RIndex*> ix = cascade::rindex_build(d.p.rules, d.p.ctx);
+    ASSERT_EQ(ix.status, 0u);
+    for (RIndex* index : {static_cast<RIndex*>(nullptr), ix.value}) {
+        cascade::StyleShare share;
+        cascade::style_share_new(share);
+        auto style = [&](Elem* e, const Style* parent, DeclVec* inl = nullptr) {
+            Result<Style*> r = cascade::cascade_elem_shared(index, d.p.rules, e, parent, d.p.ctx, d.w, inl, share);
+            EXPECT_EQ(r.status, 0u);
+            return r.value;
+        };
+        Style* parent = d.style(top, nullptr);
+        Style* s1 = style(c1, parent);
+        EXPECT_EQ(style(c2, parent), s1) << "index " << (index != nullptr);
+        Style* sd = style(dd, parent);
+        EXPECT_NE(sd, s1);
+        EXPECT_EQ(sd->colors[0], 0xFF654321u);
+        Style* se = style(ce, parent);
+        EXPECT_NE(se, s1) << "a ::before rule makes a Style of its own";
+        EXPECT_NE(style(cv, parent), s1) << "its own custom properties";
+        Style* s3 = style(c3, parent);
+        EXPECT_EQ(s3, s1) << "still among the elements styled last";
+        EXPECT_NE(style(c1, parent, cpage::inline_style("color: red")), s1) << "inline declarations";
+        EXPECT_NE(style(c1, d.style(top, nullptr)), s1) << "another parent Style";
+        // Declarations through var() under a parent that defines the property: each right.
+        Style* vp = d.style(cv, nullptr);
+        EXPECT_EQ(style(cw, vp)->lengths[box_w_slot()], 1.0);
+        EXPECT_EQ(style(cw2, vp)->lengths[box_w_slot()], 1.0);
+        Style* alone = d.style(c3, parent);
+        EXPECT_EQ(alone->colors[0], s3->colors[0]);
+        EXPECT_EQ(alone->lengths[0], s3->lengths[0]);
+        EXPECT_EQ(alone->vars, s3->vars);
+        EXPECT_EQ(std::memcmp(alone, s3, sizeof(Style)), 0);
+    }
 }
 
 TEST(CascadeStyle, VarsAndInlineOverParent) {

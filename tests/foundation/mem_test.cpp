@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -146,3 +148,39 @@ TEST(CpBuf, AsciiLowerComparesOneWay) {
 }
 
 }  // namespace
+
+// Small blocks come from pools: every block is zero when handed out (also one used and given
+// back before), blocks alive together never overlap, a block given back with its page-rounded
+// size is still recognised, and large blocks are mapped alone.
+TEST(Heap, PooledBlocksAreZeroDistinctAndReused) {
+    std::vector<std::pair<uint8_t*, uint64_t>> live;
+    const uint64_t sizes[] = {1, 63, 64, 65, 100, 4096, 5000, 32768, 32769, 100000};
+    for (int round = 0; round < 3; round++) {
+        for (int k = 0; k < 100; k++)
+            for (uint64_t n : sizes) {
+                auto* p = static_cast<uint8_t*>(mem::heap_alloc(n));
+                ASSERT_NE(p, nullptr);
+                uint64_t first = n;
+                for (uint64_t i = 0; i < n && first == n; i++)
+                    if (p[i] != 0) first = i;
+                ASSERT_EQ(first, n) << "a nonzero byte in a block of " << n << " in round " << round;
+                __builtin_memset(p, 0xA5, n);
+                live.push_back({p, n});
+            }
+        std::vector<std::pair<uint8_t*, uint64_t>> sorted = live;
+        std::sort(sorted.begin(), sorted.end());
+        for (size_t i = 1; i < sorted.size(); i++)
+            ASSERT_GE(sorted[i].first, sorted[i - 1].first + sorted[i - 1].second);
+        // Every other block back with its own size, every fourth with the page-rounded size.
+        for (size_t i = 0; i < live.size(); i++)
+            if (i % 2 == 0) mem::heap_free(live[i].first, i % 4 == 0 ? mem::page_round(live[i].second) : live[i].second);
+        std::vector<std::pair<uint8_t*, uint64_t>> kept;
+        for (size_t i = 0; i < live.size(); i++)
+            if (i % 2 == 1) kept.push_back(live[i]);
+        live = kept;
+        for (auto& [p, n] : live) ASSERT_EQ(p[n - 1], 0xA5);
+    }
+    for (auto& [p, n] : live) mem::heap_free(p, n);
+    EXPECT_EQ(mem::heap_alloc(0), nullptr);
+    EXPECT_EQ(mem::heap_alloc(uint64_t(1) << 63), nullptr);
+}

@@ -68,8 +68,10 @@ TEST(Decoration, OrderAndGeometryOfABox) {
     EXPECT_EQ(display::dl_at(l, 0)->aux1, 5);
     EXPECT_EQ(display::dl_at(l, 0)->aux2, 1);
 
-    s->box_shadow_inset = 1;  // an inset shadow stays in place, still first
-    EXPECT_EQ(dump(deco(b))[0], "4 10,20,100,50 80000000 v1");
+    // An inset shadow stays in place and comes above the background, below the border.
+    s->box_shadow_inset = 1;
+    EXPECT_EQ(dump(deco(b)), (Lines{"0 10,20,100,50 FF112233 v0", "4 10,20,100,50 80000000 v1",
+                                    "2 10,20,100,50 00000000 v0", "2 5,15,110,60 00000000 v1"}));
     s->visibility = 1;
     EXPECT_EQ(display::dl_count(deco(b)), 0u);
 }
@@ -781,6 +783,76 @@ TEST(Slices, AnyHeightPaintsTheWholePassPixels) {
     printf("%d passed, %d failed\n", passed, failed);
     printf("shifted band surfaces: %d passed, %d failed\n", banded_passed, banded_failed);
     EXPECT_EQ(banded_failed, 0);
+}
+
+// Slices built through the ops' bands hold exactly the commands of slices built by walking every
+// op: boxes and text far apart on a tall page, one taller than the bands' span limit, one far
+// beyond the band range, a transformed one and positioned layers.
+TEST(Slices, BandsGiveTheCommandsOfTheFullWalk) {
+    Tree t;
+    Box* root = t.add(nullptr, "root");
+    ptree::geo(root, 0, 0, 800, 40000);
+    uint32_t seed = 99;
+    auto rnd = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int i = 0; i < 300; i++) {
+        Box* b = t.add(root, "b");
+        ptree::geo(b, rnd(700), rnd(40000), 10 + rnd(90), 3 + rnd(600));
+        b->style->colors[5] = 0xFF000000 | rnd(0xFFFFFF);
+        if (i % 4 == 1) {
+            b->style->has_box_shadow = 1;
+            b->style->box_shadow[1] = double(rnd(40)) - 20, b->style->box_shadow[2] = rnd(30);
+            b->style->box_shadow_color = 0xFF000000;
+        }
+        if (i % 9 == 4) {
+            ptree::pos(b, 1, double(rnd(3)) - 1, false);
+            b->opacity = 0.5;
+        }
+        if (i % 5 == 0) {
+            Box* tx = t.text(b, "t", U"text");
+            for (int k = 0; k < 3; k++) t.run(b, tx, 0, 4, b->x, b->y + 20 * k + 600 * (i % 2), 30);
+        }
+    }
+    Box* tall = t.add(root, "tall");
+    ptree::geo(tall, 5, 100, 20, 30000);
+    tall->style->colors[5] = 0xFF00FF00;
+    Box* far = t.add(root, "far");
+    ptree::geo(far, 5, 1e9, 20, 20);
+    far->style->colors[5] = 0xFF0000FF;
+    Box* turned = t.add(root, "turned");
+    ptree::geo(turned, 50, 20000, 30, 30);
+    turned->style->colors[5] = 0xFFFF0000;
+    turned->has_transform = 1;
+    for (int k = 0; k < 6; k++) turned->matrix[k] = k == 0 || k == 3 ? 1 : 0;
+    Result<gc::GcVec*> ops = stack::paint_order_ops(root);
+    ASSERT_EQ(ops.status, 0u);
+    OpBands bands;
+    display::op_bands_new(bands);
+    ASSERT_EQ(display::op_bands_build(bands, ops.value), 0u);
+    ASSERT_TRUE(bands.ok);
+    EXPECT_GT(bands.n_always, 2u);
+    int64_t commands = 0;
+    for (double slice : {16.0, 100.0, 800.0, 9000.0}) {
+        for (double y0 = -50; y0 < 41000; y0 += slice * 3.7) {
+            Result<DisplayList*> all = display::build_display_list_slice(root, ops.value, 0, false, 800, slice, y0,
+                                                                         y0 + slice, y0, 0);
+            Result<DisplayList*> banded = display::build_display_list_slice_bands(
+                root, ops.value, &bands, 0, false, 800, slice, y0, y0 + slice, y0, 0);
+            ASSERT_EQ(all.status, 0u);
+            ASSERT_EQ(banded.status, 0u);
+            ASSERT_EQ(dump(banded.value), dump(all.value)) << "slice " << y0 << " + " << slice;
+            commands += int64_t(display::dl_count(all.value));
+        }
+    }
+    EXPECT_GT(commands, 1000);
+    Result<DisplayList*> at_far = display::build_display_list_slice_bands(root, ops.value, &bands, 0, false, 800, 10,
+                                                                          1e9, 1e9 + 10, 1e9, 0);
+    ASSERT_EQ(at_far.status, 0u);
+    EXPECT_GE(display::dl_count(at_far.value), 1u);
+    display::op_bands_free(bands);
+    EXPECT_FALSE(bands.ok);
 }
 
 // The outline ring of the page above, alone: its top-right corner (radii 10 and 58/7) makes the

@@ -138,6 +138,12 @@ TEST(Raster, StepsFor) {
     const double len = 128.0 / 7;
     EXPECT_EQ(raster::steps_for(std::nextafter(len, 0.0)), raster::steps_for(len));
     EXPECT_EQ(raster::steps_for(std::nextafter(len, 100.0)), raster::steps_for(len));
+    // The hardware root gives the counts of the series root on the whole 1/256 grid up to the cap.
+    for (int64_t m = 0; m <= 46000 * 256; m += 7) {
+        const double l = double(m) / 256;
+        const double n = std::floor(raster::fsqrt(3.5 * l) + 1);
+        ASSERT_EQ(raster::steps_for(l), n < 1 ? 1 : n > 400 ? 400 : int64_t(n)) << l;
+    }
 }
 
 TEST(Raster, NumberHelpers) {
@@ -386,4 +392,55 @@ TEST(Raster, FinishingEqualsThePlainRunningSum) {
                 }
         }
     }
+}
+
+// Finishing into a mask gives the bytes of raster_finish converted as its consumers convert
+// them, leaves the cells zero for the next begin (which then skips clearing them), and writes
+// untouched rows as zero; a Raster whose buffer was written by someone else clears again.
+TEST(Raster, FinishIntoAMaskMatchesTheFinishedCells) {
+    const int w = 37, h = 29;
+    std::vector<double> a(raster::raster_bytes_needed(w, h) / 8), b(a.size());
+    Raster ra, rb;
+    raster::raster_new(ra);
+    raster::raster_new(rb);
+    raster::raster_attach(ra, a.data(), a.size() * 8);
+    raster::raster_attach(rb, b.data(), b.size() * 8);
+    std::vector<uint8_t> mask(size_t(w * h), 0xEE);
+    auto shape = [&](Raster& r, double dx, double dy) {
+        raster::raster_cubic(r, 3 + dx, 20 + dy, 3 + dx, 2 + dy, 30 + dx, 2 + dy, 40 + dx, 12 + dy);
+        raster::raster_line(r, 40 + dx, 12 + dy, 3 + dx, 20 + dy);
+    };
+    for (int round = 0; round < 3; round++) {
+        const double dx = 0.37 * round, dy = 1.5 * round;
+        ASSERT_TRUE(raster::raster_begin(ra, w, h, 0, 0));
+        ASSERT_TRUE(raster::raster_begin(rb, w, h, 0, 0));
+        shape(ra, dx, dy);
+        shape(rb, dx, dy);
+        raster::raster_finish(ra);
+        raster::raster_finish_mask(rb, mask.data(), w);
+        int64_t inked = 0;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                const uint8_t want = uint8_t(int32_t(raster::raster_cov(ra, x, y) * 255 + 0.5));
+                ASSERT_EQ(mask[size_t(y * w + x)], want) << x << "," << y << " round " << round;
+                inked += want != 0;
+            }
+        EXPECT_GT(inked, 100);
+        for (double c : b) ASSERT_EQ(c, 0.0);
+    }
+    // Rows below the shape were never touched and come out zero.
+    ASSERT_TRUE(raster::raster_begin(rb, w, h, 0, 0));
+    raster::raster_line(rb, 2, 1, 9, 4);
+    raster::raster_line(rb, 9, 4, 2, 4);
+    raster::raster_line(rb, 2, 4, 2, 1);
+    std::fill(mask.begin(), mask.end(), 0xEE);
+    raster::raster_finish_mask(rb, mask.data(), w);
+    for (int y = 5; y < h; y++)
+        for (int x = 0; x < w; x++) ASSERT_EQ(mask[size_t(y * w + x)], 0) << x << "," << y;
+    // A buffer written behind the Raster's back is cleared by the next begin.
+    std::fill(b.begin(), b.end(), 0.25);
+    raster::raster_dirty(rb);
+    ASSERT_TRUE(raster::raster_begin(rb, w, h, 0, 0));
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) ASSERT_EQ(raster::raster_cov(rb, x, y), 0.0);
 }

@@ -479,6 +479,31 @@ TEST(TextPaint, RotatedTextFollowsTheTransform) {
 }
 
 // Soft hyphens draw nothing and keep kerning; the cache path and the general path agree.
+// A run of 300,000 glyphs without a break reaches some six million pixels past a 200-pixel
+// canvas: it paints the pixels of its first thirty glyphs, and copies few more than those that
+// show, in the cache path and with a blurred shadow.
+TEST(TextPaint, LongUnbrokenRunPaintsOnlyWhatShows) {
+    Set s(file_bytes(AHEM));
+    std::u32string lots(300000, U'x'), few(30, U'x');
+    for (bool shadow : {false, true}) {
+        PainterHolder whole(200, 40), part(200, 40);
+        painter::painter_set_font(*whole, s.get());
+        painter::painter_set_font(*part, s.get());
+        TextCmd a(lots, 5, 30, 20), b(few, 5, 30, 20);
+        for (TextCmd* t : {&a, &b}) {
+            if (!shadow) continue;
+            t->cmd->variant = display::VARIANT_TEXT_SHADOW;
+            t->cmd->aux1 = 3;
+            t->cmd->x = 2;
+        }
+        const uint64_t gly0 = painter::painter_mgly();
+        paint(*whole, a.cmd);
+        if (!shadow) EXPECT_LT(painter::painter_mgly() - gly0, 30u);
+        paint(*part, b.cmd);
+        EXPECT_EQ(pixels(*whole), pixels(*part)) << (shadow ? "shadow" : "cache path");
+    }
+}
+
 TEST(TextPaint, DejaVuPathsAgreeAndIgnorablesAreSkipped) {
     const std::string dv = file_bytes(DEJAVU);
     if (dv.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";

@@ -35,6 +35,28 @@ TEST(Chain, StrandsAppearAtUnitsSevenAndThirtyFive) {
     EXPECT_EQ(node::chain_equal(c, d.value), 1);
 }
 
+// A cursor read at any index answers what chain_at answers: forward within and across strands,
+// back, past the end, and mixed with reading one unit after another.
+TEST(Chain, CursorReadsAtAnyIndex) {
+    Result<Chain*> c = node::chain_new();
+    ASSERT_EQ(c.status, STATUS_OK);
+    for (uint32_t i = 0; i < 200; i++) ASSERT_EQ(node::chain_push(c.value, 1000 + i).status, STATUS_OK);
+    ChainCursor cur;
+    node::lauf_start(cur, c.value);
+    const uint64_t at[] = {0, 5, 6, 7, 33, 34, 35, 36, 120, 121, 199, 200, 500, 40, 3, 62, 63, 64, 34, 199, 0};
+    for (uint64_t i : at) EXPECT_EQ(node::lauf_bei(cur, i), node::chain_at(c.value, i)) << i;
+    EXPECT_EQ(node::lauf_bei(cur, 90), 1090u);
+    EXPECT_EQ(node::lauf_zeichen(cur), 1090u);
+    EXPECT_EQ(node::lauf_zeichen(cur), 1091u);
+    EXPECT_EQ(node::lauf_bei(cur, 92), 1092u);
+    node::lauf_start(cur, c.value);
+    for (uint32_t i = 0; i < 10; i++) (void)node::lauf_zeichen(cur);
+    EXPECT_EQ(node::lauf_bei(cur, 10), 1010u);
+    ChainCursor none;
+    node::lauf_start(none, nullptr);
+    EXPECT_EQ(node::lauf_bei(none, 0), 0u);
+}
+
 TEST(Chain, NullReadsAndComparisons) {
     EXPECT_EQ(node::chain_at(nullptr, 0), 0u);
     EXPECT_EQ(node::chain_len(nullptr), 0u);

@@ -247,4 +247,30 @@ TEST(Replaced, LayoutReplaced) {
     }
 }
 
+TEST(Replaced, AbsolutelyPositionedTakesItsNaturalSize) {
+    struct Case {
+        const char* html;
+        const char* css;
+        double w, h;
+    };
+    const Case cases[] = {
+        {"<canvas id=x></canvas>", "", 300, 150},
+        {"<iframe id=x></iframe>", "", 300, 150},
+        {"<canvas id=x></canvas>", "#x { left: 0; right: 0; top: 0; bottom: 0 }", 300, 150},
+        {"<canvas id=x></canvas>", "#x { width: 60px }", 60, 30},
+        {"<canvas id=x></canvas>", "#x { height: 30px }", 60, 30},
+        {"<img id=x width=40 height=20>", "#x { padding: 5px }", 50, 30},
+    };
+    for (const Case& c : cases) {
+        Page p(std::string("<body style='position:relative'>") + c.html,
+               std::string("#x { position: absolute } ") + c.css);
+        Box* root = p.build();
+        ASSERT_EQ(flow::layout_document(root, 800, 600), 0u);
+        Box* x = lpage::box_of(root, p.elem("x"));
+        ASSERT_NE(x, nullptr) << c.html << c.css;
+        EXPECT_DOUBLE_EQ(x->w, c.w) << c.html << c.css;
+        EXPECT_DOUBLE_EQ(x->h, c.h) << c.html << c.css;
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Flex layout: item ordering, base sizes and automatic minimums, line breaking, the freezing loop,
 // cross sizes, baselines, alignment in both axes and static positions (the flex pages are compared
 // with Chromium in page_geometry_test).
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -333,6 +334,74 @@ TEST(FlexLayout, ThousandsOfNestedFlexContainersStayOnTheStack) {
     ASSERT_EQ(flow::layout_document(r2, 800, 600), 0u);
     EXPECT_EQ(leaf2->h, 5);
     EXPECT_EQ(f->h, 5);
+}
+
+}  // namespace
+
+namespace {
+
+std::string nested_page(int depth, const char* cls, const char* leaf) {
+    std::string html;
+    for (int i = 0; i < depth; i++) html += std::string("<div class=") + cls + ">";
+    html += std::string("<div id=leaf>") + leaf + "</div>";
+    for (int i = 0; i < depth; i++) html += "</div>";
+    return html;
+}
+
+// Every box's geometry in tree order.
+std::vector<double> geometry(Box* root) {
+    std::vector<double> out;
+    std::vector<Box*> todo{root};
+    while (!todo.empty()) {
+        Box* b = todo.back();
+        todo.pop_back();
+        out.insert(out.end(), {b->x, b->y, b->w, b->h, b->baseline});
+        for (uint64_t i = box::box_kids(b); i-- > 0;)
+            if (Box* k = box::box_kid(b, i)) todo.push_back(k);
+    }
+    return out;
+}
+
+// Each level measures its item and lays it out again: without the kept layouts every level
+// tripled the work (fourteen levels took seconds), with them sixty levels take milliseconds.
+TEST(FlexLayout, NestedColumnsGridsAndInlineFlexLayOutInTimeLinearInDepth) {
+    struct Nest {
+        const char* css;
+        double leaf_y;  // from the page top: one pixel of padding per level
+    };
+    const Nest nests[] = {
+        {".c { display: flex; flex-direction: column; padding-top: 1px }", 60},
+        {".c { display: flex; flex-direction: column-reverse; padding-top: 1px }", 60},
+        {".c { display: inline-flex; flex-direction: column; padding-top: 1px }", 60},
+        {".c { display: grid; padding-top: 1px } .c:nth-child(1) > .c { display: flex; flex-direction: column }",
+         60},
+    };
+    for (const Nest& n : nests) {
+        auto t0 = std::chrono::steady_clock::now();
+        Laid l(nested_page(60, "c", "xx"), std::string("body { margin: 0 } ") + n.css);
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_LT(s, 20.0) << n.css;
+        Box* leaf = l.by_id("leaf");
+        ASSERT_NE(leaf, nullptr);
+        EXPECT_EQ(leaf->y, n.leaf_y) << n.css;
+        EXPECT_EQ(leaf->h, 16) << n.css;
+    }
+}
+
+// The kept layouts last one layout pass: a second pass lays the same tree out the same, and one
+// after a change of the content's size follows the change.
+TEST(FlexLayout, KeptLayoutsLastOnePass) {
+    Laid l(nested_page(8, "c", "xx xx"),
+           "body { margin: 0 } .c { display: flex; flex-direction: column; padding: 1px 2px }"
+           ".c:nth-child(odd) { display: grid; grid-template-columns: 50px auto } #leaf { width: 20px }");
+    std::vector<double> first = geometry(l.root);
+    ASSERT_EQ(flow::relayout_document(l.root, 800, 600), 0u);
+    EXPECT_EQ(geometry(l.root), first);
+    Box* leaf = l.by_id("leaf");
+    leaf->style->font_size = 32;
+    ASSERT_EQ(flow::relayout_document(l.root, 800, 600), 0u);
+    EXPECT_EQ(leaf->h, 2 * 32);  // two words of 32 px on two lines in 20 px
+    EXPECT_EQ(l.root->h, first[3] + 2 * 32 - 2 * 16);
 }
 
 }  // namespace

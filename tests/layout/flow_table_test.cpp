@@ -536,3 +536,16 @@ TEST(TableLayout, ThousandsOfNestedTablesStayOnTheStack) {
 }
 
 }  // namespace
+
+TEST(TableLayout, CellsHoldTheirFloatsAndTheirChildrensMargins) {
+    // A cell starts a block formatting context: a float alone in it gives it height, and the
+    // margins of its children stay inside it instead of collapsing through it.
+    Laid l("<table><tr><td id=a><div style='float:left;width:20px;height:30px'></div></td>"
+           "<td id=b><div id=m style='margin:10px 0;height:5px'></div></td></tr></table>",
+           kTableCss);
+    EXPECT_EQ(l.by_id("a")->h, 30);
+    EXPECT_EQ(l.by_id("b")->h, 30);
+    EXPECT_EQ(l.by_id("m")->y - l.by_id("b")->y, 10);
+    Laid alone("<table><tr><td id=c><div style='margin:10px 0;height:5px'></div></td></tr></table>", kTableCss);
+    EXPECT_EQ(alone.by_id("c")->h, 25);
+}

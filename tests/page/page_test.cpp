@@ -195,7 +195,10 @@ const char* const kEffectsPage =
     ".o{width:100px;height:40px;background:#6a4;opacity:.6;transform:rotate(8deg) scale(1.2)}"
     ".c{width:110px;height:60px;background:#a46;clip-path:circle(closest-side at 40% 50%)}"
     ".m{width:110px;height:60px;background:#46a;-webkit-mask-image:linear-gradient(to right,black,transparent)}"
+    ".i{width:120px;height:40px;background:#fff;border:2px solid #333;border-radius:7px;"
+    "box-shadow:inset 3px 4px 6px 1px #c00} .n{margin:0;padding:3px;box-shadow:0 0 2px #000}"
     "</style><div class=r>Rotated text</div><div class=k></div><div class=s>Shadow</div><div class=o>Faded</div>"
+    "<div class=i></div><div class=n><div class=n><div class=n>Nested</div></div></div>"
     "<div class=c></div><div class=m></div><div class=r style='transform:rotate(-61deg)'>Turned a long way round</div>"
     "<p style='font-size:30px;line-height:1'>Descending y g</p>";
 
@@ -338,9 +341,10 @@ TEST(PagePaint, InlineBoxesPaintTheirTextAboveTheirBackgroundAndWithTheirOpacity
 TEST(PagePaint, ManyPositionedInlinesPaintInLinearTime) {
     PageRun run;
     page::page_scheibe_budget(page::SCHEIBE_SHELL_US);
+    if (gc::stress()) GTEST_SKIP() << "a timing test: meaningless when every allocation collects";
     std::string flat = "<p>", deep = "<p>";
     for (int i = 0; i < 5000; i++) flat += "<span style='position:relative'>x</span> ";
-    for (int i = 0; i < 2000; i++) deep += "<span style='position:relative'>y ";
+    for (int i = 0; i < 2500; i++) deep += "<span style='position:relative'>y ";
     for (const std::string* html : {&flat, &deep}) {
         const uint64_t t0 = sys::now_us();
         Rendered r = run.render(*html, 800, 600);
@@ -351,6 +355,28 @@ TEST(PagePaint, ManyPositionedInlinesPaintInLinearTime) {
         EXPECT_GT(ink, 1000u) << "the text is painted";
     }
     page::page_scheibe_budget(0);
+}
+
+// Box shadows as CSS paints them: an inset shadow above the box's background and inside its
+// padding box, and a shadow colour var() whose property is initial taking its fallback.
+TEST(PageShadows, InsetAboveBackgroundAndInitialVariable) {
+    PageRun run;
+    page::page_scheibe_budget(0);
+    Rendered r = run.render(
+        "<!DOCTYPE html><style>body{margin:0} #i{margin:20px;width:100px;height:60px;background:#fff;"
+        "border:4px solid #00f;box-shadow:inset 0 0 0 10px #f00}"
+        "#v{--a:initial;margin:20px;width:50px;height:20px;box-shadow:0 0 0 10px var(--a, transparent)}</style>"
+        "<div id=i></div><div id=v></div>");
+    ASSERT_TRUE(r.built);
+    auto px = [&](int x, int y) {
+        const uint8_t* p = &r.pixels[size_t(y * 320 + x) * 4];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    };
+    EXPECT_EQ(px(22, 50), 0x0000FFu);  // the border
+    EXPECT_EQ(px(30, 50), 0xFF0000u);  // the shadow, over the white background
+    EXPECT_EQ(px(50, 50), 0xFFFFFFu);  // the background beyond the spread
+    EXPECT_EQ(px(15, 50), 0xFFFFFFu);  // nothing outside the box
+    for (int x = 5; x < 100; x++) EXPECT_EQ(px(x, 120), 0xFFFFFFu) << x;  // #v at y 108..128: no shadow
 }
 
 TEST(PageSlices, EnvironmentValues) {
@@ -528,6 +554,32 @@ TEST(PageSheets, StyleElementMediaAttribute) {
 }
 
 // ---- Kept page helpers
+
+// A page of many elements of one class keeps one Style for them, not one each; an element with a
+// style attribute or another class has its own, with its own colour.
+TEST(PageStyles, ElementsOfOneClassShareOneStyle) {
+    fixture::Page pg;
+    std::string html = "<style>.c { color: #123456 } .d { color: #654321 }</style><p>";
+    for (int i = 0; i < 500; i++) html += "<i class=c>x</i> ";
+    html += "<i id=own class=c style='color: #ff0000'>y</i><i id=other class=d>z</i>";
+    ASSERT_TRUE(pg.build(html));
+    std::vector<const Style*> styles;
+    std::vector<Box*> st{pg.built.root};
+    uint64_t elems = 0;
+    while (!st.empty()) {
+        Box* b = st.back();
+        st.pop_back();
+        if (b->kind == box::KIND_INLINE && node::node_as_elem(b->node)) {
+            elems++;
+            if (std::find(styles.begin(), styles.end(), b->style) == styles.end()) styles.push_back(b->style);
+        }
+        for (uint64_t i = box::box_kids(b); i-- > 0;) st.push_back(box::box_kid(b, i));
+    }
+    EXPECT_EQ(elems, 502u);
+    EXPECT_EQ(styles.size(), 3u);
+    EXPECT_EQ(pg.box_of("own")->style->colors[cascade::COLOR_TEXT], 0xFFFF0000u);
+    EXPECT_EQ(pg.box_of("other")->style->colors[cascade::COLOR_TEXT], 0xFF654321u);
+}
 
 TEST(PageKept, TreeHelpers) {
     EXPECT_EQ(page::roll_hoehe(nullptr, 500), 500);

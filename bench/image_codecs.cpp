@@ -1,0 +1,165 @@
+// Inflate, deflate and PNG decoding against zlib and libpng in the same run (when they are
+// installed; they are never linked into tamrel).
+//
+// Inputs: the HTML standard page of the test data (4 MB of text), inflated from zlib level 6;
+// a 2048 x 1536 photo-like RGBA image (smooth gradients with noise) as a PNG written by our own
+// writer. The PNG benchmark also reports the longest stretch between two breaths of the decoder.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graphics/canvas.h"
+#include "image/deflate.h"
+#include "image/png.h"
+#include "platform/sys.h"
+
+#include <algorithm>
+
+bool peer_inflate(const uint8_t* in, uint64_t n, uint8_t* out, uint64_t cap);
+uint64_t peer_deflate6(const uint8_t* in, uint64_t n, std::vector<uint8_t>& out);
+bool peer_png_decode(const uint8_t* f, uint64_t n, std::vector<uint8_t>& px);
+
+namespace {
+
+const std::string& text() {
+    static std::string s = [] {
+        std::ifstream f(TAMREL_SOURCE_DIR "/tests/data/pages/html-standard-2010.html", std::ios::binary);
+        std::ostringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }();
+    return s;
+}
+
+// The text compressed by our own compressor at level 6 (zlib framing); zlib reads the same bytes.
+const std::vector<uint8_t>& compressed() {
+    static std::vector<uint8_t> v = [] {
+        Buf z{};
+        (void)deflate::zlib_compress(reinterpret_cast<const uint8_t*>(text().data()), text().size(), 6, z);
+        std::vector<uint8_t> out(z.ptr, z.ptr + z.len);
+        mem::buf_free(z);
+        return out;
+    }();
+    return v;
+}
+
+const std::vector<uint8_t>& photo_png() {
+    static std::vector<uint8_t> v = [] {
+        Canvas c;
+        canvas::canvas_new(c);
+        if (!canvas::canvas_init(c, 2048, 1536)) return std::vector<uint8_t>();
+        std::mt19937 rng(1);
+        for (int64_t y = 0; y < c.height; y++)
+            for (int64_t x = 0; x < c.width; x++) {
+                uint8_t* p = c.pixels + (y * c.width + x) * 4;
+                int n = int(rng() % 9) - 4;
+                p[0] = uint8_t(std::clamp(int(x * 255 / c.width) + n, 0, 255));
+                p[1] = uint8_t(std::clamp(int(y * 255 / c.height) + n, 0, 255));
+                p[2] = uint8_t(std::clamp(int((x + y) % 256) + n, 0, 255));
+                p[3] = 255;
+            }
+        Buf out{};
+        (void)png::write_png(c, out);
+        std::vector<uint8_t> r(out.ptr, out.ptr + out.len);
+        mem::buf_free(out);
+        canvas::canvas_free(c);
+        return r;
+    }();
+    return v;
+}
+
+void BM_Inflate_Tamrel(benchmark::State& st) {
+    const auto& z = compressed();
+    Buf out{};
+    for (auto _ : st) {
+        out.len = 0;
+        deflate::InflateResult r = deflate::zlib_decompress(z.data(), z.size(), out, deflate::NO_LIMIT);
+        if (r.status != 0) st.SkipWithError("inflate failed");
+        benchmark::DoNotOptimize(out.ptr);
+    }
+    mem::buf_free(out);
+    st.SetBytesProcessed(int64_t(st.iterations() * text().size()));
+}
+BENCHMARK(BM_Inflate_Tamrel)->Unit(benchmark::kMillisecond);
+
+void BM_Deflate6_Tamrel(benchmark::State& st) {
+    const std::string& t = text();
+    Buf out{};
+    for (auto _ : st) {
+        out.len = 0;
+        (void)deflate::zlib_compress(reinterpret_cast<const uint8_t*>(t.data()), t.size(), 6, out);
+    }
+    st.counters["ratio"] = double(out.len) / double(t.size());
+    st.counters["bytes"] = double(out.len);
+    mem::buf_free(out);
+    st.SetBytesProcessed(int64_t(st.iterations() * t.size()));
+}
+BENCHMARK(BM_Deflate6_Tamrel)->Unit(benchmark::kMillisecond);
+
+uint64_t g_last = 0, g_longest = 0;
+void breath() {
+    uint64_t now = sys::now_us();
+    if (g_last && now - g_last > g_longest) g_longest = now - g_last;
+    g_last = now;
+}
+
+void BM_PngDecode_Tamrel(benchmark::State& st) {
+    const auto& f = photo_png();
+    png::png_atem_setzen(breath);
+    g_longest = 0;
+    for (auto _ : st) {
+        Image img{};
+        g_last = sys::now_us();
+        if (!png::decode_png(f.data(), f.size(), img)) st.SkipWithError("decode failed");
+        breath();
+        png::image_free(img);
+    }
+    png::png_atem_setzen(nullptr);
+    st.counters["longest_breath_gap_us"] = double(g_longest);
+    st.SetBytesProcessed(int64_t(st.iterations()) * 2048 * 1536 * 4);
+}
+BENCHMARK(BM_PngDecode_Tamrel)->Unit(benchmark::kMillisecond);
+
+#ifdef TAMREL_HAVE_ZLIB
+void BM_Inflate_Zlib(benchmark::State& st) {
+    const auto& z = compressed();
+    std::vector<uint8_t> out(text().size());
+    for (auto _ : st) {
+        if (!peer_inflate(z.data(), z.size(), out.data(), out.size())) st.SkipWithError("zlib failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    st.SetBytesProcessed(int64_t(st.iterations() * text().size()));
+}
+BENCHMARK(BM_Inflate_Zlib)->Unit(benchmark::kMillisecond);
+
+void BM_Deflate6_Zlib(benchmark::State& st) {
+    const std::string& t = text();
+    std::vector<uint8_t> out;
+    uint64_t n = 0;
+    for (auto _ : st) n = peer_deflate6(reinterpret_cast<const uint8_t*>(t.data()), t.size(), out);
+    st.counters["ratio"] = double(n) / double(t.size());
+    st.counters["bytes"] = double(n);
+    st.SetBytesProcessed(int64_t(st.iterations() * t.size()));
+}
+BENCHMARK(BM_Deflate6_Zlib)->Unit(benchmark::kMillisecond);
+#endif
+
+#ifdef TAMREL_HAVE_LIBPNG
+void BM_PngDecode_Libpng(benchmark::State& st) {
+    const auto& f = photo_png();
+    for (auto _ : st) {
+        std::vector<uint8_t> px;
+        if (!peer_png_decode(f.data(), f.size(), px)) st.SkipWithError("libpng failed");
+        benchmark::DoNotOptimize(px.data());
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * 2048 * 1536 * 4);
+}
+BENCHMARK(BM_PngDecode_Libpng)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace

@@ -1,0 +1,48 @@
+// Decodes bytes as JPEG: a refusal must come with a reason and no pixels, a success with a
+// finished image whose every pixel is opaque. An input starting with an odd byte patches one of
+// three small real files instead (3-byte edits: offset high, offset low, value; a last odd byte
+// cuts the file there), so that the decoder's deep paths are reached within seconds.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "image/image.h"
+#include "image/jpeg.h"
+#include "image_jpeg_seeds.h"
+
+namespace {
+
+void check(const uint8_t* data, size_t size) {
+    Image img{};
+    uint32_t reason = 99;
+    bool ok = jpeg::decode_jpeg(data, size, img, reason);
+    if (ok) {
+        if (reason != 0 || !img.ok || img.capacity != img.width * img.height * 4) abort();
+        for (uint64_t i = 0; i < img.capacity; i += 4)
+            if (img.pixels[i + 3] != 255) abort();
+    } else if (reason == 0 || img.ok || img.pixels) {
+        abort();
+    }
+    png::image_free(img);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0 || (data[0] & 1) == 0) {
+        check(data, size);
+        return 0;
+    }
+    const uint8_t* seeds[3] = {seed_base420, seed_prog420, seed_gray_rst};
+    const unsigned lens[3] = {seed_base420_len, seed_prog420_len, seed_gray_rst_len};
+    unsigned which = (data[0] >> 1) % 3;
+    std::vector<uint8_t> b(seeds[which], seeds[which] + lens[which]);
+    size_t i = 1;
+    for (; i + 3 <= size; i += 3) {
+        size_t off = (size_t(data[i]) << 8 | data[i + 1]) % b.size();
+        b[off] = data[i + 2];
+    }
+    if (i < size && (data[i] & 1)) b.resize(size_t(data[i]) * b.size() / 256);
+    check(b.data(), b.size());
+    return 0;
+}

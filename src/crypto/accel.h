@@ -1,0 +1,40 @@
+// The x86 instruction paths: SHA-256 on the SHA extensions, AES-128 on AES-NI, GHASH on PCLMULQDQ.
+// Each routine carries its own target attribute; callers reach them only after the gates below.
+#pragma once
+#include <cstdint>
+
+namespace accel {
+
+// The gate rule: the first feature bit must be set, then a fresh word must have SSSE3.
+bool gate_from(uint32_t first_word, uint32_t second_word, uint32_t bit);
+bool accel_sha();
+bool accel_aes();
+// AES-NI with SSSE3 and PCLMULQDQ: the carry-less GHASH of the GCM fast path.
+bool accel_clmul();
+
+void sha256_ni_blocks(uint32_t state[8], const uint8_t* data, uint64_t count);
+
+void aes128_ni_encrypt_block(const uint8_t* round_keys, const uint8_t* in, uint8_t* out);
+void inv_schedule(const uint8_t* round_keys, uint8_t* out);
+void aes128_ni_cbc_encrypt(const uint8_t* round_keys, uint8_t* iv, const uint8_t* in, uint64_t len, uint8_t* out);
+void aes128_ni_cbc_decrypt(const uint8_t* round_keys, uint8_t* iv, const uint8_t* in, uint64_t len, uint8_t* out);
+void aes128_ni_cfb8_encrypt(const uint8_t* round_keys, uint8_t* reg, const uint8_t* in, uint64_t len, uint8_t* out);
+void aes128_ni_cfb8_decrypt(const uint8_t* round_keys, uint8_t* reg, const uint8_t* in, uint64_t len, uint8_t* out);
+
+// Register helpers of the CFB8 routines.
+struct Reg16 {
+    uint8_t b[16];
+};
+Reg16 shift_reg(const uint8_t* reg, uint8_t byte);
+inline uint8_t ld8(const uint8_t* p, uint64_t i) { return p[i]; }
+inline void st8(uint8_t* p, uint64_t i, uint8_t v) { p[i] = v; }
+
+// GCM fast path. Blocks and H values are kept byte-reversed (bit 0 of the field element lowest).
+// hpow receives H^1 .. H^8, 16 bytes each.
+void ghash_clmul_powers(const uint8_t h[16], uint8_t hpow[128]);
+// Folds the whole 16-byte blocks of data into y (16 bytes, GCM byte order).
+void ghash_clmul(const uint8_t hpow[128], uint8_t y[16], const uint8_t* data, uint64_t len);
+// GCTR with AES-NI from the counter block ctr (left unchanged), eight blocks at a time.
+void aes128_ni_ctr(const uint8_t* round_keys, const uint8_t ctr[16], const uint8_t* in, uint64_t len, uint8_t* out);
+
+}  // namespace accel

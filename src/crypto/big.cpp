@@ -1,0 +1,510 @@
+#include "crypto/big.h"
+
+namespace big {
+
+BigNum& big_new(BigNum& r) {
+    big_zero(r);
+    return r;
+}
+
+void big_zero(BigNum& r) {
+    r.len = 0;
+    for (uint64_t i = 0; i < LIMBS; i++) r.limb[i] = 0;
+}
+
+bool big_set_len(BigNum& r, uint64_t n) {
+    if (n > LIMBS) return false;
+    for (uint64_t i = r.len; i < n; i++) r.limb[i] = 0;
+    r.len = n;
+    return true;
+}
+
+void big_set_u32(BigNum& r, uint32_t v) {
+    big_zero(r);
+    r.limb[0] = v;
+    r.len = 1;
+}
+
+void big_copy(BigNum& dst, const BigNum& src) {
+    if (&dst == &src) return;
+    dst.len = src.len;
+    for (uint64_t i = 0; i < LIMBS; i++) dst.limb[i] = src.limb[i];
+}
+
+static inline uint32_t at(const BigNum& a, uint64_t i) { return i < a.len && i < LIMBS ? a.limb[i] : 0; }
+
+bool big_is_zero(const BigNum& a) {
+    uint32_t acc = 0;
+    for (uint64_t i = 0; i < a.len && i < LIMBS; i++) acc |= a.limb[i];
+    return acc == 0;
+}
+
+bool big_odd(const BigNum& a) { return a.len > 0 && (a.limb[0] & 1); }
+
+bool big_equal_u32(const BigNum& a, uint32_t v) {
+    if (a.len == 0) return v == 0;
+    if (a.limb[0] != v) return false;
+    for (uint64_t i = 1; i < a.len && i < LIMBS; i++)
+        if (a.limb[i]) return false;
+    return true;
+}
+
+int32_t big_cmp(const BigNum& a, const BigNum& b) {
+    uint64_t n = a.len > b.len ? a.len : b.len;
+    for (uint64_t i = n; i-- > 0;) {
+        uint32_t x = at(a, i), y = at(b, i);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+uint64_t big_bitlen(const BigNum& a) {
+    for (uint64_t i = (a.len < LIMBS ? a.len : LIMBS); i-- > 0;)
+        if (a.limb[i]) return 32 * i + (32 - uint64_t(__builtin_clz(a.limb[i])));
+    return 0;
+}
+
+uint64_t big_bit(const BigNum& a, uint64_t i) { return at(a, i / 32) >> (i % 32) & 1; }
+
+bool big_from_be(BigNum& r, const uint8_t* bytes, uint64_t len) {
+    if (len > MAX_BYTES) return false;
+    big_zero(r);
+    for (uint64_t i = 0; i < len; i++) r.limb[i / 4] |= uint32_t(bytes[len - 1 - i]) << (8 * (i % 4));
+    r.len = (len + 3) / 4;
+    return true;
+}
+
+bool big_to_be(const BigNum& a, uint8_t* out, uint64_t len) {
+    for (uint64_t i = 0; i < len; i++) out[len - 1 - i] = uint8_t(at(a, i / 4) >> (8 * (i % 4)));
+    for (uint64_t i = len; i < 4 * (a.len < LIMBS ? a.len : LIMBS); i++)
+        if (at(a, i / 4) >> (8 * (i % 4)) & 0xFF) return false;
+    return true;
+}
+
+uint64_t big_add(BigNum& r, const BigNum& a, const BigNum& b, uint64_t n) {
+    uint64_t c = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        uint64_t s = uint64_t(at(a, i)) + at(b, i) + c;
+        r.limb[i] = uint32_t(s);
+        c = s >> 32;
+    }
+    r.len = n;
+    return c;
+}
+
+uint64_t big_sub(BigNum& r, const BigNum& a, const BigNum& b, uint64_t n) {
+    uint64_t br = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        uint64_t d = uint64_t(at(a, i)) - at(b, i) - br;
+        r.limb[i] = uint32_t(d);
+        br = d >> 63;
+    }
+    r.len = n;
+    return br;
+}
+
+uint64_t big_shl1(BigNum& r, uint64_t n) {
+    uint32_t carry = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        uint32_t v = at(r, i);
+        r.limb[i] = v << 1 | carry;
+        carry = v >> 31;
+    }
+    r.len = n;
+    return carry;
+}
+
+bool big_mod(BigNum& r, const BigNum& a, const BigNum& m) {
+    if (m.len == 0) return false;
+    uint64_t n = m.len < LIMBS ? m.len : LIMBS;
+    big_zero(r);
+    r.len = n;
+    BigNum t;
+    t.len = n;
+    for (uint64_t i = big_bitlen(a); i-- > 0;) {
+        uint64_t out = big_shl1(r, n);
+        r.limb[0] |= uint32_t(big_bit(a, i));
+        if (out || big_cmp(r, m) >= 0) {
+            big_sub(t, r, m, n);
+            for (uint64_t j = 0; j < n; j++) r.limb[j] = t.limb[j];
+        }
+    }
+    return true;
+}
+
+void select_into(BigNum& r, const BigNum& a, const BigNum& b, uint64_t mask, uint64_t n) {
+    uint32_t m = uint32_t(mask);
+    for (uint64_t i = 0; i < n && i < LIMBS; i++) r.limb[i] = a.limb[i] ^ (m & (a.limb[i] ^ b.limb[i]));
+    r.len = n;
+}
+
+// ---- modular addition and subtraction ----
+
+void add_mod_small(BigNum& r, const BigNum& a, const BigNum& b, const BigNum& m, uint64_t n) {
+    uint32_t s[SMALL], t[SMALL];
+    uint64_t c = 0, d = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        uint64_t x = uint64_t(at(a, i)) + at(b, i) + c;
+        s[i] = uint32_t(x);
+        c = x >> 32;
+    }
+    for (uint64_t i = 0; i < n; i++) {
+        uint64_t x = uint64_t(s[i]) - at(m, i) - d;
+        t[i] = uint32_t(x);
+        d = x >> 63;
+    }
+    uint32_t mask = 0u - uint32_t(c | (1 - d));
+    for (uint64_t i = 0; i < n; i++) r.limb[i] = s[i] ^ (mask & (s[i] ^ t[i]));
+    r.len = n;
+}
+
+void sub_mod_small(BigNum& r, const BigNum& a, const BigNum& b, const BigNum& m, uint64_t n) {
+    uint32_t s[SMALL], t[SMALL];
+    uint64_t d = 0, c = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        uint64_t x = uint64_t(at(a, i)) - at(b, i) - d;
+        s[i] = uint32_t(x);
+        d = x >> 63;
+    }
+    for (uint64_t i = 0; i < n; i++) {
+        uint64_t x = uint64_t(s[i]) + at(m, i) + c;
+        t[i] = uint32_t(x);
+        c = x >> 32;
+    }
+    uint32_t mask = 0u - uint32_t(d);
+    for (uint64_t i = 0; i < n; i++) r.limb[i] = s[i] ^ (mask & (s[i] ^ t[i]));
+    r.len = n;
+}
+
+void big_add_mod(BigNum& r, const BigNum& a, const BigNum& b, const BigNum& m) {
+    uint64_t n = m.len;
+    if (n <= SMALL) return add_mod_small(r, a, b, m, n);
+    BigNum s, t;
+    uint64_t c = big_add(s, a, b, n);
+    uint64_t d = big_sub(t, s, m, n);
+    select_into(r, s, t, 0 - (c | (1 - d)), n);
+}
+
+void big_sub_mod(BigNum& r, const BigNum& a, const BigNum& b, const BigNum& m) {
+    uint64_t n = m.len;
+    if (n <= SMALL) return sub_mod_small(r, a, b, m, n);
+    BigNum s, t;
+    uint64_t d = big_sub(s, a, b, n);
+    big_add(t, s, m, n);
+    select_into(r, s, t, 0 - d, n);
+}
+
+// ---- Montgomery arithmetic ----
+
+MontCtx& mont_new(MontCtx& ctx) {
+    big_zero(ctx.m);
+    big_zero(ctx.rr);
+    big_zero(ctx.one);
+    ctx.n0inv = 0;
+    ctx.n = 0;
+    ctx.ready = 0;
+    return ctx;
+}
+
+uint64_t inv32(uint32_t x) {
+    uint32_t y = 1;
+    for (int i = 0; i < 6; i++) y = y * (2 - x * y);
+    return uint32_t(0u - y);
+}
+
+using u128 = unsigned __int128;
+
+// Coarsely integrated operand scanning on 64-bit words; w words, t holds w + 2.
+__attribute__((always_inline)) static inline void cios64(uint64_t* r, const uint64_t* a, const uint64_t* b,
+                                                         const uint64_t* m, uint64_t w, uint64_t n0) {
+    uint64_t t[LIMBS / 2 + 2];
+    for (uint64_t j = 0; j < w + 2; j++) t[j] = 0;
+    for (uint64_t i = 0; i < w; i++) {
+        u128 c = 0;
+        uint64_t ai = a[i];
+        for (uint64_t j = 0; j < w; j++) {
+            c = u128(t[j]) + u128(ai) * b[j] + uint64_t(c >> 64);
+            t[j] = uint64_t(c);
+        }
+        c = u128(t[w]) + uint64_t(c >> 64);
+        t[w] = uint64_t(c);
+        t[w + 1] = uint64_t(c >> 64);
+        uint64_t q = t[0] * n0;
+        c = u128(t[0]) + u128(q) * m[0];
+        for (uint64_t j = 1; j < w; j++) {
+            c = u128(t[j]) + u128(q) * m[j] + uint64_t(c >> 64);
+            t[j - 1] = uint64_t(c);
+        }
+        c = u128(t[w]) + uint64_t(c >> 64);
+        t[w - 1] = uint64_t(c);
+        t[w] = t[w + 1] + uint64_t(c >> 64);
+    }
+    uint64_t d[LIMBS / 2], br = 0;
+    for (uint64_t j = 0; j < w; j++) {
+        u128 x = u128(t[j]) - m[j] - br;
+        d[j] = uint64_t(x);
+        br = uint64_t(x >> 64) & 1;
+    }
+    uint64_t sel = uint64_t(t[w] != 0) | (1 - br);
+    uint64_t mask = 0 - sel;
+    for (uint64_t j = 0; j < w; j++) r[j] = t[j] ^ (mask & (t[j] ^ d[j]));
+}
+
+// The product by product scanning for the large moduli (RSA): a column at a time into a
+// three-word accumulator, the quotient digits found on the way, squares with each cross product
+// once. The final subtraction is chosen by mask. Same value as cios64.
+struct Acc3 {
+    u128 lo;
+    uint64_t hi;
+};
+
+__attribute__((always_inline)) static inline void acc3_add(Acc3& c, uint64_t x, uint64_t y) {
+    u128 p = u128(x) * y;
+    c.lo += p;
+    c.hi += c.lo < p;
+}
+
+static void mont_scan(uint64_t* r, const uint64_t* a, const uint64_t* b, const uint64_t* m, uint64_t w, uint64_t n0,
+                      bool square) {
+    uint64_t q[LIMBS / 2], t[LIMBS / 2];
+    Acc3 c{0, 0};
+    for (uint64_t k = 0; k < 2 * w; k++) {
+        uint64_t lo = k + 1 > w ? k + 1 - w : 0, hi = k < w ? k : w - 1;
+        if (!square) {
+            for (uint64_t j = lo; j <= hi; j++) acc3_add(c, a[j], b[k - j]);
+        } else {
+            Acc3 d{0, 0};
+            for (uint64_t j = lo; j < k - j && j <= hi; j++) acc3_add(d, a[j], a[k - j]);
+            c.hi += d.hi * 2 + uint64_t(d.lo >> 127);
+            u128 twice = d.lo << 1;
+            c.lo += twice;
+            c.hi += c.lo < twice;
+            if ((k & 1) == 0) acc3_add(c, a[k / 2], a[k / 2]);
+        }
+        uint64_t qlo = k + 1 > w ? k + 1 - w : 0, qhi = k < w ? k : w;
+        for (uint64_t j = qlo; j < qhi; j++) acc3_add(c, q[j], m[k - j]);
+        if (k < w) {
+            q[k] = uint64_t(c.lo) * n0;
+            acc3_add(c, q[k], m[0]);
+        } else {
+            t[k - w] = uint64_t(c.lo);
+        }
+        c.lo = (c.lo >> 64) | (u128(c.hi) << 64);
+        c.hi = 0;
+    }
+    uint64_t extra = uint64_t(c.lo);
+    uint64_t d[LIMBS / 2], br = 0;
+    for (uint64_t j = 0; j < w; j++) {
+        u128 x = u128(t[j]) - m[j] - br;
+        d[j] = uint64_t(x);
+        br = uint64_t(x >> 64) & 1;
+    }
+    uint64_t mask = 0 - uint64_t((extra != 0) | (1 - br));
+    for (uint64_t j = 0; j < w; j++) r[j] = t[j] ^ (mask & (t[j] ^ d[j]));
+}
+
+static void cios32(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m, uint64_t n, uint32_t n0) {
+    uint64_t t[LIMBS + 2];
+    for (uint64_t j = 0; j < n + 2; j++) t[j] = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        uint64_t carry = 0, ai = a[i];
+        for (uint64_t j = 0; j < n; j++) {
+            uint64_t x = t[j] + ai * b[j] + carry;
+            t[j] = uint32_t(x);
+            carry = x >> 32;
+        }
+        uint64_t x = t[n] + carry;
+        t[n] = uint32_t(x);
+        t[n + 1] += x >> 32;
+        uint64_t q = uint32_t(t[0] * n0);
+        x = t[0] + q * m[0];
+        carry = x >> 32;
+        for (uint64_t j = 1; j < n; j++) {
+            x = t[j] + q * m[j] + carry;
+            t[j - 1] = uint32_t(x);
+            carry = x >> 32;
+        }
+        x = t[n] + carry;
+        t[n - 1] = uint32_t(x);
+        t[n] = (x >> 32) + t[n + 1];
+        t[n + 1] = 0;
+    }
+    uint32_t d[LIMBS];
+    uint64_t br = 0;
+    for (uint64_t j = 0; j < n; j++) {
+        uint64_t x = t[j] - m[j] - br;
+        d[j] = uint32_t(x);
+        br = x >> 63;
+    }
+    uint32_t mask = 0u - uint32_t((t[n] != 0) | (1 - br));
+    for (uint64_t j = 0; j < n; j++) r[j] = uint32_t(t[j]) ^ (mask & (uint32_t(t[j]) ^ d[j]));
+}
+
+static inline void pack64(uint64_t* w, const uint32_t* l, uint64_t words) {
+    for (uint64_t i = 0; i < words; i++) w[i] = uint64_t(l[2 * i]) | uint64_t(l[2 * i + 1]) << 32;
+}
+static inline void unpack64(uint32_t* l, const uint64_t* w, uint64_t words) {
+    for (uint64_t i = 0; i < words; i++) {
+        l[2 * i] = uint32_t(w[i]);
+        l[2 * i + 1] = uint32_t(w[i] >> 32);
+    }
+}
+
+void mont_core(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m, uint64_t n, uint32_t n0inv) {
+    if (n == 0 || n > MONT_MAX) return;  // no modulus: nothing to write
+    if (n & 1) {
+        uint32_t out[LIMBS];
+        cios32(out, a, b, m, n, n0inv);
+        for (uint64_t i = 0; i < n; i++) r[i] = out[i];
+        return;
+    }
+    // An even limb count gives the same R = 2^(32n) on 64-bit words, with a quarter of the products.
+    uint64_t w = n / 2;
+    uint64_t aw[LIMBS / 2], bw[LIMBS / 2], mw[LIMBS / 2], rw[LIMBS / 2];
+    pack64(aw, a, w);
+    pack64(bw, b, w);
+    pack64(mw, m, w);
+    // -m^-1 mod 2^64 from the 32-bit value by one more Newton step.
+    uint64_t inv = uint64_t(uint32_t(0u - n0inv));
+    inv = inv * (2 - (uint64_t(m[0]) | uint64_t(m[1]) << 32) * inv);
+    uint64_t n0 = 0 - inv;
+    if (w > 6) {
+        mont_scan(rw, aw, bw, mw, w, n0, a == b);
+    } else {
+        switch (w) {
+            case 4: cios64(rw, aw, bw, mw, 4, n0); break;
+            case 6: cios64(rw, aw, bw, mw, 6, n0); break;
+            default: cios64(rw, aw, bw, mw, w, n0); break;
+        }
+    }
+    unpack64(r, rw, w);
+}
+
+static inline void limbs_of(uint32_t* dst, const BigNum& a, uint64_t n) {
+    for (uint64_t i = 0; i < n; i++) dst[i] = at(a, i);
+}
+
+void mont_mul_small(const MontCtx& ctx, BigNum& r, const BigNum& a, const BigNum& b, uint64_t n) {
+    uint32_t x[SMALL] = {}, y[SMALL] = {}, out[SMALL] = {};
+    limbs_of(x, a, n);
+    limbs_of(y, b, n);
+    mont_core(out, x, y, ctx.m.limb, n, uint32_t(ctx.n0inv));
+    for (uint64_t i = 0; i < n; i++) r.limb[i] = out[i];
+    r.len = n;
+}
+
+void mont_mul(const MontCtx& ctx, BigNum& r, const BigNum& a, const BigNum& b) {
+    uint64_t n = ctx.n;
+    if (n <= SMALL) return mont_mul_small(ctx, r, a, b, n);
+    uint32_t x[LIMBS], y[LIMBS], out[LIMBS];
+    limbs_of(x, a, n);
+    if (&a == &b) {
+        mont_core(out, x, x, ctx.m.limb, n, uint32_t(ctx.n0inv));
+    } else {
+        limbs_of(y, b, n);
+        mont_core(out, x, y, ctx.m.limb, n, uint32_t(ctx.n0inv));
+    }
+    for (uint64_t i = 0; i < n; i++) r.limb[i] = out[i];
+    r.len = n;
+}
+
+void mont_to(const MontCtx& ctx, BigNum& r, const BigNum& a) { mont_mul(ctx, r, a, ctx.rr); }
+
+void mont_from(const MontCtx& ctx, BigNum& r, const BigNum& a) {
+    BigNum one;
+    big_set_u32(one, 1);
+    mont_mul(ctx, r, a, one);
+}
+
+void mont_pow(const MontCtx& ctx, BigNum& r, const BigNum& base, const BigNum& e) {
+    BigNum acc, b;
+    big_copy(acc, ctx.one);
+    big_copy(b, base);
+    for (uint64_t i = big_bitlen(e); i-- > 0;) {
+        mont_mul(ctx, acc, acc, acc);
+        if (big_bit(e, i)) mont_mul(ctx, acc, acc, b);
+    }
+    big_copy(r, acc);
+}
+
+void mont_init_small(MontCtx& ctx, const BigNum& m, uint64_t n) {
+    uint32_t t[SMALL] = {1};
+    for (uint64_t k = 0; k < 64 * n; k++) {
+        uint32_t carry = 0;
+        for (uint64_t i = 0; i < n; i++) {
+            uint32_t v = t[i];
+            t[i] = v << 1 | carry;
+            carry = v >> 31;
+        }
+        bool ge = true;
+        for (uint64_t i = n; i-- > 0;) {
+            uint32_t mi = at(m, i);
+            if (t[i] != mi) {
+                ge = t[i] > mi;
+                break;
+            }
+        }
+        if (carry || ge) {
+            uint64_t br = 0;
+            for (uint64_t i = 0; i < n; i++) {
+                uint64_t x = uint64_t(t[i]) - at(m, i) - br;
+                t[i] = uint32_t(x);
+                br = x >> 63;
+            }
+        }
+        if (k + 1 == 32 * n) {
+            big_zero(ctx.one);
+            for (uint64_t i = 0; i < n; i++) ctx.one.limb[i] = t[i];
+            ctx.one.len = n;
+        }
+    }
+    big_zero(ctx.rr);
+    for (uint64_t i = 0; i < n; i++) ctx.rr.limb[i] = t[i];
+    ctx.rr.len = n;
+}
+
+// t = 2·t mod m over n limbs (t < m on entry).
+static void dbl_mod(BigNum& t, const BigNum& m, uint64_t n) {
+    uint64_t out = big_shl1(t, n);
+    if (out || big_cmp(t, m) >= 0) big_sub(t, t, m, n);
+}
+
+bool mont_init(MontCtx& ctx, const BigNum& m) {
+    ctx.ready = 0;
+    if (m.len == 0 || !(m.limb[0] & 1) || m.len + 2 > LIMBS) return false;
+    big_copy(ctx.m, m);
+    uint64_t n = m.len;
+    ctx.n = n;
+    ctx.n0inv = inv32(m.limb[0]);
+    if (n <= SMALL) {
+        mont_init_small(ctx, m, n);
+        ctx.ready = 1;
+        return true;
+    }
+    uint64_t L = big_bitlen(m);
+    BigNum t;
+    big_zero(t);
+    t.len = n;
+    if (L >= 2) {
+        t.limb[(L - 1) / 32] = uint32_t(1) << ((L - 1) % 32);
+        for (uint64_t k = L - 1; k < 33 * n; k++) {
+            // after this step t = 2^(k+1) mod m
+            dbl_mod(t, m, n);
+            if (k + 1 == 32 * n) big_copy(ctx.one, t);
+        }
+        for (int i = 0; i < 5; i++) {
+            BigNum u;
+            mont_mul(ctx, u, t, t);
+            big_copy(t, u);
+        }
+        big_copy(ctx.rr, t);
+    } else {
+        // The modulus 1 written with many limbs: every residue is 0.
+        big_copy(ctx.one, t);
+        big_copy(ctx.rr, t);
+    }
+    ctx.ready = 1;
+    return true;
+}
+
+}  // namespace big

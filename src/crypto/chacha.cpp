@@ -1,0 +1,226 @@
+#include "crypto/chacha.h"
+
+namespace chacha {
+
+void quarter(uint32_t* s, int a, int b, int c, int d) {
+    s[a] += s[b];
+    s[d] = rotl32(s[d] ^ s[a], 16);
+    s[c] += s[d];
+    s[b] = rotl32(s[b] ^ s[c], 12);
+    s[a] += s[b];
+    s[d] = rotl32(s[d] ^ s[a], 8);
+    s[c] += s[d];
+    s[b] = rotl32(s[b] ^ s[c], 7);
+}
+
+void chacha20_block(const uint8_t* key, const uint8_t* nonce, uint32_t counter, uint8_t* out) {
+    uint32_t in[16] = {0x61707865, 0x3320646E, 0x79622D32, 0x6B206574};
+    for (int i = 0; i < 8; i++) in[4 + i] = le32(key, 4 * i);
+    in[12] = counter;
+    for (int i = 0; i < 3; i++) in[13 + i] = le32(nonce, 4 * i);
+    uint32_t s[16];
+    for (int i = 0; i < 16; i++) s[i] = in[i];
+    for (int i = 0; i < 10; i++) {
+        quarter(s, 0, 4, 8, 12);
+        quarter(s, 1, 5, 9, 13);
+        quarter(s, 2, 6, 10, 14);
+        quarter(s, 3, 7, 11, 15);
+        quarter(s, 0, 5, 10, 15);
+        quarter(s, 1, 6, 11, 12);
+        quarter(s, 2, 7, 8, 13);
+        quarter(s, 3, 4, 9, 14);
+    }
+    for (int i = 0; i < 16; i++) put_le32(out, 4 * i, s[i] + in[i]);
+}
+
+void chacha20(const uint8_t* key, const uint8_t* nonce, uint32_t counter, const uint8_t* in, uint64_t len,
+              uint8_t* out) {
+    uint8_t ks[64];
+    for (uint64_t off = 0; off < len; off += 64) {
+        chacha20_block(key, nonce, counter++, ks);
+        uint64_t n = len - off < 64 ? len - off : 64;
+        for (uint64_t i = 0; i < n; i++) out[off + i] = in[off + i] ^ ks[i];
+    }
+}
+
+void poly_init(Poly1305State& st, const uint8_t* key) {
+    uint64_t t0 = le32(key, 0), t1 = le32(key, 4), t2 = le32(key, 8), t3 = le32(key, 12);
+    st.r[0] = t0 & 0x3FFFFFF;
+    st.r[1] = ((t0 >> 26) | (t1 << 6)) & 0x3FFFF03;
+    st.r[2] = ((t1 >> 20) | (t2 << 12)) & 0x3FFC0FF;
+    st.r[3] = ((t2 >> 14) | (t3 << 18)) & 0x3F03FFF;
+    st.r[4] = (t3 >> 8) & 0x00FFFFF;
+    for (int i = 0; i < 5; i++) st.h[i] = 0;
+    for (int i = 0; i < 4; i++) st.pad[i] = le32(key, 16 + 4 * i);
+    for (int i = 0; i < 16; i++) st.buf[i] = 0;
+    st.leftover = 0;
+}
+
+void poly_block(Poly1305State& st, const uint8_t* m, uint32_t hibit) {
+    uint64_t t0 = le32(m, 0), t1 = le32(m, 4), t2 = le32(m, 8), t3 = le32(m, 12);
+    uint64_t h0 = st.h[0] + (t0 & 0x3FFFFFF);
+    uint64_t h1 = st.h[1] + (((t0 >> 26) | (t1 << 6)) & 0x3FFFFFF);
+    uint64_t h2 = st.h[2] + (((t1 >> 20) | (t2 << 12)) & 0x3FFFFFF);
+    uint64_t h3 = st.h[3] + (((t2 >> 14) | (t3 << 18)) & 0x3FFFFFF);
+    uint64_t h4 = st.h[4] + ((t3 >> 8) | (uint64_t(hibit) << 24));
+    uint64_t r0 = st.r[0], r1 = st.r[1], r2 = st.r[2], r3 = st.r[3], r4 = st.r[4];
+    uint64_t s1 = r1 * 5, s2 = r2 * 5, s3 = r3 * 5, s4 = r4 * 5;
+    uint64_t d0 = h0 * r0 + h1 * s4 + h2 * s3 + h3 * s2 + h4 * s1;
+    uint64_t d1 = h0 * r1 + h1 * r0 + h2 * s4 + h3 * s3 + h4 * s2;
+    uint64_t d2 = h0 * r2 + h1 * r1 + h2 * r0 + h3 * s4 + h4 * s3;
+    uint64_t d3 = h0 * r3 + h1 * r2 + h2 * r1 + h3 * r0 + h4 * s4;
+    uint64_t d4 = h0 * r4 + h1 * r3 + h2 * r2 + h3 * r1 + h4 * r0;
+    uint64_t c = d0 >> 26;
+    h0 = d0 & 0x3FFFFFF;
+    d1 += c;
+    c = d1 >> 26;
+    h1 = d1 & 0x3FFFFFF;
+    d2 += c;
+    c = d2 >> 26;
+    h2 = d2 & 0x3FFFFFF;
+    d3 += c;
+    c = d3 >> 26;
+    h3 = d3 & 0x3FFFFFF;
+    d4 += c;
+    c = d4 >> 26;
+    h4 = d4 & 0x3FFFFFF;
+    h0 += c * 5;
+    c = h0 >> 26;
+    h0 &= 0x3FFFFFF;
+    h1 += c;
+    st.h[0] = h0;
+    st.h[1] = h1;
+    st.h[2] = h2;
+    st.h[3] = h3;
+    st.h[4] = h4;
+}
+
+void poly_update(Poly1305State& st, const uint8_t* data, uint64_t len) {
+    uint64_t i = 0;
+    while (i < len) {
+        if (st.leftover == 0 && len - i >= 16) {
+            poly_block(st, data + i, 1);
+            i += 16;
+            continue;
+        }
+        st.buf[st.leftover++] = data[i++];
+        if (st.leftover == 16) {
+            poly_block(st, st.buf, 1);
+            st.leftover = 0;
+        }
+    }
+}
+
+void poly_final(Poly1305State& st, uint8_t* tag) {
+    if (st.leftover > 0) {
+        uint8_t b[16] = {};
+        for (uint64_t i = 0; i < st.leftover; i++) b[i] = st.buf[i];
+        b[st.leftover] = 1;
+        poly_block(st, b, 0);
+        st.leftover = 0;
+    }
+    uint64_t h0 = st.h[0], h1 = st.h[1], h2 = st.h[2], h3 = st.h[3], h4 = st.h[4];
+    uint64_t c = h1 >> 26;
+    h1 &= 0x3FFFFFF;
+    h2 += c;
+    c = h2 >> 26;
+    h2 &= 0x3FFFFFF;
+    h3 += c;
+    c = h3 >> 26;
+    h3 &= 0x3FFFFFF;
+    h4 += c;
+    c = h4 >> 26;
+    h4 &= 0x3FFFFFF;
+    h0 += c * 5;
+    c = h0 >> 26;
+    h0 &= 0x3FFFFFF;
+    h1 += c;
+    // g = h + 5; when g reaches 2^130, h - p = g - 2^130 is the reduced value.
+    uint64_t g0 = h0 + 5;
+    c = g0 >> 26;
+    g0 &= 0x3FFFFFF;
+    uint64_t g1 = h1 + c;
+    c = g1 >> 26;
+    g1 &= 0x3FFFFFF;
+    uint64_t g2 = h2 + c;
+    c = g2 >> 26;
+    g2 &= 0x3FFFFFF;
+    uint64_t g3 = h3 + c;
+    c = g3 >> 26;
+    g3 &= 0x3FFFFFF;
+    uint64_t g4 = h4 + c;
+    uint64_t use_g = 0 - (g4 >> 26);  // all ones when g >= 2^130
+    g4 &= 0x3FFFFFF;
+    h0 = (h0 & ~use_g) | (g0 & use_g);
+    h1 = (h1 & ~use_g) | (g1 & use_g);
+    h2 = (h2 & ~use_g) | (g2 & use_g);
+    h3 = (h3 & ~use_g) | (g3 & use_g);
+    h4 = (h4 & ~use_g) | (g4 & use_g);
+    uint64_t w0 = (h0 | (h1 << 26)) & 0xFFFFFFFF;
+    uint64_t w1 = ((h1 >> 6) | (h2 << 20)) & 0xFFFFFFFF;
+    uint64_t w2 = ((h2 >> 12) | (h3 << 14)) & 0xFFFFFFFF;
+    uint64_t w3 = ((h3 >> 18) | (h4 << 8)) & 0xFFFFFFFF;
+    uint64_t f = w0 + st.pad[0];
+    put_le32(tag, 0, uint32_t(f));
+    f = w1 + st.pad[1] + (f >> 32);
+    put_le32(tag, 4, uint32_t(f));
+    f = w2 + st.pad[2] + (f >> 32);
+    put_le32(tag, 8, uint32_t(f));
+    f = w3 + st.pad[3] + (f >> 32);
+    put_le32(tag, 12, uint32_t(f));
+}
+
+void poly1305(const uint8_t* key, const uint8_t* msg, uint64_t len, uint8_t* tag) {
+    Poly1305State st;
+    poly_init(st, key);
+    poly_update(st, msg, len);
+    poly_final(st, tag);
+}
+
+void pad16(Poly1305State& st, uint64_t len) {
+    static const uint8_t zeros[16] = {};
+    if (len % 16) poly_update(st, zeros, 16 - len % 16);
+}
+
+void mac_it(const uint8_t* otk, const uint8_t* ad, uint64_t ad_len, const uint8_t* ct, uint64_t ct_len,
+            uint8_t* tag) {
+    Poly1305State st;
+    poly_init(st, otk);
+    poly_update(st, ad, ad_len);
+    pad16(st, ad_len);
+    poly_update(st, ct, ct_len);
+    pad16(st, ct_len);
+    uint8_t lens[16];
+    put_le64(lens, 0, ad_len);
+    put_le64(lens, 8, ct_len);
+    poly_update(st, lens, 16);
+    poly_final(st, tag);
+}
+
+void aead_seal(const uint8_t* key, const uint8_t* nonce, const uint8_t* ad, uint64_t ad_len, const uint8_t* pt,
+               uint64_t pt_len, uint8_t* out) {
+    uint8_t block0[64];
+    chacha20_block(key, nonce, 0, block0);
+    chacha20(key, nonce, 1, pt, pt_len, out);
+    mac_it(block0, ad, ad_len, out, pt_len, out + pt_len);
+}
+
+bool tag_equal(const uint8_t* a, const uint8_t* b, uint64_t len) {
+    uint8_t acc = 0;
+    for (uint64_t i = 0; i < len; i++) acc |= uint8_t(a[i] ^ b[i]);
+    return acc == 0;
+}
+
+bool aead_open(const uint8_t* key, const uint8_t* nonce, const uint8_t* ad, uint64_t ad_len, const uint8_t* in,
+               uint64_t in_len, uint8_t* out) {
+    if (in_len < 16) return false;
+    uint64_t ct_len = in_len - 16;
+    uint8_t block0[64], tag[16];
+    chacha20_block(key, nonce, 0, block0);
+    mac_it(block0, ad, ad_len, in, ct_len, tag);
+    if (!tag_equal(tag, in + ct_len, 16)) return false;
+    chacha20(key, nonce, 1, in, ct_len, out);
+    return true;
+}
+
+}  // namespace chacha

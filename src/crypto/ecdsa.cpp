@@ -1,0 +1,888 @@
+#include "crypto/ecdsa.h"
+
+#include <x86intrin.h>
+
+namespace ecdsa {
+
+// ---- curve constants (FIPS 186-4 D.1.2.3 and D.1.2.4) ----
+
+static void set_hex(BigNum& r, const char* h, uint64_t limbs) {
+    big::big_zero(r);
+    uint64_t len = __builtin_strlen(h);
+    for (uint64_t i = 0; i < len; i++) {
+        char ch = h[len - 1 - i];
+        uint32_t v = ch <= '9' ? uint32_t(ch - '0') : uint32_t(ch - 'a' + 10);
+        r.limb[i / 8] |= v << (4 * (i % 8));
+    }
+    r.len = limbs;
+}
+
+static const char* P256_P = "ffffffff00000001000000000000000000000000ffffffffffffffffffffffff";
+static const char* P256_N = "ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632551";
+static const char* P256_NM2 = "ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc63254f";
+static const char* P256_B = "5ac635d8aa3a93e7b3ebbd55769886bc651d06b0cc53b0f63bce3c3e27d2604b";
+static const char* P256_GX = "6b17d1f2e12c4247f8bce6e563a440f277037d812deb33a0f4a13945d898c296";
+static const char* P256_GY = "4fe342e2fe1a7f9b8ee7eb4a7c0f9e162bce33576b315ececbb6406837bf51f5";
+static const char* P384_P =
+    "fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffeffffffff0000000000000000ffffffff";
+static const char* P384_N =
+    "ffffffffffffffffffffffffffffffffffffffffffffffffc7634d81f4372ddf581a0db248b0a77aecec196accc52973";
+static const char* P384_NM2 =
+    "ffffffffffffffffffffffffffffffffffffffffffffffffc7634d81f4372ddf581a0db248b0a77aecec196accc52971";
+static const char* P384_B =
+    "b3312fa7e23ee7e4988e056be3f82d19181d9c6efe8141120314088f5013875ac656398d8a2ed19d2a85c8edd3ec2aef";
+static const char* P384_GX =
+    "aa87ca22be8b05378eb1c71ef320ad746e1d3b628ba79b9859f741e082542a385502f25dbf55296c3a545e3872760ab7";
+static const char* P384_GY =
+    "3617de4a96262c6f5d9e98bf9292dc29f8f41dbd289a147ce9da3113b5f0b8c00a60b1ce1d7e819d7a431d7c90ea0e5f";
+
+void p256_p(BigNum& r) { set_hex(r, P256_P, 8); }
+void p256_n(BigNum& r) { set_hex(r, P256_N, 8); }
+void p256_nm2(BigNum& r) { set_hex(r, P256_NM2, 8); }
+void p256_b(BigNum& r) { set_hex(r, P256_B, 8); }
+void p256_gx(BigNum& r) { set_hex(r, P256_GX, 8); }
+void p256_gy(BigNum& r) { set_hex(r, P256_GY, 8); }
+void p384_p(BigNum& r) { set_hex(r, P384_P, 12); }
+void p384_n(BigNum& r) { set_hex(r, P384_N, 12); }
+void p384_nm2(BigNum& r) { set_hex(r, P384_NM2, 12); }
+void p384_b(BigNum& r) { set_hex(r, P384_B, 12); }
+void p384_gx(BigNum& r) { set_hex(r, P384_GX, 12); }
+void p384_gy(BigNum& r) { set_hex(r, P384_GY, 12); }
+
+EcCurve& curve_new(EcCurve& c) {
+    big::big_zero(c.p);
+    big::big_zero(c.n);
+    big::big_zero(c.nm2);
+    big::big_zero(c.b);
+    big::big_zero(c.gx);
+    big::big_zero(c.gy);
+    c.bytes = 0;
+    return c;
+}
+
+void curve_p256(EcCurve& c) {
+    curve_new(c);
+    p256_p(c.p);
+    p256_n(c.n);
+    p256_nm2(c.nm2);
+    p256_b(c.b);
+    p256_gx(c.gx);
+    p256_gy(c.gy);
+    c.bytes = 32;
+}
+
+void curve_p384(EcCurve& c) {
+    curve_new(c);
+    p384_p(c.p);
+    p384_n(c.n);
+    p384_nm2(c.nm2);
+    p384_b(c.b);
+    p384_gx(c.gx);
+    p384_gy(c.gy);
+    c.bytes = 48;
+}
+
+EcCurve& curve_new_p256(EcCurve& out) {
+    EcCurve t;
+    curve_p256(t);
+    out = t;
+    return out;
+}
+
+// ---- fixed-limb field ----
+
+FxCtx& fx_new(FxCtx& ctx) {
+    ctx = FxCtx{};
+    return ctx;
+}
+
+uint64_t fx_inv32(uint32_t x) { return big::inv32(x); }
+
+int32_t fx_cmp(const Fx& a, const Fx& b, uint64_t n) {
+    for (uint64_t i = n; i-- > 0;)
+        if (a.l[i] != b.l[i]) return a.l[i] < b.l[i] ? -1 : 1;
+    return 0;
+}
+
+uint64_t fx_add_raw(Fx& a, const Fx& b, uint64_t n) {
+    uint64_t c = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        uint64_t s = uint64_t(a.l[i]) + b.l[i] + c;
+        a.l[i] = uint32_t(s);
+        c = s >> 32;
+    }
+    return c;
+}
+
+uint64_t fx_sub_raw(Fx& a, const Fx& b, uint64_t n) {
+    uint64_t br = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        uint64_t d = uint64_t(a.l[i]) - b.l[i] - br;
+        a.l[i] = uint32_t(d);
+        br = d >> 63;
+    }
+    return br;
+}
+
+bool fx_is_zero(const Fx& a, uint64_t n) {
+    uint32_t acc = 0;
+    for (uint64_t i = 0; i < n; i++) acc |= a.l[i];
+    return acc == 0;
+}
+
+void fx_set_small(Fx& a, uint64_t n, uint32_t v) {
+    for (uint64_t i = 0; i < n; i++) a.l[i] = 0;
+    a.l[0] = v;
+}
+
+void fx_copy(Fx& dst, const Fx& src, uint64_t n) {
+    for (uint64_t i = 0; i < n; i++) dst.l[i] = src.l[i];
+}
+
+void fx_from_be(Fx& r, const uint8_t* bytes, uint64_t len, uint64_t n) {
+    for (uint64_t i = 0; i < n; i++) r.l[i] = 0;
+    for (uint64_t i = 0; i < len; i++) r.l[i / 4] |= uint32_t(bytes[len - 1 - i]) << (8 * (i % 4));
+}
+
+void big_limbs_to(Fx& r, const BigNum& a, uint64_t n) {
+    for (uint64_t i = 0; i < n; i++) r.l[i] = i < a.len ? a.limb[i] : 0;
+}
+
+bool fx_init(FxCtx& ctx, const BigNum& m) {
+    if (m.len == 0 || m.len > FX_LIMBS || !(m.limb[0] & 1)) return false;
+    uint64_t n = m.len;
+    ctx = FxCtx{};
+    big_limbs_to(ctx.m, m, n);
+    ctx.n = n;
+    ctx.n0inv = fx_inv32(m.limb[0]);
+    Fx t{};
+    t.l[0] = 1;
+    for (uint64_t k = 0; k < 64 * n; k++) {
+        uint64_t c = fx_add_raw(t, t, n);
+        if (c || fx_cmp(t, ctx.m, n) >= 0) fx_sub_raw(t, ctx.m, n);
+        if (k + 1 == 32 * n) ctx.one = t;
+    }
+    ctx.rr = t;
+    return true;
+}
+
+// The product for the two curve sizes on 64-bit words (R = 2^(32n) either way), by product
+// scanning: a column at a time into a three-word accumulator, the Montgomery quotient digits
+// found on the way; compilers keep this form's carries in flags.
+using u128 = unsigned __int128;
+
+struct Acc {
+    u128 lo;       // the low two words
+    uint64_t hi;  // the third word
+};
+
+__attribute__((always_inline)) static inline void acc_add(Acc& c, uint64_t x, uint64_t y) {
+    u128 p = u128(x) * y;
+    c.lo += p;
+    c.hi += c.lo < p;
+}
+
+__attribute__((always_inline)) static inline uint64_t acc_shift(Acc& c) {
+    uint64_t w = uint64_t(c.lo);
+    c.lo = (c.lo >> 64) | (u128(c.hi) << 64);
+    c.hi = 0;
+    return w;
+}
+
+static constexpr uint64_t P256_WORDS[4] = {0xFFFFFFFFFFFFFFFFull, 0x00000000FFFFFFFFull, 0, 0xFFFFFFFF00000001ull};
+
+// P256: the modulus is the P-256 prime, whose low word 2^64 - 1 makes every quotient digit the
+// accumulator's low word and whose zero word needs no product. SQ: a square, each cross
+// product taken once and doubled.
+template <int W, bool P256, bool SQ>
+__attribute__((always_inline)) static inline void mont_ps(uint64_t* R, const uint64_t* A, const uint64_t* B,
+                                                          const uint64_t* Mv, uint64_t n0) {
+    const uint64_t* M = P256 ? P256_WORDS : Mv;
+    uint64_t Q[W];
+    Acc c{0, 0};
+#pragma GCC unroll 16
+    for (int i = 0; i < W; i++) {
+        {
+            const int k = i;
+            const int lo = k - W + 1 > 0 ? k - W + 1 : 0, hi = k < W - 1 ? k : W - 1;
+            if (!SQ) {
+#pragma GCC unroll 16
+                for (int j = lo; j <= hi; j++) acc_add(c, A[j], B[k - j]);
+            } else {
+                Acc d{0, 0};
+#pragma GCC unroll 16
+                for (int j = lo; j <= hi; j++)
+                    if (j < k - j) acc_add(d, A[j], A[k - j]);
+                // doubled cross products, then the square term of an even column
+                c.hi += d.hi * 2 + uint64_t(d.lo >> 127);
+                u128 twice = d.lo << 1;
+                c.lo += twice;
+                c.hi += c.lo < twice;
+                if ((k & 1) == 0) acc_add(c, A[k / 2], A[k / 2]);
+            }
+        }
+#pragma GCC unroll 16
+        for (int j = 0; j < i; j++)
+            if (!P256 || M[i - j] != 0) acc_add(c, Q[j], M[i - j]);
+        Q[i] = P256 ? uint64_t(c.lo) : uint64_t(c.lo) * n0;
+        acc_add(c, Q[i], M[0]);
+        (void)acc_shift(c);  // the low word is zero now
+    }
+#pragma GCC unroll 16
+    for (int i = W; i < 2 * W; i++) {
+        {
+            const int k = i;
+            const int lo = k - W + 1 > 0 ? k - W + 1 : 0, hi = k < W - 1 ? k : W - 1;
+            if (!SQ) {
+#pragma GCC unroll 16
+                for (int j = lo; j <= hi; j++) acc_add(c, A[j], B[k - j]);
+            } else {
+                Acc d{0, 0};
+#pragma GCC unroll 16
+                for (int j = lo; j <= hi; j++)
+                    if (j < k - j) acc_add(d, A[j], A[k - j]);
+                // doubled cross products, then the square term of an even column
+                c.hi += d.hi * 2 + uint64_t(d.lo >> 127);
+                u128 twice = d.lo << 1;
+                c.lo += twice;
+                c.hi += c.lo < twice;
+                if ((k & 1) == 0) acc_add(c, A[k / 2], A[k / 2]);
+            }
+        }
+#pragma GCC unroll 16
+        for (int j = i - W + 1; j < W; j++)
+            if (!P256 || M[i - j] != 0) acc_add(c, Q[j], M[i - j]);
+        R[i - W] = acc_shift(c);
+    }
+    bool ge = uint64_t(c.lo) != 0;
+    if (!ge) {
+        ge = true;
+        for (int j = W - 1; j >= 0; j--)
+            if (R[j] != M[j]) {
+                ge = R[j] > M[j];
+                break;
+            }
+    }
+    if (ge) {
+        unsigned char br = 0;
+#pragma GCC unroll 16
+        for (int j = 0; j < W; j++) {
+            unsigned long long x;
+            br = _subborrow_u64(br, R[j], M[j], &x);
+            R[j] = x;
+        }
+    }
+}
+
+template <int W>
+static inline void fx_mul_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
+    uint64_t A[W], B[W], M[W], R[W];
+    __builtin_memcpy(A, a.l, 8 * W);
+    __builtin_memcpy(B, b.l, 8 * W);
+    __builtin_memcpy(M, ctx.m.l, 8 * W);
+    bool sq = &a == &b;
+    if (W == 4 && M[0] == P256_WORDS[0] && M[1] == P256_WORDS[1] && M[2] == 0 && M[3] == P256_WORDS[3]) {
+        sq ? mont_ps<W, true, true>(R, A, B, M, 1) : mont_ps<W, true, false>(R, A, B, M, 1);
+    } else {
+        uint64_t inv = uint64_t(uint32_t(0u - uint32_t(ctx.n0inv)));
+        inv = inv * (2 - M[0] * inv);
+        uint64_t n0 = 0 - inv;
+        sq ? mont_ps<W, false, true>(R, A, B, M, n0) : mont_ps<W, false, false>(R, A, B, M, n0);
+    }
+    __builtin_memcpy(r.l, R, 8 * W);
+}
+
+void fx_mul(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
+    if (ctx.n == 8)
+        fx_mul_w<4>(ctx, r, a, b);
+    else if (ctx.n == 12)
+        fx_mul_w<6>(ctx, r, a, b);
+    else
+        big::mont_core(r.l, a.l, b.l, ctx.m.l, ctx.n, uint32_t(ctx.n0inv));
+}
+
+// Sums and differences of the two curve sizes on 64-bit words.
+template <int W>
+static inline void fx_add_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
+    uint64_t A[W], B[W], M[W], S[W], D[W];
+    __builtin_memcpy(A, a.l, 8 * W);
+    __builtin_memcpy(B, b.l, 8 * W);
+    __builtin_memcpy(M, ctx.m.l, 8 * W);
+    unsigned char c = 0, br = 0;
+#pragma GCC unroll 16
+    for (int j = 0; j < W; j++) {
+        unsigned long long x;
+        c = _addcarry_u64(c, A[j], B[j], &x);
+        S[j] = x;
+    }
+#pragma GCC unroll 16
+    for (int j = 0; j < W; j++) {
+        unsigned long long x;
+        br = _subborrow_u64(br, S[j], M[j], &x);
+        D[j] = x;
+    }
+    // subtract m when the sum carried or is at least m
+    uint64_t mask = 0 - uint64_t(c | (1 - br));
+#pragma GCC unroll 16
+    for (int j = 0; j < W; j++) S[j] ^= mask & (S[j] ^ D[j]);
+    __builtin_memcpy(r.l, S, 8 * W);
+}
+
+template <int W>
+static inline void fx_sub_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
+    uint64_t A[W], B[W], M[W], D[W];
+    __builtin_memcpy(A, a.l, 8 * W);
+    __builtin_memcpy(B, b.l, 8 * W);
+    __builtin_memcpy(M, ctx.m.l, 8 * W);
+    unsigned char br = 0, c = 0;
+#pragma GCC unroll 16
+    for (int j = 0; j < W; j++) {
+        unsigned long long x;
+        br = _subborrow_u64(br, A[j], B[j], &x);
+        D[j] = x;
+    }
+    // add m back when the difference borrowed
+    uint64_t mask = 0 - uint64_t(br);
+#pragma GCC unroll 16
+    for (int j = 0; j < W; j++) {
+        unsigned long long x;
+        c = _addcarry_u64(c, D[j], M[j] & mask, &x);
+        D[j] = x;
+    }
+    __builtin_memcpy(r.l, D, 8 * W);
+}
+
+void fx_add(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
+    if (ctx.n == 8) return fx_add_w<4>(ctx, r, a, b);
+    if (ctx.n == 12) return fx_add_w<6>(ctx, r, a, b);
+    Fx t = a;
+    uint64_t c = fx_add_raw(t, b, ctx.n);
+    if (c || fx_cmp(t, ctx.m, ctx.n) >= 0) fx_sub_raw(t, ctx.m, ctx.n);
+    fx_copy(r, t, ctx.n);
+}
+
+void fx_sub(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
+    if (ctx.n == 8) return fx_sub_w<4>(ctx, r, a, b);
+    if (ctx.n == 12) return fx_sub_w<6>(ctx, r, a, b);
+    Fx t = a;
+    if (fx_sub_raw(t, b, ctx.n)) fx_add_raw(t, ctx.m, ctx.n);
+    fx_copy(r, t, ctx.n);
+}
+
+FxPoint& xpt_new(FxPoint& p) {
+    p = FxPoint{};
+    return p;
+}
+
+void xpt_set_inf(FxPoint& p, uint64_t n) {
+    fx_set_small(p.x, n, 1);
+    fx_set_small(p.y, n, 1);
+    fx_set_small(p.z, n, 0);
+}
+
+bool xpt_is_inf(const FxPoint& p, uint64_t n) { return fx_is_zero(p.z, n); }
+
+void xpt_copy(FxPoint& dst, const FxPoint& src, uint64_t n) {
+    fx_copy(dst.x, src.x, n);
+    fx_copy(dst.y, src.y, n);
+    fx_copy(dst.z, src.z, n);
+}
+
+// The field operations as a policy, so that the point formulas and the exponentiation compile
+// once per curve size with every field operation inlined, and once for any other size.
+template <int W>
+struct FieldW {
+    const FxCtx& c;
+    uint64_t n;
+    void mul(Fx& r, const Fx& a, const Fx& b) const { fx_mul_w<W>(c, r, a, b); }
+    void add(Fx& r, const Fx& a, const Fx& b) const { fx_add_w<W>(c, r, a, b); }
+    void sub(Fx& r, const Fx& a, const Fx& b) const { fx_sub_w<W>(c, r, a, b); }
+};
+
+struct FieldAny {
+    const FxCtx& c;
+    uint64_t n;
+    void mul(Fx& r, const Fx& a, const Fx& b) const { fx_mul(c, r, a, b); }
+    void add(Fx& r, const Fx& a, const Fx& b) const { fx_add(c, r, a, b); }
+    void sub(Fx& r, const Fx& a, const Fx& b) const { fx_sub(c, r, a, b); }
+};
+
+template <class F>
+static void fx_pow_t(const F& f, Fx& r, const Fx& base, const Fx& e) {
+    Fx acc = f.c.one, b = base;
+    for (uint64_t i = 32 * f.n; i-- > 0;) {
+        f.mul(acc, acc, acc);
+        if (fx_bit(e, i)) f.mul(acc, acc, b);
+    }
+    r = acc;
+}
+
+void fx_to(const FxCtx& ctx, Fx& r, const Fx& a) { fx_mul(ctx, r, a, ctx.rr); }
+
+void fx_from(const FxCtx& ctx, Fx& r, const Fx& a) {
+    Fx one{};
+    one.l[0] = 1;
+    fx_mul(ctx, r, a, one);
+}
+
+// ---- points of the fast path ----
+
+template <class F>
+static void xpt_double_t(const F& f, FxPoint& r, const FxPoint& p) {
+    uint64_t n = f.n;
+    if (xpt_is_inf(p, n)) {
+        xpt_copy(r, p, n);
+        return;
+    }
+    Fx delta{}, gamma{}, beta{}, alpha{}, t1{}, t2{}, x3{}, y3{}, z3{};
+    f.mul(delta, p.z, p.z);
+    f.mul(gamma, p.y, p.y);
+    f.mul(beta, p.x, gamma);
+    f.sub(t1, p.x, delta);
+    f.add(t2, p.x, delta);
+    f.mul(t1, t1, t2);
+    f.add(alpha, t1, t1);
+    f.add(alpha, alpha, t1);
+    // X3 = alpha^2 - 8 beta
+    Fx b8{};
+    f.add(b8, beta, beta);
+    f.add(b8, b8, b8);
+    Fx b4 = b8;
+    f.add(b8, b8, b8);
+    f.mul(x3, alpha, alpha);
+    f.sub(x3, x3, b8);
+    // Z3 = (Y + Z)^2 - gamma - delta
+    f.add(z3, p.y, p.z);
+    f.mul(z3, z3, z3);
+    f.sub(z3, z3, gamma);
+    f.sub(z3, z3, delta);
+    // Y3 = alpha (4 beta - X3) - 8 gamma^2
+    f.sub(y3, b4, x3);
+    f.mul(y3, alpha, y3);
+    Fx g2{};
+    f.mul(g2, gamma, gamma);
+    f.add(g2, g2, g2);
+    f.add(g2, g2, g2);
+    f.add(g2, g2, g2);
+    f.sub(y3, y3, g2);
+    fx_copy(r.x, x3, n);
+    fx_copy(r.y, y3, n);
+    fx_copy(r.z, z3, n);
+}
+
+template <class F>
+static void xpt_add_t(const F& f, FxPoint& r, const FxPoint& p, const FxPoint& q) {
+    uint64_t n = f.n;
+    if (xpt_is_inf(p, n)) {
+        xpt_copy(r, q, n);
+        return;
+    }
+    if (xpt_is_inf(q, n)) {
+        xpt_copy(r, p, n);
+        return;
+    }
+    Fx z1z1{}, z2z2{}, u1{}, u2{}, s1{}, s2{}, h{}, rr{};
+    f.mul(z1z1, p.z, p.z);
+    // A second operand with z = R mod m (the Montgomery one: G, Q) gives Z2Z2 = one, U1 = X1 and
+    // S1 = Y1; the products would give exactly these values, so they are skipped.
+    bool q_affine = fx_cmp(q.z, f.c.one, n) == 0;
+    if (q_affine) {
+        z2z2 = f.c.one;
+        u1 = p.x;
+    } else {
+        f.mul(z2z2, q.z, q.z);
+        f.mul(u1, p.x, z2z2);
+    }
+    f.mul(u2, q.x, z1z1);
+    if (q_affine) {
+        s1 = p.y;
+    } else {
+        f.mul(s1, p.y, q.z);
+        f.mul(s1, s1, z2z2);
+    }
+    f.mul(s2, q.y, p.z);
+    f.mul(s2, s2, z1z1);
+    f.sub(h, u2, u1);
+    f.sub(rr, s2, s1);
+    if (fx_is_zero(h, n)) {
+        if (fx_is_zero(rr, n)) {
+            FxPoint d{};
+            xpt_double_t(f, d, p);
+            xpt_copy(r, d, n);
+        } else {
+            xpt_set_inf(r, n);
+        }
+        return;
+    }
+    Fx i{}, j{}, v{}, x3{}, y3{}, z3{}, t{};
+    f.add(i, h, h);
+    f.mul(i, i, i);
+    f.mul(j, h, i);
+    f.add(rr, rr, rr);
+    f.mul(v, u1, i);
+    f.mul(x3, rr, rr);
+    f.sub(x3, x3, j);
+    f.sub(x3, x3, v);
+    f.sub(x3, x3, v);
+    f.sub(y3, v, x3);
+    f.mul(y3, rr, y3);
+    f.mul(t, s1, j);
+    f.add(t, t, t);
+    f.sub(y3, y3, t);
+    f.add(z3, p.z, q.z);
+    f.mul(z3, z3, z3);
+    f.sub(z3, z3, z1z1);
+    f.sub(z3, z3, z2z2);
+    f.mul(z3, z3, h);
+    fx_copy(r.x, x3, n);
+    fx_copy(r.y, y3, n);
+    fx_copy(r.z, z3, n);
+}
+
+template <class F>
+static void xpt_mul2_t(const F& f, FxPoint& r, const Fx& k1, const FxPoint& p1, const Fx& k2, const FxPoint& p2) {
+    uint64_t n = f.n;
+    FxPoint s{}, a{};
+    xpt_add_t(f, s, p1, p2);
+    xpt_set_inf(a, n);
+    bool started = false;
+    for (uint64_t i = 32 * n; i-- > 0;) {
+        if (started) xpt_double_t(f, a, a);
+        uint64_t b1 = fx_bit(k1, i), b2 = fx_bit(k2, i);
+        if (b1 && b2) {
+            xpt_add_t(f, a, a, s);
+            started = true;
+        } else if (b1) {
+            xpt_add_t(f, a, a, p1);
+            started = true;
+        } else if (b2) {
+            xpt_add_t(f, a, a, p2);
+            started = true;
+        }
+    }
+    xpt_copy(r, a, n);
+}
+
+void fx_pow(const FxCtx& ctx, Fx& r, const Fx& base, const Fx& e) {
+    if (ctx.n == 8) return fx_pow_t(FieldW<4>{ctx, 8}, r, base, e);
+    if (ctx.n == 12) return fx_pow_t(FieldW<6>{ctx, 12}, r, base, e);
+    fx_pow_t(FieldAny{ctx, ctx.n}, r, base, e);
+}
+
+void xpt_double(const FxCtx& ctx, FxPoint& r, const FxPoint& p) {
+    if (ctx.n == 8) return xpt_double_t(FieldW<4>{ctx, 8}, r, p);
+    if (ctx.n == 12) return xpt_double_t(FieldW<6>{ctx, 12}, r, p);
+    xpt_double_t(FieldAny{ctx, ctx.n}, r, p);
+}
+
+void xpt_add(const FxCtx& ctx, FxPoint& r, const FxPoint& p, const FxPoint& q) {
+    if (ctx.n == 8) return xpt_add_t(FieldW<4>{ctx, 8}, r, p, q);
+    if (ctx.n == 12) return xpt_add_t(FieldW<6>{ctx, 12}, r, p, q);
+    xpt_add_t(FieldAny{ctx, ctx.n}, r, p, q);
+}
+
+void xpt_mul2(const FxCtx& ctx, FxPoint& r, const Fx& k1, const FxPoint& p1, const Fx& k2, const FxPoint& p2) {
+    if (ctx.n == 8) return xpt_mul2_t(FieldW<4>{ctx, 8}, r, k1, p1, k2, p2);
+    if (ctx.n == 12) return xpt_mul2_t(FieldW<6>{ctx, 12}, r, k1, p1, k2, p2);
+    xpt_mul2_t(FieldAny{ctx, ctx.n}, r, k1, p1, k2, p2);
+}
+
+bool ecdsa_verify_fast(const EcCurve& c, const uint8_t* qx, const uint8_t* qy, const uint8_t* r, const uint8_t* s,
+                       const uint8_t* hash, uint64_t hash_len) {
+    uint64_t n = c.p.len;
+    if (n < 1 || n > FX_LIMBS || c.bytes > 4 * n) return false;
+    FxCtx P, N;
+    fx_new(P);
+    fx_new(N);
+    if (!fx_init(P, c.p) || !fx_init(N, c.n)) return false;
+    // r, s and the reduced x are compared over the order's limbs: they must hold bytes too.
+    if (N.n > n || c.bytes > 4 * N.n) return false;
+    Fx rv{}, sv{};
+    fx_from_be(rv, r, c.bytes, n);
+    fx_from_be(sv, s, c.bytes, n);
+    if (fx_is_zero(rv, n) || fx_is_zero(sv, n)) return false;
+    if (fx_cmp(rv, N.m, n) >= 0 || fx_cmp(sv, N.m, n) >= 0) return false;
+    Fx x{}, y{};
+    fx_from_be(x, qx, c.bytes, n);
+    fx_from_be(y, qy, c.bytes, n);
+    if (fx_cmp(x, P.m, n) >= 0 || fx_cmp(y, P.m, n) >= 0) return false;
+    // y^2 = x^3 - 3x + b
+    Fx X{}, Y{}, y2{}, x3{}, t{}, bm{}, rhs{};
+    fx_to(P, X, x);
+    fx_to(P, Y, y);
+    fx_mul(P, y2, Y, Y);
+    fx_mul(P, x3, X, X);
+    fx_mul(P, x3, x3, X);
+    fx_add(P, t, X, X);
+    fx_add(P, t, t, X);
+    big_limbs_to(bm, c.b, n);
+    fx_to(P, bm, bm);
+    fx_sub(P, rhs, x3, t);
+    fx_add(P, rhs, rhs, bm);
+    if (fx_cmp(y2, rhs, n) != 0) return false;
+    // e: the leftmost bytes of the digest
+    Fx e{};
+    uint64_t elen = hash_len < c.bytes ? hash_len : c.bytes;
+    fx_from_be(e, hash, elen, n);
+    if (fx_cmp(e, N.m, n) >= 0) fx_sub_raw(e, N.m, n);
+    Fx sm{}, w{}, nm2{}, u1{}, u2{}, tmp{};
+    fx_to(N, sm, sv);
+    big_limbs_to(nm2, c.nm2, n);
+    fx_pow(N, w, sm, nm2);
+    fx_to(N, tmp, e);
+    fx_mul(N, tmp, tmp, w);
+    fx_from(N, u1, tmp);
+    fx_to(N, tmp, rv);
+    fx_mul(N, tmp, tmp, w);
+    fx_from(N, u2, tmp);
+    FxPoint G{}, Q{}, R{};
+    big_limbs_to(G.x, c.gx, n);
+    big_limbs_to(G.y, c.gy, n);
+    fx_to(P, G.x, G.x);
+    fx_to(P, G.y, G.y);
+    G.z = P.one;
+    Q.x = X;
+    Q.y = Y;
+    Q.z = P.one;
+    xpt_mul2(P, R, u1, G, u2, Q);
+    if (xpt_is_inf(R, n)) return false;
+    Fx pm2 = P.m, two{}, zi{}, ax{};
+    two.l[0] = 2;
+    fx_sub_raw(pm2, two, n);
+    fx_pow(P, zi, R.z, pm2);
+    fx_mul(P, zi, zi, zi);
+    fx_mul(P, ax, R.x, zi);
+    fx_from(P, ax, ax);
+    if (fx_cmp(ax, N.m, n) >= 0) fx_sub_raw(ax, N.m, n);
+    return fx_cmp(ax, rv, n) == 0;
+}
+
+bool ecdsa_verify_curve(const EcCurve& c, const uint8_t* qx, const uint8_t* qy, const uint8_t* r, const uint8_t* s,
+                        const uint8_t* hash, uint64_t hash_len) {
+    return ecdsa_verify_fast(c, qx, qy, r, s, hash, hash_len);
+}
+
+bool ecdsa_verify(const uint8_t* qx, const uint8_t* qy, const uint8_t* r, const uint8_t* s, const uint8_t* hash,
+                  uint64_t hash_len) {
+    EcCurve c;
+    curve_p256(c);
+    return ecdsa_verify_fast(c, qx, qy, r, s, hash, hash_len);
+}
+
+bool ecdsa_verify_p384(const uint8_t* qx, const uint8_t* qy, const uint8_t* r, const uint8_t* s, const uint8_t* hash,
+                       uint64_t hash_len) {
+    EcCurve c;
+    curve_p384(c);
+    return ecdsa_verify_fast(c, qx, qy, r, s, hash, hash_len);
+}
+
+// ---- the general path ----
+
+EcPoint& pt_new(EcPoint& p) {
+    big::big_zero(p.x);
+    big::big_zero(p.y);
+    big::big_zero(p.z);
+    return p;
+}
+
+bool pt_is_inf(const EcPoint& p) { return big::big_is_zero(p.z); }
+
+void pt_copy(EcPoint& dst, const EcPoint& src) {
+    big::big_copy(dst.x, src.x);
+    big::big_copy(dst.y, src.y);
+    big::big_copy(dst.z, src.z);
+}
+
+void pt_set_inf(EcPoint& p, uint64_t n) {
+    big::big_set_u32(p.x, 1);
+    big::big_set_u32(p.y, 1);
+    big::big_zero(p.z);
+    if (n <= big::LIMBS) p.z.len = n;
+}
+
+static void sub_p(BigNum& r, const BigNum& a, const BigNum& b, const BigNum& p) {
+    if (p.len <= big::SMALL) {
+        big::sub_mod_small(r, a, b, p, p.len);
+        return;
+    }
+    BigNum s, t;
+    uint64_t d = big::big_sub(s, a, b, p.len);
+    big::big_add(t, s, p, p.len);
+    big::select_into(r, s, t, 0 - d, p.len);
+}
+
+void pt_double(const MontCtx& ctx, const BigNum& p, EcPoint& r, const EcPoint& a) {
+    if (pt_is_inf(a)) {
+        pt_copy(r, a);
+        return;
+    }
+    BigNum delta, gamma, beta, alpha, t1, t2, x3, y3, z3, b8, b4, g2;
+    big::mont_mul(ctx, delta, a.z, a.z);
+    big::mont_mul(ctx, gamma, a.y, a.y);
+    big::mont_mul(ctx, beta, a.x, gamma);
+    sub_p(t1, a.x, delta, p);
+    big::big_add_mod(t2, a.x, delta, p);
+    big::mont_mul(ctx, t1, t1, t2);
+    big::big_add_mod(alpha, t1, t1, p);
+    big::big_add_mod(alpha, alpha, t1, p);
+    big::big_add_mod(b8, beta, beta, p);
+    big::big_add_mod(b8, b8, b8, p);
+    big::big_copy(b4, b8);
+    big::big_add_mod(b8, b8, b8, p);
+    big::mont_mul(ctx, x3, alpha, alpha);
+    sub_p(x3, x3, b8, p);
+    big::big_add_mod(z3, a.y, a.z, p);
+    big::mont_mul(ctx, z3, z3, z3);
+    sub_p(z3, z3, gamma, p);
+    sub_p(z3, z3, delta, p);
+    sub_p(y3, b4, x3, p);
+    big::mont_mul(ctx, y3, alpha, y3);
+    big::mont_mul(ctx, g2, gamma, gamma);
+    big::big_add_mod(g2, g2, g2, p);
+    big::big_add_mod(g2, g2, g2, p);
+    big::big_add_mod(g2, g2, g2, p);
+    sub_p(y3, y3, g2, p);
+    big::big_copy(r.x, x3);
+    big::big_copy(r.y, y3);
+    big::big_copy(r.z, z3);
+}
+
+void pt_add(const MontCtx& ctx, const BigNum& p, EcPoint& r, const EcPoint& a, const EcPoint& b) {
+    if (pt_is_inf(a)) {
+        pt_copy(r, b);
+        return;
+    }
+    if (pt_is_inf(b)) {
+        pt_copy(r, a);
+        return;
+    }
+    BigNum z1z1, z2z2, u1, u2, s1, s2, h, rr;
+    big::mont_mul(ctx, z1z1, a.z, a.z);
+    big::mont_mul(ctx, z2z2, b.z, b.z);
+    big::mont_mul(ctx, u1, a.x, z2z2);
+    big::mont_mul(ctx, u2, b.x, z1z1);
+    big::mont_mul(ctx, s1, a.y, b.z);
+    big::mont_mul(ctx, s1, s1, z2z2);
+    big::mont_mul(ctx, s2, b.y, a.z);
+    big::mont_mul(ctx, s2, s2, z1z1);
+    sub_p(h, u2, u1, p);
+    sub_p(rr, s2, s1, p);
+    if (big::big_is_zero(h)) {
+        if (big::big_is_zero(rr)) {
+            EcPoint d;
+            pt_double(ctx, p, d, a);
+            pt_copy(r, d);
+        } else {
+            pt_set_inf(r, p.len);
+        }
+        return;
+    }
+    BigNum i, j, v, x3, y3, z3, t;
+    big::big_add_mod(i, h, h, p);
+    big::mont_mul(ctx, i, i, i);
+    big::mont_mul(ctx, j, h, i);
+    big::big_add_mod(rr, rr, rr, p);
+    big::mont_mul(ctx, v, u1, i);
+    big::mont_mul(ctx, x3, rr, rr);
+    sub_p(x3, x3, j, p);
+    sub_p(x3, x3, v, p);
+    sub_p(x3, x3, v, p);
+    sub_p(y3, v, x3, p);
+    big::mont_mul(ctx, y3, rr, y3);
+    big::mont_mul(ctx, t, s1, j);
+    big::big_add_mod(t, t, t, p);
+    sub_p(y3, y3, t, p);
+    big::big_add_mod(z3, a.z, b.z, p);
+    big::mont_mul(ctx, z3, z3, z3);
+    sub_p(z3, z3, z1z1, p);
+    sub_p(z3, z3, z2z2, p);
+    big::mont_mul(ctx, z3, z3, h);
+    big::big_copy(r.x, x3);
+    big::big_copy(r.y, y3);
+    big::big_copy(r.z, z3);
+}
+
+void pt_mul(const MontCtx& ctx, const BigNum& p, EcPoint& r, const BigNum& k, const EcPoint& a) {
+    EcPoint acc, src;
+    pt_copy(src, a);
+    pt_set_inf(acc, p.len);
+    for (uint64_t i = big::big_bitlen(k); i-- > 0;) {
+        pt_double(ctx, p, acc, acc);
+        if (big::big_bit(k, i)) pt_add(ctx, p, acc, acc, src);
+    }
+    pt_copy(r, acc);
+}
+
+bool point_valid(const EcCurve& c, const uint8_t* qx, const uint8_t* qy) {
+    MontCtx ctx;
+    big::mont_new(ctx);
+    if (!big::mont_init(ctx, c.p)) return false;
+    BigNum x, y;
+    if (!big::big_from_be(x, qx, c.bytes) || !big::big_from_be(y, qy, c.bytes)) return false;
+    if (big::big_cmp(x, c.p) >= 0 || big::big_cmp(y, c.p) >= 0) return false;
+    if (big::big_is_zero(x) && big::big_is_zero(y)) return false;
+    BigNum X, Y, y2, x3, t, bm, rhs;
+    big::mont_to(ctx, X, x);
+    big::mont_to(ctx, Y, y);
+    big::mont_mul(ctx, y2, Y, Y);
+    big::mont_mul(ctx, x3, X, X);
+    big::mont_mul(ctx, x3, x3, X);
+    big::big_add_mod(t, X, X, c.p);
+    big::big_add_mod(t, t, X, c.p);
+    big::mont_to(ctx, bm, c.b);
+    sub_p(rhs, x3, t, c.p);
+    big::big_add_mod(rhs, rhs, bm, c.p);
+    return big::big_cmp(y2, rhs) == 0;
+}
+
+bool ecdsa_verify_curve_big(const EcCurve& c, const uint8_t* qx, const uint8_t* qy, const uint8_t* r,
+                            const uint8_t* s, const uint8_t* hash, uint64_t hash_len) {
+    BigNum rv, sv;
+    if (!big::big_from_be(rv, r, c.bytes) || !big::big_from_be(sv, s, c.bytes)) return false;
+    if (big::big_is_zero(rv) || big::big_is_zero(sv)) return false;
+    if (big::big_cmp(rv, c.n) >= 0 || big::big_cmp(sv, c.n) >= 0) return false;
+    if (!point_valid(c, qx, qy)) return false;
+    BigNum e0, e;
+    uint64_t elen = hash_len < c.bytes ? hash_len : c.bytes;
+    if (!big::big_from_be(e0, hash, elen)) return false;
+    if (!big::big_mod(e, e0, c.n)) return false;
+    MontCtx N;
+    big::mont_new(N);
+    if (!big::mont_init(N, c.n)) return false;
+    BigNum sm, w, t, u1, u2;
+    big::mont_to(N, sm, sv);
+    big::mont_pow(N, w, sm, c.nm2);
+    big::mont_to(N, t, e);
+    big::mont_mul(N, t, t, w);
+    big::mont_from(N, u1, t);
+    big::mont_to(N, t, rv);
+    big::mont_mul(N, t, t, w);
+    big::mont_from(N, u2, t);
+    MontCtx P;
+    big::mont_new(P);
+    if (!big::mont_init(P, c.p)) return false;
+    EcPoint G, Q, A, B, R;
+    big::mont_to(P, G.x, c.gx);
+    big::mont_to(P, G.y, c.gy);
+    big::big_copy(G.z, P.one);
+    BigNum x, y;
+    if (!big::big_from_be(x, qx, c.bytes) || !big::big_from_be(y, qy, c.bytes)) return false;
+    big::mont_to(P, Q.x, x);
+    big::mont_to(P, Q.y, y);
+    big::big_copy(Q.z, P.one);
+    pt_mul(P, c.p, A, u1, G);
+    pt_mul(P, c.p, B, u2, Q);
+    pt_add(P, c.p, R, A, B);
+    if (pt_is_inf(R)) return false;
+    BigNum pm2, zi, ax, plain, xr;
+    big::big_copy(pm2, c.p);
+    pm2.limb[0] -= 2;
+    big::mont_pow(P, zi, R.z, pm2);
+    big::mont_mul(P, zi, zi, zi);
+    big::mont_mul(P, ax, R.x, zi);
+    big::mont_from(P, plain, ax);
+    if (!big::big_mod(xr, plain, c.n)) return false;
+    return big::big_cmp(xr, rv) == 0;
+}
+
+}  // namespace ecdsa

@@ -1,0 +1,105 @@
+// DEFLATE (RFC 1951) raw and in the zlib (RFC 1950) and gzip (RFC 1952) framings: the one-call
+// inflater over input held whole in memory, the compressor, and the Adler-32 and CRC-32 checksums.
+//
+//   deflate.cpp        checksums, tables, bit reader, inflate and its framings
+//   deflate_comp.cpp   the compressor and its framings
+#pragma once
+#include <cstdint>
+
+#include "foundation/mem.h"
+
+namespace deflate {
+
+// Statuses of InflateResult (also answered by the compressor: 0 and 3).
+constexpr uint32_t INFL_OK = 0;
+constexpr uint32_t INFL_BAD_DATA = 1;
+constexpr uint32_t INFL_BAD_HEADER = 2;
+constexpr uint32_t INFL_NO_ROOM = 3;
+constexpr uint32_t INFL_CHECK = 4;
+constexpr uint32_t INFL_INPUT_ENDED = 5;
+// The output would pass the caller's limit: exactly `limit` bytes were appended and the rest of
+// the stream (and its check value) was not decoded.
+constexpr uint32_t INFL_LIMIT = 6;
+
+// No limit beyond what memory allows; only for callers that trust their input's size.
+constexpr uint64_t NO_LIMIT = ~uint64_t(0);
+
+struct InflateResult {
+    uint32_t status;
+    uint64_t length;  // bytes appended by this call; written with status 0 and 6 only
+};
+
+struct InflateState {
+    const uint8_t* input;
+    uint64_t input_len;
+    uint64_t pos;       // next input byte not yet in the bit buffer
+    uint64_t bitbuf;    // next stream bit is bit 0
+    uint64_t bitcount;  // valid low bits of bitbuf (0 to 64)
+    Buf* out;           // the window is the whole buffer
+    uint64_t out_limit; // the buffer may not grow past this length
+    uint8_t ran_out;
+    uint8_t hit_limit;
+};
+
+struct HuffTable {
+    uint16_t count[16];
+    uint16_t symbol[288];
+    uint16_t fast[1024];  // (symbol << 4) | length for codes of up to 10 bits, else 0
+};
+
+struct DeflateCodes {
+    uint16_t len_base[29];
+    uint8_t len_extra[29];
+    uint16_t dist_base[30];
+    uint8_t dist_extra[30];
+    uint8_t len_code[259];
+};
+
+struct CrcTable {
+    uint32_t t[256];
+};
+
+// ---- Checksums
+
+uint32_t adler32_more(uint32_t adler, const uint8_t* p, uint64_t n);
+uint32_t adler32(const uint8_t* p, uint64_t n);
+CrcTable crc_table();
+uint32_t crc32_more(const CrcTable& table, uint32_t crc, const uint8_t* p, uint64_t n);
+uint32_t crc32_slice8(const CrcTable& table, const uint8_t* p, uint64_t n);
+uint32_t crc32(const uint8_t* p, uint64_t n);
+
+// ---- Tables and bit reading
+
+DeflateCodes codes_new();
+uint32_t dist_code(const DeflateCodes& c, uint32_t distance);
+void fill_bits(InflateState& s);
+void drop_bits(InflateState& s, uint64_t n);
+uint32_t get_bit(InflateState& s);
+uint64_t get_bits(InflateState& s, uint64_t n);  // n at most 56
+[[nodiscard]] bool huff_build(HuffTable& h, const uint8_t* lengths, uint32_t n);
+int32_t huff_decode(InflateState& s, const HuffTable& h);
+int32_t huff_decode_slow(InflateState& s, const HuffTable& h);
+[[nodiscard]] bool out_push(InflateState& s, uint8_t byte);
+Buf& out_buf(InflateState& s);
+uint64_t out_len(const InflateState& s);
+uint32_t inflate_stored(InflateState& s);
+uint32_t inflate_codes(InflateState& s, const HuffTable& lit, const HuffTable& dist, const DeflateCodes& c);
+uint32_t inflate_dynamic(InflateState& s, HuffTable& lit, HuffTable& dist, uint8_t* lengths);
+void fixed_lit_lengths(uint8_t* lengths);
+
+// ---- Inflating: the output is appended to `out`; at most `limit` bytes are appended (status 6
+// when the data holds more). Partial output stays in the buffer after a failure.
+
+InflateResult inflate_into(const uint8_t* in, uint64_t len, Buf& out, uint64_t limit);
+InflateResult inflate(const uint8_t* in, uint64_t len, Buf& out, uint64_t limit);
+InflateResult zlib_decompress(const uint8_t* in, uint64_t len, Buf& out, uint64_t limit);
+InflateResult gzip_decompress(const uint8_t* in, uint64_t len, Buf& out, uint64_t limit);
+
+// ---- Compressing (levels 0 to 9; above 9 acts as 9)
+
+InflateResult deflate(const uint8_t* in, uint64_t len, uint32_t level, Buf& out);
+InflateResult zlib_compress(const uint8_t* in, uint64_t len, uint32_t level, Buf& out);
+InflateResult gzip_compress(const uint8_t* in, uint64_t len, uint32_t level, Buf& out);
+uint32_t deflate_level_default();
+
+}  // namespace deflate

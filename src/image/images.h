@@ -1,0 +1,115 @@
+// The decoded-image store of a page (up to 192 images keyed by their absolute address), data:
+// URLs, the attacher's breath, and the walks that list the images a laid-out page still needs
+// and give its boxes the decoded ones.
+//
+//   images.cpp          the store, format sniffing, data: URLs, the breath
+//   images_attach.cpp   the collect, attach and inline svg walks, svg serialisation
+#pragma once
+#include <cstdint>
+
+#include "foundation/mem.h"
+#include "foundation/names.h"
+#include "html/node.h"
+#include "image/image.h"
+
+struct Box;
+
+constexpr uint64_t IMG_STORE_MAX = 192;
+
+struct ImageStore {
+    Image entries[IMG_STORE_MAX];
+    uint64_t url_off[IMG_STORE_MAX];
+    uint64_t url_len[IMG_STORE_MAX];
+    Buf url_bytes;
+    uint8_t decoded[IMG_STORE_MAX];
+    uint64_t count;
+    uint64_t pend_off[IMG_STORE_MAX];
+    uint64_t pend_len[IMG_STORE_MAX];
+    Buf pend_bytes;
+    uint64_t pend_count;
+    // The address of the page the store serves: the walks resolve image addresses against it, so
+    // every key is an absolute address. Set per page load by img_store_seite.
+    Buf base;
+    Buf scratch;  // the walks' resolved addresses and attribute texts
+};
+
+namespace images {
+
+constexpr uint64_t URL_MAX = 262144;
+
+// ---- Store
+
+ImageStore& img_store_new(ImageStore& s);
+// The index of the entry for the key (new entries are sniffed and decoded once), or -1 when the
+// store is full, the key too long or its bytes cannot be kept.
+int64_t img_store_add(ImageStore& s, const uint8_t* url, uint64_t url_len, const uint8_t* data, uint64_t len);
+int64_t img_store_find(const ImageStore& s, const uint8_t* url, uint64_t url_len);
+uint32_t same_url(const ImageStore& s, uint64_t i, const uint8_t* url, uint64_t url_len);
+Image* img_at(ImageStore& s, int64_t i);
+uint64_t img_width(const ImageStore& s, int64_t i);
+uint64_t img_height(const ImageStore& s, int64_t i);
+uint64_t img_store_count(const ImageStore& s);
+uint64_t img_store_decoded(const ImageStore& s);
+void img_store_reset(ImageStore& s);
+void img_store_free(ImageStore& s);
+// Starts a page load: empties the store (so neither images nor failed fetches of an earlier page
+// carry over) and takes the page's address as the base of relative image addresses.
+void img_store_seite(ImageStore& s, const uint8_t* base, uint64_t base_len);
+// The absolute address of an image reference of the page, written to out; false when it cannot
+// be resolved (no resolver installed and the text is not absolute, or the resolver refuses).
+bool img_resolve(const ImageStore& s, const uint8_t* href, uint64_t href_len, Buf& out);
+
+// ---- data: URLs
+
+uint32_t data_url_bytes(const uint8_t* url, uint64_t len, Buf& out);
+int32_t hexv(uint8_t c);
+int32_t b64v(uint8_t c);
+
+// ---- The attacher's breath
+
+void img_scheibe_budget(uint64_t us);
+void img_zwischen_fn(void (*hook)());
+void img_null();
+uint64_t img_rufe();
+void img_atem_vielleicht();
+uint64_t now_us_img();
+void ruf_img(void (*hook)());
+// The longest stretch between two breath checks since the last reset, in microseconds.
+uint64_t img_laengste();
+
+// ---- Hooks
+
+// Installs the image module in the page driver's and the painter's slots (image walks, slice
+// budget, pixel view, colour emoji decoder). The shell calls it at start-up.
+void img_haken_einsetzen();
+
+// ---- Attaching images to the document
+
+void attach_images(Box* root, ImageStore& s, const Names& names, uint64_t* counter);
+void collect_pending(Box* root, ImageStore& s, const Names& names, double lazy_limit);
+uint64_t pending_count(const ImageStore& s);
+const uint8_t* pending_at(const ImageStore& s, uint64_t i, uint64_t* out_len);
+uint32_t pending_has(const ImageStore& s, const uint8_t* url, uint64_t len);
+uint32_t is_lazy(const Elem* e, uint32_t id_loading);
+uint32_t attr_text(const Elem* e, uint32_t name, Buf& out);
+void chain_into(const Chain* c, Buf& out);
+double dec_of(const uint8_t* p, uint64_t n);
+uint64_t inline_svg_count();
+
+// Inline svg markup and its store keys.
+void svg_ser_voll(const Node* n, const Names& names, Buf& out, uint32_t depth, uint32_t color, uint32_t id_color,
+                  uint32_t fill_kind, uint32_t fill, uint32_t id_fill);
+void svg_ser(const Node* n, const Names& names, Buf& out, uint32_t depth);
+void xml_name(const Names& names, uint32_t id, Buf& out);
+void push_utf8(Buf& out, uint32_t cp);
+void xml_escape(const Chain* c, Buf& out, uint32_t attribute_mode);
+void push_hex2(Buf& out, uint8_t v);
+void svg_key_inhalt(const Buf& markup, Buf& key);
+void svg_key(uint64_t n, Buf& key);
+
+// Slots filled by the canvas registry when it exists: the size of an element's canvas (false
+// when it has none) and its canvas as an Image (null when none).
+extern bool (*cvreg_size_of)(const Elem* e, uint64_t* w, uint64_t* h);
+extern Image* (*cvreg_image_of)(const Elem* e);
+
+}  // namespace images

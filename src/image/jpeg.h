@@ -1,0 +1,139 @@
+// JPEG decoder (ITU-T T.81, JFIF colours): Huffman-coded baseline, extended sequential and
+// progressive frames with 8-bit samples, one (grey) or three (YCbCr) components, into an Image.
+#pragma once
+#include <cstdint>
+
+#include "image/image.h"
+
+namespace jpeg {
+
+// Refusal reasons of decode_jpeg.
+enum : uint32_t {
+    JR_OK = 0,
+    JR_NOT_JPEG = 1,
+    JR_SCAN_COMPS = 2,    // a scan names no frame component, or a sequential scan lacks one
+    JR_ARITHMETIC = 3,    // SOF9 to SOF11
+    JR_PRECISION = 4,     // sample precision other than 8
+    JR_COMPONENTS = 5,    // component count other than 1 or 3
+    JR_MALFORMED = 6,     // malformed or truncated structure
+    JR_BAD_CODE = 7,      // Huffman code outside the table, bad refinement symbol
+    JR_NO_MEMORY = 8,
+    JR_BAD_SAMPLING = 9,  // sampling factor 0 or above 4, quantisation table above 3
+};
+
+constexpr uint64_t MAX_SIDE = 20000;
+// Pixel count above which a frame is refused before any plane is mapped.
+constexpr uint64_t MAX_PIXELS = uint64_t(1) << 28;
+
+// Decoding tables of T.81 F.2.2.3, plus a 9-bit lookahead: look_len[p] is the length of the code
+// that the first 9 bits p start with (0: longer than 9 bits), look_sym[p] its symbol or -1.
+struct JpegHuff {
+    int32_t mincode[17];
+    int32_t maxcode[17];
+    int32_t valptr[17];
+    uint8_t huffval[256];
+    uint8_t look_len[512];
+    int16_t look_sym[512];
+};
+
+struct JpegComp {
+    uint32_t id;
+    uint64_t h, v;
+    uint64_t tq;
+    uint64_t td, ta;
+    int32_t pred;
+    uint8_t* plane;
+    uint64_t plane_w, plane_h;
+    uint64_t plane_size;
+    int32_t* coefs;
+    uint64_t coef_size;
+    uint64_t blocks_w, blocks_h;
+};
+
+struct JpegDec {
+    uint16_t quant[4][64];  // zigzag order
+    JpegHuff dc_tables[4];
+    JpegHuff ac_tables[4];
+    JpegComp comps[4];
+    uint64_t ncomp;
+    uint64_t width, height;
+    uint64_t hmax, vmax;
+    uint64_t mcux, mcuy;
+    uint64_t restart_interval;
+    const uint8_t* data;
+    uint64_t data_len;
+    uint64_t pos;
+    // Bits held, most significant first; the last `pad` of them are zeros standing for data
+    // past a marker or the end, and reading into them sets hit_marker.
+    uint64_t bitbuf;
+    uint32_t bits_left;
+    uint32_t pad;
+    uint8_t hit_marker;
+    uint8_t fill_stop;  // loading met a marker or the end of the data
+    uint32_t reason;
+    uint8_t progressive;
+    int32_t eobrun;
+    uint64_t ss, se;
+    uint32_t ah, al;
+    uint8_t zz[64];        // zigzag order: natural index of the k-th coefficient
+    uint64_t frames;       // frame headers seen
+    uint64_t scans;        // scans decoded
+    int32_t* scratch;      // two rows of chroma for the fast row path
+    uint64_t scratch_size;
+};
+
+// Natural (row-major) index of the k-th coefficient in zigzag order (T.81 Figure A.6).
+uint8_t zigzag(uint64_t k);
+
+[[nodiscard]] bool jpeg_sniff(const uint8_t* data, uint64_t len);
+// Decodes the whole file into img. reason gets 0 on success, else a refusal code; img.ok is set
+// last and only on success, and a refused image holds no pixels from this call.
+[[nodiscard]] bool decode_jpeg(const uint8_t* data, uint64_t len, Image& img, uint32_t& reason);
+
+// The breath: the shell stores its breath function here; decoding calls it at fixed intervals.
+void jpeg_atem_setzen(void (*hook)());
+void jpeg_atmen();
+uint64_t jpeg_atem_n();
+
+void jpeg_new(JpegDec& d);
+void huff_new(JpegHuff& h);
+void comp_new(JpegComp& c);
+uint32_t jpeg_reason(const JpegDec& d);
+uint32_t be16(const uint8_t* p, uint64_t off);
+
+uint32_t get_bit(JpegDec& d);
+uint32_t get_bits(JpegDec& d, uint32_t n);  // n up to 16
+int32_t extend(int32_t v, uint32_t n);
+
+void build_huff(JpegHuff& h, const uint8_t counts[16], const uint8_t* symbols, uint64_t nsym);
+int32_t huff_decode(JpegDec& d, const JpegHuff& h);
+
+[[nodiscard]] bool decode_scan(JpegDec& d, const uint64_t* list, uint64_t n);
+void idct_int(const int32_t* coefs, uint8_t* out);
+
+uint32_t sample_at(const JpegDec& d, uint64_t c, uint64_t x, uint64_t y);
+uint32_t upsampled(const JpegDec& d, uint64_t c, uint64_t x, uint64_t y, uint64_t cw, uint64_t ch);
+[[nodiscard]] bool row_fast(JpegDec& d, Image& img, uint64_t y, uint64_t w, uint64_t cw, uint64_t ch);
+void free_planes(JpegDec& d);
+
+uint32_t clip8(int64_t v);
+uint32_t cl8(double v);
+uint32_t clamp255(double v);
+uint32_t ycc_rgb(int32_t y, int32_t cb, int32_t cr);
+
+// Floating-point inverse DCT (Arai-Agui-Nakajima) and the reference basis for checking it.
+void idct_block(const double* in, double* out);
+void idct_table(double* out);
+double cos_of(double a);
+
+// Progressive scans.
+int32_t coef_get(const JpegComp& c, uint64_t block, uint64_t k);
+void coef_put(JpegComp& c, uint64_t block, uint64_t k, int32_t v);
+[[nodiscard]] bool decode_prog_scan(JpegDec& d, const uint64_t* list, uint64_t n);
+void finish_progressive(JpegDec& d);
+[[nodiscard]] bool prog_dc_block(JpegDec& d, uint64_t c, uint64_t block);
+[[nodiscard]] bool prog_ac_first(JpegDec& d, uint64_t c, uint64_t block, const uint8_t* zz);
+[[nodiscard]] bool prog_ac_refine(JpegDec& d, uint64_t c, uint64_t block, const uint8_t* zz);
+void prog_restart(JpegDec& d);
+
+}  // namespace jpeg

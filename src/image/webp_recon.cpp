@@ -1,0 +1,432 @@
+// VP8 reconstruction (RFC 6386 sections 12, 14, 15): intra prediction with the frame-edge values,
+// the inverse WHT and DCT, the loop filter over the finished frame, and YUV to RGBA with
+// interpolated chroma.
+#include "image/webp.h"
+
+namespace webp {
+namespace {
+
+inline uint8_t px8(int32_t v) { return uint8_t(clamp255(v)); }
+
+// Filters across an edge at p (q0 = p[0], p0 = p[-step]).
+inline void common(uint8_t* p, int64_t step, bool outer) {
+    int32_t p1 = p[-2 * step], p0 = p[-step], q0 = p[0], q1 = p[step];
+    int32_t a = 3 * (q0 - p0) + (outer ? s8c(p1 - q1) : 0);
+    a = s8c(a);
+    int32_t f1 = (a + 4 > 127 ? 127 : a + 4) >> 3;
+    int32_t f2 = (a + 3 > 127 ? 127 : a + 3) >> 3;
+    p[0] = px8(q0 - f1);
+    p[-step] = px8(p0 + f2);
+    if (!outer) {
+        int32_t u = (f1 + 1) >> 1;
+        p[-2 * step] = px8(p1 + u);
+        p[step] = px8(q1 - u);
+    }
+}
+
+}  // namespace
+
+bool lf_simple_thr(const uint8_t* p, int64_t step, int32_t limit) {
+    return 2 * iabs(p[-step] - p[0]) + (iabs(p[-2 * step] - p[step]) >> 1) <= limit;
+}
+
+bool lf_normal_thr(const uint8_t* p, int64_t step, int32_t level, int32_t interior) {
+    int32_t p3 = p[-4 * step], p2 = p[-3 * step], p1 = p[-2 * step], p0 = p[-step];
+    int32_t q0 = p[0], q1 = p[step], q2 = p[2 * step], q3 = p[3 * step];
+    return lf_simple_thr(p, step, 2 * level + interior) && iabs(p3 - p2) <= interior && iabs(p2 - p1) <= interior &&
+           iabs(p1 - p0) <= interior && iabs(q1 - q0) <= interior && iabs(q2 - q1) <= interior &&
+           iabs(q3 - q2) <= interior;
+}
+
+bool lf_hev(const uint8_t* p, int64_t step, int32_t thresh) {
+    return iabs(p[-2 * step] - p[-step]) > thresh || iabs(p[step] - p[0]) > thresh;
+}
+
+void lf_common(uint8_t* p, int64_t step, bool outer) { common(p, step, outer); }
+
+void lf_mb_edge(uint8_t* p, int64_t step) {
+    int32_t p2 = p[-3 * step], p1 = p[-2 * step], p0 = p[-step];
+    int32_t q0 = p[0], q1 = p[step], q2 = p[2 * step];
+    int32_t w = s8c(s8c(p1 - q1) + 3 * (q0 - p0));
+    int32_t a = (27 * w + 63) >> 7;
+    p[-step] = px8(p0 + a);
+    p[0] = px8(q0 - a);
+    a = (18 * w + 63) >> 7;
+    p[-2 * step] = px8(p1 + a);
+    p[step] = px8(q1 - a);
+    a = (9 * w + 63) >> 7;
+    p[-3 * step] = px8(p2 + a);
+    p[2 * step] = px8(q2 - a);
+}
+
+void lf_edge(uint8_t* p, int64_t along, int64_t across, int count, int32_t level, int32_t interior, int32_t thresh,
+             bool mb_edge) {
+    for (int i = 0; i < count; i++, p += along) {
+        if (!lf_normal_thr(p, across, level, interior)) continue;
+        if (lf_hev(p, across, thresh)) common(p, across, true);
+        else if (mb_edge) lf_mb_edge(p, across);
+        else common(p, across, false);
+    }
+}
+
+void lf_edge_simple(uint8_t* p, int64_t along, int64_t across, int32_t limit) {
+    for (int i = 0; i < 16; i++, p += along)
+        if (lf_simple_thr(p, across, limit)) common(p, across, true);
+}
+
+void pred_v(uint8_t* dst, int64_t stride, int n) {
+    for (int y = 0; y < n; y++)
+        for (int x = 0; x < n; x++) dst[y * stride + x] = dst[-stride + x];
+}
+
+void pred_h(uint8_t* dst, int64_t stride, int n) {
+    for (int y = 0; y < n; y++)
+        for (int x = 0; x < n; x++) dst[y * stride + x] = dst[y * stride - 1];
+}
+
+void pred_tm(uint8_t* dst, int64_t stride, int n) {
+    int32_t p = dst[-stride - 1];
+    for (int y = 0; y < n; y++) {
+        int32_t l = dst[y * stride - 1];
+        for (int x = 0; x < n; x++) dst[y * stride + x] = px8(l + dst[-stride + x] - p);
+    }
+}
+
+void pred_dc(uint8_t* dst, int64_t stride, int n) {
+    int32_t sum = n;
+    for (int i = 0; i < n; i++) sum += dst[-stride + i] + dst[i * stride - 1];
+    int sh = n == 16 ? 5 : n == 8 ? 4 : 3;
+    uint8_t v = uint8_t(sum >> sh);
+    for (int y = 0; y < n; y++)
+        for (int x = 0; x < n; x++) dst[y * stride + x] = v;
+}
+
+void pred_b(uint8_t* dst, int64_t stride, int32_t mode) {
+    const uint8_t* a = dst - stride;  // a[-1] is P, a[0..7] above and above-right
+    int32_t A[8], L[4], P = a[-1];
+    for (int i = 0; i < 8; i++) A[i] = a[i];
+    for (int i = 0; i < 4; i++) L[i] = dst[i * stride - 1];
+    int32_t E[9] = {L[3], L[2], L[1], L[0], P, A[0], A[1], A[2], A[3]};
+    int32_t B[4][4];
+    auto e3 = [&](int i) { return avg3(E[i - 1], E[i], E[i + 1]); };
+    auto e2 = [&](int i) { return avg2(E[i], E[i + 1]); };
+    auto a3 = [&](int i) { return avg3(i == 0 ? P : A[i - 1], A[i], A[i + 1]); };
+    auto a2 = [&](int i) { return avg2(A[i], A[i + 1]); };
+    switch (mode) {
+        case B_DC_PRED:
+            pred_dc(dst, stride, 4);
+            return;
+        case B_TM_PRED:
+            pred_tm(dst, stride, 4);
+            return;
+        case B_VE_PRED:
+            for (int c = 0; c < 4; c++) B[0][c] = B[1][c] = B[2][c] = B[3][c] = a3(c);
+            break;
+        case B_HE_PRED: {
+            int32_t v[4] = {avg3(P, L[0], L[1]), avg3(L[0], L[1], L[2]), avg3(L[1], L[2], L[3]), avg3(L[2], L[3], L[3])};
+            for (int r = 0; r < 4; r++) B[r][0] = B[r][1] = B[r][2] = B[r][3] = v[r];
+            break;
+        }
+        case B_LD_PRED:
+            B[0][0] = a3(1);
+            B[0][1] = B[1][0] = a3(2);
+            B[0][2] = B[1][1] = B[2][0] = a3(3);
+            B[0][3] = B[1][2] = B[2][1] = B[3][0] = a3(4);
+            B[1][3] = B[2][2] = B[3][1] = a3(5);
+            B[2][3] = B[3][2] = a3(6);
+            B[3][3] = avg3(A[6], A[7], A[7]);
+            break;
+        case B_RD_PRED:
+            B[3][0] = e3(1);
+            B[3][1] = B[2][0] = e3(2);
+            B[3][2] = B[2][1] = B[1][0] = e3(3);
+            B[3][3] = B[2][2] = B[1][1] = B[0][0] = e3(4);
+            B[2][3] = B[1][2] = B[0][1] = e3(5);
+            B[1][3] = B[0][2] = e3(6);
+            B[0][3] = e3(7);
+            break;
+        case B_VR_PRED:
+            B[3][0] = e3(2);
+            B[2][0] = e3(3);
+            B[3][1] = B[1][0] = e3(4);
+            B[2][1] = B[0][0] = e2(4);
+            B[3][2] = B[1][1] = e3(5);
+            B[2][2] = B[0][1] = e2(5);
+            B[3][3] = B[1][2] = e3(6);
+            B[2][3] = B[0][2] = e2(6);
+            B[1][3] = e3(7);
+            B[0][3] = e2(7);
+            break;
+        case B_VL_PRED:
+            B[0][0] = a2(0);
+            B[1][0] = a3(1);
+            B[2][0] = B[0][1] = a2(1);
+            B[1][1] = B[3][0] = a3(2);
+            B[2][1] = B[0][2] = a2(2);
+            B[3][1] = B[1][2] = a3(3);
+            B[2][2] = B[0][3] = a2(3);
+            B[3][2] = B[1][3] = a3(4);
+            B[2][3] = a3(5);
+            B[3][3] = a3(6);
+            break;
+        case B_HD_PRED:
+            B[3][0] = e2(0);
+            B[3][1] = e3(1);
+            B[2][0] = B[3][2] = e2(1);
+            B[2][1] = B[3][3] = e3(2);
+            B[2][2] = B[1][0] = e2(2);
+            B[2][3] = B[1][1] = e3(3);
+            B[1][2] = B[0][0] = e2(3);
+            B[1][3] = B[0][1] = e3(4);
+            B[0][2] = e3(5);
+            B[0][3] = e3(6);
+            break;
+        default:  // B_HU_PRED
+            B[0][0] = avg2(L[0], L[1]);
+            B[0][1] = avg3(L[0], L[1], L[2]);
+            B[0][2] = B[1][0] = avg2(L[1], L[2]);
+            B[0][3] = B[1][1] = avg3(L[1], L[2], L[3]);
+            B[1][2] = B[2][0] = avg2(L[2], L[3]);
+            B[1][3] = B[2][1] = avg3(L[2], L[3], L[3]);
+            B[2][2] = B[2][3] = B[3][0] = B[3][1] = B[3][2] = B[3][3] = L[3];
+            break;
+    }
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++) dst[r * stride + c] = uint8_t(B[r][c]);
+}
+
+void fixup_left(uint8_t* dst, int64_t stride, int n, uint64_t mb_row, int32_t mode) {
+    if (mode == DC_PRED && mb_row != 0) {
+        for (int y = 0; y < n; y++) dst[y * stride - 1] = dst[-stride + y];
+    } else {
+        for (int y = -1; y < n; y++) dst[y * stride - 1] = 129;
+    }
+}
+
+void fixup_above(uint8_t* dst, int64_t stride, int n, uint64_t mb_col, int32_t mode) {
+    if (mode == DC_PRED && mb_col != 0) {
+        for (int x = 0; x < n; x++) dst[-stride + x] = dst[x * stride - 1];
+    } else {
+        for (int x = -1; x < n; x++) dst[-stride + x] = 127;
+    }
+    for (int x = n; x < n + 4; x++) dst[-stride + x] = 127;
+}
+
+void walsh(const int32_t* c, int32_t* coefs) {
+    int32_t t[16];
+    for (int i = 0; i < 4; i++) {
+        int32_t a0 = c[i] + c[12 + i], a1 = c[4 + i] + c[8 + i];
+        int32_t a2 = c[4 + i] - c[8 + i], a3 = c[i] - c[12 + i];
+        t[i] = s16(a0 + a1);
+        t[4 + i] = s16(a3 + a2);
+        t[8 + i] = s16(a0 - a1);
+        t[12 + i] = s16(a3 - a2);
+    }
+    for (int r = 0; r < 4; r++) {
+        int32_t dd = t[4 * r] + 3;
+        int32_t a0 = dd + t[4 * r + 3], a1 = t[4 * r + 1] + t[4 * r + 2];
+        int32_t a2 = t[4 * r + 1] - t[4 * r + 2], a3 = dd - t[4 * r + 3];
+        coefs[(4 * r) * 16] = s16((a0 + a1) >> 3);
+        coefs[(4 * r + 1) * 16] = s16((a3 + a2) >> 3);
+        coefs[(4 * r + 2) * 16] = s16((a0 - a1) >> 3);
+        coefs[(4 * r + 3) * 16] = s16((a3 - a2) >> 3);
+    }
+}
+
+void idct_add(uint8_t* dst, int64_t stride, const int32_t* c) {
+    bool ac = false;
+    for (int i = 1; i < 16; i++) ac |= c[i] != 0;
+    if (!ac) {
+        if (c[0] == 0) return;
+        int32_t dc = (c[0] + 4) >> 3;
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 4; x++) dst[y * stride + x] = px8(dst[y * stride + x] + dc);
+        return;
+    }
+    int32_t t[16];
+    for (int i = 0; i < 4; i++) {
+        int32_t a = c[i] + c[8 + i], b = c[i] - c[8 + i];
+        int32_t e = mul35468(c[4 + i]) - mul20091(c[12 + i]);
+        int32_t d = mul20091(c[4 + i]) + mul35468(c[12 + i]);
+        t[i] = s16(a + d);
+        t[4 + i] = s16(b + e);
+        t[8 + i] = s16(b - e);
+        t[12 + i] = s16(a - d);
+    }
+    for (int r = 0; r < 4; r++) {
+        int32_t t0 = t[4 * r], t1 = t[4 * r + 1], t2 = t[4 * r + 2], t3 = t[4 * r + 3];
+        int32_t a = t0 + t2, b = t0 - t2;
+        int32_t e = mul35468(t1) - mul20091(t3), d = mul20091(t1) + mul35468(t3);
+        uint8_t* row = dst + r * stride;
+        row[0] = px8(row[0] + ((a + d + 4) >> 3));
+        row[1] = px8(row[1] + ((b + e + 4) >> 3));
+        row[2] = px8(row[2] + ((b - e + 4) >> 3));
+        row[3] = px8(row[3] + ((a - d + 4) >> 3));
+    }
+}
+
+static void predict_mb(uint8_t* dst, int64_t stride, int n, int32_t mode) {
+    switch (mode) {
+        case V_PRED: pred_v(dst, stride, n); break;
+        case H_PRED: pred_h(dst, stride, n); break;
+        case TM_PRED: pred_tm(dst, stride, n); break;
+        default: pred_dc(dst, stride, n); break;
+    }
+}
+
+void reconstruct_mb(Vp8State& s, uint64_t row, uint64_t col, int32_t* coefs) {
+    const MacroblockInfo& mb = mbi_at(s, int64_t(row), int64_t(col));
+    int64_t ys = int64_t(s.y_stride), us = int64_t(s.uv_stride);
+    uint8_t* y = s.y_origin + int64_t(16 * row) * ys + int64_t(16 * col);
+    uint8_t* u = s.u_origin + int64_t(8 * row) * us + int64_t(8 * col);
+    uint8_t* v = s.v_origin + int64_t(8 * row) * us + int64_t(8 * col);
+    int32_t lmode = mb.ymode == B_PRED ? B_PRED : mb.ymode;
+    if (col == 0) {
+        fixup_left(y, ys, 16, row, lmode);
+        fixup_left(u, us, 8, row, mb.uvmode);
+        fixup_left(v, us, 8, row, mb.uvmode);
+    }
+    if (row == 0 && col == 0) y[-ys - 1] = 127;
+    if (row == 0) {
+        fixup_above(y, ys, 16, col, lmode);
+        fixup_above(u, us, 8, col, mb.uvmode);
+        fixup_above(v, us, 8, col, mb.uvmode);
+    }
+    if (mb.ymode != B_PRED) {
+        predict_mb(y, ys, 16, mb.ymode);
+        walsh(coefs + 24 * 16, coefs);
+        for (int b = 0; b < 16; b++) idct_add(y + (b / 4) * 4 * ys + (b % 4) * 4, ys, coefs + b * 16);
+    } else {
+        for (int r = 3; r <= 11; r += 4)
+            for (int k = 16; k < 20; k++) y[r * ys + k] = y[-ys + k];
+        for (int b = 0; b < 16; b++) {
+            uint8_t* d = y + (b / 4) * 4 * ys + (b % 4) * 4;
+            pred_b(d, ys, mb.bmodes[b]);
+            idct_add(d, ys, coefs + b * 16);
+        }
+    }
+    predict_mb(u, us, 8, mb.uvmode);
+    predict_mb(v, us, 8, mb.uvmode);
+    for (int b = 0; b < 4; b++) {
+        idct_add(u + (b / 2) * 4 * us + (b % 2) * 4, us, coefs + (16 + b) * 16);
+        idct_add(v + (b / 2) * 4 * us + (b % 2) * 4, us, coefs + (20 + b) * 16);
+    }
+}
+
+void loop_filter(Vp8State& s) {
+    if (s.filter_level == 0) return;
+    int64_t ys = int64_t(s.y_stride), us = int64_t(s.uv_stride);
+    for (uint64_t row = 0; row < s.mb_rows; row++) {
+        for (uint64_t col = 0; col < s.mb_cols; col++) {
+            const MacroblockInfo& mb = mbi_at(s, int64_t(row), int64_t(col));
+            int32_t level = int32_t(s.filter_level);
+            if (s.segmentation)
+                level = int32_t(s.absolute ? s.seg_filter[mb.segment] : level + s.seg_filter[mb.segment]);
+            level = level < 0 ? 0 : level > 63 ? 63 : level;
+            if (s.lf_deltas) {
+                level += int32_t(s.ref_deltas[0]);
+                if (mb.ymode == B_PRED) level += int32_t(s.mode_deltas[0]);
+                level = level < 0 ? 0 : level > 63 ? 63 : level;
+            }
+            if (level == 0) continue;
+            int32_t interior = level;
+            if (s.sharpness > 0) {
+                interior >>= s.sharpness > 4 ? 2 : 1;
+                if (interior > 9 - int32_t(s.sharpness)) interior = 9 - int32_t(s.sharpness);
+            }
+            if (interior < 1) interior = 1;
+            int32_t thresh = (level >= 15 ? 1 : 0) + (level >= 40 ? 1 : 0);
+            bool inner = mb.has_coeffs || mb.ymode == B_PRED;
+            uint8_t* y = s.y_origin + int64_t(16 * row) * ys + int64_t(16 * col);
+            uint8_t* u = s.u_origin + int64_t(8 * row) * us + int64_t(8 * col);
+            uint8_t* v = s.v_origin + int64_t(8 * row) * us + int64_t(8 * col);
+            if (s.filter_type == 1) {
+                int32_t mb_limit = (level + 2) * 2 + interior, sub_limit = level * 2 + interior;
+                if (col > 0) lf_edge_simple(y, ys, 1, mb_limit);
+                if (inner)
+                    for (int x = 4; x < 16; x += 4) lf_edge_simple(y + x, ys, 1, sub_limit);
+                if (row > 0) lf_edge_simple(y, 1, ys, mb_limit);
+                if (inner)
+                    for (int k = 4; k < 16; k += 4) lf_edge_simple(y + k * ys, 1, ys, sub_limit);
+                continue;
+            }
+            if (col > 0) {
+                lf_edge(y, ys, 1, 16, level + 2, interior, thresh, true);
+                lf_edge(u, us, 1, 8, level + 2, interior, thresh, true);
+                lf_edge(v, us, 1, 8, level + 2, interior, thresh, true);
+            }
+            if (inner) {
+                for (int x = 4; x < 16; x += 4) lf_edge(y + x, ys, 1, 16, level, interior, thresh, false);
+                lf_edge(u + 4, us, 1, 8, level, interior, thresh, false);
+                lf_edge(v + 4, us, 1, 8, level, interior, thresh, false);
+            }
+            if (row > 0) {
+                lf_edge(y, 1, ys, 16, level + 2, interior, thresh, true);
+                lf_edge(u, 1, us, 8, level + 2, interior, thresh, true);
+                lf_edge(v, 1, us, 8, level + 2, interior, thresh, true);
+            }
+            if (inner) {
+                for (int k = 4; k < 16; k += 4) lf_edge(y + k * ys, 1, ys, 16, level, interior, thresh, false);
+                lf_edge(u + 4 * us, 1, us, 8, level, interior, thresh, false);
+                lf_edge(v + 4 * us, 1, us, 8, level, interior, thresh, false);
+            }
+        }
+    }
+}
+
+static inline void rgb_at(uint8_t* rgba, uint64_t i, int32_t y, int32_t u, int32_t v) {
+    int32_t yy = (y * 19077) >> 8;
+    uint8_t* d = rgba + i * 4;
+    d[0] = uint8_t(clip8(yy + ((v * 26149) >> 8) - 14234));
+    d[1] = uint8_t(clip8(yy - ((u * 6419) >> 8) - ((v * 13320) >> 8) + 8708));
+    d[2] = uint8_t(clip8(yy + ((u * 33050) >> 8) - 17685));
+    d[3] = 255;
+}
+
+void put_rgb(uint8_t* rgba, uint64_t i, int32_t y, int32_t u, int32_t v) { rgb_at(rgba, i, y, u, v); }
+
+void upsample(const Vp8State& s, int64_t top, int64_t bottom, int64_t uv_above, int64_t uv_below, uint8_t* rgba) {
+    uint64_t w = s.width;
+    int64_t ys = int64_t(s.y_stride), us = int64_t(s.uv_stride);
+    const uint8_t* ty = s.y_origin + top * ys;
+    const uint8_t* by = bottom >= 0 ? s.y_origin + bottom * ys : nullptr;
+    const uint8_t* ua = s.u_origin + uv_above * us;
+    const uint8_t* ub = s.u_origin + uv_below * us;
+    const uint8_t* va = s.v_origin + uv_above * us;
+    const uint8_t* vb = s.v_origin + uv_below * us;
+    uint8_t* trow = rgba + uint64_t(top) * w * 4;
+    uint8_t* brow = by ? rgba + uint64_t(bottom) * w * 4 : nullptr;
+    int32_t tlu = ua[0], lu = ub[0], tlv = va[0], lv = vb[0];
+    rgb_at(trow, 0, ty[0], up_edge(tlu, lu), up_edge(tlv, lv));
+    if (by) rgb_at(brow, 0, by[0], up_edge(lu, tlu), up_edge(lv, tlv));
+    for (uint64_t x = 1; x <= (w - 1) >> 1; x++) {
+        int32_t tu = ua[x], cu = ub[x], tv = va[x], cv = vb[x];
+        int32_t su = tlu + tu + lu + cu + 8, sv = tlv + tv + lv + cv + 8;
+        int32_t d12u = (su + 2 * (tu + lu)) >> 3, d03u = (su + 2 * (tlu + cu)) >> 3;
+        int32_t d12v = (sv + 2 * (tv + lv)) >> 3, d03v = (sv + 2 * (tlv + cv)) >> 3;
+        rgb_at(trow, 2 * x - 1, ty[2 * x - 1], (d12u + tlu) >> 1, (d12v + tlv) >> 1);
+        rgb_at(trow, 2 * x, ty[2 * x], (d03u + tu) >> 1, (d03v + tv) >> 1);
+        if (by) {
+            rgb_at(brow, 2 * x - 1, by[2 * x - 1], (d03u + lu) >> 1, (d03v + lv) >> 1);
+            rgb_at(brow, 2 * x, by[2 * x], (d12u + cu) >> 1, (d12v + cv) >> 1);
+        }
+        tlu = tu;
+        lu = cu;
+        tlv = tv;
+        lv = cv;
+    }
+    if ((w & 1) == 0) {
+        rgb_at(trow, w - 1, ty[w - 1], up_edge(tlu, lu), up_edge(tlv, lv));
+        if (by) rgb_at(brow, w - 1, by[w - 1], up_edge(lu, tlu), up_edge(lv, tlv));
+    }
+}
+
+void vp8_to_rgba(const Vp8State& s, uint8_t* rgba) {
+    upsample(s, 0, -1, 0, 0, rgba);
+    for (uint64_t k = 1; 2 * k - 1 < s.height; k++) {
+        if (2 * k < s.height) upsample(s, int64_t(2 * k - 1), int64_t(2 * k), int64_t(k - 1), int64_t(k), rgba);
+        else upsample(s, int64_t(2 * k - 1), -1, int64_t(k - 1), int64_t(k - 1), rgba);
+    }
+}
+
+}  // namespace webp

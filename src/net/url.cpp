@@ -1,0 +1,351 @@
+#include "net/url.h"
+
+#include "page/hit.h"
+
+namespace url {
+
+namespace {
+
+bool is_alpha(uint8_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+const char HEX[] = "0123456789ABCDEF";
+
+// Appends reference bytes to the path, escaping what a request line must not carry raw.
+int push_ref(Url& u, const uint8_t* p, uint64_t n) {
+    for (uint64_t i = 0; i < n; i++) {
+        uint8_t c = p[i];
+        if (!needs_escape(c)) {
+            if (!push(u.path, u.path_len, PATH_CAP, c)) return 0;
+            continue;
+        }
+        if (!push(u.path, u.path_len, PATH_CAP, '%') || !push(u.path, u.path_len, PATH_CAP, uint8_t(HEX[c >> 4])) ||
+            !push(u.path, u.path_len, PATH_CAP, uint8_t(HEX[c & 15])))
+            return 0;
+    }
+    return 1;
+}
+
+uint16_t default_port_of(const uint8_t* s, uint64_t n) {
+    return ci_equal(s, n, reinterpret_cast<const uint8_t*>("https"), 5) ? PORT_HTTPS : PORT_HTTP;
+}
+
+}  // namespace
+
+int push(uint8_t* area, uint64_t& len, uint64_t cap, uint8_t c) {
+    if (len >= cap) return 0;
+    area[len++] = c;
+    return 1;
+}
+
+int push_span(uint8_t* area, uint64_t& len, uint64_t cap, const uint8_t* p, uint64_t n) {
+    for (uint64_t i = 0; i < n; i++)
+        if (!push(area, len, cap, p[i])) return 0;
+    return 1;
+}
+
+Url& url_new(Url& u) {
+    mem::mem_zero(&u, sizeof u);
+    return u;
+}
+
+void url_clear(Url& u) {
+    u.scheme_len = 0;
+    u.host_len = 0;
+    u.path_len = 0;
+    u.port = 0;
+    u.valid = 0;
+}
+
+int ci_equal(const uint8_t* a, uint64_t an, const uint8_t* b, uint64_t bn) {
+    if (an != bn) return 0;
+    for (uint64_t i = 0; i < an; i++)
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) return 0;
+    return 1;
+}
+
+int merge_path(const Url* base, const uint8_t* text, uint64_t n, uint64_t start, Url& out) {
+    uint64_t end = start;
+    while (end < n && text[end] != '#') end++;
+    const uint8_t* ref = text + start;
+    uint64_t rn = end - start;
+    out.path_len = 0;
+    if (base == nullptr) {
+        if (rn == 0) {
+            out.path[0] = '/';
+            out.path_len = 1;
+        } else if (!push_ref(out, ref, rn)) {
+            return 0;
+        }
+        out.valid = 1;
+        remove_dot_segments(out);
+        return 1;
+    }
+    if (rn == 0) {
+        if (!push_span(out.path, out.path_len, PATH_CAP, base->path, base->path_len)) return 0;
+        out.valid = 1;
+        return 1;
+    }
+    if (ref[0] == '?') {
+        uint64_t q = 0;
+        while (q < base->path_len && base->path[q] != '?') q++;
+        if (!push_span(out.path, out.path_len, PATH_CAP, base->path, q) || !push_ref(out, ref, rn)) return 0;
+        out.valid = 1;
+        return 1;
+    }
+    if (ref[0] != '/') {
+        uint64_t q = 0;
+        while (q < base->path_len && base->path[q] != '?') q++;
+        uint64_t keep = 0;
+        for (uint64_t i = 0; i < q; i++)
+            if (base->path[i] == '/') keep = i + 1;
+        if (!push_span(out.path, out.path_len, PATH_CAP, base->path, keep)) return 0;
+    }
+    if (!push_ref(out, ref, rn)) return 0;
+    out.valid = 1;
+    remove_dot_segments(out);
+    return 1;
+}
+
+void remove_dot_segments(Url& u) {
+    uint8_t* p = u.path;
+    uint64_t n = u.path_len;
+    uint64_t part = 0;
+    while (part < n && p[part] != '?' && p[part] != '#') part++;
+    uint64_t starts[DOT_STARTS];
+    uint64_t depth = 0;
+    uint64_t r = 0, w = 0;
+    while (r < part && p[r] != '/') p[w++] = p[r++];
+    while (r < part) {
+        uint64_t e = r + 1;
+        while (e < part && p[e] != '/') e++;
+        uint64_t len = e - r;
+        bool last = e >= part;
+        if (len == 2 && p[r + 1] == '.') {
+            if (last) p[w++] = '/';
+        } else if (len == 3 && p[r + 1] == '.' && p[r + 2] == '.') {
+            if (depth > 0) w = starts[--depth];
+            if (last) p[w++] = '/';
+        } else {
+            if (depth < DOT_STARTS) starts[depth++] = w;
+            for (uint64_t i = r; i < e; i++) p[w++] = p[i];
+        }
+        r = e;
+    }
+    for (uint64_t i = part; i < n; i++) p[w++] = p[i];
+    u.path_len = w;
+}
+
+int url_parse_rel(const Url* base, const uint8_t* text, uint64_t n, Url& out) {
+    Url base_copy;
+    if (base == &out) {
+        mem::mem_copy(&base_copy, base, sizeof base_copy);
+        base = &base_copy;
+    }
+    url_clear(out);
+    uint64_t s = 0, e = n;
+    while (s < e && text[s] <= 0x20) s++;
+    while (e > s && text[e - 1] <= 0x20) e--;
+    uint8_t work[WORK_CAP];
+    uint64_t wn = 0;
+    for (uint64_t i = s; i < e; i++) {
+        uint8_t c = text[i];
+        if (c == '\t' || c == '\n' || c == '\r') continue;
+        if (wn >= WORK_CAP) return 0;
+        work[wn++] = c;
+    }
+    uint64_t colon = 0;
+    bool has_scheme = wn > 0 && is_alpha(work[0]);
+    if (has_scheme) {
+        uint64_t i = 1;
+        while (i < wn && work[i] != ':') {
+            uint8_t c = work[i];
+            if (!(is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.')) break;
+            i++;
+        }
+        has_scheme = i < wn && work[i] == ':';
+        colon = i;
+    }
+    uint64_t auth;
+    if (has_scheme) {
+        if (colon > SCHEME_CAP) return 0;
+        for (uint64_t i = 0; i < colon; i++) out.scheme[i] = ascii_lower(work[i]);
+        out.scheme_len = colon;
+        if (wn < colon + 3 || work[colon + 1] != '/' || work[colon + 2] != '/') return 0;
+        auth = colon + 3;
+    } else {
+        if (base == nullptr || !base->valid) return 0;
+        mem::mem_copy(out.scheme, base->scheme, base->scheme_len);
+        out.scheme_len = base->scheme_len;
+        if (wn >= 2 && work[0] == '/' && work[1] == '/') {
+            auth = 2;
+        } else {
+            mem::mem_copy(out.host, base->host, base->host_len);
+            out.host_len = base->host_len;
+            out.port = base->port;
+            return merge_path(base, work, wn, 0, out);
+        }
+    }
+    uint64_t aend = auth;
+    while (aend < wn && work[aend] != '/' && work[aend] != '?' && work[aend] != '#') aend++;
+    uint64_t hs = auth;
+    for (uint64_t i = auth; i < aend; i++)
+        if (work[i] == '@') hs = i + 1;
+    uint64_t he, ps = aend;
+    if (hs < aend && work[hs] == '[') {
+        uint64_t rb = hs;
+        while (rb < aend && work[rb] != ']') rb++;
+        if (rb >= aend) return 0;
+        he = rb + 1;
+        if (he < aend) {
+            if (work[he] != ':') return 0;
+            ps = he + 1;
+        }
+    } else {
+        he = hs;
+        while (he < aend && work[he] != ':') he++;
+        if (he < aend) ps = he + 1;
+    }
+    uint32_t port = 0;
+    bool has_port = ps < aend;
+    for (uint64_t i = ps; i < aend; i++) {
+        if (!is_digit(work[i])) return 0;
+        port = port * 10 + uint32_t(work[i] - '0');
+        if (port > 65535) return 0;
+    }
+    uint64_t hn = he - hs;
+    if (hn == 0 || hn > HOST_CAP) return 0;
+    for (uint64_t i = 0; i < hn; i++) {
+        uint8_t c = work[hs + i];
+        // A blank or control byte in a host would end up raw in the Host header.
+        if (c <= 0x20 || c == 0x7F) return 0;
+        out.host[i] = ascii_lower(c);
+    }
+    out.host_len = hn;
+    out.port = has_port ? uint16_t(port) : default_port_of(out.scheme, out.scheme_len);
+    return merge_path(nullptr, work, wn, aend, out);
+}
+
+int url_parse(const uint8_t* text, uint64_t n, Url& out) { return url_parse_rel(nullptr, text, n, out); }
+
+void url_write(const Url& u, Buf& b) {
+    mem::buf_append(b, u.scheme, u.scheme_len);
+    mem::buf_append(b, "://", 3);
+    mem::buf_append(b, u.host, u.host_len);
+    if (u.port != default_port_of(u.scheme, u.scheme_len)) {
+        mem::buf_push(b, ':');
+        mem::buf_push_dec(b, u.port);
+    }
+    if (u.path_len == 0)
+        mem::buf_push(b, '/');
+    else
+        mem::buf_append(b, u.path, u.path_len);
+}
+
+int url_host_is_ip6(const Url& u) {
+    return u.host_len >= 2 && u.host[0] == '[' && u.host[u.host_len - 1] == ']' ? 1 : 0;
+}
+const uint8_t* url_host_bare_ptr(const Url& u) { return url_host_is_ip6(u) ? u.host + 1 : u.host; }
+uint64_t url_host_bare_len(const Url& u) { return url_host_is_ip6(u) ? u.host_len - 2 : u.host_len; }
+int url_is_http(const Url& u) { return ci_equal(u.scheme, u.scheme_len, reinterpret_cast<const uint8_t*>("http"), 4); }
+int url_is_https(const Url& u) {
+    return ci_equal(u.scheme, u.scheme_len, reinterpret_cast<const uint8_t*>("https"), 5);
+}
+uint16_t url_default_port(const Url& u) { return default_port_of(u.scheme, u.scheme_len); }
+
+int url_origin_same(const Url& a, const Url& b) {
+    return ci_equal(a.scheme, a.scheme_len, b.scheme, b.scheme_len) && ci_equal(a.host, a.host_len, b.host, b.host_len) &&
+                   a.port == b.port
+               ? 1
+               : 0;
+}
+
+int host_is_ip4(const uint8_t* p, uint64_t n) {
+    if (n < 1 || n > 15) return 0;
+    uint32_t dots = 0, digits = 0, value = 0;
+    for (uint64_t i = 0; i <= n; i++) {
+        if (i == n || p[i] == '.') {
+            if (digits == 0 || value > 255) return 0;
+            if (i < n) dots++;
+            digits = 0;
+            value = 0;
+        } else if (is_digit(p[i])) {
+            if (++digits > 3) return 0;
+            value = value * 10 + uint32_t(p[i] - '0');
+        } else {
+            return 0;
+        }
+    }
+    return dots == 3 ? 1 : 0;
+}
+
+int url_set_path(Url& u, const uint8_t* p, uint64_t n) {
+    if (n > PATH_CAP) return 0;
+    mem::mem_copy(u.path, p, n);
+    u.path_len = n;
+    return 1;
+}
+
+namespace {
+
+// "scheme:///rest": the length of "scheme://" when the authority is empty, else 0.
+uint64_t empty_authority(const uint8_t* p, uint64_t n) {
+    uint64_t c = hit::scheme_len(p, n);
+    if (c == 0 || c + 2 >= n || p[c] != '/' || p[c + 1] != '/' || p[c + 2] != '/') return 0;
+    return c + 2;
+}
+
+constexpr uint8_t PLACEHOLDER[] = "localhost";
+constexpr uint64_t PLACEHOLDER_N = 9;
+
+}  // namespace
+
+bool url_aufloesen_hit(const uint8_t* base, uint64_t base_n, const uint8_t* href, uint64_t href_n, Buf& out) {
+    out.len = 0;
+    Url b, r;
+    url_new(b);
+    url_new(r);
+    // A base without a host is read with a placeholder host that is taken out again afterwards.
+    uint64_t hostless = empty_authority(base, base_n);
+    if (hostless) {
+        uint8_t tmp[WORK_CAP];
+        if (base_n + PLACEHOLDER_N > WORK_CAP) return false;
+        mem::mem_copy(tmp, base, hostless);
+        mem::mem_copy(tmp + hostless, PLACEHOLDER, PLACEHOLDER_N);
+        mem::mem_copy(tmp + hostless + PLACEHOLDER_N, base + hostless, base_n - hostless);
+        if (!url_parse(tmp, base_n + PLACEHOLDER_N, b)) return false;
+    } else if (!url_parse(base, base_n, b)) {
+        return false;
+    }
+    if (!url_parse_rel(&b, href, href_n, r)) {
+        // A scheme of its own that the parser does not take ("mailto:"): the href as written.
+        uint64_t s = 0, e = href_n;
+        while (s < e && href[s] <= 0x20) s++;
+        while (e > s && href[e - 1] <= 0x20) e--;
+        if (hit::scheme_len(href + s, e - s) == 0) return false;
+        for (uint64_t i = s; i < e; i++)
+            if (href[i] != '\t' && href[i] != '\n' && href[i] != '\r') mem::buf_push(out, href[i]);
+        return true;
+    }
+    if (hostless && ci_equal(r.host, r.host_len, PLACEHOLDER, PLACEHOLDER_N) && ci_equal(r.scheme, r.scheme_len, b.scheme, b.scheme_len)) {
+        mem::buf_append(out, r.scheme, r.scheme_len);
+        mem::buf_append(out, "://", 3);
+        mem::buf_append(out, r.path, r.path_len);
+    } else {
+        url_write(r, out);
+    }
+    // The fragment, which the record does not keep, goes on the address for the page's anchor.
+    uint64_t f = 0;
+    while (f < href_n && href[f] != '#') f++;
+    for (uint64_t i = f; i < href_n; i++) {
+        uint8_t c = href[i];
+        if (c == '\t' || c == '\n' || c == '\r') continue;
+        mem::buf_push(out, c);
+    }
+    while (out.len > 0 && out.ptr[out.len - 1] <= 0x20) out.len--;
+    return true;
+}
+
+void url_einsetzen() { hit::url_aufloesen = url_aufloesen_hit; }
+
+}  // namespace url

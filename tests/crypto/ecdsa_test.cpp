@@ -1,0 +1,152 @@
+#include "crypto/ecdsa.h"
+
+#include <gtest/gtest.h>
+
+#include "crypto/hex.h"
+#include "crypto/sha1.h"
+#include "crypto/sha256.h"
+
+namespace {
+
+// RFC 6979 A.2.5: P-256, message "sample"
+const char* QX = "60fed4ba255a9d31c961eb74c6356d68c049b8923b61fa6ce669622e60f29fb6";
+const char* QY = "7903fe1008b8bc99a41ae9e95628bc64f2f1b20c2d7e9f5177a3c294d4462299";
+const char* R256 = "efd48b2aacb6a8fd1140dd9cd45e81d69d2c877b56aaf991c34d0ea84eaf3716";
+const char* S256 = "f7cb1c942d657c41d436c7a1b6e29f65f3e900dbb9aff4064dc4ab2f843acda8";
+const char* R1 = "61340c88c3aaebeb4f6d667f672ca9759a6ccaa9fa8811313039ee4a35471d32";
+const char* S1 = "6d7f147dac089441bb2e2fe8f7a3fa264b9c475098fdcf6e00d7c996e1b8b7eb";
+
+bool both(const EcCurve& c, const std::vector<uint8_t>& x, const std::vector<uint8_t>& y, const std::vector<uint8_t>& r,
+          const std::vector<uint8_t>& s, const std::vector<uint8_t>& h) {
+    bool a = ecdsa::ecdsa_verify_fast(c, x.data(), y.data(), r.data(), s.data(), h.data(), h.size());
+    bool b = ecdsa::ecdsa_verify_curve_big(c, x.data(), y.data(), r.data(), s.data(), h.data(), h.size());
+    EXPECT_EQ(a, b);
+    return a;
+}
+
+std::vector<uint8_t> bytes_of(const BigNum& v, size_t n) {
+    std::vector<uint8_t> out(n);
+    (void)big::big_to_be(v, out.data(), n);
+    return out;
+}
+
+TEST(Ecdsa, Rfc6979SignaturesAndRefusals) {
+    EcCurve c;
+    ecdsa::curve_p256(c);
+    auto x = unhex(QX), y = unhex(QY);
+    std::vector<uint8_t> h256(32), h1(20);
+    sha256::sha256(reinterpret_cast<const uint8_t*>("sample"), 6, h256.data());
+    sha1::sha1(reinterpret_cast<const uint8_t*>("sample"), 6, h1.data());
+    EXPECT_TRUE(both(c, x, y, unhex(R256), unhex(S256), h256));
+    EXPECT_TRUE(both(c, x, y, unhex(R1), unhex(S1), h1));  // a 20-byte digest is read as a smaller number
+    EXPECT_TRUE(ecdsa::ecdsa_verify(x.data(), y.data(), unhex(R256).data(), unhex(S256).data(), h256.data(), 32));
+    auto n = bytes_of(c.n, 32), p = bytes_of(c.p, 32), zero = std::vector<uint8_t>(32, 0);
+    EXPECT_FALSE(both(c, x, y, zero, unhex(S256), h256));
+    EXPECT_FALSE(both(c, x, y, unhex(R256), zero, h256));
+    EXPECT_FALSE(both(c, x, y, n, unhex(S256), h256));
+    EXPECT_FALSE(both(c, x, y, unhex(R256), n, h256));
+    auto s_plus = unhex(S256);
+    s_plus[31]++;
+    EXPECT_FALSE(both(c, x, y, unhex(R256), s_plus, h256));
+    auto y_plus = y;
+    y_plus[31]++;
+    EXPECT_FALSE(both(c, x, y_plus, unhex(R256), unhex(S256), h256));
+    EXPECT_FALSE(both(c, p, y, unhex(R256), unhex(S256), h256));
+    EXPECT_FALSE(both(c, zero, zero, unhex(R256), unhex(S256), h256));
+    // unusable curve records
+    EcCurve bad = c;
+    bad.bytes = 33;
+    EXPECT_FALSE(ecdsa::ecdsa_verify_fast(bad, x.data(), y.data(), unhex(R256).data(), unhex(S256).data(), h256.data(), 32));
+    bad = c;
+    ASSERT_TRUE(big::big_set_len(bad.p, 13));
+    EXPECT_FALSE(ecdsa::ecdsa_verify_fast(bad, x.data(), y.data(), unhex(R256).data(), unhex(S256).data(), h256.data(), 32));
+}
+
+TEST(Ecdsa, PointsAndCurveConstants) {
+    for (int k = 0; k < 2; k++) {
+        EcCurve c;
+        k ? ecdsa::curve_p384(c) : ecdsa::curve_p256(c);
+        auto gx = bytes_of(c.gx, c.bytes), gy = bytes_of(c.gy, c.bytes), zero = std::vector<uint8_t>(c.bytes, 0);
+        EXPECT_TRUE(ecdsa::point_valid(c, gx.data(), gy.data()));
+        EXPECT_FALSE(ecdsa::point_valid(c, zero.data(), zero.data()));
+        // nm2 is n - 2
+        BigNum two, t;
+        big::big_set_u32(two, 2);
+        big::big_add(t, c.nm2, two, c.n.len);
+        EXPECT_EQ(big::big_cmp(t, c.n), 0);
+        // P + P is the doubling, P + (-P) is infinity, 0 * P is infinity
+        FxCtx P;
+        ecdsa::fx_new(P);
+        ASSERT_TRUE(ecdsa::fx_init(P, c.p));
+        uint64_t n = P.n;
+        FxPoint G{}, D1{}, D2{}, NegG{}, Inf{};
+        ecdsa::big_limbs_to(G.x, c.gx, n);
+        ecdsa::big_limbs_to(G.y, c.gy, n);
+        ecdsa::fx_to(P, G.x, G.x);
+        ecdsa::fx_to(P, G.y, G.y);
+        G.z = P.one;
+        ecdsa::xpt_double(P, D1, G);
+        ecdsa::xpt_add(P, D2, G, G);
+        EXPECT_EQ(ecdsa::fx_cmp(D1.x, D2.x, n), 0);
+        EXPECT_EQ(ecdsa::fx_cmp(D1.z, D2.z, n), 0);
+        NegG = G;
+        Fx zero_fx{};
+        ecdsa::fx_sub(P, NegG.y, zero_fx, G.y);
+        ecdsa::xpt_add(P, Inf, G, NegG);
+        EXPECT_TRUE(ecdsa::xpt_is_inf(Inf, n));
+        EXPECT_EQ(Inf.x.l[0], 1u);
+        MontCtx mc;
+        big::mont_new(mc);
+        ASSERT_TRUE(big::mont_init(mc, c.p));
+        EcPoint g, out;
+        big::mont_to(mc, g.x, c.gx);
+        big::mont_to(mc, g.y, c.gy);
+        big::big_copy(g.z, mc.one);
+        BigNum k0;
+        big::big_new(k0);
+        ecdsa::pt_mul(mc, c.p, out, k0, g);
+        EXPECT_TRUE(ecdsa::pt_is_inf(out));
+        EXPECT_TRUE(big::big_equal_u32(out.x, 1));
+        EXPECT_TRUE(big::big_equal_u32(out.y, 1));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Ecdsa, FieldProductsAgreeWithTheGeneralMontgomeryProduct) {
+    // The curve sizes have their own products (squares apart, the P-256 prime's words folded);
+    // each must equal the general one, for p and n of both curves.
+    TestRng rng{31};
+    for (int curve = 0; curve < 2; curve++) {
+        EcCurve c;
+        curve ? ecdsa::curve_p384(c) : ecdsa::curve_p256(c);
+        for (const BigNum* m : {&c.p, &c.n}) {
+            FxCtx ctx;
+            ecdsa::fx_new(ctx);
+            ASSERT_TRUE(ecdsa::fx_init(ctx, *m));
+            uint64_t n = ctx.n;
+            for (int t = 0; t < 200; t++) {
+                Fx a{}, b{}, r1{}, r2{};
+                for (uint64_t i = 0; i < n; i++) {
+                    a.l[i] = uint32_t(rng.byte()) << 24 | uint32_t(rng.byte()) << 16 | uint32_t(rng.byte()) << 8 | rng.byte();
+                    b.l[i] = uint32_t(rng.byte()) << 24 | uint32_t(rng.byte()) << 16 | uint32_t(rng.byte()) << 8 | rng.byte();
+                }
+                a.l[n - 1] &= 0x7fffffff;  // below the modulus
+                b.l[n - 1] &= 0x7fffffff;
+                ecdsa::fx_mul(ctx, r1, a, b);
+                big::mont_core(r2.l, a.l, b.l, ctx.m.l, n, uint32_t(ctx.n0inv));
+                ASSERT_EQ(ecdsa::fx_cmp(r1, r2, n), 0) << curve << " product " << t;
+                ecdsa::fx_mul(ctx, r1, a, a);
+                big::mont_core(r2.l, a.l, a.l, ctx.m.l, n, uint32_t(ctx.n0inv));
+                ASSERT_EQ(ecdsa::fx_cmp(r1, r2, n), 0) << curve << " square " << t;
+                ecdsa::fx_add(ctx, r1, a, b);
+                ecdsa::fx_sub(ctx, r2, r1, b);
+                ASSERT_EQ(ecdsa::fx_cmp(r2, a, n), 0) << curve << " sum and difference " << t;
+            }
+        }
+    }
+}
+
+}  // namespace

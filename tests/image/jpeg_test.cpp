@@ -1,0 +1,496 @@
+#include "image/jpeg.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes load(const std::string& name) {
+    std::ifstream f("tests/data/jpeg/" + name, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    std::string s = ss.str();
+    return Bytes(s.begin(), s.end());
+}
+
+struct Decoded {
+    bool ok;
+    uint32_t reason;
+    Image img;
+};
+
+Decoded decode(const Bytes& b) {
+    Decoded d{false, 99, Image{}};
+    d.ok = jpeg::decode_jpeg(b.data(), b.size(), d.img, d.reason);
+    return d;
+}
+
+uint32_t reason_of(const Bytes& b) {
+    Decoded d = decode(b);
+    png::image_free(d.img);
+    return d.reason;
+}
+
+void put16(Bytes& b, uint32_t v) {
+    b.push_back(uint8_t(v >> 8));
+    b.push_back(uint8_t(v));
+}
+
+void segment(Bytes& b, uint8_t marker, const Bytes& payload) {
+    b.push_back(0xFF);
+    b.push_back(marker);
+    put16(b, uint32_t(payload.size() + 2));
+    b.insert(b.end(), payload.begin(), payload.end());
+}
+
+// A hand-made sequential file whose every block is flat: one-symbol Huffman tables (the bit 0 is
+// DC difference 0 and end of block), so each block costs two 0 bits. `sampling` holds H << 4 | V
+// per component; `rst` > 0 adds restart markers every `rst` MCUs.
+struct Spec {
+    uint64_t w = 16, h = 16;
+    std::vector<uint8_t> sampling = {0x11};
+    uint64_t rst = 0;
+    uint8_t sof = 0xC0;
+    bool scan_per_component = false;
+    uint64_t cut_bits = 0;  // entropy bits left out at the end
+    bool dqt16 = false;     // 16-bit quantisation values
+};
+
+Bytes build(const Spec& s) {
+    Bytes b = {0xFF, 0xD8};
+    Bytes q = {uint8_t(s.dqt16 ? 0x10 : 0x00)};
+    for (int i = 0; i < 64; i++) {
+        if (s.dqt16) q.push_back(0);
+        q.push_back(1);
+    }
+    segment(b, 0xDB, q);
+    Bytes dht = {0x00, 1};
+    for (int i = 1; i < 16; i++) dht.push_back(0);
+    dht.push_back(0);
+    dht.push_back(0x10);
+    dht.push_back(1);
+    for (int i = 1; i < 16; i++) dht.push_back(0);
+    dht.push_back(0);
+    segment(b, 0xC4, dht);
+    if (s.rst) segment(b, 0xDD, {uint8_t(s.rst >> 8), uint8_t(s.rst)});
+    Bytes sof = {8};
+    put16(sof, uint32_t(s.h));
+    put16(sof, uint32_t(s.w));
+    sof.push_back(uint8_t(s.sampling.size()));
+    uint64_t hmax = 1, vmax = 1, per_mcu = 0;
+    for (size_t i = 0; i < s.sampling.size(); i++) {
+        sof.push_back(uint8_t(i + 1));
+        sof.push_back(s.sampling[i]);
+        sof.push_back(0);
+        hmax = std::max<uint64_t>(hmax, s.sampling[i] >> 4);
+        vmax = std::max<uint64_t>(vmax, s.sampling[i] & 15);
+        per_mcu += uint64_t(s.sampling[i] >> 4) * (s.sampling[i] & 15);
+    }
+    segment(b, s.sof, sof);
+    Bytes sos = {uint8_t(s.scan_per_component ? 1 : s.sampling.size())};
+    for (size_t i = 0; i < (s.scan_per_component ? 1 : s.sampling.size()); i++) {
+        sos.push_back(uint8_t(i + 1));
+        sos.push_back(0x00);
+    }
+    sos.push_back(0);
+    sos.push_back(63);
+    sos.push_back(0);
+    segment(b, 0xDA, sos);
+    uint64_t mcus = ((s.w + 8 * hmax - 1) / (8 * hmax)) * ((s.h + 8 * vmax - 1) / (8 * vmax));
+    if (!s.rst) {
+        uint64_t bits = mcus * per_mcu * 2 - s.cut_bits;
+        for (uint64_t i = 0; i < (bits + 7) / 8; i++) b.push_back(0);
+    } else {
+        for (uint64_t m = 0; m < mcus; m += s.rst) {
+            uint64_t n = std::min(s.rst, mcus - m);
+            uint64_t bits = n * per_mcu * 2;
+            for (uint64_t i = 0; i < bits / 8; i++) b.push_back(0);
+            if (bits % 8) b.push_back(uint8_t(0xFF >> (bits % 8)));
+            if (m + s.rst < mcus) {
+                b.push_back(0x5A);  // junk before the marker: skipped
+                b.push_back(0xFF);
+                b.push_back(uint8_t(0xD0 + (m * 7 / s.rst) % 8));  // out of sequence on purpose
+            }
+        }
+    }
+    b.push_back(0xFF);
+    b.push_back(0xD9);
+    return b;
+}
+
+// Offset of the n-th segment with the given marker (of its FF byte), or 0.
+size_t find_marker(const Bytes& b, uint8_t marker, int n = 0) {
+    size_t i = 2;
+    while (i + 3 < b.size()) {
+        if (b[i] != 0xFF) {
+            i++;
+            continue;
+        }
+        uint8_t m = b[i + 1];
+        if (m == 0 || m == 0xFF || (m >= 0xD0 && m <= 0xD8) || m == 0xD9) {
+            i++;
+            continue;
+        }
+        if (m == marker && n-- == 0) return i;
+        i += 2 + ((size_t(b[i + 2]) << 8) | b[i + 3]);
+    }
+    return 0;
+}
+
+int max_diff_to_pnm(const Image& img, const std::string& pnm_name) {
+    Bytes p = load(pnm_name);
+    // P5 or P6, "w h\n255\n" header as djpeg writes it.
+    std::string head(p.begin(), p.begin() + std::min<size_t>(p.size(), 32));
+    int ch = head[1] == '6' ? 3 : 1;
+    unsigned w = 0, h = 0, mx = 0;
+    int used = 0;
+    std::sscanf(head.c_str() + 2, " %u %u %u%n", &w, &h, &mx, &used);
+    size_t off = 2 + size_t(used) + 1;
+    if (w != img.width || h != img.height) return 1000;
+    int md = 0;
+    for (size_t i = 0; i < size_t(w) * h; i++)
+        for (int c = 0; c < 3; c++)
+            md = std::max(md, std::abs(int(img.pixels[i * 4 + c]) - int(p[off + i * ch + (ch == 3 ? c : 0)])));
+    return md;
+}
+
+TEST(JpegFixtures, DecodeCloseToDjpeg) {
+    for (const char* name : {"base420", "prog420", "gray_rst"}) {
+        Decoded d = decode(load(std::string(name) + ".jpg"));
+        ASSERT_TRUE(d.ok) << name << " reason " << d.reason;
+        EXPECT_EQ(d.reason, 0u);
+        EXPECT_EQ(png::image_ok(d.img), 1u);
+        EXPECT_EQ(d.img.capacity, d.img.width * d.img.height * 4);
+        EXPECT_LE(max_diff_to_pnm(d.img, std::string(name) + ".pnm"), 4) << name;
+        for (uint64_t i = 0; i < d.img.width * d.img.height; i++) ASSERT_EQ(d.img.pixels[i * 4 + 3], 255);
+        png::image_free(d.img);
+    }
+}
+
+TEST(JpegFixtures, GreyHasEqualChannels) {
+    Decoded d = decode(load("gray_rst.jpg"));
+    ASSERT_TRUE(d.ok);
+    for (uint64_t i = 0; i < d.img.width * d.img.height; i++) {
+        const uint8_t* p = d.img.pixels + i * 4;
+        ASSERT_TRUE(p[0] == p[1] && p[1] == p[2] && p[3] == 255);
+    }
+    png::image_free(d.img);
+}
+
+TEST(JpegSniff, RefusesWhatIsNotJpeg) {
+    EXPECT_EQ(reason_of({0xFF, 0xD8}), jpeg::JR_NOT_JPEG);
+    EXPECT_EQ(reason_of({0xFF, 0xD8, 0x00, 0x00}), jpeg::JR_NOT_JPEG);
+    EXPECT_TRUE(jpeg::jpeg_sniff(load("base420.jpg").data(), 3));
+    Image img{};
+    img.ok = 1;
+    uint32_t r = 0;
+    EXPECT_FALSE(jpeg::decode_jpeg(nullptr, 0, img, r));
+    EXPECT_EQ(img.ok, 0u);
+    EXPECT_EQ(r, jpeg::JR_NOT_JPEG);
+}
+
+TEST(JpegFrame, HeaderRefusals) {
+    const Bytes base = load("base420.jpg");
+    size_t sof = find_marker(base, 0xC0);
+    ASSERT_NE(sof, 0u);
+    size_t p = sof + 4;  // precision byte
+    struct Edit {
+        const char* what;
+        size_t at;
+        uint8_t value;
+        uint32_t reason;
+    };
+    const Edit edits[] = {
+        {"precision 12", p, 12, jpeg::JR_PRECISION},
+        {"four components", p + 5, 4, jpeg::JR_COMPONENTS},
+        {"five components", p + 5, 5, jpeg::JR_COMPONENTS},
+        {"height 0", p + 1, 0, jpeg::JR_MALFORMED},  // with the low byte below
+        {"sampling H 0", p + 7, 0x01, jpeg::JR_BAD_SAMPLING},
+        {"sampling V 5", p + 7, 0x25, jpeg::JR_BAD_SAMPLING},
+        {"quant table 4", p + 8, 4, jpeg::JR_BAD_SAMPLING},
+        {"duplicate component id", p + 9, 1, jpeg::JR_MALFORMED},
+        {"arithmetic SOF9", sof + 1, 0xC9, jpeg::JR_ARITHMETIC},
+        {"arithmetic SOF10", sof + 1, 0xCA, jpeg::JR_ARITHMETIC},
+    };
+    for (const Edit& e : edits) {
+        Bytes b = base;
+        b[e.at] = e.value;
+        if (std::string(e.what) == "height 0") b[e.at + 1] = 0;
+        EXPECT_EQ(reason_of(b), e.reason) << e.what;
+    }
+    // A lossless frame header is skipped, so its scan finds no frame.
+    Bytes lossless = base;
+    lossless[sof + 1] = 0xC3;
+    EXPECT_EQ(reason_of(lossless), jpeg::JR_MALFORMED);
+}
+
+TEST(JpegFrame, SizeLimits) {
+    Spec s;
+    s.w = 20000;
+    s.h = 8;
+    Decoded d = decode(build(s));
+    ASSERT_TRUE(d.ok) << d.reason;
+    EXPECT_EQ(d.img.width, 20000u);
+    EXPECT_EQ(png::image_pixel(d.img, 19999, 7), 0xFF808080u);
+    png::image_free(d.img);
+    s.w = 20001;
+    EXPECT_EQ(reason_of(build(s)), jpeg::JR_MALFORMED);
+    // Both sides within 20,000 but too many pixels: refused before any plane is mapped.
+    s.w = 20000;
+    s.h = 20000;
+    s.cut_bits = 0;
+    Bytes big = build(s);
+    EXPECT_EQ(reason_of(big), jpeg::JR_MALFORMED);
+}
+
+TEST(JpegFrame, SecondFrameHeaderIsRefused) {
+    Bytes b = load("base420.jpg");
+    size_t sof = find_marker(b, 0xC0);
+    size_t len = 2 + ((size_t(b[sof + 2]) << 8) | b[sof + 3]);
+    Bytes copy(b.begin() + long(sof), b.begin() + long(sof + len));
+    b.insert(b.begin() + long(sof + len), copy.begin(), copy.end());
+    EXPECT_EQ(reason_of(b), jpeg::JR_MALFORMED);
+}
+
+TEST(JpegSegments, ReadsStayInsideTheirSegment) {
+    const Bytes base = load("base420.jpg");
+    // Each case shortens one segment's declared length so that its content would run past it.
+    struct Cut {
+        const char* what;
+        uint8_t marker;
+        int by;
+    };
+    const Cut cuts[] = {{"DQT", 0xDB, 10}, {"DHT", 0xC4, 3}, {"SOF", 0xC0, 2}, {"SOS", 0xDA, 4}};
+    for (const Cut& c : cuts) {
+        Bytes b = base;
+        size_t at = find_marker(b, c.marker);
+        ASSERT_NE(at, 0u) << c.what;
+        uint32_t len = (uint32_t(b[at + 2]) << 8 | b[at + 3]) - uint32_t(c.by);
+        b[at + 2] = uint8_t(len >> 8);
+        b[at + 3] = uint8_t(len);
+        EXPECT_FALSE(decode(b).ok) << c.what;
+        EXPECT_NE(reason_of(b), 0u) << c.what;
+    }
+    // A segment running past the end of the data, a length below 2, a DRI without its value.
+    Bytes past = base;
+    size_t dqt = find_marker(past, 0xDB);
+    past[dqt + 2] = 0xFF;
+    EXPECT_EQ(reason_of(past), jpeg::JR_MALFORMED);
+    Bytes tiny = base;
+    tiny[dqt + 2] = 0;
+    tiny[dqt + 3] = 1;
+    EXPECT_EQ(reason_of(tiny), jpeg::JR_MALFORMED);
+    Bytes dri = {0xFF, 0xD8, 0xFF, 0xDD, 0x00, 0x02};
+    dri.insert(dri.end(), base.begin() + 2, base.end());
+    EXPECT_EQ(reason_of(dri), jpeg::JR_MALFORMED);
+    // DQT table number above 3; DHT table number above 3.
+    Bytes tq = base;
+    tq[dqt + 4] = 0x04;
+    EXPECT_EQ(reason_of(tq), jpeg::JR_MALFORMED);
+    Bytes th = base;
+    th[find_marker(th, 0xC4) + 4] = 0x05;
+    EXPECT_EQ(reason_of(th), jpeg::JR_MALFORMED);
+}
+
+TEST(JpegScan, SequentialScanLayouts) {
+    Spec s;
+    s.sampling = {0x22, 0x11, 0x11};
+    s.w = 35;
+    s.h = 19;
+    Decoded d = decode(build(s));
+    ASSERT_TRUE(d.ok) << d.reason;
+    EXPECT_EQ(png::image_pixel(d.img, 34, 18), 0xFF808080u);
+    png::image_free(d.img);
+    // One component per scan in a sequential frame.
+    s.scan_per_component = true;
+    EXPECT_EQ(reason_of(build(s)), jpeg::JR_SCAN_COMPS);
+    // A scan naming no frame component.
+    Bytes b = build(Spec{});
+    size_t sos = find_marker(b, 0xDA);
+    b[sos + 5] = 9;
+    EXPECT_EQ(reason_of(b), jpeg::JR_SCAN_COMPS);
+    // A frame without any scan.
+    Bytes none = build(Spec{});
+    none.resize(find_marker(none, 0xDA));
+    none.push_back(0xFF);
+    none.push_back(0xD9);
+    EXPECT_EQ(reason_of(none), jpeg::JR_MALFORMED);
+}
+
+TEST(JpegScan, WhatTheDecoderDoesNotRead) {
+    // 16-bit quantisation values; whatever follows the first sequential scan.
+    Spec s;
+    s.dqt16 = true;
+    Bytes b = build(s);
+    EXPECT_EQ(reason_of(b), 0u);
+    b.resize(b.size() - 2);
+    const uint8_t junk[] = {0xFF, 0xDB, 0x00, 0x03, 0x07, 0xFF, 0xC9, 0x00};  // bad DQT, arithmetic SOF
+    b.insert(b.end(), junk, junk + sizeof junk);
+    EXPECT_EQ(reason_of(b), 0u);
+}
+
+TEST(JpegScan, TruncationAndRestarts) {
+    Spec s;
+    s.w = 64;
+    s.h = 16;
+    // Data ending inside the last MCU decodes (missing bits read as 0); earlier it does not.
+    s.cut_bits = 1;
+    Bytes b = build(s);
+    b.resize(b.size() - 2);  // no EOI either
+    EXPECT_EQ(reason_of(b), 0u);
+    s.cut_bits = 8 * 2;
+    EXPECT_EQ(reason_of(build(s)), jpeg::JR_MALFORMED);
+    // Restart markers out of sequence, with junk before them, every MCU and every third.
+    for (uint64_t rst : {1, 3}) {
+        Spec r;
+        r.w = 40;
+        r.h = 24;
+        r.sampling = {0x21, 0x11, 0x11};
+        r.rst = rst;
+        Decoded d = decode(build(r));
+        EXPECT_TRUE(d.ok) << rst << " reason " << d.reason;
+        png::image_free(d.img);
+    }
+    // A Huffman code outside the table.
+    Bytes bad = build(Spec{});
+    size_t sos = find_marker(bad, 0xDA);
+    bad[sos + 10] = 0xC0;
+    EXPECT_EQ(reason_of(bad), jpeg::JR_BAD_CODE);
+}
+
+TEST(JpegScan, EveryCutOfTheFixturesIsHandled) {
+    for (const char* name : {"base420.jpg", "prog420.jpg", "gray_rst.jpg"}) {
+        const Bytes full = load(name);
+        for (size_t n = 0; n < full.size(); n++) {
+            Bytes b(full.begin(), full.begin() + long(n));
+            Decoded d = decode(b);
+            if (d.ok) EXPECT_EQ(d.img.ok, 1u);
+            else EXPECT_EQ(d.img.pixels, nullptr);
+            png::image_free(d.img);
+        }
+    }
+}
+
+// The scan headers of the progressive fixture, patched one field at a time.
+TEST(JpegProgressive, ScanParameterRefusals) {
+    const Bytes base = load("prog420.jpg");
+    size_t dc = find_marker(base, 0xDA, 0);   // DC first scan, all components
+    size_t ac = find_marker(base, 0xDA, 1);   // an AC scan
+    ASSERT_NE(dc, 0u);
+    ASSERT_NE(ac, 0u);
+    auto params = [&](size_t sos) { return sos + 4 + 1 + 2 * base[sos + 4]; };
+    struct Edit {
+        const char* what;
+        size_t at;
+        uint8_t value;
+    };
+    const Edit edits[] = {
+        {"Ss above 63", params(ac), 64},          {"Se above 63", params(ac) + 1, 64},
+        {"Ss above Se", params(ac), 40},          {"Ah above 13", params(ac) + 2, 0xE0},
+        {"Al above 13", params(ac) + 2, 0x0E},    {"DC scan with Se 5", params(dc) + 1, 5},
+    };
+    for (const Edit& e : edits) {
+        Bytes b = base;
+        if (std::string(e.what) == "Ss above Se") b[params(ac) + 1] = 20;
+        b[e.at] = e.value;
+        EXPECT_EQ(reason_of(b), jpeg::JR_MALFORMED) << e.what;
+    }
+    // Scan parameters outside the segment.
+    Bytes shortsos = base;
+    shortsos[ac + 3] = uint8_t(shortsos[ac + 3] - 2);
+    EXPECT_NE(reason_of(shortsos), 0u);
+}
+
+TEST(JpegProgressive, PartialFilesAndTruncation) {
+    const Bytes base = load("prog420.jpg");
+    // Only the DC scan: a blurred image, no error.
+    Bytes dc_only(base.begin(), base.begin() + long(find_marker(base, 0xDA, 1)));
+    dc_only.push_back(0xFF);
+    dc_only.push_back(0xD9);
+    Decoded d = decode(dc_only);
+    ASSERT_TRUE(d.ok) << d.reason;
+    Decoded full = decode(base);
+    ASSERT_TRUE(full.ok);
+    double sum = 0;
+    uint64_t n = d.img.width * d.img.height * 4;
+    for (uint64_t i = 0; i < n; i++) sum += std::abs(int(d.img.pixels[i]) - int(full.img.pixels[i]));
+    EXPECT_GT(sum / double(n), 0.5);
+    EXPECT_LT(sum / double(n), 40.0);
+    png::image_free(d.img);
+    png::image_free(full.img);
+    // Cut inside the first scan's data, no restart markers: refused.
+    Bytes cut(base.begin(), base.begin() + long(find_marker(base, 0xDA, 0) + 16));
+    EXPECT_EQ(reason_of(cut), jpeg::JR_MALFORMED);
+}
+
+TEST(JpegBreath, CalledAtItsIntervals) {
+    static uint64_t calls = 0;
+    jpeg::jpeg_atem_setzen([] { calls++; });
+    uint64_t before = jpeg::jpeg_atem_n();
+    Spec s;
+    s.w = 20000;  // 2,500 MCUs: 40 breaths in the scan, 1 for the 8 rows
+    s.h = 8;
+    Decoded d = decode(build(s));
+    jpeg::jpeg_atem_setzen(nullptr);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(jpeg::jpeg_atem_n() - before, 41u);
+    EXPECT_EQ(calls, 41u);
+    png::image_free(d.img);
+}
+
+TEST(JpegMath, IntegerIdctAndColours) {
+    int32_t c[64] = {};
+    uint8_t out[64];
+    jpeg::idct_int(c, out);
+    for (uint8_t v : out) EXPECT_EQ(v, 128);
+    c[0] = 80;  // DC / 8 = 10
+    jpeg::idct_int(c, out);
+    for (uint8_t v : out) EXPECT_EQ(v, 138);
+    c[0] = -4000;
+    jpeg::idct_int(c, out);
+    for (uint8_t v : out) EXPECT_EQ(v, 0);
+    EXPECT_EQ(jpeg::ycc_rgb(128, 0, 0), 0xFF808080u);
+    EXPECT_EQ(jpeg::ycc_rgb(255, 0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(jpeg::ycc_rgb(0, -128, -128) & 0xFF, 0u);
+    EXPECT_EQ(jpeg::cl8(-0.6), 0u);
+    EXPECT_EQ(jpeg::cl8(254.6), 255u);
+    EXPECT_EQ(jpeg::cl8(12.49), 12u);
+    EXPECT_EQ(jpeg::extend(0, 3), -7);
+    EXPECT_EQ(jpeg::extend(4, 3), 4);
+    EXPECT_EQ(jpeg::zigzag(2), 8u);
+}
+
+TEST(JpegMath, FloatIdctMatchesTheBasis) {
+    double t[64];
+    jpeg::idct_table(t);
+    EXPECT_NEAR(jpeg::cos_of(3.14159265358979), -1.0, 1e-9);
+    EXPECT_NEAR(jpeg::cos_of(-7.0), std::cos(-7.0), 1e-9);
+    uint32_t s = 7;
+    for (int round = 0; round < 5; round++) {
+        double in[64], out[64];
+        for (double& v : in) {
+            s = s * 1664525u + 1013904223u;
+            v = double(int32_t(s >> 20) - 2048) / 4.0;
+        }
+        jpeg::idct_block(in, out);
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) {
+                double sum = 0;
+                for (int v = 0; v < 8; v++)
+                    for (int u = 0; u < 8; u++) sum += t[x * 8 + u] * t[y * 8 + v] * in[v * 8 + u];
+                EXPECT_NEAR(out[y * 8 + x], sum / 4, 1e-6);
+            }
+    }
+}
+
+}  // namespace

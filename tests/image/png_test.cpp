@@ -1,0 +1,308 @@
+#include "image/png.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "graphics/canvas.h"
+#include "image/deflate.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Chunk {
+    std::string type;
+    Bytes data;
+};
+
+Bytes be(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
+
+Bytes ihdr(uint32_t w, uint32_t h, uint8_t depth, uint8_t ctype, uint8_t interlace = 0) {
+    Bytes d = be(w);
+    Bytes hh = be(h);
+    d.insert(d.end(), hh.begin(), hh.end());
+    d.insert(d.end(), {depth, ctype, 0, 0, interlace});
+    return d;
+}
+
+Bytes zlib(const Bytes& raw) {
+    Buf b{};
+    EXPECT_EQ(deflate::zlib_compress(raw.data(), raw.size(), 6, b).status, deflate::INFL_OK);
+    Bytes v(b.ptr, b.ptr + b.len);
+    mem::buf_free(b);
+    return v;
+}
+
+Bytes file(const std::vector<Chunk>& chunks) {
+    Buf b{};
+    const uint8_t sig[8] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+    mem::buf_append(b, sig, 8);
+    for (const Chunk& c : chunks) png::chunk(b, c.type.c_str(), c.data.data(), c.data.size());
+    Bytes v(b.ptr, b.ptr + b.len);
+    mem::buf_free(b);
+    return v;
+}
+
+// A whole file from IHDR values and the filtered scanlines.
+Bytes simple(uint32_t w, uint32_t h, uint8_t depth, uint8_t ctype, const Bytes& raw, std::vector<Chunk> extra = {}) {
+    std::vector<Chunk> cs = {{"IHDR", ihdr(w, h, depth, ctype)}};
+    cs.insert(cs.end(), extra.begin(), extra.end());
+    cs.push_back({"IDAT", zlib(raw)});
+    cs.push_back({"IEND", {}});
+    return file(cs);
+}
+
+struct Decoded {
+    Image img{};
+    uint32_t ok = 0;
+    explicit Decoded(const Bytes& f) { ok = png::decode_png(f.data(), f.size(), img); }
+    ~Decoded() { png::image_free(img); }
+    uint32_t px(uint64_t x, uint64_t y) const { return png::image_pixel(img, x, y); }
+};
+
+int g_breaths = 0;
+void count_breath() { g_breaths++; }
+
+}  // namespace
+
+TEST(Png, SampleDepthsPalettesAndSixteenBits) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        uint32_t argb;
+    };
+    const std::vector<Chunk> pal3 = {{"PLTE", {10, 20, 30, 40, 50, 60, 70, 80, 90}}};
+    const std::vector<Chunk> pal3_trns = {pal3[0], {"tRNS", {0, 128}}};
+    const std::vector<Case> cases = {
+        {"grey depth 1", simple(1, 1, 1, 0, {0, 0x80}), 0xFFFFFFFF},
+        {"grey depth 2", simple(1, 1, 2, 0, {0, 0x40}), 0xFF555555},
+        {"grey depth 4", simple(1, 1, 4, 0, {0, 0x10}), 0xFF111111},
+        {"palette index beyond the entries is black", simple(1, 1, 8, 3, {0, 5}, pal3), 0xFF000000},
+        {"palette alpha entry 1", simple(1, 1, 8, 3, {0, 1}, pal3_trns), 0x8028323C},
+        {"palette beyond alpha entries is opaque", simple(1, 1, 8, 3, {0, 2}, pal3_trns), 0xFF46505A},
+        {"16-bit RGBA takes high bytes", simple(1, 1, 16, 6, {0, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0}),
+         0xDE12569A},
+        {"RGB with tRNS is opaque", simple(1, 1, 8, 2, {0, 1, 2, 3}, {{"tRNS", {0, 1, 0, 2, 0, 3}}}), 0xFF010203},
+        {"palette depth 16 uses the high byte", simple(1, 1, 16, 3, {0, 1, 0xFF}, pal3), 0xFF28323C},
+        {"filter 7 leaves bytes as stored", simple(1, 1, 8, 2, {7, 9, 8, 7}), 0xFF090807},
+        {"grey alpha", simple(1, 1, 8, 4, {0, 200, 100}), 0x64C8C8C8},
+    };
+    for (const Case& c : cases) {
+        Decoded d(c.file);
+        ASSERT_EQ(d.ok, 1u) << c.name;
+        EXPECT_EQ(d.px(0, 0), c.argb) << c.name;
+    }
+    // Alpha of palette entry 0 is 0, colour kept.
+    Decoded d0(simple(1, 1, 8, 3, {0, 0}, pal3_trns));
+    EXPECT_EQ(d0.px(0, 0), 0x000A141Eu);
+}
+
+TEST(Png, FiltersReconstructAgainstTheRowAbove) {
+    // 2 x 2 RGB: row 0 Sub, row 1 Paeth and Average on a second file.
+    Bytes raw = {1, 10, 20, 30, 5, 5, 5, 4, 1, 1, 1, 1, 1, 1};
+    Decoded d(simple(2, 2, 8, 2, raw));
+    ASSERT_EQ(d.ok, 1u);
+    EXPECT_EQ(d.px(0, 0), 0xFF0A141Eu);
+    EXPECT_EQ(d.px(1, 0), 0xFF0F1923u);
+    EXPECT_EQ(d.px(0, 1), 0xFF0B151Fu);  // Paeth of (0, up, 0) is up
+    Bytes avg = {0, 10, 20, 30, 4, 8, 8, 3, 6, 6, 6, 0, 0, 0};
+    Decoded b(simple(2, 2, 8, 2, avg));
+    ASSERT_EQ(b.ok, 1u);
+    EXPECT_EQ(b.px(0, 1), 0xFF0B1015u);  // (0 + up) / 2 added
+    EXPECT_EQ(b.px(1, 1), 0xFF070C0Eu);  // (left + up) / 2 added
+}
+
+TEST(Png, RefusalsAndMends) {
+    const Bytes row = {0, 0, 0, 0};
+    struct Case {
+        const char* name;
+        Bytes file;
+    };
+    Bytes head12 = ihdr(1, 1, 8, 0);
+    head12.resize(12);
+    std::vector<Chunk> short_ihdr = {{"IHDR", head12}, {"IDAT", zlib({0, 0})}};
+    const std::vector<Case> cases = {
+        {"colour type 2 depth 4", simple(1, 1, 4, 2, row)},
+        {"colour type 5", simple(1, 1, 8, 5, row)},
+        {"depth 3", simple(1, 1, 3, 0, row)},
+        {"interlaced", file({{"IHDR", ihdr(1, 1, 8, 0, 1)}, {"IDAT", zlib({0, 0})}})},
+        {"palette without PLTE", simple(1, 1, 8, 3, {0, 0})},
+        {"IHDR shorter than 13 bytes", file(short_ihdr)},
+        {"width above 2^31 - 1", simple(0x80000000u, 1, 8, 0, {0, 0})},
+        {"height above 2^31 - 1", simple(1, 0xFFFFFFFFu, 8, 0, {0, 0})},
+        {"pixel count above 2^28", simple(1 << 15, (1 << 13) + 1, 1, 0, {0, 0})},
+        {"zero width", simple(0, 1, 8, 0, {0})},
+        {"too few inflated bytes", simple(2, 2, 8, 0, {0, 1, 2, 0, 3})},
+        {"no IHDR", file({{"IDAT", zlib({0, 0})}})},
+        {"wrong second signature byte", [] {
+             Bytes f = simple(1, 1, 8, 0, {0, 0});
+             f[1] = 'Q';
+             return f;
+         }()},
+    };
+    for (const Case& c : cases) {
+        Decoded d(c.file);
+        EXPECT_EQ(d.ok, 0u) << c.name;
+        EXPECT_EQ(d.img.ok, 0u) << c.name;
+        EXPECT_EQ(d.img.pixels, nullptr) << c.name;
+    }
+    // Wrong Adler-32 though every pixel inflated.
+    Bytes z = zlib({0, 7});
+    z.back() ^= 0xFF;
+    Decoded bad(file({{"IHDR", ihdr(1, 1, 8, 0)}, {"IDAT", z}}));
+    EXPECT_EQ(bad.ok, 0u);
+}
+
+TEST(Png, ChunkWalkJoinsIdatAndIgnoresCrcAndTail) {
+    Bytes z = zlib({0, 1, 2, 3, 0, 4, 5, 6});
+    Bytes a(z.begin(), z.begin() + 3), b(z.begin() + 3, z.end());
+    Bytes f = file({{"IHDR", ihdr(1, 2, 8, 2)}, {"IDAT", a}, {"abCd", {1, 2, 3}}, {"IDAT", b}, {"IEND", {}}});
+    f[8 + 8 + 13] ^= 0x55;  // IHDR's CRC
+    f[3] = 'x';            // signature bytes after "P" are not looked at
+    Decoded d(f);
+    ASSERT_EQ(d.ok, 1u);
+    EXPECT_EQ(d.px(0, 1), 0xFF040506u);
+    // Inflated data longer than the image needs.
+    Decoded longer(simple(1, 1, 8, 0, {0, 9, 0, 0, 0, 0, 0}));
+    ASSERT_EQ(longer.ok, 1u);
+    EXPECT_EQ(longer.px(0, 0), 0xFF090909u);
+    // An IDAT cut by the end of the file: refused unless earlier IDATs hold the whole stream.
+    Bytes cut = file({{"IHDR", ihdr(1, 2, 8, 2)}, {"IDAT", a}, {"IDAT", b}});
+    cut.resize(cut.size() - 6);
+    EXPECT_EQ(Decoded(cut).ok, 0u);
+    Bytes whole_first = file({{"IHDR", ihdr(1, 2, 8, 2)}, {"IDAT", z}, {"IDAT", b}});
+    whole_first.resize(whole_first.size() - 6);
+    EXPECT_EQ(Decoded(whole_first).ok, 1u);
+}
+
+TEST(Png, EveryTruncationIsRefusedOrComplete) {
+    Bytes raw;
+    for (int y = 0; y < 8; y++) {
+        raw.push_back(uint8_t(y % 5));
+        for (int x = 0; x < 8 * 4; x++) raw.push_back(uint8_t(x * 7 + y));
+    }
+    Bytes f = simple(8, 8, 8, 6, raw);
+    for (size_t n = 0; n < f.size(); n++) {
+        Bytes part(f.begin(), f.begin() + long(n));
+        Decoded d(part);
+        if (d.ok) {
+            EXPECT_GE(n, f.size() - 16) << "only the IEND chunk and the last CRC may be missing";
+        }
+    }
+}
+
+TEST(Png, BreathEvery32Rows) {
+    png::png_atem_setzen(count_breath);
+    for (auto [rows, want] : {std::pair<int, int>{64, 2}, {31, 0}}) {
+        g_breaths = 0;
+        Decoded d(simple(1, uint32_t(rows), 8, 0, Bytes(size_t(rows) * 2, 0)));
+        ASSERT_EQ(d.ok, 1u);
+        EXPECT_EQ(g_breaths, want) << rows;
+    }
+    png::png_atem_setzen(nullptr);
+}
+
+TEST(Png, PaethTiesGoToAThenB) {
+    EXPECT_EQ(png::paeth(5, 5, 5), 5u);
+    EXPECT_EQ(png::paeth(1, 2, 3), 1u);    // p = 0: a closest
+    EXPECT_EQ(png::paeth(10, 20, 10), 20u);
+    EXPECT_EQ(png::paeth(20, 10, 10), 20u);
+    EXPECT_EQ(png::paeth(3, 7, 5), 5u);  // p = 5: c is exact
+}
+
+struct CanvasOf {
+    Canvas c;
+    CanvasOf(int64_t w, int64_t h) {
+        canvas::canvas_new(c);
+        if (w > 0 && h > 0) {
+            EXPECT_TRUE(canvas::canvas_init(c, w, h));
+        }
+    }
+    ~CanvasOf() { canvas::canvas_free(c); }
+    void set(int64_t x, int64_t y, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+        uint8_t* p = c.pixels + (y * c.width + x) * 4;
+        p[0] = r, p[1] = g, p[2] = b, p[3] = a;
+    }
+};
+
+TEST(Writers, PpmOverWhite) {
+    CanvasOf one(1, 1);
+    Buf out{};
+    png::write_ppm(one.c, out);
+    ASSERT_EQ(out.len, 11u + 3);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out.ptr), 11), "P6\n1 1\n255\n");
+    EXPECT_EQ(out.ptr[11], 255);
+    mem::buf_free(out);
+    one.set(0, 0, 128, 0, 0, 128);
+    png::write_ppm(one.c, out);
+    EXPECT_EQ(out.ptr[11], 255);
+    EXPECT_EQ(out.ptr[12], 127);
+    EXPECT_EQ(out.ptr[13], 127);
+    mem::buf_free(out);
+}
+
+TEST(Writers, PngRoundTripAndFilterChoice) {
+    CanvasOf c(3, 3);
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 3; x++) c.set(x, y, 10, 20, 30, 255);
+    c.set(0, 0, 128, 0, 0, 128);
+    c.set(1, 0, 7, 8, 9, 0);
+    Buf out{};
+    ASSERT_EQ(png::write_png(c.c, out), 1u);
+    Bytes f(out.ptr, out.ptr + out.len);
+    mem::buf_free(out);
+    Decoded d(f);
+    ASSERT_EQ(d.ok, 1u);
+    EXPECT_EQ(d.px(0, 0), 0x80FF0000u);
+    EXPECT_EQ(d.px(1, 0), 0x00070809u);  // alpha 0 keeps the stored colour bytes
+    EXPECT_EQ(d.px(2, 2), 0xFF0A141Eu);
+    // One opaque colour: Sub for the first row, Up for the rest; all transparent: None.
+    for (auto [argb, first, rest] : {std::tuple<uint32_t, uint8_t, uint8_t>{0xFF336699u, 1, 2}, {0, 0, 0}}) {
+        CanvasOf u(4, 3);
+        canvas::canvas_clear(u.c, argb);
+        Buf o{};
+        ASSERT_EQ(png::write_png(u.c, o), 1u);
+        // The IDAT payload is the zlib stream at offset 8 + 25 + 8.
+        Buf raw{};
+        uint32_t idat_len = png::rd_be32(o.ptr, 33);
+        ASSERT_EQ(deflate::zlib_decompress(o.ptr + 41, idat_len, raw, deflate::NO_LIMIT).status, deflate::INFL_OK);
+        ASSERT_EQ(raw.len, 3u * 17);
+        EXPECT_EQ(raw.ptr[0], first);
+        EXPECT_EQ(raw.ptr[17], rest);
+        EXPECT_EQ(raw.ptr[34], rest);
+        mem::buf_free(raw);
+        mem::buf_free(o);
+    }
+    CanvasOf empty(0, 0);
+    Buf none{};
+    EXPECT_EQ(png::write_png(empty.c, none), 0u);
+    EXPECT_EQ(none.len, 0u);
+}
+
+TEST(Writers, ImageFileIsPngForPngNames) {
+    const uint8_t px[8] = {255, 0, 0, 255, 0, 0, 255, 128};
+    const std::string dir = ::testing::TempDir();
+    const std::string p = dir + "/tamrel_dump.png", q = dir + "/tamrel_dump.ppm";
+    ASSERT_TRUE(png::write_ppm(p.c_str(), px, 2, 1, 8));
+    ASSERT_TRUE(png::write_ppm(q.c_str(), px, 2, 1, 8));
+    auto slurp = [](const std::string& f) {
+        FILE* h = fopen(f.c_str(), "rb");
+        Bytes v;
+        int c;
+        while (h && (c = fgetc(h)) != EOF) v.push_back(uint8_t(c));
+        if (h) fclose(h);
+        return v;
+    };
+    Decoded d(slurp(p));
+    ASSERT_EQ(d.ok, 1u);
+    EXPECT_EQ(d.px(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(d.px(1, 0), 0x800000FFu);  // premultiplied 255 at alpha 128 comes out as 255
+    Bytes ppm = slurp(q);
+    ASSERT_EQ(ppm.size(), 11u + 6);
+    EXPECT_EQ(ppm[0], 'P');
+    remove(p.c_str());
+    remove(q.c_str());
+}

@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""Writes tests/data/net/idna_cases.txt for the IDNA runner (tests/net/idna_runner.cpp):
+
+- "puny" lines: RFC 3492 section 7.1's sample strings as code points (hex) with their Punycode,
+  each checked against both the RFC's published text and Python's punycode codec;
+- "idna" lines: host names (UTF-8) with the answer of Python's idna codec (IDNA 2003 ToASCII, "-"
+  for a refusal), over names where lower-casing, the character test and Punycode decide.
+
+    python3 tools/gen_idna_cases.py            # write the file
+    python3 tools/gen_idna_cases.py --check    # compare with the committed file
+"""
+
+import os
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "tests", "data", "net", "idna_cases.txt")
+
+# RFC 3492 7.1: (id, code points, published Punycode).
+RFC = [
+    ("A", [0x644, 0x64A, 0x647, 0x645, 0x627, 0x628, 0x62A, 0x643, 0x644, 0x645, 0x648, 0x634, 0x639, 0x631,
+           0x628, 0x64A, 0x61F], "egbpdaj6bu4bxfgehfvwxn"),
+    ("B", [0x4ED6, 0x4EEC, 0x4E3A, 0x4EC0, 0x4E48, 0x4E0D, 0x8BF4, 0x4E2D, 0x6587], "ihqwcrb4cv8a8dqg056pqjye"),
+    ("C", [0x4ED6, 0x5011, 0x7232, 0x4EC0, 0x9EBD, 0x4E0D, 0x8AAA, 0x4E2D, 0x6587], "ihqwctvzc91f659drss3x8bo0yb"),
+    ("D", [0x50, 0x72, 0x6F, 0x10D, 0x70, 0x72, 0x6F, 0x73, 0x74, 0x11B, 0x6E, 0x65, 0x6D, 0x6C, 0x75, 0x76, 0xED,
+           0x10D, 0x65, 0x73, 0x6B, 0x79], "Proprostnemluvesky-uyb24dma41a"),
+    ("E", [0x5DC, 0x5DE, 0x5D4, 0x5D4, 0x5DD, 0x5E4, 0x5E9, 0x5D5, 0x5D8, 0x5DC, 0x5D0, 0x5DE, 0x5D3, 0x5D1, 0x5E8,
+           0x5D9, 0x5DD, 0x5E2, 0x5D1, 0x5E8, 0x5D9, 0x5EA], "4dbcagdahymbxekheh6e0a7fei0b"),
+    ("F", [0x92F, 0x939, 0x932, 0x94B, 0x917, 0x939, 0x93F, 0x928, 0x94D, 0x926, 0x940, 0x915, 0x94D, 0x92F, 0x94B,
+           0x902, 0x928, 0x939, 0x940, 0x902, 0x92C, 0x94B, 0x932, 0x938, 0x915, 0x924, 0x947, 0x939, 0x948, 0x902],
+     "i1baa7eci9glrd9b2ae1bj0hfcgg6iyaf8o0a1dig0cd"),
+    ("G", [0x306A, 0x305C, 0x307F, 0x3093, 0x306A, 0x65E5, 0x672C, 0x8A9E, 0x3092, 0x8A71, 0x3057, 0x3066, 0x304F,
+           0x308C, 0x306A, 0x3044, 0x306E, 0x304B], "n8jok5ay5dzabd5bym9f0cm5685rrjetr6pdxa"),
+    ("I", [0x43F, 0x43E, 0x447, 0x435, 0x43C, 0x443, 0x436, 0x435, 0x43E, 0x43D, 0x438, 0x43D, 0x435, 0x433, 0x43E,
+           0x432, 0x43E, 0x440, 0x44F, 0x442, 0x43F, 0x43E, 0x440, 0x443, 0x441, 0x441, 0x43A, 0x438],
+     "b1abfaaepdrnnbgefbadotcwatmq2g4l"),
+    ("L", [0x33, 0x5E74, 0x42, 0x7D44, 0x91D1, 0x516B, 0x5148, 0x751F], "3B-ww4c5e180e575a65lsy2b"),
+    ("M", [0x5B89, 0x5BA4, 0x5948, 0x7F8E, 0x6075, 0x2D, 0x77, 0x69, 0x74, 0x68, 0x2D, 0x53, 0x55, 0x50, 0x45,
+           0x52, 0x2D, 0x4D, 0x4F, 0x4E, 0x4B, 0x45, 0x59, 0x53], "-with-SUPER-MONKEYS-pc58ag80a8qai00g7n9n"),
+    ("N", [0x48, 0x65, 0x6C, 0x6C, 0x6F, 0x2D, 0x41, 0x6E, 0x6F, 0x74, 0x68, 0x65, 0x72, 0x2D, 0x57, 0x61, 0x79,
+           0x2D, 0x305D, 0x308C, 0x305E, 0x308C, 0x306E, 0x5834, 0x6240], "Hello-Another-Way--fc4qua05auwb3674vfr0b"),
+    ("O", [0x3072, 0x3068, 0x3064, 0x5C4B, 0x6839, 0x306E, 0x4E0B, 0x32], "2-u9tlzr9756bt3uc0v"),
+    ("P", [0x4D, 0x61, 0x6A, 0x69, 0x3067, 0x4B, 0x6F, 0x69, 0x3059, 0x308B, 0x35, 0x79D2, 0x524D],
+     "MajiKoi5-783gue6qz075azm5e"),
+    ("Q", [0x30D1, 0x30D5, 0x30A3, 0x30FC, 0x64, 0x65, 0x30EB, 0x30F3, 0x30D0], "de-jg4avhby1noc0d"),
+    ("R", [0x305D, 0x306E, 0x30B9, 0x30D4, 0x30FC, 0x30C9, 0x3067], "d9juau41awczczp"),
+    ("S", [0x2D, 0x3E, 0x20, 0x24, 0x31, 0x2E, 0x30, 0x30, 0x20, 0x3C, 0x2D], "-> $1.00 <--"),
+]
+
+NAMES = [
+    "bücher.example", "BÜCHER.example", "münchen。zz", "παράδειγμα.δοκιμή", "пример.испытание", "例子.测试",
+    "日本語.jp", "한국.kr", "xn--bcher-kva.example", "straße.de", "a_b.example", "Ärger.example", "exam ple.com",
+    "☃.net", "ÉCOLE.fr", "ĳssel.nl", "ǅemal.ba", "ﬁnance.example", "abc.def", "ABC.DEF.", "a..b", ".a",
+    "français.example", "tiếng-việt.vn", "ελληνικά.gr", "עברית.il", "العربية.eg", "ไทย.th", "हिन्दी.in",
+    "x" * 64 + ".com", "ü" * 60 + ".de", "a-.b-", "δοκιμή", "ΣΊΣΥΦΟΣ.gr",
+]
+
+
+def rows():
+    out = []
+    for rid, cps, ace in RFC:
+        text = "".join(map(chr, cps))
+        got = text.encode("punycode").decode("ascii")
+        if got != ace:
+            sys.exit(f"sample {rid}: Python's punycode gives {got!r}, the RFC {ace!r}")
+        out.append(("puny", rid, " ".join(f"{c:X}" for c in cps), ace))
+    for i, name in enumerate(NAMES):
+        try:
+            ans = name.encode("idna").decode("ascii")
+        except UnicodeError:
+            ans = "-"
+        out.append(("idna", f"n{i:02d}", name, ans))
+    return out
+
+
+def text():
+    lines = ["# kind\tid\tinput\tanswer (tools/gen_idna_cases.py)"]
+    lines += ["\t".join(r) for r in rows()]
+    return "\n".join(lines) + "\n"
+
+
+def main():
+    t = text()
+    if "--check" in sys.argv[1:]:
+        with open(OUT, encoding="utf-8") as f:
+            if f.read() != t:
+                sys.exit(f"{OUT} differs from what the generator makes")
+        print("idna cases: up to date")
+        return
+    with open(OUT, "w", encoding="utf-8") as f:
+        f.write(t)
+    print(f"wrote {len(t.splitlines()) - 1} cases")
+
+
+if __name__ == "__main__":
+    main()
