@@ -276,7 +276,7 @@ bool op_rows(const PaintOp* op, double& top, double& bottom) {
 }
 
 [[nodiscard]] uint32_t visit_op(DisplayList* list, PaintOp* op, Spread& sp, double y0, double y1, const Box* traeger,
-                                TextOwners& owners) {
+                               TextOwners& owners) {
     if (!op || !op->box) return STATUS_OK;
     if (op->kind == stack::OP_LAYER_BEGIN || op->kind == stack::OP_LAYER_END) {
         const bool begin = op->kind == stack::OP_LAYER_BEGIN;

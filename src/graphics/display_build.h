@@ -112,7 +112,7 @@ void image_css_size(uint32_t w, uint32_t h, uint32_t density, double& iw, double
 // Which runs of a block the inline boxes that paint their own text (stack::paints_own_text) take;
 // a list builder keeps one across the text ops of a block. All null but host when none does.
 struct TextOwners {
-    Box* host = nullptr;           // the block described; null before the first
+    Box* host = nullptr;         // the block described; null before the first
     gc::GcVec* owners = nullptr;   // words per run of host: 1 + the index in `inlines` of its owner, 0 none
     gc::GcVec* inlines = nullptr;  // the owning inlines in tree order
     gc::GcVec* spans = nullptr;    // words: first and last run of each of `inlines` (first ~0: none)

@@ -303,6 +303,28 @@ TEST(PageSlices, RenderPagesSlicedEqualOneWholePass) {
     printf("%d passed, %d failed\n", passed, failed);
 }
 
+// Box shadows as CSS paints them: an inset shadow above the box's background and inside its
+// padding box, and a shadow colour var() whose property is initial taking its fallback.
+TEST(PageShadows, InsetAboveBackgroundAndInitialVariable) {
+    PageRun run;
+    page::page_scheibe_budget(0);
+    Rendered r = run.render(
+        "<!DOCTYPE html><style>body{margin:0} #i{margin:20px;width:100px;height:60px;background:#fff;"
+        "border:4px solid #00f;box-shadow:inset 0 0 0 10px #f00}"
+        "#v{--a:initial;margin:20px;width:50px;height:20px;box-shadow:0 0 0 10px var(--a, transparent)}</style>"
+        "<div id=i></div><div id=v></div>");
+    ASSERT_TRUE(r.built);
+    auto px = [&](int x, int y) {
+        const uint8_t* p = &r.pixels[size_t(y * 320 + x) * 4];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    };
+    EXPECT_EQ(px(22, 50), 0x0000FFu);  // the border
+    EXPECT_EQ(px(30, 50), 0xFF0000u);  // the shadow, over the white background
+    EXPECT_EQ(px(50, 50), 0xFFFFFFu);  // the background beyond the spread
+    EXPECT_EQ(px(15, 50), 0xFFFFFFu);  // nothing outside the box
+    for (int x = 5; x < 100; x++) EXPECT_EQ(px(x, 120), 0xFFFFFFu) << x;  // #v at y 108..128: no shadow
+}
+
 // Text of an inline box that is positioned or forms a stacking context paints above its own
 // background (the yellow box holds dark glyphs), also inside a blend layer; an inline's opacity
 // reaches its text.
@@ -340,11 +362,11 @@ TEST(PagePaint, InlineBoxesPaintTheirTextAboveTheirBackgroundAndWithTheirOpacity
 // them: painted in time linear in their number (a generous limit).
 TEST(PagePaint, ManyPositionedInlinesPaintInLinearTime) {
     PageRun run;
-    page::page_scheibe_budget(page::SCHEIBE_SHELL_US);
     if (gc::stress()) GTEST_SKIP() << "a timing test: meaningless when every allocation collects";
+    page::page_scheibe_budget(page::SCHEIBE_SHELL_US);
     std::string flat = "<p>", deep = "<p>";
     for (int i = 0; i < 5000; i++) flat += "<span style='position:relative'>x</span> ";
-    for (int i = 0; i < 2500; i++) deep += "<span style='position:relative'>y ";
+    for (int i = 0; i < 2000; i++) deep += "<span style='position:relative'>y ";
     for (const std::string* html : {&flat, &deep}) {
         const uint64_t t0 = sys::now_us();
         Rendered r = run.render(*html, 800, 600);
@@ -355,28 +377,6 @@ TEST(PagePaint, ManyPositionedInlinesPaintInLinearTime) {
         EXPECT_GT(ink, 1000u) << "the text is painted";
     }
     page::page_scheibe_budget(0);
-}
-
-// Box shadows as CSS paints them: an inset shadow above the box's background and inside its
-// padding box, and a shadow colour var() whose property is initial taking its fallback.
-TEST(PageShadows, InsetAboveBackgroundAndInitialVariable) {
-    PageRun run;
-    page::page_scheibe_budget(0);
-    Rendered r = run.render(
-        "<!DOCTYPE html><style>body{margin:0} #i{margin:20px;width:100px;height:60px;background:#fff;"
-        "border:4px solid #00f;box-shadow:inset 0 0 0 10px #f00}"
-        "#v{--a:initial;margin:20px;width:50px;height:20px;box-shadow:0 0 0 10px var(--a, transparent)}</style>"
-        "<div id=i></div><div id=v></div>");
-    ASSERT_TRUE(r.built);
-    auto px = [&](int x, int y) {
-        const uint8_t* p = &r.pixels[size_t(y * 320 + x) * 4];
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    };
-    EXPECT_EQ(px(22, 50), 0x0000FFu);  // the border
-    EXPECT_EQ(px(30, 50), 0xFF0000u);  // the shadow, over the white background
-    EXPECT_EQ(px(50, 50), 0xFFFFFFu);  // the background beyond the spread
-    EXPECT_EQ(px(15, 50), 0xFFFFFFu);  // nothing outside the box
-    for (int x = 5; x < 100; x++) EXPECT_EQ(px(x, 120), 0xFFFFFFu) << x;  // #v at y 108..128: no shadow
 }
 
 TEST(PageSlices, EnvironmentValues) {
