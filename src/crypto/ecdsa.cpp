@@ -230,8 +230,8 @@ __attribute__((always_inline)) static inline void p256_redc(uint64_t* r, const u
     r[3] = (s3 & keep) | (d3 & ~keep);
 }
 
-__attribute__((always_inline)) static inline void p256_mul(uint64_t* r, const uint64_t* a, const uint64_t* b) {
-    uint64_t t[8];
+// t = a·b, 8 words.
+__attribute__((always_inline)) static inline void mul4_wide(uint64_t* t, const uint64_t* a, const uint64_t* b) {
     u128 x = u128(a[0]) * b[0];
     t[0] = uint64_t(x);
     x = u128(a[0]) * b[1] + (x >> 64);
@@ -253,11 +253,10 @@ __attribute__((always_inline)) static inline void p256_mul(uint64_t* r, const ui
         t[i + 3] = uint64_t(x);
         t[i + 4] = uint64_t(x >> 64);
     }
-    p256_redc(r, t);
 }
 
-__attribute__((always_inline)) static inline void p256_sqr(uint64_t* r, const uint64_t* a) {
-    uint64_t t[8];
+// t = a², 8 words.
+__attribute__((always_inline)) static inline void sqr4_wide(uint64_t* t, const uint64_t* a) {
     // the six cross products once ...
     u128 x = u128(a[0]) * a[1];
     t[1] = uint64_t(x);
@@ -299,7 +298,47 @@ __attribute__((always_inline)) static inline void p256_sqr(uint64_t* r, const ui
     t[6] = v;
     (void)_addcarry_u64(c, t[7], uint64_t(q3 >> 64), &v);  // a square below 2^512 carries no further
     t[7] = v;
+}
+
+__attribute__((always_inline)) static inline void p256_mul(uint64_t* r, const uint64_t* a, const uint64_t* b) {
+    uint64_t t[8];
+    mul4_wide(t, a, b);
     p256_redc(r, t);
+}
+
+__attribute__((always_inline)) static inline void p256_sqr(uint64_t* r, const uint64_t* a) {
+    uint64_t t[8];
+    sqr4_wide(t, a);
+    p256_redc(r, t);
+}
+
+// Montgomery reduction of the 8-word t < m·2^256 for any odd 4-word m (n0 = -m^-1 mod 2^64):
+// r = t·2^-256 mod m.
+__attribute__((always_inline)) static inline void redc4(uint64_t* r, uint64_t* t, const uint64_t* m, uint64_t n0) {
+    uint64_t top = 0;  // the carry above t[7]
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; i++) {
+        uint64_t q = t[i] * n0;
+        u128 x = u128(q) * m[0] + t[i];
+        x = u128(q) * m[1] + t[i + 1] + (x >> 64);
+        t[i + 1] = uint64_t(x);
+        x = u128(q) * m[2] + t[i + 2] + (x >> 64);
+        t[i + 2] = uint64_t(x);
+        x = u128(q) * m[3] + t[i + 3] + (x >> 64);
+        t[i + 3] = uint64_t(x);
+        x = u128(t[i + 4]) + top + (x >> 64);
+        t[i + 4] = uint64_t(x);
+        top = uint64_t(x >> 64);
+    }
+    // below 2m: one subtraction at most
+    unsigned long long d[4], b4;
+    unsigned char br = 0;
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; j++) br = _subborrow_u64(br, t[4 + j], m[j], &d[j]);
+    br = _subborrow_u64(br, top, 0, &b4);
+    uint64_t keep = 0 - uint64_t(br);
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; j++) r[j] = (t[4 + j] & keep) | (d[j] & ~keep);
 }
 
 static inline bool is_p256_prime(const Fx& m, uint64_t n) {
@@ -404,7 +443,13 @@ static inline void fx_mul_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
         uint64_t inv = uint64_t(uint32_t(0u - uint32_t(ctx.n0inv)));
         inv = inv * (2 - M[0] * inv);
         uint64_t n0 = 0 - inv;
-        sq ? mont_ps<W, true>(R, A, B, M, n0) : mont_ps<W, false>(R, A, B, M, n0);
+        if (W == 4) {
+            uint64_t t[8];
+            sq ? sqr4_wide(t, A) : mul4_wide(t, A, B);
+            redc4(R, t, M, n0);
+        } else {
+            sq ? mont_ps<W, true>(R, A, B, M, n0) : mont_ps<W, false>(R, A, B, M, n0);
+        }
     }
     __builtin_memcpy(r.l, R, 8 * W);
 }
