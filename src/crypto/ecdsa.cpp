@@ -148,23 +148,6 @@ void big_limbs_to(Fx& r, const BigNum& a, uint64_t n) {
     for (uint64_t i = 0; i < n; i++) r.l[i] = i < a.len ? a.limb[i] : 0;
 }
 
-bool fx_init(FxCtx& ctx, const BigNum& m) {
-    if (m.len == 0 || m.len > FX_LIMBS || !(m.limb[0] & 1)) return false;
-    uint64_t n = m.len;
-    ctx = FxCtx{};
-    big_limbs_to(ctx.m, m, n);
-    ctx.n = n;
-    ctx.n0inv = fx_inv32(m.limb[0]);
-    Fx t{};
-    t.l[0] = 1;
-    for (uint64_t k = 0; k < 64 * n; k++) {
-        uint64_t c = fx_add_raw(t, t, n);
-        if (c || fx_cmp(t, ctx.m, n) >= 0) fx_sub_raw(t, ctx.m, n);
-        if (k + 1 == 32 * n) ctx.one = t;
-    }
-    ctx.rr = t;
-    return true;
-}
 
 // Field products on 64-bit words for the two curve sizes.
 using u128 = unsigned __int128;
@@ -464,12 +447,12 @@ void fx_mul(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
 }
 
 // Sums and differences of the two curve sizes on 64-bit words.
+// The modulus M in words (a constant one folds into the instructions).
 template <int W>
-__attribute__((always_inline)) static inline void fx_add_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
-    uint64_t A[W], B[W], M[W], S[W], D[W];
+__attribute__((always_inline)) static inline void add_words(Fx& r, const Fx& a, const Fx& b, const uint64_t* M) {
+    uint64_t A[W], B[W], S[W], D[W];
     __builtin_memcpy(A, a.l, 8 * W);
     __builtin_memcpy(B, b.l, 8 * W);
-    __builtin_memcpy(M, ctx.m.l, 8 * W);
     unsigned char c = 0, br = 0;
 #pragma GCC unroll 16
     for (int j = 0; j < W; j++) {
@@ -491,11 +474,10 @@ __attribute__((always_inline)) static inline void fx_add_w(const FxCtx& ctx, Fx&
 }
 
 template <int W>
-__attribute__((always_inline)) static inline void fx_sub_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
-    uint64_t A[W], B[W], M[W], D[W];
+__attribute__((always_inline)) static inline void sub_words(Fx& r, const Fx& a, const Fx& b, const uint64_t* M) {
+    uint64_t A[W], B[W], D[W];
     __builtin_memcpy(A, a.l, 8 * W);
     __builtin_memcpy(B, b.l, 8 * W);
-    __builtin_memcpy(M, ctx.m.l, 8 * W);
     unsigned char br = 0, c = 0;
 #pragma GCC unroll 16
     for (int j = 0; j < W; j++) {
@@ -514,6 +496,20 @@ __attribute__((always_inline)) static inline void fx_sub_w(const FxCtx& ctx, Fx&
     __builtin_memcpy(r.l, D, 8 * W);
 }
 
+template <int W>
+__attribute__((always_inline)) static inline void fx_add_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
+    uint64_t M[W];
+    __builtin_memcpy(M, ctx.m.l, 8 * W);
+    add_words<W>(r, a, b, M);
+}
+
+template <int W>
+__attribute__((always_inline)) static inline void fx_sub_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
+    uint64_t M[W];
+    __builtin_memcpy(M, ctx.m.l, 8 * W);
+    sub_words<W>(r, a, b, M);
+}
+
 void fx_add(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
     if (ctx.n == 8) return fx_add_w<4>(ctx, r, a, b);
     if (ctx.n == 12) return fx_add_w<6>(ctx, r, a, b);
@@ -529,6 +525,30 @@ void fx_sub(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
     Fx t = a;
     if (fx_sub_raw(t, b, ctx.n)) fx_add_raw(t, ctx.m, ctx.n);
     fx_copy(r, t, ctx.n);
+}
+
+bool fx_init(FxCtx& ctx, const BigNum& m) {
+    if (m.len == 0 || m.len > FX_LIMBS || !(m.limb[0] & 1)) return false;
+    uint64_t n = m.len;
+    ctx = FxCtx{};
+    big_limbs_to(ctx.m, m, n);
+    ctx.n = n;
+    ctx.n0inv = fx_inv32(m.limb[0]);
+    Fx t{};
+    t.l[0] = 1;
+    // the curve sizes double on 64-bit words; a top limb of zero could make m = 1 and T = 1 not below m
+    bool words = (n == 8 || n == 12) && ctx.m.l[n - 1] != 0;
+    for (uint64_t k = 0; k < 64 * n; k++) {
+        if (words) {
+            n == 8 ? fx_add_w<4>(ctx, t, t, t) : fx_add_w<6>(ctx, t, t, t);
+        } else {
+            uint64_t c = fx_add_raw(t, t, n);
+            if (c || fx_cmp(t, ctx.m, n) >= 0) fx_sub_raw(t, ctx.m, n);
+        }
+        if (k + 1 == 32 * n) ctx.one = t;
+    }
+    ctx.rr = t;
+    return true;
 }
 
 FxPoint& xpt_new(FxPoint& p) {
@@ -576,8 +596,8 @@ struct FieldP256 {
         }
         __builtin_memcpy(r.l, R, 32);
     }
-    __attribute__((always_inline)) void add(Fx& r, const Fx& a, const Fx& b) const { fx_add_w<4>(c, r, a, b); }
-    __attribute__((always_inline)) void sub(Fx& r, const Fx& a, const Fx& b) const { fx_sub_w<4>(c, r, a, b); }
+    __attribute__((always_inline)) void add(Fx& r, const Fx& a, const Fx& b) const { add_words<4>(r, a, b, P256_WORDS); }
+    __attribute__((always_inline)) void sub(Fx& r, const Fx& a, const Fx& b) const { sub_words<4>(r, a, b, P256_WORDS); }
 };
 
 struct FieldAny {
