@@ -9,6 +9,8 @@
 #include "graphics/painter.h"
 #include "html/driver.h"
 #include "image/images.h"
+#include "image/jpeg.h"
+#include "image/paint.h"
 #include "image/png.h"
 #include "net/url.h"
 #include "page/page.h"
@@ -938,6 +940,8 @@ int lauf(const ArgBlock& args) {
     page::page_atem_setzen(vorrang::vorrang_atem);
     url::url_einsetzen();
     png::png_atem_setzen(vorrang::vorrang_atem);
+    jpeg::jpeg_atem_setzen(vorrang::vorrang_atem);
+    paint::atem_setzen(vorrang::vorrang_atem);
     images::img_haken_einsetzen();
     page::page_scheibe_budget(page::SCHEIBE_SHELL_US);
     if (schalter(args, "--vorrang=", 10, value)) vorrang::vorrang_an(value.len && value.ptr[0] == '0' ? 0 : 1);
