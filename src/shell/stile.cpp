@@ -117,6 +117,13 @@ bool wort_bei(const uint8_t* p, uint64_t n, uint64_t pos, const char* word, uint
     return true;
 }
 
+uint64_t stile_uebergabe(const Buf& css, const uint8_t** sheets, uint64_t* lens) {
+    if (css.len == 0) return 0;
+    sheets[0] = css.ptr;
+    lens[0] = css.len;
+    return 1;
+}
+
 void sheetpipe_lesen(const ArgBlock& a) {
     Buf v;
     mem::buf_init(v);

@@ -51,6 +51,9 @@ void sheetpipe_lesen(const ArgBlock& a);
 // stil_zaehler. page_url is the document's final address, the base of every href.
 void hole_stile(HttpClient* client, const uint8_t* page_url, uint64_t url_n, const uint8_t* text, uint64_t len,
                 Buf& css);
+// The collected style text as the page build's author sheets (page::page_build): one sheet, or
+// none when nothing was collected. The pointers stay valid while css is unchanged.
+uint64_t stile_uebergabe(const Buf& css, const uint8_t** sheets, uint64_t* lens);
 // Prefetches the screen sheets among the links through stil_schwung_hook into strip.
 void sheets_prefetch(HttpClient* client, const uint8_t* text, uint64_t len, const uint64_t* offs,
                      const uint64_t* lens, uint64_t count, const Url& base, Buf& strip);

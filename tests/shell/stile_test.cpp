@@ -1,5 +1,7 @@
 #include "shell/stile.h"
 
+#include "page/page_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -257,6 +259,31 @@ TEST_F(Loader, FileSheetsOfAFilePage) {
     load("http://h/", "<link rel=stylesheet href='" + page.substr(0, page.size() - 10) + "a.css'>");
     EXPECT_EQ(S(css), "");
     expect_counts(1, 0, 1);
+}
+
+TEST_F(Loader, CollectedSheetsStyleTheBuiltPage) {
+    Dir d;
+    d.put("a.css", "#x { width: 123px }");
+    d.put("p.css", "#x { width: 7px }");
+    d.put("b.css", "#y { width: 45px } @import 'b.css';");
+    const std::string html = "<!DOCTYPE html><link rel=stylesheet href=a.css><link rel=stylesheet href=p.css media=print>"
+                             "<link rel=stylesheet href=b.css><div id=x>x</div><div id=y>y</div>";
+    load("file://" + d.path + "/page.html", html);
+    const uint8_t* sheets[1] = {};
+    uint64_t lens[1] = {};
+    ASSERT_EQ(tamrel_app::stile_uebergabe(css, sheets, lens), 1u);
+    fixture::Page pg;
+    static const std::string ua = fixture::ua_text();
+    ASSERT_TRUE(page::page_build(pg.run, B(html), html.size(), B(ua), ua.size(), sheets, lens, 1, 400, 300,
+                                 tamrel_app::page_fonts(), nullptr, pg.built));
+    Box* x = pg.box_of("x");
+    Box* y = pg.box_of("y");
+    ASSERT_TRUE(x && y);
+    EXPECT_EQ(x->w, 123);
+    EXPECT_EQ(y->w, 45);
+    Buf empty;
+    mem::buf_init(empty);
+    EXPECT_EQ(tamrel_app::stile_uebergabe(empty, sheets, lens), 0u);
 }
 
 }  // namespace
