@@ -117,6 +117,29 @@ bool wort_bei(const uint8_t* p, uint64_t n, uint64_t pos, const char* word, uint
     return true;
 }
 
+void stil_spur(Buf& out) {
+    const StilZaehler& z = stil_zaehler;
+    const struct {
+        const char* tag;
+        uint64_t n, a, b, c;
+        bool three;
+    } lines[] = {{"STILE", 5, z.links, z.taken, z.failed, true},
+                 {"STILPIPE", 8, z.piped, 0, 0, false},
+                 {"STILENT", 7, z.refs, 0, 0, false}};
+    for (const auto& l : lines) {
+        mem::buf_append(out, l.tag, l.n);
+        mem::buf_push(out, ' ');
+        mem::buf_push_dec(out, l.a);
+        mem::buf_push(out, ' ');
+        mem::buf_push_dec(out, l.b);
+        if (l.three) {
+            mem::buf_push(out, ' ');
+            mem::buf_push_dec(out, l.c);
+        }
+        mem::buf_push(out, '\n');
+    }
+}
+
 uint64_t stile_uebergabe(const Buf& css, const uint8_t** sheets, uint64_t* lens) {
     if (css.len == 0) return 0;
     sheets[0] = css.ptr;

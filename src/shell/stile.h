@@ -51,6 +51,9 @@ void sheetpipe_lesen(const ArgBlock& a);
 // stil_zaehler. page_url is the document's final address, the base of every href.
 void hole_stile(HttpClient* client, const uint8_t* page_url, uint64_t url_n, const uint8_t* text, uint64_t len,
                 Buf& css);
+// The trace lines of the last collection: "STILE found taken failed", "STILPIPE piped 0" and
+// "STILENT refs 0", each ending in a line feed.
+void stil_spur(Buf& out);
 // The collected style text as the page build's author sheets (page::page_build): one sheet, or
 // none when nothing was collected. The pointers stay valid while css is unchanged.
 uint64_t stile_uebergabe(const Buf& css, const uint8_t** sheets, uint64_t* lens);

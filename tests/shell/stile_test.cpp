@@ -214,6 +214,11 @@ TEST_F(Loader, PrefetchServesTheStrip) {
     EXPECT_EQ(tamrel_app::stil_zaehler.piped, 2u);
     EXPECT_EQ(batches, (std::vector<std::string>{"http://h/a.css", "http://h/b.css", "http://g/c.css"}));
     EXPECT_EQ(requested, (std::vector<std::string>{"http://h/b.css"}));
+    Buf spur;
+    mem::buf_init(spur);
+    tamrel_app::stil_spur(spur);
+    EXPECT_EQ(S(spur), "STILE 4 2 1\nSTILPIPE 2 0\nSTILENT 0 0\n");
+    mem::buf_free(spur);
 
     const char* argv[] = {"tamrel", "--sheetpipe=0"};
     tamrel_app::sheetpipe_lesen(tamrel_app::args_of(2, argv));
