@@ -89,24 +89,26 @@ bool sheet_holen(HttpClient* client, bool page_local, const Url& u, const Buf& t
     return stil_fetch_hook(client, text.ptr, text.len, body) == 200;
 }
 
+// An address; "file:///dir/x.css" has no host, which the parser wants, so it is read as
+// "file://localhost/dir/x.css". base may be null.
+bool adresse_parsen(const Url* base, const uint8_t* p, uint64_t n, Url& out) {
+    static const uint8_t lh[] = "file://localhost";
+    uint64_t s = 0;
+    while (s < n && p[s] <= 0x20) s++;
+    if (n - s > 8 && n - s < url::WORK_CAP && wort_bei(p, n, s, "file:///", 8)) {
+        uint8_t tmp[url::WORK_CAP + 16];
+        for (uint64_t i = 0; i < 16; i++) tmp[i] = lh[i];
+        for (uint64_t i = s + 7; i < n; i++) tmp[16 + i - s - 7] = p[i];
+        return url::url_parse_rel(base, tmp, n - s + 9, out) == 1;
+    }
+    return url::url_parse_rel(base, p, n, out) == 1;
+}
+
 // Decodes the link's href into the zeroed buffer and resolves it; the decoding count in refs.
 bool href_aufloesen(const uint8_t* text, uint64_t off, uint64_t n, const Url& base, Url& out, uint64_t* refs) {
     uint8_t href[STIL_HREF_CAP] = {};
     uint64_t w = linkscan::ent_entschaerfen(text + off, n, href, STIL_HREF_CAP, refs);
-    return url::url_parse_rel(&base, href, w, out) == 1;
-}
-
-// The page address as the base; "file:///dir/x.html" has no host, which the parser wants, so it
-// is read as "file://localhost/dir/x.html".
-bool basis_parsen(const uint8_t* p, uint64_t n, Url& base) {
-    static const uint8_t lh[] = "file://localhost";
-    if (n > 8 && n < url::WORK_CAP && wort_bei(p, n, 0, "file:///", 8)) {
-        uint8_t tmp[url::WORK_CAP + 16];
-        for (uint64_t i = 0; i < 16; i++) tmp[i] = lh[i];
-        for (uint64_t i = 7; i < n; i++) tmp[16 + i - 7] = p[i];
-        return url::url_parse(tmp, n + 9, base) == 1;
-    }
-    return url::url_parse(p, n, base) == 1;
+    return adresse_parsen(&base, href, w, out);
 }
 
 }  // namespace
@@ -310,7 +312,7 @@ void hole_stile(HttpClient* client, const uint8_t* page_url, uint64_t url_n, con
     if (count == 0) return;
     Url base;
     url::url_new(base);
-    if (!basis_parsen(page_url, url_n, base)) {
+    if (!adresse_parsen(nullptr, page_url, url_n, base)) {
         stil_zaehler.failed = count;
         return;
     }

@@ -255,9 +255,10 @@ TEST_F(Loader, FileSheetsOfAFilePage) {
     load(page,
          "<link rel=stylesheet href=a.css><link rel=stylesheet href=self.css><link rel=stylesheet href=self.css>"
          "<link rel=stylesheet href=missing.css><link rel=stylesheet href=sub><link rel=stylesheet href='/dev/zero'>"
-         "<link rel=stylesheet href='sp%20ace.css?v=2'><link rel=stylesheet href='a%00.css'>");
+         "<link rel=stylesheet href='sp%20ace.css?v=2'><link rel=stylesheet href='a%00.css'>"
+         "<link rel=stylesheet href='FILE://" + d.path + "/a.css'><link rel=stylesheet href='file://otherhost" + d.path + "/a.css'>");
     EXPECT_EQ(S(css), "a{}\n@import url(self.css); @import 'self.css'; s{}\nsp{}\n");
-    expect_counts(8, 4, 4);
+    expect_counts(10, 5, 5);
     EXPECT_TRUE(requested.empty());
 
     // A page from the network never reads local files.
