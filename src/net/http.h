@@ -154,6 +154,19 @@ struct HttpCounters {
     uint8_t on;
 };
 
+// Prefetched bodies: entries of u32 address length, address, u32 body length, body.
+struct PrefetchStrip {
+    Buf entries;
+};
+
+// The page load's prefetch store; emptied when the next page load begins.
+struct PrefetchStore {
+    Buf entries;
+    uint64_t added;  // "MN_VORRA"
+    uint64_t hits;   // "MN_TREFF"
+    uint8_t locked;  // after the first hit no entry is added, so handed-out bodies stay put
+};
+
 struct FetchResult {
     uint32_t err;
     uint8_t delivered;
@@ -326,5 +339,29 @@ uint32_t err_of(uint32_t i);
 void err_name_of(uint32_t e, Buf& out);
 uint32_t fail_into(Buf& out, uint32_t e);
 inline void c071_an(uint8_t on) { counters.on = on ? 1 : 0; }
+
+// ---- Pipelined prefetch (http_pipe.cpp)
+constexpr uint64_t PIPE_MAX = 12;
+extern PrefetchStore vorrat;
+uint64_t schwung_into(HttpClient& c, const uint8_t* list, uint64_t len, uint8_t js_only, PrefetchStrip* strip);
+inline uint64_t pipe_batch(HttpClient& c, const uint8_t* list, uint64_t len, PrefetchStrip& s) {
+    return schwung_into(c, list, len, 0, &s);
+}
+inline uint64_t c071_schwung(HttpClient& c, const uint8_t* list, uint64_t len, uint8_t js_only) {
+    return schwung_into(c, list, len, js_only, nullptr);
+}
+void pipe_anfrage(HttpClient& c, const Url& u, Buf& out);
+[[nodiscard]] uint32_t pipe_eine_antwort(HttpClient& c, HttpResp& r);
+uint64_t strip_find(const PrefetchStrip& s, const uint8_t* addr, uint64_t n, const uint8_t*& body);
+void c071_vorrat_add(const uint8_t* addr, uint64_t an, const uint8_t* body, uint64_t bn);
+uint64_t c071_vorrat_hole(const uint8_t* addr, uint64_t n, const uint8_t*& body);
+inline uint64_t c071_vorrat_n() { return vorrat.added; }
+inline uint64_t c071_treffer() { return vorrat.hits; }
+// Called by the page loader when a navigation begins: the store serves one page load only.
+void vorrat_neue_seite();
+int c071_typ_ist_js(const uint8_t* v, uint64_t n);
+void c071_u32_put(Buf& b, uint32_t v);
+uint32_t c071_u32_at(const uint8_t* p, uint64_t off);
+uint32_t policy_url(HttpClient& c, Url& u, Buf& text);
 
 }  // namespace http

@@ -192,32 +192,9 @@ FetchResult http_fetch(HttpClient& c, const uint8_t* method, uint64_t mn, const 
     uint8_t delivered = 0;
     bool set_hops = true;
     for (;;) {
-        // An http address of a host that committed to HTTPS is upgraded before anything is sent.
-        if (c.hsts && !is_https(cur) && url::ci_equal(cur.scheme, cur.scheme_len, U("http"), 4) &&
-            hsts::hsts_applies(*c.hsts, cur.host, cur.host_len, client_now(c))) {
-            if (!https::to_https(cur)) {
-                err = UrlErr;
-                break;
-            }
-        }
-        // Mixed content: a secure page's sub-resources never travel over plain HTTP.
-        if (c.initiator_len && c.initiator_https) {
-            uint32_t verdict = https::mixed_verdict(1, cur, c.kind);
-            if (verdict == https::BLOCK) {
-                err = Blocked;
-                break;
-            }
-            if (verdict == https::UPGRADE && !https::mixed_upgrade_url(cur, cur)) {
-                err = Blocked;
-                break;
-            }
-        }
-        hop.len = 0;
-        url::url_write(cur, hop);
-        if (client_fragt_schild(c, hop.ptr, hop.len) == 1) {
-            err = Blocked;
-            break;
-        }
+        // HSTS upgrade, mixed content and the shield, before anything is sent on this hop.
+        err = policy_url(c, cur, hop);
+        if (err) break;
         if (in_list(list, hop)) {
             err = RedirectLoop;
             break;

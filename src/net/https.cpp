@@ -21,14 +21,13 @@ bool scheme_is_trustworthy(const uint8_t* s, uint64_t n) {
 bool host_is_loopback(const uint8_t* h, uint64_t n) {
     if (n == 0) return false;
     if (h[0] == '[') {
-        uint64_t ones = 0, last_digit = 0;
-        uint64_t i = 1;
+        // ::1 only: zeros and colons, and a single 1 that closes the last group.
+        uint64_t ones = 0, i = 1;
         for (; i < n && h[i] != ']'; i++) {
             if (h[i] != '0' && h[i] != '1' && h[i] != ':') return false;
-            if (h[i] != ':') last_digit = h[i];
             if (h[i] == '1') ones++;
         }
-        return ones == 1 && last_digit == '1';
+        return ones == 1 && i >= 2 && h[i - 1] == '1';
     }
     if (n < 4 || h[0] != '1' || h[1] != '2' || h[2] != '7' || h[3] != '.') return false;
     for (uint64_t i = 4; i < n; i++)

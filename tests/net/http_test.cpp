@@ -541,3 +541,56 @@ TEST(HttpDates, ThreeFormsAndLimits) {
     const char* y69 = "Sunday, 06-Nov-69 08:49:37 GMT";
     EXPECT_GT(httpstate::http_date(B(y69), strlen(y69)), 3000000000ull);
 }
+
+namespace {
+void list_add(std::string& l, const std::string& u) {
+    uint32_t n = uint32_t(u.size());
+    l.append(reinterpret_cast<const char*>(&n), 4);
+    l += u;
+}
+}  // namespace
+
+TEST_F(HttpNet, PrefetchBatchesOneServerAndStopsAtAnother) {
+    std::string l;
+    for (int i = 0; i < 14; i++) list_add(l, ng(i % 2 ? "/small.html" : "/fresh/a.html"));
+    list_add(l, hs("/echo"));
+    PrefetchStrip s{};
+    uint64_t n = http::pipe_batch(c, B(l), l.size(), s);
+    EXPECT_EQ(n, 12u);
+    EXPECT_EQ(c.sockets, 1u);
+    const uint8_t* body = nullptr;
+    std::string k = ng("/small.html");
+    EXPECT_EQ(S(body, http::strip_find(s, B(k), k.size(), body)), "<p>hello</p>");
+    // Resume after the first batch: two more of nginx, then the other server is a batch of its own.
+    uint64_t off = 0;
+    for (int i = 0; i < 12; i++) {
+        uint32_t n;
+        memcpy(&n, l.data() + off, 4);
+        off += 4 + n;
+    }
+    EXPECT_EQ(http::pipe_batch(c, B(l) + off, l.size() - off, s), 2u);
+    mem::buf_free(s.entries);
+}
+
+TEST_F(HttpNet, PrefetchHonoursSchemeShieldAndPageStore) {
+    std::string l;
+    list_add(l, "ftp://127.0.0.1/x");
+    EXPECT_EQ(http::c071_schwung(c, B(l), l.size(), 0), 0u);
+    EXPECT_EQ(c.sockets, 0u);
+    l.clear();
+    list_add(l, ng("/small.html"));
+    c.shield = 1;
+    c.shield_hook = [](uint64_t, const uint8_t*, uint64_t) -> uint32_t { return 1; };
+    EXPECT_EQ(http::c071_schwung(c, B(l), l.size(), 0), 0u);
+    EXPECT_EQ(c.sockets, 0u);
+    c.shield = 0;
+    http::vorrat_neue_seite();
+    EXPECT_EQ(http::c071_schwung(c, B(l), l.size(), 0), 1u);
+    const uint8_t* body;
+    std::string k = ng("/small.html");
+    EXPECT_EQ(http::c071_vorrat_hole(B(k), k.size(), body), 12u);
+    http::vorrat_neue_seite();  // the next navigation starts with an empty store
+    EXPECT_EQ(http::c071_vorrat_hole(B(k), k.size(), body), 0u);
+    EXPECT_EQ(http::c071_schwung(c, B(l), l.size(), 1), 1u);  // not JavaScript: read, not kept
+    EXPECT_EQ(http::c071_vorrat_hole(B(k), k.size(), body), 0u);
+}
