@@ -176,7 +176,7 @@ namespace http {
 
 constexpr uint64_t HEAD_MAX = 65536;
 constexpr uint64_t HEADERS_MAX = 128;
-constexpr uint64_t LINE_MAX = 8192;
+constexpr uint64_t CHUNK_LINE_MAX = 8192;
 constexpr uint64_t BODY_MAX = 33554432;  // 32 MiB
 constexpr uint64_t TRAILER_LINES = 64;
 constexpr uint64_t READ_PIECE = 16384;

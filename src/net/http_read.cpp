@@ -139,7 +139,7 @@ uint32_t read_line(HttpClient& c, Buf& out) {
             }
         }
         from = n;
-        if (n > LINE_MAX) return Body;
+        if (n > CHUNK_LINE_MAX) return Body;
         uint8_t failed = 0;
         if (!pump(c, failed)) return failed ? Recv : Body;
     }
