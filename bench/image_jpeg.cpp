@@ -4,8 +4,10 @@
 // figure). Counters: the longest stretch between two breaths of the decoder against the shell's
 // slice budget. Needs cjpeg and djpeg (libjpeg-turbo-progs); without them only ours runs.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +20,14 @@
 #include "page/page.h"
 
 namespace {
+
+// CPU time (user and system) of the finished child processes so far, in milliseconds: the peer's
+// own figure, which a loaded machine disturbs less than the wall clock.
+double children_cpu_ms() {
+    struct rusage u;
+    if (getrusage(RUSAGE_CHILDREN, &u) != 0) return 0;
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
 
 constexpr uint64_t W = 4000, H = 3000;
 
@@ -55,13 +65,23 @@ Files& files() {
 
 using Clock = std::chrono::steady_clock;
 Clock::time_point last_breath;
-double longest_us = 0;
+double longest_us = 0, last_cpu_us = 0, longest_cpu_us = 0;
+
+// This thread's CPU time: the stretch a loaded machine does not lengthen.
+double cpu_us() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
 
 void breath() {
     Clock::time_point now = Clock::now();
     double us = std::chrono::duration<double, std::micro>(now - last_breath).count();
     if (us > longest_us) longest_us = us;
     last_breath = now;
+    double c = cpu_us();
+    if (c - last_cpu_us > longest_cpu_us) longest_cpu_us = c - last_cpu_us;
+    last_cpu_us = c;
 }
 
 void decode_ours(benchmark::State& state, const std::string& data) {
@@ -70,11 +90,12 @@ void decode_ours(benchmark::State& state, const std::string& data) {
         return;
     }
     jpeg::jpeg_atem_setzen(breath);
-    longest_us = 0;
+    longest_us = longest_cpu_us = 0;
     for (auto _ : state) {
         Image img{};
         uint32_t reason = 0;
         last_breath = Clock::now();
+        last_cpu_us = cpu_us();
         bool ok = jpeg::decode_jpeg(reinterpret_cast<const uint8_t*>(data.data()), data.size(), img, reason);
         breath();
         if (!ok) state.SkipWithError("decode failed");
@@ -82,6 +103,7 @@ void decode_ours(benchmark::State& state, const std::string& data) {
     }
     jpeg::jpeg_atem_setzen(nullptr);
     state.counters["stretch_max_us"] = longest_us;
+    state.counters["stretch_max_cpu_us"] = longest_cpu_us;
     state.counters["slice_budget_us"] = double(page::SCHEIBE_SHELL_US);
     state.counters["MPix/s"] = benchmark::Counter(double(W * H), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -92,8 +114,13 @@ void decode_djpeg(benchmark::State& state, const char* name) {
         return;
     }
     std::string cmd = "djpeg -outfile /dev/null " + files().dir + "/" + name;
-    for (auto _ : state)
+    double cpu0 = children_cpu_ms();
+    int64_t runs = 0;
+    for (auto _ : state) {
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("djpeg failed");
+        runs++;
+    }
+    if (runs) state.counters["peer_cpu_ms"] = (children_cpu_ms() - cpu0) / double(runs);
     state.counters["MPix/s"] = benchmark::Counter(double(W * H), benchmark::Counter::kIsIterationInvariantRate);
 }
 

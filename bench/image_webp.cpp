@@ -3,6 +3,7 @@
 // line writing RGBA to /dev/null: a few milliseconds of process start are in its figure). Needs
 // cwebp and dwebp (Debian webp). The dwebp rows also give its own decode-only time (dwebp -v).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,14 @@
 #include "image/webp.h"
 
 namespace {
+
+// CPU time (user and system) of the finished child processes so far, in milliseconds: the peer's
+// own figure, which a loaded machine disturbs less than the wall clock.
+double children_cpu_ms() {
+    struct rusage u;
+    if (getrusage(RUSAGE_CHILDREN, &u) != 0) return 0;
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
 
 constexpr uint64_t W = 2048, H = 1536;
 
@@ -71,8 +80,13 @@ void decode_dwebp(benchmark::State& state, const char* name) {
         return;
     }
     std::string cmd = "dwebp -quiet -pam " + files().dir + "/" + name + " -o /dev/null";
-    for (auto _ : state)
+    double cpu0 = children_cpu_ms();
+    int64_t runs = 0;
+    for (auto _ : state) {
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("dwebp failed");
+        runs++;
+    }
+    if (runs) state.counters["peer_cpu_ms"] = (children_cpu_ms() - cpu0) / double(runs);
     // dwebp's own figure for the decoding alone, without process start and output.
     std::string verbose = "dwebp -v -pam " + files().dir + "/" + name + " -o /dev/null 2>&1";
     if (FILE* p = popen(verbose.c_str(), "r")) {

@@ -1,8 +1,9 @@
 // Layout of whole documents: a text wall, deep nesting, many floats, a long flex row, an
-// auto-placed grid and a long table, each at full and half size, so the growth with the input
-// shows (the ratio of the two times should be about 2). The longest stretch between two calls of
-// the in-between function (slice budget 1 us, so every eighth breath point that finds a
-// microsecond passed calls it) is reported as max_stretch_us.
+// auto-placed grid, a long table and flex columns, rows and grids nested in one another, each at
+// full and half size, so the growth with the input shows (the ratio of the two times should be
+// about 2). The longest stretch between two calls of the in-between function (slice budget 1 us,
+// so every eighth breath point that finds a microsecond passed calls it) is reported as
+// max_stretch_us.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -250,52 +250,57 @@ __attribute__((always_inline)) static inline void cios64(uint64_t* r, const uint
     for (uint64_t j = 0; j < w; j++) r[j] = t[j] ^ (mask & (t[j] ^ d[j]));
 }
 
-// a^2·R^-1 mod m on 64-bit words: the square with each cross product once, then w reduction
-// rows; the same value as cios64(a, a), with about a third fewer word products.
-static void sqr64(uint64_t* r, const uint64_t* a, const uint64_t* m, uint64_t w, uint64_t n0) {
-    uint64_t t[LIMBS + 2];
-    for (uint64_t j = 0; j < 2 * w + 1; j++) t[j] = 0;
-    for (uint64_t i = 0; i < w; i++) {
-        u128 c = 0;
-        for (uint64_t j = i + 1; j < w; j++) {
-            c = u128(t[i + j]) + u128(a[i]) * a[j] + uint64_t(c >> 64);
-            t[i + j] = uint64_t(c);
+// The product by product scanning for the large moduli (RSA): a column at a time into a
+// three-word accumulator, the quotient digits found on the way, squares with each cross product
+// once. The final subtraction is chosen by mask. Same value as cios64.
+struct Acc3 {
+    u128 lo;
+    uint64_t hi;
+};
+
+__attribute__((always_inline)) static inline void acc3_add(Acc3& c, uint64_t x, uint64_t y) {
+    u128 p = u128(x) * y;
+    c.lo += p;
+    c.hi += c.lo < p;
+}
+
+static void mont_scan(uint64_t* r, const uint64_t* a, const uint64_t* b, const uint64_t* m, uint64_t w, uint64_t n0,
+                      bool square) {
+    uint64_t q[LIMBS / 2], t[LIMBS / 2];
+    Acc3 c{0, 0};
+    for (uint64_t k = 0; k < 2 * w; k++) {
+        uint64_t lo = k + 1 > w ? k + 1 - w : 0, hi = k < w ? k : w - 1;
+        if (!square) {
+            for (uint64_t j = lo; j <= hi; j++) acc3_add(c, a[j], b[k - j]);
+        } else {
+            Acc3 d{0, 0};
+            for (uint64_t j = lo; j < k - j && j <= hi; j++) acc3_add(d, a[j], a[k - j]);
+            c.hi += d.hi * 2 + uint64_t(d.lo >> 127);
+            u128 twice = d.lo << 1;
+            c.lo += twice;
+            c.hi += c.lo < twice;
+            if ((k & 1) == 0) acc3_add(c, a[k / 2], a[k / 2]);
         }
-        t[i + w] = uint64_t(c >> 64);
-    }
-    uint64_t top = 0;
-    for (uint64_t j = 0; j < 2 * w; j++) {
-        uint64_t v = t[j];
-        t[j] = v << 1 | top;
-        top = v >> 63;
-    }
-    u128 c = 0;
-    for (uint64_t i = 0; i < w; i++) {
-        c = u128(t[2 * i]) + u128(a[i]) * a[i] + uint64_t(c >> 64);
-        t[2 * i] = uint64_t(c);
-        c = u128(t[2 * i + 1]) + uint64_t(c >> 64);
-        t[2 * i + 1] = uint64_t(c);
-    }
-    uint64_t extra = 0;
-    for (uint64_t i = 0; i < w; i++) {
-        uint64_t q = t[i] * n0;
-        u128 x = 0;
-        for (uint64_t j = 0; j < w; j++) {
-            x = u128(t[i + j]) + u128(q) * m[j] + uint64_t(x >> 64);
-            t[i + j] = uint64_t(x);
+        uint64_t qlo = k + 1 > w ? k + 1 - w : 0, qhi = k < w ? k : w;
+        for (uint64_t j = qlo; j < qhi; j++) acc3_add(c, q[j], m[k - j]);
+        if (k < w) {
+            q[k] = uint64_t(c.lo) * n0;
+            acc3_add(c, q[k], m[0]);
+        } else {
+            t[k - w] = uint64_t(c.lo);
         }
-        x = u128(t[i + w]) + uint64_t(x >> 64) + extra;
-        t[i + w] = uint64_t(x);
-        extra = uint64_t(x >> 64);
+        c.lo = (c.lo >> 64) | (u128(c.hi) << 64);
+        c.hi = 0;
     }
+    uint64_t extra = uint64_t(c.lo);
     uint64_t d[LIMBS / 2], br = 0;
     for (uint64_t j = 0; j < w; j++) {
-        u128 x = u128(t[w + j]) - m[j] - br;
+        u128 x = u128(t[j]) - m[j] - br;
         d[j] = uint64_t(x);
         br = uint64_t(x >> 64) & 1;
     }
-    uint64_t mask = 0 - (extra | (1 - br));
-    for (uint64_t j = 0; j < w; j++) r[j] = t[w + j] ^ (mask & (t[w + j] ^ d[j]));
+    uint64_t mask = 0 - uint64_t((extra != 0) | (1 - br));
+    for (uint64_t j = 0; j < w; j++) r[j] = t[j] ^ (mask & (t[j] ^ d[j]));
 }
 
 static void cios32(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m, uint64_t n, uint32_t n0) {
@@ -346,6 +351,7 @@ static inline void unpack64(uint32_t* l, const uint64_t* w, uint64_t words) {
 }
 
 void mont_core(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m, uint64_t n, uint32_t n0inv) {
+    if (n == 0 || n > MONT_MAX) return;  // no modulus: nothing to write
     if (n & 1) {
         uint32_t out[LIMBS];
         cios32(out, a, b, m, n, n0inv);
@@ -360,10 +366,10 @@ void mont_core(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t
     pack64(mw, m, w);
     // -m^-1 mod 2^64 from the 32-bit value by one more Newton step.
     uint64_t inv = uint64_t(uint32_t(0u - n0inv));
-    inv = inv * (2 - mw[0] * inv);
+    inv = inv * (2 - (uint64_t(m[0]) | uint64_t(m[1]) << 32) * inv);
     uint64_t n0 = 0 - inv;
-    if (a == b && w > 6) {
-        sqr64(rw, aw, mw, w, n0);
+    if (w > 6) {
+        mont_scan(rw, aw, bw, mw, w, n0, a == b);
     } else {
         switch (w) {
             case 4: cios64(rw, aw, bw, mw, 4, n0); break;

@@ -1,7 +1,10 @@
 #include "image/images.h"
 
 #include "image/ico.h"
+#include "image/image_svg.h"
+#include "image/jpeg.h"
 #include "image/png.h"
+#include "image/webp.h"
 #include "page/hit.h"
 #include "platform/sys.h"
 
@@ -30,15 +33,15 @@ bool lower_is(const uint8_t* p, const char* s, uint64_t n) {
 
 // Sniffs the bytes and decodes them with the first decoder that claims them.
 uint32_t decode_any(const uint8_t* data, uint64_t len, Image& img) {
-    // Dispatch slot SVG: if (image::ist_svg(data, len)) return image::svg_zu_bild_gross(data, len, img, nullptr, 0, 0);
-    // Dispatch slot JPEG: if (jpeg::jpeg_sniff(data, len)) return jpeg::decode_jpeg(data, len, img, &reason);
+    if (image::ist_svg(data, len)) return image::svg_zu_bild_gross(data, len, img, nullptr, 0, 0) ? 1 : 0;
+    if (jpeg::jpeg_sniff(data, len)) {
+        uint32_t reason = 0;
+        return jpeg::decode_jpeg(data, len, img, reason) ? 1 : 0;
+    }
     if (ico::ico_sniff(data, len)) return ico::decode_ico(data, len, img);
     if (ico::bmp_sniff(data, len)) return ico::bmp_kern(data + 14, len - 14, img, 0);
-    if (len >= 16 && data[0] == 'R' && data[1] == 'I' && data[2] == 'F' && data[3] == 'F' && data[8] == 'W' &&
-        data[9] == 'E' && data[10] == 'B' && data[11] == 'P') {
-        // Dispatch slot WebP: return webp::decode_webp(data, len, img);
-        return 0;
-    }
+    if (len >= 16 && webp::tag_is(data, 0, 'R', 'I', 'F', 'F') && webp::tag_is(data, 8, 'W', 'E', 'B', 'P'))
+        return webp::decode_webp(data, len, img) ? 1 : 0;
     return png::decode_png(data, len, img);
 }
 
@@ -142,11 +145,19 @@ void img_store_seite(ImageStore& s, const uint8_t* base, uint64_t base_len) {
 bool img_resolve(const ImageStore& s, const uint8_t* href, uint64_t href_len, Buf& out) {
     out.len = 0;
     if (href_len == 0) return false;
-    if (hit::url_aufloesen) return hit::url_aufloesen(s.base.ptr, s.base.len, href, href_len, out) && out.len > 0;
-    // Without the URL parser only an address that is absolute already (data: included) is kept.
-    if (hit::scheme_len(href, href_len) == 0) return false;
-    mem::buf_append(out, href, href_len);
-    return out.len == href_len;
+    if (hit::url_aufloesen) {
+        if (!hit::url_aufloesen(s.base.ptr, s.base.len, href, href_len, out)) return false;
+    } else {
+        // Without the URL parser only an address that is absolute already (data: included) is kept.
+        if (hit::scheme_len(href, href_len) == 0) return false;
+        mem::buf_append(out, href, href_len);
+        if (out.len != href_len) return false;
+    }
+    // One image per address: a fragment names no other bytes (a data: URL keeps its text whole).
+    if (!(out.len >= 5 && (out.ptr[0] | 0x20) == 'd' && (out.ptr[1] | 0x20) == 'a' && (out.ptr[2] | 0x20) == 't' &&
+          (out.ptr[3] | 0x20) == 'a' && out.ptr[4] == ':'))
+        out.len = hit::without_fragment(out.ptr, out.len);
+    return out.len > 0;
 }
 
 // ---- data: URLs

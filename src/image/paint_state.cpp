@@ -53,56 +53,59 @@ void lies_striche(Zustand& z, const uint8_t* bytes, uint64_t start, uint64_t len
 void zustand_anwenden(const Baum& b, uint32_t node, Zustand& z) {
     const uint8_t* pool = xml::baum_pool(b);
     uint64_t a, n;
-#define WERT(name) hole_wert(b, node, name, sizeof(name) - 1, a, n)
-    if (WERT("color")) {
+    auto wert = [&](const char* name) {
+        uint64_t len = 0;
+        while (name[len] != 0) len++;
+        return hole_wert(b, node, name, len, a, n);
+    };
+    if (wert("color")) {
         uint32_t f;
         uint64_t ra, rn;
         if (color::lies_farbe(pool, a, n, f, ra, rn) == color::FARBE_WERT) z.aktuelle_farbe = f;
     }
-    if (WERT("font-size")) {
+    if (wert("font-size")) {
         bool ok = false;
         double v = laenge_von(pool, a, n, ok, z.schrift_groesse, z.schrift_groesse);
         if (ok && v > 0.0) z.schrift_groesse = v;
     }
-    if (WERT("fill")) setz_malstelle(pool, a, n, z.fill_art, z.fill_farbe, z.fill_ref_a, z.fill_ref_n);
-    if (WERT("stroke")) setz_malstelle(pool, a, n, z.stroke_art, z.stroke_farbe, z.stroke_ref_a, z.stroke_ref_n);
-    if (WERT("stroke-width")) {
+    if (wert("fill")) setz_malstelle(pool, a, n, z.fill_art, z.fill_farbe, z.fill_ref_a, z.fill_ref_n);
+    if (wert("stroke")) setz_malstelle(pool, a, n, z.stroke_art, z.stroke_farbe, z.stroke_ref_a, z.stroke_ref_n);
+    if (wert("stroke-width")) {
         bool ok = false;
         double v = laenge_von(pool, a, n, ok, diagonale(z.ansicht_b, z.ansicht_h), z.schrift_groesse);
         if (ok && v >= 0.0) z.stroke_breite = v;
     }
-    if (WERT("stroke-linecap"))
+    if (wert("stroke-linecap"))
         z.cap = wort_ist(pool, a, n, "round", 5) ? 1 : wort_ist(pool, a, n, "square", 6) ? 2 : 0;
-    if (WERT("stroke-linejoin"))
+    if (wert("stroke-linejoin"))
         z.join = wort_ist(pool, a, n, "round", 5) ? 1 : wort_ist(pool, a, n, "bevel", 5) ? 2 : 0;
-    if (WERT("stroke-miterlimit")) {
+    if (wert("stroke-miterlimit")) {
         uint64_t pos = a;
         bool ok = false;
         double v = matrix::zahl(pool, a + n, pos, ok);
         if (ok && v >= 1.0) z.miter = v;
     }
-    if (WERT("stroke-dasharray")) lies_striche(z, pool, a, n);
-    if (WERT("stroke-dashoffset")) {
+    if (wert("stroke-dasharray")) lies_striche(z, pool, a, n);
+    if (wert("stroke-dashoffset")) {
         bool ok = false;
         double v = laenge_von(pool, a, n, ok, z.ansicht_b, z.schrift_groesse);
         if (ok) z.strich_versatz = v;
     }
-    if (WERT("fill-rule")) z.fill_regel = wort_ist(pool, a, n, "evenodd", 7) ? 1 : 0;
-    if (WERT("fill-opacity")) {
+    if (wert("fill-rule")) z.fill_regel = wort_ist(pool, a, n, "evenodd", 7) ? 1 : 0;
+    if (wert("fill-opacity")) {
         uint64_t pos = a;
         bool ok = false;
         double v = color::lies_zahl_oder_prozent(pool, a + n, pos, ok, 1.0);
         z.fill_deckung = !ok ? 1.0 : !(v > 0.0) ? 0.0 : v > 1.0 ? 1.0 : v;
     }
-    if (WERT("stroke-opacity")) {
+    if (wert("stroke-opacity")) {
         uint64_t pos = a;
         bool ok = false;
         double v = color::lies_zahl_oder_prozent(pool, a + n, pos, ok, 1.0);
         z.stroke_deckung = !ok ? 1.0 : !(v > 0.0) ? 0.0 : v > 1.0 ? 1.0 : v;
     }
-    if (WERT("text-anchor"))
+    if (wert("text-anchor"))
         z.anker = wort_ist(pool, a, n, "middle", 6) ? 1 : wort_ist(pool, a, n, "end", 3) ? 2 : 0;
-#undef WERT
     if (xml::attr_wert(b, node, "transform", 9, a, n)) {
         Matrix t;
         matrix::zerteile_transform(t, pool + a, n);

@@ -40,6 +40,8 @@ uint64_t alloc_failure_count();  // refusals of memory so far
 void zero(void* p, uint64_t n);
 inline uint32_t ld8(const uint8_t* p, uint64_t i) { return p[i]; }
 inline void st8(uint8_t* p, uint64_t i, uint32_t v) { p[i] = uint8_t(v); }
+inline uint32_t ld8o(const void* p, uint64_t off) { return static_cast<const uint8_t*>(p)[off]; }
+inline void st8o(void* p, uint64_t off, uint32_t v) { static_cast<uint8_t*>(p)[off] = uint8_t(v); }
 inline uint32_t ld32(const uint32_t* p, uint64_t i) { return p[i]; }
 inline void st32(uint32_t* p, uint64_t i, uint64_t v) { p[i] = uint32_t(v); }
 inline int32_t ldi(const int32_t* p, uint64_t i) { return p[i]; }
@@ -83,6 +85,12 @@ uint32_t* vp8l_stream(LosslessBitReader& r, uint64_t w, uint64_t h);
 uint32_t* vp8l_coded(LosslessBitReader& r, uint64_t w, uint64_t h, bool level0);
 [[nodiscard]] bool argb_to_image(uint32_t* argb, uint64_t w, uint64_t h, Image& img);
 
+// Prefix codes; symbols and lookahead tables live in `arena`, which grows as codes are read.
+[[nodiscard]] bool read_code(LosslessBitReader& r, uint32_t n, PrefixCode& out, int32_t* lengths, Buf& arena);
+[[nodiscard]] bool huff_build(PrefixCode& c, const int32_t* lengths, uint32_t n, Buf& arena);
+int32_t huff_sym(LosslessBitReader& r, const PrefixCode& c, const Buf& arena);
+uint32_t cl_order(uint32_t i);     // the code-length code order
+uint32_t plane_code(uint32_t i);   // distance map entry i: (y << 4) | (8 - x)
 uint32_t prefix_value(LosslessBitReader& r, uint32_t code);
 uint64_t plane_to_dist(uint64_t w, uint64_t code);
 uint32_t cache_key(uint32_t argb, uint32_t bits);
@@ -170,6 +178,8 @@ int32_t dcq(int64_t index);
 int32_t acq(int64_t index);
 uint32_t zigzag(uint32_t i);
 uint32_t band(uint32_t i);
+uint32_t left_ctx(uint32_t block);   // non-zero context slots of blocks 0-24
+uint32_t above_ctx(uint32_t block);
 
 // Reconstruction, loop filter, colour conversion.
 void pred_v(uint8_t* dst, int64_t stride, int n);

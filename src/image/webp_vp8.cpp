@@ -210,6 +210,8 @@ int32_t implied_bmode(int32_t ymode) {
 
 uint32_t zigzag(uint32_t i) { return i < 16 ? ZIGZAG[i] : 0; }
 uint32_t band(uint32_t i) { return i < 17 ? BANDS[i] : 0; }
+uint32_t left_ctx(uint32_t b) { return b < 25 ? LEFT_SLOT[b] : 0; }
+uint32_t above_ctx(uint32_t b) { return b < 25 ? ABOVE_SLOT[b] : 0; }
 
 int32_t dcq(int64_t i) { return DC_QUANT[i < 0 ? 0 : i > 127 ? 127 : i]; }
 int32_t acq(int64_t i) { return AC_QUANT[i < 0 ? 0 : i > 127 ? 127 : i]; }

@@ -39,7 +39,7 @@ const int32_t* syms(const Buf& arena, const PrefixCode& c) {
 }
 
 // Symbol decoding: the lookahead for codes of up to 8 bits, else the canonical walk bit by bit.
-inline int32_t huff_sym(LosslessBitReader& r, const PrefixCode& c, const Buf& arena) {
+inline int32_t sym_of(LosslessBitReader& r, const PrefixCode& c, const Buf& arena) {
     if (c.single >= 0) return c.single;
     if (r.nbits < 15) refill(r);
     if (c.table != NO_TABLE) {
@@ -79,7 +79,7 @@ bool arena_take(Buf& arena, uint64_t bytes, uint64_t& off) {
 }
 
 // Builds a code from n lengths: symbols by length then value, and the lookahead.
-bool huff_build(PrefixCode& c, const int32_t* lengths, uint32_t n, Buf& arena) {
+bool build_code(PrefixCode& c, const int32_t* lengths, uint32_t n, Buf& arena) {
     for (int i = 0; i < 16; i++) c.count[i] = 0;
     c.single = -1;
     c.table = NO_TABLE;
@@ -128,7 +128,7 @@ bool huff_build(PrefixCode& c, const int32_t* lengths, uint32_t n, Buf& arena) {
     return true;
 }
 
-bool read_code(LosslessBitReader& r, uint32_t n, PrefixCode& out, int32_t* lengths, Buf& arena) {
+bool read_one_code(LosslessBitReader& r, uint32_t n, PrefixCode& out, int32_t* lengths, Buf& arena) {
     for (uint32_t i = 0; i < n; i++) lengths[i] = 0;
     if (lb_bit(r)) {
         uint32_t nsym = 1 + lb_bit(r);
@@ -140,7 +140,7 @@ bool read_code(LosslessBitReader& r, uint32_t n, PrefixCode& out, int32_t* lengt
             if (s1 >= n) return false;
             lengths[s1] = 1;
         }
-        return huff_build(out, lengths, n, arena);
+        return build_code(out, lengths, n, arena);
     }
     int32_t cl[19] = {};
     uint32_t k = lb_read(r, 4) + 4;
@@ -148,7 +148,7 @@ bool read_code(LosslessBitReader& r, uint32_t n, PrefixCode& out, int32_t* lengt
     for (uint32_t i = 0; i < k; i++) cl[CL_ORDER[i]] = int32_t(lb_read(r, 3));
     PrefixCode clc{};
     uint64_t mark = arena.len;
-    if (!huff_build(clc, cl, 19, arena)) return false;
+    if (!build_code(clc, cl, 19, arena)) return false;
     uint32_t max_sym = n;
     if (lb_bit(r)) {
         uint32_t nb = 2 + 2 * lb_read(r, 3);
@@ -160,7 +160,7 @@ bool read_code(LosslessBitReader& r, uint32_t n, PrefixCode& out, int32_t* lengt
     bool ok = true;
     while (i < n && max_sym > 0) {
         max_sym--;
-        int32_t s = huff_sym(r, clc, arena);
+        int32_t s = sym_of(r, clc, arena);
         if (s < 0 || r.overrun) {
             ok = false;
             break;
@@ -190,7 +190,7 @@ bool read_code(LosslessBitReader& r, uint32_t n, PrefixCode& out, int32_t* lengt
     }
     arena.len = mark;  // the code-length code is not kept
     if (!ok) return false;
-    return huff_build(out, lengths, n, arena);
+    return build_code(out, lengths, n, arena);
 }
 
 void release(uint32_t*& p, uint64_t count) {
@@ -199,6 +199,18 @@ void release(uint32_t*& p, uint64_t count) {
 }
 
 }  // namespace
+
+bool read_code(LosslessBitReader& r, uint32_t n, PrefixCode& out, int32_t* lengths, Buf& arena) {
+    return read_one_code(r, n, out, lengths, arena);
+}
+
+bool huff_build(PrefixCode& c, const int32_t* lengths, uint32_t n, Buf& arena) { return build_code(c, lengths, n, arena); }
+
+int32_t huff_sym(LosslessBitReader& r, const PrefixCode& c, const Buf& arena) { return sym_of(r, c, arena); }
+
+uint32_t cl_order(uint32_t i) { return i < 19 ? CL_ORDER[i] : 0; }
+
+uint32_t plane_code(uint32_t i) { return i < 120 ? PLANE_CODES[i] : 0; }
 
 void lb_new(LosslessBitReader& r, const uint8_t* data, uint64_t length) {
     r.data = data;
@@ -403,7 +415,7 @@ uint32_t* vp8l_coded(LosslessBitReader& r, uint64_t w, uint64_t h, bool level0) 
         Group& dst = s >= 0 ? groups[s] : spare;
         uint64_t mark = arena.len;
         for (int k = 0; k < 5 && ok; k++)
-            ok = read_code(r, ALPHABETS[k] + (k == 0 ? cache_size : 0), dst.c[k], lengths, arena);
+            ok = read_one_code(r, ALPHABETS[k] + (k == 0 ? cache_size : 0), dst.c[k], lengths, arena);
         if (s < 0) arena.len = mark;
     }
     uint64_t total = w * h, i = 0;
@@ -417,15 +429,15 @@ uint32_t* vp8l_coded(LosslessBitReader& r, uint64_t w, uint64_t h, bool level0) 
             grp = &groups[slot[v]];
             regroup = false;
         }
-        int32_t g = huff_sym(r, grp->c[0], arena);
+        int32_t g = sym_of(r, grp->c[0], arena);
         if (g < 0 || r.overrun) {
             ok = false;
             break;
         }
         if (g < 256) {
-            int32_t red = huff_sym(r, grp->c[1], arena);
-            int32_t blue = huff_sym(r, grp->c[2], arena);
-            int32_t alpha = huff_sym(r, grp->c[3], arena);
+            int32_t red = sym_of(r, grp->c[1], arena);
+            int32_t blue = sym_of(r, grp->c[2], arena);
+            int32_t alpha = sym_of(r, grp->c[3], arena);
             if (red < 0 || blue < 0 || alpha < 0) {
                 ok = false;
                 break;
@@ -436,7 +448,7 @@ uint32_t* vp8l_coded(LosslessBitReader& r, uint64_t w, uint64_t h, bool level0) 
             if (++x == w) x = 0, y++;
         } else if (g < 280) {
             uint64_t len = prefix_value(r, uint32_t(g - 256));
-            int32_t ds = huff_sym(r, grp->c[4], arena);
+            int32_t ds = sym_of(r, grp->c[4], arena);
             if (ds < 0) {
                 ok = false;
                 break;

@@ -259,6 +259,35 @@ TEST(WebpLossless, Pieces) {
     EXPECT_EQ(out[0], 0u);
 }
 
+TEST(WebpLossless, PrefixCodes) {
+    Buf arena{};
+    // Lengths 1 and 2 only: symbol 0 is "0", symbol 1 is "10"; "11" matches nothing.
+    int32_t lengths[3] = {1, 2, 0};
+    webp::PrefixCode c{};
+    ASSERT_TRUE(webp::huff_build(c, lengths, 3, arena));
+    const uint8_t bits[] = {0x0e};  // stream bits 0, 1, 1, 1, ...: "0" then "11"
+    webp::LosslessBitReader r;
+    webp::lb_new(r, bits, 1);
+    EXPECT_EQ(webp::huff_sym(r, c, arena), 0);
+    EXPECT_EQ(webp::huff_sym(r, c, arena), -1);
+    // One symbol costs no bits; no symbol, or a length above 15, is refused.
+    int32_t one[4] = {0, 0, 7, 0};
+    webp::PrefixCode s{};
+    ASSERT_TRUE(webp::huff_build(s, one, 4, arena));
+    webp::lb_new(r, bits, 1);
+    EXPECT_EQ(webp::huff_sym(r, s, arena), 2);
+    EXPECT_EQ(r.nbits, 8);
+    int32_t none[2] = {0, 0}, long_len[2] = {16, 1};
+    EXPECT_FALSE(webp::huff_build(s, none, 2, arena));
+    EXPECT_FALSE(webp::huff_build(s, long_len, 2, arena));
+    mem::buf_free(arena);
+    EXPECT_EQ(webp::cl_order(0), 17u);
+    EXPECT_EQ(webp::plane_code(0), 0x18u);
+    EXPECT_EQ(webp::left_ctx(17), 4u);
+    EXPECT_EQ(webp::above_ctx(17), 5u);
+    EXPECT_EQ(webp::above_ctx(24), 8u);
+}
+
 TEST(WebpLossless, HeaderRefusals) {
     Bytes p = lossless();
     Bytes wrong_sig = p;

@@ -120,6 +120,12 @@ def answer(data):
     elif first == "only4":
         if qtype == 1:
             r.udp = [(good, False)]
+    elif first == "only6":
+        if qtype == 28:
+            r.udp = [(good, False)]
+    elif first in ("sf4", "sf6"):
+        failing = 1 if first == "sf4" else 28
+        r.udp = [(msg(flags=0x8182) if qtype == failing else msg(), False)]
     elif first == "ttl0":
         r.udp = [(msg(answers=[addr_rr(ptr, qtype, ttl=0)]), False)]
     elif first == "silent":

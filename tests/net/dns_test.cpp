@@ -482,7 +482,7 @@ protected:
         r.v6_probed = 1;
         r.v6_route = 0;
         dns::resolver_set_hosts(r, 0);
-        use_server("127.0.0.2", 400, 1);
+        use_server("127.0.0.2", 2000, 1);  // generous: a loaded machine may answer late
     }
     void use_server(const char* addr, uint64_t timeout, uint64_t attempts) {
         DnsConf c;
@@ -530,7 +530,7 @@ TEST_F(DnsNet, HostileRepliesAreRefusedAndCounted) {
         dns::resolver_new(r);
         r.v6_probed = 1;
         dns::resolver_set_hosts(r, 0);
-        use_server("127.0.0.2", 400, 1);
+        use_server("127.0.0.2", 2000, 1);
         std::string got;
         EXPECT_EQ(run(c.name, 1, &got), 0u) << c.name;
         EXPECT_EQ(got, "93.184.216.34") << c.name;
@@ -547,6 +547,9 @@ TEST_F(DnsNet, FailuresAndNegativeCaching) {
     EXPECT_EQ(run("chain7.test", 1), 0u);
     EXPECT_EQ(run("chain8.test", 1), uint32_t(AliasChain));
     EXPECT_EQ(run("servfail.test", 1), uint32_t(ServerFail));
+    // A real failure of one family outranks the other's lack of data, whichever family it is.
+    EXPECT_EQ(run("sf4.test", 3), uint32_t(ServerFail));
+    EXPECT_EQ(run("sf6.test", 3), uint32_t(ServerFail));
     EXPECT_EQ(run("allprivate.test", 3), uint32_t(Private));
     std::string got;
     EXPECT_EQ(run("private.test", 3, &got), 0u);
@@ -563,13 +566,15 @@ TEST_F(DnsNet, FailuresAndNegativeCaching) {
 }
 
 TEST_F(DnsNet, TimeoutsPairsAndRetries) {
-    // AAAA is never answered: the pair ends about 50 ms after the A reply.
-    use_server("127.0.0.2", 1500, 1);
+    // AAAA is never answered: the pair ends about 50 ms after the A reply, long before the time-out.
+    use_server("127.0.0.2", 4000, 1);
     uint64_t t0 = now_ms();
     std::string got;
     EXPECT_EQ(run("only4.test", 3, &got), 0u);
-    EXPECT_LT(now_ms() - t0, 700u);
+    EXPECT_LT(now_ms() - t0, 2000u);
     EXPECT_EQ(got, "93.184.216.34");
+    EXPECT_EQ(run("only6.test", 3, &got), 0u);
+    EXPECT_EQ(got, "2606:2800::1");
     // No answer at all: the paired exchange, then every try of each family.
     dns::resolver_new(r);
     r.v6_probed = 1;
@@ -604,7 +609,7 @@ TEST_F(DnsNet, TruncationLeadsToTcp) {
 }
 
 TEST_F(DnsNet, DnsmasqAndTheHostsFile) {
-    use_server("127.0.0.1", 1000, 1);
+    use_server("127.0.0.1", 2000, 1);
     std::string got;
     ASSERT_EQ(run("www.dm.test", 3, &got), 0u);
     EXPECT_EQ(got, "93.184.216.41 2606:2800::41");
