@@ -44,6 +44,10 @@ struct HttpTlsLayer {
     // 0 success, else the layer's error number; minor 3 or 2, suite and reason read back.
     uint32_t (*handshake)(void* ctx, TcpConn& conn, const uint8_t* name, uint64_t n, uint8_t sni, uint64_t now,
                           uint32_t& minor, uint32_t& suite, uint32_t& reason);
+    // The TLS 1.2 handshake on a fresh connection, after the TLS 1.3 one failed with an error
+    // that allows the fallback (version, suite, alert); may be empty.
+    uint32_t (*handshake12)(void* ctx, TcpConn& conn, const uint8_t* name, uint64_t n, uint8_t sni, uint64_t now,
+                            uint32_t& suite, uint32_t& reason);
     // 0 with a count (0 = end of stream), or a nonzero failure tag.
     uint32_t (*read)(void* ctx, uint8_t* buf, uint64_t cap, uint64_t& got);
     uint32_t (*write)(void* ctx, const uint8_t* p, uint64_t n);

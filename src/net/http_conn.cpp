@@ -5,6 +5,11 @@
 
 namespace http {
 
+// TLS 1.3 error numbers after which the TLS 1.2 handshake is tried.
+constexpr uint32_t TLS_FALLBACK_VERSION = 4;
+constexpr uint32_t TLS_FALLBACK_SUITE = 6;
+constexpr uint32_t TLS_FALLBACK_ALERT = 8;
+
 void dial(TcpConn& out, HttpClient& c, const IpAddr& a, uint16_t port, uint64_t ms, uint8_t& ok) {
     ok = 0;
     c.addr_tries++;
@@ -106,6 +111,30 @@ uint32_t want_conn(HttpClient& c, const Url& u) {
     uint32_t minor = 0, suite = 0, reason = 0;
     uint32_t e = c.tls.handshake(c.tls.ctx, c.conn, name, nn, sni, client_now(c), minor, suite, reason);
     c.tls_reason = reason;
+    if (e != 0 && (e == TLS_FALLBACK_VERSION || e == TLS_FALLBACK_SUITE || e == TLS_FALLBACK_ALERT) &&
+        c.tls.handshake12) {
+        c.tls_err = e;
+        // TLS 1.2 on a fresh connection: a second pass over the same addresses.
+        net::close(c.conn);
+        c.conn.fd = -1;
+        c.live = 0;
+        ok = 0;
+        for (uint64_t i = 0; i < count && !ok; i++) dial(t, c, ans.addrs[i], u.port, c.timeout_ms, ok);
+        if (!ok) {
+            drop_conn(c);
+            return Connect;
+        }
+        adopt(c, t);
+        uint32_t e12 = c.tls.handshake12(c.tls.ctx, c.conn, name, nn, sni, client_now(c), suite, reason);
+        c.tls_reason = reason;
+        if (e12 != 0) {
+            c.tls_err = 100 + e12;
+            drop_conn(c);
+            return Tls;
+        }
+        minor = 2;
+        e = 0;
+    }
     if (e != 0) {
         c.tls_err = e;
         drop_conn(c);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "net/http_tls.h"
 #include "net/https.h"
 
 namespace {
@@ -101,8 +102,8 @@ int read_port(int fd) {
 
 std::string g_dir;
 pid_t g_nginx = -1, g_py = -1, g_hostile = -1;
-int g_nginx_port = 0, g_py_port = 0, g_hostile_port = 0, g_hostile_fd = -1, g_py_fd = -1;
-bool g_up = false;
+int g_tls_port = 0, g_nginx_port = 0, g_py_port = 0, g_hostile_port = 0, g_hostile_fd = -1, g_py_fd = -1;
+bool g_up = false, g_have_tls = false;
 std::string g_big;  // 32 MiB file contents
 
 void write_file(const std::string& path, const std::string& data) {
@@ -131,6 +132,17 @@ protected:
         write_file(www + "/big.bin", g_big);
         write_file(www + "/chunked/c.bin", g_big.substr(0, 100000));
         g_nginx_port = free_port();
+        g_tls_port = free_port();
+        // A test CA and a server certificate for localhost, 127.0.0.1 and ::1.
+        std::string d = g_dir;
+        std::string gen = "cd " + d + " && printf 'subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1\\n' > ext && "
+            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ca.key -out ca.pem -days 2 "
+            "-subj /CN=TamrelTestCA >/dev/null 2>&1 && "
+            "openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout srv.key -out srv.csr "
+            "-subj /CN=localhost >/dev/null 2>&1 && "
+            "openssl x509 -req -in srv.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out srv.pem -days 2 "
+            "-extfile ext >/dev/null 2>&1";
+        g_have_tls = system(gen.c_str()) == 0;
         std::string conf = "daemon off; master_process off; worker_processes 1; pid " + g_dir + "/nginx.pid;\n"
             "error_log " + g_dir + "/error.log;\nevents { worker_connections 256; }\n"
             "http { access_log off; client_body_temp_path " + g_dir + "/cb; proxy_temp_path " + g_dir + "/px;\n"
@@ -146,7 +158,10 @@ protected:
             " location = /r1 { return 302 /small.html; }\n"
             " location = /r-abs { return 301 http://127.0.0.1:" + std::to_string(g_nginx_port) + "/r1; }\n"
             " location = /self { return 302 /self; }\n"
-            "} }\n";
+            "}\n" + (g_have_tls ? "server { listen 127.0.0.1:" + std::to_string(g_tls_port) + " ssl; listen [::1]:" +
+            std::to_string(g_tls_port) + " ssl; ssl_certificate " + d + "/srv.pem; ssl_certificate_key " + d +
+            "/srv.key; root " + www + "; add_header Strict-Transport-Security \"max-age=600\"; }\n" : std::string()) +
+            "}\n";
         write_file(g_dir + "/nginx.conf", conf);
         g_nginx = spawn({"nginx", "-p", g_dir, "-c", g_dir + "/nginx.conf"}, nullptr);
         const char* py = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
@@ -593,4 +608,47 @@ TEST_F(HttpNet, PrefetchHonoursSchemeShieldAndPageStore) {
     EXPECT_EQ(http::c071_vorrat_hole(B(k), k.size(), body), 0u);
     EXPECT_EQ(http::c071_schwung(c, B(l), l.size(), 1), 1u);  // not JavaScript: read, not kept
     EXPECT_EQ(http::c071_vorrat_hole(B(k), k.size(), body), 0u);
+}
+
+TEST_F(HttpNet, HttpsOverTlsWithTestCa) {
+    if (!g_have_tls) GTEST_SKIP() << "needs openssl for the test certificates";
+    HttpTlsState t;
+    httptls::state_new(t);
+    ASSERT_EQ(httptls::load_trust(t, (g_dir + "/ca.pem").c_str()), 1u);
+    httptls::attach(c, t);
+    HstsStore h;
+    hsts::hsts_new(h);
+    ASSERT_TRUE(hsts::hsts_init(h));
+    http::client_set_hsts(c, &h);
+    std::string port = std::to_string(g_tls_port);
+    for (const std::string host : {"localhost", "127.0.0.1", "[::1]"}) {
+        std::string u = "https://" + host + ":" + port + "/small.html";
+        FetchResult f = get(u);
+        ASSERT_EQ(f.err, 0u) << host << " tls_err " << c.tls_err;
+        EXPECT_EQ(S(r.body), "<p>hello</p>") << host;
+        EXPECT_NE(c.tls_minor, 0u);
+    }
+    EXPECT_EQ(c.tls_handshakes, 3u);
+    ASSERT_EQ(get("https://[::1]:" + port + "/small.html").err, 0u);
+    EXPECT_EQ(c.tls_handshakes, 3u);  // reused
+    // Learnt from the secure answer: a plain load of the host is now upgraded before it is sent.
+    EXPECT_EQ(hsts::hsts_status(h, B(std::string("localhost")), 9, httpstate::now_unix()), 1u);
+    uint64_t sent = c.requests;
+    ASSERT_EQ(get("http://localhost:" + port + "/text.txt").err, 0u);
+    EXPECT_EQ(c.requests, sent + 1);
+    EXPECT_EQ(S(r.final_url, r.final_url_len).substr(0, 8), "https://");
+    // Without the CA the certificate is refused and no fallback hides it.
+    http::client_free(c);
+    http::client_new(c);
+    HttpTlsState u;
+    httptls::state_new(u);
+    httptls::attach(c, u);
+    EXPECT_EQ(get("https://localhost:" + port + "/small.html").err, uint32_t(Tls));
+    EXPECT_NE(c.tls_err, 0u);
+    http::drop_conn(c);
+    httptls::state_free(u);
+    hsts::hsts_free(h);
+    httptls::state_free(t);
+    http::client_free(c);
+    http::client_new(c);
 }
