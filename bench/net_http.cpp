@@ -22,6 +22,7 @@
 #include <string>
 
 #include "net/http.h"
+#include "net/http_tls.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ bool only_loopback() {
 
 pid_t g_nginx = -1;
 int g_port = 0;
+bool g_tls = false;
 std::string g_dir;
 constexpr size_t BIG = 32u << 20;
 
@@ -90,6 +92,12 @@ bool start() {
     write_file(www + "/c/big.bin", big);
     for (int i = 0; i < 1000; i++) write_file(www + "/s/" + std::to_string(i) + ".txt", "small file " + std::to_string(i));
     g_port = 18000 + getpid() % 20000;
+    std::string gen = "cd " + g_dir + " && printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\n' > ext && "
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ca.key -out ca.pem -days 2 "
+        "-subj /CN=BenchCA >/dev/null 2>&1 && openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes "
+        "-keyout srv.key -out srv.csr -subj /CN=localhost >/dev/null 2>&1 && openssl x509 -req -in srv.csr -CA ca.pem "
+        "-CAkey ca.key -CAcreateserial -out srv.pem -days 2 -extfile ext >/dev/null 2>&1";
+    g_tls = std::system(gen.c_str()) == 0;
     std::string conf = "daemon off; master_process off; worker_processes 1; pid " + g_dir + "/nginx.pid;\n"
         "error_log " + g_dir + "/error.log;\nevents { worker_connections 64; }\n"
         "http { access_log off; client_body_temp_path " + g_dir + "/cb; proxy_temp_path " + g_dir + "/px;\n"
@@ -100,7 +108,10 @@ bool start() {
         " gzip on; gzip_types application/octet-stream; gzip_comp_level 1; gzip_min_length 1;\n"
         " location /c/ { ssi on; ssi_types *; gzip off; }\n"
         " location /s/ { gzip off; }\n"
-        "} }\n";
+        "}\n" + (g_tls ? "server { listen 127.0.0.1:" + std::to_string(g_port + 1) + " ssl; ssl_certificate " + g_dir +
+        "/srv.pem; ssl_certificate_key " + g_dir + "/srv.key; root " + www +
+        "; gzip on; gzip_types application/octet-stream; gzip_comp_level 1;"
+        " location /c/ { ssi on; ssi_types *; gzip off; } }\n" : std::string()) + "}\n";
     write_file(g_dir + "/nginx.conf", conf);
     g_nginx = fork();
     if (g_nginx == 0) {
@@ -112,6 +123,7 @@ bool start() {
 }
 
 std::string url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(g_port) + path; }
+std::string surl(const std::string& path) { return "https://localhost:" + std::to_string(g_port + 1) + path; }
 const uint8_t* B(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 struct Client {
@@ -149,6 +161,45 @@ void theirs(benchmark::State& state, const char* path, bool gzip) {
         if (std::system(cmd.c_str()) != 0) return state.SkipWithError("curl failed");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BIG));
 }
+
+void ours_tls(benchmark::State& state, const char* path, uint8_t gzip) {
+    if (!start() || !g_tls) return state.SkipWithError("needs the loopback namespace, nginx and openssl");
+    Client k;
+    static HttpTlsState t;
+    httptls::state_new(t);
+    if (httptls::load_trust(t, (g_dir + "/ca.pem").c_str()) != 1) return state.SkipWithError("no CA");
+    httptls::attach(k.c, t);
+    k.c.gzip = gzip;
+    std::string u = surl(path);
+    for (auto _ : state) {
+        FetchResult f = http::http_get(k.c, B(u), u.size(), k.r);
+        if (f.err || k.r.body.len != BIG) return state.SkipWithError("fetch failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BIG));
+    http::drop_conn(k.c);
+    httptls::state_free(t);
+}
+
+void theirs_tls(benchmark::State& state, const char* path, bool gzip) {
+    if (!start() || !g_tls) return state.SkipWithError("needs the loopback namespace, nginx and openssl");
+    std::string cmd = "curl -s -o /dev/null --cacert " + g_dir + "/ca.pem " + (gzip ? "--compressed " : "") + surl(path);
+    for (auto _ : state)
+        if (std::system(cmd.c_str()) != 0) return state.SkipWithError("curl failed");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BIG));
+}
+
+void BM_Https_Identity(benchmark::State& s) { ours_tls(s, "/big.bin", 0); }
+void BM_CurlTls_Identity(benchmark::State& s) { theirs_tls(s, "/big.bin", false); }
+void BM_Https_Chunked(benchmark::State& s) { ours_tls(s, "/c/big.bin", 0); }
+void BM_CurlTls_Chunked(benchmark::State& s) { theirs_tls(s, "/c/big.bin", false); }
+void BM_Https_Gzip(benchmark::State& s) { ours_tls(s, "/big.bin", 1); }
+void BM_CurlTls_Gzip(benchmark::State& s) { theirs_tls(s, "/big.bin", true); }
+BENCHMARK(BM_Https_Identity)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CurlTls_Identity)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Https_Chunked)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CurlTls_Chunked)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Https_Gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CurlTls_Gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Http_Identity(benchmark::State& s) { ours(s, "/big.bin", 0); }
 void BM_Curl_Identity(benchmark::State& s) { theirs(s, "/big.bin", false); }
