@@ -109,7 +109,7 @@ bool start() {
         " location /c/ { ssi on; ssi_types *; gzip off; }\n"
         " location /s/ { gzip off; }\n"
         "}\n" + (g_tls ? "server { listen 127.0.0.1:" + std::to_string(g_port + 1) + " ssl; ssl_certificate " + g_dir +
-        "/srv.pem; ssl_certificate_key " + g_dir + "/srv.key; root " + www +
+        "/srv.pem; ssl_certificate_key " + g_dir + "/srv.key; ssl_protocols TLSv1.2 TLSv1.3; root " + www +
         "; gzip on; gzip_types application/octet-stream; gzip_comp_level 1;"
         " location /c/ { ssi on; ssi_types *; gzip off; } }\n" : std::string()) + "}\n";
     write_file(g_dir + "/nginx.conf", conf);

@@ -7,8 +7,6 @@ namespace http {
 
 // TLS 1.3 error numbers after which the TLS 1.2 handshake is tried.
 constexpr uint32_t TLS_FALLBACK_VERSION = 4;
-constexpr uint32_t TLS_FALLBACK_SUITE = 6;
-constexpr uint32_t TLS_FALLBACK_ALERT = 8;
 
 void dial(TcpConn& out, HttpClient& c, const IpAddr& a, uint16_t port, uint64_t ms, uint8_t& ok) {
     ok = 0;
@@ -111,8 +109,9 @@ uint32_t want_conn(HttpClient& c, const Url& u) {
     uint32_t minor = 0, suite = 0, reason = 0;
     uint32_t e = c.tls.handshake(c.tls.ctx, c.conn, name, nn, sni, client_now(c), minor, suite, reason);
     c.tls_reason = reason;
-    if (e != 0 && (e == TLS_FALLBACK_VERSION || e == TLS_FALLBACK_SUITE || e == TLS_FALLBACK_ALERT) &&
-        c.tls.handshake12) {
+    // The TLS layer answers Version only for a real version refusal (a protocol_version alert or a
+    // TLS 1.2 ServerHello); nothing else falls back.
+    if (e == TLS_FALLBACK_VERSION && c.tls.handshake12) {
         c.tls_err = e;
         // TLS 1.2 on a fresh connection: a second pass over the same addresses.
         net::close(c.conn);

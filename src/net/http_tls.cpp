@@ -71,8 +71,11 @@ static uint32_t hs13(void* ctx, TcpConn& conn, const uint8_t* name, uint64_t n, 
     TlsErr e = tls::tls_handshake(s.tls);
     reason = s.tls.verify_reason;
     if (e != tls::TLS_OK) {
+        // Only a server that refused TLS 1.3 itself is tried again with TLS 1.2; a refused
+        // certificate or any other failure ends the connection as it is.
+        const bool again = tls::tls_should_fallback(s.tls, e);
         release(s);
-        return e;
+        return again ? tls::TLS_VERSION : e == tls::TLS_VERSION ? tls::TLS_PROTOCOL : e;
     }
     minor = 3;
     suite = s.tls.suite;

@@ -3,6 +3,7 @@
 // and a scripted hostile server (tests/net/http_hostile.py); plus the pure parts: request
 // writer, head parser, cache, cookie jar, dates.
 #include "net/http.h"
+#include "tls/tls.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -160,7 +161,7 @@ protected:
             " location = /self { return 302 /self; }\n"
             "}\n" + (g_have_tls ? "server { listen 127.0.0.1:" + std::to_string(g_tls_port) + " ssl; listen [::1]:" +
             std::to_string(g_tls_port) + " ssl; ssl_certificate " + d + "/srv.pem; ssl_certificate_key " + d +
-            "/srv.key; root " + www + "; add_header Strict-Transport-Security \"max-age=600\"; }\n" : std::string()) +
+            "/srv.key; ssl_protocols TLSv1.2 TLSv1.3; root " + www + "; add_header Strict-Transport-Security \"max-age=600\"; }\n" : std::string()) +
             "}\n";
         write_file(g_dir + "/nginx.conf", conf);
         g_nginx = spawn({"nginx", "-p", g_dir, "-c", g_dir + "/nginx.conf"}, nullptr);
@@ -644,7 +645,7 @@ TEST_F(HttpNet, HttpsOverTlsWithTestCa) {
     httptls::state_new(u);
     httptls::attach(c, u);
     EXPECT_EQ(get("https://localhost:" + port + "/small.html").err, uint32_t(Tls));
-    EXPECT_NE(c.tls_err, 0u);
+    EXPECT_EQ(c.tls_err, uint32_t(tls::TLS_CERTIFICATE)) << "refused by TLS 1.3 itself, not by a TLS 1.2 retry";
     http::drop_conn(c);
     httptls::state_free(u);
     hsts::hsts_free(h);
