@@ -117,8 +117,9 @@ uint64_t load_images(ImageStore& store) {
         if (!images::data_url_bytes(key.ptr, key.len, body)) {
             body.len = 0;
             mem::buf_push(key, 0);
-            const bool read = path_of(reinterpret_cast<const char*>(key.ptr), path) && key.len > 5 &&
-                              (key.ptr[0] | 0x20) == 'f' &&
+            const bool file = key.len > 5 && (key.ptr[0] | 0x20) == 'f' && (key.ptr[1] | 0x20) == 'i' &&
+                              (key.ptr[2] | 0x20) == 'l' && (key.ptr[3] | 0x20) == 'e' && key.ptr[4] == ':';
+            const bool read = file && path_of(reinterpret_cast<const char*>(key.ptr), path) &&
                               tamrel_app::seite_lesen(reinterpret_cast<const char*>(path.ptr), body, IMAGE_FILE_MAX) ==
                                   tamrel_app::SEITE_OK;
             if (!read) body.len = 0;

@@ -54,6 +54,9 @@ bool image_alloc(Image& img, uint64_t width, uint64_t height) {
     uint64_t len = (bytes + PAGE - 1) / PAGE * PAGE;
     int64_t r = sys::mmap(nullptr, len, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
     if (sys::failed(r)) return false;
+    // Large blocks fault in 2 MiB at a time: a decoder fills every page of it at once.
+    constexpr uint64_t HUGE_FROM = uint64_t(2) << 20;
+    if (len >= HUGE_FROM) (void)sys::madvise(reinterpret_cast<void*>(r), len, sys::MADV_HUGEPAGE);
     img.pixels = reinterpret_cast<uint8_t*>(r);
     img.width = width;
     img.height = height;

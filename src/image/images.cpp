@@ -145,11 +145,19 @@ void img_store_seite(ImageStore& s, const uint8_t* base, uint64_t base_len) {
 bool img_resolve(const ImageStore& s, const uint8_t* href, uint64_t href_len, Buf& out) {
     out.len = 0;
     if (href_len == 0) return false;
-    if (hit::url_aufloesen) return hit::url_aufloesen(s.base.ptr, s.base.len, href, href_len, out) && out.len > 0;
-    // Without the URL parser only an address that is absolute already (data: included) is kept.
-    if (hit::scheme_len(href, href_len) == 0) return false;
-    mem::buf_append(out, href, href_len);
-    return out.len == href_len;
+    if (hit::url_aufloesen) {
+        if (!hit::url_aufloesen(s.base.ptr, s.base.len, href, href_len, out)) return false;
+    } else {
+        // Without the URL parser only an address that is absolute already (data: included) is kept.
+        if (hit::scheme_len(href, href_len) == 0) return false;
+        mem::buf_append(out, href, href_len);
+        if (out.len != href_len) return false;
+    }
+    // One image per address: a fragment names no other bytes (a data: URL keeps its text whole).
+    if (!(out.len >= 5 && (out.ptr[0] | 0x20) == 'd' && (out.ptr[1] | 0x20) == 'a' && (out.ptr[2] | 0x20) == 't' &&
+          (out.ptr[3] | 0x20) == 'a' && out.ptr[4] == ':'))
+        out.len = hit::without_fragment(out.ptr, out.len);
+    return out.len > 0;
 }
 
 // ---- data: URLs

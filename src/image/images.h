@@ -100,6 +100,7 @@ uint64_t inline_svg_count();
 void svg_ser_voll(const Node* n, const Names& names, Buf& out, uint32_t depth, uint32_t color, uint32_t id_color,
                   uint32_t fill_kind, uint32_t fill, uint32_t id_fill);
 void svg_ser(const Node* n, const Names& names, Buf& out, uint32_t depth);
+void svg_ser_farbe(const Node* n, const Names& names, Buf& out, uint32_t depth, uint32_t color, uint32_t id_color);
 void xml_name(const Names& names, uint32_t id, Buf& out);
 void push_utf8(Buf& out, uint32_t cp);
 void xml_escape(const Chain* c, Buf& out, uint32_t attribute_mode);

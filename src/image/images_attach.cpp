@@ -379,6 +379,10 @@ void svg_ser(const Node* n, const Names& names, Buf& out, uint32_t depth) {
     svg_ser_voll(n, names, out, depth, 0, 0, 0, 0, 0);
 }
 
+void svg_ser_farbe(const Node* n, const Names& names, Buf& out, uint32_t depth, uint32_t color, uint32_t id_color) {
+    svg_ser_voll(n, names, out, depth, color, id_color, 0, 0, 0);
+}
+
 void svg_key_inhalt(const Buf& markup, Buf& key) {
     key.len = 0;
     uint32_t fnv = 0x811C9DC5u, djb = 5381;

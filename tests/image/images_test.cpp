@@ -14,12 +14,15 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A w x h RGBA PNG of one colour.
-Bytes png_file(uint32_t w, uint32_t h) {
+// A w x h RGBA PNG of one colour; with `mark`, its top-left pixel is blue.
+Bytes png_file(uint32_t w, uint32_t h, bool mark = false) {
     Bytes raw;
     for (uint32_t y = 0; y < h; y++) {
         raw.push_back(0);
-        for (uint32_t x = 0; x < w; x++) raw.insert(raw.end(), {200, 10, 10, 255});
+        for (uint32_t x = 0; x < w; x++) {
+            if (mark && x == 0 && y == 0) raw.insert(raw.end(), {0, 0, 255, 255});
+            else raw.insert(raw.end(), {200, 10, 10, 255});
+        }
     }
     Buf z{}, f{};
     EXPECT_EQ(deflate::zlib_compress(raw.data(), raw.size(), 6, z).status, 0u);
@@ -188,7 +191,8 @@ TEST(Attach, ImagesSizesBackgroundsAndPending) {
         "<img id=f src='file:///i/\xc3\xa9.png'>"
         "<img id=g src='relative.png'>"
         "<img id=h loading=lazy src='file:///i/lazy.png'>"
-        "<canvas id=k></canvas>";
+        "<canvas id=k></canvas>"
+        "<img id=m src='file:///i/40x30.png#part'>";
     ASSERT_TRUE(pg.build_with(html, st.s));
     Box* a = pg.box_of("a");
     ASSERT_NE(a, nullptr);
@@ -203,6 +207,7 @@ TEST(Attach, ImagesSizesBackgroundsAndPending) {
     Box* d = pg.box_of("d");
     EXPECT_EQ(d->image, images::img_at(*st.s, 1));
     EXPECT_NE(d->flags & box::bf_bg_image, 0u);
+    EXPECT_EQ(pg.box_of("m")->image, images::img_at(*st.s, 0)) << "the fragment names no other image";
     Box* k = pg.box_of("k");
     EXPECT_EQ(k->natural_w, 300);
     EXPECT_EQ(k->natural_h, 150);
@@ -247,8 +252,12 @@ TEST(Attach, InlineSvgMarkupWithColourAndDepthLimit) {
     size_t gs = 0;
     for (size_t at = m.find("<g>"); at != std::string::npos; at = m.find("<g>", at + 1)) gs++;
     EXPECT_EQ(gs, 64u);
-    // No SVG decoder is wired yet: the markup is kept as an entry that did not decode.
-    EXPECT_EQ(images::inline_svg_count(), 0u);
+    // The markup decodes through the store's SVG decoder: the svg box shows it at 10 x 10.
+    EXPECT_EQ(images::inline_svg_count(), 1u);
+    Box* sb = pg.box_of("s");
+    ASSERT_NE(sb, nullptr);
+    EXPECT_NE(sb->image, nullptr);
+    EXPECT_EQ(sb->natural_w, 10);
     Buf key{};
     Buf mk{};
     mem::buf_append(mk, "ab", 2);
@@ -302,4 +311,19 @@ TEST(Attach, DeepTreesAreWalkedWithoutRecursion) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->image, images::img_at(*st.s, 0));
     EXPECT_EQ(st.pending(), std::vector<std::string>{"file:///deep/missing.png"});
+}
+
+TEST(Hooks, BackgroundImagesTileAtTheirOwnSize) {
+    ImagePage pg;
+    Store st;
+    ASSERT_EQ(st.add("file:///p/tile.png", png_file(4, 4, true)), 0);
+    ASSERT_TRUE(pg.build_with("<body style='margin:0'><div style='width:40px;height:40px;"
+                              "background-image:url(file:///p/tile.png)'></div>",
+                              st.s));
+    std::vector<uint8_t> px = pg.paint(100, 50);
+    auto at = [&](int x, int y) { return px.data() + (y * 100 + x) * 4; };
+    EXPECT_EQ(at(4, 4)[2], 255) << "the second tile starts 4 px in";
+    EXPECT_EQ(at(5, 5)[0], 200);
+    EXPECT_EQ(at(36, 36)[2], 255);
+    EXPECT_EQ(at(45, 5)[0], 255) << "nothing beyond the box";
 }

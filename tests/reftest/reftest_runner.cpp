@@ -2,7 +2,7 @@
 // <link rel="match"> or rel="mismatch" are rendered at 800 x 600 and their pixels compared.
 //
 //   reftest_runner [--deviations=FILE] [--write-deviations=FILE] [--root=DIR] [--jobs=N]
-//                  [--timeout=SEC] [--dump=DIR] [--list-skips] PATH...
+//                  [--timeout=SEC] [--dump=DIR] [--list-skips] [--images] PATH...
 //   reftest_runner --picture=OUT.ppm [--size=WxH] PAGE
 //
 // The second form renders one page as the runner does (Ahem, linked sheets) into a PPM image,
@@ -13,11 +13,17 @@
 // from every mismatch reference. Tests that need what a batch render cannot have are skipped:
 // a script element, the flags dom, interact, paged, animated, http, speech or image, or an image
 // anywhere in the test, its references or their linked sheets (an <img>, an image input or
-// object, a url() other than in @import, @font-face or cursor) until the image decoders exist.
+// object, a url() other than in @import, @font-face or cursor). With --images only the images
+// the browser cannot show here skip a test: a picture, image input, object, poster, inline svg
+// or SVG <image>, a reference that is a picture file, or an <img> or url() whose file is missing
+// or not PNG, BMP or ICO, or that a sheet of another folder names (sheet-relative addresses are
+// the URL parser's).
 //
 // Harness steps a browser would do otherwise: Ahem is added to the page's font set under the
-// family "ahem" (the browser loads no web fonts), and sheets linked with <link rel=stylesheet>
-// are read from disk and handed to the page build as author sheets (there is no loader yet).
+// family "ahem" (the browser loads no web fonts), sheets linked with <link rel=stylesheet>
+// are read from disk and handed to the page build as author sheets (there is no loader yet), and
+// the images the page lists are read from disk (or their data: URLs decoded) into the page's
+// image store, relative addresses resolved as file paths, before a relayout and the paint.
 //
 // Work runs in forked worker processes that inherit the font set loaded once by the parent;
 // the parent hands out one test at a time and kills a worker that runs past the time limit (the
@@ -36,6 +42,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -53,8 +60,11 @@
 #include "foundation/mem.h"
 #include "graphics/painter.h"
 #include "html/node.h"
+#include "image/images.h"
 #include "image/png.h"
+#include "page/hit.h"
 #include "page/page.h"
+#include "page/page_update.h"
 #include "platform/gc.h"
 #include "shell/page_fonts.h"
 #include "shell/ua_data.h"
@@ -298,6 +308,10 @@ struct Test {
     std::string skip;  // reason, or empty
 };
 
+// --images: pages with PNG, BMP or ICO images run (with the store filled from disk); without it
+// every page with an image is skipped, as before the decoders.
+bool g_run_images = false;
+
 const char* const SKIP_FLAGS[] = {"dom", "interact", "paged", "animated", "http", "speech", "image"};
 
 // Where a page's CSS asks for an image: a url() outside @import, @font-face sources and cursor.
@@ -336,6 +350,46 @@ std::vector<std::string> linked_sheets(const std::string& page, const std::vecto
     return out;
 }
 
+// The addresses of a sheet text's url() values outside @import, @font-face sources and cursor.
+std::vector<std::string> css_image_urls(const std::string& text) {
+    std::vector<std::string> out;
+    std::string s = lower(text);
+    for (size_t i = s.find("url("); i != std::string::npos; i = s.find("url(", i + 4)) {
+        size_t b = i;
+        while (b > 0 && s[b - 1] != ';' && s[b - 1] != '{' && s[b - 1] != '}' && s[b - 1] != '"' && s[b - 1] != '\'')
+            b--;
+        std::string before = s.substr(b, i - b);
+        if (before.find("@import") != std::string::npos || before.find("src") != std::string::npos ||
+            before.find("cursor") != std::string::npos || before.find("behavior") != std::string::npos)
+            continue;
+        size_t a = i + 4, e = text.find(')', a);
+        if (e == std::string::npos) e = text.size();
+        std::string u = text.substr(a, e - a);
+        while (!u.empty() && (u.front() == ' ' || u.front() == '"' || u.front() == '\'')) u.erase(0, 1);
+        while (!u.empty() && (u.back() == ' ' || u.back() == '"' || u.back() == '\'')) u.pop_back();
+        out.push_back(u);
+    }
+    return out;
+}
+
+// The image at an address of a page is one the store decodes here: PNG, BMP or ICO bytes.
+bool image_shown(const std::string& page, const std::string& href) {
+    std::string bytes;
+    if (lower(href).rfind("data:", 0) == 0) {
+        Buf out{};
+        if (images::data_url_bytes(reinterpret_cast<const uint8_t*>(href.data()), href.size(), out))
+            bytes.assign(reinterpret_cast<const char*>(out.ptr), out.len);
+        mem::buf_free(out);
+    } else {
+        std::string p = resolve(page, href);
+        if (p.empty() || !read_file(p, bytes)) return false;
+    }
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    const uint64_t n = bytes.size();
+    return (n >= 8 && b[0] == 0x89 && b[1] == 'P') || (n >= 26 && b[0] == 'B' && b[1] == 'M') ||
+           (n >= 6 && b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == 0);
+}
+
 // Why a page (test or reference) cannot be rendered here, or empty.
 std::string page_skip(const std::string& path, const std::string& text, const std::vector<Tag>& tags) {
     for (const Tag& t : tags)
@@ -345,17 +399,39 @@ std::string page_skip(const std::string& path, const std::string& text, const st
         for (const char* f : SKIP_FLAGS)
             if (has_word(attr(t, "content"), f)) return std::string("flag ") + f;
     }
+    if (!g_run_images) {
+        for (const Tag& t : tags) {
+            if (t.name == "img" || t.name == "picture" || t.name == "image") return "image";
+            if (t.name == "input" && lower(attr(t, "type")) == "image") return "image";
+            if ((t.name == "object" || t.name == "embed") && image_ext(attr(t, t.name == "object" ? "data" : "src")))
+                return "image";
+            if (t.name == "video" && !attr(t, "poster").empty()) return "image";
+        }
+        if (css_needs_image(text)) return "image";
+        for (const std::string& sp : linked_sheets(path, tags)) {
+            std::string css;
+            if (read_file(sp, css) && css_needs_image(css)) return "image";
+        }
+        return "";
+    }
     for (const Tag& t : tags) {
-        if (t.name == "img" || t.name == "picture" || t.name == "image") return "image";
+        if (t.name == "img" && !image_shown(path, attr(t, "src"))) return "image";
+        if (t.name == "picture" || t.name == "image") return "image";
+        // Inline SVG is an SVG image: left skipped, like SVG files.
+        if (t.name == "svg" || t.name.rfind("svg:", 0) == 0) return "image";
         if (t.name == "input" && lower(attr(t, "type")) == "image") return "image";
         if ((t.name == "object" || t.name == "embed") && image_ext(attr(t, t.name == "object" ? "data" : "src")))
             return "image";
         if (t.name == "video" && !attr(t, "poster").empty()) return "image";
     }
-    if (css_needs_image(text)) return "image";
+    for (const std::string& u : css_image_urls(text))
+        if (!image_shown(path, u)) return "image";
     for (const std::string& sp : linked_sheets(path, tags)) {
         std::string css;
-        if (read_file(sp, css) && css_needs_image(css)) return "image";
+        if (!read_file(sp, css) || !css_needs_image(css)) continue;
+        if (dir_of(sp) != dir_of(path)) return "image";
+        for (const std::string& u : css_image_urls(css))
+            if (!image_shown(path, u)) return "image";
     }
     return "";
 }
@@ -393,6 +469,9 @@ bool load_test(const std::string& path, const std::string& root, Test& t) {
     }
     if (t.refs.empty()) return false;
     t.skip = page_skip(path, text, tags);
+    // A reference that is a picture file, not a page, is shown by an image document: none here.
+    for (const Ref& r : t.refs)
+        if (g_run_images && t.skip.empty() && image_ext(r.path)) t.skip = "image";
     for (const Ref& r : t.refs) {
         if (!t.skip.empty()) break;
         std::string rt;
@@ -416,6 +495,51 @@ struct Renderer {
 
 Renderer g_r;
 std::vector<uint8_t> g_ahem;
+ImageStore g_images;
+
+// The harness's address resolver: file: addresses as paths, a relative one against the page's
+// folder, an absolute one (data: included) as it is.
+bool resolve_file_url(const uint8_t* base, uint64_t base_n, const uint8_t* href, uint64_t href_n, Buf& out) {
+    out.len = 0;
+    std::string h(reinterpret_cast<const char*>(href), href_n), b(reinterpret_cast<const char*>(base), base_n);
+    while (!h.empty() && uint8_t(h.front()) <= 0x20) h.erase(0, 1);
+    while (!h.empty() && uint8_t(h.back()) <= 0x20) h.pop_back();
+    std::string r;
+    if (hit::scheme_len(reinterpret_cast<const uint8_t*>(h.data()), h.size())) {
+        r = h;
+    } else {
+        if (b.rfind("file://", 0) != 0 || h.empty() || h[0] == '/') return false;
+        std::string p = resolve(b.substr(7), h);
+        if (p.empty()) return false;
+        r = "file://" + p;
+    }
+    mem::buf_append(out, r.data(), r.size());
+    return out.len == r.size();
+}
+
+// The store's pending images read from disk or decoded from their data: URLs; the number added.
+uint64_t load_images() {
+    uint64_t added = 0;
+    std::vector<std::string> keys;
+    for (uint64_t i = 0; i < images::pending_count(g_images); i++) {
+        uint64_t n = 0;
+        const uint8_t* k = images::pending_at(g_images, i, &n);
+        keys.emplace_back(reinterpret_cast<const char*>(k), n);
+    }
+    for (const std::string& k : keys) {
+        std::string bytes;
+        Buf out{};
+        if (images::data_url_bytes(reinterpret_cast<const uint8_t*>(k.data()), k.size(), out))
+            bytes.assign(reinterpret_cast<const char*>(out.ptr), out.len);
+        else if (k.rfind("file://", 0) == 0 && !read_file(k.substr(7), bytes))
+            bytes.clear();
+        mem::buf_free(out);
+        if (images::img_store_add(g_images, reinterpret_cast<const uint8_t*>(k.data()), k.size(),
+                                  reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) >= 0)
+            added++;
+    }
+    return added;
+}
 
 bool renderer_init(const std::string& ahem_path) {
     if (gc::heap_init(nullptr) != 0 || node::types_init() != 0) return false;
@@ -432,6 +556,9 @@ bool renderer_init(const std::string& ahem_path) {
     if (!metrics::fontset_add(*g_r.fonts, g_ahem.data(), g_ahem.size(), fam, metrics::GENERIC_NONE, 400, 0))
         return false;
     page::page_scheibe_budget(0);  // no slicing: nothing waits for input here
+    images::img_haken_einsetzen();
+    images::img_store_new(g_images);
+    hit::url_aufloesen = resolve_file_url;
     driver::run_new(g_r.run);
     return driver::run_init(g_r.run);
 }
@@ -463,10 +590,20 @@ bool render(const std::string& path, Pixels& out, std::string& err) {
     // As the page loader does before a first render: viewport units are read against this size.
     cascade::set_viewport(W, H);
     page::Built built{};
-    (void)page::page_build(g_r.run, reinterpret_cast<const uint8_t*>(html.data()), html.size(),
-                           reinterpret_cast<const uint8_t*>(g_r.ua.data()), g_r.ua.size(),
-                           sheets.empty() ? nullptr : sheets.data(), lens.empty() ? nullptr : lens.data(),
-                           sheets.size(), W, H, g_r.fonts, nullptr, built);
+    char abs[PATH_MAX];
+    std::string base = realpath(path.c_str(), abs) ? std::string("file://") + abs : std::string();
+    images::img_store_seite(g_images, reinterpret_cast<const uint8_t*>(base.data()), base.size());
+    const bool ok = page::page_build(g_r.run, reinterpret_cast<const uint8_t*>(html.data()), html.size(),
+                                     reinterpret_cast<const uint8_t*>(g_r.ua.data()), g_r.ua.size(),
+                                     sheets.empty() ? nullptr : sheets.data(), lens.empty() ? nullptr : lens.data(),
+                                     sheets.size(), W, H, g_r.fonts, g_run_images ? &g_images : nullptr, built);
+    // As the page loader does: the listed images, then a relayout with them.
+    for (int round = 0; ok && round < 2 && images::pending_count(g_images) > 0; round++) {
+        if (load_images() == 0) break;
+        page::page_fluss_zwang(true);
+        page::Built again{};
+        if (page::page_relayout(g_r.run, g_r.fonts, &g_images, W, H, again)) built = again;
+    }
     // One painter for every page of the process: painting clears its canvas first.
     static Painter p;
     static bool ready = false;
@@ -924,6 +1061,7 @@ int main(int argc, char** argv) {
         else if (arg_value(a, "--jobs=", v)) g_opt.jobs = std::atoi(v.c_str());
         else if (arg_value(a, "--timeout=", v)) g_opt.timeout = std::max(1, std::atoi(v.c_str()));
         else if (std::strcmp(a, "--list-skips") == 0) list_skips = true;
+        else if (std::strcmp(a, "--images") == 0) g_run_images = true;
         else if (arg_value(a, "--picture=", picture)) continue;
         else if (arg_value(a, "--size=", v)) {
             if (std::sscanf(v.c_str(), "%dx%d", &W, &H) != 2 || W < 1 || H < 1 || W > 8192 || H > 8192) {
@@ -939,7 +1077,7 @@ int main(int argc, char** argv) {
     if (g_opt.paths.empty()) {
         std::fprintf(stderr,
                      "usage: reftest_runner [--deviations=FILE] [--write-deviations=FILE] [--root=DIR] [--jobs=N]\n"
-                     "                      [--timeout=SEC] [--dump=DIR] [--list-skips] PATH...\n"
+                     "                      [--timeout=SEC] [--dump=DIR] [--list-skips] [--images] PATH...\n"
                      "       reftest_runner --picture=OUT.ppm [--size=WxH] PAGE\n");
         return 2;
     }
