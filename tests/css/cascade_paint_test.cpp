@@ -163,15 +163,31 @@ TEST(Background, Position) {
         uint32_t yu;
         uint32_t set;
     } cases[] = {
-        {"center", 50, 1, 0, 1, 1},
-        {"top center", 0, 1, 50, 1, 1},
+        {"center", 50, 1, 50, 1, 1},
+        {"top center", 50, 1, 0, 1, 1},
         {"left 10px top 20px", 10, 0, 20, 0, 1},
-        {"10px 20px 30px", 10, 0, 30, 0, 1},
-        {"right", 100, 1, 0, 1, 1},
-        {"bottom 5px", 0, 1, 5, 0, 1},
+        {"right", 100, 1, 50, 1, 1},
+        {"top", 50, 1, 0, 1, 1},
+        {"10px", 10, 0, 50, 1, 1},
         {"25% 75%", 25, 1, 75, 1, 1},
         {"center center", 50, 1, 50, 1, 1},
+        // A keyword then a length: the length is the vertical position.
+        {"left 10px", 0, 1, 10, 0, 1},
+        {"right -1em", 100, 1, -10, 0, 1},
+        {"20px bottom", 20, 0, 100, 1, 1},
+        {"bottom left", 0, 1, 100, 1, 1},
+        {"center right", 100, 1, 50, 1, 1},
+        {"bottom 10% right 20%", 80, 1, 90, 1, 1},
+        {"right 5px center", 5, 0, 50, 1, 1},
+        // Values that fit no form store nothing.
         {"foo", 0, 1, 0, 1, 0},
+        {"bottom 5px", 0, 1, 0, 1, 0},
+        {"10px 20px 30px", 0, 1, 0, 1, 0},
+        {"left right", 0, 1, 0, 1, 0},
+        {"top bottom", 0, 1, 0, 1, 0},
+        {"10px left", 0, 1, 0, 1, 0},
+        {"left 1px top 2px right", 0, 1, 0, 1, 0},
+        {"left 1px left 2px", 0, 1, 0, 1, 0},
     };
     for (const Case& c : cases) {
         Style* s = fresh();
