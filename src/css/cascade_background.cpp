@@ -57,17 +57,17 @@ uint32_t pos_keyword(const Cv* v) {
 // second vertical unless keywords say otherwise ("top left"); a missing one is center. Three or
 // four: keywords each followed by an offset from that edge. A value that fits none of these
 // stores nothing, so the position stays as it was.
-void parse_bg_position(const Cv* value, Style& s, double em, double rem) {
+bool bg_position_of(const Cv* value, double* pos_out, uint32_t* unit_out, double em, double rem) {
     const Cv* items[4];
     uint64_t n = 0;
     const uint64_t count = wert_count(value);
     for (uint64_t i = 0; i < count; i++) {
         const Cv* item = wert_at(value, i);
         if (cvk::is_ws(item)) continue;
-        if (n == 4) return;
+        if (n == 4) return false;
         items[n++] = item;
     }
-    if (n == 0) return;
+    if (n == 0) return false;
     double pos[2] = {50, 50};
     uint32_t unit[2] = {UNIT_PCT, UNIT_PCT};
     auto edge = [&](uint32_t k) {
@@ -81,17 +81,17 @@ void parse_bg_position(const Cv* value, Style& s, double em, double rem) {
         double v[2] = {0, 0};
         uint32_t u[2] = {0, 0};
         for (uint64_t i = 0; i < n; i++)
-            if (kw[i] == 0 && !parse_length_or_percent(items[i], &v[i], &u[i], em, rem)) return;
+            if (kw[i] == 0 && !parse_length_or_percent(items[i], &v[i], &u[i], em, rem)) return false;
         // Keywords in either order; a length or percentage keeps its place.
         const bool swap = kw[0] == 3 || kw[0] == 4 || kw[1] == 1 || kw[1] == 2;
-        if (swap && (kw[0] == 0 || kw[1] == 0)) return;
+        if (swap && (kw[0] == 0 || kw[1] == 0)) return false;
         for (uint32_t i = 0; i < 2; i++) {
             const uint32_t axis = swap ? 1 - i : i;
             if (kw[i] == 0) {
                 pos[axis] = v[i];
                 unit[axis] = u[i];
             } else if (kw[i] != 5 && edge(kw[i]) != axis) {
-                return;  // "left right", "top bottom", or a length before a horizontal keyword
+                return false;  // "left right", "top bottom", or a length before a horizontal keyword
             } else if (kw[i] == 5) {
                 pos[axis] = 50;
                 unit[axis] = UNIT_PCT;
@@ -105,21 +105,21 @@ void parse_bg_position(const Cv* value, Style& s, double em, double rem) {
         uint64_t g = 0;
         for (uint64_t i = 0; i < n; i++) {
             const uint32_t k = pos_keyword(items[i]);
-            if (k == 0 || g == 2) return;
+            if (k == 0 || g == 2) return false;
             kw[g] = k;
             if (i + 1 < n && pos_keyword(items[i + 1]) == 0) {
-                if (k == 5 || !parse_length_or_percent(items[i + 1], &off[g], &off_unit[g], em, rem)) return;
+                if (k == 5 || !parse_length_or_percent(items[i + 1], &off[g], &off_unit[g], em, rem)) return false;
                 has_off[g] = true;
                 i++;
             }
             g++;
         }
-        if (g != 2) return;
+        if (g != 2) return false;
         auto axis_of = [](uint32_t k) { return k == 1 || k == 2 ? 0u : k == 3 || k == 4 ? 1u : 2u; };
         uint32_t ax[2] = {axis_of(kw[0]), axis_of(kw[1])};
         if (ax[0] == 2) ax[0] = ax[1] == 0 ? 1 : 0;
         if (ax[1] == 2) ax[1] = 1 - ax[0];
-        if (ax[0] == ax[1]) return;
+        if (ax[0] == ax[1]) return false;
         for (uint32_t i = 0; i < 2; i++) {
             const uint32_t a = ax[i];
             pos[a] = kw[i] == 1 || kw[i] == 3 ? 0 : kw[i] == 5 ? 50 : 100;
@@ -132,10 +132,14 @@ void parse_bg_position(const Cv* value, Style& s, double em, double rem) {
         }
     }
     for (uint32_t i = 0; i < 2; i++) {
-        s.bg_pos[i] = pos[i];
-        s.bg_pos_unit[i] = unit[i];
+        pos_out[i] = pos[i];
+        unit_out[i] = unit[i];
     }
-    s.bg_geo_set = 1;
+    return true;
+}
+
+void parse_bg_position(const Cv* value, Style& s, double em, double rem) {
+    if (bg_position_of(value, s.bg_pos, s.bg_pos_unit, em, rem)) s.bg_geo_set = 1;
 }
 
 void parse_bg_repeat(const Cv* value, Style& s) {
