@@ -496,6 +496,22 @@ bool resolve_file_url(const uint8_t* base, uint64_t base_n, const uint8_t* href,
     return out.len == r.size();
 }
 
+// A file: address's path as the file system names it: %XX escapes decoded.
+std::string percent_decoded(const std::string& p) {
+    std::string out;
+    for (size_t i = 0; i < p.size(); i++) {
+        int hi = i + 2 < p.size() && p[i] == '%' ? images::hexv(uint8_t(p[i + 1])) : -1;
+        int lo = hi >= 0 ? images::hexv(uint8_t(p[i + 2])) : -1;
+        if (hi >= 0 && lo >= 0) {
+            out += char(hi * 16 + lo);
+            i += 2;
+        } else {
+            out += p[i];
+        }
+    }
+    return out;
+}
+
 // The store's pending images read from disk or decoded from their data: URLs; the number added.
 uint64_t load_images() {
     uint64_t added = 0;
@@ -510,7 +526,7 @@ uint64_t load_images() {
         Buf out{};
         if (images::data_url_bytes(reinterpret_cast<const uint8_t*>(k.data()), k.size(), out))
             bytes.assign(reinterpret_cast<const char*>(out.ptr), out.len);
-        else if (k.rfind("file://", 0) == 0 && !read_file(k.substr(7), bytes))
+        else if (k.rfind("file://", 0) == 0 && !read_file(percent_decoded(k.substr(7)), bytes))
             bytes.clear();
         mem::buf_free(out);
         if (images::img_store_add(g_images, reinterpret_cast<const uint8_t*>(k.data()), k.size(),
