@@ -548,6 +548,31 @@ TEST(ComputePaint, BackgroundColorRadiiAndImages) {
     EXPECT_EQ(s->bg_repeat, 2u);
 }
 
+// inherit on a background longhand takes the parent's image address, repeat, position and size.
+TEST(ComputePaint, BackgroundLonghandsInherit) {
+    Style* parent = compute({{"background-image", "url(p.png)"},
+                             {"background-repeat", "repeat-x"},
+                             {"background-position", "right 20%"},
+                             {"background-size", "10px 20px"}});
+    Style* s = compute({{"background-image", "inherit"},
+                        {"background-repeat", "inherit"},
+                        {"background-position", "inherit"},
+                        {"background-size", "inherit"}},
+                       parent);
+    EXPECT_EQ(ctest::text(cascade::style_bg_url(s)), "p.png");
+    EXPECT_EQ(s->bg_repeat, 2u);
+    EXPECT_EQ(s->bg_pos[0], 100);
+    EXPECT_EQ(s->bg_pos[1], 20);
+    EXPECT_EQ(s->bg_pos_unit[1], cascade::UNIT_PCT);
+    EXPECT_EQ(s->bg_size[0], 10);
+    EXPECT_EQ(s->bg_size[1], 20);
+    EXPECT_EQ(s->bg_geo_set, 1u);
+    // Without inherit nothing is taken from the parent.
+    Style* own = compute({{"background-color", "red"}}, parent);
+    EXPECT_EQ(cascade::style_bg_url(own), nullptr);
+    EXPECT_EQ(own->bg_repeat, 0u);
+}
+
 TEST(ComputePaint, MaskClipPathAndLayers) {
     Style* s = compute({{"mask-image", "url(m.svg)"}});
     EXPECT_EQ(ctest::text(cascade::style_mask_url(s)), "m.svg");
