@@ -1,37 +1,38 @@
 // Reftests of the CSS working group's suites: each test page and the pages it links with
 // <link rel="match"> or rel="mismatch" are rendered at 800 x 600 and their pixels compared.
 //
-//   reftest_runner [--deviations=FILE] [--write-deviations=FILE] [--root=DIR] [--jobs=N]
-//                  [--timeout=SEC] [--dump=DIR] [--list-skips] [--images] PATH...
+//   reftest_runner [--deviations=FILE[,FILE...]]... [--write-deviations=FILE] [--root=DIR]
+//                  [--jobs=N] [--timeout=SEC] [--dump=DIR] [--list-skips] PATH...
 //   reftest_runner --picture=OUT.ppm [--size=WxH] PAGE
 //
-// The second form renders one page as the runner does (Ahem, linked sheets) into a PPM image,
-// for tools/chromium_picture.py.
+// The second form renders one page as the runner does (Ahem, linked sheets, images) into a PPM
+// image, for tools/chromium_picture.py.
 //
 // PATH is a test file or a folder searched for tests. A test passes when it matches at least one
 // of its match references (exactly, or within its <meta name="fuzzy"> allowance) and differs
 // from every mismatch reference. Tests that need what a batch render cannot have are skipped:
-// a script element, the flags dom, interact, paged, animated, http, speech or image, or an image
-// anywhere in the test, its references or their linked sheets (an <img>, an image input or
-// object, a url() other than in @import, @font-face or cursor). With --images only the images
-// the browser cannot show here skip a test: a picture, image input, object, poster, inline svg
-// or SVG <image>, a reference that is a picture file, or an <img> or url() whose file is missing
-// or not PNG, BMP or ICO, or that a sheet of another folder names (sheet-relative addresses are
-// the URL parser's).
+// a script element, the flags dom, interact, paged, animated, http or speech, a GIF image
+// anywhere in the test, its references or their linked sheets (GIF is not decoded), or a
+// reference that is a picture file rather than a page. Every other image runs: PNG, BMP, ICO,
+// JPEG, WebP and SVG files, data: URLs, inline svg; a missing or undecodable file shows broken,
+// as in the browser.
 //
 // Harness steps a browser would do otherwise: Ahem is added to the page's font set under the
 // family "ahem" (the browser loads no web fonts), sheets linked with <link rel=stylesheet>
-// are read from disk and handed to the page build as author sheets (there is no loader yet), and
-// the images the page lists are read from disk (or their data: URLs decoded) into the page's
-// image store, relative addresses resolved as file paths, before a relayout and the paint.
+// are read from disk and handed to the page build as author sheets (there is no loader yet),
+// their relative url() addresses made absolute against the sheet, and the images the page lists
+// are read from disk (or their data: URLs decoded) into the page's image store, relative
+// addresses resolved as file paths, before a relayout and the paint.
 //
 // Work runs in forked worker processes that inherit the font set loaded once by the parent;
 // the parent hands out one test at a time and kills a worker that runs past the time limit (the
 // test fails as timed out) or replaces one that died (the test fails as crashed).
 //
-// The deviations file lists the tests expected to fail, one per line: the path below --root
-// (default tests/data/csswg), two spaces, the reason. An unlisted failure and a listed test that
-// passes both fail the run. --write-deviations writes the current failures, keeping the listed
+// Deviations files list the tests expected to fail, one per line: the path below --root
+// (default tests/data/csswg), two spaces, the reason. Several files may be given (--deviations=
+// repeated or a comma list); a test may be listed in one of them only. An unlisted failure and
+// a listed test that passes or is skipped both fail the run. --write-deviations=FILE writes
+// FILE anew with the current failures that no other deviations file lists, keeping the listed
 // reasons and guessing a category for new ones.
 #include <dirent.h>
 #include <poll.h>
@@ -1120,8 +1121,8 @@ int main(int argc, char** argv) {
     }
     if (g_opt.paths.empty()) {
         std::fprintf(stderr,
-                     "usage: reftest_runner [--deviations=FILE] [--write-deviations=FILE] [--root=DIR] [--jobs=N]\n"
-                     "                      [--timeout=SEC] [--dump=DIR] [--list-skips] [--images] PATH...\n"
+                     "usage: reftest_runner [--deviations=FILE[,FILE...]]... [--write-deviations=FILE] [--root=DIR]\n"
+                     "                      [--jobs=N] [--timeout=SEC] [--dump=DIR] [--list-skips] PATH...\n"
                      "       reftest_runner --picture=OUT.ppm [--size=WxH] PAGE\n");
         return 2;
     }
