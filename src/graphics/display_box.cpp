@@ -116,6 +116,15 @@ void intrinsic(const Box* b, double& iw, double& ih) {
         cmd->y = cy + (ch - cmd->h) / 2;
         narrow_clip(cmd, cx, cy, cx + cw, cy + ch);
     } else if (bg_image) {
+        // A background-size that comes to zero in either direction draws no image.
+        if (s->bg_size_mode == 0)
+            for (uint32_t i = 0; i < 2; i++) {
+                const uint32_t u = s->bg_size_unit[i];
+                const double v = u == cascade::UNIT_PX    ? s->bg_size[i]
+                                 : u == cascade::UNIT_PCT ? origin[2 + i] * s->bg_size[i] / 100
+                                                          : 1.0;
+                if (v == 0) return STATUS_OK;
+            }
         double tx, ty, tw, th, sx, sy;
         uint64_t cols, rows;
         bg_geometrie(s, tx, ty, tw, th, origin[0], origin[1], origin[2], origin[3], iw, ih);

@@ -326,6 +326,13 @@ TEST(Background, GradientTilesAndImageFit) {
     EXPECT_EQ(tiled[1], "7 60,10,50,50 00000000 v0");
     EXPECT_EQ(tiled[2], "7 -40,10,50,50 00000000 v0");
     EXPECT_EQ(tiled[3], "2 0,0,100,100 00000000 v0");
+
+    // A background-size of zero in either direction draws no image (only the border is left).
+    img->style->bg_size[0] = 0;
+    img->style->bg_size_unit[0] = cascade::UNIT_PCT;
+    img->style->bg_size_unit[1] = cascade::UNIT_AUTO;
+    EXPECT_EQ(dump(deco(img)), (Lines{"2 0,0,100,100 00000000 v0"}));
+    img->style->bg_size_unit[0] = cascade::UNIT_AUTO;
 }
 
 // ---- Text
