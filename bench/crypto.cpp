@@ -95,8 +95,8 @@ BENCHMARK_CAPTURE(x25519_op, montgomery_big_numbers, true)->Unit(benchmark::kMic
 
 struct Signed {
     bool ok = false;
-    peer::EcKey ec;
-    std::vector<uint8_t> r, s, digest;
+    peer::EcKey ec, ec384;
+    std::vector<uint8_t> r, s, digest, r384, s384, digest384;
     peer::RsaKey rsa;
     std::vector<uint8_t> rsa_sig, rsa_digest;
 };
@@ -110,6 +110,10 @@ const Signed& signed_data() {
         x.digest.resize(32);
         sha256::sha256(msg.data(), msg.size(), x.digest.data());
         bool a = peer::ec_sign(dir, x.ec, "sha256", msg, 32, x.r, x.s);
+        x.ec384 = peer::ec_key(dir, "secp384r1", 48);
+        x.digest384.resize(32);
+        sha256::sha256(msg.data(), msg.size(), x.digest384.data());
+        a = peer::ec_sign(dir, x.ec384, "sha256", msg, 48, x.r384, x.s384) && a;
         x.rsa = peer::rsa_key(dir, "rsa", 2048, 65537);
         x.rsa_sig = peer::rsa_sign(dir, x.rsa, "sha256", msg, false);
         x.rsa_digest = x.digest;
@@ -137,6 +141,26 @@ void ecdsa_p256_verify(benchmark::State& st, bool big_path) {
 }
 BENCHMARK_CAPTURE(ecdsa_p256_verify, fixed_limbs, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ecdsa_p256_verify, general_big_numbers, true)->Unit(benchmark::kMicrosecond);
+
+void ecdsa_p384_verify(benchmark::State& st, bool big_path) {
+    const Signed& d = signed_data();
+    if (!d.ok) {
+        st.SkipWithError("openssl could not sign");
+        return;
+    }
+    EcCurve c;
+    ecdsa::curve_p384(c);
+    for (auto _ : st) {
+        bool ok = big_path ? ecdsa::ecdsa_verify_curve_big(c, d.ec384.x.data(), d.ec384.y.data(), d.r384.data(), d.s384.data(),
+                                                           d.digest384.data(), 32)
+                           : ecdsa::ecdsa_verify_fast(c, d.ec384.x.data(), d.ec384.y.data(), d.r384.data(), d.s384.data(),
+                                                      d.digest384.data(), 32);
+        if (!ok) st.SkipWithError("signature refused");
+        benchmark::DoNotOptimize(ok);
+    }
+}
+BENCHMARK_CAPTURE(ecdsa_p384_verify, fixed_limbs, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ecdsa_p384_verify, general_big_numbers, true)->Unit(benchmark::kMicrosecond);
 
 void rsa2048_verify(benchmark::State& st) {
     const Signed& d = signed_data();
@@ -195,6 +219,9 @@ void openssl_ops(benchmark::State& st, const char* alg, const char* row, int fie
 }
 BENCHMARK_CAPTURE(openssl_ops, x25519, "ecdhx25519", "253 bits ecdh (X25519)", 1)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(openssl_ops, ecdsa_p256_verify, "ecdsap256", "256 bits ecdsa (nistp256)", 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(openssl_ops, ecdsa_p384_verify, "ecdsap384", "384 bits ecdsa (nistp384)", 1)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(openssl_ops, rsa2048_verify, "rsa2048", "rsa 2048 bits", 1)->Iterations(1)->Unit(benchmark::kSecond);

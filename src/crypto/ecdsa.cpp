@@ -148,27 +148,8 @@ void big_limbs_to(Fx& r, const BigNum& a, uint64_t n) {
     for (uint64_t i = 0; i < n; i++) r.l[i] = i < a.len ? a.limb[i] : 0;
 }
 
-bool fx_init(FxCtx& ctx, const BigNum& m) {
-    if (m.len == 0 || m.len > FX_LIMBS || !(m.limb[0] & 1)) return false;
-    uint64_t n = m.len;
-    ctx = FxCtx{};
-    big_limbs_to(ctx.m, m, n);
-    ctx.n = n;
-    ctx.n0inv = fx_inv32(m.limb[0]);
-    Fx t{};
-    t.l[0] = 1;
-    for (uint64_t k = 0; k < 64 * n; k++) {
-        uint64_t c = fx_add_raw(t, t, n);
-        if (c || fx_cmp(t, ctx.m, n) >= 0) fx_sub_raw(t, ctx.m, n);
-        if (k + 1 == 32 * n) ctx.one = t;
-    }
-    ctx.rr = t;
-    return true;
-}
 
-// The product for the two curve sizes on 64-bit words (R = 2^(32n) either way), by product
-// scanning: a column at a time into a three-word accumulator, the Montgomery quotient digits
-// found on the way; compilers keep this form's carries in flags.
+// Field products on 64-bit words for the two curve sizes.
 using u128 = unsigned __int128;
 
 struct Acc {
@@ -191,13 +172,171 @@ __attribute__((always_inline)) static inline uint64_t acc_shift(Acc& c) {
 
 static constexpr uint64_t P256_WORDS[4] = {0xFFFFFFFFFFFFFFFFull, 0x00000000FFFFFFFFull, 0, 0xFFFFFFFF00000001ull};
 
-// P256: the modulus is the P-256 prime, whose low word 2^64 - 1 makes every quotient digit the
-// accumulator's low word and whose zero word needs no product. SQ: a square, each cross
-// product taken once and doubled.
-template <int W, bool P256, bool SQ>
+// The P-256 prime's own Montgomery reduction. Its low word is 2^64 - 1, so -p^-1 = 1 mod 2^64 and
+// each quotient digit q is the low word itself; q·p then adds q·2^32 at word 1 (the low two words'
+// products fold into it), nothing at word 2 and one product q·p3 at word 3. t is a double-width
+// value below p·2^256; r = t·2^-256 mod p.
+__attribute__((always_inline)) static inline void p256_redc(uint64_t* r, const uint64_t* t) {
+    uint64_t t0 = t[0], t1 = t[1], t2 = t[2], t3 = t[3];
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; i++) {
+        uint64_t q = t0;
+        unsigned long long s;
+        unsigned char c = _addcarry_u64(0, t1, q << 32, &s);
+        t1 = s;
+        c = _addcarry_u64(c, t2, q >> 32, &s);
+        t2 = s;
+        u128 m = u128(q) * P256_WORDS[3];
+        c = _addcarry_u64(c, t3, uint64_t(m), &s);
+        t3 = s;
+        uint64_t t4 = uint64_t(m >> 64) + c;  // the top word of the shifted window: never carries
+        t0 = t1;
+        t1 = t2;
+        t2 = t3;
+        t3 = t4;
+    }
+    // (low half + q·p) / 2^256 is at most p; with the high half the sum is below 2p
+    unsigned long long s0, s1, s2, s3, d0, d1, d2, d3, d4;
+    unsigned char c = _addcarry_u64(0, t0, t[4], &s0);
+    c = _addcarry_u64(c, t1, t[5], &s1);
+    c = _addcarry_u64(c, t2, t[6], &s2);
+    c = _addcarry_u64(c, t3, t[7], &s3);
+    unsigned char br = _subborrow_u64(0, s0, P256_WORDS[0], &d0);
+    br = _subborrow_u64(br, s1, P256_WORDS[1], &d1);
+    br = _subborrow_u64(br, s2, P256_WORDS[2], &d2);
+    br = _subborrow_u64(br, s3, P256_WORDS[3], &d3);
+    br = _subborrow_u64(br, c, 0, &d4);
+    uint64_t keep = 0 - uint64_t(br);  // the subtraction borrowed: the sum was below p
+    r[0] = (s0 & keep) | (d0 & ~keep);
+    r[1] = (s1 & keep) | (d1 & ~keep);
+    r[2] = (s2 & keep) | (d2 & ~keep);
+    r[3] = (s3 & keep) | (d3 & ~keep);
+}
+
+// t = a·b, 8 words.
+__attribute__((always_inline)) static inline void mul4_wide(uint64_t* t, const uint64_t* a, const uint64_t* b) {
+    u128 x = u128(a[0]) * b[0];
+    t[0] = uint64_t(x);
+    x = u128(a[0]) * b[1] + (x >> 64);
+    t[1] = uint64_t(x);
+    x = u128(a[0]) * b[2] + (x >> 64);
+    t[2] = uint64_t(x);
+    x = u128(a[0]) * b[3] + (x >> 64);
+    t[3] = uint64_t(x);
+    t[4] = uint64_t(x >> 64);
+#pragma GCC unroll 3
+    for (int i = 1; i < 4; i++) {
+        x = u128(a[i]) * b[0] + t[i];
+        t[i] = uint64_t(x);
+        x = u128(a[i]) * b[1] + t[i + 1] + (x >> 64);
+        t[i + 1] = uint64_t(x);
+        x = u128(a[i]) * b[2] + t[i + 2] + (x >> 64);
+        t[i + 2] = uint64_t(x);
+        x = u128(a[i]) * b[3] + t[i + 3] + (x >> 64);
+        t[i + 3] = uint64_t(x);
+        t[i + 4] = uint64_t(x >> 64);
+    }
+}
+
+// t = a², 8 words.
+__attribute__((always_inline)) static inline void sqr4_wide(uint64_t* t, const uint64_t* a) {
+    // the six cross products once ...
+    u128 x = u128(a[0]) * a[1];
+    t[1] = uint64_t(x);
+    x = u128(a[0]) * a[2] + (x >> 64);
+    t[2] = uint64_t(x);
+    x = u128(a[0]) * a[3] + (x >> 64);
+    t[3] = uint64_t(x);
+    t[4] = uint64_t(x >> 64);
+    x = u128(a[1]) * a[2] + t[3];
+    t[3] = uint64_t(x);
+    x = u128(a[1]) * a[3] + t[4] + (x >> 64);
+    t[4] = uint64_t(x);
+    t[5] = uint64_t(x >> 64);
+    x = u128(a[2]) * a[3] + t[5];
+    t[5] = uint64_t(x);
+    t[6] = uint64_t(x >> 64);
+    // ... doubled, and the four squares on top
+    t[7] = t[6] >> 63;
+    t[6] = t[6] << 1 | t[5] >> 63;
+    t[5] = t[5] << 1 | t[4] >> 63;
+    t[4] = t[4] << 1 | t[3] >> 63;
+    t[3] = t[3] << 1 | t[2] >> 63;
+    t[2] = t[2] << 1 | t[1] >> 63;
+    t[1] = t[1] << 1;
+    u128 q0 = u128(a[0]) * a[0], q1 = u128(a[1]) * a[1], q2 = u128(a[2]) * a[2], q3 = u128(a[3]) * a[3];
+    unsigned long long v;
+    t[0] = uint64_t(q0);
+    unsigned char c = _addcarry_u64(0, t[1], uint64_t(q0 >> 64), &v);
+    t[1] = v;
+    c = _addcarry_u64(c, t[2], uint64_t(q1), &v);
+    t[2] = v;
+    c = _addcarry_u64(c, t[3], uint64_t(q1 >> 64), &v);
+    t[3] = v;
+    c = _addcarry_u64(c, t[4], uint64_t(q2), &v);
+    t[4] = v;
+    c = _addcarry_u64(c, t[5], uint64_t(q2 >> 64), &v);
+    t[5] = v;
+    c = _addcarry_u64(c, t[6], uint64_t(q3), &v);
+    t[6] = v;
+    (void)_addcarry_u64(c, t[7], uint64_t(q3 >> 64), &v);  // a square below 2^512 carries no further
+    t[7] = v;
+}
+
+__attribute__((always_inline)) static inline void p256_mul(uint64_t* r, const uint64_t* a, const uint64_t* b) {
+    uint64_t t[8];
+    mul4_wide(t, a, b);
+    p256_redc(r, t);
+}
+
+__attribute__((always_inline)) static inline void p256_sqr(uint64_t* r, const uint64_t* a) {
+    uint64_t t[8];
+    sqr4_wide(t, a);
+    p256_redc(r, t);
+}
+
+// Montgomery reduction of the 8-word t < m·2^256 for any odd 4-word m (n0 = -m^-1 mod 2^64):
+// r = t·2^-256 mod m.
+__attribute__((always_inline)) static inline void redc4(uint64_t* r, uint64_t* t, const uint64_t* m, uint64_t n0) {
+    uint64_t top = 0;  // the carry above t[7]
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; i++) {
+        uint64_t q = t[i] * n0;
+        u128 x = u128(q) * m[0] + t[i];
+        x = u128(q) * m[1] + t[i + 1] + (x >> 64);
+        t[i + 1] = uint64_t(x);
+        x = u128(q) * m[2] + t[i + 2] + (x >> 64);
+        t[i + 2] = uint64_t(x);
+        x = u128(q) * m[3] + t[i + 3] + (x >> 64);
+        t[i + 3] = uint64_t(x);
+        x = u128(t[i + 4]) + top + (x >> 64);
+        t[i + 4] = uint64_t(x);
+        top = uint64_t(x >> 64);
+    }
+    // below 2m: one subtraction at most
+    unsigned long long d[4], b4;
+    unsigned char br = 0;
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; j++) br = _subborrow_u64(br, t[4 + j], m[j], &d[j]);
+    br = _subborrow_u64(br, top, 0, &b4);
+    uint64_t keep = 0 - uint64_t(br);
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; j++) r[j] = (t[4 + j] & keep) | (d[j] & ~keep);
+}
+
+static inline bool is_p256_prime(const Fx& m, uint64_t n) {
+    if (n != 8) return false;
+    uint64_t M[4];
+    __builtin_memcpy(M, m.l, 32);
+    return M[0] == P256_WORDS[0] && M[1] == P256_WORDS[1] && M[2] == P256_WORDS[2] && M[3] == P256_WORDS[3];
+}
+
+// Montgomery product by product scanning for the two curve sizes on 64-bit words (R = 2^(32n)
+// either way): a column at a time into a three-word accumulator, the quotient digits found on the
+// way. SQ: a square, each cross product taken once and doubled.
+template <int W, bool SQ>
 __attribute__((always_inline)) static inline void mont_ps(uint64_t* R, const uint64_t* A, const uint64_t* B,
-                                                          const uint64_t* Mv, uint64_t n0) {
-    const uint64_t* M = P256 ? P256_WORDS : Mv;
+                                                          const uint64_t* M, uint64_t n0) {
     uint64_t Q[W];
     Acc c{0, 0};
 #pragma GCC unroll 16
@@ -223,8 +362,8 @@ __attribute__((always_inline)) static inline void mont_ps(uint64_t* R, const uin
         }
 #pragma GCC unroll 16
         for (int j = 0; j < i; j++)
-            if (!P256 || M[i - j] != 0) acc_add(c, Q[j], M[i - j]);
-        Q[i] = P256 ? uint64_t(c.lo) : uint64_t(c.lo) * n0;
+            acc_add(c, Q[j], M[i - j]);
+        Q[i] = uint64_t(c.lo) * n0;
         acc_add(c, Q[i], M[0]);
         (void)acc_shift(c);  // the low word is zero now
     }
@@ -251,7 +390,7 @@ __attribute__((always_inline)) static inline void mont_ps(uint64_t* R, const uin
         }
 #pragma GCC unroll 16
         for (int j = i - W + 1; j < W; j++)
-            if (!P256 || M[i - j] != 0) acc_add(c, Q[j], M[i - j]);
+            acc_add(c, Q[j], M[i - j]);
         R[i - W] = acc_shift(c);
     }
     bool ge = uint64_t(c.lo) != 0;
@@ -282,12 +421,18 @@ static inline void fx_mul_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
     __builtin_memcpy(M, ctx.m.l, 8 * W);
     bool sq = &a == &b;
     if (W == 4 && M[0] == P256_WORDS[0] && M[1] == P256_WORDS[1] && M[2] == 0 && M[3] == P256_WORDS[3]) {
-        sq ? mont_ps<W, true, true>(R, A, B, M, 1) : mont_ps<W, true, false>(R, A, B, M, 1);
+        sq ? p256_sqr(R, A) : p256_mul(R, A, B);
     } else {
         uint64_t inv = uint64_t(uint32_t(0u - uint32_t(ctx.n0inv)));
         inv = inv * (2 - M[0] * inv);
         uint64_t n0 = 0 - inv;
-        sq ? mont_ps<W, false, true>(R, A, B, M, n0) : mont_ps<W, false, false>(R, A, B, M, n0);
+        if (W == 4) {
+            uint64_t t[8];
+            sq ? sqr4_wide(t, A) : mul4_wide(t, A, B);
+            redc4(R, t, M, n0);
+        } else {
+            sq ? mont_ps<W, true>(R, A, B, M, n0) : mont_ps<W, false>(R, A, B, M, n0);
+        }
     }
     __builtin_memcpy(r.l, R, 8 * W);
 }
@@ -302,12 +447,12 @@ void fx_mul(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
 }
 
 // Sums and differences of the two curve sizes on 64-bit words.
+// The modulus M in words (a constant one folds into the instructions).
 template <int W>
-static inline void fx_add_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
-    uint64_t A[W], B[W], M[W], S[W], D[W];
+__attribute__((always_inline)) static inline void add_words(Fx& r, const Fx& a, const Fx& b, const uint64_t* M) {
+    uint64_t A[W], B[W], S[W], D[W];
     __builtin_memcpy(A, a.l, 8 * W);
     __builtin_memcpy(B, b.l, 8 * W);
-    __builtin_memcpy(M, ctx.m.l, 8 * W);
     unsigned char c = 0, br = 0;
 #pragma GCC unroll 16
     for (int j = 0; j < W; j++) {
@@ -329,11 +474,10 @@ static inline void fx_add_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
 }
 
 template <int W>
-static inline void fx_sub_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
-    uint64_t A[W], B[W], M[W], D[W];
+__attribute__((always_inline)) static inline void sub_words(Fx& r, const Fx& a, const Fx& b, const uint64_t* M) {
+    uint64_t A[W], B[W], D[W];
     __builtin_memcpy(A, a.l, 8 * W);
     __builtin_memcpy(B, b.l, 8 * W);
-    __builtin_memcpy(M, ctx.m.l, 8 * W);
     unsigned char br = 0, c = 0;
 #pragma GCC unroll 16
     for (int j = 0; j < W; j++) {
@@ -352,6 +496,20 @@ static inline void fx_sub_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
     __builtin_memcpy(r.l, D, 8 * W);
 }
 
+template <int W>
+__attribute__((always_inline)) static inline void fx_add_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
+    uint64_t M[W];
+    __builtin_memcpy(M, ctx.m.l, 8 * W);
+    add_words<W>(r, a, b, M);
+}
+
+template <int W>
+__attribute__((always_inline)) static inline void fx_sub_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
+    uint64_t M[W];
+    __builtin_memcpy(M, ctx.m.l, 8 * W);
+    sub_words<W>(r, a, b, M);
+}
+
 void fx_add(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
     if (ctx.n == 8) return fx_add_w<4>(ctx, r, a, b);
     if (ctx.n == 12) return fx_add_w<6>(ctx, r, a, b);
@@ -367,6 +525,30 @@ void fx_sub(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
     Fx t = a;
     if (fx_sub_raw(t, b, ctx.n)) fx_add_raw(t, ctx.m, ctx.n);
     fx_copy(r, t, ctx.n);
+}
+
+bool fx_init(FxCtx& ctx, const BigNum& m) {
+    if (m.len == 0 || m.len > FX_LIMBS || !(m.limb[0] & 1)) return false;
+    uint64_t n = m.len;
+    ctx = FxCtx{};
+    big_limbs_to(ctx.m, m, n);
+    ctx.n = n;
+    ctx.n0inv = fx_inv32(m.limb[0]);
+    Fx t{};
+    t.l[0] = 1;
+    // the curve sizes double on 64-bit words; a top limb of zero could make m = 1 and T = 1 not below m
+    bool words = (n == 8 || n == 12) && ctx.m.l[n - 1] != 0;
+    for (uint64_t k = 0; k < 64 * n; k++) {
+        if (words) {
+            n == 8 ? fx_add_w<4>(ctx, t, t, t) : fx_add_w<6>(ctx, t, t, t);
+        } else {
+            uint64_t c = fx_add_raw(t, t, n);
+            if (c || fx_cmp(t, ctx.m, n) >= 0) fx_sub_raw(t, ctx.m, n);
+        }
+        if (k + 1 == 32 * n) ctx.one = t;
+    }
+    ctx.rr = t;
+    return true;
 }
 
 FxPoint& xpt_new(FxPoint& p) {
@@ -397,6 +579,25 @@ struct FieldW {
     void mul(Fx& r, const Fx& a, const Fx& b) const { fx_mul_w<W>(c, r, a, b); }
     void add(Fx& r, const Fx& a, const Fx& b) const { fx_add_w<W>(c, r, a, b); }
     void sub(Fx& r, const Fx& a, const Fx& b) const { fx_sub_w<W>(c, r, a, b); }
+};
+
+// P-256's prime: its own product and square, without the per-call test of the modulus.
+struct FieldP256 {
+    const FxCtx& c;
+    uint64_t n;
+    __attribute__((always_inline)) void mul(Fx& r, const Fx& a, const Fx& b) const {
+        uint64_t A[4], B[4], R[4];
+        __builtin_memcpy(A, a.l, 32);
+        if (&a == &b) {
+            p256_sqr(R, A);
+        } else {
+            __builtin_memcpy(B, b.l, 32);
+            p256_mul(R, A, B);
+        }
+        __builtin_memcpy(r.l, R, 32);
+    }
+    __attribute__((always_inline)) void add(Fx& r, const Fx& a, const Fx& b) const { add_words<4>(r, a, b, P256_WORDS); }
+    __attribute__((always_inline)) void sub(Fx& r, const Fx& a, const Fx& b) const { sub_words<4>(r, a, b, P256_WORDS); }
 };
 
 struct FieldAny {
@@ -563,28 +764,229 @@ static void xpt_mul2_t(const F& f, FxPoint& r, const Fx& k1, const FxPoint& p1, 
     xpt_copy(r, a, n);
 }
 
+// Runs fn with the field policy that fits ctx.
+template <class Fn>
+static void with_field(const FxCtx& ctx, Fn fn) {
+    if (is_p256_prime(ctx.m, ctx.n)) return fn(FieldP256{ctx, 8});
+    if (ctx.n == 8) return fn(FieldW<4>{ctx, 8});
+    if (ctx.n == 12) return fn(FieldW<6>{ctx, 12});
+    fn(FieldAny{ctx, ctx.n});
+}
+
 void fx_pow(const FxCtx& ctx, Fx& r, const Fx& base, const Fx& e) {
-    if (ctx.n == 8) return fx_pow_t(FieldW<4>{ctx, 8}, r, base, e);
-    if (ctx.n == 12) return fx_pow_t(FieldW<6>{ctx, 12}, r, base, e);
-    fx_pow_t(FieldAny{ctx, ctx.n}, r, base, e);
+    with_field(ctx, [&](const auto& f) { fx_pow_t(f, r, base, e); });
 }
 
 void xpt_double(const FxCtx& ctx, FxPoint& r, const FxPoint& p) {
-    if (ctx.n == 8) return xpt_double_t(FieldW<4>{ctx, 8}, r, p);
-    if (ctx.n == 12) return xpt_double_t(FieldW<6>{ctx, 12}, r, p);
-    xpt_double_t(FieldAny{ctx, ctx.n}, r, p);
+    with_field(ctx, [&](const auto& f) { xpt_double_t(f, r, p); });
 }
 
 void xpt_add(const FxCtx& ctx, FxPoint& r, const FxPoint& p, const FxPoint& q) {
-    if (ctx.n == 8) return xpt_add_t(FieldW<4>{ctx, 8}, r, p, q);
-    if (ctx.n == 12) return xpt_add_t(FieldW<6>{ctx, 12}, r, p, q);
-    xpt_add_t(FieldAny{ctx, ctx.n}, r, p, q);
+    with_field(ctx, [&](const auto& f) { xpt_add_t(f, r, p, q); });
 }
 
 void xpt_mul2(const FxCtx& ctx, FxPoint& r, const Fx& k1, const FxPoint& p1, const Fx& k2, const FxPoint& p2) {
-    if (ctx.n == 8) return xpt_mul2_t(FieldW<4>{ctx, 8}, r, k1, p1, k2, p2);
-    if (ctx.n == 12) return xpt_mul2_t(FieldW<6>{ctx, 12}, r, k1, p1, k2, p2);
-    xpt_mul2_t(FieldAny{ctx, ctx.n}, r, k1, p1, k2, p2);
+    with_field(ctx, [&](const auto& f) { xpt_mul2_t(f, r, k1, p1, k2, p2); });
+}
+
+// ---- u1·G + u2·Q for the verification: interleaved width-w NAF ----
+//
+// The base point's odd multiples G, 3G, ..., 63G are made once per process for each of the two
+// curves, in affine form, and added with the mixed formulas; Q's odd multiples Q, ..., 15Q are made
+// per call in Jacobian form. The doublings are shared. Everything here is public: the digits steer
+// branches and table reads.
+
+constexpr int G_WINDOW = 7;
+constexpr int G_POINTS = 1 << (G_WINDOW - 2);
+constexpr int Q_WINDOW = 5;
+constexpr int Q_POINTS = 1 << (Q_WINDOW - 2);
+constexpr uint64_t NAF_MAX = 32 * FX_LIMBS + 1;
+
+// The width-w NAF of the bits-bit value k into digits[0 .. bits]: each digit zero or odd with
+// |digit| < 2^(w-1), and k = sum of digits[i]·2^i. The top digit takes the last carry.
+static void wnaf(int8_t* digits, const Fx& k, uint64_t bits, int w) {
+    uint32_t l[FX_LIMBS + 2] = {};
+    for (uint64_t i = 0; i < bits / 32; i++) l[i] = k.l[i];
+    for (uint64_t i = 0; i <= bits; i++) digits[i] = 0;
+    uint64_t len = bits + 1;
+    uint32_t carry = 0;
+    for (uint64_t i = 0; i < len;) {
+        if ((l[i / 32] >> (i % 32) & 1) == carry) {
+            i++;
+            continue;
+        }
+        uint64_t now = len - i < uint64_t(w) ? len - i : uint64_t(w);
+        uint64_t pair = uint64_t(l[i / 32]) | uint64_t(l[i / 32 + 1]) << 32;
+        uint32_t word = uint32_t(pair >> (i % 32) & ((1u << now) - 1)) + carry;
+        carry = word >> (w - 1) & 1;
+        digits[i] = int8_t(int32_t(word) - int32_t(carry << w));
+        i += now;
+    }
+}
+
+// R = P + (x2, y2), the second point affine in Montgomery form (the mixed formulas known as
+// madd-2007-bl, with the special cases of the full addition).
+template <class F>
+static void xpt_add_affine_t(const F& f, FxPoint& r, const FxPoint& p, const Fx& x2, const Fx& y2) {
+    uint64_t n = f.n;
+    if (xpt_is_inf(p, n)) {
+        fx_copy(r.x, x2, n);
+        fx_copy(r.y, y2, n);
+        fx_copy(r.z, f.c.one, n);
+        return;
+    }
+    Fx z1z1{}, u2{}, s2{}, h{}, rr{};
+    f.mul(z1z1, p.z, p.z);
+    f.mul(u2, x2, z1z1);
+    f.mul(s2, y2, p.z);
+    f.mul(s2, s2, z1z1);
+    f.sub(h, u2, p.x);
+    f.sub(rr, s2, p.y);
+    if (fx_is_zero(h, n)) {
+        if (fx_is_zero(rr, n)) {
+            FxPoint d{};
+            xpt_double_t(f, d, p);
+            xpt_copy(r, d, n);
+        } else {
+            xpt_set_inf(r, n);
+        }
+        return;
+    }
+    Fx hh{}, i{}, j{}, v{}, x3{}, y3{}, z3{}, t{};
+    f.mul(hh, h, h);
+    f.add(i, hh, hh);
+    f.add(i, i, i);
+    f.mul(j, h, i);
+    f.add(rr, rr, rr);
+    f.mul(v, p.x, i);
+    f.mul(x3, rr, rr);
+    f.sub(x3, x3, j);
+    f.sub(x3, x3, v);
+    f.sub(x3, x3, v);
+    f.sub(y3, v, x3);
+    f.mul(y3, rr, y3);
+    f.mul(t, p.y, j);
+    f.add(t, t, t);
+    f.sub(y3, y3, t);
+    f.add(z3, p.z, h);
+    f.mul(z3, z3, z3);
+    f.sub(z3, z3, z1z1);
+    f.sub(z3, z3, hh);
+    fx_copy(r.x, x3, n);
+    fx_copy(r.y, y3, n);
+    fx_copy(r.z, z3, n);
+}
+
+struct GTable {
+    Fx p, gx, gy;  // the curve it belongs to, plain
+    Fx x[G_POINTS], y[G_POINTS];  // (2j + 1)·G, affine, Montgomery form
+    bool ok;
+};
+
+// The odd multiples of G in Jacobian form, then all brought to affine form with one inversion
+// (the running products of the z's, inverted once and unwound).
+template <class F>
+static void g_table_fill(const F& f, GTable& t) {
+    uint64_t n = f.n;
+    FxPoint pts[G_POINTS], g2{};
+    fx_to(f.c, pts[0].x, t.gx);
+    fx_to(f.c, pts[0].y, t.gy);
+    pts[0].z = f.c.one;
+    xpt_double_t(f, g2, pts[0]);
+    for (int j = 1; j < G_POINTS; j++) xpt_add_t(f, pts[j], pts[j - 1], g2);
+    Fx pre[G_POINTS];
+    pre[0] = pts[0].z;
+    for (int j = 1; j < G_POINTS; j++) f.mul(pre[j], pre[j - 1], pts[j].z);
+    t.ok = !fx_is_zero(pre[G_POINTS - 1], n);
+    if (!t.ok) return;
+    Fx pm2 = f.c.m, two{}, inv{};
+    two.l[0] = 2;
+    fx_sub_raw(pm2, two, n);
+    fx_pow_t(f, inv, pre[G_POINTS - 1], pm2);
+    for (int j = G_POINTS; j-- > 0;) {
+        Fx zi{}, z2{}, z3{};
+        if (j > 0) {
+            f.mul(zi, inv, pre[j - 1]);
+            f.mul(inv, inv, pts[j].z);
+        } else {
+            zi = inv;
+        }
+        f.mul(z2, zi, zi);
+        f.mul(z3, z2, zi);
+        f.mul(t.x[j], pts[j].x, z2);
+        f.mul(t.y[j], pts[j].y, z3);
+    }
+}
+
+static GTable g_table_make(bool p384) {
+    EcCurve c;
+    p384 ? curve_p384(c) : curve_p256(c);
+    GTable t{};
+    uint64_t n = c.p.len;
+    big_limbs_to(t.p, c.p, n);
+    big_limbs_to(t.gx, c.gx, n);
+    big_limbs_to(t.gy, c.gy, n);
+    FxCtx P;
+    fx_new(P);
+    if (!fx_init(P, c.p)) return t;
+    with_field(P, [&](const auto& f) { g_table_fill(f, t); });
+    return t;
+}
+
+// G's table when the curve is P-256 or P-384, else null.
+static const GTable* g_table_for(const EcCurve& c, uint64_t n) {
+    if (n != 8 && n != 12) return nullptr;
+    Fx p{}, gx{}, gy{};
+    big_limbs_to(p, c.p, n);
+    big_limbs_to(gx, c.gx, n);
+    big_limbs_to(gy, c.gy, n);
+    const GTable* t;
+    if (n == 8) {
+        static const GTable t256 = g_table_make(false);
+        t = &t256;
+    } else {
+        static const GTable t384 = g_table_make(true);
+        t = &t384;
+    }
+    if (!t->ok || fx_cmp(p, t->p, n) != 0 || fx_cmp(gx, t->gx, n) != 0 || fx_cmp(gy, t->gy, n) != 0) return nullptr;
+    return t;
+}
+
+template <class F>
+static void xpt_mul2_g_t(const F& f, FxPoint& r, const Fx& k1, const GTable& g, const Fx& k2, const FxPoint& q) {
+    uint64_t n = f.n, bits = 32 * n;
+    int8_t d1[NAF_MAX], d2[NAF_MAX];
+    wnaf(d1, k1, bits, G_WINDOW);
+    wnaf(d2, k2, bits, Q_WINDOW);
+    FxPoint qt[Q_POINTS], q2{};
+    xpt_copy(qt[0], q, n);
+    xpt_double_t(f, q2, q);
+    for (int j = 1; j < Q_POINTS; j++) xpt_add_t(f, qt[j], qt[j - 1], q2);
+    FxPoint a{};
+    xpt_set_inf(a, n);
+    const Fx zero{};
+    for (uint64_t i = bits + 1; i-- > 0;) {
+        xpt_double_t(f, a, a);
+        if (int d = d2[i]) {
+            FxPoint t = qt[(d < 0 ? -d : d) / 2];
+            if (d < 0) f.sub(t.y, zero, t.y);
+            xpt_add_t(f, a, a, t);
+        }
+        if (int d = d1[i]) {
+            int j = (d < 0 ? -d : d) / 2;
+            Fx y = g.y[j];
+            if (d < 0) f.sub(y, zero, y);
+            xpt_add_affine_t(f, a, a, g.x[j], y);
+        }
+    }
+    xpt_copy(r, a, n);
+}
+
+bool xpt_mul2_g(const EcCurve& c, const FxCtx& ctx, FxPoint& r, const Fx& k1, const Fx& k2, const FxPoint& q) {
+    const GTable* g = g_table_for(c, ctx.n);
+    if (!g || fx_cmp(ctx.m, g->p, ctx.n) != 0) return false;
+    with_field(ctx, [&](const auto& f) { xpt_mul2_g_t(f, r, k1, *g, k2, q); });
+    return true;
 }
 
 bool ecdsa_verify_fast(const EcCurve& c, const uint8_t* qx, const uint8_t* qy, const uint8_t* r, const uint8_t* s,
@@ -644,7 +1046,7 @@ bool ecdsa_verify_fast(const EcCurve& c, const uint8_t* qx, const uint8_t* qy, c
     Q.x = X;
     Q.y = Y;
     Q.z = P.one;
-    xpt_mul2(P, R, u1, G, u2, Q);
+    if (!xpt_mul2_g(c, P, R, u1, u2, Q)) xpt_mul2(P, R, u1, G, u2, Q);
     if (xpt_is_inf(R, n)) return false;
     Fx pm2 = P.m, two{}, zi{}, ax{};
     two.l[0] = 2;

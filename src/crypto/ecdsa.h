@@ -100,6 +100,9 @@ void xpt_copy(FxPoint& dst, const FxPoint& src, uint64_t n);
 void xpt_double(const FxCtx& ctx, FxPoint& r, const FxPoint& p);
 void xpt_add(const FxCtx& ctx, FxPoint& r, const FxPoint& p, const FxPoint& q);
 void xpt_mul2(const FxCtx& ctx, FxPoint& r, const Fx& k1, const FxPoint& p1, const Fx& k2, const FxPoint& p2);
+// R = k1·G + k2·Q with G's table made once per process, for P-256 and P-384 (ctx the context of the
+// curve's prime); false, R untouched, for any other curve.
+bool xpt_mul2_g(const EcCurve& c, const FxCtx& ctx, FxPoint& r, const Fx& k1, const Fx& k2, const FxPoint& q);
 
 // The verification over the general big-number records.
 bool ecdsa_verify_curve_big(const EcCurve& c, const uint8_t* qx, const uint8_t* qy, const uint8_t* r,

@@ -206,13 +206,14 @@ Result<DisplayList*> build_display_list_band(Box* root, uint32_t default_color, 
     Result<gc::GcVec*> ops = stack::paint_order_ops(root);
     if (ops.status) return {ops.status, nullptr};
     const Box* traeger = canvas_traeger(root);
+    TextOwners owners;
     for (uint64_t i = 0; i < gc::vec_len(ops.value); i++) {
         PaintOp* op = gc::vec_get_ref<PaintOp>(ops.value, i);
         uint32_t s = STATUS_OK;
         if (op->kind == stack::OP_LAYER_BEGIN || op->kind == stack::OP_LAYER_END) s = emit_layer(list, op->box, op->kind == stack::OP_LAYER_BEGIN);
         else if (op->kind != stack::OP_DECORATION)
-            s = op->host ? emit_text(list, op->host, banded ? y0 : -CLIP_NONE, banded ? y1 : CLIP_NONE, op->box)
-                         : emit_text(list, op->box, banded ? y0 : -CLIP_NONE, banded ? y1 : CLIP_NONE);
+            s = op->host ? emit_text(list, op->host, banded ? y0 : -CLIP_NONE, banded ? y1 : CLIP_NONE, op->box, &owners)
+                         : emit_text(list, op->box, banded ? y0 : -CLIP_NONE, banded ? y1 : CLIP_NONE, nullptr, &owners);
         else if (banded && !in_band(op->box, y0, y1)) continue;
         else s = emit_box(list, op->box, op->box == traeger);
         if (s) return {s, nullptr};
@@ -274,7 +275,8 @@ bool op_rows(const PaintOp* op, double& top, double& bottom) {
     return uint64_t(band_of(bottom) - band_of(top)) < OP_BAND_SPAN_MAX;
 }
 
-[[nodiscard]] uint32_t visit_op(DisplayList* list, PaintOp* op, Spread& sp, double y0, double y1, const Box* traeger) {
+[[nodiscard]] uint32_t visit_op(DisplayList* list, PaintOp* op, Spread& sp, double y0, double y1, const Box* traeger,
+                               TextOwners& owners) {
     if (!op || !op->box) return STATUS_OK;
     if (op->kind == stack::OP_LAYER_BEGIN || op->kind == stack::OP_LAYER_END) {
         const bool begin = op->kind == stack::OP_LAYER_BEGIN;
@@ -286,8 +288,8 @@ bool op_rows(const PaintOp* op, double& top, double& bottom) {
     // Each run is tested on its own: glyphs may reach beyond the box that holds the runs (a tall
     // inline in a short line), which the box's band test would miss.
     if (op->kind != stack::OP_DECORATION)
-        return op->host ? emit_text(list, op->host, y0 - sp.extra, y1 + sp.extra, op->box)
-                        : emit_text(list, op->box, y0 - sp.extra, y1 + sp.extra);
+        return op->host ? emit_text(list, op->host, y0 - sp.extra, y1 + sp.extra, op->box, &owners)
+                        : emit_text(list, op->box, y0 - sp.extra, y1 + sp.extra, nullptr, &owners);
     if (!in_band(op->box, y0 - sp.extra, y1 + sp.extra)) return STATUS_OK;
     return emit_box(list, op->box, op->box == traeger);
 }
@@ -369,21 +371,23 @@ uint32_t op_bands_build(OpBands& b, const gc::GcVec* ops) {
 
 Result<DisplayList*> build_display_list_slice(Box* root, const gc::GcVec* ops, uint32_t default_color,
                                               bool with_background, double width, double height, double y0, double y1,
-                                              double shift, double min_height) {
+                                              double shift, double min_height, TextOwners* keep) {
     return build_display_list_slice_bands(root, ops, nullptr, default_color, with_background, width, height, y0, y1,
-                                          shift, min_height);
+                                          shift, min_height, keep);
 }
 
 Result<DisplayList*> build_display_list_slice_bands(Box* root, const gc::GcVec* ops, const OpBands* bands,
                                                     uint32_t default_color, bool with_background, double width,
                                                     double height, double y0, double y1, double shift,
-                                                    double min_height) {
+                                                    double min_height, TextOwners* keep) {
     Result<DisplayList*> l = with_background ? list_with_background(root, default_color, width, fmax_(height, min_height))
                                              : dl_new();
     if (l.status || !root || !ops) return l;
     DisplayList* list = l.value;
     const uint64_t start = dl_count(list);
     const Box* traeger = canvas_traeger(root);
+    TextOwners local;
+    TextOwners& owners = keep ? *keep : local;
     Spread sp;
     const uint64_t n = gc::vec_len(ops);
     constexpr uint64_t HEADS = 17;  // the always list and at most 16 bands
@@ -395,7 +399,7 @@ Result<DisplayList*> build_display_list_slice_bands(Box* root, const gc::GcVec* 
     }
     if (!bands || !bands->ok || bands->ops != n || b1 - b0 + 2 > int64_t(HEADS)) {
         for (uint64_t i = 0; i < n; i++)
-            if (uint32_t s = visit_op(list, gc::vec_get_ref<PaintOp>(ops, i), sp, y0, y1, traeger)) return {s, nullptr};
+            if (uint32_t s = visit_op(list, gc::vec_get_ref<PaintOp>(ops, i), sp, y0, y1, traeger, owners)) return {s, nullptr};
     } else {
         // A merge of the sorted lists of the slice's bands and the always list, in op order; an
         // op in two bands is visited once.
@@ -417,7 +421,7 @@ Result<DisplayList*> build_display_list_slice_bands(Box* root, const gc::GcVec* 
             const uint64_t i = *at[pick]++;
             if (i == last || i >= n) continue;
             last = i;
-            if (uint32_t s = visit_op(list, gc::vec_get_ref<PaintOp>(ops, i), sp, y0, y1, traeger)) return {s, nullptr};
+            if (uint32_t s = visit_op(list, gc::vec_get_ref<PaintOp>(ops, i), sp, y0, y1, traeger, owners)) return {s, nullptr};
         }
     }
     if (shift != 0) shift_cmds(list, start, shift);

@@ -47,10 +47,12 @@ constexpr double OP_BAND_LIMIT = 16777216;  // rows beyond +-2^24 share the oute
 // The list for page rows y0..y1 with its own paint ops, shifted by y0 (whole page: -1e9..1e9).
 Result<DisplayList*> build_display_list_band(Box* root, uint32_t default_color, double width, double height, double y0,
                                              double y1);
-// The list for page rows y0..y1 from ops the caller built once (PaintOp refs).
+struct TextOwners;
+// The list for page rows y0..y1 from ops the caller built once (PaintOp refs). `keep` (may be
+// null) carries what the text ops learn about a block from one slice of the same ops to the next.
 Result<DisplayList*> build_display_list_slice(Box* root, const gc::GcVec* ops, uint32_t default_color,
                                               bool with_background, double width, double height, double y0, double y1,
-                                              double shift, double min_height);
+                                              double shift, double min_height, TextOwners* keep = nullptr);
 void op_bands_new(OpBands& b);
 [[nodiscard]] uint32_t op_bands_build(OpBands& b, const gc::GcVec* ops);
 void op_bands_free(OpBands& b);
@@ -59,7 +61,7 @@ void op_bands_free(OpBands& b);
 Result<DisplayList*> build_display_list_slice_bands(Box* root, const gc::GcVec* ops, const OpBands* bands,
                                                     uint32_t default_color, bool with_background, double width,
                                                     double height, double y0, double y1, double shift,
-                                                    double min_height);
+                                                    double min_height, TextOwners* keep = nullptr);
 Result<DisplayList*> build_display_list(Box* root, uint32_t default_color, double width, double height);
 Result<gc::GcVec*> paint_ops_build(Box* root);
 
@@ -107,10 +109,20 @@ void image_css_size(uint32_t w, uint32_t h, uint32_t density, double& iw, double
 
 // ---- Text (display_text.cpp)
 
-// With `only` (an inline box that paints its own text, see stack::paints_own_text) the runs of
-// box that lie in that inline and in no nested one of its kind; without, the runs that lie in
-// no such inline.
-[[nodiscard]] uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1, const Box* only = nullptr);
+// Which runs of a block the inline boxes that paint their own text (stack::paints_own_text) take;
+// a list builder keeps one across the text ops of a block. All null but host when none does.
+struct TextOwners {
+    Box* host = nullptr;         // the block described; null before the first
+    gc::GcVec* owners = nullptr;   // words per run of host: 1 + the index in `inlines` of its owner, 0 none
+    gc::GcVec* inlines = nullptr;  // the owning inlines in tree order
+    gc::GcVec* spans = nullptr;    // words: first and last run of each of `inlines` (first ~0: none)
+    uint64_t cursor = 0;
+};
+// With `only` (an inline box that paints its own text) the runs of box that lie in that inline
+// and in no nested one of its kind; without, the runs that lie in no such inline. `keep` (may be
+// null) holds the owners of the last block asked for.
+[[nodiscard]] uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1, const Box* only = nullptr,
+                                 TextOwners* keep = nullptr);
 Result<TextRun*> ellipsis_run(TextRun* run, Box* box);
 Result<TextRun*> clamp_ellipsis_run(TextRun* run, Box* box);
 bool deko_verschmilzt(const TextRun* a, const TextRun* b);

@@ -69,65 +69,107 @@ Result<TextRun*> shortened(TextRun* run, double limit, uint32_t most = UINT32_MA
     return {STATUS_OK, r};
 }
 
-// The inline boxes that paint their own text own the runs inside them: for each text box under
-// a block, in tree order, the nearest such inline above it (null for none). Both vectors stay
-// null when the block holds no such inline, the common case.
-struct Owners {
-    gc::GcVec* texts = nullptr;
-    gc::GcVec* owners = nullptr;
-    uint64_t cursor = 0;
-};
-
-[[nodiscard]] uint32_t owners_of(Box* block, Owners& o) {
-    bool inlines = false;
-    for (uint64_t i = 0; i < box::box_kids(block) && !inlines; i++) {
-        const Box* k = box::box_kid(block, i);
-        inlines = k && k->kind == box::KIND_INLINE;
+// Whether an inline box under the block paints its own text: a walk over the inline boxes on a
+// small fixed stack, which answers yes when the nesting is deeper than it holds (the caller then
+// takes the exact walk). Nothing is allocated for the common block that has none.
+bool may_have_owner(const Box* block) {
+    constexpr uint32_t DEPTH = 64;
+    const Box* box[DEPTH];
+    uint64_t next[DEPTH];
+    uint32_t n = 0;
+    box[n] = block, next[n] = 0, n++;
+    while (n > 0) {
+        const Box* b = box[n - 1];
+        if (next[n - 1] >= box::box_kids(b)) {
+            n--;
+            continue;
+        }
+        const Box* k = box::box_kid(b, next[n - 1]++);
+        if (!k || k->kind != box::KIND_INLINE) continue;
+        if (stack::paints_own_text(k) || n == DEPTH) return true;
+        box[n] = k, next[n] = 0, n++;
     }
-    if (!inlines) return STATUS_OK;
+    return false;
+}
+
+// Fills o for the block: a pre-order walk over an explicit stack numbers the inlines that paint
+// their own text in tree order and notes each text box with the number of the nearest one above
+// it (0 for none); then the runs, which follow the text boxes in tree order, take their text
+// box's number, and each owner its first and last run.
+[[nodiscard]] uint32_t owners_of(Box* block, TextOwners& o) {
+    o = TextOwners{};
+    o.host = block;
+    if (!may_have_owner(block)) return STATUS_OK;
     Result<gc::GcVec*> st = gc::vec_new(gc::VEC_REFS);
-    Result<gc::GcVec*> so = gc::vec_new(gc::VEC_REFS);
+    Result<gc::GcVec*> so = gc::vec_new(gc::VEC_WORDS);
     Result<gc::GcVec*> tt = gc::vec_new(gc::VEC_REFS);
-    Result<gc::GcVec*> to = gc::vec_new(gc::VEC_REFS);
-    if (st.status || so.status || tt.status || to.status) return STATUS_NO_MEMORY;
-    // A pre-order walk over an explicit stack: inline boxes are descended, text boxes noted.
+    Result<gc::GcVec*> to = gc::vec_new(gc::VEC_WORDS);
+    Result<gc::GcVec*> oi = gc::vec_new(gc::VEC_REFS);
+    Result<gc::GcVec*> os = gc::vec_new(gc::VEC_WORDS);
+    Result<gc::GcVec*> ro = gc::vec_new(gc::VEC_WORDS);
+    if (st.status || so.status || tt.status || to.status || oi.status || os.status || ro.status)
+        return STATUS_NO_MEMORY;
+    // Sized once: about one text box per run, and the block's children on the walk's stack.
+    const uint64_t runs = gc::vec_len(block->runs), kids = box::box_kids(block);
+    if (gc::vec_reserve(st.value, kids) || gc::vec_reserve(so.value, kids) || gc::vec_reserve(tt.value, runs) ||
+        gc::vec_reserve(to.value, runs) || gc::vec_reserve(ro.value, runs))
+        return STATUS_NO_MEMORY;
     for (uint64_t i = box::box_kids(block); i > 0; i--)
-        if (gc::vec_push_ref(st.value, box::box_kid(block, i - 1)) || gc::vec_push_ref(so.value, static_cast<Box*>(nullptr)))
-            return STATUS_NO_MEMORY;
-    bool any = false;
+        if (gc::vec_push_ref(st.value, box::box_kid(block, i - 1)) || gc::vec_push(so.value, 0)) return STATUS_NO_MEMORY;
     while (gc::vec_len(st.value) > 0) {
         Box* b = reinterpret_cast<Box*>(gc::vec_pop(st.value));
-        Box* owner = reinterpret_cast<Box*>(gc::vec_pop(so.value));
+        uint64_t owner = gc::vec_pop(so.value);
         if (!b) continue;
         if (b->kind == box::KIND_TEXT) {
-            if (gc::vec_push_ref(tt.value, b) || gc::vec_push_ref(to.value, owner)) return STATUS_NO_MEMORY;
+            if (gc::vec_push_ref(tt.value, b) || gc::vec_push(to.value, owner)) return STATUS_NO_MEMORY;
             continue;
         }
         if (b->kind != box::KIND_INLINE) continue;
         if (stack::paints_own_text(b)) {
-            owner = b;
-            any = true;
+            if (gc::vec_push_ref(oi.value, b) || gc::vec_push(os.value, UINT64_MAX) || gc::vec_push(os.value, 0))
+                return STATUS_NO_MEMORY;
+            owner = gc::vec_len(oi.value);
         }
         for (uint64_t i = box::box_kids(b); i > 0; i--)
-            if (gc::vec_push_ref(st.value, box::box_kid(b, i - 1)) || gc::vec_push_ref(so.value, owner))
+            if (gc::vec_push_ref(st.value, box::box_kid(b, i - 1)) || gc::vec_push(so.value, owner))
                 return STATUS_NO_MEMORY;
     }
-    if (any) {
-        o.texts = tt.value;
-        o.owners = to.value;
+    if (gc::vec_len(oi.value) == 0) return STATUS_OK;
+    const uint64_t texts = gc::vec_len(tt.value);
+    uint64_t c = 0;
+    for (uint64_t i = 0; i < runs; i++) {
+        const TextRun* r = run_at(block, i);
+        uint64_t owner = 0;
+        for (uint64_t k = 0; r && k < texts; k++, c++) {
+            if (c >= texts) c = 0;
+            if (gc::vec_get_ref<Box>(tt.value, c) == r->text) {
+                owner = gc::vec_get(to.value, c);
+                break;
+            }
+        }
+        if (gc::vec_push(ro.value, owner)) return STATUS_NO_MEMORY;
+        if (owner == 0) continue;
+        if (gc::vec_get(os.value, 2 * (owner - 1)) == UINT64_MAX) gc::vec_set(os.value, 2 * (owner - 1), i);
+        gc::vec_set(os.value, 2 * (owner - 1) + 1, i);
     }
+    o.owners = ro.value;
+    o.inlines = oi.value;
+    o.spans = os.value;
     return STATUS_OK;
 }
 
-// The owner of a run's text box; runs come in tree order, so the cursor mostly steps forward.
-const Box* owner_of(Owners& o, const Box* text) {
-    const uint64_t n = gc::vec_len(o.texts);
-    for (uint64_t k = 0; k < n; k++) {
+// The number of an owning inline (0 when it is none of the block's) with its first and last run;
+// the inlines are asked for mostly in tree order, so the cursor mostly steps forward.
+uint64_t span_of(TextOwners& o, const Box* only, uint64_t& first, uint64_t& last) {
+    const uint64_t n = gc::vec_len(o.inlines);
+    for (uint64_t k = 0; k < n; k++, o.cursor++) {
         if (o.cursor >= n) o.cursor = 0;
-        if (gc::vec_get_ref<Box>(o.texts, o.cursor) == text) return gc::vec_get_ref<Box>(o.owners, o.cursor);
-        o.cursor++;
+        if (gc::vec_get_ref<Box>(o.inlines, o.cursor) != only) continue;
+        first = gc::vec_get(o.spans, 2 * o.cursor);
+        last = gc::vec_get(o.spans, 2 * o.cursor + 1);
+        return first == UINT64_MAX ? 0 : o.cursor + 1;
     }
-    return nullptr;
+    return 0;
 }
 
 // Where text-overflow: ellipsis cuts one line of runs (those from `first` on with its baseline):
@@ -212,22 +254,40 @@ Result<TextRun*> clamp_ellipsis_run(TextRun* run, Box* box) {
     return shortened(run, limit + 0.5);
 }
 
-uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1, const Box* only) {
+uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1, const Box* only, TextOwners* keep) {
     if (!box) return STATUS_OK;
     uint64_t n = gc::vec_len(box->runs);
     if (n == 0) return STATUS_OK;
     if (box->clamp_runs != 0 && box->clamp_runs < n) n = box->clamp_runs;
-    Owners owners;
-    if (uint32_t st = owners_of(box, owners)) return st;
-    if (only && !owners.texts) return STATUS_OK;
+    // A kept entry is replaced only by a block that has owners: the others cost no allocation.
+    TextOwners fresh;
+    const bool kept = keep && keep->host == box;
+    if (!kept) {
+        if (uint32_t st = owners_of(box, fresh)) return st;
+        if (keep && fresh.owners) *keep = fresh;
+    }
+    TextOwners& owners = kept ? *keep : fresh;
     const bool ellipsis = box->style && box->style->text_overflow == 1 && box->clamp_runs == 0;
     const double limit = box->child_clip[2];
+    // An inline's own text: only its runs, from the start of its first run's line (where an
+    // ellipsis cut is measured from).
+    uint64_t from = 0, wanted = 0;
+    if (only) {
+        uint64_t first = 0, last = 0;
+        if (!owners.owners || !(wanted = span_of(owners, only, first, last))) return STATUS_OK;
+        if (last + 1 < n) n = last + 1;
+        from = first;
+        while (ellipsis && from > 0 && run_at(box, from - 1) && run_at(box, from) &&
+               run_at(box, from - 1)->y == run_at(box, from)->y)
+            from--;
+    }
     Cut cut;
-    for (uint64_t i = 0; i < n; i++) {
-        if (ellipsis && i >= cut.end && run_at(box, i)) cut = line_cut(box, i, n, limit);
+    cut.end = from;
+    for (uint64_t i = from; i < n; i++) {
+        if (ellipsis && i >= cut.end && run_at(box, i)) cut = line_cut(box, i, gc::vec_len(box->runs), limit);
         TextRun* run = run_at(box, i);
         if (!run || !run->style || run->style->visibility != 0 || run->count == 0) continue;
-        if (owners.texts && owner_of(owners, run->text) != only) continue;
+        if (owners.owners && gc::vec_get(owners.owners, i) != wanted) continue;
         // Under a transform the run's page rows say nothing about where its glyphs land.
         if (!box->has_transform && !zeile_im_band(run, y0, y1)) continue;
         Style* s = run->style;

@@ -3,9 +3,9 @@
 //
 // A box shadow is rasterised and blurred only over the pixels the current clip shows (and where
 // it can be other than 0), each window widened by the blur's reach. The blurred value of a pixel
-// must not depend on where a slice's rows begin, or slices would show seams: the column passes
-// sum whole numbers, which is exact whatever the window, and the row passes see the same columns
-// in every slice. Text shadows keep the tiles anchored at the extent's corner (choose_tiles).
+// must not depend on where a slice's rows begin, or slices would show seams: the passes sum whole
+// numbers, which is exact whatever the window. Text shadows keep the tiles anchored at the
+// extent's corner (choose_tiles).
 #include "css/cascade_style.h"
 #include "graphics/painter.h"
 #include "layout/box.h"
@@ -82,8 +82,10 @@ namespace {
 
 // Horizontal running sums from src rows into dst rows (the same stride), four rows at a time so
 // the four sums' additions overlap; each row sees the additions of a single-row walk, in order.
-void rows_into(const double* src, double* dst, int64_t stride, int64_t width, int64_t height, int64_t r) {
-    const double inv = 1.0 / double(2 * r + 1);
+// `put` turns each window sum times `inv` into the stored value.
+template <class Put>
+void rows_into_put(const double* src, double* dst, int64_t stride, int64_t width, int64_t height, int64_t r, Put put,
+                   double inv) {
     int64_t j = 0;
     for (; j + 4 <= height; j += 4) {
         const double* s0 = src + j * stride;
@@ -97,7 +99,7 @@ void rows_into(const double* src, double* dst, int64_t stride, int64_t width, in
         double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
         for (int64_t i = 0; i <= r && i < width; i++) a0 += s0[i], a1 += s1[i], a2 += s2[i], a3 += s3[i];
         for (int64_t i = 0; i < width; i++) {
-            d0[i] = a0 * inv, d1[i] = a1 * inv, d2[i] = a2 * inv, d3[i] = a3 * inv;
+            d0[i] = put(a0 * inv), d1[i] = put(a1 * inv), d2[i] = put(a2 * inv), d3[i] = put(a3 * inv);
             if (i + r + 1 < width) {
                 const int64_t q = i + r + 1;
                 a0 += s0[q], a1 += s1[q], a2 += s2[q], a3 += s3[q];
@@ -114,11 +116,15 @@ void rows_into(const double* src, double* dst, int64_t stride, int64_t width, in
         double a0 = 0;
         for (int64_t i = 0; i <= r && i < width; i++) a0 += s0[i];
         for (int64_t i = 0; i < width; i++) {
-            d0[i] = a0 * inv;
+            d0[i] = put(a0 * inv);
             if (i + r + 1 < width) a0 += s0[i + r + 1];
             if (i - r >= 0) a0 -= s0[i - r];
         }
     }
+}
+
+void rows_into(const double* src, double* dst, int64_t stride, int64_t width, int64_t height, int64_t r) {
+    rows_into_put(src, dst, stride, width, height, r, [](double v) { return v; }, 1.0 / double(2 * r + 1));
 }
 
 // Vertical running sums from src rows into dst rows, row by row, one sum per column in `sum`.
@@ -168,14 +174,10 @@ void blur_pass(Painter& p, int64_t width, int64_t height, int64_t k) {
 
 namespace {
 
-// Row results are taken in whole units of 2^-24 before the column passes, which then sum whole
-// numbers (at most 2^24 x 201^3, far below 2^53): exact in any order, so a blurred value does not
-// depend on the row a window starts at.
-constexpr double BLUR_UNITS = 16777216.0;
 
-// Vertical running sums without the division, from src rows into dst rows.
+// Vertical running sums without the division, from src rows into dst rows, each sum times `scale`.
 void column_sums(const double* src, double* dst, int64_t stride, int64_t width, int64_t height, int64_t r,
-                 double* sum) {
+                 double* sum, double scale) {
     for (int64_t i = 0; i < width; i++) sum[i] = 0;
     for (int64_t j = 0; j <= r && j < height; j++) {
         const double* row = src + j * stride;
@@ -183,7 +185,7 @@ void column_sums(const double* src, double* dst, int64_t stride, int64_t width, 
     }
     for (int64_t j = 0; j < height; j++) {
         double* out = dst + j * stride;
-        for (int64_t i = 0; i < width; i++) out[i] = sum[i];
+        for (int64_t i = 0; i < width; i++) out[i] = sum[i] * scale;
         if (j + r + 1 < height) {
             const double* add = src + (j + r + 1) * stride;
             for (int64_t i = 0; i < width; i++) sum[i] += add[i];
@@ -196,9 +198,9 @@ void column_sums(const double* src, double* dst, int64_t stride, int64_t width, 
 }
 
 // Three box blurs along the rows, then three down the columns, over the first width x height
-// cells of raster_a. Each row's result depends only on that row (the window's columns are fixed
-// by the extent and the clip, never by a slice), and the column sums are exact, so every window
-// that holds a pixel's reach gives it the same value. false when the buffers are too small.
+// cells of raster_a, as sums of whole numbers: exact in any order, so every window that holds a
+// pixel's reach gives it the same value, however slices and buffers cut the windows. false when
+// the buffers are too small.
 bool blur_window(Painter& p, int64_t width, int64_t height, int64_t k) {
     Raster& ra = p.raster_a;
     double* mid = p.cells_c;
@@ -208,22 +210,22 @@ bool blur_window(Painter& p, int64_t width, int64_t height, int64_t k) {
         return false;
     const int64_t r = k / 2, stride = ra.stride;
     raster::raster_dirty(p.raster_c);  // its buffer is the scratch
-    rows_into(ra.cells, mid, stride, width, height, r);
-    rows_into(mid, ra.cells, stride, width, height, r);
-    rows_into(ra.cells, mid, stride, width, height, r);
-    for (int64_t j = 0; j < height; j++) {
-        double* row = mid + j * stride;
-        for (int64_t i = 0; i < width; i++) row[i] = double(int64_t(row[i] * BLUR_UNITS + 0.5));
+    // Coverage in whole units of 1/q, q the largest power of two that keeps q x (2r + 1)^6 below
+    // 2^53: every sum below is then a whole number held exactly.
+    const double d = double(2 * r + 1), d6 = d * d * d * d * d * d;
+    double q = 1;
+    while (q * 2 * d6 <= 9007199254740992.0 && q < 1099511627776.0) q *= 2;
+    for (int64_t y = 0; y < height; y++) {
+        double* row = ra.cells + y * stride;
+        for (int64_t i = 0; i < width; i++) row[i] = double(int64_t(row[i] * q + 0.5));
     }
-    column_sums(mid, ra.cells, stride, width, height, r, p.line_buf);
-    column_sums(ra.cells, mid, stride, width, height, r, p.line_buf);
-    column_sums(mid, ra.cells, stride, width, height, r, p.line_buf);
-    const double d = double(2 * r + 1);
-    const double whole = BLUR_UNITS * d * d * d;
-    for (int64_t j = 0; j < height; j++) {
-        double* row = ra.cells + j * stride;
-        for (int64_t i = 0; i < width; i++) row[i] = row[i] / whole;
-    }
+    auto same = [](double v) { return v; };
+    rows_into_put(ra.cells, mid, stride, width, height, r, same, 1.0);
+    rows_into_put(mid, ra.cells, stride, width, height, r, same, 1.0);
+    rows_into_put(ra.cells, mid, stride, width, height, r, same, 1.0);
+    column_sums(mid, ra.cells, stride, width, height, r, p.line_buf, 1.0);
+    column_sums(ra.cells, mid, stride, width, height, r, p.line_buf, 1.0);
+    column_sums(mid, ra.cells, stride, width, height, r, p.line_buf, 1.0 / (q * d6));
     return true;
 }
 
@@ -285,8 +287,7 @@ void shadow_chunk(Painter& p, const ShadowJob& j, int64_t x0, int64_t y0, int64_
     }
 }
 
-// Paints the pixels [x0, x1) x [y0, y1) in windows that fit the Painter's buffers. Column chunks
-// depend on the width alone, so a pixel's row passes see the same columns in every slice.
+// Paints the pixels [x0, x1) x [y0, y1) in windows that fit the Painter's buffers.
 void shadow_piece(Painter& p, const ShadowJob& j, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     if (x1 <= x0 || y1 <= y0) return;
     auto fits_chunk = [&](int64_t w, int64_t h) {
@@ -371,7 +372,7 @@ void paint_shadow(Painter& p, const Cmd* cmd) {
     // Where the shadow is certainly 0 nothing is rasterised: under the box for an outer shadow,
     // and for an inset one where the hole is whole for the blur's reach around. The test for a
     // whole cell is kept within the corners' radii, and only untransformed boxes have one.
-    int64_t ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
+    int64_t ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0, ey0 = 0, ey1 = 0;
     if (!p.has_xf) {
         const double* rad = j.inset ? j.a_rad : j.b_rad;
         const double reach = j.inset ? double(j.halo) : 0.0;
@@ -380,9 +381,11 @@ void paint_shadow(Painter& p, const Cmd* cmd) {
         const double l = fmax4(rad[0], rad[6]), t = fmax4(rad[1], rad[3]);
         const double rr = fmax4(rad[2], rad[4]), bo = fmax4(rad[5], rad[7]);
         ix0 = clampi(sx0, sx1, fceil2(hx0 + l + reach));
-        iy0 = clampi(sy0, sy1, fceil2(hy0 + t + reach));
+        ey0 = clampi(j.ey0, j.ey1, fceil2(hy0 + t + reach));
         ix1 = clampi(sx0, sx1, ffloor(hx1 - rr - reach));
-        iy1 = clampi(sy0, sy1, ffloor(hy1 - bo - reach));
+        ey1 = clampi(j.ey0, j.ey1, ffloor(hy1 - bo - reach));
+        iy0 = imin(imax(ey0, sy0), sy1);
+        iy1 = imin(imax(ey1, sy0), sy1);
     }
     if (ix1 <= ix0 || iy1 <= iy0) {
         shadow_piece(p, j, sx0, sy0, sx1, sy1);

@@ -34,14 +34,14 @@ bool lower_is(const uint8_t* p, const char* s, uint64_t n) {
 // Sniffs the bytes and decodes them with the first decoder that claims them.
 uint32_t decode_any(const uint8_t* data, uint64_t len, Image& img) {
     if (image::ist_svg(data, len)) return image::svg_zu_bild_gross(data, len, img, nullptr, 0, 0) ? 1 : 0;
-    uint32_t reason = 0;
-    if (jpeg::jpeg_sniff(data, len)) return jpeg::decode_jpeg(data, len, img, reason) ? 1 : 0;
+    if (jpeg::jpeg_sniff(data, len)) {
+        uint32_t reason = 0;
+        return jpeg::decode_jpeg(data, len, img, reason) ? 1 : 0;
+    }
     if (ico::ico_sniff(data, len)) return ico::decode_ico(data, len, img);
     if (ico::bmp_sniff(data, len)) return ico::bmp_kern(data + 14, len - 14, img, 0);
-    if (len >= 16 && data[0] == 'R' && data[1] == 'I' && data[2] == 'F' && data[3] == 'F' && data[8] == 'W' &&
-        data[9] == 'E' && data[10] == 'B' && data[11] == 'P') {
+    if (len >= 16 && webp::tag_is(data, 0, 'R', 'I', 'F', 'F') && webp::tag_is(data, 8, 'W', 'E', 'B', 'P'))
         return webp::decode_webp(data, len, img) ? 1 : 0;
-    }
     return png::decode_png(data, len, img);
 }
 

@@ -88,6 +88,8 @@ uint64_t page_paint(Box* root, FontSet* fonts, Painter& p, uint32_t color, doubl
     display::op_bands_new(bands);
     (void)display::op_bands_build(bands, paint_roots.ops);
     double y0 = 0;
+    // Held here, on the stack the collector scans, for every slice of these ops.
+    display::TextOwners owners;
     uint64_t total = 0;
     bool first = true;
     while (y0 < H) {
@@ -108,7 +110,7 @@ uint64_t page_paint(Box* root, FontSet* fonts, Painter& p, uint32_t color, doubl
         stelle_setzen(15);
         Result<DisplayList*> l =
             display::build_display_list_slice_bands(root, paint_roots.ops, &bands, color, first, width, height, y0, y1,
-                                                    0.0, H);
+                                                    0.0, H, &owners);
         paint_roots.list = l.status ? nullptr : l.value;
         bool next_first = grund1 ? false : first;
         page_atem();

@@ -127,6 +127,15 @@ TEST(Ecdsa, FieldProductsAgreeWithTheGeneralMontgomeryProduct) {
             ecdsa::fx_new(ctx);
             ASSERT_TRUE(ecdsa::fx_init(ctx, *m));
             uint64_t n = ctx.n;
+            // the set-up doubles on words for these sizes: R and R^2 as the general set-up finds them
+            MontCtx mc;
+            big::mont_new(mc);
+            ASSERT_TRUE(big::mont_init(mc, *m));
+            Fx one{}, rr{};
+            ecdsa::big_limbs_to(one, mc.one, n);
+            ecdsa::big_limbs_to(rr, mc.rr, n);
+            EXPECT_EQ(ecdsa::fx_cmp(ctx.one, one, n), 0);
+            EXPECT_EQ(ecdsa::fx_cmp(ctx.rr, rr, n), 0);
             for (int t = 0; t < 200; t++) {
                 Fx a{}, b{}, r1{}, r2{};
                 for (uint64_t i = 0; i < n; i++) {
@@ -146,6 +155,80 @@ TEST(Ecdsa, FieldProductsAgreeWithTheGeneralMontgomeryProduct) {
                 ASSERT_EQ(ecdsa::fx_cmp(r2, a, n), 0) << curve << " sum and difference " << t;
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+bool same_point(const FxCtx& P, const FxPoint& a, const FxPoint& b) {
+    uint64_t n = P.n;
+    if (ecdsa::xpt_is_inf(a, n) || ecdsa::xpt_is_inf(b, n)) return ecdsa::xpt_is_inf(a, n) == ecdsa::xpt_is_inf(b, n);
+    Fx za2{}, zb2{}, za3{}, zb3{}, l{}, r{};
+    ecdsa::fx_mul(P, za2, a.z, a.z);
+    ecdsa::fx_mul(P, zb2, b.z, b.z);
+    ecdsa::fx_mul(P, za3, za2, a.z);
+    ecdsa::fx_mul(P, zb3, zb2, b.z);
+    ecdsa::fx_mul(P, l, a.x, zb2);
+    ecdsa::fx_mul(P, r, b.x, za2);
+    if (ecdsa::fx_cmp(l, r, n) != 0) return false;
+    ecdsa::fx_mul(P, l, a.y, zb3);
+    ecdsa::fx_mul(P, r, b.y, za3);
+    return ecdsa::fx_cmp(l, r, n) == 0;
+}
+
+TEST(Ecdsa, BaseTableMultiplicationAgreesWithBitByBit) {
+    // Scalars at the tables' edges (digits 15 and 63 are the largest entries), runs of ones that
+    // carry through the whole width, and pairs that sum to the order (the result at infinity).
+    for (int curve = 0; curve < 2; curve++) {
+        EcCurve c;
+        curve ? ecdsa::curve_p384(c) : ecdsa::curve_p256(c);
+        FxCtx P;
+        ecdsa::fx_new(P);
+        ASSERT_TRUE(ecdsa::fx_init(P, c.p));
+        uint64_t n = P.n;
+        FxPoint G{};
+        ecdsa::big_limbs_to(G.x, c.gx, n);
+        ecdsa::big_limbs_to(G.y, c.gy, n);
+        ecdsa::fx_to(P, G.x, G.x);
+        ecdsa::fx_to(P, G.y, G.y);
+        G.z = P.one;
+        std::vector<Fx> ks;
+        for (uint32_t v : {0u, 1u, 2u, 15u, 17u, 63u, 64u, 65u, 0xffffffffu}) {
+            Fx k{};
+            k.l[0] = v;
+            ks.push_back(k);
+        }
+        Fx ones{}, runs{}, nm1{}, nm2{};
+        for (uint64_t i = 0; i < n; i++) ones.l[i] = 0xffffffffu, runs.l[i] = 0xfff0000fu;
+        ecdsa::big_limbs_to(nm1, c.n, n);
+        nm1.l[0] -= 1;
+        ecdsa::big_limbs_to(nm2, c.nm2, n);
+        ks.insert(ks.end(), {ones, runs, nm1, nm2});
+        FxPoint Q7{}, unused{};
+        Fx seven{}, zero{};
+        seven.l[0] = 7;
+        ecdsa::xpt_mul2(P, Q7, seven, G, zero, G);
+        for (const FxPoint* q : {&G, &Q7})
+            for (size_t i = 0; i < ks.size(); i++)
+                for (size_t j = 0; j < ks.size(); j++) {
+                    if (q == &Q7 && i != j && i + j != ks.size()) continue;  // a lighter sweep for the second point
+                    FxPoint a{}, b{};
+                    ASSERT_TRUE(ecdsa::xpt_mul2_g(c, P, a, ks[i], ks[j], *q));
+                    ecdsa::xpt_mul2(P, b, ks[i], G, ks[j], *q);
+                    ASSERT_TRUE(same_point(P, a, b)) << curve << " scalars " << i << ", " << j;
+                }
+        // n - 1 and 1 on G: the sum is at infinity
+        FxPoint inf{};
+        Fx one{};
+        one.l[0] = 1;
+        ASSERT_TRUE(ecdsa::xpt_mul2_g(c, P, inf, nm1, one, G));
+        EXPECT_TRUE(ecdsa::xpt_is_inf(inf, n));
+        // another base point has no table
+        EcCurve other = c;
+        other.gx.limb[0] ^= 1;
+        EXPECT_FALSE(ecdsa::xpt_mul2_g(other, P, unused, one, one, G));
     }
 }
 

@@ -325,6 +325,60 @@ TEST(PageShadows, InsetAboveBackgroundAndInitialVariable) {
     for (int x = 5; x < 100; x++) EXPECT_EQ(px(x, 120), 0xFFFFFFu) << x;  // #v at y 108..128: no shadow
 }
 
+// Text of an inline box that is positioned or forms a stacking context paints above its own
+// background (the yellow box holds dark glyphs), also inside a blend layer; an inline's opacity
+// reaches its text.
+TEST(PagePaint, InlineBoxesPaintTheirTextAboveTheirBackgroundAndWithTheirOpacity) {
+    PageRun run;
+    page::page_scheibe_budget(0);
+    const char* spans[] = {"position:relative", "position:relative;z-index:1", "mix-blend-mode:multiply",
+                           "position:relative;top:5px"};
+    for (const char* css : spans) {
+        Rendered r = run.render(std::string("<div style='font:30px sans-serif;color:#000'>aa <span style='") + css +
+                                ";background:#ff0'>HELLO</span> bb</div>");
+        int64_t x0 = 320, y0 = 240, x1 = -1, y1 = -1;
+        auto px = [&](int64_t x, int64_t y) { return &r.pixels[size_t((y * 320 + x) * 4)]; };
+        for (int64_t y = 0; y < 240; y++)
+            for (int64_t x = 0; x < 320; x++) {
+                const uint8_t* p = px(x, y);
+                if (p[0] == 255 && p[1] == 255 && p[2] == 0) {  // yellow
+                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                }
+            }
+        ASSERT_GE(x1, x0) << css;
+        uint64_t dark = 0;
+        for (int64_t y = y0; y <= y1; y++)
+            for (int64_t x = x0; x <= x1; x++) dark += px(x, y)[0] < 64 && px(x, y)[1] < 64;
+        EXPECT_GT(dark, 50u) << css;
+    }
+    Rendered r = run.render("<div style='font:30px sans-serif;color:#000'><span style='opacity:.3'>HELLO</span></div>");
+    uint32_t darkest = 255;
+    for (size_t i = 0; i < r.pixels.size(); i += 4) darkest = std::min<uint32_t>(darkest, r.pixels[i + 1]);
+    EXPECT_LT(darkest, 200u);  // drawn
+    EXPECT_GT(darkest, 170u);  // at 0.3 over white
+}
+
+// Many positioned inline boxes in one paragraph, each painting its own text, and a deep nest of
+// them: painted in time linear in their number (a generous limit).
+TEST(PagePaint, ManyPositionedInlinesPaintInLinearTime) {
+    PageRun run;
+    if (gc::stress()) GTEST_SKIP() << "a timing test: meaningless when every allocation collects";
+    page::page_scheibe_budget(page::SCHEIBE_SHELL_US);
+    std::string flat = "<p>", deep = "<p>";
+    for (int i = 0; i < 5000; i++) flat += "<span style='position:relative'>x</span> ";
+    for (int i = 0; i < 2000; i++) deep += "<span style='position:relative'>y ";
+    for (const std::string* html : {&flat, &deep}) {
+        const uint64_t t0 = sys::now_us();
+        Rendered r = run.render(*html, 800, 600);
+        EXPECT_TRUE(r.built);
+        EXPECT_LT(sys::now_us() - t0, 20000000u);
+        uint64_t ink = 0;
+        for (size_t i = 0; i < r.pixels.size(); i += 4) ink += r.pixels[i] < 128;
+        EXPECT_GT(ink, 1000u) << "the text is painted";
+    }
+    page::page_scheibe_budget(0);
+}
+
 TEST(PageSlices, EnvironmentValues) {
     uint64_t saved = page::scheibe_budget;
     page::umgebung_werte("2500", nullptr);

@@ -1,0 +1,402 @@
+// The TLS 1.3 client handshake (RFC 8446 section 4).
+#include "crypto/ecdsa.h"
+#include "crypto/hmac.h"
+#include "crypto/rsa.h"
+#include "crypto/sha256.h"
+#include "crypto/x25519.h"
+#include "platform/sys.h"
+#include "tls/keys.h"
+#include "tls/tls.h"
+
+namespace tls {
+
+namespace {
+constexpr uint8_t HRR_RANDOM[32] = {0xCF, 0x21, 0xAD, 0x74, 0xE5, 0x9A, 0x61, 0x11, 0xBE, 0x1D, 0x8C,
+                                    0x02, 0x1E, 0x65, 0xB8, 0x91, 0xC2, 0xA2, 0x11, 0x16, 0x7A, 0xBB,
+                                    0x8C, 0x5E, 0x07, 0x9E, 0x09, 0xE2, 0xC8, 0xA8, 0x33, 0x9C};
+constexpr uint8_t ALPN_HTTP11[] = {'h', 't', 't', 'p', '/', '1', '.', '1'};
+
+bool random_bytes(uint8_t* p, uint64_t n) { return sys::getrandom(p, n) == int64_t(n); }
+
+void ext_header(Buf& b, uint32_t type, uint32_t len) {
+    push16(b, type);
+    push16(b, len);
+}
+
+bool grew(const Buf& b, uint64_t expected) { return b.len == expected; }
+}  // namespace
+
+bool is_retry(const uint8_t* d, uint64_t off) { return __builtin_memcmp(d + off, HRR_RANDOM, 32) == 0; }
+
+bool build_client_hello(TlsConn& c, Buf& out) {
+    uint8_t random[32];
+    if (!random_bytes(random, 32) || !random_bytes(c.session_id, 32)) return false;
+    uint8_t ip[16];
+    // An address is not a server name (RFC 6066 section 3): no server_name extension for it.
+    bool sni = c.host_len > 0 && x509::ip_literal(c.host, c.host_len, ip) == 0;
+    uint64_t n = c.host_len;
+    uint64_t ext_len = 92 + (sni ? n + 9 : 0);
+    uint64_t body_len = 2 + 32 + 1 + 32 + 2 + 4 + 2 + 2 + ext_len;
+    uint64_t start = out.len;
+    mem::buf_push(out, 1);
+    push24(out, uint32_t(body_len));
+    push16(out, 0x0303);
+    (void)push_bytes(out, random, 32);
+    mem::buf_push(out, 32);
+    (void)push_bytes(out, c.session_id, 32);
+    push16(out, 4);
+    push16(out, 0x1303);
+    push16(out, 0x1301);
+    mem::buf_push(out, 1);
+    mem::buf_push(out, 0);
+    push16(out, uint32_t(ext_len));
+    if (sni) {
+        ext_header(out, 0x0000, uint32_t(n + 5));
+        push16(out, uint32_t(n + 3));
+        mem::buf_push(out, 0);
+        push16(out, uint32_t(n));
+        (void)push_bytes(out, c.host, n);
+    }
+    ext_header(out, 0x000A, 4);
+    push16(out, 2);
+    push16(out, 0x001D);
+    ext_header(out, 0x000D, 16);
+    push16(out, 14);
+    const uint16_t schemes[] = {0x0804, 0x0805, 0x0806, 0x0403, 0x0503, 0x0401, 0x0501};
+    for (uint16_t s : schemes) push16(out, s);
+    ext_header(out, 0x002B, 3);
+    mem::buf_push(out, 2);
+    push16(out, 0x0304);
+    ext_header(out, 0x0033, 38);
+    push16(out, 36);
+    push16(out, 0x001D);
+    push16(out, 32);
+    (void)push_bytes(out, c.pub, 32);
+    ext_header(out, 0x0010, 11);
+    push16(out, 9);
+    mem::buf_push(out, 8);
+    (void)push_bytes(out, ALPN_HTTP11, 8);
+    return grew(out, start + 4 + body_len);
+}
+
+TlsErr parse_server_hello(TlsConn& c, const uint8_t* d, uint64_t off, uint64_t len, uint64_t& key_off) {
+    uint64_t end = off + len;
+    if (len < 38) return TLS_PROTOCOL;
+    if (is_retry(d, off + 2)) return TLS_RETRY;
+    uint64_t s = d[off + 34];
+    uint64_t p = off + 35 + s;
+    if (p + 3 > end) return TLS_PROTOCOL;
+    // The echo must be the session id sent (RFC 8446 4.1.3).
+    if (s != 32 || __builtin_memcmp(d + off + 35, c.session_id, 32) != 0) return TLS_PROTOCOL;
+    uint32_t suite = be16(d, p);
+    if (d[p + 2] != 0) return TLS_PROTOCOL;
+    p += 3;
+    if (p + 2 > end) return TLS_PROTOCOL;
+    uint64_t ext_end = p + 2 + be16(d, p);
+    if (ext_end > end) return TLS_PROTOCOL;
+    p += 2;
+    bool version = false, share = false;
+    while (ext_end - p >= 4) {
+        uint32_t type = be16(d, p), l = be16(d, p + 2);
+        p += 4;
+        if (p + l > ext_end) return TLS_PROTOCOL;
+        if (type == 0x002B) {
+            if (l != 2 || be16(d, p) != 0x0304) return TLS_VERSION;
+            version = true;
+        } else if (type == 0x0033) {
+            if (l < 4) return TLS_PROTOCOL;
+            if (be16(d, p) != 0x001D) return TLS_GROUP;
+            if (be16(d, p + 2) != 32 || l != 36) return TLS_GROUP;
+            key_off = p + 4;
+            share = true;
+        }
+        p += l;
+    }
+    // A server that answers without supported_versions speaks an older version, whatever its suite.
+    if (!version) return TLS_VERSION;
+    if (suite != 0x1301 && suite != 0x1303) return TLS_SUITE;
+    c.suite = suite;
+    c.key_len = suite == 0x1301 ? 16 : 32;
+    if (!share) return TLS_GROUP;
+    return TLS_OK;
+}
+
+bool install_handshake_keys(TlsConn& c, const uint8_t* server_key) {
+    uint8_t early[32], shared[32], h[32];
+    keys::key_schedule_early(early);
+    if (!x25519::x25519(c.priv, server_key, shared)) return false;
+    bool ok = keys::key_schedule_handshake(early, shared, 32, c.hs_secret);
+    __builtin_memset(shared, 0, 32);
+    if (!ok) return false;
+    keys::transcript(c.transcript.ptr, c.transcript.len, h);
+    if (!keys::expand_label(c.hs_secret, "c hs traffic", 12, h, 32, c.c_hs_secret, 32)) return false;
+    if (!keys::expand_label(c.hs_secret, "s hs traffic", 12, h, 32, c.s_hs_secret, 32)) return false;
+    if (!set_traffic(c, false, c.c_hs_secret) || !set_traffic(c, true, c.s_hs_secret)) return false;
+    c.encrypted = 1;
+    return true;
+}
+
+bool install_application_keys(TlsConn& c) {
+    uint8_t h[32];
+    if (!keys::key_schedule_master(c.hs_secret, c.master_secret)) return false;
+    keys::transcript(c.transcript.ptr, c.transcript.len, h);
+    if (!keys::expand_label(c.master_secret, "c ap traffic", 12, h, 32, c.c_ap_secret, 32)) return false;
+    if (!keys::expand_label(c.master_secret, "s ap traffic", 12, h, 32, c.s_ap_secret, 32)) return false;
+    return set_traffic(c, false, c.c_ap_secret) && set_traffic(c, true, c.s_ap_secret);
+}
+
+TlsErr parse_encrypted_extensions(TlsConn& c, const uint8_t* d, uint64_t off, uint64_t len) {
+    uint64_t end = off + len;
+    if (len < 2) return TLS_PROTOCOL;
+    uint64_t ext_end = off + 2 + be16(d, off);
+    if (ext_end != end) return TLS_PROTOCOL;
+    uint64_t p = off + 2;
+    while (ext_end - p >= 4) {
+        uint32_t type = be16(d, p), l = be16(d, p + 2);
+        p += 4;
+        if (p + l > ext_end) return TLS_PROTOCOL;
+        if (type == 0x0010) {
+            // Exactly one name, and it must be the one offered (RFC 7301 section 3.1).
+            if (l < 3 || be16(d, p) != l - 2 || d[p + 2] != l - 3) return TLS_PROTOCOL;
+            uint64_t nl = d[p + 2];
+            if (nl != sizeof ALPN_HTTP11 || __builtin_memcmp(d + p + 3, ALPN_HTTP11, nl) != 0) {
+                (void)send_alert(c, 2, ALERT_ILLEGAL_PARAMETER);
+                return TLS_PROTOCOL;
+            }
+            __builtin_memcpy(c.alpn, d + p + 3, nl);
+            c.alpn_len = nl;
+        }
+        p += l;
+    }
+    return TLS_OK;
+}
+
+TlsErr parse_certificate(TlsConn& c, const uint8_t* d, uint64_t off, uint64_t len, Cert* certs, uint64_t& count) {
+    (void)c;
+    uint64_t end = off + len;
+    count = 0;
+    if (len == 0) return TLS_PROTOCOL;
+    uint64_t p = off + 1 + d[off];
+    if (p + 3 > end) return TLS_PROTOCOL;
+    uint64_t list_end = p + 3 + be24(d, p);
+    if (list_end > end) return TLS_PROTOCOL;
+    p += 3;
+    while (list_end - p >= 3 && count < 10) {
+        uint64_t cl = be24(d, p);
+        p += 3;
+        if (p + cl > list_end) return TLS_PROTOCOL;
+        if (!x509::cert_parse(certs[count], d + p, cl)) return TLS_CERTIFICATE;
+        count++;
+        p += cl;
+        if (list_end - p < 2) break;
+        uint64_t el = be16(d, p);
+        p += 2 + el;
+        if (p > list_end) return TLS_PROTOCOL;
+    }
+    return count == 0 ? TLS_CERTIFICATE : TLS_OK;
+}
+
+bool ecdsa_from_der(const Cert& leaf, const uint8_t* hash, uint64_t hash_len, const uint8_t* sig, uint64_t sig_len,
+                    uint64_t width) {
+    uint8_t r[48], s[48];
+    if (!x509::ecdsa_split(sig, 0, sig_len, r, s, width)) return false;
+    EcCurve curve;
+    ecdsa::curve_new(curve);
+    if (leaf.key_alg == x509::KEY_P256 && width == 32)
+        ecdsa::curve_p256(curve);
+    else if (leaf.key_alg == x509::KEY_P384 && width == 48)
+        ecdsa::curve_p384(curve);
+    else
+        return false;
+    const uint8_t* q = leaf.der + leaf.ec_off;
+    return ecdsa::ecdsa_verify_fast(curve, q, q + width, r, s, hash, hash_len);
+}
+
+TlsErr verify_scheme(const Cert& leaf, uint32_t scheme, const uint8_t* content, uint64_t content_len,
+                     const uint8_t* sig, uint64_t sig_len, bool allow_pkcs1) {
+    uint8_t digest[64];
+    uint32_t hash = 0;
+    bool pss = false, ec = false;
+    uint64_t width = 0;
+    switch (scheme) {
+        case 0x0804: case 0x0809: hash = rsa::HASH_SHA256, pss = true; break;
+        case 0x0805: case 0x080A: hash = rsa::HASH_SHA384, pss = true; break;
+        case 0x0806: case 0x080B: hash = rsa::HASH_SHA512, pss = true; break;
+        case 0x0403: hash = rsa::HASH_SHA256, ec = true, width = 32; break;
+        case 0x0503: hash = rsa::HASH_SHA384, ec = true, width = 48; break;
+        case 0x0401: hash = allow_pkcs1 ? rsa::HASH_SHA256 : 0; break;
+        case 0x0501: hash = allow_pkcs1 ? rsa::HASH_SHA384 : 0; break;
+        case 0x0601: hash = allow_pkcs1 ? rsa::HASH_SHA512 : 0; break;
+        default: break;
+    }
+    if (hash == 0) return TLS_UNSUPPORTED;
+    if (!rsa::hash_of(hash, content, content_len, digest)) return TLS_UNSUPPORTED;
+    bool valid;
+    if (ec) {
+        valid = ecdsa_from_der(leaf, digest, rsa::hash_size(hash), sig, sig_len, width);
+    } else if (leaf.key_alg != x509::KEY_RSA) {
+        valid = false;
+    } else if (pss) {
+        valid = rsa::rsa_verify_pss(leaf.der + leaf.mod_off, leaf.mod_len, leaf.der + leaf.exp_off, leaf.exp_len, sig,
+                                    sig_len, digest, hash);
+    } else {
+        valid = rsa::rsa_verify_pkcs1(leaf.der + leaf.mod_off, leaf.mod_len, leaf.der + leaf.exp_off, leaf.exp_len,
+                                      sig, sig_len, digest, hash);
+    }
+    return valid ? TLS_OK : TLS_SIGNATURE;
+}
+
+TlsErr verify_certverify(TlsConn& c, const Cert& leaf, uint32_t scheme, const uint8_t* sig, uint64_t sig_len,
+                         uint64_t transcript_len) {
+    static const char ctx[] = "TLS 1.3, server CertificateVerify";
+    uint8_t content[130];
+    __builtin_memset(content, 0x20, 64);
+    __builtin_memcpy(content + 64, ctx, 33);
+    content[97] = 0;
+    keys::transcript(c.transcript.ptr, transcript_len, content + 98);
+    return verify_scheme(leaf, scheme, content, 130, sig, sig_len, false);
+}
+
+namespace {
+TlsErr fail(TlsConn& c, TlsErr e, uint8_t alert) {
+    if (alert) (void)send_alert(c, 2, alert);
+    return e;
+}
+
+TlsErr send_finished(TlsConn& c) {
+    uint8_t fk[32], msg[36] = {20, 0, 0, 32};
+    if (!keys::finished_key(c.c_hs_secret, fk)) return TLS_PROTOCOL;
+    keys::finished_mac(fk, c.transcript.ptr, c.transcript.len, msg + 4);
+    return write_record(c, CT_HANDSHAKE, msg, 36) ? TLS_OK : TLS_IO;
+}
+}  // namespace
+
+TlsErr tls_handshake(TlsConn& c) {
+    static const uint8_t base[32] = {9};
+    if (!random_bytes(c.priv, 32)) return TLS_RANDOM;
+    if (!x25519::x25519(c.priv, base, c.pub)) return TLS_RANDOM;
+    Buf hello;
+    mem::buf_new(hello);
+    if (!build_client_hello(c, hello)) {
+        mem::buf_free(hello);
+        return TLS_RANDOM;
+    }
+    bool ok = push_bytes(c.transcript, hello.ptr, hello.len);
+    c.handshake_bytes += hello.len;
+    ok = ok && write_record(c, CT_HANDSHAKE, hello.ptr, hello.len);
+    mem::buf_free(hello);
+    if (!ok) return TLS_IO;
+    const uint8_t ccs = 1;
+    (void)write_record(c, CT_CCS, &ccs, 1);
+
+    uint8_t type;
+    uint64_t off, len, key_off = 0;
+    TlsErr e = next_handshake(c, type, off, len);
+    if (e) return e;
+    if (type != 2) return fail(c, TLS_PROTOCOL, ALERT_UNEXPECTED_MESSAGE);
+    e = parse_server_hello(c, c.hsbuf.ptr, off, len, key_off);
+    if (e) return fail(c, e, e == TLS_VERSION ? ALERT_PROTOCOL_VERSION : ALERT_HANDSHAKE_FAILURE);
+    uint8_t server_key[32];
+    __builtin_memcpy(server_key, c.hsbuf.ptr + key_off, 32);
+    // The ServerHello must end its record: what follows is under the handshake key.
+    if (c.hspos != c.hsbuf.len) return fail(c, TLS_PROTOCOL, ALERT_UNEXPECTED_MESSAGE);
+    if (!install_handshake_keys(c, server_key)) return fail(c, TLS_PROTOCOL, ALERT_ILLEGAL_PARAMETER);
+
+    Cert certs[10];
+    for (Cert& ct : certs) x509::cert_new(ct);
+    uint64_t count = 0;
+    bool have_ee = false, have_cert = false, have_sig = false, finished = false;
+    uint64_t now = c.now ? c.now : sys::now_real_s();
+    while (!finished) {
+        uint64_t before = c.transcript.len;
+        e = next_handshake(c, type, off, len);
+        if (e) return e;
+        const uint8_t* d = c.hsbuf.ptr;
+        switch (type) {
+            case 8:
+                if (have_ee) return fail(c, TLS_PROTOCOL, ALERT_UNEXPECTED_MESSAGE);
+                have_ee = true;
+                e = parse_encrypted_extensions(c, d, off, len);
+                if (e) return fail(c, e, ALERT_DECODE_ERROR);
+                break;
+            case 13: {
+                if (!have_ee || have_cert || c.cert_requested) return fail(c, TLS_PROTOCOL, ALERT_UNEXPECTED_MESSAGE);
+                if (len < 1 || uint64_t(d[off]) + 1 > len) return fail(c, TLS_PROTOCOL, ALERT_DECODE_ERROR);
+                c.cert_requested = 1;
+                c.cert_request_ctx.len = 0;
+                if (!push_bytes(c.cert_request_ctx, d + off + 1, d[off])) return TLS_IO;
+                break;
+            }
+            case 11: {
+                if (!have_ee || have_cert) return fail(c, TLS_PROTOCOL, ALERT_UNEXPECTED_MESSAGE);
+                c.certmsg.len = 0;
+                if (!push_bytes(c.certmsg, d + off, len)) return TLS_IO;
+                e = parse_certificate(c, c.certmsg.ptr, 0, len, certs, count);
+                if (e) return fail(c, e, e == TLS_CERTIFICATE ? ALERT_BAD_CERTIFICATE : ALERT_DECODE_ERROR);
+                c.peer_cert_count = count;
+                ChainResult res;
+                uint32_t code = x509::verify_chain(*c.trust, certs, count, c.host, c.host_len, now, res);
+                c.verify_reason = code;
+                c.chain_depth = res.depth;
+                if (code != 0) return fail(c, TLS_CERTIFICATE, ALERT_UNKNOWN_CA);
+                have_cert = true;
+                break;
+            }
+            case 15: {
+                if (!have_cert || have_sig || len < 4) return fail(c, TLS_PROTOCOL, ALERT_UNEXPECTED_MESSAGE);
+                uint32_t scheme = be16(d, off);
+                uint64_t sl = be16(d, off + 2);
+                if (sl + 4 != len) return fail(c, TLS_PROTOCOL, ALERT_DECODE_ERROR);
+                e = verify_certverify(c, certs[0], scheme, d + off + 4, sl, before);
+                if (e) return fail(c, e, e == TLS_SIGNATURE ? ALERT_DECRYPT_ERROR : ALERT_ILLEGAL_PARAMETER);
+                have_sig = true;
+                break;
+            }
+            case 20: {
+                if (!have_sig) return fail(c, TLS_SIGNATURE, ALERT_UNEXPECTED_MESSAGE);
+                uint8_t fk[32], expect[32];
+                if (!keys::finished_key(c.s_hs_secret, fk)) return TLS_PROTOCOL;
+                keys::finished_mac(fk, c.transcript.ptr, before, expect);
+                if (len != 32) return fail(c, TLS_FINISHED, ALERT_DECODE_ERROR);
+                uint8_t diff = 0;
+                for (int i = 0; i < 32; i++) diff |= uint8_t(expect[i] ^ d[off + i]);
+                if (diff) return fail(c, TLS_FINISHED, ALERT_DECRYPT_ERROR);
+                // The Finished must end its record: what follows is under the application key.
+                if (c.hspos != c.hsbuf.len) return fail(c, TLS_PROTOCOL, ALERT_UNEXPECTED_MESSAGE);
+                finished = true;
+                break;
+            }
+            default: return fail(c, TLS_PROTOCOL, ALERT_UNEXPECTED_MESSAGE);
+        }
+    }
+    c.hsbuf.len = c.hspos = 0;
+    // Application keys come from the transcript through the server's Finished.
+    uint8_t h[32];
+    keys::transcript(c.transcript.ptr, c.transcript.len, h);
+    (void)h;
+    if (!keys::key_schedule_master(c.hs_secret, c.master_secret)) return TLS_PROTOCOL;
+    if (!keys::expand_label(c.master_secret, "c ap traffic", 12, h, 32, c.c_ap_secret, 32)) return TLS_PROTOCOL;
+    if (!keys::expand_label(c.master_secret, "s ap traffic", 12, h, 32, c.s_ap_secret, 32)) return TLS_PROTOCOL;
+    if (c.cert_requested) {
+        // No client certificate: an empty Certificate echoing the request's context (RFC 8446 4.4.2).
+        Buf m;
+        mem::buf_new(m);
+        uint64_t cl = c.cert_request_ctx.len;
+        mem::buf_push(m, 11);
+        push24(m, uint32_t(1 + cl + 3));
+        mem::buf_push(m, uint8_t(cl));
+        bool okm = push_bytes(m, c.cert_request_ctx.ptr, cl);
+        push24(m, 0);
+        okm = okm && m.len == 4 + 1 + cl + 3 && push_bytes(c.transcript, m.ptr, m.len);
+        okm = okm && write_record(c, CT_HANDSHAKE, m.ptr, m.len);
+        mem::buf_free(m);
+        if (!okm) return TLS_IO;
+    }
+    e = send_finished(c);
+    if (e) return e;
+    if (!set_traffic(c, false, c.c_ap_secret) || !set_traffic(c, true, c.s_ap_secret)) return TLS_PROTOCOL;
+    c.established = 1;
+    return TLS_OK;
+}
+
+}  // namespace tls

@@ -1,0 +1,227 @@
+#include "tls/tls12.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <ctime>
+#include <string>
+
+#include "tls/certs.h"
+#include "tls/peer.h"
+#include "tls/prf12.h"
+
+namespace {
+const uint8_t* bytes(const char* s) { return reinterpret_cast<const uint8_t*>(s); }
+std::string dir() { return test_cert_dir() + "/"; }
+
+struct Trust {
+    TrustStore s;
+    explicit Trust(std::initializer_list<const char*> roots) {
+        x509::store_new(s);
+        for (const char* r : roots) {
+            std::vector<uint8_t> pem = test_cert(std::string(r) + ".pem");
+            (void)x509::store_load_pem(s, pem.data(), pem.size());
+        }
+    }
+    ~Trust() { x509::store_free(s); }
+};
+
+struct Client {
+    TcpConn sock{-1, 0, 0, 0};
+    Tls12Conn c;
+    Tls12Err err = tls12::T12_IO;
+    Client(const Trust& t, uint16_t port, const char* host, uint64_t now = 0) {
+        tls12::tls12_new(c);
+        Result<TcpConn> s = net::connect_tcp_bounded(net::ipv4(127, 0, 0, 1), port, 10000, nullptr);
+        if (!s.ok()) return;
+        sock = s.value;
+        EXPECT_TRUE(tls12::tls12_init(c, sock, t.s, bytes(host), strlen(host), now));
+        err = tls12::tls12_handshake(c);
+    }
+    std::string fetch(const std::string& req) {
+        if (tls12::tls12_write(c, bytes(req.c_str()), req.size()) != 0) return "write failed";
+        std::string got;
+        uint8_t buf[16384];
+        for (int i = 0; i < 10000; i++) {
+            Tls12Result r;
+            tls12::tls12_read(r, c, buf, sizeof buf);
+            if (r.count == 0) break;
+            got.append(reinterpret_cast<char*>(buf), r.count);
+        }
+        return got;
+    }
+    ~Client() {
+        tls12::tls12_close(c);
+        tls12::tls12_free(c);
+        if (sock.fd >= 0) net::close(sock);
+    }
+};
+
+std::string openssl(const char* leaf, const char* inter, const char* extra) {
+    std::string chain = inter ? " -cert_chain " + dir() + inter + ".pem" : "";
+    return "openssl s_server -accept 127.0.0.1:{port} -tls1_2 -www -cert " + dir() + leaf + ".pem" + chain + " -key " +
+           dir() + leaf + ".key " + extra;
+}
+
+std::string gnutls(const char* leaf, const char* inter, const char* extra) {
+    std::string certfile = dir() + leaf + ".pem";
+    if (inter) {
+        certfile = dir() + leaf + "_" + inter + "_full12.pem";
+        std::string cmd = "cat " + dir() + leaf + ".pem " + dir() + inter + ".pem > " + certfile;
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
+    return "gnutls-serv --port {port} --http --priority NORMAL:-VERS-ALL:+VERS-TLS1.2 --x509certfile " + certfile +
+           " --x509keyfile " + dir() + leaf + ".key " + extra;
+}
+
+struct Interop {
+    const char* name;
+    bool gnu;
+    const char* leaf;
+    const char* inter;
+    const char* extra;
+    uint32_t suite;  // 0: any
+};
+
+TEST(Tls12, HandshakeAndFetchAgainstPeers) {
+    Trust t({"root", "rootec"});
+    const Interop cases[] = {
+        {"openssl rsa", false, "leaf_rsa", nullptr, "", 0},
+        {"openssl p256", false, "leaf_p256", nullptr, "", 0},
+        {"openssl p384", false, "leaf_p384", nullptr, "", 0},
+        {"openssl rsa aes-gcm", false, "leaf_rsa", nullptr, "-cipher ECDHE-RSA-AES128-GCM-SHA256", 0xC02F},
+        {"openssl ecdsa aes-gcm", false, "leaf_p256", nullptr, "-cipher ECDHE-ECDSA-AES128-GCM-SHA256", 0xC02B},
+        {"openssl rsa chacha", false, "leaf_rsa", nullptr, "-cipher ECDHE-RSA-CHACHA20-POLY1305", 0xCCA8},
+        {"openssl intermediate", false, "leaf_inter", "inter", "", 0},
+        {"openssl optional client certificate", false, "leaf_rsa", nullptr, "-verify 1", 0},
+        {"gnutls without extended master secret", true, "leaf_rsa", nullptr, "--priority NORMAL:-VERS-ALL:+VERS-TLS1.2:%NO_SESSION_HASH", 0},
+        {"gnutls rsa", true, "leaf_rsa", nullptr, "", 0},
+        {"gnutls p256", true, "leaf_p256", nullptr, "", 0},
+        {"gnutls p384", true, "leaf_p384", nullptr, "", 0},
+        {"gnutls intermediate", true, "leaf_inter", "inter", "", 0},
+    };
+    int passed = 0, total = 0;
+    for (const Interop& k : cases) {
+        Peer p;
+        ASSERT_TRUE(p.start(k.gnu ? gnutls(k.leaf, k.inter, k.extra) : openssl(k.leaf, k.inter, k.extra))) << k.name;
+        Client cl(t, p.port, "localhost");
+        total++;
+        EXPECT_EQ(cl.err, 0u) << k.name << " verify " << cl.c.verify_reason << " alert " << cl.c.alert_desc;
+        if (cl.err) continue;
+        if (k.suite) {
+            EXPECT_EQ(cl.c.suite, k.suite) << k.name;
+        }
+        EXPECT_EQ(cl.c.chain_depth, k.inter ? 2u : 1u) << k.name;
+        std::string page = cl.fetch("GET / HTTP/1.0\r\n\r\n");
+        bool ok = page.find("200") != std::string::npos && page.size() > 100;
+        EXPECT_TRUE(ok) << k.name << ": " << page.substr(0, 200);
+        passed += ok;
+    }
+    std::printf("%d passed, %d failed (TLS 1.2 handshakes and fetches against openssl and gnutls)\n", passed, total - passed);
+}
+
+TEST(Tls12, RefusesBadCertificatesWithReason) {
+    struct R {
+        const char* leaf;
+        const char* host;
+        int64_t shift;
+        uint32_t reason;
+    };
+    const R cases[] = {{"leaf_rsa", "wrong.example", 0, x509::V_HOST},
+                       {"leaf_other", "localhost", 0, x509::V_NO_ISSUER},
+                       {"leaf_rsa", "localhost", 900LL * 86400, x509::V_EXPIRED}};
+    Trust t({"root"});
+    for (const R& k : cases) {
+        Peer p;
+        ASSERT_TRUE(p.start(openssl(k.leaf, nullptr, "")));
+        Client cl(t, p.port, k.host, uint64_t(int64_t(std::time(nullptr)) + k.shift));
+        EXPECT_EQ(cl.err, tls12::T12_CERTIFICATE) << k.leaf;
+        EXPECT_EQ(cl.c.verify_reason, k.reason) << k.leaf;
+    }
+}
+
+std::vector<uint8_t> server_hello(uint16_t version, uint16_t suite, const std::vector<uint8_t>& ext, bool sentinel) {
+    std::vector<uint8_t> b = {uint8_t(version >> 8), uint8_t(version)};
+    for (int i = 0; i < 32; i++) b.push_back(uint8_t(i));
+    if (sentinel) {
+        const uint8_t s[8] = {0x44, 0x4F, 0x57, 0x4E, 0x47, 0x52, 0x44, 0x01};
+        for (int i = 0; i < 8; i++) b[2 + 24 + i] = s[i];
+    }
+    b.push_back(0);
+    b.push_back(uint8_t(suite >> 8));
+    b.push_back(uint8_t(suite));
+    b.push_back(0);
+    if (!ext.empty()) {
+        b.push_back(uint8_t(ext.size() >> 8));
+        b.push_back(uint8_t(ext.size()));
+        b.insert(b.end(), ext.begin(), ext.end());
+    }
+    return b;
+}
+
+TEST(Tls12, ServerHelloChecks) {
+    struct S {
+        const char* name;
+        std::vector<uint8_t> body;
+        Tls12Err err;
+    };
+    const std::vector<uint8_t> alpn_ok = {0, 16, 0, 11, 0, 9, 8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
+    const std::vector<uint8_t> alpn_other = {0, 16, 0, 5, 0, 3, 2, 'h', '2'};
+    const S cases[] = {
+        {"plain", server_hello(0x0303, 0xC02F, {}, false), 0},
+        {"downgrade sentinel", server_hello(0x0303, 0xC02F, {}, true), tls12::T12_VERSION},
+        {"version 03 01", server_hello(0x0301, 0xC02F, {}, false), tls12::T12_VERSION},
+        {"supported_versions 03 04", server_hello(0x0303, 0xC02F, {0, 43, 0, 2, 3, 4}, false), tls12::T12_VERSION},
+        {"AES-256 suite", server_hello(0x0303, 0xC030, {}, false), tls12::T12_SUITE},
+        {"TLS 1.3 suite", server_hello(0x0303, 0x1301, {}, false), tls12::T12_SUITE},
+        {"alpn http/1.1", server_hello(0x0303, 0xCCA8, alpn_ok, false), 0},
+        {"alpn not offered", server_hello(0x0303, 0xCCA8, alpn_other, false), tls12::T12_PROTOCOL},
+        {"too short", std::vector<uint8_t>(37, 3), tls12::T12_PROTOCOL},
+    };
+    for (const S& k : cases) {
+        Tls12Conn c;
+        tls12::tls12_new(c);
+        EXPECT_EQ(tls12::parse_server_hello(c, k.body.data(), 0, k.body.size()), k.err) << k.name;
+        tls12::tls12_free(c);
+    }
+}
+
+TEST(Tls12, ChangeCipherSpecOnlyAfterOurFinished) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    TcpConn sock = net::conn_from_fd(sv[0]);
+    Tls12Conn c;
+    tls12::tls12_new(c);
+    TrustStore st;
+    x509::store_new(st);
+    ASSERT_TRUE(tls12::tls12_init(c, sock, st, bytes("h"), 1, 1));
+    const uint8_t ccs[] = {20, 3, 3, 0, 1, 1};
+    ASSERT_EQ(write(sv[1], ccs, 6), 6);
+    uint8_t type;
+    uint64_t off, len;
+    EXPECT_EQ(tls12::next_handshake(c, type, off, len), tls12::T12_PROTOCOL) << "before the client's Finished";
+    EXPECT_EQ(c.s_protected, 0);
+    tls12::tls12_free(c);
+    x509::store_free(st);
+    net::close(sock);
+    close(sv[1]);
+}
+
+TEST(Tls12, Prf) {
+    // The Finished-length output is the prefix of a longer one, and 2,049 bytes are refused.
+    uint8_t a[2049], b[12];
+    const uint8_t secret[3] = {1, 2, 3}, seed[2] = {4, 5};
+    ASSERT_TRUE(prf12::prf(0, secret, 3, "lbl", 3, seed, 2, a, 2048));
+    ASSERT_TRUE(prf12::prf(0, secret, 3, "lbl", 3, seed, 2, b, 12));
+    EXPECT_EQ(memcmp(a, b, 12), 0);
+    EXPECT_FALSE(prf12::prf(0, secret, 3, "lbl", 3, seed, 2, a, 2049));
+    EXPECT_TRUE(prf12::prf(0, secret, 3, "lbl", 3, seed, 2, a, 0));
+    // RFC 4231 test case 2 for HMAC-SHA-384.
+    uint8_t mac[48];
+    const char* msg = "what do ya want for nothing?";
+    prf12::hmac_sha384(bytes("Jefe"), 4, bytes(msg), strlen(msg), mac);
+    EXPECT_EQ(mac[0], 0xaf);
+    EXPECT_EQ(mac[1], 0x45);
+    EXPECT_EQ(mac[47], 0x49);
+}
+}  // namespace
