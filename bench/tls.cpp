@@ -15,6 +15,7 @@
 #include "../tests/tls/peer.h"
 #include "tls/roots_data.h"
 #include "tls/tls.h"
+#include "tls/tls12.h"
 
 namespace {
 const uint8_t* bytes(const char* s) { return reinterpret_cast<const uint8_t*>(s); }
@@ -22,6 +23,7 @@ const uint8_t* bytes(const char* s) { return reinterpret_cast<const uint8_t*>(s)
 struct Env {
     TrustStore store;
     Peer server;
+    Peer server12;
     std::string dir;
     Env() {
         dir = test_cert_dir();
@@ -36,9 +38,14 @@ struct Env {
             std::string block(1 << 20, 'b');
             for (int i = 0; i < 64; i++) f << block;
         }
-        std::string cmd = "cd " + dir + " && exec openssl s_server -accept 127.0.0.1:{port} -tls1_3 -WWW -quiet -cert " +
+        // -WWW serves files from the working directory.
+        if (chdir(dir.c_str()) != 0) std::fprintf(stderr, "no certificate directory\n");
+        std::string cmd = "openssl s_server -accept 127.0.0.1:{port} -tls1_3 -WWW -quiet -cert " +
                           dir + "/leaf_p256.pem -key " + dir + "/leaf_p256.key";
         if (!server.start(cmd)) std::fprintf(stderr, "openssl s_server did not start\n");
+        std::string cmd12 = "openssl s_server -accept 127.0.0.1:{port} -tls1_2 -WWW -quiet -cert " + dir +
+                            "/leaf_p256.pem -key " + dir + "/leaf_p256.key";
+        if (!server12.start(cmd12)) std::fprintf(stderr, "openssl s_server (TLS 1.2) did not start\n");
     }
 };
 
@@ -126,6 +133,55 @@ void BM_Download64MiB_13(benchmark::State& state) {
     state.counters["MiB_per_s"] = benchmark::Counter(double(total) / (1 << 20), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Download64MiB_13)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+double s_client_rate(uint16_t port) {
+    std::string cmd = "printf 'GET /big.bin HTTP/1.0\\r\\n\\r\\n' | openssl s_client -connect 127.0.0.1:" +
+                      std::to_string(port) + " -quiet -ign_eof 2>/dev/null | wc -c";
+    auto t0 = std::chrono::steady_clock::now();
+    FILE* p = popen(cmd.c_str(), "r");
+    double got = 0;
+    if (p) {
+        if (std::fscanf(p, "%lf", &got) != 1) got = 0;
+        pclose(p);
+    }
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return got / secs / (1 << 20);
+}
+
+void BM_Download64MiB_12(benchmark::State& state) {
+    Env& e = env();
+    uint64_t total = 0;
+    static uint8_t buf[16384];
+    for (auto _ : state) {
+        TcpConn sock{-1, 0, 0, 0};
+        Tls12Conn c;
+        tls12::tls12_new(c);
+        Result<TcpConn> s = net::connect_tcp_bounded(net::ipv4(127, 0, 0, 1), e.server12.port, 10000, nullptr);
+        if (s.ok()) {
+            sock = s.value;
+            (void)tls12::tls12_init(c, sock, e.store, bytes("localhost"), 9, 0);
+        }
+        if (!s.ok() || tls12::tls12_handshake(c) != 0) {
+            state.SkipWithError("handshake failed");
+        } else {
+            const char* req = "GET /big.bin HTTP/1.0\r\n\r\n";
+            (void)tls12::tls12_write(c, bytes(req), strlen(req));
+            for (;;) {
+                Tls12Result r;
+                tls12::tls12_read(r, c, buf, sizeof buf);
+                if (r.err || r.count == 0) break;
+                total += r.count;
+            }
+        }
+        tls12::tls12_close(c);
+        tls12::tls12_free(c);
+        if (sock.fd >= 0) net::close(sock);
+    }
+    state.SetBytesProcessed(int64_t(total));
+    state.counters["openssl_s_client_MiB_per_s"] = s_client_rate(e.server12.port);
+    state.counters["MiB_per_s"] = benchmark::Counter(double(total) / (1 << 20), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Download64MiB_12)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_VerifyChainWholeStore(benchmark::State& state) {
     Env& e = env();

@@ -1,7 +1,8 @@
 // The TLS 1.3 client's handshake and record reading against a fuzzed server. The harness answers
 // the ClientHello itself with a well-formed ServerHello (so the key exchange succeeds) and then sends
 // the fuzz bytes as the server's handshake flight, sealed under the real server handshake key; with
-// the first byte odd the fuzz bytes go out raw instead, in place of everything the server says.
+// the first byte odd the fuzz bytes go out raw instead, in place of everything the server says (to
+// the TLS 1.2 client when bit 2 is set too).
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "crypto/x25519.h"
 #include "tls/keys.h"
 #include "tls/tls.h"
+#include "tls/tls12.h"
 
 namespace {
 std::vector<uint8_t> g_input;
@@ -129,6 +131,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TrustStore st;
     x509::store_new(st);
     TcpConn sock = net::conn_from_fd(sv[0]);
+    if ((data[0] & 5) == 5) {
+        // The TLS 1.2 client against the raw bytes.
+        send_all(std::vector<uint8_t>(data + 1, data + size));
+        shutdown(g_server, SHUT_WR);
+        Tls12Conn c12;
+        tls12::tls12_new(c12);
+        if (tls12::tls12_init(c12, sock, st, reinterpret_cast<const uint8_t*>("localhost"), 9, 1700000000) &&
+            tls12::tls12_handshake(c12) == tls12::T12_OK) {
+            uint8_t buf[4096];
+            for (int i = 0; i < 64; i++) {
+                Tls12Result r;
+                tls12::tls12_read(r, c12, buf, sizeof buf);
+                if (r.err || r.count == 0) break;
+            }
+        }
+        tls12::tls12_free(c12);
+        x509::store_free(st);
+        close(sv[0]);
+        close(sv[1]);
+        return 0;
+    }
     TlsConn c;
     tls::tls_new(c);
     c.wait_readable = serve;

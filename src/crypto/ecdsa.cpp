@@ -148,23 +148,6 @@ void big_limbs_to(Fx& r, const BigNum& a, uint64_t n) {
     for (uint64_t i = 0; i < n; i++) r.l[i] = i < a.len ? a.limb[i] : 0;
 }
 
-bool fx_init(FxCtx& ctx, const BigNum& m) {
-    if (m.len == 0 || m.len > FX_LIMBS || !(m.limb[0] & 1)) return false;
-    uint64_t n = m.len;
-    ctx = FxCtx{};
-    big_limbs_to(ctx.m, m, n);
-    ctx.n = n;
-    ctx.n0inv = fx_inv32(m.limb[0]);
-    Fx t{};
-    t.l[0] = 1;
-    for (uint64_t k = 0; k < 64 * n; k++) {
-        uint64_t c = fx_add_raw(t, t, n);
-        if (c || fx_cmp(t, ctx.m, n) >= 0) fx_sub_raw(t, ctx.m, n);
-        if (k + 1 == 32 * n) ctx.one = t;
-    }
-    ctx.rr = t;
-    return true;
-}
 
 // Field products on 64-bit words for the two curve sizes.
 using u128 = unsigned __int128;
@@ -230,8 +213,8 @@ __attribute__((always_inline)) static inline void p256_redc(uint64_t* r, const u
     r[3] = (s3 & keep) | (d3 & ~keep);
 }
 
-__attribute__((always_inline)) static inline void p256_mul(uint64_t* r, const uint64_t* a, const uint64_t* b) {
-    uint64_t t[8];
+// t = a·b, 8 words.
+__attribute__((always_inline)) static inline void mul4_wide(uint64_t* t, const uint64_t* a, const uint64_t* b) {
     u128 x = u128(a[0]) * b[0];
     t[0] = uint64_t(x);
     x = u128(a[0]) * b[1] + (x >> 64);
@@ -253,11 +236,10 @@ __attribute__((always_inline)) static inline void p256_mul(uint64_t* r, const ui
         t[i + 3] = uint64_t(x);
         t[i + 4] = uint64_t(x >> 64);
     }
-    p256_redc(r, t);
 }
 
-__attribute__((always_inline)) static inline void p256_sqr(uint64_t* r, const uint64_t* a) {
-    uint64_t t[8];
+// t = a², 8 words.
+__attribute__((always_inline)) static inline void sqr4_wide(uint64_t* t, const uint64_t* a) {
     // the six cross products once ...
     u128 x = u128(a[0]) * a[1];
     t[1] = uint64_t(x);
@@ -299,7 +281,47 @@ __attribute__((always_inline)) static inline void p256_sqr(uint64_t* r, const ui
     t[6] = v;
     (void)_addcarry_u64(c, t[7], uint64_t(q3 >> 64), &v);  // a square below 2^512 carries no further
     t[7] = v;
+}
+
+__attribute__((always_inline)) static inline void p256_mul(uint64_t* r, const uint64_t* a, const uint64_t* b) {
+    uint64_t t[8];
+    mul4_wide(t, a, b);
     p256_redc(r, t);
+}
+
+__attribute__((always_inline)) static inline void p256_sqr(uint64_t* r, const uint64_t* a) {
+    uint64_t t[8];
+    sqr4_wide(t, a);
+    p256_redc(r, t);
+}
+
+// Montgomery reduction of the 8-word t < m·2^256 for any odd 4-word m (n0 = -m^-1 mod 2^64):
+// r = t·2^-256 mod m.
+__attribute__((always_inline)) static inline void redc4(uint64_t* r, uint64_t* t, const uint64_t* m, uint64_t n0) {
+    uint64_t top = 0;  // the carry above t[7]
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; i++) {
+        uint64_t q = t[i] * n0;
+        u128 x = u128(q) * m[0] + t[i];
+        x = u128(q) * m[1] + t[i + 1] + (x >> 64);
+        t[i + 1] = uint64_t(x);
+        x = u128(q) * m[2] + t[i + 2] + (x >> 64);
+        t[i + 2] = uint64_t(x);
+        x = u128(q) * m[3] + t[i + 3] + (x >> 64);
+        t[i + 3] = uint64_t(x);
+        x = u128(t[i + 4]) + top + (x >> 64);
+        t[i + 4] = uint64_t(x);
+        top = uint64_t(x >> 64);
+    }
+    // below 2m: one subtraction at most
+    unsigned long long d[4], b4;
+    unsigned char br = 0;
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; j++) br = _subborrow_u64(br, t[4 + j], m[j], &d[j]);
+    br = _subborrow_u64(br, top, 0, &b4);
+    uint64_t keep = 0 - uint64_t(br);
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; j++) r[j] = (t[4 + j] & keep) | (d[j] & ~keep);
 }
 
 static inline bool is_p256_prime(const Fx& m, uint64_t n) {
@@ -404,7 +426,13 @@ static inline void fx_mul_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
         uint64_t inv = uint64_t(uint32_t(0u - uint32_t(ctx.n0inv)));
         inv = inv * (2 - M[0] * inv);
         uint64_t n0 = 0 - inv;
-        sq ? mont_ps<W, true>(R, A, B, M, n0) : mont_ps<W, false>(R, A, B, M, n0);
+        if (W == 4) {
+            uint64_t t[8];
+            sq ? sqr4_wide(t, A) : mul4_wide(t, A, B);
+            redc4(R, t, M, n0);
+        } else {
+            sq ? mont_ps<W, true>(R, A, B, M, n0) : mont_ps<W, false>(R, A, B, M, n0);
+        }
     }
     __builtin_memcpy(r.l, R, 8 * W);
 }
@@ -419,12 +447,12 @@ void fx_mul(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
 }
 
 // Sums and differences of the two curve sizes on 64-bit words.
+// The modulus M in words (a constant one folds into the instructions).
 template <int W>
-__attribute__((always_inline)) static inline void fx_add_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
-    uint64_t A[W], B[W], M[W], S[W], D[W];
+__attribute__((always_inline)) static inline void add_words(Fx& r, const Fx& a, const Fx& b, const uint64_t* M) {
+    uint64_t A[W], B[W], S[W], D[W];
     __builtin_memcpy(A, a.l, 8 * W);
     __builtin_memcpy(B, b.l, 8 * W);
-    __builtin_memcpy(M, ctx.m.l, 8 * W);
     unsigned char c = 0, br = 0;
 #pragma GCC unroll 16
     for (int j = 0; j < W; j++) {
@@ -446,11 +474,10 @@ __attribute__((always_inline)) static inline void fx_add_w(const FxCtx& ctx, Fx&
 }
 
 template <int W>
-__attribute__((always_inline)) static inline void fx_sub_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
-    uint64_t A[W], B[W], M[W], D[W];
+__attribute__((always_inline)) static inline void sub_words(Fx& r, const Fx& a, const Fx& b, const uint64_t* M) {
+    uint64_t A[W], B[W], D[W];
     __builtin_memcpy(A, a.l, 8 * W);
     __builtin_memcpy(B, b.l, 8 * W);
-    __builtin_memcpy(M, ctx.m.l, 8 * W);
     unsigned char br = 0, c = 0;
 #pragma GCC unroll 16
     for (int j = 0; j < W; j++) {
@@ -469,6 +496,20 @@ __attribute__((always_inline)) static inline void fx_sub_w(const FxCtx& ctx, Fx&
     __builtin_memcpy(r.l, D, 8 * W);
 }
 
+template <int W>
+__attribute__((always_inline)) static inline void fx_add_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
+    uint64_t M[W];
+    __builtin_memcpy(M, ctx.m.l, 8 * W);
+    add_words<W>(r, a, b, M);
+}
+
+template <int W>
+__attribute__((always_inline)) static inline void fx_sub_w(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
+    uint64_t M[W];
+    __builtin_memcpy(M, ctx.m.l, 8 * W);
+    sub_words<W>(r, a, b, M);
+}
+
 void fx_add(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
     if (ctx.n == 8) return fx_add_w<4>(ctx, r, a, b);
     if (ctx.n == 12) return fx_add_w<6>(ctx, r, a, b);
@@ -484,6 +525,30 @@ void fx_sub(const FxCtx& ctx, Fx& r, const Fx& a, const Fx& b) {
     Fx t = a;
     if (fx_sub_raw(t, b, ctx.n)) fx_add_raw(t, ctx.m, ctx.n);
     fx_copy(r, t, ctx.n);
+}
+
+bool fx_init(FxCtx& ctx, const BigNum& m) {
+    if (m.len == 0 || m.len > FX_LIMBS || !(m.limb[0] & 1)) return false;
+    uint64_t n = m.len;
+    ctx = FxCtx{};
+    big_limbs_to(ctx.m, m, n);
+    ctx.n = n;
+    ctx.n0inv = fx_inv32(m.limb[0]);
+    Fx t{};
+    t.l[0] = 1;
+    // the curve sizes double on 64-bit words; a top limb of zero could make m = 1 and T = 1 not below m
+    bool words = (n == 8 || n == 12) && ctx.m.l[n - 1] != 0;
+    for (uint64_t k = 0; k < 64 * n; k++) {
+        if (words) {
+            n == 8 ? fx_add_w<4>(ctx, t, t, t) : fx_add_w<6>(ctx, t, t, t);
+        } else {
+            uint64_t c = fx_add_raw(t, t, n);
+            if (c || fx_cmp(t, ctx.m, n) >= 0) fx_sub_raw(t, ctx.m, n);
+        }
+        if (k + 1 == 32 * n) ctx.one = t;
+    }
+    ctx.rr = t;
+    return true;
 }
 
 FxPoint& xpt_new(FxPoint& p) {
@@ -531,8 +596,8 @@ struct FieldP256 {
         }
         __builtin_memcpy(r.l, R, 32);
     }
-    __attribute__((always_inline)) void add(Fx& r, const Fx& a, const Fx& b) const { fx_add_w<4>(c, r, a, b); }
-    __attribute__((always_inline)) void sub(Fx& r, const Fx& a, const Fx& b) const { fx_sub_w<4>(c, r, a, b); }
+    __attribute__((always_inline)) void add(Fx& r, const Fx& a, const Fx& b) const { add_words<4>(r, a, b, P256_WORDS); }
+    __attribute__((always_inline)) void sub(Fx& r, const Fx& a, const Fx& b) const { sub_words<4>(r, a, b, P256_WORDS); }
 };
 
 struct FieldAny {

@@ -188,7 +188,10 @@ uint32_t compute_paint(const Winners& w, Style& s, const Style& parent) {
     }
     if (const Decl* d = winner(w, P_BOX_SHADOW)) parse_shadow(d->value, s, true, fs, REM);
     if (const Decl* d = winner(w, P_TEXT_SHADOW)) parse_shadow(d->value, s, false, fs, REM);
-    if (const Decl* d = winner(w, P_BACKGROUND_IMAGE)) {
+    if (const Decl* d = winner(w, P_BACKGROUND_IMAGE); d && keyword_kind(first_value(d)) == KW_INHERIT) {
+        // The parent's image address (its gradients are not carried over).
+        gc::set(&s, &s.bg_url, parent.bg_url);
+    } else if (d) {
         background_image(first_value(d), s, fs);
         Result<bool> r = parse_bg_more_layers(d->value, s, fs, REM);
         if (r.status != STATUS_OK) return r.status;
@@ -208,9 +211,39 @@ uint32_t compute_paint(const Winners& w, Style& s, const Style& parent) {
         uint32_t rule = clip::regel_lesen(d->value);
         if (rule != clip::REGEL_UNGUELTIG) s.clip_rule = rule;
     }
-    if (const Decl* d = winner(w, P_BACKGROUND_SIZE)) parse_bg_size(d->value, s, fs, REM);
-    if (const Decl* d = winner(w, P_BACKGROUND_POSITION)) parse_bg_position(d->value, s, fs, REM);
-    if (const Decl* d = winner(w, P_BACKGROUND_REPEAT)) parse_bg_repeat(d->value, s);
+    // inherit takes the parent's computed geometry; any other value is read.
+    auto inherits = [](const Decl* d) { return keyword_kind(first_value(d)) == KW_INHERIT; };
+    if (const Decl* d = winner(w, P_BACKGROUND_SIZE)) {
+        if (!inherits(d)) {
+            parse_bg_size(d->value, s, fs, REM);
+        } else {
+            for (uint32_t i = 0; i < 2; i++) {
+                s.bg_size[i] = parent.bg_size[i];
+                s.bg_size_unit[i] = parent.bg_size_unit[i];
+            }
+            s.bg_size_mode = parent.bg_size_mode;
+            s.bg_geo_set = 1;
+        }
+    }
+    if (const Decl* d = winner(w, P_BACKGROUND_POSITION)) {
+        if (!inherits(d)) {
+            parse_bg_position(d->value, s, fs, REM);
+        } else {
+            for (uint32_t i = 0; i < 2; i++) {
+                s.bg_pos[i] = parent.bg_pos[i];
+                s.bg_pos_unit[i] = parent.bg_pos_unit[i];
+            }
+            s.bg_geo_set = 1;
+        }
+    }
+    if (const Decl* d = winner(w, P_BACKGROUND_REPEAT)) {
+        if (!inherits(d)) {
+            parse_bg_repeat(d->value, s);
+        } else {
+            s.bg_repeat = parent.bg_repeat;
+            s.bg_geo_set = 1;
+        }
+    }
     return STATUS_OK;
 }
 

@@ -41,6 +41,8 @@ constexpr uint32_t BG_LAYERS_MAX = 32;
 
 void parse_bg_size(const Cv* value, Style& s, double em, double rem);
 void parse_bg_position(const Cv* value, Style& s, double em, double rem);
+// The position of a background-position value; false (nothing written) when it has no valid form.
+bool bg_position_of(const Cv* value, double* pos, uint32_t* unit, double em, double rem);
 void parse_bg_repeat(const Cv* value, Style& s);
 Result<bool> parse_bg_more_layers(const Cv* value, Style& s, double em, double rem);
 bool parse_length_or_percent(const Cv* v, double* value, uint32_t* unit, double em, double rem);

@@ -3,6 +3,7 @@
 // grammar behind them. The grid value readers are lenient; the checks here are stricter.
 #include "css/cascade_cv.h"
 #include "css/cascade_decl.h"
+#include "css/cascade_paint.h"
 #include "css/clip.h"
 #include "html/node.h"
 
@@ -191,6 +192,25 @@ Result<bool> wert_gueltig(uint32_t id, const Cv* value) {
             return valid(f.value != nullptr);
         }
         case prop_clip_rule: return valid(clip::regel_lesen(value) != 2);
+        case prop_background_position: {
+            double pos[2];
+            uint32_t unit[2];
+            return valid(bg_position_of(value, pos, unit, k_em, k_em));
+        }
+        case prop_background_image: {
+            // Layers between commas, each one image: a url, a function (a gradient) or none.
+            uint64_t in_layer = 0;
+            for (uint64_t i = 0; i < n; i++) {
+                const Cv* item = non_ws_at(value, i);
+                if (is_kind(item, tok::COMMA)) {
+                    if (in_layer != 1) return valid(false);
+                    in_layer = 0;
+                    continue;
+                }
+                if (++in_layer > 1) return valid(false);
+            }
+            return valid(in_layer == 1);
+        }
         case prop_font_family: return valid(family_list_ok(value));
         case prop_text_decoration: return valid(value_decoration(value, &code));
         default: return valid(true);

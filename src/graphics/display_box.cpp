@@ -83,7 +83,10 @@ void intrinsic(const Box* b, double& iw, double& ih) {
     return STATUS_OK;
 }
 
-[[nodiscard]] uint32_t emit_image(DisplayList* list, Box* b, double x, double y, double w, double h, const double* area) {
+// A background image is placed against the positioning area (origin, the padding box) and its
+// tiles cover the painting area (area, chosen by background-clip).
+[[nodiscard]] uint32_t emit_image(DisplayList* list, Box* b, double x, double y, double w, double h, const double* area,
+                                  const double* origin) {
     const Style* s = b->style;
     Result<Cmd*> cr = cmd_new(CMD_IMAGE);
     if (cr.status) return cr.status;
@@ -113,9 +116,18 @@ void intrinsic(const Box* b, double& iw, double& ih) {
         cmd->y = cy + (ch - cmd->h) / 2;
         narrow_clip(cmd, cx, cy, cx + cw, cy + ch);
     } else if (bg_image) {
+        // A background-size that comes to zero in either direction draws no image.
+        if (s->bg_size_mode == 0)
+            for (uint32_t i = 0; i < 2; i++) {
+                const uint32_t u = s->bg_size_unit[i];
+                const double v = u == cascade::UNIT_PX    ? s->bg_size[i]
+                                 : u == cascade::UNIT_PCT ? origin[2 + i] * s->bg_size[i] / 100
+                                                          : 1.0;
+                if (v == 0) return STATUS_OK;
+            }
         double tx, ty, tw, th, sx, sy;
         uint64_t cols, rows;
-        bg_geometrie(s, tx, ty, tw, th, area[0], area[1], area[2], area[3], iw, ih);
+        bg_geometrie(s, tx, ty, tw, th, origin[0], origin[1], origin[2], origin[3], iw, ih);
         bg_kacheln(s->bg_repeat, sx, sy, cols, rows, tx, ty, tw, th, area[0], area[1], area[2], area[3]);
         cmd->x = sx;
         cmd->y = sy;
@@ -339,6 +351,15 @@ uint32_t emit_box_piece(DisplayList* list, Box* b, double x, double y, double w,
         shrink_radii(rad, t, r, bt, l);
     }
     const bool clip_text = s->background_clip == 3;
+    // The background positioning area: the padding box.
+    double origin[4];
+    {
+        const double l = cut_l * b->border[3], r = cut_r * b->border[1];
+        origin[0] = x + l;
+        origin[1] = y + b->border[0];
+        origin[2] = fmax_(w - l - r, 0.0);
+        origin[3] = fmax_(h - b->border[0] - b->border[2], 0.0);
+    }
 
     const uint32_t bg = no_color ? 0 : s->colors[cascade::COLOR_BACKGROUND];
     const bool mask_pending = !b->mask_image && mask_url_set(s);
@@ -377,11 +398,11 @@ uint32_t emit_box_piece(DisplayList* list, Box* b, double x, double y, double w,
         if (uint32_t st = emit_gradients(list, b, area, rad)) return st;
     const bool bg_image = (b->flags & box::bf_bg_image) != 0;
     if (b->image && vis && bg_image)
-        if (uint32_t st = emit_image(list, b, x, y, w, h, area)) return st;
+        if (uint32_t st = emit_image(list, b, x, y, w, h, area, origin)) return st;
     if (s->has_box_shadow && vis && inset)
         if (uint32_t st = emit_shadow(list, b, s, x, y, w, h, outer)) return st;
     if (b->image && vis && !bg_image)
-        if (uint32_t st = emit_image(list, b, x, y, w, h, area)) return st;
+        if (uint32_t st = emit_image(list, b, x, y, w, h, area, origin)) return st;
     if (b->control_text && vis)
         if (uint32_t st = emit_control_text(list, b, x, y, w, h)) return st;
 

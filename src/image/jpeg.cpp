@@ -658,7 +658,7 @@ uint32_t upsampled(const JpegDec& d, uint64_t c, uint64_t x, uint64_t y, uint64_
 static inline void widen(int32_t* v, uint64_t cols, int32_t* out, int32_t be, int32_t bo, int sh) {
     v[-1] = v[0];
     v[cols] = v[cols - 1];
-    for (uint64_t cx = 0; cx < cols; cx++) {
+    for (int64_t cx = 0; cx < int64_t(cols); cx++) {
         int32_t t = 3 * v[cx];
         out[2 * cx] = (t + v[cx - 1] + be) >> sh;
         out[2 * cx + 1] = (t + v[cx + 1] + bo) >> sh;

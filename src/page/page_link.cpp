@@ -3,6 +3,7 @@
 
 #include "foundation/math.h"
 #include "page/hit.h"
+#include "shell/linkscan.h"
 
 namespace page {
 
@@ -31,6 +32,14 @@ namespace {
 inline bool blank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
+
+uint64_t page_link_scan(const uint8_t* text, uint64_t len, uint64_t* offs, uint64_t* lens, uint64_t max) {
+    return linkscan::link_scan(text, len, offs, lens, max);
+}
+
+uint64_t page_ent_entschaerfen(const uint8_t* v, uint64_t vlen, uint8_t* out, uint64_t cap, uint64_t* refs) {
+    return linkscan::ent_entschaerfen(v, vlen, out, cap, refs);
+}
 
 uint64_t page_titel(const uint8_t* html, uint64_t len, uint8_t* out, uint64_t cap) {
     if (!html || !out) return 0;

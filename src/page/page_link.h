@@ -29,6 +29,10 @@ inline uint8_t vp_klein_b(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c +
 // The bytes at pos, ASCII letters lowered, equal word (given in lower case).
 bool vp_passt_ab(const uint8_t* p, uint64_t len, uint64_t pos, const char* word, uint64_t wlen);
 
+// The link scanner's style-sheet scan and reference decoding under the page driver's names.
+uint64_t page_link_scan(const uint8_t* text, uint64_t len, uint64_t* offs, uint64_t* lens, uint64_t max);
+uint64_t page_ent_entschaerfen(const uint8_t* v, uint64_t vlen, uint8_t* out, uint64_t cap, uint64_t* refs);
+
 // Rows per slice for a page of height h at scale s: from the budget b without a measured rate r (rows
 // per microsecond), else from the rate and the time k, capped at c.
 void page_scheiben_plan(int64_t k, int64_t* rows, int64_t* device_h, double* slice_h, int64_t* slices, double h,

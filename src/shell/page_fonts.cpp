@@ -16,7 +16,7 @@ const char* const PRIMARY[] = {
 
 }  // namespace
 
-FontSet* page_fonts() {
+FontSet* page_fonts(const char* emoji_path, bool sysfonts) {
     if (g_state == 1) return &g_fonts;
     if (g_state == 2) return nullptr;
     g_state = 2;
@@ -32,10 +32,11 @@ FontSet* page_fonts() {
         }
     }
     if (!loaded) return nullptr;
-    fallback::sysfaces_init();
-    fallback::sysfaces_add_all(g_fonts);
-    fallback::fallback_init(nullptr);
+    // The fallback fonts come before the system faces, in reading and in the set.
+    fallback::fallback_init(emoji_path);
+    if (sysfonts) fallback::sysfaces_init();
     fallback::fallback_add_all(g_fonts);
+    fallback::sysfaces_add_all(g_fonts);
     g_state = 1;
     return &g_fonts;
 }

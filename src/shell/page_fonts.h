@@ -5,7 +5,9 @@
 
 namespace tamrel_app {
 
-// The process's font set, made on first use; null when no primary face could be read.
-FontSet* page_fonts();
+// The process's font set, made on first use; null when no primary face could be read. The first
+// call decides: emoji_path is a colour emoji font tried first (null: the built-in list), sysfonts
+// false leaves the system faces out.
+FontSet* page_fonts(const char* emoji_path = nullptr, bool sysfonts = true);
 
 }  // namespace tamrel_app

@@ -141,6 +141,7 @@ bool send_alert(TlsConn& c, uint8_t level, uint8_t desc);
 uint32_t tls_err_num(TlsErr e);
 void tls_err_name(TlsErr e, Buf& out);
 uint32_t tls_fail_into(Buf& out, TlsErr e, uint8_t& flag);
+inline uint32_t tls_fail_len(Buf& out, TlsErr e, uint8_t& flag) { return tls_fail_into(out, e, flag); }
 
 // Handshake.
 [[nodiscard]] TlsErr tls_handshake(TlsConn& c);
@@ -156,6 +157,10 @@ bool is_retry(const uint8_t* d, uint64_t off);
                                        uint64_t sig_len, uint64_t transcript_len);
 bool ecdsa_from_der(const Cert& leaf, const uint8_t* hash, uint64_t hash_len, const uint8_t* sig, uint64_t sig_len,
                     uint64_t width);
+inline const uint8_t* leaf_mod(const Cert& c) { return c.der + c.mod_off; }
+inline uint64_t leaf_modlen(const Cert& c) { return c.mod_len; }
+inline const uint8_t* leaf_exp(const Cert& c) { return c.der + c.exp_off; }
+inline uint64_t leaf_explen(const Cert& c) { return c.exp_len; }
 // Verifies a handshake signature (TLS 1.3 CertificateVerify or a TLS 1.2 ServerKeyExchange) over content.
 [[nodiscard]] TlsErr verify_scheme(const Cert& leaf, uint32_t scheme, const uint8_t* content, uint64_t content_len,
                                    const uint8_t* sig, uint64_t sig_len, bool allow_pkcs1);

@@ -109,6 +109,7 @@ void tls12_close(Tls12Conn& c);
 uint32_t tls12_err_num(Tls12Err e);
 void tls12_err_name(Tls12Err e, Buf& out);
 uint32_t tls12_fail_into(Buf& out, Tls12Err e, uint8_t& flag);
+inline uint32_t tls12_fail_len(Buf& out, Tls12Err e, uint8_t& flag) { return tls12_fail_into(out, e, flag); }
 
 [[nodiscard]] Tls12Err tls12_handshake(Tls12Conn& c);
 [[nodiscard]] bool build_client_hello(Tls12Conn& c, Buf& out);

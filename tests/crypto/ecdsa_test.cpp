@@ -127,6 +127,15 @@ TEST(Ecdsa, FieldProductsAgreeWithTheGeneralMontgomeryProduct) {
             ecdsa::fx_new(ctx);
             ASSERT_TRUE(ecdsa::fx_init(ctx, *m));
             uint64_t n = ctx.n;
+            // the set-up doubles on words for these sizes: R and R^2 as the general set-up finds them
+            MontCtx mc;
+            big::mont_new(mc);
+            ASSERT_TRUE(big::mont_init(mc, *m));
+            Fx one{}, rr{};
+            ecdsa::big_limbs_to(one, mc.one, n);
+            ecdsa::big_limbs_to(rr, mc.rr, n);
+            EXPECT_EQ(ecdsa::fx_cmp(ctx.one, one, n), 0);
+            EXPECT_EQ(ecdsa::fx_cmp(ctx.rr, rr, n), 0);
             for (int t = 0; t < 200; t++) {
                 Fx a{}, b{}, r1{}, r2{};
                 for (uint64_t i = 0; i < n; i++) {

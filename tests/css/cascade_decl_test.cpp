@@ -401,6 +401,14 @@ TEST(CascadeDecl, InvalidDeclarationKeepsEarlierFallback) {
         {"", "border-width: 0px; border-width: 8%", "11=0px; 12=0px; 13=0px; 14=0px"},
         {"", "border-top-width: thin; border-top-width: -1px", "11=< thin>"},
         {"", "border-width: inherit", "11=inherit; 12=inherit; 13=inherit; 14=inherit"},
+        // background-image: one image per comma-separated layer; a stray word refuses the value.
+        {"", "background-image: url(a.png); background-image: url(b.png) repeat", "61=< url(a.png)>"},
+        {"", "background-image: none; background-image: url(a.png),", "61=< none>"},
+        {"", "background-image: none; background-image: url(a.png), linear-gradient(red, blue)",
+         "61=< none>; 61=< url(a.png), linear-gradient(red, blue)>"},
+        // background-position: a value of no valid form is refused.
+        {"", "background-position: 0 0; background-position: bottom 5px", "110=< 0 0>"},
+        {"", "background-position: 0 0; background-position: left 10px", "110=< 0 0>; 110=< left 10px>"},
     };
     for (const Case& c : cases) EXPECT_EQ(block(c.value), c.want) << c.value;
     // The builder alone (the element cascade's path after var() substitution) checks nothing.

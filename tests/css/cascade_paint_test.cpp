@@ -163,15 +163,31 @@ TEST(Background, Position) {
         uint32_t yu;
         uint32_t set;
     } cases[] = {
-        {"center", 50, 1, 0, 1, 1},
-        {"top center", 0, 1, 50, 1, 1},
+        {"center", 50, 1, 50, 1, 1},
+        {"top center", 50, 1, 0, 1, 1},
         {"left 10px top 20px", 10, 0, 20, 0, 1},
-        {"10px 20px 30px", 10, 0, 30, 0, 1},
-        {"right", 100, 1, 0, 1, 1},
-        {"bottom 5px", 0, 1, 5, 0, 1},
+        {"right", 100, 1, 50, 1, 1},
+        {"top", 50, 1, 0, 1, 1},
+        {"10px", 10, 0, 50, 1, 1},
         {"25% 75%", 25, 1, 75, 1, 1},
         {"center center", 50, 1, 50, 1, 1},
+        // A keyword then a length: the length is the vertical position.
+        {"left 10px", 0, 1, 10, 0, 1},
+        {"right -1em", 100, 1, -10, 0, 1},
+        {"20px bottom", 20, 0, 100, 1, 1},
+        {"bottom left", 0, 1, 100, 1, 1},
+        {"center right", 100, 1, 50, 1, 1},
+        {"bottom 10% right 20%", 80, 1, 90, 1, 1},
+        {"right 5px center", 5, 0, 50, 1, 1},
+        // Values that fit no form store nothing.
         {"foo", 0, 1, 0, 1, 0},
+        {"bottom 5px", 0, 1, 0, 1, 0},
+        {"10px 20px 30px", 0, 1, 0, 1, 0},
+        {"left right", 0, 1, 0, 1, 0},
+        {"top bottom", 0, 1, 0, 1, 0},
+        {"10px left", 0, 1, 0, 1, 0},
+        {"left 1px top 2px right", 0, 1, 0, 1, 0},
+        {"left 1px left 2px", 0, 1, 0, 1, 0},
     };
     for (const Case& c : cases) {
         Style* s = fresh();
@@ -530,6 +546,31 @@ TEST(ComputePaint, BackgroundColorRadiiAndImages) {
     EXPECT_EQ(s->bg_pos[0], 5);
     EXPECT_EQ(s->bg_pos[1], 100);
     EXPECT_EQ(s->bg_repeat, 2u);
+}
+
+// inherit on a background longhand takes the parent's image address, repeat, position and size.
+TEST(ComputePaint, BackgroundLonghandsInherit) {
+    Style* parent = compute({{"background-image", "url(p.png)"},
+                             {"background-repeat", "repeat-x"},
+                             {"background-position", "right 20%"},
+                             {"background-size", "10px 20px"}});
+    Style* s = compute({{"background-image", "inherit"},
+                        {"background-repeat", "inherit"},
+                        {"background-position", "inherit"},
+                        {"background-size", "inherit"}},
+                       parent);
+    EXPECT_EQ(ctest::text(cascade::style_bg_url(s)), "p.png");
+    EXPECT_EQ(s->bg_repeat, 2u);
+    EXPECT_EQ(s->bg_pos[0], 100);
+    EXPECT_EQ(s->bg_pos[1], 20);
+    EXPECT_EQ(s->bg_pos_unit[1], cascade::UNIT_PCT);
+    EXPECT_EQ(s->bg_size[0], 10);
+    EXPECT_EQ(s->bg_size[1], 20);
+    EXPECT_EQ(s->bg_geo_set, 1u);
+    // Without inherit nothing is taken from the parent.
+    Style* own = compute({{"background-color", "red"}}, parent);
+    EXPECT_EQ(cascade::style_bg_url(own), nullptr);
+    EXPECT_EQ(own->bg_repeat, 0u);
 }
 
 TEST(ComputePaint, MaskClipPathAndLayers) {

@@ -311,6 +311,28 @@ TEST(Background, GradientTilesAndImageFit) {
     img->style->bg_repeat = 2;
     img->style->bg_pos_unit[0] = img->style->bg_pos_unit[1] = cascade::UNIT_PX;
     EXPECT_EQ(dump(deco(img)), (Lines{"7 50,0,50,50 00000000 v0", "7 100,0,50,50 00000000 v0", "7 0,0,50,50 00000000 v0"}));
+
+    // With a border the image is placed against the padding box; its tiles still cover the
+    // border box (background-clip: border-box), so one starts left of the padding box.
+    img->border[0] = img->border[1] = img->border[2] = img->border[3] = 10;
+    img->style->bg_repeat = 1;
+    Lines placed = dump(deco(img));
+    ASSERT_FALSE(placed.empty());
+    EXPECT_EQ(placed[0], "7 10,10,50,50 00000000 v0");
+    img->style->bg_repeat = 2;
+    Lines tiled = dump(deco(img));
+    ASSERT_EQ(tiled.size(), 4u);  // three tiles, the border last
+    EXPECT_EQ(tiled[0], "7 10,10,50,50 00000000 v0");
+    EXPECT_EQ(tiled[1], "7 60,10,50,50 00000000 v0");
+    EXPECT_EQ(tiled[2], "7 -40,10,50,50 00000000 v0");
+    EXPECT_EQ(tiled[3], "2 0,0,100,100 00000000 v0");
+
+    // A background-size of zero in either direction draws no image (only the border is left).
+    img->style->bg_size[0] = 0;
+    img->style->bg_size_unit[0] = cascade::UNIT_PCT;
+    img->style->bg_size_unit[1] = cascade::UNIT_AUTO;
+    EXPECT_EQ(dump(deco(img)), (Lines{"2 0,0,100,100 00000000 v0"}));
+    img->style->bg_size_unit[0] = cascade::UNIT_AUTO;
 }
 
 // ---- Text

@@ -362,6 +362,7 @@ TEST(PagePaint, InlineBoxesPaintTheirTextAboveTheirBackgroundAndWithTheirOpacity
 // them: painted in time linear in their number (a generous limit).
 TEST(PagePaint, ManyPositionedInlinesPaintInLinearTime) {
     PageRun run;
+    if (gc::stress()) GTEST_SKIP() << "a timing test: meaningless when every allocation collects";
     page::page_scheibe_budget(page::SCHEIBE_SHELL_US);
     std::string flat = "<p>", deep = "<p>";
     for (int i = 0; i < 5000; i++) flat += "<span style='position:relative'>x</span> ";

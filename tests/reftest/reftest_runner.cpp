@@ -1,44 +1,44 @@
 // Reftests of the CSS working group's suites: each test page and the pages it links with
 // <link rel="match"> or rel="mismatch" are rendered at 800 x 600 and their pixels compared.
 //
-//   reftest_runner [--deviations=FILE] [--write-deviations=FILE] [--root=DIR] [--jobs=N]
-//                  [--timeout=SEC] [--dump=DIR] [--list-skips] [--fail-unchecked] [--images]
-//                  PATH...
+//   reftest_runner [--deviations=FILE[,FILE...]]... [--write-deviations=FILE] [--root=DIR]
+//                  [--jobs=N] [--timeout=SEC] [--dump=DIR] [--list-skips] [--fail-unchecked] PATH...
 //   reftest_runner --picture=OUT.ppm [--size=WxH] PAGE
 //
-// The second form renders one page as the runner does (Ahem, linked sheets) into a PPM image,
-// for tools/chromium_picture.py.
+// The second form renders one page as the runner does (Ahem, linked sheets, images) into a PPM
+// image, for tools/chromium_picture.py.
 //
 // PATH is a test file or a folder searched for tests. A test passes when it matches at least one
 // of its match references (exactly, or within its <meta name="fuzzy"> allowance) and differs
 // from every mismatch reference. Tests that need what a batch render cannot have are skipped:
-// a script element, the flags dom, interact, paged, animated, http, speech or image, or an image
-// anywhere in the test, its references or their linked sheets (an <img>, an image input or
-// object, a url() other than in @import, @font-face or cursor). With --images only the images
-// the browser cannot show here skip a test: a picture, image input, object, poster, inline svg
-// or SVG <image>, a reference that is a picture file, or an <img> or url() whose file is missing
-// or not PNG, BMP or ICO, or that a sheet of another folder names (sheet-relative addresses are
-// the URL parser's).
+// a script element, the flags dom, interact, paged, animated, http or speech, a GIF image
+// anywhere in the test, its references or their linked sheets (GIF is not decoded), or a
+// reference that is a picture file rather than a page. Every other image runs: PNG, BMP, ICO,
+// JPEG, WebP and SVG files, data: URLs, inline svg; a missing or undecodable file shows broken,
+// as in the browser.
 //
 // Harness steps a browser would do otherwise: Ahem is added to the page's font set under the
 // family "ahem" (the browser loads no web fonts), sheets linked with <link rel=stylesheet>
-// are read from disk and handed to the page build as author sheets (there is no loader yet), and
-// the images the page lists are read from disk (or their data: URLs decoded) into the page's
-// image store, relative addresses resolved as file paths, before a relayout and the paint.
+// are read from disk and handed to the page build as author sheets (there is no loader yet),
+// their relative url() addresses made absolute against the sheet, and the images the page lists
+// are read from disk (or their data: URLs decoded) into the page's image store, relative
+// addresses resolved as file paths, before a relayout and the paint.
 //
 // Work runs in forked worker processes that inherit the font set loaded once by the parent;
 // the parent hands out one test at a time and kills a worker that runs past the time limit (the
 // test fails as timed out) or replaces one that died (the test fails as crashed).
 //
-// The deviations file lists the tests expected to fail, one per line: the path below --root
+// Deviations files list the tests expected to fail, one per line: the path below --root
 // (default tests/data/csswg), two spaces, the reason, which begins with its kind ("deliberate:",
-// "not built:", "suite:", "fault:" or "unchecked:"). An unlisted failure and a listed test that
-// passes both fail the run; the summary counts the entries by kind and names the unchecked ones
-// (with --fail-unchecked, an unchecked entry fails the run too).
-// --write-deviations writes the current failures, keeping the listed reasons and marking new
-// ones "unchecked:" with a guess. --dump=DIR writes, for each failing test, its picture, its
-// reference's and their difference (differing pixels red); the failure message gives the count
-// of differing pixels and the box around them.
+// "not built:", "suite:", "fault:" or "unchecked:"). Several files may be given (--deviations=
+// repeated or a comma list); a test may be listed in one of them only. An unlisted failure and
+// a listed test that passes or is skipped both fail the run; the summary counts the entries by
+// kind and names the unchecked ones (with --fail-unchecked, an unchecked entry fails the run
+// too). --write-deviations=FILE writes FILE anew with the current failures that no other
+// deviations file lists, keeping the listed reasons and marking new ones "unchecked:" with a
+// guess. --dump=DIR writes, for each failing test, its picture, its reference's and their
+// difference (differing pixels red); the failure message gives the count of differing pixels
+// and the box around them.
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
@@ -314,47 +314,7 @@ struct Test {
     std::string skip;  // reason, or empty
 };
 
-// --images: pages with PNG, BMP or ICO images run (with the store filled from disk); without it
-// every page with an image is skipped, as before the decoders.
-bool g_run_images = false;
-
-const char* const SKIP_FLAGS[] = {"dom", "interact", "paged", "animated", "http", "speech", "image"};
-
-// Where a page's CSS asks for an image: a url() outside @import, @font-face sources and cursor.
-bool css_needs_image(const std::string& text) {
-    std::string s = lower(text);
-    for (size_t i = s.find("url("); i != std::string::npos; i = s.find("url(", i + 4)) {
-        size_t b = i;
-        while (b > 0 && s[b - 1] != ';' && s[b - 1] != '{' && s[b - 1] != '}' && s[b - 1] != '"' && s[b - 1] != '\'')
-            b--;
-        std::string before = s.substr(b, i - b);
-        if (before.find("@import") != std::string::npos || before.find("src") != std::string::npos ||
-            before.find("cursor") != std::string::npos || before.find("behavior") != std::string::npos)
-            continue;
-        return true;
-    }
-    return false;
-}
-
-bool image_ext(const std::string& p) {
-    std::string l = lower(p);
-    for (const char* e : {".png", ".gif", ".jpg", ".jpeg", ".svg", ".bmp", ".ico", ".webp"})
-        if (l.size() >= std::strlen(e) && l.compare(l.size() - std::strlen(e), std::strlen(e), e) == 0) return true;
-    return false;
-}
-
-// The sheets a page links, as paths.
-std::vector<std::string> linked_sheets(const std::string& page, const std::vector<Tag>& tags) {
-    std::vector<std::string> out;
-    for (const Tag& t : tags) {
-        if (t.name != "link") continue;
-        std::string rel = attr(t, "rel");
-        if (!has_word(rel, "stylesheet") || has_word(rel, "alternate")) continue;
-        std::string p = resolve(page, attr(t, "href"));
-        if (!p.empty()) out.push_back(p);
-    }
-    return out;
-}
+const char* const SKIP_FLAGS[] = {"dom", "interact", "paged", "animated", "http", "speech"};
 
 // The addresses of a sheet text's url() values outside @import, @font-face sources and cursor.
 std::vector<std::string> css_image_urls(const std::string& text) {
@@ -378,22 +338,50 @@ std::vector<std::string> css_image_urls(const std::string& text) {
     return out;
 }
 
-// The image at an address of a page is one the store decodes here: PNG, BMP or ICO bytes.
-bool image_shown(const std::string& page, const std::string& href) {
+bool image_ext(const std::string& p) {
+    std::string l = lower(p);
+    for (const char* e : {".png", ".gif", ".jpg", ".jpeg", ".svg", ".bmp", ".ico", ".webp"})
+        if (l.size() >= std::strlen(e) && l.compare(l.size() - std::strlen(e), std::strlen(e), e) == 0) return true;
+    return false;
+}
+
+// The sheets a page links, as paths.
+std::vector<std::string> linked_sheets(const std::string& page, const std::vector<Tag>& tags) {
+    std::vector<std::string> out;
+    for (const Tag& t : tags) {
+        if (t.name != "link") continue;
+        std::string rel = attr(t, "rel");
+        if (!has_word(rel, "stylesheet") || has_word(rel, "alternate")) continue;
+        std::string p = resolve(page, attr(t, "href"));
+        if (!p.empty()) out.push_back(p);
+    }
+    return out;
+}
+
+// Why the image at an address (relative to the file `base`) keeps a test from running here, or
+// empty. Every format the store decodes runs; so does an image that is missing or undecodable on
+// purpose (the page shows it broken, as a browser does). GIF is not decoded.
+std::string image_skip(const std::string& base, const std::string& href) {
     std::string bytes;
-    if (lower(href).rfind("data:", 0) == 0) {
+    std::string h = href;
+    while (!h.empty() && uint8_t(h.front()) <= 0x20) h.erase(0, 1);
+    if (lower(h).rfind("data:", 0) == 0) {
         Buf out{};
-        if (images::data_url_bytes(reinterpret_cast<const uint8_t*>(href.data()), href.size(), out))
+        if (images::data_url_bytes(reinterpret_cast<const uint8_t*>(h.data()), h.size(), out))
             bytes.assign(reinterpret_cast<const char*>(out.ptr), out.len);
         mem::buf_free(out);
     } else {
-        std::string p = resolve(page, href);
-        if (p.empty() || !read_file(p, bytes)) return false;
+        std::string p = resolve(base, h);
+        if (!p.empty()) (void)read_file(p, bytes);
     }
-    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
-    const uint64_t n = bytes.size();
-    return (n >= 8 && b[0] == 0x89 && b[1] == 'P') || (n >= 26 && b[0] == 'B' && b[1] == 'M') ||
-           (n >= 6 && b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == 0);
+    if (bytes.size() >= 6 && bytes.compare(0, 4, "GIF8") == 0) return "GIF is not decoded";
+    return "";
+}
+
+std::string first_word(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t\n\r\f");
+    if (a == std::string::npos) return "";
+    return s.substr(a, s.find_first_of(" \t\n\r\f,", a) - a);
 }
 
 // Why a page (test or reference) cannot be rendered here, or empty.
@@ -405,39 +393,30 @@ std::string page_skip(const std::string& path, const std::string& text, const st
         for (const char* f : SKIP_FLAGS)
             if (has_word(attr(t, "content"), f)) return std::string("flag ") + f;
     }
-    if (!g_run_images) {
-        for (const Tag& t : tags) {
-            if (t.name == "img" || t.name == "picture" || t.name == "image") return "image";
-            if (t.name == "input" && lower(attr(t, "type")) == "image") return "image";
-            if ((t.name == "object" || t.name == "embed") && image_ext(attr(t, t.name == "object" ? "data" : "src")))
-                return "image";
-            if (t.name == "video" && !attr(t, "poster").empty()) return "image";
-        }
-        if (css_needs_image(text)) return "image";
-        for (const std::string& sp : linked_sheets(path, tags)) {
-            std::string css;
-            if (read_file(sp, css) && css_needs_image(css)) return "image";
-        }
-        return "";
-    }
+    std::string why;
     for (const Tag& t : tags) {
-        if (t.name == "img" && !image_shown(path, attr(t, "src"))) return "image";
-        if (t.name == "picture" || t.name == "image") return "image";
-        // Inline SVG is an SVG image: left skipped, like SVG files.
-        if (t.name == "svg" || t.name.rfind("svg:", 0) == 0) return "image";
-        if (t.name == "input" && lower(attr(t, "type")) == "image") return "image";
-        if ((t.name == "object" || t.name == "embed") && image_ext(attr(t, t.name == "object" ? "data" : "src")))
-            return "image";
-        if (t.name == "video" && !attr(t, "poster").empty()) return "image";
+        if (t.name == "img" || t.name == "image" || (t.name == "input" && lower(attr(t, "type")) == "image"))
+            why = image_skip(path, attr(t, "src"));
+        else if (t.name == "object" && image_ext(attr(t, "data")))
+            why = image_skip(path, attr(t, "data"));
+        else if (t.name == "embed" && image_ext(attr(t, "src")))
+            why = image_skip(path, attr(t, "src"));
+        else if (t.name == "video" && !attr(t, "poster").empty())
+            why = image_skip(path, attr(t, "poster"));
+        else if (t.name == "source" && (!attr(t, "srcset").empty() || !attr(t, "src").empty()))
+            why = image_skip(path, first_word(attr(t, attr(t, "srcset").empty() ? "src" : "srcset")));
+        else if (t.name.find(':') == std::string::npos && (t.name == "feimage" || t.name == "use"))
+            why = image_skip(path, attr(t, "href").empty() ? attr(t, "xlink:href") : attr(t, "href"));
+        if (!why.empty()) return why;
     }
     for (const std::string& u : css_image_urls(text))
-        if (!image_shown(path, u)) return "image";
+        if (!(why = image_skip(path, u)).empty()) return why;
+    // A linked sheet's addresses are its own, resolved against the sheet.
     for (const std::string& sp : linked_sheets(path, tags)) {
         std::string css;
-        if (!read_file(sp, css) || !css_needs_image(css)) continue;
-        if (dir_of(sp) != dir_of(path)) return "image";
+        if (!read_file(sp, css)) continue;
         for (const std::string& u : css_image_urls(css))
-            if (!image_shown(path, u)) return "image";
+            if (!(why = image_skip(sp, u)).empty()) return why;
     }
     return "";
 }
@@ -477,7 +456,7 @@ bool load_test(const std::string& path, const std::string& root, Test& t) {
     t.skip = page_skip(path, text, tags);
     // A reference that is a picture file, not a page, is shown by an image document: none here.
     for (const Ref& r : t.refs)
-        if (g_run_images && t.skip.empty() && image_ext(r.path)) t.skip = "image";
+        if (t.skip.empty() && image_ext(r.path)) t.skip = "the reference is a picture file";
     for (const Ref& r : t.refs) {
         if (!t.skip.empty()) break;
         std::string rt;
@@ -523,6 +502,22 @@ bool resolve_file_url(const uint8_t* base, uint64_t base_n, const uint8_t* href,
     return out.len == r.size();
 }
 
+// A file: address's path as the file system names it: %XX escapes decoded.
+std::string percent_decoded(const std::string& p) {
+    std::string out;
+    for (size_t i = 0; i < p.size(); i++) {
+        int hi = i + 2 < p.size() && p[i] == '%' ? images::hexv(uint8_t(p[i + 1])) : -1;
+        int lo = hi >= 0 ? images::hexv(uint8_t(p[i + 2])) : -1;
+        if (hi >= 0 && lo >= 0) {
+            out += char(hi * 16 + lo);
+            i += 2;
+        } else {
+            out += p[i];
+        }
+    }
+    return out;
+}
+
 // The store's pending images read from disk or decoded from their data: URLs; the number added.
 uint64_t load_images() {
     uint64_t added = 0;
@@ -537,7 +532,7 @@ uint64_t load_images() {
         Buf out{};
         if (images::data_url_bytes(reinterpret_cast<const uint8_t*>(k.data()), k.size(), out))
             bytes.assign(reinterpret_cast<const char*>(out.ptr), out.len);
-        else if (k.rfind("file://", 0) == 0 && !read_file(k.substr(7), bytes))
+        else if (k.rfind("file://", 0) == 0 && !read_file(percent_decoded(k.substr(7)), bytes))
             bytes.clear();
         mem::buf_free(out);
         if (images::img_store_add(g_images, reinterpret_cast<const uint8_t*>(k.data()), k.size(),
@@ -569,6 +564,33 @@ bool renderer_init(const std::string& ahem_path) {
     return driver::run_init(g_r.run);
 }
 
+// A linked sheet's relative url() addresses made absolute file: addresses, as a loader hands a
+// sheet over with its own address as the base of its addresses (the page build reads every
+// author sheet against the page's).
+std::string sheet_urls_absolute(const std::string& css, const std::string& sheet) {
+    char abs[PATH_MAX];
+    if (!realpath(dir_of(sheet).c_str(), abs)) return css;
+    const std::string dir = abs;
+    std::string out, l = lower(css);
+    size_t at = 0;
+    for (size_t i = l.find("url("); i != std::string::npos; i = l.find("url(", i + 4)) {
+        size_t a = i + 4;
+        while (a < css.size() && std::isspace(uint8_t(css[a]))) a++;
+        char q = a < css.size() && (css[a] == '"' || css[a] == '\'') ? css[a] : 0;
+        if (q) a++;
+        size_t e = a;
+        while (e < css.size() && (q ? css[e] != q : css[e] != ')' && !std::isspace(uint8_t(css[e])))) e++;
+        std::string href = css.substr(a, e - a);
+        if (href.empty() || href[0] == '/' || href[0] == '#' ||
+            hit::scheme_len(reinterpret_cast<const uint8_t*>(href.data()), href.size()))
+            continue;
+        out += css.substr(at, a - at);
+        out += "file://" + normal(dir + "/" + href);
+        at = e;
+    }
+    return out + css.substr(at);
+}
+
 bool render(const std::string& path, Pixels& out, std::string& err) {
     std::string html;
     if (!read_file(path, html)) {
@@ -585,7 +607,7 @@ bool render(const std::string& path, Pixels& out, std::string& err) {
     std::vector<std::string> sheet_text;
     for (const std::string& sp : linked_sheets(path, scan_tags(html))) {
         std::string css;
-        if (read_file(sp, css)) sheet_text.push_back(std::move(css));
+        if (read_file(sp, css)) sheet_text.push_back(sheet_urls_absolute(css, sp));
     }
     std::vector<const uint8_t*> sheets;
     std::vector<uint64_t> lens;
@@ -602,7 +624,7 @@ bool render(const std::string& path, Pixels& out, std::string& err) {
     const bool ok = page::page_build(g_r.run, reinterpret_cast<const uint8_t*>(html.data()), html.size(),
                                      reinterpret_cast<const uint8_t*>(g_r.ua.data()), g_r.ua.size(),
                                      sheets.empty() ? nullptr : sheets.data(), lens.empty() ? nullptr : lens.data(),
-                                     sheets.size(), W, H, g_r.fonts, g_run_images ? &g_images : nullptr, built);
+                                     sheets.size(), W, H, g_r.fonts, &g_images, built);
     // As the page loader does: the listed images, then a relayout with them.
     for (int round = 0; ok && round < 2 && images::pending_count(g_images) > 0; round++) {
         if (load_images() == 0) break;
@@ -694,7 +716,8 @@ void dump(const std::string& dir, const std::string& key, const char* what, cons
 // ---- Worker
 
 struct Options {
-    std::string deviations, write_deviations, root = "tests/data/csswg", dump;
+    std::vector<std::string> deviations;  // --deviations= repeated or a comma list
+    std::string write_deviations, root = "tests/data/csswg", dump;
     int jobs = 0;
     int timeout = 30;
     std::vector<std::string> paths;
@@ -919,24 +942,31 @@ void run_all(const std::vector<size_t>& todo, std::vector<Outcome>& res) {
 
 // ---- Deviations
 
-std::map<std::string, std::string> read_deviations(const std::string& path, bool& ok) {
-    std::map<std::string, std::string> out;
-    ok = true;
-    if (path.empty()) return out;
+// Adds a deviations file's entries to out, noting the file of each in from; false when the file
+// cannot be read or lists a test another file (or the same one) lists already.
+bool read_deviations(const std::string& path, std::map<std::string, std::string>& out,
+                     std::map<std::string, std::string>& from) {
     std::ifstream f(path);
     if (!f) {
-        ok = false;
-        return out;
+        std::fprintf(stderr, "reftest_runner: cannot read %s\n", path.c_str());
+        return false;
     }
     std::string line;
+    bool ok = true;
     while (std::getline(f, line)) {
         if (line.empty() || line[0] == '#') continue;
         size_t sep = line.find("  ");
         std::string k = line.substr(0, sep), r = sep == std::string::npos ? "" : line.substr(sep);
         while (!r.empty() && r[0] == ' ') r.erase(0, 1);
+        if (out.count(k)) {
+            std::fprintf(stderr, "reftest_runner: %s is listed in %s and again in %s\n", k.c_str(),
+                         from[k].c_str(), path.c_str());
+            ok = false;
+        }
         out[k] = r;
+        from[k] = path;
     }
-    return out;
+    return ok;
 }
 
 bool has(const std::string& s, const char* w) { return s.find(w) != std::string::npos; }
@@ -1090,34 +1120,40 @@ std::string guess(const Test& t) {
     return "fault: unclassified";
 }
 
+// Writes the file's entries anew: the failures that no other deviations file lists, with their
+// reasons kept, and the file's entries for tests this run did not reach.
 void write_deviations(const std::string& path, const std::map<std::string, std::string>& old,
-                      const std::vector<size_t>& failed_now, const std::set<std::string>& ran) {
+                      const std::map<std::string, std::string>& from, const std::vector<size_t>& failed_now,
+                      const std::set<std::string>& ran) {
     std::map<std::string, std::string> out;
     for (const auto& [k, v] : old)
-        if (!ran.count(k)) out[k] = v;  // tests this run did not reach keep their entries
+        if (!ran.count(k) && from.at(k) == path) out[k] = v;
     for (size_t i : failed_now) {
         const Test& t = g_tests[i];
         auto it = old.find(t.key);
+        if (it != old.end() && from.at(t.key) != path) continue;
         std::string r = it != old.end() ? it->second : "";
         if (r.empty()) r = "unchecked: " + guess(t);
         else if (kind_of(r) == UNCHECKED && r.rfind("unchecked: ", 0) != 0) r = "unchecked: " + r;
         out[t.key] = r;
     }
+    // The file's own opening comment stays; a new file gets this one.
+    std::string head, line;
+    {
+        std::ifstream in(path);
+        while (std::getline(in, line) && (line.empty() || line[0] == '#')) head += line + "\n";
+    }
+    if (head.empty())
+        head = "# Reftests of tests/data/csswg that fail, with the reason. One per line: the test's path below\n"
+               "# tests/data/csswg, two spaces, the reason, which begins with its kind:\n"
+               "#   deliberate: the browser differs on purpose (the reason says how it behaves instead);\n"
+               "#   not built: a feature that is not built yet (the entry leaves when it lands);\n"
+               "#   suite: a defect of the suite's own files (a reference that needs another font, a missing file);\n"
+               "#   fault: a fault of ours, not yet mended;\n"
+               "#   unchecked: a guess of the runner's that nobody has checked against the pictures yet.\n"
+               "# Where two causes meet, the reason names both. A listed test that passes fails the run.\n";
     std::ofstream f(path);
-    f << "# Reftests of tests/data/csswg that fail, with the reason. One per line: the test's path below\n"
-         "# tests/data/csswg, two spaces, the reason, which begins with its kind:\n"
-         "#   deliberate: the browser differs on purpose (the reason says how it behaves instead);\n"
-         "#   not built: a feature that is not built yet (the entry leaves when it lands);\n"
-         "#   suite: a defect of the suite's own files (a reference that needs another font, a missing file);\n"
-         "#   fault: a fault of ours, not yet mended;\n"
-         "#   unchecked: a guess of the runner's that nobody has checked against the pictures yet.\n"
-         "# Where two causes meet, the reason names both. A listed test that passes fails the run.\n"
-         "# Regenerate with\n"
-         "#   build/rel/tests/reftest/reftest_runner --deviations=tests/reftest/deviations.txt \\\n"
-         "#     --write-deviations=tests/reftest/deviations.txt tests/data/csswg\n"
-         "# (existing reasons are kept; new entries are marked unchecked with a guess). Check one with\n"
-         "#   build/rel/tests/reftest/reftest_runner --dump=DIR TEST...\n"
-         "# which writes each failing test's picture, its reference's and their difference.\n";
+    f << head;
     for (const auto& [k, v] : out) f << k << "  " << v << "\n";
 }
 
@@ -1135,15 +1171,21 @@ int main(int argc, char** argv) {
     bool list_skips = false, fail_unchecked = false;
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
-        if (arg_value(a, "--deviations=", g_opt.deviations) || arg_value(a, "--write-deviations=", g_opt.write_deviations) ||
-            arg_value(a, "--dump=", g_opt.dump))
+        if (arg_value(a, "--deviations=", v)) {
+            for (size_t i = 0; i <= v.size();) {
+                size_t j = std::min(v.find(',', i), v.size());
+                if (j > i) g_opt.deviations.push_back(v.substr(i, j - i));
+                i = j + 1;
+            }
+            continue;
+        }
+        if (arg_value(a, "--write-deviations=", g_opt.write_deviations) || arg_value(a, "--dump=", g_opt.dump))
             continue;
         if (arg_value(a, "--root=", v)) g_opt.root = normal(v);
         else if (arg_value(a, "--jobs=", v)) g_opt.jobs = std::atoi(v.c_str());
         else if (arg_value(a, "--timeout=", v)) g_opt.timeout = std::max(1, std::atoi(v.c_str()));
         else if (std::strcmp(a, "--list-skips") == 0) list_skips = true;
         else if (std::strcmp(a, "--fail-unchecked") == 0) fail_unchecked = true;
-        else if (std::strcmp(a, "--images") == 0) g_run_images = true;
         else if (arg_value(a, "--picture=", picture)) continue;
         else if (arg_value(a, "--size=", v)) {
             if (std::sscanf(v.c_str(), "%dx%d", &W, &H) != 2 || W < 1 || H < 1 || W > 8192 || H > 8192) {
@@ -1158,8 +1200,8 @@ int main(int argc, char** argv) {
     }
     if (g_opt.paths.empty()) {
         std::fprintf(stderr,
-                     "usage: reftest_runner [--deviations=FILE] [--write-deviations=FILE] [--root=DIR] [--jobs=N]\n"
-                     "                      [--timeout=SEC] [--dump=DIR] [--list-skips] [--fail-unchecked] [--images]\n"
+                     "usage: reftest_runner [--deviations=FILE[,FILE...]]... [--write-deviations=FILE] [--root=DIR]\n"
+                     "                      [--jobs=N] [--timeout=SEC] [--dump=DIR] [--list-skips] [--fail-unchecked]\n"
                      "                      PATH...\n"
                      "       reftest_runner --picture=OUT.ppm [--size=WxH] PAGE\n");
         return 2;
@@ -1179,12 +1221,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     auto t_start = std::chrono::steady_clock::now();
-    bool dev_ok = true;
-    std::map<std::string, std::string> devs = read_deviations(g_opt.deviations, dev_ok);
-    if (!dev_ok) {
-        std::fprintf(stderr, "reftest_runner: cannot read %s\n", g_opt.deviations.c_str());
-        return 2;
-    }
+    std::map<std::string, std::string> devs, dev_from;
+    for (const std::string& d : g_opt.deviations)
+        if (!read_deviations(d, devs, dev_from)) return 2;
 
     std::vector<std::string> files;
     for (const std::string& p : g_opt.paths) walk(p, files);
@@ -1219,7 +1258,6 @@ int main(int argc, char** argv) {
     };
     std::map<std::string, Count> folders, suites;
     int passed = 0, failed = 0, skipped = 0, listed = 0, unexpected = 0, stale = 0;
-    size_t unchecked = 0;
     std::vector<size_t> failed_now;
     std::set<std::string> ran;
     for (size_t i = 0; i < g_tests.size(); i++) {
@@ -1289,27 +1327,25 @@ int main(int argc, char** argv) {
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t_start).count();
     std::printf("run time %.1f s\n", wall);
     if (!g_opt.write_deviations.empty()) {
-        write_deviations(g_opt.write_deviations, devs, failed_now, ran);
+        write_deviations(g_opt.write_deviations, devs, dev_from, failed_now, ran);
         std::printf("wrote %s (%zu failures)\n", g_opt.write_deviations.c_str(), failed_now.size());
     }
+    // The listed entries this run reached, by kind; the unchecked ones by name.
+    size_t kinds[KIND_COUNT] = {};
+    for (const auto& [k, v] : devs) {
+        if (!ran.count(k)) continue;
+        size_t kind = kind_of(v);
+        kinds[kind]++;
+        if (kind == UNCHECKED) std::printf("UNCHECKED %s: %s\n", k.c_str(), v.c_str());
+    }
+    size_t unchecked = kinds[UNCHECKED];
+    std::string by_kind;
+    for (size_t k = 0; k < KIND_COUNT; k++) by_kind += (k ? ", " : "") + std::to_string(kinds[k]) + " " + KINDS[k];
+    if (!g_opt.deviations.empty()) std::printf("deviations by kind: %s\n", by_kind.c_str());
     std::printf("%d passed, %d failed, %d skipped\n", passed, failed, skipped);
-    if (!g_opt.deviations.empty()) {
-        // The list's entries this run reached, by kind; the unchecked ones by name.
-        size_t kinds[KIND_COUNT] = {};
-        for (const auto& [k, v] : devs) {
-            if (!ran.count(k)) continue;
-            size_t kind = kind_of(v);
-            kinds[kind]++;
-            if (kind == UNCHECKED) std::printf("UNCHECKED %s: %s\n", k.c_str(), v.c_str());
-        }
-        unchecked = kinds[UNCHECKED];
-        std::string by_kind;
-        for (size_t k = 0; k < KIND_COUNT; k++)
-            by_kind += (k ? ", " : "") + std::to_string(kinds[k]) + " " + KINDS[k];
-        std::printf("deviations by kind: %s\n", by_kind.c_str());
+    if (!g_opt.deviations.empty())
         std::printf("(entries: %s; %d failures listed as deviations, %d unexpected, %d stale entries)\n",
                     by_kind.c_str(), listed, unexpected, stale);
-    }
     if (!g_opt.write_deviations.empty()) return 0;
     return unexpected || stale || (fail_unchecked && unchecked) ? 1 : 0;
 }

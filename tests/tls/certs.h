@@ -16,7 +16,7 @@ inline std::string test_cert_dir() {
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     std::string base = n > 0 ? std::string(exe, size_t(n)) : std::string("/tmp/x");
     base = base.substr(0, base.rfind('/'));
-    dir = base + "/tls_certs_v1";
+    dir = base + "/tls_certs_v2";
 #ifdef TAMREL_SOURCE_DIR
     std::string script = std::string(TAMREL_SOURCE_DIR) + "/tests/tls/make_certs.sh";
 #else

@@ -5,6 +5,9 @@ set -eu
 d=$1
 mkdir -p "$d"
 cd "$d"
+# Test programs run in parallel share the directory: one makes it, the others wait for it.
+exec 9>"$d/.lock"
+flock 9
 [ -f done ] && exit 0
 o() { openssl "$@" 2>/dev/null; }
 key() {  # name kind
@@ -13,6 +16,7 @@ key() {  # name kind
         rsa1024) o genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out "$1.key" ;;
         p256) o genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1.key" ;;
         p384) o genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-384 -out "$1.key" ;;
+        k256) o genpkey -algorithm EC -pkeyopt ec_paramgen_curve:secp256k1 -out "$1.key" ;;
     esac
 }
 root() {  # name kind cn [ext]
@@ -62,6 +66,14 @@ sign leaf_pss rsa localhost root "$LEAF" sha256 '-sigopt rsa_padding_mode:pss -s
 sign leaf_pss384 rsa localhost root "$LEAF" sha384 '-sigopt rsa_padding_mode:pss -sigopt rsa_pss_saltlen:48'
 sign leaf_other rsa localhost root2 "$LEAF"
 sign leaf_cn rsa localhost root 'basicConstraints=CA:FALSE'
+sign leaf_sha512ec p256 localhost rootec "$LEAF" sha512
+sign leaf_k256 k256 localhost root "$LEAF"
+sign leaf_crit p256 localhost root 'subjectAltName=DNS:localhost\n1.2.3.4=critical,ASN1:NULL'
+sign leaf_noncrit p256 localhost root 'subjectAltName=DNS:localhost\n1.2.3.4=ASN1:NULL'
+key leaf_twocn p256
+o req -new -key leaf_twocn.key -subj "/CN=first.example/CN=second.example" -out leaf_twocn.csr
+printf '[x]\nbasicConstraints=CA:FALSE\n' > leaf_twocn.ext
+o x509 -req -in leaf_twocn.csr -CA root.pem -CAkey root.key -set_serial 7 -days 30 -sha256 -extfile leaf_twocn.ext -extensions x -out leaf_twocn.pem
 # A second root of the same name as "Test Root" with another key, stored first.
 key rootdup rsa
 printf '[x]\nbasicConstraints=critical,CA:TRUE\n' > rootdup.ext

@@ -117,7 +117,7 @@ TEST(Tls12, HandshakeAndFetchAgainstPeers) {
         EXPECT_TRUE(ok) << k.name << ": " << page.substr(0, 200);
         passed += ok;
     }
-    std::printf("TLS 1.2 interop: %d passed, %d failed\n", passed, total - passed);
+    std::printf("%d passed, %d failed (TLS 1.2 handshakes and fetches against openssl and gnutls)\n", passed, total - passed);
 }
 
 TEST(Tls12, RefusesBadCertificatesWithReason) {

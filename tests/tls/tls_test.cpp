@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tls/certs.h"
+#include "image/low_memory.h"
 #include "tls/peer.h"
 
 namespace {
@@ -121,7 +122,7 @@ TEST(Tls13, HandshakeAndFetchAgainstPeers) {
         EXPECT_TRUE(ok) << k.name << ": " << page.substr(0, 200);
         passed += ok;
     }
-    std::printf("TLS 1.3 interop: %d passed, %d failed\n", passed, total - passed);
+    std::printf("%d passed, %d failed (TLS 1.3 handshakes and fetches against openssl and gnutls)\n", passed, total - passed);
 }
 
 TEST(Tls13, AddressHostSendsNoServerNameAndMatchesIpSan) {
@@ -139,12 +140,24 @@ TEST(Tls13, AddressHostSendsNoServerNameAndMatchesIpSan) {
 TEST(Tls13, ServerKeyUpdate) {
     Trust t({"root"});
     Peer p;
-    ASSERT_TRUE(p.start("openssl s_server -accept 127.0.0.1:{port} -tls1_3 -cert " + dir() + "leaf_p256.pem -key " +
-                        dir() + "leaf_p256.key"));
+    std::string log = dir() + "keyupdate_server.txt";
+    std::remove(log.c_str());
+    ASSERT_TRUE(p.start("openssl s_server -accept 127.0.0.1:{port} -tls1_3 -num_tickets 0 -cert " + dir() +
+                        "leaf_p256.pem -key " + dir() + "leaf_p256.key > " + log));
     Client cl(t, p.port, "localhost");
     ASSERT_EQ(cl.err, 0u);
-    // One byte from the client makes sure the server has finished its side before the commands.
-    ASSERT_EQ(tls::tls_write(cl.c, bytes("x"), 1), 0u);
+    // The server reports the finished handshake before it takes commands; bounded polling of its log.
+    bool ready = false;
+    for (int i = 0; i < 400 && !ready; i++) {
+        std::ifstream f(log);
+        std::string text((std::istreambuf_iterator<char>(f)), {});
+        ready = text.find("CIPHER is") != std::string::npos;
+        if (!ready) {
+            struct timespec ts = {0, 25 * 1000 * 1000};
+            nanosleep(&ts, nullptr);
+        }
+    }
+    ASSERT_TRUE(ready);
     // s_server takes a command only at the start of a read, so each waits for the previous one's
     // record to arrive.
     auto readable = [&] {
@@ -389,5 +402,162 @@ TEST(TlsRecords, WritesSplitAndNonces) {
     EXPECT_EQ(nonce[7], 1);
     EXPECT_EQ(tls::tls_err_num(0), 15u);
     EXPECT_EQ(tls::tls_err_num(99), 15u);
+}
+}  // namespace
+
+namespace {
+// With memory running out while a handshake message is reassembled, the answer is the whole
+// message or an error: never a message with bytes left out, never a silent wait for more.
+TEST(TlsRecords, MemoryRunningOutEndsTheConnection) {
+    int failures = 0, successes = 0;
+    for (uint64_t budget = 0; budget <= (uint64_t(1) << 20); budget += (uint64_t(1) << 16)) {
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            Pair p;
+            p.c.inbuf.len = 0;
+            // A 60,000-byte message over four records: hsbuf and the transcript must grow.
+            std::vector<uint8_t> msg = {11, 0, 0xEA, 0x60};
+            msg.resize(4 + 60000, 0x5A);
+            for (size_t at = 0; at < msg.size(); at += 16000) {
+                std::vector<uint8_t> inner(msg.begin() + long(at), msg.begin() + long(std::min(msg.size(), at + 16000)));
+                inner.push_back(22);
+                p.sealed(inner);
+            }
+            struct rlimit lim;
+            uint64_t base = data_segment_bytes();
+            lim.rlim_cur = lim.rlim_max = base + budget;
+            if (base == 0 || setrlimit(RLIMIT_DATA, &lim) != 0) _exit(3);
+            uint8_t type;
+            uint64_t off, len;
+            TlsErr e = tls::next_handshake(p.c, type, off, len);
+            int code;
+            if (e == 0)
+                code = len != 60000 ? 4 : p.c.transcript.len != msg.size() ? 5 : p.c.hsbuf.ptr[off + 59999] != 0x5A ? 6 : 0;
+            else
+                code = e == tls::TLS_IO || e == tls::TLS_TOO_LARGE ? 1 : 10 + int(e);
+            _exit(code);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        int code = WEXITSTATUS(status);
+        ASSERT_TRUE(code == 0 || code == 1) << "budget " << budget << " answer " << code;
+        ASSERT_NE(code, 3);
+        (code == 0 ? successes : failures)++;
+    }
+    EXPECT_GT(successes, 0);
+    EXPECT_GT(failures, 0);
+}
+
+TEST(TlsRecords, FallbackOnlyOnVersionRefusal) {
+    TlsConn c;
+    tls::tls_new(c);
+    EXPECT_TRUE(tls::tls_should_fallback(c, tls::TLS_VERSION));
+    EXPECT_FALSE(tls::tls_should_fallback(c, tls::TLS_SUITE));
+    c.alert_desc = tls::ALERT_HANDSHAKE_FAILURE;
+    EXPECT_FALSE(tls::tls_should_fallback(c, tls::TLS_ALERT));
+    c.alert_desc = tls::ALERT_PROTOCOL_VERSION;
+    EXPECT_TRUE(tls::tls_should_fallback(c, tls::TLS_ALERT));
+    EXPECT_FALSE(tls::tls_should_fallback(c, tls::TLS_CERTIFICATE));
+    tls::tls_free(c);
+}
+
+TEST(TlsRecords, ClientHelloShape) {
+    TlsConn c;
+    tls::tls_new(c);
+    TcpConn none{-1, 0, 0, 0};
+    TrustStore st;
+    x509::store_new(st);
+    ASSERT_TRUE(tls::tls_init(c, none, st, bytes("example.com"), 11, 0));
+    Buf out;
+    mem::buf_new(out);
+    ASSERT_TRUE(tls::build_client_hello(c, out));
+    EXPECT_EQ(out.len, 193u);
+    EXPECT_EQ(tls::be24(out.ptr, 1), 189u);
+    EXPECT_EQ(tls::be16(out.ptr, 79), 112u);
+    EXPECT_EQ(memcmp(out.ptr + 81, "\0\0\0\x10\0\x0e\0\0\x0b", 9), 0) << "server_name first";
+    out.len = 0;
+    ASSERT_TRUE(tls::tls_init(c, none, st, bytes("::1"), 3, 0));
+    ASSERT_TRUE(tls::build_client_hello(c, out));
+    EXPECT_EQ(tls::be16(out.ptr, 81), 0x000Au) << "no server_name for an address";
+    mem::buf_free(out);
+    tls::tls_free(c);
+    x509::store_free(st);
+}
+}  // namespace
+
+namespace {
+std::vector<uint8_t> sh13(const uint8_t* sid, uint16_t suite, const std::vector<uint8_t>& ext, bool retry = false) {
+    static const uint8_t hrr[32] = {0xCF, 0x21, 0xAD, 0x74, 0xE5, 0x9A, 0x61, 0x11, 0xBE, 0x1D, 0x8C,
+                                    0x02, 0x1E, 0x65, 0xB8, 0x91, 0xC2, 0xA2, 0x11, 0x16, 0x7A, 0xBB,
+                                    0x8C, 0x5E, 0x07, 0x9E, 0x09, 0xE2, 0xC8, 0xA8, 0x33, 0x9C};
+    std::vector<uint8_t> b = {3, 3};
+    for (int i = 0; i < 32; i++) b.push_back(retry ? hrr[i] : uint8_t(i));
+    b.push_back(32);
+    b.insert(b.end(), sid, sid + 32);
+    b.push_back(uint8_t(suite >> 8));
+    b.push_back(uint8_t(suite));
+    b.push_back(0);
+    b.push_back(uint8_t(ext.size() >> 8));
+    b.push_back(uint8_t(ext.size()));
+    b.insert(b.end(), ext.begin(), ext.end());
+    return b;
+}
+
+TEST(TlsHandshake, ServerHelloChecks) {
+    TlsConn c;
+    tls::tls_new(c);
+    for (int i = 0; i < 32; i++) c.session_id[i] = uint8_t(0xA0 + i);
+    uint8_t other[32] = {};
+    std::vector<uint8_t> v13 = {0, 43, 0, 2, 3, 4};
+    std::vector<uint8_t> share = {0, 51, 0, 36, 0, 29, 0, 32};
+    share.resize(share.size() + 32, 7);
+    std::vector<uint8_t> both = v13;
+    both.insert(both.end(), share.begin(), share.end());
+    std::vector<uint8_t> p256 = share;
+    p256[5] = 23;
+    std::vector<uint8_t> v13_p256 = v13;
+    v13_p256.insert(v13_p256.end(), p256.begin(), p256.end());
+    struct S {
+        const char* name;
+        std::vector<uint8_t> body;
+        TlsErr err;
+    };
+    const S cases[] = {
+        {"good", sh13(c.session_id, 0x1301, both), 0},
+        {"extensions in the other order", sh13(c.session_id, 0x1303, [&] {
+             std::vector<uint8_t> e = share;
+             e.insert(e.end(), v13.begin(), v13.end());
+             return e;
+         }()), 0},
+        {"session id not echoed", sh13(other, 0x1301, both), tls::TLS_PROTOCOL},
+        {"a TLS 1.2 ServerHello", sh13(c.session_id, 0xC02F, {}), tls::TLS_VERSION},
+        {"supported_versions 03 03", sh13(c.session_id, 0x1301, {0, 43, 0, 2, 3, 3}), tls::TLS_VERSION},
+        {"HelloRetryRequest", sh13(c.session_id, 0x1301, both, true), tls::TLS_RETRY},
+        {"suite 0x1302", sh13(c.session_id, 0x1302, both), tls::TLS_SUITE},
+        {"no key share", sh13(c.session_id, 0x1301, v13), tls::TLS_GROUP},
+        {"key share on P-256", sh13(c.session_id, 0x1301, v13_p256), tls::TLS_GROUP},
+        {"too short", std::vector<uint8_t>(37, 3), tls::TLS_PROTOCOL},
+    };
+    for (const S& k : cases) {
+        uint64_t key_off = 0;
+        EXPECT_EQ(tls::parse_server_hello(c, k.body.data(), 0, k.body.size(), key_off), k.err) << k.name;
+    }
+    tls::tls_free(c);
+}
+
+TEST(TlsHandshake, AlpnAnswerMustBeTheOneOffered) {
+    TlsConn c;
+    tls::tls_new(c);
+    TcpConn none{-1, 0, 0, 0};
+    c.sock = &none;
+    const uint8_t ok[] = {0, 15, 0, 16, 0, 11, 0, 9, 8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
+    EXPECT_EQ(tls::parse_encrypted_extensions(c, ok, 0, sizeof ok), 0u);
+    EXPECT_EQ(c.alpn_len, 8u);
+    const uint8_t h2[] = {0, 9, 0, 16, 0, 5, 0, 3, 2, 'h', '2'};
+    EXPECT_EQ(tls::parse_encrypted_extensions(c, h2, 0, sizeof h2), tls::TLS_PROTOCOL);
+    tls::tls_free(c);
 }
 }  // namespace

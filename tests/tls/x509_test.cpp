@@ -72,6 +72,22 @@ TEST(X509, ParsesKeysAndExtensions) {
     EXPECT_LE(c.certs[0].not_before, test_now());
 }
 
+TEST(X509, ParserEdgeCases) {
+    Chain c({"leaf_sha512ec", "leaf_k256", "leaf_noncrit", "leaf_twocn", "leaf_cn"});
+    EXPECT_EQ(c.certs[0].sig_alg, x509::SIG_NONE) << "ecdsa-with-SHA512 is not supported";
+    EXPECT_EQ(c.certs[1].key_alg, x509::KEY_NONE) << "secp256k1";
+    EXPECT_TRUE(c.certs[2].parsed) << "an unknown extension that is not critical is skipped";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(c.certs[3].der + c.certs[3].cn_off), c.certs[3].cn_len),
+              "second.example");
+    EXPECT_TRUE(c.certs[4].has_basic_constraints);
+    EXPECT_FALSE(c.certs[4].is_ca);
+    std::vector<uint8_t> crit = test_cert("leaf_crit.der");
+    Cert k;
+    EXPECT_FALSE(x509::cert_parse(k, crit.data(), crit.size())) << "an unknown critical extension";
+    Store st({"root", "rootec"});
+    EXPECT_EQ(verify(st, c, "localhost"), x509::V_UNSUPPORTED) << "the leaf's signature algorithm";
+}
+
 TEST(X509, TimeForms) {
     struct T {
         const char* text;

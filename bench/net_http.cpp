@@ -1,0 +1,267 @@
+// The HTTP client against a local nginx, beside Debian's curl fetching the same files in the same
+// run. Runs only inside the loopback-only namespace:
+//
+//   ../shared/tools/loopback-only build/rel/bench/bench_net_http
+//
+// 32 MiB bodies: identity (Content-Length), chunked (nginx's SSI filter drops the length) and
+// gzip (nginx compresses on the fly at level 1); bytes per second. 1,000 small files on one
+// keep-alive connection (curl reads the same list from one config file, so it reuses its
+// connection too). The Cookie header with 256 cookies in the jar.
+#include <benchmark/benchmark.h>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "net/http.h"
+#include "net/http_tls.h"
+
+namespace {
+
+bool only_loopback() {
+    std::ifstream f("/proc/net/dev");
+    std::string line;
+    int ifaces = 0;
+    bool lo = false;
+    while (std::getline(f, line)) {
+        auto colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string name = line.substr(0, colon);
+        name.erase(0, name.find_first_not_of(' '));
+        ifaces++;
+        lo = lo || name == "lo";
+    }
+    return ifaces == 1 && lo;
+}
+
+pid_t g_nginx = -1;
+int g_port = 0;
+bool g_tls = false;
+std::string g_dir;
+constexpr size_t BIG = 32u << 20;
+
+void write_file(const std::string& path, const std::string& data) {
+    std::ofstream f(path, std::ios::binary);
+    f << data;
+}
+
+bool port_up(int port) {
+    for (int i = 0; i < 200; i++) {
+        int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        a.sin_addr.s_addr = htonl(0x7f000001);
+        bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(s);
+        if (ok) return true;
+        poll(nullptr, 0, 25);
+    }
+    return false;
+}
+
+void stop() {
+    if (g_nginx > 0) {
+        kill(g_nginx, SIGTERM);
+        waitpid(g_nginx, nullptr, 0);
+        g_nginx = -1;
+    }
+    if (!g_dir.empty()) (void)!std::system(("rm -rf " + g_dir).c_str());
+}
+
+bool start() {
+    if (g_nginx > 0) return true;
+    if (!only_loopback()) return false;
+    char tmpl[] = "/tmp/bench_http_XXXXXX";
+    g_dir = mkdtemp(tmpl);
+    std::string www = g_dir + "/www";
+    mkdir(www.c_str(), 0755);
+    mkdir((www + "/c").c_str(), 0755);
+    mkdir((www + "/s").c_str(), 0755);
+    std::string big(BIG, 'a');
+    for (size_t i = 0; i < big.size(); i++) big[i] = char('a' + (i * 7 + i / 4096) % 26);
+    write_file(www + "/big.bin", big);
+    write_file(www + "/c/big.bin", big);
+    for (int i = 0; i < 1000; i++) write_file(www + "/s/" + std::to_string(i) + ".txt", "small file " + std::to_string(i));
+    g_port = 18000 + getpid() % 20000;
+    std::string gen = "cd " + g_dir + " && printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\n' > ext && "
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ca.key -out ca.pem -days 2 "
+        "-subj /CN=BenchCA >/dev/null 2>&1 && openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes "
+        "-keyout srv.key -out srv.csr -subj /CN=localhost >/dev/null 2>&1 && openssl x509 -req -in srv.csr -CA ca.pem "
+        "-CAkey ca.key -CAcreateserial -out srv.pem -days 2 -extfile ext >/dev/null 2>&1";
+    g_tls = std::system(gen.c_str()) == 0;
+    std::string conf = "daemon off; master_process off; worker_processes 1; pid " + g_dir + "/nginx.pid;\n"
+        "error_log " + g_dir + "/error.log;\nevents { worker_connections 64; }\n"
+        "http { access_log off; client_body_temp_path " + g_dir + "/cb; proxy_temp_path " + g_dir + "/px;\n"
+        "fastcgi_temp_path " + g_dir + "/fc; uwsgi_temp_path " + g_dir + "/uw; scgi_temp_path " + g_dir + "/sc;\n"
+        "keepalive_requests 100000; sendfile on; etag off;\n"
+        "types { text/plain txt; application/octet-stream bin; }\n"
+        "server { listen 127.0.0.1:" + std::to_string(g_port) + "; root " + www + ";\n"
+        " gzip on; gzip_types application/octet-stream; gzip_comp_level 1; gzip_min_length 1;\n"
+        " location /c/ { ssi on; ssi_types *; gzip off; }\n"
+        " location /s/ { gzip off; }\n"
+        "}\n" + (g_tls ? "server { listen 127.0.0.1:" + std::to_string(g_port + 1) + " ssl; ssl_certificate " + g_dir +
+        "/srv.pem; ssl_certificate_key " + g_dir + "/srv.key; ssl_protocols TLSv1.2 TLSv1.3; root " + www +
+        "; gzip on; gzip_types application/octet-stream; gzip_comp_level 1;"
+        " location /c/ { ssi on; ssi_types *; gzip off; } }\n" : std::string()) + "}\n";
+    write_file(g_dir + "/nginx.conf", conf);
+    g_nginx = fork();
+    if (g_nginx == 0) {
+        execlp("nginx", "nginx", "-p", g_dir.c_str(), "-c", (g_dir + "/nginx.conf").c_str(), nullptr);
+        _exit(127);
+    }
+    std::atexit(stop);
+    return port_up(g_port);
+}
+
+std::string url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(g_port) + path; }
+std::string surl(const std::string& path) { return "https://localhost:" + std::to_string(g_port + 1) + path; }
+const uint8_t* B(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+struct Client {
+    HttpClient c;
+    HttpResp r;
+    Client() {
+        http::client_new(c);
+        (void)httpstate::jar_init(c.jar);
+        (void)httpstate::cache_init(c.cache);
+        c.cache_on = 0;
+        http::resp_new(r);
+    }
+    ~Client() {
+        http::resp_free(r);
+        http::client_free(c);
+    }
+};
+
+void ours(benchmark::State& state, const char* path, uint8_t gzip) {
+    if (!start()) return state.SkipWithError("needs the loopback namespace and nginx");
+    Client k;
+    k.c.gzip = gzip;
+    std::string u = url(path);
+    for (auto _ : state) {
+        FetchResult f = http::http_get(k.c, B(u), u.size(), k.r);
+        if (f.err || k.r.body.len != BIG) return state.SkipWithError("fetch failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BIG));
+}
+
+void theirs(benchmark::State& state, const char* path, bool gzip) {
+    if (!start()) return state.SkipWithError("needs the loopback namespace and nginx");
+    std::string cmd = std::string("curl -s -o /dev/null ") + (gzip ? "--compressed " : "") + url(path);
+    for (auto _ : state)
+        if (std::system(cmd.c_str()) != 0) return state.SkipWithError("curl failed");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BIG));
+}
+
+void ours_tls(benchmark::State& state, const char* path, uint8_t gzip) {
+    if (!start() || !g_tls) return state.SkipWithError("needs the loopback namespace, nginx and openssl");
+    Client k;
+    static HttpTlsState t;
+    httptls::state_new(t);
+    if (httptls::load_trust(t, (g_dir + "/ca.pem").c_str()) != 1) return state.SkipWithError("no CA");
+    httptls::attach(k.c, t);
+    k.c.gzip = gzip;
+    std::string u = surl(path);
+    for (auto _ : state) {
+        FetchResult f = http::http_get(k.c, B(u), u.size(), k.r);
+        if (f.err || k.r.body.len != BIG) return state.SkipWithError("fetch failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BIG));
+    http::drop_conn(k.c);
+    httptls::state_free(t);
+}
+
+void theirs_tls(benchmark::State& state, const char* path, bool gzip) {
+    if (!start() || !g_tls) return state.SkipWithError("needs the loopback namespace, nginx and openssl");
+    std::string cmd = "curl -s -o /dev/null --cacert " + g_dir + "/ca.pem " + (gzip ? "--compressed " : "") + surl(path);
+    for (auto _ : state)
+        if (std::system(cmd.c_str()) != 0) return state.SkipWithError("curl failed");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BIG));
+}
+
+void BM_Https_Identity(benchmark::State& s) { ours_tls(s, "/big.bin", 0); }
+void BM_CurlTls_Identity(benchmark::State& s) { theirs_tls(s, "/big.bin", false); }
+void BM_Https_Chunked(benchmark::State& s) { ours_tls(s, "/c/big.bin", 0); }
+void BM_CurlTls_Chunked(benchmark::State& s) { theirs_tls(s, "/c/big.bin", false); }
+void BM_Https_Gzip(benchmark::State& s) { ours_tls(s, "/big.bin", 1); }
+void BM_CurlTls_Gzip(benchmark::State& s) { theirs_tls(s, "/big.bin", true); }
+BENCHMARK(BM_Https_Identity)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CurlTls_Identity)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Https_Chunked)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CurlTls_Chunked)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Https_Gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CurlTls_Gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Http_Identity(benchmark::State& s) { ours(s, "/big.bin", 0); }
+void BM_Curl_Identity(benchmark::State& s) { theirs(s, "/big.bin", false); }
+void BM_Http_Chunked(benchmark::State& s) { ours(s, "/c/big.bin", 0); }
+void BM_Curl_Chunked(benchmark::State& s) { theirs(s, "/c/big.bin", false); }
+void BM_Http_Gzip(benchmark::State& s) { ours(s, "/big.bin", 1); }
+void BM_Curl_Gzip(benchmark::State& s) { theirs(s, "/big.bin", true); }
+BENCHMARK(BM_Http_Identity)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Curl_Identity)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Http_Chunked)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Curl_Chunked)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Http_Gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Curl_Gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Http_1000Small(benchmark::State& state) {
+    if (!start()) return state.SkipWithError("needs the loopback namespace and nginx");
+    Client k;
+    std::string urls[1000];
+    for (int i = 0; i < 1000; i++) urls[i] = url("/s/" + std::to_string(i) + ".txt");
+    for (auto _ : state) {
+        for (const std::string& u : urls)
+            if (http::http_get(k.c, B(u), u.size(), k.r).err) return state.SkipWithError("fetch failed");
+    }
+    if (k.c.sockets != 1) state.SkipWithError("more than one connection");
+    state.SetItemsProcessed(int64_t(state.iterations()) * 1000);
+}
+
+void BM_Curl_1000Small(benchmark::State& state) {
+    if (!start()) return state.SkipWithError("needs the loopback namespace and nginx");
+    std::string cfg = g_dir + "/curl.cfg";
+    {
+        std::ofstream f(cfg);
+        for (int i = 0; i < 1000; i++) f << "url = \"" << url("/s/" + std::to_string(i) + ".txt") << "\"\noutput = \"/dev/null\"\n";
+    }
+    std::string cmd = "curl -s -K " + cfg;
+    for (auto _ : state)
+        if (std::system(cmd.c_str()) != 0) return state.SkipWithError("curl failed");
+    state.SetItemsProcessed(int64_t(state.iterations()) * 1000);
+}
+BENCHMARK(BM_Http_1000Small)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Curl_1000Small)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CookieHeader256(benchmark::State& state) {
+    CookieJar j;
+    httpstate::jar_new(j);
+    (void)httpstate::jar_init(j);
+    const std::string host = "www.example.com", path = "/a/b/c?q=1";
+    for (int i = 0; i < 256; i++) {
+        std::string c = "cookie" + std::to_string(i) + "=value" + std::to_string(i) + "; Path=/" +
+                        (i % 3 ? "a" : "") + "; Max-Age=3600" + (i % 2 ? "; Domain=example.com" : "");
+        (void)httpstate::jar_set_cookie_ex(j, B(c), c.size(), B(host), host.size(), B(path), path.size(), 1000, 0, 1);
+    }
+    Buf out;
+    mem::buf_new(out);
+    for (auto _ : state) {
+        out.len = 0;
+        benchmark::DoNotOptimize(
+            httpstate::jar_header_ex(j, B(host), host.size(), B(path), path.size(), 1, 1000, out, 1, 1));
+    }
+    mem::buf_free(out);
+    httpstate::jar_free(j);
+}
+BENCHMARK(BM_CookieHeader256)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,20 @@
+// The X11 half of the window backend; every function answers false (or nothing) when the program
+// was built without Xlib.
+#pragma once
+#include "platform/backend.h"
+
+namespace backend {
+
+bool x11_open(WindowSurface& s);
+bool x11_make(WindowSurface& s, uint64_t width, uint64_t height);
+bool x11_show(WindowSurface& s);
+bool x11_title(WindowSurface& s, const uint8_t* text, uint64_t len);
+bool x11_buffer(WindowSurface& s, uint64_t width, uint64_t height);  // (re)builds the back buffer
+bool x11_present_rows(WindowSurface& s, uint64_t y0, uint64_t y1);
+bool x11_screen(WindowSurface& s, uint64_t* width, uint64_t* height);
+int x11_fd(WindowSurface& s);
+void x11_drain(WindowSurface& s);  // handles every queued X event
+void x11_close(WindowSurface& s);
+uint64_t x11_dpi(WindowSurface& s);
+
+}  // namespace backend

@@ -1,0 +1,49 @@
+// The run function: sets the browser up, opens the window (or the off-screen surface), loads the
+// first page and runs the main loop until the window closes; then writes what the batch modes ask
+// for and answers the exit code.
+#pragma once
+#include <cstdint>
+
+#include "foundation/mem.h"
+#include "shell/args.h"
+
+namespace tamrel_app {
+
+// Exit codes.
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_PAGE = 3;
+constexpr int EXIT_MEMORY = 4;
+constexpr int EXIT_WRITE = 5;
+constexpr int EXIT_HEAP = 90;
+constexpr int EXIT_PARSE_RUN = 93;
+constexpr int EXIT_IMAGES = 94;
+constexpr int EXIT_WINDOW = 95;  // no window and no off-screen surface
+
+int lauf(const ArgBlock& args);
+
+// A file: address (host empty or "localhost", %XX decoded, a zero byte refused) or a plain path
+// to a zero-terminated path; false for anything else.
+bool path_of(const char* address, Buf& out);
+
+// The back/forward list: the addresses visited in a tab, at most 64, only ever appended to; pos is
+// the one shown.
+constexpr uint64_t BF_MAX = 64;
+struct BackForwardList {
+    Buf entries[BF_MAX];
+    uint64_t n;
+    uint64_t pos;
+};
+void bf_new(BackForwardList& l);
+void bf_free(BackForwardList& l);
+// Appends an address and shows it (when full, the oldest entry goes).
+void bf_push(BackForwardList& l, const uint8_t* addr, uint64_t len);
+// Moves back (-1) or forward (+1); the entry now shown, or null when there is none that way.
+const Buf* bf_move(BackForwardList& l, int dir);
+
+// Zoom levels of the page.
+constexpr uint32_t ZOOM_LEVELS = 17;
+constexpr uint32_t ZOOM_DEFAULT = 7;  // 1.0
+double zoom_factor(uint32_t level);
+
+}  // namespace tamrel_app

@@ -1,0 +1,73 @@
+#include "shell/tamrel_app.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using namespace tamrel_app;
+
+std::string text(const Buf& b) { return std::string(reinterpret_cast<const char*>(b.ptr), b.len); }
+
+TEST(BackForward, AppendsMovesAndKeepsSixtyFour) {
+    BackForwardList l;
+    bf_new(l);
+    EXPECT_EQ(bf_move(l, -1), nullptr);
+    for (const char* a : {"a", "b", "c"}) bf_push(l, reinterpret_cast<const uint8_t*>(a), 1);
+    EXPECT_EQ(text(*bf_move(l, -1)), "b");
+    EXPECT_EQ(text(*bf_move(l, -1)), "a");
+    EXPECT_EQ(bf_move(l, -1), nullptr);
+    EXPECT_EQ(text(*bf_move(l, 1)), "b");
+    // A new address is appended, never cutting the list.
+    bf_push(l, reinterpret_cast<const uint8_t*>("d"), 1);
+    EXPECT_EQ(l.n, 4u);
+    EXPECT_EQ(bf_move(l, 1), nullptr);
+    for (int i = 0; i < 100; i++) bf_push(l, reinterpret_cast<const uint8_t*>("x"), 1);
+    EXPECT_EQ(l.n, BF_MAX);
+    EXPECT_EQ(l.pos, BF_MAX - 1);
+    bf_free(l);
+}
+
+TEST(PathOf, LocalAddressesOnly) {
+    const struct {
+        const char* in;
+        const char* out;  // null: refused
+    } cases[] = {
+        {"/tmp/a.html", "/tmp/a.html"},
+        {"file:///tmp/a%20b.html", "/tmp/a b.html"},
+        {"file://localhost/tmp/a.html", "/tmp/a.html"},
+        {"file:///tmp/a.html#teil", "/tmp/a.html"},
+        {"file://example.org/tmp/a.html", nullptr},
+        {"file:///tmp/%00x", nullptr},
+        {"", nullptr},
+    };
+    Buf out;
+    mem::buf_init(out);
+    for (const auto& c : cases) {
+        const bool ok = path_of(c.in, out);
+        EXPECT_EQ(ok, c.out != nullptr) << c.in;
+        if (ok && c.out) EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.ptr)), c.out) << c.in;
+    }
+    mem::buf_free(out);
+}
+
+TEST(Switches, NumbersSaturateAndFirstNonEmptyWins) {
+    EXPECT_EQ(zahl_von("99999999999999999999999", 23), INT64_MAX);
+    EXPECT_EQ(zahl_von("9223372036854775808", 19), INT64_MAX);
+    EXPECT_EQ(zahl_von("9223372036854775807", 19), INT64_MAX);
+    EXPECT_EQ(zahl_von("1x2y3", 5), 123);
+    EXPECT_EQ(zahl_von("abc", 3), 0);
+    const char* argv[] = {"tamrel", "--zoom=", "page.html", "--zoom=150", "--zoom=200"};
+    const ArgBlock a = args_of(5, argv);
+    Buf v;
+    mem::buf_init(v);
+    ASSERT_TRUE(schalter(a, "--zoom=", 7, v));
+    EXPECT_EQ(text(v), "150");
+    EXPECT_STREQ(stellung(a, 1), "page.html");
+    EXPECT_EQ(stellung(a, 2), nullptr);
+    mem::buf_free(v);
+    EXPECT_DOUBLE_EQ(zoom_factor(ZOOM_DEFAULT), 1.0);
+    EXPECT_DOUBLE_EQ(zoom_factor(ZOOM_LEVELS), 1.0);
+}
+
+}  // namespace
