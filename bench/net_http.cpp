@@ -22,25 +22,12 @@
 #include <string>
 
 #include "net/http.h"
+#include "../tests/common/loopback.h"
 #include "net/http_tls.h"
 
 namespace {
 
-bool only_loopback() {
-    std::ifstream f("/proc/net/dev");
-    std::string line;
-    int ifaces = 0;
-    bool lo = false;
-    while (std::getline(f, line)) {
-        auto colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        std::string name = line.substr(0, colon);
-        name.erase(0, name.find_first_not_of(' '));
-        ifaces++;
-        lo = lo || name == "lo";
-    }
-    return ifaces == 1 && lo;
-}
+using loopback::only_loopback;
 
 pid_t g_nginx = -1;
 int g_port = 0;

@@ -127,27 +127,13 @@ void rows_into(const double* src, double* dst, int64_t stride, int64_t width, in
     rows_into_put(src, dst, stride, width, height, r, [](double v) { return v; }, 1.0 / double(2 * r + 1));
 }
 
+void column_sums(const double* src, double* dst, int64_t stride, int64_t width, int64_t height, int64_t r,
+                 double* sum, double scale);
+
 // Vertical running sums from src rows into dst rows, row by row, one sum per column in `sum`.
 void columns_into(const double* src, double* dst, int64_t stride, int64_t width, int64_t height, int64_t r,
                   double* sum) {
-    const double inv = 1.0 / double(2 * r + 1);
-    for (int64_t i = 0; i < width; i++) sum[i] = 0;
-    for (int64_t j = 0; j <= r && j < height; j++) {
-        const double* row = src + j * stride;
-        for (int64_t i = 0; i < width; i++) sum[i] += row[i];
-    }
-    for (int64_t j = 0; j < height; j++) {
-        double* out = dst + j * stride;
-        for (int64_t i = 0; i < width; i++) out[i] = sum[i] * inv;
-        if (j + r + 1 < height) {
-            const double* add = src + (j + r + 1) * stride;
-            for (int64_t i = 0; i < width; i++) sum[i] += add[i];
-        }
-        if (j - r >= 0) {
-            const double* sub = src + (j - r) * stride;
-            for (int64_t i = 0; i < width; i++) sum[i] -= sub[i];
-        }
-    }
+    column_sums(src, dst, stride, width, height, r, sum, 1.0 / double(2 * r + 1));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "net/dns.h"
+#include "common/loopback.h"
 #include "net/dnswire.h"
 #include "shell/zufall.h"
 
@@ -390,46 +391,13 @@ TEST(Dns, LiteralsNamesAndLocalhost) {
 
 // ---- against servers, inside the loopback namespace only ----
 
-bool only_loopback() {
-    std::ifstream f("/proc/net/dev");
-    std::string line;
-    int ifaces = 0;
-    bool lo = false;
-    while (std::getline(f, line)) {
-        auto colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        std::string name = line.substr(0, colon);
-        name.erase(0, name.find_first_not_of(' '));
-        ifaces++;
-        lo = lo || name == "lo";
-    }
-    return ifaces == 1 && lo;
-}
+using loopback::only_loopback;
 
 pid_t g_hostile = -1, g_dnsmasq = -1;
 int g_hostile_out = -1;
 bool g_servers = false;
 
-pid_t spawn(const std::vector<std::string>& argv, int* out_fd) {
-    int p[2];
-    if (pipe(p) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(p[1], 1);
-        close(p[0]);
-        std::vector<char*> av;
-        for (const std::string& s : argv) av.push_back(const_cast<char*>(s.c_str()));
-        av.push_back(nullptr);
-        execvp(av[0], av.data());
-        _exit(127);
-    }
-    close(p[1]);
-    if (out_fd)
-        *out_fd = p[0];
-    else
-        close(p[0]);
-    return pid;
-}
+using loopback::spawn;
 
 class DnsNet : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 // and a scripted hostile server (tests/net/http_hostile.py); plus the pure parts: request
 // writer, head parser, cache, cookie jar, dates.
 #include "net/http.h"
+#include "common/loopback.h"
 #include "tls/tls.h"
 
 #include <gtest/gtest.h>
@@ -27,43 +28,9 @@ const uint8_t* B(const std::string& s) { return reinterpret_cast<const uint8_t*>
 std::string S(const Buf& b) { return std::string(reinterpret_cast<const char*>(b.ptr), b.len); }
 std::string S(const uint8_t* p, uint64_t n) { return std::string(reinterpret_cast<const char*>(p), n); }
 
-bool only_loopback() {
-    std::ifstream f("/proc/net/dev");
-    std::string line;
-    int ifaces = 0;
-    bool lo = false;
-    while (std::getline(f, line)) {
-        auto colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        std::string name = line.substr(0, colon);
-        name.erase(0, name.find_first_not_of(' '));
-        ifaces++;
-        lo = lo || name == "lo";
-    }
-    return lo && ifaces == 1;
-}
+using loopback::only_loopback;
 
-pid_t spawn(const std::vector<std::string>& argv, int* out_fd) {
-    int p[2];
-    if (pipe(p) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(p[1], 1);
-        close(p[0]);
-        close(p[1]);
-        std::vector<char*> av;
-        for (const std::string& s : argv) av.push_back(const_cast<char*>(s.c_str()));
-        av.push_back(nullptr);
-        execvp(av[0], av.data());
-        _exit(127);
-    }
-    close(p[1]);
-    if (out_fd)
-        *out_fd = p[0];
-    else
-        close(p[0]);
-    return pid;
-}
+using loopback::spawn;
 
 int free_port() {
     int s = socket(AF_INET, SOCK_STREAM, 0);
