@@ -4,7 +4,7 @@
 #include "net/dns.h"
 #include "net/dnswire.h"
 #include "net/net.h"
-#include "shell/zufall.h"
+#include "platform/zufall.h"
 
 namespace dns {
 

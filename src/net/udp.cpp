@@ -1,7 +1,7 @@
 #include "net/udp.h"
 
 #include "platform/sys.h"
-#include "shell/zufall.h"
+#include "platform/zufall.h"
 
 namespace udp {
 

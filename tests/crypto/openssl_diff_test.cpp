@@ -6,7 +6,7 @@
 #include "crypto/openssl_peer.h"
 #include "crypto/rsa.h"
 #include "crypto/sha1.h"
-#include "shell/random.h"
+#include "platform/random.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "net/dns.h"
 #include "common/loopback.h"
 #include "net/dnswire.h"
-#include "shell/zufall.h"
+#include "platform/zufall.h"
 
 namespace {
 

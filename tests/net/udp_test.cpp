@@ -8,7 +8,7 @@
 
 #include "net/udp.h"
 #include <chrono>
-#include "shell/zufall.h"
+#include "platform/zufall.h"
 
 namespace {
 

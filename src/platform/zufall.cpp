@@ -1,6 +1,6 @@
-#include "shell/zufall.h"
+#include "platform/zufall.h"
 
-#include "shell/random.h"
+#include "platform/random.h"
 
 namespace zufall {
 

@@ -1,4 +1,4 @@
-#include "shell/random.h"
+#include "platform/random.h"
 
 #include "platform/sys.h"
 
