@@ -31,8 +31,8 @@ fi
 cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/rel -j"$jobs" --target reftest_runner tamrel
 reftest_start=$(date +%s)
-if ! build/rel/tests/reftest/reftest_runner --deviations=tests/reftest/deviations.txt,tests/reftest/deviations-images.txt \
-    tests/data/csswg \
+if ! build/rel/tests/reftest/reftest_runner --fail-unchecked \
+    --deviations=tests/reftest/deviations.txt,tests/reftest/deviations-images.txt tests/data/csswg \
     >build/rel/reftest.log 2>&1; then
   grep -E '^(FAIL|STALE) ' build/rel/reftest.log || true
   tail -n 2 build/rel/reftest.log
