@@ -43,7 +43,7 @@ sed -n -E 's/^([0-9]+ passed, [0-9]+ failed, [0-9]+ skipped)$/reftest\/csswg: \1
 echo "  ($(( $(date +%s) - reftest_start )) s; per-folder table and skip counts in build/rel/reftest.log)"
 # tamrel's pictures of the render test pages beside headless Chromium's (reference only), each
 # within its allowance of differing pixels; the images stay in build/pictures for people to see.
-if ! python3 tools/chromium_picture.py --out=build/pictures --allowances=tests/reftest/picture_allowances.txt \
+if ! ../shared/tools/loopback-only python3 tools/chromium_picture.py --out=build/pictures --allowances=tests/reftest/picture_allowances.txt \
     tests/layout/pages/*.html pages/article.html >build/pictures.log 2>&1; then
   cat build/pictures.log; echo "pictures: a page differs from Chromium's beyond its allowance"; exit 1
 fi
