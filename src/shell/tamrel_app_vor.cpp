@@ -1,0 +1,56 @@
+#include "shell/tamrel_app_vor.h"
+
+#include "shell/shellrefs.h"
+#include "shell/tamrel_app_bef.h"
+
+namespace tamrel_app {
+namespace {
+
+bool g_gefuellt = false;  // the table holds this list's fill
+uint64_t g_stand = 0;     // the stores' fingerprint at that fill
+uint64_t g_kennung = 0;   // the identity and height last drawn
+uint64_t g_hoehe = 0;
+
+}  // namespace
+
+void vor_quellen_veraltet() { g_gefuellt = false; }
+
+void vorschlag_auffrischen(SuggestList& l, CommandBar& b, const uint8_t* text, uint64_t n) {
+    const uint64_t stand = quellen_stand();
+    if (b.quellen == 0 || !g_gefuellt || stand != g_stand) {
+        bef_quelle_fuellen(b);
+        b.offen = 0;
+        chrome::vor_setz_lesez_ab(l, bookmark_boundary);
+        g_gefuellt = true;
+        g_stand = stand;
+    }
+    chrome::vor_filtern(l, b, text, n);
+}
+
+void vor_vergessen() {
+    chrome::suggest_height_forget();
+    g_kennung = 0;
+    g_hoehe = 0;
+}
+
+void zeichne_vorschlag() {
+    ShellRefs* r = shell_refs;
+    if (!r || !r->vor || !r->bef || !r->vor->offen || r->vor->zahl == 0) return;
+    if (!r->overlay || !r->chrome || !r->farben) return;
+    const int64_t w = chrome::ul(double(r->breite)), h = chrome::ul(double(r->hoehe));
+    const int64_t t = chrome::oben_hoehe_p(r->reiter);
+    int64_t x, y, bw, bh;
+    chrome::suggest_rect(*r->vor, w, h, t, &x, &y, &bw, &bh);
+    if (bw <= 0 || bh <= 0) return;
+    const uint64_t kennung = chrome::vor_kennung(*r->vor) ^ (r->vor_hover << 11);
+    if (kennung == g_kennung && uint64_t(bh) == g_hoehe) return;
+    g_kennung = kennung;
+    const int64_t copy_h = uint64_t(bh) > g_hoehe ? bh : int64_t(g_hoehe);
+    g_hoehe = uint64_t(bh);
+    if (grund_von_seite_haken) grund_von_seite_haken(x, y, bw, copy_h);
+    chrome::vor_draw(*r->overlay, *r->chrome, *r->vor, *r->bef, *r->farben, r->font, w, h, t,
+                     r->adresse ? r->adresse->len : 0, r->vor_hover);
+    if (kasten_raus_haken) kasten_raus_haken(x, y, bw, copy_h);
+}
+
+}  // namespace tamrel_app
