@@ -25,6 +25,7 @@
 #include "shell/lang.h"
 #include "shell/page_fonts.h"
 #include "shell/page_text.h"
+#include "shell/tamrel_app_feld.h"
 #include "shell/ua_data.h"
 #include "shell/updcheck.h"
 #include "shell/window.h"
@@ -41,7 +42,6 @@ constexpr uint64_t RESIZE_SETTLE_US = 120000;
 constexpr int64_t RESIZE_WAIT_MS = 30;
 constexpr uint64_t TABS_MAX = 32;
 constexpr double LINE_PX = 40;  // one wheel step
-constexpr uint64_t ADDRESS_MAX = 8192;
 
 void say(const char* s) {
     uint64_t n = 0;
@@ -137,8 +137,6 @@ struct TurnState {
     uint8_t redraw;        // paint a frame at the head of the next turn
     uint8_t relayout;      // lay the page out for the current viewport first
     uint8_t quit;
-    uint8_t editing;       // the address field has the keyboard
-    uint8_t edit_fresh;    // the next character replaces the whole field
     uint64_t resize_at;    // monotonic time of the last size change not yet applied; 0 none
     uint64_t bench_frames;
     uint64_t bench_step;
@@ -156,7 +154,6 @@ struct Run {
     ImageStore* store;
     Buf ua;
     Buf html;
-    Buf edit;  // the address field's text while editing
     Tab tabs[TABS_MAX];
     uint64_t tabs_n;
     uint64_t tab;
@@ -329,14 +326,24 @@ void paint_head() {
     arrow(back_button(), true, h.pos > 0 ? on : off);
     arrow(fwd_button(), false, h.n && h.pos + 1 < h.n ? on : off);
     const Rect a = address_field();
-    (void)window::fill(R->win, R->turn.editing ? 0x0060DF : (dark ? 0x1C1B22 : 0xC0C0C8), a.x - 1, a.y - 1, a.w + 2, a.h + 2);
+    const bool editing = feld_fokus() != 0;
+    (void)window::fill(R->win, editing ? 0x0060DF : (dark ? 0x1C1B22 : 0xC0C0C8), a.x - 1, a.y - 1, a.w + 2, a.h + 2);
     (void)window::fill(R->win, dark ? 0x42414D : 0xFFFFFF, a.x, a.y, a.w, a.h);
     // The field's content as a bar: its length follows the text, so typing shows.
-    const uint64_t chars = R->turn.editing ? R->edit.len : cur().address.len;
-    int64_t bar = int64_t(chars) * int64_t(R->head) / 5;
+    // The field's content as a bar: its length follows the text, the selection is marked on it
+    // and the caret stands at its place, so typing and selecting show.
+    const uint64_t chars = feld_text().len;
+    const int64_t unit = int64_t(R->head) / 5;
+    int64_t bar = int64_t(chars) * unit;
     if (bar > a.w - 8) bar = a.w - 8;
-    if (bar > 0) (void)window::fill(R->win, R->turn.editing && R->turn.edit_fresh ? 0xA6CAF8 : 0x8F8F9D, a.x + 4, a.y + a.h / 2 - 2, bar, 4);
-    if (R->turn.editing) (void)window::fill(R->win, on, a.x + 4 + (bar > 0 ? bar : 0) + 1, a.y + 3, 2, a.h - 6);
+    auto at = [&](uint64_t off) { return int64_t(off) * unit < bar ? int64_t(off) * unit : bar; };
+    if (bar > 0) (void)window::fill(R->win, 0x8F8F9D, a.x + 4, a.y + a.h / 2 - 2, bar, 4);
+    if (editing && shell_refs) {
+        const ShellRefs& sr = *shell_refs;
+        if (sr.sel_b > sr.sel_a)
+            (void)window::fill(R->win, 0xA6CAF8, a.x + 4 + at(sr.sel_a), a.y + 3, at(sr.sel_b) - at(sr.sel_a), a.h - 6);
+        (void)window::fill(R->win, on, a.x + 4 + at(sr.caret) + 1, a.y + 3, 2, a.h - 6);
+    }
     for (uint64_t i = 0; i < R->tabs_n; i++) {
         const Rect t = tab_marker(TABS_MAX - R->tabs_n + i);
         (void)window::fill(R->win, i == R->tab ? 0x0060DF : off, t.x, t.y, t.w, t.h);
@@ -389,23 +396,30 @@ void paint_page() {
     for (uint64_t i = 0; i < W * ph; i++) dst[i] = swap_rb(src[i]);
 }
 
+// The field shows the tab's address while it has no focus; a shown page enters the history.
+void field_sync() {
+    const Buf& a = cur().address;
+    const Buf& f = feld_text();
+    if (!feld_fokus() && (f.len != a.len || !mem::mem_eq(f.ptr, a.ptr, a.len))) feld_zeigen(a.ptr, a.len);
+    if (R->have_page && a.len) {
+        uint8_t t[512];
+        const uint64_t n = page::page_titel(R->html.ptr, R->html.len, t, 256);
+        feld_besuch(a.ptr, a.len, t, n);
+    }
+}
+
 void frame() {
+    field_sync();
     clk::sched_begin_frame(R->sched);
     paint_page();
     clk::sched_mark(R->sched, 3);
     paint_head();
+    feld_overlays_malen();
     (void)window::present(R->win);
     clk::sched_end_frame(R->sched);
     vorrang::vorrang_bild_fertig();
     R->frames++;
     if (R->first_frame_us == 0 && R->have_page) R->first_frame_us = clk::clock_now_us() - R->start_us;
-}
-
-// The chrome alone, for input served while long work breathes.
-void chrome_frame() {
-    paint_head();
-    (void)window::present_rows(R->win, 0, R->head);
-    vorrang::vorrang_bild_fertig();
 }
 
 // ---- Events
@@ -436,9 +450,7 @@ void open_tab() {
     t.scroll = 0;
     R->tab = R->tabs_n++;
     load_url(nullptr, 0, false);
-    R->turn.editing = 1;
-    R->turn.edit_fresh = 1;
-    R->edit.len = 0;
+    feld_leer_fokus();
 }
 
 void close_tab() {
@@ -452,7 +464,7 @@ void close_tab() {
     for (uint64_t i = R->tab; i + 1 < R->tabs_n; i++) R->tabs[i] = R->tabs[i + 1];
     R->tabs_n--;
     if (R->tab >= R->tabs_n) R->tab = R->tabs_n - 1;
-    R->turn.editing = 0;
+    feld_verlassen();
     reload_tab();
 }
 
@@ -462,96 +474,53 @@ void go(int dir) {
     load_url(e->ptr, e->len, false);
 }
 
-void start_editing() {
-    R->turn.editing = 1;
-    R->turn.edit_fresh = 1;
-    R->edit.len = 0;
-    mem::buf_append(R->edit, cur().address.ptr, cur().address.len);
-    R->turn.redraw = 1;
-}
-
 void edit_title() {
     Buf t;
     mem::buf_init(t);
-    mem::buf_append(t, R->edit.ptr, R->edit.len);
+    mem::buf_append(t, feld_text().ptr, feld_text().len);
     static const char tail[] = " \xE2\x80\x93 Tamrel";
     mem::buf_append(t, tail, sizeof tail - 1);
     (void)window::title(R->win, t.ptr, t.len);
     mem::buf_free(t);
 }
 
-// A UTF-16 unit typed into the address field (surrogates joined by the pair's second unit).
-void edit_char(uint32_t unit) {
-    static uint32_t high = 0;
-    if (R->turn.edit_fresh) {
-        R->edit.len = 0;
-        R->turn.edit_fresh = 0;
-    }
-    uint32_t cp = unit;
-    if (unit >= 0xD800 && unit < 0xDC00) {
-        high = unit;
-        return;
-    }
-    if (unit >= 0xDC00 && unit < 0xE000) {
-        if (!high) return;
-        cp = 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00);
-        high = 0;
-    }
-    if (R->edit.len >= ADDRESS_MAX) return;
-    if (cp < 0x80) mem::buf_push(R->edit, uint8_t(cp));
-    else if (cp < 0x800) {
-        mem::buf_push(R->edit, uint8_t(0xC0 | (cp >> 6)));
-        mem::buf_push(R->edit, uint8_t(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        mem::buf_push(R->edit, uint8_t(0xE0 | (cp >> 12)));
-        mem::buf_push(R->edit, uint8_t(0x80 | ((cp >> 6) & 0x3F)));
-        mem::buf_push(R->edit, uint8_t(0x80 | (cp & 0x3F)));
-    } else {
-        mem::buf_push(R->edit, uint8_t(0xF0 | (cp >> 18)));
-        mem::buf_push(R->edit, uint8_t(0x80 | ((cp >> 12) & 0x3F)));
-        mem::buf_push(R->edit, uint8_t(0x80 | ((cp >> 6) & 0x3F)));
-        mem::buf_push(R->edit, uint8_t(0x80 | (cp & 0x3F)));
-    }
+// Ctrl+L: the field takes the keyboard with the tab's address selected.
+void start_editing() {
+    if (!feld_fokus()) feld_zeigen(cur().address.ptr, cur().address.len);
+    feld_waehlen();
     edit_title();
+    R->turn.redraw = 1;
 }
 
-// Keys of the address field; true when the key was its.
-bool edit_key(uint32_t code) {
-    if (!R->turn.editing) return false;
-    switch (code) {
-    case backend::KEY_RETURN: {
-        R->turn.editing = 0;
-        // Trim blanks around what was typed.
-        uint64_t a = 0, b = R->edit.len;
-        while (a < b && R->edit.ptr[a] == ' ') a++;
-        while (b > a && R->edit.ptr[b - 1] == ' ') b--;
-        load_url(R->edit.ptr + a, b - a, true);
-        return true;
+// Acts on what the field or an overlay made of an event.
+void field_act(uint32_t tat) {
+    switch (tat) {
+    case TAT_LADEN: {
+        Buf to;
+        mem::buf_init(to);
+        mem::buf_append(to, feld_ziel().ptr, feld_ziel().len);
+        load_url(to.ptr, to.len, true);
+        mem::buf_free(to);
+        break;
     }
-    case backend::KEY_ESCAPE:
-        R->turn.editing = 0;
-        set_title();
-        R->turn.redraw = 1;
-        return true;
-    case backend::KEY_BACKSPACE:
-        if (R->turn.edit_fresh) R->edit.len = 0;
-        R->turn.edit_fresh = 0;
-        while (R->edit.len > 0 && (R->edit.ptr[--R->edit.len] & 0xC0) == 0x80) {
-        }
-        edit_title();
-        R->turn.redraw = 1;
-        return true;
-    default:
-        return false;
+    case TAT_VERLASSEN: set_title(); break;
+    case TAT_ERLEDIGT:
+        if (feld_fokus()) edit_title();
+        break;
+    default: return;
     }
+    R->turn.redraw = 1;
 }
+
+// The field's text starts 4 pixels into its box; x in window pixels to units from there.
+double field_text_x(int64_t x) { return double(x - (address_field().x + 4)) / chrome::ui_skala(); }
 
 void on_key(uint32_t code, uint32_t state) {
     const bool ctrl = state & backend::MOD_CTRL;
     if (ctrl && code == backend::KEY_ZOOM_IN) return set_zoom(R->zoom + 1);
     if (ctrl && code == backend::KEY_ZOOM_OUT) return set_zoom(R->zoom ? R->zoom - 1 : 0);
     if (ctrl && code == backend::KEY_ZOOM_RESET) return set_zoom(ZOOM_DEFAULT);
-    if (edit_key(code)) return;
+    if (const uint32_t tat = feld_taste(code, state)) return field_act(tat);
     const double page = css_h() * 0.875;
     switch (code) {
     case backend::KEY_PAGE_DOWN: return scroll_by(page);
@@ -565,20 +534,21 @@ void on_key(uint32_t code, uint32_t state) {
 }
 
 void on_char(uint32_t unit, uint32_t state) {
-    if (state & backend::MOD_CTRL) {
-        switch (unit) {
-        case 'L' - 64: return start_editing();
-        case 'T' - 64: return open_tab();
-        case 'W' - 64: return close_tab();
-        default: return;  // Ctrl with a digit, plus or minus: the key event decided
-        }
-    }
-    if (R->turn.editing) {
-        edit_char(unit);
+    switch (strg_buchstabe(unit, state)) {
+    case 'l': return start_editing();
+    case 't': return open_tab();
+    case 'w': return close_tab();
+    case 'k':
+    case 'p':
+        bef_oeffnen();
+        set_title();
         R->turn.redraw = 1;
-    } else if (unit == ' ') {
-        scroll_by(state & backend::MOD_SHIFT ? -css_h() * 0.875 : css_h() * 0.875);
+        return;
+    default: break;
     }
+    if (const uint32_t tat = feld_zeichen(unit, state)) return field_act(tat);
+    if (state & backend::MOD_CTRL) return;  // Ctrl with a digit, plus or minus: the key event decided
+    if (unit == ' ') scroll_by(state & backend::MOD_SHIFT ? -css_h() * 0.875 : css_h() * 0.875);
 }
 
 void on_button(uint32_t b, int64_t x, int64_t y) {
@@ -587,23 +557,27 @@ void on_button(uint32_t b, int64_t x, int64_t y) {
         return;
     }
     if (b != 1) return;
+    if (const uint32_t tat = feld_klick_overlay(uint64_t(x), uint64_t(y))) return field_act(tat);
     if (y < int64_t(R->head)) {
         if (inside(back_button(), x, y)) go(-1);
         else if (inside(fwd_button(), x, y)) go(1);
-        else if (inside(address_field(), x, y)) start_editing();
+        else if (inside(address_field(), x, y)) {
+            if (!feld_fokus()) feld_zeigen(cur().address.ptr, cur().address.len);
+            field_act(feld_klick(field_text_x(x), window::ev_state(R->win) & backend::MOD_SHIFT));
+        }
         else
             for (uint64_t i = 0; i < R->tabs_n; i++)
                 if (inside(tab_marker(TABS_MAX - R->tabs_n + i), x, y) && i != R->tab) {
                     R->tab = i;
-                    R->turn.editing = 0;
+                    feld_verlassen();
                     const double keep = cur().scroll;
                     reload_tab();
                     cur().scroll = keep;
                 }
         return;
     }
-    if (R->turn.editing) {
-        R->turn.editing = 0;
+    if (feld_fokus()) {
+        feld_verlassen();
         set_title();
         R->turn.redraw = 1;
     }
@@ -620,6 +594,7 @@ void on_button(uint32_t b, int64_t x, int64_t y) {
 }
 
 void apply_size() {
+    feld_groesse(window::width(R->win), window::height(R->win));
     R->turn.resize_at = 0;
     R->turn.relayout = 1;
 }
@@ -667,6 +642,13 @@ void dispatch(uint32_t kind) {
     case backend::EV_THEME:
         R->turn.redraw = 1;
         break;
+    case backend::EV_MOTION: {
+        const uint32_t st = window::ev_state(w);
+        if (feld_bewegung(window::ev_x(w), window::ev_y(w), field_text_x(int64_t(window::ev_x(w))),
+                          st & backend::MOD_LEFT_HELD))
+            R->turn.redraw = 1;
+        break;
+    }
     default:
         break;
     }
@@ -675,39 +657,10 @@ void dispatch(uint32_t kind) {
 
 // ---- Hooks for long work
 
-void hook_pump() { backend::pumpe(R->win.surface, 0); }
-uint64_t hook_waiting() { return backend::r_input_pending(R->win.surface) ? 1 : 0; }
-// While a page builds, Ctrl+L and typing into the address field are served at once with a chrome
-// frame, and an expose shows the back buffer; other events wait for the main loop.
-void hook_serve() {
-    Window& w = R->win;
-    backend::EventRing& r = w.surface.ring;
-    bool served = false;
-    while (r.read_pos != r.write_pos) {
-        const uint32_t k = r.kind[r.read_pos], a = r.a[r.read_pos], st = r.state[r.read_pos];
-        const bool ctrl = st & backend::MOD_CTRL;
-        if (k == backend::EV_EXPOSE) {
-            (void)window::next_event(w);
-            (void)window::present(w);
-        } else if (k == backend::EV_CHAR && ctrl && a == 'L' - 64) {
-            (void)window::next_event(w);
-            R->turn.editing = 1;
-            R->turn.edit_fresh = 1;
-            R->edit.len = 0;
-            mem::buf_append(R->edit, cur().address.ptr, cur().address.len);
-            served = true;
-        } else if (k == backend::EV_CHAR && !ctrl && R->turn.editing) {
-            (void)window::next_event(w);
-            edit_char(a);
-            served = true;
-        } else {
-            break;
-        }
-    }
-    if (served) {
-        vorrang::vorrang_quittieren();
-        chrome_frame();
-    }
+// The head row drawn anew while the input service edits the field during long work.
+void head_hook(double) {
+    paint_head();
+    if (feld_fokus()) edit_title();
 }
 void net_breath(uint32_t) { vorrang::vorrang_atem_netz(atem::REASON_SOCKET); }
 void input_note() { vorrang::vorrang_eingabe_melden(); }
@@ -768,6 +721,14 @@ void main_loop(uint64_t turn_budget) {
     TurnState& t = R->turn;
     for (uint64_t turns = 0; !t.quit; turns++) {
         if (turn_budget && turns >= turn_budget) break;
+        // What the input service left: the field's focus, a resize, an event it handed back.
+        bool resized = false;
+        const uint32_t deferred = feld_runde(&resized);
+        if (resized) dispatch(backend::EV_RESIZE);
+        if (deferred) {
+            dispatch(deferred);  // its data stands in the window's current event
+            continue;
+        }
         update_turn();
         const uint64_t now = clk::clock_now_us();
         if (t.resize_at && now - t.resize_at >= RESIZE_SETTLE_US && !window::dragging(R->win)) {
@@ -1004,8 +965,6 @@ int lauf(const ArgBlock& args) {
 
     // Breath and input hooks.
     backend::input_note_set(input_note);
-    vorrang::vorrang_wirt_setzen(hook_pump, hook_waiting);
-    vorrang::vorrang_bedien_setzen(hook_serve);
     atem::atem_setzen(net_breath);
     (void)backend::signals_install();
 
@@ -1013,7 +972,13 @@ int lauf(const ArgBlock& args) {
     run.tab = 0;
     mem::buf_init(run.tabs[0].address);
     bf_new(run.tabs[0].history);
-    mem::buf_init(run.edit);
+    // The address field, the command bar and the suggestion list; the breath hooks and the input
+    // service that edits the field while long work runs.
+    if (!feld_start(run.win, run.fonts)) {
+        say("tamrel: no memory for the address field\n");
+        return EXIT_RECORDS;
+    }
+    leiste_haken = head_hook;
 
     clk::sched_new(run.sched);
     clk::sched_set_hz(run.sched, 60);
