@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser window under Xvfb, driven by xdotool as a person would and checked on xwd
 # screenshots: the first page shows, Ctrl+L with an address and Return loads it, a link click
-# follows and the back button returns, Ctrl+T and Ctrl+W open and close a tab, Ctrl with plus
+# follows and the back button returns, Ctrl+T and Ctrl+W open and close a tab, the address
+# field's editing keys and undo, the suggestion list while typing, the command bar, Ctrl with plus
 # zooms, the wheel and Page Down scroll, a resize lays the page out anew, closing the window and
 # SIGTERM end the run with 0; and the off-screen batch render. Every wait polls with a time-out.
 set -euo pipefail
@@ -117,6 +118,53 @@ poll title_is "Neuer Tab – Tamrel" || fail "Ctrl+T opened no tab"
 xdotool key ctrl+w
 poll title_is "Seite Zwei – Tamrel" || fail "Ctrl+W did not close the tab"
 pass "Ctrl+T and Ctrl+W"
+
+# The address field's editor: the window title shows the field's text while it has the keyboard.
+ink() { $xwdt ink "$T/shot.xwd" "$@"; }
+xdotool key ctrl+l
+xdotool type --delay 5 "_x_"
+poll title_is "_x_ – Tamrel" || fail "typing into the field: $(xdotool getwindowname "$wid")"
+xdotool key BackSpace ctrl+a ctrl+x
+poll title_is " – Tamrel" || fail "select all and cut: $(xdotool getwindowname "$wid")"
+xdotool key ctrl+z
+poll title_is "_x – Tamrel" || fail "undo: $(xdotool getwindowname "$wid")"
+xdotool key Home Delete End
+xdotool type --delay 5 "y"
+poll title_is "xy – Tamrel" || fail "caret keys: $(xdotool getwindowname "$wid")"
+xdotool key Escape
+poll title_is "Seite Zwei – Tamrel" || fail "Escape did not leave the field"
+pass "address field editing"
+
+# Typing opens the suggestion list from the history; Down selects a row and Return loads it.
+poll shot >/dev/null
+[ "$(ink 150 46 250 28)" -lt 50 ] || fail "the page under the suggestion list is not blank"
+xdotool key ctrl+l
+xdotool type --delay 5 "eins"
+poll title_is "eins – Tamrel" || fail "typing eins: $(xdotool getwindowname "$wid")"
+list_shown() { shot >/dev/null && [ "$(ink 150 46 250 28)" -gt 20 ]; }
+poll list_shown || fail "no suggestion list under the field"
+row_selected() { shot >/dev/null && [ "$(ink 500 50 300 20)" -gt 900 ]; }
+xdotool key Down
+poll row_selected || fail "Down did not select the suggestion"
+xdotool key Return
+poll title_is "Seite Eins – Tamrel" || fail "Return did not load the suggestion: $(xdotool getwindowname "$wid")"
+pass "suggestions while typing"
+
+# Ctrl+K opens the command bar over the page; Escape closes it; typing filters, Return loads.
+poll shot >/dev/null
+h=$(shot)
+xdotool key ctrl+k
+bar_shown() { shot >/dev/null && [ "$($xwdt hash "$T/shot.xwd" 330 100 620 36)" != "$hb" ]; }
+hb=$($xwdt hash "$T/shot.xwd" 330 100 620 36)
+poll bar_shown || fail "Ctrl+K opened no command bar"
+xdotool key Escape
+poll_same() { [ "$(shot)" = "$h" ]; }
+poll poll_same || fail "Escape did not close the command bar"
+xdotool key ctrl+k
+xdotool type --delay 5 "zwei"
+xdotool key Return
+poll title_is "Seite Zwei – Tamrel" || fail "the command bar did not load its match: $(xdotool getwindowname "$wid")"
+pass "command bar"
 
 # A resize lays the page out anew.
 h=$(shot)
