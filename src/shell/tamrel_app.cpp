@@ -1072,6 +1072,7 @@ int lauf(const ArgBlock& args) {
     run.turn.bench_dir = 1;
     const uint64_t budget = turns_arg ? uint64_t(zahl_von(turns_arg, len_of(turns_arg))) : 0;
     main_loop(budget);
+    feld_ende();
 
     if (schalter(args, "--zeit=", 7, value)) {
         Buf line;

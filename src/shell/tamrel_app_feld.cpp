@@ -183,6 +183,10 @@ bool feld_start(Window& win, const FontSet* font) {
 
 void feld_ende() {
     if (!F) return;
+    if (sag_haken) {
+        sag_haken("SCHNELL-RUF", 11, int64_t(serve.calls), int64_t(vorrang::vorrang_bedien_n()));
+        sag_haken("SCHNELL-BED", 11, int64_t(serve.served), int64_t(serve.deferrals));
+    }
     vorrang::vorrang_bedien_setzen(nullptr);
     serve.enabled = 0;
     shell_refs = nullptr;

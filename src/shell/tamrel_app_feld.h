@@ -23,6 +23,7 @@ constexpr uint32_t TAT_VERLASSEN = 3;  // the field lost the focus
 // Makes the records, publishes the shell's references and installs the breath hooks and the
 // input service; false when memory for them is missing.
 [[nodiscard]] bool feld_start(Window& win, const FontSet* font);
+// At the end of the run: the service's trace lines; the hooks and references withdrawn.
 void feld_ende();
 // The window's size changed (device pixels); the UI scale follows its DPI.
 void feld_groesse(uint64_t w, uint64_t h);
