@@ -1,6 +1,7 @@
 #include "shell/tamrel_app_page_input.h"
 
 #include "page/page_hover.h"
+#include "shell/textbuf.h"
 
 namespace tamrel_app {
 
@@ -60,20 +61,9 @@ void in_zeichen(Buf& b, uint32_t cp) {
     if (cp == '"' || cp == '\\') {
         mem::buf_push(b, '\\');
         mem::buf_push(b, uint8_t(cp));
-    } else if (cp < 0x80) {
-        mem::buf_push(b, uint8_t(cp));
-    } else if (cp < 0x800) {
-        mem::buf_push(b, uint8_t(0xC0 | (cp >> 6)));
-        mem::buf_push(b, uint8_t(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        mem::buf_push(b, uint8_t(0xE0 | (cp >> 12)));
-        mem::buf_push(b, uint8_t(0x80 | ((cp >> 6) & 0x3F)));
-        mem::buf_push(b, uint8_t(0x80 | (cp & 0x3F)));
     } else {
-        mem::buf_push(b, uint8_t(0xF0 | ((cp >> 18) & 0x07)));
-        mem::buf_push(b, uint8_t(0x80 | ((cp >> 12) & 0x3F)));
-        mem::buf_push(b, uint8_t(0x80 | ((cp >> 6) & 0x3F)));
-        mem::buf_push(b, uint8_t(0x80 | (cp & 0x3F)));
+        uint8_t u[4];
+        in_push(b, u, textbuf::tb_cp_encode(cp, u));
     }
     mem::buf_push(b, '"');
 }
