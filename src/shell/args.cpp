@@ -2,6 +2,8 @@
 
 #include "platform/sys.h"
 
+extern char** environ;
+
 namespace tamrel_app {
 namespace {
 
@@ -24,7 +26,7 @@ int64_t push_digit(int64_t v, int d) {
 ArgBlock args_of(int argc, const char* const* argv) {
     uint64_t n = argc > 0 ? uint64_t(argc) : 0;
     if (n > ARGS_MAX) n = ARGS_MAX;
-    return ArgBlock{n, argv};
+    return ArgBlock{n, argv, environ};
 }
 
 bool ist_schalter(const char* text) { return text && text[0] == '-' && text[1] == '-'; }

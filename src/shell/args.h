@@ -8,13 +8,15 @@
 // The arguments as the process got them; index 0 is the program path.
 struct ArgBlock {
     uint64_t count;
-    const char* const* args;  // count zero-terminated UTF-8 texts
+    const char* const* args;          // count zero-terminated UTF-8 texts
+    const char* const* env = nullptr;  // NAME=value entries ended by a null pointer; null: none
 };
 
 namespace tamrel_app {
 
 constexpr uint64_t ARGS_MAX = 500;  // entries kept, the program path included
 
+// With the process's environment.
 ArgBlock args_of(int argc, const char* const* argv);
 // True for a text of at least two bytes starting with "--".
 bool ist_schalter(const char* text);
