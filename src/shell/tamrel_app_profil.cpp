@@ -2,6 +2,7 @@
 
 #include "platform/sys.h"
 #include "shell/down.h"
+#include "shell/fpz.h"
 
 namespace tamrel_app {
 namespace {
@@ -347,6 +348,65 @@ uint32_t einst_aus_adresse(Settings& s, const uint8_t* adr, uint64_t n) {
 
 void einst_anwenden(const Settings& s, uint32_t* strip_lage) {
     if (strip_lage) *strip_lage = s.lage == 1 ? 1 : 0;
+}
+
+Settings* settings_ptr = nullptr;
+
+int profil_einrichten(const ArgBlock& a, uint64_t now_us, ProfilStart& p) {
+    mem::mem_zero(&p, sizeof p);
+    p.sperre.fd = -1;
+    // No profile path at all (an empty HOME) is no clash: the run goes on without files.
+    if (profil_sperren(a, p.sperre) == SPERRE_BELEGT) return EXIT_PROFIL_BELEGT;
+    const int64_t m = sys::mmap(nullptr, SETTINGS_SEITE, sys::PROT_READ | sys::PROT_WRITE,
+                                sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
+    if (sys::failed(m)) {
+        profil_freigeben(p.sperre);
+        return EXIT_SETTINGS_SEITE;
+    }
+    static_assert(sizeof(Settings) <= SETTINGS_SEITE);
+    p.settings = reinterpret_cast<Settings*>(m);
+    Settings& s = *p.settings;
+    intern::einst_neu(s);
+    einst_laden(a, s);
+    settings_ptr = p.settings;
+
+    Buf wert{};
+    bool periodisch = s.aktualisierung != 0;
+    uint64_t verzug = updcheck::FIRST_DELAY_US;
+    if (schalter(a, "--update=", 9, wert)) {
+        if (wert.ptr[0] == 'a') periodisch = false;
+        if (wert.ptr[0] == 's') {
+            periodisch = true;
+            verzug = 0;
+        }
+    }
+    updcheck::upd_neu(p.upd);
+    updcheck::upd_init(p.upd, periodisch, now_us, verzug);
+
+    if (const char* erst = stellung(a, 1))
+        mem::buf_append(p.start, erst, len_of(erst));
+    else if (s.startseite_n > 0)
+        mem::buf_append(p.start, s.startseite, s.startseite_n);
+    else
+        mem::buf_append(p.start, intern::START_VORGABE, sizeof intern::START_VORGABE - 1);
+
+    if (schalter(a, "--kennung=", 10, wert) && wert.len >= 5 && mem::mem_eq(wert.ptr, "eigen", 5))
+        fpz::fp_ua_mode_set(1);
+    mem::buf_free(wert);
+    fpz::ua_bauen();
+    p.ua_len = fpz::ua_len < sizeof p.ua ? fpz::ua_len : sizeof p.ua;
+    mem::mem_copy(p.ua, fpz::ua_text, p.ua_len);
+    return 0;
+}
+
+void profil_schliessen(ProfilStart& p) {
+    if (p.settings) {
+        if (settings_ptr == p.settings) settings_ptr = nullptr;
+        (void)sys::munmap(p.settings, SETTINGS_SEITE);
+        p.settings = nullptr;
+    }
+    mem::buf_free(p.start);
+    profil_freigeben(p.sperre);
 }
 
 }  // namespace tamrel_app

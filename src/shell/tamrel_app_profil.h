@@ -5,6 +5,7 @@
 
 #include "shell/args.h"
 #include "shell/intern.h"
+#include "shell/updcheck.h"
 
 namespace tamrel_app {
 
@@ -67,5 +68,31 @@ int32_t hexwert(uint8_t c);
 uint64_t wert_entziffern(const uint8_t* p, uint64_t start, uint64_t end, uint8_t* out, uint64_t cap);
 // 1 for an empty start page (the new-tab page) or an http or https address.
 uint32_t startseite_ok(const uint8_t* p, uint64_t n);
+
+// The run's settings record, published by profil_einrichten; null before and after.
+extern Settings* settings_ptr;
+
+// What the run function's set-up makes of the profile: the lock, the settings, the update check,
+// the start address and the User-Agent for the HTTP client.
+struct ProfilStart {
+    ProfilSperre sperre;
+    Settings* settings;  // one mapped page
+    UpdateCheck upd;
+    Buf start;           // the start address (no terminator)
+    uint8_t ua[128];     // the HTTP client's User-Agent field
+    uint64_t ua_len;
+};
+constexpr uint64_t SETTINGS_SEITE = 4096;
+constexpr int EXIT_PROFIL_BELEGT = 6;   // another process holds the profile
+constexpr int EXIT_SETTINGS_SEITE = 99;  // the settings page cannot be mapped
+constexpr char PROFIL_BELEGT_TEXT[] = "tamrel: das Profil wird schon von einem anderen Tamrel-Fenster benutzt\n";
+
+// Locks the profile, maps, loads and publishes the settings, sets the update check up from the
+// settings and "--update=", chooses the start address (positional argument 1, else the stored start
+// page, else the new-tab page) and builds the User-Agent ("--kennung=eigen..." the own form).
+// 0, or the exit code the run ends with; on a failure nothing is left held.
+[[nodiscard]] int profil_einrichten(const ArgBlock& a, uint64_t now_us, ProfilStart& p);
+// Releases what profil_einrichten made: the lock, the settings page and the start address.
+void profil_schliessen(ProfilStart& p);
 
 }  // namespace tamrel_app

@@ -1,5 +1,7 @@
 #include "shell/tamrel_app_profil.h"
 
+#include "shell/fpz.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -336,6 +338,74 @@ TEST(Profil, LockKeepsASecondHolderOff) {
     profil_freigeben(zwei);
     const char* env[] = {"HOME=", nullptr};
     EXPECT_EQ(profil_sperren(ArgBlock{0, nullptr, env}, eins), SPERRE_KEIN_PFAD);
+}
+
+}  // namespace
+
+namespace {
+
+struct Start {
+    tamrel_app::ProfilStart p;
+    int code;
+    Start(const Home& h, std::vector<const char*> args, uint64_t now = 5000) {
+        args.insert(args.begin(), "tamrel");
+        argv = args;
+        code = tamrel_app::profil_einrichten(ArgBlock{argv.size(), argv.data(), h.a.env}, now, p);
+    }
+    ~Start() { tamrel_app::profil_schliessen(p); }
+    std::string start() const { return std::string(reinterpret_cast<const char*>(p.start.ptr), p.start.len); }
+    std::string ua() const { return std::string(reinterpret_cast<const char*>(p.ua), p.ua_len); }
+    std::vector<const char*> argv;
+};
+
+TEST(ProfilStart, DefaultsWithoutAFile) {
+    Home h;
+    fpz::fp_ua_mode_set(0);
+    Start s(h, {});
+    ASSERT_EQ(s.code, 0);
+    EXPECT_EQ(tamrel_app::settings_ptr, s.p.settings);
+    EXPECT_EQ(s.start(), "tamrel://neu");
+    EXPECT_EQ(s.p.upd.state, updcheck::UPD_FIRST);
+    EXPECT_EQ(s.p.upd.next_us, 5000 + updcheck::FIRST_DELAY_US);
+    EXPECT_EQ(s.ua().size(), 101u);
+    // A second process on the same profile is kept off and holds nothing.
+    Start zweit(h, {});
+    EXPECT_EQ(zweit.code, tamrel_app::EXIT_PROFIL_BELEGT);
+    EXPECT_EQ(zweit.p.settings, nullptr);
+    EXPECT_EQ(zweit.p.sperre.fd, -1);
+    EXPECT_EQ(tamrel_app::settings_ptr, s.p.settings);
+}
+
+TEST(ProfilStart, SettingsAndSwitches) {
+    const struct {
+        std::vector<const char*> args;
+        uint32_t state;
+        uint64_t next;
+        std::string start;
+        uint64_t ua_n;
+    } cases[] = {
+        {{}, updcheck::UPD_IDLE, 0, "https://s.example/", 101},
+        {{"--update=sofort"}, updcheck::UPD_FIRST, 7, "https://s.example/", 101},
+        {{"--update=Aus", "--kennung=eigenart"}, updcheck::UPD_IDLE, 0, "https://s.example/", 38},
+        {{"--kennung=Eigen", "seite.html", "--update="}, updcheck::UPD_IDLE, 0, "seite.html", 101},
+        {{"--kennung=eige"}, updcheck::UPD_IDLE, 0, "https://s.example/", 101},
+    };
+    for (const auto& c : cases) {
+        Home h;
+        h.schreiben("aktualisierung=nein\nstartseite=https://s.example/\n");
+        fpz::fp_ua_mode_set(0);
+        Start s(h, c.args, 7);
+        ASSERT_EQ(s.code, 0);
+        EXPECT_EQ(s.p.upd.state, c.state);
+        EXPECT_EQ(s.p.upd.next_us, c.next);
+        EXPECT_EQ(s.start(), c.start);
+        EXPECT_EQ(s.p.ua_len, c.ua_n);
+    }
+    // "--update=aus" switches the checks off even when the settings ask for them.
+    Home h;
+    Start s(h, {"--update=aus"});
+    EXPECT_EQ(s.p.upd.state, updcheck::UPD_IDLE);
+    fpz::fp_ua_mode_set(0);
 }
 
 }  // namespace
