@@ -33,6 +33,14 @@ int64_t zahl_von(const char* text, uint64_t len);
 // and "10x20x30" are refused.
 [[nodiscard]] bool zerlege_bxh(const char* text, uint64_t len, int64_t& width, int64_t& height);
 
+// Empties out, then appends the folder of argument 0 (up to its last "/" or backslash; nothing when it has
+// neither or is missing), the file name and a zero byte.
+void neben_exe(const ArgBlock& a, const char* name, uint64_t name_len, Buf& out);
+// 0xRRGGBB from exactly six hexadecimal digits, "#" skipped wherever it stands; -1 otherwise.
+int64_t farbe_von(const char* text, uint64_t len);
+// The theme mode of a "--theme=" value by its first letter: d/D 2 (dark), l/L 1 (light), else 0.
+uint32_t theme_modus(const char* text, uint64_t len);
+
 constexpr uint64_t SEITE_MAX = uint64_t(1) << 30;  // the largest page the command line reads
 
 // Why the page file cannot be read.
