@@ -214,11 +214,11 @@ void error_page(const char* why, const Buf& address) {
     mem::buf_append(R->html, "</code></p>", 11);
 }
 
-// The internal pages, in the light interface colours. A submitted settings form is taken (when it
+// The internal pages, in the interface's colours. A submitted settings form is taken (when it
 // carries the run's token) before the settings page is built again.
 void intern_seite(uint32_t kind, const uint8_t* addr, uint64_t len) {
     Farben f;
-    intern::farben_neu(f, 0xffffff, 0x1c1e22, 0xffffff, 0xdbdde1, 0x1569d5, 0xffffff);
+    intern::farben_thema(f, R->win.dark);
     Settings* s = settings_ptr;
     if (s && einst_aus_adresse(*s, addr, len)) {
         einst_sichern(*R->args, *s);

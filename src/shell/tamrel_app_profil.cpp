@@ -143,6 +143,13 @@ uint64_t einst_pfad(const ArgBlock& a, char* out, uint64_t cap) {
     return datei_pfad(a, "/einstellungen", 14, out, cap);
 }
 
+void profil_pfade(const ArgBlock& a, ProfilePaths& p) {
+    static_assert(storage::PATH_CAP == PFAD_CAP);
+    p.verlauf_n = account_path(a, 0, p.verlauf, PFAD_CAP);
+    p.lesez_n = account_path(a, 1, p.lesez, PFAD_CAP);
+    p.leiste_n = leiste_pfad(a, p.leiste, PFAD_CAP);
+}
+
 SperrErgebnis profil_sperren(const ArgBlock& a, ProfilSperre& s) {
     s.fd = -1;
     char pfad[PFAD_CAP] = {};
@@ -357,6 +364,7 @@ int profil_einrichten(const ArgBlock& a, uint64_t now_us, ProfilStart& p) {
     p.sperre.fd = -1;
     // No profile path at all (an empty HOME) is no clash: the run goes on without files.
     if (profil_sperren(a, p.sperre) == SPERRE_BELEGT) return EXIT_PROFIL_BELEGT;
+    profil_pfade(a, p.pfade);
     const int64_t m = sys::mmap(nullptr, SETTINGS_SEITE, sys::PROT_READ | sys::PROT_WRITE,
                                 sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
     if (sys::failed(m)) {

@@ -5,6 +5,7 @@
 
 #include "shell/args.h"
 #include "shell/intern.h"
+#include "shell/tamrel_app_konto.h"
 #include "shell/updcheck.h"
 
 namespace tamrel_app {
@@ -23,6 +24,8 @@ uint64_t konto_ordner(const ArgBlock& a, char* out, uint64_t cap);
 uint64_t account_path(const ArgBlock& a, uint32_t lesez, char* out, uint64_t cap);  // "verlauf" / "lesez"
 uint64_t leiste_pfad(const ArgBlock& a, char* out, uint64_t cap);
 uint64_t einst_pfad(const ArgBlock& a, char* out, uint64_t cap);
+// The store bases and the tab-strip file; lengths 0 when there is no profile path.
+void profil_pfade(const ArgBlock& a, ProfilePaths& p);
 
 // The lock that keeps a second process off the profile: an exclusive flock on "sperre" in the
 // folder, held for the run.
@@ -76,6 +79,7 @@ extern Settings* settings_ptr;
 // the start address and the User-Agent for the HTTP client.
 struct ProfilStart {
     ProfilSperre sperre;
+    ProfilePaths pfade;  // for account_load, account_save and the tab-strip file
     Settings* settings;  // one mapped page
     UpdateCheck upd;
     Buf start;           // the start address (no terminator)
@@ -87,7 +91,7 @@ constexpr int EXIT_PROFIL_BELEGT = 6;   // another process holds the profile
 constexpr int EXIT_SETTINGS_SEITE = 99;  // the settings page cannot be mapped
 constexpr char PROFIL_BELEGT_TEXT[] = "tamrel: das Profil wird schon von einem anderen Tamrel-Fenster benutzt\n";
 
-// Locks the profile, maps, loads and publishes the settings, sets the update check up from the
+// Locks the profile, forms its file paths, maps, loads and publishes the settings, sets the update check up from the
 // settings and "--update=", chooses the start address (positional argument 1, else the stored start
 // page, else the new-tab page) and builds the User-Agent ("--kennung=eigen..." the own form).
 // 0, or the exit code the run ends with; on a failure nothing is left held.

@@ -368,11 +368,15 @@ TEST(ProfilStart, DefaultsWithoutAFile) {
     EXPECT_EQ(s.p.upd.state, updcheck::UPD_FIRST);
     EXPECT_EQ(s.p.upd.next_us, 5000 + updcheck::FIRST_DELAY_US);
     EXPECT_EQ(s.ua().size(), 101u);
+    EXPECT_EQ(std::string(s.p.pfade.verlauf, s.p.pfade.verlauf_n), h.datei("verlauf"));
+    EXPECT_EQ(std::string(s.p.pfade.lesez, s.p.pfade.lesez_n), h.datei("lesez"));
+    EXPECT_EQ(std::string(s.p.pfade.leiste, s.p.pfade.leiste_n), h.datei("leiste"));
     // A second process on the same profile is kept off and holds nothing.
     Start zweit(h, {});
     EXPECT_EQ(zweit.code, tamrel_app::EXIT_PROFIL_BELEGT);
     EXPECT_EQ(zweit.p.settings, nullptr);
     EXPECT_EQ(zweit.p.sperre.fd, -1);
+    EXPECT_EQ(zweit.p.pfade.verlauf_n + zweit.p.pfade.lesez_n + zweit.p.pfade.leiste_n, 0u);
     EXPECT_EQ(tamrel_app::settings_ptr, s.p.settings);
 }
 
