@@ -3,6 +3,7 @@
 #include "platform/sys.h"
 #include "shell/down.h"
 #include "shell/fpz.h"
+#include "shell/storage.h"
 
 namespace tamrel_app {
 namespace {
@@ -257,24 +258,12 @@ void einst_text(Buf& out, const Settings& s) {
 
 void einst_sichern(const ArgBlock& a, const Settings& s) {
     char pfad[PFAD_CAP] = {};
-    const uint64_t n = einst_pfad(a, pfad, PFAD_CAP);
-    if (n == 0) return;
-    char neu[PFAD_CAP + 8];
-    if (mit_endung(pfad, n, ".neu", neu, sizeof neu) == 0) return;
+    if (einst_pfad(a, pfad, PFAD_CAP) == 0) return;
     Buf text{};
     einst_text(text, s);
-    const int64_t fd = sys::open(neu, sys::O_WRONLY | sys::O_CREAT | sys::O_TRUNC | sys::O_NOFOLLOW | sys::O_CLOEXEC,
-                                 DATEI_MODE);
-    if (sys::failed(fd)) {
-        mem::buf_free(text);
-        return;
-    }
-    (void)sys::fchmod(int32_t(fd), DATEI_MODE);  // a leftover file keeps its mode through O_CREAT
-    const bool ganz = mem::write_all(int32_t(fd), text.ptr, text.len) == 1 && !sys::failed(sys::fsync(int32_t(fd)));
-    (void)sys::close(int32_t(fd));
-    mem::buf_free(text);
     // A failed write leaves the old file as it was.
-    if (!ganz || sys::failed(sys::rename(neu, pfad))) (void)sys::unlink(neu);
+    (void)storage::write_file_atomic(pfad, text.ptr, text.len);
+    mem::buf_free(text);
 }
 
 uint32_t feld_ist(const uint8_t* p, uint64_t start, uint64_t end, const char* key, uint64_t key_n) {
