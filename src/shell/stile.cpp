@@ -26,7 +26,11 @@ void append(Buf& b, const uint8_t* p, uint64_t n) {
     b.len += n;
 }
 
+}  // namespace
+
 bool is_file(const Url& u) { return u.scheme_len == 4 && url::ci_equal(u.scheme, 4, reinterpret_cast<const uint8_t*>("file"), 4); }
+
+namespace {
 
 uint8_t hex(uint8_t c) {
     if (c >= '0' && c <= '9') return uint8_t(c - '0');
@@ -35,8 +39,8 @@ uint8_t hex(uint8_t c) {
     return 0xFF;
 }
 
-// A file: address as a local path: the host empty or "localhost", the query cut, percent escapes
-// decoded; a NUL anywhere refuses it.
+}  // namespace
+
 bool datei_pfad(const Url& u, char* out, uint64_t cap) {
     if (u.host_len && !url::ci_equal(u.host, u.host_len, reinterpret_cast<const uint8_t*>("localhost"), 9)) return false;
     uint64_t w = 0;
@@ -54,8 +58,6 @@ bool datei_pfad(const Url& u, char* out, uint64_t cap) {
     return true;
 }
 
-// A regular file's bytes appended to body; anything else (directories, pipes, devices, files over
-// the limit) is refused without waiting.
 bool datei_lesen(const char* path, Buf& body) {
     const int64_t fd = sys::open(path, sys::O_RDONLY | sys::O_CLOEXEC | sys::O_NONBLOCK, 0);
     if (sys::failed(fd)) return false;
@@ -77,6 +79,8 @@ bool datei_lesen(const char* path, Buf& body) {
     return ok;
 }
 
+namespace {
+
 // One sheet into body: local files only for a local page, everything else through the hook.
 // True when the sheet is accepted (a 200 answer, or a readable file).
 bool sheet_holen(HttpClient* client, bool page_local, const Url& u, const Buf& text, Buf& body) {
@@ -89,8 +93,8 @@ bool sheet_holen(HttpClient* client, bool page_local, const Url& u, const Buf& t
     return stil_fetch_hook(client, text.ptr, text.len, body) == 200;
 }
 
-// An address; "file:///dir/x.css" has no host, which the parser wants, so it is read as
-// "file://localhost/dir/x.css". base may be null.
+}  // namespace
+
 bool adresse_parsen(const Url* base, const uint8_t* p, uint64_t n, Url& out) {
     static const uint8_t lh[] = "file://localhost";
     uint64_t s = 0;
@@ -103,6 +107,8 @@ bool adresse_parsen(const Url* base, const uint8_t* p, uint64_t n, Url& out) {
     }
     return url::url_parse_rel(base, p, n, out) == 1;
 }
+
+namespace {
 
 // Decodes the link's href into the zeroed buffer and resolves it; the decoding count in refs.
 bool href_aufloesen(const uint8_t* text, uint64_t off, uint64_t n, const Url& base, Url& out, uint64_t* refs) {
