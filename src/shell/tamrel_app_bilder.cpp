@@ -10,10 +10,16 @@ namespace tamrel_app {
 
 BildZaehler bild_zaehler;
 uint64_t bild_frist_us = BILD_FRIST_US;
-void (*sag_hook)(const char* tag, uint64_t tag_len, int64_t a, int64_t b) = nullptr;
+void (*sag_hook)(const char* tag, uint64_t tag_len, const int64_t* v, uint32_t n) = nullptr;
 
 void sag(const char* tag, uint64_t tag_len, int64_t a, int64_t b) {
-    if (sag_hook) sag_hook(tag, tag_len, a, b);
+    const int64_t v[2] = {a, b};
+    if (sag_hook) sag_hook(tag, tag_len, v, 2);
+}
+
+void sag3(const char* tag, uint64_t tag_len, int64_t a, int64_t b, int64_t c) {
+    const int64_t v[3] = {a, b, c};
+    if (sag_hook) sag_hook(tag, tag_len, v, 3);
 }
 
 namespace {

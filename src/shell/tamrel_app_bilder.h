@@ -24,9 +24,10 @@ extern BildZaehler bild_zaehler;
 constexpr uint64_t BILD_FRIST_US = 20000000;
 extern uint64_t bild_frist_us;
 
-// Trace lines (tag, two numbers); empty while diagnostic lines are off.
-extern void (*sag_hook)(const char* tag, uint64_t tag_len, int64_t a, int64_t b);
+// Trace lines (tag and two or three numbers); the slot is empty while diagnostic lines are off.
+extern void (*sag_hook)(const char* tag, uint64_t tag_len, const int64_t* v, uint32_t n);
 void sag(const char* tag, uint64_t tag_len, int64_t a, int64_t b);
+void sag3(const char* tag, uint64_t tag_len, int64_t a, int64_t b, int64_t c);
 
 // Brings the store's pending images in; page_url is the document's final address, the base of
 // every source. client may be null (then only data: and local file: images load). Answers the
