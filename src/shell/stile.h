@@ -83,6 +83,10 @@ bool datei_pfad(const Url& u, char* out, uint64_t cap);
 // STIL_DATEI_MAX) is refused without waiting.
 bool datei_lesen(const char* path, Buf& body);
 
+// Appends a sheet's text to out with every relative url() resolved against the sheet's own
+// address (written in double quotes): the collected text is read against the page's address.
+void urls_absolut(const uint8_t* p, uint64_t n, const uint8_t* base, uint64_t base_n, Buf& out);
+
 // The body of the first strip entry with exactly this address; 0 when none.
 uint64_t strip_suche(const Buf& strip, const uint8_t* url, uint64_t n, const uint8_t** body);
 
