@@ -43,6 +43,14 @@ bool skript_holen(HttpClient* client, const Buf& page_url, const Buf& addr, Buf&
     Buf text;
     mem::buf_init(text);
     url::url_write(u, text);
+    // The page's script prefetch keeps 2xx bodies only.
+    const uint8_t* pre = nullptr;
+    const uint64_t pn = http::c071_vorrat_hole(text.ptr, text.len, pre);
+    if (pn > 0 && pre) {
+        mem::buf_append(body, pre, pn);
+        mem::buf_free(text);
+        return body.len == pn;
+    }
     HttpResp r;
     http::resp_new(r);
     http::resp_reset(r);
