@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "common/loopback.h"
+#include "shell/bild_server.h"
 #include "graphics/painter.h"
 #include "image/images.h"
 #include "net/http.h"
@@ -267,29 +267,9 @@ TEST_F(Phase, LiveWait) {
 }
 
 // An external script over HTTP: a 200 body is its source; a 404 page never runs.
-struct Server {
-    pid_t pid = -1;
-    int port = 0;
-    Server() {
-        if (!loopback::only_loopback()) return;
-        int fd = -1;
-        pid = loopback::spawn({"python3", "tests/shell/bild_server.py"}, &fd);
-        if (pid <= 0 || fd < 0) return;
-        pollfd pf{fd, POLLIN, 0};
-        char buf[16] = {};
-        if (poll(&pf, 1, 10000) == 1 && read(fd, buf, sizeof buf - 1) > 0) port = atoi(buf);
-        close(fd);
-    }
-    ~Server() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 TEST_F(Phase, ErrorStatusIsNeverAScript) {
-    Server srv;
+    BildServer srv;
     if (srv.port == 0) GTEST_SKIP() << "needs the loopback namespace and python3";
     HttpClient c;
     http::client_new(c);
