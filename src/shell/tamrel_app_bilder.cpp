@@ -10,6 +10,7 @@ namespace tamrel_app {
 
 BildZaehler bild_zaehler;
 uint64_t bild_frist_us = BILD_FRIST_US;
+uint64_t bild_stufe_us = BILD_STUFE_US;
 void (*sag_hook)(const char* tag, uint64_t tag_len, const int64_t* v, uint32_t n) = nullptr;
 
 void sag(const char* tag, uint64_t tag_len, int64_t a, int64_t b) {
@@ -54,7 +55,8 @@ void anlass_zurueck(HttpClient& c, const Anlass& a) {
 
 // One image's bytes from its own address into body; true when they came (a 200 answer, or a
 // readable file of a local page).
-bool bild_holen(HttpClient* client, bool page_local, const Url& u, const Buf& addr, HttpResp& resp, Buf& body) {
+bool bild_holen(HttpClient* client, bool page_local, const Url& u, const Buf& addr, uint64_t stage_end, HttpResp& resp,
+                Buf& body) {
     body.len = 0;
     if (is_file(u)) {
         char path[url::PATH_CAP + 1];
@@ -62,7 +64,8 @@ bool bild_holen(HttpClient* client, bool page_local, const Url& u, const Buf& ad
     }
     if (!client) return false;
     http::resp_reset(resp);
-    client->frist_us = http::tap_now_us() + bild_frist_us;
+    const uint64_t frist = http::tap_now_us() + bild_frist_us;
+    client->frist_us = frist < stage_end ? frist : stage_end;
     const FetchResult f = http::http_fetch(*client, reinterpret_cast<const uint8_t*>("GET"), 3, addr.ptr, addr.len,
                                            nullptr, 0, nullptr, 0, resp);
     client->frist_us = 0;
@@ -100,6 +103,7 @@ uint64_t hole_bilder(HttpClient* client, const uint8_t* page_url, uint64_t url_n
     mem::buf_init(body);
     Url u;
     url::url_new(u);
+    const uint64_t stage_end = http::tap_now_us() + bild_stufe_us;
     for (uint64_t i = 0; i < n; i++) {
         // A breath may have let the page driver list the pending sources again.
         if (i >= images::pending_count(images)) continue;
@@ -122,11 +126,15 @@ uint64_t hole_bilder(HttpClient* client, const uint8_t* page_url, uint64_t url_n
             bild_zaehler.failed++;  // not entered: it stays pending
             continue;
         }
+        if (!is_file(u) && http::tap_now_us() >= stage_end) {
+            bild_zaehler.failed++;  // not entered: it stays pending
+            continue;
+        }
         addr.len = 0;
         url::url_write(u, addr);
         vorrang::vorrang_atem();
         const uint64_t t0 = http::tap_now_us();
-        const bool good = bild_holen(client, page_local, u, addr, resp, body);
+        const bool good = bild_holen(client, page_local, u, addr, stage_end, resp, body);
         const uint64_t t1 = http::tap_now_us();
         if (good) {
             const int64_t at = images::img_store_add(images, key.ptr, key.len, body.ptr, body.len);

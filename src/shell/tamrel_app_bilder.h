@@ -23,6 +23,10 @@ extern BildZaehler bild_zaehler;
 // never ends, or trickles, is cut off then and the image fails.
 constexpr uint64_t BILD_FRIST_US = 20000000;
 extern uint64_t bild_frist_us;
+// Time one call may spend on the network in all: past it no further request is made, and the
+// sources not yet fetched fail without being entered, so a later call can still bring them in.
+constexpr uint64_t BILD_STUFE_US = 60000000;
+extern uint64_t bild_stufe_us;
 
 // Trace lines (tag and two or three numbers); the slot is empty while diagnostic lines are off.
 extern void (*sag_hook)(const char* tag, uint64_t tag_len, const int64_t* v, uint32_t n);

@@ -1,7 +1,9 @@
 // Starts tests/shell/bild_server.py on loopback for the life of the record; port 0 when this
 // process is not in a loopback-only namespace or the server did not come up.
 #pragma once
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +25,22 @@ struct BildServer {
         char buf[16] = {};
         if (poll(&pf, 1, 10000) == 1 && read(fd, buf, sizeof buf - 1) > 0) port = atoi(buf);
         close(fd);
+        if (port && !answers()) port = 0;
+    }
+    // The server takes connections (bounded: each try is a loopback connect or a 25 ms poll).
+    bool answers() const {
+        for (int i = 0; i < 200; i++) {
+            const int s = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(uint16_t(port));
+            a.sin_addr.s_addr = htonl(0x7f000001);
+            const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            close(s);
+            if (ok) return true;
+            poll(nullptr, 0, 25);
+        }
+        return false;
     }
     ~BildServer() {
         if (pid > 0) {

@@ -168,7 +168,19 @@ TEST_F(Store, HttpImages) {
     }
     EXPECT_EQ(c.frist_us, 0u);
     EXPECT_EQ(c.kind, kind);  // the request context is given back
+    // Past the whole call's budget no request is made: what is left stays pending.
+    images::img_store_reset(s);
     tamrel_app::bild_frist_us = tamrel_app::BILD_FRIST_US;
+    tamrel_app::bild_stufe_us = 300000;
+    const std::string endless2 = srv.url("/endless?2");
+    pend({endless, endless2});
+    const uint64_t t1 = http::tap_now_us();
+    EXPECT_EQ(load(srv.url("/page.html"), &c), 0u);
+    EXPECT_LT(http::tap_now_us() - t1, 5000000u);
+    EXPECT_EQ(tamrel_app::bild_zaehler.failed, 2u);
+    EXPECT_GE(find(endless), 0);
+    EXPECT_LT(find(endless2), 0);
+    tamrel_app::bild_stufe_us = tamrel_app::BILD_STUFE_US;
     http::http_atem_setzen(nullptr);
     http::client_free(c);
 }
