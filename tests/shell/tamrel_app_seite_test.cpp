@@ -288,6 +288,69 @@ TEST_F(Phase, ErrorStatusIsNeverAScript) {
     http::client_free(c);
 }
 
+uint8_t new_scripts = 0;
+uint8_t f_scripts_new(ScriptMachine&) { return new_scripts; }
+
+TEST_F(Phase, LiveStepTicksLateScriptsAndUpdates) {
+    fixture::Page page;
+    ASSERT_TRUE(page.build("<!doctype html><p>live</p>", 800, 600));
+    skript_haken.machine_scripts_new = f_scripts_new;
+    ASSERT_TRUE(begin());
+    ASSERT_EQ(js_step(0), 1);
+    ImageStore* imgs = new ImageStore;
+    images::img_store_new(*imgs);
+    Painter p;
+    painter::painter_new(&p);
+    Buf body{}, st{}, ua{}, css{};
+    mem::buf_append(body, "<p>", 3);
+    double h = page.built.scroll_h;
+    Box* root = page.built.root;
+    gc::GcVec* order = page.built.order;
+    uint32_t area = 0, kind = 0;
+    Document* doc = page::page_dokument();
+    auto step = [&] {
+        return live_step(m, nullptr, body, st, ua, css, url, nullptr, 0, *imgs, nullptr, p, 800, 600, h, root, order,
+                         area, &kind, page.run, &doc);
+    };
+    EXPECT_EQ(step(), 0);  // idle
+    EXPECT_EQ(live_pace.steps, 1u);
+    // A due timer: ticks at least 4 ms apart, advancing the page clock by the real time.
+    S.due = 1;
+    S.next_tick = 0;
+    S.tick_result = 2;
+    const int jobs = S.jobs;
+    EXPECT_EQ(step(), 0);
+    EXPECT_EQ(S.jobs, jobs);  // the first sight of the timer starts the clock
+    t_now += 7000;
+    EXPECT_EQ(step(), 0);
+    EXPECT_EQ(S.jobs, jobs + 1);
+    EXPECT_EQ(m.tick_advance_ms, 7u);
+    EXPECT_EQ(live_pace.callbacks, 2u);
+    S.due = 0;
+    // Scripts inserted after the load are scheduled by the live step.
+    new_scripts = 1;
+    const int calls = S.scripts_calls;
+    EXPECT_EQ(step(), 0);
+    EXPECT_EQ(S.scripts_calls, calls + 1);
+    EXPECT_EQ(live_pace.late_pending, 0u);  // scheduling answered done
+    new_scripts = 0;
+    // A changed document is brought up to date, then not again within the live gap.
+    int changed = 1;
+    m.dom.changed = &changed;
+    t_now += 1000000;
+    EXPECT_EQ(step(), 1);
+    EXPECT_EQ(m.dom.changed, nullptr);
+    EXPECT_EQ(live_pace.relayouts, 1u);
+    EXPECT_NE(root, nullptr);
+    m.dom.changed = &changed;
+    EXPECT_EQ(step(), 0);
+    EXPECT_NE(m.dom.changed, nullptr);
+    painter::painter_free(p);
+    mem::buf_free(body);
+    images::img_store_free(*imgs);
+    delete imgs;
+}
+
 TEST(Anim, GapFollowsTheFrameCost) {
     struct {
         uint64_t cost;
