@@ -138,7 +138,7 @@ uint64_t hole_bilder(HttpClient* client, const uint8_t* page_url, uint64_t url_n
         const uint64_t t1 = http::tap_now_us();
         if (good) {
             const int64_t at = images::img_store_add(images, key.ptr, key.len, body.ptr, body.len);
-            sag("BILDZEIT", 8, int64_t(t1 - t0), int64_t(http::tap_now_us() - t1));
+            if (!is_file(u)) sag("BILDZEIT", 8, int64_t(t1 - t0), int64_t(http::tap_now_us() - t1));
             if (at >= 0) bild_zaehler.added++;
             else bild_zaehler.failed++;
         } else {

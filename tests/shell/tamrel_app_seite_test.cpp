@@ -18,6 +18,7 @@
 #include "graphics/painter.h"
 #include "image/images.h"
 #include "net/http.h"
+#include "page/live.h"
 #include "page/page_fixture.h"
 #include "page/page_update.h"
 #include "shell/tamrel_app_bilder.h"
@@ -286,6 +287,38 @@ TEST_F(Phase, ErrorStatusIsNeverAScript) {
     EXPECT_EQ(S.delivered[0], std::make_pair(std::string("not an image at all"), 1));
     EXPECT_EQ(S.delivered[1], std::make_pair(std::string(), 0));
     http::client_free(c);
+}
+
+// The live context is rebuilt for the document at the viewport; with --geo=2 the page is not
+// copied into it.
+TEST_F(Phase, GeoAttachRebuildsTheLiveContext) {
+    fixture::Page page;
+    ASSERT_TRUE(page.build("<!doctype html><p>geo</p>", 800, 600));
+    Names& names = driver::run_names(page.run);
+    LiveCtx* c = static_cast<LiveCtx*>(mem::heap_alloc(live::live_bytes()));
+    live::live_new(c, &names);
+    ASSERT_TRUE(live::live_roots_add(c));
+    ASSERT_TRUE(live::live_init(c));
+    Buf css{};
+    mem::buf_append(css, "p{color:red}", 12);
+    live_geo = LiveGeo{c, &names, &css, 0, 0};
+    ASSERT_TRUE(begin());  // attaches at 800 x 600
+    EXPECT_EQ(m.dom.live, c);
+    EXPECT_EQ(live::live_vw(c), 800);
+    EXPECT_EQ(live::live_document(c), page::page_dokument());
+    EXPECT_EQ(live::live_root_box(c), page.built.root);
+    seiten_schalter.geo = 2;
+    geo_attach(m, 640, 480);
+    EXPECT_EQ(live_geo.vw, 640);
+    EXPECT_EQ(live::live_document(c), nullptr);  // rebuilt, nothing adopted
+    seiten_schalter.geo = 0;
+    geo_attach(m, 320, 200);
+    EXPECT_EQ(live_geo.vw, 320);
+    live_geo = LiveGeo{};
+    live::live_free(c);
+    live::live_roots_remove(c);
+    mem::heap_free(c, live::live_bytes());
+    mem::buf_free(css);
 }
 
 uint8_t new_scripts = 0;
