@@ -1,6 +1,8 @@
 // The shorthands that sort each item of the value into a longhand by what it is: background,
 // flex, flex-flow, the grid placement and template shorthands, font and outline. Each either appends all its
 // declarations or, when it refuses the value, none.
+#include <initializer_list>
+
 #include "css/cascade_decl.h"
 #include "html/node.h"
 
@@ -53,9 +55,12 @@ bool shorthand_item_plausible(const Cv* item, bool border) {
 Result<bool> background_shorthand(Cv* value, bool important, DeclVec* decls) {
     uint64_t n = non_ws_count(value);
     if (n == 1 && keyword_kind(non_ws_at(value, 0)) != KW_NONE) {
+        // A CSS-wide keyword sets every longhand of the shorthand.
         Cv* kw = item_at(value, 0);
-        uint32_t st = decl_push_item(prop_background_color, kw, important, decls);
-        if (!st) st = decl_push_item(prop_background_image, kw, important, decls);
+        uint32_t st = 0;
+        for (uint32_t prop : {prop_background_color, prop_background_image, prop_background_repeat,
+                              prop_background_position, prop_background_size})
+            if (!st) st = decl_push_item(prop, kw, important, decls);
         return st ? failed(st) : accepted();
     }
     for (uint64_t i = 0; i < n; i++)

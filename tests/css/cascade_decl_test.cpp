@@ -186,7 +186,7 @@ TEST(CascadeDecl, Background) {
         {"background", "#fff url(x) repeat-x 0 0",
          "53=transparent; 53=#fff; 61=url(x); 111=repeat-x; 110=<00>"},
         {"background", "none", "53=transparent; 110=none"},
-        {"background", "inherit", "53=inherit; 61=inherit"},
+        {"background", "inherit", "53=inherit; 61=inherit; 111=inherit; 110=inherit; 109=inherit"},
         {"background", "url(a), url(b)", "53=transparent; 61=url(a); 61=url(b); 110=,"},
         {"background", "", "53=transparent"},
         {"background", "url(\"x\")", "53=transparent; 61=url('x')"},
