@@ -384,6 +384,27 @@ TEST_F(Phase, LiveStepTicksLateScriptsAndUpdates) {
     delete imgs;
 }
 
+TEST(Switches, ReadWithDefaultsAndBudgets) {
+    const char* argv[] = {"tamrel", "--js=0", "--pumpwall=0", "--geo=2", "--jsms=0", "--jssteps=500", "page.html"};
+    ScriptMachine m{};
+    seiten_schalter_lesen(args_of(7, argv), &m);
+    const SeitenSchalter& s = seiten_schalter;
+    EXPECT_EQ(s.js, 0u);
+    EXPECT_EQ(s.pumpwall, 0u);
+    EXPECT_EQ(s.geo, 2u);
+    EXPECT_EQ(s.live + s.late + s.inc + s.inkrementell + s.jobfix + s.jsdefer, 6u);
+    EXPECT_EQ(s.jsprobe_ms, 3000u);
+    EXPECT_EQ(m.budget_us, 0u);
+    EXPECT_EQ(m.job_steps, 500u);
+    EXPECT_EQ(m.job_ms, 10000u);  // --jsms=0 with steps: 10 s a job
+    const char* argv2[] = {"tamrel", "--jsms=250", "--jssteps=9"};
+    seiten_schalter_lesen(args_of(3, argv2), &m);
+    EXPECT_EQ(seiten_schalter.js, 1u);
+    EXPECT_EQ(m.budget_us, 250000u);
+    EXPECT_EQ(m.job_ms, 250u);
+    seiten_schalter_vorgabe();
+}
+
 TEST(Anim, GapFollowsTheFrameCost) {
     struct {
         uint64_t cost;
