@@ -25,6 +25,7 @@
 #include "shell/lang.h"
 #include "shell/page_fonts.h"
 #include "shell/page_text.h"
+#include "shell/tamrel_app_bilder.h"
 #include "shell/tamrel_app_profil.h"
 #include "shell/ua_data.h"
 #include "shell/updcheck.h"
@@ -91,39 +92,9 @@ void page_address(const char* page, const Buf& path, Buf& out) {
     mem::buf_append(out, path.ptr, path.len - 1);  // without its closing zero
 }
 
-// Brings every pending image of the store in: data: addresses decoded in place, file: addresses
-// read; anything else (no network here) and every failure is recorded as an image that did not
-// decode, so it is not listed again. Answers the number of entries added.
-uint64_t load_images(ImageStore& store) {
-    constexpr uint64_t IMAGE_FILE_MAX = uint64_t(64) << 20;
-    uint64_t added = 0;
-    Buf key, body, path;
-    mem::buf_init(key);
-    mem::buf_init(body);
-    mem::buf_init(path);
-    const uint64_t n = images::pending_count(store);
-    for (uint64_t i = 0; i < n; i++) {
-        uint64_t len = 0;
-        const uint8_t* p = images::pending_at(store, i, &len);
-        key.len = 0;
-        mem::buf_append(key, p, len);  // the pending list is rebuilt by the next walk
-        body.len = 0;
-        if (!images::data_url_bytes(key.ptr, key.len, body)) {
-            body.len = 0;
-            mem::buf_push(key, 0);
-            const bool read = key.len > 5 && starts_file(reinterpret_cast<const char*>(key.ptr)) &&
-                              path_of(reinterpret_cast<const char*>(key.ptr), path) &&
-                              seite_lesen(reinterpret_cast<const char*>(path.ptr), body, IMAGE_FILE_MAX) == SEITE_OK;
-            if (!read) body.len = 0;
-            key.len--;
-        }
-        if (images::img_store_add(store, key.ptr, key.len, body.ptr, body.len) >= 0) added++;
-    }
-    mem::buf_free(key);
-    mem::buf_free(body);
-    mem::buf_free(path);
-    return added;
-}
+// Brings every pending image of the store in (the page's address is the store's base); no HTTP
+// client here yet, so data: and local file: images only. Answers the number of entries added.
+uint64_t load_images(ImageStore& store) { return hole_bilder(nullptr, store.base.ptr, store.base.len, store); }
 
 // ---- What the run owns
 
