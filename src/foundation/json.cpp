@@ -265,6 +265,21 @@ uint64_t node_size() { return sizeof(JsonNode); }
 
 JsonNode* node_at(const JsonDoc& d, uint32_t i) { return d.nodes + i; }
 
+int json_reserve(JsonDoc& d, uint64_t nodes, uint64_t blob_bytes) {
+    if (nodes > d.node_cap) {
+        if (nodes > JSON_NONE) nodes = JSON_NONE;
+        uint64_t bytes = 0;
+        if (__builtin_mul_overflow(nodes, d.node_size, &bytes)) return 0;
+        auto* blk = static_cast<JsonNode*>(mem::heap_alloc(bytes));
+        if (blk == nullptr) return 0;
+        if (d.node_count != 0) mem::mem_copy(blk, d.nodes, d.node_count * d.node_size);
+        if (d.nodes != nullptr && d.node_cap != 0) mem::heap_free(d.nodes, d.node_cap * d.node_size);
+        d.nodes = blk;
+        d.node_cap = nodes;
+    }
+    return blob_bytes <= d.blob.cap - d.blob.len || blob_reserve(d, blob_bytes);
+}
+
 int nodes_reserve(JsonDoc& d) {
     if (d.node_count < d.node_cap) return 1;
     // Indices are 32-bit with the largest value meaning "none".

@@ -106,6 +106,9 @@ JsonDoc& json_new(JsonDoc& d);
 [[nodiscard]] Result<uint8_t> json_parse_span(JsonDoc& d, JsonSpan text);
 int json_valid(const JsonDoc& d);
 void json_free(JsonDoc& d);
+// Makes room for that many nodes and string bytes before a parse, so that a large text is parsed
+// without growing (and copying) the arrays on the way; 0 when the room cannot be had.
+[[nodiscard]] int json_reserve(JsonDoc& d, uint64_t nodes, uint64_t blob_bytes);
 uint32_t json_root(const JsonDoc& d);
 uint64_t json_err_code(const JsonDoc& d);
 uint64_t json_err_line(const JsonDoc& d);

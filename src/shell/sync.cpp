@@ -1,5 +1,7 @@
 #include "shell/sync.h"
 
+#include "platform/sys.h"
+
 namespace recsync {
 namespace {
 
@@ -84,6 +86,12 @@ uint8_t json_to_record(RecordStore& s, const uint8_t* text, uint64_t len) {
     store::record_clear(s);
     json::JsonDoc d;
     json::json_new(d);
+    // Every node takes at least two bytes of text and strings never decode longer than they are
+    // written; pages of the room that stay untouched cost nothing.
+    if (json::json_reserve(d, len / 2 + 16, len) && len >= 64 * 1024 &&
+        (reinterpret_cast<uintptr_t>(d.blob.ptr) & (mem::PAGE - 1)) == 0)
+        // The decoded strings fill nearly all of the blob: fault its pages in with one call.
+        (void)sys::madvise(d.blob.ptr, d.blob.cap & ~(mem::PAGE - 1), sys::MADV_POPULATE_WRITE);
     if (json::json_parse(d, text, len).value != 1) {
         json::json_free(d);
         return 0;
