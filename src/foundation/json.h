@@ -136,6 +136,7 @@ void empty_node(JsonNode& n);
 uint64_t node_size();
 JsonNode* node_at(const JsonDoc& d, uint32_t i);
 [[nodiscard]] int nodes_reserve(JsonDoc& d);
+[[nodiscard]] int nodes_move(JsonDoc& d, uint64_t cap);
 uint32_t node_new(JsonDoc& d, uint8_t kind);
 [[nodiscard]] int blob_reserve(JsonDoc& d, uint64_t n);
 [[nodiscard]] int blob_push(JsonDoc& d, uint8_t byte);
