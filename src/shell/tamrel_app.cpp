@@ -25,6 +25,7 @@
 #include "shell/lang.h"
 #include "shell/page_fonts.h"
 #include "shell/page_text.h"
+#include "shell/tamrel_app_profil.h"
 #include "shell/ua_data.h"
 #include "shell/updcheck.h"
 #include "shell/window.h"
@@ -168,6 +169,7 @@ struct Run {
     uint64_t start_us;
     uint64_t first_frame_us;  // 0 until the first frame with a page was presented
     uint64_t frames;
+    const ArgBlock* args;
 };
 
 Run* R = nullptr;  // the run's records, published for the hooks
@@ -194,11 +196,6 @@ Tab& cur() { return R->tabs[R->tab]; }
 
 // ---- Page loading (the loader's stand-in: local files and the built-in pages, never the network)
 
-const char NEWTAB_HTML[] =
-    "<!doctype html><title>Neuer Tab</title><style>body{font-family:sans-serif;margin:0;background:#f4f4f6}"
-    "main{margin:18vh auto;width:32em;text-align:center;color:#333}h1{font-weight:300;font-size:2.4em}"
-    "</style><main><h1>Tamrel</h1><p>Strg+L und eine Adresse eingeben.</p></main>";
-
 void error_page(const char* why, const Buf& address) {
     static const char a[] =
         "<!doctype html><title>Fehler</title><style>body{font-family:sans-serif;margin:3em;color:#333}</style>"
@@ -215,6 +212,25 @@ void error_page(const char* why, const Buf& address) {
         else mem::buf_push(R->html, c);
     }
     mem::buf_append(R->html, "</code></p>", 11);
+}
+
+// The internal pages, in the interface's colours. A submitted settings form is taken (when it
+// carries the run's token) before the settings page is built again.
+void intern_seite(uint32_t kind, const uint8_t* addr, uint64_t len) {
+    Farben f;
+    intern::farben_thema(f, R->win.dark);
+    Settings* s = settings_ptr;
+    if (s && einst_aus_adresse(*s, addr, len)) {
+        einst_sichern(*R->args, *s);
+        einst_anwenden(*s, nullptr);
+    }
+    if (!s && kind == intern::EINSTELLUNGEN) {
+        error_page("Die Einstellungen sind in diesem Lauf nicht geladen.", cur().address);
+        return;
+    }
+    Settings leer;
+    intern::einst_neu(leer);
+    intern::seite_bauen(R->html, kind, s ? *s : leer, f);
 }
 
 void set_title() {
@@ -249,8 +265,8 @@ void build_page(const Buf& address) {
     g_ops_valid = false;
 }
 
-// Loads an address into the current tab: a local file, the new-tab page for an empty address, an
-// error page for anything else. record: append it to the tab's back/forward list.
+// Loads an address into the current tab: a local file, an internal page (the new-tab page for an
+// empty address), an error page for anything else. record: append it to the tab's back/forward list.
 void load_url(const uint8_t* addr, uint64_t len, bool record) {
     Buf given, path;
     mem::buf_init(given);
@@ -262,8 +278,9 @@ void load_url(const uint8_t* addr, uint64_t len, bool record) {
     t.address.len = 0;
     t.scroll = 0;
     R->html.len = 0;
-    if (len == 0) {
-        mem::buf_append(R->html, NEWTAB_HTML, sizeof NEWTAB_HTML - 1);
+    if (const uint32_t kind = len ? intern::ist_intern(addr, len) : intern::NEU; kind != intern::KEIN) {
+        mem::buf_append(t.address, addr, len);
+        intern_seite(kind, addr, len);
     } else if (!starts_file(text) && (text[0] != '/' && text[0] != '.' && ::access(text, F_OK) != 0)) {
         mem::buf_append(t.address, addr, len);
         error_page("Nur lokale Seiten (file:) werden hier geladen; das Netz wird nicht angesprochen.", t.address);
@@ -872,6 +889,7 @@ bool path_of(const char* page, Buf& out) {
 int lauf(const ArgBlock& args) {
     static Run run;
     R = &run;
+    run.args = &args;
     run.start_us = clk::clock_now_us();
     Buf value;
     mem::buf_init(value);
