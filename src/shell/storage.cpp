@@ -220,10 +220,12 @@ uint8_t write_pieces_atomic(const char* path, const Piece* pieces, uint64_t coun
     if (c_len(path) >= PATH_CAP) return 0;
     char tmp[PATH_CAP + SUFFIX_ROOM];
     with_suffix(path, TMP_SUFFIX, tmp);
-    int64_t fd = sys::open(tmp, sys::O_WRONLY | sys::O_CREAT | sys::O_TRUNC | sys::O_CLOEXEC | sys::O_NOFOLLOW, 0600);
+    // A temporary file left by a cut-off save (or anything else put in its place, a link
+    // included) goes first, so that the copy is always a new file of this process's own.
+    (void)sys::unlink(tmp);
+    int64_t fd = sys::open(tmp, sys::O_WRONLY | sys::O_CREAT | sys::O_EXCL | sys::O_CLOEXEC | sys::O_NOFOLLOW, 0600);
     if (sys::failed(fd)) return 0;
-    // A leftover temporary file keeps its old mode through O_TRUNC.
-    uint8_t ok = !sys::failed(sys::fchmod(int32_t(fd), 0600));
+    uint8_t ok = !sys::failed(sys::fchmod(int32_t(fd), 0600));  // whatever the umask left of the mode
     for (uint64_t i = 0; ok && i < count; i++) ok = mem::write_all(int32_t(fd), pieces[i].ptr, pieces[i].len);
     if (ok) ok = !sys::failed(sys::fsync(int32_t(fd)));
     if (sys::failed(sys::close(int32_t(fd)))) ok = 0;
