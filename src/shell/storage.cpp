@@ -41,7 +41,7 @@ void set_aside(const char* path) {
     (void)sys::rename(path, aside);  // a file that cannot be moved is overwritten by a later save
 }
 
-// The folder part of a path, for flushing the folder after a rename.
+// The folder a path lies in, for flushing the folder after a rename.
 int32_t open_folder_of(const char* path) {
     char dir[PATH_CAP + SUFFIX_ROOM];
     uint64_t n = c_len(path), cut = n;
@@ -214,9 +214,9 @@ uint8_t read_in(RecordStore& s, const char* path) {
     return ok;
 }
 
-// Writes the pieces one after another into path + ".neu" (mode 0600), flushes it to the device,
+// Writes the chunks one after another into path + ".neu" (mode 0600), flushes it to the device,
 // renames it over path and flushes the folder; 1 when all of it succeeded.
-uint8_t write_pieces_atomic(const char* path, const Piece* pieces, uint64_t count) {
+uint8_t write_chunks_atomic(const char* path, const Chunk* chunks, uint64_t count) {
     if (c_len(path) >= PATH_CAP) return 0;
     char tmp[PATH_CAP + SUFFIX_ROOM];
     with_suffix(path, TMP_SUFFIX, tmp);
@@ -226,7 +226,7 @@ uint8_t write_pieces_atomic(const char* path, const Piece* pieces, uint64_t coun
     int64_t fd = sys::open(tmp, sys::O_WRONLY | sys::O_CREAT | sys::O_EXCL | sys::O_CLOEXEC | sys::O_NOFOLLOW, 0600);
     if (sys::failed(fd)) return 0;
     uint8_t ok = !sys::failed(sys::fchmod(int32_t(fd), 0600));  // whatever the umask left of the mode
-    for (uint64_t i = 0; ok && i < count; i++) ok = mem::write_all(int32_t(fd), pieces[i].ptr, pieces[i].len);
+    for (uint64_t i = 0; ok && i < count; i++) ok = mem::write_all(int32_t(fd), chunks[i].ptr, chunks[i].len);
     if (ok) ok = !sys::failed(sys::fsync(int32_t(fd)));
     if (sys::failed(sys::close(int32_t(fd)))) ok = 0;
     if (ok && sys::failed(sys::rename(tmp, path))) ok = 0;
@@ -242,8 +242,8 @@ uint8_t write_pieces_atomic(const char* path, const Piece* pieces, uint64_t coun
 }
 
 uint8_t write_file_atomic(const char* path, const uint8_t* bytes, uint64_t n) {
-    Piece one{bytes, n};
-    return write_pieces_atomic(path, &one, 1);
+    Chunk one{bytes, n};
+    return write_chunks_atomic(path, &one, 1);
 }
 
 uint8_t storage_save(RecordStore& s, const uint8_t* base, uint64_t base_len) {
@@ -276,8 +276,8 @@ uint8_t storage_save(RecordStore& s, const uint8_t* base, uint64_t base_len) {
     recsync::record_to_json(s, body);
     build_head(s, gen, head);
     build_tail(body.len, tail);
-    Piece pieces[3] = {{head.ptr, head.len}, {body.ptr, body.len}, {tail.ptr, tail.len}};
-    uint8_t ok = body.len > 0 && head.len > 0 && tail.len > 0 && write_pieces_atomic(target == 1 ? p1 : p2, pieces, 3);
+    Chunk chunks[3] = {{head.ptr, head.len}, {body.ptr, body.len}, {tail.ptr, tail.len}};
+    uint8_t ok = body.len > 0 && head.len > 0 && tail.len > 0 && write_chunks_atomic(target == 1 ? p1 : p2, chunks, 3);
     mem::buf_free(body);
     mem::buf_free(head);
     mem::buf_free(tail);

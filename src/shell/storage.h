@@ -55,10 +55,10 @@ void build_tail(uint64_t body_len, Buf& out);
 // Writes path + ".neu" (mode 0600), flushes it to the device, renames it over path and flushes
 // the folder; 1 when all of it succeeded.
 [[nodiscard]] uint8_t write_file_atomic(const char* path, const uint8_t* bytes, uint64_t n);
-struct Piece {
+struct Chunk {
     const uint8_t* ptr;
     uint64_t len;
 };
-[[nodiscard]] uint8_t write_pieces_atomic(const char* path, const Piece* pieces, uint64_t count);
+[[nodiscard]] uint8_t write_chunks_atomic(const char* path, const Chunk* chunks, uint64_t count);
 
 }  // namespace storage
