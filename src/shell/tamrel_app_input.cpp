@@ -3,6 +3,7 @@
 #include "page/vorrang.h"
 #include "shell/chrome_bef.h"
 #include "shell/clock.h"
+#include "shell/tamrel_app_bilder.h"
 #include "shell/tamrel_app_edit.h"
 
 namespace tamrel_app {
@@ -11,7 +12,7 @@ ServeState serve = {};
 const uint32_t* main_menu = nullptr;
 CaptionZones caption = {};
 void (*leiste_haken)(double) = nullptr;
-void (*sag_haken)(const char*, uint64_t, int64_t, int64_t) = nullptr;
+void (*sag_haken)(const char*, uint64_t, int64_t, int64_t) = sag;
 uint32_t (*ist_max_haken)(const Window&) = nullptr;
 uint64_t (*serve_uhr)() = nullptr;
 

@@ -41,8 +41,8 @@ struct CaptionZones {
 };
 extern CaptionZones caption;
 
-// Slots the shell fills: the head-row repaint (progress < 0: no bar), the trace lines while
-// logging is on, and whether the window is maximised.
+// Slots: the head-row repaint (progress < 0: no bar), the trace lines (tamrel_app::sag, which
+// writes only while logging is on), and whether the window is maximised.
 extern void (*leiste_haken)(double progress);
 extern void (*sag_haken)(const char* tag, uint64_t n, int64_t a, int64_t b);
 extern uint32_t (*ist_max_haken)(const Window& w);
