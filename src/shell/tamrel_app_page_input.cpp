@@ -1,11 +1,25 @@
 #include "shell/tamrel_app_page_input.h"
 
 #include "page/page_hover.h"
+#include "shell/tamrel_app_seite.h"
 #include "shell/textbuf.h"
 
 namespace tamrel_app {
 
-InScriptSlot in_slot = {};
+namespace {
+
+// The shell's script machine as the forwarding sees it: busy while a job runs on it; a source runs
+// only once the machine has a realm and the script host's slot is filled.
+uint32_t machine_busy_of(ScriptMachine* m) { return m->job_on_fiber != 0; }
+uint64_t machine_source_of(ScriptMachine* m, const uint8_t* src, uint64_t n) {
+    if (!m->realm || m->job_on_fiber || !skript_haken.machine_source) return IN_NOT_RUN;
+    return skript_haken.machine_source(*m, src, n);
+}
+Buf* machine_log_of(ScriptMachine* m) { return &m->log; }
+
+}  // namespace
+
+InScriptSlot in_slot = {machine_busy_of, machine_source_of, machine_log_of, nullptr, nullptr};
 uint8_t in_queue[IN_QUEUE_BYTES];
 uint64_t in_queue_len = 0;
 uint32_t page_caret_an = 0;
@@ -23,8 +37,10 @@ const gc::GcVec* const* g_order_cell = nullptr;
 
 bool machine_busy(ScriptMachine* m) { return m && in_slot.busy && in_slot.busy(m); }
 
-// After a run the page's focus follows the script's.
-void focus_follow(ScriptMachine* m) { (void)page::page_set_focus(in_slot.focused ? in_slot.focused(m) : nullptr); }
+// After a run the page's focus follows the script's (while the DOM host tells its focus).
+void focus_follow(ScriptMachine* m) {
+    if (in_slot.focused) (void)page::page_set_focus(in_slot.focused(m));
+}
 
 uint64_t run_source(ScriptMachine* m, const uint8_t* src, uint64_t n) {
     if (!m || !in_slot.source) return IN_NOT_RUN;

@@ -3,8 +3,9 @@
 // script sets tells whether the click's default action may follow and whether an editable element
 // now has the focus. While a script runs, lines wait in a queue and later run as one source.
 //
-// The script machine is reached through the slot below; while it is empty, no line runs (each
-// answers -1, as a queued line does).
+// The script machine is reached through the slot below, which starts out bound to the shell's
+// machine record; while the machine has no realm or the script host's source slot is empty, no
+// line runs (each answers -1, as a queued line does).
 #pragma once
 #include <cstdint>
 
@@ -34,10 +35,10 @@ struct InScriptSlot {
     uint32_t (*busy)(ScriptMachine* m);  // a job runs on it
     uint64_t (*source)(ScriptMachine* m, const uint8_t* src, uint64_t n);  // runs a source as a job
     Buf* (*log)(ScriptMachine* m);           // the console log buffer, or null
-    Node* (*focused)(ScriptMachine* m);      // the DOM host's focused element; null without a document
+    Node* (*focused)(ScriptMachine* m);      // the DOM host's focused element (null slot: focus untouched)
     void (*pick_setzen)(void (*hook)());     // installs the elementFromPoint pick hook
 };
-extern InScriptSlot in_slot;  // empty until the script host fills it
+extern InScriptSlot in_slot;
 
 // Process-wide state.
 extern uint8_t in_queue[IN_QUEUE_BYTES];

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "page/page_fixture.h"
+#include "shell/tamrel_app_seite.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ FakeMachine* fm(ScriptMachine* m) { return reinterpret_cast<FakeMachine*>(m); }
 struct Forwarding : ::testing::Test {
     FakeMachine f;
     ScriptMachine* m = reinterpret_cast<ScriptMachine*>(&f);
+    InScriptSlot keep = in_slot;
     void SetUp() override {
         in_slot.busy = [](ScriptMachine* s) { return fm(s)->busy; };
         in_slot.source = [](ScriptMachine* s, const uint8_t* src, uint64_t n) -> uint64_t {
@@ -42,7 +44,7 @@ struct Forwarding : ::testing::Test {
         in_leeren();
     }
     void TearDown() override {
-        in_slot = {};
+        in_slot = keep;
         in_leeren();
         mem::buf_free(f.log);
     }
@@ -143,9 +145,42 @@ TEST_F(Forwarding, WithoutARealmOrAMachineNothingRuns) {
     EXPECT_EQ(in_queue_len, 0u);
 }
 
+// The slot's own binding: the shell's machine record runs a line only with a realm and a filled
+// source slot of the script host.
+TEST(PageInputMachine, RunsOnlyWithARealmAndTheHostsSource) {
+    static ScriptMachine sm{};
+    mem::buf_init(sm.log);
+    static int realm;
+    static std::string seen;
+    const InScriptSlot keep = in_slot;
+    in_leeren();
+    ScriptMachine* m = &sm;
+    EXPECT_EQ(page_klick(m, 1, 2), -1);  // no realm
+    sm.realm = &realm;
+    EXPECT_EQ(page_klick(m, 1, 2), -1);  // no script host
+    skript_haken.machine_source = [](ScriptMachine&, const uint8_t* p, uint64_t n) -> uint64_t {
+        seen.assign(reinterpret_cast<const char*>(p), n);
+        in_report_set(3);
+        return 0;
+    };
+    EXPECT_EQ(page_klick(m, 7, 8), 3);
+    EXPECT_EQ(seen, P + "click(7,8)");
+    sm.job_on_fiber = 1;  // a job runs: the line waits
+    EXPECT_EQ(page_taste(m, nullptr, 0, 'x', 0), -1);
+    EXPECT_GT(in_queue_len, 0u);
+    sm.job_on_fiber = 0;
+    EXPECT_EQ(in_schlange(m), 1u);
+    EXPECT_EQ(seen, P + "key(\"x\",\"x\",0)\n");
+    skript_haken.machine_source = nullptr;
+    in_slot = keep;
+    in_leeren();
+    mem::buf_free(sm.log);
+}
+
 void (*g_installed)() = nullptr;
 
 TEST(PagePick, TheHookPicksInDocumentCoordinates) {
+    const InScriptSlot keep = in_slot;
     fixture::Page pg;
     ASSERT_TRUE(pg.build("<div id=a style='height:300px'></div><div id=b style='height:300px'></div>"));
     in_slot.pick_setzen = [](void (*h)()) { g_installed = h; };
@@ -164,7 +199,7 @@ TEST(PagePick, TheHookPicksInDocumentCoordinates) {
     pick_ergebnis = nullptr;
     g_installed();
     EXPECT_EQ(pick_ergebnis, nullptr);
-    in_slot = {};
+    in_slot = keep;
     pick_scroll = 0;
 }
 
