@@ -4,6 +4,8 @@
 #include "shell/addressbar.h"
 #include "shell/clock.h"
 #include "shell/tamrel_app_konto.h"
+#include "shell/tamrel_app_seite.h"
+#include "shell/tamrel_app_slot.h"
 
 namespace tamrel_app {
 namespace {
@@ -178,6 +180,9 @@ bool feld_start(Window& win, const FontSet* font) {
     serve.editor = &F->editor;
     serve.enabled = 1;
     vorrang::vorrang_bedien_setzen(bedien_code());
+    // The page's script slices end early while input waits; the load takes its stage snapshots.
+    seiten_haken.eingabe_wartet = [] { return uint8_t(eingabe_wartet()); };
+    seiten_haken.slot_greifen = [](uint32_t i) { slot_greifen(i); };
     return true;
 }
 
