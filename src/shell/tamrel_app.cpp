@@ -326,8 +326,8 @@ void paint_head() {
     if (bar > a.w - 8) bar = a.w - 8;
     auto at = [&](uint64_t off) { return int64_t(off) * unit < bar ? int64_t(off) * unit : bar; };
     if (bar > 0) (void)window::fill(R->win, 0x8F8F9D, a.x + 4, a.y + a.h / 2 - 2, bar, 4);
-    if (editing && shell_refs) {
-        const ShellRefs& sr = *shell_refs;
+    if (editing && refs()) {
+        const ShellRefs& sr = *refs();
         if (sr.sel_b > sr.sel_a)
             (void)window::fill(R->win, 0xA6CAF8, a.x + 4 + at(sr.sel_a), a.y + 3, at(sr.sel_b) - at(sr.sel_a), a.h - 6);
         (void)window::fill(R->win, on, a.x + 4 + at(sr.caret) + 1, a.y + 3, 2, a.h - 6);

@@ -62,16 +62,14 @@ void bef_quelle_fuellen(CommandBar& b) {
 uint64_t quellen_stand() { return stand_of(bookmark_store, stand_of(history_store, 0xCBF29CE484222325ull)); }
 
 void zeichne_bef() {
-    ShellRefs* r = shell_refs;
-    if (!r || !r->bef || !r->bef->offen || !r->overlay || !r->chrome || !r->farben) return;
+    ShellRefs* r = refs();
+    if (!r || !r->befehle || !r->befehle->offen || !r->ueber.pixels || !r->chrome || !r->farben) return;
     const int64_t w = chrome::ul(double(r->breite)), h = chrome::ul(double(r->hoehe));
-    const uint8_t* q = r->bef_text ? r->bef_text->ptr : nullptr;
-    const uint64_t qn = r->bef_text ? r->bef_text->len : 0;
     int64_t x, y, bw;
     chrome::cmdbar_rect(w, h, &x, &y, &bw);
-    const int64_t bh = int64_t(chrome::bef_hoehe(*r->bef));
+    const int64_t bh = int64_t(chrome::bef_hoehe(*r->befehle));
     if (grund_von_seite_haken) grund_von_seite_haken(x, y, bw, bh);
-    chrome::bef_draw(*r->overlay, *r->chrome, *r->bef, *r->farben, r->font, w, h, q, qn);
+    chrome::bef_draw(r->ueber, *r->chrome, *r->befehle, *r->farben, r->font, w, h, r->bef_text, r->bef_text_n);
     if (kasten_raus_haken) kasten_raus_haken(x, y, bw, bh);
 }
 

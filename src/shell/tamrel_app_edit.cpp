@@ -4,7 +4,12 @@
 
 namespace tamrel_app {
 
-ShellRefs* shell_refs = nullptr;
+namespace {
+ShellRefs* g_refs = nullptr;
+}  // namespace
+
+void refs_setzen(ShellRefs* r) { g_refs = r; }
+ShellRefs* refs() { return g_refs; }
 
 bool edit_uebernehmen(Editor& e, Buf& adresse) {
     if (adresse.cap < ADR_CAP) mem::buf_grow(adresse, ADR_CAP);
@@ -41,7 +46,7 @@ double edit_breite(uint64_t px_breite, uint32_t schloss) {
 }
 
 void edit_sichtbar(Editor& e, const ShellRefs& r) {
-    editor::editor_set_width(e, edit_breite(r.breite, r.schloss));
+    editor::editor_set_width(e, edit_breite(r.breite, r.sicher));
     editor::editor_scroll_to_caret(e, adr_mess, const_cast<FontSet*>(r.font));
 }
 

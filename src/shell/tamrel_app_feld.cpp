@@ -17,7 +17,6 @@ struct Feld {
     Buf bef_text;
     CommandBar* bar;
     SuggestList* vor;
-    Canvas overlay;
     Chrome chrome;
     ColorSet farben;
     ShellRefs refs;
@@ -34,6 +33,12 @@ T* zeroed_pages() {
     return static_cast<T*>(p);
 }
 
+// The command bar's query as the drawing reads it.
+void bef_text_zeigen() {
+    F->refs.bef_text = F->bef_text.ptr;
+    F->refs.bef_text_n = F->bef_text.len;
+}
+
 void* font_ctx() { return const_cast<FontSet*>(F->refs.font); }
 
 bool bind() { return edit_uebernehmen(F->editor, F->adresse); }
@@ -47,7 +52,7 @@ void refresh_list() { vorschlag_auffrischen(*F->vor, *F->bar, F->adresse.ptr, F-
 void close_list() {
     chrome::vor_zu(*F->vor);
     vor_vergessen();
-    F->refs.vor_hover = chrome::KEIN;
+    F->refs.vor_zeile = chrome::KEIN;
 }
 
 void set_ziel(const uint8_t* p, uint64_t n) {
@@ -74,7 +79,7 @@ void ergaenzen() {
 // Overlay boxes: from the back buffer (the page and head row just drawn) into the overlay canvas,
 // and back after painting.
 bool box_px(int64_t x, int64_t y, int64_t w, int64_t h, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) {
-    const Canvas& c = F->overlay;
+    const Canvas& c = F->refs.ueber;
     *x0 = chrome::ud(double(x));
     *y0 = chrome::ud(double(y));
     *x1 = chrome::ud(double(x + w));
@@ -93,11 +98,11 @@ void grund(int64_t x, int64_t y, int64_t w, int64_t h) {
     if (!box_px(x, y, w, h, &x0, &y0, &x1, &y1)) return;
     const uint64_t W = window::width(*F->refs.win);
     const uint32_t* src = window::pixels(*F->refs.win);
-    auto* dst = reinterpret_cast<uint32_t*>(F->overlay.pixels);
+    auto* dst = reinterpret_cast<uint32_t*>(F->refs.ueber.pixels);
     for (int64_t r = y0; r < y1; r++)
         for (int64_t i = x0; i < x1; i++) {
             const uint32_t p = src[uint64_t(r) * W + uint64_t(i)];
-            dst[r * F->overlay.width + i] = 0xFF000000u | ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
+            dst[r * F->refs.ueber.width + i] = 0xFF000000u | ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
         }
 }
 
@@ -106,10 +111,10 @@ void raus(int64_t x, int64_t y, int64_t w, int64_t h) {
     if (!box_px(x, y, w, h, &x0, &y0, &x1, &y1)) return;
     const uint64_t W = window::width(*F->refs.win);
     uint32_t* dst = window::pixels(*F->refs.win);
-    const auto* src = reinterpret_cast<const uint32_t*>(F->overlay.pixels);
+    const auto* src = reinterpret_cast<const uint32_t*>(F->refs.ueber.pixels);
     for (int64_t r = y0; r < y1; r++)
         for (int64_t i = x0; i < x1; i++) {
-            const uint32_t p = src[r * F->overlay.width + i];
+            const uint32_t p = src[r * F->refs.ueber.width + i];
             dst[uint64_t(r) * W + uint64_t(i)] = ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
         }
 }
@@ -118,12 +123,12 @@ bool overlay_ready() {
     Window* win = F->refs.win;
     if (!win || !window::pixels(*win)) return false;
     const int64_t w = int64_t(window::width(*win)), h = int64_t(window::height(*win));
-    if (F->overlay.pixels && F->overlay.width == w && F->overlay.height == h && F->chrome.ok) return true;
-    canvas::canvas_free(F->overlay);
-    canvas::canvas_new(F->overlay);
+    if (F->refs.ueber.pixels && F->refs.ueber.width == w && F->refs.ueber.height == h && F->chrome.ok) return true;
+    canvas::canvas_free(F->refs.ueber);
+    canvas::canvas_new(F->refs.ueber);
     chrome::chrome_free(F->chrome);
     chrome::chrome_new(F->chrome);
-    if (!canvas::canvas_init(F->overlay, w, h)) return false;
+    if (!canvas::canvas_init(F->refs.ueber, w, h)) return false;
     return chrome::chrome_init(F->chrome, uint64_t(w), uint64_t(h)) != 0;
 }
 
@@ -146,7 +151,7 @@ bool feld_start(Window& win, const FontSet* font) {
     mem::buf_init(F->adresse);
     mem::buf_init(F->ziel);
     mem::buf_init(F->bef_text);
-    canvas::canvas_new(F->overlay);
+    canvas::canvas_new(F->refs.ueber);
     chrome::chrome_new(F->chrome);
     editor::editor_new(F->editor);
     mem::buf_grow(F->adresse, ADR_CAP);
@@ -161,17 +166,15 @@ bool feld_start(Window& win, const FontSet* font) {
     else theme::colors_light(F->farben);
     ShellRefs& r = F->refs;
     r.win = &win;
-    r.overlay = &F->overlay;
     r.chrome = &F->chrome;
     r.farben = &F->farben;
     r.font = font;
-    r.adresse = &F->adresse;
-    r.bef = F->bar;
-    r.bef_text = &F->bef_text;
-    r.vor = F->vor;
-    r.vor_hover = chrome::KEIN;
-    r.seite_farbe = F->farben.page;
-    shell_refs = &r;
+    r.feld = &F->adresse;
+    r.befehle = F->bar;
+    r.vorschlaege = F->vor;
+    r.vor_zeile = chrome::KEIN;
+    r.seitenfarbe = F->farben.page;
+    refs_setzen(&r);
     feld_groesse(window::width(win), window::height(win));
     grund_von_seite_haken = grund;
     kasten_raus_haken = raus;
@@ -194,7 +197,7 @@ void feld_ende() {
     }
     vorrang::vorrang_bedien_setzen(nullptr);
     serve.enabled = 0;
-    shell_refs = nullptr;
+    refs_setzen(nullptr);
     if (F->own_stores) {
         history_store = bookmark_store = nullptr;
         store::record_free(F->hist);
@@ -211,14 +214,14 @@ void feld_groesse(uint64_t w, uint64_t h) {
     if (bind()) unbind();
 }
 
-uint32_t feld_fokus() { return F && F->refs.feld_fokus; }
+uint32_t feld_fokus() { return F && F->refs.fokus; }
 const Buf& feld_text() { return F->adresse; }
 const Buf& feld_ziel() { return F->ziel; }
 uint32_t bef_offen() { return F && F->bar->offen; }
 uint32_t vor_offen() { return F && chrome::vor_an(*F->vor); }
 
 void feld_zeigen(const uint8_t* addr, uint64_t n) {
-    if (!F || F->refs.feld_fokus) return;
+    if (!F || F->refs.fokus) return;
     F->adresse.len = 0;
     mem::buf_append(F->adresse, addr, n < ADR_CAP ? n : ADR_CAP);
     if (bind()) {
@@ -229,7 +232,7 @@ void feld_zeigen(const uint8_t* addr, uint64_t n) {
 
 void feld_waehlen() {
     chrome::bef_zu(*F->bar);
-    F->refs.feld_fokus = 1;
+    F->refs.fokus = 1;
     if (!bind()) return;
     editor::editor_select_all(F->editor);
     unbind();
@@ -239,17 +242,18 @@ void feld_leer_fokus() {
     chrome::bef_zu(*F->bar);
     close_list();
     F->adresse.len = 0;
-    F->refs.feld_fokus = 1;
+    F->refs.fokus = 1;
     if (bind()) unbind();
 }
 
 void feld_verlassen() {
-    F->refs.feld_fokus = 0;
+    F->refs.fokus = 0;
     close_list();
 }
 
 void bef_oeffnen() {
     F->bef_text.len = 0;
+    bef_text_zeigen();
     bef_fuellen(*F->bar);
     chrome::bef_filtern(*F->bar, nullptr, 0);
     chrome::bef_auf(*F->bar);
@@ -274,13 +278,14 @@ uint32_t feld_taste(uint32_t code, uint32_t state) {
             while (n > 0 && (F->bef_text.ptr[--n] & 0xC0) == 0x80) {
             }
             F->bef_text.len = n;
+            bef_text_zeigen();
             chrome::bef_filtern(b, F->bef_text.ptr, F->bef_text.len);
             return TAT_ERLEDIGT;
         }
         default: return TAT_ERLEDIGT;  // the bar keeps the keyboard while it is open
         }
     }
-    if (!F->refs.feld_fokus) return TAT_NICHTS;
+    if (!F->refs.fokus) return TAT_NICHTS;
     SuggestList& l = *F->vor;
     if (chrome::vor_an(l)) {
         switch (code) {
@@ -319,11 +324,12 @@ uint32_t feld_zeichen(uint32_t unit, uint32_t state) {
         if (cp >= 0x20 && cp != 0x7F && !(state & 4)) {
             uint8_t u[4];
             mem::buf_append(F->bef_text, u, textbuf::tb_cp_encode(cp, u));
+            bef_text_zeigen();
             chrome::bef_filtern(*F->bar, F->bef_text.ptr, F->bef_text.len);
         }
         return TAT_ERLEDIGT;
     }
-    if (!F->refs.feld_fokus) return TAT_NICHTS;
+    if (!F->refs.fokus) return TAT_NICHTS;
     const uint32_t cp = zeichen_aus_einheit(unit);
     if (cp == 0 || !bind()) return TAT_ERLEDIGT;
     const uint32_t res = editor::editor_char(F->editor, cp, mods_nach_edit(state));
@@ -347,7 +353,7 @@ uint32_t feld_klick_overlay(uint64_t x, uint64_t y) {
         return TAT_LADEN;
     }
     SuggestList& l = *F->vor;
-    if (F->refs.feld_fokus && chrome::vor_an(l)) {
+    if (F->refs.fokus && chrome::vor_an(l)) {
         const uint64_t row = chrome::vor_treffer(l, W, H, chrome::oben_hoehe_p(F->refs.reiter), X, Y);
         if (row != chrome::KEIN) {
             set_ziel(chrome::vor_adr_p(l, b, row), chrome::vor_adr_n(l, b, row));
@@ -361,10 +367,10 @@ uint32_t feld_klick_overlay(uint64_t x, uint64_t y) {
 uint32_t feld_klick(double tx, uint32_t shift) {
     if (!F) return TAT_NICHTS;
     chrome::bef_zu(*F->bar);
-    const bool was = F->refs.feld_fokus != 0;
-    F->refs.feld_fokus = 1;
+    const bool was = F->refs.fokus != 0;
+    F->refs.fokus = 1;
     if (!bind()) return TAT_ERLEDIGT;
-    editor::editor_set_width(F->editor, edit_breite(F->refs.breite, F->refs.schloss));
+    editor::editor_set_width(F->editor, edit_breite(F->refs.breite, F->refs.sicher));
     if (!was) editor::editor_select_all(F->editor);
     else (void)editor::editor_mouse_down(F->editor, clk::clock_now_us(), adr_mess, font_ctx(), shift, tx);
     unbind();
@@ -374,7 +380,7 @@ uint32_t feld_klick(double tx, uint32_t shift) {
 uint32_t feld_bewegung(uint64_t x, uint64_t y, double tx, bool left_held) {
     if (!F) return 0;
     uint32_t again = 0;
-    if (F->refs.feld_fokus && bind()) {
+    if (F->refs.fokus && bind()) {
         if (left_held) again |= editor::editor_mouse_drag(F->editor, adr_mess, font_ctx(), tx) != 0;
         else (void)editor::editor_mouse_up(F->editor);
         unbind();
@@ -383,8 +389,8 @@ uint32_t feld_bewegung(uint64_t x, uint64_t y, double tx, bool left_held) {
         const int64_t W = chrome::ul(double(F->refs.breite)), H = chrome::ul(double(F->refs.hoehe));
         const uint64_t row = chrome::vor_treffer(*F->vor, W, H, chrome::oben_hoehe_p(F->refs.reiter),
                                                  chrome::ul(double(x)), chrome::ul(double(y)));
-        if (row != F->refs.vor_hover) {
-            F->refs.vor_hover = row;
+        if (row != F->refs.vor_zeile) {
+            F->refs.vor_zeile = row;
             again = 1;
         }
     }
@@ -397,18 +403,18 @@ void feld_overlays_malen() {
     edit_in_ctx(F->editor, F->refs, clk::clock_now_us());
     vor_vergessen();  // the page underneath was drawn anew
     zeichne_bef();
-    if (F->refs.feld_fokus) zeichne_vorschlag();
+    if (F->refs.fokus) zeichne_vorschlag();
 }
 
 uint32_t feld_runde(bool* resized) {
     *resized = false;
     if (!F) return 0;
     if (serve.focus_changed) {
-        F->refs.feld_fokus = serve.field_focus;
+        F->refs.fokus = serve.field_focus;
         serve.focus_changed = 0;
-        if (!F->refs.feld_fokus) close_list();
+        if (!F->refs.fokus) close_list();
     } else {
-        serve.field_focus = F->refs.feld_fokus;
+        serve.field_focus = F->refs.fokus;
     }
     if (serve.resize_pending) {
         serve.resize_pending = 0;

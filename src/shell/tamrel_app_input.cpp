@@ -35,13 +35,13 @@ int64_t units(double px) { return int64_t(px / chrome::ui_skala() + 0.5); }
 bool serve_key(ShellRefs& r, Editor& e, uint32_t code, uint32_t state) {
     const uint32_t k = taste_nach_edit(code);
     if (k == 0 || code == 36 || serve.field_focus == 0) return false;
-    if (!edit_uebernehmen(e, *r.adresse)) return false;
+    if (!edit_uebernehmen(e, *r.feld)) return false;
     const uint32_t res = editor::editor_key(e, k, mods_nach_edit(state));
-    edit_zurueck(e, *r.adresse);
+    edit_zurueck(e, *r.feld);
     edit_sichtbar(e, r);
     if (res == editor::R_ESCAPE) {
         serve.field_focus = 0;
-        r.feld_fokus = 0;
+        r.fokus = 0;
         serve.focus_changed = 1;
     }
     return true;
@@ -53,10 +53,10 @@ bool serve_char(ShellRefs& r, Editor& e, uint32_t a, uint32_t state) {
     if ((state & 4) || a < 0x20) {
         if (l != 'a' && l != 'c' && l != 'x' && l != 'v' && l != 'z' && l != 'y') return false;
     }
-    if (!edit_uebernehmen(e, *r.adresse)) return false;
+    if (!edit_uebernehmen(e, *r.feld)) return false;
     const uint32_t cp = zeichen_aus_einheit(a);
     if (cp) (void)editor::editor_char(e, cp, mods_nach_edit(state));
-    edit_zurueck(e, *r.adresse);
+    edit_zurueck(e, *r.feld);
     edit_sichtbar(e, r);
     return true;
 }
@@ -65,14 +65,14 @@ bool serve_button(ShellRefs& r, Editor& e, uint32_t button, uint32_t x, uint32_t
     if (button != 1 || feld_zone(r, x, y) != chrome::Z_FELD) return false;
     const bool was = serve.field_focus != 0;
     serve.field_focus = 1;
-    r.feld_fokus = 1;
+    r.fokus = 1;
     serve.focus_changed = 1;
-    if (!edit_uebernehmen(e, *r.adresse)) return true;
-    editor::editor_set_width(e, edit_breite(r.breite, r.schloss));
+    if (!edit_uebernehmen(e, *r.feld)) return true;
+    editor::editor_set_width(e, edit_breite(r.breite, r.sicher));
     if (!was) {
         editor::editor_select_all(e);
     } else {
-        const double tx = double(x) / chrome::ui_skala() - double(chrome::feld_text_x_s(units(double(r.breite)), r.schloss));
+        const double tx = double(x) / chrome::ui_skala() - double(chrome::feld_text_x_s(units(double(r.breite)), r.sicher));
         (void)editor::editor_mouse_down(e, now_us(), adr_mess, const_cast<FontSet*>(r.font), state & 1, tx);
     }
     edit_sichtbar(e, r);
@@ -159,20 +159,20 @@ uint32_t feld_zone(const ShellRefs& r, uint64_t x, uint64_t y) {
                   W = int64_t(double(r.breite) / s + 0.5);
     if (Y < t || Y >= t + 40) return 0;
     const uint32_t z = chrome::chrome_treffer(W, X, Y - t);
-    if (z == chrome::Z_FELD && chrome::schloss_treffer(W, r.schloss, X, Y - t)) return Z_SCHLOSS;
+    if (z == chrome::Z_FELD && chrome::schloss_treffer(W, r.sicher, X, Y - t)) return Z_SCHLOSS;
     return z;
 }
 
 void pumpe_kurz() {
     serve.pump_calls++;
-    ShellRefs* r = shell_refs;
+    ShellRefs* r = refs();
     if (!r || !r->win) return;
     backend::EventRing& ring = r->win->surface.ring;
     if (ring.read_pos == ring.write_pos) backend::pumpe(r->win->surface, 0);
 }
 
 uint64_t eingabe_wartet() {
-    ShellRefs* r = shell_refs;
+    ShellRefs* r = refs();
     if (!r || !r->win) return 0;
     backend::pumpe(r->win->surface, 0);
     const backend::EventRing& ring = r->win->surface.ring;
@@ -185,14 +185,14 @@ uint64_t eingabe_wartet() {
 
 void eingabe_schnell() {
     serve.calls++;
-    ShellRefs* r = shell_refs;
+    ShellRefs* r = refs();
     if (!serve.enabled || !r || !serve.editor) return;
     if (serve.deferred_kind) {
         sag("SCHNELL-AUS", 1, serve.deferred_kind);
         return;
     }
-    if (!r->win || !r->adresse) return;
-    if ((r->bef && r->bef->offen) || (main_menu && *main_menu)) {
+    if (!r->win || !r->feld) return;
+    if ((r->befehle && r->befehle->offen) || (main_menu && *main_menu)) {
         sag("SCHNELL-AUS", 2, 0);
         return;
     }

@@ -34,22 +34,22 @@ void vor_vergessen() {
 }
 
 void zeichne_vorschlag() {
-    ShellRefs* r = shell_refs;
-    if (!r || !r->vor || !r->bef || !r->vor->offen || r->vor->zahl == 0) return;
-    if (!r->overlay || !r->chrome || !r->farben) return;
+    ShellRefs* r = refs();
+    if (!r || !r->vorschlaege || !r->befehle || !r->vorschlaege->offen || r->vorschlaege->zahl == 0) return;
+    if (!r->ueber.pixels || !r->chrome || !r->farben) return;
     const int64_t w = chrome::ul(double(r->breite)), h = chrome::ul(double(r->hoehe));
     const int64_t t = chrome::oben_hoehe_p(r->reiter);
     int64_t x, y, bw, bh;
-    chrome::suggest_rect(*r->vor, w, h, t, &x, &y, &bw, &bh);
+    chrome::suggest_rect(*r->vorschlaege, w, h, t, &x, &y, &bw, &bh);
     if (bw <= 0 || bh <= 0) return;
-    const uint64_t kennung = chrome::vor_kennung(*r->vor) ^ (r->vor_hover << 11);
+    const uint64_t kennung = chrome::vor_kennung(*r->vorschlaege) ^ (r->vor_zeile << 11);
     if (kennung == g_kennung && uint64_t(bh) == g_hoehe) return;
     g_kennung = kennung;
     const int64_t copy_h = uint64_t(bh) > g_hoehe ? bh : int64_t(g_hoehe);
     g_hoehe = uint64_t(bh);
     if (grund_von_seite_haken) grund_von_seite_haken(x, y, bw, copy_h);
-    chrome::vor_draw(*r->overlay, *r->chrome, *r->vor, *r->bef, *r->farben, r->font, w, h, t,
-                     r->adresse ? r->adresse->len : 0, r->vor_hover);
+    chrome::vor_draw(r->ueber, *r->chrome, *r->vorschlaege, *r->befehle, *r->farben, r->font, w, h, t,
+                     r->feld ? r->feld->len : 0, r->vor_zeile);
     if (kasten_raus_haken) kasten_raus_haken(x, y, bw, copy_h);
 }
 

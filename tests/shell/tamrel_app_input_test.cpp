@@ -109,13 +109,13 @@ struct Service : ::testing::Test {
         ASSERT_EQ(editor::editor_init(e, nullptr, 0), 1u);
         ASSERT_TRUE(edit_uebernehmen(e, adresse));
         r.win = &w;
-        r.adresse = &adresse;
+        r.feld = &adresse;
         r.font = uifx::font();
         r.breite = 1000;
         r.hoehe = 600;
         r.reiter = tabs.get();
-        r.bef = bar.get();
-        shell_refs = &r;
+        r.befehle = bar.get();
+        refs_setzen(&r);
         serve = ServeState{};
         serve.enabled = 1;
         serve.editor = &e;
@@ -128,7 +128,7 @@ struct Service : ::testing::Test {
         serve_uhr = [] { return g_now; };
     }
     void TearDown() override {
-        shell_refs = nullptr;
+        refs_setzen(nullptr);
         serve = ServeState{};
         sag_haken = nullptr;
         leiste_haken = nullptr;
@@ -222,7 +222,7 @@ TEST_F(Service, FocusedFieldTakesTypingAndEditingKeys) {
     EXPECT_EQ(run(), 0u);
     EXPECT_EQ(serve.field_focus, 0u);
     EXPECT_EQ(serve.focus_changed, 1u);
-    EXPECT_EQ(r.feld_fokus, 0u);
+    EXPECT_EQ(r.fokus, 0u);
 }
 
 TEST_F(Service, ClicksIntoTheField) {
@@ -231,14 +231,14 @@ TEST_F(Service, ClicksIntoTheField) {
     EXPECT_EQ(run(), 0u);
     EXPECT_EQ(serve.field_focus, 1u);
     EXPECT_EQ(serve.focus_changed, 1u);
-    EXPECT_EQ(r.feld_fokus, 1u);
+    EXPECT_EQ(r.fokus, 1u);
     EXPECT_EQ(e.text.anchor, 0u);  // the first click selects everything
     EXPECT_EQ(e.text.caret, 14u);
     push(BTN, 1, 0, 131, 20);  // the second places the caret (near the text's start)
     EXPECT_EQ(run(), 0u);
     EXPECT_EQ(e.text.caret, e.text.anchor);
     EXPECT_LT(e.text.caret, 3u);
-    r.schloss = 1;
+    r.sicher = 1;
     push(BTN, 1, 0, 125, 20);  // the security mark
     EXPECT_EQ(run(), BTN);
     push(BTN, 1, 0, 10, 20);  // a head-row button
