@@ -99,7 +99,7 @@ uint32_t unter_holen(HttpClient* c, const uint8_t* page, uint64_t page_n, const 
     } else if (c) {
         Url pu;
         url::url_new(pu);
-        const bool have_page = url::url_parse(page, page_n, pu) == 0;
+        const bool have_page = url::url_parse(page, page_n, pu) != 0;
         http::client_set_initiator(*c, have_page ? &pu : nullptr, 0, kind);
         HttpResp r;
         http::resp_new(r);
@@ -246,6 +246,7 @@ uint8_t zeige_koerper(PageSession& s) {
     const uint32_t kind = pdf_or_download(s);
     s.page_kind = kind;
     if (kind == SEITE_PDF) {
+        images::img_store_seite(*s.images, s.final_url.ptr, s.final_url.len);
         s.document = nullptr;
         s.built = page::Built{0, nullptr, nullptr, 0, 0};
         return 1;
@@ -756,29 +757,31 @@ void titel_uebernehmen(PageSession& s) {
 }
 
 void favicon_holen(PageSession& s) {
-    if (!s.win) return;
-    Url page, icon;
-    url::url_new(page);
-    url::url_new(icon);
-    if (url::url_parse(s.final_url.ptr, s.final_url.len, page) != 0) return;
+    if (!s.win || !s.images) return;
     lade.favicon_present = 0;
+    // Addresses resolve against the image store's base, the page's final URL.
+    Buf text, body;
+    mem::buf_init(text);
+    mem::buf_init(body);
     bool have = false;
     uint64_t off = 0, len = 0;
     if (linkscan::icon_scan(s.body.ptr, s.body.len, &off, &len)) {
         uint8_t href[ICON_HREF_CAP];
         uint64_t refs = 0;
         const uint64_t hn = linkscan::ent_entschaerfen(s.body.ptr + off, len, href, sizeof href, &refs);
-        have = hn > 0 && url::url_parse_rel(&page, href, hn, icon) == 0;
+        have = hn > 0 && images::img_resolve(*s.images, href, hn, text);
     }
     // Without a usable icon link a web page's origin may offer /favicon.ico.
     const bool web = beginnt(s.final_url.ptr, s.final_url.len, "http:") ||
                      beginnt(s.final_url.ptr, s.final_url.len, "https:");
-    if (!have && web) have = url::url_parse_rel(&page, U("/favicon.ico"), 12, icon) == 0;
-    if (!have) return;
-    Buf text, body;
-    mem::buf_init(text);
-    mem::buf_init(body);
-    url::url_write(icon, text);
+    if (!have && web) {
+        text.len = 0;
+        have = images::img_resolve(*s.images, U("/favicon.ico"), 12, text);
+    }
+    if (!have) {
+        mem::buf_free(text);
+        return;
+    }
     const uint32_t status = unter_holen(s.client, s.final_url.ptr, s.final_url.len, text.ptr, text.len,
                                         https::K_IMAGE, body, nullptr);
     if (status != 200 || body.len <= 8) {
@@ -800,7 +803,7 @@ void favicon_holen(PageSession& s) {
 void load_finish(PageSession& s, uint64_t start_us) {
     if (s.client) sag3("NETZ", 4, int64_t(s.client->requests), int64_t(s.client->sockets), int64_t(s.client->reused));
     sag3("HOEHE", 5, int64_t(s.built.scroll_h), 0, 0);
-    if (s.page_kind != SEITE_DOWNLOAD) titel_uebernehmen(s);
+    if (s.page_kind != SEITE_DOWNLOAD) titel_uebernehmen(s);  // a download keeps the page before it
     zt("PRUEF_AB");
     uint64_t t = micros();
     if (lade.schalter.pruefsumme && s.painter) {
@@ -809,7 +812,7 @@ void load_finish(PageSession& s, uint64_t start_us) {
     }
     lade.zeiten.checksum = micros() - t;
     t = micros();
-    favicon_holen(s);
+    if (s.page_kind != SEITE_DOWNLOAD) favicon_holen(s);
     lade.zeiten.favicon = micros() - t;
     fortschritt(s, 1.0);
     zt("ENDE    ");
