@@ -1061,6 +1061,15 @@ int lauf(const ArgBlock& args) {
     if (batch) {
         load_url(reinterpret_cast<const uint8_t*>(page_arg), len_of(page_arg), true);
         if (!run.have_page && run.sess.page_kind == SEITE_DOKUMENT) say("tamrel: the page has nothing to show\n");
+        if (run.sess.status_text.len) {  // the status message: an error status, a download, a PDF
+            Buf line;
+            mem::buf_init(line);
+            mem::buf_append(line, "tamrel: ", 8);
+            mem::buf_append(line, run.sess.status_text.ptr, run.sess.status_text.len);
+            if (line.ptr[line.len - 1] != '\n') mem::buf_push(line, '\n');
+            (void)mem::buf_flush(line, 2);
+            mem::buf_free(line);
+        }
         // The start-up link probe: the link at document point (x, y) of the first page is loaded.
         const char* kx = stellung(args, 6);
         const char* ky = stellung(args, 7);

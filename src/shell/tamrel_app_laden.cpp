@@ -375,6 +375,12 @@ bool netz_einrichten(NetzDienste& n, const char* trust_path, const char* exe_pat
         n.psl_ok = psl::psl_init(n.psl, reinterpret_cast<const char*>(p.ptr)) != 0 ? 1 : 0;
         mem::buf_free(p);
     }
+    // Without a list of its own the system's copy keeps cookies off public suffixes.
+    if (!n.psl_ok) {
+        psl::psl_free(n.psl);
+        psl::psl_new(n.psl);
+        n.psl_ok = psl::psl_init(n.psl, PSL_SYSTEM) != 0 ? 1 : 0;
+    }
     httpstate::jar_set_psl(c.jar, n.psl_ok ? &n.psl : nullptr);
 
     hsts::hsts_new(n.hsts);

@@ -44,6 +44,7 @@ constexpr uint64_t ICON_HREF_CAP = 1024;
 constexpr uint64_t ZEILEN_MAX = 4096;           // distinct_rows keeps at most this many row hashes
 constexpr uint64_t LOKAL_MAX = uint64_t(1) << 30;  // a file: document or image
 constexpr uint32_t GRUND_SKRIPTE = 11;
+constexpr char PSL_SYSTEM[] = "/usr/share/publicsuffix/public_suffix_list.dat";
 
 // The records of the one shown page, owned by the shell, filled by each load and kept until the
 // next: the live page, relayout, painting, hit-testing and the title read them.
@@ -148,7 +149,7 @@ struct NetzDienste {
 void schalter_lesen(const ArgBlock& a);
 
 // Sets the client up: resolver configuration ("/etc/resolv.conf", else the machine's servers),
-// cookie jar with the public suffix list next to the executable, cache (a failure leaves the
+// cookie jar with the public suffix list next to the executable (else the system's copy), cache (a failure leaves the
 // client without one), User-Agent, HSTS store, trust store (the trust file, else the built-in
 // roots), the TLS layer, the network breath and the style loader's fetch slots. False when the
 // cookie jar cannot be set up. trust_path may be null or "-".

@@ -299,12 +299,16 @@ protected:
             return i + 2 < px.size() ? (uint32_t(px[i]) << 16) | (uint32_t(px[i + 1]) << 8) | px[i + 2] : 0xDEADu;
         }
     };
-    Lauf render(const std::string& url, const std::string& trust = "-") {
+    // extra: further arguments; window: no picture, the window run on the off-screen surface.
+    Lauf render(const std::string& url, const std::string& trust = "-", const std::vector<std::string>& extra = {},
+                bool window = false) {
         const std::string ppm = g_dir + "/out.ppm", txt = g_dir + "/out.txt";
         unlink(ppm.c_str());
         unlink(txt.c_str());
         std::vector<std::string> argv = {TAMREL_BIN, url, trust, "0", ppm, "--groesse=400x300", "--laut=1",
                                          "--update=a", "--text=" + txt};
+        if (window) argv = {TAMREL_BIN, url, trust, "0", "--groesse=400x300", "--laut=1", "--update=a"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
         int p[2];
         EXPECT_EQ(pipe(p), 0);
         const auto t0 = std::chrono::steady_clock::now();
@@ -354,8 +358,10 @@ protected:
 };
 
 TEST_F(Laden, PageWithSheetImageAndFaviconOverHttp) {
-    const Lauf l = render(http("/index.html"));
+    const Lauf l = render(http("/index.html#oben"));
     expect_probe(l);
+    EXPECT_TRUE(has_line(l, "ANKERSETZ 1 4")) << l.out;
+    EXPECT_EQ(l.out.find("LOADSTART"), l.out.rfind("LOADSTART"));
     EXPECT_TRUE(has_line(l, "NETZOK 200 " + std::to_string(strlen(PAGE)) + " 0")) << l.out;
     EXPECT_TRUE(has_line(l, "STILE 1 1 0")) << l.out;
     // One connection serves the page, its sheet and its image (the favicon comes after this line).
@@ -381,8 +387,7 @@ TEST_F(Laden, ErrorStatusShownAsItCameAndFailureShowsTheErrorPage) {
     const Lauf missing = render(http("/fehlt.html"));
     EXPECT_EQ(missing.rc, 0);
     EXPECT_NE(missing.text.find("404 Not Found"), std::string::npos) << missing.text;
-    EXPECT_TRUE(has_line(missing, "NETZOK 404 " + std::to_string(0) + " 0") ||
-                missing.out.find("NETZOK 404 ") != std::string::npos);
+    EXPECT_NE(missing.out.find("NETZOK 404 "), std::string::npos) << missing.out;
     const Lauf closed = render("http://127.0.0.1:" + std::to_string(free_port()) + "/");
     EXPECT_EQ(closed.rc, 0);
     EXPECT_NE(closed.text.find("Seite nicht geladen"), std::string::npos) << closed.text;
@@ -397,6 +402,36 @@ TEST_F(Laden, AttachmentLandsInDownloadsUnderAFreeName) {
     EXPECT_TRUE(has_line(first, "DOWNLOAD " + std::to_string(ZIP.size()) + " 0")) << first.out;
     (void)render(http("/bericht.zip"));
     EXPECT_EQ(read_file(dir + "/bericht (2).zip").size(), ZIP.size());
+}
+
+TEST_F(Laden, WebPageReadsNoLocalFiles) {
+    // An http page naming a local file as image, sheet or icon gets none of them.
+    write_file(g_dir + "/www/lokal.html",
+               "<!doctype html><link rel=stylesheet href=\"file://" + g_dir + "/www/a.css\"><link rel=icon href=\"file://" +
+                   g_dir + "/www/icon.png\"><body style=margin:0><div id=d style=width:100px;height:100px></div>"
+                   "<img src=\"file://" + g_dir + "/www/g.png\" width=40 height=40 style=display:block>");
+    const Lauf l = render(http("/lokal.html"));
+    EXPECT_EQ(l.rc, 0);
+    EXPECT_EQ(l.at(50, 50), 0xFFFFFFu);
+    EXPECT_NE(l.at(20, 120), 0x0000FFu);
+    EXPECT_TRUE(has_line(l, "FAVICON  0 0")) << l.out;
+    // The same page as a local file may read them.
+    const Lauf local = render("file://" + g_dir + "/www/lokal.html");
+    EXPECT_EQ(local.at(50, 50), 0xFF0000u);
+    EXPECT_EQ(local.at(20, 120), 0x0000FFu);
+}
+
+TEST_F(Laden, InternalPageAndQuietTimeEnd) {
+    const Lauf about = render("tamrel://ueber");
+    EXPECT_EQ(about.rc, 0);
+    EXPECT_NE(about.text.find("Vorin"), std::string::npos) << about.text;
+    EXPECT_EQ(about.out.find("NETZOK"), std::string::npos);
+    // The window run (no display: the off-screen surface) ends by itself once the page was quiet
+    // for --ruhezeit= milliseconds.
+    const Lauf quiet = render(http("/index.html"), "-", {"--ruhezeit=100"}, true);
+    EXPECT_EQ(quiet.rc, 0);
+    EXPECT_TRUE(has_line(quiet, "FAVICON  32 1")) << quiet.out;
+    EXPECT_LT(quiet.seconds, 30.0);
 }
 
 TEST_F(Laden, HostilePagesFinishInTime) {
