@@ -967,7 +967,7 @@ int lauf(const ArgBlock& args) {
         exe[n > 0 ? n : 0] = 0;
         if (!netz_einrichten(netz, stellung(args, 2), n > 0 ? exe : args.args[0])) {
             say("tamrel: the cookie jar cannot be set up\n");
-            return EXIT_MEMORY;
+            return EXIT_HTTP;
         }
     }
 
@@ -1107,6 +1107,7 @@ int lauf(const ArgBlock& args) {
         vorrang::blockade_spur_schreiben();
         run.first_frame_us = clk::clock_now_us() - run.start_us;
         const Canvas& c = painter::painter_canvas(run.painter);
+        first_frame_note(c.pixels, c.width, c.height);
         // The page reaches the surface as it would reach a window.
         uint32_t* dst = window::pixels(run.win);
         const auto* src = reinterpret_cast<const uint32_t*>(c.pixels);

@@ -140,6 +140,17 @@ uint64_t stil_schwung(HttpClient* c, const uint8_t* list, uint64_t n, uint8_t js
 
 void net_breath(uint32_t code) { vorrang::vorrang_atem_netz(code); }
 
+// The file name in the executable's folder, NUL-terminated (the bare name without a folder).
+void neben_exe(const char* exe, const char* name, Buf& out) {
+    out.len = 0;
+    uint64_t end = 0;
+    for (uint64_t i = 0; exe && exe[i]; i++)
+        if (exe[i] == '/') end = i + 1;
+    if (end) mem::buf_append(out, exe, end);
+    lit(out, name);
+    mem::buf_push(out, 0);
+}
+
 // ---- Internal pages
 
 void txt(Buf& b, const uint8_t* p, uint64_t n) {
@@ -277,6 +288,7 @@ void schalter_lesen(const ArgBlock& a) {
     w.pruefsumme = an("--pruefsumme=", 13, 1);
     w.entblenden = an("--entblenden=", 13, 0);
     w.js = an("--js=", 5, 1);
+    w.zlrow = an("--zlrow=", 8, 0);
     mem::buf_free(v);
 }
 
@@ -361,20 +373,10 @@ bool netz_einrichten(NetzDienste& n, const char* trust_path, const char* exe_pat
 
     // The public suffix list next to the executable.
     psl::psl_new(n.psl);
-    n.psl_ok = 0;
-    if (exe_path) {
-        Buf p;
-        mem::buf_init(p);
-        uint64_t end = 0, len = 0;
-        while (exe_path[len]) len++;
-        for (uint64_t i = 0; i < len; i++)
-            if (exe_path[i] == '/') end = i + 1;
-        mem::buf_append(p, exe_path, end);
-        lit(p, "public_suffix_list.dat");
-        mem::buf_push(p, 0);
-        n.psl_ok = psl::psl_init(n.psl, reinterpret_cast<const char*>(p.ptr)) != 0 ? 1 : 0;
-        mem::buf_free(p);
-    }
+    Buf p;
+    mem::buf_init(p);
+    neben_exe(exe_path, "public_suffix_list.dat", p);
+    n.psl_ok = psl::psl_init(n.psl, reinterpret_cast<const char*>(p.ptr)) != 0 ? 1 : 0;
     // Without a list of its own the system's copy keeps cookies off public suffixes.
     if (!n.psl_ok) {
         psl::psl_free(n.psl);
@@ -387,12 +389,16 @@ bool netz_einrichten(NetzDienste& n, const char* trust_path, const char* exe_pat
     n.hsts_ok = hsts::hsts_init(n.hsts) ? 1 : 0;
     http::client_set_hsts(c, n.hsts_ok ? &n.hsts : nullptr);
 
-    // Trust: the trust file, else the built-in roots.
+    // Trust: the trust file (without one named, "trust.pem" next to the executable), else the
+    // built-in roots.
     httptls::state_new(n.tls);
-    uint64_t added = 0;
-    if (trust_path && trust_path[0] && !(trust_path[0] == '-' && !trust_path[1]))
-        added = httptls::load_trust(n.tls, trust_path);
+    if (!trust_path) {
+        neben_exe(exe_path, "trust.pem", p);
+        trust_path = reinterpret_cast<const char*>(p.ptr);
+    }
+    uint64_t added = trust_path[0] ? httptls::load_trust(n.tls, trust_path) : 0;
     if (added == 0) (void)httptls::load_trust_mem(n.tls, U(roots_data::ROOTS_PEM), roots_data::ROOTS_PEM_LEN);
+    mem::buf_free(p);
     httptls::attach(c, n.tls);
 
     http::http_atem_setzen(net_breath);
@@ -711,11 +717,18 @@ void erst_zeigen(PageSession& s) {
     s.zeigen();
     lade.frames_presented++;
     lade.zeiten.show_total += micros() - t0;
-    if (!lade.first_frame_shown) {
-        lade.first_frame_shown = 1;
-        lade.first_frame_latency = lade.load_start_us ? micros() - lade.load_start_us : 0;
-        sag("FIRSTFRAME", 10, int64_t(lade.first_frame_latency), 0);
+    if (!lade.first_frame_shown && s.painter) {
+        const Canvas& c = painter::painter_canvas(*s.painter);
+        first_frame_note(c.ok ? c.pixels : nullptr, c.width, c.height);
     }
+}
+
+void first_frame_note(const uint8_t* pixels, int64_t width, int64_t height) {
+    if (lade.first_frame_shown) return;
+    lade.first_frame_shown = 1;
+    lade.first_frame_latency = lade.load_start_us ? micros() - lade.load_start_us : 0;
+    lade.first_frame_rows = lade.schalter.zlrow ? distinct_rows(pixels, width, height) : 0;
+    sag("FIRSTFRAME", 10, int64_t(lade.first_frame_latency), int64_t(lade.first_frame_rows));
 }
 
 uint64_t distinct_rows(const uint8_t* px, int64_t w, int64_t h) {

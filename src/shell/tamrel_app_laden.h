@@ -106,6 +106,7 @@ struct LadeSchalter {
     uint8_t pruefsumme;  // --pruefsumme= (1): canvas checksum at the load finish
     uint8_t entblenden;  // --entblenden=: the opacity:0 unhide on every body
     uint8_t js;          // --js= (1)
+    uint8_t zlrow;       // --zlrow=: distinct rows of the first frame
 };
 
 // The process-wide state of the current load.
@@ -122,6 +123,7 @@ struct LadeZustand {
     uint32_t status_mark;  // 1 after a failed fetch or an error status
     uint64_t frames_presented;
     uint64_t first_frame_latency;
+    uint64_t first_frame_rows;
     uint64_t build_sum;  // document builds and paints of this load
     uint64_t paint_sum;
     StageTimes zeiten;
@@ -152,7 +154,8 @@ void schalter_lesen(const ArgBlock& a);
 // cookie jar with the public suffix list next to the executable (else the system's copy), cache (a failure leaves the
 // client without one), User-Agent, HSTS store, trust store (the trust file, else the built-in
 // roots), the TLS layer, the network breath and the style loader's fetch slots. False when the
-// cookie jar cannot be set up. trust_path may be null or "-".
+// cookie jar cannot be set up. trust_path null: "trust.pem" next to the executable; exe_path: the
+// executable's own path (not argument 0, which may name no folder).
 [[nodiscard]] bool netz_einrichten(NetzDienste& n, const char* trust_path, const char* exe_path);
 void netz_freigeben(NetzDienste& n);
 
@@ -175,6 +178,9 @@ Document* dom_bauen(ParseRun& run, const uint8_t* bytes, uint64_t len);
 // Builds and paints the document at the CSS viewport; 1 when built.
 uint8_t render_page(PageSession& s);
 void erst_zeigen(PageSession& s);
+// The first frame of the load reached the screen (or, in the batch modes, the picture): once per
+// load, the latency from the load start and, with --zlrow=, the canvas's distinct rows.
+void first_frame_note(const uint8_t* pixels, int64_t width, int64_t height);
 void load_finish(PageSession& s, uint64_t start_us);
 void titel_uebernehmen(PageSession& s);
 void favicon_holen(PageSession& s);
