@@ -62,6 +62,8 @@ bool ist_data(const uint8_t* p, uint64_t n) { return beginnt(p, n, "data:"); }
 
 constexpr char HTML_UTF8[] = "text/html; charset=utf-8";
 
+void bereit();
+
 // Progress mark: the chrome with a fraction, only once a load has run for a while and a window
 // shows it.
 void fortschritt(PageSession& s, double) {
@@ -97,6 +99,7 @@ uint32_t unter_holen(HttpClient* c, const uint8_t* page, uint64_t page_n, const 
             mem::buf_free(path);
         }
     } else if (c) {
+        bereit();
         Url pu;
         url::url_new(pu);
         const bool have_page = url::url_parse(page, page_n, pu) != 0;
@@ -131,6 +134,7 @@ uint32_t stil_holen(HttpClient* c, const uint8_t* url, uint64_t n, Buf& body) {
 
 uint64_t stil_schwung(HttpClient* c, const uint8_t* list, uint64_t n, uint8_t js_only, Buf* strip) {
     if (!c || !strip) return 0;
+    bereit();
     PrefetchStrip ps;
     ps.entries = *strip;
     const uint64_t got = http::schwung_into(*c, list, n, js_only, &ps);
@@ -139,6 +143,46 @@ uint64_t stil_schwung(HttpClient* c, const uint8_t* list, uint64_t n, uint8_t js
 }
 
 void net_breath(uint32_t code) { vorrang::vorrang_atem_netz(code); }
+
+uint64_t len_of(const char* s) {
+    uint64_t n = 0;
+    while (s[n]) n++;
+    return n;
+}
+
+NetzDienste* g_netz = nullptr;
+
+void bereit() {
+    if (g_netz) netz_bereit(*g_netz);
+}
+
+// The TLS layer's slots, passed on after the trust store is loaded.
+NetzDienste& dienste(void* ctx) { return *static_cast<NetzDienste*>(ctx); }
+uint32_t hs13_bereit(void* ctx, TcpConn& conn, const uint8_t* name, uint64_t n, uint8_t sni, uint64_t now,
+                     uint32_t& minor, uint32_t& suite, uint32_t& reason) {
+    NetzDienste& d = dienste(ctx);
+    netz_bereit(d);
+    return d.tls_layer.handshake(d.tls_layer.ctx, conn, name, n, sni, now, minor, suite, reason);
+}
+uint32_t hs12_bereit(void* ctx, TcpConn& conn, const uint8_t* name, uint64_t n, uint8_t sni, uint64_t now,
+                     uint32_t& suite, uint32_t& reason) {
+    NetzDienste& d = dienste(ctx);
+    netz_bereit(d);
+    if (!d.tls_layer.handshake12) return 1;
+    return d.tls_layer.handshake12(d.tls_layer.ctx, conn, name, n, sni, now, suite, reason);
+}
+uint32_t rd_weiter(void* ctx, uint8_t* buf, uint64_t cap, uint64_t& got) {
+    NetzDienste& d = dienste(ctx);
+    return d.tls_layer.read(d.tls_layer.ctx, buf, cap, got);
+}
+uint32_t wr_weiter(void* ctx, const uint8_t* p, uint64_t n) {
+    NetzDienste& d = dienste(ctx);
+    return d.tls_layer.write(d.tls_layer.ctx, p, n);
+}
+void cl_weiter(void* ctx) {
+    NetzDienste& d = dienste(ctx);
+    d.tls_layer.close(d.tls_layer.ctx);
+}
 
 // The file name in the executable's folder, NUL-terminated (the bare name without a folder).
 void neben_exe(const char* exe, const char* name, Buf& out) {
@@ -370,44 +414,64 @@ bool netz_einrichten(NetzDienste& n, const char* trust_path, const char* exe_pat
     static const char UA[] =
         "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Tamrel/1.0 Safari/537.36";
     http::client_set_ua(c, U(UA), sizeof UA - 1);
-
-    // The public suffix list next to the executable.
-    psl::psl_new(n.psl);
-    Buf p;
-    mem::buf_init(p);
-    neben_exe(exe_path, "public_suffix_list.dat", p);
-    n.psl_ok = psl::psl_init(n.psl, reinterpret_cast<const char*>(p.ptr)) != 0 ? 1 : 0;
-    // Without a list of its own the system's copy keeps cookies off public suffixes.
-    if (!n.psl_ok) {
-        psl::psl_free(n.psl);
-        psl::psl_new(n.psl);
-        n.psl_ok = psl::psl_init(n.psl, PSL_SYSTEM) != 0 ? 1 : 0;
-    }
-    httpstate::jar_set_psl(c.jar, n.psl_ok ? &n.psl : nullptr);
-
     hsts::hsts_new(n.hsts);
     n.hsts_ok = hsts::hsts_init(n.hsts) ? 1 : 0;
     http::client_set_hsts(c, n.hsts_ok ? &n.hsts : nullptr);
 
-    // Trust: the trust file (without one named, "trust.pem" next to the executable), else the
-    // built-in roots.
+    // The suffix list and the trust file are read before the first request (netz_bereit), so a
+    // local page never waits for them. The trust file: the one named, else "trust.pem" next to
+    // the executable.
+    psl::psl_new(n.psl);
     httptls::state_new(n.tls);
-    if (!trust_path) {
-        neben_exe(exe_path, "trust.pem", p);
-        trust_path = reinterpret_cast<const char*>(p.ptr);
+    mem::buf_init(n.exe);
+    mem::buf_init(n.trust);
+    if (exe_path) mem::buf_append(n.exe, exe_path, len_of(exe_path));
+    mem::buf_push(n.exe, 0);
+    if (trust_path) {
+        mem::buf_append(n.trust, trust_path, len_of(trust_path));
+        mem::buf_push(n.trust, 0);
+    } else {
+        neben_exe(reinterpret_cast<const char*>(n.exe.ptr), "trust.pem", n.trust);
     }
-    uint64_t added = trust_path[0] ? httptls::load_trust(n.tls, trust_path) : 0;
-    if (added == 0) (void)httptls::load_trust_mem(n.tls, U(roots_data::ROOTS_PEM), roots_data::ROOTS_PEM_LEN);
-    mem::buf_free(p);
+    n.bereit = 0;
     httptls::attach(c, n.tls);
+    // Every handshake, whoever fetches, finds the trust store loaded.
+    n.tls_layer = c.tls;
+    HttpTlsLayer lazy = c.tls;
+    lazy.ctx = &n;
+    lazy.handshake = hs13_bereit;
+    lazy.handshake12 = hs12_bereit;
+    lazy.read = rd_weiter;
+    lazy.write = wr_weiter;
+    lazy.close = cl_weiter;
+    http::client_set_tls(c, lazy);
 
     http::http_atem_setzen(net_breath);
     stil_fetch_hook = stil_holen;
     stil_schwung_hook = stil_schwung;
+    g_netz = &n;
     return true;
 }
 
+void netz_bereit(NetzDienste& n) {
+    if (n.bereit) return;
+    n.bereit = 1;
+    Buf p;
+    mem::buf_init(p);
+    neben_exe(reinterpret_cast<const char*>(n.exe.ptr), "public_suffix_list.dat", p);
+    n.psl_ok = psl::psl_init(n.psl, reinterpret_cast<const char*>(p.ptr)) != 0 ? 1 : 0;
+    // Without a list of its own the system's copy keeps cookies off public suffixes.
+    if (!n.psl_ok) n.psl_ok = psl::psl_init(n.psl, PSL_SYSTEM) != 0 ? 1 : 0;
+    httpstate::jar_set_psl(n.client.jar, n.psl_ok ? &n.psl : nullptr);
+    const uint64_t added = n.trust.ptr && n.trust.ptr[0] ? httptls::load_trust(n.tls, reinterpret_cast<const char*>(n.trust.ptr)) : 0;
+    if (added == 0) (void)httptls::load_trust_mem(n.tls, U(roots_data::ROOTS_PEM), roots_data::ROOTS_PEM_LEN);
+    mem::buf_free(p);
+}
+
 void netz_freigeben(NetzDienste& n) {
+    if (g_netz == &n) g_netz = nullptr;
+    mem::buf_free(n.exe);
+    mem::buf_free(n.trust);
     stil_fetch_hook = nullptr;
     stil_schwung_hook = nullptr;
     http::http_atem_setzen(nullptr);
@@ -523,6 +587,7 @@ uint8_t fetch(HttpClient* client, const Buf& address, Buf& body, Buf& status_tex
         lade.status_mark = 1;
         return 0;
     }
+    bereit();
     HttpResp r;
     http::resp_new(r);
     http::resp_reset(r);

@@ -142,22 +142,29 @@ struct NetzDienste {
     HttpTlsState tls;
     Psl psl;
     HstsStore hsts;
+    HttpTlsLayer tls_layer;  // the TLS layer the client's slots pass on to
+    Buf exe;                 // the executable's path, NUL-terminated
+    Buf trust;               // the trust file's path, NUL-terminated
     uint8_t cache_ok;  // 0: the cache could not be set up; the client runs without one
     uint8_t psl_ok;
     uint8_t hsts_ok;
+    uint8_t bereit;  // the suffix list and the trust store are loaded
 };
 
 // Reads the load's switches from the argument block.
 void schalter_lesen(const ArgBlock& a);
 
 // Sets the client up: resolver configuration ("/etc/resolv.conf", else the machine's servers),
-// cookie jar with the public suffix list next to the executable (else the system's copy), cache (a failure leaves the
-// client without one), User-Agent, HSTS store, trust store (the trust file, else the built-in
-// roots), the TLS layer, the network breath and the style loader's fetch slots. False when the
-// cookie jar cannot be set up. trust_path null: "trust.pem" next to the executable; exe_path: the
-// executable's own path (not argument 0, which may name no folder).
+// cookie jar with the public suffix list next to the executable (else the system's copy), cache
+// (a failure leaves the client without one), User-Agent, HSTS store, trust store (the trust file,
+// else the built-in roots), the TLS layer, the network breath and the style loader's fetch slots.
+// False when the cookie jar cannot be set up. trust_path null: "trust.pem" next to the executable;
+// exe_path: the executable's own path (not argument 0, which may name no folder).
 [[nodiscard]] bool netz_einrichten(NetzDienste& n, const char* trust_path, const char* exe_path);
 void netz_freigeben(NetzDienste& n);
+// Loads the suffix list and the trust store once, before the first request; every caller of the
+// client calls it first (the TLS layer's handshake does it too).
+void netz_bereit(NetzDienste& n);
 
 // Loads s.address into the session. Answers 1 when something was shown in the page area (a
 // rendered document, a PDF or a download hand-off), 0 when the body built nothing.
