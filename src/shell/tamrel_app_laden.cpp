@@ -64,6 +64,21 @@ constexpr char HTML_UTF8[] = "text/html; charset=utf-8";
 
 void bereit();
 
+// A file: address's file appended to body, its media type by the name; false when unreadable.
+bool datei_holen(const uint8_t* url, uint64_t n, Buf& body, Buf& ct) {
+    Buf z, path;
+    mem::buf_init(z);
+    mem::buf_init(path);
+    kopie(z, url, n);
+    mem::buf_push(z, 0);
+    const bool ok = path_of(reinterpret_cast<const char*>(z.ptr), path) &&
+                    seite_lesen(reinterpret_cast<const char*>(path.ptr), body, LOKAL_MAX) == SEITE_OK;
+    if (ok) datei_typ(path.ptr, path.len - 1, ct);
+    mem::buf_free(z);
+    mem::buf_free(path);
+    return ok;
+}
+
 // Progress mark: the chrome with a fraction, only once a load has run for a while and a window
 // shows it.
 void fortschritt(PageSession& s, double) {
@@ -84,20 +99,7 @@ uint32_t unter_holen(HttpClient* c, const uint8_t* page, uint64_t page_n, const 
     if (ist_data(url, n)) {
         if (data_holen(url, n, ct, body)) status = 200;
     } else if (ist_datei(url, n)) {
-        if (ist_datei(page, page_n)) {
-            Buf z, path;
-            mem::buf_init(z);
-            mem::buf_init(path);
-            kopie(z, url, n);
-            mem::buf_push(z, 0);
-            if (path_of(reinterpret_cast<const char*>(z.ptr), path) &&
-                seite_lesen(reinterpret_cast<const char*>(path.ptr), body, LOKAL_MAX) == SEITE_OK) {
-                datei_typ(path.ptr, path.len - 1, ct);
-                status = 200;
-            }
-            mem::buf_free(z);
-            mem::buf_free(path);
-        }
+        if (ist_datei(page, page_n) && datei_holen(url, n, body, ct)) status = 200;
     } else if (c) {
         bereit();
         Url pu;
@@ -550,22 +552,8 @@ uint8_t fetch(HttpClient* client, const Buf& address, Buf& body, Buf& status_tex
         mem::buf_init(b);
         mem::buf_init(ct);
         uint8_t ok = 0;
-        if (ist_data(a, n)) {
-            ok = data_holen(a, n, ct, b) ? 1 : 0;
-        } else {
-            Buf z, path;
-            mem::buf_init(z);
-            mem::buf_init(path);
-            kopie(z, a, n);
-            mem::buf_push(z, 0);
-            if (path_of(reinterpret_cast<const char*>(z.ptr), path) &&
-                seite_lesen(reinterpret_cast<const char*>(path.ptr), b, LOKAL_MAX) == SEITE_OK) {
-                datei_typ(path.ptr, path.len - 1, ct);
-                ok = 1;
-            }
-            mem::buf_free(z);
-            mem::buf_free(path);
-        }
+        if (ist_data(a, n)) ok = data_holen(a, n, ct, b) ? 1 : 0;
+        else ok = datei_holen(a, n, b, ct) ? 1 : 0;
         if (ok) {
             sag3("NETZOK", 6, 200, int64_t(b.len), 0);
             kopie(body, b.ptr, b.len);
