@@ -64,6 +64,7 @@ constexpr char HTML_UTF8[] = "text/html; charset=utf-8";
 
 void bereit();
 
+
 // A file: address's file appended to body, its media type by the name; false when unreadable.
 bool datei_holen(const uint8_t* url, uint64_t n, Buf& body, Buf& ct) {
     Buf z, path;
@@ -89,6 +90,17 @@ void fortschritt(PageSession& s, double) {
 
 }  // namespace
 
+void seite_als_initiator(HttpClient& c, const uint8_t* page, uint64_t n, uint32_t kind) {
+    Url pu;
+    url::url_new(pu);
+    if (!page || !url::url_parse(page, n, pu) || pu.host_len == 0) {
+        url::url_new(pu);
+        pu.host[0] = '-';  // no host is named so
+        pu.host_len = 1;
+    }
+    http::client_set_initiator(c, &pu, 0, kind);
+}
+
 // A resource of the page: data: always, file: only for a file: page, http and https through the
 // client with the page as initiator. The status (200 for data: and file:) or 0 on failure.
 uint32_t unter_holen(HttpClient* c, const uint8_t* page, uint64_t page_n, const uint8_t* url, uint64_t n,
@@ -102,10 +114,7 @@ uint32_t unter_holen(HttpClient* c, const uint8_t* page, uint64_t page_n, const 
         if (ist_datei(page, page_n) && datei_holen(url, n, body, ct)) status = 200;
     } else if (c) {
         bereit();
-        Url pu;
-        url::url_new(pu);
-        const bool have_page = url::url_parse(page, page_n, pu) != 0;
-        http::client_set_initiator(*c, have_page ? &pu : nullptr, 0, kind);
+        seite_als_initiator(*c, page, page_n, kind);
         HttpResp r;
         http::resp_new(r);
         http::resp_reset(r);
@@ -137,6 +146,8 @@ uint32_t stil_holen(HttpClient* c, const uint8_t* url, uint64_t n, Buf& body) {
 uint64_t stil_schwung(HttpClient* c, const uint8_t* list, uint64_t n, uint8_t js_only, Buf* strip) {
     if (!c || !strip) return 0;
     bereit();
+    // The prefetched sheets are the page's subresources, never a navigation of the user's.
+    seite_als_initiator(*c, g_stil_seite, g_stil_seite_n, https::K_STYLE);
     PrefetchStrip ps;
     ps.entries = *strip;
     const uint64_t got = http::schwung_into(*c, list, n, js_only, &ps);
@@ -335,6 +346,7 @@ void schalter_lesen(const ArgBlock& a) {
     w.entblenden = an("--entblenden=", 13, 0);
     w.js = an("--js=", 5, 1);
     w.zlrow = an("--zlrow=", 8, 0);
+    sheetpipe_lesen(a);
     mem::buf_free(v);
 }
 

@@ -208,6 +208,10 @@ void fehlerseite(Buf& body, const uint8_t* addr, uint64_t n, uint8_t dark);
 uint32_t unter_holen(HttpClient* c, const uint8_t* page, uint64_t page_n, const uint8_t* url, uint64_t n,
                      uint32_t kind, Buf& body, Buf* content_type);
 
+// A request for a resource of the page (its final URL): the page is the initiator. A page without
+// a host (data:, file:) is an origin of its own, so nothing it asks for counts as same-site.
+void seite_als_initiator(HttpClient& c, const uint8_t* page, uint64_t n, uint32_t kind);
+
 // A data: address: its media type (text/plain;charset=US-ASCII when none is given) and bytes.
 bool data_holen(const uint8_t* url, uint64_t n, Buf& content_type, Buf& body);
 // A file: address's media type by its extension (text/html for none or an unknown one).

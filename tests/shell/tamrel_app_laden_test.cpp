@@ -23,6 +23,7 @@
 #include "common/loopback.h"
 #include "graphics/canvas.h"
 #include "image/png.h"
+#include "net/https.h"
 
 namespace {
 
@@ -113,6 +114,31 @@ TEST(DataAddress, MediaTypeAndBytes) {
         mem::buf_free(ct);
         mem::buf_free(body);
     }
+}
+
+TEST(Initiator, ResourcesOfHostlessPagesAreNeverSameSite) {
+    static HttpClient c;
+    http::client_new(c);
+    Url target;
+    url::url_new(target);
+    const std::string t = "http://127.0.0.1:8080/a.css";
+    ASSERT_TRUE(url::url_parse(B(t), t.size(), target));
+    const struct {
+        const char* page;
+        uint8_t want;
+    } cases[] = {
+        {"http://127.0.0.1:9/x.html", httpstate::SITE_SAME},
+        {"http://example.org/x.html", httpstate::SITE_CROSS},
+        {"data:text/html,<p>", httpstate::SITE_CROSS},
+        {"file:///tmp/x.html", httpstate::SITE_CROSS},
+    };
+    for (const auto& k : cases) {
+        const std::string p = k.page;
+        tamrel_app::seite_als_initiator(c, B(p), p.size(), https::K_STYLE);
+        EXPECT_EQ(http::same_site_of(c, target, B(std::string("GET")), 3), k.want) << p;
+        EXPECT_EQ(c.top_nav, 0u) << p;
+    }
+    http::client_free(c);
 }
 
 TEST(DistinctRows, CountsRowsUpToTheLimit) {
