@@ -153,6 +153,54 @@ TEST(DistinctRows, CountsRowsUpToTheLimit) {
     EXPECT_EQ(tamrel_app::distinct_rows(nullptr, 2, 2), 0u);
 }
 
+// The body hand-off: documents stay, PDFs go to the (empty) viewer slot, everything else is saved.
+TEST(HandOff, DocumentPdfOrDownload) {
+    char tmpl[] = "/tmp/laden_handoff_XXXXXX";
+    const std::string home = mkdtemp(tmpl);
+    const std::string home_env = "HOME=" + home;
+    const char* env[] = {"LANG=C", home_env.c_str(), nullptr};
+    const struct {
+        const char* address;
+        const char* type;
+        const char* dispo;
+        std::string body;
+        uint32_t kind;
+        const char* saved;  // file name in Downloads, or null
+        const char* status;
+    } cases[] = {
+        {"http://h/a.pdf", "application/pdf", "", "%PDF-1.4 x", 1, nullptr, "PDF-Dokumente"},
+        {"http://h/a", "", "", "%PDF-1.7 x", 1, nullptr, "PDF-Dokumente"},
+        {"http://h/roh.bin?x=1", "", "", "hello", 2, "roh.bin", "Datei roh.bin gespeichert unter "},
+        {"http://h/t", "text/plain", "", "hello", 0, nullptr, ""},
+        {"http://h/i", "image/png", "", "hello", 0, nullptr, ""},
+        {"http://h/a.pdf", "application/pdf", "attachment", "%PDF-1.4 x", 2, "a.pdf", "Datei a.pdf"},
+        {"http://h/x", "text/html", "attachment; filename=\"Bericht.txt\"", "hi", 2, "Bericht.txt", "Datei"},
+        {"http://h/x", "application/octet-stream", "attachment; filename=setup.exe", "MZ", 2, "setup.exe.download",
+         "Hinweis: die Endung war ausfuehrbar"},
+    };
+    for (const auto& c : cases) {
+        tamrel_app::PageSession ps{};
+        ps.env = env;
+        mem::buf_append(ps.address, c.address, strlen(c.address));
+        mem::buf_append(ps.content_type, c.type, strlen(c.type));
+        mem::buf_append(ps.disposition, c.dispo, strlen(c.dispo));
+        mem::buf_append(ps.body, c.body.data(), c.body.size());
+        ps.built.scroll_h = 50;
+        EXPECT_EQ(tamrel_app::pdf_or_download(ps), c.kind) << c.address << " " << c.type;
+        EXPECT_NE(S(ps.status_text).find(c.status), std::string::npos) << S(ps.status_text);
+        if (c.kind == 1) EXPECT_EQ(ps.built.scroll_h, 0.0);
+        if (c.saved) {
+            std::ifstream f(home + "/Downloads/" + c.saved, std::ios::binary);
+            std::stringstream got;
+            got << f.rdbuf();
+            EXPECT_EQ(got.str(), c.body) << c.saved;
+        }
+        for (Buf* b : {&ps.address, &ps.content_type, &ps.disposition, &ps.body, &ps.status_text}) mem::buf_free(*b);
+    }
+    const std::string cmd = "rm -rf " + home;  // our own mkdtemp directory
+    (void)!system(cmd.c_str());
+}
+
 // ---- The browser program against nginx
 
 using loopback::only_loopback;
@@ -452,6 +500,13 @@ TEST_F(Laden, InternalPageAndQuietTimeEnd) {
     EXPECT_EQ(about.rc, 0);
     EXPECT_NE(about.text.find("Vorin"), std::string::npos) << about.text;
     EXPECT_EQ(about.out.find("NETZOK"), std::string::npos);
+    // --entblenden=1 shows an element hidden by opacity 0.
+    const std::string hidden =
+        "data:text/html,<body style=margin:0><div style=\"opacity:0;background:rgb(255,0,0);width:100px;height:100px\">";
+    EXPECT_EQ(render(hidden).at(50, 50), 0xFFFFFFu);
+    const Lauf shown = render(hidden, "-", {"--entblenden=1"});
+    EXPECT_EQ(shown.at(50, 50), 0xFF0000u);
+    EXPECT_TRUE(has_line(shown, "ENTBLENDET 1 0 0")) << shown.out;
     // The window run (no display: the off-screen surface) ends by itself once the page was quiet
     // for --ruhezeit= milliseconds.
     const Lauf quiet = render(http("/index.html"), "-", {"--ruhezeit=100"}, true);
