@@ -935,6 +935,7 @@ uint8_t load_url(PageSession& s) {
     // Pages built in memory: no transcoding, sheets, images, scripts or load finish.
     auto im_speicher = [&](bool status_leeren) {
         if (status_leeren) s.status_text.len = 0;
+        s.page_css.len = 0;  // the sheets of the page before it do not apply
         kopie(s.content_type, U(HTML_UTF8), sizeof HTML_UTF8 - 1);
         s.disposition.len = 0;
         kopie(s.final_url, s.address.ptr, s.address.len);

@@ -468,6 +468,19 @@ TEST_F(Laden, ErrorStatusShownAsItCameAndFailureShowsTheErrorPage) {
     EXPECT_NE(closed.out.find("NETZFEHL 1 6 0"), std::string::npos) << closed.out;
 }
 
+TEST_F(Laden, ErrorPageAfterAStyledPageTakesNoneOfItsSheets) {
+    // The start-up link probe follows the link at (20, 20) to a closed port: the error page
+    // shows without the first page's red background.
+    write_file(g_dir + "/www/rot.css", "html{background:rgb(255,0,0)}\n");
+    write_file(g_dir + "/www/rot.html", "<!doctype html><link rel=stylesheet href=rot.css><body style=margin:0>"
+                                        "<a href=\"http://127.0.0.1:" + std::to_string(free_port()) +
+                                        "/\" style=display:block;height:200px>weiter</a>");
+    EXPECT_EQ(render(http("/rot.html")).at(300, 250), 0xFF0000u);
+    const Lauf l = render(http("/rot.html"), "-", {"5", "20", "20"});
+    EXPECT_NE(l.text.find("Seite nicht geladen"), std::string::npos) << l.out;
+    EXPECT_EQ(l.at(10, 10), 0xF9F9FBu);  // the error page's own background, in its margin
+}
+
 TEST_F(Laden, AttachmentLandsInDownloadsUnderAFreeName) {
     const std::string dir = g_home + "/Downloads";
     const Lauf first = render(http("/bericht.zip"));
