@@ -1,8 +1,5 @@
 #include "shell/tamrel_app_laden.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "css/cascade_values.h"
 #include "encoding/transcode.h"
 #include "graphics/painter.h"
@@ -21,7 +18,6 @@
 #include "page/page_link.h"
 #include "page/page_update.h"
 #include "page/vorrang.h"
-#include "shell/atem.h"
 #include "shell/clock.h"
 #include "shell/down.h"
 #include "shell/linkscan.h"
@@ -64,7 +60,6 @@ constexpr char HTML_UTF8[] = "text/html; charset=utf-8";
 
 void bereit();
 
-
 // A file: address's file appended to body, its media type by the name; false when unreadable.
 bool datei_holen(const uint8_t* url, uint64_t n, Buf& body, Buf& ct) {
     Buf z, path;
@@ -82,7 +77,7 @@ bool datei_holen(const uint8_t* url, uint64_t n, Buf& body, Buf& ct) {
 
 // Progress mark: the chrome with a fraction, only once a load has run for a while and a window
 // shows it.
-void fortschritt(PageSession& s, double) {
+void fortschritt(PageSession& s, double) {  // the stand-in chrome draws no fraction
     if (!s.zeigen || micros() - lade.load_start_us <= FORTSCHRITT_NACH_US) return;
     s.zeigen();
     lade.frames_presented++;
