@@ -532,19 +532,19 @@ TEST_F(Laden, HostilePagesFinishInTime) {
     // A sheet that imports itself.
     const Lauf self = render(http("/selbst.html"));
     EXPECT_EQ(self.rc, 0);
-    EXPECT_LT(self.seconds, 30.0);
+    EXPECT_LT(self.seconds, 20.0);
     EXPECT_EQ(self.at(50, 50), 0xFF0000u);
     // Ten thousand sheet links and anchors: the link scan takes its first 48, the page renders.
     const Lauf many = render(http("/viele.html"));
     EXPECT_EQ(many.rc, 0);
-    EXPECT_LT(many.seconds, 60.0);
+    EXPECT_LT(many.seconds, 20.0);
     EXPECT_NE(many.text.find("9999"), std::string::npos);
     // An image whose body never ends: the client stops at its body limit, the page shows.
     const std::string page = "data:text/html,<body style=margin:0><img src=\"http://127.0.0.1:" +
                              std::to_string(g_hostile_port) + "/endless\" width=10 height=10><p>Weiter</p>";
     const Lauf endless = render(page);
     EXPECT_EQ(endless.rc, 0);
-    EXPECT_LT(endless.seconds, 60.0);
+    EXPECT_LT(endless.seconds, 20.0);
     EXPECT_NE(endless.text.find("Weiter"), std::string::npos);
 }
 
