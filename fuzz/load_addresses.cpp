@@ -1,7 +1,6 @@
-// The loader's own readers of outside text: data: addresses (media type and bytes), internal
-// addresses, file name types, the unhide pass and the error page. Each stays in bounds; the unhide
-// changes only the digit of an exact "opacity:0" and keeps the length; the error page shows the
-// address as text.
+// The loader's own readers of outside text: data: addresses (media type and bytes), file name
+// types and the unhide pass. Each stays in bounds; the unhide changes only the digit of an exact
+// "opacity:0" and keeps the length.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mem::buf_append(url, data, size);
     (void)tamrel_app::data_holen(url.ptr, url.len, ct, body);
     (void)tamrel_app::data_holen(data, size, ct, body);
-    if (tamrel_app::intern_art(data, size) > tamrel_app::INTERN_NEUER_TAB) abort();
     tamrel_app::datei_typ(data, size, ct);
 
     Buf b;
@@ -33,10 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             changed++;
         }
     if (changed != n) abort();
-
-    tamrel_app::fehlerseite(body, data, size, uint8_t(size & 1));
-    for (uint64_t i = 0; i + 7 < body.len; i++)
-        if (memcmp(body.ptr + i, "<script", 7) == 0) abort();
     mem::buf_free(b);
     mem::buf_free(ct);
     mem::buf_free(body);

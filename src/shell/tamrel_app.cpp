@@ -27,6 +27,7 @@
 #include "shell/lang.h"
 #include "shell/page_fonts.h"
 #include "shell/page_text.h"
+#include "shell/tamrel_app_bilder.h"
 #include "shell/tamrel_app_laden.h"
 #include "shell/ua_data.h"
 #include "shell/updcheck.h"
@@ -93,33 +94,9 @@ void page_address(const char* page, const Buf& path, Buf& out) {
     mem::buf_append(out, path.ptr, path.len - 1);  // without its closing zero
 }
 
-// Brings every pending image of the store in through the loader's resource fetch (data:, file:
-// for a file: page, http and https); every failure is recorded as an image that did not decode,
-// so it is not listed again. Answers the number of entries added.
-uint64_t load_images(PageSession& s) {
-    ImageStore& store = *s.images;
-    uint64_t added = 0;
-    Buf key, body;
-    mem::buf_init(key);
-    mem::buf_init(body);
-    const uint64_t n = images::pending_count(store);
-    for (uint64_t i = 0; i < n; i++) {
-        uint64_t len = 0;
-        const uint8_t* p = images::pending_at(store, i, &len);
-        key.len = 0;
-        mem::buf_append(key, p, len);  // the pending list is rebuilt by the next walk
-        body.len = 0;
-        vorrang::vorrang_atem();
-        if (unter_holen(s.client, s.final_url.ptr, s.final_url.len, key.ptr, key.len, https::K_IMAGE, body, nullptr) !=
-            200)
-            body.len = 0;
-        vorrang::vorrang_atem();
-        if (images::img_store_add(store, key.ptr, key.len, body.ptr, body.len) >= 0) added++;
-    }
-    mem::buf_free(key);
-    mem::buf_free(body);
-    return added;
-}
+// Brings every pending image of the store in through the page image loader (data:, file: of a
+// local page, http and https over the client). Answers the number of entries added.
+uint64_t load_images(PageSession& s) { return hole_bilder(s.client, s.final_url.ptr, s.final_url.len, *s.images); }
 
 // ---- What the run owns
 
@@ -164,6 +141,7 @@ struct Run {
     uint64_t start_us;
     uint64_t first_frame_us;  // 0 until the first frame with a page was presented
     uint64_t frames;
+    const ArgBlock* args;
 };
 
 Run* R = nullptr;  // the run's records, published for the hooks
@@ -869,6 +847,7 @@ bool path_of(const char* page, Buf& out) {
 int lauf(const ArgBlock& args) {
     static Run run;
     R = &run;
+    run.args = &args;
     run.start_us = clk::clock_now_us();
     Buf value;
     mem::buf_init(value);

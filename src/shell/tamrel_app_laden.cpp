@@ -22,7 +22,9 @@
 #include "shell/down.h"
 #include "shell/linkscan.h"
 #include "shell/pdfshow.h"
+#include "shell/intern.h"
 #include "shell/stile.h"
+#include "shell/tamrel_app_profil.h"
 #include "shell/tamrel_app.h"
 #include "shell/window.h"
 #include "tls/roots_data.h"
@@ -203,28 +205,6 @@ void neben_exe(const char* exe, const char* name, Buf& out) {
     mem::buf_push(out, 0);
 }
 
-// ---- Internal pages
-
-void txt(Buf& b, const uint8_t* p, uint64_t n) {
-    for (uint64_t i = 0; i < n; i++) {
-        switch (p[i]) {
-        case '&': lit(b, "&amp;"); break;
-        case '<': lit(b, "&lt;"); break;
-        case '>': lit(b, "&gt;"); break;
-        case '"': lit(b, "&quot;"); break;
-        default: mem::buf_push(b, p[i]);
-        }
-    }
-}
-
-void kopf(Buf& b, const char* title, uint8_t dark) {
-    lit(b, "<!doctype html><html><head><meta charset=\"utf-8\"><title>");
-    lit(b, title);
-    lit(b, "</title><style>body{font-family:sans-serif;margin:3em;");
-    lit(b, dark ? "background:#1c1b22;color:#fbfbfe}" : "background:#f9f9fb;color:#15141a}");
-    lit(b, ".hint{color:#5b5b66}</style></head><body>");
-}
-
 // ---- Favicon
 
 // Averages the top-left n x n square of an RGBA image into the 32 x 32 favicon.
@@ -305,6 +285,16 @@ void zahl(Buf& line, int64_t v) {
     }
 }
 
+// A diagnostic line: the tag, a blank and the signed numbers separated by blanks.
+void sag_zeile(const char* tag, uint64_t tag_len, const int64_t* v, uint32_t n) {
+    Buf line;
+    mem::buf_init(line);
+    mem::buf_append(line, tag, tag_len);
+    for (uint32_t i = 0; i < n; i++) zahl(line, v[i]);
+    zeile(line);
+    mem::buf_free(line);
+}
+
 uint8_t zeige_koerper(PageSession& s) {
     const uint32_t kind = pdf_or_download(s);
     s.page_kind = kind;
@@ -342,33 +332,11 @@ void schalter_lesen(const ArgBlock& a) {
     w.js = an("--js=", 5, 1);
     w.zlrow = an("--zlrow=", 8, 0);
     sheetpipe_lesen(a);
+    sag_hook = w.laut ? sag_zeile : nullptr;
     mem::buf_free(v);
 }
 
 uint64_t micros() { return clk::clock_now_us(); }
-
-void sag(const char* tag, uint64_t tag_len, int64_t a, int64_t b) {
-    if (!lade.schalter.laut) return;
-    Buf line;
-    mem::buf_init(line);
-    mem::buf_append(line, tag, tag_len);
-    zahl(line, a);
-    zahl(line, b);
-    zeile(line);
-    mem::buf_free(line);
-}
-
-void sag3(const char* tag, uint64_t tag_len, int64_t a, int64_t b, int64_t c) {
-    if (!lade.schalter.laut) return;
-    Buf line;
-    mem::buf_init(line);
-    mem::buf_append(line, tag, tag_len);
-    zahl(line, a);
-    zahl(line, b);
-    zahl(line, c);
-    zeile(line);
-    mem::buf_free(line);
-}
 
 void zt(const char* name8) {
     if (!lade.schalter.spurzeit) return;
@@ -617,49 +585,29 @@ uint8_t fetch(HttpClient* client, const Buf& address, Buf& body, Buf& status_tex
 
 // ---- Internal pages
 
-uint32_t intern_art(const uint8_t* a, uint64_t n) {
-    if (!beginnt(a, n, "tamrel://")) return INTERN_KEINE;
-    uint64_t e = 9;
-    while (e < n && a[e] != '/' && a[e] != '?' && a[e] != '#') e++;
-    // Only slashes may follow the name before a query or fragment.
-    for (uint64_t i = e; i < n && a[i] != '?' && a[i] != '#'; i++)
-        if (a[i] != '/') return INTERN_KEINE;
-    const uint8_t* w = a + 9;
-    const uint64_t wn = e - 9;
-    auto ist = [&](const char* name) {
-        uint64_t k = 0;
-        while (name[k] && k < wn && linkscan::lower(w[k]) == uint8_t(name[k])) k++;
-        return !name[k] && k == wn;
-    };
-    if (ist("einstellungen") || ist("settings")) return INTERN_EINSTELLUNGEN;
-    if (ist("ueber")) return INTERN_UEBER;
-    if (ist("neu")) return INTERN_NEUER_TAB;
-    return INTERN_KEINE;
-}
-
-void intern_seite(Buf& body, uint32_t kind, uint8_t dark) {
-    body.len = 0;
-    if (kind == INTERN_NEUER_TAB) {
-        kopf(body, "Neuer Tab", dark);
-    } else if (kind == INTERN_UEBER) {
-        kopf(body, "\xC3\x9C" "ber Tamrel", dark);
-        lit(body, "<h1>Tamrel</h1><p>Ein Browser mit eigener Engine, Vorin.</p>");
-    } else {
-        kopf(body, "Einstellungen", dark);
-        lit(body, "<h1>Einstellungen</h1><p class=\"hint\">Die Einstellungen sind in dieser Fassung noch nicht "
-                  "einstellbar.</p>");
+void intern_bauen(PageSession& s, uint32_t kind) {
+    Farben f;
+    intern::farben_thema(f, s.dark);
+    Settings* st = settings_ptr;
+    // A submitted settings form is taken (when it carries the run's token) before the settings
+    // page is built again.
+    if (st && einst_aus_adresse(*st, s.address.ptr, s.address.len)) {
+        if (s.args) einst_sichern(*s.args, *st);
+        einst_anwenden(*st, nullptr);
     }
-    lit(body, "</body></html>\n");
+    if (!st && kind == intern::EINSTELLUNGEN) {
+        intern::fehlerseite(s.body, s.address.ptr, s.address.len, f);
+        return;
+    }
+    Settings leer;
+    intern::einst_neu(leer);
+    intern::seite_bauen(s.body, kind, st ? *st : leer, f);
 }
 
-void fehlerseite(Buf& body, const uint8_t* addr, uint64_t n, uint8_t dark) {
-    body.len = 0;
-    kopf(body, "Seite nicht geladen", dark);
-    lit(body, "<h1>Seite nicht geladen</h1><p>Tamrel konnte diese Adresse nicht abrufen:</p><p><code>");
-    txt(body, addr, n);
-    lit(body, "</code><p class=\"hint\">M\xC3\xB6gliche Gr\xC3\xBCnde: der Rechner ist nicht erreichbar, der Name "
-              "l\xC3\xA4sst sich nicht aufl\xC3\xB6sen, oder der Dienst antwortet auf diesem Port nicht.</p>");
-    lit(body, "</body></html>\n");
+void fehler_bauen(PageSession& s) {
+    Farben f;
+    intern::farben_thema(f, s.dark);
+    intern::fehlerseite(s.body, s.address.ptr, s.address.len, f);
 }
 
 // ---- Unhide
@@ -945,15 +893,15 @@ uint8_t load_url(PageSession& s) {
     };
 
     // 4. Internal pages.
-    if (const uint32_t kind = intern_art(s.address.ptr, s.address.len)) {
-        intern_seite(s.body, kind, s.dark);
+    if (const uint32_t kind = intern::ist_intern(s.address.ptr, s.address.len)) {
+        intern_bauen(s, kind);
         return im_speicher(true);
     }
 
     // 5-7. Fetch, redirect adoption, error page.
     const uint8_t got = fetch(s.client, s.address, s.body, s.status_text, s.content_type, s.disposition, s.final_url);
     if (!got) {
-        fehlerseite(s.body, s.address.ptr, s.address.len, s.dark);
+        fehler_bauen(s);
         return im_speicher(false);  // "keine Verbindung" stays
     }
     if (s.final_url.len && s.final_url.len < ADRESSE_REDIRECT_MAX &&

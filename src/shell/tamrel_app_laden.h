@@ -15,6 +15,7 @@
 #include "net/psl.h"
 #include "page/page.h"
 #include "shell/args.h"
+#include "shell/tamrel_app_bilder.h"  // sag, sag3: the diagnostic lines
 
 struct Window;
 struct Painter;
@@ -28,12 +29,6 @@ namespace tamrel_app {
 constexpr uint32_t SEITE_DOKUMENT = 0;
 constexpr uint32_t SEITE_PDF = 1;
 constexpr uint32_t SEITE_DOWNLOAD = 2;
-
-// Internal page kinds (intern_art).
-constexpr uint32_t INTERN_KEINE = 0;
-constexpr uint32_t INTERN_EINSTELLUNGEN = 1;
-constexpr uint32_t INTERN_UEBER = 2;
-constexpr uint32_t INTERN_NEUER_TAB = 4;
 
 constexpr uint64_t ADRESSE_REDIRECT_MAX = 4000;   // a longer final URL is not adopted as the address
 constexpr uint64_t FORTSCHRITT_NACH_US = 150000;  // progress redraws only after this much load time
@@ -196,12 +191,6 @@ void favicon_holen(PageSession& s);
 // "opacity:1"; answers the count.
 uint64_t entblenden(Buf& body);
 
-// Internal "tamrel:" addresses: the page kind (INTERN_*), INTERN_KEINE for any other address.
-uint32_t intern_art(const uint8_t* addr, uint64_t n);
-void intern_seite(Buf& body, uint32_t kind, uint8_t dark);
-// The error page for an address that could not be loaded.
-void fehlerseite(Buf& body, const uint8_t* addr, uint64_t n, uint8_t dark);
-
 // A resource of the page at page (its final URL): data: always, file: only for a file: page, http
 // and https through the client with the page as initiator and the resource kind (https::K_*). The
 // body is appended; the status (200 for data: and file:), 0 on failure.
@@ -222,9 +211,6 @@ uint64_t distinct_rows(const uint8_t* pixels, int64_t width, int64_t height);
 // FNV-1a over the canvas pixels.
 uint64_t canvas_checksum(const uint8_t* pixels, int64_t width, int64_t height);
 
-// Diagnostic lines (--laut=): the tag and two or three signed numbers.
-void sag(const char* tag, uint64_t tag_len, int64_t a, int64_t b);
-void sag3(const char* tag, uint64_t tag_len, int64_t a, int64_t b, int64_t c);
 // Timing line (--spurzeit=): "ZT ", the 8-byte stage name, µs since the first load began.
 void zt(const char* name8);
 // The timing report (--zeit=).
