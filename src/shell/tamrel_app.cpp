@@ -1032,6 +1032,7 @@ int lauf(const ArgBlock& args) {
     s.zeigen = batch ? nullptr : zeigen_hook;
     s.bilder_holen = load_images;
     s.skripte = nullptr;
+    laden_einsetzen(s);
 
     clk::sched_new(run.sched);
     clk::sched_set_hz(run.sched, 60);

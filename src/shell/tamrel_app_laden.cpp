@@ -25,6 +25,7 @@
 #include "shell/intern.h"
 #include "shell/stile.h"
 #include "shell/tamrel_app_profil.h"
+#include "shell/tamrel_app_seite.h"
 #include "shell/tamrel_app.h"
 #include "shell/window.h"
 #include "tls/roots_data.h"
@@ -256,10 +257,6 @@ uint64_t name_aus_adresse(const Buf& a, uint8_t* out, uint64_t cap) {
 }
 
 // ---- Build
-
-void sheets_of(PageSession& s, const uint8_t** sheets, uint64_t* lens, uint64_t* n) {
-    *n = stile_uebergabe(s.page_css, sheets, lens);
-}
 
 // The relayout after new images: the kept page laid out again, else built anew.
 void umbrechen(PageSession& s) {
@@ -693,23 +690,71 @@ Document* dom_bauen(ParseRun& run, const uint8_t* bytes, uint64_t len) {
     return doc;
 }
 
-uint8_t render_page(PageSession& s) {
+namespace {
+
+// Builds the document at the CSS viewport with the user-agent sheet and the page's sheets.
+bool bauen(ParseRun& run, Document* doc, const uint8_t* ua, uint64_t ua_n, const Buf& css, double w, double h,
+           FontSet* fonts, ImageStore* images, page::Built& out) {
     vorrang::vorrang_atem();
-    if (!s.document) return 0;
-    cascade::set_viewport(s.css_w, s.css_h);
+    if (!doc) return false;
+    cascade::set_viewport(w, h);
     const uint8_t* sheets[1];
-    uint64_t lens[1], n = 0;
-    sheets_of(s, sheets, lens, &n);
-    page::page_dokument_vorgeben(s.document);
+    uint64_t lens[1];
+    const uint64_t n = stile_uebergabe(css, sheets, lens);
+    page::page_dokument_vorgeben(doc);
     vorrang::vorrang_atem();
     const uint64_t t0 = micros();
-    page::Built b;
-    const bool ok = page::page_build(*s.run, nullptr, 0, s.ua_css.ptr, s.ua_css.len, sheets, lens, n, s.css_w,
-                                     s.css_h, s.fonts, s.images, b);
+    const bool ok = page::page_build(run, nullptr, 0, ua, ua_n, sheets, lens, n, w, h, fonts, images, out);
     lade.paint_sum += micros() - t0;
-    if (!ok) return 0;
+    if (ok) sag("STUFEN", 6, int64_t(out.boxes), int64_t(out.scroll_h));
+    return ok;
+}
+
+// ---- The page slots the live page, its relayout and its script tail call
+
+PageSession* g_sitzung = nullptr;
+
+uint8_t haken_render(ParseRun& run, Document* doc, const uint8_t* ua, uint64_t ua_n, const uint8_t* css,
+                     uint64_t css_n, double w, double h, const uint8_t*, uint64_t, ImageStore& images, FontSet* fonts,
+                     Painter&, double& page_height, Box*& root_box, gc::GcVec*& paint_root, uint32_t& area_id) {
+    const Buf sheet{const_cast<uint8_t*>(css), css_n, css_n};
+    page::Built b;
+    if (!bauen(run, doc, ua, ua_n, sheet, w, h, fonts, &images, b)) return 0;
+    page_height = b.scroll_h;
+    root_box = b.root;
+    paint_root = b.order;
+    area_id = b.area_id;
+    return 1;
+}
+
+void haken_erst_zeigen(Painter&, int64_t, int64_t) {
+    if (g_sitzung) erst_zeigen(*g_sitzung);
+}
+
+void haken_load_finish(HttpClient*, Buf&, const Buf&, const Buf&, Painter&, double&, uint64_t load_start) {
+    if (g_sitzung) load_finish(*g_sitzung, load_start);
+}
+
+uint8_t haken_pdf(const uint8_t* p, uint64_t n, Painter& painter, int64_t win_w, double& page_height, Buf& status) {
+    return pdfshow::show_pdf(p, n, &painter, uint64_t(win_w > 0 ? win_w : 0), &page_height, status);
+}
+
+}  // namespace
+
+void laden_einsetzen(PageSession& s) {
+    g_sitzung = &s;
+    seiten_haken.render_page = haken_render;
+    seiten_haken.erst_zeigen = haken_erst_zeigen;
+    seiten_haken.load_finish = haken_load_finish;
+    seiten_haken.show_pdf = haken_pdf;
+    seiten_haken.zt = zt;
+}
+
+uint8_t render_page(PageSession& s) {
+    page::Built b;
+    if (!bauen(*s.run, s.document, s.ua_css.ptr, s.ua_css.len, s.page_css, s.css_w, s.css_h, s.fonts, s.images, b))
+        return 0;
     s.built = b;
-    sag("STUFEN", 6, int64_t(b.boxes), int64_t(b.scroll_h));
     return 1;
 }
 
@@ -957,13 +1002,12 @@ uint8_t load_url(PageSession& s) {
         const uint32_t g = vorrang::vorrang_grund_setzen(vorrang::GRUND_IMAGES);
         for (int round = 0; round < 2 && images::pending_count(*s.images) > 0; round++) {
             t = micros();
-            const uint64_t pending = images::pending_count(*s.images);
             const uint64_t added = s.bilder_holen(s);
             lade.bilder_n += added;
             zt("IMG_END ");
             lade.zeiten.images += micros() - t;
-            sag3("BILDER", 6, int64_t(pending), int64_t(images::img_store_decoded(*s.images)),
-                 int64_t(images::img_store_count(*s.images) - images::img_store_decoded(*s.images)));
+            sag3("BILDER", 6, int64_t(bild_zaehler.pending), int64_t(bild_zaehler.added),
+                 int64_t(bild_zaehler.failed));
             if (added == 0) break;
             t = micros();
             umbrechen(s);

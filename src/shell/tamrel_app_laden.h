@@ -161,6 +161,10 @@ void netz_freigeben(NetzDienste& n);
 // client calls it first (the TLS layer's handshake does it too).
 void netz_bereit(NetzDienste& n);
 
+// Makes s the session of every load and fills the page slots that the live page, its relayout and
+// its script tail call (build, first frame, load finish, PDF display, timing lines).
+void laden_einsetzen(PageSession& s);
+
 // Loads s.address into the session. Answers 1 when something was shown in the page area (a
 // rendered document, a PDF or a download hand-off), 0 when the body built nothing.
 uint8_t load_url(PageSession& s);
