@@ -1031,7 +1031,7 @@ int lauf(const ArgBlock& args) {
     s.win = &run.win;
     s.zeigen = batch ? nullptr : zeigen_hook;
     s.bilder_holen = load_images;
-    s.skripte = nullptr;
+    s.machine = nullptr;  // no script machine in this run yet
     laden_einsetzen(s);
 
     clk::sched_new(run.sched);

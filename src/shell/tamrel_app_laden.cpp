@@ -911,6 +911,7 @@ uint8_t load_url(PageSession& s) {
     lade.build_sum = lade.paint_sum = 0;
     lade.zeiten = StageTimes{};
     lade.bilder_n = 0;
+    tail_drop();  // the page before it never resumes its scripts
     http::vorrat_neue_seite();
 
     // 2, 3. Anchor and the timed section of the load.
@@ -1019,12 +1020,28 @@ uint8_t load_url(PageSession& s) {
         (void)vorrang::vorrang_grund_setzen(g);
     }
 
-    // 17, 18. Scripts, when a script stage exists.
-    if (shown && s.page_kind == SEITE_DOKUMENT && lade.schalter.js && s.skripte) {
+    // 17, 18. Scripts, when the run has a script machine. With a window they are left to the
+    // script tail after the first frame (--jsdefer=), which finishes the load itself.
+    if (shown && s.page_kind == SEITE_DOKUMENT && lade.schalter.js && s.machine) {
         vorrang::vorrang_atem();
+        seiten_zeiten.script_start = micros();
         const uint32_t g = vorrang::vorrang_grund_setzen(GRUND_SKRIPTE);
-        s.skripte(s);
+        live_geo.page_css = &s.page_css;
+        const int64_t cw = int64_t(seite_css_w(int64_t(s.win_w))), ch = int64_t(seite_css_h(int64_t(s.win_h)));
+        const uint8_t begun = js_begin(*s.machine, s.client, s.document, s.final_url, cw, ch, s.dark);
+        if (begun && seiten_schalter.jsdefer && s.zeigen) {
+            (void)vorrang::vorrang_grund_setzen(g);
+            tail_setzen(start);
+            titel_uebernehmen(s);
+            (void)vorrang::vorrang_grund_setzen(grund_vorher);
+            return shown;
+        }
+        (void)js_step(0);
         (void)vorrang::vorrang_grund_setzen(g);
+        // The fonts were loaded once at start-up: a length of 1 only says the set is in use.
+        js_after(*s.machine, s.client, s.body, s.status_text, s.ua_css, s.page_css, nullptr, s.fonts ? 1 : 0,
+                 *s.images, s.fonts, *s.painter, int64_t(s.win_w), int64_t(s.win_h), s.built.scroll_h, s.built.root,
+                 s.built.order, s.built.area_id, &s.page_kind, *s.run, &s.document, s.final_url);
     }
 
     // 19. Finish.

@@ -22,6 +22,7 @@ struct Painter;
 struct FontSet;
 struct ImageStore;
 struct ParseRun;
+struct ScriptMachine;
 
 namespace tamrel_app {
 
@@ -70,10 +71,10 @@ struct PageSession {
     Window* win;  // the window or off-screen surface; null: none (title and favicon skipped)
     // The shell's slots: show the page area and chrome (null in the batch modes, where the
     // picture is written at the end); bring the store's pending images in (answers how many were
-    // added); run the page's scripts (null: no script stage).
+    // added).
     void (*zeigen)();
     uint64_t (*bilder_holen)(PageSession& s);
-    void (*skripte)(PageSession& s);
+    ScriptMachine* machine;  // the per-page script machine; null: no script stage
 };
 
 // Stage times of the last load in microseconds, for the timing report.
