@@ -63,6 +63,8 @@ constexpr char HTML_UTF8[] = "text/html; charset=utf-8";
 
 void bereit();
 
+PageSession* g_sitzung = nullptr;  // the session of every load (laden_einsetzen)
+
 // A file: address's file appended to body, its media type by the name; false when unreadable.
 bool datei_holen(const uint8_t* url, uint64_t n, Buf& body, Buf& ct) {
     Buf z, path;
@@ -680,8 +682,8 @@ uint32_t pdf_or_download(PageSession& s) {
 
 Document* dom_bauen(ParseRun& run, const uint8_t* bytes, uint64_t len) {
     const uint64_t t0 = micros();
-    // Scripting is on only while a script stage exists to run the page's scripts.
-    driver::run_scripting_set(run, 0);
+    // Scripting is on only while a script machine runs the page's scripts (--js=).
+    driver::run_scripting_set(run, lade.schalter.js && g_sitzung && g_sitzung->machine ? 1 : 0);
     driver::run_text_out_bytes(run, bytes, len);
     const uint32_t built = driver::run_document_build(run);
     Document* doc = built == driver::BUILD_OK || built == driver::BUILD_TREE_LIMIT ? driver::run_document(run) : nullptr;
@@ -711,8 +713,6 @@ bool bauen(ParseRun& run, Document* doc, const uint8_t* ua, uint64_t ua_n, const
 }
 
 // ---- The page slots the live page, its relayout and its script tail call
-
-PageSession* g_sitzung = nullptr;
 
 uint8_t haken_render(ParseRun& run, Document* doc, const uint8_t* ua, uint64_t ua_n, const uint8_t* css,
                      uint64_t css_n, double w, double h, const uint8_t*, uint64_t, ImageStore& images, FontSet* fonts,
