@@ -1,12 +1,16 @@
 // The process entry: sets the collected heap up and hands the run to the run function.
 //
-//   tamrel [PAGE] [switches]                       opens the browser window on PAGE (a local path or
-//                                                  file: address; none: the new-tab page)
+//   tamrel [PAGE] [switches]                       opens the browser window on PAGE (an http, https,
+//                                                  file, data or tamrel: address, or a local path;
+//                                                  none: the new-tab page)
 //   tamrel PAGE TRUST TURNS OUT [--groesse=WxH] [--text=FILE] [--blockade-spur=FILE] [--vorrang=0]
-//                                                  renders PAGE off-screen to OUT (.png or PPM)
+//          [--ruhezeit=MS] [--zeit=1] [--laut=1]    renders PAGE off-screen to OUT (.png or PPM) once
+//                                                  its load is done; TRUST is a PEM file of trusted
+//                                                  roots ("-": the built-in ones)
 //
-// Exit status 0 after a normal run (closing the window, SIGTERM or SIGINT); 2 bad arguments; 3 the
-// page cannot be read; 5 the image cannot be written; 90 the collected heap cannot be set up.
+// Exit status 0 after a normal run (closing the window, SIGTERM or SIGINT); 2 bad arguments; 3 a
+// local page cannot be read; 5 the image cannot be written; 90 the collected heap cannot be set up;
+// 91 the cookie jar cannot be set up.
 #include "platform/gc.h"
 #include "shell/args.h"
 #include "shell/tamrel_app.h"

@@ -16,6 +16,7 @@ constexpr int EXIT_PAGE = 3;
 constexpr int EXIT_MEMORY = 4;
 constexpr int EXIT_WRITE = 5;
 constexpr int EXIT_HEAP = 90;
+constexpr int EXIT_HTTP = 91;  // the cookie jar cannot be set up
 constexpr int EXIT_PARSE_RUN = 93;
 constexpr int EXIT_IMAGES = 94;
 constexpr int EXIT_WINDOW = 95;  // no window and no off-screen surface
