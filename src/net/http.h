@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/mem.h"
+#include "image/deflate.h"
 #include "net/dns.h"
 #include "net/hsts.h"
 #include "net/httpstate.h"
@@ -312,9 +313,18 @@ struct HeadRead {
 };
 HeadRead read_head(HttpClient& c, HttpResp& r);
 [[nodiscard]] uint32_t parse_head(HttpResp& r);
-[[nodiscard]] uint32_t read_exact_body(HttpClient& c, uint64_t n, Buf& out);
-[[nodiscard]] uint32_t read_until_close(HttpClient& c, Buf& out);
-[[nodiscard]] uint32_t read_chunked(HttpClient& c, HttpResp& r);
+// A gzip or deflate body decoded while it arrives, so decoding overlaps the wait for the server;
+// undo_encoding finishes it. The body readers step it after every read when given one.
+struct BodyDecode {
+    uint8_t on;
+    deflate::InflateStream z;
+    Buf out;
+};
+void body_decode_new(BodyDecode& d, const uint8_t* coding, uint64_t n);
+void body_decode_free(BodyDecode& d);
+[[nodiscard]] uint32_t read_exact_body(HttpClient& c, uint64_t n, Buf& out, BodyDecode* dec = nullptr);
+[[nodiscard]] uint32_t read_until_close(HttpClient& c, Buf& out, BodyDecode* dec = nullptr);
+[[nodiscard]] uint32_t read_chunked(HttpClient& c, HttpResp& r, BodyDecode* dec = nullptr);
 [[nodiscard]] uint32_t read_line(HttpClient& c, Buf& out);
 uint64_t take_from_buffer(HttpClient& c, uint64_t n, Buf& out);
 int hex_value(uint8_t b);
@@ -322,7 +332,7 @@ int hex_value(uint8_t b);
 uint32_t parse_content_length(const uint8_t* v, uint64_t n, uint64_t& out);
 
 // ---- Interpretation (http_read.cpp)
-[[nodiscard]] uint32_t undo_encoding(HttpResp& r, const uint8_t* coding, uint64_t n);
+[[nodiscard]] uint32_t undo_encoding(HttpResp& r, const uint8_t* coding, uint64_t n, BodyDecode* dec = nullptr);
 void split_content_type(HttpResp& r);
 int64_t cache_control(const uint8_t* v, uint64_t n, uint8_t& storable, uint8_t& revalidate);
 uint64_t harvest_cookies(HttpClient& c, HttpResp& r, const Url& u);

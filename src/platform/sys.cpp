@@ -26,6 +26,8 @@ int64_t lseek(int32_t fd, int64_t off, int32_t whence) { return res(::lseek(fd, 
 int64_t mkdir(const char* path, uint32_t mode) { return res(::mkdir(path, mode)); }
 int64_t rename(const char* from, const char* to) { return res(::rename(from, to)); }
 int64_t unlink(const char* path) { return res(::unlink(path)); }
+int64_t fsync(int32_t fd) { return res(::fsync(fd)); }
+int64_t fchmod(int32_t fd, uint32_t mode) { return res(::fchmod(fd, mode)); }
 
 int64_t fstat(int32_t fd, FileInfo& out) {
     struct stat st;

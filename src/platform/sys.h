@@ -17,6 +17,9 @@ int64_t lseek(int32_t fd, int64_t off, int32_t whence);
 int64_t mkdir(const char* path, uint32_t mode);
 int64_t rename(const char* from, const char* to);
 int64_t unlink(const char* path);
+// Flushes a file's (or a directory's) data to the device.
+int64_t fsync(int32_t fd);
+int64_t fchmod(int32_t fd, uint32_t mode);
 // What fstat says of an open file: its size and whether it is a directory or a regular file.
 struct FileInfo {
     uint64_t size;
@@ -75,6 +78,9 @@ constexpr int32_t O_TRUNC = 01000;
 constexpr int32_t O_APPEND = 02000;
 constexpr int32_t O_NONBLOCK = 04000;
 constexpr int32_t O_CLOEXEC = 02000000;
+constexpr int32_t O_DIRECTORY = 0200000;
+constexpr int32_t O_NOFOLLOW = 0400000;
+constexpr int64_t ERR_INTR = -4;  // a call cut short by a signal
 constexpr int32_t SEEK_SET_ = 0;
 constexpr int32_t SEEK_CUR_ = 1;
 constexpr int32_t SEEK_END_ = 2;
