@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The browser window under Xvfb, driven by xdotool as a person would and checked on xwd
 # screenshots: the first page shows, Ctrl+L with an address and Return loads it, a link click
-# follows and the back button returns, Ctrl+T and Ctrl+W open and close a tab, Ctrl with plus
-# zooms, the wheel and Page Down scroll, a resize lays the page out anew, closing the window and
+# follows and the back button returns, Ctrl+T and Ctrl+W open and close a tab, the tab strip on
+# top and on the left switches and closes tabs, the main menu opens and runs an entry, the star
+# bookmarks the page, Ctrl with plus zooms, the wheel and Page Down scroll, a resize lays the page out anew, closing the window and
 # SIGTERM end the run with 0; and the off-screen batch render. Every wait polls with a time-out.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -84,7 +85,7 @@ pass "first page shows"
 # A click on the link follows it; the head row's back button returns.
 xdotool mousemove --window "$wid" 200 200 click 1
 poll title_is "Seite Zwei – Tamrel" || fail "the link was not followed"
-xdotool mousemove --window "$wid" 16 20 click 1
+xdotool mousemove --window "$wid" 22 54 click 1  # the back button: head row below the tab row
 poll title_is "Seite Eins – Tamrel" || fail "back did not return"
 pass "link click and back"
 
@@ -117,6 +118,59 @@ poll title_is "Neuer Tab – Tamrel" || fail "Ctrl+T opened no tab"
 xdotool key ctrl+w
 poll title_is "Seite Zwei – Tamrel" || fail "Ctrl+W did not close the tab"
 pass "Ctrl+T and Ctrl+W"
+
+# The tab strip on top: tab 0 at x 0..198, the new-tab button after the tabs, close boxes.
+bar=f0f1f2 page=ffffff accent=1569d5
+count() { $xwdt count "$T/shot.xwd" "$@"; }
+xdotool mousemove --window "$wid" 220 17 click 1  # the new-tab button beside one tab: x 205..235
+poll title_is "Neuer Tab – Tamrel" || fail "the new-tab button opened no tab"
+xdotool mousemove --window "$wid" 100 17 click 1
+poll title_is "Seite Zwei – Tamrel" || fail "a click on the first tab did not switch to it"
+poll shot >/dev/null
+[ "$(count $page 2 2 190 28)" -gt 3000 ] || fail "the active tab is not drawn in the page colour"
+xdotool mousemove --window "$wid" 380 17 click 1  # the second tab's close box (x 372..388)
+poll title_is "Seite Zwei – Tamrel" || fail "closing the second tab lost the first"
+poll shot >/dev/null
+[ "$(count $bar 205 2 190 28)" -gt 3000 ] || fail "the closed tab is still drawn"
+pass "tab strip on top: open, switch, close"
+
+# Ctrl+E moves the strip to a column at the left; the page moves right; a click on the column's
+# head collapses it; Ctrl+E brings the row back.
+xdotool key ctrl+e
+poll shot >/dev/null
+moved() { shot >/dev/null && [ "$(count $bar 0 200 230 100)" -gt 15000 ]; }
+poll moved || fail "no tab column at the left"
+[ "$(count $page 4 72 230 28)" -gt 3000 ] || fail "the active tab is not in the column"
+xdotool mousemove --window "$wid" 20 52 click 1
+collapsed() { shot >/dev/null && [ "$(count $bar 40 200 190 100)" -lt 1000 ]; }
+poll collapsed || fail "the column did not collapse"
+xdotool mousemove --window "$wid" 20 52 click 1
+poll moved || fail "the column did not expand"
+xdotool key ctrl+e
+ontop() { shot >/dev/null && [ "$(count $bar 0 200 230 100)" -lt 1000 ] && [ "$(count $bar 400 2 300 28)" -gt 7000 ]; }
+poll ontop || fail "the strip did not return to the top"
+pass "tab strip at the left: column, collapse, back on top"
+
+# The main menu: the button at the head row's right end opens it; "Neuer Reiter" opens a tab.
+W=$($xwdt size "$T/shot.xwd" | cut -d' ' -f1)
+xdotool mousemove --window "$wid" $((W - 24)) 54 click 1
+menu_open() { shot >/dev/null && [ "$(count $bar $((W - 250)) 120 230 200)" -gt 30000 ]; }
+poll menu_open || fail "the menu did not open"
+xdotool mousemove --window "$wid" $((W - 150)) $((74 + 6 + 16)) click 1
+poll title_is "Neuer Tab – Tamrel" || fail "the menu entry did not open a tab"
+xdotool key ctrl+w
+poll title_is "Seite Zwei – Tamrel" || fail "Ctrl+W after the menu"
+pass "main menu opens and runs an entry"
+
+# The star bookmarks the page shown and saves the bookmark store at once.
+star_x=$((W - 78))  # the field is W - 166 wide; the star's box ends 2 inside its right end
+poll shot >/dev/null
+before=$(count $accent $((star_x)) 42 28 24)
+xdotool mousemove --window "$wid" $((star_x + 14)) 54 click 1
+filled() { shot >/dev/null && [ "$(count $accent $((star_x)) 42 28 24)" -gt $((before + 40)) ]; }
+poll filled || fail "the star was not filled"
+grep -qs "zwei.html" "$HOME"/.tamrel/lesez.* || fail "the bookmark was not saved"
+pass "star bookmarks the page"
 
 # A resize lays the page out anew.
 h=$(shot)
