@@ -114,8 +114,8 @@ uint32_t symbol_d(Canvas& cv, Chrome& c, uint64_t id, uint32_t colour, bool mirr
     Raster& r = c.painter.raster;
     if (!raster::raster_begin(r, int64_t(bx1 - bx0), int64_t(by1 - by0), bx0, by0)) return 1;
     sym::sym_an_raster(id, r, m);
-    raster::raster_finish(r);
-    canvas::canvas_fill_raster(cv, r, int64_t(bx0), int64_t(by0), deck(colour));
+    maler(c.painter, &cv);
+    uipaint::fill_raster(c.painter, colour, int64_t(bx0), int64_t(by0));
     return 1;
 }
 

@@ -43,11 +43,6 @@ bool words(Buf& b, uint64_t n) {
     return true;
 }
 
-uint32_t px_word(const Canvas& c, int64_t x, int64_t y) {
-    const uint8_t* p = c.pixels + (y * c.width + x) * 4;
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-}
-
 int64_t einheiten_w(const ShellRefs& r) { return int64_t(double(r.breite) / chrome::ui_skala() + 0.5); }
 int64_t einheiten_h(const ShellRefs& r) { return int64_t(double(r.hoehe) / chrome::ui_skala() + 0.5); }
 
@@ -97,13 +92,23 @@ void to_bgrx_fenster(const Canvas& c, Buf& out, int64_t x, int64_t y, uint64_t w
     if (!words(out, w * h)) return;
     uint32_t* d = reinterpret_cast<uint32_t*>(out.ptr);
     fill &= 0xFFFFFF;
+    // The columns of the window that lie on the canvas: [i0, i1).
+    int64_t i0 = 0, i1 = 0;
+    if (c.ok && x < c.width && x + int64_t(w) > 0) {
+        i0 = x < 0 ? -x : 0;
+        i1 = x + int64_t(w) > c.width ? c.width - x : int64_t(w);
+    }
     for (uint64_t j = 0; j < h; j++) {
+        uint32_t* o = d + j * w;
         int64_t sy = y + int64_t(j);
-        bool row_in = c.ok && sy >= 0 && sy < c.height;
-        for (uint64_t i = 0; i < w; i++) {
-            int64_t sx = x + int64_t(i);
-            d[j * w + i] = row_in && sx >= 0 && sx < c.width ? px_word(c, sx, sy) : fill;
+        if (!c.ok || sy < 0 || sy >= c.height || i1 <= i0) {
+            for (uint64_t i = 0; i < w; i++) o[i] = fill;
+            continue;
         }
+        for (int64_t i = 0; i < i0; i++) o[i] = fill;
+        const uint8_t* src = c.pixels + (sy * c.width + x + i0) * 4;
+        for (int64_t i = i0; i < i1; i++, src += 4) o[i] = uint32_t(src[0]) << 16 | uint32_t(src[1]) << 8 | src[2];
+        for (int64_t i = i1; i < int64_t(w); i++) o[i] = fill;
     }
 }
 
@@ -193,18 +198,26 @@ void grund_von_seite(Canvas& c, double x, double y, double w, double h) {
     if (c0 < 0) c0 = 0;
     if (r1 > c.height - 1) r1 = c.height - 1;
     if (c1 > c.width - 1) c1 = c.width - 1;
-    uint32_t pc = r->seitenfarbe;
-    for (int64_t row = r0; row <= r1; row++)
-        for (int64_t col = c0; col <= c1; col++) {
-            uint32_t v = pc;
-            int64_t u = col - px0, q = row - py0;
-            if (use && u >= 0 && q >= 0 && u < A && q < D) v = page[q * A + u];
-            uint8_t* p = c.pixels + (row * c.width + col) * 4;
-            p[0] = uint8_t(v >> 16);
-            p[1] = uint8_t(v >> 8);
-            p[2] = uint8_t(v);
-            p[3] = 255;
+    const uint32_t pc = r->seitenfarbe;
+    const uint32_t pc_px = (pc >> 16 & 255) | (pc & 0xFF00) | (pc & 255) << 16 | 0xFF000000u;
+    for (int64_t row = r0; row <= r1; row++) {
+        uint8_t* out = c.pixels + (row * c.width + c0) * 4;
+        const int64_t q = row - py0;
+        // Columns of the page area in this row: [a, b); the rest takes the page colour.
+        int64_t a = c1 + 1, b = c1 + 1;
+        if (use && q >= 0 && q < D) {
+            a = c0 > px0 ? c0 : px0;
+            b = c1 + 1 < px0 + A ? c1 + 1 : px0 + A;
+            if (b < a) a = b = c1 + 1;
         }
+        for (int64_t col = c0; col < a; col++, out += 4) canvas::store_px(out, pc_px);
+        const uint32_t* src = page + q * A + (a - px0);
+        for (int64_t col = a; col < b; col++, out += 4, src++) {
+            const uint32_t v = *src;
+            canvas::store_px(out, (v >> 16 & 255) | (v & 0xFF00) | (v & 255) << 16 | 0xFF000000u);
+        }
+        for (int64_t col = b; col <= c1; col++, out += 4) canvas::store_px(out, pc_px);
+    }
 }
 
 void kasten_raus(Canvas& c, Buf& px, Window& win, double x, double y, double w, double h, uint64_t ww,
