@@ -107,7 +107,11 @@ void to_bgrx_fenster(const Canvas& c, Buf& out, int64_t x, int64_t y, uint64_t w
         }
         for (int64_t i = 0; i < i0; i++) o[i] = fill;
         const uint8_t* src = c.pixels + (sy * c.width + x + i0) * 4;
-        for (int64_t i = i0; i < i1; i++, src += 4) o[i] = uint32_t(src[0]) << 16 | uint32_t(src[1]) << 8 | src[2];
+        for (int64_t i = i0; i < i1; i++, src += 4) {
+            uint32_t v;
+            __builtin_memcpy(&v, src, 4);
+            o[i] = (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF);
+        }
         for (int64_t i = i1; i < int64_t(w); i++) o[i] = fill;
     }
 }
@@ -122,7 +126,7 @@ bool r_image(Window& win, const uint32_t* px, uint64_t w, uint64_t h, int64_t x,
         int64_t i0 = x < 0 ? -x : 0, i1 = int64_t(w);
         if (x + i1 > W) i1 = W - x;
         if (i1 <= i0) continue;
-        mem::mem_copy(back + ty * W + x + i0, px + j * w + uint64_t(i0), uint64_t(i1 - i0) * 4);
+        __builtin_memcpy(back + ty * W + x + i0, px + j * w + uint64_t(i0), uint64_t(i1 - i0) * 4);
     }
     return true;
 }
