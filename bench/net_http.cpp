@@ -3,7 +3,7 @@
 //
 //   ../shared/tools/loopback-only build/rel/bench/bench_net_http
 //
-// 32 MiB bodies: identity (Content-Length), chunked (nginx's SSI filter drops the length) and
+// ngx_ms: the server's CPU time per fetch. 32 MiB bodies: identity (Content-Length), chunked (nginx's SSI filter drops the length) and
 // gzip (nginx compresses on the fly at level 1); bytes per second. 1,000 small files on one
 // keep-alive connection (curl reads the same list from one config file, so it reuses its
 // connection too). The Cookie header with 256 cookies in the jar.
@@ -149,6 +149,18 @@ void theirs(benchmark::State& state, const char* path, bool gzip) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BIG));
 }
 
+// The server's CPU time so far (user and system, in clock ticks of 10 ms), to tell its share of a
+// fetch from ours.
+double ticks() {
+    std::ifstream f("/proc/" + std::to_string(g_nginx) + "/stat");
+    std::string x;
+    double user = 0, sys = 0;
+    for (int i = 1; i <= 15 && f >> x; i++) {
+        if (i == 14) user = std::stod(x);
+        if (i == 15) sys = std::stod(x);
+    }
+    return user + sys;
+}
 void ours_tls(benchmark::State& state, const char* path, uint8_t gzip) {
     if (!start() || !g_tls) return state.SkipWithError("needs the loopback namespace, nginx and openssl");
     Client k;
@@ -158,10 +170,12 @@ void ours_tls(benchmark::State& state, const char* path, uint8_t gzip) {
     httptls::attach(k.c, t);
     k.c.gzip = gzip;
     std::string u = surl(path);
+    double t0 = ticks();
     for (auto _ : state) {
         FetchResult f = http::http_get(k.c, B(u), u.size(), k.r);
         if (f.err || k.r.body.len != BIG) return state.SkipWithError("fetch failed");
     }
+    state.counters["ngx_ms"] = (ticks() - t0) * 10 / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BIG));
     http::drop_conn(k.c);
     httptls::state_free(t);
@@ -170,8 +184,10 @@ void ours_tls(benchmark::State& state, const char* path, uint8_t gzip) {
 void theirs_tls(benchmark::State& state, const char* path, bool gzip) {
     if (!start() || !g_tls) return state.SkipWithError("needs the loopback namespace, nginx and openssl");
     std::string cmd = "curl -s -o /dev/null --cacert " + g_dir + "/ca.pem " + (gzip ? "--compressed " : "") + surl(path);
+    double t0 = ticks();
     for (auto _ : state)
         if (std::system(cmd.c_str()) != 0) return state.SkipWithError("curl failed");
+    state.counters["ngx_ms"] = (ticks() - t0) * 10 / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BIG));
 }
 

@@ -187,12 +187,17 @@ xdotool windowclose "$wid"
 ended_with 0
 pass "closing the window exits 0"
 
-# Without an address: the new-tab page; SIGTERM ends the run like closing the window.
+# Without an address: the new-tab page, then the about page typed; SIGTERM ends the run like closing
+# the window.
 start
 poll title_is "Neuer Tab – Tamrel" || fail "no new-tab page without an address"
+xdotool key ctrl+l
+xdotool type --delay 5 "tamrel://ueber"
+xdotool key Return
+poll title_is "Über Tamrel – Tamrel" || fail "the about page was not built: $(xdotool getwindowname "$wid")"
 kill -TERM "$bpid"
 ended_with 0
-pass "new-tab page; SIGTERM exits 0"
+pass "new-tab and about pages; SIGTERM exits 0"
 
 # The off-screen surface: no display, a batch render; image and text created 0644.
 (umask 0; env -u DISPLAY "$bin" "$T/eins.html" - 0 "$T/out.png" --text="$T/out.txt" --update=a >"$T/run.log" 2>&1) ||

@@ -112,6 +112,9 @@ struct HttpClient {
     uint8_t top_nav;
     uint32_t kind;
     HstsStore* hsts;  // may be null: then no host is upgraded or learnt
+    // Monotonic microseconds after which no further bytes are read: a body that never ends (or
+    // trickles) fails with Recv then. 0: no deadline beyond the per-read time-out.
+    uint64_t frist_us;
 };
 
 struct HttpResp {
@@ -229,6 +232,7 @@ uint32_t client_fragt_schild(HttpClient& c, const uint8_t* url, uint64_t n);
 // The page a fetch is made for (its host and scheme), empty for loads the user starts.
 void client_set_initiator(HttpClient& c, const Url* page, uint8_t top_nav, uint32_t kind);
 inline void client_set_hsts(HttpClient& c, HstsStore* s) { c.hsts = s; }
+inline void client_set_frist(HttpClient& c, uint64_t deadline_us) { c.frist_us = deadline_us; }
 inline CookieJar* client_jar(HttpClient& c) { return &c.jar; }
 inline HttpCache* client_cache(HttpClient& c) { return &c.cache; }
 inline Resolver* client_resolver(HttpClient& c) { return &c.resolver; }

@@ -27,6 +27,8 @@ struct FileInfo {
     uint32_t is_regular;
 };
 int64_t fstat(int32_t fd, FileInfo& out);
+// An advisory lock on the whole file (LOCK_EX, LOCK_NB, LOCK_UN), held by the open file description.
+int64_t flock(int32_t fd, int32_t op);
 
 // Memory. mmap answers the address as an integer, or a failure code.
 int64_t mmap(void* addr, uint64_t len, int32_t prot, int32_t flags, int32_t fd, int64_t off);
@@ -81,6 +83,9 @@ constexpr int32_t O_CLOEXEC = 02000000;
 constexpr int32_t O_DIRECTORY = 0200000;
 constexpr int32_t O_NOFOLLOW = 0400000;
 constexpr int64_t ERR_INTR = -4;  // a call cut short by a signal
+constexpr int32_t LOCK_EX = 2;
+constexpr int32_t LOCK_NB = 4;
+constexpr int32_t LOCK_UN = 8;
 constexpr int32_t SEEK_SET_ = 0;
 constexpr int32_t SEEK_CUR_ = 1;
 constexpr int32_t SEEK_END_ = 2;

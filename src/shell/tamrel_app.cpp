@@ -28,8 +28,10 @@
 #include "shell/menue.h"
 #include "shell/page_fonts.h"
 #include "shell/page_text.h"
+#include "shell/tamrel_app_bilder.h"
 #include "shell/tamrel_app_chrome.h"
 #include "shell/tamrel_app_konto.h"
+#include "shell/tamrel_app_profil.h"
 #include "shell/theme.h"
 #include "shell/ua_data.h"
 #include "shell/updcheck.h"
@@ -95,39 +97,9 @@ void page_address(const char* page, const Buf& path, Buf& out) {
     mem::buf_append(out, path.ptr, path.len - 1);  // without its closing zero
 }
 
-// Brings every pending image of the store in: data: addresses decoded in place, file: addresses
-// read; anything else (no network here) and every failure is recorded as an image that did not
-// decode, so it is not listed again. Answers the number of entries added.
-uint64_t load_images(ImageStore& store) {
-    constexpr uint64_t IMAGE_FILE_MAX = uint64_t(64) << 20;
-    uint64_t added = 0;
-    Buf key, body, path;
-    mem::buf_init(key);
-    mem::buf_init(body);
-    mem::buf_init(path);
-    const uint64_t n = images::pending_count(store);
-    for (uint64_t i = 0; i < n; i++) {
-        uint64_t len = 0;
-        const uint8_t* p = images::pending_at(store, i, &len);
-        key.len = 0;
-        mem::buf_append(key, p, len);  // the pending list is rebuilt by the next walk
-        body.len = 0;
-        if (!images::data_url_bytes(key.ptr, key.len, body)) {
-            body.len = 0;
-            mem::buf_push(key, 0);
-            const bool read = key.len > 5 && starts_file(reinterpret_cast<const char*>(key.ptr)) &&
-                              path_of(reinterpret_cast<const char*>(key.ptr), path) &&
-                              seite_lesen(reinterpret_cast<const char*>(path.ptr), body, IMAGE_FILE_MAX) == SEITE_OK;
-            if (!read) body.len = 0;
-            key.len--;
-        }
-        if (images::img_store_add(store, key.ptr, key.len, body.ptr, body.len) >= 0) added++;
-    }
-    mem::buf_free(key);
-    mem::buf_free(body);
-    mem::buf_free(path);
-    return added;
-}
+// Brings every pending image of the store in (the page's address is the store's base); no HTTP
+// client here yet, so data: and local file: images only. Answers the number of entries added.
+uint64_t load_images(ImageStore& store) { return hole_bilder(nullptr, store.base.ptr, store.base.len, store); }
 
 // ---- What the run owns
 
@@ -187,6 +159,7 @@ struct Run {
     uint64_t start_us;
     uint64_t first_frame_us;  // 0 until the first frame with a page was presented
     uint64_t frames;
+    const ArgBlock* args;
 };
 
 Run* R = nullptr;  // the run's records, published for the hooks
@@ -216,11 +189,6 @@ Tab& cur() { return R->tabs[R->tab]; }
 
 // ---- Page loading (the loader's stand-in: local files and the built-in pages, never the network)
 
-const char NEWTAB_HTML[] =
-    "<!doctype html><title>Neuer Tab</title><style>body{font-family:sans-serif;margin:0;background:#f4f4f6}"
-    "main{margin:18vh auto;width:32em;text-align:center;color:#333}h1{font-weight:300;font-size:2.4em}"
-    "</style><main><h1>Tamrel</h1><p>Strg+L und eine Adresse eingeben.</p></main>";
-
 void error_page(const char* why, const Buf& address) {
     static const char a[] =
         "<!doctype html><title>Fehler</title><style>body{font-family:sans-serif;margin:3em;color:#333}</style>"
@@ -237,6 +205,25 @@ void error_page(const char* why, const Buf& address) {
         else mem::buf_push(R->html, c);
     }
     mem::buf_append(R->html, "</code></p>", 11);
+}
+
+// The internal pages, in the interface's colours. A submitted settings form is taken (when it
+// carries the run's token) before the settings page is built again.
+void intern_seite(uint32_t kind, const uint8_t* addr, uint64_t len) {
+    Farben f;
+    intern::farben_thema(f, R->win.dark);
+    Settings* s = settings_ptr;
+    if (s && einst_aus_adresse(*s, addr, len)) {
+        einst_sichern(*R->args, *s);
+        einst_anwenden(*s, nullptr);
+    }
+    if (!s && kind == intern::EINSTELLUNGEN) {
+        error_page("Die Einstellungen sind in diesem Lauf nicht geladen.", cur().address);
+        return;
+    }
+    Settings leer;
+    intern::einst_neu(leer);
+    intern::seite_bauen(R->html, kind, s ? *s : leer, f);
 }
 
 void set_title() {
@@ -275,8 +262,8 @@ void build_page(const Buf& address) {
     g_ops_valid = false;
 }
 
-// Loads an address into the current tab: a local file, the new-tab page for an empty address, an
-// error page for anything else. record: append it to the tab's back/forward list.
+// Loads an address into the current tab: a local file, an internal page (the new-tab page for an
+// empty address), an error page for anything else. record: append it to the tab's back/forward list.
 void load_url(const uint8_t* addr, uint64_t len, bool record) {
     Buf given, path;
     mem::buf_init(given);
@@ -288,8 +275,9 @@ void load_url(const uint8_t* addr, uint64_t len, bool record) {
     t.address.len = 0;
     t.scroll = 0;
     R->html.len = 0;
-    if (len == 0) {
-        mem::buf_append(R->html, NEWTAB_HTML, sizeof NEWTAB_HTML - 1);
+    if (const uint32_t kind = len ? intern::ist_intern(addr, len) : intern::NEU; kind != intern::KEIN) {
+        mem::buf_append(t.address, addr, len);
+        intern_seite(kind, addr, len);
     } else if (!starts_file(text) && (text[0] != '/' && text[0] != '.' && ::access(text, F_OK) != 0)) {
         mem::buf_append(t.address, addr, len);
         error_page("Nur lokale Seiten (file:) werden hier geladen; das Netz wird nicht angesprochen.", t.address);
@@ -1025,32 +1013,6 @@ bool path_of(const char* page, Buf& out) {
 
 namespace {
 
-// The profile's files under $HOME/.tamrel (else $USERPROFILE, else the current folder).
-void profile_paths(ProfilePaths& p) {
-    const char* home = ::getenv("HOME");
-    if (!home || !*home) home = ::getenv("USERPROFILE");
-    if (!home || !*home) home = ".";
-    char dir[storage::PATH_CAP];
-    uint64_t n = 0;
-    auto put = [](char* out, uint64_t& k, const char* s) {
-        for (; *s && k + 1 < storage::PATH_CAP; s++) out[k++] = *s;
-        out[k] = 0;
-    };
-    put(dir, n, home);
-    put(dir, n, "/.tamrel");
-    if (n + 10 >= storage::PATH_CAP) return;  // no paths: nothing is read or written
-    (void)sys::mkdir(dir, 0700);            // may exist already
-    p.verlauf_n = 0;
-    put(p.verlauf, p.verlauf_n, dir);
-    put(p.verlauf, p.verlauf_n, "/verlauf");
-    p.lesez_n = 0;
-    put(p.lesez, p.lesez_n, dir);
-    put(p.lesez, p.lesez_n, "/lesez");
-    p.leiste_n = 0;
-    put(p.leiste, p.leiste_n, dir);
-    put(p.leiste, p.leiste_n, "/leiste");
-}
-
 // The chrome's records: colours, the tab set, the menu, the stores and the references that the
 // drawing reads.
 bool chrome_setup(const ArgBlock& args, Run& run) {
@@ -1067,9 +1029,10 @@ bool chrome_setup(const ArgBlock& args, Run& run) {
     if (!run.tabset) return false;
     chrome::reiter_neu(*run.tabset);
     chrome::reiter_init(*run.tabset);
-    profile_paths(run.paths);
+    profil_pfade(args, run.paths);
     account_load(run.paths, run.hist, run.marks, 0);
     leiste_laden(run.paths, run.tabset->lage, run.tabset->offen);
+    if (settings_ptr && settings_ptr->lage == 1) run.tabset->lage = 1;
     chrome::reiter_skala_setzen(*run.tabset, 100);
     menue::menue_neu(run.menu);
     main_menu = &run.menu;
@@ -1099,6 +1062,7 @@ bool chrome_setup(const ArgBlock& args, Run& run) {
 int lauf(const ArgBlock& args) {
     static Run run;
     R = &run;
+    run.args = &args;
     run.start_us = clk::clock_now_us();
     Buf value;
     mem::buf_init(value);

@@ -2,6 +2,7 @@
 
 #include "net/http.h"
 #include "shell/clock.h"
+#include "shell/intern.h"
 #include "shell/store.h"
 
 namespace tamrel_app {
@@ -469,13 +470,7 @@ void tafel_karte(const TabSet& t, uint64_t i, uint64_t x) {
 
 // ---- Bookmark star
 
-bool ist_intern_adresse(const uint8_t* s, uint64_t n) {
-    const char* p = "tamrel:";
-    if (n < 7) return false;
-    for (uint64_t i = 0; i < 7; i++)
-        if (lower(s[i]) != uint8_t(p[i])) return false;
-    return true;
-}
+bool ist_intern_adresse(const uint8_t* s, uint64_t n) { return intern::ist_intern(s, n) != intern::KEIN; }
 
 namespace {
 
