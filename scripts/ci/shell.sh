@@ -2,7 +2,7 @@
 # The browser window under Xvfb, driven by xdotool as a person would and checked on xwd
 # screenshots: the first page shows, Ctrl+L with an address and Return loads it, a link click
 # follows and the back button returns, Ctrl+T and Ctrl+W open and close a tab, the tab strip on
-# top and on the left switches and closes tabs, the main menu opens and runs an entry, the star
+# top and on the left switches and closes tabs, a resting pointer shows the tab card, the main menu opens and runs an entry, the star
 # bookmarks the page, Ctrl with plus zooms, the wheel and Page Down scroll, a resize lays the page out anew, closing the window and
 # SIGTERM end the run with 0; and the off-screen batch render. Every wait polls with a time-out.
 set -euo pipefail
@@ -133,6 +133,15 @@ poll title_is "Seite Zwei – Tamrel" || fail "closing the second tab lost the f
 poll shot >/dev/null
 [ "$(count $bar 205 2 190 28)" -gt 3000 ] || fail "the closed tab is still drawn"
 pass "tab strip on top: open, switch, close"
+
+# Resting on a tab shows its card below the head row; leaving the tab closes it.
+xdotool mousemove --window "$wid" 100 17
+card() { shot >/dev/null && [ "$(count $bar 110 80 180 40)" -gt 4000 ]; }
+poll card || fail "no tab card after resting on a tab"
+xdotool mousemove --window "$wid" 600 400
+nocard() { shot >/dev/null && [ "$(count $bar 110 80 180 40)" -lt 1000 ]; }
+poll nocard || fail "the tab card did not close"
+pass "tab card on a resting pointer"
 
 # Ctrl+E moves the strip to a column at the left; the page moves right; a click on the column's
 # head collapses it; Ctrl+E brings the row back.

@@ -155,6 +155,8 @@ struct Run {
     uint32_t strip;   // tab-strip hover code
     bool windowed;    // a window with chrome (no batch render)
     bool has_accent;  // --akzent= gave a colour, applied again on a theme change
+    uint64_t rest_since;  // when the pointer came to rest on the tab it is over; 0 none
+    int64_t rest_x;
     uint32_t accent;
     uint64_t start_us;
     uint64_t first_frame_us;  // 0 until the first frame with a page was presented
@@ -665,6 +667,16 @@ void on_motion(int64_t x, int64_t y) {
         menu = menue::menue_treffer(R->menu, units_w(), units_h(), chrome::oben_hoehe(*R->tabset), chrome::ul(double(x)),
                                     chrome::ul(double(y)));
     }
+    if (strip != R->strip) {
+        // The tab card follows the pointer's rest on a tab; it closes when the pointer leaves.
+        const bool tab = strip >= chrome::T_REITER && strip < chrome::T_ZU + chrome::TABS;
+        R->rest_since = tab ? clk::clock_now_us() : 0;
+        R->rest_x = x;
+        if (chrome::tafel_art() == chrome::PANEL_KARTE) {
+            chrome::tafel_zu();
+            R->turn.redraw = 1;
+        }
+    }
     if (zone == R->zone && strip == R->strip && menu == menu_hover) return;
     R->zone = zone;
     R->strip = strip;
@@ -860,6 +872,13 @@ void update_turn() {
     const int64_t code = window::update_poll();
     const uint64_t now = clk::clock_now_us();
     if (updcheck::upd_step(R->upd, now, code) == 1 && !window::update_run(0)) updcheck::upd_launch_failed(R->upd);
+    // The head row's pill: 1 an update is available, 2 installing, 3 a restart is needed.
+    const uint32_t st = R->upd.state;
+    const uint32_t pill = st == updcheck::UPD_AVAILABLE                                          ? 1
+                          : st == updcheck::UPD_INSTALLING || st == updcheck::UPD_CONFIRMING ? 2
+                          : st == updcheck::UPD_RESTART                                        ? 3
+                                                                                               : 0;
+    if (R->windowed && chrome::upd_pill_setzen(pill)) R->turn.redraw = 1;
 }
 
 int64_t min_wait(int64_t a, int64_t b) {
@@ -934,6 +953,17 @@ void main_loop(uint64_t turn_budget) {
             continue;
         }
         int64_t wait = updcheck::upd_wait_ms(R->upd, now);
+        if (R->rest_since && !chrome::tafel_an() && !R->menu.offen) {
+            constexpr uint64_t CARD_US = 600000;
+            if (now - R->rest_since > CARD_US) {
+                const uint64_t i = (R->strip >= chrome::T_ZU ? R->strip - chrome::T_ZU : R->strip - chrome::T_REITER);
+                tafel_karte(*R->tabset, i, uint64_t(chrome::ul(double(R->rest_x))));
+                R->rest_since = 0;
+                R->turn.redraw = 1;
+                continue;
+            }
+            wait = min_wait(wait, int64_t((R->rest_since + CARD_US - now) / 1000) + 1);
+        }
         wait = min_wait(wait, clk::sched_timeout_ms(R->sched));
         if (t.resize_at) wait = min_wait(wait, RESIZE_WAIT_MS);
         if (turn_budget) wait = 0;  // a counted run never sleeps
