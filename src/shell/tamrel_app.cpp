@@ -844,7 +844,7 @@ bool path_of(const char* page, Buf& out) {
 
 // ---- The run
 
-int lauf(const ArgBlock& args) {
+int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     static Run run;
     R = &run;
     run.args = &args;
@@ -944,7 +944,7 @@ int lauf(const ArgBlock& args) {
         char exe[4096];
         const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
         exe[n > 0 ? n : 0] = 0;
-        if (!netz_einrichten(netz, stellung(args, 2), n > 0 ? exe : args.args[0])) {
+        if (!netz_einrichten(netz, stellung(args, 2), n > 0 ? exe : args.args[0], fallback_n ? &fallback : nullptr)) {
             say("tamrel: the cookie jar cannot be set up\n");
             return EXIT_HTTP;
         }
