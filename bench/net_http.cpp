@@ -217,6 +217,21 @@ BENCHMARK(BM_Curl_Chunked)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Http_Gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Curl_Gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same fetches with a breath hook installed (one that does nothing): every read then polls the
+// socket first and breathes before and after it. breaths: hook calls per fetch.
+void breath(uint32_t) {}
+void with_breath(benchmark::State& state, void (*fetch)(benchmark::State&, const char*, uint8_t)) {
+    http::http_atem_setzen(breath);
+    const uint64_t n0 = http::http_atem_n();
+    fetch(state, "/big.bin", 0);
+    if (state.iterations()) state.counters["breaths"] = double(http::http_atem_n() - n0) / double(state.iterations());
+    http::http_atem_setzen(nullptr);
+}
+void BM_Http_Identity_Breath(benchmark::State& s) { with_breath(s, ours); }
+void BM_Https_Identity_Breath(benchmark::State& s) { with_breath(s, ours_tls); }
+BENCHMARK(BM_Http_Identity_Breath)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Https_Identity_Breath)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_Http_1000Small(benchmark::State& state) {
     if (!start()) return state.SkipWithError("needs the loopback namespace and nginx");
     Client k;

@@ -62,7 +62,7 @@ struct TlsConn {
     Buf cert_request_ctx;
     GcmCtx c_gcm;
     GcmCtx s_gcm;
-    void (*wait_readable)(int32_t fd);  // called before each socket read when set; keeps a UI serviced
+    void (*wait_readable)(int32_t fd);  // when set, called before a socket read that would wait; keeps a UI serviced
 };
 
 struct TlsReadResult {
