@@ -3,8 +3,9 @@
 //
 //   ../shared/tools/loopback-only build/rel/bench/bench_net_http
 //
-// ngx_ms: the server's CPU time per fetch. 32 MiB bodies: identity (Content-Length), chunked (nginx's SSI filter drops the length) and
-// gzip (nginx compresses on the fly at level 1); bytes per second. 1,000 small files on one
+// 32 MiB bodies: identity (Content-Length), chunked (nginx's SSI filter drops the length) and gzip
+// (nginx compresses on the fly at level 1); bytes per second. ngx_ms: the server's CPU time per
+// fetch; suite: the TLS cipher suite our client got. 1,000 small files on one
 // keep-alive connection (curl reads the same list from one config file, so it reuses its
 // connection too). The Cookie header with 256 cookies in the jar.
 #include <benchmark/benchmark.h>
@@ -176,6 +177,7 @@ void ours_tls(benchmark::State& state, const char* path, uint8_t gzip) {
         if (f.err || k.r.body.len != BIG) return state.SkipWithError("fetch failed");
     }
     state.counters["ngx_ms"] = (ticks() - t0) * 10 / double(state.iterations());
+    state.counters["suite"] = k.c.last_suite;  // 4865: AES-128-GCM, 4867: ChaCha20-Poly1305
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BIG));
     http::drop_conn(k.c);
     httptls::state_free(t);
