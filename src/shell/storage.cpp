@@ -41,7 +41,7 @@ void set_aside(const char* path) {
     (void)sys::rename(path, aside);  // a file that cannot be moved is overwritten by a later save
 }
 
-// The folder part of a path, for flushing the folder after a rename.
+// The folder a path lies in, for flushing the folder after a rename.
 int32_t open_folder_of(const char* path) {
     char dir[PATH_CAP + SUFFIX_ROOM];
     uint64_t n = c_len(path), cut = n;
@@ -58,6 +58,14 @@ int32_t open_folder_of(const char* path) {
     return sys::failed(fd) ? -1 : int32_t(fd);
 }
 
+// Faults a large buffer's pages in with one call: one fault at a time costs more than reading
+// the file itself.
+void prefault(Buf& b) {
+    constexpr uint64_t FROM = 64 * 1024;
+    if (b.cap >= FROM && (reinterpret_cast<uintptr_t>(b.ptr) & (mem::PAGE - 1)) == 0)
+        (void)sys::madvise(b.ptr, b.cap & ~(mem::PAGE - 1), sys::MADV_POPULATE_WRITE);  // only a speed-up
+}
+
 // 0 missing or unreadable, 1 read, 2 present but larger than any store file can be.
 uint8_t read_file_state(const char* path, Buf& out) {
     out.len = 0;
@@ -71,6 +79,7 @@ uint8_t read_file_state(const char* path, Buf& out) {
         } else {
             state = 1;
             mem::buf_reserve(out, info.size + 1);
+            prefault(out);
             for (;;) {
                 if (out.len == out.cap) mem::buf_grow(out, out.len + 1);
                 if (out.len == out.cap || out.len > FILE_MAX) {
@@ -161,20 +170,28 @@ uint8_t load_image(RecordStore& s, const Buf& img, uint64_t& gen) {
     return 1;
 }
 
-void build_image(const RecordStore& s, uint64_t gen, Buf& out) {
-    Buf body{};
-    recsync::record_to_json(s, body);
-    out.len = 0;
-    mem::buf_reserve(out, body.len + 80);
+void build_head(const RecordStore& s, uint64_t gen, Buf& out) {
     mem::buf_append(out, MAGIC, sizeof MAGIC - 1);
     mem::buf_push_dec(out, gen);
     mem::buf_push(out, ' ');
     mem::buf_push_dec(out, s.rev);
     mem::buf_push(out, '\n');
-    mem::buf_append(out, body.ptr, body.len);
+}
+
+void build_tail(uint64_t body_len, Buf& out) {
     mem::buf_append(out, TRAILER, TRAILER_LEN);
-    mem::buf_push_dec(out, body.len);
+    mem::buf_push_dec(out, body_len);
     mem::buf_push(out, '\n');
+}
+
+void build_image(const RecordStore& s, uint64_t gen, Buf& out) {
+    Buf body{};
+    recsync::record_to_json(s, body);
+    out.len = 0;
+    mem::buf_reserve(out, body.len + 80);
+    build_head(s, gen, out);
+    mem::buf_append(out, body.ptr, body.len);
+    build_tail(body.len, out);
     mem::buf_free(body);
 }
 
@@ -197,15 +214,20 @@ uint8_t read_in(RecordStore& s, const char* path) {
     return ok;
 }
 
-uint8_t write_file_atomic(const char* path, const uint8_t* bytes, uint64_t n) {
+// Writes the chunks one after another into path + ".neu" (mode 0600), flushes it to the device,
+// renames it over path and flushes the folder; 1 when all of it succeeded.
+uint8_t write_chunks_atomic(const char* path, const Chunk* chunks, uint64_t count) {
     if (c_len(path) >= PATH_CAP) return 0;
     char tmp[PATH_CAP + SUFFIX_ROOM];
     with_suffix(path, TMP_SUFFIX, tmp);
-    int64_t fd = sys::open(tmp, sys::O_WRONLY | sys::O_CREAT | sys::O_TRUNC | sys::O_CLOEXEC | sys::O_NOFOLLOW, 0600);
+    // A temporary file left by a cut-off save (or anything else put in its place, a link
+    // included) goes first, so that the copy is always a new file of this process's own.
+    (void)sys::unlink(tmp);
+    int64_t fd = sys::open(tmp, sys::O_WRONLY | sys::O_CREAT | sys::O_EXCL | sys::O_CLOEXEC | sys::O_NOFOLLOW, 0600);
     if (sys::failed(fd)) return 0;
-    // A leftover temporary file keeps its old mode through O_TRUNC.
-    uint8_t ok = !sys::failed(sys::fchmod(int32_t(fd), 0600)) && mem::write_all(int32_t(fd), bytes, n) &&
-                 !sys::failed(sys::fsync(int32_t(fd)));
+    uint8_t ok = !sys::failed(sys::fchmod(int32_t(fd), 0600));  // whatever the umask left of the mode
+    for (uint64_t i = 0; ok && i < count; i++) ok = mem::write_all(int32_t(fd), chunks[i].ptr, chunks[i].len);
+    if (ok) ok = !sys::failed(sys::fsync(int32_t(fd)));
     if (sys::failed(sys::close(int32_t(fd)))) ok = 0;
     if (ok && sys::failed(sys::rename(tmp, path))) ok = 0;
     if (!ok) {
@@ -217,6 +239,11 @@ uint8_t write_file_atomic(const char* path, const uint8_t* bytes, uint64_t n) {
     ok = !sys::failed(sys::fsync(dir));
     (void)sys::close(dir);
     return ok;
+}
+
+uint8_t write_file_atomic(const char* path, const uint8_t* bytes, uint64_t n) {
+    Chunk one{bytes, n};
+    return write_chunks_atomic(path, &one, 1);
 }
 
 uint8_t storage_save(RecordStore& s, const uint8_t* base, uint64_t base_len) {
@@ -244,10 +271,16 @@ uint8_t storage_save(RecordStore& s, const uint8_t* base, uint64_t base_len) {
     store_generation++;
     uint64_t gen = store_generation;
     if (target == 0) target = (gen & 1) ? 2 : 1;
-    Buf img{};
-    build_image(s, gen, img);
-    uint8_t ok = img.len > 0 && write_file_atomic(target == 1 ? p1 : p2, img.ptr, img.len);
-    mem::buf_free(img);
+    // The body is written from its own buffer, between a header and a trailer built beside it.
+    Buf body{}, head{}, tail{};
+    recsync::record_to_json(s, body);
+    build_head(s, gen, head);
+    build_tail(body.len, tail);
+    Chunk chunks[3] = {{head.ptr, head.len}, {body.ptr, body.len}, {tail.ptr, tail.len}};
+    uint8_t ok = body.len > 0 && head.len > 0 && tail.len > 0 && write_chunks_atomic(target == 1 ? p1 : p2, chunks, 3);
+    mem::buf_free(body);
+    mem::buf_free(head);
+    mem::buf_free(tail);
     if (ok) s.file_slot = target;
     return ok;
 }

@@ -44,13 +44,21 @@ uint8_t check_end(const Buf& img, uint64_t body_start);
 uint8_t check_image(const Buf& img, uint64_t& gen, uint64_t& rev, uint64_t& body_start, uint64_t& body_end);
 // Check and load from an image already in memory.
 uint8_t load_image(RecordStore& s, const Buf& img, uint64_t& gen);
-// Builds the whole file of a store with generation gen.
+// Builds the whole file of a store with generation gen; or its header line and its trailer alone
+// (appended to out).
 void build_image(const RecordStore& s, uint64_t gen, Buf& out);
+void build_head(const RecordStore& s, uint64_t gen, Buf& out);
+void build_tail(uint64_t body_len, Buf& out);
 
 // File helpers. read_file empties out and reads the whole file (at most FILE_MAX bytes).
 [[nodiscard]] uint8_t read_file(const char* path, Buf& out);
 // Writes path + ".neu" (mode 0600), flushes it to the device, renames it over path and flushes
 // the folder; 1 when all of it succeeded.
 [[nodiscard]] uint8_t write_file_atomic(const char* path, const uint8_t* bytes, uint64_t n);
+struct Chunk {
+    const uint8_t* ptr;
+    uint64_t len;
+};
+[[nodiscard]] uint8_t write_chunks_atomic(const char* path, const Chunk* chunks, uint64_t count);
 
 }  // namespace storage

@@ -1,7 +1,14 @@
 #include "shell/sync.h"
 
+#include "platform/sys.h"
+
 namespace recsync {
 namespace {
+
+// About what a full store needs: 4,096 records of five nodes and 4,096 tombstones of three; its
+// decoded URLs, titles, ids and keys.
+constexpr uint64_t RESERVE_NODES_MAX = 1 << 16;
+constexpr uint64_t RESERVE_BLOB_MAX = store::RECORD_MAX * (store::URL_SLOT + store::TITLE_SLOT + 64);
 
 void key(json::JsonWriter& w, const char* k) { json::jw_key_c(w, k); }
 
@@ -84,6 +91,16 @@ uint8_t json_to_record(RecordStore& s, const uint8_t* text, uint64_t len) {
     store::record_clear(s);
     json::JsonDoc d;
     json::json_new(d);
+    // Every node takes at least two bytes of text and strings never decode longer than they are
+    // written; pages of the room that stay untouched cost nothing. The room stops at what a full
+    // store can need, so a huge hostile text grows the arrays as it goes instead.
+    uint64_t nodes = len / 2 + 16, blob = len;
+    if (nodes > RESERVE_NODES_MAX) nodes = RESERVE_NODES_MAX;
+    if (blob > RESERVE_BLOB_MAX) blob = RESERVE_BLOB_MAX;
+    if (json::json_reserve(d, nodes, blob) && len >= 64 * 1024 &&
+        (reinterpret_cast<uintptr_t>(d.blob.ptr) & (mem::PAGE - 1)) == 0)
+        // The decoded strings fill nearly all of the blob: fault its pages in with one call.
+        (void)sys::madvise(d.blob.ptr, d.blob.cap & ~(mem::PAGE - 1), sys::MADV_POPULATE_WRITE);
     if (json::json_parse(d, text, len).value != 1) {
         json::json_free(d);
         return 0;

@@ -1,7 +1,7 @@
 // The namespace is recsync: the C library already declares a global function sync().
 // The JSON form of a record store: {"eintraege":[{"id","url","titel","zeit"}...],
 // "grabsteine":[{"id","zeit"}...]}, compact, bytes from 0x80 up written as they are. The store's
-// revision is not part of it (it travels in the store file's header).
+// revision does not belong to it: it travels in the header line of the store file.
 #pragma once
 #include <cstdint>
 

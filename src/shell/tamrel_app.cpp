@@ -13,6 +13,7 @@
 #include "image/jpeg.h"
 #include "image/paint.h"
 #include "image/png.h"
+#include "net/https.h"
 #include "net/url.h"
 #include "page/page.h"
 #include "page/page_link.h"
@@ -31,7 +32,9 @@
 #include "shell/tamrel_app_bilder.h"
 #include "shell/tamrel_app_chrome.h"
 #include "shell/tamrel_app_konto.h"
+#include "shell/tamrel_app_laden.h"
 #include "shell/tamrel_app_profil.h"
+#include "shell/tamrel_app_seite.h"
 #include "shell/theme.h"
 #include "shell/ua_data.h"
 #include "shell/updcheck.h"
@@ -97,9 +100,9 @@ void page_address(const char* page, const Buf& path, Buf& out) {
     mem::buf_append(out, path.ptr, path.len - 1);  // without its closing zero
 }
 
-// Brings every pending image of the store in (the page's address is the store's base); no HTTP
-// client here yet, so data: and local file: images only. Answers the number of entries added.
-uint64_t load_images(ImageStore& store) { return hole_bilder(nullptr, store.base.ptr, store.base.len, store); }
+// Brings every pending image of the store in through the page image loader (data:, file: of a
+// local page, http and https over the client). Answers the number of entries added.
+uint64_t load_images(PageSession& s) { return hole_bilder(s.client, s.final_url.ptr, s.final_url.len, *s.images); }
 
 // ---- What the run owns
 
@@ -131,8 +134,7 @@ struct Run {
     Painter painter;  // the page area at device pixels
     FontSet* fonts;
     ImageStore* store;
-    Buf ua;
-    Buf html;
+    PageSession sess;  // the shown page's records, filled by each load
     Buf edit;  // the address field's text while editing
     Tab tabs[TABS_MAX];
     uint64_t tabs_n;
@@ -170,6 +172,7 @@ page::Built g_built_root;  // rooted: the shown page
 gc::GcVec* g_ops = nullptr;  // rooted: the shown page's paint ops, built once per layout
 OpBands g_bands;             // those ops sorted into row bands
 bool g_ops_valid = false;
+uint64_t g_ruhezeit_ms = 0;  // --ruhezeit=: the main loop ends after this much quiet after a load
 
 constexpr double ZOOMS[ZOOM_LEVELS] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
                                        1.25, 1.5,  1.75, 2.0, 2.5,  3.0, 4.0, 5.0};
@@ -189,51 +192,19 @@ double scroll_limit() {
 }
 Tab& cur() { return R->tabs[R->tab]; }
 
-// ---- Page loading (the loader's stand-in: local files and the built-in pages, never the network)
-
-void error_page(const char* why, const Buf& address) {
-    static const char a[] =
-        "<!doctype html><title>Fehler</title><style>body{font-family:sans-serif;margin:3em;color:#333}</style>"
-        "<h1>Diese Seite kann nicht angezeigt werden</h1><p>";
-    R->html.len = 0;
-    mem::buf_append(R->html, a, sizeof a - 1);
-    for (const char* p = why; *p; p++) mem::buf_push(R->html, uint8_t(*p));
-    static const char b[] = "</p><p><code>";
-    mem::buf_append(R->html, b, sizeof b - 1);
-    for (uint64_t i = 0; i < address.len && i < 2000; i++) {
-        const uint8_t c = address.ptr[i];
-        if (c == '<') mem::buf_append(R->html, "&lt;", 4);
-        else if (c == '&') mem::buf_append(R->html, "&amp;", 5);
-        else mem::buf_push(R->html, c);
-    }
-    mem::buf_append(R->html, "</code></p>", 11);
-}
-
-// The internal pages, in the interface's colours. A submitted settings form is taken (when it
-// carries the run's token) before the settings page is built again.
-void intern_seite(uint32_t kind, const uint8_t* addr, uint64_t len) {
-    Farben f;
-    intern::farben_thema(f, R->win.dark);
-    Settings* s = settings_ptr;
-    if (s && einst_aus_adresse(*s, addr, len)) {
-        einst_sichern(*R->args, *s);
-        einst_anwenden(*s, nullptr);
-    }
-    if (!s && kind == intern::EINSTELLUNGEN) {
-        error_page("Die Einstellungen sind in diesem Lauf nicht geladen.", cur().address);
-        return;
-    }
-    Settings leer;
-    intern::einst_neu(leer);
-    intern::seite_bauen(R->html, kind, s ? *s : leer, f);
-}
+// ---- Page loading
 
 void set_title() {
     uint8_t t[512];
-    uint64_t n = R->have_page ? page::page_titel(R->html.ptr, R->html.len, t, 400) : 0;
+    uint64_t n = 0;
+    for (; n < lade.titel_len && n < 400; n++) t[n] = lade.titel[n];
     if (R->tabset) {
         chrome::reiter_titel_setzen(*R->tabset, R->tab, t, n);
         chrome::reiter_adr_setzen(*R->tabset, R->tab, cur().address.ptr, cur().address.len);
+        if (lade.favicon_present)  // RGBA words, bytes R, G, B, A in memory
+            chrome::reiter_fav_setzen(*R->tabset, R->tab, reinterpret_cast<const uint8_t*>(lade.favicon), FAVICON_SEITE);
+        else
+            chrome::reiter_fav_loeschen(*R->tabset, R->tab);
     }
     if (n == 0) {
         const Buf& a = cur().address;
@@ -244,55 +215,71 @@ void set_title() {
     (void)window::title(R->win, t, n);
 }
 
-// Builds the page from R->html for the current viewport, with its images.
-void build_page(const Buf& address) {
-    cascade::set_viewport(css_w(), css_h());
-    images::img_store_seite(*R->store, address.ptr, address.len);
-    const uint32_t stage = vorrang::vorrang_grund_setzen(vorrang::GRUND_LOAD);
-    vorrang::blockade_start(vorrang::GRUND_LOAD);
-    R->have_page = page::page_build(g_run, R->html.ptr, R->html.len, R->ua.ptr, R->ua.len, nullptr, nullptr, 0, css_w(),
-                                    css_h(), R->fonts, R->store, R->built);
-    for (int round = 0; R->have_page && round < 2 && images::pending_count(*R->store) > 0; round++) {
-        if (load_images(*R->store) == 0) break;
-        page::page_fluss_zwang(true);
-        page::Built again;
-        if (page::page_relayout(g_run, R->fonts, R->store, css_w(), css_h(), again)) R->built = again;
-    }
-    vorrang::blockade_ende();
-    (void)vorrang::vorrang_grund_setzen(stage);
-    g_built_root = R->built;
+// The session's page becomes the one the window shows.
+void take_page() {
+    PageSession& s = R->sess;
+    R->have_page = s.page_kind == SEITE_DOKUMENT && s.built.root != nullptr;
+    R->built = s.built;
+    g_built_root = s.built;
     g_ops_valid = false;
 }
 
-// Loads an address into the current tab: a local file, an internal page (the new-tab page for an
-// empty address), an error page for anything else. record: append it to the tab's back/forward list.
+void session_view() {
+    PageSession& s = R->sess;
+    s.win_w = window::width(R->win);
+    s.win_h = window::height(R->win);
+    s.css_w = css_w();
+    s.css_h = css_h();
+    s.dark = window::dark(R->win) ? 1 : 0;
+}
+
+// Builds the kept page's body again for the current viewport (no fetch).
+void build_page() {
+    session_view();
+    if (neu_aufbauen(R->sess)) take_page();
+}
+
+void frame();
+
+void zeigen_hook() {
+    take_page();
+    frame();
+}
+
+// Loads an address into the current tab: the new-tab page for an empty address, a local path as
+// its file: address, any other text as it stands. record: append it to the tab's back/forward list.
 void load_url(const uint8_t* addr, uint64_t len, bool record) {
+    PageSession& s = R->sess;
     Buf given, path;
     mem::buf_init(given);
     mem::buf_init(path);
     mem::buf_append(given, addr, len);
     mem::buf_push(given, 0);
     const char* text = reinterpret_cast<const char*>(given.ptr);
-    Tab& t = cur();
-    t.address.len = 0;
-    t.scroll = 0;
-    R->html.len = 0;
-    if (const uint32_t kind = len ? intern::ist_intern(addr, len) : intern::NEU; kind != intern::KEIN) {
-        mem::buf_append(t.address, addr, len);
-        intern_seite(kind, addr, len);
-    } else if (!starts_file(text) && (text[0] != '/' && text[0] != '.' && ::access(text, F_OK) != 0)) {
-        mem::buf_append(t.address, addr, len);
-        error_page("Nur lokale Seiten (file:) werden hier geladen; das Netz wird nicht angesprochen.", t.address);
-    } else if (!path_of(text, path)) {
-        mem::buf_append(t.address, addr, len);
-        error_page("Keine lokale Adresse.", t.address);
+    s.address.len = 0;
+    uint64_t scheme = 0;
+    while (scheme < len && ((text[scheme] | 0x20) >= 'a' && (text[scheme] | 0x20) <= 'z')) scheme++;
+    if (len == 0) {
+        static const char neu[] = "tamrel://neu";
+        mem::buf_append(s.address, neu, sizeof neu - 1);
+    } else if ((scheme >= 2 && scheme < len && text[scheme] == ':') || !path_of(text, path)) {
+        mem::buf_append(s.address, addr, len);
     } else {
-        page_address(text, path, t.address);
-        const SeiteFehler f = seite_lesen(reinterpret_cast<const char*>(path.ptr), R->html, SEITE_MAX);
-        if (f != SEITE_OK) error_page(seite_fehler_text(f), t.address);
+        page_address(text, path, s.address);
     }
-    if (record && t.address.len) bf_push(t.history, t.address.ptr, t.address.len);
-    build_page(t.address);
+    Tab& t = cur();
+    const double scroll_before = t.scroll;
+    t.scroll = 0;
+    session_view();
+    (void)tamrel_app::load_url(s);
+    if (s.page_kind == SEITE_DOWNLOAD) {
+        t.scroll = scroll_before;  // a download keeps the page shown before it
+    } else {
+        t.address.len = 0;
+        mem::buf_append(t.address, s.address.ptr, s.address.len);
+        if (record && t.address.len) bf_push(t.history, t.address.ptr, t.address.len);
+        take_page();
+    }
     set_title();
     R->turn.redraw = 1;
     mem::buf_free(given);
@@ -327,6 +314,8 @@ void paint_head() {
     r.scroll = 0;
     r.zone = R->zone;
     r.reiter_zone = R->strip;
+    r.status = R->sess.status_text.ptr;  // "Fehler 404", "keine Verbindung", a download report
+    r.status_n = R->sess.status_text.len;
     const BackForwardList& h = cur().history;
     r.zurueck = h.pos > 0;
     r.vor = h.n && h.pos + 1 < h.n;
@@ -783,7 +772,7 @@ void relayout() {
         g_built_root = again;
         g_ops_valid = false;
     } else {
-        build_page(cur().address);
+        build_page();
     }
     if (cur().scroll > scroll_limit()) cur().scroll = scroll_limit();
     R->turn.redraw = 1;
@@ -931,6 +920,9 @@ void main_loop(uint64_t turn_budget) {
         if (turn_budget && turns >= turn_budget) break;
         update_turn();
         const uint64_t now = clk::clock_now_us();
+        if (g_ruhezeit_ms && lade.last_finish_us && !window::pending(R->win) &&
+            now - lade.last_finish_us > g_ruhezeit_ms * 1000)
+            break;
         if (t.resize_at && now - t.resize_at >= RESIZE_SETTLE_US && !window::dragging(R->win)) {
             apply_size();
             relayout();
@@ -966,6 +958,7 @@ void main_loop(uint64_t turn_budget) {
         }
         wait = min_wait(wait, clk::sched_timeout_ms(R->sched));
         if (t.resize_at) wait = min_wait(wait, RESIZE_WAIT_MS);
+        if (g_ruhezeit_ms && lade.last_finish_us) wait = min_wait(wait, int64_t(g_ruhezeit_ms) + 1);
         if (turn_budget) wait = 0;  // a counted run never sleeps
         (void)window::wait_event(R->win, wait);
         if (window::next_event(R->win)) dispatch(R->win.ev_kind);
@@ -1089,7 +1082,7 @@ bool chrome_setup(const ArgBlock& args, Run& run) {
 
 }  // namespace
 
-int lauf(const ArgBlock& args) {
+int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     static Run run;
     R = &run;
     run.args = &args;
@@ -1143,18 +1136,26 @@ int lauf(const ArgBlock& args) {
             say_about(z == -sys::EISDIR_ ? "the image path is a directory" : "cannot write the image", out_arg);
             return EXIT_WRITE;
         }
-        Buf path;
-        mem::buf_init(path);
-        if (!path_of(page_arg, path)) {
-            say_about("not a local page", page_arg);
-            return EXIT_PAGE;
+        // A local page that cannot be read is refused at once; an address of the network (or
+        // data:, or an internal one) is loaded, and a failure shows the error page.
+        uint64_t scheme = 0;
+        while ((page_arg[scheme] | 0x20) >= 'a' && (page_arg[scheme] | 0x20) <= 'z') scheme++;
+        if (starts_file(page_arg) || !(scheme >= 2 && page_arg[scheme] == ':')) {
+            Buf path, probe;
+            mem::buf_init(path);
+            mem::buf_init(probe);
+            if (!path_of(page_arg, path)) {
+                say_about("not a local page", page_arg);
+                return EXIT_PAGE;
+            }
+            const SeiteFehler f = seite_lesen(reinterpret_cast<const char*>(path.ptr), probe, SEITE_MAX);
+            if (f != SEITE_OK) {
+                say_about(seite_fehler_text(f), reinterpret_cast<const char*>(path.ptr));
+                return EXIT_PAGE;
+            }
+            mem::buf_free(path);
+            mem::buf_free(probe);
         }
-        const SeiteFehler f = seite_lesen(reinterpret_cast<const char*>(path.ptr), run.html, SEITE_MAX);
-        if (f != SEITE_OK) {
-            say_about(seite_fehler_text(f), reinterpret_cast<const char*>(path.ptr));
-            return EXIT_PAGE;
-        }
-        mem::buf_free(path);
     }
 
     // The page driver's hooks, the link resolver and the slice budget.
@@ -1167,7 +1168,25 @@ int lauf(const ArgBlock& args) {
     page::page_scheibe_budget(page::SCHEIBE_SHELL_US);
     if (schalter(args, "--vorrang=", 10, value)) vorrang::vorrang_an(value.len && value.ptr[0] == '0' ? 0 : 1);
     if (schalter(args, "--blockade-spur=", 16, value)) vorrang::blockade_spur_datei(value.ptr, value.len);
-    ua_sheet(run.ua);
+    ua_sheet(run.sess.ua_css);
+    schalter_lesen(args);
+    lade.shell_start_us = run.start_us;
+    const uint64_t ruhezeit_ms =
+        schalter(args, "--ruhezeit=", 11, value) ? uint64_t(zahl_von(reinterpret_cast<const char*>(value.ptr), value.len))
+                                                 : 0;
+    g_ruhezeit_ms = ruhezeit_ms;
+
+    // The network services: one client for the whole run.
+    static NetzDienste netz;
+    {
+        char exe[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+        exe[n > 0 ? n : 0] = 0;
+        if (!netz_einrichten(netz, stellung(args, 2), n > 0 ? exe : args.args[0], fallback_n ? &fallback : nullptr)) {
+            say("tamrel: the cookie jar cannot be set up\n");
+            return EXIT_HTTP;
+        }
+    }
 
     // The parse run pages are built with.
     if (!driver::run_init(driver::run_new(g_run))) {
@@ -1183,6 +1202,9 @@ int lauf(const ArgBlock& args) {
     if (gc::root_add(&g_built_root.root) != 0 || gc::root_add(&g_built_root.order) != 0 || gc::root_add(&g_ops) != 0)
         return EXIT_MEMORY;
     display::op_bands_new(g_bands);
+    if (gc::root_add(&run.sess.built.root) != 0 || gc::root_add(&run.sess.built.order) != 0 ||
+        gc::root_add(&run.sess.document) != 0)
+        return EXIT_MEMORY;
 
     // The window: X11 when a display is there and no batch runs; else (or when it cannot open)
     // the off-screen surface. "--fenster=0" asks for the off-screen surface.
@@ -1239,19 +1261,41 @@ int lauf(const ArgBlock& args) {
     bf_new(run.tabs[0].history);
     mem::buf_init(run.edit);
 
+    PageSession& s = run.sess;
+    s.args = &args;
+    s.env = environ;
+    s.client = &netz.client;
+    s.images = run.store;
+    s.fonts = run.fonts;
+    s.painter = &run.painter;
+    s.run = &g_run;
+    s.win = &run.win;
+    s.zeigen = batch ? nullptr : zeigen_hook;
+    s.bilder_holen = load_images;
+    s.machine = nullptr;  // no script machine in this run yet
+    laden_einsetzen(s);
+    if (!batch) {
+        // The page area lies right of the left tab column and below the head row.
+        seiten_haken.sicht_w = [](int64_t w) { return w - int64_t(R->left); };
+        seiten_haken.sicht_h = [](int64_t h) { return h - int64_t(R->head); };
+    }
+
     clk::sched_new(run.sched);
     clk::sched_set_hz(run.sched, 60);
     clk::sched_start(run.sched);
 
     if (batch) {
-        Buf path;
-        mem::buf_init(path);
-        (void)path_of(page_arg, path);
-        page_address(page_arg, path, run.tabs[0].address);
-        mem::buf_free(path);
-        build_page(run.tabs[0].address);
-        if (!run.have_page) say("tamrel: the page has nothing to show\n");
-        bf_push(run.tabs[0].history, run.tabs[0].address.ptr, run.tabs[0].address.len);
+        load_url(reinterpret_cast<const uint8_t*>(page_arg), len_of(page_arg), true);
+        if (!run.have_page && run.sess.page_kind == SEITE_DOKUMENT) say("tamrel: the page has nothing to show\n");
+        if (run.sess.status_text.len) {  // the status message: an error status, a download, a PDF
+            Buf line;
+            mem::buf_init(line);
+            mem::buf_append(line, "tamrel: ", 8);
+            mem::buf_append(line, run.sess.status_text.ptr, run.sess.status_text.len);
+            if (line.ptr[line.len - 1] != '\n') mem::buf_push(line, '\n');
+            (void)mem::buf_flush(line, 2);
+            mem::buf_free(line);
+        }
         // The start-up link probe: the link at document point (x, y) of the first page is loaded.
         const char* kx = stellung(args, 6);
         const char* ky = stellung(args, 7);
@@ -1272,6 +1316,14 @@ int lauf(const ArgBlock& args) {
             mem::buf_free(line);
             mem::buf_free(link);
         }
+        // The page is quiet once its load finished; --ruhezeit= asks for that much quiet on top.
+        while (ruhezeit_ms && lade.last_finish_us) {
+            const uint64_t quiet = micros() - lade.last_finish_us;
+            if (quiet > ruhezeit_ms * 1000) break;
+            (void)window::wait_event(run.win, int64_t((ruhezeit_ms * 1000 - quiet) / 1000 + 1));
+            while (window::next_event(run.win)) {
+            }
+        }
         painter::painter_new(&run.painter);
         if (!painter::painter_init(run.painter, w, h)) {
             say("tamrel: no memory for the page image\n");
@@ -1279,7 +1331,9 @@ int lauf(const ArgBlock& args) {
         }
         (void)page::page_paint(run.built.root, run.fonts, run.painter, 0xFFFFFFFFu, double(w), double(h));
         vorrang::blockade_spur_schreiben();
+        run.first_frame_us = clk::clock_now_us() - run.start_us;
         const Canvas& c = painter::painter_canvas(run.painter);
+        first_frame_note(c.pixels, c.width, c.height);
         // The page reaches the surface as it would reach a window.
         uint32_t* dst = window::pixels(run.win);
         const auto* src = reinterpret_cast<const uint32_t*>(c.pixels);
@@ -1307,8 +1361,14 @@ int lauf(const ArgBlock& args) {
         mem::buf_push_dec(msg, uint64_t(h));
         static const char post[] = " pixels)\n";
         mem::buf_append(msg, post, sizeof post - 1);
+        if (schalter(args, "--zeit=", 7, value)) {
+            mem::buf_append(msg, "ZT erstbild ", 12);
+            mem::buf_push_dec(msg, run.first_frame_us);
+            mem::buf_push(msg, '\n');
+        }
         (void)mem::buf_flush(msg, 1);
         window::close_window(run.win);
+        netz_freigeben(netz);
         return EXIT_OK;
     }
 
@@ -1355,6 +1415,7 @@ int lauf(const ArgBlock& args) {
     }
     painter::painter_free(run.painter);
     window::close_window(run.win);
+    netz_freigeben(netz);
     return EXIT_OK;
 }
 

@@ -80,6 +80,14 @@ TEST_F(StorageTest, FreshProfileThenFirstSaveGoesToTwo) {
     ASSERT_EQ(0, stat((base + ".2").c_str(), &st));
     EXPECT_EQ(0600u, st.st_mode & 0777);
     EXPECT_FALSE(exists(base + ".2.neu"));
+    // A leftover temporary name that is a link to another file: the link goes, the file stays.
+    spit(dir + "/fremd", "fremd");
+    ASSERT_EQ(0, symlink((dir + "/fremd").c_str(), (base + ".1.neu").c_str()));
+    ASSERT_EQ(1, save(s));
+    EXPECT_EQ("fremd", slurp(dir + "/fremd"));
+    ASSERT_EQ(0, lstat((base + ".1").c_str(), &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
 
     RecordStore t{};
     ASSERT_TRUE(store::record_new(t).ok());
