@@ -117,6 +117,45 @@ void to_bgrx_fenster(const Canvas& c, Buf& out, int64_t x, int64_t y, uint64_t w
     }
 }
 
+namespace {
+
+// The w x h window of the canvas from (cx, cy) converted straight into the back buffer at (x, y),
+// clipped to it; what lies outside the canvas takes the fill colour. Answers false without a back
+// buffer.
+bool bild_rein(Window& win, const Canvas& c, int64_t cx, int64_t cy, uint64_t w, uint64_t h, int64_t x, int64_t y,
+               uint32_t fill) {
+    uint32_t* back = window::pixels(win);
+    if (back == nullptr) return false;
+    const int64_t W = int64_t(window::width(win)), H = int64_t(window::height(win));
+    fill &= 0xFFFFFF;
+    int64_t i0 = x < 0 ? -x : 0, i1 = int64_t(w);
+    if (x + i1 > W) i1 = W - x;
+    // Of the columns i0..i1, those with a canvas pixel: a..b.
+    int64_t a = i0, b = i0;
+    if (c.ok && cx + i1 > 0 && cx + i0 < c.width) {
+        a = cx + i0 < 0 ? -cx : i0;
+        b = cx + i1 > c.width ? c.width - cx : i1;
+    }
+    for (uint64_t j = 0; j < h && i0 < i1; j++) {
+        const int64_t ty = y + int64_t(j), sy = cy + int64_t(j);
+        if (ty < 0 || ty >= H) continue;
+        uint32_t* o = back + ty * W + x;
+        const bool row_in = c.ok && sy >= 0 && sy < c.height;
+        const int64_t ra = row_in ? a : i1, rb = row_in ? b : i1;
+        for (int64_t i = i0; i < ra; i++) o[i] = fill;
+        const uint8_t* src = ra < rb ? c.pixels + (sy * c.width + cx + ra) * 4 : nullptr;
+        for (int64_t i = ra; i < rb; i++, src += 4) {
+            uint32_t v;
+            __builtin_memcpy(&v, src, 4);
+            o[i] = (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF);
+        }
+        for (int64_t i = rb; i < i1; i++) o[i] = fill;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool r_image(Window& win, const uint32_t* px, uint64_t w, uint64_t h, int64_t x, int64_t y) {
     uint32_t* back = window::pixels(win);
     if (back == nullptr) return false;
@@ -148,10 +187,8 @@ void zeichne_leiste(double progress) {
                             r->zurueck, r->vor, r->zone, r->status_fehler, mark, progress);
         chrome::chrome_draw_sel(r->kopf, *r->chrome, *r->farben, r->font, W, ft, fn, r->sel_a, r->sel_b, r->caret,
                                 r->fokus && r->caret_an, mark, r->scroll);
-        to_bgrx_fenster(r->kopf, r->kopf_px, 0, 0, r->breite, rows, r->seitenfarbe);
-        if (r->kopf_px.len == r->breite * rows * 4)
-            r_image(*r->win, reinterpret_cast<const uint32_t*>(r->kopf_px.ptr), r->breite, rows, 0,
-                    chrome::ud(double(chrome::oben_hoehe_p(r->reiter))));
+        bild_rein(*r->win, r->kopf, 0, 0, r->breite, rows, 0, chrome::ud(double(chrome::oben_hoehe_p(r->reiter))),
+                  r->seitenfarbe);
     }
     zeichne_reiter();
     if (zeichne_befehle_haken != nullptr) zeichne_befehle_haken();
@@ -183,9 +220,7 @@ void zeichne_reiter() {
     if (y + rows > int64_t(r->hoehe)) rows = int64_t(r->hoehe) - y;
     if (!leinwand(r->leiste, pw, uint64_t(chrome::ud(double(h))))) return;
     chrome::reiter_draw(r->leiste, *r->chrome, t, *r->farben, r->font, w, h, r->reiter_zone);
-    to_bgrx_fenster(r->leiste, r->leiste_px, 0, 0, pw, uint64_t(rows), r->seitenfarbe);
-    if (r->leiste_px.len == pw * uint64_t(rows) * 4)
-        r_image(*r->win, reinterpret_cast<const uint32_t*>(r->leiste_px.ptr), pw, uint64_t(rows), 0, y);
+    bild_rein(*r->win, r->leiste, 0, 0, pw, uint64_t(rows), 0, y, r->seitenfarbe);
     chrome::ui_breite(r->breite);
 }
 
@@ -232,9 +267,8 @@ void kasten_raus(Canvas& c, Buf& px, Window& win, double x, double y, double w, 
     if (X + W > int64_t(ww)) W = int64_t(ww) - X;
     if (Y + H > int64_t(wh)) H = int64_t(wh) - Y;
     if (W <= 0 || H <= 0) return;
-    to_bgrx_fenster(c, px, X, Y, uint64_t(W), uint64_t(H), fill);
-    if (px.len == uint64_t(W) * uint64_t(H) * 4)
-        r_image(win, reinterpret_cast<const uint32_t*>(px.ptr), uint64_t(W), uint64_t(H), X, Y);
+    (void)px;  // converted straight into the back buffer
+    bild_rein(win, c, X, Y, uint64_t(W), uint64_t(H), X, Y, fill);
 }
 
 namespace {

@@ -102,50 +102,47 @@ void fill_raster(UiPainter& p, uint32_t colour, int64_t x0, int64_t y0) {
     int64_t ix0, iy0, ix1, iy1;
     canvas::clip_inner(c, ix0, iy0, ix1, iy1);
     const bool simple = canvas::clip_simple(c);
+    // The mask columns whose pixels lie inside the clip rectangle: [a, b).
+    int64_t a = ix0 - x0, b = ix1 - x0;
+    if (a < 0) a = 0;
+    if (b > w) b = w;
     for (int64_t ry = lo; ry <= hi; ry++) {
         const int64_t py = y0 + ry;
         if (py < 0 || py >= c.height) continue;
         const uint8_t* m = p.mask + ry * w;
-        uint8_t* row = c.pixels + py * c.width * 4;
-        int64_t rx = 0;
-        while (rx < w) {
-            if (rx + 8 <= w) {
-                uint64_t eight;
-                __builtin_memcpy(&eight, m + rx, 8);
-                if (eight == 0) {
-                    rx += 8;
-                    continue;
-                }
+        const bool fast = simple && py >= iy0 && py < iy1 && a < b;
+        // Outside the fast span every pixel goes through the checked blend.
+        for (int64_t rx = 0; rx < w; rx++) {
+            if (fast && rx == a) rx = b;
+            if (rx >= w) break;
+            if (m[rx] != 0) canvas::canvas_blend(c, x0 + rx, py, argb, double(m[rx]) / 255.0);
+        }
+        if (!fast) continue;
+        uint8_t* row = c.pixels + (py * c.width + x0) * 4;
+        int64_t rx = a;
+        while (rx < b) {
+            uint64_t eight;
+            if (rx + 8 <= b && (__builtin_memcpy(&eight, m + rx, 8), eight == 0)) {
+                rx += 8;
+                continue;
             }
-            const uint32_t b = m[rx];
-            const int64_t px = x0 + rx;
-            if (b == 255 && simple && py >= iy0 && py < iy1 && px >= ix0) {
+            const uint32_t v = m[rx];
+            if (v == 0) {
+                rx++;
+                continue;
+            }
+            if (v == 255) {
                 // A run at full coverage is one store of words.
-                int64_t e = rx + 1, lim = ix1 - x0 < w ? ix1 - x0 : w;
-                for (;;) {
-                    uint64_t eight;
-                    if (e + 8 <= lim && (__builtin_memcpy(&eight, m + e, 8), eight == ~uint64_t(0))) {
-                        e += 8;
-                    } else if (e < lim && m[e] == 255) {
-                        e++;
-                    } else {
-                        break;
-                    }
-                }
-                {
-                    canvas::fill_words(row + px * 4, e - rx, ow);
-                    rx = e;
-                    continue;
-                }
+                int64_t e = rx + 1;
+                while (e + 8 <= b && (__builtin_memcpy(&eight, m + e, 8), eight == ~uint64_t(0))) e += 8;
+                while (e < b && m[e] == 255) e++;
+                canvas::fill_words(row + rx * 4, e - rx, ow);
+                rx = e;
+                continue;
             }
+            uint8_t* q = row + rx * 4;
+            canvas::store_px(q, canvas::blend_byte_memo(c, canvas::load_px(q), argb, v));
             rx++;
-            if (b == 0 || px < 0 || px >= c.width) continue;
-            if (simple && px >= ix0 && px < ix1 && py >= iy0 && py < iy1) {
-                uint8_t* q = row + px * 4;
-                canvas::store_px(q, b == 255 ? ow : canvas::blend_byte_memo(c, canvas::load_px(q), argb, b));
-            } else {
-                canvas::canvas_blend(c, px, py, argb, double(b) / 255.0);
-            }
         }
     }
 }

@@ -141,11 +141,12 @@ TEST(ChromeWindow, OverlayBoxes) {
     tamrel_app::kasten_raus(sh.r.ueber, sh.r.ueber_px, sh.win, 380, 100, 50, 10, 400, 300, 0);
     EXPECT_EQ(sh.px(399, 105), 0x0000FFu);
     EXPECT_EQ(sh.px(379, 105), 0x111111u);
-    EXPECT_EQ(sh.r.ueber_px.len, 20u * 10 * 4);
-    sh.r.ueber_px.len = 0;
+    EXPECT_EQ(sh.px(399, 110), 0x111111u);  // below the box
+    window::fill(sh.win, 0x111111, 0, 0, 400, 300);
     tamrel_app::kasten_raus(sh.r.ueber, sh.r.ueber_px, sh.win, 400, 100, 50, 10, 400, 300, 0);
     tamrel_app::kasten_raus(sh.r.ueber, sh.r.ueber_px, sh.win, 10, 300, 50, 10, 400, 300, 0);
-    EXPECT_EQ(sh.r.ueber_px.len, 0u);
+    for (int64_t y = 0; y < 300; y += 7)
+        for (int64_t x = 0; x < 400; x += 7) ASSERT_EQ(sh.px(x, y), 0x111111u) << x << "," << y;
 }
 
 TEST(ChromeWindow, MenuAndPanelOverThePage) {
