@@ -106,8 +106,6 @@ void BM_ChromeRepaint(benchmark::State& state) {
         tamrel_app::zeichne_leiste(-1);
         benchmark::DoNotOptimize(window::pixels(f.win)[w * 20]);
     }
-    state.counters["ms"] = benchmark::Counter(double(state.iterations()) / 1000.0,
-                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 // Args: UI scale percent, strip side (0 top row, 1 left column).
 BENCHMARK(BM_ChromeRepaint)->Args({100, 0})->Args({200, 0})->Args({100, 1})->Args({200, 1})->Unit(benchmark::kMicrosecond);
