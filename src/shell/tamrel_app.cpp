@@ -615,6 +615,10 @@ void run_menu_command(uint32_t cmd) {
     case menue::NEUER_REITER: return open_tab();
     case menue::LAGE:
         chrome::reiter_umschalten(*R->tabset);
+        if (settings_ptr) {  // the menu also makes the side the settings' own
+            settings_ptr->lage = R->tabset->lage;
+            einst_sichern(*R->args, *settings_ptr);
+        }
         return strip_changed();
     case menue::GROESSER: return set_zoom(R->zoom + 1);
     case menue::KLEINER: return set_zoom(R->zoom ? R->zoom - 1 : 0);
