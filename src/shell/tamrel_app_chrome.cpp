@@ -27,6 +27,12 @@ void add(Buf& b, const char* s) { mem::buf_append(b, s, len(s)); }
 
 uint8_t lower(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + 32) : c; }
 
+// n canvas pixels (bytes R, G, B, A) as 0x00RRGGBB words; a plain loop the compiler vectorises.
+void swap_rb_row(uint32_t* __restrict out, const uint8_t* __restrict src, int64_t n) {
+    for (int64_t i = 0; i < n; i++)
+        out[i] = uint32_t(src[4 * i]) << 16 | uint32_t(src[4 * i + 1]) << 8 | uint32_t(src[4 * i + 2]);
+}
+
 // Makes the canvas at least w x h pixels (remade when smaller).
 bool leinwand(Canvas& c, uint64_t w, uint64_t h) {
     if (w == 0 || h == 0) return false;
@@ -107,12 +113,7 @@ void to_bgrx_fenster(const Canvas& c, Buf& out, int64_t x, int64_t y, uint64_t w
             continue;
         }
         for (int64_t i = 0; i < i0; i++) o[i] = fill;
-        const uint8_t* src = c.pixels + (sy * c.width + x + i0) * 4;
-        for (int64_t i = i0; i < i1; i++, src += 4) {
-            uint32_t v;
-            __builtin_memcpy(&v, src, 4);
-            o[i] = (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF);
-        }
+        swap_rb_row(o + i0, c.pixels + (sy * c.width + x + i0) * 4, i1 - i0);
         for (int64_t i = i1; i < int64_t(w); i++) o[i] = fill;
     }
 }
@@ -143,12 +144,7 @@ bool bild_rein(Window& win, const Canvas& c, int64_t cx, int64_t cy, uint64_t w,
         const bool row_in = c.ok && sy >= 0 && sy < c.height;
         const int64_t ra = row_in ? a : i1, rb = row_in ? b : i1;
         for (int64_t i = i0; i < ra; i++) o[i] = fill;
-        const uint8_t* src = ra < rb ? c.pixels + (sy * c.width + cx + ra) * 4 : nullptr;
-        for (int64_t i = ra; i < rb; i++, src += 4) {
-            uint32_t v;
-            __builtin_memcpy(&v, src, 4);
-            o[i] = (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF);
-        }
+        if (ra < rb) swap_rb_row(o + ra, c.pixels + (sy * c.width + cx + ra) * 4, rb - ra);
         for (int64_t i = rb; i < i1; i++) o[i] = fill;
     }
     return true;

@@ -149,6 +149,25 @@ TEST(ChromeWindow, OverlayBoxes) {
         for (int64_t x = 0; x < 400; x += 7) ASSERT_EQ(sh.px(x, y), 0x111111u) << x << "," << y;
 }
 
+TEST(ChromeWindow, RowConversion) {
+    uifx::Surface s(4, 3, 0xFF112233);
+    canvas::canvas_set_raw(s.c, 1, 1, 0xFF0000FF);  // bytes R 0xFF... stored as given: ARGB word
+    Buf b;
+    mem::buf_init(b);
+    tamrel_app::to_bgrx_fenster(s.c, b, -1, 1, 6, 3, 0xAB777777);
+    ASSERT_EQ(b.len, 6u * 3 * 4);
+    const uint32_t* w = reinterpret_cast<const uint32_t*>(b.ptr);
+    EXPECT_EQ(w[0], 0x777777u);  // left of the canvas: the fill, without its top byte
+    EXPECT_EQ(w[1], 0x112233u);
+    EXPECT_EQ(w[2], uifx::rgb(s.c, 1, 1));
+    EXPECT_EQ(w[5], 0x777777u);
+    EXPECT_EQ(w[6 * 2 + 1], 0x777777u);  // below the canvas
+    tamrel_app::to_bgrx(s.c, b, 0, 2, 0);
+    EXPECT_EQ(b.len, 4u * 2 * 4);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(b.ptr)[5], uifx::rgb(s.c, 1, 1));
+    mem::buf_free(b);
+}
+
 TEST(ChromeWindow, MenuAndPanelOverThePage) {
     Shell sh(800, 500);
     sh.page(0x00AA00);
