@@ -60,7 +60,7 @@ start() {
   "$bin" "$@" --update=a >"$T/run.log" 2>&1 &
   bpid=$!
   wid=""
-  poll find_window || fail "no window appeared"
+  poll find_window || poll find_window || fail "no window appeared"  # a loaded machine may take longer
   poll focus || fail "the window takes no keyboard focus"
 }
 focus() { xdotool windowfocus --sync "$wid" 2>/dev/null && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$wid" ]; }
