@@ -3,8 +3,9 @@
 //
 //   ../shared/tools/loopback-only build/rel/bench/bench_net_http
 //
-// ngx_ms: the server's CPU time per fetch. 32 MiB bodies: identity (Content-Length), chunked (nginx's SSI filter drops the length) and
-// gzip (nginx compresses on the fly at level 1); bytes per second. 1,000 small files on one
+// 32 MiB bodies: identity (Content-Length), chunked (nginx's SSI filter drops the length) and gzip
+// (nginx compresses on the fly at level 1); bytes per second. ngx_ms: the server's CPU time per
+// fetch; suite: the TLS cipher suite our client got. 1,000 small files on one
 // keep-alive connection (curl reads the same list from one config file, so it reuses its
 // connection too). The Cookie header with 256 cookies in the jar.
 #include <benchmark/benchmark.h>
@@ -176,6 +177,7 @@ void ours_tls(benchmark::State& state, const char* path, uint8_t gzip) {
         if (f.err || k.r.body.len != BIG) return state.SkipWithError("fetch failed");
     }
     state.counters["ngx_ms"] = (ticks() - t0) * 10 / double(state.iterations());
+    state.counters["suite"] = k.c.last_suite;  // 4865: AES-128-GCM, 4867: ChaCha20-Poly1305
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BIG));
     http::drop_conn(k.c);
     httptls::state_free(t);
@@ -216,6 +218,21 @@ BENCHMARK(BM_Http_Chunked)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Curl_Chunked)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Http_Gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Curl_Gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same fetches with a breath hook installed (one that does nothing): every read then polls the
+// socket first and breathes before and after it. breaths: hook calls per fetch.
+void breath(uint32_t) {}
+void with_breath(benchmark::State& state, void (*fetch)(benchmark::State&, const char*, uint8_t)) {
+    http::http_atem_setzen(breath);
+    const uint64_t n0 = http::http_atem_n();
+    fetch(state, "/big.bin", 0);
+    if (state.iterations()) state.counters["breaths"] = double(http::http_atem_n() - n0) / double(state.iterations());
+    http::http_atem_setzen(nullptr);
+}
+void BM_Http_Identity_Breath(benchmark::State& s) { with_breath(s, ours); }
+void BM_Https_Identity_Breath(benchmark::State& s) { with_breath(s, ours_tls); }
+BENCHMARK(BM_Http_Identity_Breath)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Https_Identity_Breath)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Http_1000Small(benchmark::State& state) {
     if (!start()) return state.SkipWithError("needs the loopback namespace and nginx");

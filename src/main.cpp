@@ -11,6 +11,8 @@
 // Exit status 0 after a normal run (closing the window, SIGTERM or SIGINT); 2 bad arguments; 3 a
 // local page cannot be read; 5 the image cannot be written; 90 the collected heap cannot be set up;
 // 91 the cookie jar cannot be set up.
+#include "net/dnsconf.h"
+#include "net/dnswin.h"
 #include "platform/gc.h"
 #include "shell/args.h"
 #include "shell/tamrel_app.h"
@@ -21,5 +23,18 @@ int main(int argc, char** argv) {
         (void)mem::write_all(2, msg, sizeof msg - 1);
         return tamrel_app::EXIT_HEAP;
     }
-    return tamrel_app::lauf(tamrel_app::args_of(argc, argv));
+    const ArgBlock args = tamrel_app::args_of(argc, argv);
+    // The resolver's fallback: the servers of "--dns=", else the machine's own sources.
+    static DnsConf fallback;
+    dnsconf::conf_new(fallback);
+    uint64_t n = 0;
+    Buf dns;
+    mem::buf_init(dns);
+    if (tamrel_app::schalter(args, "--dns=", 6, dns)) {
+        n = dnswin::ueber_hand(fallback, dns.ptr, dns.len);
+        if (n) fallback.source = dnsconf::SOURCE_HAND;
+    }
+    mem::buf_free(dns);
+    if (n == 0) n = dnswin::win_dns_conf(fallback);
+    return tamrel_app::lauf(args, fallback, n);
 }

@@ -282,6 +282,7 @@ void u32_put(Buf& b, uint32_t v);
 uint32_t http_err_num(uint32_t e);
 void atmen(uint32_t code);
 void http_atem_setzen(BreathHook h);
+bool atem_gesetzt();
 uint64_t http_atem_n();
 int lesbar_warten(int32_t fd, uint64_t ms);
 uint64_t tap_now_us();

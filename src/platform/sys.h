@@ -119,6 +119,7 @@ constexpr int32_t SO_RCVTIMEO_ = 20;
 constexpr int32_t SO_SNDTIMEO_ = 21;
 constexpr int32_t IPPROTO_TCP_ = 6;
 constexpr int32_t TCP_NODELAY_ = 1;
+constexpr int32_t MSG_DONTWAIT_ = 0x40;
 constexpr int32_t MSG_NOSIGNAL_ = 0x4000;
 constexpr int32_t SHUT_WR_ = 1;
 constexpr int32_t F_GETFL_ = 3;

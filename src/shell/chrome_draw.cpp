@@ -114,8 +114,8 @@ uint32_t symbol_d(Canvas& cv, Chrome& c, uint64_t id, uint32_t colour, bool mirr
     Raster& r = c.painter.raster;
     if (!raster::raster_begin(r, int64_t(bx1 - bx0), int64_t(by1 - by0), bx0, by0)) return 1;
     sym::sym_an_raster(id, r, m);
-    raster::raster_finish(r);
-    canvas::canvas_fill_raster(cv, r, int64_t(bx0), int64_t(by0), deck(colour));
+    maler(c.painter, &cv);
+    uipaint::fill_raster(c.painter, colour, int64_t(bx0), int64_t(by0));
     return 1;
 }
 
@@ -180,12 +180,9 @@ void chrome_draw(Canvas& cv, Chrome& c, const ColorSet& col, const FontSet* font
         rund_rahmen(cv, c, col.akzent, col.feld, 118, 6, fw, 28, R_FELD, RAHMEN);
     else
         rund(cv, c, col.feld, 118, 6, fw, 28, R_FELD);
-    double room = fw - 24;
-    if (feld_n > 0) {
-        // The shell paints the address through chrome_draw_sel; a text given here is drawn plainly.
-        uint64_t k = passt_bis(font, feld, feld_n, TEXT_PX, room);
-        text(cv, c, font, col.fg, feld, k, double(feld_text_x_s(W, mark)), 25, TEXT_PX);
-    }
+    double room = fw - 24;  // the address itself is painted by chrome_draw_sel
+    (void)feld;
+    (void)feld_n;
     if (status_n > 0) {
         uint64_t k = passt_bis(font, status, status_n, TEXT_PX, fw / 2);
         double w = text_breite(font, status, k, TEXT_PX);

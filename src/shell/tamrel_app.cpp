@@ -23,13 +23,20 @@
 #include "platform/sys.h"
 #include "shell/atem.h"
 #include "shell/brand.h"
+#include "shell/chrome.h"
 #include "shell/clock.h"
 #include "shell/lang.h"
+#include "shell/menue.h"
 #include "shell/page_fonts.h"
 #include "shell/page_text.h"
 #include "shell/tamrel_app_bilder.h"
+#include "shell/tamrel_app_chrome.h"
 #include "shell/tamrel_app_feld.h"
+#include "shell/tamrel_app_konto.h"
 #include "shell/tamrel_app_laden.h"
+#include "shell/tamrel_app_profil.h"
+#include "shell/tamrel_app_seite.h"
+#include "shell/theme.h"
 #include "shell/ua_data.h"
 #include "shell/updcheck.h"
 #include "shell/window.h"
@@ -41,7 +48,6 @@ namespace {
 constexpr int64_t DEFAULT_W = 1280;
 constexpr int64_t DEFAULT_H = 800;
 constexpr int64_t SIDE_MAX = 16384;
-constexpr uint64_t HEAD_UNITS = 40;       // the head row
 constexpr uint64_t RESIZE_SETTLE_US = 120000;
 constexpr int64_t RESIZE_WAIT_MS = 30;
 constexpr uint64_t TABS_MAX = 32;
@@ -134,7 +140,23 @@ struct Run {
     double sys_ratio;
     page::Built built;
     bool have_page;
-    uint64_t head;  // head row height in window pixels
+    uint64_t head;  // the page area's top in window pixels (tab row and head row)
+    uint64_t left;  // the page area's left edge (the left tab column)
+    Chrome chrome;
+    ColorSet colors;
+    TabSet* tabset;
+    MainMenu menu;
+    ShellRefs refs;
+    ProfilePaths paths;
+    RecordStore hist;
+    RecordStore marks;
+    uint32_t zone;    // head-row hover zone
+    uint32_t strip;   // tab-strip hover code
+    bool windowed;    // a window with chrome (no batch render)
+    bool has_accent;  // --akzent= gave a colour, applied again on a theme change
+    uint64_t rest_since;  // when the pointer came to rest on the tab it is over; 0 none
+    int64_t rest_x;
+    uint32_t accent;
     uint64_t start_us;
     uint64_t first_frame_us;  // 0 until the first frame with a page was presented
     uint64_t frames;
@@ -153,7 +175,10 @@ constexpr double ZOOMS[ZOOM_LEVELS] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.
                                        1.25, 1.5,  1.75, 2.0, 2.5,  3.0, 4.0, 5.0};
 
 double ratio() { return R->sys_ratio * ZOOMS[R->zoom]; }
-double css_w() { return double(window::width(R->win)) / ratio(); }
+double css_w() {
+    const uint64_t w = window::width(R->win);
+    return double(w > R->left ? w - R->left : 1) / ratio();
+}
 double css_h() {
     const uint64_t h = window::height(R->win);
     return double(h > R->head ? h - R->head : 1) / ratio();
@@ -169,9 +194,16 @@ Tab& cur() { return R->tabs[R->tab]; }
 void set_title() {
     uint8_t t[512];
     uint64_t n = 0;
-    if (lade.titel_len) {
-        for (; n < lade.titel_len && n < 400; n++) t[n] = lade.titel[n];
-    } else {
+    for (; n < lade.titel_len && n < 400; n++) t[n] = lade.titel[n];
+    if (R->tabset) {
+        chrome::reiter_titel_setzen(*R->tabset, R->tab, t, n);
+        chrome::reiter_adr_setzen(*R->tabset, R->tab, cur().address.ptr, cur().address.len);
+        if (lade.favicon_present)  // RGBA words, bytes R, G, B, A in memory
+            chrome::reiter_fav_setzen(*R->tabset, R->tab, reinterpret_cast<const uint8_t*>(lade.favicon), FAVICON_SEITE);
+        else
+            chrome::reiter_fav_loeschen(*R->tabset, R->tab);
+    }
+    if (n == 0) {
         const Buf& a = cur().address;
         for (; n < a.len && n < 400; n++) t[n] = a.ptr[n];
     }
@@ -255,70 +287,36 @@ void reload_tab() { load_url(cur().address.ptr, cur().address.len, false); }
 
 // ---- Painting
 
-// The head row's stand-in: back and forward buttons, the address field (its text shown in the
-// window title), the tab markers. Colours are BGRX words.
-struct Rect {
-    int64_t x, y, w, h;
-};
-Rect back_button() { return {int64_t(R->head / 5), int64_t(R->head / 5), int64_t(R->head * 3 / 5), int64_t(R->head * 3 / 5)}; }
-Rect fwd_button() {
-    const Rect b = back_button();
-    return {b.x + b.w + b.x, b.y, b.w, b.h};
-}
-Rect tab_marker(uint64_t i) {
-    const int64_t s = int64_t(R->head / 2);
-    return {int64_t(window::width(R->win)) - int64_t(TABS_MAX - i) * (s + 4) - 8, int64_t(R->head / 4), s, s};
-}
-Rect address_field() {
-    const Rect f = fwd_button();
-    const int64_t x = f.x + f.w + f.y * 2;
-    const int64_t right = tab_marker(TABS_MAX - R->tabs_n).x - 8;  // up to the tab markers shown
-    return {x, f.y, right > x ? right - x : 0, f.h};
-}
-bool inside(const Rect& r, int64_t x, int64_t y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
-
-void arrow(const Rect& r, bool left, uint32_t colour) {
-    for (int64_t row = 0; row < r.h / 2; row++) {
-        const int64_t span = r.h / 2 - row;
-        const int64_t w = (r.w / 2) * (r.h / 2 - span) / (r.h / 2 > 0 ? r.h / 2 : 1) + 2;
-        const int64_t x = left ? r.x + r.w / 4 : r.x + r.w * 3 / 4 - w;
-        (void)window::fill(R->win, colour, x, r.y + r.h / 4 + row, w, 1);
-        (void)window::fill(R->win, colour, x, r.y + r.h * 3 / 4 - row - 1, w, 1);
-    }
+// The chrome's place: the page area begins below the head row (and the tab row on top) and right
+// of the left tab column.
+void chrome_layout() {
+    if (!R->windowed) return;
+    chrome::ui_skala_setzen(double(window::dpi(R->win)) * 100.0 / 96.0);
+    R->head = uint64_t(seite_y());
+    R->left = uint64_t(seite_x());
 }
 
+// The head row and the strip from the run's state.
 void paint_head() {
-    const uint64_t W = window::width(R->win);
-    const bool dark = window::dark(R->win);
-    (void)window::fill(R->win, dark ? 0x2B2A33 : 0xE8E8ED, 0, 0, int64_t(W), int64_t(R->head));
-    (void)window::fill(R->win, dark ? 0x1C1B22 : 0xC8C8D0, 0, int64_t(R->head) - 1, int64_t(W), 1);
+    if (!R->windowed) return;
+    ShellRefs& r = R->refs;
+    r.breite = window::width(R->win);
+    r.hoehe = window::height(R->win);
+    feld_malstand();  // focus, text, selection, caret and scroll of the address field
+    r.zone = R->zone;
+    r.reiter_zone = R->strip;
+    r.status = R->sess.status_text.ptr;  // "Fehler 404", "keine Verbindung", a download report
+    r.status_n = R->sess.status_text.len;
     const BackForwardList& h = cur().history;
-    const uint32_t on = dark ? 0xFBFBFE : 0x15141A, off = dark ? 0x5B5B66 : 0xA0A0A8;
-    arrow(back_button(), true, h.pos > 0 ? on : off);
-    arrow(fwd_button(), false, h.n && h.pos + 1 < h.n ? on : off);
-    const Rect a = address_field();
-    const bool editing = feld_fokus() != 0;
-    (void)window::fill(R->win, editing ? 0x0060DF : (dark ? 0x1C1B22 : 0xC0C0C8), a.x - 1, a.y - 1, a.w + 2, a.h + 2);
-    (void)window::fill(R->win, dark ? 0x42414D : 0xFFFFFF, a.x, a.y, a.w, a.h);
-    // The field's content as a bar: its length follows the text, so typing shows.
-    // The field's content as a bar: its length follows the text, the selection is marked on it
-    // and the caret stands at its place, so typing and selecting show.
-    const uint64_t chars = feld_text().len;
-    const int64_t unit = int64_t(R->head) / 5;
-    int64_t bar = int64_t(chars) * unit;
-    if (bar > a.w - 8) bar = a.w - 8;
-    auto at = [&](uint64_t off) { return int64_t(off) * unit < bar ? int64_t(off) * unit : bar; };
-    if (bar > 0) (void)window::fill(R->win, 0x8F8F9D, a.x + 4, a.y + a.h / 2 - 2, bar, 4);
-    if (editing && refs()) {
-        const ShellRefs& sr = *refs();
-        if (sr.sel_b > sr.sel_a)
-            (void)window::fill(R->win, 0xA6CAF8, a.x + 4 + at(sr.sel_a), a.y + 3, at(sr.sel_b) - at(sr.sel_a), a.h - 6);
-        (void)window::fill(R->win, on, a.x + 4 + at(sr.caret) + 1, a.y + 3, 2, a.h - 6);
-    }
-    for (uint64_t i = 0; i < R->tabs_n; i++) {
-        const Rect t = tab_marker(TABS_MAX - R->tabs_n + i);
-        (void)window::fill(R->win, i == R->tab ? 0x0060DF : off, t.x, t.y, t.w, t.h);
-    }
+    r.zurueck = h.pos > 0;
+    r.vor = h.n && h.pos + 1 < h.n;
+    r.zoom = ZOOMS[R->zoom];
+    r.dpr = ratio();
+    r.seitenfarbe = R->colors.page;
+    r.kasten_farbe = R->colors.page;
+    const Buf& a = *r.feld;
+    r.sicher = a.len == 0 ? 0 : ist_intern_adresse(a.ptr, a.len) ? 3 : 2;  // no connection is ever verified here
+    zeichne_leiste(-1);
 }
 
 // The shown page's paint ops and their bands, built once per layout.
@@ -339,9 +337,9 @@ uint32_t swap_rb(uint32_t p) { return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >>
 // The page area: the band of the page at the scroll position, painted into the page canvas and
 // converted into the back buffer below the head row.
 void paint_page() {
-    const uint64_t W = window::width(R->win), H = window::height(R->win);
-    if (H <= R->head || !window::pixels(R->win)) return;
-    const uint64_t ph = H - R->head;
+    const uint64_t WW = window::width(R->win), H = window::height(R->win);
+    if (H <= R->head || WW <= R->left || !window::pixels(R->win)) return;
+    const uint64_t ph = H - R->head, W = WW - R->left;
     Canvas& c = painter::painter_canvas(R->painter);
     if (!painter::painter_ok(R->painter) || uint64_t(c.width) != W || uint64_t(c.height) != ph) {
         painter::painter_free(R->painter);
@@ -362,9 +360,19 @@ void paint_page() {
                   : display::build_display_list_band(R->built.root, 0xFFFFFFFFu, css_w(), css_h(), s, s + css_h());
         if (!l.status) (void)painter::painter_run(R->painter, l.value);
     }
-    uint32_t* dst = window::pixels(R->win) + R->head * W;
     const auto* src = reinterpret_cast<const uint32_t*>(cv.pixels);
-    for (uint64_t i = 0; i < W * ph; i++) dst[i] = swap_rb(src[i]);
+    Buf& keep = R->refs.seite_px;
+    mem::buf_reserve(keep, W * ph * 4);
+    keep.len = keep.cap >= W * ph * 4 ? W * ph * 4 : 0;
+    uint32_t* frame = keep.len ? reinterpret_cast<uint32_t*>(keep.ptr) : nullptr;
+    for (uint64_t y = 0; y < ph; y++) {
+        uint32_t* dst = window::pixels(R->win) + (R->head + y) * WW + R->left;
+        for (uint64_t x = 0; x < W; x++) {
+            const uint32_t v = swap_rb(src[y * W + x]);
+            dst[x] = v;
+            if (frame) frame[y * W + x] = v;
+        }
+    }
 }
 
 // The field shows the tab's address while it has no focus; a shown page enters the history.
@@ -379,14 +387,21 @@ void frame() {
     field_sync();
     clk::sched_begin_frame(R->sched);
     paint_page();
+    feld_seite_neu();  // the suggestion list is drawn again over the new page
     clk::sched_mark(R->sched, 3);
     paint_head();
-    feld_overlays_malen();
     (void)window::present(R->win);
     clk::sched_end_frame(R->sched);
     vorrang::vorrang_bild_fertig();
     R->frames++;
     if (R->first_frame_us == 0 && R->have_page) R->first_frame_us = clk::clock_now_us() - R->start_us;
+}
+
+// The chrome alone, for input served while long work breathes.
+void chrome_frame() {
+    paint_head();
+    (void)window::present(R->win);
+    vorrang::vorrang_bild_fertig();
 }
 
 // ---- Events
@@ -410,7 +425,13 @@ void set_zoom(uint32_t level) {
 }
 
 void open_tab() {
-    if (R->tabs_n >= TABS_MAX) return;
+    if (R->tabs_n >= TABS_MAX) {
+        chrome::reiter_setz_aktiv(*R->tabset, chrome::reiter_auf(*R->tabset));
+        R->tab = R->tabset->aktiv;
+        reload_tab();
+        return;
+    }
+    chrome::reiter_auf(*R->tabset);
     Tab& t = R->tabs[R->tabs_n];
     mem::buf_init(t.address);
     bf_new(t.history);
@@ -420,19 +441,43 @@ void open_tab() {
     feld_leer_fokus();
 }
 
+void close_tab_at(uint64_t i) {
+    if (i >= R->tabs_n || !chrome::reiter_zu(*R->tabset, i)) return;
+    Tab& t = R->tabs[i];
+    mem::buf_free(t.address);
+    bf_free(t.history);
+    for (uint64_t j = i; j + 1 < R->tabs_n; j++) R->tabs[j] = R->tabs[j + 1];
+    R->tabs_n--;
+    R->tab = R->tabset->aktiv;
+    feld_verlassen();
+    reload_tab();
+}
+
 void close_tab() {
     if (R->tabs_n <= 1) {
         R->turn.quit = 1;  // the last tab closes the window
         return;
     }
-    Tab& t = R->tabs[R->tab];
-    mem::buf_free(t.address);
-    bf_free(t.history);
-    for (uint64_t i = R->tab; i + 1 < R->tabs_n; i++) R->tabs[i] = R->tabs[i + 1];
-    R->tabs_n--;
-    if (R->tab >= R->tabs_n) R->tab = R->tabs_n - 1;
+    close_tab_at(R->tab);
+}
+
+void switch_tab(uint64_t i) {
+    if (i >= R->tabs_n || i == R->tab) return;
+    chrome::reiter_setz_aktiv(*R->tabset, i);
+    R->tab = i;
     feld_verlassen();
+    const double keep = cur().scroll;
     reload_tab();
+    cur().scroll = keep;
+}
+
+// The strip to the other side, or the column expanded or collapsed: the page area moves.
+void strip_changed() {
+    leiste_sichern(R->paths, R->tabset->lage, R->tabset->offen);
+    (void)window::fill(R->win, R->colors.page, 0, 0, int64_t(window::width(R->win)), int64_t(window::height(R->win)));
+    chrome_layout();
+    R->turn.relayout = 1;
+    R->turn.redraw = 1;
 }
 
 void go(int dir) {
@@ -479,8 +524,11 @@ void field_act(uint32_t tat) {
     R->turn.redraw = 1;
 }
 
-// The field's text starts 4 pixels into its box; x in window pixels to units from there.
-double field_text_x(int64_t x) { return double(x - (address_field().x + 4)) / chrome::ui_skala(); }
+// A window x in units from the start of the field's text.
+double field_text_x(int64_t x) {
+    return double(x) / chrome::ui_skala() -
+           double(chrome::feld_text_x_s(chrome::ul(double(window::width(R->win))), R->refs.sicher));
+}
 
 void on_key(uint32_t code, uint32_t state) {
     const bool ctrl = state & backend::MOD_CTRL;
@@ -505,6 +553,14 @@ void on_char(uint32_t unit, uint32_t state) {
     case 'l': return start_editing();
     case 't': return open_tab();
     case 'w': return close_tab();
+    case 'e':
+        if (!R->windowed) return;
+        chrome::reiter_umschalten(*R->tabset);
+        return strip_changed();
+    case 'b':
+        if (!R->windowed || R->tabset->lage != 1) return;
+        chrome::reiter_setz_offen(*R->tabset, !R->tabset->offen);
+        return strip_changed();
     case 'k':
     case 'p':
         bef_oeffnen();
@@ -518,6 +574,75 @@ void on_char(uint32_t unit, uint32_t state) {
     if (unit == ' ') scroll_by(state & backend::MOD_SHIFT ? -css_h() * 0.875 : css_h() * 0.875);
 }
 
+void run_menu_command(uint32_t cmd) {
+    switch (cmd) {
+    case menue::NEUER_REITER: return open_tab();
+    case menue::LAGE:
+        chrome::reiter_umschalten(*R->tabset);
+        if (settings_ptr) {  // the menu also makes the side the settings' own
+            settings_ptr->lage = R->tabset->lage;
+            einst_sichern(*R->args, *settings_ptr);
+        }
+        return strip_changed();
+    case menue::GROESSER: return set_zoom(R->zoom + 1);
+    case menue::KLEINER: return set_zoom(R->zoom ? R->zoom - 1 : 0);
+    case menue::EINSTELLUNGEN: return load_url(reinterpret_cast<const uint8_t*>("tamrel://einstellungen"), 22, true);
+    case menue::UEBER: return load_url(reinterpret_cast<const uint8_t*>("tamrel://ueber"), 14, true);
+    case menue::BEENDEN: R->turn.quit = 1; return;
+    default: return;  // the update check runs on its own schedule here
+    }
+}
+
+int64_t units_w() { return chrome::ul(double(window::width(R->win))); }
+int64_t units_h() { return chrome::ul(double(window::height(R->win))); }
+
+// The strip's hit code at a window point, 0 outside the strip.
+uint32_t strip_hit(int64_t x, int64_t y) {
+    const TabSet& t = *R->tabset;
+    const int64_t kopf = chrome::ud(double(chrome::KOPF_H));
+    if (t.lage == 0) {
+        if (y >= chrome::ud(double(chrome::reiter_zeile_h(t)))) return 0;
+        return chrome::reiter_treffer(t, units_w(), chrome::reiter_zeile_h(t), chrome::ul(double(x)), chrome::ul(double(y)));
+    }
+    if (y < kopf || x >= int64_t(R->left)) return 0;
+    return chrome::reiter_treffer(t, chrome::seiten_breite(t), units_h() - chrome::KOPF_H, chrome::ul(double(x)),
+                                  chrome::ul(double(y - kopf)));
+}
+
+// The head row's zone at a window point, 0 outside the head row.
+uint32_t head_hit(int64_t x, int64_t y) {
+    const int64_t top = chrome::ud(double(chrome::oben_hoehe(*R->tabset)));
+    if (y < top || y >= top + chrome::ud(double(chrome::KOPF_H))) return 0;
+    return chrome::chrome_treffer(units_w(), chrome::ul(double(x)), chrome::ul(double(y - top)));
+}
+
+void on_motion(int64_t x, int64_t y) {
+    if (!R->windowed) return;
+    if (feld_bewegung(uint64_t(x), uint64_t(y), field_text_x(x), window::ev_state(R->win) & backend::MOD_LEFT_HELD))
+        chrome_frame();
+    const uint32_t zone = head_hit(x, y), strip = strip_hit(x, y);
+    uint32_t menu = 0;
+    if (R->menu.offen) {
+        menu = menue::menue_treffer(R->menu, units_w(), units_h(), chrome::oben_hoehe(*R->tabset), chrome::ul(double(x)),
+                                    chrome::ul(double(y)));
+    }
+    if (strip != R->strip) {
+        // The tab card follows the pointer's rest on a tab; it closes when the pointer leaves.
+        const bool tab = strip >= chrome::T_REITER && strip < chrome::T_ZU + chrome::TABS;
+        R->rest_since = tab ? clk::clock_now_us() : 0;
+        R->rest_x = x;
+        if (chrome::tafel_art() == chrome::PANEL_KARTE) {
+            chrome::tafel_zu();
+            R->turn.redraw = 1;
+        }
+    }
+    if (zone == R->zone && strip == R->strip && menu == menu_hover) return;
+    R->zone = zone;
+    R->strip = strip;
+    menu_hover = menu;
+    chrome_frame();
+}
+
 void on_button(uint32_t b, int64_t x, int64_t y) {
     if (b == 4 || b == 5) {
         scroll_by(b == 4 ? -3 * LINE_PX : 3 * LINE_PX);
@@ -525,23 +650,59 @@ void on_button(uint32_t b, int64_t x, int64_t y) {
     }
     if (b != 1) return;
     if (const uint32_t tat = feld_klick_overlay(uint64_t(x), uint64_t(y))) return field_act(tat);
-    if (y < int64_t(R->head)) {
-        if (inside(back_button(), x, y)) go(-1);
-        else if (inside(fwd_button(), x, y)) go(1);
-        else if (inside(address_field(), x, y)) {
-            if (!feld_fokus()) feld_zeigen(cur().address.ptr, cur().address.len);
-            field_act(feld_klick(field_text_x(x), window::ev_state(R->win) & backend::MOD_SHIFT));
+    if (R->windowed && R->menu.offen) {
+        // A click anywhere closes the menu; on an entry it runs the entry's command.
+        const uint32_t cmd = menue::menue_treffer(R->menu, units_w(), units_h(), chrome::oben_hoehe(*R->tabset),
+                                                  chrome::ul(double(x)), chrome::ul(double(y)));
+        menue::menue_zu(R->menu);
+        menu_hover = 0;
+        R->turn.redraw = 1;
+        if (cmd != 0 || head_hit(x, y) == chrome::Z_MENUE) return run_menu_command(cmd);
+    }
+    if (R->windowed && chrome::tafel_an()) {
+        chrome::tafel_zu();
+        R->turn.redraw = 1;
+    }
+    if (R->windowed) {
+        if (const uint32_t code = strip_hit(x, y); code != 0) {
+            if (code >= chrome::T_REITER && code < chrome::T_REITER + chrome::TABS) switch_tab(code - chrome::T_REITER);
+            else if (code >= chrome::T_ZU && code < chrome::T_ZU + chrome::TABS) close_tab_at(code - chrome::T_ZU);
+            else if (code == chrome::T_PLUS) open_tab();
+            else if (code == chrome::T_KOPF) {
+                chrome::reiter_setz_offen(*R->tabset, !R->tabset->offen);
+                strip_changed();
+            }
+            return;
         }
-        else
-            for (uint64_t i = 0; i < R->tabs_n; i++)
-                if (inside(tab_marker(TABS_MAX - R->tabs_n + i), x, y) && i != R->tab) {
-                    R->tab = i;
-                    feld_verlassen();
-                    const double keep = cur().scroll;
-                    reload_tab();
-                    cur().scroll = keep;
+        if (y < int64_t(R->head) || x < int64_t(R->left)) {
+            switch (head_hit(x, y)) {
+            case chrome::Z_ZURUECK: return go(-1);
+            case chrome::Z_VOR: return go(1);
+            case chrome::Z_NEU: return reload_tab();
+            case chrome::Z_FELD:
+                if (chrome::schloss_treffer(units_w(), R->refs.sicher, chrome::ul(double(x)),
+                                            chrome::ul(double(y)) - chrome::oben_hoehe(*R->tabset))) {
+                    tafel_info(nullptr, uint64_t(chrome::feld_x()));
+                    R->turn.redraw = 1;
+                    return;
                 }
-        return;
+                if (!feld_fokus()) feld_zeigen(cur().address.ptr, cur().address.len);
+                return field_act(feld_klick(field_text_x(x), window::ev_state(R->win) & backend::MOD_SHIFT));
+            case chrome::Z_MENUE:
+                menue::menue_auf(R->menu);
+                R->turn.redraw = 1;
+                return;
+            case chrome::Z_STERN:
+                (void)stern_umschalten(R->paths);
+                R->turn.redraw = 1;
+                return;
+            case chrome::Z_DL:
+                tafel_dl(uint64_t(chrome::dl_x(units_w())));
+                R->turn.redraw = 1;
+                return;
+            default: return;
+            }
+        }
     }
     if (feld_fokus()) {
         feld_verlassen();
@@ -549,7 +710,7 @@ void on_button(uint32_t b, int64_t x, int64_t y) {
         R->turn.redraw = 1;
     }
     if (!R->have_page) return;
-    const double px = double(x) / ratio(), py = double(y - int64_t(R->head)) / ratio() + cur().scroll;
+    const double px = double(x - int64_t(R->left)) / ratio(), py = double(y - int64_t(R->head)) / ratio() + cur().scroll;
     Buf link;
     mem::buf_init(link);
     mem::buf_append(link, cur().address.ptr, cur().address.len);
@@ -561,9 +722,16 @@ void on_button(uint32_t b, int64_t x, int64_t y) {
 }
 
 void apply_size() {
-    feld_groesse(window::width(R->win), window::height(R->win));
+    feld_groesse();
     R->turn.resize_at = 0;
     R->turn.relayout = 1;
+    if (R->windowed) {
+        chrome::chrome_free(R->chrome);
+        chrome::chrome_new(R->chrome);
+        (void)chrome::chrome_init(R->chrome, window::width(R->win), window::height(R->win));  // else no chrome is drawn
+        (void)window::fill(R->win, R->colors.page, 0, 0, int64_t(window::width(R->win)), int64_t(window::height(R->win)));
+        chrome_layout();
+    }
 }
 
 void relayout() {
@@ -606,16 +774,15 @@ void dispatch(uint32_t kind) {
     case backend::EV_BUTTON:
         on_button(window::ev_a(w), int64_t(window::ev_x(w)), int64_t(window::ev_y(w)));
         break;
+    case backend::EV_MOTION:
+        on_motion(int64_t(window::ev_x(w)), int64_t(window::ev_y(w)));
+        break;
     case backend::EV_THEME:
+        if (window::dark(w)) theme::colors_dark(R->colors);
+        else theme::colors_light(R->colors);
+        if (R->has_accent) theme::accent_derive(R->colors, R->accent);
         R->turn.redraw = 1;
         break;
-    case backend::EV_MOTION: {
-        const uint32_t st = window::ev_state(w);
-        if (feld_bewegung(window::ev_x(w), window::ev_y(w), field_text_x(int64_t(window::ev_x(w))),
-                          st & backend::MOD_LEFT_HELD))
-            R->turn.redraw = 1;
-        break;
-    }
     default:
         break;
     }
@@ -638,6 +805,13 @@ void update_turn() {
     const int64_t code = window::update_poll();
     const uint64_t now = clk::clock_now_us();
     if (updcheck::upd_step(R->upd, now, code) == 1 && !window::update_run(0)) updcheck::upd_launch_failed(R->upd);
+    // The head row's pill: 1 an update is available, 2 installing, 3 a restart is needed.
+    const uint32_t st = R->upd.state;
+    const uint32_t pill = st == updcheck::UPD_AVAILABLE                                          ? 1
+                          : st == updcheck::UPD_INSTALLING || st == updcheck::UPD_CONFIRMING ? 2
+                          : st == updcheck::UPD_RESTART                                        ? 3
+                                                                                               : 0;
+    if (R->windowed && chrome::upd_pill_setzen(pill)) R->turn.redraw = 1;
 }
 
 int64_t min_wait(int64_t a, int64_t b) {
@@ -723,6 +897,17 @@ void main_loop(uint64_t turn_budget) {
             continue;
         }
         int64_t wait = updcheck::upd_wait_ms(R->upd, now);
+        if (R->rest_since && !chrome::tafel_an() && !R->menu.offen) {
+            constexpr uint64_t CARD_US = 600000;
+            if (now - R->rest_since > CARD_US) {
+                const uint64_t i = (R->strip >= chrome::T_ZU ? R->strip - chrome::T_ZU : R->strip - chrome::T_REITER);
+                tafel_karte(*R->tabset, i, uint64_t(chrome::ul(double(R->rest_x))));
+                R->rest_since = 0;
+                R->turn.redraw = 1;
+                continue;
+            }
+            wait = min_wait(wait, int64_t((R->rest_since + CARD_US - now) / 1000) + 1);
+        }
         wait = min_wait(wait, clk::sched_timeout_ms(R->sched));
         if (t.resize_at) wait = min_wait(wait, RESIZE_WAIT_MS);
         if (g_ruhezeit_ms && lade.last_finish_us) wait = min_wait(wait, int64_t(g_ruhezeit_ms) + 1);
@@ -801,7 +986,55 @@ bool path_of(const char* page, Buf& out) {
 
 // ---- The run
 
-int lauf(const ArgBlock& args) {
+namespace {
+
+// The chrome's records: colours, the tab set, the menu, the stores and the references that the
+// drawing reads.
+bool chrome_setup(const ArgBlock& args, Run& run) {
+    Buf value;
+    mem::buf_init(value);
+    theme::colors_light(run.colors);
+    if (window::dark(run.win)) theme::colors_dark(run.colors);
+    if (schalter(args, "--akzent=", 9, value) && theme::akzent_lesen(value.ptr, value.len, run.accent)) {
+        run.has_accent = true;
+        theme::accent_derive(run.colors, run.accent);
+    }
+    mem::buf_free(value);
+    run.tabset = static_cast<TabSet*>(mem::heap_alloc(262144));
+    if (!run.tabset) return false;
+    chrome::reiter_neu(*run.tabset);
+    chrome::reiter_init(*run.tabset);
+    profil_pfade(args, run.paths);
+    account_load(run.paths, run.hist, run.marks, 0);
+    leiste_laden(run.paths, run.tabset->lage, run.tabset->offen);
+    if (settings_ptr && settings_ptr->lage == 1) run.tabset->lage = 1;
+    chrome::reiter_skala_setzen(*run.tabset, 100);
+    menue::menue_neu(run.menu);
+    main_menu = &run.menu;
+    chrome::chrome_new(run.chrome);
+    (void)chrome::chrome_init(run.chrome, window::width(run.win), window::height(run.win));  // else no chrome is drawn
+    ShellRefs& r = run.refs;
+    canvas::canvas_new(r.kopf);
+    canvas::canvas_new(r.leiste);
+    canvas::canvas_new(r.ueber);
+    mem::buf_init(r.kopf_px);
+    mem::buf_init(r.leiste_px);
+    mem::buf_init(r.ueber_px);
+    mem::buf_init(r.seite_px);
+    r.win = &run.win;
+    r.chrome = &run.chrome;
+    r.farben = &run.colors;
+    r.font = run.fonts;
+    r.reiter = run.tabset;
+    r.vor_zeile = chrome::KEIN;
+    refs_setzen(&r);
+    chrome_layout();
+    return true;
+}
+
+}  // namespace
+
+int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     static Run run;
     R = &run;
     run.args = &args;
@@ -901,7 +1134,7 @@ int lauf(const ArgBlock& args) {
         char exe[4096];
         const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
         exe[n > 0 ? n : 0] = 0;
-        if (!netz_einrichten(netz, stellung(args, 2), n > 0 ? exe : args.args[0])) {
+        if (!netz_einrichten(netz, stellung(args, 2), n > 0 ? exe : args.args[0], fallback_n ? &fallback : nullptr)) {
             say("tamrel: the cookie jar cannot be set up\n");
             return EXIT_HTTP;
         }
@@ -944,7 +1177,8 @@ int lauf(const ArgBlock& args) {
     }
     if (schalter(args, "--theme=", 8, value))
         window::set_theme(run.win, value.ptr[0] == 'd' ? 2 : value.ptr[0] == 'h' ? 1 : 0);
-    run.head = batch ? 0 : window::scaled(run.win, HEAD_UNITS);
+    run.head = 0;
+    run.left = 0;
     run.sys_ratio = 1.0;
     if (schalter(args, "--zoom=", 7, value)) {
         const int64_t z = zahl_von(reinterpret_cast<const char*>(value.ptr), value.len);
@@ -969,13 +1203,15 @@ int lauf(const ArgBlock& args) {
     atem::atem_setzen(net_breath);
     (void)backend::signals_install();
 
+    run.windowed = !batch;
+    if (run.windowed && !chrome_setup(args, run)) return EXIT_MEMORY;
     run.tabs_n = 1;
     run.tab = 0;
     mem::buf_init(run.tabs[0].address);
     bf_new(run.tabs[0].history);
     // The address field, the command bar and the suggestion list; the breath hooks and the input
     // service that edits the field while long work runs.
-    if (!feld_start(run.win, run.fonts)) {
+    if (!feld_start(run.refs)) {
         say("tamrel: no memory for the address field\n");
         return EXIT_RECORDS;
     }
@@ -994,6 +1230,11 @@ int lauf(const ArgBlock& args) {
     s.bilder_holen = load_images;
     s.machine = nullptr;  // no script machine in this run yet
     laden_einsetzen(s);
+    if (!batch) {
+        // The page area lies right of the left tab column and below the head row.
+        seiten_haken.sicht_w = [](int64_t w) { return w - int64_t(R->left); };
+        seiten_haken.sicht_h = [](int64_t h) { return h - int64_t(R->head); };
+    }
 
     clk::sched_new(run.sched);
     clk::sched_set_hz(run.sched, 60);
@@ -1107,6 +1348,12 @@ int lauf(const ArgBlock& args) {
     const uint64_t budget = turns_arg ? uint64_t(zahl_von(turns_arg, len_of(turns_arg))) : 0;
     main_loop(budget);
     feld_ende();
+    if (run.windowed) {
+        account_save(run.paths);
+        history_store = nullptr;
+        bookmark_store = nullptr;
+        refs_setzen(nullptr);
+    }
 
     if (schalter(args, "--zeit=", 7, value)) {
         Buf line;

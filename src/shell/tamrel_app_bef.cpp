@@ -1,14 +1,13 @@
 #include "shell/tamrel_app_bef.h"
 
-#include "shell/shellrefs.h"
+#include "shell/tamrel_app_chrome.h"
 #include "shell/tamrel_app_konto.h"
 #include "shell/tamrel_app_vor.h"
+#include "shell/window.h"
 
 namespace tamrel_app {
 
 uint64_t bookmark_boundary = 0;
-void (*grund_von_seite_haken)(int64_t, int64_t, int64_t, int64_t) = nullptr;
-void (*kasten_raus_haken)(int64_t, int64_t, int64_t, int64_t) = nullptr;
 
 namespace {
 
@@ -59,18 +58,27 @@ void bef_quelle_fuellen(CommandBar& b) {
     (void)add_store(b, bookmark_store, k);
 }
 
+bool ueber_bereit(ShellRefs& r) {
+    Canvas& c = r.ueber;
+    if (c.pixels && uint64_t(c.width) == r.breite && uint64_t(c.height) == r.hoehe) return true;
+    canvas::canvas_free(c);
+    canvas::canvas_new(c);
+    return r.breite > 0 && r.hoehe > 0 && canvas::canvas_init(c, int64_t(r.breite), int64_t(r.hoehe));
+}
+
 uint64_t quellen_stand() { return stand_of(bookmark_store, stand_of(history_store, 0xCBF29CE484222325ull)); }
 
 void zeichne_bef() {
     ShellRefs* r = refs();
-    if (!r || !r->befehle || !r->befehle->offen || !r->ueber.pixels || !r->chrome || !r->farben) return;
+    if (!r || !r->befehle || !r->befehle->offen || !r->win || !r->chrome || !r->farben || !ueber_bereit(*r)) return;
     const int64_t w = chrome::ul(double(r->breite)), h = chrome::ul(double(r->hoehe));
     int64_t x, y, bw;
     chrome::cmdbar_rect(w, h, &x, &y, &bw);
     const int64_t bh = int64_t(chrome::bef_hoehe(*r->befehle));
-    if (grund_von_seite_haken) grund_von_seite_haken(x, y, bw, bh);
+    grund_von_seite(r->ueber, double(x), double(y), double(bw), double(bh));
     chrome::bef_draw(r->ueber, *r->chrome, *r->befehle, *r->farben, r->font, w, h, r->bef_text, r->bef_text_n);
-    if (kasten_raus_haken) kasten_raus_haken(x, y, bw, bh);
+    kasten_raus(r->ueber, r->ueber_px, *r->win, double(x), double(y), double(bw), double(bh), r->breite, r->hoehe,
+                r->kasten_farbe);
 }
 
 }  // namespace tamrel_app

@@ -5,15 +5,15 @@
 
 #include "shell/chrome_bef.h"
 
+struct ShellRefs;
+
 namespace tamrel_app {
 
 // Sources from this index on came from the bookmarks (0: none did).
 extern uint64_t bookmark_boundary;
 
-// Slots of the overlay boxes (UI units): fill the box with the page underneath; copy the box to
-// the window. The shell fills them.
-extern void (*grund_von_seite_haken)(int64_t x, int64_t y, int64_t w, int64_t h);
-extern void (*kasten_raus_haken)(int64_t x, int64_t y, int64_t w, int64_t h);
+// The overlay canvas at the window's size; false when it cannot be had.
+bool ueber_bereit(ShellRefs& r);
 
 // Writes the newest history records into the first sources.
 void bef_fuellen(CommandBar& b);
@@ -24,6 +24,7 @@ void bef_quelle_fuellen(CommandBar& b);
 // replaced or a visit is recorded.
 uint64_t quellen_stand();
 
+// Draws the open bar over the page and copies its box to the window.
 void zeichne_bef();
 
 }  // namespace tamrel_app

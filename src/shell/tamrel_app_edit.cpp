@@ -4,12 +4,6 @@
 
 namespace tamrel_app {
 
-namespace {
-ShellRefs* g_refs = nullptr;
-}  // namespace
-
-void refs_setzen(ShellRefs* r) { g_refs = r; }
-ShellRefs* refs() { return g_refs; }
 
 bool edit_uebernehmen(Editor& e, Buf& adresse) {
     if (adresse.cap < ADR_CAP) mem::buf_grow(adresse, ADR_CAP);

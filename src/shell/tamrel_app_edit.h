@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "shell/editor.h"
-#include "shell/shellrefs.h"
+#include "shell/tamrel_app_chrome.h"
 
 namespace tamrel_app {
 

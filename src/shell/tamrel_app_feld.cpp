@@ -17,9 +17,7 @@ struct Feld {
     Buf bef_text;
     CommandBar* bar;
     SuggestList* vor;
-    Chrome chrome;
-    ColorSet farben;
-    ShellRefs refs;
+    ShellRefs* refs;  // the shell's record
     RecordStore hist, marks;  // used only when the shell has not published stores of its own
     bool own_stores;
     uint64_t besucht;  // fingerprint of the address last recorded
@@ -35,16 +33,16 @@ T* zeroed_pages() {
 
 // The command bar's query as the drawing reads it.
 void bef_text_zeigen() {
-    F->refs.bef_text = F->bef_text.ptr;
-    F->refs.bef_text_n = F->bef_text.len;
+    F->refs->bef_text = F->bef_text.ptr;
+    F->refs->bef_text_n = F->bef_text.len;
 }
 
-void* font_ctx() { return const_cast<FontSet*>(F->refs.font); }
+void* font_ctx() { return const_cast<FontSet*>(F->refs->font); }
 
 bool bind() { return edit_uebernehmen(F->editor, F->adresse); }
 void unbind() {
     edit_zurueck(F->editor, F->adresse);
-    edit_sichtbar(F->editor, F->refs);
+    edit_sichtbar(F->editor, *F->refs);
 }
 
 void refresh_list() { vorschlag_auffrischen(*F->vor, *F->bar, F->adresse.ptr, F->adresse.len); }
@@ -52,7 +50,7 @@ void refresh_list() { vorschlag_auffrischen(*F->vor, *F->bar, F->adresse.ptr, F-
 void close_list() {
     chrome::vor_zu(*F->vor);
     vor_vergessen();
-    F->refs.vor_zeile = chrome::KEIN;
+    F->refs->vor_zeile = chrome::KEIN;
 }
 
 void set_ziel(const uint8_t* p, uint64_t n) {
@@ -76,62 +74,6 @@ void ergaenzen() {
     F->ziel.len = addressbar::bar_zu_adresse(t + a, b - a, F->ziel.ptr, ADR_CAP);
 }
 
-// Overlay boxes: from the back buffer (the page and head row just drawn) into the overlay canvas,
-// and back after painting.
-bool box_px(int64_t x, int64_t y, int64_t w, int64_t h, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) {
-    const Canvas& c = F->refs.ueber;
-    *x0 = chrome::ud(double(x));
-    *y0 = chrome::ud(double(y));
-    *x1 = chrome::ud(double(x + w));
-    *y1 = chrome::ud(double(y + h));
-    if (*x0 < 0) *x0 = 0;
-    if (*y0 < 0) *y0 = 0;
-    if (*x1 > c.width) *x1 = c.width;
-    if (*y1 > c.height) *y1 = c.height;
-    Window* win = F->refs.win;
-    return c.pixels && win && window::pixels(*win) && int64_t(window::width(*win)) >= c.width &&
-           int64_t(window::height(*win)) >= c.height && *x0 < *x1 && *y0 < *y1;
-}
-
-void grund(int64_t x, int64_t y, int64_t w, int64_t h) {
-    int64_t x0, y0, x1, y1;
-    if (!box_px(x, y, w, h, &x0, &y0, &x1, &y1)) return;
-    const uint64_t W = window::width(*F->refs.win);
-    const uint32_t* src = window::pixels(*F->refs.win);
-    auto* dst = reinterpret_cast<uint32_t*>(F->refs.ueber.pixels);
-    for (int64_t r = y0; r < y1; r++)
-        for (int64_t i = x0; i < x1; i++) {
-            const uint32_t p = src[uint64_t(r) * W + uint64_t(i)];
-            dst[r * F->refs.ueber.width + i] = 0xFF000000u | ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
-        }
-}
-
-void raus(int64_t x, int64_t y, int64_t w, int64_t h) {
-    int64_t x0, y0, x1, y1;
-    if (!box_px(x, y, w, h, &x0, &y0, &x1, &y1)) return;
-    const uint64_t W = window::width(*F->refs.win);
-    uint32_t* dst = window::pixels(*F->refs.win);
-    const auto* src = reinterpret_cast<const uint32_t*>(F->refs.ueber.pixels);
-    for (int64_t r = y0; r < y1; r++)
-        for (int64_t i = x0; i < x1; i++) {
-            const uint32_t p = src[r * F->refs.ueber.width + i];
-            dst[uint64_t(r) * W + uint64_t(i)] = ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
-        }
-}
-
-bool overlay_ready() {
-    Window* win = F->refs.win;
-    if (!win || !window::pixels(*win)) return false;
-    const int64_t w = int64_t(window::width(*win)), h = int64_t(window::height(*win));
-    if (F->refs.ueber.pixels && F->refs.ueber.width == w && F->refs.ueber.height == h && F->chrome.ok) return true;
-    canvas::canvas_free(F->refs.ueber);
-    canvas::canvas_new(F->refs.ueber);
-    chrome::chrome_free(F->chrome);
-    chrome::chrome_new(F->chrome);
-    if (!canvas::canvas_init(F->refs.ueber, w, h)) return false;
-    return chrome::chrome_init(F->chrome, uint64_t(w), uint64_t(h)) != 0;
-}
-
 uint64_t fnv(const uint8_t* p, uint64_t n) {
     uint64_t h = 0xCBF29CE484222325ull;
     for (uint64_t i = 0; i < n; i++) h = (h ^ p[i]) * 0x100000001B3ull;
@@ -140,7 +82,7 @@ uint64_t fnv(const uint8_t* p, uint64_t n) {
 
 }  // namespace
 
-bool feld_start(Window& win, const FontSet* font) {
+bool feld_start(ShellRefs& r) {
     F = zeroed_pages<Feld>();
     if (!F) return false;
     F->bar = zeroed_pages<CommandBar>();
@@ -151,10 +93,9 @@ bool feld_start(Window& win, const FontSet* font) {
     mem::buf_init(F->adresse);
     mem::buf_init(F->ziel);
     mem::buf_init(F->bef_text);
-    canvas::canvas_new(F->refs.ueber);
-    chrome::chrome_new(F->chrome);
     editor::editor_new(F->editor);
     mem::buf_grow(F->adresse, ADR_CAP);
+    F->refs = &r;
     if (!editor::editor_init(F->editor, F->adresse.ptr, ADR_CAP) || !bind()) return false;
     if (!history_store) {
         if (!store::record_new(F->hist).ok() || !store::record_new(F->marks).ok()) return false;
@@ -162,22 +103,13 @@ bool feld_start(Window& win, const FontSet* font) {
         bookmark_store = &F->marks;
         F->own_stores = true;
     }
-    if (window::dark(win)) theme::colors_dark(F->farben);
-    else theme::colors_light(F->farben);
-    ShellRefs& r = F->refs;
-    r.win = &win;
-    r.chrome = &F->chrome;
-    r.farben = &F->farben;
-    r.font = font;
     r.feld = &F->adresse;
     r.befehle = F->bar;
     r.vorschlaege = F->vor;
     r.vor_zeile = chrome::KEIN;
-    r.seitenfarbe = F->farben.page;
-    refs_setzen(&r);
-    feld_groesse(window::width(win), window::height(win));
-    grund_von_seite_haken = grund;
-    kasten_raus_haken = raus;
+    bef_text_zeigen();
+    zeichne_befehle_haken = zeichne_bef;
+    zeichne_vorschlaege_haken = zeichne_vorschlag;
     vorrang::vorrang_wirt_setzen(atem_code(), ein_code());
     serve = ServeState{};
     serve.editor = &F->editor;
@@ -197,7 +129,7 @@ void feld_ende() {
     }
     vorrang::vorrang_bedien_setzen(nullptr);
     serve.enabled = 0;
-    refs_setzen(nullptr);
+    zeichne_befehle_haken = zeichne_vorschlaege_haken = nullptr;
     if (F->own_stores) {
         history_store = bookmark_store = nullptr;
         store::record_free(F->hist);
@@ -205,23 +137,18 @@ void feld_ende() {
     }
 }
 
-void feld_groesse(uint64_t w, uint64_t h) {
-    if (!F) return;
-    F->refs.breite = w;
-    F->refs.hoehe = h;
-    chrome::ui_skala_setzen(double(ui_prozent(*F->refs.win)));
-    chrome::ui_breite(w);
-    if (bind()) unbind();
+void feld_groesse() {
+    if (F && bind()) unbind();
 }
 
-uint32_t feld_fokus() { return F && F->refs.fokus; }
+uint32_t feld_fokus() { return F && F->refs->fokus; }
 const Buf& feld_text() { return F->adresse; }
 const Buf& feld_ziel() { return F->ziel; }
 uint32_t bef_offen() { return F && F->bar->offen; }
 uint32_t vor_offen() { return F && chrome::vor_an(*F->vor); }
 
 void feld_zeigen(const uint8_t* addr, uint64_t n) {
-    if (!F || F->refs.fokus) return;
+    if (!F || F->refs->fokus) return;
     F->adresse.len = 0;
     mem::buf_append(F->adresse, addr, n < ADR_CAP ? n : ADR_CAP);
     if (bind()) {
@@ -232,7 +159,7 @@ void feld_zeigen(const uint8_t* addr, uint64_t n) {
 
 void feld_waehlen() {
     chrome::bef_zu(*F->bar);
-    F->refs.fokus = 1;
+    F->refs->fokus = 1;
     if (!bind()) return;
     editor::editor_select_all(F->editor);
     unbind();
@@ -242,12 +169,12 @@ void feld_leer_fokus() {
     chrome::bef_zu(*F->bar);
     close_list();
     F->adresse.len = 0;
-    F->refs.fokus = 1;
+    F->refs->fokus = 1;
     if (bind()) unbind();
 }
 
 void feld_verlassen() {
-    F->refs.fokus = 0;
+    F->refs->fokus = 0;
     close_list();
 }
 
@@ -285,7 +212,7 @@ uint32_t feld_taste(uint32_t code, uint32_t state) {
         default: return TAT_ERLEDIGT;  // the bar keeps the keyboard while it is open
         }
     }
-    if (!F->refs.fokus) return TAT_NICHTS;
+    if (!F->refs->fokus) return TAT_NICHTS;
     SuggestList& l = *F->vor;
     if (chrome::vor_an(l)) {
         switch (code) {
@@ -329,7 +256,7 @@ uint32_t feld_zeichen(uint32_t unit, uint32_t state) {
         }
         return TAT_ERLEDIGT;
     }
-    if (!F->refs.fokus) return TAT_NICHTS;
+    if (!F->refs->fokus) return TAT_NICHTS;
     const uint32_t cp = zeichen_aus_einheit(unit);
     if (cp == 0 || !bind()) return TAT_ERLEDIGT;
     const uint32_t res = editor::editor_char(F->editor, cp, mods_nach_edit(state));
@@ -342,7 +269,7 @@ uint32_t feld_zeichen(uint32_t unit, uint32_t state) {
 uint32_t feld_klick_overlay(uint64_t x, uint64_t y) {
     if (!F) return TAT_NICHTS;
     const int64_t X = chrome::ul(double(x)), Y = chrome::ul(double(y));
-    const int64_t W = chrome::ul(double(F->refs.breite)), H = chrome::ul(double(F->refs.hoehe));
+    const int64_t W = chrome::ul(double(F->refs->breite)), H = chrome::ul(double(F->refs->hoehe));
     CommandBar& b = *F->bar;
     if (b.offen) {
         const uint64_t row = chrome::bef_zeile(b, W, H, X, Y);
@@ -353,8 +280,8 @@ uint32_t feld_klick_overlay(uint64_t x, uint64_t y) {
         return TAT_LADEN;
     }
     SuggestList& l = *F->vor;
-    if (F->refs.fokus && chrome::vor_an(l)) {
-        const uint64_t row = chrome::vor_treffer(l, W, H, chrome::oben_hoehe_p(F->refs.reiter), X, Y);
+    if (F->refs->fokus && chrome::vor_an(l)) {
+        const uint64_t row = chrome::vor_treffer(l, W, H, chrome::oben_hoehe_p(F->refs->reiter), X, Y);
         if (row != chrome::KEIN) {
             set_ziel(chrome::vor_adr_p(l, b, row), chrome::vor_adr_n(l, b, row));
             feld_verlassen();
@@ -367,10 +294,10 @@ uint32_t feld_klick_overlay(uint64_t x, uint64_t y) {
 uint32_t feld_klick(double tx, uint32_t shift) {
     if (!F) return TAT_NICHTS;
     chrome::bef_zu(*F->bar);
-    const bool was = F->refs.fokus != 0;
-    F->refs.fokus = 1;
+    const bool was = F->refs->fokus != 0;
+    F->refs->fokus = 1;
     if (!bind()) return TAT_ERLEDIGT;
-    editor::editor_set_width(F->editor, edit_breite(F->refs.breite, F->refs.sicher));
+    editor::editor_set_width(F->editor, edit_breite(F->refs->breite, F->refs->sicher));
     if (!was) editor::editor_select_all(F->editor);
     else (void)editor::editor_mouse_down(F->editor, clk::clock_now_us(), adr_mess, font_ctx(), shift, tx);
     unbind();
@@ -380,41 +307,39 @@ uint32_t feld_klick(double tx, uint32_t shift) {
 uint32_t feld_bewegung(uint64_t x, uint64_t y, double tx, bool left_held) {
     if (!F) return 0;
     uint32_t again = 0;
-    if (F->refs.fokus && bind()) {
+    if (F->refs->fokus && bind()) {
         if (left_held) again |= editor::editor_mouse_drag(F->editor, adr_mess, font_ctx(), tx) != 0;
         else (void)editor::editor_mouse_up(F->editor);
         unbind();
     }
     if (chrome::vor_an(*F->vor)) {
-        const int64_t W = chrome::ul(double(F->refs.breite)), H = chrome::ul(double(F->refs.hoehe));
-        const uint64_t row = chrome::vor_treffer(*F->vor, W, H, chrome::oben_hoehe_p(F->refs.reiter),
+        const int64_t W = chrome::ul(double(F->refs->breite)), H = chrome::ul(double(F->refs->hoehe));
+        const uint64_t row = chrome::vor_treffer(*F->vor, W, H, chrome::oben_hoehe_p(F->refs->reiter),
                                                  chrome::ul(double(x)), chrome::ul(double(y)));
-        if (row != F->refs.vor_zeile) {
-            F->refs.vor_zeile = row;
+        if (row != F->refs->vor_zeile) {
+            F->refs->vor_zeile = row;
             again = 1;
         }
     }
     return again;
 }
 
-void feld_overlays_malen() {
-    if (!F || (!F->bar->offen && !chrome::vor_an(*F->vor))) return;
-    if (!overlay_ready()) return;
-    edit_in_ctx(F->editor, F->refs, clk::clock_now_us());
-    vor_vergessen();  // the page underneath was drawn anew
-    zeichne_bef();
-    if (F->refs.fokus) zeichne_vorschlag();
+void feld_malstand() {
+    if (!F) return;
+    edit_in_ctx(F->editor, *F->refs, clk::clock_now_us());
 }
+
+void feld_seite_neu() { vor_vergessen(); }
 
 uint32_t feld_runde(bool* resized) {
     *resized = false;
     if (!F) return 0;
     if (serve.focus_changed) {
-        F->refs.fokus = serve.field_focus;
+        F->refs->fokus = serve.field_focus;
         serve.focus_changed = 0;
-        if (!F->refs.fokus) close_list();
+        if (!F->refs->fokus) close_list();
     } else {
-        serve.field_focus = F->refs.fokus;
+        serve.field_focus = F->refs->fokus;
     }
     if (serve.resize_pending) {
         serve.resize_pending = 0;

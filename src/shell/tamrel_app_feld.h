@@ -20,13 +20,14 @@ constexpr uint32_t TAT_ERLEDIGT = 1;   // taken; the head row and the overlays a
 constexpr uint32_t TAT_LADEN = 2;      // load feld_ziel()
 constexpr uint32_t TAT_VERLASSEN = 3;  // the field lost the focus
 
-// Makes the records, publishes the shell's references and installs the breath hooks and the
-// input service; false when memory for them is missing.
-[[nodiscard]] bool feld_start(Window& win, const FontSet* font);
+// Makes the records, enters them in the shell's references (which stay the shell's to fill and
+// publish otherwise), installs the overlays' drawing entries, the breath hooks and the input
+// service; false when memory for them is missing.
+[[nodiscard]] bool feld_start(ShellRefs& r);
 // At the end of the run: the service's trace lines; the hooks and references withdrawn.
 void feld_ende();
-// The window's size changed (device pixels); the UI scale follows its DPI.
-void feld_groesse(uint64_t w, uint64_t h);
+// The window's size or the UI scale changed: the caret is scrolled into view again.
+void feld_groesse();
 
 uint32_t feld_fokus();
 const Buf& feld_text();
@@ -54,8 +55,10 @@ uint32_t feld_klick(double tx, uint32_t shift);
 // held). 1 when the overlays need drawing.
 uint32_t feld_bewegung(uint64_t x, uint64_t y, double tx, bool left_held);
 
-// Draws the open overlays into the back buffer (after the page and the head row).
-void feld_overlays_malen();
+// Copies the field's selection, caret, blink and scroll into the references for drawing.
+void feld_malstand();
+// The page area was painted anew: the suggestion list is drawn again over it.
+void feld_seite_neu();
 // At the start of every main-loop turn: the service's focus and resize; the deferred event's
 // kind (its data stands in the window's current event) or 0.
 uint32_t feld_runde(bool* resized);

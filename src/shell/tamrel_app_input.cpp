@@ -9,7 +9,6 @@
 namespace tamrel_app {
 
 ServeState serve = {};
-const uint32_t* main_menu = nullptr;
 CaptionZones caption = {};
 void (*leiste_haken)(double) = nullptr;
 void (*sag_haken)(const char*, uint64_t, int64_t, int64_t) = sag;
@@ -192,7 +191,7 @@ void eingabe_schnell() {
         return;
     }
     if (!r->win || !r->feld) return;
-    if ((r->befehle && r->befehle->offen) || (main_menu && *main_menu)) {
+    if ((r->befehle && r->befehle->offen) || (main_menu && main_menu->offen)) {
         sag("SCHNELL-AUS", 2, 0);
         return;
     }

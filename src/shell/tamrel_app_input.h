@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "shell/editor.h"
-#include "shell/shellrefs.h"
+#include "shell/tamrel_app_chrome.h"
 #include "shell/window.h"
 
 namespace tamrel_app {
@@ -29,8 +29,6 @@ struct ServeState {
     uint64_t pump_calls;
 };
 extern ServeState serve;
-// The main menu's record, whose first u32 is its open flag; null while there is none.
-extern const uint32_t* main_menu;
 
 // The caption zones of the browser's own window frame, in device pixels; the window's hit test
 // reads them (a window framed by the window manager has none).

@@ -378,11 +378,14 @@ void show_timing() {
 
 // ---- Network services
 
-bool netz_einrichten(NetzDienste& n, const char* trust_path, const char* exe_path) {
+bool netz_einrichten(NetzDienste& n, const char* trust_path, const char* exe_path, const DnsConf* fallback) {
     HttpClient& c = n.client;
     http::client_new(c);
     DnsConf& conf = *dns::resolver_conf(c.resolver);
-    if (dnsconf::conf_read_resolv(conf) == 0 || dnsconf::conf_ns_count(conf) == 0) (void)dnswin::win_dns_conf(conf);
+    if (dnsconf::conf_read_resolv(conf) == 0 || dnsconf::conf_ns_count(conf) == 0) {
+        if (fallback) conf = *fallback;  // search list and options too
+        else (void)dnswin::win_dns_conf(conf);
+    }
     if (!httpstate::jar_init(c.jar)) return false;
     // A cache that cannot be set up leaves the client fetching every time; the load still works.
     n.cache_ok = httpstate::cache_init(c.cache) ? 1 : 0;

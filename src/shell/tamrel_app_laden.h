@@ -156,7 +156,10 @@ void schalter_lesen(const ArgBlock& a);
 // else the built-in roots), the TLS layer, the network breath and the style loader's fetch slots.
 // False when the cookie jar cannot be set up. trust_path null: "trust.pem" next to the executable;
 // exe_path: the executable's own path (not argument 0, which may name no folder).
-[[nodiscard]] bool netz_einrichten(NetzDienste& n, const char* trust_path, const char* exe_path);
+// fallback: the resolver configuration taken whole when /etc/resolv.conf names no server (null:
+// the machine's own sources are asked then).
+[[nodiscard]] bool netz_einrichten(NetzDienste& n, const char* trust_path, const char* exe_path,
+                                   const DnsConf* fallback = nullptr);
 void netz_freigeben(NetzDienste& n);
 // Loads the suffix list and the trust store once, before the first request; every caller of the
 // client calls it first (the TLS layer's handshake does it too).

@@ -1,7 +1,7 @@
 #include "shell/tamrel_app_vor.h"
 
-#include "shell/shellrefs.h"
 #include "shell/tamrel_app_bef.h"
+#include "shell/tamrel_app_chrome.h"
 
 namespace tamrel_app {
 namespace {
@@ -36,7 +36,7 @@ void vor_vergessen() {
 void zeichne_vorschlag() {
     ShellRefs* r = refs();
     if (!r || !r->vorschlaege || !r->befehle || !r->vorschlaege->offen || r->vorschlaege->zahl == 0) return;
-    if (!r->ueber.pixels || !r->chrome || !r->farben) return;
+    if (!r->win || !r->chrome || !r->farben || !ueber_bereit(*r)) return;
     const int64_t w = chrome::ul(double(r->breite)), h = chrome::ul(double(r->hoehe));
     const int64_t t = chrome::oben_hoehe_p(r->reiter);
     int64_t x, y, bw, bh;
@@ -47,10 +47,11 @@ void zeichne_vorschlag() {
     g_kennung = kennung;
     const int64_t copy_h = uint64_t(bh) > g_hoehe ? bh : int64_t(g_hoehe);
     g_hoehe = uint64_t(bh);
-    if (grund_von_seite_haken) grund_von_seite_haken(x, y, bw, copy_h);
+    grund_von_seite(r->ueber, double(x), double(y), double(bw), double(copy_h));
     chrome::vor_draw(r->ueber, *r->chrome, *r->vorschlaege, *r->befehle, *r->farben, r->font, w, h, t,
                      r->feld ? r->feld->len : 0, r->vor_zeile);
-    if (kasten_raus_haken) kasten_raus_haken(x, y, bw, copy_h);
+    kasten_raus(r->ueber, r->ueber_px, *r->win, double(x), double(y), double(bw), double(copy_h), r->breite,
+                r->hoehe, r->kasten_farbe);
 }
 
 }  // namespace tamrel_app

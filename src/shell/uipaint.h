@@ -15,6 +15,8 @@ struct UiPainter {
     double* spans;        // (width + 2) x height coverage cells
     uint64_t spans_bytes;
     uint8_t* work;        // WORK_BYTES of scratch for glyph outlines
+    uint8_t* mask;        // width x height coverage bytes: a finished raster blends from here
+    uint64_t mask_bytes;
     const FontSet* font;  // not owned
     FontReq req;          // sans-serif, 400, upright, no family names
     uint64_t width;       // the largest pixel window the painter can raster
@@ -53,6 +55,10 @@ uint64_t run_fits_upto(const UiPainter& p, const UiRun& run, const uint8_t* byte
 // Draws with the left end at x (rounded to a whole pixel); answers where the text ends.
 double run_draw(UiPainter& p, const UiRun& run, uint32_t colour, const uint8_t* bytes, uint64_t len, double x,
                 double baseline);
+
+// Finishes the raster (nonzero) and blends its coverage, opaque, with its cell (0, 0) on pixel
+// (x0, y0) of the painter's canvas; only the rows that outlines touched are visited.
+void fill_raster(UiPainter& p, uint32_t colour, int64_t x0, int64_t y0);
 
 // Steps.
 // Starts the raster over the window around a shape; false when there is none or it is larger

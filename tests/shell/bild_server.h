@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "common/loopback.h"
@@ -21,9 +22,17 @@ struct BildServer {
         int fd = -1;
         pid = loopback::spawn({"python3", "tests/shell/bild_server.py"}, &fd);
         if (pid <= 0 || fd < 0) return;
-        pollfd pf{fd, POLLIN, 0};
+        // The port line, read whole (a slow start or a signal may split the wait).
         char buf[16] = {};
-        if (poll(&pf, 1, 10000) == 1 && read(fd, buf, sizeof buf - 1) > 0) port = atoi(buf);
+        size_t got = 0;
+        for (int tries = 0; tries < 400 && got < sizeof buf - 1 && !memchr(buf, '\n', got); tries++) {
+            pollfd pf{fd, POLLIN, 0};
+            if (poll(&pf, 1, 50) != 1) continue;
+            const ssize_t n = read(fd, buf + got, sizeof buf - 1 - got);
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        if (memchr(buf, '\n', got)) port = atoi(buf);
         close(fd);
         if (port && !answers()) port = 0;
     }

@@ -258,7 +258,8 @@ TEST_F(Service, OpenOverlaysTakeNothing) {
     EXPECT_EQ(waiting(), 1u);
     EXPECT_EQ(g_trace.back(), "SCHNELL-AUS 2 0");
     bar->offen = 0;
-    const uint32_t open = 1;
+    MainMenu open{};
+    open.offen = 1;
     main_menu = &open;
     EXPECT_EQ(run(), 0u);
     EXPECT_EQ(waiting(), 1u);

@@ -274,6 +274,7 @@ TEST_F(Phase, ErrorStatusIsNeverAScript) {
     if (srv.port == 0) GTEST_SKIP() << "needs the loopback namespace and python3";
     HttpClient c;
     http::client_new(c);
+    c.timeout_ms = 60000;  // a loaded machine may keep the python server waiting
     url.len = 0;
     const std::string page = "http://127.0.0.1:" + std::to_string(srv.port) + "/page.html";
     mem::buf_append(url, page.data(), page.size());

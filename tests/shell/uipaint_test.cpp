@@ -68,6 +68,36 @@ TEST(UiPaint, RingHasAHoleUnlessTooThick) {
     EXPECT_EQ(uifx::rgb(s.c, 4, 4), 0u);
 }
 
+// Tall shapes are drawn in pieces (caps and a straight middle): no seam where they meet, the same
+// fractional edges all the way down, and a ring stays hollow.
+TEST(UiPaint, TallShapesHaveNoSeams) {
+    uifx::Surface s(40, 80);
+    Painter pt(&s.c, 40, 80);
+    uipaint::round_rect(pt.p, 0x000000, 2.5, 3.3, 20, 70.4, 6);
+    for (int64_t y = 11; y < 66; y++) {
+        EXPECT_EQ(uifx::rgb(s.c, 2, y), 0x808080u) << y;  // half the left pixel column
+        EXPECT_EQ(uifx::rgb(s.c, 12, y), 0u) << y;
+    }
+    EXPECT_EQ(uifx::rgb(s.c, 2, 3), 0xffffffu);   // corner
+    EXPECT_EQ(uifx::rgb(s.c, 12, 3), 0x4c4c4cu);  // the top edge at y 3.3 covers 0.7 of the row
+    EXPECT_EQ(uifx::rgb(s.c, 12, 73), 0x4c4c4cu);  // the bottom edge at 73.7
+    EXPECT_EQ(uifx::rgb(s.c, 12, 74), 0xffffffu);
+    canvas::canvas_clear(s.c, 0xFFFFFFFF);
+    uipaint::round_ring(pt.p, 0x000000, 2, 2, 30, 70, 8, 2);
+    for (int64_t y = 12; y < 62; y++) {
+        EXPECT_EQ(uifx::rgb(s.c, 2, y), 0u) << y;
+        EXPECT_EQ(uifx::rgb(s.c, 3, y), 0u) << y;
+        EXPECT_EQ(uifx::rgb(s.c, 4, y), 0xffffffu) << y;
+        EXPECT_EQ(uifx::rgb(s.c, 29, y), 0xffffffu) << y;
+        EXPECT_EQ(uifx::rgb(s.c, 30, y), 0u) << y;
+        EXPECT_EQ(uifx::rgb(s.c, 31, y), 0u) << y;
+    }
+    EXPECT_EQ(uifx::rgb(s.c, 16, 2), 0u);
+    EXPECT_EQ(uifx::rgb(s.c, 16, 70), 0u);
+    EXPECT_EQ(uifx::rgb(s.c, 16, 5), 0xffffffu);
+    EXPECT_EQ(uifx::rgb(s.c, 2, 2), 0xffffffu);
+}
+
 TEST(UiPaint, OnePixelPainterMeasuresButDrawsOnlyPlainRects) {
     if (uifx::font() == nullptr) GTEST_SKIP() << "no DejaVu Sans";
     uifx::Surface s(40, 30);
