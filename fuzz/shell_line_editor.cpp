@@ -19,17 +19,6 @@ double measure(void*, const uint8_t* b, uint64_t n) {
 
 void check(const TextBuf& t) {
     if (t.length > t.capacity || t.caret > t.length || t.anchor > t.length) abort();
-    // Broken bytes are tolerated, not repaired: a stray continuation byte that once stood at
-    // offset 0 (always a boundary) may later follow the caret. Boundaries are checked on
-    // well-formed text only.
-    for (uint64_t i = 0; i < t.length;) {
-        const uint8_t b = t.data[i];
-        const uint64_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-        if (n == 0 || i + n > t.length) return;
-        for (uint64_t k = 1; k < n; k++)
-            if ((t.data[i + k] & 0xC0) != 0x80) return;
-        i += n;
-    }
     if (!textbuf::tb_is_boundary(t, t.caret) || !textbuf::tb_is_boundary(t, t.anchor)) abort();
 }
 

@@ -91,7 +91,9 @@ uint32_t tb_replace(TextBuf& t, uint64_t a, uint64_t b, const uint8_t* src, uint
     }
     for (uint64_t i = 0; i < n; i++) t.data[lo + i] = src[i];
     t.length = len;
-    t.caret = t.anchor = lo + n;
+    // After the inserted bytes; pulled onto a boundary, since inserted bytes may join a stray
+    // continuation byte that followed them into one character.
+    t.caret = t.anchor = clamp(t, lo + n);
     if (t.comp_end <= lo) {
     } else if (t.comp_start > hi) {
         t.comp_start = t.comp_start - removed + n;
@@ -203,8 +205,9 @@ void tb_word_at(const TextBuf& t, uint64_t pos, uint64_t* start, uint64_t* end) 
 void tb_select_word(TextBuf& t, uint64_t pos) {
     uint64_t s, e;
     tb_word_at(t, pos, &s, &e);
-    t.anchor = s;
-    t.caret = e;
+    // A word may begin with a stray continuation byte, which belongs to the character before it.
+    t.anchor = clamp(t, s);
+    t.caret = clamp(t, e);
 }
 
 double tb_x_of(const TextBuf& t, uint64_t pos, Measure m, void* ctx) {

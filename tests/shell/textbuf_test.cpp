@@ -44,6 +44,16 @@ TEST(TextBuf, ReplacePullsPositionsOntoCodePointBoundaries) {
     EXPECT_EQ(l.str(), "aXb!");
 }
 
+// Broken text is kept as it is, but the caret never ends up inside a character: bytes inserted
+// before a stray continuation byte can join it into one.
+TEST(TextBuf, InsertedBytesJoiningAStrayContinuationLeaveTheCaretOnABoundary) {
+    Line l("\x8A");
+    ASSERT_EQ(textbuf::tb_replace(l.t, 0, 0, reinterpret_cast<const uint8_t*>("\x0CG\xDB"), 3), 1u);
+    EXPECT_EQ(l.str(), "\x0CG\xDB\x8A");
+    EXPECT_EQ(l.t.caret, 2u);
+    EXPECT_EQ(l.t.anchor, 2u);
+}
+
 TEST(TextBuf, AnEditThatDoesNotFitChangesNothing) {
     Line l("abcd", 5);
     textbuf::tb_set_range(l.t, 3, 1);
@@ -154,6 +164,10 @@ TEST(TextBuf, WordAtTable) {
     textbuf::tb_select_word(l.t, 5);
     EXPECT_EQ(l.t.anchor, 4u);
     EXPECT_EQ(l.t.caret, 7u);
+    Line broken("a\n\xA0xy");  // a word that begins with a stray continuation byte
+    textbuf::tb_select_word(broken.t, 4);
+    EXPECT_EQ(broken.t.anchor, 1u);  // the stray byte belongs to the line feed before it
+    EXPECT_EQ(broken.t.caret, 5u);
 }
 
 TEST(TextBuf, CaretFromXPicksTheNearestBoundaryAndTheLeftOneOnATie) {
