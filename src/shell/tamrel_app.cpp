@@ -34,6 +34,7 @@
 #include "shell/tamrel_app_feld.h"
 #include "shell/tamrel_app_konto.h"
 #include "shell/tamrel_app_laden.h"
+#include "shell/tamrel_app_page_input.h"
 #include "shell/tamrel_app_profil.h"
 #include "shell/tamrel_app_seite.h"
 #include "shell/theme.h"
@@ -247,6 +248,7 @@ void zeigen_hook() {
 // its file: address, any other text as it stands. record: append it to the tab's back/forward list.
 void load_url(const uint8_t* addr, uint64_t len, bool record) {
     PageSession& s = R->sess;
+    in_leeren();  // input lines and the page caret belong to the page before
     Buf given, path;
     mem::buf_init(given);
     mem::buf_init(path);
@@ -530,12 +532,22 @@ double field_text_x(int64_t x) {
            double(chrome::feld_text_x_s(chrome::ul(double(window::width(R->win))), R->refs.sicher));
 }
 
+// Whether input may go to the page's scripts: a document page with a script machine.
+bool page_scripts() { return R->have_page && R->sess.page_kind == SEITE_DOKUMENT && R->sess.machine; }
+
 void on_key(uint32_t code, uint32_t state) {
     const bool ctrl = state & backend::MOD_CTRL;
     if (ctrl && code == backend::KEY_ZOOM_IN) return set_zoom(R->zoom + 1);
     if (ctrl && code == backend::KEY_ZOOM_OUT) return set_zoom(R->zoom ? R->zoom - 1 : 0);
     if (ctrl && code == backend::KEY_ZOOM_RESET) return set_zoom(ZOOM_DEFAULT);
     if (const uint32_t tat = feld_taste(code, state)) return field_act(tat);
+    // With an editable element focused, the named keys go to the page's input script.
+    uint8_t name[IN_NAME_MAX];
+    const uint64_t name_n = in_taste_name(code, name);
+    if (name_n && !feld_fokus() && page_caret_an && page_scripts() && !R->menu.offen) {
+        (void)page_taste(R->sess.machine, name, name_n, 0, in_mods(state));
+        return;
+    }
     const double page = css_h() * 0.875;
     switch (code) {
     case backend::KEY_PAGE_DOWN: return scroll_by(page);
@@ -570,6 +582,11 @@ void on_char(uint32_t unit, uint32_t state) {
     default: break;
     }
     if (const uint32_t tat = feld_zeichen(unit, state)) return field_act(tat);
+    if (!feld_fokus() && !bef_offen() && page_caret_an && page_scripts() && unit >= 0x20 && unit != 0x7F) {
+        if (const uint32_t cp = zeichen_aus_einheit(unit))
+            (void)page_taste(R->sess.machine, nullptr, 0, cp, in_mods(state) & 6);
+        return;
+    }
     if (state & backend::MOD_CTRL) return;  // Ctrl with a digit, plus or minus: the key event decided
     if (unit == ' ') scroll_by(state & backend::MOD_SHIFT ? -css_h() * 0.875 : css_h() * 0.875);
 }
@@ -710,6 +727,13 @@ void on_button(uint32_t b, int64_t x, int64_t y) {
         R->turn.redraw = 1;
     }
     if (!R->have_page) return;
+    // The page's input script takes the click first; a cancelled click follows no link.
+    page_caret_an = 0;
+    if (page_scripts()) {
+        const int64_t r = page_klick(R->sess.machine, double(x - int64_t(R->left)) / ratio(),
+                                     double(y - int64_t(R->head)) / ratio());
+        if (r >= 0 && !(r & IN_DEFAULT_ACTION)) return;
+    }
     const double px = double(x - int64_t(R->left)) / ratio(), py = double(y - int64_t(R->head)) / ratio() + cur().scroll;
     Buf link;
     mem::buf_init(link);
@@ -869,6 +893,12 @@ void main_loop(uint64_t turn_budget) {
         if (deferred) {
             dispatch(deferred);  // its data stands in the window's current event
             continue;
+        }
+        // Input lines queued while the page's scripts ran; the pick hook on the shown page.
+        if (page_scripts()) {
+            pick_scroll = cur().scroll;
+            pick_bereit(&R->built.root, &R->built.order);
+            (void)in_schlange(R->sess.machine);
         }
         update_turn();
         const uint64_t now = clk::clock_now_us();
