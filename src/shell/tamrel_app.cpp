@@ -377,12 +377,13 @@ void paint_page() {
     }
 }
 
-// The field shows the tab's address while it has no focus; a shown page enters the history.
+// The field shows the tab's address while it has no focus; a shown page (not an internal one)
+// enters the history.
 void field_sync() {
     const Buf& a = cur().address;
     const Buf& f = feld_text();
     if (!feld_fokus() && (f.len != a.len || !mem::mem_eq(f.ptr, a.ptr, a.len))) feld_zeigen(a.ptr, a.len);
-    if (R->have_page && a.len) feld_besuch(a.ptr, a.len, lade.titel, lade.titel_len);
+    if (R->have_page && a.len && !ist_intern_adresse(a.ptr, a.len)) feld_besuch(a.ptr, a.len, lade.titel, lade.titel_len);
 }
 
 void frame() {
@@ -937,6 +938,13 @@ void main_loop(uint64_t turn_budget) {
                 continue;
             }
             wait = min_wait(wait, int64_t((R->rest_since + CARD_US - now) / 1000) + 1);
+        }
+        // The field's caret blinks: the head row is drawn when its phase ends.
+        if (const int64_t blink = feld_blink_ms(now); blink == 0) {
+            chrome_frame();
+            continue;
+        } else {
+            wait = min_wait(wait, blink);
         }
         wait = min_wait(wait, clk::sched_timeout_ms(R->sched));
         if (t.resize_at) wait = min_wait(wait, RESIZE_WAIT_MS);

@@ -331,6 +331,12 @@ void feld_malstand() {
 
 void feld_seite_neu() { vor_vergessen(); }
 
+int64_t feld_blink_ms(uint64_t now_us) {
+    if (!F || !F->refs->fokus || F->editor.blink_start == 0) return -1;
+    const uint64_t end = F->editor.blink_start + editor::BLINK_US;
+    return now_us >= end ? 0 : int64_t((end - now_us + 999) / 1000);
+}
+
 uint32_t feld_runde(bool* resized) {
     *resized = false;
     if (!F) return 0;

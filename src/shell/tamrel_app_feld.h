@@ -57,6 +57,9 @@ uint32_t feld_bewegung(uint64_t x, uint64_t y, double tx, bool left_held);
 
 // Copies the field's selection, caret, blink and scroll into the references for drawing.
 void feld_malstand();
+// Milliseconds until the field's caret changes its blink phase: 0 when it is due now, -1 while
+// the field has no focus or no phase runs.
+int64_t feld_blink_ms(uint64_t now_us);
 // The page area was painted anew: the suggestion list is drawn again over it.
 void feld_seite_neu();
 // At the start of every main-loop turn: the service's focus and resize; the deferred event's
