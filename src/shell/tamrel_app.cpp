@@ -293,7 +293,9 @@ void reload_tab() { load_url(cur().address.ptr, cur().address.len, false); }
 // of the left tab column.
 void chrome_layout() {
     if (!R->windowed) return;
-    chrome::ui_skala_setzen(double(window::dpi(R->win)) * 100.0 / 96.0);
+    chrome::ui_skala_setzen(double(ui_prozent(R->win)));
+    (void)maxi_abgleichen(R->win, *R->tabset);
+    rahmen_melden(R->win, *R->tabset, window::width(R->win));
     R->head = uint64_t(seite_y());
     R->left = uint64_t(seite_x());
 }
