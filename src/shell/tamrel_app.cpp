@@ -129,6 +129,7 @@ struct Run {
     Window win;
     FrameScheduler sched;
     UpdateCheck upd;
+    ProfilStart prof;  // the window run's profile: lock, settings, start address, User-Agent
     TurnState turn;
     Painter painter;  // the page area at device pixels
     FontSet* fonts;
@@ -1244,6 +1245,18 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     (void)backend::signals_install();
 
     run.windowed = !batch;
+    // The window run takes the profile: its lock keeps a second window off it, its settings decide
+    // the update check, the start page and the User-Agent. Batch renders leave it alone.
+    if (run.windowed) {
+        const int code = profil_einrichten(args, clk::clock_now_us(), run.prof);
+        if (code == EXIT_PROFIL_BELEGT) {
+            say(PROFIL_BELEGT_TEXT);
+            return code;
+        }
+        if (code != 0) return code;
+        run.upd = run.prof.upd;
+        http::client_set_ua(netz.client, run.prof.ua, run.prof.ua_len);
+    }
     if (run.windowed && !chrome_setup(args, run)) return EXIT_MEMORY;
     run.tabs_n = 1;
     run.tab = 0;
@@ -1371,13 +1384,9 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     // The first page: the address given, else the new-tab page (nothing is contacted).
     set_title();
     (void)window::show_window(run.win);
-    if (page_arg) {
-        uint64_t n = 0;
-        while (page_arg[n]) n++;
-        load_url(reinterpret_cast<const uint8_t*>(page_arg), n, true);
-    } else {
-        load_url(nullptr, 0, false);
-    }
+    // The start address: the page given, else the stored start page, else the new-tab page.
+    if (run.prof.start.len) load_url(run.prof.start.ptr, run.prof.start.len, true);
+    else load_url(nullptr, 0, false);
     run.turn.bench_frames = schalter(args, "--rollbank=", 11, value)
                                 ? uint64_t(zahl_von(reinterpret_cast<const char*>(value.ptr), value.len))
                                 : 0;
@@ -1393,6 +1402,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         history_store = nullptr;
         bookmark_store = nullptr;
         refs_setzen(nullptr);
+        profil_schliessen(run.prof);
     }
 
     if (schalter(args, "--zeit=", 7, value)) {
