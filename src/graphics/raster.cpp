@@ -7,7 +7,9 @@
 namespace raster {
 
 Raster raster_new(Raster& r) {
-    r = Raster{nullptr, 0, 0, 0, 0, 0.0, 0.0, 1, 0, -1, 0};
+    r = Raster{};
+    r.ok = 1;
+    r.row_hi = -1;
     return r;
 }
 
@@ -60,6 +62,11 @@ uint32_t raster_begin_status(Raster& r, int64_t width, int64_t height, double or
     r.clean = 0;
     r.row_lo = height;
     r.row_hi = -1;
+    r.band_shift = 2;
+    while (((height - 1) >> r.band_shift) >= RASTER_BANDS) r.band_shift++;
+    r.chunk_shift = 2;
+    while (((r.stride - 1) >> r.chunk_shift) >= 64) r.chunk_shift++;
+    __builtin_memset(r.touched, 0, size_t(((height - 1) >> r.band_shift) + 1) * 8);
     r.ok = 1;
     return RASTER_BEGUN;
 }
@@ -68,20 +75,43 @@ bool raster_begin(Raster& r, int64_t width, int64_t height, double origin_x, dou
     return raster_begin_status(r, width, height, origin_x, origin_y) == RASTER_BEGUN;
 }
 
+namespace {
+
+// Marks columns c0..c1 (within the row) of a row as touched.
+inline void touch(Raster& r, int64_t row, int64_t c0, int64_t c1) {
+    const int64_t a = c0 < 0 ? 0 : c0 >> r.chunk_shift, b = (c1 >= r.stride ? r.stride - 1 : c1) >> r.chunk_shift;
+    if (b < a) return;
+    r.touched[row >> r.band_shift] |= (uint64_t(2) << b) - (uint64_t(1) << a);
+}
+
+}  // namespace
+
 void cell_add(Raster& r, int64_t row, int64_t column, double v) {
     if (column < 0 || column >= r.stride) return;
     r.cells[row * r.stride + column] += v;
+    touch(r, row, column, column);
 }
+
+namespace {
+
+// cell_add for the span, which has marked the columns already.
+inline void cell_put(Raster& r, int64_t row, int64_t column, double v) {
+    if (column < 0 || column >= r.stride) return;
+    r.cells[row * r.stride + column] += v;
+}
+
+}  // namespace
 
 // Distributes the signed height d of one row's piece, running from xa to xb (xa <= xb), over
 // the columns it crosses so that the running sum along the row is the exact covered area.
 void span(Raster& r, int64_t row, double xa, double xb, double d) {
     int64_t i0 = int64_t(ffloor(xa));
     int64_t i1 = int64_t(fceil(xb));
+    touch(r, row, i0, i1 > i0 + 1 ? i1 : i0 + 1);
     if (i1 <= i0 + 1) {
         double m = (xa + xb) / 2 - double(i0);
-        cell_add(r, row, i0, d - d * m);
-        cell_add(r, row, i0 + 1, d * m);
+        cell_put(r, row, i0, d - d * m);
+        cell_put(r, row, i0 + 1, d * m);
         return;
     }
     double s = 1 / (xb - xa);
@@ -89,21 +119,21 @@ void span(Raster& r, int64_t row, double xa, double xb, double d) {
     double a0 = 0.5 * s * (1 - f0) * (1 - f0);
     double f1 = xb - double(i1) + 1;
     double am = 0.5 * s * f1 * f1;
-    cell_add(r, row, i0, d * a0);
+    cell_put(r, row, i0, d * a0);
     if (i1 == i0 + 2) {
-        cell_add(r, row, i0 + 1, d * (1 - a0 - am));
+        cell_put(r, row, i0 + 1, d * (1 - a0 - am));
     } else {
         double a1 = s * (1.5 - f0);
-        cell_add(r, row, i0 + 1, d * (a1 - a0));
+        cell_put(r, row, i0 + 1, d * (a1 - a0));
         int64_t lo = i0 + 2 > 0 ? i0 + 2 : 0;
         int64_t hi = i1 - 2 < r.stride - 1 ? i1 - 2 : r.stride - 1;
         double* cells = r.cells + row * r.stride;
         double ds = d * s;
         for (int64_t c = lo; c <= hi; c++) cells[c] += ds;
         double a2 = a1 + double(i1 - i0 - 3) * s;
-        cell_add(r, row, i1 - 1, d * (1 - a2 - am));
+        cell_put(r, row, i1 - 1, d * (1 - a2 - am));
     }
-    cell_add(r, row, i1, d * am);
+    cell_put(r, row, i1, d * am);
 }
 
 static inline double clamp_w(double x, double w) {
@@ -365,11 +395,28 @@ void raster_finish_mask(Raster& r, uint8_t* out, int64_t out_stride) {
         uint8_t* o2 = o1 + out_stride;
         uint8_t* o3 = o2 + out_stride;
         double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+        // The chunks any of the four rows touched (they lie in at most two bands).
+        const uint64_t marked = r.touched[y >> r.band_shift] | r.touched[(y + 3) >> r.band_shift];
+        const int64_t cs = r.chunk_shift;
         int64_t x = 0;
         while (x < w) {
+            const int64_t chunk = x >> cs;
+            if (!((marked >> chunk) & 1)) {
+                // Up to the next marked chunk the cells are all zero: the sums stand.
+                const uint64_t above = chunk >= 63 ? 0 : marked >> (chunk + 1);
+                int64_t e = above ? (chunk + 1 + __builtin_ctzll(above)) << cs : w;
+                if (e > w) e = w;
+                __builtin_memset(o0 + x, cov_byte(a0), size_t(e - x));
+                __builtin_memset(o1 + x, cov_byte(a1), size_t(e - x));
+                __builtin_memset(o2 + x, cov_byte(a2), size_t(e - x));
+                __builtin_memset(o3 + x, cov_byte(a3), size_t(e - x));
+                x = e;
+                continue;
+            }
             if (x + 4 <= w && zero4x4(c0 + x, c1 + x, c2 + x, c3 + x)) {
                 int64_t e = x + 4;
-                while (e + 4 <= w && zero4x4(c0 + e, c1 + e, c2 + e, c3 + e)) e += 4;
+                const int64_t lim = (chunk + 1) << cs < w ? (chunk + 1) << cs : w;  // then the map decides again
+                while (e + 4 <= lim && zero4x4(c0 + e, c1 + e, c2 + e, c3 + e)) e += 4;
                 __builtin_memset(o0 + x, cov_byte(a0), size_t(e - x));
                 __builtin_memset(o1 + x, cov_byte(a1), size_t(e - x));
                 __builtin_memset(o2 + x, cov_byte(a2), size_t(e - x));
