@@ -102,9 +102,11 @@ inline void cell_put(Raster& r, int64_t row, int64_t column, double v) {
 
 }  // namespace
 
+namespace {
+
 // Distributes the signed height d of one row's piece, running from xa to xb (xa <= xb), over
 // the columns it crosses so that the running sum along the row is the exact covered area.
-void span(Raster& r, int64_t row, double xa, double xb, double d) {
+[[gnu::always_inline]] inline void span_in(Raster& r, int64_t row, double xa, double xb, double d) {
     int64_t i0 = int64_t(ffloor(xa));
     int64_t i1 = int64_t(fceil(xb));
     touch(r, row, i0, i1 > i0 + 1 ? i1 : i0 + 1);
@@ -136,12 +138,52 @@ void span(Raster& r, int64_t row, double xa, double xb, double d) {
     cell_put(r, row, i1, d * am);
 }
 
+// span_in for a piece inside the window (0 <= xa <= xb <= width) on one of its rows: the floor
+// and ceiling are truncations and every column lies within the row's cells.
+[[gnu::always_inline]] inline void span_inside(Raster& r, int64_t row, double xa, double xb, double d) {
+    const int64_t i0 = int64_t(xa);
+    int64_t i1 = int64_t(xb);
+    i1 += double(i1) < xb;
+    double* cells = r.cells + row * r.stride;
+    if (i1 <= i0 + 1) {
+        touch(r, row, i0, i0 + 1);
+        double m = (xa + xb) / 2 - double(i0);
+        cells[i0] += d - d * m;
+        cells[i0 + 1] += d * m;
+        return;
+    }
+    touch(r, row, i0, i1);
+    double s = 1 / (xb - xa);
+    double f0 = xa - double(i0);
+    double a0 = 0.5 * s * (1 - f0) * (1 - f0);
+    double f1 = xb - double(i1) + 1;
+    double am = 0.5 * s * f1 * f1;
+    cells[i0] += d * a0;
+    if (i1 == i0 + 2) {
+        cells[i0 + 1] += d * (1 - a0 - am);
+    } else {
+        double a1 = s * (1.5 - f0);
+        cells[i0 + 1] += d * (a1 - a0);
+        double ds = d * s;
+        for (int64_t c = i0 + 2; c <= i1 - 2; c++) cells[c] += ds;
+        double a2 = a1 + double(i1 - i0 - 3) * s;
+        cells[i1 - 1] += d * (1 - a2 - am);
+    }
+    cells[i1] += d * am;
+}
+
+}  // namespace
+
+void span(Raster& r, int64_t row, double xa, double xb, double d) { span_in(r, row, xa, xb, d); }
+
 static inline double clamp_w(double x, double w) {
     if (!(x > 0)) return 0;  // NaN lands in column 0 too
     return x < w ? x : w;
 }
 
-void accumulate(Raster& r, double x0, double y0, double x1, double y1) {
+namespace {
+
+[[gnu::always_inline]] inline void accumulate_in(Raster& r, double x0, double y0, double x1, double y1) {
     if (y0 == y1) return;
     if (fis_nan(x0) || fis_nan(y0) || fis_nan(x1) || fis_nan(y1)) return;
     double dir = 1;
@@ -165,8 +207,9 @@ void accumulate(Raster& r, double x0, double y0, double x1, double y1) {
     double w = double(r.width);
     double x = xt;
     // yt and yb now lie within 0..height, so the row indices are small and exact.
-    int64_t first = int64_t(ffloor(yt));
-    int64_t last = int64_t(fceil(yb)) - 1;
+    const int64_t first = int64_t(yt);
+    int64_t last = int64_t(yb);
+    last -= !(double(last) < yb);
     if (first < r.row_lo) r.row_lo = first < 0 ? 0 : first;
     if (last > r.row_hi) r.row_hi = last >= r.height ? r.height - 1 : last;
     for (int64_t iy = first; iy <= last; iy++) {
@@ -183,7 +226,7 @@ void accumulate(Raster& r, double x0, double y0, double x1, double y1) {
         double xa = x < xn ? x : xn;
         double xz = x < xn ? xn : x;
         if (xa >= 0 && xz <= w) {
-            span(r, iy, xa, xz, d);
+            span_inside(r, iy, xa, xz, d);
         } else if (xz - xa < 1e300) {
             // The piece leaves the window sideways. Its height is linear in x, so it splits
             // exactly: the part left of the window is a step in column 0, the part right of it
@@ -204,26 +247,44 @@ void accumulate(Raster& r, double x0, double y0, double x1, double y1) {
     }
 }
 
+}  // namespace
+
+void accumulate(Raster& r, double x0, double y0, double x1, double y1) { accumulate_in(r, x0, y0, x1, y1); }
+
 void raster_line(Raster& r, double x0, double y0, double x1, double y1) {
     if (!r.ok) return;
-    accumulate(r, x0 - r.origin_x, y0 - r.origin_y, x1 - r.origin_x, y1 - r.origin_y);
+    accumulate_in(r, x0 - r.origin_x, y0 - r.origin_y, x1 - r.origin_x, y1 - r.origin_y);
 }
+
+namespace {
+
+// The points of a curve are computed first, in a loop of independent steps, and then
+// accumulated in order: the same values, without the accumulation's branches in between.
+constexpr int64_t POINTS_MAX = 400;
+
+void accumulate_points(Raster& r, double px, double py, const double* xs, const double* ys, int64_t n) {
+    for (int64_t i = 0; i < n; i++) {
+        accumulate_in(r, px, py, xs[i], ys[i]);
+        px = xs[i];
+        py = ys[i];
+    }
+}
+
+}  // namespace
 
 void raster_quad(Raster& r, double x0, double y0, double x1, double y1, double x2, double y2) {
     if (!r.ok) return;
     double len = ffabs(x1 - x0) + ffabs(y1 - y0) + ffabs(x2 - x1) + ffabs(y2 - y1);
-    int64_t n = steps_for(len);
-    double ox = r.origin_x, oy = r.origin_y;
-    double px = x0 - ox, py = y0 - oy;
+    const int64_t n = steps_for(len);
+    const double ox = r.origin_x, oy = r.origin_y;
+    double xs[POINTS_MAX], ys[POINTS_MAX];
     for (int64_t i = 1; i <= n; i++) {
         double t = double(i) / double(n);
         double u = 1 - t;
-        double x = u * u * x0 + 2 * u * t * x1 + t * t * x2 - ox;
-        double y = u * u * y0 + 2 * u * t * y1 + t * t * y2 - oy;
-        if (r.ok) accumulate(r, px, py, x, y);
-        px = x;
-        py = y;
+        xs[i - 1] = u * u * x0 + 2 * u * t * x1 + t * t * x2 - ox;
+        ys[i - 1] = u * u * y0 + 2 * u * t * y1 + t * t * y2 - oy;
     }
+    accumulate_points(r, x0 - ox, y0 - oy, xs, ys, n);
 }
 
 void raster_cubic(Raster& r, double x0, double y0, double x1, double y1, double x2, double y2,
@@ -231,19 +292,17 @@ void raster_cubic(Raster& r, double x0, double y0, double x1, double y1, double 
     if (!r.ok) return;
     double len = ffabs(x1 - x0) + ffabs(y1 - y0) + ffabs(x2 - x1) + ffabs(y2 - y1) +
                  ffabs(x3 - x2) + ffabs(y3 - y2);
-    int64_t n = steps_for(len);
-    double ox = r.origin_x, oy = r.origin_y;
-    double px = x0 - ox, py = y0 - oy;
+    const int64_t n = steps_for(len);
+    const double ox = r.origin_x, oy = r.origin_y;
+    double xs[POINTS_MAX], ys[POINTS_MAX];
     for (int64_t i = 1; i <= n; i++) {
         double t = double(i) / double(n);
         double u = 1 - t;
         double uu = u * u, tt = t * t;
-        double x = uu * u * x0 + 3 * uu * t * x1 + 3 * u * tt * x2 + tt * t * x3 - ox;
-        double y = uu * u * y0 + 3 * uu * t * y1 + 3 * u * tt * y2 + tt * t * y3 - oy;
-        if (r.ok) accumulate(r, px, py, x, y);
-        px = x;
-        py = y;
+        xs[i - 1] = uu * u * x0 + 3 * uu * t * x1 + 3 * u * tt * x2 + tt * t * x3 - ox;
+        ys[i - 1] = uu * u * y0 + 3 * uu * t * y1 + 3 * u * tt * y2 + tt * t * y3 - oy;
     }
+    accumulate_points(r, x0 - ox, y0 - oy, xs, ys, n);
 }
 
 // Four cells whose bits are all zero (+0.0): the running sum passes them unchanged.
