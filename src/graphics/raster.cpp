@@ -270,6 +270,27 @@ void accumulate_points(Raster& r, double px, double py, const double* xs, const 
     }
 }
 
+// i / n for the piece counts of small curves, as the division gives it (compile-time division
+// rounds as the processor's does): T_SMALL[n * (n - 1) / 2 + i - 1] for 1 <= i <= n <= T_MAX_N.
+constexpr int64_t T_MAX_N = 32;
+struct StepTable {
+    double t[T_MAX_N * (T_MAX_N + 1) / 2];
+};
+constexpr StepTable make_steps() {
+    StepTable s{};
+    for (int64_t n = 1; n <= T_MAX_N; n++)
+        for (int64_t i = 1; i <= n; i++) s.t[n * (n - 1) / 2 + i - 1] = double(i) / double(n);
+    return s;
+}
+constexpr StepTable T_SMALL = make_steps();
+
+// The curve parameters of a curve's n pieces into ts[0 .. n - 1].
+inline const double* steps_t(int64_t n, double* ts) {
+    if (n <= T_MAX_N) return T_SMALL.t + n * (n - 1) / 2;
+    for (int64_t i = 1; i <= n; i++) ts[i - 1] = double(i) / double(n);
+    return ts;
+}
+
 }  // namespace
 
 void raster_quad(Raster& r, double x0, double y0, double x1, double y1, double x2, double y2) {
@@ -277,9 +298,10 @@ void raster_quad(Raster& r, double x0, double y0, double x1, double y1, double x
     double len = ffabs(x1 - x0) + ffabs(y1 - y0) + ffabs(x2 - x1) + ffabs(y2 - y1);
     const int64_t n = steps_for(len);
     const double ox = r.origin_x, oy = r.origin_y;
-    double xs[POINTS_MAX], ys[POINTS_MAX];
+    double xs[POINTS_MAX], ys[POINTS_MAX], ts[POINTS_MAX];
+    const double* tv = steps_t(n, ts);
     for (int64_t i = 1; i <= n; i++) {
-        double t = double(i) / double(n);
+        double t = tv[i - 1];
         double u = 1 - t;
         xs[i - 1] = u * u * x0 + 2 * u * t * x1 + t * t * x2 - ox;
         ys[i - 1] = u * u * y0 + 2 * u * t * y1 + t * t * y2 - oy;
@@ -294,9 +316,10 @@ void raster_cubic(Raster& r, double x0, double y0, double x1, double y1, double 
                  ffabs(x3 - x2) + ffabs(y3 - y2);
     const int64_t n = steps_for(len);
     const double ox = r.origin_x, oy = r.origin_y;
-    double xs[POINTS_MAX], ys[POINTS_MAX];
+    double xs[POINTS_MAX], ys[POINTS_MAX], ts[POINTS_MAX];
+    const double* tv = steps_t(n, ts);
     for (int64_t i = 1; i <= n; i++) {
-        double t = double(i) / double(n);
+        double t = tv[i - 1];
         double u = 1 - t;
         double uu = u * u, tt = t * t;
         xs[i - 1] = uu * u * x0 + 3 * uu * t * x1 + 3 * u * tt * x2 + tt * t * x3 - ox;
@@ -484,6 +507,30 @@ void raster_finish_mask(Raster& r, uint8_t* out, int64_t out_stride) {
                 continue;
             }
             const int64_t end = x + 4 < w ? x + 4 : w;
+#if defined(__SSE2__)
+            // Rows 0 and 1, and rows 2 and 3, side by side in the two lanes: the same sums and
+            // the same conversion (the minimum answers 1 for a NaN sum, as cov_byte does).
+            __m128d s01 = _mm_set_pd(a1, a0), s23 = _mm_set_pd(a3, a2);
+            const __m128d sign = _mm_set1_pd(-0.0), one = _mm_set1_pd(1.0), k255 = _mm_set1_pd(255.0),
+                          half = _mm_set1_pd(0.5);
+            for (; x < end; x++) {
+                s01 = _mm_add_pd(s01, _mm_loadh_pd(_mm_load_sd(c0 + x), c1 + x));
+                s23 = _mm_add_pd(s23, _mm_loadh_pd(_mm_load_sd(c2 + x), c3 + x));
+                c0[x] = c1[x] = c2[x] = c3[x] = 0.0;
+                const __m128i b01 =
+                    _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_min_pd(_mm_andnot_pd(sign, s01), one), k255), half));
+                const __m128i b23 =
+                    _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_min_pd(_mm_andnot_pd(sign, s23), one), k255), half));
+                o0[x] = uint8_t(_mm_cvtsi128_si32(b01));
+                o1[x] = uint8_t(_mm_cvtsi128_si32(_mm_srli_si128(b01, 4)));
+                o2[x] = uint8_t(_mm_cvtsi128_si32(b23));
+                o3[x] = uint8_t(_mm_cvtsi128_si32(_mm_srli_si128(b23, 4)));
+            }
+            a0 = _mm_cvtsd_f64(s01);
+            a1 = _mm_cvtsd_f64(_mm_unpackhi_pd(s01, s01));
+            a2 = _mm_cvtsd_f64(s23);
+            a3 = _mm_cvtsd_f64(_mm_unpackhi_pd(s23, s23));
+#else
             for (; x < end; x++) {
                 a0 += c0[x];
                 a1 += c1[x];
@@ -495,6 +542,7 @@ void raster_finish_mask(Raster& r, uint8_t* out, int64_t out_stride) {
                 o2[x] = cov_byte(a2);
                 o3[x] = cov_byte(a3);
             }
+#endif
         }
         c0[w] = c0[w + 1] = c1[w] = c1[w + 1] = c2[w] = c2[w + 1] = c3[w] = c3[w + 1] = 0.0;
     }
