@@ -183,8 +183,70 @@ static inline double clamp_w(double x, double w) {
 
 namespace {
 
+// A row's piece that leaves the window sideways (or has a NaN or unbounded x).
+void side_piece(Raster& r, int64_t iy, double xa, double xz, double d, double w) {
+    if (xz - xa < 1e300) {
+        // Its height is linear in x, so it splits exactly: the part left of the window is a step
+        // in column 0, the part right of it lands in the spare column, and only the middle part
+        // is spread over the columns. (Squeezing the whole piece into the window would keep the
+        // winding but misplace the coverage of the pixels next to the edge.)
+        double run = xz - xa;
+        double left = xa < 0 ? (xz <= 0 ? d : d * ((0 - xa) / run)) : 0;
+        double right = xz > w ? (xa >= w ? d : d * ((xz - w) / run)) : 0;
+        double mid = d - left - right;
+        if (left != 0) cell_add(r, iy, 0, left);
+        if (right != 0) cell_add(r, iy, r.width, right);
+        if (xa < w && xz > 0) span(r, iy, xa > 0 ? xa : 0, xz < w ? xz : w, mid);
+    } else {
+        span(r, iy, clamp_w(xa, w), clamp_w(xz, w), d);  // NaN or unbounded x
+    }
+}
+
+// accumulate_in for a segment whose ends lie inside the window (NaN is not): no clipping, and
+// every row it crosses is one of the window's.
+[[gnu::always_inline]] inline void accumulate_inside(Raster& r, double x0, double y0, double x1, double y1) {
+    double dir = 1;
+    double xt = x0, yt = y0, xb = x1, yb = y1;
+    if (y0 > y1) {
+        xt = x1;
+        yt = y1;
+        xb = x0;
+        yb = y0;
+        dir = -1;
+    }
+    const double dxdy = (xb - xt) / (yb - yt);
+    const double w = double(r.width);
+    double x = xt;
+    const int64_t first = int64_t(yt);
+    int64_t last = int64_t(yb);
+    last -= !(double(last) < yb);
+    if (first < r.row_lo) r.row_lo = first;
+    if (last > r.row_hi) r.row_hi = last;
+    for (int64_t iy = first; iy <= last; iy++) {
+        double top = yt > double(iy) ? yt : double(iy);
+        double bot = double(iy + 1) < yb ? double(iy + 1) : yb;
+        double dy = bot - top;
+        if (!(dy > 0)) continue;
+        double xn = x + dxdy * dy;
+        double d = dy * dir;
+        double xa = x < xn ? x : xn;
+        double xz = x < xn ? xn : x;
+        // Rounding can carry the last piece a hair past a side.
+        if (xa >= 0 && xz <= w) span_inside(r, iy, xa, xz, d);
+        else side_piece(r, iy, xa, xz, d, w);
+        x = xn;
+    }
+}
+
 [[gnu::always_inline]] inline void accumulate_in(Raster& r, double x0, double y0, double x1, double y1) {
     if (y0 == y1) return;
+    {
+        const double w = double(r.width), h = double(r.height);
+        if (x0 >= 0 && x0 <= w && x1 >= 0 && x1 <= w && y0 >= 0 && y0 <= h && y1 >= 0 && y1 <= h) {
+            accumulate_inside(r, x0, y0, x1, y1);
+            return;
+        }
+    }
     if (fis_nan(x0) || fis_nan(y0) || fis_nan(x1) || fis_nan(y1)) return;
     double dir = 1;
     double xt = x0, yt = y0, xb = x1, yb = y1;
@@ -225,24 +287,8 @@ namespace {
         double d = dy * dir;
         double xa = x < xn ? x : xn;
         double xz = x < xn ? xn : x;
-        if (xa >= 0 && xz <= w) {
-            span_inside(r, iy, xa, xz, d);
-        } else if (xz - xa < 1e300) {
-            // The piece leaves the window sideways. Its height is linear in x, so it splits
-            // exactly: the part left of the window is a step in column 0, the part right of it
-            // lands in the spare column, and only the middle part is spread over the columns.
-            // (Squeezing the whole piece into the window would keep the winding but misplace
-            // the coverage of the pixels next to the edge.)
-            double run = xz - xa;
-            double left = xa < 0 ? (xz <= 0 ? d : d * ((0 - xa) / run)) : 0;
-            double right = xz > w ? (xa >= w ? d : d * ((xz - w) / run)) : 0;
-            double mid = d - left - right;
-            if (left != 0) cell_add(r, iy, 0, left);
-            if (right != 0) cell_add(r, iy, r.width, right);
-            if (xa < w && xz > 0) span(r, iy, xa > 0 ? xa : 0, xz < w ? xz : w, mid);
-        } else {
-            span(r, iy, clamp_w(xa, w), clamp_w(xz, w), d);  // NaN or unbounded x
-        }
+        if (xa >= 0 && xz <= w) span_inside(r, iy, xa, xz, d);
+        else side_piece(r, iy, xa, xz, d, w);
         x = xn;
     }
 }
