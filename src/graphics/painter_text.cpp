@@ -500,36 +500,6 @@ void copy_mask(Painter& p, const RunCtx& c, const Fill& fill, const ClipState& c
     }
 }
 
-// Cuts a w x h mask down to the rows and columns with ink (one empty byte when it has none),
-// its width rounded up to a multiple of four where the rows have room, so that copies run four
-// bytes a step; moves left and top with it. The bytes left out are 0 and draw nothing.
-void crop_mask(uint8_t* mask, int32_t* left, int32_t* top, int64_t* mw, int64_t* mh) {
-    const int64_t w = *mw, h = *mh;
-    int64_t x0 = w, x1 = 0, y0 = h, y1 = 0;
-    for (int64_t r = 0; r < h; r++) {
-        const uint8_t* row = mask + r * w;
-        int64_t a = 0, b = w;
-        while (a < w && row[a] == 0) a++;
-        if (a == w) continue;
-        while (row[b - 1] == 0) b--;
-        x0 = imin(x0, a), x1 = imax(x1, b);
-        y0 = imin(y0, r), y1 = r + 1;
-    }
-    if (y0 >= y1) {
-        mask[0] = 0;
-        *mw = 1, *mh = 1;
-        return;
-    }
-    int64_t cw = (x1 - x0 + 3) & ~int64_t(3);
-    if (cw > w) cw = x1 - x0;
-    if (x0 + cw > w) x0 = w - cw;  // the rounded width reaches back over empty columns
-    for (int64_t r = y0; r < y1; r++) __builtin_memmove(mask + (r - y0) * cw, mask + r * w + x0, size_t(cw));
-    *left += int32_t(x0);
-    *top += int32_t(y0);
-    *mw = cw;
-    *mh = y1 - y0;
-}
-
 // Rasterises one glyph into a coverage mask in color_buf; false when it is too large or raster_b
 // cannot hold it.
 bool build_mask(Painter& p, const RunCtx& c, const GlyphAt& g, double gx, double gy, int32_t* left, int32_t* top,
@@ -567,7 +537,7 @@ bool build_mask(Painter& p, const RunCtx& c, const GlyphAt& g, double gx, double
     *top = int32_t(iy0);
     *mw = w;
     *mh = h;
-    crop_mask(p.color_buf, left, top, mw, mh);
+    mask_crop(p.color_buf, left, top, mw, mh);
     return true;
 }
 
@@ -671,6 +641,36 @@ void paint_general(Painter& p, const RunCtx& c, const TextWalk& w, double blur, 
 }
 
 }  // namespace
+
+// Cuts a w x h mask down to the rows and columns with ink (one empty byte when it has none),
+// its width rounded up to a multiple of four where the rows have room, so that copies run four
+// bytes a step; moves left and top with it. The bytes left out are 0 and draw nothing.
+void mask_crop(uint8_t* mask, int32_t* left, int32_t* top, int64_t* mw, int64_t* mh) {
+    const int64_t w = *mw, h = *mh;
+    int64_t x0 = w, x1 = 0, y0 = h, y1 = 0;
+    for (int64_t r = 0; r < h; r++) {
+        const uint8_t* row = mask + r * w;
+        int64_t a = 0, b = w;
+        while (a < w && row[a] == 0) a++;
+        if (a == w) continue;
+        while (row[b - 1] == 0) b--;
+        x0 = imin(x0, a), x1 = imax(x1, b);
+        y0 = imin(y0, r), y1 = r + 1;
+    }
+    if (y0 >= y1) {
+        mask[0] = 0;
+        *mw = 1, *mh = 1;
+        return;
+    }
+    int64_t cw = (x1 - x0 + 3) & ~int64_t(3);
+    if (cw > w) cw = x1 - x0;
+    if (x0 + cw > w) x0 = w - cw;  // the rounded width reaches back over empty columns
+    for (int64_t r = y0; r < y1; r++) __builtin_memmove(mask + (r - y0) * cw, mask + r * w + x0, size_t(cw));
+    *left += int32_t(x0);
+    *top += int32_t(y0);
+    *mw = cw;
+    *mh = y1 - y0;
+}
 
 uint32_t chain_char(const Node* text, uint64_t index) {
     if (!text || text->kind != node::KIND_TEXT) return 0;

@@ -579,6 +579,42 @@ TEST(TextPaint, DejaVuPathsAgreeAndIgnorablesAreSkipped) {
     EXPECT_EQ(pixels(*d), pixels(*a));
 }
 
+// A glyph mask cut to its ink keeps every inked byte at the same device pixel and nothing else:
+// ink on each edge and corner, a single column, a width whose rounding reaches back over empty
+// columns or past the mask's own width, and an empty mask.
+TEST(TextPaint, MaskCropKeepsEveryInkedPixel) {
+    struct Case {
+        int64_t w, h;
+        std::vector<std::pair<int64_t, int64_t>> ink;
+        int64_t want_w, want_h;
+    };
+    const Case cases[] = {
+        {10, 8, {{2, 3}, {6, 5}}, 8, 3},          // 5 columns with ink, rounded to 8 (back over empties)
+        {7, 7, {{0, 0}, {6, 6}}, 7, 7},           // ink on both corners: no room to round
+        {9, 5, {{8, 2}}, 4, 1},                   // ink in the last column: the window reaches back
+        {12, 6, {{1, 0}, {4, 5}, {11, 2}}, 12, 6},  // 11 wide with ink: starts a column early to make 12
+        {5, 4, {}, 1, 1},
+    };
+    for (const Case& k : cases) {
+        std::vector<uint8_t> m(size_t(k.w * k.h), 0);
+        uint8_t v = 1;
+        for (auto [x, y] : k.ink) m[size_t(y * k.w + x)] = v++ * 40;
+        const std::vector<uint8_t> orig = m;
+        int32_t left = 100, top = -50;
+        int64_t w = k.w, h = k.h;
+        painter::mask_crop(m.data(), &left, &top, &w, &h);
+        EXPECT_EQ(w, k.want_w) << k.w << "x" << k.h;
+        EXPECT_EQ(h, k.want_h) << k.w << "x" << k.h;
+        for (int64_t y = 0; y < k.h; y++)
+            for (int64_t x = 0; x < k.w; x++) {
+                const int64_t cx = x + 100 - left, cy = y - 50 - top;
+                const bool inside = cx >= 0 && cx < w && cy >= 0 && cy < h;
+                const uint8_t got = inside ? m[size_t(cy * w + cx)] : 0;
+                ASSERT_EQ(got, orig[size_t(y * k.w + x)]) << k.w << "x" << k.h << " at " << x << "," << y;
+            }
+    }
+}
+
 // The cached copy blends by integer lookups over a plain backdrop; under a clip mask of full
 // coverage every pixel takes the floating-point step instead. Both must give the same words over
 // any backdrop (stripes of opaque, translucent and empty pixels) for opaque and translucent
