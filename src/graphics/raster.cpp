@@ -202,51 +202,8 @@ void side_piece(Raster& r, int64_t iy, double xa, double xz, double d, double w)
     }
 }
 
-// accumulate_in for a segment whose ends lie inside the window (NaN is not): no clipping, and
-// every row it crosses is one of the window's.
-[[gnu::always_inline]] inline void accumulate_inside(Raster& r, double x0, double y0, double x1, double y1) {
-    double dir = 1;
-    double xt = x0, yt = y0, xb = x1, yb = y1;
-    if (y0 > y1) {
-        xt = x1;
-        yt = y1;
-        xb = x0;
-        yb = y0;
-        dir = -1;
-    }
-    const double dxdy = (xb - xt) / (yb - yt);
-    const double w = double(r.width);
-    double x = xt;
-    const int64_t first = int64_t(yt);
-    int64_t last = int64_t(yb);
-    last -= !(double(last) < yb);
-    if (first < r.row_lo) r.row_lo = first;
-    if (last > r.row_hi) r.row_hi = last;
-    for (int64_t iy = first; iy <= last; iy++) {
-        double top = yt > double(iy) ? yt : double(iy);
-        double bot = double(iy + 1) < yb ? double(iy + 1) : yb;
-        double dy = bot - top;
-        if (!(dy > 0)) continue;
-        double xn = x + dxdy * dy;
-        double d = dy * dir;
-        double xa = x < xn ? x : xn;
-        double xz = x < xn ? xn : x;
-        // Rounding can carry the last piece a hair past a side.
-        if (xa >= 0 && xz <= w) span_inside(r, iy, xa, xz, d);
-        else side_piece(r, iy, xa, xz, d, w);
-        x = xn;
-    }
-}
-
 [[gnu::always_inline]] inline void accumulate_in(Raster& r, double x0, double y0, double x1, double y1) {
     if (y0 == y1) return;
-    {
-        const double w = double(r.width), h = double(r.height);
-        if (x0 >= 0 && x0 <= w && x1 >= 0 && x1 <= w && y0 >= 0 && y0 <= h && y1 >= 0 && y1 <= h) {
-            accumulate_inside(r, x0, y0, x1, y1);
-            return;
-        }
-    }
     if (fis_nan(x0) || fis_nan(y0) || fis_nan(x1) || fis_nan(y1)) return;
     double dir = 1;
     double xt = x0, yt = y0, xb = x1, yb = y1;
@@ -268,22 +225,19 @@ void side_piece(Raster& r, int64_t iy, double xa, double xz, double d, double w)
     if (!(yt < yb)) return;
     double w = double(r.width);
     double x = xt;
-    // yt and yb now lie within 0..height, so the row indices are small and exact.
+    // yt and yb now lie within 0..height (yt below it), so the rows run from the floor of yt to
+    // the ceiling of yb less one, all of them the window's.
     const int64_t first = int64_t(yt);
     int64_t last = int64_t(yb);
     last -= !(double(last) < yb);
-    if (first < r.row_lo) r.row_lo = first < 0 ? 0 : first;
-    if (last > r.row_hi) r.row_hi = last >= r.height ? r.height - 1 : last;
+    if (first < r.row_lo) r.row_lo = first;
+    if (last > r.row_hi) r.row_hi = last;
     for (int64_t iy = first; iy <= last; iy++) {
         double top = yt > double(iy) ? yt : double(iy);
         double bot = double(iy + 1) < yb ? double(iy + 1) : yb;
         double dy = bot - top;
         if (!(dy > 0)) continue;
         double xn = x + dxdy * dy;
-        if (iy < 0 || iy >= r.height) {
-            x = xn;
-            continue;
-        }
         double d = dy * dir;
         double xa = x < xn ? x : xn;
         double xz = x < xn ? xn : x;
