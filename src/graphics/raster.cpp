@@ -481,29 +481,27 @@ void raster_finish_mask(Raster& r, uint8_t* out, int64_t out_stride) {
         const uint64_t marked = r.touched[y >> r.band_shift] | r.touched[(y + 3) >> r.band_shift];
         const int64_t cs = r.chunk_shift;
         int64_t x = 0;
+        // Columns x to e hold only zero cells: each row's bytes are its sum as it stands.
+        auto stand = [&](int64_t e) {
+            __builtin_memset(o0 + x, cov_byte(a0), size_t(e - x));
+            __builtin_memset(o1 + x, cov_byte(a1), size_t(e - x));
+            __builtin_memset(o2 + x, cov_byte(a2), size_t(e - x));
+            __builtin_memset(o3 + x, cov_byte(a3), size_t(e - x));
+            x = e;
+        };
         while (x < w) {
             const int64_t chunk = x >> cs;
-            if (!((marked >> chunk) & 1)) {
-                // Up to the next marked chunk the cells are all zero: the sums stand.
+            if (!((marked >> chunk) & 1)) {  // unmarked up to the next marked chunk
                 const uint64_t above = chunk >= 63 ? 0 : marked >> (chunk + 1);
-                int64_t e = above ? (chunk + 1 + __builtin_ctzll(above)) << cs : w;
-                if (e > w) e = w;
-                __builtin_memset(o0 + x, cov_byte(a0), size_t(e - x));
-                __builtin_memset(o1 + x, cov_byte(a1), size_t(e - x));
-                __builtin_memset(o2 + x, cov_byte(a2), size_t(e - x));
-                __builtin_memset(o3 + x, cov_byte(a3), size_t(e - x));
-                x = e;
+                const int64_t e = above ? (chunk + 1 + __builtin_ctzll(above)) << cs : w;
+                stand(e < w ? e : w);
                 continue;
             }
             if (x + 4 <= w && zero4x4(c0 + x, c1 + x, c2 + x, c3 + x)) {
                 int64_t e = x + 4;
                 const int64_t lim = (chunk + 1) << cs < w ? (chunk + 1) << cs : w;  // then the map decides again
                 while (e + 4 <= lim && zero4x4(c0 + e, c1 + e, c2 + e, c3 + e)) e += 4;
-                __builtin_memset(o0 + x, cov_byte(a0), size_t(e - x));
-                __builtin_memset(o1 + x, cov_byte(a1), size_t(e - x));
-                __builtin_memset(o2 + x, cov_byte(a2), size_t(e - x));
-                __builtin_memset(o3 + x, cov_byte(a3), size_t(e - x));
-                x = e;
+                stand(e);
                 continue;
             }
             const int64_t end = x + 4 < w ? x + 4 : w;
