@@ -76,6 +76,7 @@ struct HttpClient {
     uint32_t tls_err;
     uint64_t tls_handshakes;
     uint32_t last_suite;
+    uint64_t mixed_blocked;  // requests refused as insecure content of a secure page
     Buf rbuf;
     uint64_t rpos;
     uint8_t host[256];

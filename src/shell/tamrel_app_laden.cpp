@@ -27,6 +27,7 @@
 #include "shell/tamrel_app_profil.h"
 #include "shell/tamrel_app_seite.h"
 #include "shell/tamrel_app.h"
+#include "shell/tamrel_app_chrome.h"
 #include "shell/window.h"
 #include "tls/roots_data.h"
 
@@ -900,6 +901,18 @@ void load_finish(PageSession& s, uint64_t start_us) {
 
 // ---- The load
 
+// What the address field's lock may say of the shown document: its own connection, when the
+// document came over https (a verified chain, else the fetch fails), and whether the page had
+// insecure requests refused. Pages built in memory and error pages never show a lock.
+static void verbindung_merken(const PageSession& s, bool in_memory, bool error_page) {
+    Url u;
+    const bool https = !in_memory && s.final_url.len > 6 && url::url_parse(s.final_url.ptr, s.final_url.len, u) &&
+                       url::ci_equal(u.scheme, u.scheme_len, U("https"), 5);
+    const uint64_t blocked = s.client ? s.client->mixed_blocked : 0;
+    doc_verbindung_merken(https ? s.client : nullptr, https ? 1 : 0, https ? u.host : nullptr, https ? u.host_len : 0,
+                          blocked > 0 ? 1 : 0, error_page ? 1 : 0);
+}
+
 uint8_t load_url(PageSession& s) {
     // 1. Reset.
     const uint64_t start = micros();
@@ -916,6 +929,7 @@ uint8_t load_url(PageSession& s) {
     lade.bilder_n = 0;
     tail_drop();  // the page before it never resumes its scripts
     http::vorrat_neue_seite();
+    if (s.client) s.client->mixed_blocked = 0;
 
     // 2, 3. Anchor and the timed section of the load.
     const bool anchor = anker::anker_aus_adresse(s.address.ptr, s.address.len);
@@ -932,6 +946,7 @@ uint8_t load_url(PageSession& s) {
         s.disposition.len = 0;
         kopie(s.final_url, s.address.ptr, s.address.len);
         lade.doc_encoding = 1;
+        verbindung_merken(s, true, !status_leeren);
         shown = zeige_koerper(s);
         titel_uebernehmen(s);
         if (shown) erst_zeigen(s);
@@ -956,6 +971,7 @@ uint8_t load_url(PageSession& s) {
     if (s.final_url.len && s.final_url.len < ADRESSE_REDIRECT_MAX &&
         (s.final_url.len != s.address.len || !mem::mem_eq(s.final_url.ptr, s.address.ptr, s.address.len)))
         kopie(s.address, s.final_url.ptr, s.final_url.len);
+    verbindung_merken(s, false, false);
 
     // 8. No app pages in this build.
     zt("DOK_END ");
@@ -1047,7 +1063,8 @@ uint8_t load_url(PageSession& s) {
                  s.built.order, s.built.area_id, &s.page_kind, *s.run, &s.document, s.final_url);
     }
 
-    // 19. Finish.
+    // 19. Finish: the lock learns of insecure requests the page's sheets and images had refused.
+    verbindung_merken(s, false, false);
     load_finish(s, start);
     (void)vorrang::vorrang_grund_setzen(grund_vorher);
     return shown;
