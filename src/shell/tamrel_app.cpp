@@ -905,6 +905,7 @@ void main_loop(uint64_t turn_budget) {
             (void)in_schlange(R->sess.machine);
         }
         update_turn();
+        if (R->windowed) account_tick(R->paths, jetzt_sekunden());  // changed stores saved now and then
         const uint64_t now = clk::clock_now_us();
         if (g_ruhezeit_ms && lade.last_finish_us && !window::pending(R->win) &&
             now - lade.last_finish_us > g_ruhezeit_ms * 1000)
