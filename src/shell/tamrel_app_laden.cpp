@@ -20,6 +20,7 @@
 #include "page/vorrang.h"
 #include "shell/clock.h"
 #include "shell/down.h"
+#include "shell/langslot.h"
 #include "shell/linkscan.h"
 #include "shell/pdfshow.h"
 #include "shell/intern.h"
@@ -387,6 +388,9 @@ bool netz_einrichten(NetzDienste& n, const char* trust_path, const char* exe_pat
         if (fallback) conf = *fallback;  // search list and options too
         else (void)dnswin::win_dns_conf(conf);
     }
+    // The content language the locale gave, sent with every request.
+    const LanguageSlot& sprache = langslot::slot();
+    http::set_accept_language(sprache.accept, sprache.accept_len);
     if (!httpstate::jar_init(c.jar)) return false;
     // A cache that cannot be set up leaves the client fetching every time; the load still works.
     n.cache_ok = httpstate::cache_init(c.cache) ? 1 : 0;

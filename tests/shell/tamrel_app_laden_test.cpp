@@ -24,6 +24,7 @@
 #include "graphics/canvas.h"
 #include "image/png.h"
 #include "net/https.h"
+#include "shell/langslot.h"
 
 namespace {
 
@@ -108,6 +109,24 @@ TEST(Initiator, ResourcesOfHostlessPagesAreNeverSameSite) {
         EXPECT_EQ(c.top_nav, 0u) << p;
     }
     http::client_free(c);
+}
+
+// The network set-up sends the content language the locale gave.
+TEST(NetzDienste, RequestsCarryTheLocalesLanguage) {
+    langslot::langslot_set(B(std::string("de-DE")), 5, B(std::string("de-DE,de;q=0.9")), 14);
+    static tamrel_app::NetzDienste n;
+    ASSERT_TRUE(tamrel_app::netz_einrichten(n, "-", "/nonexistent/tamrel"));
+    Url u;
+    url::url_new(u);
+    const std::string t = "http://127.0.0.1:8080/";
+    ASSERT_TRUE(url::url_parse(B(t), t.size(), u));
+    Buf req;
+    mem::buf_new(req);
+    http::build_request(n.client, u, B(std::string("GET")), 3, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, req);
+    EXPECT_NE(S(req).find("\r\nAccept-Language: de-DE,de;q=0.9\r\n"), std::string::npos) << S(req);
+    mem::buf_free(req);
+    tamrel_app::netz_freigeben(n);
+    langslot::langslot_clear();
 }
 
 TEST(DistinctRows, CountsRowsUpToTheLimit) {
