@@ -230,8 +230,8 @@ uint32_t place_line(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end
     for (uint64_t i = 0, n = gc::vec_len(stack); i < n; i++) {
         Box* ob = stack_box(stack, i);
         if (uint32_t s = open_fragment(ob, x0, baseline)) return s;
-        rel_x += ob->rel_x;
-        rel_y += ob->rel_y;
+        rel_x += box::rare(ob).rel_x;
+        rel_y += box::rare(ob).rel_y;
     }
     double asc = 0, desc = 0;
     container_font(b, asc, desc);
@@ -243,15 +243,15 @@ uint32_t place_line(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end
         if (it->kind == ik_open && ib) {
             if (uint32_t s = open_fragment(ib, x + ib->margin[box::SIDE_LEFT], baseline)) return s;
             if (uint32_t s = gc::vec_push_ref(stack, ib)) return s;
-            rel_x += ib->rel_x;
-            rel_y += ib->rel_y;
+            rel_x += box::rare(ib).rel_x;
+            rel_y += box::rare(ib).rel_y;
             x += it->width;
         } else if (it->kind == ik_close && ib) {
             double x_end = x + it->width;
             close_fragment(ib, x_end - ib->margin[box::SIDE_RIGHT]);
             gc::vec_pop(stack);
-            rel_x -= ib->rel_x;
-            rel_y -= ib->rel_y;
+            rel_x -= box::rare(ib).rel_x;
+            rel_y -= box::rare(ib).rel_y;
             x = x_end;
         } else if (is_atomic_item(it) && ib) {
             double outer = atomic_outer_height(ib);
@@ -273,8 +273,7 @@ uint32_t place_line(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end
             // positioned box that was inline-level before it was taken out of the flow has its
             // static position where it stands in the line.
             if (it->first == 2 && ib && was_inline_level(ib)) {
-                ib->static_x = x;
-                ib->static_y = y;
+                box::set_static(ib, x, y);
             }
         } else if (it->kind == ik_word && ib) {
             if (uint32_t s = ensure_vec(b, &b->runs)) return s;
@@ -401,7 +400,7 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
     bool wrap = ws != WS_PRE && ws != WS_NOWRAP;
     bool keep_spaces = ws == WS_PRE || ws == WS_PRE_WRAP;
     uint32_t clamp = cascade::style_line_clamp(b->style);
-    b->clamp_runs = 0;
+    if (b->rare) b->rare->clamp_runs = 0;
     double y = 0, last_baseline = 0, first_baseline = 0;
     bool placed = false;
     uint64_t start = 0, lines = 0;
@@ -422,8 +421,7 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
                 }
             } else if (ob) {
                 // An inline-level one starts the line, after the left floats beside it.
-                ob->static_x = was_inline_level(ob) ? box::float_left_edge(fc, y, lh, 0) : 0;
-                ob->static_y = y;
+                box::set_static(ob, was_inline_level(ob) ? box::float_left_edge(fc, y, lh, 0) : 0, y);
             }
             start++;
         }
@@ -522,8 +520,7 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
                 }
             } else if (!was_inline_level(ob)) {
                 // A block-level one would have started below the line.
-                ob->static_x = 0;
-                ob->static_y = new_y;
+                box::set_static(ob, 0, new_y);
             }
         }
         y = new_y;
@@ -534,8 +531,10 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
     content_height = y;
     if (clamp != 0 && lines > clamp && clamp_runs > 0) {
         content_height = clamp_y;
-        b->clamp_runs = static_cast<uint32_t>(clamp_runs);
-        b->clamp_ellipsis_x = clamp_x;
+        BoxRare* r = box::rare_make(b);
+        if (!r) return STATUS_NO_MEMORY;
+        r->clamp_runs = static_cast<uint32_t>(clamp_runs);
+        r->clamp_ellipsis_x = clamp_x;
     }
     return 0;
 }

@@ -488,12 +488,12 @@ TEST(LineBoxes, LineClamp) {
     Laid l("<body><p id=p>xx xx xx xx</p><p id=q>xx xx</p>", css);
     Box* p = l.by_id("p");
     EXPECT_EQ(p->h, 32);
-    EXPECT_EQ(p->clamp_runs, 2u);
-    EXPECT_EQ(p->clamp_ellipsis_x, 32);
+    EXPECT_EQ(box::rare(p).clamp_runs, 2u);
+    EXPECT_EQ(box::rare(p).clamp_ellipsis_x, 32);
     EXPECT_EQ(gc::vec_len(p->runs), 4u);
     Box* q = l.by_id("q");
     EXPECT_EQ(q->h, 32);
-    EXPECT_EQ(q->clamp_runs, 0u);
+    EXPECT_EQ(box::rare(q).clamp_runs, 0u);
 }
 
 TEST(LineBoxes, SecondLayoutKeepsOneSetOfRunsAndFragments) {
