@@ -132,6 +132,7 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
         driver::run_text_out_bytes(run, html, html_len);
         // A tree builder limit keeps the tree built so far, which is shown as it is.
         uint32_t built = driver::run_document_build(run);
+        driver::run_parse_release(run);
         if (built == driver::BUILD_OK || built == driver::BUILD_TREE_LIMIT)
             r.doc = driver::run_document(run);
     }
