@@ -286,6 +286,10 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
     }
     out.scroll_h = roll_hoehe(r.root, height);
     out.root = r.root;
+    // The layout's temporaries (inline items, line vectors, a first layout's runs) are garbage now:
+    // collected here, their cells take the paint order and painting instead of new pages (a long
+    // document peaks a fifth lower).
+    if (r.root) gc::collect();
 
     // 23-24: paint order and counts.
     uint64_t t4 = now_us();
