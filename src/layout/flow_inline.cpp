@@ -9,7 +9,6 @@
 namespace flow {
 namespace {
 
-Item* item_at(const gc::GcVec* items, uint64_t i) { return gc::vec_get_ref<Item>(items, i); }
 Box* stack_box(const gc::GcVec* stack, uint64_t i) { return gc::vec_get_ref<Box>(stack, i); }
 
 bool preserves_spaces(const Style* s) { return s && (s->white_space == WS_PRE || s->white_space == WS_PRE_WRAP); }
@@ -61,7 +60,7 @@ double atomic_baseline(const Box* b) {
     return outer;
 }
 
-bool line_has_content(const gc::GcVec* items, uint64_t first, uint64_t end) {
+bool line_has_content(const ItemList& items, uint64_t first, uint64_t end) {
     for (uint64_t i = first; i < end; i++) {
         const Item* it = item_at(items, i);
         if (it == nullptr) continue;
@@ -106,7 +105,7 @@ void strut(StrutMemo& m, const Style* style, const FontSet* fs, double& above, d
 
 }  // namespace
 
-void line_extent(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end, const gc::GcVec* stack,
+void line_extent(Box* b, const ItemList& items, uint64_t first, uint64_t end, const gc::GcVec* stack,
                  double& above, double& below) {
     const FontSet* fs = b->fontset;
     double A = 0, D = 0, sa = 0, sd = 0;
@@ -191,7 +190,7 @@ void close_fragment(Box* b, double x) {
     if (f) f->w = x - f->x;
 }
 
-uint32_t place_line(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end, gc::GcVec* stack,
+uint32_t place_line(Box* b, const ItemList& items, uint64_t first, uint64_t end, gc::GcVec* stack,
                     double& line_height, double& baseline, double y, double left, double band) {
     double above = 0, below = 0;
     line_extent(b, items, first, end, stack, above, below);
@@ -301,7 +300,7 @@ namespace {
 
 // One segment of the line fit: an optional leading space, then words, edges and placeholders up
 // to the next break opportunity. Answers the index after it, its width and the leading space.
-uint64_t segment(const gc::GcVec* items, uint64_t i, uint64_t n, double& sp, double& seg) {
+uint64_t segment(const ItemList& items, uint64_t i, uint64_t n, double& sp, double& seg) {
     sp = 0;
     seg = 0;
     const Item* it = item_at(items, i);
@@ -342,7 +341,7 @@ Band band_at(FloatCtx& fc, double y, double h, double width) {
 // each fits in the room the line leaves before it (room: what is left before item i); the first
 // that does not, and every float after it, wait for the line's end. `placed` tells whether one
 // went on the line: its content then starts again beside it.
-uint32_t floats_on_line(const gc::GcVec* items, uint64_t i, uint64_t j, FloatCtx& fc, double width, double y,
+uint32_t floats_on_line(const ItemList& items, uint64_t i, uint64_t j, FloatCtx& fc, double width, double y,
                         double room, bool cb_height_definite, double cb_h, bool& placed) {
     for (; i < j; i++) {
         Item* it = item_at(items, i);
@@ -373,18 +372,13 @@ uint32_t floats_on_line(const gc::GcVec* items, uint64_t i, uint64_t j, FloatCtx
     return 0;
 }
 
-}  // namespace
-
-uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_height, double width,
-                       double cb_height) {
-    drop_runs(b);
-    Result<gc::GcVec*> iv = gc::vec_new(gc::VEC_REFS);
-    if (iv.status) return iv.status;
-    gc::GcVec* items = iv.value;
+// The container's items broken into line boxes.
+uint32_t lay_lines(Box* b, ItemList& items, FloatCtx& fc, bool height_flag, double& content_height, double width,
+                   double cb_height) {
     bool last_space = false, has_content = false;
     if (uint32_t s = build_items(b, items, last_space, has_content, height_flag, width, cb_height)) return s;
     content_height = 0;
-    uint64_t n = gc::vec_len(items);
+    uint64_t n = items_len(items);
     if (n == 0) {
         b->baseline = b->first_baseline = 0;
         return 0;
@@ -537,6 +531,18 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
         r->clamp_ellipsis_x = clamp_x;
     }
     return 0;
+}
+
+}  // namespace
+
+uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_height, double width,
+                       double cb_height) {
+    drop_runs(b);
+    ItemList items;
+    items_init(items);
+    uint32_t s = lay_lines(b, items, fc, height_flag, content_height, width, cb_height);
+    items_free(items);
+    return s;
 }
 
 }  // namespace flow
