@@ -9,7 +9,7 @@
 namespace flow {
 namespace {
 
-Box* stack_box(const gc::GcVec* stack, uint64_t i) { return gc::vec_get_ref<Box>(stack, i); }
+Box* stack_box(const box::BoxStack& stack, uint64_t i) { return static_cast<Box*>(reinterpret_cast<void* const*>(stack.buf.ptr)[i]); }
 
 bool preserves_spaces(const Style* s) { return s && (s->white_space == WS_PRE || s->white_space == WS_PRE_WRAP); }
 bool is_placeholder(const Item* it) { return it->kind == ik_atomic && it->count == 1; }
@@ -105,13 +105,13 @@ void strut(StrutMemo& m, const Style* style, const FontSet* fs, double& above, d
 
 }  // namespace
 
-void line_extent(Box* b, const ItemList& items, uint64_t first, uint64_t end, const gc::GcVec* stack,
+void line_extent(Box* b, const ItemList& items, uint64_t first, uint64_t end, const box::BoxStack& stack,
                  double& above, double& below) {
     const FontSet* fs = b->fontset;
     double A = 0, D = 0, sa = 0, sd = 0;
     item_style_metrics(b->style, fs, A, D);
     StrutMemo memo{b->style, A, D};
-    for (uint64_t i = 0, n = gc::vec_len(stack); i < n; i++) {
+    for (uint64_t i = 0, n = box::stack_len(stack); i < n; i++) {
         Box* ob = stack_box(stack, i);
         if (ob == nullptr) continue;
         strut(memo, ob->style, fs, sa, sd);
@@ -190,7 +190,7 @@ void close_fragment(Box* b, double x) {
     if (f) f->w = x - f->x;
 }
 
-uint32_t place_line(Box* b, const ItemList& items, uint64_t first, uint64_t end, gc::GcVec* stack,
+uint32_t place_line(Box* b, const ItemList& items, uint64_t first, uint64_t end, box::BoxStack& stack,
                     double& line_height, double& baseline, double y, double left, double band) {
     double above = 0, below = 0;
     line_extent(b, items, first, end, stack, above, below);
@@ -226,7 +226,7 @@ uint32_t place_line(Box* b, const ItemList& items, uint64_t first, uint64_t end,
     // The relative offsets of the inline boxes open at a word: its run is moved by their sum, as
     // their fragments and atomic children are when placed.
     double rel_x = 0, rel_y = 0;
-    for (uint64_t i = 0, n = gc::vec_len(stack); i < n; i++) {
+    for (uint64_t i = 0, n = box::stack_len(stack); i < n; i++) {
         Box* ob = stack_box(stack, i);
         if (uint32_t s = open_fragment(ob, x0, baseline)) return s;
         rel_x += box::rare(ob).rel_x;
@@ -241,14 +241,14 @@ uint32_t place_line(Box* b, const ItemList& items, uint64_t first, uint64_t end,
         Box* ib = it->box;
         if (it->kind == ik_open && ib) {
             if (uint32_t s = open_fragment(ib, x + ib->margin[box::SIDE_LEFT], baseline)) return s;
-            if (uint32_t s = gc::vec_push_ref(stack, ib)) return s;
+            if (uint32_t s = box::stack_push(stack, ib)) return s;
             rel_x += box::rare(ib).rel_x;
             rel_y += box::rare(ib).rel_y;
             x += it->width;
         } else if (it->kind == ik_close && ib) {
             double x_end = x + it->width;
             close_fragment(ib, x_end - ib->margin[box::SIDE_RIGHT]);
-            gc::vec_pop(stack);
+            (void)box::stack_pop(stack);
             rel_x -= box::rare(ib).rel_x;
             rel_y -= box::rare(ib).rel_y;
             x = x_end;
@@ -292,7 +292,7 @@ uint32_t place_line(Box* b, const ItemList& items, uint64_t first, uint64_t end,
             x += it->width;
         }
     }
-    for (uint64_t i = 0, n = gc::vec_len(stack); i < n; i++) close_fragment(stack_box(stack, i), x);
+    for (uint64_t i = 0, n = box::stack_len(stack); i < n; i++) close_fragment(stack_box(stack, i), x);
     return 0;
 }
 
@@ -373,7 +373,7 @@ uint32_t floats_on_line(const ItemList& items, uint64_t i, uint64_t j, FloatCtx&
 }
 
 // The container's items broken into line boxes.
-uint32_t lay_lines(Box* b, ItemList& items, FloatCtx& fc, bool height_flag, double& content_height, double width,
+uint32_t lay_lines(Box* b, ItemList& items, box::BoxStack& stack, FloatCtx& fc, bool height_flag, double& content_height, double width,
                    double cb_height) {
     bool last_space = false, has_content = false;
     if (uint32_t s = build_items(b, items, last_space, has_content, height_flag, width, cb_height)) return s;
@@ -386,9 +386,6 @@ uint32_t lay_lines(Box* b, ItemList& items, FloatCtx& fc, bool height_flag, doub
     Result<gc::GcVec*> lv = gc::vec_new(gc::VEC_REFS);
     if (lv.status) return lv.status;
     gc::set(b, &b->lines, lv.value);
-    Result<gc::GcVec*> sv = gc::vec_new(gc::VEC_REFS);
-    if (sv.status) return sv.status;
-    gc::GcVec* stack = sv.value;
     double lh = box::used_line_height_fm(b->style, b->fontset);
     uint32_t ws = b->style ? b->style->white_space : WS_NORMAL;
     bool wrap = ws != WS_PRE && ws != WS_NOWRAP;
@@ -540,7 +537,10 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
     drop_runs(b);
     ItemList items;
     items_init(items);
-    uint32_t s = lay_lines(b, items, fc, height_flag, content_height, width, cb_height);
+    box::BoxStack stack;
+    box::stack_init(stack);
+    uint32_t s = lay_lines(b, items, stack, fc, height_flag, content_height, width, cb_height);
+    box::stack_free(stack);
     items_free(items);
     return s;
 }

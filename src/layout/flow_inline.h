@@ -105,9 +105,11 @@ inline Item* item_at(const ItemList& l, uint64_t i) {
 
 // Line boxes.
 bool line_has_content(const ItemList& items, uint64_t first, uint64_t end);
-void line_extent(Box* box, const ItemList& items, uint64_t first, uint64_t end, const gc::GcVec* stack,
+// `stack`: the inline boxes open at the line's start, outermost first (page memory; they belong
+// to the tree).
+void line_extent(Box* box, const ItemList& items, uint64_t first, uint64_t end, const box::BoxStack& stack,
                  double& above, double& below);
-[[nodiscard]] uint32_t place_line(Box* box, const ItemList& items, uint64_t first, uint64_t end, gc::GcVec* stack,
+[[nodiscard]] uint32_t place_line(Box* box, const ItemList& items, uint64_t first, uint64_t end, box::BoxStack& stack,
                                   double& line_height, double& baseline, double y, double left, double band);
 [[nodiscard]] uint32_t open_fragment(Box* box, double x, double baseline);
 void close_fragment(Box* box, double x);
