@@ -114,6 +114,7 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
     page_scheiben_an(scheibe_budget);
     step(1);
     uint64_t t0 = now_us();
+    const uint64_t allocated_before = gc::stats().allocated_bytes;
     atem_zuletzt = t0;
     spur_zeile('A', t0, 0, 0);
     phase_setzen(0);
@@ -289,7 +290,7 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
     // The layout's temporaries (inline items, line vectors, a first layout's runs) are garbage now:
     // collected here, their cells take the paint order and painting instead of new pages (a long
     // document peaks a fifth lower).
-    if (r.root) gc::collect();
+    if (r.root && gc::stats().allocated_bytes - allocated_before >= COLLECT_AFTER_LAYOUT_MIN) gc::collect();
 
     // 23-24: paint order and counts.
     uint64_t t4 = now_us();
