@@ -694,6 +694,8 @@ Document* dom_bauen(ParseRun& run, const uint8_t* bytes, uint64_t len) {
     driver::run_scripting_set(run, lade.schalter.js && g_sitzung && g_sitzung->machine ? 1 : 0);
     driver::run_text_out_bytes(run, bytes, len);
     const uint32_t built = driver::run_document_build(run);
+    // Without scripts nothing parses on: the decoded text and the token buffer go back.
+    if (run.scripting == 0) driver::run_parse_release(run);
     Document* doc = built == driver::BUILD_OK || built == driver::BUILD_TREE_LIMIT ? driver::run_document(run) : nullptr;
     lade.zeiten.dom = micros() - t0;
     lade.build_sum += lade.zeiten.dom;

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "html/api.h"
+#include "html/driver.h"
+#include "html/node.h"
 #include "common/loopback.h"
 #include "graphics/canvas.h"
 #include "image/png.h"
@@ -56,6 +59,28 @@ TEST(Entblenden, OnlyAnExactZeroBecomesOne) {
         EXPECT_EQ(S(b), c.out) << c.in;
         mem::buf_free(b);
     }
+}
+
+// Without scripts the parse buffers go back once the document is built; the tree holds its text.
+TEST(DomBauen, ParseBuffersGoBackWithoutScripts) {
+    ASSERT_EQ(gc::heap_init(nullptr), 0u);
+    ASSERT_EQ(node::types_init(), 0u);
+    ParseRun run;
+    driver::run_new(run);
+    ASSERT_TRUE(driver::run_init(run));
+    const std::string html = "<!DOCTYPE html><p id=a>eins<p>zwei";
+    Document* doc = tamrel_app::dom_bauen(run, B(html), html.size());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(driver::run_text(run).ptr, nullptr);
+    EXPECT_EQ(tokens::sink_out_ptr(run.sink), nullptr);
+    Elem* p = api::dom_first_elem(doc);
+    while (p && node::elem_name(p) != names::names_find_bytes(driver::run_names(run), B("p"), 1))
+        p = api::dom_next_elem(p, doc);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->first_child, nullptr);
+    EXPECT_EQ(node::chain_len(static_cast<Text*>(p->first_child)->data), 4u);
+    driver::run_tree_release(run);
+    driver::run_free(run);
 }
 
 TEST(DataAddress, MediaTypeAndBytes) {
