@@ -460,10 +460,17 @@ inline uint8_t cov_byte(double acc) {
 
 void raster_finish_mask(Raster& r, uint8_t* out, int64_t out_stride) {
     if (!r.ok || !out) return;
-    const int64_t w = r.width, stride = r.stride, h = r.height;
+    const int64_t w = r.width, h = r.height;
     const int64_t lo = r.row_lo < 0 ? 0 : r.row_lo, hi = r.row_hi >= h ? h - 1 : r.row_hi;
     for (int64_t y = 0; y < h && y < lo; y++) __builtin_memset(out + y * out_stride, 0, size_t(w));
     for (int64_t y = hi + 1 > lo ? hi + 1 : lo; y < h; y++) __builtin_memset(out + y * out_stride, 0, size_t(w));
+    raster_finish_mask_rows(r, out, out_stride);
+}
+
+void raster_finish_mask_rows(Raster& r, uint8_t* out, int64_t out_stride) {
+    if (!r.ok || !out) return;
+    const int64_t w = r.width, stride = r.stride, h = r.height;
+    const int64_t lo = r.row_lo < 0 ? 0 : r.row_lo, hi = r.row_hi >= h ? h - 1 : r.row_hi;
     // Four rows at a time, as in raster_finish: a block of four columns that is zero in all four
     // rows leaves each row's sum as it stands, so a run of such blocks is one fill per row.
     int64_t y = lo;

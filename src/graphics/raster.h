@@ -72,6 +72,9 @@ void raster_finish_evenodd(Raster& r);
 // chunks no segment touched are written from the row's sum without being read (cells written
 // other than through the segment functions are not seen). The cells hold no coverage after it.
 void raster_finish_mask(Raster& r, uint8_t* out, int64_t out_stride);
+// raster_finish_mask for the touched rows row_lo..row_hi alone; the other rows of out are left as
+// they are (they would all be zero), for callers that read only those rows.
+void raster_finish_mask_rows(Raster& r, uint8_t* out, int64_t out_stride);
 // Tells the Raster that its buffer was written by someone else (its cells are no longer known
 // to be zero).
 inline void raster_dirty(Raster& r) { r.clean = 0; }

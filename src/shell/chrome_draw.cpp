@@ -153,14 +153,27 @@ const uint8_t* ell_waehlen(const FontSet* font, double size, uint64_t& n, double
 double text_gekuerzt(Canvas& cv, Chrome& c, const FontSet* font, uint32_t colour, const uint8_t* t, uint64_t n,
                      double x, double baseline, double size, double room) {
     if (!c.ok || n == 0 || room <= 0) return x;
-    if (passt_bis(font, t, n, size, room) == n) return text(cv, c, font, colour, t, n, x, baseline, size);
-    uint64_t en;
-    double e;
-    const uint8_t* ell = ell_waehlen(font, size, en, e);
-    if (room - e <= 0) return text(cv, c, font, colour, ell, en, x, baseline, size);
-    uint64_t k = passt_bis(font, t, n, size, room - e);
-    double end = k > 0 ? text(cv, c, font, colour, t, k, x, baseline, size) : x;
-    return text(cv, c, font, colour, ell, en, end, baseline, size);
+    // Each piece is measured once, in device pixels, and drawn with that width.
+    const double s = ui_skala();
+    UiPainter& m = mess_maler(font);
+    const UiRun run = uipaint::run_new(size * s);
+    maler_txt(c.painter, &cv, font);
+    auto zeichne = [&](const uint8_t* p, uint64_t k, double at, double w) {
+        return uipaint::run_draw_w(c.painter, run, colour, p, k, at * s, baseline * s, w) / s;
+    };
+    double w;
+    if (uipaint::run_fits_width(m, run, t, n, room * s, w) == n) return zeichne(t, n, x, w);
+    const uint8_t* ell = ELL;
+    double ew = uipaint::run_width(m, run, ELL, 3);
+    if (!(ew / s > 0.5)) {
+        ell = DREI_PUNKTE;
+        ew = uipaint::run_width(m, run, DREI_PUNKTE, 3);
+    }
+    const double e = ew / s;
+    if (room - e <= 0) return zeichne(ell, 3, x, ew);
+    uint64_t k = uipaint::run_fits_width(m, run, t, n, (room - e) * s, w);
+    double end = k > 0 ? zeichne(t, k, x, w) : x;
+    return zeichne(ell, 3, end, ew);
 }
 
 void chrome_draw(Canvas& cv, Chrome& c, const ColorSet& col, const FontSet* font, int64_t W, const uint8_t* feld,

@@ -5,6 +5,11 @@
 #include "shell/intern.h"
 #include "shell/store.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define BGRX_AVX2 1
+#endif
+
 namespace tamrel_app {
 
 MainMenu* main_menu = nullptr;
@@ -27,10 +32,33 @@ void add(Buf& b, const char* s) { mem::buf_append(b, s, len(s)); }
 
 uint8_t lower(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + 32) : c; }
 
-// n canvas pixels (bytes R, G, B, A) as 0x00RRGGBB words; a plain loop the compiler vectorises.
+#ifdef BGRX_AVX2
+// Eight pixels a step: one byte shuffle puts R, G, B of each into place and clears the top byte.
+__attribute__((target("avx2"))) int64_t swap_rb_avx2(uint32_t* __restrict out, const uint8_t* __restrict src,
+                                                     int64_t n) {
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, -128, 6, 5, 4, -128, 10, 9, 8, -128, 14, 13, 12, -128, 2, 1, 0,
+                                           -128, 6, 5, 4, -128, 10, 9, 8, -128, 14, 13, 12, -128);
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_shuffle_epi8(v, order));
+    }
+    return i;
+}
+#endif
+
+// n canvas pixels (bytes R, G, B, A) as 0x00RRGGBB words.
 void swap_rb_row(uint32_t* __restrict out, const uint8_t* __restrict src, int64_t n) {
-    for (int64_t i = 0; i < n; i++)
-        out[i] = uint32_t(src[4 * i]) << 16 | uint32_t(src[4 * i + 1]) << 8 | uint32_t(src[4 * i + 2]);
+    int64_t i = 0;
+#ifdef BGRX_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) i = swap_rb_avx2(out, src, n);
+#endif
+    for (; i < n; i++) {
+        uint32_t v;
+        __builtin_memcpy(&v, src + 4 * i, 4);
+        out[i] = (v & 0xFFu) << 16 | (v & 0xFF00u) | (v >> 16 & 0xFFu);
+    }
 }
 
 // Makes the canvas at least w x h pixels (remade when smaller).

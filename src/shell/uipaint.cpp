@@ -96,7 +96,7 @@ void fill_raster(UiPainter& p, uint32_t colour, int64_t x0, int64_t y0) {
     Canvas& c = *p.canvas;
     const int64_t w = r.width, h = r.height;
     const int64_t lo = r.row_lo < 0 ? 0 : r.row_lo, hi = r.row_hi >= h ? h - 1 : r.row_hi;
-    raster::raster_finish_mask(r, p.mask, w);
+    raster::raster_finish_mask_rows(r, p.mask, w);  // only rows lo..hi are read
     if (!c.ok || hi < lo) return;
     const uint32_t argb = 0xFF000000u | colour, ow = canvas::opaque_word(argb);
     int64_t ix0, iy0, ix1, iy1;
@@ -379,6 +379,25 @@ uint64_t run_fits_upto(const UiPainter& p, const UiRun& run, const uint8_t* s, u
     return len;
 }
 
+uint64_t run_fits_width(const UiPainter& p, const UiRun& run, const uint8_t* s, uint64_t len, double limit,
+                        double& width) {
+    width = 0.0;
+    if (!font_usable(p.font)) return len;
+    // Up to a cut the last glyph counts without the kerning towards the one after it, as
+    // run_width of the shorter text has it.
+    double w = 0.0;
+    for (uint64_t pos = 0; pos < len;) {
+        uint32_t n, next, cp = step(s, len, pos, n, next);
+        double a = metrics::fm_advance(p.font, p.req, cp, run.size), g = a;
+        if (next != 0) g += metrics::fm_kern(p.font, p.req, cp, next, run.size);
+        if (w + g > limit) return pos;
+        width = w + a;
+        w += g;
+        pos += n;
+    }
+    return len;
+}
+
 void glyph_into(UiPainter& p, const Face& face, uint32_t glyph, double pen, double baseline, double scale) {
     (void)ttf::outline_at(face.font, glyph, p.raster, p.work, WORK_BYTES, 0, pen, baseline, scale, 1.0, 0.0, 0.0,
                           1.0, 0.0, 0.0);  // a glyph that does not outline is left out
@@ -403,7 +422,12 @@ void run_into_raster(UiPainter& p, const UiRun& run, const uint8_t* s, uint64_t 
 double run_draw(UiPainter& p, const UiRun& run, uint32_t colour, const uint8_t* s, uint64_t len, double x,
                 double baseline) {
     if (!p.ready || !font_usable(p.font) || len == 0) return x;
-    double w = run_width(p, run, s, len);
+    return run_draw_w(p, run, colour, s, len, x, baseline, run_width(p, run, s, len));
+}
+
+double run_draw_w(UiPainter& p, const UiRun& run, uint32_t colour, const uint8_t* s, uint64_t len, double x,
+                  double baseline, double w) {
+    if (!p.ready || !font_usable(p.font) || len == 0) return x;
     double pen = double(int64_t(x + 0.5));
     double x0, y0;
     if (!raster_window(p, pen, baseline - 1.4 * run.size, w, 2.0 * run.size, run.size, x0, y0)) return pen + w;

@@ -437,6 +437,21 @@ TEST(Raster, FinishIntoAMaskMatchesTheFinishedCells) {
     raster::raster_finish_mask(rb, mask.data(), w);
     for (int y = 5; y < h; y++)
         for (int x = 0; x < w; x++) ASSERT_EQ(mask[size_t(y * w + x)], 0) << x << "," << y;
+    // The rows-only finish writes the touched rows as the full one does and leaves the rest alone.
+    std::vector<uint8_t> rows(mask.size(), 0xEE);
+    ASSERT_TRUE(raster::raster_begin(ra, w, h, 0, 0));
+    ASSERT_TRUE(raster::raster_begin(rb, w, h, 0, 0));
+    shape(ra, 0.37, 5.5);
+    shape(rb, 0.37, 5.5);
+    const int64_t lo = rb.row_lo, hi = rb.row_hi;
+    ASSERT_GT(lo, 0);
+    ASSERT_LT(hi, h - 1);
+    raster::raster_finish_mask(ra, mask.data(), w);
+    raster::raster_finish_mask_rows(rb, rows.data(), w);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            ASSERT_EQ(rows[size_t(y * w + x)], y >= lo && y <= hi ? mask[size_t(y * w + x)] : 0xEE) << x << "," << y;
+    for (double c : b) ASSERT_EQ(c, 0.0);
     // A buffer written behind the Raster's back is cleared by the next begin.
     std::fill(b.begin(), b.end(), 0.25);
     raster::raster_dirty(rb);

@@ -133,6 +133,37 @@ TEST(UiPaint, MeasuringKernsAndFits) {
     EXPECT_EQ(uipaint::run_draw(p, r, 0, B("AV"), 2, 3.3, 10), 3.3);
 }
 
+// The one-walk measure answers the same cut and, bit for bit, the width of the text before it,
+// whose last glyph has no kerning towards the cut-off one.
+TEST(UiPaint, FitsWidthMatchesFitsThenWidth) {
+    const FontSet* f = uifx::font();
+    if (f == nullptr) GTEST_SKIP() << "no DejaVu Sans";
+    UiPainter p;
+    uipaint::painter_new(p);
+    uipaint::painter_set_font(p, f);
+    const UiRun r = uipaint::run_new(27.3);
+    const uint8_t* t = B("AVAWAY To \xC3\x84rger \xE2\x80\x93 Tr\xC3\xBC Vy");
+    const uint64_t n = 28;
+    const double full = uipaint::run_width(p, r, t, n);
+    int cuts_after_kerned_pair = 0;
+    for (double lim = -1.0; lim < full + 2.0; lim += 0.37) {
+        double w = -1.0;
+        const uint64_t k = uipaint::run_fits_width(p, r, t, n, lim, w);
+        ASSERT_EQ(k, uipaint::run_fits_upto(p, r, t, n, lim)) << lim;
+        ASSERT_EQ(w, uipaint::run_width(p, r, t, k)) << lim;
+        cuts_after_kerned_pair += k == 1 || k == 3;
+    }
+    EXPECT_GT(cuts_after_kerned_pair, 0);
+    double w = -1.0;
+    EXPECT_EQ(uipaint::run_fits_width(p, r, t, n, full, w), n);
+    EXPECT_EQ(w, full);
+    FontSet empty;
+    metrics::fontset_new(empty);
+    uipaint::painter_set_font(p, &empty);
+    EXPECT_EQ(uipaint::run_fits_width(p, r, t, n, 1.0, w), n);
+    EXPECT_EQ(w, 0.0);
+}
+
 TEST(UiPaint, RunDrawRoundsItsStartAndDrawsInsideItsWindow) {
     if (uifx::font() == nullptr) GTEST_SKIP() << "no DejaVu Sans";
     uifx::Surface s(120, 40);
