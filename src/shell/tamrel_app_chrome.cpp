@@ -32,33 +32,39 @@ void add(Buf& b, const char* s) { mem::buf_append(b, s, len(s)); }
 
 uint8_t lower(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + 32) : c; }
 
+// Pixel words with bytes 0 and 2 swapped and the top byte set to top: canvas pixels (bytes R, G,
+// B, A) to 0x00RRGGBB words with top 0, and such words back to opaque canvas pixels with top 0xFF.
 #ifdef BGRX_AVX2
-// Eight pixels a step: one byte shuffle puts R, G, B of each into place and clears the top byte.
-__attribute__((target("avx2"))) int64_t swap_rb_avx2(uint32_t* __restrict out, const uint8_t* __restrict src,
-                                                     int64_t n) {
+__attribute__((target("avx2"))) int64_t swap_rb_avx2(uint8_t* __restrict out, const uint8_t* __restrict src,
+                                                     int64_t n, uint32_t top) {
     const __m256i order = _mm256_setr_epi8(2, 1, 0, -128, 6, 5, 4, -128, 10, 9, 8, -128, 14, 13, 12, -128, 2, 1, 0,
                                            -128, 6, 5, 4, -128, 10, 9, 8, -128, 14, 13, 12, -128);
+    const __m256i t = _mm256_set1_epi32(int32_t(top));
     int64_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_shuffle_epi8(v, order));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), _mm256_or_si256(_mm256_shuffle_epi8(v, order), t));
     }
     return i;
 }
 #endif
 
-// n canvas pixels (bytes R, G, B, A) as 0x00RRGGBB words.
-void swap_rb_row(uint32_t* __restrict out, const uint8_t* __restrict src, int64_t n) {
+void swap_rb_words(uint8_t* __restrict out, const uint8_t* __restrict src, int64_t n, uint32_t top) {
     int64_t i = 0;
 #ifdef BGRX_AVX2
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) i = swap_rb_avx2(out, src, n);
+    if (avx2) i = swap_rb_avx2(out, src, n, top);
 #endif
     for (; i < n; i++) {
         uint32_t v;
         __builtin_memcpy(&v, src + 4 * i, 4);
-        out[i] = (v & 0xFFu) << 16 | (v & 0xFF00u) | (v >> 16 & 0xFFu);
+        v = (v & 0xFFu) << 16 | (v & 0xFF00u) | (v >> 16 & 0xFFu) | top;
+        __builtin_memcpy(out + 4 * i, &v, 4);
     }
+}
+
+void swap_rb_row(uint32_t* out, const uint8_t* src, int64_t n) {
+    swap_rb_words(reinterpret_cast<uint8_t*>(out), src, n, 0);
 }
 
 // Makes the canvas at least w x h pixels (remade when smaller).
@@ -274,13 +280,11 @@ void grund_von_seite(Canvas& c, double x, double y, double w, double h) {
             b = c1 + 1 < px0 + A ? c1 + 1 : px0 + A;
             if (b < a) a = b = c1 + 1;
         }
-        for (int64_t col = c0; col < a; col++, out += 4) canvas::store_px(out, pc_px);
-        const uint32_t* src = page + q * A + (a - px0);
-        for (int64_t col = a; col < b; col++, out += 4, src++) {
-            const uint32_t v = *src;
-            canvas::store_px(out, (v >> 16 & 255) | (v & 0xFF00) | (v & 255) << 16 | 0xFF000000u);
-        }
-        for (int64_t col = b; col <= c1; col++, out += 4) canvas::store_px(out, pc_px);
+        if (c0 < a) canvas::fill_words(out, a - c0, pc_px);
+        out += (a - c0) * 4;
+        if (a < b) swap_rb_words(out, reinterpret_cast<const uint8_t*>(page + q * A + (a - px0)), b - a, 0xFF000000u);
+        out += (b - a) * 4;
+        if (b <= c1) canvas::fill_words(out, c1 + 1 - b, pc_px);
     }
 }
 
