@@ -122,9 +122,23 @@ void fill_raster(UiPainter& p, uint32_t colour, int64_t x0, int64_t y0) {
         int64_t rx = a;
         while (rx < b) {
             uint64_t eight;
-            if (rx + 8 <= b && (__builtin_memcpy(&eight, m + rx, 8), eight == 0)) {
-                rx += 8;
-                continue;
+            if (rx + 8 <= b) {
+                __builtin_memcpy(&eight, m + rx, 8);
+                if (eight == 0) {
+                    rx += 8;
+                    continue;
+                }
+                if (eight != ~uint64_t(0)) {
+                    // Eight mixed pixels (glyph edges, mostly) without testing the words again.
+                    uint8_t* q = row + rx * 4;
+                    for (int64_t j = 0; j < 8; j++, q += 4) {
+                        const uint32_t v = m[rx + j];
+                        if (v == 0) continue;
+                        canvas::store_px(q, v == 255 ? ow : canvas::blend_byte_memo(c, canvas::load_px(q), argb, v));
+                    }
+                    rx += 8;
+                    continue;
+                }
             }
             const uint32_t v = m[rx];
             if (v == 0) {
