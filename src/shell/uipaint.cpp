@@ -301,6 +301,21 @@ void round_rect(UiPainter& p, uint32_t colour, double x, double y, double w, dou
     fill_window(p, colour, x0, y0);
 }
 
+bool round_rect_core(double x, double y, double w, double h, double radius, int64_t& x0, int64_t& y0, int64_t& x1,
+                     int64_t& y1) {
+    if (!(w > 0.0) || !(h > 0.0)) return false;
+    double top = raster::fceil(y), bot = raster::ffloor(y + h);
+    if (radius > 0.0) {
+        const double rad = lim_radius(w, h, radius);
+        if (!(rad > 0.0) || !split_rows(y, h, rad, top, bot)) return false;
+    }
+    x0 = int64_t(raster::fceil(x));
+    x1 = int64_t(raster::ffloor(x + w));
+    y0 = int64_t(top);
+    y1 = int64_t(bot);
+    return x0 < x1 && y0 < y1;
+}
+
 void round_ring(UiPainter& p, uint32_t colour, double x, double y, double w, double h, double radius,
                 double t) {
     if (!p.ready || !(w > 0.0) || !(h > 0.0) || !(t > 0.0)) return;

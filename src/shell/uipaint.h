@@ -46,6 +46,10 @@ inline Raster& painter_raster(UiPainter& p) { return p.raster; }
 // Shapes: device pixels as f64; colours 0x00RRGGBB, always drawn opaque.
 void surface(UiPainter& p, uint32_t colour, double x, double y, double w, double h);
 void round_rect(UiPainter& p, uint32_t colour, double x, double y, double w, double h, double radius);
+// The whole pixels round_rect paints with one plain opaque fill: columns x0..x1 and rows y0..y1,
+// ends exclusive; false when it paints none so.
+bool round_rect_core(double x, double y, double w, double h, double radius, int64_t& x0, int64_t& y0, int64_t& x1,
+                     int64_t& y1);
 void round_ring(UiPainter& p, uint32_t colour, double x, double y, double w, double h, double radius,
                 double thickness);
 

@@ -56,6 +56,39 @@ TEST(UiPaint, RoundShapes) {
     EXPECT_EQ(uifx::rgb(s.c, 3, 7), 0u);
 }
 
+// What round_rect paints over the core does not depend on the ground; a ground-independent
+// pixel block of the expected size shows the core is not too small either.
+TEST(UiPaint, RoundRectCoreIsPaintedPlainOverAnyGround) {
+    struct Case {
+        double x, y, w, h, r;
+        bool has;
+        int64_t x0, y0, x1, y1;
+    } cases[] = {
+        {2.5, 2, 25, 20, 0, true, 3, 2, 27, 22},       // no radius: the whole pixels of the rectangle
+        {2.5, 1.25, 30, 26, 6, true, 3, 8, 32, 21},    // split: the rows between the caps
+        {4, 4, 30, 12, 6, false, 0, 0, 0, 0},          // too short to split: all rasterised
+        {4, 4, 0, 12, 6, false, 0, 0, 0, 0},
+    };
+    for (const Case& k : cases) {
+        int64_t x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+        ASSERT_EQ(uipaint::round_rect_core(k.x, k.y, k.w, k.h, k.r, x0, y0, x1, y1), k.has) << k.x << "," << k.y;
+        if (!k.has) continue;
+        EXPECT_EQ(x0, k.x0);
+        EXPECT_EQ(y0, k.y0);
+        EXPECT_EQ(x1, k.x1);
+        EXPECT_EQ(y1, k.y1);
+        uifx::Surface a(40, 30, 0xFFFFFFFF), b(40, 30, 0xFF00FF00);
+        Painter pa(&a.c, 40, 30), pb(&b.c, 40, 30);
+        uipaint::round_rect(pa.p, 0x123456, k.x, k.y, k.w, k.h, k.r);
+        uipaint::round_rect(pb.p, 0x123456, k.x, k.y, k.w, k.h, k.r);
+        for (int64_t y = y0; y < y1; y++)
+            for (int64_t x = x0; x < x1; x++) {
+                ASSERT_EQ(uifx::rgb(a.c, x, y), 0x123456u) << x << "," << y;
+                ASSERT_EQ(uifx::rgb(b.c, x, y), 0x123456u) << x << "," << y;
+            }
+    }
+}
+
 TEST(UiPaint, RingHasAHoleUnlessTooThick) {
     uifx::Surface s(40, 30);
     Painter pt(&s.c, 40, 30);
