@@ -5,6 +5,8 @@
 #include "shell/intern.h"
 #include "shell/store.h"
 
+#include <algorithm>
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define BGRX_AVX2 1
@@ -255,6 +257,11 @@ void zeichne_reiter() {
 }
 
 void grund_von_seite(Canvas& c, double x, double y, double w, double h) {
+    grund_ohne(c, x, y, w, h, 0, 0, 0, 0);
+}
+
+void grund_ohne(Canvas& c, double x, double y, double w, double h, int64_t hx0, int64_t hy0, int64_t hx1,
+                int64_t hy1) {
     ShellRefs* r = g_refs;
     if (r == nullptr || !c.ok || c.pixels == nullptr) return;
     int64_t px0 = seite_x(), py0 = seite_y();
@@ -270,21 +277,30 @@ void grund_von_seite(Canvas& c, double x, double y, double w, double h) {
     if (c1 > c.width - 1) c1 = c.width - 1;
     const uint32_t pc = r->seitenfarbe;
     const uint32_t pc_px = (pc >> 16 & 255) | (pc & 0xFF00) | (pc & 255) << 16 | 0xFF000000u;
-    for (int64_t row = r0; row <= r1; row++) {
-        uint8_t* out = c.pixels + (row * c.width + c0) * 4;
+    // Columns [from, to) of a row: page pixels where the page area is, the page colour elsewhere.
+    auto teil = [&](int64_t row, int64_t from, int64_t to) {
+        if (from >= to) return;
+        uint8_t* out = c.pixels + (row * c.width + from) * 4;
         const int64_t q = row - py0;
-        // Columns of the page area in this row: [a, b); the rest takes the page colour.
-        int64_t a = c1 + 1, b = c1 + 1;
+        int64_t a = to, b = to;
         if (use && q >= 0 && q < D) {
-            a = c0 > px0 ? c0 : px0;
-            b = c1 + 1 < px0 + A ? c1 + 1 : px0 + A;
-            if (b < a) a = b = c1 + 1;
+            a = from > px0 ? from : px0;
+            b = to < px0 + A ? to : px0 + A;
+            if (b < a) a = b = to;
         }
-        if (c0 < a) canvas::fill_words(out, a - c0, pc_px);
-        out += (a - c0) * 4;
+        if (from < a) canvas::fill_words(out, a - from, pc_px);
+        out += (a - from) * 4;
         if (a < b) swap_rb_words(out, reinterpret_cast<const uint8_t*>(page + q * A + (a - px0)), b - a, 0xFF000000u);
         out += (b - a) * 4;
-        if (b <= c1) canvas::fill_words(out, c1 + 1 - b, pc_px);
+        if (b < to) canvas::fill_words(out, to - b, pc_px);
+    };
+    for (int64_t row = r0; row <= r1; row++) {
+        if (row >= hy0 && row < hy1 && hx0 < hx1) {
+            teil(row, c0, hx0 < c1 + 1 ? hx0 : c1 + 1);
+            teil(row, hx1 > c0 ? hx1 : c0, c1 + 1);
+        } else {
+            teil(row, c0, c1 + 1);
+        }
     }
 }
 
@@ -301,11 +317,18 @@ void kasten_raus(Canvas& c, Buf& px, Window& win, double x, double y, double w, 
 
 namespace {
 
-// An overlay box: the page underneath, the painting, the copy into the window.
+// An overlay box: the page underneath, the painting, the copy into the window. The painting
+// covers the whole pixels hx0..hx1 x hy0..hy1 (ends exclusive) with a plain fill, so the page
+// need not go there.
 template <typename Paint>
-void overlay(ShellRefs& r, int64_t x, int64_t y, int64_t w, int64_t h, Paint paint) {
+void overlay(ShellRefs& r, int64_t x, int64_t y, int64_t w, int64_t h, Paint paint, int64_t hx0 = 0,
+             int64_t hy0 = 0, int64_t hx1 = 0, int64_t hy1 = 0) {
     if (w <= 0 || h <= 0 || !leinwand(r.ueber, r.breite, r.hoehe)) return;
-    grund_von_seite(r.ueber, double(x), double(y), double(w), double(h));
+    int64_t cx0, cy0, cx1, cy1;
+    canvas::clip_inner(r.ueber, cx0, cy0, cx1, cy1);
+    if (!canvas::clip_simple(r.ueber)) hx1 = hx0;
+    grund_ohne(r.ueber, double(x), double(y), double(w), double(h), std::max(hx0, cx0), std::max(hy0, cy0),
+               std::min(hx1, cx1), std::min(hy1, cy1));
     paint();
     kasten_raus(r.ueber, r.ueber_px, *r.win, double(x), double(y), double(w), double(h), r.breite, r.hoehe,
                 r.kasten_farbe);
@@ -319,8 +342,16 @@ void zeichne_menue() {
     int64_t w = einheiten_w(*r), h = einheiten_h(*r), t = chrome::oben_hoehe_p(r->reiter);
     int64_t x, y, bw, bh;
     menue::menu_rect(w, h, t, x, y, bw, bh);
-    overlay(*r, x, y, bw, bh,
-            [&] { menue::menue_draw(r->ueber, *r->chrome, *main_menu, *r->farben, r->font, w, h, t, menu_hover); });
+    // The menu's ground: the rounded fill inside its one-unit ring.
+    const double s = chrome::ui_skala();
+    int64_t hx0 = 0, hy0 = 0, hx1 = 0, hy1 = 0;
+    if (!r->chrome->ok || !uipaint::round_rect_core(double(x + 1) * s, double(y + 1) * s, double(bw - 2) * s,
+                                                    double(bh - 2) * s, 9 * s, hx0, hy0, hx1, hy1))
+        hx1 = hx0;
+    overlay(
+        *r, x, y, bw, bh,
+        [&] { menue::menue_draw(r->ueber, *r->chrome, *main_menu, *r->farben, r->font, w, h, t, menu_hover); }, hx0,
+        hy0, hx1, hy1);
 }
 
 void zeichne_tafel() {

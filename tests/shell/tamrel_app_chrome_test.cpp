@@ -134,6 +134,14 @@ TEST(ChromeWindow, OverlayBoxes) {
         ASSERT_EQ(sh.r.ueber.pixels[(py0 * 400 + x) * 4 + 3], 255) << x;  // opaque
     }
     EXPECT_EQ(uifx::rgb(sh.r.ueber, 20, 58), 0u);  // outside the box: untouched
+    // A hole is left as it was; the ground goes round it, page pixels and page colour alike.
+    canvas::canvas_clear(sh.r.ueber, 0);
+    tamrel_app::grund_ohne(sh.r.ueber, 10, 60, 50, 40, 20, py0 - 4, 40, py0 + 6);
+    for (int64_t y = py0 - 6; y < py0 + 8; y++)
+        for (int64_t x = 18; x < 42; x++) {
+            const bool hole = x >= 20 && x < 40 && y >= py0 - 4 && y < py0 + 6;
+            ASSERT_EQ(uifx::rgb(sh.r.ueber, x, y), hole ? 0u : (y < py0 ? sh.col.page : 0x12AB34u)) << x << "," << y;
+        }
     // A page buffer smaller than the page area (right after a resize) is not used.
     sh.r.seite_px.len -= 4;
     tamrel_app::grund_von_seite(sh.r.ueber, 10, 60, 50, 40);
