@@ -25,12 +25,14 @@ void raster_attach(Raster& r, double* buffer, uint64_t bytes) {
     r.cells = buffer;
     r.capacity = buffer != nullptr ? bytes : 0;
     r.clean = 0;
+    r.zero_to = 0;
 }
 
 void raster_free(Raster& r) {
     r.cells = nullptr;
     r.capacity = 0;
     r.clean = 0;
+    r.zero_to = 0;
 }
 
 uint32_t raster_begin_status(Raster& r, int64_t width, int64_t height, double origin_x,
@@ -58,7 +60,11 @@ uint32_t raster_begin_status(Raster& r, int64_t width, int64_t height, double or
     r.stride = width + 2;
     double* c = r.cells;
     uint64_t n = bytes / 8;
-    for (uint64_t i = r.clean; i < n; i++) c[i] = 0.0;
+    // A finished window's cells are zero, and so are those after it up to zero_to; an unfinished
+    // one's may hold anything.
+    const uint64_t known = r.clean != 0 && r.zero_to > r.clean ? r.zero_to : r.clean;
+    for (uint64_t i = known; i < n; i++) c[i] = 0.0;
+    r.zero_to = r.clean != 0 && known > n ? known : n;
     r.clean = 0;
     r.row_lo = height;
     r.row_hi = -1;
