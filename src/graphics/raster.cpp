@@ -25,12 +25,14 @@ void raster_attach(Raster& r, double* buffer, uint64_t bytes) {
     r.cells = buffer;
     r.capacity = buffer != nullptr ? bytes : 0;
     r.clean = 0;
+    r.zero_to = 0;
 }
 
 void raster_free(Raster& r) {
     r.cells = nullptr;
     r.capacity = 0;
     r.clean = 0;
+    r.zero_to = 0;
 }
 
 uint32_t raster_begin_status(Raster& r, int64_t width, int64_t height, double origin_x,
@@ -58,7 +60,11 @@ uint32_t raster_begin_status(Raster& r, int64_t width, int64_t height, double or
     r.stride = width + 2;
     double* c = r.cells;
     uint64_t n = bytes / 8;
-    for (uint64_t i = r.clean; i < n; i++) c[i] = 0.0;
+    // A finished window's cells are zero, and so are those after it up to zero_to; an unfinished
+    // one's may hold anything.
+    const uint64_t known = r.clean != 0 && r.zero_to > r.clean ? r.zero_to : r.clean;
+    for (uint64_t i = known; i < n; i++) c[i] = 0.0;
+    r.zero_to = r.clean != 0 && known > n ? known : n;
     r.clean = 0;
     r.row_lo = height;
     r.row_hi = -1;
@@ -460,10 +466,17 @@ inline uint8_t cov_byte(double acc) {
 
 void raster_finish_mask(Raster& r, uint8_t* out, int64_t out_stride) {
     if (!r.ok || !out) return;
-    const int64_t w = r.width, stride = r.stride, h = r.height;
+    const int64_t w = r.width, h = r.height;
     const int64_t lo = r.row_lo < 0 ? 0 : r.row_lo, hi = r.row_hi >= h ? h - 1 : r.row_hi;
     for (int64_t y = 0; y < h && y < lo; y++) __builtin_memset(out + y * out_stride, 0, size_t(w));
     for (int64_t y = hi + 1 > lo ? hi + 1 : lo; y < h; y++) __builtin_memset(out + y * out_stride, 0, size_t(w));
+    raster_finish_mask_rows(r, out, out_stride);
+}
+
+void raster_finish_mask_rows(Raster& r, uint8_t* out, int64_t out_stride) {
+    if (!r.ok || !out) return;
+    const int64_t w = r.width, stride = r.stride, h = r.height;
+    const int64_t lo = r.row_lo < 0 ? 0 : r.row_lo, hi = r.row_hi >= h ? h - 1 : r.row_hi;
     // Four rows at a time, as in raster_finish: a block of four columns that is zero in all four
     // rows leaves each row's sum as it stands, so a run of such blocks is one fill per row.
     int64_t y = lo;

@@ -26,6 +26,9 @@ struct Raster {
     int64_t band_shift;
     int64_t chunk_shift;
     uint64_t touched[256];
+    // Cells from the window's end up to `zero_to` are zero as well: a finished window leaves the
+    // cells of larger earlier windows zero, so a later larger window need not clear them again.
+    uint64_t zero_to;
 };
 
 namespace raster {
@@ -72,9 +75,15 @@ void raster_finish_evenodd(Raster& r);
 // chunks no segment touched are written from the row's sum without being read (cells written
 // other than through the segment functions are not seen). The cells hold no coverage after it.
 void raster_finish_mask(Raster& r, uint8_t* out, int64_t out_stride);
+// raster_finish_mask for the touched rows row_lo..row_hi alone; the other rows of out are left as
+// they are (they would all be zero), for callers that read only those rows.
+void raster_finish_mask_rows(Raster& r, uint8_t* out, int64_t out_stride);
 // Tells the Raster that its buffer was written by someone else (its cells are no longer known
 // to be zero).
-inline void raster_dirty(Raster& r) { r.clean = 0; }
+inline void raster_dirty(Raster& r) {
+    r.clean = 0;
+    r.zero_to = 0;
+}
 
 double raster_cov(const Raster& r, int64_t x, int64_t y);
 inline double* raster_cov_row(const Raster& r, int64_t y) { return r.cells + y * r.stride; }

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "foundation/mem.h"
 #include "graphics/matrix.h"
 #include "image/sym.h"
@@ -153,14 +155,27 @@ const uint8_t* ell_waehlen(const FontSet* font, double size, uint64_t& n, double
 double text_gekuerzt(Canvas& cv, Chrome& c, const FontSet* font, uint32_t colour, const uint8_t* t, uint64_t n,
                      double x, double baseline, double size, double room) {
     if (!c.ok || n == 0 || room <= 0) return x;
-    if (passt_bis(font, t, n, size, room) == n) return text(cv, c, font, colour, t, n, x, baseline, size);
-    uint64_t en;
-    double e;
-    const uint8_t* ell = ell_waehlen(font, size, en, e);
-    if (room - e <= 0) return text(cv, c, font, colour, ell, en, x, baseline, size);
-    uint64_t k = passt_bis(font, t, n, size, room - e);
-    double end = k > 0 ? text(cv, c, font, colour, t, k, x, baseline, size) : x;
-    return text(cv, c, font, colour, ell, en, end, baseline, size);
+    // Each piece is measured once, in device pixels, and drawn with that width.
+    const double s = ui_skala();
+    UiPainter& m = mess_maler(font);
+    const UiRun run = uipaint::run_new(size * s);
+    maler_txt(c.painter, &cv, font);
+    auto zeichne = [&](const uint8_t* p, uint64_t k, double at, double w) {
+        return uipaint::run_draw_w(c.painter, run, colour, p, k, at * s, baseline * s, w) / s;
+    };
+    double w;
+    if (uipaint::run_fits_width(m, run, t, n, room * s, w) == n) return zeichne(t, n, x, w);
+    const uint8_t* ell = ELL;
+    double ew = uipaint::run_width(m, run, ELL, 3);
+    if (!(ew / s > 0.5)) {
+        ell = DREI_PUNKTE;
+        ew = uipaint::run_width(m, run, DREI_PUNKTE, 3);
+    }
+    const double e = ew / s;
+    if (room - e <= 0) return zeichne(ell, 3, x, ew);
+    uint64_t k = uipaint::run_fits_width(m, run, t, n, (room - e) * s, w);
+    double end = k > 0 ? zeichne(t, k, x, w) : x;
+    return zeichne(ell, 3, end, ew);
 }
 
 void chrome_draw(Canvas& cv, Chrome& c, const ColorSet& col, const FontSet* font, int64_t W, const uint8_t* feld,
@@ -352,6 +367,43 @@ void fknopf_draw(Canvas& cv, const TabSet& t, const ColorSet& col, int64_t W, ui
     }
 }
 
+namespace {
+
+// The left column's ground, left out where a tab's plain middle will cover it anyway.
+void spalten_grund(Canvas& cv, const TabSet& t, uint32_t colour, int64_t W, int64_t H, double sw) {
+    const double s = ui_skala();
+    int64_t X0 = ux(0), X1 = ux(sw), Y0 = rund_ab(0), Y1 = rund_ab(double(H) * s);
+    if (sw > 0 && X1 <= X0) X1 = X0 + 1;
+    if (H > 0 && Y1 <= Y0) Y1 = Y0 + 1;
+    const uint32_t argb = deck(colour);
+    auto fill = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+        if (x0 < x1 && y0 < y1) canvas::canvas_fill_rect(cv, double(x0), double(y0), double(x1), double(y1), argb);
+    };
+    int64_t cx0, cy0, cx1, cy1;
+    canvas::clip_inner(cv, cx0, cy0, cx1, cy1);
+    int64_t y = Y0;
+    // Tabs run down the column in order without overlapping; a mask or blend mode keeps them all.
+    for (uint64_t i = 0; t.offen && canvas::clip_simple(cv) && i < t.zahl; i++) {
+        int64_t x, ty, w, h, hx0, hy0, hx1, hy1;
+        if (!tab_rect(t, W, H, i, x, ty, w, h)) break;
+        if (!uipaint::round_rect_core(double(x) * s, double(ty) * s, double(w) * s, double(h) * s, R_BTN * s, hx0, hy0,
+                                      hx1, hy1))
+            continue;
+        hx0 = std::max(hx0, cx0);
+        hx1 = std::min(hx1, cx1);
+        hy0 = std::max({hy0, cy0, y});
+        hy1 = std::min({hy1, cy1, Y1});
+        if (!(hx0 < hx1) || !(hy0 < hy1)) continue;
+        fill(X0, y, X1, hy0);
+        fill(X0, hy0, hx0 < X1 ? hx0 : X1, hy1);
+        fill(hx1 > X0 ? hx1 : X0, hy0, X1, hy1);
+        y = hy1;
+    }
+    fill(X0, y, X1, Y1);
+}
+
+}  // namespace
+
 void reiter_draw(Canvas& cv, Chrome& c, const TabSet& t, const ColorSet& col, const FontSet* font, int64_t W,
                  int64_t H, uint32_t hover) {
     if (!c.ok) return;
@@ -367,7 +419,7 @@ void reiter_draw(Canvas& cv, Chrome& c, const TabSet& t, const ColorSet& col, co
     if (t.lage == 0) {
         fr(cv, col.bar, 0, 0, double(W), zh);
     } else {
-        fr(cv, col.bar, 0, 0, sw, double(H));
+        spalten_grund(cv, t, col.bar, W, H, sw);
         fr(cv, col.sep, sw - 1, 0, sw, double(H));
         if (hover == T_KOPF) rund(cv, c, col.hover, 2, 3, sw - 4, 24, R_BTN);
         symbol(cv, c, sym::QUADRAT, hover == T_KOPF ? col.fg : col.fg_dim, false, sw / 2, 15, 16);

@@ -5,6 +5,13 @@
 #include "shell/intern.h"
 #include "shell/store.h"
 
+#include <algorithm>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define BGRX_AVX2 1
+#endif
+
 namespace tamrel_app {
 
 MainMenu* main_menu = nullptr;
@@ -27,10 +34,39 @@ void add(Buf& b, const char* s) { mem::buf_append(b, s, len(s)); }
 
 uint8_t lower(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + 32) : c; }
 
-// n canvas pixels (bytes R, G, B, A) as 0x00RRGGBB words; a plain loop the compiler vectorises.
-void swap_rb_row(uint32_t* __restrict out, const uint8_t* __restrict src, int64_t n) {
-    for (int64_t i = 0; i < n; i++)
-        out[i] = uint32_t(src[4 * i]) << 16 | uint32_t(src[4 * i + 1]) << 8 | uint32_t(src[4 * i + 2]);
+// Pixel words with bytes 0 and 2 swapped and the top byte set to top: canvas pixels (bytes R, G,
+// B, A) to 0x00RRGGBB words with top 0, and such words back to opaque canvas pixels with top 0xFF.
+#ifdef BGRX_AVX2
+__attribute__((target("avx2"))) int64_t swap_rb_avx2(uint8_t* __restrict out, const uint8_t* __restrict src,
+                                                     int64_t n, uint32_t top) {
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, -128, 6, 5, 4, -128, 10, 9, 8, -128, 14, 13, 12, -128, 2, 1, 0,
+                                           -128, 6, 5, 4, -128, 10, 9, 8, -128, 14, 13, 12, -128);
+    const __m256i t = _mm256_set1_epi32(int32_t(top));
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), _mm256_or_si256(_mm256_shuffle_epi8(v, order), t));
+    }
+    return i;
+}
+#endif
+
+void swap_rb_words(uint8_t* __restrict out, const uint8_t* __restrict src, int64_t n, uint32_t top) {
+    int64_t i = 0;
+#ifdef BGRX_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) i = swap_rb_avx2(out, src, n, top);
+#endif
+    for (; i < n; i++) {
+        uint32_t v;
+        __builtin_memcpy(&v, src + 4 * i, 4);
+        v = (v & 0xFFu) << 16 | (v & 0xFF00u) | (v >> 16 & 0xFFu) | top;
+        __builtin_memcpy(out + 4 * i, &v, 4);
+    }
+}
+
+void swap_rb_row(uint32_t* out, const uint8_t* src, int64_t n) {
+    swap_rb_words(reinterpret_cast<uint8_t*>(out), src, n, 0);
 }
 
 // Makes the canvas at least w x h pixels (remade when smaller).
@@ -221,6 +257,11 @@ void zeichne_reiter() {
 }
 
 void grund_von_seite(Canvas& c, double x, double y, double w, double h) {
+    grund_ohne(c, x, y, w, h, 0, 0, 0, 0);
+}
+
+void grund_ohne(Canvas& c, double x, double y, double w, double h, int64_t hx0, int64_t hy0, int64_t hx1,
+                int64_t hy1) {
     ShellRefs* r = g_refs;
     if (r == nullptr || !c.ok || c.pixels == nullptr) return;
     int64_t px0 = seite_x(), py0 = seite_y();
@@ -236,23 +277,30 @@ void grund_von_seite(Canvas& c, double x, double y, double w, double h) {
     if (c1 > c.width - 1) c1 = c.width - 1;
     const uint32_t pc = r->seitenfarbe;
     const uint32_t pc_px = (pc >> 16 & 255) | (pc & 0xFF00) | (pc & 255) << 16 | 0xFF000000u;
-    for (int64_t row = r0; row <= r1; row++) {
-        uint8_t* out = c.pixels + (row * c.width + c0) * 4;
+    // Columns [from, to) of a row: page pixels where the page area is, the page colour elsewhere.
+    auto teil = [&](int64_t row, int64_t from, int64_t to) {
+        if (from >= to) return;
+        uint8_t* out = c.pixels + (row * c.width + from) * 4;
         const int64_t q = row - py0;
-        // Columns of the page area in this row: [a, b); the rest takes the page colour.
-        int64_t a = c1 + 1, b = c1 + 1;
+        int64_t a = to, b = to;
         if (use && q >= 0 && q < D) {
-            a = c0 > px0 ? c0 : px0;
-            b = c1 + 1 < px0 + A ? c1 + 1 : px0 + A;
-            if (b < a) a = b = c1 + 1;
+            a = from > px0 ? from : px0;
+            b = to < px0 + A ? to : px0 + A;
+            if (b < a) a = b = to;
         }
-        for (int64_t col = c0; col < a; col++, out += 4) canvas::store_px(out, pc_px);
-        const uint32_t* src = page + q * A + (a - px0);
-        for (int64_t col = a; col < b; col++, out += 4, src++) {
-            const uint32_t v = *src;
-            canvas::store_px(out, (v >> 16 & 255) | (v & 0xFF00) | (v & 255) << 16 | 0xFF000000u);
+        if (from < a) canvas::fill_words(out, a - from, pc_px);
+        out += (a - from) * 4;
+        if (a < b) swap_rb_words(out, reinterpret_cast<const uint8_t*>(page + q * A + (a - px0)), b - a, 0xFF000000u);
+        out += (b - a) * 4;
+        if (b < to) canvas::fill_words(out, to - b, pc_px);
+    };
+    for (int64_t row = r0; row <= r1; row++) {
+        if (row >= hy0 && row < hy1 && hx0 < hx1) {
+            teil(row, c0, hx0 < c1 + 1 ? hx0 : c1 + 1);
+            teil(row, hx1 > c0 ? hx1 : c0, c1 + 1);
+        } else {
+            teil(row, c0, c1 + 1);
         }
-        for (int64_t col = b; col <= c1; col++, out += 4) canvas::store_px(out, pc_px);
     }
 }
 
@@ -269,11 +317,18 @@ void kasten_raus(Canvas& c, Buf& px, Window& win, double x, double y, double w, 
 
 namespace {
 
-// An overlay box: the page underneath, the painting, the copy into the window.
+// An overlay box: the page underneath, the painting, the copy into the window. The painting
+// covers the whole pixels hx0..hx1 x hy0..hy1 (ends exclusive) with a plain fill, so the page
+// need not go there.
 template <typename Paint>
-void overlay(ShellRefs& r, int64_t x, int64_t y, int64_t w, int64_t h, Paint paint) {
+void overlay(ShellRefs& r, int64_t x, int64_t y, int64_t w, int64_t h, Paint paint, int64_t hx0 = 0,
+             int64_t hy0 = 0, int64_t hx1 = 0, int64_t hy1 = 0) {
     if (w <= 0 || h <= 0 || !leinwand(r.ueber, r.breite, r.hoehe)) return;
-    grund_von_seite(r.ueber, double(x), double(y), double(w), double(h));
+    int64_t cx0, cy0, cx1, cy1;
+    canvas::clip_inner(r.ueber, cx0, cy0, cx1, cy1);
+    if (!canvas::clip_simple(r.ueber)) hx1 = hx0;
+    grund_ohne(r.ueber, double(x), double(y), double(w), double(h), std::max(hx0, cx0), std::max(hy0, cy0),
+               std::min(hx1, cx1), std::min(hy1, cy1));
     paint();
     kasten_raus(r.ueber, r.ueber_px, *r.win, double(x), double(y), double(w), double(h), r.breite, r.hoehe,
                 r.kasten_farbe);
@@ -287,8 +342,16 @@ void zeichne_menue() {
     int64_t w = einheiten_w(*r), h = einheiten_h(*r), t = chrome::oben_hoehe_p(r->reiter);
     int64_t x, y, bw, bh;
     menue::menu_rect(w, h, t, x, y, bw, bh);
-    overlay(*r, x, y, bw, bh,
-            [&] { menue::menue_draw(r->ueber, *r->chrome, *main_menu, *r->farben, r->font, w, h, t, menu_hover); });
+    // The menu's ground: the rounded fill inside its one-unit ring.
+    const double s = chrome::ui_skala();
+    int64_t hx0 = 0, hy0 = 0, hx1 = 0, hy1 = 0;
+    if (!r->chrome->ok || !uipaint::round_rect_core(double(x + 1) * s, double(y + 1) * s, double(bw - 2) * s,
+                                                    double(bh - 2) * s, 9 * s, hx0, hy0, hx1, hy1))
+        hx1 = hx0;
+    overlay(
+        *r, x, y, bw, bh,
+        [&] { menue::menue_draw(r->ueber, *r->chrome, *main_menu, *r->farben, r->font, w, h, t, menu_hover); }, hx0,
+        hy0, hx1, hy1);
 }
 
 void zeichne_tafel() {

@@ -121,6 +121,9 @@ void balken_stufe(uint64_t start_us, double progress);
 uint64_t blit_zahl();
 
 void grund_von_seite(Canvas& target, double x, double y, double w, double h);
+// grund_von_seite leaving the whole pixels hx0..hx1 x hy0..hy1 (ends exclusive) as they are.
+void grund_ohne(Canvas& target, double x, double y, double w, double h, int64_t hx0, int64_t hy0, int64_t hx1,
+                int64_t hy1);
 void kasten_raus(Canvas& c, Buf& px, Window& win, double x, double y, double w, double h, uint64_t ww,
                  uint64_t wh, uint32_t fill);
 

@@ -96,7 +96,7 @@ void fill_raster(UiPainter& p, uint32_t colour, int64_t x0, int64_t y0) {
     Canvas& c = *p.canvas;
     const int64_t w = r.width, h = r.height;
     const int64_t lo = r.row_lo < 0 ? 0 : r.row_lo, hi = r.row_hi >= h ? h - 1 : r.row_hi;
-    raster::raster_finish_mask(r, p.mask, w);
+    raster::raster_finish_mask_rows(r, p.mask, w);  // only rows lo..hi are read
     if (!c.ok || hi < lo) return;
     const uint32_t argb = 0xFF000000u | colour, ow = canvas::opaque_word(argb);
     int64_t ix0, iy0, ix1, iy1;
@@ -122,9 +122,23 @@ void fill_raster(UiPainter& p, uint32_t colour, int64_t x0, int64_t y0) {
         int64_t rx = a;
         while (rx < b) {
             uint64_t eight;
-            if (rx + 8 <= b && (__builtin_memcpy(&eight, m + rx, 8), eight == 0)) {
-                rx += 8;
-                continue;
+            if (rx + 8 <= b) {
+                __builtin_memcpy(&eight, m + rx, 8);
+                if (eight == 0) {
+                    rx += 8;
+                    continue;
+                }
+                if (eight != ~uint64_t(0)) {
+                    // Eight mixed pixels (glyph edges, mostly) without testing the words again.
+                    uint8_t* q = row + rx * 4;
+                    for (int64_t j = 0; j < 8; j++, q += 4) {
+                        const uint32_t v = m[rx + j];
+                        if (v == 0) continue;
+                        canvas::store_px(q, v == 255 ? ow : canvas::blend_byte_memo(c, canvas::load_px(q), argb, v));
+                    }
+                    rx += 8;
+                    continue;
+                }
             }
             const uint32_t v = m[rx];
             if (v == 0) {
@@ -287,6 +301,21 @@ void round_rect(UiPainter& p, uint32_t colour, double x, double y, double w, dou
     fill_window(p, colour, x0, y0);
 }
 
+bool round_rect_core(double x, double y, double w, double h, double radius, int64_t& x0, int64_t& y0, int64_t& x1,
+                     int64_t& y1) {
+    if (!(w > 0.0) || !(h > 0.0)) return false;
+    double top = raster::fceil(y), bot = raster::ffloor(y + h);
+    if (radius > 0.0) {
+        const double rad = lim_radius(w, h, radius);
+        if (!(rad > 0.0) || !split_rows(y, h, rad, top, bot)) return false;
+    }
+    x0 = int64_t(raster::fceil(x));
+    x1 = int64_t(raster::ffloor(x + w));
+    y0 = int64_t(top);
+    y1 = int64_t(bot);
+    return x0 < x1 && y0 < y1;
+}
+
 void round_ring(UiPainter& p, uint32_t colour, double x, double y, double w, double h, double radius,
                 double t) {
     if (!p.ready || !(w > 0.0) || !(h > 0.0) || !(t > 0.0)) return;
@@ -379,6 +408,25 @@ uint64_t run_fits_upto(const UiPainter& p, const UiRun& run, const uint8_t* s, u
     return len;
 }
 
+uint64_t run_fits_width(const UiPainter& p, const UiRun& run, const uint8_t* s, uint64_t len, double limit,
+                        double& width) {
+    width = 0.0;
+    if (!font_usable(p.font)) return len;
+    // Up to a cut the last glyph counts without the kerning towards the one after it, as
+    // run_width of the shorter text has it.
+    double w = 0.0;
+    for (uint64_t pos = 0; pos < len;) {
+        uint32_t n, next, cp = step(s, len, pos, n, next);
+        double a = metrics::fm_advance(p.font, p.req, cp, run.size), g = a;
+        if (next != 0) g += metrics::fm_kern(p.font, p.req, cp, next, run.size);
+        if (w + g > limit) return pos;
+        width = w + a;
+        w += g;
+        pos += n;
+    }
+    return len;
+}
+
 void glyph_into(UiPainter& p, const Face& face, uint32_t glyph, double pen, double baseline, double scale) {
     (void)ttf::outline_at(face.font, glyph, p.raster, p.work, WORK_BYTES, 0, pen, baseline, scale, 1.0, 0.0, 0.0,
                           1.0, 0.0, 0.0);  // a glyph that does not outline is left out
@@ -403,7 +451,12 @@ void run_into_raster(UiPainter& p, const UiRun& run, const uint8_t* s, uint64_t 
 double run_draw(UiPainter& p, const UiRun& run, uint32_t colour, const uint8_t* s, uint64_t len, double x,
                 double baseline) {
     if (!p.ready || !font_usable(p.font) || len == 0) return x;
-    double w = run_width(p, run, s, len);
+    return run_draw_w(p, run, colour, s, len, x, baseline, run_width(p, run, s, len));
+}
+
+double run_draw_w(UiPainter& p, const UiRun& run, uint32_t colour, const uint8_t* s, uint64_t len, double x,
+                  double baseline, double w) {
+    if (!p.ready || !font_usable(p.font) || len == 0) return x;
     double pen = double(int64_t(x + 0.5));
     double x0, y0;
     if (!raster_window(p, pen, baseline - 1.4 * run.size, w, 2.0 * run.size, run.size, x0, y0)) return pen + w;

@@ -46,15 +46,25 @@ inline Raster& painter_raster(UiPainter& p) { return p.raster; }
 // Shapes: device pixels as f64; colours 0x00RRGGBB, always drawn opaque.
 void surface(UiPainter& p, uint32_t colour, double x, double y, double w, double h);
 void round_rect(UiPainter& p, uint32_t colour, double x, double y, double w, double h, double radius);
+// The whole pixels round_rect paints with one plain opaque fill: columns x0..x1 and rows y0..y1,
+// ends exclusive; false when it paints none so.
+bool round_rect_core(double x, double y, double w, double h, double radius, int64_t& x0, int64_t& y0, int64_t& x1,
+                     int64_t& y1);
 void round_ring(UiPainter& p, uint32_t colour, double x, double y, double w, double h, double radius,
                 double thickness);
 
 inline UiRun run_new(double size) { return UiRun{size}; }
 double run_width(const UiPainter& p, const UiRun& run, const uint8_t* bytes, uint64_t len);
 uint64_t run_fits_upto(const UiPainter& p, const UiRun& run, const uint8_t* bytes, uint64_t len, double limit);
+// run_fits_upto, and in width what run_width answers for the bytes that fit, from one walk.
+uint64_t run_fits_width(const UiPainter& p, const UiRun& run, const uint8_t* bytes, uint64_t len, double limit,
+                        double& width);
 // Draws with the left end at x (rounded to a whole pixel); answers where the text ends.
 double run_draw(UiPainter& p, const UiRun& run, uint32_t colour, const uint8_t* bytes, uint64_t len, double x,
                 double baseline);
+// run_draw for a run whose run_width the caller has already.
+double run_draw_w(UiPainter& p, const UiRun& run, uint32_t colour, const uint8_t* bytes, uint64_t len, double x,
+                  double baseline, double width);
 
 // Finishes the raster (nonzero) and blends its coverage, opaque, with its cell (0, 0) on pixel
 // (x0, y0) of the painter's canvas; only the rows that outlines touched are visited.

@@ -437,12 +437,58 @@ TEST(Raster, FinishIntoAMaskMatchesTheFinishedCells) {
     raster::raster_finish_mask(rb, mask.data(), w);
     for (int y = 5; y < h; y++)
         for (int x = 0; x < w; x++) ASSERT_EQ(mask[size_t(y * w + x)], 0) << x << "," << y;
+    // The rows-only finish writes the touched rows as the full one does and leaves the rest alone.
+    std::vector<uint8_t> rows(mask.size(), 0xEE);
+    ASSERT_TRUE(raster::raster_begin(ra, w, h, 0, 0));
+    ASSERT_TRUE(raster::raster_begin(rb, w, h, 0, 0));
+    shape(ra, 0.37, 5.5);
+    shape(rb, 0.37, 5.5);
+    const int64_t lo = rb.row_lo, hi = rb.row_hi;
+    ASSERT_GT(lo, 0);
+    ASSERT_LT(hi, h - 1);
+    raster::raster_finish_mask(ra, mask.data(), w);
+    raster::raster_finish_mask_rows(rb, rows.data(), w);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            ASSERT_EQ(rows[size_t(y * w + x)], y >= lo && y <= hi ? mask[size_t(y * w + x)] : 0xEE) << x << "," << y;
+    for (double c : b) ASSERT_EQ(c, 0.0);
     // A buffer written behind the Raster's back is cleared by the next begin.
     std::fill(b.begin(), b.end(), 0.25);
     raster::raster_dirty(rb);
     ASSERT_TRUE(raster::raster_begin(rb, w, h, 0, 0));
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) ASSERT_EQ(raster::raster_cov(rb, x, y), 0.0);
+}
+
+// Windows of changing sizes on one buffer: a finished window leaves every cell zero for a larger
+// one; a window left unfinished (its cells written, never read back) leaves them dirty, and so
+// does one finished by raster_finish, which keeps its sums in the cells.
+TEST(Raster, WindowsOfChangingSizeStartFromZeroCells) {
+    const int W = 60, H = 40;
+    std::vector<double> cells(raster::raster_bytes_needed(W, H) / 8, 0.5);
+    std::vector<uint8_t> mask(size_t(W * H));
+    Raster r;
+    raster::raster_new(r);
+    raster::raster_attach(r, cells.data(), cells.size() * 8);
+    auto blob = [&](int w, int h) {
+        raster::raster_line(r, 1, 1, w - 1.5, h - 1.0);
+        raster::raster_line(r, w - 1.5, h - 1.0, 1, h - 1.0);
+        raster::raster_line(r, 1, h - 1.0, 1, 1);
+    };
+    enum End { MASK, LEFT, CELLS };
+    const struct {
+        int w, h;
+        End end;
+    } steps[] = {{W, H, MASK}, {20, 5, MASK}, {W, H, MASK}, {30, 8, LEFT}, {W, H, MASK}, {10, 30, MASK},
+                 {25, 12, CELLS}, {W, 20, MASK}, {W, H, MASK}};
+    for (const auto& st : steps) {
+        ASSERT_TRUE(raster::raster_begin(r, st.w, st.h, 0, 0));
+        for (int y = 0; y < st.h; y++)
+            for (int x = 0; x < st.w + 2; x++) ASSERT_EQ(cells[size_t(y * (st.w + 2) + x)], 0.0) << st.w << "x" << st.h;
+        blob(st.w, st.h);
+        if (st.end == MASK) raster::raster_finish_mask_rows(r, mask.data(), st.w);
+        if (st.end == CELLS) raster::raster_finish(r);
+    }
 }
 
 // Finishing into a mask skips the chunks of rows that no segment touched; in wide and tall

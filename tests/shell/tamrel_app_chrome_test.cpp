@@ -122,15 +122,26 @@ TEST(ChromeWindow, StripOnTheLeftOfAShortWindowDrawsNothing) {
 
 TEST(ChromeWindow, OverlayBoxes) {
     Shell sh(400, 300);
-    sh.page(0x00AA00);
+    sh.page(0x12AB34);
     int64_t py0 = tamrel_app::seite_y();  // 74
     // A box over the chrome and the page: page colour above the page area, page pixels in it.
     tamrel_app::grund_von_seite(sh.r.ueber, 10, 60, 50, 40);  // no canvas yet: nothing
     ASSERT_TRUE(canvas::canvas_init(sh.r.ueber, 400, 300));
     tamrel_app::grund_von_seite(sh.r.ueber, 10, 60, 50, 40);
     EXPECT_EQ(uifx::rgb(sh.r.ueber, 20, py0 - 1), sh.col.page);
-    EXPECT_EQ(uifx::rgb(sh.r.ueber, 20, py0), 0x00AA00u);
+    for (int64_t x = 10; x < 60; x++) {
+        ASSERT_EQ(uifx::rgb(sh.r.ueber, x, py0), 0x12AB34u) << x;
+        ASSERT_EQ(sh.r.ueber.pixels[(py0 * 400 + x) * 4 + 3], 255) << x;  // opaque
+    }
     EXPECT_EQ(uifx::rgb(sh.r.ueber, 20, 58), 0u);  // outside the box: untouched
+    // A hole is left as it was; the ground goes round it, page pixels and page colour alike.
+    canvas::canvas_clear(sh.r.ueber, 0);
+    tamrel_app::grund_ohne(sh.r.ueber, 10, 60, 50, 40, 20, py0 - 4, 40, py0 + 6);
+    for (int64_t y = py0 - 6; y < py0 + 8; y++)
+        for (int64_t x = 18; x < 42; x++) {
+            const bool hole = x >= 20 && x < 40 && y >= py0 - 4 && y < py0 + 6;
+            ASSERT_EQ(uifx::rgb(sh.r.ueber, x, y), hole ? 0u : (y < py0 ? sh.col.page : 0x12AB34u)) << x << "," << y;
+        }
     // A page buffer smaller than the page area (right after a resize) is not used.
     sh.r.seite_px.len -= 4;
     tamrel_app::grund_von_seite(sh.r.ueber, 10, 60, 50, 40);

@@ -56,6 +56,39 @@ TEST(UiPaint, RoundShapes) {
     EXPECT_EQ(uifx::rgb(s.c, 3, 7), 0u);
 }
 
+// What round_rect paints over the core does not depend on the ground; a ground-independent
+// pixel block of the expected size shows the core is not too small either.
+TEST(UiPaint, RoundRectCoreIsPaintedPlainOverAnyGround) {
+    struct Case {
+        double x, y, w, h, r;
+        bool has;
+        int64_t x0, y0, x1, y1;
+    } cases[] = {
+        {2.5, 2, 25, 20, 0, true, 3, 2, 27, 22},       // no radius: the whole pixels of the rectangle
+        {2.5, 1.25, 30, 26, 6, true, 3, 8, 32, 21},    // split: the rows between the caps
+        {4, 4, 30, 12, 6, false, 0, 0, 0, 0},          // too short to split: all rasterised
+        {4, 4, 0, 12, 6, false, 0, 0, 0, 0},
+    };
+    for (const Case& k : cases) {
+        int64_t x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+        ASSERT_EQ(uipaint::round_rect_core(k.x, k.y, k.w, k.h, k.r, x0, y0, x1, y1), k.has) << k.x << "," << k.y;
+        if (!k.has) continue;
+        EXPECT_EQ(x0, k.x0);
+        EXPECT_EQ(y0, k.y0);
+        EXPECT_EQ(x1, k.x1);
+        EXPECT_EQ(y1, k.y1);
+        uifx::Surface a(40, 30, 0xFFFFFFFF), b(40, 30, 0xFF00FF00);
+        Painter pa(&a.c, 40, 30), pb(&b.c, 40, 30);
+        uipaint::round_rect(pa.p, 0x123456, k.x, k.y, k.w, k.h, k.r);
+        uipaint::round_rect(pb.p, 0x123456, k.x, k.y, k.w, k.h, k.r);
+        for (int64_t y = y0; y < y1; y++)
+            for (int64_t x = x0; x < x1; x++) {
+                ASSERT_EQ(uifx::rgb(a.c, x, y), 0x123456u) << x << "," << y;
+                ASSERT_EQ(uifx::rgb(b.c, x, y), 0x123456u) << x << "," << y;
+            }
+    }
+}
+
 TEST(UiPaint, RingHasAHoleUnlessTooThick) {
     uifx::Surface s(40, 30);
     Painter pt(&s.c, 40, 30);
@@ -131,6 +164,37 @@ TEST(UiPaint, MeasuringKernsAndFits) {
     EXPECT_EQ(uipaint::run_width(p, r, B("AV"), 2), 0.0);
     EXPECT_EQ(uipaint::run_fits_upto(p, r, B("AV"), 2, 1.0), 2u);
     EXPECT_EQ(uipaint::run_draw(p, r, 0, B("AV"), 2, 3.3, 10), 3.3);
+}
+
+// The one-walk measure answers the same cut and, bit for bit, the width of the text before it,
+// whose last glyph has no kerning towards the cut-off one.
+TEST(UiPaint, FitsWidthMatchesFitsThenWidth) {
+    const FontSet* f = uifx::font();
+    if (f == nullptr) GTEST_SKIP() << "no DejaVu Sans";
+    UiPainter p;
+    uipaint::painter_new(p);
+    uipaint::painter_set_font(p, f);
+    const UiRun r = uipaint::run_new(27.3);
+    const uint8_t* t = B("AVAWAY To \xC3\x84rger \xE2\x80\x93 Tr\xC3\xBC Vy");
+    const uint64_t n = 28;
+    const double full = uipaint::run_width(p, r, t, n);
+    int cuts_after_kerned_pair = 0;
+    for (double lim = -1.0; lim < full + 2.0; lim += 0.37) {
+        double w = -1.0;
+        const uint64_t k = uipaint::run_fits_width(p, r, t, n, lim, w);
+        ASSERT_EQ(k, uipaint::run_fits_upto(p, r, t, n, lim)) << lim;
+        ASSERT_EQ(w, uipaint::run_width(p, r, t, k)) << lim;
+        cuts_after_kerned_pair += k == 1 || k == 3;
+    }
+    EXPECT_GT(cuts_after_kerned_pair, 0);
+    double w = -1.0;
+    EXPECT_EQ(uipaint::run_fits_width(p, r, t, n, full, w), n);
+    EXPECT_EQ(w, full);
+    FontSet empty;
+    metrics::fontset_new(empty);
+    uipaint::painter_set_font(p, &empty);
+    EXPECT_EQ(uipaint::run_fits_width(p, r, t, n, 1.0, w), n);
+    EXPECT_EQ(w, 0.0);
 }
 
 TEST(UiPaint, RunDrawRoundsItsStartAndDrawsInsideItsWindow) {
