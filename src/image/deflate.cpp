@@ -518,6 +518,19 @@ uint64_t data_start(uint32_t framing, const uint8_t* in, uint64_t len) {
     return p < len ? p : 0;
 }
 
+// The inflater's state at the stream's next block, over the data bytes before `end`.
+InflateState resume(const InflateStream& z, const uint8_t* in, uint64_t end, Buf& out, uint64_t limit) {
+    InflateState s{};
+    s.input = in + z.data_at;
+    s.input_len = end - z.data_at;
+    s.pos = z.pos;
+    s.bitbuf = z.bitbuf;
+    s.bitcount = z.bitcount;
+    s.out = &out;
+    s.out_limit = limit_from(z.out_start, limit);
+    return s;
+}
+
 void check_more(InflateStream& z, const Buf& out) {
     const uint64_t from = z.out_start + z.checked;
     if (out.len <= from) return;
@@ -562,14 +575,7 @@ void stream_step(InflateStream& z, const uint8_t* in, uint64_t len, Buf& out, ui
         z.phase = 4;
         return;
     }
-    InflateState s{};
-    s.input = in + z.data_at;
-    s.input_len = len - z.data_at - tail;
-    s.pos = z.pos;
-    s.bitbuf = z.bitbuf;
-    s.bitcount = z.bitcount;
-    s.out = &out;
-    s.out_limit = limit_from(z.out_start, limit);
+    InflateState s = resume(z, in, len - tail, out, limit);
     BlockStart at{};
     const uint32_t st = run_blocks(s, &at);
     if (st == INFL_OK) {
@@ -601,14 +607,7 @@ InflateResult stream_finish(InflateStream& z, const uint8_t* in, uint64_t len, B
     const uint64_t tail = trailer_len(z);
     if (len - z.data_at < tail) return InflateResult{INFL_INPUT_ENDED, 0};
     if (z.phase == 1) {
-        InflateState s{};
-        s.input = in + z.data_at;
-        s.input_len = len - z.data_at - tail;
-        s.pos = z.pos;
-        s.bitbuf = z.bitbuf;
-        s.bitcount = z.bitcount;
-        s.out = &out;
-        s.out_limit = limit_from(z.out_start, limit);
+        InflateState s = resume(z, in, len - tail, out, limit);
         const uint32_t st = run_blocks(s, nullptr);
         if (st == INFL_LIMIT) return InflateResult{INFL_LIMIT, out.len - z.out_start};
         if (st != INFL_OK) return InflateResult{st, 0};
