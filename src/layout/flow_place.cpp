@@ -309,11 +309,29 @@ uint32_t layout_absolute(Box* b, double cb_x, double cb_y, double cb_w, double c
     if (s != STATUS_OK) return s;
     s = layout_content(b, true, fc, width, cb_w, cb_h);
     if (s != STATUS_OK) return s;
-    double mt = b->margin[T], mb = b->margin[B];
-    if (has_h) {
-        b->h = height + vx;
-    } else if (has_t && has_b && cb_h - top - bottom - mt - mb > 0) {
-        b->h = cb_h - top - bottom - mt - mb;
+    bool mt_auto = box::length_is_auto(st, box::SLOT_MARGIN + box::SIDE_TOP);
+    bool mb_auto = box::length_is_auto(st, box::SLOT_MARGIN + box::SIDE_BOTTOM);
+    if (mt_auto) b->margin[T] = 0;
+    if (mb_auto) b->margin[B] = 0;
+    double& mt = b->margin[T];
+    double& mb = b->margin[B];
+    double h = box::fmax2(b->h - vx, 0);
+    if (has_h) h = height;
+    else if (has_t && has_b) h = box::fmax2(cb_h - top - bottom - mt - mb - vx, 0);
+    double used_h = clamp_axis(b, true, box::SLOT_MIN_H, box::SLOT_MAX_H, h, cb_h, vx);
+    b->h = used_h + vx;
+    // Between two insets a specified height, or one that min-height or max-height changed, leaves
+    // room that the auto margins take: both share it equally, a single one takes all of it.
+    if (has_t && has_b && (has_h || used_h != h)) {
+        double free = cb_h - top - bottom - b->h;
+        if (mt_auto && mb_auto) {
+            mt = free / 2;
+            mb = free - free / 2;
+        } else if (mt_auto) {
+            mt = free - mb;
+        } else if (mb_auto) {
+            mb = free - mt;
+        }
     }
     if (!has_t) {
         if (has_b) top = cb_h - bottom - b->h - mt - mb;

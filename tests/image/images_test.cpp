@@ -8,6 +8,7 @@
 
 #include "image/deflate.h"
 #include "image/png.h"
+#include "layout/flow_driver.h"
 #include "page/page_fixture.h"
 
 namespace {
@@ -295,6 +296,25 @@ TEST(Hooks, PagePaintsImagesFromTheStore) {
     EXPECT_EQ(p[2], 10);
     const uint8_t* q = px.data() + (5 * 100 + 25) * 4;
     EXPECT_EQ(q[0], 255) << "right of the image stays white";
+}
+
+TEST(Attach, ShrinkToFitBoxesWidenToImagesThatArriveLate) {
+    ImagePage pg;
+    Store st;
+    const std::string html =
+        "<body style='margin:0'>"
+        "<div id=a style='position:absolute;padding:10px;border:6px solid'><img src='file:///s/48x16.png'></div>"
+        "<div id=f style='float:left;padding:4px'><img src='file:///s/48x16.png'></div>";
+    ASSERT_TRUE(pg.build_with(html, st.s));
+    EXPECT_EQ(pg.box_of("a")->w, 32);  // laid out before the image is known
+    // The image arrives; the page is laid out again on the kept boxes.
+    ASSERT_EQ(st.add("file:///s/48x16.png", png_file(48, 16)), 0);
+    Box* root = pg.built.root;
+    images::attach_images(root, *st.s, driver::run_names(pg.run), nullptr);
+    box::reset_box_geometry(root);
+    ASSERT_EQ(flow::layout_document(root, 400, 300), 0u);
+    EXPECT_EQ(pg.box_of("a")->w, 48 + 32);
+    EXPECT_EQ(pg.box_of("f")->w, 48 + 8);
 }
 
 TEST(Attach, DeepTreesAreWalkedWithoutRecursion) {

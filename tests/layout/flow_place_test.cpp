@@ -146,6 +146,39 @@ TEST(FlowPlace, AbsoluteHeightsAndStaticPosition) {
     EXPECT_EQ(spaced->x, 7);
 }
 
+TEST(FlowPlace, AbsoluteVerticalAutoMarginsAndHeightLimits) {
+    struct Case {
+        double t, b, h, min_h, max_h;  // < 0: auto / none
+        int auto_margins;  // 1 top, 2 bottom
+        double want_y, want_h;
+    } cases[] = {
+        {0, 0, 100, -1, -1, 3, 200, 100},   // centred between the insets
+        {10, 20, 100, -1, -1, 1, 380, 100},  // the auto top margin takes all the room
+        {10, 20, 100, -1, -1, 2, 10, 100},
+        {0, 0, -1, -1, 100, 3, 200, 100},    // the stretched height cut by max-height, then centred
+        {0, 0, 50, 100, -1, 3, 200, 100},    // raised by min-height, then centred
+        {0, -1, 200, -1, 100, 0, 0, 100},    // max-height limits a specified height
+        {-1, 0, 200, -1, 100, 0, 400, 100},  // and a bottom-anchored box follows the used height
+        {0, 0, 600, -1, -1, 3, -50, 600},    // too tall: the margins share the overflow
+    };
+    for (const Case& c : cases) {
+        Box* r = root();
+        height(r, 500);
+        r->style->position = flow::POSITION_RELATIVE;
+        Box* a = abs_box(r);
+        if (c.t >= 0) inset(a, TOP, c.t);
+        if (c.b >= 0) inset(a, BOTTOM, c.b);
+        if (c.h >= 0) height(a, c.h);
+        if (c.min_h >= 0) set(a, box::SLOT_MIN_H, c.min_h);
+        if (c.max_h >= 0) set(a, box::SLOT_MAX_H, c.max_h);
+        if (c.auto_margins & 1) auto_margin(a, TOP);
+        if (c.auto_margins & 2) auto_margin(a, BOTTOM);
+        lay(r);
+        EXPECT_EQ(a->y, c.want_y) << c.t << " " << c.b << " " << c.h << " " << c.auto_margins;
+        EXPECT_EQ(a->h, c.want_h) << c.t << " " << c.b << " " << c.h << " " << c.auto_margins;
+    }
+}
+
 TEST(FlowPlace, ContainingBlocksOfAbsoluteAndFixedBoxes) {
     for (uint32_t root_pos : {flow::POSITION_STATIC, flow::POSITION_RELATIVE}) {
         Box* r = root();
