@@ -300,7 +300,7 @@ void sheets_prefetch(HttpClient* client, const uint8_t* text, uint64_t len, cons
     for (uint64_t q = 0; q + 4 <= list.len; q += 4 + u32_at(list.ptr + q)) entries++;
     for (uint64_t pass = 0; pass < STIL_PREFETCH_PASSES && p < list.len && entries; pass++) {
         vorrang::vorrang_atem();
-        uint64_t got = stil_schwung_hook(client, list.ptr + p, list.len - p, 0, &strip);
+        uint64_t got = stil_schwung_hook(client, list.ptr + p, list.len - p, 2, &strip);
         if (got == 0) break;
         for (uint64_t k = 0; k < got && p + 4 <= list.len; k++) p += 4 + u32_at(list.ptr + p);
     }
