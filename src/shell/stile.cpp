@@ -1,5 +1,6 @@
 #include "shell/stile.h"
 
+#include "net/http.h"
 #include "page/hit.h"
 #include "page/vorrang.h"
 #include "platform/sys.h"
@@ -11,6 +12,7 @@ StilZaehler stil_zaehler;
 uint64_t sheetpipe = 1;
 StilFetch stil_fetch_hook = nullptr;
 StilSchwung stil_schwung_hook = nullptr;
+uint64_t stil_frist_us = STIL_FRIST_US;
 
 namespace {
 
@@ -407,6 +409,13 @@ void hole_stile(HttpClient* client, const uint8_t* page_url, uint64_t url_n, con
     mem::buf_init(strip);
     mem::buf_init(addr);
     mem::buf_init(body);
+    // One deadline for every sheet over the network; an earlier one of the caller stays.
+    uint64_t frist_vorher = 0;
+    if (client) {
+        frist_vorher = client->frist_us;
+        const uint64_t frist = http::tap_now_us() + stil_frist_us;
+        if (frist_vorher == 0 || frist < frist_vorher) client->frist_us = frist;
+    }
     if (sheetpipe) sheets_prefetch(client, text, len, offs, lens, count, base, strip);
     Url u;
     url::url_new(u);
@@ -443,6 +452,7 @@ void hole_stile(HttpClient* client, const uint8_t* page_url, uint64_t url_n, con
         }
         vorrang::vorrang_atem();
     }
+    if (client) client->frist_us = frist_vorher;
     mem::buf_free(body);
     mem::buf_free(addr);
     mem::buf_free(strip);

@@ -28,6 +28,7 @@
 #include "image/png.h"
 #include "net/https.h"
 #include "shell/langslot.h"
+#include "shell/stile.h"
 
 namespace {
 
@@ -705,6 +706,30 @@ TEST_F(Laden, RevalidatedPageStillShows) {
     const std::string log = read_file(g_dir + "/zweimal.log");
     EXPECT_NE(log.find("\"GET /zweimal.html HTTP/1.1\" 200 "), std::string::npos) << log;
     EXPECT_NE(log.find("\"GET /zweimal.html HTTP/1.1\" 304 "), std::string::npos) << log;
+}
+
+TEST_F(Laden, TricklingSheetHoldsTheSheetsOnlyUntilTheirDeadline) {
+    // A sheet that would take 100 s ends at the sheets' deadline; the sheet before it stays.
+    static tamrel_app::NetzDienste n;
+    ASSERT_TRUE(tamrel_app::netz_einrichten(n, "-", "/nonexistent/tamrel"));
+    tamrel_app::stil_frist_us = 400000;
+    const std::string page = http("/x.html");
+    const std::string text = "<link rel=stylesheet href=" + http("/a.css") + "><link rel=stylesheet href=http://127.0.0.1:" +
+                             std::to_string(g_hostile_port) + "/trickle.css>";
+    Buf css;
+    mem::buf_init(css);
+    const auto t0 = std::chrono::steady_clock::now();
+    tamrel_app::hole_stile(&n.client, B(page), page.size(), B(text), text.size(), css);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(took, 5.0);
+    EXPECT_NE(S(css).find("#d{background:#ff0000}"), std::string::npos) << S(css);
+    EXPECT_EQ(S(css).find("#s{"), std::string::npos);
+    EXPECT_EQ(tamrel_app::stil_zaehler.taken, 1u);
+    EXPECT_EQ(tamrel_app::stil_zaehler.failed, 1u);
+    EXPECT_EQ(n.client.frist_us, 0u);
+    tamrel_app::stil_frist_us = tamrel_app::STIL_FRIST_US;
+    mem::buf_free(css);
+    tamrel_app::netz_freigeben(n);
 }
 
 }  // namespace
