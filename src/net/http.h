@@ -363,7 +363,10 @@ inline void c071_an(uint8_t on) { counters.on = on ? 1 : 0; }
 // ---- Pipelined prefetch (http_pipe.cpp)
 constexpr uint64_t PIPE_MAX = 12;
 extern PrefetchStore vorrat;
+// js_only: 0 keeps every 2xx answer, 1 only scripts, 2 only style sheets (text/css or no type).
 uint64_t schwung_into(HttpClient& c, const uint8_t* list, uint64_t len, uint8_t js_only, PrefetchStrip* strip);
+// A Content-Type value naming text/css, with any parameters.
+bool typ_ist_css(const uint8_t* v, uint64_t n);
 inline uint64_t pipe_batch(HttpClient& c, const uint8_t* list, uint64_t len, PrefetchStrip& s) {
     return schwung_into(c, list, len, 0, &s);
 }

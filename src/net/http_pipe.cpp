@@ -58,6 +58,16 @@ void vorrat_neue_seite() {
     vorrat.locked = 0;
 }
 
+// A style sheet's type: text/css with any parameters.
+bool typ_ist_css(const uint8_t* v, uint64_t n) {
+    uint64_t e = 0;
+    while (e < n && v[e] != ';') e++;
+    uint64_t s = 0;
+    while (s < e && is_ws(v[s])) s++;
+    while (e > s && is_ws(v[e - 1])) e--;
+    return ci_eq(v + s, e - s, U("text/css"), 8);
+}
+
 int c071_typ_ist_js(const uint8_t* v, uint64_t n) {
     uint64_t e = 0;
     while (e < n && v[e] != ';') e++;
@@ -210,7 +220,8 @@ uint64_t schwung_into(HttpClient& c, const uint8_t* list, uint64_t len, uint8_t 
         }
         const uint8_t* v;
         uint64_t vn = resp_header(r, "Content-Type", v);
-        bool ok = r.status >= 200 && r.status <= 299 && (!js_only || (v && c071_typ_ist_js(v, vn)));
+        bool ok = r.status >= 200 && r.status <= 299 &&
+                  (js_only == 0 || (js_only == 1 ? v && c071_typ_ist_js(v, vn) : !v || typ_ist_css(v, vn)));
         if (ok && r.body.len) {
             const uint8_t* addr = list + start + 4;
             uint64_t an = ends[i] - start - 4;

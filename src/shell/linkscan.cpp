@@ -40,6 +40,9 @@ bool contains_ci(const uint8_t* t, uint64_t off, uint64_t len, const char* w, ui
     return false;
 }
 
+// The separators less "/", which belongs to an unquoted value.
+bool is_white(uint8_t c) { return c != '/' && is_space(c); }
+
 }  // namespace
 
 bool attr_value(const uint8_t* text, uint64_t start, uint64_t end, const char* name, uint64_t name_len,
@@ -53,7 +56,8 @@ bool attr_value(const uint8_t* text, uint64_t start, uint64_t end, const char* n
         while (p < end && is_space(text[p])) p++;
         if (p >= end || text[p] != '=') continue;
         p++;
-        while (p < end && is_space(text[p])) p++;
+        // A "/" after "=" opens or continues an unquoted value (href=/s/a.css); only white space ends it.
+        while (p < end && is_white(text[p])) p++;
         if (p >= end) return false;
         uint64_t a = p, b;
         uint8_t q = text[p];
@@ -63,7 +67,7 @@ bool attr_value(const uint8_t* text, uint64_t start, uint64_t end, const char* n
             while (b < end && text[b] != q) b++;
         } else {
             b = a;
-            while (b < end && !is_space(text[b])) b++;
+            while (b < end && !is_white(text[b])) b++;
         }
         *voff = a;
         *vlen = b - a;

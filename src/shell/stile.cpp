@@ -1,5 +1,6 @@
 #include "shell/stile.h"
 
+#include "net/http.h"
 #include "page/hit.h"
 #include "page/vorrang.h"
 #include "platform/sys.h"
@@ -11,6 +12,7 @@ StilZaehler stil_zaehler;
 uint64_t sheetpipe = 1;
 StilFetch stil_fetch_hook = nullptr;
 StilSchwung stil_schwung_hook = nullptr;
+uint64_t stil_frist_us = STIL_FRIST_US;
 
 namespace {
 
@@ -300,7 +302,7 @@ void sheets_prefetch(HttpClient* client, const uint8_t* text, uint64_t len, cons
     for (uint64_t q = 0; q + 4 <= list.len; q += 4 + u32_at(list.ptr + q)) entries++;
     for (uint64_t pass = 0; pass < STIL_PREFETCH_PASSES && p < list.len && entries; pass++) {
         vorrang::vorrang_atem();
-        uint64_t got = stil_schwung_hook(client, list.ptr + p, list.len - p, 0, &strip);
+        uint64_t got = stil_schwung_hook(client, list.ptr + p, list.len - p, 2, &strip);
         if (got == 0) break;
         for (uint64_t k = 0; k < got && p + 4 <= list.len; k++) p += 4 + u32_at(list.ptr + p);
     }
@@ -407,6 +409,13 @@ void hole_stile(HttpClient* client, const uint8_t* page_url, uint64_t url_n, con
     mem::buf_init(strip);
     mem::buf_init(addr);
     mem::buf_init(body);
+    // One deadline for every sheet over the network; an earlier one of the caller stays.
+    uint64_t frist_vorher = 0;
+    if (client) {
+        frist_vorher = client->frist_us;
+        const uint64_t frist = http::tap_now_us() + stil_frist_us;
+        if (frist_vorher == 0 || frist < frist_vorher) client->frist_us = frist;
+    }
     if (sheetpipe) sheets_prefetch(client, text, len, offs, lens, count, base, strip);
     Url u;
     url::url_new(u);
@@ -443,6 +452,7 @@ void hole_stile(HttpClient* client, const uint8_t* page_url, uint64_t url_n, con
         }
         vorrang::vorrang_atem();
     }
+    if (client) client->frist_us = frist_vorher;
     mem::buf_free(body);
     mem::buf_free(addr);
     mem::buf_free(strip);

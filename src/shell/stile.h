@@ -18,6 +18,7 @@ constexpr uint64_t STIL_HREF_CAP = 2048;    // decoded href
 constexpr uint64_t STIL_MEDIA_WALK = 2048;  // bytes walked back from an href to its tag
 constexpr uint64_t STIL_PREFETCH_PASSES = 16;
 constexpr uint64_t STIL_DATEI_MAX = uint64_t(64) << 20;  // one file: sheet
+constexpr uint64_t STIL_FRIST_US = 10000000;  // all network sheets of a page together
 
 // Counters of the last collection.
 struct StilZaehler {
@@ -28,6 +29,7 @@ struct StilZaehler {
     uint64_t piped;   // served from the prefetch strip
 };
 extern StilZaehler stil_zaehler;
+extern uint64_t stil_frist_us;  // STIL_FRIST_US; a trickling sheet never holds the first frame longer
 extern uint64_t sheetpipe;  // 1: prefetch the sheets over one pipelined connection (--sheetpipe=)
 
 // GET of one sheet address (written URL text): the response status when the client delivered a

@@ -141,8 +141,14 @@ namespace {
 const uint8_t* g_stil_seite = nullptr;
 uint64_t g_stil_seite_n = 0;
 
+// A sheet served under another type than text/css is not a sheet (a missing type is accepted).
 uint32_t stil_holen(HttpClient* c, const uint8_t* url, uint64_t n, Buf& body) {
-    return unter_holen(c, g_stil_seite, g_stil_seite_n, url, n, https::K_STYLE, body, nullptr);
+    Buf ct;
+    mem::buf_init(ct);
+    uint32_t status = unter_holen(c, g_stil_seite, g_stil_seite_n, url, n, https::K_STYLE, body, &ct);
+    if (status == 200 && ct.len && !ist_datei(url, n) && !http::typ_ist_css(ct.ptr, ct.len)) status = 0;
+    mem::buf_free(ct);
+    return status;
 }
 
 uint64_t stil_schwung(HttpClient* c, const uint8_t* list, uint64_t n, uint8_t js_only, Buf* strip) {

@@ -1,6 +1,6 @@
 # A scripted HTTP server for odd and hostile answers. Prints its port, then serves each
 # connection by the request path. Loopback only.
-import gzip, socket, sys, threading, zlib
+import gzip, socket, sys, threading, time, zlib
 
 def head(conn):
     data = b""
@@ -77,6 +77,17 @@ def answer(conn, path, h):
     elif path == "/slow":
         send(conn, b"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nab")
         conn.recv(1)  # holds until the client gives up and closes
+        return False
+    elif path == "/trickle.css":
+        # a sheet that arrives one byte every 50 ms (100 s in all) until the client hangs up
+        body = b"#s{background:#ff0000}".ljust(2000)
+        send(conn, b"HTTP/1.1 200 OK\r\nContent-Type: text/css\r\nContent-Length: 2000\r\n\r\n")
+        for i in range(len(body)):
+            try:
+                conn.sendall(body[i:i + 1])
+            except OSError:
+                break
+            time.sleep(0.05)
         return False
     elif path == "/closeafter":
         # Answers, then drops the idle keep-alive connection: the next request on it finds it dead.

@@ -28,6 +28,7 @@
 #include "image/png.h"
 #include "net/https.h"
 #include "shell/langslot.h"
+#include "shell/stile.h"
 
 namespace {
 
@@ -283,6 +284,52 @@ std::string png_of(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
     return s;
 }
 
+void put_le(std::string& s, uint32_t v, int n) {
+    for (int i = 0; i < n; i++) s += char((v >> (8 * i)) & 0xFF);
+}
+
+// A 24-bit bitmap of one colour without its file header; an icon's copy has twice the height in
+// its header and an all-opaque mask after the rows.
+std::string dib_of(int w, int h, uint8_t r, uint8_t g, uint8_t b, bool icon) {
+    std::string s;
+    put_le(s, 40, 4);
+    put_le(s, uint32_t(w), 4);
+    put_le(s, uint32_t(icon ? 2 * h : h), 4);
+    put_le(s, 1, 2);
+    put_le(s, 24, 2);
+    put_le(s, 0, 4);
+    const int row = (w * 3 + 3) & ~3, mask_row = ((w + 31) / 32) * 4;
+    put_le(s, uint32_t(row * h), 4);
+    for (int i = 0; i < 4; i++) put_le(s, 0, 4);
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) s += {char(b), char(g), char(r)};
+        s.append(size_t(row - w * 3), '\0');
+    }
+    if (icon) s.append(size_t(mask_row * h), '\0');
+    return s;
+}
+std::string bmp_of(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    const std::string dib = dib_of(w, h, r, g, b, false);
+    std::string s = "BM";
+    put_le(s, uint32_t(14 + dib.size()), 4);
+    put_le(s, 0, 4);
+    put_le(s, 54, 4);
+    return s + dib;
+}
+std::string ico_of(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    const std::string dib = dib_of(w, h, r, g, b, true);
+    std::string s;
+    put_le(s, 0, 2);
+    put_le(s, 1, 2);
+    put_le(s, 1, 2);
+    s += {char(w), char(h), 0, 0};
+    put_le(s, 1, 2);
+    put_le(s, 24, 2);
+    put_le(s, uint32_t(dib.size()), 4);
+    put_le(s, 22, 4);
+    return s + dib;
+}
+
 const std::string ZIP = std::string("PK\x03\x04") + " not really a zip";
 
 const char PAGE[] =
@@ -331,13 +378,16 @@ protected:
         g_tls = system(gen.c_str()) == 0;
         const std::string locations =
             " location = /r { return 302 /index.html; }\n"
-            " location = /bericht.zip { add_header Content-Disposition 'attachment; filename=\"bericht.zip\"'; }\n";
+            " location = /bericht.zip { add_header Content-Disposition 'attachment; filename=\"bericht.zip\"'; }\n"
+            " location = /fehlt.css { default_type text/css; return 404 '#n{background:#ff0000}'; }\n"
+            " location = /zweimal.html { add_header Cache-Control no-cache; access_log " + d + "/zweimal.log; }\n";
         const std::string conf =
             "daemon off; master_process off; worker_processes 1; pid " + d + "/nginx.pid;\n"
             "error_log " + d + "/error.log;\nevents { worker_connections 256; }\n"
             "http { access_log off; client_body_temp_path " + d + "/cb; proxy_temp_path " + d + "/px;\n"
             "fastcgi_temp_path " + d + "/fc; uwsgi_temp_path " + d + "/uw; scgi_temp_path " + d + "/sc;\n"
-            "types { text/html html; text/css css; image/png png; application/zip zip; }\n"
+            "types { text/html html; text/css css; text/plain txt; image/png png; image/jpeg jpg; image/webp webp;\n"
+            "image/bmp bmp; image/x-icon ico; image/svg+xml svg; application/zip zip; }\n"
             "server { listen 127.0.0.1:" + std::to_string(g_port) + "; root " + www + ";\n" + locations + "}\n" +
             (g_tls ? "server { listen 127.0.0.1:" + std::to_string(g_tls_port) + " ssl; ssl_certificate " + d +
                          "/srv.pem; ssl_certificate_key " + d + "/srv.key; ssl_protocols TLSv1.2 TLSv1.3; root " +
@@ -559,6 +609,127 @@ TEST_F(Laden, HostilePagesFinishInTime) {
     EXPECT_EQ(endless.rc, 0);
     EXPECT_LT(endless.seconds, 20.0);
     EXPECT_NE(endless.text.find("Weiter"), std::string::npos);
+}
+
+TEST_F(Laden, LinkedSheetsByMediaStatusAndType) {
+    // A print sheet, a 404 answer and a text/plain answer give nothing; a matching media query does.
+    const std::string www = g_dir + "/www/";
+    write_file(www + "druck.css", "#p{background:#ff0000}");
+    write_file(www + "breit.css", "#m{background:#00ff00}");
+    write_file(www + "roh.txt", "#t{background:#ff0000}");
+    write_file(www + "medien.html",
+               "<!doctype html><link rel=stylesheet media=print href=druck.css>"
+               "<link rel=stylesheet media=\"screen and (min-width: 100px)\" href=breit.css>"
+               "<link rel=stylesheet href=fehlt.css><link rel=stylesheet href=roh.txt>"
+               "<style>div{height:20px}</style><body style=margin:0>"
+               "<div id=p></div><div id=m></div><div id=n></div><div id=t></div>");
+    const Lauf l = render(http("/medien.html"));
+    EXPECT_EQ(l.rc, 0);
+    ASSERT_EQ(l.w, 400);
+    EXPECT_EQ(l.at(200, 10), 0xFFFFFFu) << "print sheet";
+    EXPECT_EQ(l.at(200, 30), 0x00FF00u) << "min-width sheet";
+    EXPECT_EQ(l.at(200, 50), 0xFFFFFFu) << "404 sheet";
+    EXPECT_EQ(l.at(200, 70), 0xFFFFFFu) << "text/plain sheet";
+    EXPECT_TRUE(has_line(l, "STILE 4 1 2")) << l.out;  // the print link is skipped, not fetched
+    // The same without the pipelined prefetch: one request per sheet.
+    const Lauf single = render(http("/medien.html"), "-", {"--sheetpipe=0"});
+    EXPECT_TRUE(single.px == l.px);
+    EXPECT_TRUE(has_line(single, "STILPIPE 0 0")) << single.out;
+
+    // 48 sheets, each colouring its own row: every one applies.
+    mkdir((www + "s48").c_str(), 0755);
+    std::string page = "<!doctype html><style>div{height:5px}</style>";
+    for (int i = 0; i < 48; i++) {
+        page += "<link rel=stylesheet href=s48/" + std::to_string(i) + ".css>";
+        write_file(www + "s48/" + std::to_string(i) + ".css", "#e" + std::to_string(i) + "{background:#0000ff}");
+    }
+    page += "<body style=margin:0>";
+    for (int i = 0; i < 48; i++) page += "<div id=e" + std::to_string(i) + "></div>";
+    write_file(www + "s48.html", page);
+    const Lauf many = render(http("/s48.html"));
+    EXPECT_TRUE(has_line(many, "STILE 48 48 0")) << many.out;
+    for (int i = 0; i < 48; i++) EXPECT_EQ(many.at(200, i * 5 + 2), 0x0000FFu) << "sheet " << i;
+}
+
+TEST_F(Laden, ImagesOfEveryFormatOverHttp) {
+    const std::string www = g_dir + "/www/";
+    write_file(www + "f.png", png_of(40, 40, 0, 0, 255));
+    write_file(www + "gruen.png", png_of(40, 40, 0, 255, 0));
+    // cjpeg reads PPM everywhere, PNG only in newer builds: hand it a PPM.
+    std::string ppm = "P6 40 40 255\n";
+    for (int i = 0; i < 1600; i++) ppm += {char(255), char(0), char(0)};
+    write_file(www + "rot.ppm", ppm);
+    ASSERT_EQ(system(("cjpeg -quality 100 " + www + "rot.ppm > " + www + "f.jpg").c_str()), 0);
+    ASSERT_EQ(system(("cwebp -quiet -lossless " + www + "gruen.png -o " + www + "f.webp").c_str()), 0);
+    write_file(www + "f.bmp", bmp_of(40, 40, 255, 255, 0));
+    write_file(www + "f.ico", ico_of(40, 40, 0, 255, 255));
+    write_file(www + "f.svg",
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"40\">"
+               "<rect width=\"40\" height=\"40\" fill=\"#ff00ff\"/></svg>");
+    std::string page = "<!doctype html><style>img{display:block;width:40px;height:40px}</style><body style=margin:0>";
+    for (const char* f : {"f.png", "f.jpg", "f.webp", "f.bmp", "f.ico", "f.svg"}) page += std::string("<img src=") + f + ">";
+    write_file(www + "formate.html", page);
+    const Lauf l = render(http("/formate.html"));
+    EXPECT_EQ(l.rc, 0);
+    ASSERT_EQ(l.w, 400);
+    const uint32_t want[] = {0x0000FF, 0xFF0000, 0x00FF00, 0xFFFF00, 0x00FFFF, 0xFF00FF};
+    const char* names[] = {"png", "jpeg", "webp", "bmp", "ico", "svg"};
+    for (int i = 0; i < 6; i++) {
+        const uint32_t got = l.at(20, i * 40 + 20);
+        for (int k = 0; k < 3; k++) {  // JPEG may be off by a step or two
+            const int a = int((got >> (8 * k)) & 0xFF), b = int((want[i] >> (8 * k)) & 0xFF);
+            EXPECT_LE(abs(a - b), 3) << names[i] << " " << std::hex << got;
+        }
+    }
+}
+
+TEST_F(Laden, FileAndHttpGiveTheSamePixels) {
+    const Lauf web = render(http("/index.html"));
+    const Lauf local = render("file://" + g_dir + "/www/index.html");
+    expect_probe(web);
+    ASSERT_EQ(local.w, web.w);
+    ASSERT_EQ(local.h, web.h);
+    EXPECT_TRUE(local.px == web.px);
+}
+
+TEST_F(Laden, RevalidatedPageStillShows) {
+    // The start-up link probe loads the page's own link: the same address a second time, which
+    // the cache revalidates and nginx answers with 304.
+    write_file(g_dir + "/www/zweimal.html",
+               "<!doctype html><body style=margin:0><a href=zweimal.html style=display:block;height:200px;"
+               "background:#00ff00>Zweimal da</a>");
+    const Lauf l = render(http("/zweimal.html"), "-", {"5", "20", "20"});
+    EXPECT_EQ(l.rc, 0);
+    EXPECT_EQ(l.out.find("DOWNLOAD"), std::string::npos) << l.out;
+    EXPECT_NE(l.text.find("Zweimal da"), std::string::npos) << l.text;
+    EXPECT_EQ(l.at(300, 100), 0x00FF00u);
+    const std::string log = read_file(g_dir + "/zweimal.log");
+    EXPECT_NE(log.find("\"GET /zweimal.html HTTP/1.1\" 200 "), std::string::npos) << log;
+    EXPECT_NE(log.find("\"GET /zweimal.html HTTP/1.1\" 304 "), std::string::npos) << log;
+}
+
+TEST_F(Laden, TricklingSheetHoldsTheSheetsOnlyUntilTheirDeadline) {
+    // A sheet that would take 100 s ends at the sheets' deadline; the sheet before it stays.
+    static tamrel_app::NetzDienste n;
+    ASSERT_TRUE(tamrel_app::netz_einrichten(n, "-", "/nonexistent/tamrel"));
+    tamrel_app::stil_frist_us = 400000;
+    const std::string page = http("/x.html");
+    const std::string text = "<link rel=stylesheet href=" + http("/a.css") + "><link rel=stylesheet href=http://127.0.0.1:" +
+                             std::to_string(g_hostile_port) + "/trickle.css>";
+    Buf css;
+    mem::buf_init(css);
+    const auto t0 = std::chrono::steady_clock::now();
+    tamrel_app::hole_stile(&n.client, B(page), page.size(), B(text), text.size(), css);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(took, 5.0);
+    EXPECT_NE(S(css).find("#d{background:#ff0000}"), std::string::npos) << S(css);
+    EXPECT_EQ(S(css).find("#s{"), std::string::npos);
+    EXPECT_EQ(tamrel_app::stil_zaehler.taken, 1u);
+    EXPECT_EQ(tamrel_app::stil_zaehler.failed, 1u);
+    EXPECT_EQ(n.client.frist_us, 0u);
+    tamrel_app::stil_frist_us = tamrel_app::STIL_FRIST_US;
+    mem::buf_free(css);
+    tamrel_app::netz_freigeben(n);
 }
 
 }  // namespace
