@@ -95,15 +95,19 @@ xdotool key Return
 poll title_is "Seite Zwei – Tamrel" || fail "the typed address was not loaded: $(xdotool getwindowname "$wid")"
 pass "address typed and loaded"
 
-# The wheel and Page Down scroll.
+# The wheel and Page Down scroll; Page Up back to the top, where the rows shifted and painted
+# on the way give the same picture as the first whole paint.
 poll shot >/dev/null
-h=$(shot)
+top=$(shot)
 xdotool mousemove --window "$wid" 300 300 click 5
-poll changed "$h" || fail "the wheel did not scroll"
+poll changed "$top" || fail "the wheel did not scroll"
 h=$(shot)
 xdotool key Next
 poll changed "$h" || fail "Page Down did not scroll"
-pass "wheel and Page Down scroll"
+xdotool key Prior Prior
+same() { [ "$(shot)" = "$1" ]; }
+poll same "$top" || fail "scrolled back to the top, the page differs from its first paint"
+pass "wheel and Page Down scroll, Page Up returns to the same picture"
 
 # Ctrl with plus zooms.
 h=$(shot)

@@ -50,6 +50,9 @@ void scroll_kick(ScrollState& s, double distance) {
 
 uint8_t scroll_step(ScrollState& s, double dt) {
     if (s.vel == 0) return 0;
+    // No time passed: nothing moved. Without this a glide starting at an edge (the top, moving
+    // down) would count as having reached it and stop before it began.
+    if (!(dt > 0)) return 1;
     const double a = LN2 / s.halflife;
     const double f = std::exp(-a * dt);
     s.pos += s.vel * (1 - f) / (a * 1e6);

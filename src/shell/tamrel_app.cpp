@@ -25,6 +25,9 @@
 #include "shell/lang.h"
 #include "shell/page_fonts.h"
 #include "shell/page_text.h"
+#include "shell/scroll.h"
+#include "shell/tamrel_app_malen.h"
+#include "shell/tamrel_app_sicht.h"
 #include "shell/ua_data.h"
 #include "shell/updcheck.h"
 #include "shell/window.h"
@@ -36,11 +39,11 @@ namespace {
 constexpr int64_t DEFAULT_W = 1280;
 constexpr int64_t DEFAULT_H = 800;
 constexpr int64_t SIDE_MAX = 16384;
-constexpr uint64_t HEAD_UNITS = 40;       // the head row
 constexpr uint64_t RESIZE_SETTLE_US = 120000;
 constexpr int64_t RESIZE_WAIT_MS = 30;
 constexpr uint64_t TABS_MAX = 32;
-constexpr double LINE_PX = 40;  // one wheel step
+constexpr double STEP_PX = 60;   // a wheel notch or an arrow key, device pixels
+constexpr double PAGE_PX = 600;  // Page Up and Down, the space bar
 constexpr uint64_t ADDRESS_MAX = 8192;
 
 void say(const char* s) {
@@ -160,10 +163,9 @@ struct Run {
     Tab tabs[TABS_MAX];
     uint64_t tabs_n;
     uint64_t tab;
-    uint32_t zoom;
-    double sys_ratio;
     page::Built built;
     bool have_page;
+    bool batch;
     uint64_t head;  // head row height in window pixels
     uint64_t start_us;
     uint64_t first_frame_us;  // 0 until the first frame with a page was presented
@@ -173,24 +175,37 @@ struct Run {
 Run* R = nullptr;  // the run's records, published for the hooks
 ParseRun g_run;    // lives as long as the process; the collector scans its tree-builder state
 page::Built g_built_root;  // rooted: the shown page
-gc::GcVec* g_ops = nullptr;  // rooted: the shown page's paint ops, built once per layout
-OpBands g_bands;             // those ops sorted into row bands
-bool g_ops_valid = false;
+PaintOpSlot g_slot;          // the shown page's paint ops (rooted), built once per layout
+ScrollState g_scroll;        // the shown page's scroll position, device pixels
+uint64_t g_step_at = 0;      // when the smooth scroll last advanced
+// What the page canvas and the back buffer's page area show: valid, at this device row.
+bool g_area_ok = false;
+int64_t g_area_pos = 0;
 
-constexpr double ZOOMS[ZOOM_LEVELS] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
-                                       1.25, 1.5,  1.75, 2.0, 2.5,  3.0, 4.0, 5.0};
-
-double ratio() { return R->sys_ratio * ZOOMS[R->zoom]; }
-double css_w() { return double(window::width(R->win)) / ratio(); }
-double css_h() {
-    const uint64_t h = window::height(R->win);
-    return double(h > R->head ? h - R->head : 1) / ratio();
-}
-double scroll_limit() {
-    const double lim = (R->have_page ? R->built.scroll_h : 0) - css_h();
-    return lim > 0 ? lim : 0;
-}
+double ratio() { return view_scale.dpr; }
+// The page area in device pixels: the whole surface in the batch modes, else below the head row.
+int64_t area_w() { return R->batch ? int64_t(window::width(R->win)) : sicht_w(int64_t(window::width(R->win))); }
+int64_t area_h() { return R->batch ? int64_t(window::height(R->win)) : sicht_h(int64_t(window::height(R->win))); }
+double css_w() { return double(area_w()) / ratio(); }
+double css_h() { return double(area_h()) / ratio(); }
 Tab& cur() { return R->tabs[R->tab]; }
+
+// The scroll limit follows the page height and the viewport, in device pixels.
+void scroll_limit_setzen() {
+    const double lim = (R->have_page ? R->built.scroll_h : 0) * ratio() - double(area_h());
+    scroll::scroll_set_limit(g_scroll, lim);
+}
+double scroll_css() { return scroll::scroll_pos(g_scroll) / ratio(); }
+void scroll_to_css(double y) {
+    scroll_limit_setzen();
+    scroll::scroll_set_pos(g_scroll, y * ratio());
+    cur().scroll = scroll_css();
+}
+// The page changed (load, relayout, zoom, size): its ops go and the area is painted whole.
+void area_new_page() {
+    op_slot_clear(g_slot);
+    g_area_ok = false;
+}
 
 // ---- Page loading (the loader's stand-in: local files and the built-in pages, never the network)
 
@@ -246,7 +261,7 @@ void build_page(const Buf& address) {
     vorrang::blockade_ende();
     (void)vorrang::vorrang_grund_setzen(stage);
     g_built_root = R->built;
-    g_ops_valid = false;
+    area_new_page();
 }
 
 // Loads an address into the current tab: a local file, the new-tab page for an empty address, an
@@ -277,6 +292,7 @@ void load_url(const uint8_t* addr, uint64_t len, bool record) {
     }
     if (record && t.address.len) bf_push(t.history, t.address.ptr, t.address.len);
     build_page(t.address);
+    scroll_to_css(0);
     set_title();
     R->turn.redraw = 1;
     mem::buf_free(given);
@@ -343,50 +359,44 @@ void paint_head() {
     }
 }
 
-// The shown page's paint ops and their bands, built once per layout.
-void ensure_ops() {
-    if (!R->have_page || g_ops_valid) return;
-    display::op_bands_free(g_bands);
-    display::op_bands_new(g_bands);
-    g_ops = nullptr;
-    if (Result<gc::GcVec*> v = display::paint_ops_build(R->built.root); !v.status) {
-        g_ops = v.value;
-        (void)display::op_bands_build(g_bands, g_ops);  // without bands every op is visited
-    }
-    g_ops_valid = true;
-}
-
-uint32_t swap_rb(uint32_t p) { return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF); }
-
-// The page area: the band of the page at the scroll position, painted into the page canvas and
-// converted into the back buffer below the head row.
+// The page area into the back buffer: after a scroll only the uncovered rows are painted and
+// converted, the rest of the canvas and the back buffer shifted; a new page, size or zoom paints
+// it whole.
 void paint_page() {
     const uint64_t W = window::width(R->win), H = window::height(R->win);
     if (H <= R->head || !window::pixels(R->win)) return;
-    const uint64_t ph = H - R->head;
+    const int64_t pw = area_w(), ph = area_h();
+    const uint64_t vis = uint64_t(ph) < H - R->head ? uint64_t(ph) : H - R->head;
     Canvas& c = painter::painter_canvas(R->painter);
-    if (!painter::painter_ok(R->painter) || uint64_t(c.width) != W || uint64_t(c.height) != ph) {
+    if (!painter::painter_ok(R->painter) || c.width != pw || c.height != ph) {
         painter::painter_free(R->painter);
         painter::painter_new(&R->painter);
-        if (!painter::painter_init(R->painter, int64_t(W), int64_t(ph))) return;
+        g_area_ok = false;
+        if (!painter::painter_init(R->painter, pw, ph)) return;
     }
     painter::painter_set_scale(R->painter, ratio());
     painter::painter_set_font(R->painter, R->fonts);
     Canvas& cv = painter::painter_canvas(R->painter);
-    const double s = cur().scroll;
-    canvas::canvas_clear(cv, R->have_page ? display::canvas_farbe(R->built.root, 0xFFFFFFFFu) : 0xFFFFFFFFu);
-    ensure_ops();
-    if (R->have_page) {
-        // Only the ops of the bands the viewport touches are visited, shifted to the viewport.
-        Result<DisplayList*> l =
-            g_ops ? display::build_display_list_slice_bands(R->built.root, g_ops, &g_bands, 0xFFFFFFFFu, true, css_w(),
-                                                            css_h(), s, s + css_h(), s, css_h())
-                  : display::build_display_list_band(R->built.root, 0xFFFFFFFFu, css_w(), css_h(), s, s + css_h());
-        if (!l.status) (void)painter::painter_run(R->painter, l.value);
+    const int64_t pos = int64_t(scroll::scroll_pos(g_scroll) + 0.5);
+    const uint32_t bg = R->have_page ? display::canvas_farbe(R->built.root, 0xFFFFFFFFu) : 0xFFFFFFFFu;
+    // The back buffer's page rows, as the window buffer the conversion writes into.
+    Buf view = {reinterpret_cast<uint8_t*>(window::pixels(R->win) + R->head * W), W * vis * 4, W * vis * 4};
+    const int64_t shift = pos - g_area_pos;
+    if (g_area_ok && shift == 0) return;  // the area shows this already
+    bool rolled = false;
+    if (g_area_ok && R->have_page && uint64_t(pw) == W && vis == uint64_t(ph) &&
+        paint_roll(R->painter, R->built.root, g_slot, shift, bg, css_w(), double(ph), double(pos))) {
+        bgrx_rollen(view, W, vis, shift);
+        to_bgrx_streifen(cv, view, shift > 0 ? ph - shift : 0, shift > 0 ? ph : -shift, bg);
+        rolled = true;
     }
-    uint32_t* dst = window::pixels(R->win) + R->head * W;
-    const auto* src = reinterpret_cast<const uint32_t*>(cv.pixels);
-    for (uint64_t i = 0; i < W * ph; i++) dst[i] = swap_rb(src[i]);
+    if (!rolled) {
+        if (R->have_page) (void)paint_band(R->painter, R->built.root, bg, css_w(), css_h(), double(pos) / ratio());
+        else canvas::canvas_clear(cv, 0xFFFFFFFFu);
+        if (!to_bgrx_fenster(cv, view, 0, 0, W, vis, bg)) return;
+    }
+    g_area_ok = true;
+    g_area_pos = pos;
 }
 
 void frame() {
@@ -410,22 +420,37 @@ void chrome_frame() {
 
 // ---- Events
 
+// A wheel notch or a scrolling key: the view glides the distance (device pixels).
 void scroll_by(double dy) {
-    double s = cur().scroll + dy;
-    if (s > scroll_limit()) s = scroll_limit();
-    if (s < 0) s = 0;
-    if (s != cur().scroll) {
-        cur().scroll = s;
-        R->turn.redraw = 1;
-    }
+    scroll_limit_setzen();
+    if (!scroll::scroll_moving(g_scroll)) g_step_at = clk::clock_now_us();
+    scroll::scroll_kick(g_scroll, dy);
 }
 
-void set_zoom(uint32_t level) {
-    if (level >= ZOOM_LEVELS || level == R->zoom) return;
-    const double top = cur().scroll * ZOOMS[R->zoom];
-    R->zoom = level;
+// Home and End: straight there.
+void scroll_jump_to(double device_y) {
+    scroll_limit_setzen();
+    scroll::scroll_set_pos(g_scroll, device_y);
+    cur().scroll = scroll_css();
+    R->turn.redraw = 1;
+}
+
+// One frame's worth of the glide; a new position asks for a frame.
+void scroll_advance(uint64_t now) {
+    const uint64_t dt = now > g_step_at ? now - g_step_at : 0;
+    g_step_at = now;
+    (void)scroll::scroll_step(g_scroll, double(dt < 100000 ? dt : 100000));
+    cur().scroll = scroll_css();
+    if (int64_t(scroll::scroll_pos(g_scroll) + 0.5) != g_area_pos || !g_area_ok) R->turn.redraw = 1;
+    else R->sched.next_due = clk::sched_elapsed_us(R->sched) + R->sched.period_us;  // no frame: wait a period
+}
+
+// The page zoom by a step (0 resets); the top of the view stays where it is on the page.
+void set_zoom(int32_t dir) {
+    const double top = scroll_css();
+    if (!zoom_stufe(dir)) return;
+    cur().scroll = top;
     R->turn.relayout = 1;
-    cur().scroll = top / ZOOMS[level];
 }
 
 void open_tab() {
@@ -434,6 +459,7 @@ void open_tab() {
     mem::buf_init(t.address);
     bf_new(t.history);
     t.scroll = 0;
+    cur().scroll = scroll_css();
     R->tab = R->tabs_n++;
     load_url(nullptr, 0, false);
     R->turn.editing = 1;
@@ -548,18 +574,17 @@ bool edit_key(uint32_t code) {
 
 void on_key(uint32_t code, uint32_t state) {
     const bool ctrl = state & backend::MOD_CTRL;
-    if (ctrl && code == backend::KEY_ZOOM_IN) return set_zoom(R->zoom + 1);
-    if (ctrl && code == backend::KEY_ZOOM_OUT) return set_zoom(R->zoom ? R->zoom - 1 : 0);
-    if (ctrl && code == backend::KEY_ZOOM_RESET) return set_zoom(ZOOM_DEFAULT);
+    if (ctrl && code == backend::KEY_ZOOM_IN) return set_zoom(1);
+    if (ctrl && code == backend::KEY_ZOOM_OUT) return set_zoom(-1);
+    if (ctrl && code == backend::KEY_ZOOM_RESET) return set_zoom(0);
     if (edit_key(code)) return;
-    const double page = css_h() * 0.875;
     switch (code) {
-    case backend::KEY_PAGE_DOWN: return scroll_by(page);
-    case backend::KEY_PAGE_UP: return scroll_by(-page);
-    case backend::KEY_DOWN: return scroll_by(LINE_PX);
-    case backend::KEY_UP: return scroll_by(-LINE_PX);
-    case backend::KEY_HOME: return scroll_by(-cur().scroll);
-    case backend::KEY_END: return scroll_by(scroll_limit());
+    case backend::KEY_PAGE_DOWN: return scroll_by(PAGE_PX);
+    case backend::KEY_PAGE_UP: return scroll_by(-PAGE_PX);
+    case backend::KEY_DOWN: return scroll_by(STEP_PX);
+    case backend::KEY_UP: return scroll_by(-STEP_PX);
+    case backend::KEY_HOME: return scroll_jump_to(0);
+    case backend::KEY_END: return scroll_jump_to(g_scroll.limit);
     default: return;
     }
 }
@@ -577,13 +602,13 @@ void on_char(uint32_t unit, uint32_t state) {
         edit_char(unit);
         R->turn.redraw = 1;
     } else if (unit == ' ') {
-        scroll_by(state & backend::MOD_SHIFT ? -css_h() * 0.875 : css_h() * 0.875);
+        scroll_by(state & backend::MOD_SHIFT ? -PAGE_PX : PAGE_PX);
     }
 }
 
 void on_button(uint32_t b, int64_t x, int64_t y) {
     if (b == 4 || b == 5) {
-        scroll_by(b == 4 ? -3 * LINE_PX : 3 * LINE_PX);
+        scroll_by(b == 4 ? -STEP_PX : STEP_PX);
         return;
     }
     if (b != 1) return;
@@ -598,7 +623,7 @@ void on_button(uint32_t b, int64_t x, int64_t y) {
                     R->turn.editing = 0;
                     const double keep = cur().scroll;
                     reload_tab();
-                    cur().scroll = keep;
+                    scroll_to_css(keep);
                 }
         return;
     }
@@ -608,7 +633,7 @@ void on_button(uint32_t b, int64_t x, int64_t y) {
         R->turn.redraw = 1;
     }
     if (!R->have_page) return;
-    const double px = double(x) / ratio(), py = double(y - int64_t(R->head)) / ratio() + cur().scroll;
+    const double px = double(x) / ratio(), py = double(y - int64_t(R->head)) / ratio() + scroll_css();
     Buf link;
     mem::buf_init(link);
     mem::buf_append(link, cur().address.ptr, cur().address.len);
@@ -622,6 +647,8 @@ void on_button(uint32_t b, int64_t x, int64_t y) {
 void apply_size() {
     R->turn.resize_at = 0;
     R->turn.relayout = 1;
+    zoom_dpr_lesen(R->win);
+    R->head = uint64_t(int64_t(double(KOPF_HOEHE) * view_scale.ui_scale + 0.5));
 }
 
 void relayout() {
@@ -630,14 +657,15 @@ void relayout() {
     cascade::set_viewport(css_w(), css_h());
     page::Built again;
     page::page_fluss_zwang(true);
+    const double keep = cur().scroll;
     if (page::page_relayout(g_run, R->fonts, R->store, css_w(), css_h(), again)) {
         R->built = again;
         g_built_root = again;
-        g_ops_valid = false;
     } else {
         build_page(cur().address);
     }
-    if (cur().scroll > scroll_limit()) cur().scroll = scroll_limit();
+    area_new_page();
+    scroll_to_css(keep);
     R->turn.redraw = 1;
 }
 
@@ -650,6 +678,7 @@ void dispatch(uint32_t kind) {
         break;
     case backend::EV_RESIZE:
         R->turn.resize_at = clk::clock_now_us();
+        g_area_ok = false;
         R->turn.redraw = 1;  // the new back buffer is blank until the frame
         break;
     case backend::EV_CLOSE:
@@ -742,7 +771,7 @@ void bench_step() {
     mem::buf_init(line);
     mem::buf_append(line, "ROLL ", 5);
     const uint64_t nums[] = {t.bench_done, f1 - f0, uint64_t(clk::sched_us_paint(R->sched)), 0, 0, 0, fnv, djb,
-                             uint64_t(cur().scroll)};
+                             uint64_t(scroll::scroll_pos(g_scroll))};
     for (uint64_t i = 0; i < 9; i++) {
         mem::buf_push_dec(line, nums[i]);
         mem::buf_push(line, i + 1 < 9 ? ' ' : '\n');
@@ -755,11 +784,12 @@ void bench_step() {
         return;
     }
     t.bench_done++;
-    double s = cur().scroll + double(t.bench_dir) * double(t.bench_step);
-    if (s > scroll_limit()) s = scroll_limit();
-    if (s < 0) s = 0;
-    cur().scroll = s;
-    if (s >= scroll_limit()) t.bench_dir = -1;
+    scroll_limit_setzen();
+    double s = scroll::scroll_pos(g_scroll) + double(t.bench_dir) * double(t.bench_step);
+    scroll::scroll_set_pos(g_scroll, s);
+    s = scroll::scroll_pos(g_scroll);
+    cur().scroll = scroll_css();
+    if (s >= g_scroll.limit) t.bench_dir = -1;
     if (s <= 0) t.bench_dir = 1;
     t.redraw = 1;
 }
@@ -780,6 +810,9 @@ void main_loop(uint64_t turn_budget) {
             while (window::next_event(R->win)) dispatch(R->win.ev_kind);
             continue;
         }
+        // The glide advances on the frame grid.
+        clk::sched_set_animating(R->sched, scroll::scroll_moving(g_scroll));
+        if (scroll::scroll_moving(g_scroll) && clk::sched_due(R->sched)) scroll_advance(now);
         if (t.redraw) {
             t.redraw = 0;
             frame();
@@ -830,7 +863,7 @@ const Buf* bf_move(BackForwardList& l, int dir) {
     l.pos = dir < 0 ? l.pos - 1 : l.pos + 1;
     return &l.entries[l.pos];
 }
-double zoom_factor(uint32_t level) { return level < ZOOM_LEVELS ? ZOOMS[level] : 1.0; }
+double zoom_factor(uint32_t level) { return level < ZOOM_LEVELS ? ZOOM_STUFEN[level] : 1.0; }
 
 bool path_of(const char* page, Buf& out) {
     mem::buf_clear(out);
@@ -959,9 +992,10 @@ int lauf(const ArgBlock& args) {
         return EXIT_IMAGES;
     }
     images::img_store_new(*run.store);
-    if (gc::root_add(&g_built_root.root) != 0 || gc::root_add(&g_built_root.order) != 0 || gc::root_add(&g_ops) != 0)
+    if (gc::root_add(&g_built_root.root) != 0 || gc::root_add(&g_built_root.order) != 0 || gc::root_add(&g_slot.ops) != 0)
         return EXIT_MEMORY;
-    display::op_bands_new(g_bands);
+    op_slot_new(g_slot);
+    scroll::scroll_new(g_scroll);
 
     // The window: X11 when a display is there and no batch runs; else (or when it cannot open)
     // the off-screen surface. "--fenster=0" asks for the off-screen surface.
@@ -982,13 +1016,13 @@ int lauf(const ArgBlock& args) {
     }
     if (schalter(args, "--theme=", 8, value))
         window::set_theme(run.win, value.ptr[0] == 'd' ? 2 : value.ptr[0] == 'h' ? 1 : 0);
-    run.head = batch ? 0 : window::scaled(run.win, HEAD_UNITS);
-    run.sys_ratio = 1.0;
+    run.batch = batch;
     if (schalter(args, "--zoom=", 7, value)) {
         const int64_t z = zahl_von(reinterpret_cast<const char*>(value.ptr), value.len);
-        if (z >= 50 && z <= 400) run.sys_ratio = double(z) / 100.0;
+        if (z >= 50 && z <= 400) schalter_zoom = double(z) / 100.0;
     }
-    run.zoom = ZOOM_DEFAULT;
+    zoom_dpr_lesen(run.win);
+    run.head = batch ? 0 : uint64_t(int64_t(double(KOPF_HOEHE) * view_scale.ui_scale + 0.5));
 
     // Fonts: the fallback fonts before the system faces.
     const char* emoji = nullptr;
@@ -1058,8 +1092,7 @@ int lauf(const ArgBlock& args) {
         const Canvas& c = painter::painter_canvas(run.painter);
         // The page reaches the surface as it would reach a window.
         uint32_t* dst = window::pixels(run.win);
-        const auto* src = reinterpret_cast<const uint32_t*>(c.pixels);
-        for (int64_t i = 0; dst && i < c.width * c.height; i++) dst[i] = swap_rb(src[i]);
+        if (dst) row_to_bgrx(c.pixels, dst, uint64_t(c.width * c.height));
         (void)window::present(run.win);
         if (!png::write_ppm(out_arg, c.pixels, c.width, c.height, c.width * 4)) {
             say("tamrel: cannot write the image\n");

@@ -47,6 +47,11 @@ TEST(Scroll, StepsAreFrameRateIndependent) {
 
 TEST(Scroll, EdgesStopTheMotionExactly) {
     ScrollState s = fresh(100);
+    // A glide that starts at the top survives a step in which no time passed.
+    scroll::scroll_kick(s, 60);
+    EXPECT_EQ(scroll::scroll_step(s, 0), 1);
+    EXPECT_EQ(scroll::scroll_step(s, 16667), 1);
+    EXPECT_GT(s.pos, 0);
     scroll::scroll_set_pos(s, 90);
     scroll::scroll_kick(s, 600);
     EXPECT_EQ(scroll::scroll_step(s, 100000), 0);
