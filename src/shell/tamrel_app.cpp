@@ -27,6 +27,7 @@
 #include "shell/page_text.h"
 #include "shell/scroll.h"
 #include "shell/tamrel_app_malen.h"
+#include "shell/tamrel_app_schalter.h"
 #include "shell/tamrel_app_sicht.h"
 #include "shell/ua_data.h"
 #include "shell/updcheck.h"
@@ -970,6 +971,7 @@ int lauf(const ArgBlock& args) {
     }
 
     // The page driver's hooks, the link resolver and the slice budget.
+    seiten_schalter_lesen(args);
     page::page_atem_setzen(vorrang::vorrang_atem);
     url::url_einsetzen();
     png::png_atem_setzen(vorrang::vorrang_atem);
