@@ -392,7 +392,7 @@ void paint_page() {
         rolled = true;
     }
     if (!rolled) {
-        if (R->have_page) (void)paint_band(R->painter, R->built.root, bg, css_w(), css_h(), double(pos) / ratio());
+        if (R->have_page) (void)paint_band(R->painter, R->built.root, bg, css_w(), css_h(), double(pos) / ratio(), &g_slot);
         else canvas::canvas_clear(cv, 0xFFFFFFFFu);
         if (!to_bgrx_fenster(cv, view, 0, 0, W, vis, bg)) return;
     }

@@ -176,12 +176,16 @@ uint64_t mal_scheibe_us() {
     return scheibe_us;
 }
 
-uint64_t paint_band(Painter& p, Box* root, uint32_t bg, double width, double height, double scroll) {
+uint64_t paint_band(Painter& p, Box* root, uint32_t bg, double width, double height, double scroll,
+                    PaintOpSlot* slot) {
     Canvas& c = painter::painter_canvas(p);
     canvas::canvas_clear(c, opak(bg));
     const uint64_t budget = mal_scheibe_us();
     bool sliced = budget != 0 && root && height >= 1 && wurzeln_auf();
-    if (sliced) {
+    if (sliced && slot) {
+        sliced = slot_fuellen(*slot, root);
+        wurzeln.ops = sliced ? slot->ops : nullptr;
+    } else if (sliced) {
         Result<gc::GcVec*> v = display::paint_ops_build(root);
         wurzeln.ops = v.status ? nullptr : v.value;
         sliced = wurzeln.ops != nullptr;
@@ -193,9 +197,10 @@ uint64_t paint_band(Painter& p, Box* root, uint32_t bg, double width, double hei
     double slice = display::has_spread_layer(wurzeln.ops) ? height : 64.0;
     double tops[display::BACKDROP_RANGES], bottoms[display::BACKDROP_RANGES];
     const uint64_t ranges = backdrop(wurzeln.ops, scroll, tops, bottoms);
-    OpBands bands;
-    display::op_bands_new(bands);
-    (void)display::op_bands_build(bands, wurzeln.ops);
+    OpBands own;
+    display::op_bands_new(own);
+    if (!slot) (void)display::op_bands_build(own, wurzeln.ops);
+    const OpBands& bands = slot ? slot->bands : own;
     display::TextOwners owners;  // on the stack the collector scans
     uint64_t painted = 0;
     bool first = true;
@@ -226,7 +231,7 @@ uint64_t paint_band(Painter& p, Box* root, uint32_t bg, double width, double hei
         y = end;
         first = false;
     }
-    display::op_bands_free(bands);
+    display::op_bands_free(own);
     wurzeln.ops = nullptr;
     return painted;
 }

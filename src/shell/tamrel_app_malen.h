@@ -51,8 +51,10 @@ uint64_t scheibe_aus_umgebung(const uint8_t* env, uint64_t len, uint64_t fallbac
 void mal_scheibe_setzen(uint64_t us);  // as if read
 
 // Whole page area, all in CSS pixels: in slices with a breath between them. Answers the number
-// of display commands painted.
-uint64_t paint_band(Painter& p, Box* root, uint32_t bg, double width, double height, double scroll);
+// of display commands painted. With a slot the page's ops are taken from it (built into it when
+// empty), so that the scroll shifts after a whole paint do not build them again.
+uint64_t paint_band(Painter& p, Box* root, uint32_t bg, double width, double height, double scroll,
+                    PaintOpSlot* slot = nullptr);
 // After a scroll by `shift` device rows (positive: content moved up): moves the canvas and paints
 // the uncovered rows. Height and scroll in device pixels, width in CSS pixels. 0: repaint whole.
 uint8_t paint_roll(Painter& p, Box* root, PaintOpSlot& slot, int64_t shift, uint32_t bg, double width, double height,

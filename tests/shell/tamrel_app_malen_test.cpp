@@ -218,6 +218,13 @@ TEST_F(Paint, SlicesPaintWhatOneBandPaints) {
     (void)paint_band(a.p, page.built.root, 0xFFFFFFFFu, CW, CH, 40);
     EXPECT_EQ(breaths, 0u);
     EXPECT_EQ(a.px(), one);
+    // With the page's op slot: filled by the first paint, the same pixels from it afterwards.
+    mal_scheibe_setzen(SCHEIBE_US_VORGABE);
+    (void)paint_band(a.p, page.built.root, 0xFFFFFFFFu, CW, CH, 40, &slot);
+    EXPECT_NE(slot.ops, nullptr);
+    EXPECT_EQ(a.px(), one);
+    (void)paint_band(a.p, page.built.root, 0xFFFFFFFFu, CW, CH, 40, &slot);
+    EXPECT_EQ(a.px(), one);
     vorrang::vorrang_wirt_setzen(nullptr, nullptr);
 }
 
