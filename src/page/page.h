@@ -201,6 +201,9 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
                 const uint8_t* const* sheets, const uint64_t* sheet_lens, uint64_t sheets_n, double width,
                 double height, FontSet* fonts, ImageStore* images, Built& out);
 uint64_t page_paint(Box* root, FontSet* fonts, Painter& p, uint32_t default_color, double width, double height);
+// Where a row slice ending at `end` really ends: never inside rows that a backdrop filter reads
+// (ranges tops..bottoms), at most at the height.
+double scheibe_ende(double end, double height, const double* tops, const double* bottoms, uint64_t n);
 // 1: only a paint's first row slice draws the page background; 0 (--grund1=0): every slice.
 extern uint32_t grund1;
 

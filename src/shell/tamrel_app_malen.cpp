@@ -4,6 +4,7 @@
 #include "graphics/display.h"
 #include "graphics/painter.h"
 #include "graphics/stack.h"
+#include "page/page.h"
 #include "page/vorrang.h"
 #include "platform/sys.h"
 #include "shell/tamrel_app_sicht.h"
@@ -205,17 +206,7 @@ uint64_t paint_band(Painter& p, Box* root, uint32_t bg, double width, double hei
     uint64_t painted = 0;
     bool first = true;
     for (double y = 0; y < height;) {
-        double end = y + slice < height ? y + slice : height;
-        // Each move pushes the end down, so at most `ranges` moves happen.
-        for (uint64_t i = 0, moves = 0; i < ranges && moves <= ranges;) {
-            if (tops[i] < end && end < bottoms[i]) {
-                end = bottoms[i] < height ? bottoms[i] : height;
-                i = 0;
-                moves++;
-            } else {
-                i++;
-            }
-        }
+        const double end = page::scheibe_ende(y + slice < height ? y + slice : height, height, tops, bottoms, ranges);
         const uint64_t t0 = sys::now_us();
         Result<DisplayList*> l = display::build_display_list_slice_bands(
             root, wurzeln.ops, &bands, bg, first, width, height, scroll + y, scroll + end, scroll, height, &owners);

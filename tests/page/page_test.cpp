@@ -781,6 +781,15 @@ TEST(PageSheets, ABigStyleElementParsesInStepsWithBreathsBetween) {
     EXPECT_LT(longest, 50000u);
 }
 
+TEST(PagePaint, SlicesNeverEndInsideABackdropRange) {
+    const double tops[] = {50, 120, 400}, bottoms[] = {130, 200, 900};
+    EXPECT_EQ(page::scheibe_ende(64, 1000, tops, bottoms, 1), 130);   // 50..130: the slice ends at 130
+    EXPECT_EQ(page::scheibe_ende(64, 1000, tops, bottoms, 2), 200);   // and 120..200 then holds 130
+    EXPECT_EQ(page::scheibe_ende(64, 150, tops, bottoms, 2), 150);    // never past the height
+    EXPECT_EQ(page::scheibe_ende(130, 1000, tops, bottoms, 1), 130);  // ending at a range's end is fine
+    EXPECT_EQ(page::scheibe_ende(40, 1000, tops, bottoms, 3), 40);
+}
+
 TEST(PageBuild, ABuildClearsTheNodeMarksAndTheProbeFindsNoDifference) {
     PageRun r;
     page::page_scheibe_budget(0);
