@@ -228,6 +228,17 @@ TEST_F(Paint, SlicesPaintWhatOneBandPaints) {
     vorrang::vorrang_wirt_setzen(nullptr, nullptr);
 }
 
+TEST_F(Paint, ABlurredLayerPaintsAsOneSlice) {
+    ASSERT_TRUE(page.build(std::string(LONG_PAGE) + "<div style='filter:blur(3px)'>weich</div>", CW, CH));
+    Area a(1);
+    vorrang::vorrang_wirt_setzen(count_breath, nullptr);
+    breaths = 0;
+    mal_scheibe_setzen(SCHEIBE_US_VORGABE);
+    (void)paint_band(a.p, page.built.root, 0xFFFFFFFFu, CW, CH, 0);
+    vorrang::vorrang_wirt_setzen(nullptr, nullptr);
+    EXPECT_EQ(breaths, 2u);
+}
+
 TEST_F(Paint, ScrollShiftsPaintWhatAWholePaintPaints) {
     for (double ratio : {1.0, 1.25}) {
         view_scale.dpr = ratio;
