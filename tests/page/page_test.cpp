@@ -755,10 +755,14 @@ void note_breath() { g_breaths.push_back({page::stelle, sys::now_us()}); }
 
 TEST(PageSheets, ABigStyleElementParsesInStepsWithBreathsBetween) {
     std::string css;
-    for (int i = 0; i < 10000; i++)
+    // What the breaths keep is checked under collection by the slices test above; this one is
+    // about time, meaningless when every allocation collects.
+    if (gc::stress()) GTEST_SKIP() << "a timing test";
+    const int rules = 10000;
+    for (int i = 0; i < rules; i++)
         css += ".k" + std::to_string(i) + "{color:#" + std::to_string(100000 + i) + ";margin:" + std::to_string(i % 7) +
                "px}\n@media (min-width:1px){.m" + std::to_string(i) + "{padding:1px}}\n";
-    const std::string html = "<!doctype html><style>" + css + "</style><p class=k5>f\u00fcnf</p><p class='k9999 m3'>x";
+    const std::string html = "<!doctype html><style>" + css + "</style><p class=k5>f\u00fcnf</p><p class='k" + std::to_string(rules - 1) + " m3'>x";
     PageRun a, b;
     page::page_scheibe_budget(0);
     const Rendered whole = a.render(html);
