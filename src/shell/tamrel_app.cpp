@@ -27,7 +27,7 @@
 #include "shell/page_text.h"
 #include "shell/scroll.h"
 #include "shell/tamrel_app_malen.h"
-#include "shell/tamrel_app_schalter.h"
+#include "shell/tamrel_app_seitenschalter.h"
 #include "shell/tamrel_app_sicht.h"
 #include "shell/ua_data.h"
 #include "shell/updcheck.h"

@@ -11,9 +11,6 @@
 
 namespace tamrel_app {
 
-uint32_t schalter_fastbgrx = 1;
-uint32_t schalter_laut = 0;
-
 namespace {
 
 int64_t rund(double v) { return int64_t(v + 0.5); }

@@ -1,6 +1,6 @@
 // The page switches as the command line gives them: off with a value beginning with "0", the
 // cross-check on with any other, the trace lines on with any value.
-#include "shell/tamrel_app_schalter.h"
+#include "shell/tamrel_app_seitenschalter.h"
 
 #include <gtest/gtest.h>
 

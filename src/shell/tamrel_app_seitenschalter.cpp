@@ -1,11 +1,17 @@
-#include "shell/tamrel_app_schalter.h"
+#include "shell/tamrel_app_seitenschalter.h"
 
 #include "css/cascade.h"
 #include "page/page.h"
 #include "page/page_update.h"
 #include "shell/tamrel_app_malen.h"
+#include "shell/tamrel_app_sicht.h"
 
 namespace tamrel_app {
+
+// The switch words the page area reads (--fastbgrx=, --laut=, --zoom=).
+uint32_t schalter_fastbgrx = 1;
+uint32_t schalter_laut = 0;
+double schalter_zoom = 0;
 
 namespace {
 
