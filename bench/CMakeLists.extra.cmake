@@ -50,3 +50,9 @@ if(TARGET bench_image_codecs)
     target_link_libraries(bench_image_codecs PRIVATE PNG::PNG)
   endif()
 endif()
+
+# The start-up benchmark runs the browser program itself.
+if(TARGET bench_page_load)
+  target_compile_definitions(bench_page_load PRIVATE TAMREL_BIN="$<TARGET_FILE:tamrel>")
+  add_dependencies(bench_page_load tamrel)
+endif()

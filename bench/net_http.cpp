@@ -3,8 +3,9 @@
 //
 //   ../shared/tools/loopback-only build/rel/bench/bench_net_http
 //
-// 32 MiB bodies: identity (Content-Length), chunked (nginx's SSI filter drops the length) and
-// gzip (nginx compresses on the fly at level 1); bytes per second. 1,000 small files on one
+// 32 MiB bodies: identity (Content-Length), chunked (nginx's SSI filter drops the length) and gzip
+// (nginx compresses on the fly at level 1); bytes per second. ngx_ms: the server's CPU time per
+// fetch; suite: the TLS cipher suite our client got. 1,000 small files on one
 // keep-alive connection (curl reads the same list from one config file, so it reuses its
 // connection too). The Cookie header with 256 cookies in the jar.
 #include <benchmark/benchmark.h>
@@ -149,6 +150,18 @@ void theirs(benchmark::State& state, const char* path, bool gzip) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BIG));
 }
 
+// The server's CPU time so far (user and system, in clock ticks of 10 ms), to tell its share of a
+// fetch from ours.
+double ticks() {
+    std::ifstream f("/proc/" + std::to_string(g_nginx) + "/stat");
+    std::string x;
+    double user = 0, sys = 0;
+    for (int i = 1; i <= 15 && f >> x; i++) {
+        if (i == 14) user = std::stod(x);
+        if (i == 15) sys = std::stod(x);
+    }
+    return user + sys;
+}
 void ours_tls(benchmark::State& state, const char* path, uint8_t gzip) {
     if (!start() || !g_tls) return state.SkipWithError("needs the loopback namespace, nginx and openssl");
     Client k;
@@ -158,10 +171,13 @@ void ours_tls(benchmark::State& state, const char* path, uint8_t gzip) {
     httptls::attach(k.c, t);
     k.c.gzip = gzip;
     std::string u = surl(path);
+    double t0 = ticks();
     for (auto _ : state) {
         FetchResult f = http::http_get(k.c, B(u), u.size(), k.r);
         if (f.err || k.r.body.len != BIG) return state.SkipWithError("fetch failed");
     }
+    state.counters["ngx_ms"] = (ticks() - t0) * 10 / double(state.iterations());
+    state.counters["suite"] = k.c.last_suite;  // 4865: AES-128-GCM, 4867: ChaCha20-Poly1305
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BIG));
     http::drop_conn(k.c);
     httptls::state_free(t);
@@ -170,8 +186,10 @@ void ours_tls(benchmark::State& state, const char* path, uint8_t gzip) {
 void theirs_tls(benchmark::State& state, const char* path, bool gzip) {
     if (!start() || !g_tls) return state.SkipWithError("needs the loopback namespace, nginx and openssl");
     std::string cmd = "curl -s -o /dev/null --cacert " + g_dir + "/ca.pem " + (gzip ? "--compressed " : "") + surl(path);
+    double t0 = ticks();
     for (auto _ : state)
         if (std::system(cmd.c_str()) != 0) return state.SkipWithError("curl failed");
+    state.counters["ngx_ms"] = (ticks() - t0) * 10 / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BIG));
 }
 
@@ -200,6 +218,21 @@ BENCHMARK(BM_Http_Chunked)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Curl_Chunked)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Http_Gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Curl_Gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same fetches with a breath hook installed (one that does nothing): every read then polls the
+// socket first and breathes before and after it. breaths: hook calls per fetch.
+void breath(uint32_t) {}
+void with_breath(benchmark::State& state, void (*fetch)(benchmark::State&, const char*, uint8_t)) {
+    http::http_atem_setzen(breath);
+    const uint64_t n0 = http::http_atem_n();
+    fetch(state, "/big.bin", 0);
+    if (state.iterations()) state.counters["breaths"] = double(http::http_atem_n() - n0) / double(state.iterations());
+    http::http_atem_setzen(nullptr);
+}
+void BM_Http_Identity_Breath(benchmark::State& s) { with_breath(s, ours); }
+void BM_Https_Identity_Breath(benchmark::State& s) { with_breath(s, ours_tls); }
+BENCHMARK(BM_Http_Identity_Breath)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Https_Identity_Breath)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Http_1000Small(benchmark::State& state) {
     if (!start()) return state.SkipWithError("needs the loopback namespace and nginx");

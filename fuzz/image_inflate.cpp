@@ -1,7 +1,9 @@
 // Inflates arbitrary bytes raw and in both framings under a small output limit; whatever decodes
-// raw is compressed again and must inflate back to the same bytes.
+// raw is compressed again and must inflate back to the same bytes; decoding while the bytes
+// arrive (in pieces the input's first byte sizes) must answer what the one-call functions answer.
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "image/deflate.h"
 
@@ -20,11 +22,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         mem::buf_free(back);
     }
     mem::buf_free(out);
-    Buf a{}, b{};
-    (void)deflate::zlib_decompress(data, size, a, LIMIT);
-    (void)deflate::gzip_decompress(data, size, b, LIMIT);
-    if (a.len > LIMIT || b.len > LIMIT) abort();
-    mem::buf_free(a);
-    mem::buf_free(b);
+    const uint64_t piece = size ? 1 + uint64_t(data[0]) * 7 : 1;
+    for (uint32_t framing : {deflate::STREAM_ZLIB, deflate::STREAM_GZIP}) {
+        Buf a{}, b{};
+        deflate::InflateResult want = framing == deflate::STREAM_ZLIB ? deflate::zlib_decompress(data, size, a, LIMIT)
+                                                                      : deflate::gzip_decompress(data, size, a, LIMIT);
+        deflate::InflateStream z;
+        deflate::stream_new(z, framing, b);
+        for (uint64_t have = piece; have < size; have += piece) deflate::stream_step(z, data, have, b, LIMIT);
+        deflate::InflateResult got = deflate::stream_finish(z, data, size, b, LIMIT);
+        if (a.len > LIMIT || b.len > LIMIT || got.status != want.status) abort();
+        if ((want.status == deflate::INFL_OK || want.status == deflate::INFL_LIMIT) &&
+            (got.length != want.length || a.len != b.len || (a.len && !mem::mem_eq(a.ptr, b.ptr, a.len))))
+            abort();
+        mem::buf_free(a);
+        mem::buf_free(b);
+    }
     return 0;
 }

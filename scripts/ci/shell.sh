@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The browser window under Xvfb, driven by xdotool as a person would and checked on xwd
 # screenshots: the first page shows, Ctrl+L with an address and Return loads it, a link click
-# follows and the back button returns, Ctrl+T and Ctrl+W open and close a tab, Ctrl with plus
-# zooms, the wheel and Page Down scroll, a resize lays the page out anew, closing the window and
+# follows and the back button returns, Ctrl+T and Ctrl+W open and close a tab, the address
+# field's editing keys and undo, the suggestion list while typing, the command bar, the tab strip on
+# top and on the left switches and closes tabs, a resting pointer shows the tab card, the main menu
+# opens and runs an entry, the star bookmarks the page, Ctrl with plus zooms, the wheel and Page
+# Down scroll, a resize lays the page out anew, closing the window and
 # SIGTERM end the run with 0; and the off-screen batch render. Every wait polls with a time-out.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -59,7 +62,7 @@ start() {
   "$bin" "$@" --update=a >"$T/run.log" 2>&1 &
   bpid=$!
   wid=""
-  poll find_window || fail "no window appeared"
+  poll find_window || poll find_window || fail "no window appeared"  # a loaded machine may take longer
   poll focus || fail "the window takes no keyboard focus"
 }
 focus() { xdotool windowfocus --sync "$wid" 2>/dev/null && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$wid" ]; }
@@ -84,7 +87,7 @@ pass "first page shows"
 # A click on the link follows it; the head row's back button returns.
 xdotool mousemove --window "$wid" 200 200 click 1
 poll title_is "Seite Zwei – Tamrel" || fail "the link was not followed"
-xdotool mousemove --window "$wid" 16 20 click 1
+xdotool mousemove --window "$wid" 22 54 click 1  # the back button: head row below the tab row
 poll title_is "Seite Eins – Tamrel" || fail "back did not return"
 pass "link click and back"
 
@@ -97,9 +100,12 @@ pass "address typed and loaded"
 
 # The wheel and Page Down scroll; Page Up back to the top, where the rows shifted and painted
 # on the way give the same picture as the first whole paint.
-poll shot >/dev/null
+# The pointer rests over the page first, so that the head row shows no hover in either picture.
+xdotool mousemove --window "$wid" 300 300
+stable() { local a; a=$(shot) && sleep 0.2 && [ "$(shot)" = "$a" ]; }
+poll stable || fail "the window does not settle"
 top=$(shot)
-xdotool mousemove --window "$wid" 300 300 click 5
+xdotool click 5
 poll changed "$top" || fail "the wheel did not scroll"
 h=$(shot)
 xdotool key Next
@@ -122,6 +128,115 @@ xdotool key ctrl+w
 poll title_is "Seite Zwei – Tamrel" || fail "Ctrl+W did not close the tab"
 pass "Ctrl+T and Ctrl+W"
 
+# The address field's editor: the window title shows the field's text while it has the keyboard.
+ink() { $xwdt ink "$T/shot.xwd" "$@"; }
+xdotool key ctrl+l
+xdotool type --delay 5 "_x_"
+poll title_is "_x_ – Tamrel" || fail "typing into the field: $(xdotool getwindowname "$wid")"
+xdotool key BackSpace ctrl+a ctrl+x
+poll title_is " – Tamrel" || fail "select all and cut: $(xdotool getwindowname "$wid")"
+xdotool key ctrl+z
+poll title_is "_x – Tamrel" || fail "undo: $(xdotool getwindowname "$wid")"
+xdotool key Home Delete End
+xdotool type --delay 5 "y"
+poll title_is "xy – Tamrel" || fail "caret keys: $(xdotool getwindowname "$wid")"
+xdotool key Escape
+poll title_is "Seite Zwei – Tamrel" || fail "Escape did not leave the field"
+pass "address field editing"
+
+# Typing opens the suggestion list from the history; Down selects a row and Return loads it.
+poll shot >/dev/null
+[ "$(ink 150 80 250 28)" -lt 50 ] || fail "the page under the suggestion list is not blank"
+xdotool key ctrl+l
+xdotool type --delay 5 "eins"
+poll title_is "eins – Tamrel" || fail "typing eins: $(xdotool getwindowname "$wid")"
+list_shown() { shot >/dev/null && [ "$(ink 150 80 250 28)" -gt 20 ]; }
+poll list_shown || fail "no suggestion list under the field"
+row_selected() { shot >/dev/null && [ "$(ink 500 84 300 20)" -gt 900 ]; }
+xdotool key Down
+poll row_selected || fail "Down did not select the suggestion"
+xdotool key Return
+poll title_is "Seite Eins – Tamrel" || fail "Return did not load the suggestion: $(xdotool getwindowname "$wid")"
+pass "suggestions while typing"
+
+# Ctrl+K opens the command bar over the page; Escape closes it; typing filters, Return loads.
+poll shot >/dev/null
+h=$(shot)
+xdotool key ctrl+k
+bar_shown() { shot >/dev/null && [ "$($xwdt hash "$T/shot.xwd" 330 100 620 36)" != "$hb" ]; }
+hb=$($xwdt hash "$T/shot.xwd" 330 100 620 36)
+poll bar_shown || fail "Ctrl+K opened no command bar"
+xdotool key Escape
+poll_same() { [ "$(shot)" = "$h" ]; }
+poll poll_same || fail "Escape did not close the command bar"
+xdotool key ctrl+k
+xdotool type --delay 5 "zwei"
+xdotool key Return
+poll title_is "Seite Zwei – Tamrel" || fail "the command bar did not load its match: $(xdotool getwindowname "$wid")"
+pass "command bar"
+
+# The tab strip on top: tab 0 at x 0..198, the new-tab button after the tabs, close boxes.
+bar=f0f1f2 page=ffffff accent=1569d5
+count() { $xwdt count "$T/shot.xwd" "$@"; }
+xdotool mousemove --window "$wid" 220 17 click 1  # the new-tab button beside one tab: x 205..235
+poll title_is "Neuer Tab – Tamrel" || fail "the new-tab button opened no tab"
+xdotool mousemove --window "$wid" 100 17 click 1
+poll title_is "Seite Zwei – Tamrel" || fail "a click on the first tab did not switch to it"
+poll shot >/dev/null
+[ "$(count $page 2 2 190 28)" -gt 3000 ] || fail "the active tab is not drawn in the page colour"
+xdotool mousemove --window "$wid" 380 17 click 1  # the second tab's close box (x 372..388)
+poll title_is "Seite Zwei – Tamrel" || fail "closing the second tab lost the first"
+poll shot >/dev/null
+[ "$(count $bar 205 2 190 28)" -gt 3000 ] || fail "the closed tab is still drawn"
+pass "tab strip on top: open, switch, close"
+
+# Resting on a tab shows its card below the head row; leaving the tab closes it.
+xdotool mousemove --window "$wid" 100 17
+card() { shot >/dev/null && [ "$(count $bar 110 80 180 40)" -gt 4000 ]; }
+poll card || fail "no tab card after resting on a tab"
+xdotool mousemove --window "$wid" 600 400
+nocard() { shot >/dev/null && [ "$(count $bar 110 80 180 40)" -lt 1000 ]; }
+poll nocard || fail "the tab card did not close"
+pass "tab card on a resting pointer"
+
+# Ctrl+E moves the strip to a column at the left; the page moves right; a click on the column's
+# head collapses it; Ctrl+E brings the row back.
+xdotool key ctrl+e
+poll shot >/dev/null
+moved() { shot >/dev/null && [ "$(count $bar 0 200 230 100)" -gt 15000 ]; }
+poll moved || fail "no tab column at the left"
+[ "$(count $page 4 72 230 28)" -gt 3000 ] || fail "the active tab is not in the column"
+xdotool mousemove --window "$wid" 20 52 click 1
+collapsed() { shot >/dev/null && [ "$(count $bar 40 200 190 100)" -lt 1000 ]; }
+poll collapsed || fail "the column did not collapse"
+xdotool mousemove --window "$wid" 20 52 click 1
+poll moved || fail "the column did not expand"
+xdotool key ctrl+e
+ontop() { shot >/dev/null && [ "$(count $bar 0 200 230 100)" -lt 1000 ] && [ "$(count $bar 400 2 300 28)" -gt 7000 ]; }
+poll ontop || fail "the strip did not return to the top"
+pass "tab strip at the left: column, collapse, back on top"
+
+# The main menu: the button at the head row's right end opens it; "Neuer Reiter" opens a tab.
+W=$($xwdt size "$T/shot.xwd" | cut -d' ' -f1)
+xdotool mousemove --window "$wid" $((W - 24)) 54 click 1
+menu_open() { shot >/dev/null && [ "$(count $bar $((W - 250)) 120 230 200)" -gt 30000 ]; }
+poll menu_open || fail "the menu did not open"
+xdotool mousemove --window "$wid" $((W - 150)) $((74 + 6 + 16)) click 1
+poll title_is "Neuer Tab – Tamrel" || fail "the menu entry did not open a tab"
+xdotool key ctrl+w
+poll title_is "Seite Zwei – Tamrel" || fail "Ctrl+W after the menu"
+pass "main menu opens and runs an entry"
+
+# The star bookmarks the page shown and saves the bookmark store at once.
+star_x=$((W - 78))  # the field is W - 166 wide; the star's box ends 2 inside its right end
+poll shot >/dev/null
+before=$(count $accent $((star_x)) 42 28 24)
+xdotool mousemove --window "$wid" $((star_x + 14)) 54 click 1
+filled() { shot >/dev/null && [ "$(count $accent $((star_x)) 42 28 24)" -gt $((before + 40)) ]; }
+poll filled || fail "the star was not filled"
+grep -qs "zwei.html" "$HOME"/.tamrel/lesez.* || fail "the bookmark was not saved"
+pass "star bookmarks the page"
+
 # A resize lays the page out anew.
 h=$(shot)
 xdotool windowsize "$wid" 700 500
@@ -137,12 +252,17 @@ xdotool windowclose "$wid"
 ended_with 0
 pass "closing the window exits 0"
 
-# Without an address: the new-tab page; SIGTERM ends the run like closing the window.
+# Without an address: the new-tab page, then the about page typed; SIGTERM ends the run like closing
+# the window.
 start
 poll title_is "Neuer Tab – Tamrel" || fail "no new-tab page without an address"
+xdotool key ctrl+l
+xdotool type --delay 5 "tamrel://ueber"
+xdotool key Return
+poll title_is "Über Tamrel – Tamrel" || fail "the about page was not built: $(xdotool getwindowname "$wid")"
 kill -TERM "$bpid"
 ended_with 0
-pass "new-tab page; SIGTERM exits 0"
+pass "new-tab and about pages; SIGTERM exits 0"
 
 # The off-screen surface: no display, a batch render; image and text created 0644.
 (umask 0; env -u DISPLAY "$bin" "$T/eins.html" - 0 "$T/out.png" --text="$T/out.txt" --update=a >"$T/run.log" 2>&1) ||

@@ -5,6 +5,7 @@
   xwd_tool.py png FILE OUT.png      writes it as PNG
   xwd_tool.py size FILE             "W H"
   xwd_tool.py ink FILE X Y W H      share of non-white pixels in the region, in thousandths
+  xwd_tool.py count FILE RRGGBB X Y W H   pixels of exactly that colour in the region
 """
 import hashlib
 import struct
@@ -62,6 +63,13 @@ def main():
         total = sum(len(r) // 3 for r in rows) or 1
         ink = sum(1 for r in rows for i in range(0, len(r), 3) if r[i:i + 3] != b'\xff\xff\xff')
         print(ink * 1000 // total)
+        return
+    if cmd == 'count':
+        want = bytes.fromhex(sys.argv[3])
+        x, y, rw, rh = map(int, sys.argv[4:8])
+        w, h, rows = read(path, y, y + rh)
+        rows = region(rows, x, y, rw, rh)
+        print(sum(1 for r in rows for i in range(0, len(r), 3) if r[i:i + 3] == want))
         return
     if cmd == 'size':
         data = open(path, 'rb').read(100)

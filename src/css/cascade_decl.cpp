@@ -384,6 +384,12 @@ Result<DeclVec*> parse_block_declarations(Cv* block) {
         while (pos < count) {
             Cv* item = cv::cv_kid(block, pos);
             if (is_kind(item, tok::SEMICOLON)) break;
+            // A url() or string the end of the sheet closed stands as it is: the marker after it
+            // is a parse error, not part of the value.
+            if (item && item->kind == cv::ERROR && (item->code == cv::ERR_EOF_IN_URL || item->code == cv::ERR_EOF_IN_STRING)) {
+                pos++;
+                continue;
+            }
             bool ws = is_kind(item, tok::WHITESPACE);
             if (state == 0) {
                 if (is_bang_delim(item)) {

@@ -1,6 +1,8 @@
 // The shorthands that sort each item of the value into a longhand by what it is: background,
 // flex, flex-flow, the grid placement and template shorthands, font and outline. Each either appends all its
 // declarations or, when it refuses the value, none.
+#include <initializer_list>
+
 #include "css/cascade_decl.h"
 #include "html/node.h"
 
@@ -53,9 +55,12 @@ bool shorthand_item_plausible(const Cv* item, bool border) {
 Result<bool> background_shorthand(Cv* value, bool important, DeclVec* decls) {
     uint64_t n = non_ws_count(value);
     if (n == 1 && keyword_kind(non_ws_at(value, 0)) != KW_NONE) {
+        // A CSS-wide keyword sets every longhand of the shorthand.
         Cv* kw = item_at(value, 0);
-        uint32_t st = decl_push_item(prop_background_color, kw, important, decls);
-        if (!st) st = decl_push_item(prop_background_image, kw, important, decls);
+        uint32_t st = 0;
+        for (uint32_t prop : {prop_background_color, prop_background_image, prop_background_repeat,
+                              prop_background_position, prop_background_size})
+            if (!st) st = decl_push_item(prop, kw, important, decls);
         return st ? failed(st) : accepted();
     }
     for (uint64_t i = 0; i < n; i++)
@@ -68,7 +73,7 @@ Result<bool> background_shorthand(Cv* value, bool important, DeclVec* decls) {
     if (position.status) return failed(position.status);
     Result<Cv*> size = cv::cv_new(cv::LIST);
     if (size.status) return failed(size.status);
-    bool slash = false;
+    bool slash = false, image = false, repeat = false, layers = false;
     for (uint64_t i = 0; i < n; i++) {
         Cv* item = item_at(value, i);
         uint32_t argb;
@@ -76,15 +81,19 @@ Result<bool> background_shorthand(Cv* value, bool important, DeclVec* decls) {
             slash = true;
             continue;
         }
+        if (is_kind(item, tok::COMMA)) layers = true;
         if ((is_kind(item, cv::FUNCTION) && is_gradient_function(item)) || is_kind(item, tok::URL) ||
-            (is_kind(item, cv::FUNCTION) && is_url_function(item)))
+            (is_kind(item, cv::FUNCTION) && is_url_function(item)) || is_word(item, "none")) {
+            image = true;
             st = decl_push_item(prop_background_image, item, important, decls);
-        else if (is_repeat_word(item))
+        } else if (is_repeat_word(item)) {
+            repeat = true;
             st = decl_push_item(prop_background_repeat, item, important, decls);
-        else if (parse_color_value(item, &argb))
+        } else if (parse_color_value(item, &argb)) {
             st = decl_push_item(prop_background_color, item, important, decls);
-        else
+        } else {
             st = cv::kids_append(slash ? size.value : position.value, item);
+        }
         if (st) return failed(st);
     }
     if (cv::cv_kids_count(position.value) > 0) {
@@ -93,6 +102,19 @@ Result<bool> background_shorthand(Cv* value, bool important, DeclVec* decls) {
     }
     if (cv::cv_kids_count(size.value) > 0) {
         st = decl_push_value(prop_background_size, size.value, important, decls);
+        if (st) return failed(st);
+    }
+    // A one-layer shorthand sets the longhands it leaves out back to their initial values, so
+    // "background: none" or a colour alone takes away an image set before.
+    if (!layers) {
+        Result<Cv*> initial = word_list("initial");
+        if (initial.status) return failed(initial.status);
+        if (!image) st = decl_push_value(prop_background_image, initial.value, important, decls);
+        if (!st && !repeat) st = decl_push_value(prop_background_repeat, initial.value, important, decls);
+        if (!st && cv::cv_kids_count(position.value) == 0)
+            st = decl_push_value(prop_background_position, initial.value, important, decls);
+        if (!st && cv::cv_kids_count(size.value) == 0)
+            st = decl_push_value(prop_background_size, initial.value, important, decls);
         if (st) return failed(st);
     }
     return accepted();

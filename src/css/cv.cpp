@@ -609,6 +609,9 @@ Result<Cv*> b_declaration(Build& b, bool nested, bool block_value_check) {
         Result<Cv*> v = b_component(b);
         if (v.status) return fail();
         Cv* x = v.value;
+        // A url() or string the end of the sheet closed stands as it is: the marker after it is
+        // a parse error, not part of the value.
+        if (x->kind == ERROR && (x->code == ERR_EOF_IN_URL || x->code == ERR_EOF_IN_STRING)) continue;
         if (x->kind == tok::WHITESPACE) {
             // importance state unchanged
         } else if (state == 0 && is_bang(x)) {

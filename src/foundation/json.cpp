@@ -265,11 +265,8 @@ uint64_t node_size() { return sizeof(JsonNode); }
 
 JsonNode* node_at(const JsonDoc& d, uint32_t i) { return d.nodes + i; }
 
-int nodes_reserve(JsonDoc& d) {
-    if (d.node_count < d.node_cap) return 1;
-    // Indices are 32-bit with the largest value meaning "none".
-    if (d.node_count >= JSON_NONE) return 0;
-    uint64_t cap = d.node_cap == 0 ? JSON_NODES_FIRST_CAP : d.node_cap * 2;
+// Moves the nodes into a new block of cap nodes.
+int nodes_move(JsonDoc& d, uint64_t cap) {
     uint64_t bytes = 0;
     if (__builtin_mul_overflow(cap, d.node_size, &bytes)) return 0;
     auto* blk = static_cast<JsonNode*>(mem::heap_alloc(bytes));
@@ -279,6 +276,19 @@ int nodes_reserve(JsonDoc& d) {
     d.nodes = blk;
     d.node_cap = cap;
     return 1;
+}
+
+int json_reserve(JsonDoc& d, uint64_t nodes, uint64_t blob_bytes) {
+    if (nodes > JSON_NONE) return 0;  // more than 32-bit indices can name
+    if (nodes > d.node_cap && !nodes_move(d, nodes)) return 0;
+    return blob_bytes <= d.blob.cap - d.blob.len || blob_reserve(d, blob_bytes);
+}
+
+int nodes_reserve(JsonDoc& d) {
+    if (d.node_count < d.node_cap) return 1;
+    // Indices are 32-bit with the largest value meaning "none".
+    if (d.node_count >= JSON_NONE) return 0;
+    return nodes_move(d, d.node_cap == 0 ? JSON_NODES_FIRST_CAP : d.node_cap * 2);
 }
 
 uint32_t node_new(JsonDoc& d, uint8_t kind) {

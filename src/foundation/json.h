@@ -106,6 +106,9 @@ JsonDoc& json_new(JsonDoc& d);
 [[nodiscard]] Result<uint8_t> json_parse_span(JsonDoc& d, JsonSpan text);
 int json_valid(const JsonDoc& d);
 void json_free(JsonDoc& d);
+// Makes room for that many nodes and string bytes before a parse, so that a large text is parsed
+// without growing (and copying) the arrays on the way; 0 when the room cannot be had.
+[[nodiscard]] int json_reserve(JsonDoc& d, uint64_t nodes, uint64_t blob_bytes);
 uint32_t json_root(const JsonDoc& d);
 uint64_t json_err_code(const JsonDoc& d);
 uint64_t json_err_line(const JsonDoc& d);
@@ -133,6 +136,7 @@ void empty_node(JsonNode& n);
 uint64_t node_size();
 JsonNode* node_at(const JsonDoc& d, uint32_t i);
 [[nodiscard]] int nodes_reserve(JsonDoc& d);
+[[nodiscard]] int nodes_move(JsonDoc& d, uint64_t cap);
 uint32_t node_new(JsonDoc& d, uint8_t kind);
 [[nodiscard]] int blob_reserve(JsonDoc& d, uint64_t n);
 [[nodiscard]] int blob_push(JsonDoc& d, uint8_t byte);

@@ -24,6 +24,13 @@ void px_reset() { g_px_store = g_px_blend = 0; }
 void px_add_store(uint64_t n) { g_px_store += n; }
 void px_add_blend(uint64_t n) { g_px_blend += n; }
 
+void memo_complete(Canvas& c) {
+    for (uint32_t b = 1; b < 255; b++)
+        if (!(c.memo[b] >> 32)) c.memo[b] = uint64_t(1) << 32 | blend_byte_word(c.memo_back, c.memo_color, b);
+    c.memo_filled = 256;
+    c.memo_full = 1;
+}
+
 Canvas canvas_new(Canvas& c) {
     __builtin_memset(&c, 0, sizeof c);
     return c;
@@ -66,6 +73,8 @@ uint32_t canvas_init_status(Canvas& c, int64_t width, int64_t height) {
     for (int i = 0; i < 256; i++) c.unit255[i] = double(i) / 255.0;
     c.memo_color = 0;  // no blend asks for a transparent colour's memo
     c.memo_back = 0;
+    c.memo_filled = 0;
+    c.memo_full = 0;
     __builtin_memset(c.memo, 0, sizeof c.memo);
     c.ok = st == CANVAS_OK ? 1 : 0;
     return st;

@@ -58,6 +58,8 @@ struct Canvas {
     // (bit 32 marks a filled entry): text over a plain background blends by lookup.
     uint32_t memo_color;
     uint32_t memo_back;
+    uint32_t memo_filled;  // entries filled since the memo was started over
+    uint32_t memo_full;    // 1 once every entry is filled
     uint64_t memo[256];
 };
 
@@ -223,18 +225,37 @@ inline uint32_t blend_byte_word(uint32_t d, uint32_t argb, uint32_t b) {
     return r | g << 8 | bl << 16 | a << 24;
 }
 
-// blend_byte_word through the canvas's memo: a new colour starts the memo over the backdrop it
-// first meets; other backdrops are computed directly.
-inline uint32_t blend_byte_memo(Canvas& c, uint32_t d, uint32_t argb, uint32_t b) {
-    if (argb != c.memo_color) {
-        __builtin_memset(c.memo, 0, sizeof c.memo);
-        c.memo_color = argb;
-        c.memo_back = d;
-    }
-    if (d != c.memo_back) return blend_byte_word(d, argb, b);
+// Starts the memo over for a colour over backdrop d: weight 0 keeps d and weight 255 is
+// over_word's, the others are filled as met.
+inline void memo_seat(Canvas& c, uint32_t argb, uint32_t d) {
+    __builtin_memset(c.memo, 0, sizeof c.memo);
+    c.memo_color = argb;
+    c.memo_back = d;
+    c.memo[0] = uint64_t(1) << 32 | d;
+    c.memo[255] = uint64_t(1) << 32 | over_word(d, argb);
+    c.memo_filled = 2;
+    c.memo_full = 0;
+}
+
+// The memo's word for weight b, filled when missing.
+inline uint32_t memo_word(Canvas& c, uint32_t b) {
     uint64_t m = c.memo[b & 255];
-    if (!(m >> 32)) c.memo[b & 255] = m = uint64_t(1) << 32 | blend_byte_word(d, argb, b);
+    if (!(m >> 32)) {
+        c.memo[b & 255] = m = uint64_t(1) << 32 | blend_byte_word(c.memo_back, c.memo_color, b);
+        c.memo_filled++;
+    }
     return uint32_t(m);
+}
+
+// Fills every entry of the memo still missing.
+void memo_complete(Canvas& c);
+
+// blend_byte_word through the canvas's memo for a weight b of 1 to 254: a new colour starts the
+// memo over the backdrop it first meets; other backdrops are computed directly.
+inline uint32_t blend_byte_memo(Canvas& c, uint32_t d, uint32_t argb, uint32_t b) {
+    if (argb != c.memo_color) memo_seat(c, argb, d);
+    if (d != c.memo_back) return blend_byte_word(d, argb, b);
+    return memo_word(c, b);
 }
 
 // canvas_blend of a pixel wholly inside an unmasked clip rectangle in normal mode: the same

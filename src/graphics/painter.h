@@ -27,6 +27,40 @@
 
 struct FontSet;
 
+// What the text walk looked up for a code point (its face word, glyph and advance in font units)
+// and for a pair (its kerning), kept across runs: each entry carries the id of the font context
+// (set, request, kerning source) it was found under.
+struct GlyphMemoEntry {
+    uint32_t ctx;  // 0: empty
+    uint32_t cp;
+    uint32_t pick;
+    uint32_t glyph;
+    int32_t advance;
+};
+
+struct KernMemoEntry {
+    uint32_t ctx;
+    uint32_t pick;
+    uint32_t left;
+    uint32_t right;
+    int32_t kern;
+};
+
+struct TextMemo {
+    // The last contexts met and their ids; a context that is not among them takes the oldest
+    // slot with a new id, which leaves the entries of the one it replaces unmatched.
+    const FontSet* set[4];
+    uint64_t stamp[4];
+    uint64_t epoch[4];
+    uint32_t req[4][7];
+    uint32_t direct[4];
+    uint32_t id[4];
+    uint32_t next_id;
+    uint32_t turn;
+    GlyphMemoEntry glyphs[1024];
+    KernMemoEntry kerns[4096];
+};
+
 struct Painter {
     Canvas canvas;  // first: a Painter is a Canvas
     Raster raster_a;  // fills, outer ring edges, gradients, shadows (blurred in place), clip shapes
@@ -49,6 +83,8 @@ struct Painter {
     GlyphCache gcache;
     uint8_t* color_buf;  // COLOR_BUF_BYTES for colour glyphs
     double scale;        // CSS px to device px
+    uint64_t memo_stale;  // 1 when the last glyph copied mostly missed the canvas's blend memo
+    TextMemo* text_memo;  // null without its memory: text then looks everything up each time
 };
 
 namespace painter {

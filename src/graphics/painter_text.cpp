@@ -148,16 +148,19 @@ uint32_t cp_at(const RunCtx& c, uint32_t i) { return node::lauf_bei(c.cur, uint6
 // a few ems.
 constexpr double INK_REACH_EMS = 8;
 
-// Face, scale, glyph and kerned pen of one code point.
+// Face, scale, glyph, advance (font units) and kerned pen of one code point.
 struct GlyphAt {
     uint32_t pick, face;
     const Font* font;
     double s;
     uint32_t glyph;
+    uint32_t adv;
     double t, sh, bx;
 };
 
-bool glyph_at(const RunCtx& c, const TextWalk& w, uint32_t cp, uint32_t pick, GlyphAt& g) {
+// The face of a face word with its scale and synthetic style; false for a word that names no
+// face of the set or a face without units per em.
+bool glyph_face(const RunCtx& c, uint32_t pick, GlyphAt& g) {
     g.pick = pick;
     g.face = pick & metrics::FACE_INDEX_MASK;
     if (g.face >= c.fs->count) return false;
@@ -165,20 +168,90 @@ bool glyph_at(const RunCtx& c, const TextWalk& w, uint32_t cp, uint32_t pick, Gl
     const uint32_t upem = ttf::font_upem(*g.font);
     if (upem == 0) return false;
     g.s = c.px / double(upem);
-    g.glyph = ttf::font_glyph_for(*g.font, cp);
-    g.t = w.pen;
-    if (w.prev_glyph != 0 && g.face == w.prev_face)
-        g.t += double(paint_kern(c.fs, pick, *g.font, w.prev_cp, cp, w.prev_glyph, g.glyph)) * g.s;
     g.sh = (pick & metrics::SYNTH_ITALIC) ? metrics::synth_shear() : 0.0;
     g.bx = (pick & metrics::SYNTH_BOLD) ? metrics::synth_bold_px() * c.px : 0.0;
     return true;
 }
 
+bool glyph_at(const RunCtx& c, const TextWalk& w, uint32_t cp, uint32_t pick, GlyphAt& g) {
+    if (!glyph_face(c, pick, g)) return false;
+    g.glyph = ttf::font_glyph_for(*g.font, cp);
+    g.adv = ttf::font_advance(*g.font, g.glyph);
+    g.t = w.pen;
+    if (w.prev_glyph != 0 && g.face == w.prev_face)
+        g.t += double(paint_kern(c.fs, pick, *g.font, w.prev_cp, cp, w.prev_glyph, g.glyph)) * g.s;
+    return true;
+}
+
 void advance(const RunCtx& c, TextWalk& w, const GlyphAt& g, uint32_t cp) {
-    w.pen = g.t + double(ttf::font_advance(*g.font, g.glyph)) * g.s + g.bx + c.ls;
+    w.pen = g.t + double(g.adv) * g.s + g.bx + c.ls;
     w.prev_glyph = g.glyph;
     w.prev_cp = cp;
     w.prev_face = g.face;
+}
+
+// ---- Lookups kept across runs
+
+inline uint32_t memo_mix(uint32_t h, uint32_t v) { return (h ^ v) * 0x9E3779B1u; }
+
+// The id under which the run's font context keeps its lookups in the painter's memo; 0 without
+// a memo.
+uint32_t memo_context(Painter& p, const RunCtx& c, uint64_t stamp) {
+    TextMemo* m = p.text_memo;
+    if (!m) return 0;
+    const uint64_t epoch = metrics::fm_epoch();
+    const uint32_t direct = kern_direct() ? 1 : 0;
+    const uint32_t req[7] = {c.req.family[0], c.req.family[1], c.req.family[2], c.req.family[3],
+                             c.req.generic,   c.req.weight,    c.req.italic};
+    for (uint32_t i = 0; i < 4; i++)
+        if (m->id[i] != 0 && m->set[i] == c.fs && m->stamp[i] == stamp && m->epoch[i] == epoch &&
+            m->direct[i] == direct && __builtin_memcmp(m->req[i], req, sizeof req) == 0)
+            return m->id[i];
+    if (++m->next_id == 0) {  // ids ran out: every entry is forgotten and numbering starts again
+        __builtin_memset(static_cast<void*>(m), 0, sizeof *m);
+        m->next_id = 1;
+    }
+    const uint32_t i = m->turn++ & 3;
+    m->set[i] = c.fs;
+    m->stamp[i] = stamp;
+    m->epoch[i] = epoch;
+    m->direct[i] = direct;
+    __builtin_memcpy(m->req[i], req, sizeof req);
+    m->id[i] = m->next_id;
+    return m->id[i];
+}
+
+GlyphMemoEntry* glyph_memo(Painter& p, uint32_t ctx, uint32_t cp) {
+    if (ctx == 0) return nullptr;
+    return &p.text_memo->glyphs[memo_mix(ctx, cp) >> 22];
+}
+
+// glyph_at for the face word fm_pick answers, through the memo.
+bool glyph_at_memo(Painter& p, uint32_t ctx, const RunCtx& c, const TextWalk& w, uint32_t cp, uint32_t pick,
+                   GlyphMemoEntry* e, GlyphAt& g) {
+    if (!glyph_face(c, pick, g)) return false;
+    if (e && e->ctx == ctx && e->cp == cp) {
+        g.glyph = e->glyph;
+        g.adv = uint32_t(e->advance);
+    } else {
+        g.glyph = ttf::font_glyph_for(*g.font, cp);
+        g.adv = ttf::font_advance(*g.font, g.glyph);
+        if (e) *e = GlyphMemoEntry{ctx, cp, pick, g.glyph, int32_t(g.adv)};
+    }
+    g.t = w.pen;
+    if (w.prev_glyph != 0 && g.face == w.prev_face) {
+        int32_t k;
+        KernMemoEntry* ke = ctx ? &p.text_memo->kerns[memo_mix(memo_mix(memo_mix(ctx, pick), w.prev_cp), cp) >> 20]
+                                : nullptr;
+        if (ke && ke->ctx == ctx && ke->pick == pick && ke->left == w.prev_cp && ke->right == cp) {
+            k = ke->kern;
+        } else {
+            k = paint_kern(c.fs, pick, *g.font, w.prev_cp, cp, w.prev_glyph, g.glyph);
+            if (ke) *ke = KernMemoEntry{ctx, pick, w.prev_cp, cp, k};
+        }
+        g.t += double(k) * g.s;
+    }
+    return true;
 }
 
 // ---- Fill colour
@@ -257,58 +330,123 @@ int64_t phase4(double v, double whole) {
     return f >= 3 ? 3 : int64_t(f);
 }
 
+// One mask byte over the pixel at px: what the general copy stores for it.
+inline void blend_one(Canvas& cv, uint8_t* px, uint32_t color, uint32_t b) {
+    const uint32_t d = canvas::load_px(px);
+    if (d == cv.memo_back) canvas::store_px(px, canvas::memo_word(cv, b));
+    else canvas::store_px(px, b == 255 ? canvas::over_word(d, color) : canvas::blend_byte_word(d, color, b));
+}
+
+// Four mask bytes (packed in ws, first in the low byte) over the four pixels at px; false when
+// not all four pixels lay on the memo's backdrop. Those that do (the common case: text over a
+// plain background) take their words from the memo alone, weight 0 giving the backdrop back;
+// with a full memo, without a test. Word-sized loads and stores only: a wide load over pixels
+// just stored word by word stalls.
+template <bool FULL>
+inline bool blend_four(Canvas& cv, uint8_t* px, uint32_t color, uint32_t ws) {
+    const uint32_t back = cv.memo_back;
+    const uint32_t d0 = canvas::load_px(px), d1 = canvas::load_px(px + 4), d2 = canvas::load_px(px + 8),
+                   d3 = canvas::load_px(px + 12);
+    if (((d0 ^ back) | (d1 ^ back) | (d2 ^ back) | (d3 ^ back)) == 0) {
+        for (int k = 0; k < 4; k++) {
+            const uint32_t b = (ws >> (8 * k)) & 255;
+            canvas::store_px(px + 4 * k, FULL ? uint32_t(cv.memo[b]) : canvas::memo_word(cv, b));
+        }
+        return true;
+    }
+    for (int k = 0; k < 4; k++) {
+        const uint32_t b = (ws >> (8 * k)) & 255;
+        if (b) blend_one(cv, px + 4 * k, color, b);
+    }
+    return false;
+}
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "mask bytes are read four to a word, first lowest");
+
+// Of four bytes in a word, each that is not 0 as its high bit set.
+inline uint32_t set_bytes(uint32_t v) {
+    constexpr uint32_t LOW7 = 0x7F7F7F7Fu;
+    return (((v & LOW7) + LOW7) | v) & ~LOW7;
+}
+
+// How many bytes of a word have their high bit set.
+inline uint32_t count_high(uint32_t h) { return ((h >> 7) * 0x01010101u) >> 24; }
+
+// Of n mask bytes, how many are not 0 (touched) and how many are 128 or more (inked).
+void count_mask(const uint8_t* m, int64_t n, uint64_t& touched, uint64_t& inked) {
+    int64_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
+    __m128i t = zero, k = zero;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i));
+        t = _mm_add_epi64(t, _mm_sad_epu8(_mm_andnot_si128(_mm_cmpeq_epi8(v, zero), one), zero));
+        k = _mm_add_epi64(k, _mm_sad_epu8(_mm_and_si128(_mm_srli_epi16(v, 7), one), zero));
+    }
+    touched += uint64_t(_mm_cvtsi128_si64(t)) + uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(t, t)));
+    inked += uint64_t(_mm_cvtsi128_si64(k)) + uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(k, k)));
+#endif
+    for (; i + 4 <= n; i += 4) {
+        uint32_t v;
+        __builtin_memcpy(&v, m + i, 4);
+        touched += count_high(set_bytes(v));
+        inked += count_high(v & 0x80808080u);
+    }
+    for (; i < n; i++) {
+        touched += m[i] != 0;
+        inked += m[i] >= 128;
+    }
+}
+
+// Entries met before the memo is filled whole: a colour drawn only a few glyphs long (a link, a
+// highlighted word) is not worth the 254 blends.
+constexpr uint32_t MEMO_COMPLETE_AT = 24;
+
+template <bool FULL>
+void blend_rows(Canvas& cv, uint32_t color, const uint8_t* mask, uint8_t* base, int64_t w, int64_t r0, int64_t r1,
+                int64_t k0, int64_t k1, uint64_t& fast, uint64_t& slow) {
+    for (int64_t r = r0; r < r1; r++) {
+        const uint8_t* row = mask + r * w;
+        uint8_t* line = base + r * cv.width * 4;
+        int64_t col = k0;
+        for (; col + 4 <= k1; col += 4) {
+            uint32_t v;
+            __builtin_memcpy(&v, row + col, 4);
+            if (!v) continue;
+            (blend_four<FULL>(cv, line + col * 4, color, v) ? fast : slow)++;
+        }
+        for (; col < k1; col++)
+            if (row[col]) blend_one(cv, line + col * 4, color, row[col]);
+    }
+}
+
 // The copy of a solid-coloured mask whose window lies wholly inside an unmasked, normally blended
-// clip: the same pixels as the general copy, skipping empty bytes eight at a time.
+// clip: the same pixels as the general copy, four mask bytes a step, empty steps skipped.
 void copy_mask_inside(Painter& p, uint32_t color, const uint8_t* mask, int64_t X, int64_t Y, int64_t w, int64_t r0,
                       int64_t r1, int64_t k0, int64_t k1) {
     Canvas& cv = p.canvas;
-    const bool visible = canvas::color_a(color) != 0;
-    const uint32_t solid = canvas::color_a(color) == 255 ? canvas::opaque_word(color) : 0;
     uint64_t inked = 0, touched = 0;
-    auto one = [&](uint8_t* px, uint32_t b) {
-        if (b == 255) canvas::store_px(px, solid ? solid : canvas::over_word(canvas::load_px(px), color));
-        else canvas::store_px(px, canvas::blend_byte_memo(cv, canvas::load_px(px), color, b));
-    };
-    for (int64_t r = r0; r < r1; r++) {
-        const uint8_t* row = mask + r * w;
-        uint8_t* line = cv.pixels + ((Y + r) * cv.width + X) * 4;
-        int64_t col = k0;
-#if defined(__SSE2__)
-        // Sixteen weights a step: empty steps cost one test, and only the set bytes are visited.
-        const __m128i zero = _mm_setzero_si128();
-        for (; col + 16 <= k1; col += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + col));
-            const uint32_t set = ~uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & 0xFFFF;
-            for (uint32_t bits = set; bits; bits &= bits - 1) {
-                const int64_t i = col + __builtin_ctz(bits);
-                touched++;
-                inked += row[i] >> 7;
-                if (visible) one(line + i * 4, row[i]);
-            }
-        }
-        // Then eight a step, as glyph masks are mostly narrower than sixteen.
-        for (; col + 8 <= k1; col += 8) {
-            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + col));
-            const uint32_t set = ~uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & 0xFF;
-            for (uint32_t bits = set; bits; bits &= bits - 1) {
-                const int64_t i = col + __builtin_ctz(bits);
-                touched++;
-                inked += row[i] >> 7;
-                if (visible) one(line + i * 4, row[i]);
-            }
-        }
-#endif
-        for (; col < k1; col++) {
-            const uint32_t b = row[col];
-            if (b == 0) continue;
-            touched++;
-            inked += b >= 128;
-            if (visible) one(line + col * 4, b);
-        }
-    }
+    if (k0 == 0 && k1 == w) count_mask(mask + r0 * w, (r1 - r0) * w, touched, inked);
+    else
+        for (int64_t r = r0; r < r1; r++) count_mask(mask + r * w + k0, k1 - k0, touched, inked);
     p.glyph_ink += inked;
     counters().mb_in += touched;
-    if (visible) canvas::px_add_blend(touched);
+    if (canvas::color_a(color) == 0) return;
+    canvas::px_add_blend(touched);
+    uint8_t* const base = cv.pixels + (Y * cv.width + X) * 4;
+    // A new colour starts the memo over the window's first pixel; so does a glyph after one that
+    // mostly met another backdrop (text moved onto another background in the same colour).
+    if (color != cv.memo_color || p.memo_stale) {
+        const uint32_t d = canvas::load_px(base + (r0 * cv.width + k0) * 4);
+        if (color != cv.memo_color || d != cv.memo_back) canvas::memo_seat(cv, color, d);
+        p.memo_stale = 0;
+    }
+    uint64_t fast = 0, slow = 0;
+    if (cv.memo_full) blend_rows<true>(cv, color, mask, base, w, r0, r1, k0, k1, fast, slow);
+    else blend_rows<false>(cv, color, mask, base, w, r0, r1, k0, k1, fast, slow);
+    // A memo in steady use is filled whole, so that the copy no longer tests its entries.
+    if (!cv.memo_full && cv.memo_filled >= MEMO_COMPLETE_AT && fast > slow) canvas::memo_complete(cv);
+    if (slow > fast) p.memo_stale = 1;
 }
 
 void copy_mask(Painter& p, const RunCtx& c, const Fill& fill, const ClipState& cs, const uint8_t* mask, int64_t X,
@@ -399,6 +537,7 @@ bool build_mask(Painter& p, const RunCtx& c, const GlyphAt& g, double gx, double
     *top = int32_t(iy0);
     *mw = w;
     *mh = h;
+    mask_crop(p.color_buf, left, top, mw, mh);
     return true;
 }
 
@@ -503,6 +642,36 @@ void paint_general(Painter& p, const RunCtx& c, const TextWalk& w, double blur, 
 
 }  // namespace
 
+// Cuts a w x h mask down to the rows and columns with ink (one empty byte when it has none),
+// its width rounded up to a multiple of four where the rows have room, so that copies run four
+// bytes a step; moves left and top with it. The bytes left out are 0 and draw nothing.
+void mask_crop(uint8_t* mask, int32_t* left, int32_t* top, int64_t* mw, int64_t* mh) {
+    const int64_t w = *mw, h = *mh;
+    int64_t x0 = w, x1 = 0, y0 = h, y1 = 0;
+    for (int64_t r = 0; r < h; r++) {
+        const uint8_t* row = mask + r * w;
+        int64_t a = 0, b = w;
+        while (a < w && row[a] == 0) a++;
+        if (a == w) continue;
+        while (row[b - 1] == 0) b--;
+        x0 = imin(x0, a), x1 = imax(x1, b);
+        y0 = imin(y0, r), y1 = r + 1;
+    }
+    if (y0 >= y1) {
+        mask[0] = 0;
+        *mw = 1, *mh = 1;
+        return;
+    }
+    int64_t cw = (x1 - x0 + 3) & ~int64_t(3);
+    if (cw > w) cw = x1 - x0;
+    if (x0 + cw > w) x0 = w - cw;  // the rounded width reaches back over empty columns
+    for (int64_t r = y0; r < y1; r++) __builtin_memmove(mask + (r - y0) * cw, mask + r * w + x0, size_t(cw));
+    *left += int32_t(x0);
+    *top += int32_t(y0);
+    *mw = cw;
+    *mh = y1 - y0;
+}
+
 uint32_t chain_char(const Node* text, uint64_t index) {
     if (!text || text->kind != node::KIND_TEXT) return 0;
     const Chain* data = static_cast<const Text*>(text)->data;
@@ -541,7 +710,9 @@ bool paint_text_cached_walk(Painter& p, const Cmd* cmd, TextWalk& w) {
     if (!run_ctx(p, cmd, c)) return true;
     w = walk_start(c);
     if (!(c.px > 0)) return true;
-    gcache::gcache_bind(p.gcache, font_stamp(c.fs));
+    const uint64_t stamp = font_stamp(c.fs);
+    gcache::gcache_bind(p.gcache, stamp);
+    const uint32_t ctx = memo_context(p, c, stamp);
     Fill fill;
     fill_setup(p, c, fill, true);
     const ClipState cs = clip_state(p.canvas);
@@ -566,7 +737,10 @@ bool paint_text_cached_walk(Painter& p, const Cmd* cmd, TextWalk& w) {
             continue;
         }
         const uint32_t next = w.index + 1 < count ? cp_at(c, w.index + 1) : 0;
-        uint32_t pick = metrics::fm_pick(c.fs, c.req, cp);
+        GlyphMemoEntry* memo = glyph_memo(p, ctx, cp);
+        const uint32_t pick0 = memo && memo->ctx == ctx && memo->cp == cp ? memo->pick
+                                                                           : metrics::fm_pick(c.fs, c.req, cp);
+        uint32_t pick = pick0;
         const uint32_t face0 = pick & metrics::FACE_INDEX_MASK;
         const bool colour0 = face0 < fs.count && fs.faces[face0].colour != 0;
         if (!(cp >= 0x231A && colour0) && w.index + 1 < count && next == 0xFE0F) {
@@ -574,7 +748,7 @@ bool paint_text_cached_walk(Painter& p, const Cmd* cmd, TextWalk& w) {
             if (e != metrics::NO_FACE) pick = e;
         }
         GlyphAt g;
-        if (!glyph_at(c, w, cp, pick, g)) {
+        if (!(pick == pick0 ? glyph_at_memo(p, ctx, c, w, cp, pick, memo, g) : glyph_at(c, w, cp, pick, g))) {
             w.index++;
             continue;
         }

@@ -43,6 +43,10 @@ struct TextWalk {
 
 // The code point at an index of a Text node's data; 0 past its end or for a node without data.
 uint32_t chain_char(const Node* text, uint64_t index);
+// Cuts a w x h glyph mask in place down to the rows and columns with ink (one empty byte when
+// it has none), its width rounded up to a multiple of four where the rows have room; moves
+// left and top with it.
+void mask_crop(uint8_t* mask, int32_t* left, int32_t* top, int64_t* w, int64_t* h);
 // Kerning in font units between two glyphs of one face: from the font itself when the
 // "--paintkern=" switch is off, else through the metrics module's cache.
 int32_t paint_kern(const FontSet* set, uint32_t pick, const Font& font, uint32_t prev_cp, uint32_t cp,

@@ -7,7 +7,9 @@
 namespace raster {
 
 Raster raster_new(Raster& r) {
-    r = Raster{nullptr, 0, 0, 0, 0, 0.0, 0.0, 1, 0, -1, 0};
+    r = Raster{};
+    r.ok = 1;
+    r.row_hi = -1;
     return r;
 }
 
@@ -60,6 +62,11 @@ uint32_t raster_begin_status(Raster& r, int64_t width, int64_t height, double or
     r.clean = 0;
     r.row_lo = height;
     r.row_hi = -1;
+    r.band_shift = 2;
+    while (((height - 1) >> r.band_shift) >= RASTER_BANDS) r.band_shift++;
+    r.chunk_shift = 2;
+    while (((r.stride - 1) >> r.chunk_shift) >= 64) r.chunk_shift++;
+    __builtin_memset(r.touched, 0, size_t(((height - 1) >> r.band_shift) + 1) * 8);
     r.ok = 1;
     return RASTER_BEGUN;
 }
@@ -68,20 +75,45 @@ bool raster_begin(Raster& r, int64_t width, int64_t height, double origin_x, dou
     return raster_begin_status(r, width, height, origin_x, origin_y) == RASTER_BEGUN;
 }
 
+namespace {
+
+// Marks columns c0..c1 (within the row) of a row as touched.
+inline void touch(Raster& r, int64_t row, int64_t c0, int64_t c1) {
+    const int64_t a = c0 < 0 ? 0 : c0 >> r.chunk_shift, b = (c1 >= r.stride ? r.stride - 1 : c1) >> r.chunk_shift;
+    if (b < a) return;
+    r.touched[row >> r.band_shift] |= (uint64_t(2) << b) - (uint64_t(1) << a);
+}
+
+}  // namespace
+
 void cell_add(Raster& r, int64_t row, int64_t column, double v) {
+    if (column < 0 || column >= r.stride) return;
+    r.cells[row * r.stride + column] += v;
+    touch(r, row, column, column);
+}
+
+namespace {
+
+// cell_add for the span, which has marked the columns already.
+inline void cell_put(Raster& r, int64_t row, int64_t column, double v) {
     if (column < 0 || column >= r.stride) return;
     r.cells[row * r.stride + column] += v;
 }
 
+}  // namespace
+
+namespace {
+
 // Distributes the signed height d of one row's piece, running from xa to xb (xa <= xb), over
 // the columns it crosses so that the running sum along the row is the exact covered area.
-void span(Raster& r, int64_t row, double xa, double xb, double d) {
+[[gnu::always_inline]] inline void span_in(Raster& r, int64_t row, double xa, double xb, double d) {
     int64_t i0 = int64_t(ffloor(xa));
     int64_t i1 = int64_t(fceil(xb));
+    touch(r, row, i0, i1 > i0 + 1 ? i1 : i0 + 1);
     if (i1 <= i0 + 1) {
         double m = (xa + xb) / 2 - double(i0);
-        cell_add(r, row, i0, d - d * m);
-        cell_add(r, row, i0 + 1, d * m);
+        cell_put(r, row, i0, d - d * m);
+        cell_put(r, row, i0 + 1, d * m);
         return;
     }
     double s = 1 / (xb - xa);
@@ -89,29 +121,88 @@ void span(Raster& r, int64_t row, double xa, double xb, double d) {
     double a0 = 0.5 * s * (1 - f0) * (1 - f0);
     double f1 = xb - double(i1) + 1;
     double am = 0.5 * s * f1 * f1;
-    cell_add(r, row, i0, d * a0);
+    cell_put(r, row, i0, d * a0);
     if (i1 == i0 + 2) {
-        cell_add(r, row, i0 + 1, d * (1 - a0 - am));
+        cell_put(r, row, i0 + 1, d * (1 - a0 - am));
     } else {
         double a1 = s * (1.5 - f0);
-        cell_add(r, row, i0 + 1, d * (a1 - a0));
+        cell_put(r, row, i0 + 1, d * (a1 - a0));
         int64_t lo = i0 + 2 > 0 ? i0 + 2 : 0;
         int64_t hi = i1 - 2 < r.stride - 1 ? i1 - 2 : r.stride - 1;
         double* cells = r.cells + row * r.stride;
         double ds = d * s;
         for (int64_t c = lo; c <= hi; c++) cells[c] += ds;
         double a2 = a1 + double(i1 - i0 - 3) * s;
-        cell_add(r, row, i1 - 1, d * (1 - a2 - am));
+        cell_put(r, row, i1 - 1, d * (1 - a2 - am));
     }
-    cell_add(r, row, i1, d * am);
+    cell_put(r, row, i1, d * am);
 }
+
+// span_in for a piece inside the window (0 <= xa <= xb <= width) on one of its rows: the floor
+// and ceiling are truncations and every column lies within the row's cells.
+[[gnu::always_inline]] inline void span_inside(Raster& r, int64_t row, double xa, double xb, double d) {
+    const int64_t i0 = int64_t(xa);
+    int64_t i1 = int64_t(xb);
+    i1 += double(i1) < xb;
+    double* cells = r.cells + row * r.stride;
+    if (i1 <= i0 + 1) {
+        touch(r, row, i0, i0 + 1);
+        double m = (xa + xb) / 2 - double(i0);
+        cells[i0] += d - d * m;
+        cells[i0 + 1] += d * m;
+        return;
+    }
+    touch(r, row, i0, i1);
+    double s = 1 / (xb - xa);
+    double f0 = xa - double(i0);
+    double a0 = 0.5 * s * (1 - f0) * (1 - f0);
+    double f1 = xb - double(i1) + 1;
+    double am = 0.5 * s * f1 * f1;
+    cells[i0] += d * a0;
+    if (i1 == i0 + 2) {
+        cells[i0 + 1] += d * (1 - a0 - am);
+    } else {
+        double a1 = s * (1.5 - f0);
+        cells[i0 + 1] += d * (a1 - a0);
+        double ds = d * s;
+        for (int64_t c = i0 + 2; c <= i1 - 2; c++) cells[c] += ds;
+        double a2 = a1 + double(i1 - i0 - 3) * s;
+        cells[i1 - 1] += d * (1 - a2 - am);
+    }
+    cells[i1] += d * am;
+}
+
+}  // namespace
+
+void span(Raster& r, int64_t row, double xa, double xb, double d) { span_in(r, row, xa, xb, d); }
 
 static inline double clamp_w(double x, double w) {
     if (!(x > 0)) return 0;  // NaN lands in column 0 too
     return x < w ? x : w;
 }
 
-void accumulate(Raster& r, double x0, double y0, double x1, double y1) {
+namespace {
+
+// A row's piece that leaves the window sideways (or has a NaN or unbounded x).
+void side_piece(Raster& r, int64_t iy, double xa, double xz, double d, double w) {
+    if (xz - xa < 1e300) {
+        // Its height is linear in x, so it splits exactly: the part left of the window is a step
+        // in column 0, the part right of it lands in the spare column, and only the middle part
+        // is spread over the columns. (Squeezing the whole piece into the window would keep the
+        // winding but misplace the coverage of the pixels next to the edge.)
+        double run = xz - xa;
+        double left = xa < 0 ? (xz <= 0 ? d : d * ((0 - xa) / run)) : 0;
+        double right = xz > w ? (xa >= w ? d : d * ((xz - w) / run)) : 0;
+        double mid = d - left - right;
+        if (left != 0) cell_add(r, iy, 0, left);
+        if (right != 0) cell_add(r, iy, r.width, right);
+        if (xa < w && xz > 0) span(r, iy, xa > 0 ? xa : 0, xz < w ? xz : w, mid);
+    } else {
+        span(r, iy, clamp_w(xa, w), clamp_w(xz, w), d);  // NaN or unbounded x
+    }
+}
+
+[[gnu::always_inline]] inline void accumulate_in(Raster& r, double x0, double y0, double x1, double y1) {
     if (y0 == y1) return;
     if (fis_nan(x0) || fis_nan(y0) || fis_nan(x1) || fis_nan(y1)) return;
     double dir = 1;
@@ -134,66 +225,88 @@ void accumulate(Raster& r, double x0, double y0, double x1, double y1) {
     if (!(yt < yb)) return;
     double w = double(r.width);
     double x = xt;
-    // yt and yb now lie within 0..height, so the row indices are small and exact.
-    int64_t first = int64_t(ffloor(yt));
-    int64_t last = int64_t(fceil(yb)) - 1;
-    if (first < r.row_lo) r.row_lo = first < 0 ? 0 : first;
-    if (last > r.row_hi) r.row_hi = last >= r.height ? r.height - 1 : last;
+    // yt and yb now lie within 0..height (yt below it), so the rows run from the floor of yt to
+    // the ceiling of yb less one, all of them the window's.
+    const int64_t first = int64_t(yt);
+    int64_t last = int64_t(yb);
+    last -= !(double(last) < yb);
+    if (first < r.row_lo) r.row_lo = first;
+    if (last > r.row_hi) r.row_hi = last;
     for (int64_t iy = first; iy <= last; iy++) {
         double top = yt > double(iy) ? yt : double(iy);
         double bot = double(iy + 1) < yb ? double(iy + 1) : yb;
         double dy = bot - top;
         if (!(dy > 0)) continue;
         double xn = x + dxdy * dy;
-        if (iy < 0 || iy >= r.height) {
-            x = xn;
-            continue;
-        }
         double d = dy * dir;
         double xa = x < xn ? x : xn;
         double xz = x < xn ? xn : x;
-        if (xa >= 0 && xz <= w) {
-            span(r, iy, xa, xz, d);
-        } else if (xz - xa < 1e300) {
-            // The piece leaves the window sideways. Its height is linear in x, so it splits
-            // exactly: the part left of the window is a step in column 0, the part right of it
-            // lands in the spare column, and only the middle part is spread over the columns.
-            // (Squeezing the whole piece into the window would keep the winding but misplace
-            // the coverage of the pixels next to the edge.)
-            double run = xz - xa;
-            double left = xa < 0 ? (xz <= 0 ? d : d * ((0 - xa) / run)) : 0;
-            double right = xz > w ? (xa >= w ? d : d * ((xz - w) / run)) : 0;
-            double mid = d - left - right;
-            if (left != 0) cell_add(r, iy, 0, left);
-            if (right != 0) cell_add(r, iy, r.width, right);
-            if (xa < w && xz > 0) span(r, iy, xa > 0 ? xa : 0, xz < w ? xz : w, mid);
-        } else {
-            span(r, iy, clamp_w(xa, w), clamp_w(xz, w), d);  // NaN or unbounded x
-        }
+        if (xa >= 0 && xz <= w) span_inside(r, iy, xa, xz, d);
+        else side_piece(r, iy, xa, xz, d, w);
         x = xn;
     }
 }
 
+}  // namespace
+
+void accumulate(Raster& r, double x0, double y0, double x1, double y1) { accumulate_in(r, x0, y0, x1, y1); }
+
 void raster_line(Raster& r, double x0, double y0, double x1, double y1) {
     if (!r.ok) return;
-    accumulate(r, x0 - r.origin_x, y0 - r.origin_y, x1 - r.origin_x, y1 - r.origin_y);
+    accumulate_in(r, x0 - r.origin_x, y0 - r.origin_y, x1 - r.origin_x, y1 - r.origin_y);
 }
+
+namespace {
+
+// The points of a curve are computed first, in a loop of independent steps, and then
+// accumulated in order: the same values, without the accumulation's branches in between.
+constexpr int64_t POINTS_MAX = 400;
+
+void accumulate_points(Raster& r, double px, double py, const double* xs, const double* ys, int64_t n) {
+    for (int64_t i = 0; i < n; i++) {
+        accumulate_in(r, px, py, xs[i], ys[i]);
+        px = xs[i];
+        py = ys[i];
+    }
+}
+
+// i / n for the piece counts of small curves, as the division gives it (compile-time division
+// rounds as the processor's does): T_SMALL[n * (n - 1) / 2 + i - 1] for 1 <= i <= n <= T_MAX_N.
+constexpr int64_t T_MAX_N = 32;
+struct StepTable {
+    double t[T_MAX_N * (T_MAX_N + 1) / 2];
+};
+constexpr StepTable make_steps() {
+    StepTable s{};
+    for (int64_t n = 1; n <= T_MAX_N; n++)
+        for (int64_t i = 1; i <= n; i++) s.t[n * (n - 1) / 2 + i - 1] = double(i) / double(n);
+    return s;
+}
+constexpr StepTable T_SMALL = make_steps();
+
+// The curve parameters of a curve's n pieces into ts[0 .. n - 1].
+inline const double* steps_t(int64_t n, double* ts) {
+    if (n <= T_MAX_N) return T_SMALL.t + n * (n - 1) / 2;
+    for (int64_t i = 1; i <= n; i++) ts[i - 1] = double(i) / double(n);
+    return ts;
+}
+
+}  // namespace
 
 void raster_quad(Raster& r, double x0, double y0, double x1, double y1, double x2, double y2) {
     if (!r.ok) return;
     double len = ffabs(x1 - x0) + ffabs(y1 - y0) + ffabs(x2 - x1) + ffabs(y2 - y1);
-    int64_t n = steps_for(len);
-    double ox = r.origin_x, oy = r.origin_y;
-    double px = x0 - ox, py = y0 - oy;
+    const int64_t n = steps_for(len);
+    const double ox = r.origin_x, oy = r.origin_y;
+    double xs[POINTS_MAX], ys[POINTS_MAX], ts[POINTS_MAX];
+    const double* tv = steps_t(n, ts);
     for (int64_t i = 1; i <= n; i++) {
-        double t = double(i) / double(n);
+        double t = tv[i - 1];
         double u = 1 - t;
-        double x = u * u * x0 + 2 * u * t * x1 + t * t * x2 - ox;
-        double y = u * u * y0 + 2 * u * t * y1 + t * t * y2 - oy;
-        if (r.ok) accumulate(r, px, py, x, y);
-        px = x;
-        py = y;
+        xs[i - 1] = u * u * x0 + 2 * u * t * x1 + t * t * x2 - ox;
+        ys[i - 1] = u * u * y0 + 2 * u * t * y1 + t * t * y2 - oy;
     }
+    accumulate_points(r, x0 - ox, y0 - oy, xs, ys, n);
 }
 
 void raster_cubic(Raster& r, double x0, double y0, double x1, double y1, double x2, double y2,
@@ -201,19 +314,18 @@ void raster_cubic(Raster& r, double x0, double y0, double x1, double y1, double 
     if (!r.ok) return;
     double len = ffabs(x1 - x0) + ffabs(y1 - y0) + ffabs(x2 - x1) + ffabs(y2 - y1) +
                  ffabs(x3 - x2) + ffabs(y3 - y2);
-    int64_t n = steps_for(len);
-    double ox = r.origin_x, oy = r.origin_y;
-    double px = x0 - ox, py = y0 - oy;
+    const int64_t n = steps_for(len);
+    const double ox = r.origin_x, oy = r.origin_y;
+    double xs[POINTS_MAX], ys[POINTS_MAX], ts[POINTS_MAX];
+    const double* tv = steps_t(n, ts);
     for (int64_t i = 1; i <= n; i++) {
-        double t = double(i) / double(n);
+        double t = tv[i - 1];
         double u = 1 - t;
         double uu = u * u, tt = t * t;
-        double x = uu * u * x0 + 3 * uu * t * x1 + 3 * u * tt * x2 + tt * t * x3 - ox;
-        double y = uu * u * y0 + 3 * uu * t * y1 + 3 * u * tt * y2 + tt * t * y3 - oy;
-        if (r.ok) accumulate(r, px, py, x, y);
-        px = x;
-        py = y;
+        xs[i - 1] = uu * u * x0 + 3 * uu * t * x1 + 3 * u * tt * x2 + tt * t * x3 - ox;
+        ys[i - 1] = uu * u * y0 + 3 * uu * t * y1 + 3 * u * tt * y2 + tt * t * y3 - oy;
     }
+    accumulate_points(r, x0 - ox, y0 - oy, xs, ys, n);
 }
 
 // Four cells whose bits are all zero (+0.0): the running sum passes them unchanged.
@@ -365,19 +477,58 @@ void raster_finish_mask(Raster& r, uint8_t* out, int64_t out_stride) {
         uint8_t* o2 = o1 + out_stride;
         uint8_t* o3 = o2 + out_stride;
         double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+        // The chunks any of the four rows touched (they lie in at most two bands).
+        const uint64_t marked = r.touched[y >> r.band_shift] | r.touched[(y + 3) >> r.band_shift];
+        const int64_t cs = r.chunk_shift;
         int64_t x = 0;
+        // Columns x to e hold only zero cells: each row's bytes are its sum as it stands.
+        auto stand = [&](int64_t e) {
+            __builtin_memset(o0 + x, cov_byte(a0), size_t(e - x));
+            __builtin_memset(o1 + x, cov_byte(a1), size_t(e - x));
+            __builtin_memset(o2 + x, cov_byte(a2), size_t(e - x));
+            __builtin_memset(o3 + x, cov_byte(a3), size_t(e - x));
+            x = e;
+        };
         while (x < w) {
+            const int64_t chunk = x >> cs;
+            if (!((marked >> chunk) & 1)) {  // unmarked up to the next marked chunk
+                const uint64_t above = chunk >= 63 ? 0 : marked >> (chunk + 1);
+                const int64_t e = above ? (chunk + 1 + __builtin_ctzll(above)) << cs : w;
+                stand(e < w ? e : w);
+                continue;
+            }
             if (x + 4 <= w && zero4x4(c0 + x, c1 + x, c2 + x, c3 + x)) {
                 int64_t e = x + 4;
-                while (e + 4 <= w && zero4x4(c0 + e, c1 + e, c2 + e, c3 + e)) e += 4;
-                __builtin_memset(o0 + x, cov_byte(a0), size_t(e - x));
-                __builtin_memset(o1 + x, cov_byte(a1), size_t(e - x));
-                __builtin_memset(o2 + x, cov_byte(a2), size_t(e - x));
-                __builtin_memset(o3 + x, cov_byte(a3), size_t(e - x));
-                x = e;
+                const int64_t lim = (chunk + 1) << cs < w ? (chunk + 1) << cs : w;  // then the map decides again
+                while (e + 4 <= lim && zero4x4(c0 + e, c1 + e, c2 + e, c3 + e)) e += 4;
+                stand(e);
                 continue;
             }
             const int64_t end = x + 4 < w ? x + 4 : w;
+#if defined(__SSE2__)
+            // Rows 0 and 1, and rows 2 and 3, side by side in the two lanes: the same sums and
+            // the same conversion (the minimum answers 1 for a NaN sum, as cov_byte does).
+            __m128d s01 = _mm_set_pd(a1, a0), s23 = _mm_set_pd(a3, a2);
+            const __m128d sign = _mm_set1_pd(-0.0), one = _mm_set1_pd(1.0), k255 = _mm_set1_pd(255.0),
+                          half = _mm_set1_pd(0.5);
+            for (; x < end; x++) {
+                s01 = _mm_add_pd(s01, _mm_loadh_pd(_mm_load_sd(c0 + x), c1 + x));
+                s23 = _mm_add_pd(s23, _mm_loadh_pd(_mm_load_sd(c2 + x), c3 + x));
+                c0[x] = c1[x] = c2[x] = c3[x] = 0.0;
+                const __m128i b01 =
+                    _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_min_pd(_mm_andnot_pd(sign, s01), one), k255), half));
+                const __m128i b23 =
+                    _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_min_pd(_mm_andnot_pd(sign, s23), one), k255), half));
+                o0[x] = uint8_t(_mm_cvtsi128_si32(b01));
+                o1[x] = uint8_t(_mm_cvtsi128_si32(_mm_srli_si128(b01, 4)));
+                o2[x] = uint8_t(_mm_cvtsi128_si32(b23));
+                o3[x] = uint8_t(_mm_cvtsi128_si32(_mm_srli_si128(b23, 4)));
+            }
+            a0 = _mm_cvtsd_f64(s01);
+            a1 = _mm_cvtsd_f64(_mm_unpackhi_pd(s01, s01));
+            a2 = _mm_cvtsd_f64(s23);
+            a3 = _mm_cvtsd_f64(_mm_unpackhi_pd(s23, s23));
+#else
             for (; x < end; x++) {
                 a0 += c0[x];
                 a1 += c1[x];
@@ -389,6 +540,7 @@ void raster_finish_mask(Raster& r, uint8_t* out, int64_t out_stride) {
                 o2[x] = cov_byte(a2);
                 o3[x] = cov_byte(a3);
             }
+#endif
         }
         c0[w] = c0[w + 1] = c1[w] = c1[w + 1] = c2[w] = c2[w + 1] = c3[w] = c3[w + 1] = 0.0;
     }

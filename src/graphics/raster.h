@@ -19,9 +19,19 @@ struct Raster {
     int64_t row_lo;     // rows row_lo..row_hi are all that segments have touched since the begin
     int64_t row_hi;
     uint64_t clean;     // the buffer's first `clean` cells are known to be zero
+    // Where segments have written since the begin: bit c of touched[b] is set when some cell of
+    // the rows of band b (1 << band_shift rows) in chunk c (1 << chunk_shift columns) may be
+    // other than zero. Sized at the begin so a row has at most 64 chunks and the window at most
+    // RASTER_BANDS bands; finishing into a mask reads only the chunks marked.
+    int64_t band_shift;
+    int64_t chunk_shift;
+    uint64_t touched[256];
 };
 
 namespace raster {
+
+// Bands of rows in the touched map.
+constexpr int64_t RASTER_BANDS = 256;
 
 // The largest window side. Script-chosen canvas sizes arrive here, so the window is capped
 // (the pixel surface uses the same cap).
@@ -58,8 +68,9 @@ void raster_finish(Raster& r);
 void raster_finish_evenodd(Raster& r);
 // Finishes under the nonzero rule straight into an 8-bit mask (row y at out + y x out_stride,
 // each byte coverage x 255 + 0.5 truncated, as a consumer of raster_finish would convert it),
-// zeroing the cells as it reads them, so that the next begin need not clear them; rows no
-// segment touched are written as zero without being read. The cells hold no coverage after it.
+// zeroing the cells as it reads them, so that the next begin need not clear them; rows and
+// chunks no segment touched are written from the row's sum without being read (cells written
+// other than through the segment functions are not seen). The cells hold no coverage after it.
 void raster_finish_mask(Raster& r, uint8_t* out, int64_t out_stride);
 // Tells the Raster that its buffer was written by someone else (its cells are no longer known
 // to be zero).

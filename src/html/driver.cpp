@@ -1,6 +1,7 @@
 #include "html/driver.h"
 
 #include "encoding/encoding.h"
+#include "encoding/transcode.h"
 #include "foundation/tag.h"
 #include "html/tokenizer.h"
 #include "platform/sys.h"
@@ -165,14 +166,19 @@ void run_text_out_bytes(ParseRun& r, const uint8_t* p, uint64_t n) {
     in.len = w;
 }
 
+// The encoding is chosen exactly as the page loader chooses it (byte order mark, the label or
+// Content-Type value, the meta prescan, the UTF-8 test), so the same bytes give the same encoding
+// and text whichever way they reach the parser. Answers the encoding's registry number.
 uint32_t run_bytes_sniffed(ParseRun& r, const uint8_t* p, uint64_t n, const uint8_t* label, uint64_t label_len) {
-    uint32_t enc = encoding::bom_encoding(p, n);
-    if (enc == 0 && label && label_len) enc = encoding::encoding_from_label(label, 0, label_len);
-    if (enc == 0) enc = encoding::prescan_meta(p, n);
-    if (enc == 0) enc = 4;  // windows-1252
-    encoding::decode_into(enc, p, n, r.input);
-    newlines(r.input);
-    r.rest = CpBuf{nullptr, 0, 0};
+    Buf text, type;
+    mem::buf_init(text);
+    mem::buf_init(type);
+    if (n) mem::buf_append(text, p, n);
+    if (label && label_len) mem::buf_append(type, label, label_len);
+    const uint32_t enc = transcode::transcode_k(text, &type);
+    run_text_out_bytes(r, text.ptr, text.len);
+    mem::buf_free(text);
+    mem::buf_free(type);
     return enc;
 }
 

@@ -44,6 +44,8 @@ ParseRun& run_new(ParseRun& r);
 [[nodiscard]] bool run_init(ParseRun& r);
 void run_free(ParseRun& r);
 void run_text_out_bytes(ParseRun& r, const uint8_t* bytes, uint64_t len);
+// Undecoded bytes into the input, in the encoding the page loader would choose for them (label: a
+// charset label or a Content-Type value, may be null); the encoding's registry number.
 uint32_t run_bytes_sniffed(ParseRun& r, const uint8_t* bytes, uint64_t len, const uint8_t* label, uint64_t label_len);
 void run_context_out_bytes(ParseRun& r, const uint8_t* bytes, uint64_t len);
 uint32_t context_state(uint32_t name, uint32_t ns, uint8_t scripting);

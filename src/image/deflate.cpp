@@ -75,12 +75,14 @@ uint32_t crc32_more(const CrcTable& table, uint32_t crc, const uint8_t* p, uint6
     return ~c;
 }
 
-uint32_t crc32_slice8(const CrcTable& table, const uint8_t* p, uint64_t n) {
+uint32_t crc32_slice8(const CrcTable& table, const uint8_t* p, uint64_t n) { return crc32_slice8_more(table, 0, p, n); }
+
+uint32_t crc32_slice8_more(const CrcTable& table, uint32_t crc, const uint8_t* p, uint64_t n) {
     uint32_t T[8][256];
     for (uint32_t i = 0; i < 256; i++) T[0][i] = table.t[i];
     for (uint32_t k = 1; k < 8; k++)
         for (uint32_t i = 0; i < 256; i++) T[k][i] = (T[k - 1][i] >> 8) ^ T[0][T[k - 1][i] & 0xFF];
-    uint32_t c = 0xFFFFFFFFu;
+    uint32_t c = ~crc;
     uint64_t i = 0;
     for (; i + 8 <= n; i += 8) {
         uint64_t w = mem::ld64(p + i, 0);
@@ -382,24 +384,24 @@ uint32_t inflate_dynamic(InflateState& s, HuffTable& lit, HuffTable& dist, uint8
 
 // ---- Entry points
 
-InflateResult inflate_into(const uint8_t* in, uint64_t len, Buf& out, uint64_t limit) {
-    InflateState s{};
-    s.input = in;
-    s.input_len = in ? len : 0;
-    s.out = &out;
-    s.out_limit = limit > ~uint64_t(0) - out.len ? ~uint64_t(0) : out.len + limit;
-    const uint64_t start = out.len;
+namespace {
+
+// Where a block starts: enough to decode it again from there.
+struct BlockStart {
+    uint64_t pos, bitbuf, bitcount, out_len;
+};
+
+// Decodes blocks from the state's position until the final one. `at`, when given, holds the start
+// of the block the decoding stopped in.
+uint32_t run_blocks(InflateState& s, BlockStart* at) {
     const DeflateCodes codes = codes_new();
     HuffTable lit, dist;
     uint8_t lengths[320];
-    InflateResult r{INFL_OK, 0};
     for (;;) {
+        if (at) *at = BlockStart{s.pos, s.bitbuf, s.bitcount, s.out->len};
         uint32_t final = get_bit(s);
         uint32_t type = uint32_t(get_bits(s, 2));
-        if (s.ran_out) {
-            r.status = INFL_INPUT_ENDED;
-            return r;
-        }
+        if (s.ran_out) return INFL_INPUT_ENDED;
         uint32_t st;
         if (type == 0) {
             st = inflate_stored(s);
@@ -415,19 +417,27 @@ InflateResult inflate_into(const uint8_t* in, uint64_t len, Buf& out, uint64_t l
         } else {
             st = INFL_BAD_DATA;
         }
-        if (st == INFL_LIMIT) {
-            r.status = INFL_LIMIT;
-            r.length = out.len - start;
-            return r;
-        }
-        if (st != INFL_OK) {
-            r.status = st;
-            return r;
-        }
-        if (final) break;
+        if (st != INFL_OK) return st;
+        if (final) return INFL_OK;
     }
-    r.length = out.len - start;
-    return r;
+}
+
+uint64_t limit_from(uint64_t start, uint64_t limit) {
+    return limit > ~uint64_t(0) - start ? ~uint64_t(0) : start + limit;
+}
+
+}  // namespace
+
+InflateResult inflate_into(const uint8_t* in, uint64_t len, Buf& out, uint64_t limit) {
+    InflateState s{};
+    s.input = in;
+    s.input_len = in ? len : 0;
+    s.out = &out;
+    s.out_limit = limit_from(out.len, limit);
+    const uint64_t start = out.len;
+    uint32_t st = run_blocks(s, nullptr);
+    if (st == INFL_OK || st == INFL_LIMIT) return InflateResult{st, out.len - start};
+    return InflateResult{st, 0};
 }
 
 InflateResult inflate(const uint8_t* in, uint64_t len, Buf& out, uint64_t limit) {
@@ -471,6 +481,150 @@ InflateResult gzip_decompress(const uint8_t* in, uint64_t len, Buf& out, uint64_
     if (crc32(out.len > start ? out.ptr + start : nullptr, out.len - start) != want_crc || uint32_t(out.len - start) != want_len)
         return InflateResult{INFL_CHECK, 0};
     return r;
+}
+
+// ---- Streams
+
+namespace {
+
+constexpr uint64_t STEP_MIN = 64 << 10;  // fresh input worth another step
+
+uint64_t trailer_len(const InflateStream& z) { return z.framing == STREAM_GZIP ? 8 : 4; }
+
+// The DEFLATE data's first byte, 0 while the head is incomplete, ~0 for a head that is wrong.
+uint64_t data_start(uint32_t framing, const uint8_t* in, uint64_t len) {
+    if (framing == STREAM_ZLIB) {
+        if (len < 2) return 0;
+        uint32_t cmf = in[0], flg = in[1];
+        if ((cmf & 15) != 8 || (cmf >> 4) > 7 || (cmf * 256 + flg) % 31 != 0 || (flg & 0x20)) return ~uint64_t(0);
+        return 2;
+    }
+    if (len < 10) return 0;
+    if (in[0] != 0x1F || in[1] != 0x8B || in[2] != 8 || (in[3] & 0xE0)) return ~uint64_t(0);
+    const uint32_t flg = in[3];
+    uint64_t p = 10;
+    if (flg & 4) {
+        if (len < 12) return 0;
+        p = 12 + mem::ld16(in + 10, 0);
+    }
+    static constexpr uint32_t SKIP[2] = {8, 16};  // FNAME, then FCOMMENT
+    for (uint32_t bit : SKIP)
+        if (flg & bit) {
+            while (p < len && in[p] != 0) p++;
+            if (p >= len) return 0;
+            p++;
+        }
+    if (flg & 2) p += 2;
+    return p < len ? p : 0;
+}
+
+void check_more(InflateStream& z, const Buf& out) {
+    const uint64_t from = z.out_start + z.checked;
+    if (out.len <= from) return;
+    const uint64_t n = out.len - from;
+    if (z.framing == STREAM_GZIP) z.check = crc32_slice8_more(crc_table(), z.check, out.ptr + from, n);
+    else z.check = adler32_more(z.check, out.ptr + from, n);
+    z.checked += n;
+}
+
+}  // namespace
+
+void stream_new(InflateStream& z, uint32_t framing, const Buf& out) {
+    z = InflateStream{};
+    z.framing = framing;
+    z.out_start = out.len;
+    z.check = framing == STREAM_GZIP ? 0 : 1;
+    z.next_try = STEP_MIN;
+}
+
+void stream_step(InflateStream& z, const uint8_t* in, uint64_t len, Buf& out, uint64_t limit) {
+    if (z.phase > 1 || len < z.next_try || !in) return;
+    if (z.phase == 0) {
+        uint64_t p = data_start(z.framing, in, len);
+        if (p == ~uint64_t(0)) {
+            z.phase = 4;
+            return;
+        }
+        if (p == 0) {
+            z.next_try = len + 1;
+            return;
+        }
+        z.data_at = p;
+        z.phase = 1;
+    }
+    // The trailer's bytes never count as data: the whole input holds at least as much.
+    const uint64_t tail = trailer_len(z);
+    if (len - z.data_at <= tail) {
+        z.next_try = len + 1;
+        return;
+    }
+    if (out.len != z.out_start + z.checked) {  // the buffer was touched between steps
+        z.phase = 4;
+        return;
+    }
+    InflateState s{};
+    s.input = in + z.data_at;
+    s.input_len = len - z.data_at - tail;
+    s.pos = z.pos;
+    s.bitbuf = z.bitbuf;
+    s.bitcount = z.bitcount;
+    s.out = &out;
+    s.out_limit = limit_from(z.out_start, limit);
+    BlockStart at{};
+    const uint32_t st = run_blocks(s, &at);
+    if (st == INFL_OK) {
+        z.phase = 2;
+    } else if (st == INFL_LIMIT) {
+        z.phase = 3;
+    } else {
+        // Ended inside a block (or the bytes so far do not decode): back to the block's start.
+        out.len = at.out_len;
+        z.pos = at.pos;
+        z.bitbuf = at.bitbuf;
+        z.bitcount = at.bitcount;
+        // Wait for at least as much again as the unfinished block took, so a long block costs
+        // a bounded number of retries.
+        const uint64_t pending = len - (z.data_at + at.pos);
+        z.next_try = len + (pending > STEP_MIN ? pending : STEP_MIN);
+    }
+    check_more(z, out);
+}
+
+InflateResult stream_finish(InflateStream& z, const uint8_t* in, uint64_t len, Buf& out, uint64_t limit) {
+    const bool gzip = z.framing == STREAM_GZIP;
+    const uint64_t least = gzip ? 18 : 6;
+    if (z.phase == 4 || z.phase == 0 || !in || len < least || out.len != z.out_start + z.checked) {
+        out.len = z.out_start;
+        return gzip ? gzip_decompress(in, len, out, limit) : zlib_decompress(in, len, out, limit);
+    }
+    if (z.phase == 3) return InflateResult{INFL_LIMIT, out.len - z.out_start};
+    const uint64_t tail = trailer_len(z);
+    if (len - z.data_at < tail) return InflateResult{INFL_INPUT_ENDED, 0};
+    if (z.phase == 1) {
+        InflateState s{};
+        s.input = in + z.data_at;
+        s.input_len = len - z.data_at - tail;
+        s.pos = z.pos;
+        s.bitbuf = z.bitbuf;
+        s.bitcount = z.bitcount;
+        s.out = &out;
+        s.out_limit = limit_from(z.out_start, limit);
+        const uint32_t st = run_blocks(s, nullptr);
+        if (st == INFL_LIMIT) return InflateResult{INFL_LIMIT, out.len - z.out_start};
+        if (st != INFL_OK) return InflateResult{st, 0};
+        z.phase = 2;
+    }
+    check_more(z, out);
+    const uint8_t* t = in + len - tail;
+    const uint64_t n = out.len - z.out_start;
+    if (gzip) {
+        if (z.check != uint32_t(mem::ld32(t, 0)) || uint32_t(n) != uint32_t(mem::ld32(t + 4, 0)))
+            return InflateResult{INFL_CHECK, 0};
+    } else {
+        const uint32_t want = uint32_t(t[0]) << 24 | uint32_t(t[1]) << 16 | uint32_t(t[2]) << 8 | t[3];
+        if (z.check != want) return InflateResult{INFL_CHECK, 0};
+    }
+    return InflateResult{INFL_OK, n};
 }
 
 }  // namespace deflate

@@ -66,6 +66,7 @@ uint32_t adler32(const uint8_t* p, uint64_t n);
 CrcTable crc_table();
 uint32_t crc32_more(const CrcTable& table, uint32_t crc, const uint8_t* p, uint64_t n);
 uint32_t crc32_slice8(const CrcTable& table, const uint8_t* p, uint64_t n);
+uint32_t crc32_slice8_more(const CrcTable& table, uint32_t crc, const uint8_t* p, uint64_t n);
 uint32_t crc32(const uint8_t* p, uint64_t n);
 
 // ---- Tables and bit reading
@@ -94,6 +95,30 @@ InflateResult inflate_into(const uint8_t* in, uint64_t len, Buf& out, uint64_t l
 InflateResult inflate(const uint8_t* in, uint64_t len, Buf& out, uint64_t limit);
 InflateResult zlib_decompress(const uint8_t* in, uint64_t len, Buf& out, uint64_t limit);
 InflateResult gzip_decompress(const uint8_t* in, uint64_t len, Buf& out, uint64_t limit);
+
+// ---- Inflating a zlib or gzip stream while its bytes arrive. `stream_step` decodes whole blocks
+// as far as the bytes so far reach (a block the bytes end inside is decoded again from its start
+// once more has come) and keeps the check value running; it never fails, a stream that does not
+// decode is left to `stream_finish`. `stream_finish` takes the whole input and answers exactly what
+// zlib_decompress or gzip_decompress would for it, with the output appended to the same buffer.
+
+constexpr uint32_t STREAM_ZLIB = 1;
+constexpr uint32_t STREAM_GZIP = 2;
+
+struct InflateStream {
+    uint32_t framing;      // STREAM_ZLIB or STREAM_GZIP
+    uint8_t phase;         // 0 head unread, 1 decoding, 2 final block done, 3 limit reached, 4 left to the one-call path
+    uint64_t data_at;      // first byte of the DEFLATE data
+    uint64_t pos, bitbuf, bitcount;  // the next block's start, relative to data_at
+    uint64_t out_start;    // output length before the stream
+    uint64_t next_try;     // input length at which another step is worth its work
+    uint32_t check;        // CRC-32 or Adler-32 of the output so far
+    uint64_t checked;      // output bytes the check covers
+};
+
+void stream_new(InflateStream& z, uint32_t framing, const Buf& out);
+void stream_step(InflateStream& z, const uint8_t* in, uint64_t len, Buf& out, uint64_t limit);
+InflateResult stream_finish(InflateStream& z, const uint8_t* in, uint64_t len, Buf& out, uint64_t limit);
 
 // ---- Compressing (levels 0 to 9; above 9 acts as 9)
 

@@ -219,6 +219,7 @@ void atmen(uint32_t code) {
 }
 
 void http_atem_setzen(BreathHook h) { g_breath = h; }
+bool atem_gesetzt() { return g_breath != nullptr; }
 uint64_t http_atem_n() { return g_breaths; }
 
 int lesbar_warten(int32_t fd, uint64_t ms) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/mem.h"
+#include "image/deflate.h"
 #include "net/dns.h"
 #include "net/hsts.h"
 #include "net/httpstate.h"
@@ -75,6 +76,7 @@ struct HttpClient {
     uint32_t tls_err;
     uint64_t tls_handshakes;
     uint32_t last_suite;
+    uint64_t mixed_blocked;  // requests refused as insecure content of a secure page
     Buf rbuf;
     uint64_t rpos;
     uint8_t host[256];
@@ -111,6 +113,9 @@ struct HttpClient {
     uint8_t top_nav;
     uint32_t kind;
     HstsStore* hsts;  // may be null: then no host is upgraded or learnt
+    // Monotonic microseconds after which no further bytes are read: a body that never ends (or
+    // trickles) fails with Recv then. 0: no deadline beyond the per-read time-out.
+    uint64_t frist_us;
 };
 
 struct HttpResp {
@@ -228,6 +233,7 @@ uint32_t client_fragt_schild(HttpClient& c, const uint8_t* url, uint64_t n);
 // The page a fetch is made for (its host and scheme), empty for loads the user starts.
 void client_set_initiator(HttpClient& c, const Url* page, uint8_t top_nav, uint32_t kind);
 inline void client_set_hsts(HttpClient& c, HstsStore* s) { c.hsts = s; }
+inline void client_set_frist(HttpClient& c, uint64_t deadline_us) { c.frist_us = deadline_us; }
 inline CookieJar* client_jar(HttpClient& c) { return &c.jar; }
 inline HttpCache* client_cache(HttpClient& c) { return &c.cache; }
 inline Resolver* client_resolver(HttpClient& c) { return &c.resolver; }
@@ -277,6 +283,7 @@ void u32_put(Buf& b, uint32_t v);
 uint32_t http_err_num(uint32_t e);
 void atmen(uint32_t code);
 void http_atem_setzen(BreathHook h);
+bool atem_gesetzt();
 uint64_t http_atem_n();
 int lesbar_warten(int32_t fd, uint64_t ms);
 uint64_t tap_now_us();
@@ -312,9 +319,18 @@ struct HeadRead {
 };
 HeadRead read_head(HttpClient& c, HttpResp& r);
 [[nodiscard]] uint32_t parse_head(HttpResp& r);
-[[nodiscard]] uint32_t read_exact_body(HttpClient& c, uint64_t n, Buf& out);
-[[nodiscard]] uint32_t read_until_close(HttpClient& c, Buf& out);
-[[nodiscard]] uint32_t read_chunked(HttpClient& c, HttpResp& r);
+// A gzip or deflate body decoded while it arrives, so decoding overlaps the wait for the server;
+// undo_encoding finishes it. The body readers step it after every read when given one.
+struct BodyDecode {
+    uint8_t on;
+    deflate::InflateStream z;
+    Buf out;
+};
+void body_decode_new(BodyDecode& d, const uint8_t* coding, uint64_t n);
+void body_decode_free(BodyDecode& d);
+[[nodiscard]] uint32_t read_exact_body(HttpClient& c, uint64_t n, Buf& out, BodyDecode* dec = nullptr);
+[[nodiscard]] uint32_t read_until_close(HttpClient& c, Buf& out, BodyDecode* dec = nullptr);
+[[nodiscard]] uint32_t read_chunked(HttpClient& c, HttpResp& r, BodyDecode* dec = nullptr);
 [[nodiscard]] uint32_t read_line(HttpClient& c, Buf& out);
 uint64_t take_from_buffer(HttpClient& c, uint64_t n, Buf& out);
 int hex_value(uint8_t b);
@@ -322,7 +338,7 @@ int hex_value(uint8_t b);
 uint32_t parse_content_length(const uint8_t* v, uint64_t n, uint64_t& out);
 
 // ---- Interpretation (http_read.cpp)
-[[nodiscard]] uint32_t undo_encoding(HttpResp& r, const uint8_t* coding, uint64_t n);
+[[nodiscard]] uint32_t undo_encoding(HttpResp& r, const uint8_t* coding, uint64_t n, BodyDecode* dec = nullptr);
 void split_content_type(HttpResp& r);
 int64_t cache_control(const uint8_t* v, uint64_t n, uint8_t& storable, uint8_t& revalidate);
 uint64_t harvest_cookies(HttpClient& c, HttpResp& r, const Url& u);

@@ -151,7 +151,16 @@ uint32_t want_conn(HttpClient& c, const Url& u) {
 int pump(HttpClient& c, uint8_t& failed) {
     failed = 0;
     atmen(BREATH_READ);
-    if (!c.tls_on) (void)lesbar_warten(c.conn.fd, c.timeout_ms);  // the read below is bounded either way
+    uint64_t wait_ms = c.timeout_ms;
+    if (c.frist_us) {
+        const uint64_t now = tap_now_us();
+        if (now >= c.frist_us) {
+            failed = 1;
+            return 0;
+        }
+        const uint64_t left = (c.frist_us - now + 999) / 1000;
+        if (left < wait_ms) wait_ms = left;
+    }
     if (c.rbuf.cap - c.rbuf.len < READ_PIECE) {
         // Consumed bytes at the front are dropped before the buffer grows.
         if (c.rpos > 0 && c.rpos >= c.rbuf.len / 2) {
@@ -173,7 +182,18 @@ int pump(HttpClient& c, uint8_t& failed) {
             return 0;
         }
     } else {
-        Result<uint64_t> r = net::read(c.conn, c.rbuf.ptr + c.rbuf.len, READ_PIECE);
+        // With a breath hook, bytes already there are taken without a poll; only an empty socket
+        // waits in breathing slices. The read after the wait is bounded either way; past the
+        // deadline it is not made.
+        Result<uint64_t> r{NetAgain, 0};
+        if (atem_gesetzt()) r = net::read_now(c.conn, c.rbuf.ptr + c.rbuf.len, READ_PIECE);
+        if (r.status == NetAgain) {
+            if (lesbar_warten(c.conn.fd, wait_ms) == 0 && c.frist_us && tap_now_us() >= c.frist_us) {
+                failed = 1;
+                return 0;
+            }
+            r = net::read(c.conn, c.rbuf.ptr + c.rbuf.len, READ_PIECE);
+        }
         if (!r.ok()) {
             failed = 1;
             return 0;

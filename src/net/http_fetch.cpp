@@ -98,27 +98,25 @@ uint32_t exchange(HttpClient& c, const Url& u, const uint8_t* method, uint64_t m
     // An HTTP/1.0 connection persists only when the server says keep-alive (RFC 9112 9.3).
     if (r.head.ptr[7] == '0' && !(vn && ci_eq(v, vn, U("keep-alive"), 10))) r.reusable = 0;
     uint64_t t2 = tap_now_us();
+    BodyDecode dec;
+    vn = resp_header(r, "Content-Encoding", v);
+    body_decode_new(dec, v, vn);
     if (no_body) {
         r.wire_len = 0;
     } else if (chunked) {
-        e = read_chunked(c, r);
-        if (e) return fail_closed(c, e);
+        e = read_chunked(c, r, &dec);
     } else if (has_len) {
-        e = read_exact_body(c, clen, r.body);
-        if (e) return fail_closed(c, e);
+        e = read_exact_body(c, clen, r.body, &dec);
         r.wire_len = clen;
     } else {
-        e = read_until_close(c, r.body);
-        if (e) return fail_closed(c, e);
+        e = read_until_close(c, r.body, &dec);
         r.wire_len = r.body.len;
         r.reusable = 0;
     }
-    if (!c.keepalive) r.reusable = 0;
-    vn = resp_header(r, "Content-Encoding", v);
-    if (vn && r.body.len) {
-        e = undo_encoding(r, v, vn);
-        if (e) return fail_closed(c, e);
-    }
+    if (!e && !c.keepalive) r.reusable = 0;
+    if (!e && vn && r.body.len) e = undo_encoding(r, v, vn, &dec);
+    body_decode_free(dec);
+    if (e) return fail_closed(c, e);
     if (counters.on) counters.uebe_us += tap_now_us() - t2;
     split_content_type(r);
     (void)harvest_cookies(c, r, u);

@@ -148,8 +148,10 @@ uint32_t policy_url(HttpClient& c, Url& u, Buf& text) {
         return UrlErr;
     if (c.initiator_len && c.initiator_https) {
         uint32_t verdict = https::mixed_verdict(1, u, c.kind);
-        if (verdict == https::BLOCK) return Blocked;
-        if (verdict == https::UPGRADE && !https::mixed_upgrade_url(u, u)) return Blocked;
+        if (verdict == https::BLOCK || (verdict == https::UPGRADE && !https::mixed_upgrade_url(u, u))) {
+            c.mixed_blocked++;
+            return Blocked;
+        }
     }
     text.len = 0;
     url::url_write(u, text);

@@ -101,7 +101,29 @@ uint64_t take_from_buffer(HttpClient& c, uint64_t n, Buf& out) {
     return k;
 }
 
-uint32_t read_exact_body(HttpClient& c, uint64_t n, Buf& out) {
+static const uint8_t* U(const char* s) { return reinterpret_cast<const uint8_t*>(s); }
+
+void body_decode_new(BodyDecode& d, const uint8_t* coding, uint64_t n) {
+    d.on = 0;
+    mem::buf_new(d.out);
+    uint32_t framing = 0;
+    if (ci_eq(coding, n, U("gzip"), 4) || ci_eq(coding, n, U("x-gzip"), 6)) framing = deflate::STREAM_GZIP;
+    else if (ci_eq(coding, n, U("deflate"), 7)) framing = deflate::STREAM_ZLIB;
+    if (!framing) return;
+    deflate::stream_new(d.z, framing, d.out);
+    d.on = 1;
+}
+
+void body_decode_free(BodyDecode& d) {
+    mem::buf_free(d.out);
+    d.on = 0;
+}
+
+static void body_decode_step(BodyDecode* d, const Buf& body) {
+    if (d && d->on) deflate::stream_step(d->z, body.ptr, body.len, d->out, BODY_MAX);
+}
+
+uint32_t read_exact_body(HttpClient& c, uint64_t n, Buf& out, BodyDecode* dec) {
     if (n > BODY_MAX) return TooLarge;
     mem::buf_reserve(out, out.len + n);
     uint64_t got = take_from_buffer(c, n, out);
@@ -109,17 +131,19 @@ uint32_t read_exact_body(HttpClient& c, uint64_t n, Buf& out) {
         uint8_t failed = 0;
         if (!pump(c, failed)) return failed ? Recv : Body;
         got += take_from_buffer(c, n - got, out);
+        body_decode_step(dec, out);
     }
     return HttpOk;
 }
 
-uint32_t read_until_close(HttpClient& c, Buf& out) {
+uint32_t read_until_close(HttpClient& c, Buf& out, BodyDecode* dec) {
     uint64_t total = take_from_buffer(c, BODY_MAX, out);
     for (;;) {
         if (total >= BODY_MAX) return TooLarge;
         uint8_t failed = 0;
         if (!pump(c, failed)) return failed ? Recv : HttpOk;
         total += take_from_buffer(c, BODY_MAX - total, out);
+        body_decode_step(dec, out);
     }
 }
 
@@ -152,7 +176,7 @@ int hex_value(uint8_t b) {
     return -1;
 }
 
-uint32_t read_chunked(HttpClient& c, HttpResp& r) {
+uint32_t read_chunked(HttpClient& c, HttpResp& r, BodyDecode* dec) {
     Buf line;
     mem::buf_new(line);
     uint64_t total = 0;
@@ -195,7 +219,7 @@ uint32_t read_chunked(HttpClient& c, HttpResp& r) {
             break;
         }
         r.chunks++;
-        if (read_exact_body(c, size, r.body) != HttpOk) {
+        if (read_exact_body(c, size, r.body, dec) != HttpOk) {
             e = Body;
             break;
         }
@@ -230,17 +254,23 @@ uint32_t parse_content_length(const uint8_t* v, uint64_t n, uint64_t& out) {
     return HttpOk;
 }
 
-static const uint8_t* U(const char* s) { return reinterpret_cast<const uint8_t*>(s); }
-
-uint32_t undo_encoding(HttpResp& r, const uint8_t* coding, uint64_t n) {
+uint32_t undo_encoding(HttpResp& r, const uint8_t* coding, uint64_t n, BodyDecode* dec) {
     if (n == 0 || ci_eq(coding, n, U("identity"), 8)) return HttpOk;
     Buf tmp;
     mem::buf_new(tmp);
+    const bool streamed = dec && dec->on;
+    if (streamed) {
+        tmp = dec->out;  // carries on with what was decoded while the body arrived
+        mem::buf_new(dec->out);
+        dec->on = 0;
+    }
     deflate::InflateResult res{deflate::INFL_BAD_DATA, 0};
     if (ci_eq(coding, n, U("gzip"), 4) || ci_eq(coding, n, U("x-gzip"), 6)) {
-        res = deflate::gzip_decompress(r.body.ptr, r.body.len, tmp, BODY_MAX);
+        res = streamed ? deflate::stream_finish(dec->z, r.body.ptr, r.body.len, tmp, BODY_MAX)
+                       : deflate::gzip_decompress(r.body.ptr, r.body.len, tmp, BODY_MAX);
     } else if (ci_eq(coding, n, U("deflate"), 7)) {
-        res = deflate::zlib_decompress(r.body.ptr, r.body.len, tmp, BODY_MAX);
+        res = streamed ? deflate::stream_finish(dec->z, r.body.ptr, r.body.len, tmp, BODY_MAX)
+                       : deflate::zlib_decompress(r.body.ptr, r.body.len, tmp, BODY_MAX);
         if (res.status != deflate::INFL_OK && res.status != deflate::INFL_LIMIT) {
             tmp.len = 0;
             res = deflate::inflate_into(r.body.ptr, r.body.len, tmp, BODY_MAX);

@@ -60,6 +60,10 @@ uint64_t load_trust(HttpTlsState& s, const char* path) {
     return added;
 }
 
+// Record reads wait in breathing slices like the client's plain reads; with no breath hook set
+// this returns at once and the read blocks as before.
+static void wait_tls(int32_t fd) { (void)http::lesbar_warten(fd, http::DEFAULT_TIMEOUT_MS); }
+
 static uint32_t hs13(void* ctx, TcpConn& conn, const uint8_t* name, uint64_t n, uint8_t, uint64_t now,
                      uint32_t& minor, uint32_t& suite, uint32_t& reason) {
     HttpTlsState& s = *static_cast<HttpTlsState*>(ctx);
@@ -67,6 +71,7 @@ static uint32_t hs13(void* ctx, TcpConn& conn, const uint8_t* name, uint64_t n, 
     // The TLS layer leaves the server name out for an IP literal itself; the name still checks
     // the certificate.
     if (!tls::tls_init(s.tls, conn, s.trust, name, n, now)) return tls::TLS_PROTOCOL;
+    s.tls.wait_readable = wait_tls;
     s.minor = 3;
     TlsErr e = tls::tls_handshake(s.tls);
     reason = s.tls.verify_reason;
@@ -87,6 +92,7 @@ static uint32_t hs12(void* ctx, TcpConn& conn, const uint8_t* name, uint64_t n, 
     HttpTlsState& s = *static_cast<HttpTlsState*>(ctx);
     release(s);
     if (!tls12::tls12_init(s.tls12, conn, s.trust, name, n, now)) return 3;
+    s.tls12.wait_readable = wait_tls;
     s.minor = 2;
     Tls12Err e = tls12::tls12_handshake(s.tls12);
     reason = s.tls12.verify_reason;

@@ -26,6 +26,29 @@ Result<uint64_t> read(TcpConn& c, uint8_t* buf, uint64_t cap) {
     }
 }
 
+Result<uint64_t> read_now(TcpConn& c, uint8_t* buf, uint64_t cap) {
+    if (cap == 0) return {NetOk, 0};
+    for (;;) {
+        int64_t r = sys::recvfrom(c.fd, buf, cap, sys::MSG_DONTWAIT_, nullptr, nullptr);
+        if (r == -sys::EINTR_) continue;
+        if (r == -sys::EAGAIN_) return {NetAgain, 0};
+        if (failed(r)) {
+            c.err = int32_t(r);
+            return {NetIo, 0};
+        }
+        return {NetOk, uint64_t(r)};
+    }
+}
+
+Result<uint64_t> read_waiting(TcpConn& c, uint8_t* buf, uint64_t cap, void (*wait)(int32_t fd)) {
+    if (wait) {
+        Result<uint64_t> r = read_now(c, buf, cap);
+        if (r.status != NetAgain) return r;
+        wait(c.fd);
+    }
+    return read(c, buf, cap);
+}
+
 Result<uint64_t> write(TcpConn& c, const uint8_t* p, uint64_t n) {
     if (n == 0) return {NetOk, 0};
     for (;;) {

@@ -29,6 +29,7 @@ enum NetErr : uint32_t {
     NetAddress = 7,
     NetIo = 8,
     NetClosed = 9,
+    NetAgain = 10,  // nothing to read yet
 };
 
 namespace net {
@@ -37,6 +38,11 @@ constexpr uint64_t UNIX_PATH_CAP = 108;
 constexpr int32_t BACKLOG = 128;
 
 Result<uint64_t> read(TcpConn& c, uint8_t* buf, uint64_t cap);
+// Takes what has arrived without waiting; NetAgain when nothing has.
+Result<uint64_t> read_now(TcpConn& c, uint8_t* buf, uint64_t cap);
+// With wait given, waits through wait(fd) only when nothing has arrived, then reads as read does:
+// data already there costs the one call. Without wait, read.
+Result<uint64_t> read_waiting(TcpConn& c, uint8_t* buf, uint64_t cap, void (*wait)(int32_t fd));
 Result<uint64_t> write(TcpConn& c, const uint8_t* p, uint64_t n);
 Result<uint32_t> set_timeout(TcpConn& c, uint64_t ms);
 Result<uint32_t> set_no_delay(TcpConn& c, uint8_t on);

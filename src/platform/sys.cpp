@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/random.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,8 @@ int64_t lseek(int32_t fd, int64_t off, int32_t whence) { return res(::lseek(fd, 
 int64_t mkdir(const char* path, uint32_t mode) { return res(::mkdir(path, mode)); }
 int64_t rename(const char* from, const char* to) { return res(::rename(from, to)); }
 int64_t unlink(const char* path) { return res(::unlink(path)); }
+int64_t fsync(int32_t fd) { return res(::fsync(fd)); }
+int64_t fchmod(int32_t fd, uint32_t mode) { return res(::fchmod(fd, mode)); }
 
 int64_t fstat(int32_t fd, FileInfo& out) {
     struct stat st;
@@ -35,6 +38,8 @@ int64_t fstat(int32_t fd, FileInfo& out) {
     out.is_regular = S_ISREG(st.st_mode) ? 1 : 0;
     return 0;
 }
+
+int64_t flock(int32_t fd, int32_t op) { return res(::flock(fd, op)); }
 
 int64_t mmap(void* addr, uint64_t len, int32_t prot, int32_t flags, int32_t fd, int64_t off) {
     void* p = ::mmap(addr, len, prot, flags, fd, off);

@@ -17,6 +17,9 @@ int64_t lseek(int32_t fd, int64_t off, int32_t whence);
 int64_t mkdir(const char* path, uint32_t mode);
 int64_t rename(const char* from, const char* to);
 int64_t unlink(const char* path);
+// Flushes a file's (or a directory's) data to the device.
+int64_t fsync(int32_t fd);
+int64_t fchmod(int32_t fd, uint32_t mode);
 // What fstat says of an open file: its size and whether it is a directory or a regular file.
 struct FileInfo {
     uint64_t size;
@@ -24,6 +27,8 @@ struct FileInfo {
     uint32_t is_regular;
 };
 int64_t fstat(int32_t fd, FileInfo& out);
+// An advisory lock on the whole file (LOCK_EX, LOCK_NB, LOCK_UN), held by the open file description.
+int64_t flock(int32_t fd, int32_t op);
 
 // Memory. mmap answers the address as an integer, or a failure code.
 int64_t mmap(void* addr, uint64_t len, int32_t prot, int32_t flags, int32_t fd, int64_t off);
@@ -75,6 +80,12 @@ constexpr int32_t O_TRUNC = 01000;
 constexpr int32_t O_APPEND = 02000;
 constexpr int32_t O_NONBLOCK = 04000;
 constexpr int32_t O_CLOEXEC = 02000000;
+constexpr int32_t O_DIRECTORY = 0200000;
+constexpr int32_t O_NOFOLLOW = 0400000;
+constexpr int64_t ERR_INTR = -4;  // a call cut short by a signal
+constexpr int32_t LOCK_EX = 2;
+constexpr int32_t LOCK_NB = 4;
+constexpr int32_t LOCK_UN = 8;
 constexpr int32_t SEEK_SET_ = 0;
 constexpr int32_t SEEK_CUR_ = 1;
 constexpr int32_t SEEK_END_ = 2;
@@ -108,6 +119,7 @@ constexpr int32_t SO_RCVTIMEO_ = 20;
 constexpr int32_t SO_SNDTIMEO_ = 21;
 constexpr int32_t IPPROTO_TCP_ = 6;
 constexpr int32_t TCP_NODELAY_ = 1;
+constexpr int32_t MSG_DONTWAIT_ = 0x40;
 constexpr int32_t MSG_NOSIGNAL_ = 0x4000;
 constexpr int32_t SHUT_WR_ = 1;
 constexpr int32_t F_GETFL_ = 3;

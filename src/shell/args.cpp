@@ -2,6 +2,8 @@
 
 #include "platform/sys.h"
 
+extern char** environ;
+
 namespace tamrel_app {
 namespace {
 
@@ -24,7 +26,7 @@ int64_t push_digit(int64_t v, int d) {
 ArgBlock args_of(int argc, const char* const* argv) {
     uint64_t n = argc > 0 ? uint64_t(argc) : 0;
     if (n > ARGS_MAX) n = ARGS_MAX;
-    return ArgBlock{n, argv};
+    return ArgBlock{n, argv, environ};
 }
 
 bool ist_schalter(const char* text) { return text && text[0] == '-' && text[1] == '-'; }
@@ -81,6 +83,42 @@ bool zerlege_bxh(const char* text, uint64_t len, int64_t& width, int64_t& height
     width = v[0];
     height = v[1];
     return true;
+}
+
+void neben_exe(const ArgBlock& a, const char* name, uint64_t name_len, Buf& out) {
+    mem::buf_clear(out);
+    const char* exe = a.count > 0 && a.args ? a.args[0] : nullptr;
+    const uint64_t n = len_of(exe);
+    uint64_t ende = 0;
+    for (uint64_t i = 0; i < n; i++)
+        if (exe[i] == '/' || exe[i] == '\\') ende = i + 1;
+    mem::buf_append(out, exe, ende);
+    mem::buf_append(out, name, name_len);
+    mem::buf_push(out, 0);
+}
+
+int64_t farbe_von(const char* text, uint64_t len) {
+    int64_t v = 0;
+    uint32_t ziffern = 0;
+    for (uint64_t i = 0; i < len; i++) {
+        const char c = text[i];
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else if (c == '#') continue;
+        else return -1;
+        if (++ziffern > 6) return -1;
+        v = v * 16 + d;
+    }
+    return ziffern == 6 ? v : -1;
+}
+
+uint32_t theme_modus(const char* text, uint64_t len) {
+    if (len == 0) return 0;
+    char c = text[0];
+    if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    return c == 'd' ? 2 : c == 'l' ? 1 : 0;
 }
 
 SeiteFehler seite_lesen(const char* path, Buf& in, uint64_t max) {

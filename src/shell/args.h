@@ -8,13 +8,15 @@
 // The arguments as the process got them; index 0 is the program path.
 struct ArgBlock {
     uint64_t count;
-    const char* const* args;  // count zero-terminated UTF-8 texts
+    const char* const* args;          // count zero-terminated UTF-8 texts
+    const char* const* env = nullptr;  // NAME=value entries ended by a null pointer; null: none
 };
 
 namespace tamrel_app {
 
 constexpr uint64_t ARGS_MAX = 500;  // entries kept, the program path included
 
+// With the process's environment.
 ArgBlock args_of(int argc, const char* const* argv);
 // True for a text of at least two bytes starting with "--".
 bool ist_schalter(const char* text);
@@ -30,6 +32,14 @@ int64_t zahl_von(const char* text, uint64_t len);
 // digits, the separator and digits, and both numbers are above 0: "0x0", "800", "x600", "-5x-5"
 // and "10x20x30" are refused.
 [[nodiscard]] bool zerlege_bxh(const char* text, uint64_t len, int64_t& width, int64_t& height);
+
+// Empties out, then appends the folder of argument 0 (up to its last "/" or backslash; nothing when it has
+// neither or is missing), the file name and a zero byte.
+void neben_exe(const ArgBlock& a, const char* name, uint64_t name_len, Buf& out);
+// 0xRRGGBB from exactly six hexadecimal digits, "#" skipped wherever it stands; -1 otherwise.
+int64_t farbe_von(const char* text, uint64_t len);
+// The theme mode of a "--theme=" value by its first letter: d/D 2 (dark), l/L 1 (light), else 0.
+uint32_t theme_modus(const char* text, uint64_t len);
 
 constexpr uint64_t SEITE_MAX = uint64_t(1) << 30;  // the largest page the command line reads
 

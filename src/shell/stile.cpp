@@ -1,5 +1,6 @@
 #include "shell/stile.h"
 
+#include "page/hit.h"
 #include "page/vorrang.h"
 #include "platform/sys.h"
 #include "shell/linkscan.h"
@@ -26,7 +27,11 @@ void append(Buf& b, const uint8_t* p, uint64_t n) {
     b.len += n;
 }
 
+}  // namespace
+
 bool is_file(const Url& u) { return u.scheme_len == 4 && url::ci_equal(u.scheme, 4, reinterpret_cast<const uint8_t*>("file"), 4); }
+
+namespace {
 
 uint8_t hex(uint8_t c) {
     if (c >= '0' && c <= '9') return uint8_t(c - '0');
@@ -35,8 +40,8 @@ uint8_t hex(uint8_t c) {
     return 0xFF;
 }
 
-// A file: address as a local path: the host empty or "localhost", the query cut, percent escapes
-// decoded; a NUL anywhere refuses it.
+}  // namespace
+
 bool datei_pfad(const Url& u, char* out, uint64_t cap) {
     if (u.host_len && !url::ci_equal(u.host, u.host_len, reinterpret_cast<const uint8_t*>("localhost"), 9)) return false;
     uint64_t w = 0;
@@ -54,8 +59,6 @@ bool datei_pfad(const Url& u, char* out, uint64_t cap) {
     return true;
 }
 
-// A regular file's bytes appended to body; anything else (directories, pipes, devices, files over
-// the limit) is refused without waiting.
 bool datei_lesen(const char* path, Buf& body) {
     const int64_t fd = sys::open(path, sys::O_RDONLY | sys::O_CLOEXEC | sys::O_NONBLOCK, 0);
     if (sys::failed(fd)) return false;
@@ -77,6 +80,8 @@ bool datei_lesen(const char* path, Buf& body) {
     return ok;
 }
 
+namespace {
+
 // One sheet into body: local files only for a local page, everything else through the hook.
 // True when the sheet is accepted (a 200 answer, or a readable file).
 bool sheet_holen(HttpClient* client, bool page_local, const Url& u, const Buf& text, Buf& body) {
@@ -89,8 +94,8 @@ bool sheet_holen(HttpClient* client, bool page_local, const Url& u, const Buf& t
     return stil_fetch_hook(client, text.ptr, text.len, body) == 200;
 }
 
-// An address; "file:///dir/x.css" has no host, which the parser wants, so it is read as
-// "file://localhost/dir/x.css". base may be null.
+}  // namespace
+
 bool adresse_parsen(const Url* base, const uint8_t* p, uint64_t n, Url& out) {
     static const uint8_t lh[] = "file://localhost";
     uint64_t s = 0;
@@ -103,6 +108,8 @@ bool adresse_parsen(const Url* base, const uint8_t* p, uint64_t n, Url& out) {
     }
     return url::url_parse_rel(base, p, n, out) == 1;
 }
+
+namespace {
 
 // Decodes the link's href into the zeroed buffer and resolves it; the decoding count in refs.
 bool href_aufloesen(const uint8_t* text, uint64_t off, uint64_t n, const Url& base, Url& out, uint64_t* refs) {
@@ -301,6 +308,84 @@ void sheets_prefetch(HttpClient* client, const uint8_t* text, uint64_t len, cons
     mem::buf_free(list);
 }
 
+namespace {
+
+bool ident_byte(uint8_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c >= 0x80;
+}
+
+// One url() value at p[a, e) (quotes already taken off) written resolved against the sheet, in
+// double quotes; false when it stays as written (empty, a fragment, or already absolute).
+bool url_neu(const uint8_t* p, uint64_t a, uint64_t e, const uint8_t* base, uint64_t base_n, Buf& tmp, Buf& out) {
+    if (e <= a || p[a] == '#' || hit::scheme_len(p + a, e - a) != 0) return false;
+    if (!url::url_aufloesen_hit(base, base_n, p + a, e - a, tmp) || tmp.len == 0) return false;
+    for (uint64_t i = 0; i < tmp.len; i++)
+        if (tmp.ptr[i] == '"' || tmp.ptr[i] == '\\' || tmp.ptr[i] < 0x20) return false;
+    mem::buf_push(out, '"');
+    append(out, tmp.ptr, tmp.len);
+    mem::buf_push(out, '"');
+    return true;
+}
+
+}  // namespace
+
+void urls_absolut(const uint8_t* p, uint64_t n, const uint8_t* base, uint64_t base_n, Buf& out) {
+    Buf tmp;
+    mem::buf_init(tmp);
+    uint64_t i = 0, copied = 0;
+    while (i < n) {
+        const uint8_t c = p[i];
+        if (c == '/' && i + 1 < n && p[i + 1] == '*') {
+            i += 2;
+            while (i + 1 < n && !(p[i] == '*' && p[i + 1] == '/')) i++;
+            i = i + 2 < n ? i + 2 : n;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            i++;
+            while (i < n && p[i] != c && p[i] != '\n') i += p[i] == '\\' ? 2 : 1;
+            i = i + 1 < n ? i + 1 : n;
+            continue;
+        }
+        if (c == '\\') {
+            i += 2;
+            continue;
+        }
+        if (!((c | 0x20) == 'u' && (i == 0 || !ident_byte(p[i - 1])) && wort_bei(p, n, i, "url(", 4))) {
+            i++;
+            continue;
+        }
+        uint64_t j = i + 4;
+        while (j < n && ist_leerraum(p[j])) j++;
+        uint64_t a = j, e = j, end = j;
+        if (j < n && (p[j] == '"' || p[j] == '\'')) {
+            const uint8_t q = p[j];
+            a = e = j + 1;
+            while (e < n && p[e] != q && p[e] != '\n' && p[e] != '\\') e++;
+            if (e >= n || p[e] != q) {
+                i = j;
+                continue;
+            }
+            end = e + 1;
+        } else {
+            while (e < n && p[e] != ')' && !ist_leerraum(p[e]) && p[e] != '"' && p[e] != '\'' && p[e] != '(' &&
+                   p[e] != '\\')
+                e++;
+            end = e;
+        }
+        const uint64_t mark = out.len;
+        append(out, p + copied, j - copied);
+        if (url_neu(p, a, e, base, base_n, tmp, out)) {
+            copied = end;
+        } else {
+            out.len = mark;
+        }
+        i = end > i + 4 ? end : i + 4;
+    }
+    append(out, p + copied, n - copied);
+    mem::buf_free(tmp);
+}
+
 void hole_stile(HttpClient* client, const uint8_t* page_url, uint64_t url_n, const uint8_t* text, uint64_t len,
                 Buf& css) {
     css.len = 0;
@@ -345,12 +430,12 @@ void hole_stile(HttpClient* client, const uint8_t* page_url, uint64_t url_n, con
         const uint8_t* piped = nullptr;
         uint64_t m = strip_suche(strip, addr.ptr, addr.len, &piped);
         if (m > 0) {
-            append(css, piped, m);
+            urls_absolut(piped, m, addr.ptr, addr.len, css);
             mem::buf_push(css, '\n');
             stil_zaehler.taken++;
             stil_zaehler.piped++;
         } else if (sheet_holen(client, page_local, u, addr, body)) {
-            append(css, body.ptr, body.len);
+            urls_absolut(body.ptr, body.len, addr.ptr, addr.len, css);
             mem::buf_push(css, '\n');
             stil_zaehler.taken++;
         } else {

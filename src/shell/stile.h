@@ -71,6 +71,22 @@ bool fremder_medientyp(const uint8_t* text, uint64_t start, uint64_t end);
 void merken(Buf& seen, const uint8_t* url, uint64_t n);
 bool schon_geholt(const Buf& seen, const uint8_t* url, uint64_t n);
 
+// Addresses and local files, shared with the image loader.
+// An address; "file:///dir/x.css" has no host, which the parser wants, so it is read as
+// "file://localhost/dir/x.css". base may be null.
+bool adresse_parsen(const Url* base, const uint8_t* p, uint64_t n, Url& out);
+bool is_file(const Url& u);
+// A file: address as a local path: the host empty or "localhost", the query cut, percent escapes
+// decoded; a NUL anywhere refuses it.
+bool datei_pfad(const Url& u, char* out, uint64_t cap);
+// A regular file's bytes appended to body; anything else (directories, pipes, devices, files over
+// STIL_DATEI_MAX) is refused without waiting.
+bool datei_lesen(const char* path, Buf& body);
+
+// Appends a sheet's text to out with every relative url() resolved against the sheet's own
+// address (written in double quotes): the collected text is read against the page's address.
+void urls_absolut(const uint8_t* p, uint64_t n, const uint8_t* base, uint64_t base_n, Buf& out);
+
 // The body of the first strip entry with exactly this address; 0 when none.
 uint64_t strip_suche(const Buf& strip, const uint8_t* url, uint64_t n, const uint8_t** body);
 

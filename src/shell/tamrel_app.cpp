@@ -1,6 +1,7 @@
 #include "shell/tamrel_app.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "css/cascade_values.h"
@@ -12,6 +13,7 @@
 #include "image/jpeg.h"
 #include "image/paint.h"
 #include "image/png.h"
+#include "net/https.h"
 #include "net/url.h"
 #include "page/page.h"
 #include "page/page_link.h"
@@ -21,14 +23,25 @@
 #include "platform/sys.h"
 #include "shell/atem.h"
 #include "shell/brand.h"
+#include "shell/chrome.h"
 #include "shell/clock.h"
 #include "shell/lang.h"
+#include "shell/menue.h"
 #include "shell/page_fonts.h"
 #include "shell/page_text.h"
 #include "shell/scroll.h"
+#include "shell/tamrel_app_bilder.h"
+#include "shell/tamrel_app_chrome.h"
+#include "shell/tamrel_app_feld.h"
+#include "shell/tamrel_app_konto.h"
+#include "shell/tamrel_app_laden.h"
 #include "shell/tamrel_app_malen.h"
+#include "shell/tamrel_app_page_input.h"
+#include "shell/tamrel_app_profil.h"
+#include "shell/tamrel_app_seite.h"
 #include "shell/tamrel_app_seitenschalter.h"
 #include "shell/tamrel_app_sicht.h"
+#include "shell/theme.h"
 #include "shell/ua_data.h"
 #include "shell/updcheck.h"
 #include "shell/window.h"
@@ -45,7 +58,6 @@ constexpr int64_t RESIZE_WAIT_MS = 30;
 constexpr uint64_t TABS_MAX = 32;
 constexpr double STEP_PX = 60;   // a wheel notch or an arrow key, device pixels
 constexpr double PAGE_PX = 600;  // Page Up and Down, the space bar
-constexpr uint64_t ADDRESS_MAX = 8192;
 
 void say(const char* s) {
     uint64_t n = 0;
@@ -94,39 +106,9 @@ void page_address(const char* page, const Buf& path, Buf& out) {
     mem::buf_append(out, path.ptr, path.len - 1);  // without its closing zero
 }
 
-// Brings every pending image of the store in: data: addresses decoded in place, file: addresses
-// read; anything else (no network here) and every failure is recorded as an image that did not
-// decode, so it is not listed again. Answers the number of entries added.
-uint64_t load_images(ImageStore& store) {
-    constexpr uint64_t IMAGE_FILE_MAX = uint64_t(64) << 20;
-    uint64_t added = 0;
-    Buf key, body, path;
-    mem::buf_init(key);
-    mem::buf_init(body);
-    mem::buf_init(path);
-    const uint64_t n = images::pending_count(store);
-    for (uint64_t i = 0; i < n; i++) {
-        uint64_t len = 0;
-        const uint8_t* p = images::pending_at(store, i, &len);
-        key.len = 0;
-        mem::buf_append(key, p, len);  // the pending list is rebuilt by the next walk
-        body.len = 0;
-        if (!images::data_url_bytes(key.ptr, key.len, body)) {
-            body.len = 0;
-            mem::buf_push(key, 0);
-            const bool read = key.len > 5 && starts_file(reinterpret_cast<const char*>(key.ptr)) &&
-                              path_of(reinterpret_cast<const char*>(key.ptr), path) &&
-                              seite_lesen(reinterpret_cast<const char*>(path.ptr), body, IMAGE_FILE_MAX) == SEITE_OK;
-            if (!read) body.len = 0;
-            key.len--;
-        }
-        if (images::img_store_add(store, key.ptr, key.len, body.ptr, body.len) >= 0) added++;
-    }
-    mem::buf_free(key);
-    mem::buf_free(body);
-    mem::buf_free(path);
-    return added;
-}
+// Brings every pending image of the store in through the page image loader (data:, file: of a
+// local page, http and https over the client). Answers the number of entries added.
+uint64_t load_images(PageSession& s) { return hole_bilder(s.client, s.final_url.ptr, s.final_url.len, *s.images); }
 
 // ---- What the run owns
 
@@ -141,8 +123,6 @@ struct TurnState {
     uint8_t redraw;        // paint a frame at the head of the next turn
     uint8_t relayout;      // lay the page out for the current viewport first
     uint8_t quit;
-    uint8_t editing;       // the address field has the keyboard
-    uint8_t edit_fresh;    // the next character replaces the whole field
     uint64_t resize_at;    // monotonic time of the last size change not yet applied; 0 none
     uint64_t bench_frames;
     uint64_t bench_step;
@@ -154,23 +134,38 @@ struct Run {
     Window win;
     FrameScheduler sched;
     UpdateCheck upd;
+    ProfilStart prof;  // the window run's profile: lock, settings, start address, User-Agent
     TurnState turn;
     Painter painter;  // the page area at device pixels
     FontSet* fonts;
     ImageStore* store;
-    Buf ua;
-    Buf html;
-    Buf edit;  // the address field's text while editing
+    PageSession sess;  // the shown page's records, filled by each load
     Tab tabs[TABS_MAX];
     uint64_t tabs_n;
     uint64_t tab;
     page::Built built;
     bool have_page;
-    bool batch;
-    uint64_t head;  // head row height in window pixels
+    uint64_t head;  // the page area's top in window pixels (tab row and head row)
+    uint64_t left;  // the page area's left edge (the left tab column)
+    Chrome chrome;
+    ColorSet colors;
+    TabSet* tabset;
+    MainMenu menu;
+    ShellRefs refs;
+    ProfilePaths paths;
+    RecordStore hist;
+    RecordStore marks;
+    uint32_t zone;    // head-row hover zone
+    uint32_t strip;   // tab-strip hover code
+    bool windowed;    // a window with chrome (no batch render)
+    bool has_accent;  // --akzent= gave a colour, applied again on a theme change
+    uint64_t rest_since;  // when the pointer came to rest on the tab it is over; 0 none
+    int64_t rest_x;
+    uint32_t accent;
     uint64_t start_us;
     uint64_t first_frame_us;  // 0 until the first frame with a page was presented
     uint64_t frames;
+    const ArgBlock* args;
 };
 
 Run* R = nullptr;  // the run's records, published for the hooks
@@ -179,14 +174,21 @@ page::Built g_built_root;  // rooted: the shown page
 PaintOpSlot g_slot;          // the shown page's paint ops (rooted), built once per layout
 ScrollState g_scroll;        // the shown page's scroll position, device pixels
 uint64_t g_step_at = 0;      // when the smooth scroll last advanced
-// What the page canvas and the back buffer's page area show: valid, at this device row.
+// What the page canvas and the page area's kept frame show: valid, at this device row.
 bool g_area_ok = false;
 int64_t g_area_pos = 0;
+uint64_t g_ruhezeit_ms = 0;  // --ruhezeit=: the main loop ends after this much quiet after a load
 
 double ratio() { return view_scale.dpr; }
-// The page area in device pixels: the whole surface in the batch modes, else below the head row.
-int64_t area_w() { return R->batch ? int64_t(window::width(R->win)) : sicht_w(int64_t(window::width(R->win))); }
-int64_t area_h() { return R->batch ? int64_t(window::height(R->win)) : sicht_h(int64_t(window::height(R->win))); }
+// The page area in device pixels: right of the left tab column, below the head row.
+int64_t area_w() {
+    const uint64_t w = window::width(R->win);
+    return int64_t(w > R->left ? w - R->left : 1);
+}
+int64_t area_h() {
+    const uint64_t h = window::height(R->win);
+    return int64_t(h > R->head ? h - R->head : 1);
+}
 double css_w() { return double(area_w()) / ratio(); }
 double css_h() { return double(area_h()) / ratio(); }
 Tab& cur() { return R->tabs[R->tab]; }
@@ -208,34 +210,20 @@ void area_new_page() {
     g_area_ok = false;
 }
 
-// ---- Page loading (the loader's stand-in: local files and the built-in pages, never the network)
-
-const char NEWTAB_HTML[] =
-    "<!doctype html><title>Neuer Tab</title><style>body{font-family:sans-serif;margin:0;background:#f4f4f6}"
-    "main{margin:18vh auto;width:32em;text-align:center;color:#333}h1{font-weight:300;font-size:2.4em}"
-    "</style><main><h1>Tamrel</h1><p>Strg+L und eine Adresse eingeben.</p></main>";
-
-void error_page(const char* why, const Buf& address) {
-    static const char a[] =
-        "<!doctype html><title>Fehler</title><style>body{font-family:sans-serif;margin:3em;color:#333}</style>"
-        "<h1>Diese Seite kann nicht angezeigt werden</h1><p>";
-    R->html.len = 0;
-    mem::buf_append(R->html, a, sizeof a - 1);
-    for (const char* p = why; *p; p++) mem::buf_push(R->html, uint8_t(*p));
-    static const char b[] = "</p><p><code>";
-    mem::buf_append(R->html, b, sizeof b - 1);
-    for (uint64_t i = 0; i < address.len && i < 2000; i++) {
-        const uint8_t c = address.ptr[i];
-        if (c == '<') mem::buf_append(R->html, "&lt;", 4);
-        else if (c == '&') mem::buf_append(R->html, "&amp;", 5);
-        else mem::buf_push(R->html, c);
-    }
-    mem::buf_append(R->html, "</code></p>", 11);
-}
+// ---- Page loading
 
 void set_title() {
     uint8_t t[512];
-    uint64_t n = R->have_page ? page::page_titel(R->html.ptr, R->html.len, t, 400) : 0;
+    uint64_t n = 0;
+    for (; n < lade.titel_len && n < 400; n++) t[n] = lade.titel[n];
+    if (R->tabset) {
+        chrome::reiter_titel_setzen(*R->tabset, R->tab, t, n);
+        chrome::reiter_adr_setzen(*R->tabset, R->tab, cur().address.ptr, cur().address.len);
+        if (lade.favicon_present)  // RGBA words, bytes R, G, B, A in memory
+            chrome::reiter_fav_setzen(*R->tabset, R->tab, reinterpret_cast<const uint8_t*>(lade.favicon), FAVICON_SEITE);
+        else
+            chrome::reiter_fav_loeschen(*R->tabset, R->tab);
+    }
     if (n == 0) {
         const Buf& a = cur().address;
         for (; n < a.len && n < 400; n++) t[n] = a.ptr[n];
@@ -245,55 +233,74 @@ void set_title() {
     (void)window::title(R->win, t, n);
 }
 
-// Builds the page from R->html for the current viewport, with its images.
-void build_page(const Buf& address) {
-    cascade::set_viewport(css_w(), css_h());
-    images::img_store_seite(*R->store, address.ptr, address.len);
-    const uint32_t stage = vorrang::vorrang_grund_setzen(vorrang::GRUND_LOAD);
-    vorrang::blockade_start(vorrang::GRUND_LOAD);
-    R->have_page = page::page_build(g_run, R->html.ptr, R->html.len, R->ua.ptr, R->ua.len, nullptr, nullptr, 0, css_w(),
-                                    css_h(), R->fonts, R->store, R->built);
-    for (int round = 0; R->have_page && round < 2 && images::pending_count(*R->store) > 0; round++) {
-        if (load_images(*R->store) == 0) break;
-        page::page_fluss_zwang(true);
-        page::Built again;
-        if (page::page_relayout(g_run, R->fonts, R->store, css_w(), css_h(), again)) R->built = again;
-    }
-    vorrang::blockade_ende();
-    (void)vorrang::vorrang_grund_setzen(stage);
-    g_built_root = R->built;
+// The session's page becomes the one the window shows.
+void take_page() {
+    PageSession& s = R->sess;
+    R->have_page = s.page_kind == SEITE_DOKUMENT && s.built.root != nullptr;
+    R->built = s.built;
+    g_built_root = s.built;
     area_new_page();
 }
 
-// Loads an address into the current tab: a local file, the new-tab page for an empty address, an
-// error page for anything else. record: append it to the tab's back/forward list.
+void session_view() {
+    PageSession& s = R->sess;
+    s.win_w = window::width(R->win);
+    s.win_h = window::height(R->win);
+    s.css_w = css_w();
+    s.css_h = css_h();
+    s.dark = window::dark(R->win) ? 1 : 0;
+}
+
+// Builds the kept page's body again for the current viewport (no fetch).
+void build_page() {
+    session_view();
+    if (neu_aufbauen(R->sess)) take_page();
+}
+
+void frame();
+
+void zeigen_hook() {
+    take_page();
+    frame();
+}
+
+// Loads an address into the current tab: the new-tab page for an empty address, a local path as
+// its file: address, any other text as it stands. record: append it to the tab's back/forward list.
 void load_url(const uint8_t* addr, uint64_t len, bool record) {
+    PageSession& s = R->sess;
+    in_leeren();  // input lines and the page caret belong to the page before
     Buf given, path;
     mem::buf_init(given);
     mem::buf_init(path);
     mem::buf_append(given, addr, len);
     mem::buf_push(given, 0);
     const char* text = reinterpret_cast<const char*>(given.ptr);
-    Tab& t = cur();
-    t.address.len = 0;
-    t.scroll = 0;
-    R->html.len = 0;
+    s.address.len = 0;
+    uint64_t scheme = 0;
+    while (scheme < len && ((text[scheme] | 0x20) >= 'a' && (text[scheme] | 0x20) <= 'z')) scheme++;
     if (len == 0) {
-        mem::buf_append(R->html, NEWTAB_HTML, sizeof NEWTAB_HTML - 1);
-    } else if (!starts_file(text) && (text[0] != '/' && text[0] != '.' && ::access(text, F_OK) != 0)) {
-        mem::buf_append(t.address, addr, len);
-        error_page("Nur lokale Seiten (file:) werden hier geladen; das Netz wird nicht angesprochen.", t.address);
-    } else if (!path_of(text, path)) {
-        mem::buf_append(t.address, addr, len);
-        error_page("Keine lokale Adresse.", t.address);
+        static const char neu[] = "tamrel://neu";
+        mem::buf_append(s.address, neu, sizeof neu - 1);
+    } else if ((scheme >= 2 && scheme < len && text[scheme] == ':') || !path_of(text, path)) {
+        mem::buf_append(s.address, addr, len);
     } else {
-        page_address(text, path, t.address);
-        const SeiteFehler f = seite_lesen(reinterpret_cast<const char*>(path.ptr), R->html, SEITE_MAX);
-        if (f != SEITE_OK) error_page(seite_fehler_text(f), t.address);
+        page_address(text, path, s.address);
     }
-    if (record && t.address.len) bf_push(t.history, t.address.ptr, t.address.len);
-    build_page(t.address);
-    scroll_to_css(0);
+    Tab& t = cur();
+    const double scroll_before = t.scroll;
+    t.scroll = 0;
+    scroll_to_css(0);  // the new page shows from its top while it loads
+    session_view();
+    (void)tamrel_app::load_url(s);
+    if (s.page_kind == SEITE_DOWNLOAD) {
+        t.scroll = scroll_before;  // a download keeps the page shown before it
+    } else {
+        t.address.len = 0;
+        mem::buf_append(t.address, s.address.ptr, s.address.len);
+        if (record && t.address.len) bf_push(t.history, t.address.ptr, t.address.len);
+        take_page();
+    }
+    scroll_to_css(t.scroll);
     set_title();
     R->turn.redraw = 1;
     mem::buf_free(given);
@@ -304,70 +311,64 @@ void reload_tab() { load_url(cur().address.ptr, cur().address.len, false); }
 
 // ---- Painting
 
-// The head row's stand-in: back and forward buttons, the address field (its text shown in the
-// window title), the tab markers. Colours are BGRX words.
-struct Rect {
-    int64_t x, y, w, h;
-};
-Rect back_button() { return {int64_t(R->head / 5), int64_t(R->head / 5), int64_t(R->head * 3 / 5), int64_t(R->head * 3 / 5)}; }
-Rect fwd_button() {
-    const Rect b = back_button();
-    return {b.x + b.w + b.x, b.y, b.w, b.h};
-}
-Rect tab_marker(uint64_t i) {
-    const int64_t s = int64_t(R->head / 2);
-    return {int64_t(window::width(R->win)) - int64_t(TABS_MAX - i) * (s + 4) - 8, int64_t(R->head / 4), s, s};
-}
-Rect address_field() {
-    const Rect f = fwd_button();
-    const int64_t x = f.x + f.w + f.y * 2;
-    const int64_t right = tab_marker(TABS_MAX - R->tabs_n).x - 8;  // up to the tab markers shown
-    return {x, f.y, right > x ? right - x : 0, f.h};
-}
-bool inside(const Rect& r, int64_t x, int64_t y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
-
-void arrow(const Rect& r, bool left, uint32_t colour) {
-    for (int64_t row = 0; row < r.h / 2; row++) {
-        const int64_t span = r.h / 2 - row;
-        const int64_t w = (r.w / 2) * (r.h / 2 - span) / (r.h / 2 > 0 ? r.h / 2 : 1) + 2;
-        const int64_t x = left ? r.x + r.w / 4 : r.x + r.w * 3 / 4 - w;
-        (void)window::fill(R->win, colour, x, r.y + r.h / 4 + row, w, 1);
-        (void)window::fill(R->win, colour, x, r.y + r.h * 3 / 4 - row - 1, w, 1);
-    }
+// The chrome's place: the page area begins below the head row (and the tab row on top) and right
+// of the left tab column.
+void chrome_layout() {
+    if (!R->windowed) return;
+    chrome::ui_skala_setzen(double(ui_prozent(R->win)));
+    (void)maxi_abgleichen(R->win, *R->tabset);
+    rahmen_melden(R->win, *R->tabset, window::width(R->win));
+    R->head = uint64_t(seite_y());
+    R->left = uint64_t(seite_x());
 }
 
+// The head row and the strip from the run's state.
 void paint_head() {
-    const uint64_t W = window::width(R->win);
-    const bool dark = window::dark(R->win);
-    (void)window::fill(R->win, dark ? 0x2B2A33 : 0xE8E8ED, 0, 0, int64_t(W), int64_t(R->head));
-    (void)window::fill(R->win, dark ? 0x1C1B22 : 0xC8C8D0, 0, int64_t(R->head) - 1, int64_t(W), 1);
+    if (!R->windowed) return;
+    ShellRefs& r = R->refs;
+    r.breite = window::width(R->win);
+    r.hoehe = window::height(R->win);
+    feld_malstand();  // focus, text, selection, caret and scroll of the address field
+    r.zone = R->zone;
+    r.reiter_zone = R->strip;
+    r.status = R->sess.status_text.ptr;  // "Fehler 404", "keine Verbindung", a download report
+    r.status_n = R->sess.status_text.len;
     const BackForwardList& h = cur().history;
-    const uint32_t on = dark ? 0xFBFBFE : 0x15141A, off = dark ? 0x5B5B66 : 0xA0A0A8;
-    arrow(back_button(), true, h.pos > 0 ? on : off);
-    arrow(fwd_button(), false, h.n && h.pos + 1 < h.n ? on : off);
-    const Rect a = address_field();
-    (void)window::fill(R->win, R->turn.editing ? 0x0060DF : (dark ? 0x1C1B22 : 0xC0C0C8), a.x - 1, a.y - 1, a.w + 2, a.h + 2);
-    (void)window::fill(R->win, dark ? 0x42414D : 0xFFFFFF, a.x, a.y, a.w, a.h);
-    // The field's content as a bar: its length follows the text, so typing shows.
-    const uint64_t chars = R->turn.editing ? R->edit.len : cur().address.len;
-    int64_t bar = int64_t(chars) * int64_t(R->head) / 5;
-    if (bar > a.w - 8) bar = a.w - 8;
-    if (bar > 0) (void)window::fill(R->win, R->turn.editing && R->turn.edit_fresh ? 0xA6CAF8 : 0x8F8F9D, a.x + 4, a.y + a.h / 2 - 2, bar, 4);
-    if (R->turn.editing) (void)window::fill(R->win, on, a.x + 4 + (bar > 0 ? bar : 0) + 1, a.y + 3, 2, a.h - 6);
-    for (uint64_t i = 0; i < R->tabs_n; i++) {
-        const Rect t = tab_marker(TABS_MAX - R->tabs_n + i);
-        (void)window::fill(R->win, i == R->tab ? 0x0060DF : off, t.x, t.y, t.w, t.h);
+    r.zurueck = h.pos > 0;
+    r.vor = h.n && h.pos + 1 < h.n;
+    r.zoom = view_scale.page_zoom;
+    r.dpr = ratio();
+    r.seitenfarbe = R->colors.page;
+    r.kasten_farbe = R->colors.page;
+    const Buf& a = *r.feld;
+    r.sicher = a.len == 0 ? 0 : ist_intern_adresse(a.ptr, a.len) ? 3 : 2;  // no connection is ever verified here
+    zeichne_leiste(-1);
+}
+
+// The kept frame into the back buffer's page area: one copy when the area spans the window's
+// width, else row by row beside the left tab column. Overlays drawn there before are covered.
+void area_zeigen() {
+    const Buf& keep = R->refs.seite_px;
+    const uint64_t WW = window::width(R->win);
+    const uint64_t W = uint64_t(area_w()), rows = uint64_t(area_h());
+    uint32_t* px = window::pixels(R->win);
+    if (!px || R->left + W > WW || keep.len < W * rows * 4 || R->head + rows > window::height(R->win)) return;
+    uint32_t* dst = px + R->head * WW + R->left;
+    if (W == WW) {
+        __builtin_memcpy(dst, keep.ptr, W * rows * 4);
+        return;
     }
+    for (uint64_t y = 0; y < rows; y++) __builtin_memcpy(dst + y * WW, keep.ptr + y * W * 4, W * 4);
 }
 
 // The page area into the back buffer: after a scroll only the uncovered rows are painted and
-// converted, the rest of the canvas and the back buffer shifted; a new page, size or zoom paints
+// converted, the rest of the canvas and the kept frame shifted; a new page, size or zoom paints
 // it whole.
 void paint_page() {
-    const uint64_t W = window::width(R->win), H = window::height(R->win);
-    if (H <= R->head || !window::pixels(R->win)) return;
-    const int64_t pw = area_w(), ph = area_h();
-    const uint64_t vis = uint64_t(ph) < H - R->head ? uint64_t(ph) : H - R->head;
+    const uint64_t WW = window::width(R->win), H = window::height(R->win);
+    if (H <= R->head || WW <= R->left || !window::pixels(R->win)) return;
+    const int64_t pw = int64_t(WW - R->left), ph = int64_t(H - R->head);
+    const uint64_t W = uint64_t(pw), rows = uint64_t(ph);
     Canvas& c = painter::painter_canvas(R->painter);
     if (!painter::painter_ok(R->painter) || c.width != pw || c.height != ph) {
         painter::painter_free(R->painter);
@@ -380,29 +381,41 @@ void paint_page() {
     Canvas& cv = painter::painter_canvas(R->painter);
     const int64_t pos = int64_t(scroll::scroll_pos(g_scroll) + 0.5);
     const uint32_t bg = R->have_page ? display::canvas_farbe(R->built.root, 0xFFFFFFFFu) : 0xFFFFFFFFu;
-    // The back buffer's page rows, as the window buffer the conversion writes into.
-    Buf view = {reinterpret_cast<uint8_t*>(window::pixels(R->win) + R->head * W), W * vis * 4, W * vis * 4};
+    // The area's last frame as BGRX words, rows of the area's width: the scroll shifts it and
+    // converts only the uncovered rows; the chrome draws its overlays over it.
+    Buf& keep = R->refs.seite_px;
     const int64_t shift = pos - g_area_pos;
-    if (g_area_ok && shift == 0) return;  // the area shows this already
-    bool rolled = false;
-    if (g_area_ok && R->have_page && uint64_t(pw) == W && vis == uint64_t(ph) &&
+    bool rolled = g_area_ok && shift == 0 && keep.len == W * rows * 4;  // the frame shows this already
+    if (!rolled && g_area_ok && R->have_page && keep.len == W * rows * 4 &&
         paint_roll(R->painter, R->built.root, g_slot, shift, bg, css_w(), double(ph), double(pos))) {
-        bgrx_rollen(view, W, vis, shift);
-        to_bgrx_streifen(cv, view, shift > 0 ? ph - shift : 0, shift > 0 ? ph : -shift, bg);
+        bgrx_rollen(keep, W, rows, shift);
+        to_bgrx_streifen(cv, keep, shift > 0 ? ph - shift : 0, shift > 0 ? ph : -shift, bg);
         rolled = true;
     }
     if (!rolled) {
         if (R->have_page) (void)paint_band(R->painter, R->built.root, bg, css_w(), css_h(), double(pos) / ratio(), &g_slot);
         else canvas::canvas_clear(cv, 0xFFFFFFFFu);
-        if (!to_bgrx_fenster(cv, view, 0, 0, W, vis, bg)) return;
+        if (!to_bgrx_fenster(cv, keep, 0, 0, W, rows, bg)) return;
     }
     g_area_ok = true;
     g_area_pos = pos;
+    area_zeigen();
+}
+
+// The field shows the tab's address while it has no focus; a shown page (not an internal one)
+// enters the history.
+void field_sync() {
+    const Buf& a = cur().address;
+    const Buf& f = feld_text();
+    if (!feld_fokus() && (f.len != a.len || !mem::mem_eq(f.ptr, a.ptr, a.len))) feld_zeigen(a.ptr, a.len);
+    if (R->have_page && a.len && !ist_intern_adresse(a.ptr, a.len)) feld_besuch(a.ptr, a.len, lade.titel, lade.titel_len);
 }
 
 void frame() {
+    field_sync();
     clk::sched_begin_frame(R->sched);
     paint_page();
+    feld_seite_neu();  // the suggestion list is drawn again over the new page
     clk::sched_mark(R->sched, 3);
     paint_head();
     (void)window::present(R->win);
@@ -415,7 +428,7 @@ void frame() {
 // The chrome alone, for input served while long work breathes.
 void chrome_frame() {
     paint_head();
-    (void)window::present_rows(R->win, 0, R->head);
+    (void)window::present(R->win);
     vorrang::vorrang_bild_fertig();
 }
 
@@ -455,7 +468,13 @@ void set_zoom(int32_t dir) {
 }
 
 void open_tab() {
-    if (R->tabs_n >= TABS_MAX) return;
+    if (R->tabs_n >= TABS_MAX) {
+        chrome::reiter_setz_aktiv(*R->tabset, chrome::reiter_auf(*R->tabset));
+        R->tab = R->tabset->aktiv;
+        reload_tab();
+        return;
+    }
+    chrome::reiter_auf(*R->tabset);
     Tab& t = R->tabs[R->tabs_n];
     mem::buf_init(t.address);
     bf_new(t.history);
@@ -463,9 +482,19 @@ void open_tab() {
     cur().scroll = scroll_css();
     R->tab = R->tabs_n++;
     load_url(nullptr, 0, false);
-    R->turn.editing = 1;
-    R->turn.edit_fresh = 1;
-    R->edit.len = 0;
+    feld_leer_fokus();
+}
+
+void close_tab_at(uint64_t i) {
+    if (i >= R->tabs_n || !chrome::reiter_zu(*R->tabset, i)) return;
+    Tab& t = R->tabs[i];
+    mem::buf_free(t.address);
+    bf_free(t.history);
+    for (uint64_t j = i; j + 1 < R->tabs_n; j++) R->tabs[j] = R->tabs[j + 1];
+    R->tabs_n--;
+    R->tab = R->tabset->aktiv;
+    feld_verlassen();
+    reload_tab();
 }
 
 void close_tab() {
@@ -473,14 +502,26 @@ void close_tab() {
         R->turn.quit = 1;  // the last tab closes the window
         return;
     }
-    Tab& t = R->tabs[R->tab];
-    mem::buf_free(t.address);
-    bf_free(t.history);
-    for (uint64_t i = R->tab; i + 1 < R->tabs_n; i++) R->tabs[i] = R->tabs[i + 1];
-    R->tabs_n--;
-    if (R->tab >= R->tabs_n) R->tab = R->tabs_n - 1;
-    R->turn.editing = 0;
+    close_tab_at(R->tab);
+}
+
+void switch_tab(uint64_t i) {
+    if (i >= R->tabs_n || i == R->tab) return;
+    chrome::reiter_setz_aktiv(*R->tabset, i);
+    R->tab = i;
+    feld_verlassen();
+    const double keep = cur().scroll;
     reload_tab();
+    cur().scroll = keep;
+}
+
+// The strip to the other side, or the column expanded or collapsed: the page area moves.
+void strip_changed() {
+    leiste_sichern(R->paths, R->tabset->lage, R->tabset->offen);
+    (void)window::fill(R->win, R->colors.page, 0, 0, int64_t(window::width(R->win)), int64_t(window::height(R->win)));
+    chrome_layout();
+    R->turn.relayout = 1;
+    R->turn.redraw = 1;
 }
 
 void go(int dir) {
@@ -489,96 +530,66 @@ void go(int dir) {
     load_url(e->ptr, e->len, false);
 }
 
-void start_editing() {
-    R->turn.editing = 1;
-    R->turn.edit_fresh = 1;
-    R->edit.len = 0;
-    mem::buf_append(R->edit, cur().address.ptr, cur().address.len);
-    R->turn.redraw = 1;
-}
-
 void edit_title() {
     Buf t;
     mem::buf_init(t);
-    mem::buf_append(t, R->edit.ptr, R->edit.len);
+    mem::buf_append(t, feld_text().ptr, feld_text().len);
     static const char tail[] = " \xE2\x80\x93 Tamrel";
     mem::buf_append(t, tail, sizeof tail - 1);
     (void)window::title(R->win, t.ptr, t.len);
     mem::buf_free(t);
 }
 
-// A UTF-16 unit typed into the address field (surrogates joined by the pair's second unit).
-void edit_char(uint32_t unit) {
-    static uint32_t high = 0;
-    if (R->turn.edit_fresh) {
-        R->edit.len = 0;
-        R->turn.edit_fresh = 0;
-    }
-    uint32_t cp = unit;
-    if (unit >= 0xD800 && unit < 0xDC00) {
-        high = unit;
-        return;
-    }
-    if (unit >= 0xDC00 && unit < 0xE000) {
-        if (!high) return;
-        cp = 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00);
-        high = 0;
-    }
-    if (R->edit.len >= ADDRESS_MAX) return;
-    if (cp < 0x80) mem::buf_push(R->edit, uint8_t(cp));
-    else if (cp < 0x800) {
-        mem::buf_push(R->edit, uint8_t(0xC0 | (cp >> 6)));
-        mem::buf_push(R->edit, uint8_t(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        mem::buf_push(R->edit, uint8_t(0xE0 | (cp >> 12)));
-        mem::buf_push(R->edit, uint8_t(0x80 | ((cp >> 6) & 0x3F)));
-        mem::buf_push(R->edit, uint8_t(0x80 | (cp & 0x3F)));
-    } else {
-        mem::buf_push(R->edit, uint8_t(0xF0 | (cp >> 18)));
-        mem::buf_push(R->edit, uint8_t(0x80 | ((cp >> 12) & 0x3F)));
-        mem::buf_push(R->edit, uint8_t(0x80 | ((cp >> 6) & 0x3F)));
-        mem::buf_push(R->edit, uint8_t(0x80 | (cp & 0x3F)));
-    }
+// Ctrl+L: the field takes the keyboard with the tab's address selected.
+void start_editing() {
+    if (!feld_fokus()) feld_zeigen(cur().address.ptr, cur().address.len);
+    feld_waehlen();
     edit_title();
+    R->turn.redraw = 1;
 }
 
-// Keys of the address field; true when the key was its.
-bool edit_key(uint32_t code) {
-    if (!R->turn.editing) return false;
-    switch (code) {
-    case backend::KEY_RETURN: {
-        R->turn.editing = 0;
-        // Trim blanks around what was typed.
-        uint64_t a = 0, b = R->edit.len;
-        while (a < b && R->edit.ptr[a] == ' ') a++;
-        while (b > a && R->edit.ptr[b - 1] == ' ') b--;
-        load_url(R->edit.ptr + a, b - a, true);
-        return true;
+// Acts on what the field or an overlay made of an event.
+void field_act(uint32_t tat) {
+    switch (tat) {
+    case TAT_LADEN: {
+        Buf to;
+        mem::buf_init(to);
+        mem::buf_append(to, feld_ziel().ptr, feld_ziel().len);
+        load_url(to.ptr, to.len, true);
+        mem::buf_free(to);
+        break;
     }
-    case backend::KEY_ESCAPE:
-        R->turn.editing = 0;
-        set_title();
-        R->turn.redraw = 1;
-        return true;
-    case backend::KEY_BACKSPACE:
-        if (R->turn.edit_fresh) R->edit.len = 0;
-        R->turn.edit_fresh = 0;
-        while (R->edit.len > 0 && (R->edit.ptr[--R->edit.len] & 0xC0) == 0x80) {
-        }
-        edit_title();
-        R->turn.redraw = 1;
-        return true;
-    default:
-        return false;
+    case TAT_VERLASSEN: set_title(); break;
+    case TAT_ERLEDIGT:
+        if (feld_fokus()) edit_title();
+        break;
+    default: return;
     }
+    R->turn.redraw = 1;
 }
+
+// A window x in units from the start of the field's text.
+double field_text_x(int64_t x) {
+    return double(x) / chrome::ui_skala() -
+           double(chrome::feld_text_x_s(chrome::ul(double(window::width(R->win))), R->refs.sicher));
+}
+
+// Whether input may go to the page's scripts: a document page with a script machine.
+bool page_scripts() { return R->have_page && R->sess.page_kind == SEITE_DOKUMENT && R->sess.machine; }
 
 void on_key(uint32_t code, uint32_t state) {
     const bool ctrl = state & backend::MOD_CTRL;
     if (ctrl && code == backend::KEY_ZOOM_IN) return set_zoom(1);
     if (ctrl && code == backend::KEY_ZOOM_OUT) return set_zoom(-1);
     if (ctrl && code == backend::KEY_ZOOM_RESET) return set_zoom(0);
-    if (edit_key(code)) return;
+    if (const uint32_t tat = feld_taste(code, state)) return field_act(tat);
+    // With an editable element focused, the named keys go to the page's input script.
+    uint8_t name[IN_NAME_MAX];
+    const uint64_t name_n = in_taste_name(code, name);
+    if (name_n && !feld_fokus() && page_caret_an && page_scripts() && !R->menu.offen) {
+        (void)page_taste(R->sess.machine, name, name_n, 0, in_mods(state));
+        return;
+    }
     switch (code) {
     case backend::KEY_PAGE_DOWN: return scroll_by(PAGE_PX);
     case backend::KEY_PAGE_UP: return scroll_by(-PAGE_PX);
@@ -591,20 +602,103 @@ void on_key(uint32_t code, uint32_t state) {
 }
 
 void on_char(uint32_t unit, uint32_t state) {
-    if (state & backend::MOD_CTRL) {
-        switch (unit) {
-        case 'L' - 64: return start_editing();
-        case 'T' - 64: return open_tab();
-        case 'W' - 64: return close_tab();
-        default: return;  // Ctrl with a digit, plus or minus: the key event decided
+    switch (strg_buchstabe(unit, state)) {
+    case 'l': return start_editing();
+    case 't': return open_tab();
+    case 'w': return close_tab();
+    case 'e':
+        if (!R->windowed) return;
+        chrome::reiter_umschalten(*R->tabset);
+        return strip_changed();
+    case 'b':
+        if (!R->windowed || R->tabset->lage != 1) return;
+        chrome::reiter_setz_offen(*R->tabset, !R->tabset->offen);
+        return strip_changed();
+    case 'k':
+    case 'p':
+        bef_oeffnen();
+        set_title();
+        R->turn.redraw = 1;
+        return;
+    default: break;
+    }
+    if (const uint32_t tat = feld_zeichen(unit, state)) return field_act(tat);
+    if (!feld_fokus() && !bef_offen() && page_caret_an && page_scripts() && unit >= 0x20 && unit != 0x7F) {
+        if (const uint32_t cp = zeichen_aus_einheit(unit))
+            (void)page_taste(R->sess.machine, nullptr, 0, cp, in_mods(state) & 6);
+        return;
+    }
+    if (state & backend::MOD_CTRL) return;  // Ctrl with a digit, plus or minus: the key event decided
+    if (unit == ' ') scroll_by(state & backend::MOD_SHIFT ? -PAGE_PX : PAGE_PX);
+}
+
+void run_menu_command(uint32_t cmd) {
+    switch (cmd) {
+    case menue::NEUER_REITER: return open_tab();
+    case menue::LAGE:
+        chrome::reiter_umschalten(*R->tabset);
+        if (settings_ptr) {  // the menu also makes the side the settings' own
+            settings_ptr->lage = R->tabset->lage;
+            einst_sichern(*R->args, *settings_ptr);
+        }
+        return strip_changed();
+    case menue::GROESSER: return set_zoom(1);
+    case menue::KLEINER: return set_zoom(-1);
+    case menue::EINSTELLUNGEN: return load_url(reinterpret_cast<const uint8_t*>("tamrel://einstellungen"), 22, true);
+    case menue::UEBER: return load_url(reinterpret_cast<const uint8_t*>("tamrel://ueber"), 14, true);
+    case menue::BEENDEN: R->turn.quit = 1; return;
+    default: return;  // the update check runs on its own schedule here
+    }
+}
+
+int64_t units_w() { return chrome::ul(double(window::width(R->win))); }
+int64_t units_h() { return chrome::ul(double(window::height(R->win))); }
+
+// The strip's hit code at a window point, 0 outside the strip.
+uint32_t strip_hit(int64_t x, int64_t y) {
+    const TabSet& t = *R->tabset;
+    const int64_t kopf = chrome::ud(double(chrome::KOPF_H));
+    if (t.lage == 0) {
+        if (y >= chrome::ud(double(chrome::reiter_zeile_h(t)))) return 0;
+        return chrome::reiter_treffer(t, units_w(), chrome::reiter_zeile_h(t), chrome::ul(double(x)), chrome::ul(double(y)));
+    }
+    if (y < kopf || x >= int64_t(R->left)) return 0;
+    return chrome::reiter_treffer(t, chrome::seiten_breite(t), units_h() - chrome::KOPF_H, chrome::ul(double(x)),
+                                  chrome::ul(double(y - kopf)));
+}
+
+// The head row's zone at a window point, 0 outside the head row.
+uint32_t head_hit(int64_t x, int64_t y) {
+    const int64_t top = chrome::ud(double(chrome::oben_hoehe(*R->tabset)));
+    if (y < top || y >= top + chrome::ud(double(chrome::KOPF_H))) return 0;
+    return chrome::chrome_treffer(units_w(), chrome::ul(double(x)), chrome::ul(double(y - top)));
+}
+
+void on_motion(int64_t x, int64_t y) {
+    if (!R->windowed) return;
+    if (feld_bewegung(uint64_t(x), uint64_t(y), field_text_x(x), window::ev_state(R->win) & backend::MOD_LEFT_HELD))
+        chrome_frame();
+    const uint32_t zone = head_hit(x, y), strip = strip_hit(x, y);
+    uint32_t menu = 0;
+    if (R->menu.offen) {
+        menu = menue::menue_treffer(R->menu, units_w(), units_h(), chrome::oben_hoehe(*R->tabset), chrome::ul(double(x)),
+                                    chrome::ul(double(y)));
+    }
+    if (strip != R->strip) {
+        // The tab card follows the pointer's rest on a tab; it closes when the pointer leaves.
+        const bool tab = strip >= chrome::T_REITER && strip < chrome::T_ZU + chrome::TABS;
+        R->rest_since = tab ? clk::clock_now_us() : 0;
+        R->rest_x = x;
+        if (chrome::tafel_art() == chrome::PANEL_KARTE) {
+            chrome::tafel_zu();
+            R->turn.redraw = 1;
         }
     }
-    if (R->turn.editing) {
-        edit_char(unit);
-        R->turn.redraw = 1;
-    } else if (unit == ' ') {
-        scroll_by(state & backend::MOD_SHIFT ? -PAGE_PX : PAGE_PX);
-    }
+    if (zone == R->zone && strip == R->strip && menu == menu_hover) return;
+    R->zone = zone;
+    R->strip = strip;
+    menu_hover = menu;
+    chrome_frame();
 }
 
 void on_button(uint32_t b, int64_t x, int64_t y) {
@@ -613,28 +707,75 @@ void on_button(uint32_t b, int64_t x, int64_t y) {
         return;
     }
     if (b != 1) return;
-    if (y < int64_t(R->head)) {
-        if (inside(back_button(), x, y)) go(-1);
-        else if (inside(fwd_button(), x, y)) go(1);
-        else if (inside(address_field(), x, y)) start_editing();
-        else
-            for (uint64_t i = 0; i < R->tabs_n; i++)
-                if (inside(tab_marker(TABS_MAX - R->tabs_n + i), x, y) && i != R->tab) {
-                    R->tab = i;
-                    R->turn.editing = 0;
-                    const double keep = cur().scroll;
-                    reload_tab();
-                    scroll_to_css(keep);
-                }
-        return;
+    if (const uint32_t tat = feld_klick_overlay(uint64_t(x), uint64_t(y))) return field_act(tat);
+    if (R->windowed && R->menu.offen) {
+        // A click anywhere closes the menu; on an entry it runs the entry's command.
+        const uint32_t cmd = menue::menue_treffer(R->menu, units_w(), units_h(), chrome::oben_hoehe(*R->tabset),
+                                                  chrome::ul(double(x)), chrome::ul(double(y)));
+        menue::menue_zu(R->menu);
+        menu_hover = 0;
+        R->turn.redraw = 1;
+        if (cmd != 0 || head_hit(x, y) == chrome::Z_MENUE) return run_menu_command(cmd);
     }
-    if (R->turn.editing) {
-        R->turn.editing = 0;
+    if (R->windowed && chrome::tafel_an()) {
+        chrome::tafel_zu();
+        R->turn.redraw = 1;
+    }
+    if (R->windowed) {
+        if (const uint32_t code = strip_hit(x, y); code != 0) {
+            if (code >= chrome::T_REITER && code < chrome::T_REITER + chrome::TABS) switch_tab(code - chrome::T_REITER);
+            else if (code >= chrome::T_ZU && code < chrome::T_ZU + chrome::TABS) close_tab_at(code - chrome::T_ZU);
+            else if (code == chrome::T_PLUS) open_tab();
+            else if (code == chrome::T_KOPF) {
+                chrome::reiter_setz_offen(*R->tabset, !R->tabset->offen);
+                strip_changed();
+            }
+            return;
+        }
+        if (y < int64_t(R->head) || x < int64_t(R->left)) {
+            switch (head_hit(x, y)) {
+            case chrome::Z_ZURUECK: return go(-1);
+            case chrome::Z_VOR: return go(1);
+            case chrome::Z_NEU: return reload_tab();
+            case chrome::Z_FELD:
+                if (chrome::schloss_treffer(units_w(), R->refs.sicher, chrome::ul(double(x)),
+                                            chrome::ul(double(y)) - chrome::oben_hoehe(*R->tabset))) {
+                    tafel_info(nullptr, uint64_t(chrome::feld_x()));
+                    R->turn.redraw = 1;
+                    return;
+                }
+                if (!feld_fokus()) feld_zeigen(cur().address.ptr, cur().address.len);
+                return field_act(feld_klick(field_text_x(x), window::ev_state(R->win) & backend::MOD_SHIFT));
+            case chrome::Z_MENUE:
+                menue::menue_auf(R->menu);
+                R->turn.redraw = 1;
+                return;
+            case chrome::Z_STERN:
+                (void)stern_umschalten(R->paths);
+                R->turn.redraw = 1;
+                return;
+            case chrome::Z_DL:
+                tafel_dl(uint64_t(chrome::dl_x(units_w())));
+                R->turn.redraw = 1;
+                return;
+            default: return;
+            }
+        }
+    }
+    if (feld_fokus()) {
+        feld_verlassen();
         set_title();
         R->turn.redraw = 1;
     }
     if (!R->have_page) return;
-    const double px = double(x) / ratio(), py = double(y - int64_t(R->head)) / ratio() + scroll_css();
+    // The page's input script takes the click first; a cancelled click follows no link.
+    page_caret_an = 0;
+    if (page_scripts()) {
+        const int64_t r = page_klick(R->sess.machine, double(x - int64_t(R->left)) / ratio(),
+                                     double(y - int64_t(R->head)) / ratio());
+        if (r >= 0 && !(r & IN_DEFAULT_ACTION)) return;
+    }
+    const double px = double(x - int64_t(R->left)) / ratio(), py = double(y - int64_t(R->head)) / ratio() + scroll_css();
     Buf link;
     mem::buf_init(link);
     mem::buf_append(link, cur().address.ptr, cur().address.len);
@@ -646,10 +787,17 @@ void on_button(uint32_t b, int64_t x, int64_t y) {
 }
 
 void apply_size() {
+    feld_groesse();
     R->turn.resize_at = 0;
     R->turn.relayout = 1;
     zoom_dpr_lesen(R->win);
-    R->head = uint64_t(int64_t(double(KOPF_HOEHE) * view_scale.ui_scale + 0.5));
+    if (R->windowed) {
+        chrome::chrome_free(R->chrome);
+        chrome::chrome_new(R->chrome);
+        (void)chrome::chrome_init(R->chrome, window::width(R->win), window::height(R->win));  // else no chrome is drawn
+        (void)window::fill(R->win, R->colors.page, 0, 0, int64_t(window::width(R->win)), int64_t(window::height(R->win)));
+        chrome_layout();
+    }
 }
 
 void relayout() {
@@ -663,7 +811,7 @@ void relayout() {
         R->built = again;
         g_built_root = again;
     } else {
-        build_page(cur().address);
+        build_page();
     }
     area_new_page();
     scroll_to_css(keep);
@@ -694,7 +842,13 @@ void dispatch(uint32_t kind) {
     case backend::EV_BUTTON:
         on_button(window::ev_a(w), int64_t(window::ev_x(w)), int64_t(window::ev_y(w)));
         break;
+    case backend::EV_MOTION:
+        on_motion(int64_t(window::ev_x(w)), int64_t(window::ev_y(w)));
+        break;
     case backend::EV_THEME:
+        if (window::dark(w)) theme::colors_dark(R->colors);
+        else theme::colors_light(R->colors);
+        if (R->has_accent) theme::accent_derive(R->colors, R->accent);
         R->turn.redraw = 1;
         break;
     default:
@@ -705,39 +859,10 @@ void dispatch(uint32_t kind) {
 
 // ---- Hooks for long work
 
-void hook_pump() { backend::pumpe(R->win.surface, 0); }
-uint64_t hook_waiting() { return backend::r_input_pending(R->win.surface) ? 1 : 0; }
-// While a page builds, Ctrl+L and typing into the address field are served at once with a chrome
-// frame, and an expose shows the back buffer; other events wait for the main loop.
-void hook_serve() {
-    Window& w = R->win;
-    backend::EventRing& r = w.surface.ring;
-    bool served = false;
-    while (r.read_pos != r.write_pos) {
-        const uint32_t k = r.kind[r.read_pos], a = r.a[r.read_pos], st = r.state[r.read_pos];
-        const bool ctrl = st & backend::MOD_CTRL;
-        if (k == backend::EV_EXPOSE) {
-            (void)window::next_event(w);
-            (void)window::present(w);
-        } else if (k == backend::EV_CHAR && ctrl && a == 'L' - 64) {
-            (void)window::next_event(w);
-            R->turn.editing = 1;
-            R->turn.edit_fresh = 1;
-            R->edit.len = 0;
-            mem::buf_append(R->edit, cur().address.ptr, cur().address.len);
-            served = true;
-        } else if (k == backend::EV_CHAR && !ctrl && R->turn.editing) {
-            (void)window::next_event(w);
-            edit_char(a);
-            served = true;
-        } else {
-            break;
-        }
-    }
-    if (served) {
-        vorrang::vorrang_quittieren();
-        chrome_frame();
-    }
+// The head row drawn anew while the input service edits the field during long work.
+void head_hook(double) {
+    paint_head();
+    if (feld_fokus()) edit_title();
 }
 void net_breath(uint32_t) { vorrang::vorrang_atem_netz(atem::REASON_SOCKET); }
 void input_note() { vorrang::vorrang_eingabe_melden(); }
@@ -748,6 +873,13 @@ void update_turn() {
     const int64_t code = window::update_poll();
     const uint64_t now = clk::clock_now_us();
     if (updcheck::upd_step(R->upd, now, code) == 1 && !window::update_run(0)) updcheck::upd_launch_failed(R->upd);
+    // The head row's pill: 1 an update is available, 2 installing, 3 a restart is needed.
+    const uint32_t st = R->upd.state;
+    const uint32_t pill = st == updcheck::UPD_AVAILABLE                                          ? 1
+                          : st == updcheck::UPD_INSTALLING || st == updcheck::UPD_CONFIRMING ? 2
+                          : st == updcheck::UPD_RESTART                                        ? 3
+                                                                                               : 0;
+    if (R->windowed && chrome::upd_pill_setzen(pill)) R->turn.redraw = 1;
 }
 
 int64_t min_wait(int64_t a, int64_t b) {
@@ -799,8 +931,26 @@ void main_loop(uint64_t turn_budget) {
     TurnState& t = R->turn;
     for (uint64_t turns = 0; !t.quit; turns++) {
         if (turn_budget && turns >= turn_budget) break;
+        // What the input service left: the field's focus, a resize, an event it handed back.
+        bool resized = false;
+        const uint32_t deferred = feld_runde(&resized);
+        if (resized) dispatch(backend::EV_RESIZE);
+        if (deferred) {
+            dispatch(deferred);  // its data stands in the window's current event
+            continue;
+        }
+        // Input lines queued while the page's scripts ran; the pick hook on the shown page.
+        if (page_scripts()) {
+            pick_scroll = cur().scroll;
+            pick_bereit(&R->built.root, &R->built.order);
+            (void)in_schlange(R->sess.machine);
+        }
         update_turn();
+        if (R->windowed) account_tick(R->paths, jetzt_sekunden());  // changed stores saved now and then
         const uint64_t now = clk::clock_now_us();
+        if (g_ruhezeit_ms && lade.last_finish_us && !window::pending(R->win) &&
+            now - lade.last_finish_us > g_ruhezeit_ms * 1000)
+            break;
         if (t.resize_at && now - t.resize_at >= RESIZE_SETTLE_US && !window::dragging(R->win)) {
             apply_size();
             relayout();
@@ -826,8 +976,27 @@ void main_loop(uint64_t turn_budget) {
             continue;
         }
         int64_t wait = updcheck::upd_wait_ms(R->upd, now);
+        if (R->rest_since && !chrome::tafel_an() && !R->menu.offen) {
+            constexpr uint64_t CARD_US = 600000;
+            if (now - R->rest_since > CARD_US) {
+                const uint64_t i = (R->strip >= chrome::T_ZU ? R->strip - chrome::T_ZU : R->strip - chrome::T_REITER);
+                tafel_karte(*R->tabset, i, uint64_t(chrome::ul(double(R->rest_x))));
+                R->rest_since = 0;
+                R->turn.redraw = 1;
+                continue;
+            }
+            wait = min_wait(wait, int64_t((R->rest_since + CARD_US - now) / 1000) + 1);
+        }
+        // The field's caret blinks: the head row is drawn when its phase ends.
+        if (const int64_t blink = feld_blink_ms(now); blink == 0) {
+            chrome_frame();
+            continue;
+        } else {
+            wait = min_wait(wait, blink);
+        }
         wait = min_wait(wait, clk::sched_timeout_ms(R->sched));
         if (t.resize_at) wait = min_wait(wait, RESIZE_WAIT_MS);
+        if (g_ruhezeit_ms && lade.last_finish_us) wait = min_wait(wait, int64_t(g_ruhezeit_ms) + 1);
         if (turn_budget) wait = 0;  // a counted run never sleeps
         (void)window::wait_event(R->win, wait);
         if (window::next_event(R->win)) dispatch(R->win.ev_kind);
@@ -903,9 +1072,58 @@ bool path_of(const char* page, Buf& out) {
 
 // ---- The run
 
-int lauf(const ArgBlock& args) {
+namespace {
+
+// The chrome's records: colours, the tab set, the menu, the stores and the references that the
+// drawing reads.
+bool chrome_setup(const ArgBlock& args, Run& run) {
+    Buf value;
+    mem::buf_init(value);
+    theme::colors_light(run.colors);
+    if (window::dark(run.win)) theme::colors_dark(run.colors);
+    if (schalter(args, "--akzent=", 9, value) && theme::akzent_lesen(value.ptr, value.len, run.accent)) {
+        run.has_accent = true;
+        theme::accent_derive(run.colors, run.accent);
+    }
+    mem::buf_free(value);
+    run.tabset = static_cast<TabSet*>(mem::heap_alloc(262144));
+    if (!run.tabset) return false;
+    chrome::reiter_neu(*run.tabset);
+    chrome::reiter_init(*run.tabset);
+    profil_pfade(args, run.paths);
+    account_load(run.paths, run.hist, run.marks, 0);
+    leiste_laden(run.paths, run.tabset->lage, run.tabset->offen);
+    if (settings_ptr && settings_ptr->lage == 1) run.tabset->lage = 1;
+    chrome::reiter_skala_setzen(*run.tabset, 100);
+    menue::menue_neu(run.menu);
+    main_menu = &run.menu;
+    chrome::chrome_new(run.chrome);
+    (void)chrome::chrome_init(run.chrome, window::width(run.win), window::height(run.win));  // else no chrome is drawn
+    ShellRefs& r = run.refs;
+    canvas::canvas_new(r.kopf);
+    canvas::canvas_new(r.leiste);
+    canvas::canvas_new(r.ueber);
+    mem::buf_init(r.kopf_px);
+    mem::buf_init(r.leiste_px);
+    mem::buf_init(r.ueber_px);
+    mem::buf_init(r.seite_px);
+    r.win = &run.win;
+    r.chrome = &run.chrome;
+    r.farben = &run.colors;
+    r.font = run.fonts;
+    r.reiter = run.tabset;
+    r.vor_zeile = chrome::KEIN;
+    refs_setzen(&r);
+    chrome_layout();
+    return true;
+}
+
+}  // namespace
+
+int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     static Run run;
     R = &run;
+    run.args = &args;
     run.start_us = clk::clock_now_us();
     Buf value;
     mem::buf_init(value);
@@ -956,22 +1174,30 @@ int lauf(const ArgBlock& args) {
             say_about(z == -sys::EISDIR_ ? "the image path is a directory" : "cannot write the image", out_arg);
             return EXIT_WRITE;
         }
-        Buf path;
-        mem::buf_init(path);
-        if (!path_of(page_arg, path)) {
-            say_about("not a local page", page_arg);
-            return EXIT_PAGE;
+        // A local page that cannot be read is refused at once; an address of the network (or
+        // data:, or an internal one) is loaded, and a failure shows the error page.
+        uint64_t scheme = 0;
+        while ((page_arg[scheme] | 0x20) >= 'a' && (page_arg[scheme] | 0x20) <= 'z') scheme++;
+        if (starts_file(page_arg) || !(scheme >= 2 && page_arg[scheme] == ':')) {
+            Buf path, probe;
+            mem::buf_init(path);
+            mem::buf_init(probe);
+            if (!path_of(page_arg, path)) {
+                say_about("not a local page", page_arg);
+                return EXIT_PAGE;
+            }
+            const SeiteFehler f = seite_lesen(reinterpret_cast<const char*>(path.ptr), probe, SEITE_MAX);
+            if (f != SEITE_OK) {
+                say_about(seite_fehler_text(f), reinterpret_cast<const char*>(path.ptr));
+                return EXIT_PAGE;
+            }
+            mem::buf_free(path);
+            mem::buf_free(probe);
         }
-        const SeiteFehler f = seite_lesen(reinterpret_cast<const char*>(path.ptr), run.html, SEITE_MAX);
-        if (f != SEITE_OK) {
-            say_about(seite_fehler_text(f), reinterpret_cast<const char*>(path.ptr));
-            return EXIT_PAGE;
-        }
-        mem::buf_free(path);
     }
 
     // The page driver's hooks, the link resolver and the slice budget.
-    seiten_schalter_lesen(args);
+    seitenwoerter_lesen(args);
     page::page_atem_setzen(vorrang::vorrang_atem);
     url::url_einsetzen();
     png::png_atem_setzen(vorrang::vorrang_atem);
@@ -981,7 +1207,25 @@ int lauf(const ArgBlock& args) {
     page::page_scheibe_budget(page::SCHEIBE_SHELL_US);
     if (schalter(args, "--vorrang=", 10, value)) vorrang::vorrang_an(value.len && value.ptr[0] == '0' ? 0 : 1);
     if (schalter(args, "--blockade-spur=", 16, value)) vorrang::blockade_spur_datei(value.ptr, value.len);
-    ua_sheet(run.ua);
+    ua_sheet(run.sess.ua_css);
+    schalter_lesen(args);
+    lade.shell_start_us = run.start_us;
+    const uint64_t ruhezeit_ms =
+        schalter(args, "--ruhezeit=", 11, value) ? uint64_t(zahl_von(reinterpret_cast<const char*>(value.ptr), value.len))
+                                                 : 0;
+    g_ruhezeit_ms = ruhezeit_ms;
+
+    // The network services: one client for the whole run.
+    static NetzDienste netz;
+    {
+        char exe[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+        exe[n > 0 ? n : 0] = 0;
+        if (!netz_einrichten(netz, stellung(args, 2), n > 0 ? exe : args.args[0], fallback_n ? &fallback : nullptr)) {
+            say("tamrel: the cookie jar cannot be set up\n");
+            return EXIT_HTTP;
+        }
+    }
 
     // The parse run pages are built with.
     if (!driver::run_init(driver::run_new(g_run))) {
@@ -998,6 +1242,9 @@ int lauf(const ArgBlock& args) {
         return EXIT_MEMORY;
     op_slot_new(g_slot);
     scroll::scroll_new(g_scroll);
+    if (gc::root_add(&run.sess.built.root) != 0 || gc::root_add(&run.sess.built.order) != 0 ||
+        gc::root_add(&run.sess.document) != 0)
+        return EXIT_MEMORY;
 
     // The window: X11 when a display is there and no batch runs; else (or when it cannot open)
     // the off-screen surface. "--fenster=0" asks for the off-screen surface.
@@ -1018,13 +1265,9 @@ int lauf(const ArgBlock& args) {
     }
     if (schalter(args, "--theme=", 8, value))
         window::set_theme(run.win, value.ptr[0] == 'd' ? 2 : value.ptr[0] == 'h' ? 1 : 0);
-    run.batch = batch;
-    if (schalter(args, "--zoom=", 7, value)) {
-        const int64_t z = zahl_von(reinterpret_cast<const char*>(value.ptr), value.len);
-        if (z >= 50 && z <= 400) schalter_zoom = double(z) / 100.0;
-    }
-    zoom_dpr_lesen(run.win);
-    run.head = batch ? 0 : uint64_t(int64_t(double(KOPF_HOEHE) * view_scale.ui_scale + 0.5));
+    run.head = 0;
+    run.left = 0;
+    zoom_dpr_lesen(run.win);  // --zoom= was read with the page switches
 
     // Fonts: the fallback fonts before the system faces.
     const char* emoji = nullptr;
@@ -1040,30 +1283,70 @@ int lauf(const ArgBlock& args) {
 
     // Breath and input hooks.
     backend::input_note_set(input_note);
-    vorrang::vorrang_wirt_setzen(hook_pump, hook_waiting);
-    vorrang::vorrang_bedien_setzen(hook_serve);
     atem::atem_setzen(net_breath);
     (void)backend::signals_install();
 
+    run.windowed = !batch;
+    // The window run takes the profile: its lock keeps a second window off it, its settings decide
+    // the update check, the start page and the User-Agent. Batch renders leave it alone.
+    if (run.windowed) {
+        const int code = profil_einrichten(args, clk::clock_now_us(), run.prof);
+        if (code == EXIT_PROFIL_BELEGT) {
+            say(PROFIL_BELEGT_TEXT);
+            return code;
+        }
+        if (code != 0) return code;
+        run.upd = run.prof.upd;
+        http::client_set_ua(netz.client, run.prof.ua, run.prof.ua_len);
+    }
+    if (run.windowed && !chrome_setup(args, run)) return EXIT_MEMORY;
     run.tabs_n = 1;
     run.tab = 0;
     mem::buf_init(run.tabs[0].address);
     bf_new(run.tabs[0].history);
-    mem::buf_init(run.edit);
+    // The address field, the command bar and the suggestion list; the breath hooks and the input
+    // service that edits the field while long work runs.
+    if (!feld_start(run.refs)) {
+        say("tamrel: no memory for the address field\n");
+        return EXIT_RECORDS;
+    }
+    leiste_haken = head_hook;
+
+    PageSession& s = run.sess;
+    s.args = &args;
+    s.env = environ;
+    s.client = &netz.client;
+    s.images = run.store;
+    s.fonts = run.fonts;
+    s.painter = &run.painter;
+    s.run = &g_run;
+    s.win = &run.win;
+    s.zeigen = batch ? nullptr : zeigen_hook;
+    s.bilder_holen = load_images;
+    s.machine = nullptr;  // no script machine in this run yet
+    laden_einsetzen(s);
+    if (!batch) {
+        // The page area lies right of the left tab column and below the head row.
+        seiten_haken.sicht_w = [](int64_t w) { return w - int64_t(R->left); };
+        seiten_haken.sicht_h = [](int64_t h) { return h - int64_t(R->head); };
+    }
 
     clk::sched_new(run.sched);
     clk::sched_set_hz(run.sched, 60);
     clk::sched_start(run.sched);
 
     if (batch) {
-        Buf path;
-        mem::buf_init(path);
-        (void)path_of(page_arg, path);
-        page_address(page_arg, path, run.tabs[0].address);
-        mem::buf_free(path);
-        build_page(run.tabs[0].address);
-        if (!run.have_page) say("tamrel: the page has nothing to show\n");
-        bf_push(run.tabs[0].history, run.tabs[0].address.ptr, run.tabs[0].address.len);
+        load_url(reinterpret_cast<const uint8_t*>(page_arg), len_of(page_arg), true);
+        if (!run.have_page && run.sess.page_kind == SEITE_DOKUMENT) say("tamrel: the page has nothing to show\n");
+        if (run.sess.status_text.len) {  // the status message: an error status, a download, a PDF
+            Buf line;
+            mem::buf_init(line);
+            mem::buf_append(line, "tamrel: ", 8);
+            mem::buf_append(line, run.sess.status_text.ptr, run.sess.status_text.len);
+            if (line.ptr[line.len - 1] != '\n') mem::buf_push(line, '\n');
+            (void)mem::buf_flush(line, 2);
+            mem::buf_free(line);
+        }
         // The start-up link probe: the link at document point (x, y) of the first page is loaded.
         const char* kx = stellung(args, 6);
         const char* ky = stellung(args, 7);
@@ -1084,6 +1367,14 @@ int lauf(const ArgBlock& args) {
             mem::buf_free(line);
             mem::buf_free(link);
         }
+        // The page is quiet once its load finished; --ruhezeit= asks for that much quiet on top.
+        while (ruhezeit_ms && lade.last_finish_us) {
+            const uint64_t quiet = micros() - lade.last_finish_us;
+            if (quiet > ruhezeit_ms * 1000) break;
+            (void)window::wait_event(run.win, int64_t((ruhezeit_ms * 1000 - quiet) / 1000 + 1));
+            while (window::next_event(run.win)) {
+            }
+        }
         painter::painter_new(&run.painter);
         if (!painter::painter_init(run.painter, w, h)) {
             say("tamrel: no memory for the page image\n");
@@ -1091,7 +1382,9 @@ int lauf(const ArgBlock& args) {
         }
         (void)page::page_paint(run.built.root, run.fonts, run.painter, 0xFFFFFFFFu, double(w), double(h));
         vorrang::blockade_spur_schreiben();
+        run.first_frame_us = clk::clock_now_us() - run.start_us;
         const Canvas& c = painter::painter_canvas(run.painter);
+        first_frame_note(c.pixels, c.width, c.height);
         // The page reaches the surface as it would reach a window.
         uint32_t* dst = window::pixels(run.win);
         if (dst) row_to_bgrx(c.pixels, dst, uint64_t(c.width * c.height));
@@ -1118,21 +1411,23 @@ int lauf(const ArgBlock& args) {
         mem::buf_push_dec(msg, uint64_t(h));
         static const char post[] = " pixels)\n";
         mem::buf_append(msg, post, sizeof post - 1);
+        if (schalter(args, "--zeit=", 7, value)) {
+            mem::buf_append(msg, "ZT erstbild ", 12);
+            mem::buf_push_dec(msg, run.first_frame_us);
+            mem::buf_push(msg, '\n');
+        }
         (void)mem::buf_flush(msg, 1);
         window::close_window(run.win);
+        netz_freigeben(netz);
         return EXIT_OK;
     }
 
     // The first page: the address given, else the new-tab page (nothing is contacted).
     set_title();
     (void)window::show_window(run.win);
-    if (page_arg) {
-        uint64_t n = 0;
-        while (page_arg[n]) n++;
-        load_url(reinterpret_cast<const uint8_t*>(page_arg), n, true);
-    } else {
-        load_url(nullptr, 0, false);
-    }
+    // The start address: the page given, else the stored start page, else the new-tab page.
+    if (run.prof.start.len) load_url(run.prof.start.ptr, run.prof.start.len, true);
+    else load_url(nullptr, 0, false);
     run.turn.bench_frames = schalter(args, "--rollbank=", 11, value)
                                 ? uint64_t(zahl_von(reinterpret_cast<const char*>(value.ptr), value.len))
                                 : 0;
@@ -1142,6 +1437,14 @@ int lauf(const ArgBlock& args) {
     run.turn.bench_dir = 1;
     const uint64_t budget = turns_arg ? uint64_t(zahl_von(turns_arg, len_of(turns_arg))) : 0;
     main_loop(budget);
+    feld_ende();
+    if (run.windowed) {
+        account_save(run.paths);
+        history_store = nullptr;
+        bookmark_store = nullptr;
+        refs_setzen(nullptr);
+        profil_schliessen(run.prof);
+    }
 
     if (schalter(args, "--zeit=", 7, value)) {
         Buf line;
@@ -1160,6 +1463,7 @@ int lauf(const ArgBlock& args) {
     }
     painter::painter_free(run.painter);
     window::close_window(run.win);
+    netz_freigeben(netz);
     return EXIT_OK;
 }
 

@@ -2,6 +2,7 @@
 // first page and runs the main loop until the window closes; then writes what the batch modes ask
 // for and answers the exit code.
 #pragma once
+#include "net/dnsconf.h"
 #include <cstdint>
 
 #include "foundation/mem.h"
@@ -16,11 +17,14 @@ constexpr int EXIT_PAGE = 3;
 constexpr int EXIT_MEMORY = 4;
 constexpr int EXIT_WRITE = 5;
 constexpr int EXIT_HEAP = 90;
+constexpr int EXIT_HTTP = 91;  // the cookie jar cannot be set up
 constexpr int EXIT_PARSE_RUN = 93;
 constexpr int EXIT_IMAGES = 94;
 constexpr int EXIT_WINDOW = 95;  // no window and no off-screen surface
 
-int lauf(const ArgBlock& args);
+// fallback: the name servers main found (the "--dns=" switch, else the machine's own), taken
+// when /etc/resolv.conf names none; n is their count.
+int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t n);
 
 // A file: address (host empty or "localhost", %XX decoded, a zero byte refused) or a plain path
 // to a zero-terminated path; false for anything else.

@@ -20,24 +20,24 @@ uint32_t opak(uint32_t c) { return c | 0xFF000000u; }
 
 }  // namespace
 
-int64_t seite_x(const TabStrip& t) {
+int64_t streifen_seite_x(const TabStrip& t) {
     if (t.side != STRIP_LEFT) return 0;
     return rund((t.expanded ? 240.0 : 36.0) * view_scale.ui_scale);
 }
 
-int64_t seite_y(const TabStrip& t) {
+int64_t streifen_seite_y(const TabStrip& t) {
     int64_t row = 0;
     if (t.side == STRIP_TOP) row = t.scale_pct != 0 && t.scale_pct != 100 ? 34 * int64_t(t.scale_pct) / 100 : 34;
     return rund(double(40 + row) * view_scale.ui_scale);
 }
 
-int64_t seite_w(const TabStrip& t, int64_t window_w) {
-    const int64_t x = seite_x(t);
+int64_t streifen_seite_w(const TabStrip& t, int64_t window_w) {
+    const int64_t x = streifen_seite_x(t);
     return window_w > x + int64_t(SEITE_MIN) ? window_w - x : int64_t(SEITE_MIN);
 }
 
-int64_t seite_h(const TabStrip& t, int64_t window_h) {
-    const int64_t y = seite_y(t);
+int64_t streifen_seite_h(const TabStrip& t, int64_t window_h) {
+    const int64_t y = streifen_seite_y(t);
     return window_h > y + int64_t(SEITE_MIN) ? window_h - y : int64_t(SEITE_MIN);
 }
 
@@ -336,10 +336,15 @@ void fuellen(uint32_t* dst, uint64_t n, uint32_t fill) {
 
 // One canvas row from column x0 into w words, per pixel or with the row shuffle.
 void zeile_wandeln(const Canvas& c, int64_t y, int64_t x0, uint32_t* dst, uint64_t w, uint32_t fill, bool schnell) {
-    if (y < 0 || y >= c.height || x0 < 0 || x0 >= c.width) {
+    const uint64_t lead = x0 < 0 ? uint64_t(-x0) : 0;  // columns left of the canvas
+    if (y < 0 || y >= c.height || x0 >= c.width || lead >= w) {
         fuellen(dst, w, fill);
         return;
     }
+    fuellen(dst, lead, fill);
+    dst += lead;
+    w -= lead;
+    x0 += int64_t(lead);
     const uint64_t avail = uint64_t(c.width - x0);
     const uint64_t n = w < avail ? w : avail;
     if (schnell && c.pixels) {

@@ -6,6 +6,7 @@
 #include "foundation/mem.h"
 #include "graphics/display_build.h"
 #include "platform/gc.h"
+#include "shell/tamrel_app_schalter.h"
 
 struct Box;
 struct Canvas;
@@ -26,10 +27,10 @@ constexpr uint32_t STRIP_TOP = 0;
 constexpr uint32_t STRIP_LEFT = 1;
 constexpr uint64_t SEITE_MIN = 16;
 
-int64_t seite_x(const TabStrip& t);
-int64_t seite_y(const TabStrip& t);
-int64_t seite_w(const TabStrip& t, int64_t window_w);
-int64_t seite_h(const TabStrip& t, int64_t window_h);
+int64_t streifen_seite_x(const TabStrip& t);
+int64_t streifen_seite_y(const TabStrip& t);
+int64_t streifen_seite_w(const TabStrip& t, int64_t window_w);
+int64_t streifen_seite_h(const TabStrip& t, int64_t window_h);
 
 // ---- Painting the page canvas
 
@@ -70,8 +71,8 @@ void damage_widen(const double* tops, const double* bottoms, uint64_t n, double 
 
 // ---- Canvas pixels to BGRX
 
-extern uint32_t schalter_fastbgrx;  // --fastbgrx=: 0 converts pixel by pixel
-extern uint32_t schalter_laut;      // --laut=: trace lines on standard output
+// The switch table's schalter_fastbgrx (0: pixel by pixel) and schalter_laut (trace lines on
+// standard output) steer the conversion and the slices.
 
 // R, G, B, A bytes to words R<<16 | G<<8 | B (alpha dropped).
 void row_to_bgrx(const uint8_t* src, uint32_t* dst, uint64_t count);

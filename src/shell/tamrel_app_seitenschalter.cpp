@@ -3,43 +3,39 @@
 #include "css/cascade.h"
 #include "page/page.h"
 #include "page/page_update.h"
-#include "shell/tamrel_app_malen.h"
-#include "shell/tamrel_app_sicht.h"
+#include "shell/tamrel_app_schalter.h"
 
 namespace tamrel_app {
 
-// The switch words the page area reads (--fastbgrx=, --laut=, --zoom=).
-uint32_t schalter_fastbgrx = 1;
-uint32_t schalter_laut = 0;
-double schalter_zoom = 0;
-
 namespace {
 
-// The switch's value when it was given: 1 and its first byte (0 for an empty value).
-bool wert(const ArgBlock& args, const char* name, uint64_t n, uint8_t& first) {
-    Buf v;
-    mem::buf_init(v);
-    const bool da = schalter(args, name, n, v);
-    first = da && v.len ? v.ptr[0] : 0;
-    mem::buf_free(v);
-    return da;
+const void* const WOERTER[] = {&schalter_grund1,      &schalter_inc,      &schalter_anim, &schalter_selprobe,
+                               &schalter_cssatem_aus, &schalter_fastbgrx, &schalter_laut, &schalter_zoom};
+
+bool unser(const void* wort) {
+    for (const void* w : WOERTER)
+        if (w == wort) return true;
+    return false;
 }
 
 }  // namespace
 
-void seiten_schalter_lesen(const ArgBlock& args) {
-    uint8_t c = 0;
-    // Off with a value beginning with "0".
-    if (wert(args, "--grund1=", 9, c) && c == '0') page::grund1 = 0;
-    if (wert(args, "--inc=", 6, c) && c == '0') page::page_inc_switch(0);
-    if (wert(args, "--anim=", 7, c) && c == '0') page::page_anim_switch(0);
-    if (wert(args, "--fastbgrx=", 11, c) && c == '0') schalter_fastbgrx = 0;
+void seitenwoerter_lesen(const ArgBlock& args) {
+    Buf v;
+    mem::buf_init(v);
+    for (uint32_t g = GRUPPE_VOR_SKRIPT; g <= GRUPPE_ERSTE_SEITE; g++) {
+        uint64_t n = 0;
+        const SchalterZeile* t = schalter_tabelle(g, n);
+        for (uint64_t i = 0; i < n; i++)
+            if (unser(t[i].wort) && schalter(args, t[i].name, t[i].name_n, v)) schalter_setzen(t[i], v.ptr, v.len);
+    }
+    mem::buf_free(v);
+    page::grund1 = schalter_grund1;
+    page::page_inc_switch(schalter_inc);
+    page::page_anim_switch(schalter_anim);
+    page::page_probe_setzen(schalter_selprobe);
     // The cascade's breathing is an off-flag: it also clears the hook, and later installs skip it.
-    if (wert(args, "--cssatem=", 10, c) && c == '0') cascade::cascade_atem_off();
-    // On unless the value begins with "0".
-    if (wert(args, "--selprobe=", 11, c) && c != '0') page::page_probe_setzen(1);
-    // On with any value.
-    if (wert(args, "--laut=", 7, c)) schalter_laut = 1;
+    if (schalter_cssatem_aus) cascade::cascade_atem_off();
 }
 
 }  // namespace tamrel_app

@@ -1,6 +1,7 @@
 #include "shell/tamrel_app_sicht.h"
 
 #include "net/url.h"
+#include "shell/tamrel_app_input.h"
 #include "shell/window.h"
 
 namespace tamrel_app {
@@ -19,11 +20,11 @@ int64_t rund(double v) { return int64_t(v + 0.5); }
 
 int64_t sicht_w(int64_t window_w) {
     if (!sicht_tabs) return window_w;
-    return seite_w(*sicht_tabs, window_w);
+    return streifen_seite_w(*sicht_tabs, window_w);
 }
 
 int64_t sicht_h(int64_t window_h) {
-    if (sicht_tabs) return seite_h(*sicht_tabs, window_h);
+    if (sicht_tabs) return streifen_seite_h(*sicht_tabs, window_h);
     const int64_t kopf = rund(double(KOPF_HOEHE) * view_scale.ui_scale);
     return window_h > kopf + int64_t(SEITE_MIN) ? window_h - kopf : int64_t(SEITE_MIN);
 }
@@ -53,8 +54,6 @@ uint8_t zoom_stufe(int32_t dir) {
     view_scale.dpr = view_scale.sys_ratio * neu;
     return 1;
 }
-
-uint32_t ui_prozent(const Window& w) { return uint32_t((window::dpi(w) * 100 + 48) / 96); }
 
 void zoom_dpr_lesen(const Window& w) {
     double ui = double(ui_prozent(w)) / 100.0;

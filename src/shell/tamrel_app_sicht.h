@@ -5,6 +5,7 @@
 
 #include "foundation/mem.h"
 #include "shell/tamrel_app_malen.h"
+#include "shell/tamrel_app_schalter.h"
 
 struct Window;
 
@@ -20,7 +21,6 @@ struct ViewScale {
 extern ViewScale view_scale;
 // The tab set's strip as the page area sees it; null while there is no tab set.
 extern const TabStrip* sicht_tabs;
-extern double schalter_zoom;  // --zoom= as a ratio (0.5 to 4), 0 when not given
 
 constexpr uint32_t ZOOM_STUFEN_N = 17;
 extern const double ZOOM_STUFEN[ZOOM_STUFEN_N];
@@ -33,8 +33,7 @@ double css_h(int64_t window_h);
 uint32_t zoom_prozent();
 // Direction 0 resets to 1, above 0 steps in, below 0 out; 1 when the page zoom changed.
 uint8_t zoom_stufe(int32_t dir);
-// The window's UI scale in percent (its DPI against 96).
-uint32_t ui_prozent(const Window& w);
+// The UI scale from the window's DPI, the system ratio from --zoom= (schalter_zoom).
 void zoom_dpr_lesen(const Window& w);
 
 // Security mark: 0 none, 1 secure, 2 not secure, 3 internal page.

@@ -15,6 +15,7 @@ struct FmCaches {
     uint64_t z_pick, z_bif, z_hasg, pk_treff, pk_fehl, pk_leer;
     uint64_t av_treff, av_fehl, kn_treff, kn_fehl;
     uint64_t missing;  // group bits of characters no face could draw
+    uint64_t epoch;    // counts the emptying of the pick or kerning cache
 };
 
 FmCaches g_fm;
@@ -118,6 +119,7 @@ uint32_t family_hash_ascii(const uint8_t* bytes, uint64_t len) {
 
 void pk_leeren() {
     for (PickEntry& e : g_fm.pick) e.valid = 0;
+    g_fm.epoch++;
     g_fm.pk_leer++;
 }
 
@@ -266,6 +268,7 @@ uint32_t fm_pick_emoji(const FontSet* set, uint32_t cp) {
 bool fm_ignorable(uint32_t cp) { return cp >= 0xAD && emoji_data::default_ignorable(cp); }
 
 uint64_t fm_z_pick() { return g_fm.z_pick; }
+uint64_t fm_epoch() { return g_fm.epoch; }
 uint64_t fm_z_bif() { return g_fm.z_bif; }
 uint64_t fm_z_hasg() { return g_fm.z_hasg; }
 uint64_t fm_z_pk_treff() { return g_fm.pk_treff; }
@@ -377,6 +380,7 @@ void av_leeren() {
 
 void kn_leeren() {
     for (KernEntry& e : g_fm.kern) e.valid = 0;
+    g_fm.epoch++;
 }
 
 uint64_t fm_z_av_treff() { return g_fm.av_treff; }

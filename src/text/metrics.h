@@ -181,6 +181,9 @@ inline uint64_t pk_mix(uint64_t h, uint64_t v) {
 uint32_t pk_index(const FontSet& set, const FontReq& req, uint32_t cp);
 bool pk_passt(const PickEntry& e, const FontSet& set, const FontReq& req, uint32_t cp);
 
+// Moves on whenever the face picks or kerning of some set may have changed (a face added or
+// renamed, a cache emptied): answers kept by a caller are good while it stands still.
+uint64_t fm_epoch();
 uint64_t fm_z_pick();
 uint64_t fm_z_bif();
 uint64_t fm_z_hasg();

@@ -89,8 +89,8 @@ bool fill(TlsConn& c, uint64_t need, bool& failed) {
             failed = true;
             return false;
         }
-        if (c.wait_readable) c.wait_readable(c.sock->fd);
-        Result<uint64_t> r = net::read(*c.sock, c.inbuf.ptr + c.inbuf.len, c.inbuf.cap - c.inbuf.len);
+        Result<uint64_t> r = net::read_waiting(*c.sock, c.inbuf.ptr + c.inbuf.len, c.inbuf.cap - c.inbuf.len,
+                                               c.wait_readable);
         if (!r.ok()) {
             failed = true;
             return false;

@@ -62,7 +62,7 @@ struct TlsConn {
     Buf cert_request_ctx;
     GcmCtx c_gcm;
     GcmCtx s_gcm;
-    void (*wait_readable)(int32_t fd);  // called before each socket read when set; keeps a UI serviced
+    void (*wait_readable)(int32_t fd);  // when set, called before a socket read that would wait; keeps a UI serviced
 };
 
 struct TlsReadResult {
@@ -146,6 +146,11 @@ inline uint32_t tls_fail_len(Buf& out, TlsErr e, uint8_t& flag) { return tls_fai
 // Handshake.
 [[nodiscard]] TlsErr tls_handshake(TlsConn& c);
 [[nodiscard]] bool build_client_hello(TlsConn& c, Buf& out);
+// Servers mostly take the client's order. With AES-NI and PCLMULQDQ here the AES-128-GCM suites
+// lead (TLS 1.3 and 1.2): they are the cheaper cipher on both ends then, and OpenSSL's AVX-512
+// ChaCha20-Poly1305 leaves the server's other vector code (nginx's gzip, zlib's hash slide) about
+// three times slower. Without them ChaCha20-Poly1305 leads, as table-driven AES is slow.
+bool aes_first();
 bool is_retry(const uint8_t* d, uint64_t off);
 [[nodiscard]] TlsErr parse_server_hello(TlsConn& c, const uint8_t* d, uint64_t off, uint64_t len, uint64_t& key_off);
 [[nodiscard]] bool install_handshake_keys(TlsConn& c, const uint8_t* server_key);

@@ -90,8 +90,8 @@ bool fill(Tls12Conn& c, uint64_t need, bool& failed) {
             failed = true;
             return false;
         }
-        if (c.wait_readable) c.wait_readable(c.sock->fd);
-        Result<uint64_t> r = net::read(*c.sock, c.inbuf.ptr + c.inbuf.len, c.inbuf.cap - c.inbuf.len);
+        Result<uint64_t> r = net::read_waiting(*c.sock, c.inbuf.ptr + c.inbuf.len, c.inbuf.cap - c.inbuf.len,
+                                               c.wait_readable);
         if (!r.ok()) {
             failed = true;
             return false;
@@ -340,8 +340,9 @@ bool build_client_hello(Tls12Conn& c, Buf& out) {
     (void)push_bytes(out, c.client_random, 32);
     mem::buf_push(out, 0);
     push16(out, 8);
-    const uint16_t suites[] = {0xCCA9, 0xCCA8, 0xC02B, 0xC02F};
-    for (uint16_t s : suites) push16(out, s);
+    const uint16_t chacha_first[] = {0xCCA9, 0xCCA8, 0xC02B, 0xC02F};
+    const uint16_t aes_first[] = {0xC02B, 0xC02F, 0xCCA9, 0xCCA8};
+    for (uint16_t s : tls::aes_first() ? aes_first : chacha_first) push16(out, s);
     mem::buf_push(out, 1);
     mem::buf_push(out, 0);
     push16(out, uint32_t(ext_len));

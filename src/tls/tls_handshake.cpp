@@ -1,4 +1,5 @@
 // The TLS 1.3 client handshake (RFC 8446 section 4).
+#include "crypto/accel.h"
 #include "crypto/ecdsa.h"
 #include "crypto/hmac.h"
 #include "crypto/rsa.h"
@@ -26,6 +27,8 @@ void ext_header(Buf& b, uint32_t type, uint32_t len) {
 bool grew(const Buf& b, uint64_t expected) { return b.len == expected; }
 }  // namespace
 
+bool aes_first() { return accel::accel_clmul(); }
+
 bool is_retry(const uint8_t* d, uint64_t off) { return __builtin_memcmp(d + off, HRR_RANDOM, 32) == 0; }
 
 bool build_client_hello(TlsConn& c, Buf& out) {
@@ -45,8 +48,9 @@ bool build_client_hello(TlsConn& c, Buf& out) {
     mem::buf_push(out, 32);
     (void)push_bytes(out, c.session_id, 32);
     push16(out, 4);
-    push16(out, 0x1303);
-    push16(out, 0x1301);
+    const bool aes = aes_first();
+    push16(out, aes ? 0x1301 : 0x1303);
+    push16(out, aes ? 0x1303 : 0x1301);
     mem::buf_push(out, 1);
     mem::buf_push(out, 0);
     push16(out, uint32_t(ext_len));

@@ -178,18 +178,18 @@ TEST(CascadeDecl, Counters) {
 
 TEST(CascadeDecl, Background) {
     const Case cases[] = {
-        {"background", "red", "53=transparent; 53=red"},
+        {"background", "red", "53=transparent; 53=red; 61=initial; 111=initial; 110=initial; 109=initial"},
         {"background", "url(a.png) no-repeat center / cover",
          "53=transparent; 61=url(a.png); 111=no-repeat; 110=center; 109=cover"},
-        {"background", "linear-gradient(red, blue)", "53=transparent; 61=linear-gradient(red, blue)"},
-        {"background", "linear-gradient", "53=transparent; 110=linear-gradient"},
+        {"background", "linear-gradient(red, blue)", "53=transparent; 61=linear-gradient(red, blue); 111=initial; 110=initial; 109=initial"},
+        {"background", "linear-gradient", "53=transparent; 110=linear-gradient; 61=initial; 111=initial; 109=initial"},
         {"background", "#fff url(x) repeat-x 0 0",
-         "53=transparent; 53=#fff; 61=url(x); 111=repeat-x; 110=<00>"},
-        {"background", "none", "53=transparent; 110=none"},
-        {"background", "inherit", "53=inherit; 61=inherit"},
+         "53=transparent; 53=#fff; 61=url(x); 111=repeat-x; 110=<00>; 109=initial"},
+        {"background", "none", "53=transparent; 61=none; 111=initial; 110=initial; 109=initial"},
+        {"background", "inherit", "53=inherit; 61=inherit; 111=inherit; 110=inherit; 109=inherit"},
         {"background", "url(a), url(b)", "53=transparent; 61=url(a); 61=url(b); 110=,"},
-        {"background", "", "53=transparent"},
-        {"background", "url(\"x\")", "53=transparent; 61=url('x')"},
+        {"background", "", "53=transparent; 61=initial; 111=initial; 110=initial; 109=initial"},
+        {"background", "url(\"x\")", "53=transparent; 61=url('x'); 111=initial; 110=initial; 109=initial"},
         // A value with an item no longhand takes is invalid as a whole: nothing is declared.
         {"background", "\"red\"", ""},
         {"background", "red\\;", ""},
@@ -199,8 +199,8 @@ TEST(CascadeDecl, Background) {
         {"background", "red 10px {}", ""},
         {"background", "green inherit", ""},
         {"background", "rgb(0 128 0) fixed padding-box left 5% / auto 2em round",
-         "53=transparent; 53=rgb(0 128 0); 111=round; 110=<fixedpadding-boxleft5%>; 109=<auto2em>"},
-        {"background", "currentcolor none", "53=transparent; 110=<currentcolornone>"},
+         "53=transparent; 53=rgb(0 128 0); 111=round; 110=<fixedpadding-boxleft5%>; 109=<auto2em>; 61=initial"},
+        {"background", "currentcolor none", "53=transparent; 61=none; 110=currentcolor; 111=initial; 109=initial"},
     };
     RUN(cases);
 }

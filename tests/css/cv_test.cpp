@@ -92,6 +92,8 @@ TEST(Cv, Declarations) {
         {"a:b;c", true, false, "46'a'(1'b')"},
         {"1:b", false, false, "null"},
         {"a b", false, false, "null"},
+        {"a:url(x", false, false, "46'a'(8'x')"},      // closed by the end of the input
+        {"a:b 'x", false, false, "46'a'(1'b' 22 5'x')"},
     };
     for (const Case& c : cases) {
         Parsed x(c.in);

@@ -316,6 +316,27 @@ TEST(JsonRead, EmptyNodeAndGrowthSteps) {
     EXPECT_EQ(d.d.node_cap, 64u);
 }
 
+// Room made before a parse is used as it stands: the arrays do not grow, and a later reserve of
+// less keeps them.
+TEST(JsonRead, ReserveBeforeParse) {
+    Doc d;
+    ASSERT_EQ(json_reserve(d.d, 5001, 300000), 1);
+    JsonNode* nodes = d.d.nodes;
+    uint8_t* blob = d.d.blob.ptr;
+    std::string big = "[";
+    for (int i = 0; i < 5000; i++) big += (i ? ",\"" : "\"") + std::string(i % 50, 'q') + "\"";
+    big += "]";
+    ASSERT_EQ(d.parse(big).value, 1);
+    EXPECT_EQ(d.d.nodes, nodes);
+    EXPECT_EQ(d.d.blob.ptr, blob);
+    EXPECT_EQ(d.d.node_cap, 5001u);
+    EXPECT_EQ(str(json_string(d.d, json_child_at(d.d, 0, 4999))), std::string(4999 % 50, 'q'));
+    ASSERT_EQ(json_reserve(d.d, 10, 10), 1);
+    EXPECT_EQ(d.d.nodes, nodes);
+    EXPECT_EQ(d.d.node_cap, 5001u);
+    EXPECT_EQ(json_reserve(d.d, ~uint64_t(0), 0), 0);  // more than 32-bit indices can name
+}
+
 // Links that a caller joined into a loop cannot hold a walk forever.
 TEST(JsonRead, LoopedLinksEndWalks) {
     Doc d("[1,2]");

@@ -444,3 +444,55 @@ TEST(Raster, FinishIntoAMaskMatchesTheFinishedCells) {
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) ASSERT_EQ(raster::raster_cov(rb, x, y), 0.0);
 }
+
+// Finishing into a mask skips the chunks of rows that no segment touched; in wide and tall
+// windows (chunks of many columns, bands of many rows) the bytes still equal raster_finish's,
+// with shapes that fill a large interior, leave the window on both sides, and run nearly flat.
+TEST(Raster, MaskSkipsOnlyUntouchedChunks) {
+    struct Case {
+        int w, h;
+    };
+    for (const Case& k : {Case{700, 300}, Case{130, 2100}, Case{4100, 40}, Case{66, 9}}) {
+        std::vector<double> a(raster::raster_bytes_needed(k.w, k.h) / 8), b(a.size());
+        Raster ra, rb;
+        raster::raster_new(ra);
+        raster::raster_new(rb);
+        raster::raster_attach(ra, a.data(), a.size() * 8);
+        raster::raster_attach(rb, b.data(), b.size() * 8);
+        std::vector<uint8_t> mask(size_t(k.w) * size_t(k.h), 0xEE);
+        const double W = k.w, H = k.h;
+        auto shapes = [&](Raster& r) {
+            // A ring of 24 cubic-ish steps around most of the window, reaching past its sides.
+            const double cx = W * 0.45, cy = H * 0.5, rx = W * 0.6, ry = H * 0.45;
+            double px = cx + rx, py = cy;
+            for (int i = 1; i <= 48; i++) {
+                const double t = i * 3.141592653589793 / 24;
+                const double x = cx + rx * std::cos(t), y = cy + ry * std::sin(t);
+                raster::raster_line(r, px, py, x, y);
+                px = x, py = y;
+            }
+            // A nearly flat sliver across the whole width, and a small triangle in a corner.
+            raster::raster_line(r, -5, H * 0.3, W + 5, H * 0.3 + 2.5);
+            raster::raster_line(r, W + 5, H * 0.3 + 2.5, -5, H * 0.3 + 0.7);
+            raster::raster_line(r, -5, H * 0.3 + 0.7, -5, H * 0.3);
+            raster::raster_line(r, W - 3.2, H - 2.6, W - 0.4, H - 0.3);
+            raster::raster_line(r, W - 0.4, H - 0.3, W - 3.9, H - 0.1);
+            raster::raster_line(r, W - 3.9, H - 0.1, W - 3.2, H - 2.6);
+        };
+        ASSERT_TRUE(raster::raster_begin(ra, k.w, k.h, 0, 0));
+        ASSERT_TRUE(raster::raster_begin(rb, k.w, k.h, 0, 0));
+        shapes(ra);
+        shapes(rb);
+        raster::raster_finish(ra);
+        raster::raster_finish_mask(rb, mask.data(), k.w);
+        int64_t full = 0;
+        for (int y = 0; y < k.h; y++)
+            for (int x = 0; x < k.w; x++) {
+                const uint8_t want = uint8_t(int32_t(raster::raster_cov(ra, x, y) * 255 + 0.5));
+                ASSERT_EQ(mask[size_t(y) * size_t(k.w) + size_t(x)], want) << k.w << "x" << k.h << " at " << x << "," << y;
+                full += want == 255;
+            }
+        EXPECT_GT(full, int64_t(k.w) * k.h / 3);
+        for (double c : b) ASSERT_EQ(c, 0.0);
+    }
+}

@@ -11,6 +11,7 @@
 #include "graphics/gcache.h"
 #include "graphics/painter.h"
 #include "graphics/painter_text.h"
+#include "graphics/raster.h"
 #include "html/node.h"
 #include "layout/box.h"
 #include "text/metrics.h"
@@ -416,6 +417,36 @@ TEST(TextPaint, CacheNeverDrawsAnotherFontsGlyph) {
     EXPECT_EQ(pixels(*r), pixels(*fresh));
 }
 
+// The painter keeps its face picks across runs; a face renamed in the set, or a run asking for
+// another family, is drawn as a fresh painter draws it.
+TEST(TextPaint, KeptPicksFollowRenamesAndRequests) {
+    const std::string big = square_font(0, 1000), small = square_font(250, 750);
+    Set set(big);
+    ASSERT_TRUE(metrics::fontset_add(*set.get(), reinterpret_cast<const uint8_t*>(small.data()), small.size(), 0,
+                                     metrics::GENERIC_SANS, 400, 0));
+    const uint32_t name = metrics::family_hash_ascii(reinterpret_cast<const uint8_t*>("Small"), 5);
+    TextCmd t(U"AA", 10, 30, 20), named(U"AA", 10, 30, 20);
+    named.style.family[0] = name;
+    auto fresh = [&](TextCmd& cmd) {
+        PainterHolder f(120, 50);
+        painter::painter_set_font(*f, set.get());
+        paint(*f, cmd.cmd);
+        return pixels(*f);
+    };
+    PainterHolder h(120, 50);
+    painter::painter_set_font(*h, set.get());
+    paint(*h, named.cmd);
+    const std::vector<uint32_t> unnamed = pixels(*h);
+    EXPECT_EQ(h.px(11, 12), 0xFF000000u);  // no face is called Small yet: the big square
+    metrics::fontset_set_name(*set.get(), 1, name);
+    for (TextCmd* c : {&named, &t, &named}) {
+        canvas::canvas_clear((*h).canvas, 0xFFFFFFFF);
+        paint(*h, c->cmd);
+        EXPECT_EQ(pixels(*h), fresh(*c));
+    }
+    EXPECT_NE(pixels(*h), unnamed);
+}
+
 // A space of Ahem has no outline, so its cache box is 3 em square: too tall for a 64-row cell
 // buffer at 40 px, while an X fits. The cache path gives up at the space.
 TEST(TextPaint, GivingUpMidRunDrawsEachGlyphOnce) {
@@ -546,6 +577,78 @@ TEST(TextPaint, DejaVuPathsAgreeAndIgnorablesAreSkipped) {
     paint(*d, plain.cmd);
     painter::painter_kern_store(1);
     EXPECT_EQ(pixels(*d), pixels(*a));
+}
+
+// A glyph mask cut to its ink keeps every inked byte at the same device pixel and nothing else:
+// ink on each edge and corner, a single column, a width whose rounding reaches back over empty
+// columns or past the mask's own width, and an empty mask.
+TEST(TextPaint, MaskCropKeepsEveryInkedPixel) {
+    struct Case {
+        int64_t w, h;
+        std::vector<std::pair<int64_t, int64_t>> ink;
+        int64_t want_w, want_h;
+    };
+    const Case cases[] = {
+        {10, 8, {{2, 3}, {6, 5}}, 8, 3},          // 5 columns with ink, rounded to 8 (back over empties)
+        {7, 7, {{0, 0}, {6, 6}}, 7, 7},           // ink on both corners: no room to round
+        {9, 5, {{8, 2}}, 4, 1},                   // ink in the last column: the window reaches back
+        {12, 6, {{1, 0}, {4, 5}, {11, 2}}, 12, 6},  // 11 wide with ink: starts a column early to make 12
+        {5, 4, {}, 1, 1},
+    };
+    for (const Case& k : cases) {
+        std::vector<uint8_t> m(size_t(k.w * k.h), 0);
+        uint8_t v = 1;
+        for (auto [x, y] : k.ink) m[size_t(y * k.w + x)] = v++ * 40;
+        const std::vector<uint8_t> orig = m;
+        int32_t left = 100, top = -50;
+        int64_t w = k.w, h = k.h;
+        painter::mask_crop(m.data(), &left, &top, &w, &h);
+        EXPECT_EQ(w, k.want_w) << k.w << "x" << k.h;
+        EXPECT_EQ(h, k.want_h) << k.w << "x" << k.h;
+        for (int64_t y = 0; y < k.h; y++)
+            for (int64_t x = 0; x < k.w; x++) {
+                const int64_t cx = x + 100 - left, cy = y - 50 - top;
+                const bool inside = cx >= 0 && cx < w && cy >= 0 && cy < h;
+                const uint8_t got = inside ? m[size_t(cy * w + cx)] : 0;
+                ASSERT_EQ(got, orig[size_t(y * k.w + x)]) << k.w << "x" << k.h << " at " << x << "," << y;
+            }
+    }
+}
+
+// The cached copy blends by integer lookups over a plain backdrop; under a clip mask of full
+// coverage every pixel takes the floating-point step instead. Both must give the same words over
+// any backdrop (stripes of opaque, translucent and empty pixels) for opaque and translucent
+// colours, overprinted runs and a colour that comes back after another.
+TEST(TextPaint, CachedCopyEqualsTheFloatingPointStep) {
+    const std::string dv = file_bytes(DEJAVU);
+    if (dv.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    Set s(dv);
+    constexpr int64_t W = 320, H = 64;
+    PainterHolder fast(W, H), exact(W, H);
+    const uint32_t stripes[] = {0xFFFFFFFFu, 0xFF2040C0u, 0x00000000u, 0x80402010u, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    for (PainterHolder* h : {&fast, &exact}) {
+        painter::painter_set_font(**h, s.get());
+        for (int64_t y = 0; y < H; y++)
+            for (int64_t x = 0; x < W; x++) canvas::store_px((**h).canvas.pixels + (y * W + x) * 4, stripes[(x / 23) % 6]);
+    }
+    std::vector<double> cells(size_t((W + 2) * H) + 1);
+    Raster full;
+    raster::raster_new(full);
+    raster::raster_attach(full, cells.data(), cells.size() * 8);
+    ASSERT_TRUE(raster::raster_begin(full, W, H, 0, 0));
+    for (int64_t y = 0; y < H; y++)
+        for (int64_t x = 0; x < W; x++) full.cells[y * full.stride + x] = 1.0;
+    ASSERT_TRUE(canvas::clip_push_mask((*exact).canvas, full, 0, 0, double(W), double(H)));
+    const std::u32string line = U"The quick brown fox jumps over the lazy dog, AVAWAY 0123456789 (judge my vow)";
+    TextCmd a(line, 2.25, 20, 13, 0xFF202020), b(line, 3.5, 24, 13, 0x80C03000), c(line, 1, 40, 17, 0xFF202020),
+        d(line, 0, 58, 11, 0xFF00A060), e(line, 0.75, 59, 11, 0xFF202020);
+    for (TextCmd* t : {&a, &b, &c, &d, &e}) {
+        paint(*fast, t->cmd);
+        paint(*exact, t->cmd);
+    }
+    canvas::clip_pop((*exact).canvas);
+    EXPECT_EQ(pixels(*fast), pixels(*exact));
+    EXPECT_GT(painter::painter_glyph_ink(*fast), 1000u);
 }
 
 // Without cache memory, or for a glyph above 4,194,304 pixels, the general path draws the run.

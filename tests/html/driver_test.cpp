@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "encoding/charset.h"
+#include "encoding/transcode.h"
 #include "foundation/tag.h"
 #include "html/tokenizer.h"
 #include "parse_helper.h"
@@ -114,11 +116,64 @@ TEST(Build, SniffedBytes) {
     driver::run_new(*r);
     ASSERT_TRUE(driver::run_init(*r));
     const char text[] = "<p>\xE9\r\n";
-    EXPECT_EQ(driver::run_bytes_sniffed(*r, reinterpret_cast<const uint8_t*>(text), sizeof text - 1, nullptr, 0), 4u);
+    EXPECT_EQ(driver::run_bytes_sniffed(*r, reinterpret_cast<const uint8_t*>(text), sizeof text - 1, nullptr, 0),
+              charset::ENC_WINDOWS_1252);
     const CpBuf& in = driver::run_text(*r);
     ASSERT_EQ(in.len, 5u);
     EXPECT_EQ(in.ptr[3], 0xE9u);
     EXPECT_EQ(in.ptr[4], 0x0Au);
+    driver::run_free(*r);
+    delete r;
+}
+
+// The encoding the page loader hands over (transcode_k) and the one the parse driver finds for
+// the same bytes and declaration agree, and so does the text.
+TEST(Build, SniffedBytesAgreeWithTheLoader) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* type;
+        uint32_t want;
+    } cases[] = {
+        {"utf-8 bom", "\xEF\xBB\xBF<p>\xC3\xA9", nullptr, charset::ENC_UTF_8},
+        {"utf-16le bom", std::string("\xFF\xFE<\0p\0>\0\xE9\0", 10), nullptr, charset::ENC_UTF_16LE},
+        {"content-type charset", "<p>\xC0\xC1", "text/html; charset=windows-1251", 21},
+        {"bare label", "<p>\xC0", "koi8-r", charset::ENC_KOI8_R},
+        {"meta prescan", "<meta charset=koi8-r><p>\xC1", nullptr, charset::ENC_KOI8_R},
+        {"meta iso-2022-jp", "<meta charset=ISO-2022-JP><p>\x1B$B$\"\x1B(B", nullptr, charset::ENC_ISO_2022_JP},
+        {"gbk declared, meta decides", "<meta charset=koi8-r><p>\xC1", "text/html; charset=gbk",
+         charset::ENC_KOI8_R},
+        {"none, utf-8", "<p>\xC3\xA9", nullptr, charset::ENC_UTF_8},
+        {"none, not utf-8", "<p>\xE9", nullptr, charset::ENC_WINDOWS_1252},
+        {"none, ascii", "<p>a", nullptr, charset::ENC_UTF_8},
+    };
+    ParseRun* r = new ParseRun;
+    driver::run_new(*r);
+    ASSERT_TRUE(driver::run_init(*r));
+    for (const auto& c : cases) {
+        Buf body, type;
+        mem::buf_init(body);
+        mem::buf_init(type);
+        mem::buf_append(body, c.bytes.data(), c.bytes.size());
+        const uint64_t tn = c.type ? strlen(c.type) : 0;
+        if (tn) mem::buf_append(type, c.type, tn);
+        const uint32_t loader = transcode::transcode_k(body, &type);
+        const uint32_t parser = driver::run_bytes_sniffed(*r, reinterpret_cast<const uint8_t*>(c.bytes.data()),
+                                                          c.bytes.size(), reinterpret_cast<const uint8_t*>(c.type), tn);
+        EXPECT_EQ(loader, c.want) << c.what;
+        EXPECT_EQ(parser, loader) << c.what;
+        ParseRun* u = new ParseRun;  // the loader's text, decoded as UTF-8
+        driver::run_new(*u);
+        ASSERT_TRUE(driver::run_init(*u));
+        driver::run_text_out_bytes(*u, body.ptr, body.len);
+        const CpBuf& a = driver::run_text(*r);
+        const CpBuf& b = driver::run_text(*u);
+        EXPECT_EQ(std::vector<uint32_t>(a.ptr, a.ptr + a.len), std::vector<uint32_t>(b.ptr, b.ptr + b.len)) << c.what;
+        driver::run_free(*u);
+        delete u;
+        mem::buf_free(body);
+        mem::buf_free(type);
+    }
     driver::run_free(*r);
     delete r;
 }

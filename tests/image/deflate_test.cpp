@@ -473,3 +473,64 @@ TEST(RoundTrip, StreamsCutAtEveryByteFailWithoutHarm) {
         }
     }
 }
+
+namespace {
+
+// Feeds `in` to a stream in pieces of the given sizes (cycled), then finishes it.
+deflate::InflateResult streamed(uint32_t framing, const Bytes& in, const std::vector<size_t>& pieces, OwnedBuf& out,
+                                uint64_t limit) {
+    deflate::InflateStream z;
+    deflate::stream_new(z, framing, out.b);
+    size_t have = 0;
+    for (size_t k = 0; have < in.size(); k++) {
+        have += pieces[k % pieces.size()];
+        if (have > in.size()) have = in.size();
+        deflate::stream_step(z, in.data(), have, out.b, limit);
+    }
+    return deflate::stream_finish(z, in.data(), in.size(), out.b, limit);
+}
+
+}  // namespace
+
+// Decoding while the bytes arrive answers exactly what the one-call functions answer, for whole,
+// cut, damaged and over-limit streams, whatever the pieces.
+TEST(Stream, AgreesWithTheOneCallFunctions) {
+    std::mt19937 rng(7);
+    Bytes text = sample_text(400000);
+    Bytes noise(150000);
+    for (auto& b : noise) b = uint8_t(rng());
+    const std::vector<std::vector<size_t>> pieces = {{1}, {7, 300}, {4096}, {65536}, {100000, 3}, {1 << 22}};
+    for (const Bytes* src : {&text, &noise})
+        for (uint32_t level : {0u, 1u, 9u})
+            for (uint32_t framing : {deflate::STREAM_GZIP, deflate::STREAM_ZLIB}) {
+                OwnedBuf c;
+                auto comp = framing == deflate::STREAM_GZIP ? deflate::gzip_compress : deflate::zlib_compress;
+                auto one = framing == deflate::STREAM_GZIP ? deflate::gzip_decompress : deflate::zlib_decompress;
+                ASSERT_EQ(comp(src->data(), src->size(), level, c.b).status, deflate::INFL_OK);
+                Bytes whole = c.bytes();
+                std::vector<Bytes> cases = {whole};
+                cases.push_back(Bytes(whole.begin(), whole.begin() + long(whole.size() / 2)));  // cut
+                cases.push_back(Bytes(whole.begin(), whole.end() - 1));                         // trailer cut
+                Bytes flipped = whole;
+                flipped[flipped.size() / 3] ^= 0x10;  // damaged data
+                cases.push_back(flipped);
+                Bytes bad_check = whole;
+                bad_check[bad_check.size() - (framing == deflate::STREAM_GZIP ? 6 : 1)] ^= 1;
+                cases.push_back(bad_check);
+                for (const Bytes& in : cases)
+                    for (uint64_t limit : {deflate::NO_LIMIT, uint64_t(src->size() / 3)})
+                        for (size_t pi = 0; pi < pieces.size(); pi++) {
+                            if (pieces[pi][0] == 1 && in.size() > 200000) continue;  // bytewise only on the smaller ones
+                            OwnedBuf a, b;
+                            mem::buf_push(a.b, 'x');  // output appended after what the buffer held
+                            mem::buf_push(b.b, 'x');
+                            deflate::InflateResult want = run(one, in, a, limit);
+                            deflate::InflateResult got = streamed(framing, in, pieces[pi], b, limit);
+                            ASSERT_EQ(got.status, want.status) << "level " << level << " pieces " << pi;
+                            if (want.status == deflate::INFL_OK || want.status == deflate::INFL_LIMIT) {
+                                ASSERT_EQ(got.length, want.length);
+                                ASSERT_TRUE(a.bytes() == b.bytes());
+                            }
+                        }
+            }
+}

@@ -41,6 +41,42 @@ Pair make_pair() {
     return p;
 }
 
+// A waiting read takes bytes already there without calling its wait; an empty socket calls the
+// wait once and then reads what came meanwhile; a closed peer still reads as end of stream.
+TcpConn* g_writer = nullptr;
+int g_waits = 0;
+void wait_then_write(int32_t) {
+    g_waits++;
+    (void)net::write_all(*g_writer, reinterpret_cast<const uint8_t*>("late"), 4);
+}
+
+TEST(Net, ReadWaitingWaitsOnlyWhenEmpty) {
+    Pair p = make_pair();
+    g_writer = &p.client;
+    uint8_t buf[16];
+    EXPECT_EQ(net::read_now(p.server, buf, sizeof buf).status, NetAgain);
+    ASSERT_TRUE(net::write_all(p.client, reinterpret_cast<const uint8_t*>("ready"), 5).ok());
+    // The bytes are on loopback at once, so they are there for the read.
+    auto r = net::read_waiting(p.server, buf, sizeof buf, wait_then_write);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), r.value), "ready");
+    EXPECT_EQ(g_waits, 0);
+    r = net::read_waiting(p.server, buf, sizeof buf, wait_then_write);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), r.value), "late");
+    EXPECT_EQ(g_waits, 1);
+    net::shutdown_write(p.client);
+    r = net::read_waiting(p.server, buf, sizeof buf, wait_then_write);
+    EXPECT_EQ(r.status, NetOk);
+    EXPECT_EQ(r.value, 0u);
+    EXPECT_EQ(g_waits, 1);
+    TcpConn none = net::conn_from_fd(-1);
+    EXPECT_EQ(net::read_now(none, buf, sizeof buf).status, NetIo);
+    net::close(p.client);
+    net::close(p.server);
+    net::close_listener(p.l);
+}
+
 TEST(Net, ReadWriteAndClose) {
     Pair p = make_pair();
     EXPECT_EQ(p.client.peer_addr, LO);

@@ -17,12 +17,10 @@
 // JPEG, WebP and SVG files, data: URLs, inline svg; a missing or undecodable file shows broken,
 // as in the browser.
 //
-// Harness steps a browser would do otherwise: Ahem is added to the page's font set under the
-// family "ahem" (the browser loads no web fonts), sheets linked with <link rel=stylesheet>
-// are read from disk and handed to the page build as author sheets (there is no loader yet),
-// their relative url() addresses made absolute against the sheet, and the images the page lists
-// are read from disk (or their data: URLs decoded) into the page's image store, relative
-// addresses resolved as file paths, before a relayout and the paint.
+// The page loads as the browser loads a local page: its linked sheets through the sheet loader
+// (tamrel_app::hole_stile), the images the laid-out page lists through the image loader
+// (tamrel_app::hole_bilder), then a relayout and the paint. The one harness step: Ahem is added
+// to the page's font set under the family "ahem" (the browser loads no web fonts).
 //
 // Work runs in forked worker processes that inherit the font set loaded once by the parent;
 // the parent hands out one test at a time and kills a worker that runs past the time limit (the
@@ -72,7 +70,10 @@
 #include "page/page.h"
 #include "page/page_update.h"
 #include "platform/gc.h"
+#include "net/url.h"
 #include "shell/page_fonts.h"
+#include "shell/stile.h"
+#include "shell/tamrel_app_bilder.h"
 #include "shell/ua_data.h"
 #include "text/metrics.h"
 
@@ -482,66 +483,6 @@ Renderer g_r;
 std::vector<uint8_t> g_ahem;
 ImageStore g_images;
 
-// The harness's address resolver: file: addresses as paths, a relative one against the page's
-// folder, an absolute one (data: included) as it is.
-bool resolve_file_url(const uint8_t* base, uint64_t base_n, const uint8_t* href, uint64_t href_n, Buf& out) {
-    out.len = 0;
-    std::string h(reinterpret_cast<const char*>(href), href_n), b(reinterpret_cast<const char*>(base), base_n);
-    while (!h.empty() && uint8_t(h.front()) <= 0x20) h.erase(0, 1);
-    while (!h.empty() && uint8_t(h.back()) <= 0x20) h.pop_back();
-    std::string r;
-    if (hit::scheme_len(reinterpret_cast<const uint8_t*>(h.data()), h.size())) {
-        r = h;
-    } else {
-        if (b.rfind("file://", 0) != 0 || h.empty() || h[0] == '/') return false;
-        std::string p = resolve(b.substr(7), h);
-        if (p.empty()) return false;
-        r = "file://" + p;
-    }
-    mem::buf_append(out, r.data(), r.size());
-    return out.len == r.size();
-}
-
-// A file: address's path as the file system names it: %XX escapes decoded.
-std::string percent_decoded(const std::string& p) {
-    std::string out;
-    for (size_t i = 0; i < p.size(); i++) {
-        int hi = i + 2 < p.size() && p[i] == '%' ? images::hexv(uint8_t(p[i + 1])) : -1;
-        int lo = hi >= 0 ? images::hexv(uint8_t(p[i + 2])) : -1;
-        if (hi >= 0 && lo >= 0) {
-            out += char(hi * 16 + lo);
-            i += 2;
-        } else {
-            out += p[i];
-        }
-    }
-    return out;
-}
-
-// The store's pending images read from disk or decoded from their data: URLs; the number added.
-uint64_t load_images() {
-    uint64_t added = 0;
-    std::vector<std::string> keys;
-    for (uint64_t i = 0; i < images::pending_count(g_images); i++) {
-        uint64_t n = 0;
-        const uint8_t* k = images::pending_at(g_images, i, &n);
-        keys.emplace_back(reinterpret_cast<const char*>(k), n);
-    }
-    for (const std::string& k : keys) {
-        std::string bytes;
-        Buf out{};
-        if (images::data_url_bytes(reinterpret_cast<const uint8_t*>(k.data()), k.size(), out))
-            bytes.assign(reinterpret_cast<const char*>(out.ptr), out.len);
-        else if (k.rfind("file://", 0) == 0 && !read_file(percent_decoded(k.substr(7)), bytes))
-            bytes.clear();
-        mem::buf_free(out);
-        if (images::img_store_add(g_images, reinterpret_cast<const uint8_t*>(k.data()), k.size(),
-                                  reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) >= 0)
-            added++;
-    }
-    return added;
-}
-
 bool renderer_init(const std::string& ahem_path) {
     if (gc::heap_init(nullptr) != 0 || node::types_init() != 0) return false;
     Buf b;
@@ -559,36 +500,9 @@ bool renderer_init(const std::string& ahem_path) {
     page::page_scheibe_budget(0);  // no slicing: nothing waits for input here
     images::img_haken_einsetzen();
     images::img_store_new(g_images);
-    hit::url_aufloesen = resolve_file_url;
+    url::url_einsetzen();
     driver::run_new(g_r.run);
     return driver::run_init(g_r.run);
-}
-
-// A linked sheet's relative url() addresses made absolute file: addresses, as a loader hands a
-// sheet over with its own address as the base of its addresses (the page build reads every
-// author sheet against the page's).
-std::string sheet_urls_absolute(const std::string& css, const std::string& sheet) {
-    char abs[PATH_MAX];
-    if (!realpath(dir_of(sheet).c_str(), abs)) return css;
-    const std::string dir = abs;
-    std::string out, l = lower(css);
-    size_t at = 0;
-    for (size_t i = l.find("url("); i != std::string::npos; i = l.find("url(", i + 4)) {
-        size_t a = i + 4;
-        while (a < css.size() && std::isspace(uint8_t(css[a]))) a++;
-        char q = a < css.size() && (css[a] == '"' || css[a] == '\'') ? css[a] : 0;
-        if (q) a++;
-        size_t e = a;
-        while (e < css.size() && (q ? css[e] != q : css[e] != ')' && !std::isspace(uint8_t(css[e])))) e++;
-        std::string href = css.substr(a, e - a);
-        if (href.empty() || href[0] == '/' || href[0] == '#' ||
-            hit::scheme_len(reinterpret_cast<const uint8_t*>(href.data()), href.size()))
-            continue;
-        out += css.substr(at, a - at);
-        out += "file://" + normal(dir + "/" + href);
-        at = e;
-    }
-    return out + css.substr(at);
 }
 
 bool render(const std::string& path, Pixels& out, std::string& err) {
@@ -604,34 +518,30 @@ bool render(const std::string& path, Pixels& out, std::string& err) {
     (void)transcode::transcode_k(body, nullptr);
     html.assign(reinterpret_cast<const char*>(body.ptr), body.len);
     mem::buf_free(body);
-    std::vector<std::string> sheet_text;
-    for (const std::string& sp : linked_sheets(path, scan_tags(html))) {
-        std::string css;
-        if (read_file(sp, css)) sheet_text.push_back(sheet_urls_absolute(css, sp));
-    }
-    std::vector<const uint8_t*> sheets;
-    std::vector<uint64_t> lens;
-    for (const std::string& s : sheet_text) {
-        sheets.push_back(reinterpret_cast<const uint8_t*>(s.data()));
-        lens.push_back(s.size());
-    }
+    char abs[PATH_MAX];
+    std::string base = realpath(path.c_str(), abs) ? std::string("file://") + abs : std::string();
+    const uint8_t* base_p = reinterpret_cast<const uint8_t*>(base.data());
+    Buf css{};
+    tamrel_app::hole_stile(nullptr, base_p, base.size(), reinterpret_cast<const uint8_t*>(html.data()), html.size(),
+                           css);
+    const uint8_t* sheets[1] = {nullptr};
+    uint64_t lens[1] = {0};
+    const uint64_t sheets_n = tamrel_app::stile_uebergabe(css, sheets, lens);
     // As the page loader does before a first render: viewport units are read against this size.
     cascade::set_viewport(W, H);
     page::Built built{};
-    char abs[PATH_MAX];
-    std::string base = realpath(path.c_str(), abs) ? std::string("file://") + abs : std::string();
-    images::img_store_seite(g_images, reinterpret_cast<const uint8_t*>(base.data()), base.size());
+    images::img_store_seite(g_images, base_p, base.size());
     const bool ok = page::page_build(g_r.run, reinterpret_cast<const uint8_t*>(html.data()), html.size(),
-                                     reinterpret_cast<const uint8_t*>(g_r.ua.data()), g_r.ua.size(),
-                                     sheets.empty() ? nullptr : sheets.data(), lens.empty() ? nullptr : lens.data(),
-                                     sheets.size(), W, H, g_r.fonts, &g_images, built);
+                                     reinterpret_cast<const uint8_t*>(g_r.ua.data()), g_r.ua.size(), sheets, lens,
+                                     sheets_n, W, H, g_r.fonts, &g_images, built);
     // As the page loader does: the listed images, then a relayout with them.
     for (int round = 0; ok && round < 2 && images::pending_count(g_images) > 0; round++) {
-        if (load_images() == 0) break;
+        if (tamrel_app::hole_bilder(nullptr, base_p, base.size(), g_images) == 0) break;
         page::page_fluss_zwang(true);
         page::Built again{};
         if (page::page_relayout(g_r.run, g_r.fonts, &g_images, W, H, again)) built = again;
     }
+    mem::buf_free(css);
     // One painter for every page of the process: painting clears its canvas first.
     static Painter p;
     static bool ready = false;

@@ -257,7 +257,7 @@ TEST_F(Loader, FileSheetsOfAFilePage) {
          "<link rel=stylesheet href=missing.css><link rel=stylesheet href=sub><link rel=stylesheet href='/dev/zero'>"
          "<link rel=stylesheet href='sp%20ace.css?v=2'><link rel=stylesheet href='a%00.css'>"
          "<link rel=stylesheet href='FILE://" + d.path + "/a.css'><link rel=stylesheet href='file://otherhost" + d.path + "/a.css'>");
-    EXPECT_EQ(S(css), "a{}\n@import url(self.css); @import 'self.css'; s{}\nsp{}\n");
+    EXPECT_EQ(S(css), "a{}\n@import url(\"file://localhost" + d.path + "/self.css\"); @import 'self.css'; s{}\nsp{}\n");
     expect_counts(10, 5, 5);
     EXPECT_TRUE(requested.empty());
 
@@ -265,6 +265,30 @@ TEST_F(Loader, FileSheetsOfAFilePage) {
     load("http://h/", "<link rel=stylesheet href='" + page.substr(0, page.size() - 10) + "a.css'>");
     EXPECT_EQ(S(css), "");
     expect_counts(1, 0, 1);
+}
+
+// A sheet's relative addresses are its own: they come out resolved against the sheet.
+TEST(SheetUrls, ResolvedAgainstTheSheet) {
+    const std::string base = "file:///s/sub/a.css";
+    struct {
+        const char *in, *out;
+    } cases[] = {
+        {"a{background:url(i.png)}", "a{background:url(\"file:///s/sub/i.png\")}"},
+        {"a{b:URL( '../i.png' ) x}", "a{b:URL( \"file:///s/i.png\" ) x}"},
+        {"a{b:url(\"x y.png\")}", "a{b:url(\"file:///s/sub/x%20y.png\")}"},
+        {"a{b:url(data:image/png;base64,AA==);c:url(#f);d:url(http://h/i.png);e:url()}",
+         "a{b:url(data:image/png;base64,AA==);c:url(#f);d:url(http://h/i.png);e:url()}"},
+        {"/* url(i.png) */ a{content:'url(i.png)';b:myurl(i.png)}", "/* url(i.png) */ a{content:'url(i.png)';b:myurl(i.png)}"},
+        {"a{b:url('i.png", "a{b:url('i.png"},
+        {"a{b:url(i.png", "a{b:url(\"file:///s/sub/i.png\""},
+    };
+    for (const auto& c : cases) {
+        Buf out;
+        mem::buf_init(out);
+        tamrel_app::urls_absolut(B(c.in), strlen(c.in), B(base), base.size(), out);
+        EXPECT_EQ(S(out), c.out) << c.in;
+        mem::buf_free(out);
+    }
 }
 
 TEST_F(Loader, CollectedSheetsStyleTheBuiltPage) {

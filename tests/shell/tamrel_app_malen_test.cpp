@@ -36,10 +36,10 @@ TEST(Seite, PlacementFollowsTheStripAndTheUiScale) {
     };
     for (const Case& c : cases) {
         view_scale.ui_scale = c.ui;
-        EXPECT_EQ(seite_x(c.t), c.x);
-        EXPECT_EQ(seite_y(c.t), c.y);
-        EXPECT_EQ(seite_w(c.t, c.ww), c.w);
-        EXPECT_EQ(seite_h(c.t, c.wh), c.h);
+        EXPECT_EQ(streifen_seite_x(c.t), c.x);
+        EXPECT_EQ(streifen_seite_y(c.t), c.y);
+        EXPECT_EQ(streifen_seite_w(c.t, c.ww), c.w);
+        EXPECT_EQ(streifen_seite_h(c.t, c.wh), c.h);
     }
     view_scale.ui_scale = 1;
 }
@@ -92,6 +92,7 @@ TEST(Bgrx, WindowsOfTheCanvasBothPathsAlike) {
         for (uint64_t i = 0; i < 3; i++) EXPECT_EQ(word(b, i), 0xFF00FFu);
         ASSERT_TRUE(to_bgrx_fenster(c, b, -1, 0, 2, 1, 0xABCDEF));  // a negative column is outside
         EXPECT_EQ(word(b, 0), 0xABCDEFu);
+        EXPECT_EQ(word(b, 1), 0u);  // the canvas's first column still shows
         mem::buf_free(b);
     }
     schalter_fastbgrx = 1;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "shell/tamrel_app_input.h"
 #include "shell/window.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "crypto/accel.h"
 #include "tls/certs.h"
 #include "tls/peer.h"
 #include "tls/prf12.h"
@@ -85,9 +86,11 @@ struct Interop {
 
 TEST(Tls12, HandshakeAndFetchAgainstPeers) {
     Trust t({"root", "rootec"});
+    // openssl takes the client's first suite that fits its certificate.
+    const bool aes = accel::accel_clmul();
     const Interop cases[] = {
-        {"openssl rsa", false, "leaf_rsa", nullptr, "", 0},
-        {"openssl p256", false, "leaf_p256", nullptr, "", 0},
+        {"openssl rsa", false, "leaf_rsa", nullptr, "", aes ? 0xC02Fu : 0xCCA8u},
+        {"openssl p256", false, "leaf_p256", nullptr, "", aes ? 0xC02Bu : 0xCCA9u},
         {"openssl p384", false, "leaf_p384", nullptr, "", 0},
         {"openssl rsa aes-gcm", false, "leaf_rsa", nullptr, "-cipher ECDHE-RSA-AES128-GCM-SHA256", 0xC02F},
         {"openssl ecdsa aes-gcm", false, "leaf_p256", nullptr, "-cipher ECDHE-ECDSA-AES128-GCM-SHA256", 0xC02B},

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "crypto/accel.h"
 #include "tls/certs.h"
 #include "image/low_memory.h"
 #include "tls/peer.h"
@@ -89,22 +90,25 @@ struct Interop {
     const char* leaf;
     const char* inter;  // null when the leaf is signed by the root
     const char* extra;
+    uint32_t suite;  // 0: any
 };
 
 TEST(Tls13, HandshakeAndFetchAgainstPeers) {
     Trust t({"root", "rootec"});
+    // openssl takes the client's first suite it knows.
+    const uint32_t ours_first = accel::accel_clmul() ? 0x1301 : 0x1303;
     const Interop cases[] = {
-        {"openssl rsa", false, "leaf_rsa", nullptr, ""},
-        {"openssl p256", false, "leaf_p256", nullptr, ""},
-        {"openssl p384", false, "leaf_p384", nullptr, ""},
-        {"openssl chacha", false, "leaf_p256", nullptr, "-ciphersuites TLS_CHACHA20_POLY1305_SHA256"},
-        {"openssl aes", false, "leaf_rsa", nullptr, "-ciphersuites TLS_AES_128_GCM_SHA256"},
-        {"openssl intermediate", false, "leaf_inter", "inter", ""},
-        {"openssl optional client certificate", false, "leaf_p256", nullptr, "-verify 1"},
-        {"gnutls rsa", true, "leaf_rsa", nullptr, ""},
-        {"gnutls p256", true, "leaf_p256", nullptr, ""},
-        {"gnutls p384", true, "leaf_p384", nullptr, ""},
-        {"gnutls intermediate", true, "leaf_inter", "inter", ""},
+        {"openssl rsa", false, "leaf_rsa", nullptr, "", ours_first},
+        {"openssl p256", false, "leaf_p256", nullptr, "", 0},
+        {"openssl p384", false, "leaf_p384", nullptr, "", 0},
+        {"openssl chacha", false, "leaf_p256", nullptr, "-ciphersuites TLS_CHACHA20_POLY1305_SHA256", 0x1303},
+        {"openssl aes", false, "leaf_rsa", nullptr, "-ciphersuites TLS_AES_128_GCM_SHA256", 0x1301},
+        {"openssl intermediate", false, "leaf_inter", "inter", "", 0},
+        {"openssl optional client certificate", false, "leaf_p256", nullptr, "-verify 1", 0},
+        {"gnutls rsa", true, "leaf_rsa", nullptr, "", 0},
+        {"gnutls p256", true, "leaf_p256", nullptr, "", 0},
+        {"gnutls p384", true, "leaf_p384", nullptr, "", 0},
+        {"gnutls intermediate", true, "leaf_inter", "inter", "", 0},
     };
     int passed = 0, total = 0;
     for (const Interop& k : cases) {
@@ -116,6 +120,9 @@ TEST(Tls13, HandshakeAndFetchAgainstPeers) {
         EXPECT_EQ(cl.err, 0u) << k.name << " verify " << cl.c.verify_reason;
         if (cl.err) continue;
         EXPECT_EQ(cl.c.verify_reason, 0u);
+        if (k.suite) {
+            EXPECT_EQ(cl.c.suite, k.suite) << k.name;
+        }
         EXPECT_EQ(cl.c.chain_depth, k.inter ? 2u : 1u) << k.name;
         std::string page = cl.fetch("GET / HTTP/1.0\r\n\r\n");
         bool ok = page.find("200") != std::string::npos && page.size() > 100;

@@ -1,0 +1,76 @@
+// The interface painter: opaque rectangles, rounded rectangles and rings with anti-aliased
+// edges, and single lines of UTF-8 text in the system's fonts, drawn onto a Canvas; and text
+// measurement. Nothing is cached: every shape and every text run is outlined into the painter's
+// one coverage raster over its own window, finished with the nonzero rule and blended opaque.
+#pragma once
+#include <cstdint>
+
+#include "graphics/canvas.h"
+#include "graphics/raster.h"
+#include "text/metrics.h"
+
+struct UiPainter {
+    Canvas* canvas;       // drawn on; not owned
+    Raster raster;        // works over the span buffer
+    double* spans;        // (width + 2) x height coverage cells
+    uint64_t spans_bytes;
+    uint8_t* work;        // WORK_BYTES of scratch for glyph outlines
+    uint8_t* mask;        // width x height coverage bytes: a finished raster blends from here
+    uint64_t mask_bytes;
+    const FontSet* font;  // not owned
+    FontReq req;          // sans-serif, 400, upright, no family names
+    uint64_t width;       // the largest pixel window the painter can raster
+    uint64_t height;
+    uint32_t ready;
+};
+
+struct UiRun {
+    double size;  // font size in pixels
+};
+
+namespace uipaint {
+
+constexpr uint64_t WORK_BYTES = 65536;
+
+void painter_new(UiPainter& p);
+[[nodiscard]] bool painter_init(UiPainter& p, Canvas* canvas, uint64_t width, uint64_t height);
+void painter_free(UiPainter& p);
+
+inline bool painter_ok(const UiPainter& p) { return p.ready != 0; }
+inline Canvas* painter_canvas(const UiPainter& p) { return p.canvas; }
+inline void painter_set_canvas(UiPainter& p, Canvas* c) { p.canvas = c; }
+inline const FontSet* painter_font(const UiPainter& p) { return p.font; }
+inline void painter_set_font(UiPainter& p, const FontSet* f) { p.font = f; }
+inline Raster& painter_raster(UiPainter& p) { return p.raster; }
+
+// Shapes: device pixels as f64; colours 0x00RRGGBB, always drawn opaque.
+void surface(UiPainter& p, uint32_t colour, double x, double y, double w, double h);
+void round_rect(UiPainter& p, uint32_t colour, double x, double y, double w, double h, double radius);
+void round_ring(UiPainter& p, uint32_t colour, double x, double y, double w, double h, double radius,
+                double thickness);
+
+inline UiRun run_new(double size) { return UiRun{size}; }
+double run_width(const UiPainter& p, const UiRun& run, const uint8_t* bytes, uint64_t len);
+uint64_t run_fits_upto(const UiPainter& p, const UiRun& run, const uint8_t* bytes, uint64_t len, double limit);
+// Draws with the left end at x (rounded to a whole pixel); answers where the text ends.
+double run_draw(UiPainter& p, const UiRun& run, uint32_t colour, const uint8_t* bytes, uint64_t len, double x,
+                double baseline);
+
+// Finishes the raster (nonzero) and blends its coverage, opaque, with its cell (0, 0) on pixel
+// (x0, y0) of the painter's canvas; only the rows that outlines touched are visited.
+void fill_raster(UiPainter& p, uint32_t colour, int64_t x0, int64_t y0);
+
+// Steps.
+// Starts the raster over the window around a shape; false when there is none or it is larger
+// than the painter's window.
+bool raster_window(UiPainter& p, double x, double y, double w, double h, double margin, double& x0, double& y0);
+void path_round(Raster& r, double x, double y, double w, double h, double radius);
+void path_round_ccw(Raster& r, double x, double y, double w, double h, double radius);
+double advance_of(const UiPainter& p, const UiRun& run, uint32_t cp, uint32_t next);
+void run_into_raster(UiPainter& p, const UiRun& run, const uint8_t* bytes, uint64_t len, double x, double baseline);
+void glyph_into(UiPainter& p, const Face& face, uint32_t glyph, double pen, double baseline, double scale);
+// The code point at pos and its byte length; lead bytes without room fall back to shorter forms.
+uint32_t utf8_at(const uint8_t* bytes, uint64_t len, uint64_t pos, uint32_t& n);
+inline bool font_usable(const FontSet* f) { return metrics::fm_present(f); }
+
+}  // namespace uipaint

@@ -1,0 +1,372 @@
+#include "shell/tamrel_app_chrome.h"
+#include "shell/tamrel_app_malen.h"
+
+#include "ui_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const uint8_t* B(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+std::string S(const uint8_t* p, uint64_t n) { return std::string(reinterpret_cast<const char*>(p), n); }
+
+// An off-screen window with the references of a shell around it.
+struct Shell {
+    Window win;
+    Chrome chrome;
+    ColorSet col;
+    std::unique_ptr<TabSet> tabs{new TabSet};
+    MainMenu menu;
+    Buf feld;
+    ShellRefs r{};
+    double caret[5] = {0, 0, 0, 0, 0};
+    uint32_t caret_on = 1;
+
+    Shell(uint64_t w, uint64_t h, double pct = 100) {
+        chrome::ui_skala_setzen(pct);
+        window::window_new(win);
+        EXPECT_TRUE(window::open_window(win, false, true));
+        EXPECT_TRUE(window::make(win, w, h));
+        chrome::chrome_new(chrome);
+        EXPECT_EQ(chrome::chrome_init(chrome, w, h), 1u);
+        theme::colors_light(col);
+        chrome::reiter_neu(*tabs);
+        chrome::reiter_init(*tabs);
+        menue::menue_neu(menu);
+        mem::buf_init(feld);
+        canvas::canvas_new(r.kopf);
+        canvas::canvas_new(r.leiste);
+        canvas::canvas_new(r.ueber);
+        r.win = &win;
+        r.chrome = &chrome;
+        r.farben = &col;
+        r.font = uifx::font();
+        r.feld = &feld;
+        r.breite = w;
+        r.hoehe = h;
+        r.seitenfarbe = col.page;
+        r.kasten_farbe = col.page;
+        r.reiter = tabs.get();
+        r.vor_zeile = chrome::KEIN;
+        r.zoom = 1.0;
+        r.dpr = 1.0;
+        r.caret_slots = caret;
+        r.caret_erlaubt = &caret_on;
+        tamrel_app::refs_setzen(&r);
+        tamrel_app::main_menu = &menu;
+    }
+    ~Shell() {
+        tamrel_app::refs_setzen(nullptr);
+        tamrel_app::main_menu = nullptr;
+        chrome::tafel_zu();
+        for (Canvas* c : {&r.kopf, &r.leiste, &r.ueber}) canvas::canvas_free(*c);
+        for (Buf* b : {&r.kopf_px, &r.leiste_px, &r.ueber_px, &r.seite_px, &feld}) mem::buf_free(*b);
+        chrome::chrome_free(chrome);
+        window::close_window(win);
+        chrome::ui_skala_setzen(100);
+        chrome::ui_breite(0);
+    }
+    uint32_t px(int64_t x, int64_t y) { return window::pixels(win)[y * int64_t(window::width(win)) + x] & 0xFFFFFF; }
+    void set_field(const std::string& s) {
+        feld.len = 0;
+        mem::buf_append(feld, s.data(), s.size());
+    }
+    // The page area's last frame in one colour.
+    void page(uint32_t colour) {
+        uint64_t A = r.breite - uint64_t(tamrel_app::seite_x()), D = r.hoehe - uint64_t(tamrel_app::seite_y());
+        r.seite_px.len = 0;
+        for (uint64_t i = 0; i < A * D; i++)
+            for (int k = 0; k < 4; k++) mem::buf_push(r.seite_px, uint8_t(colour >> (8 * k)));
+    }
+};
+
+TEST(ChromeWindow, HeadRowAndStripLandAtTheirRows) {
+    for (double pct : {100.0, 150.0, 200.0}) {
+        Shell sh(640, 400, pct);
+        uint8_t red[4] = {255, 0, 0, 255};
+        chrome::reiter_fav_setzen(*sh.tabs, 0, red, 1);
+        tamrel_app::zeichne_leiste(-1);
+        int64_t top = chrome::ud(34), head = chrome::ud(40);
+        EXPECT_EQ(tamrel_app::seite_y(), top + head);
+        // The head row's bar just below the strip, its separator at its last row.
+        EXPECT_EQ(sh.px(110 * pct / 100, top + 1), sh.col.bar) << pct;
+        EXPECT_EQ(sh.px(639, top + head - 1), sh.col.sep) << pct;
+        // The strip's bottom line, and the active tab's ground with its favicon.
+        EXPECT_EQ(sh.px(639, top - 1), sh.col.sep);
+        EXPECT_EQ(sh.px(chrome::ud(60), chrome::ud(4)), sh.col.page);
+        EXPECT_EQ(sh.px(chrome::ud(18), chrome::ud(17)), 0xff0000u);
+        // The left column sits below the head row; the head row moves to the top.
+        chrome::reiter_umschalten(*sh.tabs);
+        window::fill(sh.win, 0x123456, 0, 0, 640, 400);
+        tamrel_app::zeichne_leiste(-1);
+        EXPECT_EQ(tamrel_app::seite_y(), head);
+        EXPECT_EQ(tamrel_app::seite_x(), chrome::ud(240));
+        EXPECT_EQ(sh.px(0, 1), sh.col.bar);
+        EXPECT_EQ(sh.px(chrome::ud(239), head + 5), sh.col.sep);
+        EXPECT_EQ(sh.px(chrome::ud(120), head + chrome::ud(45)), sh.col.page);  // tab 0 at y 30..62
+        EXPECT_EQ(sh.px(chrome::ud(241), head + 5), 0x123456u);                  // the page area untouched
+    }
+}
+
+TEST(ChromeWindow, StripOnTheLeftOfAShortWindowDrawsNothing) {
+    Shell sh(300, 30);
+    chrome::reiter_umschalten(*sh.tabs);
+    window::fill(sh.win, 0x123456, 0, 0, 300, 30);
+    tamrel_app::zeichne_reiter();
+    EXPECT_EQ(sh.px(5, 20), 0x123456u);
+}
+
+TEST(ChromeWindow, OverlayBoxes) {
+    Shell sh(400, 300);
+    sh.page(0x00AA00);
+    int64_t py0 = tamrel_app::seite_y();  // 74
+    // A box over the chrome and the page: page colour above the page area, page pixels in it.
+    tamrel_app::grund_von_seite(sh.r.ueber, 10, 60, 50, 40);  // no canvas yet: nothing
+    ASSERT_TRUE(canvas::canvas_init(sh.r.ueber, 400, 300));
+    tamrel_app::grund_von_seite(sh.r.ueber, 10, 60, 50, 40);
+    EXPECT_EQ(uifx::rgb(sh.r.ueber, 20, py0 - 1), sh.col.page);
+    EXPECT_EQ(uifx::rgb(sh.r.ueber, 20, py0), 0x00AA00u);
+    EXPECT_EQ(uifx::rgb(sh.r.ueber, 20, 58), 0u);  // outside the box: untouched
+    // A page buffer smaller than the page area (right after a resize) is not used.
+    sh.r.seite_px.len -= 4;
+    tamrel_app::grund_von_seite(sh.r.ueber, 10, 60, 50, 40);
+    EXPECT_EQ(uifx::rgb(sh.r.ueber, 20, py0 + 5), sh.col.page);
+    // Out to the window: cut at the right edge; nothing from beyond it.
+    canvas::canvas_clear(sh.r.ueber, 0xFF0000FF);
+    window::fill(sh.win, 0x111111, 0, 0, 400, 300);
+    tamrel_app::kasten_raus(sh.r.ueber, sh.r.ueber_px, sh.win, 380, 100, 50, 10, 400, 300, 0);
+    EXPECT_EQ(sh.px(399, 105), 0x0000FFu);
+    EXPECT_EQ(sh.px(379, 105), 0x111111u);
+    EXPECT_EQ(sh.px(399, 110), 0x111111u);  // below the box
+    window::fill(sh.win, 0x111111, 0, 0, 400, 300);
+    tamrel_app::kasten_raus(sh.r.ueber, sh.r.ueber_px, sh.win, 400, 100, 50, 10, 400, 300, 0);
+    tamrel_app::kasten_raus(sh.r.ueber, sh.r.ueber_px, sh.win, 10, 300, 50, 10, 400, 300, 0);
+    for (int64_t y = 0; y < 300; y += 7)
+        for (int64_t x = 0; x < 400; x += 7) ASSERT_EQ(sh.px(x, y), 0x111111u) << x << "," << y;
+}
+
+TEST(ChromeWindow, RowConversion) {
+    uifx::Surface s(4, 3, 0xFF112233);
+    canvas::canvas_set_raw(s.c, 1, 1, 0xFF0000FF);  // bytes R 0xFF... stored as given: ARGB word
+    Buf b;
+    mem::buf_init(b);
+    ASSERT_TRUE(tamrel_app::to_bgrx_fenster(s.c, b, -1, 1, 6, 3, 0xAB777777));
+    ASSERT_EQ(b.len, 6u * 3 * 4);
+    const uint32_t* w = reinterpret_cast<const uint32_t*>(b.ptr);
+    EXPECT_EQ(w[0], 0x777777u);  // left of the canvas: the fill, without its top byte
+    EXPECT_EQ(w[1], 0x112233u);
+    EXPECT_EQ(w[2], uifx::rgb(s.c, 1, 1));
+    EXPECT_EQ(w[5], 0x777777u);
+    EXPECT_EQ(w[6 * 2 + 1], 0x777777u);  // below the canvas
+    ASSERT_TRUE(tamrel_app::to_bgrx(s.c, b, 0, 2, 0));
+    EXPECT_EQ(b.len, 4u * 2 * 4);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(b.ptr)[5], uifx::rgb(s.c, 1, 1));
+    mem::buf_free(b);
+}
+
+TEST(ChromeWindow, MenuAndPanelOverThePage) {
+    Shell sh(800, 500);
+    sh.page(0x00AA00);
+    menue::menue_auf(sh.menu);
+    window::fill(sh.win, 0, 0, 0, 800, 500);
+    tamrel_app::zeichne_leiste(-1);
+    int64_t x, y, w, h;
+    menue::menu_rect(800, 500, 34, x, y, w, h);
+    EXPECT_EQ(sh.px(x + 8, y + 8), sh.col.hover);  // row 0 highlighted
+    EXPECT_EQ(sh.px(x + w / 2, y + 1), sh.col.bar);
+    EXPECT_EQ(sh.px(x, y), 0x00AA00u);  // the rounded corner stands on the page
+    EXPECT_EQ(sh.px(x - 1, y + 100), 0u);  // beside the box the window is untouched
+    // A panel drawn after the menu lies above it; one opened far right moves left to fit.
+    std::string adr = "file:///tmp/a.html";
+    chrome::reiter_adr_setzen(*sh.tabs, 0, B(adr), adr.size());
+    tamrel_app::tafel_karte(*sh.tabs, 0, 700);
+    tamrel_app::zeichne_leiste(-1);
+    int64_t px, pyy, pw, ph;
+    chrome::tafel_rect(sh.r.font, 800, 500, 34, px, pyy, pw, ph);
+    EXPECT_EQ(px + pw, 800);
+    EXPECT_EQ(pyy, 70);
+    EXPECT_EQ(sh.px(px + pw - 30, pyy + ph - 3), sh.col.bar);
+    EXPECT_EQ(sh.px(x + 8, y + 8), sh.col.hover);  // the menu row still shows beside the panel
+}
+
+TEST(ChromeWindow, PageCaret) {
+    Shell sh(400, 300);
+    sh.r.dpr = 1.0;
+    sh.caret[0] = 10;
+    sh.caret[1] = 20;
+    sh.caret[2] = 0.6;
+    sh.caret[3] = 255;
+    sh.caret[4] = 1;
+    EXPECT_NE(tamrel_app::caret_schluessel(0, 0, 0), 0u);
+    EXPECT_EQ(tamrel_app::caret_schluessel(1, 0, 0), 0u);  // the address field has the focus
+    EXPECT_EQ(tamrel_app::caret_schluessel(0, 1, 0), 0u);
+    window::fill(sh.win, 0xffffff, 0, 0, 400, 300);
+    tamrel_app::caret_malen(sh.win, 400, 300, 0);
+    int64_t py0 = tamrel_app::seite_y();
+    EXPECT_EQ(sh.px(10, py0 + 20), 0xffffffu);  // 0.6 px high at ratio 1: not painted
+    sh.r.dpr = 2.0;
+    uint64_t k2 = tamrel_app::caret_schluessel(0, 0, 0);
+    EXPECT_NE(k2, tamrel_app::caret_schluessel(0, 0, 1));
+    tamrel_app::caret_malen(sh.win, 400, 300, 0);
+    EXPECT_EQ(sh.px(20, py0 + 40), 0x0000FFu);  // colour 255 is blue
+    EXPECT_EQ(sh.px(21, py0 + 40), 0x0000FFu);
+    EXPECT_EQ(sh.px(22, py0 + 40), 0xffffffu);
+    EXPECT_EQ(sh.px(20, py0 + 41), 0xffffffu);
+    sh.caret_on = 0;
+    EXPECT_EQ(tamrel_app::caret_schluessel(0, 0, 0), 0u);
+}
+
+TEST(Panels, SizeTexts) {
+    struct Case {
+        uint64_t bytes;
+        const char* text;
+    } cases[] = {{0, "0 KB"},          {1, "1 KB"},          {1024, "1 KB"},        {1025, "2 KB"},
+                 {1048575, "1024 KB"}, {1048576, "1,0 MB"}, {1572864, "1,5 MB"}, {10485759, "9,9 MB"},
+                 {~uint64_t(0), "17592186044415,9 MB"}};
+    for (const Case& c : cases) {
+        Buf b;
+        mem::buf_init(b);
+        tamrel_app::groesse_anhaengen(b, c.bytes);
+        EXPECT_EQ(S(b.ptr, b.len), c.text) << c.bytes;
+        mem::buf_free(b);
+    }
+}
+
+TEST(Panels, DownloadsNewestFirstAndStartingOver) {
+    for (int i = 1; i <= 6; i++) {
+        std::string name = "f" + std::to_string(i), path = "/home/u/Downloads/" + name + " (1)";
+        tamrel_app::dl_merken(B(name), name.size(), B(path), path.size(), uint64_t(i) * 1024);
+    }
+    EXPECT_EQ(chrome::dl_zahl(), 6u);
+    tamrel_app::tafel_dl(10);
+    const Panel& p = chrome::tafel();
+    ASSERT_EQ(p.zeilen, 8u);
+    EXPECT_EQ(S(p.text + p.anfang[0], p.laenge[0]), "Downloads");
+    EXPECT_EQ(S(p.text + p.anfang[1], p.laenge[1]), "f6 \xE2\x80\x94 6 KB");
+    EXPECT_EQ(S(p.text + p.anfang[7], p.laenge[7]), "Ordner: /home/u/Downloads/");
+    EXPECT_EQ(p.stark[7], 0u);
+    std::string seventh = "g";
+    tamrel_app::dl_merken(B(seventh), 1, B(seventh), 1, 5);
+    tamrel_app::tafel_dl(10);
+    EXPECT_EQ(p.zeilen, 2u);  // only that file; no folder without a slash
+    EXPECT_EQ(chrome::dl_zahl(), 1u);
+    chrome::tafel_zu();
+}
+
+// Site information: the secure texts only with the main document's own verified connection.
+TEST(Panels, SiteInformation) {
+    Shell sh(800, 500);
+    auto lines = [] {
+        std::vector<std::string> v;
+        const Panel& p = chrome::tafel();
+        for (uint64_t i = 0; i < p.zeilen; i++) v.push_back(S(p.text + p.anfang[i], p.laenge[i]));
+        return v;
+    };
+    std::string adr = "https://Example.org/a/b";
+    sh.set_field(adr);
+    chrome::reiter_adr_setzen(*sh.tabs, 0, B(adr), adr.size());
+    sh.r.sicher = 1;
+    sh.r.zoom = 1.25;
+    DocConn ok{1, 1, 3, 0, 0, {}, 11};
+    std::memcpy(ok.host, "example.org", 11);
+    sh.r.doc = ok;
+    tamrel_app::tafel_info(nullptr, 118);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Verbindung ist sicher", "Example.org", "Verschl\xC3\xBCsselt mit TLS 1.3",
+                                                 "Zertifikat gepr\xC3\xBC" "ft (eigene Vertrauensliste)", "Zoom: 125 %"}));
+    struct Broken {
+        const char* why;
+        void (*spoil)(Shell&);
+    } broken[] = {
+        {"handshake", [](Shell& s) { s.r.doc.tls_done = 0; }},
+        {"certificate", [](Shell& s) { s.r.doc.cert_ok = 0; }},
+        {"mixed content", [](Shell& s) { s.r.doc.mixed_blocked = 1; }},
+        {"error page", [](Shell& s) { s.r.doc.error_page = 1; }},
+        {"other host", [](Shell& s) { std::memcpy(s.r.doc.host, "exbmple.org", 11); }},
+        {"typed text", [](Shell& s) { s.set_field("https://example.org/other"); }},
+    };
+    for (const Broken& b : broken) {
+        sh.r.doc = ok;
+        sh.set_field(adr);
+        b.spoil(sh);
+        tamrel_app::tafel_info(nullptr, 118);
+        std::vector<std::string> l = lines();
+        EXPECT_EQ(l[0], "Verbindung ist nicht sicher") << b.why;
+        for (const std::string& s : l) EXPECT_EQ(s.find("Zertifikat"), std::string::npos) << b.why;
+    }
+    sh.r.doc = ok;
+    sh.set_field("http://example.org");
+    sh.r.sicher = 2;
+    sh.r.zoom = 1.0;
+    tamrel_app::tafel_info(nullptr, 118);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Verbindung ist nicht sicher", "example.org",
+                                                 "Unverschl\xC3\xBCsselt (http) \xE2\x80\x93 Eingaben sind lesbar",
+                                                 "Zoom: 100 %"}));
+    sh.set_field("tamrel://neu");
+    sh.r.sicher = 3;
+    tamrel_app::tafel_info(nullptr, 118);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Tamrel-Seite (im Programm gebaut)", "neu", "Zoom: 100 %"}));
+    sh.set_field("example.org/x");
+    sh.r.sicher = 0;
+    tamrel_app::tafel_info(nullptr, 118);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Verbindung ist nicht sicher", "example.org", "Zoom: 100 %"}));
+    // The tab card: an empty title leaves only the address.
+    tamrel_app::tafel_karte(*sh.tabs, 0, 50);
+    EXPECT_EQ(lines(), (std::vector<std::string>{adr}));
+    tamrel_app::tafel_karte(*sh.tabs, 3, 50);
+    EXPECT_EQ(chrome::tafel_art(), chrome::PANEL_KARTE);
+}
+
+int64_t g_now = 1000;
+int64_t fake_now() { return g_now; }
+
+TEST(Star, FollowsTheFieldAndToggles) {
+    Shell sh(800, 300);
+    RecordStore bm{};
+    ASSERT_EQ(store::record_new(bm).status, 0u);
+    tamrel_app::bookmark_store = &bm;
+    tamrel_app::jetzt_quelle_setzen(fake_now);
+    ProfilePaths none{};
+    sh.set_field("");
+    tamrel_app::stern_aus_adresse();
+    EXPECT_EQ(chrome::stern_art(), 0u);
+    EXPECT_EQ(tamrel_app::stern_umschalten(none), 0u);
+    sh.set_field("tamrel://neu");
+    tamrel_app::stern_aus_adresse();
+    EXPECT_EQ(chrome::stern_art(), 0u);
+    sh.set_field("https://a.example/");
+    tamrel_app::stern_aus_adresse();
+    EXPECT_EQ(chrome::stern_art(), 1u);
+    EXPECT_EQ(tamrel_app::stern_umschalten(none), 1u);
+    EXPECT_EQ(chrome::stern_art(), 2u);
+    EXPECT_EQ(S(store::record_url(bm, 0), store::record_urln(bm, 0)), "https://a.example/");
+    EXPECT_EQ(bm.title_lens[0], bm.url_lens[0]);  // an empty tab title: the address is the title
+    // Letter case makes another bookmark.
+    sh.set_field("https://A.example/");
+    tamrel_app::stern_aus_adresse();
+    EXPECT_EQ(chrome::stern_art(), 1u);
+    // Removed and added again within the same second: bookmarked.
+    g_now = 2000;
+    sh.set_field("https://a.example/");
+    EXPECT_EQ(tamrel_app::stern_umschalten(none), 1u);
+    EXPECT_EQ(chrome::stern_art(), 1u);
+    EXPECT_EQ(tamrel_app::stern_umschalten(none), 1u);
+    EXPECT_EQ(chrome::stern_art(), 2u);
+    // The star is drawn filled in the accent.
+    tamrel_app::zeichne_leiste(-1);
+    int64_t sx = chrome::stern_x(800);
+    int64_t n = 0;
+    for (int64_t y = 34 + 8; y < 34 + 32; y++)
+        for (int64_t x = sx; x < sx + 28; x++) n += sh.px(x, y) == sh.col.akzent;
+    EXPECT_GT(n, 40);
+    tamrel_app::bookmark_store = nullptr;
+    tamrel_app::jetzt_quelle_setzen(nullptr);
+    store::record_free(bm);
+    chrome::stern_setzen(0);
+}
+
+}  // namespace

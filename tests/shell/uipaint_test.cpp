@@ -1,0 +1,158 @@
+#include "shell/uipaint.h"
+
+#include "ui_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const uint8_t* B(const char* s) { return reinterpret_cast<const uint8_t*>(s); }
+
+struct Painter {
+    UiPainter p;
+    Painter(Canvas* c, uint64_t w, uint64_t h) {
+        uipaint::painter_new(p);
+        EXPECT_TRUE(uipaint::painter_init(p, c, w, h));
+        uipaint::painter_set_font(p, uifx::font());
+    }
+    ~Painter() { uipaint::painter_free(p); }
+};
+
+TEST(UiPaint, Utf8Decoding) {
+    struct Case {
+        std::string bytes;
+        uint32_t cp, n;
+    } cases[] = {{"\xE9", 0xE9, 1},          {"\xC3\xA9", 0xE9, 2},           {"\xF0\x9F\x98", 0xF618 & 0xFFFF, 3},
+                 {"\xE2\x80\xA6", 0x2026, 3}, {"\xF0\x9F\x98\x80", 0x1F600, 4}, {"\x80", 0x80, 1}};
+    // F0 9F 98 without its fourth byte falls to the three-byte form of its first three bytes.
+    cases[2].cp = (0xF0 & 0x0F) << 12 | (0x9F & 0x3F) << 6 | (0x98 & 0x3F);
+    for (const Case& c : cases) {
+        uint32_t n = 0;
+        EXPECT_EQ(uipaint::utf8_at(B(c.bytes.data()), c.bytes.size(), 0, n), c.cp);
+        EXPECT_EQ(n, c.n);
+    }
+}
+
+TEST(UiPaint, RoundShapes) {
+    uifx::Surface s(40, 30);
+    Painter pt(&s.c, 40, 30);
+    // Radius 0: a rectangle with fractional edges blends its edge pixels.
+    uipaint::round_rect(pt.p, 0x000000, 2.5, 2, 5, 3, 0);
+    EXPECT_EQ(uifx::rgb(s.c, 3, 3), 0u);
+    EXPECT_EQ(uifx::rgb(s.c, 2, 3), 0x808080u);
+    // A square with radius half its side is a circle: corners stay clear, the middle is filled.
+    canvas::canvas_clear(s.c, 0xFFFFFFFF);
+    uipaint::round_rect(pt.p, 0x000000, 10, 10, 16, 16, 8);
+    EXPECT_EQ(uifx::rgb(s.c, 18, 18), 0u);
+    EXPECT_EQ(uifx::rgb(s.c, 10, 10), 0xffffffu);
+    EXPECT_EQ(uifx::rgb(s.c, 25, 25), 0xffffffu);
+    // A pill: a radius above half the height gives semicircular ends.
+    canvas::canvas_clear(s.c, 0xFFFFFFFF);
+    uipaint::round_rect(pt.p, 0x000000, 2, 2, 30, 10, 50);
+    EXPECT_EQ(uifx::rgb(s.c, 2, 2), 0xffffffu);
+    EXPECT_EQ(uifx::rgb(s.c, 17, 2), 0u);
+    EXPECT_EQ(uifx::rgb(s.c, 3, 7), 0u);
+}
+
+TEST(UiPaint, RingHasAHoleUnlessTooThick) {
+    uifx::Surface s(40, 30);
+    Painter pt(&s.c, 40, 30);
+    uipaint::round_ring(pt.p, 0x000000, 2, 2, 20, 20, 4, 2);
+    EXPECT_EQ(uifx::rgb(s.c, 12, 2), 0u);
+    EXPECT_EQ(uifx::rgb(s.c, 12, 12), 0xffffffu);
+    canvas::canvas_clear(s.c, 0xFFFFFFFF);
+    uipaint::round_ring(pt.p, 0x000000, 2, 2, 10, 6, 2, 3);
+    EXPECT_EQ(uifx::rgb(s.c, 7, 5), 0u);
+    EXPECT_EQ(uifx::rgb(s.c, 4, 4), 0u);
+}
+
+// Tall shapes are drawn in pieces (caps and a straight middle): no seam where they meet, the same
+// fractional edges all the way down, and a ring stays hollow.
+TEST(UiPaint, TallShapesHaveNoSeams) {
+    uifx::Surface s(40, 80);
+    Painter pt(&s.c, 40, 80);
+    uipaint::round_rect(pt.p, 0x000000, 2.5, 3.3, 20, 70.4, 6);
+    for (int64_t y = 11; y < 66; y++) {
+        EXPECT_EQ(uifx::rgb(s.c, 2, y), 0x808080u) << y;  // half the left pixel column
+        EXPECT_EQ(uifx::rgb(s.c, 12, y), 0u) << y;
+    }
+    EXPECT_EQ(uifx::rgb(s.c, 2, 3), 0xffffffu);   // corner
+    EXPECT_EQ(uifx::rgb(s.c, 12, 3), 0x4c4c4cu);  // the top edge at y 3.3 covers 0.7 of the row
+    EXPECT_EQ(uifx::rgb(s.c, 12, 73), 0x4c4c4cu);  // the bottom edge at 73.7
+    EXPECT_EQ(uifx::rgb(s.c, 12, 74), 0xffffffu);
+    canvas::canvas_clear(s.c, 0xFFFFFFFF);
+    uipaint::round_ring(pt.p, 0x000000, 2, 2, 30, 70, 8, 2);
+    for (int64_t y = 12; y < 62; y++) {
+        EXPECT_EQ(uifx::rgb(s.c, 2, y), 0u) << y;
+        EXPECT_EQ(uifx::rgb(s.c, 3, y), 0u) << y;
+        EXPECT_EQ(uifx::rgb(s.c, 4, y), 0xffffffu) << y;
+        EXPECT_EQ(uifx::rgb(s.c, 29, y), 0xffffffu) << y;
+        EXPECT_EQ(uifx::rgb(s.c, 30, y), 0u) << y;
+        EXPECT_EQ(uifx::rgb(s.c, 31, y), 0u) << y;
+    }
+    EXPECT_EQ(uifx::rgb(s.c, 16, 2), 0u);
+    EXPECT_EQ(uifx::rgb(s.c, 16, 70), 0u);
+    EXPECT_EQ(uifx::rgb(s.c, 16, 5), 0xffffffu);
+    EXPECT_EQ(uifx::rgb(s.c, 2, 2), 0xffffffu);
+}
+
+TEST(UiPaint, OnePixelPainterMeasuresButDrawsOnlyPlainRects) {
+    if (uifx::font() == nullptr) GTEST_SKIP() << "no DejaVu Sans";
+    uifx::Surface s(40, 30);
+    Painter pt(&s.c, 1, 1);
+    EXPECT_GT(uipaint::run_width(pt.p, uipaint::run_new(14), B("Tamrel"), 6), 20.0);
+    uipaint::run_draw(pt.p, uipaint::run_new(14), 0, B("Tamrel"), 6, 2, 20);
+    uipaint::round_rect(pt.p, 0, 2, 2, 10, 10, 3);
+    EXPECT_EQ(uifx::count(s.c, 0xffffff, 0, 0, 40, 30), 40 * 30);
+    uipaint::surface(pt.p, 0, 2, 2, 10, 10);
+    EXPECT_EQ(uifx::count(s.c, 0, 0, 0, 40, 30), 100);
+}
+
+TEST(UiPaint, MeasuringKernsAndFits) {
+    const FontSet* f = uifx::font();
+    if (f == nullptr) GTEST_SKIP() << "no DejaVu Sans";
+    UiPainter p;
+    uipaint::painter_new(p);
+    uipaint::painter_set_font(p, f);
+    UiRun r = uipaint::run_new(20);
+    double v = uipaint::run_width(p, r, B("V"), 1);
+    double av = uipaint::run_width(p, r, B("AV"), 2);
+    EXPECT_LT(av, uipaint::run_width(p, r, B("A"), 1) + v);  // DejaVu kerns AV
+    EXPECT_EQ(uipaint::run_width(p, r, B("AV"), 2), uipaint::advance_of(p, r, 'A', 'V') + v);
+    EXPECT_EQ(uipaint::run_fits_upto(p, r, B("AV"), 2, 1.0), 0u);
+    EXPECT_EQ(uipaint::run_fits_upto(p, r, B("Hello"), 5, uipaint::run_width(p, r, B("Hello"), 5)), 5u);
+    EXPECT_EQ(uipaint::run_fits_upto(p, r, B("\xC3\xA9t\xC3\xA9"), 5, 14.0), 2u);  // stops at the t
+    // Without faces: width 0, the whole text fits, nothing drawn.
+    FontSet empty;
+    metrics::fontset_new(empty);
+    uipaint::painter_set_font(p, &empty);
+    EXPECT_EQ(uipaint::run_width(p, r, B("AV"), 2), 0.0);
+    EXPECT_EQ(uipaint::run_fits_upto(p, r, B("AV"), 2, 1.0), 2u);
+    EXPECT_EQ(uipaint::run_draw(p, r, 0, B("AV"), 2, 3.3, 10), 3.3);
+}
+
+TEST(UiPaint, RunDrawRoundsItsStartAndDrawsInsideItsWindow) {
+    if (uifx::font() == nullptr) GTEST_SKIP() << "no DejaVu Sans";
+    uifx::Surface s(120, 40);
+    Painter pt(&s.c, 120, 60);
+    UiRun r = uipaint::run_new(14);
+    double w = uipaint::run_width(pt.p, r, B("Hallo"), 5);
+    EXPECT_EQ(uipaint::run_draw(pt.p, r, 0x102030, B("Hallo"), 5, 10.4, 25), 10.0 + w);
+    EXPECT_EQ(uipaint::run_draw(pt.p, r, 0x102030, B("Hallo"), 5, 10.5, 25), 11.0 + w);
+    int64_t inked = 0;
+    for (int64_t y = 0; y < 40; y++)
+        for (int64_t x = 0; x < 120; x++)
+            if (uifx::rgb(s.c, x, y) != 0xffffff) {
+                inked++;
+                EXPECT_GE(x, 10);
+                EXPECT_LE(x, int64_t(11 + w + 1));
+                EXPECT_GE(y, 25 - 14);
+                EXPECT_LE(y, 25 + 4);
+            }
+    EXPECT_GT(inked, 60);
+    EXPECT_EQ(uifx::count(s.c, 0x102030, 0, 0, 120, 40) > 5, true);  // stems at full coverage
+}
+
+}  // namespace
