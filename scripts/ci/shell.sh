@@ -140,8 +140,11 @@ poll title_is "_x – Tamrel" || fail "undo: $(xdotool getwindowname "$wid")"
 xdotool key Home Delete End
 xdotool type --delay 5 "y"
 poll title_is "xy – Tamrel" || fail "caret keys: $(xdotool getwindowname "$wid")"
+# The first Escape closes an open suggestion list, the next leaves the field.
 xdotool key Escape
-poll title_is "Seite Zwei – Tamrel" || fail "Escape did not leave the field"
+poll_short() { for _ in $(seq 20); do "$@" && return 0; sleep 0.1; done; return 1; }
+poll_short title_is "Seite Zwei – Tamrel" || { xdotool key Escape; poll title_is "Seite Zwei – Tamrel"; } ||
+  fail "Escape did not leave the field"
 pass "address field editing"
 
 # Typing opens the suggestion list from the history; Down selects a row and Return loads it.

@@ -25,7 +25,29 @@ bool same_winners(const StyleShareKey& k, const Winners& w) {
            std::memcmp(k.display_set, w.lvl_set + D, sizeof k.display_set) == 0;
 }
 
-void take_key(StyleShareKey& k, const Winners& w, const Style* parent, const VarMap* vars, Style* s) {
+uint64_t mix_words(uint64_t h, const void* p, uint64_t bytes) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    for (uint64_t i = 0; i + 8 <= bytes; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, b + i, 8);
+        h = (h ^ w) * 0x100000001B3ull;
+        h ^= h >> 29;
+    }
+    for (uint64_t i = bytes & ~uint64_t(7); i < bytes; i++) h = (h ^ b[i]) * 0x100000001B3ull;
+    return h;
+}
+
+uint64_t winners_hash(const Winners& w) {
+    constexpr uint32_t D = prop_display * WIN_LEVELS;
+    uint64_t h = 0xCBF29CE484222325ull;
+    h = mix_words(h, w.win_decl, sizeof w.win_decl);
+    h = mix_words(h, w.win_set, sizeof w.win_set);
+    h = mix_words(h, w.win_order, sizeof w.win_order);
+    h = mix_words(h, w.lvl_decl + D, sizeof(Decl*) * WIN_LEVELS);
+    return mix_words(h, w.lvl_set + D, sizeof(uint32_t) * WIN_LEVELS);
+}
+
+void take_key(StyleShareKey& k, const Winners& w, const Style* parent, const VarMap* vars, Style* s, uint64_t hash) {
     constexpr uint32_t D = prop_display * WIN_LEVELS;
     std::memcpy(k.win_decl, w.win_decl, sizeof k.win_decl);
     std::memcpy(k.win_set, w.win_set, sizeof k.win_set);
@@ -35,6 +57,7 @@ void take_key(StyleShareKey& k, const Winners& w, const Style* parent, const Var
     k.parent = parent;
     k.vars = vars;
     k.style = s;
+    k.hash = hash;
 }
 
 }  // namespace
@@ -53,9 +76,12 @@ Result<Style*> cascade_elem_shared(RIndex* index, Rule* rules, Node* element, co
     // Only a Style without pseudo-element Styles of its own is shared: nothing is written into a
     // Style after this.
     bool plain = inline_decls == nullptr && pseudo_bits == 0 && !sel::elem_hat_platzhalter(ctx, element);
+    uint64_t hash = 0;
     if (plain) {
+        hash = winners_hash(w);
         for (const StyleShareKey& k : share.keys)
-            if (k.style && k.parent == parent && k.vars == vars && same_winners(k, w)) return {STATUS_OK, k.style};
+            if (k.style && k.parent == parent && k.hash == hash && k.vars == vars && same_winners(k, w))
+                return {STATUS_OK, k.style};
     }
     Result<Style*> r = compute_style(w, parent);
     if (r.status) return r;
@@ -64,7 +90,7 @@ Result<Style*> cascade_elem_shared(RIndex* index, Rule* rules, Node* element, co
     if (!st) st = index ? pseudo_gen_index(index, rules, element, r.value, ctx, w) : pseudo_gen_voll(rules, element, r.value, ctx, w);
     if (st) return {st, nullptr};
     if (plain) {
-        take_key(share.keys[share.next], w, parent, vars, r.value);
+        take_key(share.keys[share.next], w, parent, vars, r.value, hash);
         share.next = (share.next + 1) % STYLE_SHARE_WAYS;
     }
     return r;

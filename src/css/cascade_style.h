@@ -430,13 +430,16 @@ struct StyleShareKey {
     const Style* parent;
     const VarMap* vars;
     Style* style;  // null: the key holds nothing
+    uint64_t hash;  // of the winners below: most keys are told apart by it alone
     Decl* win_decl[WIN_PROPS];
     uint32_t win_set[WIN_PROPS];
     uint32_t win_order[WIN_PROPS];
     Decl* display_decl[WIN_LEVELS];
     uint32_t display_set[WIN_LEVELS];
 };
-constexpr uint32_t STYLE_SHARE_WAYS = 4;
+// Enough for the element kinds of a long document's sections (a few dozen siblings styled apart
+// under one parent); fewer ways left a large page with several times the Styles.
+constexpr uint32_t STYLE_SHARE_WAYS = 64;
 // The elements styled last (the caller keeps it where the collector looks: on the stack).
 struct StyleShare {
     StyleShareKey keys[STYLE_SHARE_WAYS];

@@ -31,7 +31,7 @@ void copy_clip(Cmd* cmd, const double* clip, const Box* box) {
     cmd->clip_y0 = clip[1];
     cmd->clip_x1 = clip[2];
     cmd->clip_y1 = clip[3];
-    for (int i = 0; i < 6; i++) cmd->transform[i] = box->matrix[i];
+    for (int i = 0; i < 6; i++) cmd->transform[i] = box::rare(box).matrix[i];
     cmd->has_transform = box->has_transform ? 1 : 0;
 }
 
@@ -122,11 +122,11 @@ void shrink_radii(double* radii, double top, double right, double bottom, double
 }
 
 void set_clip(Cmd* cmd, const Box* box) {
-    if (cmd && box) copy_clip(cmd, box->clip, box);
+    if (cmd && box) copy_clip(cmd, box::rare(box).clip, box);
 }
 
 void set_clip_inner(Cmd* cmd, const Box* box) {
-    if (cmd && box) copy_clip(cmd, box->child_clip, box);
+    if (cmd && box) copy_clip(cmd, box::rare(box).child_clip, box);
 }
 
 void copy_rad(Cmd* cmd, const double* radii) {

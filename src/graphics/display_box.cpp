@@ -44,8 +44,9 @@ void content_box(const Box* b, double x, double y, double w, double h, double& c
 
 // The intrinsic size of the box's image in CSS px: the natural size layout gave it.
 void intrinsic(const Box* b, double& iw, double& ih) {
-    iw = b->image && b->natural_w > 0 ? b->natural_w : 0.0;
-    ih = b->image && b->natural_h > 0 ? b->natural_h : 0.0;
+    const BoxRare& r = box::rare(b);
+    iw = r.image && r.natural_w > 0 ? r.natural_w : 0.0;
+    ih = r.image && r.natural_h > 0 ? r.natural_h : 0.0;
 }
 
 [[nodiscard]] uint32_t emit_gradients(DisplayList* list, Box* b, const double* area, const double* rad) {
@@ -92,7 +93,7 @@ void intrinsic(const Box* b, double& iw, double& ih) {
     if (cr.status) return cr.status;
     Cmd* cmd = cr.value;
     gc::set(cmd, &cmd->box, b);
-    cmd->aux1 = image_aux(b->image);
+    cmd->aux1 = image_aux(box::rare(b).image);
     double cx, cy, cw, ch;
     content_box(b, x, y, w, h, cx, cy, cw, ch);
     cmd->x = cx;
@@ -156,7 +157,8 @@ void intrinsic(const Box* b, double& iw, double& ih) {
 
 [[nodiscard]] uint32_t emit_control_text(DisplayList* list, Box* b, double x, double y, double w, double h) {
     Style* s = b->style;
-    Chain* data = b->control_text ? b->control_text->data : nullptr;
+    Text* shown = box::rare(b).control_text;
+    Chain* data = shown ? shown->data : nullptr;
     const uint64_t len = node::chain_len(data);
     if (len == 0 || len > 0x7FFFFFFF) return STATUS_OK;
     const double fs = s->font_size;
@@ -166,7 +168,7 @@ void intrinsic(const Box* b, double& iw, double& ih) {
     const double d = metrics::fm_descent(b->fontset, req, fs);
     double cx, cy, cw, ch;
     content_box(b, x, y, w, h, cx, cy, cw, ch);
-    Result<Box*> tb = box::box_new(box::KIND_TEXT, s, b->control_text);
+    Result<Box*> tb = box::box_new(box::KIND_TEXT, s, box::rare(b).control_text);
     if (tb.status) return tb.status;
     tb.value->fontset = b->fontset;
     tb.value->opacity = b->opacity;
@@ -189,7 +191,8 @@ void intrinsic(const Box* b, double& iw, double& ih) {
     gc::set(cmd, &cmd->box, tb.value);
     gc::set(cmd, &cmd->run, run);
     cmd->color = s->colors[cascade::COLOR_TEXT];
-    if (b->control_is_placeholder) cmd->color = b->placeholder_color ? b->placeholder_color : box::DEFAULT_PLACEHOLDER_COLOR;
+    const BoxRare& r = box::rare(b);
+    if (r.control_is_placeholder) cmd->color = r.placeholder_color ? r.placeholder_color : box::DEFAULT_PLACEHOLDER_COLOR;
     cmd->opacity = b->opacity;
     set_clip_inner(cmd, b);
     if (cx > cmd->clip_x0) cmd->clip_x0 = cx;
@@ -362,8 +365,8 @@ uint32_t emit_box_piece(DisplayList* list, Box* b, double x, double y, double w,
     }
 
     const uint32_t bg = no_color ? 0 : s->colors[cascade::COLOR_BACKGROUND];
-    const bool mask_pending = !b->mask_image && mask_url_set(s);
-    if (b->mask_image && (bg >> 24) && vis && !clip_text) {
+    const bool mask_pending = !box::rare(b).mask_image && mask_url_set(s);
+    if (box::rare(b).mask_image && (bg >> 24) && vis && !clip_text) {
         Result<Cmd*> cr = cmd_new(CMD_IMAGE);
         if (cr.status) return cr.status;
         Cmd* c = cr.value;
@@ -372,7 +375,7 @@ uint32_t emit_box_piece(DisplayList* list, Box* b, double x, double y, double w,
         c->y = area[1];
         c->w = area[2];
         c->h = area[3];
-        c->aux1 = image_aux(b->mask_image);
+        c->aux1 = image_aux(box::rare(b).mask_image);
         c->color = bg;
         c->variant = VARIANT_MASK;
         c->opacity = b->opacity;
@@ -397,13 +400,13 @@ uint32_t emit_box_piece(DisplayList* list, Box* b, double x, double y, double w,
     if (vis && !clip_text)
         if (uint32_t st = emit_gradients(list, b, area, rad)) return st;
     const bool bg_image = (b->flags & box::bf_bg_image) != 0;
-    if (b->image && vis && bg_image)
+    if (box::rare(b).image && vis && bg_image)
         if (uint32_t st = emit_image(list, b, x, y, w, h, area, origin)) return st;
     if (s->has_box_shadow && vis && inset)
         if (uint32_t st = emit_shadow(list, b, s, x, y, w, h, outer)) return st;
-    if (b->image && vis && !bg_image)
+    if (box::rare(b).image && vis && !bg_image)
         if (uint32_t st = emit_image(list, b, x, y, w, h, area, origin)) return st;
-    if (b->control_text && vis)
+    if (box::rare(b).control_text && vis)
         if (uint32_t st = emit_control_text(list, b, x, y, w, h)) return st;
 
     if (vis && (b->border[0] > 0 || cut_r * b->border[1] > 0 || b->border[2] > 0 || cut_l * b->border[3] > 0)) {

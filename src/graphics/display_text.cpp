@@ -243,14 +243,14 @@ bool deko_verschmilzt(const TextRun* a, const TextRun* b) {
 
 Result<TextRun*> ellipsis_run(TextRun* run, Box* box) {
     if (!run || !box || !box->style || box->style->text_overflow != 1) return {STATUS_OK, nullptr};
-    const double limit = box->child_clip[2];
+    const double limit = box::rare(box).child_clip[2];
     if (run->x + run->w <= limit + 0.5 || run->x >= limit) return {STATUS_OK, nullptr};
     return shortened(run, limit);
 }
 
 Result<TextRun*> clamp_ellipsis_run(TextRun* run, Box* box) {
     if (!run || !box) return {STATUS_OK, nullptr};
-    const double limit = box->x + box->border[3] + box->padding[3] + box->clamp_ellipsis_x;
+    const double limit = box->x + box->border[3] + box->padding[3] + box::rare(box).clamp_ellipsis_x;
     return shortened(run, limit + 0.5);
 }
 
@@ -258,7 +258,8 @@ uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1, const Box*
     if (!box) return STATUS_OK;
     uint64_t n = gc::vec_len(box->runs);
     if (n == 0) return STATUS_OK;
-    if (box->clamp_runs != 0 && box->clamp_runs < n) n = box->clamp_runs;
+    const uint32_t clamp = box::rare(box).clamp_runs;
+    if (clamp != 0 && clamp < n) n = clamp;
     // A kept entry is replaced only by a block that has owners: the others cost no allocation.
     TextOwners fresh;
     const bool kept = keep && keep->host == box;
@@ -267,8 +268,8 @@ uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1, const Box*
         if (keep && fresh.owners) *keep = fresh;
     }
     TextOwners& owners = kept ? *keep : fresh;
-    const bool ellipsis = box->style && box->style->text_overflow == 1 && box->clamp_runs == 0;
-    const double limit = box->child_clip[2];
+    const bool ellipsis = box->style && box->style->text_overflow == 1 && clamp == 0;
+    const double limit = box::rare(box).child_clip[2];
     // An inline's own text: only its runs, from the start of its first run's line (where an
     // ellipsis cut is measured from).
     uint64_t from = 0, wanted = 0;
@@ -312,7 +313,7 @@ uint32_t emit_text(DisplayList* list, Box* box, double y0, double y1, const Box*
         }
 
         Result<TextRun*> er{STATUS_OK, nullptr};
-        if (box->clamp_runs != 0 && i + 1 == box->clamp_runs) er = clamp_ellipsis_run(run, box);
+        if (clamp != 0 && i + 1 == clamp) er = clamp_ellipsis_run(run, box);
         // A cut run that starts at or past the edge stays whole: the clip hides it.
         else if (ellipsis && i == cut.run && run->x < limit) er = shortened(run, CLIP_NONE, cut.kept);
         if (er.status) return er.status;

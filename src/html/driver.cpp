@@ -214,6 +214,14 @@ uint32_t context_state(uint32_t name, uint32_t ns, uint8_t scripting) {
     }
 }
 
+void run_parse_release(ParseRun& r) {
+    tokens::sink_out_release(r.sink);
+    token_stream::stream_set(r.stream, nullptr, 0);
+    r.rest = CpBuf{nullptr, 0, 0};
+    mem::cp_free(r.input);
+    r.tree.input = nullptr;
+}
+
 void rest_set(const CpBuf& input, uint64_t offset, CpBuf& rest) { rest = tokenizer::input_view(input, offset); }
 
 uint32_t run_document_build(ParseRun& r) {

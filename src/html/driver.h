@@ -50,6 +50,9 @@ uint32_t run_bytes_sniffed(ParseRun& r, const uint8_t* bytes, uint64_t len, cons
 void run_context_out_bytes(ParseRun& r, const uint8_t* bytes, uint64_t len);
 uint32_t context_state(uint32_t name, uint32_t ns, uint8_t scripting);
 [[nodiscard]] uint32_t run_document_build(ParseRun& r);
+// Gives back the decoded input and the token buffer of a finished build: the tree holds copies of
+// all it took from them (on a large page they are several times the page's bytes).
+void run_parse_release(ParseRun& r);
 
 inline CpBuf& run_text(ParseRun& r) { return r.input; }
 inline Names& run_names(ParseRun& r) { return r.names ? *r.names : r.own_names; }

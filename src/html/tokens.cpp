@@ -136,6 +136,10 @@ uint8_t sink_entities_tries(const TokenSink& s) { return s.entities_tried; }
 void sink_set_entities_tries(TokenSink& s, uint8_t flag) { s.entities_tried = flag; }
 uint8_t* sink_out_ptr(const TokenSink& s) { return s.out.ptr; }
 uint64_t sink_out_len(const TokenSink& s) { return s.out.len; }
+void sink_out_release(TokenSink& s) {
+    mem::buf_free(s.out);
+    s.pass_start = 0;
+}
 void sink_out_clear(TokenSink& s) {
     s.out.len = 0;
     s.pass_start = 0;

@@ -86,6 +86,8 @@ constexpr uint64_t JSON_FLUSH_BYTES = 65536;
 void sink_new(TokenSink& s);
 void sink_init(TokenSink& s);
 void sink_free(TokenSink& s);
+// Gives the token buffer back (the next pass makes a new one).
+void sink_out_release(TokenSink& s);
 void sink_begin(TokenSink& s);
 void sink_end(TokenSink& s);
 void sink_abort(TokenSink& s);

@@ -70,17 +70,21 @@ void pend_push(ImageStore& s, const Buf& key) {
 }
 
 // Makes the box replaced with the given intrinsic size, as the box builder does for an img whose
-// size it knows: replaced content is atomic whatever its display says.
-void make_replaced(Box* b, double w, double h) {
-    b->natural_w = w;
-    b->natural_h = h;
-    b->ratio = w / h;
+// size it knows: replaced content is atomic whatever its display says. Null when the heap is full
+// (the box stays as it was).
+BoxRare* make_replaced(Box* b, double w, double h) {
+    BoxRare* r = box::rare_make(b);
+    if (!r) return nullptr;
+    r->natural_w = w;
+    r->natural_h = h;
+    r->ratio = w / h;
     b->flags |= box::bf_replaced;
     b->intrinsic_valid = 0;
     if (b->kind == box::KIND_INLINE) {
         b->kind = box::KIND_ATOMIC;
         b->flags |= box::bf_bfc;
     }
+    return r;
 }
 
 bool is_elem_named(const Node* n, uint32_t id) {
@@ -225,10 +229,8 @@ void attach_images(Box* root, ImageStore& s, const Names& names, uint64_t* count
                 if (attr_text(e, id_width, text) && text.len) w = uint64_t(dec_of(text.ptr, text.len));
                 if (attr_text(e, id_height, text) && text.len) h = uint64_t(dec_of(text.ptr, text.len));
             }
-            if (w > 0 && h > 0) {
-                make_replaced(b, double(w), double(h));
-                b->image = cvreg_image_of ? cvreg_image_of(e) : nullptr;
-            }
+            if (w > 0 && h > 0)
+                if (BoxRare* r = make_replaced(b, double(w), double(h))) r->image = cvreg_image_of ? cvreg_image_of(e) : nullptr;
         } else if (e && id_img != 0 && e->name == id_img && attr_text(e, id_src, text)) {
             int64_t i = text.len && img_resolve(s, text.ptr, text.len, key) ? img_store_find(s, key.ptr, key.len) : -1;
             Image* im = img_at(s, i);
@@ -237,29 +239,31 @@ void attach_images(Box* root, ImageStore& s, const Names& names, uint64_t* count
                 w = attr_text(e, id_width, text) ? dec_of(text.ptr, text.len) : 0;
                 h = attr_text(e, id_height, text) ? dec_of(text.ptr, text.len) : 0;
             }
-            if (w > 0 && h > 0) {
-                make_replaced(b, w, h);
-                b->image = im;
-                count++;
-            }
+            if (w > 0 && h > 0)
+                if (BoxRare* r = make_replaced(b, w, h)) {
+                    r->image = im;
+                    count++;
+                }
         }
-        if (!b->image && b->style && css_key(s, cascade::style_bg_url(b->style), text, key)) {
+        if (!box::rare(b).image && b->style && css_key(s, cascade::style_bg_url(b->style), text, key)) {
             int64_t i = img_store_find(s, key.ptr, key.len);
-            if (Image* im = img_at(s, i)) {
-                b->image = im;
+            Image* im = img_at(s, i);
+            if (BoxRare* r = im ? box::rare_make(b) : nullptr) {
+                r->image = im;
                 b->flags |= box::bf_bg_image;
                 // The tile size of the background: its intrinsic size in CSS pixels. Only for boxes
                 // that are not replaced, whose natural size layout does not read.
                 if (!(b->flags & box::bf_replaced)) {
-                    b->natural_w = double(img_width(s, i));
-                    b->natural_h = double(img_height(s, i));
+                    r->natural_w = double(img_width(s, i));
+                    r->natural_h = double(img_height(s, i));
                 }
                 count++;
             }
         }
-        if (!b->mask_image && b->style && css_key(s, cascade::style_mask_url(b->style), text, key)) {
-            if (Image* im = img_at(s, img_store_find(s, key.ptr, key.len))) {
-                b->mask_image = im;
+        if (!box::rare(b).mask_image && b->style && css_key(s, cascade::style_mask_url(b->style), text, key)) {
+            Image* im = img_at(s, img_store_find(s, key.ptr, key.len));
+            if (BoxRare* r = im ? box::rare_make(b) : nullptr) {
+                r->mask_image = im;
                 count++;
             }
         }
@@ -282,12 +286,12 @@ void attach_images(Box* root, ImageStore& s, const Names& names, uint64_t* count
             int64_t i = img_store_find(s, key.ptr, key.len);
             if (i < 0 && markup.len > SVG_MARKUP_MIN) i = img_store_add(s, key.ptr, key.len, markup.ptr, markup.len);
             const double w = double(img_width(s, i)), h = double(img_height(s, i));
-            if (i >= 0 && w > 0 && h > 0) {
-                make_replaced(b, w, h);
-                b->image = img_at(s, i);
-                count++;
-                g_inline_svgs++;
-            }
+            if (i >= 0 && w > 0 && h > 0)
+                if (BoxRare* r = make_replaced(b, w, h)) {
+                    r->image = img_at(s, i);
+                    count++;
+                    g_inline_svgs++;
+                }
             return false;
         });
     mem::buf_free(markup);

@@ -15,6 +15,7 @@ uint32_t g_textrun_type = 0;
 uint32_t g_item_type = 0;
 uint32_t g_gsize_type = 0;
 uint32_t g_layoutmemo_type = 0;
+uint32_t g_boxrare_type = 0;
 
 constexpr uint64_t word_bit(size_t offset) { return gc::ref_bit(uint32_t(offset / 8)); }
 
@@ -22,13 +23,14 @@ constexpr uint64_t word_bit(size_t offset) { return gc::ref_bit(uint32_t(offset 
 constexpr uint64_t BOX_REFS = word_bit(offsetof(Box, style)) | word_bit(offsetof(Box, node)) |
                               word_bit(offsetof(Box, kids)) | word_bit(offsetof(Box, lines)) |
                               word_bit(offsetof(Box, frags)) | word_bit(offsetof(Box, runs)) |
-                              word_bit(offsetof(Box, grid_cols_used)) | word_bit(offsetof(Box, grid_rows_used)) |
-                              word_bit(offsetof(Box, memo)) |
-                              word_bit(offsetof(Box, control_text));
-// The map covers the first 64 words; the box's plain numbers may run past them.
-static_assert(offsetof(Box, control_text) < 64 * 8 && offsetof(Box, runs) < 64 * 8 &&
-                  offsetof(Box, grid_rows_used) < 64 * 8 && offsetof(Box, memo) < 64 * 8,
-              "a reference map covers 64 words");
+                              word_bit(offsetof(Box, memo)) | word_bit(offsetof(Box, rare));
+constexpr uint64_t RARE_REFS = word_bit(offsetof(BoxRare, grid_cols_used)) |
+                               word_bit(offsetof(BoxRare, grid_rows_used)) |
+                               word_bit(offsetof(BoxRare, control_text));
+// The map covers the first 64 words.
+static_assert(offsetof(Box, rare) < 64 * 8 && offsetof(Box, memo) < 64 * 8, "a reference map covers 64 words");
+// Two to a text element: the box stays in the 320-byte cells of the heap.
+static_assert(sizeof(Box) <= 320, "the box record outgrew its cell");
 
 template <class T>
 Result<T*> make_of(uint32_t t) {
@@ -73,14 +75,6 @@ Result<Box*> box_new(int32_t kind, Style* style, Node* node) {
     gc::set(b, &b->style, style);
     gc::set(b, &b->node, node);
     b->opacity = 1;
-    for (uint32_t i = 0; i < 2; i++) {
-        b->clip[i] = -CLIP_OPEN;
-        b->clip[i + 2] = CLIP_OPEN;
-        b->child_clip[i] = -CLIP_OPEN;
-        b->child_clip[i + 2] = CLIP_OPEN;
-    }
-    b->matrix[0] = 1;
-    b->matrix[3] = 1;
     b->kind = kind;
     return r;
 }
@@ -117,6 +111,59 @@ Result<GSize*> gsize_new(double value) {
 }
 
 Result<LayoutMemo*> layoutmemo_new() { return make_of<LayoutMemo>(layoutmemo_type()); }
+
+uint32_t boxrare_type() { return register_type(g_boxrare_type, "BoxRare", sizeof(BoxRare), RARE_REFS); }
+
+BoxRare* rare_make(Box* b) {
+    if (b->rare) return b->rare;
+    Result<BoxRare*> r = make_of<BoxRare>(boxrare_type());
+    if (r.status) return nullptr;
+    // Plain words first: the record holds no reference yet.
+    *r.value = RARE_NONE;
+    gc::set(b, &b->rare, r.value);
+    return r.value;
+}
+
+void set_static(Box* b, double x, double y) {
+    if (!b->rare && x == 0 && y == 0) return;
+    if (BoxRare* r = rare_make(b)) {
+        r->static_x = x;
+        r->static_y = y;
+    }
+}
+
+void set_rel(Box* b, double x, double y) {
+    if (!b->rare && x == 0 && y == 0) return;
+    if (BoxRare* r = rare_make(b)) {
+        r->rel_x = x;
+        r->rel_y = y;
+    }
+}
+
+void set_clips(Box* b, const double* clip, const double* child_clip) {
+    if (!b->rare) {
+        bool open = true;
+        for (uint32_t i = 0; i < 4; i++)
+            open = open && clip[i] == RARE_NONE.clip[i] && child_clip[i] == RARE_NONE.child_clip[i];
+        if (open) return;
+    }
+    if (BoxRare* r = rare_make(b)) {
+        for (uint32_t i = 0; i < 4; i++) {
+            r->clip[i] = clip[i];
+            r->child_clip[i] = child_clip[i];
+        }
+    }
+}
+
+void set_matrix(Box* b, const double* m) {
+    if (!b->rare) {
+        bool same = true;
+        for (uint32_t i = 0; i < 6; i++) same = same && m[i] == RARE_NONE.matrix[i];
+        if (same) return;
+    }
+    if (BoxRare* r = rare_make(b))
+        for (uint32_t i = 0; i < 6; i++) r->matrix[i] = m[i];
+}
 
 uint32_t box_add(Box* b, Box* kid) {
     if (!b) return STATUS_NO_MEMORY;
@@ -162,8 +209,7 @@ void reset_one(Box* b) {
     b->x = b->y = b->w = b->h = 0;
     for (uint32_t i = 0; i < 4; i++) b->margin[i] = b->border[i] = b->padding[i] = 0;
     b->baseline = b->first_baseline = 0;
-    b->static_x = b->static_y = 0;
-    b->rel_x = b->rel_y = 0;
+    if (b->rare) b->rare->static_x = b->rare->static_y = b->rare->rel_x = b->rare->rel_y = 0;
     b->margin_top_pair = margin_empty();
     b->margin_through_pair = margin_empty();
     b->margin_bottom_pair = margin_empty();

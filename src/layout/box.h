@@ -44,6 +44,29 @@ struct LayoutMemo {
     SizeMemo measured;  // an earlier one under other constraints: its content height only
 };
 
+// The parts of a box that few boxes need: static and relative position, grid tracks, clip
+// rectangles, replaced content and form controls, transform, line-clamp. A box without them
+// holds null and reads the defaults (`box::RARE_NONE`): nothing moved, no clip, no transform.
+struct BoxRare {
+    double static_x, static_y;        // static position of an absolutely positioned box
+    double rel_x, rel_y;              // offset of position: relative
+    gc::GcVec* grid_cols_used;        // GSize: used column track sizes
+    gc::GcVec* grid_rows_used;        // GSize: used row track sizes
+    Text* control_text;               // the value or placeholder a form control shows
+    Image* image;                     // not owned: replaced content or background image
+    Image* mask_image;                // not owned
+    double clip[4];                   // x0 y0 x1 y1 the box inherits
+    double child_clip[4];             // handed to the children
+    uint32_t control_is_placeholder;  // 1 when control_text is the placeholder
+    uint32_t placeholder_color;       // ARGB; 0 means the default grey
+    double natural_w, natural_h;      // natural size of replaced content
+    double ratio;                     // natural aspect ratio width / height; 0 none
+    double matrix[6];                 // accumulated transform a b c d e f in page coordinates
+    uint32_t clamp_runs;              // with line-clamp: runs that painting shows; 0 all
+    double clamp_ellipsis_x;          // with line-clamp: ellipsis position from the content-box left
+};
+
+// Two boxes per element on a page of text (element and text box): every word here counts.
 struct Box {
     Style* style;
     Node* node;         // null for anonymous boxes
@@ -58,34 +81,19 @@ struct Box {
     double baseline;    // from the border-box top to the last line's baseline; 0 none
     double first_baseline;  // from the border-box top to the first line's baseline; 0 none
     double min_content, max_content;  // cached intrinsic widths
-    double static_x, static_y;        // static position of an absolutely positioned box
-    double rel_x, rel_y;              // offset of position: relative
     MarginPair margin_top_pair;       // collapsed margin at the top edge as the parent sees it
     MarginPair margin_through_pair;   // own top margin joined with those of the first children
     MarginPair margin_bottom_pair;    // collapsed margin at the bottom edge as the parent sees it
     FontSet* fontset;                 // not owned
     gc::GcVec* runs;                  // TextRun of the box's inline content
-    gc::GcVec* grid_cols_used;        // GSize: used column track sizes
-    gc::GcVec* grid_rows_used;        // GSize: used row track sizes
     LayoutMemo* memo;                 // null until the box is laid out as a flex, grid or table item
+    BoxRare* rare;                    // null until one of its values differs from the default
     double opacity;                   // effective opacity
-    double clip[4];                   // x0 y0 x1 y1 the box inherits
-    double child_clip[4];             // handed to the children
-    Image* image;                     // not owned: replaced content or background image
-    Image* mask_image;                // not owned
-    Text* control_text;               // the value or placeholder a form control shows
-    uint32_t control_is_placeholder;  // 1 when control_text is the placeholder
-    uint32_t placeholder_color;       // ARGB; 0 means the default grey
-    double natural_w, natural_h;      // natural size of replaced content
-    double ratio;                     // natural aspect ratio width / height; 0 none
-    double matrix[6];                 // accumulated transform a b c d e f in page coordinates
     uint32_t has_transform;
     int32_t kind;                     // box::KIND_*
     uint32_t flags;                   // box::bf_*
     uint32_t intrinsic_valid;         // 1 when min_content and max_content hold
     uint32_t span;                    // colspan << 16 | rowspan; 0 reads as 1 and 1
-    uint32_t clamp_runs;              // with line-clamp: runs that painting shows; 0 all
-    double clamp_ellipsis_x;          // with line-clamp: ellipsis position from the content-box left
 };
 
 struct Frag {
@@ -174,6 +182,7 @@ uint32_t textrun_type();
 uint32_t item_type();
 uint32_t gsize_type();
 uint32_t layoutmemo_type();
+uint32_t boxrare_type();
 
 // Constructors.
 Result<Box*> box_new(int32_t kind, Style* style, Node* node);
@@ -182,6 +191,20 @@ Result<TextRun*> textrun_new(Box* text, Style* style);
 Result<Item*> item_new(uint32_t kind, Style* style, Box* box);
 Result<GSize*> gsize_new(double value);
 Result<LayoutMemo*> layoutmemo_new();
+
+// The rare part of a box: what a box without one reads, and the record itself, made on first
+// use (null when the heap is full; the write is then lost and the box keeps the default).
+inline constexpr BoxRare RARE_NONE = {0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      {-CLIP_OPEN, -CLIP_OPEN, CLIP_OPEN, CLIP_OPEN},
+                                      {-CLIP_OPEN, -CLIP_OPEN, CLIP_OPEN, CLIP_OPEN}, 0, 0, 0, 0, 0,
+                                      {1, 0, 0, 1, 0, 0}, 0, 0};
+inline const BoxRare& rare(const Box* b) { return b->rare ? *b->rare : RARE_NONE; }
+BoxRare* rare_make(Box* b);
+// Setters that make the record only for a value other than the default.
+void set_static(Box* b, double x, double y);
+void set_rel(Box* b, double x, double y);
+void set_clips(Box* b, const double* clip, const double* child_clip);  // four numbers each
+void set_matrix(Box* b, const double* m);                               // six numbers
 
 // Tree access.
 [[nodiscard]] uint32_t box_add(Box* box, Box* kid);  // 1 when the child vector cannot grow

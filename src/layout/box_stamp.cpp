@@ -60,14 +60,14 @@ void stamp_transform_one(Box* b, const double* p) {
         m[5] = p[1] * l[4] + p[3] * l[5] + p[5];
         has = 1;
     }
-    for (uint32_t i = 0; i < 6; i++) b->matrix[i] = m[i];
+    set_matrix(b, m);
     b->has_transform = has;
 }
 
 // The clip property: a rectangle (top, right, bottom, left offsets from the border box's top-left
 // corner, auto edges on the border box) cuts an absolutely positioned box and everything inside it.
 // Other boxes ignore it. An inverted rectangle shows nothing.
-void apply_clip_rect(Box* b) {
+void apply_clip_rect(const Box* b, double* clip, double* child_clip) {
     const Style* s = b->kind == KIND_TEXT ? nullptr : b->style;
     if (!s || (s->position != 2 && s->position != 3)) return;
     const Form* f = s->clip_alt;
@@ -75,24 +75,26 @@ void apply_clip_rect(Box* b) {
     double r[4] = {b->x + (f->auto_[3] ? 0 : f->werte[3]), b->y + (f->auto_[0] ? 0 : f->werte[0]),
                    b->x + (f->auto_[1] ? b->w : f->werte[1]), b->y + (f->auto_[2] ? b->h : f->werte[2])};
     for (uint32_t i = 0; i < 2; i++) {
-        b->clip[i] = fmax2(b->clip[i], r[i]);
-        b->clip[i + 2] = fmin2(b->clip[i + 2], r[i + 2]);
-        b->child_clip[i] = fmax2(b->child_clip[i], r[i]);
-        b->child_clip[i + 2] = fmin2(b->child_clip[i + 2], r[i + 2]);
+        clip[i] = fmax2(clip[i], r[i]);
+        clip[i + 2] = fmin2(clip[i + 2], r[i + 2]);
+        child_clip[i] = fmax2(child_clip[i], r[i]);
+        child_clip[i + 2] = fmin2(child_clip[i + 2], r[i + 2]);
     }
 }
 
 void stamp_clip_one(Box* b, const double* c) {
-    for (uint32_t i = 0; i < 4; i++) b->clip[i] = b->child_clip[i] = c[i];
+    double clip[4], child_clip[4];
+    for (uint32_t i = 0; i < 4; i++) clip[i] = child_clip[i] = c[i];
     if (b->style && b->style->overflow != 0) {
         double px0 = b->x + b->border[3], py0 = b->y + b->border[0];
         double px1 = b->x + b->w - b->border[1], py1 = b->y + b->h - b->border[2];
-        b->child_clip[0] = fmax2(c[0], px0);
-        b->child_clip[1] = fmax2(c[1], py0);
-        b->child_clip[2] = fmin2(c[2], px1);
-        b->child_clip[3] = fmin2(c[3], py1);
+        child_clip[0] = fmax2(c[0], px0);
+        child_clip[1] = fmax2(c[1], py0);
+        child_clip[2] = fmin2(c[2], px1);
+        child_clip[3] = fmin2(c[3], py1);
     }
-    apply_clip_rect(b);
+    apply_clip_rect(b, clip, child_clip);
+    set_clips(b, clip, child_clip);
 }
 
 }  // namespace
@@ -112,35 +114,43 @@ void box_stamp_alpha(Box* root, double parent_opacity) {
 void box_stamp_transform(Box* root, const double* parent_matrix) {
     const double identity[6] = {1, 0, 0, 1, 0, 0};
     const double* start = parent_matrix ? parent_matrix : identity;
-    walk_down(root, [start](Box* b, Box* parent) { stamp_transform_one(b, parent ? parent->matrix : start); });
+    walk_down(root, [start](Box* b, Box* parent) { stamp_transform_one(b, parent ? rare(parent).matrix : start); });
 }
 
 void box_stamp_clip(Box* root, double x0, double y0, double x1, double y1) {
     const double start[4] = {x0, y0, x1, y1};
     walk_down(root, [&start](Box* b, Box* parent) {
         if (parent) {
-            stamp_clip_one(b, parent->child_clip);
+            stamp_clip_one(b, rare(parent).child_clip);
             return;
         }
         // The root's overflow belongs to the viewport, whose edge already clips the page: its
         // own box (often only as tall as its in-flow content) does not cut its descendants.
-        for (uint32_t i = 0; i < 4; i++) b->clip[i] = b->child_clip[i] = start[i];
-        apply_clip_rect(b);
+        double clip[4], child_clip[4];
+        for (uint32_t i = 0; i < 4; i++) clip[i] = child_clip[i] = start[i];
+        apply_clip_rect(b, clip, child_clip);
+        set_clips(b, clip, child_clip);
     });
 }
 
 void box_stamp_clip_in(Box* root, const double* parent_child_clip) {
     double start[4];
     for (uint32_t i = 0; i < 4; i++) start[i] = parent_child_clip[i];
-    walk_down(root, [&start](Box* b, Box* parent) { stamp_clip_one(b, parent ? parent->child_clip : start); });
+    walk_down(root, [&start](Box* b, Box* parent) { stamp_clip_one(b, parent ? rare(parent).child_clip : start); });
 }
 
-double tmap_x(const Box* b, double x, double y) { return b->matrix[0] * x + b->matrix[2] * y + b->matrix[4]; }
+double tmap_x(const Box* b, double x, double y) {
+    const double* m = rare(b).matrix;
+    return m[0] * x + m[2] * y + m[4];
+}
 
-double tmap_y(const Box* b, double x, double y) { return b->matrix[1] * x + b->matrix[3] * y + b->matrix[5]; }
+double tmap_y(const Box* b, double x, double y) {
+    const double* m = rare(b).matrix;
+    return m[1] * x + m[3] * y + m[5];
+}
 
 bool tunmap(const Box* b, double x, double y, double& ux, double& uy) {
-    const double* m = b->matrix;
+    const double* m = rare(b).matrix;
     double det = m[0] * m[3] - m[1] * m[2];
     if (det == 0) return false;
     double dx = x - m[4], dy = y - m[5];

@@ -86,15 +86,22 @@ bool chain_all_space(const Chain* c) {
 
 bool is_br(const Node* n, const Names& names) { return name_is(names, node::elem_name(n), "br"); }
 
-bool depends_on_height(const Box* b) {
-    if (b->flags & (bf_height_dep | bf_flex | bf_grid)) return true;
-    const Style* s = b->style;
+namespace {
+
+bool style_depends_on_height(const Style* s) {
     if (!s) return false;
     const uint32_t sizes[3] = {box::SLOT_H, box::SLOT_MIN_H, box::SLOT_MAX_H};
     for (uint32_t slot : sizes)
         if (box::unit_is_pct(s->units[slot]) || s->units[slot] == box::UNIT_STRETCH) return true;
     if (box::unit_is_pct(s->units[box::SLOT_INSET])) return true;
     return s->units[box::SLOT_INSET + 2] != box::UNIT_AUTO;
+}
+
+}  // namespace
+
+bool depends_on_height(const Box* b) {
+    if (b->flags & (bf_height_dep | bf_flex | bf_grid)) return true;
+    return style_depends_on_height(b->style);
 }
 
 namespace {
@@ -237,6 +244,16 @@ uint32_t attach(Frame& f, Box* k) {
     return 0;
 }
 
+// Blank text between blocks, where `attach` would drop its box: no box is made for it (on a page of
+// many blocks these would be half of all boxes made). What attaching it would leave behind stays.
+bool blank_text_dropped(Frame& f, const Node* n) {
+    if (!f.block_mode || f.anon || !node::node_is_text(n)) return false;
+    if (f.style && f.style->text_transform != 0) return false;  // a transform may turn spaces into others
+    if (!chain_all_space(static_cast<const Text*>(n)->data)) return false;
+    if (style_depends_on_height(f.style)) f.box->flags |= bf_height_dep;
+    return true;
+}
+
 uint32_t generated(Frame& f, Style* ps, uint32_t flag, Names& names, uint64_t& budget) {
     Result<Box*> pb = pseudo_box(ps, f.elem, names, f.fg, &budget);
     if (pb.status) return pb.status;
@@ -297,6 +314,7 @@ uint32_t run_children(Box* b, Elem* e, gc::GcMap* styles, Style* s, Names& names
                 continue;
             }
             f->cursor = n->next_sibling;
+            if (blank_text_dropped(*f, n)) continue;
             Start c = start_node(n, styles, f->style, names, false, f->fg);
             if (c.status) {
                 st = c.status;

@@ -131,16 +131,20 @@ void input_text_attach(Box* b, const Elem* e, Names& names, const Chain* type) {
     if (st) return;  // no memory: the control shows no text
     Result<Text*> t = node::text_new(c.value);
     if (t.status) return;
-    gc::set(b, &b->control_text, t.value);
-    b->control_is_placeholder = placeholder ? 1 : 0;
-    b->placeholder_color = color;
+    BoxRare* r = box::rare_make(b);
+    if (!r) return;
+    gc::set(r, &r->control_text, t.value);
+    r->control_is_placeholder = placeholder ? 1 : 0;
+    r->placeholder_color = color;
 }
 
 bool input_attach(Box* b, const Elem* e, Names& names) {
     const Chain* type = attr_of(e, names, "type");
+    BoxRare* r = box::rare_make(b);
+    if (!r) return false;  // no memory: an ordinary box
     if (value_is(type, "checkbox") || value_is(type, "radio")) {
-        b->natural_w = b->natural_h = CHECKBOX_SIZE;
-        b->ratio = 1;
+        r->natural_w = r->natural_h = CHECKBOX_SIZE;
+        r->ratio = 1;
         b->flags |= box::bf_replaced | box::bf_control;
         b->intrinsic_valid = 0;
         return true;
@@ -151,9 +155,9 @@ bool input_attach(Box* b, const Elem* e, Names& names) {
         uint64_t n = node::chain_len(attr_of(e, names, "value"));
         chars = n ? double(n) : BUTTON_CHARS;
     }
-    b->natural_w = chars;
-    b->natural_h = (b->style ? b->style->font_size : 0) * CONTROL_HEIGHT_FACTOR;
-    b->ratio = 0;
+    r->natural_w = chars;
+    r->natural_h = (b->style ? b->style->font_size : 0) * CONTROL_HEIGHT_FACTOR;
+    r->ratio = 0;
     b->flags |= box::bf_char_sized | box::bf_control | box::bf_replaced;
     b->intrinsic_valid = 0;
     input_text_attach(b, e, names, type);
@@ -177,27 +181,29 @@ bool replaced_attach(Box* b, const Node* n, Names& names) {
     bool w_read = chain_num(attr_of(e, names, "width"), w);
     bool h_read = chain_num(attr_of(e, names, "height"), h);
     bool w_ok = w_read && w > 0, h_ok = h_read && h > 0;
+    // An img without both sizes waits for its decoded image to become replaced.
+    if (img && !svg && !canvas && (!w_ok || !h_ok)) return false;
+    BoxRare* rr = box::rare_make(b);
+    if (!rr) return false;  // no memory: an ordinary box
     if (canvas) {
-        b->natural_w = w_ok ? w : box::DEFAULT_OBJECT_W;
-        b->natural_h = h_ok ? h : box::DEFAULT_OBJECT_H;
-        b->ratio = b->natural_w / b->natural_h;
+        rr->natural_w = w_ok ? w : box::DEFAULT_OBJECT_W;
+        rr->natural_h = h_ok ? h : box::DEFAULT_OBJECT_H;
+        rr->ratio = rr->natural_w / rr->natural_h;
     } else if (embedded) {
-        b->natural_w = b->natural_h = b->ratio = 0;
+        rr->natural_w = rr->natural_h = rr->ratio = 0;
     } else if (svg) {
         uint32_t vb = find_attr(names, "viewBox");
         if (vb == 0) vb = find_attr(names, "viewbox");
         double r = 0;
         bool has_r = viewbox_ratio(attr_chain(e, vb, node::NS_NONE), r);
-        if (w_ok) b->natural_w = w;
-        if (h_ok) b->natural_h = h;
-        if (has_r) b->ratio = r;
+        if (w_ok) rr->natural_w = w;
+        if (h_ok) rr->natural_h = h;
+        if (has_r) rr->ratio = r;
         if (!w_read && !h_read && has_r) b->flags |= box::bf_viewbox_only;
     } else {
-        // An img without both sizes waits for its decoded image to become replaced.
-        if (!w_ok || !h_ok) return false;
-        b->natural_w = w;
-        b->natural_h = h;
-        b->ratio = w / h;
+        rr->natural_w = w;
+        rr->natural_h = h;
+        rr->ratio = w / h;
     }
     b->flags |= box::bf_replaced;
     b->intrinsic_valid = 0;
@@ -211,10 +217,10 @@ namespace box {
 double box_ratio(const Box* b) {
     const Style* s = b->style;
     if (s && s->aspect_ratio > 0) {
-        if (s->ar_auto == 1 && b->ratio > 0) return b->ratio;
+        if (s->ar_auto == 1 && rare(b).ratio > 0) return rare(b).ratio;
         return s->aspect_ratio;
     }
-    return b->ratio;
+    return rare(b).ratio;
 }
 
 void replaced_size(Box* b, bool w_given, bool h_given, double& out_w, double& out_h, double w, double h) {
@@ -223,14 +229,16 @@ void replaced_size(Box* b, bool w_given, bool h_given, double& out_w, double& ou
         const Style* s = b->style;
         double fs = s ? s->font_size : 0;
         double adv = font_advance_fm(b->fontset, s, '0', fs);
-        b->natural_w = adv > 0 ? b->natural_w * adv : b->natural_w * CHAR_FALLBACK_EM * fs;
-        FontReq req;
-        font_req(req, s);
-        double lh = metrics::fm_ascent(b->fontset, req, fs) + metrics::fm_descent(b->fontset, req, fs);
-        if (lh > 0) b->natural_h = lh;
+        if (BoxRare* rr = rare_make(b)) {  // made with the flag: never null here
+            rr->natural_w = adv > 0 ? rr->natural_w * adv : rr->natural_w * CHAR_FALLBACK_EM * fs;
+            FontReq req;
+            font_req(req, s);
+            double lh = metrics::fm_ascent(b->fontset, req, fs) + metrics::fm_descent(b->fontset, req, fs);
+            if (lh > 0) rr->natural_h = lh;
+        }
         b->flags &= ~bf_char_sized;
     }
-    double r = box_ratio(b), nw = b->natural_w, nh = b->natural_h;
+    double r = box_ratio(b), nw = rare(b).natural_w, nh = rare(b).natural_h;
     if (w_given && h_given) {
         out_w = w;
         out_h = h;
@@ -240,7 +248,7 @@ void replaced_size(Box* b, bool w_given, bool h_given, double& out_w, double& ou
     } else if (h_given) {
         out_w = r > 0 ? r * h : nw > 0 ? nw : DEFAULT_OBJECT_W;
         out_h = h;
-    } else if (r > 0 && nw > 0 && r != b->ratio) {
+    } else if (r > 0 && nw > 0 && r != rare(b).ratio) {
         out_w = nw;
         out_h = nw / r;
     } else if (nw > 0 && nh > 0) {

@@ -475,8 +475,7 @@ bool kids_step(Stack& s, Frame* f) {
         fl_atem();
         if (k == nullptr) continue;
         if (k->flags & box::bf_abs) {
-            k->static_x = 0;
-            k->static_y = f->top_open ? f->cursor : f->cursor + box::margin_value(f->pending);
+            box::set_static(k, 0, f->top_open ? f->cursor : f->cursor + box::margin_value(f->pending));
             continue;
         }
         Frame* c = stack_push(s);
@@ -861,19 +860,20 @@ void solve_margins(Box* b, bool left_auto, bool right_auto, double avail, double
 }
 
 void resolve_relative(Box* b, bool cb_height_definite, double cb_w, double cb_h) {
-    b->rel_x = 0;
-    b->rel_y = 0;
+    double rx = 0, ry = 0;
     const Style* s = b->style;
-    if (s->position != POSITION_RELATIVE) return;
-    double v = 0;
-    if (box::resolve(s, box::SLOT_INSET + box::SIDE_LEFT, v, cb_w)) b->rel_x = v;
-    else if (box::resolve(s, box::SLOT_INSET + box::SIDE_RIGHT, v, cb_w)) b->rel_x = -v;
-    uint32_t tu = unit_of(b, box::SLOT_INSET + box::SIDE_TOP), bu = unit_of(b, box::SLOT_INSET + box::SIDE_BOTTOM);
-    if ((tu == box::UNIT_PX || (is_pct(tu) && cb_height_definite)) && box::resolve(s, box::SLOT_INSET + box::SIDE_TOP, v, cb_h)) {
-        b->rel_y = v;
-    } else if ((bu == box::UNIT_PX || (is_pct(bu) && cb_height_definite)) && box::resolve(s, box::SLOT_INSET + box::SIDE_BOTTOM, v, cb_h)) {
-        b->rel_y = -v;
+    if (s->position == POSITION_RELATIVE) {
+        double v = 0;
+        if (box::resolve(s, box::SLOT_INSET + box::SIDE_LEFT, v, cb_w)) rx = v;
+        else if (box::resolve(s, box::SLOT_INSET + box::SIDE_RIGHT, v, cb_w)) rx = -v;
+        uint32_t tu = unit_of(b, box::SLOT_INSET + box::SIDE_TOP), bu = unit_of(b, box::SLOT_INSET + box::SIDE_BOTTOM);
+        if ((tu == box::UNIT_PX || (is_pct(tu) && cb_height_definite)) && box::resolve(s, box::SLOT_INSET + box::SIDE_TOP, v, cb_h)) {
+            ry = v;
+        } else if ((bu == box::UNIT_PX || (is_pct(bu) && cb_height_definite)) && box::resolve(s, box::SLOT_INSET + box::SIDE_BOTTOM, v, cb_h)) {
+            ry = -v;
+        }
     }
+    box::set_rel(b, rx, ry);
 }
 
 bool min_height_zero(const Box* b) {

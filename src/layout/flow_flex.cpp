@@ -81,7 +81,7 @@ uint32_t layout_flex_run(Box* c, bool height_definite, double& out_height, doubl
 // Check boxes and radio buttons (controls with a natural ratio) keep the size they are drawn at,
 // as browsers give them a fixed width and height of their own: a stretching line leaves them be.
 bool fixed_size_control(const Box* b) {
-    return (b->flags & box::bf_control) != 0 && (b->flags & box::bf_replaced) != 0 && b->ratio > 0;
+    return (b->flags & box::bf_control) != 0 && (b->flags & box::bf_replaced) != 0 && box::rare(b).ratio > 0;
 }
 
 }  // namespace
@@ -353,8 +353,7 @@ void flex_abspos_static(Box* c, bool column, bool reverse, bool wrap_reverse, do
         a = align_norm(a, wrap_reverse);
         double co = flex_static_align(a, false, free_cross);
         if (wrap_reverse) co = free_cross - co;
-        k->static_x = box::snap(column ? co : mo);
-        k->static_y = box::snap(column ? mo : co);
+        box::set_static(k, box::snap(column ? co : mo), box::snap(column ? mo : co));
     }
 }
 

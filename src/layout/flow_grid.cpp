@@ -209,8 +209,7 @@ void grid_abspos_static(Box* c, bool, double cw, double) {
         Box* k = box::box_kid(c, i);
         if (k == nullptr || !(k->flags & box::bf_abs)) continue;
         resolve_edges(k, cw);
-        k->static_x = 0;
-        k->static_y = 0;
+        box::set_static(k, 0, 0);
     }
 }
 
@@ -289,10 +288,12 @@ uint32_t layout_grid_run(Box* c, bool height_definite, double& out_height, doubl
 
     Result<gc::GcVec*> cu = used_sizes(g, 0);
     if (cu.status) return cu.status;
-    gc::set(c, &c->grid_cols_used, cu.value);
+    BoxRare* rc = box::rare_make(c);
+    if (!rc) return STATUS_NO_MEMORY;
+    gc::set(rc, &rc->grid_cols_used, cu.value);
     Result<gc::GcVec*> ru = used_sizes(g, 1);
     if (ru.status) return ru.status;
-    gc::set(c, &c->grid_rows_used, ru.value);
+    gc::set(rc, &rc->grid_rows_used, ru.value);
 
     double bottom = 0;
     for (uint64_t i = 0; i < n; i++) {

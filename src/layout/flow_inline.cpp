@@ -9,8 +9,7 @@
 namespace flow {
 namespace {
 
-Item* item_at(const gc::GcVec* items, uint64_t i) { return gc::vec_get_ref<Item>(items, i); }
-Box* stack_box(const gc::GcVec* stack, uint64_t i) { return gc::vec_get_ref<Box>(stack, i); }
+Box* stack_box(const box::BoxStack& stack, uint64_t i) { return static_cast<Box*>(reinterpret_cast<void* const*>(stack.buf.ptr)[i]); }
 
 bool preserves_spaces(const Style* s) { return s && (s->white_space == WS_PRE || s->white_space == WS_PRE_WRAP); }
 bool is_placeholder(const Item* it) { return it->kind == ik_atomic && it->count == 1; }
@@ -61,7 +60,7 @@ double atomic_baseline(const Box* b) {
     return outer;
 }
 
-bool line_has_content(const gc::GcVec* items, uint64_t first, uint64_t end) {
+bool line_has_content(const ItemList& items, uint64_t first, uint64_t end) {
     for (uint64_t i = first; i < end; i++) {
         const Item* it = item_at(items, i);
         if (it == nullptr) continue;
@@ -106,13 +105,13 @@ void strut(StrutMemo& m, const Style* style, const FontSet* fs, double& above, d
 
 }  // namespace
 
-void line_extent(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end, const gc::GcVec* stack,
+void line_extent(Box* b, const ItemList& items, uint64_t first, uint64_t end, const box::BoxStack& stack,
                  double& above, double& below) {
     const FontSet* fs = b->fontset;
     double A = 0, D = 0, sa = 0, sd = 0;
     item_style_metrics(b->style, fs, A, D);
     StrutMemo memo{b->style, A, D};
-    for (uint64_t i = 0, n = gc::vec_len(stack); i < n; i++) {
+    for (uint64_t i = 0, n = box::stack_len(stack); i < n; i++) {
         Box* ob = stack_box(stack, i);
         if (ob == nullptr) continue;
         strut(memo, ob->style, fs, sa, sd);
@@ -191,7 +190,7 @@ void close_fragment(Box* b, double x) {
     if (f) f->w = x - f->x;
 }
 
-uint32_t place_line(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end, gc::GcVec* stack,
+uint32_t place_line(Box* b, const ItemList& items, uint64_t first, uint64_t end, box::BoxStack& stack,
                     double& line_height, double& baseline, double y, double left, double band) {
     double above = 0, below = 0;
     line_extent(b, items, first, end, stack, above, below);
@@ -227,11 +226,11 @@ uint32_t place_line(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end
     // The relative offsets of the inline boxes open at a word: its run is moved by their sum, as
     // their fragments and atomic children are when placed.
     double rel_x = 0, rel_y = 0;
-    for (uint64_t i = 0, n = gc::vec_len(stack); i < n; i++) {
+    for (uint64_t i = 0, n = box::stack_len(stack); i < n; i++) {
         Box* ob = stack_box(stack, i);
         if (uint32_t s = open_fragment(ob, x0, baseline)) return s;
-        rel_x += ob->rel_x;
-        rel_y += ob->rel_y;
+        rel_x += box::rare(ob).rel_x;
+        rel_y += box::rare(ob).rel_y;
     }
     double asc = 0, desc = 0;
     container_font(b, asc, desc);
@@ -242,16 +241,16 @@ uint32_t place_line(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end
         Box* ib = it->box;
         if (it->kind == ik_open && ib) {
             if (uint32_t s = open_fragment(ib, x + ib->margin[box::SIDE_LEFT], baseline)) return s;
-            if (uint32_t s = gc::vec_push_ref(stack, ib)) return s;
-            rel_x += ib->rel_x;
-            rel_y += ib->rel_y;
+            if (uint32_t s = box::stack_push(stack, ib)) return s;
+            rel_x += box::rare(ib).rel_x;
+            rel_y += box::rare(ib).rel_y;
             x += it->width;
         } else if (it->kind == ik_close && ib) {
             double x_end = x + it->width;
             close_fragment(ib, x_end - ib->margin[box::SIDE_RIGHT]);
-            gc::vec_pop(stack);
-            rel_x -= ib->rel_x;
-            rel_y -= ib->rel_y;
+            (void)box::stack_pop(stack);
+            rel_x -= box::rare(ib).rel_x;
+            rel_y -= box::rare(ib).rel_y;
             x = x_end;
         } else if (is_atomic_item(it) && ib) {
             double outer = atomic_outer_height(ib);
@@ -273,8 +272,7 @@ uint32_t place_line(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end
             // positioned box that was inline-level before it was taken out of the flow has its
             // static position where it stands in the line.
             if (it->first == 2 && ib && was_inline_level(ib)) {
-                ib->static_x = x;
-                ib->static_y = y;
+                box::set_static(ib, x, y);
             }
         } else if (it->kind == ik_word && ib) {
             if (uint32_t s = ensure_vec(b, &b->runs)) return s;
@@ -294,7 +292,7 @@ uint32_t place_line(Box* b, const gc::GcVec* items, uint64_t first, uint64_t end
             x += it->width;
         }
     }
-    for (uint64_t i = 0, n = gc::vec_len(stack); i < n; i++) close_fragment(stack_box(stack, i), x);
+    for (uint64_t i = 0, n = box::stack_len(stack); i < n; i++) close_fragment(stack_box(stack, i), x);
     return 0;
 }
 
@@ -302,7 +300,7 @@ namespace {
 
 // One segment of the line fit: an optional leading space, then words, edges and placeholders up
 // to the next break opportunity. Answers the index after it, its width and the leading space.
-uint64_t segment(const gc::GcVec* items, uint64_t i, uint64_t n, double& sp, double& seg) {
+uint64_t segment(const ItemList& items, uint64_t i, uint64_t n, double& sp, double& seg) {
     sp = 0;
     seg = 0;
     const Item* it = item_at(items, i);
@@ -343,7 +341,7 @@ Band band_at(FloatCtx& fc, double y, double h, double width) {
 // each fits in the room the line leaves before it (room: what is left before item i); the first
 // that does not, and every float after it, wait for the line's end. `placed` tells whether one
 // went on the line: its content then starts again beside it.
-uint32_t floats_on_line(const gc::GcVec* items, uint64_t i, uint64_t j, FloatCtx& fc, double width, double y,
+uint32_t floats_on_line(const ItemList& items, uint64_t i, uint64_t j, FloatCtx& fc, double width, double y,
                         double room, bool cb_height_definite, double cb_h, bool& placed) {
     for (; i < j; i++) {
         Item* it = item_at(items, i);
@@ -374,18 +372,13 @@ uint32_t floats_on_line(const gc::GcVec* items, uint64_t i, uint64_t j, FloatCtx
     return 0;
 }
 
-}  // namespace
-
-uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_height, double width,
-                       double cb_height) {
-    drop_runs(b);
-    Result<gc::GcVec*> iv = gc::vec_new(gc::VEC_REFS);
-    if (iv.status) return iv.status;
-    gc::GcVec* items = iv.value;
+// The container's items broken into line boxes.
+uint32_t lay_lines(Box* b, ItemList& items, box::BoxStack& stack, FloatCtx& fc, bool height_flag, double& content_height, double width,
+                   double cb_height) {
     bool last_space = false, has_content = false;
     if (uint32_t s = build_items(b, items, last_space, has_content, height_flag, width, cb_height)) return s;
     content_height = 0;
-    uint64_t n = gc::vec_len(items);
+    uint64_t n = items_len(items);
     if (n == 0) {
         b->baseline = b->first_baseline = 0;
         return 0;
@@ -393,15 +386,12 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
     Result<gc::GcVec*> lv = gc::vec_new(gc::VEC_REFS);
     if (lv.status) return lv.status;
     gc::set(b, &b->lines, lv.value);
-    Result<gc::GcVec*> sv = gc::vec_new(gc::VEC_REFS);
-    if (sv.status) return sv.status;
-    gc::GcVec* stack = sv.value;
     double lh = box::used_line_height_fm(b->style, b->fontset);
     uint32_t ws = b->style ? b->style->white_space : WS_NORMAL;
     bool wrap = ws != WS_PRE && ws != WS_NOWRAP;
     bool keep_spaces = ws == WS_PRE || ws == WS_PRE_WRAP;
     uint32_t clamp = cascade::style_line_clamp(b->style);
-    b->clamp_runs = 0;
+    if (b->rare) b->rare->clamp_runs = 0;
     double y = 0, last_baseline = 0, first_baseline = 0;
     bool placed = false;
     uint64_t start = 0, lines = 0;
@@ -422,8 +412,7 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
                 }
             } else if (ob) {
                 // An inline-level one starts the line, after the left floats beside it.
-                ob->static_x = was_inline_level(ob) ? box::float_left_edge(fc, y, lh, 0) : 0;
-                ob->static_y = y;
+                box::set_static(ob, was_inline_level(ob) ? box::float_left_edge(fc, y, lh, 0) : 0, y);
             }
             start++;
         }
@@ -522,8 +511,7 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
                 }
             } else if (!was_inline_level(ob)) {
                 // A block-level one would have started below the line.
-                ob->static_x = 0;
-                ob->static_y = new_y;
+                box::set_static(ob, 0, new_y);
             }
         }
         y = new_y;
@@ -534,10 +522,27 @@ uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_h
     content_height = y;
     if (clamp != 0 && lines > clamp && clamp_runs > 0) {
         content_height = clamp_y;
-        b->clamp_runs = static_cast<uint32_t>(clamp_runs);
-        b->clamp_ellipsis_x = clamp_x;
+        BoxRare* r = box::rare_make(b);
+        if (!r) return STATUS_NO_MEMORY;
+        r->clamp_runs = static_cast<uint32_t>(clamp_runs);
+        r->clamp_ellipsis_x = clamp_x;
     }
     return 0;
+}
+
+}  // namespace
+
+uint32_t layout_inline(Box* b, FloatCtx& fc, bool height_flag, double& content_height, double width,
+                       double cb_height) {
+    drop_runs(b);
+    ItemList items;
+    items_init(items);
+    box::BoxStack stack;
+    box::stack_init(stack);
+    uint32_t s = lay_lines(b, items, stack, fc, height_flag, content_height, width, cb_height);
+    box::stack_free(stack);
+    items_free(items);
+    return s;
 }
 
 }  // namespace flow

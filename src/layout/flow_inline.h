@@ -80,18 +80,36 @@ constexpr uint32_t TA_LEFT = 0, TA_RIGHT = 1, TA_CENTER = 2, TA_JUSTIFY = 3;
 constexpr double FIT_TOLERANCE = 0.0001;
 constexpr uint32_t MAX_REFITS = 2;
 
-// Flattens the inline subtree of box into items (Item records). Inline boxes are walked on an
-// explicit stack, and each one's fragments of an earlier layout are dropped here.
-[[nodiscard]] uint32_t build_items(Box* box, gc::GcVec* items, bool& last_space, bool& has_content, bool height_flag,
+// The items of one inline formatting context: Item values side by side in page memory, made and
+// dropped by each layout of its container (on the collected heap they were most of what a layout
+// pass left behind). The boxes and Styles they name belong to the tree being laid out, which keeps
+// them alive.
+struct ItemList {
+    Buf buf;
+};
+inline void items_init(ItemList& l) { l.buf = Buf{nullptr, 0, 0}; }
+inline void items_free(ItemList& l) { mem::buf_free(l.buf); }
+inline uint64_t items_len(const ItemList& l) { return l.buf.len / sizeof(Item); }
+// Null out of range. An address stays good until the next push.
+inline Item* item_at(const ItemList& l, uint64_t i) {
+    return i < items_len(l) ? reinterpret_cast<Item*>(l.buf.ptr) + i : nullptr;
+}
+[[nodiscard]] uint32_t items_push(ItemList& l, const Item& it);  // 1 when no memory is left
+
+// Flattens the inline subtree of box into items. Inline boxes are walked on an explicit stack, and
+// each one's fragments of an earlier layout are dropped here.
+[[nodiscard]] uint32_t build_items(Box* box, ItemList& items, bool& last_space, bool& has_content, bool height_flag,
                                    double avail, double cb_height);
-[[nodiscard]] uint32_t text_items(Box* text_box, gc::GcVec* items, bool& last_space, bool& has_content);
+[[nodiscard]] uint32_t text_items(Box* text_box, ItemList& items, bool& last_space, bool& has_content);
 [[nodiscard]] uint32_t layout_atomic(Box* box, bool height_flag, double avail, double cb_height);
 
 // Line boxes.
-bool line_has_content(const gc::GcVec* items, uint64_t first, uint64_t end);
-void line_extent(Box* box, const gc::GcVec* items, uint64_t first, uint64_t end, const gc::GcVec* stack,
+bool line_has_content(const ItemList& items, uint64_t first, uint64_t end);
+// `stack`: the inline boxes open at the line's start, outermost first (page memory; they belong
+// to the tree).
+void line_extent(Box* box, const ItemList& items, uint64_t first, uint64_t end, const box::BoxStack& stack,
                  double& above, double& below);
-[[nodiscard]] uint32_t place_line(Box* box, const gc::GcVec* items, uint64_t first, uint64_t end, gc::GcVec* stack,
+[[nodiscard]] uint32_t place_line(Box* box, const ItemList& items, uint64_t first, uint64_t end, box::BoxStack& stack,
                                   double& line_height, double& baseline, double y, double left, double band);
 [[nodiscard]] uint32_t open_fragment(Box* box, double x, double baseline);
 void close_fragment(Box* box, double x);

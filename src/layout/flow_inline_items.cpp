@@ -7,14 +7,9 @@
 namespace flow {
 namespace {
 
-uint32_t push_item(gc::GcVec* items, uint32_t kind, Style* style, Box* b, double width, uint32_t count,
+uint32_t push_item(ItemList& items, uint32_t kind, Style* style, Box* b, double width, uint32_t count,
                    uint32_t first) {
-    Result<Item*> it = box::item_new(kind, style, b);
-    if (it.status) return it.status;
-    it.value->width = width;
-    it.value->count = count;
-    it.value->first = first;
-    return gc::vec_push_ref(items, it.value);
+    return items_push(items, Item{style, b, width, count, kind, first});
 }
 
 // A box's fragments of an earlier layout go before it gets new ones.
@@ -67,7 +62,16 @@ void frames_pop(Frames& f) {
 
 }  // namespace
 
-uint32_t text_items(Box* tb, gc::GcVec* items, bool& last_space, bool& has_content) {
+uint32_t items_push(ItemList& l, const Item& it) {
+    uint64_t need = l.buf.len + sizeof(Item);
+    mem::buf_reserve(l.buf, need);
+    if (l.buf.cap < need) return STATUS_NO_MEMORY;
+    __builtin_memcpy(l.buf.ptr + l.buf.len, &it, sizeof(Item));
+    l.buf.len = need;
+    return 0;
+}
+
+uint32_t text_items(Box* tb, ItemList& items, bool& last_space, bool& has_content) {
     const Text* t = node::node_is_text(tb->node) ? static_cast<const Text*>(tb->node) : nullptr;
     uint64_t n = t ? node::chain_len(t->data) : 0;
     if (n == 0) return 0;
@@ -147,7 +151,7 @@ uint32_t layout_atomic(Box* b, bool height_flag, double avail, double cb_height)
     return layout_content(b, height_flag, fc, w, avail, cb_height);
 }
 
-uint32_t build_items(Box* root, gc::GcVec* items, bool& last_space, bool& has_content, bool height_flag,
+uint32_t build_items(Box* root, ItemList& items, bool& last_space, bool& has_content, bool height_flag,
                      double avail, double cb_height) {
     Frames s;
     s.n = 0;

@@ -109,7 +109,7 @@ Box* next_kid(Walk& w, double at[4]) {
 // Placement of one box at the origin (ox, oy); answers the origin of its children.
 void place_self(Box* b, double ox, double oy, double& kx, double& ky) {
     box::memo_drop(b);  // kept layouts hold positions relative to the parent, which end here
-    double rx = b->rel_x, ry = b->rel_y;
+    double rx = box::rare(b).rel_x, ry = box::rare(b).rel_y;
     if (b->kind == box::KIND_INLINE) {
         // The fragments carry an inline box's geometry; the box is their union.
         gc::GcVec* fr = b->frags;
@@ -194,8 +194,7 @@ void place_tree(Box* b, double ox, double oy) {
 
 void static_to_viewport(Box* b, double ox, double oy) {
     if (b->flags & box::bf_static_abs) return;
-    b->static_x += ox;
-    b->static_y += oy;
+    box::set_static(b, box::rare(b).static_x + ox, box::rare(b).static_y + oy);
     b->flags |= box::bf_static_abs;
 }
 
@@ -273,7 +272,7 @@ uint32_t layout_absolute(Box* b, double cb_x, double cb_y, double cb_w, double c
     double& mr = b->margin[R];
     if (!has_l && !has_r) {
         if (!has_w) width = auto_width(b, cb_w - ml - mr - hx);
-        left = b->static_x - cb_x;
+        left = box::rare(b).static_x - cb_x;
     } else if (!has_l) {
         if (!has_w) width = auto_width(b, cb_w - right - ml - mr - hx);
     } else if (!has_r) {
@@ -318,7 +317,7 @@ uint32_t layout_absolute(Box* b, double cb_x, double cb_y, double cb_w, double c
     }
     if (!has_t) {
         if (has_b) top = cb_h - bottom - b->h - mt - mb;
-        else top = b->static_y - cb_y;
+        else top = box::rare(b).static_y - cb_y;
     }
     b->x = cb_x + left + ml;
     b->y = cb_y + top + mt;

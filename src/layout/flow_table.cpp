@@ -564,8 +564,7 @@ uint32_t layout_table_run(Box* tb, bool height_definite, double& content_height,
         Box* k = box::box_kid(tb, i);
         if (k == nullptr || !is_abs(k)) continue;
         resolve_edges(k, w);
-        k->static_x = 0;
-        k->static_y = 0;
+        box::set_static(k, 0, 0);
     }
     return STATUS_OK;
 }

@@ -38,7 +38,7 @@ bool box_covers(const Box* b, double x, double y) {
     if (b->has_transform && !box::tunmap(b, x, y, px, py)) return false;
     if (!(within(px, b->x, b->x + b->w) && within(py, b->y, b->y + b->h))) return false;
     // The clip is kept in the space the page is painted in, after transforms.
-    const double* c = b->clip;
+    const double* c = box::rare(b).clip;
     if (!(clip_lo(c[0], x) && clip_hi(c[2], x) && clip_lo(c[1], y) && clip_hi(c[3], y))) return false;
     if (b->kind == box::KIND_INLINE && gc::vec_len(b->frags) > 1) return in_fragments(b, px, py);
     return true;

@@ -179,10 +179,10 @@ bool layout_scope(LiveCtx* c, Box* w, Box* p) {
     FloatCtx fc;
     box::floatctx_new(fc);
     bool ok = box::floatctx_init(fc) == 0 && flow::layout_block_avail(w, true, fc, cw, cw, ch) == 0;
-    flow::place_tree(w, old_x - w->x - w->rel_x, old_y - w->y - w->rel_y);
+    flow::place_tree(w, old_x - w->x - box::rare(w).rel_x, old_y - w->y - box::rare(w).rel_y);
     box::box_stamp_alpha(w, p->opacity);
-    box::box_stamp_transform(w, p->matrix);
-    box::box_stamp_clip_in(w, p->child_clip);
+    box::box_stamp_transform(w, box::rare(p).matrix);
+    box::box_stamp_clip_in(w, box::rare(p).child_clip);
     c->laid = count_boxes(w);
     c->scope_hits++;
     return ok;

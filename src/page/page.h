@@ -35,6 +35,9 @@ namespace page {
 
 constexpr uint64_t SCHEIBE_START_US = 100000;
 constexpr uint64_t SCHEIBE_SHELL_US = 50000;  // what the shell sets at start-up
+// A build that allocated this much, or a forced relayout of a heap this large, collects once its
+// layout is done (below it a collection costs more than the memory it gives back).
+constexpr uint64_t COLLECT_AFTER_LAYOUT_MIN = 64ull << 20;
 constexpr uint32_t PHASES = 6;
 
 extern uint64_t scheibe_budget;  // microseconds; 0: no slicing, no budgeted breaths

@@ -57,7 +57,7 @@ void grown_rect(const Box* b, double x0, double y0, double x1, double y1, double
     x1 += pad;
     y1 += pad;
     if (b && b->has_transform) {
-        const double* m = b->matrix;
+        const double* m = box::rare(b).matrix;
         const double xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
         double a0 = 1e18, b0 = 1e18, a1 = -1e18, b1 = -1e18;
         for (uint32_t i = 0; i < 4; i++) {

@@ -105,7 +105,7 @@ double box_bottom_edge(const Box* b) {
             const Box* x = static_cast<const Box*>(box::stack_pop(st));
             if (x->style && x->style->position == flow::POSITION_FIXED) continue;
             double bottom = x->y + x->h;
-            if (x->clip[3] < bottom) bottom = x->clip[3];
+            if (box::rare(x).clip[3] < bottom) bottom = box::rare(x).clip[3];
             if (bottom > best) best = bottom;
             for (uint64_t i = 0, k = box::box_kids(x); i < k; i++)
                 if (const Box* c = box::box_kid(x, i)) (void)box::stack_push(st, c);

@@ -143,6 +143,7 @@ bool page_relayout(ParseRun& run, FontSet* fonts, ImageStore* images, double w, 
 
     uint64_t tl = now_us();
     bool lay = true;
+    const bool forced = fluss_zwang != 0;
     if (fluss_zwang) {
         fluss_zwang = 0;
     } else if (kept_root && same) {
@@ -152,6 +153,10 @@ bool page_relayout(ParseRun& run, FontSet* fonts, ImageStore* images, double w, 
     }
     if (lay) {
         if (kept_root) box::reset_box_geometry(relay_root);
+        // A forced relayout (a load's image round, a new viewport) lays the whole page out again:
+        // the old layout's runs and line boxes are garbage now; collected first, the page never
+        // holds two layouts at once.
+        if (kept_root && forced && gc::stats().live_bytes >= COLLECT_AFTER_LAYOUT_MIN) gc::collect();
         if (flow::layout_document(relay_root, w, h) == 0) {
             kept_w = w;
             kept_h = h;

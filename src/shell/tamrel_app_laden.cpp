@@ -20,6 +20,7 @@
 #include "page/vorrang.h"
 #include "shell/clock.h"
 #include "shell/down.h"
+#include "shell/langslot.h"
 #include "shell/linkscan.h"
 #include "shell/pdfshow.h"
 #include "shell/intern.h"
@@ -387,6 +388,9 @@ bool netz_einrichten(NetzDienste& n, const char* trust_path, const char* exe_pat
         if (fallback) conf = *fallback;  // search list and options too
         else (void)dnswin::win_dns_conf(conf);
     }
+    // The content language the locale gave, sent with every request.
+    const LanguageSlot& sprache = langslot::slot();
+    http::set_accept_language(sprache.accept, sprache.accept_len);
     if (!httpstate::jar_init(c.jar)) return false;
     // A cache that cannot be set up leaves the client fetching every time; the load still works.
     n.cache_ok = httpstate::cache_init(c.cache) ? 1 : 0;
@@ -690,6 +694,8 @@ Document* dom_bauen(ParseRun& run, const uint8_t* bytes, uint64_t len) {
     driver::run_scripting_set(run, lade.schalter.js && g_sitzung && g_sitzung->machine ? 1 : 0);
     driver::run_text_out_bytes(run, bytes, len);
     const uint32_t built = driver::run_document_build(run);
+    // Without scripts nothing parses on: the decoded text and the token buffer go back.
+    if (run.scripting == 0) driver::run_parse_release(run);
     Document* doc = built == driver::BUILD_OK || built == driver::BUILD_TREE_LIMIT ? driver::run_document(run) : nullptr;
     lade.zeiten.dom = micros() - t0;
     lade.build_sum += lade.zeiten.dom;

@@ -667,6 +667,34 @@ TEST(CascadeStyle, SharedStylesForTheSameWinnersAndParent) {
     }
 }
 
+// A long section styles dozens of sibling kinds apart under one parent: a Style is still found
+// after forty others were made in between.
+TEST(CascadeStyle, SharedStyleFoundPastManyOtherSiblings) {
+    Doc d;
+    std::string css = ".c { color: #123456 }";
+    for (int i = 0; i < 40; i++) css += " .k" + std::to_string(i) + " { width: " + std::to_string(i + 1) + "px }";
+    add_sheet(d.p, css.c_str());
+    Elem* top = add(d.p, nullptr, "div");
+    Elem* first = add(d.p, top, "span", {{"class", "c"}});
+    std::vector<Elem*> others;
+    for (int i = 0; i < 40; i++) {
+        std::string k = "k" + std::to_string(i);
+        others.push_back(add(d.p, top, "span", {{"class", k.c_str()}}));
+    }
+    Elem* last = add(d.p, top, "span", {{"class", "c"}});
+    cascade::StyleShare share;
+    cascade::style_share_new(share);
+    auto style = [&](Elem* e, const Style* parent) {
+        Result<Style*> r = cascade::cascade_elem_shared(nullptr, d.p.rules, e, parent, d.p.ctx, d.w, nullptr, share);
+        EXPECT_EQ(r.status, 0u);
+        return r.value;
+    };
+    Style* parent = d.style(top, nullptr);
+    Style* s1 = style(first, parent);
+    for (int i = 0; i < 40; i++) EXPECT_EQ(style(others[i], parent)->lengths[box_w_slot()], double(i + 1));
+    EXPECT_EQ(style(last, parent), s1);
+}
+
 TEST(CascadeStyle, VarsAndInlineOverParent) {
     Doc d;
     add_sheet(d.p, "div { --c: #ff0000; --w: 7px } p { color: var(--c); width: var(--w) }");

@@ -148,11 +148,11 @@ TEST(Decoration, MaskPendingHidesTheColourUntilItArrives) {
     gc::set(b->style, &b->style->mask_url, url.value);
     EXPECT_EQ(display::dl_count(deco(b)), 0u);
     int pixels = 0;
-    b->mask_image = reinterpret_cast<Image*>(&pixels);
+    box::rare_make(b)->mask_image = reinterpret_cast<Image*>(&pixels);
     DisplayList* l = deco(b);
     EXPECT_EQ(dump(l), (Lines{"7 0,0,10,10 FF00FF00 v1"}));
     EXPECT_FALSE(display::radius_used(display::dl_at(l, 0)->radii));
-    EXPECT_EQ(display::aux_image(display::dl_at(l, 0)->aux1), b->mask_image);
+    EXPECT_EQ(display::aux_image(display::dl_at(l, 0)->aux1), box::rare(b).mask_image);
 }
 
 // Each line's piece gets a decoration, cut open where the box continues on another line: the
@@ -295,11 +295,11 @@ TEST(Background, GradientTilesAndImageFit) {
     Box* img = u.add(nullptr, "img", box::KIND_ATOMIC);
     ptree::geo(img, 0, 0, 100, 100);
     int pixels = 0;
-    img->image = reinterpret_cast<Image*>(&pixels);
-    img->natural_w = 200, img->natural_h = 100;
+    box::rare_make(img)->image = reinterpret_cast<Image*>(&pixels);
+    box::rare_make(img)->natural_w = 200, box::rare_make(img)->natural_h = 100;
     img->style->object_fit = 1;
     EXPECT_EQ(dump(deco(img)), (Lines{"7 0,25,100,50 00000000 v0"}));
-    img->natural_w = 50, img->natural_h = 50;
+    box::rare_make(img)->natural_w = 50, box::rare_make(img)->natural_h = 50;
     img->style->object_fit = 4;
     EXPECT_EQ(dump(deco(img)), (Lines{"7 25,25,50,50 00000000 v0"}));
     img->style->object_fit = 0;  // fill stretches over the content box
@@ -404,7 +404,7 @@ TEST(Text, EllipsisCutsAtTheClip) {
     for (const Case& c : cases) {
         TextPage p(10);
         p.block->style->text_overflow = 1;
-        p.block->child_clip[2] = c.limit;
+        box::rare_make(p.block)->child_clip[2] = c.limit;
         p.text->style->has_text_shadow = 1;
         p.text->style->text_shadow[0] = 1;
         p.t.run(p.block, p.text, 0, 5, c.run_x, 20, 50);
@@ -437,7 +437,7 @@ TEST(Text, EllipsisCutsALineOfRunsSoTheEllipsisFits) {
     for (const Case& c : cases) {
         TextPage p(10);
         p.block->style->text_overflow = 1;
-        p.block->child_clip[2] = c.limit;
+        box::rare_make(p.block)->child_clip[2] = c.limit;
         p.t.run(p.block, p.text, 0, 3, 0, 20, 30);
         p.t.run(p.block, p.text, 3, 3, 40, 20, 30);
         p.t.run(p.block, p.text, 6, 4, 80, 20, 40);
@@ -486,8 +486,8 @@ TEST(Text, InlineThatPaintsItsOwnTextTakesItsRunsAndOpacityIsTheTextBoxes) {
 TEST(Text, LineClampPaintsKeptLinesAndEndsTheLastInAnEllipsis) {
     TextPage p(10);
     for (int i = 0; i < 5; i++) p.t.run(p.block, p.text, uint32_t(i * 2), 2, 0, 20 + 20 * i, 20);
-    p.block->clamp_runs = 2;
-    p.block->clamp_ellipsis_x = 100;  // the run fits, and still gets its ellipsis
+    box::rare_make(p.block)->clamp_runs = 2;
+    box::rare_make(p.block)->clamp_ellipsis_x = 100;  // the run fits, and still gets its ellipsis
     DisplayList* l = texts(p.block);
     ASSERT_EQ(display::dl_count(l), 2u);
     EXPECT_EQ(run_text(display::dl_at(l, 0)->run), U"ab");
@@ -641,7 +641,7 @@ TEST(Band, BandBuilderShiftsAndKeepsWholePagesInPlace) {
     ptree::geo(a, 0, 150, 10, 10);
     a->style->colors[5] = 0xFF111111;
     a->has_transform = 1;
-    a->matrix[5] = 7;
+    box::rare_make(a)->matrix[5] = 7;
     Box* b = t.add(root, "b");
     ptree::geo(b, 0, 300, 10, 10);
     b->style->colors[5] = 0xFF222222;
@@ -748,7 +748,7 @@ void build_page(Tree& t, double width, double height) {
         const double a = deg * 3.141592653589793 / 180, c = std::cos(a), s = std::sin(a);
         const double cx = r->x + r->w / 2, cy = r->y + r->h / 2;
         const double m[6] = {c, s, -s, c, cx - c * cx + s * cy, cy - s * cx - c * cy};
-        for (int k = 0; k < 6; k++) r->matrix[k] = m[k];
+        for (int k = 0; k < 6; k++) box::rare_make(r)->matrix[k] = m[k];
         r->has_transform = 1;
     }
     // An outline straddling a slice edge from above: its box ends just before row 64.
@@ -847,7 +847,7 @@ TEST(Slices, BandsGiveTheCommandsOfTheFullWalk) {
     ptree::geo(turned, 50, 20000, 30, 30);
     turned->style->colors[5] = 0xFFFF0000;
     turned->has_transform = 1;
-    for (int k = 0; k < 6; k++) turned->matrix[k] = k == 0 || k == 3 ? 1 : 0;
+    for (int k = 0; k < 6; k++) box::rare_make(turned)->matrix[k] = k == 0 || k == 3 ? 1 : 0;
     Result<gc::GcVec*> ops = stack::paint_order_ops(root);
     ASSERT_EQ(ops.status, 0u);
     OpBands bands;

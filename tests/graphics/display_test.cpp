@@ -91,10 +91,10 @@ TEST(Display, ClipAndTransformComeFromTheBox) {
     ASSERT_EQ(b.status, 0u);
     const double clip[4] = {1, 2, 3, 4}, inner[4] = {5, 6, 7, 8}, m[6] = {2, 0, 0, 2, 10, 20};
     for (int i = 0; i < 4; i++) {
-        b.value->clip[i] = clip[i];
-        b.value->child_clip[i] = inner[i];
+        box::rare_make(b.value)->clip[i] = clip[i];
+        box::rare_make(b.value)->child_clip[i] = inner[i];
     }
-    for (int i = 0; i < 6; i++) b.value->matrix[i] = m[i];
+    for (int i = 0; i < 6; i++) box::rare_make(b.value)->matrix[i] = m[i];
     b.value->has_transform = 1;
     Cmd* c = display::cmd_new(0).value;
     display::set_clip(c, b.value);

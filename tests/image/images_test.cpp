@@ -196,21 +196,21 @@ TEST(Attach, ImagesSizesBackgroundsAndPending) {
     ASSERT_TRUE(pg.build_with(html, st.s));
     Box* a = pg.box_of("a");
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->image, images::img_at(*st.s, 0));
-    EXPECT_EQ(a->natural_w, 40);
-    EXPECT_EQ(a->natural_h, 30);
+    EXPECT_EQ(box::rare(a).image, images::img_at(*st.s, 0));
+    EXPECT_EQ(box::rare(a).natural_w, 40);
+    EXPECT_EQ(box::rare(a).natural_h, 30);
     EXPECT_NE(a->flags & box::bf_replaced, 0u);
     Box* b = pg.box_of("b");
-    EXPECT_EQ(b->image, nullptr);
-    EXPECT_EQ(b->natural_w, 100);
-    EXPECT_EQ(b->natural_h, 50);
+    EXPECT_EQ(box::rare(b).image, nullptr);
+    EXPECT_EQ(box::rare(b).natural_w, 100);
+    EXPECT_EQ(box::rare(b).natural_h, 50);
     Box* d = pg.box_of("d");
-    EXPECT_EQ(d->image, images::img_at(*st.s, 1));
+    EXPECT_EQ(box::rare(d).image, images::img_at(*st.s, 1));
     EXPECT_NE(d->flags & box::bf_bg_image, 0u);
-    EXPECT_EQ(pg.box_of("m")->image, images::img_at(*st.s, 0)) << "the fragment names no other image";
+    EXPECT_EQ(box::rare(pg.box_of("m")).image, images::img_at(*st.s, 0)) << "the fragment names no other image";
     Box* k = pg.box_of("k");
-    EXPECT_EQ(k->natural_w, 300);
-    EXPECT_EQ(k->natural_h, 150);
+    EXPECT_EQ(box::rare(k).natural_w, 300);
+    EXPECT_EQ(box::rare(k).natural_h, 150);
     // Pending: unknown sources with their resolved keys; the relative one has no resolver here.
     const std::vector<std::string> want = {"file:///i/none.png", "file:///i/none2.png", "file:///i/bg2.png",
                                            "file:///i/\xff.png", "file:///i/lazy.png"};
@@ -256,8 +256,8 @@ TEST(Attach, InlineSvgMarkupWithColourAndDepthLimit) {
     EXPECT_EQ(images::inline_svg_count(), 1u);
     Box* sb = pg.box_of("s");
     ASSERT_NE(sb, nullptr);
-    EXPECT_NE(sb->image, nullptr);
-    EXPECT_EQ(sb->natural_w, 10);
+    EXPECT_NE(box::rare(sb).image, nullptr);
+    EXPECT_EQ(box::rare(sb).natural_w, 10);
     Buf key{};
     Buf mk{};
     mem::buf_append(mk, "ab", 2);
@@ -309,7 +309,7 @@ TEST(Attach, DeepTreesAreWalkedWithoutRecursion) {
     ASSERT_TRUE(pg.build_with(html, st.s));
     Box* b = pg.box_of("deep");
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->image, images::img_at(*st.s, 0));
+    EXPECT_EQ(box::rare(b).image, images::img_at(*st.s, 0));
     EXPECT_EQ(st.pending(), std::vector<std::string>{"file:///deep/missing.png"});
 }
 

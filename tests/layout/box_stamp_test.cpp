@@ -39,13 +39,13 @@ TEST(Stamp, TransformsCompose) {
     box::box_stamp_transform(root, id);
     Box* b = by_id(p, root, "b");
     const double want[6] = {1, 0, 0, 1, 10, 20};
-    for (int i = 0; i < 6; i++) EXPECT_NEAR(b->matrix[i], want[i], 1e-12) << i;
+    for (int i = 0; i < 6; i++) EXPECT_NEAR(box::rare(b).matrix[i], want[i], 1e-12) << i;
     Box* bt = box::box_kid(b, 0);
     ASSERT_EQ(bt->kind, box::KIND_TEXT);
-    for (int i = 0; i < 6; i++) EXPECT_NEAR(bt->matrix[i], want[i], 1e-12) << "text is not transformed twice";
+    for (int i = 0; i < 6; i++) EXPECT_NEAR(box::rare(bt).matrix[i], want[i], 1e-12) << "text is not transformed twice";
     Box* c = by_id(p, root, "c");
     EXPECT_EQ(c->has_transform, 1u) << "inside a transformed parent";
-    EXPECT_EQ(c->matrix[4], 10);
+    EXPECT_EQ(box::rare(c).matrix[4], 10);
     EXPECT_EQ(root->has_transform, 0u);
     EXPECT_NEAR(box::tmap_x(r, 50, 25), 50, 1e-9) << "centre origin maps the centre to itself";
     EXPECT_NEAR(box::tmap_y(r, 50, 25), 25, 1e-9);
@@ -56,7 +56,7 @@ TEST(Stamp, TransformsCompose) {
     ASSERT_TRUE(box::tunmap(b, 15, 25, ux, uy));
     EXPECT_EQ(ux, 5);
     EXPECT_EQ(uy, 5);
-    a->matrix[0] = a->matrix[3] = 0;  // scale(0)
+    box::rare_make(a)->matrix[0] = box::rare_make(a)->matrix[3] = 0;  // scale(0)
     ux = uy = -1;
     EXPECT_FALSE(box::tunmap(a, 1, 1, ux, uy));
     EXPECT_EQ(ux, -1);
@@ -69,8 +69,8 @@ TEST(Stamp, TransformNoneStillHasParentMatrix) {
     box::box_stamp_transform(root, nullptr);
     Box* b = by_id(p, root, "b");
     EXPECT_EQ(b->has_transform, 1u);
-    EXPECT_EQ(b->matrix[4], 10);
-    EXPECT_EQ(b->matrix[5], 20);
+    EXPECT_EQ(box::rare(b).matrix[4], 10);
+    EXPECT_EQ(box::rare(b).matrix[5], 20);
 }
 
 TEST(Stamp, OverflowClips) {
@@ -86,21 +86,21 @@ TEST(Stamp, OverflowClips) {
     b->w = b->h = 200;
     box::box_stamp_clip(root, -1e9, -1e9, 1e9, 1e9);
     const double ac[4] = {15, 15, 105, 105};
-    for (int i = 0; i < 4; i++) EXPECT_EQ(a->child_clip[i], ac[i]) << i;
-    for (int i = 0; i < 4; i++) EXPECT_EQ(b->clip[i], ac[i]) << i;
+    for (int i = 0; i < 4; i++) EXPECT_EQ(box::rare(a).child_clip[i], ac[i]) << i;
+    for (int i = 0; i < 4; i++) EXPECT_EQ(box::rare(b).clip[i], ac[i]) << i;
     const double bc[4] = {100, 15, 105, 105};
-    for (int i = 0; i < 4; i++) EXPECT_EQ(b->child_clip[i], bc[i]) << i;
-    EXPECT_EQ(root->clip[0], -1e9);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(box::rare(b).child_clip[i], bc[i]) << i;
+    EXPECT_EQ(box::rare(root).clip[0], -1e9);
 
     // Stamping the subtree of a alone under its parent's clip gives the same clips: a's own
     // overflow still cuts its children (a subtree relaid out on its own).
-    for (int i = 0; i < 4; i++) b->clip[i] = b->child_clip[i] = a->child_clip[i] = 0;
+    for (int i = 0; i < 4; i++) box::rare_make(b)->clip[i] = box::rare_make(b)->child_clip[i] = box::rare_make(a)->child_clip[i] = 0;
     const double outer[4] = {0, 0, 104, 1e9};
     box::box_stamp_clip_in(a, outer);
     const double ac2[4] = {15, 15, 104, 105};
-    for (int i = 0; i < 4; i++) EXPECT_EQ(a->clip[i], outer[i]) << i;
-    for (int i = 0; i < 4; i++) EXPECT_EQ(a->child_clip[i], ac2[i]) << i;
-    for (int i = 0; i < 4; i++) EXPECT_EQ(b->clip[i], ac2[i]) << i;
+    for (int i = 0; i < 4; i++) EXPECT_EQ(box::rare(a).clip[i], outer[i]) << i;
+    for (int i = 0; i < 4; i++) EXPECT_EQ(box::rare(a).child_clip[i], ac2[i]) << i;
+    for (int i = 0; i < 4; i++) EXPECT_EQ(box::rare(b).clip[i], ac2[i]) << i;
 }
 
 // The clip property cuts an absolutely positioned box and its descendants to a rectangle
@@ -132,9 +132,9 @@ TEST(Stamp, ClipRectangleOfAbsoluteBoxes) {
         box::box_stamp_clip(root, -1e9, -1e9, 1e9, 1e9);
         Box* b = by_id(p, root, "b");
         for (int i = 0; i < 4; i++) {
-            EXPECT_EQ(a->clip[i], c.clip[i]) << c.style << " #" << i;
-            EXPECT_EQ(a->child_clip[i], c.clip[i]) << c.style << " #" << i;
-            EXPECT_EQ(b->clip[i], c.clip[i]) << c.style << " #" << i;
+            EXPECT_EQ(box::rare(a).clip[i], c.clip[i]) << c.style << " #" << i;
+            EXPECT_EQ(box::rare(a).child_clip[i], c.clip[i]) << c.style << " #" << i;
+            EXPECT_EQ(box::rare(b).clip[i], c.clip[i]) << c.style << " #" << i;
         }
     }
 }
@@ -155,10 +155,10 @@ TEST(Stamp, ClipRectangleMeetsOuterClipAndMayBeEmpty) {
     box::box_stamp_clip(root, -1e9, -1e9, 1e9, 1e9);
     Box* a = by_id(p, root, "a");
     const double want[4] = {20, 20, 120, 120};
-    for (int i = 0; i < 4; i++) EXPECT_EQ(a->clip[i], want[i]) << i;
+    for (int i = 0; i < 4; i++) EXPECT_EQ(box::rare(a).clip[i], want[i]) << i;
     Box* e = by_id(p, root, "e");
-    EXPECT_LE(e->clip[2], e->clip[0]);
-    EXPECT_LE(e->clip[3], e->clip[1]);
+    EXPECT_LE(box::rare(e).clip[2], box::rare(e).clip[0]);
+    EXPECT_LE(box::rare(e).clip[3], box::rare(e).clip[1]);
 }
 
 // The root's overflow is the viewport's: its box, here 20 px tall, does not cut what lies below it.
@@ -171,8 +171,8 @@ TEST(Stamp, RootOverflowDoesNotClip) {
     box::box_stamp_clip(root, 0, 0, 800, 600);
     const double vp[4] = {0, 0, 800, 600};
     Box* a = by_id(p, root, "a");
-    for (int i = 0; i < 4; i++) EXPECT_EQ(root->child_clip[i], vp[i]) << i;
-    for (int i = 0; i < 4; i++) EXPECT_EQ(a->clip[i], vp[i]) << i;
+    for (int i = 0; i < 4; i++) EXPECT_EQ(box::rare(root).child_clip[i], vp[i]) << i;
+    for (int i = 0; i < 4; i++) EXPECT_EQ(box::rare(a).clip[i], vp[i]) << i;
 }
 
 // The stamps walk with a stack of their own: 100,000 nested boxes.
@@ -192,7 +192,7 @@ TEST(Stamp, DeepTree) {
     box::box_stamp_clip(root, 0, 0, 10, 10);
     box::box_stamp_font(root, nullptr);
     EXPECT_EQ(at->opacity, 0.5);
-    EXPECT_EQ(at->clip[2], 10);
+    EXPECT_EQ(box::rare(at).clip[2], 10);
 }
 
 }  // namespace

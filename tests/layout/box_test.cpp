@@ -19,13 +19,13 @@ TEST(Box, NewBoxHasOpenClipsIdentityMatrixAndEmptyVectors) {
     EXPECT_EQ(b->kind, box::KIND_FLEX);
     EXPECT_EQ(b->opacity, 1.0);
     for (int i = 0; i < 2; i++) {
-        EXPECT_EQ(b->clip[i], -1e9);
-        EXPECT_EQ(b->clip[i + 2], 1e9);
-        EXPECT_EQ(b->child_clip[i], -1e9);
-        EXPECT_EQ(b->child_clip[i + 2], 1e9);
+        EXPECT_EQ(box::rare(b).clip[i], -1e9);
+        EXPECT_EQ(box::rare(b).clip[i + 2], 1e9);
+        EXPECT_EQ(box::rare(b).child_clip[i], -1e9);
+        EXPECT_EQ(box::rare(b).child_clip[i + 2], 1e9);
     }
     const double id[6] = {1, 0, 0, 1, 0, 0};
-    for (int i = 0; i < 6; i++) EXPECT_EQ(b->matrix[i], id[i]);
+    for (int i = 0; i < 6; i++) EXPECT_EQ(box::rare(b).matrix[i], id[i]);
     ASSERT_NE(b->kids, nullptr);
     EXPECT_EQ(box::box_kids(b), 0u);
     EXPECT_EQ(b->lines, nullptr);
@@ -126,6 +126,41 @@ TEST(Box, ResetClearsGeometryKeepsStructure) {
     EXPECT_EQ(kid->frags, nullptr);
     EXPECT_EQ(kid->flags, box::bf_br);
     EXPECT_EQ(box::box_kid(root, 0), kid);
+}
+
+// The rare part is made only for a value other than its default, and the reset clears only the
+// positions in it.
+TEST(Box, RarePartOnlyForValuesOtherThanTheDefault) {
+    Box* b = make_box(box::KIND_BLOCK);
+    const double open[4] = {-box::CLIP_OPEN, -box::CLIP_OPEN, box::CLIP_OPEN, box::CLIP_OPEN};
+    const double id[6] = {1, 0, 0, 1, 0, 0};
+    box::set_static(b, 0, 0);
+    box::set_rel(b, 0, 0);
+    box::set_clips(b, open, open);
+    box::set_matrix(b, id);
+    EXPECT_EQ(b->rare, nullptr);
+
+    const double cut[4] = {0, 0, 100, box::CLIP_OPEN};
+    box::set_clips(b, open, cut);
+    ASSERT_NE(b->rare, nullptr);
+    EXPECT_EQ(box::rare(b).child_clip[2], 100);
+    EXPECT_EQ(box::rare(b).clip[2], box::CLIP_OPEN);
+    EXPECT_EQ(box::rare(b).matrix[0], 1) << "the record starts from the defaults";
+
+    Box* c = make_box(box::KIND_BLOCK);
+    const double nan_matrix[6] = {__builtin_nan(""), 0, 0, 1, 0, 0};
+    box::set_matrix(c, nan_matrix);
+    ASSERT_NE(c->rare, nullptr) << "NaN is no identity";
+    EXPECT_NE(box::rare(c).matrix[0], box::rare(c).matrix[0]);
+
+    box::set_static(b, 3, 4);
+    box::set_rel(b, -1, 2);
+    box::reset_box_geometry(b);
+    EXPECT_EQ(box::rare(b).static_x, 0);
+    EXPECT_EQ(box::rare(b).static_y, 0);
+    EXPECT_EQ(box::rare(b).rel_x, 0);
+    EXPECT_EQ(box::rare(b).rel_y, 0);
+    EXPECT_EQ(box::rare(b).child_clip[2], 100) << "clips are stamped, not reset";
 }
 
 // A chain far deeper than the native stack could recurse through.

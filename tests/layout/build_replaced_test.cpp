@@ -41,9 +41,9 @@ TEST(Replaced, NaturalSizes) {
         Box* x = box_of_x(p);
         ASSERT_NE(x, nullptr) << c.html;
         EXPECT_EQ(box::box_is_replaced(x), c.replaced) << c.html;
-        EXPECT_EQ(x->natural_w, c.w) << c.html;
-        EXPECT_EQ(x->natural_h, c.h) << c.html;
-        EXPECT_EQ(x->ratio, c.ratio) << c.html;
+        EXPECT_EQ(box::rare(x).natural_w, c.w) << c.html;
+        EXPECT_EQ(box::rare(x).natural_h, c.h) << c.html;
+        EXPECT_EQ(box::rare(x).ratio, c.ratio) << c.html;
         EXPECT_EQ(x->flags & (box::bf_viewbox_only | box::bf_control), c.extra_flags) << c.html;
         if (c.replaced) {
             EXPECT_EQ(box::box_kids(x), 0u) << c.html;
@@ -115,17 +115,17 @@ TEST(Replaced, InputControls) {
         Page p(std::string("<body><input id=x ") + c.attrs + ">", "input { font-size: 10px }");
         Box* x = box_of_x(p);
         ASSERT_NE(x, nullptr) << c.attrs;
-        EXPECT_EQ(x->natural_w, c.chars) << c.attrs;
-        EXPECT_DOUBLE_EQ(x->natural_h, 11.5) << c.attrs;
+        EXPECT_EQ(box::rare(x).natural_w, c.chars) << c.attrs;
+        EXPECT_DOUBLE_EQ(box::rare(x).natural_h, 11.5) << c.attrs;
         EXPECT_EQ(x->flags & (box::bf_char_sized | box::bf_control | box::bf_replaced),
                   box::bf_char_sized | box::bf_control | box::bf_replaced);
         if (c.text) {
-            ASSERT_NE(x->control_text, nullptr) << c.attrs;
-            EXPECT_EQ(lpage::text_of(x->control_text->data), c.text) << c.attrs;
+            ASSERT_NE(box::rare(x).control_text, nullptr) << c.attrs;
+            EXPECT_EQ(lpage::text_of(box::rare(x).control_text->data), c.text) << c.attrs;
         } else {
-            EXPECT_EQ(x->control_text, nullptr) << c.attrs;
+            EXPECT_EQ(box::rare(x).control_text, nullptr) << c.attrs;
         }
-        EXPECT_EQ(x->control_is_placeholder, c.placeholder) << c.attrs;
+        EXPECT_EQ(box::rare(x).control_is_placeholder, c.placeholder) << c.attrs;
     }
 }
 
@@ -136,9 +136,9 @@ TEST(Replaced, PlaceholderStyle) {
     for (const auto& c : cases) {
         Page p("<body><input id=x placeholder=p>", std::string("input::placeholder { ") + c.first + " }");
         Box* x = box_of_x(p);
-        EXPECT_EQ(x->control_text != nullptr, c.second) << c.first;
+        EXPECT_EQ(box::rare(x).control_text != nullptr, c.second) << c.first;
         if (c.second) {
-            EXPECT_EQ(x->placeholder_color, 0xFF123456u) << c.first;
+            EXPECT_EQ(box::rare(x).placeholder_color, 0xFF123456u) << c.first;
         }
     }
 }
@@ -194,9 +194,9 @@ TEST(Replaced, ReplacedSize) {
         s.value->aspect_ratio = c.style_ar;
         s.value->ar_auto = c.ar_auto;
         Result<Box*> b = box::box_new(box::KIND_BLOCK, s.value, nullptr);
-        b.value->natural_w = c.nw;
-        b.value->natural_h = c.nh;
-        b.value->ratio = c.ratio;
+        box::rare_make(b.value)->natural_w = c.nw;
+        box::rare_make(b.value)->natural_h = c.nh;
+        box::rare_make(b.value)->ratio = c.ratio;
         double w = -1, h = -1;
         box::replaced_size(b.value, c.wg, c.hg, w, h, c.w, c.h);
         EXPECT_EQ(w, c.ew) << c.nw << "x" << c.nh << " r" << c.ratio << " ar" << c.style_ar;

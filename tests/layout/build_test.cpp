@@ -2,6 +2,7 @@
 // spans, height dependence, and a document far deeper than the native stack.
 #include <gtest/gtest.h>
 
+#include "layout/flow.h"
 #include "layout/layout_page.h"
 
 namespace {
@@ -147,6 +148,58 @@ TEST(Build, HeightDependenceClimbs) {
         EXPECT_NE(root->flags & box::bf_height_dep, 0u) << c;
         EXPECT_EQ(lpage::box_of(root, p.elem("d"))->flags & box::bf_height_dep, 0u) << c;
     }
+}
+
+// Blank text between blocks gets no box at all: building allocates the same with it as without.
+// Its parent still depends on height as its text would have made it.
+TEST(Build, BlankTextBetweenBlocksMakesNoBox) {
+    std::string tight = "<div id=a style='height:50%'>", loose = tight;
+    for (int i = 0; i < 50; i++) {
+        tight += "<p>x</p>";
+        loose += "<p>x</p>\n  ";
+    }
+    uint64_t made[2];
+    for (int i = 0; i < 2; i++) {
+        Page p(i ? loose : tight);
+        uint64_t before = gc::stats().allocated_records;
+        Box* root = p.build();
+        made[i] = gc::stats().allocated_records - before;
+        ASSERT_NE(root, nullptr);
+        Box* a = lpage::box_of(root, p.elem("a"));
+        EXPECT_EQ(box::box_kids(a), 50u);
+        if (i) EXPECT_NE(a->flags & box::bf_height_dep, 0u) << "as the blank text's box would have marked it";
+    }
+    EXPECT_EQ(made[0], made[1]);
+}
+
+// Laid out and stamped, a page of ordinary blocks holds no rare parts; a clipping box hands
+// one to each box inside it.
+TEST(Build, RarePartsOnlyWhereUsed) {
+    Page p("<div id=a><p>a</p> <p style='position:relative'>b <i>c</i></p></div>"
+           "<div id=b style='overflow:hidden'><p id=c>d</p></div>");
+    Box* root = p.build();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(flow::layout_document(root, 800, 600), 0u);
+    box::box_stamp_transform(root, nullptr);
+    box::box_stamp_clip(root, -box::CLIP_OPEN, -box::CLIP_OPEN, box::CLIP_OPEN, box::CLIP_OPEN);
+    uint64_t with = 0, boxes = 0;
+    box::BoxStack st;
+    box::stack_init(st);
+    ASSERT_EQ(box::stack_push(st, lpage::box_of(root, p.elem("a"))), 0u);
+    while (Box* b = static_cast<Box*>(box::stack_pop(st))) {
+        boxes++;
+        if (b->rare) with++;
+        for (uint64_t i = 0; i < box::box_kids(b); i++) ASSERT_EQ(box::stack_push(st, box::box_kid(b, i)), 0u);
+    }
+    box::stack_free(st);
+    EXPECT_GT(boxes, 5u);
+    EXPECT_EQ(with, 0u);
+    Box* b = lpage::box_of(root, p.elem("b"));
+    Box* c = lpage::box_of(root, p.elem("c"));
+    EXPECT_EQ(box::rare(b).clip[2], box::CLIP_OPEN);
+    EXPECT_EQ(box::rare(b).child_clip[2], b->x + b->w);
+    ASSERT_NE(c->rare, nullptr);
+    EXPECT_EQ(box::rare(c).clip[2], b->x + b->w) << "cut at the clipping box's right edge";
 }
 
 TEST(Build, TextTransformMakesADetachedCopy) {

@@ -172,8 +172,8 @@ TEST(GridPlacement, AutoPlacementAndImplicitTracks) {
         EXPECT_EQ(p.x, c.x) << c.css << " #" << c.id;
         EXPECT_EQ(p.y, c.y) << c.css << " #" << c.id;
         Box* g = l.by_id("g");
-        EXPECT_EQ(used(g->grid_cols_used).size(), c.cols) << c.css;
-        EXPECT_EQ(used(g->grid_rows_used).size(), c.rows) << c.css;
+        EXPECT_EQ(used(box::rare(g).grid_cols_used).size(), c.cols) << c.css;
+        EXPECT_EQ(used(box::rare(g).grid_rows_used).size(), c.rows) << c.css;
     }
 }
 
@@ -235,13 +235,13 @@ TEST(GridPlacement, HugeLineNumbersAndSpansStayBounded) {
     for (const char* c : css) {
         Laid l(items_html(4), std::string("#g { display: grid; grid-auto-rows: 1px; grid-auto-columns: 1px } ") + c);
         Box* g = l.by_id("g");
-        EXPECT_LE(used(g->grid_cols_used).size(), size_t(grid::GRID_AXIS_MAX)) << c;
-        EXPECT_LE(used(g->grid_rows_used).size(), size_t(grid::GRID_AXIS_MAX)) << c;
-        EXPECT_GE(used(g->grid_rows_used).size(), 1u) << c;
+        EXPECT_LE(used(box::rare(g).grid_cols_used).size(), size_t(grid::GRID_AXIS_MAX)) << c;
+        EXPECT_LE(used(box::rare(g).grid_rows_used).size(), size_t(grid::GRID_AXIS_MAX)) << c;
+        EXPECT_GE(used(box::rare(g).grid_rows_used).size(), 1u) << c;
     }
     // Lines of a billion are line 10000.
     Laid l(items_html(1), "#g { display: grid } #i0 { grid-row: 1000000000 }");
-    EXPECT_EQ(used(l.by_id("g")->grid_rows_used).size(), size_t(grid::GRID_LINE_MAX));
+    EXPECT_EQ(used(box::rare(l.by_id("g")).grid_rows_used).size(), size_t(grid::GRID_LINE_MAX));
 }
 
 // ---- Track sizing ----
@@ -276,17 +276,17 @@ TEST(GridTracks, SizingCases) {
     };
     for (const Case& c : cases) {
         Laid l(c.html, std::string("#g { display: grid } ") + c.css);
-        std::vector<double> u = used(l.by_id("g")->grid_cols_used);
+        std::vector<double> u = used(box::rare(l.by_id("g")).grid_cols_used);
         ASSERT_EQ(u.size(), c.cols.size()) << c.css;
         for (size_t i = 0; i < u.size(); i++) EXPECT_NEAR(u[i], c.cols[i], 1e-9) << c.css << " column " << i;
     }
     // Flexible rows of an auto-height grid stay 0; the items' areas give the height.
     Laid r("<div id=g><div id=a style='height: 30px'></div></div>",
            "#g { display: grid; grid-template-rows: 1fr 1fr } ");
-    EXPECT_EQ(used(r.by_id("g")->grid_rows_used), (std::vector<double>{0, 0}));
+    EXPECT_EQ(used(box::rare(r.by_id("g")).grid_rows_used), (std::vector<double>{0, 0}));
     // A 20% row of an indefinite height gets nothing from its items.
     Laid p("<div id=g><div id=a style='height: 30px'></div></div>", "#g { display: grid; grid-template-rows: 20% }");
-    EXPECT_EQ(used(p.by_id("g")->grid_rows_used), (std::vector<double>{0}));
+    EXPECT_EQ(used(box::rare(p.by_id("g")).grid_rows_used), (std::vector<double>{0}));
 }
 
 TEST(GridTracks, DistributionPassesOverLimits) {
@@ -318,7 +318,7 @@ TEST(GridTracks, DistributionPassesOverLimits) {
 TEST(GridLayout, EmptyGrids) {
     Laid a("<div id=g></div>", "#g { display: grid; grid-template-rows: 50px }");
     EXPECT_EQ(a.by_id("g")->h, 0);
-    EXPECT_EQ(a.by_id("g")->grid_rows_used, nullptr);
+    EXPECT_EQ(box::rare(a.by_id("g")).grid_rows_used, nullptr);
     Laid b("<div id=g></div>", "#g { display: grid; grid-template-columns: 100px; grid-template-rows: 50px }");
     EXPECT_EQ(b.by_id("g")->h, 50);
 }

@@ -134,10 +134,12 @@ TEST(InlineItems, KindsByWhiteSpaceMode) {
         box::box_stamp_font(root, itest::ahem());
         Box* x = lpage::box_of(root, p.elem("x"));
         ASSERT_NE(x, nullptr);
-        gc::GcVec* items = gc::vec_new(gc::VEC_REFS).value;
+        flow::ItemList items;
+        flow::items_init(items);
         bool last_space = false, has_content = false;
         ASSERT_EQ(flow::build_items(x, items, last_space, has_content, false, 800, 0), 0u);
         EXPECT_EQ(itest::kinds(items), c.kinds) << c.body << " / " << c.css;
+        flow::items_free(items);
     }
 }
 
@@ -149,7 +151,8 @@ TEST(InlineItems, WidthsBoxesAndPositions) {
     Box* root = p.build();
     box::box_stamp_font(root, itest::ahem());
     Box* x = lpage::box_of(root, p.elem("x"));
-    gc::GcVec* items = gc::vec_new(gc::VEC_REFS).value;
+    flow::ItemList items;
+    flow::items_init(items);
     bool ls = false, hc = false;
     ASSERT_EQ(flow::build_items(x, items, ls, hc, false, 800, 0), 0u);
     ASSERT_EQ(itest::kinds(items), "wswasw(w)");
@@ -163,6 +166,7 @@ TEST(InlineItems, WidthsBoxesAndPositions) {
     EXPECT_EQ(itest::item(items, 3)->width, 112);  // margins 5 + 7 and a border box of 100
     EXPECT_EQ(itest::item(items, 6)->width, 3 + 2 + 4);
     EXPECT_EQ(itest::item(items, 6)->box, lpage::box_of(root, p.elem("s")));
+    flow::items_free(items);
 }
 
 // --- Line boxes -----------------------------------------------------------------------------------
@@ -488,12 +492,12 @@ TEST(LineBoxes, LineClamp) {
     Laid l("<body><p id=p>xx xx xx xx</p><p id=q>xx xx</p>", css);
     Box* p = l.by_id("p");
     EXPECT_EQ(p->h, 32);
-    EXPECT_EQ(p->clamp_runs, 2u);
-    EXPECT_EQ(p->clamp_ellipsis_x, 32);
+    EXPECT_EQ(box::rare(p).clamp_runs, 2u);
+    EXPECT_EQ(box::rare(p).clamp_ellipsis_x, 32);
     EXPECT_EQ(gc::vec_len(p->runs), 4u);
     Box* q = l.by_id("q");
     EXPECT_EQ(q->h, 32);
-    EXPECT_EQ(q->clamp_runs, 0u);
+    EXPECT_EQ(box::rare(q).clamp_runs, 0u);
 }
 
 TEST(LineBoxes, SecondLayoutKeepsOneSetOfRunsAndFragments) {

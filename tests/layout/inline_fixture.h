@@ -53,14 +53,14 @@ struct Laid {
     Box* by_id(const char* id) { return lpage::box_of(root, page.elem(id)); }
 };
 
-inline Item* item(const gc::GcVec* v, uint64_t i) { return gc::vec_get_ref<Item>(v, i); }
+inline Item* item(const flow::ItemList& v, uint64_t i) { return flow::item_at(v, i); }
 inline TextRun* run(const Box* b, uint64_t i) { return gc::vec_get_ref<TextRun>(b->runs, i); }
 inline Frag* frag(const gc::GcVec* v, uint64_t i) { return gc::vec_get_ref<Frag>(v, i); }
 
 // Items as letters: w word, s space, a atomic, p placeholder, ( open, ) close, b break.
-inline std::string kinds(const gc::GcVec* items) {
+inline std::string kinds(const flow::ItemList& items) {
     std::string s;
-    for (uint64_t i = 0; i < gc::vec_len(items); i++) {
+    for (uint64_t i = 0; i < flow::items_len(items); i++) {
         const Item* it = item(items, i);
         switch (it->kind) {
             case flow::ik_word: s += 'w'; break;

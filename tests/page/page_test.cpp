@@ -582,6 +582,22 @@ TEST(PageStyles, ElementsOfOneClassShareOneStyle) {
     EXPECT_EQ(pg.box_of("other")->style->colors[cascade::COLOR_TEXT], 0xFF654321u);
 }
 
+// The decoded text and the token buffer go back once the tree is built; a second page parses as
+// the first did.
+TEST(PageBuild, ParseBuffersGoBackAfterTheBuild) {
+    fixture::Page pg;
+    std::string html = "<p id=a>";
+    for (int i = 0; i < 2000; i++) html += "<i class=c>x</i> ";
+    ASSERT_TRUE(pg.build(html));
+    EXPECT_EQ(driver::run_text(pg.run).ptr, nullptr);
+    EXPECT_EQ(tokens::sink_out_ptr(pg.run.sink), nullptr);
+    ASSERT_NE(pg.box_of("a"), nullptr);
+    EXPECT_EQ(box::box_kids(pg.box_of("a")), 4000u);
+    ASSERT_TRUE(pg.build("<p id=a>again"));
+    ASSERT_NE(pg.box_of("a"), nullptr);
+    EXPECT_EQ(box::box_kids(pg.box_of("a")), 1u);
+}
+
 TEST(PageKept, TreeHelpers) {
     EXPECT_EQ(page::roll_hoehe(nullptr, 500), 500);
     EXPECT_EQ(page::count_boxes(nullptr), 0u);

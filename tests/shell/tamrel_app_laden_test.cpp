@@ -20,10 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "html/api.h"
+#include "html/driver.h"
+#include "html/node.h"
 #include "common/loopback.h"
 #include "graphics/canvas.h"
 #include "image/png.h"
 #include "net/https.h"
+#include "shell/langslot.h"
 
 namespace {
 
@@ -55,6 +59,28 @@ TEST(Entblenden, OnlyAnExactZeroBecomesOne) {
         EXPECT_EQ(S(b), c.out) << c.in;
         mem::buf_free(b);
     }
+}
+
+// Without scripts the parse buffers go back once the document is built; the tree holds its text.
+TEST(DomBauen, ParseBuffersGoBackWithoutScripts) {
+    ASSERT_EQ(gc::heap_init(nullptr), 0u);
+    ASSERT_EQ(node::types_init(), 0u);
+    ParseRun run;
+    driver::run_new(run);
+    ASSERT_TRUE(driver::run_init(run));
+    const std::string html = "<!DOCTYPE html><p id=a>eins<p>zwei";
+    Document* doc = tamrel_app::dom_bauen(run, B(html), html.size());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(driver::run_text(run).ptr, nullptr);
+    EXPECT_EQ(tokens::sink_out_ptr(run.sink), nullptr);
+    Elem* p = api::dom_first_elem(doc);
+    while (p && node::elem_name(p) != names::names_find_bytes(driver::run_names(run), B("p"), 1))
+        p = api::dom_next_elem(p, doc);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->first_child, nullptr);
+    EXPECT_EQ(node::chain_len(static_cast<Text*>(p->first_child)->data), 4u);
+    driver::run_tree_release(run);
+    driver::run_free(run);
 }
 
 TEST(DataAddress, MediaTypeAndBytes) {
@@ -108,6 +134,24 @@ TEST(Initiator, ResourcesOfHostlessPagesAreNeverSameSite) {
         EXPECT_EQ(c.top_nav, 0u) << p;
     }
     http::client_free(c);
+}
+
+// The network set-up sends the content language the locale gave.
+TEST(NetzDienste, RequestsCarryTheLocalesLanguage) {
+    langslot::langslot_set(B(std::string("de-DE")), 5, B(std::string("de-DE,de;q=0.9")), 14);
+    static tamrel_app::NetzDienste n;
+    ASSERT_TRUE(tamrel_app::netz_einrichten(n, "-", "/nonexistent/tamrel"));
+    Url u;
+    url::url_new(u);
+    const std::string t = "http://127.0.0.1:8080/";
+    ASSERT_TRUE(url::url_parse(B(t), t.size(), u));
+    Buf req;
+    mem::buf_new(req);
+    http::build_request(n.client, u, B(std::string("GET")), 3, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, req);
+    EXPECT_NE(S(req).find("\r\nAccept-Language: de-DE,de;q=0.9\r\n"), std::string::npos) << S(req);
+    mem::buf_free(req);
+    tamrel_app::netz_freigeben(n);
+    langslot::langslot_clear();
 }
 
 TEST(DistinctRows, CountsRowsUpToTheLimit) {
