@@ -214,10 +214,20 @@ collapsed() { shot >/dev/null && [ "$(count $bar 40 200 190 100)" -lt 1000 ]; }
 poll collapsed || fail "the column did not collapse"
 xdotool mousemove --window "$wid" 20 52 click 1
 poll moved || fail "the column did not expand"
+# Beside the column the page scrolls too: the rows shifted on the way down and back up give the
+# same picture as the whole paint at the top.
+xdotool mousemove --window "$wid" 600 400 key Home
+poll stable || fail "the window does not settle"
+left=$(shot)
+xdotool click 5 click 5
+poll changed "$left" || fail "the wheel did not scroll beside the column"
+poll stable || fail "the window does not settle"
+xdotool key Home
+poll same "$left" || fail "scrolled back beside the column, the page differs from its first paint"
 xdotool key ctrl+e
 ontop() { shot >/dev/null && [ "$(count $bar 0 200 230 100)" -lt 1000 ] && [ "$(count $bar 400 2 300 28)" -gt 7000 ]; }
 poll ontop || fail "the strip did not return to the top"
-pass "tab strip at the left: column, collapse, back on top"
+pass "tab strip at the left: column, collapse, scrolling beside it, back on top"
 
 # The main menu: the button at the head row's right end opens it; "Neuer Reiter" opens a tab.
 W=$($xwdt size "$T/shot.xwd" | cut -d' ' -f1)
