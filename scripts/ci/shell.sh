@@ -98,15 +98,22 @@ xdotool key Return
 poll title_is "Seite Zwei – Tamrel" || fail "the typed address was not loaded: $(xdotool getwindowname "$wid")"
 pass "address typed and loaded"
 
-# The wheel and Page Down scroll.
-poll shot >/dev/null
-h=$(shot)
-xdotool mousemove --window "$wid" 300 300 click 5
-poll changed "$h" || fail "the wheel did not scroll"
+# The wheel and Page Down scroll; Page Up back to the top, where the rows shifted and painted
+# on the way give the same picture as the first whole paint.
+# The pointer rests over the page first, so that the head row shows no hover in either picture.
+xdotool mousemove --window "$wid" 300 300
+stable() { local a; a=$(shot) && sleep 0.2 && [ "$(shot)" = "$a" ]; }
+poll stable || fail "the window does not settle"
+top=$(shot)
+xdotool click 5
+poll changed "$top" || fail "the wheel did not scroll"
 h=$(shot)
 xdotool key Next
 poll changed "$h" || fail "Page Down did not scroll"
-pass "wheel and Page Down scroll"
+xdotool key Prior Prior
+same() { [ "$(shot)" = "$1" ]; }
+poll same "$top" || fail "scrolled back to the top, the page differs from its first paint"
+pass "wheel and Page Down scroll, Page Up returns to the same picture"
 
 # Ctrl with plus zooms.
 h=$(shot)
@@ -207,10 +214,20 @@ collapsed() { shot >/dev/null && [ "$(count $bar 40 200 190 100)" -lt 1000 ]; }
 poll collapsed || fail "the column did not collapse"
 xdotool mousemove --window "$wid" 20 52 click 1
 poll moved || fail "the column did not expand"
+# Beside the column the page scrolls too: the rows shifted on the way down and back up give the
+# same picture as the whole paint at the top.
+xdotool mousemove --window "$wid" 600 400 key Home
+poll stable || fail "the window does not settle"
+left=$(shot)
+xdotool click 5 click 5
+poll changed "$left" || fail "the wheel did not scroll beside the column"
+poll stable || fail "the window does not settle"
+xdotool key Home
+poll same "$left" || fail "scrolled back beside the column, the page differs from its first paint"
 xdotool key ctrl+e
 ontop() { shot >/dev/null && [ "$(count $bar 0 200 230 100)" -lt 1000 ] && [ "$(count $bar 400 2 300 28)" -gt 7000 ]; }
 poll ontop || fail "the strip did not return to the top"
-pass "tab strip at the left: column, collapse, back on top"
+pass "tab strip at the left: column, collapse, scrolling beside it, back on top"
 
 # The main menu: the button at the head row's right end opens it; "Neuer Reiter" opens a tab.
 W=$($xwdt size "$T/shot.xwd" | cut -d' ' -f1)

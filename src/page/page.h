@@ -16,6 +16,7 @@
 #include "css/cascade.h"
 #include "css/cascade_media.h"
 #include "css/cascade_style.h"
+#include "css/cv.h"
 #include "css/sel.h"
 #include "css/tok.h"
 #include "foundation/mem.h"
@@ -114,6 +115,13 @@ void page_dokument_vorgeben(Document* doc);
 void page_quelle_gleich(bool same);
 uint64_t page_zeit(uint32_t i);
 uint64_t page_zahl(uint32_t i);
+// The selector cross-check (--selprobe=): every element's matches through the rule index are
+// compared with a full scan; zahl 7 counts the elements that differ.
+constexpr uint64_t ABW_NAME_MAX = 63;
+extern uint64_t probe;
+void page_probe_setzen(uint64_t v);
+const uint8_t* page_abw_name();
+uint64_t page_abw_name_n();
 Node* next_in_order(Node* n, Node* root);
 uint64_t count_boxes(const Box* b);
 double box_bottom_edge(const Box* b);
@@ -123,8 +131,24 @@ double roll_hoehe(const Box* root, double height);
 
 // Sheet bytes to code points through the validating decoder (U+FFFD for ill-formed bytes).
 void decode_bytes(const uint8_t* bytes, uint64_t len, CpBuf& out);
-// A whole sheet's rule list; null when it cannot be parsed.
+// A whole sheet's rule list; null when it cannot be parsed. With a slice budget the rules are
+// parsed in steps that end once the budget has passed, with a breath after each.
 Cv* sheet_whole(const CpBuf& text);
+// One sliced parse: the tokens, the parser's cursor, the list being filled, the at-rule whose
+// block is still open, and whether rules remain.
+struct SheetRun {
+    CssTokens tokens;
+    CvParser p;
+    Cv* sheet;
+    CvHalf half;
+    uint8_t more;
+};
+void sheetrun_new(SheetRun& r);
+void sheetrun_free(SheetRun& r);
+// Tokenizes the text in one go and starts an empty list; a status when the list is refused.
+[[nodiscard]] uint32_t sheet_start(SheetRun& r, const CpBuf& text);
+// Parses rules until the deadline (monotonic µs) has passed; finished once none remain.
+CvStep sheet_step(SheetRun& r, uint64_t deadline);
 // Whether a sheet with this media list (a style element's or a link's media attribute, null when
 // absent) applies on screen: entries at commas, the sheet applies once one entry is not a foreign
 // media type (print, speech, aural, braille, embossed, tty, projection, handheld, also after
@@ -180,5 +204,10 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
                 const uint8_t* const* sheets, const uint64_t* sheet_lens, uint64_t sheets_n, double width,
                 double height, FontSet* fonts, ImageStore* images, Built& out);
 uint64_t page_paint(Box* root, FontSet* fonts, Painter& p, uint32_t default_color, double width, double height);
+// Where a row slice ending at `end` really ends: never inside rows that a backdrop filter reads
+// (ranges tops..bottoms), at most at the height.
+double scheibe_ende(double end, double height, const double* tops, const double* bottoms, uint64_t n);
+// 1: only a paint's first row slice draws the page background; 0 (--grund1=0): every slice.
+extern uint32_t grund1;
 
 }  // namespace page

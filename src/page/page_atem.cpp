@@ -80,7 +80,11 @@ void atem_scheibe() {
     if (scheibe_budget != 0) page_atem();
 }
 
-void page_atem_setzen(void (*hook)()) { atem_hook = hook; }
+// The cascade breathes through the same host breath while it collects rules (unless switched off).
+void page_atem_setzen(void (*hook)()) {
+    atem_hook = hook;
+    cascade::cascade_atem_setzen(hook);
+}
 void page_zwischen_fn(void (*hook)()) { zwischen_hook = hook; }
 
 void page_scheiben_an(uint64_t budget) {

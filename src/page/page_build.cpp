@@ -21,6 +21,13 @@ extern Document* dokument_vorgabe;
 uint64_t text_sheets_n = 0;  // sheets from sheet texts at the last build that parsed them
 uint64_t text_sheets_ua = 0;  // of which the first is the user-agent sheet (0 or 1)
 uint32_t sheets_stale = 0;    // a style element changed since: the kept sheets are not the document's
+uint64_t probe = 0;
+uint8_t abw_name[ABW_NAME_MAX];
+uint64_t abw_name_n = 0;
+
+void page_probe_setzen(uint64_t v) { probe = v ? 1 : 0; }
+const uint8_t* page_abw_name() { return abw_name; }
+uint64_t page_abw_name_n() { return abw_name_n; }
 
 namespace {
 
@@ -64,6 +71,25 @@ void roots_clear() {
 }
 
 void step(uint32_t n) { stelle_setzen(n); }
+
+// The index must find every rule a full scan finds; the first element where they differ is kept
+// for the report.
+void probe_element(const Rule* rules, const RIndex* rindex, Node* n, SelCtx& selctx, const Names& names) {
+    const uint32_t voll = cascade::kask_treffer_voll(rules, n, selctx);
+    const uint32_t index = cascade::kask_treffer_index(rindex, n, selctx);
+    if (voll == index) return;
+    if (zahl[7]++ != 0) return;
+    const Elem* e = node::node_as_elem(n);
+    zahl[8] = e->name;
+    zahl[9] = voll;
+    zahl[10] = index;
+    zahl[17] = cascade::kask_fehlschluessel(rules, n, selctx);
+    zahl[18] = e->ns;
+    const uint8_t* name = names::names_ptr(names, e->name);
+    const uint64_t len = name ? names::names_length(names, e->name) : 0;
+    abw_name_n = len < ABW_NAME_MAX ? len : ABW_NAME_MAX;
+    for (uint64_t i = 0; i < abw_name_n; i++) abw_name[i] = name[i];
+}
 
 // One sheet text: decoded, parsed, collected; appended to the sheet vector when there is one.
 void text_sheet(const uint8_t* bytes, uint64_t len, uint32_t origin, uint32_t& order, Names& names,
@@ -232,6 +258,8 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
     env.rindex = r.rindex;
     env.styles = r.styles;
     env.style_elems = r.style_elems;
+    abw_name_n = 0;
+    if (r.doc && r.initial) node::node_clean(r.doc);
     for (Node* n = r.doc ? next_in_order(r.doc, r.doc) : nullptr; n && r.initial; n = next_in_order(n, r.doc)) {
         if (node::node_is_elem(n)) {
             zahl[0]++;
@@ -240,9 +268,12 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
             uint64_t v = 0;
             if (r.styles && node::node_is_elem(n->parent) && gc::map_get(r.styles, reinterpret_cast<uint64_t>(n->parent), &v))
                 parent = reinterpret_cast<Style*>(v);
+            if (probe && r.rindex) probe_element(r.rules, r.rindex, n, selctx, names);
             Style* s = style_elem(env, n, parent);
             if (s && r.styles) (void)gc::map_put(r.styles, reinterpret_cast<uint64_t>(n), reinterpret_cast<uint64_t>(s));
         }
+        // The fresh styles answer every earlier change: no node stays marked.
+        node::node_clean(n);
     }
     uint64_t t3 = now_us();
     zeit[2] = t3 - t2;

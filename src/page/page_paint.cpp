@@ -53,6 +53,20 @@ uint64_t paint_band(Box* root, FontSet* fonts, Painter& p, uint32_t color, doubl
 
 }  // namespace
 
+double scheibe_ende(double end, double height, const double* tops, const double* bottoms, uint64_t n) {
+    // Each move pushes the end down, so the restarts end after at most n moves.
+    for (uint64_t i = 0, moves = 0; i < n && moves <= n;) {
+        if (tops[i] < end && end < bottoms[i]) {
+            end = bottoms[i] < height ? bottoms[i] : height;
+            i = 0;
+            moves++;
+        } else {
+            i++;
+        }
+    }
+    return end;
+}
+
 uint64_t page_paint(Box* root, FontSet* fonts, Painter& p, uint32_t color, double width, double height) {
     // A breath serves input; it never starts a repaint of its own.
     if (im_malen || vorrang::im_bedienen || !paint_roots_auf()) return 0;
@@ -93,19 +107,7 @@ uint64_t page_paint(Box* root, FontSet* fonts, Painter& p, uint32_t color, doubl
     uint64_t total = 0;
     bool first = true;
     while (y0 < H) {
-        double y1 = y0 + slice;
-        if (y1 > H) y1 = H;
-        // A slice never ends inside rows a backdrop filter reads; each pass moves y1 down, so
-        // the restarts end after at most `ranges` moves.
-        for (uint64_t i = 0, moves = 0; i < ranges && moves <= ranges;) {
-            if (starts[i] < y1 && y1 < ends[i]) {
-                y1 = ends[i] < H ? ends[i] : H;
-                i = 0;
-                moves++;
-            } else {
-                i++;
-            }
-        }
+        double y1 = scheibe_ende(y0 + slice < H ? y0 + slice : H, H, starts, ends, ranges);
         uint64_t ts = now_us();
         stelle_setzen(15);
         Result<DisplayList*> l =

@@ -92,14 +92,100 @@ bool medien_fuer_schirm(const Chain* media) {
     return false;
 }
 
+namespace {
+
+// The lists of a sliced parse, where the collector sees them across the breaths between steps.
+struct SheetRoots {
+    Cv* sheet;
+    Cv* block;
+    Cv* rule;
+};
+SheetRoots sheet_roots = {nullptr, nullptr, nullptr};
+bool sheet_roots_ok = false;
+
+bool sheet_roots_auf() {
+    if (sheet_roots_ok) return true;
+    Cv** slot[] = {&sheet_roots.sheet, &sheet_roots.block, &sheet_roots.rule};
+    for (uint32_t i = 0; i < 3; i++)
+        if (gc::root_add(slot[i]) != 0) {
+            for (uint32_t k = 0; k < i; k++) gc::root_remove(slot[k]);
+            return false;
+        }
+    sheet_roots_ok = true;
+    return true;
+}
+
+}  // namespace
+
+void sheetrun_new(SheetRun& r) {
+    r.tokens = tok::tokens_new();
+    r.p = CvParser{&r.tokens, 0, 0, 0};
+    r.sheet = nullptr;
+    cv::halb_neu(r.half);
+    r.more = 0;
+}
+
+void sheetrun_free(SheetRun& r) {
+    tok::tokens_free(r.tokens);
+    r.sheet = nullptr;
+    cv::halb_neu(r.half);
+    r.more = 0;
+}
+
+uint32_t sheet_start(SheetRun& r, const CpBuf& text) {
+    tok::tokenize_ptr(r.tokens, text.ptr, text.len);
+    cv::parser_new(r.p, r.tokens);
+    cv::halb_neu(r.half);
+    Result<Cv*> l = cv::parse_stylesheet_start();
+    if (l.status) return l.status;
+    r.sheet = l.value;
+    r.more = 1;
+    return 0;
+}
+
+CvStep sheet_step(SheetRun& r, uint64_t deadline) {
+    if (!r.more) return CvStep{0, 1};
+    CvStep s = cv::parse_stylesheet_step(r.p, r.sheet, r.half, deadline);
+    if (!s.status && s.finished) r.more = 0;
+    return s;
+}
+
 Cv* sheet_whole(const CpBuf& text) {
-    CssTokens t = tok::tokens_new();
-    tok::tokenize_ptr(t, text.ptr, text.len);
-    CvParser p;
-    cv::parser_new(p, t);
-    Result<Cv*> r = cv::parse_stylesheet(p);
-    tok::tokens_free(t);
-    return r.status ? nullptr : r.value;
+    if (scheibe_budget == 0 || !sheet_roots_auf()) {
+        CssTokens t = tok::tokens_new();
+        tok::tokenize_ptr(t, text.ptr, text.len);
+        CvParser p;
+        cv::parser_new(p, t);
+        Result<Cv*> r = cv::parse_stylesheet(p);
+        tok::tokens_free(t);
+        return r.status ? nullptr : r.value;
+    }
+    // In steps that end at the budget, with a breath after each; the tokenizing is one stretch.
+    SheetRun run;
+    sheetrun_new(run);
+    const uint32_t saved = stelle;
+    stelle_setzen(14);
+    Cv* out = nullptr;
+    if (sheet_start(run, text) == 0) {
+        sheet_roots.sheet = run.sheet;
+        page_atem();
+        stelle_setzen(2);
+        for (;;) {
+            CvStep st = sheet_step(run, now_us() + scheibe_budget);
+            sheet_roots.block = run.half.block;
+            sheet_roots.rule = run.half.rule;
+            if (st.status) break;
+            page_atem();
+            if (st.finished) {
+                out = run.sheet;
+                break;
+            }
+        }
+    }
+    sheet_roots = {nullptr, nullptr, nullptr};
+    sheetrun_free(run);
+    stelle_setzen(saved);
+    return out;
 }
 
 uint32_t add_sheet(Cv* sheet, uint32_t origin, uint32_t& order, Names& names, CpBuf& scratch,

@@ -128,6 +128,8 @@ extern uint64_t om_hits;
                                    Box** out_root, double width, double height, gc::GcVec** out_order);
 bool page_marks_pending();
 bool page_anim_running();
+extern uint32_t inc;   // --inc=: incremental updates of the kept page
+extern uint32_t anim;  // --anim=: animations and transitions on the kept page
 void page_inc_switch(uint32_t on);
 void page_anim_switch(uint32_t on);
 bool page_inc_on();

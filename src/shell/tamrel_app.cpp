@@ -29,14 +29,18 @@
 #include "shell/menue.h"
 #include "shell/page_fonts.h"
 #include "shell/page_text.h"
+#include "shell/scroll.h"
 #include "shell/tamrel_app_bilder.h"
 #include "shell/tamrel_app_chrome.h"
 #include "shell/tamrel_app_feld.h"
 #include "shell/tamrel_app_konto.h"
 #include "shell/tamrel_app_laden.h"
+#include "shell/tamrel_app_malen.h"
 #include "shell/tamrel_app_page_input.h"
 #include "shell/tamrel_app_profil.h"
 #include "shell/tamrel_app_seite.h"
+#include "shell/tamrel_app_seitenschalter.h"
+#include "shell/tamrel_app_sicht.h"
 #include "shell/theme.h"
 #include "shell/ua_data.h"
 #include "shell/updcheck.h"
@@ -52,7 +56,8 @@ constexpr int64_t SIDE_MAX = 16384;
 constexpr uint64_t RESIZE_SETTLE_US = 120000;
 constexpr int64_t RESIZE_WAIT_MS = 30;
 constexpr uint64_t TABS_MAX = 32;
-constexpr double LINE_PX = 40;  // one wheel step
+constexpr double STEP_PX = 60;   // a wheel notch or an arrow key, device pixels
+constexpr double PAGE_PX = 600;  // Page Up and Down, the space bar
 
 void say(const char* s) {
     uint64_t n = 0;
@@ -138,8 +143,6 @@ struct Run {
     Tab tabs[TABS_MAX];
     uint64_t tabs_n;
     uint64_t tab;
-    uint32_t zoom;
-    double sys_ratio;
     page::Built built;
     bool have_page;
     uint64_t head;  // the page area's top in window pixels (tab row and head row)
@@ -168,28 +171,44 @@ struct Run {
 Run* R = nullptr;  // the run's records, published for the hooks
 ParseRun g_run;    // lives as long as the process; the collector scans its tree-builder state
 page::Built g_built_root;  // rooted: the shown page
-gc::GcVec* g_ops = nullptr;  // rooted: the shown page's paint ops, built once per layout
-OpBands g_bands;             // those ops sorted into row bands
-bool g_ops_valid = false;
+PaintOpSlot g_slot;          // the shown page's paint ops (rooted), built once per layout
+ScrollState g_scroll;        // the shown page's scroll position, device pixels
+uint64_t g_step_at = 0;      // when the smooth scroll last advanced
+// What the page canvas and the page area's kept frame show: valid, at this device row.
+bool g_area_ok = false;
+int64_t g_area_pos = 0;
 uint64_t g_ruhezeit_ms = 0;  // --ruhezeit=: the main loop ends after this much quiet after a load
 
-constexpr double ZOOMS[ZOOM_LEVELS] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
-                                       1.25, 1.5,  1.75, 2.0, 2.5,  3.0, 4.0, 5.0};
-
-double ratio() { return R->sys_ratio * ZOOMS[R->zoom]; }
-double css_w() {
+double ratio() { return view_scale.dpr; }
+// The page area in device pixels: right of the left tab column, below the head row.
+int64_t area_w() {
     const uint64_t w = window::width(R->win);
-    return double(w > R->left ? w - R->left : 1) / ratio();
+    return int64_t(w > R->left ? w - R->left : 1);
 }
-double css_h() {
+int64_t area_h() {
     const uint64_t h = window::height(R->win);
-    return double(h > R->head ? h - R->head : 1) / ratio();
+    return int64_t(h > R->head ? h - R->head : 1);
 }
-double scroll_limit() {
-    const double lim = (R->have_page ? R->built.scroll_h : 0) - css_h();
-    return lim > 0 ? lim : 0;
-}
+double css_w() { return double(area_w()) / ratio(); }
+double css_h() { return double(area_h()) / ratio(); }
 Tab& cur() { return R->tabs[R->tab]; }
+
+// The scroll limit follows the page height and the viewport, in device pixels.
+void scroll_limit_setzen() {
+    const double lim = (R->have_page ? R->built.scroll_h : 0) * ratio() - double(area_h());
+    scroll::scroll_set_limit(g_scroll, lim);
+}
+double scroll_css() { return scroll::scroll_pos(g_scroll) / ratio(); }
+void scroll_to_css(double y) {
+    scroll_limit_setzen();
+    scroll::scroll_set_pos(g_scroll, y * ratio());
+    cur().scroll = scroll_css();
+}
+// The page changed (load, relayout, zoom, size): its ops go and the area is painted whole.
+void area_new_page() {
+    op_slot_clear(g_slot);
+    g_area_ok = false;
+}
 
 // ---- Page loading
 
@@ -220,7 +239,7 @@ void take_page() {
     R->have_page = s.page_kind == SEITE_DOKUMENT && s.built.root != nullptr;
     R->built = s.built;
     g_built_root = s.built;
-    g_ops_valid = false;
+    area_new_page();
 }
 
 void session_view() {
@@ -270,6 +289,7 @@ void load_url(const uint8_t* addr, uint64_t len, bool record) {
     Tab& t = cur();
     const double scroll_before = t.scroll;
     t.scroll = 0;
+    scroll_to_css(0);  // the new page shows from its top while it loads
     session_view();
     (void)tamrel_app::load_url(s);
     if (s.page_kind == SEITE_DOWNLOAD) {
@@ -280,6 +300,7 @@ void load_url(const uint8_t* addr, uint64_t len, bool record) {
         if (record && t.address.len) bf_push(t.history, t.address.ptr, t.address.len);
         take_page();
     }
+    scroll_to_css(t.scroll);
     set_title();
     R->turn.redraw = 1;
     mem::buf_free(given);
@@ -315,7 +336,7 @@ void paint_head() {
     const BackForwardList& h = cur().history;
     r.zurueck = h.pos > 0;
     r.vor = h.n && h.pos + 1 < h.n;
-    r.zoom = ZOOMS[R->zoom];
+    r.zoom = view_scale.page_zoom;
     r.dpr = ratio();
     r.seitenfarbe = R->colors.page;
     r.kasten_farbe = R->colors.page;
@@ -324,60 +345,61 @@ void paint_head() {
     zeichne_leiste(-1);
 }
 
-// The shown page's paint ops and their bands, built once per layout.
-void ensure_ops() {
-    if (!R->have_page || g_ops_valid) return;
-    display::op_bands_free(g_bands);
-    display::op_bands_new(g_bands);
-    g_ops = nullptr;
-    if (Result<gc::GcVec*> v = display::paint_ops_build(R->built.root); !v.status) {
-        g_ops = v.value;
-        (void)display::op_bands_build(g_bands, g_ops);  // without bands every op is visited
+// The kept frame into the back buffer's page area: one copy when the area spans the window's
+// width, else row by row beside the left tab column. Overlays drawn there before are covered.
+void area_zeigen() {
+    const Buf& keep = R->refs.seite_px;
+    const uint64_t WW = window::width(R->win);
+    const uint64_t W = uint64_t(area_w()), rows = uint64_t(area_h());
+    uint32_t* px = window::pixels(R->win);
+    if (!px || R->left + W > WW || keep.len < W * rows * 4 || R->head + rows > window::height(R->win)) return;
+    uint32_t* dst = px + R->head * WW + R->left;
+    if (W == WW) {
+        __builtin_memcpy(dst, keep.ptr, W * rows * 4);
+        return;
     }
-    g_ops_valid = true;
+    for (uint64_t y = 0; y < rows; y++) __builtin_memcpy(dst + y * WW, keep.ptr + y * W * 4, W * 4);
 }
 
-uint32_t swap_rb(uint32_t p) { return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF); }
-
-// The page area: the band of the page at the scroll position, painted into the page canvas and
-// converted into the back buffer below the head row.
+// The page area into the back buffer: after a scroll only the uncovered rows are painted and
+// converted, the rest of the canvas and the kept frame shifted; a new page, size or zoom paints
+// it whole.
 void paint_page() {
     const uint64_t WW = window::width(R->win), H = window::height(R->win);
     if (H <= R->head || WW <= R->left || !window::pixels(R->win)) return;
-    const uint64_t ph = H - R->head, W = WW - R->left;
+    const int64_t pw = int64_t(WW - R->left), ph = int64_t(H - R->head);
+    const uint64_t W = uint64_t(pw), rows = uint64_t(ph);
     Canvas& c = painter::painter_canvas(R->painter);
-    if (!painter::painter_ok(R->painter) || uint64_t(c.width) != W || uint64_t(c.height) != ph) {
+    if (!painter::painter_ok(R->painter) || c.width != pw || c.height != ph) {
         painter::painter_free(R->painter);
         painter::painter_new(&R->painter);
-        if (!painter::painter_init(R->painter, int64_t(W), int64_t(ph))) return;
+        g_area_ok = false;
+        if (!painter::painter_init(R->painter, pw, ph)) return;
     }
     painter::painter_set_scale(R->painter, ratio());
     painter::painter_set_font(R->painter, R->fonts);
     Canvas& cv = painter::painter_canvas(R->painter);
-    const double s = cur().scroll;
-    canvas::canvas_clear(cv, R->have_page ? display::canvas_farbe(R->built.root, 0xFFFFFFFFu) : 0xFFFFFFFFu);
-    ensure_ops();
-    if (R->have_page) {
-        // Only the ops of the bands the viewport touches are visited, shifted to the viewport.
-        Result<DisplayList*> l =
-            g_ops ? display::build_display_list_slice_bands(R->built.root, g_ops, &g_bands, 0xFFFFFFFFu, true, css_w(),
-                                                            css_h(), s, s + css_h(), s, css_h())
-                  : display::build_display_list_band(R->built.root, 0xFFFFFFFFu, css_w(), css_h(), s, s + css_h());
-        if (!l.status) (void)painter::painter_run(R->painter, l.value);
-    }
-    const auto* src = reinterpret_cast<const uint32_t*>(cv.pixels);
+    const int64_t pos = int64_t(scroll::scroll_pos(g_scroll) + 0.5);
+    const uint32_t bg = R->have_page ? display::canvas_farbe(R->built.root, 0xFFFFFFFFu) : 0xFFFFFFFFu;
+    // The area's last frame as BGRX words, rows of the area's width: the scroll shifts it and
+    // converts only the uncovered rows; the chrome draws its overlays over it.
     Buf& keep = R->refs.seite_px;
-    mem::buf_reserve(keep, W * ph * 4);
-    keep.len = keep.cap >= W * ph * 4 ? W * ph * 4 : 0;
-    uint32_t* frame = keep.len ? reinterpret_cast<uint32_t*>(keep.ptr) : nullptr;
-    for (uint64_t y = 0; y < ph; y++) {
-        uint32_t* dst = window::pixels(R->win) + (R->head + y) * WW + R->left;
-        for (uint64_t x = 0; x < W; x++) {
-            const uint32_t v = swap_rb(src[y * W + x]);
-            dst[x] = v;
-            if (frame) frame[y * W + x] = v;
-        }
+    const int64_t shift = pos - g_area_pos;
+    bool rolled = g_area_ok && shift == 0 && keep.len == W * rows * 4;  // the frame shows this already
+    if (!rolled && g_area_ok && R->have_page && keep.len == W * rows * 4 &&
+        paint_roll(R->painter, R->built.root, g_slot, shift, bg, css_w(), double(ph), double(pos))) {
+        bgrx_rollen(keep, W, rows, shift);
+        to_bgrx_streifen(cv, keep, shift > 0 ? ph - shift : 0, shift > 0 ? ph : -shift, bg);
+        rolled = true;
     }
+    if (!rolled) {
+        if (R->have_page) (void)paint_band(R->painter, R->built.root, bg, css_w(), css_h(), double(pos) / ratio(), &g_slot);
+        else canvas::canvas_clear(cv, 0xFFFFFFFFu);
+        if (!to_bgrx_fenster(cv, keep, 0, 0, W, rows, bg)) return;
+    }
+    g_area_ok = true;
+    g_area_pos = pos;
+    area_zeigen();
 }
 
 // The field shows the tab's address while it has no focus; a shown page (not an internal one)
@@ -412,22 +434,37 @@ void chrome_frame() {
 
 // ---- Events
 
+// A wheel notch or a scrolling key: the view glides the distance (device pixels).
 void scroll_by(double dy) {
-    double s = cur().scroll + dy;
-    if (s > scroll_limit()) s = scroll_limit();
-    if (s < 0) s = 0;
-    if (s != cur().scroll) {
-        cur().scroll = s;
-        R->turn.redraw = 1;
-    }
+    scroll_limit_setzen();
+    if (!scroll::scroll_moving(g_scroll)) g_step_at = clk::clock_now_us();
+    scroll::scroll_kick(g_scroll, dy);
 }
 
-void set_zoom(uint32_t level) {
-    if (level >= ZOOM_LEVELS || level == R->zoom) return;
-    const double top = cur().scroll * ZOOMS[R->zoom];
-    R->zoom = level;
+// Home and End: straight there.
+void scroll_jump_to(double device_y) {
+    scroll_limit_setzen();
+    scroll::scroll_set_pos(g_scroll, device_y);
+    cur().scroll = scroll_css();
+    R->turn.redraw = 1;
+}
+
+// One frame's worth of the glide; a new position asks for a frame.
+void scroll_advance(uint64_t now) {
+    const uint64_t dt = now > g_step_at ? now - g_step_at : 0;
+    g_step_at = now;
+    (void)scroll::scroll_step(g_scroll, double(dt < 100000 ? dt : 100000));
+    cur().scroll = scroll_css();
+    if (int64_t(scroll::scroll_pos(g_scroll) + 0.5) != g_area_pos || !g_area_ok) R->turn.redraw = 1;
+    else R->sched.next_due = clk::sched_elapsed_us(R->sched) + R->sched.period_us;  // no frame: wait a period
+}
+
+// The page zoom by a step (0 resets); the top of the view stays where it is on the page.
+void set_zoom(int32_t dir) {
+    const double top = scroll_css();
+    if (!zoom_stufe(dir)) return;
+    cur().scroll = top;
     R->turn.relayout = 1;
-    cur().scroll = top / ZOOMS[level];
 }
 
 void open_tab() {
@@ -442,6 +479,7 @@ void open_tab() {
     mem::buf_init(t.address);
     bf_new(t.history);
     t.scroll = 0;
+    cur().scroll = scroll_css();
     R->tab = R->tabs_n++;
     load_url(nullptr, 0, false);
     feld_leer_fokus();
@@ -541,9 +579,9 @@ bool page_scripts() { return R->have_page && R->sess.page_kind == SEITE_DOKUMENT
 
 void on_key(uint32_t code, uint32_t state) {
     const bool ctrl = state & backend::MOD_CTRL;
-    if (ctrl && code == backend::KEY_ZOOM_IN) return set_zoom(R->zoom + 1);
-    if (ctrl && code == backend::KEY_ZOOM_OUT) return set_zoom(R->zoom ? R->zoom - 1 : 0);
-    if (ctrl && code == backend::KEY_ZOOM_RESET) return set_zoom(ZOOM_DEFAULT);
+    if (ctrl && code == backend::KEY_ZOOM_IN) return set_zoom(1);
+    if (ctrl && code == backend::KEY_ZOOM_OUT) return set_zoom(-1);
+    if (ctrl && code == backend::KEY_ZOOM_RESET) return set_zoom(0);
     if (const uint32_t tat = feld_taste(code, state)) return field_act(tat);
     // With an editable element focused, the named keys go to the page's input script.
     uint8_t name[IN_NAME_MAX];
@@ -552,14 +590,13 @@ void on_key(uint32_t code, uint32_t state) {
         (void)page_taste(R->sess.machine, name, name_n, 0, in_mods(state));
         return;
     }
-    const double page = css_h() * 0.875;
     switch (code) {
-    case backend::KEY_PAGE_DOWN: return scroll_by(page);
-    case backend::KEY_PAGE_UP: return scroll_by(-page);
-    case backend::KEY_DOWN: return scroll_by(LINE_PX);
-    case backend::KEY_UP: return scroll_by(-LINE_PX);
-    case backend::KEY_HOME: return scroll_by(-cur().scroll);
-    case backend::KEY_END: return scroll_by(scroll_limit());
+    case backend::KEY_PAGE_DOWN: return scroll_by(PAGE_PX);
+    case backend::KEY_PAGE_UP: return scroll_by(-PAGE_PX);
+    case backend::KEY_DOWN: return scroll_by(STEP_PX);
+    case backend::KEY_UP: return scroll_by(-STEP_PX);
+    case backend::KEY_HOME: return scroll_jump_to(0);
+    case backend::KEY_END: return scroll_jump_to(g_scroll.limit);
     default: return;
     }
 }
@@ -592,7 +629,7 @@ void on_char(uint32_t unit, uint32_t state) {
         return;
     }
     if (state & backend::MOD_CTRL) return;  // Ctrl with a digit, plus or minus: the key event decided
-    if (unit == ' ') scroll_by(state & backend::MOD_SHIFT ? -css_h() * 0.875 : css_h() * 0.875);
+    if (unit == ' ') scroll_by(state & backend::MOD_SHIFT ? -PAGE_PX : PAGE_PX);
 }
 
 void run_menu_command(uint32_t cmd) {
@@ -605,8 +642,8 @@ void run_menu_command(uint32_t cmd) {
             einst_sichern(*R->args, *settings_ptr);
         }
         return strip_changed();
-    case menue::GROESSER: return set_zoom(R->zoom + 1);
-    case menue::KLEINER: return set_zoom(R->zoom ? R->zoom - 1 : 0);
+    case menue::GROESSER: return set_zoom(1);
+    case menue::KLEINER: return set_zoom(-1);
     case menue::EINSTELLUNGEN: return load_url(reinterpret_cast<const uint8_t*>("tamrel://einstellungen"), 22, true);
     case menue::UEBER: return load_url(reinterpret_cast<const uint8_t*>("tamrel://ueber"), 14, true);
     case menue::BEENDEN: R->turn.quit = 1; return;
@@ -666,7 +703,7 @@ void on_motion(int64_t x, int64_t y) {
 
 void on_button(uint32_t b, int64_t x, int64_t y) {
     if (b == 4 || b == 5) {
-        scroll_by(b == 4 ? -3 * LINE_PX : 3 * LINE_PX);
+        scroll_by(b == 4 ? -STEP_PX : STEP_PX);
         return;
     }
     if (b != 1) return;
@@ -738,7 +775,7 @@ void on_button(uint32_t b, int64_t x, int64_t y) {
                                      double(y - int64_t(R->head)) / ratio());
         if (r >= 0 && !(r & IN_DEFAULT_ACTION)) return;
     }
-    const double px = double(x - int64_t(R->left)) / ratio(), py = double(y - int64_t(R->head)) / ratio() + cur().scroll;
+    const double px = double(x - int64_t(R->left)) / ratio(), py = double(y - int64_t(R->head)) / ratio() + scroll_css();
     Buf link;
     mem::buf_init(link);
     mem::buf_append(link, cur().address.ptr, cur().address.len);
@@ -753,6 +790,7 @@ void apply_size() {
     feld_groesse();
     R->turn.resize_at = 0;
     R->turn.relayout = 1;
+    zoom_dpr_lesen(R->win);
     if (R->windowed) {
         chrome::chrome_free(R->chrome);
         chrome::chrome_new(R->chrome);
@@ -768,14 +806,15 @@ void relayout() {
     cascade::set_viewport(css_w(), css_h());
     page::Built again;
     page::page_fluss_zwang(true);
+    const double keep = cur().scroll;
     if (page::page_relayout(g_run, R->fonts, R->store, css_w(), css_h(), again)) {
         R->built = again;
         g_built_root = again;
-        g_ops_valid = false;
     } else {
         build_page();
     }
-    if (cur().scroll > scroll_limit()) cur().scroll = scroll_limit();
+    area_new_page();
+    scroll_to_css(keep);
     R->turn.redraw = 1;
 }
 
@@ -788,6 +827,7 @@ void dispatch(uint32_t kind) {
         break;
     case backend::EV_RESIZE:
         R->turn.resize_at = clk::clock_now_us();
+        g_area_ok = false;
         R->turn.redraw = 1;  // the new back buffer is blank until the frame
         break;
     case backend::EV_CLOSE:
@@ -864,7 +904,7 @@ void bench_step() {
     mem::buf_init(line);
     mem::buf_append(line, "ROLL ", 5);
     const uint64_t nums[] = {t.bench_done, f1 - f0, uint64_t(clk::sched_us_paint(R->sched)), 0, 0, 0, fnv, djb,
-                             uint64_t(cur().scroll)};
+                             uint64_t(scroll::scroll_pos(g_scroll))};
     for (uint64_t i = 0; i < 9; i++) {
         mem::buf_push_dec(line, nums[i]);
         mem::buf_push(line, i + 1 < 9 ? ' ' : '\n');
@@ -877,11 +917,12 @@ void bench_step() {
         return;
     }
     t.bench_done++;
-    double s = cur().scroll + double(t.bench_dir) * double(t.bench_step);
-    if (s > scroll_limit()) s = scroll_limit();
-    if (s < 0) s = 0;
-    cur().scroll = s;
-    if (s >= scroll_limit()) t.bench_dir = -1;
+    scroll_limit_setzen();
+    double s = scroll::scroll_pos(g_scroll) + double(t.bench_dir) * double(t.bench_step);
+    scroll::scroll_set_pos(g_scroll, s);
+    s = scroll::scroll_pos(g_scroll);
+    cur().scroll = scroll_css();
+    if (s >= g_scroll.limit) t.bench_dir = -1;
     if (s <= 0) t.bench_dir = 1;
     t.redraw = 1;
 }
@@ -920,6 +961,9 @@ void main_loop(uint64_t turn_budget) {
             while (window::next_event(R->win)) dispatch(R->win.ev_kind);
             continue;
         }
+        // The glide advances on the frame grid.
+        clk::sched_set_animating(R->sched, scroll::scroll_moving(g_scroll));
+        if (scroll::scroll_moving(g_scroll) && clk::sched_due(R->sched)) scroll_advance(now);
         if (t.redraw) {
             t.redraw = 0;
             frame();
@@ -989,7 +1033,7 @@ const Buf* bf_move(BackForwardList& l, int dir) {
     l.pos = dir < 0 ? l.pos - 1 : l.pos + 1;
     return &l.entries[l.pos];
 }
-double zoom_factor(uint32_t level) { return level < ZOOM_LEVELS ? ZOOMS[level] : 1.0; }
+double zoom_factor(uint32_t level) { return level < ZOOM_LEVELS ? ZOOM_STUFEN[level] : 1.0; }
 
 bool path_of(const char* page, Buf& out) {
     mem::buf_clear(out);
@@ -1153,6 +1197,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     }
 
     // The page driver's hooks, the link resolver and the slice budget.
+    seitenwoerter_lesen(args);
     page::page_atem_setzen(vorrang::vorrang_atem);
     url::url_einsetzen();
     png::png_atem_setzen(vorrang::vorrang_atem);
@@ -1193,9 +1238,10 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         return EXIT_IMAGES;
     }
     images::img_store_new(*run.store);
-    if (gc::root_add(&g_built_root.root) != 0 || gc::root_add(&g_built_root.order) != 0 || gc::root_add(&g_ops) != 0)
+    if (gc::root_add(&g_built_root.root) != 0 || gc::root_add(&g_built_root.order) != 0 || gc::root_add(&g_slot.ops) != 0)
         return EXIT_MEMORY;
-    display::op_bands_new(g_bands);
+    op_slot_new(g_slot);
+    scroll::scroll_new(g_scroll);
     if (gc::root_add(&run.sess.built.root) != 0 || gc::root_add(&run.sess.built.order) != 0 ||
         gc::root_add(&run.sess.document) != 0)
         return EXIT_MEMORY;
@@ -1221,12 +1267,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         window::set_theme(run.win, value.ptr[0] == 'd' ? 2 : value.ptr[0] == 'h' ? 1 : 0);
     run.head = 0;
     run.left = 0;
-    run.sys_ratio = 1.0;
-    if (schalter(args, "--zoom=", 7, value)) {
-        const int64_t z = zahl_von(reinterpret_cast<const char*>(value.ptr), value.len);
-        if (z >= 50 && z <= 400) run.sys_ratio = double(z) / 100.0;
-    }
-    run.zoom = ZOOM_DEFAULT;
+    zoom_dpr_lesen(run.win);  // --zoom= was read with the page switches
 
     // Fonts: the fallback fonts before the system faces.
     const char* emoji = nullptr;
@@ -1346,8 +1387,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         first_frame_note(c.pixels, c.width, c.height);
         // The page reaches the surface as it would reach a window.
         uint32_t* dst = window::pixels(run.win);
-        const auto* src = reinterpret_cast<const uint32_t*>(c.pixels);
-        for (int64_t i = 0; dst && i < c.width * c.height; i++) dst[i] = swap_rb(src[i]);
+        if (dst) row_to_bgrx(c.pixels, dst, uint64_t(c.width * c.height));
         (void)window::present(run.win);
         if (!png::write_ppm(out_arg, c.pixels, c.width, c.height, c.width * 4)) {
             say("tamrel: cannot write the image\n");

@@ -127,33 +127,6 @@ int64_t seite_x() {
     return chrome::ud(double(chrome::seiten_breite(*g_refs->reiter)));
 }
 
-void to_bgrx(const Canvas& c, Buf& out, uint64_t first, uint64_t rows, uint32_t fill) {
-    to_bgrx_fenster(c, out, 0, int64_t(first), uint64_t(c.width > 0 ? c.width : 0), rows, fill);
-}
-
-void to_bgrx_fenster(const Canvas& c, Buf& out, int64_t x, int64_t y, uint64_t w, uint64_t h, uint32_t fill) {
-    if (!words(out, w * h)) return;
-    uint32_t* d = reinterpret_cast<uint32_t*>(out.ptr);
-    fill &= 0xFFFFFF;
-    // The columns of the window that lie on the canvas: [i0, i1).
-    int64_t i0 = 0, i1 = 0;
-    if (c.ok && x < c.width && x + int64_t(w) > 0) {
-        i0 = x < 0 ? -x : 0;
-        i1 = x + int64_t(w) > c.width ? c.width - x : int64_t(w);
-    }
-    for (uint64_t j = 0; j < h; j++) {
-        uint32_t* o = d + j * w;
-        int64_t sy = y + int64_t(j);
-        if (!c.ok || sy < 0 || sy >= c.height || i1 <= i0) {
-            for (uint64_t i = 0; i < w; i++) o[i] = fill;
-            continue;
-        }
-        for (int64_t i = 0; i < i0; i++) o[i] = fill;
-        swap_rb_row(o + i0, c.pixels + (sy * c.width + x + i0) * 4, i1 - i0);
-        for (int64_t i = i1; i < int64_t(w); i++) o[i] = fill;
-    }
-}
-
 namespace {
 
 // The w x h window of the canvas from (cx, cy) converted straight into the back buffer at (x, y),

@@ -102,10 +102,6 @@ extern void (*zeichne_vorschlaege_haken)();
 int64_t seite_y();
 // The left edge of the page area, in window pixels (the left column's width).
 int64_t seite_x();
-// Canvas rows (full width) or a window of it into a buffer of 0x00RRGGBB words; what lies
-// outside the canvas takes the fill colour.
-void to_bgrx(const Canvas& c, Buf& out, uint64_t first, uint64_t rows, uint32_t fill);
-void to_bgrx_fenster(const Canvas& c, Buf& out, int64_t x, int64_t y, uint64_t w, uint64_t h, uint32_t fill);
 // Copies w x h words into the back buffer at (x, y), clipped; false without a back buffer.
 bool r_image(Window& win, const uint32_t* px, uint64_t w, uint64_t h, int64_t x, int64_t y);
 

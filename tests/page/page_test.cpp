@@ -23,6 +23,7 @@
 #include "image/png.h"
 #include "layout/build.h"
 #include "page/page.h"
+#include "page/page_update.h"
 #include "platform/sys.h"
 #include "shell/args.h"
 #include "shell/page_fonts.h"
@@ -761,3 +762,75 @@ TEST(PageBuild, TreeBuilderLimitStillRenders) {
     EXPECT_TRUE(r.built);
     EXPECT_NE(r.text.find("deep text"), std::string::npos);
 }
+
+namespace {
+
+// Every breath with the step it came from and when.
+std::vector<std::pair<uint32_t, uint64_t>> g_breaths;
+void note_breath() { g_breaths.push_back({page::stelle, sys::now_us()}); }
+
+TEST(PageSheets, ABigStyleElementParsesInStepsWithBreathsBetween) {
+    std::string css;
+    // What the breaths keep is checked under collection by the slices test above; this one is
+    // about time, meaningless when every allocation collects.
+    if (gc::stress()) GTEST_SKIP() << "a timing test";
+    const int rules = 10000;
+    for (int i = 0; i < rules; i++)
+        css += ".k" + std::to_string(i) + "{color:#" + std::to_string(100000 + i) + ";margin:" + std::to_string(i % 7) +
+               "px}\n@media (min-width:1px){.m" + std::to_string(i) + "{padding:1px}}\n";
+    const std::string html = "<!doctype html><style>" + css + "</style><p class=k5>f\u00fcnf</p><p class='k" + std::to_string(rules - 1) + " m3'>x";
+    PageRun a, b;
+    page::page_scheibe_budget(0);
+    const Rendered whole = a.render(html);
+    ASSERT_TRUE(whole.built);
+    page::page_scheibe_budget(1000);
+    page::page_atem_setzen(note_breath);
+    g_breaths.clear();
+    const Rendered sliced = b.render(html);
+    page::page_atem_setzen(nullptr);
+    page::page_scheibe_budget(0);
+    EXPECT_EQ(sliced.pixels, whole.pixels);
+    // Parse steps end at the budget: many of them, none much longer than the budget.
+    uint64_t steps = 0, longest = 0;
+    for (size_t i = 1; i < g_breaths.size(); i++)
+        if (g_breaths[i].first == 2 && g_breaths[i - 1].first == 2) {
+            steps++;
+            longest = std::max(longest, g_breaths[i].second - g_breaths[i - 1].second);
+        }
+    EXPECT_GE(steps, 10u);
+    EXPECT_LT(longest, 50000u);
+}
+
+TEST(PagePaint, SlicesNeverEndInsideABackdropRange) {
+    const double tops[] = {50, 120, 400}, bottoms[] = {130, 200, 900};
+    EXPECT_EQ(page::scheibe_ende(64, 1000, tops, bottoms, 1), 130);   // 50..130: the slice ends at 130
+    EXPECT_EQ(page::scheibe_ende(64, 1000, tops, bottoms, 2), 200);   // and 120..200 then holds 130
+    EXPECT_EQ(page::scheibe_ende(64, 150, tops, bottoms, 2), 150);    // never past the height
+    EXPECT_EQ(page::scheibe_ende(130, 1000, tops, bottoms, 1), 130);  // ending at a range's end is fine
+    EXPECT_EQ(page::scheibe_ende(40, 1000, tops, bottoms, 3), 40);
+}
+
+TEST(PageBuild, ABuildClearsTheNodeMarksAndTheProbeFindsNoDifference) {
+    PageRun r;
+    page::page_scheibe_budget(0);
+    ASSERT_TRUE(r.build(kPage));
+    Elem* first = api::dom_first_elem(page::page_dokument());
+    page::mark_restyle(api::dom_next_elem(first, page::page_dokument()));
+    page::mark_changed(first);
+    EXPECT_TRUE(page::page_marks_pending());
+    page::page_probe_setzen(1);
+    page::page_quelle_gleich(true);
+    ASSERT_TRUE(r.build(kPage));  // the same document again
+    page::page_quelle_gleich(false);
+    page::page_probe_setzen(0);
+    EXPECT_FALSE(page::page_marks_pending());
+    Document* doc = page::page_dokument();
+    uint64_t marked = 0;
+    for (Node* n = doc; n; n = page::next_in_order(n, doc)) marked += n->marks != 0;
+    EXPECT_EQ(marked, 0u);
+    EXPECT_GT(page::page_zahl(0), 5u);
+    EXPECT_EQ(page::page_zahl(7), 0u);  // the index finds what the full scan finds
+    EXPECT_EQ(page::page_abw_name_n(), 0u);
+}
+
+}  // namespace

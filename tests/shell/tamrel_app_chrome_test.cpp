@@ -1,4 +1,5 @@
 #include "shell/tamrel_app_chrome.h"
+#include "shell/tamrel_app_malen.h"
 
 #include "ui_fixture.h"
 
@@ -165,7 +166,7 @@ TEST(ChromeWindow, RowConversion) {
     canvas::canvas_set_raw(s.c, 1, 1, 0xFF0000FF);  // bytes R 0xFF... stored as given: ARGB word
     Buf b;
     mem::buf_init(b);
-    tamrel_app::to_bgrx_fenster(s.c, b, -1, 1, 6, 3, 0xAB777777);
+    ASSERT_TRUE(tamrel_app::to_bgrx_fenster(s.c, b, -1, 1, 6, 3, 0xAB777777));
     ASSERT_EQ(b.len, 6u * 3 * 4);
     const uint32_t* w = reinterpret_cast<const uint32_t*>(b.ptr);
     EXPECT_EQ(w[0], 0x777777u);  // left of the canvas: the fill, without its top byte
@@ -173,7 +174,7 @@ TEST(ChromeWindow, RowConversion) {
     EXPECT_EQ(w[2], uifx::rgb(s.c, 1, 1));
     EXPECT_EQ(w[5], 0x777777u);
     EXPECT_EQ(w[6 * 2 + 1], 0x777777u);  // below the canvas
-    tamrel_app::to_bgrx(s.c, b, 0, 2, 0);
+    ASSERT_TRUE(tamrel_app::to_bgrx(s.c, b, 0, 2, 0));
     EXPECT_EQ(b.len, 4u * 2 * 4);
     EXPECT_EQ(reinterpret_cast<const uint32_t*>(b.ptr)[5], uifx::rgb(s.c, 1, 1));
     mem::buf_free(b);
