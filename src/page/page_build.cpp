@@ -321,7 +321,10 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
     // The layout's temporaries (inline items, line vectors, a first layout's runs) are garbage now:
     // collected here, their cells take the paint order and painting instead of new pages (a long
     // document peaks a fifth lower).
-    if (r.root && gc::stats().allocated_bytes - allocated_before >= COLLECT_AFTER_LAYOUT_MIN) gc::collect();
+    if (r.root && gc::stats().allocated_bytes - allocated_before >= COLLECT_AFTER_LAYOUT_MIN) {
+        gc::collect();
+        atem_scheibe();  // the collection and the paint order are each a stretch of their own
+    }
 
     // 23-24: paint order and counts.
     uint64_t t4 = now_us();
