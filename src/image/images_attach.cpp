@@ -72,9 +72,12 @@ void pend_push(ImageStore& s, const Buf& key) {
 // Makes the box replaced with the given intrinsic size, as the box builder does for an img whose
 // size it knows: replaced content is atomic whatever its display says. Null when the heap is full
 // (the box stays as it was).
-BoxRare* make_replaced(Box* b, double w, double h) {
+// changed is set when the box newly becomes replaced or its natural size moves: the widths
+// measured for its ancestors no longer hold.
+BoxRare* make_replaced(Box* b, double w, double h, bool& changed) {
     BoxRare* r = box::rare_make(b);
     if (!r) return nullptr;
+    if (!(b->flags & box::bf_replaced) || r->natural_w != w || r->natural_h != h) changed = true;
     r->natural_w = w;
     r->natural_h = h;
     r->ratio = w / h;
@@ -219,6 +222,7 @@ void attach_images(Box* root, ImageStore& s, const Names& names, uint64_t* count
                    id_height = id_of(names, "height"), id_canvas = id_of(names, "canvas"), id_svg = id_of(names, "svg"),
                    id_color = id_of(names, "color"), id_fill = id_of(names, "fill");
     uint64_t count = 0;
+    bool sizes_changed = false;
     Buf text{nullptr, 0, 0}, key{nullptr, 0, 0};
     walk(root, [&](Box* b) {
         img_atem_vielleicht();
@@ -230,7 +234,7 @@ void attach_images(Box* root, ImageStore& s, const Names& names, uint64_t* count
                 if (attr_text(e, id_height, text) && text.len) h = uint64_t(dec_of(text.ptr, text.len));
             }
             if (w > 0 && h > 0)
-                if (BoxRare* r = make_replaced(b, double(w), double(h))) r->image = cvreg_image_of ? cvreg_image_of(e) : nullptr;
+                if (BoxRare* r = make_replaced(b, double(w), double(h), sizes_changed)) r->image = cvreg_image_of ? cvreg_image_of(e) : nullptr;
         } else if (e && id_img != 0 && e->name == id_img && attr_text(e, id_src, text)) {
             int64_t i = text.len && img_resolve(s, text.ptr, text.len, key) ? img_store_find(s, key.ptr, key.len) : -1;
             Image* im = img_at(s, i);
@@ -240,7 +244,7 @@ void attach_images(Box* root, ImageStore& s, const Names& names, uint64_t* count
                 h = attr_text(e, id_height, text) ? dec_of(text.ptr, text.len) : 0;
             }
             if (w > 0 && h > 0)
-                if (BoxRare* r = make_replaced(b, w, h)) {
+                if (BoxRare* r = make_replaced(b, w, h, sizes_changed)) {
                     r->image = im;
                     count++;
                 }
@@ -287,7 +291,7 @@ void attach_images(Box* root, ImageStore& s, const Names& names, uint64_t* count
             if (i < 0 && markup.len > SVG_MARKUP_MIN) i = img_store_add(s, key.ptr, key.len, markup.ptr, markup.len);
             const double w = double(img_width(s, i)), h = double(img_height(s, i));
             if (i >= 0 && w > 0 && h > 0)
-                if (BoxRare* r = make_replaced(b, w, h)) {
+                if (BoxRare* r = make_replaced(b, w, h, sizes_changed)) {
                     r->image = img_at(s, i);
                     count++;
                     g_inline_svgs++;
@@ -297,6 +301,11 @@ void attach_images(Box* root, ImageStore& s, const Names& names, uint64_t* count
     mem::buf_free(markup);
     mem::buf_free(text);
     mem::buf_free(key);
+    if (sizes_changed)
+        walk(root, [](Box* b) {
+            b->intrinsic_valid = 0;
+            return true;
+        });
     if (counter) *counter += count;
 }
 
