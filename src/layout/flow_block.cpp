@@ -169,6 +169,17 @@ bool block_begin(Frame* f, uint32_t& st) {
     resolve_edges(b, f->cb_w);
     if (b->flags & box::bf_replaced) {
         st = layout_replaced(b, f->cbdef != 0, f->cb_w, f->cb_h);
+        // In block flow a replaced box takes its margins as any block does: auto sides share the
+        // room left beside it, and its vertical margins collapse with its neighbours' (never
+        // through it: it has content).
+        bool left_auto = unit_of(b, box::SLOT_MARGIN + box::SIDE_LEFT) == box::UNIT_AUTO;
+        bool right_auto = unit_of(b, box::SLOT_MARGIN + box::SIDE_RIGHT) == box::UNIT_AUTO;
+        double hx = h_extra(b);
+        solve_margins(b, left_auto, right_auto, f->avail_w, b->w - hx, hx);
+        b->margin_top_pair = own_margin(b->margin[T]);
+        b->margin_bottom_pair = own_margin(b->margin[B]);
+        b->margin_through_pair = b->margin_top_pair;
+        b->flags &= ~box::bf_through;
         return false;
     }
     double hx = h_extra(b);

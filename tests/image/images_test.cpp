@@ -333,6 +333,23 @@ TEST(Attach, DeepTreesAreWalkedWithoutRecursion) {
     EXPECT_EQ(st.pending(), std::vector<std::string>{"file:///deep/missing.png"});
 }
 
+TEST(Attach, ArrivingImageDropsTheAncestorsMeasuredWidths) {
+    // A float measured while its img was still unknown held a width of 0; once the image arrives,
+    // the float must be measured again, or it stays narrower than the image.
+    ImagePage pg;
+    Store st;
+    ASSERT_TRUE(pg.build_with("<p id=f style='float:left'><img id=i src='file:///late/x.png'></p>", st.s));
+    Box* f = pg.box_of("f");
+    ASSERT_NE(f, nullptr);
+    f->intrinsic_valid = 1;
+    images::attach_images(pg.built.root, *st.s, driver::run_names(pg.run), nullptr);
+    EXPECT_EQ(f->intrinsic_valid, 1u) << "nothing changed: the measured widths hold";
+    ASSERT_EQ(st.add("file:///late/x.png", png_file(70, 20)), 0);
+    images::attach_images(pg.built.root, *st.s, driver::run_names(pg.run), nullptr);
+    EXPECT_EQ(box::rare(pg.box_of("i")).natural_w, 70);
+    EXPECT_EQ(f->intrinsic_valid, 0u);
+}
+
 TEST(Hooks, BackgroundImagesTileAtTheirOwnSize) {
     ImagePage pg;
     Store st;

@@ -273,4 +273,34 @@ TEST(Replaced, AbsolutelyPositionedTakesItsNaturalSize) {
     }
 }
 
+TEST(Replaced, BlockLevelTakesItsMargins) {
+    // A display: block replaced box in block flow: auto sides share the free room, and its
+    // vertical margins collapse with the next sibling's. Positions count from #p's border edge.
+    struct Case {
+        const char* css;
+        double x, y, next_y;
+    };
+    const Case cases[] = {
+        {"#x { margin: 10px auto 20px }", 350, 11, 81},
+        {"#x { margin: 10px 0 20px auto }", 700, 11, 81},
+        {"#x { margin: 0 0 -10px 30px }", 30, 1, 46},
+        {"#x { margin: 4px 0 0 } #n { margin-top: -10px }", 0, 5, 45},
+    };
+    for (const Case& c : cases) {
+        Page p("<body><div id=p><canvas id=x></canvas><div id=n></div></div>",
+               std::string("body { margin: 0 } #p { padding-top: 1px } #n { height: 5px; margin-top: 5px } "
+                           "#x { display: block; width: 100px; height: 50px } ") +
+                   c.css);
+        Box* root = p.build();
+        ASSERT_EQ(flow::layout_document(root, 800, 600), 0u);
+        Box* x = lpage::box_of(root, p.elem("x"));
+        Box* n = lpage::box_of(root, p.elem("n"));
+        ASSERT_NE(x, nullptr) << c.css;
+        ASSERT_NE(n, nullptr) << c.css;
+        EXPECT_DOUBLE_EQ(x->x, c.x) << c.css;
+        EXPECT_DOUBLE_EQ(x->y, c.y) << c.css;
+        EXPECT_DOUBLE_EQ(n->y, c.next_y) << c.css;
+    }
+}
+
 }  // namespace
