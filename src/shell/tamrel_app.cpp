@@ -38,6 +38,7 @@
 #include "shell/tamrel_app_malen.h"
 #include "shell/tamrel_app_page_input.h"
 #include "shell/tamrel_app_profil.h"
+#include "shell/tamrel_app_schalter.h"
 #include "shell/tamrel_app_seite.h"
 #include "shell/tamrel_app_seitenschalter.h"
 #include "shell/tamrel_app_sicht.h"
@@ -1209,6 +1210,12 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     if (schalter(args, "--blockade-spur=", 16, value)) vorrang::blockade_spur_datei(value.ptr, value.len);
     ua_sheet(run.sess.ua_css);
     schalter_lesen(args);
+    // The feature switch table: the groups read before and after the script machine is made (none
+    // yet); the window's and the first page's groups follow below.
+    static SchalterWerte werte;
+    schalter_werte_neu(werte);
+    schalter_lesen(args, GRUPPE_VOR_SKRIPT, werte);
+    schalter_lesen(args, GRUPPE_NACH_SKRIPT, werte);
     lade.shell_start_us = run.start_us;
     const uint64_t ruhezeit_ms =
         schalter(args, "--ruhezeit=", 11, value) ? uint64_t(zahl_von(reinterpret_cast<const char*>(value.ptr), value.len))
@@ -1424,6 +1431,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
 
     // The first page: the address given, else the new-tab page (nothing is contacted).
     set_title();
+    schalter_lesen(args, GRUPPE_FENSTER, werte);
     (void)window::show_window(run.win);
     // The start address: the page given, else the stored start page, else the new-tab page.
     if (run.prof.start.len) load_url(run.prof.start.ptr, run.prof.start.len, true);
@@ -1435,6 +1443,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
                               ? uint64_t(zahl_von(reinterpret_cast<const char*>(value.ptr), value.len))
                               : 60;
     run.turn.bench_dir = 1;
+    schalter_lesen(args, GRUPPE_ERSTE_SEITE, werte);
     const uint64_t budget = turns_arg ? uint64_t(zahl_von(turns_arg, len_of(turns_arg))) : 0;
     main_loop(budget);
     feld_ende();
