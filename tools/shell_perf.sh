@@ -65,13 +65,14 @@ grep '^ROLL' "$T/rollx.txt" | awk 'NR>1{print $3}' | sort -n |
   awk '{a[NR]=$1} END{printf "in the X11 window: median %.2f  p99 %.2f  max %.2f\n", a[int((NR+1)/2)]/1000, a[int(NR*0.99)]/1000, a[NR]/1000}'
 
 echo "== input-to-frame latency while $(basename "$big") loads (Ctrl+L and typing)"
-"$bin" "$big" --update=a --zeit=1 > "$T/lat.txt" 2>&1 &
+# The run ends by itself 300 ms after the load has finished (the page may have no title to wait for).
+"$bin" "$big" --update=a --zeit=1 --ruhezeit=300 > "$T/lat.txt" 2>&1 &
 bpid=$!
 wid=$(window_of $bpid)
 xdotool windowfocus "$wid" 2>/dev/null || true
 xdotool key ctrl+l
 xdotool type --delay 30 "abcdefghij"
-for _ in $(seq 600); do n=$(xdotool getwindowname "$wid" 2>/dev/null || true); case "$n" in *HTML*) break;; esac; sleep 0.05; done
-xdotool key Escape
-kill -TERM $bpid; wait $bpid || true; bpid=""
+for _ in $(seq 600); do kill -0 $bpid 2>/dev/null || break; sleep 0.05; done
+kill -0 $bpid 2>/dev/null && { echo "the run did not end after its load"; kill -TERM $bpid; }
+wait $bpid || true; bpid=""
 grep '^ZT' "$T/lat.txt" | sed 's/^ZT erstbild/first frame after start (us):/; s/^ZT eingabe /longest input-to-frame (us):/'

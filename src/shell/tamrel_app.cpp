@@ -959,7 +959,7 @@ void main_loop(uint64_t turn_budget) {
         if (t.bench_frames) {
             bench_step();
             (void)window::wait_event(R->win, 0);
-            while (window::next_event(R->win)) dispatch(R->win.ev_kind);
+            while (!serve.deferred_kind && window::next_event(R->win)) dispatch(R->win.ev_kind);
             continue;
         }
         // The glide advances on the frame grid.
@@ -999,6 +999,9 @@ void main_loop(uint64_t turn_budget) {
         if (t.resize_at) wait = min_wait(wait, RESIZE_WAIT_MS);
         if (g_ruhezeit_ms && lade.last_finish_us) wait = min_wait(wait, int64_t(g_ruhezeit_ms) + 1);
         if (turn_budget) wait = 0;  // a counted run never sleeps
+        // An event the input service handed back during this turn's work goes first: reading the
+        // ring now would wait for another event and overwrite the held one's data.
+        if (serve.deferred_kind) continue;
         (void)window::wait_event(R->win, wait);
         if (window::next_event(R->win)) dispatch(R->win.ev_kind);
     }

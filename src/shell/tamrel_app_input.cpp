@@ -46,7 +46,21 @@ bool serve_key(ShellRefs& r, Editor& e, uint32_t code, uint32_t state) {
     return true;
 }
 
+// Ctrl+L moves the keyboard to the field with its text selected. It touches nothing but the field,
+// so it is served at once: the typing that follows it edits the field while the page still builds.
+bool serve_waehlen(ShellRefs& r, Editor& e) {
+    serve.field_focus = 1;
+    r.fokus = 1;
+    serve.focus_changed = 1;
+    if (!edit_uebernehmen(e, *r.feld)) return true;
+    editor::editor_select_all(e);
+    edit_zurueck(e, *r.feld);
+    edit_sichtbar(e, r);
+    return true;
+}
+
 bool serve_char(ShellRefs& r, Editor& e, uint32_t a, uint32_t state) {
+    if (strg_buchstabe(a, state) == 'l') return serve_waehlen(r, e);
     if (serve.field_focus == 0) return false;
     const uint32_t l = a >= 1 && a <= 26 ? a + 0x60 : a >= 'A' && a <= 'Z' ? a + 0x20 : a;
     if ((state & 4) || a < 0x20) {

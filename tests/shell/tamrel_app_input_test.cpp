@@ -208,7 +208,7 @@ TEST_F(Service, FocusedFieldTakesTypingAndEditingKeys) {
         {CHR, 'a', 4, 0},           // Ctrl+A, C, X, V, Z, Y are the editor's
         {CHR, 'C', 4, 0},  {CHR, 0x18, 0, 0}, {CHR, 'v', 4, 0}, {CHR, 'z', 4, 0}, {CHR, 'y', 4, 0},
         {CHR, 't', 4, CHR},         // the shell's shortcuts
-        {CHR, 0x0C, 0, CHR},        // Ctrl+L as a control character
+        {CHR, 0x0B, 4, CHR},        // Ctrl+K as a control character
         {CHR, 0x1B, 0, CHR},
         {backend::EV_CLOSE, 0, 0, backend::EV_CLOSE},
         {backend::EV_THEME, 0, 0, backend::EV_THEME},
@@ -223,6 +223,33 @@ TEST_F(Service, FocusedFieldTakesTypingAndEditingKeys) {
     EXPECT_EQ(serve.field_focus, 0u);
     EXPECT_EQ(serve.focus_changed, 1u);
     EXPECT_EQ(r.fokus, 0u);
+}
+
+// Ctrl+L touches only the field: it is served, so the typing behind it need not wait for the
+// main loop, whether Ctrl+L comes as a control character or as a letter with Ctrl.
+TEST_F(Service, CtrlLFocusesTheFieldAndTheTypingFollows) {
+    for (uint32_t l : {0x0Cu, uint32_t('l'), uint32_t('L')}) {
+        serve.field_focus = 0;
+        r.fokus = 0;
+        textbuf::tb_end(e.text, 0);
+        push(CHR, l, 4);
+        push(CHR, 'a');
+        push(CHR, 'b');
+        EXPECT_EQ(run(), 0u) << l;
+        EXPECT_EQ(waiting(), 0u);
+        EXPECT_EQ(text(), "ab");  // the selected text was replaced
+        EXPECT_EQ(serve.field_focus, 1u);
+        EXPECT_EQ(serve.focus_changed, 1u);
+        EXPECT_EQ(r.fokus, 1u);
+        EXPECT_EQ(g_repaints, 1u);
+        g_repaints = 0;
+        mem::buf_clear(adresse);
+        mem::buf_append(adresse, "file:///x.html", 14);
+    }
+    push(CHR, 0x0C, 4);  // again while focused: all selected
+    EXPECT_EQ(run(), 0u);
+    EXPECT_EQ(e.text.anchor, 0u);
+    EXPECT_EQ(e.text.caret, 14u);
 }
 
 TEST_F(Service, ClicksIntoTheField) {
