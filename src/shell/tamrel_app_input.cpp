@@ -92,6 +92,29 @@ bool serve_button(ShellRefs& r, Editor& e, uint32_t button, uint32_t x, uint32_t
     return true;
 }
 
+// Behind an event held for the main loop, exposes and hover motion need no order: an expose is
+// answered with the back buffer and hover motion dropped (the next motion sets the hover again),
+// so a window uncovered during long work shows at once. Anything else waits behind the held
+// event, whose data stay in the window's current-event fields.
+void hinter_gehaltenem(Window& w) {
+    const backend::EventRing& ring = w.surface.ring;
+    const uint32_t k = w.ev_kind, a = w.ev_a, x = w.ev_x, y = w.ev_y, st = w.ev_state;
+    bool expose = false;
+    for (uint64_t round = 0; round < SERVE_ROUNDS && ring.read_pos != ring.write_pos; round++) {
+        const uint32_t kind = ring.kind[ring.read_pos];
+        const bool hover = kind == backend::EV_MOTION && !(ring.state[ring.read_pos] & backend::MOD_LEFT_HELD);
+        if (kind != backend::EV_EXPOSE && !hover) break;
+        (void)window::next_event(w);
+        expose |= kind == backend::EV_EXPOSE;
+    }
+    w.ev_kind = k;
+    w.ev_a = a;
+    w.ev_x = x;
+    w.ev_y = y;
+    w.ev_state = st;
+    if (expose) (void)window::present(w);
+}
+
 }  // namespace
 
 uint32_t strg_buchstabe(uint32_t c, uint32_t state) {
@@ -202,6 +225,7 @@ void eingabe_schnell() {
     if (!serve.enabled || !r || !serve.editor) return;
     if (serve.deferred_kind) {
         sag("SCHNELL-AUS", 1, serve.deferred_kind);
+        if (r->win) hinter_gehaltenem(*r->win);
         return;
     }
     if (!r->win || !r->feld) return;

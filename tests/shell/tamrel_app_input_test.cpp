@@ -184,6 +184,28 @@ TEST_F(Service, AnUnfocusedFieldDefersTypingAndHoldsTheRest) {
     EXPECT_EQ(g_repaints, 0u);
 }
 
+// Behind a held event, exposes are answered and hover motion dropped; a drag's motion and input
+// stay behind it in order, and the held event keeps its data.
+TEST_F(Service, ExposesBehindAHeldEventAreAnswered) {
+    push(CHR, 'a');
+    push(backend::EV_EXPOSE, 0);
+    push(backend::EV_MOTION, 0, 0, 5, 5);
+    push(backend::EV_EXPOSE, 0);
+    push(backend::EV_MOTION, 0, backend::MOD_LEFT_HELD, 6, 6);
+    push(backend::EV_EXPOSE, 0);
+    eingabe_schnell();
+    EXPECT_EQ(serve.deferred_kind, CHR);
+    const uint64_t shown = window::present_n();
+    eingabe_schnell();
+    EXPECT_EQ(window::present_n(), shown + 1);  // one presentation for both exposes
+    EXPECT_EQ(waiting(), 2u);                   // the drag's motion and what follows it
+    EXPECT_EQ(serve.deferred_kind, CHR);
+    EXPECT_EQ(w.ev_kind, CHR);
+    EXPECT_EQ(w.ev_a, uint32_t('a'));
+    EXPECT_EQ(serve.served, 0u);
+    EXPECT_EQ(g_repaints, 0u);  // the head row is not drawn again
+}
+
 TEST_F(Service, FocusedFieldTakesTypingAndEditingKeys) {
     serve.field_focus = 1;
     textbuf::tb_end(e.text, 0);
