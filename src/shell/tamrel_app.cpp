@@ -153,6 +153,7 @@ struct Run {
     TabSet* tabset;
     MainMenu menu;
     ShellRefs refs;
+    AdressFeld adressfeld;  // the field's text and security mark, as the viewport module sees them
     ProfilePaths paths;
     RecordStore hist;
     RecordStore marks;
@@ -341,8 +342,6 @@ void paint_head() {
     r.dpr = ratio();
     r.seitenfarbe = R->colors.page;
     r.kasten_farbe = R->colors.page;
-    const Buf& a = *r.feld;
-    r.sicher = a.len == 0 ? 0 : ist_intern_adresse(a.ptr, a.len) ? 3 : 2;  // no connection is ever verified here
     zeichne_leiste(-1);
 }
 
@@ -1321,6 +1320,9 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         return EXIT_RECORDS;
     }
     leiste_haken = head_hook;
+    run.adressfeld = AdressFeld{run.refs.feld, &run.refs.sicher};
+    sicht_adressfeld = &run.adressfeld;
+    ist_intern_haken = ist_intern_adresse;
 
     PageSession& s = run.sess;
     s.args = &args;
@@ -1449,6 +1451,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     schalter_lesen(args, GRUPPE_ERSTE_SEITE, werte);
     const uint64_t budget = turns_arg ? uint64_t(zahl_von(turns_arg, len_of(turns_arg))) : 0;
     main_loop(budget);
+    sicht_adressfeld = nullptr;
     feld_ende();
     if (run.windowed) {
         account_save(run.paths);

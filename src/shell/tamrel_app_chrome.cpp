@@ -4,6 +4,7 @@
 #include "shell/clock.h"
 #include "shell/intern.h"
 #include "shell/store.h"
+#include "shell/tamrel_app_sicht.h"
 
 #include <algorithm>
 
@@ -180,6 +181,7 @@ void zeichne_leiste(double progress) {
     ShellRefs* r = g_refs;
     if (r == nullptr || r->win == nullptr || r->chrome == nullptr || r->farben == nullptr) return;
     stern_aus_adresse();
+    sicher_setzen();
     chrome::zoom_pz_setzen(uint32_t(r->zoom * 100 + 0.5));
     chrome::ui_breite(r->breite);
     int64_t W = einheiten_w(*r);

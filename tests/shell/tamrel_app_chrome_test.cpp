@@ -1,5 +1,6 @@
 #include "shell/tamrel_app_chrome.h"
 #include "shell/tamrel_app_malen.h"
+#include "shell/tamrel_app_sicht.h"
 
 #include "ui_fixture.h"
 
@@ -334,6 +335,33 @@ TEST(Panels, SiteInformation) {
 
 int64_t g_now = 1000;
 int64_t fake_now() { return g_now; }
+
+// Each head-row paint sets the security mark from the field's text through the viewport module's
+// slot; the lock itself still needs the document's verified connection.
+TEST(ChromeWindow, TheSecurityMarkFollowsTheField) {
+    Shell sh(800, 300);
+    tamrel_app::AdressFeld slot{&sh.feld, &sh.r.sicher};
+    tamrel_app::sicht_adressfeld = &slot;
+    tamrel_app::ist_intern_haken = tamrel_app::ist_intern_adresse;
+    struct Case {
+        const char* field;
+        uint32_t mark;
+    } cases[] = {
+        {"", tamrel_app::SICHER_KEINE},
+        {"https://example.org/", tamrel_app::SICHER_JA},
+        {"http://example.org/", tamrel_app::SICHER_NEIN},
+        {"tamrel://neu", tamrel_app::SICHER_INTERN},
+        {"typed words", tamrel_app::SICHER_KEINE},
+    };
+    for (const Case& c : cases) {
+        sh.set_field(c.field);
+        sh.r.sicher = 9;
+        tamrel_app::zeichne_leiste(-1);
+        EXPECT_EQ(sh.r.sicher, c.mark) << c.field;
+    }
+    tamrel_app::sicht_adressfeld = nullptr;
+    tamrel_app::ist_intern_haken = nullptr;
+}
 
 TEST(Star, FollowsTheFieldAndToggles) {
     Shell sh(800, 300);
