@@ -1342,6 +1342,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         seiten_haken.sicht_w = [](int64_t w) { return w - int64_t(R->left); };
         seiten_haken.sicht_h = [](int64_t h) { return h - int64_t(R->head); };
     }
+    seiten_haken.dpr = [] { return ratio(); };  // the live page's relayouts follow the page zoom
 
     clk::sched_new(run.sched);
     clk::sched_set_hz(run.sched, 60);
