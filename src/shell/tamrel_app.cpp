@@ -1323,6 +1323,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     run.adressfeld = AdressFeld{run.refs.feld, &run.refs.sicher};
     sicht_adressfeld = &run.adressfeld;
     ist_intern_haken = ist_intern_adresse;
+    sicht_tabs = run.tabset;
 
     PageSession& s = run.sess;
     s.args = &args;
@@ -1453,6 +1454,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     const uint64_t budget = turns_arg ? uint64_t(zahl_von(turns_arg, len_of(turns_arg))) : 0;
     main_loop(budget);
     sicht_adressfeld = nullptr;
+    sicht_tabs = nullptr;
     feld_ende();
     if (run.windowed) {
         account_save(run.paths);
