@@ -359,6 +359,23 @@ TEST(ChromeWindow, TheSecurityMarkFollowsTheField) {
         tamrel_app::zeichne_leiste(-1);
         EXPECT_EQ(sh.r.sicher, c.mark) << c.field;
     }
+    // Typed https text is no verified document: the not-secure mark shows where the field's
+    // geometry leaves room for a mark (x 126 .. 140 of the head row below the tab row).
+    auto err_px = [&sh] {
+        int64_t n = 0;
+        for (int64_t y = 34 + 10; y < 34 + 30; y++)
+            for (int64_t x = 124; x < 142; x++) n += sh.px(x, y) == (sh.col.err & 0xFFFFFF);
+        return n;
+    };
+    const std::string shown = "https://example.org/";
+    chrome::reiter_adr_setzen(*sh.tabs, 0, B(shown), shown.size());
+    sh.set_field("https://example.org/typed");
+    tamrel_app::zeichne_leiste(-1);
+    EXPECT_EQ(sh.r.sicher, tamrel_app::SICHER_JA);
+    EXPECT_GT(err_px(), 10);
+    sh.set_field("typed words");
+    tamrel_app::zeichne_leiste(-1);
+    EXPECT_EQ(err_px(), 0);
     tamrel_app::sicht_adressfeld = nullptr;
     tamrel_app::ist_intern_haken = nullptr;
 }
