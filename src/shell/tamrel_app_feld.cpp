@@ -60,7 +60,8 @@ void set_ziel(const uint8_t* p, uint64_t n) {
 }
 
 // Typed text to an address: blanks around it dropped; a path stays a path; words with a blank
-// between them are a search; anything else gets the scheme it lacks (adresse_ergaenzen).
+// between them are a search; anything else gets the scheme it lacks (adresse_ergaenzen), and text
+// too long for that goes the way of the command line's argument.
 void ergaenzen() {
     uint64_t a = 0, b = F->adresse.len;
     const uint8_t* t = F->adresse.ptr;
@@ -74,7 +75,7 @@ void ergaenzen() {
     }
     bool blank = false;
     for (uint64_t i = a; i < b; i++) blank = blank || t[i] == ' ';
-    if (blank) {
+    if (blank || b - a > ADRESSE_MAX) {
         mem::buf_reserve(F->ziel, ADR_CAP);
         F->ziel.len = addressbar::bar_zu_adresse(t + a, b - a, F->ziel.ptr, ADR_CAP);
         return;

@@ -67,7 +67,8 @@ TEST_F(Field, ReturnCompletesTypedText) {
                  {"tamrel://neu", "tamrel://neu"},
                  {"mailto:a@b.example", "mailto:a@b.example"},
                  {"/tmp/x.html", "/tmp/x.html"},
-                 {"zwei worte", "https://html.duckduckgo.com/html/?q=zwei%20worte"}};
+                 {"zwei worte", "https://html.duckduckgo.com/html/?q=zwei%20worte"},
+                 {"a.example/" + std::string(900, 'x'), "https://a.example/" + std::string(900, 'x')}};
     for (const Case& c : cases) {
         feld_leer_fokus();
         type(c.typed);
