@@ -279,8 +279,9 @@ kill -TERM "$bpid"
 ended_with 0
 pass "new-tab and about pages; SIGTERM exits 0"
 
-# While a page loads, Ctrl+L and typing are served at once: the server holds the page back until
-# the field shows the typed text, and the field keeps it when the page arrives.
+# While a page loads, Ctrl+L and typing are served at once, also behind wheel notches that wait
+# for the page: the server holds the page back until the field shows the typed text; the field
+# keeps it when the page arrives, and the notches scroll the page then.
 cat > "$T/halt.py" <<'PY'
 import http.server, sys
 fifo, portfile, page = sys.argv[1:4]
@@ -315,6 +316,7 @@ poll test -s "$T/port" || fail "the holding server did not start"
 start "http://127.0.0.1:$(cat "$T/port")/halt.html"
 poll shot >/dev/null
 field0=$(ink 140 44 300 20)
+xdotool mousemove --window "$wid" 300 300 click 5 click 5
 xdotool key ctrl+l
 xdotool type --delay 5 "abcdefghij"
 poll title_is "abcdefghij – Tamrel" || fail "Ctrl+L and typing while the page loads: $(xdotool getwindowname "$wid")"
@@ -327,6 +329,15 @@ page_shown() { shot >/dev/null && [ "$(ink 0 80 700 400)" -gt 5 ]; }
 poll page_shown || fail "the held page is not drawn"
 xdotool type --delay 5 "k"
 poll title_is "abcdefghijk – Tamrel" || fail "the field lost the text typed during the load: $(xdotool getwindowname "$wid")"
+# The wheel notches given during the load scrolled the page once it was there: Home changes it.
+xdotool key Escape
+poll_short title_is "Gehalten – Tamrel" || { xdotool key Escape; poll title_is "Gehalten – Tamrel"; } ||
+  fail "Escape did not leave the field"
+poll stable || fail "the window does not settle"
+area=$($xwdt hash "$T/shot.xwd" 0 80 700 400)
+xdotool key Home
+top_differs() { shot >/dev/null && [ "$($xwdt hash "$T/shot.xwd" 0 80 700 400)" != "$area" ]; }
+poll top_differs || fail "the wheel notches given while the page loaded did not scroll it"
 kill -TERM "$bpid"
 ended_with 0
 kill "$spid"; wait "$spid" 2>/dev/null || true; spid=""

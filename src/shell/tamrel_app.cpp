@@ -807,6 +807,7 @@ void relayout() {
     page::Built again;
     page::page_fluss_zwang(true);
     const double keep = cur().scroll;
+    const double glide = g_scroll.vel;  // a glide under way (a wheel notch) goes on over the new layout
     if (page::page_relayout(g_run, R->fonts, R->store, css_w(), css_h(), again)) {
         R->built = again;
         g_built_root = again;
@@ -815,6 +816,7 @@ void relayout() {
     }
     area_new_page();
     scroll_to_css(keep);
+    g_scroll.vel = glide;
     R->turn.redraw = 1;
 }
 
@@ -936,7 +938,11 @@ void main_loop(uint64_t turn_budget) {
         const uint32_t deferred = feld_runde(&resized);
         if (resized) dispatch(backend::EV_RESIZE);
         if (deferred) {
+            const uint32_t button = window::ev_a(R->win);
+            const uint64_t notches = serve.rad_mehr;  // a held wheel event's further notches
+            serve.rad_mehr = 0;
             dispatch(deferred);  // its data stands in the window's current event
+            for (uint64_t n = 0; n < notches; n++) on_button(button, 0, 0);
             continue;
         }
         // Input lines queued while the page's scripts ran; the pick hook on the shown page.

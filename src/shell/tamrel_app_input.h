@@ -28,6 +28,7 @@ struct ServeState {
     uint64_t served;
     uint64_t deferrals;
     uint64_t pump_calls;
+    uint64_t rad_mehr;  // further notches of a held wheel event, taken from the ring behind it
 };
 extern ServeState serve;
 

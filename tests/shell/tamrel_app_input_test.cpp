@@ -206,6 +206,46 @@ TEST_F(Service, ExposesBehindAHeldEventAreAnswered) {
     EXPECT_EQ(g_repaints, 0u);  // the head row is not drawn again
 }
 
+// A held wheel notch scrolls only the page: Ctrl+L and typing behind it are served, further
+// notches the same way join it, and the first event to hold besides it stays in the ring.
+TEST_F(Service, FieldInputBehindAHeldWheelNotchIsServed) {
+    push(BTN, 5);
+    push(BTN, 5);
+    push(CHR, 0x0C, 4);
+    push(backend::EV_EXPOSE, 0);
+    push(BTN, 5);
+    push(CHR, 'a');
+    push(KEY, 116);  // Down: not an editing key, so it would be held too
+    push(CHR, 'b');
+    const uint64_t shown = window::present_n();
+    eingabe_schnell();
+    EXPECT_EQ(serve.deferred_kind, BTN);
+    EXPECT_EQ(w.ev_kind, BTN);  // the held notch's data
+    EXPECT_EQ(w.ev_a, 5u);
+    EXPECT_EQ(serve.rad_mehr, 2u);
+    EXPECT_EQ(text(), "a");
+    EXPECT_EQ(serve.field_focus, 1u);
+    EXPECT_EQ(serve.served, 2u);
+    EXPECT_EQ(serve.deferrals, 1u);
+    EXPECT_EQ(g_repaints, 1u);
+    EXPECT_EQ(window::present_n(), shown + 2);  // the expose and the frame
+    EXPECT_EQ(waiting(), 2u);
+    EXPECT_EQ(w.surface.ring.kind[w.surface.ring.read_pos], KEY);
+    eingabe_schnell();  // the Down key stays first in line
+    EXPECT_EQ(waiting(), 2u);
+    EXPECT_EQ(g_repaints, 1u);
+    EXPECT_EQ(w.ev_a, 5u);
+    // The other direction, a resize and a drag wait behind the held notch.
+    for (uint32_t kind : {BTN, uint32_t(backend::EV_RESIZE), uint32_t(backend::EV_MOTION)}) {
+        w.surface.ring.read_pos = w.surface.ring.write_pos;
+        push(kind, kind == BTN ? 4 : 0, kind == backend::EV_MOTION ? backend::MOD_LEFT_HELD : 0);
+        push(CHR, 'c');
+        eingabe_schnell();
+        EXPECT_EQ(waiting(), 2u) << kind;
+        EXPECT_EQ(text(), "a");
+    }
+}
+
 TEST_F(Service, FocusedFieldTakesTypingAndEditingKeys) {
     serve.field_focus = 1;
     textbuf::tb_end(e.text, 0);
