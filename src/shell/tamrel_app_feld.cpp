@@ -81,7 +81,7 @@ void ergaenzen() {
         return;
     }
     mem::buf_append(F->ziel, t + a, b - a);
-    (void)adresse_ergaenzen(F->ziel);  // 0: it has its scheme already, or is too long to be one
+    (void)adresse_ergaenzen(F->ziel);  // 0: it has its scheme already
 }
 
 uint64_t fnv(const uint8_t* p, uint64_t n) {
