@@ -159,6 +159,23 @@ bool bild_rein(Window& win, const Canvas& c, int64_t cx, int64_t cy, uint64_t w,
     return true;
 }
 
+// The back buffer's rows y .. y + rows (cut at its bottom) as a surface to paint on in the window's
+// own B, G, R order, clipped to its first w columns. False, and nothing bound, without a back
+// buffer or rows.
+bool fenster_flaeche(Window& win, Canvas& c, int64_t y, int64_t rows, uint64_t w) {
+    canvas::canvas_new(c);
+    uint32_t* back = window::pixels(win);
+    const int64_t W = int64_t(window::width(win)), H = int64_t(window::height(win));
+    if (back == nullptr || y < 0 || y >= H || rows <= 0 || w == 0) return false;
+    if (rows > H - y) rows = H - y;
+    if (!canvas::canvas_attach(c, reinterpret_cast<uint8_t*>(back + y * W), W, rows)) return false;
+    if (w < uint64_t(W) && !canvas::clip_push_rect(c, 0, 0, double(w), double(rows))) {
+        canvas::canvas_detach(c);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool r_image(Window& win, const uint32_t* px, uint64_t w, uint64_t h, int64_t x, int64_t y) {
@@ -184,16 +201,19 @@ void zeichne_leiste(double progress) {
     chrome::ui_breite(r->breite);
     int64_t W = einheiten_w(*r);
     uint64_t rows = uint64_t(chrome::ud(double(chrome::KOPF_H)));
-    if (leinwand(r->kopf, r->breite, rows)) {
+    // Painted straight into the back buffer below a top tab row: no canvas of its own to convert.
+    Canvas kopf;
+    if (fenster_flaeche(*r->win, kopf, chrome::ud(double(chrome::oben_hoehe_p(r->reiter))), int64_t(rows), r->breite)) {
         uint32_t mark = mark_gezeigt(*r);
         const uint8_t* ft = r->feld != nullptr ? r->feld->ptr : nullptr;
         uint64_t fn = r->feld != nullptr ? r->feld->len : 0;
-        chrome::chrome_draw(r->kopf, *r->chrome, *r->farben, r->font, W, nullptr, 0, r->fokus, r->status, r->status_n,
+        r->chrome->bgr = 1;
+        chrome::chrome_draw(kopf, *r->chrome, *r->farben, r->font, W, nullptr, 0, r->fokus, r->status, r->status_n,
                             r->zurueck, r->vor, r->zone, r->status_fehler, mark, progress);
-        chrome::chrome_draw_sel(r->kopf, *r->chrome, *r->farben, r->font, W, ft, fn, r->sel_a, r->sel_b, r->caret,
+        chrome::chrome_draw_sel(kopf, *r->chrome, *r->farben, r->font, W, ft, fn, r->sel_a, r->sel_b, r->caret,
                                 r->fokus && r->caret_an, mark, r->scroll);
-        bild_rein(*r->win, r->kopf, 0, 0, r->breite, rows, 0, chrome::ud(double(chrome::oben_hoehe_p(r->reiter))),
-                  r->seitenfarbe);
+        r->chrome->bgr = 0;
+        canvas::canvas_detach(kopf);
     }
     zeichne_reiter();
     if (zeichne_befehle_haken != nullptr) zeichne_befehle_haken();
@@ -223,9 +243,13 @@ void zeichne_reiter() {
     int64_t rows = chrome::ud(double(h)), y = t.lage == 0 ? 0 : chrome::ud(double(chrome::KOPF_H));
     if (pw == 0 || rows <= 0 || y >= int64_t(r->hoehe)) return;
     if (y + rows > int64_t(r->hoehe)) rows = int64_t(r->hoehe) - y;
-    if (!leinwand(r->leiste, pw, uint64_t(chrome::ud(double(h))))) return;
-    chrome::reiter_draw(r->leiste, *r->chrome, t, *r->farben, r->font, w, h, r->reiter_zone);
-    bild_rein(*r->win, r->leiste, 0, 0, pw, uint64_t(rows), 0, y, r->seitenfarbe);
+    Canvas leiste;
+    if (fenster_flaeche(*r->win, leiste, y, rows, pw)) {
+        r->chrome->bgr = 1;
+        chrome::reiter_draw(leiste, *r->chrome, t, *r->farben, r->font, w, h, r->reiter_zone);
+        r->chrome->bgr = 0;
+        canvas::canvas_detach(leiste);
+    }
     chrome::ui_breite(r->breite);
 }
 
