@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -185,7 +186,41 @@ TEST(ChromeWindow, PaintedInPlaceAsOnItsOwnCanvas) {
                 if (sh.px(x, sy + y) != uifx::rgb(leiste, x, y) && bad++ < 6)
                     ADD_FAILURE() << "strip " << k.pct << " at " << x << "," << y;
         EXPECT_EQ(bad, 0) << k.pct;
-        if (k.left) EXPECT_EQ(sh.px(sw, rows + 3), 0x123456u);  // the page area beside the column untouched
+        if (k.left) {
+            EXPECT_EQ(sh.px(sw, rows + 3), 0x123456u);  // the page area beside the column untouched
+        }
+
+        // The menu over a page of many colours: its ground and antialiased corners as well.
+        const uint64_t A = k.w - uint64_t(tamrel_app::seite_x()), D = k.h - uint64_t(tamrel_app::seite_y());
+        sh.r.seite_px.len = 0;
+        for (uint64_t i = 0; i < A * D; i++) {
+            const uint32_t v = uint32_t(i * 2654435761u) & 0xFFFFFF;
+            mem::buf_append(sh.r.seite_px, &v, 4);
+        }
+        menue::menue_auf(sh.menu);
+        tamrel_app::zeichne_menue();
+        Canvas ueber;
+        canvas::canvas_new(ueber);
+        ASSERT_TRUE(canvas::canvas_init(ueber, int64_t(k.w), int64_t(k.h)));
+        int64_t mx, my, mw, mh;
+        menue::menu_rect(W, H, k.left ? 0 : 34, mx, my, mw, mh);
+        tamrel_app::grund_von_seite(ueber, double(mx), double(my), double(mw), double(mh));
+        menue::menue_draw(ueber, sh.chrome, sh.menu, sh.col, sh.r.font, W, H, k.left ? 0 : 34, 0);
+        const int64_t X0 = chrome::ud(double(mx)), Y0 = chrome::ud(double(my));
+        const int64_t X1 = std::min<int64_t>(X0 + chrome::ud(double(mw)), int64_t(k.w));
+        const int64_t Y1 = std::min<int64_t>(Y0 + chrome::ud(double(mh)), int64_t(k.h));
+        ASSERT_LT(X0, X1);
+        ASSERT_LT(Y0, Y1);
+        for (int64_t y = Y0; y < Y1; y++)
+            for (int64_t x = X0; x < X1; x++)
+                if (sh.px(x, y) != uifx::rgb(ueber, x, y) && bad++ < 6)
+                    ADD_FAILURE() << "menu " << k.pct << " at " << x << "," << y;
+        EXPECT_EQ(bad, 0) << k.pct;
+        if (Y1 < int64_t(k.h)) {
+            EXPECT_EQ(sh.px(X1 - 1, Y1), 0x123456u);  // below the box: untouched
+        }
+        canvas::canvas_free(ueber);
+        menue::menue_zu(sh.menu);
         canvas::canvas_free(kopf);
         canvas::canvas_free(leiste);
         chrome::upd_pill_setzen(0);
