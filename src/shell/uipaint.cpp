@@ -3,6 +3,11 @@
 #include "foundation/mem.h"
 #include "text/ttf.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define UIPAINT_AVX2 1
+#endif
+
 namespace uipaint {
 namespace {
 
@@ -90,6 +95,58 @@ void painter_free(UiPainter& p) {
     p.ready = 0;
 }
 
+namespace {
+
+#ifdef UIPAINT_AVX2
+// 16-bit lanes: x = S w + D (255 - w) <= 65025, then (t + (t >> 8)) >> 8 with t = x + 128, which
+// is x / 255 rounded to nearest for every such x (no x lies halfway).
+__attribute__((target("avx2"))) void blend8_avx2(uint8_t* px, const uint8_t* m, uint32_t ow) {
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
+    uint64_t w8;
+    __builtin_memcpy(&w8, m, 8);
+    const __m128i w = _mm_cvtsi64_si128(int64_t(w8));
+    // Each weight repeated over its pixel's four bytes: pixels 0..3, then 4..7.
+    const __m128i lo = _mm_shuffle_epi8(w, _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3));
+    const __m128i hi = _mm_shuffle_epi8(w, _mm_setr_epi8(4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7));
+    const __m256i w_lo = _mm256_cvtepu8_epi16(lo), w_hi = _mm256_cvtepu8_epi16(hi);
+    const __m256i full = _mm256_set1_epi16(255), half = _mm256_set1_epi16(128);
+    const __m256i s = _mm256_cvtepu8_epi16(_mm_set1_epi32(int32_t(ow)));
+    const __m256i d_lo = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(d));
+    const __m256i d_hi = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(d, 1));
+    __m256i x_lo = _mm256_add_epi16(_mm256_mullo_epi16(s, w_lo), _mm256_mullo_epi16(d_lo, _mm256_sub_epi16(full, w_lo)));
+    __m256i x_hi = _mm256_add_epi16(_mm256_mullo_epi16(s, w_hi), _mm256_mullo_epi16(d_hi, _mm256_sub_epi16(full, w_hi)));
+    x_lo = _mm256_add_epi16(x_lo, half);
+    x_hi = _mm256_add_epi16(x_hi, half);
+    x_lo = _mm256_srli_epi16(_mm256_add_epi16(x_lo, _mm256_srli_epi16(x_lo, 8)), 8);
+    x_hi = _mm256_srli_epi16(_mm256_add_epi16(x_hi, _mm256_srli_epi16(x_hi, 8)), 8);
+    const __m256i packed = _mm256_packus_epi16(x_lo, x_hi);  // pixels 0 1 4 5 | 2 3 6 7
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px), _mm256_permute4x64_epi64(packed, 0xD8));
+}
+#endif
+
+}  // namespace
+
+void blend8_scalar(uint8_t* px, const uint8_t* m, uint32_t ow) {
+    for (int64_t j = 0; j < 8; j++, px += 4) {
+        const uint32_t v = m[j];
+        if (v == 0) continue;
+        if (v == 255) {
+            canvas::store_px(px, ow);
+            continue;
+        }
+        for (int64_t k = 0; k < 4; k++)
+            px[k] = uint8_t(canvas::rnd255((ow >> (8 * k) & 255) * v + uint32_t(px[k]) * (255 - v)));
+    }
+}
+
+void blend8(uint8_t* px, const uint8_t* m, uint32_t ow) {
+#ifdef UIPAINT_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return blend8_avx2(px, m, ow);
+#endif
+    blend8_scalar(px, m, ow);
+}
+
 void fill_raster(UiPainter& p, uint32_t colour, int64_t x0, int64_t y0) {
     Raster& r = p.raster;
     if (p.canvas == nullptr || !r.ok || p.mask == nullptr || uint64_t(r.width) * uint64_t(r.height) > p.mask_bytes) return;
@@ -129,13 +186,8 @@ void fill_raster(UiPainter& p, uint32_t colour, int64_t x0, int64_t y0) {
                     continue;
                 }
                 if (eight != ~uint64_t(0)) {
-                    // Eight mixed pixels (glyph edges, mostly) without testing the words again.
-                    uint8_t* q = row + rx * 4;
-                    for (int64_t j = 0; j < 8; j++, q += 4) {
-                        const uint32_t v = m[rx + j];
-                        if (v == 0) continue;
-                        canvas::store_px(q, v == 255 ? ow : canvas::blend_byte_memo(c, canvas::load_px(q), argb, v));
-                    }
+                    // Eight mixed pixels (glyph edges, mostly) in one step.
+                    blend8(row + rx * 4, m + rx, ow);
                     rx += 8;
                     continue;
                 }

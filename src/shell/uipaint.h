@@ -69,6 +69,12 @@ double run_draw_w(UiPainter& p, const UiRun& run, uint32_t colour, const uint8_t
 // Finishes the raster (nonzero) and blends its coverage, opaque, with its cell (0, 0) on pixel
 // (x0, y0) of the painter's canvas; only the rows that outlines touched are visited.
 void fill_raster(UiPainter& p, uint32_t colour, int64_t x0, int64_t y0);
+// Eight pixels at px (4 bytes each) blended towards the opaque pixel word ow by the eight weights
+// m (0 keeps a pixel, 255 gives ow): each byte becomes (S w + D (255 - w)) / 255 rounded to
+// nearest, the normal-mode blend of an opaque colour. With AVX2 eight at a time; blend8_scalar
+// gives the same bytes one by one.
+void blend8(uint8_t* px, const uint8_t* m, uint32_t ow);
+void blend8_scalar(uint8_t* px, const uint8_t* m, uint32_t ow);
 
 // Steps.
 // Starts the raster over the window around a shape; false when there is none or it is larger

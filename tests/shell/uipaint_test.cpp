@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -220,3 +221,33 @@ TEST(UiPaint, RunDrawRoundsItsStartAndDrawsInsideItsWindow) {
 }
 
 }  // namespace
+
+// The eight-pixel blend of coverage: every colour byte, backdrop byte and weight gives the byte of
+// the canvas's own blend of an opaque colour, in the vector step and the one-by-one step alike.
+TEST(UiPaint, EightPixelBlendIsTheCanvasBlend) {
+    uint8_t m[8];
+    uint8_t a[32], b[32];
+    for (uint32_t s = 0; s < 256; s++) {
+        const uint32_t argb = 0xFF000000u | s << 16 | (255 - s) << 8 | (s * 7 & 255);
+        const uint32_t ow = canvas::opaque_word(argb);
+        for (uint32_t d = 0; d < 256; d++) {
+            for (uint32_t w0 = 0; w0 < 256; w0 += 8) {
+                for (uint32_t j = 0; j < 8; j++) {
+                    m[j] = uint8_t(w0 + j);
+                    const uint32_t back = d | (d * 3 & 255) << 8 | (255 - d) << 16 | (d ^ 0x5A) << 24;
+                    canvas::store_px(a + 4 * j, back);
+                }
+                __builtin_memcpy(b, a, 32);
+                uipaint::blend8(a, m, ow);
+                uipaint::blend8_scalar(b, m, ow);
+                ASSERT_EQ(0, std::memcmp(a, b, 32)) << s << " " << d << " " << w0;
+                if ((s & 15) != 3) continue;
+                for (uint32_t j = 0; j < 8; j++) {
+                    const uint32_t back = d | (d * 3 & 255) << 8 | (255 - d) << 16 | (d ^ 0x5A) << 24;
+                    const uint32_t want = m[j] == 0 ? back : canvas::blend_byte_word(back, argb, m[j]);
+                    ASSERT_EQ(canvas::load_px(a + 4 * j), want) << s << " " << d << " " << uint32_t(m[j]);
+                }
+            }
+        }
+    }
+}
