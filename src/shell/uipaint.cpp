@@ -139,13 +139,23 @@ void blend8_scalar(uint8_t* px, const uint8_t* m, uint32_t ow) {
     }
 }
 
-void blend8(uint8_t* px, const uint8_t* m, uint32_t ow) {
+namespace {
+
+using Blend8 = void (*)(uint8_t*, const uint8_t*, uint32_t);
+
+// The eight-pixel blend this processor runs best, chosen once.
+Blend8 blend8_best() {
 #ifdef UIPAINT_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) return blend8_avx2(px, m, ow);
+    static const Blend8 best = __builtin_cpu_supports("avx2") ? blend8_avx2 : blend8_scalar;
+    return best;
+#else
+    return blend8_scalar;
 #endif
-    blend8_scalar(px, m, ow);
 }
+
+}  // namespace
+
+void blend8(uint8_t* px, const uint8_t* m, uint32_t ow) { blend8_best()(px, m, ow); }
 
 void fill_raster(UiPainter& p, uint32_t colour, int64_t x0, int64_t y0) {
     Raster& r = p.raster;
@@ -159,6 +169,7 @@ void fill_raster(UiPainter& p, uint32_t colour, int64_t x0, int64_t y0) {
     int64_t ix0, iy0, ix1, iy1;
     canvas::clip_inner(c, ix0, iy0, ix1, iy1);
     const bool simple = canvas::clip_simple(c);
+    const Blend8 blend = blend8_best();
     // The mask columns whose pixels lie inside the clip rectangle: [a, b).
     int64_t a = ix0 - x0, b = ix1 - x0;
     if (a < 0) a = 0;
@@ -187,7 +198,7 @@ void fill_raster(UiPainter& p, uint32_t colour, int64_t x0, int64_t y0) {
                 }
                 if (eight != ~uint64_t(0)) {
                     // Eight mixed pixels (glyph edges, mostly) in one step.
-                    blend8(row + rx * 4, m + rx, ow);
+                    blend(row + rx * 4, m + rx, ow);
                     rx += 8;
                     continue;
                 }
