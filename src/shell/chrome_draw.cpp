@@ -173,8 +173,13 @@ double text_gekuerzt(Canvas& cv, Chrome& c, const FontSet* font, uint32_t colour
     auto zeichne = [&](const uint8_t* p, uint64_t k, double at, double w) {
         return uipaint::run_draw_w(c.painter, run, colour, p, k, at * s, baseline * s, w) / s;
     };
+    // The walk is kept, so the shorter fit and the drawing need the font's measures no more.
+    auto zeichne_walk = [&](uint64_t k, double w, const uipaint::UiWalk& wk) {
+        return uipaint::run_draw_walk(c.painter, run, colour, t, k, x * s, baseline * s, w, wk) / s;
+    };
+    uipaint::UiWalk wk;
     double w;
-    if (uipaint::run_fits_width(m, run, t, n, room * s, w) == n) return zeichne(t, n, x, w);
+    if (uipaint::run_fits_walk(m, run, t, n, room * s, w, wk) == n) return zeichne_walk(n, w, wk);
     const uint8_t* ell = ELL;
     double ew = uipaint::run_width(m, run, ELL, 3);
     if (!(ew / s > 0.5)) {
@@ -183,8 +188,9 @@ double text_gekuerzt(Canvas& cv, Chrome& c, const FontSet* font, uint32_t colour
     }
     const double e = ew / s;
     if (room - e <= 0) return zeichne(ell, 3, x, ew);
-    uint64_t k = uipaint::run_fits_width(m, run, t, n, (room - e) * s, w);
-    double end = k > 0 ? zeichne(t, k, x, w) : x;
+    uint64_t k;
+    if (!uipaint::walk_fits(wk, n, (room - e) * s, k, w)) k = uipaint::run_fits_width(m, run, t, n, (room - e) * s, w);
+    double end = k > 0 ? zeichne_walk(k, w, wk) : x;
     return zeichne(ell, 3, end, ew);
 }
 

@@ -495,10 +495,16 @@ void glyph_into(UiPainter& p, const Face& face, uint32_t glyph, double pen, doub
                           1.0, 0.0, 0.0);  // a glyph that does not outline is left out
 }
 
-void run_into_raster(UiPainter& p, const UiRun& run, const uint8_t* s, uint64_t len, double x, double baseline) {
+namespace {
+
+// The glyphs of the text into the raster; the pen moves by advance_of, or by the kept advances g
+// (one per character) when given.
+void into_raster(UiPainter& p, const UiRun& run, const uint8_t* s, uint64_t len, double x, double baseline,
+                 const double* g) {
     double pen = x;
-    for (uint64_t pos = 0; pos < len;) {
-        uint32_t n, next, cp = step(s, len, pos, n, next);
+    uint64_t i = 0;
+    for (uint64_t pos = 0; pos < len; i++) {
+        uint32_t n, next = 0, cp = g != nullptr ? utf8_at(s, len, pos, n) : step(s, len, pos, n, next);
         uint32_t word = metrics::fm_pick(p.font, p.req, cp);
         if ((word & metrics::FACE_INDEX_MASK) != metrics::NO_FACE) {
             const Face* face = metrics::fm_face_of(*p.font, word);
@@ -506,15 +512,87 @@ void run_into_raster(UiPainter& p, const UiRun& run, const uint8_t* s, uint64_t 
                 glyph_into(p, *face, ttf::font_glyph_for(face->font, cp), pen, baseline,
                            run.size / double(ttf::font_upem(face->font)));
         }
-        pen += advance_of(p, run, cp, next);
+        pen += g != nullptr ? g[i] : advance_of(p, run, cp, next);
         pos += n;
     }
+}
+
+}  // namespace
+
+void run_into_raster(UiPainter& p, const UiRun& run, const uint8_t* s, uint64_t len, double x, double baseline) {
+    into_raster(p, run, s, len, x, baseline, nullptr);
+}
+
+uint64_t run_fits_walk(const UiPainter& p, const UiRun& run, const uint8_t* s, uint64_t len, double limit,
+                       double& width, UiWalk& wk) {
+    wk.n = 0;
+    wk.ok = 0;
+    wk.full = 0;
+    width = 0.0;
+    if (!font_usable(p.font)) return len;
+    wk.ok = 1;
+    // The sums of run_fits_width, in its order.
+    double w = 0.0;
+    for (uint64_t pos = 0; pos < len;) {
+        uint32_t n, next, cp = step(s, len, pos, n, next);
+        double a = metrics::fm_advance(p.font, p.req, cp, run.size), g = a;
+        if (next != 0) g += metrics::fm_kern(p.font, p.req, cp, next, run.size);
+        if (wk.n < WALK_MAX) {
+            wk.pos[wk.n] = pos;
+            wk.a[wk.n] = a;
+            wk.g[wk.n] = g;
+            wk.n++;
+        } else {
+            wk.ok = 0;
+        }
+        if (w + g > limit) return pos;
+        width = w + a;
+        w += g;
+        pos += n;
+    }
+    wk.full = wk.ok;
+    return len;
+}
+
+bool walk_fits(const UiWalk& wk, uint64_t len, double limit, uint64_t& cut, double& width) {
+    width = 0.0;
+    if (!wk.ok) return false;
+    double w = 0.0;
+    for (uint32_t i = 0; i < wk.n; i++) {
+        if (w + wk.g[i] > limit) {
+            cut = wk.pos[i];
+            return true;
+        }
+        width = w + wk.a[i];
+        w += wk.g[i];
+    }
+    cut = len;
+    return wk.full != 0;
+}
+
+double run_draw_walk(UiPainter& p, const UiRun& run, uint32_t colour, const uint8_t* s, uint64_t len, double x,
+                     double baseline, double w, const UiWalk& wk) {
+    if (!p.ready || !font_usable(p.font) || len == 0) return x;
+    // Every character drawn must be kept: the whole text of a full walk, or a cut at a kept one.
+    bool kept = wk.ok && (wk.full || (wk.n > 0 && len <= wk.pos[wk.n - 1]));
+    if (!kept) return run_draw_w(p, run, colour, s, len, x, baseline, w);
+    double pen = double(int64_t(x + 0.5));
+    double x0, y0;
+    if (!raster_window(p, pen, baseline - 1.4 * run.size, w, 2.0 * run.size, run.size, x0, y0)) return pen + w;
+    into_raster(p, run, s, len, pen, baseline, wk.g);
+    fill_window(p, colour, x0, y0);
+    return pen + w;
 }
 
 double run_draw(UiPainter& p, const UiRun& run, uint32_t colour, const uint8_t* s, uint64_t len, double x,
                 double baseline) {
     if (!p.ready || !font_usable(p.font) || len == 0) return x;
-    return run_draw_w(p, run, colour, s, len, x, baseline, run_width(p, run, s, len));
+    // Measured once with no limit: the width is run_width's (the last character has no kerning),
+    // and the kept walk places the glyphs.
+    UiWalk wk;
+    double w;
+    (void)run_fits_walk(p, run, s, len, __builtin_inf(), w, wk);
+    return run_draw_walk(p, run, colour, s, len, x, baseline, w, wk);
 }
 
 double run_draw_w(UiPainter& p, const UiRun& run, uint32_t colour, const uint8_t* s, uint64_t len, double x,

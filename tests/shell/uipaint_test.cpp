@@ -251,3 +251,56 @@ TEST(UiPaint, EightPixelBlendIsTheCanvasBlend) {
         }
     }
 }
+
+// A kept walk answers the fits of smaller limits as the font does, and drawing from it puts every
+// glyph where run_draw_w puts it; a walk too long to keep, or a cut it did not see, falls back.
+TEST(UiPaint, KeptWalkFitsAndDrawsAsTheFontDoes) {
+    if (uifx::font() == nullptr) GTEST_SKIP() << "no DejaVu Sans";
+    uifx::Surface a(400, 40), b(400, 40);
+    Painter pa(&a.c, 400, 60), pb(&b.c, 400, 60);
+    const UiRun r = uipaint::run_new(17.5);
+    const uint8_t* t = B("AVAWAY To \xC3\x84rger \xE2\x80\x93 Tr\xC3\xBC Vy, Kerning");
+    const uint64_t n = std::strlen(reinterpret_cast<const char*>(t));
+    const double full = uipaint::run_width(pa.p, r, t, n);
+    for (double room : {full + 1.0, full, full * 0.7, 33.3, 0.5}) {
+        uipaint::UiWalk wk;
+        double w1 = -1, w2 = -1;
+        const uint64_t k = uipaint::run_fits_walk(pa.p, r, t, n, room, w1, wk);
+        ASSERT_EQ(k, uipaint::run_fits_width(pa.p, r, t, n, room, w2)) << room;
+        ASSERT_EQ(w1, w2) << room;
+        for (double smaller : {room, room * 0.8, room * 0.31, 0.0}) {
+            uint64_t kk = 0;
+            ASSERT_TRUE(uipaint::walk_fits(wk, n, smaller, kk, w1)) << room << " " << smaller;
+            ASSERT_EQ(kk, uipaint::run_fits_width(pa.p, r, t, n, smaller, w2)) << room << " " << smaller;
+            ASSERT_EQ(w1, w2) << room << " " << smaller;
+            if (kk == 0) continue;
+            canvas::canvas_clear(a.c, 0xFFFFFFFF);
+            canvas::canvas_clear(b.c, 0xFFFFFFFF);
+            const double ea = uipaint::run_draw_walk(pa.p, r, 0x203040, t, kk, 7.3, 28, w1, wk);
+            const double eb = uipaint::run_draw_w(pb.p, r, 0x203040, t, kk, 7.3, 28, w2);
+            ASSERT_EQ(ea, eb);
+            ASSERT_EQ(0, std::memcmp(a.c.pixels, b.c.pixels, size_t(a.c.byte_size))) << room << " " << smaller;
+        }
+    }
+    // More characters than a walk keeps: the fit is still right, the walk says it cannot tell, and
+    // drawing from it draws as run_draw_w does.
+    std::string lang(uipaint::WALK_MAX + 40, 'i');
+    uipaint::UiWalk wk;
+    double w1, w2;
+    const uint64_t k = uipaint::run_fits_walk(pa.p, r, B(lang.c_str()), lang.size(), 1e9, w1, wk);
+    EXPECT_EQ(k, lang.size());
+    EXPECT_EQ(w1, uipaint::run_width(pa.p, r, B(lang.c_str()), lang.size()));
+    uint64_t kk;
+    EXPECT_FALSE(uipaint::walk_fits(wk, lang.size(), 10.0, kk, w2));
+    canvas::canvas_clear(a.c, 0xFFFFFFFF);
+    canvas::canvas_clear(b.c, 0xFFFFFFFF);
+    (void)uipaint::run_draw_walk(pa.p, r, 0x203040, B(lang.c_str()), 30, 2, 28, 300, wk);
+    (void)uipaint::run_draw_w(pb.p, r, 0x203040, B(lang.c_str()), 30, 2, 28, 300);
+    EXPECT_EQ(0, std::memcmp(a.c.pixels, b.c.pixels, size_t(a.c.byte_size)));
+    // run_draw measures and places as run_width and run_draw_w do.
+    canvas::canvas_clear(a.c, 0xFFFFFFFF);
+    canvas::canvas_clear(b.c, 0xFFFFFFFF);
+    EXPECT_EQ(uipaint::run_draw(pa.p, r, 0x203040, t, n, 3.6, 30),
+              uipaint::run_draw_w(pb.p, r, 0x203040, t, n, 3.6, 30, full));
+    EXPECT_EQ(0, std::memcmp(a.c.pixels, b.c.pixels, size_t(a.c.byte_size)));
+}
