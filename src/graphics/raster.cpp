@@ -528,19 +528,22 @@ void raster_finish_mask_rows(Raster& r, uint8_t* out, int64_t out_stride) {
 #ifdef RASTER_AVX2
     static const bool avx2 = __builtin_cpu_supports("avx2");
 #endif
-    int64_t y = lo;
-    for (; y + 4 <= hi + 1; y += 4) {
+    // The last one to three rows go the same way, the missing rows standing in for the last real
+    // one: every step reads a block's cells before it zeroes them, so such a row sums, converts
+    // and writes exactly as the row it repeats.
+    for (int64_t y = lo; y <= hi; y += 4) {
+        const int64_t k = hi - y + 1;
         double* c0 = r.cells + y * stride;
-        double* c1 = c0 + stride;
-        double* c2 = c1 + stride;
-        double* c3 = c2 + stride;
+        double* c1 = k > 1 ? c0 + stride : c0;
+        double* c2 = k > 2 ? c1 + stride : c1;
+        double* c3 = k > 3 ? c2 + stride : c2;
         uint8_t* o0 = out + y * out_stride;
-        uint8_t* o1 = o0 + out_stride;
-        uint8_t* o2 = o1 + out_stride;
-        uint8_t* o3 = o2 + out_stride;
+        uint8_t* o1 = k > 1 ? o0 + out_stride : o0;
+        uint8_t* o2 = k > 2 ? o1 + out_stride : o1;
+        uint8_t* o3 = k > 3 ? o2 + out_stride : o2;
         double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
         // The chunks any of the four rows touched (they lie in at most two bands).
-        const uint64_t marked = r.touched[y >> r.band_shift] | r.touched[(y + 3) >> r.band_shift];
+        const uint64_t marked = r.touched[y >> r.band_shift] | r.touched[(y + (k > 3 ? 3 : k - 1)) >> r.band_shift];
         const int64_t cs = r.chunk_shift;
         int64_t x = 0;
         // Columns x to e hold only zero cells: each row's bytes are its sum as it stands.
@@ -617,17 +620,6 @@ void raster_finish_mask_rows(Raster& r, uint8_t* out, int64_t out_stride) {
 #endif
         }
         c0[w] = c0[w + 1] = c1[w] = c1[w + 1] = c2[w] = c2[w + 1] = c3[w] = c3[w + 1] = 0.0;
-    }
-    for (; y <= hi; y++) {
-        double* c = r.cells + y * stride;
-        uint8_t* o = out + y * out_stride;
-        double acc = 0;
-        for (int64_t x = 0; x < w; x++) {
-            acc += c[x];
-            c[x] = 0.0;
-            o[x] = cov_byte(acc);
-        }
-        c[w] = c[w + 1] = 0.0;
     }
     r.clean = uint64_t(stride) * uint64_t(h);
 }
