@@ -122,6 +122,21 @@ __attribute__((target("avx2"))) void blend8_avx2(uint8_t* px, const uint8_t* m, 
     const __m256i packed = _mm256_packus_epi16(x_lo, x_hi);  // pixels 0 1 4 5 | 2 3 6 7
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(px), _mm256_permute4x64_epi64(packed, 0xD8));
 }
+
+// The eight-pixel blocks of a mask row from rx while eight remain before b: empty ones skipped,
+// full ones stored as ow, mixed ones blended; answers where it stopped.
+__attribute__((target("avx2"))) int64_t span_avx2(uint8_t* row, const uint8_t* m, int64_t rx, int64_t b,
+                                                  uint32_t ow) {
+    const __m256i full = _mm256_set1_epi32(int32_t(ow));
+    for (; rx + 8 <= b; rx += 8) {
+        uint64_t eight;
+        __builtin_memcpy(&eight, m + rx, 8);
+        if (eight == 0) continue;
+        if (eight == ~uint64_t(0)) _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + rx * 4), full);
+        else blend8_avx2(row + rx * 4, m + rx, ow);
+    }
+    return rx;
+}
 #endif
 
 }  // namespace
@@ -157,6 +172,23 @@ Blend8 blend8_best() {
 
 void blend8(uint8_t* px, const uint8_t* m, uint32_t ow) { blend8_best()(px, m, ow); }
 
+namespace {
+
+using Span = int64_t (*)(uint8_t*, const uint8_t*, int64_t, int64_t, uint32_t);
+
+// The whole-row step for the blocks of eight where the processor has one; null where the blocks
+// go one by one.
+Span span_best() {
+#ifdef UIPAINT_AVX2
+    static const Span best = __builtin_cpu_supports("avx2") ? span_avx2 : nullptr;
+    return best;
+#else
+    return nullptr;
+#endif
+}
+
+}  // namespace
+
 void fill_raster(UiPainter& p, uint32_t colour, int64_t x0, int64_t y0) {
     Raster& r = p.raster;
     if (p.canvas == nullptr || !r.ok || p.mask == nullptr || uint64_t(r.width) * uint64_t(r.height) > p.mask_bytes) return;
@@ -170,6 +202,7 @@ void fill_raster(UiPainter& p, uint32_t colour, int64_t x0, int64_t y0) {
     canvas::clip_inner(c, ix0, iy0, ix1, iy1);
     const bool simple = canvas::clip_simple(c);
     const Blend8 blend = blend8_best();
+    const Span span = span_best();
     // The mask columns whose pixels lie inside the clip rectangle: [a, b).
     int64_t a = ix0 - x0, b = ix1 - x0;
     if (a < 0) a = 0;
@@ -187,7 +220,7 @@ void fill_raster(UiPainter& p, uint32_t colour, int64_t x0, int64_t y0) {
         }
         if (!fast) continue;
         uint8_t* row = c.pixels + (py * c.width + x0) * 4;
-        int64_t rx = a;
+        int64_t rx = span != nullptr ? span(row, m, a, b, ow) : a;
         while (rx < b) {
             uint64_t eight;
             if (rx + 8 <= b) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -303,4 +304,47 @@ TEST(UiPaint, KeptWalkFitsAndDrawsAsTheFontDoes) {
     EXPECT_EQ(uipaint::run_draw(pa.p, r, 0x203040, t, n, 3.6, 30),
               uipaint::run_draw_w(pb.p, r, 0x203040, t, n, 3.6, 30, full));
     EXPECT_EQ(0, std::memcmp(a.c.pixels, b.c.pixels, size_t(a.c.byte_size)));
+}
+
+// The coverage fill gives every pixel the canvas's blend of its coverage byte: empty, full and
+// mixed blocks of eight, and the pixels after the last whole block, over a ground of many colours.
+TEST(UiPaint, CoverageFillBlendsEachPixelByItsByte) {
+    const int64_t cw = 90, ch = 40, w = 77, h = 30, ox = 5, oy = 3;
+    uifx::Surface s(cw, ch);
+    for (int64_t y = 0; y < ch; y++)
+        for (int64_t x = 0; x < cw; x++) canvas::canvas_set_raw(s.c, x, y, 0xFF000000u | uint32_t(x * 2654435761u + y * 40503u) >> 8);
+    std::vector<uint8_t> ground(s.c.pixels, s.c.pixels + s.c.byte_size);
+    Painter pt(&s.c, cw, ch);
+    std::vector<double> cells(raster::raster_bytes_needed(w, h) / 8);
+    Raster ref;
+    raster::raster_new(ref);
+    raster::raster_attach(ref, cells.data(), cells.size() * 8);
+    ASSERT_TRUE(raster::raster_begin(ref, w, h, ox, oy));
+    ASSERT_TRUE(raster::raster_begin(pt.p.raster, w, h, ox, oy));
+    for (Raster* r : {&ref, &pt.p.raster}) {
+        raster::raster_line(*r, 6.3, 4, 60.7, 9.2);  // a wide triangle: mixed edges, a full middle
+        raster::raster_line(*r, 60.7, 9.2, 10.1, 27.5);
+        raster::raster_line(*r, 10.1, 27.5, 6.3, 4);
+        raster::raster_line(*r, 70.2, 5, 81.9, 5);  // a box reaching past the last whole block
+        raster::raster_line(*r, 81.9, 5, 81.9, 20.5);
+        raster::raster_line(*r, 81.9, 20.5, 70.2, 20.5);
+        raster::raster_line(*r, 70.2, 20.5, 70.2, 5);
+    }
+    std::vector<uint8_t> mask(size_t(w * h));
+    raster::raster_finish_mask(ref, mask.data(), w);
+    const uint32_t argb = 0xFF3A7BC4u;
+    uipaint::fill_raster(pt.p, argb & 0xFFFFFF, ox, oy);
+    int64_t mixed = 0, full = 0;
+    for (int64_t y = 0; y < ch; y++)
+        for (int64_t x = 0; x < cw; x++) {
+            const uint32_t back = canvas::load_px(ground.data() + (y * cw + x) * 4);
+            const int64_t mx = x - ox, my = y - oy;
+            const uint32_t v = mx >= 0 && mx < w && my >= 0 && my < h ? mask[size_t(my * w + mx)] : 0;
+            const uint32_t want = v == 0 ? back : canvas::blend_byte_word(back, argb, v);
+            ASSERT_EQ(canvas::load_px(s.c.pixels + (y * cw + x) * 4), want) << x << "," << y;
+            mixed += v > 0 && v < 255;
+            full += v == 255;
+        }
+    EXPECT_GT(mixed, 50);
+    EXPECT_GT(full, 200);
 }
