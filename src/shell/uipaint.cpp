@@ -113,8 +113,10 @@ __attribute__((target("avx2"))) void blend8_avx2(uint8_t* px, const uint8_t* m, 
     const __m256i s = _mm256_cvtepu8_epi16(_mm_set1_epi32(int32_t(ow)));
     const __m256i d_lo = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(d));
     const __m256i d_hi = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(d, 1));
-    __m256i x_lo = _mm256_add_epi16(_mm256_mullo_epi16(s, w_lo), _mm256_mullo_epi16(d_lo, _mm256_sub_epi16(full, w_lo)));
-    __m256i x_hi = _mm256_add_epi16(_mm256_mullo_epi16(s, w_hi), _mm256_mullo_epi16(d_hi, _mm256_sub_epi16(full, w_hi)));
+    __m256i x_lo =
+        _mm256_add_epi16(_mm256_mullo_epi16(s, w_lo), _mm256_mullo_epi16(d_lo, _mm256_sub_epi16(full, w_lo)));
+    __m256i x_hi =
+        _mm256_add_epi16(_mm256_mullo_epi16(s, w_hi), _mm256_mullo_epi16(d_hi, _mm256_sub_epi16(full, w_hi)));
     x_lo = _mm256_add_epi16(x_lo, half);
     x_hi = _mm256_add_epi16(x_hi, half);
     x_lo = _mm256_srli_epi16(_mm256_add_epi16(x_lo, _mm256_srli_epi16(x_lo, 8)), 8);

@@ -312,7 +312,8 @@ TEST(UiPaint, CoverageFillBlendsEachPixelByItsByte) {
     const int64_t cw = 90, ch = 40, w = 77, h = 30, ox = 5, oy = 3;
     uifx::Surface s(cw, ch);
     for (int64_t y = 0; y < ch; y++)
-        for (int64_t x = 0; x < cw; x++) canvas::canvas_set_raw(s.c, x, y, 0xFF000000u | uint32_t(x * 2654435761u + y * 40503u) >> 8);
+        for (int64_t x = 0; x < cw; x++)
+            canvas::canvas_set_raw(s.c, x, y, 0xFF000000u | uint32_t(x * 2654435761u + y * 40503u) >> 8);
     std::vector<uint8_t> ground(s.c.pixels, s.c.pixels + s.c.byte_size);
     Painter pt(&s.c, cw, ch);
     std::vector<double> cells(raster::raster_bytes_needed(w, h) / 8);
