@@ -159,37 +159,32 @@ void blend8_scalar(uint8_t* px, const uint8_t* m, uint32_t ow) {
 namespace {
 
 using Blend8 = void (*)(uint8_t*, const uint8_t*, uint32_t);
+// The whole-row step for the blocks of eight; null where the blocks go one by one.
+using Span = int64_t (*)(uint8_t*, const uint8_t*, int64_t, int64_t, uint32_t);
 
-// The eight-pixel blend this processor runs best, chosen once.
-Blend8 blend8_best() {
+// with_avx2 where the processor has AVX2, else plain; the processor is asked once.
+template <typename F>
+F best(F with_avx2, F plain) {
 #ifdef UIPAINT_AVX2
-    static const Blend8 best = __builtin_cpu_supports("avx2") ? blend8_avx2 : blend8_scalar;
-    return best;
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? with_avx2 : plain;
 #else
-    return blend8_scalar;
+    (void)with_avx2;
+    return plain;
 #endif
 }
+
+#ifdef UIPAINT_AVX2
+Blend8 blend8_best() { return best<Blend8>(blend8_avx2, blend8_scalar); }
+Span span_best() { return best<Span>(span_avx2, nullptr); }
+#else
+Blend8 blend8_best() { return blend8_scalar; }
+Span span_best() { return nullptr; }
+#endif
 
 }  // namespace
 
 void blend8(uint8_t* px, const uint8_t* m, uint32_t ow) { blend8_best()(px, m, ow); }
-
-namespace {
-
-using Span = int64_t (*)(uint8_t*, const uint8_t*, int64_t, int64_t, uint32_t);
-
-// The whole-row step for the blocks of eight where the processor has one; null where the blocks
-// go one by one.
-Span span_best() {
-#ifdef UIPAINT_AVX2
-    static const Span best = __builtin_cpu_supports("avx2") ? span_avx2 : nullptr;
-    return best;
-#else
-    return nullptr;
-#endif
-}
-
-}  // namespace
 
 void fill_raster(UiPainter& p, uint32_t colour, int64_t x0, int64_t y0) {
     Raster& r = p.raster;
