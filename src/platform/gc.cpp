@@ -875,6 +875,17 @@ uint32_t add_type(HeapState* s, const TypeDesc& d) {
     return id;
 }
 
+// The storage, and the element a vector of references holds in itself.
+void trace_vec(void* rec, uint64_t bytes) {
+    (void)bytes;
+    const GcVec* v = static_cast<const GcVec*>(rec);
+    if (v->data == &v->one) {
+        if (v->kind == VEC_REFS) trace_word(v->one);
+    } else {
+        trace_word(reinterpret_cast<uint64_t>(v->data));
+    }
+}
+
 void trace_map_table(void* rec, uint64_t bytes) {
     const uint64_t* w = static_cast<const uint64_t*>(rec);
     uint64_t flags = w[0];
@@ -946,7 +957,7 @@ uint32_t heap_init(const HeapConfig* cfg) {
     gate_update(s);
 
     s->ntypes = 1;  // type 0 is no type
-    (void)add_type(s, {"GcVec", sizeof(GcVec), TRACE_MAP, ref_bit(0), nullptr});
+    (void)add_type(s, {"GcVec", sizeof(GcVec), TRACE_FN, 0, trace_vec});
     (void)add_type(s, {"GcMap", sizeof(GcMap), TRACE_MAP, ref_bit(0), nullptr});
     (void)add_type(s, {"refs", 0, TRACE_ALL, 0, nullptr});
     (void)add_type(s, {"words", 0, TRACE_NONE, 0, nullptr});
@@ -1019,6 +1030,44 @@ Result<void*> alloc(uint32_t type) {
         }
     }
     return alloc_sized(type, t.d.size);
+}
+
+Result<void*> grow_storage(void* p, uint64_t bytes) {
+    HeapState* s = S();
+    // While marking, the mark stack may hold the old address: the caller copies instead.
+    if (!s || !p || s->in_collect || heap.marking != 0 || bytes > MAX_RECORD) return {STATUS_NO_MEMORY, nullptr};
+    const uint64_t w = reinterpret_cast<uint64_t>(p);
+    Large* h = s->nlarge ? large_find(s, w) : nullptr;
+    if (!h || reinterpret_cast<uint64_t>(h) + LARGE_HEAD != w || (h->type != T_REFS && h->type != T_WORDS))
+        return {STATUS_NO_MEMORY, nullptr};
+    bytes = (bytes + 15) & ~uint64_t(15);
+    if (bytes <= h->bytes) return {STATUS_NO_MEMORY, nullptr};
+    const uint64_t old_map = h->map_bytes, old_bytes = h->bytes;
+    const uint64_t map_bytes = round_page(LARGE_HEAD + bytes);
+    if (map_bytes > old_map && !make_room(s, map_bytes - old_map)) return {STATUS_NO_MEMORY, nullptr};
+    uint64_t pos = 0;  // h's place in the address-sorted table
+    while (s->large[pos] != h) pos++;
+    int64_t r = map_bytes > old_map ? sys::mremap(h, old_map, map_bytes) : int64_t(reinterpret_cast<uint64_t>(h));
+    if (sys::failed(r)) return {STATUS_NO_MEMORY, nullptr};
+    Large* nh = reinterpret_cast<Large*>(r);  // the pages added read as zero
+    nh->map_bytes = map_bytes;
+    nh->bytes = bytes;
+    // Back into address order.
+    while (pos > 0 && s->large[pos - 1] > nh) {
+        s->large[pos] = s->large[pos - 1];
+        pos--;
+    }
+    while (pos + 1 < s->nlarge && s->large[pos + 1] < nh) {
+        s->large[pos] = s->large[pos + 1];
+        pos++;
+    }
+    s->large[pos] = nh;
+    s->large_lo = reinterpret_cast<uint64_t>(s->large[0]) + LARGE_HEAD;
+    Large* last = s->large[s->nlarge - 1];
+    s->large_span = reinterpret_cast<uint64_t>(last) + LARGE_HEAD + last->bytes - s->large_lo;
+    s->mapped += map_bytes - old_map;
+    s->since += bytes - old_bytes;
+    return {STATUS_OK, reinterpret_cast<uint8_t*>(nh) + LARGE_HEAD};
 }
 
 // ---- Barrier, roots, collection ----------------------------------------------------------------

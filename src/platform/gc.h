@@ -48,8 +48,9 @@
 //
 // Collected containers: `GcVec` (growable vector of references or plain words) and `GcMap`
 // (u64 key to reference or word). Making and growing answer 0 or status 1. Their storage is a
-// record of its own, replaced when it grows: read elements through the accessors, and keep no
-// address of an element across an allocation.
+// record of its own, replaced when it grows (a vector's first element lives in the vector itself
+// until a second one comes): read elements through the accessors, and keep no address of an
+// element across an allocation.
 //
 // Under AddressSanitizer the cells of reclaimed records are poisoned, so a reference the
 // collector could not see fails at its next use (run with detect_stack_use_after_return=0).
@@ -124,6 +125,11 @@ constexpr uint64_t ref_bit(uint32_t word) { return uint64_t(1) << word; }
 // trace function.
 Result<void*> alloc(uint32_t type);
 Result<void*> alloc_sized(uint32_t type, uint64_t bytes);
+// The containers' growth: the storage record p (large, of the internal refs or words type, and
+// referenced by its one owner alone) grown to `bytes` with its words kept, in place or moved
+// without a copy; the old address is gone. Status 1 when that cannot be done (a small record, a
+// collection under way, no memory): p then stays as it was and the caller copies instead.
+Result<void*> grow_storage(void* p, uint64_t bytes);
 template <class T>
 inline Result<T*> make(uint32_t type) {
     Result<void*> r = alloc(type);
@@ -204,11 +210,12 @@ void set_mark_stack_limit(uint64_t entries);  // tests only: forces the overflow
 constexpr uint64_t VEC_REFS = 0;
 constexpr uint64_t VEC_WORDS = 1;
 struct GcVec {
-    uint64_t* data;  // storage record, null while nothing was appended
+    uint64_t* data;  // storage record, null while nothing was appended; `one` while it holds one word
     uint64_t len;
     uint64_t cap;    // words of storage
     uint64_t head;   // storage index of element 0
     uint64_t kind;
+    uint64_t one;    // the storage of a vector that never held more than one element (most do not)
 };
 Result<GcVec*> vec_new(uint64_t kind);
 [[nodiscard]] uint32_t vec_push(GcVec* v, uint64_t w);

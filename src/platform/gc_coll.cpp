@@ -37,9 +37,27 @@ __attribute__((noinline)) uint32_t vec_room(GcVec* v, uint64_t need) {
         return STATUS_OK;
     }
     if (need > MAX_WORDS) return STATUS_NO_MEMORY;
+    // A first element goes into the vector itself: a box's child, line and run vectors mostly
+    // hold one, and a storage record of its own would double what each costs.
+    if (v->cap == 0 && need == 1) {
+        set(v, &v->data, &v->one);
+        v->cap = 1;
+        v->head = 0;
+        return STATUS_OK;
+    }
     uint64_t ncap = v->cap * 2;
     if (ncap < VEC_FIRST_CAP) ncap = VEC_FIRST_CAP;
     if (ncap < need) ncap = need;
+    // Large storage grows where it lies: a copy would leave the old one as garbage until the next
+    // collection, as much again as the vector for every doubling.
+    if (v->head == 0 && v->data != &v->one) {
+        Result<void*> g = grow_storage(v->data, ncap * 8);
+        if (g.ok()) {
+            set(v, &v->data, static_cast<uint64_t*>(g.value));
+            v->cap = ncap;
+            return STATUS_OK;
+        }
+    }
     Result<void*> r = alloc_sized(v->kind == VEC_REFS ? T_REFS : T_WORDS, ncap * 8);
     if (!r.ok()) return r.status;
     uint64_t* nd = static_cast<uint64_t*>(r.value);
@@ -48,6 +66,7 @@ __attribute__((noinline)) uint32_t vec_room(GcVec* v, uint64_t need) {
         else nd[i] = v->data[v->head + i];
     }
     set(v, &v->data, nd);
+    set(v, &v->one, uint64_t(0));  // no longer the storage: must not keep its old element alive
     v->cap = ncap;
     v->head = 0;
     return STATUS_OK;
