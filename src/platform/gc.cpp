@@ -1070,6 +1070,30 @@ Result<void*> grow_storage(void* p, uint64_t bytes) {
     return {STATUS_OK, reinterpret_cast<uint8_t*>(nh) + LARGE_HEAD};
 }
 
+uint32_t drop_storage(void* p) {
+    HeapState* s = S();
+    if (!s || !p || s->in_collect || heap.marking != 0) return STATUS_NO_MEMORY;
+    const uint64_t w = reinterpret_cast<uint64_t>(p);
+    Large* h = s->nlarge ? large_find(s, w) : nullptr;
+    if (!h || reinterpret_cast<uint64_t>(h) + LARGE_HEAD != w || (h->type != T_REFS && h->type != T_WORDS))
+        return STATUS_NO_MEMORY;
+    uint64_t pos = 0;
+    while (s->large[pos] != h) pos++;
+    for (; pos + 1 < s->nlarge; pos++) s->large[pos] = s->large[pos + 1];
+    s->nlarge--;
+    if (s->nlarge) {
+        s->large_lo = reinterpret_cast<uint64_t>(s->large[0]) + LARGE_HEAD;
+        Large* last = s->large[s->nlarge - 1];
+        s->large_span = reinterpret_cast<uint64_t>(last) + LARGE_HEAD + last->bytes - s->large_lo;
+    } else {
+        s->large_lo = 0;
+        s->large_span = 0;
+    }
+    s->mapped -= h->map_bytes;
+    (void)sys::munmap(h, h->map_bytes);  // a failed unmap only leaks
+    return STATUS_OK;
+}
+
 // ---- Barrier, roots, collection ----------------------------------------------------------------
 
 void barrier_slow(void* obj, uint64_t* slot, uint64_t value) {

@@ -130,6 +130,9 @@ Result<void*> alloc_sized(uint32_t type, uint64_t bytes);
 // without a copy; the old address is gone. Status 1 when that cannot be done (a small record, a
 // collection under way, no memory): p then stays as it was and the caller copies instead.
 Result<void*> grow_storage(void* p, uint64_t bytes);
+// The containers' release: such a large storage record given back to the system at once; answers
+// 0, or 1 when p is none (a small record waits for the next collection).
+uint32_t drop_storage(void* p);
 template <class T>
 inline Result<T*> make(uint32_t type) {
     Result<void*> r = alloc(type);
@@ -226,6 +229,9 @@ void vec_set(GcVec* v, uint64_t i, uint64_t w);  // ignored when i is out of ran
 uint64_t vec_shift(GcVec* v);                    // removes element 0; answers it (0 when empty)
 uint64_t vec_pop(GcVec* v);                      // removes the last element; answers it (0 when empty)
 void vec_truncate(GcVec* v, uint64_t n);
+// Empties v and gives large storage back at once, rather than at the next collection: for
+// scratch vectors of a long walk, whose owner knows that nothing else reads them.
+void vec_release(GcVec* v);
 template <class T>
 [[nodiscard]] inline uint32_t vec_push_ref(GcVec* v, T* p) { return vec_push(v, reinterpret_cast<uint64_t>(p)); }
 template <class T>

@@ -173,6 +173,16 @@ void vec_truncate(GcVec* v, uint64_t n) {
     if (n == 0) v->head = 0;
 }
 
+void vec_release(GcVec* v) {
+    if (!v) return;
+    if (v->data != &v->one) (void)drop_storage(v->data);  // small storage waits for a collection
+    set(v, &v->data, static_cast<uint64_t*>(nullptr));
+    set(v, &v->one, uint64_t(0));
+    v->len = 0;
+    v->cap = 0;
+    v->head = 0;
+}
+
 Result<GcMap*> map_new(uint64_t flags) {
     Result<GcMap*> r = make<GcMap>(T_MAP);
     if (r.ok()) r.value->flags = flags & (MAP_KEY_REF | MAP_VAL_REF);

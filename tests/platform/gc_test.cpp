@@ -406,7 +406,7 @@ __attribute__((noinline)) uint64_t fill_words(gc::GcVec* v, uint64_t n) {
     return bad;
 }
 
-TEST(Gc, LargeVectorsGrowWithoutLeavingTheirOldStorage) {
+TEST(Gc, LargeVectorsGrowAndGoBackWithoutLeavingStorageBehind) {
     setup();
     Result<gc::GcVec*> r = gc::vec_new(gc::VEC_WORDS);
     ASSERT_TRUE(r.ok());
@@ -422,6 +422,15 @@ TEST(Gc, LargeVectorsGrowWithoutLeavingTheirOldStorage) {
     EXPECT_EQ(gc::vec_get(v, n - 1), (n - 1) * 3);
     EXPECT_EQ(gc::vec_get(v, 12345), 12345u * 3);
     EXPECT_EQ(gc::record_start(v->data), v->data);
+    // Released, the storage goes back at once and the vector is empty and usable again.
+    uint64_t held = gc::stats().heap_bytes;
+    gc::vec_release(v);
+    EXPECT_LE(gc::stats().heap_bytes + n * 8, held);
+    EXPECT_EQ(gc::vec_len(v), 0u);
+    EXPECT_EQ(gc::vec_get(v, 0), 0u);
+    ASSERT_EQ(gc::vec_push(v, 7), STATUS_OK);
+    ASSERT_EQ(gc::vec_push(v, 8), STATUS_OK);
+    EXPECT_EQ(gc::vec_get(v, 1), 8u);
 }
 
 TEST(Gc, MapOperations) {
