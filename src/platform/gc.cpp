@@ -483,14 +483,6 @@ void block_release(HeapState* s, uint64_t bi) {
     s->free_blocks[s->nfree_blocks++] = uint32_t(bi);
 }
 
-// The bytes to allocate before the next collection for a live size: growth times the live size,
-// the part beyond twice the live size at most GROWTH_EXTRA_MAX, and at least MIN_TRIGGER.
-uint64_t next_trigger(uint64_t live, uint64_t growth) {
-    uint64_t t = live > ~uint64_t(0) / GROWTH_MAX ? ~uint64_t(0) / 2 : live * growth;
-    uint64_t cap = live > ~uint64_t(0) / 4 ? ~uint64_t(0) / 2 : 2 * live + GROWTH_EXTRA_MAX;
-    if (t > cap) t = cap;
-    return t > MIN_TRIGGER ? t : MIN_TRIGGER;
-}
 
 // Adjusts the growth factor after a collection from the share of time it took: a collection
 // costs time in proportion to what survives, so a heap that keeps most of what it allocates (a
@@ -625,7 +617,7 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     // Collections of their own accord steer the growth factor; one asked for says nothing about
     // the allocation rate, nor does stress mode.
     if (!s->requested && !s->stress) pace(s, t1 - t0, t0 - s->last_end_us);
-    uint64_t next = next_trigger(s->live_after, s->growth);
+    uint64_t next = next_threshold(s->live_after, s->growth);
     // Keep empty blocks up to what the next cycle allocates (at least POOL_MIN): filling those
     // costs no memory the heap would not take anyway, and no page faults. The rest goes back.
     // The live size a collection finds depends on where in a task it lands (early or late in
@@ -1030,6 +1022,17 @@ Result<void*> alloc(uint32_t type) {
         }
     }
     return alloc_sized(type, t.d.size);
+}
+
+uint64_t next_threshold(uint64_t live, uint64_t growth) {
+    if (growth > GROWTH_MAX) growth = GROWTH_MAX;
+    uint64_t t = live > ~uint64_t(0) / GROWTH_MAX ? ~uint64_t(0) / 2 : live * growth;
+    // Twice the live size and GROWTH_EXTRA_MAX; past LARGE_LIVE, half of each further live byte.
+    uint64_t cap = live > ~uint64_t(0) / 4 ? ~uint64_t(0) / 2
+                   : live <= LARGE_LIVE     ? 2 * live + GROWTH_EXTRA_MAX
+                                            : 2 * LARGE_LIVE + GROWTH_EXTRA_MAX + (live - LARGE_LIVE) / 2;
+    if (t > cap) t = cap;
+    return t > MIN_TRIGGER ? t : MIN_TRIGGER;
 }
 
 Result<void*> grow_storage(void* p, uint64_t bytes) {

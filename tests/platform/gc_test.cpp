@@ -881,6 +881,30 @@ TEST(Gc, GrowingHeapCollectsLogarithmicallyOftenAndPacesItsThreshold) {
     gc::root_remove(&g_kept);
 }
 
+// The threshold: growth times the live size, the part beyond twice the live size at most
+// GROWTH_EXTRA_MAX, past LARGE_LIVE half of each further live byte, never below MIN_TRIGGER.
+TEST(Gc, ThresholdsGrowByHalfTheLiveSizePastALargeHeap) {
+    const uint64_t L = gc::LARGE_LIVE, X = gc::GROWTH_EXTRA_MAX;
+    struct Case {
+        uint64_t live, growth, want;
+    } cases[] = {
+        {0, 2, gc::MIN_TRIGGER},
+        {MIB, 4, gc::MIN_TRIGGER},
+        {64 * MIB, 2, 128 * MIB},
+        {64 * MIB, 16, 128 * MIB + X},
+        {L, 16, 2 * L + X},
+        {L + 512 * MIB, 16, 2 * L + X + 256 * MIB},   // a long page: not three times its live size
+        {L + 512 * MIB, 1, L + 512 * MIB},
+        {uint64_t(4) << 30, 16, 2 * L + X + ((uint64_t(4) << 30) - L) / 2},
+        {~uint64_t(0) / 2, 16, ~uint64_t(0) / 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gc::next_threshold(c.live, c.growth), c.want) << c.live << " x" << c.growth;
+    // Small heaps keep their pacing: up to LARGE_LIVE the threshold is that of before.
+    for (uint64_t live = MIB; live <= L; live *= 2)
+        EXPECT_EQ(gc::next_threshold(live, 16), std::max(gc::MIN_TRIGGER, std::min(16 * live, 2 * live + X)));
+}
+
 // Allocates garbage Blobs until the heap collects by itself.
 __attribute__((noinline)) void garbage_until_collection() {
     uint64_t c0 = *gc::collections_addr();
