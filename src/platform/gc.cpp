@@ -6,6 +6,7 @@
 // bitmaps) lies in a dense array beside the region, not in the block: descriptors at 32 KiB strides
 // would all compete for the same cache sets. Finding the record behind an arbitrary word is then a
 // range check, a byte of block state and a multiply. Larger records get a mapping of their own, kept in an address-sorted table.
+// The containers' large storage grows by remapping its pages rather than by a copy.
 //
 // Memory. The region is made usable 2 MiB at a time, asked for as huge pages and faulted in with
 // one call, so that building a large tree does not take one page fault per 4 KiB. Pages fresh

@@ -8,7 +8,8 @@
 //
 // Types. `gc::type_new(desc)` registers a record type: its size and how to find its references
 // (a map of reference words, every word, none, or a trace function calling `gc::trace_word`).
-// Records are never freed one by one; what nothing reaches is reclaimed by a collection.
+// Records are never freed one by one (save the large storage a vector's owner gives back with
+// `vec_release`); what nothing reaches is reclaimed by a collection.
 //   uint32_t t = gc::type_new({"Strand", sizeof(Strand), gc::TRACE_MAP, gc::ref_bit(0), nullptr});
 //   Result<Strand*> r = gc::make<Strand>(t);       // zero-filled; status 1 when the heap is full
 //
