@@ -868,6 +868,8 @@ uint32_t add_type(HeapState* s, const TypeDesc& d) {
     return id;
 }
 
+static_assert(sizeof(GcVec) == 32, "three to a box of text: a vector stays in the 32-byte cells");
+
 // The storage, and the element a vector of references holds in itself.
 void trace_vec(void* rec, uint64_t bytes) {
     (void)bytes;

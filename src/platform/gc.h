@@ -218,12 +218,13 @@ void set_mark_stack_limit(uint64_t entries);  // tests only: forces the overflow
 // `head` in the storage and are moved down only when the vector has to grow.
 constexpr uint64_t VEC_REFS = 0;
 constexpr uint64_t VEC_WORDS = 1;
+constexpr uint64_t VEC_MAX_LEN = uint64_t(1) << 31;  // elements a vector holds at most (16 GiB)
 struct GcVec {
     uint64_t* data;  // storage record, null while nothing was appended; `one` while it holds one word
-    uint64_t len;
-    uint64_t cap;    // words of storage
-    uint64_t head;   // storage index of element 0
-    uint64_t kind;
+    uint32_t len;
+    uint32_t cap;    // words of storage
+    uint32_t head;   // storage index of element 0
+    uint32_t kind;
     uint64_t one;    // the storage of a vector that never held more than one element (most do not)
 };
 Result<GcVec*> vec_new(uint64_t kind);

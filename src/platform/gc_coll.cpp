@@ -13,7 +13,7 @@ constexpr uint32_t T_WORDS = 4;
 constexpr uint32_t T_MAPTAB = 5;
 
 constexpr uint64_t VEC_FIRST_CAP = 4;
-constexpr uint64_t MAX_WORDS = uint64_t(1) << 37;  // storage beyond 1 TiB is refused
+constexpr uint64_t MAX_WORDS = VEC_MAX_LEN;  // vector storage beyond 16 GiB is refused
 constexpr uint64_t MAP_FIRST_CAP = 8;
 constexpr uint64_t ENTRY_WORDS = 3;  // state, key, value
 constexpr uint64_t E_EMPTY = 0;
@@ -45,16 +45,17 @@ __attribute__((noinline)) uint32_t vec_room(GcVec* v, uint64_t need) {
         v->head = 0;
         return STATUS_OK;
     }
-    uint64_t ncap = v->cap * 2;
+    uint64_t ncap = uint64_t(v->cap) * 2;
     if (ncap < VEC_FIRST_CAP) ncap = VEC_FIRST_CAP;
     if (ncap < need) ncap = need;
+    if (ncap > MAX_WORDS) ncap = MAX_WORDS;
     // Large storage grows where it lies: a copy would leave the old one as garbage until the next
     // collection, as much again as the vector for every doubling.
     if (v->head == 0 && v->data != &v->one) {
         Result<void*> g = grow_storage(v->data, ncap * 8);
         if (g.ok()) {
             set(v, &v->data, static_cast<uint64_t*>(g.value));
-            v->cap = ncap;
+            v->cap = uint32_t(ncap);
             return STATUS_OK;
         }
     }
@@ -67,7 +68,7 @@ __attribute__((noinline)) uint32_t vec_room(GcVec* v, uint64_t need) {
     }
     set(v, &v->data, nd);
     set(v, &v->one, uint64_t(0));  // no longer the storage: must not keep its old element alive
-    v->cap = ncap;
+    v->cap = uint32_t(ncap);
     v->head = 0;
     return STATUS_OK;
 }
@@ -123,7 +124,7 @@ uint32_t map_rehash(GcMap* m, uint64_t ncap) {
 
 Result<GcVec*> vec_new(uint64_t kind) {
     Result<GcVec*> r = make<GcVec>(T_VEC);
-    if (r.ok()) r.value->kind = kind == VEC_WORDS ? VEC_WORDS : VEC_REFS;
+    if (r.ok()) r.value->kind = kind == VEC_WORDS ? uint32_t(VEC_WORDS) : uint32_t(VEC_REFS);
     return r;
 }
 

@@ -335,6 +335,10 @@ TEST(Gc, VectorOperations) {
     ASSERT_EQ(gc::vec_reserve(v, 1000), STATUS_OK);
     EXPECT_GE(v->cap, 1000u);
     EXPECT_EQ(gc::vec_get(v, 0), next_out);
+    // Past the most a vector holds: refused, and the vector stays as it was.
+    EXPECT_EQ(gc::vec_reserve(v, gc::VEC_MAX_LEN + 1), STATUS_NO_MEMORY);
+    EXPECT_EQ(gc::vec_len(v), 2u);
+    EXPECT_EQ(gc::vec_get(v, 1), next_out + 1);
 }
 
 gc::GcVec* g_outer;
