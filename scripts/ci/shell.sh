@@ -323,7 +323,7 @@ poll title_is "abcdefghij – Tamrel" || fail "Ctrl+L and typing while the page 
 typed() { shot >/dev/null && [ "$(ink 140 44 300 20)" -gt "$field0" ]; }
 poll typed || fail "the field does not show the text typed while the page loads"
 [ "$(ink 0 80 700 400)" -lt 5 ] || fail "the page showed before the server sent it"
-echo go > "$T/frei"
+timeout 15 sh -c 'echo go > "$1"' _ "$T/frei" || fail "the browser never asked the holding server for the page"
 poll title_is "Gehalten – Tamrel" || fail "the held page did not load: $(xdotool getwindowname "$wid")"
 page_shown() { shot >/dev/null && [ "$(ink 0 80 700 400)" -gt 5 ]; }
 poll page_shown || fail "the held page is not drawn"
