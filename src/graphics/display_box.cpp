@@ -129,28 +129,15 @@ void intrinsic(const Box* b, double& iw, double& ih) {
         double tx, ty, tw, th, sx, sy;
         uint64_t cols, rows;
         bg_geometrie(s, tx, ty, tw, th, origin[0], origin[1], origin[2], origin[3], iw, ih);
-        bg_kacheln(s->bg_repeat, sx, sy, cols, rows, tx, ty, tw, th, area[0], area[1], area[2], area[3]);
+        bg_kacheln(s->bg_repeat, sx, sy, cols, rows, tx, ty, tw, th, area[0], area[1], area[2], area[3], TILES_ANY);
         cmd->x = sx;
         cmd->y = sy;
         cmd->w = tw;
         cmd->h = th;
         narrow_clip(cmd, area[0], area[1], area[0] + area[2], area[1] + area[3]);
-        for (uint64_t r = 0; r < rows; r++)
-            for (uint64_t c = 0; c < cols; c++) {
-                if (r == 0 && c == 0) continue;
-                Result<Cmd*> tr = cmd_new(CMD_IMAGE);
-                if (tr.status) return tr.status;
-                Cmd* t = tr.value;
-                *t = *cmd;  // plain fields; the references are stored again through the barrier
-                t->style = nullptr;
-                t->box = nullptr;
-                t->run = nullptr;
-                gc::set(t, &t->style, cmd->style);
-                gc::set(t, &t->box, cmd->box);
-                t->x = sx + double(c) * tw;
-                t->y = sy + double(r) * th;
-                if (uint32_t st = dl_push(list, t)) return st;
-            }
+        // One command for all tiles: the painter repeats it over the clip, which is the area.
+        if (cols > 1) cmd->variant |= VARIANT_TILE_X;
+        if (rows > 1) cmd->variant |= VARIANT_TILE_Y;
     }
     return dl_push(list, cmd);
 }
@@ -245,7 +232,7 @@ void bg_geometrie(const Style* s, double& x, double& y, double& w, double& h, do
 }
 
 void bg_kacheln(uint32_t repeat, double& sx, double& sy, uint64_t& columns, uint64_t& rows, double tx, double ty,
-                double tw, double th, double ax, double ay, double aw, double ah) {
+                double tw, double th, double ax, double ay, double aw, double ah, double most) {
     sx = tx;
     sy = ty;
     columns = 1;
@@ -257,9 +244,9 @@ void bg_kacheln(uint32_t repeat, double& sx, double& sy, uint64_t& columns, uint
         const double k = x > ax ? steps_left(x - ax, tw) : 0;
         x -= k * tw;
         const double n = (ax + aw - x) / tw;
-        if (n <= TILE_COLUMNS_MAX) {
+        if (n <= most) {
             sx = x;
-            columns = uint64_t(n + 1);
+            columns = n < 1e18 ? uint64_t(n + 1) : uint64_t(1e18);
         }
     }
     if (repeat == 0 || repeat == 3) {
@@ -267,9 +254,9 @@ void bg_kacheln(uint32_t repeat, double& sx, double& sy, uint64_t& columns, uint
         const double k = y > ay ? steps_left(y - ay, th) : 0;
         y -= k * th;
         const double n = (ay + ah - y) / th;
-        if (n <= TILE_COLUMNS_MAX) {
+        if (n <= most) {
             sy = y;
-            rows = uint64_t(n + 1);
+            rows = n < 1e18 ? uint64_t(n + 1) : uint64_t(1e18);
         }
     }
 }

@@ -37,7 +37,8 @@ namespace display {
 constexpr uint32_t SPREAD_DEPTH = 32;  // open layers whose spread is tracked
 constexpr uint32_t BACKDROP_RANGES = 16;
 constexpr uint32_t BG_LAYERS_MAX = 16;  // background layers after the first
-constexpr double TILE_COLUMNS_MAX = 256;  // beyond this a direction is not repeated
+constexpr double TILE_COLUMNS_MAX = 256;  // beyond this a gradient is not repeated in a direction
+constexpr double TILES_ANY = 1e300;  // an image command repeats itself, at any count
 constexpr double OP_BAND_ROWS = 512;
 constexpr uint64_t OP_BAND_SPAN_MAX = 16;  // an op over more bands is visited by every slice
 constexpr double OP_BAND_LIMIT = 16777216;  // rows beyond +-2^24 share the outermost bands
@@ -101,9 +102,10 @@ bool visible(const Box* box);
 // Tile rectangle of a background layer in the area (iw x ih: intrinsic size, 0 for gradients).
 void bg_geometrie(const Style* style, double& x, double& y, double& w, double& h, double ax, double ay, double aw,
                   double ah, double iw, double ih);
-// Tiling start and counts (each at least 1) for a repeat code.
+// Tiling start and counts (each at least 1) for a repeat code; a direction that would need more
+// than `most` tiles is not repeated.
 void bg_kacheln(uint32_t repeat, double& sx, double& sy, uint64_t& columns, uint64_t& rows, double tx, double ty,
-                double tw, double th, double ax, double ay, double aw, double ah);
+                double tw, double th, double ax, double ay, double aw, double ah, double most = TILE_COLUMNS_MAX);
 // Intrinsic size in CSS px of an image of w x h pixels at a density (image px per CSS px).
 void image_css_size(uint32_t w, uint32_t h, uint32_t density, double& iw, double& ih);
 

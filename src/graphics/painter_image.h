@@ -27,6 +27,8 @@ void image_sync(const Image* image);
 
 // Draws one image command with the given pixels (paint_image after the look-up).
 void paint_image_px(Painter& p, const Cmd* cmd, const ImageView& img);
+// Draws a tiled image command (VARIANT_TILE_X / _Y): every tile its clip reaches.
+void paint_image_tiles(Painter& p, const Cmd* cmd, const ImageView& img);
 
 void tap_pair(int64_t n, int64_t& i0, int64_t& i1, uint32_t& w0, double pos, double footprint);
 uint32_t mix4(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t w00, uint32_t w10, uint32_t w01,

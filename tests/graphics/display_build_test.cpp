@@ -305,12 +305,15 @@ TEST(Background, GradientTilesAndImageFit) {
     img->style->object_fit = 0;  // fill stretches over the content box
     EXPECT_EQ(dump(deco(img)), (Lines{"7 0,0,100,100 00000000 v0"}));
 
-    // A background image tiled by its geometry: the first tile comes last.
+    // A background image tiled by its geometry: one command, its first tile, repeated across
+    // (v2) by the painter as far as the clip reaches.
     img->flags |= box::bf_bg_image;
     img->style->bg_geo_set = 1;
     img->style->bg_repeat = 2;
     img->style->bg_pos_unit[0] = img->style->bg_pos_unit[1] = cascade::UNIT_PX;
-    EXPECT_EQ(dump(deco(img)), (Lines{"7 50,0,50,50 00000000 v0", "7 100,0,50,50 00000000 v0", "7 0,0,50,50 00000000 v0"}));
+    EXPECT_EQ(dump(deco(img)), (Lines{"7 0,0,50,50 00000000 v2"}));
+    img->style->bg_repeat = 0;
+    EXPECT_EQ(dump(deco(img)), (Lines{"7 0,0,50,50 00000000 v6"}));
 
     // With a border the image is placed against the padding box; its tiles still cover the
     // border box (background-clip: border-box), so one starts left of the padding box.
@@ -320,12 +323,7 @@ TEST(Background, GradientTilesAndImageFit) {
     ASSERT_FALSE(placed.empty());
     EXPECT_EQ(placed[0], "7 10,10,50,50 00000000 v0");
     img->style->bg_repeat = 2;
-    Lines tiled = dump(deco(img));
-    ASSERT_EQ(tiled.size(), 4u);  // three tiles, the border last
-    EXPECT_EQ(tiled[0], "7 10,10,50,50 00000000 v0");
-    EXPECT_EQ(tiled[1], "7 60,10,50,50 00000000 v0");
-    EXPECT_EQ(tiled[2], "7 -40,10,50,50 00000000 v0");
-    EXPECT_EQ(tiled[3], "2 0,0,100,100 00000000 v0");
+    EXPECT_EQ(dump(deco(img)), (Lines{"7 -40,10,50,50 00000000 v2", "2 0,0,100,100 00000000 v0"}));
 
     // A background-size of zero in either direction draws no image (only the border is left).
     img->style->bg_size[0] = 0;
