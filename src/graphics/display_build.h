@@ -69,8 +69,8 @@ Result<gc::GcVec*> paint_ops_build(Box* root);
 // The colour that fills a strip first: the root's background, else its first element child's,
 // over the default colour (a translucent page background is seen once, over the default).
 uint32_t canvas_farbe(const Box* root, uint32_t default_color);
-// The box whose background colour the canvas shows (the root or its first element child), or
-// null: its decoration paints no background colour of its own, which the canvas has painted.
+// The box whose background the canvas shows (the root, else its first element child when the
+// root has none), or null: its decoration paints no background colour or image of its own.
 const Box* canvas_traeger(const Box* root);
 // Whether some layer lets drawing reach beyond its box or reads a backdrop (paint unsliced).
 bool has_spread_layer(const gc::GcVec* ops);
@@ -93,8 +93,14 @@ bool visible(const Box* box);
 
 // ---- Box decorations and backgrounds (display_box.cpp)
 
-// With `no_color` the background colour is left out (the canvas carries it).
+// With `no_color` the background colour and image are left out (the canvas carries them).
 [[nodiscard]] uint32_t emit_box(DisplayList* list, Box* box, bool no_color = false);
+// Whether the box has a background image of its own.
+bool has_bg_image(const Box* b);
+// The background image of `src` (the box canvas_traeger names) on the canvas: placed against the
+// root's padding box, tiled over the canvas rows top..bottom (page coordinates).
+[[nodiscard]] uint32_t emit_canvas_image(DisplayList* list, Box* src, const Box* root, double width, double top,
+                                         double bottom);
 [[nodiscard]] uint32_t emit_box_rect(DisplayList* list, Box* box, double x, double y, double w, double h);
 // One piece of a box: the edges of `cut` (CUT_*) get no border, padding or rounded corners.
 [[nodiscard]] uint32_t emit_box_piece(DisplayList* list, Box* box, double x, double y, double w, double h, uint32_t cut,

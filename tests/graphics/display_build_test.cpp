@@ -519,6 +519,55 @@ TEST(Band, CanvasColour) {
     EXPECT_EQ(display::canvas_traeger(root), root);
 }
 
+// The background image the canvas shows is placed against the root's padding box and tiled
+// over the whole canvas; the box it belongs to paints it no more. The body's is taken while the
+// root has no background.
+TEST(Band, CanvasImageIsPlacedFromTheRootAndCoversTheCanvas) {
+    Tree t;
+    Box* root = t.add(nullptr, "html");
+    Box* body = t.add(root, "body");
+    ptree::geo(root, 0, 0, 800, 200);
+    root->border[0] = root->border[1] = root->border[2] = root->border[3] = 10;
+    ptree::geo(body, 30, 40, 740, 100);
+    int pixels = 0;
+    auto give_image = [&](Box* b) {
+        b->flags |= box::bf_bg_image;
+        box::rare_make(b)->image = reinterpret_cast<Image*>(&pixels);
+        box::rare_make(b)->natural_w = 16, box::rare_make(b)->natural_h = 16;
+        b->style->bg_pos_unit[0] = b->style->bg_pos_unit[1] = cascade::UNIT_PCT;
+        b->style->bg_pos[0] = b->style->bg_pos[1] = 100;
+        b->style->bg_repeat = 2;
+    };
+    give_image(body);
+    EXPECT_EQ(display::canvas_traeger(root), body);
+    auto images = [&](double y0, double y1) {
+        Result<DisplayList*> l = display::build_display_list_band(root, 0xFFFFFFFF, 800, 600, y0, y1);
+        EXPECT_EQ(l.status, 0u);
+        Lines out;
+        for (uint64_t i = 0; i < display::dl_count(l.value); i++) {
+            const Cmd* c = display::dl_at(l.value, i);
+            if (c->kind != display::CMD_IMAGE) continue;
+            char buf[200];
+            snprintf(buf, sizeof buf, "%g,%g,%g,%g v%d clip %g,%g,%g,%g", c->x, c->y, c->w, c->h, c->variant, c->clip_x0,
+                     c->clip_y0, c->clip_x1, c->clip_y1);
+            out.push_back(buf);
+        }
+        return out;
+    };
+    // Bottom right of the root's padding box (10..790 x 10..190), repeated across the canvas.
+    EXPECT_EQ(images(-1e9, 1e9), (Lines{"-10,174,16,16 v2 clip 0,0,800,600"}));
+    // A band keeps the same tiles, moved into its own rows.
+    EXPECT_EQ(images(100, 400), (Lines{"-10,74,16,16 v2 clip 0,0,800,300"}));
+    // With an image of its own the root is the one the canvas shows; the body paints its own.
+    give_image(root);
+    root->style->bg_repeat = 1;
+    EXPECT_EQ(display::canvas_traeger(root), root);
+    Lines both = images(-1e9, 1e9);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0], "774,174,16,16 v0 clip 0,0,800,600");
+    EXPECT_EQ(both[1], "18,124,16,16 v2 clip 30,40,770,140");
+}
+
 TEST(Band, MarginsAndRowTests) {
     Tree t;
     Box* b = t.add(nullptr, "b");
