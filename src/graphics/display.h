@@ -66,6 +66,9 @@ constexpr int32_t VARIANT_MASK = 1;         // kind 7: colour through the image'
 // the command's clip reaches.
 constexpr int32_t VARIANT_TILE_X = 2;
 constexpr int32_t VARIANT_TILE_Y = 4;
+// Kind 7: an image of content that scales with no box (an svg without viewBox): drawn at its own
+// size from the top left, cut at x, y, w, h; stretched over them only when it is smaller.
+constexpr int32_t VARIANT_UNSCALED = 8;
 
 // Cmd.cut: a piece of an inline box that continues on another line has no border, padding or
 // rounded corners on the side where it was broken.

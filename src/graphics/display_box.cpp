@@ -120,6 +120,10 @@ bool bg_tiles(Cmd* cmd, const Style* s, double iw, double ih, const double* area
         narrow_clip(cmd, cx, cy, cx + cw, cy + ch);
     } else if (bg_image && !bg_tiles(cmd, s, iw, ih, area, origin)) {
         return STATUS_OK;
+    } else if (!bg_image && box::rare(b).ratio == 0 && node::node_as_elem(b->node) &&
+               node::node_as_elem(b->node)->ns == node::NS_SVG) {
+        // An svg without viewBox: its content keeps its own scale, whatever the box's size.
+        cmd->variant |= VARIANT_UNSCALED;
     }
     return dl_push(list, cmd);
 }

@@ -150,7 +150,22 @@ void paint_image(Painter& p, const Cmd* cmd) {
     ImageView v;
     if (!image_view(image, v)) return;
     if (cmd->variant & (display::VARIANT_TILE_X | display::VARIANT_TILE_Y)) paint_image_tiles(p, cmd, v);
+    else if (cmd->variant & display::VARIANT_UNSCALED) paint_image_unscaled(p, cmd, v);
     else paint_image_px(p, cmd, v);
+}
+
+void paint_image_unscaled(Painter& p, const Cmd* cmd, const ImageView& img) {
+    Cmd t = *cmd;
+    t.variant = 0;
+    const double d = img.density >= 2 ? double(img.density) : 1.0;
+    const double iw = double(img.width) / d, ih = double(img.height) / d;
+    if (!(iw >= cmd->w && ih >= cmd->h && (iw > cmd->w || ih > cmd->h))) return paint_image_px(p, &t, img);
+    const double s = p.scale;
+    if (!canvas::clip_push_rect(p.canvas, s * cmd->x, s * cmd->y, s * (cmd->x + cmd->w), s * (cmd->y + cmd->h))) return;
+    t.w = iw;
+    t.h = ih;
+    paint_image_px(p, &t, img);
+    canvas::clip_pop(p.canvas);
 }
 
 void paint_image_tiles(Painter& p, const Cmd* cmd, const ImageView& img) {

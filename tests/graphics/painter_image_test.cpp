@@ -167,3 +167,23 @@ TEST(Image, TiledCommandCoversItsClipLikeSingleTiles) {
         if (rx) EXPECT_NE(a.px(588, ry ? 48 : 10), 0u) << k.x << " " << k.variant << ": the last column is drawn";
     }
 }
+
+// An unscaled image (an svg without viewBox) keeps its own CSS size, its density counted, and is
+// cut at the box; one smaller than the box is stretched over it.
+TEST(Image, UnscaledImageIsCutAtTheBoxNotSqueezed) {
+    Img big(20, 12, [](int64_t, int64_t y) { return y < 8 ? word(0, 0, 255, 255) : word(255, 0, 0, 255); });
+    big.v.density = 2;  // 10 x 6 CSS px: blue rows 0-3, red rows 4-5
+    PainterHolder h(20, 20);
+    Cmd* c = image_cmd(2, 2, 10, 4);
+    c->variant = display::VARIANT_UNSCALED;
+    painter::paint_image_unscaled(*h, c, big.v);
+    EXPECT_EQ(h.px(2, 2), argb(255, 0, 0, 255));
+    EXPECT_EQ(h.px(11, 5), argb(255, 0, 0, 255));  // the bottom row of the box is still blue
+    EXPECT_EQ(h.px(5, 6), 0u);                      // cut: the red rows stay out
+    PainterHolder s(20, 20);
+    Cmd* wide = image_cmd(0, 0, 20, 12);
+    wide->variant = display::VARIANT_UNSCALED;
+    painter::paint_image_unscaled(*s, wide, big.v);
+    EXPECT_EQ(s.px(19, 7), argb(255, 0, 0, 255));  // stretched: blue down to row 7
+    EXPECT_EQ(s.px(19, 9), argb(255, 255, 0, 0));
+}
