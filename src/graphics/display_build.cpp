@@ -208,7 +208,8 @@ Result<DisplayList*> build_display_list_band(Box* root, uint32_t default_color, 
     const Box* traeger = canvas_traeger(root);
     {
         const double top = y0 > 0 ? y0 : 0.0, bottom = y1 < top + height ? y1 : top + height;
-        if (uint32_t s = emit_canvas_image(list, const_cast<Box*>(traeger), root, width, top, bottom)) return {s, nullptr};
+        if (uint32_t s = emit_canvas_image(list, const_cast<Box*>(traeger), root, width, top, bottom))
+            return {s, nullptr};
     }
     TextOwners owners;
     for (uint64_t i = 0; i < gc::vec_len(ops.value); i++) {

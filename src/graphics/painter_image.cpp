@@ -210,7 +210,8 @@ void paint_image_tiles(Painter& p, const Cmd* cmd, const ImageView& img) {
         if (block) {
             const int64_t W = bx * img.width, H = by * img.height;
             for (int64_t y = 0; y < H; y++)
-                for (int64_t x = 0; x < W; x++) block[y * W + x] = img.pixels[(y % img.height) * img.width + x % img.width];
+                for (int64_t x = 0; x < W; x++)
+                    block[y * W + x] = img.pixels[(y % img.height) * img.width + x % img.width];
             v = ImageView{block, W, H, true};
             t.w = cmd->w * double(bx);
             t.h = cmd->h * double(by);

@@ -548,8 +548,8 @@ TEST(Band, CanvasImageIsPlacedFromTheRootAndCoversTheCanvas) {
             const Cmd* c = display::dl_at(l.value, i);
             if (c->kind != display::CMD_IMAGE) continue;
             char buf[200];
-            snprintf(buf, sizeof buf, "%g,%g,%g,%g v%d clip %g,%g,%g,%g", c->x, c->y, c->w, c->h, c->variant, c->clip_x0,
-                     c->clip_y0, c->clip_x1, c->clip_y1);
+            snprintf(buf, sizeof buf, "%g,%g,%g,%g v%d clip %g,%g,%g,%g", c->x, c->y, c->w, c->h, c->variant,
+                     c->clip_x0, c->clip_y0, c->clip_x1, c->clip_y1);
             out.push_back(buf);
         }
         return out;

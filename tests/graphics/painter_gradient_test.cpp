@@ -237,7 +237,8 @@ TEST(GradientPaint, HardStopsOnPixelEdges) {
             PainterHolder h(1100, 4);
             Style s;
             const double a = double(int64_t(w / 4)), b = double(int64_t(w / 2));
-            stops(s, 1, PI / 2, {{RED, 0, false}, {RED, a, false}, {BLUE, a, false}, {BLUE, b, false}, {RED, b, false}});
+            stops(s, 1, PI / 2,
+                  {{RED, 0, false}, {RED, a, false}, {BLUE, a, false}, {BLUE, b, false}, {RED, b, false}});
             Cmd* c = grad(s, 0, 0, w, 4);
             c->opacity = op;
             painter::painter_run(*h, list_of({c}));

@@ -137,7 +137,9 @@ TEST(Image, MaskModeAndEdges) {
 // A tiled command paints what drawing each tile on its own paints, over the whole clip at any
 // tile count: small 1:1 tiles (drawn as widened blocks), scaled tiles and one direction only.
 TEST(Image, TiledCommandCoversItsClipLikeSingleTiles) {
-    Img pat(3, 2, [](int64_t x, int64_t y) { return word(uint32_t(x * 80), uint32_t(y * 120), 40, x == 1 ? 128u : 255u); });
+    Img pat(3, 2, [](int64_t x, int64_t y) {
+        return word(uint32_t(x * 80), uint32_t(y * 120), 40, x == 1 ? 128u : 255u);
+    });
     struct Case {
         double x, y, w, h;
         int32_t variant;
