@@ -43,18 +43,24 @@ int64_t streifen_seite_h(const TabStrip& t, int64_t window_h) {
 
 // ---- Paint-op slot
 
+namespace {
+uint64_t slot_leerungen = 0;  // slots cleared: a fill that breathed learns that its page changed
+}  // namespace
+
 void op_slot_new(PaintOpSlot& s) {
     s.ops = nullptr;
     display::op_bands_new(s.bands);
 }
 
 void op_slot_clear(PaintOpSlot& s) {
+    slot_leerungen++;
     s.ops = nullptr;
     display::op_bands_free(s.bands);
     display::op_bands_new(s.bands);
 }
 
 void op_slot_free(PaintOpSlot& s) {
+    slot_leerungen++;
     s.ops = nullptr;
     display::op_bands_free(s.bands);
 }
@@ -65,8 +71,12 @@ namespace {
 bool slot_fuellen(PaintOpSlot& s, Box* root) {
     if (s.ops) return true;
     if (!root) return false;
+    // The op walk breathes: input served then may clear the slot (its page changed, these ops
+    // are stale) or fill it (a paint of its own).
+    const uint64_t stand = slot_leerungen;
     Result<gc::GcVec*> v = display::paint_ops_build(root);
-    if (v.status) return false;
+    if (v.status || slot_leerungen != stand) return false;
+    if (s.ops) return true;
     s.ops = v.value;
     display::op_bands_free(s.bands);
     display::op_bands_new(s.bands);
@@ -199,6 +209,7 @@ uint64_t paint_band(Painter& p, Box* root, uint32_t bg, double width, double hei
     display::op_bands_new(own);
     if (!slot) (void)display::op_bands_build(own, wurzeln.ops);
     const OpBands& bands = slot ? slot->bands : own;
+    vorrang::vorrang_atem();  // the ops and their bands are one stretch, the first slice the next
     display::TextOwners owners;  // on the stack the collector scans
     uint64_t painted = 0;
     bool first = true;

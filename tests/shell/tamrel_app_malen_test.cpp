@@ -207,12 +207,12 @@ TEST_F(Paint, SlicesPaintWhatOneBandPaints) {
     breaths = 0;
     mal_scheibe_setzen(SCHEIBE_US_VORGABE);
     EXPECT_GT(paint_band(a.p, page.built.root, 0xFFFFFFFFu, CW, CH, 40), 0u);
-    EXPECT_EQ(breaths, 6u);  // 64 + 64 + 22 rows, two breaths each
+    EXPECT_EQ(breaths, 1u + 6);  // after the ops; 64 + 64 + 22 rows, two breaths each
     EXPECT_EQ(a.px(), one);
     mal_scheibe_setzen(1);  // every slice overruns: 64, 32, 16, 16, ... rows
     breaths = 0;
     (void)paint_band(a.p, page.built.root, 0xFFFFFFFFu, CW, CH, 40);
-    EXPECT_EQ(breaths, 2u * 6);  // 64 32 16 16 16 6
+    EXPECT_EQ(breaths, 1u + 2 * 6);  // 64 32 16 16 16 6
     EXPECT_EQ(a.px(), one);
     mal_scheibe_setzen(0);
     breaths = 0;
@@ -237,7 +237,7 @@ TEST_F(Paint, ABlurredLayerPaintsAsOneSlice) {
     mal_scheibe_setzen(SCHEIBE_US_VORGABE);
     (void)paint_band(a.p, page.built.root, 0xFFFFFFFFu, CW, CH, 0);
     vorrang::vorrang_wirt_setzen(nullptr, nullptr);
-    EXPECT_EQ(breaths, 2u);
+    EXPECT_EQ(breaths, 1u + 2);
 }
 
 TEST_F(Paint, ScrollShiftsPaintWhatAWholePaintPaints) {
