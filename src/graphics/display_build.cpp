@@ -8,6 +8,7 @@
 #include "graphics/stack.h"
 #include "html/node.h"
 #include "layout/box.h"
+#include "layout/flow_driver.h"
 
 namespace display {
 
@@ -323,6 +324,7 @@ uint32_t op_bands_build(OpBands& b, const gc::GcVec* ops) {
     int64_t lo = 0, hi = -1;
     uint64_t n_entries = 0, n_always = 0;
     for (uint64_t i = 0; i < n; i++) {
+        flow::fl_atem();  // the ops are the caller's, the arrays page memory: a breath may collect
         double top = 0, bottom = 0;
         if (!op_rows(gc::vec_get_ref<PaintOp>(ops, i), top, bottom)) {
             rows[2 * i] = ALWAYS;

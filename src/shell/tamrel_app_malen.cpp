@@ -71,16 +71,23 @@ namespace {
 bool slot_fuellen(PaintOpSlot& s, Box* root) {
     if (s.ops) return true;
     if (!root) return false;
-    // The op walk breathes: input served then may clear the slot (its page changed, these ops
-    // are stale) or fill it (a paint of its own).
+    // The op walk and the banding breathe: input served then may clear the slot (its page
+    // changed, these ops are stale) or fill it (a paint of its own). Built aside, put in after.
     const uint64_t stand = slot_leerungen;
     Result<gc::GcVec*> v = display::paint_ops_build(root);
     if (v.status || slot_leerungen != stand) return false;
     if (s.ops) return true;
-    s.ops = v.value;
+    gc::GcVec* ops = v.value;  // held on the stack the collector scans
+    OpBands bands;
+    display::op_bands_new(bands);
+    (void)display::op_bands_build(bands, ops);
+    if (slot_leerungen != stand || s.ops) {
+        display::op_bands_free(bands);
+        return slot_leerungen == stand;
+    }
     display::op_bands_free(s.bands);
-    display::op_bands_new(s.bands);
-    (void)display::op_bands_build(s.bands, s.ops);
+    s.ops = ops;
+    s.bands = bands;
     return true;
 }
 

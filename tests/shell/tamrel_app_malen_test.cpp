@@ -10,6 +10,7 @@
 
 #include "graphics/canvas.h"
 #include "graphics/painter.h"
+#include "layout/flow_driver.h"
 #include "page/page_fixture.h"
 #include "page/vorrang.h"
 #include "shell/page_fonts.h"
@@ -227,6 +228,34 @@ TEST_F(Paint, SlicesPaintWhatOneBandPaints) {
     (void)paint_band(a.p, page.built.root, 0xFFFFFFFFu, CW, CH, 40, &slot);
     EXPECT_EQ(a.px(), one);
     vorrang::vorrang_wirt_setzen(nullptr, nullptr);
+}
+
+PaintOpSlot* g_slot = nullptr;
+uint64_t g_slot_breaths = 0;
+void clear_slot_once() {
+    if (g_slot_breaths++ == 0) op_slot_clear(*g_slot);
+}
+
+// Filling the op slot breathes; input served then that empties the slot (its page changed)
+// leaves the ops of the fill out of the slot, and the paint still shows the page whole.
+TEST_F(Paint, ASlotEmptiedWhileItFillsTakesNoStaleOps) {
+    const std::vector<uint8_t> one = whole(1, 0);
+    Area a(1);
+    mal_scheibe_setzen(SCHEIBE_US_VORGABE);
+    g_slot = &slot;
+    g_slot_breaths = 0;
+    flow::fl_scheibe_budget(1);
+    flow::fl_zwischen_fn(clear_slot_once);
+    (void)paint_band(a.p, page.built.root, 0xFFFFFFFFu, CW, CH, 0, &slot);
+    flow::fl_scheibe_budget(0);
+    flow::fl_zwischen_fn(nullptr);
+    EXPECT_GT(g_slot_breaths, 0u);
+    EXPECT_EQ(slot.ops, nullptr);
+    EXPECT_EQ(a.px(), one);
+    // Without breaths the slot fills as before.
+    (void)paint_band(a.p, page.built.root, 0xFFFFFFFFu, CW, CH, 0, &slot);
+    EXPECT_NE(slot.ops, nullptr);
+    EXPECT_EQ(a.px(), one);
 }
 
 TEST_F(Paint, ABlurredLayerPaintsAsOneSlice) {
