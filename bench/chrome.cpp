@@ -128,6 +128,12 @@ void BM_ChromeParts(benchmark::State& state) {
         else tamrel_app::zeichne_menue();
     }
 }
-BENCHMARK(BM_ChromeParts)->Args({200, 0, 0})->Args({200, 0, 1})->Args({200, 1, 0})->Unit(benchmark::kMicrosecond);
+// Args: UI scale percent, strip side, part (0 the tab strip, 1 the menu).
+BENCHMARK(BM_ChromeParts)
+    ->Args({200, 0, 0})
+    ->Args({200, 0, 1})
+    ->Args({200, 1, 0})
+    ->Args({200, 1, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -67,12 +67,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     chrome::upd_pill_setzen(r.u8() % 4);
 
     const int64_t pw = 1 + r.u8() * 4, ph = 1 + r.u8() * 2;
+    // Either a canvas of its own or, as the window draws it, rows of a wider buffer in B, G, R order.
+    const bool in_place = r.u8() & 1;
+    std::vector<uint32_t> back;
     Canvas cv;
     canvas::canvas_new(cv);
-    if (!canvas::canvas_init(cv, pw, ph)) return 0;
+    if (in_place) {
+        back.assign(size_t(pw + 7) * size_t(ph), 0x123456u);
+        if (!canvas::canvas_attach(cv, reinterpret_cast<uint8_t*>(back.data()), pw + 7, ph)) return 0;
+        if (!canvas::clip_push_rect(cv, 0, 0, double(pw), double(ph))) return 0;
+    } else if (!canvas::canvas_init(cv, pw, ph)) {
+        return 0;
+    }
     Chrome c;
     chrome::chrome_new(c);
     if (chrome::chrome_init(c, uint64_t(pw), uint64_t(ph))) {
+        c.bgr = in_place ? 1 : 0;
         ColorSet col;
         theme::colors_dark(col);
         chrome::ui_breite(uint64_t(pw));
@@ -98,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         chrome::tafel_zu();
     }
     chrome::chrome_free(c);
-    canvas::canvas_free(cv);
+    if (in_place) canvas::canvas_detach(cv);
+    else canvas::canvas_free(cv);
     chrome::ui_breite(0);
     return 0;
 }

@@ -187,8 +187,8 @@ uint64_t lay_vec(gc::GcVec* v, const uint64_t* stack, uint64_t from, uint64_t n)
     uint64_t* d = reinterpret_cast<uint64_t*>(v + 1);
     for (uint64_t i = 0; i < n; i++) gc::set(d, &d[i], stack[from + i]);
     gc::set(v, &v->data, d);
-    v->len = n;
-    v->cap = n;
+    v->len = uint32_t(n);  // n is at most gc::VEC_MAX_LEN (make_piece)
+    v->cap = uint32_t(n);
     v->head = 0;
     v->kind = gc::VEC_REFS;
     return vec_bytes(n);
@@ -217,8 +217,8 @@ Result<Cv*> make_piece(Build& b, const Shape& s) {
     // check keeps it so should either ever change.
     uint64_t bytes = sizeof(Cv);
     if ((s.valued && __builtin_add_overflow(bytes, chain_bytes(s.vlen), &bytes)) ||
-        (s.with_unit && __builtin_add_overflow(bytes, chain_bytes(s.ulen), &bytes)) || nkids > PIECE_MAX / 8 ||
-        nextra > PIECE_MAX / 8 || __builtin_add_overflow(bytes, vec_bytes(nkids) + vec_bytes(nextra), &bytes))
+        (s.with_unit && __builtin_add_overflow(bytes, chain_bytes(s.ulen), &bytes)) || nkids > gc::VEC_MAX_LEN ||
+        nextra > gc::VEC_MAX_LEN || __builtin_add_overflow(bytes, vec_bytes(nkids) + vec_bytes(nextra), &bytes))
         return fail();
     uint8_t* at = carve(b, bytes);
     if (!at) return fail();

@@ -49,6 +49,27 @@ uint32_t surface_bytes(int64_t w, int64_t h, int64_t unit, int64_t& bytes) {
     return CANVAS_OK;
 }
 
+namespace {
+
+// The clip stack, blend mode, fraction table and memo of a surface just given its pixels.
+void reset_state(Canvas& c) {
+    c.clip_depth = 0;
+    c.blend_mode = BLEND_NORMAL;
+    c.clip_x0[0] = 0.0;
+    c.clip_y0[0] = 0.0;
+    c.clip_x1[0] = double(c.width);
+    c.clip_y1[0] = double(c.height);
+    c.clip_mask[0] = nullptr;
+    for (int i = 0; i < 256; i++) c.unit255[i] = double(i) / 255.0;
+    c.memo_color = 0;  // no blend asks for a transparent colour's memo
+    c.memo_back = 0;
+    c.memo_filled = 0;
+    c.memo_full = 0;
+    __builtin_memset(c.memo, 0, sizeof c.memo);
+}
+
+}  // namespace
+
 uint32_t canvas_init_status(Canvas& c, int64_t width, int64_t height) {
     int64_t bytes = 0;
     uint32_t st = surface_bytes(width, height, 4, bytes);
@@ -63,21 +84,28 @@ uint32_t canvas_init_status(Canvas& c, int64_t width, int64_t height) {
         c.height = height;
         c.byte_size = bytes;
     }
-    c.clip_depth = 0;
-    c.blend_mode = BLEND_NORMAL;
-    c.clip_x0[0] = 0.0;
-    c.clip_y0[0] = 0.0;
-    c.clip_x1[0] = double(c.width);
-    c.clip_y1[0] = double(c.height);
-    c.clip_mask[0] = nullptr;
-    for (int i = 0; i < 256; i++) c.unit255[i] = double(i) / 255.0;
-    c.memo_color = 0;  // no blend asks for a transparent colour's memo
-    c.memo_back = 0;
-    c.memo_filled = 0;
-    c.memo_full = 0;
-    __builtin_memset(c.memo, 0, sizeof c.memo);
+    reset_state(c);
     c.ok = st == CANVAS_OK ? 1 : 0;
     return st;
+}
+
+bool canvas_attach(Canvas& c, uint8_t* pixels, int64_t width, int64_t height) {
+    int64_t bytes = 0;
+    const bool fits = pixels != nullptr && surface_bytes(width, height, 4, bytes) == CANVAS_OK;
+    c.pixels = fits ? pixels : nullptr;
+    c.width = fits ? width : 0;
+    c.height = fits ? height : 0;
+    c.byte_size = fits ? bytes : 0;
+    reset_state(c);
+    c.ok = fits ? 1 : 0;
+    return fits;
+}
+
+void canvas_detach(Canvas& c) {
+    while (c.clip_depth > 0) clip_pop(c);
+    c.pixels = nullptr;
+    c.width = c.height = c.byte_size = 0;
+    c.ok = 0;
 }
 
 void canvas_free(Canvas& c) {

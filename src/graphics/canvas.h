@@ -99,6 +99,13 @@ Canvas canvas_new(Canvas& c);
     return canvas_init_status(c, width, height) == CANVAS_OK;
 }
 void canvas_free(Canvas& c);
+// Binds the record to width x height pixels that the caller owns and keeps (rows width pixels
+// apart, contents kept), with a fresh clip stack, normal blending and nothing acquired; false, and
+// the record left without pixels, for a null pointer or a size canvas_init would refuse. Such a
+// surface is let go with canvas_detach, never canvas_free.
+[[nodiscard]] bool canvas_attach(Canvas& c, uint8_t* pixels, int64_t width, int64_t height);
+// Pops every clip level (releasing their masks) and forgets the caller's pixels.
+void canvas_detach(Canvas& c);
 void canvas_clear(Canvas& c, uint32_t argb);
 void canvas_clear_band(Canvas& c, int64_t y0, int64_t y1, uint32_t argb);
 // Moves the pixels by dy whole rows (positive: up); the uncovered rows keep their old pixels.

@@ -3,6 +3,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define RASTER_AVX2 1
+#endif
 
 namespace raster {
 
@@ -473,25 +477,79 @@ void raster_finish_mask(Raster& r, uint8_t* out, int64_t out_stride) {
     raster_finish_mask_rows(r, out, out_stride);
 }
 
+namespace {
+
+#ifdef RASTER_AVX2
+// Columns x .. e - 1 (whole blocks of four) of four rows: each block's cells turned so each step
+// adds one column to the four rows' sums (a, in and out, kept in a register across the blocks),
+// each lane adding in the order the one-row loop does, then the same conversion as cov_byte (the
+// minimum answers 1 for a NaN sum) and the cells zeroed.
+__attribute__((target("avx2"))) void blocks_avx2(double* c0, double* c1, double* c2, double* c3, uint8_t* o0,
+                                                 uint8_t* o1, uint8_t* o2, uint8_t* o3, int64_t x, int64_t e,
+                                                 double* a) {
+    const __m256d sign = _mm256_set1_pd(-0.0), one = _mm256_set1_pd(1.0), k255 = _mm256_set1_pd(255.0),
+                  half = _mm256_set1_pd(0.5), z = _mm256_setzero_pd();
+    const __m128i to_rows = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    __m256d s = _mm256_loadu_pd(a);
+    for (; x < e; x += 4) {
+        const __m256d r0 = _mm256_loadu_pd(c0 + x), r1 = _mm256_loadu_pd(c1 + x);
+        const __m256d r2 = _mm256_loadu_pd(c2 + x), r3 = _mm256_loadu_pd(c3 + x);
+        const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+        const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+        const __m256d col[4] = {_mm256_permute2f128_pd(t0, t2, 0x20), _mm256_permute2f128_pd(t1, t3, 0x20),
+                                _mm256_permute2f128_pd(t0, t2, 0x31), _mm256_permute2f128_pd(t1, t3, 0x31)};
+        __m128i b[4];
+        for (int k = 0; k < 4; k++) {
+            s = _mm256_add_pd(s, col[k]);
+            b[k] = _mm256_cvttpd_epi32(
+                _mm256_add_pd(_mm256_mul_pd(_mm256_min_pd(_mm256_andnot_pd(sign, s), one), k255), half));
+        }
+        _mm256_storeu_pd(c0 + x, z);
+        _mm256_storeu_pd(c1 + x, z);
+        _mm256_storeu_pd(c2 + x, z);
+        _mm256_storeu_pd(c3 + x, z);
+        // Bytes column by column (rows 0..3 each), then turned to rows. Rows that repeat the last
+        // real one get its bytes; the last store for a row wins and they are equal.
+        const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(b[0], b[1]), _mm_packus_epi32(b[2], b[3]));
+        const __m128i rows = _mm_shuffle_epi8(bytes, to_rows);
+        const uint32_t w0 = uint32_t(_mm_cvtsi128_si32(rows)), w1 = uint32_t(_mm_extract_epi32(rows, 1));
+        const uint32_t w2 = uint32_t(_mm_extract_epi32(rows, 2)), w3 = uint32_t(_mm_extract_epi32(rows, 3));
+        __builtin_memcpy(o0 + x, &w0, 4);
+        __builtin_memcpy(o1 + x, &w1, 4);
+        __builtin_memcpy(o2 + x, &w2, 4);
+        __builtin_memcpy(o3 + x, &w3, 4);
+    }
+    _mm256_storeu_pd(a, s);
+}
+#endif
+
+}  // namespace
+
 void raster_finish_mask_rows(Raster& r, uint8_t* out, int64_t out_stride) {
     if (!r.ok || !out) return;
     const int64_t w = r.width, stride = r.stride, h = r.height;
     const int64_t lo = r.row_lo < 0 ? 0 : r.row_lo, hi = r.row_hi >= h ? h - 1 : r.row_hi;
     // Four rows at a time, as in raster_finish: a block of four columns that is zero in all four
     // rows leaves each row's sum as it stands, so a run of such blocks is one fill per row.
-    int64_t y = lo;
-    for (; y + 4 <= hi + 1; y += 4) {
+#ifdef RASTER_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+#endif
+    // The last one to three rows go the same way, the missing rows standing in for the last real
+    // one: every step reads a block's cells before it zeroes them, so such a row sums, converts
+    // and writes exactly as the row it repeats.
+    for (int64_t y = lo; y <= hi; y += 4) {
+        const int64_t k = hi - y + 1;
         double* c0 = r.cells + y * stride;
-        double* c1 = c0 + stride;
-        double* c2 = c1 + stride;
-        double* c3 = c2 + stride;
+        double* c1 = k > 1 ? c0 + stride : c0;
+        double* c2 = k > 2 ? c1 + stride : c1;
+        double* c3 = k > 3 ? c2 + stride : c2;
         uint8_t* o0 = out + y * out_stride;
-        uint8_t* o1 = o0 + out_stride;
-        uint8_t* o2 = o1 + out_stride;
-        uint8_t* o3 = o2 + out_stride;
+        uint8_t* o1 = k > 1 ? o0 + out_stride : o0;
+        uint8_t* o2 = k > 2 ? o1 + out_stride : o1;
+        uint8_t* o3 = k > 3 ? o2 + out_stride : o2;
         double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
         // The chunks any of the four rows touched (they lie in at most two bands).
-        const uint64_t marked = r.touched[y >> r.band_shift] | r.touched[(y + 3) >> r.band_shift];
+        const uint64_t marked = r.touched[y >> r.band_shift] | r.touched[(y + (k > 3 ? 3 : k - 1)) >> r.band_shift];
         const int64_t cs = r.chunk_shift;
         int64_t x = 0;
         // Columns x to e hold only zero cells: each row's bytes are its sum as it stands.
@@ -517,6 +575,25 @@ void raster_finish_mask_rows(Raster& r, uint8_t* out, int64_t out_stride) {
                 stand(e);
                 continue;
             }
+#ifdef RASTER_AVX2
+            if (avx2 && x + 4 <= w) {
+                // On through the run of marked chunks from here, in whole blocks: blocks of zero
+                // cells in it sum and convert as the fill for them would.
+                const uint64_t unmarked = ~(marked >> chunk);
+                int64_t e = unmarked ? (chunk + __builtin_ctzll(unmarked)) << cs : w;
+                if (e > w) e = w;
+                e = x + ((e - x) & ~int64_t(3));
+                if (e < x + 4) e = x + 4;
+                alignas(32) double a[4] = {a0, a1, a2, a3};
+                blocks_avx2(c0, c1, c2, c3, o0, o1, o2, o3, x, e, a);
+                a0 = a[0];
+                a1 = a[1];
+                a2 = a[2];
+                a3 = a[3];
+                x = e;
+                continue;
+            }
+#endif
             const int64_t end = x + 4 < w ? x + 4 : w;
 #if defined(__SSE2__)
             // Rows 0 and 1, and rows 2 and 3, side by side in the two lanes: the same sums and
@@ -556,17 +633,6 @@ void raster_finish_mask_rows(Raster& r, uint8_t* out, int64_t out_stride) {
 #endif
         }
         c0[w] = c0[w + 1] = c1[w] = c1[w + 1] = c2[w] = c2[w + 1] = c3[w] = c3[w + 1] = 0.0;
-    }
-    for (; y <= hi; y++) {
-        double* c = r.cells + y * stride;
-        uint8_t* o = out + y * out_stride;
-        double acc = 0;
-        for (int64_t x = 0; x < w; x++) {
-            acc += c[x];
-            c[x] = 0.0;
-            o[x] = cov_byte(acc);
-        }
-        c[w] = c[w + 1] = 0.0;
     }
     r.clean = uint64_t(stride) * uint64_t(h);
 }

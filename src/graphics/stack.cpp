@@ -134,6 +134,10 @@ Box* host_of(const gc::GcVec* found, uint64_t mark, uint64_t& cursor, const Box*
     if (is_ctx)
         if (uint32_t s = push_contexts(t, ctx->negative, mark)) return s;
     while (gc::vec_len(t.found) > mark) gc::vec_pop(t.found);
+    // The tasks hold it all now: a long page's lists go back at once, not at the next collection.
+    gc::GcVec* lists[7] = {ctx->negative,   ctx->blocks,   ctx->floats, ctx->inlines,
+                           ctx->positioned, ctx->positive, ctx->texts};
+    for (gc::GcVec* v : lists) gc::vec_release(v);
     return STATUS_OK;
 }
 
@@ -172,6 +176,8 @@ Box* host_of(const gc::GcVec* found, uint64_t mark, uint64_t& cursor, const Box*
         }
         if (s) return s;
     }
+    gc::GcVec* scratch[4] = {t.boxes, t.kinds, t.hosts, t.found};
+    for (gc::GcVec* v : scratch) gc::vec_release(v);
     return STATUS_OK;
 }
 

@@ -10,6 +10,7 @@ namespace box {
 namespace {
 
 uint32_t g_box_type = 0;
+uint32_t g_text_box_type = 0;
 uint32_t g_frag_type = 0;
 uint32_t g_textrun_type = 0;
 uint32_t g_item_type = 0;
@@ -24,13 +25,16 @@ constexpr uint64_t BOX_REFS = word_bit(offsetof(Box, style)) | word_bit(offsetof
                               word_bit(offsetof(Box, kids)) | word_bit(offsetof(Box, lines)) |
                               word_bit(offsetof(Box, frags)) | word_bit(offsetof(Box, runs)) |
                               word_bit(offsetof(Box, memo)) | word_bit(offsetof(Box, rare));
+constexpr uint64_t TEXT_BOX_REFS = BOX_REFS & ~word_bit(offsetof(Box, memo));
+static_assert(offsetof(Box, memo) >= TEXT_BOX_BYTES, "a text box ends before the layout fields");
 constexpr uint64_t RARE_REFS = word_bit(offsetof(BoxRare, grid_cols_used)) |
                                word_bit(offsetof(BoxRare, grid_rows_used)) |
                                word_bit(offsetof(BoxRare, control_text));
 // The map covers the first 64 words.
 static_assert(offsetof(Box, rare) < 64 * 8 && offsetof(Box, memo) < 64 * 8, "a reference map covers 64 words");
-// Two to a text element: the box stays in the 320-byte cells of the heap.
+// Two to a text element: the box stays in the 320-byte cells of the heap, a text box in 128.
 static_assert(sizeof(Box) <= 320, "the box record outgrew its cell");
+static_assert(TEXT_BOX_BYTES <= 128, "the text box outgrew its cell");
 
 template <class T>
 Result<T*> make_of(uint32_t t) {
@@ -49,6 +53,7 @@ uint32_t register_type(uint32_t& slot, const char* name, uint64_t size, uint64_t
 }  // namespace
 
 uint32_t box_type() { return register_type(g_box_type, "Box", sizeof(Box), BOX_REFS); }
+uint32_t text_box_type() { return register_type(g_text_box_type, "TextBox", TEXT_BOX_BYTES, TEXT_BOX_REFS); }
 uint32_t frag_type() { return register_type(g_frag_type, "Frag", sizeof(Frag), word_bit(offsetof(Frag, box))); }
 uint32_t textrun_type() {
     return register_type(g_textrun_type, "TextRun", sizeof(TextRun),
@@ -61,7 +66,8 @@ uint32_t gsize_type() { return register_type(g_gsize_type, "GSize", sizeof(GSize
 uint32_t layoutmemo_type() { return register_type(g_layoutmemo_type, "LayoutMemo", sizeof(LayoutMemo), 0); }
 
 Result<Box*> box_new(int32_t kind, Style* style, Node* node) {
-    Result<Box*> r = make_of<Box>(box_type());
+    // A text box is the first part of the record alone (see box.h).
+    Result<Box*> r = make_of<Box>(kind == KIND_TEXT ? text_box_type() : box_type());
     if (r.status) return {r.status, nullptr};
     Box* b = r.value;
     // The vector is made before the box's references are stored, so a collection inside it finds
@@ -207,16 +213,17 @@ namespace {
 
 void reset_one(Box* b) {
     b->x = b->y = b->w = b->h = 0;
-    for (uint32_t i = 0; i < 4; i++) b->margin[i] = b->border[i] = b->padding[i] = 0;
-    b->baseline = b->first_baseline = 0;
     if (b->rare) b->rare->static_x = b->rare->static_y = b->rare->rel_x = b->rare->rel_y = 0;
-    b->margin_top_pair = margin_empty();
-    b->margin_through_pair = margin_empty();
-    b->margin_bottom_pair = margin_empty();
     gc::set(b, &b->lines, static_cast<gc::GcVec*>(nullptr));
     gc::set(b, &b->frags, static_cast<gc::GcVec*>(nullptr));
     gc::set(b, &b->runs, static_cast<gc::GcVec*>(nullptr));
     b->flags &= ~BF_LAYOUT_RESULTS;
+    if (is_text(b)) return;
+    for (uint32_t i = 0; i < 4; i++) b->margin[i] = b->border[i] = b->padding[i] = 0;
+    b->baseline = b->first_baseline = 0;
+    b->margin_top_pair = margin_empty();
+    b->margin_through_pair = margin_empty();
+    b->margin_bottom_pair = margin_empty();
     memo_drop(b);
 }
 

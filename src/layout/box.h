@@ -9,6 +9,7 @@
 // While layout runs a box's x and y are relative to its parent's content box; once the layout
 // driver has returned they are page coordinates in CSS pixels.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "css/cascade_style.h"
@@ -66,15 +67,27 @@ struct BoxRare {
     double clamp_ellipsis_x;          // with line-clamp: ellipsis position from the content-box left
 };
 
-// Two boxes per element on a page of text (element and text box): every word here counts.
+// Two boxes per element on a page of text (element and text box): every word here counts. A text
+// box is the first part alone (`box::TEXT_BOX_BYTES`): what runs, painting, hit testing and the
+// stamps read of it. The fields after `intrinsic_valid` describe boxes that lay out content of
+// their own and are never read or written on a text box.
 struct Box {
     Style* style;
     Node* node;         // null for anonymous boxes
     gc::GcVec* kids;    // Box references in tree order
     gc::GcVec* lines;   // Frag: line boxes of a block container with inline content
     gc::GcVec* frags;   // Frag: pieces of an inline box, one per line it spans
+    gc::GcVec* runs;    // TextRun of the box's inline content
+    BoxRare* rare;      // null until one of its values differs from the default
+    FontSet* fontset;   // not owned
     double x, y;        // border-box left and top
     double w, h;        // border-box width and height
+    double opacity;     // effective opacity
+    uint32_t has_transform;
+    int32_t kind;       // box::KIND_*
+    uint32_t flags;     // box::bf_*
+    uint32_t intrinsic_valid;         // 1 when min_content and max_content hold
+    // Not in a text box.
     double margin[4];   // used, top right bottom left
     double border[4];
     double padding[4];
@@ -84,15 +97,7 @@ struct Box {
     MarginPair margin_top_pair;       // collapsed margin at the top edge as the parent sees it
     MarginPair margin_through_pair;   // own top margin joined with those of the first children
     MarginPair margin_bottom_pair;    // collapsed margin at the bottom edge as the parent sees it
-    FontSet* fontset;                 // not owned
-    gc::GcVec* runs;                  // TextRun of the box's inline content
     LayoutMemo* memo;                 // null until the box is laid out as a flex, grid or table item
-    BoxRare* rare;                    // null until one of its values differs from the default
-    double opacity;                   // effective opacity
-    uint32_t has_transform;
-    int32_t kind;                     // box::KIND_*
-    uint32_t flags;                   // box::bf_*
-    uint32_t intrinsic_valid;         // 1 when min_content and max_content hold
     uint32_t span;                    // colspan << 16 | rowspan; 0 reads as 1 and 1
 };
 
@@ -175,8 +180,18 @@ constexpr uint32_t DEFAULT_PLACEHOLDER_COLOR = 0xFF757575;
 constexpr double CLIP_OPEN = 1e9;  // the unclipped rectangle is -CLIP_OPEN..CLIP_OPEN
 constexpr uint32_t SPAN_MAX = 65535;
 
+// The bytes of a text box: the fields up to `margin`.
+inline constexpr uint64_t TEXT_BOX_BYTES = offsetof(Box, margin);
+inline bool is_text(const Box* b) { return b->kind == KIND_TEXT; }
+// The edges (margin, border, padding) of a text box: none. The readers below serve any box.
+inline constexpr double NO_EDGE[4] = {0, 0, 0, 0};
+inline const double* margin_of(const Box* b) { return is_text(b) ? NO_EDGE : b->margin; }
+inline const double* border_of(const Box* b) { return is_text(b) ? NO_EDGE : b->border; }
+inline const double* padding_of(const Box* b) { return is_text(b) ? NO_EDGE : b->padding; }
+
 // Record types on the collected heap (registered on first use; 0 when the registry is full).
 uint32_t box_type();
+uint32_t text_box_type();
 uint32_t frag_type();
 uint32_t textrun_type();
 uint32_t item_type();
@@ -239,7 +254,7 @@ double floor_px(double v);  // floor built on math::trunc
 void reset_box_geometry(Box* box);
 // Forgets the kept layouts of one box (its geometry moved or left the constraints they record).
 inline void memo_drop(Box* b) {
-    if (b->memo != nullptr) b->memo->now.mode = b->memo->measured.mode = 0;
+    if (!is_text(b) && b->memo != nullptr) b->memo->now.mode = b->memo->measured.mode = 0;
 }
 
 // Tree stamps (box_stamp.cpp), each over the whole subtree under `box`, iteratively. Font set and

@@ -86,8 +86,9 @@ void stamp_clip_one(Box* b, const double* c) {
     double clip[4], child_clip[4];
     for (uint32_t i = 0; i < 4; i++) clip[i] = child_clip[i] = c[i];
     if (b->style && b->style->overflow != 0) {
-        double px0 = b->x + b->border[3], py0 = b->y + b->border[0];
-        double px1 = b->x + b->w - b->border[1], py1 = b->y + b->h - b->border[2];
+        const double* bd = border_of(b);  // a text box carries its parent's style
+        double px0 = b->x + bd[3], py0 = b->y + bd[0];
+        double px1 = b->x + b->w - bd[1], py1 = b->y + b->h - bd[2];
         child_clip[0] = fmax2(c[0], px0);
         child_clip[1] = fmax2(c[1], py0);
         child_clip[2] = fmin2(c[2], px1);

@@ -63,10 +63,16 @@ bool walk_pop(Walk& w, Step& s) {
     return true;
 }
 
-inline double content_x(const Box* b) { return b->x + b->border[L] + b->padding[L]; }
-inline double content_y(const Box* b) { return b->y + b->border[T] + b->padding[T]; }
-inline double content_w(const Box* b) { return b->w - b->border[L] - b->border[R] - b->padding[L] - b->padding[R]; }
-inline double content_h(const Box* b) { return b->h - b->border[T] - b->border[B] - b->padding[T] - b->padding[B]; }
+inline double content_x(const Box* b) { return b->x + box::border_of(b)[L] + box::padding_of(b)[L]; }
+inline double content_y(const Box* b) { return b->y + box::border_of(b)[T] + box::padding_of(b)[T]; }
+inline double content_w(const Box* b) {
+    const double *bd = box::border_of(b), *pd = box::padding_of(b);
+    return b->w - bd[L] - bd[R] - pd[L] - pd[R];
+}
+inline double content_h(const Box* b) {
+    const double *bd = box::border_of(b), *pd = box::padding_of(b);
+    return b->h - bd[T] - bd[B] - pd[T] - pd[B];
+}
 
 void move_frags(gc::GcVec* v, double dx, double dy) {
     for (uint64_t i = 0, n = gc::vec_len(v); i < n; i++) {
@@ -86,8 +92,8 @@ void move_runs(gc::GcVec* v, double dx, double dy) {
 
 // The padding box of a placed box, the containing block it makes for its absolute descendants.
 void push_padding_box(Walk& w, Box* b) {
-    (void)walk_push(w, b, b->x + b->border[L], b->y + b->border[T], b->w - b->border[L] - b->border[R],
-                    b->h - b->border[T] - b->border[B]);
+    const double* bd = box::border_of(b);  // a text box holds none
+    (void)walk_push(w, b, b->x + bd[L], b->y + bd[T], b->w - bd[L] - bd[R], b->h - bd[T] - bd[B]);
 }
 
 // The next child of the level on top, with the numbers its children share in at. A level is

@@ -361,8 +361,8 @@ void dump_box(const Box* b, Buf& buf, uint32_t depth) {
         dump_num(buf, x->y);
         dump_num(buf, x->w);
         dump_num(buf, x->h);
-        dump_num(buf, x->margin[0]);
-        dump_num(buf, x->padding[0]);
+        dump_num(buf, box::margin_of(x)[0]);
+        dump_num(buf, box::padding_of(x)[0]);
         mem::buf_push(buf, '\n');
         return true;
     });

@@ -6,6 +6,7 @@
 // bitmaps) lies in a dense array beside the region, not in the block: descriptors at 32 KiB strides
 // would all compete for the same cache sets. Finding the record behind an arbitrary word is then a
 // range check, a byte of block state and a multiply. Larger records get a mapping of their own, kept in an address-sorted table.
+// The containers' large storage grows by remapping its pages rather than by a copy.
 //
 // Memory. The region is made usable 2 MiB at a time, asked for as huge pages and faulted in with
 // one call, so that building a large tree does not take one page fault per 4 KiB. Pages fresh
@@ -483,14 +484,6 @@ void block_release(HeapState* s, uint64_t bi) {
     s->free_blocks[s->nfree_blocks++] = uint32_t(bi);
 }
 
-// The bytes to allocate before the next collection for a live size: growth times the live size,
-// the part beyond twice the live size at most GROWTH_EXTRA_MAX, and at least MIN_TRIGGER.
-uint64_t next_trigger(uint64_t live, uint64_t growth) {
-    uint64_t t = live > ~uint64_t(0) / GROWTH_MAX ? ~uint64_t(0) / 2 : live * growth;
-    uint64_t cap = live > ~uint64_t(0) / 4 ? ~uint64_t(0) / 2 : 2 * live + GROWTH_EXTRA_MAX;
-    if (t > cap) t = cap;
-    return t > MIN_TRIGGER ? t : MIN_TRIGGER;
-}
 
 // Adjusts the growth factor after a collection from the share of time it took: a collection
 // costs time in proportion to what survives, so a heap that keeps most of what it allocates (a
@@ -625,7 +618,7 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     // Collections of their own accord steer the growth factor; one asked for says nothing about
     // the allocation rate, nor does stress mode.
     if (!s->requested && !s->stress) pace(s, t1 - t0, t0 - s->last_end_us);
-    uint64_t next = next_trigger(s->live_after, s->growth);
+    uint64_t next = next_threshold(s->live_after, s->growth);
     // Keep empty blocks up to what the next cycle allocates (at least POOL_MIN): filling those
     // costs no memory the heap would not take anyway, and no page faults. The rest goes back.
     // The live size a collection finds depends on where in a task it lands (early or late in
@@ -875,6 +868,19 @@ uint32_t add_type(HeapState* s, const TypeDesc& d) {
     return id;
 }
 
+static_assert(sizeof(GcVec) == 32, "three to a box of text: a vector stays in the 32-byte cells");
+
+// The storage, and the element a vector of references holds in itself.
+void trace_vec(void* rec, uint64_t bytes) {
+    (void)bytes;
+    const GcVec* v = static_cast<const GcVec*>(rec);
+    if (v->data == &v->one) {
+        if (v->kind == VEC_REFS) trace_word(v->one);
+    } else {
+        trace_word(reinterpret_cast<uint64_t>(v->data));
+    }
+}
+
 void trace_map_table(void* rec, uint64_t bytes) {
     const uint64_t* w = static_cast<const uint64_t*>(rec);
     uint64_t flags = w[0];
@@ -946,7 +952,7 @@ uint32_t heap_init(const HeapConfig* cfg) {
     gate_update(s);
 
     s->ntypes = 1;  // type 0 is no type
-    (void)add_type(s, {"GcVec", sizeof(GcVec), TRACE_MAP, ref_bit(0), nullptr});
+    (void)add_type(s, {"GcVec", sizeof(GcVec), TRACE_FN, 0, trace_vec});
     (void)add_type(s, {"GcMap", sizeof(GcMap), TRACE_MAP, ref_bit(0), nullptr});
     (void)add_type(s, {"refs", 0, TRACE_ALL, 0, nullptr});
     (void)add_type(s, {"words", 0, TRACE_NONE, 0, nullptr});
@@ -1019,6 +1025,79 @@ Result<void*> alloc(uint32_t type) {
         }
     }
     return alloc_sized(type, t.d.size);
+}
+
+uint64_t next_threshold(uint64_t live, uint64_t growth) {
+    if (growth > GROWTH_MAX) growth = GROWTH_MAX;
+    uint64_t t = live > ~uint64_t(0) / GROWTH_MAX ? ~uint64_t(0) / 2 : live * growth;
+    // Twice the live size and GROWTH_EXTRA_MAX; past LARGE_LIVE, half of each further live byte.
+    uint64_t cap = live > ~uint64_t(0) / 4 ? ~uint64_t(0) / 2
+                   : live <= LARGE_LIVE     ? 2 * live + GROWTH_EXTRA_MAX
+                                            : 2 * LARGE_LIVE + GROWTH_EXTRA_MAX + (live - LARGE_LIVE) / 2;
+    if (t > cap) t = cap;
+    return t > MIN_TRIGGER ? t : MIN_TRIGGER;
+}
+
+Result<void*> grow_storage(void* p, uint64_t bytes) {
+    HeapState* s = S();
+    // While marking, the mark stack may hold the old address: the caller copies instead.
+    if (!s || !p || s->in_collect || heap.marking != 0 || bytes > MAX_RECORD) return {STATUS_NO_MEMORY, nullptr};
+    const uint64_t w = reinterpret_cast<uint64_t>(p);
+    Large* h = s->nlarge ? large_find(s, w) : nullptr;
+    if (!h || reinterpret_cast<uint64_t>(h) + LARGE_HEAD != w || (h->type != T_REFS && h->type != T_WORDS))
+        return {STATUS_NO_MEMORY, nullptr};
+    bytes = (bytes + 15) & ~uint64_t(15);
+    if (bytes <= h->bytes) return {STATUS_NO_MEMORY, nullptr};
+    const uint64_t old_map = h->map_bytes, old_bytes = h->bytes;
+    const uint64_t map_bytes = round_page(LARGE_HEAD + bytes);
+    if (map_bytes > old_map && !make_room(s, map_bytes - old_map)) return {STATUS_NO_MEMORY, nullptr};
+    uint64_t pos = 0;  // h's place in the address-sorted table
+    while (s->large[pos] != h) pos++;
+    int64_t r = map_bytes > old_map ? sys::mremap(h, old_map, map_bytes) : int64_t(reinterpret_cast<uint64_t>(h));
+    if (sys::failed(r)) return {STATUS_NO_MEMORY, nullptr};
+    Large* nh = reinterpret_cast<Large*>(r);  // the pages added read as zero
+    nh->map_bytes = map_bytes;
+    nh->bytes = bytes;
+    // Back into address order.
+    while (pos > 0 && s->large[pos - 1] > nh) {
+        s->large[pos] = s->large[pos - 1];
+        pos--;
+    }
+    while (pos + 1 < s->nlarge && s->large[pos + 1] < nh) {
+        s->large[pos] = s->large[pos + 1];
+        pos++;
+    }
+    s->large[pos] = nh;
+    s->large_lo = reinterpret_cast<uint64_t>(s->large[0]) + LARGE_HEAD;
+    Large* last = s->large[s->nlarge - 1];
+    s->large_span = reinterpret_cast<uint64_t>(last) + LARGE_HEAD + last->bytes - s->large_lo;
+    s->mapped += map_bytes - old_map;
+    s->since += bytes - old_bytes;
+    return {STATUS_OK, reinterpret_cast<uint8_t*>(nh) + LARGE_HEAD};
+}
+
+uint32_t drop_storage(void* p) {
+    HeapState* s = S();
+    if (!s || !p || s->in_collect || heap.marking != 0) return STATUS_NO_MEMORY;
+    const uint64_t w = reinterpret_cast<uint64_t>(p);
+    Large* h = s->nlarge ? large_find(s, w) : nullptr;
+    if (!h || reinterpret_cast<uint64_t>(h) + LARGE_HEAD != w || (h->type != T_REFS && h->type != T_WORDS))
+        return STATUS_NO_MEMORY;
+    uint64_t pos = 0;
+    while (s->large[pos] != h) pos++;
+    for (; pos + 1 < s->nlarge; pos++) s->large[pos] = s->large[pos + 1];
+    s->nlarge--;
+    if (s->nlarge) {
+        s->large_lo = reinterpret_cast<uint64_t>(s->large[0]) + LARGE_HEAD;
+        Large* last = s->large[s->nlarge - 1];
+        s->large_span = reinterpret_cast<uint64_t>(last) + LARGE_HEAD + last->bytes - s->large_lo;
+    } else {
+        s->large_lo = 0;
+        s->large_span = 0;
+    }
+    s->mapped -= h->map_bytes;
+    (void)sys::munmap(h, h->map_bytes);  // a failed unmap only leaks
+    return STATUS_OK;
 }
 
 // ---- Barrier, roots, collection ----------------------------------------------------------------

@@ -8,7 +8,8 @@
 //
 // Types. `gc::type_new(desc)` registers a record type: its size and how to find its references
 // (a map of reference words, every word, none, or a trace function calling `gc::trace_word`).
-// Records are never freed one by one; what nothing reaches is reclaimed by a collection.
+// Records are never freed one by one (save the large storage a vector's owner gives back with
+// `vec_release`); what nothing reaches is reclaimed by a collection.
 //   uint32_t t = gc::type_new({"Strand", sizeof(Strand), gc::TRACE_MAP, gc::ref_bit(0), nullptr});
 //   Result<Strand*> r = gc::make<Strand>(t);       // zero-filled; status 1 when the heap is full
 //
@@ -24,8 +25,10 @@
 //
 // Collection. Allocation collects when the bytes allocated since the last collection pass a
 // threshold: the live size times a growth factor (GROWTH_MIN to GROWTH_MAX; the part beyond twice
-// the live size at most GROWTH_EXTRA_MAX), at least MIN_TRIGGER, and at least the empty blocks the
-// collection kept, which are filled again at no cost in memory. A collection's cost follows what
+// the live size at most GROWTH_EXTRA_MAX, and past LARGE_LIVE bytes of live size only half of each
+// further byte, so that a large page's heap does not triple before it collects), at least
+// MIN_TRIGGER, and at least the empty blocks the collection kept, which are filled again at no
+// cost in memory. A collection's cost follows what
 // survives it, so a heap that keeps what it allocates (a parser building a tree) costs a trace of
 // its live size per cycle: the factor grows two to four times (by how far the share was over)
 // after a collection that took more than 1/GC_SHARE_DIV of the time since the one before, and
@@ -48,8 +51,9 @@
 //
 // Collected containers: `GcVec` (growable vector of references or plain words) and `GcMap`
 // (u64 key to reference or word). Making and growing answer 0 or status 1. Their storage is a
-// record of its own, replaced when it grows: read elements through the accessors, and keep no
-// address of an element across an allocation.
+// record of its own, replaced when it grows (a vector's first element lives in the vector itself
+// until a second one comes): read elements through the accessors, and keep no address of an
+// element across an allocation.
 //
 // Under AddressSanitizer the cells of reclaimed records are poisoned, so a reference the
 // collector could not see fails at its next use (run with detect_stack_use_after_return=0).
@@ -88,6 +92,7 @@ constexpr uint64_t GROWTH_MIN = 1;
 constexpr uint64_t GROWTH_START = 2;
 constexpr uint64_t GROWTH_MAX = 16;
 constexpr uint64_t GROWTH_EXTRA_MAX = 256ull << 20;
+constexpr uint64_t LARGE_LIVE = 256ull << 20;
 constexpr uint64_t GC_SHARE_DIV = 32;
 // Empty blocks kept mapped after a collection: up to the next threshold (see above), or POOL_MIN
 // bytes when that is more (the least a collection cycle allocates).
@@ -124,6 +129,14 @@ constexpr uint64_t ref_bit(uint32_t word) { return uint64_t(1) << word; }
 // trace function.
 Result<void*> alloc(uint32_t type);
 Result<void*> alloc_sized(uint32_t type, uint64_t bytes);
+// The containers' growth: the storage record p (large, of the internal refs or words type, and
+// referenced by its one owner alone) grown to `bytes` with its words kept, in place or moved
+// without a copy; the old address is gone. Status 1 when that cannot be done (a small record, a
+// collection under way, no memory): p then stays as it was and the caller copies instead.
+Result<void*> grow_storage(void* p, uint64_t bytes);
+// The containers' release: such a large storage record given back to the system at once; answers
+// 0, or 1 when p is none (a small record waits for the next collection).
+uint32_t drop_storage(void* p);
 template <class T>
 inline Result<T*> make(uint32_t type) {
     Result<void*> r = alloc(type);
@@ -192,6 +205,8 @@ struct Stats {
     uint64_t allocated_records;
 };
 Stats stats();
+// The bytes to allocate after a collection that found `live` bytes, for a growth factor (above).
+uint64_t next_threshold(uint64_t live, uint64_t growth);
 void reset_pause_max();
 void set_limit(uint64_t bytes);
 int stress();                 // 1 when collecting at every allocation
@@ -203,12 +218,14 @@ void set_mark_stack_limit(uint64_t entries);  // tests only: forces the overflow
 // `head` in the storage and are moved down only when the vector has to grow.
 constexpr uint64_t VEC_REFS = 0;
 constexpr uint64_t VEC_WORDS = 1;
+constexpr uint64_t VEC_MAX_LEN = uint64_t(1) << 31;  // elements a vector holds at most (16 GiB)
 struct GcVec {
-    uint64_t* data;  // storage record, null while nothing was appended
-    uint64_t len;
-    uint64_t cap;    // words of storage
-    uint64_t head;   // storage index of element 0
-    uint64_t kind;
+    uint64_t* data;  // storage record, null while nothing was appended; `one` while it holds one word
+    uint32_t len;
+    uint32_t cap;    // words of storage
+    uint32_t head;   // storage index of element 0
+    uint32_t kind;
+    uint64_t one;    // the storage of a vector that never held more than one element (most do not)
 };
 Result<GcVec*> vec_new(uint64_t kind);
 [[nodiscard]] uint32_t vec_push(GcVec* v, uint64_t w);
@@ -219,6 +236,9 @@ void vec_set(GcVec* v, uint64_t i, uint64_t w);  // ignored when i is out of ran
 uint64_t vec_shift(GcVec* v);                    // removes element 0; answers it (0 when empty)
 uint64_t vec_pop(GcVec* v);                      // removes the last element; answers it (0 when empty)
 void vec_truncate(GcVec* v, uint64_t n);
+// Empties v and gives large storage back at once, rather than at the next collection: for
+// scratch vectors of a long walk, whose owner knows that nothing else reads them.
+void vec_release(GcVec* v);
 template <class T>
 [[nodiscard]] inline uint32_t vec_push_ref(GcVec* v, T* p) { return vec_push(v, reinterpret_cast<uint64_t>(p)); }
 template <class T>

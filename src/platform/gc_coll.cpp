@@ -13,7 +13,7 @@ constexpr uint32_t T_WORDS = 4;
 constexpr uint32_t T_MAPTAB = 5;
 
 constexpr uint64_t VEC_FIRST_CAP = 4;
-constexpr uint64_t MAX_WORDS = uint64_t(1) << 37;  // storage beyond 1 TiB is refused
+constexpr uint64_t MAX_WORDS = VEC_MAX_LEN;  // vector storage beyond 16 GiB is refused
 constexpr uint64_t MAP_FIRST_CAP = 8;
 constexpr uint64_t ENTRY_WORDS = 3;  // state, key, value
 constexpr uint64_t E_EMPTY = 0;
@@ -37,9 +37,28 @@ __attribute__((noinline)) uint32_t vec_room(GcVec* v, uint64_t need) {
         return STATUS_OK;
     }
     if (need > MAX_WORDS) return STATUS_NO_MEMORY;
-    uint64_t ncap = v->cap * 2;
+    // A first element goes into the vector itself: a box's child, line and run vectors mostly
+    // hold one, and a storage record of its own would double what each costs.
+    if (v->cap == 0 && need == 1) {
+        set(v, &v->data, &v->one);
+        v->cap = 1;
+        v->head = 0;
+        return STATUS_OK;
+    }
+    uint64_t ncap = uint64_t(v->cap) * 2;
     if (ncap < VEC_FIRST_CAP) ncap = VEC_FIRST_CAP;
     if (ncap < need) ncap = need;
+    if (ncap > MAX_WORDS) ncap = MAX_WORDS;
+    // Large storage grows where it lies: a copy would leave the old one as garbage until the next
+    // collection, as much again as the vector for every doubling.
+    if (v->head == 0 && v->data != &v->one) {
+        Result<void*> g = grow_storage(v->data, ncap * 8);
+        if (g.ok()) {
+            set(v, &v->data, static_cast<uint64_t*>(g.value));
+            v->cap = uint32_t(ncap);
+            return STATUS_OK;
+        }
+    }
     Result<void*> r = alloc_sized(v->kind == VEC_REFS ? T_REFS : T_WORDS, ncap * 8);
     if (!r.ok()) return r.status;
     uint64_t* nd = static_cast<uint64_t*>(r.value);
@@ -48,7 +67,8 @@ __attribute__((noinline)) uint32_t vec_room(GcVec* v, uint64_t need) {
         else nd[i] = v->data[v->head + i];
     }
     set(v, &v->data, nd);
-    v->cap = ncap;
+    set(v, &v->one, uint64_t(0));  // no longer the storage: must not keep its old element alive
+    v->cap = uint32_t(ncap);
     v->head = 0;
     return STATUS_OK;
 }
@@ -104,7 +124,7 @@ uint32_t map_rehash(GcMap* m, uint64_t ncap) {
 
 Result<GcVec*> vec_new(uint64_t kind) {
     Result<GcVec*> r = make<GcVec>(T_VEC);
-    if (r.ok()) r.value->kind = kind == VEC_WORDS ? VEC_WORDS : VEC_REFS;
+    if (r.ok()) r.value->kind = kind == VEC_WORDS ? uint32_t(VEC_WORDS) : uint32_t(VEC_REFS);
     return r;
 }
 
@@ -152,6 +172,16 @@ void vec_truncate(GcVec* v, uint64_t n) {
     for (uint64_t i = n; i < v->len; i++) vstore(v, v->head + i, 0);
     v->len = n;
     if (n == 0) v->head = 0;
+}
+
+void vec_release(GcVec* v) {
+    if (!v) return;
+    if (v->data != &v->one) (void)drop_storage(v->data);  // small storage waits for a collection
+    set(v, &v->data, static_cast<uint64_t*>(nullptr));
+    set(v, &v->one, uint64_t(0));
+    v->len = 0;
+    v->cap = 0;
+    v->head = 0;
 }
 
 Result<GcMap*> map_new(uint64_t flags) {

@@ -33,6 +33,9 @@ int64_t flock(int32_t fd, int32_t op);
 // Memory. mmap answers the address as an integer, or a failure code.
 int64_t mmap(void* addr, uint64_t len, int32_t prot, int32_t flags, int32_t fd, int64_t off);
 int64_t munmap(void* addr, uint64_t len);
+// Grows or shrinks a mapping, moving it when it cannot stay (the old range is gone either way);
+// answers the new address as an integer, or a failure code (the old mapping then stays).
+int64_t mremap(void* addr, uint64_t old_len, uint64_t new_len);
 int64_t mprotect(void* addr, uint64_t len, int32_t prot);
 // Advice on a range of pages (MADV_*); callers treat a refused advice as no advice, except
 // MADV_DONTNEED, whose success means the pages are given back and read as zero.

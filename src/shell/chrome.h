@@ -47,6 +47,9 @@ struct Chrome {
     uint64_t width;  // the window size it was made for, in device pixels
     uint64_t height;
     uint32_t ok;
+    // 1 while the chrome paints straight into the window's B, G, R words: every colour reaches the
+    // canvas with red and blue swapped, so the bytes land in the window's order.
+    uint32_t bgr;
 };
 
 // The one panel below the head row: downloads, site information or a tab card.
@@ -222,6 +225,11 @@ inline void maler_txt(UiPainter& p, Canvas* c, const FontSet* f) {
     uipaint::painter_set_font(p, f);
 }
 inline uint32_t deck(uint32_t c) { return c | 0xFF000000u; }
+// A 0x00RRGGBB colour as 0x00BBGGRR (and back).
+inline uint32_t rb_tausch(uint32_t c) { return (c & 0xFF00FF00u) | (c >> 16 & 0xFFu) | (c & 0xFFu) << 16; }
+// The colours as the Chrome hands them to its canvas: col itself, or, while c.bgr is set, tmp
+// filled with them in the window's order.
+const ColorSet& farben_fuer(const Chrome& c, const ColorSet& col, ColorSet& tmp);
 // The process's measuring painter, bound to the font.
 UiPainter& mess_maler(const FontSet* font);
 double sym_ausgleich(uint64_t id);
@@ -254,10 +262,11 @@ void chrome_draw_sel(Canvas& cv, Chrome& c, const ColorSet& col, const FontSet* 
                      uint32_t mark, double scroll);
 void reiter_draw(Canvas& cv, Chrome& c, const TabSet& t, const ColorSet& col, const FontSet* font, int64_t W,
                  int64_t H, uint32_t hover);
-void fknopf_draw(Canvas& cv, const TabSet& t, const ColorSet& col, int64_t W, uint32_t hover);
+// bgr: the colours are in the window's order (Chrome::bgr), and so the buttons' own must be.
+void fknopf_draw(Canvas& cv, const TabSet& t, const ColorSet& col, int64_t W, uint32_t hover, uint32_t bgr = 0);
 void fknopf_zeichen(Canvas& cv, uint64_t i, double x, double y, double w, double h, uint32_t colour,
                     uint32_t maximised, double k);
-void fav_malen(Canvas& cv, const TabSet& t, uint64_t i, double x, double y);
+void fav_malen(Canvas& cv, const TabSet& t, uint64_t i, double x, double y, uint32_t bgr = 0);
 
 // ---- Panel
 

@@ -56,6 +56,7 @@ void chrome_new(Chrome& c) {
     c.width = 0;
     c.height = 0;
     c.ok = 0;
+    c.bgr = 0;
 }
 
 uint32_t chrome_init(Chrome& c, uint64_t width, uint64_t height) {
@@ -72,6 +73,15 @@ void chrome_free(Chrome& c) {
     uipaint::painter_free(c.painter);
     path::pfad_frei(c.path);
     c.ok = 0;
+}
+
+const ColorSet& farben_fuer(const Chrome& c, const ColorSet& col, ColorSet& tmp) {
+    if (!c.bgr) return col;
+    tmp = col;
+    for (uint32_t* f : {&tmp.page, &tmp.bar, &tmp.raised, &tmp.hover, &tmp.feld, &tmp.sep, &tmp.fg, &tmp.fg_dim,
+                        &tmp.auf_akzent, &tmp.akzent, &tmp.auswahl, &tmp.err})
+        *f = rb_tausch(*f);
+    return tmp;
 }
 
 void fr(Canvas& cv, uint32_t colour, double x0, double y0, double x1, double y1) {
@@ -163,8 +173,13 @@ double text_gekuerzt(Canvas& cv, Chrome& c, const FontSet* font, uint32_t colour
     auto zeichne = [&](const uint8_t* p, uint64_t k, double at, double w) {
         return uipaint::run_draw_w(c.painter, run, colour, p, k, at * s, baseline * s, w) / s;
     };
+    // The walk is kept, so the shorter fit and the drawing need the font's measures no more.
+    auto zeichne_walk = [&](uint64_t k, double w, const uipaint::UiWalk& wk) {
+        return uipaint::run_draw_walk(c.painter, run, colour, t, k, x * s, baseline * s, w, wk) / s;
+    };
+    uipaint::UiWalk wk;
     double w;
-    if (uipaint::run_fits_width(m, run, t, n, room * s, w) == n) return zeichne(t, n, x, w);
+    if (uipaint::run_fits_walk(m, run, t, n, room * s, w, wk) == n) return zeichne_walk(n, w, wk);
     const uint8_t* ell = ELL;
     double ew = uipaint::run_width(m, run, ELL, 3);
     if (!(ew / s > 0.5)) {
@@ -173,15 +188,18 @@ double text_gekuerzt(Canvas& cv, Chrome& c, const FontSet* font, uint32_t colour
     }
     const double e = ew / s;
     if (room - e <= 0) return zeichne(ell, 3, x, ew);
-    uint64_t k = uipaint::run_fits_width(m, run, t, n, (room - e) * s, w);
-    double end = k > 0 ? zeichne(t, k, x, w) : x;
+    uint64_t k;
+    if (!uipaint::walk_fits(wk, n, (room - e) * s, k, w)) k = uipaint::run_fits_width(m, run, t, n, (room - e) * s, w);
+    double end = k > 0 ? zeichne_walk(k, w, wk) : x;
     return zeichne(ell, 3, end, ew);
 }
 
-void chrome_draw(Canvas& cv, Chrome& c, const ColorSet& col, const FontSet* font, int64_t W, const uint8_t* feld,
+void chrome_draw(Canvas& cv, Chrome& c, const ColorSet& farben, const FontSet* font, int64_t W, const uint8_t* feld,
                  uint64_t feld_n, uint32_t focused, const uint8_t* status, uint64_t status_n, uint32_t back,
                  uint32_t fwd, uint32_t h, uint32_t status_err, uint32_t mark, double progress) {
     if (!c.ok) return;
+    ColorSet tmp;
+    const ColorSet& col = farben_fuer(c, farben, tmp);
     fr(cv, col.bar, 0, 0, double(W), 40);
     fr(cv, col.sep, 0, 39, double(W), 40);
     for (uint64_t i = 0; i < 3; i++) {
@@ -265,10 +283,12 @@ void chrome_draw(Canvas& cv, Chrome& c, const ColorSet& col, const FontSet* font
     }
 }
 
-void chrome_draw_sel(Canvas& cv, Chrome& c, const ColorSet& col, const FontSet* font, int64_t W, const uint8_t* t,
+void chrome_draw_sel(Canvas& cv, Chrome& c, const ColorSet& farben, const FontSet* font, int64_t W, const uint8_t* t,
                      uint64_t n, uint64_t sel_a, uint64_t sel_b, uint64_t caret, uint32_t caret_shown,
                      uint32_t mark, double scroll) {
     if (!c.ok) return;
+    ColorSet tmp;
+    const ColorSet& col = farben_fuer(c, farben, tmp);
     double tx = double(feld_text_x_s(W, mark)), x0 = tx - scroll;
     double room = feld_text_breite_s(W, mark);
     if (sel_a > n) sel_a = n;
@@ -292,7 +312,7 @@ void chrome_draw_sel(Canvas& cv, Chrome& c, const ColorSet& col, const FontSet* 
     }
 }
 
-void fav_malen(Canvas& cv, const TabSet& t, uint64_t i, double x, double y) {
+void fav_malen(Canvas& cv, const TabSet& t, uint64_t i, double x, double y, uint32_t bgr) {
     if (i >= TABS) return;
     double s = ui_skala();
     int64_t n = int64_t(16 * s + 0.5), X = int64_t(x * s + 0.5), Y = int64_t(y * s + 0.5);
@@ -318,6 +338,7 @@ void fav_malen(Canvas& cv, const TabSet& t, uint64_t i, double x, double y) {
                 }
             if (sa == 0 || k == 0) continue;
             uint32_t argb = canvas::color_of(255, uint32_t(sr / sa), uint32_t(sg / sa), uint32_t(sb / sa));
+            if (bgr) argb = 0xFF000000u | rb_tausch(argb);
             canvas::canvas_blend(cv, X + u, Y + v, argb, double(sa) / double(k) / 255.0);
         }
     }
@@ -349,7 +370,7 @@ void fknopf_zeichen(Canvas& cv, uint64_t i, double x, double y, double w, double
     }
 }
 
-void fknopf_draw(Canvas& cv, const TabSet& t, const ColorSet& col, int64_t W, uint32_t hover) {
+void fknopf_draw(Canvas& cv, const TabSet& t, const ColorSet& col, int64_t W, uint32_t hover, uint32_t bgr) {
     if (t.rahmen != 1 || t.lage != 0) return;
     double k = maxd(1.0, double(t.skala) / 100.0);
     for (uint64_t i = 0; i < 3; i++) {
@@ -358,7 +379,7 @@ void fknopf_draw(Canvas& cv, const TabSet& t, const ColorSet& col, int64_t W, ui
         uint32_t ink = col.fg;
         bool over = hover == T_MINI + i;
         if (over && i == 2) {
-            fr(cv, 0xc42b1c, double(x), double(y), double(x + w), double(y + h));
+            fr(cv, bgr ? rb_tausch(0xc42b1c) : 0xc42b1c, double(x), double(y), double(x + w), double(y + h));
             ink = 0xffffff;
         } else if (over) {
             fr(cv, col.hover, double(x), double(y), double(x + w), double(y + h));
@@ -404,14 +425,16 @@ void spalten_grund(Canvas& cv, const TabSet& t, uint32_t colour, int64_t W, int6
 
 }  // namespace
 
-void reiter_draw(Canvas& cv, Chrome& c, const TabSet& t, const ColorSet& col, const FontSet* font, int64_t W,
+void reiter_draw(Canvas& cv, Chrome& c, const TabSet& t, const ColorSet& farben, const FontSet* font, int64_t W,
                  int64_t H, uint32_t hover) {
     if (!c.ok) return;
+    ColorSet tmp;
+    const ColorSet& col = farben_fuer(c, farben, tmp);
     double zh = double(reiter_zeile_h(t)), sw = double(seiten_breite(t));
     if (t.zahl == 0) {
         if (t.rahmen == 1 && t.lage == 0) {
             fr(cv, col.bar, 0, 0, double(W), zh);
-            fknopf_draw(cv, t, col, W, hover);
+            fknopf_draw(cv, t, col, W, hover, c.bgr);
             fr(cv, col.sep, 0, zh - 1, double(W), zh);
         }
         return;
@@ -437,7 +460,7 @@ void reiter_draw(Canvas& cv, Chrome& c, const TabSet& t, const ColorSet& col, co
         bool has_close = close_rect(x, y, w, h, cx, cy);
         double room = double(w - 20) - (has_close ? 20 : 0), lx = double(x + 10);
         if (t.fav_da[i] && room > 24) {
-            fav_malen(cv, t, i, double(x + 10), double(y + (h - 16) / 2));
+            fav_malen(cv, t, i, double(x + 10), double(y + (h - 16) / 2), c.bgr);
             lx += 22;
             room -= 22;
         }
@@ -456,7 +479,7 @@ void reiter_draw(Canvas& cv, Chrome& c, const TabSet& t, const ColorSet& col, co
         symbol(cv, c, sym::PLUS, hover == T_PLUS ? col.fg : col.fg_dim, false, double(px) + double(pw) / 2,
                double(py) + double(ph) / 2, 14);
     }
-    fknopf_draw(cv, t, col, W, hover);
+    fknopf_draw(cv, t, col, W, hover, c.bgr);
     if (t.lage == 0) fr(cv, col.sep, 0, zh - 1, double(W), zh);
 }
 

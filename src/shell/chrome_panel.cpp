@@ -54,10 +54,12 @@ void tafel_rect(const FontSet* font, int64_t w, int64_t h, int64_t t, int64_t& x
     if (y + height > h) height = h > y ? h - y : 0;
 }
 
-void tafel_draw(Canvas& cv, Chrome& c, const ColorSet& col, const FontSet* font, int64_t x, int64_t y,
+void tafel_draw(Canvas& cv, Chrome& c, const ColorSet& farben, const FontSet* font, int64_t x, int64_t y,
                 int64_t width, int64_t height) {
     const Panel& p = g_panel;
     if (p.art == PANEL_ZU || !c.ok || width <= 0 || height <= 0) return;
+    ColorSet tmp;
+    const ColorSet& col = farben_fuer(c, farben, tmp);
     rund_rahmen(cv, c, col.sep, col.bar, double(x), double(y), double(width), double(height), 10, 1);
     for (uint64_t i = 0; i < p.zeilen; i++) {
         int64_t b = y + 22 + 22 * int64_t(i);

@@ -81,9 +81,11 @@ uint64_t kuerzel(uint64_t row, uint8_t* buf, uint64_t cap) {
     return kopiere(buf, cap, B(KURZ[row]), len(KURZ[row]));
 }
 
-void menue_draw(Canvas& cv, Chrome& c, const MainMenu& m, const ColorSet& col, const FontSet* font, int64_t w,
+void menue_draw(Canvas& cv, Chrome& c, const MainMenu& m, const ColorSet& farben, const FontSet* font, int64_t w,
                 int64_t h, int64_t t, uint32_t hover) {
     if (!m.offen || !c.ok) return;
+    ColorSet tmp;
+    const ColorSet& col = chrome::farben_fuer(c, farben, tmp);
     int64_t x, y, bw, bh;
     menu_rect(w, h, t, x, y, bw, bh);
     if (bw <= 0 || bh <= 0) return;

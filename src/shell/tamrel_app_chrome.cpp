@@ -69,23 +69,6 @@ void swap_rb_row(uint32_t* out, const uint8_t* src, int64_t n) {
     swap_rb_words(reinterpret_cast<uint8_t*>(out), src, n, 0);
 }
 
-// Makes the canvas at least w x h pixels (remade when smaller).
-bool leinwand(Canvas& c, uint64_t w, uint64_t h) {
-    if (w == 0 || h == 0) return false;
-    if (c.ok && uint64_t(c.width) >= w && uint64_t(c.height) >= h) return true;
-    canvas::canvas_free(c);
-    canvas::canvas_new(c);
-    return canvas::canvas_init(c, int64_t(w), int64_t(h));
-}
-
-bool words(Buf& b, uint64_t n) {
-    if (n > (uint64_t(1) << 32)) return false;
-    mem::buf_reserve(b, n * 4);
-    if (b.cap < n * 4) return false;
-    b.len = n * 4;
-    return true;
-}
-
 int64_t einheiten_w(const ShellRefs& r) { return int64_t(double(r.breite) / chrome::ui_skala() + 0.5); }
 int64_t einheiten_h(const ShellRefs& r) { return int64_t(double(r.hoehe) / chrome::ui_skala() + 0.5); }
 
@@ -159,6 +142,23 @@ bool bild_rein(Window& win, const Canvas& c, int64_t cx, int64_t cy, uint64_t w,
     return true;
 }
 
+// The back buffer's rows y .. y + rows (cut at its bottom) as a surface to paint on in the window's
+// own B, G, R order, clipped to its first w columns. False, and nothing bound, without a back
+// buffer or rows.
+bool fenster_flaeche(Window& win, Canvas& c, int64_t y, int64_t rows, uint64_t w) {
+    canvas::canvas_new(c);
+    uint32_t* back = window::pixels(win);
+    const int64_t W = int64_t(window::width(win)), H = int64_t(window::height(win));
+    if (back == nullptr || y < 0 || y >= H || rows <= 0 || w == 0) return false;
+    if (rows > H - y) rows = H - y;
+    if (!canvas::canvas_attach(c, reinterpret_cast<uint8_t*>(back + y * W), W, rows)) return false;
+    if (w < uint64_t(W) && !canvas::clip_push_rect(c, 0, 0, double(w), double(rows))) {
+        canvas::canvas_detach(c);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool r_image(Window& win, const uint32_t* px, uint64_t w, uint64_t h, int64_t x, int64_t y) {
@@ -184,16 +184,19 @@ void zeichne_leiste(double progress) {
     chrome::ui_breite(r->breite);
     int64_t W = einheiten_w(*r);
     uint64_t rows = uint64_t(chrome::ud(double(chrome::KOPF_H)));
-    if (leinwand(r->kopf, r->breite, rows)) {
+    // Painted straight into the back buffer below a top tab row: no canvas of its own to convert.
+    Canvas kopf;
+    if (fenster_flaeche(*r->win, kopf, chrome::ud(double(chrome::oben_hoehe_p(r->reiter))), int64_t(rows), r->breite)) {
         uint32_t mark = mark_gezeigt(*r);
         const uint8_t* ft = r->feld != nullptr ? r->feld->ptr : nullptr;
         uint64_t fn = r->feld != nullptr ? r->feld->len : 0;
-        chrome::chrome_draw(r->kopf, *r->chrome, *r->farben, r->font, W, nullptr, 0, r->fokus, r->status, r->status_n,
+        r->chrome->bgr = 1;
+        chrome::chrome_draw(kopf, *r->chrome, *r->farben, r->font, W, nullptr, 0, r->fokus, r->status, r->status_n,
                             r->zurueck, r->vor, r->zone, r->status_fehler, mark, progress);
-        chrome::chrome_draw_sel(r->kopf, *r->chrome, *r->farben, r->font, W, ft, fn, r->sel_a, r->sel_b, r->caret,
+        chrome::chrome_draw_sel(kopf, *r->chrome, *r->farben, r->font, W, ft, fn, r->sel_a, r->sel_b, r->caret,
                                 r->fokus && r->caret_an, mark, r->scroll);
-        bild_rein(*r->win, r->kopf, 0, 0, r->breite, rows, 0, chrome::ud(double(chrome::oben_hoehe_p(r->reiter))),
-                  r->seitenfarbe);
+        r->chrome->bgr = 0;
+        canvas::canvas_detach(kopf);
     }
     zeichne_reiter();
     if (zeichne_befehle_haken != nullptr) zeichne_befehle_haken();
@@ -223,9 +226,13 @@ void zeichne_reiter() {
     int64_t rows = chrome::ud(double(h)), y = t.lage == 0 ? 0 : chrome::ud(double(chrome::KOPF_H));
     if (pw == 0 || rows <= 0 || y >= int64_t(r->hoehe)) return;
     if (y + rows > int64_t(r->hoehe)) rows = int64_t(r->hoehe) - y;
-    if (!leinwand(r->leiste, pw, uint64_t(chrome::ud(double(h))))) return;
-    chrome::reiter_draw(r->leiste, *r->chrome, t, *r->farben, r->font, w, h, r->reiter_zone);
-    bild_rein(*r->win, r->leiste, 0, 0, pw, uint64_t(rows), 0, y, r->seitenfarbe);
+    Canvas leiste;
+    if (fenster_flaeche(*r->win, leiste, y, rows, pw)) {
+        r->chrome->bgr = 1;
+        chrome::reiter_draw(leiste, *r->chrome, t, *r->farben, r->font, w, h, r->reiter_zone);
+        r->chrome->bgr = 0;
+        canvas::canvas_detach(leiste);
+    }
     chrome::ui_breite(r->breite);
 }
 
@@ -233,8 +240,21 @@ void grund_von_seite(Canvas& c, double x, double y, double w, double h) {
     grund_ohne(c, x, y, w, h, 0, 0, 0, 0);
 }
 
-void grund_ohne(Canvas& c, double x, double y, double w, double h, int64_t hx0, int64_t hy0, int64_t hx1,
-                int64_t hy1) {
+namespace {
+
+// Page pixels (window words) as canvas pixels: red and blue swapped for a canvas of R, G, B bytes,
+// or kept for one over the window's own words; opaque either way.
+void seite_worte(uint8_t* out, const uint32_t* page, int64_t n, bool bgr) {
+    if (!bgr) return swap_rb_words(out, reinterpret_cast<const uint8_t*>(page), n, 0xFF000000u);
+    for (int64_t i = 0; i < n; i++) {
+        const uint32_t v = page[i] | 0xFF000000u;
+        __builtin_memcpy(out + 4 * i, &v, 4);
+    }
+}
+
+// grund_ohne for a canvas in R, G, B order or (bgr) in the window's, within the canvas's clip.
+void grund(Canvas& c, double x, double y, double w, double h, int64_t hx0, int64_t hy0, int64_t hx1, int64_t hy1,
+           bool bgr) {
     ShellRefs* r = g_refs;
     if (r == nullptr || !c.ok || c.pixels == nullptr) return;
     int64_t px0 = seite_x(), py0 = seite_y();
@@ -244,12 +264,14 @@ void grund_ohne(Canvas& c, double x, double y, double w, double h, int64_t hx0, 
     bool use = r->seite_px.ptr != nullptr && r->seite_px.len >= uint64_t(A) * uint64_t(D) * 4;
     const uint32_t* page = reinterpret_cast<const uint32_t*>(r->seite_px.ptr);
     int64_t r0 = chrome::ud(y), r1 = chrome::ud(y + h), c0 = chrome::ud(x), c1 = chrome::ud(x + w);
-    if (r0 < 0) r0 = 0;
-    if (c0 < 0) c0 = 0;
-    if (r1 > c.height - 1) r1 = c.height - 1;
-    if (c1 > c.width - 1) c1 = c.width - 1;
-    const uint32_t pc = r->seitenfarbe;
-    const uint32_t pc_px = (pc >> 16 & 255) | (pc & 0xFF00) | (pc & 255) << 16 | 0xFF000000u;
+    int64_t kx0, ky0, kx1, ky1;
+    canvas::clip_inner(c, kx0, ky0, kx1, ky1);
+    if (r0 < ky0) r0 = ky0;
+    if (c0 < kx0) c0 = kx0;
+    if (r1 > ky1 - 1) r1 = ky1 - 1;
+    if (c1 > kx1 - 1) c1 = kx1 - 1;
+    const uint32_t pc = r->seitenfarbe & 0xFFFFFF;
+    const uint32_t pc_px = (bgr ? pc : chrome::rb_tausch(pc)) | 0xFF000000u;
     // Columns [from, to) of a row: page pixels where the page area is, the page colour elsewhere.
     auto teil = [&](int64_t row, int64_t from, int64_t to) {
         if (from >= to) return;
@@ -263,7 +285,7 @@ void grund_ohne(Canvas& c, double x, double y, double w, double h, int64_t hx0, 
         }
         if (from < a) canvas::fill_words(out, a - from, pc_px);
         out += (a - from) * 4;
-        if (a < b) swap_rb_words(out, reinterpret_cast<const uint8_t*>(page + q * A + (a - px0)), b - a, 0xFF000000u);
+        if (a < b) seite_worte(out, page + q * A + (a - px0), b - a, bgr);
         out += (b - a) * 4;
         if (b < to) canvas::fill_words(out, to - b, pc_px);
     };
@@ -275,6 +297,13 @@ void grund_ohne(Canvas& c, double x, double y, double w, double h, int64_t hx0, 
             teil(row, c0, c1 + 1);
         }
     }
+}
+
+}  // namespace
+
+void grund_ohne(Canvas& c, double x, double y, double w, double h, int64_t hx0, int64_t hy0, int64_t hx1,
+                int64_t hy1) {
+    grund(c, x, y, w, h, hx0, hy0, hx1, hy1, false);
 }
 
 void kasten_raus(Canvas& c, Buf& px, Window& win, double x, double y, double w, double h, uint64_t ww,
@@ -290,21 +319,33 @@ void kasten_raus(Canvas& c, Buf& px, Window& win, double x, double y, double w, 
 
 namespace {
 
-// An overlay box: the page underneath, the painting, the copy into the window. The painting
-// covers the whole pixels hx0..hx1 x hy0..hy1 (ends exclusive) with a plain fill, so the page
-// need not go there.
+// An overlay box: the page underneath, then the painting, both straight into the back buffer in
+// its own B, G, R order, clipped to the box. The painting covers the whole pixels hx0..hx1 x
+// hy0..hy1 (ends exclusive) with a plain fill, so the page need not go there.
 template <typename Paint>
 void overlay(ShellRefs& r, int64_t x, int64_t y, int64_t w, int64_t h, Paint paint, int64_t hx0 = 0,
              int64_t hy0 = 0, int64_t hx1 = 0, int64_t hy1 = 0) {
-    if (w <= 0 || h <= 0 || !leinwand(r.ueber, r.breite, r.hoehe)) return;
+    if (w <= 0 || h <= 0 || r.win == nullptr || r.chrome == nullptr) return;
+    int64_t X = chrome::ud(double(x)), Y = chrome::ud(double(y)), W = chrome::ud(double(w)), H = chrome::ud(double(h));
+    if (X < 0 || Y < 0 || X >= int64_t(r.breite) || Y >= int64_t(r.hoehe)) return;
+    if (X + W > int64_t(r.breite)) W = int64_t(r.breite) - X;
+    if (Y + H > int64_t(r.hoehe)) H = int64_t(r.hoehe) - Y;
+    if (W <= 0 || H <= 0) return;
+    // The window's rows from the top, so the painting keeps its window coordinates.
+    Canvas c;
+    if (!fenster_flaeche(*r.win, c, 0, Y + H, uint64_t(X + W))) return;
+    if (!canvas::clip_push_rect(c, double(X), double(Y), double(X + W), double(Y + H))) {
+        canvas::canvas_detach(c);
+        return;
+    }
     int64_t cx0, cy0, cx1, cy1;
-    canvas::clip_inner(r.ueber, cx0, cy0, cx1, cy1);
-    if (!canvas::clip_simple(r.ueber)) hx1 = hx0;
-    grund_ohne(r.ueber, double(x), double(y), double(w), double(h), std::max(hx0, cx0), std::max(hy0, cy0),
-               std::min(hx1, cx1), std::min(hy1, cy1));
-    paint();
-    kasten_raus(r.ueber, r.ueber_px, *r.win, double(x), double(y), double(w), double(h), r.breite, r.hoehe,
-                r.kasten_farbe);
+    canvas::clip_inner(c, cx0, cy0, cx1, cy1);
+    grund(c, double(x), double(y), double(w), double(h), std::max(hx0, cx0), std::max(hy0, cy0), std::min(hx1, cx1),
+          std::min(hy1, cy1), true);
+    r.chrome->bgr = 1;
+    paint(c);
+    r.chrome->bgr = 0;
+    canvas::canvas_detach(c);
 }
 
 }  // namespace
@@ -323,7 +364,7 @@ void zeichne_menue() {
         hx1 = hx0;
     overlay(
         *r, x, y, bw, bh,
-        [&] { menue::menue_draw(r->ueber, *r->chrome, *main_menu, *r->farben, r->font, w, h, t, menu_hover); }, hx0,
+        [&](Canvas& c) { menue::menue_draw(c, *r->chrome, *main_menu, *r->farben, r->font, w, h, t, menu_hover); }, hx0,
         hy0, hx1, hy1);
 }
 
@@ -333,7 +374,7 @@ void zeichne_tafel() {
     int64_t w = einheiten_w(*r), h = einheiten_h(*r), t = chrome::oben_hoehe_p(r->reiter);
     int64_t x, y, bw, bh;
     chrome::tafel_rect(r->font, w, h, t, x, y, bw, bh);
-    overlay(*r, x, y, bw, bh, [&] { chrome::tafel_draw(r->ueber, *r->chrome, *r->farben, r->font, x, y, bw, bh); });
+    overlay(*r, x, y, bw, bh, [&](Canvas& c) { chrome::tafel_draw(c, *r->chrome, *r->farben, r->font, x, y, bw, bh); });
 }
 
 uint64_t caret_schluessel(uint8_t focused, uint32_t second, double scroll) {

@@ -3,6 +3,11 @@
 #include "foundation/mem.h"
 #include "text/ttf.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define UIPAINT_AVX2 1
+#endif
+
 namespace uipaint {
 namespace {
 
@@ -90,6 +95,97 @@ void painter_free(UiPainter& p) {
     p.ready = 0;
 }
 
+namespace {
+
+#ifdef UIPAINT_AVX2
+// 16-bit lanes: x = S w + D (255 - w) <= 65025, then (t + (t >> 8)) >> 8 with t = x + 128, which
+// is x / 255 rounded to nearest for every such x (no x lies halfway).
+__attribute__((target("avx2"))) void blend8_avx2(uint8_t* px, const uint8_t* m, uint32_t ow) {
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
+    uint64_t w8;
+    __builtin_memcpy(&w8, m, 8);
+    const __m128i w = _mm_cvtsi64_si128(int64_t(w8));
+    // Each weight repeated over its pixel's four bytes: pixels 0..3, then 4..7.
+    const __m128i lo = _mm_shuffle_epi8(w, _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3));
+    const __m128i hi = _mm_shuffle_epi8(w, _mm_setr_epi8(4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7));
+    const __m256i w_lo = _mm256_cvtepu8_epi16(lo), w_hi = _mm256_cvtepu8_epi16(hi);
+    const __m256i full = _mm256_set1_epi16(255), half = _mm256_set1_epi16(128);
+    const __m256i s = _mm256_cvtepu8_epi16(_mm_set1_epi32(int32_t(ow)));
+    const __m256i d_lo = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(d));
+    const __m256i d_hi = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(d, 1));
+    __m256i x_lo =
+        _mm256_add_epi16(_mm256_mullo_epi16(s, w_lo), _mm256_mullo_epi16(d_lo, _mm256_sub_epi16(full, w_lo)));
+    __m256i x_hi =
+        _mm256_add_epi16(_mm256_mullo_epi16(s, w_hi), _mm256_mullo_epi16(d_hi, _mm256_sub_epi16(full, w_hi)));
+    x_lo = _mm256_add_epi16(x_lo, half);
+    x_hi = _mm256_add_epi16(x_hi, half);
+    x_lo = _mm256_srli_epi16(_mm256_add_epi16(x_lo, _mm256_srli_epi16(x_lo, 8)), 8);
+    x_hi = _mm256_srli_epi16(_mm256_add_epi16(x_hi, _mm256_srli_epi16(x_hi, 8)), 8);
+    const __m256i packed = _mm256_packus_epi16(x_lo, x_hi);  // pixels 0 1 4 5 | 2 3 6 7
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px), _mm256_permute4x64_epi64(packed, 0xD8));
+}
+
+// The eight-pixel blocks of a mask row from rx while eight remain before b: empty ones skipped,
+// full ones stored as ow, mixed ones blended; answers where it stopped.
+__attribute__((target("avx2"))) int64_t span_avx2(uint8_t* row, const uint8_t* m, int64_t rx, int64_t b,
+                                                  uint32_t ow) {
+    const __m256i full = _mm256_set1_epi32(int32_t(ow));
+    for (; rx + 8 <= b; rx += 8) {
+        uint64_t eight;
+        __builtin_memcpy(&eight, m + rx, 8);
+        if (eight == 0) continue;
+        if (eight == ~uint64_t(0)) _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + rx * 4), full);
+        else blend8_avx2(row + rx * 4, m + rx, ow);
+    }
+    return rx;
+}
+#endif
+
+}  // namespace
+
+void blend8_scalar(uint8_t* px, const uint8_t* m, uint32_t ow) {
+    for (int64_t j = 0; j < 8; j++, px += 4) {
+        const uint32_t v = m[j];
+        if (v == 0) continue;
+        if (v == 255) {
+            canvas::store_px(px, ow);
+            continue;
+        }
+        for (int64_t k = 0; k < 4; k++)
+            px[k] = uint8_t(canvas::rnd255((ow >> (8 * k) & 255) * v + uint32_t(px[k]) * (255 - v)));
+    }
+}
+
+namespace {
+
+using Blend8 = void (*)(uint8_t*, const uint8_t*, uint32_t);
+// The whole-row step for the blocks of eight; null where the blocks go one by one.
+using Span = int64_t (*)(uint8_t*, const uint8_t*, int64_t, int64_t, uint32_t);
+
+// with_avx2 where the processor has AVX2, else plain; the processor is asked once.
+template <typename F>
+F best(F with_avx2, F plain) {
+#ifdef UIPAINT_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? with_avx2 : plain;
+#else
+    (void)with_avx2;
+    return plain;
+#endif
+}
+
+#ifdef UIPAINT_AVX2
+Blend8 blend8_best() { return best<Blend8>(blend8_avx2, blend8_scalar); }
+Span span_best() { return best<Span>(span_avx2, nullptr); }
+#else
+Blend8 blend8_best() { return blend8_scalar; }
+Span span_best() { return nullptr; }
+#endif
+
+}  // namespace
+
+void blend8(uint8_t* px, const uint8_t* m, uint32_t ow) { blend8_best()(px, m, ow); }
+
 void fill_raster(UiPainter& p, uint32_t colour, int64_t x0, int64_t y0) {
     Raster& r = p.raster;
     if (p.canvas == nullptr || !r.ok || p.mask == nullptr || uint64_t(r.width) * uint64_t(r.height) > p.mask_bytes) return;
@@ -102,6 +198,8 @@ void fill_raster(UiPainter& p, uint32_t colour, int64_t x0, int64_t y0) {
     int64_t ix0, iy0, ix1, iy1;
     canvas::clip_inner(c, ix0, iy0, ix1, iy1);
     const bool simple = canvas::clip_simple(c);
+    const Blend8 blend = blend8_best();
+    const Span span = span_best();
     // The mask columns whose pixels lie inside the clip rectangle: [a, b).
     int64_t a = ix0 - x0, b = ix1 - x0;
     if (a < 0) a = 0;
@@ -119,7 +217,7 @@ void fill_raster(UiPainter& p, uint32_t colour, int64_t x0, int64_t y0) {
         }
         if (!fast) continue;
         uint8_t* row = c.pixels + (py * c.width + x0) * 4;
-        int64_t rx = a;
+        int64_t rx = span != nullptr ? span(row, m, a, b, ow) : a;
         while (rx < b) {
             uint64_t eight;
             if (rx + 8 <= b) {
@@ -129,13 +227,8 @@ void fill_raster(UiPainter& p, uint32_t colour, int64_t x0, int64_t y0) {
                     continue;
                 }
                 if (eight != ~uint64_t(0)) {
-                    // Eight mixed pixels (glyph edges, mostly) without testing the words again.
-                    uint8_t* q = row + rx * 4;
-                    for (int64_t j = 0; j < 8; j++, q += 4) {
-                        const uint32_t v = m[rx + j];
-                        if (v == 0) continue;
-                        canvas::store_px(q, v == 255 ? ow : canvas::blend_byte_memo(c, canvas::load_px(q), argb, v));
-                    }
+                    // Eight mixed pixels (glyph edges, mostly) in one step.
+                    blend(row + rx * 4, m + rx, ow);
                     rx += 8;
                     continue;
                 }
@@ -432,10 +525,16 @@ void glyph_into(UiPainter& p, const Face& face, uint32_t glyph, double pen, doub
                           1.0, 0.0, 0.0);  // a glyph that does not outline is left out
 }
 
-void run_into_raster(UiPainter& p, const UiRun& run, const uint8_t* s, uint64_t len, double x, double baseline) {
+namespace {
+
+// The glyphs of the text into the raster; the pen moves by advance_of, or by the kept advances g
+// (one per character) when given.
+void into_raster(UiPainter& p, const UiRun& run, const uint8_t* s, uint64_t len, double x, double baseline,
+                 const double* g) {
     double pen = x;
-    for (uint64_t pos = 0; pos < len;) {
-        uint32_t n, next, cp = step(s, len, pos, n, next);
+    uint64_t i = 0;
+    for (uint64_t pos = 0; pos < len; i++) {
+        uint32_t n, next = 0, cp = g != nullptr ? utf8_at(s, len, pos, n) : step(s, len, pos, n, next);
         uint32_t word = metrics::fm_pick(p.font, p.req, cp);
         if ((word & metrics::FACE_INDEX_MASK) != metrics::NO_FACE) {
             const Face* face = metrics::fm_face_of(*p.font, word);
@@ -443,15 +542,87 @@ void run_into_raster(UiPainter& p, const UiRun& run, const uint8_t* s, uint64_t 
                 glyph_into(p, *face, ttf::font_glyph_for(face->font, cp), pen, baseline,
                            run.size / double(ttf::font_upem(face->font)));
         }
-        pen += advance_of(p, run, cp, next);
+        pen += g != nullptr ? g[i] : advance_of(p, run, cp, next);
         pos += n;
     }
+}
+
+}  // namespace
+
+void run_into_raster(UiPainter& p, const UiRun& run, const uint8_t* s, uint64_t len, double x, double baseline) {
+    into_raster(p, run, s, len, x, baseline, nullptr);
+}
+
+uint64_t run_fits_walk(const UiPainter& p, const UiRun& run, const uint8_t* s, uint64_t len, double limit,
+                       double& width, UiWalk& wk) {
+    wk.n = 0;
+    wk.ok = 0;
+    wk.full = 0;
+    width = 0.0;
+    if (!font_usable(p.font)) return len;
+    wk.ok = 1;
+    // The sums of run_fits_width, in its order.
+    double w = 0.0;
+    for (uint64_t pos = 0; pos < len;) {
+        uint32_t n, next, cp = step(s, len, pos, n, next);
+        double a = metrics::fm_advance(p.font, p.req, cp, run.size), g = a;
+        if (next != 0) g += metrics::fm_kern(p.font, p.req, cp, next, run.size);
+        if (wk.n < WALK_MAX) {
+            wk.pos[wk.n] = pos;
+            wk.a[wk.n] = a;
+            wk.g[wk.n] = g;
+            wk.n++;
+        } else {
+            wk.ok = 0;
+        }
+        if (w + g > limit) return pos;
+        width = w + a;
+        w += g;
+        pos += n;
+    }
+    wk.full = wk.ok;
+    return len;
+}
+
+bool walk_fits(const UiWalk& wk, uint64_t len, double limit, uint64_t& cut, double& width) {
+    width = 0.0;
+    if (!wk.ok) return false;
+    double w = 0.0;
+    for (uint32_t i = 0; i < wk.n; i++) {
+        if (w + wk.g[i] > limit) {
+            cut = wk.pos[i];
+            return true;
+        }
+        width = w + wk.a[i];
+        w += wk.g[i];
+    }
+    cut = len;
+    return wk.full != 0;
+}
+
+double run_draw_walk(UiPainter& p, const UiRun& run, uint32_t colour, const uint8_t* s, uint64_t len, double x,
+                     double baseline, double w, const UiWalk& wk) {
+    if (!p.ready || !font_usable(p.font) || len == 0) return x;
+    // Every character drawn must be kept: the whole text of a full walk, or a cut at a kept one.
+    bool kept = wk.ok && (wk.full || (wk.n > 0 && len <= wk.pos[wk.n - 1]));
+    if (!kept) return run_draw_w(p, run, colour, s, len, x, baseline, w);
+    double pen = double(int64_t(x + 0.5));
+    double x0, y0;
+    if (!raster_window(p, pen, baseline - 1.4 * run.size, w, 2.0 * run.size, run.size, x0, y0)) return pen + w;
+    into_raster(p, run, s, len, pen, baseline, wk.g);
+    fill_window(p, colour, x0, y0);
+    return pen + w;
 }
 
 double run_draw(UiPainter& p, const UiRun& run, uint32_t colour, const uint8_t* s, uint64_t len, double x,
                 double baseline) {
     if (!p.ready || !font_usable(p.font) || len == 0) return x;
-    return run_draw_w(p, run, colour, s, len, x, baseline, run_width(p, run, s, len));
+    // Measured once with no limit: the width is run_width's (the last character has no kerning),
+    // and the kept walk places the glyphs.
+    UiWalk wk;
+    double w;
+    (void)run_fits_walk(p, run, s, len, __builtin_inf(), w, wk);
+    return run_draw_walk(p, run, colour, s, len, x, baseline, w, wk);
 }
 
 double run_draw_w(UiPainter& p, const UiRun& run, uint32_t colour, const uint8_t* s, uint64_t len, double x,

@@ -59,6 +59,27 @@ uint64_t run_fits_upto(const UiPainter& p, const UiRun& run, const uint8_t* byte
 // run_fits_upto, and in width what run_width answers for the bytes that fit, from one walk.
 uint64_t run_fits_width(const UiPainter& p, const UiRun& run, const uint8_t* bytes, uint64_t len, double limit,
                         double& width);
+// A text walk measured once and kept for drawing: per character its byte offset, its advance and
+// its advance with the kerning towards the next character, as run_fits_width sums them.
+constexpr uint32_t WALK_MAX = 192;
+struct UiWalk {
+    uint32_t n;     // characters kept
+    uint32_t ok;    // 0 when the font is unusable or the walk went past WALK_MAX characters
+    uint32_t full;  // 1 when every character of the text was kept
+    uint64_t pos[WALK_MAX];
+    double a[WALK_MAX];
+    double g[WALK_MAX];
+};
+// run_fits_width, keeping the walk up to the first character that does not fit (or the end).
+uint64_t run_fits_walk(const UiPainter& p, const UiRun& run, const uint8_t* bytes, uint64_t len, double limit,
+                       double& width, UiWalk& wk);
+// run_fits_width again from a kept walk, for a limit no larger than the walk's: the same cut and
+// width without the font; false when the walk cannot tell.
+bool walk_fits(const UiWalk& wk, uint64_t len, double limit, uint64_t& cut, double& width);
+// run_draw_w for the first len bytes of the walked text (the whole text, or a cut walk_fits or
+// run_fits_walk answered), the pen moved by the kept advances.
+double run_draw_walk(UiPainter& p, const UiRun& run, uint32_t colour, const uint8_t* bytes, uint64_t len, double x,
+                     double baseline, double width, const UiWalk& wk);
 // Draws with the left end at x (rounded to a whole pixel); answers where the text ends.
 double run_draw(UiPainter& p, const UiRun& run, uint32_t colour, const uint8_t* bytes, uint64_t len, double x,
                 double baseline);
@@ -69,6 +90,12 @@ double run_draw_w(UiPainter& p, const UiRun& run, uint32_t colour, const uint8_t
 // Finishes the raster (nonzero) and blends its coverage, opaque, with its cell (0, 0) on pixel
 // (x0, y0) of the painter's canvas; only the rows that outlines touched are visited.
 void fill_raster(UiPainter& p, uint32_t colour, int64_t x0, int64_t y0);
+// Eight pixels at px (4 bytes each) blended towards the opaque pixel word ow by the eight weights
+// m (0 keeps a pixel, 255 gives ow): each byte becomes (S w + D (255 - w)) / 255 rounded to
+// nearest, the normal-mode blend of an opaque colour. With AVX2 eight at a time; blend8_scalar
+// gives the same bytes one by one.
+void blend8(uint8_t* px, const uint8_t* m, uint32_t ow);
+void blend8_scalar(uint8_t* px, const uint8_t* m, uint32_t ow);
 
 // Steps.
 // Starts the raster over the window around a shape; false when there is none or it is larger

@@ -92,6 +92,33 @@ TEST(CanvasInit, FreshSurfaceIsTransparentWithBaseClip) {
     canvas::canvas_free(s.c);
 }
 
+// A surface over the caller's pixels: drawn into in place, contents kept, clips popped and the
+// pixels left to their owner at the detach; sizes canvas_init refuses are refused too.
+TEST(CanvasAttach, DrawsIntoTheCallersPixels) {
+    std::vector<uint32_t> mem(8 * 4, 0x11223344u);
+    Canvas c;
+    canvas::canvas_new(c);
+    ASSERT_TRUE(canvas::canvas_attach(c, reinterpret_cast<uint8_t*>(mem.data() + 8), 8, 2));
+    EXPECT_EQ(canvas::canvas_get(c, 0, 0), 0x11443322u);  // kept: bytes R 44, G 33, B 22, A 11
+    ASSERT_TRUE(canvas::clip_push_rect(c, 0, 0, 3, 2));
+    canvas::canvas_fill_rect(c, 0, 0, 8, 2, 0xFF0000FFu);
+    EXPECT_EQ(mem[8], 0xFFFF0000u);       // bytes 00 00 FF FF: blue, opaque
+    EXPECT_EQ(mem[8 + 3], 0x11223344u);   // right of the clip
+    EXPECT_EQ(mem[0], 0x11223344u);       // the rows around are not the surface's
+    EXPECT_EQ(mem[24], 0x11223344u);
+    canvas::canvas_detach(c);
+    EXPECT_EQ(c.clip_depth, 0);
+    EXPECT_EQ(c.ok, 0);
+    EXPECT_EQ(c.pixels, nullptr);
+    canvas::canvas_fill_rect(c, 0, 0, 8, 2, 0xFF00FF00u);  // nothing left to draw on
+    EXPECT_EQ(mem[9], 0xFFFF0000u);
+    EXPECT_FALSE(canvas::canvas_attach(c, nullptr, 8, 2));
+    EXPECT_FALSE(canvas::canvas_attach(c, reinterpret_cast<uint8_t*>(mem.data()), 0, 2));
+    EXPECT_FALSE(canvas::canvas_attach(c, reinterpret_cast<uint8_t*>(mem.data()), canvas::CANVAS_MAX_SIDE + 1, 1));
+    EXPECT_EQ(c.ok, 0);
+    EXPECT_EQ(c.pixels, nullptr);
+}
+
 TEST(CanvasClear, PremultipliesInIntegers) {
     struct Case { uint32_t argb; Px want; } cases[] = {
         {0x80FF0000, {128, 0, 0, 128}},  {0x00FFFFFF, {0, 0, 0, 0}},

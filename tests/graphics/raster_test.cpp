@@ -542,3 +542,38 @@ TEST(Raster, MaskSkipsOnlyUntouchedChunks) {
         for (double c : b) ASSERT_EQ(c, 0.0);
     }
 }
+
+// Random outlines over windows of many widths: the mask finish (four rows and four columns a step
+// where the processor allows) gives the bytes of the plain running sum, every row, every column.
+TEST(Raster, MaskFinishMatchesThePlainSumOnRandomOutlines) {
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<double> u(-0.2, 1.2);
+    for (int round = 0; round < 40; round++) {
+        const int w = 5 + round * 7 % 83, h = 4 + round * 5 % 37;
+        std::vector<double> a(raster::raster_bytes_needed(w, h) / 8), b(a.size());
+        Raster ra, rb;
+        raster::raster_new(ra);
+        raster::raster_new(rb);
+        raster::raster_attach(ra, a.data(), a.size() * 8);
+        raster::raster_attach(rb, b.data(), b.size() * 8);
+        ASSERT_TRUE(raster::raster_begin(ra, w, h, 0, 0));
+        ASSERT_TRUE(raster::raster_begin(rb, w, h, 0, 0));
+        double px = u(rng) * w, py = u(rng) * h;
+        const double sx = px, sy = py;
+        for (int k = 0; k < 9; k++) {
+            const double x1 = u(rng) * w, y1 = u(rng) * h, x2 = u(rng) * w, y2 = u(rng) * h;
+            for (Raster* r : {&ra, &rb}) raster::raster_quad(*r, px, py, x1, y1, x2, y2);
+            px = x2;
+            py = y2;
+        }
+        for (Raster* r : {&ra, &rb}) raster::raster_line(*r, px, py, sx, sy);
+        std::vector<uint8_t> mask(size_t(w * h), 0xEE);
+        raster::raster_finish(ra);
+        raster::raster_finish_mask(rb, mask.data(), w);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                ASSERT_EQ(mask[size_t(y * w + x)], uint8_t(int32_t(raster::raster_cov(ra, x, y) * 255 + 0.5)))
+                    << x << "," << y << " round " << round;
+        for (double c : b) ASSERT_EQ(c, 0.0);
+    }
+}

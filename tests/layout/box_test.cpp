@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "layout/box.h"
+#include "layout/flow_place.h"
 
 namespace {
 
@@ -161,6 +162,48 @@ TEST(Box, RarePartOnlyForValuesOtherThanTheDefault) {
     EXPECT_EQ(box::rare(b).rel_x, 0);
     EXPECT_EQ(box::rare(b).rel_y, 0);
     EXPECT_EQ(box::rare(b).child_clip[2], 100) << "clips are stamped, not reset";
+}
+
+// A text box is the record's first part alone: the walks over every box (reset, placement) read
+// its edges as none and write nothing past it, where the next text box of its block begins.
+TEST(Box, TextBoxesAreTheFirstPartAndWalksStayInside) {
+    Box* root = make_box(box::KIND_BLOCK);
+    root->style->position = 1;  // a text box carries its parent's style: positioned, with overflow
+    root->style->overflow = 1;
+    Box* texts[8];
+    for (Box*& t : texts) {
+        Result<Box*> r = box::box_new(box::KIND_TEXT, root->style, nullptr);
+        ASSERT_EQ(r.status, 0u);
+        t = r.value;
+        ASSERT_EQ(box::box_add(root, t), 0u);
+    }
+    EXPECT_LT(gc::record_size(texts[0]), sizeof(Box));
+    EXPECT_EQ(texts[0]->opacity, 1.0);
+    EXPECT_EQ(texts[0]->kids, nullptr);
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(box::margin_of(texts[0])[i], 0);
+        EXPECT_EQ(box::border_of(texts[0])[i], 0);
+        EXPECT_EQ(box::padding_of(texts[0])[i], 0);
+    }
+    root->padding[3] = 5;
+    for (int i = 0; i < 8; i++) texts[i]->x = 10 + i;
+    box::reset_box_geometry(root);
+    for (int i = 0; i < 8; i++) {
+        EXPECT_EQ(texts[i]->style, root->style) << i;
+        EXPECT_EQ(texts[i]->kind, box::KIND_TEXT) << i;
+        EXPECT_EQ(texts[i]->x, 0) << i;
+        texts[i]->w = 3;
+        box::memo_drop(texts[i]);
+    }
+    flow::place_tree(root, 20, 30);
+    (void)flow::layout_abs_pass(root, 0, 0, 800, 600, 800, 600);
+    box::box_stamp_clip(root, -box::CLIP_OPEN, -box::CLIP_OPEN, box::CLIP_OPEN, box::CLIP_OPEN);
+    for (int i = 0; i < 8; i++) {
+        EXPECT_EQ(texts[i]->style, root->style) << i;
+        EXPECT_EQ(texts[i]->kind, box::KIND_TEXT) << i;
+        EXPECT_EQ(texts[i]->w, 3) << i;
+        EXPECT_EQ(texts[i]->x, 20) << i;  // in the parent's content box, padding cleared by the reset
+    }
 }
 
 // A chain far deeper than the native stack could recurse through.

@@ -355,7 +355,7 @@ std::vector<double> geometry(Box* root) {
     while (!todo.empty()) {
         Box* b = todo.back();
         todo.pop_back();
-        out.insert(out.end(), {b->x, b->y, b->w, b->h, b->baseline});
+        out.insert(out.end(), {b->x, b->y, b->w, b->h, box::is_text(b) ? 0 : b->baseline});
         for (uint64_t i = box::box_kids(b); i-- > 0;)
             if (Box* k = box::box_kid(b, i)) todo.push_back(k);
     }

@@ -335,6 +335,106 @@ TEST(Gc, VectorOperations) {
     ASSERT_EQ(gc::vec_reserve(v, 1000), STATUS_OK);
     EXPECT_GE(v->cap, 1000u);
     EXPECT_EQ(gc::vec_get(v, 0), next_out);
+    // Past the most a vector holds: refused, and the vector stays as it was.
+    EXPECT_EQ(gc::vec_reserve(v, gc::VEC_MAX_LEN + 1), STATUS_NO_MEMORY);
+    EXPECT_EQ(gc::vec_len(v), 2u);
+    EXPECT_EQ(gc::vec_get(v, 1), next_out + 1);
+}
+
+gc::GcVec* g_outer;
+
+// n vectors of one Pair each (refs) and n of one word each naming a Pair that nothing else holds.
+__attribute__((noinline)) void fill_one_element_vectors(int n) {
+    Result<gc::GcVec*> o = gc::vec_new(gc::VEC_REFS);
+    ASSERT_TRUE(o.ok());
+    g_outer = o.value;
+    for (int i = 0; i < 2 * n; i++) {
+        Result<gc::GcVec*> v = gc::vec_new(i < n ? gc::VEC_REFS : gc::VEC_WORDS);
+        ASSERT_TRUE(v.ok());
+        ASSERT_EQ(gc::vec_push(v.value, reinterpret_cast<uint64_t>(new_pair(uint64_t(i)))), STATUS_OK);
+        ASSERT_EQ(gc::vec_push_ref(g_outer, v.value), STATUS_OK);
+    }
+}
+
+// Answers the mismatches among the refs vectors; with `second` each got a Pair 1000 + i pushed.
+__attribute__((noinline)) int check_one_element_vectors(int n, bool second) {
+    int bad = 0;
+    for (int i = 0; i < n; i++) {
+        gc::GcVec* v = gc::vec_get_ref<gc::GcVec>(g_outer, uint64_t(i));
+        if (gc::vec_len(v) != (second ? 2u : 1u)) bad++;
+        Pair* p = gc::vec_get_ref<Pair>(v, 0);
+        if (!gc::is_record(p) || p->x != uint64_t(i)) bad++;
+        if (second) {
+            Pair* q = gc::vec_get_ref<Pair>(v, 1);
+            if (!gc::is_record(q) || q->x != uint64_t(1000 + i)) bad++;
+            if (v->one != 0) bad++;  // the old inline slot keeps nothing alive
+        } else if (gc::record_start(v->data) != v) {
+            bad++;  // one element lives in the vector itself
+        }
+    }
+    return bad;
+}
+
+__attribute__((noinline)) void push_second(int n) {
+    for (int i = 0; i < n; i++)
+        ASSERT_EQ(gc::vec_push_ref(gc::vec_get_ref<gc::GcVec>(g_outer, uint64_t(i)), new_pair(uint64_t(1000 + i))),
+                  STATUS_OK);
+}
+
+TEST(Gc, OneElementVectorsHoldTheirElementInThemselves) {
+    setup();
+    ASSERT_EQ(gc::root_add(&g_outer), STATUS_OK);
+    const int n = gc::stress() ? 40 : 400;
+    uint64_t before = live_records_after_collect();
+    fill_one_element_vectors(n);
+    // Alive: the outer vector and its storage, 2n vectors, the n Pairs the refs vectors hold; the
+    // Pairs the words vectors name go (loosely: a stale stack word may keep a few).
+    uint64_t live = live_records_after_collect() - before;
+    EXPECT_GE(live, uint64_t(3 * n));
+    EXPECT_LT(live, uint64_t(3 * n + n / 10 + 4));
+    EXPECT_EQ(check_one_element_vectors(n, false), 0);
+    push_second(n);
+    (void)live_records_after_collect();
+    EXPECT_EQ(check_one_element_vectors(n, true), 0);
+    gc::root_remove(&g_outer);
+    g_outer = nullptr;
+}
+
+__attribute__((noinline)) uint64_t fill_words(gc::GcVec* v, uint64_t n) {
+    uint64_t bad = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        if (gc::vec_push(v, i * 3) != STATUS_OK) return n;
+        if ((i & (i + 1)) == 0)  // at each doubling: every word kept so far
+            for (uint64_t j = 0; j <= i; j += 97) bad += gc::vec_get(v, j) != j * 3;
+    }
+    return bad;
+}
+
+TEST(Gc, LargeVectorsGrowAndGoBackWithoutLeavingStorageBehind) {
+    setup();
+    Result<gc::GcVec*> r = gc::vec_new(gc::VEC_WORDS);
+    ASSERT_TRUE(r.ok());
+    gc::GcVec* v = r.value;
+    gc::collect();
+    uint64_t before = gc::stats().heap_bytes;
+    const uint64_t n = uint64_t(1) << 20;  // 8 MiB of storage
+    EXPECT_EQ(fill_words(v, n), 0u);
+    // The doublings' old storage would be as much again as the vector.
+    EXPECT_LT(gc::stats().heap_bytes - before, n * 8 * 5 / 4);
+    gc::collect();
+    ASSERT_EQ(gc::vec_len(v), n);
+    EXPECT_EQ(gc::vec_get(v, n - 1), (n - 1) * 3);
+    EXPECT_EQ(gc::vec_get(v, 12345), 12345u * 3);
+    EXPECT_EQ(gc::record_start(v->data), v->data);
+    // Released, the storage goes back at once and the vector is empty and usable again.
+    uint64_t held = gc::stats().heap_bytes;
+    gc::vec_release(v);
+    EXPECT_LE(gc::stats().heap_bytes + n * 8, held);
+    EXPECT_EQ(gc::vec_len(v), 0u);
+    EXPECT_EQ(gc::vec_get(v, 0), 0u);
+    ASSERT_EQ(gc::vec_push(v, 7), STATUS_OK);
+    ASSERT_EQ(gc::vec_push(v, 8), STATUS_OK);
+    EXPECT_EQ(gc::vec_get(v, 1), 8u);
 }
 
 TEST(Gc, MapOperations) {
@@ -783,6 +883,30 @@ TEST(Gc, GrowingHeapCollectsLogarithmicallyOftenAndPacesItsThreshold) {
     EXPECT_LE(gc::stats().pooled_bytes, gc::POOL_MIN);
     EXPECT_LE(held_bytes() + 48 * MIB, held_big);
     gc::root_remove(&g_kept);
+}
+
+// The threshold: growth times the live size, the part beyond twice the live size at most
+// GROWTH_EXTRA_MAX, past LARGE_LIVE half of each further live byte, never below MIN_TRIGGER.
+TEST(Gc, ThresholdsGrowByHalfTheLiveSizePastALargeHeap) {
+    const uint64_t L = gc::LARGE_LIVE, X = gc::GROWTH_EXTRA_MAX;
+    struct Case {
+        uint64_t live, growth, want;
+    } cases[] = {
+        {0, 2, gc::MIN_TRIGGER},
+        {MIB, 4, gc::MIN_TRIGGER},
+        {64 * MIB, 2, 128 * MIB},
+        {64 * MIB, 16, 128 * MIB + X},
+        {L, 16, 2 * L + X},
+        {L + 512 * MIB, 16, 2 * L + X + 256 * MIB},   // a long page: not three times its live size
+        {L + 512 * MIB, 1, L + 512 * MIB},
+        {uint64_t(4) << 30, 16, 2 * L + X + ((uint64_t(4) << 30) - L) / 2},
+        {~uint64_t(0) / 2, 16, ~uint64_t(0) / 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gc::next_threshold(c.live, c.growth), c.want) << c.live << " x" << c.growth;
+    // Small heaps keep their pacing: up to LARGE_LIVE the threshold is that of before.
+    for (uint64_t live = MIB; live <= L; live *= 2)
+        EXPECT_EQ(gc::next_threshold(live, 16), std::max(gc::MIN_TRIGGER, std::min(16 * live, 2 * live + X)));
 }
 
 // Allocates garbage Blobs until the heap collects by itself.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -110,6 +111,122 @@ TEST(ChromeWindow, HeadRowAndStripLandAtTheirRows) {
         EXPECT_EQ(sh.px(chrome::ud(239), head + 5), sh.col.sep);
         EXPECT_EQ(sh.px(chrome::ud(120), head + chrome::ud(45)), sh.col.page);  // tab 0 at y 30..62
         EXPECT_EQ(sh.px(chrome::ud(241), head + 5), 0x123456u);                  // the page area untouched
+    }
+}
+
+// The head row and the strip are painted straight into the window's words; what lands there must
+// be, pixel for pixel, what the chrome paints into a canvas of its own (R, G, B order) at the same
+// place: every colour, favicon, hover and the window buttons' own red included.
+TEST(ChromeWindow, PaintedInPlaceAsOnItsOwnCanvas) {
+    const std::string title = "Seite \xE2\x80\x93 ein Titel, der gek\xC3\xBCrzt wird";
+    struct Case {
+        double pct;
+        uint32_t left, rahmen, zone, reiter_zone;
+        uint64_t w, h;
+    } cases[] = {{100, 0, 1, 5, 312, 900, 500}, {150, 1, 0, 1, 101, 700, 520}, {200, 0, 0, 0, 300, 1100, 300},
+                 {200, 1, 0, 6, 202, 800, 900}, {125, 1, 0, 9, 301, 613, 277}};
+    for (const Case& k : cases) {
+        Shell sh(k.w, k.h, k.pct);
+        for (int i = 0; i < 12; i++) {
+            if (i > 0) chrome::reiter_auf(*sh.tabs);
+            const std::string t = title + std::to_string(i);
+            chrome::reiter_titel_setzen(*sh.tabs, uint64_t(i), B(t), t.size());
+        }
+        const uint8_t fav[4 * 4] = {250, 20, 40, 255, 10, 200, 30, 128, 0, 0, 0, 0, 90, 60, 240, 255};
+        for (uint64_t i : {0u, 2u, 3u}) chrome::reiter_fav_setzen(*sh.tabs, i, fav, 2);
+        chrome::reiter_setz_aktiv(*sh.tabs, 2);
+        chrome::reiter_rahmen_setzen(*sh.tabs, k.rahmen);
+        if (k.left) chrome::reiter_umschalten(*sh.tabs);
+        chrome::upd_pill_setzen(1);
+        chrome::dl_zahl_setzen(2);
+        sh.set_field("https://www.example.org/pfad?mit=anfrage");
+        sh.r.fokus = 1;
+        sh.r.caret = 12;
+        sh.r.caret_an = 1;
+        sh.r.sel_a = 8;
+        sh.r.sel_b = 20;
+        sh.r.zurueck = 1;
+        sh.r.zoom = 1.5;
+        sh.r.sicher = 3;
+        sh.r.zone = k.zone;
+        sh.r.reiter_zone = k.reiter_zone;
+        const std::string status = "Fehler beim Laden";
+        sh.r.status = B(status);
+        sh.r.status_n = status.size();
+        sh.r.status_fehler = 1;
+        window::fill(sh.win, 0x123456, 0, 0, int64_t(k.w), int64_t(k.h));
+        tamrel_app::zeichne_leiste(0.4);
+
+        // The same drawing into canvases, as the window code made it before.
+        const int64_t W = int64_t(double(k.w) / chrome::ui_skala() + 0.5);
+        const int64_t H = int64_t(double(k.h) / chrome::ui_skala() + 0.5);
+        Canvas kopf, leiste;
+        canvas::canvas_new(kopf);
+        canvas::canvas_new(leiste);
+        chrome::ui_breite(k.w);
+        const int64_t rows = chrome::ud(40), top = k.left ? 0 : chrome::ud(34);
+        ASSERT_TRUE(canvas::canvas_init(kopf, int64_t(k.w), rows));
+        chrome::chrome_draw(kopf, sh.chrome, sh.col, sh.r.font, W, nullptr, 0, 1, sh.r.status, sh.r.status_n, 1, 0,
+                            k.zone, 1, 3, 0.4);
+        chrome::chrome_draw_sel(kopf, sh.chrome, sh.col, sh.r.font, W, sh.feld.ptr, sh.feld.len, 8, 20, 12, 1, 3, 0);
+        const int64_t sw = k.left ? chrome::ud(240) : int64_t(k.w);
+        const int64_t sh_units = k.left ? H - 40 : 34, sy = k.left ? rows : 0;
+        chrome::ui_breite(uint64_t(sw));
+        ASSERT_TRUE(canvas::canvas_init(leiste, sw, chrome::ud(double(sh_units))));
+        chrome::reiter_draw(leiste, sh.chrome, *sh.tabs, sh.col, sh.r.font, k.left ? 240 : W, sh_units,
+                            k.reiter_zone);
+        chrome::ui_breite(k.w);
+        int64_t bad = 0;
+        for (int64_t y = 0; y < rows && top + y < int64_t(k.h); y++)
+            for (int64_t x = 0; x < int64_t(k.w); x++)
+                if (sh.px(x, top + y) != uifx::rgb(kopf, x, y) && bad++ < 3)
+                    ADD_FAILURE() << "head row " << k.pct << " at " << x << "," << y;
+        for (int64_t y = 0; y < leiste.height && sy + y < int64_t(k.h); y++)
+            for (int64_t x = 0; x < sw; x++)
+                if (sh.px(x, sy + y) != uifx::rgb(leiste, x, y) && bad++ < 6)
+                    ADD_FAILURE() << "strip " << k.pct << " at " << x << "," << y;
+        EXPECT_EQ(bad, 0) << k.pct;
+        if (k.left) {
+            EXPECT_EQ(sh.px(sw, rows + 3), 0x123456u);  // the page area beside the column untouched
+        }
+
+        // The menu over a page of many colours: its ground and antialiased corners as well.
+        const uint64_t A = k.w - uint64_t(tamrel_app::seite_x()), D = k.h - uint64_t(tamrel_app::seite_y());
+        sh.r.seite_px.len = 0;
+        for (uint64_t i = 0; i < A * D; i++) {
+            const uint32_t v = uint32_t(i * 2654435761u) & 0xFFFFFF;
+            mem::buf_append(sh.r.seite_px, &v, 4);
+        }
+        menue::menue_auf(sh.menu);
+        tamrel_app::zeichne_menue();
+        Canvas ueber;
+        canvas::canvas_new(ueber);
+        ASSERT_TRUE(canvas::canvas_init(ueber, int64_t(k.w), int64_t(k.h)));
+        int64_t mx, my, mw, mh;
+        menue::menu_rect(W, H, k.left ? 0 : 34, mx, my, mw, mh);
+        tamrel_app::grund_von_seite(ueber, double(mx), double(my), double(mw), double(mh));
+        menue::menue_draw(ueber, sh.chrome, sh.menu, sh.col, sh.r.font, W, H, k.left ? 0 : 34, 0);
+        const int64_t X0 = chrome::ud(double(mx)), Y0 = chrome::ud(double(my));
+        const int64_t X1 = std::min<int64_t>(X0 + chrome::ud(double(mw)), int64_t(k.w));
+        const int64_t Y1 = std::min<int64_t>(Y0 + chrome::ud(double(mh)), int64_t(k.h));
+        ASSERT_LT(X0, X1);
+        ASSERT_LT(Y0, Y1);
+        for (int64_t y = Y0; y < Y1; y++)
+            for (int64_t x = X0; x < X1; x++)
+                if (sh.px(x, y) != uifx::rgb(ueber, x, y) && bad++ < 6)
+                    ADD_FAILURE() << "menu " << k.pct << " at " << x << "," << y;
+        EXPECT_EQ(bad, 0) << k.pct;
+        if (Y1 < int64_t(k.h)) {
+            EXPECT_EQ(sh.px(X1 - 1, Y1), 0x123456u);  // below the box: untouched
+        }
+        canvas::canvas_free(ueber);
+        menue::menue_zu(sh.menu);
+        canvas::canvas_free(kopf);
+        canvas::canvas_free(leiste);
+        chrome::upd_pill_setzen(0);
+        chrome::dl_zahl_setzen(0);
+        chrome::stern_setzen(0);
+        chrome::zoom_pz_setzen(100);
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -220,3 +222,130 @@ TEST(UiPaint, RunDrawRoundsItsStartAndDrawsInsideItsWindow) {
 }
 
 }  // namespace
+
+// The eight-pixel blend of coverage: every colour byte, backdrop byte and weight gives the byte of
+// the canvas's own blend of an opaque colour, in the vector step and the one-by-one step alike.
+TEST(UiPaint, EightPixelBlendIsTheCanvasBlend) {
+    uint8_t m[8];
+    uint8_t a[32], b[32];
+    for (uint32_t s = 0; s < 256; s++) {
+        const uint32_t argb = 0xFF000000u | s << 16 | (255 - s) << 8 | (s * 7 & 255);
+        const uint32_t ow = canvas::opaque_word(argb);
+        for (uint32_t d = 0; d < 256; d++) {
+            for (uint32_t w0 = 0; w0 < 256; w0 += 8) {
+                for (uint32_t j = 0; j < 8; j++) {
+                    m[j] = uint8_t(w0 + j);
+                    const uint32_t back = d | (d * 3 & 255) << 8 | (255 - d) << 16 | (d ^ 0x5A) << 24;
+                    canvas::store_px(a + 4 * j, back);
+                }
+                __builtin_memcpy(b, a, 32);
+                uipaint::blend8(a, m, ow);
+                uipaint::blend8_scalar(b, m, ow);
+                ASSERT_EQ(0, std::memcmp(a, b, 32)) << s << " " << d << " " << w0;
+                if ((s & 15) != 3) continue;
+                for (uint32_t j = 0; j < 8; j++) {
+                    const uint32_t back = d | (d * 3 & 255) << 8 | (255 - d) << 16 | (d ^ 0x5A) << 24;
+                    const uint32_t want = m[j] == 0 ? back : canvas::blend_byte_word(back, argb, m[j]);
+                    ASSERT_EQ(canvas::load_px(a + 4 * j), want) << s << " " << d << " " << uint32_t(m[j]);
+                }
+            }
+        }
+    }
+}
+
+// A kept walk answers the fits of smaller limits as the font does, and drawing from it puts every
+// glyph where run_draw_w puts it; a walk too long to keep, or a cut it did not see, falls back.
+TEST(UiPaint, KeptWalkFitsAndDrawsAsTheFontDoes) {
+    if (uifx::font() == nullptr) GTEST_SKIP() << "no DejaVu Sans";
+    uifx::Surface a(400, 40), b(400, 40);
+    Painter pa(&a.c, 400, 60), pb(&b.c, 400, 60);
+    const UiRun r = uipaint::run_new(17.5);
+    const uint8_t* t = B("AVAWAY To \xC3\x84rger \xE2\x80\x93 Tr\xC3\xBC Vy, Kerning");
+    const uint64_t n = std::strlen(reinterpret_cast<const char*>(t));
+    const double full = uipaint::run_width(pa.p, r, t, n);
+    for (double room : {full + 1.0, full, full * 0.7, 33.3, 0.5}) {
+        uipaint::UiWalk wk;
+        double w1 = -1, w2 = -1;
+        const uint64_t k = uipaint::run_fits_walk(pa.p, r, t, n, room, w1, wk);
+        ASSERT_EQ(k, uipaint::run_fits_width(pa.p, r, t, n, room, w2)) << room;
+        ASSERT_EQ(w1, w2) << room;
+        for (double smaller : {room, room * 0.8, room * 0.31, 0.0}) {
+            uint64_t kk = 0;
+            ASSERT_TRUE(uipaint::walk_fits(wk, n, smaller, kk, w1)) << room << " " << smaller;
+            ASSERT_EQ(kk, uipaint::run_fits_width(pa.p, r, t, n, smaller, w2)) << room << " " << smaller;
+            ASSERT_EQ(w1, w2) << room << " " << smaller;
+            if (kk == 0) continue;
+            canvas::canvas_clear(a.c, 0xFFFFFFFF);
+            canvas::canvas_clear(b.c, 0xFFFFFFFF);
+            const double ea = uipaint::run_draw_walk(pa.p, r, 0x203040, t, kk, 7.3, 28, w1, wk);
+            const double eb = uipaint::run_draw_w(pb.p, r, 0x203040, t, kk, 7.3, 28, w2);
+            ASSERT_EQ(ea, eb);
+            ASSERT_EQ(0, std::memcmp(a.c.pixels, b.c.pixels, size_t(a.c.byte_size))) << room << " " << smaller;
+        }
+    }
+    // More characters than a walk keeps: the fit is still right, the walk says it cannot tell, and
+    // drawing from it draws as run_draw_w does.
+    std::string lang(uipaint::WALK_MAX + 40, 'i');
+    uipaint::UiWalk wk;
+    double w1, w2;
+    const uint64_t k = uipaint::run_fits_walk(pa.p, r, B(lang.c_str()), lang.size(), 1e9, w1, wk);
+    EXPECT_EQ(k, lang.size());
+    EXPECT_EQ(w1, uipaint::run_width(pa.p, r, B(lang.c_str()), lang.size()));
+    uint64_t kk;
+    EXPECT_FALSE(uipaint::walk_fits(wk, lang.size(), 10.0, kk, w2));
+    canvas::canvas_clear(a.c, 0xFFFFFFFF);
+    canvas::canvas_clear(b.c, 0xFFFFFFFF);
+    (void)uipaint::run_draw_walk(pa.p, r, 0x203040, B(lang.c_str()), 30, 2, 28, 300, wk);
+    (void)uipaint::run_draw_w(pb.p, r, 0x203040, B(lang.c_str()), 30, 2, 28, 300);
+    EXPECT_EQ(0, std::memcmp(a.c.pixels, b.c.pixels, size_t(a.c.byte_size)));
+    // run_draw measures and places as run_width and run_draw_w do.
+    canvas::canvas_clear(a.c, 0xFFFFFFFF);
+    canvas::canvas_clear(b.c, 0xFFFFFFFF);
+    EXPECT_EQ(uipaint::run_draw(pa.p, r, 0x203040, t, n, 3.6, 30),
+              uipaint::run_draw_w(pb.p, r, 0x203040, t, n, 3.6, 30, full));
+    EXPECT_EQ(0, std::memcmp(a.c.pixels, b.c.pixels, size_t(a.c.byte_size)));
+}
+
+// The coverage fill gives every pixel the canvas's blend of its coverage byte: empty, full and
+// mixed blocks of eight, and the pixels after the last whole block, over a ground of many colours.
+TEST(UiPaint, CoverageFillBlendsEachPixelByItsByte) {
+    const int64_t cw = 90, ch = 40, w = 77, h = 30, ox = 5, oy = 3;
+    uifx::Surface s(cw, ch);
+    for (int64_t y = 0; y < ch; y++)
+        for (int64_t x = 0; x < cw; x++)
+            canvas::canvas_set_raw(s.c, x, y, 0xFF000000u | uint32_t(x * 2654435761u + y * 40503u) >> 8);
+    std::vector<uint8_t> ground(s.c.pixels, s.c.pixels + s.c.byte_size);
+    Painter pt(&s.c, cw, ch);
+    std::vector<double> cells(raster::raster_bytes_needed(w, h) / 8);
+    Raster ref;
+    raster::raster_new(ref);
+    raster::raster_attach(ref, cells.data(), cells.size() * 8);
+    ASSERT_TRUE(raster::raster_begin(ref, w, h, ox, oy));
+    ASSERT_TRUE(raster::raster_begin(pt.p.raster, w, h, ox, oy));
+    for (Raster* r : {&ref, &pt.p.raster}) {
+        raster::raster_line(*r, 6.3, 4, 60.7, 9.2);  // a wide triangle: mixed edges, a full middle
+        raster::raster_line(*r, 60.7, 9.2, 10.1, 27.5);
+        raster::raster_line(*r, 10.1, 27.5, 6.3, 4);
+        raster::raster_line(*r, 70.2, 5, 81.9, 5);  // a box reaching past the last whole block
+        raster::raster_line(*r, 81.9, 5, 81.9, 20.5);
+        raster::raster_line(*r, 81.9, 20.5, 70.2, 20.5);
+        raster::raster_line(*r, 70.2, 20.5, 70.2, 5);
+    }
+    std::vector<uint8_t> mask(size_t(w * h));
+    raster::raster_finish_mask(ref, mask.data(), w);
+    const uint32_t argb = 0xFF3A7BC4u;
+    uipaint::fill_raster(pt.p, argb & 0xFFFFFF, ox, oy);
+    int64_t mixed = 0, full = 0;
+    for (int64_t y = 0; y < ch; y++)
+        for (int64_t x = 0; x < cw; x++) {
+            const uint32_t back = canvas::load_px(ground.data() + (y * cw + x) * 4);
+            const int64_t mx = x - ox, my = y - oy;
+            const uint32_t v = mx >= 0 && mx < w && my >= 0 && my < h ? mask[size_t(my * w + mx)] : 0;
+            const uint32_t want = v == 0 ? back : canvas::blend_byte_word(back, argb, v);
+            ASSERT_EQ(canvas::load_px(s.c.pixels + (y * cw + x) * 4), want) << x << "," << y;
+            mixed += v > 0 && v < 255;
+            full += v == 255;
+        }
+    EXPECT_GT(mixed, 50);
+    EXPECT_GT(full, 200);
+}
