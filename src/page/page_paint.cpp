@@ -76,6 +76,7 @@ uint64_t page_paint(Box* root, FontSet* fonts, Painter& p, uint32_t color, doubl
     stelle_setzen(11);
     spur_zeile('A', t0, 5, 0);
     paint_roots.ops = nullptr;
+    const uint64_t atem_vorher = atem_zuletzt;
     if (scheibe_budget != 0 && H > 0 && root) {
         atem_zuletzt = t0;  // the op walk breathes on the budget
         if (Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS); !v.status) {
@@ -84,7 +85,7 @@ uint64_t page_paint(Box* root, FontSet* fonts, Painter& p, uint32_t color, doubl
         }
     }
     if (!paint_roots.ops) {
-        atem_zuletzt = 0;
+        atem_zuletzt = atem_vorher;
         uint64_t n = paint_band(root, fonts, p, color, width, height, t0);
         im_malen = 0;
         return n;
