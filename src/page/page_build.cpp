@@ -311,6 +311,7 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
         static const double identity[6] = {1, 0, 0, 1, 0, 0};
         box::box_stamp_transform(r.root, identity);
         box::box_stamp_clip(r.root, -box::CLIP_OPEN, -box::CLIP_OPEN, box::CLIP_OPEN, box::CLIP_OPEN);
+        atem_scheibe();  // the two stamp walks, then the image walk
         step(9);
         bilder_sammeln(r.root, images, names);
         atem_scheibe();
