@@ -193,4 +193,29 @@ BENCHMARK(BM_ImageOwnSize);
 BENCHMARK(BM_ImageEnlarged);
 BENCHMARK(BM_ImageReduced);
 
+// A background tile repeated over the whole canvas by one tiled command: a 1 x 1 image (drawn
+// as widened blocks), a 16 x 16 one, and a 16 x 16 one scaled to 12 x 12 (drawn tile by tile).
+void tiled(benchmark::State& state, int64_t side, double tile) {
+    Bed b;
+    if (!b.ok) return state.SkipWithError("no memory");
+    std::vector<uint32_t> px(size_t(side * side));
+    for (int64_t i = 0; i < side * side; i++) px[size_t(i)] = uint32_t(i * 2654435761u) | 0xFF000000u;
+    painter::ImageView v{px.data(), side, side, true};
+    Cmd* c = display::cmd_new(display::CMD_IMAGE).value;
+    c->x = 3, c->y = 5, c->w = tile, c->h = tile;
+    c->variant = display::VARIANT_TILE_X | display::VARIANT_TILE_Y;
+    c->clip_x0 = 0, c->clip_y0 = 0, c->clip_x1 = double(W), c->clip_y1 = double(H);
+    for (auto _ : state) {
+        painter::paint_image_tiles(b.p, c, v);
+        benchmark::ClobberMemory();
+    }
+    rate(state, double(W * H));
+}
+void BM_ImageTiled1x1(benchmark::State& s) { tiled(s, 1, 1); }
+void BM_ImageTiled16(benchmark::State& s) { tiled(s, 16, 16); }
+void BM_ImageTiled16Scaled(benchmark::State& s) { tiled(s, 16, 12); }
+BENCHMARK(BM_ImageTiled1x1);
+BENCHMARK(BM_ImageTiled16);
+BENCHMARK(BM_ImageTiled16Scaled);
+
 }  // namespace

@@ -17,6 +17,26 @@ export HOME=$T
 xpid="" bpid=""
 trap '[ -n "$bpid" ] && kill $bpid 2>/dev/null; [ -n "$xpid" ] && kill $xpid 2>/dev/null; rm -rf "$T"' EXIT
 ms() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
+# bounded SECONDS OUT CMD...: CMD with its output in OUT; a run that has not ended in time is
+# reported with its state (and its stacks when gdb is there) and ended.
+bounded() {
+  local limit=$1 out=$2 n=0
+  shift 2
+  "$@" > "$out" 2>/dev/null &
+  local p=$!
+  while kill -0 $p 2>/dev/null; do
+    n=$((n + 1))
+    if [ $n -gt $((limit * 10)) ]; then
+      echo "did not end within $limit s: $*"
+      grep '^State' /proc/$p/status || true
+      if command -v gdb >/dev/null; then gdb -p $p -batch -ex 'thread apply all bt' 2>/dev/null | grep '^#' | head -30 || true; fi
+      kill $p 2>/dev/null || true
+      break
+    fi
+    sleep 0.1
+  done
+  wait $p || true
+}
 median() { sort -n | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}'; }
 
 echo "== start-up to first frame: $(basename "$page") at 1280x800 (median of 5, ms)"
@@ -57,21 +77,22 @@ echo "tamrel: $(( (b - a) * 1000 / hz / 10 )) ms of CPU a second ($(awk -v d=$((
 kill $bpid; wait $bpid 2>/dev/null || true; bpid=""
 
 echo "== scroll bench on $(basename "$big") at 1280x800, 300 frames of 60 px (frame time, ms)"
-"$bin" "$big" --update=a --fenster=0 --groesse=1280x800 --rollbank=300 > "$T/roll.txt"
+bounded 60 "$T/roll.txt" "$bin" "$big" --update=a --fenster=0 --groesse=1280x800 --rollbank=300
 grep '^ROLL' "$T/roll.txt" | awk 'NR>1{print $3}' | sort -n |
   awk '{a[NR]=$1} END{printf "median %.2f  p99 %.2f  max %.2f\n", a[int((NR+1)/2)]/1000, a[int(NR*0.99)]/1000, a[NR]/1000}'
-"$bin" "$big" --update=a --groesse=1280x800 --rollbank=300 > "$T/rollx.txt" 2>/dev/null
+bounded 60 "$T/rollx.txt" "$bin" "$big" --update=a --groesse=1280x800 --rollbank=300
 grep '^ROLL' "$T/rollx.txt" | awk 'NR>1{print $3}' | sort -n |
   awk '{a[NR]=$1} END{printf "in the X11 window: median %.2f  p99 %.2f  max %.2f\n", a[int((NR+1)/2)]/1000, a[int(NR*0.99)]/1000, a[NR]/1000}'
 
 echo "== input-to-frame latency while $(basename "$big") loads (Ctrl+L and typing)"
-"$bin" "$big" --update=a --zeit=1 > "$T/lat.txt" 2>&1 &
+# The run ends by itself 300 ms after the load has finished (the page may have no title to wait for).
+"$bin" "$big" --update=a --zeit=1 --ruhezeit=300 > "$T/lat.txt" 2>&1 &
 bpid=$!
 wid=$(window_of $bpid)
 xdotool windowfocus "$wid" 2>/dev/null || true
 xdotool key ctrl+l
 xdotool type --delay 30 "abcdefghij"
-for _ in $(seq 600); do n=$(xdotool getwindowname "$wid" 2>/dev/null || true); case "$n" in *HTML*) break;; esac; sleep 0.05; done
-xdotool key Escape
-kill -TERM $bpid; wait $bpid || true; bpid=""
+for _ in $(seq 600); do kill -0 $bpid 2>/dev/null || break; sleep 0.05; done
+kill -0 $bpid 2>/dev/null && { echo "the run did not end after its load"; kill -TERM $bpid; }
+wait $bpid || true; bpid=""
 grep '^ZT' "$T/lat.txt" | sed 's/^ZT erstbild/first frame after start (us):/; s/^ZT eingabe /longest input-to-frame (us):/'

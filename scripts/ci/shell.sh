@@ -5,8 +5,9 @@
 # field's editing keys and undo, the suggestion list while typing, the command bar, the tab strip on
 # top and on the left switches and closes tabs, a resting pointer shows the tab card, the main menu
 # opens and runs an entry, the star bookmarks the page, Ctrl with plus zooms, the wheel and Page
-# Down scroll, a resize lays the page out anew, closing the window and
-# SIGTERM end the run with 0; and the off-screen batch render. Every wait polls with a time-out.
+# Down scroll, a resize lays the page out anew, closing the window and SIGTERM end the run with 0,
+# Ctrl+L and typing are served while a page still loads; and the off-screen batch render. Every
+# wait polls with a time-out.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
@@ -24,9 +25,10 @@ xwdt="python3 $root/scripts/ci/xwd_tool.py"
 T=$(mktemp -d)
 export HOME=$T/home
 mkdir -p "$HOME"
-xpid="" bpid=""
+xpid="" bpid="" spid=""
 cleanup() {
   [ -n "$bpid" ] && kill "$bpid" 2>/dev/null || true
+  [ -n "$spid" ] && kill "$spid" 2>/dev/null || true
   [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
   rm -rf "$T"
 }
@@ -276,6 +278,70 @@ poll title_is "Über Tamrel – Tamrel" || fail "the about page was not built: $
 kill -TERM "$bpid"
 ended_with 0
 pass "new-tab and about pages; SIGTERM exits 0"
+
+# While a page loads, Ctrl+L and typing are served at once, also behind wheel notches that wait
+# for the page: the server holds the page back until the field shows the typed text; the field
+# keeps it when the page arrives, and the notches scroll the page then.
+cat > "$T/halt.py" <<'PY'
+import http.server, sys
+fifo, portfile, page = sys.argv[1:4]
+class H(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        if self.path != '/halt.html':
+            self.send_error(404)
+            return
+        open(fifo).read()  # until the test lets the page go
+        body = open(page, 'rb').read()
+        self.send_response(200)
+        self.send_header('Content-Type', 'text/html')
+        self.send_header('Content-Length', str(len(body)))
+        self.send_header('Connection', 'close')
+        self.end_headers()
+        self.wfile.write(body)
+    def log_message(self, *a):
+        pass
+s = http.server.HTTPServer(('127.0.0.1', 0), H)
+open(portfile + '.tmp', 'w').write(str(s.server_address[1]))
+import os; os.rename(portfile + '.tmp', portfile)
+s.serve_forever()
+PY
+{
+  echo '<!doctype html><title>Gehalten</title><style>body{font:18px sans-serif}</style><h1>Gehalten</h1>'
+  for i in $(seq 1 2000); do echo "<p>Absatz $i: eine lange Seite, die der Server erst spät schickt.</p>"; done
+} > "$T/halt.html"
+mkfifo "$T/frei"
+python3 "$T/halt.py" "$T/frei" "$T/port" "$T/halt.html" &
+spid=$!
+poll test -s "$T/port" || fail "the holding server did not start"
+start "http://127.0.0.1:$(cat "$T/port")/halt.html"
+poll shot >/dev/null
+field0=$(ink 140 44 300 20)
+xdotool mousemove --window "$wid" 300 300 click 5 click 5
+xdotool key ctrl+l
+xdotool type --delay 5 "abcdefghij"
+poll title_is "abcdefghij – Tamrel" || fail "Ctrl+L and typing while the page loads: $(xdotool getwindowname "$wid")"
+typed() { shot >/dev/null && [ "$(ink 140 44 300 20)" -gt "$field0" ]; }
+poll typed || fail "the field does not show the text typed while the page loads"
+[ "$(ink 0 80 700 400)" -lt 5 ] || fail "the page showed before the server sent it"
+timeout 15 sh -c 'echo go > "$1"' _ "$T/frei" || fail "the browser never asked the holding server for the page"
+poll title_is "Gehalten – Tamrel" || fail "the held page did not load: $(xdotool getwindowname "$wid")"
+page_shown() { shot >/dev/null && [ "$(ink 0 80 700 400)" -gt 5 ]; }
+poll page_shown || fail "the held page is not drawn"
+xdotool type --delay 5 "k"
+poll title_is "abcdefghijk – Tamrel" || fail "the field lost the text typed during the load: $(xdotool getwindowname "$wid")"
+# The wheel notches given during the load scrolled the page once it was there: Home changes it.
+xdotool key Escape
+poll_short title_is "Gehalten – Tamrel" || { xdotool key Escape; poll title_is "Gehalten – Tamrel"; } ||
+  fail "Escape did not leave the field"
+poll stable || fail "the window does not settle"
+area=$($xwdt hash "$T/shot.xwd" 0 80 700 400)
+xdotool key Home
+top_differs() { shot >/dev/null && [ "$($xwdt hash "$T/shot.xwd" 0 80 700 400)" != "$area" ]; }
+poll top_differs || fail "the wheel notches given while the page loaded did not scroll it"
+kill -TERM "$bpid"
+ended_with 0
+kill "$spid"; wait "$spid" 2>/dev/null || true; spid=""
+pass "Ctrl+L and typing served while a page loads"
 
 # The off-screen surface: no display, a batch render; image and text created 0644.
 (umask 0; env -u DISPLAY "$bin" "$T/eins.html" - 0 "$T/out.png" --text="$T/out.txt" --update=a >"$T/run.log" 2>&1) ||

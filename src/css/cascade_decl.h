@@ -23,8 +23,13 @@ struct Decl {
     Cv* value;         // a list (kind 48) of the value's items, or after compaction the one item
     Chain* name;       // kept only for custom (198) and deferred (197) declarations
     uint32_t id;       // 0..127, prop_deferred or prop_custom; never prop_unknown
-    uint32_t important;
+    uint32_t important;  // 1 !important; DECL_HINT among an element's inline declarations
 };
+
+namespace cascade {
+// An inline declaration that is a presentational hint: author level, below every author rule.
+constexpr uint32_t DECL_HINT = 2;
+}  // namespace cascade
 
 // A growable vector of Decl references in the order the builder appended them.
 using DeclVec = gc::GcVec;

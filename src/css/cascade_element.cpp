@@ -16,6 +16,7 @@ namespace {
 
 constexpr uint32_t RANK_INLINE = 2 * 256 + LAYER_RANK_UNLAYERED;  // 767
 constexpr uint32_t RANK_INLINE_IMPORTANT = 3 * 256;                // 768
+constexpr uint32_t RANK_HINT = 2 * 256;                            // author level, below every layer
 
 [[nodiscard]] uint32_t ensure_vars(VarMap* parent_vars, CascadeSlots& s) {
     if (s.vars) return STATUS_OK;
@@ -278,6 +279,7 @@ uint32_t kaskade_winners(VarMap* parent_vars, Winners& w, CascadeSlots& slots, D
             continue;
         }
         CascadeKey key{d->important ? RANK_INLINE_IMPORTANT : RANK_INLINE, INLINE_SPEC, INLINE_ORDER};
+        if (d->important == DECL_HINT) key = CascadeKey{RANK_HINT, 0, 0};
         uint32_t st = offer_one(d, key, uint32_t(i), w, slots);
         if (st) return st;
     }

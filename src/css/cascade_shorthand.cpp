@@ -86,6 +86,9 @@ Result<bool> background_shorthand(Cv* value, bool important, DeclVec* decls) {
             (is_kind(item, cv::FUNCTION) && is_url_function(item)) || is_word(item, "none")) {
             image = true;
             st = decl_push_item(prop_background_image, item, important, decls);
+        } else if (is_word(item, "scroll") || is_word(item, "fixed") || is_word(item, "local")) {
+            // background-attachment: the image scrolls with the page either way.
+            continue;
         } else if (is_repeat_word(item)) {
             repeat = true;
             st = decl_push_item(prop_background_repeat, item, important, decls);

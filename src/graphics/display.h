@@ -62,6 +62,13 @@ constexpr int32_t VARIANT_OUTLINE = 1;      // kind 2: the outline ring
 constexpr int32_t VARIANT_TEXT_SHADOW = 1;  // kind 3: a text-shadow copy
 constexpr int32_t VARIANT_INSET = 1;        // kind 4: an inset shadow
 constexpr int32_t VARIANT_MASK = 1;         // kind 7: colour through the image's alpha
+// Kind 7 bits: the image at x, y, w, h is one tile, repeated across (X) and down (Y) as far as
+// the command's clip reaches.
+constexpr int32_t VARIANT_TILE_X = 2;
+constexpr int32_t VARIANT_TILE_Y = 4;
+// Kind 7: an image of content that scales with no box (an svg without viewBox): drawn at its own
+// size from the top left, cut at x, y, w, h; stretched over them only when it is smaller.
+constexpr int32_t VARIANT_UNSCALED = 8;
 
 // Cmd.cut: a piece of an inline box that continues on another line has no border, padding or
 // rounded corners on the side where it was broken.

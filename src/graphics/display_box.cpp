@@ -84,6 +84,8 @@ void intrinsic(const Box* b, double& iw, double& ih) {
     return STATUS_OK;
 }
 
+bool bg_tiles(Cmd* cmd, const Style* s, double iw, double ih, const double* area, const double* origin);
+
 // A background image is placed against the positioning area (origin, the padding box) and its
 // tiles cover the painting area (area, chosen by background-clip).
 [[nodiscard]] uint32_t emit_image(DisplayList* list, Box* b, double x, double y, double w, double h, const double* area,
@@ -116,43 +118,40 @@ void intrinsic(const Box* b, double& iw, double& ih) {
         cmd->x = cx + (cw - cmd->w) / 2;
         cmd->y = cy + (ch - cmd->h) / 2;
         narrow_clip(cmd, cx, cy, cx + cw, cy + ch);
-    } else if (bg_image) {
-        // A background-size that comes to zero in either direction draws no image.
-        if (s->bg_size_mode == 0)
-            for (uint32_t i = 0; i < 2; i++) {
-                const uint32_t u = s->bg_size_unit[i];
-                const double v = u == cascade::UNIT_PX    ? s->bg_size[i]
-                                 : u == cascade::UNIT_PCT ? origin[2 + i] * s->bg_size[i] / 100
-                                                          : 1.0;
-                if (v == 0) return STATUS_OK;
-            }
-        double tx, ty, tw, th, sx, sy;
-        uint64_t cols, rows;
-        bg_geometrie(s, tx, ty, tw, th, origin[0], origin[1], origin[2], origin[3], iw, ih);
-        bg_kacheln(s->bg_repeat, sx, sy, cols, rows, tx, ty, tw, th, area[0], area[1], area[2], area[3]);
-        cmd->x = sx;
-        cmd->y = sy;
-        cmd->w = tw;
-        cmd->h = th;
-        narrow_clip(cmd, area[0], area[1], area[0] + area[2], area[1] + area[3]);
-        for (uint64_t r = 0; r < rows; r++)
-            for (uint64_t c = 0; c < cols; c++) {
-                if (r == 0 && c == 0) continue;
-                Result<Cmd*> tr = cmd_new(CMD_IMAGE);
-                if (tr.status) return tr.status;
-                Cmd* t = tr.value;
-                *t = *cmd;  // plain fields; the references are stored again through the barrier
-                t->style = nullptr;
-                t->box = nullptr;
-                t->run = nullptr;
-                gc::set(t, &t->style, cmd->style);
-                gc::set(t, &t->box, cmd->box);
-                t->x = sx + double(c) * tw;
-                t->y = sy + double(r) * th;
-                if (uint32_t st = dl_push(list, t)) return st;
-            }
+    } else if (bg_image && !bg_tiles(cmd, s, iw, ih, area, origin)) {
+        return STATUS_OK;
+    } else if (!bg_image && box::rare(b).ratio == 0 && node::node_as_elem(b->node) &&
+               node::node_as_elem(b->node)->ns == node::NS_SVG) {
+        // An svg without viewBox: its content keeps its own scale, whatever the box's size.
+        cmd->variant |= VARIANT_UNSCALED;
     }
     return dl_push(list, cmd);
+}
+
+// The tiles of the image placed against `origin` over the painting area `area`, into cmd (its
+// first tile; the painter repeats it). False: a background-size of zero draws nothing.
+bool bg_tiles(Cmd* cmd, const Style* s, double iw, double ih, const double* area, const double* origin) {
+    if (s->bg_size_mode == 0)
+        for (uint32_t i = 0; i < 2; i++) {
+            const uint32_t u = s->bg_size_unit[i];
+            const double v = u == cascade::UNIT_PX    ? s->bg_size[i]
+                             : u == cascade::UNIT_PCT ? origin[2 + i] * s->bg_size[i] / 100
+                                                      : 1.0;
+            if (v == 0) return false;
+        }
+    double tx, ty, tw, th, sx, sy;
+    uint64_t cols, rows;
+    bg_geometrie(s, tx, ty, tw, th, origin[0], origin[1], origin[2], origin[3], iw, ih);
+    bg_kacheln(s->bg_repeat, sx, sy, cols, rows, tx, ty, tw, th, area[0], area[1], area[2], area[3], TILES_ANY);
+    cmd->x = sx;
+    cmd->y = sy;
+    cmd->w = tw;
+    cmd->h = th;
+    narrow_clip(cmd, area[0], area[1], area[0] + area[2], area[1] + area[3]);
+    // One command for all tiles: the painter repeats it over the clip, which is the area.
+    if (cols > 1) cmd->variant |= VARIANT_TILE_X;
+    if (rows > 1) cmd->variant |= VARIANT_TILE_Y;
+    return true;
 }
 
 [[nodiscard]] uint32_t emit_control_text(DisplayList* list, Box* b, double x, double y, double w, double h) {
@@ -245,7 +244,7 @@ void bg_geometrie(const Style* s, double& x, double& y, double& w, double& h, do
 }
 
 void bg_kacheln(uint32_t repeat, double& sx, double& sy, uint64_t& columns, uint64_t& rows, double tx, double ty,
-                double tw, double th, double ax, double ay, double aw, double ah) {
+                double tw, double th, double ax, double ay, double aw, double ah, double most) {
     sx = tx;
     sy = ty;
     columns = 1;
@@ -257,9 +256,9 @@ void bg_kacheln(uint32_t repeat, double& sx, double& sy, uint64_t& columns, uint
         const double k = x > ax ? steps_left(x - ax, tw) : 0;
         x -= k * tw;
         const double n = (ax + aw - x) / tw;
-        if (n <= TILE_COLUMNS_MAX) {
+        if (n <= most) {
             sx = x;
-            columns = uint64_t(n + 1);
+            columns = n < 1e18 ? uint64_t(n + 1) : uint64_t(1e18);
         }
     }
     if (repeat == 0 || repeat == 3) {
@@ -267,9 +266,9 @@ void bg_kacheln(uint32_t repeat, double& sx, double& sy, uint64_t& columns, uint
         const double k = y > ay ? steps_left(y - ay, th) : 0;
         y -= k * th;
         const double n = (ay + ah - y) / th;
-        if (n <= TILE_COLUMNS_MAX) {
+        if (n <= most) {
             sy = y;
-            rows = uint64_t(n + 1);
+            rows = n < 1e18 ? uint64_t(n + 1) : uint64_t(1e18);
         }
     }
 }
@@ -316,6 +315,26 @@ namespace {
 }
 
 }  // namespace
+
+bool has_bg_image(const Box* b) { return b && b->style && box::rare(b).image && (b->flags & box::bf_bg_image); }
+
+uint32_t emit_canvas_image(DisplayList* list, Box* src, const Box* root, double width, double top, double bottom) {
+    if (!has_bg_image(src) || !root || src->style->visibility != 0 || !(width > 0) || !(bottom > top)) return STATUS_OK;
+    // Placed against the root's padding box as if painted for the root alone, tiled over the canvas.
+    const double origin[4] = {root->x + root->border[3], root->y + root->border[0],
+                              fmax_(root->w - root->border[1] - root->border[3], 0.0),
+                              fmax_(root->h - root->border[0] - root->border[2], 0.0)};
+    const double area[4] = {0.0, top, width, bottom - top};
+    Result<Cmd*> cr = cmd_new(CMD_IMAGE);
+    if (cr.status) return cr.status;
+    Cmd* cmd = cr.value;
+    gc::set(cmd, &cmd->box, src);
+    cmd->aux1 = image_aux(box::rare(src).image);
+    double iw, ih;
+    intrinsic(src, iw, ih);
+    if (!bg_tiles(cmd, src->style, iw, ih, area, origin)) return STATUS_OK;
+    return dl_push(list, cmd);
+}
 
 uint32_t emit_box_rect(DisplayList* list, Box* b, double x, double y, double w, double h) {
     return emit_box_piece(list, b, x, y, w, h, 0);
@@ -400,7 +419,7 @@ uint32_t emit_box_piece(DisplayList* list, Box* b, double x, double y, double w,
     if (vis && !clip_text)
         if (uint32_t st = emit_gradients(list, b, area, rad)) return st;
     const bool bg_image = (b->flags & box::bf_bg_image) != 0;
-    if (box::rare(b).image && vis && bg_image)
+    if (box::rare(b).image && vis && bg_image && !no_color)
         if (uint32_t st = emit_image(list, b, x, y, w, h, area, origin)) return st;
     if (s->has_box_shadow && vis && inset)
         if (uint32_t st = emit_shadow(list, b, s, x, y, w, h, outer)) return st;

@@ -55,11 +55,11 @@ bool visible(const Box* box) { return box && box->style && box->style->visibilit
 
 const Box* canvas_traeger(const Box* root) {
     if (!root) return nullptr;
-    if (bg_color(root) >> 24) return root;
+    if (bg_color(root) >> 24 || has_bg_image(root)) return root;
     for (uint64_t i = 0; i < box::box_kids(root); i++) {
         const Box* k = box::box_kid(root, i);
         if (!k || !node::node_is_elem(k->node)) continue;
-        return bg_color(k) >> 24 ? k : nullptr;
+        return bg_color(k) >> 24 || has_bg_image(k) ? k : nullptr;
     }
     return nullptr;
 }
@@ -207,6 +207,11 @@ Result<DisplayList*> build_display_list_band(Box* root, uint32_t default_color, 
     Result<gc::GcVec*> ops = stack::paint_order_ops(root);
     if (ops.status) return {ops.status, nullptr};
     const Box* traeger = canvas_traeger(root);
+    {
+        const double top = y0 > 0 ? y0 : 0.0, bottom = y1 < top + height ? y1 : top + height;
+        if (uint32_t s = emit_canvas_image(list, const_cast<Box*>(traeger), root, width, top, bottom))
+            return {s, nullptr};
+    }
     TextOwners owners;
     for (uint64_t i = 0; i < gc::vec_len(ops.value); i++) {
         PaintOp* op = gc::vec_get_ref<PaintOp>(ops.value, i);
@@ -392,6 +397,8 @@ Result<DisplayList*> build_display_list_slice_bands(Box* root, const gc::GcVec* 
     DisplayList* list = l.value;
     const uint64_t start = dl_count(list);
     const Box* traeger = canvas_traeger(root);
+    if (uint32_t s = emit_canvas_image(list, const_cast<Box*>(traeger), root, width, y0 > 0 ? y0 : 0.0, y1))
+        return {s, nullptr};
     TextOwners local;
     TextOwners& owners = keep ? *keep : local;
     Spread sp;

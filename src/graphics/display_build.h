@@ -37,7 +37,8 @@ namespace display {
 constexpr uint32_t SPREAD_DEPTH = 32;  // open layers whose spread is tracked
 constexpr uint32_t BACKDROP_RANGES = 16;
 constexpr uint32_t BG_LAYERS_MAX = 16;  // background layers after the first
-constexpr double TILE_COLUMNS_MAX = 256;  // beyond this a direction is not repeated
+constexpr double TILE_COLUMNS_MAX = 256;  // beyond this a gradient is not repeated in a direction
+constexpr double TILES_ANY = 1e300;  // an image command repeats itself, at any count
 constexpr double OP_BAND_ROWS = 512;
 constexpr uint64_t OP_BAND_SPAN_MAX = 16;  // an op over more bands is visited by every slice
 constexpr double OP_BAND_LIMIT = 16777216;  // rows beyond +-2^24 share the outermost bands
@@ -69,8 +70,8 @@ Result<gc::GcVec*> paint_ops_build(Box* root);
 // The colour that fills a strip first: the root's background, else its first element child's,
 // over the default colour (a translucent page background is seen once, over the default).
 uint32_t canvas_farbe(const Box* root, uint32_t default_color);
-// The box whose background colour the canvas shows (the root or its first element child), or
-// null: its decoration paints no background colour of its own, which the canvas has painted.
+// The box whose background the canvas shows (the root, else its first element child when the
+// root has none), or null: its decoration paints no background colour or image of its own.
 const Box* canvas_traeger(const Box* root);
 // Whether some layer lets drawing reach beyond its box or reads a backdrop (paint unsliced).
 bool has_spread_layer(const gc::GcVec* ops);
@@ -93,8 +94,14 @@ bool visible(const Box* box);
 
 // ---- Box decorations and backgrounds (display_box.cpp)
 
-// With `no_color` the background colour is left out (the canvas carries it).
+// With `no_color` the background colour and image are left out (the canvas carries them).
 [[nodiscard]] uint32_t emit_box(DisplayList* list, Box* box, bool no_color = false);
+// Whether the box has a background image of its own.
+bool has_bg_image(const Box* b);
+// The background image of `src` (the box canvas_traeger names) on the canvas: placed against the
+// root's padding box, tiled over the canvas rows top..bottom (page coordinates).
+[[nodiscard]] uint32_t emit_canvas_image(DisplayList* list, Box* src, const Box* root, double width, double top,
+                                         double bottom);
 [[nodiscard]] uint32_t emit_box_rect(DisplayList* list, Box* box, double x, double y, double w, double h);
 // One piece of a box: the edges of `cut` (CUT_*) get no border, padding or rounded corners.
 [[nodiscard]] uint32_t emit_box_piece(DisplayList* list, Box* box, double x, double y, double w, double h, uint32_t cut,
@@ -102,9 +109,10 @@ bool visible(const Box* box);
 // Tile rectangle of a background layer in the area (iw x ih: intrinsic size, 0 for gradients).
 void bg_geometrie(const Style* style, double& x, double& y, double& w, double& h, double ax, double ay, double aw,
                   double ah, double iw, double ih);
-// Tiling start and counts (each at least 1) for a repeat code.
+// Tiling start and counts (each at least 1) for a repeat code; a direction that would need more
+// than `most` tiles is not repeated.
 void bg_kacheln(uint32_t repeat, double& sx, double& sy, uint64_t& columns, uint64_t& rows, double tx, double ty,
-                double tw, double th, double ax, double ay, double aw, double ah);
+                double tw, double th, double ax, double ay, double aw, double ah, double most = TILE_COLUMNS_MAX);
 // Intrinsic size in CSS px of an image of w x h pixels at a density (image px per CSS px).
 void image_css_size(uint32_t w, uint32_t h, uint32_t density, double& iw, double& ih);
 

@@ -164,7 +164,9 @@ uint32_t gradient_color(const Style* style, double t, double length, double scal
 }
 
 uint64_t lut_len(const uint32_t* colors, const double* positions, uint32_t count, double length) {
-    double need = fmax2(length, 256.0);
+    // Two entries a pixel: a pixel centre then falls on an entry, never half-way between two, so
+    // a hard stop on a pixel edge changes colour at that edge and not a pixel late.
+    double need = fmax2(2.0 * length, 256.0);
     for (uint32_t i = 1; i < count; i++) {
         double d = positions[i] - positions[i - 1];
         if (!(d > 0)) continue;

@@ -26,6 +26,18 @@ int64_t tr(double v) {
     return int64_t(v);
 }
 
+double floor2(double v) {
+    const double t = double(tr(v));
+    return t > v ? t - 1 : t;
+}
+
+double math_ceil2(double v) { return -floor2(-v); }
+
+// Beyond this many draws in one command nothing is drawn (tiles far below a pixel).
+constexpr double TILES_MAX = 1 << 22;
+// A small 1:1 tile is widened to a block about this many pixels across.
+constexpr int64_t BLOCK_EDGE = 64;
+
 int64_t clamp_idx(int64_t v, int64_t n) { return v < 0 ? 0 : (v > n - 1 ? n - 1 : v); }
 
 }  // namespace
@@ -137,7 +149,87 @@ void paint_image(Painter& p, const Cmd* cmd) {
     image_sync(image);
     ImageView v;
     if (!image_view(image, v)) return;
-    paint_image_px(p, cmd, v);
+    if (cmd->variant & (display::VARIANT_TILE_X | display::VARIANT_TILE_Y)) paint_image_tiles(p, cmd, v);
+    else if (cmd->variant & display::VARIANT_UNSCALED) paint_image_unscaled(p, cmd, v);
+    else paint_image_px(p, cmd, v);
+}
+
+void paint_image_unscaled(Painter& p, const Cmd* cmd, const ImageView& img) {
+    Cmd t = *cmd;
+    t.variant = 0;
+    const double d = img.density >= 2 ? double(img.density) : 1.0;
+    const double iw = double(img.width) / d, ih = double(img.height) / d;
+    if (!(iw >= cmd->w && ih >= cmd->h && (iw > cmd->w || ih > cmd->h))) return paint_image_px(p, &t, img);
+    const double s = p.scale;
+    if (!canvas::clip_push_rect(p.canvas, s * cmd->x, s * cmd->y, s * (cmd->x + cmd->w), s * (cmd->y + cmd->h))) return;
+    t.w = iw;
+    t.h = ih;
+    paint_image_px(p, &t, img);
+    canvas::clip_pop(p.canvas);
+}
+
+void paint_image_tiles(Painter& p, const Cmd* cmd, const ImageView& img) {
+    if (!img.pixels || img.width <= 0 || img.height <= 0 || !(cmd->w > 0) || !(cmd->h > 0)) return;
+    const bool rx = (cmd->variant & display::VARIANT_TILE_X) != 0, ry = (cmd->variant & display::VARIANT_TILE_Y) != 0;
+    // The rows and columns the tiles must cover: the command's clip, and without a transform no
+    // more than the canvas.
+    double x0 = cmd->clip_x0, y0 = cmd->clip_y0, x1 = cmd->clip_x1, y1 = cmd->clip_y1;
+    if (!p.has_xf && p.scale > 0) {
+        const double s = p.scale;
+        if (x0 < 0) x0 = 0;
+        if (y0 < 0) y0 = 0;
+        if (x1 > double(p.canvas.width) / s) x1 = double(p.canvas.width) / s;
+        if (y1 > double(p.canvas.height) / s) y1 = double(p.canvas.height) / s;
+    }
+    if (!(x0 < x1) || !(y0 < y1)) return;
+    double k0 = 0, k1 = 1, j0 = 0, j1 = 1;
+    if (rx) {
+        k0 = floor2((x0 - cmd->x) / cmd->w);
+        k1 = floor2((x1 - cmd->x) / cmd->w) + 1;
+    }
+    if (ry) {
+        j0 = floor2((y0 - cmd->y) / cmd->h);
+        j1 = floor2((y1 - cmd->y) / cmd->h) + 1;
+    }
+    if (!(k1 - k0 > 0) || !(j1 - j0 > 0) || (k1 - k0) * (j1 - j0) > TILES_MAX * double(BLOCK_EDGE * BLOCK_EDGE)) return;
+    // A small tile drawn 1:1 is widened first into a block of whole tiles, the same pixels in
+    // far fewer draws.
+    Cmd t = *cmd;
+    t.variant = 0;
+    ImageView v = img;
+    uint32_t* block = nullptr;
+    uint64_t block_bytes = 0;
+    const double s = p.scale;
+    const bool one_to_one = img.ok && s * cmd->w == double(img.width) && s * cmd->h == double(img.height);
+    int64_t bx = 1, by = 1;
+    if (one_to_one && img.width * img.height < BLOCK_EDGE * BLOCK_EDGE) {
+        if (rx) bx = (BLOCK_EDGE + img.width - 1) / img.width;
+        if (ry) by = (BLOCK_EDGE + img.height - 1) / img.height;
+        block_bytes = uint64_t(bx * img.width) * uint64_t(by * img.height) * sizeof(uint32_t);
+        block = bx * by > 1 ? static_cast<uint32_t*>(mem::heap_alloc(block_bytes)) : nullptr;
+        if (block) {
+            const int64_t W = bx * img.width, H = by * img.height;
+            for (int64_t y = 0; y < H; y++)
+                for (int64_t x = 0; x < W; x++)
+                    block[y * W + x] = img.pixels[(y % img.height) * img.width + x % img.width];
+            v = ImageView{block, W, H, true};
+            t.w = cmd->w * double(bx);
+            t.h = cmd->h * double(by);
+        } else {
+            bx = by = 1;
+        }
+    }
+    if (math_ceil2((k1 - k0) / double(bx)) * math_ceil2((j1 - j0) / double(by)) > TILES_MAX) {
+        if (block) mem::heap_free(block, block_bytes);
+        return;
+    }
+    for (double j = j0; j < j1; j += double(by))
+        for (double k = k0; k < k1; k += double(bx)) {
+            t.x = cmd->x + k * cmd->w;
+            t.y = cmd->y + j * cmd->h;
+            paint_image_px(p, &t, v);
+        }
+    if (block) mem::heap_free(block, block_bytes);
 }
 
 void paint_image_px(Painter& p, const Cmd* cmd, const ImageView& img) {

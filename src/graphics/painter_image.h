@@ -14,6 +14,7 @@ struct ImageView {
     int64_t width;
     int64_t height;
     bool ok;  // the decoder's success flag
+    uint32_t density = 1;  // image pixels per CSS px (an svg raster drawn finer than its size)
 };
 
 // The pixels of an Image through the image module's slot; false (image commands draw nothing)
@@ -27,6 +28,10 @@ void image_sync(const Image* image);
 
 // Draws one image command with the given pixels (paint_image after the look-up).
 void paint_image_px(Painter& p, const Cmd* cmd, const ImageView& img);
+// Draws a tiled image command (VARIANT_TILE_X / _Y): every tile its clip reaches.
+void paint_image_tiles(Painter& p, const Cmd* cmd, const ImageView& img);
+// Draws a VARIANT_UNSCALED image command.
+void paint_image_unscaled(Painter& p, const Cmd* cmd, const ImageView& img);
 
 void tap_pair(int64_t n, int64_t& i0, int64_t& i1, uint32_t& w0, double pos, double footprint);
 uint32_t mix4(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t w00, uint32_t w10, uint32_t w01,

@@ -288,12 +288,17 @@ void attach_images(Box* root, ImageStore& s, const Names& names, uint64_t* count
             int64_t i = img_store_find(s, key.ptr, key.len);
             if (i < 0 && markup.len > SVG_MARKUP_MIN) i = img_store_add(s, key.ptr, key.len, markup.ptr, markup.len);
             const double w = double(img_width(s, i)), h = double(img_height(s, i));
-            if (i >= 0 && w > 0 && h > 0)
-                if (BoxRare* r = make_replaced(b, w, h, sizes_changed)) {
+            if (i >= 0 && w > 0 && h > 0) {
+                // The box builder has given the svg its natural size and ratio from its width,
+                // height and viewBox; the raster's size (300 x 150 for a missing one) is no
+                // natural size of its own.
+                BoxRare* r = b->flags & box::bf_replaced ? box::rare_make(b) : make_replaced(b, w, h, sizes_changed);
+                if (r) {
                     r->image = img_at(s, i);
                     count++;
                     g_inline_svgs++;
                 }
+            }
             return false;
         });
     mem::buf_free(markup);

@@ -33,6 +33,7 @@ bool sicht(const Image* image, painter::ImageView& out) {
     out.width = int64_t(image->width);
     out.height = int64_t(image->height);
     out.ok = true;
+    out.density = image->density >= 2 ? image->density : 1;
     return true;
 }
 

@@ -107,6 +107,20 @@ uint32_t dimension_decl(const Attr* a, uint32_t prop, DeclVec*& decls) {
     return cascade::decl_push_item(prop, v.value, false, decls);
 }
 
+// An outer svg's width or height given as a percentage: a hint below every author rule that
+// resolves against the containing block (a plain number is the svg's natural size instead).
+uint32_t svg_size_hint(const Attr* a, uint32_t prop, DeclVec*& decls) {
+    if (!a || !a->value) return 0;
+    uint64_t n = node::chain_len(a->value);
+    while (n > 0 && ascii_space(node::chain_at(a->value, n - 1))) n--;
+    if (n == 0 || node::chain_at(a->value, n - 1) != '%') return 0;
+    const uint64_t before = decls ? cascade::decls_count(decls) : 0;
+    uint32_t st = dimension_decl(a, prop, decls);
+    if (st || !decls || cascade::decls_count(decls) != before + 1) return st;
+    if (Decl* d = cascade::decls_at(decls, before)) d->important = cascade::DECL_HINT;
+    return 0;
+}
+
 }  // namespace
 
 bool legacy_color(const uint32_t* cps, uint64_t n, uint32_t* argb) {
@@ -200,6 +214,11 @@ uint32_t praes_decls(const StyleEnv& env, const Elem* e, DeclVec*& decls) {
         st = dimension_decl(node::attr_find(e, env.ids[N_WIDTH], node::NS_NONE), cascade::prop_width, decls);
         if (!st)
             st = dimension_decl(node::attr_find(e, env.ids[N_HEIGHT], node::NS_NONE), cascade::prop_height, decls);
+    }
+    if (!st && e->ns == node::NS_SVG && !(e->parent && node::node_as_elem(e->parent) &&
+                                          node::node_as_elem(e->parent)->ns == node::NS_SVG)) {
+        st = svg_size_hint(node::attr_find(e, env.ids[N_WIDTH], node::NS_NONE), cascade::prop_width, decls);
+        if (!st) st = svg_size_hint(node::attr_find(e, env.ids[N_HEIGHT], node::NS_NONE), cascade::prop_height, decls);
     }
     if (!st && env.ids[N_BGCOLOR])
         st = color_decl(node::attr_find(e, env.ids[N_BGCOLOR], node::NS_NONE), cascade::prop_background_color, decls);

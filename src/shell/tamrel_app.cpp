@@ -153,6 +153,7 @@ struct Run {
     TabSet* tabset;
     MainMenu menu;
     ShellRefs refs;
+    AdressFeld adressfeld;  // the field's text and security mark, as the viewport module sees them
     ProfilePaths paths;
     RecordStore hist;
     RecordStore marks;
@@ -341,8 +342,6 @@ void paint_head() {
     r.dpr = ratio();
     r.seitenfarbe = R->colors.page;
     r.kasten_farbe = R->colors.page;
-    const Buf& a = *r.feld;
-    r.sicher = a.len == 0 ? 0 : ist_intern_adresse(a.ptr, a.len) ? 3 : 2;  // no connection is ever verified here
     zeichne_leiste(-1);
 }
 
@@ -808,6 +807,7 @@ void relayout() {
     page::Built again;
     page::page_fluss_zwang(true);
     const double keep = cur().scroll;
+    const double glide = g_scroll.vel;  // a glide under way (a wheel notch) goes on over the new layout
     if (page::page_relayout(g_run, R->fonts, R->store, css_w(), css_h(), again)) {
         R->built = again;
         g_built_root = again;
@@ -816,6 +816,7 @@ void relayout() {
     }
     area_new_page();
     scroll_to_css(keep);
+    g_scroll.vel = glide;
     R->turn.redraw = 1;
 }
 
@@ -937,7 +938,11 @@ void main_loop(uint64_t turn_budget) {
         const uint32_t deferred = feld_runde(&resized);
         if (resized) dispatch(backend::EV_RESIZE);
         if (deferred) {
+            const uint32_t button = window::ev_a(R->win);
+            const uint64_t notches = serve.rad_mehr;  // a held wheel event's further notches
+            serve.rad_mehr = 0;
             dispatch(deferred);  // its data stands in the window's current event
+            for (uint64_t n = 0; n < notches; n++) on_button(button, 0, 0);
             continue;
         }
         // Input lines queued while the page's scripts ran; the pick hook on the shown page.
@@ -959,7 +964,7 @@ void main_loop(uint64_t turn_budget) {
         if (t.bench_frames) {
             bench_step();
             (void)window::wait_event(R->win, 0);
-            while (window::next_event(R->win)) dispatch(R->win.ev_kind);
+            while (!serve.deferred_kind && window::next_event(R->win)) dispatch(R->win.ev_kind);
             continue;
         }
         // The glide advances on the frame grid.
@@ -999,6 +1004,9 @@ void main_loop(uint64_t turn_budget) {
         if (t.resize_at) wait = min_wait(wait, RESIZE_WAIT_MS);
         if (g_ruhezeit_ms && lade.last_finish_us) wait = min_wait(wait, int64_t(g_ruhezeit_ms) + 1);
         if (turn_budget) wait = 0;  // a counted run never sleeps
+        // An event the input service handed back during this turn's work goes first: reading the
+        // ring now would wait for another event and overwrite the held one's data.
+        if (serve.deferred_kind) continue;
         (void)window::wait_event(R->win, wait);
         if (window::next_event(R->win)) dispatch(R->win.ev_kind);
     }
@@ -1318,6 +1326,10 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         return EXIT_RECORDS;
     }
     leiste_haken = head_hook;
+    run.adressfeld = AdressFeld{run.refs.feld, &run.refs.sicher};
+    sicht_adressfeld = &run.adressfeld;
+    ist_intern_haken = ist_intern_adresse;
+    sicht_tabs = run.tabset;
 
     PageSession& s = run.sess;
     s.args = &args;
@@ -1337,6 +1349,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         seiten_haken.sicht_w = [](int64_t w) { return w - int64_t(R->left); };
         seiten_haken.sicht_h = [](int64_t h) { return h - int64_t(R->head); };
     }
+    seiten_haken.dpr = [] { return ratio(); };  // the live page's relayouts follow the page zoom
 
     clk::sched_new(run.sched);
     clk::sched_set_hz(run.sched, 60);
@@ -1446,6 +1459,8 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     schalter_lesen(args, GRUPPE_ERSTE_SEITE, werte);
     const uint64_t budget = turns_arg ? uint64_t(zahl_von(turns_arg, len_of(turns_arg))) : 0;
     main_loop(budget);
+    sicht_adressfeld = nullptr;
+    sicht_tabs = nullptr;
     feld_ende();
     if (run.windowed) {
         account_save(run.paths);

@@ -4,6 +4,7 @@
 #include "shell/clock.h"
 #include "shell/intern.h"
 #include "shell/store.h"
+#include "shell/tamrel_app_sicht.h"
 
 #include <algorithm>
 
@@ -85,13 +86,14 @@ void host_von(const uint8_t* s, uint64_t n, uint64_t& a, uint64_t& b) {
 }
 
 // The mark as drawn: a secure mark needs the main document's own verified connection; typed
-// text shows none.
+// https text shows the not-secure mark. A mark stays a mark, so the field's text and its click
+// positions keep the room the mark takes.
 uint32_t mark_gezeigt(const ShellRefs& r) {
     if (r.sicher != 1) return r.sicher;
     if (r.feld == nullptr || r.reiter == nullptr) return 2;
     const TabSet& t = *r.reiter;
     uint64_t an = chrome::reiter_adr_n(t, t.aktiv);
-    if (r.feld->len != an || !mem::mem_eq(r.feld->ptr, chrome::reiter_adr_p(t, t.aktiv), an)) return 0;
+    if (r.feld->len != an || !mem::mem_eq(r.feld->ptr, chrome::reiter_adr_p(t, t.aktiv), an)) return 2;
     return doc_sicher(r) ? 1 : 2;
 }
 
@@ -180,6 +182,7 @@ void zeichne_leiste(double progress) {
     ShellRefs* r = g_refs;
     if (r == nullptr || r->win == nullptr || r->chrome == nullptr || r->farben == nullptr) return;
     stern_aus_adresse();
+    sicher_setzen();
     chrome::zoom_pz_setzen(uint32_t(r->zoom * 100 + 0.5));
     chrome::ui_breite(r->breite);
     int64_t W = einheiten_w(*r);

@@ -5,6 +5,7 @@
 #include "shell/clock.h"
 #include "shell/tamrel_app_konto.h"
 #include "shell/tamrel_app_seite.h"
+#include "shell/tamrel_app_sicht.h"
 #include "shell/tamrel_app_slot.h"
 
 namespace tamrel_app {
@@ -58,7 +59,9 @@ void set_ziel(const uint8_t* p, uint64_t n) {
     mem::buf_append(F->ziel, p, n);
 }
 
-// Typed text to an address: blanks around it dropped; a path stays a path.
+// Typed text to an address: blanks around it dropped; a path stays a path; words with a blank
+// between them are a search; anything else gets the scheme it lacks (adresse_ergaenzen), and text
+// too long for that goes the way of the command line's argument.
 void ergaenzen() {
     uint64_t a = 0, b = F->adresse.len;
     const uint8_t* t = F->adresse.ptr;
@@ -70,8 +73,15 @@ void ergaenzen() {
         mem::buf_append(F->ziel, t + a, b - a);
         return;
     }
-    mem::buf_reserve(F->ziel, ADR_CAP);
-    F->ziel.len = addressbar::bar_zu_adresse(t + a, b - a, F->ziel.ptr, ADR_CAP);
+    bool blank = false;
+    for (uint64_t i = a; i < b; i++) blank = blank || t[i] == ' ';
+    if (blank || b - a > ADRESSE_MAX) {
+        mem::buf_reserve(F->ziel, ADR_CAP);
+        F->ziel.len = addressbar::bar_zu_adresse(t + a, b - a, F->ziel.ptr, ADR_CAP);
+        return;
+    }
+    mem::buf_append(F->ziel, t + a, b - a);
+    (void)adresse_ergaenzen(F->ziel);  // 0: it has its scheme already
 }
 
 uint64_t fnv(const uint8_t* p, uint64_t n) {

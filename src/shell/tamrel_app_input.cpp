@@ -46,7 +46,21 @@ bool serve_key(ShellRefs& r, Editor& e, uint32_t code, uint32_t state) {
     return true;
 }
 
+// Ctrl+L moves the keyboard to the field with its text selected. It touches nothing but the field,
+// so it is served at once: the typing that follows it edits the field while the page still builds.
+bool serve_waehlen(ShellRefs& r, Editor& e) {
+    serve.field_focus = 1;
+    r.fokus = 1;
+    serve.focus_changed = 1;
+    if (!edit_uebernehmen(e, *r.feld)) return true;
+    editor::editor_select_all(e);
+    edit_zurueck(e, *r.feld);
+    edit_sichtbar(e, r);
+    return true;
+}
+
 bool serve_char(ShellRefs& r, Editor& e, uint32_t a, uint32_t state) {
+    if (strg_buchstabe(a, state) == 'l') return serve_waehlen(r, e);
     if (serve.field_focus == 0) return false;
     const uint32_t l = a >= 1 && a <= 26 ? a + 0x60 : a >= 'A' && a <= 'Z' ? a + 0x20 : a;
     if ((state & 4) || a < 0x20) {
@@ -76,6 +90,40 @@ bool serve_button(ShellRefs& r, Editor& e, uint32_t button, uint32_t x, uint32_t
     }
     edit_sichtbar(e, r);
     return true;
+}
+
+// The current-event fields of an event held for the main loop, kept while the service reads on.
+struct Gehalten {
+    uint32_t kind, a, x, y, state;
+};
+Gehalten halten(const Window& w) { return {w.ev_kind, w.ev_a, w.ev_x, w.ev_y, w.ev_state}; }
+void zuruecklegen(Window& w, const Gehalten& h) {
+    w.ev_kind = h.kind;
+    w.ev_a = h.a;
+    w.ev_x = h.x;
+    w.ev_y = h.y;
+    w.ev_state = h.state;
+}
+
+bool ist_rad(uint32_t kind, uint32_t button) { return kind == backend::EV_BUTTON && (button == 4 || button == 5); }
+
+// Behind an event held for the main loop, exposes and hover motion need no order: an expose is
+// answered with the back buffer and hover motion dropped (the next motion sets the hover again),
+// so a window uncovered during long work shows at once. Anything else waits behind the held
+// event, whose data stay in the window's current-event fields.
+void hinter_gehaltenem(Window& w) {
+    const backend::EventRing& ring = w.surface.ring;
+    const Gehalten held = halten(w);
+    bool expose = false;
+    for (uint64_t round = 0; round < SERVE_ROUNDS && ring.read_pos != ring.write_pos; round++) {
+        const uint32_t kind = ring.kind[ring.read_pos];
+        const bool hover = kind == backend::EV_MOTION && !(ring.state[ring.read_pos] & backend::MOD_LEFT_HELD);
+        if (kind != backend::EV_EXPOSE && !hover) break;
+        (void)window::next_event(w);
+        expose |= kind == backend::EV_EXPOSE;
+    }
+    zuruecklegen(w, held);
+    if (expose) (void)window::present(w);
 }
 
 }  // namespace
@@ -186,9 +234,17 @@ void eingabe_schnell() {
     serve.calls++;
     ShellRefs* r = refs();
     if (!serve.enabled || !r || !serve.editor) return;
-    if (serve.deferred_kind) {
+    // A held wheel notch only scrolls the page, and the field's events do not touch the page: they
+    // are served behind it, and further notches the same way join it. Behind any other held event
+    // the order of input matters (it may move the focus, switch the tab or load).
+    bool holding = serve.deferred_kind != 0;
+    if (holding) {
         sag("SCHNELL-AUS", 1, serve.deferred_kind);
-        return;
+        if (!r->win) return;
+        if (!ist_rad(serve.deferred_kind, r->win->ev_a)) {
+            hinter_gehaltenem(*r->win);
+            return;
+        }
     }
     if (!r->win || !r->feld) return;
     if ((r->befehle && r->befehle->offen) || (main_menu && main_menu->offen)) {
@@ -197,8 +253,24 @@ void eingabe_schnell() {
     }
     Window& w = *r->win;
     Editor& e = *serve.editor;
+    backend::EventRing& ring = w.surface.ring;
+    Gehalten held = halten(w);
     uint64_t served = 0;
     for (uint64_t round = 0; round < SERVE_ROUNDS; round++) {
+        if (holding) {
+            if (ring.read_pos == ring.write_pos) backend::pumpe(w.surface, 0);
+            if (ring.read_pos == ring.write_pos) break;
+            const uint64_t i = ring.read_pos;
+            const uint32_t k = ring.kind[i];
+            if (k == backend::EV_RESIZE || k == backend::EV_CLOSE || k == backend::EV_THEME) break;
+            if (k == backend::EV_MOTION && (ring.state[i] & backend::MOD_LEFT_HELD)) break;
+            if (ist_rad(k, ring.a[i])) {
+                if (ring.a[i] != held.a) break;
+                ring.read_pos = (i + 1) % backend::RING_SLOTS;
+                serve.rad_mehr++;
+                continue;
+            }
+        }
         const uint32_t kind = window::next_event(w);
         if (kind == 0) break;
         bool taken = true;
@@ -216,13 +288,21 @@ void eingabe_schnell() {
         default: taken = false; break;
         }
         if (!taken) {
+            if (holding) {  // one event is held at a time: this one stays first in the ring
+                ring.read_pos = (ring.read_pos + backend::RING_SLOTS - 1) % backend::RING_SLOTS;
+                break;
+            }
             serve.deferred_kind = kind;
             serve.deferrals++;
-            break;
+            if (!ist_rad(kind, w.ev_a)) break;
+            holding = true;
+            held = halten(w);
+            continue;
         }
         serve.served++;
         served++;
     }
+    if (holding) zuruecklegen(w, held);
     if (served == 0) return;
     edit_in_ctx(e, *r, now_us());
     if (leiste_haken) leiste_haken(-1.0);

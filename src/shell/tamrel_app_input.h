@@ -1,7 +1,8 @@
 // Chrome input routing: the three breath hooks with which long work keeps the window answering
-// (pump, input waiting, and the input service that edits the address field at once and hands every
-// other event back to the main loop through the ServeState), the shortcut letters, the UI scale
-// percent, the caption zones of the browser's own frame and the tab-strip hit from a window point.
+// (pump, input waiting, and the input service that takes Ctrl+L and edits the address field at
+// once and hands every other event back to the main loop through the ServeState), the shortcut
+// letters, the UI scale percent, the caption zones of the browser's own frame and the tab-strip
+// hit from a window point.
 #pragma once
 #include <cstdint>
 
@@ -27,6 +28,7 @@ struct ServeState {
     uint64_t served;
     uint64_t deferrals;
     uint64_t pump_calls;
+    uint64_t rad_mehr;  // further notches of a held wheel event, taken from the ring behind it
 };
 extern ServeState serve;
 

@@ -7,6 +7,7 @@
 #include "page/page.h"
 #include "page/vorrang.h"
 #include "platform/sys.h"
+#include "shell/chrome.h"
 #include "shell/tamrel_app_sicht.h"
 
 namespace tamrel_app {
@@ -20,23 +21,23 @@ uint32_t opak(uint32_t c) { return c | 0xFF000000u; }
 
 }  // namespace
 
-int64_t streifen_seite_x(const TabStrip& t) {
-    if (t.side != STRIP_LEFT) return 0;
-    return rund((t.expanded ? 240.0 : 36.0) * view_scale.ui_scale);
+int64_t streifen_seite_x(const TabSet& t) {
+    if (t.lage != 1) return 0;
+    return rund((t.offen ? 240.0 : 36.0) * view_scale.ui_scale);
 }
 
-int64_t streifen_seite_y(const TabStrip& t) {
+int64_t streifen_seite_y(const TabSet& t) {
     int64_t row = 0;
-    if (t.side == STRIP_TOP) row = t.scale_pct != 0 && t.scale_pct != 100 ? 34 * int64_t(t.scale_pct) / 100 : 34;
+    if (t.lage == 0) row = t.skala != 0 && t.skala != 100 ? 34 * int64_t(t.skala) / 100 : 34;
     return rund(double(40 + row) * view_scale.ui_scale);
 }
 
-int64_t streifen_seite_w(const TabStrip& t, int64_t window_w) {
+int64_t streifen_seite_w(const TabSet& t, int64_t window_w) {
     const int64_t x = streifen_seite_x(t);
     return window_w > x + int64_t(SEITE_MIN) ? window_w - x : int64_t(SEITE_MIN);
 }
 
-int64_t streifen_seite_h(const TabStrip& t, int64_t window_h) {
+int64_t streifen_seite_h(const TabSet& t, int64_t window_h) {
     const int64_t y = streifen_seite_y(t);
     return window_h > y + int64_t(SEITE_MIN) ? window_h - y : int64_t(SEITE_MIN);
 }

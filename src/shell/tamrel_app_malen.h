@@ -11,26 +11,20 @@
 struct Box;
 struct Canvas;
 struct Painter;
+struct TabSet;
 
 namespace tamrel_app {
 
 // ---- Placement (window pixels)
 
-// What the page area needs of the tab set: the strip's side (0 top, 1 left), whether a left
-// strip is expanded, and the set's scale percent (100 when made; 0 counts as 100).
-struct TabStrip {
-    uint32_t side;
-    uint32_t expanded;
-    uint32_t scale_pct;
-};
-constexpr uint32_t STRIP_TOP = 0;
-constexpr uint32_t STRIP_LEFT = 1;
 constexpr uint64_t SEITE_MIN = 16;
 
-int64_t streifen_seite_x(const TabStrip& t);
-int64_t streifen_seite_y(const TabStrip& t);
-int64_t streifen_seite_w(const TabStrip& t, int64_t window_w);
-int64_t streifen_seite_h(const TabStrip& t, int64_t window_h);
+// From the tab set's strip side (lage), expanded flag (offen) and scale percent (skala, 0 counts
+// as 100) and the UI scale.
+int64_t streifen_seite_x(const TabSet& t);
+int64_t streifen_seite_y(const TabSet& t);
+int64_t streifen_seite_w(const TabSet& t, int64_t window_w);
+int64_t streifen_seite_h(const TabSet& t, int64_t window_h);
 
 // ---- Painting the page canvas
 

@@ -7,7 +7,7 @@
 namespace tamrel_app {
 
 ViewScale view_scale = {1.0, 1.0, 1.0, 1.0};
-const TabStrip* sicht_tabs = nullptr;
+const TabSet* sicht_tabs = nullptr;
 AdressFeld* sicht_adressfeld = nullptr;
 bool (*ist_intern_haken)(const uint8_t* addr, uint64_t len) = nullptr;
 

@@ -20,7 +20,7 @@ struct ViewScale {
 };
 extern ViewScale view_scale;
 // The tab set's strip as the page area sees it; null while there is no tab set.
-extern const TabStrip* sicht_tabs;
+extern const TabSet* sicht_tabs;
 
 constexpr uint32_t ZOOM_STUFEN_N = 17;
 extern const double ZOOM_STUFEN[ZOOM_STUFEN_N];

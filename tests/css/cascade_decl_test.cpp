@@ -199,7 +199,10 @@ TEST(CascadeDecl, Background) {
         {"background", "red 10px {}", ""},
         {"background", "green inherit", ""},
         {"background", "rgb(0 128 0) fixed padding-box left 5% / auto 2em round",
-         "53=transparent; 53=rgb(0 128 0); 111=round; 110=<fixedpadding-boxleft5%>; 109=<auto2em>; 61=initial"},
+         "53=transparent; 53=rgb(0 128 0); 111=round; 110=<padding-boxleft5%>; 109=<auto2em>; 61=initial"},
+        // An attachment word is no part of the position.
+        {"background", "bottom right url(d.png) scroll white no-repeat",
+         "53=transparent; 61=url(d.png); 53=white; 111=no-repeat; 110=<bottomright>; 109=initial"},
         {"background", "currentcolor none", "53=transparent; 61=none; 110=currentcolor; 111=initial; 109=initial"},
     };
     RUN(cases);

@@ -305,12 +305,15 @@ TEST(Background, GradientTilesAndImageFit) {
     img->style->object_fit = 0;  // fill stretches over the content box
     EXPECT_EQ(dump(deco(img)), (Lines{"7 0,0,100,100 00000000 v0"}));
 
-    // A background image tiled by its geometry: the first tile comes last.
+    // A background image tiled by its geometry: one command, its first tile, repeated across
+    // (v2) by the painter as far as the clip reaches.
     img->flags |= box::bf_bg_image;
     img->style->bg_geo_set = 1;
     img->style->bg_repeat = 2;
     img->style->bg_pos_unit[0] = img->style->bg_pos_unit[1] = cascade::UNIT_PX;
-    EXPECT_EQ(dump(deco(img)), (Lines{"7 50,0,50,50 00000000 v0", "7 100,0,50,50 00000000 v0", "7 0,0,50,50 00000000 v0"}));
+    EXPECT_EQ(dump(deco(img)), (Lines{"7 0,0,50,50 00000000 v2"}));
+    img->style->bg_repeat = 0;
+    EXPECT_EQ(dump(deco(img)), (Lines{"7 0,0,50,50 00000000 v6"}));
 
     // With a border the image is placed against the padding box; its tiles still cover the
     // border box (background-clip: border-box), so one starts left of the padding box.
@@ -320,12 +323,7 @@ TEST(Background, GradientTilesAndImageFit) {
     ASSERT_FALSE(placed.empty());
     EXPECT_EQ(placed[0], "7 10,10,50,50 00000000 v0");
     img->style->bg_repeat = 2;
-    Lines tiled = dump(deco(img));
-    ASSERT_EQ(tiled.size(), 4u);  // three tiles, the border last
-    EXPECT_EQ(tiled[0], "7 10,10,50,50 00000000 v0");
-    EXPECT_EQ(tiled[1], "7 60,10,50,50 00000000 v0");
-    EXPECT_EQ(tiled[2], "7 -40,10,50,50 00000000 v0");
-    EXPECT_EQ(tiled[3], "2 0,0,100,100 00000000 v0");
+    EXPECT_EQ(dump(deco(img)), (Lines{"7 -40,10,50,50 00000000 v2", "2 0,0,100,100 00000000 v0"}));
 
     // A background-size of zero in either direction draws no image (only the border is left).
     img->style->bg_size[0] = 0;
@@ -519,6 +517,55 @@ TEST(Band, CanvasColour) {
     root->style->colors[5] = 0xFF405060;
     EXPECT_EQ(display::canvas_farbe(root, 0xFFFFFFFF), 0xFF405060u);
     EXPECT_EQ(display::canvas_traeger(root), root);
+}
+
+// The background image the canvas shows is placed against the root's padding box and tiled
+// over the whole canvas; the box it belongs to paints it no more. The body's is taken while the
+// root has no background.
+TEST(Band, CanvasImageIsPlacedFromTheRootAndCoversTheCanvas) {
+    Tree t;
+    Box* root = t.add(nullptr, "html");
+    Box* body = t.add(root, "body");
+    ptree::geo(root, 0, 0, 800, 200);
+    root->border[0] = root->border[1] = root->border[2] = root->border[3] = 10;
+    ptree::geo(body, 30, 40, 740, 100);
+    int pixels = 0;
+    auto give_image = [&](Box* b) {
+        b->flags |= box::bf_bg_image;
+        box::rare_make(b)->image = reinterpret_cast<Image*>(&pixels);
+        box::rare_make(b)->natural_w = 16, box::rare_make(b)->natural_h = 16;
+        b->style->bg_pos_unit[0] = b->style->bg_pos_unit[1] = cascade::UNIT_PCT;
+        b->style->bg_pos[0] = b->style->bg_pos[1] = 100;
+        b->style->bg_repeat = 2;
+    };
+    give_image(body);
+    EXPECT_EQ(display::canvas_traeger(root), body);
+    auto images = [&](double y0, double y1) {
+        Result<DisplayList*> l = display::build_display_list_band(root, 0xFFFFFFFF, 800, 600, y0, y1);
+        EXPECT_EQ(l.status, 0u);
+        Lines out;
+        for (uint64_t i = 0; i < display::dl_count(l.value); i++) {
+            const Cmd* c = display::dl_at(l.value, i);
+            if (c->kind != display::CMD_IMAGE) continue;
+            char buf[200];
+            snprintf(buf, sizeof buf, "%g,%g,%g,%g v%d clip %g,%g,%g,%g", c->x, c->y, c->w, c->h, c->variant,
+                     c->clip_x0, c->clip_y0, c->clip_x1, c->clip_y1);
+            out.push_back(buf);
+        }
+        return out;
+    };
+    // Bottom right of the root's padding box (10..790 x 10..190), repeated across the canvas.
+    EXPECT_EQ(images(-1e9, 1e9), (Lines{"-10,174,16,16 v2 clip 0,0,800,600"}));
+    // A band keeps the same tiles, moved into its own rows.
+    EXPECT_EQ(images(100, 400), (Lines{"-10,74,16,16 v2 clip 0,0,800,300"}));
+    // With an image of its own the root is the one the canvas shows; the body paints its own.
+    give_image(root);
+    root->style->bg_repeat = 1;
+    EXPECT_EQ(display::canvas_traeger(root), root);
+    Lines both = images(-1e9, 1e9);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0], "774,174,16,16 v0 clip 0,0,800,600");
+    EXPECT_EQ(both[1], "18,124,16,16 v2 clip 30,40,770,140");
 }
 
 TEST(Band, MarginsAndRowTests) {

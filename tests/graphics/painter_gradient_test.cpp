@@ -102,7 +102,7 @@ TEST(GradientStops, ColoursAndRampLengths) {
     EXPECT_EQ(painter::lut_len(col, pos, 2, 100), 511u);  // two entries per channel step
     EXPECT_EQ(painter::lut_len(col, pos, 0, 100), 257u);
     EXPECT_EQ(painter::lut_len(col, pos, 0, 4095.5), 4096u);
-    EXPECT_EQ(painter::lut_len(col, pos, 0, 4094.0), 4095u);
+    EXPECT_EQ(painter::lut_len(col, pos, 0, 1000.0), 2001u);  // two entries a pixel
     EXPECT_EQ(painter::lut_len(col, pos, 0, 4100), 4096u);
     EXPECT_EQ(painter::lut_len(col, pos, 0, NAN), 257u);
     const double steep[2] = {0.5, 0.5001};
@@ -133,10 +133,10 @@ TEST(GradientStops, RampCacheKeysReplacementAndOwner) {
     EXPECT_EQ(painter::painter_lut_bau(), builds + 1);
     EXPECT_EQ((*h).ramp_len, 511u);
     // A longer line: the same stops need another ramp length, so another slot.
-    const uint32_t* c = painter::select_ramp(*h, col, pos, 2, 1000);
+    const uint32_t* c = painter::select_ramp(*h, col, pos, 2, 600);
     EXPECT_NE(c, a);
-    EXPECT_EQ((*h).ramp_len, 1001u);
-    EXPECT_EQ(c[1000], BLUE);
+    EXPECT_EQ((*h).ramp_len, 1201u);
+    EXPECT_EQ(c[1200], BLUE);
     // Sixteen more different ramps push the first one out.
     int64_t slot = painter::lutc_suchen(511, col, pos, 2);
     ASSERT_GE(slot, 0);
@@ -227,6 +227,30 @@ TEST(GradientPaint, LinearToTheRight) {
     EXPECT_EQ(painter::painter_n_grad_eckig(), 1u);
     EXPECT_EQ(painter::painter_grad_reason(), painter::GR_PLAIN);
     EXPECT_EQ(painter::painter_px_direkt(), 200u * 100u);
+}
+
+// Hard stops on pixel edges change colour at the edge, at any box width, whichever route paints
+// the row (opacity takes the blending one).
+TEST(GradientPaint, HardStopsOnPixelEdges) {
+    for (double w : {100.0, 300.0, 320.0, 601.0, 1000.0})
+        for (double op : {1.0, 0.5}) {
+            PainterHolder h(1100, 4);
+            Style s;
+            const double a = double(int64_t(w / 4)), b = double(int64_t(w / 2));
+            stops(s, 1, PI / 2,
+                  {{RED, 0, false}, {RED, a, false}, {BLUE, a, false}, {BLUE, b, false}, {RED, b, false}});
+            Cmd* c = grad(s, 0, 0, w, 4);
+            c->opacity = op;
+            painter::painter_run(*h, list_of({c}));
+            const uint32_t red = h.px(1, 1), blue = h.px(int64_t((a + b) / 2), 1);
+            if (op >= 1) EXPECT_EQ(red, RED);
+            if (op >= 1) EXPECT_EQ(blue, BLUE);
+            for (double e : {a, b}) {
+                const int64_t x = int64_t(e);
+                EXPECT_EQ(h.px(x - 1, 1), e == a ? red : blue) << w << " " << op << " before " << e;
+                EXPECT_EQ(h.px(x, 1), e == a ? blue : red) << w << " " << op << " at " << e;
+            }
+        }
 }
 
 TEST(GradientPaint, DownwardRowsAreConstant) {

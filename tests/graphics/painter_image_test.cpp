@@ -133,3 +133,59 @@ TEST(Image, MaskModeAndEdges) {
 }
 
 }  // namespace
+
+// A tiled command paints what drawing each tile on its own paints, over the whole clip at any
+// tile count: small 1:1 tiles (drawn as widened blocks), scaled tiles and one direction only.
+TEST(Image, TiledCommandCoversItsClipLikeSingleTiles) {
+    Img pat(3, 2, [](int64_t x, int64_t y) {
+        return word(uint32_t(x * 80), uint32_t(y * 120), 40, x == 1 ? 128u : 255u);
+    });
+    struct Case {
+        double x, y, w, h;
+        int32_t variant;
+    } cases[] = {
+        {5, 4, 3, 2, display::VARIANT_TILE_X | display::VARIANT_TILE_Y},
+        {-7, 1, 4.5, 3, display::VARIANT_TILE_X | display::VARIANT_TILE_Y},
+        {2, 9, 3, 2, display::VARIANT_TILE_X},
+        {12, 9, 3, 2, display::VARIANT_TILE_Y},
+    };
+    for (const Case& k : cases) {
+        PainterHolder a(600, 60), b(600, 60);
+        Cmd* c = image_cmd(k.x, k.y, k.w, k.h);
+        c->variant = k.variant;
+        c->clip_x0 = 10, c->clip_y0 = 6, c->clip_x1 = 590, c->clip_y1 = 50;
+        painter::paint_image_tiles(*a, c, pat.v);
+        const bool rx = k.variant & display::VARIANT_TILE_X, ry = k.variant & display::VARIANT_TILE_Y;
+        for (int j = ry ? -10 : 0; j <= (ry ? 30 : 0); j++)
+            for (int i = rx ? -10 : 0; i <= (rx ? 200 : 0); i++)
+                painter::paint_image_px(*b, image_cmd(k.x + i * k.w, k.y + j * k.h, k.w, k.h), pat.v);
+        int painted = 0;
+        for (int y = 6; y < 50; y++)
+            for (int x = 10; x < 590; x++) {
+                ASSERT_EQ(a.px(x, y), b.px(x, y)) << k.x << " " << k.variant << " at " << x << "," << y;
+                painted += a.px(x, y) != 0;
+            }
+        EXPECT_GT(painted, 0);
+        if (rx) EXPECT_NE(a.px(588, ry ? 48 : 10), 0u) << k.x << " " << k.variant << ": the last column is drawn";
+    }
+}
+
+// An unscaled image (an svg without viewBox) keeps its own CSS size, its density counted, and is
+// cut at the box; one smaller than the box is stretched over it.
+TEST(Image, UnscaledImageIsCutAtTheBoxNotSqueezed) {
+    Img big(20, 12, [](int64_t, int64_t y) { return y < 8 ? word(0, 0, 255, 255) : word(255, 0, 0, 255); });
+    big.v.density = 2;  // 10 x 6 CSS px: blue rows 0-3, red rows 4-5
+    PainterHolder h(20, 20);
+    Cmd* c = image_cmd(2, 2, 10, 4);
+    c->variant = display::VARIANT_UNSCALED;
+    painter::paint_image_unscaled(*h, c, big.v);
+    EXPECT_EQ(h.px(2, 2), argb(255, 0, 0, 255));
+    EXPECT_EQ(h.px(11, 5), argb(255, 0, 0, 255));  // the bottom row of the box is still blue
+    EXPECT_EQ(h.px(5, 6), 0u);                      // cut: the red rows stay out
+    PainterHolder s(20, 20);
+    Cmd* wide = image_cmd(0, 0, 20, 12);
+    wide->variant = display::VARIANT_UNSCALED;
+    painter::paint_image_unscaled(*s, wide, big.v);
+    EXPECT_EQ(s.px(19, 7), argb(255, 0, 0, 255));  // stretched: blue down to row 7
+    EXPECT_EQ(s.px(19, 9), argb(255, 255, 0, 0));
+}

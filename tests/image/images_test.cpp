@@ -272,6 +272,27 @@ TEST(Attach, InlineSvgMarkupWithColourAndDepthLimit) {
     mem::buf_free(mk);
 }
 
+// An inline svg keeps the natural size its attributes give: a missing width takes none (and
+// no ratio) from the 300 px wide raster it is drawn from.
+TEST(Attach, InlineSvgSizeComesFromItsAttributesNotItsRaster) {
+    Store st;
+    ImagePage pg;
+    ASSERT_TRUE(pg.build_with("<svg id=s height=50><rect width='200' height='100' fill='blue'/></svg>"
+                              "<svg id=v width=40 viewBox='0 0 4 2'><rect width='4' height='2'/></svg>",
+                              st.s));
+    EXPECT_EQ(images::inline_svg_count(), 2u);
+    Box* s = pg.box_of("s");
+    ASSERT_NE(s, nullptr);
+    EXPECT_NE(box::rare(s).image, nullptr);
+    EXPECT_EQ(box::rare(s).natural_w, 0);
+    EXPECT_EQ(box::rare(s).natural_h, 50);
+    EXPECT_EQ(box::rare(s).ratio, 0);
+    Box* v = pg.box_of("v");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(box::rare(v).natural_w, 40);
+    EXPECT_EQ(box::rare(v).ratio, 2);
+}
+
 TEST(Hooks, ColourEmojiDecodeFromPngStrikes) {
     ImagePage pg;
     Store st;

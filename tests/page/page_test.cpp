@@ -464,6 +464,28 @@ TEST(PagePraes, ReplacedDimensions) {
     EXPECT_EQ(d->units[W], cascade::UNIT_AUTO);  // not a replaced element
 }
 
+// An outer svg's percentage width or height is a hint every author rule overrides, however
+// weak; a plain number is no declaration (it is the natural size), nor is a nested svg's.
+TEST(PagePraes, SvgPercentageSizesAreHintsBelowAuthorRules) {
+    PageRun run;
+    page::page_scheibe_budget(0);
+    ASSERT_TRUE(run.build("<style>* { width: auto } .h { height: 7px }</style>"
+                          "<svg id=a width='50%' height='25% '><svg id=n height='10%'/></svg>"
+                          "<svg id=b class=h height='50%' width=40></svg>"));
+    Style* a = run.style("a");
+    Style* n = run.style("n");
+    Style* b = run.style("b");
+    ASSERT_TRUE(a && n && b);
+    constexpr uint32_t W = 12, H = 13;
+    EXPECT_EQ(a->units[W], cascade::UNIT_AUTO);  // the universal rule wins over the hint
+    EXPECT_EQ(a->units[H], cascade::UNIT_PCT);
+    EXPECT_EQ(a->lengths[H], 25);
+    EXPECT_EQ(n->units[H], cascade::UNIT_AUTO);
+    EXPECT_EQ(b->units[H], cascade::UNIT_PX);
+    EXPECT_EQ(b->lengths[H], 7);
+    EXPECT_EQ(b->units[W], cascade::UNIT_AUTO);
+}
+
 // ---- User-agent sheet
 
 TEST(PageUa, SheetTextAndDefaults) {

@@ -1,5 +1,6 @@
 #include "shell/tamrel_app_chrome.h"
 #include "shell/tamrel_app_malen.h"
+#include "shell/tamrel_app_sicht.h"
 
 #include "ui_fixture.h"
 
@@ -451,6 +452,50 @@ TEST(Panels, SiteInformation) {
 
 int64_t g_now = 1000;
 int64_t fake_now() { return g_now; }
+
+// Each head-row paint sets the security mark from the field's text through the viewport module's
+// slot; the lock itself still needs the document's verified connection.
+TEST(ChromeWindow, TheSecurityMarkFollowsTheField) {
+    Shell sh(800, 300);
+    tamrel_app::AdressFeld slot{&sh.feld, &sh.r.sicher};
+    tamrel_app::sicht_adressfeld = &slot;
+    tamrel_app::ist_intern_haken = tamrel_app::ist_intern_adresse;
+    struct Case {
+        const char* field;
+        uint32_t mark;
+    } cases[] = {
+        {"", tamrel_app::SICHER_KEINE},
+        {"https://example.org/", tamrel_app::SICHER_JA},
+        {"http://example.org/", tamrel_app::SICHER_NEIN},
+        {"tamrel://neu", tamrel_app::SICHER_INTERN},
+        {"typed words", tamrel_app::SICHER_KEINE},
+    };
+    for (const Case& c : cases) {
+        sh.set_field(c.field);
+        sh.r.sicher = 9;
+        tamrel_app::zeichne_leiste(-1);
+        EXPECT_EQ(sh.r.sicher, c.mark) << c.field;
+    }
+    // Typed https text is no verified document: the not-secure mark shows where the field's
+    // geometry leaves room for a mark (x 126 .. 140 of the head row below the tab row).
+    auto err_px = [&sh] {
+        int64_t n = 0;
+        for (int64_t y = 34 + 10; y < 34 + 30; y++)
+            for (int64_t x = 124; x < 142; x++) n += sh.px(x, y) == (sh.col.err & 0xFFFFFF);
+        return n;
+    };
+    const std::string shown = "https://example.org/";
+    chrome::reiter_adr_setzen(*sh.tabs, 0, B(shown), shown.size());
+    sh.set_field("https://example.org/typed");
+    tamrel_app::zeichne_leiste(-1);
+    EXPECT_EQ(sh.r.sicher, tamrel_app::SICHER_JA);
+    EXPECT_GT(err_px(), 10);
+    sh.set_field("typed words");
+    tamrel_app::zeichne_leiste(-1);
+    EXPECT_EQ(err_px(), 0);
+    tamrel_app::sicht_adressfeld = nullptr;
+    tamrel_app::ist_intern_haken = nullptr;
+}
 
 TEST(Star, FollowsTheFieldAndToggles) {
     Shell sh(800, 300);

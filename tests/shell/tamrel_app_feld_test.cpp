@@ -58,8 +58,17 @@ TEST_F(Field, ReturnCompletesTypedText) {
     struct Case {
         std::string typed, address;
     } cases[] = {{"  example.org ", "https://example.org"},
+                 {"Example.org/a:b", "https://Example.org/a:b"},
+                 {"localhost:8080/x", "http://localhost:8080/x"},
+                 {"192.168.0.1", "http://192.168.0.1"},
+                 {"Drucker.LOCAL", "http://Drucker.LOCAL"},
+                 {"intranet", "http://intranet"},
+                 {"file:///tmp/x.html", "file:///tmp/x.html"},
+                 {"tamrel://neu", "tamrel://neu"},
+                 {"mailto:a@b.example", "mailto:a@b.example"},
                  {"/tmp/x.html", "/tmp/x.html"},
-                 {"zwei worte", "https://html.duckduckgo.com/html/?q=zwei%20worte"}};
+                 {"zwei worte", "https://html.duckduckgo.com/html/?q=zwei%20worte"},
+                 {"a.example/" + std::string(900, 'x'), "https://a.example/" + std::string(900, 'x')}};
     for (const Case& c : cases) {
         feld_leer_fokus();
         type(c.typed);

@@ -184,6 +184,68 @@ TEST_F(Service, AnUnfocusedFieldDefersTypingAndHoldsTheRest) {
     EXPECT_EQ(g_repaints, 0u);
 }
 
+// Behind a held event, exposes are answered and hover motion dropped; a drag's motion and input
+// stay behind it in order, and the held event keeps its data.
+TEST_F(Service, ExposesBehindAHeldEventAreAnswered) {
+    push(CHR, 'a');
+    push(backend::EV_EXPOSE, 0);
+    push(backend::EV_MOTION, 0, 0, 5, 5);
+    push(backend::EV_EXPOSE, 0);
+    push(backend::EV_MOTION, 0, backend::MOD_LEFT_HELD, 6, 6);
+    push(backend::EV_EXPOSE, 0);
+    eingabe_schnell();
+    EXPECT_EQ(serve.deferred_kind, CHR);
+    const uint64_t shown = window::present_n();
+    eingabe_schnell();
+    EXPECT_EQ(window::present_n(), shown + 1);  // one presentation for both exposes
+    EXPECT_EQ(waiting(), 2u);                   // the drag's motion and what follows it
+    EXPECT_EQ(serve.deferred_kind, CHR);
+    EXPECT_EQ(w.ev_kind, CHR);
+    EXPECT_EQ(w.ev_a, uint32_t('a'));
+    EXPECT_EQ(serve.served, 0u);
+    EXPECT_EQ(g_repaints, 0u);  // the head row is not drawn again
+}
+
+// A held wheel notch scrolls only the page: Ctrl+L and typing behind it are served, further
+// notches the same way join it, and the first event to hold besides it stays in the ring.
+TEST_F(Service, FieldInputBehindAHeldWheelNotchIsServed) {
+    push(BTN, 5);
+    push(BTN, 5);
+    push(CHR, 0x0C, 4);
+    push(backend::EV_EXPOSE, 0);
+    push(BTN, 5);
+    push(CHR, 'a');
+    push(KEY, 116);  // Down: not an editing key, so it would be held too
+    push(CHR, 'b');
+    const uint64_t shown = window::present_n();
+    eingabe_schnell();
+    EXPECT_EQ(serve.deferred_kind, BTN);
+    EXPECT_EQ(w.ev_kind, BTN);  // the held notch's data
+    EXPECT_EQ(w.ev_a, 5u);
+    EXPECT_EQ(serve.rad_mehr, 2u);
+    EXPECT_EQ(text(), "a");
+    EXPECT_EQ(serve.field_focus, 1u);
+    EXPECT_EQ(serve.served, 2u);
+    EXPECT_EQ(serve.deferrals, 1u);
+    EXPECT_EQ(g_repaints, 1u);
+    EXPECT_EQ(window::present_n(), shown + 2);  // the expose and the frame
+    EXPECT_EQ(waiting(), 2u);
+    EXPECT_EQ(w.surface.ring.kind[w.surface.ring.read_pos], KEY);
+    eingabe_schnell();  // the Down key stays first in line
+    EXPECT_EQ(waiting(), 2u);
+    EXPECT_EQ(g_repaints, 1u);
+    EXPECT_EQ(w.ev_a, 5u);
+    // The other direction, a resize and a drag wait behind the held notch.
+    for (uint32_t kind : {BTN, uint32_t(backend::EV_RESIZE), uint32_t(backend::EV_MOTION)}) {
+        w.surface.ring.read_pos = w.surface.ring.write_pos;
+        push(kind, kind == BTN ? 4 : 0, kind == backend::EV_MOTION ? backend::MOD_LEFT_HELD : 0);
+        push(CHR, 'c');
+        eingabe_schnell();
+        EXPECT_EQ(waiting(), 2u) << kind;
+        EXPECT_EQ(text(), "a");
+    }
+}
+
 TEST_F(Service, FocusedFieldTakesTypingAndEditingKeys) {
     serve.field_focus = 1;
     textbuf::tb_end(e.text, 0);
@@ -208,7 +270,7 @@ TEST_F(Service, FocusedFieldTakesTypingAndEditingKeys) {
         {CHR, 'a', 4, 0},           // Ctrl+A, C, X, V, Z, Y are the editor's
         {CHR, 'C', 4, 0},  {CHR, 0x18, 0, 0}, {CHR, 'v', 4, 0}, {CHR, 'z', 4, 0}, {CHR, 'y', 4, 0},
         {CHR, 't', 4, CHR},         // the shell's shortcuts
-        {CHR, 0x0C, 0, CHR},        // Ctrl+L as a control character
+        {CHR, 0x0B, 4, CHR},        // Ctrl+K as a control character
         {CHR, 0x1B, 0, CHR},
         {backend::EV_CLOSE, 0, 0, backend::EV_CLOSE},
         {backend::EV_THEME, 0, 0, backend::EV_THEME},
@@ -223,6 +285,33 @@ TEST_F(Service, FocusedFieldTakesTypingAndEditingKeys) {
     EXPECT_EQ(serve.field_focus, 0u);
     EXPECT_EQ(serve.focus_changed, 1u);
     EXPECT_EQ(r.fokus, 0u);
+}
+
+// Ctrl+L touches only the field: it is served, so the typing behind it need not wait for the
+// main loop, whether Ctrl+L comes as a control character or as a letter with Ctrl.
+TEST_F(Service, CtrlLFocusesTheFieldAndTheTypingFollows) {
+    for (uint32_t l : {0x0Cu, uint32_t('l'), uint32_t('L')}) {
+        serve.field_focus = 0;
+        r.fokus = 0;
+        textbuf::tb_end(e.text, 0);
+        push(CHR, l, 4);
+        push(CHR, 'a');
+        push(CHR, 'b');
+        EXPECT_EQ(run(), 0u) << l;
+        EXPECT_EQ(waiting(), 0u);
+        EXPECT_EQ(text(), "ab");  // the selected text was replaced
+        EXPECT_EQ(serve.field_focus, 1u);
+        EXPECT_EQ(serve.focus_changed, 1u);
+        EXPECT_EQ(r.fokus, 1u);
+        EXPECT_EQ(g_repaints, 1u);
+        g_repaints = 0;
+        mem::buf_clear(adresse);
+        mem::buf_append(adresse, "file:///x.html", 14);
+    }
+    push(CHR, 0x0C, 4);  // again while focused: all selected
+    EXPECT_EQ(run(), 0u);
+    EXPECT_EQ(e.text.anchor, 0u);
+    EXPECT_EQ(e.text.caret, 14u);
 }
 
 TEST_F(Service, ClicksIntoTheField) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "layout/flow_driver.h"
 #include "page/page_fixture.h"
 #include "page/vorrang.h"
+#include "shell/chrome.h"
 #include "shell/page_fonts.h"
 #include "shell/tamrel_app_sicht.h"
 
@@ -21,26 +23,34 @@ namespace {
 using namespace tamrel_app;
 
 TEST(Seite, PlacementFollowsTheStripAndTheUiScale) {
+    std::unique_ptr<TabSet> t(new TabSet);
+    chrome::reiter_neu(*t);
+    chrome::reiter_init(*t);
+    constexpr uint32_t TOP = 0, LEFT = 1;
     struct Case {
-        TabStrip t;
+        uint32_t lage, offen;
+        uint64_t skala;
         double ui;
         int64_t ww, wh, x, y, w, h;
     } cases[] = {
-        {{STRIP_TOP, 0, 100}, 1.0, 1280, 800, 0, 74, 1280, 726},
-        {{STRIP_TOP, 0, 0}, 1.0, 1280, 800, 0, 74, 1280, 726},       // 0 counts as 100
-        {{STRIP_TOP, 0, 150}, 1.5, 1280, 800, 0, 137, 1280, 663},    // (40 + 51) * 1.5 + 0.5
-        {{STRIP_LEFT, 1, 100}, 1.0, 1280, 800, 240, 40, 1040, 760},
-        {{STRIP_LEFT, 0, 100}, 1.25, 1280, 800, 45, 50, 1235, 750},  // 36 * 1.25 = 45
-        {{STRIP_LEFT, 0, 100}, 1.0, 40, 50, 36, 40, 16, 16},         // too small: 16 each
-        {{STRIP_LEFT, 0, 100}, 1.0, 52, 56, 36, 40, 16, 16},         // exactly x + 16: still 16
-        {{STRIP_LEFT, 0, 100}, 1.0, 53, 57, 36, 40, 17, 17},
+        {TOP, 0, 100, 1.0, 1280, 800, 0, 74, 1280, 726},
+        {TOP, 0, 0, 1.0, 1280, 800, 0, 74, 1280, 726},       // 0 counts as 100
+        {TOP, 0, 150, 1.5, 1280, 800, 0, 137, 1280, 663},    // (40 + 51) * 1.5 + 0.5
+        {LEFT, 1, 100, 1.0, 1280, 800, 240, 40, 1040, 760},
+        {LEFT, 0, 100, 1.25, 1280, 800, 45, 50, 1235, 750},  // 36 * 1.25 = 45
+        {LEFT, 0, 100, 1.0, 40, 50, 36, 40, 16, 16},         // too small: 16 each
+        {LEFT, 0, 100, 1.0, 52, 56, 36, 40, 16, 16},         // exactly x + 16: still 16
+        {LEFT, 0, 100, 1.0, 53, 57, 36, 40, 17, 17},
     };
     for (const Case& c : cases) {
+        t->lage = c.lage;
+        t->offen = c.offen;
+        t->skala = c.skala;
         view_scale.ui_scale = c.ui;
-        EXPECT_EQ(streifen_seite_x(c.t), c.x);
-        EXPECT_EQ(streifen_seite_y(c.t), c.y);
-        EXPECT_EQ(streifen_seite_w(c.t, c.ww), c.w);
-        EXPECT_EQ(streifen_seite_h(c.t, c.wh), c.h);
+        EXPECT_EQ(streifen_seite_x(*t), c.x);
+        EXPECT_EQ(streifen_seite_y(*t), c.y);
+        EXPECT_EQ(streifen_seite_w(*t, c.ww), c.w);
+        EXPECT_EQ(streifen_seite_h(*t, c.wh), c.h);
     }
     view_scale.ui_scale = 1;
 }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "shell/chrome.h"
 #include "shell/tamrel_app_input.h"
 #include "shell/window.h"
 
@@ -29,8 +31,12 @@ TEST_F(Sicht, ViewportWithAndWithoutATabSet) {
     EXPECT_EQ(sicht_h(57), 17);
     view_scale.ui_scale = 1.5;
     EXPECT_EQ(sicht_h(800), 740);
-    const TabStrip left = {STRIP_LEFT, 1, 100};
-    sicht_tabs = &left;
+    std::unique_ptr<TabSet> left(new TabSet);
+    chrome::reiter_neu(*left);
+    chrome::reiter_init(*left);
+    left->lage = 1;  // the strip as an expanded column at the left
+    left->offen = 1;
+    sicht_tabs = left.get();
     EXPECT_EQ(sicht_w(1280), 1280 - 360);
     EXPECT_EQ(sicht_h(800), 740);
     view_scale.ui_scale = 1;
