@@ -9,6 +9,10 @@
 #     breaths (--blockade-spur=), Chromium's whole run.
 # Runs itself inside /work/shared/tools/loopback-only: nothing leaves the machine.
 #   tools/load_time.sh [N]     (default 5 runs; the Release binary in build/rel, or TAMREL_BIN)
+#   tools/load_time.sh --stretches [N]
+#                              only the HTML Standard over http, N runs (default 5): each run's
+#                              longest stretch between breaths, first frame and whole run, then
+#                              their medians and the longest stretch of all runs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -17,6 +21,8 @@ if [ -z "${LOAD_TIME_INNEN:-}" ]; then
   [ -x "$lo" ] || lo=/work/shared/tools/loopback-only
   exec env LOAD_TIME_INNEN=1 "$lo" "$0" "$@"
 fi
+only_stretches=0
+if [ "${1:-}" = "--stretches" ]; then only_stretches=1; shift; fi
 n=${1:-5}
 bin=$(realpath "${TAMREL_BIN:-build/rel/tamrel}")
 [ -x "$bin" ] || { echo "no tamrel binary at $bin (cmake --build build/rel --target tamrel)" >&2; exit 1; }
@@ -110,6 +116,20 @@ row() {  # label url trust text-on-the-page
   printf '%-26s tamrel first frame %5d ms, whole run %5d ms | chromium whole run %5d ms | ratio %s\n' \
     "$1" "$f" "$t" "$c" "$(awk -v t="$t" -v c="$c" 'BEGIN { if (c > 0) printf "%.2f", t / c; else print "-" }')"
 }
+if [ "$only_stretches" = 1 ]; then
+  url="http://127.0.0.1:$port/standard.html"
+  for i in $(seq "$n"); do
+    run_tamrel "$url" - --zeit=1 --blockade-spur="$tmp/spur" >"$tmp/zeit" 2>/dev/null || true
+    f=$(awk '$1=="ZEIT" && $2=="erstbild" {print int($3/1000)}' "$tmp/zeit")
+    t=$(awk '$1=="ZEIT" && $2=="gesamt" {print int($3/1000)}' "$tmp/zeit")
+    awk -v f="${f:-0}" -v t="${t:-0}" '$1=="P" && $3 > p { p = $3 } END { printf "%d %d %d\n", p, f, t }' "$tmp/spur"
+  done > "$tmp/runs"
+  awk '{ printf "run %d: longest stretch %6d us, first frame %5d ms, whole run %5d ms\n", NR, $1, $2, $3 }' "$tmp/runs"
+  printf 'HTML Standard over http, %d runs: median longest stretch %d us (longest of all %d us), median first frame %d ms, median whole run %d ms (slice budget 50000 us)\n' \
+    "$n" "$(cut -d' ' -f1 "$tmp/runs" | median)" "$(cut -d' ' -f1 "$tmp/runs" | sort -n | tail -1)" \
+    "$(cut -d' ' -f2 "$tmp/runs" | median)" "$(cut -d' ' -f3 "$tmp/runs" | median)"
+  exit 0
+fi
 echo "median of $n runs each, 1280x800, tamrel $bin"
 row "site over http" "http://127.0.0.1:$port/index.html" - "Eine kleine Seite"
 row "site over https (test CA)" "https://127.0.0.1:$tport/index.html" "$tmp/ca.pem" "Eine kleine Seite"

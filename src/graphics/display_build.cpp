@@ -8,6 +8,7 @@
 #include "graphics/stack.h"
 #include "html/node.h"
 #include "layout/box.h"
+#include "layout/flow_driver.h"
 
 namespace display {
 
@@ -320,16 +321,24 @@ uint32_t op_bands_build(OpBands& b, const gc::GcVec* ops) {
     const uint64_t n = ops ? gc::vec_len(ops) : 0;
     // Spreading layers widen the rows of what they hold by amounts only the walk knows.
     if (n == 0 || n > 0xFFFFFFFFull || has_spread_layer(ops)) return STATUS_OK;
-    // First pass: the band range and the counts.
+    // First pass: each op's bands (a text op's rows take a walk over its runs, so once only),
+    // the band range and the counts. Bands lie within +-2^24 / OP_BAND_ROWS: 32-bit words.
+    int32_t* rows = page_array<int32_t>(2 * n);
+    if (!rows) return STATUS_NO_MEMORY;
+    constexpr int32_t ALWAYS = INT32_MIN;
     int64_t lo = 0, hi = -1;
     uint64_t n_entries = 0, n_always = 0;
     for (uint64_t i = 0; i < n; i++) {
+        flow::fl_atem();  // the ops are the caller's, the arrays page memory: a breath may collect
         double top = 0, bottom = 0;
         if (!op_rows(gc::vec_get_ref<PaintOp>(ops, i), top, bottom)) {
+            rows[2 * i] = ALWAYS;
             n_always++;
             continue;
         }
         const int64_t t = band_of(top), u = band_of(bottom);
+        rows[2 * i] = int32_t(t);
+        rows[2 * i + 1] = int32_t(u);
         if (hi < lo) lo = t, hi = u;
         if (t < lo) lo = t;
         if (u > hi) hi = u;
@@ -340,34 +349,31 @@ uint32_t op_bands_build(OpBands& b, const gc::GcVec* ops) {
     b.entries = page_array<uint32_t>(n_entries);
     b.always = page_array<uint32_t>(n_always);
     b.n_bands = n_bands, b.n_entries = n_entries, b.n_always = n_always;
-    if (!b.starts || (n_entries && !b.entries) || (n_always && !b.always)) {
+    uint64_t* fill = page_array<uint64_t>(n_bands + 1);
+    if (!b.starts || (n_entries && !b.entries) || (n_always && !b.always) || !fill) {
+        if (fill) mem::heap_free(fill, (n_bands + 1) * sizeof(uint64_t));
+        mem::heap_free(rows, 2 * n * sizeof(int32_t));
         op_bands_free(b);
         return STATUS_NO_MEMORY;
     }
     for (uint64_t k = 0; k <= n_bands; k++) b.starts[k] = 0;
     for (uint64_t i = 0; i < n; i++) {
-        double top = 0, bottom = 0;
-        if (!op_rows(gc::vec_get_ref<PaintOp>(ops, i), top, bottom)) continue;
-        for (int64_t k = band_of(top); k <= band_of(bottom); k++) b.starts[k - lo + 1]++;
+        if (rows[2 * i] == ALWAYS) continue;
+        for (int64_t k = rows[2 * i]; k <= rows[2 * i + 1]; k++) b.starts[k - lo + 1]++;
     }
     for (uint64_t k = 0; k < n_bands; k++) b.starts[k + 1] += b.starts[k];
     // Second pass: the entries; `fill` runs one band ahead of starts until the end.
-    uint64_t* fill = page_array<uint64_t>(n_bands + 1);
-    if (!fill) {
-        op_bands_free(b);
-        return STATUS_NO_MEMORY;
-    }
     for (uint64_t k = 0; k <= n_bands; k++) fill[k] = b.starts[k];
     uint64_t a = 0;
     for (uint64_t i = 0; i < n; i++) {
-        double top = 0, bottom = 0;
-        if (!op_rows(gc::vec_get_ref<PaintOp>(ops, i), top, bottom)) {
+        if (rows[2 * i] == ALWAYS) {
             b.always[a++] = uint32_t(i);
             continue;
         }
-        for (int64_t k = band_of(top); k <= band_of(bottom); k++) b.entries[fill[k - lo]++] = uint32_t(i);
+        for (int64_t k = rows[2 * i]; k <= rows[2 * i + 1]; k++) b.entries[fill[k - lo]++] = uint32_t(i);
     }
     mem::heap_free(fill, (n_bands + 1) * sizeof(uint64_t));
+    mem::heap_free(rows, 2 * n * sizeof(int32_t));
     b.first_band = lo;
     b.ops = n;
     b.ok = true;

@@ -55,6 +55,7 @@ Result<DisplayList*> build_display_list_slice(Box* root, const gc::GcVec* ops, u
                                               bool with_background, double width, double height, double y0, double y1,
                                               double shift, double min_height, TextOwners* keep = nullptr);
 void op_bands_new(OpBands& b);
+// Breathes through layout's slice slot: b must stay the caller's alone until it returns.
 [[nodiscard]] uint32_t op_bands_build(OpBands& b, const gc::GcVec* ops);
 void op_bands_free(OpBands& b);
 // build_display_list_slice, visiting the ops through bands built from the same op list (null or

@@ -13,6 +13,7 @@
 #include "css/cascade_style.h"
 #include "html/node.h"
 #include "layout/box.h"
+#include "layout/flow_driver.h"
 
 namespace stack {
 
@@ -72,8 +73,10 @@ Box* host_of(const gc::GcVec* found, uint64_t mark, uint64_t& cursor, const Box*
 
 // Pushes every box of v as `kind`, last first, so they pop in list order.
 [[nodiscard]] uint32_t task_push_all(Tasks& t, const gc::GcVec* v, uint64_t kind) {
-    for (uint64_t i = gc::vec_len(v); i > 0; i--)
+    for (uint64_t i = gc::vec_len(v); i > 0; i--) {
+        flow::fl_atem();
         if (task_push(t, gc::vec_get_ref<Box>(v, i - 1), kind)) return STATUS_NO_MEMORY;
+    }
     return STATUS_OK;
 }
 
@@ -89,6 +92,7 @@ Box* host_of(const gc::GcVec* found, uint64_t mark, uint64_t& cursor, const Box*
 [[nodiscard]] uint32_t push_contexts(Tasks& t, const gc::GcVec* v, uint64_t mark) {
     uint64_t cursor = gc::vec_len(t.found);
     for (uint64_t i = gc::vec_len(v); i > 0; i--) {
+        flow::fl_atem();
         Box* p = gc::vec_get_ref<Box>(v, i - 1);
         Box* host = paints_own_text(p) ? host_of(t.found, mark, cursor, p) : nullptr;
         if (uint32_t s = task_push(t, p, forms_stacking_context(p, false) ? T_CONTEXT : T_PIECE, host)) return s;
@@ -119,6 +123,7 @@ Box* host_of(const gc::GcVec* found, uint64_t mark, uint64_t& cursor, const Box*
     // The inline layer in tree order: a container's text after the inline boxes inside it, and
     // before the inline boxes and pieces of the containers that follow it.
     for (uint64_t i = gc::vec_len(ctx->inlines); i > 0; i--) {
+        flow::fl_atem();
         Box* in = gc::vec_get_ref<Box>(ctx->inlines, i - 1);
         uint64_t kind = in->kind == box::KIND_ATOMIC ? T_PIECE : box::kind_inline_level(in->kind) ? T_DECO : T_TEXT;
         if (kind == T_TEXT && !ops) continue;
@@ -149,6 +154,7 @@ Box* host_of(const gc::GcVec* found, uint64_t mark, uint64_t& cursor, const Box*
     Tasks t{tb.value, tk.value, th.value, tf.value};
     if (uint32_t s = task_push(t, root, first)) return s;
     while (gc::vec_len(t.boxes) > 0) {
+        flow::fl_atem();  // the task stack and the list are held here: a breath may collect
         Box* b = reinterpret_cast<Box*>(gc::vec_pop(t.boxes));
         uint64_t kind = gc::vec_pop(t.kinds);
         Box* host = reinterpret_cast<Box*>(gc::vec_pop(t.hosts));
@@ -204,6 +210,7 @@ Box* host_of(const gc::GcVec* found, uint64_t mark, uint64_t& cursor, const Box*
         gc::vec_push_ref(orders, top_kids.value) || gc::vec_push_ref(hosts, has_runs(top) ? top : top_host))
         return STATUS_NO_MEMORY;
     while (gc::vec_len(frames) > 0) {
+        flow::fl_atem();
         const uint64_t at = gc::vec_len(frames) - 1;
         Box* b = gc::vec_get_ref<Box>(frames, at);
         const gc::GcVec* kids = gc::vec_get_ref<gc::GcVec>(orders, at);

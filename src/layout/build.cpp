@@ -3,6 +3,7 @@
 #include "layout/build.h"
 
 #include "foundation/mem.h"
+#include "layout/flow_driver.h"
 #include "layout/flow_length.h"
 
 namespace build {
@@ -301,6 +302,8 @@ uint32_t run_children(Box* b, Elem* e, gc::GcMap* styles, Style* s, Names& names
     Walk w{Buf{nullptr, 0, 0}, keep.value, CONTENT_BUDGET};
     uint32_t st = walk_push(w, b, e, styles, s);
     while (st == 0 && w.frames.len) {
+        // Everything built so far hangs from `keep` or the document: a breath may collect.
+        flow::fl_atem();
         Frame* f = walk_top(w);
         if (f->stage == STAGE_BEFORE) {
             f->stage = STAGE_KIDS;

@@ -1,7 +1,8 @@
 // The layout driver: laying out a whole box tree for a viewport, and layout's time slicing.
 //
 // Long layouts breathe: block layout passes a breath point before each child, inline layout one
-// per pass of its line loop. Every eighth breath point reads the monotonic clock, and once the
+// per pass of its line loop, the box-tree build one per step of its walk, the paint-order walks
+// one per box they file or order. Every eighth breath point reads the monotonic clock, and once the
 // slice budget is used up the in-between function runs (the page driver installs its own breath
 // there); until the page driver fills the slots, layout never breathes.
 #pragma once

@@ -162,6 +162,7 @@ void place_kids(Box* b, double kx, double ky) {
     (void)walk_push(w, b, kx, ky);
     double at[4];
     while (walk_top(w) != nullptr) {
+        fl_atem();
         Box* k = next_kid(w, at);
         if (k == nullptr) continue;
         if (k->flags & box::bf_abs) {
@@ -212,6 +213,7 @@ uint32_t layout_abs_pass(Box* root, double cb_x, double cb_y, double cb_w, doubl
     uint32_t st = STATUS_OK;
     double at[4];
     while (walk_top(w) != nullptr) {
+        fl_atem();
         Box* k = next_kid(w, at);
         if (k == nullptr) continue;
         if (!(k->flags & box::bf_abs)) {
@@ -356,6 +358,7 @@ void sticky_pass(Box* root, double cx, double cy, double cw, double ch, double v
     (void)walk_push(w, root, cx, cy, cw, ch);
     double at[4];
     while (walk_top(w) != nullptr) {
+        fl_atem();
         Box* k = next_kid(w, at);
         if (k == nullptr || (k->flags & box::bf_abs)) continue;
         if (k->kind == box::KIND_INLINE || k->kind == box::KIND_TEXT) continue;

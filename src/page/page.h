@@ -48,6 +48,10 @@ extern uint32_t stelle;          // step code of the running work
 uint64_t now_us();
 void page_atem();
 void atem_scheibe();  // page_atem when slicing is on
+// Where the sliced modules end a slice: half the budget. A slice ends only after the unit of work
+// that passed its mark, and a stretch may hold the end of one module's slice and the start of the
+// next one's, so aiming at the budget itself gives stretches past it. 0 while slicing is off.
+uint64_t scheibe_ziel();
 void page_atem_setzen(void (*hook)());
 void page_zwischen_fn(void (*hook)());
 void page_scheiben_an(uint64_t budget);

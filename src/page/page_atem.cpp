@@ -87,16 +87,19 @@ void page_atem_setzen(void (*hook)()) {
 }
 void page_zwischen_fn(void (*hook)()) { zwischen_hook = hook; }
 
+uint64_t scheibe_ziel() { return scheibe_budget > 1 ? scheibe_budget / 2 : scheibe_budget; }
+
 void page_scheiben_an(uint64_t budget) {
     scheibe_budget = budget;
-    driver::drv_scheibe_budget(budget);
+    const uint64_t ziel = scheibe_ziel();
+    driver::drv_scheibe_budget(ziel);
     driver::drv_zwischen_fn(page_atem);
-    tokenizer::tk_scheibe_budget(budget);
+    tokenizer::tk_scheibe_budget(ziel);
     tokenizer::tk_zwischen_fn(page_atem);
-    flow::fl_scheibe_budget(budget);
+    flow::fl_scheibe_budget(ziel);
     flow::fl_zwischen_fn(page_atem);
     flow::fl_null();
-    bilder_scheibe_an(budget);
+    bilder_scheibe_an(ziel);
 }
 
 void page_scheibe_budget(uint64_t us) { scheibe_budget = us; }

@@ -263,7 +263,7 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
     for (Node* n = r.doc ? next_in_order(r.doc, r.doc) : nullptr; n && r.initial; n = next_in_order(n, r.doc)) {
         if (node::node_is_elem(n)) {
             zahl[0]++;
-            if ((zahl[0] & 15) == 0 && scheibe_budget != 0 && now_us() - atem_zuletzt >= scheibe_budget) page_atem();
+            if ((zahl[0] & 15) == 0 && scheibe_budget != 0 && now_us() - atem_zuletzt >= scheibe_ziel()) page_atem();
             Style* parent = r.initial;
             uint64_t v = 0;
             if (r.styles && node::node_is_elem(n->parent) && gc::map_get(r.styles, reinterpret_cast<uint64_t>(n->parent), &v))
@@ -311,6 +311,7 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
         static const double identity[6] = {1, 0, 0, 1, 0, 0};
         box::box_stamp_transform(r.root, identity);
         box::box_stamp_clip(r.root, -box::CLIP_OPEN, -box::CLIP_OPEN, box::CLIP_OPEN, box::CLIP_OPEN);
+        atem_scheibe();  // the two stamp walks, then the image walk
         step(9);
         bilder_sammeln(r.root, images, names);
         atem_scheibe();
@@ -320,11 +321,12 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
     out.root = r.root;
     // The layout's temporaries (inline items, line vectors, a first layout's runs) are garbage now:
     // collected here, their cells take the paint order and painting instead of new pages (a long
-    // document peaks a fifth lower).
-    if (r.root && gc::stats().allocated_bytes - allocated_before >= COLLECT_AFTER_LAYOUT_MIN) {
+    // document peaks a fifth lower). Not in a sliced build: a collection traces the whole page in
+    // one piece (some 50 ms for the HTML Standard), the longest stretch of the load, while the
+    // heap's own pacing collects anyway once the allocation calls for it.
+    if (scheibe_budget == 0 && r.root &&
+        gc::stats().allocated_bytes - allocated_before >= COLLECT_AFTER_LAYOUT_MIN)
         gc::collect();
-        atem_scheibe();  // the collection and the paint order are each a stretch of their own
-    }
 
     // 23-24: paint order and counts.
     uint64_t t4 = now_us();

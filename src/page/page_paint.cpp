@@ -76,23 +76,26 @@ uint64_t page_paint(Box* root, FontSet* fonts, Painter& p, uint32_t color, doubl
     stelle_setzen(11);
     spur_zeile('A', t0, 5, 0);
     paint_roots.ops = nullptr;
+    const uint64_t atem_vorher = atem_zuletzt;
     if (scheibe_budget != 0 && H > 0 && root) {
+        atem_zuletzt = t0;  // the op walk breathes on the budget
         if (Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS); !v.status) {
             paint_roots.ops = v.value;
             if (stack::ops_context(root, paint_roots.ops) != 0) paint_roots.ops = nullptr;
         }
     }
     if (!paint_roots.ops) {
+        atem_zuletzt = atem_vorher;
         uint64_t n = paint_band(root, fonts, p, color, width, height, t0);
         im_malen = 0;
         return n;
     }
     uint32_t saved = phase;
+    page_atem();  // the op walk ends its last slice here
     phase_setzen(5);
     stelle_setzen(11);
     painter::painter_set_font(p, fonts);
     canvas::canvas_clear(painter::painter_canvas(p), display::canvas_farbe(root, color));
-    atem_zuletzt = t0;
     double starts[display::BACKDROP_RANGES] = {}, ends[display::BACKDROP_RANGES] = {};
     uint64_t ranges = display::backdrop_rows(paint_roots.ops, starts, ends, 0.0);
     if (ranges > display::BACKDROP_RANGES) ranges = display::BACKDROP_RANGES;
@@ -101,6 +104,7 @@ uint64_t page_paint(Box* root, FontSet* fonts, Painter& p, uint32_t color, doubl
     OpBands bands;
     display::op_bands_new(bands);
     (void)display::op_bands_build(bands, paint_roots.ops);
+    page_atem();  // the bands are one stretch, the first slice the next
     double y0 = 0;
     // Held here, on the stack the collector scans, for every slice of these ops.
     display::TextOwners owners;
@@ -121,7 +125,7 @@ uint64_t page_paint(Box* root, FontSet* fonts, Painter& p, uint32_t color, doubl
         paint_roots.list = nullptr;
         uint64_t d = now_us() - ts;
         spur_zeile('H', now_us(), 5, uint64_t(slice));
-        if (d > scheibe_budget && slice > SLICE_MIN) {
+        if (d > scheibe_ziel() && slice > SLICE_MIN) {
             double half = double(int64_t(slice / 2.0));
             slice = half < SLICE_MIN ? SLICE_MIN : half;
         }

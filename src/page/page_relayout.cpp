@@ -156,7 +156,11 @@ bool page_relayout(ParseRun& run, FontSet* fonts, ImageStore* images, double w, 
         // A forced relayout (a load's image round, a new viewport) lays the whole page out again:
         // the old layout's runs and line boxes are garbage now; collected first, the page never
         // holds two layouts at once.
-        if (kept_root && forced && gc::stats().live_bytes >= COLLECT_AFTER_LAYOUT_MIN) gc::collect();
+        if (kept_root && forced && gc::stats().live_bytes >= COLLECT_AFTER_LAYOUT_MIN) {
+            page_atem();  // the collection is a stretch of its own
+            gc::collect();
+            page_atem();
+        }
         if (flow::layout_document(relay_root, w, h) == 0) {
             kept_w = w;
             kept_h = h;

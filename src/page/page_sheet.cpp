@@ -171,7 +171,7 @@ Cv* sheet_whole(const CpBuf& text) {
         page_atem();
         stelle_setzen(2);
         for (;;) {
-            CvStep st = sheet_step(run, now_us() + scheibe_budget);
+            CvStep st = sheet_step(run, now_us() + scheibe_ziel());
             sheet_roots.block = run.half.block;
             sheet_roots.rule = run.half.rule;
             if (st.status) break;

@@ -698,7 +698,12 @@ Document* dom_bauen(ParseRun& run, const uint8_t* bytes, uint64_t len) {
     const uint64_t t0 = micros();
     // Scripting is on only while a script machine runs the page's scripts (--js=).
     driver::run_scripting_set(run, lade.schalter.js && g_sitzung && g_sitzung->machine ? 1 : 0);
+    // The parse breathes on the page's budget from the first load on, not only once a build has
+    // filled the slots.
+    page::umgebung_lesen();
+    page::page_scheiben_an(page::scheibe_budget);
     driver::run_text_out_bytes(run, bytes, len);
+    page::atem_scheibe();  // the decoding and the tree are stretches of their own
     const uint32_t built = driver::run_document_build(run);
     // Without scripts nothing parses on: the decoded text and the token buffer go back.
     if (run.scripting == 0) driver::run_parse_release(run);

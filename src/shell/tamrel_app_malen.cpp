@@ -44,18 +44,24 @@ int64_t streifen_seite_h(const TabSet& t, int64_t window_h) {
 
 // ---- Paint-op slot
 
+namespace {
+uint64_t slot_leerungen = 0;  // slots cleared: a fill that breathed learns that its page changed
+}  // namespace
+
 void op_slot_new(PaintOpSlot& s) {
     s.ops = nullptr;
     display::op_bands_new(s.bands);
 }
 
 void op_slot_clear(PaintOpSlot& s) {
+    slot_leerungen++;
     s.ops = nullptr;
     display::op_bands_free(s.bands);
     display::op_bands_new(s.bands);
 }
 
 void op_slot_free(PaintOpSlot& s) {
+    slot_leerungen++;
     s.ops = nullptr;
     display::op_bands_free(s.bands);
 }
@@ -66,12 +72,23 @@ namespace {
 bool slot_fuellen(PaintOpSlot& s, Box* root) {
     if (s.ops) return true;
     if (!root) return false;
+    // The op walk and the banding breathe: input served then may clear the slot (its page
+    // changed, these ops are stale) or fill it (a paint of its own). Built aside, put in after.
+    const uint64_t stand = slot_leerungen;
     Result<gc::GcVec*> v = display::paint_ops_build(root);
-    if (v.status) return false;
-    s.ops = v.value;
+    if (v.status || slot_leerungen != stand) return false;
+    if (s.ops) return true;
+    gc::GcVec* ops = v.value;  // held on the stack the collector scans
+    OpBands bands;
+    display::op_bands_new(bands);
+    (void)display::op_bands_build(bands, ops);
+    if (slot_leerungen != stand || s.ops) {
+        display::op_bands_free(bands);
+        return slot_leerungen == stand;
+    }
     display::op_bands_free(s.bands);
-    display::op_bands_new(s.bands);
-    (void)display::op_bands_build(s.bands, s.ops);
+    s.ops = ops;
+    s.bands = bands;
     return true;
 }
 
@@ -200,6 +217,7 @@ uint64_t paint_band(Painter& p, Box* root, uint32_t bg, double width, double hei
     display::op_bands_new(own);
     if (!slot) (void)display::op_bands_build(own, wurzeln.ops);
     const OpBands& bands = slot ? slot->bands : own;
+    vorrang::vorrang_atem();  // the ops and their bands are one stretch, the first slice the next
     display::TextOwners owners;  // on the stack the collector scans
     uint64_t painted = 0;
     bool first = true;

@@ -5,6 +5,7 @@
 
 #include "graphics/display_build.h"
 #include "graphics/stack.h"
+#include "layout/flow_driver.h"
 #include "paint_tree.h"
 
 namespace {
@@ -353,6 +354,43 @@ TEST(Stack, HitTestTakesTheTopmostBox) {
     EXPECT_EQ(stack::hit_test(order.value, 30, 30), b);
     EXPECT_EQ(stack::hit_test(order.value, 40, 40), root);  // right and bottom edges are outside b
     EXPECT_EQ(stack::hit_test(order.value, 100, 50), nullptr);
+}
+
+uint64_t g_breaths = 0;
+void breathe_and_collect() {
+    if (++g_breaths % 5 == 0) gc::collect();
+}
+
+// The walks breathe through layout's slice slot; a collection during a breath keeps every record
+// the walk still needs, and the order comes out as without breaths.
+TEST(Stack, BreathsInsideTheWalksLeaveTheOrderUnchanged) {
+    Tree t;
+    Box* root = t.add(nullptr, "root");
+    for (int i = 0; i < 300; i++) {
+        Box* b = t.add(root, "b" + std::to_string(i));
+        if (i % 4 == 1) b->flags |= box::bf_float;
+        if (i % 6 == 2) ptree::pos(b, 1, i % 12 == 2 ? -1 : 2, false);
+        Box* in = t.add(b, "i" + std::to_string(i), box::KIND_INLINE);
+        Box* txt = t.text(in, "t" + std::to_string(i), U"ab");
+        t.run(b, txt, 0, 2, 0, 10, 20);
+    }
+    const std::string ops_whole = ops_of(t);
+    Result<gc::GcVec*> order = stack::paint_order(t.root);
+    ASSERT_EQ(order.status, 0u);
+    const std::string order_whole = boxes_string(t, order.value);
+
+    flow::fl_scheibe_budget(1);
+    flow::fl_zwischen_fn(breathe_and_collect);
+    flow::fl_null();
+    g_breaths = 0;
+    const std::string ops_sliced = ops_of(t);
+    Result<gc::GcVec*> order2 = stack::paint_order(t.root);
+    flow::fl_scheibe_budget(0);
+    flow::fl_zwischen_fn(nullptr);
+    ASSERT_EQ(order2.status, 0u);
+    EXPECT_EQ(ops_sliced, ops_whole);
+    EXPECT_EQ(boxes_string(t, order2.value), order_whole);
+    EXPECT_GT(g_breaths, 10u);
 }
 
 // A tree as deep as a hostile page makes it: every walk runs on explicit stacks.

@@ -241,7 +241,9 @@ void count_breath() { breaths++; }
 
 TEST(FlowDriver, BreathingFollowsTheBudget) {
     Box* r = root();
-    for (int i = 0; i < 19; i++) add(r);  // 20 breath points with the root's own
+    // 20 breath points of block layout with the root's own, about 40 more of the placement walks
+    // (place, sticky, absolute) over the same boxes; every eighth reads the clock.
+    for (int i = 0; i < 19; i++) add(r);
     Box* top = root();
     ASSERT_EQ(box::box_add(top, r), 0u);
     flow::fl_zwischen_fn(count_breath);
@@ -254,7 +256,7 @@ TEST(FlowDriver, BreathingFollowsTheBudget) {
     flow::fl_scheibe_budget(1);
     flow::fl_null();
     ASSERT_EQ(flow::relayout_document(top, 800, 600), 0u);
-    EXPECT_LE(breaths, 2);
+    EXPECT_LE(breaths, 8);
     EXPECT_EQ(flow::fl_rufe(), uint64_t(breaths));
     flow::fl_scheibe_budget(0);
     flow::fl_zwischen_fn(nullptr);

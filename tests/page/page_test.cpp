@@ -823,6 +823,65 @@ TEST(PageSheets, ABigStyleElementParsesInStepsWithBreathsBetween) {
     EXPECT_LT(lengths[lengths.size() / 2], 50000u);
 }
 
+// Every box's place, in paint order: what a build's paint-order walk gave.
+std::vector<double> order_geometry(const gc::GcVec* order) {
+    std::vector<double> g;
+    for (uint64_t i = 0; i < gc::vec_len(order); i++) {
+        const Box* b = gc::vec_get_ref<Box>(order, i);
+        g.insert(g.end(), {b->x, b->y, b->w, b->h});
+    }
+    return g;
+}
+
+// Step code and phase of every breath; every 97th collects.
+std::vector<std::pair<uint32_t, uint32_t>> g_steps;
+void note_step_collect() {
+    g_steps.push_back({page::stelle, page::phase});
+    if (g_steps.size() % 97 == 0) gc::collect();
+}
+
+// A long page's box build, paint-order walk and paint-op walk end their slices at the budget,
+// and a collection at any of those breaths leaves the paint order and the pixels as a whole run
+// makes them.
+TEST(PageSlices, BoxBuildAndPaintOrderWalksBreatheAndKeepTheirResult) {
+    // Under collection stress every allocation collects already, and a page this long takes minutes.
+    if (gc::stress()) GTEST_SKIP() << "a long page";
+    std::string html = "<!doctype html><style>.f{float:left;width:30px;height:12px;background:#c63}"
+                       ".p{position:relative;z-index:2;background:#36c}.z{position:absolute;z-index:-1}</style>";
+    for (int i = 0; i < 1500; i++) {
+        html += "<div class=" + std::string(i % 5 == 0 ? "f" : i % 7 == 0 ? "p" : "c") + ">Zeile " +
+                std::to_string(i) + " <b>fett</b> <span class=z>hinten</span></div>";
+    }
+    PageRun a, b;
+    page::page_scheibe_budget(0);
+    const Rendered whole = a.render(html, 320, 240);
+    ASSERT_TRUE(whole.built);
+    const std::vector<double> whole_order = order_geometry(a.built.order);
+    ASSERT_GT(whole_order.size(), 4u * 3000);
+
+    page::page_scheibe_budget(2);
+    page::page_atem_setzen(note_step_collect);
+    g_steps.clear();
+    const Rendered sliced = b.render(html, 320, 240);
+    page::page_atem_setzen(nullptr);
+    page::page_scheibe_budget(0);
+    ASSERT_TRUE(sliced.built);
+    EXPECT_TRUE(sliced.pixels == whole.pixels);
+    EXPECT_EQ(sliced.text, whole.text);
+    EXPECT_TRUE(order_geometry(b.built.order) == whole_order);
+    // Breaths inside the steps, not only at their ends: the box tree (6), the paint order (10),
+    // and the paint ops, walked before the paint's own phase (5) begins (11).
+    auto breaths = [](uint32_t step, bool paint_phase) {
+        uint64_t n = 0;
+        for (const auto& [stelle, phase] : g_steps) n += stelle == step && (phase == 5) == paint_phase;
+        return n;
+    };
+    EXPECT_GE(breaths(6, false), 3u);
+    EXPECT_GE(breaths(10, false), 3u);
+    EXPECT_GE(breaths(11, false), 3u);
+    EXPECT_GE(g_steps.size(), 97u);  // at least one collection ran during a breath
+}
+
 TEST(PagePaint, SlicesNeverEndInsideABackdropRange) {
     const double tops[] = {50, 120, 400}, bottoms[] = {130, 200, 900};
     EXPECT_EQ(page::scheibe_ende(64, 1000, tops, bottoms, 1), 130);   // 50..130: the slice ends at 130

@@ -11,6 +11,7 @@
 
 #include "graphics/canvas.h"
 #include "graphics/painter.h"
+#include "layout/flow_driver.h"
 #include "page/page_fixture.h"
 #include "page/vorrang.h"
 #include "shell/chrome.h"
@@ -217,12 +218,12 @@ TEST_F(Paint, SlicesPaintWhatOneBandPaints) {
     breaths = 0;
     mal_scheibe_setzen(SCHEIBE_US_VORGABE);
     EXPECT_GT(paint_band(a.p, page.built.root, 0xFFFFFFFFu, CW, CH, 40), 0u);
-    EXPECT_EQ(breaths, 6u);  // 64 + 64 + 22 rows, two breaths each
+    EXPECT_EQ(breaths, 1u + 6);  // after the ops; 64 + 64 + 22 rows, two breaths each
     EXPECT_EQ(a.px(), one);
     mal_scheibe_setzen(1);  // every slice overruns: 64, 32, 16, 16, ... rows
     breaths = 0;
     (void)paint_band(a.p, page.built.root, 0xFFFFFFFFu, CW, CH, 40);
-    EXPECT_EQ(breaths, 2u * 6);  // 64 32 16 16 16 6
+    EXPECT_EQ(breaths, 1u + 2 * 6);  // 64 32 16 16 16 6
     EXPECT_EQ(a.px(), one);
     mal_scheibe_setzen(0);
     breaths = 0;
@@ -239,6 +240,34 @@ TEST_F(Paint, SlicesPaintWhatOneBandPaints) {
     vorrang::vorrang_wirt_setzen(nullptr, nullptr);
 }
 
+PaintOpSlot* g_slot = nullptr;
+uint64_t g_slot_breaths = 0;
+void clear_slot_once() {
+    if (g_slot_breaths++ == 0) op_slot_clear(*g_slot);
+}
+
+// Filling the op slot breathes; input served then that empties the slot (its page changed)
+// leaves the ops of the fill out of the slot, and the paint still shows the page whole.
+TEST_F(Paint, ASlotEmptiedWhileItFillsTakesNoStaleOps) {
+    const std::vector<uint8_t> one = whole(1, 0);
+    Area a(1);
+    mal_scheibe_setzen(SCHEIBE_US_VORGABE);
+    g_slot = &slot;
+    g_slot_breaths = 0;
+    flow::fl_scheibe_budget(1);
+    flow::fl_zwischen_fn(clear_slot_once);
+    (void)paint_band(a.p, page.built.root, 0xFFFFFFFFu, CW, CH, 0, &slot);
+    flow::fl_scheibe_budget(0);
+    flow::fl_zwischen_fn(nullptr);
+    EXPECT_GT(g_slot_breaths, 0u);
+    EXPECT_EQ(slot.ops, nullptr);
+    EXPECT_EQ(a.px(), one);
+    // Without breaths the slot fills as before.
+    (void)paint_band(a.p, page.built.root, 0xFFFFFFFFu, CW, CH, 0, &slot);
+    EXPECT_NE(slot.ops, nullptr);
+    EXPECT_EQ(a.px(), one);
+}
+
 TEST_F(Paint, ABlurredLayerPaintsAsOneSlice) {
     ASSERT_TRUE(page.build(std::string(LONG_PAGE) + "<div style='filter:blur(3px)'>weich</div>", CW, CH));
     Area a(1);
@@ -247,7 +276,7 @@ TEST_F(Paint, ABlurredLayerPaintsAsOneSlice) {
     mal_scheibe_setzen(SCHEIBE_US_VORGABE);
     (void)paint_band(a.p, page.built.root, 0xFFFFFFFFu, CW, CH, 0);
     vorrang::vorrang_wirt_setzen(nullptr, nullptr);
-    EXPECT_EQ(breaths, 2u);
+    EXPECT_EQ(breaths, 1u + 2);
 }
 
 TEST_F(Paint, ScrollShiftsPaintWhatAWholePaintPaints) {
