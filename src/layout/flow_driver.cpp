@@ -19,6 +19,7 @@ uint64_t scheibe_start = 0;  // monotonic start of the current slice
 void fl_scheibe_budget(uint64_t us) { scheibe_budget = us; }
 void fl_zwischen_fn(void (*fn)()) { zwischen_fn = fn; }
 uint64_t fl_rufe() { return rufe; }
+uint32_t fl_punkte() { return ticks; }
 void fl_null() {
     rufe = 0;
     ticks = 0;

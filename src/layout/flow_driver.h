@@ -32,6 +32,7 @@ extern void (*zwischen_fn)();    // the in-between function, or null
 void fl_scheibe_budget(uint64_t us);
 void fl_zwischen_fn(void (*fn)());
 uint64_t fl_rufe();  // breaths since the last reset
+uint32_t fl_punkte();  // breath points passed since the last reset
 void fl_null();      // count and tick 0, the slice starts now
 void ruf_fl(void (*fn)());
 uint64_t now_us_fl();

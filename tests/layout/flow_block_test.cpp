@@ -241,8 +241,8 @@ void count_breath() { breaths++; }
 
 TEST(FlowDriver, BreathingFollowsTheBudget) {
     Box* r = root();
-    // 20 breath points of block layout with the root's own, about 40 more of the placement walks
-    // (place, sticky, absolute) over the same boxes; every eighth reads the clock.
+    // Breath points of block layout and of the placement walks (place, sticky, absolute) over the
+    // same boxes; only every eighth reads the clock, so no more breaths than that.
     for (int i = 0; i < 19; i++) add(r);
     Box* top = root();
     ASSERT_EQ(box::box_add(top, r), 0u);
@@ -256,7 +256,8 @@ TEST(FlowDriver, BreathingFollowsTheBudget) {
     flow::fl_scheibe_budget(1);
     flow::fl_null();
     ASSERT_EQ(flow::relayout_document(top, 800, 600), 0u);
-    EXPECT_LE(breaths, 8);
+    EXPECT_GE(flow::fl_punkte(), 40u);
+    EXPECT_LE(uint32_t(breaths), flow::fl_punkte() / 8);
     EXPECT_EQ(flow::fl_rufe(), uint64_t(breaths));
     flow::fl_scheibe_budget(0);
     flow::fl_zwischen_fn(nullptr);
