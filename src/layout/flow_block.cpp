@@ -47,6 +47,10 @@ struct Frame {
     uint64_t cbdef, settled, definite, bottom_may_collapse;
     uint64_t measuring_saved, saved_measuring;
     double avail_w, cb_w, cb_h, given_h, content_w, h, float_y;
+    // What the content resolves percentage heights against: the box's own height, or for an
+    // anonymous block in block flow, its containing block's.
+    uint64_t kid_cbdef;
+    double kid_cb_h;
     // The children report and block flow's running state.
     MarginPair top_pair, bottom_pair, pending;
     uint64_t empty, top_open, next_kid;
@@ -247,6 +251,9 @@ void content_begin(Frame* f, uint32_t& st) {
     if (f->settled) h = f->given_h, definite = true;
     f->h = h;
     f->definite = definite;
+    bool pass_through = b->kind == box::KIND_ANON && f->mode == M_BLOCK;
+    f->kid_cbdef = pass_through ? f->cbdef : definite;
+    f->kid_cb_h = pass_through ? f->cb_h : h;
     f->top_pair = box::margin_empty();
     f->bottom_pair = box::margin_empty();
     f->empty = 1;
@@ -280,7 +287,7 @@ void content_begin(Frame* f, uint32_t& st) {
         kids_begin(f);
         return;
     } else {
-        st = layout_inline(b, *f->use_fc, definite, ch, f->content_w, h);
+        st = layout_inline(b, *f->use_fc, f->kid_cbdef != 0, ch, f->content_w, f->kid_cb_h);
         if (gc::vec_len(b->lines) > 0) f->empty = 0;
     }
     f->content_height = ch;
@@ -335,6 +342,9 @@ void kids_end(Frame* f) {
         f->bottom_pair = box::margin_empty();
         f->content_height = f->cursor + box::margin_value(f->pending);
     }
+    // Negative margins can pull the last child's edge above the content top; an auto height
+    // stops at zero.
+    f->content_height = box::fmax2(f->content_height, 0);
 }
 
 // Steps of layout_content_report after the dispatch.
@@ -430,10 +440,10 @@ void start_kid(Frame* f, Frame* c, Box* k, double y_try) {
     c->mode = M_BLOCK;
     c->fc = f->use_fc;
     c->content_fc = f->use_fc;
-    c->cbdef = f->definite;
+    c->cbdef = f->kid_cbdef;
     c->avail_w = avail;
     c->cb_w = cw;
-    c->cb_h = f->h;
+    c->cb_h = f->kid_cb_h;
 }
 
 // After the layout of a float-avoiding child: when its border box, as laid out, overlaps a float
@@ -501,8 +511,8 @@ bool kids_step(Stack& s, Frame* f) {
             c->mode = M_FLOAT;
             c->fc = f->use_fc;
             c->cb_w = cw;
-            c->cbdef = f->definite;
-            c->cb_h = f->h;
+            c->cbdef = f->kid_cbdef;
+            c->cb_h = f->kid_cb_h;
             c->float_y = f->top_open ? f->cursor : f->cursor + box::margin_value(f->pending);
             f->phase = P_AFTER_FLOAT;
             return true;
@@ -844,6 +854,8 @@ uint32_t layout_block_children(Box* b, bool height_definite, FloatCtx& float_ctx
     f->empty = empty ? 1 : 0;
     f->content_w = content_w;
     f->h = h;
+    f->kid_cbdef = f->definite;
+    f->kid_cb_h = h;
     f->out_top = &top_pair;
     f->out_bottom = &bottom_pair;
     f->out_empty = &empty;

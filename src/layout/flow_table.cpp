@@ -144,6 +144,7 @@ uint32_t measure_cells(Table* t, double w) {
         if (box::length_unit(b->style, box::SLOT_H) == box::UNIT_PX)
             h = box::fmax2(h, specified_to_border(b, box::length_px(b->style, box::SLOT_H), vx));
         c->height = h;
+        c->content_h = ch;
     }
     return STATUS_OK;
 }
@@ -174,9 +175,9 @@ uint32_t final_cells(Table* t, double w) {
         double vx = v_extra(b);
         double content_w = box::fmax2(cw - cell_extra(b), 0);
         double content_h = box::fmax2(chh - vx, 0);
+        double inner = c->content_h;
         if (second_layout(b)) {
-            double dropped = 0;
-            uint32_t st = layout_item_content(b, false, true, content_w, w, 0, content_h, dropped);
+            uint32_t st = layout_item_content(b, false, true, content_w, w, 0, content_h, inner);
             if (st) return st;
         }
         const TCol* col = table::table_col_at(t, c->col);
@@ -184,7 +185,8 @@ uint32_t final_cells(Table* t, double w) {
         b->y = 0;
         b->w = cw;
         b->h = chh;
-        double slack = content_h - c->height + vx;
+        // The room the content leaves, which a height given on the cell itself counts towards.
+        double slack = content_h - inner;
         if (slack > 0 && b->style) {
             if (b->style->vertical_align == VA_MIDDLE) shift_kids(b, slack / 2);
             else if (b->style->vertical_align == VA_BOTTOM) shift_kids(b, slack);

@@ -22,6 +22,7 @@ struct TCell {
     double spec_w;     // border-box px (spec_kind 1) or the percentage number (spec_kind 2)
     uint32_t spec_kind;  // 0 none, 1 a length, 2 a percentage
     double height;     // border-box height found by the measuring layout
+    double content_h;  // the height of its content alone, without the cell's own height
 };
 
 struct TCol {

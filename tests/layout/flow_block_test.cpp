@@ -83,6 +83,27 @@ TEST(FlowBlock, DefiniteHeightKeepsLastBottomMarginInside) {
     EXPECT_EQ(q->y, 10);
 }
 
+// Negative margins that pull the last child's edge above the top leave an auto height at zero.
+TEST(FlowBlock, AutoHeightNeverNegative) {
+    struct Case {
+        double child_h, top, bottom;
+    } cases[] = {{0, 0, -100},  // empty child: its margins collapse through to -100
+                 {10, -10, -10},
+                 {10, 0, -30}};
+    for (const Case& k : cases) {
+        Box* r = root();
+        Box* p = add(r);
+        border(p, box::SIDE_TOP, 2);
+        border(p, box::SIDE_BOTTOM, 2);
+        padding_top(p, 10);
+        Box* c = add(p);
+        height(c, k.child_h);
+        margins(c, k.top, 0, k.bottom, 0);
+        lay(r);
+        EXPECT_EQ(p->h, 14) << k.child_h << " " << k.top << " " << k.bottom;
+    }
+}
+
 // A min-height or max-height that changes the auto height keeps the margin inside as well; one
 // that changes nothing lets it through.
 TEST(FlowBlock, ClampedAutoHeightKeepsLastBottomMarginInside) {
@@ -161,6 +182,22 @@ TEST(FlowBlock, HeightsPercentagesRatioAndClamps) {
     EXPECT_EQ(indef->h, 0);
     EXPECT_EQ(ratio->h, 150);
     EXPECT_EQ(clamp->h, 40);  // the min wins over the max
+}
+
+// An anonymous block is skipped for percentage heights: its content resolves them against the
+// nearest real block. A real block of auto height in its place leaves them auto.
+TEST(FlowBlock, PercentHeightLooksPastAnonymousBlock) {
+    for (int32_t kind : {box::KIND_ANON, box::KIND_BLOCK}) {
+        Box* r = root();
+        Box* d = add(r);
+        height(d, 200);
+        Box* a = add(d, kind);
+        Box* c = add(a);
+        height(c, 50, box::UNIT_PCT);
+        lay(r);
+        EXPECT_EQ(c->h, kind == box::KIND_ANON ? 100 : 0) << kind;
+        EXPECT_EQ(a->h, c->h) << kind;
+    }
 }
 
 TEST(FlowBlock, RelativeOffsets) {

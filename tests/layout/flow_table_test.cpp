@@ -285,6 +285,13 @@ TEST(TableLayout, VerticalAlignmentMovesCellContent) {
     EXPECT_EQ(itest::run(i, 0)->y - i->y, itest::run(top, 0)->y - top->y + 44);
     Box* sp = l.by_id("sp");
     EXPECT_EQ(sp->y, i->y + 44);
+    // A height given on the cell itself leaves room too, also around content laid out again at it.
+    Laid own("<table><tr><td id=b style='height:60px;vertical-align:bottom'><div id=db style='height:20px'></div></td>"
+             "<td id=m style='height:60px;vertical-align:middle'><div id=dm style='height:50%'></div></td></tr></table>",
+             kTableCss);
+    EXPECT_EQ(own.by_id("db")->y - own.by_id("b")->y, 40);
+    EXPECT_EQ(own.by_id("dm")->h, 30);
+    EXPECT_EQ(own.by_id("dm")->y - own.by_id("m")->y, 15);
 }
 
 TEST(TableLayout, OutOfFlowBoxesAreNeitherCellsNorRows) {
