@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "bench_bed.h"
 #include "bench_page.h"
 #include "graphics/canvas.h"
 #include "graphics/painter.h"
@@ -32,22 +33,13 @@ struct Bed {
     Buf window;
     double limit = 0;
     Bed() {
-        (void)gc::heap_init(nullptr);
-        (void)node::types_init();
+        bbed::start(run);
         html = bpage::read_file(std::string(TAMREL_SOURCE_DIR) + "/pages/article.html");
-        Buf b;
-        mem::buf_init(b);
-        tamrel_app::ua_sheet(b);
-        ua.assign(reinterpret_cast<const char*>(b.ptr), b.len);
-        mem::buf_free(b);
-        driver::run_new(run);
-        (void)driver::run_init(run);
+        ua = bbed::ua_text();
         painter::painter_new(&painter);
         (void)painter::painter_init(painter, W, H);
         painter::painter_set_font(painter, tamrel_app::page_fonts());
-        (void)page::page_build(run, reinterpret_cast<const uint8_t*>(html.data()), html.size(),
-                               reinterpret_cast<const uint8_t*>(ua.data()), ua.size(), nullptr, nullptr, 0, W, H,
-                               tamrel_app::page_fonts(), nullptr, built);
+        (void)bbed::build(run, html, ua, built, W, H);
         (void)gc::root_add(&built.root);
         tamrel_app::op_slot_new(slot);
         (void)gc::root_add(&slot.ops);

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "bench_bed.h"
 #include "bench_page.h"
 #include "graphics/display_build.h"
 #include "graphics/painter.h"
@@ -26,27 +27,15 @@ struct Bed {
     Painter painter;
     FontSet* fonts = nullptr;
     Bed() {
-        (void)gc::heap_init(nullptr);
-        (void)node::types_init();
+        bbed::start(run);
         html = bpage::read_file(std::string(TAMREL_SOURCE_DIR) + "/tests/data/pages/html-standard-2010.html");
-        Buf b;
-        mem::buf_init(b);
-        tamrel_app::ua_sheet(b);
-        ua.assign(reinterpret_cast<const char*>(b.ptr), b.len);
-        mem::buf_free(b);
+        ua = bbed::ua_text();
         fonts = tamrel_app::page_fonts();
-        driver::run_new(run);
-        (void)driver::run_init(run);
         painter::painter_new(&painter);
         (void)painter::painter_init(painter, 1280, 800);
         page::page_atem_setzen(vorrang::vorrang_atem);
     }
-    bool build(page::Built& out) {
-        driver::run_tree_release(run);
-        return page::page_build(run, reinterpret_cast<const uint8_t*>(html.data()), html.size(),
-                                reinterpret_cast<const uint8_t*>(ua.data()), ua.size(), nullptr, nullptr, 0, 1280, 800,
-                                fonts, nullptr, out);
-    }
+    bool build(page::Built& out) { return bbed::build(run, html, ua, out); }
 };
 
 Bed& bed() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_bed.h"
 #include "bench_page.h"
 #include "page/anker.h"
 #include "page/hit.h"
@@ -45,23 +46,13 @@ struct Bed {
     page::Built built{};
     std::vector<std::pair<double, double>> points;
     Bed() {
-        (void)gc::heap_init(nullptr);
-        (void)node::types_init();
-        Buf b;
-        mem::buf_init(b);
-        tamrel_app::ua_sheet(b);
-        ua.assign(reinterpret_cast<const char*>(b.ptr), b.len);
-        mem::buf_free(b);
-        driver::run_new(run);
-        (void)driver::run_init(run);
+        bbed::start(run);
+        ua = bbed::ua_text();
         (void)gc::root_add(&built.order);
     }
     void build(const std::string& html) {
-        driver::run_tree_release(run);
         page::page_scheibe_budget(0);
-        (void)page::page_build(run, reinterpret_cast<const uint8_t*>(html.data()), html.size(),
-                               reinterpret_cast<const uint8_t*>(ua.data()), ua.size(), nullptr, nullptr, 0, 1280, 800,
-                               tamrel_app::page_fonts(), nullptr, built);
+        (void)bbed::build(run, html, ua, built);
         std::mt19937 rng(7);
         std::uniform_real_distribution<double> x(0, 1280), y(0, built.scroll_h);
         points.clear();
