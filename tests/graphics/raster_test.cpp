@@ -394,17 +394,26 @@ TEST(Raster, FinishingEqualsThePlainRunningSum) {
     }
 }
 
+// Two rasters over buffers of their own for one w x h window, to finish the same outline two ways.
+struct TwoRasters {
+    std::vector<double> a, b;
+    Raster ra, rb;
+    TwoRasters(int w, int h) : a(raster::raster_bytes_needed(w, h) / 8), b(a.size()) {
+        raster::raster_new(ra);
+        raster::raster_new(rb);
+        raster::raster_attach(ra, a.data(), a.size() * 8);
+        raster::raster_attach(rb, b.data(), b.size() * 8);
+    }
+};
+
 // Finishing into a mask gives the bytes of raster_finish converted as its consumers convert
 // them, leaves the cells zero for the next begin (which then skips clearing them), and writes
 // untouched rows as zero; a Raster whose buffer was written by someone else clears again.
 TEST(Raster, FinishIntoAMaskMatchesTheFinishedCells) {
     const int w = 37, h = 29;
-    std::vector<double> a(raster::raster_bytes_needed(w, h) / 8), b(a.size());
-    Raster ra, rb;
-    raster::raster_new(ra);
-    raster::raster_new(rb);
-    raster::raster_attach(ra, a.data(), a.size() * 8);
-    raster::raster_attach(rb, b.data(), b.size() * 8);
+    TwoRasters two(w, h);
+    Raster& ra = two.ra;
+    Raster& rb = two.rb;
     std::vector<uint8_t> mask(size_t(w * h), 0xEE);
     auto shape = [&](Raster& r, double dx, double dy) {
         raster::raster_cubic(r, 3 + dx, 20 + dy, 3 + dx, 2 + dy, 30 + dx, 2 + dy, 40 + dx, 12 + dy);
@@ -426,7 +435,7 @@ TEST(Raster, FinishIntoAMaskMatchesTheFinishedCells) {
                 inked += want != 0;
             }
         EXPECT_GT(inked, 100);
-        for (double c : b) ASSERT_EQ(c, 0.0);
+        for (double c : two.b) ASSERT_EQ(c, 0.0);
     }
     // Rows below the shape were never touched and come out zero.
     ASSERT_TRUE(raster::raster_begin(rb, w, h, 0, 0));
@@ -451,9 +460,9 @@ TEST(Raster, FinishIntoAMaskMatchesTheFinishedCells) {
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++)
             ASSERT_EQ(rows[size_t(y * w + x)], y >= lo && y <= hi ? mask[size_t(y * w + x)] : 0xEE) << x << "," << y;
-    for (double c : b) ASSERT_EQ(c, 0.0);
+    for (double c : two.b) ASSERT_EQ(c, 0.0);
     // A buffer written behind the Raster's back is cleared by the next begin.
-    std::fill(b.begin(), b.end(), 0.25);
+    std::fill(two.b.begin(), two.b.end(), 0.25);
     raster::raster_dirty(rb);
     ASSERT_TRUE(raster::raster_begin(rb, w, h, 0, 0));
     for (int y = 0; y < h; y++)
@@ -499,12 +508,9 @@ TEST(Raster, MaskSkipsOnlyUntouchedChunks) {
         int w, h;
     };
     for (const Case& k : {Case{700, 300}, Case{130, 2100}, Case{4100, 40}, Case{66, 9}}) {
-        std::vector<double> a(raster::raster_bytes_needed(k.w, k.h) / 8), b(a.size());
-        Raster ra, rb;
-        raster::raster_new(ra);
-        raster::raster_new(rb);
-        raster::raster_attach(ra, a.data(), a.size() * 8);
-        raster::raster_attach(rb, b.data(), b.size() * 8);
+        TwoRasters two(k.w, k.h);
+        Raster& ra = two.ra;
+        Raster& rb = two.rb;
         std::vector<uint8_t> mask(size_t(k.w) * size_t(k.h), 0xEE);
         const double W = k.w, H = k.h;
         auto shapes = [&](Raster& r) {
@@ -539,7 +545,7 @@ TEST(Raster, MaskSkipsOnlyUntouchedChunks) {
                 full += want == 255;
             }
         EXPECT_GT(full, int64_t(k.w) * k.h / 3);
-        for (double c : b) ASSERT_EQ(c, 0.0);
+        for (double c : two.b) ASSERT_EQ(c, 0.0);
     }
 }
 
@@ -550,12 +556,9 @@ TEST(Raster, MaskFinishMatchesThePlainSumOnRandomOutlines) {
     std::uniform_real_distribution<double> u(-0.2, 1.2);
     for (int round = 0; round < 40; round++) {
         const int w = 5 + round * 7 % 83, h = 4 + round * 5 % 37;
-        std::vector<double> a(raster::raster_bytes_needed(w, h) / 8), b(a.size());
-        Raster ra, rb;
-        raster::raster_new(ra);
-        raster::raster_new(rb);
-        raster::raster_attach(ra, a.data(), a.size() * 8);
-        raster::raster_attach(rb, b.data(), b.size() * 8);
+        TwoRasters two(w, h);
+        Raster& ra = two.ra;
+        Raster& rb = two.rb;
         ASSERT_TRUE(raster::raster_begin(ra, w, h, 0, 0));
         ASSERT_TRUE(raster::raster_begin(rb, w, h, 0, 0));
         double px = u(rng) * w, py = u(rng) * h;
@@ -574,6 +577,6 @@ TEST(Raster, MaskFinishMatchesThePlainSumOnRandomOutlines) {
             for (int x = 0; x < w; x++)
                 ASSERT_EQ(mask[size_t(y * w + x)], uint8_t(int32_t(raster::raster_cov(ra, x, y) * 255 + 0.5)))
                     << x << "," << y << " round " << round;
-        for (double c : b) ASSERT_EQ(c, 0.0);
+        for (double c : two.b) ASSERT_EQ(c, 0.0);
     }
 }
