@@ -1,11 +1,16 @@
 // What every whole-page benchmark starts from: the heap and node types, a parse run, the
-// user-agent sheet as text, and a build of a page at a viewport size with the page fonts.
+// user-agent sheet as text, and a build of a page at a viewport size with the page fonts; and a
+// page file with a 1280 x 800 painter, breathing through the input priority module.
 #pragma once
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "graphics/painter.h"
 #include "html/api.h"
 #include "page/page.h"
+#include "page/vorrang.h"
 #include "platform/gc.h"
 #include "foundation/mem.h"
 #include "shell/page_fonts.h"
@@ -37,5 +42,25 @@ inline bool build(ParseRun& run, const std::string& html, const std::string& ua,
                             reinterpret_cast<const uint8_t*>(ua.data()), ua.size(), nullptr, nullptr, 0, w, h,
                             tamrel_app::page_fonts(), nullptr, out);
 }
+
+struct PaintBed {
+    std::string html, ua;
+    ParseRun run;
+    Painter painter;
+    FontSet* fonts = nullptr;
+    explicit PaintBed(const std::string& path) {
+        start(run);
+        std::ifstream f(path, std::ios::binary);
+        std::stringstream text;
+        text << f.rdbuf();
+        html = text.str();
+        ua = ua_text();
+        fonts = tamrel_app::page_fonts();
+        painter::painter_new(&painter);
+        (void)painter::painter_init(painter, 1280, 800);
+        page::page_atem_setzen(vorrang::vorrang_atem);
+    }
+    bool build(page::Built& out) { return bbed::build(run, html, ua, out); }
+};
 
 }  // namespace bbed

@@ -21,25 +21,10 @@
 
 namespace {
 
-struct Bed {
-    std::string html, ua;
-    ParseRun run;
-    Painter painter;
-    FontSet* fonts = nullptr;
-    Bed() {
-        bbed::start(run);
-        html = bpage::read_file(std::string(TAMREL_SOURCE_DIR) + "/tests/data/pages/html-standard-2010.html");
-        ua = bbed::ua_text();
-        fonts = tamrel_app::page_fonts();
-        painter::painter_new(&painter);
-        (void)painter::painter_init(painter, 1280, 800);
-        page::page_atem_setzen(vorrang::vorrang_atem);
-    }
-    bool build(page::Built& out) { return bbed::build(run, html, ua, out); }
-};
+using Bed = bbed::PaintBed;
 
 Bed& bed() {
-    static Bed* b = new Bed();
+    static Bed* b = new Bed(std::string(TAMREL_SOURCE_DIR) + "/tests/data/pages/html-standard-2010.html");
     return *b;
 }
 
