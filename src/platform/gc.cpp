@@ -299,6 +299,18 @@ Large* large_find(HeapState* s, uint64_t w) {
     return h;
 }
 
+// The range of addresses the large records cover, after the table changed.
+void large_bounds(HeapState* s) {
+    if (s->nlarge == 0) {
+        s->large_lo = 0;
+        s->large_span = 0;
+        return;
+    }
+    s->large_lo = reinterpret_cast<uint64_t>(s->large[0]) + LARGE_HEAD;
+    Large* last = s->large[s->nlarge - 1];
+    s->large_span = reinterpret_cast<uint64_t>(last) + LARGE_HEAD + last->bytes - s->large_lo;
+}
+
 // The block and cell index of a word that points into a live small record, else null.
 inline Block* small_find(HeapState* s, uint64_t w, uint32_t* idx) {
     uint64_t off = w - reinterpret_cast<uint64_t>(s->region);
@@ -568,14 +580,7 @@ void sweep(HeapState* s) {
         }
     }
     s->nlarge = kept;
-    if (kept) {
-        s->large_lo = reinterpret_cast<uint64_t>(s->large[0]) + LARGE_HEAD;
-        Large* last = s->large[kept - 1];
-        s->large_span = reinterpret_cast<uint64_t>(last) + LARGE_HEAD + last->bytes - s->large_lo;
-    } else {
-        s->large_lo = 0;
-        s->large_span = 0;
-    }
+    large_bounds(s);
     s->live_after = live_bytes;
     s->live_records_after = live_records;
 }
@@ -830,9 +835,7 @@ void* alloc_large(HeapState* s, uint32_t type, uint64_t bytes) {
     }
     s->large[pos] = h;
     s->nlarge++;
-    s->large_lo = reinterpret_cast<uint64_t>(s->large[0]) + LARGE_HEAD;
-    Large* last = s->large[s->nlarge - 1];
-    s->large_span = reinterpret_cast<uint64_t>(last) + LARGE_HEAD + last->bytes - s->large_lo;
+    large_bounds(s);
     s->mapped += map_bytes;
     return reinterpret_cast<uint8_t*>(h) + LARGE_HEAD;
 }
@@ -1038,21 +1041,30 @@ uint64_t next_threshold(uint64_t live, uint64_t growth) {
     return t > MIN_TRIGGER ? t : MIN_TRIGGER;
 }
 
-Result<void*> grow_storage(void* p, uint64_t bytes) {
-    HeapState* s = S();
-    // While marking, the mark stack may hold the old address: the caller copies instead.
-    if (!s || !p || s->in_collect || heap.marking != 0 || bytes > MAX_RECORD) return {STATUS_NO_MEMORY, nullptr};
+// The large container storage that starts at p, with its place in the address-sorted table; null
+// for anything else, and while a collection runs (the mark stack may hold the address: callers
+// then copy or keep the storage instead).
+Large* own_storage(HeapState* s, void* p, uint64_t& pos) {
+    if (!s || !p || s->in_collect || heap.marking != 0) return nullptr;
     const uint64_t w = reinterpret_cast<uint64_t>(p);
     Large* h = s->nlarge ? large_find(s, w) : nullptr;
     if (!h || reinterpret_cast<uint64_t>(h) + LARGE_HEAD != w || (h->type != T_REFS && h->type != T_WORDS))
-        return {STATUS_NO_MEMORY, nullptr};
+        return nullptr;
+    pos = 0;
+    while (s->large[pos] != h) pos++;
+    return h;
+}
+
+Result<void*> grow_storage(void* p, uint64_t bytes) {
+    HeapState* s = S();
+    uint64_t pos = 0;  // h's place in the address-sorted table
+    Large* h = bytes <= MAX_RECORD ? own_storage(s, p, pos) : nullptr;
+    if (!h) return {STATUS_NO_MEMORY, nullptr};
     bytes = (bytes + 15) & ~uint64_t(15);
     if (bytes <= h->bytes) return {STATUS_NO_MEMORY, nullptr};
     const uint64_t old_map = h->map_bytes, old_bytes = h->bytes;
     const uint64_t map_bytes = round_page(LARGE_HEAD + bytes);
     if (map_bytes > old_map && !make_room(s, map_bytes - old_map)) return {STATUS_NO_MEMORY, nullptr};
-    uint64_t pos = 0;  // h's place in the address-sorted table
-    while (s->large[pos] != h) pos++;
     int64_t r = map_bytes > old_map ? sys::mremap(h, old_map, map_bytes) : int64_t(reinterpret_cast<uint64_t>(h));
     if (sys::failed(r)) return {STATUS_NO_MEMORY, nullptr};
     Large* nh = reinterpret_cast<Large*>(r);  // the pages added read as zero
@@ -1068,9 +1080,7 @@ Result<void*> grow_storage(void* p, uint64_t bytes) {
         pos++;
     }
     s->large[pos] = nh;
-    s->large_lo = reinterpret_cast<uint64_t>(s->large[0]) + LARGE_HEAD;
-    Large* last = s->large[s->nlarge - 1];
-    s->large_span = reinterpret_cast<uint64_t>(last) + LARGE_HEAD + last->bytes - s->large_lo;
+    large_bounds(s);
     s->mapped += map_bytes - old_map;
     s->since += bytes - old_bytes;
     return {STATUS_OK, reinterpret_cast<uint8_t*>(nh) + LARGE_HEAD};
@@ -1078,23 +1088,12 @@ Result<void*> grow_storage(void* p, uint64_t bytes) {
 
 uint32_t drop_storage(void* p) {
     HeapState* s = S();
-    if (!s || !p || s->in_collect || heap.marking != 0) return STATUS_NO_MEMORY;
-    const uint64_t w = reinterpret_cast<uint64_t>(p);
-    Large* h = s->nlarge ? large_find(s, w) : nullptr;
-    if (!h || reinterpret_cast<uint64_t>(h) + LARGE_HEAD != w || (h->type != T_REFS && h->type != T_WORDS))
-        return STATUS_NO_MEMORY;
     uint64_t pos = 0;
-    while (s->large[pos] != h) pos++;
+    Large* h = own_storage(s, p, pos);
+    if (!h) return STATUS_NO_MEMORY;
     for (; pos + 1 < s->nlarge; pos++) s->large[pos] = s->large[pos + 1];
     s->nlarge--;
-    if (s->nlarge) {
-        s->large_lo = reinterpret_cast<uint64_t>(s->large[0]) + LARGE_HEAD;
-        Large* last = s->large[s->nlarge - 1];
-        s->large_span = reinterpret_cast<uint64_t>(last) + LARGE_HEAD + last->bytes - s->large_lo;
-    } else {
-        s->large_lo = 0;
-        s->large_span = 0;
-    }
+    large_bounds(s);
     s->mapped -= h->map_bytes;
     (void)sys::munmap(h, h->map_bytes);  // a failed unmap only leaks
     return STATUS_OK;
