@@ -1109,11 +1109,7 @@ bool chrome_setup(const ArgBlock& args, Run& run) {
     chrome::chrome_new(run.chrome);
     (void)chrome::chrome_init(run.chrome, window::width(run.win), window::height(run.win));  // else no chrome is drawn
     ShellRefs& r = run.refs;
-    canvas::canvas_new(r.kopf);
-    canvas::canvas_new(r.leiste);
     canvas::canvas_new(r.ueber);
-    mem::buf_init(r.kopf_px);
-    mem::buf_init(r.leiste_px);
     mem::buf_init(r.ueber_px);
     mem::buf_init(r.seite_px);
     r.win = &run.win;

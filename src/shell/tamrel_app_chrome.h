@@ -30,10 +30,6 @@ struct DocConn {
 // The shell's references for chrome drawing and input, published once the window exists.
 struct ShellRefs {
     Window* win;
-    Canvas kopf;  // head row, window width x 40 units
-    Buf kopf_px;
-    Canvas leiste;  // tab strip
-    Buf leiste_px;
     Canvas ueber;  // overlays, window-sized
     Buf ueber_px;
     Chrome* chrome;

@@ -41,8 +41,6 @@ struct Shell {
         chrome::reiter_init(*tabs);
         menue::menue_neu(menu);
         mem::buf_init(feld);
-        canvas::canvas_new(r.kopf);
-        canvas::canvas_new(r.leiste);
         canvas::canvas_new(r.ueber);
         r.win = &win;
         r.chrome = &chrome;
@@ -66,8 +64,8 @@ struct Shell {
         tamrel_app::refs_setzen(nullptr);
         tamrel_app::main_menu = nullptr;
         chrome::tafel_zu();
-        for (Canvas* c : {&r.kopf, &r.leiste, &r.ueber}) canvas::canvas_free(*c);
-        for (Buf* b : {&r.kopf_px, &r.leiste_px, &r.ueber_px, &r.seite_px, &feld}) mem::buf_free(*b);
+        canvas::canvas_free(r.ueber);
+        for (Buf* b : {&r.ueber_px, &r.seite_px, &feld}) mem::buf_free(*b);
         chrome::chrome_free(chrome);
         window::close_window(win);
         chrome::ui_skala_setzen(100);
