@@ -9,6 +9,19 @@ import tempfile
 from pathlib import Path
 
 
+def isolated(cmd):
+    """cmd run inside ../shared/tools/loopback-only unless this process already sees no network
+    but loopback, so that Chromium never reaches another address or the machine's name servers."""
+    import socket
+    if all(name == "lo" for _, name in socket.if_nameindex()):
+        return cmd
+    here = Path(__file__).resolve().parent.parent
+    for lo in (here.parent / "shared/tools/loopback-only", Path("/work/shared/tools/loopback-only")):
+        if os.access(lo, os.X_OK):
+            return [str(lo)] + cmd
+    raise RuntimeError("no loopback-only wrapper: Chromium is not run with a network")
+
+
 def chromium():
     """The Chromium program on PATH, or None."""
     for name in ("chromium", "chromium-browser"):
@@ -38,6 +51,6 @@ def run_copy(browser, page, ahem, window, args, prefix, mark="", tail=""):
                    "--no-first-run", "--disable-quic", "--user-data-dir=" + profile,
                    "--allow-file-access-from-files", "--window-size=%d,%d" % window,
                    "--virtual-time-budget=5000"] + args + [Path(copy).as_uri()]
-            return subprocess.run(cmd, capture_output=True, text=True, timeout=120)
+            return subprocess.run(isolated(cmd), capture_output=True, text=True, timeout=120)
     finally:
         os.unlink(copy)

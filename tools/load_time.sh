@@ -19,7 +19,7 @@ root=$(pwd)
 if [ -z "${LOAD_TIME_INNEN:-}" ]; then
   lo="$root/../shared/tools/loopback-only"
   [ -x "$lo" ] || lo=/work/shared/tools/loopback-only
-  exec env LOAD_TIME_INNEN=1 "$lo" "$0" "$@"
+  exec env LOAD_TIME_INNEN=1 "$lo" "$(pwd)/tools/$(basename "$0")" "$@"
 fi
 only_stretches=0
 if [ "${1:-}" = "--stretches" ]; then only_stretches=1; shift; fi

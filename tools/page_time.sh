@@ -9,6 +9,12 @@
 #                                       or the binary TAMREL_BIN names)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Inside ../shared/tools/loopback-only: Chromium never reaches another address or a name server.
+if [ -z "${PAGE_TIME_INNEN:-}" ]; then
+  lo="$(pwd)/../shared/tools/loopback-only"
+  [ -x "$lo" ] || lo=/work/shared/tools/loopback-only
+  exec env PAGE_TIME_INNEN=1 "$lo" "$(pwd)/tools/$(basename "$0")" "$@"
+fi
 page=${1:-pages/article.html}
 n=${2:-7}
 bin=${TAMREL_BIN:-build/release/tamrel}

@@ -7,6 +7,12 @@
 #   tools/shell_perf.sh [PAGE] [BIGPAGE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Inside ../shared/tools/loopback-only: Chromium never reaches another address or a name server.
+if [ -z "${SHELL_PERF_INNEN:-}" ]; then
+  lo="$(pwd)/../shared/tools/loopback-only"
+  [ -x "$lo" ] || lo=/work/shared/tools/loopback-only
+  exec env SHELL_PERF_INNEN=1 "$lo" "$(pwd)/tools/$(basename "$0")" "$@"
+fi
 root=$(pwd)
 page=$(realpath "${1:-pages/article.html}")
 big=$(realpath "${2:-/work/shared/testdata/pages/html-standard-2010.html}")
