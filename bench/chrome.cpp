@@ -60,8 +60,6 @@ struct Fixture {
         mem::buf_init(feld);
         std::string a = "https://www.example.org/pfad/zu/einer/seite?mit=anfrage";
         mem::buf_append(feld, a.data(), a.size());
-        canvas::canvas_new(r.kopf);
-        canvas::canvas_new(r.leiste);
         canvas::canvas_new(r.ueber);
         r.win = &win;
         r.chrome = &chrome;
@@ -86,8 +84,8 @@ struct Fixture {
     ~Fixture() {
         tamrel_app::refs_setzen(nullptr);
         tamrel_app::main_menu = nullptr;
-        for (Canvas* c : {&r.kopf, &r.leiste, &r.ueber}) canvas::canvas_free(*c);
-        for (Buf* b : {&r.kopf_px, &r.leiste_px, &r.ueber_px, &feld}) mem::buf_free(*b);
+        canvas::canvas_free(r.ueber);
+        for (Buf* b : {&r.ueber_px, &feld}) mem::buf_free(*b);
         chrome::chrome_free(chrome);
         window::close_window(win);
         chrome::ui_skala_setzen(100);
