@@ -7,14 +7,14 @@
 #include <sstream>
 #include <string>
 
-#include "graphics/painter.h"
+#include "paint/painter.h"
 #include "html/api.h"
 #include "page/page.h"
 #include "page/vorrang.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 #include "foundation/mem.h"
-#include "shell/page_fonts.h"
-#include "shell/ua_data.h"
+#include "loading/page_fonts.h"
+#include "loading/ua_data.h"
 
 namespace bbed {
 

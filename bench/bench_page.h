@@ -14,7 +14,7 @@
 #include "css/sel.h"
 #include "css/tok.h"
 #include "html/node.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 namespace bpage {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/tamrel_app_chrome.h"
+#include "chrome/fenster.h"
 #include "text/metrics.h"
 
 namespace {

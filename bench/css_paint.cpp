@@ -10,7 +10,7 @@
 #include "css/cascade_paint.h"
 #include "css/cascade_props.h"
 #include "css/cv.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 #include "../tests/css/cascade_test_util.h"
 #include "../tests/css/value_text.h"
 

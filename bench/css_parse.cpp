@@ -14,7 +14,7 @@
 
 #include "css/cv.h"
 #include "css/tok.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 namespace {
 

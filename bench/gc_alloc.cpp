@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "html/driver.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 #ifdef TAMREL_HAVE_GUMBO
 #include <gumbo.h>

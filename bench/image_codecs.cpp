@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "graphics/canvas.h"
-#include "image/deflate.h"
+#include "compress/deflate.h"
 #include "image/png.h"
 #include "platform/sys.h"
 

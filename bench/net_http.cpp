@@ -22,9 +22,9 @@
 #include <fstream>
 #include <string>
 
-#include "net/http.h"
+#include "http/http.h"
 #include "../tests/common/loopback.h"
-#include "net/http_tls.h"
+#include "http/http_tls.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include "bench_bed.h"
 #include "bench_page.h"
 #include "graphics/canvas.h"
-#include "graphics/painter.h"
+#include "paint/painter.h"
 #include "html/api.h"
 #include "page/page.h"
-#include "platform/gc.h"
-#include "shell/page_fonts.h"
-#include "shell/tamrel_app_malen.h"
-#include "shell/tamrel_app_sicht.h"
-#include "shell/ua_data.h"
+#include "foundation/gc.h"
+#include "loading/page_fonts.h"
+#include "loading/malen.h"
+#include "loading/sicht.h"
+#include "loading/ua_data.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 
 #include "bench_bed.h"
 #include "bench_page.h"
-#include "graphics/display_build.h"
-#include "graphics/painter.h"
-#include "graphics/stack.h"
+#include "paint/display_build.h"
+#include "paint/painter.h"
+#include "paint/stack.h"
 #include "html/api.h"
 #include "page/page.h"
-#include "platform/gc.h"
-#include "shell/page_fonts.h"
-#include "shell/ua_data.h"
+#include "foundation/gc.h"
+#include "loading/page_fonts.h"
+#include "loading/ua_data.h"
 
 namespace {
 

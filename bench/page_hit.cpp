@@ -17,9 +17,9 @@
 #include "page/page.h"
 #include "page/page_hover.h"
 #include "page/page_link.h"
-#include "platform/gc.h"
-#include "shell/page_fonts.h"
-#include "shell/ua_data.h"
+#include "foundation/gc.h"
+#include "loading/page_fonts.h"
+#include "loading/ua_data.h"
 
 namespace {
 

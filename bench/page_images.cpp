@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "image/images.h"
-#include "shell/stile.h"
-#include "shell/tamrel_app_bilder.h"
+#include "loading/images.h"
+#include "loading/stile.h"
+#include "loading/bilder.h"
 
 namespace {
 

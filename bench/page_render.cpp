@@ -11,13 +11,13 @@
 
 #include "bench_bed.h"
 #include "bench_page.h"
-#include "graphics/painter.h"
+#include "paint/painter.h"
 #include "html/api.h"
 #include "page/page.h"
 #include "page/page_update.h"
-#include "platform/gc.h"
-#include "shell/page_fonts.h"
-#include "shell/ua_data.h"
+#include "foundation/gc.h"
+#include "loading/page_fonts.h"
+#include "loading/ua_data.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "css/cascade_style.h"
-#include "graphics/display.h"
-#include "graphics/painter.h"
+#include "paint/display.h"
+#include "paint/painter.h"
 #include "layout/box.h"
 
 #ifdef TAMREL_HAVE_CAIRO

@@ -8,12 +8,12 @@
 #include "css/clip.h"
 #include "css/cv.h"
 #include "css/tok.h"
-#include "graphics/display.h"
-#include "graphics/layer.h"
-#include "graphics/painter.h"
-#include "graphics/painter_gradient.h"
-#include "graphics/painter_image.h"
-#include "platform/gc.h"
+#include "paint/display.h"
+#include "paint/layer.h"
+#include "paint/painter.h"
+#include "paint/painter_gradient.h"
+#include "paint/painter_image.h"
+#include "foundation/gc.h"
 
 namespace {
 

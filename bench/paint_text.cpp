@@ -11,13 +11,13 @@
 
 #include "../tests/common/files.h"
 #include "css/cascade_style.h"
-#include "graphics/display.h"
-#include "graphics/gcache.h"
-#include "graphics/painter.h"
-#include "graphics/painter_text.h"
+#include "paint/display.h"
+#include "paint/gcache.h"
+#include "paint/painter.h"
+#include "paint/painter_text.h"
 #include "html/node.h"
 #include "layout/box.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 #include "text/metrics.h"
 
 #ifdef TAMREL_HAVE_CAIRO

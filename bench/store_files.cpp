@@ -6,8 +6,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "shell/storage.h"
-#include "shell/sync.h"
+#include "profile/storage.h"
+#include "profile/sync.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "shell/tamrel_app_bef.h"
-#include "shell/tamrel_app_konto.h"
-#include "shell/tamrel_app_vor.h"
+#include "chrome/quellen.h"
+#include "profile/konto.h"
+#include "chrome/vorschlaege.h"
 
 namespace {
 

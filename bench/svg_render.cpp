@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "image/image_svg.h"
+#include "svg/image_svg.h"
 
 namespace {
 

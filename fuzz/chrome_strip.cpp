@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "shell/chrome.h"
-#include "shell/menue.h"
+#include "chrome/chrome.h"
+#include "chrome/menue.h"
 #include "text/metrics.h"
 
 #include "fuzz_reader.h"

@@ -9,7 +9,7 @@
 #include "css/cascade_paint.h"
 #include "css/cv.h"
 #include "css/tok.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "foundation/names.h"
 #include "html/driver.h"
 #include "html/node.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 namespace {
 

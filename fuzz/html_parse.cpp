@@ -7,7 +7,7 @@
 #include "html/api.h"
 #include "html/driver.h"
 #include "html/writer.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "html/driver.h"
 #include "layout/box.h"
 #include "layout/build.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 namespace {
 

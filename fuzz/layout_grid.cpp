@@ -17,7 +17,7 @@
 #include "layout/box.h"
 #include "layout/build.h"
 #include "layout/flow.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "net/hsts.h"
-#include "net/httpstate.h"
+#include "http/hsts.h"
+#include "http/httpstate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 12) return 0;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "net/http.h"
+#include "http/http.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 1 << 18) return 0;

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "graphics/painter.h"
+#include "paint/painter.h"
 #include "page/page.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 namespace {
 

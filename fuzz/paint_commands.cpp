@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "css/cascade_style.h"
-#include "graphics/display.h"
-#include "graphics/painter.h"
+#include "paint/display.h"
+#include "paint/painter.h"
 #include "layout/box.h"
 
 #include "fuzz_reader.h"

@@ -9,11 +9,11 @@
 #include "css/clip.h"
 #include "css/cv.h"
 #include "css/tok.h"
-#include "graphics/display.h"
-#include "graphics/layer.h"
-#include "graphics/painter.h"
-#include "graphics/painter_image.h"
-#include "platform/gc.h"
+#include "paint/display.h"
+#include "paint/layer.h"
+#include "paint/painter.h"
+#include "paint/painter_image.h"
+#include "foundation/gc.h"
 
 #include "fuzz_reader.h"
 

@@ -10,9 +10,9 @@
 
 #include "../tests/text/sfnt_writer.h"
 #include "css/cascade_style.h"
-#include "graphics/display.h"
-#include "graphics/painter.h"
-#include "graphics/painter_text.h"
+#include "paint/display.h"
+#include "paint/painter.h"
+#include "paint/painter_text.h"
 #include "html/node.h"
 #include "layout/box.h"
 #include "text/metrics.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/tamrel_app_profil.h"
+#include "profile/profil.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "shell/linkscan.h"
-#include "shell/stile.h"
+#include "html/linkscan.h"
+#include "loading/stile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 18) return 0;

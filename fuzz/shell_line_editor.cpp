@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "fuzz_reader.h"
-#include "shell/addressbar.h"
-#include "shell/editor.h"
+#include "chrome/addressbar.h"
+#include "chrome/editor.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "fuzz_reader.h"
-#include "shell/chrome_vor.h"
+#include "chrome/chrome_vor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CommandBar* bar = new CommandBar;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "shell/storage.h"
+#include "profile/storage.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "shell/sync.h"
+#include "profile/sync.h"
 
 namespace {
 

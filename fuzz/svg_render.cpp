@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "image/image_svg.h"
+#include "svg/image_svg.h"
 #include "text/metrics.h"
 
 static void check(bool ok) {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/xml.h"
+#include "svg/xml.h"
 
 static void check(bool ok) {
     if (!ok) __builtin_trap();

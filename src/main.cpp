@@ -13,7 +13,7 @@
 // 91 the cookie jar cannot be set up.
 #include "net/dnsconf.h"
 #include "net/dnswin.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 #include "shell/args.h"
 #include "shell/tamrel_app.h"
 

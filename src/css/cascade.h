@@ -18,7 +18,7 @@
 #include "foundation/mem.h"
 #include "foundation/names.h"
 #include "foundation/result.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 struct Chain;
 struct Node;

@@ -13,7 +13,7 @@
 #include "css/cv.h"
 #include "css/tok.h"
 #include "foundation/result.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 struct Chain;
 

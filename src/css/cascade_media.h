@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "css/cv.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 struct MediaState {
     double width;   // viewport width in CSS px

@@ -10,7 +10,7 @@
 #include "css/cv.h"
 #include "foundation/mem.h"
 #include "foundation/result.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 struct Chain;
 

@@ -17,7 +17,7 @@
 
 #include "css/tok.h"
 #include "foundation/result.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 struct Chain;
 struct Node;

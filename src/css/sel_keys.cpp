@@ -1,7 +1,7 @@
 // Rule-index keys: the key a selector is filed under and the keys an element is looked up by.
 #include "css/sel.h"
 #include "html/node.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 namespace sel {
 

@@ -3,7 +3,7 @@
 #include "css/sel.h"
 #include "foundation/tag.h"
 #include "html/node.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 namespace sel {
 

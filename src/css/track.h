@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "foundation/result.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 struct Chain;
 

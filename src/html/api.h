@@ -5,7 +5,7 @@
 #include "foundation/mem.h"
 #include "foundation/names.h"
 #include "html/node.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 struct Sel;
 struct SelCtx;

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 // The record layouts below are what the reference maps describe.
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"

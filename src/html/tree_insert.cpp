@@ -3,7 +3,7 @@
 #include "foundation/tag.h"
 #include "html/tree.h"
 #include "html/tree_token.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 namespace tree {
 

@@ -2,7 +2,7 @@
 // categories and the reset of the insertion mode.
 #include "foundation/tag.h"
 #include "html/tree.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 namespace tree {
 

@@ -1,6 +1,6 @@
 #include "image/png.h"
 
-#include "image/deflate.h"
+#include "compress/deflate.h"
 
 namespace png {
 

@@ -1,6 +1,6 @@
 // The PNG and PPM writers.
 #include "graphics/canvas.h"
-#include "image/deflate.h"
+#include "compress/deflate.h"
 #include "image/png.h"
 #include "platform/sys.h"
 

@@ -15,7 +15,7 @@
 #include "css/cascade_style.h"
 #include "foundation/result.h"
 #include "html/node.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 #include "text/metrics.h"
 
 // Owned by the image store (decoded images); the box tree only points at them, as at its FontSet.

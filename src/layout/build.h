@@ -18,7 +18,7 @@
 #include "foundation/names.h"
 #include "html/node.h"
 #include "layout/box.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 namespace build {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "layout/box.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 struct FlexItem {
     Box* box;

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "layout/box.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 // A plain record in the memory of the box that starts the block formatting context.
 struct FloatCtx {

@@ -8,7 +8,7 @@
 
 #include "layout/box.h"
 #include "layout/grid.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 namespace flow {
 

@@ -15,7 +15,7 @@
 
 #include "css/track.h"
 #include "layout/box.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 struct GTrack {
     uint32_t min_kind;

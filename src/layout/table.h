@@ -9,7 +9,7 @@
 
 #include "foundation/result.h"
 #include "layout/box.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 struct TCell {
     Box* box;          // the cell's box

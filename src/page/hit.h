@@ -10,7 +10,7 @@
 #include "foundation/mem.h"
 #include "html/node.h"
 #include "layout/box.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 namespace hit {
 

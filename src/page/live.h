@@ -20,7 +20,7 @@
 #include "foundation/names.h"
 #include "html/node.h"
 #include "layout/box.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 struct FontSet;
 struct WebAnim;  // an element.animate() animation, made by the script bindings

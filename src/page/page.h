@@ -22,7 +22,7 @@
 #include "foundation/mem.h"
 #include "html/driver.h"
 #include "layout/box.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 #include "page/vorrang.h"
 
 struct FontSet;

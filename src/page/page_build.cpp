@@ -1,7 +1,7 @@
 // The page build: a document, its sheets and the user-agent sheet become styles, a laid-out box
 // tree and the paint order; the result is kept for later work on the shown page.
 #include "css/cascade_decl.h"
-#include "graphics/stack.h"
+#include "paint/stack.h"
 #include "html/api.h"
 #include "layout/build.h"
 #include "layout/flow_driver.h"

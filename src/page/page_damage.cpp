@@ -6,8 +6,8 @@
 // spread of filter layers (their own and every enclosing one's, since an ancestor's blur or drop
 // shadow carries a changed child's pixels outwards) reach beyond it, and text may overflow its
 // block. Each is counted, so no stale pixel stays outside the rectangle.
-#include "graphics/display_build.h"
-#include "graphics/painter.h"
+#include "paint/display_build.h"
+#include "paint/painter.h"
 #include "layout/flow_place.h"
 #include "page/page_frames.h"
 #include "page/page_update.h"

@@ -3,7 +3,7 @@
 
 #include "foundation/math.h"
 #include "page/hit.h"
-#include "shell/linkscan.h"
+#include "html/linkscan.h"
 
 namespace page {
 

@@ -6,7 +6,7 @@
 
 #include "foundation/mem.h"
 #include "layout/box.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 namespace page {
 

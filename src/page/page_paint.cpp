@@ -1,10 +1,10 @@
 // Painting a laid-out page into the Painter's surface: in horizontal slices with a breath after
 // building and after painting each, the slices halving (never below 16 rows) after one that took
 // longer than the slice budget; without a budget as one band.
-#include "graphics/display.h"
-#include "graphics/display_build.h"
-#include "graphics/painter.h"
-#include "graphics/stack.h"
+#include "paint/display.h"
+#include "paint/display_build.h"
+#include "paint/painter.h"
+#include "paint/stack.h"
 #include "page/page.h"
 
 namespace page {

@@ -2,7 +2,7 @@
 // media query noted during the build would answer differently (the Styles could change), so
 // the caller builds in full. Also the media notes of a build and the running sums of step times.
 #include "css/cascade_media.h"
-#include "graphics/stack.h"
+#include "paint/stack.h"
 #include "layout/build.h"
 #include "layout/flow_driver.h"
 #include "page/page_update.h"

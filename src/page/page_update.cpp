@@ -3,7 +3,7 @@
 // in place with one damage rectangle, a relayout of the kept boxes, or new boxes from the kept
 // Styles. It answers UPD_FULL when the page must be built from its source again.
 #include "css/sel.h"
-#include "graphics/stack.h"
+#include "paint/stack.h"
 #include "layout/build.h"
 #include "layout/flow_driver.h"
 #include "page/page_update.h"

@@ -1,5 +1,5 @@
 // Collected containers: growable vectors and hash maps whose storage is itself a heap record.
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 namespace gc {
 

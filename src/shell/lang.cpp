@@ -1,7 +1,7 @@
 #include "shell/lang.h"
 
 #include "platform/sys.h"
-#include "shell/langslot.h"
+#include "loading/langslot.h"
 
 namespace lang {
 namespace {

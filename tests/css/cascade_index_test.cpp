@@ -7,7 +7,7 @@
 
 #include "cascade_page.h"
 #include "css/cascade_style.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 namespace {
 

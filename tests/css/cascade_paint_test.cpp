@@ -12,7 +12,7 @@
 #include "css/cascade_props.h"
 #include "css/clip.h"
 #include "css/value_text.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 using testing_css::value_list;
 using testing_css::value_one;

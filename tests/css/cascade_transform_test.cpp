@@ -6,7 +6,7 @@
 
 #include "css/cascade_paint.h"
 #include "css/value_text.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 using testing_css::value_list;
 

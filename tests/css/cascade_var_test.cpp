@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cascade_page.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "foundation/tag.h"
 #include "html/driver.h"
 #include "html/node.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 #include "platform/sys.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "css/track.h"
 #include "css/value_text.h"
 #include "html/node.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 using testing_css::value_list;
 using testing_css::value_one;

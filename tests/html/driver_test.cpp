@@ -5,7 +5,7 @@
 #include "foundation/tag.h"
 #include "html/tokenizer.h"
 #include "parse_helper.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 namespace {
 

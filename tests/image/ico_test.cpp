@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "image/deflate.h"
+#include "compress/deflate.h"
 #include "image/png.h"
 
 namespace {

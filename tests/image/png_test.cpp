@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "graphics/canvas.h"
-#include "image/deflate.h"
+#include "compress/deflate.h"
 
 namespace {
 

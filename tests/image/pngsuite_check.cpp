@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/files.h"
-#include "image/deflate.h"
+#include "compress/deflate.h"
 #include "image/png.h"
 
 int main(int argc, char** argv) {

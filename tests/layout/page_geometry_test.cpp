@@ -16,7 +16,7 @@
 
 #include "css/cascade_values.h"
 #include "inline_fixture.h"
-#include "shell/ua_data.h"
+#include "loading/ua_data.h"
 
 namespace {
 

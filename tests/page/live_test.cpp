@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "graphics/painter.h"
+#include "paint/painter.h"
 #include "html/api.h"
 #include "layout/build.h"
 #include "page/live.h"
 #include "page/page.h"
-#include "shell/page_fonts.h"
-#include "shell/ua_data.h"
+#include "loading/page_fonts.h"
+#include "loading/ua_data.h"
 
 #include "page_fixture.h"
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "foundation/tag.h"
-#include "graphics/painter.h"
+#include "paint/painter.h"
 #include "html/api.h"
 #include "layout/build.h"
 #include "page/page.h"
-#include "shell/page_fonts.h"
-#include "shell/ua_data.h"
+#include "loading/page_fonts.h"
+#include "loading/ua_data.h"
 
 namespace fixture {
 

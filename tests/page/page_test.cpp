@@ -16,9 +16,9 @@
 #include <sys/resource.h>
 
 #include "css/cascade_style.h"
-#include "graphics/display_build.h"
-#include "graphics/painter.h"
-#include "graphics/stack.h"
+#include "paint/display_build.h"
+#include "paint/painter.h"
+#include "paint/stack.h"
 #include "html/api.h"
 #include "image/png.h"
 #include "layout/build.h"
@@ -26,9 +26,9 @@
 #include "page/page_update.h"
 #include "platform/sys.h"
 #include "shell/args.h"
-#include "shell/page_fonts.h"
-#include "shell/page_text.h"
-#include "shell/ua_data.h"
+#include "loading/page_fonts.h"
+#include "loading/page_text.h"
+#include "loading/ua_data.h"
 
 #include "page_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "shell/langslot.h"
+#include "loading/langslot.h"
 
 namespace {
 

@@ -1,0 +1,1277 @@
+// The collected heap: typed allocation, conservative stack roots, precise tracing inside records,
+// non-moving mark and sweep.
+//
+// Small records (up to SMALL_MAX bytes) live in 32 KiB blocks carved from one reserved region, each
+// block holding cells of one type and one size. Each block's descriptor (allocation and mark
+// bitmaps) lies in a dense array beside the region, not in the block: descriptors at 32 KiB strides
+// would all compete for the same cache sets. Finding the record behind an arbitrary word is then a
+// range check, a byte of block state and a multiply. Larger records get a mapping of their own, kept in an address-sorted table.
+// The containers' large storage grows by remapping its pages rather than by a copy.
+//
+// Memory. The region is made usable 2 MiB at a time, asked for as huge pages and faulted in with
+// one call, so that building a large tree does not take one page fault per 4 KiB. Pages fresh
+// from the system read as zero: a block remembers how far its cells were ever used (`dirty`), and
+// only cells below that mark are zeroed when handed out again. Empty blocks stay mapped after a
+// collection up to a bound tied to the live size (POOL_PER_LIVE, POOL_MIN); the rest is given
+// back with MADV_DONTNEED, which leaves the block mapped and reading as zero.
+#include "foundation/gc.h"
+
+#include <cstdlib>
+
+#include "platform/sys.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define GC_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GC_ASAN 1
+#endif
+#endif
+
+#ifdef GC_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+// glibc's record of where the main thread's stack began; weak so other C libraries still link.
+extern "C" {
+extern void* __libc_stack_end __attribute__((weak));
+}
+
+namespace gc {
+
+Heap heap = {0, 0, 0, nullptr};
+
+namespace {
+
+constexpr uint32_t BLOCK_SHIFT = 15;
+constexpr uint64_t BLOCK = uint64_t(1) << BLOCK_SHIFT;
+constexpr uint64_t MIN_CELL = 16;
+constexpr uint32_t MAX_CELLS = uint32_t(BLOCK / MIN_CELL);
+constexpr uint32_t BITMAP_WORDS = MAX_CELLS / 64;
+constexpr uint64_t SMALL_MAX = 4096;
+constexpr uint64_t LARGE_HEAD = 64;           // bytes before a large record in its mapping
+constexpr uint64_t MAX_RECORD = uint64_t(1) << 40;
+constexpr uint64_t REGION_WANT = uint64_t(16) << 30;  // address space reserved for blocks
+constexpr uint64_t REGION_MIN = uint64_t(256) << 20;
+constexpr uint64_t CHUNK_BLOCKS = 64;         // blocks made usable at a time: 2 MiB, one huge page
+constexpr uint64_t CHUNK = CHUNK_BLOCKS * BLOCK;
+constexpr uint64_t MARK_STACK_FIRST = 8192;   // entries
+constexpr uint32_t MAX_CLASSES = 8192;
+constexpr uint64_t PAGE = 4096;
+constexpr int32_t MAP_NORESERVE_ = 0x4000;
+constexpr uint8_t STRESS_FILL = 0xDB;
+constexpr uint32_t KEEP_CYCLES = 4;            // collections whose thresholds bound the pool
+
+// Cell sizes of small records: steps of 16 up to 128, then four steps per doubling.
+constexpr uint32_t SIZE_CLASSES[] = {16,   32,   48,   64,   80,   96,   112,  128,  160,  192,
+                                     224,  256,  320,  384,  448,  512,  640,  768,  896,  1024,
+                                     1280, 1536, 1792, 2048, 2560, 3072, 3584, 4096};
+constexpr uint32_t NUM_SC = sizeof(SIZE_CLASSES) / sizeof(SIZE_CLASSES[0]);
+static_assert(SIZE_CLASSES[NUM_SC - 1] == SMALL_MAX);
+
+enum BlockState : uint8_t { BS_NONE = 0, BS_USED = 1, BS_FREE = 2, BS_DECOMMITTED = 3 };
+
+struct alignas(64) Block {
+    uint32_t cls;     // allocation class
+    uint32_t type;
+    uint32_t cell;    // cell size in bytes
+    uint32_t ncells;
+    uint32_t nfree;   // as of the last sweep
+    uint32_t recip;   // ceil(2^32 / cell): offset * recip >> 32 is the cell index
+    uint32_t kind;    // the type's TraceKind, ref_map and trace, copied here so that tracing a
+                      // record reads its block descriptor and nothing else
+    uint32_t limit;   // ncells * cell while the block is in use, else 0: no offset is below it
+    Block* next;      // next block of the class with free cells
+    uint8_t* base;    // cell 0
+    uint64_t ref_map;
+    TraceFn trace;
+    // Allocation and mark bits side by side: one cache line answers both questions of marking.
+    struct {
+        uint64_t alloc;
+        uint64_t mark;
+    } bits[BITMAP_WORDS];
+};
+
+struct Large {
+    uint64_t map_bytes;
+    uint64_t bytes;  // record bytes (a multiple of 16)
+    uint32_t type;
+    uint32_t mark;
+    uint64_t pad[5];
+};
+static_assert(sizeof(Large) == LARGE_HEAD);
+static_assert(sizeof(Block) == 64 + BITMAP_WORDS * 16, "a descriptor is whole cache lines");
+
+// Allocation takes cells from one bitmap word of the class's current block at a time: the word's
+// free cells are zeroed together when it is taken, and handing one out is a bit pop.
+struct AllocClass {
+    uint32_t type;
+    uint32_t cell;
+    Block* avail;         // blocks with free cells, cur excluded
+    Block* cur;           // block being allocated from, null when none
+    uint64_t free_bits;   // cells of the taken word not handed out yet
+    uint64_t* alloc_word; // the taken word's allocation bits
+    uint8_t* word_base;   // address of the taken word's cell 0
+    uint32_t next_word;   // next bitmap word of cur to look at
+    uint32_t pad;
+};
+
+struct TypeEntry {
+    TypeDesc d;
+    uint32_t sc;  // size class of d.size, NUM_SC when large or 0-sized
+    uint32_t cls; // allocation class of d.size once made, else 0xFFFF
+    uint16_t cls_of[NUM_SC];
+};
+
+struct Range {
+    uint64_t lo;
+    uint64_t hi;
+};
+
+struct Callback {
+    CollectFn fn;
+    void* ctx;
+};
+
+// Internal record types.
+enum : uint32_t { T_VEC = 1, T_MAP = 2, T_REFS = 3, T_WORDS = 4, T_MAPTAB = 5 };
+
+}  // namespace
+
+struct HeapState {
+    uint8_t* region;
+    uint64_t region_bytes;
+    uint64_t region_blocks;
+    uint64_t region_top;     // blocks handed out at least once
+    uint64_t region_ready;   // blocks made readable and writable (whole chunks)
+    uint64_t region_used;    // region_top * BLOCK
+    uint8_t* block_state;    // per block
+    Block* blocks;           // per block: its descriptor (64 + 512 bytes: whole cache lines)
+    uint32_t* dirty;         // per block: bytes from its start that may be non-zero, the rest
+                             // reads as zero (kept while pooled, 0 once the memory is given back)
+    uint32_t* free_blocks;   // free block numbers: the decommitted ones first, then the committed
+    uint64_t nfree_blocks;   // ones, so that taking from the top reuses committed memory first
+    uint64_t nfree_dec;      // how many of them are decommitted
+    uint64_t pooled;         // free blocks still committed
+
+    Large** large;           // sorted by address
+    uint64_t nlarge;
+    uint64_t large_cap;
+    uint64_t large_lo;       // first record address of the large table
+    uint64_t large_span;     // up to the end of the last
+
+    uint64_t* ms;            // mark stack
+    uint64_t ms_len;
+    uint64_t ms_cap;
+    uint32_t ms_overflow;
+    uint64_t ms_limit;       // entries; only tests lower it
+    uint64_t ms_room;        // min(ms_cap, ms_limit): below it a push is a plain store
+
+    uint32_t ntypes;
+    uint32_t nclasses;
+    uint32_t in_collect;
+    uint32_t in_callbacks;
+    uint32_t stress;
+
+    void** roots;
+    uint64_t nroots;
+    uint64_t roots_cap;
+    Range* ranges;
+    uint64_t nranges;
+    uint64_t ranges_cap;
+    uint64_t stack_bottom;
+    uint64_t scan_lo;        // where the stack scan of the collection under way starts
+    Callback callbacks[MAX_CALLBACKS];
+    uint32_t ncallbacks;
+
+    uint64_t limit;
+    uint64_t mapped;         // committed block bytes plus large mappings
+    uint64_t since;          // bytes allocated since the last collection
+    uint64_t trigger;
+    uint64_t growth;         // bytes allocated between collections per live byte: GROWTH_MIN to GROWTH_MAX
+    uint64_t pool_keep;      // empty bytes the last collection could keep: the pool bound
+    uint64_t keep_seen[KEEP_CYCLES];  // the next thresholds of the last collections of the heap's own
+    uint32_t keep_at;
+    uint64_t last_end_us;    // when the last collection ended, or set-up
+    uint32_t requested;      // the collection under way was asked for by gc::collect
+    uint64_t gate;           // trigger, or 0 while every allocation must take the slow path
+    uint64_t live_after;     // bytes marked by the last collection
+    uint64_t live_records_after;
+    uint64_t records_since;
+    uint64_t pause_total_us;
+    uint64_t pause_max_us;
+    uint64_t allocated_bytes;    // up to the last collection; the run's total adds since
+    uint64_t allocated_records;  // the same with records_since
+
+    AllocClass* type_class[MAX_TYPES];  // a fixed-size small type's class once made: the fast path's one lookup
+    TypeEntry types[MAX_TYPES];
+    AllocClass classes[MAX_CLASSES];
+};
+
+namespace {
+
+inline HeapState* S() { return heap.st; }
+
+// The fast path allocates while since < gate; stress mode and a collection under way close it.
+void gate_update(HeapState* s) { s->gate = s->stress || s->in_collect ? 0 : s->trigger; }
+
+void* map_pages(uint64_t bytes) {
+    int64_t r = sys::mmap(nullptr, bytes, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS,
+                          -1, 0);
+    if (sys::failed(r)) return nullptr;
+    return reinterpret_cast<void*>(r);
+}
+uint64_t round_page(uint64_t n) { return (n + PAGE - 1) & ~(PAGE - 1); }
+
+// Grows a page-memory array to hold at least want elements of elem bytes; answers 0 or 1.
+uint32_t grow_array(void** arr, uint64_t* cap, uint64_t len, uint64_t elem, uint64_t want) {
+    if (want <= *cap) return STATUS_OK;
+    uint64_t ncap = *cap ? *cap * 2 : PAGE / elem;
+    while (ncap < want) ncap *= 2;
+    void* n = map_pages(round_page(ncap * elem));
+    if (!n) return STATUS_NO_MEMORY;
+    if (*arr) {
+        __builtin_memcpy(n, *arr, len * elem);
+        (void)sys::munmap(*arr, round_page(*cap * elem));  // a failed unmap only leaks
+    }
+    *arr = n;
+    *cap = round_page(ncap * elem) / elem;
+    return STATUS_OK;
+}
+
+uint32_t size_class(uint64_t bytes) {
+    if (bytes <= 128) return bytes == 0 ? 0 : uint32_t((bytes + 15) / 16 - 1);
+    uint32_t i = 8;
+    while (SIZE_CLASSES[i] < bytes) i++;
+    return i;
+}
+
+void poison(void* p, uint64_t n) {
+#ifdef GC_ASAN
+    ASAN_POISON_MEMORY_REGION(p, n);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+#ifdef GC_ASAN
+void unpoison(void* p, uint64_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
+#endif
+
+// ---- Marking -----------------------------------------------------------------------------------
+
+void ms_room_update(HeapState* s) { s->ms_room = s->ms_cap < s->ms_limit ? s->ms_cap : s->ms_limit; }
+
+__attribute__((noinline)) void ms_push_slow(HeapState* s, uint64_t p) {
+    if (s->ms_len >= s->ms_limit) {
+        s->ms_overflow = 1;
+        return;
+    }
+    if (s->ms_len == s->ms_cap) {
+        void* arr = s->ms;
+        if (grow_array(&arr, &s->ms_cap, s->ms_len, 8, s->ms_len + 1) != STATUS_OK) {
+            // The record stays marked; a rescan of the marked records finds its children.
+            s->ms_overflow = 1;
+            return;
+        }
+        s->ms = static_cast<uint64_t*>(arr);
+        ms_room_update(s);
+    }
+    s->ms[s->ms_len++] = p;
+}
+
+inline void ms_push(HeapState* s, uint64_t p) {
+    if (__builtin_expect(s->ms_len < s->ms_room, 1)) s->ms[s->ms_len++] = p;
+    else ms_push_slow(s, p);
+}
+
+Large* large_find(HeapState* s, uint64_t w) {
+    uint64_t lo = 0, hi = s->nlarge;  // last entry whose record starts at or below w
+    while (hi - lo > 1) {
+        uint64_t mid = (lo + hi) / 2;
+        if (reinterpret_cast<uint64_t>(s->large[mid]) + LARGE_HEAD <= w) lo = mid;
+        else hi = mid;
+    }
+    if (s->nlarge == 0) return nullptr;
+    Large* h = s->large[lo];
+    uint64_t start = reinterpret_cast<uint64_t>(h) + LARGE_HEAD;
+    if (w < start || w - start >= h->bytes) return nullptr;
+    return h;
+}
+
+// The range of addresses the large records cover, after the table changed.
+void large_bounds(HeapState* s) {
+    if (s->nlarge == 0) {
+        s->large_lo = 0;
+        s->large_span = 0;
+        return;
+    }
+    s->large_lo = reinterpret_cast<uint64_t>(s->large[0]) + LARGE_HEAD;
+    Large* last = s->large[s->nlarge - 1];
+    s->large_span = reinterpret_cast<uint64_t>(last) + LARGE_HEAD + last->bytes - s->large_lo;
+}
+
+// The block and cell index of a word that points into a live small record, else null.
+inline Block* small_find(HeapState* s, uint64_t w, uint32_t* idx) {
+    uint64_t off = w - reinterpret_cast<uint64_t>(s->region);
+    if (off >= s->region_used) return nullptr;
+    Block* b = &s->blocks[off >> BLOCK_SHIFT];
+    uint64_t co = off & (BLOCK - 1);
+    if (co >= b->limit) return nullptr;
+    uint32_t i = uint32_t((co * b->recip) >> 32);
+    if (!(b->bits[i >> 6].alloc & (uint64_t(1) << (i & 63)))) return nullptr;
+    *idx = i;
+    return b;
+}
+
+inline void mark_word(HeapState* s, uint64_t w) {
+    uint64_t off = w - reinterpret_cast<uint64_t>(s->region);
+    if (off < s->region_used) {
+        uint32_t i;
+        Block* b = small_find(s, w, &i);
+        if (!b) return;
+        uint64_t bit = uint64_t(1) << (i & 63);
+        if (b->bits[i >> 6].mark & bit) return;
+        b->bits[i >> 6].mark |= bit;
+        ms_push(s, reinterpret_cast<uint64_t>(b->base) + uint64_t(i) * b->cell);
+        return;
+    }
+    if (w - s->large_lo < s->large_span) {
+        Large* h = large_find(s, w);
+        if (!h || h->mark) return;
+        h->mark = 1;
+        ms_push(s, reinterpret_cast<uint64_t>(h) + LARGE_HEAD);
+    }
+}
+
+inline void trace_record(HeapState* s, uint64_t p) {
+    uint32_t kind;
+    uint64_t bytes, ref_map;
+    TraceFn fn;
+    uint64_t off = p - reinterpret_cast<uint64_t>(s->region);
+    if (off < s->region_used) {
+        const Block* b = &s->blocks[off >> BLOCK_SHIFT];
+        kind = b->kind;
+        bytes = b->cell;
+        ref_map = b->ref_map;  // already cut to the cell's words
+        fn = b->trace;
+    } else {
+        const Large* h = reinterpret_cast<const Large*>(p - LARGE_HEAD);
+        const TypeDesc& d = s->types[h->type].d;
+        kind = d.kind;
+        bytes = h->bytes;
+        ref_map = bytes / 8 < 64 ? d.ref_map & ((uint64_t(1) << (bytes / 8)) - 1) : d.ref_map;
+        fn = d.trace;
+    }
+    const uint64_t* w = reinterpret_cast<const uint64_t*>(p);
+    switch (kind) {
+        case TRACE_MAP: {
+            uint64_t m = ref_map;
+            while (m) {  // most reference words of most records are null: skip them at once
+                uint64_t x = w[__builtin_ctzll(m)];
+                m &= m - 1;
+                if (x) mark_word(s, x);
+            }
+            break;
+        }
+        case TRACE_ALL:
+            for (uint64_t i = 0, n = bytes / 8; i < n; i++)
+                if (w[i]) mark_word(s, w[i]);
+            break;
+        case TRACE_FN:
+            fn(reinterpret_cast<void*>(p), bytes);
+            break;
+        default:
+            break;
+    }
+}
+
+// Records taken from the mark stack wait in a small ring after a prefetch, so that the cache miss
+// of reading one overlaps with tracing the ones before it.
+constexpr uint32_t PREFETCH_RING = 8;
+
+// Out of line for the same reason as run_callbacks: the ring stays out of the scanned frames.
+__attribute__((noinline)) void drain(HeapState* s) {
+    uint64_t ring[PREFETCH_RING];
+    uint32_t head = 0, n = 0;
+    while (s->ms_len || n) {
+        while (n < PREFETCH_RING && s->ms_len) {
+            uint64_t p = s->ms[--s->ms_len];
+            __builtin_prefetch(reinterpret_cast<const void*>(p));
+            ring[(head + n) % PREFETCH_RING] = p;
+            n++;
+        }
+        uint64_t p = ring[head];
+        head = (head + 1) % PREFETCH_RING;
+        n--;
+        trace_record(s, p);
+    }
+}
+
+// After the mark stack overflowed: trace every marked record again until nothing is dropped.
+void recover_overflow(HeapState* s) {
+    while (s->ms_overflow) {
+        s->ms_overflow = 0;
+        for (uint64_t bi = 0; bi < s->region_top; bi++) {
+            if (s->block_state[bi] != BS_USED) continue;
+            Block* b = &s->blocks[bi];
+            for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) {
+                uint64_t m = b->bits[wi].mark;
+                while (m) {
+                    uint32_t i = wi * 64 + uint32_t(__builtin_ctzll(m));
+                    m &= m - 1;
+                    trace_record(s, reinterpret_cast<uint64_t>(b->base) + uint64_t(i) * b->cell);
+                    drain(s);
+                }
+            }
+        }
+        for (uint64_t i = 0; i < s->nlarge; i++) {
+            if (!s->large[i]->mark) continue;
+            trace_record(s, reinterpret_cast<uint64_t>(s->large[i]) + LARGE_HEAD);
+            drain(s);
+        }
+    }
+}
+
+#ifdef GC_ASAN
+// With detect_stack_use_after_return on, locals live in ASan's fake frames; a stack word that
+// points into one stands for the frame's contents.
+__attribute__((no_sanitize("address"))) void scan_fake_frame(HeapState* s, void* fake, uint64_t w) {
+    void* beg = nullptr;
+    void* end = nullptr;
+    if (!__asan_addr_is_in_fake_stack(fake, reinterpret_cast<void*>(w), &beg, &end)) return;
+    for (uint64_t a = (reinterpret_cast<uint64_t>(beg) + 7) & ~uint64_t(7); a + 8 <= reinterpret_cast<uint64_t>(end);
+         a += 8)
+        mark_word(s, *reinterpret_cast<const uint64_t*>(a));
+}
+#endif
+
+// Reads every aligned word of a stack range; redzones included, hence no address checks.
+__attribute__((no_sanitize("address"), noinline)) void scan_range(HeapState* s, uint64_t lo, uint64_t hi) {
+#ifdef GC_ASAN
+    void* fake = __asan_get_current_fake_stack();
+#endif
+    for (uint64_t a = (lo + 7) & ~uint64_t(7); a + 8 <= hi; a += 8) {
+        uint64_t w = *reinterpret_cast<const volatile uint64_t*>(a);
+        mark_word(s, w);
+#ifdef GC_ASAN
+        if (fake) scan_fake_frame(s, fake, w);
+#endif
+    }
+}
+
+// Scans the native stack from where the collection was entered (collect_now) up.
+void scan_stack(HeapState* s) { scan_range(s, s->scan_lo, s->stack_bottom); }
+
+// ---- Sweeping ----------------------------------------------------------------------------------
+
+// Gives back the memory of up to `want` committed free blocks from the bottom of the stack, in
+// one call for a run of adjacent blocks (a sweep pushes them in descending order). The blocks stay
+// mapped, in one mapping with their neighbours, and read as zero when taken again. Answers how
+// many were given back: 0 when there is none or the system refused.
+uint64_t pool_give_back(HeapState* s, uint64_t want) {
+    if (s->nfree_dec >= s->nfree_blocks || !s->pooled || !want) return 0;
+    uint64_t i = s->nfree_dec, n = 1;
+    uint64_t lo = s->free_blocks[i];
+    while (n < want && i + n < s->nfree_blocks && s->free_blocks[i + n] + 1 == lo) {
+        lo--;
+        n++;
+    }
+    if (sys::failed(sys::madvise(s->region + (lo << BLOCK_SHIFT), n << BLOCK_SHIFT, sys::MADV_DONTNEED))) return 0;
+    for (uint64_t k = 0; k < n; k++) {
+        uint64_t bi = s->free_blocks[i + k];
+        s->block_state[bi] = BS_DECOMMITTED;
+        s->dirty[bi] = 0;
+    }
+    s->mapped -= n << BLOCK_SHIFT;
+    s->pooled -= n;
+    s->nfree_dec += n;
+    return n;
+}
+
+void block_release(HeapState* s, uint64_t bi) {
+    s->block_state[bi] = BS_FREE;
+    s->blocks[bi].limit = 0;
+    s->pooled++;
+    s->free_blocks[s->nfree_blocks++] = uint32_t(bi);
+}
+
+
+// Adjusts the growth factor after a collection from the share of time it took: a collection
+// costs time in proportion to what survives, so a heap that keeps most of what it allocates (a
+// parser building its tree) is traced once per `growth` times its live size of allocation. Over
+// the target share the factor grows by the share's excess, two to four times (a parse that
+// starts on an empty heap gets there at its first collection); far under it, it steps back down,
+// and so does memory.
+void pace(HeapState* s, uint64_t pause_us, uint64_t mutator_us) {
+    uint64_t cycle = pause_us + mutator_us;
+    if (pause_us * GC_SHARE_DIV > cycle) {
+        uint64_t by = pause_us * GC_SHARE_DIV / (cycle ? cycle : 1) + 1;
+        by = by < 2 ? 2 : by > 4 ? 4 : by;
+        s->growth = s->growth * by < GROWTH_MAX ? s->growth * by : GROWTH_MAX;
+    } else if (pause_us * GC_SHARE_DIV * 4 < cycle && s->growth > GROWTH_MIN) {
+        s->growth--;
+    }
+}
+
+// Gives back pooled blocks until `need` more bytes fit under the limit; answers 1 when they do.
+int make_room(HeapState* s, uint64_t need) {
+    while (s->mapped + need > s->limit && pool_give_back(s, (s->mapped + need - s->limit + BLOCK - 1) / BLOCK)) {
+    }
+    return s->mapped + need <= s->limit;
+}
+
+void sweep(HeapState* s) {
+    for (uint32_t c = 0; c < s->nclasses; c++) {
+        AllocClass& ac = s->classes[c];
+        ac.avail = nullptr;
+        ac.cur = nullptr;
+        ac.free_bits = 0;
+        ac.alloc_word = nullptr;
+        ac.word_base = nullptr;
+        ac.next_word = 0;
+    }
+    uint64_t live_bytes = 0, live_records = 0;
+    for (uint64_t bi = s->region_top; bi-- > 0;) {
+        if (s->block_state[bi] != BS_USED) continue;
+        Block* b = &s->blocks[bi];
+        uint32_t live = 0;
+        uint8_t* cells = b->base;
+        uint32_t words = (b->ncells + 63) / 64;
+        for (uint32_t wi = 0; wi < words; wi++) {
+            uint64_t a = b->bits[wi].alloc, m = b->bits[wi].mark;
+            uint64_t dead = a & ~m;
+#ifndef GC_ASAN
+            if (!s->stress) dead = 0;  // nothing to do for a dead cell: it is zeroed when reused
+#endif
+            while (dead) {
+                uint32_t i = wi * 64 + uint32_t(__builtin_ctzll(dead));
+                dead &= dead - 1;
+                uint8_t* p = cells + uint64_t(i) * b->cell;
+                if (s->stress) __builtin_memset(p, STRESS_FILL, b->cell);
+                poison(p, b->cell);
+            }
+            b->bits[wi].alloc = a & m;
+            b->bits[wi].mark = 0;
+            live += uint32_t(__builtin_popcountll(a & m));
+        }
+        b->nfree = b->ncells - live;
+        live_bytes += uint64_t(live) * b->cell;
+        live_records += live;
+        if (live == 0) {
+            block_release(s, bi);
+        } else if (b->nfree) {
+            AllocClass& c = s->classes[b->cls];
+            b->next = c.avail;
+            c.avail = b;
+        }
+    }
+    uint64_t kept = 0;
+    for (uint64_t i = 0; i < s->nlarge; i++) {
+        Large* h = s->large[i];
+        if (h->mark) {
+            h->mark = 0;
+            live_bytes += h->bytes;
+            live_records++;
+            s->large[kept++] = h;
+        } else {
+            s->mapped -= h->map_bytes;
+            (void)sys::munmap(h, h->map_bytes);  // a failed unmap only leaks
+        }
+    }
+    s->nlarge = kept;
+    large_bounds(s);
+    s->live_after = live_bytes;
+    s->live_records_after = live_records;
+}
+
+// Out of line, so that its copy of the callbacks is no part of run_collection's frame: the stack
+// scan reads that frame whole, and an array left uninitialised there holds stale words of earlier
+// deeper calls that would keep dead records (a whole dropped tree) alive.
+__attribute__((noinline)) void run_callbacks(HeapState* s) {
+    // A callback may remove itself or others: run over a copy.
+    Callback cbs[MAX_CALLBACKS];
+    uint32_t n = s->ncallbacks;
+    for (uint32_t i = 0; i < n; i++) cbs[i] = s->callbacks[i];
+    s->in_callbacks = 1;
+    for (uint32_t i = 0; i < n; i++) cbs[i].fn(cbs[i].ctx);
+    s->in_callbacks = 0;
+}
+
+// Out of line: its frame lies below the scanned part of the stack (see collect_now).
+__attribute__((noinline)) void run_collection(HeapState* s) {
+    uint64_t t0 = sys::now_us();
+    s->in_collect = 1;
+    gate_update(s);
+    heap.marking = 1;
+    for (uint64_t i = 0; i < s->nroots; i++) {
+        mark_word(s, *reinterpret_cast<const uint64_t*>(s->roots[i]));
+        drain(s);
+    }
+    for (uint64_t i = 0; i < s->nranges; i++) {
+        scan_range(s, s->ranges[i].lo, s->ranges[i].hi);
+        drain(s);
+    }
+    scan_stack(s);
+    drain(s);
+    recover_overflow(s);
+    heap.marking = 2;
+    sweep(s);
+    heap.marking = 0;
+    heap.collections++;
+    uint64_t t1 = sys::now_us();
+    // Collections of their own accord steer the growth factor; one asked for says nothing about
+    // the allocation rate, nor does stress mode.
+    if (!s->requested && !s->stress) pace(s, t1 - t0, t0 - s->last_end_us);
+    uint64_t next = next_threshold(s->live_after, s->growth);
+    // Keep empty blocks up to what the next cycle allocates (at least POOL_MIN): filling those
+    // costs no memory the heap would not take anyway, and no page faults. The rest goes back.
+    // The live size a collection finds depends on where in a task it lands (early or late in
+    // building a tree): one of its own keeps what the largest threshold of the last KEEP_CYCLES
+    // asked for, so that a low reading does not give back memory the next cycles fault in again.
+    // One asked for by gc::collect gives back at once.
+    uint64_t keep_bytes = next > POOL_MIN ? next : POOL_MIN;
+    if (s->requested) {
+        for (uint32_t i = 0; i < KEEP_CYCLES; i++) s->keep_seen[i] = keep_bytes;
+    } else {
+        s->keep_seen[s->keep_at++ % KEEP_CYCLES] = keep_bytes;
+        for (uint32_t i = 0; i < KEEP_CYCLES; i++)
+            if (s->keep_seen[i] > keep_bytes) keep_bytes = s->keep_seen[i];
+    }
+    s->pool_keep = keep_bytes;
+    uint64_t keep = keep_bytes / BLOCK;
+    while (s->pooled > keep && pool_give_back(s, s->pooled - keep)) {
+    }
+    if (next < s->pooled * BLOCK) next = s->pooled * BLOCK;
+    s->allocated_bytes += s->since;
+    s->allocated_records += s->records_since;
+    s->since = 0;
+    s->records_since = 0;
+    s->trigger = next > MIN_TRIGGER ? next : MIN_TRIGGER;
+    s->in_collect = 0;
+    gate_update(s);
+    s->last_end_us = sys::now_us();
+    uint64_t dt = s->last_end_us - t0;
+    s->pause_total_us += dt;
+    if (dt > s->pause_max_us) s->pause_max_us = dt;
+    run_callbacks(s);
+}
+
+// Every collection enters here. The callee-saved registers are spilled into this frame and the
+// stack scan starts at this frame: the mutator's frames and registers are all above it, while the
+// collector's own deeper frames, whose unused slots hold stale words of earlier deeper calls (a
+// whole dropped tree would stay alive through one), are not scanned.
+__attribute__((no_sanitize("address"), noinline)) void collect_now(HeapState* s) {
+    __builtin_unwind_init();
+    uint64_t sp;
+#if defined(__x86_64__)
+    volatile uint64_t regs[6];
+    __asm__ volatile(
+        "movq %%rbx, 0(%1)\n\t"
+        "movq %%rbp, 8(%1)\n\t"
+        "movq %%r12, 16(%1)\n\t"
+        "movq %%r13, 24(%1)\n\t"
+        "movq %%r14, 32(%1)\n\t"
+        "movq %%r15, 40(%1)\n\t"
+        "movq %%rsp, %0\n\t"
+        : "=r"(sp)
+        : "r"(regs)
+        : "memory");
+#else
+    volatile uint64_t here = 0;
+    sp = reinterpret_cast<uint64_t>(&here);
+#endif
+    s->scan_lo = sp;
+    run_collection(s);
+    __asm__ volatile("" ::: "memory");  // keep the frame (and the spilled registers) until the collection ends
+}
+
+// ---- Allocation --------------------------------------------------------------------------------
+
+// Makes the next chunk of the region readable and writable and faults it in with one call (on
+// huge pages where the system gives them); answers 0 when the system refuses.
+int chunk_ready(HeapState* s) {
+    uint64_t n = s->region_blocks - s->region_ready;
+    if (n > CHUNK_BLOCKS) n = CHUNK_BLOCKS;
+    uint8_t* addr = s->region + (s->region_ready << BLOCK_SHIFT);
+    if (sys::failed(sys::mprotect(addr, n << BLOCK_SHIFT, sys::PROT_READ | sys::PROT_WRITE))) return 0;
+    (void)sys::madvise(addr, n << BLOCK_SHIFT, sys::MADV_POPULATE_WRITE);
+    s->region_ready += n;
+    return 1;
+}
+
+Block* block_new(HeapState* s, uint32_t cls) {
+    uint64_t bi;
+    if (s->nfree_blocks) {
+        bi = s->free_blocks[s->nfree_blocks - 1];
+        if (s->block_state[bi] == BS_DECOMMITTED) {
+            if (!make_room(s, BLOCK)) return nullptr;
+            // Faulted in with one call rather than a page at a time; refused, the pages fault on use.
+            (void)sys::madvise(s->region + (bi << BLOCK_SHIFT), BLOCK, sys::MADV_POPULATE_WRITE);
+            s->mapped += BLOCK;
+        } else {
+            s->pooled--;
+        }
+        s->nfree_blocks--;
+        if (s->nfree_dec > s->nfree_blocks) s->nfree_dec = s->nfree_blocks;
+    } else {
+        if (s->region_top >= s->region_blocks || s->mapped + BLOCK > s->limit) return nullptr;
+        bi = s->region_top;
+        if (bi >= s->region_ready && !chunk_ready(s)) return nullptr;
+        s->mapped += BLOCK;
+        s->region_top++;
+        s->region_used = s->region_top << BLOCK_SHIFT;
+    }
+    Block* b = &s->blocks[bi];
+    __builtin_memset(b, 0, sizeof(Block));
+    b->base = s->region + (bi << BLOCK_SHIFT);
+    const AllocClass& c = s->classes[cls];
+    b->cls = cls;
+    b->type = c.type;
+    b->cell = c.cell;
+    b->ncells = uint32_t(BLOCK / c.cell);
+    b->nfree = b->ncells;
+    b->limit = b->ncells * c.cell;
+    b->recip = uint32_t(((uint64_t(1) << 32) + c.cell - 1) / c.cell);
+    const TypeDesc& d = s->types[c.type].d;
+    b->kind = d.kind;
+    b->ref_map = c.cell / 8 < 64 ? d.ref_map & ((uint64_t(1) << (c.cell / 8)) - 1) : d.ref_map;
+    b->trace = d.trace;
+    poison(b->base, BLOCK);
+    s->block_state[bi] = BS_USED;
+    return b;
+}
+
+// Takes the next bitmap word with free cells for the class, from its current block or else from
+// another with room or a new one; zeroes those cells. Answers 0 when no block can be had.
+__attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
+    AllocClass& c = s->classes[cls];
+    for (;;) {
+        if (Block* b = c.cur) {
+            uint32_t words = (b->ncells + 63) / 64;
+            for (uint32_t wi = c.next_word; wi < words; wi++) {
+                uint64_t valid = wi + 1 < words || b->ncells % 64 == 0 ? ~uint64_t(0)
+                                                                      : (uint64_t(1) << (b->ncells % 64)) - 1;
+                uint64_t free = ~b->bits[wi].alloc & valid;
+                if (!free) continue;
+                c.next_word = wi + 1;
+                c.free_bits = free;
+                c.alloc_word = &b->bits[wi].alloc;
+                c.word_base = b->base + uint64_t(wi) * 64 * b->cell;
+                // Only cells below the block's dirty mark can hold old bytes. Zeroed here in one go;
+                // under ASan each cell is unpoisoned and zeroed when handed out.
+                uint64_t start = uint64_t(wi) * 64 * b->cell;
+                uint64_t span = uint64_t(64 - __builtin_clzll(valid)) * b->cell;
+                uint32_t& dirty = s->dirty[b - s->blocks];
+#ifndef GC_ASAN
+                if (start < dirty) {
+                    uint64_t used = dirty - start;
+                    if (free == valid) {
+                        __builtin_memset(c.word_base, 0, used < span ? used : span);
+                    } else {
+                        for (uint64_t m = free; m; m &= m - 1) {
+                            uint64_t at = uint64_t(__builtin_ctzll(m)) * b->cell;
+                            if (at >= used) break;
+                            __builtin_memset(c.word_base + at, 0, b->cell);
+                        }
+                    }
+                }
+#endif
+                if (start + span > dirty) dirty = uint32_t(start + span);
+                return 1;
+            }
+            c.cur = nullptr;
+        }
+        Block* b = c.avail;
+        if (b) {
+            c.avail = b->next;
+        } else {
+            b = block_new(s, cls);
+            if (!b) return 0;
+        }
+        b->next = nullptr;
+        c.cur = b;
+        c.next_word = 0;
+    }
+}
+
+// Hands out the next cell of the taken word: the allocation fast path.
+inline void* cell_pop(AllocClass& c) {
+    uint64_t i = uint64_t(__builtin_ctzll(c.free_bits));
+    c.free_bits &= c.free_bits - 1;
+    *c.alloc_word |= uint64_t(1) << i;
+    uint8_t* p = c.word_base + i * c.cell;
+#ifdef GC_ASAN
+    unpoison(p, c.cell);
+    __builtin_memset(p, 0, c.cell);
+#endif
+    return p;
+}
+
+void* alloc_small(HeapState* s, uint32_t cls) {
+    AllocClass& c = s->classes[cls];
+    if (!c.free_bits && !take_word(s, cls)) return nullptr;
+    return cell_pop(c);
+}
+
+void* alloc_large(HeapState* s, uint32_t type, uint64_t bytes) {
+    uint64_t map_bytes = round_page(LARGE_HEAD + bytes);
+    if (!make_room(s, map_bytes)) return nullptr;
+    if (s->nlarge == s->large_cap) {
+        void* arr = s->large;
+        if (grow_array(&arr, &s->large_cap, s->nlarge, sizeof(Large*), s->nlarge + 1) != STATUS_OK) return nullptr;
+        s->large = static_cast<Large**>(arr);
+    }
+    Large* h = static_cast<Large*>(map_pages(map_bytes));
+    if (!h) return nullptr;
+    h->map_bytes = map_bytes;
+    h->bytes = bytes;
+    h->type = type;
+    h->mark = 0;
+    uint64_t pos = s->nlarge;
+    while (pos > 0 && s->large[pos - 1] > h) {
+        s->large[pos] = s->large[pos - 1];
+        pos--;
+    }
+    s->large[pos] = h;
+    s->nlarge++;
+    large_bounds(s);
+    s->mapped += map_bytes;
+    return reinterpret_cast<uint8_t*>(h) + LARGE_HEAD;
+}
+
+// The allocation class of (type, size class), made on first use; 0xFFFF when the table is full.
+uint32_t class_of(HeapState* s, uint32_t type, uint32_t sc) {
+    TypeEntry& t = s->types[type];
+    if (t.cls_of[sc]) return t.cls_of[sc] - 1u;
+    if (s->nclasses >= MAX_CLASSES) return 0xFFFF;
+    uint32_t c = s->nclasses++;
+    s->classes[c].type = type;
+    s->classes[c].cell = SIZE_CLASSES[sc];
+    s->classes[c].avail = nullptr;
+    s->classes[c].cur = nullptr;
+    s->classes[c].free_bits = 0;
+    t.cls_of[sc] = uint16_t(c + 1);
+    return c;
+}
+
+uint32_t add_type(HeapState* s, const TypeDesc& d) {
+    if (s->ntypes >= MAX_TYPES) return 0;
+    if (d.kind > TRACE_FN || (d.kind == TRACE_FN && !d.trace) || d.size > MAX_RECORD) return 0;
+    if (d.kind == TRACE_MAP && d.size) {
+        uint64_t words = d.size / 8;
+        if (words < 64 && (d.ref_map >> words)) return 0;  // a reference word beyond the record
+    }
+    uint32_t id = s->ntypes++;
+    TypeEntry& t = s->types[id];
+    __builtin_memset(&t, 0, sizeof t);
+    t.d = d;
+    t.sc = d.size && d.size <= SMALL_MAX ? size_class(d.size) : NUM_SC;
+    t.cls = 0xFFFF;
+    return id;
+}
+
+static_assert(sizeof(GcVec) == 32, "three to a box of text: a vector stays in the 32-byte cells");
+
+// The storage, and the element a vector of references holds in itself.
+void trace_vec(void* rec, uint64_t bytes) {
+    (void)bytes;
+    const GcVec* v = static_cast<const GcVec*>(rec);
+    if (v->data == &v->one) {
+        if (v->kind == VEC_REFS) trace_word(v->one);
+    } else {
+        trace_word(reinterpret_cast<uint64_t>(v->data));
+    }
+}
+
+void trace_map_table(void* rec, uint64_t bytes) {
+    const uint64_t* w = static_cast<const uint64_t*>(rec);
+    uint64_t flags = w[0];
+    uint64_t n = (bytes - 8) / 24;
+    for (uint64_t i = 0; i < n; i++) {
+        const uint64_t* e = w + 1 + i * 3;
+        if (e[0] != 1) continue;
+        if (flags & MAP_KEY_REF) trace_word(e[1]);
+        if (flags & MAP_VAL_REF) trace_word(e[2]);
+    }
+}
+
+}  // namespace
+
+// ---- Set-up ------------------------------------------------------------------------------------
+
+uint32_t heap_init(const HeapConfig* cfg) {
+    if (heap.st) return STATUS_OK;
+    uint64_t st_bytes = round_page(sizeof(HeapState));
+    HeapState* s = static_cast<HeapState*>(map_pages(st_bytes));
+    if (!s) return STATUS_NO_MEMORY;
+    // Reserve the block region, aligned to a block, as inaccessible address space.
+    uint64_t want = REGION_WANT;
+    int64_t r = -1;
+    for (;;) {
+        r = sys::mmap(nullptr, want + CHUNK, sys::PROT_NONE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS | MAP_NORESERVE_, -1,
+                      0);
+        if (!sys::failed(r) || want <= REGION_MIN) break;
+        want /= 2;
+    }
+    if (sys::failed(r)) {
+        (void)sys::munmap(s, st_bytes);
+        return STATUS_NO_MEMORY;
+    }
+    // Aligned to a chunk, so that each chunk can be one huge page.
+    uint64_t base = (uint64_t(r) + CHUNK - 1) & ~(CHUNK - 1);
+    s->region = reinterpret_cast<uint8_t*>(base);
+    (void)sys::madvise(s->region, want, sys::MADV_HUGEPAGE);
+    s->region_bytes = want;
+    s->region_blocks = want >> BLOCK_SHIFT;
+    s->block_state = static_cast<uint8_t*>(map_pages(round_page(s->region_blocks)));
+    s->blocks = static_cast<Block*>(map_pages(round_page(s->region_blocks * sizeof(Block))));
+    s->free_blocks = static_cast<uint32_t*>(map_pages(round_page(s->region_blocks * 4)));
+    s->dirty = static_cast<uint32_t*>(map_pages(round_page(s->region_blocks * 4)));
+    s->ms = static_cast<uint64_t*>(map_pages(MARK_STACK_FIRST * 8));
+    s->ms_cap = MARK_STACK_FIRST;
+    s->ms_limit = ~uint64_t(0);
+    ms_room_update(s);
+    if (!s->block_state || !s->blocks || !s->free_blocks || !s->dirty || !s->ms) {
+        if (s->block_state) (void)sys::munmap(s->block_state, round_page(s->region_blocks));
+        if (s->blocks) (void)sys::munmap(s->blocks, round_page(s->region_blocks * sizeof(Block)));
+        if (s->free_blocks) (void)sys::munmap(s->free_blocks, round_page(s->region_blocks * 4));
+        if (s->dirty) (void)sys::munmap(s->dirty, round_page(s->region_blocks * 4));
+        if (s->ms) (void)sys::munmap(s->ms, MARK_STACK_FIRST * 8);
+        (void)sys::munmap(reinterpret_cast<void*>(r), want + CHUNK);
+        (void)sys::munmap(s, st_bytes);
+        return STATUS_NO_MEMORY;
+    }
+    s->limit = cfg && cfg->limit ? cfg->limit : DEFAULT_LIMIT;
+    s->trigger = MIN_TRIGGER;
+    s->growth = GROWTH_START;
+    s->last_end_us = sys::now_us();  // the first cycle runs from set-up
+    s->pool_keep = POOL_MIN;
+    if (cfg && cfg->stack_bottom) s->stack_bottom = reinterpret_cast<uint64_t>(cfg->stack_bottom);
+    else if (&__libc_stack_end && __libc_stack_end) s->stack_bottom = reinterpret_cast<uint64_t>(__libc_stack_end);
+    else s->stack_bottom = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+    const char* e = getenv("TAMREL_GC_STRESS");
+    s->stress = e && e[0] == '1' && e[1] == 0;
+    gate_update(s);
+
+    s->ntypes = 1;  // type 0 is no type
+    (void)add_type(s, {"GcVec", sizeof(GcVec), TRACE_FN, 0, trace_vec});
+    (void)add_type(s, {"GcMap", sizeof(GcMap), TRACE_MAP, ref_bit(0), nullptr});
+    (void)add_type(s, {"refs", 0, TRACE_ALL, 0, nullptr});
+    (void)add_type(s, {"words", 0, TRACE_NONE, 0, nullptr});
+    (void)add_type(s, {"map table", 0, TRACE_FN, 0, trace_map_table});
+    heap.st = s;
+    return STATUS_OK;
+}
+
+uint32_t type_new(const TypeDesc& d) {
+    HeapState* s = S();
+    return s ? add_type(s, d) : 0;
+}
+
+// ---- Allocation --------------------------------------------------------------------------------
+
+Result<void*> alloc_sized(uint32_t type, uint64_t bytes) {
+    HeapState* s = S();
+    if (!s || type == 0 || type >= s->ntypes || s->in_collect || bytes > MAX_RECORD) return {STATUS_NO_MEMORY, nullptr};
+    bytes = bytes ? (bytes + 15) & ~uint64_t(15) : MIN_CELL;
+    bool collected = false;
+    if (!s->in_callbacks && (s->stress || s->since >= s->trigger)) {
+        collect_now(s);
+        collected = true;
+    }
+    void* p;
+    uint64_t got;
+    if (bytes <= SMALL_MAX) {
+        uint32_t sc = size_class(bytes);
+        uint32_t cls = class_of(s, type, sc);
+        if (cls == 0xFFFF) return {STATUS_NO_MEMORY, nullptr};
+        p = alloc_small(s, cls);
+        if (!p && !collected && !s->in_callbacks) {
+            collect_now(s);
+            p = alloc_small(s, cls);
+        }
+        got = SIZE_CLASSES[sc];
+    } else {
+        p = alloc_large(s, type, bytes);
+        if (!p && !collected && !s->in_callbacks) {
+            collect_now(s);
+            p = alloc_large(s, type, bytes);
+        }
+        got = bytes;
+    }
+    if (!p) return {STATUS_NO_MEMORY, nullptr};
+    s->since += got;
+    s->records_since++;
+    return {STATUS_OK, p};
+}
+
+Result<void*> alloc(uint32_t type) {
+    HeapState* s = S();
+    if (!s || type >= MAX_TYPES) return {STATUS_NO_MEMORY, nullptr};
+    // The common case: a small fixed-size record, no collection due, a taken word with room.
+    // (type_class is null for type 0 and for types not registered.)
+    AllocClass* c = s->type_class[type];
+    if (c && c->free_bits && s->since < s->gate) {
+        void* p = cell_pop(*c);
+        s->since += c->cell;
+        s->records_since++;
+        return {STATUS_OK, p};
+    }
+    if (type == 0 || type >= s->ntypes) return {STATUS_NO_MEMORY, nullptr};
+    TypeEntry& t = s->types[type];
+    if (t.cls == 0xFFFF && t.sc < NUM_SC) {
+        uint32_t k = class_of(s, type, t.sc);
+        if (k != 0xFFFF) {
+            t.cls = k;
+            s->type_class[type] = &s->classes[k];
+        }
+    }
+    return alloc_sized(type, t.d.size);
+}
+
+uint64_t next_threshold(uint64_t live, uint64_t growth) {
+    if (growth > GROWTH_MAX) growth = GROWTH_MAX;
+    uint64_t t = live > ~uint64_t(0) / GROWTH_MAX ? ~uint64_t(0) / 2 : live * growth;
+    // Twice the live size and GROWTH_EXTRA_MAX; past LARGE_LIVE, half of each further live byte.
+    uint64_t cap = live > ~uint64_t(0) / 4 ? ~uint64_t(0) / 2
+                   : live <= LARGE_LIVE     ? 2 * live + GROWTH_EXTRA_MAX
+                                            : 2 * LARGE_LIVE + GROWTH_EXTRA_MAX + (live - LARGE_LIVE) / 2;
+    if (t > cap) t = cap;
+    return t > MIN_TRIGGER ? t : MIN_TRIGGER;
+}
+
+// The large container storage that starts at p, with its place in the address-sorted table; null
+// for anything else, and while a collection runs (the mark stack may hold the address: callers
+// then copy or keep the storage instead).
+Large* own_storage(HeapState* s, void* p, uint64_t& pos) {
+    if (!s || !p || s->in_collect || heap.marking != 0) return nullptr;
+    const uint64_t w = reinterpret_cast<uint64_t>(p);
+    Large* h = s->nlarge ? large_find(s, w) : nullptr;
+    if (!h || reinterpret_cast<uint64_t>(h) + LARGE_HEAD != w || (h->type != T_REFS && h->type != T_WORDS))
+        return nullptr;
+    pos = 0;
+    while (s->large[pos] != h) pos++;
+    return h;
+}
+
+Result<void*> grow_storage(void* p, uint64_t bytes) {
+    HeapState* s = S();
+    uint64_t pos = 0;  // h's place in the address-sorted table
+    Large* h = bytes <= MAX_RECORD ? own_storage(s, p, pos) : nullptr;
+    if (!h) return {STATUS_NO_MEMORY, nullptr};
+    bytes = (bytes + 15) & ~uint64_t(15);
+    if (bytes <= h->bytes) return {STATUS_NO_MEMORY, nullptr};
+    const uint64_t old_map = h->map_bytes, old_bytes = h->bytes;
+    const uint64_t map_bytes = round_page(LARGE_HEAD + bytes);
+    if (map_bytes > old_map && !make_room(s, map_bytes - old_map)) return {STATUS_NO_MEMORY, nullptr};
+    int64_t r = map_bytes > old_map ? sys::mremap(h, old_map, map_bytes) : int64_t(reinterpret_cast<uint64_t>(h));
+    if (sys::failed(r)) return {STATUS_NO_MEMORY, nullptr};
+    Large* nh = reinterpret_cast<Large*>(r);  // the pages added read as zero
+    nh->map_bytes = map_bytes;
+    nh->bytes = bytes;
+    // Back into address order.
+    while (pos > 0 && s->large[pos - 1] > nh) {
+        s->large[pos] = s->large[pos - 1];
+        pos--;
+    }
+    while (pos + 1 < s->nlarge && s->large[pos + 1] < nh) {
+        s->large[pos] = s->large[pos + 1];
+        pos++;
+    }
+    s->large[pos] = nh;
+    large_bounds(s);
+    s->mapped += map_bytes - old_map;
+    s->since += bytes - old_bytes;
+    return {STATUS_OK, reinterpret_cast<uint8_t*>(nh) + LARGE_HEAD};
+}
+
+uint32_t drop_storage(void* p) {
+    HeapState* s = S();
+    uint64_t pos = 0;
+    Large* h = own_storage(s, p, pos);
+    if (!h) return STATUS_NO_MEMORY;
+    for (; pos + 1 < s->nlarge; pos++) s->large[pos] = s->large[pos + 1];
+    s->nlarge--;
+    large_bounds(s);
+    s->mapped -= h->map_bytes;
+    (void)sys::munmap(h, h->map_bytes);  // a failed unmap only leaks
+    return STATUS_OK;
+}
+
+// ---- Barrier, roots, collection ----------------------------------------------------------------
+
+void barrier_slow(void* obj, uint64_t* slot, uint64_t value) {
+    (void)obj;
+    *slot = value;
+    heap.barrier_count++;
+    // Insertion barrier: a reference stored while marking is under way is marked now, so a record
+    // already traced cannot hide an unmarked one.
+    HeapState* s = S();
+    if (s && heap.marking == 1) mark_word(s, value);
+}
+
+void trace_word(uint64_t w) {
+    HeapState* s = S();
+    if (s && heap.marking == 1) mark_word(s, w);
+}
+
+uint32_t root_add(void* slot) {
+    HeapState* s = S();
+    if (!s || !slot) return STATUS_NO_MEMORY;
+    void* arr = s->roots;
+    if (grow_array(&arr, &s->roots_cap, s->nroots, sizeof(void*), s->nroots + 1) != STATUS_OK) return STATUS_NO_MEMORY;
+    s->roots = static_cast<void**>(arr);
+    s->roots[s->nroots++] = slot;
+    return STATUS_OK;
+}
+
+void root_remove(void* slot) {
+    HeapState* s = S();
+    if (!s) return;
+    for (uint64_t i = s->nroots; i-- > 0;) {
+        if (s->roots[i] != slot) continue;
+        s->roots[i] = s->roots[--s->nroots];
+        return;
+    }
+}
+
+uint32_t range_add(const void* lo, const void* hi) {
+    HeapState* s = S();
+    if (!s || lo > hi) return STATUS_NO_MEMORY;
+    void* arr = s->ranges;
+    if (grow_array(&arr, &s->ranges_cap, s->nranges, sizeof(Range), s->nranges + 1) != STATUS_OK)
+        return STATUS_NO_MEMORY;
+    s->ranges = static_cast<Range*>(arr);
+    s->ranges[s->nranges++] = {reinterpret_cast<uint64_t>(lo), reinterpret_cast<uint64_t>(hi)};
+    return STATUS_OK;
+}
+
+void range_remove(const void* lo) {
+    HeapState* s = S();
+    if (!s) return;
+    for (uint64_t i = s->nranges; i-- > 0;) {
+        if (s->ranges[i].lo != reinterpret_cast<uint64_t>(lo)) continue;
+        s->ranges[i] = s->ranges[--s->nranges];
+        return;
+    }
+}
+
+void* stack_bottom() {
+    HeapState* s = S();
+    return s ? reinterpret_cast<void*>(s->stack_bottom) : nullptr;
+}
+
+void set_stack_bottom(void* p) {
+    HeapState* s = S();
+    if (s) s->stack_bottom = reinterpret_cast<uint64_t>(p);
+}
+
+void collect() {
+    HeapState* s = S();
+    if (!s || s->in_collect || s->in_callbacks) return;
+    s->requested = 1;
+    collect_now(s);
+    s->requested = 0;
+}
+
+uint32_t on_collect(CollectFn fn, void* ctx) {
+    HeapState* s = S();
+    if (!s || !fn || s->ncallbacks >= MAX_CALLBACKS) return STATUS_NO_MEMORY;
+    s->callbacks[s->ncallbacks++] = {fn, ctx};
+    return STATUS_OK;
+}
+
+void on_collect_remove(CollectFn fn, void* ctx) {
+    HeapState* s = S();
+    if (!s) return;
+    for (uint32_t i = 0; i < s->ncallbacks; i++) {
+        if (s->callbacks[i].fn != fn || s->callbacks[i].ctx != ctx) continue;
+        for (uint32_t j = i + 1; j < s->ncallbacks; j++) s->callbacks[j - 1] = s->callbacks[j];
+        s->ncallbacks--;
+        return;
+    }
+}
+
+// ---- Queries -----------------------------------------------------------------------------------
+
+void* record_start(const void* p) {
+    HeapState* s = S();
+    if (!s) return nullptr;
+    uint64_t w = reinterpret_cast<uint64_t>(p);
+    uint32_t i;
+    if (Block* b = small_find(s, w, &i)) return b->base + uint64_t(i) * b->cell;
+    if (w - s->large_lo < s->large_span) {
+        if (Large* h = large_find(s, w)) return reinterpret_cast<uint8_t*>(h) + LARGE_HEAD;
+    }
+    return nullptr;
+}
+
+int is_record(const void* p) { return record_start(p) != nullptr; }
+
+uint32_t record_type(const void* p) {
+    void* r = record_start(p);
+    if (!r) return 0;
+    HeapState* s = S();
+    uint64_t w = reinterpret_cast<uint64_t>(r);
+    uint64_t off = w - reinterpret_cast<uint64_t>(s->region);
+    if (off < s->region_used) return s->blocks[off >> BLOCK_SHIFT].type;
+    return reinterpret_cast<Large*>(w - LARGE_HEAD)->type;
+}
+
+uint64_t record_size(const void* p) {
+    void* r = record_start(p);
+    if (!r) return 0;
+    HeapState* s = S();
+    uint64_t w = reinterpret_cast<uint64_t>(r);
+    uint64_t off = w - reinterpret_cast<uint64_t>(s->region);
+    if (off < s->region_used) return s->blocks[off >> BLOCK_SHIFT].cell;
+    return reinterpret_cast<Large*>(w - LARGE_HEAD)->bytes;
+}
+
+Stats stats() {
+    Stats r = {};
+    HeapState* s = S();
+    r.collections = heap.collections;
+    r.full_collections = heap.collections;
+    if (!s) return r;
+    r.live_bytes = s->live_after + s->since;
+    r.live_records = s->live_records_after + s->records_since;
+    r.heap_bytes = s->mapped - s->pooled * BLOCK;
+    r.pooled_bytes = s->pooled * BLOCK;
+    r.limit = s->limit;
+    r.pool_bound_bytes = s->pool_keep;
+    r.trigger_bytes = s->trigger;
+    r.growth = s->growth;
+    r.pause_total_us = s->pause_total_us;
+    r.pause_max_us = s->pause_max_us;
+    r.allocated_bytes = s->allocated_bytes + s->since;
+    r.allocated_records = s->allocated_records + s->records_since;
+    return r;
+}
+
+void reset_pause_max() {
+    if (HeapState* s = S()) s->pause_max_us = 0;
+}
+
+void set_limit(uint64_t bytes) {
+    if (HeapState* s = S()) s->limit = bytes ? bytes : DEFAULT_LIMIT;
+}
+
+void set_mark_stack_limit(uint64_t entries) {
+    if (HeapState* s = S()) {
+        s->ms_limit = entries ? entries : ~uint64_t(0);
+        ms_room_update(s);
+    }
+}
+
+int stress() { return heap.st && heap.st->stress ? 1 : 0; }
+
+void set_stress(int on) {
+    if (HeapState* s = S()) {
+        s->stress = on ? 1 : 0;
+        gate_update(s);
+    }
+}
+
+}  // namespace gc

@@ -1,0 +1,1064 @@
+#include "foundation/gc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct Pair {
+    Pair* a;
+    Pair* b;
+    uint64_t x;
+    uint64_t y;
+};
+
+struct Blob {
+    uint64_t w[32];
+};
+
+// A record that says itself how many of its words are references: word 0 counts them.
+struct Counted {
+    uint64_t n;
+    Pair* refs[6];
+    uint64_t tail;
+};
+
+void trace_counted(void* rec, uint64_t) {
+    Counted* c = static_cast<Counted*>(rec);
+    for (uint64_t i = 0; i < c->n && i < 6; i++) gc::trace(c->refs[i]);
+}
+
+uint32_t T_PAIR, T_BLOB, T_BIG, T_COUNTED;
+
+void setup() {
+    ASSERT_EQ(gc::heap_init(nullptr), STATUS_OK);
+    if (T_PAIR) return;
+    T_PAIR = gc::type_new({"Pair", sizeof(Pair), gc::TRACE_MAP, gc::ref_bit(0) | gc::ref_bit(1), nullptr});
+    T_BLOB = gc::type_new({"Blob", sizeof(Blob), gc::TRACE_NONE, 0, nullptr});
+    T_BIG = gc::type_new({"Big", 0, gc::TRACE_ALL, 0, nullptr});
+    T_COUNTED = gc::type_new({"Counted", sizeof(Counted), gc::TRACE_FN, 0, trace_counted});
+    ASSERT_NE(T_PAIR, 0u);
+    ASSERT_NE(T_BLOB, 0u);
+    ASSERT_NE(T_BIG, 0u);
+    ASSERT_NE(T_COUNTED, 0u);
+}
+
+// Addresses the tests keep for checking later are stored hidden, so that the conservative
+// stack scan does not take them for references.
+constexpr uintptr_t HIDE = 0x5A5A5A5A5A5A5A5Aull;
+uintptr_t hide(const void* p) { return reinterpret_cast<uintptr_t>(p) ^ HIDE; }
+void* unhide(uintptr_t h) { return reinterpret_cast<void*>(h ^ HIDE); }
+
+// Tests that check reclamation touch heap records only inside noinline helpers: a reference left
+// in a test body's register or frame would keep its records alive, as conservative scanning must.
+
+// Overwrites the stack below the caller so that stale copies of references are gone.
+__attribute__((noinline)) void scrub_stack() {
+    volatile uint8_t buf[32768];
+    for (size_t i = 0; i < sizeof buf; i++) buf[i] = 0;
+}
+
+Pair* new_pair(uint64_t x) {
+    Result<Pair*> r = gc::make<Pair>(T_PAIR);
+    EXPECT_EQ(r.status, STATUS_OK);
+    if (r.ok()) r.value->x = x;
+    return r.value;
+}
+
+uint64_t live_records_after_collect() {
+    scrub_stack();
+    gc::collect();
+    return gc::stats().live_records;
+}
+
+// Builds n two-record cycles reachable from nowhere; remembers their addresses hidden.
+__attribute__((noinline)) void make_cycles(int n, uintptr_t* hidden) {
+    for (int i = 0; i < n; i++) {
+        Pair* p = new_pair(uint64_t(i));
+        Pair* q = new_pair(uint64_t(i));
+        ASSERT_TRUE(p && q);
+        gc::set(p, &p->a, q);
+        gc::set(q, &q->a, p);
+        hidden[i] = hide(p);
+    }
+}
+
+TEST(Gc, UnreachableCycleIsReclaimed) {
+    setup();
+    constexpr int N = 500;
+    static uintptr_t hidden[N];
+    uint64_t before = live_records_after_collect();
+    make_cycles(N, hidden);
+    uint64_t after = live_records_after_collect();
+    // A stale word somewhere on the stack may keep a cycle or two; the bulk must go.
+    EXPECT_LT(after, before + N / 10);
+    if (gc::stress()) return;  // there the freed cells were handed out again at once
+    int still = 0;
+    for (int i = 0; i < N; i++) still += gc::is_record(unhide(hidden[i]));
+    EXPECT_LT(still, N / 10);
+}
+
+__attribute__((noinline)) Pair* make_local() {
+    Pair* p = new_pair(42);
+    p->y = 43;
+    return p;
+}
+
+TEST(Gc, RecordHeldOnlyByALocalSurvives) {
+    setup();
+    Pair* volatile p = make_local();
+    scrub_stack();
+    gc::collect();
+    ASSERT_TRUE(gc::is_record(p));
+    EXPECT_EQ(p->x, 42u);
+    EXPECT_EQ(p->y, 43u);
+    // Its cell is not handed out again.
+    for (int i = 0; i < 300; i++) EXPECT_NE(new_pair(0), p);
+    EXPECT_EQ(p->x, 42u);
+}
+
+// Static reference slots, each holding a record with one child.
+constexpr int SLOTS = 100;
+Pair* g_slots[SLOTS];
+
+__attribute__((noinline)) void fill_slots() {
+    for (int i = 0; i < SLOTS; i++) {
+        Pair* p = new_pair(uint64_t(i));
+        g_slots[i] = p;  // a slot outside the heap: no barrier
+        Pair* child = new_pair(uint64_t(i) + 1000);
+        gc::set(g_slots[i], &g_slots[i]->a, child);
+    }
+}
+
+// Answers how many slots still hold their record and its child intact.
+__attribute__((noinline)) int slots_intact() {
+    int n = 0;
+    for (int i = 0; i < SLOTS; i++) {
+        Pair* p = g_slots[i];
+        n += gc::is_record(p) && p->x == uint64_t(i) && gc::is_record(p->a) && p->a->x == uint64_t(i) + 1000;
+    }
+    return n;
+}
+
+TEST(Gc, RegisteredRootsKeepTheirRecords) {
+    setup();
+    for (Pair*& slot : g_slots) ASSERT_EQ(gc::root_add(&slot), STATUS_OK);
+    uint64_t before = live_records_after_collect();
+    fill_slots();
+    uint64_t with = live_records_after_collect();
+    EXPECT_GE(with + 5, before + 2 * SLOTS);  // a few records of earlier tests may go meanwhile
+    EXPECT_EQ(slots_intact(), SLOTS);
+    // Once unregistered the slots are plain memory again: what they point at goes.
+    for (Pair*& slot : g_slots) gc::root_remove(&slot);
+    uint64_t without = live_records_after_collect();
+    EXPECT_LT(without + 2 * SLOTS * 9 / 10, with);
+    if (!gc::stress()) {  // stress hands the cells out again at once
+        EXPECT_LT(slots_intact(), SLOTS / 10);
+    }
+    for (Pair*& slot : g_slots) slot = nullptr;
+}
+
+TEST(Gc, InteriorPointersKeepTheirRecord) {
+    setup();
+    struct Case {
+        uint64_t bytes;
+        uint64_t offset;
+    };
+    const Case cases[] = {{32, 8}, {32, 31}, {4096, 4000}, {100000, 99999}, {100000, 50000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        uintptr_t start;
+        {
+            Result<void*> r = gc::alloc_sized(T_BIG, c.bytes);
+            ASSERT_TRUE(r.ok());
+            static_cast<uint8_t*>(r.value)[c.bytes - 1] = 7;
+            start = hide(r.value);
+        }
+        uint8_t* volatile inner = static_cast<uint8_t*>(unhide(start)) + c.offset;
+        scrub_stack();
+        gc::collect();
+        EXPECT_TRUE(gc::is_record(inner));
+        EXPECT_EQ(gc::record_start(inner), unhide(start));
+        EXPECT_EQ(static_cast<uint8_t*>(unhide(start))[c.bytes - 1], 7);
+        EXPECT_EQ(gc::record_type(inner), T_BIG);
+        EXPECT_GE(gc::record_size(inner), c.bytes);
+    }
+    // Words that point just outside any record, or nowhere, are no records.
+    int local = 0;
+    EXPECT_FALSE(gc::is_record(&local));
+    EXPECT_FALSE(gc::is_record(nullptr));
+    EXPECT_FALSE(gc::is_record(reinterpret_cast<void*>(uintptr_t(1))));
+}
+
+TEST(Gc, FieldsAndTraceFunctionsKeepReferents) {
+    setup();
+    Result<Counted*> r = gc::make<Counted>(T_COUNTED);
+    ASSERT_TRUE(r.ok());
+    Counted* volatile c = r.value;
+    uintptr_t kept[6];
+    for (int i = 0; i < 6; i++) {
+        Pair* p = new_pair(uint64_t(100 + i));
+        gc::set(c, &c->refs[i], p);
+        kept[i] = hide(p);
+        c->n = uint64_t(i + 1);
+    }
+    // A reference into the middle of a record held in a traced field keeps the record too.
+    Pair* holder = new_pair(0);
+    Pair* target = new_pair(77);
+    gc::set(holder, &holder->b, reinterpret_cast<Pair*>(reinterpret_cast<uint8_t*>(target) + 16));
+    uintptr_t target_h = hide(target);
+    target = nullptr;
+    Pair* volatile h = holder;
+    holder = nullptr;
+    scrub_stack();
+    gc::collect();
+    for (int i = 0; i < 6; i++) {
+        Pair* p = static_cast<Pair*>(unhide(kept[i]));
+        ASSERT_TRUE(gc::is_record(p));
+        EXPECT_EQ(p->x, uint64_t(100 + i));
+    }
+    EXPECT_TRUE(gc::is_record(unhide(target_h)));
+    EXPECT_EQ(static_cast<Pair*>(unhide(target_h))->x, 77u);
+    EXPECT_TRUE(gc::is_record(h));
+}
+
+gc::GcVec* g_vec;
+gc::GcMap* g_map_val;
+gc::GcMap* g_map_key;
+
+__attribute__((noinline)) void fill_containers(int n) {
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    Result<gc::GcMap*> mv = gc::map_new(gc::MAP_VAL_REF);
+    Result<gc::GcMap*> mk = gc::map_new(gc::MAP_KEY_REF);
+    ASSERT_TRUE(v.ok() && mv.ok() && mk.ok());
+    g_vec = v.value;
+    g_map_val = mv.value;
+    g_map_key = mk.value;
+    for (int i = 0; i < n; i++) {
+        ASSERT_EQ(gc::vec_push_ref(g_vec, new_pair(uint64_t(i))), STATUS_OK);
+        ASSERT_EQ(gc::map_put(g_map_val, uint64_t(i) * 7919, reinterpret_cast<uint64_t>(new_pair(uint64_t(i)))),
+                  STATUS_OK);
+        ASSERT_EQ(gc::map_put(g_map_key, reinterpret_cast<uint64_t>(new_pair(uint64_t(i))), uint64_t(i)), STATUS_OK);
+    }
+}
+
+// Answers the number of mismatches between the containers and what fill_containers put there.
+__attribute__((noinline)) int check_containers(int n, int shifted) {
+    int bad = 0;
+    if (gc::vec_len(g_vec) != uint64_t(n - shifted)) bad++;
+    if (gc::map_count(g_map_val) != uint64_t(n) || gc::map_count(g_map_key) != uint64_t(n)) bad++;
+    for (int i = shifted; i < n; i++) {
+        Pair* p = gc::vec_get_ref<Pair>(g_vec, uint64_t(i - shifted));
+        if (!gc::is_record(p) || p->x != uint64_t(i)) bad++;
+    }
+    for (int i = 0; i < n; i++) {
+        uint64_t w = 0;
+        if (!gc::map_get(g_map_val, uint64_t(i) * 7919, &w) || !gc::is_record(reinterpret_cast<void*>(w)) ||
+            reinterpret_cast<Pair*>(w)->x != uint64_t(i))
+            bad++;
+    }
+    uint64_t pos = 0, key = 0, val = 0, seen = 0, sum = 0;
+    while (gc::map_next(g_map_key, &pos, &key, &val)) {
+        Pair* p = reinterpret_cast<Pair*>(key);
+        if (!gc::is_record(p) || p->x != val) bad++;
+        sum += val;
+        seen++;
+    }
+    if (seen != uint64_t(n) || sum != uint64_t(n) * (n - 1) / 2) bad++;
+    return bad;
+}
+
+// Takes k elements from the front; answers how many came out of order.
+__attribute__((noinline)) int shift_front(int k) {
+    int bad = 0;
+    for (int i = 0; i < k; i++) {
+        Pair* p = reinterpret_cast<Pair*>(gc::vec_shift(g_vec));
+        if (!p || p->x != uint64_t(i)) bad++;
+    }
+    return bad;
+}
+
+TEST(Gc, VectorsAndMapsKeepTheirElements) {
+    setup();
+    ASSERT_EQ(gc::root_add(&g_vec), STATUS_OK);
+    ASSERT_EQ(gc::root_add(&g_map_val), STATUS_OK);
+    ASSERT_EQ(gc::root_add(&g_map_key), STATUS_OK);
+    const int n = gc::stress() ? 150 : 1500;
+    fill_containers(n);
+    uint64_t with = live_records_after_collect();
+    EXPECT_EQ(check_containers(n, 0), 0);
+    // Taking elements from the front keeps the order and lets the taken ones go.
+    EXPECT_EQ(shift_front(n / 2), 0);
+    EXPECT_LT(live_records_after_collect(), with - uint64_t(n / 2) * 9 / 10);
+    EXPECT_EQ(check_containers(n, n / 2), 0);
+
+    gc::root_remove(&g_vec);
+    gc::root_remove(&g_map_val);
+    gc::root_remove(&g_map_key);
+    g_vec = nullptr;
+    g_map_val = g_map_key = nullptr;
+    // (Checked loosely: a stale stack word may keep one container with its elements.)
+    EXPECT_LT(live_records_after_collect(), with - uint64_t(n));
+}
+
+TEST(Gc, VectorOperations) {
+    setup();
+    Result<gc::GcVec*> r = gc::vec_new(gc::VEC_WORDS);
+    ASSERT_TRUE(r.ok());
+    gc::GcVec* v = r.value;
+    EXPECT_EQ(gc::vec_len(v), 0u);
+    EXPECT_EQ(gc::vec_shift(v), 0u);
+    EXPECT_EQ(gc::vec_pop(v), 0u);
+    EXPECT_EQ(gc::vec_get(v, 0), 0u);
+    EXPECT_EQ(gc::vec_len(nullptr), 0u);
+    // A queue: push at the end, take from the front, many times over; order is first in, first out.
+    uint64_t next_in = 0, next_out = 0;
+    for (int round = 0; round < 200; round++) {
+        for (int i = 0; i < 7; i++) ASSERT_EQ(gc::vec_push(v, next_in++), STATUS_OK);
+        for (int i = 0; i < 5; i++) EXPECT_EQ(gc::vec_shift(v), next_out++);
+    }
+    ASSERT_EQ(gc::vec_len(v), next_in - next_out);
+    for (uint64_t i = 0; i < gc::vec_len(v); i++) EXPECT_EQ(gc::vec_get(v, i), next_out + i);
+    EXPECT_LE(v->cap, 4 * gc::vec_len(v));  // the taken front does not make the storage grow without end
+    gc::vec_set(v, 3, 999);
+    gc::vec_set(v, gc::vec_len(v), 5);  // out of range: ignored
+    EXPECT_EQ(gc::vec_get(v, 3), 999u);
+    EXPECT_EQ(gc::vec_get(v, gc::vec_len(v)), 0u);
+    uint64_t last = gc::vec_get(v, gc::vec_len(v) - 1);
+    EXPECT_EQ(gc::vec_pop(v), last);
+    gc::vec_truncate(v, 2);
+    EXPECT_EQ(gc::vec_len(v), 2u);
+    EXPECT_EQ(gc::vec_get(v, 1), next_out + 1);
+    ASSERT_EQ(gc::vec_reserve(v, 1000), STATUS_OK);
+    EXPECT_GE(v->cap, 1000u);
+    EXPECT_EQ(gc::vec_get(v, 0), next_out);
+    // Past the most a vector holds: refused, and the vector stays as it was.
+    EXPECT_EQ(gc::vec_reserve(v, gc::VEC_MAX_LEN + 1), STATUS_NO_MEMORY);
+    EXPECT_EQ(gc::vec_len(v), 2u);
+    EXPECT_EQ(gc::vec_get(v, 1), next_out + 1);
+}
+
+gc::GcVec* g_outer;
+
+// n vectors of one Pair each (refs) and n of one word each naming a Pair that nothing else holds.
+__attribute__((noinline)) void fill_one_element_vectors(int n) {
+    Result<gc::GcVec*> o = gc::vec_new(gc::VEC_REFS);
+    ASSERT_TRUE(o.ok());
+    g_outer = o.value;
+    for (int i = 0; i < 2 * n; i++) {
+        Result<gc::GcVec*> v = gc::vec_new(i < n ? gc::VEC_REFS : gc::VEC_WORDS);
+        ASSERT_TRUE(v.ok());
+        ASSERT_EQ(gc::vec_push(v.value, reinterpret_cast<uint64_t>(new_pair(uint64_t(i)))), STATUS_OK);
+        ASSERT_EQ(gc::vec_push_ref(g_outer, v.value), STATUS_OK);
+    }
+}
+
+// Answers the mismatches among the refs vectors; with `second` each got a Pair 1000 + i pushed.
+__attribute__((noinline)) int check_one_element_vectors(int n, bool second) {
+    int bad = 0;
+    for (int i = 0; i < n; i++) {
+        gc::GcVec* v = gc::vec_get_ref<gc::GcVec>(g_outer, uint64_t(i));
+        if (gc::vec_len(v) != (second ? 2u : 1u)) bad++;
+        Pair* p = gc::vec_get_ref<Pair>(v, 0);
+        if (!gc::is_record(p) || p->x != uint64_t(i)) bad++;
+        if (second) {
+            Pair* q = gc::vec_get_ref<Pair>(v, 1);
+            if (!gc::is_record(q) || q->x != uint64_t(1000 + i)) bad++;
+            if (v->one != 0) bad++;  // the old inline slot keeps nothing alive
+        } else if (gc::record_start(v->data) != v) {
+            bad++;  // one element lives in the vector itself
+        }
+    }
+    return bad;
+}
+
+__attribute__((noinline)) void push_second(int n) {
+    for (int i = 0; i < n; i++)
+        ASSERT_EQ(gc::vec_push_ref(gc::vec_get_ref<gc::GcVec>(g_outer, uint64_t(i)), new_pair(uint64_t(1000 + i))),
+                  STATUS_OK);
+}
+
+TEST(Gc, OneElementVectorsHoldTheirElementInThemselves) {
+    setup();
+    ASSERT_EQ(gc::root_add(&g_outer), STATUS_OK);
+    const int n = gc::stress() ? 40 : 400;
+    uint64_t before = live_records_after_collect();
+    fill_one_element_vectors(n);
+    // Alive: the outer vector and its storage, 2n vectors, the n Pairs the refs vectors hold; the
+    // Pairs the words vectors name go (loosely: a stale stack word may keep a few).
+    uint64_t live = live_records_after_collect() - before;
+    EXPECT_GE(live, uint64_t(3 * n));
+    EXPECT_LT(live, uint64_t(3 * n + n / 10 + 4));
+    EXPECT_EQ(check_one_element_vectors(n, false), 0);
+    push_second(n);
+    (void)live_records_after_collect();
+    EXPECT_EQ(check_one_element_vectors(n, true), 0);
+    gc::root_remove(&g_outer);
+    g_outer = nullptr;
+}
+
+__attribute__((noinline)) uint64_t fill_words(gc::GcVec* v, uint64_t n) {
+    uint64_t bad = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        if (gc::vec_push(v, i * 3) != STATUS_OK) return n;
+        if ((i & (i + 1)) == 0)  // at each doubling: every word kept so far
+            for (uint64_t j = 0; j <= i; j += 97) bad += gc::vec_get(v, j) != j * 3;
+    }
+    return bad;
+}
+
+TEST(Gc, LargeVectorsGrowAndGoBackWithoutLeavingStorageBehind) {
+    setup();
+    Result<gc::GcVec*> r = gc::vec_new(gc::VEC_WORDS);
+    ASSERT_TRUE(r.ok());
+    gc::GcVec* v = r.value;
+    gc::collect();
+    uint64_t before = gc::stats().heap_bytes;
+    const uint64_t n = uint64_t(1) << 20;  // 8 MiB of storage
+    EXPECT_EQ(fill_words(v, n), 0u);
+    // The doublings' old storage would be as much again as the vector.
+    EXPECT_LT(gc::stats().heap_bytes - before, n * 8 * 5 / 4);
+    gc::collect();
+    ASSERT_EQ(gc::vec_len(v), n);
+    EXPECT_EQ(gc::vec_get(v, n - 1), (n - 1) * 3);
+    EXPECT_EQ(gc::vec_get(v, 12345), 12345u * 3);
+    EXPECT_EQ(gc::record_start(v->data), v->data);
+    // Released, the storage goes back at once and the vector is empty and usable again.
+    uint64_t held = gc::stats().heap_bytes;
+    gc::vec_release(v);
+    EXPECT_LE(gc::stats().heap_bytes + n * 8, held);
+    EXPECT_EQ(gc::vec_len(v), 0u);
+    EXPECT_EQ(gc::vec_get(v, 0), 0u);
+    ASSERT_EQ(gc::vec_push(v, 7), STATUS_OK);
+    ASSERT_EQ(gc::vec_push(v, 8), STATUS_OK);
+    EXPECT_EQ(gc::vec_get(v, 1), 8u);
+}
+
+TEST(Gc, MapOperations) {
+    setup();
+    Result<gc::GcMap*> r = gc::map_new(0);
+    ASSERT_TRUE(r.ok());
+    gc::GcMap* m = r.value;
+    uint64_t w = 5;
+    EXPECT_EQ(gc::map_get(m, 0, &w), 0);
+    EXPECT_EQ(gc::map_remove(m, 0), 0);
+    EXPECT_EQ(w, 5u);
+    // Key 0 and the largest key are ordinary keys.
+    const uint64_t keys[] = {0, 1, ~uint64_t(0), uint64_t(1) << 63, 12345};
+    for (uint64_t k : keys) ASSERT_EQ(gc::map_put(m, k, k + 1), STATUS_OK);
+    EXPECT_EQ(gc::map_count(m), 5u);
+    for (uint64_t k : keys) {
+        ASSERT_EQ(gc::map_get(m, k, &w), 1);
+        EXPECT_EQ(w, k + 1);
+    }
+    ASSERT_EQ(gc::map_put(m, 1, 100), STATUS_OK);  // replaces
+    EXPECT_EQ(gc::map_count(m), 5u);
+    ASSERT_EQ(gc::map_get(m, 1, &w), 1);
+    EXPECT_EQ(w, 100u);
+    // Insert and remove many times: deleted entries must not fill the table.
+    for (uint64_t i = 0; i < 5000; i++) {
+        ASSERT_EQ(gc::map_put(m, 1000000 + i, i), STATUS_OK);
+        EXPECT_EQ(gc::map_remove(m, 1000000 + i), 1);
+    }
+    EXPECT_EQ(gc::map_count(m), 5u);
+    EXPECT_LE(m->cap, 64u);
+    EXPECT_EQ(gc::map_remove(m, 12345), 1);
+    EXPECT_EQ(gc::map_get(m, 12345, &w), 0);
+    for (uint64_t i = 0; i < 3000; i++) ASSERT_EQ(gc::map_put(m, i * 0x100000000ull, i), STATUS_OK);
+    EXPECT_EQ(gc::map_count(m), 3003u);  // key 0 was already there
+    for (uint64_t i = 1; i < 3000; i++) {
+        ASSERT_EQ(gc::map_get(m, i * 0x100000000ull, &w), 1);
+        EXPECT_EQ(w, i);
+    }
+}
+
+Pair* g_chain;
+
+__attribute__((noinline)) void build_chain(int n) {
+    g_chain = nullptr;
+    for (int i = 0; i < n; i++) {
+        Pair* p = new_pair(uint64_t(i));
+        ASSERT_NE(p, nullptr);
+        gc::set(p, &p->a, g_chain);
+        g_chain = p;
+    }
+}
+
+__attribute__((noinline)) uint64_t chain_length(uint64_t n) {
+    uint64_t count = 0;
+    for (Pair* p = g_chain; p; p = p->a) {
+        if (p->x != n - 1 - count) break;
+        count++;
+    }
+    return count;
+}
+
+// Cuts the chain every so many links, so that a stale word on the stack keeps one short run at most.
+__attribute__((noinline)) void cut_chain(uint64_t every) {
+    uint64_t k = 0;
+    for (Pair* p = g_chain; p;) {
+        Pair* next = p->a;
+        if (++k % every == 0) gc::set(p, &p->a, static_cast<Pair*>(nullptr));
+        p = next;
+    }
+}
+
+TEST(Gc, DeepChainMarksWithoutRecursion) {
+    setup();
+    constexpr int N = 1000000;
+    int was = gc::stress();
+    gc::set_stress(0);  // a million collections would take hours
+    ASSERT_EQ(gc::root_add(&g_chain), STATUS_OK);
+    build_chain(N);
+    gc::set_stress(was);
+    scrub_stack();
+    gc::collect();
+    EXPECT_GE(gc::stats().live_records, uint64_t(N));
+    EXPECT_EQ(chain_length(N), uint64_t(N));
+    gc::root_remove(&g_chain);
+    cut_chain(1000);
+    g_chain = nullptr;
+    EXPECT_LT(live_records_after_collect(), uint64_t(N) / 10);
+}
+
+// A wide graph with a mark stack of four entries: the marker drops work and must find it again.
+constexpr int WIDE = 3000;
+gc::GcVec* g_wide;
+
+__attribute__((noinline)) void fill_wide() {
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    ASSERT_TRUE(v.ok());
+    g_wide = v.value;
+    for (int i = 0; i < WIDE; i++) {
+        Pair* p = new_pair(uint64_t(i));
+        ASSERT_EQ(gc::vec_push_ref(g_wide, p), STATUS_OK);
+        Pair* q = new_pair(uint64_t(i) + WIDE);
+        gc::set(p, &p->a, q);
+        gc::set(p, &p->b, q);
+    }
+}
+
+__attribute__((noinline)) int wide_intact() {
+    int n = 0;
+    for (int i = 0; i < WIDE; i++) {
+        Pair* p = gc::vec_get_ref<Pair>(g_wide, uint64_t(i));
+        n += gc::is_record(p) && p->x == uint64_t(i) && gc::is_record(p->a) && p->a->x == uint64_t(i) + WIDE;
+    }
+    return n;
+}
+
+TEST(Gc, MarkStackOverflowLosesNothing) {
+    setup();
+    ASSERT_EQ(gc::root_add(&g_wide), STATUS_OK);
+    int was = gc::stress();
+    gc::set_stress(0);
+    fill_wide();
+    gc::set_stress(was);
+    gc::set_mark_stack_limit(4);
+    scrub_stack();
+    gc::collect();
+    gc::set_mark_stack_limit(0);
+    EXPECT_EQ(wide_intact(), WIDE);
+    EXPECT_GE(gc::stats().live_records, uint64_t(2 * WIDE));
+    gc::root_remove(&g_wide);
+    g_wide = nullptr;
+}
+
+// Large records have mappings of their own, given back when they go.
+gc::GcVec* g_large;
+
+__attribute__((noinline)) void make_large(int n, uint64_t bytes) {
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    ASSERT_TRUE(v.ok());
+    g_large = v.value;
+    for (int i = 0; i < n; i++) {
+        Result<void*> r = gc::alloc_sized(T_BIG, bytes);
+        ASSERT_TRUE(r.ok());
+        static_cast<uint8_t*>(r.value)[bytes - 1] = 1;
+        ASSERT_EQ(gc::vec_push(g_large, reinterpret_cast<uint64_t>(r.value)), STATUS_OK);
+    }
+}
+
+TEST(Gc, LargeRecordsGiveTheirMemoryBack) {
+    setup();
+    constexpr uint64_t MIB = 1 << 20;
+    ASSERT_EQ(gc::root_add(&g_large), STATUS_OK);
+    make_large(24, MIB);
+    uint64_t with = gc::stats().heap_bytes;
+    EXPECT_GE(with, 24 * MIB);
+    gc::vec_truncate(g_large, 0);
+    scrub_stack();
+    gc::collect();
+    EXPECT_LT(gc::stats().heap_bytes + 20 * MIB, with);
+    gc::root_remove(&g_large);
+    g_large = nullptr;
+}
+
+gc::GcVec* g_hold;
+
+// Fills the heap up to its limit with records kept by g_hold; answers the failing status.
+__attribute__((noinline)) uint32_t fill_to_limit(int* made) {
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    if (!v.ok()) return v.status;
+    g_hold = v.value;
+    for (int i = 0; i < (1 << 20); i++) {
+        Result<void*> r = gc::alloc(T_BLOB);
+        if (!r.ok()) return r.status;
+        uint32_t st = gc::vec_push(g_hold, reinterpret_cast<uint64_t>(r.value));
+        if (st != STATUS_OK) return st;
+        (*made)++;
+    }
+    return STATUS_OK;
+}
+
+TEST(Gc, ExhaustionAnswersStatusOne) {
+    setup();
+    ASSERT_EQ(gc::root_add(&g_hold), STATUS_OK);
+    gc::collect();
+    gc::Stats s0 = gc::stats();
+    gc::set_limit(s0.heap_bytes + (512u << 10));
+    int made = 0;
+    EXPECT_EQ(fill_to_limit(&made), STATUS_NO_MEMORY);
+    EXPECT_GT(made, 100);
+    EXPECT_LE(gc::stats().heap_bytes, s0.heap_bytes + (512u << 10));
+    // A record larger than what is left fails alone; the heap stays usable.
+    EXPECT_EQ(gc::alloc_sized(T_BIG, 1u << 20).status, STATUS_NO_MEMORY);
+    EXPECT_EQ(gc::alloc_sized(T_BIG, uint64_t(1) << 50).status, STATUS_NO_MEMORY);
+    // Letting go of the records makes room again. (Emptying the vector, not just dropping it,
+    // keeps a stale copy of its address on the stack from holding them.)
+    gc::vec_truncate(g_hold, 0);
+    g_hold = nullptr;
+    scrub_stack();
+    Result<void*> again = gc::alloc_sized(T_BIG, 100000);
+    EXPECT_TRUE(again.ok());
+    gc::set_limit(s0.limit);
+    gc::root_remove(&g_hold);
+}
+
+int g_callbacks;
+void count_callback(void* ctx) { *static_cast<int*>(ctx) += 1; }
+// Removes itself and allocates: neither may upset the collection that called it.
+void once_callback(void* ctx) {
+    *static_cast<int*>(ctx) += 10;
+    gc::on_collect_remove(once_callback, ctx);
+    EXPECT_TRUE(gc::alloc(T_PAIR).ok());
+}
+
+TEST(Gc, CallbacksRunAndTheCounterAdvances) {
+    setup();
+    const uint64_t* counter = gc::collections_addr();
+    ASSERT_EQ(gc::on_collect(once_callback, &g_callbacks), STATUS_OK);
+    ASSERT_EQ(gc::on_collect(count_callback, &g_callbacks), STATUS_OK);
+    g_callbacks = 0;
+    uint64_t c0 = *counter;
+    gc::collect();
+    EXPECT_EQ(*counter, c0 + 1);
+    EXPECT_EQ(g_callbacks, 11);
+    gc::collect();
+    EXPECT_EQ(g_callbacks, 12);
+    g_callbacks = 1;
+    c0++;
+    EXPECT_EQ(gc::stats().collections, c0 + 1);
+    gc::on_collect_remove(count_callback, &g_callbacks);
+    gc::collect();
+    EXPECT_EQ(g_callbacks, 1);
+    EXPECT_EQ(*counter, c0 + 2);
+}
+
+TEST(Gc, AllocationCollectsByItself) {
+    setup();
+    uint64_t c0 = *gc::collections_addr();
+    // 16 MiB of garbage passes the smallest threshold several times.
+    for (int i = 0; i < (gc::stress() ? 50 : 65536); i++) ASSERT_TRUE(gc::alloc(T_BLOB).ok());
+    EXPECT_GT(*gc::collections_addr(), c0);
+    gc::Stats s = gc::stats();
+    EXPECT_LT(s.heap_bytes, uint64_t(64) << 20);
+    EXPECT_GE(s.allocated_records, 50u);
+    const char* e = getenv("TAMREL_GC_STRESS");
+    EXPECT_EQ(gc::stress(), e && strcmp(e, "1") == 0 ? 1 : 0);
+}
+
+TEST(Gc, BarrierStoresAndCountsInItsPlainForm) {
+    setup();
+    EXPECT_EQ(offsetof(gc::Heap, marking), gc::HEAP_MARKING_OFFSET);
+    EXPECT_EQ(offsetof(gc::Heap, barrier_count), gc::HEAP_BARRIER_COUNT_OFFSET);
+    EXPECT_EQ(offsetof(gc::Heap, collections), gc::HEAP_COLLECTIONS_OFFSET);
+    Pair* p = new_pair(0);
+    Pair* q = new_pair(1);
+    uint64_t n0 = gc::heap.barrier_count;
+    gc::set(p, &p->a, q);
+    EXPECT_EQ(gc::heap.barrier_count, n0 + 1);
+    EXPECT_EQ(p->a, q);
+    EXPECT_EQ(gc::heap.marking, 0u);
+    gc::set(p, &p->y, uint64_t(17));
+    EXPECT_EQ(p->y, 17u);
+}
+
+// A second stack, as a fiber would have: scanned only while its range is registered.
+constexpr int OTHER_WORDS = 128;
+uint64_t g_other_stack[OTHER_WORDS];
+uintptr_t g_other_hidden[OTHER_WORDS];
+
+__attribute__((noinline)) void fill_other_stack() {
+    for (int i = 0; i < OTHER_WORDS; i++) {
+        Pair* p = new_pair(uint64_t(i));
+        g_other_stack[i] = reinterpret_cast<uint64_t>(p) + uint64_t(i % 32);  // interior words, as frames hold
+        g_other_hidden[i] = hide(p);
+    }
+}
+
+// Answers how many of the pairs are still records with their x field intact.
+__attribute__((noinline)) int other_alive() {
+    int n = 0;
+    for (int i = 0; i < OTHER_WORDS; i++) {
+        Pair* p = static_cast<Pair*>(unhide(g_other_hidden[i]));
+        n += gc::is_record(p) && p->x == uint64_t(i);
+    }
+    return n;
+}
+
+TEST(Gc, RegisteredStackRangesAreRoots) {
+    setup();
+    ASSERT_EQ(gc::range_add(g_other_stack, g_other_stack + OTHER_WORDS), STATUS_OK);
+    fill_other_stack();
+    scrub_stack();
+    gc::collect();
+    EXPECT_EQ(other_alive(), OTHER_WORDS);
+    gc::range_remove(g_other_stack);
+    for (uint64_t& w : g_other_stack) w ^= HIDE;
+    scrub_stack();
+    gc::collect();
+    if (!gc::stress()) {  // stress hands the cells out again at once
+        EXPECT_LT(other_alive(), OTHER_WORDS / 10);
+    }
+    // Swapping the stack bottom and back.
+    void* bottom = gc::stack_bottom();
+    ASSERT_NE(bottom, nullptr);
+    gc::set_stack_bottom(g_other_stack + OTHER_WORDS);
+    EXPECT_EQ(gc::stack_bottom(), g_other_stack + OTHER_WORDS);
+    gc::set_stack_bottom(bottom);
+}
+
+TEST(Gc, BadTypesAreRefused) {
+    setup();
+    EXPECT_EQ(gc::type_new({"refs past the end", 16, gc::TRACE_MAP, gc::ref_bit(2), nullptr}), 0u);
+    EXPECT_EQ(gc::type_new({"no trace function", 16, gc::TRACE_FN, 0, nullptr}), 0u);
+    EXPECT_EQ(gc::type_new({"bad kind", 16, 9, 0, nullptr}), 0u);
+    EXPECT_EQ(gc::alloc(0).status, STATUS_NO_MEMORY);
+    EXPECT_EQ(gc::alloc(gc::MAX_TYPES + 5).status, STATUS_NO_MEMORY);
+}
+
+// ---- Empty blocks kept for reuse -------------------------------------------------------------
+
+constexpr uint64_t MIB = uint64_t(1) << 20;
+
+// Memory the heap holds: blocks with records, large records and pooled empty blocks.
+uint64_t held_bytes() {
+    gc::Stats s = gc::stats();
+    return s.heap_bytes + s.pooled_bytes;
+}
+
+// What the last collection could keep: its next threshold for the live size it found, at least
+// POOL_MIN.
+uint64_t pool_bound_bytes() {
+    gc::Stats s = gc::stats();
+    uint64_t t = s.live_bytes * s.growth;
+    uint64_t cap = 2 * s.live_bytes + gc::GROWTH_EXTRA_MAX;
+    uint64_t b = t < cap ? t : cap;
+    b = b > gc::POOL_MIN ? b : gc::POOL_MIN;
+    EXPECT_EQ(s.pool_bound_bytes, b);
+    return s.pool_bound_bytes;
+}
+
+// Allocates `bytes` of Blob records that nothing keeps, every byte of them set.
+__attribute__((noinline)) void make_blob_garbage(uint64_t bytes) {
+    for (uint64_t i = 0; i < bytes / sizeof(Blob); i++) {
+        Result<void*> r = gc::alloc(T_BLOB);
+        ASSERT_TRUE(r.ok());
+        memset(r.value, 0xFF, sizeof(Blob));
+    }
+}
+
+// Collects with stress mode off: these tests are about what one collection keeps.
+struct NoStress {
+    int was = gc::stress();
+    NoStress() { gc::set_stress(0); }
+    ~NoStress() { gc::set_stress(was); }
+};
+
+void collect_clean() {
+    scrub_stack();
+    gc::collect();
+}
+
+TEST(Gc, EmptyBlocksAreKeptAndFilledAgainWithoutNewMemory) {
+    setup();
+    NoStress quiet;
+    collect_clean();
+    make_blob_garbage(4 * MIB);
+    collect_clean();
+    uint64_t held = held_bytes();
+    EXPECT_GE(gc::stats().pooled_bytes, 4 * MIB - 64 * 1024);  // the blocks of the garbage
+    // The same amount again is served from the kept blocks: nothing new is mapped.
+    make_blob_garbage(4 * MIB);
+    EXPECT_EQ(held_bytes(), held);
+    collect_clean();
+    EXPECT_EQ(held_bytes(), held);
+}
+
+gc::GcVec* g_kept;
+
+__attribute__((noinline)) void keep_blobs(uint64_t bytes) {
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    ASSERT_TRUE(v.ok());
+    g_kept = v.value;
+    for (uint64_t i = 0; i < bytes / sizeof(Blob); i++) {
+        Result<void*> r = gc::alloc(T_BLOB);
+        ASSERT_TRUE(r.ok());
+        ASSERT_EQ(gc::vec_push(g_kept, reinterpret_cast<uint64_t>(r.value)), STATUS_OK);
+    }
+}
+
+TEST(Gc, KeptBlocksStayWithinTheirBoundAndGoBackWhenTheLiveSizeShrinks) {
+    setup();
+    NoStress quiet;
+    ASSERT_EQ(gc::root_add(&g_kept), STATUS_OK);
+    // Little live, much garbage: at most POOL_MIN is kept, the rest is given back.
+    collect_clean();
+    uint64_t held0 = held_bytes();
+    make_blob_garbage(32 * MIB);
+    collect_clean();
+    EXPECT_LE(gc::stats().pooled_bytes, pool_bound_bytes());
+    EXPECT_LE(held_bytes(), held0 + gc::POOL_MIN);
+    // A large live set lets the pool grow with it (10 MiB of garbage stay below the next
+    // threshold, at least the live size)...
+    keep_blobs(12 * MIB);
+    collect_clean();
+    make_blob_garbage(10 * MIB);
+    collect_clean();
+    EXPECT_GE(gc::stats().live_bytes, 12 * MIB);
+    EXPECT_LE(gc::stats().pooled_bytes, pool_bound_bytes());
+    EXPECT_GT(gc::stats().pooled_bytes, gc::POOL_MIN);
+    uint64_t held_big = held_bytes();
+    // ...and when the live set goes, so does the memory beyond the bound.
+    gc::vec_truncate(g_kept, 0);
+    g_kept = nullptr;
+    collect_clean();
+    EXPECT_LE(gc::stats().pooled_bytes, pool_bound_bytes());
+    EXPECT_LE(held_bytes() + 12 * MIB, held_big);
+    gc::root_remove(&g_kept);
+}
+
+// A heap that keeps all it allocates is traced a logarithmic number of times, not once per fixed
+// amount: the threshold is at least the live size, and grows past it while collections take more
+// than their share of the time (tracing 64 MiB of survivors costs more than 1/GC_SHARE_DIV of
+// allocating them). The next threshold and the kept blocks follow the growth factor; when the
+// live set goes, the memory beyond POOL_MIN goes back with the next collection.
+TEST(Gc, GrowingHeapCollectsLogarithmicallyOftenAndPacesItsThreshold) {
+    setup();
+    NoStress quiet;
+    ASSERT_EQ(gc::root_add(&g_kept), STATUS_OK);
+    collect_clean();
+    uint64_t c0 = *gc::collections_addr();
+    keep_blobs(64 * MIB);
+    uint64_t during = *gc::collections_addr() - c0;
+    EXPECT_GE(during, 1u);
+    EXPECT_LE(during, 4u);  // 8, 16, 32 and 64 MiB at the most with a factor of one
+    gc::Stats s = gc::stats();
+    EXPECT_GT(s.growth, gc::GROWTH_START);
+    EXPECT_LE(s.growth, gc::GROWTH_MAX);
+    collect_clean();
+    s = gc::stats();
+    EXPECT_GE(s.live_bytes, 64 * MIB);
+    uint64_t want = std::min(s.live_bytes * s.growth, 2 * s.live_bytes + gc::GROWTH_EXTRA_MAX);
+    EXPECT_GE(s.trigger_bytes, want);
+    EXPECT_EQ(s.pool_bound_bytes, want);
+    uint64_t held_big = held_bytes();
+    gc::vec_truncate(g_kept, 0);
+    g_kept = nullptr;
+    collect_clean();
+    EXPECT_LE(gc::stats().pooled_bytes, gc::POOL_MIN);
+    EXPECT_LE(held_bytes() + 48 * MIB, held_big);
+    gc::root_remove(&g_kept);
+}
+
+// The threshold: growth times the live size, the part beyond twice the live size at most
+// GROWTH_EXTRA_MAX, past LARGE_LIVE half of each further live byte, never below MIN_TRIGGER.
+TEST(Gc, ThresholdsGrowByHalfTheLiveSizePastALargeHeap) {
+    const uint64_t L = gc::LARGE_LIVE, X = gc::GROWTH_EXTRA_MAX;
+    struct Case {
+        uint64_t live, growth, want;
+    } cases[] = {
+        {0, 2, gc::MIN_TRIGGER},
+        {MIB, 4, gc::MIN_TRIGGER},
+        {64 * MIB, 2, 128 * MIB},
+        {64 * MIB, 16, 128 * MIB + X},
+        {L, 16, 2 * L + X},
+        {L + 512 * MIB, 16, 2 * L + X + 256 * MIB},   // a long page: not three times its live size
+        {L + 512 * MIB, 1, L + 512 * MIB},
+        {uint64_t(4) << 30, 16, 2 * L + X + ((uint64_t(4) << 30) - L) / 2},
+        {~uint64_t(0) / 2, 16, ~uint64_t(0) / 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gc::next_threshold(c.live, c.growth), c.want) << c.live << " x" << c.growth;
+    // Small heaps keep their pacing: up to LARGE_LIVE the threshold is that of before.
+    for (uint64_t live = MIB; live <= L; live *= 2)
+        EXPECT_EQ(gc::next_threshold(live, 16), std::max(gc::MIN_TRIGGER, std::min(16 * live, 2 * live + X)));
+}
+
+// Allocates garbage Blobs until the heap collects by itself.
+__attribute__((noinline)) void garbage_until_collection() {
+    uint64_t c0 = *gc::collections_addr();
+    for (uint64_t i = 0; i < (uint64_t(1) << 30) / sizeof(Blob) && *gc::collections_addr() == c0; i++) {
+        Result<void*> r = gc::alloc(T_BLOB);
+        ASSERT_TRUE(r.ok());
+        memset(r.value, 0xFF, sizeof(Blob));
+    }
+    ASSERT_GT(*gc::collections_addr(), c0);
+}
+
+// The live size a collection finds depends on when it comes: the heap's own collections keep the
+// pool of the largest recent threshold rather than giving back on one low reading, while
+// gc::collect gives back at once.
+TEST(Gc, OwnCollectionsKeepTheLargestRecentPoolBound) {
+    setup();
+    NoStress quiet;
+    ASSERT_EQ(gc::root_add(&g_kept), STATUS_OK);
+    collect_clean();
+    keep_blobs(16 * MIB);
+    garbage_until_collection();
+    uint64_t high = gc::stats().pool_bound_bytes;
+    EXPECT_GE(high, 16 * MIB);
+    gc::vec_truncate(g_kept, 0);
+    g_kept = nullptr;
+    scrub_stack();
+    garbage_until_collection();
+    EXPECT_LT(gc::stats().live_bytes, 8 * MIB);
+    EXPECT_EQ(gc::stats().pool_bound_bytes, high);
+    EXPECT_LE(gc::stats().pooled_bytes, high);
+    collect_clean();
+    EXPECT_LE(gc::stats().pool_bound_bytes, std::max(gc::POOL_MIN, gc::stats().live_bytes * gc::GROWTH_MAX));
+    EXPECT_LE(gc::stats().pooled_bytes, gc::stats().pool_bound_bytes);
+    gc::root_remove(&g_kept);
+}
+
+// Fills records of two sizes with ones, drops them, and checks that records made in their cells
+// afterwards read as zero; answers how many of the new records reuse an old address.
+__attribute__((noinline)) int reuse_reads_zero(int n) {
+    void** old_cells = static_cast<void**>(calloc(size_t(n) * 2, sizeof(void*)));
+    for (int i = 0; i < n; i++) {
+        Pair* p = new_pair(0);
+        Result<void*> b = gc::alloc(T_BLOB);
+        EXPECT_TRUE(p && b.ok());
+        if (!p || !b.ok()) break;
+        memset(p, 0xFF, sizeof(Pair));
+        memset(b.value, 0xFF, sizeof(Blob));
+        old_cells[2 * i] = reinterpret_cast<void*>(hide(p));
+        old_cells[2 * i + 1] = reinterpret_cast<void*>(hide(b.value));
+    }
+    scrub_stack();
+    gc::collect();
+    int reused = 0;
+    for (int i = 0; i < 2 * n; i++) {
+        // Counted records of another size and type: the cells of both kinds are mixed up again.
+        Result<Counted*> c = gc::make<Counted>(T_COUNTED);
+        Pair* p = new_pair(0);
+        Result<void*> b = gc::alloc(T_BLOB);
+        EXPECT_TRUE(c.ok() && p && b.ok());
+        if (!c.ok() || !p || !b.ok()) break;
+        const uint8_t* bytes[3] = {reinterpret_cast<const uint8_t*>(c.value), reinterpret_cast<const uint8_t*>(p),
+                                   static_cast<const uint8_t*>(b.value)};
+        const uint64_t sizes[3] = {sizeof(Counted), sizeof(Pair), sizeof(Blob)};
+        for (int k = 0; k < 3; k++) {
+            uint64_t got = gc::record_size(bytes[k]);
+            for (uint64_t j = 0; j < got; j++)
+                if (bytes[k][j] != 0) {
+                    ADD_FAILURE() << "byte " << j << " of a new record of " << sizes[k] << " bytes is "
+                                  << int(bytes[k][j]);
+                    free(old_cells);
+                    return reused;
+                }
+        }
+        for (int j = 0; j < 2 * n; j++)
+            if (unhide(reinterpret_cast<uintptr_t>(old_cells[j])) == p ||
+                unhide(reinterpret_cast<uintptr_t>(old_cells[j])) == b.value)
+                reused++;
+    }
+    free(old_cells);
+    return reused;
+}
+
+TEST(Gc, ReusedCellsReadAsZero) {
+    setup();
+    collect_clean();
+    EXPECT_GT(reuse_reads_zero(gc::stress() ? 40 : 2000), 0);
+}
+
+// ---- The collector's own frames --------------------------------------------------------------
+
+constexpr int SPRAYED = 64;
+uintptr_t g_sprayed[SPRAYED];
+
+__attribute__((noinline)) void make_sprayed() {
+    for (int i = 0; i < SPRAYED; i++) g_sprayed[i] = hide(new_pair(uint64_t(i)));
+}
+
+// Leaves the records' addresses all over a large frame below the caller, where the collector's
+// frames lie when the caller collects next.
+__attribute__((noinline)) void spray_stack() {
+    volatile uintptr_t words[2048];
+    for (int i = 0; i < 2048; i++) words[i] = reinterpret_cast<uintptr_t>(unhide(g_sprayed[i % SPRAYED]));
+    __asm__ volatile("" : : "r"(words) : "memory");
+}
+
+TEST(Gc, StaleWordsUnderTheCollectorKeepNothing) {
+    setup();
+    NoStress quiet;
+    make_sprayed();
+    scrub_stack();
+    spray_stack();
+    gc::collect();
+    int kept = 0;
+    for (int i = 0; i < SPRAYED; i++) kept += gc::is_record(unhide(g_sprayed[i]));
+    EXPECT_LE(kept, 2);
+}
+
+
+#if defined(__SANITIZE_ADDRESS__)
+#define GC_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GC_TEST_ASAN 1
+#endif
+#endif
+
+#ifdef GC_TEST_ASAN
+// Reclaimed cells are poisoned, so a reference that was not a root fails at once under ASan.
+// (Of many records one may stay behind a stale stack word; not all of them.)
+constexpr int UNROOTED = 64;
+uintptr_t g_unrooted[UNROOTED];
+
+__attribute__((noinline)) void make_unrooted() {
+    for (int i = 0; i < UNROOTED; i++) g_unrooted[i] = hide(new_pair(9));
+}
+
+__attribute__((noinline)) void read_reclaimed() {
+    make_unrooted();
+    scrub_stack();
+    gc::collect();
+    uint64_t sum = 0;
+    for (int i = 0; i < UNROOTED; i++) sum += static_cast<volatile Pair*>(unhide(g_unrooted[i]))->x;
+    fprintf(stderr, "sum %lu\n", static_cast<unsigned long>(sum));
+}
+
+TEST(GcDeathTest, ReadingAReclaimedRecordIsReported) {
+    setup();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(read_reclaimed(), "use-after-poison");
+}
+#endif
+
+}  // namespace

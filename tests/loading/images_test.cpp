@@ -1,0 +1,387 @@
+#include "loading/images.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "compress/deflate.h"
+#include "image/png.h"
+#include "layout/flow_driver.h"
+#include "page/page_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A w x h RGBA PNG of one colour; with `mark`, its top-left pixel is blue.
+Bytes png_file(uint32_t w, uint32_t h, bool mark = false) {
+    Bytes raw;
+    for (uint32_t y = 0; y < h; y++) {
+        raw.push_back(0);
+        for (uint32_t x = 0; x < w; x++) {
+            if (mark && x == 0 && y == 0) raw.insert(raw.end(), {0, 0, 255, 255});
+            else raw.insert(raw.end(), {200, 10, 10, 255});
+        }
+    }
+    Buf z{}, f{};
+    EXPECT_EQ(deflate::zlib_compress(raw.data(), raw.size(), 6, z).status, 0u);
+    const uint8_t sig[8] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+    mem::buf_append(f, sig, 8);
+    uint8_t ihdr[13] = {0, 0, 0, 0, 0, 0, 0, 0, 8, 6, 0, 0, 0};
+    png::put_be32(ihdr, 0, w);
+    png::put_be32(ihdr, 4, h);
+    png::chunk(f, "IHDR", ihdr, 13);
+    png::chunk(f, "IDAT", z.ptr, z.len);
+    png::chunk(f, "IEND", nullptr, 0);
+    Bytes v(f.ptr, f.ptr + f.len);
+    mem::buf_free(z);
+    mem::buf_free(f);
+    return v;
+}
+
+struct Store {
+    ImageStore* s;
+    Store() {
+        s = new ImageStore;
+        images::img_store_new(*s);
+    }
+    ~Store() {
+        images::img_store_free(*s);
+        delete s;
+    }
+    int64_t add(const std::string& url, const Bytes& data) {
+        return images::img_store_add(*s, reinterpret_cast<const uint8_t*>(url.data()), url.size(), data.data(),
+                                     data.size());
+    }
+    int64_t find(const std::string& url) {
+        return images::img_store_find(*s, reinterpret_cast<const uint8_t*>(url.data()), url.size());
+    }
+    std::vector<std::string> pending() {
+        std::vector<std::string> v;
+        for (uint64_t i = 0; i < images::pending_count(*s); i++) {
+            uint64_t n = 0;
+            const uint8_t* p = images::pending_at(*s, i, &n);
+            v.emplace_back(reinterpret_cast<const char*>(p), n);
+        }
+        return v;
+    }
+};
+
+std::string data_url(const std::string& url, uint32_t* ok) {
+    Buf out{};
+    *ok = images::data_url_bytes(reinterpret_cast<const uint8_t*>(url.data()), url.size(), out);
+    std::string s(reinterpret_cast<const char*>(out.ptr), out.len);
+    mem::buf_free(out);
+    return s;
+}
+
+// A page built with the image hooks in place and the given store.
+struct ImagePage : fixture::Page {
+    bool build_with(const std::string& html, ImageStore* store) {
+        images::img_haken_einsetzen();
+        static const std::string ua = fixture::ua_text();
+        return page::page_build(run, reinterpret_cast<const uint8_t*>(html.data()), html.size(),
+                                reinterpret_cast<const uint8_t*>(ua.data()), ua.size(), nullptr, nullptr, 0, 400, 300,
+                                tamrel_app::page_fonts(), store, built);
+    }
+};
+
+int g_hook_calls = 0;
+void hook() { g_hook_calls++; }
+
+}  // namespace
+
+TEST(ImageStore, DecodesOnceAndKeepsFailures) {
+    Store st;
+    const Bytes good = png_file(3, 2);
+    EXPECT_EQ(st.add("file:///bad.png", {}), 0);
+    EXPECT_EQ(images::img_at(*st.s, 0), nullptr);
+    EXPECT_EQ(images::img_width(*st.s, 0), 0u);
+    EXPECT_EQ(st.add("file:///bad.png", good), 0) << "a failed URL is not decoded again";
+    EXPECT_EQ(images::img_at(*st.s, 0), nullptr);
+    EXPECT_EQ(st.add("file:///a.png", good), 1);
+    ASSERT_NE(images::img_at(*st.s, 1), nullptr);
+    EXPECT_EQ(images::img_width(*st.s, 1), 3u);
+    EXPECT_EQ(images::img_height(*st.s, 1), 2u);
+    EXPECT_EQ(images::img_store_decoded(*st.s), 1u);
+    // RIFF shorter than 16 bytes goes to the PNG decoder and fails.
+    EXPECT_EQ(st.add("riff", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'}), 2);
+    EXPECT_EQ(images::img_at(*st.s, 2), nullptr);
+    // A BMP is decoded from byte 14 whatever its header's offset says.
+    Bytes bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 99, 99, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0};
+    bmp.resize(14 + 40, 0);
+    bmp.insert(bmp.end(), {1, 2, 3, 0});
+    EXPECT_EQ(st.add("bmp", bmp), 3);
+    ASSERT_NE(images::img_at(*st.s, 3), nullptr);
+    EXPECT_EQ(png::image_pixel(*images::img_at(*st.s, 3), 0, 0), 0xFF030201u);
+}
+
+TEST(ImageStore, LimitsAndPageLoads) {
+    Store st;
+    for (int i = 0; i < 192; i++) ASSERT_EQ(st.add("u" + std::to_string(i), {}), i);
+    EXPECT_EQ(st.add("u192", {}), -1);
+    EXPECT_EQ(images::img_store_count(*st.s), 192u);
+    // A new page load forgets everything, failed fetches included.
+    images::img_store_seite(*st.s, reinterpret_cast<const uint8_t*>("file:///p.html"), 14);
+    EXPECT_EQ(images::img_store_count(*st.s), 0u);
+    EXPECT_EQ(st.find("u0"), -1);
+    EXPECT_EQ(st.add(std::string(images::URL_MAX, 'x'), {}), 0);
+    EXPECT_EQ(st.add(std::string(images::URL_MAX + 1, 'x'), {}), -1);
+}
+
+TEST(DataUrl, PercentAndBase64) {
+    struct Case {
+        const char* url;
+        uint32_t ok;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"data:,a%41b", 1, "aAb"},
+        {"DaTa:text/plain,x%4", 1, "x%4"},
+        {"data:,%", 1, "%"},
+        {"data:,", 1, ""},
+        {"data:nocomma", 0, ""},
+        {"http:,x", 0, ""},
+        {"data:;base64,QUJD", 1, "ABC"},
+        {"data:image/png;BASE64,QUI", 1, "AB"},
+        {"data:;base64,Q U\nJD", 1, "ABC"},
+        {"data:;base64,-_-_", 1, "\xfb\xff\xbf"},
+        {"data:;base64,%2B%2F%2B%2F", 1, "\xfb\xff\xbf"},
+        {"data:;base64,===", 0, ""},
+    };
+    for (const Case& c : cases) {
+        uint32_t ok = 0;
+        std::string got = data_url(c.url, &ok);
+        EXPECT_EQ(ok, c.ok) << c.url;
+        EXPECT_EQ(got, c.bytes) << c.url;
+    }
+    EXPECT_EQ(images::b64v('-'), 62);
+    EXPECT_EQ(images::hexv('g'), -1);
+}
+
+TEST(ImageBreath, BudgetEndsSlicesAndCallsTheHook) {
+    images::img_scheibe_budget(0);
+    images::img_zwischen_fn(hook);
+    images::img_null();
+    g_hook_calls = 0;
+    for (int i = 0; i < 10; i++) images::img_atem_vielleicht();
+    EXPECT_EQ(g_hook_calls, 0) << "slicing is off with budget 0";
+    images::img_scheibe_budget(1);
+    images::img_null();
+    // A budget of one microsecond: the first check a microsecond on ends the slice.
+    for (int i = 0; i < 10000000 && images::img_rufe() == 0; i++) images::img_atem_vielleicht();
+    EXPECT_EQ(images::img_rufe(), 1u);
+    EXPECT_EQ(g_hook_calls, 1);
+    images::img_scheibe_budget(0);
+    images::img_zwischen_fn(nullptr);
+}
+
+TEST(Attach, ImagesSizesBackgroundsAndPending) {
+    Store st;
+    ImagePage pg;
+    ASSERT_EQ(st.add("file:///i/40x30.png", png_file(40, 30)), 0);
+    ASSERT_EQ(st.add("file:///i/bg.png", png_file(8, 8)), 1);
+    const std::string html =
+        "<img id=a src='file:///i/40x30.png' width=100>"
+        "<img id=b src='file:///i/none.png' width='100px' height=50>"
+        "<img id=c src='file:///i/none2.png' width=100>"
+        "<div id=d style='width:50px;height:50px;background-image:url(file:///i/bg.png)'></div>"
+        "<div id=e style='background-image:url(file:///i/bg2.png)'>x</div>"
+        "<img id=f src='file:///i/\xc3\xa9.png'>"
+        "<img id=g src='relative.png'>"
+        "<img id=h loading=lazy src='file:///i/lazy.png'>"
+        "<canvas id=k></canvas>"
+        "<img id=m src='file:///i/40x30.png#part'>";
+    ASSERT_TRUE(pg.build_with(html, st.s));
+    Box* a = pg.box_of("a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(box::rare(a).image, images::img_at(*st.s, 0));
+    EXPECT_EQ(box::rare(a).natural_w, 40);
+    EXPECT_EQ(box::rare(a).natural_h, 30);
+    EXPECT_NE(a->flags & box::bf_replaced, 0u);
+    Box* b = pg.box_of("b");
+    EXPECT_EQ(box::rare(b).image, nullptr);
+    EXPECT_EQ(box::rare(b).natural_w, 100);
+    EXPECT_EQ(box::rare(b).natural_h, 50);
+    Box* d = pg.box_of("d");
+    EXPECT_EQ(box::rare(d).image, images::img_at(*st.s, 1));
+    EXPECT_NE(d->flags & box::bf_bg_image, 0u);
+    EXPECT_EQ(box::rare(pg.box_of("m")).image, images::img_at(*st.s, 0)) << "the fragment names no other image";
+    Box* k = pg.box_of("k");
+    EXPECT_EQ(box::rare(k).natural_w, 300);
+    EXPECT_EQ(box::rare(k).natural_h, 150);
+    // Pending: unknown sources with their resolved keys; the relative one has no resolver here.
+    const std::vector<std::string> want = {"file:///i/none.png", "file:///i/none2.png", "file:///i/bg2.png",
+                                           "file:///i/\xff.png", "file:///i/lazy.png"};
+    EXPECT_EQ(st.pending(), want);
+}
+
+TEST(Attach, PendingListHoldsAtMost192) {
+    Store st;
+    ImagePage pg;
+    std::string html;
+    for (int i = 0; i < 200; i++) html += "<img src='file:///m/" + std::to_string(i) + ".png'>";
+    ASSERT_TRUE(pg.build_with(html, st.s));
+    std::vector<std::string> p = st.pending();
+    ASSERT_EQ(p.size(), 192u);
+    EXPECT_EQ(p[0], "file:///m/0.png");
+    EXPECT_EQ(p[191], "file:///m/191.png");
+}
+
+TEST(Attach, InlineSvgMarkupWithColourAndDepthLimit) {
+    Store st;
+    ImagePage pg;
+    std::string deep;
+    for (int i = 0; i < 70; i++) deep += "<g>";
+    ASSERT_TRUE(pg.build_with("<p style='color:#102030'><svg id=s width=10 height=10><rect x='1' y=\"&quot;\"/>" + deep +
+                                  "</svg></p>",
+                              st.s));
+    Elem* svg = pg.elem("s");
+    ASSERT_NE(svg, nullptr);
+    Buf out{};
+    images::svg_ser_voll(svg, driver::run_names(pg.run), out, 0, 0xFF102030, pg.name("color"), 2, 0, pg.name("fill"));
+    std::string m(reinterpret_cast<char*>(out.ptr), out.len);
+    mem::buf_free(out);
+    EXPECT_EQ(m.rfind("<svg color=\"#102030\" fill=\"none\" id=\"s\" width=\"10\" height=\"10\">"
+                      "<rect x=\"1\" y=\"&quot;\"></rect><g>",
+                      0),
+              0u)
+        << m;
+    // 64 levels below the root at most: <g> 1 to 64 are written, their children are not.
+    size_t gs = 0;
+    for (size_t at = m.find("<g>"); at != std::string::npos; at = m.find("<g>", at + 1)) gs++;
+    EXPECT_EQ(gs, 64u);
+    // The markup decodes through the store's SVG decoder: the svg box shows it at 10 x 10.
+    EXPECT_EQ(images::inline_svg_count(), 1u);
+    Box* sb = pg.box_of("s");
+    ASSERT_NE(sb, nullptr);
+    EXPECT_NE(box::rare(sb).image, nullptr);
+    EXPECT_EQ(box::rare(sb).natural_w, 10);
+    Buf key{};
+    Buf mk{};
+    mem::buf_append(mk, "ab", 2);
+    images::svg_key_inhalt(mk, key);
+    ASSERT_EQ(key.len, 15u);
+    EXPECT_EQ(key.ptr[0], 1);
+    EXPECT_EQ(key.ptr[1], 2);
+    images::svg_key(1234, key);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(key.ptr + 1), key.len - 1), "svg:1234");
+    mem::buf_free(key);
+    mem::buf_free(mk);
+}
+
+// An inline svg keeps the natural size its attributes give: a missing width takes none (and
+// no ratio) from the 300 px wide raster it is drawn from.
+TEST(Attach, InlineSvgSizeComesFromItsAttributesNotItsRaster) {
+    Store st;
+    ImagePage pg;
+    ASSERT_TRUE(pg.build_with("<svg id=s height=50><rect width='200' height='100' fill='blue'/></svg>"
+                              "<svg id=v width=40 viewBox='0 0 4 2'><rect width='4' height='2'/></svg>",
+                              st.s));
+    EXPECT_EQ(images::inline_svg_count(), 2u);
+    Box* s = pg.box_of("s");
+    ASSERT_NE(s, nullptr);
+    EXPECT_NE(box::rare(s).image, nullptr);
+    EXPECT_EQ(box::rare(s).natural_w, 0);
+    EXPECT_EQ(box::rare(s).natural_h, 50);
+    EXPECT_EQ(box::rare(s).ratio, 0);
+    Box* v = pg.box_of("v");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(box::rare(v).natural_w, 40);
+    EXPECT_EQ(box::rare(v).ratio, 2);
+}
+
+TEST(Hooks, ColourEmojiDecodeFromPngStrikes) {
+    ImagePage pg;
+    Store st;
+    ASSERT_TRUE(pg.build_with("<p style='font-size:40px'>\xf0\x9f\x98\x80</p>", st.s));
+    std::vector<uint8_t> px = pg.paint(200, 100);
+    // The grinning face is yellow: a pixel with much more red and green than blue.
+    bool yellow = false;
+    for (size_t i = 0; i + 3 < px.size(); i += 4)
+        if (px[i] > 200 && px[i + 1] > 150 && px[i + 2] < 80) yellow = true;
+    EXPECT_TRUE(yellow) << "the emoji was drawn from its colour bitmap";
+}
+
+TEST(Hooks, PagePaintsImagesFromTheStore) {
+    ImagePage pg;
+    Store st;
+    ASSERT_EQ(st.add("file:///p/red.png", png_file(20, 10)), 0);
+    ASSERT_TRUE(pg.build_with("<body style='margin:0'><img src='file:///p/red.png'>", st.s));
+    std::vector<uint8_t> px = pg.paint(100, 50);
+    const uint8_t* p = px.data() + (5 * 100 + 5) * 4;
+    EXPECT_EQ(p[0], 200);
+    EXPECT_EQ(p[1], 10);
+    EXPECT_EQ(p[2], 10);
+    const uint8_t* q = px.data() + (5 * 100 + 25) * 4;
+    EXPECT_EQ(q[0], 255) << "right of the image stays white";
+}
+
+TEST(Attach, ShrinkToFitBoxesWidenToImagesThatArriveLate) {
+    ImagePage pg;
+    Store st;
+    const std::string html =
+        "<body style='margin:0'>"
+        "<div id=a style='position:absolute;padding:10px;border:6px solid'><img src='file:///s/48x16.png'></div>"
+        "<div id=f style='float:left;padding:4px'><img src='file:///s/48x16.png'></div>";
+    ASSERT_TRUE(pg.build_with(html, st.s));
+    EXPECT_EQ(pg.box_of("a")->w, 32);  // laid out before the image is known
+    // The image arrives; the page is laid out again on the kept boxes.
+    ASSERT_EQ(st.add("file:///s/48x16.png", png_file(48, 16)), 0);
+    Box* root = pg.built.root;
+    images::attach_images(root, *st.s, driver::run_names(pg.run), nullptr);
+    box::reset_box_geometry(root);
+    ASSERT_EQ(flow::layout_document(root, 400, 300), 0u);
+    EXPECT_EQ(pg.box_of("a")->w, 48 + 32);
+    EXPECT_EQ(pg.box_of("f")->w, 48 + 8);
+}
+
+TEST(Attach, DeepTreesAreWalkedWithoutRecursion) {
+    ImagePage pg;
+    Store st;
+    ASSERT_EQ(st.add("file:///deep/x.png", png_file(7, 5)), 0);
+    std::string html;
+    // Shallower under the collector's stress run, which collects at every allocation.
+    const int depth = std::getenv("TAMREL_GC_STRESS") ? 200 : 3000;
+    for (int i = 0; i < depth; i++) html += "<span>";
+    html += "<img id=deep src='file:///deep/x.png'><img src='file:///deep/missing.png'>";
+    ASSERT_TRUE(pg.build_with(html, st.s));
+    Box* b = pg.box_of("deep");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(box::rare(b).image, images::img_at(*st.s, 0));
+    EXPECT_EQ(st.pending(), std::vector<std::string>{"file:///deep/missing.png"});
+}
+
+TEST(Attach, ArrivingImageDropsTheAncestorsMeasuredWidths) {
+    // A float measured while its img was still unknown held a width of 0; once the image arrives,
+    // the float must be measured again, or it stays narrower than the image.
+    ImagePage pg;
+    Store st;
+    ASSERT_TRUE(pg.build_with("<p id=f style='float:left'><img id=i src='file:///late/x.png'></p>", st.s));
+    Box* f = pg.box_of("f");
+    ASSERT_NE(f, nullptr);
+    f->intrinsic_valid = 1;
+    images::attach_images(pg.built.root, *st.s, driver::run_names(pg.run), nullptr);
+    EXPECT_EQ(f->intrinsic_valid, 1u) << "nothing changed: the measured widths hold";
+    ASSERT_EQ(st.add("file:///late/x.png", png_file(70, 20)), 0);
+    images::attach_images(pg.built.root, *st.s, driver::run_names(pg.run), nullptr);
+    EXPECT_EQ(box::rare(pg.box_of("i")).natural_w, 70);
+    EXPECT_EQ(f->intrinsic_valid, 0u);
+}
+
+TEST(Hooks, BackgroundImagesTileAtTheirOwnSize) {
+    ImagePage pg;
+    Store st;
+    ASSERT_EQ(st.add("file:///p/tile.png", png_file(4, 4, true)), 0);
+    ASSERT_TRUE(pg.build_with("<body style='margin:0'><div style='width:40px;height:40px;"
+                              "background-image:url(file:///p/tile.png)'></div>",
+                              st.s));
+    std::vector<uint8_t> px = pg.paint(100, 50);
+    auto at = [&](int x, int y) { return px.data() + (y * 100 + x) * 4; };
+    EXPECT_EQ(at(4, 4)[2], 255) << "the second tile starts 4 px in";
+    EXPECT_EQ(at(5, 5)[0], 200);
+    EXPECT_EQ(at(36, 36)[2], 255);
+    EXPECT_EQ(at(45, 5)[0], 255) << "nothing beyond the box";
+}
