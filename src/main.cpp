@@ -14,7 +14,7 @@
 #include "net/dnsconf.h"
 #include "net/dnswin.h"
 #include "foundation/gc.h"
-#include "shell/args.h"
+#include "foundation/args.h"
 #include "shell/tamrel_app.h"
 
 int main(int argc, char** argv) {

@@ -2,11 +2,10 @@
 
 #include "page/vorrang.h"
 #include "chrome/addressbar.h"
-#include "shell/clock.h"
+#include "platform/sys.h"
 #include "profile/konto.h"
-#include "loading/seite.h"
-#include "loading/sicht.h"
-#include "loading/stufen.h"
+#include "net/url.h"
+#include "text/metrics.h"
 
 namespace tamrel_app {
 namespace {
@@ -125,9 +124,6 @@ bool feld_start(ShellRefs& r) {
     serve.editor = &F->editor;
     serve.enabled = 1;
     vorrang::vorrang_bedien_setzen(bedien_code());
-    // The page's script slices end early while input waits; the load takes its stage snapshots.
-    seiten_haken.eingabe_wartet = [] { return uint8_t(eingabe_wartet()); };
-    seiten_haken.slot_greifen = [](uint32_t i) { slot_greifen(i); };
     return true;
 }
 
@@ -309,7 +305,7 @@ uint32_t feld_klick(double tx, uint32_t shift) {
     if (!bind()) return TAT_ERLEDIGT;
     editor::editor_set_width(F->editor, edit_breite(F->refs->breite, F->refs->sicher));
     if (!was) editor::editor_select_all(F->editor);
-    else (void)editor::editor_mouse_down(F->editor, clk::clock_now_us(), adr_mess, font_ctx(), shift, tx);
+    else (void)editor::editor_mouse_down(F->editor, sys::now_us(), adr_mess, font_ctx(), shift, tx);
     unbind();
     return TAT_ERLEDIGT;
 }
@@ -336,7 +332,7 @@ uint32_t feld_bewegung(uint64_t x, uint64_t y, double tx, bool left_held) {
 
 void feld_malstand() {
     if (!F) return;
-    edit_in_ctx(F->editor, *F->refs, clk::clock_now_us());
+    edit_in_ctx(F->editor, *F->refs, sys::now_us());
 }
 
 void feld_seite_neu() { vor_vergessen(); }
@@ -372,6 +368,78 @@ void feld_besuch(const uint8_t* addr, uint64_t n, const uint8_t* title, uint64_t
     if (h == F->besucht) return;
     F->besucht = h;
     history_remember(addr, n, title, tn);
+}
+
+AdressFeld* sicht_adressfeld = nullptr;
+bool (*ist_intern_haken)(const uint8_t* addr, uint64_t len) = nullptr;
+
+uint32_t sicherheit_von(const uint8_t* addr, uint64_t len) {
+    if (!addr || len == 0) return SICHER_KEINE;
+    if (ist_intern_haken && ist_intern_haken(addr, len)) return SICHER_INTERN;
+    static Url u;  // 2 KB of path: kept off the stack
+    if (!url::url_parse_rel(nullptr, addr, len, u)) return SICHER_KEINE;
+    static const uint8_t https[] = "https";
+    return url::ci_equal(url::url_scheme_ptr(u), url::url_scheme_len(u), https, 5) ? SICHER_JA : SICHER_NEIN;
+}
+
+void sicher_setzen() {
+    AdressFeld* f = sicht_adressfeld;
+    if (!f || !f->mark) return;
+    *f->mark = f->address ? sicherheit_von(f->address->ptr, f->address->len) : SICHER_KEINE;
+}
+
+uint8_t adresse_ergaenzen(Buf& text) {
+    const uint64_t n = text.len;
+    if (n == 0 || n > ADRESSE_MAX) return 0;
+    const uint8_t* t = text.ptr;
+    uint64_t slash = n;
+    for (uint64_t i = 0; i < n; i++)
+        if (t[i] == '/') {
+            slash = i;
+            break;
+        }
+    for (uint64_t i = 0; i + 3 <= n && i < slash; i++)
+        if (t[i] == ':' && t[i + 1] == '/' && t[i + 2] == '/') return 0;
+    uint64_t host_end = n;  // the first ':', '/', '?' or '#'
+    for (uint64_t i = 0; i < n; i++) {
+        const uint8_t c = t[i];
+        if (c == '/' || c == '?' || c == '#') break;
+        if (c == ':') {
+            if (i + 1 < n && !(t[i + 1] >= '0' && t[i + 1] <= '9')) return 0;  // a scheme, not a port
+            break;
+        }
+    }
+    for (uint64_t i = 0; i < n; i++)
+        if (t[i] == ':' || t[i] == '/' || t[i] == '?' || t[i] == '#') {
+            host_end = i;
+            break;
+        }
+    bool dot = false;
+    for (uint64_t i = 0; i < host_end; i++) dot = dot || t[i] == '.';
+    bool local = false;
+    if (host_end >= 6) {
+        static const char suffix[] = ".local";
+        local = true;
+        for (uint64_t k = 0; k < 6; k++) {
+            uint8_t c = t[host_end - 6 + k];
+            if (c >= 'A' && c <= 'Z') c += 0x20;
+            local = local && c == uint8_t(suffix[k]);
+        }
+    }
+    const bool plain = host_end == 0 || (t[0] >= '0' && t[0] <= '9') || t[0] == '[' || !dot || local;
+    Buf typed;
+    mem::buf_init(typed);
+    mem::buf_append(typed, t, n);
+    if (typed.len != n) {
+        mem::buf_free(typed);
+        return 0;  // no memory: left as typed
+    }
+    text.len = 0;
+    if (plain) mem::buf_append(text, "http://", 7);
+    else mem::buf_append(text, "https://", 8);
+    mem::buf_append(text, typed.ptr, typed.len);
+    mem::buf_free(typed);
+    return 1;
 }
 
 }  // namespace tamrel_app

@@ -68,4 +68,24 @@ uint32_t feld_runde(bool* resized);
 // Records a shown page in the history (the address once per change).
 void feld_besuch(const uint8_t* addr, uint64_t n, const uint8_t* title, uint64_t tn);
 
+// Security mark: 0 none, 1 secure, 2 not secure, 3 internal page.
+constexpr uint32_t SICHER_KEINE = 0;
+constexpr uint32_t SICHER_JA = 1;
+constexpr uint32_t SICHER_NEIN = 2;
+constexpr uint32_t SICHER_INTERN = 3;
+// The address field's state as this needs it; the chrome fills the slot, null until then.
+struct AdressFeld {
+    Buf* address;
+    uint32_t* mark;
+};
+extern AdressFeld* sicht_adressfeld;
+// Recognises internal addresses; empty until the internal pages exist.
+extern bool (*ist_intern_haken)(const uint8_t* addr, uint64_t len);
+uint32_t sicherheit_von(const uint8_t* addr, uint64_t len);
+void sicher_setzen();
+
+constexpr uint64_t ADRESSE_MAX = 900;
+// Puts "http://" or "https://" before a typed address without a scheme; 1 when it did.
+uint8_t adresse_ergaenzen(Buf& text);
+
 }  // namespace tamrel_app

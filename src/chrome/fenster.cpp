@@ -1,10 +1,10 @@
 #include "chrome/fenster.h"
 
 #include "http/http.h"
-#include "shell/clock.h"
+#include "platform/sys.h"
 #include "profile/intern.h"
 #include "profile/store.h"
-#include "loading/sicht.h"
+#include "chrome/feld.h"
 
 #include <algorithm>
 
@@ -425,7 +425,7 @@ void balken(double progress) {
 }
 
 void balken_stufe(uint64_t start_us, double progress) {
-    uint64_t now = clk::clock_now_us();
+    uint64_t now = sys::now_us();
     if (now > start_us && now - start_us > 150000) balken(progress);
 }
 

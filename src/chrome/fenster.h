@@ -9,7 +9,7 @@
 #include "chrome/chrome.h"
 #include "chrome/menue.h"
 #include "profile/konto.h"
-#include "shell/window.h"
+#include "platform/window.h"
 
 struct HttpClient;
 struct CommandBar;

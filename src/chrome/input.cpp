@@ -2,8 +2,7 @@
 
 #include "page/vorrang.h"
 #include "chrome/chrome_bef.h"
-#include "shell/clock.h"
-#include "loading/bilder.h"
+#include "platform/sys.h"
 #include "chrome/edit.h"
 
 namespace tamrel_app {
@@ -11,7 +10,7 @@ namespace tamrel_app {
 ServeState serve = {};
 CaptionZones caption = {};
 void (*leiste_haken)(double) = nullptr;
-void (*sag_haken)(const char*, uint64_t, int64_t, int64_t) = sag;
+void (*sag_haken)(const char*, uint64_t, int64_t, int64_t) = nullptr;
 uint32_t (*ist_max_haken)(const Window&) = nullptr;
 uint64_t (*serve_uhr)() = nullptr;
 
@@ -19,7 +18,7 @@ namespace {
 
 constexpr uint32_t Z_SCHLOSS = 100;  // the security mark inside the field: not the field
 
-uint64_t now_us() { return serve_uhr ? serve_uhr() : clk::clock_now_us(); }
+uint64_t now_us() { return serve_uhr ? serve_uhr() : sys::now_us(); }
 
 void sag(const char* tag, int64_t a, int64_t b) {
     if (!sag_haken) return;

@@ -8,7 +8,7 @@
 
 #include "chrome/editor.h"
 #include "chrome/fenster.h"
-#include "shell/window.h"
+#include "platform/window.h"
 
 namespace tamrel_app {
 

@@ -3,7 +3,7 @@
 #include "chrome/fenster.h"
 #include "profile/konto.h"
 #include "chrome/vorschlaege.h"
-#include "shell/window.h"
+#include "platform/window.h"
 
 namespace tamrel_app {
 

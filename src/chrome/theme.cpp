@@ -148,3 +148,16 @@ bool akzent_lesen(const uint8_t* s, uint64_t n, uint32_t& rgb) {
 }
 
 }  // namespace theme
+
+namespace chrome {
+
+Farben& farben_thema(Farben& f, uint8_t dunkel) {
+    ColorSet c;
+    if (dunkel)
+        theme_dark(c);
+    else
+        theme_light(c);
+    return intern::farben_neu(f, th_page(c), th_fg(c), th_feld(c), th_sep(c), th_akzent(c), th_auf_akzent(c));
+}
+
+}  // namespace chrome

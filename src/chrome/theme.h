@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "profile/intern.h"
+
 struct ColorSet {
     uint32_t page;        // page and window background
     uint32_t bar;         // the chrome's bars; the title-bar colour
@@ -64,5 +66,8 @@ inline uint32_t th_auf_akzent(const ColorSet& s) { return s.auf_akzent; }
 inline uint32_t th_akzent(const ColorSet& s) { return s.akzent; }
 inline uint32_t th_auswahl(const ColorSet& s) { return s.auswahl; }
 inline uint32_t th_err(const ColorSet& s) { return s.err; }
+
+// The internal pages' colours from a fresh light or dark palette (no user accent).
+Farben& farben_thema(Farben& f, uint8_t dunkel);
 
 }  // namespace chrome

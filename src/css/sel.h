@@ -10,6 +10,8 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/gc.h"
+
 #include "foundation/mem.h"
 #include "foundation/names.h"
 #include "foundation/result.h"
@@ -104,7 +106,8 @@ struct ClassSlot {
 // Process-wide cache of elements' class atoms, keyed by element address.
 struct ClassCache {
     ClassSlot slots[CLS_SLOTS];
-    uint64_t gc_epoch;  // heap collections when the owners were last valid
+    uint64_t gc_epoch;    // heap collections when the owners were last valid
+    uint64_t attr_epoch;  // attribute changes (api::attr_epoch) likewise
 };
 
 namespace sel {
@@ -245,6 +248,12 @@ extern ClassCache cls_cache;
 inline uint32_t cls_slot(const void* key) { return uint32_t((reinterpret_cast<uintptr_t>(key) >> 4) & (CLS_SLOTS - 1)); }
 uint32_t cls_cache_frage(SelCtx& c, Node* key, Node* e, uint32_t atom);
 void cls_cache_leeren();
+
+// The first descendant element of root (root excluded) that matches any selector of the list;
+// null for a null list or when none matches.
+Elem* dom_query(const Node* root, const Sel* list, SelCtx& ctx);
+// Every such element once, in tree order; a null list gives an empty vector.
+Result<gc::GcVec*> dom_query_all(const Node* root, const Sel* list, SelCtx& ctx);
 bool cur_hat_klasse(const SelCtx& c, uint32_t atom);
 // True while the current-element cache describes `e`.
 bool cur_valid(const SelCtx& c, const Node* e);

@@ -1,6 +1,8 @@
 // Selector matching against the node store, the class cache and the code-point text tests.
 #include "css/anb.h"
 #include "css/sel.h"
+
+#include "html/api.h"
 #include "foundation/tag.h"
 #include "html/node.h"
 #include "foundation/gc.h"
@@ -175,11 +177,12 @@ bool cur_hat_klasse(const SelCtx& c, uint32_t atom) {
 void cls_cache_leeren() {
     for (uint32_t i = 0; i < CLS_SLOTS; i++) cls_cache.slots[i].owner = nullptr;
     cls_cache.gc_epoch = gc::heap.collections;
+    cls_cache.attr_epoch = api::attr_epoch;
 }
 
 uint32_t cls_cache_frage(SelCtx& c, Node* key, Node* e, uint32_t atom) {
     // A collection may have reclaimed an owner and given its address to a new element.
-    if (cls_cache.gc_epoch != gc::heap.collections) cls_cache_leeren();
+    if (cls_cache.gc_epoch != gc::heap.collections || cls_cache.attr_epoch != api::attr_epoch) cls_cache_leeren();
     ClassSlot& s = cls_cache.slots[cls_slot(key)];
     if (s.owner != key) {
         sel_stats[3]++;
@@ -643,6 +646,33 @@ bool cp_dash(const CpBuf& hay, const CpBuf& needle, bool fold) {
     if (n > hay.len) return false;
     if (!cp_equal_range(hay, 0, n, needle, fold)) return false;
     return n == hay.len || hay.ptr[n] == '-';
+}
+
+// ---- selector queries ----
+
+
+namespace {
+
+bool matches_any(const Sel* list, Elem* e, SelCtx& ctx) {
+    for (const Sel* s = list; s; s = s->next)
+        if (sel::match_complex(s->compound, e, ctx)) return true;
+    return false;
+}
+}  // namespace
+
+Elem* dom_query(const Node* root, const Sel* list, SelCtx& ctx) {
+    if (!root || !list) return nullptr;
+    for (Elem* e = api::dom_next_elem(root, root); e; e = api::dom_next_elem(e, root))
+        if (matches_any(list, e, ctx)) return e;
+    return nullptr;
+}
+
+Result<gc::GcVec*> dom_query_all(const Node* root, const Sel* list, SelCtx& ctx) {
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    if (v.status != STATUS_OK || !root || !list) return v;
+    for (Elem* e = api::dom_next_elem(root, root); e; e = api::dom_next_elem(e, root))
+        if (matches_any(list, e, ctx) && gc::vec_push_ref(v.value, e) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    return v;
 }
 
 }  // namespace sel

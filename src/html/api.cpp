@@ -1,9 +1,10 @@
 #include "html/api.h"
 
-#include "css/sel.h"
 #include "foundation/tag.h"
 
 namespace api {
+
+uint64_t attr_epoch = 0;
 
 // ---- walks ----
 
@@ -123,28 +124,6 @@ Result<gc::GcVec*> dom_by_class(const Node* root, uint32_t attr_name, const CpBu
     return collect(root, [&](const Elem* e) { return dom_class_has(node::attr_value(e, attr_name, 0), text); });
 }
 
-// ---- selector queries ----
-
-namespace {
-bool matches_any(const Sel* list, Elem* e, SelCtx& ctx) {
-    for (const Sel* s = list; s; s = s->next)
-        if (sel::match_complex(s->compound, e, ctx)) return true;
-    return false;
-}
-}  // namespace
-
-Elem* dom_query(const Node* root, const Sel* list, SelCtx& ctx) {
-    if (!root || !list) return nullptr;
-    for (Elem* e = dom_next_elem(root, root); e; e = dom_next_elem(e, root))
-        if (matches_any(list, e, ctx)) return e;
-    return nullptr;
-}
-
-Result<gc::GcVec*> dom_query_all(const Node* root, const Sel* list, SelCtx& ctx) {
-    if (!list) return collect(nullptr, [](const Elem*) { return false; });
-    return collect(root, [&](Elem* e) { return matches_any(list, e, ctx); });
-}
-
 // ---- text content ----
 
 uint32_t chain_after(Chain* dst, const Chain* src) {
@@ -184,7 +163,7 @@ bool dom_attr_has(const Elem* e, uint32_t name, uint32_t ns) { return node::attr
 Flag dom_attr_set_text(Elem* e, uint32_t name, uint32_t ns, uint32_t prefix, const CpBuf& text) {
     Result<Chain*> c = node::chain_out_cpbuf(text);
     if (c.status != STATUS_OK) return {c.status, 0};
-    sel::cls_cache_leeren();
+    attr_epoch++;
     Attr* a = node::attr_find(e, name, ns);
     if (a) {
         gc::set(a, &a->value, c.value);
@@ -195,7 +174,7 @@ Flag dom_attr_set_text(Elem* e, uint32_t name, uint32_t ns, uint32_t prefix, con
 
 bool dom_attr_remove(Elem* e, uint32_t name, uint32_t ns) {
     if (!e) return false;
-    sel::cls_cache_leeren();
+    attr_epoch++;
     Attr* prev = nullptr;
     for (Attr* a = e->first_attr; a; prev = a, a = a->next) {
         if (a->name != name || a->ns != ns) continue;

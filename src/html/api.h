@@ -7,10 +7,12 @@
 #include "html/node.h"
 #include "foundation/gc.h"
 
-struct Sel;
-struct SelCtx;
 
 namespace api {
+
+// Counts attribute changes made through this module, so that caches of attribute words (the
+// selector matcher's class words) know when to drop what they hold.
+extern uint64_t attr_epoch;
 
 // ---- walks and sequences ----
 Node* dom_next(const Node* n, const Node* root);
@@ -26,11 +28,6 @@ Elem* dom_child_elem_at(const Node* n, uint64_t index);
 Elem* dom_by_id(const Node* root, uint32_t attr_name, const CpBuf& text);
 Result<gc::GcVec*> dom_by_tag(const Node* root, uint32_t name);
 Result<gc::GcVec*> dom_by_class(const Node* root, uint32_t attr_name, const CpBuf& text);
-// The first descendant element of root (root excluded) that matches any selector of the list;
-// null for a null list or when none matches.
-Elem* dom_query(const Node* root, const Sel* list, SelCtx& ctx);
-// Every such element once, in tree order; a null list gives an empty vector.
-Result<gc::GcVec*> dom_query_all(const Node* root, const Sel* list, SelCtx& ctx);
 bool dom_chain_equal_cp(const Chain* c, const CpBuf& text);
 bool dom_class_has(const Chain* c, const CpBuf& text);
 inline bool is_space(uint32_t c) { return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20; }

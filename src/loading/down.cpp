@@ -1,5 +1,6 @@
 #include "loading/down.h"
 
+#include "foundation/args.h"
 #include "platform/sys.h"
 
 namespace down {
@@ -26,17 +27,6 @@ uint64_t copy_in(char* out, uint64_t pos, const char* bytes, uint64_t count, uin
     return pos;
 }
 
-const char* dl_env(const char* const* env, const char* name, uint64_t name_n) {
-    if (!env) return nullptr;
-    for (uint64_t e = 0; env[e]; e++) {
-        const char* s = env[e];
-        uint64_t k = 0;
-        while (k < name_n && s[k] && s[k] == name[k]) k++;
-        if (k == name_n && s[k] == '=') return s + k + 1;
-    }
-    return nullptr;
-}
-
 uint8_t dl_exists(const char* path, uint64_t n) {
     char p[PATH_CAP];
     pfad(p, path, n);
@@ -51,7 +41,7 @@ uint64_t dl_default_dir(const char* const* env, char* out, uint64_t cap) {
     static const char sdcard[] = "/sdcard/Download";
     static const char rel[] = "./downloads";
     uint64_t w = 0;
-    const char* home = dl_env(env, "HOME", 4);
+    const char* home = tamrel_app::umgebung(env, "HOME", 4);
     uint64_t hl = 0;
     while (home && home[hl]) hl++;
     if (dl_exists(sdcard, 16)) {

@@ -29,8 +29,6 @@ uint8_t dl_save(const char* folder, uint64_t folder_n, const char* name, uint64_
 // "Datei NAME gespeichert unter PATH, SIZE Oktett\n" and, when risky, the hint line.
 void dl_report(Buf& out, const char* name, uint64_t name_n, const char* path, uint64_t path_n, uint64_t size,
                uint32_t risky);
-// The value of the environment entry NAME=; null when absent or env is null.
-const char* dl_env(const char* const* env, const char* name, uint64_t name_n);
 uint8_t dl_exists(const char* path, uint64_t n);
 // 1 when every folder of the path exists afterwards.
 uint8_t dl_mkdirs(const char* path, uint64_t n);

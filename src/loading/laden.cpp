@@ -1,5 +1,7 @@
 #include "loading/laden.h"
 
+#include "chrome/theme.h"
+
 #include "css/cascade_values.h"
 #include "encoding/transcode.h"
 #include "paint/painter.h"
@@ -18,7 +20,7 @@
 #include "page/page_link.h"
 #include "page/page_update.h"
 #include "page/vorrang.h"
-#include "shell/clock.h"
+#include "platform/sys.h"
 #include "loading/down.h"
 #include "loading/langslot.h"
 #include "html/linkscan.h"
@@ -27,9 +29,8 @@
 #include "loading/stile.h"
 #include "profile/profil.h"
 #include "loading/seite.h"
-#include "shell/tamrel_app.h"
 #include "chrome/fenster.h"
-#include "shell/window.h"
+#include "platform/window.h"
 #include "tls/roots_data.h"
 
 namespace tamrel_app {
@@ -343,7 +344,7 @@ void schalter_lesen(const ArgBlock& a) {
     mem::buf_free(v);
 }
 
-uint64_t micros() { return clk::clock_now_us(); }
+uint64_t micros() { return sys::now_us(); }
 
 void zt(const char* name8) {
     if (!lade.schalter.spurzeit) return;
@@ -600,7 +601,7 @@ uint8_t fetch(HttpClient* client, const Buf& address, Buf& body, Buf& status_tex
 
 void intern_bauen(PageSession& s, uint32_t kind) {
     Farben f;
-    intern::farben_thema(f, s.dark);
+    chrome::farben_thema(f, s.dark);
     Settings* st = settings_ptr;
     // A submitted settings form is taken (when it carries the run's token) before the settings
     // page is built again.
@@ -619,7 +620,7 @@ void intern_bauen(PageSession& s, uint32_t kind) {
 
 void fehler_bauen(PageSession& s) {
     Farben f;
-    intern::farben_thema(f, s.dark);
+    chrome::farben_thema(f, s.dark);
     intern::fehlerseite(s.body, s.address.ptr, s.address.len, f);
 }
 
@@ -1085,6 +1086,45 @@ uint8_t load_url(PageSession& s) {
     load_finish(s, start);
     (void)vorrang::vorrang_grund_setzen(grund_vorher);
     return shown;
+}
+
+bool starts_file(const char* p) {
+    return (p[0] | 0x20) == 'f' && (p[1] | 0x20) == 'i' && (p[2] | 0x20) == 'l' && (p[3] | 0x20) == 'e' && p[4] == ':';
+}
+
+bool path_of(const char* page, Buf& out) {
+    mem::buf_clear(out);
+    const char* p = page;
+    const bool url = starts_file(p);
+    if (url) {
+        p += 5;
+        if (p[0] == '/' && p[1] == '/') {
+            p += 2;
+            static const char lh[] = "localhost";
+            uint64_t k = 0;
+            while (lh[k] && (p[k] | 0x20) == lh[k]) k++;
+            if (!lh[k] && p[k] == '/') p += k;
+            if (p[0] != '/') return false;  // another host: not a local file
+        }
+    }
+    for (; *p; p++) {
+        uint8_t c = uint8_t(*p);
+        if (url && (c == '#' || c == '?')) break;  // the fragment and query are no part of the file
+        if (url && c == '%') {
+            auto hex = [](char h) {
+                return h >= '0' && h <= '9' ? h - '0' : (h | 0x20) >= 'a' && (h | 0x20) <= 'f' ? (h | 0x20) - 'a' + 10 : -1;
+            };
+            const int a = p[1] ? hex(p[1]) : -1, b = a >= 0 && p[2] ? hex(p[2]) : -1;
+            if (a >= 0 && b >= 0) {
+                c = uint8_t(a * 16 + b);
+                if (c == 0) return false;
+                p += 2;
+            }
+        }
+        mem::buf_push(out, c);
+    }
+    mem::buf_push(out, 0);
+    return out.len > 1;
 }
 
 }  // namespace tamrel_app

@@ -14,7 +14,7 @@
 #include "http/http_tls.h"
 #include "net/psl.h"
 #include "page/page.h"
-#include "shell/args.h"
+#include "foundation/args.h"
 #include "loading/bilder.h"  // sag, sag3: the diagnostic lines
 
 struct Window;
@@ -224,5 +224,11 @@ void zt(const char* name8);
 // The timing report (--zeit=).
 void show_timing();
 uint64_t micros();
+
+// True when the text starts with "file:" in any case.
+bool starts_file(const char* p);
+// A file: address (host empty or "localhost", %XX decoded, a zero byte refused) or a plain path
+// to a zero-terminated path; false for anything else.
+bool path_of(const char* address, Buf& out);
 
 }  // namespace tamrel_app

@@ -12,6 +12,8 @@
 
 namespace tamrel_app {
 
+uint32_t schalter_fastbgrx = 1, schalter_laut = 0;
+
 namespace {
 
 int64_t rund(double v) { return int64_t(v + 0.5); }

@@ -6,7 +6,6 @@
 #include "foundation/mem.h"
 #include "paint/display_build.h"
 #include "foundation/gc.h"
-#include "shell/schalter.h"
 
 struct Box;
 struct Canvas;
@@ -65,8 +64,9 @@ void damage_widen(const double* tops, const double* bottoms, uint64_t n, double 
 
 // ---- Canvas pixels to BGRX
 
-// The switch table's schalter_fastbgrx (0: pixel by pixel) and schalter_laut (trace lines on
-// standard output) steer the conversion and the slices.
+// Switch words (set from the command line's switch table): the fast conversion (0: pixel by
+// pixel) and trace lines of the slices on standard output.
+extern uint32_t schalter_fastbgrx, schalter_laut;
 
 // R, G, B, A bytes to words R<<16 | G<<8 | B (alpha dropped).
 void row_to_bgrx(const uint8_t* src, uint32_t* dst, uint64_t count);

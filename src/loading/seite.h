@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "foundation/mem.h"
-#include "shell/args.h"
+#include "foundation/args.h"
 
 struct Box;
 struct Document;

@@ -1,15 +1,13 @@
 #include "loading/sicht.h"
 
-#include "net/url.h"
 #include "chrome/input.h"
-#include "shell/window.h"
+#include "platform/window.h"
 
 namespace tamrel_app {
 
 ViewScale view_scale = {1.0, 1.0, 1.0, 1.0};
+double schalter_zoom = 0.0;
 const TabSet* sicht_tabs = nullptr;
-AdressFeld* sicht_adressfeld = nullptr;
-bool (*ist_intern_haken)(const uint8_t* addr, uint64_t len) = nullptr;
 
 const double ZOOM_STUFEN[ZOOM_STUFEN_N] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1, 1.1,
                                            1.25, 1.5,  1.75, 2,  2.5,  3,   4,   5};
@@ -60,75 +58,6 @@ void zoom_dpr_lesen(const Window& w) {
     view_scale.ui_scale = ui < 1 ? 1 : ui > 4 ? 4 : ui;
     view_scale.sys_ratio = schalter_zoom > 0 ? schalter_zoom : 1.0;
     view_scale.dpr = view_scale.sys_ratio * view_scale.page_zoom;
-}
-
-uint32_t sicherheit_von(const uint8_t* addr, uint64_t len) {
-    if (!addr || len == 0) return SICHER_KEINE;
-    if (ist_intern_haken && ist_intern_haken(addr, len)) return SICHER_INTERN;
-    static Url u;  // 2 KB of path: kept off the stack
-    if (!url::url_parse_rel(nullptr, addr, len, u)) return SICHER_KEINE;
-    static const uint8_t https[] = "https";
-    return url::ci_equal(url::url_scheme_ptr(u), url::url_scheme_len(u), https, 5) ? SICHER_JA : SICHER_NEIN;
-}
-
-void sicher_setzen() {
-    AdressFeld* f = sicht_adressfeld;
-    if (!f || !f->mark) return;
-    *f->mark = f->address ? sicherheit_von(f->address->ptr, f->address->len) : SICHER_KEINE;
-}
-
-uint8_t adresse_ergaenzen(Buf& text) {
-    const uint64_t n = text.len;
-    if (n == 0 || n > ADRESSE_MAX) return 0;
-    const uint8_t* t = text.ptr;
-    uint64_t slash = n;
-    for (uint64_t i = 0; i < n; i++)
-        if (t[i] == '/') {
-            slash = i;
-            break;
-        }
-    for (uint64_t i = 0; i + 3 <= n && i < slash; i++)
-        if (t[i] == ':' && t[i + 1] == '/' && t[i + 2] == '/') return 0;
-    uint64_t host_end = n;  // the first ':', '/', '?' or '#'
-    for (uint64_t i = 0; i < n; i++) {
-        const uint8_t c = t[i];
-        if (c == '/' || c == '?' || c == '#') break;
-        if (c == ':') {
-            if (i + 1 < n && !(t[i + 1] >= '0' && t[i + 1] <= '9')) return 0;  // a scheme, not a port
-            break;
-        }
-    }
-    for (uint64_t i = 0; i < n; i++)
-        if (t[i] == ':' || t[i] == '/' || t[i] == '?' || t[i] == '#') {
-            host_end = i;
-            break;
-        }
-    bool dot = false;
-    for (uint64_t i = 0; i < host_end; i++) dot = dot || t[i] == '.';
-    bool local = false;
-    if (host_end >= 6) {
-        static const char suffix[] = ".local";
-        local = true;
-        for (uint64_t k = 0; k < 6; k++) {
-            uint8_t c = t[host_end - 6 + k];
-            if (c >= 'A' && c <= 'Z') c += 0x20;
-            local = local && c == uint8_t(suffix[k]);
-        }
-    }
-    const bool plain = host_end == 0 || (t[0] >= '0' && t[0] <= '9') || t[0] == '[' || !dot || local;
-    Buf typed;
-    mem::buf_init(typed);
-    mem::buf_append(typed, t, n);
-    if (typed.len != n) {
-        mem::buf_free(typed);
-        return 0;  // no memory: left as typed
-    }
-    text.len = 0;
-    if (plain) mem::buf_append(text, "http://", 7);
-    else mem::buf_append(text, "https://", 8);
-    mem::buf_append(text, typed.ptr, typed.len);
-    mem::buf_free(typed);
-    return 1;
 }
 
 }  // namespace tamrel_app

@@ -7,7 +7,7 @@
 
 #include "foundation/mem.h"
 #include "net/url.h"
-#include "shell/args.h"
+#include "foundation/args.h"
 
 struct HttpClient;
 

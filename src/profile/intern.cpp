@@ -72,15 +72,6 @@ Farben& farben_neu(Farben& f, uint32_t hintergrund, uint32_t schrift, uint32_t f
     return f;
 }
 
-Farben& farben_thema(Farben& f, uint8_t dunkel) {
-    ColorSet c;
-    if (dunkel)
-        chrome::theme_dark(c);
-    else
-        chrome::theme_light(c);
-    return farben_neu(f, chrome::th_page(c), chrome::th_fg(c), chrome::th_feld(c), chrome::th_sep(c),
-                      chrome::th_akzent(c), chrome::th_auf_akzent(c));
-}
 
 void opt(Buf& out, const char* wert, uint64_t wert_n, const char* label, uint64_t label_n, uint32_t gewaehlt) {
     an(out, "<option value=\"");

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "foundation/mem.h"
-#include "chrome/theme.h"
 
 // The one settings record of a run (owned by the shell).
 struct Settings {
@@ -69,8 +68,6 @@ uint32_t gleich(const uint8_t* adr, const char* wort, uint64_t n);
 inline uint8_t klein(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + 32) : c; }
 Farben& farben_neu(Farben& f, uint32_t hintergrund, uint32_t schrift, uint32_t feld, uint32_t rand, uint32_t akzent,
                    uint32_t auf_akzent);
-// The page colours of a fresh light or dark interface palette (no user accent).
-Farben& farben_thema(Farben& f, uint8_t dunkel);
 
 // Cleared record: empty texts, oben, system, ja, no form token.
 void einst_neu(Settings& s);

@@ -1,7 +1,6 @@
 #include "profile/profil.h"
 
 #include "platform/sys.h"
-#include "loading/down.h"
 #include "profile/fpz.h"
 #include "profile/storage.h"
 
@@ -114,7 +113,7 @@ bool marke_stimmt(const Settings& s, const uint8_t* p, uint64_t q, uint64_t n) {
 }  // namespace
 
 const char* dl_env_von(const ArgBlock* a, const char* name, uint64_t name_n) {
-    return a ? down::dl_env(a->env, name, name_n) : nullptr;
+    return a ? umgebung(a->env, name, name_n) : nullptr;
 }
 
 uint64_t konto_ordner(const ArgBlock& a, char* out, uint64_t cap) {
@@ -348,7 +347,7 @@ void einst_anwenden(const Settings& s, uint32_t* strip_lage) {
 
 Settings* settings_ptr = nullptr;
 
-int profil_einrichten(const ArgBlock& a, uint64_t now_us, ProfilStart& p) {
+int profil_einrichten(const ArgBlock& a, ProfilStart& p) {
     mem::mem_zero(&p, sizeof p);
     p.sperre.fd = -1;
     // No profile path at all (an empty HOME) is no clash: the run goes on without files.
@@ -369,16 +368,16 @@ int profil_einrichten(const ArgBlock& a, uint64_t now_us, ProfilStart& p) {
 
     Buf wert{};
     bool periodisch = s.aktualisierung != 0;
-    uint64_t verzug = updcheck::FIRST_DELAY_US;
+    bool sofort = false;
     if (schalter(a, "--update=", 9, wert)) {
         if (wert.ptr[0] == 'a') periodisch = false;
         if (wert.ptr[0] == 's') {
             periodisch = true;
-            verzug = 0;
+            sofort = true;
         }
     }
-    updcheck::upd_neu(p.upd);
-    updcheck::upd_init(p.upd, periodisch, now_us, verzug);
+    p.upd_periodisch = periodisch ? 1 : 0;
+    p.upd_sofort = sofort ? 1 : 0;
 
     if (const char* erst = stellung(a, 1))
         mem::buf_append(p.start, erst, len_of(erst));

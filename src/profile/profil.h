@@ -3,10 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "shell/args.h"
+#include "foundation/args.h"
 #include "profile/intern.h"
 #include "profile/konto.h"
-#include "shell/updcheck.h"
 
 namespace tamrel_app {
 
@@ -81,7 +80,8 @@ struct ProfilStart {
     ProfilSperre sperre;
     ProfilePaths pfade;  // for account_load, account_save and the tab-strip file
     Settings* settings;  // one mapped page
-    UpdateCheck upd;
+    uint8_t upd_periodisch;  // the update check (settings, "--update="): periodic,
+    uint8_t upd_sofort;      // and the first check at once rather than after its delay
     Buf start;           // the start address (no terminator)
     uint8_t ua[128];     // the HTTP client's User-Agent field
     uint64_t ua_len;
@@ -91,11 +91,11 @@ constexpr int EXIT_PROFIL_BELEGT = 6;   // another process holds the profile
 constexpr int EXIT_SETTINGS_SEITE = 99;  // the settings page cannot be mapped
 constexpr char PROFIL_BELEGT_TEXT[] = "tamrel: das Profil wird schon von einem anderen Tamrel-Fenster benutzt\n";
 
-// Locks the profile, forms its file paths, maps, loads and publishes the settings, sets the update check up from the
+// Locks the profile, forms its file paths, maps, loads and publishes the settings, decides the update check from the
 // settings and "--update=", chooses the start address (positional argument 1, else the stored start
 // page, else the new-tab page) and builds the User-Agent ("--kennung=eigen..." the own form).
 // 0, or the exit code the run ends with; on a failure nothing is left held.
-[[nodiscard]] int profil_einrichten(const ArgBlock& a, uint64_t now_us, ProfilStart& p);
+[[nodiscard]] int profil_einrichten(const ArgBlock& a, ProfilStart& p);
 // Releases what profil_einrichten made: the lock, the settings page and the start address.
 void profil_schliessen(ProfilStart& p);
 

@@ -4,7 +4,7 @@ namespace tamrel_app {
 
 uint64_t schalter_vorab = 1;
 uint32_t schalter_jsmess = 0, schalter_jszeit = 0, schalter_jszahl = 0, schalter_jsbc = 1;
-uint32_t schalter_paintkern_aus = 0, schalter_varhash_aus = 0, schalter_sheetpipe = 1, schalter_fastbgrx = 1,
+uint32_t schalter_paintkern_aus = 0, schalter_varhash_aus = 0, schalter_sheetpipe = 1,
          schalter_selfast_aus = 0, schalter_freshframe = 1, schalter_gradfast = 1, schalter_imgfast = 1,
          schalter_cssatem_aus = 0, schalter_reclass_aus = 0, schalter_wheelblit = 1, schalter_jsdefer = 1,
          schalter_cefresh = 1, schalter_cesnap = 1, schalter_tplclone = 1, schalter_evsub = 1, schalter_realab = 1,
@@ -13,12 +13,12 @@ uint32_t schalter_paintkern_aus = 0, schalter_varhash_aus = 0, schalter_sheetpip
          schalter_inc = 1, schalter_budget074 = 1, schalter_js = 1, schalter_wasm = 1, schalter_jit = 1,
          jit_zustand = 0, schalter_entblenden = 0, schalter_lutcache = 1, schalter_zuschnitt = 1,
          schalter_inkrementell = 1, schalter_pruefsumme = 1, schalter_halde = 1, schalter_grund1 = 1,
-         schalter_zlrow = 0, schalter_spurzeit = 0, schalter_selindex = 1, schalter_zeit = 0, schalter_laut = 0;
+         schalter_zlrow = 0, schalter_spurzeit = 0, schalter_selindex = 1, schalter_zeit = 0;
 uint8_t schalter_js_parse = 1, schalter_rohwerte = 0;
 uint64_t schalter_jsprobe_ms = 3000, schalter_wurfspur = 0, schalter_pumpwall_us = 1500000, schalter_jsms = 6000,
          schalter_vorrang = 1, schalter_netz_atem = 1, schalter_ruhezeit_ms = 0, schalter_selprobe = 0,
          bench_frames = 0, bench_step = 60;
-double schalter_zoom = 0.0, balken_wert = -1.0;
+double balken_wert = -1.0;
 
 Buf* vorspann_buf = nullptr;
 const uint8_t* probe_text_ptr = nullptr;

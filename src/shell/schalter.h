@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "foundation/mem.h"
-#include "shell/args.h"
+#include "foundation/args.h"
+#include "loading/sicht.h"
 
 namespace tamrel_app {
 
@@ -36,18 +37,18 @@ struct SchalterZeile {
 // The words, with their defaults.
 extern uint64_t schalter_vorab;
 extern uint32_t schalter_jsmess, schalter_jszeit, schalter_jszahl, schalter_jsbc;
-extern uint32_t schalter_paintkern_aus, schalter_varhash_aus, schalter_sheetpipe, schalter_fastbgrx,
+extern uint32_t schalter_paintkern_aus, schalter_varhash_aus, schalter_sheetpipe,
     schalter_selfast_aus, schalter_freshframe, schalter_gradfast, schalter_imgfast, schalter_cssatem_aus,
     schalter_reclass_aus, schalter_wheelblit, schalter_jsdefer, schalter_cefresh, schalter_cesnap,
     schalter_tplclone, schalter_evsub, schalter_realab, schalter_srproto, schalter_lenient, schalter_jobfix,
     schalter_suspfix_aus, schalter_freepause_aus, schalter_late, schalter_geo, schalter_live, schalter_anim,
     schalter_inc, schalter_budget074, schalter_js, schalter_wasm, schalter_jit, jit_zustand, schalter_entblenden,
     schalter_lutcache, schalter_zuschnitt, schalter_inkrementell, schalter_pruefsumme, schalter_halde,
-    schalter_grund1, schalter_zlrow, schalter_spurzeit, schalter_selindex, schalter_zeit, schalter_laut;
+    schalter_grund1, schalter_zlrow, schalter_spurzeit, schalter_selindex, schalter_zeit;
 extern uint8_t schalter_js_parse, schalter_rohwerte;
 extern uint64_t schalter_jsprobe_ms, schalter_wurfspur, schalter_pumpwall_us, schalter_jsms, schalter_vorrang,
     schalter_netz_atem, schalter_ruhezeit_ms, schalter_selprobe, bench_frames, bench_step;
-extern double schalter_zoom, balken_wert;
+extern double balken_wert;
 
 // The script files the switches name: the text run before each page's scripts (null until read)
 // and the live probe's text (state 1 once read; the live step sets 2).

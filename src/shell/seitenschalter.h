@@ -4,7 +4,7 @@
 // and the cascade theirs.
 #pragma once
 
-#include "shell/args.h"
+#include "foundation/args.h"
 
 namespace tamrel_app {
 

@@ -42,10 +42,11 @@
 #include "loading/seite.h"
 #include "shell/seitenschalter.h"
 #include "loading/sicht.h"
+#include "loading/stufen.h"
 #include "chrome/theme.h"
 #include "loading/ua_data.h"
 #include "shell/updcheck.h"
-#include "shell/window.h"
+#include "platform/window.h"
 #include "text/fallback.h"
 
 namespace tamrel_app {
@@ -78,10 +79,6 @@ uint64_t len_of(const char* s) {
     uint64_t n = 0;
     while (s[n]) n++;
     return n;
-}
-
-bool starts_file(const char* p) {
-    return (p[0] | 0x20) == 'f' && (p[1] | 0x20) == 'i' && (p[2] | 0x20) == 'l' && (p[3] | 0x20) == 'e' && p[4] == ':';
 }
 
 // The page's address: a file: address as given, an absolute path prefixed with file://, a
@@ -1044,41 +1041,6 @@ const Buf* bf_move(BackForwardList& l, int dir) {
 }
 double zoom_factor(uint32_t level) { return level < ZOOM_LEVELS ? ZOOM_STUFEN[level] : 1.0; }
 
-bool path_of(const char* page, Buf& out) {
-    mem::buf_clear(out);
-    const char* p = page;
-    const bool url = starts_file(p);
-    if (url) {
-        p += 5;
-        if (p[0] == '/' && p[1] == '/') {
-            p += 2;
-            static const char lh[] = "localhost";
-            uint64_t k = 0;
-            while (lh[k] && (p[k] | 0x20) == lh[k]) k++;
-            if (!lh[k] && p[k] == '/') p += k;
-            if (p[0] != '/') return false;  // another host: not a local file
-        }
-    }
-    for (; *p; p++) {
-        uint8_t c = uint8_t(*p);
-        if (url && (c == '#' || c == '?')) break;  // the fragment and query are no part of the file
-        if (url && c == '%') {
-            auto hex = [](char h) {
-                return h >= '0' && h <= '9' ? h - '0' : (h | 0x20) >= 'a' && (h | 0x20) <= 'f' ? (h | 0x20) - 'a' + 10 : -1;
-            };
-            const int a = p[1] ? hex(p[1]) : -1, b = a >= 0 && p[2] ? hex(p[2]) : -1;
-            if (a >= 0 && b >= 0) {
-                c = uint8_t(a * 16 + b);
-                if (c == 0) return false;
-                p += 2;
-            }
-        }
-        mem::buf_push(out, c);
-    }
-    mem::buf_push(out, 0);
-    return out.len > 1;
-}
-
 // ---- The run
 
 namespace {
@@ -1301,13 +1263,15 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     // The window run takes the profile: its lock keeps a second window off it, its settings decide
     // the update check, the start page and the User-Agent. Batch renders leave it alone.
     if (run.windowed) {
-        const int code = profil_einrichten(args, clk::clock_now_us(), run.prof);
+        const int code = profil_einrichten(args, run.prof);
         if (code == EXIT_PROFIL_BELEGT) {
             say(PROFIL_BELEGT_TEXT);
             return code;
         }
         if (code != 0) return code;
-        run.upd = run.prof.upd;
+        updcheck::upd_neu(run.upd);
+        updcheck::upd_init(run.upd, run.prof.upd_periodisch != 0, clk::clock_now_us(),
+                           run.prof.upd_sofort ? 0 : updcheck::FIRST_DELAY_US);
         http::client_set_ua(netz.client, run.prof.ua, run.prof.ua_len);
     }
     if (run.windowed && !chrome_setup(args, run)) return EXIT_MEMORY;
@@ -1321,6 +1285,10 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         say("tamrel: no memory for the address field\n");
         return EXIT_RECORDS;
     }
+    // The page's script slices end early while input waits; the load takes its stage snapshots.
+    seiten_haken.eingabe_wartet = [] { return uint8_t(eingabe_wartet()); };
+    seiten_haken.slot_greifen = [](uint32_t i) { slot_greifen(i); };
+    sag_haken = sag;  // the input service's trace lines go where the load's go
     leiste_haken = head_hook;
     run.adressfeld = AdressFeld{run.refs.feld, &run.refs.sicher};
     sicht_adressfeld = &run.adressfeld;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "foundation/mem.h"
-#include "shell/args.h"
+#include "foundation/args.h"
 
 namespace tamrel_app {
 
@@ -25,10 +25,6 @@ constexpr int EXIT_WINDOW = 95;  // no window and no off-screen surface
 // fallback: the name servers main found (the "--dns=" switch, else the machine's own), taken
 // when /etc/resolv.conf names none; n is their count.
 int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t n);
-
-// A file: address (host empty or "localhost", %XX decoded, a zero byte refused) or a plain path
-// to a zero-terminated path; false for anything else.
-bool path_of(const char* address, Buf& out);
 
 // The back/forward list: the addresses visited in a tab, at most 64, only ever appended to; pos is
 // the one shown.

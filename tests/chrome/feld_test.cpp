@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "profile/konto.h"
@@ -113,6 +114,71 @@ TEST_F(Field, CommandBarFiltersAndLoads) {
     bef_oeffnen();
     EXPECT_EQ(feld_taste(ESCAPE, 0), TAT_ERLEDIGT);
     EXPECT_FALSE(bef_offen());
+}
+
+TEST(FeldSicher, TheMarkFollowsTheScheme) {
+    auto mark = [](const char* a) { return sicherheit_von(reinterpret_cast<const uint8_t*>(a), std::strlen(a)); };
+    EXPECT_EQ(mark(""), SICHER_KEINE);
+    EXPECT_EQ(mark("https://example.org/"), SICHER_JA);
+    EXPECT_EQ(mark("HTTPS://example.org/"), SICHER_JA);
+    EXPECT_EQ(mark("http://example.org/"), SICHER_NEIN);
+    EXPECT_EQ(mark("no address at all"), SICHER_KEINE);
+    ist_intern_haken = [](const uint8_t* a, uint64_t n) { return n > 6 && std::memcmp(a, "about:", 6) == 0; };
+    EXPECT_EQ(mark("about:blank"), SICHER_INTERN);
+    ist_intern_haken = nullptr;
+    // The chrome's field: nothing happens without it.
+    sicher_setzen();
+    Buf addr;
+    mem::buf_init(addr);
+    mem::buf_append(addr, "https://a.b/", 12);
+    uint32_t m = 9;
+    AdressFeld f = {&addr, &m};
+    sicht_adressfeld = &f;
+    sicher_setzen();
+    EXPECT_EQ(m, SICHER_JA);
+    addr.len = 0;
+    sicher_setzen();
+    EXPECT_EQ(m, SICHER_KEINE);
+    sicht_adressfeld = nullptr;
+    mem::buf_free(addr);
+}
+
+TEST(FeldAdresse, TypedAddressesGetTheirScheme) {
+    struct Case {
+        std::string typed, want;
+    } cases[] = {
+        {"example.org", "https://example.org"},
+        {"example.org/a/b?c#d", "https://example.org/a/b?c#d"},
+        {"Example.ORG:8443/x", "https://Example.ORG:8443/x"},
+        {"intranet:8080/x", "http://intranet:8080/x"},
+        {"localhost", "http://localhost"},
+        {"192.168.1.1/admin", "http://192.168.1.1/admin"},
+        {"drucker.LOCAL/status", "http://drucker.LOCAL/status"},
+        {"[2001:4860::1]/x", "http://[2001:4860::1]/x"},
+        {"host:", "http://host:"},  // a colon at the end counts as a port
+        {"/pfad", "http:///pfad"},  // an empty host
+        {"example.org/x://y", "https://example.org/x://y"},  // "://" after the first "/"
+        // Left as typed: a scheme, or a colon followed by a letter.
+        {"https://example.org", "https://example.org"},
+        {"mailto:a@b.c", "mailto:a@b.c"},
+        {"about:blank", "about:blank"},
+        {"[fe80:abc::1]/x", "[fe80:abc::1]/x"},
+        {"", ""},
+        {std::string(901, 'a'), std::string(901, 'a')},
+    };
+    for (const Case& c : cases) {
+        Buf b;
+        mem::buf_init(b);
+        mem::buf_append(b, c.typed.data(), c.typed.size());
+        EXPECT_EQ(adresse_ergaenzen(b), c.want != c.typed ? 1 : 0) << c.typed;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.ptr), b.len), c.want);
+        mem::buf_free(b);
+    }
+    Buf b;
+    mem::buf_init(b);
+    mem::buf_append(b, std::string(900, 'a').data(), 900);  // 900 bytes still completes
+    EXPECT_EQ(adresse_ergaenzen(b), 1);
+    mem::buf_free(b);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include "chrome/fenster.h"
+
+#include "chrome/feld.h"
 #include "loading/malen.h"
 #include "loading/sicht.h"
 

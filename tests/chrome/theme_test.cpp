@@ -79,4 +79,14 @@ TEST(Theme, AccentSwitchValue) {
     }
 }
 
+TEST(Theme, InternalPageColoursFromThePalettes) {
+    Farben f;
+    chrome::farben_thema(f, 0);
+    const Farben hell = {0xffffff, 0x1c1e22, 0xffffff, 0xdbdde1, 0x1569d5, 0xffffff};
+    EXPECT_EQ(memcmp(&f, &hell, sizeof f), 0);
+    chrome::farben_thema(f, 1);
+    const Farben dunkel = {0x101113, 0xecedee, 0x090a0b, 0x2d2f34, 0x8ab4f8, 0x101113};
+    EXPECT_EQ(memcmp(&f, &dunkel, sizeof f), 0);
+}
+
 }  // namespace

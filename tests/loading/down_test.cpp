@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "foundation/args.h"
+
 namespace {
 
 struct Dir {
@@ -79,8 +81,8 @@ TEST(Down, FolderFromTheEnvironment) {
         const char* empty[] = {"HOME=", nullptr};
         EXPECT_EQ(std::string(out, down::dl_default_dir(empty, out, sizeof out)), "./downloads");
     }
-    EXPECT_EQ(down::dl_env(env, "HOME", 4), std::string("/home/u"));
-    EXPECT_EQ(down::dl_env(env, "HOM", 3), nullptr);
+    EXPECT_EQ(tamrel_app::umgebung(env, "HOME", 4), std::string("/home/u"));
+    EXPECT_EQ(tamrel_app::umgebung(env, "HOM", 3), nullptr);
 }
 
 TEST(Down, SavesExclusivelyWithNumbersAndMode) {

@@ -25,7 +25,7 @@
 #include "page/page.h"
 #include "page/page_update.h"
 #include "platform/sys.h"
-#include "shell/args.h"
+#include "foundation/args.h"
 #include "loading/page_fonts.h"
 #include "loading/page_text.h"
 #include "loading/ua_data.h"

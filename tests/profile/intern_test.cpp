@@ -62,15 +62,6 @@ TEST(Intern, NewTabIsHeadAndEmptyBodyAndReplacesTheBuffer) {
     EXPECT_NE(head.str().find("border:0;background:#1569d5;color:#ffffff;cursor:pointer}"), std::string::npos);
 }
 
-TEST(Intern, PageColoursFromTheInterfacePalettes) {
-    Farben f;
-    farben_thema(f, 0);
-    EXPECT_EQ(memcmp(&f, &HELL, sizeof f), 0);
-    farben_thema(f, 1);
-    const Farben dunkel = {0x101113, 0xecedee, 0x090a0b, 0x2d2f34, 0x8ab4f8, 0x101113};
-    EXPECT_EQ(memcmp(&f, &dunkel, sizeof f), 0);
-}
-
 TEST(Intern, ColourText) {
     Page p;
     hexfarbe(p.b, 0x1ABCDEF);

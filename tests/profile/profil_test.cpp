@@ -347,10 +347,10 @@ namespace {
 struct Start {
     tamrel_app::ProfilStart p;
     int code;
-    Start(const Home& h, std::vector<const char*> args, uint64_t now = 5000) {
+    Start(const Home& h, std::vector<const char*> args) {
         args.insert(args.begin(), "tamrel");
         argv = args;
-        code = tamrel_app::profil_einrichten(ArgBlock{argv.size(), argv.data(), h.a.env}, now, p);
+        code = tamrel_app::profil_einrichten(ArgBlock{argv.size(), argv.data(), h.a.env}, p);
     }
     ~Start() { tamrel_app::profil_schliessen(p); }
     std::string start() const { return std::string(reinterpret_cast<const char*>(p.start.ptr), p.start.len); }
@@ -365,8 +365,8 @@ TEST(ProfilStart, DefaultsWithoutAFile) {
     ASSERT_EQ(s.code, 0);
     EXPECT_EQ(tamrel_app::settings_ptr, s.p.settings);
     EXPECT_EQ(s.start(), "tamrel://neu");
-    EXPECT_EQ(s.p.upd.state, updcheck::UPD_FIRST);
-    EXPECT_EQ(s.p.upd.next_us, 5000 + updcheck::FIRST_DELAY_US);
+    EXPECT_EQ(s.p.upd_periodisch, 1);
+    EXPECT_EQ(s.p.upd_sofort, 0);
     EXPECT_EQ(s.ua().size(), 101u);
     EXPECT_EQ(std::string(s.p.pfade.verlauf, s.p.pfade.verlauf_n), h.datei("verlauf"));
     EXPECT_EQ(std::string(s.p.pfade.lesez, s.p.pfade.lesez_n), h.datei("lesez"));
@@ -383,32 +383,32 @@ TEST(ProfilStart, DefaultsWithoutAFile) {
 TEST(ProfilStart, SettingsAndSwitches) {
     const struct {
         std::vector<const char*> args;
-        uint32_t state;
-        uint64_t next;
+        uint8_t periodisch;
+        uint8_t sofort;
         std::string start;
         uint64_t ua_n;
     } cases[] = {
-        {{}, updcheck::UPD_IDLE, 0, "https://s.example/", 101},
-        {{"--update=sofort"}, updcheck::UPD_FIRST, 7, "https://s.example/", 101},
-        {{"--update=Aus", "--kennung=eigenart"}, updcheck::UPD_IDLE, 0, "https://s.example/", 38},
-        {{"--kennung=Eigen", "seite.html", "--update="}, updcheck::UPD_IDLE, 0, "seite.html", 101},
-        {{"--kennung=eige"}, updcheck::UPD_IDLE, 0, "https://s.example/", 101},
+        {{}, 0, 0, "https://s.example/", 101},
+        {{"--update=sofort"}, 1, 1, "https://s.example/", 101},
+        {{"--update=Aus", "--kennung=eigenart"}, 0, 0, "https://s.example/", 38},
+        {{"--kennung=Eigen", "seite.html", "--update="}, 0, 0, "seite.html", 101},
+        {{"--kennung=eige"}, 0, 0, "https://s.example/", 101},
     };
     for (const auto& c : cases) {
         Home h;
         h.schreiben("aktualisierung=nein\nstartseite=https://s.example/\n");
         fpz::fp_ua_mode_set(0);
-        Start s(h, c.args, 7);
+        Start s(h, c.args);
         ASSERT_EQ(s.code, 0);
-        EXPECT_EQ(s.p.upd.state, c.state);
-        EXPECT_EQ(s.p.upd.next_us, c.next);
+        EXPECT_EQ(s.p.upd_periodisch, c.periodisch);
+        EXPECT_EQ(s.p.upd_sofort, c.sofort);
         EXPECT_EQ(s.start(), c.start);
         EXPECT_EQ(s.p.ua_len, c.ua_n);
     }
     // "--update=aus" switches the checks off even when the settings ask for them.
     Home h;
     Start s(h, {"--update=aus"});
-    EXPECT_EQ(s.p.upd.state, updcheck::UPD_IDLE);
+    EXPECT_EQ(s.p.upd_periodisch, 0);
     fpz::fp_ua_mode_set(0);
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "loading/laden.h"
+
 namespace {
 
 using namespace tamrel_app;

@@ -1,4 +1,4 @@
-#include "shell/args.h"
+#include "foundation/args.h"
 
 #include "platform/sys.h"
 
@@ -172,6 +172,17 @@ const char* seite_fehler_text(SeiteFehler f) {
         case SEITE_ZU_GROSS: return "the page is larger than 1 GiB";
         default: return "cannot read the page";
     }
+}
+
+const char* umgebung(const char* const* env, const char* name, uint64_t name_n) {
+    if (!env) return nullptr;
+    for (uint64_t e = 0; env[e]; e++) {
+        const char* s = env[e];
+        uint64_t k = 0;
+        while (k < name_n && s[k] && s[k] == name[k]) k++;
+        if (k == name_n && s[k] == '=') return s + k + 1;
+    }
+    return nullptr;
 }
 
 }  // namespace tamrel_app

@@ -1,4 +1,4 @@
-#include "shell/args.h"
+#include "foundation/args.h"
 
 #include <gtest/gtest.h>
 

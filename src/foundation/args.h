@@ -18,6 +18,8 @@ constexpr uint64_t ARGS_MAX = 500;  // entries kept, the program path included
 
 // With the process's environment.
 ArgBlock args_of(int argc, const char* const* argv);
+// The value of the environment entry NAME=; null when absent or env is null.
+const char* umgebung(const char* const* env, const char* name, uint64_t name_n);
 // True for a text of at least two bytes starting with "--".
 bool ist_schalter(const char* text);
 // The n-th argument that is not a switch, counting from 1; null when there is none (and for 0).

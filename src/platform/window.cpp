@@ -1,4 +1,4 @@
-#include "shell/window.h"
+#include "platform/window.h"
 
 namespace window {
 namespace {
