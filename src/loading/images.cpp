@@ -7,6 +7,7 @@
 #include "image/webp.h"
 #include "page/hit.h"
 #include "platform/sys.h"
+#include "net/url.h"
 
 namespace images {
 
@@ -149,7 +150,7 @@ bool img_resolve(const ImageStore& s, const uint8_t* href, uint64_t href_len, Bu
         if (!hit::url_aufloesen(s.base.ptr, s.base.len, href, href_len, out)) return false;
     } else {
         // Without the URL parser only an address that is absolute already (data: included) is kept.
-        if (hit::scheme_len(href, href_len) == 0) return false;
+        if (url::scheme_len(href, href_len) == 0) return false;
         mem::buf_append(out, href, href_len);
         if (out.len != href_len) return false;
     }

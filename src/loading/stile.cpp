@@ -5,6 +5,7 @@
 #include "page/vorrang.h"
 #include "platform/sys.h"
 #include "html/linkscan.h"
+#include "net/url.h"
 
 namespace tamrel_app {
 
@@ -319,7 +320,7 @@ bool ident_byte(uint8_t c) {
 // One url() value at p[a, e) (quotes already taken off) written resolved against the sheet, in
 // double quotes; false when it stays as written (empty, a fragment, or already absolute).
 bool url_neu(const uint8_t* p, uint64_t a, uint64_t e, const uint8_t* base, uint64_t base_n, Buf& tmp, Buf& out) {
-    if (e <= a || p[a] == '#' || hit::scheme_len(p + a, e - a) != 0) return false;
+    if (e <= a || p[a] == '#' || url::scheme_len(p + a, e - a) != 0) return false;
     if (!url::url_aufloesen_hit(base, base_n, p + a, e - a, tmp) || tmp.len == 0) return false;
     for (uint64_t i = 0; i < tmp.len; i++)
         if (tmp.ptr[i] == '"' || tmp.ptr[i] == '\\' || tmp.ptr[i] < 0x20) return false;

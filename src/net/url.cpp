@@ -1,6 +1,5 @@
 #include "net/url.h"
 
-#include "page/hit.h"
 
 namespace url {
 
@@ -286,11 +285,24 @@ int url_set_path(Url& u, const uint8_t* p, uint64_t n) {
     return 1;
 }
 
+uint64_t scheme_len(const uint8_t* p, uint64_t n) {
+    if (!p || n == 0) return 0;
+    uint8_t c0 = p[0] | 0x20;
+    if (c0 < 'a' || c0 > 'z') return 0;
+    for (uint64_t i = 1; i < n; i++) {
+        uint8_t c = p[i];
+        if (c == ':') return i + 1;
+        uint8_t l = c | 0x20;
+        if (!((l >= 'a' && l <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')) return 0;
+    }
+    return 0;
+}
+
 namespace {
 
 // "scheme:///rest": the length of "scheme://" when the authority is empty, else 0.
 uint64_t empty_authority(const uint8_t* p, uint64_t n) {
-    uint64_t c = hit::scheme_len(p, n);
+    uint64_t c = scheme_len(p, n);
     if (c == 0 || c + 2 >= n || p[c] != '/' || p[c + 1] != '/' || p[c + 2] != '/') return 0;
     return c + 2;
 }
@@ -322,7 +334,7 @@ bool url_aufloesen_hit(const uint8_t* base, uint64_t base_n, const uint8_t* href
         uint64_t s = 0, e = href_n;
         while (s < e && href[s] <= 0x20) s++;
         while (e > s && href[e - 1] <= 0x20) e--;
-        if (hit::scheme_len(href + s, e - s) == 0) return false;
+        if (scheme_len(href + s, e - s) == 0) return false;
         for (uint64_t i = s; i < e; i++)
             if (href[i] != '\t' && href[i] != '\n' && href[i] != '\r') mem::buf_push(out, href[i]);
         return true;
@@ -346,6 +358,5 @@ bool url_aufloesen_hit(const uint8_t* base, uint64_t base_n, const uint8_t* href
     return true;
 }
 
-void url_einsetzen() { hit::url_aufloesen = url_aufloesen_hit; }
 
 }  // namespace url

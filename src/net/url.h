@@ -69,10 +69,11 @@ inline bool needs_escape(uint8_t c) {
     return c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' || c == '}';
 }
 
-// Fills the page driver's link resolver slot (hit::url_aufloesen) with url_aufloesen_hit.
-void url_einsetzen();
 // The link resolver: base and href as bytes, the absolute address into out (emptied first), the
 // href's fragment kept. A base without a host ("file:///dir/x.html") resolves like one with a host.
 bool url_aufloesen_hit(const uint8_t* base, uint64_t base_n, const uint8_t* href, uint64_t href_n, Buf& out);
+
+// The length of an address's scheme with its ":" (0 when it has none).
+uint64_t scheme_len(const uint8_t* p, uint64_t n);
 
 }  // namespace url

@@ -4,6 +4,7 @@
 
 #include "css/cascade_style.h"
 #include "foundation/tag.h"
+#include "net/url.h"
 
 namespace hit {
 
@@ -194,18 +195,6 @@ void chain_bytes(const Chain* c, Buf& buf) {
     }
 }
 
-uint64_t scheme_len(const uint8_t* p, uint64_t n) {
-    if (!p || n == 0) return 0;
-    uint8_t c0 = p[0] | 0x20;
-    if (c0 < 'a' || c0 > 'z') return 0;
-    for (uint64_t i = 1; i < n; i++) {
-        uint8_t c = p[i];
-        if (c == ':') return i + 1;
-        uint8_t l = c | 0x20;
-        if (!((l >= 'a' && l <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')) return 0;
-    }
-    return 0;
-}
 
 uint64_t without_fragment(const uint8_t* p, uint64_t n) {
     for (uint64_t i = 0; p && i < n; i++)
@@ -238,10 +227,10 @@ bool hit_resolve(const uint8_t* base, uint64_t base_n, const Chain* href, Buf& b
     if (buf.len < node::chain_len(href)) return false;  // no memory for the whole href
     if (url_aufloesen) return url_aufloesen(base, base_n, buf.ptr, buf.len, out);
     // Without the parser a base counts as an address when it has a scheme.
-    if (scheme_len(base, base_n) == 0) return false;
+    if (url::scheme_len(base, base_n) == 0) return false;
     clean_href(buf);
     out.len = 0;
-    if (scheme_len(buf.ptr, buf.len)) {
+    if (url::scheme_len(buf.ptr, buf.len)) {
         mem::buf_append(out, buf.ptr, buf.len);
         return out.len == buf.len;
     }

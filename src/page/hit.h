@@ -82,9 +82,7 @@ bool hit_resolve(const uint8_t* base, uint64_t base_n, const Chain* href, Buf& b
 bool hit_resolve_node(const Box* root, const gc::GcVec* order, uint32_t area, const uint8_t* base, uint64_t base_n,
                       Buf& buf, Buf& out, double x, double y);
 
-// Helpers of the resolution: the length of the address's scheme with its ":" (0 when it has none),
-// and the address without its fragment.
-uint64_t scheme_len(const uint8_t* p, uint64_t n);
+// The length of the address without its fragment.
 uint64_t without_fragment(const uint8_t* p, uint64_t n);
 
 }  // namespace hit

@@ -15,6 +15,7 @@
 #include "image/png.h"
 #include "http/https.h"
 #include "net/url.h"
+#include "page/hit.h"
 #include "page/page.h"
 #include "page/page_link.h"
 #include "page/page_update.h"
@@ -1166,7 +1167,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     // The page driver's hooks, the link resolver and the slice budget.
     seitenwoerter_lesen(args);
     page::page_atem_setzen(vorrang::vorrang_atem);
-    url::url_einsetzen();
+    hit::url_aufloesen = url::url_aufloesen_hit;
     png::png_atem_setzen(vorrang::vorrang_atem);
     jpeg::jpeg_atem_setzen(vorrang::vorrang_atem);
     paint::atem_setzen(vorrang::vorrang_atem);

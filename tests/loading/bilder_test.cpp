@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "net/url.h"
+#include "page/hit.h"
+
 #include "loading/bild_server.h"
 #include "loading/images.h"
 #include "http/http.h"
@@ -122,7 +125,7 @@ TEST_F(Store, ThousandImagesOnAPage) {
     write_file(dir + "/page.html", html);
     for (int i = 0; i < 1000; i++) write_file(dir + "/i" + std::to_string(i) + ".png", png_bytes());
     fixture::Page page;
-    url::url_einsetzen();
+    hit::url_aufloesen = url::url_aufloesen_hit;
     images::img_haken_einsetzen();
     const std::string addr = "file://" + dir + "/page.html";
     images::img_store_seite(s, B(addr), addr.size());

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "net/url.h"
-#include "page/hit.h"
 
 namespace {
 
@@ -185,8 +184,6 @@ TEST(Url, SmallQuestions) {
 }
 
 TEST(Url, PageLinkResolver) {
-    url::url_einsetzen();
-    ASSERT_EQ(hit::url_aufloesen, &url::url_aufloesen_hit);
     struct Case {
         const char* base;
         const char* href;
@@ -205,14 +202,13 @@ TEST(Url, PageLinkResolver) {
         Buf out;
         mem::buf_init(out);
         std::string base = c.base, href = c.href;
-        bool ok = hit::url_aufloesen(B(base), base.size(), B(href), href.size(), out);
+        bool ok = url::url_aufloesen_hit(B(base), base.size(), B(href), href.size(), out);
         EXPECT_EQ(ok, c.ok) << c.href;
         if (ok) {
             EXPECT_EQ(std::string(reinterpret_cast<char*>(out.ptr), out.len), c.out) << c.href;
         }
         mem::buf_free(out);
     }
-    hit::url_aufloesen = nullptr;
 }
 
 }  // namespace

@@ -500,7 +500,7 @@ bool renderer_init(const std::string& ahem_path) {
     page::page_scheibe_budget(0);  // no slicing: nothing waits for input here
     images::img_haken_einsetzen();
     images::img_store_new(g_images);
-    url::url_einsetzen();
+    hit::url_aufloesen = url::url_aufloesen_hit;
     driver::run_new(g_r.run);
     return driver::run_init(g_r.run);
 }
