@@ -330,7 +330,7 @@ struct Realm {
 Result<Realm*> realm_new();
 // Records the syntax-tree store and name table; another store than the recorded one first
 // empties the string-literal cache, whose keys are offsets into one store.
-[[nodiscard]] uint32_t realm_set_ast(Realm* realm, AstStore* ast, JsNames* names);
+void realm_set_ast(Realm* realm, AstStore* ast, JsNames* names);
 void realm_set_global(Realm* realm, JsObj* global, Env* global_env);
 void realm_set_ctx(Realm* realm, interp::InterpCtx* ctx);
 void realm_set_rand(Realm* realm, uint64_t state);
