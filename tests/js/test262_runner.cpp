@@ -49,6 +49,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -236,15 +237,20 @@ void walk(const std::string& p, std::vector<std::string>& out) {
     }
 }
 
+std::string real(const std::string& p) {
+    char buf[PATH_MAX];
+    return realpath(p.c_str(), buf) ? std::string(buf) : p;
+}
+
+std::string g_test_dir;  // the root's test folder, resolved, with a slash after it
+
 // The key below the root's test folder, and the folder the tables count it in.
 void place(Test& t) {
-    std::string marker = "/test/";
-    size_t at = t.path.rfind(marker);
-    t.key = at == std::string::npos ? t.path : t.path.substr(at + marker.size());
+    std::string r = real(t.path);
+    t.key = r.compare(0, g_test_dir.size(), g_test_dir) == 0 ? r.substr(g_test_dir.size()) : t.path;
     size_t s1 = t.key.find('/');
-    std::string top = t.key.substr(0, s1);
-    t.folder = top;
-    if (top == "language" && s1 != std::string::npos) {
+    t.folder = t.key.substr(0, s1);
+    if (t.folder == "language" && s1 != std::string::npos) {
         size_t s2 = t.key.find('/', s1 + 1);
         if (s2 != std::string::npos) t.folder = t.key.substr(0, s2);
     }
@@ -630,6 +636,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "test262_runner: %s holds no test folder\n", g_opt.root.c_str());
         return 2;
     }
+    g_test_dir = real(g_opt.root + "/test") + "/";
     if (!read_features(g_opt.features)) return 2;
     std::map<std::string, std::string> expect;
     if (!g_opt.expect.empty() && !read_expect(g_opt.expect, expect)) return 2;
