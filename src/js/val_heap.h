@@ -15,7 +15,7 @@ struct Types {
 };
 extern Types g_types;
 
-// A zero-filled record of the type the field names, with its tag word set when tag is not ~0.
+// A zero-filled record of the type the field names (the types registered on first use).
 template <class T>
 inline Result<T*> make_rec(uint32_t Types::*type) {
     if (!g_types.ready && types_init() != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};

@@ -92,6 +92,21 @@ uint64_t drop_index_keys(const Realm* realm, JsObj* a, uint64_t n) {
     return floor;
 }
 
+// An empty property map and key vector for o, where it has none.
+uint32_t obj_init_map(JsObj* o) {
+    if (!o->props) {
+        Result<PropMap*> m = prop_map_new();
+        if (!m.ok()) return m.status;
+        gc::set(o, &o->props, m.value);
+    }
+    if (!o->keys) {
+        Result<gc::GcVec*> k = gc::vec_new(gc::VEC_WORDS);
+        if (!k.ok()) return k.status;
+        gc::set(o, &o->keys, k.value);
+    }
+    return STATUS_OK;
+}
+
 }  // namespace
 
 Prop* prop_map_get(const PropMap* m, Key k) {
@@ -145,13 +160,7 @@ uint32_t obj_init(JsObj* o, JsObj* proto) {
     o->tag = TAG_OBJECT;
     gc::set(o, &o->proto, proto);
     o->flags = OBJ_EXTENSIBLE;
-    Result<PropMap*> m = prop_map_new();
-    if (!m.ok()) return m.status;
-    gc::set(o, &o->props, m.value);
-    Result<gc::GcVec*> k = gc::vec_new(gc::VEC_WORDS);
-    if (!k.ok()) return k.status;
-    gc::set(o, &o->keys, k.value);
-    return STATUS_OK;
+    return obj_init_map(o);
 }
 
 Result<JsObj*> obj_new(Realm* realm) { return obj_new_proto(realm, realm_proto(realm, PROTO_OBJECT)); }
@@ -204,6 +213,11 @@ bool obj_has_own(JsObj* o, Key k) { return obj_get_own(o, k) != nullptr; }
 Result<bool> obj_put_own(JsObj* o, Key k, Prop* p) {
     uint32_t st = lazy_fn_fix(o);
     if (st != STATUS_OK) return {st, false};
+    if (!o->props || !o->keys) {
+        // A record made elsewhere without its map: give it one rather than fail on it.
+        st = obj_init_map(o);
+        if (st != STATUS_OK) return {st, false};
+    }
     shape_changed(o);
     uint64_t before = o->props->count;
     st = prop_map_put(o->props, k, p);

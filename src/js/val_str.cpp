@@ -228,10 +228,10 @@ Result<JsStr*> str_from_units(Realm* realm, const CpBuf& units, uint64_t start, 
 }
 
 Result<JsStr*> str_from_ast(Realm* realm, uint32_t offset, uint64_t length) {
+    if (length > STR_MAX_LEN) return {STATUS_NO_MEMORY, nullptr};
     uint64_t key = (length << 32) | offset;
     uint64_t hit = 0;
     if (gc::map_get(realm->ast_strings, key, &hit)) return {STATUS_OK, reinterpret_cast<JsStr*>(hit)};
-    if (length > STR_MAX_LEN) return {STATUS_NO_MEMORY, nullptr};
     const AstStore* st = realm->ast;
     // The pool holds a character written directly above U+FFFF as one element: it becomes a
     // surrogate pair here, since a unit slot holds UTF-16.

@@ -740,7 +740,9 @@ TEST_F(Val, NewRealmHasItsSingletonsTablesAndSharedUnicodeTable) {
 
     uint64_t collections = *gc::collections_addr();
     val::JsObj* p = object();
-    if (gc::stress()) EXPECT_GT(*gc::collections_addr(), collections);
+    if (gc::stress()) {
+        EXPECT_GT(*gc::collections_addr(), collections);
+    }
     val::realm_set_proto(realm, 57, p);
     val::realm_set_proto(realm, 58, p);
     EXPECT_EQ(val::realm_proto(realm, 57), p);
