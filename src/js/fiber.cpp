@@ -81,7 +81,8 @@ uint64_t code_words(uint64_t out[CODE_WORDS], uint64_t& trampoline_offset) {
 }
 
 void* mmap_rw(uint64_t size) {
-    int64_t r = sys::mmap(nullptr, size, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
+    int64_t r =
+        sys::mmap(nullptr, size, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
     if (sys::failed(r)) return nullptr;
     return reinterpret_cast<void*>(r);
 }

@@ -367,7 +367,8 @@ std::string run_test(const Test& t, ParseBed& bed) {
             continue;
         }
         Outcome o;
-        if (!engine_run(prelude, text, v == MODULE, t.path, g_opt.tier, o)) return "F " + at + "the interpreter did not run";
+        if (!engine_run(prelude, text, v == MODULE, t.path, g_opt.tier, o))
+            return "F " + at + "the interpreter did not run";
         static const char* const PHASES[] = {"completed", "parse", "resolution", "runtime"};
         std::string got = o.phase == Outcome::COMPLETED ? "completed"
                                                          : std::string(PHASES[o.phase]) + " " + o.error +
@@ -517,7 +518,8 @@ void run_all(const std::vector<size_t>& todo, std::vector<TestResult>& res) {
             else if (WIFSIGNALED(st))
                 out.msg = "crashed (signal " + std::to_string(WTERMSIG(st)) + ")";
             else
-                out.msg = "worker ended (status " + std::to_string(WEXITSTATUS(st)) + ")";
+                out.msg = "the worker ended with status " + std::to_string(WEXITSTATUS(st)) +
+                          " (a sanitizer report goes to standard error)";
             w.next++;
             if (w.next < w.share.size() && !spawn(w, ws)) {
                 std::fprintf(stderr, "test262_runner: cannot restart a worker\n");
@@ -573,7 +575,8 @@ bool read_expect(const std::string& path, std::map<std::string, std::string>& ou
 // Writes the file anew: this run's failures with their listed reasons (new ones "unchecked:"),
 // and the entries of tests this run did not reach.
 void write_expect(const std::string& path, const std::map<std::string, std::string>& old,
-                  const std::vector<size_t>& failed, const std::vector<TestResult>& res, const std::set<std::string>& ran) {
+                  const std::vector<size_t>& failed, const std::vector<TestResult>& res,
+                  const std::set<std::string>& ran) {
     std::map<std::string, std::string> out;
     for (const auto& [k, v] : old)
         if (!ran.count(k)) out[k] = v;
