@@ -51,15 +51,15 @@ inline void shape_changed(JsObj* o) {
 
 Result<PropMap*> prop_map_new() { return make_rec<PropMap>(&Types::prop_map); }
 
-// Removes keys at position i of o's key vector, moving the later keys up.
+// Removes the key at position i of a key vector, moving the later keys up.
 void keys_remove_at(gc::GcVec* keys, uint64_t i) {
     uint64_t n = gc::vec_len(keys);
     for (uint64_t j = i + 1; j < n; j++) gc::vec_set(keys, j - 1, gc::vec_get(keys, j));
     gc::vec_truncate(keys, n - 1);
 }
 
-// Deletes the index keys of an array's map from n up (mend of the dense limit: such keys hold
-// what the vector cannot). A key that is not configurable stops the deletion there, as
+// Deletes the index keys of an array's map from n up: indices past the dense limit live there,
+// and a shorter length must take them too. A key that is not configurable stops the deletion there, as
 // ECMA-262 ArraySetLength does; the answer is then that key's index + 1, else n.
 uint64_t drop_index_keys(const Realm* realm, JsObj* a, uint64_t n) {
     uint64_t count = gc::vec_len(a->keys);
