@@ -74,6 +74,17 @@ void lex_set_utf8(Lexer& lx, const uint8_t* b, uint64_t n) {
     uint32_t* out = lx.code_points.ptr;
     uint64_t i = 0, k = 0;
     while (i < n) {
+        // ASCII eight bytes at a time: most script text is plain ASCII.
+        if (i + 8 <= n) {
+            uint64_t w;
+            __builtin_memcpy(&w, b + i, 8);
+            if ((w & 0x8080808080808080ull) == 0) {
+                for (uint32_t k2 = 0; k2 < 8; k2++) out[k + k2] = b[i + k2];
+                i += 8;
+                k += 8;
+                continue;
+            }
+        }
         uint32_t c = b[i];
         if (c < 0x80) {
             out[k++] = c;

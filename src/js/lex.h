@@ -150,6 +150,9 @@ constexpr uint32_t ID_ARGS = 84;
 void names_init(JsNames& t);
 void names_seed(JsNames& t);
 uint32_t names_intern(JsNames& t, const CpBuf& src, uint64_t start, uint64_t end);
+// names_intern for a range that lies within src and whose hash the caller computed while
+// scanning it (the lexer's identifiers).
+uint32_t names_intern_hashed(JsNames& t, const CpBuf& src, uint64_t start, uint64_t end, uint32_t h);
 uint32_t names_intern_ascii(JsNames& t, const uint8_t* bytes, uint64_t len);
 bool names_equal_ascii(const JsNames& t, uint32_t id, const uint8_t* bytes, uint64_t len);
 inline uint64_t names_count(const JsNames& t) { return t.count; }

@@ -112,6 +112,11 @@ uint32_t names_hash_range(const CpBuf& src, uint64_t start, uint64_t length) {
     return h;
 }
 
+uint32_t names_intern_hashed(JsNames& t, const CpBuf& src, uint64_t start, uint64_t end, uint32_t h) {
+    const uint32_t* p = src.ptr + start;
+    return intern_units(t, h, end - start, [p](uint64_t i) { return p[i]; });
+}
+
 uint32_t names_intern(JsNames& t, const CpBuf& src, uint64_t start, uint64_t end) {
     uint64_t length = end > start ? end - start : 0;
     if (start <= src.len && length <= src.len - start) {

@@ -29,6 +29,7 @@ constexpr uint8_t A_CONT = 2;
 struct AsciiTables {
     uint8_t start[128];
     uint8_t id[128];
+    uint8_t single[128];  // punctuator code of a character that is always a token by itself
 };
 
 constexpr AsciiTables make_tables() {
@@ -52,6 +53,9 @@ constexpr AsciiTables make_tables() {
         }
         t.start[c] = s;
     }
+    const char singles[] = "{}()[];,~:";
+    const uint8_t codes[] = {P_LBRACE, P_RBRACE, P_LPAREN, P_RPAREN, P_LBRACKET, P_RBRACKET, P_SEMICOLON, P_COMMA, P_TILDE, P_COLON};
+    for (uint32_t k = 0; k < 10; k++) t.single[uint8_t(singles[k])] = codes[k];
     return t;
 }
 
@@ -126,7 +130,9 @@ void lex_punct(Lexer& lx, uint32_t code, uint32_t length) {
 
 void lex_next(Lexer& lx, uint32_t mode) {
     lx.tok_flags = 0;
-    lx.tok_nl_before = uint8_t(lex_skip_trivia(lx));
+    // Tokens that follow one another directly need no trivia pass.
+    uint32_t first = lex_at(lx, lx.position);
+    lx.tok_nl_before = first - 0x30 < 0x50 ? 0 : uint8_t(lex_skip_trivia(lx));
     lx.tok_line = lx.line;
     lx.tok_start = lx.position;
     lx.tok_end = lx.position;
@@ -143,6 +149,10 @@ void lex_next(Lexer& lx, uint32_t mode) {
     if (c >= 0x80) {
         if (lex_id_start(lx, c)) lex_ident(lx);
         else lex_operator(lx, c);
+        return;
+    }
+    if (uint32_t code = ASCII.single[c]) {
+        lex_punct(lx, code, 1);
         return;
     }
     switch (ASCII.start[c]) {
@@ -190,10 +200,14 @@ void lex_ident(Lexer& lx) {
     }
     // Plain ASCII names are interned straight from the source.
     if (i < end && p[i] < 0x80 && (ASCII.id[p[i]] & A_START) != 0) {
+        uint32_t h = (FNV_BASIS ^ p[i]) * FNV_PRIME;
         i++;
-        while (i < end && p[i] < 0x80 && (ASCII.id[p[i]] & A_CONT) != 0) i++;
+        while (i < end && p[i] < 0x80 && (ASCII.id[p[i]] & A_CONT) != 0) {
+            h = (h ^ p[i]) * FNV_PRIME;
+            i++;
+        }
         if (i >= end || (p[i] < 0x80 && p[i] != '\\')) {
-            ident_done(lx, names_intern(*lx.names, lx.code_points, start, i), i, 0);
+            ident_done(lx, names_intern_hashed(*lx.names, lx.code_points, start, i, h), i, 0);
             return;
         }
     }
@@ -329,10 +343,21 @@ void lex_number(Lexer& lx) {
             lx.tok_flags |= FLAG_LEADING_ZERO;
         }
     }
-    // Decimal: the text without separators goes to the digits buffer for the conversion; plain
-    // integers of up to 15 digits are exact as doubles and skip it.
     const uint32_t* p = lx.code_points.ptr;
     uint64_t end = text_end(lx);
+    // Plain integers of up to 15 digits are exact as doubles: no text, no conversion.
+    if (c0 != '.' && (lx.tok_flags & FLAG_LEADING_ZERO) == 0) {
+        uint64_t i = start, v = 0;
+        while (i < end && i - start < 15 && p[i] - '0' < 10) v = v * 10 + (p[i++] - '0');
+        uint32_t c = i < end ? p[i] : CP_END;
+        if (c == CP_END || (c < 0x80 && c != '.' && c != '_' && c != 'n' && c != '\\' && (ASCII.id[c] & A_CONT) == 0)) {
+            lx.tok_number = num::f64_bits(double(v));
+            lx.position = i;
+            lx.tok_end = i;
+            return;
+        }
+    }
+    // Decimal: the text without separators goes to the digits buffer for the conversion.
     // A literal that starts with 0 takes no separator in its integer part (ECMA-262 §12.9.3).
     bool zero_int = c0 == '0';
     lx.digits.len = 0;
@@ -401,7 +426,7 @@ void lex_number(Lexer& lx) {
     }
     lx.position = i;
     if (!seen_dot && !seen_exp && int_digits <= 15 && int_digits == pushed) {
-        lx.tok_number = num::f64_bits(double(int_value));
+        lx.tok_number = num::f64_bits(double(int_value));  // 08, 1_000
     } else {
         uint64_t consumed = 0, bits = 0;
         if (!num::strtod_short(lx.digits.ptr, lx.digits.len, consumed, num::MODE_NEAREST, bits)) {
