@@ -298,10 +298,54 @@ TEST_F(Input, SharedUnicodeTable) {
     lex::lex_free(other);
     // The other lexer's release left the shared table alone.
     EXPECT_EQ(ucd::ucd_class(t, 0x41), 0x61);
-    EXPECT_EQ(ucd::ucd_category(t, 0x2028), 24u);
-    EXPECT_EQ(ucd::ucd_to_upper(t, 0xFF), 0x178u);
-    EXPECT_EQ(ucd::ucd_to_lower(t, 0x1E900), 0x1E922u);
-    EXPECT_EQ(ucd::ucd_class(t, 0x110000), 0);
+}
+
+TEST(SharedUnicodeTableDeathTest, IsReadOnly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto* t = const_cast<uint8_t*>(ucd::shared_table());
+    ASSERT_NE(t, nullptr);
+    EXPECT_DEATH(t[100] = 1, "");
+}
+
+TEST_F(Input, TableThatCannotTakeNamesFailsTheLexer) {
+    lex::names_free(names);
+    EXPECT_EQ(id_of("fresh"), lex::NAME_NONE);
+    EXPECT_EQ(lex::names_len(names, lex::NAME_NONE), 0u);
+    Tok t = first("  fresh");
+    EXPECT_EQ(t.kind, lex::TOK_ERROR);
+    EXPECT_EQ(lx.err_code, lex::ERR_NO_MEMORY);
+    EXPECT_EQ(lx.err_pos, 2u);
+    lex::names_init(names);  // for TearDown
+}
+
+TEST(UnicodeTable, ClassesAndCaseOfTheSharedCopy) {
+    const uint8_t* t = ucd::shared_table();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(ucd::ucd_bytes(), 23888u);
+    struct Class {
+        uint32_t cp;
+        uint8_t cls;
+    } classes[] = {
+        {0x41, 1 | 0x60},  {0x30, 9 | 0x40},  {0x5F, 12 | 0x40}, {0x24, 20},       {0x20, 23},
+        {0xA0, 23},        {0x3000, 23},      {0x2028, 24},      {0xFEFF, 27},     {0x180E, 27},
+        {0x200C, 27 | 0x40}, {0x200D, 27 | 0x40}, {0x2163, 10 | 0x60}, {0x309B, 21 | 0x60}, {0x1885, 6 | 0x60},
+        {0x110000, 0},     {0xFFFFFFFF, 0},
+    };
+    for (auto& c : classes) EXPECT_EQ(ucd::ucd_class(t, c.cp), c.cls) << std::hex << c.cp;
+    struct Case {
+        uint32_t cp, upper, lower;
+    } cases[] = {
+        {0x61, 0x41, 0x61},     {0xE9, 0xC9, 0xE9},     {0xFF, 0x178, 0xFF},     {0x1C5, 0x1C4, 0x1C6},
+        {0x3C2, 0x3A3, 0x3C2},  {0x1E900, 0x1E900, 0x1E922}, {0xDF, 0xDF, 0xDF}, {0x101, 0x100, 0x101},
+        {0x100, 0x100, 0x101},  {0x20000, 0x20000, 0x20000},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(ucd::ucd_to_upper(t, c.cp), c.upper) << std::hex << c.cp;
+        EXPECT_EQ(ucd::ucd_to_lower(t, c.cp), c.lower) << std::hex << c.cp;
+    }
+    bool bit7 = false;
+    for (uint32_t cp = 0; cp < 0x110000; cp++) bit7 |= (ucd::ucd_class(t, cp) & 0x80) != 0;
+    EXPECT_FALSE(bit7);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -394,6 +438,23 @@ TEST_F(Tokens, Numbers) {
         EXPECT_EQ(t.number, num::f64_bits(c.value)) << c.text << " got " << f64(t.number);
         EXPECT_EQ(t.flags, c.flags) << c.text;
         EXPECT_EQ(t.end, c.end) << c.text;
+    }
+    // The exact path: halfway cases and texts far longer than the fast path takes.
+    struct Long {
+        std::string text;
+        double value;
+    } longs[] = {
+        {"1.00000000000000011102230246251565404236316680908203125", 1.0},
+        {"1.000000000000000111022302462515654042363166809082031251", 1.0000000000000002},
+        {"1" + std::string(400, '0'), __builtin_inf()},
+        {"0." + std::string(400, '0') + "1", 0.0},
+        {std::string(5000, '9') + "e-5000", 1.0},
+    };
+    for (auto& c : longs) {
+        Tok t = first(c.text);
+        ASSERT_EQ(t.kind, lex::TOK_NUMBER) << c.text.substr(0, 40);
+        EXPECT_EQ(t.number, num::f64_bits(c.value)) << c.text.substr(0, 40) << " got " << f64(t.number);
+        EXPECT_EQ(t.end, c.text.size());
     }
     // A question mark before .5 is a conditional, not optional chaining.
     auto toks = all("a?.5:b?.c");
