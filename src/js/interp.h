@@ -22,6 +22,10 @@
 #include "platform/gc.h"
 #include "js/val.h"
 
+namespace parse {
+struct TickHook;
+}
+
 namespace interp {
 
 using val::Realm;
@@ -283,7 +287,7 @@ void parse_tick_arm(Realm* realm);
 void parse_tick_disarm();
 void* parse_tick_code();
 // The parser's tick closure: (data word = the context, the closure record).
-void parse_tick(uint64_t ctx_word, const void* self);
+void parse_tick(uint64_t ctx_word, const parse::TickHook* self);
 // The per-step check of loops and calls: a decrement unless a clock read or pause is due.
 inline int step(Realm* realm, InterpCtx& c) {
     if (c.armed | c.stop) return budget_take(realm, c);

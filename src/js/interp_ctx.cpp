@@ -5,6 +5,7 @@
 
 #include "js/interp.h"
 #include "js/lex.h"
+#include "js/parse.h"
 #include "platform/sys.h"
 
 namespace interp {
@@ -356,11 +357,19 @@ void pause_ruf(PauseFn code, uint64_t data) {
     code(data, &rec);
 }
 
-void parse_tick(uint64_t ctx_word, const void*) {
+void parse_tick(uint64_t ctx_word, const parse::TickHook*) {
     InterpCtx& c = *reinterpret_cast<InterpCtx*>(ctx_word);
     if (c.pause_at_us == 0 || c.pause_hook == nullptr || !g_pause_frei) return;
     if (budget_now_us() > c.pause_at_us) pause_call(c);
 }
+
+namespace {
+const parse::TickHook parse_tick_rec{parse_tick};
+}
+
+void parse_tick_arm(Realm* realm) { parse::parse_tick_set(&parse_tick_rec, reinterpret_cast<uint64_t>(realm->ctx)); }
+void parse_tick_disarm() { parse::parse_tick_set(nullptr, 0); }
+void* parse_tick_code() { return reinterpret_cast<void*>(&parse_tick); }
 
 // ---- Native stack -------------------------------------------------------------------------------
 

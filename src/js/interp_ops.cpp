@@ -455,7 +455,12 @@ Result<uint64_t> binary_op(Realm* realm, uint32_t op, uint64_t left, uint64_t ri
                 case OP_SUB: z = x - y; break;
                 case OP_MUL: z = x * y; break;
                 case OP_DIV: z = x / y; break;
-                case OP_MOD: z = math::fmod(x, y); break;
+                case OP_MOD:
+                    z = math::fmod(x, y);
+                    // The remainder keeps the dividend's sign also when it is zero (-4 % 2 is -0);
+                    // math::fmod answers +0 there.
+                    if (z == 0.0 && (math::math_bits(x) >> 63) != 0) z = -0.0;
+                    break;
                 default: z = js_pow(x, y); break;
             }
             return num(realm, z);
