@@ -481,6 +481,11 @@ constexpr uint32_t UOP_VOID = 6;
 constexpr uint32_t UOP_DELETE = 7;
 
 Result<uint64_t> binary_op(Realm* realm, uint32_t op, uint64_t left, uint64_t right);
+// The operator nodes of the tree evaluator: Binary, Unary and Update (kept in a file of their
+// own, interp_eval_ops.cpp, as they need the evaluator and name resolution declared below).
+Result<uint64_t> eval_binary(Realm* realm, uint32_t node, val::Env* env);
+Result<uint64_t> eval_unary(Realm* realm, uint32_t node, val::Env* env);
+Result<uint64_t> eval_update(Realm* realm, uint32_t node, val::Env* env);
 // Unary operators on an evaluated operand (not typeof of a name and not delete, which need the node).
 Result<uint64_t> unary_op(Realm* realm, uint32_t op, uint64_t v);
 uint64_t smi_add_schnell(uint64_t l, uint64_t r);
@@ -497,8 +502,18 @@ Result<uint64_t> instance_of_ordinary(Realm* realm, uint64_t value, uint64_t cto
 Result<uint64_t> proto_of(Realm* realm, JsObj* obj);
 
 // ---------------------------------------------------------------------------------------------
-// Calls (function objects, calls and construction live in their own files)
+// Calls, name resolution and the evaluator (defined with the interpreter proper)
 
 Result<uint64_t> call_function(Realm* realm, uint64_t callee, uint64_t this_v, Args* args);
+// The value of a syntax-tree node.
+Result<uint64_t> eval_node(Realm* realm, uint32_t node, val::Env* env);
+// The environment holding the name (null when none); *slot is its slot, or -1 when the name is a
+// property of that environment's binding object, which is then stored in *obj.
+Result<val::Env*> resolve_name(Realm* realm, val::Env* env, uint64_t key, int64_t* slot, JsObj** obj);
+Result<uint8_t> assign_name(Realm* realm, val::Env* env, uint64_t key, uint64_t value, uint8_t strict);
+// The property key of a literal key node (0 for any other node).
+Result<uint64_t> static_key(Realm* realm, uint32_t node);
+Result<uint64_t> private_key(Realm* realm, uint32_t name_id);
+int is_strict_env(Realm* realm, val::Env* env);
 
 }  // namespace interp
