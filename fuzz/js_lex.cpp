@@ -9,8 +9,17 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     uint8_t choice = data[0];
-    JsNames names;
-    lex::names_init(names);
+    // One table across inputs, as a script machine keeps one, renewed before it grows large.
+    static JsNames names;
+    static bool ready = false;
+    if (ready && lex::names_count(names) > 200000) {
+        lex::names_free(names);
+        ready = false;
+    }
+    if (!ready) {
+        lex::names_init(names);
+        ready = true;
+    }
     Lexer lx;
     lex::lex_new(lx);
     lex::lex_init(lx, names);
@@ -35,6 +44,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (lx.tok_kind == lex::TOK_ERROR && lx.err_code == 0) abort();
     lex::lex_free(lx);
-    lex::names_free(names);
     return 0;
 }
