@@ -1096,3 +1096,118 @@ TEST_F(Interp, OwnKeysEnumerabilityAndConstructors) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Proxy handler that answers every operation in a fixed way and records the codes it saw.
+struct FakeProxy {
+    interp::ProxyFn code;
+    std::string* ops;
+    Key yes;
+};
+
+Result<uint64_t> fake_proxy(val::Realm* realm, uint32_t op, JsObj*, uint64_t key, uint64_t value, uint64_t,
+                            interp::Args*, uint64_t* out, const interp::ProxyHook* self) {
+    const FakeProxy* p = reinterpret_cast<const FakeProxy*>(self);
+    p->ops->push_back(char('0' + op));
+    switch (op) {
+        case interp::PROXY_GET: return {STATUS_OK, val::smi_new(99)};
+        case interp::PROXY_HAS: *out = key == p->yes; break;
+        case interp::PROXY_OWN_KEYS: {
+            Result<JsObj*> a = val::array_new(realm);
+            Result<val::JsStr*> s1 = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("k1"), 2);
+            Result<val::JsStr*> s2 = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("k2"), 2);
+            (void)val::elems_push(realm, a.value, val::as_value(s1.value));
+            (void)val::elems_push(realm, a.value, val::smi_new(1));
+            (void)val::elems_push(realm, a.value, val::as_value(s2.value));
+            a.value->length = 3;
+            return {STATUS_OK, val::as_value(a.value)};
+        }
+        case interp::PROXY_DEFINE: *out = val::is_object(value); break;
+        case interp::PROXY_GET_PROTO: return {STATUS_OK, val::realm_null(realm)};
+        default: *out = 0; break;
+    }
+    return {STATUS_OK, val::realm_undefined(realm)};
+}
+
+// Web Storage hooks: the set hook takes keys named "stored" itself; the sync hook can fail.
+struct FakeStorage {
+    interp::StorageSetFn code;
+    Key stored;
+    int* sets;
+};
+Result<uint8_t> fake_storage_set(val::Realm*, JsObj*, uint64_t key, uint64_t, uint8_t* handled,
+                                 const interp::StorageSetHook* self) {
+    const FakeStorage* s = reinterpret_cast<const FakeStorage*>(self);
+    (*s->sets)++;
+    *handled = key == s->stored;
+    return {STATUS_OK, 1};
+}
+Result<uint8_t> failing_sync(val::Realm*, JsObj*, const interp::StorageSyncHook*) { return {STATUS_NO_MEMORY, 0}; }
+const interp::StorageSyncHook failing_sync_rec{failing_sync};
+
+}  // namespace
+
+TEST_F(Interp, ProxyOperationsGoThroughTheHook) {
+    std::string ops;
+    FakeProxy handler{&fake_proxy, &ops, key("yes")};
+    ctx.proxy_hook = reinterpret_cast<const interp::ProxyHook*>(&handler);
+    JsObj* p = object();
+    p->cls = val::CLS_PROXY;
+    Value pv = val::as_value(p);
+    JsObj* child = object_with_proto(p);
+    EXPECT_EQ(get(val::as_value(child), "anything"), val::smi_new(99));
+    EXPECT_EQ(interp::has_prop(realm, pv, key("yes")).value, 1);
+    EXPECT_EQ(interp::has_prop(realm, pv, key("no")).value, 0);
+    EXPECT_EQ(interp::delete_prop(realm, pv, key("a"), 0).value, 0);
+    EXPECT_EQ(interp::delete_prop(realm, pv, key("a"), 1).value, 0);
+    EXPECT_EQ(caught(), "Cannot delete a non configurable prop");
+    EXPECT_EQ(interp::set_prop(realm, pv, key("a"), val::smi_new(1), 1).value, 0);
+    EXPECT_EQ(caught(), "Cannot assign to a read only property");
+    // A Proxy receiver defines through getOwnPropertyDescriptor and defineProperty.
+    ops.clear();
+    EXPECT_EQ(interp::set_on_receiver(realm, pv, key("a"), val::smi_new(1), 1).value, 1);
+    EXPECT_EQ(ops, "45");
+    Result<gc::GcVec*> keys = interp::own_string_keys_v(realm, p);
+    ASSERT_TRUE(keys.ok());
+    ASSERT_EQ(gc::vec_len(keys.value), 2u);  // the number is skipped
+    EXPECT_EQ(gc::vec_get(keys.value, 0), key("k1"));
+    EXPECT_EQ(gc::vec_get(keys.value, 1), key("k2"));
+    EXPECT_EQ(interp::own_enumerable_v(realm, p, key("a")).value, 0);  // no descriptor
+    EXPECT_EQ(op(interp::OP_INSTANCEOF, pv, native(N_THIS)), undef());
+    EXPECT_EQ(caught(), "prototype of the constructor is no");
+    // IsArray follows Proxy targets.
+    JsObj* outer = object();
+    outer->cls = val::CLS_PROXY;
+    gc::set(outer, &outer->slot_b, pv);
+    EXPECT_FALSE(interp::is_array(val::as_value(outer)));
+    gc::set(p, &p->slot_b, val::as_value(val::array_new(realm).value));
+    EXPECT_TRUE(interp::is_array(val::as_value(outer)));
+
+    // The descriptor object of a fresh definition.
+    Result<uint64_t> d = interp::value_descriptor(realm, val::smi_new(4), 1);
+    EXPECT_EQ(get(d.value, "value"), val::smi_new(4));
+    EXPECT_EQ(get(d.value, "configurable"), boolean(true));
+    EXPECT_EQ(val::obj_key_count(val::as_obj(d.value)), 4u);
+    EXPECT_EQ(val::obj_key_count(val::as_obj(interp::value_descriptor(realm, 0, 0).value)), 1u);
+}
+
+TEST_F(Interp, WebStorageHooksRunBeforeTheWalk) {
+    int sets = 0;
+    FakeStorage storage{&fake_storage_set, key("stored"), &sets};
+    ctx.storage_set_hook = reinterpret_cast<const interp::StorageSetHook*>(&storage);
+    JsObj* o = object();
+    Value ov = val::as_value(o);
+    EXPECT_EQ(interp::set_prop(realm, ov, key("stored"), val::smi_new(1), 1).value, 1);
+    EXPECT_FALSE(val::obj_has_own(o, key("stored")));
+    EXPECT_EQ(interp::set_prop(realm, ov, key("plain"), val::smi_new(1), 1).value, 1);
+    EXPECT_TRUE(val::obj_has_own(o, key("plain")));
+    EXPECT_EQ(sets, 2);
+    ctx.storage_sync_hook = &failing_sync_rec;
+    EXPECT_EQ(interp::get_prop(realm, ov, key("plain")).status, STATUS_NO_MEMORY);
+    EXPECT_EQ(interp::has_prop(realm, ov, key("plain")).status, STATUS_NO_MEMORY);
+    ctx.storage_sync_hook = &interp::storage_sync_stub_rec;
+    ctx.storage_dirty_hook = &failing_sync_rec;
+    EXPECT_EQ(interp::delete_prop(realm, ov, key("plain"), 1).status, STATUS_NO_MEMORY);
+    EXPECT_TRUE(val::obj_has_own(o, key("plain")));
+}
