@@ -132,6 +132,10 @@ void lex_next(Lexer& lx, uint32_t mode) {
     lx.tok_flags = 0;
     // Tokens that follow one another directly need no trivia pass.
     uint32_t first = lex_at(lx, lx.position);
+    if (first == ' ' && lex_at(lx, lx.position + 1) - 0x30 < 0x50) {
+        lx.position++;  // one blank between two tokens, as in "a = b"
+        first = '0';
+    }
     lx.tok_nl_before = first - 0x30 < 0x50 ? 0 : uint8_t(lex_skip_trivia(lx));
     lx.tok_line = lx.line;
     lx.tok_start = lx.position;

@@ -185,6 +185,16 @@ TEST_F(Input, Utf8Decoding) {
     }
 }
 
+TEST_F(Input, AsciiLoadTakesEveryByteAsOneCodePoint) {
+    const uint8_t bytes[] = {'a', 0xE9, 0x80, ' ', 'b'};
+    lex::lex_set_ascii(lx, bytes, sizeof bytes);
+    EXPECT_EQ(lx.end, 5u);
+    EXPECT_EQ(lex::lex_at(lx, 1), 0xE9u);
+    lex::lex_next(lx, 0);
+    EXPECT_EQ(lx.tok_kind, lex::TOK_IDENT);
+    EXPECT_EQ(lx.tok_end, 2u);  // U+00E9 continues the name; U+0080 is no identifier part
+}
+
 TEST_F(Input, UnicodeEscapes) {
     struct Case {
         const char* text;
