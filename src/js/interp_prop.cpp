@@ -37,7 +37,7 @@ int64_t index_of(Realm* realm, uint64_t key) {
     return val::index_of_key(realm, key);
 }
 
-Result<uint64_t> one_unit(Realm* realm, uint64_t str, uint64_t i) { 
+Result<uint64_t> one_unit(Realm* realm, uint64_t str, uint64_t i) {
     Result<JsStr*> s = val::str_slice(realm, str, i, i + 1);
     return {s.status, val::as_value(s.value)};
 }
@@ -347,7 +347,7 @@ Result<uint8_t> set_own(Realm* realm, JsObj* obj, uint64_t key, uint64_t value, 
         int64_t idx = index_of(realm, key);
         if (idx >= 0 && uint64_t(idx) < val::elems_len(obj)) {
             Result<bool> ok = val::elems_set(realm, obj, uint64_t(idx), value);
-            return flag(ok.status, ok.ok());
+            return flag(ok.status, ok.value);
         }
     }
     if (obj->flags & val::OBJ_EXTENSIBLE) {

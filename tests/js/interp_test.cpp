@@ -449,6 +449,15 @@ TEST_F(Interp, ThrowTraceLinesPrintTheMessageAndTheLatestNative) {
     EXPECT_EQ(caught(), "Cannot assign to read only property b");
     // The diagnostic line comes before the throw's trace line.
     EXPECT_EQ(out.substr(0, 42), "RODIAG w0:a,b, r0:\nWURF 12 Cannot assign t");
+    // The holder itself as receiver prints "="; a symbol key prints "@".
+    Key sym = val::key_for_symbol(val::realm_well_known(realm, 0));
+    ASSERT_EQ(interp::define_value(realm, holder, sym, val::smi_new(1), 0), STATUS_OK);
+    interp::wurf_spur_setzen(1);
+    testing::internal::CaptureStderr();
+    (void)interp::set_prop(realm, val::as_value(holder), sym, val::smi_new(2), 1);
+    out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(caught(), "Cannot assign to read only property Symbol()");
+    EXPECT_EQ(out.substr(0, 23), "RODIAG w0:a,b,@, r=\nWUR");
     interp::wurf_spur_setzen(0);
 }
 
