@@ -1,0 +1,102 @@
+#include "js/ast.h"
+
+namespace ast {
+
+namespace {
+
+CpBuf* node_columns(AstStore& s, int i) {
+    CpBuf* cols[10] = {&s.kind, &s.a, &s.b, &s.c, &s.d, &s.e, &s.f, &s.g, &s.h, &s.line};
+    return cols[i];
+}
+
+}  // namespace
+
+AstStore ast_new(AstStore& s) {
+    for (int i = 0; i < 10; i++) mem::cp_init(*node_columns(s, i));
+    mem::cp_init(s.list_pool);
+    mem::cp_init(s.pending);
+    mem::buf_init(s.num_pool);
+    mem::cp_init(s.str_pool);
+    return s;
+}
+
+void ast_init(AstStore& s) {
+    for (int i = 0; i < 10; i++) mem::cp_clear(*node_columns(s, i));
+    mem::cp_clear(s.list_pool);
+    mem::cp_clear(s.pending);
+    mem::buf_clear(s.num_pool);
+    mem::cp_clear(s.str_pool);
+    (void)ast_node(s, 0, 0);  // node 0: "no node"
+}
+
+void ast_free(AstStore& s) {
+    for (int i = 0; i < 10; i++) mem::cp_free(*node_columns(s, i));
+    mem::cp_free(s.list_pool);
+    mem::cp_free(s.pending);
+    mem::buf_free(s.num_pool);
+    mem::cp_free(s.str_pool);
+}
+
+uint32_t ast_node_slow(AstStore& s, uint32_t kind, uint32_t line) {
+    uint32_t n = uint32_t(s.kind.len);
+    mem::cp_push(s.kind, kind);
+    for (int i = 1; i < 9; i++) mem::cp_push(*node_columns(s, i), 0);
+    mem::cp_push(s.line, line);
+    return n;
+}
+
+uint32_t ast_close(AstStore& s, uint64_t mark) {
+    uint64_t start = s.list_pool.len;
+    uint64_t depth = s.pending.len;
+    if (mark < depth) {
+        uint64_t n = depth - mark;
+        mem::cp_reserve(s.list_pool, start + n);
+        if (s.list_pool.cap >= start + n) {
+            mem::mem_copy(s.list_pool.ptr + start, s.pending.ptr + mark, n * 4);
+            s.list_pool.len = start + n;
+        }
+        s.pending.len = mark;
+    }
+    return uint32_t(start);
+}
+
+uint32_t ast_num_add(AstStore& s, uint64_t bits) {
+    uint64_t slot = s.num_pool.len / 8;
+    mem::buf_reserve(s.num_pool, s.num_pool.len + 8);
+    if (s.num_pool.cap >= s.num_pool.len + 8) {
+        mem::st64(s.num_pool.ptr + s.num_pool.len, 0, bits);
+        s.num_pool.len += 8;
+    }
+    return uint32_t(slot);
+}
+
+uint64_t ast_num_at(const AstStore& s, uint64_t slot) {
+    uint64_t at = uint64_t(uint32_t(slot)) * 8;
+    if (at + 8 <= s.num_pool.len) return mem::ld64(s.num_pool.ptr + at, 0);
+    uint64_t v = 0;
+    for (uint64_t i = 0; i < 8; i++) v |= uint64_t(mem::buf_at(s.num_pool, at + i)) << (8 * i);
+    return v;
+}
+
+uint32_t ast_str_add_from(AstStore& s, const CpBuf& src, uint64_t start, uint64_t length) {
+    uint64_t off = s.str_pool.len;
+    if (length == 0) return uint32_t(off);
+    mem::cp_reserve(s.str_pool, off + length);
+    if (s.str_pool.cap < off + length) return uint32_t(off);
+    uint32_t* dst = s.str_pool.ptr + off;
+    uint64_t have = start < src.len ? src.len - start : 0;
+    uint64_t n = length < have ? length : have;
+    if (n) mem::mem_copy(dst, src.ptr + start, n * 4);
+    for (uint64_t i = n; i < length; i++) dst[i] = 0;
+    s.str_pool.len = off + length;
+    return uint32_t(off);
+}
+
+bool ast_str_equal_ascii(const AstStore& s, uint64_t offset, uint64_t length, const uint8_t* bytes, uint64_t n) {
+    if (length != n) return false;
+    for (uint64_t i = 0; i < n; i++)
+        if (ast_str_at(s, offset, i) != bytes[i]) return false;
+    return true;
+}
+
+}  // namespace ast

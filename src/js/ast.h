@@ -1,0 +1,228 @@
+// The syntax-tree store: every node of everything a script machine parses, as flat columns of
+// 32-bit words. A node is an index into the columns; node 0 stands for "no node". Lists of nodes
+// live contiguously in one list pool as (start, count) pairs; literal numbers and texts live in
+// a number pool and a string pool. The store only grows between two ast_init calls, so function
+// objects may keep node indices for as long as they live.
+#pragma once
+#include <cstdint>
+
+#include "foundation/mem.h"
+
+struct AstStore {
+    CpBuf kind;
+    CpBuf a;
+    CpBuf b;
+    CpBuf c;
+    CpBuf d;
+    CpBuf e;
+    CpBuf f;
+    CpBuf g;
+    CpBuf h;
+    CpBuf line;
+    CpBuf list_pool;  // node indices of every list, each list contiguous
+    CpBuf pending;    // scratch stack on which list items gather before their list closes
+    Buf num_pool;     // 8 bytes per numeric literal, the double's bits least significant first
+    CpBuf str_pool;   // literal texts: UTF-16 units, or one element per directly written astral character
+};
+
+namespace ast {
+
+// Node kinds. 35-39 and 69 are never made.
+constexpr uint32_t PROGRAM = 1;
+constexpr uint32_t IDENTIFIER = 2;
+constexpr uint32_t PRIVATE_NAME = 3;
+constexpr uint32_t NUMBER_LITERAL = 4;
+constexpr uint32_t STRING_LITERAL = 5;
+constexpr uint32_t BOOLEAN_LITERAL = 6;
+constexpr uint32_t NULL_LITERAL = 7;
+constexpr uint32_t REGEXP_LITERAL = 8;
+constexpr uint32_t THIS_EXPRESSION = 9;
+constexpr uint32_t SUPER = 10;
+constexpr uint32_t ARRAY_LITERAL = 11;
+constexpr uint32_t OBJECT_LITERAL = 12;
+constexpr uint32_t PROPERTY = 13;
+constexpr uint32_t SPREAD = 14;
+constexpr uint32_t REST = 15;
+constexpr uint32_t TEMPLATE_LITERAL = 16;
+constexpr uint32_t TEMPLATE_ELEMENT = 17;
+constexpr uint32_t TAGGED_TEMPLATE = 18;
+constexpr uint32_t FUNCTION = 19;
+constexpr uint32_t CALL = 20;
+constexpr uint32_t NEW = 21;
+constexpr uint32_t MEMBER = 22;
+constexpr uint32_t UNARY = 23;
+constexpr uint32_t UPDATE = 24;
+constexpr uint32_t BINARY = 25;
+constexpr uint32_t LOGICAL = 26;
+constexpr uint32_t ASSIGNMENT = 27;
+constexpr uint32_t CONDITIONAL = 28;
+constexpr uint32_t SEQUENCE = 29;
+constexpr uint32_t CLASS = 30;
+constexpr uint32_t CLASS_METHOD = 31;
+constexpr uint32_t CLASS_FIELD = 32;
+constexpr uint32_t OPTIONAL_CHAIN = 33;
+constexpr uint32_t NEW_TARGET = 34;
+constexpr uint32_t EXPRESSION_STATEMENT = 40;
+constexpr uint32_t BLOCK = 41;
+constexpr uint32_t EMPTY = 42;
+constexpr uint32_t DEBUGGER = 43;
+constexpr uint32_t VARIABLE_DECLARATION = 44;
+constexpr uint32_t VARIABLE_DECLARATOR = 45;
+constexpr uint32_t IF = 46;
+constexpr uint32_t FOR = 47;
+constexpr uint32_t FOR_IN = 48;
+constexpr uint32_t FOR_OF = 49;
+constexpr uint32_t WHILE = 50;
+constexpr uint32_t DO_WHILE = 51;
+constexpr uint32_t RETURN = 52;
+constexpr uint32_t BREAK = 53;
+constexpr uint32_t CONTINUE = 54;
+constexpr uint32_t LABELED = 55;
+constexpr uint32_t SWITCH = 56;
+constexpr uint32_t SWITCH_CASE = 57;
+constexpr uint32_t THROW = 58;
+constexpr uint32_t TRY = 59;
+constexpr uint32_t CATCH = 60;
+constexpr uint32_t WITH = 61;
+constexpr uint32_t ARRAY_PATTERN = 62;
+constexpr uint32_t OBJECT_PATTERN = 63;
+constexpr uint32_t ASSIGNMENT_PATTERN = 64;
+constexpr uint32_t STATIC_BLOCK = 65;
+constexpr uint32_t YIELD = 66;
+constexpr uint32_t AWAIT = 67;
+constexpr uint32_t BIGINT_LITERAL = 68;
+constexpr uint32_t IMPORT_DECLARATION = 70;
+constexpr uint32_t EXPORT_DECLARATION = 71;
+constexpr uint32_t EXPORT_DEFAULT = 72;
+constexpr uint32_t EXPORT_ALL = 73;
+constexpr uint32_t IMPORT_SPECIFIER = 74;
+constexpr uint32_t IMPORT_DEFAULT_SPECIFIER = 75;
+constexpr uint32_t IMPORT_NAMESPACE_SPECIFIER = 76;
+constexpr uint32_t EXPORT_SPECIFIER = 77;
+constexpr uint32_t IMPORT_CALL = 78;
+constexpr uint32_t IMPORT_META = 79;
+
+// Field d of a Program.
+constexpr uint32_t PROGRAM_STRICT = 0x40;
+
+// Function flags (field e of a Function, field d of a ClassMethod).
+constexpr uint32_t FN_ARROW = 0x1;
+constexpr uint32_t FN_DECLARATION = 0x4;
+constexpr uint32_t FN_METHOD = 0x8;
+constexpr uint32_t FN_GETTER = 0x10;
+constexpr uint32_t FN_SETTER = 0x20;
+constexpr uint32_t FN_STRICT = 0x40;
+constexpr uint32_t FN_GENERATOR = 0x80;
+constexpr uint32_t FN_ASYNC = 0x100;
+constexpr uint32_t FN_CONSTRUCTOR = 0x200;
+constexpr uint32_t FN_NOT_SIMPLE = 0x400;
+constexpr uint32_t FN_CLASS_CONSTRUCTOR = 0x2000;
+constexpr uint32_t FN_DERIVED = 0x4000;
+
+// Member flags (field c of Property, ClassMethod and ClassField).
+constexpr uint32_t MF_COMPUTED = 0x1;
+constexpr uint32_t MF_SHORTHAND = 0x2;
+constexpr uint32_t MF_METHOD = 0x4;
+constexpr uint32_t MF_GETTER = 0x8;
+constexpr uint32_t MF_SETTER = 0x10;
+constexpr uint32_t MF_STATIC = 0x20;
+constexpr uint32_t MF_PROTO = 0x40;
+
+// Member-access flags (field c of Member); field d of an optional Call.
+constexpr uint32_t ACCESS_COMPUTED = 0x1;
+constexpr uint32_t ACCESS_OPTIONAL = 0x2;
+constexpr uint32_t CALL_OPTIONAL = 2;
+
+// Operator codes beyond the punctuator codes, and the unary codes.
+constexpr uint32_t OP_IN = 200;
+constexpr uint32_t OP_INSTANCEOF = 201;
+constexpr uint32_t UNARY_MINUS = 1;
+constexpr uint32_t UNARY_PLUS = 2;
+constexpr uint32_t UNARY_NOT = 3;
+constexpr uint32_t UNARY_BITNOT = 4;
+constexpr uint32_t UNARY_TYPEOF = 5;
+constexpr uint32_t UNARY_VOID = 6;
+constexpr uint32_t UNARY_DELETE = 7;
+
+// Field e of a TemplateElement without a valid cooked text; "no name" in specifiers.
+constexpr uint32_t NO_NAME = 0xFFFFFFFFu;
+
+AstStore ast_new(AstStore& s);
+void ast_init(AstStore& s);
+void ast_free(AstStore& s);
+
+uint32_t ast_node_slow(AstStore& s, uint32_t kind, uint32_t line);
+// Appends a node with all operand fields 0 and answers its index.
+inline uint32_t ast_node(AstStore& s, uint32_t kind, uint32_t line) {
+    uint64_t n = s.kind.len;
+    if (s.a.len == n && s.b.len == n && s.c.len == n && s.d.len == n && s.e.len == n && s.f.len == n &&
+        s.g.len == n && s.h.len == n && s.line.len == n && n < s.kind.cap && n < s.a.cap && n < s.b.cap &&
+        n < s.c.cap && n < s.d.cap && n < s.e.cap && n < s.f.cap && n < s.g.cap && n < s.h.cap &&
+        n < s.line.cap) {
+        s.kind.ptr[n] = kind;
+        s.a.ptr[n] = 0;
+        s.b.ptr[n] = 0;
+        s.c.ptr[n] = 0;
+        s.d.ptr[n] = 0;
+        s.e.ptr[n] = 0;
+        s.f.ptr[n] = 0;
+        s.g.ptr[n] = 0;
+        s.h.ptr[n] = 0;
+        s.line.ptr[n] = line;
+        n++;
+        s.kind.len = s.a.len = s.b.len = s.c.len = s.d.len = s.e.len = s.f.len = s.g.len = s.h.len = s.line.len = n;
+        return uint32_t(n - 1);
+    }
+    return ast_node_slow(s, kind, line);
+}
+inline uint32_t ast_count(const AstStore& s) { return uint32_t(s.kind.len); }
+
+inline uint32_t ast_kind(const AstStore& s, uint32_t n) { return mem::cp_at(s.kind, n); }
+inline uint32_t ast_a(const AstStore& s, uint32_t n) { return mem::cp_at(s.a, n); }
+inline uint32_t ast_b(const AstStore& s, uint32_t n) { return mem::cp_at(s.b, n); }
+inline uint32_t ast_c(const AstStore& s, uint32_t n) { return mem::cp_at(s.c, n); }
+inline uint32_t ast_d(const AstStore& s, uint32_t n) { return mem::cp_at(s.d, n); }
+inline uint32_t ast_e(const AstStore& s, uint32_t n) { return mem::cp_at(s.e, n); }
+inline uint32_t ast_f(const AstStore& s, uint32_t n) { return mem::cp_at(s.f, n); }
+inline uint32_t ast_g(const AstStore& s, uint32_t n) { return mem::cp_at(s.g, n); }
+inline uint32_t ast_h(const AstStore& s, uint32_t n) { return mem::cp_at(s.h, n); }
+inline uint32_t ast_line(const AstStore& s, uint32_t n) { return mem::cp_at(s.line, n); }
+
+inline void ast_set_kind(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.kind, n, uint32_t(v)); }
+inline void ast_set_a(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.a, n, uint32_t(v)); }
+inline void ast_set_b(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.b, n, uint32_t(v)); }
+inline void ast_set_c(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.c, n, uint32_t(v)); }
+inline void ast_set_d(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.d, n, uint32_t(v)); }
+inline void ast_set_e(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.e, n, uint32_t(v)); }
+inline void ast_set_f(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.f, n, uint32_t(v)); }
+inline void ast_set_g(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.g, n, uint32_t(v)); }
+inline void ast_set_h(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.h, n, uint32_t(v)); }
+
+// Lists: take a mark, push the items, close at the mark.
+inline uint64_t ast_mark(const AstStore& s) { return s.pending.len; }
+inline void ast_push(AstStore& s, uint32_t node) { mem::cp_push(s.pending, node); }
+inline uint64_t ast_pending_count(const AstStore& s, uint64_t mark) {
+    return s.pending.len > mark ? s.pending.len - mark : 0;
+}
+inline uint32_t ast_pending_at(const AstStore& s, uint64_t i) { return mem::cp_at(s.pending, i); }
+uint32_t ast_close(AstStore& s, uint64_t mark);
+inline uint32_t ast_list_at(const AstStore& s, uint64_t start, uint64_t i) {
+    return mem::cp_at(s.list_pool, uint64_t(uint32_t(start)) + i);
+}
+inline void ast_list_set(AstStore& s, uint64_t start, uint64_t i, uint32_t node) {
+    mem::cp_set(s.list_pool, uint64_t(uint32_t(start)) + i, node);
+}
+inline uint64_t ast_list_len(const AstStore& s) { return s.list_pool.len; }
+
+// Number and string pools.
+uint32_t ast_num_add(AstStore& s, uint64_t bits);
+uint64_t ast_num_at(const AstStore& s, uint64_t slot);
+uint32_t ast_str_add_from(AstStore& s, const CpBuf& src, uint64_t start, uint64_t length);
+inline uint32_t ast_str_at(const AstStore& s, uint64_t offset, uint64_t i) {
+    return mem::cp_at(s.str_pool, uint64_t(uint32_t(offset)) + i);
+}
+inline uint64_t ast_str_len(const AstStore& s) { return s.str_pool.len; }
+inline const CpBuf& ast_str_pool(const AstStore& s) { return s.str_pool; }
+bool ast_str_equal_ascii(const AstStore& s, uint64_t offset, uint64_t length, const uint8_t* bytes, uint64_t n);
+
+}  // namespace ast

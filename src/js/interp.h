@@ -1,0 +1,519 @@
+// The interpreter context and the value operations of the script engine: errors and throwing,
+// the conversions, property access, equality and comparison, the operators.
+//
+// A script exception is never a status. The thrower sets `InterpCtx.state` to 1 and parks the
+// value in the realm's completion slot; every caller tests the state word after anything that
+// can run script and unwinds, treating the value it got back as a placeholder. Statuses only
+// report exhausted memory (1) or a hook's own failure.
+//
+// Hooks. A hook slot holds a pointer to a hook record whose first word is the code address; the
+// code is called with its own arguments followed by the record itself, so an installer can keep
+// further data behind the first word. Every slot holds a default stub from `interp::ctx_new` on,
+// so the core engine runs (and throws clear TypeErrors) with nothing installed.
+//
+// BigInt arithmetic lives in a library of its own; the operations here reach it through the
+// table in `InterpCtx.bigint` (null until that library installs itself). Without it every
+// operation that needs BigInt arithmetic throws the TypeError "BigInt not supported".
+#pragma once
+#include <cstdint>
+
+#include "foundation/mem.h"
+#include "foundation/result.h"
+#include "platform/gc.h"
+#include "js/val.h"
+
+namespace parse {
+struct TickHook;
+}
+
+namespace interp {
+
+using val::Realm;
+using val::JsObj;
+using val::Prop;
+using val::JsStr;
+using val::JsSym;
+using Args = gc::GcVec;  // the argument vector of every call; null stands for an empty vector
+
+struct InterpCtx;
+
+// ---------------------------------------------------------------------------------------------
+// Hook records
+
+struct NativeHook;
+struct ArityHook;
+struct GenHook;
+struct NamedHook;
+struct ModuleFetchHook;
+struct ModulePromiseHook;
+struct StorageSetHook;
+struct StorageSyncHook;
+struct ProxyHook;
+struct TaGetHook;
+struct TaSetHook;
+struct DefineDescHook;
+struct CompileHook;
+struct PauseHook;
+
+// Call of a native function: (realm, NativeId, this, arguments, new.target or 0).
+using NativeFn = Result<uint64_t> (*)(Realm* realm, uint64_t native_id, uint64_t this_v, Args* args,
+                                      uint64_t new_target, const NativeHook* self);
+struct NativeHook { NativeFn code; };
+using ArityFn = uint64_t (*)(uint64_t native_id, const ArityHook* self);
+struct ArityHook { ArityFn code; };
+// Start of a generator, async or async-generator invocation: (realm, function, prepared environment).
+using GenFn = Result<uint64_t> (*)(Realm* realm, uint64_t fn, val::Env* env, const GenHook* self);
+struct GenHook { GenFn code; };
+// Value of a name no environment binds; *found = 1 when the hook knows it.
+using NamedFn = Result<uint64_t> (*)(Realm* realm, uint64_t key, uint8_t* found, const NamedHook* self);
+struct NamedHook { NamedFn code; };
+// Source text of a module: appends it to `out` and answers 1, or 0 on any failure.
+using ModuleFetchFn = uint8_t (*)(uint64_t data, Realm* realm, const uint8_t* addr, uint64_t len, Buf* out,
+                                  const ModuleFetchHook* self);
+struct ModuleFetchHook { ModuleFetchFn code; };
+using ModulePromiseFn = Result<uint64_t> (*)(Realm* realm, uint64_t value, uint8_t rejected,
+                                             const ModulePromiseHook* self);
+struct ModulePromiseHook { ModulePromiseFn code; };
+// Web Storage write: *handled = 1 when the hook stored it; the flag is then the write's answer.
+using StorageSetFn = Result<uint8_t> (*)(Realm* realm, JsObj* obj, uint64_t key, uint64_t value,
+                                         uint8_t* handled, const StorageSetHook* self);
+struct StorageSetHook { StorageSetFn code; };
+// Web Storage refresh before reads, and the notice before a delete; only the status counts.
+using StorageSyncFn = Result<uint8_t> (*)(Realm* realm, JsObj* obj, const StorageSyncHook* self);
+struct StorageSyncHook { StorageSyncFn code; };
+// Proxy internal methods (operation codes below); boolean answers go to *out (non-zero = true).
+using ProxyFn = Result<uint64_t> (*)(Realm* realm, uint32_t op, JsObj* proxy, uint64_t key, uint64_t value,
+                                     uint64_t receiver, Args* args, uint64_t* out, const ProxyHook* self);
+struct ProxyHook { ProxyFn code; };
+// Typed-array element read: the element (undefined outside); *handled = 1 when the index was inside.
+using TaGetFn = Result<uint64_t> (*)(Realm* realm, JsObj* ta, uint64_t index, uint8_t* handled,
+                                     const TaGetHook* self);
+struct TaGetHook { TaGetFn code; };
+using TaSetFn = Result<uint8_t> (*)(Realm* realm, JsObj* ta, uint64_t index, uint64_t value,
+                                    const TaSetHook* self);
+struct TaSetHook { TaSetFn code; };
+// Definition from a full property descriptor: (realm, object, key, descriptor object).
+using DefineDescFn = Result<uint8_t> (*)(Realm* realm, JsObj* obj, uint64_t key, uint64_t desc,
+                                         const DefineDescHook* self);
+struct DefineDescHook { DefineDescFn code; };
+// Parse source text (UTF-8) into the machine's syntax tree: the root node, or COMPILE_FAILED.
+// Modes: 0 eval and event-handler attributes, 1 the Function constructor.
+using CompileFn = uint32_t (*)(uint64_t data, const uint8_t* src, uint64_t len, uint32_t mode,
+                               const CompileHook* self);
+struct CompileHook { CompileFn code; };
+constexpr uint32_t COMPILE_FAILED = 0xFFFFFFFFu;
+// The pause callback: (pause data, a one-word record holding the code address).
+using PauseFn = void (*)(uint64_t data, const PauseHook* self);
+struct PauseHook { PauseFn code; };
+
+// Proxy operation codes.
+constexpr uint32_t PROXY_GET = 0;
+constexpr uint32_t PROXY_SET = 1;
+constexpr uint32_t PROXY_HAS = 2;
+constexpr uint32_t PROXY_DELETE = 3;
+constexpr uint32_t PROXY_GET_OWN_DESC = 4;
+constexpr uint32_t PROXY_DEFINE = 5;
+constexpr uint32_t PROXY_OWN_KEYS = 6;
+constexpr uint32_t PROXY_GET_PROTO = 7;
+constexpr uint32_t PROXY_SET_PROTO = 8;
+constexpr uint32_t PROXY_IS_EXTENSIBLE = 9;
+constexpr uint32_t PROXY_PREVENT_EXT = 10;
+constexpr uint32_t PROXY_APPLY = 11;
+constexpr uint32_t PROXY_CONSTRUCT = 12;
+
+// The BigInt arithmetic, installed by the BigInt library. Every maker answers a new normalised
+// BigInt (no leading zero limbs; zero is never negative) or status 1.
+struct BigIntOps {
+    Result<uint64_t> (*bi_add)(Realm* realm, uint64_t a, uint64_t b);
+    Result<uint64_t> (*bi_mul)(Realm* realm, uint64_t a, uint64_t b);
+    Result<uint64_t> (*bi_neg)(Realm* realm, uint64_t a);
+    Result<uint64_t> (*bi_not)(Realm* realm, uint64_t a);
+    Result<uint64_t> (*bi_div)(Realm* realm, uint64_t a, uint64_t b);  // b != 0; truncates
+    Result<uint64_t> (*bi_rem)(Realm* realm, uint64_t a, uint64_t b);  // b != 0; sign of a
+    Result<uint64_t> (*bi_pow)(Realm* realm, uint64_t base, uint64_t exponent);  // exponent >= 0
+    Result<uint64_t> (*bi_and)(Realm* realm, uint64_t a, uint64_t b);
+    Result<uint64_t> (*bi_or)(Realm* realm, uint64_t a, uint64_t b);
+    Result<uint64_t> (*bi_xor)(Realm* realm, uint64_t a, uint64_t b);
+    // count <= 1,000,000; left = 1 shifts left, 0 arithmetically right.
+    Result<uint64_t> (*bi_shl)(Realm* realm, uint64_t a, uint64_t count, uint8_t left);
+    double (*bi_to_f64)(uint64_t a);
+    Result<uint64_t> (*bi_from_u64)(Realm* realm, uint64_t magnitude, uint8_t negative);
+    int32_t (*bi_cmp)(uint64_t a, uint64_t b);                   // -1, 0, 1
+    int32_t (*mag_cmp)(const gc::GcVec* a, const gc::GcVec* b);  // magnitudes: -1, 0, 1
+    // -1, 0, 1 (a below, equal to, above d), 2 when d is NaN.
+    Result<int32_t> (*bi_cmp_f64)(Realm* realm, uint64_t a, double d);
+    // The BigInt a text denotes, or the zero word when it is no BigInt literal.
+    Result<uint64_t> (*bi_parse)(Realm* realm, uint64_t str);
+    Result<uint64_t> (*bi_to_string)(Realm* realm, uint64_t a, uint32_t radix);
+};
+
+// ---------------------------------------------------------------------------------------------
+// The interpreter context
+
+// Completion state codes of InterpCtx.state.
+constexpr uint32_t ST_NORMAL = 0;
+constexpr uint32_t ST_THROW = 1;
+constexpr uint32_t ST_RETURN = 2;
+constexpr uint32_t ST_BREAK = 3;
+constexpr uint32_t ST_CONTINUE = 4;
+constexpr uint32_t ST_OPT_CUT = 5;  // an optional chain met null or undefined
+
+// Budget stop reasons.
+constexpr uint32_t BUDGET_NOT_STOPPED = 0;
+constexpr uint32_t BUDGET_STEPS = 1;
+constexpr uint32_t BUDGET_DEADLINE = 2;
+constexpr uint32_t BUDGET_STOP_REQUEST = 3;
+
+constexpr uint32_t DEPTH_LIMIT_DEFAULT = 4000;
+constexpr uint64_t CLOCK_EVERY = 4096;        // budget steps between clock reads
+constexpr uint64_t CLOCK_EVERY_PAUSED = 256;  // ... while a pause time is set
+constexpr uint64_t STACK_RESERVE = 262144;    // native stack kept free below the deepest frame
+constexpr uint64_t STACK_FALLBACK = 1048576;  // usable stack when it cannot be measured
+constexpr uint64_t STACK_WANT = 67108864;     // soft stack limit asked for
+constexpr uint64_t STACK_UNLIMITED_USE = 6291456;
+constexpr uint32_t NATIVE_HOST_FIRST = 30000;  // NativeIds of the host's own natives start here
+constexpr uint64_t COUNTERS = 17;
+constexpr uint64_t COUNTER_BINS = 64;
+
+struct InterpCtx {
+    uint32_t state;
+    uint32_t label;  // label name id + 1 of a pending break or continue; 0 = none
+    uint32_t depth;
+    uint32_t depth_limit;
+    uint64_t stack_top;   // native stack address of the first check; 0 = not yet recorded
+    uint64_t stack_size;  // usable native stack in bytes; 0 = not yet measured
+    const NativeHook* native_hook;
+    const ArityHook* arity_hook;
+    const GenHook* gen_hook;
+    const NativeHook* host_native_hook;
+    void* susp_table;
+    void* host;
+    const NamedHook* named_hook;
+    const ModuleFetchHook* module_fetch_hook;
+    uint64_t module_fetch_data;
+    const ModulePromiseHook* module_promise_hook;
+    uint8_t module_promise_set;
+    const StorageSetHook* storage_set_hook;
+    const StorageSyncHook* storage_sync_hook;
+    const StorageSyncHook* storage_dirty_hook;
+    const ProxyHook* proxy_hook;
+    const TaGetHook* ta_get_hook;
+    const TaSetHook* ta_set_hook;
+    const DefineDescHook* define_desc_hook;
+    uint64_t current_native;
+    const CompileHook* compile_hook;
+    uint64_t compile_data;  // 0 = no compiler available
+    uint32_t line;
+    uint32_t throw_line;
+    uint32_t first_throw_line;
+    uint64_t throw_count;
+    uint32_t throw_lines[8];
+    uint64_t steps_left;
+    uint8_t armed;
+    uint64_t deadline_us;  // 0 = none
+    uint32_t tick;
+    uint8_t budget_hit;
+    PauseFn pause_hook;  // the code itself; 0 = none
+    uint64_t pause_data;
+    uint64_t pause_at_us;  // 0 = no pauses
+    uint64_t pause_count;
+    uint8_t stop;
+    uint32_t budget_reason;
+    uint64_t budget_error;  // the prebuilt budget RangeError
+    uint64_t node_count;
+    uint64_t call_count;
+    void* bc;
+    uint8_t bc_on;
+    uint64_t iter_epoch;
+    uint64_t iter_proto;
+    uint64_t iter_proto_ver;
+    Prop* iter_prop;
+    uint64_t iter_fn;
+    const BigIntOps* bigint;  // null until the BigInt library installs itself
+};
+
+// The context lives outside the collected heap (in its script machine's record), so ctx_new
+// makes its reference words (budget_error, current_native, iter_proto, iter_prop, iter_fn)
+// roots of the heap; status 1 when that fails. The context must not move afterwards;
+// ctx_drop takes the roots away again before its memory is given back.
+Result<InterpCtx*> ctx_new(InterpCtx* mem);
+void ctx_drop(InterpCtx& c);
+void ctx_init(InterpCtx& c);
+InterpCtx* ctx_of(Realm* realm);
+void ctx_set_max_depth(Realm* realm, uint32_t limit);
+void ctx_set_stapel(Realm* realm, uint64_t size);
+void ctx_stapel_setzen(Realm* realm, uint64_t top, uint64_t size);
+void ctx_stapel_hole(Realm* realm, uint64_t* top, uint64_t* size);
+void ctx_set_host(Realm* realm, void* host);
+void* ctx_host(Realm* realm);
+void ctx_set_named(Realm* realm, const NamedHook* hook);
+void ctx_set_storage(Realm* realm, const StorageSetHook* set, const StorageSyncHook* sync,
+                     const StorageSyncHook* dirty);
+void ctx_set_pause(Realm* realm, PauseFn code, uint64_t data);
+void ctx_pause_bis(Realm* realm, uint64_t time_us);
+uint64_t ctx_pausen(Realm* realm);
+void ctx_abbruch(Realm* realm, uint8_t flag);
+uint32_t ctx_budget_grund(Realm* realm);
+uint8_t ctx_budget_hit(Realm* realm);
+uint64_t ctx_budget_left(Realm* realm);
+uint32_t ctx_line(Realm* realm);
+uint32_t ctx_throw_line(Realm* realm);
+uint32_t ctx_first_line(Realm* realm);
+void ctx_first_line_clear(Realm* realm);
+uint64_t ctx_throws(Realm* realm);
+uint32_t ctx_throw_at(Realm* realm, uint64_t i);
+void ctx_throws_clear(Realm* realm);
+uint64_t ctx_nodes(Realm* realm);
+uint64_t ctx_calls(Realm* realm);
+uint64_t current_native(Realm* realm);
+uint64_t native_arity(Realm* realm, uint64_t native_id);
+Result<uint8_t> storage_sync(Realm* realm, JsObj* obj);
+Result<uint64_t> proxy_hook(Realm* realm, uint32_t op, JsObj* proxy, uint64_t key, uint64_t value,
+                            uint64_t receiver, Args* args, uint64_t* out);
+inline int has_proxy_hook() { return 1; }
+// Installs (or with null removes) the BigInt library's table.
+void ctx_set_bigint(Realm* realm, const BigIntOps* ops);
+
+// Budget and pauses.
+Result<uint8_t> ctx_arm_budget(Realm* realm, uint64_t steps, uint64_t ms);
+int budget_take(Realm* realm, InterpCtx& c);  // 1 continue, 0 stop (state word then 1)
+void pause_take(InterpCtx& c);
+void ctx_disarm_budget(Realm* realm);
+int budget_stop(Realm* realm, InterpCtx& c);
+uint64_t budget_now_us();
+void interp_free_pause(uint8_t allow);
+void pause_ruf(PauseFn code, uint64_t data);
+void parse_tick_arm(Realm* realm);
+void parse_tick_disarm();
+void* parse_tick_code();
+// The parser's tick closure: (data word = the context, the closure record).
+void parse_tick(uint64_t ctx_word, const parse::TickHook* self);
+// The per-step check of loops and calls: a decrement unless a clock read or pause is due.
+inline int step(Realm* realm, InterpCtx& c) {
+    if (c.armed | c.stop) return budget_take(realm, c);
+    if (c.pause_at_us != 0) pause_take(c);
+    return 1;
+}
+
+// Native-stack check.
+int stapel_knapp(InterpCtx& c);
+uint64_t stapel_platz_echt(uint64_t top);
+uint64_t stapel_aus_maps();
+void stapel_gross_machen();
+
+// Counting switch and counters (nothing in the interpreter writes the counters).
+void zaehl_an(uint8_t flag);
+uint8_t zaehl_ist_an();
+uint64_t zaehl_lesen(uint64_t i);
+uint64_t zaehl_bin_lesen(uint64_t i, uint64_t which);
+
+// Object operations of built-ins and the interpreter.
+Result<gc::GcVec*> own_string_keys_v(Realm* realm, JsObj* obj);  // raw vector of key words
+Result<uint8_t> own_enumerable_v(Realm* realm, JsObj* obj, uint64_t key);
+int is_constructor(uint64_t v);
+
+// Default stubs of the hook slots, and their records (ctx_new installs these).
+Result<uint64_t> native_stub(Realm* realm, uint64_t native_id, uint64_t this_v, Args* args, uint64_t new_target,
+                             const NativeHook* self);
+uint64_t arity_stub(uint64_t native_id, const ArityHook* self);
+Result<uint64_t> gen_stub(Realm* realm, uint64_t fn, val::Env* env, const GenHook* self);
+Result<uint64_t> named_stub(Realm* realm, uint64_t key, uint8_t* found, const NamedHook* self);
+uint8_t modul_holer_stub(uint64_t data, Realm* realm, const uint8_t* addr, uint64_t len, Buf* out,
+                         const ModuleFetchHook* self);
+Result<uint64_t> modul_versprechen_stub(Realm* realm, uint64_t value, uint8_t rejected,
+                                        const ModulePromiseHook* self);
+Result<uint8_t> storage_set_stub(Realm* realm, JsObj* obj, uint64_t key, uint64_t value, uint8_t* handled,
+                                 const StorageSetHook* self);
+Result<uint8_t> storage_sync_stub(Realm* realm, JsObj* obj, const StorageSyncHook* self);
+Result<uint64_t> proxy_stub(Realm* realm, uint32_t op, JsObj* proxy, uint64_t key, uint64_t value,
+                            uint64_t receiver, Args* args, uint64_t* out, const ProxyHook* self);
+Result<uint64_t> ta_get_stub(Realm* realm, JsObj* ta, uint64_t index, uint8_t* handled, const TaGetHook* self);
+Result<uint8_t> ta_set_stub(Realm* realm, JsObj* ta, uint64_t index, uint64_t value, const TaSetHook* self);
+Result<uint8_t> define_desc_stub(Realm* realm, JsObj* obj, uint64_t key, uint64_t desc,
+                                 const DefineDescHook* self);
+uint32_t compile_stub(uint64_t data, const uint8_t* src, uint64_t len, uint32_t mode, const CompileHook* self);
+extern const NativeHook native_stub_rec;
+extern const ArityHook arity_stub_rec;
+extern const GenHook gen_stub_rec;
+extern const NamedHook named_stub_rec;
+extern const ModuleFetchHook modul_holer_stub_rec;
+extern const ModulePromiseHook modul_versprechen_stub_rec;
+extern const StorageSetHook storage_set_stub_rec;
+extern const StorageSyncHook storage_sync_stub_rec;
+extern const ProxyHook proxy_stub_rec;
+extern const TaGetHook ta_get_stub_rec;
+extern const TaSetHook ta_set_stub_rec;
+extern const DefineDescHook define_desc_stub_rec;
+extern const CompileHook compile_stub_rec;
+
+// ---------------------------------------------------------------------------------------------
+// Errors and throwing
+
+// Error kinds.
+constexpr uint32_t ERR_TYPE = 0;
+constexpr uint32_t ERR_RANGE = 1;
+constexpr uint32_t ERR_SYNTAX = 2;
+constexpr uint32_t ERR_REFERENCE = 3;
+constexpr uint32_t ERR_EVAL = 4;
+constexpr uint32_t ERR_URI = 5;
+constexpr uint32_t ERR_PLAIN = 6;  // any kind above 5 makes a plain Error
+
+uint64_t throw_value(Realm* realm, uint64_t value);
+Result<uint64_t> make_error(Realm* realm, uint32_t kind, const char* msg, uint64_t count);
+Result<uint64_t> make_error_str(Realm* realm, uint32_t kind, uint64_t msg_str);
+Result<uint64_t> throw_error(Realm* realm, uint32_t kind, const char* msg, uint64_t count);
+Result<uint64_t> throw_type_here(Realm* realm, const char* msg, uint64_t count);
+Result<uint64_t> throw_type_key(Realm* realm, const char* prefix, uint64_t prefix_count, uint64_t key,
+                                const char* suffix, uint64_t suffix_count);
+Result<uint64_t> throw_getter_only(Realm* realm, uint64_t key);
+Result<uint64_t> throw_read_only(Realm* realm, uint64_t key);
+void ro_diag(Realm* realm, JsObj* holder, uint64_t receiver);
+void ro_diag_keys(Realm* realm, Buf& b, JsObj* obj);
+void wurf_spur_zeigen(Realm* realm, uint32_t line, uint64_t value);
+void wurf_spur_setzen(uint64_t count);
+int wurf_spur_an();
+Result<uint64_t> error_message(Realm* realm, uint64_t value);
+// 1 when the realm's context has a completion pending (a throw, mostly): callers unwind.
+inline int abrupt(const Realm* realm) { return realm->ctx->state != ST_NORMAL; }
+
+// ---------------------------------------------------------------------------------------------
+// Conversions
+
+constexpr uint32_t HINT_STRING = 1;
+constexpr uint32_t HINT_NUMBER = 2;
+constexpr uint32_t HINT_DEFAULT = 0;
+
+bool to_boolean(Realm* realm, uint64_t v);
+Result<uint64_t> to_primitive(Realm* realm, uint64_t v, uint32_t hint);
+Result<uint64_t> ordinary_to_primitive(Realm* realm, JsObj* obj, uint32_t hint);
+Result<uint64_t> to_number(Realm* realm, uint64_t v);  // the value is the f64's bits
+Result<uint64_t> string_to_number(Realm* realm, uint64_t str);
+uint32_t digit_value(uint32_t unit);
+bool is_space_unit(uint32_t unit);
+Result<uint64_t> number_to_string(Realm* realm, double x);
+Result<uint64_t> to_numeric_string(Realm* realm, double x);
+Result<uint64_t> to_string(Realm* realm, uint64_t v);
+Result<uint64_t> to_object(Realm* realm, uint64_t v);
+Result<uint64_t> to_property_key(Realm* realm, uint64_t v);
+Result<uint64_t> to_integer(Realm* realm, uint64_t v);  // f64 bits
+Result<uint64_t> to_length(Realm* realm, uint64_t v);
+// ECMA-262 ToIndex: undefined gives 0; a negative or an integer above 2^53 - 1 throws the
+// RangeError "Invalid index" (placeholder 0).
+Result<uint64_t> to_index(Realm* realm, uint64_t v);
+inline double max_safe_f64() { return 9007199254740991.0; }
+int32_t f64_to_int32(double x);
+Result<int32_t> to_int32(Realm* realm, uint64_t v);
+Result<uint32_t> to_uint32(Realm* realm, uint64_t v);
+
+// ---------------------------------------------------------------------------------------------
+// Property access
+
+// Attribute bits and the dense element limit are val's (val::ATTR_*, val::DENSE_LIMIT).
+
+[[nodiscard]] uint32_t define_value(Realm* realm, JsObj* obj, uint64_t key, uint64_t value, uint64_t attrs);
+[[nodiscard]] uint32_t define_accessor(Realm* realm, JsObj* obj, uint64_t key, uint64_t getter, uint64_t setter,
+                                       uint64_t attrs);
+[[nodiscard]] uint32_t define_own(Realm* realm, JsObj* obj, uint64_t key, Prop* prop);
+Result<uint64_t> array_index_get(Realm* realm, JsObj* obj, uint64_t key, uint8_t* found);
+Result<uint64_t> get_prop(Realm* realm, uint64_t obj, uint64_t key);
+Result<uint64_t> get_prop_v(Realm* realm, uint64_t v, uint64_t key, uint64_t receiver);
+Result<uint8_t> has_prop(Realm* realm, uint64_t v, uint64_t key);
+Result<uint8_t> set_prop(Realm* realm, uint64_t obj, uint64_t key, uint64_t value, uint8_t throw_flag);
+Result<uint8_t> set_prop_v(Realm* realm, uint64_t base, uint64_t key, uint64_t value, uint64_t receiver,
+                           uint8_t throw_flag);
+Result<uint8_t> set_on_receiver(Realm* realm, uint64_t receiver, uint64_t key, uint64_t value, uint8_t throw_flag);
+Result<uint8_t> set_own(Realm* realm, JsObj* obj, uint64_t key, uint64_t value, uint8_t throw_flag);
+Result<uint64_t> value_descriptor(Realm* realm, uint64_t value, uint8_t fresh);
+Result<uint8_t> delete_prop(Realm* realm, uint64_t v, uint64_t key, uint8_t throw_flag);
+Result<Args*> args_new(Realm* realm);
+inline uint64_t args_count(const Args* a) { return gc::vec_len(a); }
+uint64_t args_at(Realm* realm, const Args* a, uint64_t i);
+
+// ---------------------------------------------------------------------------------------------
+// Equality, comparison, addition, typeof
+
+bool strict_equals(Realm* realm, uint64_t a, uint64_t b);
+bool same_value(Realm* realm, uint64_t a, uint64_t b);
+bool same_value_zero(Realm* realm, uint64_t a, uint64_t b);
+Result<uint8_t> loose_equals(Realm* realm, uint64_t x, uint64_t y);
+// x < y: 1 true, 0 false, -1 undefined (NaN, an unparsable BigInt text, or a throw).
+Result<int32_t> compare_values(Realm* realm, uint64_t x, uint64_t y, uint8_t left_first);
+Result<int32_t> compare_bigint(Realm* realm, uint64_t px, uint64_t py);
+Result<uint64_t> add_values(Realm* realm, uint64_t a, uint64_t b);
+Result<uint64_t> js_typeof(Realm* realm, uint64_t v);
+bool is_array(uint64_t v);
+
+// ---------------------------------------------------------------------------------------------
+// Operators
+
+// Operator codes (the lexer's punctuator codes, and the two keyword operators).
+constexpr uint32_t OP_LT = 11;
+constexpr uint32_t OP_GT = 12;
+constexpr uint32_t OP_LE = 13;
+constexpr uint32_t OP_GE = 14;
+constexpr uint32_t OP_EQ = 15;
+constexpr uint32_t OP_NE = 16;
+constexpr uint32_t OP_SEQ = 17;
+constexpr uint32_t OP_SNE = 18;
+constexpr uint32_t OP_ADD = 19;
+constexpr uint32_t OP_SUB = 20;
+constexpr uint32_t OP_MUL = 21;
+constexpr uint32_t OP_MOD = 22;
+constexpr uint32_t OP_POW = 23;
+constexpr uint32_t OP_INC = 24;
+constexpr uint32_t OP_DEC = 25;
+constexpr uint32_t OP_SHL = 26;
+constexpr uint32_t OP_SAR = 27;
+constexpr uint32_t OP_SHR = 28;
+constexpr uint32_t OP_AND = 29;
+constexpr uint32_t OP_OR = 30;
+constexpr uint32_t OP_XOR = 31;
+constexpr uint32_t OP_DIV = 55;
+constexpr uint32_t OP_IN = 200;
+constexpr uint32_t OP_INSTANCEOF = 201;
+// Unary codes.
+constexpr uint32_t UOP_NEG = 1;
+constexpr uint32_t UOP_PLUS = 2;
+constexpr uint32_t UOP_NOT = 3;
+constexpr uint32_t UOP_BITNOT = 4;
+constexpr uint32_t UOP_TYPEOF = 5;
+constexpr uint32_t UOP_VOID = 6;
+constexpr uint32_t UOP_DELETE = 7;
+
+Result<uint64_t> binary_op(Realm* realm, uint32_t op, uint64_t left, uint64_t right);
+// The operator nodes of the tree evaluator: Binary, Unary and Update (kept in a file of their
+// own, interp_eval_ops.cpp, as they need the evaluator and name resolution declared below).
+Result<uint64_t> eval_binary(Realm* realm, uint32_t node, val::Env* env);
+Result<uint64_t> eval_unary(Realm* realm, uint32_t node, val::Env* env);
+Result<uint64_t> eval_update(Realm* realm, uint32_t node, val::Env* env);
+// Unary operators on an evaluated operand (not typeof of a name and not delete, which need the node).
+Result<uint64_t> unary_op(Realm* realm, uint32_t op, uint64_t v);
+uint64_t smi_add_schnell(uint64_t l, uint64_t r);
+uint64_t smi_sub_schnell(uint64_t l, uint64_t r);
+uint64_t smi_mul_schnell(uint64_t l, uint64_t r);
+uint64_t smi_bit_schnell(uint32_t op, uint64_t l, uint64_t r);
+
+Result<uint64_t> bigint_binary(Realm* realm, uint32_t op, uint64_t left, uint64_t right);
+Result<uint64_t> bigint_mix_error(Realm* realm);
+Result<uint64_t> bigint_missing(Realm* realm);  // throws "BigInt not supported"
+double js_pow(double x, double y);
+Result<uint64_t> instance_of(Realm* realm, uint64_t value, uint64_t target);
+Result<uint64_t> instance_of_ordinary(Realm* realm, uint64_t value, uint64_t ctor);
+Result<uint64_t> proto_of(Realm* realm, JsObj* obj);
+
+// ---------------------------------------------------------------------------------------------
+// Calls, name resolution and the evaluator (defined with the interpreter proper)
+
+Result<uint64_t> call_function(Realm* realm, uint64_t callee, uint64_t this_v, Args* args);
+// The value of a syntax-tree node.
+Result<uint64_t> eval_node(Realm* realm, uint32_t node, val::Env* env);
+// The environment holding the name (null when none); *slot is its slot, or -1 when the name is a
+// property of that environment's binding object, which is then stored in *obj.
+Result<val::Env*> resolve_name(Realm* realm, val::Env* env, uint64_t key, int64_t* slot, JsObj** obj);
+Result<uint8_t> assign_name(Realm* realm, val::Env* env, uint64_t key, uint64_t value, uint8_t strict);
+// The property key of a literal key node (0 for any other node).
+Result<uint64_t> static_key(Realm* realm, uint32_t node);
+Result<uint64_t> private_key(Realm* realm, uint32_t name_id);
+int is_strict_env(Realm* realm, val::Env* env);
+
+}  // namespace interp

@@ -1,0 +1,172 @@
+// The operator nodes of the tree evaluator: Binary (with the private brand test #x in obj),
+// Unary (typeof of an unbound name, delete of members and names) and Update (++ and --, whose
+// member target is evaluated once). The operations themselves are binary_op and unary_op.
+#include "foundation/math.h"
+#include "js/ast.h"
+#include "js/interp.h"
+
+namespace interp {
+
+namespace {
+
+// Status and throw test after a step that can run script: true when the caller must answer r.
+bool stop(Realm* realm, const Result<uint64_t>& r) { return !r.ok() || abrupt(realm); }
+
+Result<uint64_t> undef_of(Realm* realm, uint32_t status) { return {status, val::realm_undefined(realm)}; }
+
+// The object and key of a Member node: the object first, then the key (static, or the computed
+// expression converted).
+struct MemberRef {
+    uint32_t status;
+    uint64_t object;
+    uint64_t key;
+};
+
+MemberRef member_ref(Realm* realm, uint32_t member, val::Env* env) {
+    const AstStore& ast = *realm->ast;
+    Result<uint64_t> o = eval_node(realm, ast::ast_a(ast, member), env);
+    if (stop(realm, o)) return {o.status, 0, 0};
+    uint32_t prop = ast::ast_b(ast, member);
+    Result<uint64_t> k{STATUS_OK, 0};
+    if (ast::ast_c(ast, member) & ast::ACCESS_COMPUTED) {
+        Result<uint64_t> kv = eval_node(realm, prop, env);
+        if (stop(realm, kv)) return {kv.status, 0, 0};
+        k = to_property_key(realm, kv.value);
+    } else {
+        k = static_key(realm, prop);
+    }
+    if (stop(realm, k)) return {k.status, 0, 0};
+    return {STATUS_OK, o.value, k.value};
+}
+
+Result<uint64_t> name_key(Realm* realm, uint32_t ident) {
+    return val::key_for_name(realm, ast::ast_a(*realm->ast, ident));
+}
+
+}  // namespace
+
+Result<uint64_t> eval_binary(Realm* realm, uint32_t node, val::Env* env) {
+    const AstStore& ast = *realm->ast;
+    uint32_t op = ast::ast_a(ast, node);
+    uint32_t left = ast::ast_b(ast, node), right = ast::ast_c(ast, node);
+    if (op == OP_IN && ast::ast_kind(ast, left) == ast::PRIVATE_NAME) {
+        Result<uint64_t> r = eval_node(realm, right, env);
+        if (stop(realm, r)) return undef_of(realm, r.status);
+        JsObj* o = val::as_obj(r.value);
+        if (o == nullptr) return throw_type_here(realm, "the right side is not an object", 31);
+        Result<uint64_t> k = private_key(realm, ast::ast_a(ast, left));
+        if (!k.ok()) return undef_of(realm, k.status);
+        bool has = val::obj_has_own(o, k.value) || (o->proto != nullptr && val::obj_has_own(o->proto, k.value));
+        return {STATUS_OK, val::realm_bool(realm, has ? 1 : 0)};
+    }
+    Result<uint64_t> l = eval_node(realm, left, env);
+    if (stop(realm, l)) return undef_of(realm, l.status);
+    Result<uint64_t> r = eval_node(realm, right, env);
+    if (stop(realm, r)) return undef_of(realm, r.status);
+    return binary_op(realm, op, l.value, r.value);
+}
+
+Result<uint64_t> eval_unary(Realm* realm, uint32_t node, val::Env* env) {
+    const AstStore& ast = *realm->ast;
+    uint32_t op = ast::ast_a(ast, node);
+    uint32_t operand = ast::ast_b(ast, node);
+    uint32_t kind = ast::ast_kind(ast, operand);
+    if (op == UOP_TYPEOF && kind == ast::IDENTIFIER) {
+        // An unbound name is "undefined" without a ReferenceError; the named hook is not asked.
+        Result<uint64_t> k = name_key(realm, operand);
+        if (!k.ok()) return undef_of(realm, k.status);
+        int64_t slot = -1;
+        JsObj* holder = nullptr;
+        Result<val::Env*> where = resolve_name(realm, env, k.value, &slot, &holder);
+        if (!where.ok() || abrupt(realm)) return undef_of(realm, where.status);
+        if (where.value == nullptr) {
+            Result<JsStr*> s = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("undefined"), 9);
+            return {s.status, val::as_value(s.value)};
+        }
+    }
+    if (op == UOP_DELETE) {
+        if (kind == ast::MEMBER) {
+            MemberRef m = member_ref(realm, operand, env);
+            if (m.status != STATUS_OK || abrupt(realm)) return undef_of(realm, m.status);
+            if (val::is_nullish(m.object)) return throw_type_here(realm, "Cannot delete on undefined/null", 31);
+            Result<uint8_t> d = delete_prop(realm, m.object, m.key, uint8_t(is_strict_env(realm, env)));
+            if (!d.ok() || abrupt(realm)) return undef_of(realm, d.status);
+            return {STATUS_OK, val::realm_bool(realm, d.value)};
+        }
+        if (kind == ast::IDENTIFIER) {
+            Result<uint64_t> k = name_key(realm, operand);
+            if (!k.ok()) return undef_of(realm, k.status);
+            int64_t slot = -1;
+            JsObj* holder = nullptr;
+            Result<val::Env*> where = resolve_name(realm, env, k.value, &slot, &holder);
+            if (!where.ok() || abrupt(realm)) return undef_of(realm, where.status);
+            if (where.value == nullptr) return {STATUS_OK, val::realm_bool(realm, 1)};
+            if (slot >= 0 || holder == nullptr) return {STATUS_OK, val::realm_bool(realm, 0)};
+            Result<uint8_t> d = delete_prop(realm, val::as_value(holder), k.value, 0);
+            if (!d.ok() || abrupt(realm)) return undef_of(realm, d.status);
+            return {STATUS_OK, val::realm_bool(realm, d.value)};
+        }
+        Result<uint64_t> v = eval_node(realm, operand, env);
+        if (stop(realm, v)) return undef_of(realm, v.status);
+        return {STATUS_OK, val::realm_bool(realm, 1)};
+    }
+    Result<uint64_t> v = eval_node(realm, operand, env);
+    if (stop(realm, v)) return undef_of(realm, v.status);
+    return unary_op(realm, op, v.value);
+}
+
+Result<uint64_t> eval_update(Realm* realm, uint32_t node, val::Env* env) {
+    const AstStore& ast = *realm->ast;
+    bool inc = ast::ast_a(ast, node) == OP_INC;
+    uint32_t target = ast::ast_b(ast, node);
+    bool prefix = ast::ast_c(ast, node) == 1;
+    bool is_member = ast::ast_kind(ast, target) == ast::MEMBER;
+    MemberRef m{STATUS_OK, 0, 0};
+    Result<uint64_t> old{STATUS_OK, 0};
+    if (is_member) {
+        m = member_ref(realm, target, env);
+        if (m.status != STATUS_OK || abrupt(realm)) return undef_of(realm, m.status);
+        old = get_prop(realm, m.object, m.key);
+    } else {
+        old = eval_node(realm, target, env);
+    }
+    if (stop(realm, old)) return undef_of(realm, old.status);
+    uint64_t before, after;
+    if (val::is_bigint(old.value)) {
+        const BigIntOps* ops = realm->ctx->bigint;
+        if (ops == nullptr) return bigint_missing(realm);
+        Result<uint64_t> one = ops->bi_from_u64(realm, 1, 0);
+        if (!one.ok()) return one;
+        if (!inc) {
+            one = ops->bi_neg(realm, one.value);
+            if (!one.ok()) return one;
+        }
+        Result<uint64_t> sum = ops->bi_add(realm, old.value, one.value);
+        if (!sum.ok()) return sum;
+        before = old.value;
+        after = sum.value;
+    } else {
+        Result<uint64_t> n = to_number(realm, old.value);
+        if (stop(realm, n)) return undef_of(realm, n.status);
+        double d = math::math_f64(n.value);
+        Result<val::Value> b = val::realm_num(realm, d);
+        if (!b.ok()) return b;
+        Result<val::Value> a = val::realm_num(realm, inc ? d + 1.0 : d - 1.0);
+        if (!a.ok()) return a;
+        before = b.value;
+        after = a.value;
+    }
+    uint8_t strict = uint8_t(is_strict_env(realm, env));
+    Result<uint8_t> w{STATUS_OK, 0};
+    if (is_member) {
+        w = set_prop(realm, m.object, m.key, after, strict);
+    } else {
+        Result<uint64_t> k = name_key(realm, target);
+        if (!k.ok()) return undef_of(realm, k.status);
+        w = assign_name(realm, env, k.value, after, strict);
+    }
+    if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
+    return {STATUS_OK, prefix ? after : before};
+}
+
+}  // namespace interp

@@ -1,0 +1,184 @@
+// The script name table: FNV-1a over whole 32-bit units, linear probing, ids in insertion order.
+#include "js/lex.h"
+
+namespace lex {
+
+namespace {
+
+// The fixed names, ids 0-84, in id order (598 bytes).
+constexpr char SEED[] =
+    "await break case catch class const continue debugger default delete do else enum export "
+    "extends false finally for function if import in instanceof new null return super switch this "
+    "throw true try typeof var void while with yield let static implements interface package "
+    "private protected public as async from get set of target arguments eval undefined NaN "
+    "Infinity constructor prototype __proto__ length name value writable enumerable configurable "
+    "message toString valueOf callee raw size index input empty anonymous stack "
+    "Symbol.toPrimitive Symbol.iterator next done description globalThis __args__";
+static_assert(sizeof(SEED) - 1 == 598);
+
+// Offsets and ids are 32 bits wide; past these limits interning answers NAME_NONE.
+constexpr uint64_t UNITS_LIMIT = 0xFFFFFFFFu;
+constexpr uint64_t COUNT_LIMIT = 0xFFFFFFF0u;
+
+// A zeroed bucket array of n entries in b (released first); false when it cannot be mapped.
+bool buckets_make(CpBuf& b, uint64_t n) {
+    CpBuf fresh{};
+    mem::cp_reserve(fresh, n);
+    if (fresh.cap < n) return false;
+    mem::mem_zero(fresh.ptr, n * 4);
+    fresh.len = n;
+    mem::cp_free(b);
+    b = fresh;
+    return true;
+}
+
+bool reserve(CpBuf& b, uint64_t n) {
+    mem::cp_reserve(b, n);
+    return b.cap >= n;
+}
+
+// The lookup and insertion of names_intern over any unit source: unit(i) for i in [0, length).
+template <class Unit>
+uint32_t intern_units(JsNames& t, uint32_t h, uint64_t length, Unit unit) {
+    if (t.buckets.len == 0 || t.buckets.len != t.mask + 1) return NAME_NONE;
+    uint32_t* buckets = t.buckets.ptr;
+    const uint32_t* hashes = t.hashes.ptr;
+    const uint32_t* lengths = t.lengths.ptr;
+    const uint32_t* starts = t.starts.ptr;
+    const uint32_t* units = t.units.ptr;
+    uint64_t slot = h & t.mask;
+    // The load stays at most 3/4, so an empty slot ends every probe; the bound only guards a
+    // table whose growth failed.
+    for (uint64_t probes = 0; probes <= t.mask; probes++) {
+        uint32_t e = buckets[slot];
+        if (e == 0) {
+            if (t.count >= COUNT_LIMIT || t.count + 1 > t.mask || t.units.len + length > UNITS_LIMIT)
+                return NAME_NONE;
+            if (!reserve(t.units, t.units.len + length) || !reserve(t.starts, t.count + 1) ||
+                !reserve(t.lengths, t.count + 1) || !reserve(t.hashes, t.count + 1))
+                return NAME_NONE;
+            auto id = uint32_t(t.count);
+            buckets[slot] = id + 1;
+            t.starts.ptr[t.starts.len++] = uint32_t(t.units.len);
+            uint32_t* dst = t.units.ptr + t.units.len;
+            for (uint64_t i = 0; i < length; i++) dst[i] = unit(i);
+            t.units.len += length;
+            t.lengths.ptr[t.lengths.len++] = uint32_t(length);
+            t.hashes.ptr[t.hashes.len++] = h;
+            t.count++;
+            if (t.count * 4 > (t.mask + 1) * 3) names_grow(t);
+            return id;
+        }
+        uint32_t id = e - 1;
+        if (hashes[id] == h && lengths[id] == length) {
+            const uint32_t* u = units + starts[id];
+            uint64_t i = 0;
+            while (i < length && u[i] == unit(i)) i++;
+            if (i == length) return id;
+        }
+        slot = (slot + 1) & t.mask;
+    }
+    return NAME_NONE;
+}
+
+}  // namespace
+
+void names_init(JsNames& t) {
+    mem::cp_new(t.units);
+    mem::cp_new(t.starts);
+    mem::cp_new(t.lengths);
+    mem::cp_new(t.hashes);
+    mem::cp_new(t.buckets);
+    t.mask = NAMES_FIRST_BUCKETS - 1;
+    t.count = 0;
+    // Without buckets every intern answers NAME_NONE.
+    (void)buckets_make(t.buckets, NAMES_FIRST_BUCKETS);
+    names_seed(t);
+}
+
+void names_seed(JsNames& t) {
+    const auto* s = reinterpret_cast<const uint8_t*>(SEED);
+    uint64_t n = sizeof(SEED) - 1, from = 0;
+    for (uint64_t i = 0; i <= n; i++) {
+        if (i < n && s[i] != ' ') continue;
+        (void)names_intern_ascii(t, s + from, i - from);
+        from = i + 1;
+    }
+}
+
+uint32_t names_hash_range(const CpBuf& src, uint64_t start, uint64_t length) {
+    uint32_t h = FNV_BASIS;
+    for (uint64_t i = 0; i < length; i++) h = (h ^ mem::cp_at(src, start + i)) * FNV_PRIME;
+    return h;
+}
+
+uint32_t names_intern_hashed(JsNames& t, const CpBuf& src, uint64_t start, uint64_t end, uint32_t h) {
+    const uint32_t* p = src.ptr + start;
+    return intern_units(t, h, end - start, [p](uint64_t i) { return p[i]; });
+}
+
+uint32_t names_intern(JsNames& t, const CpBuf& src, uint64_t start, uint64_t end) {
+    uint64_t length = end > start ? end - start : 0;
+    if (start <= src.len && length <= src.len - start) {
+        const uint32_t* p = src.ptr + start;
+        uint32_t h = FNV_BASIS;
+        for (uint64_t i = 0; i < length; i++) h = (h ^ p[i]) * FNV_PRIME;
+        return intern_units(t, h, length, [p](uint64_t i) { return p[i]; });
+    }
+    uint32_t h = names_hash_range(src, start, length);
+    return intern_units(t, h, length, [&src, start](uint64_t i) { return mem::cp_at(src, start + i); });
+}
+
+// Hashes and compares the bytes widened in place instead of through a temporary buffer: the same
+// units, so the same ids.
+uint32_t names_intern_ascii(JsNames& t, const uint8_t* bytes, uint64_t len) {
+    if (bytes == nullptr) len = 0;
+    uint32_t h = FNV_BASIS;
+    for (uint64_t i = 0; i < len; i++) h = (h ^ bytes[i]) * FNV_PRIME;
+    return intern_units(t, h, len, [bytes](uint64_t i) { return uint32_t(bytes[i]); });
+}
+
+bool names_equal_ascii(const JsNames& t, uint32_t id, const uint8_t* bytes, uint64_t len) {
+    if (names_len(t, id) != len) return false;
+    uint32_t off = names_off(t, id);
+    for (uint64_t i = 0; i < len; i++)
+        if (mem::cp_at(t.units, uint64_t(off) + i) != bytes[i]) return false;
+    return true;
+}
+
+uint32_t names_off(const JsNames& t, uint32_t id) { return id < t.count ? mem::cp_at(t.starts, id) : 0; }
+
+uint32_t names_len(const JsNames& t, uint32_t id) { return id < t.count ? mem::cp_at(t.lengths, id) : 0; }
+
+uint32_t names_at(const JsNames& t, uint32_t id, uint64_t i) {
+    if (id >= t.count) return 0;
+    return mem::cp_at(t.units, uint64_t(mem::cp_at(t.starts, id)) + i);
+}
+
+void names_grow(JsNames& t) {
+    uint64_t n = 2 * (t.mask + 1);
+    CpBuf fresh{};
+    // A failed growth leaves the old index: lookups still work, and interning refuses new names
+    // before the index fills.
+    if (!buckets_make(fresh, n)) return;
+    uint64_t mask = n - 1;
+    for (uint64_t id = 0; id < t.count; id++) {
+        uint64_t slot = t.hashes.ptr[id] & mask;
+        while (fresh.ptr[slot] != 0) slot = (slot + 1) & mask;
+        fresh.ptr[slot] = uint32_t(id + 1);
+    }
+    mem::cp_free(t.buckets);
+    t.buckets = fresh;
+    t.mask = mask;
+}
+
+void names_free(JsNames& t) {
+    mem::cp_free(t.units);
+    mem::cp_free(t.starts);
+    mem::cp_free(t.lengths);
+    mem::cp_free(t.hashes);
+    mem::cp_free(t.buckets);
+    t.count = 0;
+}
+
+}  // namespace lex

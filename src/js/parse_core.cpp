@@ -1,0 +1,289 @@
+// Parser state: tokens, look-ahead, the first-error record, binding names, declaration scopes,
+// private names of class bodies, automatic semicolon insertion and the parse tick.
+#include "js/parse.h"
+
+namespace parse {
+
+namespace {
+
+// The parse-tick slot is process-wide: the host arms it right before a parse and clears it after.
+const TickHook* tick_closure = nullptr;
+uint64_t tick_data = 0;
+uint32_t tick_count = 0;
+
+inline void tick(uint32_t n) {
+    if (tick_closure == nullptr) return;
+    tick_count += n;
+    if (tick_count >= TICK_EVERY) {
+        tick_count = 0;
+        tick_closure->code(tick_data, tick_closure);
+    }
+}
+
+}  // namespace
+
+Parser parser_new(Parser& p) {
+    mem::mem_zero(&p, sizeof p);
+    p.tok_line = 1;
+    return p;
+}
+
+void parser_init(Parser& p, Lexer& lexer, AstStore& store, JsNames& names) {
+    p.lexer = &lexer;
+    p.ast_store = &store;
+    p.name_table = &names;
+    p.stmt_depth = 0;
+    p.expr_depth = 0;
+    CpBuf* lists[] = {&p.decl_names, &p.decl_kinds, &p.scope_marks, &p.scope_kinds, &p.label_names, &p.label_loops,
+                      &p.priv_names, &p.priv_kinds, &p.priv_marks, &p.priv_uses, &p.priv_use_marks};
+    for (CpBuf* l : lists) mem::cp_clear(*l);
+}
+
+void parser_free(Parser& p) {
+    CpBuf* lists[] = {&p.decl_names, &p.decl_kinds, &p.scope_marks, &p.scope_kinds, &p.label_names, &p.label_loops,
+                      &p.priv_names, &p.priv_kinds, &p.priv_marks, &p.priv_uses, &p.priv_use_marks};
+    for (CpBuf* l : lists) mem::cp_free(*l);
+}
+
+void fail(Parser& p, uint32_t code) {
+    if (p.err_code != 0) return;
+    p.err_code = code;
+    p.err_line = p.tok_line;
+    p.err_pos = p.tok_start;
+}
+
+void take(Parser& p) {
+    const Lexer& lx = *p.lexer;
+    p.tok_kind = lx.tok_kind;
+    p.tok_code = lx.tok_code;
+    p.tok_start = lx.tok_start;
+    p.tok_end = lx.tok_end;
+    p.tok_line = lx.tok_line;
+    p.tok_nl_before = lx.tok_nl_before;
+    p.tok_name = lx.tok_name;
+    p.tok_number = lx.tok_number;
+    p.tok_text1_start = lx.tok_text1_start;
+    p.tok_text1_len = lx.tok_text1_len;
+    p.tok_text2_start = lx.tok_text2_start;
+    p.tok_text2_len = lx.tok_text2_len;
+    p.tok_flags = lx.tok_flags;
+    if (p.tok_kind == lex::TOK_ERROR && p.err_code == 0) {
+        p.err_code = ERR_SYNTAX;
+        p.err_line = lx.err_line;
+        p.err_pos = p.tok_start;
+    }
+}
+
+void advance(Parser& p) {
+    lex::lex_next(*p.lexer, 0);
+    take(p);
+    tick(1);
+}
+
+bool eat_punct(Parser& p, uint32_t code) {
+    if (!is_punct(p, code)) return false;
+    advance(p);
+    return true;
+}
+
+bool eat_kw(Parser& p, uint32_t id) {
+    if (!is_kw(p, id)) return false;
+    advance(p);
+    return true;
+}
+
+void expect_punct(Parser& p, uint32_t code) {
+    if (is_punct(p, code))
+        advance(p);
+    else
+        fail(p, ERR_SYNTAX);
+}
+
+void regexp_here(Parser& p) {
+    lex::lex_regexp_from(*p.lexer, p.tok_start, p.tok_line);
+    take(p);
+    tick(1);
+}
+
+void template_continue(Parser& p) {
+    lex::lex_template_continue(*p.lexer, p.tok_start);
+    take(p);
+    tick(1);
+}
+
+Peek peek(Parser& p) {
+    Lexer& lx = *p.lexer;
+    uint64_t pos = lx.position;
+    uint32_t line = lx.line;
+    lex::lex_next(lx, 0);
+    Peek k{lx.tok_kind, lx.tok_kind == lex::TOK_IDENT || lx.tok_kind == lex::TOK_KEYWORD ? lx.tok_name : lx.tok_code,
+           lx.tok_flags, lx.tok_nl_before};
+    lx.position = pos;
+    lx.line = line;
+    return k;
+}
+
+uint32_t ident_name_here(const Parser& p) {
+    if (p.tok_kind == lex::TOK_IDENT) return p.tok_name;
+    if (p.tok_kind != lex::TOK_KEYWORD) return lex::NAME_NONE;
+    if (p.tok_name == lex::ID_YIELD)
+        return p.strict || p.module || p.in_generator ? lex::NAME_NONE : p.tok_name;
+    if (p.tok_name == lex::ID_AWAIT) return p.module || p.in_async ? lex::NAME_NONE : p.tok_name;
+    return lex::NAME_NONE;
+}
+
+uint32_t property_name_id(const Parser& p) {
+    if (p.tok_kind == lex::TOK_IDENT || p.tok_kind == lex::TOK_KEYWORD) return p.tok_name;
+    return lex::NAME_NONE;
+}
+
+void check_binding_name(Parser& p, uint32_t id) {
+    if (p.strict && (id == lex::ID_EVAL || id == lex::ID_ARGUMENTS || is_strict_reserved(id))) {
+        fail(p, ERR_STRICT);
+    } else if (id == lex::ID_YIELD && (p.strict || p.module || p.in_generator)) {
+        fail(p, ERR_STRICT);
+    } else if (id == lex::ID_AWAIT && (p.module || p.in_async)) {
+        fail(p, ERR_STRICT);
+    }
+}
+
+uint32_t parse_binding_ident(Parser& p) {
+    uint32_t id = ident_name_here(p);
+    if (id == lex::NAME_NONE) {
+        fail(p, ERR_SYNTAX);
+        advance(p);
+        return 0;
+    }
+    check_binding_name(p, id);
+    uint32_t n = ast::ast_node(*p.ast_store, ast::IDENTIFIER, p.tok_line);
+    ast::ast_set_a(*p.ast_store, n, id);
+    advance(p);
+    return n;
+}
+
+void scope_enter(Parser& p, uint32_t function_scope) {
+    mem::cp_push(p.scope_marks, uint32_t(p.decl_names.len));
+    mem::cp_push(p.scope_kinds, function_scope ? 1 : 0);
+}
+
+void scope_leave(Parser& p) {
+    if (p.scope_marks.len == 0) return;
+    uint32_t mark = p.scope_marks.ptr[p.scope_marks.len - 1];
+    mem::cp_truncate(p.decl_names, mark);
+    mem::cp_truncate(p.decl_kinds, mark);
+    p.scope_marks.len--;
+    p.scope_kinds.len--;
+}
+
+uint64_t scope_top_mark(const Parser& p) {
+    return p.scope_marks.len ? p.scope_marks.ptr[p.scope_marks.len - 1] : 0;
+}
+
+void declare(Parser& p, uint32_t name, uint32_t cls) {
+    if (name == lex::NAME_NONE) return;
+    const uint32_t* names = p.decl_names.ptr;
+    const uint32_t* kinds = p.decl_kinds.ptr;
+    uint64_t end = p.decl_names.len;
+    uint64_t top = scope_top_mark(p);
+    if (cls == DECL_LEXICAL || cls == DECL_PARAM) {
+        for (uint64_t i = top; i < end; i++)
+            if (names[i] == name) {
+                fail(p, ERR_REDECLARE);
+                return;
+            }
+    } else if (cls == DECL_FUNCTION) {
+        for (uint64_t i = top; i < end; i++)
+            if (names[i] == name && kinds[i] == DECL_LEXICAL) {
+                fail(p, ERR_REDECLARE);
+                return;
+            }
+    } else {
+        // A var meets every lexical declaration between here and the nearest function scope.
+        uint64_t hi = end;
+        for (uint64_t s = p.scope_marks.len; s-- > 0;) {
+            uint64_t lo = p.scope_marks.ptr[s];
+            for (uint64_t i = lo; i < hi; i++)
+                if (names[i] == name && kinds[i] == DECL_LEXICAL) {
+                    fail(p, ERR_REDECLARE);
+                    return;
+                }
+            if (p.scope_kinds.ptr[s] == 1) break;
+            hi = lo;
+        }
+    }
+    mem::cp_push(p.decl_names, name);
+    mem::cp_push(p.decl_kinds, cls);
+}
+
+void priv_enter(Parser& p) {
+    mem::cp_push(p.priv_marks, uint32_t(p.priv_names.len));
+    mem::cp_push(p.priv_use_marks, uint32_t(p.priv_uses.len));
+}
+
+void priv_declare(Parser& p, uint32_t name, uint32_t kind) {
+    if (p.priv_marks.len == 0) return;
+    if (name == lex::ID_CONSTRUCTOR) {
+        fail(p, ERR_SYNTAX);
+        return;
+    }
+    uint64_t mark = p.priv_marks.ptr[p.priv_marks.len - 1];
+    for (uint64_t i = mark; i < p.priv_names.len; i++) {
+        if (p.priv_names.ptr[i] != name) continue;
+        uint32_t old = p.priv_kinds.ptr[i];
+        uint32_t both = old | kind;
+        if ((both != (PRIV_GETTER | PRIV_SETTER) && both != (PRIV_GETTER | PRIV_SETTER | PRIV_STATIC)) ||
+            ((old ^ kind) & PRIV_STATIC)) {
+            fail(p, ERR_REDECLARE);
+            return;
+        }
+    }
+    mem::cp_push(p.priv_names, name);
+    mem::cp_push(p.priv_kinds, kind);
+}
+
+void priv_use(Parser& p, uint32_t name) { mem::cp_push(p.priv_uses, name); }
+
+void priv_leave(Parser& p) {
+    if (p.priv_marks.len == 0) return;
+    uint64_t decl_mark = p.priv_marks.ptr[p.priv_marks.len - 1];
+    uint64_t use_mark = p.priv_use_marks.ptr[p.priv_use_marks.len - 1];
+    uint64_t kept = use_mark;
+    for (uint64_t i = use_mark; i < p.priv_uses.len; i++) {
+        uint32_t name = p.priv_uses.ptr[i];
+        bool declared = false;
+        for (uint64_t j = decl_mark; j < p.priv_names.len && !declared; j++) declared = p.priv_names.ptr[j] == name;
+        if (!declared) p.priv_uses.ptr[kept++] = name;
+    }
+    mem::cp_truncate(p.priv_uses, kept);
+    mem::cp_truncate(p.priv_names, decl_mark);
+    mem::cp_truncate(p.priv_kinds, decl_mark);
+    p.priv_marks.len--;
+    p.priv_use_marks.len--;
+    if (p.priv_marks.len == 0 && p.priv_uses.len != 0) {
+        fail(p, ERR_SYNTAX);
+        mem::cp_clear(p.priv_uses);
+    }
+}
+
+void semicolon(Parser& p) {
+    if (is_punct(p, lex::P_SEMICOLON)) {
+        advance(p);
+        return;
+    }
+    if (is_punct(p, lex::P_RBRACE) || p.tok_kind == lex::TOK_EOF || p.tok_nl_before) return;
+    fail(p, ERR_SYNTAX);
+}
+
+void parse_tick_set(const TickHook* closure, uint64_t data) {
+    tick_closure = closure;
+    tick_data = data;
+    tick_count = 0;
+}
+
+void parse_tick_now() { tick(16); }
+
+void ptick_call(const TickHook* closure, uint64_t data) {
+    if (closure != nullptr) closure->code(data, closure);
+}
+
+}  // namespace parse

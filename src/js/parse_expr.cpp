@@ -1,0 +1,485 @@
+// Expressions from the comma operator down to unary and update expressions: assignment and its
+// targets, yield, arrow functions, the conditional operator and binary operators by precedence.
+#include "js/parse.h"
+
+namespace parse {
+
+namespace {
+
+inline uint32_t node(Parser& p, uint32_t kind, uint32_t line) { return ast::ast_node(*p.ast_store, kind, line); }
+
+// Binary precedence by punctuator code; 0 = not a binary operator.
+constexpr uint8_t PREC[64] = {
+    0,  0,  0,  0, 0, 0, 0, 0, 0, 0,   // 0-9
+    0,  8,  8,  8, 8, 7, 7, 7, 7, 10,  // 10-19: < > <= >= == != === !== +
+    10, 11, 11, 12, 0, 0, 9, 9, 9, 6,  // 20-29: - * % ** ++ -- << >> >>> &
+    4,  5,  0,  0, 3, 2, 1, 0, 0, 0,   // 30-39: | ^ ! ~ && || ??
+    0,  0,  0,  0, 0, 0, 0, 0, 0, 0,   // 40-49
+    0,  0,  0,  0, 0, 11, 0, 0, 0, 0,  // 50-59: /
+    0,  0,  0,  0};
+
+// Entered once per level of recursion that source nesting can drive; refuses past the bound.
+inline bool deeper(Parser& p) {
+    if (++p.expr_depth <= EXPR_DEPTH_MAX) return true;
+    p.expr_depth--;
+    fail(p, ERR_SYNTAX);
+    return false;
+}
+
+uint32_t assignment_body(Parser& p, uint32_t no_in) {
+    AstStore& s = *p.ast_store;
+    uint32_t line = p.tok_line;
+    if (p.tok_kind == lex::TOK_KEYWORD && p.tok_code == lex::ID_YIELD && !(p.tok_flags & lex::FLAG_ESCAPED)) {
+        if (p.in_generator) return parse_yield(p, no_in);
+        if (p.strict || p.module) {
+            fail(p, ERR_STRICT);
+            return 0;
+        }
+    }
+    if (p.tok_kind == lex::TOK_IDENT || p.tok_kind == lex::TOK_KEYWORD) {
+        uint32_t id = ident_name_here(p);
+        if (id != lex::NAME_NONE && arrow_follows(p)) {
+            check_binding_name(p, id);
+            uint32_t ident = node(p, ast::IDENTIFIER, p.tok_line);
+            ast::ast_set_a(s, ident, id);
+            advance(p);
+            return finish_arrow_single(p, ident, line, 0);
+        }
+        if (is_name(p, lex::ID_ASYNC) && async_arrow_follows(p)) {
+            advance(p);
+            uint32_t name = ident_name_here(p);
+            if (name == lex::NAME_NONE) {
+                fail(p, ERR_SYNTAX);
+                return 0;
+            }
+            if (name == lex::ID_AWAIT) fail(p, ERR_STRICT);
+            check_binding_name(p, name);
+            uint32_t ident = node(p, ast::IDENTIFIER, p.tok_line);
+            ast::ast_set_a(s, ident, name);
+            advance(p);
+            return finish_arrow_single(p, ident, line, ast::FN_ASYNC);
+        }
+    }
+    uint32_t e = parse_conditional(p, no_in);
+    if (p.err_code != 0) return e;
+    if (is_punct(p, lex::P_ARROW) && !p.tok_nl_before && ast::ast_kind(s, e) == ast::CALL && ast::ast_d(s, e) == 0) {
+        uint32_t callee = ast::ast_a(s, e);
+        if (ast::ast_kind(s, callee) == ast::IDENTIFIER && ast::ast_a(s, callee) == lex::ID_ASYNC &&
+            ast::ast_h(s, callee) == 0) {
+            // async (params) => body: the call's arguments were the parameter list.
+            uint32_t list = ast::ast_b(s, e), count = ast::ast_c(s, e);
+            uint32_t simple = 1;
+            for (uint32_t i = 0; i < count; i++) {
+                uint32_t arg = ast::ast_list_at(s, list, i);
+                uint32_t conv;
+                if (ast::ast_kind(s, arg) == ast::SPREAD) {
+                    if (i + 1 != count) fail(p, ERR_SYNTAX);
+                    conv = node(p, ast::REST, ast::ast_line(s, arg));
+                    uint32_t target = to_pattern(p, ast::ast_a(s, arg), 1);
+                    if (ast::ast_kind(s, target) == ast::ASSIGNMENT_PATTERN) fail(p, ERR_SYNTAX);
+                    ast::ast_set_a(s, conv, target);
+                    simple = 0;
+                } else {
+                    conv = to_pattern(p, arg, 1);
+                    if (ast::ast_kind(s, conv) != ast::IDENTIFIER) simple = 0;
+                }
+                ast::ast_list_set(s, list, i, conv);
+            }
+            uint32_t fn = finish_arrow(p, list, count, line, simple, ast::FN_ASYNC);
+            arrow_param_start(s, fn, callee + 1);
+            return fn;
+        }
+    }
+    if (p.tok_kind == lex::TOK_PUNCT && is_assign_op(p.tok_code)) {
+        uint32_t op = p.tok_code;
+        uint32_t target = op == lex::P_ASSIGN ? to_pattern(p, e, 0) : e;
+        if (!is_valid_target(s, target) || (op != lex::P_ASSIGN && !is_simple_target(s, target)))
+            fail(p, ERR_TARGET);
+        check_assign_strict(p, target);
+        advance(p);
+        uint32_t n = node(p, ast::ASSIGNMENT, line);
+        ast::ast_set_a(s, n, op);
+        ast::ast_set_b(s, n, target);
+        ast::ast_set_c(s, n, parse_assignment(p, no_in));
+        return n;
+    }
+    return e;
+}
+
+uint32_t unary_body(Parser& p) {
+    AstStore& s = *p.ast_store;
+    uint32_t line = p.tok_line;
+    uint32_t code = 0;
+    if (p.tok_kind == lex::TOK_PUNCT) {
+        switch (p.tok_code) {
+        case lex::P_MINUS: code = ast::UNARY_MINUS; break;
+        case lex::P_PLUS: code = ast::UNARY_PLUS; break;
+        case lex::P_BANG: code = ast::UNARY_NOT; break;
+        case lex::P_TILDE: code = ast::UNARY_BITNOT; break;
+        case lex::P_INC:
+        case lex::P_DEC: {
+            uint32_t op = p.tok_code;
+            advance(p);
+            uint32_t operand = parse_unary(p);
+            if (!is_simple_target(s, operand)) fail(p, ERR_TARGET);
+            check_assign_strict(p, operand);
+            uint32_t n = node(p, ast::UPDATE, line);
+            ast::ast_set_a(s, n, op);
+            ast::ast_set_b(s, n, operand);
+            ast::ast_set_c(s, n, 1);
+            return n;
+        }
+        default: break;
+        }
+    } else if (p.tok_kind == lex::TOK_KEYWORD && !(p.tok_flags & lex::FLAG_ESCAPED)) {
+        switch (p.tok_code) {
+        case lex::ID_TYPEOF: code = ast::UNARY_TYPEOF; break;
+        case lex::ID_VOID: code = ast::UNARY_VOID; break;
+        case lex::ID_DELETE: code = ast::UNARY_DELETE; break;
+        case lex::ID_AWAIT:
+            if (p.in_async) {
+                if (p.in_params || p.in_static_block) {
+                    fail(p, ERR_SYNTAX);
+                    return 0;
+                }
+                advance(p);
+                uint32_t n = node(p, ast::AWAIT, line);
+                ast::ast_set_a(s, n, parse_unary(p));
+                return n;
+            }
+            if (p.module) {
+                fail(p, ERR_SYNTAX);
+                return 0;
+            }
+            break;
+        default: break;
+        }
+    }
+    if (code != 0) {
+        advance(p);
+        uint32_t operand = parse_unary(p);
+        if (code == ast::UNARY_DELETE) {
+            uint32_t k = ast::ast_kind(s, operand);
+            if (p.strict && k == ast::IDENTIFIER) fail(p, ERR_STRICT);
+            if (k == ast::MEMBER && ast::ast_kind(s, ast::ast_b(s, operand)) == ast::PRIVATE_NAME) fail(p, ERR_SYNTAX);
+        }
+        uint32_t n = node(p, ast::UNARY, line);
+        ast::ast_set_a(s, n, code);
+        ast::ast_set_b(s, n, operand);
+        return n;
+    }
+    uint32_t e = parse_lhs(p);
+    if (p.tok_kind == lex::TOK_PUNCT && (p.tok_code == lex::P_INC || p.tok_code == lex::P_DEC) && !p.tok_nl_before &&
+        p.err_code == 0) {
+        if (!is_simple_target(s, e)) fail(p, ERR_TARGET);
+        check_assign_strict(p, e);
+        uint32_t op = p.tok_code;
+        advance(p);
+        uint32_t n = node(p, ast::UPDATE, ast::ast_line(s, e));
+        ast::ast_set_a(s, n, op);
+        ast::ast_set_b(s, n, e);
+        return n;
+    }
+    return e;
+}
+
+// Whether the next token is => on the same line. Most calls come from an identifier at the start
+// of an expression, so the source right after the token is looked at first: a plain next
+// character other than = settles it without scanning.
+bool arrow_next(Parser& p) {
+    const Lexer& lx = *p.lexer;
+    uint64_t i = lx.position;
+    uint32_t c = lex::lex_at(lx, i);
+    while (c == ' ' || c == '\t') c = lex::lex_at(lx, ++i);
+    if (c == '=') return lex::lex_at(lx, i + 1) == '>';
+    if (c < 0x80 && c != '/' && c != '\n' && c != '\r' && c != 0x0B && c != 0x0C) return false;
+    Peek k = peek(p);
+    return k.kind == lex::TOK_PUNCT && k.code == lex::P_ARROW && !k.nl_before;
+}
+
+}  // namespace
+
+uint32_t parse_expression(Parser& p) { return parse_expression_in(p, 0); }
+uint32_t parse_expression_no_in(Parser& p) { return parse_expression_in(p, 1); }
+
+uint32_t parse_expression_in(Parser& p, uint32_t no_in) {
+    AstStore& s = *p.ast_store;
+    uint32_t line = p.tok_line;
+    uint32_t first = parse_assignment(p, no_in);
+    if (!is_punct(p, lex::P_COMMA)) return first;
+    uint64_t mark = ast::ast_mark(s);
+    ast::ast_push(s, first);
+    while (is_punct(p, lex::P_COMMA)) {
+        advance(p);
+        ast::ast_push(s, parse_assignment(p, no_in));
+        if (p.err_code != 0) break;
+    }
+    uint64_t count = ast::ast_pending_count(s, mark);
+    uint32_t n = node(p, ast::SEQUENCE, line);
+    ast::ast_set_a(s, n, ast::ast_close(s, mark));
+    ast::ast_set_b(s, n, count);
+    return n;
+}
+
+uint32_t continue_expression(Parser& p, uint32_t primary) {
+    AstStore& s = *p.ast_store;
+    uint32_t e = parse_call_tail(p, primary, 0);
+    e = parse_binary_from(p, e, 0, 0);
+    e = parse_conditional_from(p, e, 0);
+    if (!is_punct(p, lex::P_COMMA)) return e;
+    uint64_t mark = ast::ast_mark(s);
+    ast::ast_push(s, e);
+    while (is_punct(p, lex::P_COMMA) && p.err_code == 0) {
+        advance(p);
+        ast::ast_push(s, parse_assignment(p, 0));
+    }
+    uint64_t count = ast::ast_pending_count(s, mark);
+    uint32_t n = node(p, ast::SEQUENCE, ast::ast_line(s, e));
+    ast::ast_set_a(s, n, ast::ast_close(s, mark));
+    ast::ast_set_b(s, n, count);
+    return n;
+}
+
+uint32_t parse_assignment(Parser& p, uint32_t no_in) {
+    if (p.err_code != 0 || !deeper(p)) return 0;
+    uint32_t n = assignment_body(p, no_in);
+    p.expr_depth--;
+    return n;
+}
+
+uint32_t parse_yield(Parser& p, uint32_t no_in) {
+    if (p.in_params) {
+        fail(p, ERR_SYNTAX);
+        return 0;
+    }
+    AstStore& s = *p.ast_store;
+    uint32_t n = node(p, ast::YIELD, p.tok_line);
+    advance(p);
+    if (is_punct(p, lex::P_STAR) && !p.tok_nl_before) {
+        advance(p);
+        ast::ast_set_b(s, n, 1);
+        ast::ast_set_a(s, n, parse_assignment(p, no_in));
+    } else if (!p.tok_nl_before && yield_argument_follows(p)) {
+        ast::ast_set_a(s, n, parse_assignment(p, no_in));
+    }
+    return n;
+}
+
+bool yield_argument_follows(const Parser& p) {
+    if (p.tok_kind == lex::TOK_EOF) return false;
+    if (p.tok_kind == lex::TOK_PUNCT) {
+        switch (p.tok_code) {
+        case lex::P_RPAREN:
+        case lex::P_RBRACKET:
+        case lex::P_RBRACE:
+        case lex::P_COMMA:
+        case lex::P_SEMICOLON:
+        case lex::P_COLON: return false;
+        default: return true;
+        }
+    }
+    return !is_kw(p, lex::ID_IN);
+}
+
+uint32_t parse_conditional(Parser& p, uint32_t no_in) {
+    return parse_conditional_from(p, parse_binary(p, no_in), no_in);
+}
+
+uint32_t parse_conditional_from(Parser& p, uint32_t test, uint32_t no_in) {
+    if (!is_punct(p, lex::P_QUESTION)) return test;
+    AstStore& s = *p.ast_store;
+    uint32_t n = node(p, ast::CONDITIONAL, p.tok_line);
+    advance(p);
+    ast::ast_set_a(s, n, test);
+    ast::ast_set_b(s, n, parse_assignment(p, 0));
+    expect_punct(p, lex::P_COLON);
+    ast::ast_set_c(s, n, parse_assignment(p, no_in));
+    return n;
+}
+
+uint32_t bin_prec(const Parser& p, uint32_t no_in) {
+    if (p.tok_kind == lex::TOK_PUNCT) return p.tok_code < 64 ? PREC[p.tok_code] : 0;
+    if (p.tok_kind == lex::TOK_KEYWORD && !(p.tok_flags & lex::FLAG_ESCAPED)) {
+        if (p.tok_code == lex::ID_INSTANCEOF) return 8;
+        if (p.tok_code == lex::ID_IN) return no_in ? 0 : 8;
+    }
+    return 0;
+}
+
+uint32_t parse_binary(Parser& p, uint32_t no_in) { return parse_binary_from(p, parse_unary(p), 0, no_in); }
+
+uint32_t parse_binary_from(Parser& p, uint32_t left, uint32_t min_prec, uint32_t no_in) {
+    AstStore& s = *p.ast_store;
+    for (;;) {
+        if (p.err_code != 0) return left;
+        uint32_t prec = bin_prec(p, no_in);
+        if (prec == 0 || prec < min_prec) return left;
+        uint32_t code = p.tok_kind == lex::TOK_KEYWORD ? (p.tok_code == lex::ID_IN ? ast::OP_IN : ast::OP_INSTANCEOF)
+                                                       : p.tok_code;
+        uint32_t line = p.tok_line;
+        if (code == lex::P_NULLISH && is_unparenthesized_logical(s, left)) fail(p, ERR_SYNTAX);
+        if (code == lex::P_STAR_STAR && is_unary_node(s, left)) fail(p, ERR_SYNTAX);
+        advance(p);
+        uint32_t right = parse_unary(p);
+        if (code != lex::P_STAR_STAR) {
+            right = parse_binary_from(p, right, prec + 1, no_in);
+        } else if (deeper(p)) {  // ** nests to the right without bound: count it
+            right = parse_binary_from(p, right, prec, no_in);
+            p.expr_depth--;
+        }
+        if (code == lex::P_NULLISH && is_unparenthesized_logical(s, right)) fail(p, ERR_SYNTAX);
+        bool logical = code == lex::P_AND || code == lex::P_OR || code == lex::P_NULLISH;
+        uint32_t n = node(p, logical ? ast::LOGICAL : ast::BINARY, line);
+        ast::ast_set_a(s, n, code);
+        ast::ast_set_b(s, n, left);
+        ast::ast_set_c(s, n, right);
+        left = n;
+    }
+}
+
+uint32_t parse_unary(Parser& p) {
+    if (p.err_code != 0 || !deeper(p)) return 0;
+    uint32_t n = unary_body(p);
+    p.expr_depth--;
+    return n;
+}
+
+uint32_t parse_lhs(Parser& p) {
+    uint32_t e = is_kw(p, lex::ID_NEW) ? parse_new(p) : parse_primary(p);
+    return parse_call_tail(p, e, 0);
+}
+
+uint32_t parse_unary_postfix_chain(Parser& p) { return parse_lhs(p); }
+
+bool arrow_follows(Parser& p) { return arrow_next(p); }
+
+bool arrow_follows_rparen(Parser& p) { return arrow_next(p); }
+
+bool async_arrow_follows(Parser& p) {
+    Lexer& lx = *p.lexer;
+    uint64_t pos = lx.position;
+    uint32_t line = lx.line;
+    bool yes = false;
+    lex::lex_next(lx, 0);
+    // await and yield come as keywords; they reach the parameter's own checks (error 2 there).
+    if (!lx.tok_nl_before && (lx.tok_kind == lex::TOK_IDENT ||
+                              (lx.tok_kind == lex::TOK_KEYWORD && (lx.tok_code == lex::ID_AWAIT ||
+                                                                   lx.tok_code == lex::ID_YIELD)))) {
+        lex::lex_next(lx, 0);
+        yes = lx.tok_kind == lex::TOK_PUNCT && lx.tok_code == lex::P_ARROW && !lx.tok_nl_before;
+    }
+    lx.position = pos;
+    lx.line = line;
+    return yes;
+}
+
+bool async_function_follows(Parser& p) {
+    Peek k = peek(p);
+    return k.kind == lex::TOK_KEYWORD && k.code == lex::ID_FUNCTION && !(k.flags & lex::FLAG_ESCAPED) && !k.nl_before;
+}
+
+void check_assign_strict(Parser& p, uint32_t target) {
+    const AstStore& s = *p.ast_store;
+    if (!p.strict || ast::ast_kind(s, target) != ast::IDENTIFIER) return;
+    uint32_t id = ast::ast_a(s, target);
+    if (id == lex::ID_EVAL || id == lex::ID_ARGUMENTS) fail(p, ERR_STRICT);
+}
+
+bool is_unparenthesized_logical(const AstStore& s, uint32_t n) {
+    if (ast::ast_kind(s, n) != ast::LOGICAL || ast::ast_h(s, n) == 1) return false;
+    uint32_t op = ast::ast_a(s, n);
+    return op == lex::P_AND || op == lex::P_OR;
+}
+
+bool is_unary_node(const AstStore& s, uint32_t n) {
+    return ast::ast_kind(s, n) == ast::UNARY && ast::ast_h(s, n) != 1;
+}
+
+uint32_t finish_arrow(Parser& p, uint32_t list, uint32_t count, uint32_t line, uint32_t simple, uint32_t flags) {
+    AstStore& s = *p.ast_store;
+    if (!is_punct(p, lex::P_ARROW) || p.tok_nl_before) {
+        fail(p, ERR_SYNTAX);
+        return 0;
+    }
+    advance(p);
+    uint32_t fn = node(p, ast::FUNCTION, line);
+    ast::ast_set_b(s, fn, list);
+    ast::ast_set_c(s, fn, count);
+    uint32_t fflags = flags | ast::FN_ARROW | (simple ? 0 : ast::FN_NOT_SIMPLE);
+
+    uint8_t strict = p.strict;
+    uint32_t in_function = p.in_function, loop_depth = p.loop_depth, switch_depth = p.switch_depth,
+             in_generator = p.in_generator, in_async = p.in_async, in_params = p.in_params,
+             in_field_init = p.in_field_init, in_static_block = p.in_static_block;
+    uint64_t label_base = p.label_base, labels = p.label_names.len;
+    p.in_function = 1;
+    p.loop_depth = p.switch_depth = 0;
+    p.in_generator = p.in_params = p.in_field_init = p.in_static_block = 0;
+    p.in_async = (flags & ast::FN_ASYNC) ? 1 : 0;
+    p.label_base = labels;
+
+    scope_enter(p, 1);
+    for (uint32_t i = 0; i < count; i++) declare_pattern(p, ast::ast_list_at(s, list, i), DECL_PARAM);
+    uint32_t body;
+    if (is_punct(p, lex::P_LBRACE)) {
+        advance(p);
+        uint64_t mark = ast::ast_mark(s);
+        bool was_strict = p.strict;
+        p.saw_use_strict = 0;
+        parse_directives(p);
+        if (p.saw_use_strict && !simple) fail(p, ERR_STRICT);
+        if (!was_strict && p.strict) recheck_params(p, list, count);
+        check_duplicate_params(p, list, count);
+        while (!is_punct(p, lex::P_RBRACE) && p.tok_kind != lex::TOK_EOF && p.err_code == 0)
+            ast::ast_push(s, parse_statement(p, 1));
+        uint64_t n = ast::ast_pending_count(s, mark);
+        uint32_t start = ast::ast_close(s, mark);
+        expect_punct(p, lex::P_RBRACE);
+        body = node(p, ast::BLOCK, line);
+        ast::ast_set_a(s, body, start);
+        ast::ast_set_b(s, body, n);
+    } else {
+        check_duplicate_params(p, list, count);
+        uint32_t e = parse_assignment(p, 0);
+        uint32_t ret = node(p, ast::RETURN, line);
+        ast::ast_set_a(s, ret, e);
+        uint64_t mark = ast::ast_mark(s);
+        ast::ast_push(s, ret);
+        uint32_t start = ast::ast_close(s, mark);
+        body = node(p, ast::BLOCK, line);
+        ast::ast_set_a(s, body, start);
+        ast::ast_set_b(s, body, 1);
+    }
+    if (p.strict) fflags |= ast::FN_STRICT;
+    ast::ast_set_d(s, fn, body);
+    ast::ast_set_e(s, fn, fflags);
+    scope_leave(p);
+    p.strict = strict;
+    p.in_function = in_function;
+    p.loop_depth = loop_depth;
+    p.switch_depth = switch_depth;
+    p.in_generator = in_generator;
+    p.in_async = in_async;
+    p.in_params = in_params;
+    p.in_field_init = in_field_init;
+    p.in_static_block = in_static_block;
+    p.label_base = label_base;
+    mem::cp_truncate(p.label_names, labels);
+    mem::cp_truncate(p.label_loops, labels);
+    return fn;
+}
+
+uint32_t finish_arrow_single(Parser& p, uint32_t ident, uint32_t line, uint32_t flags) {
+    AstStore& s = *p.ast_store;
+    uint64_t mark = ast::ast_mark(s);
+    ast::ast_push(s, ident);
+    uint32_t list = ast::ast_close(s, mark);
+    return finish_arrow(p, list, 1, line, 1, flags);
+}
+
+void arrow_param_start(AstStore& s, uint32_t fn, uint32_t first) {
+    if (ast::ast_kind(s, fn) == ast::FUNCTION && !(ast::ast_e(s, fn) & ast::FN_NOT_SIMPLE))
+        ast::ast_set_h(s, fn, uint64_t(first) + 1);
+}
+
+}  // namespace parse

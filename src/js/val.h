@@ -1,0 +1,646 @@
+// The script engine's values: value words, the records of the collected heap that carry them,
+// strings, symbols and property keys, objects with their properties and elements, environments
+// and the realm.
+//
+// A value word is 64 bits. Bit 0 set: a small integer, the payload being the word shifted right
+// by one (arithmetic); small integers cover exactly -2^52 .. 2^52 - 1 and are never -0. Bit 0
+// clear: a reference to a value record whose first word is its type tag; the zero word reads as
+// undefined for `val_tag`, `is_undefined` and `is_nullish` and as nothing for every other test.
+//
+// Makers answer Result<T> (status 0 ok, 1 out of memory). Readers and casts never fail: a value
+// of the wrong kind answers 0, NaN, false, undefined or the gap value. Every store of a reference
+// into a record goes through the heap's write barrier (gc::set).
+//
+// Property keys are words too: an interned string with intern id i is (i + 1) << 1 (even, >= 2),
+// a symbol with id s is ((s + 1) << 1) | 1 (odd, >= 5); 0 and 1 are never keys.
+#pragma once
+#include <cstdint>
+
+#include "foundation/mem.h"
+#include "foundation/result.h"
+#include "platform/gc.h"
+
+struct JsNames;
+struct AstStore;
+namespace interp {
+struct InterpCtx;
+}
+
+namespace val {
+
+using Value = uint64_t;  // a value word
+using Key = uint64_t;    // a property key word
+
+// ---------------------------------------------------------------------------------------------
+// Value words and records
+
+// Type tags: the first word of every value record.
+constexpr uint64_t TAG_UNDEFINED = 0;
+constexpr uint64_t TAG_NULL = 1;
+constexpr uint64_t TAG_BOOL = 2;
+constexpr uint64_t TAG_NUMBER = 3;  // a boxed number; small integers read as this tag too
+constexpr uint64_t TAG_STRING = 4;
+constexpr uint64_t TAG_SYMBOL = 5;
+constexpr uint64_t TAG_OBJECT = 6;
+constexpr uint64_t TAG_GAP = 7;  // array hole, or a binding still in its temporal dead zone
+constexpr uint64_t TAG_BIGINT = 8;
+
+constexpr int64_t SMI_MIN = -(int64_t(1) << 52);
+constexpr int64_t SMI_MAX = (int64_t(1) << 52) - 1;
+constexpr uint64_t QUIET_NAN_BITS = 0x7FF8000000000000ull;
+
+// undefined, null and the gap value: one record each per realm, compared by identity.
+struct JsVal {
+    uint64_t tag;
+};
+struct JsNum {
+    uint64_t tag;  // 3
+    double num;
+};
+// Two per realm and never more, so booleans compare by identity.
+struct JsBool {
+    uint64_t tag;    // 2
+    uint64_t truth;  // 1 true, 0 false
+};
+struct JsBigInt {
+    uint64_t tag;        // 8
+    gc::GcVec* limbs;    // the BigInt library's limb vector
+    uint64_t sign;       // 1 negative, 0 otherwise
+};
+
+// A run of UTF-16 code units, one per 64-bit slot, shared by strings whose contents are prefixes
+// of it; units are only ever added at the end. The slots follow the two header words.
+struct Units {
+    uint64_t len;
+    uint64_t cap;
+};
+inline uint64_t* units_slots(Units* u) { return reinterpret_cast<uint64_t*>(u + 1); }
+inline const uint64_t* units_slots(const Units* u) { return reinterpret_cast<const uint64_t*>(u + 1); }
+
+struct JsStr {
+    uint64_t tag;    // 4
+    Units* units;    // 0 while the string has never held a unit
+    uint64_t len;    // code units of this string (a prefix of the block)
+    uint64_t hash;   // FNV-1a 64 over the units; 0 = not computed yet (a computed hash is never 0)
+};
+
+struct JsSym {
+    uint64_t tag;   // 5
+    Value desc;     // a string or undefined
+    uint64_t id;    // unique within the realm, from 1
+};
+
+struct PropMap;
+
+struct JsObj {
+    uint64_t tag;        // 6
+    JsObj* proto;        // 0 for none
+    PropMap* props;      // key -> Prop; a lazy function object keeps its Realm here instead
+    gc::GcVec* keys;     // own keys in insertion order (raw words); 0 in a lazy function object
+    gc::GcVec* elems;    // dense elements (values), 0 for none; holes are the gap value
+    uint64_t slot_a;     // per-class references (closure environment, bound target, wrapped value ...)
+    uint64_t slot_b;
+    uint64_t slot_c;
+    uint64_t cls;        // CLS_*
+    uint64_t node;       // AST node of a script function
+    uint64_t native_id;  // NativeId; in a lazy function object its name id + 1 (0 = anonymous)
+    uint64_t flags;      // OBJ_* and FN_*
+    uint64_t length;     // array length; in a lazy function object its "length" value
+    uint64_t ver;        // shape version: advanced on every proto change and own put or delete
+};
+
+struct JsRegExp : JsObj {
+    gc::GcVec* re_prog;  // raw words of the compiled pattern
+    gc::GcVec* re_aux;
+    JsStr* re_source;
+    JsStr* re_flags;
+    gc::GcVec* re_names;  // values, filled when the pattern is parsed
+    uint64_t re_groups;
+    uint64_t re_bits;
+};
+
+struct GenState;
+
+struct JsGenObj : JsObj {
+    GenState* gen_state;  // 0 until the generator machinery sets it
+};
+
+struct JsPromise : JsObj {
+    Value p_result;
+    gc::GcVec* p_fulfil;  // reactions (values)
+    gc::GcVec* p_reject;
+    uint64_t p_state;     // PROMISE_*; settled only while pending
+    uint64_t p_handled;
+};
+
+constexpr uint64_t PROMISE_PENDING = 0;
+constexpr uint64_t PROMISE_FULFILLED = 1;
+constexpr uint64_t PROMISE_REJECTED = 2;
+
+struct Env;
+
+// One step of the resumable evaluator (no tag: not a value).
+struct GenFrame {
+    GenFrame* below;  // next frame down, 0 at the bottom
+    Env* env;
+    Value val1, val2, val3;
+    uint64_t ref1, ref2;  // references
+    uint64_t node;        // AST node (u32)
+    uint64_t word1, word2, word3, word4, word5;
+};
+
+// The suspended state of a generator or async body (no tag: not a value).
+struct GenState {
+    GenFrame* frames;  // top of the frame stack
+    Env* env;          // the prepared function environment
+    Value val1, val2;
+    JsObj* func;
+    uint64_t ref1, ref2;  // references
+    uint64_t run_state;   // the generator's run state (0-3): a plain word, never traced
+    uint64_t is_async;
+    uint64_t body;        // the body's AST node (u32)
+    uint64_t word1, word2, word3;
+};
+
+// Tests that every caller copies in.
+inline bool is_smi(Value v) { return (v & 1) != 0; }
+inline int64_t smi_int(Value v) { return int64_t(v) >> 1; }
+inline double smi_f64(Value v) { return double(smi_int(v)); }
+inline Value smi_new(int64_t n) { return (uint64_t(n) << 1) | 1; }  // the caller keeps n in range
+inline Value wort_val(uint64_t w) { return w; }
+inline int64_t smi_int32(int64_t n) { return int64_t(int32_t(uint32_t(uint64_t(n)))); }
+bool smi_passt(double d);
+inline bool smi_passt_int(int64_t n) { return n >= SMI_MIN && n <= SMI_MAX; }
+
+template <class T>
+inline Value as_value(const T* p) { return reinterpret_cast<uint64_t>(p); }
+
+inline uint64_t val_tag(Value v) {
+    if (v & 1) return TAG_NUMBER;
+    if (v == 0) return TAG_UNDEFINED;
+    return *reinterpret_cast<const uint64_t*>(v);
+}
+// A record's own tag: false for small integers and for the zero word.
+inline bool tag_is(Value v, uint64_t tag) {
+    return (v & 1) == 0 && v != 0 && *reinterpret_cast<const uint64_t*>(v) == tag;
+}
+inline bool is_undefined(Value v) { return val_tag(v) == TAG_UNDEFINED; }
+inline bool is_null(Value v) { return val_tag(v) == TAG_NULL; }
+inline bool is_nullish(Value v) { return val_tag(v) <= TAG_NULL; }
+inline bool is_bool(Value v) { return val_tag(v) == TAG_BOOL; }
+inline bool is_number(Value v) { return val_tag(v) == TAG_NUMBER; }
+inline bool is_string(Value v) { return val_tag(v) == TAG_STRING; }
+inline bool is_symbol(Value v) { return val_tag(v) == TAG_SYMBOL; }
+inline bool is_object(Value v) { return val_tag(v) == TAG_OBJECT; }
+inline bool is_gap(Value v) { return val_tag(v) == TAG_GAP; }
+inline bool is_bigint(Value v) { return val_tag(v) == TAG_BIGINT; }
+
+inline JsNum* as_num(Value v) { return tag_is(v, TAG_NUMBER) ? reinterpret_cast<JsNum*>(v) : nullptr; }
+inline JsStr* as_str(Value v) { return tag_is(v, TAG_STRING) ? reinterpret_cast<JsStr*>(v) : nullptr; }
+inline JsObj* as_obj(Value v) { return tag_is(v, TAG_OBJECT) ? reinterpret_cast<JsObj*>(v) : nullptr; }
+inline JsSym* as_sym(Value v) { return tag_is(v, TAG_SYMBOL) ? reinterpret_cast<JsSym*>(v) : nullptr; }
+inline JsBool* as_bool(Value v) { return tag_is(v, TAG_BOOL) ? reinterpret_cast<JsBool*>(v) : nullptr; }
+inline JsBigInt* as_bigint(Value v) { return tag_is(v, TAG_BIGINT) ? reinterpret_cast<JsBigInt*>(v) : nullptr; }
+// By record type, not by object class (promises and generator objects are class 0).
+JsRegExp* as_regexp(Value v);
+JsGenObj* as_genobj(Value v);
+JsPromise* as_promise(Value v);
+
+inline double num_value(Value v) {
+    if (v & 1) return smi_f64(v);
+    if (tag_is(v, TAG_NUMBER)) return reinterpret_cast<const JsNum*>(v)->num;
+    double d;
+    __builtin_memcpy(&d, &QUIET_NAN_BITS, 8);
+    return d;
+}
+// No conversion: true only for the true record.
+inline bool bool_value(Value v) { return tag_is(v, TAG_BOOL) && reinterpret_cast<const JsBool*>(v)->truth == 1; }
+bool is_callable(Value v);
+
+// Records other subsystems fill. The realm argument of the first three is not read.
+struct Realm;
+Result<JsBigInt*> bigint_new(Realm* realm, gc::GcVec* limbs, uint64_t sign);
+gc::GcVec* bigint_limbs(Value v);
+uint64_t bigint_sign(Value v);
+Result<JsRegExp*> regexp_new(Realm* realm, JsObj* proto);
+Result<JsGenObj*> genobj_new(Realm* realm, JsObj* proto);
+Result<JsPromise*> promise_new(Realm* realm, JsObj* proto);
+Result<GenFrame*> frame_new(Realm* realm, uint32_t node, Env* env, GenFrame* below);
+Result<GenState*> genstate_new(Realm* realm, JsObj* func, Env* env, uint32_t body, uint64_t is_async);
+
+// The global inline-cache epoch: one process-wide word, 1 at start, only growing, its low half
+// never 0. Caches over global bindings and watched objects record it and miss once it moves.
+extern uint64_t g_glob_epoch;
+inline uint64_t glob_epoch() { return g_glob_epoch; }
+inline uint64_t* glob_epoch_adr() { return &g_glob_epoch; }
+inline void glob_epoch_bump() {
+    uint64_t e = g_glob_epoch + 1;
+    if ((e & 0xFFFFFFFFu) == 0) e++;
+    g_glob_epoch = e;
+}
+
+// Registers the record types with the heap (setting the heap up when needed); every maker
+// does it on first use. Status 1 when the heap cannot be had.
+[[nodiscard]] uint32_t types_init();
+
+// ---------------------------------------------------------------------------------------------
+// Realm
+
+constexpr uint64_t PROTO_SLOTS = 58;
+constexpr uint64_t PROTO_OBJECT = 0;
+constexpr uint64_t PROTO_FUNCTION = 1;
+constexpr uint64_t PROTO_ARRAY = 2;
+constexpr uint64_t PROTO_STRING = 3;
+constexpr uint64_t PROTO_NUMBER = 4;
+constexpr uint64_t PROTO_BOOLEAN = 5;
+constexpr uint64_t PROTO_ERROR = 6;
+constexpr uint64_t PROTO_SYMBOL = 7;
+constexpr uint64_t PROTO_MAP = 8;
+constexpr uint64_t PROTO_SET = 9;
+constexpr uint64_t PROTO_TYPE_ERROR = 10;
+constexpr uint64_t PROTO_RANGE_ERROR = 11;
+constexpr uint64_t PROTO_SYNTAX_ERROR = 12;
+constexpr uint64_t PROTO_REFERENCE_ERROR = 13;
+constexpr uint64_t PROTO_EVAL_ERROR = 14;
+constexpr uint64_t PROTO_URI_ERROR = 15;
+constexpr uint64_t PROTO_GENERATOR = 17;
+constexpr uint64_t PROTO_GENERATOR_FUNCTION = 18;
+constexpr uint64_t PROTO_ASYNC_GENERATOR = 20;
+constexpr uint64_t PROTO_ASYNC_GENERATOR_FUNCTION = 21;
+constexpr uint64_t PROTO_ASYNC_FUNCTION = 22;  // slot 1 stands in while unset
+constexpr uint64_t PROTO_BIGINT = 24;
+constexpr uint64_t PROTO_DATE = 36;
+constexpr uint64_t PROTO_ARRAY_BUFFER = 37;
+constexpr uint64_t PROTO_DATA_VIEW = 39;
+constexpr uint64_t PROTO_TYPED_ARRAY = 40;  // + element kind 0-8
+
+constexpr uint64_t WELL_KNOWN_SLOTS = 13;
+constexpr uint64_t WK_ITERATOR = 0;
+constexpr uint64_t WK_TO_PRIMITIVE = 1;
+constexpr uint64_t WK_TO_STRING_TAG = 2;
+constexpr uint64_t WK_HAS_INSTANCE = 3;
+constexpr uint64_t WK_ASYNC_ITERATOR = 4;
+constexpr uint64_t WK_SPECIES = 5;
+constexpr uint64_t WK_MATCH = 6;
+constexpr uint64_t WK_MATCH_ALL = 7;
+constexpr uint64_t WK_REPLACE = 8;
+constexpr uint64_t WK_SEARCH = 9;
+constexpr uint64_t WK_SPLIT = 10;
+constexpr uint64_t WK_IS_CONCAT_SPREADABLE = 11;
+constexpr uint64_t WK_UNSCOPABLES = 12;
+
+constexpr uint64_t RAND_START = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t UCD_BYTES = 23888;
+
+struct Realm {
+    JsObj* global;
+    Env* global_env;
+    gc::GcVec* protos;        // PROTO_SLOTS values, 0 while unset
+    gc::GcVec* well_known;    // WELL_KNOWN_SLOTS symbols, 0 while unset
+    gc::GcVec* interned;      // intern id -> JsStr
+    gc::GcMap* intern_index;  // string hash + 2 -> raw vector of intern ids
+    gc::GcMap* ast_strings;   // (length << 32) | pool offset -> JsStr, for one AstStore
+    gc::GcVec* name_keys;     // JsNames id -> key + 1 (raw; 0 = not made yet)
+    gc::GcVec* index_keys;    // array index below INDEX_KEY_CACHE -> key + 1 (raw)
+    JsVal* undef;
+    JsVal* null_val;
+    JsBool* true_val;
+    JsBool* false_val;
+    JsVal* gap;
+    JsStr* empty_str;
+    Value completion;         // the value being thrown or returned
+    gc::GcVec* jobs;          // pending jobs, oldest first
+    gc::GcMap* private_keys;  // private name id + 1 -> key of its symbol (plain words)
+    gc::GcVec* symbols;       // symbol id -> JsSym; entry 0 and gaps are undefined
+    gc::GcVec* consts;        // the bytecode tier's constant pool
+    JsObj* registry;          // the symbol registry object, set by the built-ins
+    interp::InterpCtx* ctx;   // not traced
+    JsNames* names;           // not traced
+    AstStore* ast;            // not traced
+    uint64_t sym_counter;     // id of the next symbol
+    uint64_t strict_top;      // 1 while the running script's top level is strict
+    uint64_t rand;            // Math.random state
+    const uint8_t* ucd;       // the process's shared Unicode table (read-only); 0 when it failed
+    gc::GcMap* modules;       // the module loader's table (values are references)
+    uint64_t global_decls;    // declarations made in the global environment, from 1
+};
+
+// Makes a realm with every field at its start value; rand is seeded from the system's random
+// source when it answers (RAND_START otherwise).
+Result<Realm*> realm_new();
+// Records the syntax-tree store and name table; another store than the recorded one first
+// empties the string-literal cache, whose keys are offsets into one store.
+void realm_set_ast(Realm* realm, AstStore* ast, JsNames* names);
+void realm_set_global(Realm* realm, JsObj* global, Env* global_env);
+void realm_set_ctx(Realm* realm, interp::InterpCtx* ctx);
+void realm_set_rand(Realm* realm, uint64_t state);
+void realm_set_registry(Realm* realm, JsObj* registry);
+inline interp::InterpCtx* realm_ctx(const Realm* realm) { return realm->ctx; }
+inline uint64_t realm_rand(const Realm* realm) { return realm->rand; }
+inline JsObj* realm_registry(const Realm* realm) { return realm->registry; }
+inline JsNames* realm_names(const Realm* realm) { return realm->names; }
+inline AstStore* realm_ast(const Realm* realm) { return realm->ast; }
+inline gc::GcMap* realm_modules(const Realm* realm) { return realm->modules; }
+inline gc::GcVec* realm_consts(const Realm* realm) { return realm->consts; }
+inline gc::GcVec* realm_jobs(const Realm* realm) { return realm->jobs; }
+inline JsObj* realm_global(const Realm* realm) { return realm->global; }
+
+inline Value realm_undefined(const Realm* realm) { return as_value(realm->undef); }
+inline Value realm_null(const Realm* realm) { return as_value(realm->null_val); }
+inline Value realm_gap(const Realm* realm) { return as_value(realm->gap); }
+inline Value realm_bool(const Realm* realm, uint64_t flag) {
+    return flag ? as_value(realm->true_val) : as_value(realm->false_val);
+}
+inline Value make_bool_val(const Realm* realm, uint64_t flag) { return realm_bool(realm, flag); }
+
+// Slot i, or 0 when i is out of range or the slot unset; stores out of range are ignored.
+JsObj* realm_proto(const Realm* realm, uint64_t i);
+void realm_set_proto(Realm* realm, uint64_t i, JsObj* proto);
+JsSym* realm_well_known(const Realm* realm, uint64_t i);
+void realm_set_well_known(Realm* realm, uint64_t i, JsSym* sym);
+// Makes the thirteen well-known symbols ("Symbol.iterator" ...) for the slots still unset.
+[[nodiscard]] uint32_t realm_well_known_init(Realm* realm);
+
+// The value word of d: a small integer when smi_passt(d), else a fresh box.
+Result<Value> realm_num(Realm* realm, double d);
+// Always a fresh box: only where a box is required.
+Result<Value> make_num(Realm* realm, double d);
+Result<Value> make_num_bits(Realm* realm, uint64_t bits);
+
+// The key of the private name with that JsNames id: one symbol per realm and name.
+Result<Key> realm_private_key(Realm* realm, uint32_t name_id, Value desc);
+
+[[nodiscard]] uint32_t realm_job_push(Realm* realm, Value job);
+// The oldest job, or undefined when none is queued.
+Value realm_job_shift(Realm* realm);
+
+// Number statistics ("--jszahl="), process-wide.
+void c064_zahl_an(uint32_t on);
+uint64_t c064_zahl_smi();
+uint64_t c064_zahl_cache();  // reported, never counted
+uint64_t c064_zahl_haufen();
+uint64_t c064_zahl_nonint();
+uint64_t c064_zahl_gross();
+
+// ---------------------------------------------------------------------------------------------
+// Strings
+
+constexpr uint64_t STR_HASH_BASIS = 0xCBF29CE484222325ull;
+constexpr uint64_t STR_HASH_PRIME = 0x100000001B3ull;
+constexpr uint64_t STR_MAX_LEN = uint64_t(1) << 30;  // longer strings answer status 1
+
+Result<JsStr*> str_new(Realm* realm);
+inline JsStr* str_empty(const Realm* realm) { return realm->empty_str; }
+inline uint64_t str_len(Value v) { return tag_is(v, TAG_STRING) ? reinterpret_cast<const JsStr*>(v)->len : 0; }
+inline uint32_t str_at(Value v, uint64_t i) {
+    if (!tag_is(v, TAG_STRING)) return 0;
+    const JsStr* s = reinterpret_cast<const JsStr*>(v);
+    return i < s->len ? uint32_t(units_slots(s->units)[i]) : 0;
+}
+// Address of unit 0, 0 without a block; valid until the next allocation.
+inline const uint64_t* str_base(const JsStr* s) { return s && s->units ? units_slots(s->units) : nullptr; }
+bool str_am_ende(const JsStr* s);
+[[nodiscard]] uint32_t str_vereinzeln(JsStr* s);
+// In-place appends, only on strings still being built (never on one handed out or interned).
+[[nodiscard]] uint32_t str_push(JsStr* s, uint32_t unit);
+[[nodiscard]] uint32_t str_append(JsStr* dst, Value src);
+uint64_t str_hash(Value v);
+bool str_equal(Value a, Value b);
+int32_t str_compare(Value a, Value b);
+Result<JsStr*> str_concat(Realm* realm, JsStr* left, JsStr* right);
+Result<JsStr*> str_slice(Realm* realm, Value s, uint64_t start, uint64_t end);
+int64_t str_index_of(Value haystack, Value needle, uint64_t from);
+Result<JsStr*> str_from_ascii(Realm* realm, const uint8_t* bytes, uint64_t count);
+Result<JsStr*> str_from_units(Realm* realm, const CpBuf& units, uint64_t start, uint64_t count);
+// A string literal of the realm's AstStore, the same record for the same offset and length.
+Result<JsStr*> str_from_ast(Realm* realm, uint32_t offset, uint64_t length);
+Result<JsStr*> str_of_name(Realm* realm, uint32_t name_id);
+
+inline uint64_t units_len(const Units* u) { return u ? u->len : 0; }
+inline uint64_t units_cap(const Units* u) { return u ? u->cap : 0; }
+inline uint64_t units_get(const Units* u, uint64_t i) { return u && i < u->cap ? units_slots(u)[i] : 0; }
+// A block with room for n units holding u's units: u itself when it has the room.
+Result<Units*> units_room(Units* u, uint64_t n);
+
+// ---------------------------------------------------------------------------------------------
+// Symbols, interning and property keys
+
+constexpr uint64_t INDEX_KEY_CACHE = 0x100000;
+constexpr uint64_t ARRAY_INDEX_LIMIT = 0xFFFFFFFFull;  // indices run below this
+
+Result<JsSym*> sym_new(Realm* realm, Value desc);
+inline Value sym_desc(Value v) { return tag_is(v, TAG_SYMBOL) ? reinterpret_cast<const JsSym*>(v)->desc : 0; }
+inline uint64_t sym_id(Value v) { return tag_is(v, TAG_SYMBOL) ? reinterpret_cast<const JsSym*>(v)->id : 0; }
+
+Result<uint64_t> intern_units(Realm* realm, JsStr* s);
+Result<uint64_t> intern_ascii(Realm* realm, const uint8_t* bytes, uint64_t count);
+inline uint64_t intern_count(const Realm* realm) { return gc::vec_len(realm->interned); }
+inline JsStr* intern_str(const Realm* realm, uint64_t id) { return gc::vec_get_ref<JsStr>(realm->interned, id); }
+
+Result<Key> key_for_str(Realm* realm, JsStr* s);
+inline Key key_for_symbol(const JsSym* s) { return ((s->id + 1) << 1) | 1; }
+inline bool key_is_symbol(Key k) { return (k & 1) != 0; }
+inline uint64_t key_id(Key k) { return (k >> 1) - 1; }
+// The interned string of a string key (0 when unknown), the symbol of a symbol key (undefined
+// when unknown).
+Value key_name_str(const Realm* realm, Key k);
+Result<Key> key_for_name(Realm* realm, uint32_t name_id);
+Result<Key> key_for_index(Realm* realm, uint64_t index);
+Result<Key> key_for_index_roh(Realm* realm, uint64_t index);
+// The canonical array index (0 .. 2^32 - 2) a key names, or -1.
+int64_t index_of_key(const Realm* realm, Key k);
+
+// ---------------------------------------------------------------------------------------------
+// Objects, properties and elements
+
+// Object classes.
+constexpr uint64_t CLS_ORDINARY = 0;
+constexpr uint64_t CLS_ARRAY = 1;
+constexpr uint64_t CLS_FUNCTION = 2;
+constexpr uint64_t CLS_NATIVE = 3;
+constexpr uint64_t CLS_BOUND = 4;
+constexpr uint64_t CLS_ARGUMENTS = 5;
+constexpr uint64_t CLS_ERROR = 6;
+constexpr uint64_t CLS_BOOLEAN = 7;
+constexpr uint64_t CLS_NUMBER = 8;
+constexpr uint64_t CLS_STRING = 9;
+constexpr uint64_t CLS_MAP = 12;
+constexpr uint64_t CLS_SET = 13;
+constexpr uint64_t CLS_SYMBOL = 14;
+constexpr uint64_t CLS_REGEXP = 15;
+constexpr uint64_t CLS_CLASS = 17;
+constexpr uint64_t CLS_ITERATOR = 18;
+constexpr uint64_t CLS_DATE = 23;
+constexpr uint64_t CLS_PROXY = 24;
+constexpr uint64_t CLS_ARRAY_BUFFER = 25;
+constexpr uint64_t CLS_TYPED_ARRAY = 26;
+constexpr uint64_t CLS_DATA_VIEW = 27;
+constexpr uint64_t CLS_WASM = 28;
+
+// Object flag bits.
+constexpr uint64_t OBJ_EXTENSIBLE = 0x1;
+constexpr uint64_t FN_STRICT = 0x2;
+constexpr uint64_t FN_ARROW = 0x4;
+constexpr uint64_t FN_CONSTRUCTOR = 0x8;
+constexpr uint64_t FN_CLASS_CTOR = 0x10;
+constexpr uint64_t FN_DERIVED = 0x20;
+constexpr uint64_t FN_METHOD = 0x40;
+constexpr uint64_t OBJ_CALLABLE = 0x100;  // read for Proxy objects only
+constexpr uint64_t OBJ_NO_IC = 0x100000;
+constexpr uint64_t OBJ_WATCHED = 0x200000;
+constexpr uint64_t FN_LAZY = 0x400000;
+constexpr uint64_t FN_LAZY_PROTO = 0x800000;
+
+// Prop attribute bits.
+constexpr uint64_t ATTR_WRITABLE = 1;
+constexpr uint64_t ATTR_ENUMERABLE = 2;
+constexpr uint64_t ATTR_CONFIGURABLE = 4;
+constexpr uint64_t ATTR_ACCESSOR = 8;
+
+constexpr uint64_t DENSE_LIMIT = 0x400000;
+
+// A property: a record, not a value.
+struct Prop {
+    Value value;   // the data value, or the getter of an accessor (0 for none)
+    Value setter;  // the setter of an accessor (0 for none and for data properties)
+    uint64_t attrs;
+};
+
+// The own-property map: open addressing over a power-of-two table of (key, Prop) word pairs;
+// key 0 marks an empty slot and key 1 a deleted one. A key's home slot is prop_map_home; a probe
+// goes on slot by slot, wrapping. The inline-cache probes read the table directly.
+struct PropMap {
+    uint64_t* table;  // 2 * cap words, a heap record of its own; 0 before the first put
+    uint64_t count;   // live keys
+    uint64_t used;    // live and deleted slots
+    uint64_t cap;     // slots: 0, then 8, doubled whenever used would pass three quarters
+};
+constexpr uint64_t PROP_MAP_FIRST = 8;
+constexpr uint64_t KEY_EMPTY = 0;
+constexpr uint64_t KEY_DELETED = 1;
+inline uint64_t prop_map_home(Key k, uint64_t cap) {
+    uint64_t x = k ^ (k >> 33);
+    x *= 0xC4CEB9FE1A85EC53ull;
+    x ^= x >> 29;
+    x *= 0xAAAAAAAAAAAAAAABull;
+    x ^= x >> 32;
+    return x & (cap - 1);
+}
+
+Result<Prop*> prop_new(Value value, Value setter, uint64_t attrs);
+inline Value prop_value(const Prop* p) { return p->value; }
+inline Value prop_setter(const Prop* p) { return p->setter; }
+inline uint64_t prop_attrs(const Prop* p) { return p->attrs; }
+inline void prop_set_value(Prop* p, Value v) { gc::set(p, &p->value, v); }
+inline void prop_set_setter(Prop* p, Value v) { gc::set(p, &p->setter, v); }
+inline void prop_set_attrs(Prop* p, uint64_t attrs) { p->attrs = attrs; }
+inline bool prop_is_accessor(const Prop* p) { return (p->attrs & ATTR_ACCESSOR) != 0; }
+
+Result<JsObj*> obj_new(Realm* realm);
+Result<JsObj*> obj_new_proto(Realm* realm, JsObj* proto);
+Result<JsObj*> array_new(Realm* realm);
+// Flags gain FN_LAZY and OBJ_NO_IC; the caller then stores node and slot_a.
+Result<JsObj*> lazy_fn_new(Realm* realm, JsObj* proto, uint64_t length, uint64_t name_plus1, uint64_t flags);
+
+inline JsObj* obj_proto(const JsObj* o) { return o->proto; }
+inline uint64_t obj_class(const JsObj* o) { return o->cls; }
+inline uint64_t obj_flags(const JsObj* o) { return o->flags; }
+inline uint64_t obj_ver(const JsObj* o) { return o->ver; }
+inline uint64_t array_length(const JsObj* o) { return o->length; }
+inline void obj_set_class(JsObj* o, uint64_t cls) { o->cls = cls; }
+inline void obj_set_flags(JsObj* o, uint64_t flags) { o->flags = flags; }
+// Advances ver (and the epoch when watched); no extensibility or cycle check.
+void obj_set_proto(JsObj* o, JsObj* proto);
+
+// Raw own properties: no attribute checks. Each materialises a lazy function object first.
+Prop* obj_get_own(JsObj* o, Key k);
+bool obj_has_own(JsObj* o, Key k);
+// Stored is true once the entry is in the map, new or replaced.
+Result<bool> obj_put_own(JsObj* o, Key k, Prop* p);
+bool obj_delete_own(JsObj* o, Key k);
+uint64_t obj_key_count(JsObj* o);
+Key obj_key_at(JsObj* o, uint64_t i);
+// String keys in enumeration order: element indices, index keys of the map in insertion order,
+// then the other string keys in insertion order; symbols left out. A new raw vector.
+Result<gc::GcVec*> obj_own_string_keys(Realm* realm, JsObj* o);
+
+// Inline-cache probes: they never materialise, and a lazy function object always misses.
+bool obj_ic_tauglich(const JsObj* o);
+Prop* obj_prop_at_slot(const JsObj* o, uint64_t slot, Key k);
+int64_t obj_slot_of_key(const JsObj* o, Key k);
+bool obj_ohne_key(const JsObj* o, Key k);
+
+inline bool is_lazy_fn(const JsObj* o) { return (o->flags & FN_LAZY) != 0; }
+bool lazy_fn_name(JsObj* o, uint32_t name_id);
+[[nodiscard]] uint32_t lazy_fn_fix_do(JsObj* o);
+[[nodiscard]] inline uint32_t lazy_fn_fix(JsObj* o) { return is_lazy_fn(o) ? lazy_fn_fix_do(o) : STATUS_OK; }
+
+inline uint64_t elems_len(const JsObj* o) { return gc::vec_len(o->elems); }
+inline Value elems_get(const Realm* realm, const JsObj* o, uint64_t i) {
+    return i < gc::vec_len(o->elems) ? gc::vec_get(o->elems, i) : as_value(realm->gap);
+}
+inline bool elems_dense_ok(uint64_t n) { return n < DENSE_LIMIT; }
+// ok false (nothing changed) beyond the dense limit.
+Result<bool> elems_ensure(Realm* realm, JsObj* o, uint64_t n);
+Result<bool> elems_set(Realm* realm, JsObj* o, uint64_t i, Value v);
+[[nodiscard]] uint32_t elems_push(Realm* realm, JsObj* o, Value v);
+// Also deletes the index keys of the map at or above a smaller length; stops (ok false, length
+// left one above it) at a key that is not configurable.
+Result<bool> array_set_length(Realm* realm, JsObj* a, uint64_t n);
+
+// ---------------------------------------------------------------------------------------------
+// Environments
+
+constexpr uint64_t ENV_DECLARATIVE = 0;
+constexpr uint64_t ENV_OBJECT = 1;
+constexpr uint64_t ENV_FUNCTION = 2;
+constexpr uint64_t ENV_GLOBAL = 3;
+constexpr uint64_t ENV_INLINE = 4;  // slots held in the record itself
+
+// Binding flags (stored, not read here).
+constexpr uint64_t BIND_MUTABLE = 1;
+constexpr uint64_t BIND_INITIALISED = 2;
+
+struct Env {
+    Env* parent;
+    gc::GcMap* name_map;     // key -> slot number for slots from 4 (plain words)
+    gc::GcVec* slot_values;  // values of slots 4.. at index slot - 4
+    gc::GcVec* slot_flags;   // flag words of slots 4.. (raw)
+    JsObj* object;           // binding object of an object or global environment
+    Value this_val;
+    JsObj* func;
+    uint64_t kind;           // ENV_*
+    uint64_t has_this;
+    Key key0, key1, key2, key3;
+    uint64_t flags0, flags1, flags2, flags3;
+    Value val0, val1, val2, val3;
+    uint64_t inline_n;       // inline slots in use, 0-4
+};
+
+Result<Env*> env_new(Realm* realm, Env* parent, uint64_t kind);
+inline Env* env_parent(const Env* e) { return e->parent; }
+inline uint64_t env_kind(const Env* e) { return e->kind; }
+inline JsObj* env_object(const Env* e) { return e->object; }
+inline Value env_this(const Env* e) { return e->this_val; }
+inline JsObj* env_func(const Env* e) { return e->func; }
+inline uint64_t env_inline_n(const Env* e) { return e->inline_n; }
+inline gc::GcMap* env_karte(const Env* e) { return e->name_map; }
+inline bool env_has_this(const Env* e) { return e->has_this == 1; }
+void env_set_this(Env* e, Value this_val, JsObj* func);
+void env_set_func(Env* e, JsObj* func);
+void env_set_object(Env* e, JsObj* object);
+int64_t env_lookup(const Env* e, Key k);
+inline int64_t env_slot_of(const Env* e, Key k) { return env_lookup(e, k); }
+// The key's existing slot, or a new one with the flags and the value undefined.
+Result<int64_t> env_declare(Realm* realm, Env* e, Key k, uint64_t flags);
+Value env_get_slot(const Env* e, uint64_t slot);
+void env_set_slot(Env* e, uint64_t slot, Value v);
+uint64_t env_slot_flags(const Env* e, uint64_t slot);
+void env_set_flags(Env* e, uint64_t slot, uint64_t flags);
+Key env_key_at(const Env* e, uint64_t slot);
+// Inline slot 0, 1 or 2, else 3, unchecked: callers pass a slot below inline_n.
+inline Key env_inline_key(const Env* e, uint64_t slot) {
+    return slot == 0 ? e->key0 : slot == 1 ? e->key1 : slot == 2 ? e->key2 : e->key3;
+}
+
+}  // namespace val

@@ -1,0 +1,208 @@
+// Value words, the record types of the collected heap and the records other subsystems fill.
+#include <cstddef>
+
+#include "js/val.h"
+#include "js/val_heap.h"
+
+// The reference maps below describe these layouts.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace val {
+
+uint64_t g_glob_epoch = 1;
+Types g_types{};
+
+namespace {
+
+constexpr uint64_t W = 8;
+
+static_assert(sizeof(JsObj) == 14 * W && offsetof(JsObj, ver) == 13 * W);
+static_assert(offsetof(JsRegExp, re_prog) == 14 * W && sizeof(JsRegExp) == 21 * W);
+static_assert(offsetof(JsGenObj, gen_state) == 14 * W);
+static_assert(offsetof(JsPromise, p_result) == 14 * W && sizeof(JsPromise) == 19 * W);
+static_assert(sizeof(GenFrame) == 13 * W && offsetof(GenFrame, node) == 7 * W);
+static_assert(sizeof(GenState) == 13 * W && offsetof(GenState, run_state) == 7 * W);
+static_assert(sizeof(Env) == 22 * W && offsetof(Env, val0) == 17 * W);
+static_assert(sizeof(Realm) == 30 * W && offsetof(Realm, modules) == 28 * W && offsetof(Realm, ctx) == 21 * W);
+static_assert(sizeof(JsStr) == 4 * W && sizeof(Units) == 2 * W);
+
+constexpr uint64_t bits(uint32_t from, uint32_t to) {
+    uint64_t m = 0;
+    for (uint32_t i = from; i <= to; i++) m |= gc::ref_bit(i);
+    return m;
+}
+constexpr uint64_t OBJ_REFS = bits(1, 7);
+
+// Only the values of live slots are references; keys are plain words.
+void trace_prop_table(void* rec, uint64_t bytes) {
+    const uint64_t* w = static_cast<const uint64_t*>(rec);
+    for (uint64_t i = 0, n = bytes / 16; i < n; i++)
+        if (w[2 * i] > KEY_DELETED) gc::trace_word(w[2 * i + 1]);
+}
+
+uint32_t reg(const char* name, uint64_t size, uint64_t map) {
+    return gc::type_new({name, size, map ? uint8_t(gc::TRACE_MAP) : uint8_t(gc::TRACE_NONE), map, nullptr});
+}
+
+bool is_type(Value v, uint32_t type) {
+    return tag_is(v, TAG_OBJECT) && gc::record_type(reinterpret_cast<const void*>(v)) == type;
+}
+
+}  // namespace
+
+uint32_t types_init() {
+    if (g_types.ready) return STATUS_OK;
+    if (!gc::heap_ready() && gc::heap_init(nullptr) != STATUS_OK) return STATUS_NO_MEMORY;
+    Types t{};
+    t.jsval = reg("JsVal", sizeof(JsVal), 0);
+    t.num = reg("JsNum", sizeof(JsNum), 0);
+    t.boolean = reg("JsBool", sizeof(JsBool), 0);
+    t.bigint = reg("JsBigInt", sizeof(JsBigInt), gc::ref_bit(1));
+    t.str = reg("JsStr", sizeof(JsStr), gc::ref_bit(1));
+    t.units = reg("Units", 0, 0);
+    t.sym = reg("JsSym", sizeof(JsSym), gc::ref_bit(1));
+    t.obj = reg("JsObj", sizeof(JsObj), OBJ_REFS);
+    t.regexp = reg("JsRegExp", sizeof(JsRegExp), OBJ_REFS | bits(14, 18));
+    t.genobj = reg("JsGenObj", sizeof(JsGenObj), OBJ_REFS | gc::ref_bit(14));
+    t.promise = reg("JsPromise", sizeof(JsPromise), OBJ_REFS | bits(14, 16));
+    t.frame = reg("GenFrame", sizeof(GenFrame), bits(0, 6));
+    t.genstate = reg("GenState", sizeof(GenState), bits(0, 6));  // word 7 is the run state
+    t.prop = reg("Prop", sizeof(Prop), gc::ref_bit(0) | gc::ref_bit(1));
+    t.prop_map = reg("PropMap", sizeof(PropMap), gc::ref_bit(0));
+    t.prop_table = gc::type_new({"PropMap table", 0, gc::TRACE_FN, 0, trace_prop_table});
+    t.env = reg("Env", sizeof(Env), bits(0, 6) | bits(17, 20));
+    t.realm = reg("Realm", sizeof(Realm), bits(0, 20) | gc::ref_bit(28));
+    if (t.jsval == 0 || t.num == 0 || t.boolean == 0 || t.bigint == 0 || t.str == 0 || t.units == 0 ||
+        t.sym == 0 || t.obj == 0 || t.regexp == 0 || t.genobj == 0 || t.promise == 0 || t.frame == 0 ||
+        t.genstate == 0 || t.prop == 0 || t.prop_map == 0 || t.prop_table == 0 || t.env == 0 || t.realm == 0)
+        return STATUS_NO_MEMORY;
+    t.ready = 1;
+    g_types = t;
+    return STATUS_OK;
+}
+
+bool smi_passt(double d) {
+    if (d < -4503599627370496.0) return false;
+    if (d > 4503599627370495.0) return false;
+    if (d != d) return false;
+    auto t = int64_t(d);
+    if (double(t) != d) return false;
+    if (d == 0) {
+        uint64_t b;
+        __builtin_memcpy(&b, &d, 8);
+        return b == 0;
+    }
+    return true;
+}
+
+JsRegExp* as_regexp(Value v) { return is_type(v, g_types.regexp) ? reinterpret_cast<JsRegExp*>(v) : nullptr; }
+JsGenObj* as_genobj(Value v) { return is_type(v, g_types.genobj) ? reinterpret_cast<JsGenObj*>(v) : nullptr; }
+JsPromise* as_promise(Value v) { return is_type(v, g_types.promise) ? reinterpret_cast<JsPromise*>(v) : nullptr; }
+
+bool is_callable(Value v) {
+    const JsObj* o = as_obj(v);
+    if (!o) return false;
+    switch (o->cls) {
+        case CLS_FUNCTION:
+        case CLS_NATIVE:
+        case CLS_BOUND:
+        case CLS_CLASS:
+            return true;
+        case CLS_PROXY:
+            return (o->flags & OBJ_CALLABLE) != 0;
+        default:
+            return false;
+    }
+}
+
+Result<JsBigInt*> bigint_new(Realm* realm, gc::GcVec* limbs, uint64_t sign) {
+    (void)realm;
+    Result<JsBigInt*> r = make_rec<JsBigInt>(&Types::bigint);
+    if (!r.ok()) return r;
+    r.value->tag = TAG_BIGINT;
+    gc::set(r.value, &r.value->limbs, limbs);
+    r.value->sign = sign;
+    return r;
+}
+
+gc::GcVec* bigint_limbs(Value v) {
+    const JsBigInt* b = as_bigint(v);
+    return b ? b->limbs : nullptr;
+}
+
+uint64_t bigint_sign(Value v) {
+    const JsBigInt* b = as_bigint(v);
+    return b ? b->sign : 0;
+}
+
+Result<JsRegExp*> regexp_new(Realm* realm, JsObj* proto) {
+    (void)realm;
+    Result<JsRegExp*> r = make_rec<JsRegExp>(&Types::regexp);
+    if (!r.ok()) return r;
+    JsRegExp* re = r.value;
+    if (obj_init(re, proto) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    re->cls = CLS_REGEXP;
+    Result<gc::GcVec*> prog = gc::vec_new(gc::VEC_WORDS);
+    if (!prog.ok()) return {prog.status, nullptr};
+    gc::set(re, &re->re_prog, prog.value);
+    Result<gc::GcVec*> aux = gc::vec_new(gc::VEC_WORDS);
+    if (!aux.ok()) return {aux.status, nullptr};
+    gc::set(re, &re->re_aux, aux.value);
+    Result<gc::GcVec*> names = gc::vec_new(gc::VEC_REFS);
+    if (!names.ok()) return {names.status, nullptr};
+    gc::set(re, &re->re_names, names.value);
+    return r;
+}
+
+Result<JsGenObj*> genobj_new(Realm* realm, JsObj* proto) {
+    (void)realm;
+    Result<JsGenObj*> r = make_rec<JsGenObj>(&Types::genobj);
+    if (!r.ok()) return r;
+    if (obj_init(r.value, proto) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    return r;
+}
+
+Result<JsPromise*> promise_new(Realm* realm, JsObj* proto) {
+    Result<JsPromise*> r = make_rec<JsPromise>(&Types::promise);
+    if (!r.ok()) return r;
+    JsPromise* p = r.value;
+    if (obj_init(p, proto) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    gc::set(p, &p->p_result, realm_undefined(realm));
+    Result<gc::GcVec*> f = gc::vec_new(gc::VEC_REFS);
+    if (!f.ok()) return {f.status, nullptr};
+    gc::set(p, &p->p_fulfil, f.value);
+    Result<gc::GcVec*> j = gc::vec_new(gc::VEC_REFS);
+    if (!j.ok()) return {j.status, nullptr};
+    gc::set(p, &p->p_reject, j.value);
+    return r;
+}
+
+Result<GenFrame*> frame_new(Realm* realm, uint32_t node, Env* env, GenFrame* below) {
+    Result<GenFrame*> r = make_rec<GenFrame>(&Types::frame);
+    if (!r.ok()) return r;
+    GenFrame* f = r.value;
+    gc::set(f, &f->below, below);
+    gc::set(f, &f->env, env);
+    Value u = realm_undefined(realm);
+    gc::set(f, &f->val1, u);
+    gc::set(f, &f->val2, u);
+    gc::set(f, &f->val3, u);
+    f->node = node;
+    return r;
+}
+
+Result<GenState*> genstate_new(Realm* realm, JsObj* func, Env* env, uint32_t body, uint64_t is_async) {
+    Result<GenState*> r = make_rec<GenState>(&Types::genstate);
+    if (!r.ok()) return r;
+    GenState* g = r.value;
+    gc::set(g, &g->env, env);
+    gc::set(g, &g->func, func);
+    Value u = realm_undefined(realm);
+    gc::set(g, &g->val1, u);
+    gc::set(g, &g->val2, u);
+    g->body = body;
+    g->is_async = is_async;
+    return r;
+}
+
+}  // namespace val

@@ -1,0 +1,116 @@
+// Environments: numbered binding slots, four inside the record and the rest behind a name map.
+#include "js/val.h"
+#include "js/val_heap.h"
+
+namespace val {
+
+namespace {
+
+inline Key* inline_key(Env* e, uint64_t s) { return &e->key0 + s; }
+inline uint64_t* inline_flags(Env* e, uint64_t s) { return &e->flags0 + s; }
+inline Value* inline_val(Env* e, uint64_t s) { return &e->val0 + s; }
+inline const uint64_t* inline_flags(const Env* e, uint64_t s) { return &e->flags0 + s; }
+inline const Value* inline_val(const Env* e, uint64_t s) { return &e->val0 + s; }
+
+}  // namespace
+
+Result<Env*> env_new(Realm* realm, Env* parent, uint64_t kind) {
+    Result<Env*> r = make_rec<Env>(&Types::env);
+    if (!r.ok()) return r;
+    Env* e = r.value;
+    gc::set(e, &e->parent, parent);
+    Value u = realm_undefined(realm);
+    gc::set(e, &e->this_val, u);
+    e->kind = kind;
+    for (uint64_t s = 0; s < ENV_INLINE; s++) gc::set(e, inline_val(e, s), u);
+    return r;
+}
+
+void env_set_this(Env* e, Value this_val, JsObj* func) {
+    gc::set(e, &e->this_val, this_val);
+    gc::set(e, &e->func, func);
+    e->has_this = 1;
+}
+
+void env_set_func(Env* e, JsObj* func) { gc::set(e, &e->func, func); }
+
+void env_set_object(Env* e, JsObj* object) { gc::set(e, &e->object, object); }
+
+int64_t env_lookup(const Env* e, Key k) {
+    uint64_t n = e->inline_n < ENV_INLINE ? e->inline_n : ENV_INLINE;
+    for (uint64_t i = 0; i < n; i++)
+        if ((&e->key0)[i] == k) return int64_t(i);
+    uint64_t slot = 0;
+    if (e->name_map && gc::map_get(e->name_map, k, &slot)) return int64_t(slot);
+    return -1;
+}
+
+Result<int64_t> env_declare(Realm* realm, Env* e, Key k, uint64_t flags) {
+    int64_t found = env_lookup(e, k);
+    if (found >= 0) return {STATUS_OK, found};
+    if (e->kind == ENV_GLOBAL) {
+        realm->global_decls++;
+        glob_epoch_bump();
+    }
+    Value u = realm_undefined(realm);
+    if (e->inline_n < ENV_INLINE) {
+        uint64_t n = e->inline_n;
+        *inline_key(e, n) = k;
+        *inline_flags(e, n) = flags;
+        gc::set(e, inline_val(e, n), u);
+        e->inline_n = n + 1;
+        return {STATUS_OK, int64_t(n)};
+    }
+    if (!e->name_map) {
+        Result<gc::GcMap*> m = gc::map_new(0);
+        if (!m.ok()) return {m.status, -1};
+        Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+        if (!v.ok()) return {v.status, -1};
+        Result<gc::GcVec*> f = gc::vec_new(gc::VEC_WORDS);
+        if (!f.ok()) return {f.status, -1};
+        gc::set(e, &e->slot_values, v.value);
+        gc::set(e, &e->slot_flags, f.value);
+        gc::set(e, &e->name_map, m.value);
+    }
+    uint64_t slot = ENV_INLINE + gc::vec_len(e->slot_values);
+    uint32_t st = gc::vec_push(e->slot_values, u);
+    if (st != STATUS_OK) return {st, -1};
+    st = gc::vec_push(e->slot_flags, flags);
+    if (st != STATUS_OK) return {st, -1};
+    st = gc::map_put(e->name_map, k, slot);
+    if (st != STATUS_OK) return {st, -1};
+    return {STATUS_OK, int64_t(slot)};
+}
+
+Value env_get_slot(const Env* e, uint64_t slot) {
+    if (slot < ENV_INLINE) return *inline_val(e, slot);
+    return gc::vec_get(e->slot_values, slot - ENV_INLINE);
+}
+
+void env_set_slot(Env* e, uint64_t slot, Value v) {
+    if (slot < ENV_INLINE) {
+        gc::set(e, inline_val(e, slot), v);
+        return;
+    }
+    gc::vec_set(e->slot_values, slot - ENV_INLINE, v);
+}
+
+uint64_t env_slot_flags(const Env* e, uint64_t slot) {
+    if (slot < ENV_INLINE) return *inline_flags(e, slot);
+    return gc::vec_get(e->slot_flags, slot - ENV_INLINE);
+}
+
+void env_set_flags(Env* e, uint64_t slot, uint64_t flags) {
+    if (slot < ENV_INLINE) {
+        *inline_flags(e, slot) = flags;
+        return;
+    }
+    gc::vec_set(e->slot_flags, slot - ENV_INLINE, flags);
+}
+
+Key env_key_at(const Env* e, uint64_t slot) {
+    if (slot < ENV_INLINE && slot < e->inline_n) return (&e->key0)[slot];
+    return 0;
+}
+
+}  // namespace val

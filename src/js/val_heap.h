@@ -1,0 +1,39 @@
+// The value layer's record types on the collected heap, shared by the val_*.cpp files.
+#pragma once
+#include <cstdint>
+
+#include "foundation/result.h"
+#include "js/val.h"
+#include "platform/gc.h"
+
+namespace val {
+
+struct Types {
+    uint32_t jsval, num, boolean, bigint, str, units, sym, obj, regexp, genobj, promise;
+    uint32_t frame, genstate, prop, prop_map, prop_table, env, realm;
+    uint8_t ready;
+};
+extern Types g_types;
+
+// A zero-filled record of the type the field names (the types registered on first use).
+template <class T>
+inline Result<T*> make_rec(uint32_t Types::*type) {
+    if (!g_types.ready && types_init() != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    Result<T*> r = gc::make<T>(g_types.*type);
+    if (!r.ok() || r.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
+    return r;
+}
+
+// A unit block with room for cap units and length 0; status 1 beyond STR_MAX_LEN.
+Result<Units*> units_alloc(uint64_t cap);
+
+// Fills the object part of a fresh record as an ordinary object (class 0, extensible) with an
+// empty property map and key vector.
+[[nodiscard]] uint32_t obj_init(JsObj* o, JsObj* proto);
+
+// The property map's own operations.
+Prop* prop_map_get(const PropMap* m, Key k);
+[[nodiscard]] uint32_t prop_map_put(PropMap* m, Key k, Prop* p);
+bool prop_map_remove(PropMap* m, Key k);
+
+}  // namespace val

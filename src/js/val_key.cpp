@@ -1,0 +1,172 @@
+// Symbols, the interning of strings and the property keys made from both, with the per-realm
+// caches of keys for fixed script names and small array indices.
+#include "js/lex.h"
+#include "js/val.h"
+#include "js/val_heap.h"
+
+namespace val {
+
+namespace {
+
+Key str_key(uint64_t intern_id) { return (intern_id + 1) << 1; }
+
+// Grows a raw cache vector with zero entries until it holds index i.
+uint32_t cache_reach(gc::GcVec* v, uint64_t i) {
+    if (gc::vec_len(v) > i) return STATUS_OK;
+    uint32_t st = gc::vec_reserve(v, i + 1);
+    if (st != STATUS_OK) return st;
+    while (gc::vec_len(v) <= i) {
+        st = gc::vec_push(v, 0);
+        if (st != STATUS_OK) return st;
+    }
+    return STATUS_OK;
+}
+
+// The intern id of the string with one unit per byte when it is interned already, else -1.
+int64_t intern_find_ascii(const Realm* realm, const uint8_t* bytes, uint64_t count, uint64_t h) {
+    uint64_t bucket = 0;
+    if (!gc::map_get(realm->intern_index, h + 2, &bucket)) return -1;
+    auto* b = reinterpret_cast<gc::GcVec*>(bucket);
+    for (uint64_t i = 0, n = gc::vec_len(b); i < n; i++) {
+        uint64_t id = gc::vec_get(b, i);
+        const JsStr* s = intern_str(realm, id);
+        if (!s || s->len != count) continue;
+        const uint64_t* u = count ? units_slots(s->units) : nullptr;
+        uint64_t j = 0;
+        while (j < count && u[j] == bytes[j]) j++;
+        if (j == count) return int64_t(id);
+    }
+    return -1;
+}
+
+}  // namespace
+
+Result<JsSym*> sym_new(Realm* realm, Value desc) {
+    uint64_t id = realm->sym_counter++;
+    Result<JsSym*> r = make_rec<JsSym>(&Types::sym);
+    if (!r.ok()) return r;
+    r.value->tag = TAG_SYMBOL;
+    gc::set(r.value, &r.value->desc, desc);
+    r.value->id = id;
+    gc::GcVec* v = realm->symbols;
+    if (id >= gc::VEC_MAX_LEN) return {STATUS_NO_MEMORY, nullptr};
+    if (gc::vec_len(v) <= id) {
+        uint32_t st = gc::vec_reserve(v, id + 1);
+        if (st != STATUS_OK) return {st, nullptr};
+        while (gc::vec_len(v) <= id) {
+            st = gc::vec_push(v, realm_undefined(realm));
+            if (st != STATUS_OK) return {st, nullptr};
+        }
+    }
+    gc::vec_set(v, id, as_value(r.value));
+    return r;
+}
+
+Result<uint64_t> intern_units(Realm* realm, JsStr* s) {
+    uint64_t h = str_hash(as_value(s));
+    uint64_t bw = 0;
+    gc::GcVec* bucket = nullptr;
+    if (gc::map_get(realm->intern_index, h + 2, &bw)) {
+        bucket = reinterpret_cast<gc::GcVec*>(bw);
+        for (uint64_t i = 0, n = gc::vec_len(bucket); i < n; i++) {
+            uint64_t id = gc::vec_get(bucket, i);
+            if (str_equal(as_value(intern_str(realm, id)), as_value(s))) return {STATUS_OK, id};
+        }
+    } else {
+        Result<gc::GcVec*> b = gc::vec_new(gc::VEC_WORDS);
+        if (!b.ok()) return {b.status, 0};
+        bucket = b.value;
+        uint32_t st = gc::map_put(realm->intern_index, h + 2, as_value(bucket));
+        if (st != STATUS_OK) return {st, 0};
+    }
+    uint64_t id = gc::vec_len(realm->interned);
+    uint32_t st = gc::vec_push(realm->interned, as_value(s));
+    if (st != STATUS_OK) return {st, 0};
+    st = gc::vec_push(bucket, id);
+    if (st != STATUS_OK) return {st, 0};
+    return {STATUS_OK, id};
+}
+
+Result<uint64_t> intern_ascii(Realm* realm, const uint8_t* bytes, uint64_t count) {
+    uint64_t h = STR_HASH_BASIS;
+    for (uint64_t i = 0; i < count; i++) h = (h ^ bytes[i]) * STR_HASH_PRIME;
+    if (h == 0) h = 1;
+    int64_t found = intern_find_ascii(realm, bytes, count, h);
+    if (found >= 0) return {STATUS_OK, uint64_t(found)};
+    Result<JsStr*> s = str_from_ascii(realm, bytes, count);
+    if (!s.ok()) return {s.status, 0};
+    s.value->hash = h;
+    return intern_units(realm, s.value);
+}
+
+Result<Key> key_for_str(Realm* realm, JsStr* s) {
+    Result<uint64_t> r = intern_units(realm, s);
+    if (!r.ok()) return r;
+    return {STATUS_OK, str_key(r.value)};
+}
+
+Value key_name_str(const Realm* realm, Key k) {
+    uint64_t id = key_id(k);
+    if (key_is_symbol(k))
+        return id < gc::vec_len(realm->symbols) ? gc::vec_get(realm->symbols, id) : realm_undefined(realm);
+    return as_value(intern_str(realm, id));
+}
+
+Result<Key> key_for_name(Realm* realm, uint32_t name_id) {
+    // Only ids the table has are cached: the cache is indexed by id, and a stray id must not
+    // grow it without bound.
+    bool cached = realm->names && name_id < lex::names_count(*realm->names);
+    if (cached) {
+        uint32_t st = cache_reach(realm->name_keys, name_id);
+        if (st != STATUS_OK) return {st, 0};
+        uint64_t e = gc::vec_get(realm->name_keys, name_id);
+        if (e) return {STATUS_OK, e - 1};
+    }
+    Result<JsStr*> s = str_of_name(realm, name_id);
+    if (!s.ok()) return {s.status, 0};
+    Result<Key> k = key_for_str(realm, s.value);
+    if (!k.ok()) return k;
+    if (cached) gc::vec_set(realm->name_keys, name_id, k.value + 1);
+    return k;
+}
+
+Result<Key> key_for_index(Realm* realm, uint64_t index) {
+    if (index >= INDEX_KEY_CACHE) return key_for_index_roh(realm, index);
+    uint32_t st = cache_reach(realm->index_keys, index);
+    if (st != STATUS_OK) return {st, 0};
+    uint64_t e = gc::vec_get(realm->index_keys, index);
+    if (e) return {STATUS_OK, e - 1};
+    Result<Key> k = key_for_index_roh(realm, index);
+    if (!k.ok()) return k;
+    gc::vec_set(realm->index_keys, index, k.value + 1);
+    return k;
+}
+
+Result<Key> key_for_index_roh(Realm* realm, uint64_t index) {
+    uint8_t digits[20];
+    uint64_t n = 0;
+    do {
+        digits[19 - n] = uint8_t('0' + index % 10);
+        index /= 10;
+        n++;
+    } while (index);
+    Result<uint64_t> r = intern_ascii(realm, digits + 20 - n, n);
+    if (!r.ok()) return r;
+    return {STATUS_OK, str_key(r.value)};
+}
+
+int64_t index_of_key(const Realm* realm, Key k) {
+    if (key_is_symbol(k)) return -1;
+    const JsStr* s = intern_str(realm, key_id(k));
+    if (!s || s->len == 0 || s->len > 10) return -1;
+    const uint64_t* u = units_slots(s->units);
+    if (u[0] == '0') return s->len == 1 ? 0 : -1;
+    uint64_t v = 0;
+    for (uint64_t i = 0; i < s->len; i++) {
+        if (u[i] < '0' || u[i] > '9') return -1;
+        v = v * 10 + (u[i] - '0');
+    }
+    return v >= ARRAY_INDEX_LIMIT ? -1 : int64_t(v);
+}
+
+}  // namespace val

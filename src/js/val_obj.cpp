@@ -1,0 +1,448 @@
+// Objects: the own-property map with its insertion order, the inline-cache probes into it, dense
+// elements, arrays and their length, and lazy function objects.
+#include "js/lex.h"
+#include "js/val.h"
+#include "js/val_heap.h"
+
+namespace val {
+
+namespace {
+
+// The first 8 bytes of a table slot pair: the key word; the second: the Prop.
+inline uint64_t* slot_pair(uint64_t* t, uint64_t i) { return t + 2 * i; }
+
+uint32_t prop_map_rehash(PropMap* m, uint64_t ncap) {
+    if (ncap > (uint64_t(1) << 40)) return STATUS_NO_MEMORY;
+    Result<void*> r = gc::alloc_sized(g_types.prop_table, ncap * 16);
+    if (!r.ok() || r.value == nullptr) return STATUS_NO_MEMORY;
+    auto* nt = static_cast<uint64_t*>(r.value);
+    for (uint64_t j = 0; j < m->cap; j++) {
+        const uint64_t* e = slot_pair(m->table, j);
+        if (e[0] <= KEY_DELETED) continue;
+        uint64_t i = prop_map_home(e[0], ncap);
+        while (nt[2 * i] != KEY_EMPTY) i = (i + 1) & (ncap - 1);
+        nt[2 * i] = e[0];
+        gc::set(nt, &nt[2 * i + 1], e[1]);
+    }
+    gc::set(m, &m->table, nt);
+    m->cap = ncap;
+    m->used = m->count;
+    return STATUS_OK;
+}
+
+// The table slot holding k, or -1.
+int64_t prop_map_find(const PropMap* m, Key k) {
+    if (!m || m->cap == 0) return -1;
+    uint64_t mask = m->cap - 1;
+    uint64_t i = prop_map_home(k, m->cap);
+    for (uint64_t n = 0; n < m->cap; n++, i = (i + 1) & mask) {
+        uint64_t w = m->table[2 * i];
+        if (w == k) return int64_t(i);
+        if (w == KEY_EMPTY) return -1;
+    }
+    return -1;
+}
+
+// Records a change of o's shape: every put and delete, whether or not it changes anything.
+inline void shape_changed(JsObj* o) {
+    o->ver++;
+    if (o->flags & OBJ_WATCHED) glob_epoch_bump();
+}
+
+Result<PropMap*> prop_map_new() { return make_rec<PropMap>(&Types::prop_map); }
+
+// Removes the key at position i of a key vector, moving the later keys up.
+void keys_remove_at(gc::GcVec* keys, uint64_t i) {
+    uint64_t n = gc::vec_len(keys);
+    for (uint64_t j = i + 1; j < n; j++) gc::vec_set(keys, j - 1, gc::vec_get(keys, j));
+    gc::vec_truncate(keys, n - 1);
+}
+
+// Deletes the index keys of an array's map from n up: indices past the dense limit live there,
+// and a shorter length must take them too. A key that is not configurable stops the deletion there, as
+// ECMA-262 ArraySetLength does; the answer is then that key's index + 1, else n.
+uint64_t drop_index_keys(const Realm* realm, JsObj* a, uint64_t n) {
+    uint64_t count = gc::vec_len(a->keys);
+    if (count == 0) return n;
+    uint64_t floor = n;
+    for (uint64_t i = 0; i < count; i++) {
+        Key k = gc::vec_get(a->keys, i);
+        int64_t idx = index_of_key(realm, k);
+        if (idx < 0 || uint64_t(idx) < floor) continue;
+        const Prop* p = prop_map_get(a->props, k);
+        if (p && !(p->attrs & ATTR_CONFIGURABLE)) floor = uint64_t(idx) + 1;
+    }
+    uint64_t kept = 0;
+    bool any = false;
+    for (uint64_t i = 0; i < count; i++) {
+        Key k = gc::vec_get(a->keys, i);
+        int64_t idx = index_of_key(realm, k);
+        if (idx >= 0 && uint64_t(idx) >= floor) {
+            prop_map_remove(a->props, k);
+            any = true;
+            continue;
+        }
+        if (kept != i) gc::vec_set(a->keys, kept, k);
+        kept++;
+    }
+    if (any) {
+        gc::vec_truncate(a->keys, kept);
+        shape_changed(a);
+    }
+    return floor;
+}
+
+// An empty property map and key vector for o, where it has none.
+uint32_t obj_init_map(JsObj* o) {
+    if (!o->props) {
+        Result<PropMap*> m = prop_map_new();
+        if (!m.ok()) return m.status;
+        gc::set(o, &o->props, m.value);
+    }
+    if (!o->keys) {
+        Result<gc::GcVec*> k = gc::vec_new(gc::VEC_WORDS);
+        if (!k.ok()) return k.status;
+        gc::set(o, &o->keys, k.value);
+    }
+    return STATUS_OK;
+}
+
+}  // namespace
+
+Prop* prop_map_get(const PropMap* m, Key k) {
+    int64_t i = prop_map_find(m, k);
+    return i < 0 ? nullptr : reinterpret_cast<Prop*>(m->table[2 * i + 1]);
+}
+
+uint32_t prop_map_put(PropMap* m, Key k, Prop* p) {
+    int64_t at = prop_map_find(m, k);
+    if (at >= 0) {
+        gc::set(m->table, &m->table[2 * at + 1], as_value(p));
+        return STATUS_OK;
+    }
+    if ((m->used + 1) * 4 > m->cap * 3) {
+        // Doubles while the live keys fill half the table; a table mostly of deleted slots is
+        // rebuilt at its size instead, so that adding and deleting keys in turn stays bounded.
+        uint64_t ncap = m->cap ? m->cap : PROP_MAP_FIRST;
+        while ((m->count + 1) * 2 > ncap) ncap *= 2;
+        uint32_t st = prop_map_rehash(m, ncap);
+        if (st != STATUS_OK) return st;
+    }
+    uint64_t mask = m->cap - 1;
+    uint64_t i = prop_map_home(k, m->cap);
+    while (m->table[2 * i] > KEY_DELETED) i = (i + 1) & mask;
+    if (m->table[2 * i] == KEY_EMPTY) m->used++;
+    m->table[2 * i] = k;
+    gc::set(m->table, &m->table[2 * i + 1], as_value(p));
+    m->count++;
+    return STATUS_OK;
+}
+
+bool prop_map_remove(PropMap* m, Key k) {
+    int64_t i = prop_map_find(m, k);
+    if (i < 0) return false;
+    m->table[2 * i] = KEY_DELETED;
+    gc::set(m->table, &m->table[2 * i + 1], uint64_t(0));
+    m->count--;
+    return true;
+}
+
+Result<Prop*> prop_new(Value value, Value setter, uint64_t attrs) {
+    Result<Prop*> r = make_rec<Prop>(&Types::prop);
+    if (!r.ok()) return r;
+    gc::set(r.value, &r.value->value, value);
+    gc::set(r.value, &r.value->setter, setter);
+    r.value->attrs = attrs;
+    return r;
+}
+
+uint32_t obj_init(JsObj* o, JsObj* proto) {
+    o->tag = TAG_OBJECT;
+    gc::set(o, &o->proto, proto);
+    o->flags = OBJ_EXTENSIBLE;
+    return obj_init_map(o);
+}
+
+Result<JsObj*> obj_new(Realm* realm) { return obj_new_proto(realm, realm_proto(realm, PROTO_OBJECT)); }
+
+Result<JsObj*> obj_new_proto(Realm* realm, JsObj* proto) {
+    (void)realm;
+    Result<JsObj*> r = make_rec<JsObj>(&Types::obj);
+    if (!r.ok()) return r;
+    uint32_t st = obj_init(r.value, proto);
+    if (st != STATUS_OK) return {st, nullptr};
+    return r;
+}
+
+Result<JsObj*> array_new(Realm* realm) {
+    Result<JsObj*> r = obj_new_proto(realm, realm_proto(realm, PROTO_ARRAY));
+    if (!r.ok()) return r;
+    r.value->cls = CLS_ARRAY;
+    Result<gc::GcVec*> e = gc::vec_new(gc::VEC_REFS);
+    if (!e.ok()) return {e.status, nullptr};
+    gc::set(r.value, &r.value->elems, e.value);
+    return r;
+}
+
+Result<JsObj*> lazy_fn_new(Realm* realm, JsObj* proto, uint64_t length, uint64_t name_plus1, uint64_t flags) {
+    Result<JsObj*> r = make_rec<JsObj>(&Types::obj);
+    if (!r.ok()) return r;
+    JsObj* f = r.value;
+    f->tag = TAG_OBJECT;
+    gc::set(f, &f->proto, proto);
+    gc::set(f, &f->props, reinterpret_cast<PropMap*>(realm));
+    f->cls = CLS_FUNCTION;
+    f->flags = flags | FN_LAZY | OBJ_NO_IC;
+    f->length = length;
+    f->native_id = name_plus1;
+    return r;
+}
+
+void obj_set_proto(JsObj* o, JsObj* proto) {
+    shape_changed(o);
+    gc::set(o, &o->proto, proto);
+}
+
+Prop* obj_get_own(JsObj* o, Key k) {
+    if (lazy_fn_fix(o) != STATUS_OK) return nullptr;
+    return prop_map_get(o->props, k);
+}
+
+bool obj_has_own(JsObj* o, Key k) { return obj_get_own(o, k) != nullptr; }
+
+Result<bool> obj_put_own(JsObj* o, Key k, Prop* p) {
+    uint32_t st = lazy_fn_fix(o);
+    if (st != STATUS_OK) return {st, false};
+    if (!o->props || !o->keys) {
+        // A record made elsewhere without its map: give it one rather than fail on it.
+        st = obj_init_map(o);
+        if (st != STATUS_OK) return {st, false};
+    }
+    shape_changed(o);
+    uint64_t before = o->props->count;
+    st = prop_map_put(o->props, k, p);
+    if (st != STATUS_OK) return {st, false};
+    if (o->props->count != before) {
+        st = gc::vec_push(o->keys, k);
+        if (st != STATUS_OK) {
+            // Keep the map and the key order in step: the key is not added after all.
+            prop_map_remove(o->props, k);
+            return {st, false};
+        }
+    }
+    return {STATUS_OK, true};
+}
+
+bool obj_delete_own(JsObj* o, Key k) {
+    if (lazy_fn_fix(o) != STATUS_OK) return true;
+    shape_changed(o);
+    if (!prop_map_remove(o->props, k)) return true;
+    for (uint64_t i = 0, n = gc::vec_len(o->keys); i < n; i++) {
+        if (gc::vec_get(o->keys, i) != k) continue;
+        keys_remove_at(o->keys, i);
+        break;
+    }
+    return true;
+}
+
+uint64_t obj_key_count(JsObj* o) {
+    if (lazy_fn_fix(o) != STATUS_OK) return 0;
+    return gc::vec_len(o->keys);
+}
+
+Key obj_key_at(JsObj* o, uint64_t i) {
+    if (lazy_fn_fix(o) != STATUS_OK) return 0;
+    return gc::vec_get(o->keys, i);
+}
+
+Result<gc::GcVec*> obj_own_string_keys(Realm* realm, JsObj* o) {
+    uint32_t st = lazy_fn_fix(o);
+    if (st != STATUS_OK) return {st, nullptr};
+    Result<gc::GcVec*> r = gc::vec_new(gc::VEC_WORDS);
+    if (!r.ok()) return r;
+    gc::GcVec* out = r.value;
+    Value gap = realm_gap(realm);
+    for (uint64_t i = 0; i < elems_len(o); i++) {
+        if (gc::vec_get(o->elems, i) == gap) continue;
+        Result<Key> k = key_for_index(realm, i);
+        if (!k.ok()) return {k.status, nullptr};
+        st = gc::vec_push(out, k.value);
+        if (st != STATUS_OK) return {st, nullptr};
+    }
+    for (int pass = 0; pass < 2; pass++) {
+        for (uint64_t i = 0; i < gc::vec_len(o->keys); i++) {
+            Key k = gc::vec_get(o->keys, i);
+            if (key_is_symbol(k)) continue;
+            bool index = index_of_key(realm, k) >= 0;
+            if (index != (pass == 0)) continue;
+            st = gc::vec_push(out, k);
+            if (st != STATUS_OK) return {st, nullptr};
+        }
+    }
+    return r;
+}
+
+bool obj_ic_tauglich(const JsObj* o) {
+    return o && !(o->flags & OBJ_NO_IC) && (o->cls == CLS_ORDINARY || o->cls == CLS_FUNCTION);
+}
+
+Prop* obj_prop_at_slot(const JsObj* o, uint64_t slot, Key k) {
+    if (is_lazy_fn(o)) return nullptr;
+    const PropMap* m = o->props;
+    if (!m || m->cap == 0 || slot >= m->cap) return nullptr;
+    if (m->table[2 * slot] != k) return nullptr;
+    return reinterpret_cast<Prop*>(m->table[2 * slot + 1]);
+}
+
+int64_t obj_slot_of_key(const JsObj* o, Key k) {
+    if (is_lazy_fn(o)) return -1;
+    const PropMap* m = o->props;
+    if (!m) return -1;
+    for (uint64_t i = 0; i < m->cap; i++)
+        if (m->table[2 * i] == k) return int64_t(i);
+    return -1;
+}
+
+bool obj_ohne_key(const JsObj* o, Key k) {
+    if (is_lazy_fn(o)) return false;
+    const PropMap* m = o->props;
+    if (!m || m->cap == 0) return true;
+    uint64_t mask = m->cap - 1;
+    uint64_t i = prop_map_home(k, m->cap);
+    for (uint64_t n = 0; n < m->cap; n++, i = (i + 1) & mask) {
+        uint64_t w = m->table[2 * i];
+        if (w == k) return false;
+        if (w == KEY_EMPTY) return true;
+    }
+    return false;
+}
+
+bool lazy_fn_name(JsObj* o, uint32_t name_id) {
+    if (!is_lazy_fn(o)) return false;
+    if (o->native_id == 0) o->native_id = uint64_t(name_id) + 1;
+    return true;
+}
+
+uint32_t lazy_fn_fix_do(JsObj* f) {
+    if (!is_lazy_fn(f)) return STATUS_OK;
+    Realm* realm = reinterpret_cast<Realm*>(f->props);
+    Result<PropMap*> map = prop_map_new();
+    if (!map.ok()) return map.status;
+    Result<gc::GcVec*> keys = gc::vec_new(gc::VEC_WORDS);
+    if (!keys.ok()) return keys.status;
+    Result<Key> k_length = key_for_name(realm, lex::ID_LENGTH);
+    if (!k_length.ok()) return k_length.status;
+    Result<Key> k_name = key_for_name(realm, lex::ID_NAME);
+    if (!k_name.ok()) return k_name.status;
+    Result<Value> len = realm_num(realm, double(f->length));
+    if (!len.ok()) return len.status;
+    Value name = as_value(str_empty(realm));
+    if (f->native_id) {
+        Result<JsStr*> s = str_of_name(realm, uint32_t(f->native_id - 1));
+        if (!s.ok()) return s.status;
+        name = as_value(s.value);
+    }
+    Result<Prop*> p_length = prop_new(len.value, 0, ATTR_CONFIGURABLE);
+    if (!p_length.ok()) return p_length.status;
+    Result<Prop*> p_name = prop_new(name, 0, ATTR_CONFIGURABLE);
+    if (!p_name.ok()) return p_name.status;
+    JsObj* proto_obj = nullptr;
+    Key k_ctor = 0, k_proto = 0;
+    Prop* p_ctor = nullptr;
+    Prop* p_proto = nullptr;
+    if (f->flags & FN_LAZY_PROTO) {
+        Result<JsObj*> p = obj_new(realm);
+        if (!p.ok()) return p.status;
+        proto_obj = p.value;
+        Result<Key> kc = key_for_name(realm, lex::ID_CONSTRUCTOR);
+        if (!kc.ok()) return kc.status;
+        Result<Key> kp = key_for_name(realm, lex::ID_PROTOTYPE);
+        if (!kp.ok()) return kp.status;
+        k_ctor = kc.value;
+        k_proto = kp.value;
+        Result<Prop*> pc = prop_new(as_value(f), 0, ATTR_WRITABLE | ATTR_CONFIGURABLE);
+        if (!pc.ok()) return pc.status;
+        Result<Prop*> pp = prop_new(as_value(proto_obj), 0, ATTR_WRITABLE);
+        if (!pp.ok()) return pp.status;
+        p_ctor = pc.value;
+        p_proto = pp.value;
+    }
+    gc::set(f, &f->props, map.value);
+    gc::set(f, &f->keys, keys.value);
+    f->length = 0;
+    f->native_id = 0;
+    f->flags &= ~(OBJ_NO_IC | FN_LAZY | FN_LAZY_PROTO);
+    Result<bool> s = obj_put_own(f, k_length.value, p_length.value);
+    if (!s.ok()) return s.status;
+    s = obj_put_own(f, k_name.value, p_name.value);
+    if (!s.ok()) return s.status;
+    if (proto_obj) {
+        s = obj_put_own(proto_obj, k_ctor, p_ctor);
+        if (!s.ok()) return s.status;
+        s = obj_put_own(f, k_proto, p_proto);
+        if (!s.ok()) return s.status;
+    }
+    return STATUS_OK;
+}
+
+Result<bool> elems_ensure(Realm* realm, JsObj* o, uint64_t n) {
+    if (n > DENSE_LIMIT) return {STATUS_OK, false};
+    if (!o->elems) {
+        Result<gc::GcVec*> e = gc::vec_new(gc::VEC_REFS);
+        if (!e.ok()) return {e.status, false};
+        gc::set(o, &o->elems, e.value);
+    }
+    uint64_t have = gc::vec_len(o->elems);
+    if (have >= n) return {STATUS_OK, true};
+    uint32_t st = gc::vec_reserve(o->elems, n);
+    if (st != STATUS_OK) return {st, false};
+    Value gap = realm_gap(realm);
+    for (uint64_t i = have; i < n; i++) {
+        st = gc::vec_push(o->elems, gap);
+        if (st != STATUS_OK) return {st, false};
+    }
+    return {STATUS_OK, true};
+}
+
+Result<bool> elems_set(Realm* realm, JsObj* o, uint64_t i, Value v) {
+    if (i >= DENSE_LIMIT) return {STATUS_OK, false};
+    Result<bool> r = elems_ensure(realm, o, i + 1);
+    if (!r.ok() || !r.value) return r;
+    gc::vec_set(o->elems, i, v);
+    return {STATUS_OK, true};
+}
+
+uint32_t elems_push(Realm* realm, JsObj* o, Value v) {
+    (void)realm;
+    if (!o->elems) {
+        Result<gc::GcVec*> e = gc::vec_new(gc::VEC_REFS);
+        if (!e.ok()) return e.status;
+        gc::set(o, &o->elems, e.value);
+    }
+    return gc::vec_push(o->elems, v);
+}
+
+Result<bool> array_set_length(Realm* realm, JsObj* a, uint64_t n) {
+    bool ok = true;
+    if (n < a->length) {
+        uint64_t floor = drop_index_keys(realm, a, n);
+        if (floor != n) {
+            ok = false;
+            n = floor;
+        }
+    }
+    if (n > DENSE_LIMIT) {
+        a->length = n;
+        return {STATUS_OK, ok};
+    }
+    if (n < a->length) {
+        gc::vec_truncate(a->elems, n);
+    } else {
+        Result<bool> e = elems_ensure(realm, a, n);
+        if (!e.ok()) return e;
+    }
+    a->length = n;
+    return {STATUS_OK, ok};
+}
+
+}  // namespace val

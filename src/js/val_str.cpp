@@ -1,0 +1,266 @@
+// Strings of UTF-16 code units: unit blocks shared by prefix, in-place appends while a string is
+// being built, the FNV-1a hash, comparison, concatenation, slicing and searching.
+#include "js/ast.h"
+#include "js/lex.h"
+#include "js/val.h"
+#include "js/val_heap.h"
+
+namespace val {
+
+namespace {
+
+Result<JsStr*> str_with_units(Units* u, uint64_t len) {
+    Result<JsStr*> r = make_rec<JsStr>(&Types::str);
+    if (!r.ok()) return r;
+    r.value->tag = TAG_STRING;
+    gc::set(r.value, &r.value->units, u);
+    r.value->len = len;
+    return r;
+}
+
+// Room for `extra` more units at the end of s, copying first when s no longer covers its block.
+uint32_t str_room(JsStr* s, uint64_t extra) {
+    if (extra > STR_MAX_LEN || s->len > STR_MAX_LEN - extra) return STATUS_NO_MEMORY;
+    if (!str_am_ende(s)) {
+        uint32_t st = str_vereinzeln(s);
+        if (st != STATUS_OK) return st;
+    }
+    Result<Units*> r = units_room(s->units, s->len + extra);
+    if (!r.ok()) return r.status;
+    if (r.value != s->units) gc::set(s, &s->units, r.value);
+    return STATUS_OK;
+}
+
+// A new string of the units c(0) .. c(n - 1).
+template <class F>
+Result<JsStr*> str_build(uint64_t n, F c) {
+    Units* u = nullptr;
+    if (n > 0) {
+        Result<Units*> b = units_alloc(n);
+        if (!b.ok()) return {b.status, nullptr};
+        u = b.value;
+        uint64_t* slot = units_slots(u);
+        for (uint64_t i = 0; i < n; i++) slot[i] = c(i);
+        u->len = n;
+    }
+    return str_with_units(u, n);
+}
+
+}  // namespace
+
+Result<Units*> units_alloc(uint64_t cap) {
+    if (cap > STR_MAX_LEN) return {STATUS_NO_MEMORY, nullptr};
+    Result<void*> r = gc::alloc_sized(g_types.units, sizeof(Units) + cap * 8);
+    if (!r.ok() || r.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
+    auto* u = static_cast<Units*>(r.value);
+    u->cap = cap;
+    return {STATUS_OK, u};
+}
+
+Result<Units*> units_room(Units* u, uint64_t n) {
+    uint64_t cap = units_cap(u);
+    if (cap >= n) return {STATUS_OK, u};
+    if (n > STR_MAX_LEN) return {STATUS_NO_MEMORY, nullptr};
+    uint64_t ncap = cap * 2 < 8 ? 8 : cap * 2;
+    while (ncap < n) ncap *= 2;
+    if (ncap > STR_MAX_LEN) ncap = STR_MAX_LEN;
+    Result<Units*> r = units_alloc(ncap);
+    if (!r.ok()) return r;
+    uint64_t len = units_len(u);
+    if (len) mem::mem_copy(units_slots(r.value), units_slots(u), len * 8);
+    r.value->len = len;
+    return r;
+}
+
+Result<JsStr*> str_new(Realm* realm) {
+    (void)realm;
+    return str_with_units(nullptr, 0);
+}
+
+bool str_am_ende(const JsStr* s) { return units_len(s->units) == s->len; }
+
+uint32_t str_vereinzeln(JsStr* s) {
+    Result<Units*> r = units_alloc(s->len + 8);
+    if (!r.ok()) return r.status;
+    if (s->len) mem::mem_copy(units_slots(r.value), units_slots(s->units), s->len * 8);
+    r.value->len = s->len;
+    gc::set(s, &s->units, r.value);
+    return STATUS_OK;
+}
+
+uint32_t str_push(JsStr* s, uint32_t unit) {
+    uint32_t st = str_room(s, 1);
+    if (st != STATUS_OK) return st;
+    units_slots(s->units)[s->len] = unit;
+    s->len++;
+    s->units->len = s->len;
+    s->hash = 0;
+    return STATUS_OK;
+}
+
+uint32_t str_append(JsStr* dst, Value src) {
+    const JsStr* from = as_str(src);
+    uint64_t n = from ? from->len : 0;
+    if (n == 0) return STATUS_OK;
+    uint32_t st = str_room(dst, n);
+    if (st != STATUS_OK) return st;
+    // Read after the growth: from may be dst itself, whose first n units stay where they were.
+    const uint64_t* in = units_slots(from->units);
+    uint64_t* out = units_slots(dst->units) + dst->len;
+    for (uint64_t i = 0; i < n; i++) out[i] = in[i];
+    dst->len += n;
+    dst->units->len = dst->len;
+    dst->hash = 0;
+    return STATUS_OK;
+}
+
+uint64_t str_hash(Value v) {
+    JsStr* s = as_str(v);
+    if (!s) return 0;
+    if (s->hash) return s->hash;
+    uint64_t h = STR_HASH_BASIS;
+    const uint64_t* u = s->len ? units_slots(s->units) : nullptr;
+    for (uint64_t i = 0; i < s->len; i++) h = (h ^ u[i]) * STR_HASH_PRIME;
+    if (h == 0) h = 1;
+    s->hash = h;
+    return h;
+}
+
+bool str_equal(Value a, Value b) {
+    if (a == b) return true;
+    const JsStr* x = as_str(a);
+    const JsStr* y = as_str(b);
+    if (!x || !y || x->len != y->len) return false;
+    if (x->hash && y->hash && x->hash != y->hash) return false;
+    if (x->len == 0) return true;
+    const uint64_t* p = units_slots(x->units);
+    const uint64_t* q = units_slots(y->units);
+    if (p == q) return true;
+    for (uint64_t i = 0; i < x->len; i++)
+        if (p[i] != q[i]) return false;
+    return true;
+}
+
+int32_t str_compare(Value a, Value b) {
+    const JsStr* x = as_str(a);
+    const JsStr* y = as_str(b);
+    uint64_t nx = x ? x->len : 0, ny = y ? y->len : 0;
+    uint64_t n = nx < ny ? nx : ny;
+    if (n) {
+        const uint64_t* p = units_slots(x->units);
+        const uint64_t* q = units_slots(y->units);
+        for (uint64_t i = 0; i < n; i++)
+            if (p[i] != q[i]) return p[i] < q[i] ? -1 : 1;
+    }
+    return nx < ny ? -1 : nx > ny ? 1 : 0;
+}
+
+Result<JsStr*> str_concat(Realm* realm, JsStr* left, JsStr* right) {
+    uint64_t na = left ? left->len : 0, nb = right ? right->len : 0;
+    if (nb > STR_MAX_LEN || na > STR_MAX_LEN - nb) return {STATUS_NO_MEMORY, nullptr};
+    if (na > 0 && str_am_ende(left)) {
+        // The result extends left's block; left keeps its own length, so its content stays.
+        Result<JsStr*> r = str_with_units(nullptr, 0);
+        if (!r.ok()) return r;
+        Result<Units*> u = units_room(left->units, na + nb);
+        if (!u.ok()) return {u.status, nullptr};
+        if (u.value != left->units) gc::set(left, &left->units, u.value);
+        if (nb) {
+            const uint64_t* in = units_slots(right->units);
+            uint64_t* out = units_slots(u.value) + na;
+            for (uint64_t i = 0; i < nb; i++) out[i] = in[i];
+        }
+        u.value->len = na + nb;
+        gc::set(r.value, &r.value->units, u.value);
+        r.value->len = na + nb;
+        return r;
+    }
+    Result<JsStr*> r = str_new(realm);
+    if (!r.ok()) return r;
+    if (na + nb == 0) return r;
+    Result<Units*> u = units_alloc(na + nb < 8 ? 8 : na + nb);
+    if (!u.ok()) return {u.status, nullptr};
+    gc::set(r.value, &r.value->units, u.value);
+    if (str_append(r.value, as_value(left)) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    if (str_append(r.value, as_value(right)) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    return r;
+}
+
+Result<JsStr*> str_slice(Realm* realm, Value v, uint64_t start, uint64_t end) {
+    const JsStr* s = as_str(v);
+    if (!s) return str_new(realm);
+    if (end > s->len) end = s->len;
+    if (start >= end) return str_new(realm);
+    Units* from = s->units;
+    return str_build(end - start, [from, start](uint64_t i) { return units_slots(from)[start + i]; });
+}
+
+int64_t str_index_of(Value haystack, Value needle, uint64_t from) {
+    const JsStr* h = as_str(haystack);
+    const JsStr* n = as_str(needle);
+    if (!h || !n) return -1;
+    if (n->len > h->len) return -1;
+    if (n->len == 0) return int64_t(from < h->len ? from : h->len);
+    const uint64_t* hu = units_slots(h->units);
+    const uint64_t* nu = units_slots(n->units);
+    uint64_t last = h->len - n->len;
+    for (uint64_t i = from; i <= last; i++) {
+        if (hu[i] != nu[0]) continue;
+        uint64_t j = 1;
+        while (j < n->len && hu[i + j] == nu[j]) j++;
+        if (j == n->len) return int64_t(i);
+    }
+    return -1;
+}
+
+Result<JsStr*> str_from_ascii(Realm* realm, const uint8_t* bytes, uint64_t count) {
+    (void)realm;
+    return str_build(count, [bytes](uint64_t i) { return uint64_t(bytes[i]); });
+}
+
+Result<JsStr*> str_from_units(Realm* realm, const CpBuf& units, uint64_t start, uint64_t count) {
+    (void)realm;
+    const CpBuf* b = &units;
+    return str_build(count, [b, start](uint64_t i) {
+        uint64_t at = start + i;
+        return at >= start ? uint64_t(mem::cp_at(*b, at)) : 0;
+    });
+}
+
+Result<JsStr*> str_from_ast(Realm* realm, uint32_t offset, uint64_t length) {
+    if (length > STR_MAX_LEN) return {STATUS_NO_MEMORY, nullptr};
+    uint64_t key = (length << 32) | offset;
+    uint64_t hit = 0;
+    if (gc::map_get(realm->ast_strings, key, &hit)) return {STATUS_OK, reinterpret_cast<JsStr*>(hit)};
+    const AstStore* st = realm->ast;
+    // The pool holds a character written directly above U+FFFF as one element: it becomes a
+    // surrogate pair here, since a unit slot holds UTF-16.
+    uint64_t n = 0;
+    for (uint64_t i = 0; i < length; i++) n += st && ast::ast_str_at(*st, offset, i) > 0xFFFF ? 2 : 1;
+    Result<JsStr*> r = str_build(n, [](uint64_t) { return uint64_t(0); });
+    if (!r.ok()) return r;
+    if (st && n) {
+        uint64_t* out = units_slots(r.value->units);
+        for (uint64_t i = 0, o = 0; i < length; i++) {
+            uint32_t c = ast::ast_str_at(*st, offset, i);
+            if (c > 0xFFFF) {
+                c -= 0x10000;
+                out[o++] = 0xD800 + ((c >> 10) & 0x3FF);
+                out[o++] = 0xDC00 + (c & 0x3FF);
+            } else {
+                out[o++] = c;
+            }
+        }
+    }
+    uint32_t s = gc::map_put(realm->ast_strings, key, as_value(r.value));
+    if (s != STATUS_OK) return {s, nullptr};
+    return r;
+}
+
+Result<JsStr*> str_of_name(Realm* realm, uint32_t name_id) {
+    const JsNames* t = realm->names;
+    uint64_t n = t ? lex::names_len(*t, name_id) : 0;
+    return str_build(n, [t, name_id](uint64_t i) { return uint64_t(lex::names_at(*t, name_id, i)); });
+}
+
+}  // namespace val

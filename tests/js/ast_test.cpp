@@ -1,0 +1,132 @@
+#include "js/ast.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Store {
+    AstStore s;
+    Store() {
+        ast::ast_new(s);
+        ast::ast_init(s);
+    }
+    ~Store() { ast::ast_free(s); }
+};
+
+TEST(AstStore, InitMakesNodeZeroAndOutOfRangeIsInert) {
+    Store t;
+    AstStore& s = t.s;
+    EXPECT_EQ(ast::ast_count(s), 1u);
+    EXPECT_EQ(ast::ast_kind(s, 0), 0u);
+    EXPECT_EQ(ast::ast_line(s, 0), 0u);
+    EXPECT_EQ(ast::ast_a(s, 0) | ast::ast_h(s, 0), 0u);
+    EXPECT_EQ(ast::ast_node(s, ast::IDENTIFIER, 7), 1u);
+    EXPECT_EQ(ast::ast_line(s, 1), 7u);
+    EXPECT_EQ(ast::ast_kind(s, 1), ast::IDENTIFIER);
+    EXPECT_EQ(ast::ast_kind(s, 99), 0u);
+    ast::ast_set_a(s, 99, 5);
+    EXPECT_EQ(ast::ast_a(s, 99), 0u);
+    EXPECT_EQ(ast::ast_count(s), 2u);
+    ast::ast_set_h(s, 1, 0x1234567890ull);  // low 32 bits kept
+    EXPECT_EQ(ast::ast_h(s, 1), 0x34567890u);
+}
+
+TEST(AstStore, ManyNodesKeepColumnsInStep) {
+    Store t;
+    AstStore& s = t.s;
+    for (uint32_t i = 1; i < 5000; i++) {
+        uint32_t n = ast::ast_node(s, i % 80, i);
+        ASSERT_EQ(n, i);
+        ast::ast_set_d(s, n, i * 3);
+    }
+    for (uint32_t i = 1; i < 5000; i++) {
+        ASSERT_EQ(ast::ast_kind(s, i), i % 80);
+        ASSERT_EQ(ast::ast_d(s, i), i * 3);
+        ASSERT_EQ(ast::ast_line(s, i), i);
+        ASSERT_EQ(ast::ast_e(s, i), 0u);
+    }
+}
+
+TEST(AstStore, EmptyAndNestedLists) {
+    Store t;
+    AstStore& s = t.s;
+    uint64_t m0 = ast::ast_mark(s);
+    EXPECT_EQ(ast::ast_pending_count(s, m0), 0u);
+    EXPECT_EQ(ast::ast_close(s, m0), 0u);
+    EXPECT_EQ(ast::ast_list_len(s), 0u);
+
+    uint64_t outer = ast::ast_mark(s);
+    ast::ast_push(s, 10);
+    ast::ast_push(s, 11);
+    uint64_t inner = ast::ast_mark(s);
+    ast::ast_push(s, 20);
+    ast::ast_push(s, 21);
+    ast::ast_push(s, 22);
+    EXPECT_EQ(ast::ast_pending_count(s, inner), 3u);
+    uint32_t is = ast::ast_close(s, inner);
+    ast::ast_push(s, 12);
+    EXPECT_EQ(ast::ast_pending_count(s, outer), 3u);
+    uint32_t os = ast::ast_close(s, outer);
+    EXPECT_EQ(is, 0u);
+    EXPECT_EQ(os, 3u);
+    uint32_t want_in[] = {20, 21, 22}, want_out[] = {10, 11, 12};
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(ast::ast_list_at(s, is, i), want_in[i]);
+        EXPECT_EQ(ast::ast_list_at(s, os, i), want_out[i]);
+    }
+    EXPECT_EQ(ast::ast_list_at(s, os, 3), 0u);  // past the end
+    ast::ast_list_set(s, os, 1, 99);
+    ast::ast_list_set(s, os, 3, 99);  // ignored
+    EXPECT_EQ(ast::ast_list_at(s, os, 1), 99u);
+    EXPECT_EQ(ast::ast_list_len(s), 6u);
+    EXPECT_EQ(ast::ast_pending_count(s, 0), 0u);
+    EXPECT_EQ(ast::ast_pending_at(s, 0), 0u);
+}
+
+TEST(AstStore, NumberPool) {
+    Store t;
+    AstStore& s = t.s;
+    EXPECT_EQ(ast::ast_num_add(s, 7), 0u);
+    EXPECT_EQ(ast::ast_num_add(s, 0x3FF8000000000000ull), 1u);
+    EXPECT_EQ(ast::ast_num_add(s, ~0ull), 2u);
+    EXPECT_EQ(ast::ast_num_at(s, 1), 0x3FF8000000000000ull);
+    EXPECT_EQ(ast::ast_num_at(s, 0), 7u);
+    EXPECT_EQ(ast::ast_num_at(s, 2), ~0ull);
+    EXPECT_EQ(ast::ast_num_at(s, 3), 0u);
+    EXPECT_EQ(s.num_pool.ptr[8 + 7], 0x3F);  // least significant byte first
+}
+
+TEST(AstStore, StringPool) {
+    Store t;
+    AstStore& s = t.s;
+    CpBuf src{};
+    for (uint32_t c : {uint32_t('u'), uint32_t('s'), uint32_t('e'), 0x1F600u}) mem::cp_push(src, c);
+    EXPECT_EQ(ast::ast_str_add_from(s, src, 0, 3), 0u);
+    EXPECT_EQ(ast::ast_str_add_from(s, src, 2, 4), 3u);  // runs past the source: zeros
+    EXPECT_EQ(ast::ast_str_len(s), 7u);
+    EXPECT_EQ(ast::ast_str_at(s, 3, 1), 0x1F600u);
+    EXPECT_EQ(ast::ast_str_at(s, 3, 3), 0u);
+    EXPECT_EQ(ast::ast_str_at(s, 3, 40), 0u);
+    EXPECT_TRUE(ast::ast_str_equal_ascii(s, 0, 3, reinterpret_cast<const uint8_t*>("use"), 3));
+    EXPECT_FALSE(ast::ast_str_equal_ascii(s, 0, 2, reinterpret_cast<const uint8_t*>("use"), 3));
+    EXPECT_FALSE(ast::ast_str_equal_ascii(s, 0, 3, reinterpret_cast<const uint8_t*>("us"), 2));
+    EXPECT_FALSE(ast::ast_str_equal_ascii(s, 0, 3, reinterpret_cast<const uint8_t*>("usf"), 3));
+    EXPECT_EQ(ast::ast_str_pool(s).len, 7u);
+    mem::cp_free(src);
+}
+
+TEST(AstStore, InitEmptiesAgain) {
+    Store t;
+    AstStore& s = t.s;
+    (void)ast::ast_node(s, 5, 1);
+    ast::ast_push(s, 3);
+    (void)ast::ast_close(s, 0);
+    (void)ast::ast_num_add(s, 1);
+    ast::ast_init(s);
+    EXPECT_EQ(ast::ast_count(s), 1u);
+    EXPECT_EQ(ast::ast_list_len(s), 0u);
+    EXPECT_EQ(ast::ast_num_at(s, 0), 0u);
+    EXPECT_EQ(ast::ast_node(s, 5, 1), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,801 @@
+#include "js/val.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "js/ast.h"
+#include "js/lex.h"
+#include "js/ucd.h"
+#include "js/val_heap.h"
+
+namespace {
+
+using val::Key;
+using val::Value;
+
+class Val : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(gc::heap_init(nullptr), STATUS_OK);
+        // The fixture lives on the C++ heap, which the collector does not scan.
+        ASSERT_EQ(gc::root_add(&realm), STATUS_OK);
+        Result<val::Realm*> r = val::realm_new();
+        ASSERT_TRUE(r.ok());
+        realm = r.value;
+        lex::names_init(names);
+        ast::ast_new(store);
+        ast::ast_init(store);
+        val::realm_set_ast(realm, &store, &names);
+    }
+    void TearDown() override {
+        gc::root_remove(&realm);
+        lex::names_free(names);
+        ast::ast_free(store);
+    }
+
+    val::JsStr* str(const char* s) {
+        Result<val::JsStr*> r = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(s), strlen(s));
+        EXPECT_TRUE(r.ok());
+        return r.value;
+    }
+    static std::u16string text(Value v) {
+        std::u16string out;
+        for (uint64_t i = 0; i < val::str_len(v); i++) out.push_back(char16_t(val::str_at(v, i)));
+        return out;
+    }
+    static std::u16string u(const char* s) { return std::u16string(s, s + strlen(s)); }
+    Key key(const char* s) {
+        Result<Key> k = val::key_for_str(realm, str(s));
+        EXPECT_TRUE(k.ok());
+        return k.value;
+    }
+    Key index_key(uint64_t i) {
+        Result<Key> k = val::key_for_index(realm, i);
+        EXPECT_TRUE(k.ok());
+        return k.value;
+    }
+    val::JsObj* object() {
+        Result<val::JsObj*> r = val::obj_new(realm);
+        EXPECT_TRUE(r.ok());
+        return r.value;
+    }
+    val::Prop* prop(Value v, uint64_t attrs = 7) {
+        Result<val::Prop*> r = val::prop_new(v, 0, attrs);
+        EXPECT_TRUE(r.ok());
+        return r.value;
+    }
+    void put(val::JsObj* o, Key k, Value v, uint64_t attrs = 7) {
+        Result<bool> r = val::obj_put_own(o, k, prop(v, attrs));
+        ASSERT_TRUE(r.ok());
+        ASSERT_TRUE(r.value);
+    }
+    std::vector<std::u16string> string_keys(val::JsObj* o) {
+        Result<gc::GcVec*> r = val::obj_own_string_keys(realm, o);
+        EXPECT_TRUE(r.ok());
+        std::vector<std::u16string> out;
+        for (uint64_t i = 0; i < gc::vec_len(r.value); i++)
+            out.push_back(text(val::key_name_str(realm, gc::vec_get(r.value, i))));
+        return out;
+    }
+
+    val::Realm* realm = nullptr;
+    JsNames names{};
+    AstStore store{};
+};
+
+double f64(uint64_t bits) {
+    double d;
+    memcpy(&d, &bits, 8);
+    return d;
+}
+uint64_t bits_of(double d) {
+    uint64_t b;
+    memcpy(&b, &d, 8);
+    return b;
+}
+
+// ---- Value words ------------------------------------------------------------------------------
+
+TEST_F(Val, SmallIntegerRangeIsExactlyFiftyThreeBitsWithoutNegativeZero) {
+    struct Case {
+        double d;
+        bool fits;
+    } cases[] = {
+        {4503599627370495.0, true}, {4503599627370496.0, false}, {-4503599627370496.0, true},
+        {-4503599627370497.0, false}, {0.5, false}, {-0.0, false}, {0.0, true}, {NAN, false},
+        {INFINITY, false}, {-INFINITY, false}, {1024.0, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(val::smi_passt(c.d), c.fits) << c.d;
+        Result<Value> r = val::realm_num(realm, c.d);
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(val::is_smi(r.value), c.fits) << c.d;
+        EXPECT_EQ(bits_of(val::num_value(r.value)), bits_of(c.d)) << c.d;
+    }
+    EXPECT_TRUE(val::smi_passt_int(val::SMI_MAX));
+    EXPECT_FALSE(val::smi_passt_int(val::SMI_MAX + 1));
+    EXPECT_TRUE(val::smi_passt_int(val::SMI_MIN));
+    EXPECT_FALSE(val::smi_passt_int(val::SMI_MIN - 1));
+    EXPECT_EQ(val::realm_num(realm, 1024.0).value, 2049u);
+    EXPECT_EQ(val::smi_int(val::smi_new(val::SMI_MIN)), val::SMI_MIN);
+    EXPECT_EQ(val::smi_int(val::smi_new(val::SMI_MAX)), val::SMI_MAX);
+    // Boxes are fresh every time.
+    EXPECT_NE(val::realm_num(realm, 0.5).value, val::realm_num(realm, 0.5).value);
+    EXPECT_EQ(val::smi_int32(0x80000000), -2147483648);
+    EXPECT_EQ(val::smi_int32(0x100000005), 5);
+    EXPECT_EQ(val::smi_int32(-1), -1);
+}
+
+TEST_F(Val, PredicatesReadTheZeroWordAsUndefinedOnly) {
+    Value one = val::smi_new(0);
+    EXPECT_EQ(one, 1u);
+    EXPECT_EQ(val::val_tag(one), val::TAG_NUMBER);
+    EXPECT_EQ(val::val_tag(0), val::TAG_UNDEFINED);
+    EXPECT_TRUE(val::is_undefined(0));
+    EXPECT_TRUE(val::is_nullish(0));
+    EXPECT_FALSE(val::tag_is(0, val::TAG_UNDEFINED));
+    EXPECT_FALSE(val::tag_is(one, val::TAG_NUMBER));
+    EXPECT_TRUE(val::is_number(one));
+    EXPECT_EQ(val::as_num(one), nullptr);
+    EXPECT_TRUE(std::isnan(val::num_value(0)));
+    EXPECT_EQ(bits_of(val::num_value(0)), val::QUIET_NAN_BITS);
+    EXPECT_TRUE(std::isnan(val::num_value(val::as_value(str("1")))));
+    EXPECT_TRUE(std::isnan(val::num_value(val::realm_bool(realm, 1))));
+    EXPECT_EQ(val::num_value(0xB), 5.0);
+    EXPECT_FALSE(val::bool_value(val::smi_new(1)));
+    EXPECT_TRUE(val::bool_value(val::realm_bool(realm, 7)));
+    EXPECT_FALSE(val::bool_value(val::make_bool_val(realm, 0)));
+    EXPECT_TRUE(val::is_null(val::realm_null(realm)));
+    EXPECT_TRUE(val::is_gap(val::realm_gap(realm)));
+    EXPECT_TRUE(val::is_undefined(val::realm_undefined(realm)));
+}
+
+TEST_F(Val, EpochBumpSkipsAZeroLowHalf) {
+    uint64_t was = val::glob_epoch();
+    *val::glob_epoch_adr() = 0xFFFFFFFF;
+    val::glob_epoch_bump();
+    EXPECT_EQ(val::glob_epoch(), 0x100000001u);
+    *val::glob_epoch_adr() = 1;
+    val::glob_epoch_bump();
+    EXPECT_EQ(val::glob_epoch(), 2u);
+    *val::glob_epoch_adr() = was;
+}
+
+TEST_F(Val, NumberStatisticsCountOnlyWhileOn) {
+    val::c064_zahl_an(1);
+    uint64_t smi = val::c064_zahl_smi(), heap = val::c064_zahl_haufen();
+    uint64_t inside = val::c064_zahl_nonint(), outside = val::c064_zahl_gross();
+    (void)val::realm_num(realm, 7.0);
+    EXPECT_EQ(val::c064_zahl_smi(), smi + 1);
+    (void)val::realm_num(realm, NAN);
+    EXPECT_EQ(val::c064_zahl_haufen(), heap + 1);
+    EXPECT_EQ(val::c064_zahl_nonint(), inside + 1);
+    (void)val::realm_num(realm, INFINITY);
+    EXPECT_EQ(val::c064_zahl_haufen(), heap + 2);
+    EXPECT_EQ(val::c064_zahl_gross(), outside + 1);
+    (void)val::make_num(realm, 0.25);
+    EXPECT_EQ(val::c064_zahl_haufen(), heap + 2);
+    EXPECT_EQ(val::c064_zahl_cache(), 0u);
+    val::c064_zahl_an(0);
+    (void)val::realm_num(realm, 8.0);
+    EXPECT_EQ(val::c064_zahl_smi(), smi + 1);
+}
+
+TEST_F(Val, RecordTypesTellExtensionsApartAndSurviveCollections) {
+    val::JsObj* proto = object();
+    Result<val::JsRegExp*> re = val::regexp_new(realm, proto);
+    Result<val::JsGenObj*> gen = val::genobj_new(realm, proto);
+    Result<val::JsPromise*> pr = val::promise_new(realm, proto);
+    ASSERT_TRUE(re.ok() && gen.ok() && pr.ok());
+    EXPECT_EQ(re.value->cls, val::CLS_REGEXP);
+    EXPECT_EQ(re.value->flags, val::OBJ_EXTENSIBLE);
+    EXPECT_EQ(gen.value->cls, val::CLS_ORDINARY);
+    EXPECT_EQ(pr.value->cls, val::CLS_ORDINARY);
+    EXPECT_EQ(val::as_regexp(val::as_value(re.value)), re.value);
+    EXPECT_EQ(val::as_genobj(val::as_value(gen.value)), gen.value);
+    EXPECT_EQ(val::as_promise(val::as_value(pr.value)), pr.value);
+    EXPECT_EQ(val::as_promise(val::as_value(gen.value)), nullptr);
+    EXPECT_EQ(val::as_regexp(val::as_value(proto)), nullptr);
+    EXPECT_EQ(val::as_regexp(val::smi_new(3)), nullptr);
+    EXPECT_EQ(pr.value->p_result, val::realm_undefined(realm));
+    EXPECT_EQ(pr.value->p_state, val::PROMISE_PENDING);
+
+    Result<val::Env*> env = val::env_new(realm, nullptr, val::ENV_FUNCTION);
+    ASSERT_TRUE(env.ok());
+    Result<val::GenState*> gs = val::genstate_new(realm, proto, env.value, 42, 1);
+    Result<val::GenFrame*> fr = val::frame_new(realm, 9, env.value, nullptr);
+    ASSERT_TRUE(gs.ok() && fr.ok());
+    gc::set(gs.value, &gs.value->frames, fr.value);
+    // The run state is a plain word: a small number there must not be taken for a reference.
+    gs.value->run_state = 3;
+    gc::set(gen.value, &gen.value->gen_state, gs.value);
+    Result<val::JsBigInt*> bi = val::bigint_new(realm, nullptr, 1);
+    ASSERT_TRUE(bi.ok());
+    gc::collect();
+    EXPECT_EQ(gen.value->gen_state->run_state, 3u);
+    EXPECT_EQ(gen.value->gen_state->frames->node, 9u);
+    EXPECT_EQ(gen.value->gen_state->env->kind, val::ENV_FUNCTION);
+    EXPECT_EQ(gs.value->body, 42u);
+    EXPECT_EQ(gs.value->val1, val::realm_undefined(realm));
+    EXPECT_EQ(fr.value->val3, val::realm_undefined(realm));
+    EXPECT_EQ(val::bigint_sign(val::as_value(bi.value)), 1u);
+    EXPECT_EQ(val::bigint_sign(val::smi_new(1)), 0u);
+    EXPECT_TRUE(val::is_bigint(val::as_value(bi.value)));
+}
+
+TEST_F(Val, OnlyFunctionClassesAndCallableProxiesAreCallable) {
+    val::JsObj* o = object();
+    o->flags |= val::OBJ_CALLABLE;
+    EXPECT_FALSE(val::is_callable(val::as_value(o)));
+    for (uint64_t cls : {val::CLS_FUNCTION, val::CLS_NATIVE, val::CLS_BOUND, val::CLS_CLASS}) {
+        o->cls = cls;
+        EXPECT_TRUE(val::is_callable(val::as_value(o))) << cls;
+    }
+    o->cls = val::CLS_PROXY;
+    EXPECT_TRUE(val::is_callable(val::as_value(o)));
+    o->flags &= ~val::OBJ_CALLABLE;
+    EXPECT_FALSE(val::is_callable(val::as_value(o)));
+    EXPECT_FALSE(val::is_callable(val::smi_new(2)));
+}
+
+// ---- Strings ----------------------------------------------------------------------------------
+
+TEST_F(Val, ConcatenationSharesTheLeftBlockWithoutChangingIt) {
+    Result<val::JsStr*> s = val::str_new(realm);
+    ASSERT_TRUE(s.ok());
+    ASSERT_EQ(val::str_push(s.value, 'a'), STATUS_OK);
+    ASSERT_EQ(val::str_push(s.value, 'b'), STATUS_OK);
+    Result<val::JsStr*> t = val::str_concat(realm, s.value, str("c"));
+    ASSERT_TRUE(t.ok());
+    EXPECT_EQ(t.value->units, s.value->units);
+    EXPECT_FALSE(val::str_am_ende(s.value));
+    Result<val::JsStr*> v = val::str_concat(realm, s.value, str("d"));
+    ASSERT_TRUE(v.ok());
+    EXPECT_EQ(text(val::as_value(v.value)), u"abd");
+    EXPECT_EQ(text(val::as_value(t.value)), u"abc");
+    EXPECT_EQ(text(val::as_value(s.value)), u"ab");
+    // Repeated appending onto the newest result extends one block.
+    val::JsStr* acc = t.value;
+    for (int i = 0; i < 40; i++) {
+        Result<val::JsStr*> n = val::str_concat(realm, acc, str("xy"));
+        ASSERT_TRUE(n.ok());
+        EXPECT_EQ(n.value->units, acc->units);
+        acc = n.value;
+    }
+    EXPECT_EQ(val::str_len(val::as_value(acc)), 83u);
+    EXPECT_EQ(text(val::as_value(t.value)), u"abc");
+    // Pushing onto a string whose block a longer one shares copies first.
+    ASSERT_EQ(val::str_push(t.value, 'Z'), STATUS_OK);
+    EXPECT_EQ(text(val::as_value(t.value)), u"abcZ");
+    EXPECT_EQ(val::str_at(val::as_value(acc), 3), uint32_t('x'));
+    // Self-concatenation and empty operands.
+    Result<val::JsStr*> self = val::str_concat(realm, v.value, v.value);
+    ASSERT_TRUE(self.ok());
+    EXPECT_EQ(text(val::as_value(self.value)), u"abdabd");
+    Result<val::JsStr*> e = val::str_concat(realm, val::str_empty(realm), str("q"));
+    ASSERT_TRUE(e.ok());
+    EXPECT_EQ(text(val::as_value(e.value)), u"q");
+    ASSERT_EQ(val::str_append(s.value, val::as_value(s.value)), STATUS_OK);
+    EXPECT_EQ(text(val::as_value(s.value)), u"abab");
+}
+
+TEST_F(Val, UnitsHashEqualityAndOrder) {
+    Value abc = val::as_value(str("abc"));
+    EXPECT_EQ(val::str_at(abc, 3), 0u);
+    EXPECT_EQ(val::str_at(abc, 2), uint32_t('c'));
+    EXPECT_EQ(val::str_at(val::smi_new(1), 0), 0u);
+    EXPECT_EQ(val::str_hash(val::as_value(str(""))), 0xCBF29CE484222325u);
+    EXPECT_EQ(val::str_hash(val::smi_new(1)), 0u);
+    EXPECT_EQ(val::str_hash(abc), val::str_hash(val::as_value(str("abc"))));
+    EXPECT_NE(val::str_hash(abc), val::str_hash(val::as_value(str("abd"))));
+    EXPECT_FALSE(val::str_equal(abc, val::smi_new(1)));
+    EXPECT_TRUE(val::str_equal(abc, val::as_value(str("abc"))));
+    EXPECT_FALSE(val::str_equal(abc, val::as_value(str("abd"))));
+    EXPECT_EQ(val::str_compare(val::as_value(str("ab")), abc), -1);
+    EXPECT_EQ(val::str_compare(val::as_value(str("b")), abc), 1);
+    EXPECT_EQ(val::str_compare(val::as_value(str("")), val::as_value(str(""))), 0);
+    EXPECT_EQ(val::str_compare(0, val::as_value(str(""))), 0);
+}
+
+TEST_F(Val, SlicingAndSearching) {
+    struct Slice {
+        uint64_t start, end;
+        const char16_t* want;
+    } slices[] = {{1, 3, u"el"}, {3, 1, u""}, {5, 9, u""}, {2, 99, u"llo"}, {0, 5, u"hello"}};
+    Value hello = val::as_value(str("hello"));
+    for (const Slice& c : slices) {
+        Result<val::JsStr*> r = val::str_slice(realm, hello, c.start, c.end);
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(text(val::as_value(r.value)), c.want) << c.start << ".." << c.end;
+        EXPECT_NE(r.value->units, val::as_str(hello)->units);
+    }
+    Result<val::JsStr*> none = val::str_slice(realm, val::smi_new(4), 0, 1);
+    ASSERT_TRUE(none.ok());
+    EXPECT_EQ(none.value->len, 0u);
+
+    struct Find {
+        const char* hay;
+        const char* needle;
+        uint64_t from;
+        int64_t want;
+    } finds[] = {{"abc", "", 7, 3}, {"abc", "c", 3, -1}, {"abcbc", "bc", 2, 3},
+                 {"abc", "abcd", 0, -1}, {"abc", "c", 0, 2}, {"aab", "ab", 0, 1}};
+    for (const Find& f : finds)
+        EXPECT_EQ(val::str_index_of(val::as_value(str(f.hay)), val::as_value(str(f.needle)), f.from), f.want)
+            << f.hay << " " << f.needle;
+    EXPECT_EQ(val::str_index_of(val::smi_new(1), val::as_value(str("")), 0), -1);
+}
+
+TEST_F(Val, SurrogatesAreKeptAsUnitsAndLiteralsAreCached) {
+    CpBuf units;
+    mem::cp_new(units);
+    for (uint32_t c : {0x61u, 0xD83Du, 0xDE00u, 0xDC00u}) mem::cp_push(units, c);
+    Result<val::JsStr*> s = val::str_from_units(realm, units, 1, 5);
+    ASSERT_TRUE(s.ok());
+    EXPECT_EQ(text(val::as_value(s.value)), (std::u16string{0xD83D, 0xDE00, 0xDC00, 0, 0}));
+
+    // The pool keeps a directly written astral character as one element: it becomes a pair.
+    uint64_t off = ast::ast_str_add_from(store, units, 0, 2);
+    mem::cp_set_len(units, 0);
+    mem::cp_push(units, 0x1F600);
+    mem::cp_push(units, 'z');
+    uint64_t off2 = ast::ast_str_add_from(store, units, 0, 2);
+    mem::cp_free(units);
+    Result<val::JsStr*> a = val::str_from_ast(realm, uint32_t(off), 2);
+    Result<val::JsStr*> b = val::str_from_ast(realm, uint32_t(off), 2);
+    Result<val::JsStr*> c = val::str_from_ast(realm, uint32_t(off2), 2);
+    ASSERT_TRUE(a.ok() && b.ok() && c.ok());
+    EXPECT_EQ(a.value, b.value);
+    EXPECT_EQ(text(val::as_value(a.value)), (std::u16string{'a', 0xD83D}));
+    EXPECT_EQ(text(val::as_value(c.value)), (std::u16string{0xD83D, 0xDE00, 'z'}));
+
+    // The same store keeps the cache; another store empties it.
+    val::realm_set_ast(realm, &store, &names);
+    Result<val::JsStr*> again = val::str_from_ast(realm, uint32_t(off), 2);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again.value, a.value);
+    AstStore other{};
+    ast::ast_new(other);
+    ast::ast_init(other);
+    val::realm_set_ast(realm, &other, &names);
+    EXPECT_EQ(gc::map_count(realm->ast_strings), 0u);
+    val::realm_set_ast(realm, &store, &names);
+    ast::ast_free(other);
+    Result<val::JsStr*> fresh = val::str_from_ast(realm, uint32_t(off), 2);
+    ASSERT_TRUE(fresh.ok());
+    EXPECT_NE(fresh.value, a.value);
+    EXPECT_TRUE(val::str_equal(val::as_value(fresh.value), val::as_value(a.value)));
+}
+
+// ---- Symbols and keys -------------------------------------------------------------------------
+
+TEST_F(Val, FirstInternedStringAndFirstSymbolGetTheFirstKeys) {
+    val::JsStr* first = str("alpha");
+    EXPECT_EQ(val::key_for_str(realm, first).value, 2u);
+    Result<val::JsSym*> sym = val::sym_new(realm, val::as_value(str("d")));
+    ASSERT_TRUE(sym.ok());
+    EXPECT_EQ(sym.value->id, 1u);
+    EXPECT_EQ(val::key_for_symbol(sym.value), 5u);
+    EXPECT_EQ(val::key_id(2), 0u);
+    EXPECT_EQ(val::key_id(5), 1u);
+    EXPECT_EQ(val::key_name_str(realm, 5), val::as_value(sym.value));
+    EXPECT_EQ(val::key_name_str(realm, ((99 + 1) << 1) | 1), val::realm_undefined(realm));
+    EXPECT_EQ(val::key_name_str(realm, (99 + 1) << 1), 0u);
+    EXPECT_EQ(gc::vec_get(realm->symbols, 0), val::realm_undefined(realm));
+    // Equal units intern as one id, and the first record stays the interned one.
+    val::JsStr* second = str("alpha");
+    EXPECT_EQ(val::intern_units(realm, second).value, 0u);
+    EXPECT_EQ(val::intern_str(realm, 0), first);
+    EXPECT_EQ(val::intern_ascii(realm, reinterpret_cast<const uint8_t*>("alpha"), 5).value, 0u);
+    EXPECT_EQ(val::intern_ascii(realm, reinterpret_cast<const uint8_t*>("beta"), 4).value, 1u);
+    EXPECT_EQ(val::intern_count(realm), 2u);
+    EXPECT_EQ(key("beta"), 4u);
+}
+
+TEST_F(Val, ArrayIndexKeysAreCanonicalDecimalsBelowTwoToTheThirtyTwoMinusOne) {
+    struct Case {
+        const char* text;
+        int64_t want;
+    } cases[] = {{"0", 0}, {"7", 7}, {"4294967294", 4294967294}, {"4294967295", -1}, {"00", -1},
+                 {"01", -1}, {"-1", -1}, {"1.0", -1}, {"", -1}, {"12345678901", -1}, {"1e3", -1}};
+    for (const Case& c : cases) EXPECT_EQ(val::index_of_key(realm, key(c.text)), c.want) << c.text;
+    Result<val::JsSym*> sym = val::sym_new(realm, val::realm_undefined(realm));
+    ASSERT_TRUE(sym.ok());
+    EXPECT_EQ(val::index_of_key(realm, val::key_for_symbol(sym.value)), -1);
+
+    EXPECT_EQ(index_key(0), key("0"));
+    EXPECT_EQ(index_key(4294967294), key("4294967294"));
+    Key cached = index_key(1048575);
+    EXPECT_EQ(gc::vec_get(realm->index_keys, 1048575), cached + 1);
+    EXPECT_EQ(index_key(1048575), cached);
+    Key big = index_key(1048576);
+    EXPECT_EQ(gc::vec_len(realm->index_keys), 1048576u);
+    EXPECT_EQ(index_key(1048576), big);
+    EXPECT_EQ(big, key("1048576"));
+    EXPECT_EQ(val::key_for_index_roh(realm, 18446744073709551615u).value, key("18446744073709551615"));
+}
+
+TEST_F(Val, FixedNameKeysAreCachedAndEqualToTheirStrings) {
+    Result<Key> a = val::key_for_name(realm, lex::ID_LENGTH);
+    Result<Key> b = val::key_for_name(realm, lex::ID_LENGTH);
+    ASSERT_TRUE(a.ok() && b.ok());
+    EXPECT_EQ(a.value, b.value);
+    EXPECT_EQ(a.value, key("length"));
+    EXPECT_EQ(gc::vec_get(realm->name_keys, lex::ID_LENGTH), a.value + 1);
+    // An id the table does not have is the empty name, and is not cached.
+    Result<Key> stray = val::key_for_name(realm, 0xFFFFFFF0u);
+    ASSERT_TRUE(stray.ok());
+    EXPECT_EQ(stray.value, key(""));
+    EXPECT_LE(gc::vec_len(realm->name_keys), lex::names_count(names));
+}
+
+// ---- Objects ----------------------------------------------------------------------------------
+
+TEST_F(Val, OwnPropertiesKeepInsertionOrderAndShapeVersions) {
+    val::JsObj* o = object();
+    EXPECT_EQ(o->flags, val::OBJ_EXTENSIBLE);
+    EXPECT_EQ(o->ver, 0u);
+    Key a = key("a"), b = key("b");
+    put(o, a, val::smi_new(1));
+    put(o, a, val::smi_new(2));
+    EXPECT_EQ(o->ver, 2u);
+    EXPECT_EQ(val::obj_key_count(o), 1u);
+    EXPECT_EQ(val::obj_get_own(o, a)->value, val::smi_new(2));
+    EXPECT_TRUE(val::obj_delete_own(o, b));
+    EXPECT_EQ(o->ver, 3u);
+    put(o, b, val::smi_new(3));
+    EXPECT_TRUE(val::obj_delete_own(o, a));
+    put(o, a, val::smi_new(4));
+    EXPECT_EQ(val::obj_key_at(o, 0), b);
+    EXPECT_EQ(val::obj_key_at(o, 1), a);
+    EXPECT_EQ(val::obj_key_at(o, 2), 0u);
+    EXPECT_FALSE(val::obj_has_own(o, key("c")));
+
+    // A watched object moves the global epoch on every change.
+    o->flags |= val::OBJ_WATCHED;
+    uint64_t e = val::glob_epoch();
+    put(o, key("c"), val::smi_new(5));
+    val::obj_set_proto(o, nullptr);
+    EXPECT_EQ(val::glob_epoch(), e + 2);
+    EXPECT_EQ(o->proto, nullptr);
+}
+
+TEST_F(Val, OwnStringKeysListElementsThenIndexKeysThenNames) {
+    Result<val::JsObj*> arr = val::array_new(realm);
+    ASSERT_TRUE(arr.ok());
+    val::JsObj* o = arr.value;
+    ASSERT_TRUE(val::elems_set(realm, o, 0, val::smi_new(0)).value);
+    ASSERT_TRUE(val::elems_set(realm, o, 2, val::smi_new(2)).value);
+    EXPECT_TRUE(val::is_gap(val::elems_get(realm, o, 1)));
+    for (const char* k : {"b", "5", "a", "3"}) put(o, key(k), val::smi_new(9));
+    Result<val::JsSym*> sym = val::sym_new(realm, val::realm_undefined(realm));
+    ASSERT_TRUE(sym.ok());
+    put(o, val::key_for_symbol(sym.value), val::smi_new(1));
+    EXPECT_EQ(string_keys(o), (std::vector<std::u16string>{u"0", u"2", u"5", u"3", u"b", u"a"}));
+}
+
+TEST_F(Val, PropertyMapSurvivesGrowthDeletionAndChurn) {
+    val::JsObj* o = object();
+    const int n = gc::stress() ? 200 : 2000;
+    std::vector<Key> keys;
+    for (int i = 0; i < n; i++) keys.push_back(index_key(uint64_t(i) + 7000000));
+    for (int i = 0; i < n; i++) put(o, keys[i], val::smi_new(i));
+    for (int i = 0; i < n; i += 2) EXPECT_TRUE(val::obj_delete_own(o, keys[i]));
+    EXPECT_EQ(val::obj_key_count(o), uint64_t(n / 2));
+    for (int i = 0; i < n; i++) {
+        val::Prop* p = val::obj_get_own(o, keys[i]);
+        if (i % 2) {
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->value, val::smi_new(i));
+            EXPECT_EQ(val::obj_key_at(o, uint64_t(i / 2)), keys[i]);
+        } else {
+            EXPECT_EQ(p, nullptr);
+        }
+    }
+    // Adding and deleting in turn keeps the table at its size.
+    val::JsObj* c = object();
+    put(c, keys[0], val::smi_new(0));
+    for (int i = 1; i < n; i++) {
+        put(c, keys[i], val::smi_new(i));
+        val::obj_delete_own(c, keys[i]);
+    }
+    EXPECT_EQ(c->props->cap, val::PROP_MAP_FIRST);
+    EXPECT_EQ(val::obj_key_count(c), 1u);
+}
+
+TEST_F(Val, InlineCacheProbesFollowTheTable) {
+    val::JsObj* o = object();
+    Key a = key("a"), b = key("b");
+    EXPECT_TRUE(val::obj_ohne_key(o, a));
+    EXPECT_TRUE(val::obj_ic_tauglich(o));
+    EXPECT_FALSE(val::obj_ic_tauglich(nullptr));
+    put(o, a, val::smi_new(1));
+    int64_t slot = val::obj_slot_of_key(o, a);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(uint64_t(slot), val::prop_map_home(a, o->props->cap));
+    EXPECT_EQ(val::obj_prop_at_slot(o, uint64_t(slot), a), val::obj_get_own(o, a));
+    EXPECT_EQ(val::obj_prop_at_slot(o, uint64_t(slot), b), nullptr);
+    EXPECT_EQ(val::obj_prop_at_slot(o, 999, a), nullptr);
+    EXPECT_FALSE(val::obj_ohne_key(o, a));
+    EXPECT_TRUE(val::obj_ohne_key(o, b));
+    EXPECT_EQ(val::obj_slot_of_key(o, b), -1);
+    o->flags |= val::OBJ_NO_IC;
+    EXPECT_FALSE(val::obj_ic_tauglich(o));
+}
+
+TEST_F(Val, LazyFunctionsMaterialiseOnFirstLook) {
+    val::JsObj* fproto = object();
+    Result<val::JsObj*> f = val::lazy_fn_new(realm, fproto, 2, lex::ID_VALUE_OF + 1,
+                                            val::FN_CONSTRUCTOR | val::FN_LAZY_PROTO);
+    ASSERT_TRUE(f.ok());
+    val::JsObj* fn = f.value;
+    EXPECT_TRUE(val::is_lazy_fn(fn));
+    EXPECT_FALSE(val::obj_ic_tauglich(fn));
+    Key len = val::key_for_name(realm, lex::ID_LENGTH).value;
+    // The probes never materialise.
+    EXPECT_EQ(val::obj_prop_at_slot(fn, 0, len), nullptr);
+    EXPECT_FALSE(val::obj_ohne_key(fn, len));
+    EXPECT_TRUE(val::is_lazy_fn(fn));
+
+    EXPECT_EQ(val::obj_key_count(fn), 3u);
+    EXPECT_FALSE(val::is_lazy_fn(fn));
+    EXPECT_EQ(fn->flags & 0xD00000, 0u);
+    EXPECT_EQ(fn->flags & val::FN_CONSTRUCTOR, val::FN_CONSTRUCTOR);
+    Key name = val::key_for_name(realm, lex::ID_NAME).value;
+    Key proto = val::key_for_name(realm, lex::ID_PROTOTYPE).value;
+    EXPECT_EQ(val::obj_key_at(fn, 0), len);
+    EXPECT_EQ(val::obj_key_at(fn, 1), name);
+    EXPECT_EQ(val::obj_key_at(fn, 2), proto);
+    EXPECT_EQ(val::obj_get_own(fn, len)->value, val::smi_new(2));
+    EXPECT_EQ(val::obj_get_own(fn, len)->attrs, val::ATTR_CONFIGURABLE);
+    EXPECT_EQ(text(val::obj_get_own(fn, name)->value), u"valueOf");
+    EXPECT_EQ(val::obj_get_own(fn, name)->attrs, val::ATTR_CONFIGURABLE);
+    val::Prop* pp = val::obj_get_own(fn, proto);
+    ASSERT_NE(pp, nullptr);
+    EXPECT_EQ(pp->attrs, val::ATTR_WRITABLE);
+    val::JsObj* p = val::as_obj(pp->value);
+    ASSERT_NE(p, nullptr);
+    val::Prop* ctor = val::obj_get_own(p, val::key_for_name(realm, lex::ID_CONSTRUCTOR).value);
+    ASSERT_NE(ctor, nullptr);
+    EXPECT_EQ(ctor->value, val::as_value(fn));
+    EXPECT_EQ(ctor->attrs, val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE);
+    EXPECT_FALSE(val::lazy_fn_name(fn, 3));
+
+    // Anonymous: the empty name, unless named before it materialises.
+    Result<val::JsObj*> g = val::lazy_fn_new(realm, fproto, 0, 0, val::FN_ARROW);
+    Result<val::JsObj*> h = val::lazy_fn_new(realm, fproto, 0, 0, val::FN_ARROW);
+    ASSERT_TRUE(g.ok() && h.ok());
+    EXPECT_TRUE(val::lazy_fn_name(h.value, lex::ID_NEXT));
+    EXPECT_EQ(text(val::obj_get_own(g.value, name)->value), u"");
+    EXPECT_EQ(text(val::obj_get_own(h.value, name)->value), u"next");
+    EXPECT_EQ(val::obj_key_count(g.value), 2u);
+}
+
+TEST_F(Val, ElementsStopAtTheDenseLimit) {
+    val::JsObj* o = object();
+    EXPECT_TRUE(val::is_gap(val::elems_get(realm, o, 0)));
+    EXPECT_TRUE(val::elems_dense_ok(val::DENSE_LIMIT - 1));
+    EXPECT_FALSE(val::elems_dense_ok(val::DENSE_LIMIT));
+    Result<bool> over = val::elems_ensure(realm, o, val::DENSE_LIMIT + 1);
+    ASSERT_TRUE(over.ok());
+    EXPECT_FALSE(over.value);
+    EXPECT_EQ(val::elems_len(o), 0u);
+    Result<bool> at = val::elems_set(realm, o, val::DENSE_LIMIT, val::smi_new(1));
+    ASSERT_TRUE(at.ok());
+    EXPECT_FALSE(at.value);
+    Result<bool> last = val::elems_set(realm, o, val::DENSE_LIMIT - 1, val::smi_new(1));
+    ASSERT_TRUE(last.ok());
+    EXPECT_TRUE(last.value);
+    EXPECT_EQ(val::elems_len(o), val::DENSE_LIMIT);
+    EXPECT_TRUE(val::elems_ensure(realm, o, val::DENSE_LIMIT).value);
+    EXPECT_TRUE(val::is_gap(val::elems_get(realm, o, 5)));
+    ASSERT_EQ(val::elems_push(realm, o, val::smi_new(7)), STATUS_OK);
+    EXPECT_EQ(val::elems_len(o), val::DENSE_LIMIT + 1);
+}
+
+TEST_F(Val, ArrayLengthGrowsWithHolesAndShrinksElementsAndIndexKeys) {
+    Result<val::JsObj*> r = val::array_new(realm);
+    ASSERT_TRUE(r.ok());
+    val::JsObj* a = r.value;
+    EXPECT_EQ(a->cls, val::CLS_ARRAY);
+    EXPECT_TRUE(val::array_set_length(realm, a, 5).value);
+    EXPECT_EQ(val::elems_len(a), 5u);
+    EXPECT_TRUE(val::is_gap(val::elems_get(realm, a, 4)));
+    EXPECT_TRUE(val::array_set_length(realm, a, 2).value);
+    EXPECT_EQ(val::elems_len(a), 2u);
+    EXPECT_TRUE(val::array_set_length(realm, a, 5000000).value);
+    EXPECT_EQ(val::array_length(a), 5000000u);
+    EXPECT_EQ(val::elems_len(a), 2u);
+    EXPECT_TRUE(val::is_gap(val::elems_get(realm, a, 10)));
+
+    // a[5e6] = 1 lives in the map; a.length = 0 must take it away too.
+    Key far = index_key(5000000), name = key("x");
+    put(a, far, val::smi_new(1));
+    put(a, name, val::smi_new(2));
+    ASSERT_TRUE(val::array_set_length(realm, a, 5000001).value);
+    ASSERT_TRUE(val::array_set_length(realm, a, 0).value);
+    EXPECT_EQ(val::obj_get_own(a, far), nullptr);
+    EXPECT_NE(val::obj_get_own(a, name), nullptr);
+    EXPECT_EQ(val::obj_key_count(a), 1u);
+    EXPECT_EQ(val::array_length(a), 0u);
+    EXPECT_EQ(val::elems_len(a), 0u);
+
+    // A key that cannot be deleted keeps the length just above it.
+    Key fixed = index_key(4500000), above = index_key(4600000), below = index_key(4400000);
+    ASSERT_TRUE(val::array_set_length(realm, a, 4700000).value);
+    put(a, below, val::smi_new(1));
+    put(a, fixed, val::smi_new(1), val::ATTR_WRITABLE);
+    put(a, above, val::smi_new(1));
+    Result<bool> stop = val::array_set_length(realm, a, 1);
+    ASSERT_TRUE(stop.ok());
+    EXPECT_FALSE(stop.value);
+    EXPECT_EQ(val::array_length(a), 4500001u);
+    EXPECT_NE(val::obj_get_own(a, fixed), nullptr);
+    EXPECT_NE(val::obj_get_own(a, below), nullptr);
+    EXPECT_EQ(val::obj_get_own(a, above), nullptr);
+}
+
+// ---- Environments -----------------------------------------------------------------------------
+
+TEST_F(Val, EnvironmentSlotsInlineThenThroughTheNameMap) {
+    Result<val::Env*> r = val::env_new(realm, nullptr, val::ENV_DECLARATIVE);
+    ASSERT_TRUE(r.ok());
+    val::Env* e = r.value;
+    EXPECT_EQ(val::env_lookup(e, key("a")), -1);
+    EXPECT_EQ(val::env_get_slot(e, 0), val::realm_undefined(realm));
+    EXPECT_FALSE(val::env_has_this(e));
+    const char* names5[] = {"a", "b", "c", "d", "e", "f"};
+    uint64_t flags[] = {3, 1, 0, 2, 1, 3};
+    for (int i = 0; i < 6; i++) {
+        Result<int64_t> s = val::env_declare(realm, e, key(names5[i]), flags[i]);
+        ASSERT_TRUE(s.ok());
+        EXPECT_EQ(s.value, i);
+    }
+    EXPECT_EQ(val::env_inline_n(e), 4u);
+    EXPECT_EQ(val::env_lookup(e, key("e")), 4);
+    EXPECT_EQ(val::env_slot_of(e, key("f")), 5);
+    EXPECT_EQ(val::env_key_at(e, 3), key("d"));
+    EXPECT_EQ(val::env_key_at(e, 4), 0u);
+    EXPECT_EQ(val::env_inline_key(e, 2), key("c"));
+    // Redeclaring answers the first slot and keeps its flags.
+    Result<int64_t> again = val::env_declare(realm, e, key("b"), 3);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again.value, 1);
+    EXPECT_EQ(val::env_slot_flags(e, 1), val::BIND_MUTABLE);
+    // TDZ: a let binding gains the initialised bit when its declaration runs.
+    val::env_set_flags(e, 4, val::BIND_MUTABLE | val::BIND_INITIALISED);
+    EXPECT_EQ(val::env_slot_flags(e, 4), 3u);
+    val::env_set_slot(e, 5, val::as_value(str("v")));
+    val::env_set_slot(e, 2, val::smi_new(9));
+    gc::collect();
+    EXPECT_EQ(text(val::env_get_slot(e, 5)), u"v");
+    EXPECT_EQ(val::env_get_slot(e, 2), val::smi_new(9));
+    EXPECT_EQ(val::env_get_slot(e, 9), 0u);
+    val::env_set_slot(e, 9, val::smi_new(1));
+    val::env_set_flags(e, 9, 1);
+    EXPECT_EQ(val::env_get_slot(e, 9), 0u);
+    EXPECT_EQ(val::env_slot_flags(e, 9), 0u);
+
+    val::JsObj* fn = object();
+    val::env_set_func(e, fn);
+    EXPECT_FALSE(val::env_has_this(e));
+    val::env_set_this(e, val::smi_new(4), fn);
+    EXPECT_TRUE(val::env_has_this(e));
+    EXPECT_EQ(val::env_this(e), val::smi_new(4));
+    EXPECT_EQ(val::env_func(e), fn);
+}
+
+TEST_F(Val, OnlyNewGlobalDeclarationsCountAndBumpTheEpoch) {
+    Result<val::Env*> g = val::env_new(realm, nullptr, val::ENV_GLOBAL);
+    ASSERT_TRUE(g.ok());
+    val::JsObj* global = object();
+    val::env_set_object(g.value, global);
+    uint64_t e0 = val::glob_epoch();
+    val::realm_set_global(realm, global, g.value);
+    EXPECT_EQ(val::glob_epoch(), e0 + 1);
+    EXPECT_TRUE(global->flags & val::OBJ_WATCHED);
+    EXPECT_EQ(val::realm_global(realm), global);
+    EXPECT_EQ(realm->global_decls, 1u);
+    Key k = key("x");
+    ASSERT_TRUE(val::env_declare(realm, g.value, k, 3).ok());
+    EXPECT_EQ(realm->global_decls, 2u);
+    EXPECT_EQ(val::glob_epoch(), e0 + 2);
+    ASSERT_TRUE(val::env_declare(realm, g.value, k, 1).ok());
+    EXPECT_EQ(realm->global_decls, 2u);
+    EXPECT_EQ(val::glob_epoch(), e0 + 2);
+}
+
+// ---- Realm ------------------------------------------------------------------------------------
+
+TEST_F(Val, NewRealmHasItsSingletonsTablesAndSharedUnicodeTable) {
+    EXPECT_EQ(val::val_tag(val::realm_undefined(realm)), val::TAG_UNDEFINED);
+    EXPECT_EQ(val::val_tag(val::realm_null(realm)), val::TAG_NULL);
+    EXPECT_EQ(val::val_tag(val::realm_gap(realm)), val::TAG_GAP);
+    EXPECT_EQ(val::as_bool(val::realm_bool(realm, 1))->truth, 1u);
+    EXPECT_EQ(val::as_bool(val::realm_bool(realm, 0))->truth, 0u);
+    EXPECT_EQ(val::str_len(val::as_value(val::str_empty(realm))), 0u);
+    EXPECT_EQ(realm->completion, val::realm_undefined(realm));
+    EXPECT_EQ(gc::vec_len(realm->protos), val::PROTO_SLOTS);
+    EXPECT_EQ(gc::vec_len(realm->well_known), val::WELL_KNOWN_SLOTS);
+    EXPECT_EQ(realm->global_decls, 1u);
+    EXPECT_EQ(realm->sym_counter, 1u);
+    EXPECT_NE(realm->modules, nullptr);
+    EXPECT_EQ(realm->ucd, ucd::shared_table());
+    ASSERT_NE(realm->ucd, nullptr);
+    EXPECT_EQ(ucd::ucd_to_upper(realm->ucd, 0xE9), 0xC9u);
+
+    Result<val::Realm*> other = val::realm_new();
+    ASSERT_TRUE(other.ok());
+    EXPECT_EQ(other.value->ucd, realm->ucd);
+    EXPECT_NE(other.value->undef, realm->undef);
+    // Each realm is seeded from the system's random source.
+    EXPECT_NE(other.value->rand, realm->rand);
+    EXPECT_NE(realm->rand, val::RAND_START);
+    val::realm_set_rand(realm, 12345);
+    EXPECT_EQ(val::realm_rand(realm), 12345u);
+
+    uint64_t collections = *gc::collections_addr();
+    val::JsObj* p = object();
+    if (gc::stress()) {
+        EXPECT_GT(*gc::collections_addr(), collections);
+    }
+    val::realm_set_proto(realm, 57, p);
+    val::realm_set_proto(realm, 58, p);
+    EXPECT_EQ(val::realm_proto(realm, 57), p);
+    EXPECT_EQ(val::realm_proto(realm, 58), nullptr);
+    EXPECT_EQ(val::realm_proto(realm, val::PROTO_ARRAY), nullptr);
+    // Makers take their prototypes from the table.
+    val::realm_set_proto(realm, val::PROTO_ARRAY, p);
+    Result<val::JsObj*> arr = val::array_new(realm);
+    ASSERT_TRUE(arr.ok());
+    EXPECT_EQ(arr.value->proto, p);
+}
+
+TEST_F(Val, WellKnownSymbolsCarryTheirDescriptions) {
+    EXPECT_EQ(val::realm_well_known(realm, val::WK_ITERATOR), nullptr);
+    ASSERT_EQ(val::realm_well_known_init(realm), STATUS_OK);
+    val::JsSym* it = val::realm_well_known(realm, val::WK_ITERATOR);
+    ASSERT_NE(it, nullptr);
+    EXPECT_EQ(it->id, 1u);
+    EXPECT_EQ(text(it->desc), u"Symbol.iterator");
+    EXPECT_EQ(text(val::realm_well_known(realm, val::WK_UNSCOPABLES)->desc), u"Symbol.unscopables");
+    EXPECT_EQ(text(val::realm_well_known(realm, val::WK_IS_CONCAT_SPREADABLE)->desc),
+              u"Symbol.isConcatSpreadable");
+    EXPECT_EQ(val::realm_well_known(realm, 13), nullptr);
+    ASSERT_EQ(val::realm_well_known_init(realm), STATUS_OK);
+    EXPECT_EQ(val::realm_well_known(realm, val::WK_ITERATOR), it);
+    EXPECT_EQ(realm->sym_counter, 14u);
+}
+
+TEST_F(Val, PrivateKeysJobsAndBoxes) {
+    uint64_t before = realm->sym_counter;
+    Result<Key> a = val::realm_private_key(realm, 90, val::as_value(str("#x")));
+    Result<Key> b = val::realm_private_key(realm, 90, val::as_value(str("#x")));
+    ASSERT_TRUE(a.ok() && b.ok());
+    EXPECT_EQ(a.value, b.value);
+    EXPECT_TRUE(val::key_is_symbol(a.value));
+    EXPECT_EQ(realm->sym_counter, before + 1);
+
+    EXPECT_EQ(val::realm_job_shift(realm), val::realm_undefined(realm));
+    EXPECT_EQ(gc::vec_len(realm->jobs), 0u);
+    ASSERT_EQ(val::realm_job_push(realm, val::smi_new(1)), STATUS_OK);
+    ASSERT_EQ(val::realm_job_push(realm, val::as_value(str("j"))), STATUS_OK);
+    EXPECT_EQ(val::realm_job_shift(realm), val::smi_new(1));
+    EXPECT_EQ(text(val::realm_job_shift(realm)), u"j");
+    EXPECT_EQ(val::realm_job_shift(realm), val::realm_undefined(realm));
+
+    Result<Value> box = val::make_num(realm, 3.0);
+    ASSERT_TRUE(box.ok());
+    EXPECT_FALSE(val::is_smi(box.value));
+    EXPECT_EQ(val::num_value(box.value), 3.0);
+    Result<Value> nz = val::make_num_bits(realm, 0x8000000000000000u);
+    ASSERT_TRUE(nz.ok());
+    EXPECT_EQ(bits_of(val::num_value(nz.value)), 0x8000000000000000u);
+    EXPECT_TRUE(std::signbit(f64(bits_of(val::num_value(nz.value)))));
+}
+
+}  // namespace
