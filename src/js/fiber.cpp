@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "foundation/mem.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 #include "platform/sys.h"
 
 #if defined(__has_feature)
@@ -177,8 +177,7 @@ uint32_t fiber_resume(Fiber& f) {
     }
     // The host frames stay alive through a root range from a little below this frame (the
     // switch pushes its registers there) up to the scanned stack's bottom.
-    volatile uint8_t here = 0;
-    const uint8_t* host_lo = const_cast<const uint8_t*>(&here) - HOST_SLACK;
+    const uint8_t* host_lo = static_cast<const uint8_t*>(__builtin_frame_address(0)) - HOST_SLACK;
     void* old_bottom = gc::stack_bottom();
     bool kept_host = false;
     if (gc::heap_ready()) {

@@ -19,7 +19,7 @@
 
 #include "foundation/mem.h"
 #include "foundation/result.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 #include "js/val.h"
 
 namespace parse {

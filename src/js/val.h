@@ -18,7 +18,7 @@
 
 #include "foundation/mem.h"
 #include "foundation/result.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 struct JsNames;
 struct AstStore;

@@ -4,7 +4,7 @@
 
 #include "foundation/result.h"
 #include "js/val.h"
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 namespace val {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/gc.h"
+#include "foundation/gc.h"
 
 namespace {
 
