@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "net/url.h"
 #include "page/anker.h"
 #include "page/hit.h"
 #include "page/page_link.h"
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (flag > 1 || !(w >= 0)) abort();
     bool active = anker::anker_aus_adresse(data, size);
     if (anker::anker_len > anker::ANKER_MAX || active != (anker::anker_len > 0)) abort();
-    uint64_t s = hit::scheme_len(data, size);
+    uint64_t s = url::scheme_len(data, size);
     if (s > size || (s && data[s - 1] != ':')) abort();
     if (hit::without_fragment(data, size) > size) abort();
     return 0;

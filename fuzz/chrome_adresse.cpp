@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "loading/sicht.h"
+#include "chrome/feld.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;
