@@ -460,10 +460,7 @@ void run_all(const std::vector<size_t>& todo, std::vector<TestResult>& res) {
     std::vector<Worker> ws(static_cast<size_t>(jobs));
     for (size_t i = 0; i < todo.size(); i++) ws[i % ws.size()].share.push_back(todo[i]);
     for (Worker& w : ws)
-        if (!spawn(w, ws)) {
-            std::fprintf(stderr, "test262_runner: cannot start a worker\n");
-            return;
-        }
+        if (!spawn(w, ws)) std::fprintf(stderr, "test262_runner: cannot start a worker; its share is not run\n");
     for (;;) {
         std::vector<pollfd> fds;
         std::vector<Worker*> who;
