@@ -64,12 +64,9 @@
 #include <string>
 #include <vector>
 
-#if __has_include("js/parse.h")
 #include "js/ast.h"
 #include "js/lex.h"
 #include "js/parse.h"
-#define T262_PARSER 1
-#endif
 
 #ifndef TAMREL_SOURCE_DIR
 #define TAMREL_SOURCE_DIR "."
@@ -269,7 +266,6 @@ std::vector<Variant> variants_of(const Test& t) {
     return {SLOPPY, STRICT};
 }
 
-#ifdef T262_PARSER
 // One parse bed per worker, reused for every parse.
 struct ParseBed {
     JsNames names;
@@ -310,15 +306,6 @@ uint32_t parse_text(ParseBed& b, const std::string& text, bool module, uint32_t&
     line = parse::parse_error_line(b.parser);
     return parse::parse_error_code(b.parser);
 }
-#else
-// Stand-in until the parser is built: every text parses.
-struct ParseBed {};
-void bed_open(ParseBed&) {}
-uint32_t parse_text(ParseBed&, const std::string&, bool, uint32_t& line) {
-    line = 0;
-    return 0;
-}
-#endif
 
 // What one run of a test's text through the interpreter answered.
 struct Outcome {
@@ -473,10 +460,7 @@ void run_all(const std::vector<size_t>& todo, std::vector<TestResult>& res) {
     std::vector<Worker> ws(static_cast<size_t>(jobs));
     for (size_t i = 0; i < todo.size(); i++) ws[i % ws.size()].share.push_back(todo[i]);
     for (Worker& w : ws)
-        if (!spawn(w, ws)) {
-            std::fprintf(stderr, "test262_runner: cannot start a worker\n");
-            return;
-        }
+        if (!spawn(w, ws)) std::fprintf(stderr, "test262_runner: cannot start a worker; its share is not run\n");
     for (;;) {
         std::vector<pollfd> fds;
         std::vector<Worker*> who;
