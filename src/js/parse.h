@@ -84,10 +84,12 @@ constexpr uint32_t PRIV_SETTER = 4;
 constexpr uint32_t PRIV_STATIC = 8;
 
 constexpr uint32_t STMT_DEPTH_MAX = 500;
-// Counted once per parse_assignment, parse_unary and new, so one level of parentheses or of an
-// array literal costs two: 1,500 nested parentheses are accepted. Chosen so that the deepest
-// accepted source fits a 4 MiB native stack even in a sanitizer build without optimisation.
-constexpr uint32_t EXPR_DEPTH_MAX = 3000;
+// Counted once per parse_assignment, parse_unary, new, class heritage and right operand of **,
+// and once more per arrow body, so one level of parentheses, brackets, braces, templates or
+// arrows costs two: 749 nested parentheses are accepted, 1,498 unary operators. The deepest
+// accepted source takes about 0.5 MiB of native stack in a release build, 1 MiB with the
+// sanitizers and 6 MiB with the sanitizers and no optimisation.
+constexpr uint32_t EXPR_DEPTH_MAX = 1500;
 
 // Parse-tick hook: a record whose first word is the code; the record goes to the code as its
 // last argument.

@@ -52,21 +52,28 @@ void fail(Parser& p, uint32_t code) {
     p.err_pos = p.tok_start;
 }
 
+// The lexer has just stored these fields one by one; loading them with the same widths (not merged
+// into wider loads, which the store buffer cannot forward) keeps the copy cheap.
+template <class T>
+inline T fresh(const T& field) {
+    return __atomic_load_n(&field, __ATOMIC_RELAXED);
+}
+
 void take(Parser& p) {
     const Lexer& lx = *p.lexer;
-    p.tok_kind = lx.tok_kind;
-    p.tok_code = lx.tok_code;
-    p.tok_start = lx.tok_start;
-    p.tok_end = lx.tok_end;
-    p.tok_line = lx.tok_line;
-    p.tok_nl_before = lx.tok_nl_before;
-    p.tok_name = lx.tok_name;
-    p.tok_number = lx.tok_number;
-    p.tok_text1_start = lx.tok_text1_start;
-    p.tok_text1_len = lx.tok_text1_len;
-    p.tok_text2_start = lx.tok_text2_start;
-    p.tok_text2_len = lx.tok_text2_len;
-    p.tok_flags = lx.tok_flags;
+    p.tok_kind = fresh(lx.tok_kind);
+    p.tok_code = fresh(lx.tok_code);
+    p.tok_start = fresh(lx.tok_start);
+    p.tok_end = fresh(lx.tok_end);
+    p.tok_line = fresh(lx.tok_line);
+    p.tok_nl_before = fresh(lx.tok_nl_before);
+    p.tok_name = fresh(lx.tok_name);
+    p.tok_number = fresh(lx.tok_number);
+    p.tok_text1_start = fresh(lx.tok_text1_start);
+    p.tok_text1_len = fresh(lx.tok_text1_len);
+    p.tok_text2_start = fresh(lx.tok_text2_start);
+    p.tok_text2_len = fresh(lx.tok_text2_len);
+    p.tok_flags = fresh(lx.tok_flags);
     if (p.tok_kind == lex::TOK_ERROR && p.err_code == 0) {
         p.err_code = ERR_SYNTAX;
         p.err_line = lx.err_line;

@@ -420,8 +420,12 @@ uint32_t finish_arrow(Parser& p, uint32_t list, uint32_t count, uint32_t line, u
 
     scope_enter(p, 1);
     for (uint32_t i = 0; i < count; i++) declare_pattern(p, ast::ast_list_at(s, list, i), DECL_PARAM);
+    // An arrow body nests deeper than its one counted level: count it once more.
+    bool counted = deeper(p);
     uint32_t body;
-    if (is_punct(p, lex::P_LBRACE)) {
+    if (!counted) {
+        body = 0;
+    } else if (is_punct(p, lex::P_LBRACE)) {
         advance(p);
         uint64_t mark = ast::ast_mark(s);
         bool was_strict = p.strict;
@@ -450,6 +454,7 @@ uint32_t finish_arrow(Parser& p, uint32_t list, uint32_t count, uint32_t line, u
         ast::ast_set_a(s, body, start);
         ast::ast_set_b(s, body, 1);
     }
+    if (counted) p.expr_depth--;
     if (p.strict) fflags |= ast::FN_STRICT;
     ast::ast_set_d(s, fn, body);
     ast::ast_set_e(s, fn, fflags);

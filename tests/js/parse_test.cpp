@@ -562,14 +562,17 @@ TEST(ParseErrors, NestingLimits) {
         EXPECT_NE(bed.error(src, 1), 0u) << c.open;  // yield is reserved in modules (2)
     }
     // A generous depth for real code is accepted.
-    EXPECT_EQ(bed.error(nest("(", "a", ")", 1000)), 0u);
-    EXPECT_EQ(bed.error(nest("[", "", "]", 1000)), 0u);
-    EXPECT_EQ(bed.error(nest("!", "a", "", 2000)), 0u);
-    EXPECT_EQ(bed.error(nest("a => ", "1", "", 1000)), 0u);
-    EXPECT_EQ(bed.error(nest("`${", "a", "}`", 1000)), 0u);
+    EXPECT_EQ(bed.error(nest("(", "a", ")", 749)), 0u);
+    EXPECT_EQ(bed.error(nest("(", "a", ")", 750)), 1u);
+    EXPECT_EQ(bed.error(nest("!", "a", "", 1498)), 0u);
+    EXPECT_EQ(bed.error(nest("!", "a", "", 1499)), 1u);
+    EXPECT_EQ(bed.error(nest("[", "", "]", 700)), 0u);
+    EXPECT_EQ(bed.error(nest("a => ", "1", "", 700)), 0u);
+    EXPECT_EQ(bed.error(nest("`${", "a", "}`", 700)), 0u);
+    EXPECT_EQ(bed.error(nest("{", "x = (((a)))", "}", 499)), 0u);
     // Nested patterns turned into targets after the fact stay within the same bound.
-    EXPECT_EQ(bed.error(nest("[", "a", "]", 1000) + " = b"), 0u);
-    EXPECT_EQ(bed.error("(" + nest("[", "a", "]", 1000) + ") => 1"), 0u);
+    EXPECT_EQ(bed.error(nest("[", "a", "]", 700) + " = b"), 0u);
+    EXPECT_EQ(bed.error("(" + nest("[", "a", "]", 700) + ") => 1"), 0u);
 }
 
 // --- Tree shapes -------------------------------------------------------------------------------
