@@ -328,6 +328,10 @@ uint32_t parse_binary_from(Parser& p, uint32_t left, uint32_t min_prec, uint32_t
             p.expr_depth--;
         }
         if (code == lex::P_NULLISH && is_unparenthesized_logical(s, right)) fail(p, ERR_SYNTAX);
+        // #x is an operand only as the left side of in.
+        if (ast::ast_kind(s, right) == ast::PRIVATE_NAME ||
+            (code != ast::OP_IN && ast::ast_kind(s, left) == ast::PRIVATE_NAME))
+            fail(p, ERR_SYNTAX);
         bool logical = code == lex::P_AND || code == lex::P_OR || code == lex::P_NULLISH;
         uint32_t n = node(p, logical ? ast::LOGICAL : ast::BINARY, line);
         ast::ast_set_a(s, n, code);

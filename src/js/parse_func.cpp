@@ -41,6 +41,12 @@ bool at_list_end(const Parser& p) {
     return is_punct(p, lex::P_RBRACE) || p.tok_kind == lex::TOK_EOF || p.err_code != 0;
 }
 
+// A key written as a string literal with exactly this text ('constructor', 'prototype').
+bool string_key_is(const AstStore& s, uint32_t key, const char* text, uint64_t n) {
+    return ast::ast_kind(s, key) == ast::STRING_LITERAL &&
+           ast::ast_str_equal_ascii(s, ast::ast_a(s, key), ast::ast_b(s, key), reinterpret_cast<const uint8_t*>(text), n);
+}
+
 }  // namespace
 
 uint32_t parse_function(Parser& p, uint32_t flags, uint32_t line) {
@@ -308,7 +314,8 @@ uint32_t parse_class_member(Parser& p, uint32_t has_heritage) {
             fflags |= ast::FN_CONSTRUCTOR | ast::FN_CLASS_CONSTRUCTOR;
             if (has_heritage) fflags |= ast::FN_DERIVED;
         }
-        if (plain_name && is_static && name == lex::ID_PROTOTYPE) fail(p, ERR_SYNTAX);
+        if (is_static && ((plain_name && name == lex::ID_PROTOTYPE) || (!computed && string_key_is(s, key, "prototype", 9))))
+            fail(p, ERR_SYNTAX);
         if (private_key) {
             uint32_t kind = (mflags & ast::MF_GETTER) ? PRIV_GETTER : (mflags & ast::MF_SETTER) ? PRIV_SETTER : PRIV_PLAIN;
             priv_declare(p, name, kind | (is_static ? PRIV_STATIC : 0));
@@ -331,8 +338,10 @@ uint32_t parse_class_member(Parser& p, uint32_t has_heritage) {
         fail(p, ERR_SYNTAX);
         return 0;
     }
-    if (plain_name && name == lex::ID_CONSTRUCTOR) fail(p, ERR_SYNTAX);
-    if (plain_name && is_static && name == lex::ID_PROTOTYPE) fail(p, ERR_SYNTAX);
+    // A field may not be named constructor, nor a static one prototype, in either spelling.
+    if ((plain_name && name == lex::ID_CONSTRUCTOR) || (!computed && string_key_is(s, key, "constructor", 11))) fail(p, ERR_SYNTAX);
+    if (is_static && ((plain_name && name == lex::ID_PROTOTYPE) || (!computed && string_key_is(s, key, "prototype", 9))))
+        fail(p, ERR_SYNTAX);
     if (private_key) priv_declare(p, name, PRIV_PLAIN | (is_static ? PRIV_STATIC : 0));
     uint32_t f = node(p, ast::CLASS_FIELD, line);
     ast::ast_set_a(s, f, key);

@@ -111,6 +111,7 @@ uint32_t parse_new(Parser& p) {
         return 0;
     }
     uint32_t callee = is_kw(p, lex::ID_NEW) ? parse_new(p) : parse_primary(p);
+    if (ast::ast_kind(s, callee) == ast::IMPORT_CALL && ast::ast_h(s, callee) == 0) fail(p, ERR_SYNTAX);
     callee = parse_member_tail(p, callee);
     uint32_t n;
     if (is_punct(p, lex::P_LPAREN)) {
@@ -149,8 +150,8 @@ uint32_t make_member(Parser& p, uint32_t object, uint32_t optional) {
     uint32_t prop;
     if (p.tok_kind == lex::TOK_PRIVATE) {
         // Outside every class body the use is refused at once; recording it would leave it to
-        // the next parse.
-        if (p.class_depth == 0)
+        // the next parse. super has no private names.
+        if (p.class_depth == 0 || ast::ast_kind(s, object) == ast::SUPER)
             fail(p, ERR_SYNTAX);
         else
             priv_use(p, p.tok_name);
@@ -339,7 +340,10 @@ uint32_t parse_primary(Parser& p) {
         return parse_string_literal(p);
     case lex::TOK_TEMPLATE: return parse_template(p, 0);
     case lex::TOK_PRIVATE: {
-        if (p.class_depth == 0)
+        // A bare private name stands only on the left of in (#x in o).
+        Peek next = peek(p);
+        if (p.class_depth == 0 || next.kind != lex::TOK_KEYWORD || next.code != lex::ID_IN ||
+            (next.flags & lex::FLAG_ESCAPED))
             fail(p, ERR_SYNTAX);
         else
             priv_use(p, p.tok_name);
@@ -667,6 +671,10 @@ uint32_t to_pattern(Parser& p, uint32_t n, uint32_t binding) {
         if (binding) fail(p, ERR_TARGET);
         return n;
     case ast::ARRAY_LITERAL: {
+        if (ast::ast_h(s, n) == 1) {  // a parenthesized literal is an expression, not a pattern
+            fail(p, ERR_TARGET);
+            return n;
+        }
         uint32_t start = ast::ast_a(s, n), count = ast::ast_b(s, n);
         for (uint32_t i = 0; i < count; i++) {
             uint32_t el = ast::ast_list_at(s, start, i);
@@ -685,6 +693,10 @@ uint32_t to_pattern(Parser& p, uint32_t n, uint32_t binding) {
         return n;
     }
     case ast::OBJECT_LITERAL: {
+        if (ast::ast_h(s, n) == 1) {
+            fail(p, ERR_TARGET);
+            return n;
+        }
         uint32_t start = ast::ast_a(s, n), count = ast::ast_b(s, n);
         for (uint32_t i = 0; i < count; i++) {
             uint32_t el = ast::ast_list_at(s, start, i);
@@ -704,7 +716,7 @@ uint32_t to_pattern(Parser& p, uint32_t n, uint32_t binding) {
         return n;
     }
     case ast::ASSIGNMENT:
-        if (ast::ast_a(s, n) != lex::P_ASSIGN) {
+        if (ast::ast_a(s, n) != lex::P_ASSIGN || ast::ast_h(s, n) == 1) {
             fail(p, ERR_TARGET);
             return n;
         }
