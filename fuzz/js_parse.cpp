@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (p.err_code > parse::ERR_LABEL) abort();
     if (p.decl_names.len || p.decl_kinds.len || p.scope_marks.len || p.scope_kinds.len || p.label_names.len ||
         p.label_loops.len || p.priv_names.len || p.priv_kinds.len || p.priv_marks.len || p.priv_uses.len ||
-        p.priv_use_marks.len || store.pending.len || p.expr_depth || p.stmt_depth)
+        p.priv_use_marks.len || p.decl_prev.len || p.decl_lex_prev.len || p.priv_prev.len || store.pending.len || p.expr_depth ||
+        p.stmt_depth)
         abort();
     if (p.err_code == 0) check_tree(store, 1);
     return 0;

@@ -60,6 +60,18 @@ struct Parser {
     CpBuf priv_uses;      // private names used and not yet resolved
     CpBuf priv_use_marks; // per open class body: length of priv_uses at its start
     uint32_t expr_depth;  // current expression nesting, bounded by EXPR_DEPTH_MAX
+    // Declaration lookups by name instead of by scan, so that a script with many thousands of
+    // declarations parses in linear time: per name id the latest entry of decl_names (index + 1,
+    // 0 = none) and the latest lexical one; per entry the previous entry of the same name and the
+    // previous lexical one. scope_leave restores them as it drops entries.
+    CpBuf decl_last;
+    CpBuf decl_lex_last;
+    CpBuf decl_prev;
+    CpBuf decl_lex_prev;
+    // The same for private names: per name id the latest entry of priv_names (index + 1), per
+    // entry the previous one of the same name.
+    CpBuf priv_last;
+    CpBuf priv_prev;
 };
 
 namespace parse {

@@ -200,20 +200,48 @@ void collect_param_names(Parser& p, uint32_t n) {
     }
 }
 
+namespace {
+
+// In-place heap sort, so that a long parameter list is checked in n log n.
+void sift_down(uint32_t* a, uint64_t root, uint64_t n) {
+    for (;;) {
+        uint64_t child = 2 * root + 1;
+        if (child >= n) return;
+        if (child + 1 < n && a[child + 1] > a[child]) child++;
+        if (a[root] >= a[child]) return;
+        uint32_t t = a[root];
+        a[root] = a[child];
+        a[child] = t;
+        root = child;
+    }
+}
+
+void sort_names(uint32_t* a, uint64_t n) {
+    for (uint64_t i = n / 2; i-- > 0;) sift_down(a, i, n);
+    for (uint64_t end = n; end > 1; end--) {
+        uint32_t t = a[0];
+        a[0] = a[end - 1];
+        a[end - 1] = t;
+        sift_down(a, 0, end - 1);
+    }
+}
+
+}  // namespace
+
 void check_duplicate_params(Parser& p, uint32_t list, uint32_t count) {
-    // The names gather on the store's pending stack, which is cut back afterwards.
+    // The names gather on the store's pending stack, which is cut back afterwards; sorted, two
+    // equal names stand side by side.
     AstStore& s = *p.ast_store;
     uint64_t mark = ast::ast_mark(s);
     for (uint32_t i = 0; i < count; i++) collect_param_names(p, ast::ast_list_at(s, list, i));
     uint64_t n = ast::ast_pending_count(s, mark);
-    const uint32_t* names = s.pending.ptr + mark;
-    for (uint64_t i = 0; i < n; i++)
-        for (uint64_t j = i + 1; j < n; j++)
-            if (names[i] == names[j]) {
-                fail(p, ERR_REDECLARE);
-                i = n;
-                break;
-            }
+    uint32_t* names = s.pending.ptr + mark;
+    sort_names(names, n);
+    for (uint64_t i = 1; i < n; i++)
+        if (names[i] == names[i - 1]) {
+            fail(p, ERR_REDECLARE);
+            break;
+        }
     mem::cp_truncate(s.pending, mark);
 }
 

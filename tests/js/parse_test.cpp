@@ -191,6 +191,12 @@ TEST(ParseErrors, Redeclarations) {
         {"for (let i;;) { var i; }", 4},
         {"class A {} class A {}", 4},
         {"let let = 1;", 1},
+        {"var x; { let y; { var x; } } { let x; { var z; } var y; }", 0},
+        {"{ let x; { var z; } var x; }", 4},
+        {"function f() { let x; } var x; let y; function g() { var y; }", 0},
+        {"function f() { { let x; } var x; }", 0},
+        {"function f() { let x; { { var x; } } }", 4},
+        {"function f(a, b, c, d, e, [g, h], {i, j: [k, a]}) {}", 4},
         {"x = { __proto__: 1, __proto__: 2 }", 4},
         {"x = { __proto__: 1, ['__proto__']: 2, '__proto__': 3, __proto__() {} }", 0},
         {"x = { __proto__, __proto__: 1 }", 0},
@@ -591,6 +597,26 @@ TEST(ParseErrors, NestingLimits) {
     // Nested patterns turned into targets after the fact stay within the same bound.
     EXPECT_EQ(bed.error(nest("[", "a", "]", 700) + " = b"), 0u);
     EXPECT_EQ(bed.error("(" + nest("[", "a", "]", 700) + ") => 1"), 0u);
+}
+
+// Declaration and private-name lookups go by name, not by scanning: many thousands of names in
+// one scope or class body parse at once (a quadratic scan would take minutes here).
+TEST(ParseErrors, ManyNamesInOneScope) {
+    Bed bed;
+    std::string src, cls = "class A {", uses;
+    for (int i = 0; i < 40000; i++) src += "var v" + std::to_string(i) + "; let l" + std::to_string(i) + ";\n";
+    for (int i = 0; i < 20000; i++) {
+        cls += "#p" + std::to_string(i) + ";";
+        uses += "this.#p" + std::to_string(i) + ";";
+    }
+    cls += "m() {" + uses + "} }";
+    EXPECT_EQ(bed.error(src + cls), 0u);
+    EXPECT_EQ(bed.error(src + "var l39999;"), 4u);
+    EXPECT_EQ(bed.error(cls + "class B { m() { this.#p7; } }"), 1u);
+    std::string params = "function f(";
+    for (int i = 0; i < 30000; i++) params += "p" + std::to_string(i) + ",";
+    EXPECT_EQ(bed.error(params + "[q]) {}"), 0u);
+    EXPECT_EQ(bed.error(params + "[p29999]) {}"), 4u);
 }
 
 // --- Tree shapes -------------------------------------------------------------------------------
