@@ -176,9 +176,9 @@ uint32_t fiber_resume(Fiber& f) {
         f.kept_root = nullptr;
     }
     // The host frames stay alive through a root range from a little below this frame (the
-    // switch pushes its registers there) up to the scanned stack's bottom.
-    volatile uint8_t here = 0;
-    const uint8_t* host_lo = const_cast<const uint8_t*>(&here) - HOST_SLACK;
+    // switch pushes its registers there) up to the scanned stack's bottom. The frame address,
+    // not a local's: under AddressSanitizer a local may live in a frame off the stack.
+    const uint8_t* host_lo = static_cast<const uint8_t*>(__builtin_frame_address(0)) - HOST_SLACK;
     void* old_bottom = gc::stack_bottom();
     bool kept_host = false;
     if (gc::heap_ready()) {
