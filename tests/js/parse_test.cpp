@@ -1076,7 +1076,9 @@ TEST(ParseOctane, EveryFileParses) {
         uint32_t prog = bed.run(ss.str());
         EXPECT_EQ(parse::parse_error_code(bed.parser), 0u) << entry.path() << " line "
                                                             << parse::parse_error_line(bed.parser);
-        if (!ss.str().empty()) EXPECT_GT(bed.b(prog), 0u) << entry.path();
+        if (!ss.str().empty()) {
+            EXPECT_GT(bed.b(prog), 0u) << entry.path();
+        }
         files++;
     }
     EXPECT_GE(files, 15);
