@@ -72,6 +72,10 @@ struct Parser {
     // entry the previous one of the same name.
     CpBuf priv_last;
     CpBuf priv_prev;
+    // The arrow function parse_paren_or_arrow made last, unparenthesized (0 = none). An arrow is
+    // a whole assignment expression: nothing continues it (no call, member, operator or
+    // conditional), so after one with a block body a line break ends the statement.
+    uint32_t bare_arrow;
 };
 
 namespace parse {

@@ -267,6 +267,7 @@ uint32_t parse_class(Parser& p, uint32_t declaration, uint32_t line) {
             fail(p, ERR_SYNTAX);
         else
             ast::ast_set_b(s, cls, parse_unary_postfix_chain(p));
+        if (ast::ast_b(s, cls) != 0 && ast::ast_b(s, cls) == p.bare_arrow) fail(p, ERR_SYNTAX);
         p.expr_depth--;
         heritage = true;
         p.derived_depth++;

@@ -111,7 +111,9 @@ uint32_t parse_new(Parser& p) {
         return 0;
     }
     uint32_t callee = is_kw(p, lex::ID_NEW) ? parse_new(p) : parse_primary(p);
-    if (ast::ast_kind(s, callee) == ast::IMPORT_CALL && ast::ast_h(s, callee) == 0) fail(p, ERR_SYNTAX);
+    if ((ast::ast_kind(s, callee) == ast::IMPORT_CALL && ast::ast_h(s, callee) == 0) ||
+        (callee != 0 && callee == p.bare_arrow))
+        fail(p, ERR_SYNTAX);
     callee = parse_member_tail(p, callee);
     uint32_t n;
     if (is_punct(p, lex::P_LPAREN)) {
@@ -173,6 +175,7 @@ uint32_t make_member(Parser& p, uint32_t object, uint32_t optional) {
 
 uint32_t parse_call_tail(Parser& p, uint32_t e, uint32_t in_chain) {
     AstStore& s = *p.ast_store;
+    if (e != 0 && e == p.bare_arrow) return e;
     bool chain = in_chain != 0;
     bool here = false;
     while (p.err_code == 0) {
@@ -600,6 +603,7 @@ uint32_t parse_paren_or_arrow(Parser& p) {
         }
         uint32_t fn = finish_arrow(p, list, count, line, simple, 0);
         arrow_param_start(s, fn, first);
+        p.bare_arrow = fn;
         return fn;
     }
     if (must_arrow || count == 0) {
@@ -609,6 +613,7 @@ uint32_t parse_paren_or_arrow(Parser& p) {
     if (count == 1) {
         uint32_t e = ast::ast_list_at(s, list, 0);
         if (ast::ast_kind(s, e) != ast::FUNCTION) ast::ast_set_h(s, e, 1);
+        if (e == p.bare_arrow) p.bare_arrow = 0;  // parenthesized now
         return e;
     }
     uint32_t n = node(p, ast::SEQUENCE, line);

@@ -90,6 +90,7 @@ uint32_t parse_program(Parser& p, uint32_t module) {
     p.in_generator = p.in_async = p.in_params = p.in_field_init = p.in_static_block = 0;
     p.saw_use_strict = p.stmt_depth = 0;
     p.expr_depth = 0;
+    p.bare_arrow = 0;
     p.label_base = p.label_names.len;
     if (p.module) {
         p.strict = 1;

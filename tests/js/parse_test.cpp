@@ -323,6 +323,18 @@ TEST(ParseErrors, ExpressionsAndTargets) {
         {"x = (...a) => 1", 0},
         {"x = ([a], {b}, c = 1, ...d) => 1", 0},
         {"x = (a.b) => 1", 3},
+        {"() => {} (y)", 1},
+        {"() => {}.x", 1},
+        {"() => {} + 1", 1},
+        {"() => {} ? 1 : 2", 1},
+        {"a || () => {}", 1},
+        {"!() => {}", 1},
+        {"new () => {}", 1},
+        {"() => {}++", 1},
+        {"(() => {}).x; (() => {})(); x = a ? () => {} : () => {}; f(() => {}, () => 1);", 0},
+        {"class A extends () => {} {}", 1},
+        {"class A extends (() => {}) {}", 0},
+        {"class A { #x; m() { #x in () => {}; } }", 1},
         {"x = ([a.b]) => 1", 3},
         {"x\n=> 1", 1},
         {"x = a\n=> 1", 1},
@@ -763,6 +775,13 @@ TEST(ParseTree, RegexpOrDivision) {
     e = bed.expr("a[0] / 2 / f(x) / /re/");
     EXPECT_EQ(bed.kind(bed.c(e)), ast::REGEXP_LITERAL);
     uint32_t prog = bed.run("x = a\n/b/g");  // no semicolon: a division
+    EXPECT_EQ(bed.b(prog), 1u);
+    // Nothing continues an arrow function: after a block body a line break ends the statement,
+    // while an expression body takes in what follows.
+    prog = bed.run("f = () => {}\n(g)()");
+    EXPECT_EQ(parse::parse_error_code(bed.parser), 0u);
+    EXPECT_EQ(bed.b(prog), 2u);
+    prog = bed.run("f = () => x\n(g)()");
     EXPECT_EQ(bed.b(prog), 1u);
 }
 
