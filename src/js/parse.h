@@ -76,6 +76,10 @@ struct Parser {
     // a whole assignment expression: nothing continues it (no call, member, operator or
     // conditional), so after one with a block body a line break ends the statement.
     uint32_t bare_arrow;
+    // Shorthand properties with a default ({a = 1}) not yet turned into a pattern. Such a property
+    // is valid only in a literal that becomes a pattern, which happens within its statement: one
+    // still open when the statement ends is a syntax error.
+    uint32_t cover_inits;
 };
 
 namespace parse {

@@ -537,6 +537,7 @@ uint32_t parse_object_literal(Parser& p) {
                 ast::ast_set_b(s, ap, parse_assignment(p, 0));
                 ast::ast_set_b(s, prop, ap);
                 ast::ast_set_h(s, prop, 1);
+                p.cover_inits++;
             } else {
                 ast::ast_set_b(s, prop, ident);
             }
@@ -714,6 +715,7 @@ uint32_t to_pattern(Parser& p, uint32_t n, uint32_t binding) {
                 ast::ast_set_a(s, el, t);
             } else {
                 if (ast::ast_c(s, el) & (ast::MF_METHOD | ast::MF_GETTER | ast::MF_SETTER)) fail(p, ERR_SYNTAX);
+                if (ast::ast_h(s, el) == 1 && p.cover_inits > 0) p.cover_inits--;
                 ast::ast_set_b(s, el, to_pattern(p, ast::ast_b(s, el), binding));
             }
         }

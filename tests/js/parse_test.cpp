@@ -392,7 +392,15 @@ TEST(ParseErrors, ExpressionsAndTargets) {
         {"x = true\\u0020", 1},
         {"var \\u0061 = 1; \\u0061", 0},
         {"'use strict'; delete this.#x", 1},
-        {"x = {a = 1}", 0},
+        {"x = {a = 1}", 1},  // a shorthand default outside a pattern
+        {"({a = 1});", 1},
+        {"f({a = 1});", 1},
+        {"x = [{a = 1}];", 1},
+        {"[{a = 1}] = x; ({b: {c = 1}} = y); ({a = 1}) => a; for ({a = 1} of x) ;", 0},
+        {"x = async ({a = 1}) => a; var {a = 1} = x; try {} catch ({e = 1}) {}", 0},
+        {"[{a = 1}, b = function () { x; }] = y", 0},
+        {"[c = function () { ({a = 1}); }, {b = 1}] = y", 1},
+        {"x = (y = {a = 1}) => y", 1},
     };
     expect_codes(cases, std::size(cases));
 }
