@@ -71,6 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         p.priv_use_marks.len || p.decl_prev.len || p.decl_lex_prev.len || p.priv_prev.len || store.pending.len || p.expr_depth ||
         p.stmt_depth)
         abort();
-    if (p.err_code == 0) check_tree(store, 1);
+    if (p.err_code == 0) {
+        if (p.cover_inits != 0) abort();
+        check_tree(store, 1);
+    }
     return 0;
 }
