@@ -4,6 +4,15 @@ namespace ast {
 
 namespace {
 
+// Most lists and literal texts are a few elements long: copy those without a call.
+inline void copy_u32(uint32_t* dst, const uint32_t* src, uint64_t n) {
+    if (n > 16) {
+        mem::mem_copy(dst, src, n * 4);
+        return;
+    }
+    for (uint64_t i = 0; i < n; i++) dst[i] = src[i];
+}
+
 CpBuf* node_columns(AstStore& s, int i) {
     CpBuf* cols[10] = {&s.kind, &s.a, &s.b, &s.c, &s.d, &s.e, &s.f, &s.g, &s.h, &s.line};
     return cols[i];
@@ -52,7 +61,7 @@ uint32_t ast_close(AstStore& s, uint64_t mark) {
         uint64_t n = depth - mark;
         mem::cp_reserve(s.list_pool, start + n);
         if (s.list_pool.cap >= start + n) {
-            mem::mem_copy(s.list_pool.ptr + start, s.pending.ptr + mark, n * 4);
+            copy_u32(s.list_pool.ptr + start, s.pending.ptr + mark, n);
             s.list_pool.len = start + n;
         }
         s.pending.len = mark;
@@ -86,7 +95,7 @@ uint32_t ast_str_add_from(AstStore& s, const CpBuf& src, uint64_t start, uint64_
     uint32_t* dst = s.str_pool.ptr + off;
     uint64_t have = start < src.len ? src.len - start : 0;
     uint64_t n = length < have ? length : have;
-    if (n) mem::mem_copy(dst, src.ptr + start, n * 4);
+    copy_u32(dst, src.ptr + start, n);
     for (uint64_t i = n; i < length; i++) dst[i] = 0;
     s.str_pool.len = off + length;
     return uint32_t(off);

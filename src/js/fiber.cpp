@@ -176,7 +176,8 @@ uint32_t fiber_resume(Fiber& f) {
         f.kept_root = nullptr;
     }
     // The host frames stay alive through a root range from a little below this frame (the
-    // switch pushes its registers there) up to the scanned stack's bottom.
+    // switch pushes its registers there) up to the scanned stack's bottom. The frame address,
+    // not a local's: under AddressSanitizer a local may live in a frame off the stack.
     const uint8_t* host_lo = static_cast<const uint8_t*>(__builtin_frame_address(0)) - HOST_SLACK;
     void* old_bottom = gc::stack_bottom();
     bool kept_host = false;

@@ -60,6 +60,26 @@ struct Parser {
     CpBuf priv_uses;      // private names used and not yet resolved
     CpBuf priv_use_marks; // per open class body: length of priv_uses at its start
     uint32_t expr_depth;  // current expression nesting, bounded by EXPR_DEPTH_MAX
+    // Declaration lookups by name instead of by scan, so that a script with many thousands of
+    // declarations parses in linear time: per name id the latest entry of decl_names (index + 1,
+    // 0 = none) and the latest lexical one; per entry the previous entry of the same name and the
+    // previous lexical one. scope_leave restores them as it drops entries.
+    CpBuf decl_last;
+    CpBuf decl_lex_last;
+    CpBuf decl_prev;
+    CpBuf decl_lex_prev;
+    // The same for private names: per name id the latest entry of priv_names (index + 1), per
+    // entry the previous one of the same name.
+    CpBuf priv_last;
+    CpBuf priv_prev;
+    // The arrow function parse_paren_or_arrow made last, unparenthesized (0 = none). An arrow is
+    // a whole assignment expression: nothing continues it (no call, member, operator or
+    // conditional), so after one with a block body a line break ends the statement.
+    uint32_t bare_arrow;
+    // Shorthand properties with a default ({a = 1}) not yet turned into a pattern. Such a property
+    // is valid only in a literal that becomes a pattern, which happens within its statement: one
+    // still open when the statement ends is a syntax error.
+    uint32_t cover_inits;
 };
 
 namespace parse {
@@ -84,10 +104,12 @@ constexpr uint32_t PRIV_SETTER = 4;
 constexpr uint32_t PRIV_STATIC = 8;
 
 constexpr uint32_t STMT_DEPTH_MAX = 500;
-// Counted once per parse_assignment, parse_unary and new, so one level of parentheses or of an
-// array literal costs two: 1,500 nested parentheses are accepted. Chosen so that the deepest
-// accepted source fits a 4 MiB native stack even in a sanitizer build without optimisation.
-constexpr uint32_t EXPR_DEPTH_MAX = 3000;
+// Counted once per parse_assignment, parse_unary, new, class heritage and right operand of **,
+// and once more per arrow body, so one level of parentheses, brackets, braces, templates or
+// arrows costs two: 749 nested parentheses are accepted, 1,498 unary operators. The deepest
+// accepted source takes about 0.5 MiB of native stack in a release build, 1 MiB with the
+// sanitizers and 6 MiB with the sanitizers and no optimisation.
+constexpr uint32_t EXPR_DEPTH_MAX = 1500;
 
 // Parse-tick hook: a record whose first word is the code; the record goes to the code as its
 // last argument.

@@ -34,14 +34,18 @@ void parser_init(Parser& p, Lexer& lexer, AstStore& store, JsNames& names) {
     p.name_table = &names;
     p.stmt_depth = 0;
     p.expr_depth = 0;
-    CpBuf* lists[] = {&p.decl_names, &p.decl_kinds, &p.scope_marks, &p.scope_kinds, &p.label_names, &p.label_loops,
-                      &p.priv_names, &p.priv_kinds, &p.priv_marks, &p.priv_uses, &p.priv_use_marks};
+    CpBuf* lists[] = {&p.decl_names, &p.decl_kinds, &p.scope_marks, &p.scope_kinds, &p.label_names,
+                      &p.label_loops, &p.priv_names, &p.priv_kinds, &p.priv_marks, &p.priv_uses,
+                      &p.priv_use_marks, &p.decl_last, &p.decl_lex_last, &p.decl_prev, &p.decl_lex_prev,
+                      &p.priv_last, &p.priv_prev};
     for (CpBuf* l : lists) mem::cp_clear(*l);
 }
 
 void parser_free(Parser& p) {
-    CpBuf* lists[] = {&p.decl_names, &p.decl_kinds, &p.scope_marks, &p.scope_kinds, &p.label_names, &p.label_loops,
-                      &p.priv_names, &p.priv_kinds, &p.priv_marks, &p.priv_uses, &p.priv_use_marks};
+    CpBuf* lists[] = {&p.decl_names, &p.decl_kinds, &p.scope_marks, &p.scope_kinds, &p.label_names,
+                      &p.label_loops, &p.priv_names, &p.priv_kinds, &p.priv_marks, &p.priv_uses,
+                      &p.priv_use_marks, &p.decl_last, &p.decl_lex_last, &p.decl_prev, &p.decl_lex_prev,
+                      &p.priv_last, &p.priv_prev};
     for (CpBuf* l : lists) mem::cp_free(*l);
 }
 
@@ -52,21 +56,28 @@ void fail(Parser& p, uint32_t code) {
     p.err_pos = p.tok_start;
 }
 
+// The lexer has just stored these fields one by one; loading them with the same widths (not merged
+// into wider loads, which the store buffer cannot forward) keeps the copy cheap.
+template <class T>
+inline T fresh(const T& field) {
+    return __atomic_load_n(&field, __ATOMIC_RELAXED);
+}
+
 void take(Parser& p) {
     const Lexer& lx = *p.lexer;
-    p.tok_kind = lx.tok_kind;
-    p.tok_code = lx.tok_code;
-    p.tok_start = lx.tok_start;
-    p.tok_end = lx.tok_end;
-    p.tok_line = lx.tok_line;
-    p.tok_nl_before = lx.tok_nl_before;
-    p.tok_name = lx.tok_name;
-    p.tok_number = lx.tok_number;
-    p.tok_text1_start = lx.tok_text1_start;
-    p.tok_text1_len = lx.tok_text1_len;
-    p.tok_text2_start = lx.tok_text2_start;
-    p.tok_text2_len = lx.tok_text2_len;
-    p.tok_flags = lx.tok_flags;
+    p.tok_kind = fresh(lx.tok_kind);
+    p.tok_code = fresh(lx.tok_code);
+    p.tok_start = fresh(lx.tok_start);
+    p.tok_end = fresh(lx.tok_end);
+    p.tok_line = fresh(lx.tok_line);
+    p.tok_nl_before = fresh(lx.tok_nl_before);
+    p.tok_name = fresh(lx.tok_name);
+    p.tok_number = fresh(lx.tok_number);
+    p.tok_text1_start = fresh(lx.tok_text1_start);
+    p.tok_text1_len = fresh(lx.tok_text1_len);
+    p.tok_text2_start = fresh(lx.tok_text2_start);
+    p.tok_text2_len = fresh(lx.tok_text2_len);
+    p.tok_flags = fresh(lx.tok_flags);
     if (p.tok_kind == lex::TOK_ERROR && p.err_code == 0) {
         p.err_code = ERR_SYNTAX;
         p.err_line = lx.err_line;
@@ -169,8 +180,15 @@ void scope_enter(Parser& p, uint32_t function_scope) {
 void scope_leave(Parser& p) {
     if (p.scope_marks.len == 0) return;
     uint32_t mark = p.scope_marks.ptr[p.scope_marks.len - 1];
+    for (uint64_t i = p.decl_names.len; i-- > mark;) {
+        uint32_t name = p.decl_names.ptr[i];
+        p.decl_last.ptr[name] = p.decl_prev.ptr[i];
+        if (p.decl_kinds.ptr[i] == DECL_LEXICAL) p.decl_lex_last.ptr[name] = p.decl_lex_prev.ptr[i];
+    }
     mem::cp_truncate(p.decl_names, mark);
     mem::cp_truncate(p.decl_kinds, mark);
+    mem::cp_truncate(p.decl_prev, mark);
+    mem::cp_truncate(p.decl_lex_prev, mark);
     p.scope_marks.len--;
     p.scope_kinds.len--;
 }
@@ -179,40 +197,63 @@ uint64_t scope_top_mark(const Parser& p) {
     return p.scope_marks.len ? p.scope_marks.ptr[p.scope_marks.len - 1] : 0;
 }
 
+namespace {
+
+// Makes the per-name arrays cover the name id; false when they cannot grow.
+bool cover_name(CpBuf& b, uint32_t name) {
+    if (name < b.len) return true;
+    mem::cp_reserve(b, uint64_t(name) + 1);
+    if (b.cap <= name) return false;
+    for (uint64_t i = b.len; i <= name; i++) b.ptr[i] = 0;
+    b.len = uint64_t(name) + 1;
+    return true;
+}
+
+}  // namespace
+
 void declare(Parser& p, uint32_t name, uint32_t cls) {
     if (name == lex::NAME_NONE) return;
-    const uint32_t* names = p.decl_names.ptr;
-    const uint32_t* kinds = p.decl_kinds.ptr;
-    uint64_t end = p.decl_names.len;
+    if (!cover_name(p.decl_last, name) || !cover_name(p.decl_lex_last, name)) return;
+    uint32_t last = p.decl_last.ptr[name];          // latest entry + 1
+    uint32_t lex_last = p.decl_lex_last.ptr[name];  // latest lexical entry + 1
     uint64_t top = scope_top_mark(p);
     if (cls == DECL_LEXICAL || cls == DECL_PARAM) {
-        for (uint64_t i = top; i < end; i++)
-            if (names[i] == name) {
-                fail(p, ERR_REDECLARE);
-                return;
-            }
+        // Anything of that name in the innermost scope.
+        if (last > top) {
+            fail(p, ERR_REDECLARE);
+            return;
+        }
     } else if (cls == DECL_FUNCTION) {
-        for (uint64_t i = top; i < end; i++)
-            if (names[i] == name && kinds[i] == DECL_LEXICAL) {
-                fail(p, ERR_REDECLARE);
-                return;
-            }
-    } else {
-        // A var meets every lexical declaration between here and the nearest function scope.
-        uint64_t hi = end;
-        for (uint64_t s = p.scope_marks.len; s-- > 0;) {
-            uint64_t lo = p.scope_marks.ptr[s];
-            for (uint64_t i = lo; i < hi; i++)
-                if (names[i] == name && kinds[i] == DECL_LEXICAL) {
-                    fail(p, ERR_REDECLARE);
-                    return;
-                }
-            if (p.scope_kinds.ptr[s] == 1) break;
-            hi = lo;
+        if (lex_last > top) {
+            fail(p, ERR_REDECLARE);
+            return;
+        }
+    } else if (p.scope_marks.len != 0) {
+        // A var meets every lexical declaration between here and the nearest function scope:
+        // the entries of those open scopes are exactly those from that scope's mark on.
+        uint64_t s = p.scope_marks.len;
+        while (s > 1 && p.scope_kinds.ptr[s - 1] != 1) s--;
+        if (lex_last > p.scope_marks.ptr[s - 1]) {
+            fail(p, ERR_REDECLARE);
+            return;
         }
     }
+    uint64_t at = p.decl_names.len;
     mem::cp_push(p.decl_names, name);
     mem::cp_push(p.decl_kinds, cls);
+    mem::cp_push(p.decl_prev, last);
+    mem::cp_push(p.decl_lex_prev, cls == DECL_LEXICAL ? lex_last : 0);
+    if (p.decl_names.len != at + 1 || p.decl_kinds.len != at + 1 || p.decl_prev.len != at + 1 ||
+        p.decl_lex_prev.len != at + 1) {
+        // No memory: drop the entry again so the lists stay in step.
+        mem::cp_truncate(p.decl_names, at);
+        mem::cp_truncate(p.decl_kinds, at);
+        mem::cp_truncate(p.decl_prev, at);
+        mem::cp_truncate(p.decl_lex_prev, at);
+        return;
+    }
+    p.decl_last.ptr[name] = uint32_t(at + 1);
+    if (cls == DECL_LEXICAL) p.decl_lex_last.ptr[name] = uint32_t(at + 1);
 }
 
 void priv_enter(Parser& p) {
@@ -226,10 +267,12 @@ void priv_declare(Parser& p, uint32_t name, uint32_t kind) {
         fail(p, ERR_SYNTAX);
         return;
     }
+    if (!cover_name(p.priv_last, name)) return;
     uint64_t mark = p.priv_marks.ptr[p.priv_marks.len - 1];
-    for (uint64_t i = mark; i < p.priv_names.len; i++) {
-        if (p.priv_names.ptr[i] != name) continue;
-        uint32_t old = p.priv_kinds.ptr[i];
+    // The entries of this name in the innermost class body; a third one is always refused, so
+    // the walk is short.
+    for (uint32_t e = p.priv_last.ptr[name]; e > mark; e = p.priv_prev.ptr[e - 1]) {
+        uint32_t old = p.priv_kinds.ptr[e - 1];
         uint32_t both = old | kind;
         if ((both != (PRIV_GETTER | PRIV_SETTER) && both != (PRIV_GETTER | PRIV_SETTER | PRIV_STATIC)) ||
             ((old ^ kind) & PRIV_STATIC)) {
@@ -237,8 +280,17 @@ void priv_declare(Parser& p, uint32_t name, uint32_t kind) {
             return;
         }
     }
+    uint64_t at = p.priv_names.len;
     mem::cp_push(p.priv_names, name);
     mem::cp_push(p.priv_kinds, kind);
+    mem::cp_push(p.priv_prev, p.priv_last.ptr[name]);
+    if (p.priv_names.len != at + 1 || p.priv_kinds.len != at + 1 || p.priv_prev.len != at + 1) {
+        mem::cp_truncate(p.priv_names, at);
+        mem::cp_truncate(p.priv_kinds, at);
+        mem::cp_truncate(p.priv_prev, at);
+        return;
+    }
+    p.priv_last.ptr[name] = uint32_t(at + 1);
 }
 
 void priv_use(Parser& p, uint32_t name) { mem::cp_push(p.priv_uses, name); }
@@ -250,13 +302,14 @@ void priv_leave(Parser& p) {
     uint64_t kept = use_mark;
     for (uint64_t i = use_mark; i < p.priv_uses.len; i++) {
         uint32_t name = p.priv_uses.ptr[i];
-        bool declared = false;
-        for (uint64_t j = decl_mark; j < p.priv_names.len && !declared; j++) declared = p.priv_names.ptr[j] == name;
+        bool declared = name < p.priv_last.len && p.priv_last.ptr[name] > decl_mark;
         if (!declared) p.priv_uses.ptr[kept++] = name;
     }
     mem::cp_truncate(p.priv_uses, kept);
+    for (uint64_t i = p.priv_names.len; i-- > decl_mark;) p.priv_last.ptr[p.priv_names.ptr[i]] = p.priv_prev.ptr[i];
     mem::cp_truncate(p.priv_names, decl_mark);
     mem::cp_truncate(p.priv_kinds, decl_mark);
+    mem::cp_truncate(p.priv_prev, decl_mark);
     p.priv_marks.len--;
     p.priv_use_marks.len--;
     if (p.priv_marks.len == 0 && p.priv_uses.len != 0) {

@@ -121,7 +121,7 @@ uint32_t unary_body(Parser& p) {
             uint32_t op = p.tok_code;
             advance(p);
             uint32_t operand = parse_unary(p);
-            if (!is_simple_target(s, operand)) fail(p, ERR_TARGET);
+            if (!is_simple_target(s, operand) || operand == p.bare_arrow) fail(p, ERR_TARGET);
             check_assign_strict(p, operand);
             uint32_t n = node(p, ast::UPDATE, line);
             ast::ast_set_a(s, n, op);
@@ -144,7 +144,9 @@ uint32_t unary_body(Parser& p) {
                 }
                 advance(p);
                 uint32_t n = node(p, ast::AWAIT, line);
-                ast::ast_set_a(s, n, parse_unary(p));
+                uint32_t operand = parse_unary(p);
+                if (operand != 0 && operand == p.bare_arrow) fail(p, ERR_SYNTAX);
+                ast::ast_set_a(s, n, operand);
                 return n;
             }
             if (p.module) {
@@ -158,6 +160,7 @@ uint32_t unary_body(Parser& p) {
     if (code != 0) {
         advance(p);
         uint32_t operand = parse_unary(p);
+        if (operand != 0 && operand == p.bare_arrow) fail(p, ERR_SYNTAX);
         if (code == ast::UNARY_DELETE) {
             uint32_t k = ast::ast_kind(s, operand);
             if (p.strict && k == ast::IDENTIFIER) fail(p, ERR_STRICT);
@@ -170,7 +173,7 @@ uint32_t unary_body(Parser& p) {
     }
     uint32_t e = parse_lhs(p);
     if (p.tok_kind == lex::TOK_PUNCT && (p.tok_code == lex::P_INC || p.tok_code == lex::P_DEC) && !p.tok_nl_before &&
-        p.err_code == 0) {
+        p.err_code == 0 && !(e != 0 && e == p.bare_arrow)) {
         if (!is_simple_target(s, e)) fail(p, ERR_TARGET);
         check_assign_strict(p, e);
         uint32_t op = p.tok_code;
@@ -286,7 +289,7 @@ uint32_t parse_conditional(Parser& p, uint32_t no_in) {
 }
 
 uint32_t parse_conditional_from(Parser& p, uint32_t test, uint32_t no_in) {
-    if (!is_punct(p, lex::P_QUESTION)) return test;
+    if (!is_punct(p, lex::P_QUESTION) || (test != 0 && test == p.bare_arrow)) return test;
     AstStore& s = *p.ast_store;
     uint32_t n = node(p, ast::CONDITIONAL, p.tok_line);
     advance(p);
@@ -310,6 +313,7 @@ uint32_t parse_binary(Parser& p, uint32_t no_in) { return parse_binary_from(p, p
 
 uint32_t parse_binary_from(Parser& p, uint32_t left, uint32_t min_prec, uint32_t no_in) {
     AstStore& s = *p.ast_store;
+    if (left != 0 && left == p.bare_arrow) return left;
     for (;;) {
         if (p.err_code != 0) return left;
         uint32_t prec = bin_prec(p, no_in);
@@ -328,6 +332,10 @@ uint32_t parse_binary_from(Parser& p, uint32_t left, uint32_t min_prec, uint32_t
             p.expr_depth--;
         }
         if (code == lex::P_NULLISH && is_unparenthesized_logical(s, right)) fail(p, ERR_SYNTAX);
+        // #x is an operand only as the left side of in; an arrow function is none at all.
+        if ((right != 0 && right == p.bare_arrow) || ast::ast_kind(s, right) == ast::PRIVATE_NAME ||
+            (code != ast::OP_IN && ast::ast_kind(s, left) == ast::PRIVATE_NAME))
+            fail(p, ERR_SYNTAX);
         bool logical = code == lex::P_AND || code == lex::P_OR || code == lex::P_NULLISH;
         uint32_t n = node(p, logical ? ast::LOGICAL : ast::BINARY, line);
         ast::ast_set_a(s, n, code);
@@ -420,8 +428,12 @@ uint32_t finish_arrow(Parser& p, uint32_t list, uint32_t count, uint32_t line, u
 
     scope_enter(p, 1);
     for (uint32_t i = 0; i < count; i++) declare_pattern(p, ast::ast_list_at(s, list, i), DECL_PARAM);
+    // An arrow body nests deeper than its one counted level: count it once more.
+    bool counted = deeper(p);
     uint32_t body;
-    if (is_punct(p, lex::P_LBRACE)) {
+    if (!counted) {
+        body = 0;
+    } else if (is_punct(p, lex::P_LBRACE)) {
         advance(p);
         uint64_t mark = ast::ast_mark(s);
         bool was_strict = p.strict;
@@ -450,6 +462,7 @@ uint32_t finish_arrow(Parser& p, uint32_t list, uint32_t count, uint32_t line, u
         ast::ast_set_a(s, body, start);
         ast::ast_set_b(s, body, 1);
     }
+    if (counted) p.expr_depth--;
     if (p.strict) fflags |= ast::FN_STRICT;
     ast::ast_set_d(s, fn, body);
     ast::ast_set_e(s, fn, fflags);

@@ -41,6 +41,12 @@ bool at_list_end(const Parser& p) {
     return is_punct(p, lex::P_RBRACE) || p.tok_kind == lex::TOK_EOF || p.err_code != 0;
 }
 
+// A key written as a string literal with exactly this text ('constructor', 'prototype').
+bool string_key_is(const AstStore& s, uint32_t key, const char* text, uint64_t n) {
+    return ast::ast_kind(s, key) == ast::STRING_LITERAL &&
+           ast::ast_str_equal_ascii(s, ast::ast_a(s, key), ast::ast_b(s, key), reinterpret_cast<const uint8_t*>(text), n);
+}
+
 }  // namespace
 
 uint32_t parse_function(Parser& p, uint32_t flags, uint32_t line) {
@@ -194,20 +200,48 @@ void collect_param_names(Parser& p, uint32_t n) {
     }
 }
 
+namespace {
+
+// In-place heap sort, so that a long parameter list is checked in n log n.
+void sift_down(uint32_t* a, uint64_t root, uint64_t n) {
+    for (;;) {
+        uint64_t child = 2 * root + 1;
+        if (child >= n) return;
+        if (child + 1 < n && a[child + 1] > a[child]) child++;
+        if (a[root] >= a[child]) return;
+        uint32_t t = a[root];
+        a[root] = a[child];
+        a[child] = t;
+        root = child;
+    }
+}
+
+void sort_names(uint32_t* a, uint64_t n) {
+    for (uint64_t i = n / 2; i-- > 0;) sift_down(a, i, n);
+    for (uint64_t end = n; end > 1; end--) {
+        uint32_t t = a[0];
+        a[0] = a[end - 1];
+        a[end - 1] = t;
+        sift_down(a, 0, end - 1);
+    }
+}
+
+}  // namespace
+
 void check_duplicate_params(Parser& p, uint32_t list, uint32_t count) {
-    // The names gather on the store's pending stack, which is cut back afterwards.
+    // The names gather on the store's pending stack, which is cut back afterwards; sorted, two
+    // equal names stand side by side.
     AstStore& s = *p.ast_store;
     uint64_t mark = ast::ast_mark(s);
     for (uint32_t i = 0; i < count; i++) collect_param_names(p, ast::ast_list_at(s, list, i));
     uint64_t n = ast::ast_pending_count(s, mark);
-    const uint32_t* names = s.pending.ptr + mark;
-    for (uint64_t i = 0; i < n; i++)
-        for (uint64_t j = i + 1; j < n; j++)
-            if (names[i] == names[j]) {
-                fail(p, ERR_REDECLARE);
-                i = n;
-                break;
-            }
+    uint32_t* names = s.pending.ptr + mark;
+    sort_names(names, n);
+    for (uint64_t i = 1; i < n; i++)
+        if (names[i] == names[i - 1]) {
+            fail(p, ERR_REDECLARE);
+            break;
+        }
     mem::cp_truncate(s.pending, mark);
 }
 
@@ -233,6 +267,7 @@ uint32_t parse_class(Parser& p, uint32_t declaration, uint32_t line) {
             fail(p, ERR_SYNTAX);
         else
             ast::ast_set_b(s, cls, parse_unary_postfix_chain(p));
+        if (ast::ast_b(s, cls) != 0 && ast::ast_b(s, cls) == p.bare_arrow) fail(p, ERR_SYNTAX);
         p.expr_depth--;
         heritage = true;
         p.derived_depth++;
@@ -308,7 +343,8 @@ uint32_t parse_class_member(Parser& p, uint32_t has_heritage) {
             fflags |= ast::FN_CONSTRUCTOR | ast::FN_CLASS_CONSTRUCTOR;
             if (has_heritage) fflags |= ast::FN_DERIVED;
         }
-        if (plain_name && is_static && name == lex::ID_PROTOTYPE) fail(p, ERR_SYNTAX);
+        if (is_static && ((plain_name && name == lex::ID_PROTOTYPE) || (!computed && string_key_is(s, key, "prototype", 9))))
+            fail(p, ERR_SYNTAX);
         if (private_key) {
             uint32_t kind = (mflags & ast::MF_GETTER) ? PRIV_GETTER : (mflags & ast::MF_SETTER) ? PRIV_SETTER : PRIV_PLAIN;
             priv_declare(p, name, kind | (is_static ? PRIV_STATIC : 0));
@@ -331,8 +367,10 @@ uint32_t parse_class_member(Parser& p, uint32_t has_heritage) {
         fail(p, ERR_SYNTAX);
         return 0;
     }
-    if (plain_name && name == lex::ID_CONSTRUCTOR) fail(p, ERR_SYNTAX);
-    if (plain_name && is_static && name == lex::ID_PROTOTYPE) fail(p, ERR_SYNTAX);
+    // A field may not be named constructor, nor a static one prototype, in either spelling.
+    if ((plain_name && name == lex::ID_CONSTRUCTOR) || (!computed && string_key_is(s, key, "constructor", 11))) fail(p, ERR_SYNTAX);
+    if (is_static && ((plain_name && name == lex::ID_PROTOTYPE) || (!computed && string_key_is(s, key, "prototype", 9))))
+        fail(p, ERR_SYNTAX);
     if (private_key) priv_declare(p, name, PRIV_PLAIN | (is_static ? PRIV_STATIC : 0));
     uint32_t f = node(p, ast::CLASS_FIELD, line);
     ast::ast_set_a(s, f, key);

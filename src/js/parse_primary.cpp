@@ -111,6 +111,9 @@ uint32_t parse_new(Parser& p) {
         return 0;
     }
     uint32_t callee = is_kw(p, lex::ID_NEW) ? parse_new(p) : parse_primary(p);
+    if ((ast::ast_kind(s, callee) == ast::IMPORT_CALL && ast::ast_h(s, callee) == 0) ||
+        (callee != 0 && callee == p.bare_arrow))
+        fail(p, ERR_SYNTAX);
     callee = parse_member_tail(p, callee);
     uint32_t n;
     if (is_punct(p, lex::P_LPAREN)) {
@@ -149,8 +152,8 @@ uint32_t make_member(Parser& p, uint32_t object, uint32_t optional) {
     uint32_t prop;
     if (p.tok_kind == lex::TOK_PRIVATE) {
         // Outside every class body the use is refused at once; recording it would leave it to
-        // the next parse.
-        if (p.class_depth == 0)
+        // the next parse. super has no private names.
+        if (p.class_depth == 0 || ast::ast_kind(s, object) == ast::SUPER)
             fail(p, ERR_SYNTAX);
         else
             priv_use(p, p.tok_name);
@@ -172,6 +175,7 @@ uint32_t make_member(Parser& p, uint32_t object, uint32_t optional) {
 
 uint32_t parse_call_tail(Parser& p, uint32_t e, uint32_t in_chain) {
     AstStore& s = *p.ast_store;
+    if (e != 0 && e == p.bare_arrow) return e;
     bool chain = in_chain != 0;
     bool here = false;
     while (p.err_code == 0) {
@@ -339,7 +343,10 @@ uint32_t parse_primary(Parser& p) {
         return parse_string_literal(p);
     case lex::TOK_TEMPLATE: return parse_template(p, 0);
     case lex::TOK_PRIVATE: {
-        if (p.class_depth == 0)
+        // A bare private name stands only on the left of in (#x in o).
+        Peek next = peek(p);
+        if (p.class_depth == 0 || next.kind != lex::TOK_KEYWORD || next.code != lex::ID_IN ||
+            (next.flags & lex::FLAG_ESCAPED))
             fail(p, ERR_SYNTAX);
         else
             priv_use(p, p.tok_name);
@@ -530,6 +537,7 @@ uint32_t parse_object_literal(Parser& p) {
                 ast::ast_set_b(s, ap, parse_assignment(p, 0));
                 ast::ast_set_b(s, prop, ap);
                 ast::ast_set_h(s, prop, 1);
+                p.cover_inits++;
             } else {
                 ast::ast_set_b(s, prop, ident);
             }
@@ -596,6 +604,7 @@ uint32_t parse_paren_or_arrow(Parser& p) {
         }
         uint32_t fn = finish_arrow(p, list, count, line, simple, 0);
         arrow_param_start(s, fn, first);
+        p.bare_arrow = fn;
         return fn;
     }
     if (must_arrow || count == 0) {
@@ -605,6 +614,7 @@ uint32_t parse_paren_or_arrow(Parser& p) {
     if (count == 1) {
         uint32_t e = ast::ast_list_at(s, list, 0);
         if (ast::ast_kind(s, e) != ast::FUNCTION) ast::ast_set_h(s, e, 1);
+        if (e == p.bare_arrow) p.bare_arrow = 0;  // parenthesized now
         return e;
     }
     uint32_t n = node(p, ast::SEQUENCE, line);
@@ -667,6 +677,10 @@ uint32_t to_pattern(Parser& p, uint32_t n, uint32_t binding) {
         if (binding) fail(p, ERR_TARGET);
         return n;
     case ast::ARRAY_LITERAL: {
+        if (ast::ast_h(s, n) == 1) {  // a parenthesized literal is an expression, not a pattern
+            fail(p, ERR_TARGET);
+            return n;
+        }
         uint32_t start = ast::ast_a(s, n), count = ast::ast_b(s, n);
         for (uint32_t i = 0; i < count; i++) {
             uint32_t el = ast::ast_list_at(s, start, i);
@@ -685,6 +699,10 @@ uint32_t to_pattern(Parser& p, uint32_t n, uint32_t binding) {
         return n;
     }
     case ast::OBJECT_LITERAL: {
+        if (ast::ast_h(s, n) == 1) {
+            fail(p, ERR_TARGET);
+            return n;
+        }
         uint32_t start = ast::ast_a(s, n), count = ast::ast_b(s, n);
         for (uint32_t i = 0; i < count; i++) {
             uint32_t el = ast::ast_list_at(s, start, i);
@@ -697,6 +715,7 @@ uint32_t to_pattern(Parser& p, uint32_t n, uint32_t binding) {
                 ast::ast_set_a(s, el, t);
             } else {
                 if (ast::ast_c(s, el) & (ast::MF_METHOD | ast::MF_GETTER | ast::MF_SETTER)) fail(p, ERR_SYNTAX);
+                if (ast::ast_h(s, el) == 1 && p.cover_inits > 0) p.cover_inits--;
                 ast::ast_set_b(s, el, to_pattern(p, ast::ast_b(s, el), binding));
             }
         }
@@ -704,7 +723,7 @@ uint32_t to_pattern(Parser& p, uint32_t n, uint32_t binding) {
         return n;
     }
     case ast::ASSIGNMENT:
-        if (ast::ast_a(s, n) != lex::P_ASSIGN) {
+        if (ast::ast_a(s, n) != lex::P_ASSIGN || ast::ast_h(s, n) == 1) {
             fail(p, ERR_TARGET);
             return n;
         }

@@ -90,6 +90,8 @@ uint32_t parse_program(Parser& p, uint32_t module) {
     p.in_generator = p.in_async = p.in_params = p.in_field_init = p.in_static_block = 0;
     p.saw_use_strict = p.stmt_depth = 0;
     p.expr_depth = 0;
+    p.bare_arrow = 0;
+    p.cover_inits = 0;
     p.label_base = p.label_names.len;
     if (p.module) {
         p.strict = 1;
@@ -101,7 +103,10 @@ uint32_t parse_program(Parser& p, uint32_t module) {
     scope_enter(p, 1);
     uint64_t mark = ast::ast_mark(s);
     parse_directives(p);
-    while (p.tok_kind != lex::TOK_EOF && p.err_code == 0) ast::ast_push(s, parse_statement_top(p));
+    while (p.tok_kind != lex::TOK_EOF && p.err_code == 0) {
+        ast::ast_push(s, parse_statement_top(p));
+        if (p.cover_inits != 0) fail(p, ERR_SYNTAX);  // {a = 1} that never became a pattern
+    }
     close_into_ab(p, prog, mark);
     scope_leave(p);
     ast::ast_set_d(s, prog, p.strict ? ast::PROGRAM_STRICT : 0);
@@ -167,8 +172,14 @@ uint32_t parse_statement(Parser& p, uint32_t decl_ok) {
         fail(p, ERR_SYNTAX);
         return 0;
     }
+    uint32_t covers = p.cover_inits;
     uint32_t n = parse_statement_rumpf(p, decl_ok, *p.ast_store, p.tok_line);
     p.stmt_depth--;
+    // A shorthand with a default made in this statement and never turned into a pattern.
+    if (p.cover_inits > covers) {
+        fail(p, ERR_SYNTAX);
+        p.cover_inits = covers;
+    }
     return n;
 }
 

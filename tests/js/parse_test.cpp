@@ -191,6 +191,12 @@ TEST(ParseErrors, Redeclarations) {
         {"for (let i;;) { var i; }", 4},
         {"class A {} class A {}", 4},
         {"let let = 1;", 1},
+        {"var x; { let y; { var x; } } { let x; { var z; } var y; }", 0},
+        {"{ let x; { var z; } var x; }", 4},
+        {"function f() { let x; } var x; let y; function g() { var y; }", 0},
+        {"function f() { { let x; } var x; }", 0},
+        {"function f() { let x; { { var x; } } }", 4},
+        {"function f(a, b, c, d, e, [g, h], {i, j: [k, a]}) {}", 4},
         {"x = { __proto__: 1, __proto__: 2 }", 4},
         {"x = { __proto__: 1, ['__proto__']: 2, '__proto__': 3, __proto__() {} }", 0},
         {"x = { __proto__, __proto__: 1 }", 0},
@@ -269,6 +275,14 @@ TEST(ParseErrors, ExpressionsAndTargets) {
         {"a++ = 1", 3},
         {"(a) = 1", 0},
         {"(a.b) = 1", 0},
+        {"({}) = 1", 3},
+        {"([a]) = 1", 3},
+        {"[(a), (b.c)] = d", 0},
+        {"[([a])] = b", 3},
+        {"({a: ({b})} = c)", 3},
+        {"[(a = 1)] = b", 3},
+        {"new import('m')", 1},
+        {"new import.meta.x()", 0},
         {"[a, , ...b] = c", 0},
         {"[a, ...b, c] = d", 1},
         {"[...a = 1] = b", 1},
@@ -309,6 +323,18 @@ TEST(ParseErrors, ExpressionsAndTargets) {
         {"x = (...a) => 1", 0},
         {"x = ([a], {b}, c = 1, ...d) => 1", 0},
         {"x = (a.b) => 1", 3},
+        {"() => {} (y)", 1},
+        {"() => {}.x", 1},
+        {"() => {} + 1", 1},
+        {"() => {} ? 1 : 2", 1},
+        {"a || () => {}", 1},
+        {"!() => {}", 1},
+        {"new () => {}", 1},
+        {"() => {}++", 1},
+        {"(() => {}).x; (() => {})(); x = a ? () => {} : () => {}; f(() => {}, () => 1);", 0},
+        {"class A extends () => {} {}", 1},
+        {"class A extends (() => {}) {}", 0},
+        {"class A { #x; m() { #x in () => {}; } }", 1},
         {"x = ([a.b]) => 1", 3},
         {"x\n=> 1", 1},
         {"x = a\n=> 1", 1},
@@ -366,7 +392,15 @@ TEST(ParseErrors, ExpressionsAndTargets) {
         {"x = true\\u0020", 1},
         {"var \\u0061 = 1; \\u0061", 0},
         {"'use strict'; delete this.#x", 1},
-        {"x = {a = 1}", 0},
+        {"x = {a = 1}", 1},  // a shorthand default outside a pattern
+        {"({a = 1});", 1},
+        {"f({a = 1});", 1},
+        {"x = [{a = 1}];", 1},
+        {"[{a = 1}] = x; ({b: {c = 1}} = y); ({a = 1}) => a; for ({a = 1} of x) ;", 0},
+        {"x = async ({a = 1}) => a; var {a = 1} = x; try {} catch ({e = 1}) {}", 0},
+        {"[{a = 1}, b = function () { x; }] = y", 0},
+        {"[c = function () { ({a = 1}); }, {b = 1}] = y", 1},
+        {"x = (y = {a = 1}) => y", 1},
     };
     expect_codes(cases, std::size(cases));
 }
@@ -419,6 +453,12 @@ TEST(ParseErrors, ClassBodies) {
         {"class A { static prototype = 1 }", 1},
         {"class A { prototype() {} }", 0},
         {"class A { constructor = 1 }", 1},
+        {"class A { 'constructor' = 1 }", 1},
+        {"class A { static 'prototype' = 1 }", 1},
+        {"class A { static 'prototype'() {} }", 1},
+        {"class A { 'prototype' = 1; static 'constructor' = 2 }", 1},
+        {"class A { 'prototype' = 1 }", 0},
+        {"class A { static ['prototype'] = 1; ['constructor'] = 2; static ['prototype']() {} }", 0},
         {"class A { get x(a) {} }", 1},
         {"class A { set x() {} }", 1},
         {"class A { set x(...v) {} }", 1},
@@ -451,6 +491,10 @@ TEST(ParseErrors, ClassBodies) {
         {"class A { m() { class B { #x; } this.#x; } }", 1},
         {"class A { #x; } class B { m() { this.#x; } }", 1},
         {"class A { #x; m() { #x in this; } }", 0},
+        {"class A { #x; m() { #x; } }", 1},
+        {"class A { #x; m() { #x in #x in this; } }", 1},
+        {"class A { #x; m() { 1 + #x in this; } }", 1},
+        {"class A extends B { #x; m() { super.#x; } }", 1},
         {"this.#x", 1},
         {"class A { #x; m() { delete this.#x; } }", 1},
         {"class A extends B.#x { #x; }", 1},
@@ -562,14 +606,37 @@ TEST(ParseErrors, NestingLimits) {
         EXPECT_NE(bed.error(src, 1), 0u) << c.open;  // yield is reserved in modules (2)
     }
     // A generous depth for real code is accepted.
-    EXPECT_EQ(bed.error(nest("(", "a", ")", 1000)), 0u);
-    EXPECT_EQ(bed.error(nest("[", "", "]", 1000)), 0u);
-    EXPECT_EQ(bed.error(nest("!", "a", "", 2000)), 0u);
-    EXPECT_EQ(bed.error(nest("a => ", "1", "", 1000)), 0u);
-    EXPECT_EQ(bed.error(nest("`${", "a", "}`", 1000)), 0u);
+    EXPECT_EQ(bed.error(nest("(", "a", ")", 749)), 0u);
+    EXPECT_EQ(bed.error(nest("(", "a", ")", 750)), 1u);
+    EXPECT_EQ(bed.error(nest("!", "a", "", 1498)), 0u);
+    EXPECT_EQ(bed.error(nest("!", "a", "", 1499)), 1u);
+    EXPECT_EQ(bed.error(nest("[", "", "]", 700)), 0u);
+    EXPECT_EQ(bed.error(nest("a => ", "1", "", 700)), 0u);
+    EXPECT_EQ(bed.error(nest("`${", "a", "}`", 700)), 0u);
+    EXPECT_EQ(bed.error(nest("{", "x = (((a)))", "}", 499)), 0u);
     // Nested patterns turned into targets after the fact stay within the same bound.
-    EXPECT_EQ(bed.error(nest("[", "a", "]", 1000) + " = b"), 0u);
-    EXPECT_EQ(bed.error("(" + nest("[", "a", "]", 1000) + ") => 1"), 0u);
+    EXPECT_EQ(bed.error(nest("[", "a", "]", 700) + " = b"), 0u);
+    EXPECT_EQ(bed.error("(" + nest("[", "a", "]", 700) + ") => 1"), 0u);
+}
+
+// Declaration and private-name lookups go by name, not by scanning: many thousands of names in
+// one scope or class body parse at once (a quadratic scan would take minutes here).
+TEST(ParseErrors, ManyNamesInOneScope) {
+    Bed bed;
+    std::string src, cls = "class A {", uses;
+    for (int i = 0; i < 40000; i++) src += "var v" + std::to_string(i) + "; let l" + std::to_string(i) + ";\n";
+    for (int i = 0; i < 20000; i++) {
+        cls += "#p" + std::to_string(i) + ";";
+        uses += "this.#p" + std::to_string(i) + ";";
+    }
+    cls += "m() {" + uses + "} }";
+    EXPECT_EQ(bed.error(src + cls), 0u);
+    EXPECT_EQ(bed.error(src + "var l39999;"), 4u);
+    EXPECT_EQ(bed.error(cls + "class B { m() { this.#p7; } }"), 1u);
+    std::string params = "function f(";
+    for (int i = 0; i < 30000; i++) params += "p" + std::to_string(i) + ",";
+    EXPECT_EQ(bed.error(params + "[q]) {}"), 0u);
+    EXPECT_EQ(bed.error(params + "[p29999]) {}"), 4u);
 }
 
 // --- Tree shapes -------------------------------------------------------------------------------
@@ -716,6 +783,13 @@ TEST(ParseTree, RegexpOrDivision) {
     e = bed.expr("a[0] / 2 / f(x) / /re/");
     EXPECT_EQ(bed.kind(bed.c(e)), ast::REGEXP_LITERAL);
     uint32_t prog = bed.run("x = a\n/b/g");  // no semicolon: a division
+    EXPECT_EQ(bed.b(prog), 1u);
+    // Nothing continues an arrow function: after a block body a line break ends the statement,
+    // while an expression body takes in what follows.
+    prog = bed.run("f = () => {}\n(g)()");
+    EXPECT_EQ(parse::parse_error_code(bed.parser), 0u);
+    EXPECT_EQ(bed.b(prog), 2u);
+    prog = bed.run("f = () => x\n(g)()");
     EXPECT_EQ(bed.b(prog), 1u);
 }
 
@@ -1029,7 +1103,9 @@ TEST(ParseOctane, EveryFileParses) {
         uint32_t prog = bed.run(ss.str());
         EXPECT_EQ(parse::parse_error_code(bed.parser), 0u) << entry.path() << " line "
                                                             << parse::parse_error_line(bed.parser);
-        if (!ss.str().empty()) EXPECT_GT(bed.b(prog), 0u) << entry.path();
+        if (!ss.str().empty()) {
+            EXPECT_GT(bed.b(prog), 0u) << entry.path();
+        }
         files++;
     }
     EXPECT_GE(files, 15);
