@@ -516,4 +516,73 @@ Result<uint64_t> static_key(Realm* realm, uint32_t node);
 Result<uint64_t> private_key(Realm* realm, uint32_t name_id);
 int is_strict_env(Realm* realm, val::Env* env);
 
+// ---------------------------------------------------------------------------------------------
+// ---- Iteration, destructuring, loops, try and switch
+
+// An iterator in use (ECMA-262 §7.4): every consumer takes values one at a time and closes the
+// iterator on any exit before it is done. Arrays whose iteration nobody replaced and strings are
+// walked directly, with the built-in iterators' observable behaviour. The record lives on the
+// native stack, which the collector scans.
+constexpr uint8_t ITER_PROTOCOL = 0;
+constexpr uint8_t ITER_ARRAY = 1;   // an array, read by index with its length read anew each step
+constexpr uint8_t ITER_STRING = 2;  // a string, by code points
+constexpr uint64_t ITER_COLLECT_LIMIT = 10000000;  // values iterate_values collects at most
+struct IterRec {
+    uint64_t iterator;  // the iterator object, or the array or string walked directly
+    uint64_t next;      // the next method, read once when opened
+    uint64_t index;     // position of a direct walk
+    uint8_t kind;       // ITER_*
+    uint8_t done;       // 1 once exhausted or after a step threw: nothing is left to close
+};
+// GetIterator: status 1 = out of memory; a throw (not iterable, ...) leaves the state word 1 and
+// it->done 1.
+[[nodiscard]] uint32_t iter_open(Realm* realm, uint64_t value, IterRec* it);
+// IteratorStepValue: answers 1 with the next value in *out, 0 when the iterator is done or a
+// step threw (state word 1); either way it->done becomes 1.
+Result<uint8_t> iter_step(Realm* realm, IterRec* it, uint64_t* out);
+// IteratorClose for an exit before the iterator is done, with the completion pending in the
+// context (state 0 for a normal one): a pending throw wins over whatever return does; otherwise
+// a throw of return, or a result that is not an object, replaces the pending completion. Nothing
+// happens when it->done is 1. Status 1 = out of memory.
+[[nodiscard]] uint32_t iter_close(Realm* realm, IterRec* it);
+// Every value of an iterable in a new value vector; a throw answers the values so far. More
+// than ITER_COLLECT_LIMIT values close the iterator and throw a RangeError.
+Result<gc::GcVec*> iterate_values(Realm* realm, uint64_t value);
+// The same through the iterator protocol alone, appended to out.
+Result<gc::GcVec*> iterate_protocol(Realm* realm, uint64_t value, gc::GcVec* out);
+// 1 when the array's iteration is still the built-in one (cached in the context).
+bool array_iter_plain(Realm* realm, JsObj* arr);
+
+// Destructuring; answers {status, done}: done 0 when a throw stopped it.
+constexpr uint8_t BIND_ASSIGN = 0;   // names assigned through the scope chain
+constexpr uint8_t BIND_DECLARE = 1;  // names declared in the environment (parameters)
+constexpr uint32_t DECL_VAR = 0;
+constexpr uint32_t DECL_LET = 1;
+constexpr uint32_t DECL_CONST = 2;
+Result<uint8_t> bind_pattern(Realm* realm, val::Env* env, uint32_t target, uint64_t value, uint8_t mode);
+Result<uint8_t> bind_pattern_init(Realm* realm, val::Env* env, uint32_t target, uint64_t value, uint32_t decl);
+Result<uint8_t> init_binding(Realm* realm, val::Env* env, uint32_t target, uint64_t value, uint32_t decl);
+
+// Loops and labels. A label word is the label's name id + 1, 0 for none.
+bool loop_take(Realm* realm, uint32_t label, uint8_t* broke);
+uint32_t current_label(Realm* realm);
+Result<uint64_t> eval_labeled(Realm* realm, uint32_t body, val::Env* env, uint32_t label);
+Result<uint64_t> eval_while(Realm* realm, uint32_t node, val::Env* env, uint8_t do_flag);
+Result<uint64_t> eval_while_labeled(Realm* realm, uint32_t node, val::Env* env, uint8_t do_flag, uint32_t label);
+Result<uint64_t> eval_for(Realm* realm, uint32_t node, val::Env* env);
+Result<uint64_t> eval_for_labeled(Realm* realm, uint32_t node, val::Env* env, uint32_t label);
+Result<uint64_t> eval_for_each(Realm* realm, uint32_t node, val::Env* env, uint8_t of_flag);
+Result<uint64_t> eval_for_each_labeled(Realm* realm, uint32_t node, val::Env* env, uint8_t of_flag,
+                                       uint32_t label);
+Result<val::Env*> copy_env(Realm* realm, val::Env* env, val::Env* parent);
+// The for-in keys of a value (strings), computed before the first iteration.
+Result<gc::GcVec*> enumerate_keys(Realm* realm, uint64_t value);
+Result<uint8_t> enumerate_proxy(Realm* realm, JsObj* proxy, gc::GcVec* keys, gc::GcVec* seen);
+bool chain_has_enumerable(Realm* realm, JsObj* obj);
+Result<uint64_t> index_string(Realm* realm, uint64_t index);
+
+// Try and switch.
+Result<uint64_t> eval_try(Realm* realm, uint32_t node, val::Env* env);
+Result<uint64_t> eval_switch(Realm* realm, uint32_t node, val::Env* env);
+
 }  // namespace interp
