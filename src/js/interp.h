@@ -585,4 +585,29 @@ Result<uint64_t> index_string(Realm* realm, uint64_t index);
 Result<uint64_t> eval_try(Realm* realm, uint32_t node, val::Env* env);
 Result<uint64_t> eval_switch(Realm* realm, uint32_t node, val::Env* env);
 
+// ---- Classes and private names
+//
+// Every evaluation of a class body makes its own private names: a fresh symbol key per name,
+// bound in the class scope under the realm's key for that name (`private_key`), which is only
+// ever a binding name there and never a property key. Private members are own properties under
+// the fresh key that no key list holds (`val::obj_put_private`), so enumeration, freezing and
+// Proxy traps never see them. A class constructor keeps its class scope in slot_a, its parent in
+// slot_c, the Class node + 1 in its length word, and in slot_b the holder of its private instance
+// methods and accessors (0 when none), which every new instance receives before its fields.
+//
+// Member access with a PrivateName property resolves the key with `private_key_in` and reads,
+// writes or calls through `private_get` / `private_set`, never get_prop / set_prop.
+Result<uint64_t> eval_class(Realm* realm, uint32_t node, val::Env* env);
+// ok 0 when a key or initialiser threw (the throw stands).
+Result<uint8_t> init_instance_fields(Realm* realm, JsObj* ctor, uint64_t obj);
+// The key #name (a JsNames id) has in the innermost class scope around env; throws a TypeError
+// when no class scope binds it.
+Result<uint64_t> private_key_in(Realm* realm, val::Env* env, uint32_t name_id);
+// obj.#name: a TypeError when obj lacks it; an accessor runs its getter (TypeError without one).
+Result<uint64_t> private_get(Realm* realm, uint64_t obj, uint64_t key);
+// obj.#name = value: a TypeError when obj lacks it, for a method, and for an accessor without setter.
+Result<uint8_t> private_set(Realm* realm, uint64_t obj, uint64_t key, uint64_t value);
+// #name in obj: presence of the own private member, nothing else consulted.
+bool private_has(uint64_t obj, uint64_t key);
+
 }  // namespace interp

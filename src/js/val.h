@@ -558,6 +558,9 @@ bool obj_has_own(JsObj* o, Key k);
 // Stored is true once the entry is in the map, new or replaced.
 Result<bool> obj_put_own(JsObj* o, Key k, Prop* p);
 bool obj_delete_own(JsObj* o, Key k);
+// A private member: in the map only, never in the key order, so no key list, freeze or
+// enumeration meets it; obj_get_own finds it like any own property.
+Result<bool> obj_put_private(JsObj* o, Key k, Prop* p);
 uint64_t obj_key_count(JsObj* o);
 Key obj_key_at(JsObj* o, uint64_t i);
 // String keys in enumeration order: element indices, index keys of the map in insertion order,

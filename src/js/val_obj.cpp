@@ -233,6 +233,18 @@ Result<bool> obj_put_own(JsObj* o, Key k, Prop* p) {
     return {STATUS_OK, true};
 }
 
+Result<bool> obj_put_private(JsObj* o, Key k, Prop* p) {
+    uint32_t st = lazy_fn_fix(o);
+    if (st != STATUS_OK) return {st, false};
+    if (!o->props || !o->keys) {
+        st = obj_init_map(o);
+        if (st != STATUS_OK) return {st, false};
+    }
+    shape_changed(o);
+    st = prop_map_put(o->props, k, p);
+    return {st, st == STATUS_OK};
+}
+
 bool obj_delete_own(JsObj* o, Key k) {
     if (lazy_fn_fix(o) != STATUS_OK) return true;
     shape_changed(o);
