@@ -1,0 +1,477 @@
+// Class evaluation: the constructor, prototype, methods, accessors, static blocks and fields of
+// a Class node, the instance fields every construction installs, and private members.
+//
+// Private names are lexical and per evaluation (ECMA-262 §15.7.14): evaluating the same class
+// body twice gives two sets of keys, so one class never reads another's #x. The class scope binds
+// each name under the realm's key for it, holding a fresh symbol; members under those symbols
+// are kept out of every key list (val::obj_put_private) and are reached only through the
+// private_* operations below, which never consult prototypes or Proxy traps.
+#include "js/ast.h"
+#include "js/interp.h"
+#include "js/lex.h"
+
+namespace interp {
+
+namespace {
+
+using val::Env;
+
+constexpr uint64_t NATIVE_DEFAULT_CTOR = 9000;
+constexpr uint64_t ATTR_METHOD = val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE;  // 5
+constexpr uint64_t ATTR_FIELD = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;  // 7
+
+constexpr char MSG_EXTENDS[] = "Class extends value is not a ctor";  // 33
+
+Result<uint64_t> undef_of(Realm* realm, uint32_t status) { return {status, val::realm_undefined(realm)}; }
+bool stop(Realm* realm, const Result<uint64_t>& r) { return !r.ok() || abrupt(realm); }
+
+Result<uint64_t> ascii(Realm* realm, const char* s, uint64_t n) {
+    Result<JsStr*> r = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(s), n);
+    return {r.status, val::as_value(r.value)};
+}
+
+// "#name" for a JsNames id.
+Result<JsStr*> private_text(Realm* realm, uint32_t name_id) {
+    Result<JsStr*> hash = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("#"), 1);
+    if (!hash.ok()) return hash;
+    Result<JsStr*> name = val::str_of_name(realm, name_id);
+    if (!name.ok()) return name;
+    return val::str_concat(realm, hash.value, name.value);
+}
+
+// The realm's key for #name: the name of the binding a class scope makes, never a property key.
+Result<uint64_t> binding_key(Realm* realm, uint32_t name_id) {
+    uint64_t key = 0;
+    if (gc::map_get(realm->private_keys, uint64_t(name_id) + 1, &key)) return {STATUS_OK, key};
+    Result<JsStr*> desc = private_text(realm, name_id);
+    if (!desc.ok()) return {desc.status, 0};
+    return val::realm_private_key(realm, name_id, val::as_value(desc.value));
+}
+
+// Throws the TypeError pre + "#name" + post, the name being the private key's description.
+Result<uint64_t> throw_private(Realm* realm, const char* pre, uint64_t pre_n, uint64_t key, const char* post,
+                               uint64_t post_n) {
+    Result<uint64_t> msg = ascii(realm, pre, pre_n);
+    if (!msg.ok()) return undef_of(realm, msg.status);
+    JsStr* text = val::as_str(msg.value);
+    if (JsStr* name = val::as_str(val::sym_desc(val::key_name_str(realm, key)))) {
+        Result<JsStr*> joined = val::str_concat(realm, text, name);
+        if (!joined.ok()) return undef_of(realm, joined.status);
+        text = joined.value;
+    }
+    if (post_n != 0) {
+        Result<uint64_t> tail = ascii(realm, post, post_n);
+        if (!tail.ok()) return undef_of(realm, tail.status);
+        Result<JsStr*> joined = val::str_concat(realm, text, val::as_str(tail.value));
+        if (!joined.ok()) return undef_of(realm, joined.status);
+        text = joined.value;
+    }
+    Result<uint64_t> e = make_error_str(realm, ERR_TYPE, val::as_value(text));
+    if (!e.ok()) return undef_of(realm, e.status);
+    throw_value(realm, e.value);
+    return undef_of(realm, STATUS_OK);
+}
+
+// Adds a private member to obj; a second add of the same key is the TypeError of ECMA-262
+// PrivateFieldAdd (a constructor that returned an object already initialised).
+Result<uint8_t> private_add(Realm* realm, JsObj* obj, uint64_t key, uint64_t value, uint64_t setter, uint64_t attrs) {
+    if (val::obj_get_own(obj, key) != nullptr) {
+        Result<uint64_t> t = throw_private(realm, "Cannot initialize ", 18, key, " twice on the same object", 25);
+        return {t.status, 0};
+    }
+    Result<Prop*> p = val::prop_new(value, setter, attrs);
+    if (!p.ok()) return {p.status, 0};
+    Result<bool> put = val::obj_put_private(obj, key, p.value);
+    return {put.status, uint8_t(put.ok() ? 1 : 0)};
+}
+
+// The property key of a member's key node, evaluated in the class scope.
+Result<uint64_t> member_key(Realm* realm, uint32_t key_node, uint32_t mflags, Env* scope) {
+    const AstStore& ast = *realm->ast;
+    if (mflags & ast::MF_COMPUTED) {
+        Result<uint64_t> v = eval_node(realm, key_node, scope);
+        if (stop(realm, v)) return undef_of(realm, v.status);
+        return to_property_key(realm, v.value);
+    }
+    if (ast::ast_kind(ast, key_node) == ast::PRIVATE_NAME) return private_key_in(realm, scope, ast::ast_a(ast, key_node));
+    return static_key(realm, key_node);
+}
+
+bool is_private_node(const AstStore& ast, uint32_t key_node, uint32_t mflags) {
+    return !(mflags & ast::MF_COMPUTED) && ast::ast_kind(ast, key_node) == ast::PRIVATE_NAME;
+}
+
+// Binds a fresh key for every private name the class body declares, in a scope of its own
+// below the class environment (the heritage, evaluated before, must not see them).
+Result<Env*> private_scope(Realm* realm, Env* cenv, uint32_t start, uint32_t count) {
+    const AstStore& ast = *realm->ast;
+    Env* scope = cenv;
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t m = ast::ast_list_at(ast, start, i);
+        uint32_t kind = ast::ast_kind(ast, m);
+        if (kind != ast::CLASS_METHOD && kind != ast::CLASS_FIELD) continue;
+        uint32_t key_node = ast::ast_a(ast, m);
+        if (!is_private_node(ast, key_node, ast::ast_c(ast, m))) continue;
+        if (scope == cenv) {
+            Result<Env*> e = val::env_new(realm, cenv, val::ENV_DECLARATIVE);
+            if (!e.ok()) return e;
+            scope = e.value;
+        }
+        uint32_t name_id = ast::ast_a(ast, key_node);
+        Result<uint64_t> bind = binding_key(realm, name_id);
+        if (!bind.ok()) return {bind.status, nullptr};
+        if (val::env_lookup(scope, bind.value) >= 0) continue;  // the other half of an accessor
+        Result<JsStr*> desc = private_text(realm, name_id);
+        if (!desc.ok()) return {desc.status, nullptr};
+        Result<JsSym*> sym = val::sym_new(realm, val::as_value(desc.value));
+        if (!sym.ok()) return {sym.status, nullptr};
+        Result<int64_t> slot = val::env_declare(realm, scope, bind.value, val::BIND_INITIALISED);
+        if (!slot.ok()) return {slot.status, nullptr};
+        val::env_set_slot(scope, uint64_t(slot.value), val::as_value(sym.value));
+    }
+    return {STATUS_OK, scope};
+}
+
+// The class record in slot_b of a constructor: an unreachable object whose keys are the private
+// instance methods and accessors, and whose elements are the keys of the computed instance
+// fields, in source order, as small integers.
+Result<JsObj*> class_record(Realm* realm, JsObj* ctor) {
+    if (JsObj* r = val::as_obj(ctor->slot_b)) return {STATUS_OK, r};
+    Result<JsObj*> r = val::obj_new_proto(realm, nullptr);
+    if (!r.ok()) return r;
+    gc::set(ctor, &ctor->slot_b, val::as_value(r.value));
+    return r;
+}
+
+// A field's value: its initialiser run with this = receiver and function F, named after an
+// identifier key.
+Result<uint64_t> field_value(Realm* realm, uint32_t field, JsObj* ctor, Env* scope, uint64_t receiver) {
+    const AstStore& ast = *realm->ast;
+    uint32_t init = ast::ast_b(ast, field);
+    if (init == 0) return undef_of(realm, STATUS_OK);
+    Result<Env*> fenv = val::env_new(realm, scope, val::ENV_FUNCTION);
+    if (!fenv.ok()) return undef_of(realm, fenv.status);
+    val::env_set_this(fenv.value, receiver, ctor);
+    Result<uint64_t> v = eval_node(realm, init, fenv.value);
+    if (stop(realm, v)) return undef_of(realm, v.status);
+    uint32_t key_node = ast::ast_a(ast, field);
+    if (!(ast::ast_c(ast, field) & ast::MF_COMPUTED) && ast::ast_kind(ast, key_node) == ast::IDENTIFIER) {
+        Result<uint8_t> n = name_anonymous(realm, v.value, ast::ast_a(ast, key_node));
+        if (!n.ok()) return undef_of(realm, n.status);
+    }
+    return v;
+}
+
+// Defines a method, getter or setter on target (the prototype, F, or for private instance
+// members the class record).
+uint32_t define_method(Realm* realm, JsObj* target, uint64_t key, uint64_t fn, uint32_t mflags, bool hidden) {
+    if (mflags & (ast::MF_GETTER | ast::MF_SETTER)) {
+        uint64_t getter = 0, setter = 0;
+        Prop* old = val::obj_get_own(target, key);
+        if (old != nullptr && val::prop_is_accessor(old)) {
+            getter = old->value;
+            setter = old->setter;
+        }
+        if (mflags & ast::MF_GETTER) getter = fn;
+        else setter = fn;
+        if (!hidden) return define_accessor(realm, target, key, getter, setter, val::ATTR_CONFIGURABLE);
+        Result<Prop*> p = val::prop_new(getter, setter, val::ATTR_CONFIGURABLE | val::ATTR_ACCESSOR);
+        if (!p.ok()) return p.status;
+        return val::obj_put_private(target, key, p.value).status;
+    }
+    if (!hidden) return define_value(realm, target, key, fn, ATTR_METHOD);
+    Result<Prop*> p = val::prop_new(fn, 0, ATTR_METHOD);
+    if (!p.ok()) return p.status;
+    return val::obj_put_private(target, key, p.value).status;
+}
+
+}  // namespace
+
+// ---- Private members -------------------------------------------------------------------------
+
+Result<uint64_t> private_key_in(Realm* realm, Env* env, uint32_t name_id) {
+    Result<uint64_t> bind = binding_key(realm, name_id);
+    if (!bind.ok()) return bind;
+    for (Env* e = env; e != nullptr; e = e->parent) {
+        int64_t slot = val::env_lookup(e, bind.value);
+        if (slot < 0) continue;
+        if (JsSym* s = val::as_sym(val::env_get_slot(e, uint64_t(slot)))) return {STATUS_OK, val::key_for_symbol(s)};
+    }
+    // The parser refuses undeclared private names; only a body run outside its class gets here.
+    return throw_private(realm, "", 0, bind.value, " is not declared by an enclosing class", 38);
+}
+
+Result<uint64_t> private_get(Realm* realm, uint64_t obj, uint64_t key) {
+    JsObj* o = val::as_obj(obj);
+    Prop* p = o != nullptr ? val::obj_get_own(o, key) : nullptr;
+    if (p == nullptr) return throw_private(realm, "Cannot read private member ", 27, key, " of an object without it", 24);
+    if (!val::prop_is_accessor(p)) return {STATUS_OK, p->value};
+    uint64_t getter = p->value;
+    if (!val::is_callable(getter)) return throw_private(realm, "Private accessor ", 17, key, " has no getter", 14);
+    return call_function(realm, getter, obj, nullptr);
+}
+
+Result<uint8_t> private_set(Realm* realm, uint64_t obj, uint64_t key, uint64_t value) {
+    JsObj* o = val::as_obj(obj);
+    Prop* p = o != nullptr ? val::obj_get_own(o, key) : nullptr;
+    if (p == nullptr) {
+        Result<uint64_t> t = throw_private(realm, "Cannot write private member ", 28, key, " of an object without it", 24);
+        return {t.status, 0};
+    }
+    if (val::prop_is_accessor(p)) {
+        uint64_t setter = p->setter;
+        if (!val::is_callable(setter)) {
+            Result<uint64_t> t = throw_private(realm, "Private accessor ", 17, key, " has no setter", 14);
+            return {t.status, 0};
+        }
+        Result<Args*> args = args_new(realm);
+        if (!args.ok()) return {args.status, 0};
+        if (gc::vec_push(args.value, value) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+        Result<uint64_t> r = call_function(realm, setter, obj, args.value);
+        return {r.status, uint8_t(r.ok() && !abrupt(realm) ? 1 : 0)};
+    }
+    if (!(p->attrs & val::ATTR_WRITABLE)) {
+        Result<uint64_t> t = throw_private(realm, "Cannot assign to private method ", 32, key, "", 0);
+        return {t.status, 0};
+    }
+    val::prop_set_value(p, value);
+    return {STATUS_OK, 1};
+}
+
+bool private_has(uint64_t obj, uint64_t key) {
+    JsObj* o = val::as_obj(obj);
+    return o != nullptr && val::obj_get_own(o, key) != nullptr;
+}
+
+// ---- Class evaluation ------------------------------------------------------------------------
+
+Result<uint64_t> eval_class(Realm* realm, uint32_t node, Env* env) {
+    const AstStore& ast = *realm->ast;
+    uint32_t name_node = ast::ast_a(ast, node);
+    uint32_t name_id = name_node != 0 ? ast::ast_a(ast, name_node) : lex::NAME_NONE;
+    uint32_t heritage = ast::ast_b(ast, node);
+    uint32_t start = ast::ast_c(ast, node), count = ast::ast_d(ast, node);
+
+    Result<Env*> ce = val::env_new(realm, env, val::ENV_DECLARATIVE);
+    if (!ce.ok()) return undef_of(realm, ce.status);
+    Env* cenv = ce.value;
+    // The inner name exists from the start, uninitialised, so that the heritage meets the
+    // temporal dead zone rather than an outer binding of the same name (ECMA-262 §15.7.14).
+    int64_t name_slot = -1;
+    if (name_node != 0) {
+        Result<uint64_t> k = val::key_for_name(realm, name_id);
+        if (!k.ok()) return undef_of(realm, k.status);
+        Result<int64_t> s = val::env_declare(realm, cenv, k.value, 0);
+        if (!s.ok()) return undef_of(realm, s.status);
+        name_slot = s.value;
+    }
+
+    JsObj* proto_parent = val::realm_proto(realm, val::PROTO_OBJECT);
+    uint64_t ctor_parent = val::as_value(val::realm_proto(realm, val::PROTO_FUNCTION));
+    bool derived = false;
+    if (heritage != 0) {
+        Result<uint64_t> h = eval_node(realm, heritage, cenv);
+        if (stop(realm, h)) return undef_of(realm, h.status);
+        derived = true;
+        if (val::is_null(h.value)) {
+            proto_parent = nullptr;
+        } else if (!val::is_callable(h.value)) {
+            return throw_type_here(realm, MSG_EXTENDS, sizeof(MSG_EXTENDS) - 1);
+        } else {
+            Result<uint64_t> pk = val::key_for_name(realm, lex::ID_PROTOTYPE);
+            if (!pk.ok()) return undef_of(realm, pk.status);
+            Result<uint64_t> pp = get_prop(realm, h.value, pk.value);
+            if (stop(realm, pp)) return undef_of(realm, pp.status);
+            proto_parent = val::as_obj(pp.value);
+            ctor_parent = h.value;
+        }
+    }
+    Result<JsObj*> po = val::obj_new_proto(realm, proto_parent);
+    if (!po.ok()) return undef_of(realm, po.status);
+    JsObj* proto = po.value;
+
+    uint32_t ctor_member = 0;
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t m = ast::ast_list_at(ast, start, i);
+        if (ast::ast_kind(ast, m) == ast::CLASS_METHOD && (ast::ast_d(ast, m) & ast::FN_CONSTRUCTOR)) ctor_member = m;
+    }
+    Result<Env*> sc = private_scope(realm, cenv, start, count);
+    if (!sc.ok()) return undef_of(realm, sc.status);
+    Env* scope = sc.value;
+
+    JsObj* f = nullptr;
+    if (ctor_member != 0) {
+        Result<uint64_t> made = make_function(realm, ast::ast_b(ast, ctor_member), scope, name_id);
+        if (!made.ok()) return undef_of(realm, made.status);
+        f = val::as_obj(made.value);
+    } else {
+        Result<uint64_t> made =
+            make_native(realm, NATIVE_DEFAULT_CTOR, 0, reinterpret_cast<const uint8_t*>("constructor"), 11);
+        if (!made.ok()) return undef_of(realm, made.status);
+        f = val::as_obj(made.value);
+        if (f != nullptr) {
+            f->cls = val::CLS_CLASS;
+            f->native_id = NATIVE_DEFAULT_CTOR;
+            JsStr* name = val::str_empty(realm);
+            if (name_node != 0) {
+                Result<JsStr*> s = val::str_of_name(realm, name_id);
+                if (!s.ok()) return undef_of(realm, s.status);
+                name = s.value;
+            }
+            Result<uint64_t> nk = val::key_for_name(realm, lex::ID_NAME);
+            if (!nk.ok()) return undef_of(realm, nk.status);
+            uint32_t st = define_value(realm, f, nk.value, val::as_value(name), val::ATTR_CONFIGURABLE);
+            if (st != STATUS_OK) return undef_of(realm, st);
+        }
+    }
+    if (f == nullptr) return undef_of(realm, STATUS_NO_MEMORY);
+    uint32_t st = val::lazy_fn_fix(f);
+    if (st != STATUS_OK) return undef_of(realm, st);
+    f->flags |= val::FN_STRICT | val::FN_CONSTRUCTOR | val::FN_CLASS_CTOR | (derived ? val::FN_DERIVED : 0);
+    f->length = uint64_t(node) + 1;
+    gc::set(f, &f->slot_a, val::as_value(scope));
+    gc::set(f, &f->slot_c, ctor_parent);
+    if (JsObj* cp = val::as_obj(ctor_parent)) val::obj_set_proto(f, cp);
+
+    Result<uint64_t> pk = val::key_for_name(realm, lex::ID_PROTOTYPE);
+    if (!pk.ok()) return undef_of(realm, pk.status);
+    st = define_value(realm, f, pk.value, val::as_value(proto), 0);
+    if (st != STATUS_OK) return undef_of(realm, st);
+    Result<uint64_t> ck = val::key_for_name(realm, lex::ID_CONSTRUCTOR);
+    if (!ck.ok()) return undef_of(realm, ck.status);
+    st = define_value(realm, proto, ck.value, val::as_value(f), ATTR_METHOD);
+    if (st != STATUS_OK) return undef_of(realm, st);
+
+    if (name_slot >= 0) {
+        val::env_set_slot(cenv, uint64_t(name_slot), val::as_value(f));
+        val::env_set_flags(cenv, uint64_t(name_slot), val::BIND_INITIALISED);
+    }
+
+    // Methods and accessors; the keys of computed instance fields, evaluated once here with the
+    // method keys in source order (ECMA-262 ClassFieldDefinitionEvaluation).
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t m = ast::ast_list_at(ast, start, i);
+        uint32_t kind = ast::ast_kind(ast, m);
+        uint32_t mflags = ast::ast_c(ast, m);
+        uint32_t key_node = ast::ast_a(ast, m);
+        if (kind == ast::CLASS_FIELD && (mflags & ast::MF_COMPUTED) && !(mflags & ast::MF_STATIC)) {
+            Result<uint64_t> k = member_key(realm, key_node, mflags, scope);
+            if (stop(realm, k)) return undef_of(realm, k.status);
+            Result<JsObj*> rec = class_record(realm, f);
+            if (!rec.ok()) return undef_of(realm, rec.status);
+            st = val::elems_push(realm, rec.value, val::smi_new(int64_t(k.value)));
+            if (st != STATUS_OK) return undef_of(realm, st);
+            continue;
+        }
+        if (kind != ast::CLASS_METHOD || m == ctor_member) continue;
+        bool is_static = (mflags & ast::MF_STATIC) != 0;
+        bool hidden = is_private_node(ast, key_node, mflags);
+        Result<uint64_t> k = member_key(realm, key_node, mflags, scope);
+        if (stop(realm, k)) return undef_of(realm, k.status);
+        bool plain_name = !(mflags & ast::MF_COMPUTED) && ast::ast_kind(ast, key_node) == ast::IDENTIFIER;
+        uint32_t fn_name = plain_name ? ast::ast_a(ast, key_node) : lex::NAME_NONE;
+        Result<uint64_t> fn = make_function(realm, ast::ast_b(ast, m), scope, fn_name);
+        if (!fn.ok()) return undef_of(realm, fn.status);
+        JsObj* fo = val::as_obj(fn.value);
+        if (fo == nullptr) return undef_of(realm, STATUS_NO_MEMORY);
+        JsObj* home = is_static ? f : proto;
+        gc::set(fo, &fo->slot_c, val::as_value(home));
+        JsObj* target = home;
+        if (hidden && !is_static) {
+            // Private instance methods go to every instance; the record holds them till then.
+            Result<JsObj*> rec = class_record(realm, f);
+            if (!rec.ok()) return undef_of(realm, rec.status);
+            target = rec.value;
+            hidden = false;
+        }
+        st = define_method(realm, target, k.value, fn.value, mflags, hidden);
+        if (st != STATUS_OK) return undef_of(realm, st);
+    }
+
+    // Static blocks and static fields, in source order.
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t m = ast::ast_list_at(ast, start, i);
+        uint32_t kind = ast::ast_kind(ast, m);
+        if (kind == ast::STATIC_BLOCK) {
+            Result<Env*> benv = val::env_new(realm, scope, val::ENV_FUNCTION);
+            if (!benv.ok()) return undef_of(realm, benv.status);
+            val::env_set_this(benv.value, val::as_value(f), f);
+            uint32_t list = ast::ast_a(ast, m), n = ast::ast_b(ast, m);
+            st = hoist_declarations(realm, benv.value, list, n, 1);
+            if (st != STATUS_OK) return undef_of(realm, st);
+            if (abrupt(realm)) return undef_of(realm, STATUS_OK);
+            Result<uint64_t> r = eval_statements(realm, list, n, benv.value);
+            if (!r.ok()) return undef_of(realm, r.status);
+            if (realm->ctx->state == ST_RETURN) realm->ctx->state = ST_NORMAL;
+            if (abrupt(realm)) return undef_of(realm, STATUS_OK);
+            continue;
+        }
+        uint32_t mflags = ast::ast_c(ast, m);
+        if (kind != ast::CLASS_FIELD || !(mflags & ast::MF_STATIC)) continue;
+        uint32_t key_node = ast::ast_a(ast, m);
+        Result<uint64_t> k = member_key(realm, key_node, mflags, scope);
+        if (stop(realm, k)) return undef_of(realm, k.status);
+        Result<uint64_t> v = field_value(realm, m, f, scope, val::as_value(f));
+        if (stop(realm, v)) return undef_of(realm, v.status);
+        if (is_private_node(ast, key_node, mflags)) {
+            Result<uint8_t> a = private_add(realm, f, k.value, v.value, 0, ATTR_FIELD);
+            if (!a.ok() || abrupt(realm)) return undef_of(realm, a.status);
+        } else {
+            st = define_value(realm, f, k.value, v.value, ATTR_FIELD);
+            if (st != STATUS_OK) return undef_of(realm, st);
+        }
+    }
+    return {STATUS_OK, val::as_value(f)};
+}
+
+Result<uint8_t> init_instance_fields(Realm* realm, JsObj* ctor, uint64_t obj) {
+    const AstStore& ast = *realm->ast;
+    if (ctor == nullptr || val::is_lazy_fn(ctor) || !(ctor->flags & val::FN_CLASS_CTOR) || ctor->length == 0)
+        return {STATUS_OK, 1};
+    uint64_t node = ctor->length - 1;
+    if (node >= ast::ast_count(ast) || ast::ast_kind(ast, uint32_t(node)) != ast::CLASS) return {STATUS_OK, 1};
+    JsObj* o = val::as_obj(obj);
+    if (o == nullptr) return {STATUS_OK, 1};
+    Env* scope = reinterpret_cast<Env*>(ctor->slot_a);
+    JsObj* rec = val::as_obj(ctor->slot_b);
+
+    // Private methods and accessors first: field initialisers may call them.
+    if (rec != nullptr) {
+        for (uint64_t i = 0, n = val::obj_key_count(rec); i < n; i++) {
+            uint64_t key = val::obj_key_at(rec, i);
+            Prop* p = val::obj_get_own(rec, key);
+            if (p == nullptr) continue;
+            Result<uint8_t> a = private_add(realm, o, key, p->value, p->setter, p->attrs);
+            if (!a.ok() || abrupt(realm)) return {a.status, 0};
+        }
+    }
+    uint32_t start = ast::ast_c(ast, uint32_t(node)), count = ast::ast_d(ast, uint32_t(node));
+    uint64_t computed = 0;
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t m = ast::ast_list_at(ast, start, i);
+        uint32_t mflags = ast::ast_c(ast, m);
+        if (ast::ast_kind(ast, m) != ast::CLASS_FIELD || (mflags & ast::MF_STATIC)) continue;
+        uint32_t key_node = ast::ast_a(ast, m);
+        Result<uint64_t> k{STATUS_OK, 0};
+        if (mflags & ast::MF_COMPUTED) {
+            uint64_t w = rec != nullptr ? val::elems_get(realm, rec, computed++) : 0;
+            if (!val::is_smi(w)) return {STATUS_OK, 1};  // a record that does not match its class
+            k.value = uint64_t(val::smi_int(w));
+        } else {
+            k = member_key(realm, key_node, mflags, scope);
+        }
+        if (stop(realm, k)) return {k.status, 0};
+        Result<uint64_t> v = field_value(realm, m, ctor, scope, obj);
+        if (stop(realm, v)) return {v.status, 0};
+        if (is_private_node(ast, key_node, mflags)) {
+            Result<uint8_t> a = private_add(realm, o, k.value, v.value, 0, ATTR_FIELD);
+            if (!a.ok() || abrupt(realm)) return {a.status, 0};
+        } else {
+            uint32_t st = define_value(realm, o, k.value, v.value, ATTR_FIELD);
+            if (st != STATUS_OK) return {st, 0};
+        }
+    }
+    return {STATUS_OK, 1};
+}
+
+}  // namespace interp
