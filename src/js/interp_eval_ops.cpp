@@ -20,23 +20,28 @@ struct MemberRef {
     uint32_t status;
     uint64_t object;
     uint64_t key;
+    bool hidden;  // a private name: read and written through private_get and private_set
 };
 
 MemberRef member_ref(Realm* realm, uint32_t member, val::Env* env) {
     const AstStore& ast = *realm->ast;
     Result<uint64_t> o = eval_node(realm, ast::ast_a(ast, member), env);
-    if (stop(realm, o)) return {o.status, 0, 0};
+    if (stop(realm, o)) return {o.status, 0, 0, false};
     uint32_t prop = ast::ast_b(ast, member);
     Result<uint64_t> k{STATUS_OK, 0};
+    bool hidden = false;
     if (ast::ast_c(ast, member) & ast::ACCESS_COMPUTED) {
         Result<uint64_t> kv = eval_node(realm, prop, env);
-        if (stop(realm, kv)) return {kv.status, 0, 0};
+        if (stop(realm, kv)) return {kv.status, 0, 0, false};
         k = to_property_key(realm, kv.value);
+    } else if (ast::ast_kind(ast, prop) == ast::PRIVATE_NAME) {
+        k = private_key_in(realm, env, ast::ast_a(ast, prop));
+        hidden = true;
     } else {
         k = static_key(realm, prop);
     }
-    if (stop(realm, k)) return {k.status, 0, 0};
-    return {STATUS_OK, o.value, k.value};
+    if (stop(realm, k)) return {k.status, 0, 0, false};
+    return {STATUS_OK, o.value, k.value, hidden};
 }
 
 Result<uint64_t> name_key(Realm* realm, uint32_t ident) {
@@ -54,10 +59,9 @@ Result<uint64_t> eval_binary(Realm* realm, uint32_t node, val::Env* env) {
         if (stop(realm, r)) return undef_of(realm, r.status);
         JsObj* o = val::as_obj(r.value);
         if (o == nullptr) return throw_type_here(realm, "the right side is not an object", 31);
-        Result<uint64_t> k = private_key(realm, ast::ast_a(ast, left));
-        if (!k.ok()) return undef_of(realm, k.status);
-        bool has = val::obj_has_own(o, k.value) || (o->proto != nullptr && val::obj_has_own(o->proto, k.value));
-        return {STATUS_OK, val::realm_bool(realm, has ? 1 : 0)};
+        Result<uint64_t> k = private_key_in(realm, env, ast::ast_a(ast, left));
+        if (stop(realm, k)) return undef_of(realm, k.status);
+        return {STATUS_OK, val::realm_bool(realm, private_has(r.value, k.value) ? 1 : 0)};
     }
     Result<uint64_t> l = eval_node(realm, left, env);
     if (stop(realm, l)) return undef_of(realm, l.status);
@@ -121,12 +125,12 @@ Result<uint64_t> eval_update(Realm* realm, uint32_t node, val::Env* env) {
     uint32_t target = ast::ast_b(ast, node);
     bool prefix = ast::ast_c(ast, node) == 1;
     bool is_member = ast::ast_kind(ast, target) == ast::MEMBER;
-    MemberRef m{STATUS_OK, 0, 0};
+    MemberRef m{STATUS_OK, 0, 0, false};
     Result<uint64_t> old{STATUS_OK, 0};
     if (is_member) {
         m = member_ref(realm, target, env);
         if (m.status != STATUS_OK || abrupt(realm)) return undef_of(realm, m.status);
-        old = get_prop(realm, m.object, m.key);
+        old = m.hidden ? private_get(realm, m.object, m.key) : get_prop(realm, m.object, m.key);
     } else {
         old = eval_node(realm, target, env);
     }
@@ -159,7 +163,7 @@ Result<uint64_t> eval_update(Realm* realm, uint32_t node, val::Env* env) {
     uint8_t strict = uint8_t(is_strict_env(realm, env));
     Result<uint8_t> w{STATUS_OK, 0};
     if (is_member) {
-        w = set_prop(realm, m.object, m.key, after, strict);
+        w = m.hidden ? private_set(realm, m.object, m.key, after) : set_prop(realm, m.object, m.key, after, strict);
     } else {
         Result<uint64_t> k = name_key(realm, target);
         if (!k.ok()) return undef_of(realm, k.status);
