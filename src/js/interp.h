@@ -610,4 +610,37 @@ Result<uint8_t> private_set(Realm* realm, uint64_t obj, uint64_t key, uint64_t v
 // #name in obj: presence of the own private member, nothing else consulted.
 bool private_has(uint64_t obj, uint64_t key);
 
+// ---- The tree evaluator: statements, literals, members, calls and running a program
+//
+// Every routine answers {status, value}; abrupt completions (throw, return, break, continue, a
+// cut optional chain) leave the state word set and the value undefined.
+Result<uint64_t> eval_statements(Realm* realm, uint32_t start, uint32_t count, val::Env* env);
+uint64_t this_of(Realm* realm, val::Env* env);
+uint64_t new_target_of(Realm* realm, val::Env* env);
+Result<uint64_t> eval_var_decl(Realm* realm, uint32_t node, val::Env* env);
+// Give an anonymous function object the name; the flag says whether it took it.
+Result<uint8_t> name_anonymous(Realm* realm, uint64_t value, uint32_t name_id);
+Result<uint8_t> name_anonymous_str(Realm* realm, uint64_t value, JsStr* name);
+bool is_fn_obj(uint64_t v);
+Result<uint64_t> eval_array(Realm* realm, uint32_t node, val::Env* env);
+Result<uint64_t> eval_object(Realm* realm, uint32_t node, val::Env* env);
+Result<uint64_t> eval_template(Realm* realm, uint32_t node, val::Env* env);
+Result<uint64_t> eval_tagged(Realm* realm, uint32_t node, val::Env* env);
+Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env);
+uint32_t compound_base(uint32_t token);  // compound-assignment token -> binary_op code
+[[nodiscard]] uint32_t assign_member(Realm* realm, val::Env* env, uint32_t member, uint64_t value);
+// The property value; *base receives the object it was read from (the this of a method call).
+Result<uint64_t> eval_member(Realm* realm, uint32_t node, val::Env* env, uint64_t* base);
+uint64_t home_of(Realm* realm, val::Env* env);
+Result<Args*> eval_arguments(Realm* realm, uint32_t start, uint32_t count, val::Env* env);
+// The values of an iterable one at a time, appended to out or (when array is set) to the array's
+// elements; the iterator is closed when the spread ends early.
+[[nodiscard]] uint32_t spread_into(Realm* realm, uint64_t value, gc::GcVec* out, JsObj* array);
+Result<uint64_t> eval_call(Realm* realm, uint32_t node, val::Env* env);
+Result<uint64_t> callee_text(Realm* realm, uint32_t callee);  // a JsStr naming the callee
+// Hoists the program into env and runs it: the completion value, or the throw state set.
+Result<uint64_t> run_program(Realm* realm, uint32_t root, val::Env* env);
+Result<uint64_t> bigint_of_ast(Realm* realm, uint32_t node);
+uint64_t f64_to_uint16(double x);
+
 }  // namespace interp

@@ -1,0 +1,430 @@
+// Assignment, member reads, calls and argument lists of the tree evaluator: the order in which
+// operands are evaluated and which access routine runs, optional chains, super property access
+// and super calls, spread arguments, and readable texts for the two commonest TypeErrors.
+#include "js/ast.h"
+#include "js/interp.h"
+
+namespace interp {
+
+namespace {
+
+bool stop(Realm* realm, const Result<uint64_t>& r) { return !r.ok() || abrupt(realm); }
+Result<uint64_t> undef_of(Realm* realm, uint32_t status) { return {status, val::realm_undefined(realm)}; }
+Result<uint64_t> ok_undef(Realm* realm) { return {STATUS_OK, val::realm_undefined(realm)}; }
+
+Result<uint64_t> str_ascii(Realm* realm, const char* text, uint64_t n) {
+    Result<JsStr*> s = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(text), n);
+    return {s.status, s.ok() ? val::as_value(s.value) : 0};
+}
+
+// left + right as strings; right may be 0 (nothing appended).
+Result<uint64_t> join(Realm* realm, uint64_t left, uint64_t right) {
+    if (right == 0) return {STATUS_OK, left};
+    Result<JsStr*> s = val::str_concat(realm, val::as_str(left), val::as_str(right));
+    return {s.status, s.ok() ? val::as_value(s.value) : 0};
+}
+
+Result<uint64_t> join_ascii(Realm* realm, uint64_t left, const char* text, uint64_t n) {
+    Result<uint64_t> r = str_ascii(realm, text, n);
+    if (!r.ok()) return r;
+    return join(realm, left, r.value);
+}
+
+bool is_small_index(uint64_t v) { return val::is_smi(v) && val::smi_int(v) >= 0; }
+
+// An integral number at or above 0, as an index; -1 otherwise.
+int64_t number_index(uint64_t v) {
+    if (!val::is_number(v)) return -1;
+    if (val::is_smi(v)) return val::smi_int(v) >= 0 ? val::smi_int(v) : -1;
+    double d = val::num_value(v);
+    if (!(d >= 0.0) || d >= 9007199254740992.0 || d != double(int64_t(d))) return -1;
+    return int64_t(d);
+}
+
+// The key of a Member node's property: static, or the computed expression. With ta_index set,
+// a small non-negative integer key on a typed array is reported there (else -1) and no key made.
+struct KeyOut {
+    uint32_t status;
+    uint64_t key;
+    int64_t ta_index;
+};
+
+KeyOut member_key(Realm* realm, uint32_t member, val::Env* env, uint64_t object, bool ta_shortcut) {
+    const AstStore& ast = *realm->ast;
+    uint32_t prop = ast::ast_b(ast, member);
+    if ((ast::ast_c(ast, member) & ast::ACCESS_COMPUTED) == 0) {
+        Result<uint64_t> k = static_key(realm, prop);
+        return {k.status, k.value, -1};
+    }
+    Result<uint64_t> kv = eval_node(realm, prop, env);
+    if (stop(realm, kv)) return {kv.status, 0, -1};
+    JsObj* o = val::as_obj(object);
+    if (ta_shortcut && o != nullptr && o->cls == val::CLS_TYPED_ARRAY && is_small_index(kv.value)) {
+        return {STATUS_OK, 0, val::smi_int(kv.value)};
+    }
+    Result<uint64_t> k = to_property_key(realm, kv.value);
+    return {k.status, k.value, -1};
+}
+
+uint32_t ta_write(Realm* realm, uint64_t object, int64_t index, uint64_t value) {
+    const TaSetHook* h = realm->ctx->ta_set_hook;
+    Result<uint8_t> w = h->code(realm, val::as_obj(object), uint64_t(index), value, h);
+    return w.status;
+}
+
+// The name a read error shows for the base: an identifier, or the property name of a member.
+uint32_t base_name_id(const AstStore& ast, uint32_t object_node, bool* found) {
+    *found = false;
+    uint32_t kind = ast::ast_kind(ast, object_node);
+    if (kind == ast::IDENTIFIER) {
+        *found = true;
+        return ast::ast_a(ast, object_node);
+    }
+    if (kind == ast::MEMBER) {
+        uint32_t prop = ast::ast_b(ast, object_node);
+        if (ast::ast_kind(ast, prop) == ast::IDENTIFIER) {
+            *found = true;
+            return ast::ast_a(ast, prop);
+        }
+    }
+    return 0;
+}
+
+Result<uint64_t> throw_read_error(Realm* realm, uint32_t member, uint64_t key) {
+    const AstStore& ast = *realm->ast;
+    Result<uint64_t> msg = str_ascii(realm, "Cannot read a property '", 24);
+    if (!msg.ok()) return undef_of(realm, msg.status);
+    if (!val::key_is_symbol(key)) {
+        msg = join(realm, msg.value, val::key_name_str(realm, key));
+        if (!msg.ok()) return undef_of(realm, msg.status);
+    }
+    msg = join_ascii(realm, msg.value, "' of undefined or null", 22);
+    if (!msg.ok()) return undef_of(realm, msg.status);
+    bool found = false;
+    uint32_t name_id = base_name_id(ast, ast::ast_a(ast, member), &found);
+    if (found) {
+        msg = join_ascii(realm, msg.value, "  (Basis ", 9);
+        if (!msg.ok()) return undef_of(realm, msg.status);
+        Result<JsStr*> name = val::str_of_name(realm, name_id);
+        if (!name.ok()) return undef_of(realm, name.status);
+        msg = join(realm, msg.value, val::as_value(name.value));
+        if (!msg.ok()) return undef_of(realm, msg.status);
+        msg = join_ascii(realm, msg.value, ")", 1);
+        if (!msg.ok()) return undef_of(realm, msg.status);
+    }
+    Result<uint64_t> e = make_error_str(realm, ERR_TYPE, msg.value);
+    if (!e.ok()) return undef_of(realm, e.status);
+    throw_value(realm, e.value);
+    return ok_undef(realm);
+}
+
+// The function of the nearest environment that belongs to a non-arrow function, or null.
+JsObj* nearest_method(val::Env* env) {
+    for (val::Env* e = env; e != nullptr; e = e->parent) {
+        JsObj* f = e->func;
+        if (f != nullptr && (f->flags & val::FN_ARROW) == 0) return f;
+    }
+    return nullptr;
+}
+
+Result<uint64_t> eval_super_call(Realm* realm, uint32_t node, val::Env* env) {
+    const AstStore& ast = *realm->ast;
+    Result<Args*> args = eval_arguments(realm, ast::ast_b(ast, node), ast::ast_c(ast, node), env);
+    if (!args.ok() || abrupt(realm)) return undef_of(realm, args.status);
+    JsObj* f = nearest_method(env);
+    if (f == nullptr || f->slot_c == 0) {
+        Result<uint64_t> t = throw_error(realm, ERR_TYPE, "'super' call outside a construct", 32);
+        return undef_of(realm, t.status);
+    }
+    uint64_t this_v = this_of(realm, env);
+    uint64_t parent = f->slot_c;
+    Result<uint64_t> r = call_internal(realm, parent, this_v, args.value, val::is_object(parent) ? parent : 0);
+    if (stop(realm, r)) return undef_of(realm, r.status);
+    Result<uint8_t> init = init_instance_fields(realm, f, this_v);
+    return undef_of(realm, init.status);
+}
+
+// Compound and logical assignment to a member: object and key evaluated once.
+Result<uint64_t> assign_member_op(Realm* realm, uint32_t node, val::Env* env, uint32_t op, uint32_t target,
+                                  uint32_t value_node, uint8_t strict) {
+    const AstStore& ast = *realm->ast;
+    Result<uint64_t> o = eval_node(realm, ast::ast_a(ast, target), env);
+    if (stop(realm, o)) return undef_of(realm, o.status);
+    KeyOut k = member_key(realm, target, env, o.value, false);
+    if (k.status != STATUS_OK || abrupt(realm)) return undef_of(realm, k.status);
+    Result<uint64_t> old = get_prop(realm, o.value, k.key);
+    if (stop(realm, old)) return undef_of(realm, old.status);
+    uint64_t result;
+    if (op == 51 || op == 52 || op == 53) {
+        bool assign = op == 51 ? to_boolean(realm, old.value)
+                      : op == 52 ? !to_boolean(realm, old.value)
+                                 : val::is_nullish(old.value);
+        if (!assign) return old;
+        Result<uint64_t> v = eval_node(realm, value_node, env);
+        if (stop(realm, v)) return undef_of(realm, v.status);
+        result = v.value;
+    } else {
+        Result<uint64_t> v = eval_node(realm, value_node, env);
+        if (stop(realm, v)) return undef_of(realm, v.status);
+        Result<uint64_t> n = binary_op(realm, compound_base(op), old.value, v.value);
+        if (stop(realm, n)) return undef_of(realm, n.status);
+        result = n.value;
+    }
+    Result<uint8_t> w = set_prop(realm, o.value, k.key, result, strict);
+    if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
+    (void)node;
+    return {STATUS_OK, result};
+}
+
+}  // namespace
+
+uint32_t compound_base(uint32_t token) {
+    switch (token) {
+        case 40: return OP_ADD;
+        case 41: return OP_SUB;
+        case 42: return OP_MUL;
+        case 56: return OP_DIV;
+        case 43: return OP_MOD;
+        case 44: return OP_POW;
+        case 45: return OP_SHL;
+        case 46: return OP_SAR;
+        case 47: return OP_SHR;
+        case 48: return OP_AND;
+        case 49: return OP_OR;
+        case 50: return OP_XOR;
+        default: return OP_ADD;
+    }
+}
+
+Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
+    const AstStore& ast = *realm->ast;
+    uint32_t op = ast::ast_a(ast, node);
+    uint32_t target = ast::ast_b(ast, node), value_node = ast::ast_c(ast, node);
+    uint32_t tkind = ast::ast_kind(ast, target);
+    uint8_t strict = uint8_t(is_strict_env(realm, env));
+    if (op == 39) {
+        if (tkind == ast::MEMBER) {
+            Result<uint64_t> o = eval_node(realm, ast::ast_a(ast, target), env);
+            if (stop(realm, o)) return undef_of(realm, o.status);
+            KeyOut k = member_key(realm, target, env, o.value, true);
+            if (k.status != STATUS_OK || abrupt(realm)) return undef_of(realm, k.status);
+            Result<uint64_t> v = eval_node(realm, value_node, env);
+            if (stop(realm, v)) return undef_of(realm, v.status);
+            if (k.ta_index >= 0) {
+                uint32_t st = ta_write(realm, o.value, k.ta_index, v.value);
+                if (st != STATUS_OK || abrupt(realm)) return undef_of(realm, st);
+                return v;
+            }
+            Result<uint8_t> w = set_prop(realm, o.value, k.key, v.value, strict);
+            if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
+            return v;
+        }
+        Result<uint64_t> v = eval_node(realm, value_node, env);
+        if (stop(realm, v)) return undef_of(realm, v.status);
+        if (tkind == ast::IDENTIFIER) {
+            Result<uint8_t> n = name_anonymous(realm, v.value, ast::ast_a(ast, target));
+            if (!n.ok()) return undef_of(realm, n.status);
+        }
+        Result<uint8_t> b = bind_pattern(realm, env, target, v.value, BIND_ASSIGN);
+        if (!b.ok() || abrupt(realm)) return undef_of(realm, b.status);
+        return v;
+    }
+    if (tkind == ast::MEMBER) return assign_member_op(realm, node, env, op, target, value_node, strict);
+    if (op == 51 || op == 52 || op == 53) {
+        Result<uint64_t> old = eval_node(realm, target, env);
+        if (stop(realm, old)) return undef_of(realm, old.status);
+        bool assign = op == 51 ? to_boolean(realm, old.value)
+                      : op == 52 ? !to_boolean(realm, old.value)
+                                 : val::is_nullish(old.value);
+        if (!assign) return old;
+        Result<uint64_t> v = eval_node(realm, value_node, env);
+        if (stop(realm, v)) return undef_of(realm, v.status);
+        Result<uint8_t> b = bind_pattern(realm, env, target, v.value, BIND_ASSIGN);
+        if (!b.ok() || abrupt(realm)) return undef_of(realm, b.status);
+        return v;
+    }
+    Result<uint64_t> old = eval_node(realm, target, env);
+    if (stop(realm, old)) return undef_of(realm, old.status);
+    Result<uint64_t> v = eval_node(realm, value_node, env);
+    if (stop(realm, v)) return undef_of(realm, v.status);
+    Result<uint64_t> n = binary_op(realm, compound_base(op), old.value, v.value);
+    if (stop(realm, n)) return undef_of(realm, n.status);
+    if (tkind == ast::IDENTIFIER) {
+        Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, target));
+        if (!k.ok()) return undef_of(realm, k.status);
+        Result<uint8_t> w = assign_name(realm, env, k.value, n.value, strict);
+        if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
+        return n;
+    }
+    uint32_t st = assign_member(realm, env, target, n.value);
+    if (st != STATUS_OK || abrupt(realm)) return undef_of(realm, st);
+    return n;
+}
+
+uint32_t assign_member(Realm* realm, val::Env* env, uint32_t member, uint64_t value) {
+    const AstStore& ast = *realm->ast;
+    Result<uint64_t> o = eval_node(realm, ast::ast_a(ast, member), env);
+    if (stop(realm, o)) return o.status;
+    KeyOut k = member_key(realm, member, env, o.value, true);
+    if (k.status != STATUS_OK || abrupt(realm)) return k.status;
+    if (k.ta_index >= 0) return ta_write(realm, o.value, k.ta_index, value);
+    Result<uint8_t> w = set_prop(realm, o.value, k.key, value, uint8_t(is_strict_env(realm, env)));
+    return w.status;
+}
+
+uint64_t home_of(Realm* realm, val::Env* env) {
+    (void)realm;
+    JsObj* f = nearest_method(env);
+    return f != nullptr ? f->slot_c : 0;
+}
+
+Result<uint64_t> eval_member(Realm* realm, uint32_t node, val::Env* env, uint64_t* base) {
+    const AstStore& ast = *realm->ast;
+    uint32_t object_node = ast::ast_a(ast, node);
+    uint32_t flags = ast::ast_c(ast, node);
+    if (ast::ast_kind(ast, object_node) == ast::SUPER) {
+        uint64_t this_v = this_of(realm, env);
+        *base = this_v;
+        JsObj* home = val::as_obj(home_of(realm, env));
+        if (home == nullptr) {
+            Result<uint64_t> t = throw_error(realm, ERR_TYPE, "'super' outside of a method", 27);
+            return undef_of(realm, t.status);
+        }
+        KeyOut k = member_key(realm, node, env, 0, false);
+        if (k.status != STATUS_OK || abrupt(realm)) return undef_of(realm, k.status);
+        if (home->proto == nullptr) return ok_undef(realm);
+        return get_prop_v(realm, val::as_value(home->proto), k.key, this_v);
+    }
+    Result<uint64_t> o = eval_node(realm, object_node, env);
+    if (stop(realm, o)) return undef_of(realm, o.status);
+    *base = o.value;
+    if ((flags & ast::ACCESS_OPTIONAL) && val::is_nullish(o.value)) {
+        realm->ctx->state = ST_OPT_CUT;
+        return ok_undef(realm);
+    }
+    uint64_t key;
+    uint32_t prop = ast::ast_b(ast, node);
+    if (flags & ast::ACCESS_COMPUTED) {
+        Result<uint64_t> kv = eval_node(realm, prop, env);
+        if (stop(realm, kv)) return undef_of(realm, kv.status);
+        JsObj* obj = val::as_obj(o.value);
+        int64_t index = obj != nullptr ? number_index(kv.value) : -1;
+        if (index >= 0 && obj->cls == val::CLS_ARRAY && uint64_t(index) < obj->length) {
+            uint64_t v = val::elems_get(realm, obj, uint64_t(index));
+            if (!val::is_gap(v)) return {STATUS_OK, v};
+        } else if (index >= 0 && obj->cls == val::CLS_TYPED_ARRAY && uint64_t(index) < obj->length) {
+            const TaGetHook* h = realm->ctx->ta_get_hook;
+            uint8_t handled = 0;
+            return h->code(realm, obj, uint64_t(index), &handled, h);
+        }
+        Result<uint64_t> k = to_property_key(realm, kv.value);
+        if (stop(realm, k)) return undef_of(realm, k.status);
+        key = k.value;
+    } else {
+        Result<uint64_t> k = static_key(realm, prop);
+        if (!k.ok()) return undef_of(realm, k.status);
+        key = k.value;
+    }
+    if (val::is_nullish(o.value)) return throw_read_error(realm, node, key);
+    return get_prop(realm, o.value, key);
+}
+
+Result<Args*> eval_arguments(Realm* realm, uint32_t start, uint32_t count, val::Env* env) {
+    const AstStore& ast = *realm->ast;
+    Result<Args*> args = args_new(realm);
+    if (!args.ok()) return args;
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t item = ast::ast_list_at(ast, start, i);
+        if (ast::ast_kind(ast, item) == ast::SPREAD) {
+            Result<uint64_t> v = eval_node(realm, ast::ast_a(ast, item), env);
+            if (!v.ok()) return {v.status, args.value};
+            if (abrupt(realm)) return args;
+            uint32_t st = spread_into(realm, v.value, args.value, nullptr);
+            if (st != STATUS_OK || abrupt(realm)) return {st, args.value};
+            continue;
+        }
+        Result<uint64_t> v = eval_node(realm, item, env);
+        if (!v.ok()) return {v.status, args.value};
+        if (abrupt(realm)) return args;
+        uint32_t st = gc::vec_push(args.value, v.value);
+        if (st != STATUS_OK) return {st, args.value};
+    }
+    return args;
+}
+
+uint32_t spread_into(Realm* realm, uint64_t value, gc::GcVec* out, JsObj* array) {
+    IterRec it{};
+    uint32_t st = iter_open(realm, value, &it);
+    if (st != STATUS_OK || abrupt(realm)) return st;
+    // Bounded by the collection limit: an endless iterator ends in a RangeError, not a hang.
+    for (uint64_t n = 0;; n++) {
+        if (n >= ITER_COLLECT_LIMIT || (array != nullptr && !val::elems_dense_ok(array->length + 1))) {
+            Result<uint64_t> t = throw_error(realm, ERR_RANGE, "Too many values to spread", 25);
+            if (!t.ok()) return t.status;
+            return iter_close(realm, &it);
+        }
+        uint64_t v = 0;
+        Result<uint8_t> got = iter_step(realm, &it, &v);
+        if (!got.ok()) return got.status;
+        if (got.value == 0 || abrupt(realm)) return STATUS_OK;
+        if (array != nullptr) {
+            st = val::elems_push(realm, array, v);
+            if (st == STATUS_OK) array->length++;
+        } else {
+            st = gc::vec_push(out, v);
+        }
+        if (st != STATUS_OK) {
+            // Out of memory: the iterator is left as it is; nothing more runs.
+            return st;
+        }
+    }
+}
+
+Result<uint64_t> eval_call(Realm* realm, uint32_t node, val::Env* env) {
+    const AstStore& ast = *realm->ast;
+    uint32_t callee = ast::ast_a(ast, node);
+    uint32_t ckind = ast::ast_kind(ast, callee);
+    if (ckind == ast::SUPER) return eval_super_call(realm, node, env);
+    uint64_t this_v = val::realm_undefined(realm);
+    Result<uint64_t> fn{STATUS_OK, 0};
+    if (ckind == ast::MEMBER) {
+        fn = eval_member(realm, callee, env, &this_v);
+    } else {
+        fn = eval_node(realm, callee, env);
+    }
+    if (stop(realm, fn)) return undef_of(realm, fn.status);
+    if ((ast::ast_d(ast, node) & ast::CALL_OPTIONAL) && val::is_nullish(fn.value)) {
+        realm->ctx->state = ST_OPT_CUT;
+        return ok_undef(realm);
+    }
+    Result<Args*> args = eval_arguments(realm, ast::ast_b(ast, node), ast::ast_c(ast, node), env);
+    if (!args.ok() || abrupt(realm)) return undef_of(realm, args.status);
+    if (!val::is_callable(fn.value)) {
+        Result<uint64_t> text = callee_text(realm, callee);
+        if (!text.ok()) return undef_of(realm, text.status);
+        Result<uint64_t> msg = join_ascii(realm, text.value, " is not a function", 18);
+        if (!msg.ok()) return undef_of(realm, msg.status);
+        Result<uint64_t> e = make_error_str(realm, ERR_TYPE, msg.value);
+        if (!e.ok()) return undef_of(realm, e.status);
+        throw_value(realm, e.value);
+        return ok_undef(realm);
+    }
+    return call_function(realm, fn.value, this_v, args.value);
+}
+
+Result<uint64_t> callee_text(Realm* realm, uint32_t callee) {
+    const AstStore& ast = *realm->ast;
+    uint32_t kind = ast::ast_kind(ast, callee);
+    uint32_t name = 0;
+    if (kind == ast::IDENTIFIER) {
+        name = callee;
+    } else if (kind == ast::MEMBER && (ast::ast_c(ast, callee) & ast::ACCESS_COMPUTED) == 0 &&
+               ast::ast_kind(ast, ast::ast_b(ast, callee)) == ast::IDENTIFIER) {
+        name = ast::ast_b(ast, callee);
+    }
+    if (name == 0) return str_ascii(realm, "expression", 10);
+    Result<JsStr*> s = val::str_of_name(realm, ast::ast_a(ast, name));
+    return {s.status, s.ok() ? val::as_value(s.value) : 0};
+}
+
+}  // namespace interp

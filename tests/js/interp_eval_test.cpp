@@ -1,0 +1,418 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "js/ast.h"
+#include "js/interp.h"
+#include "js/lex.h"
+#include "js/parse.h"
+
+// Weak stand-ins for the destructuring and loop routines while they are being written: plain
+// names only, loops without labels. The library's own definitions replace them once linked.
+namespace interp {
+
+__attribute__((weak)) Result<uint8_t> init_binding(Realm* realm, val::Env* env, uint32_t target, uint64_t value,
+                                                   uint32_t decl) {
+    Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(*realm->ast, target));
+    if (!k.ok()) return {k.status, 0};
+    if (decl == DECL_VAR) return assign_name(realm, env, k.value, value, 0);
+    Result<int64_t> slot = val::env_declare(realm, env, k.value, decl == DECL_LET ? 3 : 2);
+    if (!slot.ok()) return {slot.status, 0};
+    val::env_set_flags(env, uint64_t(slot.value), decl == DECL_LET ? 3 : 2);
+    val::env_set_slot(env, uint64_t(slot.value), value);
+    return {STATUS_OK, 1};
+}
+__attribute__((weak)) Result<uint8_t> bind_pattern(Realm* realm, val::Env* env, uint32_t target, uint64_t value,
+                                                   uint8_t mode) {
+    Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(*realm->ast, target));
+    if (!k.ok()) return {k.status, 0};
+    if (mode == BIND_ASSIGN) return assign_name(realm, env, k.value, value, uint8_t(is_strict_env(realm, env)));
+    Result<int64_t> slot = val::env_declare(realm, env, k.value, 3);
+    if (!slot.ok()) return {slot.status, 0};
+    val::env_set_slot(env, uint64_t(slot.value), value);
+    return {STATUS_OK, 1};
+}
+namespace {
+Result<uint64_t> not_yet(Realm* realm) { return throw_error(realm, ERR_SYNTAX, "not supported yet", 17); }
+// One loop turn's end: 1 to go on.
+bool turn(Realm* realm) {
+    InterpCtx& c = *realm->ctx;
+    if (c.state == ST_CONTINUE && c.label == 0) c.state = ST_NORMAL;
+    if (c.state == ST_BREAK && c.label == 0) {
+        c.state = ST_NORMAL;
+        return false;
+    }
+    return c.state == ST_NORMAL && step(realm, c);
+}
+}  // namespace
+__attribute__((weak)) Result<uint64_t> eval_while(Realm* realm, uint32_t node, val::Env* env, uint8_t do_flag) {
+    const AstStore& ast = *realm->ast;
+    uint32_t test = do_flag ? ast::ast_b(ast, node) : ast::ast_a(ast, node);
+    uint32_t body = do_flag ? ast::ast_a(ast, node) : ast::ast_b(ast, node);
+    for (bool first = true;; first = false) {
+        if (!(first && do_flag)) {
+            Result<uint64_t> t = eval_node(realm, test, env);
+            if (!t.ok() || abrupt(realm) || !to_boolean(realm, t.value)) return {t.status, val::realm_undefined(realm)};
+        }
+        Result<uint64_t> b = eval_node(realm, body, env);
+        if (!b.ok()) return b;
+        if (!turn(realm)) return {STATUS_OK, val::realm_undefined(realm)};
+    }
+}
+__attribute__((weak)) Result<uint64_t> eval_for(Realm* realm, uint32_t node, val::Env* env) {
+    const AstStore& ast = *realm->ast;
+    Result<uint64_t> i = eval_node(realm, ast::ast_a(ast, node), env);
+    if (!i.ok() || abrupt(realm)) return i;
+    for (;;) {
+        if (ast::ast_b(ast, node) != 0) {
+            Result<uint64_t> t = eval_node(realm, ast::ast_b(ast, node), env);
+            if (!t.ok() || abrupt(realm) || !to_boolean(realm, t.value)) return {t.status, val::realm_undefined(realm)};
+        }
+        Result<uint64_t> b = eval_node(realm, ast::ast_d(ast, node), env);
+        if (!b.ok()) return b;
+        if (!turn(realm)) return {STATUS_OK, val::realm_undefined(realm)};
+        Result<uint64_t> u = eval_node(realm, ast::ast_c(ast, node), env);
+        if (!u.ok() || abrupt(realm)) return u;
+    }
+}
+__attribute__((weak)) Result<uint64_t> eval_for_each(Realm* realm, uint32_t, val::Env*, uint8_t) {
+    return not_yet(realm);
+}
+__attribute__((weak)) Result<uint64_t> eval_labeled(Realm* realm, uint32_t, val::Env*, uint32_t) {
+    return not_yet(realm);
+}
+__attribute__((weak)) Result<uint64_t> eval_switch(Realm* realm, uint32_t, val::Env*) { return not_yet(realm); }
+__attribute__((weak)) Result<uint64_t> eval_try(Realm* realm, uint32_t, val::Env*) { return not_yet(realm); }
+
+}  // namespace interp
+
+namespace {
+
+using val::JsObj;
+using val::Value;
+
+// One realm with a global object and environment, plain prototype objects and no built-ins; every
+// program runs in it through parse_program and run_program, like a page's classic scripts.
+class Eval : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(gc::heap_init(nullptr), STATUS_OK);
+        ASSERT_EQ(gc::root_add(&realm), STATUS_OK);
+        Result<val::Realm*> r = val::realm_new();
+        ASSERT_TRUE(r.ok());
+        realm = r.value;
+        lex::names_init(names);
+        lex::lex_new(lexer);
+        lex::lex_init(lexer, names);
+        ast::ast_new(store);
+        ast::ast_init(store);
+        parse::parser_new(parser);
+        parse::parser_init(parser, lexer, store, names);
+        val::realm_set_ast(realm, &store, &names);
+        ASSERT_TRUE(interp::ctx_new(&ctx).ok());
+        val::realm_set_ctx(realm, &ctx);
+        Result<JsObj*> op = val::obj_new_proto(realm, nullptr);
+        ASSERT_TRUE(op.ok());
+        val::realm_set_proto(realm, val::PROTO_OBJECT, op.value);
+        for (uint64_t slot : {val::PROTO_FUNCTION, val::PROTO_ARRAY, val::PROTO_ERROR, val::PROTO_TYPE_ERROR,
+                              val::PROTO_RANGE_ERROR, val::PROTO_SYNTAX_ERROR, val::PROTO_REFERENCE_ERROR,
+                              val::PROTO_EVAL_ERROR, val::PROTO_URI_ERROR, val::PROTO_STRING, val::PROTO_NUMBER,
+                              val::PROTO_BOOLEAN, val::PROTO_SYMBOL}) {
+            Result<JsObj*> p = val::obj_new(realm);
+            ASSERT_TRUE(p.ok());
+            val::realm_set_proto(realm, slot, p.value);
+        }
+        ASSERT_EQ(val::realm_well_known_init(realm), STATUS_OK);
+        Result<JsObj*> global = val::obj_new(realm);
+        ASSERT_TRUE(global.ok());
+        Result<val::Env*> env = val::env_new(realm, nullptr, val::ENV_GLOBAL);
+        ASSERT_TRUE(env.ok());
+        val::env_set_object(env.value, global.value);
+        val::env_set_this(env.value, val::as_value(global.value), nullptr);
+        val::realm_set_global(realm, global.value, env.value);
+        ASSERT_EQ(interp::define_value(realm, global.value, key("undefined"), val::realm_undefined(realm), 0),
+                  STATUS_OK);
+        // Arrays iterate as the built-in Array.prototype[Symbol.iterator] would.
+        Result<JsObj*> values = val::obj_new(realm);
+        ASSERT_TRUE(values.ok());
+        values.value->cls = val::CLS_NATIVE;
+        values.value->native_id = 2707;
+        uint64_t iter_key = val::key_for_symbol(val::realm_well_known(realm, val::WK_ITERATOR));
+        ASSERT_EQ(interp::define_value(realm, val::realm_proto(realm, val::PROTO_ARRAY), iter_key,
+                                       val::as_value(values.value), val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE),
+                  STATUS_OK);
+    }
+    void TearDown() override {
+        interp::ctx_drop(ctx);
+        gc::root_remove(&realm);
+        parse::parser_free(parser);
+        lex::lex_free(lexer);
+        lex::names_free(names);
+        ast::ast_free(store);
+    }
+
+    // Runs a script: "!parse" when it does not parse, "throw <Kind>: <message>" or "throw <value>"
+    // when it throws, else its completion value shown by show().
+    std::string run(const std::string& src, uint64_t steps = 100000000) {
+        lex::lex_set_utf8(lexer, reinterpret_cast<const uint8_t*>(src.data()), src.size());
+        uint32_t prog = parse::parse_program(parser, 0);
+        if (parse::parse_error(parser) != 0) return "!parse";
+        ctx.state = interp::ST_NORMAL;
+        realm->strict_top = (ast::ast_d(store, prog) & ast::PROGRAM_STRICT) ? 1 : 0;
+        EXPECT_TRUE(interp::ctx_arm_budget(realm, steps, 0).ok());
+        Result<uint64_t> r = interp::run_program(realm, prog, realm->global_env);
+        interp::ctx_disarm_budget(realm);
+        if (!r.ok()) return "!memory";
+        if (ctx.state == interp::ST_THROW) {
+            ctx.state = interp::ST_NORMAL;
+            return "throw " + show_thrown(realm->completion);
+        }
+        EXPECT_EQ(ctx.state, interp::ST_NORMAL) << src;
+        return show(r.value);
+    }
+
+    uint64_t key(const char* text) {
+        Result<uint64_t> k = val::intern_ascii(realm, reinterpret_cast<const uint8_t*>(text), strlen(text));
+        EXPECT_TRUE(k.ok());
+        return (k.value + 1) << 1;
+    }
+    static std::string text(Value v) {
+        std::string out;
+        for (uint64_t i = 0; i < val::str_len(v); i++) {
+            uint32_t u = val::str_at(v, i);
+            out.push_back(u < 128 ? char(u) : '?');
+        }
+        return out;
+    }
+    std::string show(Value v) {
+        switch (val::val_tag(v)) {
+            case val::TAG_UNDEFINED: return "undefined";
+            case val::TAG_NULL: return "null";
+            case val::TAG_BOOL: return val::bool_value(v) ? "true" : "false";
+            case val::TAG_NUMBER: {
+                char b[40];
+                snprintf(b, sizeof b, "%.17g", val::num_value(v));
+                return b;
+            }
+            case val::TAG_STRING: return "'" + text(v) + "'";
+            case val::TAG_OBJECT: return val::as_obj(v)->cls == val::CLS_ARRAY ? "[array]" : "[object]";
+            default: return "?";
+        }
+    }
+    std::string show_thrown(Value v) {
+        JsObj* o = val::as_obj(v);
+        if (o == nullptr || o->cls != val::CLS_ERROR) return show(v);
+        static const std::pair<uint64_t, const char*> kinds[] = {
+            {val::PROTO_TYPE_ERROR, "TypeError"},     {val::PROTO_RANGE_ERROR, "RangeError"},
+            {val::PROTO_SYNTAX_ERROR, "SyntaxError"}, {val::PROTO_REFERENCE_ERROR, "ReferenceError"},
+            {val::PROTO_ERROR, "Error"}};
+        std::string kind = "?";
+        for (auto& [slot, name] : kinds)
+            if (o->proto == val::realm_proto(realm, slot)) kind = name;
+        val::Prop* m = val::obj_get_own(o, key("message"));
+        return kind + ": " + (m != nullptr ? text(m->value) : std::string("?"));
+    }
+
+    val::Realm* realm = nullptr;
+    JsNames names{};
+    Lexer lexer{};
+    AstStore store{};
+    Parser parser{};
+    interp::InterpCtx ctx{};
+};
+
+struct Case {
+    const char* src;
+    const char* want;
+};
+
+
+TEST_F(Eval, CompletionValues) {
+    const Case cases[] = {
+        {"", "undefined"},
+        {"1; undefined;", "1"},
+        {"1; void 0;", "1"},
+        {"1; null;", "null"},
+        {"var x = 2; x * 3", "6"},
+        {"let s = 'a'; const t = s + 'b'; t", "'ab'"},
+        {"if (0) 1; else 2", "2"},
+        {"3; if (0) 1;", "3"},
+        {"{ 4; ; }", "4"},
+        {"1, 2, 3", "3"},
+        {"true ? 'y' : 'n'", "'y'"},
+        {"0 ?? 1", "0"},
+        {"null ?? 1", "1"},
+        {"'' || 1", "1"},
+        {"'' && 1", "''"},
+        {"var o = {a: 1, b: {c: 2}}; o.b.c + o['a']", "3"},
+        {"var q = 5; this.q", "5"},
+        {"var o = {w: 3}; with (o) { w + 1 }", "4"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
+
+TEST_F(Eval, FunctionsAndCalls) {
+    const Case cases[] = {
+        {"function f(a, b) { return a + b } f(2, 3)", "5"},
+        {"function P(x) { this.x = x } new P(4).x", "4"},
+        {"var o = {v: 2, m() { return this.v }}; o.m()", "2"},
+        {"var r; function F() { r = new.target === F } new F(); r", "true"},
+        {"function f() { return new.target } f()", "undefined"},
+        {"var f = function () {}; f.name", "'f'"},
+        {"let g1 = function h() {}; g1.name", "'h'"},
+        {"({m() {}}).m.name", "'m'"},
+        {"'use strict'; var g2 = function f() { f = 1 }; g2()", "throw TypeError: Assignment to a constant "},
+        {"var g4 = function f() { f = 1; return typeof f }; g4()", "'function'"},
+        {"var g3 = function f() { return typeof f }; g3()", "'function'"},
+        {"function add(a, b, c) { return a + b + c } var v = [1, 2]; add(...v, 3)", "6"},
+        {"function n() { return arguments.length } n(...[1, 2], ...[], 4)", "3"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
+
+TEST_F(Eval, ErrorsNameTheirOperands) {
+    const Case cases[] = {
+        {"var foo; foo.x", "throw TypeError: Cannot read a property 'x' of undefined or null  (Basis foo)"},
+        {"var foo = {}; foo.bar.baz", "throw TypeError: Cannot read a property 'baz' of undefined or null  (Basis bar)"},
+        {"function g() {} g().x", "throw TypeError: Cannot read a property 'x' of undefined or null"},
+        {"var f = 5; f()", "throw TypeError: f is not a function"},
+        {"var o = {}; o.m()", "throw TypeError: m is not a function"},
+        {"var o = {}, k = 'm'; o[k]()", "throw TypeError: expression is not a function"},
+        {"nope", "throw ReferenceError: nope is not defined"},
+        {"throw 5", "throw 5"},
+        {"/a/g", "throw SyntaxError: RegExp not supported"},
+        {"({m() { return super.x }}).m()", "throw TypeError: 'super' outside of a method"},
+        {"function t() {} t`a` + 1; null`x`", "throw TypeError: tag is not a function"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+    // A throw ends the program: the statement after it never ran.
+    EXPECT_EQ(run("var after = 0; throw 1; after = 1"), "throw 1");
+    EXPECT_EQ(run("after"), "0");
+    // The arguments are evaluated before the callee is found not callable.
+    EXPECT_EQ(run("var n = 0; var f = 1; f(n = 1)"), "throw TypeError: f is not a function");
+    EXPECT_EQ(run("n"), "1");
+}
+
+TEST_F(Eval, OptionalChains) {
+    const Case cases[] = {
+        {"var a = null; a?.b", "undefined"},
+        {"var a = null; a?.b.c", "undefined"},
+        {"var a = undefined; a?.()", "undefined"},
+        {"var n = 0; var a = null; a?.[n++]; n", "0"},
+        {"var n = 0; var a = null; a?.(n++); n", "0"},
+        {"var a = {b: {c: 7}}; a?.b.c", "7"},
+        {"var a = {f() { return 8 }}; a.f?.()", "8"},
+        {"var a = null; (a?.b).c", "throw TypeError: Cannot read a property 'c' of undefined or null"},
+        {"var a = null; a?.b; 9", "9"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
+
+TEST_F(Eval, Assignments) {
+    const Case cases[] = {
+        {"var x = 2; x **= 3; x", "8"},
+        {"var x = 9; x /= 2; x", "4.5"},
+        {"var x = 5; x -= 1; x <<= 2; x", "16"},
+        {"var o = {v: 1}; o.v += 2; o.v", "3"},
+        {"var a = [0]; var i = 0; a[i++] ||= 1; i * 10 + a[0]", "11"},
+        {"var a = [5]; var i = 0; a[i++] += 1; i * 10 + a[0]", "16"},
+        {"var x = true; var n = 0; x ||= (n = 1); n", "0"},
+        {"var x = null; x ??= 4", "4"},
+        {"var x = 1; x &&= 0; x", "0"},
+        {"var h; h ||= function () {}; h.name", "''"},
+        {"var order = ''; var o = {}; function f() { order += 'f'; return 1 } (order += 'o', o).x = f(); order",
+         "'of'"},
+        {"'use strict'; var o = {get x() { return 1 }}; o.x = 2", "throw TypeError: ?"},
+    };
+    for (const Case& c : cases) {
+        std::string got = run(c.src);
+        if (std::string(c.want).find('?') != std::string::npos) {
+            EXPECT_EQ(got.substr(0, 16), std::string(c.want).substr(0, 16)) << c.src;
+        } else {
+            EXPECT_EQ(got, c.want) << c.src;
+        }
+    }
+}
+
+TEST_F(Eval, ArrayAndObjectLiterals) {
+    const Case cases[] = {
+        {"[1, , 3].length", "3"},
+        {"[,].length", "1"},
+        {"var a = [1, 2]; var b = [0, ...a, 3]; b.length * 10 + b[3]", "43"},
+        {"[...'a\\uD83D\\uDE00b'].length", "3"},
+        {"[...5]", "throw TypeError: ?"},
+        {"({a: 1, a: 2}).a", "2"},
+        {"var o = {get x() { return 7 }, set x(v) { this.y = v }}; o.x = 4; o.y + o.x", "11"},
+        {"var o = {x: 1, get x() { return 5 }}; o.x = 3; o.x", "5"},
+        {"({get x() { return 5 }, x: 1}).x", "1"},
+        {"var p = {q: 9}; ({__proto__: p}).q", "9"},
+        {"var s = {a: 1, b: 2}; var o = {...s, c: 3, ...null, ...undefined}; o.a + o.b + o.c", "6"},
+        {"var n = 0; var s = {get g() { n++; return 1 }}; var o = {...s}; n * 10 + o.g", "11"},
+        {"var k = 'dyn'; ({[k + 1]: 4}).dyn1", "4"},
+        {"({f: function () {}}).f.name", "'f'"},
+    };
+    for (const Case& c : cases) {
+        std::string got = run(c.src);
+        if (std::string(c.want).find('?') != std::string::npos) {
+            EXPECT_EQ(got.substr(0, 16), std::string(c.want).substr(0, 16)) << c.src;
+        } else {
+            EXPECT_EQ(got, c.want) << c.src;
+        }
+    }
+    // {__proto__: null} has no prototype; {__proto__: 5} keeps Object.prototype and makes no property.
+    lex::lex_set_utf8(lexer, reinterpret_cast<const uint8_t*>("({__proto__: null})"), 19);
+    uint32_t prog = parse::parse_program(parser, 0);
+    Result<uint64_t> r = interp::run_program(realm, prog, realm->global_env);
+    ASSERT_TRUE(r.ok());
+    ASSERT_NE(val::as_obj(r.value), nullptr);
+    EXPECT_EQ(val::as_obj(r.value)->proto, nullptr);
+    lex::lex_set_utf8(lexer, reinterpret_cast<const uint8_t*>("({__proto__: 5})"), 16);
+    prog = parse::parse_program(parser, 0);
+    r = interp::run_program(realm, prog, realm->global_env);
+    ASSERT_TRUE(r.ok());
+    JsObj* o = val::as_obj(r.value);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->proto, val::realm_proto(realm, val::PROTO_OBJECT));
+    EXPECT_EQ(val::obj_key_count(o), 0u);
+}
+
+TEST_F(Eval, Templates) {
+    const Case cases[] = {
+        {"var x = 3; `a${x}b${x + 1}`", "'a3b4'"},
+        {"``", "''"},
+        {"`${'x'}`", "'x'"},
+        {"function t(s, a, b) { return s.length + ':' + s[0] + s[1] + s.raw[2] + a + b } t`x${1}y${2}\\n`",
+         "'3:xy\\n12'"},
+        {"function t(s) { return s } function g() { return t`x` } g() !== g()", "true"},
+        {"function t(s) { return (s[0] === undefined) + s.raw[0] } t`\\unicode`", "'true\\unicode'"},
+        {"var o = {v: 6, t(s, a) { return this.v + a }}; o.t`${1}`", "7"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
+
+TEST_F(Eval, BudgetEndsEndlessLoops) {
+    EXPECT_EQ(run("while (true) {}", 100000).substr(0, 16), "throw RangeError");
+    EXPECT_EQ(run("for (;;) {}", 100000).substr(0, 16), "throw RangeError");
+    EXPECT_EQ(run("do {} while (1)", 100000).substr(0, 16), "throw RangeError");
+    EXPECT_EQ(run("function f() { return f() } f()", 100000).substr(0, 16), "throw RangeError");
+}
+
+TEST_F(Eval, RunawayRecursionEndsInRangeError) {
+    EXPECT_EQ(run("function f() { f() } f()").substr(0, 16), "throw RangeError");
+    // Nested deeper than the call-depth limit through getters and constructors alike.
+    EXPECT_EQ(run("var o = {get x() { return this.x }}; o.x").substr(0, 16), "throw RangeError");
+    EXPECT_EQ(run("function C() { new C() } new C()").substr(0, 16), "throw RangeError");
+    // With the call-depth limit out of the way the native stack check alone ends it.
+    interp::ctx_set_max_depth(realm, 100000000);
+    EXPECT_EQ(run("function f() { f() } f()").substr(0, 16), "throw RangeError");
+    // A left-leaning expression far deeper than the stack holds: an answer or the RangeError.
+    std::string deep = "var one = 1; one";
+    for (int i = 0; i < 200000; i++) deep += "+one";
+    std::string got = run(deep);
+    EXPECT_TRUE(got == "200001" || got.substr(0, 16) == "throw RangeError" || got == "!parse") << got;
+    // The realm still works afterwards.
+    EXPECT_EQ(run("1 + 1"), "2");
+}
+
+}  // namespace
