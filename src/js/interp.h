@@ -643,4 +643,108 @@ Result<uint64_t> run_program(Realm* realm, uint32_t root, val::Env* env);
 Result<uint64_t> bigint_of_ast(Realm* realm, uint32_t node);
 uint64_t f64_to_uint16(double x);
 
+// ---- ES modules: import map, addresses, module table, graph loading, exports and namespaces
+//
+// Loading is synchronous: the fetch hook hands over a whole source, so a module graph is fetched,
+// linked and run within one call. A module record is an ordinary object kept in the realm's
+// module table: slot_a its environment, slot_b its namespace object, slot_c its export holder,
+// node bits 0-31 its Program node, bits 32-39 its state (MODUL_*), bit 40 its load-failure flag.
+
+constexpr uint64_t MODUL_NEU = 0;
+constexpr uint64_t MODUL_LAEDT = 1;
+constexpr uint64_t MODUL_FERTIG = 2;
+constexpr uint64_t MODUL_FEHLER = 3;
+constexpr uint64_t MODUL_AUFGESCHOBEN = 4;
+
+constexpr uint64_t MODUL_BASIS_MAX = 2048;  // bytes, the last one never used
+constexpr uint64_t IMPORTKARTE_MAX = 64;
+constexpr uint64_t IMPORTKARTE_SPEZ_POOL = 8192;
+constexpr uint64_t IMPORTKARTE_ADR_POOL = 16384;
+constexpr uint64_t MODUL_SEGMENTE_MAX = 128;  // path segments kept when resolving
+constexpr uint64_t MODUL_TIEFE_MAX = 64;      // import depth at which a new module is refused
+// Bounds against hostile graphs: loads in progress at once (nested dynamic imports included),
+// and modules per realm.
+constexpr uint64_t MODUL_VERSCHACHTELT_MAX = 256;
+constexpr uint64_t MODUL_ANZAHL_MAX = 10000;
+
+// Import map and base address (loader-wide, not per realm).
+uint8_t importkarte_add(const uint8_t* spec, uint64_t spec_len, const uint8_t* addr, uint64_t addr_len);
+uint8_t importkarte_suchen(const uint8_t* spec, uint64_t spec_len, Buf& out);
+uint64_t importkarte_zahl();
+void importkarte_leeren();
+void modul_basis_setzen(const uint8_t* addr, uint64_t len);
+const uint8_t* modul_basis_ptr();
+uint64_t modul_basis_len();
+
+// Addresses.
+uint8_t ist_absolut(const uint8_t* s, uint64_t len);
+uint8_t ist_nackt(const uint8_t* s, uint64_t len);
+uint8_t modul_adresse_roh(const uint8_t* base, uint64_t base_len, const uint8_t* spec, uint64_t spec_len, Buf& out,
+                          uint8_t use_map);
+uint8_t modul_adresse(const uint8_t* base, uint64_t base_len, const uint8_t* spec, uint64_t spec_len, Buf& out);
+
+// Module table and records.
+Result<uint64_t> modul_schluessel(Realm* realm, const uint8_t* bytes, uint64_t len);
+JsObj* modul_eintrag(Realm* realm, uint64_t key);
+Result<JsObj*> modul_anlegen(Realm* realm, uint64_t key, uint32_t prog);
+uint64_t modul_zustand(const JsObj* rec);
+void modul_zustand_setzen(JsObj* rec, uint64_t state);
+uint32_t modul_prog(const JsObj* rec);
+void modul_elemfehler_merken(JsObj* rec);
+uint8_t modul_ist_elemfehler(const JsObj* rec);
+Result<uint64_t> modul_fehler_key(Realm* realm);
+Result<uint8_t> modul_fehler_merken(Realm* realm, JsObj* rec);
+Result<uint8_t> modul_fehler_werfen(Realm* realm, JsObj* rec);
+uint64_t modul_letzter_fehler();
+uint64_t modul_letzter_fehler_art();  // 0 none, 1 load failure, 2 exception
+void modul_fehler_zuruecksetzen();
+// The record whose body runs (0 = none); the evaluator refreshes its namespace after exports.
+JsObj* modul_aktuell();
+
+// Fetching and parsing.
+void modul_holer_setzen(Realm* realm, const ModuleFetchHook* hook, uint64_t data);
+uint32_t modul_zerteilen(Realm* realm, const uint8_t* src, uint64_t len);
+
+// Byte conversions.
+Result<uint8_t> modul_url_bytes(Realm* realm, JsObj* rec, Buf& out);
+void modul_name_bytes(Realm* realm, uint32_t node, Buf& out);
+void modul_str_bytes(Realm* realm, uint64_t str, Buf& out);
+
+// Graph loading and running.
+Result<JsObj*> modul_bereit(Realm* realm, const uint8_t* addr, uint64_t len, uint64_t depth);
+Result<uint8_t> modul_einfuhren(Realm* realm, JsObj* rec, val::Env* env, uint32_t prog, const uint8_t* addr,
+                                uint64_t len, uint64_t depth);
+Result<uint8_t> modul_rumpf_nachholen(Realm* realm, JsObj* rec, uint64_t depth);
+Result<uint8_t> modul_skript_lauf(Realm* realm, const uint8_t* src, uint64_t len, const uint8_t* doc,
+                                  uint64_t doc_len);
+Result<uint8_t> modul_datei_lauf(Realm* realm, const uint8_t* addr, uint64_t len);
+Result<uint64_t> modul_dyn_import(Realm* realm, uint64_t spec);
+// The value of import(): a settled promise through the promise hook; without the hook installed
+// the namespace object itself, or undefined when the load failed.
+Result<uint64_t> modul_import_versprechen(Realm* realm, uint64_t spec);
+Result<uint64_t> modul_meta(Realm* realm);
+void modul_versprechen_setzen(Realm* realm, const ModulePromiseHook* hook);
+
+// Exports, namespace objects and import binding.
+Result<uint8_t> modul_ausfuhr_namen(Realm* realm, JsObj* rec, val::Env* env, uint32_t prog);
+Result<uint8_t> modul_ausfuhr_name(Realm* realm, JsObj* rec, val::Env* env, uint32_t exported, uint32_t local);
+Result<uint8_t> modul_ausfuhr_merken(Realm* realm, JsObj* rec, val::Env* env, const uint8_t* name, uint64_t len);
+Result<uint8_t> modul_ausfuhr_aus_dekl(Realm* realm, JsObj* rec, val::Env* env, uint32_t decl);
+Result<uint64_t> modul_default_key(Realm* realm);
+Result<uint8_t> modul_ns_auffrischen(Realm* realm, JsObj* rec);
+Result<uint8_t> modul_ausfuhr_werte(Realm* realm, JsObj* rec, val::Env* env);
+Result<uint8_t> modul_binden(Realm* realm, val::Env* env, uint32_t decl, JsObj* exporter);
+Result<uint8_t> modul_slot_setzen(Realm* realm, val::Env* env, uint32_t name_id, uint64_t value);
+Result<uint8_t> modul_stern_ausfuhr(Realm* realm, JsObj* rec, uint32_t stmt, JsObj* exporter);
+Result<uint8_t> modul_weiter_ausfuhr(Realm* realm, JsObj* rec, uint32_t stmt, JsObj* exporter);
+Result<uint64_t> modul_schluessel_von(Realm* realm, JsObj* rec);
+Result<uint8_t> modul_ist_lokale_ausfuhr(Realm* realm, JsObj* rec, uint64_t key);
+Result<gc::GcVec*> modul_stern_traeger(Realm* realm, JsObj* rec);
+Result<uint64_t> modul_stern_herkunft(Realm* realm, JsObj* rec, uint64_t key);
+Result<uint8_t> modul_stern_setzen(Realm* realm, JsObj* rec, uint64_t key, uint64_t origin);
+
+// Defined with hoisting; declared here for the module loader.
+[[nodiscard]] uint32_t hoist_declarations(Realm* realm, val::Env* env, uint32_t start, uint32_t count,
+                                          uint8_t var_scope);
+
 }  // namespace interp
