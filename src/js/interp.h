@@ -548,7 +548,7 @@ Result<uint8_t> iter_step(Realm* realm, IterRec* it, uint64_t* out);
 // Every value of an iterable in a new value vector; a throw answers the values so far. More
 // than ITER_COLLECT_LIMIT values close the iterator and throw a RangeError.
 Result<gc::GcVec*> iterate_values(Realm* realm, uint64_t value);
-// The same through the iterator protocol alone, appended to out.
+// The same, appended to out.
 Result<gc::GcVec*> iterate_protocol(Realm* realm, uint64_t value, gc::GcVec* out);
 // 1 when the array's iteration is still the built-in one (cached in the context).
 bool array_iter_plain(Realm* realm, JsObj* arr);
@@ -577,7 +577,8 @@ Result<uint64_t> eval_for_each_labeled(Realm* realm, uint32_t node, val::Env* en
 Result<val::Env*> copy_env(Realm* realm, val::Env* env, val::Env* parent);
 // The for-in keys of a value (strings), computed before the first iteration.
 Result<gc::GcVec*> enumerate_keys(Realm* realm, uint64_t value);
-Result<uint8_t> enumerate_proxy(Realm* realm, JsObj* proxy, gc::GcVec* keys, gc::GcVec* seen);
+// seen maps the raw key words met so far to 1.
+Result<uint8_t> enumerate_proxy(Realm* realm, JsObj* proxy, gc::GcVec* keys, gc::GcMap* seen);
 bool chain_has_enumerable(Realm* realm, JsObj* obj);
 Result<uint64_t> index_string(Realm* realm, uint64_t index);
 

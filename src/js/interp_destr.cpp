@@ -1,0 +1,226 @@
+// Destructuring: binding a value to an identifier, a member, an array or object pattern, a
+// pattern with a default or a rest element, by assignment, by declaration (parameters) or by
+// initialising bindings hoisting made. Array patterns take values one at a time and close the
+// iterator when they stop before it is done (ECMA-262 §8.6.2, §13.15.5).
+#include "js/ast.h"
+#include "js/interp.h"
+#include "js/lex.h"
+
+namespace interp {
+
+namespace {
+
+// How identifiers are bound: BIND_ASSIGN, BIND_DECLARE, or INIT_BASE + declaration kind.
+constexpr uint32_t INIT_BASE = 16;
+
+Result<uint8_t> done_of(Realm* realm, uint32_t status) { return {status, uint8_t(abrupt(realm) ? 0 : 1)}; }
+Result<uint8_t> stopped(uint32_t status) { return {status, 0}; }
+
+Result<uint8_t> walk(Realm* realm, val::Env* env, uint32_t target, uint64_t value, uint32_t how);
+
+Result<uint8_t> bind_identifier(Realm* realm, val::Env* env, uint32_t target, uint64_t value, uint32_t how) {
+    if (how >= INIT_BASE) return init_binding(realm, env, target, value, how - INIT_BASE);
+    Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(*realm->ast, target));
+    if (!k.ok()) return stopped(k.status);
+    if (how == BIND_DECLARE) {
+        Result<int64_t> slot = val::env_declare(realm, env, k.value, val::BIND_MUTABLE | val::BIND_INITIALISED);
+        if (!slot.ok()) return stopped(slot.status);
+        val::env_set_slot(env, uint64_t(slot.value), value);
+        return {STATUS_OK, 1};
+    }
+    Result<uint8_t> r = assign_name(realm, env, k.value, value, uint8_t(is_strict_env(realm, env) ? 1 : 0));
+    return done_of(realm, r.status);
+}
+
+Result<uint8_t> bind_array(Realm* realm, val::Env* env, uint32_t target, uint64_t value, uint32_t how) {
+    const AstStore& ast = *realm->ast;
+    IterRec it;
+    uint32_t st = iter_open(realm, value, &it);
+    if (st != STATUS_OK || abrupt(realm)) return stopped(st);
+    uint32_t list = ast::ast_a(ast, target), count = ast::ast_b(ast, target);
+    uint64_t undef = val::realm_undefined(realm);
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t elem = ast::ast_list_at(ast, list, i);
+        uint64_t v = undef;
+        if (elem != 0 && ast::ast_kind(ast, elem) == ast::REST) {
+            Result<JsObj*> rest = val::array_new(realm);
+            if (!rest.ok()) return stopped(rest.status);
+            for (uint64_t n = 0;; n++) {
+                Result<uint8_t> s = iter_step(realm, &it, &v);
+                if (!s.ok() || abrupt(realm)) return stopped(s.status);
+                if (s.value == 0) break;
+                if (n >= val::DENSE_LIMIT) {
+                    Result<uint64_t> t = throw_error(realm, ERR_RANGE, "Invalid array length", 20);
+                    if (!t.ok()) return stopped(t.status);
+                    return stopped(iter_close(realm, &it));
+                }
+                st = val::elems_push(realm, rest.value, v);
+                if (st != STATUS_OK) return stopped(st);
+                rest.value->length++;
+            }
+            return walk(realm, env, ast::ast_a(ast, elem), val::as_value(rest.value), how);
+        }
+        if (!it.done) {
+            Result<uint8_t> s = iter_step(realm, &it, &v);
+            if (!s.ok() || abrupt(realm)) return stopped(s.status);
+        }
+        if (elem == 0) continue;
+        Result<uint8_t> b = walk(realm, env, elem, v, how);
+        if (!b.ok()) return b;
+        if (b.value == 0) return stopped(iter_close(realm, &it));
+    }
+    // The pattern ended before the iterator did.
+    st = iter_close(realm, &it);
+    return done_of(realm, st);
+}
+
+bool taken(const gc::GcVec* keys, uint64_t key) {
+    for (uint64_t i = 0; i < gc::vec_len(keys); i++)
+        if (gc::vec_get(keys, i) == key) return true;
+    return false;
+}
+
+// The rest of an object pattern: the own enumerable properties not taken, strings then symbols
+// (ECMA-262 CopyDataProperties).
+Result<uint64_t> rest_object(Realm* realm, uint64_t value, const gc::GcVec* keys_taken) {
+    uint64_t undef = val::realm_undefined(realm);
+    Result<JsObj*> out = val::obj_new(realm);
+    if (!out.ok()) return {out.status, undef};
+    Result<uint64_t> src = to_object(realm, value);
+    if (!src.ok() || abrupt(realm)) return {src.status, undef};
+    JsObj* o = val::as_obj(src.value);
+    Result<gc::GcVec*> keys = own_string_keys_v(realm, o);
+    if (!keys.ok() || abrupt(realm)) return {keys.status, undef};
+    if (o->cls != val::CLS_PROXY) {
+        for (uint64_t i = 0; i < val::obj_key_count(o); i++) {
+            uint64_t k = val::obj_key_at(o, i);
+            if (val::key_is_symbol(k) && gc::vec_push(keys.value, k) != STATUS_OK) return {STATUS_NO_MEMORY, undef};
+        }
+    }
+    for (uint64_t i = 0; i < gc::vec_len(keys.value); i++) {
+        uint64_t k = gc::vec_get(keys.value, i);
+        if (taken(keys_taken, k)) continue;
+        Result<uint8_t> e = own_enumerable_v(realm, o, k);
+        if (!e.ok() || abrupt(realm)) return {e.status, undef};
+        if (e.value == 0) continue;
+        Result<uint64_t> v = get_prop(realm, src.value, k);
+        if (!v.ok() || abrupt(realm)) return {v.status, undef};
+        uint32_t st = define_value(realm, out.value, k, v.value,
+                                   val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
+        if (st != STATUS_OK) return {st, undef};
+    }
+    return {STATUS_OK, val::as_value(out.value)};
+}
+
+Result<uint8_t> bind_object(Realm* realm, val::Env* env, uint32_t target, uint64_t value, uint32_t how) {
+    const AstStore& ast = *realm->ast;
+    if (val::is_nullish(value)) {
+        Result<uint64_t> t = throw_type_here(realm, "Cannot destructure undefined or null", 36);
+        return stopped(t.status);
+    }
+    Result<gc::GcVec*> keys = gc::vec_new(gc::VEC_WORDS);
+    if (!keys.ok()) return stopped(keys.status);
+    uint32_t list = ast::ast_a(ast, target), count = ast::ast_b(ast, target);
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t entry = ast::ast_list_at(ast, list, i);
+        if (ast::ast_kind(ast, entry) == ast::REST) {
+            Result<uint64_t> rest = rest_object(realm, value, keys.value);
+            if (!rest.ok() || abrupt(realm)) return stopped(rest.status);
+            return walk(realm, env, ast::ast_a(ast, entry), rest.value, how);
+        }
+        uint32_t key_node = ast::ast_a(ast, entry);
+        Result<uint64_t> k{STATUS_OK, 0};
+        if (ast::ast_c(ast, entry) & ast::MF_COMPUTED) {
+            Result<uint64_t> kv = eval_node(realm, key_node, env);
+            if (!kv.ok() || abrupt(realm)) return stopped(kv.status);
+            k = to_property_key(realm, kv.value);
+        } else {
+            k = static_key(realm, key_node);
+        }
+        if (!k.ok() || abrupt(realm)) return stopped(k.status);
+        uint32_t st = gc::vec_push(keys.value, k.value);
+        if (st != STATUS_OK) return stopped(st);
+        Result<uint64_t> v = get_prop_v(realm, value, k.value, value);
+        if (!v.ok() || abrupt(realm)) return stopped(v.status);
+        Result<uint8_t> b = walk(realm, env, ast::ast_b(ast, entry), v.value, how);
+        if (!b.ok() || b.value == 0) return b;
+    }
+    return {STATUS_OK, 1};
+}
+
+Result<uint8_t> walk(Realm* realm, val::Env* env, uint32_t target, uint64_t value, uint32_t how) {
+    if (target == 0) return {STATUS_OK, 1};
+    const AstStore& ast = *realm->ast;
+    uint32_t kind = ast::ast_kind(ast, target);
+    switch (kind) {
+        case ast::IDENTIFIER: return bind_identifier(realm, env, target, value, how);
+        case ast::ASSIGNMENT_PATTERN: {
+            uint32_t inner = ast::ast_a(ast, target);
+            if (val::is_undefined(value) || val::is_gap(value)) {
+                Result<uint64_t> d = eval_node(realm, ast::ast_b(ast, target), env);
+                if (!d.ok() || abrupt(realm)) return stopped(d.status);
+                value = d.value;
+                if (ast::ast_kind(ast, inner) == ast::IDENTIFIER) {
+                    Result<uint8_t> n = name_anonymous(realm, value, ast::ast_a(ast, inner));
+                    if (!n.ok()) return stopped(n.status);
+                }
+            }
+            return walk(realm, env, inner, value, how);
+        }
+        case ast::ARRAY_PATTERN:
+        case ast::OBJECT_PATTERN: {
+            if (stapel_knapp(*realm->ctx)) {
+                Result<uint64_t> t = throw_error(realm, ERR_RANGE, "Maximum call stack size exceeded", 28);
+                return stopped(t.status);
+            }
+            return kind == ast::ARRAY_PATTERN ? bind_array(realm, env, target, value, how)
+                                              : bind_object(realm, env, target, value, how);
+        }
+        case ast::MEMBER: return done_of(realm, assign_member(realm, env, target, value));
+        default: {
+            char msg[] = "Invalid assignment target (kind 00)";
+            msg[32] = char('0' + (kind % 100) / 10);
+            msg[33] = char('0' + kind % 10);
+            Result<uint64_t> t = throw_type_here(realm, msg, 35);
+            return stopped(t.status);
+        }
+    }
+}
+
+}  // namespace
+
+Result<uint8_t> bind_pattern(Realm* realm, val::Env* env, uint32_t target, uint64_t value, uint8_t mode) {
+    return walk(realm, env, target, value, mode == BIND_DECLARE ? BIND_DECLARE : BIND_ASSIGN);
+}
+
+Result<uint8_t> bind_pattern_init(Realm* realm, val::Env* env, uint32_t target, uint64_t value, uint32_t decl) {
+    uint32_t kind = ast::ast_kind(*realm->ast, target);
+    if (target != 0 && kind != ast::IDENTIFIER && kind != ast::ASSIGNMENT_PATTERN && kind != ast::ARRAY_PATTERN &&
+        kind != ast::OBJECT_PATTERN)
+        return walk(realm, env, target, value, BIND_ASSIGN);
+    return walk(realm, env, target, value, INIT_BASE + decl);
+}
+
+Result<uint8_t> init_binding(Realm* realm, val::Env* env, uint32_t target, uint64_t value, uint32_t decl) {
+    const AstStore& ast = *realm->ast;
+    if (target == 0) return {STATUS_OK, 1};
+    if (ast::ast_kind(ast, target) != ast::IDENTIFIER) {
+        if (decl == DECL_VAR) return walk(realm, env, target, value, BIND_ASSIGN);
+        return bind_pattern_init(realm, env, target, value, decl);
+    }
+    Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, target));
+    if (!k.ok()) return stopped(k.status);
+    if (decl != DECL_VAR) {
+        int64_t slot = val::env_lookup(env, k.value);
+        if (slot >= 0) {
+            val::env_set_flags(env, uint64_t(slot),
+                               decl == DECL_LET ? (val::BIND_MUTABLE | val::BIND_INITIALISED) : val::BIND_INITIALISED);
+            val::env_set_slot(env, uint64_t(slot), value);
+            return {STATUS_OK, 1};
+        }
+    }
+    Result<uint8_t> r = assign_name(realm, env, k.value, value, 0);
+    return done_of(realm, r.status);
+}
+
+}  // namespace interp
