@@ -327,6 +327,10 @@ uint32_t modul_zerteilen(Realm* realm, const uint8_t* src, uint64_t len) {
     Lexer lx;
     lex::lex_new(lx);
     lex::lex_init(lx, *names);
+    if (lx.char_table == nullptr) {
+        lex::lex_free(lx);
+        return 0;
+    }
     Parser p;
     parse::parser_new(p);
     parse::parser_init(p, lx, *store, *names);
@@ -334,7 +338,7 @@ uint32_t modul_zerteilen(Realm* realm, const uint8_t* src, uint64_t len) {
     parse_tick_arm(realm);
     uint32_t prog = parse::parse_program(p, 1);
     parse_tick_disarm();
-    uint32_t failed = parse::parse_error(p) != 0 || lx.err_code != 0 || lx.char_table == nullptr;
+    uint32_t failed = parse::parse_error(p) != 0 || lx.err_code != 0;
     parse::parser_free(p);
     lex::lex_free(lx);
     return failed ? 0 : prog;

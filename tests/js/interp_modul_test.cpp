@@ -148,6 +148,8 @@ TEST(ModulAddress, BaseAddressIsCut) {
 
 // ---- Records, export names and graphs --------------------------------------------------------------
 
+const std::string T = "https://t.test/";
+
 class Modul;
 
 struct FetchHook {
@@ -307,6 +309,22 @@ TEST_F(Modul, RealmWithoutTableThrowsTypeError) {
     EXPECT_EQ(thrown_message(), "no module table in this realm");
 }
 
+TEST_F(Modul, ModuleCountIsBounded) {
+    if (gc::stress()) GTEST_SKIP() << "ten thousand records take too long with a collection at every allocation";
+    for (uint64_t i = 0; i < interp::MODUL_ANZAHL_MAX; i++) {
+        std::string a = T + std::to_string(i);
+        Result<uint64_t> k = interp::modul_schluessel(realm, reinterpret_cast<const uint8_t*>(a.data()), a.size());
+        ASSERT_TRUE(k.ok());
+        ASSERT_TRUE(interp::modul_anlegen(realm, k.value, 0).ok());
+        ASSERT_EQ(ctx.state, interp::ST_NORMAL) << i;
+    }
+    sources[T + "one.js"] = "out = 'ran';";
+    std::string err;
+    EXPECT_FALSE(run(T + "one.js", &err));
+    EXPECT_EQ(err, "too many modules");
+    EXPECT_EQ(out(), "");
+}
+
 TEST_F(Modul, ParseFreesItsBuffersAndRefusesBadSource) {
     const char good[] = "import { a } from './a.js'; export let b = a;";
     const char bad[] = "export let = ;";
@@ -397,8 +415,6 @@ TEST_F(Modul, ImportMetaReportsTheBaseAddressAfresh) {
 }
 
 // ---- Whole graphs (the evaluator runs the bodies) ---------------------------------------------------
-
-const std::string T = "https://t.test/";
 
 TEST_F(Modul, SharedDependencyRunsOnceBeforeItsImporters) {
     sources[T + "r.js"] = "import './a.js'; import './b.js'; out += 'R';";
@@ -551,10 +567,12 @@ protected:
                                    const interp::ModulePromiseHook* self) {
         auto* t = static_cast<ModulPromise*>(reinterpret_cast<const PromiseHook*>(self)->fixture);
         t->settled.push_back(rejected);
+        if (rejected) t->reasons.push_back(t->error_message(value));
         return {STATUS_OK, value};
     }
     PromiseHook hook;
     std::vector<int> settled;
+    std::vector<std::string> reasons;
 };
 
 TEST_F(ModulPromise, DynamicImportSettlesWithTheNamespaceOrTheError) {
@@ -569,6 +587,7 @@ TEST_F(ModulPromise, DynamicImportSettlesWithTheNamespaceOrTheError) {
     EXPECT_EQ(ctx.state, interp::ST_NORMAL);
     EXPECT_EQ(error_message(r.value), "a module specifier cannot be resolved");
     EXPECT_EQ(settled, (std::vector<int>{0, 1}));
+    EXPECT_EQ(reasons, (std::vector<std::string>{"a module specifier cannot be resolved"}));
 }
 
 TEST_F(ModulPromise, NestedDynamicImportsAreBounded) {
@@ -579,6 +598,7 @@ TEST_F(ModulPromise, NestedDynamicImportsAreBounded) {
     ASSERT_TRUE(run(T + "d0.js")) << thrown_message();
     ASSERT_FALSE(settled.empty());
     EXPECT_EQ(settled.front(), 1);  // the innermost import was refused
-    EXPECT_LT(fetched.size(), 400u);
+    EXPECT_EQ(reasons.front(), "module graph too deep");
+    EXPECT_EQ(fetched.size(), interp::MODUL_VERSCHACHTELT_MAX);
 }
 }  // namespace
