@@ -748,4 +748,55 @@ Result<uint8_t> modul_stern_setzen(Realm* realm, JsObj* rec, uint64_t key, uint6
 [[nodiscard]] uint32_t hoist_declarations(Realm* realm, val::Env* env, uint32_t start, uint32_t count,
                                           uint8_t var_scope);
 
+// ---- Calls and function objects, name resolution, hoisting
+
+constexpr uint32_t NO_NAME_ID = 0xFFFFFFFFu;  // name id of an anonymous function
+
+Result<uint64_t> make_function(Realm* realm, uint32_t node, val::Env* env, uint32_t name_id);
+Result<uint64_t> make_function_lazy(Realm* realm, const AstStore& ast, uint32_t node, val::Env* env,
+                                    uint32_t name_id, uint32_t node_flags);
+Result<uint64_t> make_function_eager(Realm* realm, uint32_t node, val::Env* env, uint32_t name_id);
+void lazyfn_set(uint32_t flag);  // process-wide; 1 (lazy function objects) at start
+Result<uint64_t> make_native(Realm* realm, uint64_t native_id, uint64_t arity, const uint8_t* name,
+                             uint64_t name_len);
+Result<uint64_t> call_method(Realm* realm, uint64_t obj, uint32_t name_id, Args* args);
+// [[Call]] with new_target 0, else the call a [[Construct]] makes; depth and stack checked here.
+Result<uint64_t> call_internal(Realm* realm, uint64_t callee, uint64_t this_v, Args* args, uint64_t new_target);
+Result<uint64_t> call_user(Realm* realm, uint64_t callee, uint64_t this_v, Args* args, uint64_t new_target);
+Result<uint64_t> construct(Realm* realm, uint64_t callee, Args* args);
+// new_target 0 stands for the constructor itself.
+Result<uint64_t> construct_nt(Realm* realm, uint64_t callee, Args* args, uint64_t new_target);
+// The bytecode tier's offer of a body or program: ran 0 leaves it to the tree evaluator.
+Result<uint8_t> bc_try_run(Realm* realm, uint32_t body, uint32_t start, uint32_t count, val::Env* env,
+                           uint8_t program, uint32_t fn_node, uint64_t* slot);
+// Execution-time statistics of bodies: buckets 0 tree evaluator, 1 bytecode, 2 whole programs
+// (microseconds, or run counts with runs = 1), 3 the total.
+void zeit_stat_an(uint32_t on);
+uint64_t zeit_stat_lesen(uint32_t bucket, uint8_t runs);
+
+// Names. Reads and writes throw ReferenceError for unresolvable and uninitialised bindings.
+Result<uint64_t> lookup_value(Realm* realm, val::Env* env, uint64_t key);
+// found 1 with *out when a data property on the object or its prototypes answers without code.
+Result<uint8_t> name_direkt(Realm* realm, JsObj* obj, uint64_t key, uint64_t* out);
+uint8_t name_setz_direkt(Realm* realm, JsObj* obj, uint64_t key, uint64_t value);
+Result<uint64_t> name_error_text(Realm* realm, uint64_t name_str);
+Result<uint64_t> tdz_error_text(Realm* realm, uint64_t name_str);
+Result<uint64_t> to_primitive_pub(Realm* realm, uint64_t v, uint32_t hint);
+
+// Hoisting. Statuses 0 ok, 1 out of memory; throws are left in the state word. At global scope
+// (var-scope flag on the global environment) a name clashing with an earlier script's binding is
+// a SyntaxError and nothing is bound.
+[[nodiscard]] uint32_t hoist_declarations(Realm* realm, val::Env* env, uint32_t start, uint32_t count,
+                                          uint8_t var_scope);
+Result<uint8_t> hoist_one(Realm* realm, val::Env* env, uint32_t stmt, uint8_t var_scope);
+Result<uint8_t> hoist_one_rumpf(Realm* realm, val::Env* env, uint32_t stmt, uint8_t var_scope);
+Result<uint8_t> hoist_one_kern(Realm* realm, val::Env* env, uint32_t stmt, uint8_t var_scope);
+[[nodiscard]] uint32_t hoist_var_deep(Realm* realm, val::Env* env, uint32_t stmt);
+[[nodiscard]] uint32_t hoist_var_only(Realm* realm, val::Env* env, uint32_t start, uint32_t count);
+[[nodiscard]] uint32_t hoist_names(Realm* realm, val::Env* env, uint32_t target, uint64_t flags);
+// Answers cached in the tree (hence the store is written).
+bool block_needs_env(AstStore& ast, uint32_t block);
+bool fn_uses_arguments(AstStore& ast, uint32_t fn);
+bool fn_hoists(AstStore& ast, uint32_t fn);
+
 }  // namespace interp

@@ -219,11 +219,6 @@ TEST_F(Interp, NewContextHasDefaultsAndStubsThatThrowClearTypeErrors) {
     Result<uint8_t> d = ctx.define_desc_hook->code(realm, proxy, key("a"), undef(), ctx.define_desc_hook);
     EXPECT_EQ(d.value, 0);
     EXPECT_EQ(caught(), "no descriptor support install");
-    // Script functions cannot run yet.
-    JsObj* f = object();
-    f->cls = val::CLS_FUNCTION;
-    r = interp::call_function(realm, val::as_value(f), undef(), nullptr);
-    EXPECT_EQ(caught(), "not callable yet");
 }
 
 TEST_F(Interp, BudgetOfZeroStepsStopsAtOnceAndKeepsStoppingAfterACatch) {

@@ -1,0 +1,525 @@
+// Function objects and the two ways of running them: [[Call]] (call_internal without new.target)
+// and [[Construct]] (construct_nt). Every call, from script or from a built-in, passes through
+// call_internal, so the depth limit, the native-stack check and the step budget apply to all.
+#include "js/ast.h"
+#include "js/interp.h"
+#include "js/lex.h"
+
+namespace interp {
+
+// The helpers of other files that a call hands work to. Weak while those files are being
+// written: a null address means the part is not linked in, and the call says so with a TypeError.
+[[gnu::weak]] Result<uint64_t> eval_statements(Realm* realm, uint32_t start, uint32_t count, val::Env* env);
+[[gnu::weak]] Result<uint8_t> bind_pattern(Realm* realm, val::Env* env, uint32_t target, uint64_t value,
+                                           uint8_t mode);
+[[gnu::weak]] Result<uint8_t> init_instance_fields(Realm* realm, JsObj* ctor, uint64_t obj);
+
+namespace {
+
+uint32_t g_lazy = 1;  // laziness switch of make_function
+
+// Execution-time statistics (off unless switched on): net time of bodies run as bytecode, in
+// the tree evaluator, and of whole programs, with run counts.
+uint32_t g_zeit_an = 0;
+uint64_t g_zeit_charged = 0;
+uint64_t g_zeit_us[3] = {0, 0, 0};
+uint64_t g_zeit_runs[3] = {0, 0, 0};
+uint64_t g_zeit_total = 0;
+
+Result<uint64_t> undef_of(Realm* realm, uint32_t status) { return {status, val::realm_undefined(realm)}; }
+
+constexpr char MSG_NOT_FN[] = "is not a function";
+constexpr char MSG_DEPTH[] = "Maximum call stack size exce";
+constexpr char MSG_CLASS_CALL[] = "Class constructor cannot be invoked without";
+constexpr char MSG_NOT_CTOR[] = "is not a constructor  ";
+constexpr char MSG_NOT_FN_SHORT[] = "not a function";
+
+Result<uint64_t> throw_depth(Realm* realm) {
+    Result<uint64_t> t = throw_error(realm, ERR_RANGE, MSG_DEPTH, 28);
+    return undef_of(realm, t.status);
+}
+
+// The function-object flag bits of a script function from its node flags.
+uint64_t fn_flags_of(uint32_t nf) {
+    uint64_t f = val::OBJ_EXTENSIBLE;
+    if (nf & ast::FN_STRICT) f |= val::FN_STRICT;
+    if (nf & ast::FN_ARROW) f |= val::FN_ARROW;
+    else if (nf & (ast::FN_METHOD | ast::FN_GETTER | ast::FN_SETTER)) f |= val::FN_METHOD;
+    else f |= val::FN_CONSTRUCTOR;
+    if (nf & ast::FN_CLASS_CONSTRUCTOR) f |= val::FN_CONSTRUCTOR | val::FN_CLASS_CTOR;
+    if (nf & ast::FN_DERIVED) f |= val::FN_DERIVED;
+    if (nf & (ast::FN_GENERATOR | ast::FN_ASYNC)) f &= ~val::FN_CONSTRUCTOR;
+    return f;
+}
+
+// Parameters before the first default or rest parameter.
+uint64_t param_length(const AstStore& ast, uint32_t node) {
+    uint32_t start = ast::ast_b(ast, node), count = ast::ast_c(ast, node);
+    uint64_t n = 0;
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t k = ast::ast_kind(ast, ast::ast_list_at(ast, start, i));
+        if (k == ast::ASSIGNMENT_PATTERN || k == ast::REST) break;
+        n++;
+    }
+    return n;
+}
+
+JsObj* proto_or(const Realm* realm, uint64_t slot, uint64_t fallback) {
+    JsObj* p = val::realm_proto(realm, slot);
+    return p ? p : val::realm_proto(realm, fallback);
+}
+
+Result<Args*> join_args(Realm* realm, JsObj* bound, Args* args) {
+    Result<Args*> joined = args_new(realm);
+    if (!joined.ok()) return joined;
+    for (uint64_t i = 0; i < gc::vec_len(bound->elems); i++)
+        if (gc::vec_push(joined.value, gc::vec_get(bound->elems, i)) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    for (uint64_t i = 0; i < args_count(args); i++)
+        if (gc::vec_push(joined.value, gc::vec_get(args, i)) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    return joined;
+}
+
+Result<uint64_t> key_of(Realm* realm, uint32_t name_id) { return val::key_for_name(realm, name_id); }
+
+// A part of the interpreter this call needs is not linked in.
+Result<uint64_t> throw_missing(Realm* realm) {
+    Result<uint64_t> t = throw_type_here(realm, "the interpreter is incomplete", 29);
+    return undef_of(realm, t.status);
+}
+
+// The arguments object of an invocation: copies of the arguments, not linked to the parameters.
+Result<uint64_t> make_arguments(Realm* realm, JsObj* fn, Args* args) {
+    Result<JsObj*> o = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_OBJECT));
+    if (!o.ok()) return {o.status, 0};
+    JsObj* a = o.value;
+    a->cls = val::CLS_ARGUMENTS;
+    uint64_t n = args_count(args);
+    for (uint64_t i = 0; i < n; i++)
+        if (val::elems_push(realm, a, gc::vec_get(args, i)) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+    constexpr uint64_t ATTRS = val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE;
+    Result<uint64_t> k = key_of(realm, lex::ID_LENGTH);
+    if (!k.ok()) return k;
+    Result<val::Value> len = val::realm_num(realm, double(n));
+    if (!len.ok()) return len;
+    if (define_value(realm, a, k.value, len.value, ATTRS) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+    if (!(fn->flags & val::FN_STRICT)) {
+        k = key_of(realm, lex::ID_CALLEE);
+        if (!k.ok()) return k;
+        if (define_value(realm, a, k.value, val::as_value(fn), ATTRS) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+    }
+    val::JsSym* it = val::realm_well_known(realm, val::WK_ITERATOR);
+    JsObj* ap = val::realm_proto(realm, val::PROTO_ARRAY);
+    if (it != nullptr && ap != nullptr) {
+        // The current Array.prototype[Symbol.iterator], read without running script.
+        Prop* p = val::obj_get_own(ap, val::key_for_symbol(it));
+        if (p != nullptr && !val::prop_is_accessor(p) && val::is_callable(p->value)) {
+            if (define_value(realm, a, val::key_for_symbol(it), p->value, ATTRS) != STATUS_OK)
+                return {STATUS_NO_MEMORY, 0};
+        }
+    }
+    return {STATUS_OK, val::as_value(a)};
+}
+
+// Binds the parameters of `node` in `env`; stops at the first throw.
+uint32_t bind_params(Realm* realm, val::Env* env, uint32_t node, Args* args) {
+    const AstStore& ast = *realm->ast;
+    uint32_t start = ast::ast_b(ast, node), count = ast::ast_c(ast, node);
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t p = ast::ast_list_at(ast, start, i);
+        uint32_t kind = ast::ast_kind(ast, p);
+        uint64_t value;
+        uint32_t target = p;
+        if (kind == ast::REST) {
+            Result<JsObj*> arr = val::array_new(realm);
+            if (!arr.ok()) return arr.status;
+            for (uint64_t j = i; j < args_count(args); j++) {
+                if (val::elems_push(realm, arr.value, gc::vec_get(args, j)) != STATUS_OK) return STATUS_NO_MEMORY;
+                arr.value->length++;
+            }
+            value = val::as_value(arr.value);
+            target = ast::ast_a(ast, p);
+        } else {
+            value = args_at(realm, args, i);
+        }
+        if (ast::ast_kind(ast, target) == ast::IDENTIFIER) {
+            Result<uint64_t> k = key_of(realm, ast::ast_a(ast, target));
+            if (!k.ok()) return k.status;
+            Result<int64_t> slot = val::env_declare(realm, env, k.value, val::BIND_MUTABLE | val::BIND_INITIALISED);
+            if (!slot.ok()) return slot.status;
+            val::env_set_flags(env, uint64_t(slot.value), val::BIND_MUTABLE | val::BIND_INITIALISED);
+            val::env_set_slot(env, uint64_t(slot.value), value);
+        } else {
+            if (&bind_pattern == nullptr) return throw_missing(realm).status;
+            Result<uint8_t> r = bind_pattern(realm, env, target, value, 1);
+            if (!r.ok()) return r.status;
+            if (abrupt(realm)) return STATUS_OK;
+        }
+        if (kind == ast::REST) break;
+    }
+    return STATUS_OK;
+}
+
+// The generator machinery is absent while its slot holds the default stub.
+bool gen_missing(const InterpCtx& c) { return c.gen_hook == nullptr || c.gen_hook == &gen_stub_rec; }
+
+Result<uint64_t> gen_start(Realm* realm, JsObj* fn, val::Env* env) {
+    InterpCtx& c = *realm->ctx;
+    if (gen_missing(c)) {
+        // Name the function: a TypeError from deep inside is hard to place otherwise.
+        uint32_t name = ast::ast_a(*realm->ast, uint32_t(fn->node));
+        Result<uint64_t> k = key_of(realm, name ? ast::ast_a(*realm->ast, name) : lex::ID_ANONYMOUS);
+        if (!k.ok()) return undef_of(realm, k.status);
+        Result<uint64_t> t = throw_type_key(realm, "generator or async function ", 28, k.value,
+                                            " cannot run: no generator support", 34);
+        return undef_of(realm, t.status);
+    }
+    return c.gen_hook->code(realm, val::as_value(fn), env, c.gen_hook);
+}
+
+void zeit_melden(uint64_t start, uint64_t saved, uint64_t end, uint8_t first, uint8_t second) {
+    if (!g_zeit_an) return;
+    uint64_t spent = end > start ? end - start : 0;
+    uint64_t nested = g_zeit_charged;
+    uint64_t net = spent > nested ? spent - nested : 0;
+    uint32_t bucket = second ? 2 : first ? 1 : 0;
+    g_zeit_us[bucket] += net;
+    g_zeit_runs[bucket]++;
+    g_zeit_total += net;
+    g_zeit_charged = saved + spent;
+}
+
+}  // namespace
+
+// ---- Statistics -------------------------------------------------------------------------------
+
+void zeit_stat_an(uint32_t on) { g_zeit_an = on; }
+uint64_t zeit_stat_lesen(uint32_t bucket, uint8_t runs) {
+    if (bucket == 3) return g_zeit_total;
+    if (bucket > 2) return 0;
+    return runs ? g_zeit_runs[bucket] : g_zeit_us[bucket];
+}
+
+// ---- The bytecode tier's offer ----------------------------------------------------------------
+
+Result<uint8_t> bc_try_run(Realm* realm, uint32_t body, uint32_t start, uint32_t count, val::Env* env,
+                           uint8_t program, uint32_t fn_node, uint64_t* slot) {
+    (void)body, (void)start, (void)count, (void)env, (void)program, (void)fn_node, (void)slot;
+    const InterpCtx& c = *realm->ctx;
+    if (!c.bc_on || c.bc == nullptr) return {STATUS_OK, 0};
+    // No bytecode compiler is linked into this build: every body stays with the tree evaluator.
+    return {STATUS_OK, 0};
+}
+
+// ---- Function objects -------------------------------------------------------------------------
+
+void lazyfn_set(uint32_t flag) { g_lazy = flag; }
+
+Result<uint64_t> make_function_lazy(Realm* realm, const AstStore& ast, uint32_t node, val::Env* env,
+                                    uint32_t name_id, uint32_t nf) {
+    uint64_t flags = val::OBJ_EXTENSIBLE | ((nf & ast::FN_STRICT) ? val::FN_STRICT : 0);
+    if (nf & ast::FN_ARROW) flags |= val::FN_ARROW;
+    else if (nf & (ast::FN_METHOD | ast::FN_GETTER | ast::FN_SETTER)) flags |= val::FN_METHOD;
+    else if (!(nf & ast::FN_ASYNC)) flags |= val::FN_CONSTRUCTOR | val::FN_LAZY_PROTO;
+    JsObj* proto = (nf & ast::FN_ASYNC) ? proto_or(realm, val::PROTO_ASYNC_FUNCTION, val::PROTO_FUNCTION)
+                                        : val::realm_proto(realm, val::PROTO_FUNCTION);
+    uint64_t name_plus1 = name_id == 0xFFFFFFFFu ? 0 : uint64_t(name_id) + 1;
+    Result<JsObj*> o = val::lazy_fn_new(realm, proto, param_length(ast, node), name_plus1, flags);
+    if (!o.ok()) return {o.status, 0};
+    o.value->node = node;
+    gc::set(o.value, &o.value->slot_a, val::as_value(env));
+    return {STATUS_OK, val::as_value(o.value)};
+}
+
+Result<uint64_t> make_function_eager(Realm* realm, uint32_t node, val::Env* env, uint32_t name_id) {
+    const AstStore& ast = *realm->ast;
+    uint32_t nf = node < ast::ast_count(ast) ? ast::ast_e(ast, node) : 0;
+    JsObj* proto = val::realm_proto(realm, val::PROTO_FUNCTION);
+    bool gen = (nf & ast::FN_GENERATOR) != 0, async = (nf & ast::FN_ASYNC) != 0;
+    if (gen && async) proto = proto_or(realm, val::PROTO_ASYNC_GENERATOR_FUNCTION, val::PROTO_FUNCTION);
+    else if (gen) proto = proto_or(realm, val::PROTO_GENERATOR_FUNCTION, val::PROTO_FUNCTION);
+    else if (async) proto = proto_or(realm, val::PROTO_ASYNC_FUNCTION, val::PROTO_FUNCTION);
+    Result<JsObj*> o = val::obj_new_proto(realm, proto);
+    if (!o.ok()) return {o.status, 0};
+    JsObj* f = o.value;
+    f->cls = val::CLS_FUNCTION;
+    f->node = node;
+    gc::set(f, &f->slot_a, val::as_value(env));
+    f->flags = fn_flags_of(nf);
+    Result<uint64_t> k = key_of(realm, lex::ID_LENGTH);
+    if (!k.ok()) return k;
+    Result<val::Value> len = val::realm_num(realm, double(param_length(ast, node)));
+    if (!len.ok()) return len;
+    if (define_value(realm, f, k.value, len.value, val::ATTR_CONFIGURABLE) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+    uint64_t name = val::as_value(val::str_empty(realm));
+    if (name_id != 0xFFFFFFFFu) {
+        Result<JsStr*> s = val::str_of_name(realm, name_id);
+        if (!s.ok()) return {s.status, 0};
+        name = val::as_value(s.value);
+    }
+    k = key_of(realm, lex::ID_NAME);
+    if (!k.ok()) return k;
+    if (define_value(realm, f, k.value, name, val::ATTR_CONFIGURABLE) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+    Result<uint64_t> kp = key_of(realm, lex::ID_PROTOTYPE);
+    if (!kp.ok()) return kp;
+    if (gen) {
+        Result<JsObj*> p = val::obj_new_proto(
+            realm, val::realm_proto(realm, async ? val::PROTO_ASYNC_GENERATOR : val::PROTO_GENERATOR));
+        if (!p.ok()) return {p.status, 0};
+        if (define_value(realm, f, kp.value, val::as_value(p.value), val::ATTR_WRITABLE) != STATUS_OK)
+            return {STATUS_NO_MEMORY, 0};
+    } else if ((f->flags & val::FN_CONSTRUCTOR) && !(f->flags & val::FN_CLASS_CTOR)) {
+        Result<JsObj*> p = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_OBJECT));
+        if (!p.ok()) return {p.status, 0};
+        Result<uint64_t> kc = key_of(realm, lex::ID_CONSTRUCTOR);
+        if (!kc.ok()) return kc;
+        if (define_value(realm, p.value, kc.value, val::as_value(f), val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE) !=
+                STATUS_OK ||
+            define_value(realm, f, kp.value, val::as_value(p.value), val::ATTR_WRITABLE) != STATUS_OK)
+            return {STATUS_NO_MEMORY, 0};
+    }
+    return {STATUS_OK, val::as_value(f)};
+}
+
+Result<uint64_t> make_function(Realm* realm, uint32_t node, val::Env* env, uint32_t name_id) {
+    const AstStore& ast = *realm->ast;
+    uint32_t nf = node < ast::ast_count(ast) ? ast::ast_e(ast, node) : 0;
+    if (g_lazy && !(nf & (ast::FN_GENERATOR | ast::FN_CLASS_CONSTRUCTOR | ast::FN_DERIVED)))
+        return make_function_lazy(realm, ast, node, env, name_id, nf);
+    return make_function_eager(realm, node, env, name_id);
+}
+
+Result<uint64_t> make_native(Realm* realm, uint64_t native_id, uint64_t arity, const uint8_t* name, uint64_t name_len) {
+    Result<JsObj*> o = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_FUNCTION));
+    if (!o.ok()) return {o.status, 0};
+    JsObj* f = o.value;
+    f->cls = val::CLS_NATIVE;
+    f->native_id = native_id;
+    f->flags = val::OBJ_EXTENSIBLE | val::FN_STRICT;
+    Result<uint64_t> k = key_of(realm, lex::ID_LENGTH);
+    if (!k.ok()) return k;
+    Result<val::Value> len = val::realm_num(realm, double(arity));
+    if (!len.ok()) return len;
+    if (define_value(realm, f, k.value, len.value, val::ATTR_CONFIGURABLE) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+    Result<JsStr*> s = val::str_from_ascii(realm, name, name_len);
+    if (!s.ok()) return {s.status, 0};
+    k = key_of(realm, lex::ID_NAME);
+    if (!k.ok()) return k;
+    if (define_value(realm, f, k.value, val::as_value(s.value), val::ATTR_CONFIGURABLE) != STATUS_OK)
+        return {STATUS_NO_MEMORY, 0};
+    return {STATUS_OK, val::as_value(f)};
+}
+
+// ---- [[Call]] ---------------------------------------------------------------------------------
+
+Result<uint64_t> call_user(Realm* realm, uint64_t callee, uint64_t this_v, Args* args, uint64_t new_target) {
+    InterpCtx& c = *realm->ctx;
+    uint64_t undef = val::realm_undefined(realm);
+    if (!step(realm, c)) return {STATUS_OK, undef};
+    c.call_count++;
+    JsObj* fn = val::as_obj(callee);
+    const AstStore& ast = *realm->ast;
+    uint32_t node = uint32_t(fn->node);
+    uint32_t nf = ast::ast_e(ast, node);
+    Result<val::Env*> e = val::env_new(realm, reinterpret_cast<val::Env*>(fn->slot_a), val::ENV_FUNCTION);
+    if (!e.ok()) return {e.status, undef};
+    val::Env* env = e.value;
+    if (fn->flags & val::FN_ARROW) {
+        val::env_set_func(env, fn);
+    } else {
+        uint64_t this_val = this_v;
+        if (!(fn->flags & val::FN_STRICT)) {
+            if (val::is_nullish(this_v)) {
+                this_val = val::as_value(realm->global);
+            } else if (!val::is_object(this_v)) {
+                Result<uint64_t> o = to_object(realm, this_v);
+                if (!o.ok()) return {o.status, undef};
+                if (abrupt(realm)) return {STATUS_OK, undef};
+                this_val = o.value;
+            }
+        }
+        val::env_set_this(env, this_val, fn);
+        if (new_target != 0) {
+            val::env_set_object(env, val::as_obj(new_target));
+            if ((fn->flags & val::FN_CLASS_CTOR) && !(fn->flags & val::FN_DERIVED)) {
+                if (&init_instance_fields == nullptr) return throw_missing(realm);
+                Result<uint8_t> r = init_instance_fields(realm, fn, this_val);
+                if (!r.ok()) return {r.status, undef};
+                if (abrupt(realm)) return {STATUS_OK, undef};
+            }
+        }
+    }
+    uint32_t st = bind_params(realm, env, node, args);
+    if (st != STATUS_OK) return {st, undef};
+    if (abrupt(realm)) {
+        // An async function answers a rejected promise rather than throwing.
+        if ((nf & ast::FN_ASYNC) && !(nf & ast::FN_GENERATOR) && !gen_missing(c))
+            return c.gen_hook->code(realm, callee, env, c.gen_hook);
+        return {STATUS_OK, undef};
+    }
+    if (!(fn->flags & val::FN_ARROW) && fn_uses_arguments(*realm->ast, node)) {
+        Result<uint64_t> k = key_of(realm, lex::ID_ARGUMENTS);
+        if (!k.ok()) return {k.status, undef};
+        if (val::env_lookup(env, k.value) < 0) {
+            Result<uint64_t> a = make_arguments(realm, fn, args);
+            if (!a.ok()) return {a.status, undef};
+            Result<int64_t> slot = val::env_declare(realm, env, k.value, val::BIND_MUTABLE | val::BIND_INITIALISED);
+            if (!slot.ok()) return {slot.status, undef};
+            val::env_set_slot(env, uint64_t(slot.value), a.value);
+        }
+    }
+    if (nf & (ast::FN_GENERATOR | ast::FN_ASYNC)) return gen_start(realm, fn, env);
+    uint32_t body = ast::ast_d(ast, node);
+    uint32_t list = ast::ast_a(ast, body), count = ast::ast_b(ast, body);
+    if (fn_hoists(*realm->ast, node)) {
+        st = hoist_declarations(realm, env, list, count, 1);
+        if (st != STATUS_OK) return {st, undef};
+        if (abrupt(realm)) return {STATUS_OK, undef};
+    }
+    uint64_t t0 = 0, saved = 0;
+    if (g_zeit_an) {
+        t0 = budget_now_us();
+        saved = g_zeit_charged;
+        g_zeit_charged = 0;
+    }
+    uint64_t slot = undef;
+    Result<uint8_t> ran = bc_try_run(realm, body, list, count, env, 0, node, &slot);
+    if (!ran.ok()) return {ran.status, undef};
+    if (!ran.value) {
+        if (&eval_statements == nullptr) return throw_missing(realm);
+        Result<uint64_t> r = eval_statements(realm, list, count, env);
+        if (!r.ok()) return {r.status, undef};
+    }
+    if (g_zeit_an) zeit_melden(t0, saved, budget_now_us(), ran.value, 0);
+    if (c.state == ST_RETURN) {
+        c.state = ST_NORMAL;
+        return {STATUS_OK, realm->completion};
+    }
+    return {STATUS_OK, undef};
+}
+
+Result<uint64_t> call_internal(Realm* realm, uint64_t callee, uint64_t this_v, Args* args, uint64_t new_target) {
+    uint64_t undef = val::realm_undefined(realm);
+    if (!val::is_callable(callee)) {
+        Result<uint64_t> t = throw_type_here(realm, MSG_NOT_FN, 17);
+        return undef_of(realm, t.status);
+    }
+    InterpCtx& c = *realm->ctx;
+    c.depth++;
+    if (c.depth > c.depth_limit || stapel_knapp(c)) {
+        c.depth--;
+        return throw_depth(realm);
+    }
+    JsObj* f = val::as_obj(callee);
+    Result<uint64_t> r{STATUS_OK, undef};
+    switch (f->cls) {
+        case val::CLS_CLASS: {
+            c.depth--;
+            if (new_target == 0) {
+                Result<uint64_t> t = throw_type_here(realm, MSG_CLASS_CALL, 43);
+                return undef_of(realm, t.status);
+            }
+            if ((f->flags & val::FN_DERIVED) && val::is_callable(f->slot_c)) {
+                uint64_t parent = f->slot_c;
+                Result<uint64_t> p = call_internal(realm, parent, this_v, args, val::is_object(parent) ? parent : 0);
+                if (!p.ok()) return undef_of(realm, p.status);
+                if (abrupt(realm)) return undef_of(realm, STATUS_OK);
+            }
+            if (&init_instance_fields == nullptr) return throw_missing(realm);
+            Result<uint8_t> i = init_instance_fields(realm, f, this_v);
+            return undef_of(realm, i.status);
+        }
+        case val::CLS_PROXY: {
+            uint64_t out = 0;
+            r = new_target == 0 ? proxy_hook(realm, PROXY_APPLY, f, 0, this_v, undef, args, &out)
+                                : proxy_hook(realm, PROXY_CONSTRUCT, f, 0, new_target, undef, args, &out);
+            break;
+        }
+        case val::CLS_NATIVE: {
+            c.current_native = callee;
+            const NativeHook* h = c.native_hook;
+            r = h->code(realm, f->native_id, this_v, args, new_target, h);
+            break;
+        }
+        case val::CLS_BOUND: {
+            Result<Args*> joined = join_args(realm, f, args);
+            if (!joined.ok()) r = undef_of(realm, joined.status);
+            else if (new_target == 0) r = call_internal(realm, f->slot_b, f->slot_c, joined.value, 0);
+            else r = construct(realm, f->slot_b, joined.value);
+            break;
+        }
+        default:
+            r = call_user(realm, callee, this_v, args, new_target);
+            break;
+    }
+    c.depth--;
+    if (!r.ok() || c.state == ST_THROW) r.value = undef;
+    return r;
+}
+
+Result<uint64_t> call_function(Realm* realm, uint64_t callee, uint64_t this_v, Args* args) {
+    return call_internal(realm, callee, this_v, args, 0);
+}
+
+Result<uint64_t> call_method(Realm* realm, uint64_t obj, uint32_t name_id, Args* args) {
+    Result<uint64_t> k = key_of(realm, name_id);
+    if (!k.ok()) return undef_of(realm, k.status);
+    Result<uint64_t> m = get_prop(realm, obj, k.value);
+    if (!m.ok()) return undef_of(realm, m.status);
+    if (abrupt(realm)) return undef_of(realm, STATUS_OK);
+    if (!val::is_callable(m.value)) {
+        Result<uint64_t> t = throw_type_here(realm, MSG_NOT_FN_SHORT, 14);
+        return undef_of(realm, t.status);
+    }
+    return call_function(realm, m.value, obj, args);
+}
+
+// ---- [[Construct]] ----------------------------------------------------------------------------
+
+Result<uint64_t> construct_nt(Realm* realm, uint64_t callee, Args* args, uint64_t new_target) {
+    uint64_t undef = val::realm_undefined(realm);
+    if (!is_constructor(callee)) {
+        Result<uint64_t> t = throw_type_here(realm, MSG_NOT_CTOR, 22);
+        return undef_of(realm, t.status);
+    }
+    uint64_t nt = new_target != 0 ? new_target : callee;
+    JsObj* f = val::as_obj(callee);
+    InterpCtx& c = *realm->ctx;
+    switch (f->cls) {
+        case val::CLS_PROXY: {
+            uint64_t out = 0;
+            return proxy_hook(realm, PROXY_CONSTRUCT, f, 0, nt, undef, args, &out);
+        }
+        case val::CLS_NATIVE: {
+            c.current_native = callee;
+            const NativeHook* h = c.native_hook;
+            return h->code(realm, f->native_id, undef, args, nt, h);
+        }
+        case val::CLS_BOUND: {
+            Result<Args*> joined = join_args(realm, f, args);
+            if (!joined.ok()) return undef_of(realm, joined.status);
+            uint64_t pass = nt == callee ? f->slot_b : new_target;
+            return construct_nt(realm, f->slot_b, joined.value, pass);
+        }
+        default:
+            break;
+    }
+    Result<uint64_t> kp = key_of(realm, lex::ID_PROTOTYPE);
+    if (!kp.ok()) return undef_of(realm, kp.status);
+    Result<uint64_t> pv = get_prop(realm, nt, kp.value);
+    if (!pv.ok()) return undef_of(realm, pv.status);
+    if (abrupt(realm)) return undef_of(realm, STATUS_OK);
+    JsObj* proto = val::as_obj(pv.value);
+    if (proto == nullptr) proto = val::realm_proto(realm, val::PROTO_OBJECT);
+    Result<JsObj*> o = val::obj_new_proto(realm, proto);
+    if (!o.ok()) return undef_of(realm, o.status);
+    uint64_t this_v = val::as_value(o.value);
+    Result<uint64_t> r = call_internal(realm, callee, this_v, args, nt);
+    if (!r.ok()) return undef_of(realm, r.status);
+    if (abrupt(realm)) return undef_of(realm, STATUS_OK);
+    if (val::is_object(r.value)) return r;
+    return {STATUS_OK, this_v};
+}
+
+Result<uint64_t> construct(Realm* realm, uint64_t callee, Args* args) { return construct_nt(realm, callee, args, 0); }
+
+}  // namespace interp

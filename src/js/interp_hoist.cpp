@@ -1,0 +1,410 @@
+// Hoisting: before a statement list runs, the names it declares are bound in its environment
+// (var names of the whole function body or program, let, const and class names of the list,
+// function declarations with their function objects), and the three predicates that spare work
+// on calls and blocks. Their answers are cached in operand fields of the nodes they describe.
+#include "js/ast.h"
+#include "js/interp.h"
+#include "js/lex.h"
+
+namespace interp {
+
+namespace {
+
+constexpr uint64_t FLAGS_VAR = val::BIND_MUTABLE | val::BIND_INITIALISED;
+constexpr uint64_t FLAGS_LET = val::BIND_MUTABLE;
+constexpr uint64_t FLAGS_CONST = 0;
+
+// Cache words: 0 unknown, 1 yes, 2 no.
+constexpr uint32_t CACHE_YES = 1;
+constexpr uint32_t CACHE_NO = 2;
+
+Result<uint8_t> ok_flag(uint32_t status, uint8_t ok) { return {status, ok}; }
+
+bool is_fn_declaration(const AstStore& ast, uint32_t n) {
+    return ast::ast_kind(ast, n) == ast::FUNCTION && (ast::ast_e(ast, n) & ast::FN_DECLARATION) != 0;
+}
+
+// Enters one level of the hoisting walk: false (and a RangeError thrown) when too deep.
+bool enter(Realm* realm) {
+    InterpCtx& c = *realm->ctx;
+    c.depth++;
+    if (c.depth > c.depth_limit || stapel_knapp(c)) {
+        c.depth--;
+        Result<uint64_t> e = make_error(realm, ERR_RANGE, "Maximum call stack size exce", 28);
+        if (e.ok()) (void)throw_value(realm, e.value);
+        return false;
+    }
+    return true;
+}
+
+uint32_t declarators(Realm* realm, val::Env* env, uint32_t decl, uint64_t flags) {
+    const AstStore& ast = *realm->ast;
+    uint32_t start = ast::ast_b(ast, decl), count = ast::ast_c(ast, decl);
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t st = hoist_names(realm, env, ast::ast_a(ast, ast::ast_list_at(ast, start, i)), flags);
+        if (st != STATUS_OK) return st;
+    }
+    return STATUS_OK;
+}
+
+uint32_t declare_name(Realm* realm, val::Env* env, uint32_t ident, uint64_t flags) {
+    Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(*realm->ast, ident));
+    if (!k.ok()) return k.status;
+    return val::env_declare(realm, env, k.value, flags).status;
+}
+
+// A function's nodes lie after its Function node and before its body Block; 0 when unusable.
+bool node_range(const AstStore& ast, uint32_t fn, uint32_t* lo, uint32_t* hi) {
+    uint32_t body = ast::ast_d(ast, fn);
+    if (body == 0 || body <= fn || body > ast::ast_count(ast)) return false;
+    *lo = fn + 1;
+    *hi = body;
+    return true;
+}
+
+bool cached(AstStore& ast, uint32_t node, uint32_t word, bool in_g) {
+    if (node < ast::ast_count(ast)) {
+        if (in_g) ast::ast_set_g(ast, node, word);
+        else ast::ast_set_f(ast, node, word);
+    }
+    return word == CACHE_YES;
+}
+
+// ---- Global redeclarations (ECMA-262 GlobalDeclarationInstantiation) ----
+
+// The names a top-level statement declares: lexical (let, const, class) or var-like (var,
+// function), collected flat. Patterns are walked with an explicit stack.
+constexpr uint64_t PATTERN_STACK = 1024;
+
+// A global slot that no non-configurable own property of the global object mirrors is lexical.
+bool global_lexical(val::Env* genv, uint64_t key) {
+    if (val::env_lookup(genv, key) < 0) return false;
+    Prop* p = val::obj_get_own(genv->object, key);
+    return p == nullptr || (p->attrs & val::ATTR_CONFIGURABLE) != 0;
+}
+
+bool global_restricted(val::Env* genv, uint64_t key) {
+    Prop* p = val::obj_get_own(genv->object, key);
+    return p != nullptr && !(p->attrs & val::ATTR_CONFIGURABLE);
+}
+
+// Checks one bound name; 1 in *bad when it clashes (a SyntaxError is then thrown).
+uint32_t check_name(Realm* realm, val::Env* genv, uint32_t name_id, bool lexical, bool* bad) {
+    Result<uint64_t> k = val::key_for_name(realm, name_id);
+    if (!k.ok()) return k.status;
+    bool clash = lexical ? (val::env_lookup(genv, k.value) >= 0 || global_restricted(genv, k.value))
+                         : global_lexical(genv, k.value);
+    if (!clash) return STATUS_OK;
+    *bad = true;
+    uint64_t name = val::key_name_str(realm, k.value);
+    Result<JsStr*> tail = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(" has already been declared"), 26);
+    if (!tail.ok()) return tail.status;
+    JsStr* n = val::as_str(name);
+    Result<JsStr*> msg = val::str_concat(realm, n ? n : val::str_empty(realm), tail.value);
+    if (!msg.ok()) return msg.status;
+    Result<uint64_t> e = make_error_str(realm, ERR_SYNTAX, val::as_value(msg.value));
+    if (!e.ok()) return e.status;
+    (void)throw_value(realm, e.value);
+    return STATUS_OK;
+}
+
+uint32_t check_target(Realm* realm, val::Env* genv, uint32_t target, bool lexical, bool* bad) {
+    const AstStore& ast = *realm->ast;
+    uint32_t stack[PATTERN_STACK];
+    uint64_t top = 0;
+    stack[top++] = target;
+    while (top > 0 && !*bad) {
+        uint32_t n = stack[--top];
+        uint32_t kind = ast::ast_kind(ast, n);
+        if (kind == ast::IDENTIFIER) {
+            uint32_t st = check_name(realm, genv, ast::ast_a(ast, n), lexical, bad);
+            if (st != STATUS_OK) return st;
+            continue;
+        }
+        if (kind == ast::ASSIGNMENT_PATTERN || kind == ast::REST) {
+            stack[top++] = ast::ast_a(ast, n);
+            continue;
+        }
+        if (kind != ast::ARRAY_PATTERN && kind != ast::OBJECT_PATTERN) continue;
+        uint32_t start = ast::ast_a(ast, n), count = ast::ast_b(ast, n);
+        for (uint32_t i = 0; i < count && top < PATTERN_STACK; i++) {
+            uint32_t item = ast::ast_list_at(ast, start, i);
+            if (kind == ast::OBJECT_PATTERN)
+                item = ast::ast_kind(ast, item) == ast::REST ? ast::ast_a(ast, item) : ast::ast_b(ast, item);
+            if (item != 0) stack[top++] = item;
+        }
+    }
+    return STATUS_OK;
+}
+
+// A script's top-level declarations against what earlier scripts bound in the global
+// environment: a let, const or class name already bound (or a non-configurable global property),
+// or a var or function name bound lexically, is a SyntaxError and nothing of the script is bound.
+uint32_t check_global(Realm* realm, val::Env* genv, uint32_t start, uint32_t count, bool* bad) {
+    const AstStore& ast = *realm->ast;
+    for (uint32_t i = 0; i < count && !*bad; i++) {
+        uint32_t s = ast::ast_list_at(ast, start, i);
+        uint32_t kind = ast::ast_kind(ast, s);
+        uint32_t st = STATUS_OK;
+        if (kind == ast::VARIABLE_DECLARATION) {
+            bool lexical = ast::ast_a(ast, s) != 0;
+            uint32_t ds = ast::ast_b(ast, s), dc = ast::ast_c(ast, s);
+            for (uint32_t j = 0; j < dc && st == STATUS_OK && !*bad; j++)
+                st = check_target(realm, genv, ast::ast_a(ast, ast::ast_list_at(ast, ds, j)), lexical, bad);
+        } else if (is_fn_declaration(ast, s) && ast::ast_a(ast, s) != 0) {
+            st = check_name(realm, genv, ast::ast_a(ast, ast::ast_a(ast, s)), false, bad);
+        } else if (kind == ast::CLASS && ast::ast_a(ast, s) != 0) {
+            st = check_name(realm, genv, ast::ast_a(ast, ast::ast_a(ast, s)), true, bad);
+        }
+        if (st != STATUS_OK) return st;
+    }
+    return STATUS_OK;
+}
+
+}  // namespace
+
+uint32_t hoist_declarations(Realm* realm, val::Env* env, uint32_t start, uint32_t count, uint8_t var_scope) {
+    if (var_scope && env->kind == val::ENV_GLOBAL && env->object != nullptr) {
+        bool bad = false;
+        uint32_t st = check_global(realm, env, start, count, &bad);
+        if (st != STATUS_OK || bad) return st;
+    }
+    const AstStore& ast = *realm->ast;
+    for (uint32_t i = 0; i < count; i++) {
+        Result<uint8_t> r = hoist_one(realm, env, ast::ast_list_at(ast, start, i), var_scope);
+        if (!r.ok()) return r.status;
+    }
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t s = ast::ast_list_at(ast, start, i);
+        uint32_t kind = ast::ast_kind(ast, s);
+        if ((kind == ast::EXPORT_DECLARATION || kind == ast::EXPORT_DEFAULT) &&
+            ast::ast_kind(ast, ast::ast_a(ast, s)) == ast::FUNCTION)
+            s = ast::ast_a(ast, s);
+        if (!is_fn_declaration(ast, s) || ast::ast_a(ast, s) == 0) continue;
+        uint32_t name_id = ast::ast_a(ast, ast::ast_a(ast, s));
+        Result<uint64_t> f = make_function(realm, s, env, name_id);
+        if (!f.ok()) return f.status;
+        Result<uint64_t> k = val::key_for_name(realm, name_id);
+        if (!k.ok()) return k.status;
+        int64_t slot = val::env_lookup(env, k.value);
+        if (slot >= 0) {
+            val::env_set_flags(env, uint64_t(slot), FLAGS_VAR);
+            val::env_set_slot(env, uint64_t(slot), f.value);
+            if (env->kind == val::ENV_GLOBAL && env->object != nullptr) {
+                uint32_t st = define_value(realm, env->object, k.value, f.value,
+                                           val::ATTR_WRITABLE | val::ATTR_ENUMERABLE);
+                if (st != STATUS_OK) return st;
+            }
+        } else if (env->object != nullptr) {
+            uint32_t st = define_value(realm, env->object, k.value, f.value,
+                                       val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
+            if (st != STATUS_OK) return st;
+        }
+    }
+    return STATUS_OK;
+}
+
+Result<uint8_t> hoist_one(Realm* realm, val::Env* env, uint32_t stmt, uint8_t var_scope) {
+    if (stmt == 0) return ok_flag(STATUS_OK, 1);
+    if (!enter(realm)) return ok_flag(STATUS_OK, 0);
+    Result<uint8_t> r = hoist_one_rumpf(realm, env, stmt, var_scope);
+    realm->ctx->depth--;
+    return r;
+}
+
+Result<uint8_t> hoist_one_rumpf(Realm* realm, val::Env* env, uint32_t stmt, uint8_t var_scope) {
+    const AstStore& ast = *realm->ast;
+    uint32_t kind = ast::ast_kind(ast, stmt);
+    if (kind == ast::EXPORT_DECLARATION || kind == ast::EXPORT_DEFAULT) {
+        stmt = ast::ast_a(ast, stmt);
+        uint32_t k = ast::ast_kind(ast, stmt);
+        if (stmt == 0 || (k != ast::VARIABLE_DECLARATION && k != ast::FUNCTION && k != ast::CLASS))
+            return ok_flag(STATUS_OK, 1);
+    }
+    return hoist_one_kern(realm, env, stmt, var_scope);
+}
+
+Result<uint8_t> hoist_one_kern(Realm* realm, val::Env* env, uint32_t stmt, uint8_t var_scope) {
+    const AstStore& ast = *realm->ast;
+    uint32_t st = STATUS_OK;
+    switch (ast::ast_kind(ast, stmt)) {
+        case ast::VARIABLE_DECLARATION: {
+            uint32_t decl = ast::ast_a(ast, stmt);
+            if (decl == 0 && !var_scope) break;
+            st = declarators(realm, env, stmt, decl == 0 ? FLAGS_VAR : decl == 1 ? FLAGS_LET : FLAGS_CONST);
+            break;
+        }
+        case ast::FUNCTION:
+            if (is_fn_declaration(ast, stmt) && ast::ast_a(ast, stmt) != 0)
+                st = declare_name(realm, env, ast::ast_a(ast, stmt), FLAGS_VAR);
+            break;
+        case ast::CLASS:
+            if (ast::ast_a(ast, stmt) != 0) st = declare_name(realm, env, ast::ast_a(ast, stmt), FLAGS_LET);
+            break;
+        case ast::BLOCK:
+            if (var_scope) st = hoist_var_only(realm, env, ast::ast_a(ast, stmt), ast::ast_b(ast, stmt));
+            break;
+        case ast::IF:
+            if (!var_scope) break;
+            st = hoist_var_deep(realm, env, ast::ast_b(ast, stmt));
+            if (st == STATUS_OK) st = hoist_var_deep(realm, env, ast::ast_c(ast, stmt));
+            break;
+        case ast::WHILE:
+        case ast::LABELED:
+        case ast::WITH:
+            if (var_scope) st = hoist_var_deep(realm, env, ast::ast_b(ast, stmt));
+            break;
+        case ast::DO_WHILE:
+            if (var_scope) st = hoist_var_deep(realm, env, ast::ast_a(ast, stmt));
+            break;
+        case ast::FOR:
+            if (!var_scope) break;
+            st = hoist_var_deep(realm, env, ast::ast_a(ast, stmt));
+            if (st == STATUS_OK) st = hoist_var_deep(realm, env, ast::ast_d(ast, stmt));
+            break;
+        case ast::FOR_IN:
+        case ast::FOR_OF:
+            if (!var_scope) break;
+            st = hoist_var_deep(realm, env, ast::ast_a(ast, stmt));
+            if (st == STATUS_OK) st = hoist_var_deep(realm, env, ast::ast_c(ast, stmt));
+            break;
+        case ast::TRY: {
+            if (!var_scope) break;
+            st = hoist_var_deep(realm, env, ast::ast_a(ast, stmt));
+            uint32_t katch = ast::ast_b(ast, stmt);
+            if (st == STATUS_OK && katch != 0) st = hoist_var_deep(realm, env, ast::ast_b(ast, katch));
+            if (st == STATUS_OK) st = hoist_var_deep(realm, env, ast::ast_c(ast, stmt));
+            break;
+        }
+        case ast::SWITCH: {
+            if (!var_scope) break;
+            uint32_t start = ast::ast_b(ast, stmt), count = ast::ast_c(ast, stmt);
+            for (uint32_t i = 0; i < count && st == STATUS_OK; i++) {
+                uint32_t cs = ast::ast_list_at(ast, start, i);
+                st = hoist_var_only(realm, env, ast::ast_b(ast, cs), ast::ast_c(ast, cs));
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return ok_flag(st, 1);
+}
+
+uint32_t hoist_var_deep(Realm* realm, val::Env* env, uint32_t stmt) {
+    if (stmt == 0) return STATUS_OK;
+    const AstStore& ast = *realm->ast;
+    switch (ast::ast_kind(ast, stmt)) {
+        case ast::VARIABLE_DECLARATION:
+            if (ast::ast_a(ast, stmt) != 0) return STATUS_OK;
+            return declarators(realm, env, stmt, FLAGS_VAR);
+        case ast::FUNCTION:
+        case ast::CLASS:
+            return STATUS_OK;
+        default:
+            return hoist_one(realm, env, stmt, 1).status;
+    }
+}
+
+uint32_t hoist_var_only(Realm* realm, val::Env* env, uint32_t start, uint32_t count) {
+    const AstStore& ast = *realm->ast;
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t st = hoist_var_deep(realm, env, ast::ast_list_at(ast, start, i));
+        if (st != STATUS_OK) return st;
+    }
+    return STATUS_OK;
+}
+
+uint32_t hoist_names(Realm* realm, val::Env* env, uint32_t target, uint64_t flags) {
+    const AstStore& ast = *realm->ast;
+    switch (ast::ast_kind(ast, target)) {
+        case ast::IDENTIFIER: {
+            Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, target));
+            if (!k.ok()) return k.status;
+            bool var = (flags & val::BIND_INITIALISED) != 0;
+            int64_t slot = val::env_lookup(env, k.value);
+            if (slot >= 0) {
+                if (!var) val::env_set_flags(env, uint64_t(slot), flags);
+                return STATUS_OK;
+            }
+            if (var && env->kind == val::ENV_GLOBAL && env->object != nullptr) {
+                if (val::obj_get_own(env->object, k.value) != nullptr) return STATUS_OK;
+                return define_value(realm, env->object, k.value, val::realm_undefined(realm),
+                                    val::ATTR_WRITABLE | val::ATTR_ENUMERABLE);
+            }
+            return val::env_declare(realm, env, k.value, flags).status;
+        }
+        case ast::ASSIGNMENT_PATTERN:
+        case ast::REST:
+        case ast::ARRAY_PATTERN:
+        case ast::OBJECT_PATTERN:
+            break;
+        default:
+            return STATUS_OK;
+    }
+    // Patterns nest as deep as the parser allowed; the walk keeps the call-depth check.
+    if (!enter(realm)) return STATUS_OK;
+    uint32_t st = STATUS_OK;
+    uint32_t kind = ast::ast_kind(ast, target);
+    if (kind == ast::ASSIGNMENT_PATTERN || kind == ast::REST) {
+        st = hoist_names(realm, env, ast::ast_a(ast, target), flags);
+    } else {
+        uint32_t start = ast::ast_a(ast, target), count = ast::ast_b(ast, target);
+        for (uint32_t i = 0; i < count && st == STATUS_OK && !abrupt(realm); i++) {
+            uint32_t item = ast::ast_list_at(ast, start, i);
+            if (item == 0) continue;
+            if (kind == ast::OBJECT_PATTERN)
+                item = ast::ast_kind(ast, item) == ast::REST ? ast::ast_a(ast, item) : ast::ast_b(ast, item);
+            st = hoist_names(realm, env, item, flags);
+        }
+    }
+    realm->ctx->depth--;
+    return st;
+}
+
+bool block_needs_env(AstStore& ast, uint32_t block) {
+    uint32_t known = ast::ast_g(ast, block);
+    if (known == CACHE_YES || known == CACHE_NO) return known == CACHE_YES;
+    uint32_t start = ast::ast_a(ast, block), count = ast::ast_b(ast, block);
+    bool yes = false;
+    for (uint32_t i = 0; i < count && !yes; i++) {
+        uint32_t s = ast::ast_list_at(ast, start, i);
+        uint32_t kind = ast::ast_kind(ast, s);
+        yes = (kind == ast::VARIABLE_DECLARATION && ast::ast_a(ast, s) != 0) || is_fn_declaration(ast, s) ||
+              (kind == ast::CLASS && ast::ast_a(ast, s) != 0);
+    }
+    return cached(ast, block, yes ? CACHE_YES : CACHE_NO, true);
+}
+
+bool fn_uses_arguments(AstStore& ast, uint32_t fn) {
+    uint32_t known = ast::ast_g(ast, fn);
+    if (known == CACHE_YES || known == CACHE_NO) return known == CACHE_YES;
+    uint32_t lo, hi;
+    bool yes = true;
+    if (node_range(ast, fn, &lo, &hi)) {
+        yes = false;
+        for (uint32_t n = lo; n < hi && !yes; n++) {
+            if (ast::ast_kind(ast, n) != ast::IDENTIFIER) continue;
+            uint32_t id = ast::ast_a(ast, n);
+            yes = id == lex::ID_ARGUMENTS || id == lex::ID_EVAL;
+        }
+    }
+    return cached(ast, fn, yes ? CACHE_YES : CACHE_NO, true);
+}
+
+bool fn_hoists(AstStore& ast, uint32_t fn) {
+    uint32_t known = ast::ast_f(ast, fn);
+    if (known == CACHE_YES || known == CACHE_NO) return known == CACHE_YES;
+    uint32_t lo, hi;
+    bool yes = true;
+    if (node_range(ast, fn, &lo, &hi)) {
+        yes = false;
+        for (uint32_t n = lo; n < hi && !yes; n++) {
+            uint32_t kind = ast::ast_kind(ast, n);
+            yes = kind == ast::VARIABLE_DECLARATION || kind == ast::CLASS || is_fn_declaration(ast, n);
+        }
+    }
+    return cached(ast, fn, yes ? CACHE_YES : CACHE_NO, false);
+}
+
+}  // namespace interp

@@ -1,0 +1,529 @@
+// Function objects, calls and construction, name resolution and hoisting.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "js/ast.h"
+#include "js/interp.h"
+#include "js/lex.h"
+#include "js/parse.h"
+
+namespace {
+
+using val::JsObj;
+using val::Key;
+using val::Value;
+
+enum NativeId : uint64_t {
+    N_RECORD = 1,   // records this, the arguments and new.target; answers 7
+    N_RECURSE = 2,  // calls itself until something throws
+    N_GETTER = 3,   // answers 99
+};
+
+class Calls;
+struct TestHook {
+    interp::NativeFn code;
+    Calls* fixture;
+};
+
+class Calls : public ::testing::Test {
+protected:
+    val::Realm* realm = nullptr;  // rooted: everything else the tests make hangs off it or the stack
+    JsNames names{};
+    Lexer lexer{};
+    AstStore store{};
+    Parser parser{};
+    interp::InterpCtx ctx{};
+    TestHook hook{};
+    // What N_RECORD saw (the values stay reachable from the test's own locals).
+    Value seen_this = 0, seen_nt = 0;
+    std::vector<Value> seen_args;
+    uint64_t calls = 0;
+
+    void SetUp() override {
+        ASSERT_EQ(gc::heap_init(nullptr), STATUS_OK);
+        ASSERT_EQ(gc::root_add(&realm), STATUS_OK);
+        Result<val::Realm*> r = val::realm_new();
+        ASSERT_TRUE(r.ok());
+        realm = r.value;
+        lex::names_init(names);
+        lex::lex_new(lexer);
+        lex::lex_init(lexer, names);
+        ast::ast_new(store);
+        ast::ast_init(store);
+        parse::parser_new(parser);
+        parse::parser_init(parser, lexer, store, names);
+        val::realm_set_ast(realm, &store, &names);
+        ASSERT_TRUE(interp::ctx_new(&ctx).ok());
+        val::realm_set_ctx(realm, &ctx);
+        hook.code = &native_call;
+        hook.fixture = this;
+        ctx.native_hook = reinterpret_cast<const interp::NativeHook*>(&hook);
+        val::realm_set_proto(realm, val::PROTO_OBJECT, with_proto(nullptr));
+        JsObj* op = val::realm_proto(realm, val::PROTO_OBJECT);
+        for (uint64_t slot : {val::PROTO_FUNCTION, val::PROTO_ARRAY, val::PROTO_ERROR, val::PROTO_TYPE_ERROR,
+                              val::PROTO_RANGE_ERROR, val::PROTO_SYNTAX_ERROR, val::PROTO_REFERENCE_ERROR,
+                              val::PROTO_NUMBER, val::PROTO_STRING, val::PROTO_BOOLEAN, val::PROTO_GENERATOR})
+            val::realm_set_proto(realm, slot, with_proto(op));
+        ASSERT_EQ(val::realm_well_known_init(realm), STATUS_OK);
+        JsObj* global = with_proto(op);
+        Result<val::Env*> g = val::env_new(realm, nullptr, val::ENV_GLOBAL);
+        ASSERT_TRUE(g.ok());
+        val::env_set_object(g.value, global);
+        val::realm_set_global(realm, global, g.value);
+    }
+    void TearDown() override {
+        interp::lazyfn_set(1);
+        interp::ctx_drop(ctx);
+        gc::root_remove(&realm);
+        parse::parser_free(parser);
+        lex::lex_free(lexer);
+        ast::ast_free(store);
+        lex::names_free(names);
+    }
+
+    static Result<uint64_t> native_call(val::Realm* realm, uint64_t id, uint64_t this_v, interp::Args* args,
+                                        uint64_t nt, const interp::NativeHook* self) {
+        Calls* t = reinterpret_cast<const TestHook*>(self)->fixture;
+        t->calls++;
+        switch (id) {
+            case N_RECORD:
+                t->seen_this = this_v;
+                t->seen_nt = nt;
+                t->seen_args.clear();
+                for (uint64_t i = 0; i < interp::args_count(args); i++)
+                    t->seen_args.push_back(interp::args_at(realm, args, i));
+                return {STATUS_OK, val::smi_new(7)};
+            case N_RECURSE:
+                return interp::call_function(realm, interp::current_native(realm), this_v, args);
+            case N_GETTER:
+                return {STATUS_OK, val::smi_new(99)};
+            default:
+                return {STATUS_OK, val::realm_undefined(realm)};
+        }
+    }
+
+    Value undef() { return val::realm_undefined(realm); }
+    val::Env* genv() { return realm->global_env; }
+    JsObj* global() { return realm->global; }
+    JsObj* with_proto(JsObj* proto) {
+        Result<JsObj*> r = val::obj_new_proto(realm, proto);
+        EXPECT_TRUE(r.ok());
+        return r.value;
+    }
+    Value s(const char* text) {
+        Result<val::JsStr*> r = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(text), strlen(text));
+        EXPECT_TRUE(r.ok());
+        return val::as_value(r.value);
+    }
+    static std::string text(Value v) {
+        std::string out;
+        for (uint64_t i = 0; i < val::str_len(v); i++) out.push_back(char(val::str_at(v, i)));
+        return out;
+    }
+    Key key(const char* t) {
+        Result<Key> k = val::key_for_str(realm, val::as_str(s(t)));
+        EXPECT_TRUE(k.ok());
+        return k.value;
+    }
+    val::Prop* own(JsObj* o, const char* k) { return val::obj_get_own(o, key(k)); }
+    // The message of the pending throw and its error prototype; the throw is taken.
+    std::string caught(uint64_t proto_slot) {
+        EXPECT_EQ(ctx.state, interp::ST_THROW);
+        ctx.state = interp::ST_NORMAL;
+        JsObj* e = val::as_obj(realm->completion);
+        if (e == nullptr) return "(not an object)";
+        EXPECT_EQ(e->proto, val::realm_proto(realm, proto_slot));
+        val::Prop* p = own(e, "message");
+        return p != nullptr ? text(p->value) : "(no message)";
+    }
+    uint32_t parse(const std::string& src) {
+        lex::lex_set_utf8(lexer, reinterpret_cast<const uint8_t*>(src.data()), src.size());
+        uint32_t prog = parse::parse_program(parser, 0);
+        EXPECT_EQ(parse::parse_error_code(parser), 0u) << src;
+        return prog;
+    }
+    // The first Function node a source makes.
+    uint32_t parse_fn(const std::string& src) {
+        uint32_t from = ast::ast_count(store);
+        (void)parse(src);
+        for (uint32_t n = from; n < ast::ast_count(store); n++)
+            if (ast::ast_kind(store, n) == ast::FUNCTION) return n;
+        ADD_FAILURE() << "no function in " << src;
+        return 0;
+    }
+    Value fn_of(const std::string& src, uint32_t name_id = interp::NO_NAME_ID) {
+        uint32_t node = parse_fn(src);
+        Result<uint64_t> f = interp::make_function(realm, node, genv(), name_id);
+        EXPECT_TRUE(f.ok());
+        return f.value;
+    }
+    Value native(uint64_t id, bool ctor = false) {
+        Result<uint64_t> f = interp::make_native(realm, id, 1, reinterpret_cast<const uint8_t*>("nat"), 3);
+        EXPECT_TRUE(f.ok());
+        if (ctor) val::as_obj(f.value)->flags |= val::FN_CONSTRUCTOR;
+        return f.value;
+    }
+    interp::Args* args(std::initializer_list<Value> vs) {
+        Result<interp::Args*> a = interp::args_new(realm);
+        EXPECT_TRUE(a.ok());
+        for (Value v : vs) EXPECT_EQ(gc::vec_push(a.value, v), STATUS_OK);
+        return a.value;
+    }
+    uint64_t slot_flags(val::Env* e, const char* name) {
+        int64_t slot = val::env_lookup(e, key(name));
+        return slot < 0 ? 99 : val::env_slot_flags(e, uint64_t(slot));
+    }
+    Value lookup(val::Env* e, const char* name) {
+        Result<uint64_t> r = interp::lookup_value(realm, e, key(name));
+        EXPECT_TRUE(r.ok());
+        return r.value;
+    }
+    uint32_t hoist(const std::string& src, val::Env* e) {
+        uint32_t prog = parse(src);
+        return interp::hoist_declarations(realm, e, ast::ast_a(store, prog), ast::ast_b(store, prog), 1);
+    }
+};
+
+// ---- Natives, bound functions, depth ----------------------------------------------------------
+
+TEST_F(Calls, MakeNativeGivesAFunctionWithLengthAndNameCalledThroughTheHook) {
+    Result<uint64_t> f = interp::make_native(realm, N_RECORD, 2, reinterpret_cast<const uint8_t*>("twice"), 5);
+    ASSERT_TRUE(f.ok());
+    JsObj* o = val::as_obj(f.value);
+    EXPECT_EQ(o->cls, val::CLS_NATIVE);
+    EXPECT_EQ(o->flags, 3u);
+    EXPECT_EQ(o->proto, val::realm_proto(realm, val::PROTO_FUNCTION));
+    ASSERT_NE(own(o, "length"), nullptr);
+    EXPECT_EQ(own(o, "length")->value, val::smi_new(2));
+    EXPECT_EQ(own(o, "length")->attrs, val::ATTR_CONFIGURABLE);
+    EXPECT_EQ(text(own(o, "name")->value), "twice");
+    Result<uint64_t> r = interp::call_function(realm, f.value, val::smi_new(5), args({val::smi_new(1), val::smi_new(2)}));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.value, val::smi_new(7));
+    EXPECT_EQ(seen_this, val::smi_new(5));
+    EXPECT_EQ(seen_nt, 0u);
+    EXPECT_EQ(seen_args, (std::vector<Value>{val::smi_new(1), val::smi_new(2)}));
+    EXPECT_EQ(ctx.depth, 0u);
+    // A native is no constructor unless its maker says so.
+    r = interp::construct(realm, f.value, nullptr);
+    EXPECT_EQ(caught(val::PROTO_TYPE_ERROR), "is not a constructor  ");
+    o->flags |= val::FN_CONSTRUCTOR;
+    Value other = native(N_GETTER, true);
+    r = interp::construct_nt(realm, f.value, args({val::smi_new(3)}), other);
+    EXPECT_EQ(seen_this, undef());
+    EXPECT_EQ(seen_nt, other);
+    r = interp::construct(realm, f.value, nullptr);
+    EXPECT_EQ(seen_nt, f.value);
+}
+
+TEST_F(Calls, NonCallablesAndCallMethodThrowTheirTypeErrors) {
+    Result<uint64_t> r = interp::call_function(realm, val::smi_new(1), undef(), nullptr);
+    EXPECT_EQ(caught(val::PROTO_TYPE_ERROR), "is not a function");
+    EXPECT_EQ(r.value, undef());
+    JsObj* o = with_proto(nullptr);
+    ASSERT_EQ(interp::define_value(realm, o, key("length"), native(N_RECORD), 7), STATUS_OK);
+    ASSERT_EQ(interp::define_value(realm, o, key("name"), val::smi_new(1), 7), STATUS_OK);
+    r = interp::call_method(realm, val::as_value(o), lex::ID_LENGTH, args({val::smi_new(4)}));
+    EXPECT_EQ(r.value, val::smi_new(7));
+    EXPECT_EQ(seen_this, val::as_value(o));
+    r = interp::call_method(realm, val::as_value(o), lex::ID_NAME, nullptr);
+    EXPECT_EQ(caught(val::PROTO_TYPE_ERROR), "not a function");
+}
+
+TEST_F(Calls, BoundFunctionsJoinTheirArgumentsAndConstructTheirTarget) {
+    Value target = native(N_RECORD, true);
+    JsObj* b = with_proto(val::realm_proto(realm, val::PROTO_FUNCTION));
+    b->cls = val::CLS_BOUND;
+    gc::set(b, &b->elems, args({val::smi_new(1)}));
+    gc::set(b, &b->slot_b, target);
+    gc::set(b, &b->slot_c, val::smi_new(9));
+    b->flags = 3;
+    Result<uint64_t> r = interp::call_function(realm, val::as_value(b), undef(), args({val::smi_new(2)}));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(seen_this, val::smi_new(9));
+    EXPECT_EQ(seen_args, (std::vector<Value>{val::smi_new(1), val::smi_new(2)}));
+    r = interp::construct(realm, val::as_value(b), args({val::smi_new(2)}));
+    EXPECT_EQ(seen_nt, target);
+    EXPECT_EQ(seen_args, (std::vector<Value>{val::smi_new(1), val::smi_new(2)}));
+    EXPECT_EQ(ctx.depth, 0u);
+}
+
+TEST_F(Calls, DepthLimitThrowsRangeErrorAndTheDepthComesBack) {
+    interp::ctx_set_max_depth(realm, 60);
+    Value f = native(N_RECURSE);
+    Result<uint64_t> r = interp::call_function(realm, f, undef(), nullptr);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(caught(val::PROTO_RANGE_ERROR), "Maximum call stack size exce");
+    EXPECT_EQ(calls, 60u);
+    EXPECT_EQ(ctx.depth, 0u);
+}
+
+// ---- Function objects -------------------------------------------------------------------------
+
+TEST_F(Calls, ScriptFunctionsAreLazyAndMakeLengthNameAndPrototypeOnFirstLook) {
+    for (uint32_t lazy : {1u, 0u}) {
+        interp::lazyfn_set(lazy);
+        Value f = fn_of("function f(a, b = 1, c) {}", lex::ID_NAME);
+        JsObj* o = val::as_obj(f);
+        EXPECT_EQ(val::is_lazy_fn(o), lazy == 1);
+        EXPECT_EQ(o->cls, val::CLS_FUNCTION);
+        EXPECT_EQ(o->flags & (val::FN_CONSTRUCTOR | val::FN_ARROW | val::FN_STRICT), val::FN_CONSTRUCTOR);
+        ASSERT_NE(own(o, "length"), nullptr);
+        EXPECT_EQ(own(o, "length")->value, val::smi_new(1));
+        EXPECT_EQ(own(o, "length")->attrs, val::ATTR_CONFIGURABLE);
+        EXPECT_EQ(text(own(o, "name")->value), "name");
+        val::Prop* proto = own(o, "prototype");
+        ASSERT_NE(proto, nullptr);
+        EXPECT_EQ(proto->attrs, val::ATTR_WRITABLE);
+        val::Prop* ctor = own(val::as_obj(proto->value), "constructor");
+        ASSERT_NE(ctor, nullptr);
+        EXPECT_EQ(ctor->value, f);
+        EXPECT_EQ(ctor->attrs, val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE);
+
+        EXPECT_EQ(own(val::as_obj(fn_of("function g(...r) {}")), "length")->value, val::smi_new(0));
+        EXPECT_EQ(text(own(val::as_obj(fn_of("(function () {})")), "name")->value), "");
+        // Arrows and methods have no prototype and are no constructors.
+        for (const char* src : {"(x => x)", "({ m() {} })", "'use strict'; (function () {})"}) {
+            JsObj* a = val::as_obj(fn_of(src));
+            bool strict = src[0] == '\'';
+            EXPECT_EQ(own(a, "prototype") != nullptr, strict) << src;
+            if (strict) {
+                EXPECT_TRUE(a->flags & val::FN_STRICT);
+                continue;
+            }
+            (void)interp::construct(realm, val::as_value(a), nullptr);
+            EXPECT_EQ(caught(val::PROTO_TYPE_ERROR), "is not a constructor  ") << src;
+        }
+    }
+    // Generators are always complete; their prototype object inherits from the generator prototype.
+    JsObj* g = val::as_obj(fn_of("function* k() {}"));
+    EXPECT_FALSE(val::is_lazy_fn(g));
+    EXPECT_FALSE(g->flags & val::FN_CONSTRUCTOR);
+    EXPECT_EQ(val::as_obj(own(g, "prototype")->value)->proto, val::realm_proto(realm, val::PROTO_GENERATOR));
+}
+
+TEST_F(Calls, CallingAGeneratorWithoutTheGeneratorMachineryNamesIt) {
+    Value g = fn_of("function* gen() {}", lex::ID_NAME);
+    (void)interp::call_function(realm, g, undef(), nullptr);
+    std::string m = caught(val::PROTO_TYPE_ERROR);
+    EXPECT_NE(m.find("gen"), std::string::npos) << m;
+    Value a = fn_of("async function later() {}");
+    (void)interp::call_function(realm, a, undef(), nullptr);
+    m = caught(val::PROTO_TYPE_ERROR);
+    EXPECT_NE(m.find("later"), std::string::npos) << m;
+    EXPECT_EQ(ctx.depth, 0u);
+}
+
+// ---- Names ------------------------------------------------------------------------------------
+
+TEST_F(Calls, UnresolvableAndUninitialisedNamesThrowReferenceErrors) {
+    Result<val::Env*> e = val::env_new(realm, genv(), val::ENV_DECLARATIVE);
+    ASSERT_TRUE(e.ok());
+    ASSERT_TRUE(val::env_declare(realm, e.value, key("x"), val::BIND_MUTABLE).ok());
+    (void)lookup(e.value, "x");
+    EXPECT_EQ(caught(val::PROTO_REFERENCE_ERROR), "x is not initialized (temporal dead");
+    Result<uint8_t> w = interp::assign_name(realm, e.value, key("x"), val::smi_new(1), 0);
+    EXPECT_EQ(w.value, 0);
+    EXPECT_EQ(caught(val::PROTO_REFERENCE_ERROR), "x is not initialized (temporal dead");
+    (void)lookup(e.value, "y");
+    EXPECT_EQ(caught(val::PROTO_REFERENCE_ERROR), "y is not defined");
+    w = interp::assign_name(realm, e.value, key("y"), val::smi_new(1), 1);
+    EXPECT_EQ(caught(val::PROTO_REFERENCE_ERROR), "y is not defined");
+    // Sloppy: a property of the global object.
+    w = interp::assign_name(realm, e.value, key("y"), val::smi_new(2), 0);
+    EXPECT_EQ(w.value, 1);
+    EXPECT_EQ(ctx.state, 0u);
+    ASSERT_NE(own(global(), "y"), nullptr);
+    EXPECT_EQ(lookup(e.value, "y"), val::smi_new(2));
+    // A constant.
+    ASSERT_TRUE(val::env_declare(realm, e.value, key("c"), val::BIND_INITIALISED).ok());
+    w = interp::assign_name(realm, e.value, key("c"), val::smi_new(1), 0);
+    EXPECT_EQ(caught(val::PROTO_TYPE_ERROR), "Assignment to a constant ");
+}
+
+TEST_F(Calls, GlobalObjectNamesAreReadWithGettersAndTheNamedHook) {
+    JsObj* proto = global()->proto;
+    ASSERT_EQ(interp::define_value(realm, proto, key("inherited"), val::smi_new(5), 7), STATUS_OK);
+    ASSERT_EQ(interp::define_accessor(realm, global(), key("got"), native(N_GETTER), 0, 6), STATUS_OK);
+    EXPECT_EQ(lookup(genv(), "inherited"), val::smi_new(5));
+    EXPECT_EQ(lookup(genv(), "got"), val::smi_new(99));
+    struct Named {
+        interp::NamedFn code;
+    };
+    static const Named named{[](val::Realm*, uint64_t, uint8_t* found, const interp::NamedHook*) -> Result<uint64_t> {
+        *found = 1;
+        return {STATUS_OK, val::smi_new(77)};
+    }};
+    interp::ctx_set_named(realm, reinterpret_cast<const interp::NamedHook*>(&named));
+    EXPECT_EQ(lookup(genv(), "someElementId"), val::smi_new(77));
+    EXPECT_EQ(ctx.state, 0u);
+}
+
+TEST_F(Calls, ANamedFunctionExpressionsOwnNameIgnoresSloppyWritesAndThrowsOnStrictOnes) {
+    uint32_t node = parse_fn("(function self() {})");
+    Result<val::Env*> e = val::env_new(realm, genv(), val::ENV_DECLARATIVE);
+    ASSERT_TRUE(e.ok());
+    uint32_t id = ast::ast_a(store, ast::ast_a(store, node));
+    Result<uint64_t> f = interp::make_function(realm, node, e.value, id);
+    ASSERT_TRUE(f.ok());
+    Result<int64_t> slot = val::env_declare(realm, e.value, key("self"), val::BIND_INITIALISED);
+    ASSERT_TRUE(slot.ok());
+    val::env_set_slot(e.value, uint64_t(slot.value), f.value);
+    Result<uint8_t> w = interp::assign_name(realm, e.value, key("self"), val::smi_new(1), 0);
+    EXPECT_TRUE(w.ok());
+    EXPECT_EQ(ctx.state, 0u);
+    EXPECT_EQ(lookup(e.value, "self"), f.value);
+    w = interp::assign_name(realm, e.value, key("self"), val::smi_new(1), 1);
+    EXPECT_EQ(caught(val::PROTO_TYPE_ERROR), "Assignment to a constant ");
+    // A constant holding some other function stays a constant in sloppy code.
+    Result<int64_t> k = val::env_declare(realm, e.value, key("k"), val::BIND_INITIALISED);
+    val::env_set_slot(e.value, uint64_t(k.value), fn_of("(function k() {})"));
+    w = interp::assign_name(realm, e.value, key("k"), val::smi_new(1), 0);
+    EXPECT_EQ(caught(val::PROTO_TYPE_ERROR), "Assignment to a constant ");
+}
+
+TEST_F(Calls, StaticKeysOfLiteralKeyNodes) {
+    uint32_t prog = parse("({1.50: 1, 0x10: 2, 'a b': 3, plain: 4, [1 + 1]: 5})");
+    uint32_t stmt = ast::ast_list_at(store, ast::ast_a(store, prog), 0);
+    uint32_t obj = ast::ast_a(store, stmt);
+    const char* want[] = {"1.5", "16", "a b", "plain"};
+    for (uint32_t i = 0; i < 5; i++) {
+        uint32_t prop = ast::ast_list_at(store, ast::ast_a(store, obj), i);
+        Result<uint64_t> k = interp::static_key(realm, ast::ast_a(store, prop));
+        ASSERT_TRUE(k.ok());
+        if (i == 4) EXPECT_EQ(k.value, 0u);
+        else EXPECT_EQ(k.value, key(want[i])) << want[i];
+    }
+}
+
+TEST_F(Calls, StrictnessComesFromTheNearestFunctionElseTheTopLevel) {
+    Result<val::Env*> e = val::env_new(realm, genv(), val::ENV_DECLARATIVE);
+    EXPECT_EQ(interp::is_strict_env(realm, e.value), 0);
+    realm->strict_top = 1;
+    EXPECT_EQ(interp::is_strict_env(realm, e.value), 1);
+    Result<val::Env*> fe = val::env_new(realm, genv(), val::ENV_FUNCTION);
+    val::env_set_func(fe.value, val::as_obj(fn_of("(function () {})")));
+    Result<val::Env*> inner = val::env_new(realm, fe.value, val::ENV_DECLARATIVE);
+    EXPECT_EQ(interp::is_strict_env(realm, inner.value), 0);
+    val::env_set_func(fe.value, val::as_obj(fn_of("(function () { 'use strict'; })")));
+    realm->strict_top = 0;
+    EXPECT_EQ(interp::is_strict_env(realm, inner.value), 1);
+}
+
+// ---- Hoisting ---------------------------------------------------------------------------------
+
+TEST_F(Calls, HoistingBindsVarsEverywhereInTheBodyAndLexicalNamesOfTheList) {
+    ASSERT_EQ(hoist("var a = 1; function f() { var inner; } let b; const c = 1; class K {}\n"
+                    "if (a) { var d; let e; function blockFn() {} } for (var i = 0; i < 1; i++) {}\n"
+                    "try { var t1; } catch (x) { var t2; } finally { var t3; }\n"
+                    "switch (a) { case 1: var s; } lbl: var l; with ({}) { var w; } var {p, q: [r]} = {};",
+                    genv()),
+              STATUS_OK);
+    EXPECT_EQ(ctx.state, 0u);
+    for (const char* v : {"a", "d", "i", "t1", "t2", "t3", "s", "l", "w", "p", "r"}) {
+        val::Prop* p = own(global(), v);
+        ASSERT_NE(p, nullptr) << v;
+        EXPECT_EQ(p->attrs, val::ATTR_WRITABLE | val::ATTR_ENUMERABLE) << v;
+        EXPECT_EQ(p->value, undef()) << v;
+        EXPECT_LT(val::env_lookup(genv(), key(v)), 0) << v;
+    }
+    for (const char* v : {"inner", "e", "blockFn", "x", "q"}) {
+        EXPECT_EQ(own(global(), v), nullptr) << v;
+        EXPECT_LT(val::env_lookup(genv(), key(v)), 0) << v;
+    }
+    EXPECT_EQ(slot_flags(genv(), "f"), 3u);
+    EXPECT_EQ(slot_flags(genv(), "b"), 1u);
+    EXPECT_EQ(slot_flags(genv(), "c"), 0u);
+    EXPECT_EQ(slot_flags(genv(), "K"), 1u);
+    val::Prop* fp = own(global(), "f");
+    ASSERT_NE(fp, nullptr);
+    EXPECT_EQ(fp->attrs, val::ATTR_WRITABLE | val::ATTR_ENUMERABLE);
+    EXPECT_TRUE(val::is_callable(fp->value));
+    EXPECT_EQ(lookup(genv(), "f"), fp->value);
+    (void)lookup(genv(), "b");
+    EXPECT_EQ(caught(val::PROTO_REFERENCE_ERROR), "b is not initialized (temporal dead");
+}
+
+TEST_F(Calls, ARepeatedVarKeepsItsBindingInAFunctionEnvironment) {
+    Result<val::Env*> e = val::env_new(realm, genv(), val::ENV_FUNCTION);
+    ASSERT_EQ(hoist("var a = 1;", e.value), STATUS_OK);
+    int64_t slot = val::env_lookup(e.value, key("a"));
+    ASSERT_GE(slot, 0);
+    val::env_set_slot(e.value, uint64_t(slot), val::smi_new(1));
+    ASSERT_EQ(hoist("var a;", e.value), STATUS_OK);
+    EXPECT_EQ(lookup(e.value, "a"), val::smi_new(1));
+    EXPECT_EQ(slot_flags(e.value, "a"), 3u);
+}
+
+TEST_F(Calls, GlobalRedeclarationsAcrossScriptsAreSyntaxErrors) {
+    ASSERT_EQ(hoist("let x; var v; function f() {} const k = 1;", genv()), STATUS_OK);
+    struct Case {
+        const char* src;
+        const char* message;  // empty: no error
+    };
+    const Case cases[] = {
+        {"let x;", "x has already been declared"},
+        {"var x;", "x has already been declared"},
+        {"function x() {}", "x has already been declared"},
+        {"class k {}", "k has already been declared"},
+        {"let v;", "v has already been declared"},
+        {"let f;", "f has already been declared"},
+        {"var v; var f; function f() {}", ""},
+        {"let [a, {b: {c: x}}] = [];", "x has already been declared"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(hoist(c.src, genv()), STATUS_OK);
+        if (c.message[0] == 0) {
+            EXPECT_EQ(ctx.state, 0u) << c.src;
+        } else {
+            EXPECT_EQ(caught(val::PROTO_SYNTAX_ERROR), c.message) << c.src;
+            // Nothing of a refused script is bound.
+            EXPECT_LT(val::env_lookup(genv(), key("a")), 0);
+        }
+    }
+}
+
+TEST_F(Calls, HoistingDeepNestingThrowsRangeErrorInsteadOfOverflowing) {
+    interp::ctx_set_max_depth(realm, 40);
+    std::string src;
+    for (int i = 0; i < 60; i++) src += "if (1) ";
+    src += "var deep;";
+    ASSERT_EQ(hoist(src, genv()), STATUS_OK);
+    EXPECT_EQ(caught(val::PROTO_RANGE_ERROR), "Maximum call stack size exce");
+    EXPECT_EQ(ctx.depth, 0u);
+}
+
+TEST_F(Calls, PredicatesAnswerAndCacheInTheTree) {
+    struct Case {
+        const char* src;
+        bool uses_arguments;
+        bool hoists;
+    };
+    const Case cases[] = {
+        {"function a() { return arguments; }", true, false},
+        {"function b() { return o.arguments; }", true, false},
+        {"function c() { eval('1'); }", true, false},
+        {"function d() { return 1; }", false, false},
+        {"function e() { if (1) { var x; } }", false, true},
+        {"function f() { function g() { var y; } }", false, true},
+        {"function h() { let z; }", false, true},
+    };
+    for (const Case& c : cases) {
+        uint32_t fn = parse_fn(c.src);
+        EXPECT_EQ(interp::fn_uses_arguments(store, fn), c.uses_arguments) << c.src;
+        EXPECT_EQ(ast::ast_g(store, fn), c.uses_arguments ? 1u : 2u) << c.src;
+        EXPECT_EQ(interp::fn_hoists(store, fn), c.hoists) << c.src;
+        EXPECT_EQ(ast::ast_f(store, fn), c.hoists ? 1u : 2u) << c.src;
+        EXPECT_EQ(interp::fn_uses_arguments(store, fn), c.uses_arguments) << c.src;
+    }
+    uint32_t prog = parse("{ let a; } { var b; } { function c() {} } { class D {} }");
+    for (uint32_t i = 0; i < 4; i++) {
+        uint32_t block = ast::ast_list_at(store, ast::ast_a(store, prog), i);
+        EXPECT_EQ(interp::block_needs_env(store, block), i != 1) << i;
+    }
+}
+
+}  // namespace
