@@ -47,23 +47,28 @@ struct KeyOut {
     uint32_t status;
     uint64_t key;
     int64_t ta_index;
+    bool hidden;  // a private name: read and written through private_get and private_set
 };
 
 KeyOut member_key(Realm* realm, uint32_t member, val::Env* env, uint64_t object, bool ta_shortcut) {
     const AstStore& ast = *realm->ast;
     uint32_t prop = ast::ast_b(ast, member);
     if ((ast::ast_c(ast, member) & ast::ACCESS_COMPUTED) == 0) {
+        if (ast::ast_kind(ast, prop) == ast::PRIVATE_NAME) {
+            Result<uint64_t> k = private_key_in(realm, env, ast::ast_a(ast, prop));
+            return {k.status, k.value, -1, true};
+        }
         Result<uint64_t> k = static_key(realm, prop);
-        return {k.status, k.value, -1};
+        return {k.status, k.value, -1, false};
     }
     Result<uint64_t> kv = eval_node(realm, prop, env);
-    if (stop(realm, kv)) return {kv.status, 0, -1};
+    if (stop(realm, kv)) return {kv.status, 0, -1, false};
     JsObj* o = val::as_obj(object);
     if (ta_shortcut && o != nullptr && o->cls == val::CLS_TYPED_ARRAY && is_small_index(kv.value)) {
-        return {STATUS_OK, 0, val::smi_int(kv.value)};
+        return {STATUS_OK, 0, val::smi_int(kv.value), false};
     }
     Result<uint64_t> k = to_property_key(realm, kv.value);
-    return {k.status, k.value, -1};
+    return {k.status, k.value, -1, false};
 }
 
 uint32_t ta_write(Realm* realm, uint64_t object, int64_t index, uint64_t value) {
@@ -152,7 +157,7 @@ Result<uint64_t> assign_member_op(Realm* realm, uint32_t node, val::Env* env, ui
     if (stop(realm, o)) return undef_of(realm, o.status);
     KeyOut k = member_key(realm, target, env, o.value, false);
     if (k.status != STATUS_OK || abrupt(realm)) return undef_of(realm, k.status);
-    Result<uint64_t> old = get_prop(realm, o.value, k.key);
+    Result<uint64_t> old = k.hidden ? private_get(realm, o.value, k.key) : get_prop(realm, o.value, k.key);
     if (stop(realm, old)) return undef_of(realm, old.status);
     uint64_t result;
     if (op == 51 || op == 52 || op == 53) {
@@ -170,7 +175,8 @@ Result<uint64_t> assign_member_op(Realm* realm, uint32_t node, val::Env* env, ui
         if (stop(realm, n)) return undef_of(realm, n.status);
         result = n.value;
     }
-    Result<uint8_t> w = set_prop(realm, o.value, k.key, result, strict);
+    Result<uint8_t> w = k.hidden ? private_set(realm, o.value, k.key, result)
+                                 : set_prop(realm, o.value, k.key, result, strict);
     if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
     (void)node;
     return {STATUS_OK, result};
@@ -215,7 +221,8 @@ Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
                 if (st != STATUS_OK || abrupt(realm)) return undef_of(realm, st);
                 return v;
             }
-            Result<uint8_t> w = set_prop(realm, o.value, k.key, v.value, strict);
+            Result<uint8_t> w = k.hidden ? private_set(realm, o.value, k.key, v.value)
+                                         : set_prop(realm, o.value, k.key, v.value, strict);
             if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
             return v;
         }
@@ -268,6 +275,7 @@ uint32_t assign_member(Realm* realm, val::Env* env, uint32_t member, uint64_t va
     KeyOut k = member_key(realm, member, env, o.value, true);
     if (k.status != STATUS_OK || abrupt(realm)) return k.status;
     if (k.ta_index >= 0) return ta_write(realm, o.value, k.ta_index, value);
+    if (k.hidden) return private_set(realm, o.value, k.key, value).status;
     Result<uint8_t> w = set_prop(realm, o.value, k.key, value, uint8_t(is_strict_env(realm, env)));
     return w.status;
 }
@@ -303,6 +311,7 @@ Result<uint64_t> eval_member(Realm* realm, uint32_t node, val::Env* env, uint64_
         return ok_undef(realm);
     }
     uint64_t key;
+    bool hidden = false;
     uint32_t prop = ast::ast_b(ast, node);
     if (flags & ast::ACCESS_COMPUTED) {
         Result<uint64_t> kv = eval_node(realm, prop, env);
@@ -320,12 +329,18 @@ Result<uint64_t> eval_member(Realm* realm, uint32_t node, val::Env* env, uint64_
         Result<uint64_t> k = to_property_key(realm, kv.value);
         if (stop(realm, k)) return undef_of(realm, k.status);
         key = k.value;
+    } else if (ast::ast_kind(ast, prop) == ast::PRIVATE_NAME) {
+        Result<uint64_t> k = private_key_in(realm, env, ast::ast_a(ast, prop));
+        if (stop(realm, k)) return undef_of(realm, k.status);
+        key = k.value;
+        hidden = true;
     } else {
         Result<uint64_t> k = static_key(realm, prop);
         if (!k.ok()) return undef_of(realm, k.status);
         key = k.value;
     }
     if (val::is_nullish(o.value)) return throw_read_error(realm, node, key);
+    if (hidden) return private_get(realm, o.value, key);
     return get_prop(realm, o.value, key);
 }
 
