@@ -228,6 +228,35 @@ Result<uint64_t> run_for_each(Realm* realm, uint32_t node, val::Env* env, uint8_
     return of_flag ? run_for_of(realm, node, env, s.value, labels) : run_for_in(realm, node, env, s.value, labels);
 }
 
+// Sorts the leading index keys of an own-key list by index (ECMA-262 §10.1.11.1 lists array
+// indices in ascending order; keys of the property map come in insertion order). A heap sort:
+// no extra memory, no quadratic case for a hostile object.
+void sort_index_prefix(Realm* realm, gc::GcVec* keys) {
+    uint64_t n = 0;
+    while (n < gc::vec_len(keys) && val::index_of_key(realm, gc::vec_get(keys, n)) >= 0) n++;
+    auto idx = [&](uint64_t i) { return val::index_of_key(realm, gc::vec_get(keys, i)); };
+    auto swap = [&](uint64_t i, uint64_t j) {
+        uint64_t t = gc::vec_get(keys, i);
+        gc::vec_set(keys, i, gc::vec_get(keys, j));
+        gc::vec_set(keys, j, t);
+    };
+    auto sift = [&](uint64_t root, uint64_t end) {
+        for (;;) {
+            uint64_t child = 2 * root + 1;
+            if (child >= end) return;
+            if (child + 1 < end && idx(child + 1) > idx(child)) child++;
+            if (idx(root) >= idx(child)) return;
+            swap(root, child);
+            root = child;
+        }
+    };
+    for (uint64_t i = n / 2; i-- > 0;) sift(i, n);
+    for (uint64_t end = n; end > 1; end--) {
+        swap(0, end - 1);
+        sift(0, end - 1);
+    }
+}
+
 uint32_t push_key(Realm* realm, gc::GcVec* keys, uint64_t key) {
     uint64_t s = val::key_name_str(realm, key);
     if (!val::is_string(s)) return STATUS_OK;
@@ -300,12 +329,21 @@ Result<val::Env*> copy_env(Realm* realm, val::Env* env, val::Env* parent) {
         val::env_set_flags(copy, uint64_t(s.value), flags);
         val::env_set_slot(copy, uint64_t(s.value), val::env_get_slot(env, slot));
     }
-    // Slots from the fifth on: their order, not the map's, keeps the copy's slot numbers equal.
+    // Slots from the fifth on, declared in slot order rather than the map's so that the copy's
+    // slot numbers equal the original's.
     uint64_t extra = gc::vec_len(env->slot_values);
+    if (extra == 0) return {STATUS_OK, copy};
+    Result<gc::GcVec*> order = gc::vec_new(gc::VEC_WORDS);
+    if (!order.ok()) return {order.status, nullptr};
+    for (uint64_t i = 0; i < extra; i++)
+        if (gc::vec_push(order.value, 0) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    uint64_t pos = 0, key = 0, slot_no = 0;
+    while (gc::map_next(env->name_map, &pos, &key, &slot_no))
+        if (slot_no >= val::ENV_INLINE) gc::vec_set(order.value, slot_no - val::ENV_INLINE, key);
     for (uint64_t i = 0; i < extra; i++) {
-        uint64_t slot = i + 4;
+        uint64_t slot = i + val::ENV_INLINE;
         uint64_t flags = val::env_slot_flags(env, slot);
-        Result<int64_t> s = val::env_declare(realm, copy, val::env_key_at(env, slot), flags);
+        Result<int64_t> s = val::env_declare(realm, copy, gc::vec_get(order.value, i), flags);
         if (!s.ok()) return {s.status, nullptr};
         val::env_set_flags(copy, uint64_t(s.value), flags);
         val::env_set_slot(copy, uint64_t(s.value), val::env_get_slot(env, slot));
@@ -409,6 +447,7 @@ Result<gc::GcVec*> enumerate_keys(Realm* realm, uint64_t value) {
         if (!first && !chain_has_enumerable(realm, o)) break;
         Result<gc::GcVec*> own = val::obj_own_string_keys(realm, o);
         if (!own.ok()) return {own.status, keys.value};
+        sort_index_prefix(realm, own.value);
         for (uint64_t i = 0; i < gc::vec_len(own.value); i++) {
             uint64_t k = gc::vec_get(own.value, i);
             uint64_t dummy = 0;

@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "js/ast.h"
+#include "js/interp.h"
+#include "js/lex.h"
+#include "js/parse.h"
+
+namespace {
+
+using val::JsObj;
+using val::Value;
+
+// One realm with a global object and environment, plain prototype objects and no built-ins; every
+// program runs in it through parse_program and run_program. The global SymIter holds
+// Symbol.iterator, so scripts can write iterators by hand.
+class Loop : public ::testing::Test {
+public:
+    void SetUp() override {
+        ASSERT_EQ(gc::heap_init(nullptr), STATUS_OK);
+        ASSERT_EQ(gc::root_add(&realm), STATUS_OK);
+        Result<val::Realm*> r = val::realm_new();
+        ASSERT_TRUE(r.ok());
+        realm = r.value;
+        lex::names_init(names);
+        lex::lex_new(lexer);
+        lex::lex_init(lexer, names);
+        ast::ast_new(store);
+        ast::ast_init(store);
+        parse::parser_new(parser);
+        parse::parser_init(parser, lexer, store, names);
+        val::realm_set_ast(realm, &store, &names);
+        ASSERT_TRUE(interp::ctx_new(&ctx).ok());
+        val::realm_set_ctx(realm, &ctx);
+        Result<JsObj*> op = val::obj_new_proto(realm, nullptr);
+        ASSERT_TRUE(op.ok());
+        val::realm_set_proto(realm, val::PROTO_OBJECT, op.value);
+        for (uint64_t slot : {val::PROTO_FUNCTION, val::PROTO_ARRAY, val::PROTO_ERROR, val::PROTO_TYPE_ERROR,
+                              val::PROTO_RANGE_ERROR, val::PROTO_SYNTAX_ERROR, val::PROTO_REFERENCE_ERROR,
+                              val::PROTO_EVAL_ERROR, val::PROTO_URI_ERROR, val::PROTO_STRING, val::PROTO_NUMBER,
+                              val::PROTO_BOOLEAN, val::PROTO_SYMBOL}) {
+            Result<JsObj*> p = val::obj_new(realm);
+            ASSERT_TRUE(p.ok());
+            val::realm_set_proto(realm, slot, p.value);
+        }
+        ASSERT_EQ(val::realm_well_known_init(realm), STATUS_OK);
+        Result<JsObj*> global = val::obj_new(realm);
+        ASSERT_TRUE(global.ok());
+        Result<val::Env*> env = val::env_new(realm, nullptr, val::ENV_GLOBAL);
+        ASSERT_TRUE(env.ok());
+        val::env_set_object(env.value, global.value);
+        val::env_set_this(env.value, val::as_value(global.value), nullptr);
+        val::realm_set_global(realm, global.value, env.value);
+        ASSERT_EQ(interp::define_value(realm, global.value, key("undefined"), val::realm_undefined(realm), 0),
+                  STATUS_OK);
+        // Arrays iterate as the built-in Array.prototype[Symbol.iterator] would.
+        Result<JsObj*> values = val::obj_new(realm);
+        ASSERT_TRUE(values.ok());
+        values.value->cls = val::CLS_NATIVE;
+        values.value->native_id = 2707;
+        uint64_t iter_key = val::key_for_symbol(val::realm_well_known(realm, val::WK_ITERATOR));
+        ASSERT_EQ(interp::define_value(realm, val::realm_proto(realm, val::PROTO_ARRAY), iter_key,
+                                       val::as_value(values.value), val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE),
+                  STATUS_OK);
+        ASSERT_EQ(interp::define_value(realm, global.value, key("SymIter"),
+                                       val::as_value(val::realm_well_known(realm, val::WK_ITERATOR)), 0),
+                  STATUS_OK);
+    }
+    void TearDown() override {
+        interp::ctx_drop(ctx);
+        gc::root_remove(&realm);
+        parse::parser_free(parser);
+        lex::lex_free(lexer);
+        lex::names_free(names);
+        ast::ast_free(store);
+    }
+
+    // Runs a script: "!parse" when it does not parse, "throw <Kind>: <message>" or "throw <value>"
+    // when it throws, else its completion value shown by show().
+    std::string run(const std::string& src, uint64_t steps = 100000000) {
+        lex::lex_set_utf8(lexer, reinterpret_cast<const uint8_t*>(src.data()), src.size());
+        uint32_t prog = parse::parse_program(parser, 0);
+        if (parse::parse_error(parser) != 0) return "!parse";
+        ctx.state = interp::ST_NORMAL;
+        realm->strict_top = (ast::ast_d(store, prog) & ast::PROGRAM_STRICT) ? 1 : 0;
+        EXPECT_TRUE(interp::ctx_arm_budget(realm, steps, 0).ok());
+        Result<uint64_t> r = interp::run_program(realm, prog, realm->global_env);
+        interp::ctx_disarm_budget(realm);
+        if (!r.ok()) return "!memory";
+        if (ctx.state == interp::ST_THROW) {
+            ctx.state = interp::ST_NORMAL;
+            return "throw " + show_thrown(realm->completion);
+        }
+        EXPECT_EQ(ctx.state, interp::ST_NORMAL) << src;
+        return show(r.value);
+    }
+
+    uint64_t key(const char* text) {
+        Result<uint64_t> k = val::intern_ascii(realm, reinterpret_cast<const uint8_t*>(text), strlen(text));
+        EXPECT_TRUE(k.ok());
+        return (k.value + 1) << 1;
+    }
+    static std::string text(Value v) {
+        std::string out;
+        for (uint64_t i = 0; i < val::str_len(v); i++) {
+            uint32_t u = val::str_at(v, i);
+            out.push_back(u < 128 ? char(u) : '?');
+        }
+        return out;
+    }
+    std::string show(Value v) {
+        switch (val::val_tag(v)) {
+            case val::TAG_UNDEFINED: return "undefined";
+            case val::TAG_NULL: return "null";
+            case val::TAG_BOOL: return val::bool_value(v) ? "true" : "false";
+            case val::TAG_NUMBER: {
+                char b[40];
+                snprintf(b, sizeof b, "%.17g", val::num_value(v));
+                return b;
+            }
+            case val::TAG_STRING: return "'" + text(v) + "'";
+            case val::TAG_OBJECT: return val::as_obj(v)->cls == val::CLS_ARRAY ? "[array]" : "[object]";
+            default: return "?";
+        }
+    }
+    std::string show_thrown(Value v) {
+        JsObj* o = val::as_obj(v);
+        if (o == nullptr || o->cls != val::CLS_ERROR) return show(v);
+        static const std::pair<uint64_t, const char*> kinds[] = {
+            {val::PROTO_TYPE_ERROR, "TypeError"},     {val::PROTO_RANGE_ERROR, "RangeError"},
+            {val::PROTO_SYNTAX_ERROR, "SyntaxError"}, {val::PROTO_REFERENCE_ERROR, "ReferenceError"},
+            {val::PROTO_ERROR, "Error"}};
+        std::string kind = "?";
+        for (auto& [slot, name] : kinds)
+            if (o->proto == val::realm_proto(realm, slot)) kind = name;
+        val::Prop* m = val::obj_get_own(o, key("message"));
+        return kind + ": " + (m != nullptr ? text(m->value) : std::string("?"));
+    }
+
+    val::Realm* realm = nullptr;
+    JsNames names{};
+    Lexer lexer{};
+    AstStore store{};
+    Parser parser{};
+    interp::InterpCtx ctx{};
+};
+
+struct Case {
+    const char* src;
+    const char* want;
+};
+
+void check(Loop* t, const Case* cases, size_t n, const std::string& prelude, uint64_t steps);
+
+TEST_F(Loop, LoopsAndLabels) {
+    const Case cases[] = {
+        {"var s = ''; outer: for (var i = 0; i < 3; i++) { for (var j = 0; j < 3; j++) {"
+         " if (j == 1) continue outer; if (i == 2) break outer; s += i + '' + j; } } s",
+         "'0010'"},
+        {"var n = 0; for (var i = 0; i < 3; i++) { for (;;) { break; } n++; } n", "3"},
+        {"var x = 0; l: { x = 1; break l; x = 2; } x", "1"},
+        {"var k = 0; do { k++ } while (false); k", "1"},
+        {"var i = 0; while (i < 3) { i++; }", "2"},
+        // Every label of a run reaches the loop.
+        {"var n = 0; a: b: for (var i = 0; i < 3; i++) { for (;;) { n++; continue b; } } n", "3"},
+        {"a: b: while (true) { break a; } 'out'", "'out'"},
+        {"var s = ''; for (var i = 0; i < 3; i++) { switch (i) { case 1: continue; default: s += i; } } s",
+         "'02'"},
+        {"var s = ''; w: while (true) { switch (1) { case 1: s += 'x'; break w; } s += 'no'; } s", "'x'"},
+    };
+    check(this, cases, std::size(cases), "", 100000000);
+}
+
+TEST_F(Loop, PerIterationBindings) {
+    const Case cases[] = {
+        {"var fs = []; for (let i = 0; i < 3; i++) fs[i] = function () { return i }; '' + fs[0]() + fs[1]() + fs[2]()",
+         "'012'"},
+        {"var fs = []; for (var i = 0; i < 3; i++) fs[i] = function () { return i }; '' + fs[0]() + fs[1]() + fs[2]()",
+         "'333'"},
+        // Five names: the inline slots and the name map are both copied.
+        {"var fs = []; for (let a = 0, b = 1, c = 2, d = 3, e = 4; a < 2; a++)"
+         " fs[a] = function () { e++; return a + b + c + d + e }; fs[0]() + ',' + fs[1]() + ',' + fs[0]()",
+         "'11,12,12'"},
+        {"var fs = []; for (let x of [1, 2]) fs[fs.length] = () => x; fs[0]() * 10 + fs[1]()", "12"},
+        {"var fs = []; for (let k in {p: 1, q: 2}) fs[fs.length] = () => k; fs[0]() + fs[1]()", "'pq'"},
+        {"for (const c = 0; c < 1;) break; 'ok'", "'ok'"},
+        {"for (const x of [1]) { x = 2 }", "throw TypeError"},
+        {"let x = [1]; { for (let x of x) ; }", "throw ReferenceError"},
+        {"var r = []; for (var [a, b] of [[1, 2], [3, 4]]) r[r.length] = a + b; r[0] + ',' + r[1]", "'3,7'"},
+        {"var t = 0; for (let {x} of [{x: 1}, {x: 2}]) t += x; t", "3"},
+        {"var o = {}; for (o.k of [7]) ; o.k", "7"},
+    };
+    check(this, cases, std::size(cases), "", 100000000);
+}
+
+TEST_F(Loop, ForInKeys) {
+    const Case cases[] = {
+        {"var s = ''; for (var k in 'ab') s += k; s", "'01'"},
+        {"var a = [5, 6]; a.x = 1; var s = ''; for (var k in a) s += k + ','; s", "'0,1,x,'"},
+        // Own keys in order, then inherited ones not hidden by an own key of the same name.
+        {"function P() {} P.prototype.p = 1; P.prototype.q = 2; var o = new P(); o.q = 3; o.r = 4;"
+         " var s = ''; for (var k in o) s += k; s",
+         "'qrp'"},
+        {"var o = {a: 1, b: 2, c: 3}; var s = ''; for (var k in o) { s += k; delete o.b; } s", "'ac'"},
+        {"var o = {a: 1}; var s = ''; for (var k in o) { s += k; o.z = 1 } s", "'a'"},
+        {"var n = 0; for (var k in undefined) n++; for (var k in null) n++; n", "0"},
+        {"var s = ''; for (var k in 5) s += k; s", "''"},
+        {"var o = {b: 1, a: 1}; o[2] = 0; o[1] = 0; var s = ''; for (var k in o) s += k; s", "'12ba'"},
+    };
+    check(this, cases, std::size(cases), "", 100000000);
+}
+
+TEST_F(Loop, TryCompletions) {
+    const Case cases[] = {
+        {"try { throw 1 } catch (e) { e }", "1"},
+        {"try { throw 1 } catch (e) { } typeof e", "'undefined'"},
+        {"try { 1 } finally { 2 }", "1"},
+        {"var x = 0; function f() { try { return 1 } finally { x = 2 } } f() + x", "3"},
+        {"function f() { try { throw 1 } finally { return 2 } } f()", "2"},
+        {"var r = 0; try { try { throw 1 } finally { r = 5 } } catch (e) { r += e } r", "6"},
+        {"var n = 0; while (true) { try { break } finally { n++ } } n", "1"},
+        {"var n = 0; for (var i = 0; i < 3; i++) { try { } finally { continue } n++ } n + i", "3"},
+        {"var ran = 0, fin = 0; try { try { throw undefined } catch ({ a }) { ran = 1 } finally { fin = 1 } }"
+         " catch (e) { } ran + ',' + fin",
+         "'0,1'"},
+        {"try { throw 1 } catch { 'no param' }", "'no param'"},
+        {"try { throw [1, 2] } catch ([a, b]) { a + b }", "3"},
+        {"try { throw 1 } finally { }", "throw 1"},
+        {"function f() { l: try { return 1 } finally { break l } return 2 } f()", "2"},
+    };
+    check(this, cases, std::size(cases), "", 100000000);
+}
+
+TEST_F(Loop, Switch) {
+    const Case cases[] = {
+        {"var s = ''; switch (3) { case 1: s += 1; default: s += 'd'; case 2: s += 2 } s", "'d2'"},
+        {"var t = ''; function c(v) { t += v; return v }"
+         " switch (9) { case c(1): break; default: t += 'D'; case c(2): t += 'two' } t",
+         "'12Dtwo'"},
+        {"var t = ''; function c(v) { t += v; return v } switch (9) { case c(1): 'x'; case c(2): 'y' } t", "'12'"},
+        {"switch (1) { case 2: 5 }", "undefined"},
+        {"switch (1) { case '1': 'str'; break; case 1: 'num' }", "'num'"},
+        {"switch (1) { case 1: 'a'; case 2: 'b'; break; case 3: 'c' }", "'b'"},
+        {"switch (2) { case 1: let y = 1; break; case 2: y = 2 }", "throw ReferenceError"},
+        {"switch (1) { case 1: let y = 1; case 2: y + 1 }", "2"},
+    };
+    check(this, cases, std::size(cases), "", 100000000);
+}
+
+TEST_F(Loop, Destructuring) {
+    const Case cases[] = {
+        {"var [a, , b] = [1, 2, 3]; a + ',' + b", "'1,3'"},
+        {"var [a = 5] = []; a", "5"},
+        {"var [a = 5] = [undefined]; a", "5"},
+        {"var [a = 5] = [null]; a", "null"},
+        {"var h = [, 2]; var [a = 5] = h; a", "5"},
+        {"var {x, ...rest} = {x: 1, y: 2, z: 3}; x + ',' + rest.y + ',' + rest.z + ',' + rest.x", "'1,2,3,undefined'"},
+        {"var {a: {b: [c, d = 4]}} = {a: {b: [3]}}; c + d", "7"},
+        {"var [x, ...ys] = [1, 2, 3]; ys.length + ',' + ys[1]", "'2,3'"},
+        {"var {length} = 'abc'; length", "3"},
+        {"var {x} = null;", "throw TypeError: Cannot destructure undefined or null"},
+        {"const [cc1] = [1]; cc1 = 2", "throw TypeError"},
+        {"var a = 1, b = 2; [a, b] = [b, a]; a + ',' + b", "'2,1'"},
+        {"var o = {}; [o.x, o['y']] = [1, 2]; ({z: o.z} = {z: 3}); o.x + o.y + o.z", "6"},
+        {"var a = 'outer'; function f([a, b], {c}) { return a + b + c } f([1, 2], {c: 3}) + a", "'6outer'"},
+        {"var [p, q, r] = 'a\\uD83D\\uDE00b'; q.length + r", "'2b'"},
+        {"var [p, q, r] = 'a\\uD83Db'; q.length + r", "'1b'"},
+        {"var k = 'y'; var {[k]: v = 9} = {}; v", "9"},
+        {"var [a] = 5;", "throw TypeError"},
+    };
+    check(this, cases, std::size(cases), "", 100000000);
+}
+
+// Hand-written iterators that count how often their return method ran.
+const char* const kIterators =
+    "var closed = 0;"
+    "function counter(limit) { var i = 0; return { [SymIter]() { return this },"
+    " next() { i++; return { done: limit !== undefined && i > limit, value: i } },"
+    " return() { closed++; return {} } } }"
+    "function iterOf(arr) { var i = 0; return { [SymIter]() { return this },"
+    " next() { return i < arr.length ? { done: false, value: arr[i++] } : { done: true } },"
+    " return() { closed++; return {} } } }"
+    "function badReturn(r) { return { [SymIter]() { return this }, next() { return { done: false } },"
+    " return: r } }\n";
+
+TEST_F(Loop, IteratorClosing) {
+    const Case cases[] = {
+        {"for (var x of counter()) break; closed", "1"},
+        {"o: for (var y of [1, 2]) { for (var x of counter()) { continue o; } } closed", "2"},
+        {"try { for (var x of counter()) throw 'e' } catch (e) { } closed", "1"},
+        {"function f() { for (var x of counter()) return x } f() + ',' + closed", "'1,1'"},
+        {"for (var x of counter(3)) ; closed", "0"},
+        {"var n = 0; for (var x of counter(3)) { n++; continue; } n + ',' + closed", "'3,0'"},
+        {"var [a, b] = counter(); a + b + ',' + closed", "'3,1'"},
+        {"var [a, b] = counter(1); closed", "0"},
+        {"var [...r] = counter(3); r.length + ',' + closed", "'3,0'"},
+        {"var [,] = counter(); closed", "1"},
+        {"var [] = counter(); closed", "1"},
+        {"try { var [{x}] = iterOf([null]) } catch (e) { } closed", "1"},
+        {"var a, b; [a, b] = iterOf([1, 2, 3]); a + b + ',' + closed", "'3,1'"},
+        {"try { for (var x of badReturn(function () { throw 'r' })) break; 'none' } catch (e) { e }", "'r'"},
+        {"try { for (var x of badReturn(function () { throw 'r' })) throw 'body' } catch (e) { e }", "'body'"},
+        {"for (var x of badReturn(function () { return 1 })) break;", "throw TypeError"},
+        {"try { for (var x of badReturn(5)) throw 'body' } catch (e) { e }", "'body'"},
+        {"for (var x of badReturn(null)) break; 'no return'", "'no return'"},
+        // The next method is read once, when the iterator is opened.
+        {"var n = 0; var it = { [SymIter]() { return this },"
+         " next() { n++; this.next = null; return { done: n > 2, value: n } } };"
+         " var s = 0; for (var x of it) s += x; s",
+         "3"},
+        {"var a = [1, 2]; var n = 0; for (var x of a) { if (a.length < 5) a[a.length] = x; n++ } n", "5"},
+        {"var a = [1, 2]; a[SymIter] = function () { return counter(1) }; var s = 0; for (var x of a) s += x; s",
+         "1"},
+        {"for (var x of 5) ;", "throw TypeError"},
+        {"for (var x of { [SymIter]() { return 1 } }) ;", "throw TypeError"},
+        {"for (var x of { [SymIter]() { return {} } }) ;", "throw TypeError"},
+        {"for (var x of { [SymIter]() { return { next() { return 1 } } } }) ;", "throw TypeError"},
+    };
+    check(this, cases, std::size(cases), kIterators, 100000000);
+}
+
+TEST_F(Loop, BudgetEndsEndlessLoops) {
+    const Case cases[] = {
+        {"while (true) {}", "throw RangeError"},
+        {"for (;;) {}", "throw RangeError"},
+        {"do {} while (true)", "throw RangeError"},
+        {"for (var x of counter()) ;", "throw RangeError"},
+        {"var [...r] = counter();", "throw RangeError"},
+        {"try { while (true) {} } catch (e) { while (true) {} }", "throw RangeError"},
+    };
+    check(this, cases, std::size(cases), kIterators, 20000);
+}
+
+void check(Loop* t, const Case* cases, size_t n, const std::string& prelude, uint64_t steps) {
+    for (size_t i = 0; i < n; i++) {
+        std::string got = t->run(prelude + cases[i].src, steps);
+        std::string want = cases[i].want;
+        // "throw TypeError" matches a TypeError with any message.
+        if (want.rfind("throw ", 0) == 0 && want.find(':') == std::string::npos)
+            got = got.substr(0, got.find(':'));
+        EXPECT_EQ(got, want) << cases[i].src;
+    }
+}
+
+}  // namespace
