@@ -163,8 +163,9 @@ Result<uint64_t> field_value(Realm* realm, uint32_t field, JsObj* ctor, Env* sco
 }
 
 // Defines a method, getter or setter on target (the prototype, F, or for private instance
-// members the class record).
-uint32_t define_method(Realm* realm, JsObj* target, uint64_t key, uint64_t fn, uint32_t mflags, bool hidden) {
+// members the class record). A private method is read-only (ECMA-262 PrivateSet).
+uint32_t define_method(Realm* realm, JsObj* target, uint64_t key, uint64_t fn, uint32_t mflags, bool hidden,
+                       bool is_private) {
     if (mflags & (ast::MF_GETTER | ast::MF_SETTER)) {
         uint64_t getter = 0, setter = 0;
         Prop* old = val::obj_get_own(target, key);
@@ -179,8 +180,9 @@ uint32_t define_method(Realm* realm, JsObj* target, uint64_t key, uint64_t fn, u
         if (!p.ok()) return p.status;
         return val::obj_put_private(target, key, p.value).status;
     }
-    if (!hidden) return define_value(realm, target, key, fn, ATTR_METHOD);
-    Result<Prop*> p = val::prop_new(fn, 0, ATTR_METHOD);
+    uint64_t attrs = is_private ? val::ATTR_CONFIGURABLE : ATTR_METHOD;
+    if (!hidden) return define_value(realm, target, key, fn, attrs);
+    Result<Prop*> p = val::prop_new(fn, 0, attrs);
     if (!p.ok()) return p.status;
     return val::obj_put_private(target, key, p.value).status;
 }
@@ -365,7 +367,8 @@ Result<uint64_t> eval_class(Realm* realm, uint32_t node, Env* env) {
         }
         if (kind != ast::CLASS_METHOD || m == ctor_member) continue;
         bool is_static = (mflags & ast::MF_STATIC) != 0;
-        bool hidden = is_private_node(ast, key_node, mflags);
+        bool is_private = is_private_node(ast, key_node, mflags);
+        bool hidden = is_private;
         Result<uint64_t> k = member_key(realm, key_node, mflags, scope);
         if (stop(realm, k)) return undef_of(realm, k.status);
         bool plain_name = !(mflags & ast::MF_COMPUTED) && ast::ast_kind(ast, key_node) == ast::IDENTIFIER;
@@ -384,7 +387,7 @@ Result<uint64_t> eval_class(Realm* realm, uint32_t node, Env* env) {
             target = rec.value;
             hidden = false;
         }
-        st = define_method(realm, target, k.value, fn.value, mflags, hidden);
+        st = define_method(realm, target, k.value, fn.value, mflags, hidden, is_private);
         if (st != STATUS_OK) return undef_of(realm, st);
     }
 
