@@ -649,7 +649,8 @@ uint64_t f64_to_uint16(double x);
 // Loading is synchronous: the fetch hook hands over a whole source, so a module graph is fetched,
 // linked and run within one call. A module record is an ordinary object kept in the realm's
 // module table: slot_a its environment, slot_b its namespace object, slot_c its export holder,
-// node bits 0-31 its Program node, bits 32-39 its state (MODUL_*), bit 40 its load-failure flag.
+// node bits 0-31 its Program node, bits 32-39 its state (MODUL_*), bit 40 its load-failure flag,
+// bit 41 set once its namespace object was handed out while it was loading.
 
 constexpr uint64_t MODUL_NEU = 0;
 constexpr uint64_t MODUL_LAEDT = 1;
@@ -693,6 +694,9 @@ void modul_zustand_setzen(JsObj* rec, uint64_t state);
 uint32_t modul_prog(const JsObj* rec);
 void modul_elemfehler_merken(JsObj* rec);
 uint8_t modul_ist_elemfehler(const JsObj* rec);
+// Bit 41: the namespace object was handed out while the module was loading.
+void modul_ns_gesehen_merken(JsObj* rec);
+uint8_t modul_ns_gesehen(const JsObj* rec);
 Result<uint64_t> modul_fehler_key(Realm* realm);
 Result<uint8_t> modul_fehler_merken(Realm* realm, JsObj* rec);
 Result<uint8_t> modul_fehler_werfen(Realm* realm, JsObj* rec);
@@ -740,7 +744,7 @@ Result<uint8_t> modul_stern_ausfuhr(Realm* realm, JsObj* rec, uint32_t stmt, JsO
 Result<uint8_t> modul_weiter_ausfuhr(Realm* realm, JsObj* rec, uint32_t stmt, JsObj* exporter);
 Result<uint64_t> modul_schluessel_von(Realm* realm, JsObj* rec);
 Result<uint8_t> modul_ist_lokale_ausfuhr(Realm* realm, JsObj* rec, uint64_t key);
-Result<gc::GcVec*> modul_stern_traeger(Realm* realm, JsObj* rec);
+Result<gc::GcMap*> modul_stern_traeger(Realm* realm, JsObj* rec);
 Result<uint64_t> modul_stern_herkunft(Realm* realm, JsObj* rec, uint64_t key);
 Result<uint8_t> modul_stern_setzen(Realm* realm, JsObj* rec, uint64_t key, uint64_t origin);
 

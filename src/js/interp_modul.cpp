@@ -275,6 +275,10 @@ void modul_elemfehler_merken(JsObj* rec) { rec->node |= uint64_t(1) << 40; }
 
 uint8_t modul_ist_elemfehler(const JsObj* rec) { return (rec->node >> 40) & 1; }
 
+void modul_ns_gesehen_merken(JsObj* rec) { rec->node |= uint64_t(1) << 41; }
+
+uint8_t modul_ns_gesehen(const JsObj* rec) { return (rec->node >> 41) & 1; }
+
 Result<uint64_t> modul_fehler_key(Realm* realm) {
     static const uint8_t name[] = "**fehler*";
     return modul_schluessel(realm, name, sizeof name - 1);

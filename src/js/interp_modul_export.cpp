@@ -20,8 +20,10 @@ JsObj* ns_of(const JsObj* rec) { return rec ? val::as_obj(rec->slot_b) : nullptr
 val::Env* env_of(const JsObj* rec) { return rec ? reinterpret_cast<val::Env*>(rec->slot_a) : nullptr; }
 JsObj* traeger_of(const JsObj* rec) { return rec ? val::as_obj(rec->slot_c) : nullptr; }
 
-// The export holder keeps two vectors of plain words: slot_a the export list (exported name id,
-// local name id), slot_b the star-origin list (key word, origin).
+// The export holder keeps plain words: slot_a the export list (pairs of exported name id and
+// local name id, in declaration order), slot_b the star-origin map (key word -> origin), slot_c
+// the exported names' keys (key word -> 1). Maps, so that a module with many thousands of
+// exports links in linear time.
 Result<JsObj*> traeger(Realm* realm, JsObj* rec) {
     JsObj* h = traeger_of(rec);
     if (h != nullptr) return {STATUS_OK, h};
@@ -30,11 +32,19 @@ Result<JsObj*> traeger(Realm* realm, JsObj* rec) {
     Result<gc::GcVec*> list = gc::vec_new(gc::VEC_WORDS);
     if (!list.ok()) return {list.status, nullptr};
     gc::set(o.value, &o.value->slot_a, reinterpret_cast<uint64_t>(list.value));
-    Result<gc::GcVec*> stars = gc::vec_new(gc::VEC_WORDS);
+    Result<gc::GcMap*> stars = gc::map_new(0);
     if (!stars.ok()) return {stars.status, nullptr};
     gc::set(o.value, &o.value->slot_b, reinterpret_cast<uint64_t>(stars.value));
+    Result<gc::GcMap*> own = gc::map_new(0);
+    if (!own.ok()) return {own.status, nullptr};
+    gc::set(o.value, &o.value->slot_c, reinterpret_cast<uint64_t>(own.value));
     gc::set(rec, &rec->slot_c, val::as_value(o.value));
     return o;
+}
+
+gc::GcMap* stern_karte(const JsObj* rec) {
+    JsObj* h = traeger_of(rec);
+    return h ? reinterpret_cast<gc::GcMap*>(h->slot_b) : nullptr;
 }
 
 gc::GcVec* ausfuhr_liste(const JsObj* rec) {
@@ -54,11 +64,14 @@ bool bindung(const Realm* realm, val::Env* env, uint64_t key, Value* out) {
     return true;
 }
 
-// Copies the current value of every pair of the export list into the namespace object.
-Result<uint8_t> paare_kopieren(Realm* realm, JsObj* rec, val::Env* env, JsObj* ns) {
+// Copies the current value of every pair of the export list into the namespace object. A copy
+// while the module runs takes a budget step per pair: a hostile module could otherwise make each
+// of many thousands of export statements copy all of them.
+Result<uint8_t> paare_kopieren(Realm* realm, JsObj* rec, val::Env* env, JsObj* ns, bool steps) {
     gc::GcVec* list = ausfuhr_liste(rec);
     uint64_t n = gc::vec_len(list) / 2;
     for (uint64_t i = 0; i < n; i++) {
+        if (steps && !step(realm, *realm->ctx)) return {STATUS_OK, 0};
         uint32_t exported = uint32_t(gc::vec_get(list, 2 * i));
         uint32_t local = uint32_t(gc::vec_get(list, 2 * i + 1));
         Result<uint64_t> lk = val::key_for_name(realm, local);
@@ -139,6 +152,10 @@ Result<uint8_t> modul_ausfuhr_name(Realm* realm, JsObj* rec, val::Env*, uint32_t
     gc::GcVec* list = reinterpret_cast<gc::GcVec*>(h.value->slot_a);
     if (gc::vec_push(list, exported) != STATUS_OK || gc::vec_push(list, local) != STATUS_OK)
         return {STATUS_NO_MEMORY, 0};
+    Result<uint64_t> k = val::key_for_name(realm, exported);
+    if (!k.ok()) return {k.status, 0};
+    if (gc::map_put(reinterpret_cast<gc::GcMap*>(h.value->slot_c), k.value, 1) != STATUS_OK)
+        return {STATUS_NO_MEMORY, 0};
     return {STATUS_OK, 1};
 }
 
@@ -201,12 +218,15 @@ Result<uint64_t> modul_default_key(Realm* realm) {
 
 // ---- Copying values in --------------------------------------------------------------------------
 
+// Only a namespace that left its module while that module was loading (a cycle, or import() of
+// a module from its own body) can be read before the body ends; the others are filled once,
+// when it has run.
 Result<uint8_t> modul_ns_auffrischen(Realm* realm, JsObj* rec) {
-    if (rec == nullptr || modul_zustand(rec) != MODUL_LAEDT) return {STATUS_OK, 1};
+    if (rec == nullptr || modul_zustand(rec) != MODUL_LAEDT || !modul_ns_gesehen(rec)) return {STATUS_OK, 1};
     val::Env* env = env_of(rec);
     JsObj* ns = ns_of(rec);
     if (env == nullptr || ns == nullptr || ausfuhr_liste(rec) == nullptr) return {STATUS_OK, 1};
-    return paare_kopieren(realm, rec, env, ns);
+    return paare_kopieren(realm, rec, env, ns, true);
 }
 
 Result<uint8_t> modul_ausfuhr_werte(Realm* realm, JsObj* rec, val::Env* env) {
@@ -219,7 +239,7 @@ Result<uint8_t> modul_ausfuhr_werte(Realm* realm, JsObj* rec, val::Env* env) {
         uint32_t st = define_value(realm, ns, dk.value, v, NS_ATTRS);
         if (st != STATUS_OK) return {st, 0};
     }
-    return paare_kopieren(realm, rec, env, ns);
+    return paare_kopieren(realm, rec, env, ns, false);
 }
 
 // ---- Import binding -------------------------------------------------------------------------------
@@ -235,8 +255,9 @@ Result<uint8_t> modul_slot_setzen(Realm* realm, val::Env* env, uint32_t name_id,
 }
 
 Result<uint8_t> modul_binden(Realm* realm, val::Env* env, uint32_t decl, JsObj* exporter) {
+    if (exporter != nullptr && modul_zustand(exporter) == MODUL_LAEDT) modul_ns_gesehen_merken(exporter);
     Result<uint8_t> fr = modul_ns_auffrischen(realm, exporter);
-    if (!fr.ok()) return fr;
+    if (!fr.ok() || !fr.value) return fr;
     JsObj* ns = ns_of(exporter);
     if (ns == nullptr) return {STATUS_OK, 1};
     const AstStore& s = *val::realm_ast(realm);
@@ -286,44 +307,28 @@ Result<uint64_t> modul_schluessel_von(Realm* realm, JsObj* rec) {
     return val::key_for_str(realm, s);
 }
 
-Result<uint8_t> modul_ist_lokale_ausfuhr(Realm* realm, JsObj* rec, uint64_t key) {
-    gc::GcVec* list = ausfuhr_liste(rec);
-    uint64_t n = gc::vec_len(list) / 2;
-    for (uint64_t i = 0; i < n; i++) {
-        Result<uint64_t> k = val::key_for_name(realm, uint32_t(gc::vec_get(list, 2 * i)));
-        if (!k.ok()) return {k.status, 0};
-        if (k.value == key) return {STATUS_OK, 1};
-    }
-    return {STATUS_OK, 0};
+Result<uint8_t> modul_ist_lokale_ausfuhr(Realm*, JsObj* rec, uint64_t key) {
+    JsObj* h = traeger_of(rec);
+    uint64_t v = 0;
+    return {STATUS_OK, uint8_t(h != nullptr && gc::map_get(reinterpret_cast<gc::GcMap*>(h->slot_c), key, &v))};
 }
 
-Result<gc::GcVec*> modul_stern_traeger(Realm* realm, JsObj* rec) {
+Result<gc::GcMap*> modul_stern_traeger(Realm* realm, JsObj* rec) {
     Result<JsObj*> h = traeger(realm, rec);
     if (!h.ok()) return {h.status, nullptr};
-    return {STATUS_OK, reinterpret_cast<gc::GcVec*>(h.value->slot_b)};
+    return {STATUS_OK, reinterpret_cast<gc::GcMap*>(h.value->slot_b)};
 }
 
 Result<uint64_t> modul_stern_herkunft(Realm*, JsObj* rec, uint64_t key) {
-    JsObj* h = traeger_of(rec);
-    gc::GcVec* stars = h ? reinterpret_cast<gc::GcVec*>(h->slot_b) : nullptr;
-    uint64_t n = gc::vec_len(stars) / 2;
-    for (uint64_t i = 0; i < n; i++)
-        if (gc::vec_get(stars, 2 * i) == key) return {STATUS_OK, gc::vec_get(stars, 2 * i + 1)};
-    return {STATUS_OK, 0};
+    uint64_t v = 0;
+    gc::GcMap* stars = stern_karte(rec);
+    return {STATUS_OK, stars != nullptr && gc::map_get(stars, key, &v) ? v : 0};
 }
 
 Result<uint8_t> modul_stern_setzen(Realm* realm, JsObj* rec, uint64_t key, uint64_t origin) {
-    Result<gc::GcVec*> stars = modul_stern_traeger(realm, rec);
+    Result<gc::GcMap*> stars = modul_stern_traeger(realm, rec);
     if (!stars.ok()) return {stars.status, 0};
-    uint64_t n = gc::vec_len(stars.value) / 2;
-    for (uint64_t i = 0; i < n; i++) {
-        if (gc::vec_get(stars.value, 2 * i) == key) {
-            gc::vec_set(stars.value, 2 * i + 1, origin);
-            return {STATUS_OK, 1};
-        }
-    }
-    if (gc::vec_push(stars.value, key) != STATUS_OK || gc::vec_push(stars.value, origin) != STATUS_OK)
-        return {STATUS_NO_MEMORY, 0};
+    if (gc::map_put(stars.value, key, origin) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
     return {STATUS_OK, 1};
 }
 
@@ -346,14 +351,12 @@ Result<uint8_t> modul_stern_ausfuhr(Realm* realm, JsObj* rec, uint32_t stmt, JsO
     if (!km.ok()) return {km.status, 0};
     if (kd.value != 0 && kd.value == km.value) return {STATUS_OK, 1};
     // Names already ambiguous stay out of the namespace.
-    Result<gc::GcVec*> stars = modul_stern_traeger(realm, rec);
+    Result<gc::GcMap*> stars = modul_stern_traeger(realm, rec);
     if (!stars.ok()) return {stars.status, 0};
-    uint64_t n = gc::vec_len(stars.value) / 2;
-    for (uint64_t i = 0; i < n; i++) {
-        if (gc::vec_get(stars.value, 2 * i + 1) != HERKUNFT_MEHRDEUTIG) continue;
-        uint64_t key = gc::vec_get(stars.value, 2 * i);
+    uint64_t pos = 0, key = 0, origin0 = 0;
+    while (gc::map_next(stars.value, &pos, &key, &origin0)) {
+        if (origin0 != HERKUNFT_MEHRDEUTIG) continue;
         Result<uint8_t> own = modul_ist_lokale_ausfuhr(realm, rec, key);
-        if (!own.ok()) return own;
         if (!own.value) val::obj_delete_own(dst, key);
     }
     Result<uint64_t> dk = modul_default_key(realm);

@@ -348,6 +348,7 @@ Result<uint64_t> modul_dyn_import(Realm* realm, uint64_t spec) {
     Result<JsObj*> r = modul_bereit(realm, ziel.b.ptr, ziel.b.len, 0);
     if (!r.ok()) return {r.status, undef};
     if (abrupt(realm) || r.value == nullptr) return {STATUS_OK, undef};
+    if (modul_zustand(r.value) == MODUL_LAEDT) modul_ns_gesehen_merken(r.value);
     return {STATUS_OK, r.value->slot_b};
 }
 

@@ -470,6 +470,30 @@ TEST_F(Modul, CycleRunsTheInnerModuleFirstWithUndefinedImports) {
     EXPECT_EQ(out(), "object");
 }
 
+TEST_F(Modul, NamespaceTakenInACycleShowsEachExportStatementsValues) {
+    sources[T + "a.js"] =
+        "import { peek } from './b.js'; export let x = 1; peek(); x = 2; peek();\n"
+        "export let y = 3; peek();";
+    sources[T + "b.js"] = "import * as a from './a.js'; export function peek() { out += a.x + ',' + a.y + ';'; }";
+    ASSERT_TRUE(run(T + "a.js")) << thrown_message();
+    EXPECT_EQ(out(), "1,undefined;1,undefined;2,3;");
+    EXPECT_EQ(keys_of(ns(T + "a.js")), (std::vector<std::string>{"x", "y"}));
+}
+
+TEST_F(Modul, ManyExportsLinkInLinearTime) {
+    // Star exports, ambiguity checks and namespace copies look names up by key, not by scan.
+    if (gc::stress()) GTEST_SKIP() << "twenty thousand exports take too long with a collection at every allocation";
+    std::string big;
+    for (int i = 0; i < 20000; i++) big += "export let v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    sources[T + "big.js"] = big;
+    sources[T + "s1.js"] = "export * from './big.js';";
+    sources[T + "s2.js"] = "export * from './big.js'; export * from './s1.js';";
+    sources[T + "main.js"] = "import { v19999 } from './s2.js'; out += v19999;";
+    ASSERT_TRUE(run(T + "main.js")) << thrown_message();
+    EXPECT_EQ(out(), "19999");
+    EXPECT_EQ(keys_of(ns(T + "s2.js")).size(), 20000u);
+}
+
 TEST_F(Modul, MissingAndAmbiguousImportsAreSyntaxErrors) {
     sources[T + "x.js"] = "export let y = 1;";
     sources[T + "m.js"] = "import { nope } from './x.js';";
