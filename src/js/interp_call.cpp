@@ -7,13 +7,6 @@
 
 namespace interp {
 
-// The helpers of other files that a call hands work to. Weak while those files are being
-// written: a null address means the part is not linked in, and the call says so with a TypeError.
-[[gnu::weak]] Result<uint64_t> eval_statements(Realm* realm, uint32_t start, uint32_t count, val::Env* env);
-[[gnu::weak]] Result<uint8_t> bind_pattern(Realm* realm, val::Env* env, uint32_t target, uint64_t value,
-                                           uint8_t mode);
-[[gnu::weak]] Result<uint8_t> init_instance_fields(Realm* realm, JsObj* ctor, uint64_t obj);
-
 namespace {
 
 uint32_t g_lazy = 1;  // laziness switch of make_function
@@ -81,12 +74,6 @@ Result<Args*> join_args(Realm* realm, JsObj* bound, Args* args) {
 
 Result<uint64_t> key_of(Realm* realm, uint32_t name_id) { return val::key_for_name(realm, name_id); }
 
-// A part of the interpreter this call needs is not linked in.
-Result<uint64_t> throw_missing(Realm* realm) {
-    Result<uint64_t> t = throw_type_here(realm, "the interpreter is incomplete", 29);
-    return undef_of(realm, t.status);
-}
-
 // The arguments object of an invocation: copies of the arguments, not linked to the parameters.
 Result<uint64_t> make_arguments(Realm* realm, JsObj* fn, Args* args) {
     Result<JsObj*> o = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_OBJECT));
@@ -149,7 +136,6 @@ uint32_t bind_params(Realm* realm, val::Env* env, uint32_t node, Args* args) {
             val::env_set_flags(env, uint64_t(slot.value), val::BIND_MUTABLE | val::BIND_INITIALISED);
             val::env_set_slot(env, uint64_t(slot.value), value);
         } else {
-            if (&bind_pattern == nullptr) return throw_missing(realm).status;
             Result<uint8_t> r = bind_pattern(realm, env, target, value, 1);
             if (!r.ok()) return r.status;
             if (abrupt(realm)) return STATUS_OK;
@@ -341,7 +327,6 @@ Result<uint64_t> call_user(Realm* realm, uint64_t callee, uint64_t this_v, Args*
         if (new_target != 0) {
             val::env_set_object(env, val::as_obj(new_target));
             if ((fn->flags & val::FN_CLASS_CTOR) && !(fn->flags & val::FN_DERIVED)) {
-                if (&init_instance_fields == nullptr) return throw_missing(realm);
                 Result<uint8_t> r = init_instance_fields(realm, fn, this_val);
                 if (!r.ok()) return {r.status, undef};
                 if (abrupt(realm)) return {STATUS_OK, undef};
@@ -385,7 +370,6 @@ Result<uint64_t> call_user(Realm* realm, uint64_t callee, uint64_t this_v, Args*
     Result<uint8_t> ran = bc_try_run(realm, body, list, count, env, 0, node, &slot);
     if (!ran.ok()) return {ran.status, undef};
     if (!ran.value) {
-        if (&eval_statements == nullptr) return throw_missing(realm);
         Result<uint64_t> r = eval_statements(realm, list, count, env);
         if (!r.ok()) return {r.status, undef};
     }
@@ -424,7 +408,6 @@ Result<uint64_t> call_internal(Realm* realm, uint64_t callee, uint64_t this_v, A
                 if (!p.ok()) return undef_of(realm, p.status);
                 if (abrupt(realm)) return undef_of(realm, STATUS_OK);
             }
-            if (&init_instance_fields == nullptr) return throw_missing(realm);
             Result<uint8_t> i = init_instance_fields(realm, f, this_v);
             return undef_of(realm, i.status);
         }

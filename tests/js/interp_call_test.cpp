@@ -185,6 +185,16 @@ protected:
         uint32_t prog = parse(src);
         return interp::hoist_declarations(realm, e, ast::ast_a(store, prog), ast::ast_b(store, prog), 1);
     }
+    // Runs a script in the global environment: its completion value, or undefined with the throw
+    // left pending.
+    Value run(const std::string& src) {
+        uint32_t prog = parse(src);
+        realm->strict_top = (ast::ast_d(store, prog) & ast::PROGRAM_STRICT) ? 1 : 0;
+        Result<uint64_t> r = interp::run_program(realm, prog, genv());
+        EXPECT_TRUE(r.ok());
+        return r.value;
+    }
+    double num(Value v) { return val::num_value(v); }
 };
 
 // ---- Natives, bound functions, depth ----------------------------------------------------------
@@ -524,6 +534,110 @@ TEST_F(Calls, PredicatesAnswerAndCacheInTheTree) {
         uint32_t block = ast::ast_list_at(store, ast::ast_a(store, prog), i);
         EXPECT_EQ(interp::block_needs_env(store, block), i != 1) << i;
     }
+}
+
+// ---- Script functions end to end ----------------------------------------------------------------
+
+TEST_F(Calls, ThisBindingOfSloppyAndStrictFunctions) {
+    EXPECT_EQ(run("function f() { return this; } f();"), val::as_value(global()));
+    EXPECT_EQ(run("(function () { 'use strict'; return this; })();"), undef());
+    EXPECT_EQ(ctx.state, 0u);
+    // A primitive this becomes an object only in sloppy code.
+    JsObj* f = val::as_obj(run("(function () { return typeof this; })"));
+    ASSERT_NE(f, nullptr);
+    Result<uint64_t> r = interp::call_function(realm, val::as_value(f), val::smi_new(3), nullptr);
+    EXPECT_EQ(text(r.value), "object");
+    f = val::as_obj(run("(function () { 'use strict'; return typeof this; })"));
+    r = interp::call_function(realm, val::as_value(f), val::smi_new(3), nullptr);
+    EXPECT_EQ(text(r.value), "number");
+    r = interp::call_function(realm, val::as_value(f), val::realm_null(realm), nullptr);
+    EXPECT_EQ(text(r.value), "object");
+    EXPECT_EQ(ctx.state, 0u);
+}
+
+TEST_F(Calls, ArgumentsObjects) {
+    struct Case {
+        const char* src;
+        double want;
+    };
+    const Case cases[] = {
+        {"function f(a) { return arguments.length; } f(1, 2, 3);", 3},
+        {"function f(a) { return arguments[2]; } f(1, 2, 3);", 3},
+        {"function f(a) { a = 2; return arguments[0]; } f(1);", 1},
+        {"function f(a) { arguments[0] = 5; return a; } f(1);", 1},
+        {"function f() { return arguments.callee === f ? 1 : 0; } f();", 1},
+        {"function f() { 'use strict'; return 'callee' in arguments ? 1 : 0; } f();", 0},
+        {"function f(arguments) { return arguments; } f(4);", 4},
+        {"function f(a, ...rest) { return rest.length * 10 + rest[1]; } f(1, 2, 3);", 23},
+        {"function f(a, b = a + 1) { return b; } f(1);", 2},
+        {"function f({x, y}, {z = 3}) { return x + y + z; } f({x: 1, y: 2}, {});", 6},
+        {"var g = () => 1; function f() { return (() => arguments[0])(); } f(8);", 8},
+    };
+    for (const Case& c : cases) {
+        Value v = run(c.src);
+        EXPECT_EQ(ctx.state, 0u) << c.src << " " << (ctx.state ? caught(val::PROTO_ERROR) : "");
+        EXPECT_EQ(num(v), c.want) << c.src;
+    }
+}
+
+TEST_F(Calls, ConstructionUsesThePrototypeAndObjectResults) {
+    EXPECT_EQ(num(run("function C() { this.x = 1; return 5; } var c = new C(); c.x;")), 1);
+    EXPECT_EQ(num(run("function D() { this.x = 1; return { x: 2 }; } new D().x;")), 2);
+    EXPECT_EQ(num(run("function E() {} E.prototype.y = 3; new E().y;")), 3);
+    (void)run("var arrow = () => 1; new arrow();");
+    EXPECT_EQ(caught(val::PROTO_TYPE_ERROR), "is not a constructor  ");
+    (void)run("var o = { m() {} }; new o.m();");
+    EXPECT_EQ(caught(val::PROTO_TYPE_ERROR), "is not a constructor  ");
+    (void)run("var notfn = 1; notfn();");
+    EXPECT_EQ(caught(val::PROTO_TYPE_ERROR).find("is not a function") != std::string::npos, true);
+    EXPECT_EQ(ctx.depth, 0u);
+}
+
+TEST_F(Calls, BoundScriptFunctionConstructsWithTheTargetsPrototype) {
+    Value f = run("function F(a, b) { this.sum = a * 10 + b; } F.prototype.tag = 7; F;");
+    JsObj* b = with_proto(val::realm_proto(realm, val::PROTO_FUNCTION));
+    b->cls = val::CLS_BOUND;
+    b->flags = 3;
+    gc::set(b, &b->elems, args({val::smi_new(1)}));
+    gc::set(b, &b->slot_b, f);
+    Result<uint64_t> r = interp::construct(realm, val::as_value(b), args({val::smi_new(2)}));
+    ASSERT_TRUE(r.ok());
+    JsObj* o = val::as_obj(r.value);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(own(o, "sum")->value, val::smi_new(12));
+    Result<uint64_t> tag = interp::get_prop(realm, r.value, key("tag"));
+    EXPECT_EQ(tag.value, val::smi_new(7));
+}
+
+TEST_F(Calls, ScriptRecursionStopsAtTheDepthLimit) {
+    interp::ctx_set_max_depth(realm, 200);
+    (void)run("var n = 0; function r() { n++; r(); } r();");
+    EXPECT_EQ(caught(val::PROTO_RANGE_ERROR), "Maximum call stack size exce");
+    EXPECT_EQ(ctx.depth, 0u);
+    EXPECT_EQ(num(run("n;")), 200);
+}
+
+TEST_F(Calls, NamesEndToEnd) {
+    EXPECT_EQ(text(run("typeof notDeclaredAnywhere;")), "undefined");
+    (void)run("notDeclaredAnywhere;");
+    EXPECT_EQ(caught(val::PROTO_REFERENCE_ERROR), "notDeclaredAnywhere is not defined");
+    (void)run("{ tdz; let tdz = 1; }");
+    EXPECT_EQ(caught(val::PROTO_REFERENCE_ERROR), "tdz is not initialized (temporal dead");
+    (void)run("const fixed = 1; fixed = 2;");
+    EXPECT_EQ(caught(val::PROTO_TYPE_ERROR), "Assignment to a constant ");
+    // The named function expression's own name: ignored in sloppy code, TypeError in strict code.
+    EXPECT_EQ(num(run("var r1 = (function nfe() { nfe = 1; return typeof nfe === 'function' ? 1 : 0; })(); r1;")), 1);
+    EXPECT_EQ(ctx.state, 0u);
+    (void)run("(function nfe2() { 'use strict'; nfe2 = 1; })();");
+    EXPECT_EQ(caught(val::PROTO_TYPE_ERROR), "Assignment to a constant ");
+    // Sloppy assignment creates a global property; strict assignment throws.
+    (void)run("implicitGlobal = 4;");
+    ASSERT_NE(own(global(), "implicitGlobal"), nullptr);
+    (void)run("'use strict'; strictUndeclared = 1;");
+    EXPECT_EQ(caught(val::PROTO_REFERENCE_ERROR), "strictUndeclared is not defined");
+    (void)run("let across = 1;");
+    (void)run("var across;");
+    EXPECT_EQ(caught(val::PROTO_SYNTAX_ERROR), "across has already been declared");
 }
 
 }  // namespace
