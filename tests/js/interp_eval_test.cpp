@@ -390,4 +390,22 @@ TEST_F(Eval, RunawayRecursionEndsInRangeError) {
     EXPECT_EQ(run("1 + 1"), "2");
 }
 
+TEST(EvalNumbers, F64ToUint16Wraps) {
+    const std::pair<double, uint64_t> cases[] = {
+        {-1, 65535},      {65536, 0},          {65537.9, 1},          {-0.5, 0}, {-65537, 65535},
+        {70000.5, 4464},  {4294967295.0, 65535}, {1e20, 0},           {0, 0},
+    };
+    for (auto [x, want] : cases) EXPECT_EQ(interp::f64_to_uint16(x), want) << x;
+    EXPECT_EQ(interp::f64_to_uint16(__builtin_nan("")), 0u);
+    EXPECT_EQ(interp::f64_to_uint16(__builtin_inf()), 0u);
+    EXPECT_EQ(interp::f64_to_uint16(-__builtin_inf()), 0u);
+}
+
+TEST_F(Eval, LiteralsWithoutTheirLibraries) {
+    // Without a RegExp engine a regular-expression literal is a SyntaxError, without the BigInt
+    // library a BigInt literal throws the TypeError of the BigInt operations.
+    EXPECT_EQ(run("var n = 0; while (n < 3) { n++; try { /x/ } catch (e) {} } n"), "3");
+    EXPECT_EQ(run("10n"), "throw TypeError: BigInt not supported");
+}
+
 }  // namespace
