@@ -21,6 +21,7 @@ enum NativeId : uint64_t {
     N_DROP = 2,        // deletes this.shared, collects, answers an array of fresh empty objects
     N_THROW = 3,       // throws TypeError "boom"
     N_ADD_ENTRY = 4,   // appends a fresh object to the Map held in this.map
+    N_REGEXP = 3400,   // the RegExp constructor: a RegExp record of (args[0], args[1])
 };
 
 class Sclone;
@@ -59,7 +60,7 @@ protected:
         lex::names_free(names);
     }
 
-    static Result<uint64_t> native_call(val::Realm* realm, uint64_t id, uint64_t this_v, interp::Args*, uint64_t,
+    static Result<uint64_t> native_call(val::Realm* realm, uint64_t id, uint64_t this_v, interp::Args* args, uint64_t,
                                         const interp::NativeHook* self) {
         Sclone* t = reinterpret_cast<const TestHook*>(self)->fixture;
         switch (id) {
@@ -84,8 +85,19 @@ protected:
                 t->push(map, val::smi_new(1));
                 return {STATUS_OK, val::smi_new(0)};
             }
+            case N_REGEXP:
+                return {STATUS_OK, val::as_value(t->regexp(interp::args_at(realm, args, 0),
+                                                           interp::args_at(realm, args, 1)))};
         }
         return {STATUS_OK, val::realm_undefined(realm)};
+    }
+
+    val::JsRegExp* regexp(Value source, Value flags) {
+        Result<val::JsRegExp*> r = val::regexp_new(realm, object());
+        EXPECT_TRUE(r.ok());
+        gc::set(r.value, &r.value->re_source, val::as_str(source));
+        gc::set(r.value, &r.value->re_flags, val::as_str(flags));
+        return r.value;
     }
 
     Value s(const char* text) {
@@ -304,6 +316,26 @@ TEST_F(Sclone, MapsSetsAndDatesKeepTheirKind) {
     EXPECT_EQ(cd->cls, val::CLS_DATE);
     EXPECT_EQ(cd->proto, val::realm_proto(realm, val::PROTO_DATE));
     EXPECT_EQ(cd->length, date->length);
+}
+
+TEST_F(Sclone, ARegExpIsMadeAnewByItsConstructorAndAPlainClass15ObjectIsCopiedAsAPlainObject) {
+    JsObj* holder = object();
+    put(holder, "re", val::as_value(regexp(s("a+b"), s("gi"))));
+    JsObj* fake = object();
+    fake->cls = val::CLS_REGEXP;
+    put(fake, "n", val::smi_new(1));
+    put(holder, "fake", val::as_value(fake));
+    Value c = clone(val::as_value(holder));
+    ASSERT_EQ(ctx.state, interp::ST_NORMAL);
+    val::JsRegExp* re = val::as_regexp(get(c, "re"));
+    ASSERT_NE(re, nullptr);
+    EXPECT_NE(val::as_value(re), get(val::as_value(holder), "re"));
+    EXPECT_EQ(text(val::as_value(re->re_source)), "a+b");
+    EXPECT_EQ(text(val::as_value(re->re_flags)), "gi");
+    JsObj* cf = val::as_obj(get(c, "fake"));
+    ASSERT_NE(cf, nullptr);
+    EXPECT_EQ(cf->cls, val::CLS_ORDINARY);
+    EXPECT_EQ(get(val::as_value(cf), "n"), val::smi_new(1));
 }
 
 TEST_F(Sclone, AMapGrownByAGetterDuringItsCloneKeepsItsFirstEntries) {
