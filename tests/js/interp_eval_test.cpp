@@ -198,6 +198,28 @@ TEST_F(Eval, FunctionsAndCalls) {
     for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
 }
 
+TEST_F(Eval, SmallPrograms) {
+    const Case cases[] = {
+        {"function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2) } fib(15)", "610"},
+        {"function counter() { var c = 0; return function () { return ++c } } var c1 = counter(); c1(); c1()", "2"},
+        {"var o2 = {v: 3, f() { return [1, 2].map ? 0 : (() => this.v)() }}; o2.f()", "3"},
+        {"var arr = []; for (var i = 0; i < 5; i++) arr[i] = i * i; arr.length + arr[4]", "21"},
+        {"var str = ''; for (var j = 0; j < 3; j++) str += `<${j}>`; str", "'<0><1><2>'"},
+        {"class A { m() { return 1 } } class B extends A { m() { return super.m() + 1 } } new B().m()", "2"},
+        {"class P2 { constructor(x) { this.x = x } } class Q2 extends P2 { constructor() { super(5); this.y = 1 } }"
+         "var q = new Q2(); q.x + q.y",
+         "6"},
+        {"class K { #p = 4; get p() { return this.#p } set p(v) { this.#p += v } } var kk = new K(); kk.p = 2; kk.p",
+         "6"},
+        {"var obj = {a: {b: [10, 20]}}; obj.a.b[1] += 1; obj.a.b[1]", "21"},
+        {"var sw = 0; switch (2) { case 1: sw = 1; break; case 2: sw = 2; break } sw", "2"},
+        {"var keys = ''; for (var key in {x: 1, y: 2}) keys += key; keys", "'xy'"},
+        {"var total = 0; for (const e of [1, 2, 3]) total += e; total", "6"},
+        {"var [d1, , d3] = [1, 2, 3]; var {pa, pb = 7} = {pa: 5}; d1 + d3 + pa + pb", "16"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
+
 TEST_F(Eval, ErrorsNameTheirOperands) {
     const Case cases[] = {
         {"var foo; foo.x", "throw TypeError: Cannot read a property 'x' of undefined or null  (Basis foo)"},
