@@ -143,15 +143,26 @@ Result<JsObj*> class_record(Realm* realm, JsObj* ctor) {
     return r;
 }
 
-// A field's value: its initialiser run with this = receiver and function F, named after an
-// identifier key.
-Result<uint64_t> field_value(Realm* realm, uint32_t field, JsObj* ctor, Env* scope, uint64_t receiver) {
+// The function word of the environments of static blocks and static initialisers: strict, a
+// method, and with F as its home object, so that super.x there reads F's parent (the
+// constructor's own home object is its prototype). Never reachable from script.
+Result<JsObj*> static_home(Realm* realm, JsObj* ctor) {
+    Result<JsObj*> r = val::obj_new_proto(realm, nullptr);
+    if (!r.ok()) return r;
+    r.value->flags = val::FN_STRICT | val::FN_METHOD;
+    gc::set(r.value, &r.value->slot_c, val::as_value(ctor));
+    return r;
+}
+
+// A field's value: its initialiser run with this = receiver and the function word fn, named
+// after an identifier key.
+Result<uint64_t> field_value(Realm* realm, uint32_t field, JsObj* fn, Env* scope, uint64_t receiver) {
     const AstStore& ast = *realm->ast;
     uint32_t init = ast::ast_b(ast, field);
     if (init == 0) return undef_of(realm, STATUS_OK);
     Result<Env*> fenv = val::env_new(realm, scope, val::ENV_FUNCTION);
     if (!fenv.ok()) return undef_of(realm, fenv.status);
-    val::env_set_this(fenv.value, receiver, ctor);
+    val::env_set_this(fenv.value, receiver, fn);
     Result<uint64_t> v = eval_node(realm, init, fenv.value);
     if (stop(realm, v)) return undef_of(realm, v.status);
     uint32_t key_node = ast::ast_a(ast, field);
@@ -392,13 +403,20 @@ Result<uint64_t> eval_class(Realm* realm, uint32_t node, Env* env) {
     }
 
     // Static blocks and static fields, in source order.
+    JsObj* home = nullptr;
     for (uint32_t i = 0; i < count; i++) {
         uint32_t m = ast::ast_list_at(ast, start, i);
         uint32_t kind = ast::ast_kind(ast, m);
+        bool is_static_field = kind == ast::CLASS_FIELD && (ast::ast_c(ast, m) & ast::MF_STATIC);
+        if ((kind == ast::STATIC_BLOCK || is_static_field) && home == nullptr) {
+            Result<JsObj*> h = static_home(realm, f);
+            if (!h.ok()) return undef_of(realm, h.status);
+            home = h.value;
+        }
         if (kind == ast::STATIC_BLOCK) {
             Result<Env*> benv = val::env_new(realm, scope, val::ENV_FUNCTION);
             if (!benv.ok()) return undef_of(realm, benv.status);
-            val::env_set_this(benv.value, val::as_value(f), f);
+            val::env_set_this(benv.value, val::as_value(f), home);
             uint32_t list = ast::ast_a(ast, m), n = ast::ast_b(ast, m);
             st = hoist_declarations(realm, benv.value, list, n, 1);
             if (st != STATUS_OK) return undef_of(realm, st);
@@ -414,7 +432,7 @@ Result<uint64_t> eval_class(Realm* realm, uint32_t node, Env* env) {
         uint32_t key_node = ast::ast_a(ast, m);
         Result<uint64_t> k = member_key(realm, key_node, mflags, scope);
         if (stop(realm, k)) return undef_of(realm, k.status);
-        Result<uint64_t> v = field_value(realm, m, f, scope, val::as_value(f));
+        Result<uint64_t> v = field_value(realm, m, home, scope, val::as_value(f));
         if (stop(realm, v)) return undef_of(realm, v.status);
         if (is_private_node(ast, key_node, mflags)) {
             Result<uint8_t> a = private_add(realm, f, k.value, v.value, 0, ATTR_FIELD);

@@ -3,6 +3,7 @@
 // and super calls, spread arguments, and readable texts for the two commonest TypeErrors.
 #include "js/ast.h"
 #include "js/interp.h"
+#include "js/lex.h"
 
 namespace interp {
 
@@ -281,9 +282,16 @@ uint32_t assign_member(Realm* realm, val::Env* env, uint32_t member, uint64_t va
 }
 
 uint64_t home_of(Realm* realm, val::Env* env) {
-    (void)realm;
     JsObj* f = nearest_method(env);
-    return f != nullptr ? f->slot_c : 0;
+    if (f == nullptr) return 0;
+    // A class constructor keeps its parent in slot_c for super calls; its home object, which
+    // its body and its instance field initialisers use, is its prototype (ECMA-262 §15.7.14).
+    if (f->flags & val::FN_CLASS_CTOR) {
+        Result<uint64_t> k = val::key_for_name(realm, lex::ID_PROTOTYPE);
+        val::Prop* p = k.ok() ? val::obj_get_own(f, k.value) : nullptr;
+        return p != nullptr && !val::prop_is_accessor(p) ? p->value : 0;
+    }
+    return f->slot_c;
 }
 
 Result<uint64_t> eval_member(Realm* realm, uint32_t node, val::Env* env, uint64_t* base) {

@@ -215,6 +215,15 @@ TEST_F(Classes, HeritageAndSuper) {
         {"class P { m() { return 1 } } class Q extends P { m() { return super.m() + 1 } } new Q().m()", "2"},
         {"class P {} class Q extends P {} new Q() instanceof P", "true"},
         {"function H() {} class K extends H { k = 1 } new K().k", "1"},
+        // super.x in a constructor and in instance fields reads the parent prototype; in static
+        // blocks and static fields, the parent constructor.
+        {"class P { m() { return 1 } } class Q extends P { constructor() { super(); this.v = super.m() + 1 } }"
+         " new Q().v",
+         "2"},
+        {"class P { m() { return 3 } } class Q extends P { f = super.m() } new Q().f", "3"},
+        {"class P { static s() { return 4 } } class Q extends P { static t = super.s(); static { this.u = super.s() + 1 } }"
+         " Q.t + Q.u",
+         "9"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
 }
