@@ -32,6 +32,53 @@ Result<uint8_t> bind_identifier(Realm* realm, val::Env* env, uint32_t target, ui
     return done_of(realm, r.status);
 }
 
+// A member target of an assignment pattern, its object and key evaluated before the value is
+// taken from the iterator or the source object (ECMA-262 §13.15.5.5, §13.15.5.6).
+struct PreRef {
+    bool used;
+    uint64_t object;
+    uint64_t key;
+};
+
+uint32_t pre_ref(Realm* realm, val::Env* env, uint32_t elem, uint32_t how, PreRef* out) {
+    out->used = false;
+    if (how != BIND_ASSIGN || elem == 0) return STATUS_OK;
+    const AstStore& ast = *realm->ast;
+    uint32_t target = ast::ast_kind(ast, elem) == ast::ASSIGNMENT_PATTERN ? ast::ast_a(ast, elem) : elem;
+    if (ast::ast_kind(ast, target) != ast::MEMBER) return STATUS_OK;
+    uint32_t object = ast::ast_a(ast, target), prop = ast::ast_b(ast, target);
+    bool computed = (ast::ast_c(ast, target) & ast::ACCESS_COMPUTED) != 0;
+    // super and private members keep the plain path.
+    if (ast::ast_kind(ast, object) == ast::SUPER || (!computed && ast::ast_kind(ast, prop) == ast::PRIVATE_NAME))
+        return STATUS_OK;
+    Result<uint64_t> o = eval_node(realm, object, env);
+    if (!o.ok() || abrupt(realm)) return o.status;
+    JsObj* obj = val::as_obj(o.value);
+    if (obj != nullptr && obj->cls == val::CLS_TYPED_ARRAY) return STATUS_OK;  // element writes take the hook
+    Result<uint64_t> k{STATUS_OK, 0};
+    if (computed) {
+        Result<uint64_t> kv = eval_node(realm, prop, env);
+        if (!kv.ok() || abrupt(realm)) return kv.status;
+        k = to_property_key(realm, kv.value);
+    } else {
+        k = static_key(realm, prop);
+    }
+    if (!k.ok() || abrupt(realm)) return k.status;
+    *out = {true, o.value, k.value};
+    return STATUS_OK;
+}
+
+Result<uint8_t> bind_pre(Realm* realm, val::Env* env, uint32_t elem, uint64_t value, const PreRef& pre) {
+    const AstStore& ast = *realm->ast;
+    if (ast::ast_kind(ast, elem) == ast::ASSIGNMENT_PATTERN && (val::is_undefined(value) || val::is_gap(value))) {
+        Result<uint64_t> d = eval_node(realm, ast::ast_b(ast, elem), env);
+        if (!d.ok() || abrupt(realm)) return stopped(d.status);
+        value = d.value;
+    }
+    Result<uint8_t> w = set_prop(realm, pre.object, pre.key, value, uint8_t(is_strict_env(realm, env) ? 1 : 0));
+    return done_of(realm, w.status);
+}
+
 Result<uint8_t> bind_array(Realm* realm, val::Env* env, uint32_t target, uint64_t value, uint32_t how) {
     const AstStore& ast = *realm->ast;
     IterRec it;
@@ -42,7 +89,12 @@ Result<uint8_t> bind_array(Realm* realm, val::Env* env, uint32_t target, uint64_
     for (uint32_t i = 0; i < count; i++) {
         uint32_t elem = ast::ast_list_at(ast, list, i);
         uint64_t v = undef;
-        if (elem != 0 && ast::ast_kind(ast, elem) == ast::REST) {
+        PreRef pre;
+        bool is_rest = elem != 0 && ast::ast_kind(ast, elem) == ast::REST;
+        st = pre_ref(realm, env, is_rest ? ast::ast_a(ast, elem) : elem, how, &pre);
+        if (st != STATUS_OK) return stopped(st);
+        if (abrupt(realm)) return stopped(iter_close(realm, &it));
+        if (is_rest) {
             Result<JsObj*> rest = val::array_new(realm);
             if (!rest.ok()) return stopped(rest.status);
             for (uint64_t n = 0;; n++) {
@@ -58,6 +110,7 @@ Result<uint8_t> bind_array(Realm* realm, val::Env* env, uint32_t target, uint64_
                 if (st != STATUS_OK) return stopped(st);
                 rest.value->length++;
             }
+            if (pre.used) return bind_pre(realm, env, ast::ast_a(ast, elem), val::as_value(rest.value), pre);
             return walk(realm, env, ast::ast_a(ast, elem), val::as_value(rest.value), how);
         }
         if (!it.done) {
@@ -65,7 +118,7 @@ Result<uint8_t> bind_array(Realm* realm, val::Env* env, uint32_t target, uint64_
             if (!s.ok() || abrupt(realm)) return stopped(s.status);
         }
         if (elem == 0) continue;
-        Result<uint8_t> b = walk(realm, env, elem, v, how);
+        Result<uint8_t> b = pre.used ? bind_pre(realm, env, elem, v, pre) : walk(realm, env, elem, v, how);
         if (!b.ok()) return b;
         if (b.value == 0) return stopped(iter_close(realm, &it));
     }
@@ -124,8 +177,12 @@ Result<uint8_t> bind_object(Realm* realm, val::Env* env, uint32_t target, uint64
     for (uint32_t i = 0; i < count; i++) {
         uint32_t entry = ast::ast_list_at(ast, list, i);
         if (ast::ast_kind(ast, entry) == ast::REST) {
+            PreRef pre;
+            uint32_t st = pre_ref(realm, env, ast::ast_a(ast, entry), how, &pre);
+            if (st != STATUS_OK || abrupt(realm)) return stopped(st);
             Result<uint64_t> rest = rest_object(realm, value, keys.value);
             if (!rest.ok() || abrupt(realm)) return stopped(rest.status);
+            if (pre.used) return bind_pre(realm, env, ast::ast_a(ast, entry), rest.value, pre);
             return walk(realm, env, ast::ast_a(ast, entry), rest.value, how);
         }
         uint32_t key_node = ast::ast_a(ast, entry);
@@ -140,9 +197,14 @@ Result<uint8_t> bind_object(Realm* realm, val::Env* env, uint32_t target, uint64
         if (!k.ok() || abrupt(realm)) return stopped(k.status);
         uint32_t st = gc::vec_push(keys.value, k.value);
         if (st != STATUS_OK) return stopped(st);
+        uint32_t target_node = ast::ast_b(ast, entry);
+        PreRef pre;
+        st = pre_ref(realm, env, target_node, how, &pre);
+        if (st != STATUS_OK || abrupt(realm)) return stopped(st);
         Result<uint64_t> v = get_prop_v(realm, value, k.value, value);
         if (!v.ok() || abrupt(realm)) return stopped(v.status);
-        Result<uint8_t> b = walk(realm, env, ast::ast_b(ast, entry), v.value, how);
+        Result<uint8_t> b = pre.used ? bind_pre(realm, env, target_node, v.value, pre)
+                                     : walk(realm, env, target_node, v.value, how);
         if (!b.ok() || b.value == 0) return b;
     }
     return {STATUS_OK, 1};

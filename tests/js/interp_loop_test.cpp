@@ -269,6 +269,15 @@ TEST_F(Loop, Destructuring) {
         {"var [p, q, r] = 'a\\uD83Db'; q.length + r", "'1b'"},
         {"var k = 'y'; var {[k]: v = 9} = {}; v", "9"},
         {"var [a] = 5;", "throw TypeError"},
+        // A member target's reference comes before the value it receives.
+        {"var log = ''; function obj() { log += 'o'; return {} }"
+         " var src = { [SymIter]() { return { next() { log += 'n'; return { done: false, value: 1 } },"
+         " return() { log += 'r'; return {} } } } }; [obj().x] = src; log",
+         "'onr'"},
+        {"var log = ''; function obj() { log += 'o'; return {} }"
+         " ({ a: obj().x } = { get a() { log += 'g'; return 1 } }); log",
+         "'og'"},
+        {"var o = {}; [o.a = 4, ...o.r] = [undefined, 5, 6]; o.a + o.r[1]", "10"},
     };
     check(this, cases, std::size(cases), "", 100000000);
 }
