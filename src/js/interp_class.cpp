@@ -143,6 +143,35 @@ Result<JsObj*> class_record(Realm* realm, JsObj* ctor) {
     return r;
 }
 
+// The name a method or accessor gets from its key (ECMA-262 SetFunctionName): the key's string,
+// "[description]" for a symbol, "#x" for a private name, after "get " or "set " for accessors.
+Result<JsStr*> key_fn_name(Realm* realm, uint64_t key, uint32_t mflags, bool is_private) {
+    Result<JsStr*> name{STATUS_OK, val::str_empty(realm)};
+    uint64_t k = val::key_name_str(realm, key);
+    if (!val::key_is_symbol(key)) {
+        if (JsStr* s = val::as_str(k)) name.value = s;
+    } else if (JsStr* desc = val::as_str(val::sym_desc(k))) {
+        if (is_private) {
+            name.value = desc;
+        } else {
+            Result<JsStr*> open = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("["), 1);
+            Result<JsStr*> close = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("]"), 1);
+            if (!open.ok() || !close.ok()) return {STATUS_NO_MEMORY, nullptr};
+            name = val::str_concat(realm, open.value, desc);
+            if (!name.ok()) return name;
+            name = val::str_concat(realm, name.value, close.value);
+            if (!name.ok()) return name;
+        }
+    }
+    if (mflags & (ast::MF_GETTER | ast::MF_SETTER)) {
+        const char* prefix = (mflags & ast::MF_GETTER) ? "get " : "set ";
+        Result<JsStr*> p = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(prefix), 4);
+        if (!p.ok()) return p;
+        name = val::str_concat(realm, p.value, name.value);
+    }
+    return name;
+}
+
 // The function word of the environments of static blocks and static initialisers: strict, a
 // method, and with F as its home object, so that super.x there reads F's parent (the
 // constructor's own home object is its prototype). Never reachable from script.
@@ -156,7 +185,8 @@ Result<JsObj*> static_home(Realm* realm, JsObj* ctor) {
 
 // A field's value: its initialiser run with this = receiver and the function word fn, named
 // after an identifier key.
-Result<uint64_t> field_value(Realm* realm, uint32_t field, JsObj* fn, Env* scope, uint64_t receiver) {
+Result<uint64_t> field_value(Realm* realm, uint32_t field, uint64_t key, JsObj* fn, Env* scope,
+                             uint64_t receiver) {
     const AstStore& ast = *realm->ast;
     uint32_t init = ast::ast_b(ast, field);
     if (init == 0) return undef_of(realm, STATUS_OK);
@@ -166,8 +196,14 @@ Result<uint64_t> field_value(Realm* realm, uint32_t field, JsObj* fn, Env* scope
     Result<uint64_t> v = eval_node(realm, init, fenv.value);
     if (stop(realm, v)) return undef_of(realm, v.status);
     uint32_t key_node = ast::ast_a(ast, field);
-    if (!(ast::ast_c(ast, field) & ast::MF_COMPUTED) && ast::ast_kind(ast, key_node) == ast::IDENTIFIER) {
+    uint32_t mflags = ast::ast_c(ast, field);
+    if (!(mflags & ast::MF_COMPUTED) && ast::ast_kind(ast, key_node) == ast::IDENTIFIER) {
         Result<uint8_t> n = name_anonymous(realm, v.value, ast::ast_a(ast, key_node));
+        if (!n.ok()) return undef_of(realm, n.status);
+    } else if (val::is_callable(v.value)) {
+        Result<JsStr*> nm = key_fn_name(realm, key, mflags, is_private_node(ast, key_node, mflags));
+        if (!nm.ok()) return undef_of(realm, nm.status);
+        Result<uint8_t> n = name_anonymous_str(realm, v.value, nm.value);
         if (!n.ok()) return undef_of(realm, n.status);
     }
     return v;
@@ -382,10 +418,17 @@ Result<uint64_t> eval_class(Realm* realm, uint32_t node, Env* env) {
         bool hidden = is_private;
         Result<uint64_t> k = member_key(realm, key_node, mflags, scope);
         if (stop(realm, k)) return undef_of(realm, k.status);
-        bool plain_name = !(mflags & ast::MF_COMPUTED) && ast::ast_kind(ast, key_node) == ast::IDENTIFIER;
+        bool plain_name = !(mflags & ast::MF_COMPUTED) && ast::ast_kind(ast, key_node) == ast::IDENTIFIER &&
+                          !(mflags & (ast::MF_GETTER | ast::MF_SETTER));
         uint32_t fn_name = plain_name ? ast::ast_a(ast, key_node) : lex::NAME_NONE;
         Result<uint64_t> fn = make_function(realm, ast::ast_b(ast, m), scope, fn_name);
         if (!fn.ok()) return undef_of(realm, fn.status);
+        if (!plain_name) {
+            Result<JsStr*> nm = key_fn_name(realm, k.value, mflags, is_private);
+            if (!nm.ok()) return undef_of(realm, nm.status);
+            Result<uint8_t> named = name_anonymous_str(realm, fn.value, nm.value);
+            if (!named.ok()) return undef_of(realm, named.status);
+        }
         JsObj* fo = val::as_obj(fn.value);
         if (fo == nullptr) return undef_of(realm, STATUS_NO_MEMORY);
         JsObj* home = is_static ? f : proto;
@@ -432,7 +475,7 @@ Result<uint64_t> eval_class(Realm* realm, uint32_t node, Env* env) {
         uint32_t key_node = ast::ast_a(ast, m);
         Result<uint64_t> k = member_key(realm, key_node, mflags, scope);
         if (stop(realm, k)) return undef_of(realm, k.status);
-        Result<uint64_t> v = field_value(realm, m, home, scope, val::as_value(f));
+        Result<uint64_t> v = field_value(realm, m, k.value, home, scope, val::as_value(f));
         if (stop(realm, v)) return undef_of(realm, v.status);
         if (is_private_node(ast, key_node, mflags)) {
             Result<uint8_t> a = private_add(realm, f, k.value, v.value, 0, ATTR_FIELD);
@@ -482,7 +525,7 @@ Result<uint8_t> init_instance_fields(Realm* realm, JsObj* ctor, uint64_t obj) {
             k = member_key(realm, key_node, mflags, scope);
         }
         if (stop(realm, k)) return {k.status, 0};
-        Result<uint64_t> v = field_value(realm, m, ctor, scope, obj);
+        Result<uint64_t> v = field_value(realm, m, k.value, ctor, scope, obj);
         if (stop(realm, v)) return {v.status, 0};
         if (is_private_node(ast, key_node, mflags)) {
             Result<uint8_t> a = private_add(realm, o, k.value, v.value, 0, ATTR_FIELD);

@@ -189,6 +189,9 @@ TEST_F(Classes, MethodsAccessorsAndStatics) {
         {"var n = 0; class E2 { [(n++, 'm')]() { return 5 } } new E2().m() + n * 10", "15"},
         {"class S { static { this.v = S.name; var hidden = 1 } } S.v + typeof hidden", "'Sundefined'"},
         {"class S { static a = 1; static b = this.a + 1 } S.b", "2"},
+        {"class N { 'str'() {} [1 + 1]() {} } N.prototype.str.name + N.prototype[2].name", "'str2'"},
+        {"class N { static #p() {} static n() { return N.#p.name } } N.n()", "'#p'"},
+        {"class N { ['f' + 1] = () => 0 } new N().f1.name", "'f1'"},
         {"class T { static { throw 7 } }", "throw 7"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
@@ -280,6 +283,12 @@ TEST_F(Classes, PrivateMethodsAccessorsAndStatics) {
         {"class A { #m() {} static has(o) { return #m in o } } A.has(new A()) + ',' + A.has(A.prototype)",
          "'true,false'"},
         {"class A { #x = 1; y = 2 } var s = ''; for (var k in new A()) s += k; s", "'y'"},
+        {"class A { #x = 1; set(v) { ({ a: this.#x } = { a: v }); return this.#x } } new A().set(8)", "8"},
+        {"class A { #x = 4; static r(o) { return o?.#x } } A.r(null) + ',' + A.r(new A())", "'undefined,4'"},
+        // An inner class that declares #x again hides the outer one.
+        {"class O { #x = 1; m() { class I { #x = 2; static r(o) { return o.#x } } return I.r(this) } } new O().m()",
+         "throw TypeError: Cannot read private member #x of an object without it"},
+        {"class O { #x = 1; m() { class I { static r(o) { return o.#x } } return I.r(this) } } new O().m()", "1"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
 }
