@@ -391,13 +391,16 @@ TEST_F(Eval, BudgetEndsEndlessLoops) {
 }
 
 TEST_F(Eval, RunawayRecursionEndsInRangeError) {
+    // A collection at every allocation scans the whole deep stack each time: keep it shallow then.
+    bool stress = getenv("TAMREL_GC_STRESS") != nullptr;
+    if (stress) interp::ctx_set_max_depth(realm, 300);
     EXPECT_EQ(run("function f() { f() } f()").substr(0, 16), "throw RangeError");
     // Nested deeper than the call-depth limit through getters and constructors alike.
     EXPECT_EQ(run("var o = {get x() { return this.x }}; o.x").substr(0, 16), "throw RangeError");
     EXPECT_EQ(run("function C() { new C() } new C()").substr(0, 16), "throw RangeError");
     // With the call-depth limit out of the way the native stack check alone ends it (too slow
     // with a collection at every allocation, so that run leaves it out).
-    if (getenv("TAMREL_GC_STRESS") == nullptr) {
+    if (!stress) {
         interp::ctx_set_max_depth(realm, 100000000);
         EXPECT_EQ(run("function f() { f() } f()").substr(0, 16), "throw RangeError");
         EXPECT_EQ(run("var o = {get x() { return this.x }}; o.x").substr(0, 16), "throw RangeError");
