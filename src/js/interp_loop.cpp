@@ -386,10 +386,13 @@ Result<uint8_t> enumerate_proxy(Realm* realm, JsObj* proxy, gc::GcVec* keys, gc:
     if (!len.ok() || abrupt(realm)) return {len.status, 0};
     Result<uint64_t> n = to_length(realm, len.value);
     if (!n.ok() || abrupt(realm)) return {n.status, 0};
-    double count = val::num_value(n.value);
+    uint64_t count = n.value;  // a plain integer
     Result<uint64_t> ek = val::key_for_name(realm, lex::ID_ENUMERABLE);
     if (!ek.ok()) return {ek.status, 0};
-    for (uint64_t i = 0; double(i) < count && i < val::ARRAY_INDEX_LIMIT; i++) {
+    InterpCtx& c = *realm->ctx;
+    for (uint64_t i = 0; i < count && i < val::ARRAY_INDEX_LIMIT; i++) {
+        // A hostile list may claim any length: the budget bounds the walk.
+        if (!step(realm, c)) return {STATUS_OK, 0};
         Result<uint64_t> ik = val::key_for_index(realm, i);
         if (!ik.ok()) return {ik.status, 0};
         Result<uint64_t> name = get_prop(realm, list.value, ik.value);

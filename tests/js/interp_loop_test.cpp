@@ -342,6 +342,63 @@ TEST_F(Loop, BudgetEndsEndlessLoops) {
     check(this, cases, std::size(cases), kIterators, 20000);
 }
 
+// A Proxy whose ownKeys lists a, b, c and a number, whose b has no descriptor and c is not
+// enumerable, and whose prototype is the object `proto` (own keys a and d).
+struct ProxyStub {
+    interp::ProxyFn code;
+    JsObj* proto;
+};
+
+uint64_t ascii_key(val::Realm* realm, const char* text) {
+    Result<uint64_t> k = val::intern_ascii(realm, reinterpret_cast<const uint8_t*>(text), strlen(text));
+    return (k.value + 1) << 1;
+}
+
+Result<uint64_t> proxy_stub(val::Realm* realm, uint32_t op, JsObj*, uint64_t key, uint64_t, uint64_t,
+                            interp::Args*, uint64_t* out, const interp::ProxyHook* self) {
+    const ProxyStub* p = reinterpret_cast<const ProxyStub*>(self);
+    uint64_t undef = val::realm_undefined(realm);
+    switch (op) {
+        case interp::PROXY_OWN_KEYS: {
+            Result<JsObj*> a = val::array_new(realm);
+            for (const char* name : {"a", "b", "c"}) {
+                Result<val::JsStr*> s = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(name), 1);
+                (void)val::elems_push(realm, a.value, val::as_value(s.value));
+            }
+            (void)val::elems_push(realm, a.value, val::smi_new(7));
+            a.value->length = 4;
+            return {STATUS_OK, val::as_value(a.value)};
+        }
+        case interp::PROXY_GET_OWN_DESC: {
+            if (key == ascii_key(realm, "b")) return {STATUS_OK, undef};
+            Result<JsObj*> d = val::obj_new(realm);
+            (void)interp::define_value(realm, d.value, ascii_key(realm, "enumerable"),
+                                       val::realm_bool(realm, key == ascii_key(realm, "a")), 7);
+            return {STATUS_OK, val::as_value(d.value)};
+        }
+        case interp::PROXY_GET_PROTO: return {STATUS_OK, val::as_value(p->proto)};
+        case interp::PROXY_HAS: *out = 1; break;
+        default: *out = 0; break;
+    }
+    return {STATUS_OK, undef};
+}
+
+TEST_F(Loop, ForInOverProxy) {
+    Result<JsObj*> proto = val::obj_new(realm);
+    ASSERT_TRUE(proto.ok());
+    ASSERT_EQ(interp::define_value(realm, proto.value, key("a"), val::smi_new(1), 7), STATUS_OK);
+    ASSERT_EQ(interp::define_value(realm, proto.value, key("d"), val::smi_new(1), 7), STATUS_OK);
+    ProxyStub stub{&proxy_stub, proto.value};
+    ctx.proxy_hook = reinterpret_cast<const interp::ProxyHook*>(&stub);
+    Result<JsObj*> px = val::obj_new(realm);
+    ASSERT_TRUE(px.ok());
+    px.value->cls = val::CLS_PROXY;
+    ASSERT_EQ(interp::define_value(realm, realm->global, key("P"), val::as_value(px.value), 7), STATUS_OK);
+    // a from the proxy hides the prototype's a; b has no descriptor, c is not enumerable.
+    EXPECT_EQ(run("var s = ''; for (var k in P) s += k; s"), "'ad'");
+    ctx.proxy_hook = &interp::proxy_stub_rec;
+}
+
 void check(Loop* t, const Case* cases, size_t n, const std::string& prelude, uint64_t steps) {
     for (size_t i = 0; i < n; i++) {
         std::string got = t->run(prelude + cases[i].src, steps);
