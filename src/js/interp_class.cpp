@@ -396,19 +396,26 @@ Result<uint64_t> eval_class(Realm* realm, uint32_t node, Env* env) {
         val::env_set_flags(cenv, uint64_t(name_slot), val::BIND_INITIALISED);
     }
 
-    // Methods and accessors; the keys of computed instance fields, evaluated once here with the
-    // method keys in source order (ECMA-262 ClassFieldDefinitionEvaluation).
+    // Methods and accessors; the keys of computed fields, evaluated once here with the method
+    // keys in source order (ECMA-262 ClassFieldDefinitionEvaluation). Key words are kept alive
+    // by the realm's intern and symbol tables.
+    Result<gc::GcVec*> static_keys = gc::vec_new(gc::VEC_WORDS);
+    if (!static_keys.ok()) return undef_of(realm, static_keys.status);
     for (uint32_t i = 0; i < count; i++) {
         uint32_t m = ast::ast_list_at(ast, start, i);
         uint32_t kind = ast::ast_kind(ast, m);
         uint32_t mflags = ast::ast_c(ast, m);
         uint32_t key_node = ast::ast_a(ast, m);
-        if (kind == ast::CLASS_FIELD && (mflags & ast::MF_COMPUTED) && !(mflags & ast::MF_STATIC)) {
+        if (kind == ast::CLASS_FIELD && (mflags & ast::MF_COMPUTED)) {
             Result<uint64_t> k = member_key(realm, key_node, mflags, scope);
             if (stop(realm, k)) return undef_of(realm, k.status);
-            Result<JsObj*> rec = class_record(realm, f);
-            if (!rec.ok()) return undef_of(realm, rec.status);
-            st = val::elems_push(realm, rec.value, val::smi_new(int64_t(k.value)));
+            if (mflags & ast::MF_STATIC) {
+                st = gc::vec_push(static_keys.value, k.value);
+            } else {
+                Result<JsObj*> rec = class_record(realm, f);
+                if (!rec.ok()) return undef_of(realm, rec.status);
+                st = val::elems_push(realm, rec.value, val::smi_new(int64_t(k.value)));
+            }
             if (st != STATUS_OK) return undef_of(realm, st);
             continue;
         }
@@ -447,6 +454,7 @@ Result<uint64_t> eval_class(Realm* realm, uint32_t node, Env* env) {
 
     // Static blocks and static fields, in source order.
     JsObj* home = nullptr;
+    uint64_t static_next = 0;
     for (uint32_t i = 0; i < count; i++) {
         uint32_t m = ast::ast_list_at(ast, start, i);
         uint32_t kind = ast::ast_kind(ast, m);
@@ -473,7 +481,9 @@ Result<uint64_t> eval_class(Realm* realm, uint32_t node, Env* env) {
         uint32_t mflags = ast::ast_c(ast, m);
         if (kind != ast::CLASS_FIELD || !(mflags & ast::MF_STATIC)) continue;
         uint32_t key_node = ast::ast_a(ast, m);
-        Result<uint64_t> k = member_key(realm, key_node, mflags, scope);
+        Result<uint64_t> k{STATUS_OK, 0};
+        if (mflags & ast::MF_COMPUTED) k.value = gc::vec_get(static_keys.value, static_next++);
+        else k = member_key(realm, key_node, mflags, scope);
         if (stop(realm, k)) return undef_of(realm, k.status);
         Result<uint64_t> v = field_value(realm, m, k.value, home, scope, val::as_value(f));
         if (stop(realm, v)) return undef_of(realm, v.status);

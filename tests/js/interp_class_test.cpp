@@ -189,6 +189,7 @@ TEST_F(Classes, MethodsAccessorsAndStatics) {
         {"var n = 0; class E2 { [(n++, 'm')]() { return 5 } } new E2().m() + n * 10", "15"},
         {"class S { static { this.v = S.name; var hidden = 1 } } S.v + typeof hidden", "'Sundefined'"},
         {"class S { static a = 1; static b = this.a + 1 } S.b", "2"},
+        {"var o = ''; class S { static [(o += 'a', 'x')] = o; [(o += 'b', 'm')]() {} } S.x + o", "'abab'"},
         {"class N { 'str'() {} [1 + 1]() {} } N.prototype.str.name + N.prototype[2].name", "'str2'"},
         {"class N { static #p() {} static n() { return N.#p.name } } N.n()", "'#p'"},
         {"class N { ['f' + 1] = () => 0 } new N().f1.name", "'f1'"},
