@@ -19,9 +19,10 @@
 // not needed for that): a test whose negative phase is parse passes when the parse fails, every
 // other test when it parses. Without it the runs go to the interpreter (the tier --tier names)
 // with the harness prelude (assert.js, sta.js, doneprintHandle.js for async tests, then the
-// includes): a negative test passes when its run throws the named error in the named phase, an
-// async test when it prints Test262:AsyncTestComplete, every other test when it completes. While
-// no interpreter is built those tests are skipped.
+// includes; raw tests without them) in a fresh realm of the test host (js_host), modules with
+// their imports read relative to the test: a negative test passes when its run throws the named
+// error (the thrown value's constructor name) in the named phase, an async test when it prints
+// Test262:AsyncTestComplete, every other test when it completes.
 //
 // The tests are spread over worker processes, one per core: each worker takes an equal share
 // (every Nth test), runs it in order and reports each result over its pipe. Every test runs under
@@ -67,6 +68,7 @@
 #include "js/ast.h"
 #include "js/lex.h"
 #include "js/parse.h"
+#include "js/js_host.h"
 
 #ifndef TAMREL_SOURCE_DIR
 #define TAMREL_SOURCE_DIR "."
@@ -315,15 +317,50 @@ struct Outcome {
     std::string printed;  // what the test printed (async tests)
 };
 
-// The interpreter's entry: runs the prelude scripts and then the test's text (as a module for
-// the module variant) in a fresh realm on the tier asked for. Answers false while no interpreter
-// is built; tests are then skipped before they reach here.
-bool engine_ready() { return false; }
+// The interpreter's entry, one host per worker: runs the prelude and then the test's text (as a
+// module for the module variant, its imports read relative to the test's file) in a fresh realm
+// with the tier word asked for. The budget's deadline comes before the worker's alarm, so a test
+// that runs too long ends with the budget's RangeError and the worker goes on.
+bool engine_ready() { return true; }
+
+js_host::Host* g_host = nullptr;
+
+void outcome_of(const js_host::Outcome& r, Outcome& out) {
+    using js_host::End;
+    switch (r.end) {
+        case End::COMPLETED: out.phase = Outcome::COMPLETED; break;
+        case End::PARSE_ERROR: out.phase = Outcome::PARSE; break;
+        case End::RESOLUTION_ERROR: out.phase = Outcome::RESOLUTION; break;
+        default: out.phase = Outcome::RUNTIME; break;
+    }
+    // A thrown value that is no error object has no constructor name to give.
+    out.error = r.end == End::NO_MEMORY ? "out of memory" : r.name.empty() ? "value" : r.name;
+    out.message = r.message;
+    if (r.end == End::BUDGET) out.message += " (budget)";
+}
 
 bool engine_run(const std::string& prelude, const std::string& text, bool module, const std::string& path,
                 Tier tier, Outcome& out) {
-    (void)prelude, (void)text, (void)module, (void)path, (void)tier, (void)out;
-    return false;
+    if (!g_host) g_host = js_host::host_open(tier == Tier::Tree ? 0 : 1);
+    if (!g_host || !js_host::host_new_realm(*g_host)) return false;
+    js_host::Host& h = *g_host;
+    h.steps = 200000000;
+    h.ms = uint64_t(g_opt.timeout) * 800;
+    if (!prelude.empty()) {
+        js_host::Outcome p = js_host::host_run_script(h, prelude);
+        if (p.end != js_host::End::COMPLETED) {
+            outcome_of(p, out);
+            out.message = "in the harness: " + out.message;
+            if (out.phase == Outcome::PARSE) out.phase = Outcome::RUNTIME;  // not the test's own parse
+            return true;
+        }
+    }
+    js_host::Outcome r = module ? js_host::host_run_module(h, real(path), &text) : js_host::host_run_script(h, text);
+    outcome_of(r, out);
+    // Promise jobs run once the promise machinery brings its job runner; until then an async
+    // test completes only when it calls $DONE within its own run.
+    out.printed = h.printed;
+    return true;
 }
 
 std::map<std::string, std::string> g_harness;  // harness file name to its text, read in the parent

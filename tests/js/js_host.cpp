@@ -1,0 +1,460 @@
+// The test tools' script host: records, realms with the test hooks, and runs of scripts and
+// modules under the budget.
+#include "js_host.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/gc.h"
+
+namespace js_host {
+
+namespace {
+
+using interp::Args;
+using val::JsObj;
+using val::Realm;
+
+constexpr uint64_t DESCRIBE_STEPS = 100000;  // reading an error's name may run getters
+
+Result<uint64_t> undef_with(Realm* realm, uint32_t status) { return {status, val::realm_undefined(realm)}; }
+
+Result<uint64_t> throw_type(Realm* realm, const char* msg) {
+    return interp::throw_error(realm, interp::ERR_TYPE, msg, std::strlen(msg));
+}
+
+// ---- Parsing
+
+const char* const PARSE_ERRORS[] = {"", "syntax error", "strict mode or reserved word", "invalid assignment target",
+                                    "redeclaration", "break or continue target"};
+
+// Parses a text into the host's store; the Program node, or COMPILE_FAILED with the error in o.
+uint32_t parse_text(Host& h, const uint8_t* src, uint64_t len, uint32_t module, Outcome* o) {
+    lex::lex_set_utf8(h.lexer, src, len);
+    uint32_t root = parse::parse_program(h.parser, module);
+    uint32_t err = parse::parse_error_code(h.parser);
+    if (err == 0) return root;
+    if (o) {
+        o->end = End::PARSE_ERROR;
+        o->name = "SyntaxError";
+        o->line = parse::parse_error_line(h.parser);
+        o->message = std::string(err < 6 ? PARSE_ERRORS[err] : "syntax error") + " at line " + std::to_string(o->line);
+    }
+    return interp::COMPILE_FAILED;
+}
+
+// Runs a parsed program at global scope; the state word tells how it ended.
+Result<uint64_t> run_root(Host& h, uint32_t root) {
+    Realm* realm = h.realm;
+    uint64_t strict_before = realm->strict_top;
+    realm->strict_top = (ast::ast_d(h.store, root) & ast::PROGRAM_STRICT) ? 1 : 0;
+    Result<uint64_t> r = interp::run_program(realm, root, realm->global_env);
+    realm->strict_top = strict_before;
+    return r;
+}
+
+// ---- Hooks
+
+std::string to_utf8_value(Realm* realm, uint64_t v, bool* threw) {
+    *threw = false;
+    Result<uint64_t> s = interp::to_string(realm, v);
+    if (!s.ok() || interp::abrupt(realm)) {
+        *threw = true;
+        return "";
+    }
+    return host_utf8(s.value);
+}
+
+Result<uint64_t> host_native(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t new_target,
+                             const interp::NativeHook* self) {
+    Host& h = *reinterpret_cast<const NativeRec*>(self)->host;
+    uint64_t undef = val::realm_undefined(realm);
+    switch (id) {
+        case NATIVE_CLASS_CTOR: return {STATUS_OK, undef};
+        case HOST_PRINT: {
+            std::string line;
+            for (uint64_t i = 0; i < interp::args_count(args); i++) {
+                bool threw = false;
+                std::string s = to_utf8_value(realm, interp::args_at(realm, args, i), &threw);
+                if (threw) return {STATUS_OK, undef};
+                if (i) line += ' ';
+                line += s;
+            }
+            line += '\n';
+            h.printed += line;
+            if (h.echo) {
+                std::fwrite(line.data(), 1, line.size(), stdout);
+                std::fflush(stdout);
+            }
+            return {STATUS_OK, undef};
+        }
+        case HOST_GC:
+            gc::collect();
+            return {STATUS_OK, undef};
+        case HOST_EVAL_SCRIPT: {
+            bool threw = false;
+            std::string src = to_utf8_value(realm, interp::args_at(realm, args, 0), &threw);
+            if (threw) return {STATUS_OK, undef};
+            Outcome o;
+            uint32_t root = parse_text(h, reinterpret_cast<const uint8_t*>(src.data()), src.size(), 0, &o);
+            if (root == interp::COMPILE_FAILED) {
+                Result<uint64_t> t = interp::throw_error(realm, interp::ERR_SYNTAX, o.message.data(), o.message.size());
+                return undef_with(realm, t.status);
+            }
+            return run_root(h, root);
+        }
+        case HOST_DETACH: {
+            Result<uint64_t> t = throw_type(realm, "$262.detachArrayBuffer needs typed arrays");
+            return undef_with(realm, t.status);
+        }
+        default: break;
+    }
+    return interp::native_stub(realm, id, this_v, args, new_target, &interp::native_stub_rec);
+}
+
+uint8_t host_fetch(uint64_t data, Realm* realm, const uint8_t* addr, uint64_t len, Buf* out,
+                   const interp::ModuleFetchHook* self) {
+    (void)realm, (void)self;
+    Host& h = *reinterpret_cast<Host*>(data);
+    std::string a(reinterpret_cast<const char*>(addr), len);
+    auto it = h.sources.find(a);
+    if (it != h.sources.end()) {
+        mem::buf_append(*out, it->second.data(), it->second.size());
+        return 1;
+    }
+    if (a.compare(0, 7, "file://") != 0) return 0;
+    std::ifstream f(a.substr(7), std::ios::binary);
+    if (!f) return 0;
+    std::ostringstream s;
+    s << f.rdbuf();
+    std::string text = s.str();
+    mem::buf_append(*out, text.data(), text.size());
+    return 1;
+}
+
+// eval and the Function constructor: both parse their text as a script.
+uint32_t host_compile(uint64_t data, const uint8_t* src, uint64_t len, uint32_t mode, const interp::CompileHook* self) {
+    (void)mode, (void)self;
+    Host& h = *reinterpret_cast<Host*>(data);
+    return parse_text(h, src, len, 0, nullptr);
+}
+
+// ---- Realm set-up
+
+Result<uint64_t> str_of(Realm* realm, const char* s) {
+    Result<val::JsStr*> r = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(s), std::strlen(s));
+    return {r.status, val::as_value(r.value)};
+}
+
+Result<uint64_t> key_of(Realm* realm, const char* s) {
+    Result<uint64_t> id = val::intern_ascii(realm, reinterpret_cast<const uint8_t*>(s), std::strlen(s));
+    if (!id.ok()) return id;
+    return {STATUS_OK, (id.value + 1) << 1};
+}
+
+bool define(Realm* realm, JsObj* obj, const char* name, uint64_t value, uint64_t attrs) {
+    Result<uint64_t> k = key_of(realm, name);
+    return k.ok() && interp::define_value(realm, obj, k.value, value, attrs) == STATUS_OK;
+}
+
+bool define_str(Realm* realm, JsObj* obj, const char* name, const char* text) {
+    Result<uint64_t> s = str_of(realm, text);
+    return s.ok() && define(realm, obj, name, s.value, val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE);
+}
+
+bool define_native(Realm* realm, JsObj* obj, const char* name, uint64_t id, uint64_t arity) {
+    Result<uint64_t> f = interp::make_native(realm, id, arity, reinterpret_cast<const uint8_t*>(name), std::strlen(name));
+    return f.ok() && define(realm, obj, name, f.value, val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE);
+}
+
+const char* const ERROR_NAMES[] = {"TypeError", "RangeError", "SyntaxError", "ReferenceError", "EvalError", "URIError"};
+
+// The objects the built-ins will make, as far as scripts need them to run at all.
+bool stand_in_builtins(Realm* realm) {
+    Result<JsObj*> op = val::obj_new_proto(realm, nullptr);
+    if (!op.ok()) return false;
+    val::realm_set_proto(realm, val::PROTO_OBJECT, op.value);
+    for (uint64_t slot : {val::PROTO_FUNCTION, val::PROTO_ARRAY, val::PROTO_STRING, val::PROTO_NUMBER,
+                          val::PROTO_BOOLEAN, val::PROTO_SYMBOL, val::PROTO_BIGINT}) {
+        Result<JsObj*> p = val::obj_new_proto(realm, op.value);
+        if (!p.ok()) return false;
+        val::realm_set_proto(realm, slot, p.value);
+    }
+    Result<JsObj*> ep = val::obj_new_proto(realm, op.value);
+    if (!ep.ok() || !define_str(realm, ep.value, "name", "Error") || !define_str(realm, ep.value, "message", ""))
+        return false;
+    val::realm_set_proto(realm, val::PROTO_ERROR, ep.value);
+    for (uint64_t i = 0; i < 6; i++) {
+        Result<JsObj*> p = val::obj_new_proto(realm, ep.value);
+        if (!p.ok() || !define_str(realm, p.value, "name", ERROR_NAMES[i]) ||
+            !define_str(realm, p.value, "message", ""))
+            return false;
+        val::realm_set_proto(realm, val::PROTO_TYPE_ERROR + i, p.value);
+    }
+    Result<JsObj*> global = val::obj_new_proto(realm, op.value);
+    if (!global.ok()) return false;
+    Result<val::Env*> env = val::env_new(realm, nullptr, val::ENV_GLOBAL);
+    if (!env.ok()) return false;
+    val::env_set_object(env.value, global.value);
+    val::env_set_this(env.value, val::as_value(global.value), nullptr);
+    val::realm_set_global(realm, global.value, env.value);
+    return true;
+}
+
+bool install_test_hooks(Realm* realm) {
+    JsObj* global = realm->global;
+    if (!define_native(realm, global, "print", HOST_PRINT, 1)) return false;
+    Result<JsObj*> o = val::obj_new(realm);
+    if (!o.ok()) return false;
+    JsObj* t = o.value;
+    return define(realm, global, "$262", val::as_value(t), val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE) &&
+           define(realm, t, "global", val::as_value(global), val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE) &&
+           define_native(realm, t, "gc", HOST_GC, 0) && define_native(realm, t, "evalScript", HOST_EVAL_SCRIPT, 1) &&
+           define_native(realm, t, "detachArrayBuffer", HOST_DETACH, 1);
+}
+
+// Starts the store and the name table afresh: nothing of an earlier realm runs again.
+void renew_front_end(Host& h) {
+    parse::parser_free(h.parser);
+    ast::ast_init(h.store);
+    if (lex::names_count(h.names) > RENEW_NAMES) {
+        lex::lex_free(h.lexer);
+        lex::names_free(h.names);
+        lex::names_init(h.names);
+        lex::lex_new(h.lexer);
+        lex::lex_init(h.lexer, h.names);
+    }
+    parse::parser_new(h.parser);
+    parse::parser_init(h.parser, h.lexer, h.store, h.names);
+}
+
+// Reads a property, swallowing a throw; 0 when it threw or memory failed.
+uint64_t quiet_get(Realm* realm, uint64_t obj, const char* name) {
+    Result<uint64_t> k = key_of(realm, name);
+    if (!k.ok()) return 0;
+    Result<uint64_t> v = interp::get_prop_v(realm, obj, k.value, obj);
+    if (!v.ok() || interp::abrupt(realm)) {
+        realm->ctx->state = interp::ST_NORMAL;
+        return 0;
+    }
+    return v.value;
+}
+
+std::string quiet_string(Realm* realm, uint64_t v) {
+    if (v == 0 || val::is_undefined(v) || val::is_symbol(v)) return "";
+    bool threw = false;
+    std::string s = to_utf8_value(realm, v, &threw);
+    if (threw) realm->ctx->state = interp::ST_NORMAL;
+    return s;
+}
+
+}  // namespace
+
+std::string host_utf8(uint64_t str) {
+    const val::JsStr* s = val::as_str(str);
+    std::string out;
+    if (!s) return out;
+    const uint64_t* u = val::str_base(s);
+    for (uint64_t i = 0; i < s->len; i++) {
+        uint32_t c = uint32_t(u[i]);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s->len && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(u[i + 1]) - 0xDC00);
+            i++;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+void host_describe(Host& h, uint64_t value, std::string& name, std::string& message) {
+    Realm* realm = h.realm;
+    name.clear();
+    message.clear();
+    // Getters may run: give them a small budget of their own.
+    realm->ctx->state = interp::ST_NORMAL;
+    if (!interp::ctx_arm_budget(realm, DESCRIBE_STEPS, 0).ok()) return;
+    if (val::is_object(value)) {
+        uint64_t ctor = quiet_get(realm, value, "constructor");
+        if (val::is_object(ctor)) name = quiet_string(realm, quiet_get(realm, ctor, "name"));
+        if (name.empty()) name = quiet_string(realm, quiet_get(realm, value, "name"));
+        message = quiet_string(realm, quiet_get(realm, value, "message"));
+    } else if (val::is_symbol(value)) {
+        message = "a symbol";
+    } else {
+        message = quiet_string(realm, value);
+    }
+    interp::ctx_disarm_budget(realm);
+    realm->ctx->state = interp::ST_NORMAL;
+}
+
+Host* host_open(uint8_t bc) {
+    if (gc::heap_init(nullptr) != STATUS_OK) return nullptr;
+    Host* h = new Host();
+    lex::names_init(h->names);
+    lex::lex_new(h->lexer);
+    lex::lex_init(h->lexer, h->names);
+    ast::ast_new(h->store);
+    ast::ast_init(h->store);
+    parse::parser_new(h->parser);
+    parse::parser_init(h->parser, h->lexer, h->store, h->names);
+    if (!interp::ctx_new(&h->ctx).ok() || gc::root_add(&h->realm) != STATUS_OK) {
+        delete h;
+        return nullptr;
+    }
+    h->ctx.bc_on = bc;
+    h->native_rec = {&host_native, h};
+    h->host_native_rec = {&host_native, h};
+    h->fetch_rec = {&host_fetch, h};
+    h->compile_rec = {&host_compile, h};
+    h->ctx.native_hook = reinterpret_cast<const interp::NativeHook*>(&h->native_rec);
+    h->ctx.host_native_hook = reinterpret_cast<const interp::NativeHook*>(&h->host_native_rec);
+    h->ctx.module_fetch_hook = reinterpret_cast<const interp::ModuleFetchHook*>(&h->fetch_rec);
+    h->ctx.module_fetch_data = reinterpret_cast<uint64_t>(h);
+    h->ctx.compile_hook = reinterpret_cast<const interp::CompileHook*>(&h->compile_rec);
+    h->ctx.compile_data = reinterpret_cast<uint64_t>(h);
+    h->ctx.host = h;
+    h->steps = DEFAULT_STEPS;
+    h->ms = 0;
+    h->echo = false;
+    h->realm = nullptr;
+    return h;
+}
+
+void host_close(Host* h) {
+    if (!h) return;
+    gc::root_remove(&h->realm);
+    interp::ctx_drop(h->ctx);
+    parse::parser_free(h->parser);
+    ast::ast_free(h->store);
+    lex::lex_free(h->lexer);
+    lex::names_free(h->names);
+    delete h;
+}
+
+bool host_new_realm(Host& h) {
+    h.realm = nullptr;
+    renew_front_end(h);
+    Result<Realm*> r = val::realm_new();
+    if (!r.ok()) return false;
+    h.realm = r.value;
+    Realm* realm = h.realm;
+    val::realm_set_ast(realm, &h.store, &h.names);
+    val::realm_set_ctx(realm, &h.ctx);
+    interp::ctx_init(h.ctx);
+    if (val::realm_well_known_init(realm) != STATUS_OK || !stand_in_builtins(realm) || !install_test_hooks(realm))
+        return false;
+    interp::importkarte_leeren();
+    interp::modul_fehler_zuruecksetzen();
+    h.printed.clear();
+    h.sources.clear();
+    return true;
+}
+
+namespace {
+
+// Arms the budget, runs, disarms, and reads how the run ended.
+template <class Run>
+Outcome run_budgeted(Host& h, Run run) {
+    Outcome o;
+    Realm* realm = h.realm;
+    h.ctx.state = interp::ST_NORMAL;
+    if (!interp::ctx_arm_budget(realm, h.steps, h.ms).ok()) {
+        o.end = End::NO_MEMORY;
+        return o;
+    }
+    uint32_t status = run();
+    bool hit = interp::ctx_budget_hit(realm) != 0;
+    interp::ctx_disarm_budget(realm);
+    if (status != STATUS_OK) {
+        o.end = End::NO_MEMORY;
+        o.name = "out of memory";
+        h.ctx.state = interp::ST_NORMAL;
+        return o;
+    }
+    if (h.ctx.state == interp::ST_THROW) {
+        o.end = hit ? End::BUDGET : End::THREW;
+        o.line = h.ctx.throw_line;
+        host_describe(h, realm->completion, o.name, o.message);
+    }
+    h.ctx.state = interp::ST_NORMAL;
+    return o;
+}
+
+}  // namespace
+
+Outcome host_run_script(Host& h, const std::string& text) {
+    Outcome o;
+    uint32_t root = parse_text(h, reinterpret_cast<const uint8_t*>(text.data()), text.size(), 0, &o);
+    if (root == interp::COMPILE_FAILED) return o;
+    return run_budgeted(h, [&]() { return run_root(h, root).status; });
+}
+
+Outcome host_run_module(Host& h, const std::string& path, const std::string* text) {
+    Outcome o;
+    char buf[4096];
+    std::string abs = path[0] == '/' ? path : (getcwd(buf, sizeof buf) ? std::string(buf) + "/" + path : path);
+    std::string addr = "file://" + abs;
+    std::string src;
+    if (text) {
+        src = *text;
+        h.sources[addr] = src;
+    } else {
+        std::ifstream f(abs, std::ios::binary);
+        std::ostringstream s;
+        s << f.rdbuf();
+        src = s.str();
+    }
+    // The module's own syntax errors are its parse phase; the loader would only say it failed.
+    if (parse_text(h, reinterpret_cast<const uint8_t*>(src.data()), src.size(), 1, &o) == interp::COMPILE_FAILED)
+        return o;
+    interp::modul_fehler_zuruecksetzen();
+    interp::modul_basis_setzen(reinterpret_cast<const uint8_t*>(addr.data()), addr.size());
+    uint8_t ran = 0;
+    o = run_budgeted(h, [&]() {
+        Result<uint8_t> r = interp::modul_datei_lauf(h.realm, reinterpret_cast<const uint8_t*>(addr.data()), addr.size());
+        ran = r.value;
+        return r.status;
+    });
+    if (o.end != End::COMPLETED || ran) return o;
+    // The loader cleared the throw and kept the value: a failed fetch or parse in the graph is
+    // the resolution phase, anything else an exception of some module's body.
+    bool load = interp::modul_letzter_fehler_art() == 1;
+    o.end = load ? End::RESOLUTION_ERROR : End::THREW;
+    if (interp::ctx_budget_hit(h.realm)) o.end = End::BUDGET;
+    host_describe(h, interp::modul_letzter_fehler(), o.name, o.message);
+    return o;
+}
+
+const char* end_name(End e) {
+    switch (e) {
+        case End::COMPLETED: return "completed";
+        case End::PARSE_ERROR: return "parse";
+        case End::RESOLUTION_ERROR: return "resolution";
+        case End::THREW: return "runtime";
+        case End::NO_MEMORY: return "out of memory";
+        case End::BUDGET: return "budget";
+    }
+    return "?";
+}
+
+}  // namespace js_host

@@ -1,0 +1,95 @@
+// The engine's test driver: runs script files in order in one realm.
+//
+//   js_run [--jsbc=0|1] [--jit=0|1] [--budget=STEPS] [--ms=MILLISECONDS] FILE...
+//
+// A file whose name ends in .mjs runs as a module. Scripts get `print` and `$262` (test hooks
+// of this host only). An uncaught error is printed with its name and message and ends the run
+// with status 1; a syntax error likewise; 2 is a usage or file error, 3 an exhausted budget,
+// 4 exhausted memory. --jsbc= and --jit= set the tier words; neither tier is built yet, which a
+// line on standard error says when one is asked for. Every file's run is bounded by the budget
+// (default 10^10 steps, no deadline).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "js_host.h"
+
+namespace {
+
+bool flag_value(const char* a, const char* name, std::string& out) {
+    size_t n = std::strlen(name);
+    if (std::strncmp(a, name, n) != 0) return false;
+    out = a + n;
+    return true;
+}
+
+bool ends_with(const std::string& s, const char* tail) {
+    size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: js_run [--jsbc=0|1] [--jit=0|1] [--budget=STEPS] [--ms=MILLISECONDS] FILE...\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int bc = -1, jit = -1;
+    uint64_t steps = js_host::DEFAULT_STEPS, ms = 0;
+    std::vector<std::string> files;
+    std::string v;
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        if (flag_value(a, "--jsbc=", v) && (v == "0" || v == "1")) bc = v == "1";
+        else if (flag_value(a, "--jit=", v) && (v == "0" || v == "1")) jit = v == "1";
+        else if (flag_value(a, "--budget=", v) && !v.empty()) steps = std::strtoull(v.c_str(), nullptr, 10);
+        else if (flag_value(a, "--ms=", v) && !v.empty()) ms = std::strtoull(v.c_str(), nullptr, 10);
+        else if (a[0] == '-' && a[1] != 0) return usage();
+        else files.push_back(a);
+    }
+    if (files.empty()) return usage();
+    if (bc == 1) std::fprintf(stderr, "js_run: no bytecode tier is built yet; the tree evaluator runs\n");
+    if (jit == 1) std::fprintf(stderr, "js_run: no JIT is built yet; the tree evaluator runs\n");
+
+    js_host::Host* h = js_host::host_open(bc == 0 ? 0 : 1);
+    if (!h || !js_host::host_new_realm(*h)) {
+        std::fprintf(stderr, "js_run: out of memory\n");
+        return 4;
+    }
+    h->echo = true;
+    h->steps = steps;
+    h->ms = ms;
+    int status = 0;
+    for (const std::string& f : files) {
+        js_host::Outcome o;
+        if (ends_with(f, ".mjs")) {
+            o = js_host::host_run_module(*h, f, nullptr);
+        } else {
+            std::ifstream in(f, std::ios::binary);
+            if (!in) {
+                std::fprintf(stderr, "js_run: cannot read %s\n", f.c_str());
+                status = 2;
+                break;
+            }
+            std::ostringstream s;
+            s << in.rdbuf();
+            o = js_host::host_run_script(*h, s.str());
+        }
+        if (o.end == js_host::End::COMPLETED) continue;
+        const char* what = o.end == js_host::End::PARSE_ERROR ? "" : "uncaught ";
+        std::string name = o.name.empty() ? "(thrown value)" : o.name;
+        std::fprintf(stderr, "%s:%u: %s%s%s%s\n", f.c_str(), o.line, what, name.c_str(), o.message.empty() ? "" : ": ",
+                     o.message.c_str());
+        status = o.end == js_host::End::BUDGET ? 3 : o.end == js_host::End::NO_MEMORY ? 4 : 1;
+        break;
+    }
+    std::fflush(stdout);
+    js_host::host_close(h);
+    return status;
+}
