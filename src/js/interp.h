@@ -755,6 +755,12 @@ Result<uint8_t> modul_stern_setzen(Realm* realm, JsObj* rec, uint64_t key, uint6
 // ---- Calls and function objects, name resolution, hoisting
 
 constexpr uint32_t NO_NAME_ID = 0xFFFFFFFFu;  // name id of an anonymous function
+// A parameter of a sloppy function with simple parameters shares its value with its element of
+// the arguments object (ECMA-262 §10.4.4): its slot flags gain BIND_MAPPED and the element index
+// shifted by MAPPED_INDEX_SHIFT; the slot keeps a copy for when the mapping is gone. Any store of
+// other flags ends the mapping.
+constexpr uint64_t BIND_MAPPED = 4;
+constexpr uint64_t MAPPED_INDEX_SHIFT = 8;
 
 Result<uint64_t> make_function(Realm* realm, uint32_t node, val::Env* env, uint32_t name_id);
 Result<uint64_t> make_function_lazy(Realm* realm, const AstStore& ast, uint32_t node, val::Env* env,

@@ -107,6 +107,30 @@ Result<uint64_t> make_arguments(Realm* realm, JsObj* fn, Args* args) {
     return {STATUS_OK, val::as_value(a)};
 }
 
+// Maps the simple parameters of a sloppy function to their elements of the arguments object; of
+// two parameters with one name the later one maps.
+uint32_t map_params(Realm* realm, val::Env* env, uint32_t node, JsObj* arguments, uint64_t argc) {
+    const AstStore& ast = *realm->ast;
+    uint32_t start = ast::ast_b(ast, node), count = ast::ast_c(ast, node);
+    for (uint32_t i = 0; i < count; i++)
+        if (ast::ast_kind(ast, ast::ast_list_at(ast, start, i)) != ast::IDENTIFIER) return STATUS_OK;
+    gc::set(arguments, &arguments->slot_a, val::as_value(env));
+    for (uint32_t i = count; i-- > 0;) {
+        if (i >= argc) continue;
+        Result<uint64_t> k = key_of(realm, ast::ast_a(ast, ast::ast_list_at(ast, start, i)));
+        if (!k.ok()) return k.status;
+        int64_t slot = val::env_lookup(env, k.value);
+        if (slot < 0 || (val::env_slot_flags(env, uint64_t(slot)) & BIND_MAPPED)) continue;
+        bool later = false;
+        for (uint32_t j = i + 1; j < count && !later; j++)
+            later = ast::ast_a(ast, ast::ast_list_at(ast, start, j)) == ast::ast_a(ast, ast::ast_list_at(ast, start, i));
+        if (later) continue;
+        val::env_set_flags(env, uint64_t(slot),
+                           val::BIND_MUTABLE | val::BIND_INITIALISED | BIND_MAPPED | (uint64_t(i) << MAPPED_INDEX_SHIFT));
+    }
+    return STATUS_OK;
+}
+
 // Binds the parameters of `node` in `env`; stops at the first throw.
 uint32_t bind_params(Realm* realm, val::Env* env, uint32_t node, Args* args) {
     const AstStore& ast = *realm->ast;
@@ -350,6 +374,10 @@ Result<uint64_t> call_user(Realm* realm, uint64_t callee, uint64_t this_v, Args*
             Result<int64_t> slot = val::env_declare(realm, env, k.value, val::BIND_MUTABLE | val::BIND_INITIALISED);
             if (!slot.ok()) return {slot.status, undef};
             val::env_set_slot(env, uint64_t(slot.value), a.value);
+            if (!(fn->flags & val::FN_STRICT) && !(nf & ast::FN_NOT_SIMPLE)) {
+                st = map_params(realm, env, node, val::as_obj(a.value), args_count(args));
+                if (st != STATUS_OK) return {st, undef};
+            }
         }
     }
     if (nf & (ast::FN_GENERATOR | ast::FN_ASYNC)) return gen_start(realm, fn, env);

@@ -62,6 +62,28 @@ bool is_fn_expr_name(Realm* realm, val::Env* e, uint64_t slot, uint64_t key) {
     return k.ok() && k.value == key;
 }
 
+// The arguments object a mapped parameter of e shares its value with: the one e's own
+// "arguments" binding still holds and that was made for e; null once that is gone.
+JsObj* mapped_arguments(Realm* realm, val::Env* e, uint64_t flags, uint64_t* index) {
+    Result<uint64_t> k = val::key_for_name(realm, lex::ID_ARGUMENTS);
+    if (!k.ok()) return nullptr;
+    int64_t slot = val::env_lookup(e, k.value);
+    if (slot < 0) return nullptr;
+    JsObj* a = val::as_obj(val::env_get_slot(e, uint64_t(slot)));
+    if (a == nullptr || a->cls != val::CLS_ARGUMENTS || a->slot_a != val::as_value(e)) return nullptr;
+    *index = flags >> MAPPED_INDEX_SHIFT;
+    // A deleted element ends the sharing.
+    if (*index >= val::elems_len(a) || val::elems_get(realm, a, *index) == val::realm_gap(realm)) return nullptr;
+    return a;
+}
+
+Result<uint64_t> read_mapped(Realm* realm, val::Env* e, uint64_t slot, uint64_t flags) {
+    uint64_t i = 0;
+    JsObj* a = mapped_arguments(realm, e, flags, &i);
+    if (a != nullptr) val::env_set_slot(e, slot, val::elems_get(realm, a, i));
+    return {STATUS_OK, val::env_get_slot(e, slot)};
+}
+
 // A write to a binding slot found in e: answers done, or throws.
 Result<uint8_t> write_slot(Realm* realm, val::Env* e, uint64_t slot, uint64_t key, uint64_t value, uint8_t strict) {
     uint64_t f = val::env_slot_flags(e, slot);
@@ -71,6 +93,13 @@ Result<uint8_t> write_slot(Realm* realm, val::Env* e, uint64_t slot, uint64_t ke
     }
     if (f & val::BIND_MUTABLE) {
         val::env_set_slot(e, slot, value);
+        if (f & BIND_MAPPED) {
+            uint64_t i = 0;
+            if (JsObj* a = mapped_arguments(realm, e, f, &i)) {
+                Result<bool> st = val::elems_set(realm, a, i, value);
+                if (!st.ok()) return flag(st.status, 0);
+            }
+        }
         return flag(STATUS_OK, 1);
     }
     if (!strict && is_fn_expr_name(realm, e, slot, key)) return flag(STATUS_OK, 1);
@@ -79,7 +108,9 @@ Result<uint8_t> write_slot(Realm* realm, val::Env* e, uint64_t slot, uint64_t ke
 }
 
 Result<uint64_t> read_slot(Realm* realm, val::Env* e, uint64_t slot, uint64_t key) {
-    if (val::env_slot_flags(e, slot) & val::BIND_INITIALISED) return {STATUS_OK, val::env_get_slot(e, slot)};
+    uint64_t f = val::env_slot_flags(e, slot);
+    if (f & BIND_MAPPED) return read_mapped(realm, e, slot, f);
+    if (f & val::BIND_INITIALISED) return {STATUS_OK, val::env_get_slot(e, slot)};
     return throw_ref(realm, key, true);
 }
 

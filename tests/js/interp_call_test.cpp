@@ -563,8 +563,16 @@ TEST_F(Calls, ArgumentsObjects) {
     const Case cases[] = {
         {"function f(a) { return arguments.length; } f(1, 2, 3);", 3},
         {"function f(a) { return arguments[2]; } f(1, 2, 3);", 3},
-        {"function f(a) { a = 2; return arguments[0]; } f(1);", 1},
-        {"function f(a) { arguments[0] = 5; return a; } f(1);", 1},
+        // Sloppy functions with simple parameters share parameters and elements.
+        {"function f(a) { a = 2; return arguments[0]; } f(1);", 2},
+        {"function f(a) { arguments[0] = 5; return a; } f(1);", 5},
+        {"function f(a, b) { b = 3; return arguments.length * 10 + (arguments[1] === void 0 ? 1 : 0); } f(1);", 11},
+        {"function f(a) { delete arguments[0]; a = 9; return arguments[0] === void 0 ? a : -1; } f(1);", 9},
+        {"function f(a) { var g = function () { return a; }; arguments[0] = 7; return g(); } f(1);", 7},
+        // Strict functions and those with non-simple parameters do not.
+        {"function f(a) { 'use strict'; a = 2; return arguments[0]; } f(1);", 1},
+        {"function f(a, b = 0) { a = 2; return arguments[0]; } f(1);", 1},
+        {"function f(a, ...r) { arguments[0] = 5; return a; } f(1);", 1},
         {"function f() { return arguments.callee === f ? 1 : 0; } f();", 1},
         {"function f() { 'use strict'; return 'callee' in arguments ? 1 : 0; } f();", 0},
         {"function f(arguments) { return arguments; } f(4);", 4},
