@@ -648,4 +648,44 @@ TEST_F(Calls, NamesEndToEnd) {
     EXPECT_EQ(caught(val::PROTO_SYNTAX_ERROR), "across has already been declared");
 }
 
+TEST_F(Calls, ClassesWithoutAConstructorRunTheParentThenTheirFields) {
+    EXPECT_EQ(num(run("class A { constructor() { this.a = 1; this.seen = this.f; } }\n"
+                      "class B extends A { f = 2; }\n"
+                      "var b = new B(); b.a * 100 + b.f * 10 + (b.seen === void 0 ? 1 : 0);")),
+              121);
+    EXPECT_EQ(ctx.state, 0u);
+    (void)run("class C { x = 1; } C();");
+    EXPECT_EQ(caught(val::PROTO_TYPE_ERROR), "Class constructor cannot be invoked without");
+    EXPECT_EQ(ctx.depth, 0u);
+}
+
+TEST_F(Calls, EveryInvocationTakesABudgetStep) {
+    Value f = run("(function () { return 1; })");
+    ASSERT_TRUE(interp::ctx_arm_budget(realm, 3, 0).ok());
+    for (int i = 0; i < 3; i++) {
+        Result<uint64_t> r = interp::call_function(realm, f, undef(), nullptr);
+        EXPECT_EQ(r.value, val::smi_new(1)) << i;
+    }
+    Result<uint64_t> r = interp::call_function(realm, f, undef(), nullptr);
+    EXPECT_EQ(r.value, undef());
+    EXPECT_EQ(ctx.state, interp::ST_THROW);
+    EXPECT_EQ(interp::ctx_budget_grund(realm), interp::BUDGET_STEPS);
+    EXPECT_EQ(ctx.depth, 0u);
+    ctx.state = 0;
+    interp::ctx_disarm_budget(realm);
+}
+
+TEST_F(Calls, BodiesAreChargedToTheTreeEvaluatorWhenStatisticsAreOn) {
+    Value f = run("(function () { return 1; })");
+    uint64_t before = interp::zeit_stat_lesen(0, 1);
+    interp::zeit_stat_an(1);
+    (void)interp::call_function(realm, f, undef(), nullptr);
+    (void)interp::call_function(realm, f, undef(), nullptr);
+    interp::zeit_stat_an(0);
+    EXPECT_EQ(interp::zeit_stat_lesen(0, 1), before + 2);
+    EXPECT_EQ(interp::zeit_stat_lesen(1, 1), 0u);
+    (void)interp::call_function(realm, f, undef(), nullptr);
+    EXPECT_EQ(interp::zeit_stat_lesen(0, 1), before + 2);
+}
+
 }  // namespace
