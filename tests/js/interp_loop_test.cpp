@@ -399,6 +399,40 @@ TEST_F(Loop, ForInOverProxy) {
     ctx.proxy_hook = &interp::proxy_stub_rec;
 }
 
+TEST_F(Loop, IterateValuesCollects) {
+    // Code points of a string: a pair is one piece, a lone surrogate one of its own.
+    CpBuf units;
+    mem::cp_new(units);
+    for (uint32_t u : {0x61u, 0xD83Du, 0xDE00u, 0xD83Du, 0x62u}) mem::cp_push(units, u);
+    Result<val::JsStr*> s = val::str_from_units(realm, units, 0, units.len);
+    mem::cp_free(units);
+    ASSERT_TRUE(s.ok());
+    Result<gc::GcVec*> v = interp::iterate_values(realm, val::as_value(s.value));
+    ASSERT_TRUE(v.ok());
+    ASSERT_EQ(gc::vec_len(v.value), 4u);
+    EXPECT_EQ(val::str_len(gc::vec_get(v.value, 1)), 2u);
+    EXPECT_EQ(val::str_len(gc::vec_get(v.value, 2)), 1u);
+    // A hole of a plain array is read through the prototype chain.
+    ASSERT_EQ(interp::define_value(realm, val::realm_proto(realm, val::PROTO_ARRAY), key("1"), val::smi_new(8), 7),
+              STATUS_OK);
+    Result<JsObj*> a = val::array_new(realm);
+    ASSERT_TRUE(a.ok());
+    ASSERT_EQ(val::elems_push(realm, a.value, val::smi_new(1)), STATUS_OK);
+    ASSERT_EQ(val::elems_push(realm, a.value, val::realm_gap(realm)), STATUS_OK);
+    ASSERT_EQ(val::elems_push(realm, a.value, val::smi_new(3)), STATUS_OK);
+    a.value->length = 3;
+    EXPECT_TRUE(interp::array_iter_plain(realm, a.value));
+    v = interp::iterate_values(realm, val::as_value(a.value));
+    ASSERT_TRUE(v.ok());
+    ASSERT_EQ(gc::vec_len(v.value), 3u);
+    EXPECT_EQ(gc::vec_get(v.value, 1), val::smi_new(8));
+    // Nothing to iterate: a TypeError, and an empty vector.
+    v = interp::iterate_values(realm, val::realm_null(realm));
+    EXPECT_EQ(ctx.state, interp::ST_THROW);
+    EXPECT_EQ(gc::vec_len(v.value), 0u);
+    ctx.state = interp::ST_NORMAL;
+}
+
 void check(Loop* t, const Case* cases, size_t n, const std::string& prelude, uint64_t steps) {
     for (size_t i = 0; i < n; i++) {
         std::string got = t->run(prelude + cases[i].src, steps);
