@@ -625,6 +625,16 @@ TEST_F(Calls, ScriptRecursionStopsAtTheDepthLimit) {
     EXPECT_EQ(num(run("n;")), 200);
 }
 
+TEST_F(Calls, DeepScriptRecursionAtTheDefaultLimitEndsInARangeError) {
+    // Either the depth limit or the native-stack check stops it; never the stack itself.
+    (void)run("var d = 0; function r(a, b) { d++; return r(a + 1, b) + 1; } r(0, 0);");
+    EXPECT_EQ(caught(val::PROTO_RANGE_ERROR), "Maximum call stack size exce");
+    EXPECT_EQ(ctx.depth, 0u);
+    double d = num(run("d;"));
+    EXPECT_GT(d, 10);
+    EXPECT_LE(d, interp::DEPTH_LIMIT_DEFAULT);
+}
+
 TEST_F(Calls, NamesEndToEnd) {
     EXPECT_EQ(text(run("typeof notDeclaredAnywhere;")), "undefined");
     (void)run("notDeclaredAnywhere;");
