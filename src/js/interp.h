@@ -593,8 +593,10 @@ Result<uint64_t> eval_switch(Realm* realm, uint32_t node, val::Env* env);
 // ever a binding name there and never a property key. Private members are own properties under
 // the fresh key that no key list holds (`val::obj_put_private`), so enumeration, freezing and
 // Proxy traps never see them. A class constructor keeps its class scope in slot_a, its parent in
-// slot_c, the Class node + 1 in its length word, and in slot_b the holder of its private instance
-// methods and accessors (0 when none), which every new instance receives before its fields.
+// slot_c, the Class node + 1 in its length word, and in slot_b its class record (0 when none): an
+// object never handed to script whose keys are the private instance methods and accessors, which
+// every new instance receives before its fields, and whose elements are the keys of the computed
+// instance fields (evaluated once, with the class), as small integers in source order.
 //
 // Member access with a PrivateName property resolves the key with `private_key_in` and reads,
 // writes or calls through `private_get` / `private_set`, never get_prop / set_prop.
