@@ -44,7 +44,11 @@ for f in "${files[@]}"; do
   read -r b rb < <(time_of duk "$f" duk)
   read -r c rc < <(time_of node "$f" node --jitless)
   note=$ra
-  [ "$ra" = "$rb" ] || [ "$b" = "-" ] || note="$ra (duk: $rb)"
+  [ "$ra" = "$rb" ] || [ "$b" = "-" ] || note="$note (duk: $rb)"
   [ "$ra" = "$rc" ] || [ "$c" = "-" ] || note="$note (node: $rc)"
+  # A missing, failing or cut-off run shows its reason in its column.
+  [ "$a" != "-" ] || { a=$ra; note=""; }
+  [ "$b" != "-" ] || b=$rb
+  [ "$c" != "-" ] || c=$rc
   printf '%-18s %12s %12s %12s   %s\n' "$(basename "$f")" "$a" "$b" "$c" "$note"
 done
