@@ -439,9 +439,13 @@ Outcome host_run_module(Host& h, const std::string& path, const std::string* tex
     // The loader cleared the throw and kept the value: a failed fetch or parse in the graph is
     // the resolution phase, anything else an exception of some module's body.
     bool load = interp::modul_letzter_fehler_art() == 1;
-    o.end = load ? End::RESOLUTION_ERROR : End::THREW;
-    if (interp::ctx_budget_hit(h.realm)) o.end = End::BUDGET;
+    bool budget = interp::ctx_budget_hit(h.realm) != 0;
     host_describe(h, interp::modul_letzter_fehler(), o.name, o.message);
+    // The loader's link errors (an import the exporter lacks, an ambiguous star export) come
+    // before any body runs: they belong to the resolution phase too.
+    bool link = o.name == "SyntaxError" && (o.message.compare(0, 24, "a module does not export") == 0 ||
+                                            o.message.compare(0, 21, "ambiguous star export") == 0);
+    o.end = budget ? End::BUDGET : load || link ? End::RESOLUTION_ERROR : End::THREW;
     return o;
 }
 

@@ -350,7 +350,7 @@ bool engine_run(const std::string& prelude, const std::string& text, bool module
         js_host::Outcome p = js_host::host_run_script(h, prelude);
         if (p.end != js_host::End::COMPLETED) {
             outcome_of(p, out);
-            out.message = "in the harness: " + out.message;
+            out.error = "(harness) " + out.error;  // never the error a negative test names
             if (out.phase == Outcome::PARSE) out.phase = Outcome::RUNTIME;  // not the test's own parse
             return true;
         }
