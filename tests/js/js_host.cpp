@@ -116,6 +116,11 @@ Result<uint64_t> host_native(Realm* realm, uint64_t id, uint64_t this_v, Args* a
     return interp::native_stub(realm, id, this_v, args, new_target, &interp::native_stub_rec);
 }
 
+uint64_t host_arity(uint64_t id, const interp::ArityHook* self) {
+    (void)self;
+    return id == HOST_PRINT || id == HOST_EVAL_SCRIPT || id == HOST_DETACH ? 1 : 0;
+}
+
 uint8_t host_fetch(uint64_t data, Realm* realm, const uint8_t* addr, uint64_t len, Buf* out,
                    const interp::ModuleFetchHook* self) {
     (void)realm, (void)self;
@@ -324,10 +329,12 @@ Host* host_open(uint8_t bc) {
     h->ctx.bc_on = bc;
     h->native_rec = {&host_native, h};
     h->host_native_rec = {&host_native, h};
+    h->arity_rec = {&host_arity};
     h->fetch_rec = {&host_fetch, h};
     h->compile_rec = {&host_compile, h};
     h->ctx.native_hook = reinterpret_cast<const interp::NativeHook*>(&h->native_rec);
     h->ctx.host_native_hook = reinterpret_cast<const interp::NativeHook*>(&h->host_native_rec);
+    h->ctx.arity_hook = &h->arity_rec;
     h->ctx.module_fetch_hook = reinterpret_cast<const interp::ModuleFetchHook*>(&h->fetch_rec);
     h->ctx.module_fetch_data = reinterpret_cast<uint64_t>(h);
     h->ctx.compile_hook = reinterpret_cast<const interp::CompileHook*>(&h->compile_rec);

@@ -7,6 +7,8 @@
 // and the browser's bindings use (the core and further built-ins below 9,000, the class
 // constructor 9,000, the browser's script host 30,000 to 44,206). Its native hook serves them and
 // answers undefined for 9,000; every other id throws until the built-ins bring their dispatcher.
+// The host also fills the host-native, arity, compile (eval and Function: a script parse into
+// its store) and module-fetch hooks (addresses file://PATH, read from `sources` or the disk).
 //
 // Until the built-ins exist the host gives each realm the few objects scripts cannot run without:
 // the global object and environment, plain prototype objects in the prototype slots that errors,
@@ -60,6 +62,7 @@ struct Host {
     val::Realm* realm;  // a root of the heap
     NativeRec native_rec;
     NativeRec host_native_rec;
+    interp::ArityHook arity_rec;
     FetchRec fetch_rec;
     CompileRec compile_rec;
     uint64_t steps;      // budget of each run
