@@ -416,17 +416,27 @@ Outcome host_run_script(Host& h, const std::string& text) {
     return run_budgeted(h, [&]() { return run_root(h, root).status; });
 }
 
+std::string host_file_address(const std::string& path) {
+    char buf[4096];
+    bool rel = path.empty() || path[0] != '/';
+    return "file://" + (rel && getcwd(buf, sizeof buf) ? std::string(buf) + "/" + path : path);
+}
+
+void host_set_base(Host& h, const std::string& path) {
+    (void)h;
+    std::string addr = host_file_address(path);
+    interp::modul_basis_setzen(reinterpret_cast<const uint8_t*>(addr.data()), addr.size());
+}
+
 Outcome host_run_module(Host& h, const std::string& path, const std::string* text) {
     Outcome o;
-    char buf[4096];
-    std::string abs = path[0] == '/' ? path : (getcwd(buf, sizeof buf) ? std::string(buf) + "/" + path : path);
-    std::string addr = "file://" + abs;
+    std::string addr = host_file_address(path);
     std::string src;
     if (text) {
         src = *text;
         h.sources[addr] = src;
     } else {
-        std::ifstream f(abs, std::ios::binary);
+        std::ifstream f(addr.substr(7), std::ios::binary);
         std::ostringstream s;
         s << f.rdbuf();
         src = s.str();

@@ -94,6 +94,10 @@ bool host_new_realm(Host& h);
 
 // Parses and runs a classic script in the realm's global environment under the budget.
 Outcome host_run_script(Host& h, const std::string& text);
+// The module address of a file path (file:// and the absolute path), and making it the base that
+// dynamic import() in scripts resolves against.
+std::string host_file_address(const std::string& path);
+void host_set_base(Host& h, const std::string& path);
 // Runs the module at a file path (its imports resolved relative to it and read from the file
 // system, or from `sources`); text, when given, is served for the path itself.
 Outcome host_run_module(Host& h, const std::string& path, const std::string* text);

@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
             }
             std::ostringstream s;
             s << in.rdbuf();
+            js_host::host_set_base(*h, f);
             o = js_host::host_run_script(*h, s.str());
         }
         if (o.end == js_host::End::COMPLETED) continue;

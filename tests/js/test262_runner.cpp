@@ -355,6 +355,7 @@ bool engine_run(const std::string& prelude, const std::string& text, bool module
             return true;
         }
     }
+    js_host::host_set_base(h, real(path));  // import() in a script resolves against the test's file
     js_host::Outcome r = module ? js_host::host_run_module(h, real(path), &text) : js_host::host_run_script(h, text);
     outcome_of(r, out);
     // Promise jobs run once the promise machinery brings its job runner; until then an async
