@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
             o = js_host::host_run_script(*h, s.str());
         }
         if (o.end == js_host::End::COMPLETED) continue;
-        const char* what = o.end == js_host::End::PARSE_ERROR ? "" : "uncaught ";
+        bool thrown = o.end == js_host::End::THREW || o.end == js_host::End::BUDGET;
+        const char* what = thrown ? "uncaught " : "";
         std::string name = o.name.empty() ? "(thrown value)" : o.name;
         std::fprintf(stderr, "%s:%u: %s%s%s%s\n", f.c_str(), o.line, what, name.c_str(), o.message.empty() ? "" : ": ",
                      o.message.c_str());
