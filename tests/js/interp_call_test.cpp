@@ -1,6 +1,7 @@
 // Function objects, calls and construction, name resolution and hoisting.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -626,7 +627,9 @@ TEST_F(Calls, ScriptRecursionStopsAtTheDepthLimit) {
 }
 
 TEST_F(Calls, DeepScriptRecursionAtTheDefaultLimitEndsInARangeError) {
-    // Either the depth limit or the native-stack check stops it; never the stack itself.
+    // Either the depth limit or the native-stack check stops it; never the stack itself. With a
+    // collection at every allocation a shallower limit keeps the run short.
+    if (getenv("TAMREL_GC_STRESS") != nullptr) interp::ctx_set_max_depth(realm, 300);
     (void)run("var d = 0; function r(a, b) { d++; return r(a + 1, b) + 1; } r(0, 0);");
     EXPECT_EQ(caught(val::PROTO_RANGE_ERROR), "Maximum call stack size exce");
     EXPECT_EQ(ctx.depth, 0u);
