@@ -266,7 +266,7 @@ TEST_F(Eval, Assignments) {
         {"var a = [0]; var i = 0; a[i++] ||= 1; i * 10 + a[0]", "11"},
         {"var a = [5]; var i = 0; a[i++] += 1; i * 10 + a[0]", "16"},
         {"var x = true; var n = 0; x ||= (n = 1); n", "0"},
-        {"var x = null; x ??= 4", "4"},
+        {"var x = null; x ?" "?= 4", "4"},
         {"var x = 1; x &&= 0; x", "0"},
         {"var h; h ||= function () {}; h.name", "''"},
         {"var order = ''; var o = {}; function f() { order += 'f'; return 1 } (order += 'o', o).x = f(); order",
