@@ -295,8 +295,15 @@ inline int step(Realm* realm, InterpCtx& c) {
     return 1;
 }
 
-// Native-stack check.
-int stapel_knapp(InterpCtx& c);
+// Native-stack check: 1 when less than STACK_RESERVE is left below the caller's frame. Taken on
+// every node, so the measured case is one comparison inline; the rest (first measurement, the
+// stack's own size) is stapel_knapp_messen.
+int stapel_knapp_messen(InterpCtx& c);
+inline int stapel_knapp(InterpCtx& c) {
+    const uint64_t pos = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+    if (c.stack_size != 0 && pos <= c.stack_top && c.stack_top - pos + STACK_RESERVE < c.stack_size) return 0;
+    return stapel_knapp_messen(c);
+}
 uint64_t stapel_platz_echt(uint64_t top);
 uint64_t stapel_aus_maps();
 void stapel_gross_machen();

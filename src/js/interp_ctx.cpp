@@ -405,7 +405,7 @@ uint64_t stapel_platz_echt(uint64_t) {
     return size == 0 ? 0 : size - size / 8;
 }
 
-int stapel_knapp(InterpCtx& c) {
+int stapel_knapp_messen(InterpCtx& c) {
     uint64_t pos = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
     if (c.stack_top == 0) {
         // Measure from the real end of the main stack when the check runs on it, so the frames

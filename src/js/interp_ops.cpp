@@ -364,6 +364,19 @@ Result<uint64_t> binary_op(Realm* realm, uint32_t op, uint64_t left, uint64_t ri
             case OP_SHL:
             case OP_SAR:
             case OP_SHR: return {STATUS_OK, smi_bit_schnell(op, left, right)};
+            case OP_MOD:
+                // The remainder keeps the dividend's sign; a zero from a negative dividend is -0,
+                // which only a box holds.
+                if (y != 0 && !(x < 0 && x % y == 0)) return {STATUS_OK, val::smi_new(x % y)};
+                break;
+            case OP_LT: return boolean(realm, x < y);
+            case OP_GT: return boolean(realm, x > y);
+            case OP_LE: return boolean(realm, x <= y);
+            case OP_GE: return boolean(realm, x >= y);
+            case OP_SEQ:
+            case OP_EQ: return boolean(realm, x == y);
+            case OP_SNE:
+            case OP_NE: return boolean(realm, x != y);
             default: break;
         }
     }

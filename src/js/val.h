@@ -169,7 +169,14 @@ inline double smi_f64(Value v) { return double(smi_int(v)); }
 inline Value smi_new(int64_t n) { return (uint64_t(n) << 1) | 1; }  // the caller keeps n in range
 inline Value wort_val(uint64_t w) { return w; }
 inline int64_t smi_int32(int64_t n) { return int64_t(int32_t(uint32_t(uint64_t(n)))); }
-bool smi_passt(double d);
+// d is an integer in the small range and not -0.
+inline bool smi_passt(double d) {
+    if (!(d >= -4503599627370496.0 && d <= 4503599627370495.0)) return false;  // NaN fails too
+    const auto t = int64_t(d);
+    if (double(t) != d) return false;
+    if (t == 0) return !__builtin_signbit(d);
+    return true;
+}
 inline bool smi_passt_int(int64_t n) { return n >= SMI_MIN && n <= SMI_MAX; }
 
 template <class T>

@@ -81,19 +81,6 @@ uint32_t types_init() {
     return STATUS_OK;
 }
 
-bool smi_passt(double d) {
-    if (d < -4503599627370496.0) return false;
-    if (d > 4503599627370495.0) return false;
-    if (d != d) return false;
-    auto t = int64_t(d);
-    if (double(t) != d) return false;
-    if (d == 0) {
-        uint64_t b;
-        __builtin_memcpy(&b, &d, 8);
-        return b == 0;
-    }
-    return true;
-}
 
 JsRegExp* as_regexp(Value v) { return is_type(v, g_types.regexp) ? reinterpret_cast<JsRegExp*>(v) : nullptr; }
 JsGenObj* as_genobj(Value v) { return is_type(v, g_types.genobj) ? reinterpret_cast<JsGenObj*>(v) : nullptr; }
