@@ -413,6 +413,10 @@ uint32_t parse_primary(Parser& p) {
     return 0;
 }
 
+// Marks a spread element that a comma followed: fine in a literal, a syntax error once the
+// literal becomes a pattern, where the rest element must close it.
+constexpr uint32_t SPREAD_COMMA = 2;
+
 uint32_t parse_array_literal(Parser& p) {
     AstStore& s = *p.ast_store;
     uint32_t line = p.tok_line;
@@ -434,10 +438,12 @@ uint32_t parse_array_literal(Parser& p) {
         }
         ast::ast_push(s, el);
         if (is_punct(p, lex::P_RBRACKET)) break;
-        if (is_punct(p, lex::P_COMMA))
+        if (is_punct(p, lex::P_COMMA)) {
+            if (ast::ast_kind(s, el) == ast::SPREAD) ast::ast_set_h(s, el, SPREAD_COMMA);
             advance(p);
-        else
+        } else {
             fail(p, ERR_SYNTAX);
+        }
     }
     uint64_t count = ast::ast_pending_count(s, mark);
     uint32_t n = node(p, ast::ARRAY_LITERAL, line);
@@ -460,6 +466,7 @@ uint32_t parse_object_literal(Parser& p) {
             ast::ast_set_a(s, sp, parse_assignment(p, 0));
             ast::ast_push(s, sp);
             if (!is_punct(p, lex::P_COMMA)) break;
+            ast::ast_set_h(s, sp, SPREAD_COMMA);
             advance(p);
             continue;
         }
@@ -686,7 +693,7 @@ uint32_t to_pattern(Parser& p, uint32_t n, uint32_t binding) {
             uint32_t el = ast::ast_list_at(s, start, i);
             if (el == 0) continue;
             if (ast::ast_kind(s, el) == ast::SPREAD) {
-                if (i + 1 != count) fail(p, ERR_SYNTAX);
+                if (i + 1 != count || ast::ast_h(s, el) == SPREAD_COMMA) fail(p, ERR_SYNTAX);
                 uint32_t t = to_pattern(p, ast::ast_a(s, el), binding);
                 if (ast::ast_kind(s, t) == ast::ASSIGNMENT_PATTERN) fail(p, ERR_SYNTAX);
                 ast::ast_set_kind(s, el, ast::REST);
@@ -707,7 +714,7 @@ uint32_t to_pattern(Parser& p, uint32_t n, uint32_t binding) {
         for (uint32_t i = 0; i < count; i++) {
             uint32_t el = ast::ast_list_at(s, start, i);
             if (ast::ast_kind(s, el) == ast::SPREAD) {
-                if (i + 1 != count) fail(p, ERR_SYNTAX);
+                if (i + 1 != count || ast::ast_h(s, el) == SPREAD_COMMA) fail(p, ERR_SYNTAX);
                 ast::ast_set_kind(s, el, ast::REST);
                 uint32_t t = to_pattern(p, ast::ast_a(s, el), binding);
                 uint32_t k = ast::ast_kind(s, t);
