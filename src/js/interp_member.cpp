@@ -49,6 +49,7 @@ struct KeyOut {
     uint64_t key;
     int64_t ta_index;
     bool hidden;  // a private name: read and written through private_get and private_set
+    int64_t array_index = -1;  // an index into a plain array; key then holds the index value
 };
 
 KeyOut member_key(Realm* realm, uint32_t member, val::Env* env, uint64_t object, bool ta_shortcut) {
@@ -68,8 +69,35 @@ KeyOut member_key(Realm* realm, uint32_t member, val::Env* env, uint64_t object,
     if (ta_shortcut && o != nullptr && o->cls == val::CLS_TYPED_ARRAY && is_small_index(kv.value)) {
         return {STATUS_OK, 0, val::smi_int(kv.value), false};
     }
+    if (ta_shortcut && o != nullptr && o->cls == val::CLS_ARRAY) {
+        int64_t index = number_index(kv.value);
+        if (index >= 0) return {STATUS_OK, kv.value, -1, false, index};
+    }
     Result<uint64_t> k = to_property_key(realm, kv.value);
     return {k.status, k.value, -1, false};
+}
+
+// Element writes to plain arrays: an own element is overwritten, and a hole or an append is
+// stored directly when no object on the prototype chain can hold that index (its key string was
+// never made, or the ordinary prototypes lack it). Anything else takes the keyed path, so a
+// loop filling a large array does not intern a key per index. 1 when the write was done.
+Result<uint8_t> array_write(Realm* realm, JsObj* a, uint64_t index, uint64_t value) {
+    if (index < val::elems_len(a) && !val::is_gap(val::elems_get(realm, a, index))) {
+        gc::vec_set(a->elems, index, value);
+        return {STATUS_OK, 1};
+    }
+    if (index >= val::DENSE_LIMIT || (a->flags & val::OBJ_EXTENSIBLE) == 0) return {STATUS_OK, 0};
+    // A hole may stand for an own accessor kept in the property map, so the array itself is
+    // searched too.
+    uint64_t key = val::key_find_index(realm, index);
+    for (JsObj* p = a; p != nullptr; p = p->proto) {
+        if (p != a && (p->cls != val::CLS_ORDINARY || index < val::elems_len(p))) return {STATUS_OK, 0};
+        if (key != 0 && val::obj_get_own(p, key) != nullptr) return {STATUS_OK, 0};
+    }
+    Result<bool> ok = val::elems_set(realm, a, index, value);
+    if (!ok.ok() || !ok.value) return {ok.status, 0};
+    if (a->length <= index) a->length = index + 1;
+    return {STATUS_OK, 1};
 }
 
 uint32_t ta_write(Realm* realm, uint64_t object, int64_t index, uint64_t value) {
@@ -222,6 +250,14 @@ Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
                 if (st != STATUS_OK || abrupt(realm)) return undef_of(realm, st);
                 return v;
             }
+            if (k.array_index >= 0) {
+                Result<uint8_t> done = array_write(realm, val::as_obj(o.value), uint64_t(k.array_index), v.value);
+                if (!done.ok()) return undef_of(realm, done.status);
+                if (done.value) return v;
+                Result<uint64_t> key = to_property_key(realm, k.key);
+                if (!key.ok()) return undef_of(realm, key.status);
+                k.key = key.value;
+            }
             Result<uint8_t> w = k.hidden ? private_set(realm, o.value, k.key, v.value)
                                          : set_prop(realm, o.value, k.key, v.value, strict);
             if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
@@ -277,6 +313,13 @@ uint32_t assign_member(Realm* realm, val::Env* env, uint32_t member, uint64_t va
     if (k.status != STATUS_OK || abrupt(realm)) return k.status;
     if (k.ta_index >= 0) return ta_write(realm, o.value, k.ta_index, value);
     if (k.hidden) return private_set(realm, o.value, k.key, value).status;
+    if (k.array_index >= 0) {
+        Result<uint8_t> done = array_write(realm, val::as_obj(o.value), uint64_t(k.array_index), value);
+        if (!done.ok() || done.value) return done.status;
+        Result<uint64_t> key = to_property_key(realm, k.key);
+        if (!key.ok()) return key.status;
+        k.key = key.value;
+    }
     Result<uint8_t> w = set_prop(realm, o.value, k.key, value, uint8_t(is_strict_env(realm, env)));
     return w.status;
 }
