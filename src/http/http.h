@@ -184,6 +184,7 @@ struct FetchResult {
 namespace http {
 
 constexpr uint64_t HEAD_MAX = 65536;
+constexpr uint32_t INTERIM_MAX = 32;  // 1xx answers skipped before one request's final answer
 constexpr uint64_t HEADERS_MAX = 128;
 constexpr uint64_t CHUNK_LINE_MAX = 8192;
 constexpr uint64_t BODY_MAX = 33554432;  // 32 MiB

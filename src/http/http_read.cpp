@@ -8,19 +8,46 @@ namespace http {
 
 static uint64_t unread(const HttpClient& c) { return c.rbuf.len - c.rpos; }
 
+// An interim answer (1xx other than 101 Switching Protocols) precedes the final one on the same
+// request (RFC 9110 §15.2); its status line is recognised here, and malformed lines are left to
+// parse_head.
+static bool interim_head(const uint8_t* h, uint64_t n) {
+    static const char v[] = "http/1.";
+    if (n < 12) return false;
+    for (int i = 0; i < 7; i++)
+        if ((h[i] | 0x20) != uint8_t(v[i])) return false;
+    uint64_t p = 8;
+    while (p < n && (h[p] == ' ' || h[p] == '\t')) p++;
+    if (p + 3 > n || h[p] != '1' || h[p + 1] < '0' || h[p + 1] > '9' || h[p + 2] < '0' || h[p + 2] > '9')
+        return false;
+    if (p + 3 < n && h[p + 3] >= '0' && h[p + 3] <= '9') return false;
+    return !(h[p + 1] == '0' && h[p + 2] == '1');
+}
+
 HeadRead read_head(HttpClient& c, HttpResp& r) {
     uint64_t from = 0;  // relative to rpos, so it survives the buffer's compaction
+    uint32_t interim = 0;
     for (;;) {
         const uint8_t* p = c.rbuf.ptr + c.rpos;
         uint64_t n = unread(c);
+        bool skipped = false;
         for (uint64_t i = from; i + 4 <= n; i++) {
             if (p[i + 3] == '\n' && p[i] == '\r' && p[i + 1] == '\n' && p[i + 2] == '\r') {
                 uint64_t len = i + 4;
+                if (interim_head(p, len)) {
+                    // Skipped whole; a server that never stops sending them is refused.
+                    if (++interim > INTERIM_MAX) return {Header, 0};
+                    c.rpos += len;
+                    from = 0;
+                    skipped = true;
+                    break;
+                }
                 mem::buf_append(r.head, p, len);
                 c.rpos += len;
                 return {HttpOk, len};
             }
         }
+        if (skipped) continue;
         if (n > 3) from = n - 3;
         if (n > HEAD_MAX) return {Header, 0};
         uint8_t failed = 0;
@@ -206,10 +233,15 @@ uint32_t read_chunked(HttpClient& c, HttpResp& r, BodyDecode* dec) {
             break;
         }
         if (size == 0) {
-            for (uint64_t k = 0; k < TRAILER_LINES; k++) {
+            // Trailers are read and dropped up to the blank line; a section past the cap fails
+            // the body, so no unread trailer is left to pass as the next answer.
+            bool ended = false;
+            for (uint64_t k = 0; k <= TRAILER_LINES && !e; k++) {
                 e = read_line(c, line);
-                if (e || line.len == 0) break;
+                if (!e && line.len == 0) ended = true;
+                if (ended) break;
             }
+            if (!e && !ended) e = Body;
             if (!e) r.wire_len = total;
             break;
         }

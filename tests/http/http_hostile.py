@@ -38,6 +38,16 @@ def answer(conn, path, h):
     elif path == "/chunkext":
         send(conn, b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                    b"3;name=val\r\nabc\r\n1A ; x\r\n" + b"z" * 26 + b"\r\n0\r\nX-Trailer: 1\r\nY: 2\r\n\r\n")
+    elif path == "/hints":
+        send(conn, b"HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n"
+                   b"HTTP/1.1 100 Continue\r\n\r\n"
+                   b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfinal")
+    elif path == "/hints-endless":
+        send(conn, b"HTTP/1.1 103 Early Hints\r\n\r\n" * 40 + b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
+    elif path == "/trailers":
+        send(conn, b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n" +
+             b"".join(b"T%d: x\r\n" % i for i in range(70)) +
+             b"\r\nHTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\nsmuggled")
     elif path == "/gzipchunked":
         body = gzip.compress(b"hello gzip chunked")
         send(conn, b"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" +

@@ -262,6 +262,7 @@ TEST_F(HttpNet, HostileAnswersFailClearlyAndCloseTheConnection) {
         {"/cut", Body},          {"/bomb", TooLarge},     {"/endless", TooLarge}, {"/chunkedgzip", Body},
         {"/badgzip", Encoding},  {"/br", Encoding},       {"/status2", Status}, {"/loop", RedirectLoop},
         {"/h1000", Header},  // its Content-Length lies past the indexed headers
+        {"/hints-endless", Header}, {"/trailers", Body},
     };
     for (const Case& k : cases) {
         // Open a connection with a good answer first: the failure must not leave it for reuse.
@@ -285,6 +286,12 @@ TEST_F(HttpNet, OddButValidAnswers) {
     EXPECT_EQ(S(r.body), "ok");
     ASSERT_EQ(get(hs("/deflate-raw")).err, 0u);
     EXPECT_EQ(S(r.body), "raw deflate body");
+    // Interim answers are skipped; the final one is the answer, and the connection stays in step.
+    ASSERT_EQ(get(hs("/hints")).err, 0u);
+    EXPECT_EQ(r.status, 200u);
+    EXPECT_EQ(S(r.body), "final");
+    ASSERT_EQ(get(hs("/chain/0")).err, 0u);
+    EXPECT_EQ(r.status, 200u);
     // A bare-LF head never ends: the server closes and the read says so.
     EXPECT_EQ(get(hs("/barelf")).err, uint32_t(Closed));
 }
