@@ -48,7 +48,8 @@ uint64_t now_unix() {
     return ts.tv_sec > 0 ? uint64_t(ts.tv_sec) : 0;
 }
 
-uint64_t http_date(const uint8_t* s, uint64_t n) {
+bool http_date_parse(const uint8_t* s, uint64_t n, uint64_t& out) {
+    out = 0;
     uint64_t p = 0;
     while (p < n && s[p] == ' ') p++;
     uint64_t w = p;
@@ -58,16 +59,16 @@ uint64_t http_date(const uint8_t* s, uint64_t n) {
         p = w + 1;
         while (p < n && s[p] == ' ') p++;
         day = dec2(s, n, p);
-        if (day < 0) return 0;
+        if (day < 0) return false;
         p += 2;
-        if (p >= n || (s[p] != ' ' && s[p] != '-')) return 0;
+        if (p >= n || (s[p] != ' ' && s[p] != '-')) return false;
         p++;
         mon = month_of(s, n, p);
         p += 3;
         if (p < n && (s[p] == ' ' || s[p] == '-')) p++;
         if (p + 2 < n && !(s[p + 2] >= '0' && s[p + 2] <= '9')) {
             int y2 = dec2(s, n, p);
-            if (y2 < 0) return 0;
+            if (y2 < 0) return false;
             year = y2 >= 70 ? 1900 + y2 : 2000 + y2;
             hh = dec2(s, n, p + 3);
             mm = dec2(s, n, p + 6);
@@ -86,7 +87,7 @@ uint64_t http_date(const uint8_t* s, uint64_t n) {
         while (p < n && s[p] == ' ') p++;
         uint64_t t;
         if (p + 1 < n && s[p + 1] == ' ') {
-            if (p >= n || s[p] < '0' || s[p] > '9') return 0;
+            if (p >= n || s[p] < '0' || s[p] > '9') return false;
             day = s[p] - '0';
             t = p + 2;
         } else {
@@ -100,9 +101,15 @@ uint64_t http_date(const uint8_t* s, uint64_t n) {
     }
     if (day < 1 || day > 31 || mon < 1 || year < 1601 || hh < 0 || hh > 23 || mm < 0 || mm > 59 || ss < 0 ||
         ss > 60)
-        return 0;
+        return false;
     int64_t r = days_from_civil(year, mon, day) * 86400 + hh * 3600 + mm * 60 + ss;
-    return r > 0 ? uint64_t(r) : 0;
+    out = r > 0 ? uint64_t(r) : 0;
+    return true;
+}
+
+uint64_t http_date(const uint8_t* s, uint64_t n) {
+    uint64_t t = 0;
+    return http_date_parse(s, n, t) ? t : 0;
 }
 
 // ---------------------------------------------------------------- small routines
@@ -388,8 +395,10 @@ bool jar_set_cookie_ex(CookieJar& j, const uint8_t* t, uint64_t n, const uint8_t
                 }
             }
         } else if (is("expires") && has_eq) {
-            if (!max_age_seen) {
-                expires = http_date(av, avl);
+            // A date that does not parse leaves the attribute ignored (RFC 6265 §5.2.1).
+            uint64_t when = 0;
+            if (!max_age_seen && http_date_parse(av, avl, when)) {
+                expires = when;
                 flags &= ~F_SESSION;
             }
         } else if (is("domain") && has_eq) {

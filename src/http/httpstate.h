@@ -89,6 +89,8 @@ constexpr uint64_t CACHE_CHARSET_CAP = 64;
 
 // ---- Dates
 uint64_t http_date(const uint8_t* s, uint64_t n);
+// The same, telling a date that does not parse (false) from one at or before 1970 (out 0).
+bool http_date_parse(const uint8_t* s, uint64_t n, uint64_t& out);
 int month_of(const uint8_t* s, uint64_t n, uint64_t pos);
 int dec2(const uint8_t* s, uint64_t n, uint64_t pos);
 int dec4(const uint8_t* s, uint64_t n, uint64_t pos);

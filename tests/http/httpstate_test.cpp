@@ -119,7 +119,11 @@ TEST(CookieJar, ExpiryMaxAgeAndOrder) {
     EXPECT_EQ(httpstate::jar_slot(j.j, 0).expires, 1060u);
     ASSERT_TRUE(j.set("a=1; Max-Age=99999999999999999999999", "h", "/"));
     EXPECT_EQ(httpstate::jar_slot(j.j, 0).expires, ~uint64_t(0));  // saturated, never wraps into the past
-    EXPECT_TRUE(j.set("a=1; Expires=garbage", "h", "/"));
+    // An unparsable date is ignored: the cookie stays, for the session; a past one removes it.
+    ASSERT_TRUE(j.set("a=1; Expires=garbage", "h", "/"));
+    ASSERT_EQ(httpstate::jar_count(j.j), 1u);
+    EXPECT_NE(httpstate::jar_slot(j.j, 0).flags & httpstate::F_SESSION, 0u);
+    EXPECT_TRUE(j.set("a=1; Expires=Thu, 01 Jan 1970 00:00:00 GMT", "h", "/"));
     EXPECT_EQ(httpstate::jar_count(j.j), 0u);
     ASSERT_TRUE(j.set("a=1", "h", "/docs/x"));
     ASSERT_TRUE(j.set("b=2; Path=/docs", "h", "/"));
