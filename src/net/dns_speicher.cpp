@@ -103,6 +103,18 @@ int is_private(const IpAddr& a) {
         bool mapped = true;
         for (int i = 0; i < 10; i++) mapped = mapped && b[i] == 0;
         if (mapped && b[10] == 0xFF && b[11] == 0xFF) return is_private(udp::ip4(b[12], b[13], b[14], b[15]));
+        // Forms that carry an IPv4 address inside: IPv4-compatible ::a.b.c.d, the NAT64 prefix
+        // 64:ff9b::/96 (RFC 6052) and 6to4 2002::/16 (RFC 3056) answer as that address would;
+        // the local-use NAT64 prefix 64:ff9b:1::/48 (RFC 8215) is private outright.
+        if (mapped && b[10] == 0 && b[11] == 0) return is_private(udp::ip4(b[12], b[13], b[14], b[15]));
+        bool nat64 = b[0] == 0 && b[1] == 0x64 && b[2] == 0xFF && b[3] == 0x9B;
+        if (nat64 && b[4] == 0 && b[5] == 1) return 1;
+        if (nat64) {
+            bool zero8 = true;
+            for (int i = 4; i < 12; i++) zero8 = zero8 && b[i] == 0;
+            if (zero8) return is_private(udp::ip4(b[12], b[13], b[14], b[15]));
+        }
+        if (b[0] == 0x20 && b[1] == 0x02) return is_private(udp::ip4(b[2], b[3], b[4], b[5]));
         if ((b[0] & 0xFE) == 0xFC) return 1;                  // fc00::/7
         if (b[0] == 0xFE && (b[1] & 0xC0) == 0x80) return 1;  // fe80::/10
         if (b[0] == 0xFF) return 1;                           // ff00::/8
