@@ -360,10 +360,18 @@ TEST_F(HttpNet, HstsHostIsUpgradedBeforeSending) {
     HstsStore h;
     hsts::hsts_new(h);
     ASSERT_TRUE(hsts::hsts_init(h));
-    ASSERT_TRUE(hsts::hsts_set(h, B("hsts.test"), 9, 1000, 0, httpstate::now_unix()));
+    // localhost reaches the plain server, which answers /echo over plain HTTP; once the name is
+    // an HSTS host the request must go out as https, fail the handshake and send nothing.
+    std::string u = "http://localhost:" + std::to_string(g_hostile_port) + "/echo";
+    ASSERT_EQ(get(u).err, 0u);
+    EXPECT_EQ(c.requests, 1u);
+    http::client_free(c);
+    http::client_new(c);
+    ASSERT_TRUE(httpstate::jar_init(c.jar));
+    ASSERT_EQ(httpstate::cache_init(c.cache), 1);
+    c.timeout_ms = 5000;
+    ASSERT_TRUE(hsts::hsts_set(h, B("localhost"), 9, 1000, 0, httpstate::now_unix()));
     http::client_set_hsts(c, &h);
-    // The name has no address here; what matters is that https was chosen and no plain request left.
-    std::string u = "http://hsts.test:" + std::to_string(g_hostile_port) + "/echo";
     FetchResult f = get(u);
     EXPECT_NE(f.err, 0u);
     EXPECT_EQ(c.requests, 0u);
