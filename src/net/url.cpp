@@ -135,7 +135,7 @@ void remove_dot_segments(Url& u) {
     u.path_len = w;
 }
 
-int url_parse_rel(const Url* base, const uint8_t* text, uint64_t n, Url& out) {
+static int parse_rel(const Url* base, const uint8_t* text, uint64_t n, Url& out) {
     Url base_copy;
     if (base == &out) {
         mem::mem_copy(&base_copy, base, sizeof base_copy);
@@ -223,6 +223,26 @@ int url_parse_rel(const Url* base, const uint8_t* text, uint64_t n, Url& out) {
     out.host_len = hn;
     out.port = has_port ? uint16_t(port) : default_port_of(out.scheme, out.scheme_len);
     return merge_path(nullptr, work, wn, aend, out);
+}
+
+// An address is accepted only when its written form fits the parser's own input cap, so what
+// url_write gives back always parses again.
+static uint64_t written_len(const Url& u) {
+    uint64_t n = u.scheme_len + 3 + u.host_len + (u.path_len ? u.path_len : 1);
+    if (u.port != default_port_of(u.scheme, u.scheme_len)) {
+        n += 2;
+        for (uint32_t p = u.port; p >= 10; p /= 10) n++;
+    }
+    return n;
+}
+
+int url_parse_rel(const Url* base, const uint8_t* text, uint64_t n, Url& out) {
+    if (!parse_rel(base, text, n, out)) return 0;
+    if (written_len(out) > WORK_CAP) {
+        url_clear(out);
+        return 0;
+    }
+    return 1;
 }
 
 int url_parse(const uint8_t* text, uint64_t n, Url& out) { return url_parse_rel(nullptr, text, n, out); }

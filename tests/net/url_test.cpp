@@ -101,6 +101,17 @@ TEST(Url, LengthLimits) {
     // An escape that pushes the path past 2,048 bytes refuses the whole address.
     std::string spaced = head + std::string(2048 - head.size() - 1, 'a') + " x";
     EXPECT_FALSE(parse(spaced).ok);
+    // So does one whose written form (escapes, a port put back) would outgrow what parses again.
+    std::string grows = head + std::string(2030, 'a') + "    x";
+    EXPECT_FALSE(parse(grows).ok);
+    std::string port = "http://h:8080/" + std::string(2048 - 14, 'a');
+    EXPECT_TRUE(parse(port).ok);
+    std::string relative = "//other.example:81/" + std::string(2027, 'b');
+    Url base, rel;
+    url::url_new(base);
+    url::url_new(rel);
+    ASSERT_TRUE(url::url_parse(reinterpret_cast<const uint8_t*>("http://h/"), 9, base));
+    EXPECT_FALSE(url::url_parse_rel(&base, reinterpret_cast<const uint8_t*>(relative.data()), relative.size(), rel));
 }
 
 TEST(Url, EscapesInPathAndQuery) {
