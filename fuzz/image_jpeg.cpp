@@ -1,6 +1,7 @@
 // Decodes bytes as JPEG: a refusal must come with a reason and no pixels, a success with a
-// finished image whose every pixel is opaque. An input starting with an odd byte patches one of
-// three small real files instead (3-byte edits: offset high, offset low, value; a last odd byte
+// finished image whose every pixel is opaque. An input starting with an odd byte other than 0xFF
+// (every JPEG starts with 0xFF, and those reach the decoder as they are) patches one of three
+// small real files instead (3-byte edits: offset high, offset low, value; a last odd byte
 // cuts the file there), so that the decoder's deep paths are reached within seconds.
 #include <cstdint>
 #include <cstdlib>
@@ -29,7 +30,7 @@ void check(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0 || (data[0] & 1) == 0) {
+    if (size == 0 || (data[0] & 1) == 0 || data[0] == 0xFF) {
         check(data, size);
         return 0;
     }
