@@ -118,6 +118,15 @@ TlsErr read_record(TlsConn& c, uint8_t& type) {
     c.records_in++;
     c.plain.len = 0;
     if (!c.encrypted) {
+        // The compatibility change_cipher_spec (RFC 8446 §5) comes at most once, as the single
+        // byte 1, in the clear as well as after the keys are set.
+        if (t == CT_CCS) {
+            if (c.ccs_seen || len != 1 || body[0] != 1) {
+                (void)send_alert(c, 2, ALERT_UNEXPECTED_MESSAGE);
+                return TLS_PROTOCOL;
+            }
+            c.ccs_seen = 1;
+        }
         if (!push_bytes(c.plain, body, len)) return TLS_IO;
         c.inpos += 5 + len;
         type = t;

@@ -332,6 +332,29 @@ TEST(TlsRecords, OneChangeCipherSpecBeforeFinished) {
     EXPECT_EQ(tls::read_record(p.c, type), 0u);
     EXPECT_EQ(type, 20);
     EXPECT_EQ(tls::read_record(p.c, type), tls::TLS_PROTOCOL);
+    // Before the keys are set the same holds: one, of the single byte 1, and no more.
+    struct Clear {
+        const char* name;
+        std::vector<uint8_t> raw;
+        TlsErr second;
+    } clear[] = {
+        {"two in the clear", {20, 3, 3, 0, 1, 1, 20, 3, 3, 0, 1, 1}, tls::TLS_PROTOCOL},
+        {"one, then a handshake record", {20, 3, 3, 0, 1, 1, 22, 3, 3, 0, 1, 0}, tls::TLS_OK},
+    };
+    for (const Clear& k : clear) {
+        Pair q;
+        q.c.encrypted = 0;
+        q.raw(k.raw);
+        EXPECT_EQ(tls::read_record(q.c, type), 0u) << k.name;
+        EXPECT_EQ(tls::read_record(q.c, type), k.second) << k.name;
+    }
+    for (const std::vector<uint8_t>& bad : {std::vector<uint8_t>{20, 3, 3, 0, 1, 2},
+                                            std::vector<uint8_t>{20, 3, 3, 0, 2, 1, 1}}) {
+        Pair q;
+        q.c.encrypted = 0;
+        q.raw(bad);
+        EXPECT_EQ(tls::read_record(q.c, type), tls::TLS_PROTOCOL);
+    }
 }
 
 TEST(TlsRecords, EndOfStream) {
