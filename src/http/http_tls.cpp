@@ -112,6 +112,9 @@ static uint32_t rd(void* ctx, uint8_t* buf, uint64_t cap, uint64_t& got) {
         TlsReadResult r{};
         tls::tls_read(r, s.tls, buf, cap);
         if (r.err) return r.err;
+        // The stream ended without the closure alert: not an end the peer meant, as TLS 1.2's
+        // reader also reports, so an answer running to the close is not taken as whole.
+        if (r.count == 0 && tls::tls_truncated(s.tls)) return tls::TLS_CLOSED;
         got = r.count;
         return 0;
     }

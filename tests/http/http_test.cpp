@@ -593,6 +593,55 @@ TEST_F(HttpNet, PrefetchHonoursSchemeShieldAndPageStore) {
     EXPECT_EQ(http::c071_vorrat_hole(B(k), k.size(), body), 0u);
 }
 
+// A cut connection over TLS: an answer is whole only when its framing is complete or, for one
+// that runs to the close, when the closure alert came (RFC 9112 §9.8); TLS 1.3 and 1.2 agree.
+TEST_F(HttpNet, TlsAnswersCutWithoutClosureAlert) {
+    if (!g_have_tls) GTEST_SKIP() << "needs openssl for the test certificates";
+    const char* py = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+    int fd = -1;
+    pid_t srv = spawn({py, "tests/http/tls_cut.py", g_dir + "/srv.pem", g_dir + "/srv.key"}, &fd);
+    pollfd pf{fd, POLLIN, 0};
+    char line[64] = {};
+    int p13 = 0, p12 = 0;
+    if (poll(&pf, 1, 10000) == 1 && read(fd, line, sizeof line - 1) > 0) sscanf(line, "%d %d", &p13, &p12);
+    ASSERT_GT(p13, 0);
+    ASSERT_GT(p12, 0);
+    HttpTlsState t;
+    httptls::state_new(t);
+    ASSERT_EQ(httptls::load_trust(t, (g_dir + "/ca.pem").c_str()), 1u);
+    httptls::attach(c, t);
+    struct Case {
+        const char* path;
+        bool whole;
+        const char* body;
+    } cases[] = {
+        {"/close-notify", true, "whole"},
+        {"/length-then-cut", true, "full"},
+        {"/cut-close", false, ""},
+        {"/cut-length", false, ""},
+        {"/cut-chunk", false, ""},
+    };
+    for (int port : {p13, p12}) {
+        for (const Case& k : cases) {
+            FetchResult f = get("https://127.0.0.1:" + std::to_string(port) + k.path);
+            if (k.whole) {
+                EXPECT_EQ(f.err, 0u) << k.path << " on " << port;
+                EXPECT_EQ(S(r.body), k.body) << k.path;
+            } else {
+                EXPECT_NE(f.err, 0u) << k.path << " on " << port;
+                EXPECT_EQ(f.delivered, 0) << k.path;
+            }
+        }
+    }
+    http::drop_conn(c);
+    httptls::state_free(t);
+    http::client_free(c);
+    http::client_new(c);
+    kill(srv, SIGTERM);
+    waitpid(srv, nullptr, 0);
+    if (fd >= 0) close(fd);
+}
+
 TEST_F(HttpNet, HttpsOverTlsWithTestCa) {
     if (!g_have_tls) GTEST_SKIP() << "needs openssl for the test certificates";
     HttpTlsState t;
