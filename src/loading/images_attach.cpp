@@ -155,10 +155,8 @@ void chain_into(const Chain* c, Buf& out) {
     if (out.cap < n) return;
     ChainCursor cur;
     node::lauf_start(cur, c);
-    for (uint64_t i = 0; i < n; i++) {
-        uint32_t cp = node::lauf_zeichen(cur);
-        out.ptr[out.len++] = cp < 0x80 ? uint8_t(cp) : 0xFF;
-    }
+    // UTF-8, which the address writer escapes as the URL standard asks.
+    for (uint64_t i = 0; i < n; i++) push_utf8(out, node::lauf_zeichen(cur));
 }
 
 uint32_t attr_text(const Elem* e, uint32_t name, Buf& out) {

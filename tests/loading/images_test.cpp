@@ -193,7 +193,8 @@ TEST(Attach, ImagesSizesBackgroundsAndPending) {
         "<img id=g src='relative.png'>"
         "<img id=h loading=lazy src='file:///i/lazy.png'>"
         "<canvas id=k></canvas>"
-        "<img id=m src='file:///i/40x30.png#part'>";
+        "<img id=m src='file:///i/40x30.png#part'>"
+        "<div id=n style='background-image:url(file:///i/\xc3\xa8.png)'>x</div>";
     ASSERT_TRUE(pg.build_with(html, st.s));
     Box* a = pg.box_of("a");
     ASSERT_NE(a, nullptr);
@@ -214,7 +215,7 @@ TEST(Attach, ImagesSizesBackgroundsAndPending) {
     EXPECT_EQ(box::rare(k).natural_h, 150);
     // Pending: unknown sources with their resolved keys; the relative one has no resolver here.
     const std::vector<std::string> want = {"file:///i/none.png", "file:///i/none2.png", "file:///i/bg2.png",
-                                           "file:///i/\xff.png", "file:///i/lazy.png"};
+                                           "file:///i/\xc3\xa9.png", "file:///i/lazy.png", "file:///i/\xc3\xa8.png"};
     EXPECT_EQ(st.pending(), want);
 }
 
