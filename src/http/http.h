@@ -83,6 +83,7 @@ struct HttpClient {
     uint64_t host_len;
     uint16_t port;
     uint8_t live;
+    uint8_t timed_out;  // the last failed read ran out of time (no retry then)
     uint64_t timeout_ms;
     uint8_t cache_on;
     uint8_t gzip;

@@ -2,6 +2,7 @@
 #include "http/http.h"
 
 #include "net/dns.h"
+#include "platform/sys.h"
 
 namespace http {
 
@@ -156,6 +157,7 @@ int pump(HttpClient& c, uint8_t& failed) {
         const uint64_t now = tap_now_us();
         if (now >= c.frist_us) {
             failed = 1;
+            c.timed_out = 1;
             return 0;
         }
         const uint64_t left = (c.frist_us - now + 999) / 1000;
@@ -188,14 +190,20 @@ int pump(HttpClient& c, uint8_t& failed) {
         Result<uint64_t> r{NetAgain, 0};
         if (atem_gesetzt()) r = net::read_now(c.conn, c.rbuf.ptr + c.rbuf.len, READ_PIECE);
         if (r.status == NetAgain) {
-            if (lesbar_warten(c.conn.fd, wait_ms) == 0 && c.frist_us && tap_now_us() >= c.frist_us) {
+            // A breathing wait that ran its whole time is the time-out itself: no second,
+            // blocking wait in the read.
+            if (lesbar_warten(c.conn.fd, wait_ms) == 0 &&
+                (atem_gesetzt() || (c.frist_us && tap_now_us() >= c.frist_us))) {
                 failed = 1;
+                c.timed_out = 1;
                 return 0;
             }
+            c.conn.err = 0;
             r = net::read(c.conn, c.rbuf.ptr + c.rbuf.len, READ_PIECE);
         }
         if (!r.ok()) {
             failed = 1;
+            if (c.conn.err == -sys::EAGAIN_) c.timed_out = 1;  // the socket's receive time-out ran out
             return 0;
         }
         got = r.value;

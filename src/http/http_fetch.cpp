@@ -256,8 +256,11 @@ FetchResult http_fetch(HttpClient& c, const uint8_t* method, uint64_t mn, const 
                 }
             }
         }
+        c.timed_out = 0;
         uint32_t e = exchange(c, cur, meth.ptr, meth.len, body, bn, ctype, cn, etag, etag_len, nullptr, 0, r);
-        if ((e == Send || e == Recv || e == Closed) && idempotent_read(meth.ptr, meth.len)) {
+        // A connection that failed is tried once more for a safe request, unless the server ran
+        // out the time: a second wait would only double it.
+        if ((e == Send || e == Recv || e == Closed) && !c.timed_out && idempotent_read(meth.ptr, meth.len)) {
             drop_conn(c);
             resp_reset(r);
             e = exchange(c, cur, meth.ptr, meth.len, body, bn, ctype, cn, etag, etag_len, nullptr, 0, r);

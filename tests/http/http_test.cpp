@@ -312,10 +312,20 @@ TEST_F(HttpNet, RedirectLimitsAndMethods) {
 }
 
 TEST_F(HttpNet, SlowServerTimesOutWithoutReuse) {
+    // The time-out is spent once: not again in a blocking read after a breathing wait, and not
+    // again by trying the request anew.
     c.timeout_ms = 200;
-    FetchResult f = get(hs("/slow"));
-    EXPECT_EQ(f.err, uint32_t(Recv));
-    EXPECT_EQ(c.live, 0);
+    for (bool breathing : {false, true}) {
+        if (breathing) http::http_atem_setzen([](uint32_t) {});
+        uint64_t t0 = http::tap_now_us();
+        FetchResult f = get(hs("/slow"));
+        uint64_t took_ms = (http::tap_now_us() - t0) / 1000;
+        http::http_atem_setzen(nullptr);
+        EXPECT_EQ(f.err, uint32_t(Recv));
+        EXPECT_EQ(c.live, 0);
+        EXPECT_GE(took_ms, 190u) << breathing;
+        EXPECT_LT(took_ms, 390u) << "waited twice, breathing " << breathing;
+    }
 }
 
 TEST_F(HttpNet, DeadReusedConnectionRetriedOnlyForSafeMethods) {
