@@ -378,8 +378,16 @@ void colour_tables(ColourTables& t) {
     for (int32_t i = 0; i < 1024; i++) t.clamp[i] = uint8_t(clip8(i - 256));
 }
 
-bool use_fast(const JpegDec& d) {
+// Three components hold R, G and B themselves when an Adobe segment says no transform was made,
+// or, without one, when the components are named 'R', 'G' and 'B'; otherwise they are YCbCr.
+bool is_rgb(const JpegDec& d) {
     if (d.ncomp != 3) return false;
+    if (d.adobe) return d.adobe_transform == 0;
+    return d.comps[0].id == 'R' && d.comps[1].id == 'G' && d.comps[2].id == 'B';
+}
+
+bool use_fast(const JpegDec& d) {
+    if (d.ncomp != 3 || is_rgb(d)) return false;
     const JpegComp& y = d.comps[0];
     const JpegComp& cb = d.comps[1];
     const JpegComp& cr = d.comps[2];
@@ -401,6 +409,7 @@ uint32_t produce(JpegDec& d, Image& img) {
         cw = (w * d.comps[1].h + d.hmax - 1) / d.hmax;
         ch = (h * d.comps[1].v + d.vmax - 1) / d.vmax;
     }
+    const bool rgb = is_rgb(d);
     bool fast = use_fast(d);
     if (fast) {
         d.scratch_size = (3 * w + 24) * 4 + sizeof(ColourTables);
@@ -416,6 +425,10 @@ uint32_t produce(JpegDec& d, Image& img) {
             uint32_t r, g, b;
             if (d.ncomp == 1) {
                 r = g = b = sample_at(d, 0, x, y);
+            } else if (rgb) {
+                r = sample_at(d, 0, x, y);
+                g = upsampled(d, 1, x, y, cw, ch);
+                b = upsampled(d, 2, x, y, cw, ch);
             } else {
                 double yy = sample_at(d, 0, x, y);
                 double cb = double(upsampled(d, 1, x, y, cw, ch)) - 128.0;
@@ -465,6 +478,12 @@ uint32_t walk(JpegDec& d, Image& img) {
             case 0xDD:
                 if (plen < 2) return JR_MALFORMED;
                 d.restart_interval = be16(p, 0);
+                break;
+            case 0xEE:
+                if (plen >= 12 && p[0] == 'A' && p[1] == 'd' && p[2] == 'o' && p[3] == 'b' && p[4] == 'e') {
+                    d.adobe = 1;
+                    d.adobe_transform = p[11];
+                }
                 break;
             case 0xC9:
             case 0xCA:

@@ -80,6 +80,8 @@ struct JpegDec {
     uint64_t scans;        // scans decoded
     int32_t* scratch;      // two rows of chroma for the fast row path
     uint64_t scratch_size;
+    uint8_t adobe;           // an Adobe APP14 segment was seen
+    uint8_t adobe_transform; // its colour transform: 0 none (RGB for three components), 1 YCbCr
 };
 
 // Natural (row-major) index of the k-th coefficient in zigzag order (T.81 Figure A.6).

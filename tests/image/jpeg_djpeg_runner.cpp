@@ -58,6 +58,8 @@ const Case CASES[] = {
     {"prog_gray", 96, 64, "-quality 85 -progressive -grayscale", 0},
     {"prog_restart", 160, 120, "-quality 85 -progressive -restart 2B", 0},
     {"prog_q10", 160, 120, "-quality 10 -progressive", 0},
+    {"rgb_q90", 96, 64, "-quality 90 -rgb", 0},
+    {"rgb_prog_odd", 227, 149, "-quality 85 -rgb -progressive", 0},
     {"prog_1x1", 1, 1, "-quality 85 -progressive", 0},
     {"arithmetic", 64, 64, "-quality 85 -arithmetic", jpeg::JR_ARITHMETIC},
     {"prog_arithmetic", 64, 64, "-quality 85 -progressive -arithmetic", jpeg::JR_ARITHMETIC},
