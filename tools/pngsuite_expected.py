@@ -3,7 +3,8 @@
 
 Usage: pngsuite_expected.py JSON_DIR OUT
 One line per file: its name, the number of RGBA bytes and the CRC-32 of the 8-bit RGBA (16-bit
-samples reduced to their high byte), or "refused" for the corrupt x* files that have no dump.
+samples scaled to the nearest 8-bit level, as the PNG specification's sample depth rescaling
+advises), or "refused" for the corrupt x* files that have no dump.
 """
 import json, os, sys, zlib
 
@@ -20,7 +21,7 @@ for name in sorted(os.listdir(png_dir)):
         continue
     vals = json.load(open(path))
     if max(vals) > 255:
-        vals = [v >> 8 for v in vals]
+        vals = [(v * 255 + 32767) // 65535 for v in vals]
     data = bytes(vals)
     lines.append(f"{base} {len(data)} {zlib.crc32(data):08x}")
 open(out_path, "w").write("\n".join(lines) + "\n")

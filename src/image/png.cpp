@@ -80,14 +80,100 @@ void png_atmen() {
     atem_hook();
 }
 
+namespace {
+
+// Adam7's seven passes: first column and row, then the steps between them.
+constexpr uint32_t ADAM7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                  {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+
+struct Format {
+    uint32_t depth, ctype, channels;
+    const uint8_t *red, *green, *blue, *alpha;
+    uint32_t alpha_n;
+    bool key_on;            // tRNS of a grey or RGB image: samples equal to the key are transparent
+    uint32_t key[3];        // in sample units of the image's depth
+};
+
+// 16-bit samples to 8 bits, rounded to the nearest level.
+inline uint8_t to8(uint32_t v16) { return uint8_t((v16 * 255 + 32767) / 65535); }
+
+// One unfiltered row of n pixels as RGBA, at out with dx pixels between them.
+void put_row(const Format& f, const uint8_t* cur, uint64_t n, uint8_t* out, uint64_t dx) {
+    const uint32_t depth = f.depth, ctype = f.ctype;
+    const uint32_t maxv = (1u << depth) - 1;
+    if (depth < 8) {
+        const uint32_t per = 8 / depth;
+        for (uint64_t x = 0; x < n; x++) {
+            uint32_t v = (cur[x / per] >> (8 - depth * (x % per + 1))) & maxv;
+            uint8_t* o = out + x * dx * 4;
+            if (ctype == 3) {
+                o[0] = f.red[v], o[1] = f.green[v], o[2] = f.blue[v];
+                o[3] = v < f.alpha_n ? f.alpha[v] : 255;
+            } else {
+                uint8_t g = uint8_t(v * 255 / maxv);
+                o[0] = o[1] = o[2] = g;
+                o[3] = f.key_on && v == f.key[0] ? 0 : 255;
+            }
+        }
+        return;
+    }
+    const uint64_t step = depth == 16 ? 2 : 1;
+    const uint64_t px = f.channels * step;
+    if (ctype == 6 && step == 1 && dx == 1) {
+        __builtin_memcpy(out, cur, n * 4);
+        return;
+    }
+    for (uint64_t x = 0; x < n; x++) {
+        const uint8_t* s = cur + x * px;
+        uint8_t* o = out + x * dx * 4;
+        uint32_t c[4];
+        for (uint32_t k = 0; k < f.channels; k++)
+            c[k] = step == 2 ? uint32_t(s[2 * k]) << 8 | s[2 * k + 1] : s[k];
+        auto level = [&](uint32_t v) { return step == 2 ? to8(v) : uint8_t(v); };
+        switch (ctype) {
+        case 3:
+            o[0] = f.red[c[0]], o[1] = f.green[c[0]], o[2] = f.blue[c[0]];
+            o[3] = c[0] < f.alpha_n ? f.alpha[c[0]] : 255;
+            break;
+        case 0:
+            o[0] = o[1] = o[2] = level(c[0]);
+            o[3] = f.key_on && c[0] == f.key[0] ? 0 : 255;
+            break;
+        case 4:
+            o[0] = o[1] = o[2] = level(c[0]);
+            o[3] = level(c[1]);
+            break;
+        case 2:
+            o[0] = level(c[0]), o[1] = level(c[1]), o[2] = level(c[2]);
+            o[3] = f.key_on && c[0] == f.key[0] && c[1] == f.key[1] && c[2] == f.key[2] ? 0 : 255;
+            break;
+        default:
+            o[0] = level(c[0]), o[1] = level(c[1]), o[2] = level(c[2]), o[3] = level(c[3]);
+            break;
+        }
+    }
+}
+
+// Bytes of one filtered row of n pixels (without its filter byte); false on overflow.
+bool row_bytes(uint64_t n, uint64_t bpp, uint64_t& out) {
+    uint64_t bits = 0;
+    if (__builtin_mul_overflow(n, bpp, &bits) || __builtin_add_overflow(bits, uint64_t(7), &bits)) return false;
+    out = bits / 8;
+    return true;
+}
+
+}  // namespace
+
 uint32_t decode_png(const uint8_t* data, uint64_t len, Image& img) {
     img.ok = 0;
     if (!data || len < 8 || data[0] != 0x89 || data[1] != 'P') return 0;
-    uint32_t width = 0, height = 0, depth = 0, ctype = 0;
+    uint32_t width = 0, height = 0, depth = 0, ctype = 0, interlace = 0;
     bool have_ihdr = false;
     uint8_t red[256] = {}, green[256] = {}, blue[256] = {}, alpha[256];
     for (auto& a : alpha) a = 255;
     uint32_t pal_n = 0, alpha_n = 0;
+    const uint8_t* trns = nullptr;
+    uint64_t trns_n = 0;
     Work w{};
     // A single IDAT is inflated where it stands; a second one starts the joined copy.
     const uint8_t* idat_first = nullptr;
@@ -99,7 +185,7 @@ uint32_t decode_png(const uint8_t* data, uint64_t len, Image& img) {
         if (n > len - p - 8) break;  // a truncated chunk ends the walk
         const uint8_t* d = data + p + 8;
         if (type_is(type, "IHDR")) {
-            if (n < 13) {
+            if (n < 13 || d[12] > 1) {
                 work_free(w);
                 return 0;
             }
@@ -107,10 +193,7 @@ uint32_t decode_png(const uint8_t* data, uint64_t len, Image& img) {
             height = rd_be32(d, 4);
             depth = d[8];
             ctype = d[9];
-            if (d[12] != 0) {  // Adam7 is not decoded
-                work_free(w);
-                return 0;
-            }
+            interlace = d[12];
             have_ihdr = true;
         } else if (type_is(type, "PLTE")) {
             uint32_t i = 0;
@@ -121,9 +204,8 @@ uint32_t decode_png(const uint8_t* data, uint64_t len, Image& img) {
             }
             pal_n = i;
         } else if (type_is(type, "tRNS")) {
-            uint32_t i = 0;
-            for (; i < n && i < 256; i++) alpha[i] = d[i];
-            alpha_n = i;
+            trns = d;
+            trns_n = n;
         } else if (type_is(type, "IDAT")) {
             idat_n++;
             if (idat_n == 1) {
@@ -151,22 +233,43 @@ uint32_t decode_png(const uint8_t* data, uint64_t len, Image& img) {
     const bool depth_ok = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
     const bool type_ok = ctype == 0 || ctype == 2 || ctype == 3 || ctype == 4 || ctype == 6;
     if (!have_ihdr || width == 0 || height == 0 || !depth_ok || !type_ok || (depth < 8 && ctype != 0 && ctype != 3) ||
-        (ctype == 3 && pal_n == 0) || width > SIDE_MAX || height > SIDE_MAX ||
+        (ctype == 3 && (pal_n == 0 || depth == 16)) || width > SIDE_MAX || height > SIDE_MAX ||
         uint64_t(width) * uint64_t(height) > PIXELS_MAX) {  // both below 2^31: the product fits
         work_free(w);
         return 0;
     }
     const uint32_t channels = ctype == 2 ? 3 : ctype == 4 ? 2 : ctype == 6 ? 4 : 1;
     const uint64_t bpp = uint64_t(channels) * depth;
-    uint64_t stride = 0, need = 0, bits = 0;
-    if (__builtin_mul_overflow(uint64_t(width), bpp, &bits) || __builtin_add_overflow(bits, uint64_t(7), &bits) ||
-        __builtin_mul_overflow(bits / 8 + 1, uint64_t(height), &need)) {
-        work_free(w);
-        return 0;
+    Format f{depth, ctype, channels, red, green, blue, alpha, 0, false, {0, 0, 0}};
+    // tRNS: alpha per palette entry, or the one grey or RGB sample value that is transparent.
+    if (trns && ctype == 3) {
+        uint32_t i = 0;
+        for (; i < trns_n && i < 256; i++) alpha[i] = trns[i];
+        f.alpha_n = i;
+    } else if (trns && ctype == 0 && trns_n >= 2) {
+        f.key_on = true;
+        f.key[0] = (uint32_t(trns[0]) << 8 | trns[1]) & ((1u << depth) - 1);
+    } else if (trns && ctype == 2 && trns_n >= 6) {
+        f.key_on = true;
+        for (int k = 0; k < 3; k++) f.key[k] = (uint32_t(trns[2 * k]) << 8 | trns[2 * k + 1]) & ((1u << depth) - 1);
     }
-    stride = bits / 8;
+    // The filtered data of every pass, back to back; an empty pass has no rows at all.
+    uint32_t passes = interlace ? 7 : 1;
+    uint64_t pw[7], ph[7], pstride[7], need = 0, stride_max = 0;
+    for (uint32_t k = 0; k < passes; k++) {
+        const uint32_t* a = ADAM7[k];
+        pw[k] = interlace ? (width > a[0] ? (uint64_t(width) - a[0] + a[2] - 1) / a[2] : 0) : width;
+        ph[k] = interlace ? (height > a[1] ? (uint64_t(height) - a[1] + a[3] - 1) / a[3] : 0) : height;
+        uint64_t rb = 0, bytes = 0;
+        if (!row_bytes(pw[k], bpp, rb) || __builtin_mul_overflow(pw[k] ? rb + 1 : 0, ph[k], &bytes) ||
+            __builtin_add_overflow(need, bytes, &need)) {
+            work_free(w);
+            return 0;
+        }
+        pstride[k] = rb;
+        if (rb > stride_max) stride_max = rb;
+    }
     const uint64_t fd = bpp / 8 ? bpp / 8 : 1;
-    const uint32_t maxv = (1u << depth) - 1;
 
     // Exactly the bytes the image needs: more data in the stream is never inflated.
     mem::buf_reserve(w.raw, need);  // one block of the right size; growth would copy it over and over
@@ -179,76 +282,37 @@ uint32_t decode_png(const uint8_t* data, uint64_t len, Image& img) {
         work_free(w);
         return 0;
     }
-    w.rows_bytes = 2 * stride;
+    w.rows_bytes = 2 * stride_max;
     w.rows = static_cast<uint8_t*>(mem::heap_alloc(w.rows_bytes));
     if (!w.rows || !image_alloc(img, width, height)) {
         work_free(w);
         image_free(img);
         return 0;
     }
-    uint8_t* cur = w.rows;
-    uint8_t* prev = w.rows + stride;  // zero-filled page memory
     const uint8_t* raw = w.raw.ptr;
-    for (uint64_t y = 0; y < height; y++) {
-        const uint8_t* src = raw + y * (stride + 1);
-        unfilter(src[0], cur, prev, src + 1, stride, fd);
-        uint8_t* out = img.pixels + y * uint64_t(width) * 4;
-        if (depth < 8) {
-            const uint32_t per = 8 / depth;
-            for (uint64_t x = 0; x < width; x++) {
-                uint32_t v = (cur[x / per] >> (8 - depth * (x % per + 1))) & maxv;
-                uint8_t* o = out + x * 4;
-                if (ctype == 3) {
-                    o[0] = red[v], o[1] = green[v], o[2] = blue[v];
-                    o[3] = v < alpha_n ? alpha[v] : 255;
-                } else {
-                    uint8_t g = uint8_t(v * 255 / maxv);
-                    o[0] = o[1] = o[2] = g;
-                    o[3] = 255;
-                }
-            }
-        } else {
-            const uint64_t step = depth == 16 ? 2 : 1;
-            const uint64_t px = channels * step;
-            if (ctype == 6 && step == 1) {
-                __builtin_memcpy(out, cur, uint64_t(width) * 4);
-            } else {
-                for (uint64_t x = 0; x < width; x++) {
-                    const uint8_t* s = cur + x * px;
-                    uint8_t* o = out + x * 4;
-                    switch (ctype) {
-                    case 3: {
-                        uint32_t v = s[0];
-                        o[0] = red[v], o[1] = green[v], o[2] = blue[v];
-                        o[3] = v < alpha_n ? alpha[v] : 255;
-                        break;
-                    }
-                    case 0:
-                        o[0] = o[1] = o[2] = s[0];
-                        o[3] = 255;
-                        break;
-                    case 4:
-                        o[0] = o[1] = o[2] = s[0];
-                        o[3] = s[step];
-                        break;
-                    case 2:
-                        o[0] = s[0], o[1] = s[step], o[2] = s[2 * step];
-                        o[3] = 255;
-                        break;
-                    default:
-                        o[0] = s[0], o[1] = s[step], o[2] = s[2 * step], o[3] = s[3 * step];
-                        break;
-                    }
-                }
+    uint64_t rows_done = 0;
+    for (uint32_t k = 0; k < passes; k++) {
+        if (pw[k] == 0 || ph[k] == 0) continue;
+        const uint64_t stride = pstride[k];
+        uint8_t* cur = w.rows;
+        uint8_t* prev = w.rows + stride_max;
+        __builtin_memset(prev, 0, stride);  // each pass starts without a row above
+        const uint64_t x0 = interlace ? ADAM7[k][0] : 0, y0 = interlace ? ADAM7[k][1] : 0;
+        const uint64_t dx = interlace ? ADAM7[k][2] : 1, dy = interlace ? ADAM7[k][3] : 1;
+        for (uint64_t y = 0; y < ph[k]; y++) {
+            const uint8_t* src = raw + y * (stride + 1);
+            unfilter(src[0], cur, prev, src + 1, stride, fd);
+            uint8_t* out = img.pixels + ((y0 + y * dy) * uint64_t(width) + x0) * 4;
+            put_row(f, cur, pw[k], out, dx);
+            uint8_t* t = cur;
+            cur = prev;
+            prev = t;
+            if (++rows_done % ATEM_ROWS == 0 && atem_hook) {
+                atem_n++;
+                atem_hook();
             }
         }
-        uint8_t* t = cur;
-        cur = prev;
-        prev = t;
-        if ((y + 1) % ATEM_ROWS == 0 && atem_hook) {
-            atem_n++;
-            atem_hook();
-        }
+        raw += ph[k] * (stride + 1);
     }
     work_free(w);
     img.ok = 1;

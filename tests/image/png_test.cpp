@@ -83,10 +83,15 @@ TEST(Png, SampleDepthsPalettesAndSixteenBits) {
         {"palette index beyond the entries is black", simple(1, 1, 8, 3, {0, 5}, pal3), 0xFF000000},
         {"palette alpha entry 1", simple(1, 1, 8, 3, {0, 1}, pal3_trns), 0x8028323C},
         {"palette beyond alpha entries is opaque", simple(1, 1, 8, 3, {0, 2}, pal3_trns), 0xFF46505A},
-        {"16-bit RGBA takes high bytes", simple(1, 1, 16, 6, {0, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0}),
-         0xDE12569A},
-        {"RGB with tRNS is opaque", simple(1, 1, 8, 2, {0, 1, 2, 3}, {{"tRNS", {0, 1, 0, 2, 0, 3}}}), 0xFF010203},
-        {"palette depth 16 uses the high byte", simple(1, 1, 16, 3, {0, 1, 0xFF}, pal3), 0xFF28323C},
+        {"16-bit RGBA rounds to the nearest level", simple(1, 1, 16, 6, {0, 0x12, 0xFF, 0x56, 0x00, 0x9A, 0x80, 0xDE, 0xF0}),
+         0xDE13569A},
+        {"RGB equal to the tRNS key is transparent", simple(1, 1, 8, 2, {0, 1, 2, 3}, {{"tRNS", {0, 1, 0, 2, 0, 3}}}),
+         0x00010203},
+        {"RGB other than the key stays opaque", simple(1, 1, 8, 2, {0, 1, 2, 4}, {{"tRNS", {0, 1, 0, 2, 0, 3}}}),
+         0xFF010204},
+        {"grey depth 4 equal to the key", simple(1, 1, 4, 0, {0, 0x70}, {{"tRNS", {0, 7}}}), 0x00777777},
+        {"16-bit grey key compares all 16 bits", simple(1, 1, 16, 0, {0, 0x12, 0x34}, {{"tRNS", {0x12, 0x35}}}),
+         0xFF121212},
         {"filter 7 leaves bytes as stored", simple(1, 1, 8, 2, {7, 9, 8, 7}), 0xFF090807},
         {"grey alpha", simple(1, 1, 8, 4, {0, 200, 100}), 0x64C8C8C8},
     };
@@ -98,6 +103,19 @@ TEST(Png, SampleDepthsPalettesAndSixteenBits) {
     // Alpha of palette entry 0 is 0, colour kept.
     Decoded d0(simple(1, 1, 8, 3, {0, 0}, pal3_trns));
     EXPECT_EQ(d0.px(0, 0), 0x000A141Eu);
+}
+
+TEST(Png, Adam7PassesLandOnTheirPixels) {
+    // 3 x 3 grey, value 10 * y + x + 1: passes 2 and 3 are empty, pass 6 has two rows, each pass
+    // filters against its own rows only (the Up filter of pass 6's second row).
+    const Bytes raw = {0, 1, 0, 3, 0, 21, 23, 0, 2, 2, 20, 0, 11, 12, 13};
+    Decoded d(file({{"IHDR", ihdr(3, 3, 8, 0, 1)}, {"IDAT", zlib(raw)}}));
+    ASSERT_EQ(d.ok, 1u);
+    for (uint32_t y = 0; y < 3; y++)
+        for (uint32_t x = 0; x < 3; x++) {
+            uint32_t v = 10 * y + x + 1;
+            EXPECT_EQ(d.px(x, y), 0xFF000000u | v << 16 | v << 8 | v) << x << "," << y;
+        }
 }
 
 TEST(Png, FiltersReconstructAgainstTheRowAbove) {
@@ -128,7 +146,9 @@ TEST(Png, RefusalsAndMends) {
         {"colour type 2 depth 4", simple(1, 1, 4, 2, row)},
         {"colour type 5", simple(1, 1, 8, 5, row)},
         {"depth 3", simple(1, 1, 3, 0, row)},
-        {"interlaced", file({{"IHDR", ihdr(1, 1, 8, 0, 1)}, {"IDAT", zlib({0, 0})}})},
+        {"interlace method 2", file({{"IHDR", ihdr(1, 1, 8, 0, 2)}, {"IDAT", zlib({0, 0})}})},
+        {"palette depth 16", simple(1, 1, 16, 3, {0, 1, 0xFF}, {{"PLTE", {10, 20, 30}}})},
+        {"interlaced with too few bytes for its passes", file({{"IHDR", ihdr(3, 3, 8, 0, 1)}, {"IDAT", zlib({0, 1, 0, 3})}})},
         {"palette without PLTE", simple(1, 1, 8, 3, {0, 0})},
         {"IHDR shorter than 13 bytes", file(short_ihdr)},
         {"width above 2^31 - 1", simple(0x80000000u, 1, 8, 0, {0, 0})},
