@@ -84,6 +84,7 @@ struct HttpClient {
     uint16_t port;
     uint8_t live;
     uint8_t timed_out;  // the last failed read ran out of time (no retry then)
+    int32_t connect_err;  // the system's error of the last failed connect (negative), 0 = none
     uint64_t timeout_ms;
     uint8_t cache_on;
     uint8_t gzip;
@@ -283,6 +284,22 @@ inline int is_ws(uint8_t c) { return c == ' ' || c == '\t'; }
 uint32_t u32_at(const uint8_t* p, uint64_t i);
 void u32_put(Buf& b, uint32_t v);
 uint32_t http_err_num(uint32_t e);
+
+// What a failed fetch means to the reader of an error page.
+enum FailKind : uint32_t {
+    FAIL_OTHER = 0,
+    FAIL_NAME = 1,         // the name did not resolve
+    FAIL_REFUSED = 2,      // nothing listens on the port
+    FAIL_UNREACHABLE = 3,  // no route to the host
+    FAIL_TIMEOUT = 4,      // connecting or reading ran out of time
+    FAIL_CERT = 5,         // the certificate was refused; the reason is the client's tls_reason
+    FAIL_TLS = 6,          // the secure connection failed otherwise
+    FAIL_ANSWER = 7,       // the server broke off or answered what cannot be read
+    FAIL_REDIRECTS = 8,
+    FAIL_ADDRESS = 9,      // not an address this client can fetch
+    FAIL_BLOCKED = 10,
+};
+uint32_t failure_kind(const HttpClient& c, uint32_t err);
 void atmen(uint32_t code);
 void http_atem_setzen(BreathHook h);
 bool atem_gesetzt();

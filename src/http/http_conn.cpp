@@ -27,6 +27,35 @@ void dial(TcpConn& out, HttpClient& c, const IpAddr& a, uint16_t port, uint64_t 
     out.peer_addr = a.is_v6 ? 0 : udp::ip4_octets(a);
 }
 
+uint32_t failure_kind(const HttpClient& c, uint32_t err) {
+    switch (err) {
+    case Resolve: return FAIL_NAME;
+    case Connect:
+        if (c.connect_err == -sys::ECONNREFUSED_) return FAIL_REFUSED;
+        if (c.connect_err == -sys::ETIMEDOUT_ || c.connect_err == -sys::EINPROGRESS_ ||
+            c.connect_err == -sys::EAGAIN_)
+            return FAIL_TIMEOUT;
+        if (c.connect_err == -sys::EHOSTUNREACH_ || c.connect_err == -sys::ENETUNREACH_) return FAIL_UNREACHABLE;
+        return FAIL_OTHER;
+    case Tls: return c.tls_reason != 0 ? FAIL_CERT : FAIL_TLS;
+    case Send:
+    case Recv:
+        return c.timed_out ? FAIL_TIMEOUT : FAIL_ANSWER;
+    case Closed:
+    case Status:
+    case Header:
+    case Body:
+    case Encoding:
+    case TooLarge: return FAIL_ANSWER;
+    case TooManyRedirects:
+    case RedirectLoop: return FAIL_REDIRECTS;
+    case UrlErr:
+    case Scheme: return FAIL_ADDRESS;
+    case Blocked: return FAIL_BLOCKED;
+    default: return FAIL_OTHER;
+    }
+}
+
 void drop_conn(HttpClient& c) {
     if (c.live) {
         if (c.tls_on && c.tls.close) c.tls.close(c.tls.ctx);
@@ -83,6 +112,7 @@ uint32_t want_conn(HttpClient& c, const Url& u) {
         uint64_t ms = (i + 1 < count && c.timeout_ms > FIRST_PASS_MS) ? FIRST_PASS_MS : c.timeout_ms;
         dial(t, c, ans.addrs[i], u.port, ms, ok);
     }
+    c.connect_err = ok ? 0 : t.err;
     if (!ok) return Connect;
     adopt(c, t);
     uint64_t hl = u.host_len < sizeof c.host ? u.host_len : sizeof c.host;
@@ -95,6 +125,7 @@ uint32_t want_conn(HttpClient& c, const Url& u) {
     // never sent as a server name (RFC 6066 3).
     if (u.host_len > 255 || !c.tls.handshake) {
         c.tls_err = 0;
+        c.tls_reason = 0;
         drop_conn(c);
         return Tls;
     }
@@ -120,6 +151,7 @@ uint32_t want_conn(HttpClient& c, const Url& u) {
         c.live = 0;
         ok = 0;
         for (uint64_t i = 0; i < count && !ok; i++) dial(t, c, ans.addrs[i], u.port, c.timeout_ms, ok);
+        c.connect_err = ok ? 0 : t.err;
         if (!ok) {
             drop_conn(c);
             return Connect;

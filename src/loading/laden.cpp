@@ -534,6 +534,8 @@ uint8_t fetch(HttpClient* client, const Buf& address, Buf& body, Buf& status_tex
               Buf& disposition, Buf& final_url) {
     kopie(final_url, address.ptr, address.len);
     status_text.len = 0;
+    lade.fail_kind = http::FAIL_OTHER;
+    lade.fail_reason = 0;
     const uint8_t* a = address.ptr;
     const uint64_t n = address.len;
     if (ist_data(a, n) || ist_datei(a, n)) {
@@ -551,6 +553,8 @@ uint8_t fetch(HttpClient* client, const Buf& address, Buf& body, Buf& status_tex
             lade.status_mark = 0;
         } else {
             lade.last_net_error = http::http_err_num(UrlErr);
+            lade.fail_kind = http::FAIL_ADDRESS;
+            lade.fail_reason = 0;
             sag3("NETZFEHL", 8, 1, lade.last_net_error, 0);
             lit(status_text, "keine Verbindung");
             lade.status_mark = 1;
@@ -560,6 +564,8 @@ uint8_t fetch(HttpClient* client, const Buf& address, Buf& body, Buf& status_tex
         return ok;
     }
     if (!client) {
+        lade.fail_kind = http::FAIL_OTHER;
+        lade.fail_reason = 0;
         lit(status_text, "keine Verbindung");
         lade.status_mark = 1;
         return 0;
@@ -570,7 +576,11 @@ uint8_t fetch(HttpClient* client, const Buf& address, Buf& body, Buf& status_tex
     http::resp_reset(r);
     http::client_set_initiator(*client, nullptr, 1, https::K_DOCUMENT);
     const FetchResult f = http::http_fetch(*client, U("GET"), 3, a, n, nullptr, 0, nullptr, 0, r);
-    if (f.err != HttpOk) lade.last_net_error = http::http_err_num(f.err);
+    if (f.err != HttpOk) {
+        lade.last_net_error = http::http_err_num(f.err);
+        lade.fail_kind = http::failure_kind(*client, f.err);
+        lade.fail_reason = lade.fail_kind == http::FAIL_CERT ? http::client_tls_reason(*client) : 0;
+    }
     if (f.err == HttpOk && f.delivered) {
         sag3("NETZOK", 6, r.status, int64_t(r.body.len), 0);
         if (r.final_url_len) kopie(final_url, r.final_url, r.final_url_len);
@@ -621,7 +631,7 @@ void intern_bauen(PageSession& s, uint32_t kind) {
 void fehler_bauen(PageSession& s) {
     Farben f;
     chrome::farben_thema(f, s.dark);
-    intern::fehlerseite(s.body, s.address.ptr, s.address.len, f);
+    intern::fehlerseite(s.body, s.address.ptr, s.address.len, f, lade.fail_kind, lade.fail_reason);
 }
 
 // ---- Unhide

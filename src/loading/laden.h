@@ -116,6 +116,8 @@ struct LadeZustand {
     uint32_t first_frame_shown;
     uint32_t doc_encoding;  // the encoding number the transcoder used (1 UTF-8)
     uint32_t last_net_error;
+    uint32_t fail_kind;    // http::FailKind of the last failed document fetch
+    uint32_t fail_reason;  // with it, the certificate's refusal reason
     uint32_t status_mark;  // 1 after a failed fetch or an error status
     uint64_t frames_presented;
     uint64_t first_frame_latency;

@@ -57,6 +57,15 @@ int ist_localhost(const uint8_t* name, uint64_t n) {
     return n > 10 && name[n - 10] == '.' && same(name + n - 9) ? 1 : 0;
 }
 
+// Names under the reserved top-level domain "invalid" never resolve (RFC 6761 §6.4).
+int ist_invalid(const uint8_t* name, uint64_t n) {
+    static const uint8_t T[] = "invalid";
+    if (n < 7 || (n > 7 && name[n - 8] != '.')) return 0;
+    for (int i = 0; i < 7; i++)
+        if (lower(name[n - 7 + i]) != T[i]) return 0;
+    return 1;
+}
+
 int has_ipv6_route(Resolver& r) {
     if (r.v6_probed) return r.v6_route;
     r.v6_probed = 1;
@@ -208,6 +217,11 @@ uint32_t resolve(Resolver& r, const uint8_t* name, uint64_t n, uint32_t families
         return BadName;
     }
     bool want4 = families & WANT_V4, want6 = families & WANT_V6;
+    if (ist_invalid(an, al)) {
+        mem::buf_free(ascii);
+        r.last_error = NxDomain;
+        return NxDomain;
+    }
     if (ist_localhost(an, al)) {
         mem::buf_free(ascii);
         answer_new(out);

@@ -173,6 +173,7 @@ void slot_zero(DnsCacheSlot& s);
 int has_ipv6_route(Resolver& r);
 inline int dns_has_ipv6_route(Resolver& r) { return has_ipv6_route(r); }
 int ist_localhost(const uint8_t* name, uint64_t n);
+int ist_invalid(const uint8_t* name, uint64_t n);
 int netz(Resolver& r, const uint8_t* name, uint64_t n, uint32_t key, DnsAnswer& collect, uint32_t& ttl,
          uint32_t& detail);
 int netz_beide(Resolver& r, const uint8_t* name, uint64_t n, DnsAnswer& collect, uint32_t& ttl, uint32_t& d4,

@@ -1,6 +1,8 @@
 #include "profile/intern.h"
 
+#include "http/http.h"
 #include "platform/random.h"
+#include "tls/x509.h"
 
 namespace intern {
 namespace {
@@ -168,14 +170,59 @@ void seite_bauen(Buf& out, uint32_t kind, const Settings& s, const Farben& f) {
     an(out, "</body></html>\n");
 }
 
-void fehlerseite(Buf& out, const uint8_t* adr, uint64_t n, const Farben& f) {
+namespace {
+
+// Why the certificate was refused, completing "Das Zertifikat des Servers wurde abgelehnt: ".
+void zertifikat_grund(Buf& out, uint32_t grund) {
+    switch (grund) {
+    case x509::V_EXPIRED: an(out, "es ist abgelaufen."); break;
+    case x509::V_NOT_YET_VALID: an(out, "es ist noch nicht gültig (oder die Uhr dieses Rechners geht falsch)."); break;
+    case x509::V_HOST: an(out, "es gilt nicht für diesen Namen."); break;
+    case x509::V_NO_CHAIN:
+    case x509::V_NO_ISSUER: an(out, "es stammt von keiner Stelle, der Tamrel vertraut."); break;
+    case x509::V_BAD_SIGNATURE: an(out, "seine Unterschrift stimmt nicht."); break;
+    case x509::V_WEAK: an(out, "es ist zu schwach gesichert (SHA-1 oder ein zu kurzer Schlüssel)."); break;
+    case x509::V_UNSUPPORTED: an(out, "es nutzt ein Verfahren, das Tamrel nicht kennt."); break;
+    case x509::V_TOO_LONG: an(out, "seine Ausstellerkette ist zu lang."); break;
+    default: an(out, "seine Ausstellerkette erlaubt dieses Zertifikat nicht."); break;
+    }
+}
+
+}  // namespace
+
+void fehlerseite(Buf& out, const uint8_t* adr, uint64_t n, const Farben& f, uint32_t art, uint32_t grund) {
     mem::buf_clear(out);
     kopf(out, FEHLER, f);
     an(out, "<h1>Seite nicht geladen</h1><p>Tamrel konnte diese Adresse nicht abrufen:</p><p><code>");
     txt(out, adr, n);
-    an(out, "</code><p class=\"hint\">Mögliche Gründe: der Rechner ist nicht erreichbar, der Name lässt sich nicht "
-            "auflösen, oder der Dienst antwortet auf diesem Port nicht.</p>");
-    an(out, "</body></html>\n");
+    an(out, "</code><p class=\"hint\">");
+    switch (art) {
+    case http::FAIL_NAME:
+        an(out, "Der Name lässt sich nicht auflösen: es gibt ihn nicht, oder der Namensdienst antwortet nicht.");
+        break;
+    case http::FAIL_REFUSED:
+        an(out, "Der Rechner hat die Verbindung abgelehnt: auf diesem Port antwortet kein Dienst.");
+        break;
+    case http::FAIL_UNREACHABLE: an(out, "Der Rechner ist nicht erreichbar: es gibt keinen Weg zu ihm."); break;
+    case http::FAIL_TIMEOUT: an(out, "Der Rechner hat nicht rechtzeitig geantwortet."); break;
+    case http::FAIL_CERT:
+        an(out, "Das Zertifikat des Servers wurde abgelehnt: ");
+        zertifikat_grund(out, grund);
+        an(out, " Die Seite wird darum nicht gezeigt.");
+        break;
+    case http::FAIL_TLS: an(out, "Eine sichere Verbindung mit dem Server kam nicht zustande."); break;
+    case http::FAIL_ANSWER:
+        an(out, "Der Server hat die Verbindung abgebrochen oder eine Antwort geschickt, die sich nicht lesen lässt.");
+        break;
+    case http::FAIL_REDIRECTS: an(out, "Die Adresse leitet immer weiter, ohne je anzukommen."); break;
+    case http::FAIL_ADDRESS: an(out, "Die Adresse ist ungültig oder lässt sich nicht lesen."); break;
+    case http::FAIL_BLOCKED: an(out, "Die Anfrage wurde gesperrt."); break;
+    default:
+        an(out, "Mögliche Gründe: der Rechner ist nicht erreichbar, der Name lässt sich nicht auflösen, oder der "
+                "Dienst antwortet auf diesem Port nicht.");
+        break;
+    }
+    an(out, "</p></body></html>\n");
 }
 
 void einst_neu(Settings& s) {

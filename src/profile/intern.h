@@ -54,7 +54,9 @@ constexpr uint64_t FASSUNG_N = 4;
 
 uint32_t ist_intern(const uint8_t* adr, uint64_t n);
 void seite_bauen(Buf& out, uint32_t kind, const Settings& s, const Farben& f);
-void fehlerseite(Buf& out, const uint8_t* adr, uint64_t n, const Farben& f);
+// The error page: the address, and what went wrong as the client knows it (a failure kind of
+// http::FailKind, with the certificate's refusal reason x509::V_* for FAIL_CERT).
+void fehlerseite(Buf& out, const uint8_t* adr, uint64_t n, const Farben& f, uint32_t art = 0, uint32_t grund = 0);
 void kopf(Buf& out, uint32_t kind, const Farben& f);
 void einst_rumpf(Buf& out, const Settings& s);
 void ueber_rumpf(Buf& out);

@@ -512,6 +512,8 @@ TEST_F(Laden, PageOverHttpsWithTheTestAuthority) {
     const Lauf refused = render(https("/index.html"));
     EXPECT_EQ(refused.rc, 0);
     EXPECT_NE(refused.text.find("Seite nicht geladen"), std::string::npos) << refused.text;
+    EXPECT_NE(refused.text.find("Zertifikat des Servers wurde abgelehnt"), std::string::npos) << refused.text;
+    EXPECT_NE(refused.text.find("keiner Stelle, der Tamrel vertraut"), std::string::npos) << refused.text;
     EXPECT_EQ(refused.text.find("Probe Text"), std::string::npos);
 }
 
@@ -528,7 +530,10 @@ TEST_F(Laden, ErrorStatusShownAsItCameAndFailureShowsTheErrorPage) {
     const Lauf closed = render("http://127.0.0.1:" + std::to_string(free_port()) + "/");
     EXPECT_EQ(closed.rc, 0);
     EXPECT_NE(closed.text.find("Seite nicht geladen"), std::string::npos) << closed.text;
+    EXPECT_NE(closed.text.find("Verbindung abgelehnt"), std::string::npos) << closed.text;
     EXPECT_NE(closed.out.find("NETZFEHL 1 6 0"), std::string::npos) << closed.out;
+    const Lauf unknown = render("http://gibtsnicht.invalid/");
+    EXPECT_NE(unknown.text.find("Name lässt sich nicht auflösen"), std::string::npos) << unknown.text;
 }
 
 TEST_F(Laden, ErrorPageAfterAStyledPageTakesNoneOfItsSheets) {

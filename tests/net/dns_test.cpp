@@ -369,6 +369,8 @@ TEST(Dns, LiteralsNamesAndLocalhost) {
         {"LOCALHOST", 3, 1, 0, "::1 127.0.0.1"}, {"a.localhost", 1, 1, 0, "127.0.0.1"},
         {"localhost", 3, 0, 0, "127.0.0.1"},     {"localhost", 2, 0, uint32_t(NoData), ""},
         {".localhost", 1, 0, uint32_t(Idna), ""}, {"localhost.a", 1, 0, uint32_t(NoServer), ""},
+        {"x.invalid", 3, 0, uint32_t(NxDomain), ""}, {"INVALID.", 3, 0, uint32_t(NxDomain), ""},
+        {"notinvalid", 3, 0, uint32_t(NoServer), ""},
     };
     for (const Case& c : cases) {
         r.v6_route = c.route;

@@ -1,4 +1,6 @@
+#include "http/http.h"
 #include "profile/intern.h"
+#include "tls/x509.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +158,26 @@ TEST(Intern, ErrorPageShowsTheAddressAsText) {
     EXPECT_EQ(t.find("<script>"), std::string::npos);
     EXPECT_NE(t.find("<code>https://x.example/&lt;script&gt;alert(1)&lt;/script&gt;</code>"), std::string::npos);
     EXPECT_EQ(t.substr(t.size() - 15), "</body></html>\n");
+}
+
+TEST(Intern, ErrorPageSaysWhichFailureItWas) {
+    struct Case {
+        uint32_t art, grund;
+        const char* says;
+    } cases[] = {
+        {http::FAIL_NAME, 0, "Name lässt sich nicht auflösen"},
+        {http::FAIL_REFUSED, 0, "Verbindung abgelehnt"},
+        {http::FAIL_TIMEOUT, 0, "nicht rechtzeitig geantwortet"},
+        {http::FAIL_CERT, x509::V_EXPIRED, "Zertifikat des Servers wurde abgelehnt: es ist abgelaufen."},
+        {http::FAIL_CERT, x509::V_HOST, "es gilt nicht für diesen Namen."},
+        {http::FAIL_TLS, 0, "sichere Verbindung"},
+        {http::FAIL_OTHER, 0, "Mögliche Gründe"},
+    };
+    for (const Case& c : cases) {
+        Page p;
+        fehlerseite(p.b, u("https://a.example/"), 18, HELL, c.art, c.grund);
+        EXPECT_NE(p.str().find(c.says), std::string::npos) << c.says;
+    }
 }
 
 TEST(Intern, AboutPageSaysCppAndNamesNoOtherProduct) {
