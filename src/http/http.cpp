@@ -124,6 +124,7 @@ void resp_reset(HttpResp& r) {
     r.wire_len = 0;
     r.from_cache = 0;
     r.reusable = 0;
+    r.sunk = 0;
 }
 
 void resp_free(HttpResp& r) {

@@ -61,6 +61,17 @@ using TapReqHook = uint32_t (*)(uint64_t ctx, uint64_t seq, const uint8_t* metho
 using TapRespHook = uint32_t (*)(uint64_t ctx, uint64_t seq, HttpResp& r, uint64_t us, uint8_t ok);
 using BreathHook = void (*)(uint32_t code);
 
+// A body taken away as it arrives (a download) in place of the answer's body buffer, so it is
+// neither held in memory nor bound by BODY_MAX. head is asked for each final 2xx answer that has
+// a body and no content coding; 1 sends that body to write, which answers 0 to go on (anything
+// else fails the body). The answer then says sunk.
+struct BodySink {
+    uint8_t (*head)(void* ctx, const HttpResp& r);
+    uint32_t (*write)(void* ctx, const uint8_t* p, uint64_t n);
+    void* ctx;
+    uint8_t on;
+};
+
 struct HttpClient {
     Resolver resolver;
     uint32_t dns_error;
@@ -85,6 +96,7 @@ struct HttpClient {
     uint8_t live;
     uint8_t timed_out;  // the last failed read ran out of time (no retry then)
     int32_t connect_err;  // the system's error of the last failed connect (negative), 0 = none
+    BodySink sink;        // empty: every body is read into the answer
     uint64_t timeout_ms;
     uint8_t cache_on;
     uint8_t gzip;
@@ -137,6 +149,7 @@ struct HttpResp {
     uint64_t wire_len;
     uint8_t from_cache;
     uint8_t reusable;
+    uint8_t sunk;  // the body went to the client's sink, not into body
 };
 
 struct TapVerdict {

@@ -101,6 +101,12 @@ uint32_t exchange(HttpClient& c, const Url& u, const uint8_t* method, uint64_t m
     BodyDecode dec;
     vn = resp_header(r, "Content-Encoding", v);
     body_decode_new(dec, v, vn);
+    c.sink.on = 0;
+    if (!no_body && vn == 0 && r.status >= 200 && r.status <= 299 && c.sink.head && c.sink.write &&
+        c.sink.head(c.sink.ctx, r)) {
+        c.sink.on = 1;
+        r.sunk = 1;
+    }
     if (no_body) {
         r.wire_len = 0;
     } else if (chunked) {
@@ -113,6 +119,7 @@ uint32_t exchange(HttpClient& c, const Url& u, const uint8_t* method, uint64_t m
         r.wire_len = r.body.len;
         r.reusable = 0;
     }
+    c.sink.on = 0;
     if (!e && !c.keepalive) r.reusable = 0;
     if (!e && vn && r.body.len) e = undo_encoding(r, v, vn, &dec);
     body_decode_free(dec);
@@ -260,7 +267,7 @@ FetchResult http_fetch(HttpClient& c, const uint8_t* method, uint64_t mn, const 
         uint32_t e = exchange(c, cur, meth.ptr, meth.len, body, bn, ctype, cn, etag, etag_len, nullptr, 0, r);
         // A connection that failed is tried once more for a safe request, unless the server ran
         // out the time: a second wait would only double it.
-        if ((e == Send || e == Recv || e == Closed) && !c.timed_out && idempotent_read(meth.ptr, meth.len)) {
+        if ((e == Send || e == Recv || e == Closed) && !c.timed_out && !r.sunk && idempotent_read(meth.ptr, meth.len)) {
             drop_conn(c);
             resp_reset(r);
             e = exchange(c, cur, meth.ptr, meth.len, body, bn, ctype, cn, etag, etag_len, nullptr, 0, r);
@@ -310,7 +317,7 @@ FetchResult http_fetch(HttpClient& c, const uint8_t* method, uint64_t mn, const 
             c.redirects++;
             continue;
         }
-        if (is_get && c.cache_on && c.cache.entries.len && r.status == 200) {
+        if (is_get && c.cache_on && c.cache.entries.len && r.status == 200 && !r.sunk) {
             const uint8_t* v;
             uint64_t vn = resp_header(r, "Cache-Control", v);
             uint8_t st = 1, rv = 0;

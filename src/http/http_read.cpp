@@ -150,7 +150,26 @@ static void body_decode_step(BodyDecode* d, const Buf& body) {
     if (d && d->on) deflate::stream_step(d->z, body.ptr, body.len, d->out, BODY_MAX);
 }
 
+// The buffered bytes, up to n, handed to the sink; the count taken, or ~0 when the sink failed.
+static uint64_t sink_from_buffer(HttpClient& c, uint64_t n) {
+    uint64_t k = unread(c) < n ? unread(c) : n;
+    if (k && c.sink.write(c.sink.ctx, c.rbuf.ptr + c.rpos, k) != 0) return ~uint64_t(0);
+    c.rpos += k;
+    return k;
+}
+
 uint32_t read_exact_body(HttpClient& c, uint64_t n, Buf& out, BodyDecode* dec) {
+    if (c.sink.on) {
+        uint64_t got = 0;
+        for (;;) {
+            const uint64_t k = sink_from_buffer(c, n - got);
+            if (k == ~uint64_t(0)) return Body;
+            got += k;
+            if (got >= n) return HttpOk;
+            uint8_t failed = 0;
+            if (!pump(c, failed)) return failed ? Recv : Body;
+        }
+    }
     if (n > BODY_MAX) return TooLarge;
     mem::buf_reserve(out, out.len + n);
     uint64_t got = take_from_buffer(c, n, out);
@@ -164,6 +183,13 @@ uint32_t read_exact_body(HttpClient& c, uint64_t n, Buf& out, BodyDecode* dec) {
 }
 
 uint32_t read_until_close(HttpClient& c, Buf& out, BodyDecode* dec) {
+    if (c.sink.on) {
+        for (;;) {
+            if (sink_from_buffer(c, ~uint64_t(0) - 1) == ~uint64_t(0)) return Body;
+            uint8_t failed = 0;
+            if (!pump(c, failed)) return failed ? Recv : HttpOk;
+        }
+    }
     uint64_t total = take_from_buffer(c, BODY_MAX, out);
     for (;;) {
         if (total >= BODY_MAX) return TooLarge;
@@ -245,8 +271,8 @@ uint32_t read_chunked(HttpClient& c, HttpResp& r, BodyDecode* dec) {
             if (!e) r.wire_len = total;
             break;
         }
-        // The whole body is bounded like the other readers.
-        if (total + size > BODY_MAX) {
+        // The whole body is bounded like the other readers, unless it goes to a sink.
+        if (!c.sink.on && total + size > BODY_MAX) {
             e = TooLarge;
             break;
         }

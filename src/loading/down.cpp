@@ -117,47 +117,63 @@ uint64_t numbered(const char* name, uint64_t name_n, uint32_t k, char* out, uint
     return w;
 }
 
-uint8_t dl_save(const char* folder, uint64_t folder_n, const char* name, uint64_t name_n, const uint8_t* data,
-                uint64_t data_n, char* out, uint64_t cap, uint64_t* out_n) {
+int64_t dl_open(const char* folder, uint64_t folder_n, const char* name, uint64_t name_n, char* out, uint64_t cap,
+                uint64_t* out_n) {
     *out_n = 0;
-    if (cap == 0 || !name_safe(name, name_n)) return 0;
-    if (!dl_mkdirs(folder, folder_n)) return 0;
+    if (cap == 0 || !name_safe(name, name_n)) return -1;
+    if (!dl_mkdirs(folder, folder_n)) return -1;
     if (name_n > NAME_CAP) name_n = NAME_CAP;
     char cand[NAME_CAP];
     uint64_t cn = copy_in(cand, 0, name, name_n, NAME_CAP);
-    int64_t fd = -1;
-    uint64_t len = 0;
     for (uint32_t attempt = 1; attempt <= NUMMER_MAX; attempt++) {
         if (attempt > 1) {
             cn = numbered(name, name_n, attempt, cand, NAME_CAP);
-            if (cn == 0) return 0;
+            if (cn == 0) return -1;
         }
-        len = dl_join(folder, folder_n, cand, cn, out, cap);
+        const uint64_t len = dl_join(folder, folder_n, cand, cn, out, cap);
         char p[PATH_CAP];
         pfad(p, out, len);
-        fd = sys::open(p, sys::O_WRONLY | sys::O_CREAT | sys::O_EXCL | sys::O_CLOEXEC, FILE_MODE);
-        if (!sys::failed(fd)) break;
-        fd = -1;
+        const int64_t fd = sys::open(p, sys::O_WRONLY | sys::O_CREAT | sys::O_EXCL | sys::O_CLOEXEC, FILE_MODE);
+        if (!sys::failed(fd)) {
+            *out_n = len;
+            return fd;
+        }
     }
-    if (fd < 0) return 0;
-    bool ok = true;
+    return -1;
+}
+
+uint8_t dl_write(int64_t fd, const uint8_t* data, uint64_t data_n) {
     uint64_t done = 0;
     uint32_t interrupted = 0;
     while (done < data_n) {
         const int64_t r = sys::write(int32_t(fd), data + done, data_n - done);
         if (r == -sys::EINTR_ && ++interrupted < WRITE_RETRIES) continue;
-        if (r <= 0) {
-            ok = false;
-            break;
-        }
+        if (r <= 0) return 0;
         done += uint64_t(r);
     }
-    if (sys::failed(sys::close(int32_t(fd)))) ok = false;
+    return 1;
+}
+
+uint8_t dl_close(int64_t fd, const char* path, uint64_t path_n, uint8_t keep) {
+    bool ok = keep && !sys::failed(sys::close(int32_t(fd)));
+    if (!keep) (void)sys::close(int32_t(fd));
     if (!ok) {
         // A partial file would look like a finished download.
         char p[PATH_CAP];
-        pfad(p, out, len);
+        pfad(p, path, path_n);
         (void)sys::unlink(p);
+    }
+    return ok ? 1 : 0;
+}
+
+uint8_t dl_save(const char* folder, uint64_t folder_n, const char* name, uint64_t name_n, const uint8_t* data,
+                uint64_t data_n, char* out, uint64_t cap, uint64_t* out_n) {
+    uint64_t len = 0;
+    const int64_t fd = dl_open(folder, folder_n, name, name_n, out, cap, &len);
+    *out_n = 0;
+    if (fd < 0) return 0;
+    const uint8_t ok = dl_write(fd, data, data_n);
+    if (!dl_close(fd, out, len, ok)) {
         out[0] = 0;
         return 0;
     }

@@ -26,6 +26,13 @@ uint64_t dl_default_dir(const char* const* env, char* out, uint64_t cap);
 // the folder (empty, ".", "..", containing "/" or NUL) is refused.
 uint8_t dl_save(const char* folder, uint64_t folder_n, const char* name, uint64_t name_n, const uint8_t* data,
                 uint64_t data_n, char* out, uint64_t cap, uint64_t* out_n);
+// The same in three steps, for a body written as it arrives: a new file (the descriptor, or -1
+// with length 0), its bytes (0 when a write failed), and the end: keep 0, or a failed close,
+// removes the file again. dl_close answers whether the file stays.
+int64_t dl_open(const char* folder, uint64_t folder_n, const char* name, uint64_t name_n, char* out, uint64_t cap,
+                uint64_t* out_n);
+uint8_t dl_write(int64_t fd, const uint8_t* data, uint64_t data_n);
+uint8_t dl_close(int64_t fd, const char* path, uint64_t path_n, uint8_t keep);
 // "Datei NAME gespeichert unter PATH, SIZE Oktett\n" and, when risky, the hint line.
 void dl_report(Buf& out, const char* name, uint64_t name_n, const char* path, uint64_t path_n, uint64_t size,
                uint32_t risky);

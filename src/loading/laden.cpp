@@ -251,8 +251,8 @@ bool favicon_dekodieren(const uint8_t* p, uint64_t n, Image& img) {
 
 // ---- Body hand-off
 
-bool ist_pdf_anfang(const Buf& b) {
-    return b.len > 5 && b.ptr[0] == '%' && b.ptr[1] == 'P' && b.ptr[2] == 'D' && b.ptr[3] == 'F';
+bool ist_pdf_anfang(const uint8_t* p, uint64_t n) {
+    return n > 5 && p[0] == '%' && p[1] == 'P' && p[2] == 'D' && p[3] == 'F';
 }
 
 // The proposed download name: the address's last segment before "?" or "#".
@@ -663,34 +663,122 @@ uint64_t entblenden(Buf& body) {
 
 // ---- Hand-off, build and frame
 
-uint32_t pdf_or_download(PageSession& s) {
-    MediaType m;
-    mime::media_new(m);
-    if (s.content_type.len) (void)mime::media_parse(s.content_type.ptr, s.content_type.len, m);
-    Disposition d;
-    mime::dispo_new(d);
-    if (s.disposition.len) (void)mime::dispo_parse(s.disposition.ptr, s.disposition.len, d);
-    uint32_t kind = mime::media_kind(m);
-    if (kind == mime::KIND_OTHER && ist_pdf_anfang(s.body)) kind = mime::KIND_PDF;
-    const bool attachment = d.kind == 2;
-    if (kind == mime::KIND_PDF && !attachment) {
-        s.status_text.len = 0;
-        (void)pdfshow::show_pdf(s.body.ptr, s.body.len, s.painter, s.win_w, &s.built.scroll_h, s.status_text);
-        return SEITE_PDF;
-    }
-    if (kind <= mime::KIND_IMAGE && !attachment) return SEITE_DOKUMENT;
+namespace {
 
+// Bytes that a page could be made of: no NUL and no other control byte than the blanks, in the
+// first 1,024 bytes (an answer without Content-Type is sniffed so, the rest of it unread).
+bool sieht_nach_text_aus(const uint8_t* p, uint64_t n) {
+    if (n > 1024) n = 1024;
+    for (uint64_t i = 0; i < n; i++) {
+        const uint8_t c = p[i];
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1B) return false;
+    }
+    return true;
+}
+
+// Page, PDF or download, from the head (and, without a Content-Type, the body's first bytes):
+// an error status is always shown; an attachment is saved; a type the window shows is shown.
+uint32_t seiten_art(const Buf& content_type, const Buf& disposition, bool fehler, const uint8_t* body,
+                    uint64_t body_n, bool body_da, MediaType& m, Disposition& d) {
+    mime::media_new(m);
+    if (content_type.len) (void)mime::media_parse(content_type.ptr, content_type.len, m);
+    mime::dispo_new(d);
+    if (disposition.len) (void)mime::dispo_parse(disposition.ptr, disposition.len, d);
+    if (fehler) return SEITE_DOKUMENT;
+    uint32_t kind = mime::media_kind(m);
+    if (kind == mime::KIND_OTHER && body_da && ist_pdf_anfang(body, body_n)) kind = mime::KIND_PDF;
+    const bool attachment = d.kind == 2;
+    if (attachment) return SEITE_DOWNLOAD;
+    if (kind == mime::KIND_PDF) return SEITE_PDF;
+    if (kind <= mime::KIND_IMAGE) return SEITE_DOKUMENT;
+    if (content_type.len == 0 && (!body_da || sieht_nach_text_aus(body, body_n))) return SEITE_DOKUMENT;
+    return SEITE_DOWNLOAD;
+}
+
+// The name a download is saved under: the Content-Disposition's, else the address's, made safe.
+uint64_t download_name(const Buf& address, const MediaType& m, const Disposition& d, uint8_t* safe, uint64_t cap,
+                       uint32_t& risky) {
     uint8_t proposed[mime::NAME_CAP];
     uint64_t pn = 0;
     if (d.name_len) {
         pn = d.name_len < sizeof proposed ? d.name_len : sizeof proposed;
         mem::mem_copy(proposed, d.name, pn);
     } else {
-        pn = name_aus_adresse(s.address, proposed, sizeof proposed);
+        pn = name_aus_adresse(address, proposed, sizeof proposed);
     }
+    risky = 0;
+    return mime::safe_name(proposed, pn, m, safe, cap, risky);
+}
+
+}  // namespace
+
+// A download written as it arrives: the HTTP client's sink while a document is fetched.
+struct DlStrom {
+    PageSession* s;
+    int64_t fd;
+    char path[down::PATH_CAP];
+    uint64_t path_n;
+    uint8_t name[mime::NAME_CAP];
+    uint64_t name_n;
+    uint32_t risky;
+    uint64_t bytes;
+    uint8_t failed;
+};
+
+namespace {
+
+uint8_t strom_kopf(void* ctx, const HttpResp& r) {
+    DlStrom& st = *static_cast<DlStrom*>(ctx);
+    if (st.fd >= 0) return 0;  // one answer per load
+    Buf ct, dispo;
+    mem::buf_init(ct);
+    mem::buf_init(dispo);
+    const uint8_t* v = nullptr;
+    uint64_t vn = http::resp_header(r, "Content-Type", v);
+    kopie(ct, v, vn);
+    vn = http::resp_header(r, "Content-Disposition", v);
+    kopie(dispo, v, vn);
+    MediaType m;
+    Disposition d;
+    // Without a Content-Type the body decides, so it is read in whole first.
+    const bool laden = ct.len && seiten_art(ct, dispo, false, nullptr, 0, false, m, d) == SEITE_DOWNLOAD;
+    if (laden) st.name_n = download_name(st.s->address, m, d, st.name, sizeof st.name, st.risky);
+    mem::buf_free(ct);
+    mem::buf_free(dispo);
+    if (!laden || st.name_n == 0) return 0;
+    char folder[down::PATH_CAP];
+    const uint64_t fn = down::dl_default_dir(st.s->env, folder, sizeof folder);
+    st.fd = down::dl_open(folder, fn, reinterpret_cast<const char*>(st.name), st.name_n, st.path, sizeof st.path,
+                          &st.path_n);
+    return st.fd >= 0 ? 1 : 0;
+}
+
+uint32_t strom_schreiben(void* ctx, const uint8_t* p, uint64_t n) {
+    DlStrom& st = *static_cast<DlStrom*>(ctx);
+    if (!down::dl_write(st.fd, p, n)) {
+        st.failed = 1;
+        return 1;
+    }
+    st.bytes += n;
+    return 0;
+}
+
+}  // namespace
+
+uint32_t pdf_or_download(PageSession& s) {
+    MediaType m;
+    Disposition d;
+    const uint32_t kind = seiten_art(s.content_type, s.disposition, lade.status_mark != 0, s.body.ptr, s.body.len,
+                                     true, m, d);
+    if (kind == SEITE_PDF) {
+        s.status_text.len = 0;
+        (void)pdfshow::show_pdf(s.body.ptr, s.body.len, s.painter, s.win_w, &s.built.scroll_h, s.status_text);
+        return SEITE_PDF;
+    }
+    if (kind == SEITE_DOKUMENT) return SEITE_DOKUMENT;
     uint8_t safe[mime::NAME_CAP];
     uint32_t risky = 0;
-    const uint64_t sn = mime::safe_name(proposed, pn, m, safe, sizeof safe, risky);
+    const uint64_t sn = download_name(s.address, m, d, safe, sizeof safe, risky);
     char folder[down::PATH_CAP], path[down::PATH_CAP];
     const uint64_t fn = down::dl_default_dir(s.env, folder, sizeof folder);
     uint64_t path_n = 0;
@@ -990,8 +1078,30 @@ uint8_t load_url(PageSession& s) {
         return im_speicher(true);
     }
 
-    // 5-7. Fetch, redirect adoption, error page.
+    // 5-7. Fetch, redirect adoption, error page. A download goes to its file as it arrives.
+    DlStrom strom;
+    mem::mem_zero(&strom, sizeof strom);
+    strom.s = &s;
+    strom.fd = -1;
+    if (s.client) s.client->sink = BodySink{strom_kopf, strom_schreiben, &strom, 0};
     const uint8_t got = fetch(s.client, s.address, s.body, s.status_text, s.content_type, s.disposition, s.final_url);
+    if (s.client) s.client->sink = BodySink{nullptr, nullptr, nullptr, 0};
+    bool gestroemt = false;
+    if (strom.fd >= 0) {
+        const bool behalten = got && !strom.failed;
+        const bool bleibt = down::dl_close(strom.fd, strom.path, strom.path_n, behalten ? 1 : 0);
+        if (got) {
+            gestroemt = true;
+            s.status_text.len = 0;
+            if (bleibt) {
+                down::dl_report(s.status_text, reinterpret_cast<const char*>(strom.name), strom.name_n, strom.path,
+                                strom.path_n, strom.bytes, strom.risky);
+                sag("DOWNLOAD", 8, int64_t(strom.bytes), int64_t(strom.risky));
+            } else {
+                lit(s.status_text, "Speichern fehlgeschlagen");
+            }
+        }
+    }
     if (!got) {
         fehler_bauen(s);
         return im_speicher(false);  // "keine Verbindung" stays
@@ -1006,35 +1116,51 @@ uint8_t load_url(PageSession& s) {
     lade.zeiten.document = micros() - start;
     fortschritt(s, 0.25);
 
-    // 9-11. Transcoding and the unhide.
-    zt("KOD_AB  ");
-    lade.doc_encoding = transcode::transcode_k(s.body, &s.content_type);
-    if (lade.doc_encoding != 1) sag("KODIERUNG", 9, lade.doc_encoding, 0);
-    if (lade.schalter.entblenden) sag3("ENTBLENDET", 10, int64_t(entblenden(s.body)), 0, 0);
-    zt("KOD_END ");
-    fortschritt(s, 0.35);
-
-    // 12. Style sheets.
+    // Page, PDF or download is decided from the head before the body is read as text: a PDF or a
+    // download keeps its bytes untouched and needs no sheets.
+    MediaType vorab_m;
+    Disposition vorab_d;
+    const bool nur_dokument = !gestroemt && seiten_art(s.content_type, s.disposition, lade.status_mark != 0, s.body.ptr,
+                                                       s.body.len, true, vorab_m, vorab_d) == SEITE_DOKUMENT;
     uint64_t t = micros();
-    g_stil_seite = s.final_url.ptr;
-    g_stil_seite_n = s.final_url.len;
-    hole_stile(s.client, s.final_url.ptr, s.final_url.len, s.body.ptr, s.body.len, s.page_css);
-    g_stil_seite = nullptr;
-    g_stil_seite_n = 0;
-    if (lade.schalter.laut) {
-        Buf lines;
-        mem::buf_init(lines);
-        stil_spur(lines);
-        (void)mem::buf_flush(lines, 1);
-        mem::buf_free(lines);
-    }
-    zt("STIL_END");
-    lade.zeiten.styles = micros() - t;
-    fortschritt(s, 0.6);
+    if (!nur_dokument) {
+        if (gestroemt) {
+            s.page_kind = SEITE_DOWNLOAD;
+            shown = 1;  // the page before it stays
+        } else {
+            shown = zeige_koerper(s);
+        }
+    } else {
+        // 9-11. Transcoding and the unhide.
+        zt("KOD_AB  ");
+        lade.doc_encoding = transcode::transcode_k(s.body, &s.content_type);
+        if (lade.doc_encoding != 1) sag("KODIERUNG", 9, lade.doc_encoding, 0);
+        if (lade.schalter.entblenden) sag3("ENTBLENDET", 10, int64_t(entblenden(s.body)), 0, 0);
+        zt("KOD_END ");
+        fortschritt(s, 0.35);
 
-    // 13, 14. Document and first frame.
-    t = micros();
-    shown = zeige_koerper(s);
+        // 12. Style sheets.
+        t = micros();
+        g_stil_seite = s.final_url.ptr;
+        g_stil_seite_n = s.final_url.len;
+        hole_stile(s.client, s.final_url.ptr, s.final_url.len, s.body.ptr, s.body.len, s.page_css);
+        g_stil_seite = nullptr;
+        g_stil_seite_n = 0;
+        if (lade.schalter.laut) {
+            Buf lines;
+            mem::buf_init(lines);
+            stil_spur(lines);
+            (void)mem::buf_flush(lines, 1);
+            mem::buf_free(lines);
+        }
+        zt("STIL_END");
+        lade.zeiten.styles = micros() - t;
+        fortschritt(s, 0.6);
+
+        // 13, 14. Document and first frame.
+        t = micros();
+        shown = zeige_koerper(s);
+    }
     zt("UMBR_END");
     lade.zeiten.build = micros() - t;
     fortschritt(s, 0.85);

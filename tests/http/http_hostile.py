@@ -48,6 +48,13 @@ def answer(conn, path, h):
         send(conn, b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n" +
              b"".join(b"T%d: x\r\n" % i for i in range(70)) +
              b"\r\nHTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\nsmuggled")
+    elif path == "/binary-no-type":
+        body = bytes((i * 7) & 255 for i in range(3000))
+        send(conn, b"HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n" + body)
+    elif path == "/empty-404":
+        send(conn, b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")
+    elif path == "/text-no-type":
+        send(conn, b"HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\nplain words")
     elif path == "/gzipchunked":
         body = gzip.compress(b"hello gzip chunked")
         send(conn, b"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" +

@@ -24,6 +24,7 @@
 #include "html/driver.h"
 #include "html/node.h"
 #include "common/loopback.h"
+#include "crypto/sha256.h"
 #include "graphics/canvas.h"
 #include "image/png.h"
 #include "http/https.h"
@@ -167,7 +168,8 @@ TEST(DistinctRows, CountsRowsUpToTheLimit) {
     EXPECT_EQ(tamrel_app::distinct_rows(nullptr, 2, 2), 0u);
 }
 
-// The body hand-off: documents stay, PDFs go to the (empty) viewer slot, everything else is saved.
+// The body hand-off: documents stay, PDFs go to the (empty) viewer slot, everything else is saved
+// (an answer without a type by its first bytes).
 TEST(HandOff, DocumentPdfOrDownload) {
     char tmpl[] = "/tmp/laden_handoff_XXXXXX";
     const std::string home = mkdtemp(tmpl);
@@ -184,7 +186,9 @@ TEST(HandOff, DocumentPdfOrDownload) {
     } cases[] = {
         {"http://h/a.pdf", "application/pdf", "", "%PDF-1.4 x", 1, nullptr, "PDF-Dokumente"},
         {"http://h/a", "", "", "%PDF-1.7 x", 1, nullptr, "PDF-Dokumente"},
-        {"http://h/roh.bin?x=1", "", "", "hello", 2, "roh.bin", "Datei roh.bin gespeichert unter "},
+        {"http://h/roh.bin?x=1", "", "", std::string("\x7f" "ELF\x02\x01\x00\xff", 8), 2, "roh.bin",
+         "Datei roh.bin gespeichert unter "},
+        {"http://h/ohne-typ", "", "", "hello", 0, nullptr, ""},  // text without a type is a page
         {"http://h/t", "text/plain", "", "hello", 0, nullptr, ""},
         {"http://h/i", "image/png", "", "hello", 0, nullptr, ""},
         {"http://h/a.pdf", "application/pdf", "attachment", "%PDF-1.4 x", 2, "a.pdf", "Datei a.pdf"},
@@ -222,6 +226,7 @@ using loopback::spawn;
 
 std::string g_dir, g_home;
 pid_t g_nginx = -1, g_hostile = -1;
+std::string g_gross;  // the large download's bytes
 int g_port = 0, g_tls_port = 0, g_hostile_port = 0, g_hostile_fd = -1;
 bool g_up = false, g_tls = false;
 
@@ -355,6 +360,9 @@ protected:
         write_file(www + "/g.png", png_of(40, 40, 0, 0, 255));
         write_file(www + "/icon.png", png_of(48, 32, 0, 128, 0));
         write_file(www + "/bericht.zip", ZIP);
+        g_gross.resize(40u << 20);  // past the 32 MiB a page may have, and not UTF-8
+        for (size_t i = 0; i < g_gross.size(); i++) g_gross[i] = char((i * 2654435761u) >> 13);
+        write_file(www + "/gross.bin", g_gross);
         write_file(www + "/selbst.css", "@import \"selbst.css\";\n@import url(/selbst.css);\n#d{background:#ff0000}\n");
         write_file(www + "/selbst.html",
                    "<!doctype html><link rel=stylesheet href=selbst.css><body style=margin:0>"
@@ -379,6 +387,7 @@ protected:
         const std::string locations =
             " location = /r { return 302 /index.html; }\n"
             " location = /bericht.zip { add_header Content-Disposition 'attachment; filename=\"bericht.zip\"'; }\n"
+            " location = /gross.bin { default_type application/octet-stream; }\n"
             " location = /fehlt.css { default_type text/css; return 404 '#n{background:#ff0000}'; }\n"
             " location = /zweimal.html { add_header Cache-Control no-cache; access_log " + d + "/zweimal.log; }\n";
         const std::string conf =
@@ -421,6 +430,7 @@ protected:
     }
 
     std::string http(const std::string& p) { return "http://127.0.0.1:" + std::to_string(g_port) + p; }
+    std::string hostile(const std::string& p) { return "http://127.0.0.1:" + std::to_string(g_hostile_port) + p; }
     std::string https(const std::string& p) { return "https://127.0.0.1:" + std::to_string(g_tls_port) + p; }
 
     // A batch run: the address rendered to out.ppm with its text; the standard output.
@@ -557,6 +567,36 @@ TEST_F(Laden, AttachmentLandsInDownloadsUnderAFreeName) {
     EXPECT_TRUE(has_line(first, "DOWNLOAD " + std::to_string(ZIP.size()) + " 0")) << first.out;
     (void)render(http("/bericht.zip"));
     EXPECT_EQ(read_file(dir + "/bericht (2).zip").size(), ZIP.size());
+}
+
+std::string sha256_of(const std::string& b) {
+    uint8_t d[32];
+    sha256::sha256(reinterpret_cast<const uint8_t*>(b.data()), b.size(), d);
+    return std::string(reinterpret_cast<char*>(d), 32);
+}
+
+TEST_F(Laden, DownloadsKeepEveryByteAndErrorsAreNoDownloads) {
+    const std::string dir = g_home + "/Downloads";
+    // 40 MiB of binary, streamed to its file: the bytes as served, whatever they would decode to.
+    const Lauf big = render(http("/gross.bin"));
+    EXPECT_EQ(big.rc, 0);
+    const std::string got = read_file(dir + "/gross.bin");
+    EXPECT_EQ(got.size(), g_gross.size());
+    EXPECT_EQ(sha256_of(got), sha256_of(g_gross));
+    EXPECT_TRUE(has_line(big, "DOWNLOAD " + std::to_string(g_gross.size()) + " 0")) << big.out;
+    // Without a Content-Type, binary bytes are a download kept as they came, an empty 404 is an
+    // error shown as a page, and text is a page.
+    const Lauf raw = render(hostile("/binary-no-type"));
+    EXPECT_TRUE(has_line(raw, "DOWNLOAD 3000 0")) << raw.out;
+    std::string want;
+    for (int i = 0; i < 3000; i++) want += char(i * 7);
+    EXPECT_EQ(read_file(dir + "/binary-no-type"), want);
+    const Lauf missing = render(hostile("/empty-404"));
+    EXPECT_EQ(missing.out.find("DOWNLOAD"), std::string::npos) << missing.out;
+    EXPECT_TRUE(read_file(dir + "/empty-404").empty());
+    const Lauf text = render(hostile("/text-no-type"));
+    EXPECT_EQ(text.out.find("DOWNLOAD"), std::string::npos) << text.out;
+    EXPECT_NE(text.text.find("plain words"), std::string::npos) << text.text;
 }
 
 TEST_F(Laden, WebPageReadsNoLocalFiles) {
