@@ -13,6 +13,7 @@ namespace http {
 HttpCounters counters{};
 
 static BreathHook g_breath = nullptr;
+static bool (*g_halt)() = nullptr;
 static uint64_t g_breaths = 0;
 
 static uint32_t shield_stub(uint64_t, const uint8_t*, uint64_t) { return 0; }
@@ -220,6 +221,8 @@ void atmen(uint32_t code) {
 }
 
 void http_atem_setzen(BreathHook h) { g_breath = h; }
+void http_halt_setzen(bool (*halt)()) { g_halt = halt; }
+bool halt_jetzt() { return g_halt && g_halt(); }
 bool atem_gesetzt() { return g_breath != nullptr; }
 uint64_t http_atem_n() { return g_breaths; }
 
@@ -234,6 +237,7 @@ int lesbar_warten(int32_t fd, uint64_t ms) {
         waited += slice;
         if (waited >= ms) return 0;
         atmen(BREATH_READ);
+        if (halt_jetzt()) return 0;
     }
 }
 

@@ -94,7 +94,7 @@ struct HttpClient {
     uint64_t host_len;
     uint16_t port;
     uint8_t live;
-    uint8_t timed_out;  // the last failed read ran out of time (no retry then)
+    uint8_t timed_out;  // the last failed read ran out of time or was halted (no retry then)
     int32_t connect_err;  // the system's error of the last failed connect (negative), 0 = none
     BodySink sink;        // empty: every body is read into the answer
     uint64_t timeout_ms;
@@ -315,6 +315,10 @@ enum FailKind : uint32_t {
 uint32_t failure_kind(const HttpClient& c, uint32_t err);
 void atmen(uint32_t code);
 void http_atem_setzen(BreathHook h);
+// A load that must end now (the window is closing): asked after every breath; true fails the
+// read or the wait at once.
+void http_halt_setzen(bool (*halt)());
+bool halt_jetzt();
 bool atem_gesetzt();
 uint64_t http_atem_n();
 int lesbar_warten(int32_t fd, uint64_t ms);

@@ -184,6 +184,11 @@ uint32_t want_conn(HttpClient& c, const Url& u) {
 int pump(HttpClient& c, uint8_t& failed) {
     failed = 0;
     atmen(BREATH_READ);
+    if (halt_jetzt()) {
+        failed = 1;
+        c.timed_out = 1;
+        return 0;
+    }
     uint64_t wait_ms = c.timeout_ms;
     if (c.frist_us) {
         const uint64_t now = tap_now_us();

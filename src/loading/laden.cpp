@@ -750,6 +750,8 @@ uint8_t strom_kopf(void* ctx, const HttpResp& r) {
     const uint64_t fn = down::dl_default_dir(st.s->env, folder, sizeof folder);
     st.fd = down::dl_open(folder, fn, reinterpret_cast<const char*>(st.name), st.name_n, st.path, sizeof st.path,
                           &st.path_n);
+    // A download takes as long as it takes; closing the window still ends it.
+    if (st.fd >= 0 && st.s->client) st.s->client->frist_us = 0;
     return st.fd >= 0 ? 1 : 0;
 }
 
@@ -974,8 +976,10 @@ void favicon_holen(PageSession& s) {
         mem::buf_free(text);
         return;
     }
+    if (s.client) s.client->frist_us = http::tap_now_us() + ICON_FRIST_US;
     const uint32_t status = unter_holen(s.client, s.final_url.ptr, s.final_url.len, text.ptr, text.len,
                                         https::K_IMAGE, body, nullptr);
+    if (s.client) s.client->frist_us = 0;
     if (status != 200 || body.len <= 8) {
         sag("FAVICON ", 8, 0, 0);
     } else {
@@ -1083,9 +1087,15 @@ uint8_t load_url(PageSession& s) {
     mem::mem_zero(&strom, sizeof strom);
     strom.s = &s;
     strom.fd = -1;
-    if (s.client) s.client->sink = BodySink{strom_kopf, strom_schreiben, &strom, 0};
+    if (s.client) {
+        s.client->sink = BodySink{strom_kopf, strom_schreiben, &strom, 0};
+        s.client->frist_us = http::tap_now_us() + DOK_FRIST_US;  // a trickling server ends the load
+    }
     const uint8_t got = fetch(s.client, s.address, s.body, s.status_text, s.content_type, s.disposition, s.final_url);
-    if (s.client) s.client->sink = BodySink{nullptr, nullptr, nullptr, 0};
+    if (s.client) {
+        s.client->sink = BodySink{nullptr, nullptr, nullptr, 0};
+        s.client->frist_us = 0;
+    }
     bool gestroemt = false;
     if (strom.fd >= 0) {
         const bool behalten = got && !strom.failed;

@@ -27,6 +27,8 @@ struct ScriptMachine;
 namespace tamrel_app {
 
 // What the page area shows (PageSession::page_kind).
+constexpr uint64_t DOK_FRIST_US = 30000000;   // the document's own fetch, head to last byte
+constexpr uint64_t ICON_FRIST_US = 10000000;  // the favicon
 constexpr uint32_t SEITE_DOKUMENT = 0;
 constexpr uint32_t SEITE_PDF = 1;
 constexpr uint32_t SEITE_DOWNLOAD = 2;

@@ -1258,6 +1258,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     // Breath and input hooks.
     backend::input_note_set(input_note);
     atem::atem_setzen(net_breath);
+    http::http_halt_setzen([] { return R != nullptr && R->turn.quit != 0; });
     (void)backend::signals_install();
 
     run.windowed = !batch;

@@ -328,6 +328,23 @@ TEST_F(HttpNet, SlowServerTimesOutWithoutReuse) {
     }
 }
 
+TEST_F(HttpNet, HaltEndsAWaitingLoadAtOnce) {
+    // The window closing: the next breath's question ends the wait, long before the time-out.
+    c.timeout_ms = 5000;
+    http::http_atem_setzen([](uint32_t) {});
+    static int asked = 0;
+    asked = 0;
+    http::http_halt_setzen([] { return ++asked > 3; });
+    uint64_t t0 = http::tap_now_us();
+    FetchResult f = get(hs("/slow"));
+    uint64_t took_ms = (http::tap_now_us() - t0) / 1000;
+    http::http_halt_setzen(nullptr);
+    http::http_atem_setzen(nullptr);
+    EXPECT_NE(f.err, 0u);
+    EXPECT_LT(took_ms, 1000u);
+    EXPECT_EQ(c.live, 0);
+}
+
 TEST_F(HttpNet, DeadReusedConnectionRetriedOnlyForSafeMethods) {
     ASSERT_EQ(get(hs("/closeafter")).err, 0u);
     // The peer has closed the idle connection; the client still holds it.
