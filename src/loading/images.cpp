@@ -33,8 +33,8 @@ bool lower_is(const uint8_t* p, const char* s, uint64_t n) {
 }
 
 // Sniffs the bytes and decodes them with the first decoder that claims them.
-uint32_t decode_any(const uint8_t* data, uint64_t len, Image& img) {
-    if (image::ist_svg(data, len)) return image::svg_zu_bild_gross(data, len, img, nullptr, 0, 0) ? 1 : 0;
+uint32_t decode_any(const uint8_t* data, uint64_t len, Image& img, const FontSet* font) {
+    if (image::ist_svg(data, len)) return image::svg_zu_bild_gross(data, len, img, font, 0, 0) ? 1 : 0;
     if (jpeg::jpeg_sniff(data, len)) {
         uint32_t reason = 0;
         return jpeg::decode_jpeg(data, len, img, reason) ? 1 : 0;
@@ -60,6 +60,7 @@ ImageStore& img_store_new(ImageStore& s) {
     s.pend_bytes = Buf{nullptr, 0, 0};
     s.base = Buf{nullptr, 0, 0};
     s.scratch = Buf{nullptr, 0, 0};
+    s.font = nullptr;
     s.count = 0;
     s.pend_count = 0;
     return s;
@@ -86,7 +87,7 @@ int64_t img_store_add(ImageStore& s, const uint8_t* url, uint64_t url_len, const
     s.url_off[i] = off;
     s.url_len[i] = url_len;
     png::image_new(s.entries[i]);
-    uint32_t ok = data && len ? decode_any(data, len, s.entries[i]) : 0;
+    uint32_t ok = data && len ? decode_any(data, len, s.entries[i], s.font) : 0;
     if (!ok || !s.entries[i].ok) {
         png::image_free(s.entries[i]);  // nothing half-decoded stays
         ok = 0;

@@ -16,6 +16,8 @@ struct Box;
 
 constexpr uint64_t IMG_STORE_MAX = 192;
 
+struct FontSet;
+
 struct ImageStore {
     Image entries[IMG_STORE_MAX];
     uint64_t url_off[IMG_STORE_MAX];
@@ -31,6 +33,7 @@ struct ImageStore {
     // every key is an absolute address. Set per page load by img_store_seite.
     Buf base;
     Buf scratch;  // the walks' resolved addresses and attribute texts
+    const FontSet* font;  // the page's fonts, for text in SVG images; null draws no text
 };
 
 namespace images {

@@ -1254,6 +1254,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     const bool sysfonts = !(schalter(args, "--sysfonts=", 11, value) && value.ptr[0] == '0');
     run.fonts = page_fonts(emoji, sysfonts);
     if (!run.fonts) say("tamrel: no system font found; text is not drawn\n");
+    if (run.store) run.store->font = run.fonts;  // text in SVG images
 
     // Breath and input hooks.
     backend::input_note_set(input_note);

@@ -118,6 +118,26 @@ TEST(ImageStore, DecodesOnceAndKeepsFailures) {
     EXPECT_EQ(png::image_pixel(*images::img_at(*st.s, 3), 0, 0), 0xFF030201u);
 }
 
+TEST(ImageStore, SvgTextDrawsWithThePageFonts) {
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='60' height='30'>"
+                            "<text x='2' y='24' font-size='24' fill='#000'>WWW</text></svg>";
+    const Bytes bytes(svg.begin(), svg.end());
+    auto dark = [](const Image* img) {
+        uint64_t n = 0;
+        for (uint64_t y = 0; img && y < img->height; y++)
+            for (uint64_t x = 0; x < img->width; x++)
+                if ((png::image_pixel(*img, x, y) >> 24) > 128) n++;
+        return n;
+    };
+    Store without, with;
+    with.s->font = tamrel_app::page_fonts();
+    ASSERT_NE(with.s->font, nullptr);
+    ASSERT_EQ(without.add("file:///t.svg", bytes), 0);
+    ASSERT_EQ(with.add("file:///t.svg", bytes), 0);
+    EXPECT_EQ(dark(images::img_at(*without.s, 0)), 0u);
+    EXPECT_GT(dark(images::img_at(*with.s, 0)), 50u);
+}
+
 TEST(ImageStore, LimitsAndPageLoads) {
     Store st;
     for (int i = 0; i < 192; i++) ASSERT_EQ(st.add("u" + std::to_string(i), {}), i);
