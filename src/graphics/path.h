@@ -93,7 +93,10 @@ bool pfad_grenzen(const Pfad& p, const Matrix& m, double& min_x, double& min_y, 
 void pfad_an_raster(const Pfad& p, Raster& r, const Matrix& m);
 void pfad_anhaenge(Pfad& dst, const Pfad& src, const Matrix& m);
 void pfad_kopiere(Pfad& dst, const Pfad& src);
-void pfad_glaette(Pfad& dst, const Pfad& src, double scale);
+// weiter, when given, is asked every 1,024 verbs; false stops with what was flattened so far
+// (the answer is then false).
+bool pfad_glaette(Pfad& dst, const Pfad& src, double scale, bool (*weiter)(void* ctx) = nullptr,
+                  void* ctx = nullptr);
 int64_t stuecke_fuer(double length);
 
 }  // namespace path

@@ -130,14 +130,15 @@ int64_t stuecke_fuer(double length) {
     return n < 1 ? 1 : (n > 400 ? 400 : n);
 }
 
-void pfad_glaette(Pfad& dst, const Pfad& src, double scale) {
-    if (&dst == &src) return;
+bool pfad_glaette(Pfad& dst, const Pfad& src, double scale, bool (*weiter)(void* ctx), void* ctx) {
+    if (&dst == &src) return true;
     pfad_leere(dst);
     if (scale <= 0) scale = 1;
     double cx = 0, cy = 0;
     uint64_t nv = pfad_verben(src), np = pfad_punkte(src), pi = 0;
     double pt[6];
     for (uint64_t i = 0; i < nv; i++) {
+        if (i % 1024 == 1023 && weiter && !weiter(ctx)) return false;
         uint8_t v = src.verbs.ptr[i];
         uint64_t k = points_of(v);
         if (pi + k > np) break;
@@ -190,6 +191,7 @@ void pfad_glaette(Pfad& dst, const Pfad& src, double scale) {
             break;
         }
     }
+    return true;
 }
 
 }  // namespace path

@@ -31,6 +31,9 @@ Strich& strich_neu(Strich& s) {
     mem::buf_init(s.points);
     mem::buf_init(s.side_a);
     mem::buf_init(s.side_b);
+    s.weiter = nullptr;
+    s.weiter_ctx = nullptr;
+    s.gestoppt = 0;
     return s;
 }
 
@@ -169,6 +172,10 @@ void seiten_bauen(Strich& style, const Strich& source, uint64_t n, bool closed, 
     }
     uint64_t first = closed ? 0 : 1, last = closed ? n : n - 1;
     for (uint64_t i = first; i < last; i++) {
+        if (i % WEITER_ALLE == WEITER_ALLE - 1 && style.weiter && !style.weiter(style.weiter_ctx)) {
+            style.gestoppt = 1;
+            return;
+        }
         uint64_t prev = i == 0 ? n - 1 : i - 1, next = i + 1 == n ? 0 : i + 1;
         double px = buf_x(pts, i), py = buf_y(pts, i);
         double ix = px - buf_x(pts, prev), iy = py - buf_y(pts, prev);
@@ -349,6 +356,7 @@ void strich_umriss_skala(Pfad& outline, const Pfad& flat, Strich& style, Strich&
         else if (!(dash_steps(flat, period, entries) <= double(DASH_MAX_STEPS))) dashed = false;
     }
     buf_leere(style.points);
+    style.gestoppt = 0;
     bool collecting = false;
     uint64_t nv = path::pfad_verben(flat), np = path::pfad_punkte(flat), pi = 0;
     auto stroke_points = [&](bool closed) {
@@ -356,7 +364,11 @@ void strich_umriss_skala(Pfad& outline, const Pfad& flat, Strich& style, Strich&
         if (dashed) folge_stricheln(outline, style, style, work, n, closed);
         else folge_bestreichen(outline, style, style, n, closed);
     };
-    for (uint64_t v = 0; v < nv; v++) {
+    for (uint64_t v = 0; v < nv && !style.gestoppt; v++) {
+        if (v % WEITER_ALLE == WEITER_ALLE - 1 && style.weiter && !style.weiter(style.weiter_ctx)) {
+            style.gestoppt = 1;
+            break;
+        }
         uint8_t verb = flat.verbs.ptr[v];
         uint64_t k = verb == VERB_CLOSE ? 0 : (verb == VERB_QUAD ? 2 : (verb == VERB_CUBIC ? 3 : 1));
         if (verb > VERB_CLOSE) k = 0;  // unknown codes own no point
@@ -381,7 +393,7 @@ void strich_umriss_skala(Pfad& outline, const Pfad& flat, Strich& style, Strich&
         }
         pi += k;
     }
-    if (collecting && buf_anz(style.points) > 0) stroke_points(false);
+    if (collecting && buf_anz(style.points) > 0 && !style.gestoppt) stroke_points(false);
     buf_leere(style.points);
 }
 

@@ -22,11 +22,17 @@ struct Strich {
     Buf points;           // work memory: the subpath or dash piece being stroked (f64 pairs)
     Buf side_a;           // work memory: offset points on the side of the normal (-u.y, u.x)
     Buf side_b;           // work memory: offset points on the opposite side
+    // Asked every WEITER_ALLE points of long work; false stops the outline where it stands (the
+    // caller then drops it). Null: never asked.
+    bool (*weiter)(void* ctx);
+    void* weiter_ctx;
+    uint8_t gestoppt;  // 1 once weiter said stop, until the next outline
 };
 
 namespace stroke {
 
 constexpr uint64_t DASH_MAX = 32;
+constexpr uint64_t WEITER_ALLE = 4096;
 // A dash pattern shorter than this on the device is stroked solid: its dashes could not be
 // told apart, and the number of pieces would grow without bound.
 constexpr double DASH_MIN_PERIOD = 0.1;

@@ -48,6 +48,17 @@ bool arbeit(Maler& m) {
     return true;
 }
 
+bool schritt(Maler& m, const Pfad& p) {
+    if (m.abgebrochen) return false;
+    uint64_t jetzt = sys::now_us();
+    if ((m.frist_us != 0 && jetzt - m.beginn_us > m.frist_us) || p.points.len / 16 > PUNKTE_MAX) {
+        m.abgebrochen = 1;
+        return false;
+    }
+    if (jetzt - m.atem_us >= ATEM_US) atmen(m, jetzt);
+    return true;
+}
+
 Maler& maler_neu(Maler& m) {
     m.ziel = nullptr;
     raster::raster_new(m.raster);

@@ -46,6 +46,10 @@ constexpr uint32_t TEXT_TIEFE = 8;      // tspan levels
 // as a last resort against expensive content (a huge style value read for every element).
 constexpr uint64_t ZEICHNUNGEN_MAX = 100000;
 constexpr uint64_t FRIST_US = 2000000;
+// One element's own work: the points of its path, flattened and as a stroke's outline. A path
+// past them is left out with the rest of the document, so a single element cannot outgrow the
+// rendering's time or take gigabytes.
+constexpr uint64_t PUNKTE_MAX = 500000;
 // The breath slot is called after this many element draws, and besides whenever ATEM_US have
 // passed since the last breath (checked at every element draw and every 64 rows of a fill).
 constexpr uint64_t ATEM_ALLE = 32;
@@ -186,6 +190,9 @@ void atem_setzen(void (*hook)());
 uint64_t atem_n();
 // Counts one element draw; false when a work limit is reached and the rest is to be left out.
 bool arbeit(Maler& m);
+// Inside one element's work: breathes when due; false (and the rendering cut short) once the
+// deadline passed or the path holds more than PUNKTE_MAX points.
+bool schritt(Maler& m, const Pfad& p);
 // Breathes when ATEM_US have passed since the last breath.
 void atem_vielleicht(Maler& m);
 

@@ -6,6 +6,18 @@ namespace {
 
 constexpr double K = 0.5522847498307936;
 
+// The long work inside one element asks here: the path being built grows within the element's
+// limits, the rendering keeps its deadline, and the window breathes.
+struct Weiter {
+    Maler* m;
+    const Pfad* p;
+};
+
+bool weiter(void* ctx) {
+    Weiter& w = *static_cast<Weiter*>(ctx);
+    return schritt(*w.m, *w.p);
+}
+
 }  // namespace
 
 void fuelle_pfad(Maler& m, const Baum& b, const Pfad& p, const Zustand& z, int32_t art, uint32_t farbe,
@@ -38,16 +50,19 @@ void fuelle_pfad(Maler& m, const Baum& b, const Pfad& p, const Zustand& z, int32
             verlauf = true;
         }
     }
+    if (!schritt(m, p)) return;
     double dx0, dy0, dx1, dy1;
     if (!path::pfad_grenzen(p, z.transform, dx0, dy0, dx1, dy1)) return;
     int64_t x, y, w, h;
     if (!fenster(m, x, y, w, h, dx0, dy0, dx1, dy1)) return;
     if (!raster::raster_begin(m.raster, w, h, double(x), double(y))) return;
     path::pfad_an_raster(p, m.raster, z.transform);
+    if (!schritt(m, p)) return;
     if (evenodd == 1)
         raster::raster_finish_evenodd(m.raster);
     else
         raster::raster_finish(m.raster);
+    if (!schritt(m, p)) return;
     giesse(m, x, y, w, h, mit_deckung(deckung, farbe), f, verlauf, inv);
 }
 
@@ -56,7 +71,11 @@ void bestreiche_pfad(Maler& m, const Baum& b, const Pfad& p, const Zustand& z, d
     if (z.stroke_art == 0 || !(z.stroke_breite > 0.0)) return;
     double s = matrix::mat_laengenmass(z.transform);
     if (!(s > 0.0)) s = 0.0;
-    path::pfad_glaette(m.glatt, p, s);
+    if (!schritt(m, p)) return;
+    Weiter w{&m, &m.glatt};
+    if (!path::pfad_glaette(m.glatt, p, s, weiter, &w) || !schritt(m, m.glatt)) return;
+    m.strich.weiter = weiter;
+    m.strich.weiter_ctx = &w;
     // The stroker places round joins and caps for device units, so a path drawn enlarged is
     // stroked at its device scale and brought back to user space afterwards.
     double k = s > 1e-6 && s < 1e6 && (s < 0.999 || s > 1.001) ? s : 1.0;
@@ -68,15 +87,22 @@ void bestreiche_pfad(Maler& m, const Baum& b, const Pfad& p, const Zustand& z, d
     for (uint64_t i = 0; i < m.strich.dash_count; i++) m.strich.dashes[i] = z.striche[i] * k;
     m.strich.dash_offset = z.strich_versatz * k;
     if (k == 1.0) {
+        w.p = &m.umriss;
         stroke::strich_umriss_skala(m.umriss, m.glatt, m.strich, m.strich_arbeit, s > 0.0 ? s : 1.0);
     } else {
         Matrix t;
         path::pfad_leere(m.skaliert);
         path::pfad_anhaenge(m.skaliert, m.glatt, matrix::mat_von_sechs(t, k, 0, 0, k, 0, 0));
+        w.p = &m.glatt;
         stroke::strich_umriss_skala(m.glatt, m.skaliert, m.strich, m.strich_arbeit, 1.0);
-        path::pfad_leere(m.umriss);
-        path::pfad_anhaenge(m.umriss, m.glatt, matrix::mat_von_sechs(t, 1.0 / k, 0, 0, 1.0 / k, 0, 0));
+        if (!m.strich.gestoppt) {
+            path::pfad_leere(m.umriss);
+            path::pfad_anhaenge(m.umriss, m.glatt, matrix::mat_von_sechs(t, 1.0 / k, 0, 0, 1.0 / k, 0, 0));
+        }
     }
+    m.strich.weiter = nullptr;
+    m.strich.weiter_ctx = nullptr;
+    if (m.strich.gestoppt || !schritt(m, m.umriss)) return;
     fuelle_pfad(m, b, m.umriss, z, z.stroke_art, z.stroke_farbe, z.stroke_deckung * z.deckung, bx0, by0, bx1, by1,
                 z.stroke_ref_a, z.stroke_ref_n, 0);
 }

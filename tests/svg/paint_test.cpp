@@ -427,6 +427,27 @@ TEST(PaintWalk, LongFillsBreathe) {
     if (ms > 60.0) EXPECT_GE(breaths, 2) << ms << " ms";
 }
 
+// One stroked path of 40,000 arcs: a single element whose work is bounded by the rendering's
+// limits, with breaths inside it, never seconds of silence or gigabytes.
+TEST(PaintWalk, OneHugeStrokedPathIsBoundedAndBreathes) {
+    std::string d = "M10 10";
+    for (int i = 0; i < 40000; i++) d += " a 300 200 " + std::to_string(i % 360) + " 1 " + std::to_string(i & 1) + " 7 3";
+    paint::atem_setzen(breath);
+    breaths = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    uint64_t abgebrochen = 0;
+    {
+        Bild b(svg("<path d='" + d + "' fill='none' stroke='black' stroke-width='9' stroke-linejoin='round'/>"), 800,
+               800);
+        abgebrochen = b.m.abgebrochen;
+    }
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    paint::atem_setzen(nullptr);
+    EXPECT_EQ(abgebrochen, 1u);  // past the element's own limits, the rest is left out
+    EXPECT_LT(ms, 3000.0);
+    if (ms > 60.0) EXPECT_GE(breaths, int(ms / 100.0)) << ms << " ms";
+}
+
 // ---- Presentation state
 
 Zustand state_of(const std::string& doc, const char* id, double vw = 100, double vh = 100) {
