@@ -79,8 +79,28 @@ Result<uint64_t> reflect_fn(Realm* realm, uint64_t index, Args* args);          
 // number extras
 
 // string extras
+// Appending to a string being built: past val::STR_MAX_LEN units the RangeError "Invalid string
+// length" is thrown and the flag answers 0; a nonzero status is only ever out of memory.
+Result<uint8_t> str_put(Realm* realm, val::JsStr* s, uint32_t unit);
+Result<uint8_t> str_put_str(Realm* realm, val::JsStr* s, uint64_t str);
+Result<uint8_t> str_put_ascii(Realm* realm, val::JsStr* s, const char* text, uint64_t len);
+// One budget step every LOOP_STEP_EVERY turns of a loop over script-controlled sizes: false when
+// the budget stopped the run (the state word is then set).
+constexpr uint64_t LOOP_STEP_EVERY = 4096;
+bool loop_step(Realm* realm, uint64_t turn);
+uint32_t case_unit(const uint8_t* table, uint32_t cp, uint8_t upper);
+Result<uint64_t> case_convert(Realm* realm, uint64_t str, uint8_t upper);
+bool is_space_unit2(const uint8_t* table, uint32_t unit);
+Result<uint64_t> html_wrap(Realm* realm, uint64_t str, uint64_t index, Args* args);
+// Unicode normalization (UAX #15) of a string: form 0 NFC, 1 NFD, 2 NFKC, 3 NFKD.
+Result<uint64_t> normalize_str(Realm* realm, uint64_t str, uint32_t form);
 
 // array extras
+// Flattening of flat and flatMap into target; the flag is 0 when a throw stopped it.
+Result<uint8_t> flatten(Realm* realm, gc::GcVec* target, uint64_t source, uint64_t mapper, uint64_t this_arg,
+                        double depth);
+Result<uint8_t> sort_vec(Realm* realm, gc::GcVec* values, uint64_t comparator);
+Result<int32_t> sort_cmp(Realm* realm, uint64_t a, uint64_t b, uint64_t comparator);
 
 // weak collections, Set methods, Map extras
 
@@ -89,5 +109,10 @@ Result<uint64_t> reflect_fn(Realm* realm, uint64_t index, Args* args);          
 // Reflect
 
 // URI functions
+uint32_t hex_digit(uint32_t v);       // "0"-"9", "A"-"F"
+int32_t hex_value(uint32_t unit);     // -1 for a unit that is no hexadecimal digit
+bool uri_unescaped(uint32_t unit, uint8_t component);
+Result<uint64_t> uri_error(Realm* realm);
+Result<uint64_t> escape_fn(Realm* realm, uint64_t id, uint64_t str);
 
 }  // namespace builtin2
