@@ -106,6 +106,26 @@ Result<uint64_t> iter_result(Realm* realm, uint64_t value, uint8_t done);
 
 // ---- Promise built-ins, the internal natives and their dispatch
 
+// Every native of 30000 to 39999: generator and async-generator methods, the BigInt natives, the
+// Promise built-ins and the internal functions (which find their data in the called object).
+Result<uint64_t> gen_native(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t new_target);
+// The same as a native hook, for a host chain that hands the range on through a record.
+Result<uint64_t> gen_native_hook(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t new_target,
+                                 const interp::NativeHook* self);
+Result<uint64_t> promise_native(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t new_target,
+                                uint64_t arg0, uint64_t callee);
+// then: a new plain promise subscribed to p; a TypeError when p is no promise.
+Result<uint64_t> promise_then(Realm* realm, uint64_t p, uint64_t on_fulfilled, uint64_t on_rejected);
+// finally: the callback runs on either outcome; its result is not awaited.
+Result<uint64_t> promise_finally(Realm* realm, uint64_t p, uint64_t on_finally);
+// all, race, allSettled and any: the iterable is taken whole before anything subscribes.
+Result<uint64_t> promise_combine(Realm* realm, uint64_t id, uint64_t iterable);
+Result<uint64_t> slot_fn(Realm* realm, uint64_t native_id, JsObj* record, uint64_t index);
+Result<uint64_t> combine_slot(Realm* realm, uint64_t id, JsObj* fn, uint64_t value);
+Result<uint64_t> array_of(Realm* realm, gc::GcVec* values);
+// BigInt(), asIntN, asUintN and the prototype methods (30050 to 30055).
+Result<uint64_t> bigint_native(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t new_target);
+
 // ---- Installation
 
 // ---- Suspension records
