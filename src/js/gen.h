@@ -128,6 +128,19 @@ Result<uint64_t> bigint_native(Realm* realm, uint64_t id, uint64_t this_v, Args*
 
 // ---- Installation
 
+// Equips a realm (after the core built-ins) with the iterator, generator, async and Promise
+// prototypes, Promise, BigInt, Symbol.asyncIterator and the promise hook of dynamic import.
+[[nodiscard]] uint32_t install_gen(Realm* realm);
+// A native method defined under its own name, writable and configurable.
+[[nodiscard]] uint32_t nat_on(Realm* realm, JsObj* obj, const char* name, uint64_t len, uint64_t native_id,
+                              uint64_t arity);
+// The object's Symbol.toStringTag, configurable only; nothing without the well-known symbol.
+[[nodiscard]] uint32_t tostringtag(Realm* realm, JsObj* obj, const char* text, uint64_t len);
+Result<uint64_t> key_ascii(Realm* realm, const uint8_t* bytes, uint64_t count);
+// The code of `InterpCtx.module_promise_hook`: a promise rejected with the value, or resolved with it.
+Result<uint64_t> modul_versprechen(Realm* realm, uint64_t value, uint8_t rejected,
+                                   const interp::ModulePromiseHook* self);
+
 // ---- Suspension records
 //
 // A suspended body is one `val::GenState` whose top-frame word heads a stack of `val::GenFrame`
