@@ -86,15 +86,56 @@ Result<uint64_t> collection_fn(Realm* realm, uint64_t id, uint64_t this_v, Args*
 // object and Object.prototype.toString
 
 // array and sort
+// ECMA-262 relative index: undefined gives dflt, negatives count from len; the answer is in 0 .. len.
+Result<uint64_t> rel_index(Realm* realm, uint64_t v, uint64_t len, uint64_t dflt);
+// Stable merge sort of the receiver's first len indexes; answers the receiver (undefined after a throw).
+Result<uint64_t> array_sort(Realm* realm, uint64_t recv, uint64_t len, uint64_t cmp);
+// -1, 0 or 1 for a against b: the comparator's sign, or the order of the two strings.
+Result<int32_t> sort_compare(Realm* realm, uint64_t a, uint64_t b, uint64_t cmp);
 
 // string
 
 // number and boolean
+// The exact decimal expansion of a double: |x| = 0.d1 d2 ... d(count) x 10^point (digit values,
+// not characters; trailing zeros of the arithmetic stay).
+constexpr uint64_t EXACT_DIGITS = 1100;
+struct ExactDecimal {
+    uint8_t digits[EXACT_DIGITS];
+    uint64_t count;
+    int64_t point;
+    uint8_t negative;  // the sign bit (negative zero included)
+};
+uint32_t exakt_von(double x, ExactDecimal& d);  // the record cleared by the caller; answers 1
+Result<uint64_t> radix_string(Realm* realm, double x, uint32_t radix);
+Result<uint64_t> to_fixed(Realm* realm, double x, uint32_t fraction_digits);
+uint32_t dig_char(uint32_t digit);
 
 // math
 
 // json
 
 // collections
+// The entry store of Map, Set, WeakMap and WeakSet (the element vector in insertion order, 2 or
+// 1 slots per entry by the object's class; removed entries are gap values until compaction),
+// with its hash index in slot_a and its cursor registry in slot_c.
+uint64_t coll_width(const JsObj* coll);
+int64_t coll_find(Realm* realm, JsObj* coll, uint64_t key, uint64_t width);  // the key's slot, or -1
+[[nodiscard]] uint32_t coll_add(Realm* realm, JsObj* coll, uint64_t key, uint64_t value, uint8_t map_flag);
+[[nodiscard]] uint32_t coll_remove(Realm* realm, JsObj* coll, uint64_t slot, uint64_t width);
+[[nodiscard]] uint32_t coll_clear(Realm* realm, JsObj* coll);
+uint64_t coll_size(JsObj* coll);
+// Remembers an iterator (class 18, target in slot_b, position in its length word) over the
+// collection, so that compaction and clear move its position with the entries.
+[[nodiscard]] uint32_t coll_track(Realm* realm, JsObj* coll, JsObj* cursor);
+// A new empty collection of the class; proto null takes the prototype-table slot's.
+Result<JsObj*> coll_new(Realm* realm, uint64_t proto_slot, uint64_t cls, JsObj* proto);
+// The prototype for an object made by `new` (ECMA-262 GetPrototypeFromConstructor); null when
+// reading new.target's "prototype" threw.
+Result<JsObj*> proto_from_ctor(Realm* realm, uint64_t new_target, uint64_t proto_slot);
+// Adds an iterable's values (pairs for the map kinds) through the adder the new collection has
+// under adder_name; own_adder_id is applied directly, with weak_msg (when not null) thrown for a
+// key that cannot be held weakly. Answers the collection, or undefined after a throw.
+Result<uint64_t> coll_fill(Realm* realm, JsObj* coll, uint64_t iterable, uint64_t adder_name,
+                           uint64_t own_adder_id, const char* weak_msg, uint64_t weak_len);
 
 }  // namespace builtin
