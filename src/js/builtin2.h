@@ -67,8 +67,66 @@ Result<uint64_t> reflect_fn(Realm* realm, uint64_t index, Args* args);          
 // ---- Family helpers (each family adds its own below its heading)
 
 // iterators
+//
+// The built-in iterators of arrays, strings, Map and Set: objects of class 18 with the walked
+// value in slot_b (0 once exhausted), the kind in the node field and the position in length.
+constexpr uint64_t ITER_ARRAY_KEYS = 0;
+constexpr uint64_t ITER_ARRAY_VALUES = 1;
+constexpr uint64_t ITER_ARRAY_ENTRIES = 2;
+constexpr uint64_t ITER_STRING = 3;
+constexpr uint64_t ITER_MAP_KEYS = 4;
+constexpr uint64_t ITER_MAP_VALUES = 5;
+constexpr uint64_t ITER_MAP_ENTRIES = 6;
+constexpr uint64_t ITER_SET_KEYS = 7;
+constexpr uint64_t ITER_SET_VALUES = 8;
+constexpr uint64_t ITER_SET_ENTRIES = 9;
+// Prototype-table slots: the shared iterator prototype and the four iterator prototypes.
+constexpr uint64_t PROTO_ITERATOR = 16;
+constexpr uint64_t PROTO_ARRAY_ITERATOR = 25;
+constexpr uint64_t PROTO_STRING_ITERATOR = 26;
+constexpr uint64_t PROTO_MAP_ITERATOR = 27;
+constexpr uint64_t PROTO_SET_ITERATOR = 28;
+Result<uint64_t> iter_new(Realm* realm, uint64_t target, uint64_t kind, uint64_t proto_slot);
+Result<uint64_t> iter_done(Realm* realm, JsObj* it);
 
 // property descriptors
+//
+// The one road for defining a property from a descriptor (ECMA-262 ToPropertyDescriptor and
+// [[DefineOwnProperty]] with ValidateAndApplyPropertyDescriptor, ArraySetLength and the array
+// index rule) and back (FromPropertyDescriptor). Truth answers: 1 defined, 0 refused or thrown
+// (the state word tells). An array element held in the element vector is a data property with
+// all three attributes; any other index property lives in the property map, its element a gap.
+// A read-only array "length" is an own map entry "length" without the writable bit.
+constexpr uint64_t PD_VALUE = 1;
+constexpr uint64_t PD_WRITABLE = 2;
+constexpr uint64_t PD_GET = 4;
+constexpr uint64_t PD_SET = 8;
+constexpr uint64_t PD_ENUMERABLE = 16;
+constexpr uint64_t PD_CONFIGURABLE = 32;
+struct PropDesc {
+    uint64_t present;  // PD_* bits of the fields the descriptor has
+    uint64_t attrs;    // val::ATTR_* (the accessor bit for an accessor property)
+    uint64_t value;    // the value, or the getter
+    uint64_t setter;
+};
+Result<uint8_t> apply_descriptor(Realm* realm, JsObj* obj, uint64_t key, uint64_t desc, uint8_t throw_flag);
+Result<uint64_t> descriptor_of(Realm* realm, JsObj* obj, uint64_t key);  // undefined when absent
+// ToPropertyDescriptor: 1 read, 0 thrown.
+Result<uint8_t> read_desc(Realm* realm, uint64_t desc, PropDesc* out);
+// FromPropertyDescriptor: a new object of the present fields.
+Result<uint64_t> desc_to_obj(Realm* realm, const PropDesc& d);
+// [[GetOwnProperty]] of an object that is not a Proxy: 1 when it has the key, the record filled.
+Result<uint8_t> own_desc(Realm* realm, JsObj* obj, uint64_t key, PropDesc* out);
+// [[DefineOwnProperty]] from a record (Proxies through their trap).
+Result<uint8_t> define_desc(Realm* realm, JsObj* obj, uint64_t key, const PropDesc& d, uint8_t throw_flag);
+Result<uint8_t> array_length_desc(Realm* realm, JsObj* arr, const PropDesc& d, uint8_t throw_flag);
+Result<uint8_t> fixed_fail(Realm* realm, uint8_t throw_flag);
+uint8_t index_present(Realm* realm, JsObj* obj, uint64_t index);
+Result<uint8_t> has_key(Realm* realm, uint64_t obj, const char* name, uint64_t len);
+Result<uint64_t> get_key(Realm* realm, uint64_t obj, const char* name, uint64_t len);
+// The define-descriptor hook's code: apply_descriptor with the throw flag set.
+Result<uint8_t> define_desc_here(Realm* realm, JsObj* obj, uint64_t key, uint64_t desc,
+                                 const interp::DefineDescHook* self);
 
 // object extras
 
