@@ -1,0 +1,10 @@
+// Placeholder until the family lands: every member throws.
+#include "js/builtin.h"
+
+namespace builtin {
+
+Result<uint64_t> global_fn(Realm* realm, uint64_t, Args*) {
+    return interp::throw_error(realm, 0, "native not implemented", 22);
+}
+
+}  // namespace builtin
