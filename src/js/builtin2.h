@@ -49,6 +49,25 @@ Result<uint64_t> rel_index(Realm* realm, uint64_t v, uint64_t length, uint64_t d
 
 // ---- Installation
 [[nodiscard]] uint32_t install2(Realm* realm);
+[[nodiscard]] uint32_t install2_symbols(Realm* realm, JsObj* global);
+[[nodiscard]] uint32_t install2_iterators(Realm* realm);
+[[nodiscard]] uint32_t install2_object(Realm* realm, JsObj* global);
+[[nodiscard]] uint32_t install2_math(Realm* realm, JsObj* global);
+[[nodiscard]] uint32_t install2_number(Realm* realm, JsObj* global);
+[[nodiscard]] uint32_t install2_string(Realm* realm, JsObj* global);
+[[nodiscard]] uint32_t install2_array(Realm* realm, JsObj* global);
+[[nodiscard]] uint32_t install2_collections(Realm* realm, JsObj* global);
+[[nodiscard]] uint32_t install2_error(Realm* realm, JsObj* global);
+[[nodiscard]] uint32_t install2_reflect(Realm* realm, JsObj* global);
+[[nodiscard]] uint32_t install2_global(Realm* realm, JsObj* global);
+// A well-known symbol in its slot (kept when the slot is filled already), defined on the holder.
+[[nodiscard]] uint32_t well_known(Realm* realm, uint64_t slot, JsObj* holder, const char* name, uint64_t name_len,
+                                  const char* desc, uint64_t desc_len);
+// Symbol.toStringTag = text, configurable only; nothing while the symbol is missing.
+[[nodiscard]] uint32_t tostringtag(Realm* realm, JsObj* obj, const char* text, uint64_t len);
+// A constructor on the global object with "prototype" from the prototype-table slot.
+Result<JsObj*> ctor2(Realm* realm, JsObj* global, const char* name, uint64_t len, uint64_t native_id,
+                     uint64_t arity, uint64_t slot);
 
 // ---- Family handlers (NativeId ranges of dispatch2)
 Result<uint64_t> object2_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt);  // 1000-1010, 1022-1199

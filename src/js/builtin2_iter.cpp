@@ -2,6 +2,7 @@
 // result objects.
 #include "js/builtin2.h"
 
+#include "js/builtin.h"
 #include "js/lex.h"
 
 namespace builtin2 {
@@ -27,6 +28,12 @@ Result<uint64_t> iter_new(Realm* realm, uint64_t target, uint64_t kind, uint64_t
     it->node = kind;
     it->length = 0;
     gc::set(it, &it->slot_b, target);
+    // A Map or Set moves the positions of its iterators when it compacts or clears its entries.
+    JsObj* coll = val::as_obj(target);
+    if (kind >= ITER_MAP_KEYS && coll != nullptr) {
+        uint32_t st = builtin::coll_track(realm, coll, it);
+        if (st != STATUS_OK) return {st, 0};
+    }
     return {STATUS_OK, val::as_value(it)};
 }
 
