@@ -127,6 +127,11 @@ uint64_t coll_size(JsObj* coll);
 // Remembers an iterator (class 18, target in slot_b, position in its length word) over the
 // collection, so that compaction and clear move its position with the entries.
 [[nodiscard]] uint32_t coll_track(Realm* realm, JsObj* coll, JsObj* cursor);
+// A walk over the live entries that removals, compaction and clear keep right: the cursor is
+// an iterator object never handed out; next answers false at the end (and forgets the cursor).
+Result<JsObj*> coll_cursor(Realm* realm, JsObj* coll);
+bool coll_cursor_next(JsObj* cursor, uint64_t* key, uint64_t* value);
+void coll_cursor_end(JsObj* cursor);
 // A new empty collection of the class; proto null takes the prototype-table slot's.
 Result<JsObj*> coll_new(Realm* realm, uint64_t proto_slot, uint64_t cls, JsObj* proto);
 // The prototype for an object made by `new` (ECMA-262 GetPrototypeFromConstructor); null when

@@ -152,8 +152,34 @@ Result<uint8_t> define_desc_here(Realm* realm, JsObj* obj, uint64_t key, uint64_
 // symbol extras
 
 // math extras
+double m_asin(double x);
+double m_acos(double x);
+double m_sinh(double x);
+double m_cosh(double x);
+double m_tanh(double x);
+double m_asinh(double x);
+double m_acosh(double x);
+double m_atanh(double x);
+double m_log1p(double x);
+double m_expm1(double x);
+double narrow(double x, uint32_t fraction_bits, int32_t max_exponent);
+Result<uint64_t> sum_precise(Realm* realm, uint64_t items);
 
 // number extras
+// The shortest round-trip digits of a double: d0.d1d2... x 10^exponent (digit values).
+constexpr uint64_t DEC_DIGITS = 40;
+struct DecDigits {
+    uint8_t digits[DEC_DIGITS];
+    uint64_t count;
+    int64_t exponent;
+    uint8_t negative;    // the sign bit (negative zero included)
+    uint8_t not_finite;  // NaN or an infinity: the record is empty
+};
+void dec_new(DecDigits& d);
+[[nodiscard]] uint32_t dec_of(Realm* realm, double x, DecDigits& d);
+void dec_round(DecDigits& d, uint64_t n);
+[[nodiscard]] uint32_t push_dec_digit(val::JsStr* s, uint32_t digit);
+[[nodiscard]] uint32_t push_signed_int(val::JsStr* s, int64_t n);
 
 // string extras
 // Appending to a string being built: past val::STR_MAX_LEN units the RangeError "Invalid string
@@ -180,6 +206,11 @@ Result<uint8_t> sort_vec(Realm* realm, gc::GcVec* values, uint64_t comparator);
 Result<int32_t> sort_cmp(Realm* realm, uint64_t a, uint64_t b, uint64_t comparator);
 
 // weak collections, Set methods, Map extras
+// Twins of builtin's entry store (builtin::coll_*), and the test for a key a weak kind takes.
+int64_t coll2_find(Realm* realm, JsObj* coll, uint64_t key, uint64_t width);
+[[nodiscard]] uint32_t coll2_add(Realm* realm, JsObj* coll, uint64_t key, uint64_t value, uint8_t map_flag);
+[[nodiscard]] uint32_t coll2_remove(Realm* realm, JsObj* coll, uint64_t slot, uint64_t width);
+bool can_be_weak(uint64_t v);
 
 // AggregateError and error causes
 
