@@ -1,0 +1,194 @@
+// The steps at which a body stops: yield, yield* (delegation with next, throw and return
+// forwarded to the inner iterator, ECMA-262 §15.5.5) and await. A resumption finds the sent value
+// and the resume mode in the state; the step that takes them clears them.
+#include "js/gen_intern.h"
+#include "js/lex.h"
+
+namespace gen {
+
+namespace {
+
+using interp::InterpCtx;
+
+void request_return(Realm* realm, uint64_t v) {
+    gc::set(realm, &realm->completion, v);
+    realm->ctx->state = interp::ST_RETURN;
+}
+
+StepResult suspend_yield(GenState* s) {
+    s->run_state = RUN_SUSPENDED;
+    st_set_suspend_kind(s, SUSPEND_YIELD);
+    return step_suspend();
+}
+
+}  // namespace
+
+StepResult st_yield(Realm* realm, GenState* s, GenFrame* f) {
+    const AstStore& ast = ast_of(realm);
+    uint32_t node = fr_node(f);
+    if (fr_phase(f) == 0) {
+        fr_set_phase(f, 1);
+        st_set_value(s, val::realm_undefined(realm));
+        uint32_t arg = ast::ast_a(ast, node);
+        if (arg != 0) {
+            StepResult r = eval_sub(realm, s, arg, f->env);
+            if (r.status != STATUS_OK || r.signal) return {r.status, 0};
+        }
+    }
+    if (ast::ast_b(ast, node) == 1) return st_yield_star(realm, s, f);
+    if (fr_phase(f) == 1) {
+        if (st_mode(s) == MODE_ASYNC_GEN) {
+            fr_set_phase(f, 5);
+            StepResult p = push_await(realm, s, st_value(s), f->env);
+            return {p.status, 0};
+        }
+        fr_set_phase(f, 2);
+    }
+    if (fr_phase(f) == 5) fr_set_phase(f, 2);
+    if (fr_phase(f) == 2) {
+        fr_set_phase(f, 3);
+        return suspend_yield(s);
+    }
+    // Phase 3: resumed.
+    uint64_t sent = st_sent(s);
+    st_set_sent(s, val::realm_undefined(realm));
+    uint64_t mode = st_resume_mode(s);
+    if (mode == RESUME_THROW) {
+        st_set_resume_mode(s, RESUME_NEXT);
+        interp::throw_value(realm, sent);
+        return step_go();
+    }
+    if (mode == RESUME_RETURN) {
+        st_set_resume_mode(s, RESUME_NEXT);
+        request_return(realm, sent);
+        return step_go();
+    }
+    return pop_with(s, f, sent);
+}
+
+StepResult st_yield_star(Realm* realm, GenState* s, GenFrame* f) {
+    bool async_gen = st_mode(s) == MODE_ASYNC_GEN;
+    if (fr_phase(f) == 1) {
+        uint64_t iterable = st_value(s);
+        uint64_t method = val::realm_undefined(realm);
+        if (async_gen) {
+            Result<uint64_t> k = wk_key(realm, val::WK_ASYNC_ITERATOR);
+            if (!k.ok()) return step_fail(k.status);
+            Result<uint64_t> m = interp::get_prop(realm, iterable, k.value);
+            if (!m.ok()) return step_fail(m.status);
+            if (interp::abrupt(realm)) return step_go();
+            method = m.value;
+        }
+        if (!val::is_callable(method)) {
+            Result<uint64_t> k = wk_key(realm, val::WK_ITERATOR);
+            if (!k.ok()) return step_fail(k.status);
+            Result<uint64_t> m = interp::get_prop(realm, iterable, k.value);
+            if (!m.ok()) return step_fail(m.status);
+            if (interp::abrupt(realm)) return step_go();
+            method = m.value;
+        }
+        if (!val::is_callable(method)) return throw_type(realm, "is not iterable ", 16);
+        Result<uint64_t> it = interp::call_function(realm, method, iterable, nullptr);
+        if (!it.ok()) return step_fail(it.status);
+        if (interp::abrupt(realm)) return step_go();
+        if (!val::is_object(it.value)) return throw_type(realm, "iterator is not an object", 25);
+        fr_set_iter(f, it.value);
+        fr_set_slot_b(f, val::realm_undefined(realm));
+        fr_set_cursor(f, RESUME_NEXT);
+        fr_set_phase(f, 2);
+    }
+    for (;;) {
+        switch (fr_phase(f)) {
+            case 2: {
+                uint64_t it = fr_iter(f);
+                uint64_t received = fr_cursor(f);
+                uint32_t name = received == RESUME_THROW    ? lex::ID_THROW
+                                : received == RESUME_RETURN ? lex::ID_RETURN
+                                                            : lex::ID_NEXT;
+                Result<uint64_t> m = get_named(realm, it, name);
+                if (!m.ok()) return step_fail(m.status);
+                if (interp::abrupt(realm)) return step_go();
+                if (!val::is_callable(m.value)) {
+                    if (received == RESUME_RETURN && val::is_nullish(m.value)) {
+                        fr_set_iter(f, 0);
+                        request_return(realm, fr_slot_b(f));
+                        return step_go();
+                    }
+                    if (received == RESUME_THROW && val::is_nullish(m.value)) {
+                        // The delegate cannot take the throw: it is closed, then the protocol
+                        // violation is reported (a throw out of its return wins).
+                        StepResult c = close_iter(realm, s, f);
+                        if (c.status != STATUS_OK || interp::abrupt(realm)) return {c.status, 0};
+                        return throw_type(realm, "iterator has no throw method", 28);
+                    }
+                    if (received == RESUME_NEXT) return throw_type(realm, "iterator.next is not a funct", 28);
+                    return throw_type(realm, "iterator method is not a funct", 30);
+                }
+                Result<Args*> args = interp::args_new(realm);
+                if (!args.ok()) return step_fail(args.status);
+                uint32_t st = gc::vec_push(args.value, fr_slot_b(f));
+                if (st != STATUS_OK) return step_fail(st);
+                Result<uint64_t> r = interp::call_function(realm, m.value, it, args.value);
+                if (!r.ok()) return step_fail(r.status);
+                if (interp::abrupt(realm)) return step_go();
+                st_set_value(s, r.value);
+                if (async_gen) {
+                    fr_set_phase(f, 6);
+                    StepResult p = push_await(realm, s, r.value, f->env);
+                    return {p.status, 0};
+                }
+                fr_set_phase(f, 3);
+                break;
+            }
+            case 6:
+                fr_set_phase(f, 3);
+                break;
+            case 3: {
+                uint64_t r = st_value(s);
+                if (!val::is_object(r)) return throw_type(realm, "iterator result is not an objec", 31);
+                Result<uint64_t> done = get_named(realm, r, lex::ID_DONE);
+                if (!done.ok()) return step_fail(done.status);
+                if (interp::abrupt(realm)) return step_go();
+                bool finished = interp::to_boolean(realm, done.value);
+                Result<uint64_t> v = get_named(realm, r, lex::ID_VALUE);
+                if (!v.ok()) return step_fail(v.status);
+                if (interp::abrupt(realm)) return step_go();
+                if (!finished) {
+                    st_set_value(s, v.value);
+                    fr_set_phase(f, 4);
+                    return suspend_yield(s);
+                }
+                fr_set_iter(f, 0);
+                if (fr_cursor(f) == RESUME_RETURN) {
+                    request_return(realm, v.value);
+                    return step_go();
+                }
+                return pop_with(s, f, v.value);
+            }
+            default: {  // 4: resumed inside the delegation
+                fr_set_slot_b(f, st_sent(s));
+                st_set_sent(s, val::realm_undefined(realm));
+                fr_set_cursor(f, st_resume_mode(s));
+                st_set_resume_mode(s, RESUME_NEXT);
+                fr_set_phase(f, 2);
+                break;
+            }
+        }
+    }
+}
+
+StepResult st_await(Realm* realm, GenState* s, GenFrame* f) {
+    if (fr_phase(f) == 0) {
+        fr_set_phase(f, 1);
+        StepResult r = eval_sub(realm, s, ast::ast_a(ast_of(realm), fr_node(f)), f->env);
+        if (r.status != STATUS_OK || r.signal) return {r.status, 0};
+    }
+    if (fr_phase(f) == 1) {
+        fr_set_phase(f, 2);
+        StepResult p = push_await(realm, s, st_value(s), f->env);
+        return {p.status, 0};
+    }
+    return pop_with(s, f, st_value(s));
+}
+
+}  // namespace gen
