@@ -7,6 +7,9 @@
 
 namespace builtin2 {
 
+using val::JsSym;
+using val::Prop;
+
 namespace {
 
 constexpr uint64_t FN_ATTRS = val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE;  // 5
