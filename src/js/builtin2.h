@@ -148,6 +148,13 @@ Result<uint8_t> define_desc_here(Realm* realm, JsObj* obj, uint64_t key, uint64_
                                  const interp::DefineDescHook* self);
 
 // object extras
+// [[OwnPropertyKeys]] after the storage sync: a new raw vector of key words, integer keys
+// ascending, then strings and symbols in insertion order (a Proxy through its trap).
+Result<gc::GcVec*> own_keys_all(Realm* realm, JsObj* obj);
+// [[GetPrototypeOf]] and [[SetPrototypeOf]] (ECMA-262 §10.1.1, §10.1.2; Proxies through their
+// traps): the prototype or null; 1 set, 0 refused (or thrown).
+Result<uint64_t> get_proto(Realm* realm, JsObj* obj);
+Result<uint8_t> set_proto(Realm* realm, JsObj* obj, uint64_t proto);
 
 // symbol extras
 
@@ -213,6 +220,10 @@ int64_t coll2_find(Realm* realm, JsObj* coll, uint64_t key, uint64_t width);
 bool can_be_weak(uint64_t v);
 
 // AggregateError and error causes
+// The AggregateError constructor (NativeId 3101, reached through collection2_fn).
+Result<uint64_t> aggregate_error(Realm* realm, uint64_t this_v, Args* args, uint64_t nt);
+// InstallErrorCause: an own "cause" from the options when they have one (a throw stays pending).
+[[nodiscard]] uint32_t install_cause(Realm* realm, JsObj* error, uint64_t options);
 
 // Reflect
 
