@@ -491,35 +491,57 @@ Result<uint64_t> coll_fill(Realm* realm, JsObj* coll, uint64_t iterable, uint64_
     return {STATUS_OK, val::as_value(coll)};
 }
 
+Result<JsObj*> coll_cursor(Realm* realm, JsObj* coll) {
+    Result<JsObj*> cur = val::obj_new_proto(realm, nullptr);
+    if (!cur.ok()) return cur;
+    JsObj* cursor = cur.value;
+    cursor->cls = val::CLS_ITERATOR;
+    cursor->node = coll_width(coll) == 2 ? KIND_MAP_FIRST : KIND_SET_FIRST;
+    cursor->length = 0;
+    gc::set(cursor, &cursor->slot_b, val::as_value(coll));
+    uint32_t st = coll_track(realm, coll, cursor);
+    if (st != STATUS_OK) return {st, nullptr};
+    return cur;
+}
+
+bool coll_cursor_next(JsObj* cursor, uint64_t* key, uint64_t* value) {
+    JsObj* coll = val::as_obj(cursor->slot_b);
+    if (!coll) return false;
+    uint64_t w = coll_width(coll);
+    for (;;) {
+        uint64_t p = cursor->length;
+        if (p + w > val::elems_len(coll)) {
+            gc::set(cursor, &cursor->slot_b, uint64_t(0));  // done: the registry forgets it
+            return false;
+        }
+        uint64_t k = gc::vec_get(coll->elems, p);
+        cursor->length = p + w;
+        if (val::tag_is(k, val::TAG_GAP)) continue;
+        *key = k;
+        *value = w == 2 ? gc::vec_get(coll->elems, p + 1) : k;
+        return true;
+    }
+}
+
+void coll_cursor_end(JsObj* cursor) { gc::set(cursor, &cursor->slot_b, uint64_t(0)); }
+
 namespace {
 
-// forEach over a Map or Set: a cursor object tracked like an iterator, moved past each entry
-// before its callback runs, so removals, compaction and clear inside the callback keep it right.
+// forEach over a Map or Set: a cursor moved past each entry before its callback runs, so that
+// removals, compaction and clear inside the callback keep the walk right.
 Result<uint64_t> for_each(Realm* realm, JsObj* coll, Args* args) {
     uint64_t undefined = val::realm_undefined(realm);
     uint64_t cb = arg(realm, args, 0);
     if (!val::is_callable(cb)) return type_err(realm, MSG_CALLBACK, sizeof(MSG_CALLBACK) - 1);
     uint64_t this_arg = arg(realm, args, 1);
-    uint64_t w = coll_width(coll);
-    Result<JsObj*> cur = val::obj_new_proto(realm, nullptr);
+    Result<JsObj*> cur = coll_cursor(realm, coll);
     if (!cur.ok()) return undef(realm, cur.status);
     JsObj* cursor = cur.value;
-    cursor->cls = val::CLS_ITERATOR;
-    cursor->node = w == 2 ? KIND_MAP_FIRST : KIND_SET_FIRST;
-    cursor->length = 0;
-    gc::set(cursor, &cursor->slot_b, val::as_value(coll));
-    uint32_t st = coll_track(realm, coll, cursor);
-    if (st != STATUS_OK) return undef(realm, st);
     interp::InterpCtx& c = *realm->ctx;
     Result<uint64_t> out{STATUS_OK, undefined};
-    for (uint64_t round = 1;; round++) {
+    uint64_t key = 0, value = 0;
+    for (uint64_t round = 1; coll_cursor_next(cursor, &key, &value); round++) {
         if (round % STEP_EVERY == 0 && !interp::step(realm, c)) break;
-        uint64_t p = cursor->length;
-        if (p + w > val::elems_len(coll)) break;
-        uint64_t key = gc::vec_get(coll->elems, p);
-        cursor->length = p + w;
-        if (val::tag_is(key, val::TAG_GAP)) continue;
-        uint64_t value = w == 2 ? gc::vec_get(coll->elems, p + 1) : key;
         Result<Args*> a = interp::args_new(realm);
         if (!a.ok()) {
             out.status = a.status;
@@ -537,7 +559,7 @@ Result<uint64_t> for_each(Realm* realm, JsObj* coll, Args* args) {
         }
         if (thrown(realm)) break;
     }
-    gc::set(cursor, &cursor->slot_b, uint64_t(0));  // done: the registry forgets it
+    coll_cursor_end(cursor);
     return out;
 }
 
