@@ -78,12 +78,29 @@ Result<uint64_t> collection_fn(Realm* realm, uint64_t id, uint64_t this_v, Args*
 // ---- Family helpers (each family adds its own below its heading)
 
 // global (parsing, whitespace, print)
+Result<uint64_t> parse_int(Realm* realm, Args* args);
+Result<uint64_t> parse_float(Realm* realm, Args* args);
+// Whitespace and line terminators of the built-ins, one code unit at a time (table: realm->ucd).
+bool is_ws(const uint8_t* table, uint32_t unit);
+uint32_t dig(uint32_t unit);  // 0-35, or 99 for a unit that is no digit
+// The string's UTF-8 bytes (lone surrogates as their three-byte forms) appended to b.
+uint32_t utf8_out(Buf& b, uint64_t str);
 
 // function
 
 // error and symbol
 
 // object and Object.prototype.toString
+// Frozen and sealed arrays and arguments objects keep their elements in the property map (with
+// the level's attributes) and a frozen array its "length" as a read-only own entry; a
+// non-extensible array takes no new elements.
+Result<gc::GcVec*> proxy_string_keys(Realm* realm, JsObj* proxy);
+Result<uint8_t> proxy_enumerable(Realm* realm, JsObj* proxy, uint64_t key);
+Result<uint8_t> freeze_proxy(Realm* realm, JsObj* proxy, uint64_t freeze);  // 1 freeze, 0 seal
+Result<uint64_t> proxy_frozen(Realm* realm, JsObj* proxy, uint64_t frozen);  // 1 isFrozen, 0 isSealed
+Result<uint8_t> define_many(Realm* realm, JsObj* target, uint64_t props);
+Result<uint64_t> object_to_string(Realm* realm, uint64_t this_v);
+Result<uint64_t> wrap_tag(Realm* realm, const char* tag, uint64_t len);
 
 // array and sort
 // ECMA-262 relative index: undefined gives dflt, negatives count from len; the answer is in 0 .. len.

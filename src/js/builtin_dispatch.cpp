@@ -9,6 +9,7 @@ namespace builtin {
 namespace {
 
 constexpr uint64_t NATIVE_CLASS_CTOR = 9000;  // a class declared without a constructor method
+constexpr uint64_t NATIVE_FUNCTION_PROTO = 9001;  // ECMA-262 §20.2.3: answers undefined to any call
 
 Result<uint64_t> not_implemented(Realm* realm) {
     return interp::throw_error(realm, interp::ERR_TYPE, "native not implemented", 22);
@@ -35,7 +36,7 @@ Result<uint64_t> native_dispatch(Realm* realm, uint64_t id, uint64_t this_v, Arg
     if (id >= 250 && id <= 259) return symbol_fn(realm, id, this_v, args, nt);
     if (id >= 260 && id <= 999) return collection_fn(realm, id, this_v, args, nt);
     if (id >= 1000 && id <= 8999) return builtin2::dispatch2(realm, id, this_v, args, nt);
-    if (id == NATIVE_CLASS_CTOR) return {STATUS_OK, val::realm_undefined(realm)};
+    if (id == NATIVE_CLASS_CTOR || id == NATIVE_FUNCTION_PROTO) return {STATUS_OK, val::realm_undefined(realm)};
     if (id >= interp::NATIVE_HOST_FIRST) {
         const interp::NativeHook* h = realm->ctx->host_native_hook;
         return h->code(realm, id, this_v, args, nt, h);
@@ -108,7 +109,8 @@ Result<uint8_t> ahas(Realm* realm, uint64_t v, uint64_t index) {
 
 uint32_t aset(Realm* realm, uint64_t v, uint64_t index, uint64_t value) {
     JsObj* a = as_array(v);
-    if (a && index < val::DENSE_LIMIT) {
+    // A non-extensible array (frozen, sealed) takes the property path and its refusals.
+    if (a && index < val::DENSE_LIMIT && (a->flags & val::OBJ_EXTENSIBLE)) {
         Result<bool> g = val::elems_ensure(realm, a, index + 1);
         if (!g.ok()) return g.status;
         if (g.value) {

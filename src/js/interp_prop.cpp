@@ -335,6 +335,9 @@ Result<uint8_t> set_own(Realm* realm, JsObj* obj, uint64_t key, uint64_t value, 
         int64_t idx = index_of(realm, key);
         if (idx >= 0) {
             uint64_t i = uint64_t(idx);
+            // A non-extensible array takes no new element (ECMA-262 §10.1.9.2 via §10.4.2.1).
+            if (!(obj->flags & val::OBJ_EXTENSIBLE) && val::is_gap(val::elems_get(realm, obj, i)))
+                return refuse(realm, throw_flag, MSG_NOT_EXT, 38);
             if (i < val::DENSE_LIMIT) {
                 Result<bool> ok = val::elems_set(realm, obj, i, value);
                 if (!ok.ok()) return {ok.status, 0};
