@@ -44,6 +44,8 @@ Result<uint64_t> dispatch2(Realm* realm, uint64_t id, uint64_t this_v, Args* arg
     if (id >= 2400 && id <= 2699) return string2_fn(realm, id, this_v, args, new_target);
     if (id >= 2700 && id <= 2713) return array2_fn(realm, id, this_v, args, new_target);
     if (id == 3100) return is_error(realm, args);
+    // AggregateError's body lives with the errors; the collection family would only hand it on.
+    if (id == 3101) return aggregate_error(realm, this_v, args, new_target);
     if (id >= 2913 && id <= 2915) return map2_fn(realm, id, this_v, args);
     if (id >= 2900 && id <= 3101) return collection2_fn(realm, id, this_v, args, new_target);
     return not_here(realm);
