@@ -16,7 +16,7 @@ using val::JsStr;
 using val::JsSym;
 using val::Value;
 
-constexpr uint64_t TICK_MASK = 255;
+constexpr uint64_t TICK_MASK = 15;
 constexpr double MAX_ARRAY_LEN = 4294967295.0;
 constexpr uint64_t MAX_SAFE = 9007199254740991ull;
 
@@ -55,6 +55,63 @@ Result<uint8_t> delete_index(Realm* realm, Value o, uint64_t i) {
     Result<val::Key> k = val::key_for_index(realm, i);
     if (!k.ok()) return {k.status, 0};
     return interp::delete_prop(realm, o, k.value, 1);
+}
+
+// The element helpers of the frame read an array's stored hole as absent; an array that keeps
+// elements in its property map (frozen, sealed, accessors) or refuses new ones is read and written
+// through the property path instead, so that attributes and extensibility hold.
+bool special_array(Value v) {
+    JsObj* a = val::as_obj(v);
+    return a != nullptr && a->cls == val::CLS_ARRAY &&
+           (!(a->flags & val::OBJ_EXTENSIBLE) || val::obj_key_count(a) != 0);
+}
+
+// True when index k cannot exist on o or its prototypes: every object of the chain keeps indexes
+// only in its property map or its stored elements, and the index's text was never interned. A walk
+// over a huge array-like then neither interns a key per index nor looks one up.
+bool index_absent(Realm* realm, Value v, uint64_t k) {
+    uint64_t depth = 0;
+    for (JsObj* p = val::as_obj(v); p != nullptr; p = p->proto) {
+        if (++depth > 64) return false;
+        switch (p->cls) {
+            case val::CLS_ORDINARY:
+            case val::CLS_FUNCTION:
+            case val::CLS_NATIVE:
+            case val::CLS_ERROR: break;
+            case val::CLS_ARRAY:
+                if (k < val::elems_len(p)) return false;
+                break;
+            default: return false;
+        }
+    }
+    return val::is_object(v) && val::key_for_index_known(realm, k) == 0;
+}
+
+Result<uint64_t> el_get(Realm* realm, Value o, uint64_t k) {
+    if (index_absent(realm, o, k)) return {STATUS_OK, undef(realm)};
+    if (!special_array(o)) return aget(realm, o, k);
+    Result<val::Key> key = val::key_for_index(realm, k);
+    if (!key.ok()) return {key.status, 0};
+    return interp::get_prop(realm, o, key.value);
+}
+
+Result<uint8_t> el_has(Realm* realm, Value o, uint64_t k) {
+    if (index_absent(realm, o, k)) return {STATUS_OK, 0};
+    if (!special_array(o)) return ahas(realm, o, k);
+    Result<val::Key> key = val::key_for_index(realm, k);
+    if (!key.ok()) return {key.status, 0};
+    return interp::has_prop(realm, o, key.value);
+}
+
+uint32_t el_set(Realm* realm, Value o, uint64_t k, Value v) {
+    if (!special_array(o)) return aset(realm, o, k, v);
+    JsObj* a = val::as_obj(o);
+    Result<val::Key> key = val::key_for_index(realm, k);
+    if (!key.ok()) return key.status;
+    if (!(a->flags & val::OBJ_EXTENSIBLE) && val::is_gap(val::elems_get(realm, a, k)) &&
+        val::obj_get_own(a, key.value) == nullptr)
+        return type_err(realm, "Cannot add property, object is not extensible", 45).status;
+    return interp::set_prop(realm, o, key.value, v, 1).status;
 }
 
 // True when nothing at or past the stored elements of the array can answer a read: no index key
@@ -209,7 +266,7 @@ Result<uint64_t> array_from(Realm* realm, Args* args) {
     if (double(len.value) > MAX_ARRAY_LEN) return fail(realm, interp::ERR_RANGE, "Invalid array length");
     for (uint64_t k = 0; k < len.value; k++) {
         if (!tick(realm, k)) return quit(realm, STATUS_OK);
-        Result<uint64_t> v = aget(realm, items, k);
+        Result<uint64_t> v = el_get(realm, items, k);
         if (bad(realm, v.status)) return quit(realm, v.status);
         Value x = v.value;
         if (mapping) {
@@ -241,12 +298,12 @@ Result<uint64_t> array_push(Realm* realm, Value o, uint64_t len, Args* args) {
     const uint64_t n = nargs(args);
     if (n > MAX_SAFE - len) return too_long(realm);
     for (uint64_t i = 0; i < n; i++) {
-        uint32_t st = aset(realm, o, len + i, arg(realm, args, i));
+        uint32_t st = el_set(realm, o, len + i, arg(realm, args, i));
         if (bad(realm, st)) return quit(realm, st);
     }
     JsObj* a = val::as_obj(o);
     // An extensible array's length already followed the element writes.
-    if (!(a != nullptr && a->cls == val::CLS_ARRAY && (a->flags & val::OBJ_EXTENSIBLE) && a->length == len + n)) {
+    if (!(a != nullptr && !special_array(o) && a->cls == val::CLS_ARRAY && a->length == len + n)) {
         Result<uint8_t> r = set_length(realm, o, double(len + n));
         if (bad(realm, r.status)) return quit(realm, r.status);
     }
@@ -265,7 +322,7 @@ Result<uint64_t> array_pop(Realm* realm, Value o, uint64_t len) {
         if (!r.ok()) return {r.status, 0};
         return {STATUS_OK, val::is_gap(v) ? undef(realm) : v};
     }
-    Result<uint64_t> v = aget(realm, o, len - 1);
+    Result<uint64_t> v = el_get(realm, o, len - 1);
     if (bad(realm, v.status)) return quit(realm, v.status);
     Result<uint8_t> d = delete_index(realm, o, len - 1);
     if (bad(realm, d.status)) return quit(realm, d.status);
@@ -276,12 +333,12 @@ Result<uint64_t> array_pop(Realm* realm, Value o, uint64_t len) {
 
 // Moves index from to index to, or deletes to when from is absent (ECMA-262 §23.1.3 shift and kin).
 uint32_t move_index(Realm* realm, Value o, uint64_t from, uint64_t to) {
-    Result<uint8_t> has = ahas(realm, o, from);
+    Result<uint8_t> has = el_has(realm, o, from);
     if (bad(realm, has.status)) return has.status;
     if (has.value) {
-        Result<uint64_t> v = aget(realm, o, from);
+        Result<uint64_t> v = el_get(realm, o, from);
         if (bad(realm, v.status)) return v.status;
-        return aset(realm, o, to, v.value);
+        return el_set(realm, o, to, v.value);
     }
     return delete_index(realm, o, to).status;
 }
@@ -297,7 +354,7 @@ Result<uint64_t> array_shift(Realm* realm, Value o, uint64_t len) {
         a->length = len - 1;
         return {STATUS_OK, val::is_gap(first) ? undef(realm) : first};
     }
-    Result<uint64_t> first = aget(realm, o, 0);
+    Result<uint64_t> first = el_get(realm, o, 0);
     if (bad(realm, first.status)) return quit(realm, first.status);
     for (uint64_t k = 1; k < len; k++) {
         if (!tick(realm, k)) return quit(realm, STATUS_OK);
@@ -321,7 +378,7 @@ Result<uint64_t> array_unshift(Realm* realm, Value o, uint64_t len, Args* args) 
             if (bad(realm, st)) return quit(realm, st);
         }
         for (uint64_t j = 0; j < n; j++) {
-            uint32_t st = aset(realm, o, j, arg(realm, args, j));
+            uint32_t st = el_set(realm, o, j, arg(realm, args, j));
             if (bad(realm, st)) return quit(realm, st);
         }
     }
@@ -353,10 +410,10 @@ Result<uint64_t> array_splice(Realm* realm, Value o, uint64_t len, Args* args) {
     for (uint64_t k = 0; k < dc; k++) {
         if (!tick(realm, k)) return quit(realm, STATUS_OK);
         if (rest_absent(realm, o, s + k, &checked)) break;
-        Result<uint8_t> has = ahas(realm, o, s + k);
+        Result<uint8_t> has = el_has(realm, o, s + k);
         if (bad(realm, has.status)) return quit(realm, has.status);
         if (!has.value) continue;
-        Result<uint64_t> v = aget(realm, o, s + k);
+        Result<uint64_t> v = el_get(realm, o, s + k);
         if (bad(realm, v.status)) return quit(realm, v.status);
         uint32_t st = out_put(realm, a.value, k, v.value);
         if (st != STATUS_OK) return {st, 0};
@@ -382,7 +439,7 @@ Result<uint64_t> array_splice(Realm* realm, Value o, uint64_t len, Args* args) {
         }
     }
     for (uint64_t i = 0; i < items; i++) {
-        uint32_t st = aset(realm, o, s + i, arg(realm, args, i + 2));
+        uint32_t st = el_set(realm, o, s + i, arg(realm, args, i + 2));
         if (bad(realm, st)) return quit(realm, st);
     }
     Result<uint8_t> r = set_length(realm, o, double(len - dc + items));
@@ -403,30 +460,30 @@ Result<uint64_t> array_reverse(Realm* realm, Value o, uint64_t len) {
     for (uint64_t lo = 0; lo < len / 2; lo++) {
         if (!tick(realm, lo)) return quit(realm, STATUS_OK);
         const uint64_t hi = len - 1 - lo;
-        Result<uint8_t> has_lo = ahas(realm, o, lo);
+        Result<uint8_t> has_lo = el_has(realm, o, lo);
         if (bad(realm, has_lo.status)) return quit(realm, has_lo.status);
         Value lv = undef(realm), hv = undef(realm);
         if (has_lo.value) {
-            Result<uint64_t> v = aget(realm, o, lo);
+            Result<uint64_t> v = el_get(realm, o, lo);
             if (bad(realm, v.status)) return quit(realm, v.status);
             lv = v.value;
         }
-        Result<uint8_t> has_hi = ahas(realm, o, hi);
+        Result<uint8_t> has_hi = el_has(realm, o, hi);
         if (bad(realm, has_hi.status)) return quit(realm, has_hi.status);
         if (has_hi.value) {
-            Result<uint64_t> v = aget(realm, o, hi);
+            Result<uint64_t> v = el_get(realm, o, hi);
             if (bad(realm, v.status)) return quit(realm, v.status);
             hv = v.value;
         }
         uint32_t st = STATUS_OK;
         if (has_hi.value) {
-            st = aset(realm, o, lo, hv);
+            st = el_set(realm, o, lo, hv);
         } else if (has_lo.value) {
             st = delete_index(realm, o, lo).status;
         }
         if (bad(realm, st)) return quit(realm, st);
         if (has_lo.value) {
-            st = aset(realm, o, hi, lv);
+            st = el_set(realm, o, hi, lv);
         } else if (has_hi.value) {
             st = delete_index(realm, o, hi).status;
         }
@@ -443,7 +500,7 @@ Result<uint64_t> array_fill(Realm* realm, Value o, uint64_t len, Args* args) {
     const Value v = arg(realm, args, 0);
     for (uint64_t k = start.value; k < end.value; k++) {
         if (!tick(realm, k)) return quit(realm, STATUS_OK);
-        uint32_t st = aset(realm, o, k, v);
+        uint32_t st = el_set(realm, o, k, v);
         if (bad(realm, st)) return quit(realm, st);
     }
     return {STATUS_OK, o};
@@ -465,10 +522,10 @@ Result<uint64_t> array_slice(Realm* realm, Value o, uint64_t len, Args* args) {
         const uint64_t k = start.value + n;
         if (!tick(realm, n)) return quit(realm, STATUS_OK);
         if (rest_absent(realm, o, k, &checked)) break;
-        Result<uint8_t> has = ahas(realm, o, k);
+        Result<uint8_t> has = el_has(realm, o, k);
         if (bad(realm, has.status)) return quit(realm, has.status);
         if (!has.value) continue;
-        Result<uint64_t> v = aget(realm, o, k);
+        Result<uint64_t> v = el_get(realm, o, k);
         if (bad(realm, v.status)) return quit(realm, v.status);
         uint32_t st = out_put(realm, a.value, n, v.value);
         if (st != STATUS_OK) return {st, 0};
@@ -491,10 +548,10 @@ uint32_t concat_one(Realm* realm, JsObj* out, Value e, uint64_t* n) {
     for (uint64_t k = 0; k < len.value; k++) {
         if (!tick(realm, k)) return STATUS_OK;
         if (rest_absent(realm, e, k, &checked)) break;
-        Result<uint8_t> has = ahas(realm, e, k);
+        Result<uint8_t> has = el_has(realm, e, k);
         if (bad(realm, has.status)) return has.status;
         if (!has.value) continue;
-        Result<uint64_t> v = aget(realm, e, k);
+        Result<uint64_t> v = el_get(realm, e, k);
         if (bad(realm, v.status)) return v.status;
         uint32_t st = out_put(realm, out, *n + k, v.value);
         if (bad(realm, st)) return st;
@@ -557,7 +614,7 @@ Result<uint64_t> array_join(Realm* realm, Value o, uint64_t len, Value sep_arg) 
             uint32_t st = append_capped(realm, out.value, sep);
             if (bad(realm, st)) return quit(realm, st);
         }
-        Result<uint64_t> v = aget(realm, o, k);
+        Result<uint64_t> v = el_get(realm, o, k);
         if (bad(realm, v.status)) return quit(realm, v.status);
         if (val::is_nullish(v.value)) continue;
         Result<uint64_t> s = interp::to_string(realm, v.value);
@@ -586,11 +643,11 @@ Result<uint64_t> array_search(Realm* realm, Value o, uint64_t len, Args* args, b
             break;
         }
         if (!includes) {
-            Result<uint8_t> has = ahas(realm, o, k);
+            Result<uint8_t> has = el_has(realm, o, k);
             if (bad(realm, has.status)) return quit(realm, has.status);
             if (!has.value) continue;
         }
-        Result<uint64_t> v = aget(realm, o, k);
+        Result<uint64_t> v = el_get(realm, o, k);
         if (bad(realm, v.status)) return quit(realm, v.status);
         if (includes && interp::same_value_zero(realm, v.value, target)) return {STATUS_OK, val::realm_bool(realm, 1)};
         if (!includes && interp::strict_equals(realm, v.value, target)) return answer_num(realm, double(k));
@@ -622,10 +679,10 @@ Result<uint64_t> array_last_index_of(Realm* realm, Value o, uint64_t len, Args* 
             if (stored == 0) break;
             k = stored - 1;
         }
-        Result<uint8_t> has = ahas(realm, o, k);
+        Result<uint8_t> has = el_has(realm, o, k);
         if (bad(realm, has.status)) return quit(realm, has.status);
         if (has.value) {
-            Result<uint64_t> v = aget(realm, o, k);
+            Result<uint64_t> v = el_get(realm, o, k);
             if (bad(realm, v.status)) return quit(realm, v.status);
             if (interp::strict_equals(realm, v.value, target)) return answer_num(realm, double(k));
         }
@@ -656,11 +713,11 @@ Result<uint64_t> array_walk(Realm* realm, uint64_t id, Value o, uint64_t len, Ar
         if (!tick(realm, k)) return quit(realm, STATUS_OK);
         if (!visit_all) {
             if (rest_absent(realm, o, k, &checked)) break;
-            Result<uint8_t> has = ahas(realm, o, k);
+            Result<uint8_t> has = el_has(realm, o, k);
             if (bad(realm, has.status)) return quit(realm, has.status);
             if (!has.value) continue;
         }
-        Result<uint64_t> v = aget(realm, o, k);
+        Result<uint64_t> v = el_get(realm, o, k);
         if (bad(realm, v.status)) return quit(realm, v.status);
         Result<uint64_t> r = call3(realm, fn, this_arg, v.value, k, o);
         if (bad(realm, r.status)) return quit(realm, r.status);
@@ -716,10 +773,10 @@ Result<uint64_t> array_reduce(Realm* realm, Value o, uint64_t len, Args* args, b
             step = len - stored;  // continue from the last stored element
             k = stored - 1;
         }
-        Result<uint8_t> has = ahas(realm, o, k);
+        Result<uint8_t> has = el_has(realm, o, k);
         if (bad(realm, has.status)) return quit(realm, has.status);
         if (!has.value) continue;
-        Result<uint64_t> v = aget(realm, o, k);
+        Result<uint64_t> v = el_get(realm, o, k);
         if (bad(realm, v.status)) return quit(realm, v.status);
         if (!has_acc) {
             acc = v.value;
@@ -748,6 +805,20 @@ Result<uint64_t> array_to_string(Realm* realm, Value o, Args* args) {
 }
 
 }  // namespace
+
+// ---- Shared with the String methods
+
+Result<uint64_t> rel_index(Realm* realm, uint64_t v, uint64_t len, uint64_t dflt) {
+    if (val::is_undefined(v)) return {STATUS_OK, dflt};
+    Result<uint64_t> r = interp::to_integer(realm, v);
+    if (!r.ok() || interp::abrupt(realm)) return {r.status, 0};
+    const double n = f64(r.value);
+    if (n < 0) {
+        const double f = double(len) + n;
+        return {STATUS_OK, f < 0 ? 0 : uint64_t(f)};
+    }
+    return {STATUS_OK, n > double(len) ? len : uint64_t(n)};
+}
 
 // ---- Sort
 
@@ -841,10 +912,10 @@ Result<uint64_t> array_sort(Realm* realm, uint64_t recv, uint64_t len, uint64_t 
     for (uint64_t k = 0; k < len; k++) {
         if (!tick(realm, k)) return quit(realm, STATUS_OK);
         if (rest_absent(realm, recv, k, &checked)) break;
-        Result<uint8_t> has = ahas(realm, recv, k);
+        Result<uint8_t> has = el_has(realm, recv, k);
         if (bad(realm, has.status)) return quit(realm, has.status);
         if (!has.value) continue;
-        Result<uint64_t> v = aget(realm, recv, k);
+        Result<uint64_t> v = el_get(realm, recv, k);
         if (bad(realm, v.status)) return quit(realm, v.status);
         if (val::is_undefined(v.value)) {
             undefs++;
@@ -875,12 +946,12 @@ Result<uint64_t> array_sort(Realm* realm, uint64_t recv, uint64_t len, uint64_t 
     uint64_t k = 0;
     for (; k < n; k++) {
         if (!tick(realm, k)) return quit(realm, STATUS_OK);
-        uint32_t st = aset(realm, recv, k, gc::vec_get(vals.value, k));
+        uint32_t st = el_set(realm, recv, k, gc::vec_get(vals.value, k));
         if (bad(realm, st)) return quit(realm, st);
     }
     for (; k < n + undefs; k++) {
         if (!tick(realm, k)) return quit(realm, STATUS_OK);
-        uint32_t st = aset(realm, recv, k, undef(realm));
+        uint32_t st = el_set(realm, recv, k, undef(realm));
         if (bad(realm, st)) return quit(realm, st);
     }
     checked = false;
