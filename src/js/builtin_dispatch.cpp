@@ -85,10 +85,11 @@ Result<uint64_t> alen(Realm* realm, uint64_t v) {
 }
 
 Result<uint64_t> aget(Realm* realm, uint64_t v, uint64_t index) {
+    // A hole is looked up on the prototypes (ECMA-262 [[Get]]).
     if (JsObj* a = as_array(v)) {
         if (index < a->length && index < val::elems_len(a)) {
             uint64_t e = gc::vec_get(a->elems, index);
-            return {STATUS_OK, val::is_gap(e) ? val::realm_undefined(realm) : e};
+            if (!val::is_gap(e)) return {STATUS_OK, e};
         }
     }
     Result<uint64_t> k = val::key_for_index(realm, index);
@@ -98,8 +99,8 @@ Result<uint64_t> aget(Realm* realm, uint64_t v, uint64_t index) {
 
 Result<uint8_t> ahas(Realm* realm, uint64_t v, uint64_t index) {
     if (JsObj* a = as_array(v)) {
-        if (index < a->length && index < val::elems_len(a))
-            return {STATUS_OK, uint8_t(val::is_gap(gc::vec_get(a->elems, index)) ? 0 : 1)};
+        if (index < a->length && index < val::elems_len(a) && !val::is_gap(gc::vec_get(a->elems, index)))
+            return {STATUS_OK, 1};
     }
     if (!val::is_object(v)) return {STATUS_OK, 0};
     Result<uint64_t> k = val::key_for_index(realm, index);

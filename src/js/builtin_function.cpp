@@ -182,6 +182,7 @@ Result<uint64_t> function_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* a
         case 52: return bind(realm, this_v, args);
         case 53: return to_string(realm, this_v);
         case 54: return construct(realm, args);
+        case 55: return type_err(realm, "the caller and arguments of strict and built-in functions are hidden", 68);
         default: return {STATUS_OK, val::realm_undefined(realm)};
     }
 }

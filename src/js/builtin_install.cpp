@@ -1,6 +1,7 @@
 // A realm's prototype table, global object and environment, and the core built-ins installed
 // into them.
 #include <cstring>
+#include <initializer_list>
 
 #include "js/builtin.h"
 #include "js/builtin2.h"
@@ -12,6 +13,7 @@ namespace {
 
 constexpr uint64_t ATTR_WC = val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE;
 constexpr uint64_t NATIVE_FUNCTION_PROTO = 9001;  // answers undefined to every call
+constexpr uint64_t NATIVE_THROW_TYPE_ERROR = 55;  // %ThrowTypeError%, a member of the Function family
 
 struct Method {
     const char* name;
@@ -152,7 +154,25 @@ uint32_t install_function(Realm* realm, JsObj* global, JsObj* function_proto) {
     if (!c.ok()) return c.status;
     st = def_name(realm, function_proto, lex::ID_LENGTH, val::smi_new(0), val::ATTR_CONFIGURABLE);
     if (st != STATUS_OK) return st;
-    return def_name(realm, function_proto, lex::ID_NAME, val::as_value(val::str_empty(realm)), val::ATTR_CONFIGURABLE);
+    st = def_name(realm, function_proto, lex::ID_NAME, val::as_value(val::str_empty(realm)), val::ATTR_CONFIGURABLE);
+    if (st != STATUS_OK) return st;
+    // ECMA-262 §10.2.4 AddRestrictedFunctionProperties: "caller" and "arguments" of
+    // Function.prototype are accessors whose getter and setter is %ThrowTypeError% (a frozen
+    // native without a name).
+    Result<uint64_t> thrower = interp::make_native(realm, NATIVE_THROW_TYPE_ERROR, 0, nullptr, 0);
+    if (!thrower.ok()) return thrower.status;
+    JsObj* t = val::as_obj(thrower.value);
+    for (uint64_t i = 0; i < val::obj_key_count(t); i++)
+        if (val::Prop* p = val::obj_get_own(t, val::obj_key_at(t, i))) val::prop_set_attrs(p, 0);
+    t->flags &= ~val::OBJ_EXTENSIBLE;
+    for (const char* name : {"caller", "arguments"}) {
+        Result<uint64_t> k = key_ascii(realm, name, std::strlen(name));
+        if (!k.ok()) return k.status;
+        st = interp::define_accessor(realm, function_proto, k.value, thrower.value, thrower.value,
+                                     val::ATTR_CONFIGURABLE);
+        if (st != STATUS_OK) return st;
+    }
+    return STATUS_OK;
 }
 
 uint32_t install_array(Realm* realm, JsObj* global) {
@@ -319,7 +339,11 @@ uint32_t install_errors(Realm* realm, JsObj* global) {
         Result<val::JsStr*> name =
             val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(NAMES[i]), std::strlen(NAMES[i]));
         if (!name.ok()) return name.status;
-        st = def_name(realm, val::realm_proto(realm, slot), lex::ID_NAME, val::as_value(name.value), ATTR_WC);
+        JsObj* proto = val::realm_proto(realm, slot);
+        st = def_name(realm, proto, lex::ID_NAME, val::as_value(name.value), ATTR_WC);
+        // ECMA-262 §20.5.6.3.2: every native error prototype has its own empty "message".
+        if (st == STATUS_OK && i > 0)
+            st = def_name(realm, proto, lex::ID_MESSAGE, val::as_value(val::str_empty(realm)), ATTR_WC);
         if (st != STATUS_OK) return st;
     }
     return STATUS_OK;

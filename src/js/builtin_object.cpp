@@ -100,7 +100,11 @@ Result<uint64_t> set_prototype_of(Realm* realm, Args* args) {
     if (val::is_nullish(o)) return type_err(realm, "Object.setPrototypeOf on undefined or nu", 40);
     if (!val::is_null(p) && !val::is_object(p)) return type_err(realm, "the prototype must be an object or null", 39);
     if (!val::is_object(o)) return {STATUS_OK, o};
-    Result<uint8_t> r = builtin2::set_proto(realm, val::as_obj(o), p);
+    // ECMA-262 §10.4.7: Object.prototype is an immutable prototype exotic object.
+    JsObj* obj = val::as_obj(o);
+    if (obj == val::realm_proto(realm, val::PROTO_OBJECT) && val::as_obj(p) != obj->proto)
+        return type_err(realm, "the prototype of this object is fixed", 37);
+    Result<uint8_t> r = builtin2::set_proto(realm, obj, p);
     if (!r.ok() || thrown(realm)) return undef_with(realm, r.status);
     if (!r.value) return type_err(realm, "the prototype of this object is fixed", 37);
     return {STATUS_OK, o};
