@@ -11,6 +11,7 @@
 
 #include "foundation/gc.h"
 #include "js/builtin.h"
+#include "js/gen.h"
 
 namespace js_host {
 
@@ -73,6 +74,8 @@ std::string to_utf8_value(Realm* realm, uint64_t v, bool* threw) {
 // The host's own natives, reached through the built-ins' dispatcher for NativeIds from 30,000 on.
 Result<uint64_t> host_native(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t new_target,
                              const interp::NativeHook* self) {
+    // Generators, async functions, promises and BigInt.
+    if (id >= gen::NID_GEN_FIRST && id < gen::NID_GEN_END) return gen::gen_native(realm, id, this_v, args, new_target);
     Host& h = *reinterpret_cast<const NativeRec*>(self)->host;
     uint64_t undef = val::realm_undefined(realm);
     switch (id) {
@@ -323,8 +326,10 @@ bool host_new_realm(Host& h) {
     val::realm_set_ast(realm, &h.store, &h.names);
     val::realm_set_ctx(realm, &h.ctx);
     interp::ctx_init(h.ctx);
-    if (val::realm_well_known_init(realm) != STATUS_OK || !builtin::install(realm).ok() || !install_test_hooks(realm))
+    if (val::realm_well_known_init(realm) != STATUS_OK || !builtin::install(realm).ok() ||
+        gen::install_gen(realm) != STATUS_OK || !install_test_hooks(realm))
         return false;
+    h.ctx.gen_hook = &gen::gen_start_rec;
     interp::importkarte_leeren();
     interp::modul_fehler_zuruecksetzen();
     h.printed.clear();
@@ -345,6 +350,8 @@ Outcome run_budgeted(Host& h, Run run) {
         return o;
     }
     uint32_t status = run();
+    // The microtask checkpoint ends every task, under the same budget.
+    if (status == STATUS_OK) status = gen::run_jobs(realm);
     bool hit = interp::ctx_budget_hit(realm) != 0;
     interp::ctx_disarm_budget(realm);
     if (status != STATUS_OK) {
