@@ -105,7 +105,11 @@ uint32_t put_num(Realm* realm, JsObj* holder, const char* name, uint64_t len, ui
 }
 
 uint32_t getter(Realm* realm, JsObj* holder, const char* name, uint64_t len, uint64_t native_id) {
-    Result<uint64_t> f = interp::make_native(realm, native_id, 0, reinterpret_cast<const uint8_t*>(name), len);
+    // ECMA-262 names a built-in getter "get " and the property name.
+    uint8_t full[64] = {'g', 'e', 't', ' '};
+    if (len > sizeof(full) - 4) len = sizeof(full) - 4;
+    __builtin_memcpy(full + 4, name, len);
+    Result<uint64_t> f = interp::make_native(realm, native_id, 0, full, len + 4);
     if (!f.ok()) return f.status;
     Result<uint64_t> k = key_ascii(realm, name, len);
     if (!k.ok()) return k.status;

@@ -223,10 +223,9 @@ uint32_t install2_object(Realm* realm, JsObj* global) {
         {"__lookupSetter__", 1008, 1},
     };
     TRY_STATUS(nats(realm, op.value, LEGACY));
-    const uint8_t* name = reinterpret_cast<const uint8_t*>("__proto__");
-    Result<uint64_t> g = interp::make_native(realm, 1009, 0, name, 9);
+    Result<uint64_t> g = interp::make_native(realm, 1009, 0, reinterpret_cast<const uint8_t*>("get __proto__"), 13);
     if (!g.ok()) return g.status;
-    Result<uint64_t> s = interp::make_native(realm, 1010, 1, name, 9);
+    Result<uint64_t> s = interp::make_native(realm, 1010, 1, reinterpret_cast<const uint8_t*>("set __proto__"), 13);
     if (!s.ok()) return s.status;
     Result<uint64_t> k = key_ascii(realm, "__proto__", 9);
     if (!k.ok()) return k.status;

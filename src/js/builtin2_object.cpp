@@ -369,6 +369,8 @@ Result<uint8_t> set_proto(Realm* realm, JsObj* o, uint64_t proto) {
     }
     JsObj* p = val::as_obj(proto);
     if (p == o->proto) return {STATUS_OK, 1};
+    // Object.prototype is an immutable prototype exotic object (ECMA-262 §10.4.7).
+    if (o == val::realm_proto(realm, val::PROTO_OBJECT)) return {STATUS_OK, 0};
     if (!(o->flags & val::OBJ_EXTENSIBLE)) return {STATUS_OK, 0};
     // OrdinarySetPrototypeOf: the new chain must not lead back to o; it is not followed into a
     // Proxy, whose own prototype is its trap's business.

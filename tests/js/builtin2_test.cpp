@@ -380,7 +380,9 @@ TEST_F(Builtin2, InstallationDefinesTheTables) {
         {"var g = Reflect.getOwnPropertyDescriptor(Object.prototype, '__proto__');"
          "print(g.get.name, g.get.length, g.set.name, g.set.length, g.enumerable, g.configurable,"
          " Reflect.getOwnPropertyDescriptor(Symbol.prototype, 'description').get.name)",
-         "__proto__ 0 __proto__ 1 false true description\n"},
+         "get __proto__ 0 set __proto__ 1 false true get description\n"},
+        {"print(Reflect.setPrototypeOf(Object.prototype, {}), Reflect.setPrototypeOf(Object.prototype, null))",
+         "false true\n"},
         {"print(Function.prototype[Symbol.hasInstance].call(Array, []), Math[Symbol.toStringTag],"
          " Reflect.getOwnPropertyDescriptor(Function.prototype, Symbol.hasInstance).writable)",
          "true Math false\n"},
