@@ -182,7 +182,14 @@ Result<uint64_t> function_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* a
         case 52: return bind(realm, this_v, args);
         case 53: return to_string(realm, this_v);
         case 54: return construct(realm, args);
-        case 55: return type_err(realm, "the caller and arguments of strict and built-in functions are hidden", 68);
+        case 55: {
+            // %ThrowTypeError%. Sloppy script functions answer null instead, as if they had the
+            // null "caller" and "arguments" of their own that engines traditionally give them.
+            JsObj* f = val::as_obj(this_v);
+            if (f && f->cls == val::CLS_FUNCTION && !(f->flags & (val::FN_STRICT | val::FN_ARROW | val::FN_METHOD)))
+                return {STATUS_OK, val::realm_null(realm)};
+            return type_err(realm, "the caller and arguments of strict and built-in functions are hidden", 68);
+        }
         default: return {STATUS_OK, val::realm_undefined(realm)};
     }
 }
