@@ -77,10 +77,32 @@ bool compatible(Realm* realm, const PropDesc& d, const PropDesc& cur) {
     return true;
 }
 
+// A mapped arguments object (its slot_a the function's environment) shares each present element
+// with the parameters mapped to it; before the element leaves the vector, they take its value.
+void sync_mapped(JsObj* args, uint64_t idx, uint64_t value) {
+    val::Env* e = reinterpret_cast<val::Env*>(args->slot_a);
+    if (e == nullptr) return;
+    const uint64_t n = 4 + gc::vec_len(e->slot_flags);
+    for (uint64_t s = 0; s < n; s++) {
+        if (s < 4 && s >= e->inline_n) continue;
+        const uint64_t f = val::env_slot_flags(e, s);
+        if ((f & interp::BIND_MAPPED) && (f >> interp::MAPPED_INDEX_SHIFT) == idx) val::env_set_slot(e, s, value);
+    }
+}
+
 // Stores the property: an array or arguments element with all three attributes in the element
-// vector, everything else in the property map with its element made a gap.
+// vector, everything else in the property map with its element made a gap. An element of a
+// mapped arguments object that is gone stays gone, so that its parameter is not mapped again.
 uint32_t store(Realm* realm, JsObj* o, uint64_t key, uint64_t attrs, uint64_t value, uint64_t setter) {
-    const int64_t idx = has_elements(o) ? index_of(realm, key) : -1;
+    int64_t idx = has_elements(o) ? index_of(realm, key) : -1;
+    if (idx >= 0 && o->cls == val::CLS_ARGUMENTS) {
+        const uint64_t old = val::elems_get(realm, o, uint64_t(idx));
+        if (val::is_gap(old)) {
+            if (o->slot_a != 0) idx = -1;
+        } else if (attrs != ALL3) {
+            sync_mapped(o, uint64_t(idx), (attrs & val::ATTR_ACCESSOR) ? old : value);
+        }
+    }
     if (idx >= 0 && !(attrs & val::ATTR_ACCESSOR) && attrs == ALL3 && uint64_t(idx) < val::DENSE_LIMIT) {
         Result<bool> e = val::elems_set(realm, o, uint64_t(idx), value);
         if (!e.ok()) return e.status;

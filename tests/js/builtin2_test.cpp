@@ -261,6 +261,14 @@ TEST_F(Builtin2, ArrayLengthAndIndexDefinitionsFollowTheArrayRules) {
          "'2')), JSON.stringify(Reflect.getOwnPropertyDescriptor(a, 'length')))",
          "1 undefined {\"value\":3,\"writable\":true,\"enumerable\":true,\"configurable\":true} "
          "{\"value\":3,\"writable\":true,\"enumerable\":false,\"configurable\":false}\n"},
+        {"var a = [1, 2]; Reflect.defineProperty(a, '0', {get: function () { return 7; }});"
+         "print(a[0], delete a[0], 0 in a, a.length)",
+         "7 true false 2\n"},
+        {"function f(x, y) { arguments[0] = 5; Reflect.defineProperty(arguments, '0', {writable: false});"
+         " arguments[0] = 6; delete arguments[1]; Reflect.defineProperty(arguments, '1', {value: 9, writable: true,"
+         " enumerable: true, configurable: true}); return [x, arguments[0], y, arguments[1]].join(); }"
+         "print(f(1, 2))",
+         "5,5,2,9\n"},
         {"var s = new String('ab'); print(Reflect.defineProperty(s, '0', {value: 'a'}),"
          " Reflect.defineProperty(s, '0', {value: 'x'}), Reflect.defineProperty(s, 'length', {value: 5}),"
          " Reflect.defineProperty(s, '2', {value: 'c'}), s[2], JSON.stringify(Reflect.getOwnPropertyDescriptor(s, '1')))",
