@@ -398,13 +398,15 @@ TEST_F(Gen, MemoAnswersFromSyntax) {
 
 TEST_F(Gen, BoundedByBudgetAndStack) {
     // An endless loop with a yield inside a try that catches everything still ends by the budget.
-    h->steps = 200000;
+    // Every allocation collects under stress: fewer steps and a shallower recursion say the same.
+    h->steps = gc::stress() ? 5000 : 200000;
     Outcome o = js_host::host_run_script(*h,
                                          "function* g() { for (;;) { try { yield 1; } catch (e) {} } }"
                                          "for (var x of g()) {}");
     EXPECT_EQ(o.end, End::BUDGET);
     h->steps = js_host::DEFAULT_STEPS;
     fresh();
+    if (gc::stress()) interp::ctx_set_max_depth(h->realm, 100);
     // Delegation to itself recurses through next: a RangeError, never a native overflow.
     EXPECT_EQ(run("function* g() { yield* g(); } try { g().next(); } catch (e) { print(e.constructor === RangeError); }"),
               "true\n");
