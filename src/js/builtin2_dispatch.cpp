@@ -18,6 +18,15 @@ Result<uint64_t> is_error(Realm* realm, Args* args) {
     return {STATUS_OK, val::realm_bool(realm, o != nullptr && o->cls == val::CLS_ERROR)};
 }
 
+// OrdinaryHasInstance (ECMA-262 §7.3.21): false for a non-callable C, a bound function through
+// its target's instanceof.
+Result<uint64_t> has_instance(Realm* realm, uint64_t c, uint64_t v) {
+    if (!val::is_callable(c)) return {STATUS_OK, val::realm_bool(realm, 0)};
+    JsObj* f = val::as_obj(c);
+    if (f->cls == val::CLS_BOUND) return interp::instance_of(realm, v, f->slot_b);
+    return interp::instance_of_ordinary(realm, v, c);
+}
+
 }  // namespace
 
 // ---- Dispatch ----------------------------------------------------------------------------------
@@ -37,7 +46,7 @@ Result<uint64_t> dispatch2(Realm* realm, uint64_t id, uint64_t this_v, Args* arg
     if (id == 1301) return iter_result(realm, arg(realm, args, 0), 1);
     if (id >= 1200 && id <= 1203) return symbol2_fn(realm, id, this_v, args);
     if (id >= 1011 && id <= 1016) return uri_fn(realm, id, args);
-    if (id == 1017) return interp::instance_of_ordinary(realm, arg(realm, args, 0), this_v);
+    if (id == 1017) return has_instance(realm, this_v, arg(realm, args, 0));
     if (id >= 1018 && id <= 1021) return host_fn(realm, id, args);
     if (id >= 1000 && id < 1200) return object2_fn(realm, id, this_v, args, new_target);
     if (id >= 2300 && id <= 2302) return number2_fn(realm, id, this_v, args);

@@ -299,9 +299,11 @@ uint32_t install2_array(Realm* realm, JsObj*) {
     TRY_STATUS(sym_put(realm, ap.value, val::WK_ITERATOR, values.value, FN_ATTRS));
     Result<JsObj*> un = val::obj_new_proto(realm, nullptr);
     if (!un.ok()) return un.status;
-    static constexpr const char* UNSCOPABLE[] = {"at",       "copyWithin", "entries",       "fill",    "find",
-                                                 "findIndex", "findLast",  "findLastIndex", "flat",    "flatMap",
-                                                 "includes", "keys",       "values"};
+    // ECMA-262 §23.1.3.41, the change-by-copy methods included.
+    static constexpr const char* UNSCOPABLE[] = {"at",       "copyWithin", "entries",    "fill",     "find",
+                                                 "findIndex", "findLast",  "findLastIndex", "flat", "flatMap",
+                                                 "includes", "keys",       "toReversed", "toSorted", "toSpliced",
+                                                 "values"};
     for (const char* n : UNSCOPABLE) TRY_STATUS(put(realm, un.value, n, len_of(n), val::realm_bool(realm, 1), ALL3));
     return sym_put(realm, ap.value, val::WK_UNSCOPABLES, val::as_value(un.value), TAG_ATTRS);
 }

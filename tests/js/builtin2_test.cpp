@@ -382,7 +382,7 @@ TEST_F(Builtin2, InstallationDefinesTheTables) {
          "true true true true trimLeft\n"},
         {"var u = Array.prototype[Symbol.unscopables]; print(Reflect.getPrototypeOf(u), Reflect.ownKeys(u).length,"
          " 'toReversed' in u)",
-         "null 13 false\n"},
+         "null 16 true\n"},
         {"print(Math.LOG10E, Math.LOG2E, Math.SQRT1_2, Reflect.getOwnPropertyDescriptor(Math, 'LOG2E').writable)",
          "0.43429448190325176 1.4426950408889634 0.7071067811865475 false\n"},
         {"var g = Reflect.getOwnPropertyDescriptor(Object.prototype, '__proto__');"
@@ -391,9 +391,10 @@ TEST_F(Builtin2, InstallationDefinesTheTables) {
          "get __proto__ 0 set __proto__ 1 false true get description\n"},
         {"print(Reflect.setPrototypeOf(Object.prototype, {}), Reflect.setPrototypeOf(Object.prototype, null))",
          "false true\n"},
-        {"print(Function.prototype[Symbol.hasInstance].call(Array, []), Math[Symbol.toStringTag],"
+        {"print(Function.prototype[Symbol.hasInstance].call(Array, []), Function.prototype[Symbol.hasInstance].call({}, {}),"
+         " Function.prototype[Symbol.hasInstance].call(Array.bind(null), []), Math[Symbol.toStringTag],"
          " Reflect.getOwnPropertyDescriptor(Function.prototype, Symbol.hasInstance).writable)",
-         "true Math false\n"},
+         "true false true Math false\n"},
     };
     RUN_CASES(cases);
 }
