@@ -6,7 +6,7 @@
 //   combinator record (30042)  slot_c result promise, elems the results, length n, node the
 //                              combinator's NativeId, native_id the count of reports (it is never called)
 //   element function           slot_c the record, length its index, node 1 once called
-//   finally function           slot_b the callback
+//   finally function           slot_b the callback; its thunks slot_b the value or reason
 #include <cstring>
 
 #include "js/gen.h"
@@ -74,19 +74,95 @@ Result<uint64_t> promise_ctor(Realm* realm, uint64_t executor, uint64_t new_targ
     if (realm->ctx->state == interp::ST_THROW) {
         // A forced stop is no exception of the executor: it goes on unwinding.
         if (realm->ctx->stop) return {STATUS_OK, u};
-        uint32_t st = settle_promise(realm, p, take_throw(realm), val::PROMISE_REJECTED);
-        if (st != STATUS_OK) return {st, u};
+        // Through the reject function (ECMA-262 §27.2.3.1): ignored once the pair has acted.
+        Result<uint64_t> rr = run_resolving_fn(realm, val::as_obj(rej.value), NID_REJECT_FN, take_throw(realm));
+        if (!rr.ok()) return rr;
     }
     return {STATUS_OK, val::as_value(p)};
 }
 
-// The finally functions: run the callback, then pass the value on or throw the reason again.
+// Invoke(target, "then", args) (ECMA-262 §7.3.21): catch and finally work on any thenable.
+Result<uint64_t> invoke_then(Realm* realm, uint64_t target, uint64_t a, uint64_t b, uint64_t argc) {
+    uint64_t u = undef(realm);
+    Result<uint64_t> k = key_of(realm, 4);
+    if (!k.ok()) return k;
+    Result<uint64_t> then = interp::get_prop(realm, target, k.value);
+    if (!then.ok() || interp::abrupt(realm)) return {then.status, u};
+    if (!val::is_callable(then.value)) return throw_type(realm, "then is not a function", 22);
+    Result<Args*> args = interp::args_new(realm);
+    if (!args.ok()) return {args.status, u};
+    if (gc::vec_push(args.value, a) != STATUS_OK || (argc > 1 && gc::vec_push(args.value, b) != STATUS_OK))
+        return {STATUS_NO_MEMORY, u};
+    return interp::call_function(realm, then.value, target, args.value);
+}
+
+// A native holding one value in slot_b: the finally thunks.
+Result<uint64_t> holder_fn(Realm* realm, uint64_t native_id, uint64_t value, uint64_t arity) {
+    Result<uint64_t> f = interp::make_native(realm, native_id, arity, reinterpret_cast<const uint8_t*>(""), 0);
+    if (!f.ok()) return f;
+    JsObj* o = val::as_obj(f.value);
+    gc::set(o, &o->slot_b, value);
+    return f;
+}
+
+// Promise.withResolvers: a new promise with its resolving functions.
+Result<uint64_t> with_resolvers(Realm* realm) {
+    uint64_t u = undef(realm);
+    Result<JsPromise*> p = new_promise(realm);
+    if (!p.ok()) return {p.status, u};
+    Result<gc::GcVec*> already = gc::vec_new(gc::VEC_REFS);
+    if (!already.ok()) return {already.status, u};
+    Result<uint64_t> res = resolving_fn(realm, p.value, NID_RESOLVE_FN, already.value);
+    if (!res.ok()) return res;
+    Result<uint64_t> rej = resolving_fn(realm, p.value, NID_REJECT_FN, already.value);
+    if (!rej.ok()) return rej;
+    Result<JsObj*> o = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_OBJECT));
+    if (!o.ok()) return {o.status, u};
+    const uint64_t all = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;
+    const uint64_t keys[3] = {2, 0, 1};
+    const uint64_t values[3] = {val::as_value(p.value), res.value, rej.value};
+    for (int i = 0; i < 3; i++) {
+        Result<uint64_t> k = key_of(realm, keys[i]);
+        if (!k.ok()) return k;
+        if (interp::define_value(realm, o.value, k.value, values[i], all) != STATUS_OK) return {STATUS_NO_MEMORY, u};
+    }
+    return {STATUS_OK, val::as_value(o.value)};
+}
+
+// Promise.try(f, ...args): f's result or exception as a promise.
+Result<uint64_t> promise_try(Realm* realm, uint64_t this_v, Args* args) {
+    uint64_t u = undef(realm);
+    if (!interp::is_constructor(this_v)) return throw_type(realm, "Promise.try needs a constructor", 31);
+    Result<JsPromise*> p = new_promise(realm);
+    if (!p.ok()) return {p.status, u};
+    Result<Args*> rest = interp::args_new(realm);
+    if (!rest.ok()) return {rest.status, u};
+    for (uint64_t i = 1; i < interp::args_count(args); i++)
+        if (gc::vec_push(rest.value, interp::args_at(realm, args, i)) != STATUS_OK) return {STATUS_NO_MEMORY, u};
+    Result<uint64_t> r = interp::call_function(realm, arg_at(realm, args, 0), u, rest.value);
+    if (!r.ok()) return r;
+    uint32_t st;
+    if (realm->ctx->state == interp::ST_THROW) {
+        if (realm->ctx->stop) return {STATUS_OK, u};
+        st = settle_promise(realm, p.value, take_throw(realm), val::PROMISE_REJECTED);
+    } else {
+        st = resolve_promise(realm, p.value, r.value);
+    }
+    return {st, val::as_value(p.value)};
+}
+
+// The finally functions (ECMA-262 §27.2.5.3.1, .2): run the callback, wait for its result, then
+// pass the value on or throw the reason again.
 Result<uint64_t> finally_step(Realm* realm, JsObj* fn, uint64_t native_id, uint64_t value) {
     uint64_t u = undef(realm);
     Result<uint64_t> r = interp::call_function(realm, fn->slot_b, u, nullptr);
     if (!r.ok() || interp::abrupt(realm)) return {r.status, u};
-    if (native_id == NID_FINALLY_REJECTED) return {STATUS_OK, interp::throw_value(realm, value)};
-    return {STATUS_OK, value};
+    Result<JsPromise*> p = promise_resolve_value(realm, r.value);
+    if (!p.ok()) return {p.status, u};
+    Result<uint64_t> thunk =
+        holder_fn(realm, native_id == NID_FINALLY_REJECTED ? NID_THROWER : NID_VALUE_THUNK, value, 0);
+    if (!thunk.ok()) return thunk;
+    return invoke_then(realm, val::as_value(p.value), thunk.value, u, 1);
 }
 
 // The rejection of Promise.any once every element rejected: an AggregateError when the realm has
@@ -136,16 +212,13 @@ Result<uint64_t> promise_then(Realm* realm, uint64_t p, uint64_t on_fulfilled, u
 }
 
 Result<uint64_t> promise_finally(Realm* realm, uint64_t p, uint64_t on_finally) {
-    if (!val::is_callable(on_finally)) return promise_then(realm, p, on_finally, on_finally);
-    Result<uint64_t> ff = empty_native(realm, NID_FINALLY_FULFILLED);
+    if (!val::is_object(p)) return throw_type(realm, "not a promise", 13);
+    if (!val::is_callable(on_finally)) return invoke_then(realm, p, on_finally, on_finally, 2);
+    Result<uint64_t> ff = holder_fn(realm, NID_FINALLY_FULFILLED, on_finally, 1);
     if (!ff.ok()) return ff;
-    Result<uint64_t> fr = empty_native(realm, NID_FINALLY_REJECTED);
+    Result<uint64_t> fr = holder_fn(realm, NID_FINALLY_REJECTED, on_finally, 1);
     if (!fr.ok()) return fr;
-    JsObj* a = val::as_obj(ff.value);
-    JsObj* b = val::as_obj(fr.value);
-    gc::set(a, &a->slot_b, on_finally);
-    gc::set(b, &b->slot_b, on_finally);
-    return promise_then(realm, p, ff.value, fr.value);
+    return invoke_then(realm, p, ff.value, fr.value, 2);
 }
 
 Result<uint64_t> slot_fn(Realm* realm, uint64_t native_id, JsObj* record, uint64_t index) {
@@ -415,7 +488,11 @@ Result<uint64_t> promise_native(Realm* realm, uint64_t id, uint64_t this_v, Args
             return {settle_promise(realm, p.value, arg0, val::PROMISE_REJECTED), val::as_value(p.value)};
         }
         case NID_THEN: return promise_then(realm, this_v, arg0, arg_at(realm, args, 1));
-        case NID_CATCH: return promise_then(realm, this_v, u, arg0);
+        case NID_CATCH: return invoke_then(realm, this_v, u, arg0, 2);
+        case NID_WITH_RESOLVERS:
+            if (!interp::is_constructor(this_v)) return throw_type(realm, "Promise.withResolvers needs a constructor", 41);
+            return with_resolvers(realm);
+        case NID_TRY: return promise_try(realm, this_v, args);
         case NID_FINALLY: return promise_finally(realm, this_v, arg0);
         case NID_ALL:
         case NID_RACE:
@@ -437,6 +514,8 @@ Result<uint64_t> promise_native(Realm* realm, uint64_t id, uint64_t this_v, Args
         case NID_ANY_REJECTED: return combine_slot(realm, id, self, arg0);
         case NID_FINALLY_FULFILLED:
         case NID_FINALLY_REJECTED: return finally_step(realm, self, id, arg0);
+        case NID_VALUE_THUNK: return {STATUS_OK, self->slot_b};
+        case NID_THROWER: return {STATUS_OK, interp::throw_value(realm, self->slot_b)};
         default: return {STATUS_OK, u};
     }
 }

@@ -191,9 +191,11 @@ uint32_t install_gen(Realm* realm) {
                                              {"all", NID_ALL, 1},
                                              {"race", NID_RACE, 1},
                                              {"allSettled", NID_ALL_SETTLED, 1},
-                                             {"any", NID_ANY, 1}};
+                                             {"any", NID_ANY, 1},
+                                             {"try", NID_TRY, 1},
+                                             {"withResolvers", NID_WITH_RESOLVERS, 0}};
     if ((st = nat_all(realm, promise, PROMISE_METHODS, 3)) != STATUS_OK) return st;
-    if ((st = nat_all(realm, pc.value, PROMISE_STATICS, 6)) != STATUS_OK) return st;
+    if ((st = nat_all(realm, pc.value, PROMISE_STATICS, 8)) != STATUS_OK) return st;
     if ((st = tostringtag(realm, promise, "Promise", 7)) != STATUS_OK) return st;
 
     val::obj_set_proto(bigint, object_proto);

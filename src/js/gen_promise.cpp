@@ -171,11 +171,9 @@ Result<uint64_t> run_thenable_job(Realm* realm, JsObj* job) {
         return {STATUS_NO_MEMORY, u};
     Result<uint64_t> r = interp::call_function(realm, job->slot_a, job->slot_b, args.value);
     if (!r.ok()) return r;
-    // A then that throws rejects directly, past the pair's mark: ignored once p has settled.
-    if (realm->ctx->state == interp::ST_THROW) {
-        uint32_t st = settle_promise(realm, p, take_throw(realm), val::PROMISE_REJECTED);
-        return {st, u};
-    }
+    // A then that throws rejects through the pair (ECMA-262 §27.2.2.2): ignored once it has acted.
+    if (realm->ctx->state == interp::ST_THROW && !realm->ctx->stop)
+        return run_resolving_fn(realm, val::as_obj(rej.value), NID_REJECT_FN, take_throw(realm));
     return {STATUS_OK, u};
 }
 

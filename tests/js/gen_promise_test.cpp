@@ -103,6 +103,11 @@ TEST_F(Promises, ResolutionAdoptsThenablesAndRejectsSelfResolution) {
          "var o = { then: function (res, rej) { res(1); res(2); rej(3); } };"
          "Promise.resolve(o).then(function (v) { print('ok', v); }, function (e) { print('no', e); });",
          "ok 1\n"},
+        {"a then that throws after resolving with a thenable is ignored",
+         "var inner = { then: function (r) { r('late'); } };"
+         "var o = { then: function (res) { res(inner); throw 9; } };"
+         "Promise.resolve(o).then(function (v) { print('ok', v); }, function (e) { print('no', e); });",
+         "ok late\n"},
         {"a then that throws after resolving still fulfils",
          "var o = { then: function (res) { res(1); throw 9; } };"
          "Promise.resolve(o).then(function (v) { print('ok', v); }, function (e) { print('no', e); });",
@@ -133,10 +138,23 @@ TEST_F(Promises, ConstructorThenCatchAndFinally) {
          "ret\ncb\n"},
         {"then on something that is no promise", "try { Promise.prototype.then.call({}); } catch (e) { print(e.message); }",
          "not a promise\n"},
-        {"finally passes the value on and does not wait for its callback's promise",
-         "Promise.resolve(3).finally(function () { print('f'); return new Promise(function () {}); })"
+        {"finally passes the value on once its callback's promise fulfils",
+         "Promise.resolve(3).finally(function () { print('f'); return Promise.resolve(9); })"
          ".then(function (v) { print(v); });",
          "f\n3\n"},
+        {"finally waits for its callback's promise",
+         "Promise.resolve(3).finally(function () { print('f'); return new Promise(function () {}); })"
+         ".then(function (v) { print(v); });",
+         "f\n"},
+        {"finally and catch work on any thenable",
+         "var t = { then: function (a, b) { print(typeof a, typeof b); } };"
+         "Promise.prototype.catch.call(t, 1); Promise.prototype.finally.call(t, function () {});",
+         "undefined number\nfunction function\n"},
+        {"withResolvers", "var r = Promise.withResolvers(); r.promise.then(function (v) { print(v); }); r.resolve(4);",
+         "4\n"},
+        {"try", "Promise.try(function (a) { throw a; }, 'x').catch(function (e) { print(e); });"
+                "Promise.try(function (a, b) { return a + b; }, 1, 2).then(function (v) { print(v); });",
+         "x\n3\n"},
         {"finally passes the reason on",
          "Promise.reject(4).finally(function () { print('f'); }).catch(function (e) { print(e); });", "f\n4\n"},
         {"a finally callback that throws rejects",
