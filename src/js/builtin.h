@@ -149,6 +149,8 @@ uint64_t coll_size(JsObj* coll);
 Result<JsObj*> coll_cursor(Realm* realm, JsObj* coll);
 bool coll_cursor_next(JsObj* cursor, uint64_t* key, uint64_t* value);
 void coll_cursor_end(JsObj* cursor);
+// ECMA-262 CanBeHeldWeakly: objects, and symbols other than those of the global registry.
+bool coll_holdable(Realm* realm, uint64_t v);
 // A new empty collection of the class; proto null takes the prototype-table slot's.
 Result<JsObj*> coll_new(Realm* realm, uint64_t proto_slot, uint64_t cls, JsObj* proto);
 // The prototype for an object made by `new` (ECMA-262 GetPrototypeFromConstructor); null when

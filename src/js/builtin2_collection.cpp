@@ -70,7 +70,6 @@ constexpr char MSG_FR_SAME[] = "target and held value must differ";         // 3
 constexpr char MSG_FR_TOKEN[] = "the token must be an object or absent";     // 37
 constexpr char MSG_UNREG_TOKEN[] = "the token must be an object";            // 27
 constexpr char MSG_CALLBACK[] = "the callback is not callable";              // 28
-constexpr char MSG_NOT_IMPL[] = "native not implemented";                    // 22
 
 Result<uint64_t> undef(Realm* realm, uint32_t status) { return {status, val::realm_undefined(realm)}; }
 Result<uint64_t> err(Realm* realm, const char* msg, uint64_t len) { return type_err(realm, msg, len); }
@@ -381,7 +380,7 @@ Result<uint64_t> weak_ctor(Realm* realm, uint64_t id, Args* args, uint64_t nt) {
                                        : CLS_FIN_REG;
     uint64_t a0 = arg(realm, args, 0);
     // The argument checks come before the prototype is read (ECMA-262 §26.1.1.1, §26.2.1.1).
-    if (id == ID_WEAK_REF && !can_be_weak(a0)) return TYPE_ERR(realm, MSG_WR_TARGET);
+    if (id == ID_WEAK_REF && !builtin::coll_holdable(realm, a0)) return TYPE_ERR(realm, MSG_WR_TARGET);
     if (id == ID_FIN_REG && !val::is_callable(a0)) return TYPE_ERR(realm, MSG_FR_CB);
     Result<JsObj*> proto = builtin::proto_from_ctor(realm, nt, slot);
     if (!proto.ok()) return undef(realm, proto.status);
@@ -409,7 +408,7 @@ Result<uint64_t> weak_member(Realm* realm, uint64_t id, JsObj* self, Args* args)
     if (!ok) return TYPE_ERR(realm, MSG_NOT_WEAK);
     uint64_t w = builtin::coll_width(self);
     uint64_t key = arg(realm, args, 0);
-    bool holdable = can_be_weak(key);
+    bool holdable = builtin::coll_holdable(realm, key);
     switch (id) {
         case ID_WM_SET:
         case ID_WS_ADD: {
@@ -462,7 +461,7 @@ uint32_t coll2_remove(Realm* realm, JsObj* coll, uint64_t slot, uint64_t width) 
 Result<uint64_t> collection2_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt) {
     if (id == ID_WEAK_MAP || id == ID_WEAK_SET || id == ID_WEAK_REF || id == ID_FIN_REG)
         return weak_ctor(realm, id, args, nt);
-    if (id == ID_AGGREGATE_ERROR) return TYPE_ERR(realm, MSG_NOT_IMPL);
+    if (id == ID_AGGREGATE_ERROR) return aggregate_error(realm, this_v, args, nt);
     JsObj* self = val::as_obj(this_v);
     if (!self) return TYPE_ERR(realm, MSG_NOT_COLL);
     if (id == ID_DEREF) {
@@ -473,13 +472,13 @@ Result<uint64_t> collection2_fn(Realm* realm, uint64_t id, uint64_t this_v, Args
         if (self->cls != CLS_FIN_REG) return TYPE_ERR(realm, MSG_NOT_FR);
         uint64_t target = arg(realm, args, 0);
         if (id == ID_UNREGISTER) {
-            if (!can_be_weak(target)) return TYPE_ERR(realm, MSG_UNREG_TOKEN);
+            if (!builtin::coll_holdable(realm, target)) return TYPE_ERR(realm, MSG_UNREG_TOKEN);
             return {STATUS_OK, val::realm_bool(realm, 0)};
         }
-        if (!can_be_weak(target)) return TYPE_ERR(realm, MSG_FR_TARGET);
+        if (!builtin::coll_holdable(realm, target)) return TYPE_ERR(realm, MSG_FR_TARGET);
         if (interp::same_value(realm, target, arg(realm, args, 1))) return TYPE_ERR(realm, MSG_FR_SAME);
         uint64_t token = arg(realm, args, 2);
-        if (!val::is_undefined(token) && !can_be_weak(token)) return TYPE_ERR(realm, MSG_FR_TOKEN);
+        if (!val::is_undefined(token) && !builtin::coll_holdable(realm, token)) return TYPE_ERR(realm, MSG_FR_TOKEN);
         return undef(realm, STATUS_OK);
     }
     if (id >= ID_WM_GET && id <= ID_WS_ADD) return weak_member(realm, id, self, args);

@@ -396,6 +396,19 @@ uint32_t coll_track(Realm* realm, JsObj* coll, JsObj* cursor) {
     return gc::vec_push(reg, reinterpret_cast<uint64_t>(cursor));
 }
 
+bool coll_holdable(Realm* realm, uint64_t v) {
+    if (val::is_object(v)) return true;
+    if (!val::is_symbol(v)) return false;
+    // ECMA-262 CanBeHeldWeakly: a symbol of the global registry can be made again by name.
+    JsObj* reg = val::realm_registry(realm);
+    uint64_t desc = val::sym_desc(v);
+    if (!reg || !val::is_string(desc)) return true;
+    Result<val::Key> k = val::key_for_str(realm, val::as_str(desc));
+    if (!k.ok()) return true;
+    const val::Prop* p = val::obj_get_own(reg, k.value);
+    return p == nullptr || val::prop_value(p) != v;
+}
+
 Result<JsObj*> coll_new(Realm* realm, uint64_t proto_slot, uint64_t cls, JsObj* proto) {
     if (!proto) proto = val::realm_proto(realm, proto_slot);
     Result<JsObj*> o = val::obj_new_proto(realm, proto);
@@ -470,7 +483,7 @@ Result<uint64_t> coll_fill(Realm* realm, JsObj* coll, uint64_t iterable, uint64_
             value = b.value;
         }
         if (direct) {
-            if (weak_msg && !val::is_object(key) && !val::is_symbol(key)) {
+            if (weak_msg && !coll_holdable(realm, key)) {
                 Result<uint64_t> e = type_err(realm, weak_msg, weak_len);
                 if (!e.ok()) return e;
                 return undef(realm, interp::iter_close(realm, &it));

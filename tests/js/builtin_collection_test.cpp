@@ -195,6 +195,12 @@ TEST_F(Collections, WeakCollectionsTakeObjectsAndSymbolsOnly) {
         {"var k = {}, y = Symbol('y'); var w = new WeakMap([[k, 1]]); w.set(y, 2);\n"
          "print(w.get(k), w.get(y), w.has({}), w.delete(k), w.has(k), w.set(k, 3) === w, w.get(k));",
          "1 2 false true false true 3\n"},
+        // Symbols of the global registry can be made again by name, so they are refused.
+        {"var w = new WeakMap(); w.set(Symbol.iterator, 1);\n"
+         "print(w.get(Symbol.iterator), err(function () { w.set(Symbol.for('r'), 1); }), w.has(Symbol.for('r')),\n"
+         "  err(function () { new WeakRef(Symbol.for('r')); }), err(function () { new WeakSet([Symbol.for('r')]); }));",
+         "1 TypeError: the key must be an object or a symbol false TypeError: a WeakRef target must be an object "
+         "TypeError: a WeakSet takes objects and symbols only\n"},
         {"var o = {}; var ws = new WeakSet([o]); print(ws.has(o), ws.add(o) === ws, ws.delete(o), ws.has(o));",
          "true true true false\n"},
         {"var o = {}; var r = new WeakRef(o); print(r.deref() === o, err(function () { new WeakRef(1); }));",
@@ -276,6 +282,8 @@ TEST_F(Collections, MapExtras) {
 }
 
 TEST_F(Collections, LongNativeLoopsTakeBudgetSteps) {
+    // A million one-unit strings would mean a million collections.
+    if (gc::stress()) GTEST_SKIP() << "too long with a collection at every allocation";
     // The loop runs no script per round: only the constructor's own budget steps can stop it.
     h->steps = 60;
     std::string out = run("var st = new Set('x'.repeat(1000000));");
