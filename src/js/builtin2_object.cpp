@@ -174,6 +174,7 @@ Result<uint64_t> get_descriptors(Realm* realm, Args* args) {
     Result<JsObj*> res = val::obj_new(realm);
     if (!res.ok()) return undef(realm, res.status);
     for (uint64_t i = 0, n = gc::vec_len(keys.value); i < n; i++) {
+        if (i % STEP_EVERY == STEP_EVERY - 1 && !interp::step(realm, *realm->ctx)) return undef(realm, STATUS_OK);
         const uint64_t k = gc::vec_get(keys.value, i);
         Result<uint64_t> d = descriptor_of(realm, obj, k);
         if (!d.ok() || thrown(realm)) return undef(realm, d.status);
@@ -328,7 +329,8 @@ Result<gc::GcVec*> own_keys_all(Realm* realm, JsObj* o) {
     const bool chars = o->cls == val::CLS_STRING;
     uint64_t m = 0;
     const uint64_t mn = gc::vec_len(map_idx.value);
-    for (uint64_t i = 0; i < dense || m < mn;) {
+    for (uint64_t i = 0, n = 0; i < dense || m < mn; n++) {
+        if (n % STEP_EVERY == STEP_EVERY - 1 && !interp::step(realm, *realm->ctx)) return out;
         uint64_t next;
         if (i < dense && (m >= mn || i <= gc::vec_get(map_idx.value, m))) {
             next = i++;

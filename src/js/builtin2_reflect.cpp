@@ -24,6 +24,8 @@ enum : uint64_t {
 };
 
 constexpr uint64_t STEP_EVERY = 4096;
+// Arguments a list may hand to a call: a hostile length must not fill the memory.
+constexpr uint64_t ARG_LIST_LIMIT = 10000000;
 
 Result<uint64_t> undef(Realm* realm, uint32_t status) { return {status, val::realm_undefined(realm)}; }
 
@@ -42,7 +44,7 @@ Result<Args*> list_from(Realm* realm, uint64_t v) {
     if (!len.ok() || thrown(realm)) return {len.status, nullptr};
     Result<Args*> out = interp::args_new(realm);
     if (!out.ok()) return out;
-    if (len.value >= gc::VEC_MAX_LEN) {
+    if (len.value > ARG_LIST_LIMIT) {
         Result<uint64_t> t = range_err(realm, "the argument list is too long", 29);
         return {t.status, nullptr};
     }
@@ -61,6 +63,7 @@ Result<uint64_t> own_keys(Realm* realm, JsObj* o) {
     Result<gc::GcVec*> out = gc::vec_new(gc::VEC_REFS);
     if (!out.ok()) return undef(realm, out.status);
     for (uint64_t i = 0, n = gc::vec_len(keys.value); i < n; i++) {
+        if (i % STEP_EVERY == STEP_EVERY - 1 && !interp::step(realm, *realm->ctx)) return undef(realm, STATUS_OK);
         if (gc::vec_push(out.value, val::key_name_str(realm, gc::vec_get(keys.value, i))) != STATUS_OK)
             return undef(realm, STATUS_NO_MEMORY);
     }

@@ -304,6 +304,8 @@ TEST_F(Builtin2, ReflectMembers) {
          "print(Reflect.setPrototypeOf(a, b), Reflect.setPrototypeOf(a, null), Reflect.isExtensible(a));"
          "Reflect.preventExtensions(a); print(Reflect.setPrototypeOf(a, null), Reflect.setPrototypeOf(a, {}))",
          "the prototype must be an object or null\nfalse true true\ntrue false\n"},
+        {"try { Reflect.apply(function () {}, null, {length: 1e12}); } catch (e) { print(e.name); }",
+         "RangeError\n"},
         {"print(Reflect[Symbol.toStringTag], Reflect.defineProperty.length, Reflect.apply.name)",
          "Reflect 3 apply\n"},
     };
@@ -397,6 +399,13 @@ TEST_F(Builtin2, InstallationDefinesTheTables) {
          "true false true Math false\n"},
     };
     RUN_CASES(cases);
+}
+
+TEST_F(Builtin2, LongNativeLoopsTakeBudgetSteps) {
+    if (!installed()) GTEST_SKIP() << "the test host installs no built-ins yet";
+    h->steps = 1000;
+    Outcome o = js_host::host_run_script(*h, "Reflect.apply(function () {}, null, {length: 9000000});");
+    EXPECT_EQ(o.end, End::BUDGET);
 }
 
 TEST_F(Builtin2, APageGlobalGetsNoTestHostObject) {
