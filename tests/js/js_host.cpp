@@ -308,6 +308,8 @@ Host* host_open(uint8_t bc) {
 void host_close(Host* h) {
     if (!h) return;
     gc::root_remove(&h->realm);
+    h->ctx.susp_table = nullptr;
+    gen::susp_free(&h->susp_memo);
     interp::ctx_drop(h->ctx);
     parse::parser_free(h->parser);
     ast::ast_free(h->store);
@@ -330,6 +332,8 @@ bool host_new_realm(Host& h) {
         gen::install_gen(realm) != STATUS_OK || !install_test_hooks(realm))
         return false;
     h.ctx.gen_hook = &gen::gen_start_rec;
+    gen::susp_free(&h.susp_memo);
+    h.ctx.susp_table = &h.susp_memo;
     interp::importkarte_leeren();
     interp::modul_fehler_zuruecksetzen();
     h.printed.clear();

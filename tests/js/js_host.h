@@ -65,6 +65,9 @@ struct Host {
     std::string printed; // everything print wrote since the last realm
     // Module sources served before the file system is asked: address -> text.
     std::map<std::string, std::string> sources;
+    // The may-suspend memo of the generator machinery, indexed by syntax-tree node: it starts
+    // over whenever the store does (every new realm).
+    CpBuf susp_memo{};
 };
 
 // How a run ended.
