@@ -473,12 +473,22 @@ Result<uint64_t> collection2_fn(Realm* realm, uint64_t id, uint64_t this_v, Args
         uint64_t target = arg(realm, args, 0);
         if (id == ID_UNREGISTER) {
             if (!builtin::coll_holdable(realm, target)) return TYPE_ERR(realm, MSG_UNREG_TOKEN);
-            return {STATUS_OK, val::realm_bool(realm, 0)};
+            int64_t at = builtin::coll_find(realm, self, target, 1);
+            if (at < 0) return {STATUS_OK, val::realm_bool(realm, 0)};
+            uint32_t st = builtin::coll_remove(realm, self, uint64_t(at), 1);
+            if (st != STATUS_OK) return undef(realm, st);
+            return {STATUS_OK, val::realm_bool(realm, 1)};
         }
         if (!builtin::coll_holdable(realm, target)) return TYPE_ERR(realm, MSG_FR_TARGET);
         if (interp::same_value(realm, target, arg(realm, args, 1))) return TYPE_ERR(realm, MSG_FR_SAME);
         uint64_t token = arg(realm, args, 2);
         if (!val::is_undefined(token) && !builtin::coll_holdable(realm, token)) return TYPE_ERR(realm, MSG_FR_TOKEN);
+        // Only the tokens are kept, so that unregister can answer whether it removed a cell; the
+        // cleanup never runs, so targets and held values need not be.
+        if (!val::is_undefined(token)) {
+            uint32_t st = builtin::coll_add(realm, self, token, token, 0);
+            if (st != STATUS_OK) return undef(realm, st);
+        }
         return undef(realm, STATUS_OK);
     }
     if (id >= ID_WM_GET && id <= ID_WS_ADD) return weak_member(realm, id, self, args);

@@ -211,6 +211,10 @@ TEST_F(Collections, WeakCollectionsTakeObjectsAndSymbolsOnly) {
          "  err(function () { new FinalizationRegistry(1); }));",
          "undefined TypeError: target and held value must differ TypeError: the token must be an object or absent "
          "false TypeError: the token must be an object TypeError: the cleanup callback must be callable\n"},
+        {"var f = new FinalizationRegistry(function () {}); var t = {}, y = Symbol();\n"
+         "f.register({}, 1, t); f.register({}, 2, t); f.register({}, 3, y);\n"
+         "print(f.unregister(t), f.unregister(t), f.unregister(y), f.unregister({}));",
+         "true false true false\n"},
     };
     check(this, cases, sizeof(cases) / sizeof(cases[0]));
 }
