@@ -352,15 +352,20 @@ Result<uint8_t> apply_descriptor(Realm* realm, JsObj* o, uint64_t key, uint64_t 
 // ArraySetLength (ECMA-262 §10.4.2.4).
 Result<uint8_t> array_length_desc(Realm* realm, JsObj* a, const PropDesc& d, uint8_t throw_flag) {
     const uint64_t undef = val::realm_undefined(realm);
-    const bool writable = length_writable(realm, a);
-    Result<val::Value> cur_n = val::realm_num(realm, double(a->length));
-    if (!cur_n.ok()) return {cur_n.status, 0};
-    const PropDesc cur{PD_VALUE | PD_WRITABLE | PD_ENUMERABLE | PD_CONFIGURABLE, writable ? val::ATTR_WRITABLE : 0,
-                       cur_n.value, undef};
     const bool freeze = (d.present & PD_WRITABLE) && !(d.attrs & val::ATTR_WRITABLE);
+    // The current length is read after the conversions, which may change it.
+    auto current = [&](PropDesc* cur) -> uint32_t {
+        Result<val::Value> n = val::realm_num(realm, double(a->length));
+        *cur = PropDesc{PD_VALUE | PD_WRITABLE | PD_ENUMERABLE | PD_CONFIGURABLE,
+                        length_writable(realm, a) ? val::ATTR_WRITABLE : 0, n.value, undef};
+        return n.status;
+    };
+    PropDesc cur;
     if (!(d.present & PD_VALUE)) {
+        uint32_t st = current(&cur);
+        if (st != STATUS_OK) return {st, 0};
         if (!compatible(realm, d, cur)) return fixed_fail(realm, throw_flag);
-        if (freeze && writable) return {length_freeze(realm, a), 1};
+        if (freeze && (cur.attrs & val::ATTR_WRITABLE)) return {length_freeze(realm, a), 1};
         return {STATUS_OK, 1};
     }
     Result<uint32_t> u = interp::to_uint32(realm, d.value);
@@ -379,11 +384,13 @@ Result<uint8_t> array_length_desc(Realm* realm, JsObj* a, const PropDesc& d, uin
     Result<val::Value> nv = val::realm_num(realm, double(new_len));
     if (!nv.ok()) return {nv.status, 0};
     nd.value = nv.value;
+    uint32_t st = current(&cur);
+    if (st != STATUS_OK) return {st, 0};
     if (!compatible(realm, nd, cur)) return fixed_fail(realm, throw_flag);
     Result<bool> set = val::array_set_length(realm, a, new_len);
     if (!set.ok()) return {set.status, 0};
     if (freeze) {
-        uint32_t st = length_freeze(realm, a);
+        st = length_freeze(realm, a);
         if (st != STATUS_OK) return {st, 0};
     }
     // A non-configurable element stopped the shrinking one above itself.
