@@ -174,6 +174,12 @@ constexpr uint64_t SUSPEND_AWAIT = 2;
 constexpr uint64_t FRAME_NODE = 0;
 constexpr uint64_t FRAME_AWAIT = 1;
 constexpr uint64_t FRAME_STMTS = 2;
+// Awaits slot_a, then returns it: a return request to a finished async generator (ECMA-262
+// AsyncGeneratorAwaitReturn).
+constexpr uint64_t FRAME_RETURN_AWAIT = 3;
+// A yield* of a synchronous generator hands the delegate's result object on as it is
+// (ECMA-262 §15.5.5): the run's answer is then 3, and the value register holds that object.
+constexpr uint64_t SUSPEND_YIELD_RESULT = 3;
 constexpr uint32_t SUSP_UNKNOWN = 0;
 constexpr uint32_t SUSP_NO = 1;
 constexpr uint32_t SUSP_MAY = 2;
@@ -230,6 +236,7 @@ StepResult st_try(Realm* realm, val::GenState* s, val::GenFrame* f);
 StepResult st_switch(Realm* realm, val::GenState* s, val::GenFrame* f);
 StepResult st_labeled(Realm* realm, val::GenState* s, val::GenFrame* f);
 StepResult st_var_decl(Realm* realm, val::GenState* s, val::GenFrame* f);
+StepResult st_with(Realm* realm, val::GenState* s, val::GenFrame* f);
 StepResult st_while(Realm* realm, val::GenState* s, val::GenFrame* f, uint8_t do_flag);
 StepResult st_for(Realm* realm, val::GenState* s, val::GenFrame* f);
 StepResult st_for_each(Realm* realm, val::GenState* s, val::GenFrame* f, uint8_t of_flag);
@@ -251,6 +258,7 @@ StepResult st_call(Realm* realm, val::GenState* s, val::GenFrame* f, uint8_t new
 StepResult st_yield(Realm* realm, val::GenState* s, val::GenFrame* f);
 StepResult st_yield_star(Realm* realm, val::GenState* s, val::GenFrame* f);
 StepResult st_await(Realm* realm, val::GenState* s, val::GenFrame* f);
+StepResult st_return_await(Realm* realm, val::GenState* s, val::GenFrame* f);
 
 // ---- Generator objects and async drivers
 //

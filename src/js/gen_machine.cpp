@@ -78,6 +78,7 @@ Result<uint32_t> machine_run(Realm* realm, GenState* s) {
         switch (fr_kind(f)) {
             case FRAME_AWAIT: r = st_await_frame(realm, s, f); break;
             case FRAME_STMTS: r = st_stmts(realm, s, f); break;
+            case FRAME_RETURN_AWAIT: r = st_return_await(realm, s, f); break;
             default: r = st_node(realm, s, f); break;
         }
         if (r.status != STATUS_OK) return {r.status, 0};
@@ -126,6 +127,7 @@ StepResult st_node(Realm* realm, GenState* s, GenFrame* f) {
         case ast::SWITCH: return st_switch(realm, s, f);
         case ast::LABELED: return st_labeled(realm, s, f);
         case ast::VARIABLE_DECLARATION: return st_var_decl(realm, s, f);
+        case ast::WITH: return st_with(realm, s, f);
         case ast::YIELD: return st_yield(realm, s, f);
         case ast::AWAIT: return st_await(realm, s, f);
         case ast::ASSIGNMENT: return st_assign(realm, s, f);

@@ -156,6 +156,7 @@ Result<uint64_t> gen_resume(Realm* realm, uint64_t this_v, uint64_t value, uint6
     }
     Result<uint32_t> out = resume_machine(realm, s, value, mode);
     if (!out.ok()) return thrown(realm, out.status);
+    if (out.value == SUSPEND_YIELD_RESULT) return {STATUS_OK, st_value(s)};
     if (out.value != 0) return iter_result(realm, st_value(s), 0);
     if (c.state == interp::ST_RETURN) {
         c.state = interp::ST_NORMAL;
@@ -241,6 +242,20 @@ uint32_t async_gen_drain(Realm* realm, GenState* s) {
         uint64_t value = q != nullptr ? q->slot_b : val::realm_undefined(realm);
         if (s->run_state == RUN_DONE || (s->run_state == RUN_NOT_STARTED && mode != RESUME_NEXT)) {
             complete(s);
+            if (mode == RESUME_RETURN) {
+                // The value is awaited before the request settles (ECMA-262 AsyncGeneratorAwaitReturn).
+                Result<GenFrame*> fr = val::frame_new(realm, 0, s->env, nullptr);
+                if (!fr.ok()) return fr.status;
+                fr_set_kind(fr.value, FRAME_RETURN_AWAIT);
+                fr_set_slot_a(fr.value, value);
+                st_set_top(s, fr.value);
+                Result<uint32_t> out = resume_machine(realm, s, val::realm_undefined(realm), RESUME_NEXT);
+                if (!out.ok()) return out.status;
+                if (out.value == 2) return STATUS_OK;
+                uint32_t st = settle_front(realm, s, out.value);
+                if (st != STATUS_OK) return st;
+                continue;
+            }
             if (mode == RESUME_THROW) {
                 c.state = interp::ST_THROW;
                 gc::set(realm, &realm->completion, value);

@@ -221,4 +221,26 @@ StepResult st_var_decl(Realm* realm, GenState* s, GenFrame* f) {
     }
 }
 
+StepResult st_with(Realm* realm, GenState* s, GenFrame* f) {
+    const AstStore& ast = ast_of(realm);
+    uint32_t node = fr_node(f);
+    StepResult out;
+    if (fr_phase(f) == 0) {
+        fr_set_phase(f, 1);
+        if (start(realm, s, f, ast::ast_a(ast, node), &out)) return out;
+    }
+    if (fr_phase(f) == 1) {
+        Result<uint64_t> o = interp::to_object(realm, st_value(s));
+        if (!o.ok()) return step_fail(o.status);
+        if (interp::abrupt(realm)) return step_go();
+        Result<val::Env*> e = val::env_new(realm, f->env, val::ENV_OBJECT);
+        if (!e.ok()) return step_fail(e.status);
+        val::env_set_object(e.value, val::as_obj(o.value));
+        fr_set_phase(f, 2);
+        StepResult r = eval_sub(realm, s, ast::ast_b(ast, node), e.value);
+        if (r.status != STATUS_OK || r.signal) return {r.status, 0};
+    }
+    return pop_undef(realm, s, f);
+}
+
 }  // namespace gen

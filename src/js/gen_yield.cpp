@@ -49,6 +49,11 @@ StepResult st_yield(Realm* realm, GenState* s, GenFrame* f) {
         fr_set_phase(f, 3);
         return suspend_yield(s);
     }
+    if (fr_phase(f) == 6) {
+        // The awaited value of a return request (a rejection was thrown at the yield instead).
+        request_return(realm, st_value(s));
+        return step_go();
+    }
     // Phase 3: resumed.
     uint64_t sent = st_sent(s);
     st_set_sent(s, val::realm_undefined(realm));
@@ -60,10 +65,26 @@ StepResult st_yield(Realm* realm, GenState* s, GenFrame* f) {
     }
     if (mode == RESUME_RETURN) {
         st_set_resume_mode(s, RESUME_NEXT);
+        if (st_mode(s) == MODE_ASYNC_GEN) {
+            // An async generator awaits the value it returns (ECMA-262 AsyncGeneratorYield).
+            fr_set_phase(f, 6);
+            StepResult p = push_await(realm, s, sent, f->env);
+            return {p.status, 0};
+        }
         request_return(realm, sent);
         return step_go();
     }
     return pop_with(s, f, sent);
+}
+
+StepResult st_return_await(Realm* realm, GenState* s, GenFrame* f) {
+    if (fr_phase(f) == 0) {
+        fr_set_phase(f, 1);
+        StepResult p = push_await(realm, s, fr_slot_a(f), f->env);
+        return {p.status, 0};
+    }
+    request_return(realm, st_value(s));
+    return step_go();
 }
 
 StepResult st_yield_star(Realm* realm, GenState* s, GenFrame* f) {
@@ -78,6 +99,8 @@ StepResult st_yield_star(Realm* realm, GenState* s, GenFrame* f) {
             if (!m.ok()) return step_fail(m.status);
             if (interp::abrupt(realm)) return step_go();
             method = m.value;
+            if (!val::is_nullish(method) && !val::is_callable(method))
+                return throw_type(realm, "is not iterable ", 16);
         }
         if (!val::is_callable(method)) {
             Result<uint64_t> k = wk_key(realm, val::WK_ITERATOR);
@@ -111,6 +134,11 @@ StepResult st_yield_star(Realm* realm, GenState* s, GenFrame* f) {
                 if (!val::is_callable(m.value)) {
                     if (received == RESUME_RETURN && val::is_nullish(m.value)) {
                         fr_set_iter(f, 0);
+                        if (async_gen) {
+                            fr_set_phase(f, 7);
+                            StepResult p = push_await(realm, s, fr_slot_b(f), f->env);
+                            return {p.status, 0};
+                        }
                         request_return(realm, fr_slot_b(f));
                         return step_go();
                     }
@@ -150,6 +178,13 @@ StepResult st_yield_star(Realm* realm, GenState* s, GenFrame* f) {
                 if (!done.ok()) return step_fail(done.status);
                 if (interp::abrupt(realm)) return step_go();
                 bool finished = interp::to_boolean(realm, done.value);
+                if (!finished && !async_gen) {
+                    // The delegate's own result object goes out as it is; its value is not read.
+                    fr_set_phase(f, 4);
+                    s->run_state = RUN_SUSPENDED;
+                    st_set_suspend_kind(s, SUSPEND_YIELD_RESULT);
+                    return step_suspend();
+                }
                 Result<uint64_t> v = get_named(realm, r, lex::ID_VALUE);
                 if (!v.ok()) return step_fail(v.status);
                 if (interp::abrupt(realm)) return step_go();
@@ -160,11 +195,20 @@ StepResult st_yield_star(Realm* realm, GenState* s, GenFrame* f) {
                 }
                 fr_set_iter(f, 0);
                 if (fr_cursor(f) == RESUME_RETURN) {
+                    if (async_gen) {
+                        fr_set_phase(f, 7);
+                        StepResult p = push_await(realm, s, v.value, f->env);
+                        return {p.status, 0};
+                    }
                     request_return(realm, v.value);
                     return step_go();
                 }
                 return pop_with(s, f, v.value);
             }
+            case 7:
+                // The awaited value of a return that leaves the delegation.
+                request_return(realm, st_value(s));
+                return step_go();
             default: {  // 4: resumed inside the delegation
                 fr_set_slot_b(f, st_sent(s));
                 st_set_sent(s, val::realm_undefined(realm));

@@ -172,11 +172,11 @@ TEST_F(Gen, Delegation) {
          "function* g() { yield* it_; } var it = g(); it.next(); var r = it.return(4); print(r.value, r.done);"
          "r = it.return(5); print(r.value, r.done);",
          "w4 false\nw5 true\n"},
-        {"done and value getters run on every step, done first",
+        {"done is read on every step, value only once the delegate is done; its result objects pass through",
          "var k = 0; var it_ = { next() { k++; return { get done() { print('done'); return k > 1; },"
          "  get value() { print('value'); return k; } }; }, [Symbol.iterator]() { return this; } };"
-         "function* g() { return yield* it_; } var it = g(); it.next(); print(it.next().value);",
-         "done\nvalue\ndone\nvalue\n2\n"},
+         "function* g() { return yield* it_; } var it = g(); var r = it.next(); print(it.next().value);",
+         "done\ndone\nvalue\n2\n"},
     };
     run_cases(cases, sizeof cases / sizeof cases[0]);
 }
@@ -240,6 +240,13 @@ TEST_F(Gen, StatementsAndLoops) {
          "function* g() { var v = 1; var v; let u; let f = yield; print(v, u, f.name); }"
          "var it = g(); it.next(); it.next(function () {});",
          "1 undefined f\n"},
+        {"with around a yield",
+         (d + "function* g() { var o = { x: 'ox' }; with (o) { yield x; } } drain(g());"),
+         "ox/false undefined/true\n"},
+        {"yield* hands a synchronous delegate's result objects on as they are",
+         "var r0 = { value: 1, done: false }; var in_ = { [Symbol.iterator]() { return this; }, next() { return r0; } };"
+         "function* g() { yield* in_; } print(g().next() === r0);",
+         "true\n"},
         {"destructuring of a yielded value",
          "function* g() { var { a, b: [c] } = yield; print(a, c); } var it = g(); it.next(); it.next({ a: 1, b: [2] });",
          "1 2\n"},
@@ -341,6 +348,13 @@ TEST_F(Gen, AsyncGenerators) {
          "it.next().then(r => { out.push(r.value); return it.next(); }).then(r => { out.push(r.value); return it.next(); })"
          ".then(r => print(out.join(), r.done));",
          "1,2 true\n"},
+        {"a return request awaits its value, on a new body and at a yield",
+         "async function* g() { yield 1; } g().return(Promise.resolve('u')).then(r => print(r.value, r.done));"
+         "var it = g(); it.next().then(() => it.return(Promise.resolve('v'))).then(r => print(r.value, r.done));",
+         "u true\nv true\n"},
+        {"yield* refuses an async iterator method that is no function",
+         "async function* g() { yield* { [Symbol.asyncIterator]: true }; } g().next().catch(e => print(e.message));",
+         "is not iterable \n"},
         {"a request on something that is no async generator rejects",
          "async function* g() {} var next = g().next; next.call({}).catch(e => print(e.message));",
          "not an async generator object\n"},
