@@ -21,11 +21,12 @@ Result<JsObj*> proto_slot(Realm* realm, uint64_t i) {
     return o;
 }
 
-[[nodiscard]] uint32_t define_sym_fn(Realm* realm, JsObj* obj, uint64_t wk, uint64_t native_id) {
+// Named after the symbol (ECMA-262 §27.1.2.1, §27.1.3.1): "[Symbol.iterator]", "[Symbol.asyncIterator]".
+[[nodiscard]] uint32_t define_sym_fn(Realm* realm, JsObj* obj, uint64_t wk, uint64_t native_id, const char* name) {
     const val::JsSym* s = val::realm_well_known(realm, wk);
     if (!s) return STATUS_OK;
-    const char name[] = "[Symbol.iterator]";
-    Result<uint64_t> f = interp::make_native(realm, native_id, 0, reinterpret_cast<const uint8_t*>(name), 17);
+    Result<uint64_t> f =
+        interp::make_native(realm, native_id, 0, reinterpret_cast<const uint8_t*>(name), std::strlen(name));
     if (!f.ok()) return f.status;
     return interp::define_value(realm, obj, val::key_for_symbol(s), f.value, ATTRS_METHOD);
 }
@@ -150,9 +151,10 @@ uint32_t install_gen(Realm* realm) {
 
     uint32_t st = STATUS_OK;
     val::obj_set_proto(iter, object_proto);
-    if ((st = define_sym_fn(realm, iter, val::WK_ITERATOR, NID_ITER_SELF)) != STATUS_OK) return st;
+    if ((st = define_sym_fn(realm, iter, val::WK_ITERATOR, NID_ITER_SELF, "[Symbol.iterator]")) != STATUS_OK) return st;
     val::obj_set_proto(async_iter_proto, object_proto);
-    if ((st = define_sym_fn(realm, async_iter_proto, val::WK_ASYNC_ITERATOR, NID_ASYNC_ITER_SELF)) != STATUS_OK)
+    if ((st = define_sym_fn(realm, async_iter_proto, val::WK_ASYNC_ITERATOR, NID_ASYNC_ITER_SELF,
+                            "[Symbol.asyncIterator]")) != STATUS_OK)
         return st;
 
     static const Method GEN_METHODS[] = {{"next", NID_GEN_NEXT, 1}, {"return", NID_GEN_RETURN, 1},
@@ -174,6 +176,14 @@ uint32_t install_gen(Realm* realm) {
         STATUS_OK)
         return STATUS_NO_MEMORY;
     if ((st = tostringtag(realm, generator_fn, "GeneratorFunction", 17)) != STATUS_OK) return st;
+    // The generator prototypes point back at the function prototypes (ECMA-262 §27.5.1.1, §27.6.1.1).
+    Result<uint64_t> kc = val::key_for_name(realm, lex::ID_CONSTRUCTOR);
+    if (!kc.ok()) return kc.status;
+    if (interp::define_value(realm, generator, kc.value, val::as_value(generator_fn), val::ATTR_CONFIGURABLE) !=
+            STATUS_OK ||
+        interp::define_value(realm, async_gen, kc.value, val::as_value(async_gen_fn), val::ATTR_CONFIGURABLE) !=
+            STATUS_OK)
+        return STATUS_NO_MEMORY;
     val::obj_set_proto(async_gen_fn, function_proto);
     if (interp::define_value(realm, async_gen_fn, kp.value, val::as_value(async_gen), val::ATTR_CONFIGURABLE) !=
         STATUS_OK)
