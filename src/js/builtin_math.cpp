@@ -129,6 +129,7 @@ double unary(uint64_t index, double x) {
         case M_COS:
         case M_TAN: {
             if (is_inf(x)) return math::NAN();
+            if (x == 0 && index != M_COS) return x;  // sin and tan keep the sign of a zero
             if (index == M_SIN) return math::sin(x);
             double half_pi = math::PI() / 2.0;
             double c = math::sin(x + half_pi);
