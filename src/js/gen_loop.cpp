@@ -81,6 +81,11 @@ StepResult open_of(Realm* realm, GenFrame* f, uint64_t v, bool await_flag) {
         if (!it.ok()) return step_fail(it.status);
         if (interp::abrupt(realm)) return step_go();
         if (!val::is_object(it.value)) return throw_type(realm, "iterator is not an object", 25);
+        // next is read once, with the iterator (ECMA-262 GetIteratorFromMethod).
+        Result<uint64_t> next = get_named(realm, it.value, lex::ID_NEXT);
+        if (!next.ok()) return step_fail(next.status);
+        if (interp::abrupt(realm)) return step_go();
+        fr_set_slot_a(f, next.value);
         fr_set_slot_c(f, it.value);
         fr_set_extra(f, mode);
         fr_set_phase(f, 2);
@@ -239,11 +244,9 @@ StepResult st_for_each(Realm* realm, GenState* s, GenFrame* f, uint8_t of_flag) 
             case 2: {
                 uint64_t it = fr_slot_c(f);
                 fr_set_iter(f, 0);
-                Result<uint64_t> next = get_named(realm, it, lex::ID_NEXT);
-                if (!next.ok()) return step_fail(next.status);
-                if (interp::abrupt(realm)) return step_go();
-                if (!val::is_callable(next.value)) return throw_type(realm, "iterator.next is not a funct", 28);
-                Result<uint64_t> r = interp::call_function(realm, next.value, it, nullptr);
+                uint64_t next = fr_slot_a(f);
+                if (!val::is_callable(next)) return throw_type(realm, "iterator.next is not a funct", 28);
+                Result<uint64_t> r = interp::call_function(realm, next, it, nullptr);
                 if (!r.ok()) return step_fail(r.status);
                 if (interp::abrupt(realm)) return step_go();
                 st_set_value(s, r.value);

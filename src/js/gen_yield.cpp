@@ -102,7 +102,9 @@ StepResult st_yield_star(Realm* realm, GenState* s, GenFrame* f) {
             if (!val::is_nullish(method) && !val::is_callable(method))
                 return throw_type(realm, "is not iterable ", 16);
         }
+        uint64_t from_sync = 0;
         if (!val::is_callable(method)) {
+            from_sync = async_gen ? 1 : 0;
             Result<uint64_t> k = wk_key(realm, val::WK_ITERATOR);
             if (!k.ok()) return step_fail(k.status);
             Result<uint64_t> m = interp::get_prop(realm, iterable, k.value);
@@ -115,6 +117,12 @@ StepResult st_yield_star(Realm* realm, GenState* s, GenFrame* f) {
         if (!it.ok()) return step_fail(it.status);
         if (interp::abrupt(realm)) return step_go();
         if (!val::is_object(it.value)) return throw_type(realm, "iterator is not an object", 25);
+        // next is read once, with the iterator (ECMA-262 GetIteratorFromMethod).
+        Result<uint64_t> next = get_named(realm, it.value, lex::ID_NEXT);
+        if (!next.ok()) return step_fail(next.status);
+        if (interp::abrupt(realm)) return step_go();
+        fr_set_slot_c(f, next.value);
+        fr_set_extra(f, from_sync);
         fr_set_iter(f, it.value);
         fr_set_slot_b(f, val::realm_undefined(realm));
         fr_set_cursor(f, RESUME_NEXT);
@@ -125,12 +133,12 @@ StepResult st_yield_star(Realm* realm, GenState* s, GenFrame* f) {
             case 2: {
                 uint64_t it = fr_iter(f);
                 uint64_t received = fr_cursor(f);
-                uint32_t name = received == RESUME_THROW    ? lex::ID_THROW
-                                : received == RESUME_RETURN ? lex::ID_RETURN
-                                                            : lex::ID_NEXT;
-                Result<uint64_t> m = get_named(realm, it, name);
-                if (!m.ok()) return step_fail(m.status);
-                if (interp::abrupt(realm)) return step_go();
+                Result<uint64_t> m{STATUS_OK, fr_slot_c(f)};
+                if (received != RESUME_NEXT) {
+                    m = get_named(realm, it, received == RESUME_THROW ? lex::ID_THROW : lex::ID_RETURN);
+                    if (!m.ok()) return step_fail(m.status);
+                    if (interp::abrupt(realm)) return step_go();
+                }
                 if (!val::is_callable(m.value)) {
                     if (received == RESUME_RETURN && val::is_nullish(m.value)) {
                         fr_set_iter(f, 0);
@@ -188,6 +196,13 @@ StepResult st_yield_star(Realm* realm, GenState* s, GenFrame* f) {
                 Result<uint64_t> v = get_named(realm, r, lex::ID_VALUE);
                 if (!v.ok()) return step_fail(v.status);
                 if (interp::abrupt(realm)) return step_go();
+                if (fr_extra(f) == 1) {
+                    // A synchronous delegate of an async generator: its values are awaited, as
+                    // ECMA-262 CreateAsyncFromSyncIterator does.
+                    fr_set_phase(f, finished ? 9 : 8);
+                    StepResult p = push_await(realm, s, v.value, f->env);
+                    return {p.status, 0};
+                }
                 if (!finished) {
                     st_set_value(s, v.value);
                     fr_set_phase(f, 4);
@@ -209,6 +224,16 @@ StepResult st_yield_star(Realm* realm, GenState* s, GenFrame* f) {
                 // The awaited value of a return that leaves the delegation.
                 request_return(realm, st_value(s));
                 return step_go();
+            case 8:
+                fr_set_phase(f, 4);
+                return suspend_yield(s);
+            case 9:
+                fr_set_iter(f, 0);
+                if (fr_cursor(f) == RESUME_RETURN) {
+                    request_return(realm, st_value(s));
+                    return step_go();
+                }
+                return pop_with(s, f, st_value(s));
             default: {  // 4: resumed inside the delegation
                 fr_set_slot_b(f, st_sent(s));
                 st_set_sent(s, val::realm_undefined(realm));

@@ -195,6 +195,11 @@ TEST_F(Gen, StatementsAndLoops) {
         {"for-in takes its keys once and skips deleted ones",
          "function* g(o) { for (var k in o) { yield k; delete o.b; o.z = 1; } } print([...g({a: 1, b: 2, c: 3})].join());",
          "a,c\n"},
+        {"next is read once per loop and per delegation",
+         "var gets = 0; function mk() { var i = 0; return { [Symbol.iterator]() { return this; },"
+         "  get next() { gets++; return () => ({ value: i, done: i++ > 2 }); } }; }"
+         "function* g() { for (var x of mk()) yield x; yield* mk(); } print([...g()].join(), gets);",
+         "0,1,2,0,1,2 2\n"},
         {"for-of over an iterator: break closes it once, done does not",
          "var log = []; function mk(n) { var i = 0; return { [Symbol.iterator]() { return this; },"
          "  next() { return { value: i, done: i++ >= n }; }, return() { log.push('ret' + arguments.length); return {}; } }; }"
@@ -352,6 +357,10 @@ TEST_F(Gen, AsyncGenerators) {
          "async function* g() { yield 1; } g().return(Promise.resolve('u')).then(r => print(r.value, r.done));"
          "var it = g(); it.next().then(() => it.return(Promise.resolve('v'))).then(r => print(r.value, r.done));",
          "u true\nv true\n"},
+        {"yield* over a synchronous delegate awaits its values; a rejection throws at the yield*",
+         "async function* g() { yield* [Promise.resolve(5)]; try { yield* [Promise.reject('r')]; } catch (e) { yield 'c' + e; } }"
+         "var it = g(); it.next().then(r => { print(r.value); return it.next(); }).then(r => print(r.value));",
+         "5\ncr\n"},
         {"yield* refuses an async iterator method that is no function",
          "async function* g() { yield* { [Symbol.asyncIterator]: true }; } g().next().catch(e => print(e.message));",
          "is not iterable \n"},
