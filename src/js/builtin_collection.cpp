@@ -9,7 +9,7 @@
 //
 // Index: an open-addressed hash table over the store (SameValueZero), a word vector in slot_a:
 // header words, then a power-of-two table whose words hold the hash's high half above entry + 2
-// (0 empty, 1 deleted). It describes one element vector at one length; a store changed by anyone
+// (0 empty, 1 deleted); a store of a few entries is scanned without one. It describes one element vector at one length; a store changed by anyone
 // else (a structured clone fills its copy directly) makes the next lookup rebuild it, and when
 // the memory for it is missing a lookup scans the store instead.
 //
@@ -58,6 +58,7 @@ constexpr uint64_t IX_EMPTY = 0;
 constexpr uint64_t IX_DELETED = 1;
 constexpr uint64_t IX_MIN_CAP = 8;
 constexpr uint64_t COMPACT_MIN = 8;  // removed entries before a compaction pays
+constexpr uint64_t LINEAR_MAX = 8;   // entries a store may have without an index
 
 // Cursor registry: word 0 the length at which it is pruned next, then iterator addresses.
 constexpr uint64_t CUR_FIRST = 1;
@@ -183,9 +184,11 @@ gc::GcVec* ix_rebuild(Realm* realm, JsObj* coll, uint64_t width) {
     return ix;
 }
 
+// The current index, or null when the store is small enough to scan (or memory is short).
 gc::GcVec* ix_ready(Realm* realm, JsObj* coll, uint64_t width) {
     gc::GcVec* ix = index_of(coll);
     if (index_current(coll, ix)) return ix;
+    if (val::elems_len(coll) <= LINEAR_MAX * width) return nullptr;
     return ix_rebuild(realm, coll, width);
 }
 
@@ -329,7 +332,7 @@ uint32_t coll_add(Realm* realm, JsObj* coll, uint64_t key, uint64_t value, uint8
             }
         }
     }
-    (void)ix_rebuild(realm, coll, w);  // without memory for it, lookups scan
+    if (slots + w > LINEAR_MAX * w) (void)ix_rebuild(realm, coll, w);  // without memory for it, lookups scan
     return STATUS_OK;
 }
 
