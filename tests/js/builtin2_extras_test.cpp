@@ -182,6 +182,9 @@ TEST_F(Extras, LongNativeLoopsTakeBudgetSteps) {
         "String.raw({raw: {length: 2 ** 53 - 1, __proto__: ['']}});",
         "Array.prototype.toLocaleString.call({length: 2 ** 53 - 1});",
     };
+    // Hundreds of thousands of turns: too many for a collection at every allocation, and the
+    // collector has nothing to find here that the other cases do not cover.
+    if (gc::stress()) GTEST_SKIP() << "budget only";
     for (const char* s : scripts) {
         ASSERT_TRUE(js_host::host_new_realm(*h));
         h->steps = 50;
