@@ -371,6 +371,28 @@ TEST_F(Gen, AsyncGenerators) {
     run_cases(cases, sizeof cases / sizeof cases[0]);
 }
 
+// The run-state word (7) of a suspended state is a plain number: the collector reads only the
+// reference words 0-6, so a completed state next to a live promise and queue survives a collection.
+TEST_F(Gen, StateRecordTracesOnlyItsReferenceWords) {
+    val::Realm* realm = h->realm;
+    Result<val::GenState*> s = val::genstate_new(realm, nullptr, nullptr, 0, gen::MODE_ASYNC_GEN);
+    ASSERT_TRUE(s.ok());
+    Result<val::JsPromise*> p = gen::new_promise(realm);
+    ASSERT_TRUE(p.ok());
+    Result<gc::GcVec*> q = gc::vec_new(gc::VEC_REFS);
+    ASSERT_TRUE(q.ok());
+    gc::set(s.value, &s.value->ref1, val::as_value(p.value));
+    gc::set(s.value, &s.value->ref2, reinterpret_cast<uint64_t>(q.value));
+    s.value->run_state = gen::RUN_DONE;
+    val::GenState* volatile keep = s.value;
+    p.value = nullptr;
+    q.value = nullptr;
+    gc::collect();
+    EXPECT_EQ(keep->run_state, gen::RUN_DONE);
+    EXPECT_NE(val::as_promise(keep->ref1), nullptr);
+    EXPECT_EQ(gc::is_record(reinterpret_cast<const void*>(keep->ref2)), 1);
+}
+
 TEST_F(Gen, MemoAnswersFromSyntax) {
     struct MemoCase {
         const char* source;
@@ -430,6 +452,13 @@ TEST_F(Gen, BoundedByBudgetAndStack) {
     h->steps = js_host::DEFAULT_STEPS;
     fresh();
     if (gc::stress()) interp::ctx_set_max_depth(h->realm, 100);
+    // Deeply nested blocks and expressions around a yield live in frames on the heap.
+    std::string deep = "function* g() { var s = 0; ";
+    for (int i = 0; i < 400; i++) deep += "{ ";
+    deep += "s = 1 + (1 + (1 + (1 + (yield s))));";
+    for (int i = 0; i < 400; i++) deep += "} ";
+    deep += "yield s; } var it = g(); it.next(); print(it.next(3).value);";
+    EXPECT_EQ(run(deep), "7\n");
     // Delegation to itself recurses through next: a RangeError, never a native overflow.
     EXPECT_EQ(run("function* g() { yield* g(); } try { g().next(); } catch (e) { print(e.constructor === RangeError); }"),
               "true\n");
