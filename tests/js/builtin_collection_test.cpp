@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "js/builtin.h"
 #include "js/js_host.h"
@@ -279,7 +280,7 @@ TEST_F(Collections, MapExtras) {
         {"print(err(function () { Map.groupBy([1], 1); }));", "TypeError: the callback is not callable\n"},
         {"print(Map.prototype.entries === Map.prototype[Symbol.iterator],\n"
          "  Set.prototype.values === Set.prototype[Symbol.iterator], Set.prototype.keys === Set.prototype.values);",
-         "true true false\n"},
+         "true true true\n"},
         {"print(list(new Set([1, 2]).entries()), list(new Map([[1, 2]]).values()));", "1:1,2:2 2\n"},
     };
     check(this, cases, sizeof(cases) / sizeof(cases[0]));
@@ -292,6 +293,82 @@ TEST_F(Collections, LongNativeLoopsTakeBudgetSteps) {
     h->steps = 60;
     std::string out = run("var st = new Set('x'.repeat(1000000));");
     EXPECT_NE(out.find("budget"), std::string::npos) << out;
+}
+
+// Random sets, deletes, clears and cursor steps on a Map against a model of ECMA-262's entry
+// list (removed entries stay as holes; clear empties every entry): the store's compaction and
+// index rebuilds must never show.
+TEST_F(Collections, RandomOperationsMatchTheEntryListModel) {
+    val::Realm* realm = h->realm;
+    Result<val::JsObj*> made = builtin::coll_new(realm, val::PROTO_MAP, val::CLS_MAP, nullptr);
+    ASSERT_TRUE(made.ok());
+    val::JsObj* map = made.value;
+    struct Entry {
+        int64_t key, value;
+        bool live;
+    };
+    std::vector<Entry> model;
+    constexpr int CURSORS = 6;
+    val::JsObj* cursor[CURSORS] = {};  // on the stack, which the collector scans
+    size_t at[CURSORS] = {};
+    uint64_t x = 0x2545F4914F6CDD1Dull;
+    auto rnd = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    const int rounds = gc::stress() ? 1500 : 30000;
+    for (int round = 0; round < rounds; round++) {
+        uint64_t op = rnd() % 1000;
+        int64_t key = int64_t(rnd() % 300);
+        auto live_at = [&](int64_t k) {
+            for (size_t i = 0; i < model.size(); i++)
+                if (model[i].live && model[i].key == k) return int64_t(i);
+            return int64_t(-1);
+        };
+        if (op < 450) {
+            ASSERT_EQ(builtin::coll_add(realm, map, val::smi_new(key), val::smi_new(round), 1), STATUS_OK);
+            int64_t i = live_at(key);
+            if (i >= 0) model[size_t(i)].value = round;
+            else model.push_back({key, round, true});
+        } else if (op < 880) {
+            int64_t i = live_at(key);
+            int64_t s = builtin::coll_find(realm, map, val::smi_new(key), 2);
+            ASSERT_EQ(s >= 0, i >= 0) << "round " << round;
+            if (s >= 0) {
+                ASSERT_EQ(builtin::coll_remove(realm, map, uint64_t(s), 2), STATUS_OK);
+                model[size_t(i)].live = false;
+            }
+        } else if (op < 881) {
+            ASSERT_EQ(builtin::coll_clear(realm, map), STATUS_OK);
+            for (Entry& e : model) e.live = false;
+        } else if (op < 910) {
+            int c = int(rnd() % CURSORS);
+            if (cursor[c]) builtin::coll_cursor_end(cursor[c]);
+            Result<val::JsObj*> r = builtin::coll_cursor(realm, map);
+            ASSERT_TRUE(r.ok());
+            cursor[c] = r.value;
+            at[c] = 0;
+        } else {
+            int c = int(rnd() % CURSORS);
+            if (!cursor[c]) continue;
+            uint64_t k = 0, v = 0;
+            bool got = builtin::coll_cursor_next(cursor[c], &k, &v);
+            while (at[c] < model.size() && !model[at[c]].live) at[c]++;
+            ASSERT_EQ(got, at[c] < model.size()) << "round " << round;
+            if (!got) {
+                cursor[c] = nullptr;
+                continue;
+            }
+            ASSERT_EQ(val::smi_int(k), model[at[c]].key) << "round " << round;
+            ASSERT_EQ(val::smi_int(v), model[at[c]].value) << "round " << round;
+            at[c]++;
+        }
+        uint64_t live = 0;
+        for (const Entry& e : model) live += e.live;
+        ASSERT_EQ(builtin::coll_size(map), live) << "round " << round;
+    }
 }
 
 void check(Collections* t, const Case* cases, size_t n) {
