@@ -451,7 +451,6 @@ TEST_F(Gen, BoundedByBudgetAndStack) {
     EXPECT_EQ(o.end, End::BUDGET);
     h->steps = js_host::DEFAULT_STEPS;
     fresh();
-    if (gc::stress()) interp::ctx_set_max_depth(h->realm, 100);
     // Deeply nested blocks and expressions around a yield live in frames on the heap.
     std::string deep = "function* g() { var s = 0; ";
     for (int i = 0; i < 400; i++) deep += "{ ";
@@ -459,6 +458,7 @@ TEST_F(Gen, BoundedByBudgetAndStack) {
     for (int i = 0; i < 400; i++) deep += "} ";
     deep += "yield s; } var it = g(); it.next(); print(it.next(3).value);";
     EXPECT_EQ(run(deep), "7\n");
+    if (gc::stress()) interp::ctx_set_max_depth(h->realm, 100);
     // Delegation to itself recurses through next: a RangeError, never a native overflow.
     EXPECT_EQ(run("function* g() { yield* g(); } try { g().next(); } catch (e) { print(e.constructor === RangeError); }"),
               "true\n");
