@@ -14,6 +14,7 @@ namespace {
 
 using val::JsStr;
 using val::JsSym;
+using val::Prop;
 using val::Value;
 
 constexpr uint64_t TICK_MASK = 15;
@@ -46,6 +47,12 @@ Result<uint64_t> answer_num(Realm* realm, double d) { return val::realm_num(real
 Result<uint8_t> set_length(Realm* realm, Value o, double n) {
     Result<val::Key> k = val::key_for_name(realm, lex::ID_LENGTH);
     if (!k.ok()) return {k.status, 0};
+    // An array's read-only length is a property of its map (frozen, or defined so).
+    JsObj* a = val::as_obj(o);
+    if (a != nullptr && a->cls == val::CLS_ARRAY) {
+        Prop* p = val::obj_get_own(a, k.value);
+        if (p != nullptr && !(p->attrs & val::ATTR_WRITABLE)) return {interp::throw_read_only(realm, k.value).status, 0};
+    }
     Result<Value> v = val::realm_num(realm, n);
     if (!v.ok()) return {v.status, 0};
     return interp::set_prop(realm, o, k.value, v.value, 1);
@@ -57,9 +64,9 @@ Result<uint8_t> delete_index(Realm* realm, Value o, uint64_t i) {
     return interp::delete_prop(realm, o, k.value, 1);
 }
 
-// The element helpers of the frame read an array's stored hole as absent; an array that keeps
-// elements in its property map (frozen, sealed, accessors) or refuses new ones is read and written
-// through the property path instead, so that attributes and extensibility hold.
+// An array that keeps elements or its length in its property map (frozen, sealed, accessors, a
+// read-only length) or refuses new elements is written through the property path, so that
+// attributes and extensibility hold.
 bool special_array(Value v) {
     JsObj* a = val::as_obj(v);
     return a != nullptr && a->cls == val::CLS_ARRAY &&
@@ -79,7 +86,7 @@ bool index_absent(Realm* realm, Value v, uint64_t k) {
             case val::CLS_NATIVE:
             case val::CLS_ERROR: break;
             case val::CLS_ARRAY:
-                if (k < val::elems_len(p)) return false;
+                if (k < val::elems_len(p) && !val::is_gap(gc::vec_get(p->elems, k))) return false;
                 break;
             default: return false;
         }
@@ -89,18 +96,12 @@ bool index_absent(Realm* realm, Value v, uint64_t k) {
 
 Result<uint64_t> el_get(Realm* realm, Value o, uint64_t k) {
     if (index_absent(realm, o, k)) return {STATUS_OK, undef(realm)};
-    if (!special_array(o)) return aget(realm, o, k);
-    Result<val::Key> key = val::key_for_index(realm, k);
-    if (!key.ok()) return {key.status, 0};
-    return interp::get_prop(realm, o, key.value);
+    return aget(realm, o, k);
 }
 
 Result<uint8_t> el_has(Realm* realm, Value o, uint64_t k) {
     if (index_absent(realm, o, k)) return {STATUS_OK, 0};
-    if (!special_array(o)) return ahas(realm, o, k);
-    Result<val::Key> key = val::key_for_index(realm, k);
-    if (!key.ok()) return {key.status, 0};
-    return interp::has_prop(realm, o, key.value);
+    return ahas(realm, o, k);
 }
 
 uint32_t el_set(Realm* realm, Value o, uint64_t k, Value v) {
@@ -316,11 +317,11 @@ Result<uint64_t> array_pop(Realm* realm, Value o, uint64_t len) {
         return quit(realm, r.status);
     }
     JsObj* a = val::as_obj(o);
-    if (plain_dense(a)) {
+    if (plain_dense(a) && !val::is_gap(val::elems_get(realm, a, len - 1))) {
         Value v = val::elems_get(realm, a, len - 1);
         Result<bool> r = val::array_set_length(realm, a, len - 1);
         if (!r.ok()) return {r.status, 0};
-        return {STATUS_OK, val::is_gap(v) ? undef(realm) : v};
+        return {STATUS_OK, v};
     }
     Result<uint64_t> v = el_get(realm, o, len - 1);
     if (bad(realm, v.status)) return quit(realm, v.status);
@@ -349,9 +350,10 @@ Result<uint64_t> array_shift(Realm* realm, Value o, uint64_t len) {
         return quit(realm, r.status);
     }
     JsObj* a = val::as_obj(o);
-    if (plain_dense(a)) {
+    if (plain_dense(a) && tail_empty(realm, o)) {
         Value first = gc::vec_shift(a->elems);
         a->length = len - 1;
+        // tail_empty: no prototype holds an index, so a hole reads as undefined.
         return {STATUS_OK, val::is_gap(first) ? undef(realm) : first};
     }
     Result<uint64_t> first = el_get(realm, o, 0);
@@ -449,7 +451,7 @@ Result<uint64_t> array_splice(Realm* realm, Value o, uint64_t len, Args* args) {
 
 Result<uint64_t> array_reverse(Realm* realm, Value o, uint64_t len) {
     JsObj* a = val::as_obj(o);
-    if (plain_dense(a)) {
+    if (plain_dense(a) && tail_empty(realm, o)) {
         for (uint64_t lo = 0, hi = len; lo + 1 < hi; lo++, hi--) {
             Value x = gc::vec_get(a->elems, lo);
             gc::vec_set(a->elems, lo, gc::vec_get(a->elems, hi - 1));

@@ -76,6 +76,9 @@ TEST_F(ArrayBuiltins, MutatorsFollowEcmaOnArraysAndArrayLikes) {
          "a = [1, 2]; print(show(a.splice(1, 0, 'x', 'y', 'z')), show(a));",
          "[2,3](2) [1](1)\n[](0) [1,2,3](3)\n[3](1) [1,2](2)\n[](0) [a,1,2,3](4)\n[2,3](2) [1,x,4,5](4)\n"
          "[](0) [1,x,y,z,2](5)\n"},
+        {"Array.prototype[1] = 'p'; var x = [0, , 2]; print(x.indexOf('p'), x.shift(), show(x));\n"
+         "x = [0]; x.length = 2; print(x.pop(), show([0, , 2].reverse())); delete Array.prototype[1];",
+         "1 0 [p,2](2)\np [2,p,0](3)\n"},
         {"print(show([1, , 3, 4].reverse()), show([1, , 3].reverse()), show([1, 2, 3].fill(0, -1)),\n"
          "  show([1, 2, 3].fill(0, 1, undefined)));",
          "[4,3,_,1](4) [3,_,1](3) [1,2,0](3) [1,0,0](3)\n"},
@@ -95,12 +98,18 @@ TEST_F(ArrayBuiltins, ReadersKeepHolesAndSearchAsEcmaSays) {
          "[1,_,3,4,_,6,7](7)\n[object,number](2)\n"},
         {"print([1, [2, [3]]].join(), [null, undefined, 1].join('-'), [1, 2].join(undefined), [1, 2].join(null));",
          "1,2,3 --1 1,2 1null2\n"},
-        {"var a = []; a[0] = a; try { a.join(); } catch (e) { print(e.name); }", "RangeError\n"},
         {"print(Array.prototype.toString.call({join: function () { return 'J'; }}), String([1, 2]));", "J 1,2\n"},
         {"try { [].forEach.call(null, function () {}); } catch (e) { print(e.message); }",
          "Array.prototype method on undefined\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.script;
+}
+
+TEST_F(ArrayBuiltins, ASelfContainingArrayEndsAtTheCallDepthLimit) {
+    if (gc::stress()) interp::ctx_set_max_depth(h->realm, 100);
+    EXPECT_EQ(run("var a = []; a[0] = a; try { a.join(); } catch (e) { print(e.name); }\n"
+                  "try { String(a); } catch (e) { print(e.name); }"),
+              "RangeError\nRangeError\n");
 }
 
 TEST_F(ArrayBuiltins, CallbacksVisitPresentElementsOnly) {
@@ -158,6 +167,7 @@ TEST_F(ArrayBuiltins, SortIsStableAndPutsUndefinedLastAndHolesAway) {
 }
 
 TEST_F(ArrayBuiltins, HugeLengthsEndUnderTheBudgetOrAtTheStringLimit) {
+    if (gc::stress()) GTEST_SKIP() << "long walks under the budget; collection stress adds nothing";
     EXPECT_EQ(run("print(new Array(4294967295).join('').length, new Array(4294967295).indexOf(1),\n"
                   "  new Array(4294967295).includes(undefined), new Array(4294967295).lastIndexOf(1));"),
               "0 -1 true -1\n");
@@ -190,6 +200,9 @@ TEST_F(ArrayBuiltins, WritesHonourFrozenSealedAndNonExtensibleArrays) {
                   "try { sa.push(1); } catch (e) { print(e.name); } try { sa.pop(); } catch (e) { print(e.name); }\n"
                   "print(sa.length, sa.join());"),
               "1,2,3\nTypeError\nTypeError\n3 1,2,3\n");
+    EXPECT_EQ(run("var a = [1]; Object.defineProperty(a, 'length', {writable: false});\n"
+                  "try { a.pop(); } catch (e) { print(e.name); } try { a.push(); } catch (e) { print(e.name, a.length); }"),
+              "TypeError\nTypeError 1\n");
     EXPECT_EQ(run("var pa = Object.preventExtensions([1, 2]); try { pa.push(3); } catch (e) { print(e.name); }\n"
                   "print(pa.pop(), pa.length, pa.join());"),
               "TypeError\n2 1 1\n");
