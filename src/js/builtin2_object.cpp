@@ -105,6 +105,8 @@ Result<uint8_t> own_prop(Realm* realm, JsObj* o, uint64_t key, PropDesc* out) {
 Result<uint64_t> has_own(Realm* realm, Args* args) {
     Result<ObjKey> ok = obj_and_key(realm, arg(realm, args, 0), arg(realm, args, 1));
     if (!ok.ok() || ok.value.obj == nullptr) return undef(realm, ok.status);
+    Result<uint8_t> s = interp::storage_sync(realm, ok.value.obj);
+    if (!s.ok() || thrown(realm)) return undef(realm, s.status);
     PropDesc d;
     Result<uint8_t> has = own_prop(realm, ok.value.obj, ok.value.key, &d);
     if (!has.ok() || thrown(realm)) return undef(realm, has.status);
