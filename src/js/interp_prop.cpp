@@ -338,6 +338,12 @@ Result<uint8_t> set_own(Realm* realm, JsObj* obj, uint64_t key, uint64_t value, 
             // A non-extensible array takes no new element (ECMA-262 §10.1.9.2 via §10.4.2.1).
             if (!(obj->flags & val::OBJ_EXTENSIBLE) && val::is_gap(val::elems_get(realm, obj, i)))
                 return refuse(realm, throw_flag, MSG_NOT_EXT, 38);
+            // Nor one at or past a read-only length, an own "length" entry without the writable bit.
+            if (i >= obj->length) {
+                Result<val::Key> lk = val::key_for_name(realm, lex::ID_LENGTH);
+                Prop* lp = lk.ok() ? val::obj_get_own(obj, lk.value) : nullptr;
+                if (lp != nullptr && !(lp->attrs & val::ATTR_WRITABLE)) return refuse(realm, throw_flag, MSG_READ_ONLY, 37);
+            }
             if (i < val::DENSE_LIMIT) {
                 Result<bool> ok = val::elems_set(realm, obj, i, value);
                 if (!ok.ok()) return {ok.status, 0};

@@ -249,6 +249,10 @@ TEST_F(Builtin2, ArrayLengthAndIndexDefinitionsFollowTheArrayRules) {
          "print(d.value, d.writable, Reflect.defineProperty(a, '3', {value: 4}), Reflect.set(a, 'length', 1),"
          " Reflect.defineProperty(a, 'length', {value: 3}), Reflect.defineProperty(a, 'length', {value: 2}), a.length)",
          "3 false false false true false 3\n"},
+        {"var a = [1]; Reflect.defineProperty(a, 'length', {writable: false}); a[3] = 4;"
+         "print(a.length, 3 in a, Reflect.set(a, '0', 5), a[0]);"
+         "try { (function () { 'use strict'; a[1] = 1; })(); } catch (e) { print(e.name); }",
+         "1 false true 5\nTypeError\n"},
         {"var a = [1, 2, 3]; Reflect.defineProperty(a, '1', {configurable: false});"
          "print(Reflect.defineProperty(a, 'length', {value: 0}), a.length, a[1])",
          "false 2 2\n"},
