@@ -180,6 +180,9 @@ constexpr uint64_t FRAME_RETURN_AWAIT = 3;
 // A yield* of a synchronous generator hands the delegate's result object on as it is
 // (ECMA-262 §15.5.5): the run's answer is then 3, and the value register holds that object.
 constexpr uint64_t SUSPEND_YIELD_RESULT = 3;
+// Marks a return of an async generator whose value has been awaited already: the body's end
+// awaits any other returned value once (ECMA-262 §15.6: return in an async generator awaits).
+constexpr uint64_t SUSPEND_RETURN_AWAITED = 4;
 constexpr uint32_t SUSP_UNKNOWN = 0;
 constexpr uint32_t SUSP_NO = 1;
 constexpr uint32_t SUSP_MAY = 2;

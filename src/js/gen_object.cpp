@@ -135,6 +135,21 @@ Result<uint32_t> resume_machine(Realm* realm, GenState* s, uint64_t sent, uint64
     }
     Result<uint32_t> out = machine_run(realm, s);
     if (!out.ok()) return out;
+    if (out.value == 0 && st_mode(s) == MODE_ASYNC_GEN && c.state == interp::ST_RETURN &&
+        st_suspend_kind(s) != SUSPEND_RETURN_AWAITED) {
+        // The value an async generator returns is awaited before the request settles.
+        uint64_t v = realm->completion;
+        c.state = interp::ST_NORMAL;
+        c.label = 0;
+        Result<GenFrame*> fr = val::frame_new(realm, 0, s->env, nullptr);
+        if (!fr.ok()) return {fr.status, 0};
+        fr_set_kind(fr.value, FRAME_RETURN_AWAIT);
+        fr_set_slot_a(fr.value, v);
+        st_set_top(s, fr.value);
+        s->run_state = RUN_RUNNING;
+        out = machine_run(realm, s);
+        if (!out.ok()) return out;
+    }
     if (out.value == 0) complete(s);
     return out;
 }

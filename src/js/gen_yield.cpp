@@ -15,6 +15,12 @@ void request_return(Realm* realm, uint64_t v) {
     realm->ctx->state = interp::ST_RETURN;
 }
 
+// A return whose value an async generator has awaited already.
+void request_return_awaited(Realm* realm, GenState* s, uint64_t v) {
+    st_set_suspend_kind(s, SUSPEND_RETURN_AWAITED);
+    request_return(realm, v);
+}
+
 StepResult suspend_yield(GenState* s) {
     s->run_state = RUN_SUSPENDED;
     st_set_suspend_kind(s, SUSPEND_YIELD);
@@ -51,7 +57,7 @@ StepResult st_yield(Realm* realm, GenState* s, GenFrame* f) {
     }
     if (fr_phase(f) == 6) {
         // The awaited value of a return request (a rejection was thrown at the yield instead).
-        request_return(realm, st_value(s));
+        request_return_awaited(realm, s, st_value(s));
         return step_go();
     }
     // Phase 3: resumed.
@@ -83,7 +89,7 @@ StepResult st_return_await(Realm* realm, GenState* s, GenFrame* f) {
         StepResult p = push_await(realm, s, fr_slot_a(f), f->env);
         return {p.status, 0};
     }
-    request_return(realm, st_value(s));
+    request_return_awaited(realm, s, st_value(s));
     return step_go();
 }
 
@@ -222,7 +228,7 @@ StepResult st_yield_star(Realm* realm, GenState* s, GenFrame* f) {
             }
             case 7:
                 // The awaited value of a return that leaves the delegation.
-                request_return(realm, st_value(s));
+                request_return_awaited(realm, s, st_value(s));
                 return step_go();
             case 8:
                 fr_set_phase(f, 4);
@@ -230,7 +236,7 @@ StepResult st_yield_star(Realm* realm, GenState* s, GenFrame* f) {
             case 9:
                 fr_set_iter(f, 0);
                 if (fr_cursor(f) == RESUME_RETURN) {
-                    request_return(realm, st_value(s));
+                    request_return_awaited(realm, s, st_value(s));
                     return step_go();
                 }
                 return pop_with(s, f, st_value(s));

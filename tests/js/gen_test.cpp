@@ -353,6 +353,9 @@ TEST_F(Gen, AsyncGenerators) {
          "it.next().then(r => { out.push(r.value); return it.next(); }).then(r => { out.push(r.value); return it.next(); })"
          ".then(r => print(out.join(), r.done));",
          "1,2 true\n"},
+        {"a returned promise is awaited",
+         "async function* g() { return Promise.resolve('w'); } g().next().then(r => print(r.value, r.done));",
+         "w true\n"},
         {"a return request awaits its value, on a new body and at a yield",
          "async function* g() { yield 1; } g().return(Promise.resolve('u')).then(r => print(r.value, r.done));"
          "var it = g(); it.next().then(() => it.return(Promise.resolve('v'))).then(r => print(r.value, r.done));",
