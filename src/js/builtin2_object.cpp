@@ -347,14 +347,14 @@ Result<gc::GcVec*> own_keys_all(Realm* realm, JsObj* o) {
     }
     Result<uint64_t> len_key = val::key_for_name(realm, lex::ID_LENGTH);
     if (!len_key.ok()) return {len_key.status, nullptr};
-    if (o->cls == val::CLS_ARRAY && val::obj_get_own(o, len_key.value) == nullptr &&
-        gc::vec_push(out.value, len_key.value) != STATUS_OK)
-        return {STATUS_NO_MEMORY, nullptr};
+    // An array's "length" is its first string key, also once a read-only entry holds it.
+    const bool arr = o->cls == val::CLS_ARRAY;
+    if (arr && gc::vec_push(out.value, len_key.value) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
     for (uint64_t pass = 0; pass < 2; pass++) {
         for (uint64_t i = 0; i < val::obj_key_count(o); i++) {
             const uint64_t k = val::obj_key_at(o, i);
             if (val::key_is_symbol(k) != (pass == 1)) continue;
-            if (pass == 0 && val::index_of_key(realm, k) >= 0) continue;
+            if (pass == 0 && (val::index_of_key(realm, k) >= 0 || (arr && k == len_key.value))) continue;
             if (gc::vec_push(out.value, k) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
         }
     }

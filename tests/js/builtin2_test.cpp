@@ -253,6 +253,8 @@ TEST_F(Builtin2, ArrayLengthAndIndexDefinitionsFollowTheArrayRules) {
          "print(a.length, 3 in a, Reflect.set(a, '0', 5), a[0]);"
          "try { (function () { 'use strict'; a[1] = 1; })(); } catch (e) { print(e.name); }",
          "1 false true 5\nTypeError\n"},
+        {"var a = [1]; a.x = 0; Reflect.defineProperty(a, 'length', {writable: false}); print(Reflect.ownKeys(a).join())",
+         "0,length,x\n"},
         {"var a = [1, 2, 3]; Reflect.defineProperty(a, '1', {configurable: false});"
          "print(Reflect.defineProperty(a, 'length', {value: 0}), a.length, a[1])",
          "false 2 2\n"},
