@@ -247,20 +247,32 @@ Result<uint64_t> array_from(Realm* realm, Args* args) {
     if (!a.ok()) return {a.status, 0};
     const bool mapping = val::is_callable(mapper);
     if (iterate) {
-        Result<gc::GcVec*> vals = interp::iterate_values(realm, items);
-        if (bad(realm, vals.status)) return quit(realm, vals.status);
-        const uint64_t n = gc::vec_len(vals.value);
-        for (uint64_t k = 0; k < n; k++) {
-            Value v = gc::vec_get(vals.value, k);
+        // One value at a time, so that the mapper sees the iterator's effects as they happen.
+        interp::IterRec it{};
+        uint32_t st = interp::iter_open(realm, items, &it);
+        if (bad(realm, st)) return quit(realm, st);
+        uint64_t k = 0;
+        for (;; k++) {
+            Value v = 0;
+            Result<uint8_t> more = interp::iter_step(realm, &it, &v);
+            if (bad(realm, more.status)) return quit(realm, more.status);
+            if (!more.value) break;
             if (mapping) {
                 Result<uint64_t> r = call_with_index(realm, mapper, this_arg, v, k);
-                if (bad(realm, r.status)) return quit(realm, r.status);
+                if (!r.ok()) return quit(realm, r.status);
+                if (interp::abrupt(realm)) return quit(realm, interp::iter_close(realm, &it));
                 v = r.value;
             }
-            uint32_t st = out_put(realm, a.value, k, v);
+            if (double(k) >= MAX_ARRAY_LEN) {
+                Result<uint64_t> e = fail(realm, interp::ERR_RANGE, "Invalid array length");
+                if (e.status != STATUS_OK) return e;
+                return quit(realm, interp::iter_close(realm, &it));
+            }
+            if (!tick(realm, k)) return quit(realm, interp::iter_close(realm, &it));
+            st = out_put(realm, a.value, k, v);
             if (st != STATUS_OK) return {st, 0};
         }
-        return out_done(realm, a.value, n);
+        return out_done(realm, a.value, k);
     }
     Result<uint64_t> len = alen(realm, items);
     if (bad(realm, len.status)) return quit(realm, len.status);

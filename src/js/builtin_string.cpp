@@ -366,6 +366,23 @@ Result<uint64_t> string_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* arg
         return {STATUS_OK, p};
     }
     if (id > N_REPLACE) return quit(realm, STATUS_OK);
+    if (id == N_SPLIT || id == N_REPLACE) {
+        // A pattern object with its own @@split or @@replace does the work (ECMA-262 §22.1.3.19, §22.1.3.23).
+        Value pattern = arg(realm, args, 0);
+        JsSym* sym = val::realm_well_known(realm, id == N_SPLIT ? val::WK_SPLIT : val::WK_REPLACE);
+        if (sym != nullptr && !val::is_nullish(pattern)) {
+            Result<uint64_t> m = interp::get_prop(realm, pattern, val::key_for_symbol(sym));
+            if (bad(realm, m.status)) return quit(realm, m.status);
+            if (!val::is_nullish(m.value)) {
+                Result<Args*> a = interp::args_new(realm);
+                if (!a.ok()) return {a.status, 0};
+                uint32_t st = gc::vec_push(a.value, this_v);
+                if (st == STATUS_OK) st = gc::vec_push(a.value, arg(realm, args, 1));
+                if (st != STATUS_OK) return {st, 0};
+                return interp::call_function(realm, m.value, pattern, a.value);
+            }
+        }
+    }
     Result<uint64_t> sr = interp::to_string(realm, this_v);
     if (bad(realm, sr.status)) return quit(realm, sr.status);
     const Value s = sr.value;

@@ -94,6 +94,10 @@ TEST_F(StringBuiltins, RepeatConcatSplitReplace) {
         {"print('aXbX'.replace('X', '$&'), 'aXbX'.replace('X', '[$$|$`|$\\']'), 'abc'.replace('z', function () { throw 1; }));\n"
          "var got; print('aXbX'.replace('X', function (m, p, s) { got = [m, p, s]; return '-'; }), got.join('|'));",
          "aXbX a[$|a|bX]bX abc\na-bX X|1|aXbX\n"},
+        {"var sep = {}; sep[Symbol.split] = function (s, lim) { return 'split:' + s + ':' + lim; };\n"
+         "var pat = {}; pat[Symbol.replace] = function (s, r) { return 'replace:' + s + ':' + r; };\n"
+         "print('abc'.split(sep, 2), 'abc'.replace(pat, 'z'));",
+         "split:abc:2 replace:abc:z\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.script;
 }
