@@ -381,7 +381,8 @@ Result<uint64_t> math2_fn(Realm* realm, uint64_t index, Args* args) {
         case M_LOG1P: return answer(realm, m_log1p(x));
         case M_EXPM1: return answer(realm, m_expm1(x));
         case M_FROUND: return answer(realm, narrow(x, 23, 127));
-        default: return answer(realm, narrow(x, 10, 15));
+        case M_F16ROUND: return answer(realm, narrow(x, 10, 15));
+        default: return answer(realm, math::NAN());
     }
 }
 
