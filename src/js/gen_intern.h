@@ -82,6 +82,9 @@ inline StepResult throw_type(Realm* realm, const char* msg, uint64_t count) {
 
 inline const AstStore& ast_of(const Realm* realm) { return *realm->ast; }
 
+// Function flag (field e) of an arrow whose body is one expression.
+constexpr uint32_t FN_CONCISE_BODY = 0x2;
+
 // The realm's key of a JsNames id, of a well-known symbol slot.
 Result<uint64_t> name_key(Realm* realm, uint32_t name_id);
 Result<uint64_t> wk_key(Realm* realm, uint64_t slot);

@@ -63,7 +63,7 @@ Result<uint64_t> gen_start(Realm* realm, uint64_t fn, val::Env* env, const inter
     Result<GenState*> sr = val::genstate_new(realm, f, env, body, mode);
     if (!sr.ok()) return thrown(realm, sr.status);
     GenState* s = sr.value;
-    if (flags & 0x2) {
+    if (flags & FN_CONCISE_BODY) {
         st_set_body_kind(s, 1);
     } else if (c.state == interp::ST_NORMAL) {
         uint32_t st = interp::hoist_declarations(realm, env, ast::ast_a(ast, body), ast::ast_b(ast, body), 1);
