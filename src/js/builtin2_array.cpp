@@ -30,6 +30,7 @@ constexpr uint64_t LENGTH_MAX = (uint64_t(1) << 53) - 1;
 
 constexpr char MSG_CALLBACK[] = "the callback is not a function";  // 30
 constexpr char MSG_ARRAY_LEN[] = "Invalid array length";            // 20
+constexpr char MSG_COMPARISON[] = "the comparison is not a function";  // 32
 
 Result<uint64_t> undef(Realm* realm, uint32_t status) { return {status, val::realm_undefined(realm)}; }
 
@@ -197,7 +198,6 @@ Result<uint64_t> to_reversed(Realm* realm, uint64_t o, uint64_t len) {
 
 Result<uint64_t> to_sorted(Realm* realm, uint64_t o, uint64_t len, Args* args) {
     uint64_t cmp = arg(realm, args, 0);
-    if (!val::is_undefined(cmp) && !val::is_callable(cmp)) return type_err(realm, "the comparison is not a function", 32);
     if (len > ARRAY_LEN_MAX) return too_long(realm);
     Result<gc::GcVec*> out = gc::vec_new(gc::VEC_REFS);
     if (!out.ok()) return undef(realm, out.status);
@@ -419,6 +419,11 @@ Result<uint64_t> array2_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* arg
     if (!obj.ok() || thrown(realm)) return undef(realm, obj.status);
     const uint64_t o = obj.value;
     if (id >= ID_KEYS && id <= ID_ENTRIES) return iter_new(realm, o, KIND_ARRAY_KEYS + (id - ID_KEYS), SLOT_ARRAY_ITERATOR);
+    // ECMA-262 §23.1.3.34: a comparator that cannot be called is refused before "length" is read.
+    if (id == ID_TO_SORTED) {
+        uint64_t cmp = arg(realm, args, 0);
+        if (!val::is_undefined(cmp) && !val::is_callable(cmp)) return type_err(realm, MSG_COMPARISON, 32);
+    }
     Result<uint64_t> l = alen(realm, o);
     if (!l.ok() || thrown(realm)) return undef(realm, l.status);
     const uint64_t len = l.value;

@@ -143,6 +143,20 @@ Result<uint64_t> well_formed(Realm* realm, uint64_t s, bool make) {
     return {STATUS_OK, val::as_value(out.value)};
 }
 
+// Code-unit order, except that canonically equivalent strings compare equal (ECMA-262
+// §22.1.3.12 asks that of every implementation): strings that differ are compared in NFD.
+Result<uint64_t> locale_compare(Realm* realm, uint64_t s, uint64_t t) {
+    int32_t c = val::str_compare(s, t);
+    if (c != 0) {
+        Result<uint64_t> ds = normalize_str(realm, s, 1);
+        if (!ds.ok() || thrown(realm)) return undef(realm, ds.status);
+        Result<uint64_t> dt = normalize_str(realm, t, 1);
+        if (!dt.ok() || thrown(realm)) return undef(realm, dt.status);
+        c = val::str_compare(ds.value, dt.value);
+    }
+    return {STATUS_OK, val::smi_new(c)};
+}
+
 // The form named by F: 0 NFC, 1 NFD, 2 NFKC, 3 NFKD; -1 for any other text.
 int32_t form_of(uint64_t f) {
     static constexpr const char* NAMES[4] = {"NFC", "NFD", "NFKC", "NFKD"};
@@ -294,7 +308,7 @@ Result<uint64_t> string2_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* ar
             Result<uint64_t> t = interp::to_string(realm, arg(realm, args, 0));
             if (!t.ok()) return undef(realm, t.status);
             if (thrown(realm)) return undef(realm, STATUS_OK);
-            return {STATUS_OK, val::smi_new(val::str_compare(s, t.value))};
+            return locale_compare(realm, s, t.value);
         }
         case ID_TO_LOCALE_UPPER: return case_convert(realm, s, 1);
         case ID_TO_LOCALE_LOWER: return case_convert(realm, s, 0);

@@ -79,8 +79,8 @@ TEST_F(Extras, StringExtras) {
                  " String.prototype.trimLeft === String.prototype.trimStart);",
          "78 85 20 78 85 false\n"},
         {"localeCompare", "print('a'.localeCompare('b'), 'b'.localeCompare('a'), 'a'.localeCompare('a'),"
-                          " 'Z'.localeCompare('a'), 'ab'.localeCompare('a'));",
-         "-1 1 0 -1 1\n"},
+                          " 'Z'.localeCompare('a'), 'ab'.localeCompare('a'), 'o\\u0308'.localeCompare('\\u00F6'));",
+         "-1 1 0 -1 1 0\n"},
         {"locale case", "print('i'.toLocaleUpperCase('tr'), '\\u00DF'.toLocaleUpperCase().length, 'ABC'.toLocaleLowerCase());",
          "I 1 abc\n"},
         {"normalize forms",
@@ -124,8 +124,10 @@ TEST_F(Extras, ArrayExtras) {
          "[4,5,3,4,5] [1,1,2,3,4] false 3 3\n"},
         {"toSorted", "var s = [3, undefined, 1, , 2]; var t = s.toSorted(); print(JSON.stringify(t), 3 in t, s.length, s[0]);"
                      "var r = [{k: 1, n: 'a'}, {k: 0, n: 'b'}, {k: 1, n: 'c'}, {k: 0, n: 'd'}].toSorted((x, y) => x.k - y.k);"
-                     "print(r.map(x => x.n).join(''), [10, 9, 1].toSorted().join(), err(() => [2, 1].toSorted(null)));",
-         "[1,2,3,null,null] true 5 3\nbdac 1,10,9 TypeError: the comparison is not a function\n"},
+                     "print(r.map(x => x.n).join(''), [10, 9, 1].toSorted().join(), err(() => [2, 1].toSorted(null)),"
+                     " err(() => Array.prototype.toSorted.call({get length() { throw 1; }}, 5)));",
+         "[1,2,3,null,null] true 5 3\nbdac 1,10,9 TypeError: the comparison is not a function"
+         " TypeError: the comparison is not a function\n"},
         {"copies", "print(JSON.stringify([1, , 3].toReversed()), JSON.stringify([1, 2, 3].toSpliced(1, 1, 'a', 'b')),"
                    " JSON.stringify([1, 2, 3].toSpliced(1)), JSON.stringify([1, 2, 3].toSpliced()),"
                    " JSON.stringify([1, 2, 3].with(-1, 9)), err(() => [1, 2, 3].with(3, 9)), err(() => [1].with(-2, 0)));",
