@@ -136,8 +136,10 @@ Result<uint32_t> resume_machine(Realm* realm, GenState* s, uint64_t sent, uint64
     Result<uint32_t> out = machine_run(realm, s);
     if (!out.ok()) return out;
     if (out.value == 0 && st_mode(s) == MODE_ASYNC_GEN && c.state == interp::ST_RETURN &&
-        st_suspend_kind(s) != SUSPEND_RETURN_AWAITED) {
-        // The value an async generator returns is awaited before the request settles.
+        st_suspend_kind(s) != SUSPEND_RETURN_AWAITED && val::is_object(realm->completion)) {
+        // A value returned where no step awaited it (a return run whole by the tree evaluator)
+        // is awaited before the request settles, so a returned thenable is adopted. A primitive
+        // is taken as it is: `return;` awaits nothing.
         uint64_t v = realm->completion;
         c.state = interp::ST_NORMAL;
         c.label = 0;

@@ -52,12 +52,20 @@ StepResult st_if(Realm* realm, GenState* s, GenFrame* f) {
 
 StepResult st_return(Realm* realm, GenState* s, GenFrame* f) {
     StepResult out;
+    uint32_t v = ast::ast_a(ast_of(realm), fr_node(f));
     if (fr_phase(f) == 0) {
         fr_set_phase(f, 1);
         st_set_value(s, val::realm_undefined(realm));
-        uint32_t v = ast::ast_a(ast_of(realm), fr_node(f));
         if (v != 0 && start(realm, s, f, v, &out)) return out;
     }
+    if (fr_phase(f) == 1 && v != 0 && st_mode(s) == MODE_ASYNC_GEN) {
+        // An async generator awaits the value it returns (ECMA-262 §15.6.2); a rejection is
+        // thrown here, inside the body's try statements.
+        fr_set_phase(f, 2);
+        StepResult p = push_await(realm, s, st_value(s), f->env);
+        return {p.status, 0};
+    }
+    if (fr_phase(f) == 2) st_set_suspend_kind(s, SUSPEND_RETURN_AWAITED);
     gc::set(realm, &realm->completion, st_value(s));
     realm->ctx->state = interp::ST_RETURN;
     return step_go();

@@ -1,7 +1,8 @@
 // The may-suspend memo and analysis, and the frame-stack operations of suspended bodies.
 //
 // The analysis is syntactic and stops at function boundaries: a yield or await inside a nested
-// function belongs to that function. Only nodes that may suspend get frames of their own; every
+// function belongs to that function. A return with a value counts as a suspension point too: in
+// an async generator it awaits. Only nodes that may suspend get frames of their own; every
 // other node runs whole in the tree evaluator.
 #include "js/gen_intern.h"
 
@@ -84,6 +85,12 @@ uint8_t scan(Realm* realm, uint32_t node, uint32_t depth) {
              d = ast::ast_d(ast, node);
     if (kind == ast::YIELD || kind == ast::AWAIT) return 1;
     if (kind == ast::FOR_OF && (d & 1)) return 1;
+    // A return with a value awaits it in an async generator, inside the body's try statements
+    // (ECMA-262 §15.6.2), so it runs as a step wherever it stands.
+    if (kind == ast::RETURN && a != 0) {
+        (void)has_at(realm, a, depth);
+        return 1;
+    }
     if (kind == ast::FUNCTION) {
         // Default values of an arrow's parameters belong to the enclosing function.
         if (ast::ast_e(ast, node) & ast::FN_ARROW) return list_at(realm, b, c, depth);

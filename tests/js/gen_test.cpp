@@ -356,6 +356,13 @@ TEST_F(Gen, AsyncGenerators) {
         {"a returned promise is awaited",
          "async function* g() { return Promise.resolve('w'); } g().next().then(r => print(r.value, r.done));",
          "w true\n"},
+        {"return with a value awaits it inside the body's try; return; awaits nothing",
+         "async function* g() { try { return Promise.reject('r'); } catch (e) { yield 'caught ' + e; } }"
+         "g().next().then(r => print(r.value));"
+         "var log = []; async function* a() { return; } async function* b() { return 1; }"
+         "b().next().then(() => log.push('b')); a().next().then(() => log.push('a'));"
+         "Promise.resolve().then(() => 0).then(() => 0).then(() => print(log.join()));",
+         "caught r\na,b\n"},
         {"a return request awaits its value, on a new body and at a yield",
          "async function* g() { yield 1; } g().return(Promise.resolve('u')).then(r => print(r.value, r.done));"
          "var it = g(); it.next().then(() => it.return(Promise.resolve('v'))).then(r => print(r.value, r.done));",
@@ -408,6 +415,8 @@ TEST_F(Gen, MemoAnswersFromSyntax) {
         {"`${yield}`", 1},
         {"for await (x of xs) {}", 1},
         {"for (x of xs) {}", 0},
+        {"if (x) return 1", 1},
+        {"if (x) return", 0},
     };
     for (const MemoCase& c : cases) {
         fresh();
