@@ -409,6 +409,7 @@ TEST_F(Builtin2, InstallationDefinesTheTables) {
 
 TEST_F(Builtin2, LongNativeLoopsTakeBudgetSteps) {
     if (!installed()) GTEST_SKIP() << "the test host installs no built-ins yet";
+    if (gc::stress()) GTEST_SKIP() << "millions of allocations, each collecting under stress";
     h->steps = 1000;
     Outcome o = js_host::host_run_script(*h, "Reflect.apply(function () {}, null, {length: 9000000});");
     EXPECT_EQ(o.end, End::BUDGET);
