@@ -104,10 +104,11 @@ Result<uint64_t> trim(Realm* realm, uint64_t s, bool start) {
     const uint8_t* t = realm->ucd;
     uint64_t a = 0;
     uint64_t b = val::str_len(s);
-    if (start) {
-        while (a < b && is_space_unit2(t, val::str_at(s, a))) a++;
-    } else {
-        while (b > a && is_space_unit2(t, val::str_at(s, b - 1))) b--;
+    for (uint64_t turn = 0; a < b; turn++) {
+        if (!loop_step(realm, turn)) return undef(realm, STATUS_OK);
+        if (start && is_space_unit2(t, val::str_at(s, a))) a++;
+        else if (!start && is_space_unit2(t, val::str_at(s, b - 1))) b--;
+        else break;
     }
     if (a == 0 && b == val::str_len(s)) return {STATUS_OK, s};
     Result<JsStr*> r = val::str_slice(realm, s, a, b);
@@ -119,6 +120,7 @@ Result<uint64_t> well_formed(Realm* realm, uint64_t s, bool make) {
     const uint64_t n = val::str_len(s);
     uint64_t i = 0;
     for (; i < n; i++) {
+        if (!loop_step(realm, i)) return undef(realm, STATUS_OK);
         uint32_t u = val::str_at(s, i);
         if (is_high(u) && i + 1 < n && is_low(val::str_at(s, i + 1))) {
             i++;
@@ -131,6 +133,7 @@ Result<uint64_t> well_formed(Realm* realm, uint64_t s, bool make) {
     Result<JsStr*> out = val::str_slice(realm, s, 0, i);
     if (!out.ok()) return undef(realm, out.status);
     for (; i < n; i++) {
+        if (!loop_step(realm, i)) return undef(realm, STATUS_OK);
         uint32_t u = val::str_at(s, i);
         if (is_high(u) && i + 1 < n && is_low(val::str_at(s, i + 1))) {
             if (val::str_push(out.value, u) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
@@ -230,6 +233,7 @@ Result<uint64_t> case_convert(Realm* realm, uint64_t str, uint8_t upper) {
     Result<JsStr*> out = val::str_new(realm);
     if (!out.ok()) return undef(realm, out.status);
     for (uint64_t i = 0; i < n; i++) {
+        if (!loop_step(realm, i)) return undef(realm, STATUS_OK);
         uint32_t cp = val::str_at(str, i);
         if (is_high(cp) && i + 1 < n && is_low(val::str_at(str, i + 1))) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (val::str_at(str, i + 1) - 0xDC00);
