@@ -2,8 +2,8 @@
 // sequences, array and object literals, member access, templates, assignment, calls and new.
 // Operands run left to right; what a step still needs across a suspension of an operand it keeps
 // in its frame, since the value register is overwritten by every operand. Forms whose partial
-// state cannot be kept (delete, a suspending assignment target, a super call, an object literal
-// with methods) are refused with a TypeError before anything is evaluated.
+// state cannot be kept (delete, a suspending assignment target, a super call) are refused with a
+// TypeError before anything is evaluated.
 #include "js/gen_intern.h"
 #include "js/lex.h"
 
@@ -50,18 +50,6 @@ Result<uint64_t> key_of_static(Realm* realm, GenFrame* f, uint32_t key_node) {
 Result<uint64_t> read_member(Realm* realm, uint32_t key_node, uint64_t obj, uint64_t key) {
     if (ast::ast_kind(ast_of(realm), key_node) == ast::PRIVATE_NAME) return interp::private_get(realm, obj, key);
     return interp::get_prop(realm, obj, key);
-}
-
-bool contains_method(Realm* realm, uint32_t node) {
-    const AstStore& ast = ast_of(realm);
-    uint32_t first = ast::ast_a(ast, node), count = ast::ast_b(ast, node);
-    for (uint32_t i = 0; i < count; i++) {
-        uint32_t p = ast::ast_list_at(ast, first, i);
-        if (ast::ast_kind(ast, p) == ast::PROPERTY &&
-            (ast::ast_c(ast, p) & (ast::MF_METHOD | ast::MF_GETTER | ast::MF_SETTER)) != 0)
-            return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -191,8 +179,6 @@ StepResult st_object(Realm* realm, GenState* s, GenFrame* f) {
     uint32_t node = fr_node(f);
     uint32_t first = ast::ast_a(ast, node), count = ast::ast_b(ast, node);
     if (fr_phase(f) == 0) {
-        if (contains_method(realm, node))
-            return throw_type(realm, "yield beside a method in an object literal: no", 46);
         Result<JsObj*> o = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_OBJECT));
         if (!o.ok()) return step_fail(o.status);
         fr_set_iter(f, val::as_value(o.value));
@@ -229,10 +215,34 @@ StepResult st_object(Realm* realm, GenState* s, GenFrame* f) {
                 fr_set_phase(f, 3);
                 break;
             }
-            case 3:
+            case 3: {
+                uint32_t flags = ast::ast_c(ast, prop);
+                if (flags & (ast::MF_GETTER | ast::MF_SETTER)) {
+                    // An accessor joins the other half of a pair already defined under the key,
+                    // as the tree evaluator's object literal does.
+                    uint64_t key = fr_cursor(f);
+                    Result<uint64_t> fn = interp::make_function(realm, ast::ast_b(ast, prop), f->env, interp::NO_NAME_ID);
+                    if (!fn.ok()) return step_fail(fn.status);
+                    if (interp::abrupt(realm)) return step_go();
+                    uint64_t getter = val::realm_undefined(realm), setter = val::realm_undefined(realm);
+                    val::Prop* old = val::obj_get_own(obj, key);
+                    if (old != nullptr && val::prop_is_accessor(old)) {
+                        if (old->value != 0) getter = old->value;
+                        if (old->setter != 0) setter = old->setter;
+                    }
+                    if (flags & ast::MF_GETTER) getter = fn.value;
+                    else setter = fn.value;
+                    uint32_t st = interp::define_accessor(realm, obj, key, getter, setter,
+                                                          val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
+                    if (st != STATUS_OK) return step_fail(st);
+                    if (interp::abrupt(realm)) return step_go();
+                    fr_set_phase(f, 1);
+                    break;
+                }
                 fr_set_phase(f, 4);
                 if (start(realm, s, f, ast::ast_b(ast, prop), &out)) return out;
                 break;
+            }
             case 4: {
                 uint64_t v = st_value(s);
                 uint64_t key = fr_cursor(f);

@@ -275,6 +275,11 @@ TEST_F(Gen, Expressions) {
          " var ks = []; for (var k in o) ks.push(k); print(a.length, a[1], a[2], a[4], ks.join()); }"
          "var it = g(); it.next(); it.next('Y'); it.next('k');",
          "5 undefined x Y p,k,q\n"},
+        {"an object literal with methods and accessors beside a yield",
+         "function* g() { var o = { m() { return 'm'; }, get a() { return 'a'; }, [yield]: 1, set a(v) { this.s = v; } };"
+         " o.a = 'set'; var ks = []; for (var k in o) ks.push(k); print(o.m(), o.m.name, o.a, o.s, ks.join()); }"
+         "var it = g(); it.next(); it.next('k');",
+         "m m a set m,a,k,s\n"},
         {"assignments: plain to a member at store time, compound, logical short-circuit",
          "var o = {}; var n = 0; function* g() { o.x = yield; var c = 1; c += yield; var l = 1; l ||= yield 'never';"
          " print(o.x, c, l); return 'done'; }"
