@@ -612,6 +612,20 @@ Result<uint64_t> array_join(Realm* realm, Value o, uint64_t len, Value sep_arg) 
         return too_long_string(realm);
     Result<JsStr*> out = val::str_new(realm);
     if (!out.ok()) return {out.status, 0};
+    // An array of strings alone: its result's size is known, so the text is built in one block.
+    JsObj* a = val::as_obj(o);
+    if (a != nullptr && a->cls == val::CLS_ARRAY && len > 1 && val::elems_len(a) == len) {
+        uint64_t total = (len - 1) * sep->len;
+        for (uint64_t k = 0; k < len && total <= val::STR_MAX_LEN; k++) {
+            JsStr* e = val::as_str(gc::vec_get(a->elems, k));
+            total = e == nullptr ? val::STR_MAX_LEN + 1 : total + e->len;
+        }
+        if (total <= val::STR_MAX_LEN) {
+            Result<val::Units*> room = val::units_room(nullptr, total);
+            if (!room.ok()) return {room.status, 0};
+            gc::set(out.value, &out.value->units, room.value);
+        }
+    }
     bool checked = false;
     for (uint64_t k = 0; k < len; k++) {
         if (!tick(realm, k)) return quit(realm, STATUS_OK);
@@ -855,20 +869,46 @@ Result<int32_t> sort_compare(Realm* realm, uint64_t a, uint64_t b, uint64_t cmp)
 
 namespace {
 
-// One bottom-up merge sort over keys (what is compared) carrying vals along; stable, and every
-// index stays inside the vectors whatever the comparator answers.
+// The first three code units of a string key, each as unit + 1 in 17 bits (0 past the end):
+// unequal prefixes order two keys as str_compare would, without reaching their units.
+uint64_t key_prefix(Value key) {
+    uint64_t p = 0;
+    for (uint64_t i = 0; i < 3; i++) p = (p << 17) | (i < val::str_len(key) ? val::str_at(key, i) + 1u : 0u);
+    return p;
+}
+
+// A copy of v, or null after a failed allocation (status in *st).
+gc::GcVec* vec_copy(gc::GcVec* v, uint64_t kind, uint32_t* st) {
+    Result<gc::GcVec*> c = gc::vec_new(kind);
+    *st = c.status;
+    if (!c.ok()) return nullptr;
+    *st = gc::vec_reserve(c.value, gc::vec_len(v));
+    for (uint64_t i = 0; *st == STATUS_OK && i < gc::vec_len(v); i++) *st = gc::vec_push(c.value, gc::vec_get(v, i));
+    return *st == STATUS_OK ? c.value : nullptr;
+}
+
+// One bottom-up merge sort of vals; by_keys compares the strings in keys (with their prefixes)
+// instead of calling sort_compare. Stable, and every index stays inside the vectors whatever the
+// comparator answers.
 uint32_t merge_sort(Realm* realm, gc::GcVec* keys, gc::GcVec* vals, uint64_t cmp, bool by_keys) {
     const uint64_t n = gc::vec_len(vals);
-    Result<gc::GcVec*> sk = gc::vec_new(gc::VEC_REFS);
-    if (!sk.ok()) return sk.status;
-    Result<gc::GcVec*> sv = gc::vec_new(gc::VEC_REFS);
-    if (!sv.ok()) return sv.status;
-    for (uint64_t i = 0; i < n; i++) {
-        uint32_t st = gc::vec_push(sk.value, gc::vec_get(keys, i));
-        if (st == STATUS_OK) st = gc::vec_push(sv.value, gc::vec_get(vals, i));
+    uint32_t st = STATUS_OK;
+    gc::GcVec* pre = nullptr;
+    if (by_keys) {
+        Result<gc::GcVec*> p = gc::vec_new(gc::VEC_WORDS);
+        if (!p.ok()) return p.status;
+        pre = p.value;
+        st = gc::vec_reserve(pre, n);
+        for (uint64_t i = 0; st == STATUS_OK && i < n; i++) st = gc::vec_push(pre, key_prefix(gc::vec_get(keys, i)));
         if (st != STATUS_OK) return st;
     }
-    gc::GcVec *src_k = keys, *src_v = vals, *dst_k = sk.value, *dst_v = sv.value;
+    gc::GcVec* sk = vec_copy(keys, gc::VEC_REFS, &st);
+    if (sk == nullptr) return st;
+    gc::GcVec* sv = vec_copy(vals, gc::VEC_REFS, &st);
+    if (sv == nullptr) return st;
+    gc::GcVec* sp = by_keys ? vec_copy(pre, gc::VEC_WORDS, &st) : nullptr;
+    if (by_keys && sp == nullptr) return st;
+    gc::GcVec *src_k = keys, *src_v = vals, *src_p = pre, *dst_k = sk, *dst_v = sv, *dst_p = sp;
     uint64_t steps = 0;
     for (uint64_t w = 1; w < n; w *= 2) {
         for (uint64_t lo = 0; lo < n; lo += 2 * w) {
@@ -882,20 +922,18 @@ uint32_t merge_sort(Realm* realm, gc::GcVec* keys, gc::GcVec* vals, uint64_t cmp
                     take_right = true;
                 } else if (j >= hi) {
                     take_right = false;
+                } else if (by_keys) {
+                    const uint64_t pa = gc::vec_get(src_p, i), pb = gc::vec_get(src_p, j);
+                    take_right = pa != pb ? pa > pb : val::str_compare(gc::vec_get(src_k, i), gc::vec_get(src_k, j)) > 0;
                 } else {
-                    int32_t c;
-                    if (by_keys) {
-                        c = val::str_compare(gc::vec_get(src_k, i), gc::vec_get(src_k, j));
-                    } else {
-                        Result<int32_t> r = sort_compare(realm, gc::vec_get(src_k, i), gc::vec_get(src_k, j), cmp);
-                        if (bad(realm, r.status)) return r.status;
-                        c = r.value;
-                    }
-                    take_right = c > 0;
+                    Result<int32_t> r = sort_compare(realm, gc::vec_get(src_k, i), gc::vec_get(src_k, j), cmp);
+                    if (bad(realm, r.status)) return r.status;
+                    take_right = r.value > 0;
                 }
                 const uint64_t from = take_right ? j++ : i++;
                 gc::vec_set(dst_k, k, gc::vec_get(src_k, from));
                 gc::vec_set(dst_v, k, gc::vec_get(src_v, from));
+                if (by_keys) gc::vec_set(dst_p, k, gc::vec_get(src_p, from));
             }
         }
         gc::GcVec* t = src_k;
@@ -904,6 +942,9 @@ uint32_t merge_sort(Realm* realm, gc::GcVec* keys, gc::GcVec* vals, uint64_t cmp
         t = src_v;
         src_v = dst_v;
         dst_v = t;
+        t = src_p;
+        src_p = dst_p;
+        dst_p = t;
     }
     if (src_v != vals) {
         for (uint64_t i = 0; i < n; i++) gc::vec_set(vals, i, gc::vec_get(src_v, i));

@@ -222,18 +222,19 @@ Result<uint64_t> repeat(Realm* realm, Value s, Value count) {
     const uint64_t len = val::str_len(s);
     if (n == 0 || len == 0) return {STATUS_OK, val::as_value(val::str_empty(realm))};
     if (n > double(val::STR_MAX_LEN) || uint64_t(n) * len > val::STR_MAX_LEN) return too_long(realm);
-    uint64_t left = uint64_t(n);
+    const uint64_t total = uint64_t(n) * len;
     Result<JsStr*> out = val::str_new(realm);
     if (!out.ok()) return {out.status, 0};
-    Result<JsStr*> base = val::str_new(realm);
-    if (!base.ok()) return {base.status, 0};
-    st = val::str_append(base.value, s);
-    // Square and multiply: log2(n) appends of a doubling block.
-    while (st == STATUS_OK) {
-        if (left & 1) st = val::str_append(out.value, val::as_value(base.value));
-        left >>= 1;
-        if (left == 0 || st != STATUS_OK) break;
-        st = val::str_append(base.value, val::as_value(base.value));
+    // One block of the final size, filled by doubling what it holds: log2(n) copies.
+    Result<val::Units*> room = val::units_room(nullptr, total);
+    if (!room.ok()) return {room.status, 0};
+    gc::set(out.value, &out.value->units, room.value);
+    st = val::str_append(out.value, s);
+    while (st == STATUS_OK && out.value->len * 2 <= total) st = val::str_append(out.value, val::as_value(out.value));
+    if (st == STATUS_OK && out.value->len < total) {
+        Result<JsStr*> rest = val::str_slice(realm, val::as_value(out.value), 0, total - out.value->len);
+        if (!rest.ok()) return {rest.status, 0};
+        st = val::str_append(out.value, val::as_value(rest.value));
     }
     if (st != STATUS_OK) return {st, 0};
     return {STATUS_OK, val::as_value(out.value)};
