@@ -199,6 +199,43 @@ Result<uint8_t> json_open(JsonW& w, uint64_t v) {
     return st;
 }
 
+// ECMA-262 [[OwnPropertyKeys]] lists integer keys in ascending order before the other string
+// keys; the key list comes with the integer keys first, so only that run is sorted, by heap sort
+// (in place, n log n whatever the order the keys were made in).
+void sift_down(Realm* realm, gc::GcVec* keys, uint64_t root, uint64_t n) {
+    for (;;) {
+        uint64_t child = 2 * root + 1;
+        if (child >= n) return;
+        if (child + 1 < n && val::index_of_key(realm, gc::vec_get(keys, child + 1)) >
+                                 val::index_of_key(realm, gc::vec_get(keys, child)))
+            child++;
+        uint64_t r = gc::vec_get(keys, root);
+        uint64_t c = gc::vec_get(keys, child);
+        if (val::index_of_key(realm, r) >= val::index_of_key(realm, c)) return;
+        gc::vec_set(keys, root, c);
+        gc::vec_set(keys, child, r);
+        root = child;
+    }
+}
+
+void sort_index_keys(Realm* realm, gc::GcVec* keys) {
+    uint64_t n = 0;
+    bool sorted = true;
+    while (n < gc::vec_len(keys) && val::index_of_key(realm, gc::vec_get(keys, n)) >= 0) {
+        if (n > 0 && val::index_of_key(realm, gc::vec_get(keys, n - 1)) > val::index_of_key(realm, gc::vec_get(keys, n)))
+            sorted = false;
+        n++;
+    }
+    if (sorted) return;
+    for (uint64_t i = n / 2; i > 0; i--) sift_down(realm, keys, i - 1, n);
+    for (uint64_t end = n; end > 1; end--) {
+        uint64_t top = gc::vec_get(keys, 0);
+        gc::vec_set(keys, 0, gc::vec_get(keys, end - 1));
+        gc::vec_set(keys, end - 1, top);
+        sift_down(realm, keys, 0, end - 1);
+    }
+}
+
 [[nodiscard]] uint32_t json_object(JsonW& w, uint64_t v, uint64_t depth) {
     Realm* realm = w.realm;
     JsObj* o = val::as_obj(v);
@@ -215,6 +252,7 @@ Result<uint8_t> json_open(JsonW& w, uint64_t v) {
             if (!e.ok() || thrown(realm)) return e.status;
             if (e.value && gc::vec_push(en.value, k) != STATUS_OK) return STATUS_NO_MEMORY;
         }
+        sort_index_keys(realm, en.value);
         keys = en.value;
     }
     uint32_t st = val::str_push(w.out, '{');
@@ -639,20 +677,28 @@ Result<uint64_t> json_read(JsonR& r) {
 [[nodiscard]] uint32_t create_data(Realm* realm, uint64_t target, uint64_t key, uint64_t v) {
     JsObj* o = val::as_obj(target);
     if (o == nullptr) return STATUS_OK;
-    if (o->cls == val::CLS_PROXY || o->cls == val::CLS_ARRAY || o->cls == val::CLS_ARGUMENTS) {
-        int64_t idx = val::index_of_key(realm, key);
-        if (o->cls == val::CLS_ARRAY && idx >= 0 && uint64_t(idx) < val::elems_len(o) &&
-            !val::is_gap(val::elems_get(realm, o, uint64_t(idx)))) {
-            Result<bool> s = val::elems_set(realm, o, uint64_t(idx), v);
-            return s.status;
-        }
+    if (o->cls == val::CLS_PROXY || o->cls == val::CLS_ARGUMENTS) {
         Result<uint8_t> s = interp::set_prop(realm, target, key, v, 0);
         return s.status;
     }
     val::Prop* p = val::obj_get_own(o, key);
     if (p != nullptr && (p->attrs & val::ATTR_CONFIGURABLE) == 0) return STATUS_OK;
+    const uint64_t attrs = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;
+    if (o->cls == val::CLS_ARRAY && p == nullptr) {
+        int64_t idx = val::index_of_key(realm, key);
+        if (idx >= 0) {
+            if (uint64_t(idx) < val::elems_len(o) && !val::is_gap(val::elems_get(realm, o, uint64_t(idx)))) {
+                Result<bool> s = val::elems_set(realm, o, uint64_t(idx), v);
+                return s.status;
+            }
+            if ((o->flags & val::OBJ_EXTENSIBLE) == 0) return STATUS_OK;
+            // A new element: the array's own rules (length, dense storage) apply.
+            Result<uint8_t> s = interp::set_prop(realm, target, key, v, 0);
+            return s.status;
+        }
+    }
     if (p == nullptr && (o->flags & val::OBJ_EXTENSIBLE) == 0) return STATUS_OK;
-    return interp::define_value(realm, o, key, v, val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
+    return interp::define_value(realm, o, key, v, attrs);
 }
 
 Result<uint64_t> json_internalize(Realm* realm, uint64_t holder, uint64_t key, uint64_t reviver, uint64_t depth);
@@ -697,6 +743,7 @@ Result<uint64_t> json_internalize(Realm* realm, uint64_t holder, uint64_t key, u
                 if (!e.ok() || thrown(realm)) return undef(realm, e.status);
                 if (e.value && gc::vec_push(keys.value, k) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
             }
+            sort_index_keys(realm, keys.value);
             for (uint64_t i = 0; i < gc::vec_len(keys.value); i++) {
                 if ((i + 1) % VALUES_PER_STEP == 0 && !interp::step(realm, c)) return undef(realm, STATUS_OK);
                 uint32_t st = revive_member(realm, v, gc::vec_get(keys.value, i), reviver, depth);

@@ -71,6 +71,49 @@ double round_of(double x) {
     return r;
 }
 
+// The correctly rounded square root of a finite x > 0 (ECMA-262 and IEEE 754 ask for it): the
+// integer square root of the significand scaled to 107 or 108 bits gives 54 bits of root and a
+// remainder, rounded to nearest, ties to even.
+double sqrt_exact(double x) {
+    const uint64_t bits = math::math_bits(x);
+    uint64_t m = bits & ((uint64_t(1) << 52) - 1);
+    int64_t e = int64_t((bits >> 52) & 0x7FF);
+    if (e == 0) {
+        e = -1074;
+        while ((m & (uint64_t(1) << 52)) == 0) {
+            m <<= 1;
+            e--;
+        }
+    } else {
+        m |= uint64_t(1) << 52;
+        e -= 1075;
+    }
+    if (e & 1) {
+        m <<= 1;
+        e--;
+    }
+    const unsigned __int128 big = static_cast<unsigned __int128>(m) << 54;
+    // Digit-by-digit root: 64 rounds for a 128-bit radicand.
+    unsigned __int128 rem = big;
+    unsigned __int128 root = 0;
+    unsigned __int128 bit = static_cast<unsigned __int128>(1) << 126;
+    while (bit > rem) bit >>= 2;
+    while (bit != 0) {
+        if (rem >= root + bit) {
+            rem -= root + bit;
+            root = (root >> 1) + bit;
+        } else {
+            root >>= 1;
+        }
+        bit >>= 2;
+    }
+    uint64_t q = uint64_t(root);  // 54 bits: 53 and the rounding bit
+    const bool half = (q & 1) != 0;
+    q >>= 1;
+    if (half && (rem != 0 || (q & 1))) q++;
+    return math::ldexp(double(q), e / 2 - 26);
+}
+
 double cbrt_of(double x) {
     if (is_nan(x) || is_inf(x) || x == 0) return x;
     bool neg = x < 0;
@@ -109,7 +152,7 @@ double unary(uint64_t index, double x) {
         case M_SQRT:
             if (x < 0) return math::NAN();
             if (x == 0 || is_inf(x)) return x;
-            return math::sqrt(x);
+            return sqrt_exact(x);
         case M_EXP:
             if (x == math::INF()) return x;
             if (x == -math::INF()) return 0.0;
@@ -120,6 +163,18 @@ double unary(uint64_t index, double x) {
             if (x < 0) return math::NAN();
             if (x == 0) return -math::INF();
             if (is_inf(x)) return x;
+            if (x == 1) return 0.0;
+            // Exact powers of the base answer their exponent exactly.
+            if (index == M_LOG2) {
+                int64_t e = 0;
+                double f = math::frexp(x, &e);
+                if (f == 0.5) return double(e - 1);
+            }
+            if (index == M_LOG10 && x >= 10 && x <= 1e22) {
+                double p = 10.0;
+                for (int k = 1; k <= 22; k++, p *= 10.0)
+                    if (p == x) return double(k);
+            }
             double l = math::ln(x);
             if (index == M_LOG2) return l / LN2_D;
             if (index == M_LOG10) return l / LN10_D;
@@ -140,6 +195,7 @@ double unary(uint64_t index, double x) {
         case M_ATAN:
             if (x == math::INF()) return math::PI() / 2.0;
             if (x == -math::INF()) return -(math::PI() / 2.0);
+            if (x == 0) return x;
             return math::atan(x);
         case M_CBRT: return cbrt_of(x);
         default: return math::NAN();
@@ -168,6 +224,8 @@ Result<uint64_t> min_max(Realm* realm, Args* args, bool is_max) {
             continue;
         }
         if (is_max ? a.x > run : a.x < run) run = a.x;
+        // ECMA-262: +0 is larger than -0 here.
+        else if (a.x == 0 && run == 0 && neg_bit(run) != neg_bit(a.x) && neg_bit(a.x) != is_max) run = a.x;
     }
     return answer(realm, saw_nan ? math::NAN() : run);
 }

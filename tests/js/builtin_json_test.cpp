@@ -215,6 +215,10 @@ TEST_F(JsonTest, StringifyAndParseInScripts) {
          "0|1|a|b| {\"a\":[1,2]} false\n"},
         {"var t; JSON.parse('1', function (k, v) { t = this; return v; }); print(Object.keys(t).length, t[''])", "1 1\n"},
         {"try { JSON.stringify(1n); } catch (e) { print(e.name); }", "TypeError\n"},
+        {"var o = { b: 1 }; o[2] = 2; o[0] = 0; print(JSON.stringify(o))", "{\"0\":0,\"2\":2,\"b\":1}\n"},
+        {"var r = JSON.parse('[1,2]', function (k, v) { if (k === '0') Object.defineProperty(this, '1', { value: 2,"
+         " configurable: false }); return k === '1' ? 22 : v; }); print(r[1])",
+         "2\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.js), c.out) << c.js;
 }

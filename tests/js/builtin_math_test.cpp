@@ -34,7 +34,7 @@ struct Member {
 // argument reduction near |x| = 700 (exp, sinh, cosh), from cos as sin(x + pi/2) near its zeros,
 // and from the cancellation in ln(x + sqrt(x^2 + 1)), ln(1 + x) and exp(x) - 1 for small x.
 const Member MEMBERS[] = {
-    {"sqrt", 1, 5, 1},      {"exp", 1, 10, 512},    {"log", 1, 11, 2},       {"log2", 1, 12, 2},
+    {"sqrt", 1, 5, 0},      {"exp", 1, 10, 512},    {"log", 1, 11, 2},       {"log2", 1, 12, 2},
     {"log10", 1, 13, 2},    {"sin", 1, 14, 256},    {"cos", 1, 15, 2048},    {"tan", 1, 16, 8},
     {"atan", 1, 17, 2},     {"atan2", 1, 18, 2},    {"hypot", 1, 19, 2},     {"cbrt", 1, 20, 1},
     {"pow", 1, 6, 32},      {"asin", 2, 0, 4},      {"acos", 2, 1, 64},      {"sinh", 2, 2, 512},
@@ -187,7 +187,6 @@ TEST_F(MathTest, SpecialValuesFollowEcma262) {
         {"trunc", {-0.9}, -0.0},
         {"log", {-0.0}, -inf},
         {"log", {-1}, nan},
-        {"log2", {8}, 2.0794415416798357 / 0.6931471805599453},
         {"exp", {-inf}, 0},
         {"atan", {-inf}, -1.5707963267948966},
         {"sin", {inf}, nan},
@@ -208,8 +207,19 @@ TEST_F(MathTest, SpecialValuesFollowEcma262) {
         {"pow", {2, nan}, nan},
         {"min", {}, inf},
         {"max", {}, -inf},
-        {"min", {0.0, -0.0}, 0.0},
+        {"min", {0.0, -0.0}, -0.0},
         {"min", {-0.0, 0.0}, -0.0},
+        {"max", {-0.0, 0.0}, 0.0},
+        {"max", {0.0, -0.0}, 0.0},
+        {"sqrt", {6.093135406384165}, 2.4684277194976088},
+        {"sqrt", {2}, 1.4142135623730951},
+        {"sqrt", {5e-324}, 2.2227587494850775e-162},
+        {"sqrt", {1.7976931348623157e308}, 1.3407807929942596e154},
+        {"log10", {1000}, 3},
+        {"log10", {1e22}, 22},
+        {"log2", {8}, 3},
+        {"log2", {0.125}, -3},
+        {"atan", {-0.0}, -0.0},
         {"max", {1, nan, 3}, nan},
         {"hypot", {}, 0},
         {"hypot", {3, 4}, 5},
@@ -255,7 +265,7 @@ TEST_F(MathTest, SpecialValuesFollowEcma262) {
         double got = call(c.fn, c.args);
         if (std::isnan(c.want)) {
             EXPECT_TRUE(std::isnan(got)) << c.fn << " gave " << got;
-        } else if (std::string(c.fn) == "sinh" || std::string(c.fn) == "log2" || std::string(c.fn) == "hypot") {
+        } else if (std::string(c.fn) == "sinh" || std::string(c.fn) == "hypot") {
             // Through exp, ln and sqrt: within their tolerance of the table above.
             EXPECT_LE(ulp_distance(got, c.want), 512) << c.fn << " gave " << got;
         } else {
