@@ -206,6 +206,13 @@ TEST_F(Gen, StatementsAndLoops) {
          "function* g() { for (var x of mk(5)) { yield x; if (x == 1) break; } for (var y of mk(1)) yield y; }"
          "print([...g()].join(), log.join());",
          "0,1,0 ret0\n"},
+        {"closing after break lets a throw of return replace the break; after a throw the body's exception wins",
+         "var mk = (msg) => ({ [Symbol.iterator]() { return this; }, next() { return { value: 1, done: false }; },"
+         "  return() { print('return'); throw msg; } });"
+         "function* g() { try { for (var x of mk('from return')) { yield x; break; } } catch (e) { print('caught', e); }"
+         " try { for (var y of mk('lost')) { yield y; throw 'from body'; } } catch (e) { print('caught', e); } }"
+         "[...g()];",
+         "return\ncaught from return\nreturn\ncaught from body\n"},
         {"return at a yield inside for-of closes the iterator",
          "var it_ = { i: 0, [Symbol.iterator]() { return this; }, next() { return { value: this.i++, done: false }; },"
          "  return() { print('closed'); return {}; } };"
