@@ -2,7 +2,10 @@
 // script whose printed lines are compared with the expected text.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "js/builtin2.h"
 #include "js/js_host.h"
@@ -215,6 +218,67 @@ TEST_F(Extras, StringsStopAtTheLongestLength) {
     EXPECT_EQ(p.value, 0);
     h->ctx.state = interp::ST_NORMAL;
     s.value->len = 0;
+}
+
+// Every line of the Unicode Character Database's NormalizationTest.txt through the four forms
+// (read with bzcat; the test is skipped where that is missing).
+TEST_F(Extras, NormalizationTestLinesHold) {
+    FILE* f = popen("bzcat tools/data/unicode-15.0.0/NormalizationTest.txt.bz2 2>/dev/null", "r");
+    ASSERT_NE(f, nullptr);
+    std::string text;
+    char buf[65536];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    pclose(f);
+    if (text.empty()) GTEST_SKIP() << "bzcat is missing";
+    val::Realm* realm = h->realm;
+    auto make = [&](const std::vector<uint32_t>& cps) {
+        Result<val::JsStr*> s = val::str_new(realm);
+        EXPECT_TRUE(s.ok());
+        for (uint32_t cp : cps) {
+            if (cp >= 0x10000) {
+                EXPECT_EQ(val::str_push(s.value, 0xD800 + ((cp - 0x10000) >> 10)), STATUS_OK);
+                EXPECT_EQ(val::str_push(s.value, 0xDC00 + ((cp - 0x10000) & 0x3FF)), STATUS_OK);
+            } else {
+                EXPECT_EQ(val::str_push(s.value, cp), STATUS_OK);
+            }
+        }
+        return val::as_value(s.value);
+    };
+    // Under a collection at every allocation every 97th line is enough.
+    const uint64_t every = gc::stress() ? 97 : 1;
+    std::istringstream in(text);
+    std::string line;
+    uint64_t lines = 0, checked = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#' || line[0] == '@') continue;
+        if (lines++ % every != 0) continue;
+        // A vector of the heap, so the collector sees the five strings.
+        Result<gc::GcVec*> cv = gc::vec_new(gc::VEC_REFS);
+        ASSERT_TRUE(cv.ok());
+        gc::GcVec* col = cv.value;
+        std::istringstream fields(line);
+        std::string field;
+        for (int c = 0; c < 5 && std::getline(fields, field, ';'); c++) {
+            std::vector<uint32_t> cps;
+            std::istringstream hexes(field);
+            std::string hx;
+            while (hexes >> hx) cps.push_back(uint32_t(std::stoul(hx, nullptr, 16)));
+            ASSERT_EQ(gc::vec_push(col, make(cps)), STATUS_OK);
+        }
+        ASSERT_EQ(gc::vec_len(col), 5u) << line;
+        // NFC, NFD, NFKC, NFKD of each column, by the file's own invariants.
+        const int want[4][5] = {{1, 1, 1, 3, 3}, {2, 2, 2, 4, 4}, {3, 3, 3, 3, 3}, {4, 4, 4, 4, 4}};
+        for (uint32_t form = 0; form < 4; form++) {
+            for (int c = 0; c < 5; c++) {
+                Result<uint64_t> r = builtin2::normalize_str(realm, gc::vec_get(col, c), form);
+                ASSERT_TRUE(r.ok());
+                ASSERT_TRUE(val::str_equal(r.value, gc::vec_get(col, want[form][c])))
+                    << line << " form " << form << " column " << c;
+            }
+        }
+        checked++;
+    }
+    EXPECT_GT(checked, gc::stress() ? 190u : 19000u);
 }
 
 }  // namespace
