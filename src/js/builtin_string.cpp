@@ -80,6 +80,52 @@ Result<uint64_t> search_string(Realm* realm, Value v) {
     return interp::to_string(realm, v);
 }
 
+constexpr uint64_t PLAIN_SEARCH_MAX = 16;  // patterns up to this length take the plain search
+
+// Where pattern p occurs in s at or after from: the first index (want_last false), or the last
+// index not above last (want_last true); -1 when none. Long patterns take Knuth-Morris-Pratt, so
+// that a hostile pattern costs O(len(s) + len(p)) instead of their product.
+Result<int64_t> find(Value s, Value p, uint64_t from, bool want_last, uint64_t last) {
+    const uint64_t n = val::str_len(s), m = val::str_len(p);
+    if (m > n || from > n - m) return {STATUS_OK, -1};
+    if (want_last && last > n - m) last = n - m;
+    if (m <= PLAIN_SEARCH_MAX) {
+        if (!want_last) return {STATUS_OK, val::str_index_of(s, p, from)};
+        for (uint64_t k = last + 1; k-- > from;) {
+            bool eq = true;
+            for (uint64_t i = 0; i < m && eq; i++) eq = val::str_at(s, k + i) == val::str_at(p, i);
+            if (eq) return {STATUS_OK, int64_t(k)};
+        }
+        return {STATUS_OK, -1};
+    }
+    Result<gc::GcVec*> fail = gc::vec_new(gc::VEC_WORDS);
+    if (!fail.ok()) return {fail.status, -1};
+    uint32_t st = gc::vec_reserve(fail.value, m);
+    if (st != STATUS_OK) return {st, -1};
+    // fail[i]: the length of the longest proper border of p[0 .. i].
+    st = gc::vec_push(fail.value, 0);
+    for (uint64_t i = 1, b = 0; st == STATUS_OK && i < m; i++) {
+        while (b > 0 && val::str_at(p, i) != val::str_at(p, b)) b = gc::vec_get(fail.value, b - 1);
+        if (val::str_at(p, i) == val::str_at(p, b)) b++;
+        st = gc::vec_push(fail.value, b);
+    }
+    if (st != STATUS_OK) return {st, -1};
+    const uint64_t* su = units(s);
+    const uint64_t* pu = units(p);
+    int64_t hit = -1;
+    const uint64_t end = want_last ? last + m : n;
+    for (uint64_t i = from, q = 0; i < end; i++) {
+        while (q > 0 && su[i] != pu[q]) q = gc::vec_get(fail.value, q - 1);
+        if (su[i] == pu[q]) q++;
+        if (q == m) {
+            hit = int64_t(i + 1 - m);
+            if (!want_last) break;
+            q = gc::vec_get(fail.value, q - 1);
+        }
+    }
+    return {STATUS_OK, hit};
+}
+
 bool units_equal(Value s, uint64_t at, Value p) {
     const uint64_t n = val::str_len(p);
     const uint64_t* a = units(s);
@@ -201,7 +247,9 @@ Result<uint64_t> split(Realm* realm, Value s, Args* args) {
     uint64_t pos = 0;
     for (uint64_t n = 0;; n++) {
         if (!tick(realm, n)) return quit(realm, STATUS_OK);
-        int64_t h = val::str_index_of(s, d, pos);
+        Result<int64_t> f = find(s, d, pos, false, 0);
+        if (!f.ok()) return {f.status, 0};
+        const int64_t h = f.value;
         const uint64_t end = h < 0 ? len : uint64_t(h);
         Result<JsStr*> part = val::str_slice(realm, s, pos, end);
         if (!part.ok()) return {part.status, 0};
@@ -308,7 +356,9 @@ Result<uint64_t> replace(Realm* realm, Value s, Args* args) {
         if (bad(realm, r.status)) return quit(realm, r.status);
         repl = r.value;
     }
-    const int64_t h = val::str_index_of(s, p.value, 0);
+    Result<int64_t> f = find(s, p.value, 0, false, 0);
+    if (!f.ok()) return {f.status, 0};
+    const int64_t h = f.value;
     if (h < 0) return {STATUS_OK, s};
     if (functional) {
         Result<Args*> a = interp::args_new(realm);
@@ -341,18 +391,15 @@ Result<uint64_t> replace(Realm* realm, Value s, Args* args) {
 Result<uint64_t> last_index_of(Realm* realm, Value s, Args* args) {
     Result<uint64_t> p = interp::to_string(realm, arg(realm, args, 0));
     if (bad(realm, p.status)) return quit(realm, p.status);
-    const uint64_t len = val::str_len(s), pl = val::str_len(p.value);
+    const uint64_t len = val::str_len(s);
     uint64_t start = len;
     Result<uint64_t> n = interp::to_number(realm, arg(realm, args, 1));
     if (bad(realm, n.status)) return quit(realm, n.status);
     const double x = f64(n.value);
     if (x == x) start = clamp(x, len);
-    if (pl > len) return {STATUS_OK, val::smi_new(-1)};
-    if (start > len - pl) start = len - pl;
-    for (uint64_t k = start + 1; k-- > 0;) {
-        if (units_equal(s, k, p.value)) return val::realm_num(realm, double(k));
-    }
-    return {STATUS_OK, val::smi_new(-1)};
+    Result<int64_t> f = find(s, p.value, 0, true, start);
+    if (!f.ok()) return {f.status, 0};
+    return val::realm_num(realm, double(f.value));
 }
 
 }  // namespace
@@ -425,7 +472,9 @@ Result<uint64_t> string_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* arg
                 const uint64_t pl = val::str_len(p.value);
                 return {STATUS_OK, val::realm_bool(realm, pl <= len - start && units_equal(s, start, p.value))};
             }
-            int64_t h = val::str_index_of(s, p.value, start);
+            Result<int64_t> f = find(s, p.value, start, false, 0);
+            if (!f.ok()) return {f.status, 0};
+            const int64_t h = f.value;
             if (id == N_INCLUDES) return {STATUS_OK, val::realm_bool(realm, h >= 0)};
             return val::realm_num(realm, double(h));
         }

@@ -70,6 +70,17 @@ TEST_F(StringBuiltins, PositionsAndSearches) {
     for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.script;
 }
 
+TEST_F(StringBuiltins, LongPatternsAreFoundInLinearTime) {
+    // A plain search would compare about 2^38 units here.
+    EXPECT_EQ(run("var s = 'a'.repeat(1 << 19), p = 'a'.repeat(1 << 18) + 'b', q = 'a'.repeat(1 << 18);\n"
+                  "print(s.indexOf(p), s.includes(p), s.lastIndexOf(p), (s + p).indexOf(p), (s + p).lastIndexOf(q),\n"
+                  "  s.lastIndexOf(q, 5), s.split(p).length, (s + 'b').replace(p, '').length);"),
+              "-1 false -1 524288 524288 5 1 262144\n");
+    EXPECT_EQ(run("var t = 'xabcabcabcabcabcabcabcy'; var pat = 'abcabcabcabcabcabc';\n"
+                  "print(t.indexOf(pat), t.lastIndexOf(pat), t.indexOf(pat, 2), t.lastIndexOf(pat, 3), t.split(pat).join('|'));"),
+              "1 4 4 1 x|abcy\n");
+}
+
 TEST_F(StringBuiltins, CaseMappingTrimAndPadding) {
     const Case cases[] = {
         {"print('Straße ǅ'.toUpperCase(), 'ÀÉÎ Σ'.toLowerCase(), '\\uD801\\uDC00'.toLowerCase() === '\\uD801\\uDC28',\n"
