@@ -23,8 +23,6 @@ constexpr uint64_t N_STRING = 100, N_FROM_CHAR_CODE = 101, N_CHAR_AT = 102, N_CH
                    N_AT = 120, N_PAD_START = 121, N_PAD_END = 122, N_SUBSTR = 123, N_REPLACE = 124;
 constexpr uint64_t N_SYMBOL_TO_STRING = 251;
 constexpr uint64_t TICK_MASK = 4095;
-// General categories of the whitespace test: space, line and paragraph separators.
-constexpr uint32_t CAT_ZS = 23, CAT_ZL = 24, CAT_ZP = 25;
 
 double f64(uint64_t bits) { return math::math_f64(bits); }
 Value undef(Realm* realm) { return val::realm_undefined(realm); }
@@ -41,13 +39,6 @@ const uint64_t* units(Value s) { return val::str_base(val::as_str(s)); }
 
 // Argument i was passed and is not undefined.
 bool given(Realm* realm, Args* args, uint64_t i) { return i < nargs(args) && !val::is_undefined(arg(realm, args, i)); }
-
-bool ws_unit(const uint8_t* table, uint32_t u) {
-    if ((u >= 9 && u <= 13) || u == 32 || u == 0xFEFF) return true;
-    if (u < 0x80) return false;
-    const uint32_t cat = ucd::ucd_category(table, u);
-    return cat == CAT_ZS || cat == CAT_ZL || cat == CAT_ZP;
-}
 
 // ToIntegerOrInfinity as a double; *ok false after a throw or a failed allocation (status in *st).
 double integer_arg(Realm* realm, Value v, uint32_t* st, bool* ok) {
@@ -522,8 +513,8 @@ Result<uint64_t> string_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* arg
         case N_TO_LOWER: return map_case(realm, s, false);
         case N_TRIM: {
             uint64_t a = 0, b = len;
-            while (a < b && ws_unit(realm->ucd, val::str_at(s, a))) a++;
-            while (b > a && ws_unit(realm->ucd, val::str_at(s, b - 1))) b--;
+            while (a < b && is_ws(realm->ucd, val::str_at(s, a))) a++;
+            while (b > a && is_ws(realm->ucd, val::str_at(s, b - 1))) b--;
             if (a == 0 && b == len) return {STATUS_OK, s};
             return str_answer(val::str_slice(realm, s, a, b));
         }
