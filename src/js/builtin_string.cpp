@@ -409,7 +409,7 @@ Result<uint64_t> string_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* arg
         // A pattern object with its own @@split or @@replace does the work (ECMA-262 §22.1.3.19, §22.1.3.23).
         Value pattern = arg(realm, args, 0);
         JsSym* sym = val::realm_well_known(realm, id == N_SPLIT ? val::WK_SPLIT : val::WK_REPLACE);
-        if (sym != nullptr && !val::is_nullish(pattern)) {
+        if (sym != nullptr && val::is_object(pattern)) {
             Result<uint64_t> m = interp::get_prop(realm, pattern, val::key_for_symbol(sym));
             if (bad(realm, m.status)) return quit(realm, m.status);
             if (!val::is_nullish(m.value)) {
