@@ -55,11 +55,12 @@ Result<uint64_t> symbol_key_for(Realm* realm, Args* args) {
     return {STATUS_OK, val::key_name_str(realm, k.value)};
 }
 
-// The symbol itself, or the one a wrapper object holds; 0 for anything else.
+// The symbol itself, or the one a Symbol wrapper object holds; 0 for anything else. Only the
+// wrapper class counts: a WeakRef keeps its target, which may be a symbol, in the same slot.
 uint64_t this_symbol(uint64_t this_v) {
     if (val::is_symbol(this_v)) return this_v;
     const JsObj* o = val::as_obj(this_v);
-    if (o != nullptr && val::is_symbol(o->slot_b)) return o->slot_b;
+    if (o != nullptr && o->cls == val::CLS_SYMBOL && val::is_symbol(o->slot_b)) return o->slot_b;
     return 0;
 }
 

@@ -60,8 +60,10 @@ TEST_F(Extras, SymbolRegistryDescriptionAndToPrimitive) {
         {"description", "print(Symbol().description, Symbol('').description === '', Symbol('d').description);",
          "undefined true d\n"},
         {"toPrimitive", "var s = Symbol('x'); print(Object(s)[Symbol.toPrimitive]() === s,"
-                        " err(() => Symbol.prototype[Symbol.toPrimitive].call({})));",
-         "true TypeError: not a Symbol\n"},
+                        " err(() => Symbol.prototype[Symbol.toPrimitive].call({})));"
+                        "var d = Object.getOwnPropertyDescriptor(Symbol.prototype, 'description').get;"
+                        "print(err(() => d.call(new WeakRef(Symbol('w')))), d.call(Object(Symbol('o'))));",
+         "true TypeError: not a Symbol\nTypeError: not a Symbol o\n"},
     };
     run_cases(cases, sizeof(cases) / sizeof(cases[0]));
 }
