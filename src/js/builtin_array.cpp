@@ -112,6 +112,13 @@ uint32_t el_set(Realm* realm, Value o, uint64_t k, Value v) {
     if (!(a->flags & val::OBJ_EXTENSIBLE) && val::is_gap(val::elems_get(realm, a, k)) &&
         val::obj_get_own(a, key.value) == nullptr)
         return type_err(realm, "Cannot add property, object is not extensible", 45).status;
+    if (k >= a->length) {
+        // Past a read-only length no element can be added (ECMA-262 §10.4.2.1).
+        Result<val::Key> lk = val::key_for_name(realm, lex::ID_LENGTH);
+        if (!lk.ok()) return lk.status;
+        Prop* lp = val::obj_get_own(a, lk.value);
+        if (lp != nullptr && !(lp->attrs & val::ATTR_WRITABLE)) return interp::throw_read_only(realm, lk.value).status;
+    }
     return interp::set_prop(realm, o, key.value, v, 1).status;
 }
 

@@ -203,6 +203,9 @@ TEST_F(ArrayBuiltins, WritesHonourFrozenSealedAndNonExtensibleArrays) {
     EXPECT_EQ(run("var a = [1]; Object.defineProperty(a, 'length', {writable: false});\n"
                   "try { a.pop(); } catch (e) { print(e.name); } try { a.push(); } catch (e) { print(e.name, a.length); }"),
               "TypeError\nTypeError 1\n");
+    EXPECT_EQ(run("var b = [1]; Object.defineProperty(b, 'length', {writable: false});\n"
+                  "try { b.push(2); } catch (e) { print(e.name, b.length, 1 in b); }"),
+              "TypeError 1 false\n");
     EXPECT_EQ(run("var pa = Object.preventExtensions([1, 2]); try { pa.push(3); } catch (e) { print(e.name); }\n"
                   "print(pa.pop(), pa.length, pa.join());"),
               "TypeError\n2 1 1\n");
