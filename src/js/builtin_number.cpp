@@ -26,6 +26,7 @@ constexpr uint64_t ID_BOOL_VALUE_OF = 162;
 
 constexpr uint32_t FIXED_MAX = 100;
 constexpr double FIXED_LIMIT = 1e21;
+constexpr double TINY_FOR_FIXED = 1e-102;
 constexpr uint64_t RADIX_FRACTION_DIGITS = 20;
 // Integer digits of a double in radix 2 at most (2^1024 has 1025).
 constexpr uint64_t RADIX_INT_DIGITS = 1100;
@@ -204,7 +205,15 @@ Result<uint64_t> to_fixed(Realm* realm, double x, uint32_t f) {
     // 1.1 KB of digits: kept off the collected heap, on the native stack.
     ExactDecimal d;
     std::memset(&d, 0, sizeof d);
-    exakt_von(x, d);
+    if (__builtin_fabs(x) < TINY_FOR_FIXED) {
+        // Below half of the last place of toFixed(100) every digit is 0; the expansion (up to
+        // 1,074 rounds over 767 digits) is not needed.
+        d.negative = __builtin_signbit(x) ? 1 : 0;
+        d.count = 1;
+        d.point = -int64_t(FIXED_MAX) - 2;
+    } else {
+        exakt_von(x, d);
+    }
     const int64_t count = int64_t(d.count);
     int64_t p = d.point + int64_t(f);
     int64_t kept = 0;

@@ -116,6 +116,8 @@ TEST_F(NumberTest, ToFixedRoundsTheExactBinaryValue) {
         {1e21, 2, "1e+21"},
         {-1e21, 2, "-1e+21"},
         {5e-324, 3, "0.000"},
+        {-1e-200, 2, "-0.00"},
+        {5e-101, 100, "0." + std::string(99, '0') + "1"},
         {123.456, 100, "123.4560000000000030695446184836328029632568359375" + std::string(54, '0')},
         {NAN, 2, "NaN"},
         {1, -1, "throws RangeError toFixed digits out of range"},
