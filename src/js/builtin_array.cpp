@@ -619,13 +619,13 @@ Result<uint64_t> array_join(Realm* realm, Value o, uint64_t len, Value sep_arg) 
         return too_long_string(realm);
     Result<JsStr*> out = val::str_new(realm);
     if (!out.ok()) return {out.status, 0};
-    // An array of strings alone: its result's size is known, so the text is built in one block.
+    // The separators and the strings stored in an array give the result's size (all of it for an
+    // array of strings, a lower bound otherwise): the text grows in one block, not by doubling.
     JsObj* a = val::as_obj(o);
     if (a != nullptr && a->cls == val::CLS_ARRAY && len > 1 && val::elems_len(a) == len) {
         uint64_t total = (len - 1) * sep->len;
         for (uint64_t k = 0; k < len && total <= val::STR_MAX_LEN; k++) {
-            JsStr* e = val::as_str(gc::vec_get(a->elems, k));
-            total = e == nullptr ? val::STR_MAX_LEN + 1 : total + e->len;
+            if (JsStr* e = val::as_str(gc::vec_get(a->elems, k))) total += e->len;
         }
         if (total <= val::STR_MAX_LEN) {
             Result<val::Units*> room = val::units_room(nullptr, total);
