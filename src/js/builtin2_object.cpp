@@ -378,7 +378,8 @@ Result<uint8_t> set_proto(Realm* realm, JsObj* o, uint64_t proto) {
     if (!(o->flags & val::OBJ_EXTENSIBLE)) return {STATUS_OK, 0};
     // OrdinarySetPrototypeOf: the new chain must not lead back to o; it is not followed into a
     // Proxy, whose own prototype is its trap's business.
-    for (JsObj* q = p; q != nullptr; q = q->proto) {
+    uint64_t n = 0;
+    for (JsObj* q = p; q != nullptr && n < CHAIN_LIMIT; q = q->proto, n++) {
         if (q == o) return {STATUS_OK, 0};
         if (q->cls == val::CLS_PROXY) break;
     }
