@@ -186,6 +186,7 @@ constexpr uint64_t SUSPEND_RETURN_AWAITED = 4;
 constexpr uint32_t SUSP_UNKNOWN = 0;
 constexpr uint32_t SUSP_NO = 1;
 constexpr uint32_t SUSP_MAY = 2;
+constexpr uint32_t SUSP_RETURN = 3;  // cannot suspend, but holds a return with a value
 // Nesting the analysis follows on the native stack; deeper syntax (which the parser's own
 // bounds keep out) is answered "cannot suspend" without a memo entry.
 constexpr uint32_t SUSP_DEPTH_MAX = 4096;
@@ -202,6 +203,9 @@ void susp_fix(uint8_t flag);
 uint32_t susp_fix_word();
 // 1 when the node may reach a yield, an await or a for-await loop of its own function.
 uint8_t susp_has(Realm* realm, uint32_t node);
+// The same for a body of that mode (MODE_*): in an async generator a return with a value
+// suspends too.
+uint8_t susp_has_in(Realm* realm, uint32_t node, uint64_t mode);
 uint8_t susp_child(Realm* realm, uint32_t operand, uint32_t parent_kind, uint32_t slot);
 uint8_t susp_list(Realm* realm, uint32_t first, uint32_t count);
 StepResult push_node(Realm* realm, val::GenState* s, uint32_t node, val::Env* env);

@@ -97,7 +97,7 @@ StepResult eval_sub(Realm* realm, GenState* s, uint32_t node, val::Env* env) {
         st_set_value(s, val::realm_undefined(realm));
         return step_go();
     }
-    if (susp_has(realm, node)) {
+    if (susp_has_in(realm, node, st_mode(s))) {
         StepResult p = push_node(realm, s, node, env);
         if (p.status != STATUS_OK) return p;
         return {STATUS_OK, 1};

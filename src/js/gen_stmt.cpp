@@ -179,7 +179,7 @@ StepResult st_labeled(Realm* realm, GenState* s, GenFrame* f) {
     uint32_t node = fr_node(f);
     uint32_t body = ast::ast_b(ast, node);
     fr_set_phase(f, 1);
-    if (susp_has(realm, body)) {
+    if (susp_has_in(realm, body, st_mode(s))) {
         StepResult p = push_node(realm, s, body, f->env);
         if (p.status != STATUS_OK) return p;
         fr_set_label(st_top(s), uint64_t(ast::ast_a(ast, node)) + 1);

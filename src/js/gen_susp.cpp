@@ -1,8 +1,11 @@
 // The may-suspend memo and analysis, and the frame-stack operations of suspended bodies.
 //
 // The analysis is syntactic and stops at function boundaries: a yield or await inside a nested
-// function belongs to that function. A return with a value counts as a suspension point too: in
-// an async generator it awaits. Only nodes that may suspend get frames of their own; every
+// function belongs to that function. A return with a value is noted apart (memo entry
+// SUSP_RETURN): it awaits in an async generator, so there it needs a step, and nowhere else.
+//
+// Internally a node's answer is two bits: ANS_MAY (a yield, await or for-await below) and
+// ANS_RETURN (a return with a value below); children combine by OR. Only nodes that may suspend get frames of their own; every
 // other node runs whole in the tree evaluator.
 #include "js/gen_intern.h"
 
@@ -13,6 +16,9 @@ namespace {
 uint64_t g_calls = 0;
 uint64_t g_fresh = 0;
 uint32_t g_fix = 0;
+
+constexpr uint8_t ANS_RETURN = 1;
+constexpr uint8_t ANS_MAY = 2;
 
 uint8_t has_at(Realm* realm, uint32_t node, uint32_t depth);
 
@@ -83,14 +89,11 @@ uint8_t scan(Realm* realm, uint32_t node, uint32_t depth) {
     uint32_t kind = ast::ast_kind(ast, node);
     uint32_t a = ast::ast_a(ast, node), b = ast::ast_b(ast, node), c = ast::ast_c(ast, node),
              d = ast::ast_d(ast, node);
-    if (kind == ast::YIELD || kind == ast::AWAIT) return 1;
-    if (kind == ast::FOR_OF && (d & 1)) return 1;
+    if (kind == ast::YIELD || kind == ast::AWAIT) return ANS_MAY;
+    if (kind == ast::FOR_OF && (d & 1)) return ANS_MAY;
     // A return with a value awaits it in an async generator, inside the body's try statements
-    // (ECMA-262 §15.6.2), so it runs as a step wherever it stands.
-    if (kind == ast::RETURN && a != 0) {
-        (void)has_at(realm, a, depth);
-        return 1;
-    }
+    // (ECMA-262 §15.6.2).
+    if (kind == ast::RETURN && a != 0) return uint8_t(has_at(realm, a, depth) | ANS_RETURN);
     if (kind == ast::FUNCTION) {
         // Default values of an arrow's parameters belong to the enclosing function.
         if (ast::ast_e(ast, node) & ast::FN_ARROW) return list_at(realm, b, c, depth);
@@ -136,13 +139,14 @@ uint8_t has_at(Realm* realm, uint32_t node, uint32_t depth) {
     if (memo == nullptr) return 0;
     g_calls++;
     uint32_t known = susp_get(memo, node);
-    if (known != SUSP_UNKNOWN) return known == SUSP_MAY ? 1 : 0;
+    if (known != SUSP_UNKNOWN) return known == SUSP_MAY ? ANS_MAY : known == SUSP_RETURN ? ANS_RETURN : 0;
     if (depth >= SUSP_DEPTH_MAX || interp::stapel_knapp(*realm->ctx)) return 0;
     g_fresh++;
     susp_set(memo, node, SUSP_NO);
-    uint8_t may = scan(realm, node, depth + 1);
-    susp_set(memo, node, may ? SUSP_MAY : SUSP_NO);
-    return may;
+    uint8_t ans = scan(realm, node, depth + 1);
+    if (ans & ANS_MAY) ans = ANS_MAY;
+    susp_set(memo, node, ans == ANS_MAY ? SUSP_MAY : ans == ANS_RETURN ? SUSP_RETURN : SUSP_NO);
+    return ans;
 }
 
 }  // namespace
@@ -188,13 +192,20 @@ uint64_t susp_fresh() { return g_fresh; }
 void susp_fix(uint8_t flag) { g_fix = flag == 0 ? 1 : 0; }
 uint32_t susp_fix_word() { return g_fix; }
 
-uint8_t susp_has(Realm* realm, uint32_t node) { return has_at(realm, node, 0); }
+uint8_t susp_has(Realm* realm, uint32_t node) { return (has_at(realm, node, 0) & ANS_MAY) ? 1 : 0; }
 
-uint8_t susp_child(Realm* realm, uint32_t operand, uint32_t parent_kind, uint32_t slot) {
-    return child_at(realm, operand, parent_kind, slot, 0);
+uint8_t susp_has_in(Realm* realm, uint32_t node, uint64_t mode) {
+    uint8_t ans = has_at(realm, node, 0);
+    return (ans & ANS_MAY) || ((ans & ANS_RETURN) && mode == MODE_ASYNC_GEN) ? 1 : 0;
 }
 
-uint8_t susp_list(Realm* realm, uint32_t first, uint32_t count) { return list_at(realm, first, count, 0); }
+uint8_t susp_child(Realm* realm, uint32_t operand, uint32_t parent_kind, uint32_t slot) {
+    return (child_at(realm, operand, parent_kind, slot, 0) & ANS_MAY) ? 1 : 0;
+}
+
+uint8_t susp_list(Realm* realm, uint32_t first, uint32_t count) {
+    return (list_at(realm, first, count, 0) & ANS_MAY) ? 1 : 0;
+}
 
 StepResult push_node(Realm* realm, val::GenState* s, uint32_t node, val::Env* env) {
     Result<GenFrame*> f = val::frame_new(realm, node, env, st_top(s));

@@ -427,7 +427,7 @@ TEST_F(Gen, MemoAnswersFromSyntax) {
         {"`${yield}`", 1},
         {"for await (x of xs) {}", 1},
         {"for (x of xs) {}", 0},
-        {"if (x) return 1", 1},
+        {"if (x) return 1", 0},
         {"if (x) return", 0},
     };
     for (const MemoCase& c : cases) {
@@ -448,6 +448,10 @@ TEST_F(Gen, MemoAnswersFromSyntax) {
         uint32_t body = ast::ast_d(ast, fn);
         uint32_t stmt = ast::ast_list_at(ast, ast::ast_a(ast, body), 0);
         EXPECT_EQ(gen::susp_has(h->realm, stmt), c.may) << c.source;
+        // A return with a value suspends in an async generator only.
+        bool returns = std::string(c.source) == "if (x) return 1";
+        EXPECT_EQ(gen::susp_has_in(h->realm, stmt, gen::MODE_ASYNC_GEN), c.may | (returns ? 1 : 0)) << c.source;
+        EXPECT_EQ(gen::susp_has_in(h->realm, stmt, gen::MODE_ASYNC), c.may) << c.source;
     }
     // A second query is one more call and no fresh computation.
     fresh();
