@@ -211,6 +211,37 @@ TEST_F(Promises, InstalledShapes) {
     EXPECT_EQ(run("print(Promise.prototype[Symbol.toStringTag]);"), "Promise\n");
 }
 
+TEST_F(Promises, GeneratorAsyncAndBigIntShapes) {
+    EXPECT_EQ(run("function* g() {} var GP = Object.getPrototypeOf(g); var IP = Object.getPrototypeOf(GP.prototype);"
+                  "print(GP.prototype.constructor === GP, IP[Symbol.iterator].name, GP[Symbol.toStringTag]);"
+                  "async function* ag() {} var AIP = Object.getPrototypeOf(Object.getPrototypeOf(ag).prototype);"
+                  "print(AIP[Symbol.asyncIterator].name, Object.getPrototypeOf(async function () {})[Symbol.toStringTag]);"),
+              "true [Symbol.iterator] GeneratorFunction\n[Symbol.asyncIterator] AsyncFunction\n");
+    const Case cases[] = {
+        {"BigInt of a fraction", "try { BigInt(1.5); } catch (e) { print(e.name, '[' + e.message + ']'); }",
+         "RangeError [the number is not an integer   ]\n"},
+        {"new BigInt", "try { new BigInt(1); } catch (e) { print(e.name, e.message); }",
+         "TypeError BigInt is not a constructo\n"},
+        {"asIntN of a number", "try { BigInt.asIntN(8, 5); } catch (e) { print(e.name, e.message); }",
+         "TypeError not a BigInt\n"},
+        {"toString of a number", "try { BigInt.prototype.toString.call(3); } catch (e) { print(e.message); }",
+         "not a BigInt\n"},
+        {"BigInt of a symbol", "try { BigInt(Symbol()); } catch (e) { print(e.message); }",
+         "cannot convert this to a BigInt\n"},
+        {"a throwing valueOf", "try { BigInt({ valueOf: function () { throw 'v'; } }); } catch (e) { print(e); }", "v\n"},
+    };
+    run_cases(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(Promises, DynamicImportAnswersPromises) {
+    h->sources["file:///m/ok.js"] = "export var a = 5;";
+    h->sources["file:///m/bad.js"] = "throw 'boom';";
+    EXPECT_EQ(run("var p = import('file:///m/ok.js'); print(p instanceof Promise);"
+                  "p.then(function (ns) { print(ns.a); });"
+                  "import('file:///m/bad.js').catch(function (e) { print('rejected', e); });"),
+              "true\n5\nrejected boom\n");
+}
+
 TEST_F(Promises, RejectionsNobodyHandlesAreDroppedSilently) {
     EXPECT_EQ(run("Promise.reject(1); new Promise(function () { throw 2; }); print('done');"), "done\n");
 }
