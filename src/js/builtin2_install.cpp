@@ -315,13 +315,15 @@ uint32_t install2_collections(Realm* realm, JsObj* global) {
     if (!sp.ok()) return sp.status;
     TRY_STATUS(nat(realm, mp.value, "keys", 4, 2900, 0));
     TRY_STATUS(nat(realm, mp.value, "values", 6, 2901, 0));
-    TRY_STATUS(nat(realm, sp.value, "keys", 4, 2903, 0));
+    // Set.prototype.keys is the values function itself (ECMA-262 §24.2.4.11).
+    Result<uint64_t> values = interp::make_native(realm, 2904, 0, reinterpret_cast<const uint8_t*>("values"), 6);
+    if (!values.ok()) return values.status;
+    TRY_STATUS(put(realm, sp.value, "keys", 4, values.value, FN_ATTRS));
     TRY_STATUS(nat(realm, sp.value, "entries", 7, 2905, 0));
     Result<uint64_t> entries = nat_fn(realm, mp.value, "entries", 2902, 0);
     if (!entries.ok()) return entries.status;
     TRY_STATUS(sym_put(realm, mp.value, val::WK_ITERATOR, entries.value, FN_ATTRS));
-    Result<uint64_t> values = nat_fn(realm, sp.value, "values", 2904, 0);
-    if (!values.ok()) return values.status;
+    TRY_STATUS(put(realm, sp.value, "values", 6, values.value, FN_ATTRS));
     TRY_STATUS(sym_put(realm, sp.value, val::WK_ITERATOR, values.value, FN_ATTRS));
     TRY_STATUS(tostringtag(realm, mp.value, "Map", 3));
     TRY_STATUS(tostringtag(realm, sp.value, "Set", 3));

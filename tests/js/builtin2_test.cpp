@@ -385,7 +385,7 @@ TEST_F(Builtin2, InstallationDefinesTheTables) {
          "Symbol.toStringTag false false false\n"},
         {"print(Array.prototype.values === Array.prototype[Symbol.iterator],"
          " Map.prototype.entries === Map.prototype[Symbol.iterator],"
-         " Set.prototype.values === Set.prototype[Symbol.iterator], Set.prototype.keys !== Set.prototype.values,"
+         " Set.prototype.values === Set.prototype[Symbol.iterator], Set.prototype.keys === Set.prototype.values,"
          " String.prototype.trimLeft.name)",
          "true true true true trimLeft\n"},
         {"var u = Array.prototype[Symbol.unscopables]; print(Reflect.getPrototypeOf(u), Reflect.ownKeys(u).length,"
