@@ -4,6 +4,7 @@
 #include "foundation/mem.h"
 #include "js/ast.h"
 #include "js/builtin.h"
+#include "js/builtin2.h"
 #include "js/lex.h"
 
 namespace builtin {
@@ -57,7 +58,10 @@ Result<uint64_t> bind(Realm* realm, uint64_t fn, Args* args) {
     uint64_t undef = val::realm_undefined(realm);
     if (!val::is_callable(fn)) return type_err(realm, "Function.prototype.bind on a non", 32);
     JsObj* target = val::as_obj(fn);
-    Result<JsObj*> o = val::obj_new_proto(realm, val::obj_proto(target));
+    // ECMA-262 §10.4.1.3: the bound function inherits from the target's [[GetPrototypeOf]].
+    Result<uint64_t> proto = builtin2::get_proto(realm, target);
+    if (!proto.ok() || thrown(realm)) return {proto.status, undef};
+    Result<JsObj*> o = val::obj_new_proto(realm, val::as_obj(proto.value));
     if (!o.ok()) return {o.status, undef};
     JsObj* b = o.value;
     b->cls = val::CLS_BOUND;

@@ -109,6 +109,10 @@ TEST_F(Builtin, FunctionMembers) {
         {"function f(a, b, c) {} var g = function() {}; Object.defineProperty(g, 'length', {value: 2.5});"
          "print(f.bind(0, 1).length, f.bind(0, 1, 2, 3, 4).length, g.bind(0, 1).length, f.bind().name)",
          "2 0 1 bound f\n"},
+        {"function f() {} Object.setPrototypeOf(f, null); var p = {}; var g = function() {};"
+         "Object.setPrototypeOf(g, p); var b = Function.prototype.bind;"
+         "print(Object.getPrototypeOf(b.call(f)), Object.getPrototypeOf(b.call(g)) === p)",
+         "null true\n"},
         {"function F(a, b) { this.s = a + b; } var B = F.bind(null, 1); print(new B(2).s, new B(2) instanceof F)",
          "3 true\n"},
         {"function foo() {} print(foo.toString(), Math.max.toString())",
