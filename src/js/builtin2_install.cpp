@@ -45,8 +45,7 @@ Result<JsObj*> proto_slot(Realm* realm, uint64_t slot) {
     return o;
 }
 
-// A native function defined under a well-known symbol; named as the Part says ("[Symbol.x]"
-// unless a name is given).
+// A native function defined under a well-known symbol, named "[Symbol.x]" or as given.
 Result<uint64_t> sym_fn(Realm* realm, JsObj* holder, uint64_t wk, const char* name, uint64_t native_id,
                         uint64_t arity, uint64_t attrs) {
     JsSym* s = val::realm_well_known(realm, wk);
