@@ -27,7 +27,7 @@ Result<uint64_t> undef(Realm* realm, uint32_t status) { return {status, val::rea
 
 struct JsonW {
     Realm* realm;
-    JsStr* out;
+    CpBuf out;         // the text so far, one code unit per element, in page memory
     JsStr* gap;        // the indentation unit, 0 to 10 code units; empty for no layout
     gc::GcVec* stack;  // the arrays and objects being written, outermost first
     uint64_t replacer; // a replacer function, or 0
@@ -36,9 +36,28 @@ struct JsonW {
     uint64_t count;    // values met, for the budget step
 };
 
-[[nodiscard]] uint32_t json_push_ascii(JsStr* out, const char* bytes, uint64_t n) {
+// One code unit onto the text; status 1 when the buffer cannot grow or the text would pass the
+// longest string.
+[[nodiscard]] inline uint32_t out_unit(CpBuf& out, uint32_t u) {
+    if (out.len >= out.cap) {
+        if (out.len >= val::STR_MAX_LEN) return STATUS_NO_MEMORY;
+        mem::cp_grow(out, out.len + 1);
+        if (out.len >= out.cap) return STATUS_NO_MEMORY;
+    }
+    out.ptr[out.len++] = u;
+    return STATUS_OK;
+}
+
+[[nodiscard]] uint32_t out_str(CpBuf& out, uint64_t s) {
+    const uint64_t n = val::str_len(s);
+    uint32_t st = STATUS_OK;
+    for (uint64_t i = 0; i < n && st == STATUS_OK; i++) st = out_unit(out, val::str_at(s, i));
+    return st;
+}
+
+[[nodiscard]] uint32_t json_push_ascii(CpBuf& out, const char* bytes, uint64_t n) {
     for (uint64_t i = 0; i < n; i++) {
-        uint32_t st = val::str_push(out, uint8_t(bytes[i]));
+        uint32_t st = out_unit(out, uint8_t(bytes[i]));
         if (st != STATUS_OK) return st;
     }
     return STATUS_OK;
@@ -46,22 +65,22 @@ struct JsonW {
 
 [[nodiscard]] uint32_t json_nl(JsonW& w, uint64_t depth) {
     if (w.gap->len == 0) return STATUS_OK;
-    uint32_t st = val::str_push(w.out, '\n');
-    for (uint64_t i = 0; i < depth && st == STATUS_OK; i++) st = val::str_append(w.out, val::as_value(w.gap));
+    uint32_t st = out_unit(w.out, '\n');
+    for (uint64_t i = 0; i < depth && st == STATUS_OK; i++) st = out_str(w.out, val::as_value(w.gap));
     return st;
 }
 
-[[nodiscard]] uint32_t push_hex4(JsStr* out, uint32_t unit) {
+[[nodiscard]] uint32_t push_hex4(CpBuf& out, uint32_t unit) {
     static const char hex[] = "0123456789abcdef";
-    uint32_t st = val::str_push(out, '\\');
-    if (st == STATUS_OK) st = val::str_push(out, 'u');
-    for (int shift = 12; shift >= 0 && st == STATUS_OK; shift -= 4) st = val::str_push(out, uint8_t(hex[(unit >> shift) & 15]));
+    uint32_t st = out_unit(out, '\\');
+    if (st == STATUS_OK) st = out_unit(out, 'u');
+    for (int shift = 12; shift >= 0 && st == STATUS_OK; shift -= 4) st = out_unit(out, uint8_t(hex[(unit >> shift) & 15]));
     return st;
 }
 
 // ECMA-262 QuoteJSONString: paired surrogates pass unchanged, lone ones are escaped.
-[[nodiscard]] uint32_t json_quote(JsStr* out, uint64_t s) {
-    uint32_t st = val::str_push(out, '"');
+[[nodiscard]] uint32_t json_quote(CpBuf& out, uint64_t s) {
+    uint32_t st = out_unit(out, '"');
     const uint64_t n = val::str_len(s);
     for (uint64_t i = 0; i < n && st == STATUS_OK; i++) {
         uint32_t u = val::str_at(s, i);
@@ -79,15 +98,15 @@ struct JsonW {
             st = push_hex4(out, u);
         } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && val::str_at(s, i + 1) >= 0xDC00 &&
                    val::str_at(s, i + 1) <= 0xDFFF) {
-            st = val::str_push(out, u);
-            if (st == STATUS_OK) st = val::str_push(out, val::str_at(s, ++i));
+            st = out_unit(out, u);
+            if (st == STATUS_OK) st = out_unit(out, val::str_at(s, ++i));
         } else if (u >= 0xD800 && u <= 0xDFFF) {
             st = push_hex4(out, u);
         } else {
-            st = val::str_push(out, u);
+            st = out_unit(out, u);
         }
     }
-    if (st == STATUS_OK) st = val::str_push(out, '"');
+    if (st == STATUS_OK) st = out_unit(out, '"');
     return st;
 }
 
@@ -181,9 +200,9 @@ Result<uint8_t> json_open(JsonW& w, uint64_t v) {
     Realm* realm = w.realm;
     Result<uint64_t> len = alen(realm, v);
     if (!len.ok() || thrown(realm)) return len.status;
-    uint32_t st = val::str_push(w.out, '[');
+    uint32_t st = out_unit(w.out, '[');
     for (uint64_t i = 0; i < len.value && st == STATUS_OK; i++) {
-        if (i > 0) st = val::str_push(w.out, ',');
+        if (i > 0) st = out_unit(w.out, ',');
         if (st == STATUS_OK) st = json_nl(w, depth + 1);
         if (st != STATUS_OK) return st;
         Result<uint64_t> e = aget(realm, v, i);
@@ -195,7 +214,7 @@ Result<uint8_t> json_open(JsonW& w, uint64_t v) {
         if (thrown(realm)) return st;
     }
     if (st == STATUS_OK && len.value != 0) st = json_nl(w, depth);
-    if (st == STATUS_OK) st = val::str_push(w.out, ']');
+    if (st == STATUS_OK) st = out_unit(w.out, ']');
     return st;
 }
 
@@ -255,7 +274,7 @@ void sort_index_keys(Realm* realm, gc::GcVec* keys) {
         sort_index_keys(realm, en.value);
         keys = en.value;
     }
-    uint32_t st = val::str_push(w.out, '{');
+    uint32_t st = out_unit(w.out, '{');
     bool first = true;
     for (uint64_t i = 0; i < gc::vec_len(keys) && st == STATUS_OK; i++) {
         uint64_t k = gc::vec_get(keys, i);
@@ -264,17 +283,17 @@ void sort_index_keys(Realm* realm, gc::GcVec* keys) {
         Result<uint64_t> p = json_prep(w, v, 0, k, g.value);
         if (!p.ok() || thrown(realm)) return p.status;
         if (json_skips(p.value)) continue;
-        if (!first) st = val::str_push(w.out, ',');
+        if (!first) st = out_unit(w.out, ',');
         first = false;
         if (st == STATUS_OK) st = json_nl(w, depth + 1);
         if (st == STATUS_OK) st = json_quote(w.out, val::key_name_str(realm, k));
-        if (st == STATUS_OK) st = val::str_push(w.out, ':');
-        if (st == STATUS_OK && w.gap->len != 0) st = val::str_push(w.out, ' ');
+        if (st == STATUS_OK) st = out_unit(w.out, ':');
+        if (st == STATUS_OK && w.gap->len != 0) st = out_unit(w.out, ' ');
         if (st == STATUS_OK) st = json_write(w, p.value, depth + 1);
         if (thrown(realm)) return st;
     }
     if (st == STATUS_OK && !first) st = json_nl(w, depth);
-    if (st == STATUS_OK) st = val::str_push(w.out, '}');
+    if (st == STATUS_OK) st = out_unit(w.out, '}');
     return st;
 }
 
@@ -296,13 +315,13 @@ uint32_t json_write(JsonW& w, uint64_t v, uint64_t depth) {
                 buf[k++] = char('0' + m % 10);
                 m /= 10;
             } while (m > 0);
-            uint32_t st = n < 0 ? val::str_push(w.out, '-') : STATUS_OK;
-            while (k > 0 && st == STATUS_OK) st = val::str_push(w.out, uint8_t(buf[--k]));
+            uint32_t st = n < 0 ? out_unit(w.out, '-') : STATUS_OK;
+            while (k > 0 && st == STATUS_OK) st = out_unit(w.out, uint8_t(buf[--k]));
             return st;
         }
         Result<uint64_t> t = interp::number_to_string(realm, x);
         if (!t.ok()) return t.status;
-        return val::str_append(w.out, t.value);
+        return out_str(w.out, t.value);
     }
     if (val::is_bigint(v)) {
         return interp::throw_error(realm, interp::ERR_TYPE, "Do not know how to serialize a BigInt", 37).status;
@@ -387,9 +406,6 @@ Result<uint64_t> stringify(Realm* realm, Args* args) {
     Result<JsStr*> gap = gap_of(realm, arg(realm, args, 2));
     if (!gap.ok() || thrown(realm)) return undef(realm, gap.status);
     w.gap = gap.value;
-    Result<JsStr*> out = val::str_new(realm);
-    if (!out.ok()) return undef(realm, out.status);
-    w.out = out.value;
     Result<gc::GcVec*> stack = gc::vec_new(gc::VEC_REFS);
     if (!stack.ok()) return undef(realm, stack.status);
     w.stack = stack.value;
@@ -412,8 +428,13 @@ Result<uint64_t> stringify(Realm* realm, Args* args) {
     if (!p.ok() || thrown(realm)) return undef(realm, p.status);
     if (json_skips(p.value)) return undef(realm, STATUS_OK);
     uint32_t st = json_write(w, p.value, 0);
-    if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
-    return {STATUS_OK, val::as_value(w.out)};
+    Result<uint64_t> answer = undef(realm, st);
+    if (st == STATUS_OK && !thrown(realm)) {
+        Result<JsStr*> text = val::str_from_units(realm, w.out, 0, w.out.len);
+        answer = {text.status, text.ok() ? val::as_value(text.value) : val::realm_undefined(realm)};
+    }
+    mem::cp_free(w.out);
+    return answer;
 }
 
 // ---- Reader
