@@ -339,6 +339,8 @@ uint32_t json_write(JsonW& w, uint64_t v, uint64_t depth) {
 Result<gc::GcVec*> property_list(Realm* realm, uint64_t replacer) {
     Result<gc::GcVec*> list = gc::vec_new(gc::VEC_WORDS);
     if (!list.ok()) return list;
+    Result<gc::GcMap*> seen = gc::map_new(0);
+    if (!seen.ok()) return {seen.status, nullptr};
     Result<uint64_t> len = alen(realm, replacer);
     if (!len.ok() || thrown(realm)) return {len.status, nullptr};
     interp::InterpCtx& c = *realm->ctx;
@@ -355,9 +357,10 @@ Result<gc::GcVec*> property_list(Realm* realm, uint64_t replacer) {
         if (!s.ok() || thrown(realm)) return {s.status, nullptr};
         Result<val::Key> k = val::key_for_str(realm, val::as_str(s.value));
         if (!k.ok()) return {k.status, nullptr};
-        bool seen = false;
-        for (uint64_t j = 0; j < gc::vec_len(list.value) && !seen; j++) seen = gc::vec_get(list.value, j) == k.value;
-        if (!seen && gc::vec_push(list.value, k.value) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+        uint64_t known = 0;
+        if (gc::map_get(seen.value, k.value, &known)) continue;
+        if (gc::map_put(seen.value, k.value, 1) != STATUS_OK || gc::vec_push(list.value, k.value) != STATUS_OK)
+            return {STATUS_NO_MEMORY, nullptr};
     }
     return list;
 }

@@ -195,6 +195,7 @@ TEST_F(JsonTest, StringifyAndParseInScripts) {
         {"print(JSON.stringify([1], null, '\\t'), JSON.stringify([1], null, 20).length, JSON.stringify([1], null, 0.5))",
          "[\n\t1\n] 15 [1]\n"},
         {"print(JSON.stringify({ a: 1, b: 2, c: { a: 3 } }, ['a', 'c']))", "{\"a\":1,\"c\":{\"a\":3}}\n"},
+        {"print(JSON.stringify({ a: 1, b: 2, 1: 3 }, ['b', 'a', 'b', 1, new String('a')]))", "{\"b\":2,\"a\":1,\"1\":3}\n"},
         {"print(JSON.stringify({ a: 1, b: 'x' }, function (k, v) { return typeof v === 'number' ? v * 2 : v; }))",
          "{\"a\":2,\"b\":\"x\"}\n"},
         {"print(JSON.stringify([new Number(3), new String('s'), new Boolean(false)]))", "[3,\"s\",false]\n"},
