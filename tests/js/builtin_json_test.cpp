@@ -131,8 +131,12 @@ TEST_F(JsonTest, JSONTestSuiteParsing) {
         ss << f.rdbuf();
         bool accepted = parse(utf16(ss.str())) == "ok";
         total++;
-        if (name[0] == 'y') EXPECT_TRUE(accepted) << name << " was rejected";
-        if (name[0] == 'n') EXPECT_FALSE(accepted) << name << " was accepted";
+        if (name[0] == 'y') {
+            EXPECT_TRUE(accepted) << name << " was rejected";
+        }
+        if (name[0] == 'n') {
+            EXPECT_FALSE(accepted) << name << " was accepted";
+        }
         if (name[0] == 'i' && accepted) accepted_i++;
     }
     EXPECT_EQ(total, 318);
