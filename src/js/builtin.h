@@ -63,7 +63,7 @@ Result<JsObj*> ctor(Realm* realm, JsObj* holder, const char* name, uint64_t len,
 // ---- Family handlers (NativeId ranges of the dispatcher)
 Result<uint64_t> global_fn(Realm* realm, uint64_t id, Args* args);                           // 0-19
 Result<uint64_t> object_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt);  // 20-49
-Result<uint64_t> function_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* args);        // 50-59
+Result<uint64_t> function_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt);  // 50-59
 Result<uint64_t> array_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt);   // 60-99
 Result<uint64_t> string_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt);  // 100-139
 Result<uint64_t> number_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt);  // 140-159

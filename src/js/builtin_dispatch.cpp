@@ -24,7 +24,7 @@ Result<uint64_t> native_dispatch(Realm* realm, uint64_t id, uint64_t this_v, Arg
     (void)self;
     if (id < 20) return global_fn(realm, id, args);
     if (id < 50) return object_fn(realm, id, this_v, args, nt);
-    if (id < 60) return function_fn(realm, id, this_v, args);
+    if (id < 60) return function_fn(realm, id, this_v, args, nt);
     if (id < 100) return array_fn(realm, id, this_v, args, nt);
     if (id < 140) return string_fn(realm, id, this_v, args, nt);
     if (id < 160) return number_fn(realm, id, this_v, args, nt);

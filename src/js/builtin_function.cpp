@@ -146,7 +146,7 @@ bool lone_function(Realm* realm, uint32_t root) {
     return ast::ast_kind(s, ast::ast_a(s, stmt)) == ast::FUNCTION;
 }
 
-Result<uint64_t> construct(Realm* realm, Args* args) {
+Result<uint64_t> construct(Realm* realm, Args* args, uint64_t nt) {
     uint64_t undef = val::realm_undefined(realm);
     interp::InterpCtx* c = realm->ctx;
     if (c->compile_data == 0) return type_err(realm, "the Function constructor needs eval", 35);
@@ -174,18 +174,26 @@ Result<uint64_t> construct(Realm* realm, Args* args) {
     }
     if (root == interp::COMPILE_FAILED || !lone_function(realm, root))
         return interp::throw_error(realm, interp::ERR_SYNTAX, "Function: syntax error in source", 32);
-    return interp::run_program(realm, root, realm->global_env);
+    Result<uint64_t> fn = interp::run_program(realm, root, realm->global_env);
+    if (!fn.ok() || thrown(realm)) return fn;
+    // ECMA-262 §20.2.1.1.1: a subclass reached through new.target gives the prototype.
+    if (nt != 0 && !val::is_undefined(nt) && nt != interp::current_native(realm) && val::is_object(fn.value)) {
+        Result<JsObj*> proto = proto_from_ctor(realm, nt, val::PROTO_FUNCTION);
+        if (!proto.ok() || thrown(realm)) return {proto.status, undef};
+        val::obj_set_proto(val::as_obj(fn.value), proto.value);
+    }
+    return fn;
 }
 
 }  // namespace
 
-Result<uint64_t> function_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* args) {
+Result<uint64_t> function_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt) {
     switch (id) {
         case 50: return call(realm, this_v, args);
         case 51: return apply(realm, this_v, args);
         case 52: return bind(realm, this_v, args);
         case 53: return to_string(realm, this_v);
-        case 54: return construct(realm, args);
+        case 54: return construct(realm, args, nt);
         case 55: {
             // %ThrowTypeError%. Sloppy script functions answer null instead, as if they had the
             // null "caller" and "arguments" of their own that engines traditionally give them.

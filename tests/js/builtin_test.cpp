@@ -118,6 +118,9 @@ TEST_F(Builtin, FunctionMembers) {
         {"function foo() {} print(foo.toString(), Math.max.toString())",
          "function foo() { [native code] } function max() { [native code] }\n"},
         {"var add = Function('a', 'b', 'return a + b'); print(add(2, 3), add.name, Function()())", "5 anonymous undefined\n"},
+        {"class FnSub extends Function {} var fs = new FnSub('return 7'); print(fs(), fs instanceof FnSub, Object.getPrototypeOf("
+         "Function('')) === Function.prototype)",
+         "7 true true\n"},
         {"try { Function('}'); } catch (e) { print(e.name, e.message); }",
          "SyntaxError Function: syntax error in source\n"},
         {"var hit = 0; try { Function('}); hit = 1; (function() {'); } catch (e) { print(e.name, hit); }",
