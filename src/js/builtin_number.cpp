@@ -144,21 +144,33 @@ Result<uint64_t> radix_string(Realm* realm, double x, uint32_t radix) {
 
 namespace {
 
-// digits = digits * factor (factor 2 or 5), most significant first; a carry out becomes a new
-// first digit (answers 1 then).
-uint32_t exact_scale(ExactDecimal& d, uint32_t factor) {
-    uint32_t carry = 0;
+// digits = digits * factor, most significant first; the carry out becomes new first digits.
+// Answers how many were added. factor * 9 + carry stays below 2^63 for the factors used.
+uint64_t exact_scale(ExactDecimal& d, uint64_t factor) {
+    uint64_t carry = 0;
     for (uint64_t i = d.count; i > 0; i--) {
-        uint32_t v = uint32_t(d.digits[i - 1]) * factor + carry;
+        uint64_t v = uint64_t(d.digits[i - 1]) * factor + carry;
         d.digits[i - 1] = uint8_t(v % 10);
         carry = v / 10;
     }
-    if (carry == 0 || d.count >= EXACT_DIGITS) return 0;
-    std::memmove(d.digits + 1, d.digits, d.count);
-    d.digits[0] = uint8_t(carry);
-    d.count++;
-    return 1;
+    uint8_t lead[24];
+    uint64_t n = 0;
+    while (carry > 0 && n < 24) {
+        lead[n++] = uint8_t(carry % 10);
+        carry /= 10;
+    }
+    if (n == 0) return 0;
+    if (d.count + n > EXACT_DIGITS) n = EXACT_DIGITS - d.count;
+    std::memmove(d.digits + n, d.digits, d.count);
+    for (uint64_t i = 0; i < n; i++) d.digits[i] = lead[n - 1 - i];
+    d.count += n;
+    return n;
 }
+
+// Chunks of the scaling: 2^56 and 5^24 keep every digit product within 64 bits.
+constexpr int64_t TWO_CHUNK = 56;
+constexpr int64_t FIVE_CHUNK = 24;
+constexpr uint64_t FIVE_POW_CHUNK = 59604644775390625ull;  // 5^24
 
 }  // namespace
 
@@ -186,16 +198,22 @@ uint32_t exakt_von(double x, ExactDecimal& d) {
     for (uint64_t i = 0; i < n; i++) d.digits[i] = rev[n - 1 - i];
     d.count = n;
     d.point = int64_t(n);
-    if (e > 0) {
-        for (int64_t k = 0; k < e; k++) {
-            exact_scale(d, 2);
-            d.point = int64_t(d.count);
+    // m x 2^e: doublings for e > 0; for e < 0 each halving is a product by 5 and a shift of the
+    // point by one place.
+    for (int64_t left = e; left > 0; left -= TWO_CHUNK) {
+        int64_t k = left < TWO_CHUNK ? left : TWO_CHUNK;
+        exact_scale(d, uint64_t(1) << k);
+        d.point = int64_t(d.count);
+    }
+    for (int64_t left = -e; left > 0; left -= FIVE_CHUNK) {
+        int64_t k = left < FIVE_CHUNK ? left : FIVE_CHUNK;
+        uint64_t f = FIVE_POW_CHUNK;
+        if (k < FIVE_CHUNK) {
+            f = 1;
+            for (int64_t i = 0; i < k; i++) f *= 5;
         }
-    } else {
-        for (int64_t k = 0; k < -e; k++) {
-            if (exact_scale(d, 5)) d.point++;
-            d.point--;
-        }
+        d.point += int64_t(exact_scale(d, f));
+        d.point -= k;
     }
     return 1;
 }
