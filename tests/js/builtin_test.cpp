@@ -272,6 +272,16 @@ TEST_F(Builtin, DispatchRoutesByRange) {
         h->ctx.state = 0;
     }
     EXPECT_EQ(builtin::native_arity_of(12345, &builtin::native_arity_rec), 1u);
+    // From 30,000 on the frame goes to the host: here the test host's print.
+    h->printed.clear();
+    Result<interp::Args*> args = interp::args_new(realm);
+    ASSERT_TRUE(args.ok());
+    ASSERT_EQ(gc::vec_push(args.value, val::smi_new(7)), STATUS_OK);
+    Result<uint64_t> p = builtin::native_dispatch(realm, js_host::HOST_PRINT, val::realm_undefined(realm), args.value,
+                                                  0, &builtin::native_dispatch_rec);
+    ASSERT_TRUE(p.ok());
+    EXPECT_EQ(h->ctx.state, 0u);
+    EXPECT_EQ(h->printed, "7\n");
 }
 
 TEST_F(Builtin, ArrayLikeHelpers) {
