@@ -857,15 +857,38 @@ Result<uint64_t> rel_index(Realm* realm, uint64_t v, uint64_t len, uint64_t dflt
 
 // ---- Sort
 
+namespace {
+
+// The comparator's sign for (a, b). *reuse keeps one argument vector across the calls of a sort;
+// a callee that changed its length (a native shifting it) gets a fresh one next time.
+Result<int32_t> compare_call(Realm* realm, Value a, Value b, Value cmp, Args** reuse) {
+    Args* args = *reuse;
+    if (gc::vec_len(args) != 2) {
+        Result<Args*> fresh = interp::args_new(realm);
+        if (!fresh.ok()) return {fresh.status, 0};
+        uint32_t st = gc::vec_push(fresh.value, a);
+        if (st == STATUS_OK) st = gc::vec_push(fresh.value, b);
+        if (st != STATUS_OK) return {st, 0};
+        args = fresh.value;
+        *reuse = args;
+    } else {
+        gc::vec_set(args, 0, a);
+        gc::vec_set(args, 1, b);
+    }
+    Result<uint64_t> r = interp::call_function(realm, cmp, undef(realm), args);
+    if (bad(realm, r.status)) return {r.status, 0};
+    Result<uint64_t> x = interp::to_number(realm, r.value);
+    if (bad(realm, x.status)) return {x.status, 0};
+    const double d = f64(x.value);
+    return {STATUS_OK, d < 0 ? -1 : d > 0 ? 1 : 0};
+}
+
+}  // namespace
+
 Result<int32_t> sort_compare(Realm* realm, uint64_t a, uint64_t b, uint64_t cmp) {
     if (!val::is_undefined(cmp)) {
-        Value argv[2] = {a, b};
-        Result<uint64_t> r = call_with(realm, cmp, undef(realm), argv, 2);
-        if (bad(realm, r.status)) return {r.status, 0};
-        Result<uint64_t> x = interp::to_number(realm, r.value);
-        if (bad(realm, x.status)) return {x.status, 0};
-        double d = f64(x.value);
-        return {STATUS_OK, d < 0 ? -1 : d > 0 ? 1 : 0};
+        Args* none = nullptr;
+        return compare_call(realm, a, b, cmp, &none);
     }
     Result<uint64_t> sa = interp::to_string(realm, a);
     if (bad(realm, sa.status)) return {sa.status, 0};
@@ -916,6 +939,7 @@ uint32_t merge_sort(Realm* realm, gc::GcVec* keys, gc::GcVec* vals, uint64_t cmp
     gc::GcVec* sp = by_keys ? vec_copy(pre, gc::VEC_WORDS, &st) : nullptr;
     if (by_keys && sp == nullptr) return st;
     gc::GcVec *src_k = keys, *src_v = vals, *src_p = pre, *dst_k = sk, *dst_v = sv, *dst_p = sp;
+    Args* args = nullptr;
     uint64_t steps = 0;
     for (uint64_t w = 1; w < n; w *= 2) {
         for (uint64_t lo = 0; lo < n; lo += 2 * w) {
@@ -932,6 +956,10 @@ uint32_t merge_sort(Realm* realm, gc::GcVec* keys, gc::GcVec* vals, uint64_t cmp
                 } else if (by_keys) {
                     const uint64_t pa = gc::vec_get(src_p, i), pb = gc::vec_get(src_p, j);
                     take_right = pa != pb ? pa > pb : val::str_compare(gc::vec_get(src_k, i), gc::vec_get(src_k, j)) > 0;
+                } else if (!val::is_undefined(cmp)) {
+                    Result<int32_t> r = compare_call(realm, gc::vec_get(src_k, i), gc::vec_get(src_k, j), cmp, &args);
+                    if (bad(realm, r.status)) return r.status;
+                    take_right = r.value > 0;
                 } else {
                     Result<int32_t> r = sort_compare(realm, gc::vec_get(src_k, i), gc::vec_get(src_k, j), cmp);
                     if (bad(realm, r.status)) return r.status;

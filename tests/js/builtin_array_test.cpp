@@ -148,6 +148,9 @@ TEST_F(ArrayBuiltins, SortIsStableAndPutsUndefinedLastAndHolesAway) {
         {"var a = [3, 2, 1], n = 0;\n"
          "try { a.sort(function (x, y) { if (++n == 2) throw 'stop'; return x - y; }); } catch (e) { print(e, a); }",
          "stop 3,2,1\n"},
+        {"var keep = []; [3, 1, 2].sort(function (x, y) { keep.push(arguments); return x - y; });\n"
+         "print(keep.length, keep[0][0], keep[0][1], keep[1][0], keep[1][1]);",
+         "3 3 1 1 2\n"},
         {"print(['\\uFF61', '\\uD83D\\uDE00'].sort()[0] === '\\uD83D\\uDE00');", "true\n"},
         {"var o = {length: 3, 0: 'c', 2: 'a'}; Array.prototype.sort.call(o); print(o[0], o[1], 2 in o, o.length);",
          "a c false 3\n"},
