@@ -312,6 +312,23 @@ Result<uint64_t> pad(Realm* realm, Value s, Args* args, bool at_start) {
     return {STATUS_OK, val::as_value(out.value)};
 }
 
+// The length of the replacement text once substitute has expanded it.
+uint64_t substitute_len(Value s, Value matched, uint64_t pos, Value repl) {
+    const uint64_t n = val::str_len(repl), len = val::str_len(s), ml = val::str_len(matched);
+    uint64_t total = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        uint32_t c = val::str_at(repl, i);
+        uint32_t next = i + 1 < n ? val::str_at(repl, i + 1) : 0;
+        if (c != '$' || (next != '$' && next != '&' && next != '`' && next != '\'')) {
+            total++;
+            continue;
+        }
+        i++;
+        total += next == '$' ? 1 : next == '&' ? ml : next == '`' ? pos : len - pos - ml;
+    }
+    return total;
+}
+
 // The replacement text with $$, $&, $` and $' expanded (ECMA-262 GetSubstitution without captures).
 uint32_t substitute(JsStr* out, Value s, Value matched, uint64_t pos, Value repl) {
     const uint64_t n = val::str_len(repl), len = val::str_len(s), ml = val::str_len(matched);
@@ -365,6 +382,9 @@ Result<uint64_t> replace(Realm* realm, Value s, Args* args) {
         repl = t.value;
     }
     const uint64_t len = val::str_len(s), pl = val::str_len(p.value);
+    // Each $` or $' may copy up to the whole string: the result is measured before it is built.
+    const uint64_t middle = functional ? val::str_len(repl) : substitute_len(s, p.value, uint64_t(h), repl);
+    if (middle > val::STR_MAX_LEN - (len - pl)) return too_long(realm);
     Result<JsStr*> out = val::str_new(realm);
     if (!out.ok()) return {out.status, 0};
     Result<JsStr*> head = val::str_slice(realm, s, 0, uint64_t(h));
@@ -373,9 +393,8 @@ Result<uint64_t> replace(Realm* realm, Value s, Args* args) {
     if (st == STATUS_OK) {
         st = functional ? val::str_append(out.value, repl) : substitute(out.value, s, p.value, uint64_t(h), repl);
     }
-    if (st == STATUS_OK && out.value->len + (len - uint64_t(h) - pl) > val::STR_MAX_LEN) return too_long(realm);
     for (uint64_t k = uint64_t(h) + pl; k < len && st == STATUS_OK; k++) st = val::str_push(out.value, val::str_at(s, k));
-    if (st != STATUS_OK) return out.value->len >= val::STR_MAX_LEN ? too_long(realm) : quit(realm, st);
+    if (st != STATUS_OK) return quit(realm, st);
     return {STATUS_OK, val::as_value(out.value)};
 }
 

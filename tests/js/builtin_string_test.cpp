@@ -119,6 +119,7 @@ TEST_F(StringBuiltins, ResultsPastTheStringLimitThrowRangeError) {
         "'a'.repeat(2 ** 52);",
         "'a'.padStart(2 ** 30 + 1);",
         "'a'.padEnd(2 ** 53 - 1, 'xy');",
+        "var s = 'x'.repeat(1 << 16); s.replace('x', '$`$\\'$\\''.repeat(1 << 14));",
     };
     for (const char* s : scripts) {
         EXPECT_EQ(run(std::string("try { ") + s + " } catch (e) { print(e.name, e.message); }"),
