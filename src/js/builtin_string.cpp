@@ -192,6 +192,8 @@ Result<uint64_t> map_case(Realm* realm, Value s, bool upper) {
         uint32_t m = upper ? ucd::ucd_to_upper(table, cp) : ucd::ucd_to_lower(table, cp);
         uint32_t st;
         if (m >= 0x10000) {
+            // A unit that maps to a pair lengthens the text, possibly past the limit.
+            if (out.value->len + 2 > val::STR_MAX_LEN) return too_long(realm);
             st = val::str_push(out.value, 0xD800 + ((m - 0x10000) >> 10));
             if (st == STATUS_OK) st = val::str_push(out.value, 0xDC00 + (m & 0x3FF));
         } else {
