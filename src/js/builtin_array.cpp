@@ -51,7 +51,8 @@ Result<uint8_t> set_length(Realm* realm, Value o, double n) {
     JsObj* a = val::as_obj(o);
     if (a != nullptr && a->cls == val::CLS_ARRAY) {
         Prop* p = val::obj_get_own(a, k.value);
-        if (p != nullptr && !(p->attrs & val::ATTR_WRITABLE)) return {interp::throw_read_only(realm, k.value).status, 0};
+        if (p != nullptr && !(p->attrs & val::ATTR_WRITABLE))
+            return {interp::throw_read_only(realm, k.value).status, 0};
     }
     Result<Value> v = val::realm_num(realm, n);
     if (!v.ok()) return {v.status, 0};
@@ -955,7 +956,8 @@ uint32_t merge_sort(Realm* realm, gc::GcVec* keys, gc::GcVec* vals, uint64_t cmp
                     take_right = false;
                 } else if (by_keys) {
                     const uint64_t pa = gc::vec_get(src_p, i), pb = gc::vec_get(src_p, j);
-                    take_right = pa != pb ? pa > pb : val::str_compare(gc::vec_get(src_k, i), gc::vec_get(src_k, j)) > 0;
+                    take_right = pa != pb ? pa > pb
+                                          : val::str_compare(gc::vec_get(src_k, i), gc::vec_get(src_k, j)) > 0;
                 } else if (!val::is_undefined(cmp)) {
                     Result<int32_t> r = compare_call(realm, gc::vec_get(src_k, i), gc::vec_get(src_k, j), cmp, &args);
                     if (bad(realm, r.status)) return r.status;

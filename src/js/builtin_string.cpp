@@ -395,7 +395,8 @@ Result<uint64_t> replace(Realm* realm, Value s, Args* args) {
     if (st == STATUS_OK) {
         st = functional ? val::str_append(out.value, repl) : substitute(out.value, s, p.value, uint64_t(h), repl);
     }
-    for (uint64_t k = uint64_t(h) + pl; k < len && st == STATUS_OK; k++) st = val::str_push(out.value, val::str_at(s, k));
+    for (uint64_t k = uint64_t(h) + pl; k < len && st == STATUS_OK; k++)
+        st = val::str_push(out.value, val::str_at(s, k));
     if (st != STATUS_OK) return quit(realm, st);
     return {STATUS_OK, val::as_value(out.value)};
 }
