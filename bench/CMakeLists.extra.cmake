@@ -56,3 +56,9 @@ if(TARGET bench_page_load)
   target_compile_definitions(bench_page_load PRIVATE TAMREL_BIN="$<TARGET_FILE:tamrel>")
   add_dependencies(bench_page_load tamrel)
 endif()
+
+# The promise benchmark runs its scripts through the engine's test host.
+if(TARGET bench_js_promise)
+  target_sources(bench_js_promise PRIVATE ${PROJECT_SOURCE_DIR}/tests/js/js_host.cpp)
+  target_include_directories(bench_js_promise PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endif()

@@ -402,10 +402,14 @@ Result<uint64_t> call_user(Realm* realm, uint64_t callee, uint64_t this_v, Args*
         if (!r.ok()) return {r.status, undef};
     }
     if (g_zeit_an) zeit_melden(t0, saved, budget_now_us(), ran.value, 0);
+    // A derived constructor answers its this binding, which super() may have replaced.
+    const bool derived = new_target != 0 && (fn->flags & val::FN_DERIVED) != 0;
     if (c.state == ST_RETURN) {
         c.state = ST_NORMAL;
+        if (derived && !val::is_object(realm->completion)) return {STATUS_OK, val::env_this(env)};
         return {STATUS_OK, realm->completion};
     }
+    if (derived && c.state == ST_NORMAL) return {STATUS_OK, val::env_this(env)};
     return {STATUS_OK, undef};
 }
 
@@ -432,9 +436,17 @@ Result<uint64_t> call_internal(Realm* realm, uint64_t callee, uint64_t this_v, A
             }
             if ((f->flags & val::FN_DERIVED) && val::is_callable(f->slot_c)) {
                 uint64_t parent = f->slot_c;
-                Result<uint64_t> p = call_internal(realm, parent, this_v, args, val::is_object(parent) ? parent : 0);
+                // A built-in parent makes the instance itself, from new.target.
+                const bool native_parent = val::as_obj(parent)->cls == val::CLS_NATIVE;
+                Result<uint64_t> p = call_internal(realm, parent, this_v, args,
+                                                   native_parent ? new_target : val::is_object(parent) ? parent : 0);
                 if (!p.ok()) return undef_of(realm, p.status);
                 if (abrupt(realm)) return undef_of(realm, STATUS_OK);
+                if (native_parent && val::is_object(p.value)) {
+                    Result<uint8_t> i = init_instance_fields(realm, f, p.value);
+                    if (!i.ok() || abrupt(realm)) return undef_of(realm, i.status);
+                    return p;
+                }
             }
             Result<uint8_t> i = init_instance_fields(realm, f, this_v);
             return undef_of(realm, i.status);

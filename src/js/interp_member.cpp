@@ -89,7 +89,7 @@ Result<uint8_t> array_write(Realm* realm, JsObj* a, uint64_t index, uint64_t val
     if (index >= val::DENSE_LIMIT || (a->flags & val::OBJ_EXTENSIBLE) == 0) return {STATUS_OK, 0};
     // A hole may stand for an own accessor kept in the property map, so the array itself is
     // searched too.
-    uint64_t key = val::key_find_index(realm, index);
+    uint64_t key = val::key_for_index_known(realm, index);
     for (JsObj* p = a; p != nullptr; p = p->proto) {
         if (p != a && (p->cls != val::CLS_ORDINARY || index < val::elems_len(p))) return {STATUS_OK, 0};
         if (key != 0 && val::obj_get_own(p, key) != nullptr) return {STATUS_OK, 0};
@@ -172,8 +172,22 @@ Result<uint64_t> eval_super_call(Realm* realm, uint32_t node, val::Env* env) {
     }
     uint64_t this_v = this_of(realm, env);
     uint64_t parent = f->slot_c;
-    Result<uint64_t> r = call_internal(realm, parent, this_v, args.value, val::is_object(parent) ? parent : 0);
+    // A built-in parent makes its own object (a promise, an array, a map ...) from new.target:
+    // that object becomes the this of the derived constructor (ECMA-262 §13.3.7.1).
+    const JsObj* pf = val::as_obj(parent);
+    const bool native_parent = pf != nullptr && pf->cls == val::CLS_NATIVE;
+    uint64_t nt = native_parent ? new_target_of(realm, env) : parent;
+    if (!val::is_object(nt)) nt = val::is_object(parent) ? parent : 0;
+    Result<uint64_t> r = call_internal(realm, parent, this_v, args.value, nt);
     if (stop(realm, r)) return undef_of(realm, r.status);
+    if (native_parent && val::is_object(r.value) && r.value != this_v) {
+        for (val::Env* e = env; e != nullptr; e = e->parent) {
+            if (!val::env_has_this(e)) continue;
+            val::env_set_this(e, r.value, e->func);
+            break;
+        }
+        this_v = r.value;
+    }
     Result<uint8_t> init = init_instance_fields(realm, f, this_v);
     return undef_of(realm, init.status);
 }

@@ -335,6 +335,15 @@ Result<uint8_t> set_own(Realm* realm, JsObj* obj, uint64_t key, uint64_t value, 
         int64_t idx = index_of(realm, key);
         if (idx >= 0) {
             uint64_t i = uint64_t(idx);
+            // A non-extensible array takes no new element (ECMA-262 §10.1.9.2 via §10.4.2.1).
+            if (!(obj->flags & val::OBJ_EXTENSIBLE) && val::is_gap(val::elems_get(realm, obj, i)))
+                return refuse(realm, throw_flag, MSG_NOT_EXT, 38);
+            // Nor one at or past a read-only length, an own "length" entry without the writable bit.
+            if (i >= obj->length) {
+                Result<val::Key> lk = val::key_for_name(realm, lex::ID_LENGTH);
+                Prop* lp = lk.ok() ? val::obj_get_own(obj, lk.value) : nullptr;
+                if (lp != nullptr && !(lp->attrs & val::ATTR_WRITABLE)) return refuse(realm, throw_flag, MSG_READ_ONLY, 37);
+            }
             if (i < val::DENSE_LIMIT) {
                 Result<bool> ok = val::elems_set(realm, obj, i, value);
                 if (!ok.ok()) return {ok.status, 0};
@@ -393,7 +402,8 @@ Result<uint8_t> delete_prop(Realm* realm, uint64_t v, uint64_t key, uint8_t thro
     }
     if (o->cls == val::CLS_ARRAY || o->cls == val::CLS_ARGUMENTS) {
         int64_t idx = index_of(realm, key);
-        if (idx >= 0 && uint64_t(idx) < val::elems_len(o)) {
+        // A gap may stand for an index property kept in the map (defined with other attributes).
+        if (idx >= 0 && !val::is_gap(val::elems_get(realm, o, uint64_t(idx)))) {
             if (uint64_t(idx) < val::DENSE_LIMIT) gc::vec_set(o->elems, uint64_t(idx), val::realm_gap(realm));
             return {STATUS_OK, 1};
         }

@@ -454,8 +454,10 @@ Value key_name_str(const Realm* realm, Key k);
 Result<Key> key_for_name(Realm* realm, uint32_t name_id);
 Result<Key> key_for_index(Realm* realm, uint64_t index);
 Result<Key> key_for_index_roh(Realm* realm, uint64_t index);
-// The key of an index when its string is interned already, else 0: no object can then hold it.
-Key key_find_index(const Realm* realm, uint64_t index);
+// ---- Index keys without interning
+// The key of an array index when its text is interned already, else 0: a lookup that finds 0 knows
+// that no property map holds the index, and interns nothing (loops over huge array-likes).
+Key key_for_index_known(const Realm* realm, uint64_t index);
 // The canonical array index (0 .. 2^32 - 2) a key names, or -1.
 int64_t index_of_key(const Realm* realm, Key k);
 

@@ -155,7 +155,7 @@ Result<Key> key_for_index_roh(Realm* realm, uint64_t index) {
     return {STATUS_OK, str_key(r.value)};
 }
 
-Key key_find_index(const Realm* realm, uint64_t index) {
+Key key_for_index_known(const Realm* realm, uint64_t index) {
     if (index < INDEX_KEY_CACHE && index < gc::vec_len(realm->index_keys)) {
         uint64_t e = gc::vec_get(realm->index_keys, index);
         if (e) return e - 1;
@@ -170,8 +170,8 @@ Key key_find_index(const Realm* realm, uint64_t index) {
     uint64_t h = STR_HASH_BASIS;
     for (uint64_t i = 20 - n; i < 20; i++) h = (h ^ digits[i]) * STR_HASH_PRIME;
     if (h == 0) h = 1;
-    int64_t found = intern_find_ascii(realm, digits + 20 - n, n, h);
-    return found >= 0 ? str_key(uint64_t(found)) : 0;
+    int64_t id = intern_find_ascii(realm, digits + 20 - n, n, h);
+    return id < 0 ? 0 : str_key(uint64_t(id));
 }
 
 int64_t index_of_key(const Realm* realm, Key k) {

@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "foundation/gc.h"
+#include "js/builtin.h"
+#include "js/gen.h"
 
 namespace js_host {
 
@@ -69,12 +71,14 @@ std::string to_utf8_value(Realm* realm, uint64_t v, bool* threw) {
     return host_utf8(s.value);
 }
 
+// The host's own natives, reached through the built-ins' dispatcher for NativeIds from 30,000 on.
 Result<uint64_t> host_native(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t new_target,
                              const interp::NativeHook* self) {
+    // Generators, async functions, promises and BigInt.
+    if (id >= gen::NID_GEN_FIRST && id < gen::NID_GEN_END) return gen::gen_native(realm, id, this_v, args, new_target);
     Host& h = *reinterpret_cast<const NativeRec*>(self)->host;
     uint64_t undef = val::realm_undefined(realm);
     switch (id) {
-        case NATIVE_CLASS_CTOR: return {STATUS_OK, undef};
         case HOST_PRINT: {
             std::string line;
             for (uint64_t i = 0; i < interp::args_count(args); i++) {
@@ -114,11 +118,6 @@ Result<uint64_t> host_native(Realm* realm, uint64_t id, uint64_t this_v, Args* a
         default: break;
     }
     return interp::native_stub(realm, id, this_v, args, new_target, &interp::native_stub_rec);
-}
-
-uint64_t host_arity(uint64_t id, const interp::ArityHook* self) {
-    (void)self;
-    return id == HOST_PRINT || id == HOST_EVAL_SCRIPT || id == HOST_DETACH ? 1 : 0;
 }
 
 uint8_t host_fetch(uint64_t data, Realm* realm, const uint8_t* addr, uint64_t len, Buf* out,
@@ -166,48 +165,9 @@ bool define(Realm* realm, JsObj* obj, const char* name, uint64_t value, uint64_t
     return k.ok() && interp::define_value(realm, obj, k.value, value, attrs) == STATUS_OK;
 }
 
-bool define_str(Realm* realm, JsObj* obj, const char* name, const char* text) {
-    Result<uint64_t> s = str_of(realm, text);
-    return s.ok() && define(realm, obj, name, s.value, val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE);
-}
-
 bool define_native(Realm* realm, JsObj* obj, const char* name, uint64_t id, uint64_t arity) {
     Result<uint64_t> f = interp::make_native(realm, id, arity, reinterpret_cast<const uint8_t*>(name), std::strlen(name));
     return f.ok() && define(realm, obj, name, f.value, val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE);
-}
-
-const char* const ERROR_NAMES[] = {"TypeError", "RangeError", "SyntaxError", "ReferenceError", "EvalError", "URIError"};
-
-// The objects the built-ins will make, as far as scripts need them to run at all.
-bool stand_in_builtins(Realm* realm) {
-    Result<JsObj*> op = val::obj_new_proto(realm, nullptr);
-    if (!op.ok()) return false;
-    val::realm_set_proto(realm, val::PROTO_OBJECT, op.value);
-    for (uint64_t slot : {val::PROTO_FUNCTION, val::PROTO_ARRAY, val::PROTO_STRING, val::PROTO_NUMBER,
-                          val::PROTO_BOOLEAN, val::PROTO_SYMBOL, val::PROTO_BIGINT}) {
-        Result<JsObj*> p = val::obj_new_proto(realm, op.value);
-        if (!p.ok()) return false;
-        val::realm_set_proto(realm, slot, p.value);
-    }
-    Result<JsObj*> ep = val::obj_new_proto(realm, op.value);
-    if (!ep.ok() || !define_str(realm, ep.value, "name", "Error") || !define_str(realm, ep.value, "message", ""))
-        return false;
-    val::realm_set_proto(realm, val::PROTO_ERROR, ep.value);
-    for (uint64_t i = 0; i < 6; i++) {
-        Result<JsObj*> p = val::obj_new_proto(realm, ep.value);
-        if (!p.ok() || !define_str(realm, p.value, "name", ERROR_NAMES[i]) ||
-            !define_str(realm, p.value, "message", ""))
-            return false;
-        val::realm_set_proto(realm, val::PROTO_TYPE_ERROR + i, p.value);
-    }
-    Result<JsObj*> global = val::obj_new_proto(realm, op.value);
-    if (!global.ok()) return false;
-    Result<val::Env*> env = val::env_new(realm, nullptr, val::ENV_GLOBAL);
-    if (!env.ok()) return false;
-    val::env_set_object(env.value, global.value);
-    val::env_set_this(env.value, val::as_value(global.value), nullptr);
-    val::realm_set_global(realm, global.value, env.value);
-    return true;
 }
 
 bool install_test_hooks(Realm* realm) {
@@ -327,14 +287,12 @@ Host* host_open(uint8_t bc) {
         return nullptr;
     }
     h->ctx.bc_on = bc;
-    h->native_rec = {&host_native, h};
     h->host_native_rec = {&host_native, h};
-    h->arity_rec = {&host_arity};
     h->fetch_rec = {&host_fetch, h};
     h->compile_rec = {&host_compile, h};
-    h->ctx.native_hook = reinterpret_cast<const interp::NativeHook*>(&h->native_rec);
+    h->ctx.native_hook = &builtin::native_dispatch_rec;
     h->ctx.host_native_hook = reinterpret_cast<const interp::NativeHook*>(&h->host_native_rec);
-    h->ctx.arity_hook = &h->arity_rec;
+    h->ctx.arity_hook = &builtin::native_arity_rec;
     h->ctx.module_fetch_hook = reinterpret_cast<const interp::ModuleFetchHook*>(&h->fetch_rec);
     h->ctx.module_fetch_data = reinterpret_cast<uint64_t>(h);
     h->ctx.compile_hook = reinterpret_cast<const interp::CompileHook*>(&h->compile_rec);
@@ -350,6 +308,8 @@ Host* host_open(uint8_t bc) {
 void host_close(Host* h) {
     if (!h) return;
     gc::root_remove(&h->realm);
+    h->ctx.susp_table = nullptr;
+    gen::susp_free(&h->susp_memo);
     interp::ctx_drop(h->ctx);
     parse::parser_free(h->parser);
     ast::ast_free(h->store);
@@ -368,8 +328,12 @@ bool host_new_realm(Host& h) {
     val::realm_set_ast(realm, &h.store, &h.names);
     val::realm_set_ctx(realm, &h.ctx);
     interp::ctx_init(h.ctx);
-    if (val::realm_well_known_init(realm) != STATUS_OK || !stand_in_builtins(realm) || !install_test_hooks(realm))
+    if (val::realm_well_known_init(realm) != STATUS_OK || !builtin::install(realm).ok() ||
+        gen::install_gen(realm) != STATUS_OK || !install_test_hooks(realm))
         return false;
+    h.ctx.gen_hook = &gen::gen_start_rec;
+    gen::susp_free(&h.susp_memo);
+    h.ctx.susp_table = &h.susp_memo;
     interp::importkarte_leeren();
     interp::modul_fehler_zuruecksetzen();
     h.printed.clear();
@@ -390,6 +354,8 @@ Outcome run_budgeted(Host& h, Run run) {
         return o;
     }
     uint32_t status = run();
+    // The microtask checkpoint ends every task, under the same budget.
+    if (status == STATUS_OK) status = gen::run_jobs(realm);
     bool hit = interp::ctx_budget_hit(realm) != 0;
     interp::ctx_disarm_budget(realm);
     if (status != STATUS_OK) {

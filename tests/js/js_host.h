@@ -3,16 +3,13 @@
 // context, and a realm made afresh on request. It gives scripts the test hooks `print` and
 // `$262` (global, gc, evalScript, detachArrayBuffer), which exist only here, never in the browser.
 //
-// The host's own natives carry NativeIds from HOST_NATIVE_FIRST on, above every range the engine
-// and the browser's bindings use (the core and further built-ins below 9,000, the class
-// constructor 9,000, the browser's script host 30,000 to 44,206). Its native hook serves them and
-// answers undefined for 9,000; every other id throws until the built-ins bring their dispatcher.
-// The host also fills the host-native, arity, compile (eval and Function: a script parse into
-// its store) and module-fetch hooks (addresses file://PATH, read from `sources` or the disk).
-//
-// Until the built-ins exist the host gives each realm the few objects scripts cannot run without:
-// the global object and environment, plain prototype objects in the prototype slots that errors,
-// functions and arrays are made with, and the error prototypes' "name" and "message".
+// Every realm gets the engine's built-ins (`builtin::install`); the context's native and arity
+// hooks are the built-ins' dispatcher and arity answer. The host's own natives carry NativeIds
+// from HOST_NATIVE_FIRST on, above every range the engine and the browser's bindings use (the
+// core and further built-ins below 9,000, the class constructor 9,000, the browser's script host
+// 30,000 to 44,206); the dispatcher hands every id from 30,000 on to the host-native hook, which
+// serves them. The host also fills the compile (eval and Function: a script parse into its
+// store) and module-fetch hooks (addresses file://PATH, read from `sources` or the disk).
 #pragma once
 #include <cstdint>
 #include <map>
@@ -30,7 +27,6 @@ constexpr uint64_t HOST_PRINT = 45000;
 constexpr uint64_t HOST_GC = 45001;
 constexpr uint64_t HOST_EVAL_SCRIPT = 45002;
 constexpr uint64_t HOST_DETACH = 45003;
-constexpr uint64_t NATIVE_CLASS_CTOR = 9000;  // a class without a constructor method
 
 constexpr uint64_t DEFAULT_STEPS = 10000000000ull;  // js_run's budget: generous, yet no endless run
 // A new realm empties the syntax-tree store and name table once they pass these sizes.
@@ -60,9 +56,7 @@ struct Host {
     Parser parser;
     interp::InterpCtx ctx;
     val::Realm* realm;  // a root of the heap
-    NativeRec native_rec;
     NativeRec host_native_rec;
-    interp::ArityHook arity_rec;
     FetchRec fetch_rec;
     CompileRec compile_rec;
     uint64_t steps;      // budget of each run
@@ -71,6 +65,9 @@ struct Host {
     std::string printed; // everything print wrote since the last realm
     // Module sources served before the file system is asked: address -> text.
     std::map<std::string, std::string> sources;
+    // The may-suspend memo of the generator machinery, indexed by syntax-tree node: it starts
+    // over whenever the store does (every new realm).
+    CpBuf susp_memo{};
 };
 
 // How a run ended.

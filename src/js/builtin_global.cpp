@@ -1,0 +1,226 @@
+// The global functions (print, parseInt, parseFloat, isNaN, isFinite, eval) and the number
+// parsing, whitespace and UTF-8 routines other built-ins share.
+#include <unistd.h>
+
+#include <cstring>
+
+#include "foundation/mem.h"
+#include "foundation/num.h"
+#include "foundation/ucd.h"
+#include "js/builtin.h"
+
+namespace builtin {
+
+namespace {
+
+double f64_of(uint64_t bits) {
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return d;
+}
+
+uint64_t bits_of(double d) {
+    uint64_t b;
+    std::memcpy(&b, &d, 8);
+    return b;
+}
+
+double nan_f64() { return f64_of(val::QUIET_NAN_BITS); }
+
+Result<uint64_t> num_result(Realm* realm, double x) {
+    Result<val::Value> v = val::realm_num(realm, x);
+    return {v.status, v.value};
+}
+
+// A Buf grown by the page allocator; released on every exit.
+struct BufGuard {
+    Buf b;
+    BufGuard() { mem::buf_init(b); }
+    ~BufGuard() { mem::buf_free(b); }
+};
+
+Result<uint64_t> print(Realm* realm, Args* args) {
+    uint64_t undef = val::realm_undefined(realm);
+    BufGuard g;
+    for (uint64_t i = 0; i < nargs(args); i++) {
+        if (i) mem::buf_push(g.b, ' ');
+        Result<uint64_t> s = interp::to_string(realm, arg(realm, args, i));
+        if (!s.ok()) return s;
+        if (thrown(realm)) return {STATUS_OK, undef};
+        (void)utf8_out(g.b, s.value);
+    }
+    mem::buf_push(g.b, '\n');
+    uint64_t done = 0;
+    while (done < g.b.len) {
+        ssize_t n = write(1, g.b.ptr + done, g.b.len - done);
+        if (n <= 0) break;
+        done += uint64_t(n);
+    }
+    return {STATUS_OK, undef};
+}
+
+Result<uint64_t> eval_global(Realm* realm, Args* args) {
+    uint64_t src = arg(realm, args, 0);
+    if (!val::is_string(src)) return {STATUS_OK, src};
+    interp::InterpCtx* c = realm->ctx;
+    if (c->compile_data == 0) return type_err(realm, "eval: no compiler installed", 27);
+    uint32_t root;
+    {
+        BufGuard g;
+        (void)utf8_out(g.b, src);
+        root = c->compile_hook->code(c->compile_data, g.b.ptr, g.b.len, 0, c->compile_hook);
+    }
+    if (root == interp::COMPILE_FAILED)
+        return interp::throw_error(realm, interp::ERR_SYNTAX, "eval: syntax error in source", 28);
+    return interp::run_program(realm, root, realm->global_env);
+}
+
+}  // namespace
+
+bool is_ws(const uint8_t* table, uint32_t unit) {
+    if (unit < 128) return (unit >= 9 && unit <= 13) || unit == 32;
+    if (unit == 0xFEFF) return true;
+    uint32_t cat = ucd::ucd_class(table, unit) & 31;
+    return cat == 23 || cat == 24 || cat == 25;
+}
+
+uint32_t dig(uint32_t unit) {
+    if (unit >= '0' && unit <= '9') return unit - '0';
+    if (unit >= 'a' && unit <= 'z') return unit - 'a' + 10;
+    if (unit >= 'A' && unit <= 'Z') return unit - 'A' + 10;
+    return 99;
+}
+
+uint32_t utf8_out(Buf& b, uint64_t str) {
+    const val::JsStr* s = val::as_str(str);
+    if (!s) return STATUS_OK;
+    for (uint64_t i = 0; i < s->len; i++) {
+        uint32_t c = val::str_at(str, i);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s->len) {
+            uint32_t lo = val::str_at(str, i + 1);
+            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                c = (c - 0xD800) * 0x400 + (lo - 0xDC00) + 0x10000;
+                i++;
+            }
+        }
+        if (c < 0x80) {
+            mem::buf_push(b, uint8_t(c));
+        } else if (c < 0x800) {
+            mem::buf_push(b, uint8_t(0xC0 | (c >> 6)));
+            mem::buf_push(b, uint8_t(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            mem::buf_push(b, uint8_t(0xE0 | (c >> 12)));
+            mem::buf_push(b, uint8_t(0x80 | ((c >> 6) & 0x3F)));
+            mem::buf_push(b, uint8_t(0x80 | (c & 0x3F)));
+        } else {
+            mem::buf_push(b, uint8_t(0xF0 | (c >> 18)));
+            mem::buf_push(b, uint8_t(0x80 | ((c >> 12) & 0x3F)));
+            mem::buf_push(b, uint8_t(0x80 | ((c >> 6) & 0x3F)));
+            mem::buf_push(b, uint8_t(0x80 | (c & 0x3F)));
+        }
+    }
+    return STATUS_OK;
+}
+
+Result<uint64_t> parse_int(Realm* realm, Args* args) {
+    uint64_t undef = val::realm_undefined(realm);
+    Result<uint64_t> s = interp::to_string(realm, arg(realm, args, 0));
+    if (!s.ok()) return s;
+    if (thrown(realm)) return {STATUS_OK, undef};
+    uint64_t str = s.value;
+    int32_t radix = 0;
+    uint64_t r = arg(realm, args, 1);
+    if (!val::is_undefined(r)) {
+        Result<int32_t> ri = interp::to_int32(realm, r);
+        if (!ri.ok()) return {ri.status, undef};
+        if (thrown(realm)) return {STATUS_OK, undef};
+        radix = ri.value;
+    }
+    uint64_t n = val::str_len(str), i = 0;
+    while (i < n && is_ws(realm->ucd, val::str_at(str, i))) i++;
+    bool neg = false;
+    if (i < n && (val::str_at(str, i) == '+' || val::str_at(str, i) == '-')) {
+        neg = val::str_at(str, i) == '-';
+        i++;
+    }
+    bool hex_prefix = i + 1 < n && val::str_at(str, i) == '0' && (val::str_at(str, i + 1) | 0x20) == 'x';
+    if (radix != 0) {
+        if (radix < 2 || radix > 36) return num_result(realm, nan_f64());
+        if (radix == 16 && hex_prefix) i += 2;
+    } else if (hex_prefix) {
+        radix = 16;
+        i += 2;
+    } else {
+        radix = 10;
+    }
+    double value = 0;
+    bool any = false;
+    for (; i < n; i++) {
+        uint32_t d = dig(val::str_at(str, i));
+        if (d >= uint32_t(radix)) break;
+        value = value * radix + d;
+        any = true;
+    }
+    if (!any) return num_result(realm, nan_f64());
+    return num_result(realm, neg ? -value : value);
+}
+
+Result<uint64_t> parse_float(Realm* realm, Args* args) {
+    uint64_t undef = val::realm_undefined(realm);
+    Result<uint64_t> s = interp::to_string(realm, arg(realm, args, 0));
+    if (!s.ok()) return s;
+    if (thrown(realm)) return {STATUS_OK, undef};
+    uint64_t str = s.value;
+    uint64_t n = val::str_len(str), i = 0;
+    while (i < n && is_ws(realm->ucd, val::str_at(str, i))) i++;
+    uint64_t start = i;
+    bool neg = false;
+    if (i < n && (val::str_at(str, i) == '+' || val::str_at(str, i) == '-')) {
+        neg = val::str_at(str, i) == '-';
+        i++;
+    }
+    static const char INF[] = "Infinity";
+    if (n - i >= 8) {
+        bool inf = true;
+        for (uint64_t k = 0; k < 8 && inf; k++) inf = val::str_at(str, i + k) == uint32_t(INF[k]);
+        if (inf) return num_result(realm, neg ? -f64_of(0x7FF0000000000000ull) : f64_of(0x7FF0000000000000ull));
+    }
+    BufGuard g;
+    for (uint64_t k = start; k < n; k++) {
+        uint32_t u = val::str_at(str, k);
+        if (u >= 128) break;
+        mem::buf_push(g.b, uint8_t(u));
+    }
+    uint64_t consumed = 0, bits = 0;
+    if (!num::strtod_short(g.b.ptr, g.b.len, consumed, num::MODE_NEAREST, bits)) {
+        void* scratch = mem::heap_alloc(num::STRTOD_WORK_BYTES);
+        if (!scratch) return num_result(realm, nan_f64());
+        consumed = 0;
+        bits = num::strtod_mode(g.b.ptr, g.b.len, scratch, consumed, num::MODE_NEAREST);
+        mem::heap_free(scratch, num::STRTOD_WORK_BYTES);
+    }
+    if (consumed == 0) return num_result(realm, nan_f64());
+    return num_result(realm, f64_of(bits));
+}
+
+Result<uint64_t> global_fn(Realm* realm, uint64_t id, Args* args) {
+    uint64_t undef = val::realm_undefined(realm);
+    switch (id) {
+        case 1: return print(realm, args);
+        case 2: return parse_int(realm, args);
+        case 3: return parse_float(realm, args);
+        case 4:
+        case 5: {
+            Result<uint64_t> x = interp::to_number(realm, arg(realm, args, 0));
+            if (!x.ok()) return x;
+            if (thrown(realm)) return {STATUS_OK, undef};
+            double d = f64_of(x.value);
+            bool answer = id == 4 ? d != d : (bits_of(d) & 0x7FF0000000000000ull) != 0x7FF0000000000000ull;
+            return {STATUS_OK, val::realm_bool(realm, answer)};
+        }
+        case 6: return eval_global(realm, args);
+        default: return {STATUS_OK, undef};
+    }
+}
+
+}  // namespace builtin

@@ -1,0 +1,813 @@
+// JSON.stringify (NativeId 220) and JSON.parse (221), ECMA-262 §25.5 over the JSON grammar of
+// ECMA-404. Both walks are recursive and bounded: stringify refuses values nested more than
+// JSON_DEPTH_MAX levels with a TypeError, parse refuses such text with its SyntaxError, and the
+// reviver walk stops descending there; so hostile input cannot exhaust the native stack.
+#include "foundation/math.h"
+#include "foundation/mem.h"
+#include "foundation/num.h"
+#include "js/builtin.h"
+
+namespace builtin {
+
+using val::JsStr;
+
+namespace {
+
+constexpr uint64_t ID_STRINGIFY = 220;
+constexpr uint64_t JSON_DEPTH_MAX = 512;
+constexpr uint64_t GAP_MAX = 10;
+constexpr uint64_t VALUES_PER_STEP = 4096;
+// Number texts up to this length are read from a buffer on the native stack.
+constexpr uint64_t NUM_BUF = 64;
+constexpr uint64_t INT_FAST_DIGITS = 15;
+
+Result<uint64_t> undef(Realm* realm, uint32_t status) { return {status, val::realm_undefined(realm)}; }
+
+// ---- Writer
+
+struct JsonW {
+    Realm* realm;
+    CpBuf out;         // the text so far, one code unit per element, in page memory
+    JsStr* gap;        // the indentation unit, 0 to 10 code units; empty for no layout
+    gc::GcVec* stack;  // the arrays and objects being written, outermost first
+    uint64_t replacer; // a replacer function, or 0
+    gc::GcVec* props;  // the property list of a replacer array (keys), or 0
+    uint64_t key_tojson;
+    uint64_t count;    // values met, for the budget step
+};
+
+// One code unit onto the text; status 1 when the buffer cannot grow or the text would pass the
+// longest string.
+[[nodiscard]] inline uint32_t out_unit(CpBuf& out, uint32_t u) {
+    if (out.len >= out.cap) {
+        if (out.len >= val::STR_MAX_LEN) return STATUS_NO_MEMORY;
+        mem::cp_grow(out, out.len + 1);
+        if (out.len >= out.cap) return STATUS_NO_MEMORY;
+    }
+    out.ptr[out.len++] = u;
+    return STATUS_OK;
+}
+
+[[nodiscard]] uint32_t out_str(CpBuf& out, uint64_t s) {
+    const uint64_t n = val::str_len(s);
+    uint32_t st = STATUS_OK;
+    for (uint64_t i = 0; i < n && st == STATUS_OK; i++) st = out_unit(out, val::str_at(s, i));
+    return st;
+}
+
+[[nodiscard]] uint32_t json_push_ascii(CpBuf& out, const char* bytes, uint64_t n) {
+    for (uint64_t i = 0; i < n; i++) {
+        uint32_t st = out_unit(out, uint8_t(bytes[i]));
+        if (st != STATUS_OK) return st;
+    }
+    return STATUS_OK;
+}
+
+[[nodiscard]] uint32_t json_nl(JsonW& w, uint64_t depth) {
+    if (w.gap->len == 0) return STATUS_OK;
+    uint32_t st = out_unit(w.out, '\n');
+    for (uint64_t i = 0; i < depth && st == STATUS_OK; i++) st = out_str(w.out, val::as_value(w.gap));
+    return st;
+}
+
+[[nodiscard]] uint32_t push_hex4(CpBuf& out, uint32_t unit) {
+    static const char hex[] = "0123456789abcdef";
+    uint32_t st = out_unit(out, '\\');
+    if (st == STATUS_OK) st = out_unit(out, 'u');
+    for (int shift = 12; shift >= 0 && st == STATUS_OK; shift -= 4) st = out_unit(out, uint8_t(hex[(unit >> shift) & 15]));
+    return st;
+}
+
+// ECMA-262 QuoteJSONString: paired surrogates pass unchanged, lone ones are escaped.
+[[nodiscard]] uint32_t json_quote(CpBuf& out, uint64_t s) {
+    uint32_t st = out_unit(out, '"');
+    const uint64_t n = val::str_len(s);
+    for (uint64_t i = 0; i < n && st == STATUS_OK; i++) {
+        uint32_t u = val::str_at(s, i);
+        switch (u) {
+            case '"': st = json_push_ascii(out, "\\\"", 2); continue;
+            case '\\': st = json_push_ascii(out, "\\\\", 2); continue;
+            case 8: st = json_push_ascii(out, "\\b", 2); continue;
+            case 9: st = json_push_ascii(out, "\\t", 2); continue;
+            case 10: st = json_push_ascii(out, "\\n", 2); continue;
+            case 12: st = json_push_ascii(out, "\\f", 2); continue;
+            case 13: st = json_push_ascii(out, "\\r", 2); continue;
+            default: break;
+        }
+        if (u < 0x20) {
+            st = push_hex4(out, u);
+        } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && val::str_at(s, i + 1) >= 0xDC00 &&
+                   val::str_at(s, i + 1) <= 0xDFFF) {
+            st = out_unit(out, u);
+            if (st == STATUS_OK) st = out_unit(out, val::str_at(s, ++i));
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            st = push_hex4(out, u);
+        } else {
+            st = out_unit(out, u);
+        }
+    }
+    if (st == STATUS_OK) st = out_unit(out, '"');
+    return st;
+}
+
+bool json_offen(gc::GcVec* stack, uint64_t obj) {
+    const uint64_t n = gc::vec_len(stack);
+    for (uint64_t i = 0; i < n; i++)
+        if (gc::vec_get(stack, i) == obj) return true;
+    return false;
+}
+
+void json_zu(gc::GcVec* stack) { (void)gc::vec_pop(stack); }
+
+// Nothing is written for these: the member is left out, the element becomes null.
+bool json_skips(uint64_t v) {
+    return val::is_undefined(v) || val::is_symbol(v) || val::is_gap(v) || val::is_callable(v);
+}
+
+// The key as the string handed to toJSON and the replacer.
+Result<uint64_t> key_text(Realm* realm, uint8_t is_index, uint64_t key) {
+    if (is_index) return interp::index_string(realm, key);
+    if (key == 0) return {STATUS_OK, val::as_value(val::str_empty(realm))};
+    return {STATUS_OK, val::key_name_str(realm, key)};
+}
+
+// ECMA-262 SerializeJSONProperty up to the writing: toJSON, the replacer and the unwrapping of
+// Number, String, Boolean and BigInt objects. key is an index (is_index) or a property key (0
+// for the root's empty key).
+Result<uint64_t> json_prep(JsonW& w, uint64_t holder, uint8_t is_index, uint64_t key, uint64_t v) {
+    Realm* realm = w.realm;
+    if (++w.count % VALUES_PER_STEP == 0 && !interp::step(realm, *realm->ctx)) return undef(realm, STATUS_OK);
+    if (val::is_object(v) || val::is_bigint(v)) {
+        Result<uint64_t> f = interp::get_prop(realm, v, w.key_tojson);
+        if (!f.ok() || thrown(realm)) return undef(realm, f.status);
+        if (val::is_callable(f.value)) {
+            Result<uint64_t> k = key_text(realm, is_index, key);
+            if (!k.ok()) return undef(realm, k.status);
+            Result<Args*> a = interp::args_new(realm);
+            if (!a.ok() || gc::vec_push(a.value, k.value) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
+            Result<uint64_t> r = interp::call_function(realm, f.value, v, a.value);
+            if (!r.ok() || thrown(realm)) return undef(realm, r.status);
+            v = r.value;
+        }
+    }
+    if (w.replacer != 0) {
+        Result<uint64_t> k = key_text(realm, is_index, key);
+        if (!k.ok()) return undef(realm, k.status);
+        Result<Args*> a = interp::args_new(realm);
+        if (!a.ok() || gc::vec_push(a.value, k.value) != STATUS_OK || gc::vec_push(a.value, v) != STATUS_OK)
+            return undef(realm, STATUS_NO_MEMORY);
+        Result<uint64_t> r = interp::call_function(realm, w.replacer, holder, a.value);
+        if (!r.ok() || thrown(realm)) return undef(realm, r.status);
+        v = r.value;
+    }
+    JsObj* o = val::as_obj(v);
+    if (o != nullptr) {
+        switch (o->cls) {
+            case val::CLS_NUMBER: {
+                Result<uint64_t> n = interp::to_number(realm, v);
+                if (!n.ok() || thrown(realm)) return undef(realm, n.status);
+                Result<val::Value> nv = val::realm_num(realm, math::math_f64(n.value));
+                return {nv.status, nv.value};
+            }
+            case val::CLS_STRING: return interp::to_string(realm, v);
+            case val::CLS_BOOLEAN: return {STATUS_OK, o->slot_b};
+            default:
+                if (val::is_bigint(o->slot_b) && o->cls == val::CLS_ORDINARY) return {STATUS_OK, o->slot_b};
+                break;
+        }
+    }
+    return {STATUS_OK, v};
+}
+
+[[nodiscard]] uint32_t json_write(JsonW& w, uint64_t v, uint64_t depth);
+
+// Pushes a container on the open stack after the cycle and depth checks; false when it threw.
+Result<uint8_t> json_open(JsonW& w, uint64_t v) {
+    Realm* realm = w.realm;
+    if (json_offen(w.stack, v)) {
+        Result<uint64_t> t = interp::throw_error(realm, interp::ERR_TYPE, "Converting circular structure to JSON", 37);
+        return {t.status, 0};
+    }
+    if (gc::vec_len(w.stack) >= JSON_DEPTH_MAX) {
+        Result<uint64_t> t = interp::throw_error(realm, interp::ERR_TYPE, "JSON.stringify: too deeply nested", 33);
+        return {t.status, 0};
+    }
+    if (gc::vec_push(w.stack, v) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+    return {STATUS_OK, 1};
+}
+
+[[nodiscard]] uint32_t json_array(JsonW& w, uint64_t v, uint64_t depth) {
+    Realm* realm = w.realm;
+    Result<uint64_t> len = alen(realm, v);
+    if (!len.ok() || thrown(realm)) return len.status;
+    uint32_t st = out_unit(w.out, '[');
+    for (uint64_t i = 0; i < len.value && st == STATUS_OK; i++) {
+        if (i > 0) st = out_unit(w.out, ',');
+        if (st == STATUS_OK) st = json_nl(w, depth + 1);
+        if (st != STATUS_OK) return st;
+        Result<uint64_t> e = aget(realm, v, i);
+        if (!e.ok() || thrown(realm)) return e.status;
+        Result<uint64_t> p = json_prep(w, v, 1, i, e.value);
+        if (!p.ok() || thrown(realm)) return p.status;
+        if (json_skips(p.value)) st = json_push_ascii(w.out, "null", 4);
+        else st = json_write(w, p.value, depth + 1);
+        if (thrown(realm)) return st;
+    }
+    if (st == STATUS_OK && len.value != 0) st = json_nl(w, depth);
+    if (st == STATUS_OK) st = out_unit(w.out, ']');
+    return st;
+}
+
+// ECMA-262 [[OwnPropertyKeys]] lists integer keys in ascending order before the other string
+// keys; the key list comes with the integer keys first, so only that run is sorted, by heap sort
+// (in place, n log n whatever the order the keys were made in).
+void sift_down(Realm* realm, gc::GcVec* keys, uint64_t root, uint64_t n) {
+    for (;;) {
+        uint64_t child = 2 * root + 1;
+        if (child >= n) return;
+        if (child + 1 < n && val::index_of_key(realm, gc::vec_get(keys, child + 1)) >
+                                 val::index_of_key(realm, gc::vec_get(keys, child)))
+            child++;
+        uint64_t r = gc::vec_get(keys, root);
+        uint64_t c = gc::vec_get(keys, child);
+        if (val::index_of_key(realm, r) >= val::index_of_key(realm, c)) return;
+        gc::vec_set(keys, root, c);
+        gc::vec_set(keys, child, r);
+        root = child;
+    }
+}
+
+void sort_index_keys(Realm* realm, gc::GcVec* keys) {
+    uint64_t n = 0;
+    bool sorted = true;
+    while (n < gc::vec_len(keys) && val::index_of_key(realm, gc::vec_get(keys, n)) >= 0) {
+        if (n > 0 && val::index_of_key(realm, gc::vec_get(keys, n - 1)) > val::index_of_key(realm, gc::vec_get(keys, n)))
+            sorted = false;
+        n++;
+    }
+    if (sorted) return;
+    for (uint64_t i = n / 2; i > 0; i--) sift_down(realm, keys, i - 1, n);
+    for (uint64_t end = n; end > 1; end--) {
+        uint64_t top = gc::vec_get(keys, 0);
+        gc::vec_set(keys, 0, gc::vec_get(keys, end - 1));
+        gc::vec_set(keys, end - 1, top);
+        sift_down(realm, keys, 0, end - 1);
+    }
+}
+
+[[nodiscard]] uint32_t json_object(JsonW& w, uint64_t v, uint64_t depth) {
+    Realm* realm = w.realm;
+    JsObj* o = val::as_obj(v);
+    gc::GcVec* keys = w.props;
+    if (keys == nullptr) {
+        // ECMA-262 EnumerableOwnProperties: the enumerable keys as they are now, read after.
+        Result<gc::GcVec*> all = interp::own_string_keys_v(realm, o);
+        if (!all.ok() || thrown(realm)) return all.status;
+        Result<gc::GcVec*> en = gc::vec_new(gc::VEC_WORDS);
+        if (!en.ok()) return en.status;
+        for (uint64_t i = 0; i < gc::vec_len(all.value); i++) {
+            uint64_t k = gc::vec_get(all.value, i);
+            Result<uint8_t> e = interp::own_enumerable_v(realm, o, k);
+            if (!e.ok() || thrown(realm)) return e.status;
+            if (e.value && gc::vec_push(en.value, k) != STATUS_OK) return STATUS_NO_MEMORY;
+        }
+        sort_index_keys(realm, en.value);
+        keys = en.value;
+    }
+    uint32_t st = out_unit(w.out, '{');
+    bool first = true;
+    for (uint64_t i = 0; i < gc::vec_len(keys) && st == STATUS_OK; i++) {
+        uint64_t k = gc::vec_get(keys, i);
+        Result<uint64_t> g = interp::get_prop(realm, v, k);
+        if (!g.ok() || thrown(realm)) return g.status;
+        Result<uint64_t> p = json_prep(w, v, 0, k, g.value);
+        if (!p.ok() || thrown(realm)) return p.status;
+        if (json_skips(p.value)) continue;
+        if (!first) st = out_unit(w.out, ',');
+        first = false;
+        if (st == STATUS_OK) st = json_nl(w, depth + 1);
+        if (st == STATUS_OK) st = json_quote(w.out, val::key_name_str(realm, k));
+        if (st == STATUS_OK) st = out_unit(w.out, ':');
+        if (st == STATUS_OK && w.gap->len != 0) st = out_unit(w.out, ' ');
+        if (st == STATUS_OK) st = json_write(w, p.value, depth + 1);
+        if (thrown(realm)) return st;
+    }
+    if (st == STATUS_OK && !first) st = json_nl(w, depth);
+    if (st == STATUS_OK) st = out_unit(w.out, '}');
+    return st;
+}
+
+// Writes a value json_prep gave back and json_skips passed; a throw stays pending.
+uint32_t json_write(JsonW& w, uint64_t v, uint64_t depth) {
+    Realm* realm = w.realm;
+    if (val::is_null(v)) return json_push_ascii(w.out, "null", 4);
+    if (val::is_bool(v)) return val::bool_value(v) ? json_push_ascii(w.out, "true", 4) : json_push_ascii(w.out, "false", 5);
+    if (val::is_string(v)) return json_quote(w.out, v);
+    if (val::is_number(v)) {
+        double x = val::num_value(v);
+        if (x != x || x == math::INF() || x == -math::INF()) return json_push_ascii(w.out, "null", 4);
+        if (val::is_smi(v)) {
+            int64_t n = val::smi_int(v);
+            char buf[24];
+            uint64_t k = 0;
+            uint64_t m = n < 0 ? uint64_t(0) - uint64_t(n) : uint64_t(n);
+            do {
+                buf[k++] = char('0' + m % 10);
+                m /= 10;
+            } while (m > 0);
+            uint32_t st = n < 0 ? out_unit(w.out, '-') : STATUS_OK;
+            while (k > 0 && st == STATUS_OK) st = out_unit(w.out, uint8_t(buf[--k]));
+            return st;
+        }
+        Result<uint64_t> t = interp::number_to_string(realm, x);
+        if (!t.ok()) return t.status;
+        return out_str(w.out, t.value);
+    }
+    if (val::is_bigint(v)) {
+        return interp::throw_error(realm, interp::ERR_TYPE, "Do not know how to serialize a BigInt", 37).status;
+    }
+    if (!val::is_object(v)) return STATUS_OK;
+    Result<uint8_t> opened = json_open(w, v);
+    if (!opened.ok() || !opened.value) return opened.status;
+    uint32_t st = interp::is_array(v) ? json_array(w, v, depth) : json_object(w, v, depth);
+    json_zu(w.stack);
+    return st;
+}
+
+// The replacer array's property list: strings, numbers and String and Number objects, each
+// key once, in order.
+Result<gc::GcVec*> property_list(Realm* realm, uint64_t replacer) {
+    Result<gc::GcVec*> list = gc::vec_new(gc::VEC_WORDS);
+    if (!list.ok()) return list;
+    Result<gc::GcMap*> seen = gc::map_new(0);
+    if (!seen.ok()) return {seen.status, nullptr};
+    Result<uint64_t> len = alen(realm, replacer);
+    if (!len.ok() || thrown(realm)) return {len.status, nullptr};
+    interp::InterpCtx& c = *realm->ctx;
+    for (uint64_t i = 0; i < len.value; i++) {
+        if ((i + 1) % VALUES_PER_STEP == 0 && !interp::step(realm, c)) return {STATUS_OK, nullptr};
+        Result<uint64_t> e = aget(realm, replacer, i);
+        if (!e.ok() || thrown(realm)) return {e.status, nullptr};
+        uint64_t v = e.value;
+        JsObj* o = val::as_obj(v);
+        bool take = val::is_string(v) || val::is_number(v) ||
+                    (o != nullptr && (o->cls == val::CLS_STRING || o->cls == val::CLS_NUMBER));
+        if (!take) continue;
+        Result<uint64_t> s = interp::to_string(realm, v);
+        if (!s.ok() || thrown(realm)) return {s.status, nullptr};
+        Result<val::Key> k = val::key_for_str(realm, val::as_str(s.value));
+        if (!k.ok()) return {k.status, nullptr};
+        uint64_t known = 0;
+        if (gc::map_get(seen.value, k.value, &known)) continue;
+        if (gc::map_put(seen.value, k.value, 1) != STATUS_OK || gc::vec_push(list.value, k.value) != STATUS_OK)
+            return {STATUS_NO_MEMORY, nullptr};
+    }
+    return list;
+}
+
+// The indentation unit from the space argument (ECMA-262 JSON.stringify steps 5 to 8).
+Result<JsStr*> gap_of(Realm* realm, uint64_t space) {
+    Result<JsStr*> gap = val::str_new(realm);
+    if (!gap.ok()) return gap;
+    JsObj* o = val::as_obj(space);
+    if (o != nullptr && o->cls == val::CLS_NUMBER) {
+        Result<uint64_t> n = interp::to_number(realm, space);
+        if (!n.ok() || thrown(realm)) return {n.status, nullptr};
+        Result<val::Value> nv = val::make_num(realm, math::math_f64(n.value));
+        if (!nv.ok()) return {nv.status, nullptr};
+        space = nv.value;
+    } else if (o != nullptr && o->cls == val::CLS_STRING) {
+        Result<uint64_t> s = interp::to_string(realm, space);
+        if (!s.ok() || thrown(realm)) return {s.status, nullptr};
+        space = s.value;
+    }
+    if (val::is_number(space)) {
+        double x = math::trunc(val::num_value(space));
+        uint64_t n = x >= double(GAP_MAX) ? GAP_MAX : (x >= 1 ? uint64_t(x) : 0);
+        for (uint64_t i = 0; i < n; i++)
+            if (val::str_push(gap.value, ' ') != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    } else if (val::is_string(space)) {
+        uint64_t n = val::str_len(space);
+        if (n > GAP_MAX) n = GAP_MAX;
+        for (uint64_t i = 0; i < n; i++)
+            if (val::str_push(gap.value, val::str_at(space, i)) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    }
+    return gap;
+}
+
+Result<uint64_t> stringify(Realm* realm, Args* args) {
+    JsonW w{};
+    w.realm = realm;
+    uint64_t replacer = arg(realm, args, 1);
+    if (val::is_callable(replacer)) {
+        w.replacer = replacer;
+    } else if (interp::is_array(replacer)) {
+        Result<gc::GcVec*> list = property_list(realm, replacer);
+        if (!list.ok() || thrown(realm)) return undef(realm, list.status);
+        w.props = list.value;
+    }
+    Result<JsStr*> gap = gap_of(realm, arg(realm, args, 2));
+    if (!gap.ok() || thrown(realm)) return undef(realm, gap.status);
+    w.gap = gap.value;
+    Result<gc::GcVec*> stack = gc::vec_new(gc::VEC_REFS);
+    if (!stack.ok()) return undef(realm, stack.status);
+    w.stack = stack.value;
+    Result<uint64_t> k = key_ascii(realm, "toJSON", 6);
+    if (!k.ok()) return undef(realm, k.status);
+    w.key_tojson = k.value;
+    uint64_t value = arg(realm, args, 0);
+    // The wrapper holder { "": value } is seen only by a replacer function, as its this.
+    uint64_t holder = val::realm_undefined(realm);
+    if (w.replacer != 0) {
+        Result<JsObj*> h = val::obj_new(realm);
+        if (!h.ok()) return undef(realm, h.status);
+        Result<uint64_t> ek = key_ascii(realm, "", 0);
+        if (!ek.ok()) return undef(realm, ek.status);
+        uint32_t st = interp::define_value(realm, h.value, ek.value, value, val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
+        if (st != STATUS_OK) return undef(realm, st);
+        holder = val::as_value(h.value);
+    }
+    Result<uint64_t> p = json_prep(w, holder, 0, 0, value);
+    if (!p.ok() || thrown(realm)) return undef(realm, p.status);
+    if (json_skips(p.value)) return undef(realm, STATUS_OK);
+    uint32_t st = json_write(w, p.value, 0);
+    Result<uint64_t> answer = undef(realm, st);
+    if (st == STATUS_OK && !thrown(realm)) {
+        Result<JsStr*> text = val::str_from_units(realm, w.out, 0, w.out.len);
+        answer = {text.status, text.ok() ? val::as_value(text.value) : val::realm_undefined(realm)};
+    }
+    mem::cp_free(w.out);
+    return answer;
+}
+
+// ---- Reader
+
+struct JsonR {
+    Realm* realm;
+    uint64_t text;
+    uint64_t len;
+    uint64_t pos;
+    uint64_t depth;
+    uint64_t count;  // values read, for the budget step
+};
+
+Result<uint64_t> json_syntax(Realm* realm) {
+    return interp::throw_error(realm, interp::ERR_SYNTAX, "Unexpected token in JSON", 24);
+}
+
+void json_skip_ws(JsonR& r) {
+    while (r.pos < r.len) {
+        uint32_t u = val::str_at(r.text, r.pos);
+        if (u != ' ' && u != '\t' && u != '\n' && u != '\r') return;
+        r.pos++;
+    }
+}
+
+uint32_t unit_at(const JsonR& r, uint64_t i) { return i < r.len ? val::str_at(r.text, i) : 0xFFFFFFFFu; }
+
+bool json_word(JsonR& r, const char* word, uint64_t n) {
+    for (uint64_t i = 0; i < n; i++)
+        if (unit_at(r, r.pos + i) != uint8_t(word[i])) return false;
+    r.pos += n;
+    return true;
+}
+
+uint32_t hex_value(uint32_t u) {
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    return 99;
+}
+
+// A string whose opening quotation mark is at the position; a run without escapes becomes a
+// slice of the text.
+Result<uint64_t> json_string(JsonR& r) {
+    Realm* realm = r.realm;
+    uint64_t start = ++r.pos;
+    while (r.pos < r.len) {
+        uint32_t u = val::str_at(r.text, r.pos);
+        if (u == '"') {
+            Result<JsStr*> s = val::str_slice(realm, r.text, start, r.pos);
+            r.pos++;
+            return {s.status, val::as_value(s.value)};
+        }
+        if (u == '\\' || u < 0x20) break;
+        r.pos++;
+    }
+    Result<JsStr*> b = val::str_new(realm);
+    if (!b.ok()) return undef(realm, b.status);
+    JsStr* s = b.value;
+    for (uint64_t i = start; i < r.pos; i++)
+        if (val::str_push(s, val::str_at(r.text, i)) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
+    for (;;) {
+        if (r.pos >= r.len) return json_syntax(realm);
+        uint32_t u = val::str_at(r.text, r.pos++);
+        if (u == '"') return {STATUS_OK, val::as_value(s)};
+        if (u < 0x20) return json_syntax(realm);
+        if (u == '\\') {
+            uint32_t e = unit_at(r, r.pos++);
+            switch (e) {
+                case '"': case '\\': case '/': u = e; break;
+                case 'b': u = 8; break;
+                case 'f': u = 12; break;
+                case 'n': u = 10; break;
+                case 'r': u = 13; break;
+                case 't': u = 9; break;
+                case 'u': {
+                    u = 0;
+                    for (int k = 0; k < 4; k++) {
+                        uint32_t h = hex_value(unit_at(r, r.pos++));
+                        if (h >= 16) return json_syntax(realm);
+                        u = u * 16 + h;
+                    }
+                    break;
+                }
+                default: return json_syntax(realm);
+            }
+        }
+        if (val::str_push(s, u) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
+    }
+}
+
+bool is_digit(uint32_t u) { return u >= '0' && u <= '9'; }
+
+// -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
+Result<uint64_t> json_number(JsonR& r) {
+    Realm* realm = r.realm;
+    const uint64_t start = r.pos;
+    bool neg = false;
+    if (unit_at(r, r.pos) == '-') {
+        neg = true;
+        r.pos++;
+    }
+    const uint64_t int_start = r.pos;
+    if (unit_at(r, r.pos) == '0') {
+        r.pos++;
+    } else if (is_digit(unit_at(r, r.pos))) {
+        while (is_digit(unit_at(r, r.pos))) r.pos++;
+    } else {
+        return json_syntax(realm);
+    }
+    const uint64_t int_end = r.pos;
+    bool plain = true;
+    if (unit_at(r, r.pos) == '.') {
+        plain = false;
+        r.pos++;
+        if (!is_digit(unit_at(r, r.pos))) return json_syntax(realm);
+        while (is_digit(unit_at(r, r.pos))) r.pos++;
+    }
+    uint32_t e = unit_at(r, r.pos);
+    if (e == 'e' || e == 'E') {
+        plain = false;
+        r.pos++;
+        uint32_t sign = unit_at(r, r.pos);
+        if (sign == '+' || sign == '-') r.pos++;
+        if (!is_digit(unit_at(r, r.pos))) return json_syntax(realm);
+        while (is_digit(unit_at(r, r.pos))) r.pos++;
+    }
+    if (plain && int_end - int_start <= INT_FAST_DIGITS) {
+        int64_t n = 0;
+        for (uint64_t i = int_start; i < int_end; i++) n = n * 10 + int64_t(val::str_at(r.text, i) - '0');
+        if (neg && n == 0) {
+            Result<val::Value> z = val::realm_num(realm, -0.0);
+            return {z.status, z.value};
+        }
+        Result<val::Value> v = val::realm_num(realm, double(neg ? -n : n));
+        return {v.status, v.value};
+    }
+    const uint64_t n = r.pos - start;
+    uint8_t small[NUM_BUF];
+    Buf big{};
+    const uint8_t* bytes = small;
+    if (n <= NUM_BUF) {
+        for (uint64_t i = 0; i < n; i++) small[i] = uint8_t(val::str_at(r.text, start + i));
+    } else {
+        mem::buf_reserve(big, n);
+        if (big.cap < n) return undef(realm, STATUS_NO_MEMORY);
+        for (uint64_t i = 0; i < n; i++) mem::buf_push(big, uint8_t(val::str_at(r.text, start + i)));
+        bytes = big.ptr;
+    }
+    uint64_t bits = 0;
+    uint64_t used = num::read_f64_bits(bytes, n, bits);
+    mem::buf_free(big);
+    if (used != n) return json_syntax(realm);
+    Result<val::Value> v = val::realm_num(realm, math::math_f64(bits));
+    return {v.status, v.value};
+}
+
+Result<uint64_t> json_read(JsonR& r);
+
+Result<uint64_t> json_array_read(JsonR& r) {
+    Realm* realm = r.realm;
+    Result<JsObj*> a = val::array_new(realm);
+    if (!a.ok()) return undef(realm, a.status);
+    JsObj* arr = a.value;
+    r.pos++;
+    json_skip_ws(r);
+    if (unit_at(r, r.pos) == ']') {
+        r.pos++;
+        return {STATUS_OK, val::as_value(arr)};
+    }
+    uint64_t n = 0;
+    for (;;) {
+        Result<uint64_t> v = json_read(r);
+        if (!v.ok() || thrown(realm)) return undef(realm, v.status);
+        if (val::elems_dense_ok(n + 1)) {
+            if (val::elems_push(realm, arr, v.value) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
+            arr->length = n + 1;
+        } else {
+            Result<val::Key> k = val::key_for_index(realm, n);
+            if (!k.ok()) return undef(realm, k.status);
+            Result<uint8_t> s = interp::set_prop(realm, val::as_value(arr), k.value, v.value, 1);
+            if (!s.ok() || thrown(realm)) return undef(realm, s.status);
+        }
+        n++;
+        json_skip_ws(r);
+        uint32_t u = unit_at(r, r.pos);
+        if (u == ',') {
+            r.pos++;
+            continue;
+        }
+        if (u != ']') return json_syntax(realm);
+        r.pos++;
+        return {STATUS_OK, val::as_value(arr)};
+    }
+}
+
+Result<uint64_t> json_object_read(JsonR& r) {
+    Realm* realm = r.realm;
+    Result<JsObj*> o = val::obj_new(realm);
+    if (!o.ok()) return undef(realm, o.status);
+    r.pos++;
+    json_skip_ws(r);
+    if (unit_at(r, r.pos) == '}') {
+        r.pos++;
+        return {STATUS_OK, val::as_value(o.value)};
+    }
+    for (;;) {
+        json_skip_ws(r);
+        if (unit_at(r, r.pos) != '"') return json_syntax(realm);
+        Result<uint64_t> name = json_string(r);
+        if (!name.ok() || thrown(realm)) return undef(realm, name.status);
+        json_skip_ws(r);
+        if (unit_at(r, r.pos) != ':') return json_syntax(realm);
+        r.pos++;
+        Result<uint64_t> v = json_read(r);
+        if (!v.ok() || thrown(realm)) return undef(realm, v.status);
+        Result<val::Key> k = val::key_for_str(realm, val::as_str(name.value));
+        if (!k.ok()) return undef(realm, k.status);
+        uint32_t st = interp::define_value(realm, o.value, k.value, v.value,
+                                           val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
+        if (st != STATUS_OK) return undef(realm, st);
+        json_skip_ws(r);
+        uint32_t u = unit_at(r, r.pos);
+        if (u == ',') {
+            r.pos++;
+            continue;
+        }
+        if (u != '}') return json_syntax(realm);
+        r.pos++;
+        return {STATUS_OK, val::as_value(o.value)};
+    }
+}
+
+Result<uint64_t> json_read(JsonR& r) {
+    Realm* realm = r.realm;
+    json_skip_ws(r);
+    if (r.pos >= r.len) return json_syntax(realm);
+    uint32_t u = val::str_at(r.text, r.pos);
+    if (++r.count % VALUES_PER_STEP == 0 && !interp::step(realm, *realm->ctx)) return undef(realm, STATUS_OK);
+    switch (u) {
+        case '{':
+        case '[': {
+            if (r.depth >= JSON_DEPTH_MAX) return json_syntax(realm);
+            r.depth++;
+            Result<uint64_t> v = u == '{' ? json_object_read(r) : json_array_read(r);
+            r.depth--;
+            return v;
+        }
+        case '"': return json_string(r);
+        case 't': if (json_word(r, "true", 4)) return {STATUS_OK, val::realm_bool(realm, 1)}; return json_syntax(realm);
+        case 'f': if (json_word(r, "false", 5)) return {STATUS_OK, val::realm_bool(realm, 0)}; return json_syntax(realm);
+        case 'n': if (json_word(r, "null", 4)) return {STATUS_OK, val::realm_null(realm)}; return json_syntax(realm);
+        default: return json_number(r);
+    }
+}
+
+// ---- Reviver
+
+// ECMA-262 CreateDataProperty for the reviver's results: a non-configurable property or a
+// non-extensible object refuses silently; array elements stay in the element vector.
+[[nodiscard]] uint32_t create_data(Realm* realm, uint64_t target, uint64_t key, uint64_t v) {
+    JsObj* o = val::as_obj(target);
+    if (o == nullptr) return STATUS_OK;
+    if (o->cls == val::CLS_PROXY || o->cls == val::CLS_ARGUMENTS) {
+        Result<uint8_t> s = interp::set_prop(realm, target, key, v, 0);
+        return s.status;
+    }
+    val::Prop* p = val::obj_get_own(o, key);
+    if (p != nullptr && (p->attrs & val::ATTR_CONFIGURABLE) == 0) return STATUS_OK;
+    const uint64_t attrs = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;
+    if (o->cls == val::CLS_ARRAY && p == nullptr) {
+        int64_t idx = val::index_of_key(realm, key);
+        if (idx >= 0) {
+            if (uint64_t(idx) < val::elems_len(o) && !val::is_gap(val::elems_get(realm, o, uint64_t(idx)))) {
+                Result<bool> s = val::elems_set(realm, o, uint64_t(idx), v);
+                return s.status;
+            }
+            if ((o->flags & val::OBJ_EXTENSIBLE) == 0) return STATUS_OK;
+            // A new element: the array's own rules (length, dense storage) apply.
+            Result<uint8_t> s = interp::set_prop(realm, target, key, v, 0);
+            return s.status;
+        }
+    }
+    if (p == nullptr && (o->flags & val::OBJ_EXTENSIBLE) == 0) return STATUS_OK;
+    return interp::define_value(realm, o, key, v, attrs);
+}
+
+Result<uint64_t> json_internalize(Realm* realm, uint64_t holder, uint64_t key, uint64_t reviver, uint64_t depth);
+
+[[nodiscard]] uint32_t revive_member(Realm* realm, uint64_t obj, uint64_t key, uint64_t reviver, uint64_t depth) {
+    Result<uint64_t> nv = json_internalize(realm, obj, key, reviver, depth + 1);
+    if (!nv.ok() || thrown(realm)) return nv.status;
+    if (val::is_undefined(nv.value)) {
+        Result<uint8_t> d = interp::delete_prop(realm, obj, key, 0);
+        return d.status;
+    }
+    return create_data(realm, obj, key, nv.value);
+}
+
+Result<uint64_t> json_internalize(Realm* realm, uint64_t holder, uint64_t key, uint64_t reviver, uint64_t depth) {
+    Result<uint64_t> g = interp::get_prop(realm, holder, key);
+    if (!g.ok() || thrown(realm)) return undef(realm, g.status);
+    uint64_t v = g.value;
+    interp::InterpCtx& c = *realm->ctx;
+    if (val::is_object(v) && depth < JSON_DEPTH_MAX) {
+        if (interp::is_array(v)) {
+            Result<uint64_t> len = alen(realm, v);
+            if (!len.ok() || thrown(realm)) return undef(realm, len.status);
+            for (uint64_t i = 0; i < len.value; i++) {
+                if ((i + 1) % VALUES_PER_STEP == 0 && !interp::step(realm, c)) return undef(realm, STATUS_OK);
+                Result<val::Key> k = val::key_for_index(realm, i);
+                if (!k.ok()) return undef(realm, k.status);
+                uint32_t st = revive_member(realm, v, k.value, reviver, depth);
+                if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
+            }
+        } else {
+            JsObj* o = val::as_obj(v);
+            Result<uint8_t> sy = interp::storage_sync(realm, o);
+            if (!sy.ok() || thrown(realm)) return undef(realm, sy.status);
+            Result<gc::GcVec*> all = interp::own_string_keys_v(realm, o);
+            if (!all.ok() || thrown(realm)) return undef(realm, all.status);
+            Result<gc::GcVec*> keys = gc::vec_new(gc::VEC_WORDS);
+            if (!keys.ok()) return undef(realm, keys.status);
+            for (uint64_t i = 0; i < gc::vec_len(all.value); i++) {
+                uint64_t k = gc::vec_get(all.value, i);
+                Result<uint8_t> e = interp::own_enumerable_v(realm, o, k);
+                if (!e.ok() || thrown(realm)) return undef(realm, e.status);
+                if (e.value && gc::vec_push(keys.value, k) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
+            }
+            sort_index_keys(realm, keys.value);
+            for (uint64_t i = 0; i < gc::vec_len(keys.value); i++) {
+                if ((i + 1) % VALUES_PER_STEP == 0 && !interp::step(realm, c)) return undef(realm, STATUS_OK);
+                uint32_t st = revive_member(realm, v, gc::vec_get(keys.value, i), reviver, depth);
+                if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
+            }
+        }
+    }
+    Result<Args*> a = interp::args_new(realm);
+    if (!a.ok()) return undef(realm, a.status);
+    uint64_t name = val::key_name_str(realm, key);
+    if (gc::vec_push(a.value, name) != STATUS_OK || gc::vec_push(a.value, v) != STATUS_OK)
+        return undef(realm, STATUS_NO_MEMORY);
+    return interp::call_function(realm, reviver, holder, a.value);
+}
+
+Result<uint64_t> parse(Realm* realm, Args* args) {
+    Result<uint64_t> text = interp::to_string(realm, arg(realm, args, 0));
+    if (!text.ok() || thrown(realm)) return undef(realm, text.status);
+    JsonR r{realm, text.value, val::str_len(text.value), 0, 0, 0};
+    Result<uint64_t> v = json_read(r);
+    if (!v.ok() || thrown(realm)) return undef(realm, v.status);
+    json_skip_ws(r);
+    if (r.pos != r.len) return json_syntax(realm);
+    uint64_t reviver = arg(realm, args, 1);
+    if (!val::is_callable(reviver)) return v;
+    Result<JsObj*> holder = val::obj_new(realm);
+    if (!holder.ok()) return undef(realm, holder.status);
+    Result<uint64_t> ek = key_ascii(realm, "", 0);
+    if (!ek.ok()) return undef(realm, ek.status);
+    uint32_t st = interp::define_value(realm, holder.value, ek.value, v.value,
+                                       val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
+    if (st != STATUS_OK) return undef(realm, st);
+    return json_internalize(realm, val::as_value(holder.value), ek.value, reviver, 0);
+}
+
+}  // namespace
+
+Result<uint64_t> json_fn(Realm* realm, uint64_t id, Args* args) {
+    if (id == ID_STRINGIFY) return stringify(realm, args);
+    return parse(realm, args);
+}
+
+}  // namespace builtin

@@ -1,0 +1,329 @@
+// Number and Boolean: the constructors, the Number predicates and Number.prototype toString,
+// valueOf and toFixed, Boolean.prototype toString and valueOf. toFixed works on the exact
+// decimal expansion of the double, so its rounding is that of the true binary value.
+#include <cstring>
+
+#include "foundation/math.h"
+#include "js/builtin.h"
+
+namespace builtin {
+
+using val::JsStr;
+
+namespace {
+
+constexpr uint64_t ID_NUMBER = 140;
+constexpr uint64_t ID_IS_NAN = 141;
+constexpr uint64_t ID_IS_FINITE = 142;
+constexpr uint64_t ID_IS_INTEGER = 143;
+constexpr uint64_t ID_IS_SAFE_INTEGER = 144;
+constexpr uint64_t ID_TO_STRING = 145;
+constexpr uint64_t ID_VALUE_OF = 146;
+constexpr uint64_t ID_TO_FIXED = 147;
+constexpr uint64_t ID_BOOLEAN = 160;
+constexpr uint64_t ID_BOOL_TO_STRING = 161;
+constexpr uint64_t ID_BOOL_VALUE_OF = 162;
+
+constexpr uint32_t FIXED_MAX = 100;
+constexpr double FIXED_LIMIT = 1e21;
+constexpr double TINY_FOR_FIXED = 1e-102;
+constexpr uint64_t RADIX_FRACTION_DIGITS = 20;
+// Integer digits of a double in radix 2 at most (2^1024 has 1025).
+constexpr uint64_t RADIX_INT_DIGITS = 1100;
+constexpr uint32_t KEY_PROTOTYPE = 59;
+
+Result<uint64_t> undef(Realm* realm, uint32_t status) { return {status, val::realm_undefined(realm)}; }
+
+Result<uint64_t> answer_num(Realm* realm, double x) {
+    Result<val::Value> v = val::realm_num(realm, x);
+    return {v.status, v.value};
+}
+
+bool finite(double x) { return x == x && x != math::INF() && x != -math::INF(); }
+
+// ECMA-262 GetPrototypeFromConstructor: new.target's "prototype" when it is an object, else the
+// realm's own prototype of the kind.
+Result<uint64_t> wrap(Realm* realm, uint64_t prim, uint64_t nt) {
+    Result<uint64_t> o = interp::to_object(realm, prim);
+    if (!o.ok() || thrown(realm)) return undef(realm, o.status);
+    if (val::is_object(nt)) {
+        Result<val::Key> k = val::key_for_name(realm, KEY_PROTOTYPE);
+        if (!k.ok()) return undef(realm, k.status);
+        Result<uint64_t> p = interp::get_prop(realm, nt, k.value);
+        if (!p.ok() || thrown(realm)) return undef(realm, p.status);
+        JsObj* obj = val::as_obj(o.value);
+        JsObj* proto = val::as_obj(p.value);
+        if (obj && proto && val::obj_proto(obj) != proto) val::obj_set_proto(obj, proto);
+    }
+    return o;
+}
+
+Result<uint64_t> number_ctor(Realm* realm, Args* args, uint64_t nt) {
+    double x = 0.0;
+    if (nargs(args) > 0) {
+        Result<uint64_t> p = interp::to_primitive(realm, arg(realm, args, 0), interp::HINT_NUMBER);
+        if (!p.ok() || thrown(realm)) return undef(realm, p.status);
+        const interp::BigIntOps* bi = realm->ctx->bigint;
+        if (val::is_bigint(p.value) && bi != nullptr) {
+            x = bi->bi_to_f64(p.value);
+        } else {
+            Result<uint64_t> n = interp::to_number(realm, p.value);
+            if (!n.ok() || thrown(realm)) return undef(realm, n.status);
+            x = math::math_f64(n.value);
+        }
+    }
+    Result<uint64_t> v = answer_num(realm, x);
+    if (!v.ok() || nt == 0) return v;
+    return wrap(realm, v.value, nt);
+}
+
+Result<uint64_t> predicate(Realm* realm, uint64_t id, Args* args) {
+    uint64_t v = arg(realm, args, 0);
+    if (!val::is_number(v)) return {STATUS_OK, val::realm_bool(realm, 0)};
+    double x = val::num_value(v);
+    bool r = false;
+    switch (id) {
+        case ID_IS_NAN: r = x != x; break;
+        case ID_IS_FINITE: r = finite(x); break;
+        case ID_IS_INTEGER: r = finite(x) && math::trunc(x) == x; break;
+        default: r = finite(x) && math::trunc(x) == x && __builtin_fabs(x) <= max_safe_integer(); break;
+    }
+    return {STATUS_OK, val::realm_bool(realm, r ? 1 : 0)};
+}
+
+// Appends ASCII text to a string being built.
+[[nodiscard]] uint32_t push_ascii(JsStr* s, const char* text, uint64_t n) {
+    for (uint64_t i = 0; i < n; i++) {
+        uint32_t st = val::str_push(s, uint8_t(text[i]));
+        if (st != STATUS_OK) return st;
+    }
+    return STATUS_OK;
+}
+
+double floor_of(double x) {
+    double t = math::trunc(x);
+    return x < t ? t - 1.0 : t;
+}
+
+}  // namespace
+
+uint32_t dig_char(uint32_t digit) { return digit < 10 ? '0' + digit : 'a' + (digit - 10); }
+
+Result<uint64_t> radix_string(Realm* realm, double x, uint32_t radix) {
+    if (!finite(x)) return interp::number_to_string(realm, x);
+    Result<JsStr*> s = val::str_new(realm);
+    if (!s.ok()) return {s.status, 0};
+    if (x < 0) {
+        if (val::str_push(s.value, '-') != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+        x = -x;
+    }
+    double i = floor_of(x);
+    double g = x - i;
+    uint8_t digits[RADIX_INT_DIGITS];
+    uint64_t n = 0;
+    const double r = double(radix);
+    if (i == 0) digits[n++] = 0;
+    while (i >= 1 && n < RADIX_INT_DIGITS) {
+        digits[n++] = uint8_t(math::trunc(math::fmod(i, r)));
+        i = floor_of(i / r);
+    }
+    while (n > 0) {
+        if (val::str_push(s.value, dig_char(digits[--n])) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+    }
+    if (g > 0) {
+        if (val::str_push(s.value, '.') != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+        for (uint64_t k = 0; k < RADIX_FRACTION_DIGITS && g > 0; k++) {
+            double t = g * r;
+            double d = floor_of(t);
+            g = t - d;
+            if (val::str_push(s.value, dig_char(uint32_t(d))) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+        }
+    }
+    return {STATUS_OK, val::as_value(s.value)};
+}
+
+namespace {
+
+// digits = digits * factor, most significant first; the carry out becomes new first digits.
+// Answers how many were added. factor * 9 + carry stays below 2^63 for the factors used.
+uint64_t exact_scale(ExactDecimal& d, uint64_t factor) {
+    uint64_t carry = 0;
+    for (uint64_t i = d.count; i > 0; i--) {
+        uint64_t v = uint64_t(d.digits[i - 1]) * factor + carry;
+        d.digits[i - 1] = uint8_t(v % 10);
+        carry = v / 10;
+    }
+    uint8_t lead[24];
+    uint64_t n = 0;
+    while (carry > 0 && n < 24) {
+        lead[n++] = uint8_t(carry % 10);
+        carry /= 10;
+    }
+    if (n == 0) return 0;
+    if (d.count + n > EXACT_DIGITS) n = EXACT_DIGITS - d.count;
+    std::memmove(d.digits + n, d.digits, d.count);
+    for (uint64_t i = 0; i < n; i++) d.digits[i] = lead[n - 1 - i];
+    d.count += n;
+    return n;
+}
+
+// Chunks of the scaling: 2^56 and 5^24 keep every digit product within 64 bits.
+constexpr int64_t TWO_CHUNK = 56;
+constexpr int64_t FIVE_CHUNK = 24;
+constexpr uint64_t FIVE_POW_CHUNK = 59604644775390625ull;  // 5^24
+
+}  // namespace
+
+uint32_t exakt_von(double x, ExactDecimal& d) {
+    const uint64_t bits = math::math_bits(x);
+    d.count = 0;
+    d.point = 0;
+    d.negative = uint8_t(bits >> 63);
+    const uint64_t e_field = (bits >> 52) & 0x7FF;
+    const uint64_t frac = bits & ((uint64_t(1) << 52) - 1);
+    uint64_t m = e_field > 0 ? frac + (uint64_t(1) << 52) : frac;
+    int64_t e = e_field > 0 ? int64_t(e_field) - 1075 : -1074;
+    if (m == 0) {
+        d.digits[0] = 0;
+        d.count = 1;
+        d.point = 1;
+        return 1;
+    }
+    uint8_t rev[24];
+    uint64_t n = 0;
+    while (m > 0 && n < 24) {
+        rev[n++] = uint8_t(m % 10);
+        m /= 10;
+    }
+    for (uint64_t i = 0; i < n; i++) d.digits[i] = rev[n - 1 - i];
+    d.count = n;
+    d.point = int64_t(n);
+    // m x 2^e: doublings for e > 0; for e < 0 each halving is a product by 5 and a shift of the
+    // point by one place.
+    for (int64_t left = e; left > 0; left -= TWO_CHUNK) {
+        int64_t k = left < TWO_CHUNK ? left : TWO_CHUNK;
+        exact_scale(d, uint64_t(1) << k);
+        d.point = int64_t(d.count);
+    }
+    for (int64_t left = -e; left > 0; left -= FIVE_CHUNK) {
+        int64_t k = left < FIVE_CHUNK ? left : FIVE_CHUNK;
+        uint64_t f = FIVE_POW_CHUNK;
+        if (k < FIVE_CHUNK) {
+            f = 1;
+            for (int64_t i = 0; i < k; i++) f *= 5;
+        }
+        d.point += int64_t(exact_scale(d, f));
+        d.point -= k;
+    }
+    return 1;
+}
+
+Result<uint64_t> to_fixed(Realm* realm, double x, uint32_t f) {
+    if (!finite(x) || __builtin_fabs(x) >= FIXED_LIMIT) return interp::number_to_string(realm, x);
+    // 1.1 KB of digits: kept off the collected heap, on the native stack.
+    ExactDecimal d;
+    std::memset(&d, 0, sizeof d);
+    if (__builtin_fabs(x) < TINY_FOR_FIXED) {
+        // Below half of the last place of toFixed(100) every digit is 0; the expansion (up to
+        // 1,074 rounds over 767 digits) is not needed.
+        d.negative = __builtin_signbit(x) ? 1 : 0;
+        d.count = 1;
+        d.point = -int64_t(FIXED_MAX) - 2;
+    } else {
+        exakt_von(x, d);
+    }
+    const int64_t count = int64_t(d.count);
+    int64_t p = d.point + int64_t(f);
+    int64_t kept = 0;
+    if (p < 0) {
+        kept = 0;
+    } else if (p < count) {
+        kept = p;
+        if (d.digits[p] >= 5) {
+            int64_t i = p - 1;
+            while (i >= 0 && d.digits[i] == 9) d.digits[i--] = 0;
+            if (i >= 0) {
+                d.digits[i]++;
+            } else {
+                std::memmove(d.digits + 1, d.digits, uint64_t(p));
+                d.digits[0] = 1;
+                kept = p + 1;
+                d.point++;
+            }
+        }
+    } else {
+        kept = count;
+    }
+    Result<JsStr*> s = val::str_new(realm);
+    if (!s.ok()) return {s.status, 0};
+    JsStr* out = s.value;
+    // ECMA-262: only x < 0 is signed, so -0 prints as 0 while a negative value rounding to zero
+    // keeps its minus.
+    if (x < 0 && val::str_push(out, '-') != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+    if (d.point < 1) {
+        if (val::str_push(out, '0') != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+    } else {
+        for (int64_t i = 0; i < d.point; i++) {
+            uint32_t c = i < kept ? '0' + d.digits[i] : '0';
+            if (val::str_push(out, c) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+        }
+    }
+    if (f > 0) {
+        if (val::str_push(out, '.') != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+        for (int64_t k = 0; k < int64_t(f); k++) {
+            int64_t pos = d.point + k;
+            uint32_t c = (pos < 0 || pos >= kept) ? '0' : '0' + d.digits[pos];
+            if (val::str_push(out, c) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+        }
+    }
+    return {STATUS_OK, val::as_value(out)};
+}
+
+Result<uint64_t> number_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt) {
+    if (id == ID_NUMBER) return number_ctor(realm, args, nt);
+    if (id >= ID_IS_NAN && id <= ID_IS_SAFE_INTEGER) return predicate(realm, id, args);
+    if (id > ID_TO_FIXED) return interp::throw_error(realm, interp::ERR_TYPE, "native not implemented", 22);
+    uint64_t prim = this_prim(this_v, uint32_t(val::TAG_NUMBER));
+    if (prim == 0) return type_err(realm, "not a Number", 12);
+    const double x = val::num_value(prim);
+    if (id == ID_VALUE_OF) return answer_num(realm, x);
+    uint64_t a0 = arg(realm, args, 0);
+    if (id == ID_TO_STRING) {
+        if (val::is_undefined(a0)) return interp::number_to_string(realm, x);
+        Result<uint64_t> r = interp::to_integer(realm, a0);
+        if (!r.ok() || thrown(realm)) return undef(realm, r.status);
+        double radix = math::math_f64(r.value);
+        if (!(radix >= 2 && radix <= 36))
+            return interp::throw_error(realm, interp::ERR_RANGE, "toString radix out of range", 27);
+        if (radix == 10) return interp::number_to_string(realm, x);
+        return radix_string(realm, x, uint32_t(radix));
+    }
+    Result<uint64_t> r = interp::to_integer(realm, a0);
+    if (!r.ok() || thrown(realm)) return undef(realm, r.status);
+    double f = math::math_f64(r.value);
+    if (!(f >= 0 && f <= FIXED_MAX))
+        return interp::throw_error(realm, interp::ERR_RANGE, "toFixed digits out of range", 27);
+    return to_fixed(realm, x, uint32_t(f));
+}
+
+Result<uint64_t> boolean_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt) {
+    if (id == ID_BOOLEAN) {
+        bool b = interp::to_boolean(realm, arg(realm, args, 0));
+        uint64_t v = val::realm_bool(realm, b ? 1 : 0);
+        if (nt == 0) return {STATUS_OK, v};
+        return wrap(realm, v, nt);
+    }
+    if (id != ID_BOOL_TO_STRING && id != ID_BOOL_VALUE_OF)
+        return interp::throw_error(realm, interp::ERR_TYPE, "native not implemented", 22);
+    uint64_t prim = this_prim(this_v, uint32_t(val::TAG_BOOL));
+    if (prim == 0) return type_err(realm, "not a Boolean", 13);
+    if (id == ID_BOOL_VALUE_OF) return {STATUS_OK, prim};
+    const bool b = val::bool_value(prim);
+    Result<JsStr*> s = val::str_new(realm);
+    if (!s.ok()) return {s.status, 0};
+    uint32_t st = b ? push_ascii(s.value, "true", 4) : push_ascii(s.value, "false", 5);
+    if (st != STATUS_OK) return {st, 0};
+    return {STATUS_OK, val::as_value(s.value)};
+}
+
+}  // namespace builtin

@@ -1,0 +1,313 @@
+// Calls of generator, async and async-generator functions, and what drives their bodies
+// afterwards: the resumption entry every run goes through, next/throw/return of generator
+// objects, the settling of an async function's promise, the continuation of an awaited promise,
+// and the request queue of async generators, served strictly in order.
+//
+// A run state of 2 (running) guards against re-entry: a generator refuses, an async generator
+// queues the request for the run under way.
+#include "js/gen_intern.h"
+#include "js/lex.h"
+
+namespace gen {
+
+namespace {
+
+using interp::InterpCtx;
+
+val::GenState* state_of(uint64_t v) {
+    val::JsGenObj* g = val::as_genobj(v);
+    return g != nullptr ? g->gen_state : nullptr;
+}
+
+Result<uint64_t> thrown(Realm* realm, uint32_t status) { return {status, val::realm_undefined(realm)}; }
+
+Result<uint64_t> throw_type_v(Realm* realm, const char* msg, uint64_t count) {
+    Result<uint64_t> t = interp::throw_error(realm, interp::ERR_TYPE, msg, count);
+    return thrown(realm, t.status);
+}
+
+void complete(GenState* s) {
+    s->run_state = RUN_DONE;
+    st_set_top(s, nullptr);
+}
+
+uint32_t resolve_with_result(Realm* realm, val::JsPromise* p, uint64_t v, uint8_t done) {
+    Result<uint64_t> r = iter_result(realm, v, done);
+    if (!r.ok()) return r.status;
+    return resolve_promise(realm, p, r.value);
+}
+
+}  // namespace
+
+const interp::GenHook gen_start_rec{gen_start};
+
+Result<uint64_t> gen_start(Realm* realm, uint64_t fn, val::Env* env, const interp::GenHook* self) {
+    (void)self;
+    InterpCtx& c = *realm->ctx;
+    const AstStore& ast = ast_of(realm);
+    uint64_t undef = val::realm_undefined(realm);
+    JsObj* f = val::as_obj(fn);
+    if (f == nullptr) return {STATUS_OK, undef};
+    uint32_t node = uint32_t(f->node);
+    uint32_t flags = ast::ast_e(ast, node);
+    uint64_t mode = !(flags & ast::FN_ASYNC) ? MODE_GENERATOR : (flags & ast::FN_GENERATOR) ? MODE_ASYNC_GEN : MODE_ASYNC;
+    if (c.state != interp::ST_NORMAL && mode == MODE_ASYNC) {
+        // The parameters threw: an async function answers a rejected promise.
+        Result<val::JsPromise*> p = new_promise(realm);
+        if (!p.ok()) return thrown(realm, p.status);
+        c.state = interp::ST_NORMAL;
+        uint32_t st = settle_promise(realm, p.value, realm->completion, val::PROMISE_REJECTED);
+        return {st, val::as_value(p.value)};
+    }
+    uint32_t body = ast::ast_d(ast, node);
+    Result<GenState*> sr = val::genstate_new(realm, f, env, body, mode);
+    if (!sr.ok()) return thrown(realm, sr.status);
+    GenState* s = sr.value;
+    if (flags & FN_CONCISE_BODY) {
+        st_set_body_kind(s, 1);
+    } else if (c.state == interp::ST_NORMAL) {
+        uint32_t st = interp::hoist_declarations(realm, env, ast::ast_a(ast, body), ast::ast_b(ast, body), 1);
+        if (st != STATUS_OK) return thrown(realm, st);
+    }
+    if (c.state != interp::ST_NORMAL) return {STATUS_OK, undef};
+    if (mode == MODE_ASYNC) {
+        Result<val::JsPromise*> p = new_promise(realm);
+        if (!p.ok()) return thrown(realm, p.status);
+        st_set_promise(s, val::as_value(p.value));
+        Result<uint32_t> out = resume_machine(realm, s, undef, RESUME_NEXT);
+        if (!out.ok()) return thrown(realm, out.status);
+        uint32_t st = after_async(realm, s, out.value);
+        return {st, val::as_value(p.value)};
+    }
+    Result<uint64_t> key = name_key(realm, lex::ID_PROTOTYPE);
+    if (!key.ok()) return thrown(realm, key.status);
+    Result<uint64_t> pv = interp::get_prop(realm, fn, key.value);
+    if (!pv.ok()) return thrown(realm, pv.status);
+    if (c.state != interp::ST_NORMAL) return {STATUS_OK, undef};
+    JsObj* proto = val::as_obj(pv.value);
+    if (proto == nullptr)
+        proto = val::realm_proto(realm, mode == MODE_GENERATOR ? val::PROTO_GENERATOR : val::PROTO_ASYNC_GENERATOR);
+    Result<val::JsGenObj*> g = val::genobj_new(realm, proto);
+    if (!g.ok()) return thrown(realm, g.status);
+    Result<gc::GcVec*> q = gc::vec_new(gc::VEC_REFS);
+    if (!q.ok()) return thrown(realm, q.status);
+    st_set_queue(s, q.value);
+    gc::set(g.value, &g.value->gen_state, s);
+    return {STATUS_OK, val::as_value(g.value)};
+}
+
+uint32_t start_frames(Realm* realm, GenState* s) {
+    const AstStore& ast = ast_of(realm);
+    uint32_t body = uint32_t(s->body);
+    if (st_body_kind(s) == 1) {
+        StepResult p = push_node(realm, s, body, s->env);
+        if (p.status != STATUS_OK) return p.status;
+        st_set_body_kind(s, 2);
+        return STATUS_OK;
+    }
+    return push_stmts(realm, s, ast::ast_a(ast, body), ast::ast_b(ast, body), s->env).status;
+}
+
+Result<uint32_t> resume_machine(Realm* realm, GenState* s, uint64_t sent, uint64_t mode) {
+    InterpCtx& c = *realm->ctx;
+    // Generators resuming generators nest on the native stack; the state stays as it was.
+    if (interp::stapel_knapp(c)) {
+        Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, "Maximum call stack size exce", 28);
+        return {t.status, 0};
+    }
+    st_set_sent(s, sent);
+    st_set_resume_mode(s, mode);
+    s->run_state = RUN_RUNNING;
+    if (st_top(s) == nullptr) {
+        uint32_t st = start_frames(realm, s);
+        if (st != STATUS_OK) return {st, 0};
+        if (mode == RESUME_THROW) {
+            complete(s);
+            interp::throw_value(realm, sent);
+            return {STATUS_OK, 0};
+        }
+        if (mode == RESUME_RETURN) {
+            complete(s);
+            gc::set(realm, &realm->completion, sent);
+            c.state = interp::ST_RETURN;
+            return {STATUS_OK, 0};
+        }
+    }
+    Result<uint32_t> out = machine_run(realm, s);
+    if (!out.ok()) return out;
+    if (out.value == 0 && st_mode(s) == MODE_ASYNC_GEN && c.state == interp::ST_RETURN &&
+        st_suspend_kind(s) != SUSPEND_RETURN_AWAITED && val::is_object(realm->completion)) {
+        // A value returned where no step awaited it (a return run whole by the tree evaluator)
+        // is awaited before the request settles, so a returned thenable is adopted. A primitive
+        // is taken as it is: `return;` awaits nothing.
+        uint64_t v = realm->completion;
+        c.state = interp::ST_NORMAL;
+        c.label = 0;
+        Result<GenFrame*> fr = val::frame_new(realm, 0, s->env, nullptr);
+        if (!fr.ok()) return {fr.status, 0};
+        fr_set_kind(fr.value, FRAME_RETURN_AWAIT);
+        fr_set_slot_a(fr.value, v);
+        st_set_top(s, fr.value);
+        s->run_state = RUN_RUNNING;
+        out = machine_run(realm, s);
+        if (!out.ok()) return out;
+    }
+    if (out.value == 0) complete(s);
+    return out;
+}
+
+Result<uint64_t> gen_resume(Realm* realm, uint64_t this_v, uint64_t value, uint64_t mode) {
+    InterpCtx& c = *realm->ctx;
+    uint64_t undef = val::realm_undefined(realm);
+    GenState* s = state_of(this_v);
+    if (s == nullptr) return throw_type_v(realm, "not a generator object", 22);
+    if (st_mode(s) != MODE_GENERATOR) return throw_type_v(realm, "not a synchronous generator ", 28);
+    if (s->run_state == RUN_RUNNING) return throw_type_v(realm, "the generator is already runnin", 31);
+    if (s->run_state == RUN_NOT_STARTED && mode != RESUME_NEXT) complete(s);
+    if (s->run_state == RUN_DONE) {
+        if (mode == RESUME_THROW) {
+            interp::throw_value(realm, value);
+            return {STATUS_OK, undef};
+        }
+        return iter_result(realm, mode == RESUME_RETURN ? value : undef, 1);
+    }
+    Result<uint32_t> out = resume_machine(realm, s, value, mode);
+    if (!out.ok()) return thrown(realm, out.status);
+    if (out.value == SUSPEND_YIELD_RESULT) return {STATUS_OK, st_value(s)};
+    if (out.value != 0) return iter_result(realm, st_value(s), 0);
+    if (c.state == interp::ST_RETURN) {
+        c.state = interp::ST_NORMAL;
+        return iter_result(realm, realm->completion, 1);
+    }
+    if (c.state != interp::ST_NORMAL) return {STATUS_OK, undef};
+    return iter_result(realm, undef, 1);
+}
+
+uint32_t after_async(Realm* realm, GenState* s, uint32_t outcome) {
+    if (outcome == 2) return STATUS_OK;
+    InterpCtx& c = *realm->ctx;
+    val::JsPromise* p = val::as_promise(st_promise(s));
+    if (p == nullptr) return STATUS_OK;
+    if (c.state == interp::ST_THROW) {
+        c.state = interp::ST_NORMAL;
+        return settle_promise(realm, p, realm->completion, val::PROMISE_REJECTED);
+    }
+    uint64_t v = c.state == interp::ST_RETURN ? realm->completion
+                 : st_body_kind(s) == 2       ? st_value(s)
+                                              : val::realm_undefined(realm);
+    c.state = interp::ST_NORMAL;
+    c.label = 0;
+    return resolve_promise(realm, p, v);
+}
+
+Result<uint64_t> await_resume(Realm* realm, JsObj* fn, uint64_t value, uint64_t mode) {
+    uint64_t undef = val::realm_undefined(realm);
+    GenState* s = fn != nullptr ? state_of(fn->slot_c) : nullptr;
+    // Only a body suspended at an await takes the settled value.
+    if (s == nullptr || s->run_state != RUN_SUSPENDED || st_suspend_kind(s) != SUSPEND_AWAIT)
+        return {STATUS_OK, undef};
+    Result<uint32_t> out = resume_machine(realm, s, value, mode);
+    if (!out.ok()) return thrown(realm, out.status);
+    // A body too deep to go on stays suspended; the throw stays with the job.
+    if (s->run_state == RUN_SUSPENDED && out.value == 0) return {STATUS_OK, undef};
+    uint32_t st = async_after(realm, s, out.value);
+    return {st, undef};
+}
+
+uint32_t async_after(Realm* realm, GenState* s, uint32_t outcome) {
+    if (st_mode(s) != MODE_ASYNC_GEN) return after_async(realm, s, outcome);
+    if (outcome == 2) return STATUS_OK;
+    uint32_t st = settle_front(realm, s, outcome);
+    if (st != STATUS_OK) return st;
+    return async_gen_drain(realm, s);
+}
+
+Result<uint64_t> async_gen_request(Realm* realm, uint64_t this_v, uint64_t value, uint64_t mode) {
+    Result<val::JsPromise*> p = new_promise(realm);
+    if (!p.ok()) return thrown(realm, p.status);
+    uint64_t pv = val::as_value(p.value);
+    GenState* s = state_of(this_v);
+    if (s == nullptr || st_mode(s) != MODE_ASYNC_GEN) {
+        Result<uint64_t> e = interp::make_error(realm, interp::ERR_TYPE, "not an async generator object", 29);
+        if (!e.ok()) return thrown(realm, e.status);
+        return {settle_promise(realm, p.value, e.value, val::PROMISE_REJECTED), pv};
+    }
+    Result<uint64_t> req = interp::make_native(realm, NID_HIDDEN, 0, reinterpret_cast<const uint8_t*>(""), 0);
+    if (!req.ok()) return thrown(realm, req.status);
+    JsObj* q = val::as_obj(req.value);
+    gc::set(q, &q->slot_b, value);
+    gc::set(q, &q->slot_c, pv);
+    q->length = mode;
+    if (st_queue(s) == nullptr) {
+        Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+        if (!v.ok()) return thrown(realm, v.status);
+        st_set_queue(s, v.value);
+    }
+    uint32_t st = gc::vec_push(st_queue(s), req.value);
+    if (st != STATUS_OK) return thrown(realm, st);
+    st = async_gen_drain(realm, s);
+    return {st, pv};
+}
+
+uint32_t async_gen_drain(Realm* realm, GenState* s) {
+    InterpCtx& c = *realm->ctx;
+    for (uint64_t served = 0; served < AGEN_DRAIN_MAX && gc::vec_len(st_queue(s)) > 0; served++) {
+        if (s->run_state == RUN_RUNNING || (s->run_state == RUN_SUSPENDED && st_suspend_kind(s) == SUSPEND_AWAIT))
+            return STATUS_OK;
+        JsObj* q = val::as_obj(gc::vec_get(st_queue(s), 0));
+        uint64_t mode = q != nullptr ? q->length : RESUME_NEXT;
+        uint64_t value = q != nullptr ? q->slot_b : val::realm_undefined(realm);
+        if (s->run_state == RUN_DONE || (s->run_state == RUN_NOT_STARTED && mode != RESUME_NEXT)) {
+            complete(s);
+            if (mode == RESUME_RETURN) {
+                // The value is awaited before the request settles (ECMA-262 AsyncGeneratorAwaitReturn).
+                Result<GenFrame*> fr = val::frame_new(realm, 0, s->env, nullptr);
+                if (!fr.ok()) return fr.status;
+                fr_set_kind(fr.value, FRAME_RETURN_AWAIT);
+                fr_set_slot_a(fr.value, value);
+                st_set_top(s, fr.value);
+                Result<uint32_t> out = resume_machine(realm, s, val::realm_undefined(realm), RESUME_NEXT);
+                if (!out.ok()) return out.status;
+                if (out.value == 2) return STATUS_OK;
+                uint32_t st = settle_front(realm, s, out.value);
+                if (st != STATUS_OK) return st;
+                continue;
+            }
+            if (mode == RESUME_THROW) {
+                c.state = interp::ST_THROW;
+                gc::set(realm, &realm->completion, value);
+            } else if (mode == RESUME_RETURN) {
+                c.state = interp::ST_RETURN;
+                gc::set(realm, &realm->completion, value);
+            }
+            uint32_t st = settle_front(realm, s, 0);
+            if (st != STATUS_OK) return st;
+            continue;
+        }
+        Result<uint32_t> out = resume_machine(realm, s, value, mode);
+        if (!out.ok()) return out.status;
+        if (out.value == 2) return STATUS_OK;
+        uint32_t st = settle_front(realm, s, out.value);
+        if (st != STATUS_OK) return st;
+    }
+    return STATUS_OK;
+}
+
+uint32_t settle_front(Realm* realm, GenState* s, uint32_t outcome) {
+    InterpCtx& c = *realm->ctx;
+    if (gc::vec_len(st_queue(s)) == 0) return STATUS_OK;
+    JsObj* q = val::as_obj(gc::vec_shift(st_queue(s)));
+    val::JsPromise* p = q != nullptr ? val::as_promise(q->slot_c) : nullptr;
+    if (p == nullptr) return STATUS_OK;
+    if (outcome == 1) return resolve_with_result(realm, p, st_value(s), 0);
+    if (c.state == interp::ST_THROW) {
+        c.state = interp::ST_NORMAL;
+        return settle_promise(realm, p, realm->completion, val::PROMISE_REJECTED);
+    }
+    uint64_t v = c.state == interp::ST_RETURN ? realm->completion : val::realm_undefined(realm);
+    c.state = interp::ST_NORMAL;
+    c.label = 0;
+    return resolve_with_result(realm, p, v, 1);
+}
+
+}  // namespace gen

@@ -1,0 +1,272 @@
+// The promise core: promise records and their reaction lists, settling and resolving, the
+// resolving functions, subscriptions, reaction and thenable jobs, and the realm's job queue with
+// its checkpoint.
+//
+// Internal function objects keep their data in their own words:
+//   reaction (30032)      slot_b handler, slot_c derived promise (0 none), length REACT_*, slot_a argument
+//   thenable job (30036)  slot_b thenable, slot_c promise, slot_a its then function
+//   resolve / reject      slot_c promise, slot_b the pair's already-resolved vector (0: no mark)
+// Reactions and thenable jobs never reach script, so they are made bare, without "length" or
+// "name"; the argument and the then function sit in slot_a rather than in an element vector.
+#include <cstring>
+
+#include "js/gen.h"
+#include "js/lex.h"
+
+namespace gen {
+
+namespace {
+
+using val::JsPromise;
+
+uint64_t undef(Realm* realm) { return val::realm_undefined(realm); }
+
+// A native function object that script never sees: no own properties at all.
+Result<JsObj*> bare_fn(Realm* realm, uint64_t native_id) {
+    Result<JsObj*> o = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_FUNCTION));
+    if (!o.ok()) return o;
+    o.value->cls = val::CLS_NATIVE;
+    o.value->native_id = native_id;
+    o.value->flags = val::OBJ_EXTENSIBLE | val::FN_STRICT;
+    return o;
+}
+
+Result<uint64_t> ascii_key(Realm* realm, const char* s) {
+    Result<uint64_t> id = val::intern_ascii(realm, reinterpret_cast<const uint8_t*>(s), std::strlen(s));
+    if (!id.ok()) return id;
+    return {STATUS_OK, (id.value + 1) << 1};
+}
+
+// The pending throw taken out of the state word.
+uint64_t take_throw(Realm* realm) {
+    realm->ctx->state = interp::ST_NORMAL;
+    return realm->completion;
+}
+
+}  // namespace
+
+Result<JsPromise*> new_promise(Realm* realm) {
+    return val::promise_new(realm, val::realm_proto(realm, PROTO_PROMISE));
+}
+
+uint32_t schedule(Realm* realm, JsObj* reaction, uint64_t arg) {
+    gc::set(reaction, &reaction->slot_a, arg);
+    return val::realm_job_push(realm, val::as_value(reaction));
+}
+
+uint32_t settle_promise(Realm* realm, JsPromise* p, uint64_t value, uint64_t state) {
+    if (p->p_state != val::PROMISE_PENDING) return STATUS_OK;
+    gc::set(p, &p->p_result, value);
+    p->p_state = state;
+    gc::GcVec* list = state == val::PROMISE_REJECTED ? p->p_reject : p->p_fulfil;
+    for (uint64_t i = 0, n = gc::vec_len(list); i < n; i++) {
+        uint32_t st = schedule(realm, gc::vec_get_ref<JsObj>(list, i), value);
+        if (st != STATUS_OK) return st;
+    }
+    // The other list's reactions never run; neither list is used again.
+    gc::vec_truncate(p->p_fulfil, 0);
+    gc::vec_truncate(p->p_reject, 0);
+    return STATUS_OK;
+}
+
+uint32_t resolve_promise(Realm* realm, JsPromise* p, uint64_t value) {
+    if (val::as_value(p) == value) {
+        Result<uint64_t> e = interp::make_error(realm, interp::ERR_TYPE, "a promise cannot resolve itself", 31);
+        if (!e.ok()) return e.status;
+        return settle_promise(realm, p, e.value, val::PROMISE_REJECTED);
+    }
+    if (!val::is_object(value)) return settle_promise(realm, p, value, val::PROMISE_FULFILLED);
+    Result<uint64_t> k = key_of(realm, 4);
+    if (!k.ok()) return k.status;
+    Result<uint64_t> then = interp::get_prop(realm, value, k.value);
+    if (!then.ok()) return then.status;
+    if (interp::abrupt(realm)) return settle_promise(realm, p, take_throw(realm), val::PROMISE_REJECTED);
+    if (!val::is_callable(then.value)) return settle_promise(realm, p, value, val::PROMISE_FULFILLED);
+    Result<JsObj*> job = bare_fn(realm, NID_THENABLE_JOB);
+    if (!job.ok()) return job.status;
+    gc::set(job.value, &job.value->slot_b, value);
+    gc::set(job.value, &job.value->slot_c, val::as_value(p));
+    gc::set(job.value, &job.value->slot_a, then.value);
+    return val::realm_job_push(realm, val::as_value(job.value));
+}
+
+Result<JsPromise*> promise_resolve_value(Realm* realm, uint64_t value) {
+    if (JsPromise* p = val::as_promise(value)) return {STATUS_OK, p};
+    Result<JsPromise*> p = new_promise(realm);
+    if (!p.ok()) return p;
+    uint32_t st = resolve_promise(realm, p.value, value);
+    if (st != STATUS_OK) return {st, nullptr};
+    return p;
+}
+
+Result<JsObj*> make_reaction(Realm* realm, uint64_t handler, JsPromise* derived, uint64_t kind) {
+    Result<JsObj*> f = bare_fn(realm, NID_REACTION);
+    if (!f.ok()) return f;
+    gc::set(f.value, &f.value->slot_b, handler);
+    gc::set(f.value, &f.value->slot_c, val::as_value(derived));
+    gc::set(f.value, &f.value->slot_a, undef(realm));
+    f.value->length = kind;
+    return f;
+}
+
+Result<uint8_t> perform_then(Realm* realm, uint64_t pv, uint64_t on_fulfilled, uint64_t on_rejected,
+                             JsPromise* derived) {
+    JsPromise* p = val::as_promise(pv);
+    if (!p) {
+        Result<uint64_t> t = interp::throw_error(realm, interp::ERR_TYPE, "not a promise", 13);
+        return {t.status, 0};
+    }
+    Result<JsObj*> rf = make_reaction(realm, on_fulfilled, derived, REACT_FULFIL);
+    if (!rf.ok()) return {rf.status, 0};
+    Result<JsObj*> rr = make_reaction(realm, on_rejected, derived, REACT_REJECT);
+    if (!rr.ok()) return {rr.status, 0};
+    uint32_t st = STATUS_OK;
+    switch (p->p_state) {
+        case val::PROMISE_PENDING:
+            st = gc::vec_push_ref(p->p_fulfil, rf.value);
+            if (st == STATUS_OK) st = gc::vec_push_ref(p->p_reject, rr.value);
+            break;
+        case val::PROMISE_FULFILLED: st = schedule(realm, rf.value, p->p_result); break;
+        default: st = schedule(realm, rr.value, p->p_result); break;
+    }
+    return {st, uint8_t(st == STATUS_OK)};
+}
+
+Result<uint64_t> resolving_fn(Realm* realm, JsPromise* p, uint64_t native_id, gc::GcVec* already) {
+    Result<uint64_t> f = interp::make_native(realm, native_id, 1, reinterpret_cast<const uint8_t*>(""), 0);
+    if (!f.ok()) return f;
+    JsObj* o = val::as_obj(f.value);
+    gc::set(o, &o->slot_c, val::as_value(p));
+    gc::set(o, &o->slot_b, reinterpret_cast<uint64_t>(already));
+    return f;
+}
+
+Result<uint64_t> run_resolving_fn(Realm* realm, JsObj* fn, uint64_t native_id, uint64_t arg) {
+    uint64_t u = undef(realm);
+    JsPromise* p = val::as_promise(fn->slot_c);
+    if (!p) return {STATUS_OK, u};
+    if (gc::GcVec* already = reinterpret_cast<gc::GcVec*>(fn->slot_b)) {
+        if (gc::vec_len(already) != 0) return {STATUS_OK, u};
+        uint32_t st = gc::vec_push(already, u);
+        if (st != STATUS_OK) return {st, u};
+    }
+    uint32_t st = native_id == NID_RESOLVE_FN ? resolve_promise(realm, p, arg)
+                                              : settle_promise(realm, p, arg, val::PROMISE_REJECTED);
+    return {st, u};
+}
+
+Result<uint64_t> run_thenable_job(Realm* realm, JsObj* job) {
+    uint64_t u = undef(realm);
+    JsPromise* p = val::as_promise(job->slot_c);
+    if (!p) return {STATUS_OK, u};
+    Result<gc::GcVec*> already = gc::vec_new(gc::VEC_REFS);
+    if (!already.ok()) return {already.status, u};
+    Result<uint64_t> res = resolving_fn(realm, p, NID_RESOLVE_FN, already.value);
+    if (!res.ok()) return res;
+    Result<uint64_t> rej = resolving_fn(realm, p, NID_REJECT_FN, already.value);
+    if (!rej.ok()) return rej;
+    Result<interp::Args*> args = interp::args_new(realm);
+    if (!args.ok()) return {args.status, u};
+    if (gc::vec_push(args.value, res.value) != STATUS_OK || gc::vec_push(args.value, rej.value) != STATUS_OK)
+        return {STATUS_NO_MEMORY, u};
+    Result<uint64_t> r = interp::call_function(realm, job->slot_a, job->slot_b, args.value);
+    if (!r.ok()) return r;
+    // A then that throws rejects through the pair (ECMA-262 §27.2.2.2): ignored once it has acted.
+    if (realm->ctx->state == interp::ST_THROW && !realm->ctx->stop)
+        return run_resolving_fn(realm, val::as_obj(rej.value), NID_REJECT_FN, take_throw(realm));
+    return {STATUS_OK, u};
+}
+
+Result<uint64_t> run_reaction(Realm* realm, JsObj* reaction) {
+    uint64_t u = undef(realm);
+    uint64_t handler = reaction->slot_b;
+    JsPromise* derived = val::as_promise(reaction->slot_c);
+    uint64_t arg = reaction->slot_a;
+    if (!val::is_callable(handler)) {
+        if (!derived) return {STATUS_OK, u};
+        uint32_t st = reaction->length == REACT_FULFIL ? resolve_promise(realm, derived, arg)
+                                                       : settle_promise(realm, derived, arg, val::PROMISE_REJECTED);
+        return {st, u};
+    }
+    Result<interp::Args*> args = interp::args_new(realm);
+    if (!args.ok()) return {args.status, u};
+    if (gc::vec_push(args.value, arg) != STATUS_OK) return {STATUS_NO_MEMORY, u};
+    Result<uint64_t> r = interp::call_function(realm, handler, u, args.value);
+    if (!r.ok()) return r;
+    uint32_t state = realm->ctx->state;
+    if (state == interp::ST_THROW) {
+        uint64_t reason = take_throw(realm);
+        if (!derived) return {STATUS_OK, u};
+        return {settle_promise(realm, derived, reason, val::PROMISE_REJECTED), u};
+    }
+    if (state != interp::ST_NORMAL) return {STATUS_OK, u};
+    if (derived) return {resolve_promise(realm, derived, r.value), u};
+    return {STATUS_OK, u};
+}
+
+uint32_t run_jobs(Realm* realm) {
+    interp::InterpCtx& c = *realm->ctx;
+    uint64_t u = undef(realm);
+    for (uint64_t n = 0; n < JOBS_PER_CHECKPOINT && gc::vec_len(val::realm_jobs(realm)) != 0; n++) {
+        if (c.stop) break;
+        JsObj* job = val::as_obj(val::realm_job_shift(realm));
+        if (!job) continue;
+        const uint32_t saved_state = c.state;
+        const uint32_t saved_label = c.label;
+        const uint64_t saved_completion = realm->completion;
+        c.state = interp::ST_NORMAL;
+        // The core's own jobs go straight to their handlers; anything else is called as a function.
+        Result<uint64_t> r{STATUS_OK, u};
+        if (job->cls == val::CLS_NATIVE && job->native_id == NID_REACTION) {
+            c.current_native = val::as_value(job);
+            r = run_reaction(realm, job);
+        } else if (job->cls == val::CLS_NATIVE && job->native_id == NID_THENABLE_JOB) {
+            c.current_native = val::as_value(job);
+            r = run_thenable_job(realm, job);
+        } else {
+            r = interp::call_function(realm, val::as_value(job), u, nullptr);
+        }
+        // A forced stop (budget, deadline, the host's request) ends the checkpoint with the budget
+        // error thrown; the remaining jobs stay queued.
+        if (c.stop && r.ok()) {
+            c.state = interp::ST_THROW;
+            if (c.budget_error != 0) gc::set(realm, &realm->completion, c.budget_error);
+            return STATUS_OK;
+        }
+        c.state = saved_state;
+        c.label = saved_label;
+        gc::set(realm, &realm->completion, saved_completion);
+        if (!r.ok()) return r.status;
+    }
+    return STATUS_OK;
+}
+
+Result<uint64_t> key_of(Realm* realm, uint64_t index) {
+    switch (index) {
+        case 0: return ascii_key(realm, "resolve");
+        case 1: return ascii_key(realm, "reject");
+        case 2: return ascii_key(realm, "promise");
+        case 4: return ascii_key(realm, "then");
+        case 5: return ascii_key(realm, "status");
+        case 6: return ascii_key(realm, "fulfilled");
+        case 7: return ascii_key(realm, "rejected");
+        case 8: return ascii_key(realm, "reason");
+        default: return ascii_key(realm, "errors");
+    }
+}
+
+Result<uint64_t> iter_result(Realm* realm, uint64_t value, uint8_t done) {
+    Result<JsObj*> o = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_OBJECT));
+    if (!o.ok()) return {o.status, 0};
+    Result<uint64_t> kv = val::key_for_name(realm, lex::ID_VALUE);
+    if (!kv.ok()) return kv;
+    Result<uint64_t> kd = val::key_for_name(realm, lex::ID_DONE);
+    if (!kd.ok()) return kd;
+    const uint64_t all = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;
+    if (interp::define_value(realm, o.value, kv.value, value, all) != STATUS_OK ||
+        interp::define_value(realm, o.value, kd.value, val::realm_bool(realm, done), all) != STATUS_OK)
+        return {STATUS_NO_MEMORY, 0};
+    return {STATUS_OK, val::as_value(o.value)};
+}
+
+}  // namespace gen

@@ -1,0 +1,217 @@
+// The Array built-ins through the test host: scripts print what they found.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "js/builtin.h"
+#include "js/js_host.h"
+
+namespace {
+
+// show(a): the elements with holes as _, and the length.
+const std::string PRELUDE =
+    "function show(a) { var s = ''; for (var i = 0; i < a.length; i++) s += (i ? ',' : '') + "
+    "(i in a ? String(a[i]) : '_'); return '[' + s + '](' + a.length + ')'; }\n";
+
+class ArrayBuiltins : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h = js_host::host_open(0);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+    }
+    void TearDown() override { js_host::host_close(h); }
+
+    // What the script printed, or the name and message of what it threw.
+    std::string run(const std::string& text) {
+        h->printed.clear();
+        js_host::Outcome o = js_host::host_run_script(*h, PRELUDE + text);
+        if (o.end == js_host::End::COMPLETED) return h->printed;
+        return h->printed + js_host::end_name(o.end) + " " + o.name + ": " + o.message;
+    }
+    js_host::Host* h = nullptr;
+};
+
+struct Case {
+    const char* script;
+    const char* printed;
+};
+
+TEST_F(ArrayBuiltins, ConstructorMakesHolesOrElementsAndHonoursNewTarget) {
+    const Case cases[] = {
+        {"print(show(new Array(3)), 0 in new Array(3), new Array(4294967295).length);", "[_,_,_](3) false 4294967295\n"},
+        {"var bad = [4294967296, -1, 1.5, NaN];\n"
+         "for (var i = 0; i < bad.length; i++) { try { new Array(bad[i]); } catch (e) { print(e.name, e.message); } }",
+         "RangeError Invalid array length\nRangeError Invalid array length\nRangeError Invalid array length\n"
+         "RangeError Invalid array length\n"},
+        {"print(show(new Array('3')), show(Array(1, 2)), show(Array.of(7)), Array.isArray([]), Array.isArray({}));",
+         "[3](1) [1,2](2) [7](1) true false\n"},
+        {"class Stack extends Array { peek() { return this[this.length - 1]; } }\n"
+         "var s = new Stack(); s.push(1, 2); print(s.peek(), s.length, s instanceof Stack, Array.isArray(s));",
+         "2 2 true true\n"},
+        {"print(show(Array.from({length: 2, 0: 'a'})), Array.from('a\\uD83D\\uDE00').length, Array.from(7).length,\n"
+         "  show(Array.from([1, 2], function (v, k) { return this.m * v + k; }, {m: 10})));",
+         "[a,undefined](2) 2 0 [10,21](2)\n"},
+        {"try { Array.from([1], 5); } catch (e) { print(e.name); }\n"
+         "try { Array.from(null); } catch (e) { print(e.name); }",
+         "TypeError\nTypeError\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.script;
+}
+
+TEST_F(ArrayBuiltins, MutatorsFollowEcmaOnArraysAndArrayLikes) {
+    const Case cases[] = {
+        {"var o = {length: 2}; print(Array.prototype.push.call(o, 'x'), o[2], o.length, [1, 2, 3].push());",
+         "3 x 3 3\n"},
+        {"var o = {length: 2, 1: 'x'}; print(Array.prototype.pop.call(o), o.length, 1 in o);", "x 1 false\n"},
+        {"var a = [1, , 3]; print(a.shift(), show(a), a.shift(), show(a), [].shift());",
+         "1 [_,3](2) undefined [3](1) undefined\n"},
+        {"var o = {length: 2, 0: 'a', 1: 'b'}; print(Array.prototype.unshift.call(o, 'z'), o[0], o[2], o.length);",
+         "3 z b 3\n"},
+        {"var a = [1, 2, 3]; var r = a.splice(1); print(show(r), show(a));\n"
+         "a = [1, 2, 3]; print(show(a.splice()), show(a));\n"
+         "a = [1, 2, 3]; print(show(a.splice(-1, Infinity)), show(a));\n"
+         "a = [1, 2, 3]; print(show(a.splice(0, -5, 'a')), show(a));\n"
+         "a = [1, 2, 3, 4, 5]; print(show(a.splice(1, 2, 'x')), show(a));\n"
+         "a = [1, 2]; print(show(a.splice(1, 0, 'x', 'y', 'z')), show(a));",
+         "[2,3](2) [1](1)\n[](0) [1,2,3](3)\n[3](1) [1,2](2)\n[](0) [a,1,2,3](4)\n[2,3](2) [1,x,4,5](4)\n"
+         "[](0) [1,x,y,z,2](5)\n"},
+        {"Array.prototype[1] = 'p'; var x = [0, , 2]; print(x.indexOf('p'), x.shift(), show(x));\n"
+         "x = [0]; x.length = 2; print(x.pop(), show([0, , 2].reverse())); delete Array.prototype[1];",
+         "1 0 [p,2](2)\np [2,p,0](3)\n"},
+        {"print(show([1, , 3, 4].reverse()), show([1, , 3].reverse()), show([1, 2, 3].fill(0, -1)),\n"
+         "  show([1, 2, 3].fill(0, 1, undefined)));",
+         "[4,3,_,1](4) [3,_,1](3) [1,2,0](3) [1,0,0](3)\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.script;
+}
+
+TEST_F(ArrayBuiltins, ReadersKeepHolesAndSearchAsEcmaSays) {
+    const Case cases[] = {
+        {"print([1, , 3].indexOf(undefined), [1, , 3].includes(undefined), [NaN].indexOf(NaN), [NaN].includes(NaN),\n"
+         "  [1, 2, 1].lastIndexOf(1, 0), [1, 2, 1].lastIndexOf(1), [1, 2, 3].indexOf(3, -1), [1].lastIndexOf(1, -5));",
+         "-1 true -1 true 0 2 2 -1\n"},
+        {"print(show([1, 2, 3].slice(-2)), show([1, 2, 3].slice(2, 1)), show([1, , 3].slice()));",
+         "[2,3](2) [](0) [1,_,3](3)\n"},
+        {"print(show([1, , 3].concat([4, , 6], 7)));\n"
+         "print(show(Array.prototype.concat.call({length: 1, 0: 'x'}, 1).map(function (v) { return typeof v; })));",
+         "[1,_,3,4,_,6,7](7)\n[object,number](2)\n"},
+        {"print([1, [2, [3]]].join(), [null, undefined, 1].join('-'), [1, 2].join(undefined), [1, 2].join(null));",
+         "1,2,3 --1 1,2 1null2\n"},
+        {"print(Array.prototype.toString.call({join: function () { return 'J'; }}), String([1, 2]));", "J 1,2\n"},
+        {"try { [].forEach.call(null, function () {}); } catch (e) { print(e.message); }",
+         "Array.prototype method on undefined\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.script;
+}
+
+TEST_F(ArrayBuiltins, ASelfContainingArrayEndsAtTheCallDepthLimit) {
+    if (gc::stress()) interp::ctx_set_max_depth(h->realm, 100);
+    EXPECT_EQ(run("var a = []; a[0] = a; try { a.join(); } catch (e) { print(e.name); }\n"
+                  "try { String(a); } catch (e) { print(e.name); }"),
+              "RangeError\nRangeError\n");
+}
+
+TEST_F(ArrayBuiltins, CallbacksVisitPresentElementsOnly) {
+    const Case cases[] = {
+        {"var c = 0; var m = [1, , 3].map(function (x) { c++; return 2 * x; }); print(show(m), c);", "[2,_,6](3) 2\n"},
+        {"var seen = []; [1, , 3].find(function (x) { seen.push(x); }); print(seen.length, seen[1]);", "3 undefined\n"},
+        {"print([1, 2].some(function (x) { return x > 1; }), [].every(function () { throw 1; }),\n"
+         "  [1, 2, 3].findIndex(function (x) { return x == 3; }), show([1, 2, 3, 4].filter(function (x) { return x % 2; })));",
+         "true true 2 [1,3](2)\n"},
+        {"var n = 0; [1, , 3].forEach(function (x, k, o) { n += k; }); print(n);", "2\n"},
+        {"try { [].reduce(function () {}); } catch (e) { print(e.message); }\n"
+         "print([, , 5].reduce(function () { throw 1; }), [1, 2, 3].reduceRight(function (a, b) { return a + '' + b; }));\n"
+         "var log = []; [1, 2].reduce(function (a, v, k, o) { 'use strict'; log.push(this, a, v, k); return a + v; }, 0);\n"
+         "print(log.join('|'));",
+         "Reduce of an empty array with no\n5 321\n|0|1|0||1|2|1\n"},
+        {"try { [1].map(5); } catch (e) { print(e.message); }\n"
+         "try { [1, 2, 3].map(function (x) { if (x == 2) throw 'two'; return x; }); } catch (e) { print(e); }",
+         "callback is not a function\ntwo\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.script;
+}
+
+TEST_F(ArrayBuiltins, SortIsStableAndPutsUndefinedLastAndHolesAway) {
+    const Case cases[] = {
+        {"print([3, 1, 2].sort(), [10, 9, 1].sort(), ['b', 'a', 'B'].sort());", "1,2,3 1,10,9 B,a,b\n"},
+        {"var a = [undefined, 3, , 1]; var calls = 0;\n"
+         "a.sort(function (x, y) { calls++; if (x === undefined || y === undefined) throw 1; return x - y; });\n"
+         "print(show(a), 3 in a, calls, show([, 1].sort()));",
+         "[1,3,undefined,_](4) false 1 [1,_](2)\n"},
+        {"var r = [{k: 1, v: 'a'}, {k: 0, v: 'b'}, {k: 1, v: 'c'}].sort(function (x, y) { return x.k - y.k; });\n"
+         "print(r.map(function (e) { return e.v; }).join(''));",
+         "bac\n"},
+        {"var cs = [null, 5]; for (var i = 0; i < 2; i++) { try { [2, 1].sort(cs[i]); } catch (e) { print(e.message); } }\n"
+         "print([2, 1].sort(undefined));",
+         "The comparison function must be a\nThe comparison function must be a\n1,2\n"},
+        {"var a = [3, 2, 1], n = 0;\n"
+         "try { a.sort(function (x, y) { if (++n == 2) throw 'stop'; return x - y; }); } catch (e) { print(e, a); }",
+         "stop 3,2,1\n"},
+        {"var keep = []; [3, 1, 2].sort(function (x, y) { keep.push(arguments); return x - y; });\n"
+         "print(keep.length, keep[0][0], keep[0][1], keep[1][0], keep[1][1]);",
+         "3 3 1 1 2\n"},
+        {"print(['\\uFF61', '\\uD83D\\uDE00'].sort()[0] === '\\uD83D\\uDE00');", "true\n"},
+        {"var o = {length: 3, 0: 'c', 2: 'a'}; Array.prototype.sort.call(o); print(o[0], o[1], 2 in o, o.length);",
+         "a c false 3\n"},
+        {"var got; [1, 2].sort(function (x, y) { 'use strict'; got = [this, arguments.length, x, y]; return 0; });\n"
+         "print(got.join('|'));",
+         "|2|1|2\n"},
+        {"var a = []; for (var i = 0; i < 100; i++) a.push(i % 7); var n = 0;\n"
+         "a.sort(function () { return (n++ % 3) - 1; }); var sum = 0; a.forEach(function (x) { sum += x; });\n"
+         "print(a.length, sum);",
+         "100 295\n"},
+        {"var a = []; for (var i = 0; i < 1000; i++) a.push((i * 7919) % 1000);\n"
+         "a.sort(function (x, y) { return x - y; }); var ok = true;\n"
+         "for (var i = 0; i < 1000; i++) ok = ok && a[i] === i; print(ok);",
+         "true\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.script;
+}
+
+TEST_F(ArrayBuiltins, HugeLengthsEndUnderTheBudgetOrAtTheStringLimit) {
+    if (gc::stress()) GTEST_SKIP() << "long walks under the budget; collection stress adds nothing";
+    EXPECT_EQ(run("print(new Array(4294967295).join('').length, new Array(4294967295).indexOf(1),\n"
+                  "  new Array(4294967295).includes(undefined), new Array(4294967295).lastIndexOf(1));"),
+              "0 -1 true -1\n");
+    EXPECT_EQ(run("try { new Array(4294967295).join(); } catch (e) { print(e.name, e.message); }"),
+              "RangeError Invalid string length\n");
+    h->steps = 20000;
+    const char* const endless[] = {
+        "Array.prototype.indexOf.call({length: 2 ** 53 - 1}, 1);",
+        "Array.prototype.join.call({length: 2 ** 53 - 1}, '');",
+        "Array.prototype.forEach.call({length: 2 ** 53 - 1}, function () {});",
+        "Array.prototype.sort.call({length: 2 ** 40});",
+        "Array.prototype.reverse.call({length: 2 ** 53 - 1});",
+        "Array.prototype.fill.call({length: 2 ** 53 - 1}, 0);",
+    };
+    for (const char* s : endless) {
+        js_host::Outcome o = js_host::host_run_script(*h, s);
+        EXPECT_EQ(o.end, js_host::End::BUDGET) << s;
+    }
+}
+
+TEST_F(ArrayBuiltins, WritesHonourFrozenSealedAndNonExtensibleArrays) {
+    EXPECT_EQ(run("var fa = Object.freeze([1, 2, 3]); var names = '';\n"
+                  "var tries = [function () { fa.push(4); }, function () { fa.pop(); }, function () { fa.sort(); },\n"
+                  "  function () { fa.reverse(); }, function () { fa.fill(0); }, function () { fa.shift(); },\n"
+                  "  function () { fa.unshift(0); }, function () { fa.splice(0, 1); }];\n"
+                  "for (var i = 0; i < tries.length; i++) { try { tries[i](); names += 'no '; } catch (e) { names += e.name[0]; } }\n"
+                  "print(names, fa.join(), fa.length);"),
+              "TTTTTTTT 1,2,3 3\n");
+    EXPECT_EQ(run("var sa = Object.seal([3, 1, 2]); sa.sort(); print(sa.join());\n"
+                  "try { sa.push(1); } catch (e) { print(e.name); } try { sa.pop(); } catch (e) { print(e.name); }\n"
+                  "print(sa.length, sa.join());"),
+              "1,2,3\nTypeError\nTypeError\n3 1,2,3\n");
+    EXPECT_EQ(run("var a = [1]; Object.defineProperty(a, 'length', {writable: false});\n"
+                  "try { a.pop(); } catch (e) { print(e.name); } try { a.push(); } catch (e) { print(e.name, a.length); }"),
+              "TypeError\nTypeError 1\n");
+    EXPECT_EQ(run("var b = [1]; Object.defineProperty(b, 'length', {writable: false});\n"
+                  "try { b.push(2); } catch (e) { print(e.name, b.length, 1 in b); }"),
+              "TypeError 1 false\n");
+    EXPECT_EQ(run("var pa = Object.preventExtensions([1, 2]); try { pa.push(3); } catch (e) { print(e.name); }\n"
+                  "print(pa.pop(), pa.length, pa.join());"),
+              "TypeError\n2 1 1\n");
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// Number and Boolean: the handlers called directly on a test realm (formatting, radix text,
+// receivers and range errors), and the constructors through scripts once the built-ins are
+// installed in the test host.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "js/builtin.h"
+#include "js/builtin2.h"
+#include "js/js_host.h"
+
+namespace {
+
+constexpr uint64_t TO_STRING = 145;
+constexpr uint64_t VALUE_OF = 146;
+constexpr uint64_t TO_FIXED = 147;
+constexpr uint64_t TO_EXPONENTIAL = 2300;
+constexpr uint64_t TO_PRECISION = 2301;
+constexpr uint64_t TO_LOCALE = 2302;
+
+class NumberTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h = js_host::host_open(0);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+    }
+    void TearDown() override { js_host::host_close(h); }
+
+    uint64_t num(double x) { return val::realm_num(h->realm, x).value; }
+
+    // The text a Number.prototype method answers for this and an optional argument; a throw
+    // answers "throws <message>".
+    std::string method(uint64_t id, uint64_t this_v, const std::vector<uint64_t>& args) {
+        val::Realm* realm = h->realm;
+        Result<interp::Args*> a = interp::args_new(realm);
+        EXPECT_EQ(a.status, 0u);
+        for (uint64_t v : args) EXPECT_EQ(gc::vec_push(a.value, v), 0u);
+        Result<uint64_t> r = id >= 2000 ? builtin2::number2_fn(realm, id, this_v, a.value)
+                                        : builtin::number_fn(realm, id, this_v, a.value, 0);
+        EXPECT_EQ(r.status, 0u);
+        if (h->ctx.state != 0) {
+            h->ctx.state = 0;
+            std::string name, message;
+            js_host::host_describe(*h, realm->completion, name, message);
+            return "throws " + name + " " + message;
+        }
+        if (val::is_number(r.value)) return "n" + std::to_string(val::num_value(r.value));
+        return js_host::host_utf8(r.value);
+    }
+    std::string fmt(uint64_t id, double x, double arg) { return method(id, num(x), {num(arg)}); }
+    std::string fmt(uint64_t id, double x) { return method(id, num(x), {}); }
+
+    std::string run(const std::string& js) {
+        h->printed.clear();
+        js_host::Outcome o = js_host::host_run_script(*h, js);
+        if (o.end != js_host::End::COMPLETED) return "threw " + o.name + ": " + o.message;
+        return h->printed;
+    }
+    bool have_builtins() { return run("print(typeof Number === 'function' && typeof (1).toPrecision);") == "function\n"; }
+
+    js_host::Host* h = nullptr;
+};
+
+TEST_F(NumberTest, ToStringWithARadix) {
+    const double two100 = std::ldexp(1.0, 100);
+    struct Case {
+        double x;
+        double radix;
+        std::string want;
+    } cases[] = {
+        {255, 16, "ff"},
+        {-255, 2, "-11111111"},
+        {3.75, 2, "11.11"},
+        {35, 36, "z"},
+        {-0.0, 2, "0"},
+        {NAN, 2, "NaN"},
+        {-INFINITY, 16, "-Infinity"},
+        {0.1, 2, "0.00011001100110011001"},
+        {0.1, 3, "0.00220022002200220022"},
+        {two100, 2, "1" + std::string(100, '0')},
+        {1e21, 10, "1e+21"},
+        {42, 10.9, "42"},
+        {5, 1, "throws RangeError toString radix out of range"},
+        {5, 37, "throws RangeError toString radix out of range"},
+        {5, NAN, "throws RangeError toString radix out of range"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fmt(TO_STRING, c.x, c.radix), c.want) << c.x << " radix " << c.radix;
+    EXPECT_EQ(fmt(TO_STRING, 1.5), "1.5");
+    EXPECT_EQ(method(TO_STRING, num(7), {val::realm_undefined(h->realm)}), "7");
+}
+
+TEST_F(NumberTest, ToFixedRoundsTheExactBinaryValue) {
+    struct Case {
+        double x;
+        double digits;
+        std::string want;
+    } cases[] = {
+        {1.005, 2, "1.00"},
+        {2.5, 0, "3"},
+        {-2.5, 0, "-3"},
+        {1.45, 1, "1.4"},
+        {1.25, 1, "1.3"},
+        {99.5, 0, "100"},
+        {999.9999, 2, "1000.00"},
+        {0.5, 0, "1"},
+        {0.000001, 2, "0.00"},
+        {-0.0001, 2, "-0.00"},
+        {-0.0, 2, "0.00"},  // ECMA-262 signs only x < 0
+        {0, 0, "0"},
+        {0.1, 20, "0.10000000000000000555"},
+        {1e20, 2, "100000000000000000000.00"},
+        {1e21, 2, "1e+21"},
+        {-1e21, 2, "-1e+21"},
+        {5e-324, 3, "0.000"},
+        {-1e-200, 2, "-0.00"},
+        {5e-101, 100, "0." + std::string(99, '0') + "1"},
+        {123.456, 100, "123.4560000000000030695446184836328029632568359375" + std::string(54, '0')},
+        {NAN, 2, "NaN"},
+        {1, -1, "throws RangeError toFixed digits out of range"},
+        {1, 101, "throws RangeError toFixed digits out of range"},
+        {NAN, 101, "throws RangeError toFixed digits out of range"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fmt(TO_FIXED, c.x, c.digits), c.want) << c.x << " with " << c.digits;
+    EXPECT_EQ(fmt(TO_FIXED, 1.5), "2");  // missing digits: 0
+}
+
+TEST_F(NumberTest, ExactExpansionOfExtremeDoubles) {
+    builtin::ExactDecimal d;
+    std::memset(&d, 0, sizeof d);
+    builtin::exakt_von(5e-324, d);
+    EXPECT_EQ(d.point, -323);
+    EXPECT_EQ(d.count, 751u);
+    EXPECT_EQ(d.digits[0], 4);  // 4.9406564584124654e-324
+    std::memset(&d, 0, sizeof d);
+    builtin::exakt_von(1.7976931348623157e308, d);
+    EXPECT_EQ(d.point, 309);
+    EXPECT_EQ(d.count, 309u);
+    EXPECT_EQ(d.negative, 0);
+}
+
+TEST_F(NumberTest, ToExponentialAndToPrecision) {
+    struct Case {
+        uint64_t id;
+        double x;
+        double arg;  // NAN: no argument
+        std::string want;
+    } cases[] = {
+        {TO_EXPONENTIAL, 123.456, NAN, "1.23456e+2"},
+        {TO_EXPONENTIAL, 0, NAN, "0e+0"},
+        {TO_EXPONENTIAL, 0, 2, "0.00e+0"},
+        {TO_EXPONENTIAL, 25, 0, "3e+1"},
+        {TO_EXPONENTIAL, 1.45, 1, "1.4e+0"},  // exactly 1.4499999999999999556
+        {TO_EXPONENTIAL, -0.00015, 1, "-1.5e-4"},
+        {TO_EXPONENTIAL, 123.456, 17, "1.23456000000000003e+2"},
+        {TO_EXPONENTIAL, 0.0001, 20, "1.00000000000000004792e-4"},
+        {TO_EXPONENTIAL, 0.9999, 2, "1.00e+0"},
+        {TO_EXPONENTIAL, -0.0, NAN, "0e+0"},
+        {TO_EXPONENTIAL, 1e21, NAN, "1e+21"},
+        {TO_EXPONENTIAL, 5e-324, NAN, "5e-324"},
+        {TO_EXPONENTIAL, INFINITY, 500, "Infinity"},
+        {TO_EXPONENTIAL, 1, -1, "throws RangeError toExponential takes between 0 and 100 digits"},
+        {TO_EXPONENTIAL, 1, 101, "throws RangeError toExponential takes between 0 and 100 digits"},
+        {TO_PRECISION, 1.005, 3, "1.00"},  // exactly 1.00499999999999989
+        {TO_PRECISION, 123.456, 4, "123.5"},
+        {TO_PRECISION, 123.456, 2, "1.2e+2"},
+        {TO_PRECISION, 123, 3, "123"},
+        {TO_PRECISION, 0.000123, 2, "0.00012"},
+        {TO_PRECISION, 0.0000001, 2, "1.0e-7"},
+        {TO_PRECISION, 99.99, 3, "100"},
+        {TO_PRECISION, 999.9, 3, "1.00e+3"},
+        {TO_PRECISION, 0, 3, "0.00"},
+        {TO_PRECISION, -0.0, 2, "0.0"},
+        {TO_PRECISION, 1, 50, "1." + std::string(49, '0')},
+        {TO_PRECISION, 0.1, 30, "0.100000000000000005551115123126"},
+        {TO_PRECISION, 1.5, NAN, "1.5"},
+        {TO_PRECISION, NAN, 0, "NaN"},
+        {TO_PRECISION, 1, 0, "throws RangeError toPrecision takes between 1 and 100 digits"},
+        {TO_PRECISION, 1, 101, "throws RangeError toPrecision takes between 1 and 100 digits"},
+        {TO_LOCALE, 1234567.891, NAN, "1234567.891"},
+    };
+    for (const Case& c : cases) {
+        std::string got = std::isnan(c.arg) ? fmt(c.id, c.x) : fmt(c.id, c.x, c.arg);
+        EXPECT_EQ(got, c.want) << c.id << " " << c.x << " " << c.arg;
+    }
+}
+
+TEST_F(NumberTest, ReceiversMustBeNumbers) {
+    val::Realm* realm = h->realm;
+    Result<val::JsStr*> five = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("5"), 1);
+    uint64_t s = val::as_value(five.value);
+    EXPECT_EQ(method(TO_STRING, s, {}), "throws TypeError not a Number");
+    EXPECT_EQ(method(TO_FIXED, s, {}), "throws TypeError not a Number");
+    EXPECT_EQ(method(TO_PRECISION, s, {}), "throws TypeError not a Number on this receiver");
+    Result<uint64_t> wrapper = interp::to_object(realm, num(2.5));
+    ASSERT_EQ(wrapper.status, 0u);
+    EXPECT_EQ(method(VALUE_OF, wrapper.value, {}), "n2.500000");
+    EXPECT_EQ(method(TO_PRECISION, wrapper.value, {num(2)}), "2.5");
+    // The receiver test comes before the conversion of the argument.
+    Result<interp::Args*> a = interp::args_new(realm);
+    ASSERT_EQ(gc::vec_push(a.value, val::realm_bool(realm, 1)), 0u);
+    Result<uint64_t> r = builtin::boolean_fn(realm, 161, num(1), a.value, 0);
+    EXPECT_EQ(r.status, 0u);
+    EXPECT_EQ(h->ctx.state, 1u);
+    h->ctx.state = 0;
+    r = builtin::boolean_fn(realm, 161, val::realm_bool(realm, 0), a.value, 0);
+    EXPECT_EQ(js_host::host_utf8(r.value), "false");
+}
+
+TEST_F(NumberTest, ConstructorsAndPredicatesInScripts) {
+    if (!have_builtins()) GTEST_SKIP() << "the built-ins are not installed in the test host yet";
+    struct Case {
+        const char* js;
+        const char* out;
+    } cases[] = {
+        {"print(Number(), Number(undefined), Number('0x10'), typeof new Number(5), new Number(5).valueOf())",
+         "0 NaN 16 object 5\n"},
+        {"print(Number({ valueOf() { return 1; }, toString() { return '2'; } }))", "1\n"},
+        {"print(Number.isInteger('5'), Number.isSafeInteger(2 ** 53), Number.isSafeInteger(2 ** 53 - 1))",
+         "false false true\n"},
+        {"print(Number.isNaN(NaN), Number.isNaN('x'), Number.isFinite(1e308), Number.isFinite(Infinity))",
+         "true false true false\n"},
+        {"print(Boolean(), !!new Boolean(false), new Boolean(false).valueOf(), Boolean('x'))",
+         "false true false true\n"},
+        {"try { Boolean.prototype.toString.call(1); } catch (e) { print(e.message); }", "not a Boolean\n"},
+        {"try { Number.prototype.toString.call('5'); } catch (e) { print(e.message); }", "not a Number\n"},
+        {"print((255).toString(16), (0.5).toFixed(0), (1e21).toFixed(2), (123.456).toPrecision(4))",
+         "ff 1 1e+21 123.5\n"},
+        {"class N extends Number {} print(new N(3) instanceof N, new N(3) + 1)", "true 4\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.js), c.out) << c.js;
+}
+
+}  // namespace

@@ -1,0 +1,313 @@
+// Promises and the job queue, through scripts run by the test host with the suspendable-code
+// natives wired in: job order, thenables, the built-ins and combinators, the checkpoint's
+// guarantees to its caller and the budget.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "js/gen.h"
+#include "js/js_host.h"
+
+namespace {
+
+using js_host::End;
+using js_host::Outcome;
+
+struct Case {
+    const char* what;
+    const char* script;
+    const char* printed;
+};
+
+class Promises : public ::testing::Test {
+public:
+    void SetUp() override {
+        h = js_host::host_open(0);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+    }
+    void TearDown() override { js_host::host_close(h); }
+
+    // Runs the script, which ends with the checkpoint; what it printed.
+    std::string run(const std::string& text) {
+        h->printed.clear();
+        Outcome o = js_host::host_run_script(*h, text);
+        EXPECT_EQ(o.end, End::COMPLETED) << o.name << ": " << o.message << " in " << text;
+        EXPECT_EQ(gc::vec_len(val::realm_jobs(h->realm)), 0u);
+        return h->printed;
+    }
+    // A global of the realm.
+    uint64_t global(const char* name) {
+        Result<uint64_t> k = gen::key_ascii(h->realm, reinterpret_cast<const uint8_t*>(name), std::strlen(name));
+        EXPECT_TRUE(k.ok());
+        Result<uint64_t> v = interp::get_prop(h->realm, val::as_value(h->realm->global), k.value);
+        EXPECT_TRUE(v.ok());
+        return v.value;
+    }
+    // Subscribes the script function to a promise fulfilled with 0, without running the job.
+    void subscribe(const char* fn) {
+        Result<val::JsPromise*> p = gen::promise_resolve_value(h->realm, val::smi_new(0));
+        ASSERT_TRUE(p.ok());
+        Result<uint8_t> done = gen::perform_then(h->realm, val::as_value(p.value), global(fn), 0, nullptr);
+        ASSERT_TRUE(done.ok() && done.value == 1);
+    }
+    void run_cases(const Case* cases, size_t n) {
+        for (size_t i = 0; i < n; i++) EXPECT_EQ(run(cases[i].script), cases[i].printed) << cases[i].what;
+    }
+
+    js_host::Host* h = nullptr;
+};
+
+TEST_F(Promises, JobsRunInTheOrderOfEcmaScriptPromiseJobs) {
+    const Case cases[] = {
+        {"reactions run after the script, in subscription order",
+         "var p = new Promise(function (r) { r(1); });"
+         "p.then(function (v) { print('a', v); }); p.then(function (v) { print('b', v); }); print('sync');",
+         "sync\na 1\nb 1\n"},
+        {"a pending promise's reactions run when it settles, in order",
+         "var res; var p = new Promise(function (r) { res = r; });"
+         "p.then(function (v) { print('x', v); }); p.then(function (v) { print('y', v); });"
+         "Promise.resolve().then(function () { print('first'); res(2); });",
+         "first\nx 2\ny 2\n"},
+        {"resolving with a native promise takes two extra turns",
+         "var s = ''; var b = Promise.resolve(1); var a = new Promise(function (r) { r(b); });"
+         "a.then(function () { s += 'A'; });"
+         "Promise.resolve().then(function () { s += '1'; }).then(function () { s += '2'; })"
+         ".then(function () { s += '3'; }).then(function () { print(s); });",
+         "12A3\n"},
+        {"a thenable's then runs from a job, not at once",
+         "var o = { then: function (r) { print('then'); r(2); } }; Promise.resolve(o).then(function (v) { print(v); });"
+         "print('after');",
+         "after\nthen\n2\n"},
+        {"a subscription to a settled promise runs after the jobs already queued",
+         "var p = Promise.resolve(1); Promise.resolve().then(function () { print('queued first'); });"
+         "p.then(function () { print('then'); });",
+         "queued first\nthen\n"},
+    };
+    run_cases(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(Promises, ResolutionAdoptsThenablesAndRejectsSelfResolution) {
+    const Case cases[] = {
+        {"self-resolution", "var r; var p = new Promise(function (res) { r = res; }); r(p);"
+                            "p.then(null, function (e) { print(e.message); });",
+         "a promise cannot resolve itself\n"},
+        {"a throwing then getter rejects",
+         "var o = { get then() { throw 'boom'; } }; Promise.resolve(o).then(null, function (e) { print('rej', e); });",
+         "rej boom\n"},
+        {"a then that is no function fulfils with the object",
+         "var o = { then: 5 }; Promise.resolve(o).then(function (v) { print(v === o); });", "true\n"},
+        {"only the first resolving call counts",
+         "var o = { then: function (res, rej) { res(1); res(2); rej(3); } };"
+         "Promise.resolve(o).then(function (v) { print('ok', v); }, function (e) { print('no', e); });",
+         "ok 1\n"},
+        {"a then that throws after resolving with a thenable is ignored",
+         "var inner = { then: function (r) { r('late'); } };"
+         "var o = { then: function (res) { res(inner); throw 9; } };"
+         "Promise.resolve(o).then(function (v) { print('ok', v); }, function (e) { print('no', e); });",
+         "ok late\n"},
+        {"a then that throws after resolving still fulfils",
+         "var o = { then: function (res) { res(1); throw 9; } };"
+         "Promise.resolve(o).then(function (v) { print('ok', v); }, function (e) { print('no', e); });",
+         "ok 1\n"},
+        {"handlers that are no functions pass the value and the reason on",
+         "Promise.resolve(7).then(5, 6).then(function (v) { print(v); });"
+         "Promise.reject(8).then(5).catch(function (e) { print(e); });",
+         "7\n8\n"},
+        {"Promise.resolve answers a promise itself", "var p = Promise.reject(0); p.catch(function () {});"
+                                                     "print(Promise.resolve(p) === p);",
+         "true\n"},
+    };
+    run_cases(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(Promises, ConstructorThenCatchAndFinally) {
+    const Case cases[] = {
+        {"Promise without new", "try { Promise(function () {}); } catch (e) { print('[' + e.message + ']'); }",
+         "[Promise must be called with new    ]\n"},
+        {"an executor that is no function", "try { new Promise(5); } catch (e) { print(e.message); }",
+         "the executor is not a function\n"},
+        {"an executor that rejects and then throws",
+         "new Promise(function (res, rej) { rej('e'); throw 'x'; }).catch(function (e) { print(e); });", "e\n"},
+        {"an executor that throws rejects",
+         "new Promise(function () { throw 'x'; }).catch(function (e) { print(e); });", "x\n"},
+        {"a resolved promise is settled when the constructor returns, its callbacks later",
+         "var p = new Promise(function (r) { r(1); }); p.then(function () { print('cb'); }); print('ret');",
+         "ret\ncb\n"},
+        {"then on something that is no promise", "try { Promise.prototype.then.call({}); } catch (e) { print(e.message); }",
+         "not a promise\n"},
+        {"finally passes the value on once its callback's promise fulfils",
+         "Promise.resolve(3).finally(function () { print('f'); return Promise.resolve(9); })"
+         ".then(function (v) { print(v); });",
+         "f\n3\n"},
+        {"finally waits for its callback's promise",
+         "Promise.resolve(3).finally(function () { print('f'); return new Promise(function () {}); })"
+         ".then(function (v) { print(v); });",
+         "f\n"},
+        {"finally and catch work on any thenable",
+         "var t = { then: function (a, b) { print(typeof a, typeof b); } };"
+         "Promise.prototype.catch.call(t, 1); Promise.prototype.finally.call(t, function () {});",
+         "undefined number\nfunction function\n"},
+        {"withResolvers", "var r = Promise.withResolvers(); r.promise.then(function (v) { print(v); }); r.resolve(4);",
+         "4\n"},
+        {"try", "Promise.try(function (a) { throw a; }, 'x').catch(function (e) { print(e); });"
+                "Promise.try(function (a, b) { return a + b; }, 1, 2).then(function (v) { print(v); });",
+         "x\n3\n"},
+        {"finally passes the reason on",
+         "Promise.reject(4).finally(function () { print('f'); }).catch(function (e) { print(e); });", "f\n4\n"},
+        {"a finally callback that throws rejects",
+         "Promise.resolve(3).finally(function () { throw 'e'; }).catch(function (e) { print(e); });", "e\n"},
+        {"a subclass instance gets its class's prototype",
+         "class Q extends Promise { constructor(e) { super(e); } } var y = new Q(function (r) { r(1); });"
+         "print(y instanceof Q, y instanceof Promise); y.then(function (v) { print(v); });",
+         "true true\n1\n"},
+        {"so does one of a class without a constructor",
+         "class P extends Promise {} var x = new P(function (r) { r(1); });"
+         "print(x instanceof P, x instanceof Promise); x.then(function (v) { print(v); });",
+         "true true\n1\n"},
+    };
+    run_cases(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(Promises, Combinators) {
+    const Case cases[] = {
+        {"all of nothing", "Promise.all([]).then(function (v) { print(v.length); });", "0\n"},
+        {"race of nothing stays pending",
+         "Promise.race([]).then(function () { print('no'); }, function () { print('no'); }); print('yes');", "yes\n"},
+        {"any of nothing rejects without errors",
+         "Promise.any([]).catch(function (e) { print(e.message, e.errors); });", "all promises were rejec undefined\n"},
+        {"all keeps the order of the iterable",
+         "var res; var p2 = new Promise(function (r) { res = r; });"
+         "Promise.all([1, p2, 3]).then(function (v) { print(v.length, v[0], v[1], v[2]); }); res(2);",
+         "3 1 2 3\n"},
+        {"all rejects with the first rejection",
+         "Promise.all([Promise.reject(1), Promise.reject(2)]).catch(function (e) { print(e); });", "1\n"},
+        {"allSettled",
+         "Promise.allSettled([1, Promise.reject(2)]).then(function (v) {"
+         " print(v[0].status, v[0].value, v[1].status, v[1].reason); });",
+         "fulfilled 1 rejected 2\n"},
+        {"any rejects with every reason",
+         "Promise.any([Promise.reject(1), Promise.reject(2)]).catch(function (e) {"
+         " print(e.errors.length, e.errors[0], e.errors[1]); });",
+         "2 1 2\n"},
+        {"any fulfils with the first fulfilment", "Promise.any([Promise.reject(1), 2, 3]).then(function (v) { print(v); });",
+         "2\n"},
+        {"race settles with the first", "Promise.race([new Promise(function () {}), 5]).then(function (v) { print(v); });",
+         "5\n"},
+        {"a non-iterable argument rejects and does not throw",
+         "Promise.all(5).catch(function () { print('rejected'); }); print('returned');", "returned\nrejected\n"},
+        {"a thenable element is adopted",
+         "Promise.all([{ then: function (r) { r('t'); } }]).then(function (v) { print(v[0]); });", "t\n"},
+    };
+    run_cases(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(Promises, InstalledShapes) {
+    EXPECT_EQ(run("print(Promise.length, Promise.prototype.then.length, Promise.prototype.constructor === Promise,"
+                  " Promise.name, Promise.all.name, typeof Promise.prototype.catch);"),
+              "1 2 true Promise all function\n");
+    EXPECT_EQ(run("print(Promise.prototype[Symbol.toStringTag]);"), "Promise\n");
+}
+
+TEST_F(Promises, GeneratorAsyncAndBigIntShapes) {
+    EXPECT_EQ(run("function* g() {} var GP = Object.getPrototypeOf(g); var IP = Object.getPrototypeOf(GP.prototype);"
+                  "print(GP.prototype.constructor === GP, IP[Symbol.iterator].name, GP[Symbol.toStringTag]);"
+                  "async function* ag() {} var AIP = Object.getPrototypeOf(Object.getPrototypeOf(ag).prototype);"
+                  "print(AIP[Symbol.asyncIterator].name, Object.getPrototypeOf(async function () {})[Symbol.toStringTag]);"),
+              "true [Symbol.iterator] GeneratorFunction\n[Symbol.asyncIterator] AsyncFunction\n");
+    const Case cases[] = {
+        {"BigInt of a fraction", "try { BigInt(1.5); } catch (e) { print(e.name, '[' + e.message + ']'); }",
+         "RangeError [the number is not an integer   ]\n"},
+        {"new BigInt", "try { new BigInt(1); } catch (e) { print(e.name, e.message); }",
+         "TypeError BigInt is not a constructo\n"},
+        {"asIntN of a number", "try { BigInt.asIntN(8, 5); } catch (e) { print(e.name, e.message); }",
+         "TypeError not a BigInt\n"},
+        {"toString of a number", "try { BigInt.prototype.toString.call(3); } catch (e) { print(e.message); }",
+         "not a BigInt\n"},
+        {"BigInt of a symbol", "try { BigInt(Symbol()); } catch (e) { print(e.message); }",
+         "cannot convert this to a BigInt\n"},
+        {"a throwing valueOf", "try { BigInt({ valueOf: function () { throw 'v'; } }); } catch (e) { print(e); }", "v\n"},
+    };
+    run_cases(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(Promises, DynamicImportAnswersPromises) {
+    h->sources["file:///m/ok.js"] = "export var a = 5;";
+    h->sources["file:///m/bad.js"] = "throw 'boom';";
+    EXPECT_EQ(run("var p = import('file:///m/ok.js'); print(p instanceof Promise);"
+                  "p.then(function (ns) { print(ns.a); });"
+                  "import('file:///m/bad.js').catch(function (e) { print('rejected', e); });"),
+              "true\n5\nrejected boom\n");
+}
+
+TEST_F(Promises, RejectionsNobodyHandlesAreDroppedSilently) {
+    EXPECT_EQ(run("Promise.reject(1); new Promise(function () { throw 2; }); print('done');"), "done\n");
+}
+
+TEST_F(Promises, AJobThatThrowsDoesNotStopTheCheckpointNorReachItsCaller) {
+    val::Realm* realm = h->realm;
+    ASSERT_EQ(run("function thrower() { throw 1; } function printer() { print('next'); }"), "");
+    subscribe("thrower");
+    subscribe("printer");
+    // The caller's own pending throw survives the checkpoint unchanged.
+    Result<uint64_t> pending = val::realm_num(realm, 42);
+    ASSERT_TRUE(pending.ok());
+    interp::throw_value(realm, pending.value);
+    ASSERT_EQ(gen::run_jobs(realm), STATUS_OK);
+    EXPECT_EQ(h->ctx.state, interp::ST_THROW);
+    EXPECT_EQ(realm->completion, pending.value);
+    h->ctx.state = interp::ST_NORMAL;
+    EXPECT_EQ(h->printed, "next\n");
+}
+
+TEST_F(Promises, AJobThatQueuesItselfForeverEndsWithTheBudgetError) {
+    h->steps = gc::stress() ? 2000 : 20000;
+    Outcome o = js_host::host_run_script(*h, "function f() { Promise.resolve().then(f); } f();");
+    EXPECT_EQ(o.end, End::BUDGET) << o.name << ": " << o.message;
+}
+
+TEST_F(Promises, ManyQueuedReactionsRunInLinearTime) {
+    // Taking a job off the front costs the same whatever the queue's length.
+    ASSERT_EQ(run("var c = 0; function bump() { c++; }"), "");
+    auto time_of = [&](int n) {
+        for (int i = 0; i < n; i++) subscribe("bump");
+        EXPECT_EQ(gc::vec_len(val::realm_jobs(h->realm)), uint64_t(n));
+        auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(gen::run_jobs(h->realm), STATUS_OK);
+        auto t1 = std::chrono::steady_clock::now();
+        EXPECT_EQ(gc::vec_len(val::realm_jobs(h->realm)), 0u);
+        return std::chrono::duration<double>(t1 - t0).count();
+    };
+    const int small = gc::stress() ? 200 : 20000;
+    double a = time_of(small);
+    double b = time_of(small * 8);
+    EXPECT_EQ(run("print(c);"), std::to_string(small * 9) + "\n");
+    if (!gc::stress()) EXPECT_LT(b, a * 8 * 4) << a << " s for " << small << ", " << b << " s for 8 times as many";
+}
+
+TEST_F(Promises, HostCodeMakesSettlesAndAdoptsPromises) {
+    val::Realm* realm = h->realm;
+    Result<val::JsPromise*> p = gen::new_promise(realm);
+    ASSERT_TRUE(p.ok());
+    EXPECT_EQ(p.value->proto, val::realm_proto(realm, gen::PROTO_PROMISE));
+    Result<val::JsPromise*> same = gen::promise_resolve_value(realm, val::as_value(p.value));
+    ASSERT_TRUE(same.ok());
+    EXPECT_EQ(same.value, p.value);
+    Result<val::JsPromise*> five = gen::promise_resolve_value(realm, val::smi_new(5));
+    ASSERT_TRUE(five.ok());
+    EXPECT_EQ(five.value->p_state, val::PROMISE_FULFILLED);
+    EXPECT_EQ(five.value->p_result, val::smi_new(5));
+    ASSERT_EQ(gen::settle_promise(realm, p.value, val::smi_new(1), val::PROMISE_REJECTED), STATUS_OK);
+    ASSERT_EQ(gen::settle_promise(realm, p.value, val::smi_new(2), val::PROMISE_FULFILLED), STATUS_OK);
+    EXPECT_EQ(p.value->p_state, val::PROMISE_REJECTED);
+    EXPECT_EQ(p.value->p_result, val::smi_new(1));
+    Result<uint8_t> done = gen::perform_then(realm, val::smi_new(3), 0, 0, nullptr);
+    ASSERT_TRUE(done.ok());
+    EXPECT_EQ(done.value, 0);
+    EXPECT_EQ(h->ctx.state, interp::ST_THROW);
+    h->ctx.state = interp::ST_NORMAL;
+}
+
+}  // namespace

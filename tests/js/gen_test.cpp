@@ -1,0 +1,495 @@
+// Generators, async functions and async generators through scripts run by the test host, with
+// the suspendable-code natives, the call hook and the may-suspend memo wired in: next, return and
+// throw, yield*, try/finally across suspensions, loops, switch, labels, destructuring, iterator
+// closing, awaits and the async-generator queue; and the memo's own rules.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "js/gen.h"
+#include "js/js_host.h"
+
+namespace {
+
+using js_host::End;
+using js_host::Outcome;
+
+struct ChainRec {
+    interp::NativeFn code;
+    const interp::NativeHook* next;
+};
+
+Result<uint64_t> chain(val::Realm* realm, uint64_t id, uint64_t this_v, interp::Args* args, uint64_t nt,
+                       const interp::NativeHook* self) {
+    if (id >= gen::NID_GEN_FIRST && id < gen::NID_GEN_END) return gen::gen_native(realm, id, this_v, args, nt);
+    const interp::NativeHook* next = reinterpret_cast<const ChainRec*>(self)->next;
+    return next->code(realm, id, this_v, args, nt, next);
+}
+
+struct Case {
+    const char* what;
+    std::string script;
+    const char* printed;
+};
+
+class Gen : public ::testing::Test {
+public:
+    void SetUp() override {
+        h = js_host::host_open(1);
+        ASSERT_NE(h, nullptr);
+        host_hook = h->ctx.native_hook;
+        gen::susp_init(&memo);
+        fresh();
+    }
+    void TearDown() override {
+        h->ctx.susp_table = nullptr;
+        gen::susp_free(&memo);
+        js_host::host_close(h);
+    }
+    // A new realm starts a new syntax-tree store, so the memo starts over with it.
+    void fresh() {
+        h->ctx.native_hook = host_hook;
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+        gen::susp_free(&memo);
+        h->ctx.susp_table = &memo;
+        h->ctx.gen_hook = &gen::gen_start_rec;
+        rec = {&chain, h->ctx.native_hook};
+        h->ctx.native_hook = reinterpret_cast<const interp::NativeHook*>(&rec);
+        ASSERT_EQ(gen::install_gen(h->realm), STATUS_OK);
+    }
+
+    // Runs the script and the checkpoint; what it printed, or the uncaught error.
+    std::string run(const std::string& text) {
+        h->printed.clear();
+        Outcome o = js_host::host_run_script(*h, text);
+        EXPECT_EQ(gen::run_jobs(h->realm), STATUS_OK);
+        EXPECT_EQ(h->ctx.state, interp::ST_NORMAL);
+        if (o.end != End::COMPLETED) return h->printed + "!" + o.name + ": " + o.message;
+        return h->printed;
+    }
+    void run_cases(const Case* cases, size_t n) {
+        for (size_t i = 0; i < n; i++) {
+            fresh();
+            EXPECT_EQ(run(cases[i].script), cases[i].printed) << cases[i].what;
+        }
+    }
+
+    js_host::Host* h = nullptr;
+    const interp::NativeHook* host_hook = nullptr;
+    ChainRec rec{};
+    CpBuf memo{};
+};
+
+// Prints every step of an iterator as value/done, and the error a step throws.
+const char* const DRAIN =
+    "function show(r) { return r.value + '/' + r.done; }"
+    "function drain(it, sends) { var out = []; for (var i = 0; i < 20; i++) {"
+    "  var r; try { r = it.next(sends ? sends[i] : undefined); }"
+    "  catch (e) { out.push('!' + (e instanceof Error ? e.constructor.name + ': ' + e.message : e)); break; }"
+    "  out.push(show(r)); if (r.done) break; } print(out.join(' ')); }";
+
+TEST_F(Gen, NextReturnAndThrow) {
+    std::string d = DRAIN;
+    const Case cases[] = {
+        {"yields in order, then the return value", (d + "function* g() { yield 1; yield 2; return 3; } drain(g());"),
+         "1/false 2/false 3/true\n"},
+        {"a body without yield completes on the first next", (d + "function* g() { print('ran'); } drain(g());"),
+         "ran\nundefined/true\n"},
+        {"the sent value is the value of the yield; the first next's argument is never seen",
+         (d + "function* g() { var a = yield; var b = yield a + 1; return a + b; } drain(g(), [9, 10, 20]);"),
+         "undefined/false 11/false 30/true\n"},
+        {"return on a new generator never runs the body",
+         "function* g() { print('ran'); yield 1; } var it = g(); var r = it.return(5);"
+         "print(r.value, r.done); r = it.next(); print(r.value, r.done);",
+         "5 true\nundefined true\n"},
+        {"throw on a new generator throws without running the body",
+         "function* g() { print('ran'); } var it = g(); try { it.throw(7); } catch (e) { print('caught', e); }"
+         "print(it.next().done);",
+         "caught 7\ntrue\n"},
+        {"a completed generator: next, return and throw",
+         "function* g() {} var it = g(); it.next(); var a = it.next(7), b = it.return(7);"
+         "print(a.value, a.done, b.value, b.done); try { it.throw(7); } catch (e) { print('threw', e); }",
+         "undefined true 7 true\nthrew 7\n"},
+        {"throw at a yield is caught in the body",
+         "function* g() { try { yield 1; } catch (e) { print('in body', e); yield 2; } }"
+         "var it = g(); it.next(); var r = it.throw('x'); print(r.value, r.done);",
+         "in body x\n2 false\n"},
+        {"return at a yield runs finally blocks, which may yield",
+         "function* g() { try { yield 0; } finally { print('fin'); yield 1; } }"
+         "var it = g(); it.next(); var r = it.return(5); print(r.value, r.done); r = it.next(); print(r.value, r.done);",
+         "fin\n1 false\n5 true\n"},
+        {"an exception leaving the body completes the generator",
+         "function* g() { yield 1; throw new TypeError('boom'); } var it = g(); it.next();"
+         "try { it.next(); } catch (e) { print(e.message); } print(it.next().done);",
+         "boom\ntrue\n"},
+        {"a body calling its own next",
+         "var it; function* g() { try { it.next(); } catch (e) { print(e.constructor === TypeError, e.message); } yield 1; }"
+         "it = g(); print(it.next().value);",
+         "true the generator is already runnin\n1\n"},
+        {"next on something that is no generator",
+         "function* g() {} var next = g().next; try { next.call({}); } catch (e) { print(e.message); }",
+         "not a generator object\n"},
+        {"arguments and this reach the body; parameter defaults throw at the call",
+         "function* g(a, b) { yield this.k + a + b + arguments.length; } print(g.call({k: 1}, 2, 3).next().value);"
+         "function* h(a = (() => { throw 'early'; })()) { print('never'); } try { h(); } catch (e) { print('call threw', e); }",
+         "8\ncall threw early\n"},
+        {"a primitive prototype falls back to the realm's generator prototype",
+         "function* g() { yield 1; } g.prototype = 5; var it = g(); print(it.next().value);", "1\n"},
+    };
+    run_cases(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(Gen, Delegation) {
+    std::string d = DRAIN;
+    const Case cases[] = {
+        {"yield* over an array, then over a generator's return value",
+         (d + "function* in_() { yield 'a'; return 7; } function* g() { var r = yield* [1, 2]; print('r', r);"
+              " r = yield* in_(); print('r', r); } drain(g());"),
+         "r undefined\nr 7\n1/false 2/false a/false undefined/true\n"},
+        {"yield* over a number", (d + "function* g() { yield* 5; } drain(g());"),
+         "!TypeError: is not iterable \n"},
+        {"throw forwarded to the delegate's throw",
+         "function* in_() { try { yield 1; } catch (e) { print('inner caught', e); yield 2; } }"
+         "function* g() { yield* in_(); } var it = g(); it.next(); print(it.throw('x').value);",
+         "inner caught x\n2\n"},
+        {"throw to a delegate without throw closes it and raises the protocol error",
+         "var it_ = { next() { return { value: 1, done: false }; }, return() { print('closed', arguments.length); throw 'ignored?'; },"
+         "  [Symbol.iterator]() { return this; } };"
+         "function* g() { try { yield* it_; } catch (e) { print(typeof e, e); } } var it = g(); it.next(); it.throw('x');",
+         "closed 0\nstring ignored?\n"},
+        {"throw to a delegate without throw or return",
+         "var it_ = { next() { return { value: 1, done: false }; }, [Symbol.iterator]() { return this; } };"
+         "function* g() { try { yield* it_; } catch (e) { print(e.message); } } var it = g(); it.next(); it.throw('x');",
+         "iterator has no throw method\n"},
+        {"return to a delegate without return completes the outer generator after its finally",
+         "var it_ = { next() { return { value: 1, done: false }; }, [Symbol.iterator]() { return this; } };"
+         "function* g() { try { yield* it_; } finally { print('outer fin'); } } var it = g(); it.next();"
+         "var r = it.return(4); print(r.value, r.done);",
+         "outer fin\n4 true\n"},
+        {"return forwarded: done true completes, done false stays delegating",
+         "var n = 0; var it_ = { next() { return { value: 1, done: false }; },"
+         "  return(v) { n++; return { value: 'w' + v, done: n > 1 }; }, [Symbol.iterator]() { return this; } };"
+         "function* g() { yield* it_; } var it = g(); it.next(); var r = it.return(4); print(r.value, r.done);"
+         "r = it.return(5); print(r.value, r.done);",
+         "w4 false\nw5 true\n"},
+        {"done is read on every step, value only once the delegate is done; its result objects pass through",
+         "var k = 0; var it_ = { next() { k++; return { get done() { print('done'); return k > 1; },"
+         "  get value() { print('value'); return k; } }; }, [Symbol.iterator]() { return this; } };"
+         "function* g() { return yield* it_; } var it = g(); var r = it.next(); print(it.next().value);",
+         "done\ndone\nvalue\n2\n"},
+    };
+    run_cases(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(Gen, StatementsAndLoops) {
+    std::string d = DRAIN;
+    const Case cases[] = {
+        {"let loop variables are per iteration across yields",
+         "function* g() { for (let i = 0; i < 3; i++) yield () => i; } var fs = [];"
+         "for (var f of g()) fs.push(f); print(fs.map(f => f()).join());",
+         "0,1,2\n"},
+        {"while, do-while and continue",
+         (d + "function* g() { var i = 0; while (i < 4) { i++; if (i == 2) continue; yield i; }"
+              " do { yield 'd'; } while (false); } drain(g());"),
+         "1/false 3/false 4/false d/false undefined/true\n"},
+        {"for-in takes its keys once and skips deleted ones",
+         "function* g(o) { for (var k in o) { yield k; delete o.b; o.z = 1; } } print([...g({a: 1, b: 2, c: 3})].join());",
+         "a,c\n"},
+        {"next is read once per loop and per delegation",
+         "var gets = 0; function mk() { var i = 0; return { [Symbol.iterator]() { return this; },"
+         "  get next() { gets++; return () => ({ value: i, done: i++ > 2 }); } }; }"
+         "function* g() { for (var x of mk()) yield x; yield* mk(); } print([...g()].join(), gets);",
+         "0,1,2,0,1,2 2\n"},
+        {"for-of over an iterator: break closes it once, done does not",
+         "var log = []; function mk(n) { var i = 0; return { [Symbol.iterator]() { return this; },"
+         "  next() { return { value: i, done: i++ >= n }; }, return() { log.push('ret' + arguments.length); return {}; } }; }"
+         "function* g() { for (var x of mk(5)) { yield x; if (x == 1) break; } for (var y of mk(1)) yield y; }"
+         "print([...g()].join(), log.join());",
+         "0,1,0 ret0\n"},
+        {"closing after break lets a throw of return replace the break; after a throw the body's exception wins",
+         "var mk = (msg) => ({ [Symbol.iterator]() { return this; }, next() { return { value: 1, done: false }; },"
+         "  return() { print('return'); throw msg; } });"
+         "function* g() { try { for (var x of mk('from return')) { yield x; break; } } catch (e) { print('caught', e); }"
+         " try { for (var y of mk('lost')) { yield y; throw 'from body'; } } catch (e) { print('caught', e); } }"
+         "[...g()];",
+         "return\ncaught from return\nreturn\ncaught from body\n"},
+        {"return at a yield inside for-of closes the iterator",
+         "var it_ = { i: 0, [Symbol.iterator]() { return this; }, next() { return { value: this.i++, done: false }; },"
+         "  return() { print('closed'); return {}; } };"
+         "function* g() { for (var x of it_) yield x; } var it = g(); it.next(); it.next(); print(it.return(9).value);",
+         "closed\n9\n"},
+        {"a throwing binding closes the iterator",
+         "var it_ = { [Symbol.iterator]() { return this; }, next() { return { value: null, done: false }; },"
+         "  return() { print('closed'); return {}; } };"
+         "function* g() { yield 0; for (var [a] of it_) yield a; } var it = g(); it.next();"
+         "try { it.next(); } catch (e) { print(e.constructor === TypeError); }",
+         "closed\ntrue\n"},
+        {"labelled continue of an outer loop closes the inner iterator",
+         "var it_ = () => ({ [Symbol.iterator]() { return this; }, next() { return { value: 1, done: false }; },"
+         "  return() { print('closed'); return {}; } });"
+         "function* g() { outer: for (var i = 0; i < 2; i++) { for (var x of it_()) { yield i; continue outer; } } }"
+         "print([...g()].join());",
+         "closed\nclosed\n0,1\n"},
+        {"switch: a test that yields, matching after default, fall-through",
+         (d + "function* g(v) { switch (v) { default: yield 'def'; case (yield 't1'): yield 'one'; break; case 2: yield 'two'; } }"
+              " drain(g(1), [undefined, 1, undefined]); drain(g(7), [undefined, 3]);"),
+         "t1/false one/false undefined/true\nt1/false def/false one/false undefined/true\n"},
+        {"a labelled block left with break after a yield",
+         (d + "function* g() { L: { yield 1; break L; } yield 2; } drain(g());"),
+         "1/false 2/false undefined/true\n"},
+        {"try/catch/finally around yields; the catch parameter is fresh",
+         (d + "var e = 'outer'; function* g() { try { yield 1; throw 'x'; } catch (e) { yield e; } finally { yield 'f'; }"
+              " yield e; } drain(g());"),
+         "1/false x/false f/false outer/false undefined/true\n"},
+        {"a finally that returns replaces a pending throw",
+         (d + "function* g() { try { yield 1; throw 'x'; } finally { return 'r'; } } drain(g());"),
+         "1/false r/true\n"},
+        {"a throwing catch pattern runs finally, then propagates",
+         (d + "function* g() { try { yield 1; throw undefined; } catch ({ a }) { print('no'); } finally { print('fin'); } }"
+              " drain(g());"),
+         "fin\n1/false !TypeError: Cannot destructure undefined or null\n"},
+        {"declarations: let without initialiser, var keeps its value, names from let f = yield",
+         "function* g() { var v = 1; var v; let u; let f = yield; print(v, u, f.name); }"
+         "var it = g(); it.next(); it.next(function () {});",
+         "1 undefined f\n"},
+        {"with around a yield",
+         (d + "function* g() { var o = { x: 'ox' }; with (o) { yield x; } } drain(g());"),
+         "ox/false undefined/true\n"},
+        {"yield* hands a synchronous delegate's result objects on as they are",
+         "var r0 = { value: 1, done: false }; var in_ = { [Symbol.iterator]() { return this; }, next() { return r0; } };"
+         "function* g() { yield* in_; } print(g().next() === r0);",
+         "true\n"},
+        {"destructuring of a yielded value",
+         "function* g() { var { a, b: [c] } = yield; print(a, c); } var it = g(); it.next(); it.next({ a: 1, b: [2] });",
+         "1 2\n"},
+    };
+    run_cases(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(Gen, Expressions) {
+    const Case cases[] = {
+        {"operators, template, conditional and sequence around yields",
+         "function* g() { var x = 1; print(x + (yield 'a'), `<${yield 'b'}|${yield 'c'}>`, (yield 'd') ? 'y' : 'n',"
+         " (yield 'e', 'seq'), typeof (yield 'f'), -(yield 'g')); }"
+         "var it = g(); it.next(); it.next(2); it.next('B'); it.next('C'); it.next(0); it.next(); it.next(1); it.next(5);",
+         "3 <B|C> n seq number -5\n"},
+        {"calls: callee, this and earlier arguments are fixed before the suspension",
+         "var o = { f(a, b) { return this.k + a + b; }, k: 'k' }; function* g() { return o.f('a', yield); }"
+         "var it = g(); it.next(); o.f = null; print(it.next('b').value);",
+         "kab\n"},
+        {"array and object literals with yields, holes and spreads",
+         "function* g() { var a = [1, , ...'xy', yield]; var o = { p: 1, [yield]: 2, ...{ q: 3 } };"
+         " var ks = []; for (var k in o) ks.push(k); print(a.length, a[1], a[2], a[4], ks.join()); }"
+         "var it = g(); it.next(); it.next('Y'); it.next('k');",
+         "5 undefined x Y p,k,q\n"},
+        {"an object literal with methods and accessors beside a yield",
+         "function* g() { var o = { m() { return 'm'; }, get a() { return 'a'; }, [yield]: 1, set a(v) { this.s = v; } };"
+         " o.a = 'set'; var ks = []; for (var k in o) ks.push(k); print(o.m(), o.m.name, o.a, o.s, ks.join()); }"
+         "var it = g(); it.next(); it.next('k');",
+         "m m a set m,a,k,s\n"},
+        {"assignments: plain to a member at store time, compound, logical short-circuit",
+         "var o = {}; var n = 0; function* g() { o.x = yield; var c = 1; c += yield; var l = 1; l ||= yield 'never';"
+         " print(o.x, c, l); return 'done'; }"
+         "var it = g(); it.next(); it.next('X'); var r = it.next(2); print(r.value);",
+         "X 3 1\ndone\n"},
+        {"refused forms throw before anything is evaluated",
+         "function* g() { try { delete (yield); } catch (e) { print(e.message); } }"
+         "var it = g(); it.next();",
+         "yield inside delete is not supported   \n"},
+        {"a tagged template with a yield inside is refused",
+         "function* g() { try { String.raw`${yield}`; } catch (e) { print(e.message); } } g().next();",
+         "yield or await in this position is not supporte\n"},
+        {"an optional chain cut before its suspension",
+         "var a; function* g() { print(a?.b(yield 'no').c); } print(g().next().done);",
+         "undefined\ntrue\n"},
+        {"new with a yielded argument",
+         "function P(v) { this.v = v; } function* g() { return new P(yield); } var it = g(); it.next();"
+         "print(it.next(4).value.v);",
+         "4\n"},
+    };
+    run_cases(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(Gen, AsyncFunctions) {
+    const Case cases[] = {
+        {"await of a plain value resumes only from the job queue",
+         "async function f() { print('start'); var x = await 1; print('got', x); return x + 1; }"
+         "f().then(v => print('result', v)); print('sync');",
+         "start\nsync\ngot 1\nresult 2\n"},
+        {"a rejected await throws at the await and is caught",
+         "async function f() { try { await Promise.reject('no'); } catch (e) { print('caught', e); } return 'ok'; }"
+         "f().then(v => print(v));",
+         "caught no\nok\n"},
+        {"an exception rejects the promise; so do throwing parameters",
+         "async function f() { await 0; throw 'bad'; } f().catch(e => print('rejected', e));"
+         "async function g(a = (() => { throw 'param'; })()) {} g().catch(e => print('rejected', e));",
+         "rejected param\nrejected bad\n"},
+        {"no await: settled before the call returns, reactions still later",
+         "async function f() { return 5; } var p = f(); p.then(v => print('then', v)); print('after');",
+         "after\nthen 5\n"},
+        {"an async arrow with a concise body, and a returned promise is adopted",
+         "var f = async x => x * 2; f(4).then(v => print(v));"
+         "async function g() { return Promise.resolve('adopted'); } g().then(v => print(v));",
+         "8\nadopted\n"},
+        {"for await over an array of promises, a sync iterator and an async iterator",
+         "async function f() { var out = [];"
+         " for await (var v of [Promise.resolve(1), 2]) out.push(v);"
+         " var ai = { [Symbol.asyncIterator]() { var i = 0; return { next() { i++; return Promise.resolve({ value: i, done: i > 2 }); } }; } };"
+         " for await (var w of ai) out.push(w); print(out.join()); } f();",
+         "1,2,1,2\n"},
+        {"await inside loops and a try/finally",
+         "async function f() { var s = 0; for (let i = 0; i < 3; i++) { try { s += await i; } finally { s += 10; } } return s; }"
+         "f().then(v => print(v));",
+         "33\n"},
+    };
+    run_cases(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(Gen, AsyncGenerators) {
+    const Case cases[] = {
+        {"requests are answered in order",
+         "async function* g() { yield 1; yield 2; return 3; } var it = g();"
+         "var ps = [it.next(), it.next(), it.next(), it.next()];"
+         "Promise.all(ps).then(rs => print(rs.map(r => r.value + '/' + r.done).join(' ')));",
+         "1/false 2/false 3/true undefined/true\n"},
+        {"yield awaits its operand; a rejected operand throws at the yield",
+         "async function* g() { var v = yield Promise.resolve('p'); try { yield Promise.reject('r'); } catch (e) { yield 'c' + e; } }"
+         "var it = g(); it.next().then(r => { print(r.value); return it.next(); }).then(r => print(r.value));",
+         "p\ncr\n"},
+        {"return at a yield inside try/finally runs the finally first",
+         "async function* g() { try { yield 1; } finally { print('fin'); } } var it = g();"
+         "it.next().then(() => it.return('v')).then(r => print(r.value, r.done));",
+         "fin\nv true\n"},
+        {"yield* over a sync iterable inside an async generator",
+         "async function* g() { yield* [1, 2]; } var it = g(); var out = [];"
+         "it.next().then(r => { out.push(r.value); return it.next(); }).then(r => { out.push(r.value); return it.next(); })"
+         ".then(r => print(out.join(), r.done));",
+         "1,2 true\n"},
+        {"a returned promise is awaited",
+         "async function* g() { return Promise.resolve('w'); } g().next().then(r => print(r.value, r.done));",
+         "w true\n"},
+        {"return with a value awaits it inside the body's try; return; awaits nothing",
+         "async function* g() { try { return Promise.reject('r'); } catch (e) { yield 'caught ' + e; } }"
+         "g().next().then(r => print(r.value));"
+         "var log = []; async function* a() { return; } async function* b() { return 1; }"
+         "b().next().then(() => log.push('b')); a().next().then(() => log.push('a'));"
+         "Promise.resolve().then(() => 0).then(() => 0).then(() => print(log.join()));",
+         "caught r\na,b\n"},
+        {"a return request awaits its value, on a new body and at a yield",
+         "async function* g() { yield 1; } g().return(Promise.resolve('u')).then(r => print(r.value, r.done));"
+         "var it = g(); it.next().then(() => it.return(Promise.resolve('v'))).then(r => print(r.value, r.done));",
+         "u true\nv true\n"},
+        {"yield* over a synchronous delegate awaits its values; a rejection throws at the yield*",
+         "async function* g() { yield* [Promise.resolve(5)]; try { yield* [Promise.reject('r')]; } catch (e) { yield 'c' + e; } }"
+         "var it = g(); it.next().then(r => { print(r.value); return it.next(); }).then(r => print(r.value));",
+         "5\ncr\n"},
+        {"yield* refuses an async iterator method that is no function",
+         "async function* g() { yield* { [Symbol.asyncIterator]: true }; } g().next().catch(e => print(e.message));",
+         "is not iterable \n"},
+        {"a request on something that is no async generator rejects",
+         "async function* g() {} var next = g().next; next.call({}).catch(e => print(e.message));",
+         "not an async generator object\n"},
+    };
+    run_cases(cases, sizeof cases / sizeof cases[0]);
+}
+
+// The run-state word (7) of a suspended state is a plain number: the collector reads only the
+// reference words 0-6, so a completed state next to a live promise and queue survives a collection.
+TEST_F(Gen, StateRecordTracesOnlyItsReferenceWords) {
+    val::Realm* realm = h->realm;
+    Result<val::GenState*> s = val::genstate_new(realm, nullptr, nullptr, 0, gen::MODE_ASYNC_GEN);
+    ASSERT_TRUE(s.ok());
+    Result<val::JsPromise*> p = gen::new_promise(realm);
+    ASSERT_TRUE(p.ok());
+    Result<gc::GcVec*> q = gc::vec_new(gc::VEC_REFS);
+    ASSERT_TRUE(q.ok());
+    gc::set(s.value, &s.value->ref1, val::as_value(p.value));
+    gc::set(s.value, &s.value->ref2, reinterpret_cast<uint64_t>(q.value));
+    s.value->run_state = gen::RUN_DONE;
+    val::GenState* volatile keep = s.value;
+    p.value = nullptr;
+    q.value = nullptr;
+    gc::collect();
+    EXPECT_EQ(keep->run_state, gen::RUN_DONE);
+    EXPECT_NE(val::as_promise(keep->ref1), nullptr);
+    EXPECT_EQ(gc::is_record(reinterpret_cast<const void*>(keep->ref2)), 1);
+}
+
+TEST_F(Gen, MemoAnswersFromSyntax) {
+    struct MemoCase {
+        const char* source;
+        uint8_t may;
+    };
+    const MemoCase cases[] = {
+        {"x + (yield)", 1},
+        {"x + f(function* () { yield; })", 0},
+        {"(async () => { await 1; })", 0},
+        {"`${yield}`", 1},
+        {"for await (x of xs) {}", 1},
+        {"for (x of xs) {}", 0},
+        {"if (x) return 1", 0},
+        {"if (x) return", 0},
+    };
+    for (const MemoCase& c : cases) {
+        fresh();
+        // Parse inside an async generator so yield and await parse; ask about its first statement.
+        std::string src = std::string("async function* w() { ") + c.source + "; }";
+        Outcome o = js_host::host_run_script(*h, src);
+        ASSERT_EQ(o.end, End::COMPLETED) << c.source << ": " << o.message;
+        const AstStore& ast = h->store;
+        uint32_t fn = 0;
+        for (uint32_t n = 1; n < ast::ast_count(ast); n++)
+            if (ast::ast_kind(ast, n) == ast::FUNCTION && ast::ast_a(ast, ast::ast_a(ast, n)) != 0 &&
+                (ast::ast_e(ast, n) & ast::FN_GENERATOR) && (ast::ast_e(ast, n) & ast::FN_ASYNC)) {
+                fn = n;
+                break;
+            }
+        ASSERT_NE(fn, 0u) << c.source;
+        uint32_t body = ast::ast_d(ast, fn);
+        uint32_t stmt = ast::ast_list_at(ast, ast::ast_a(ast, body), 0);
+        EXPECT_EQ(gen::susp_has(h->realm, stmt), c.may) << c.source;
+        // A return with a value suspends in an async generator only.
+        bool returns = std::string(c.source) == "if (x) return 1";
+        EXPECT_EQ(gen::susp_has_in(h->realm, stmt, gen::MODE_ASYNC_GEN), c.may | (returns ? 1 : 0)) << c.source;
+        EXPECT_EQ(gen::susp_has_in(h->realm, stmt, gen::MODE_ASYNC), c.may) << c.source;
+    }
+    // A second query is one more call and no fresh computation.
+    fresh();
+    ASSERT_EQ(js_host::host_run_script(*h, "var x = 1 + 2;").end, End::COMPLETED);
+    uint32_t last = ast::ast_count(h->store) - 1;
+    while (last > 0 && ast::ast_kind(h->store, last) != ast::NUMBER_LITERAL) last--;
+    uint64_t calls = gen::susp_calls(), fresh_n = gen::susp_fresh();
+    (void)gen::susp_has(h->realm, last);
+    (void)gen::susp_has(h->realm, last);
+    EXPECT_EQ(gen::susp_calls() - calls, 2u);
+    EXPECT_EQ(gen::susp_fresh() - fresh_n, 1u);
+    // Without a memo nothing may suspend.
+    h->ctx.susp_table = nullptr;
+    EXPECT_EQ(gen::susp_has(h->realm, last), 0);
+    h->ctx.susp_table = &memo;
+}
+
+TEST_F(Gen, BoundedByBudgetAndStack) {
+    // An endless loop with a yield inside a try that catches everything still ends by the budget.
+    // Every allocation collects under stress: fewer steps and a shallower recursion say the same.
+    h->steps = gc::stress() ? 5000 : 200000;
+    Outcome o = js_host::host_run_script(*h,
+                                         "function* g() { for (;;) { try { yield 1; } catch (e) {} } }"
+                                         "for (var x of g()) {}");
+    EXPECT_EQ(o.end, End::BUDGET);
+    h->steps = js_host::DEFAULT_STEPS;
+    fresh();
+    // Deeply nested blocks and expressions around a yield live in frames on the heap.
+    std::string deep = "function* g() { var s = 0; ";
+    for (int i = 0; i < 400; i++) deep += "{ ";
+    deep += "s = 1 + (1 + (1 + (1 + (yield s))));";
+    for (int i = 0; i < 400; i++) deep += "} ";
+    deep += "yield s; } var it = g(); it.next(); print(it.next(3).value);";
+    EXPECT_EQ(run(deep), "7\n");
+    if (gc::stress()) interp::ctx_set_max_depth(h->realm, 100);
+    // Delegation to itself recurses through next: a RangeError, never a native overflow.
+    EXPECT_EQ(run("function* g() { yield* g(); } try { g().next(); } catch (e) { print(e.constructor === RangeError); }"),
+              "true\n");
+}
+
+}  // namespace
