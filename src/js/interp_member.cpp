@@ -87,6 +87,10 @@ Result<uint8_t> array_write(Realm* realm, JsObj* a, uint64_t index, uint64_t val
         return {STATUS_OK, 1};
     }
     if (index >= val::DENSE_LIMIT || (a->flags & val::OBJ_EXTENSIBLE) == 0) return {STATUS_OK, 0};
+    if (index >= a->length) {  // an own "length" entry may be read-only
+        Result<val::Key> lk = val::key_for_name(realm, lex::ID_LENGTH);
+        if (!lk.ok() || val::obj_get_own(a, lk.value) != nullptr) return {STATUS_OK, 0};
+    }
     // A hole may stand for an own accessor kept in the property map, so the array itself is
     // searched too.
     uint64_t key = val::key_for_index_known(realm, index);

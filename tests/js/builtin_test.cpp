@@ -320,3 +320,28 @@ TEST_F(Builtin, ArrayLikeHelpers) {
 }
 
 }  // namespace
+
+// Element writes to plain arrays skip the keyed path only where nothing else could answer: own
+// and inherited accessors, frozen and non-extensible arrays and a read-only length all still act.
+TEST_F(Builtin, ArrayElementWritesKeepEveryRule) {
+    const Case cases[] = {
+        {"var a = []; for (var i = 0; i < 100000; i++) a[i] = i; print(a.length, a[99999], a[5])", "100000 99999 5\n"},
+        {"var b = [1, , 3]; Object.defineProperty(b, 1, {set(v) { print('own setter', v); }, configurable: true});"
+         "b[1] = 9; print(b[1])",
+         "own setter 9\nundefined\n"},
+        {"Object.defineProperty(Array.prototype, 7, {set(v) { print('inherited setter', v); }, configurable: true});"
+         "var c = []; c[7] = 2; print(c.length, c.hasOwnProperty(7)); delete Array.prototype[7]",
+         "inherited setter 2\n0 false\n"},
+        {"Object.prototype[3] = 'p'; var d = []; d[3] = 'own'; print(d[3], d.hasOwnProperty(3)); delete Object.prototype[3]",
+         "own true\n"},
+        {"'use strict'; var e = Object.freeze([1, 2]); try { e[0] = 5; } catch (x) { print(x.name); } print(e[0])",
+         "TypeError\n1\n"},
+        {"'use strict'; var f = Object.preventExtensions([1]); try { f[1] = 5; } catch (x) { print(x.name); }"
+         "f[0] = 7; print(f.length, f[0])",
+         "TypeError\n1 7\n"},
+        {"'use strict'; var g = [1]; Object.defineProperty(g, 'length', {writable: false}); g[0] = 3;"
+         "try { g[1] = 5; } catch (x) { print(x.name); } print(g.length, g[0])",
+         "TypeError\n1 3\n"},
+    };
+    table(cases, sizeof cases / sizeof *cases);
+}
