@@ -34,11 +34,14 @@ protected:
 
     // The text a Number.prototype method answers for this and an optional argument; a throw
     // answers "throws <message>".
-    std::string method(uint64_t id, uint64_t this_v, const std::vector<uint64_t>& args) {
+    // Arguments are given as numbers and made into values only once the argument vector holds
+    // them: a value kept in a std::vector is out of the collector's sight.
+    std::string method(uint64_t id, uint64_t this_v, const std::vector<double>& args, bool undefined_arg = false) {
         val::Realm* realm = h->realm;
         Result<interp::Args*> a = interp::args_new(realm);
         EXPECT_EQ(a.status, 0u);
-        for (uint64_t v : args) EXPECT_EQ(gc::vec_push(a.value, v), 0u);
+        if (undefined_arg) EXPECT_EQ(gc::vec_push(a.value, val::realm_undefined(realm)), 0u);
+        for (double d : args) EXPECT_EQ(gc::vec_push(a.value, num(d)), 0u);
         Result<uint64_t> r = id >= 2000 ? builtin2::number2_fn(realm, id, this_v, a.value)
                                         : builtin::number_fn(realm, id, this_v, a.value, 0);
         EXPECT_EQ(r.status, 0u);
@@ -51,7 +54,7 @@ protected:
         if (val::is_number(r.value)) return "n" + std::to_string(val::num_value(r.value));
         return js_host::host_utf8(r.value);
     }
-    std::string fmt(uint64_t id, double x, double arg) { return method(id, num(x), {num(arg)}); }
+    std::string fmt(uint64_t id, double x, double arg) { return method(id, num(x), {arg}); }
     std::string fmt(uint64_t id, double x) { return method(id, num(x), {}); }
 
     std::string run(const std::string& js) {
@@ -90,7 +93,7 @@ TEST_F(NumberTest, ToStringWithARadix) {
     };
     for (const Case& c : cases) EXPECT_EQ(fmt(TO_STRING, c.x, c.radix), c.want) << c.x << " radix " << c.radix;
     EXPECT_EQ(fmt(TO_STRING, 1.5), "1.5");
-    EXPECT_EQ(method(TO_STRING, num(7), {val::realm_undefined(h->realm)}), "7");
+    EXPECT_EQ(method(TO_STRING, num(7), {}, true), "7");
 }
 
 TEST_F(NumberTest, ToFixedRoundsTheExactBinaryValue) {
@@ -198,7 +201,7 @@ TEST_F(NumberTest, ReceiversMustBeNumbers) {
     Result<uint64_t> wrapper = interp::to_object(realm, num(2.5));
     ASSERT_EQ(wrapper.status, 0u);
     EXPECT_EQ(method(VALUE_OF, wrapper.value, {}), "n2.500000");
-    EXPECT_EQ(method(TO_PRECISION, wrapper.value, {num(2)}), "2.5");
+    EXPECT_EQ(method(TO_PRECISION, wrapper.value, {2}), "2.5");
     // The receiver test comes before the conversion of the argument.
     Result<interp::Args*> a = interp::args_new(realm);
     ASSERT_EQ(gc::vec_push(a.value, val::realm_bool(realm, 1)), 0u);
