@@ -53,7 +53,7 @@ void tls_free(TlsConn& c) {
 }
 
 bool tls_should_fallback(const TlsConn& c, TlsErr err) {
-    return err == TLS_VERSION || (err == TLS_ALERT && c.alert_desc == ALERT_PROTOCOL_VERSION);
+    return err == TLS_ALERT && c.alert_desc == ALERT_PROTOCOL_VERSION;
 }
 
 void push16(Buf& b, uint32_t v) {

@@ -1,5 +1,6 @@
 // TLS 1.3 client (RFC 8446): the connection record, the record layer and the handshake, with
-// X25519 and the suites TLS_AES_128_GCM_SHA256 and TLS_CHACHA20_POLY1305_SHA256.
+// X25519 and the suites TLS_AES_128_GCM_SHA256 and TLS_CHACHA20_POLY1305_SHA256. Its hello also
+// offers TLS 1.2, which tls12_continue takes on.
 #pragma once
 #include <cstdint>
 
@@ -63,6 +64,11 @@ struct TlsConn {
     GcmCtx c_gcm;
     GcmCtx s_gcm;
     void (*wait_readable)(int32_t fd);  // when set, called before a socket read that would wait; keeps a UI serviced
+    // A TLS 1.2 answer to the first hello: its random, and where the ServerHello lies in hsbuf.
+    uint8_t client_random[32];
+    uint8_t server12;
+    uint64_t sh_off;
+    uint64_t sh_len;
 };
 
 struct TlsReadResult {
@@ -113,7 +119,8 @@ inline uint64_t tls_records_in(const TlsConn& c) { return c.records_in; }
 inline uint64_t tls_records_out(const TlsConn& c) { return c.records_out; }
 inline uint64_t tls_handshake_bytes(const TlsConn& c) { return c.handshake_bytes; }
 inline uint32_t tls_alert_desc(const TlsConn& c) { return c.alert_desc; }
-// A retry with TLS 1.2 is due only when the server refused TLS 1.3 itself.
+// A retry on a fresh connection with the TLS 1.2 hello is due only for a protocol_version alert:
+// a TLS 1.2 ServerHello goes on over the same connection (server12, tls12_continue).
 bool tls_should_fallback(const TlsConn& c, TlsErr err);
 
 // Record layer.

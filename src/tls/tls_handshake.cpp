@@ -31,26 +31,38 @@ bool aes_first() { return accel::accel_clmul(); }
 
 bool is_retry(const uint8_t* d, uint64_t off) { return __builtin_memcmp(d + off, HRR_RANDOM, 32) == 0; }
 
+// One hello for both versions, as TLS 1.2 servers answer a hello with only TLS 1.3 suites with
+// handshake_failure: the TLS 1.3 and TLS 1.2 suites, supported_versions with both, the groups and
+// point formats TLS 1.2 needs (RFC 8422 section 5.1), the extended master secret and the
+// renegotiation extension. A TLS 1.2 ServerHello goes on with tls12_continue. The key share
+// and ALPN close the list.
 bool build_client_hello(TlsConn& c, Buf& out) {
-    uint8_t random[32];
-    if (!random_bytes(random, 32) || !random_bytes(c.session_id, 32)) return false;
+    if (!random_bytes(c.client_random, 32) || !random_bytes(c.session_id, 32)) return false;
     uint8_t ip[16];
     // An address is not a server name (RFC 6066 section 3): no server_name extension for it.
     bool sni = c.host_len > 0 && x509::ip_literal(c.host, c.host_len, ip) == 0;
     uint64_t n = c.host_len;
-    uint64_t ext_len = 92 + (sni ? n + 9 : 0);
-    uint64_t body_len = 2 + 32 + 1 + 32 + 2 + 4 + 2 + 2 + ext_len;
+    const bool aes = aes_first();
+    const uint16_t suites13[] = {uint16_t(aes ? 0x1301 : 0x1303), uint16_t(aes ? 0x1303 : 0x1301)};
+    const uint16_t chacha12[] = {0xCCA9, 0xCCA8, 0xC02B, 0xC02F};
+    const uint16_t aes12[] = {0xC02B, 0xC02F, 0xCCA9, 0xCCA8};
+    const uint16_t groups[] = {0x001D, 0x0017, 0x0018};
+    // RSA PKCS#1 and ECDSA with SHA-512 sign only TLS 1.2 key exchanges and certificates here.
+    const uint16_t schemes[] = {0x0804, 0x0805, 0x0806, 0x0403, 0x0503, 0x0603, 0x0401, 0x0501, 0x0601};
+    const uint64_t suites_len = 2 * (2 + 4);
+    const uint64_t ext_len = (4 + 2 + sizeof groups) + (4 + 2) + (4 + 2 + sizeof schemes) + (4 + 5) + 4 + (4 + 1) +
+                             (4 + 38) + (4 + 11) + (sni ? n + 9 : 0);
+    uint64_t body_len = 2 + 32 + 1 + 32 + 2 + suites_len + 2 + 2 + ext_len;
     uint64_t start = out.len;
     mem::buf_push(out, 1);
     push24(out, uint32_t(body_len));
     push16(out, 0x0303);
-    (void)push_bytes(out, random, 32);
+    (void)push_bytes(out, c.client_random, 32);
     mem::buf_push(out, 32);
     (void)push_bytes(out, c.session_id, 32);
-    push16(out, 4);
-    const bool aes = aes_first();
-    push16(out, aes ? 0x1301 : 0x1303);
-    push16(out, aes ? 0x1303 : 0x1301);
+    push16(out, uint32_t(suites_len));
+    for (uint16_t s : suites13) push16(out, s);
+    for (uint16_t s : aes ? aes12 : chacha12) push16(out, s);
     mem::buf_push(out, 1);
     mem::buf_push(out, 0);
     push16(out, uint32_t(ext_len));
@@ -61,16 +73,22 @@ bool build_client_hello(TlsConn& c, Buf& out) {
         push16(out, uint32_t(n));
         (void)push_bytes(out, c.host, n);
     }
-    ext_header(out, 0x000A, 4);
-    push16(out, 2);
-    push16(out, 0x001D);
-    ext_header(out, 0x000D, 16);
-    push16(out, 14);
-    const uint16_t schemes[] = {0x0804, 0x0805, 0x0806, 0x0403, 0x0503, 0x0401, 0x0501};
+    ext_header(out, 0x000A, 2 + sizeof groups);
+    push16(out, sizeof groups);
+    for (uint16_t g : groups) push16(out, g);
+    ext_header(out, 0x000B, 2);
+    mem::buf_push(out, 1);
+    mem::buf_push(out, 0);
+    ext_header(out, 0x000D, 2 + sizeof schemes);
+    push16(out, sizeof schemes);
     for (uint16_t s : schemes) push16(out, s);
-    ext_header(out, 0x002B, 3);
-    mem::buf_push(out, 2);
+    ext_header(out, 0x002B, 5);
+    mem::buf_push(out, 4);
     push16(out, 0x0304);
+    push16(out, 0x0303);
+    ext_header(out, 0x0017, 0);
+    ext_header(out, 0xFF01, 1);
+    mem::buf_push(out, 0);
     ext_header(out, 0x0033, 38);
     push16(out, 36);
     push16(out, 0x001D);
@@ -85,43 +103,57 @@ bool build_client_hello(TlsConn& c, Buf& out) {
 
 TlsErr parse_server_hello(TlsConn& c, const uint8_t* d, uint64_t off, uint64_t len, uint64_t& key_off) {
     uint64_t end = off + len;
+    c.server12 = 0;
     if (len < 38) return TLS_PROTOCOL;
     if (is_retry(d, off + 2)) return TLS_RETRY;
     uint64_t s = d[off + 34];
     uint64_t p = off + 35 + s;
-    if (p + 3 > end) return TLS_PROTOCOL;
-    // The echo must be the session id sent (RFC 8446 4.1.3).
-    if (s != 32 || __builtin_memcmp(d + off + 35, c.session_id, 32) != 0) return TLS_PROTOCOL;
+    if (s > 32 || p + 3 > end) return TLS_PROTOCOL;
     uint32_t suite = be16(d, p);
     if (d[p + 2] != 0) return TLS_PROTOCOL;
     p += 3;
-    if (p + 2 > end) return TLS_PROTOCOL;
-    uint64_t ext_end = p + 2 + be16(d, p);
-    if (ext_end > end) return TLS_PROTOCOL;
-    p += 2;
+    // The extensions may be missing altogether in a TLS 1.2 ServerHello.
+    uint64_t ext_end = p;
+    if (p != end) {
+        if (p + 2 > end) return TLS_PROTOCOL;
+        ext_end = p + 2 + be16(d, p);
+        if (ext_end > end) return TLS_PROTOCOL;
+        p += 2;
+    }
+    uint64_t ver_off = 0, ver_len = 0, share_off = 0, share_len = 0;
     bool version = false, share = false;
     while (ext_end - p >= 4) {
         uint32_t type = be16(d, p), l = be16(d, p + 2);
         p += 4;
         if (p + l > ext_end) return TLS_PROTOCOL;
         if (type == 0x002B) {
-            if (l != 2 || be16(d, p) != 0x0304) return TLS_VERSION;
             version = true;
+            ver_off = p;
+            ver_len = l;
         } else if (type == 0x0033) {
-            if (l < 4) return TLS_PROTOCOL;
-            if (be16(d, p) != 0x001D) return TLS_GROUP;
-            if (be16(d, p + 2) != 32 || l != 36) return TLS_GROUP;
-            key_off = p + 4;
             share = true;
+            share_off = p;
+            share_len = l;
         }
         p += l;
     }
-    // A server that answers without supported_versions speaks an older version, whatever its suite.
-    if (!version) return TLS_VERSION;
+    // Without supported_versions the server speaks an older version, whatever its suite; TLS 1.2
+    // goes on over this connection, anything older is refused.
+    if (!version) {
+        c.server12 = be16(d, off) == 0x0303 ? 1 : 0;
+        return TLS_VERSION;
+    }
+    if (ver_len != 2 || be16(d, ver_off) != 0x0304) return TLS_VERSION;
+    // The echo must be the session id sent (RFC 8446 4.1.3).
+    if (s != 32 || __builtin_memcmp(d + off + 35, c.session_id, 32) != 0) return TLS_PROTOCOL;
     if (suite != 0x1301 && suite != 0x1303) return TLS_SUITE;
     c.suite = suite;
     c.key_len = suite == 0x1301 ? 16 : 32;
     if (!share) return TLS_GROUP;
+    if (share_len < 4) return TLS_PROTOCOL;
+    if (be16(d, share_off) != 0x001D) return TLS_GROUP;
+    if (be16(d, share_off + 2) != 32 || share_len != 36) return TLS_GROUP;
+    key_off = share_off + 4;
     return TLS_OK;
 }
 
@@ -290,8 +322,6 @@ TlsErr tls_handshake(TlsConn& c) {
     ok = ok && write_record(c, CT_HANDSHAKE, hello.ptr, hello.len);
     mem::buf_free(hello);
     if (!ok) return TLS_IO;
-    const uint8_t ccs = 1;
-    (void)write_record(c, CT_CCS, &ccs, 1);
 
     uint8_t type;
     uint64_t off, len, key_off = 0;
@@ -299,7 +329,17 @@ TlsErr tls_handshake(TlsConn& c) {
     if (e) return e;
     if (type != 2) return fail(c, TLS_PROTOCOL, ALERT_UNEXPECTED_MESSAGE);
     e = parse_server_hello(c, c.hsbuf.ptr, off, len, key_off);
+    if (e == TLS_VERSION && c.server12) {
+        // No alert: the caller takes the connection on with tls12_continue.
+        c.sh_off = off;
+        c.sh_len = len;
+        return e;
+    }
     if (e) return fail(c, e, e == TLS_VERSION ? ALERT_PROTOCOL_VERSION : ALERT_HANDSHAKE_FAILURE);
+    // The compatibility ChangeCipherSpec (RFC 8446 D.4) only now that the server speaks TLS 1.3: a
+    // TLS 1.2 server would take it as the real one.
+    const uint8_t ccs = 1;
+    (void)write_record(c, CT_CCS, &ccs, 1);
     uint8_t server_key[32];
     __builtin_memcpy(server_key, c.hsbuf.ptr + key_off, 32);
     // The ServerHello must end its record: what follows is under the handshake key.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <string>
@@ -10,6 +11,7 @@
 #include "tls/certs.h"
 #include "tls/peer.h"
 #include "tls/prf12.h"
+#include "tls/tls.h"
 
 namespace {
 const uint8_t* bytes(const char* s) { return reinterpret_cast<const uint8_t*>(s); }
@@ -121,6 +123,147 @@ TEST(Tls12, HandshakeAndFetchAgainstPeers) {
         passed += ok;
     }
     std::printf("%d passed, %d failed (TLS 1.2 handshakes and fetches against openssl and gnutls)\n", passed, total - passed);
+}
+
+std::vector<uint8_t> server_hello(uint16_t version, uint16_t suite, const std::vector<uint8_t>& ext, bool sentinel);
+
+// The first hello, the TLS 1.3 client's, reaches servers that speak only TLS 1.2: their answer
+// goes on over the same connection, on x25519, P-256 or P-384.
+struct Both {
+    TcpConn sock{-1, 0, 0, 0};
+    TlsConn c13;
+    Tls12Conn c;
+    TlsErr err13 = tls::TLS_IO;
+    Tls12Err err = tls12::T12_IO;
+    uint64_t records13 = 0;
+    Both(const Trust& t, uint16_t port, const char* host) {
+        tls::tls_new(c13);
+        tls12::tls12_new(c);
+        Result<TcpConn> s = net::connect_tcp_bounded(net::ipv4(127, 0, 0, 1), port, 10000, nullptr);
+        if (!s.ok()) return;
+        sock = s.value;
+        EXPECT_TRUE(tls::tls_init(c13, sock, t.s, bytes(host), strlen(host), 0));
+        err13 = tls::tls_handshake(c13);
+        records13 = c13.records_out;
+        if (err13 != tls::TLS_VERSION || !c13.server12) return;
+        EXPECT_TRUE(tls12::tls12_init(c, sock, t.s, bytes(host), strlen(host), 0));
+        err = tls12::tls12_continue(c, c13);
+    }
+    std::string fetch(const std::string& req) {
+        if (tls12::tls12_write(c, bytes(req.c_str()), req.size()) != 0) return "write failed";
+        std::string got;
+        uint8_t buf[16384];
+        for (int i = 0; i < 10000; i++) {
+            Tls12Result r;
+            tls12::tls12_read(r, c, buf, sizeof buf);
+            if (r.count == 0) break;
+            got.append(reinterpret_cast<char*>(buf), r.count);
+        }
+        return got;
+    }
+    ~Both() {
+        tls12::tls12_close(c);
+        tls12::tls12_free(c);
+        tls::tls_free(c13);
+        if (sock.fd >= 0) net::close(sock);
+    }
+};
+
+TEST(Tls12, FirstHelloReachesTls12OnlyServers) {
+    Trust t({"root", "rootec"});
+    struct G {
+        const char* name;
+        bool gnu;
+        const char* leaf;
+        const char* extra;
+        uint32_t group;
+    };
+    const G cases[] = {
+        {"gnutls rsa", true, "leaf_rsa", "", 0},
+        {"gnutls p256", true, "leaf_p256", "", 0},
+        {"gnutls on P-256", true, "leaf_rsa", "--priority NORMAL:-VERS-ALL:+VERS-TLS1.2:-GROUP-ALL:+GROUP-SECP256R1", 23},
+        {"gnutls on P-384", true, "leaf_p384", "--priority NORMAL:-VERS-ALL:+VERS-TLS1.2:-GROUP-ALL:+GROUP-SECP384R1", 24},
+        {"openssl x25519", false, "leaf_rsa", "", 29},
+        {"openssl on P-256", false, "leaf_rsa", "-groups P-256", 23},
+        {"openssl on P-384", false, "leaf_p256", "-groups P-384", 24},
+        {"openssl on P-384, P-384 certificate", false, "leaf_p384", "-groups P-384", 24},
+    };
+    for (const G& k : cases) {
+        Peer p;
+        ASSERT_TRUE(p.start(k.gnu ? gnutls(k.leaf, nullptr, k.extra) : openssl(k.leaf, nullptr, k.extra))) << k.name;
+        Both cl(t, p.port, "localhost");
+        ASSERT_EQ(cl.err13, tls::TLS_VERSION) << k.name << " alert " << cl.c13.alert_desc;
+        ASSERT_EQ(cl.err, 0u) << k.name << " verify " << cl.c.verify_reason << " alert " << cl.c.alert_desc;
+        if (k.group) {
+            EXPECT_EQ(cl.c.group, k.group) << k.name;
+        }
+        EXPECT_EQ(cl.records13, 1u) << k.name << ": the hello alone, no compatibility ChangeCipherSpec";
+        std::string page = cl.fetch("GET / HTTP/1.0\r\n\r\n");
+        EXPECT_TRUE(page.find("200") != std::string::npos && page.size() > 100) << k.name << ": " << page.substr(0, 200);
+    }
+}
+
+// A scripted TLS 1.2 ServerHello on a socket pair: what tls12_continue makes of it.
+TEST(Tls12, ContinueChecksTheServerHello) {
+    struct S {
+        const char* name;
+        bool sentinel;
+        bool echo;
+        Tls12Err err;
+    };
+    const S cases[] = {
+        {"downgrade sentinel while TLS 1.3 was offered", true, false, tls12::T12_VERSION},
+        {"our session id echoed", false, true, tls12::T12_PROTOCOL},
+        {"plain, then the stream ends", false, false, tls12::T12_CLOSED},
+    };
+    for (const S& k : cases) {
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        TcpConn sock = net::conn_from_fd(sv[0]);
+        TrustStore st;
+        x509::store_new(st);
+        TlsConn c13;
+        tls::tls_new(c13);
+        ASSERT_TRUE(tls::tls_init(c13, sock, st, bytes("h"), 1, 1));
+        // The ServerHello is sent once the client's hello is there, to echo its session id.
+        int fired = 0;
+        static int s_fd;
+        static const S* s_case;
+        static int* s_fired;
+        s_fd = sv[1];
+        s_case = &k;
+        s_fired = &fired;
+        c13.wait_readable = [](int32_t) {
+            if ((*s_fired)++) return;
+            uint8_t in[2048];
+            ssize_t n = read(s_fd, in, sizeof in);
+            if (n < 5 + 39 + 32) return;
+            std::vector<uint8_t> body = server_hello(0x0303, 0xC02F, {0, 23, 0, 0}, s_case->sentinel);
+            if (s_case->echo) {
+                body[34] = 32;
+                body.insert(body.begin() + 35, in + 5 + 39, in + 5 + 39 + 32);
+            }
+            std::vector<uint8_t> rec = {22, 3, 3, 0, 0, 2, 0, 0, uint8_t(body.size())};
+            rec[3] = uint8_t((body.size() + 4) >> 8);
+            rec[4] = uint8_t(body.size() + 4);
+            rec.insert(rec.end(), body.begin(), body.end());
+            (void)!write(s_fd, rec.data(), rec.size());
+            shutdown(s_fd, SHUT_WR);
+        };
+        EXPECT_EQ(tls::tls_handshake(c13), tls::TLS_VERSION) << k.name;
+        ASSERT_EQ(c13.server12, 1) << k.name;
+        Tls12Conn c;
+        tls12::tls12_new(c);
+        ASSERT_TRUE(tls12::tls12_init(c, sock, st, bytes("h"), 1, 1));
+        EXPECT_EQ(tls12::tls12_continue(c, c13), k.err) << k.name;
+        EXPECT_EQ(c.records_out, k.err == tls12::T12_CLOSED ? 1u : 2u) << k.name << ": the hello, and an alert when refused";
+        EXPECT_EQ(memcmp(c.client_random, c13.client_random, 32), 0);
+        tls12::tls12_free(c);
+        tls::tls_free(c13);
+        x509::store_free(st);
+        net::close(sock);
+        close(sv[1]);
+    }
 }
 
 TEST(Tls12, RefusesBadCertificatesWithReason) {

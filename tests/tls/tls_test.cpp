@@ -5,8 +5,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "crypto/accel.h"
@@ -484,7 +486,8 @@ TEST(TlsRecords, MemoryRunningOutEndsTheConnection) {
 TEST(TlsRecords, FallbackOnlyOnVersionRefusal) {
     TlsConn c;
     tls::tls_new(c);
-    EXPECT_TRUE(tls::tls_should_fallback(c, tls::TLS_VERSION));
+    // A TLS 1.2 ServerHello goes on over the same connection: no second one.
+    EXPECT_FALSE(tls::tls_should_fallback(c, tls::TLS_VERSION));
     EXPECT_FALSE(tls::tls_should_fallback(c, tls::TLS_SUITE));
     c.alert_desc = tls::ALERT_HANDSHAKE_FAILURE;
     EXPECT_FALSE(tls::tls_should_fallback(c, tls::TLS_ALERT));
@@ -504,14 +507,37 @@ TEST(TlsRecords, ClientHelloShape) {
     Buf out;
     mem::buf_new(out);
     ASSERT_TRUE(tls::build_client_hello(c, out));
-    EXPECT_EQ(out.len, 193u);
-    EXPECT_EQ(tls::be24(out.ptr, 1), 189u);
-    EXPECT_EQ(tls::be16(out.ptr, 79), 112u);
-    EXPECT_EQ(memcmp(out.ptr + 81, "\0\0\0\x10\0\x0e\0\0\x0b", 9), 0) << "server_name first";
+    EXPECT_EQ(out.len, 226u);
+    EXPECT_EQ(tls::be24(out.ptr, 1), 222u);
+    EXPECT_EQ(memcmp(out.ptr + 6, c.client_random, 32), 0) << "the random kept for TLS 1.2";
+    // The TLS 1.3 suites, then the TLS 1.2 ones in the same hello.
+    ASSERT_EQ(tls::be16(out.ptr, 71), 12u);
+    std::vector<uint32_t> suites;
+    for (int i = 0; i < 6; i++) suites.push_back(tls::be16(out.ptr, 73 + 2 * i));
+    std::sort(suites.begin(), suites.end());
+    EXPECT_EQ(suites, (std::vector<uint32_t>{0x1301, 0x1303, 0xC02B, 0xC02F, 0xCCA8, 0xCCA9}));
+    EXPECT_EQ(tls::be16(out.ptr, 87), 137u);
+    EXPECT_EQ(memcmp(out.ptr + 89, "\0\0\0\x10\0\x0e\0\0\x0b", 9), 0) << "server_name first";
+    std::vector<uint32_t> order;
+    std::map<uint32_t, std::vector<uint8_t>> ext;
+    for (uint64_t p = 89; p + 4 <= out.len;) {
+        uint32_t t = tls::be16(out.ptr, p), l = tls::be16(out.ptr, p + 2);
+        order.push_back(t);
+        ext[t].assign(out.ptr + p + 4, out.ptr + p + 4 + l);
+        p += 4 + l;
+    }
+    EXPECT_EQ(ext[0x002B], (std::vector<uint8_t>{4, 3, 4, 3, 3})) << "TLS 1.3 and TLS 1.2";
+    EXPECT_EQ(ext[0x000A], (std::vector<uint8_t>{0, 6, 0, 0x1D, 0, 0x17, 0, 0x18})) << "x25519, P-256, P-384";
+    EXPECT_EQ(ext[0x000B], (std::vector<uint8_t>{1, 0})) << "uncompressed points";
+    EXPECT_TRUE(ext.count(0x0017)) << "extended master secret";
+    EXPECT_EQ(ext[0xFF01], (std::vector<uint8_t>{0}));
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(order[order.size() - 2], 0x0033u) << "key share before ALPN, last";
+    EXPECT_EQ(order.back(), 0x0010u);
     out.len = 0;
     ASSERT_TRUE(tls::tls_init(c, none, st, bytes("::1"), 3, 0));
     ASSERT_TRUE(tls::build_client_hello(c, out));
-    EXPECT_EQ(tls::be16(out.ptr, 81), 0x000Au) << "no server_name for an address";
+    EXPECT_EQ(tls::be16(out.ptr, 89), 0x000Au) << "no server_name for an address";
     mem::buf_free(out);
     tls::tls_free(c);
     x509::store_free(st);
