@@ -111,6 +111,9 @@ TEST(Tls13, HandshakeAndFetchAgainstPeers) {
         {"gnutls p256", true, "leaf_p256", nullptr, "", 0},
         {"gnutls p384", true, "leaf_p384", nullptr, "", 0},
         {"gnutls intermediate", true, "leaf_inter", "inter", "", 0},
+        // P-256 now listed among the groups: a server preferring it still takes the x25519 share.
+        {"openssl preferring P-256", false, "leaf_rsa", nullptr, "-groups P-256:X25519 -serverpref", 0},
+        {"gnutls preferring P-256", true, "leaf_rsa", nullptr, "--priority NORMAL:-VERS-ALL:+VERS-TLS1.3:-GROUP-ALL:+GROUP-SECP256R1:+GROUP-X25519", 0},
     };
     int passed = 0, total = 0;
     for (const Interop& k : cases) {
