@@ -69,6 +69,10 @@ struct TlsConn {
     uint8_t server12;
     uint64_t sh_off;
     uint64_t sh_len;
+    // After a HelloRetryRequest for P-256 or P-384 (23, 24): the group and our share on it.
+    uint32_t hrr_group;
+    uint8_t ec_priv[48];
+    uint8_t ec_pub[97];
 };
 
 struct TlsReadResult {
@@ -153,6 +157,12 @@ inline uint32_t tls_fail_len(Buf& out, TlsErr e, uint8_t& flag) { return tls_fai
 // Handshake.
 [[nodiscard]] TlsErr tls_handshake(TlsConn& c);
 [[nodiscard]] bool build_client_hello(TlsConn& c, Buf& out);
+// The second hello after a HelloRetryRequest (RFC 8446 4.1.2): the first one's random and session
+// id, one share on c.hrr_group, and the server's cookie extension when it sent one.
+[[nodiscard]] bool build_second_hello(TlsConn& c, Buf& out, const uint8_t* cookie, uint64_t cookie_len);
+// Checks a HelloRetryRequest and takes its suite and group; the cookie's place in d comes back.
+[[nodiscard]] TlsErr parse_retry(TlsConn& c, const uint8_t* d, uint64_t off, uint64_t len, uint64_t& cookie_off,
+                                 uint64_t& cookie_len);
 // Servers mostly take the client's order. With AES-NI and PCLMULQDQ here the AES-128-GCM suites
 // lead (TLS 1.3 and 1.2): they are the cheaper cipher on both ends then, and OpenSSL's AVX-512
 // ChaCha20-Poly1305 leaves the server's other vector code (nginx's gzip, zlib's hash slide) about

@@ -93,6 +93,7 @@ struct Interop {
     const char* inter;  // null when the leaf is signed by the root
     const char* extra;
     uint32_t suite;  // 0: any
+    uint32_t hrr_group = 0;  // the group a HelloRetryRequest asks for
 };
 
 TEST(Tls13, HandshakeAndFetchAgainstPeers) {
@@ -114,6 +115,10 @@ TEST(Tls13, HandshakeAndFetchAgainstPeers) {
         // P-256 now listed among the groups: a server preferring it still takes the x25519 share.
         {"openssl preferring P-256", false, "leaf_rsa", nullptr, "-groups P-256:X25519 -serverpref", 0},
         {"gnutls preferring P-256", true, "leaf_rsa", nullptr, "--priority NORMAL:-VERS-ALL:+VERS-TLS1.3:-GROUP-ALL:+GROUP-SECP256R1:+GROUP-X25519", 0},
+        // Without x25519 the server asks again for a share on its group.
+        {"openssl P-256 only", false, "leaf_rsa", nullptr, "-groups P-256", 0, 23},
+        {"openssl P-384 only", false, "leaf_p256", nullptr, "-groups P-384", 0, 24},
+        {"gnutls P-256 only", true, "leaf_p256", nullptr, "--priority NORMAL:-VERS-ALL:+VERS-TLS1.3:-GROUP-ALL:+GROUP-SECP256R1", 0, 23},
     };
     int passed = 0, total = 0;
     for (const Interop& k : cases) {
@@ -129,6 +134,7 @@ TEST(Tls13, HandshakeAndFetchAgainstPeers) {
             EXPECT_EQ(cl.c.suite, k.suite) << k.name;
         }
         EXPECT_EQ(cl.c.chain_depth, k.inter ? 2u : 1u) << k.name;
+        EXPECT_EQ(cl.c.hrr_group, k.hrr_group) << k.name;
         std::string page = cl.fetch("GET / HTTP/1.0\r\n\r\n");
         bool ok = page.find("200") != std::string::npos && page.size() > 100;
         EXPECT_TRUE(ok) << k.name << ": " << page.substr(0, 200);
@@ -605,6 +611,64 @@ TEST(TlsHandshake, ServerHelloChecks) {
         EXPECT_EQ(tls::parse_server_hello(c, k.body.data(), 0, k.body.size(), key_off), k.err) << k.name;
     }
     tls::tls_free(c);
+}
+
+TEST(TlsHandshake, RetryRequestAndSecondHello) {
+    TlsConn c;
+    tls::tls_new(c);
+    TcpConn none{-1, 0, 0, 0};
+    TrustStore st;
+    x509::store_new(st);
+    ASSERT_TRUE(tls::tls_init(c, none, st, bytes("example.com"), 11, 0));
+    Buf first;
+    mem::buf_new(first);
+    ASSERT_TRUE(tls::build_client_hello(c, first));
+    const std::vector<uint8_t> v13 = {0, 43, 0, 2, 3, 4}, cookie = {0, 44, 0, 5, 0, 3, 'a', 'b', 'c'};
+    auto with = [&](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    uint8_t other[32] = {};
+    struct S {
+        const char* name;
+        std::vector<uint8_t> body;
+        TlsErr err;
+    };
+    const S cases[] = {
+        {"x25519 again", sh13(c.session_id, 0x1301, with(v13, {0, 51, 0, 2, 0, 29}), true), tls::TLS_GROUP},
+        {"a group not offered", sh13(c.session_id, 0x1301, with(v13, {0, 51, 0, 2, 0, 25}), true), tls::TLS_GROUP},
+        {"no group", sh13(c.session_id, 0x1301, v13, true), tls::TLS_GROUP},
+        {"no supported_versions", sh13(c.session_id, 0x1301, {0, 51, 0, 2, 0, 23}, true), tls::TLS_VERSION},
+        {"suite 0x1302", sh13(c.session_id, 0x1302, with(v13, {0, 51, 0, 2, 0, 23}), true), tls::TLS_SUITE},
+        {"session id not echoed", sh13(other, 0x1301, with(v13, {0, 51, 0, 2, 0, 23}), true), tls::TLS_PROTOCOL},
+        {"empty cookie", sh13(c.session_id, 0x1301, with(with(v13, {0, 51, 0, 2, 0, 23}), {0, 44, 0, 2, 0, 0}), true),
+         tls::TLS_PROTOCOL},
+        {"P-384", sh13(c.session_id, 0x1303, with(v13, {0, 51, 0, 2, 0, 24}), true), 0},
+        {"P-256 with a cookie", sh13(c.session_id, 0x1301, with(with(v13, {0, 51, 0, 2, 0, 23}), cookie), true), 0},
+    };
+    uint64_t co = 0, cl = 0;
+    std::vector<uint8_t> last;
+    for (const S& k : cases) {
+        c.hrr_group = 0;
+        EXPECT_EQ(tls::parse_retry(c, k.body.data(), 0, k.body.size(), co, cl), k.err) << k.name;
+        last = k.body;
+    }
+    ASSERT_EQ(c.hrr_group, 23u);
+    ASSERT_EQ(cl, 5u);
+    // The second hello: the same random and session id, the cookie back, one P-256 share.
+    c.ec_pub[0] = 4;
+    Buf second;
+    mem::buf_new(second);
+    ASSERT_TRUE(tls::build_second_hello(c, second, last.data() + co, cl));
+    EXPECT_EQ(memcmp(second.ptr + 6, first.ptr + 6, 32 + 1 + 32), 0);
+    std::string text(reinterpret_cast<char*>(second.ptr), second.len);
+    EXPECT_NE(text.find(std::string("\0\x2c\0\x05\0\x03" "abc", 9)), std::string::npos) << "cookie echoed";
+    EXPECT_NE(text.find(std::string("\0\x33\0\x47\0\x45\0\x17\0\x41\x04", 11)), std::string::npos) << "P-256 share";
+    EXPECT_EQ(second.len, first.len + 9 + 71 - 38);
+    mem::buf_free(first);
+    mem::buf_free(second);
+    tls::tls_free(c);
+    x509::store_free(st);
 }
 
 TEST(TlsHandshake, AlpnAnswerMustBeTheOneOffered) {
