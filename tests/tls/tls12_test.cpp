@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <fstream>
 #include <string>
 
 #include "crypto/accel.h"
@@ -261,6 +262,106 @@ TEST(Tls12, ContinueChecksTheServerHello) {
         tls12::tls12_free(c);
         tls::tls_free(c13);
         x509::store_free(st);
+        net::close(sock);
+        close(sv[1]);
+    }
+}
+
+// A scripted server on a socket pair whose ServerKeyExchange, signed by the P-256 leaf, carries a
+// P-256 point: the client refuses a point off the curve with illegal_parameter before it sends
+// anything more, and goes on to its key exchange and Finished with a good one.
+namespace {
+std::vector<uint8_t> g_ske_point;
+int g_ske_fd = -1;
+bool g_ske_sent = false;
+
+void put24(std::vector<uint8_t>& v, size_t n) {
+    v.push_back(uint8_t(n >> 16));
+    v.push_back(uint8_t(n >> 8));
+    v.push_back(uint8_t(n));
+}
+
+void ske_server(int32_t) {
+    if (g_ske_sent) return;
+    g_ske_sent = true;
+    uint8_t in[2048];
+    ssize_t n = read(g_ske_fd, in, sizeof in);
+    if (n < 5 + 6 + 32) return;
+    std::vector<uint8_t> sh = server_hello(0x0303, 0xC02B, {0, 23, 0, 0}, false);
+    std::vector<uint8_t> params = {3, 0, 23, 65};
+    params.insert(params.end(), g_ske_point.begin(), g_ske_point.end());
+    // The signature over both randoms and the parameters, made by openssl with the leaf's key.
+    std::string base = "/tmp/tamrel_ske_" + std::to_string(getpid());
+    std::vector<uint8_t> signed_bytes(in + 5 + 6, in + 5 + 6 + 32);
+    signed_bytes.insert(signed_bytes.end(), sh.begin() + 2, sh.begin() + 34);
+    signed_bytes.insert(signed_bytes.end(), params.begin(), params.end());
+    {
+        std::ofstream f(base + ".in", std::ios::binary);
+        f.write(reinterpret_cast<const char*>(signed_bytes.data()), std::streamsize(signed_bytes.size()));
+    }
+    std::string cmd = "openssl dgst -sha256 -sign " + dir() + "leaf_p256.key -out " + base + ".sig " + base + ".in";
+    if (std::system(cmd.c_str()) != 0) return;
+    std::vector<uint8_t> sig = read_bytes(base + ".sig");
+    std::remove((base + ".in").c_str());
+    std::remove((base + ".sig").c_str());
+    std::vector<uint8_t> cert = test_cert("leaf_p256.der");
+    std::vector<uint8_t> flight;
+    auto msg = [&](uint8_t type, const std::vector<uint8_t>& body) {
+        flight.push_back(type);
+        put24(flight, body.size());
+        flight.insert(flight.end(), body.begin(), body.end());
+    };
+    msg(2, sh);
+    std::vector<uint8_t> cm;
+    put24(cm, cert.size() + 3);
+    put24(cm, cert.size());
+    cm.insert(cm.end(), cert.begin(), cert.end());
+    msg(11, cm);
+    std::vector<uint8_t> ske = params;
+    ske.insert(ske.end(), {4, 3, uint8_t(sig.size() >> 8), uint8_t(sig.size())});
+    ske.insert(ske.end(), sig.begin(), sig.end());
+    msg(12, ske);
+    msg(14, {});
+    std::vector<uint8_t> rec = {22, 3, 3, uint8_t(flight.size() >> 8), uint8_t(flight.size())};
+    rec.insert(rec.end(), flight.begin(), flight.end());
+    (void)!write(g_ske_fd, rec.data(), rec.size());
+    shutdown(g_ske_fd, SHUT_WR);
+}
+}  // namespace
+
+TEST(Tls12, ServerKeyExchangePointIsChecked) {
+    const std::string good = "04D12DFB5289C8D4F81208B70270398C342296970A0BCCB74C736FC7554494BF63"
+                             "56FBF3CA366CC23E8157854C13C58D6AAC23F046ADA30F8353E74F33039872AB";
+    std::vector<uint8_t> point;
+    for (size_t i = 0; i + 1 < good.size(); i += 2) point.push_back(uint8_t(std::stoi(good.substr(i, 2), nullptr, 16)));
+    std::vector<uint8_t> off_curve = point;
+    off_curve[64] ^= 1;
+    struct S {
+        const char* name;
+        std::vector<uint8_t> point;
+        Tls12Err err;
+        uint64_t records_out;
+    };
+    const S cases[] = {
+        {"off the curve", off_curve, tls12::T12_GROUP, 2},  // hello, alert
+        {"on the curve", point, tls12::T12_CLOSED, 4},      // hello, key exchange, CCS, Finished
+    };
+    Trust t({"root", "rootec"});
+    for (const S& k : cases) {
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        TcpConn sock = net::conn_from_fd(sv[0]);
+        g_ske_point = k.point;
+        g_ske_fd = sv[1];
+        g_ske_sent = false;
+        Tls12Conn c;
+        tls12::tls12_new(c);
+        ASSERT_TRUE(tls12::tls12_init(c, sock, t.s, bytes("localhost"), 9, 0));
+        c.wait_readable = ske_server;
+        EXPECT_EQ(tls12::tls12_handshake(c), k.err) << k.name << " verify " << c.verify_reason;
+        EXPECT_EQ(c.group, 23u) << k.name;
+        EXPECT_EQ(c.records_out, k.records_out) << k.name;
+        tls12::tls12_free(c);
         net::close(sock);
         close(sv[1]);
     }
