@@ -712,7 +712,7 @@ Tls12Err tls12_continue(Tls12Conn& c, TlsConn& from) {
     if (!from.server12 || off + len > c.hsbuf.len || len < 38) return T12_PROTOCOL;
     const uint8_t* d = c.hsbuf.ptr;
     // Our session id is never one to resume: its echo would claim an abbreviated handshake.
-    if (d[off + 34] == 32 && __builtin_memcmp(d + off + 35, from.session_id, 32) == 0)
+    if (len >= 35 + 32 && d[off + 34] == 32 && __builtin_memcmp(d + off + 35, from.session_id, 32) == 0)
         return fail(c, T12_PROTOCOL, 47);
     Tls12Err e = parse_server_hello(c, d, off, len);
     if (e) return fail(c, e, e == T12_VERSION ? 47 : 40);

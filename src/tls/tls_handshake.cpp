@@ -130,10 +130,9 @@ TlsErr parse_retry(TlsConn& c, const uint8_t* d, uint64_t off, uint64_t len, uin
                    uint64_t& cookie_len) {
     const uint64_t end = off + len;
     cookie_off = cookie_len = 0;
-    if (len < 38 || d[off + 34] != 32) return TLS_PROTOCOL;
+    if (len < 35 + 32 + 5 || d[off + 34] != 32) return TLS_PROTOCOL;
     if (__builtin_memcmp(d + off + 35, c.session_id, 32) != 0) return TLS_PROTOCOL;
     uint64_t p = off + 35 + 32;
-    if (p + 5 > end) return TLS_PROTOCOL;
     const uint32_t suite = be16(d, p);
     if (d[p + 2] != 0) return TLS_PROTOCOL;
     const uint64_t ext_end = p + 5 + be16(d, p + 3);

@@ -643,6 +643,11 @@ TEST(TlsHandshake, RetryRequestAndSecondHello) {
         {"session id not echoed", sh13(other, 0x1301, with(v13, {0, 51, 0, 2, 0, 23}), true), tls::TLS_PROTOCOL},
         {"empty cookie", sh13(c.session_id, 0x1301, with(with(v13, {0, 51, 0, 2, 0, 23}), {0, 44, 0, 2, 0, 0}), true),
          tls::TLS_PROTOCOL},
+        {"cut inside the session id", [&] {
+             std::vector<uint8_t> b = sh13(c.session_id, 0x1301, with(v13, {0, 51, 0, 2, 0, 23}), true);
+             b.resize(60);
+             return b;
+         }(), tls::TLS_PROTOCOL},
         {"P-384", sh13(c.session_id, 0x1303, with(v13, {0, 51, 0, 2, 0, 24}), true), 0},
         {"P-256 with a cookie", sh13(c.session_id, 0x1301, with(with(v13, {0, 51, 0, 2, 0, 23}), cookie), true), 0},
     };
