@@ -96,7 +96,7 @@ uint8_t zigzag(uint64_t k);
 // intervals of work (every 16 MCUs, every 256 blocks, every output row) and breathes once ATEM_US
 // have passed since the last breath, so that no stretch nears the shell's 50 ms slice even when
 // the machine is loaded.
-constexpr uint64_t ATEM_US = 10000;
+constexpr uint64_t ATEM_US = 5000;
 void jpeg_atem_setzen(void (*hook)());
 void jpeg_atmen();               // calls the hook when one is stored, counts the call
 uint64_t jpeg_atem_n();

@@ -24,7 +24,7 @@ constexpr uint64_t MAX_PIXELS = 16777216;
 // The breath slot: the shell stores its breath function here. A long decode checks the clock at
 // short intervals of work and breathes once ATEM_US have passed since its last breath, so that no
 // stretch comes near the shell's 50 ms slice even on a loaded machine.
-constexpr uint64_t ATEM_US = 10000;
+constexpr uint64_t ATEM_US = 5000;
 void webp_atem_setzen(void (*hook)());
 void webp_atmen();          // calls the hook when one is stored, counts the call
 uint64_t webp_atem_n();
