@@ -414,6 +414,7 @@ uint32_t* vp8l_coded(LosslessBitReader& r, uint64_t w, uint64_t h, bool level0) 
     Buf arena{};
     bool ok = groups && lengths && out && (cache_size == 0 || cache);
     for (uint64_t g = 0; ok && g < ngroups; g++) {
+        if ((g & 63) == 0) atem_vielleicht();  // up to 65,536 groups of five codes
         Group spare;
         int32_t s = slot ? slot[g] : 0;
         Group& dst = s >= 0 ? groups[s] : spare;
