@@ -102,7 +102,7 @@ void decode_ours(benchmark::State& state, const std::string& data) {
         png::image_free(img);
     }
     jpeg::jpeg_atem_setzen(nullptr);
-    state.counters["stretch_max_us"] = longest_us;
+    state.counters["longest_breath_gap_us"] = longest_us;
     state.counters["stretch_max_cpu_us"] = longest_cpu_us;
     state.counters["slice_budget_us"] = double(page::SCHEIBE_SHELL_US);
     state.counters["MPix/s"] = benchmark::Counter(double(W * H), benchmark::Counter::kIsIterationInvariantRate);

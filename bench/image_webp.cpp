@@ -2,9 +2,11 @@
 // 80) and lossless, beside libwebp's dwebp on the same files in the same run (its whole command
 // line writing RGBA to /dev/null: a few milliseconds of process start are in its figure). Needs
 // cwebp and dwebp (Debian webp). The dwebp rows also give its own decode-only time (dwebp -v).
+// Counters: the longest stretch between two breaths of the decoder against the shell's slice budget.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "../tests/image/photo_like.h"
 #include "image/image.h"
 #include "image/webp.h"
+#include "page/page.h"
 
 namespace {
 
@@ -60,17 +63,35 @@ Files& files() {
     return *f;
 }
 
+using Clock = std::chrono::steady_clock;
+Clock::time_point last_breath;
+double longest_us = 0;
+
+void breath() {
+    Clock::time_point now = Clock::now();
+    double us = std::chrono::duration<double, std::micro>(now - last_breath).count();
+    if (us > longest_us) longest_us = us;
+    last_breath = now;
+}
+
 void decode_ours(benchmark::State& state, const std::string& data) {
     if (data.empty()) {
         state.SkipWithError("cwebp missing");
         return;
     }
+    webp::webp_atem_setzen(breath);
+    longest_us = 0;
     for (auto _ : state) {
         Image img{};
+        last_breath = Clock::now();
         if (!webp::decode_webp(reinterpret_cast<const uint8_t*>(data.data()), data.size(), img))
             state.SkipWithError("decode failed");
+        breath();
         png::image_free(img);
     }
+    webp::webp_atem_setzen(nullptr);
+    state.counters["longest_breath_gap_us"] = longest_us;
+    state.counters["slice_budget_us"] = double(page::SCHEIBE_SHELL_US);
     state.counters["MPix/s"] = benchmark::Counter(double(W * H), benchmark::Counter::kIsIterationInvariantRate);
 }
 

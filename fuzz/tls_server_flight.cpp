@@ -2,7 +2,8 @@
 // the ClientHello itself with a well-formed ServerHello (so the key exchange succeeds) and then sends
 // the fuzz bytes as the server's handshake flight, sealed under the real server handshake key; with
 // the first byte odd the fuzz bytes go out raw instead, in place of everything the server says (to
-// the TLS 1.2 client when bit 2 is set too).
+// the TLS 1.2 client when bit 2 is set too; a TLS 1.2 ServerHello among them hands the TLS 1.3
+// client's connection on to it).
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -156,7 +157,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tls::tls_new(c);
     c.wait_readable = serve;
     if (tls::tls_init(c, sock, st, reinterpret_cast<const uint8_t*>("localhost"), 9, 1700000000)) {
-        if (tls::tls_handshake(c) == tls::TLS_OK) {
+        TlsErr e = tls::tls_handshake(c);
+        if (e == tls::TLS_VERSION && c.server12) {
+            // A TLS 1.2 ServerHello in the raw bytes: the TLS 1.2 client takes the connection on.
+            Tls12Conn c12;
+            tls12::tls12_new(c12);
+            if (tls12::tls12_init(c12, sock, st, reinterpret_cast<const uint8_t*>("localhost"), 9, 1700000000))
+                (void)tls12::tls12_continue(c12, c);
+            tls12::tls12_free(c12);
+        }
+        if (e == tls::TLS_OK) {
             uint8_t buf[4096];
             for (int i = 0; i < 64; i++) {
                 TlsReadResult r;

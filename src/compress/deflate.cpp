@@ -4,6 +4,8 @@ namespace deflate {
 
 namespace {
 
+void (*zwischen_hook)() = nullptr;
+
 constexpr uint64_t ADLER_MOD = 65521;
 constexpr uint64_t ADLER_RUN = 5552;  // longest run whose sums cannot overflow 32 bits
 constexpr uint64_t CRC_SLICE_FROM = 2048;
@@ -289,7 +291,12 @@ uint32_t inflate_stored(InflateState& s) {
 
 uint32_t inflate_codes(InflateState& s, const HuffTable& lit, const HuffTable& dist, const DeflateCodes& c) {
     Buf& b = *s.out;
+    uint64_t zwischen_at = zwischen_hook ? b.len + ZWISCHEN_BYTES : ~uint64_t(0);
     for (;;) {
+        if (b.len >= zwischen_at) {
+            zwischen_hook();
+            zwischen_at = b.len + ZWISCHEN_BYTES;
+        }
         int32_t sym = huff_decode(s, lit);
         if (s.ran_out) return INFL_INPUT_ENDED;
         if (sym < 0) return INFL_BAD_DATA;
@@ -398,6 +405,7 @@ uint32_t run_blocks(InflateState& s, BlockStart* at) {
     HuffTable lit, dist;
     uint8_t lengths[320];
     for (;;) {
+        if (zwischen_hook) zwischen_hook();
         if (at) *at = BlockStart{s.pos, s.bitbuf, s.bitcount, s.out->len};
         uint32_t final = get_bit(s);
         uint32_t type = uint32_t(get_bits(s, 2));
@@ -428,6 +436,8 @@ uint64_t limit_from(uint64_t start, uint64_t limit) {
 
 }  // namespace
 
+void inflate_zwischen_setzen(void (*hook)()) { zwischen_hook = hook; }
+
 InflateResult inflate_into(const uint8_t* in, uint64_t len, Buf& out, uint64_t limit) {
     InflateState s{};
     s.input = in;
@@ -453,7 +463,12 @@ InflateResult zlib_decompress(const uint8_t* in, uint64_t len, Buf& out, uint64_
     InflateResult r = inflate_into(in + 2, len - 6, out, limit);
     if (r.status != INFL_OK) return r;
     uint32_t want = uint32_t(in[len - 4]) << 24 | uint32_t(in[len - 3]) << 16 | uint32_t(in[len - 2]) << 8 | in[len - 1];
-    if (adler32(out.len > start ? out.ptr + start : nullptr, out.len - start) != want) return InflateResult{INFL_CHECK, 0};
+    uint32_t got = 1;  // the Adler-32 of no bytes
+    for (uint64_t at = start; at < out.len; at += ZWISCHEN_BYTES) {
+        if (zwischen_hook) zwischen_hook();
+        got = adler32_more(got, out.ptr + at, out.len - at < ZWISCHEN_BYTES ? out.len - at : ZWISCHEN_BYTES);
+    }
+    if (got != want) return InflateResult{INFL_CHECK, 0};
     return r;
 }
 

@@ -88,6 +88,12 @@ uint32_t inflate_codes(InflateState& s, const HuffTable& lit, const HuffTable& d
 uint32_t inflate_dynamic(InflateState& s, HuffTable& lit, HuffTable& dist, uint8_t* lengths);
 void fixed_lit_lengths(uint8_t* lengths);
 
+// ---- Breathing: a caller inflating large data on the interface's thread may store a hook that
+// is called between blocks, about every 256 KiB of output and of checksummed bytes; the hook
+// decides itself whether it is time to breathe. None by default.
+constexpr uint64_t ZWISCHEN_BYTES = uint64_t(256) << 10;
+void inflate_zwischen_setzen(void (*hook)());
+
 // ---- Inflating: the output is appended to `out`; at most `limit` bytes are appended (status 6
 // when the data holds more). Partial output stays in the buffer after a failure.
 

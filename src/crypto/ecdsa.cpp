@@ -1287,4 +1287,162 @@ bool ecdsa_verify_curve_big(const EcCurve& c, const uint8_t* qx, const uint8_t* 
     return big::big_cmp(xr, rv) == 0;
 }
 
+
+// ---- ECDH (SEC 1 section 3.3.1) ----
+//
+// The scalar is secret here: a Montgomery ladder over a scalar of fixed length, with the two
+// points swapped by masks. The point formulas still branch on the point at infinity and on equal
+// operands, which only a few scalars at the two ends of [1, n-1] meet.
+
+namespace {
+
+void xpt_cswap(FxPoint& a, FxPoint& b, uint32_t bit, uint64_t n) {
+    const uint32_t mask = 0u - bit;
+    Fx* pa[3] = {&a.x, &a.y, &a.z};
+    Fx* pb[3] = {&b.x, &b.y, &b.z};
+    for (int j = 0; j < 3; j++)
+        for (uint64_t i = 0; i < n; i++) {
+            uint32_t t = (pa[j]->l[i] ^ pb[j]->l[i]) & mask;
+            pa[j]->l[i] ^= t;
+            pb[j]->l[i] ^= t;
+        }
+}
+
+template <class F>
+void xpt_ladder_t(const F& f, FxPoint& r, const uint32_t* k, uint64_t top, const FxPoint& p) {
+    const uint64_t n = f.n;
+    FxPoint r0 = p, r1{};
+    xpt_double_t(f, r1, p);
+    for (uint64_t i = top; i-- > 0;) {
+        const uint32_t bit = k[i / 32] >> (i % 32) & 1;
+        xpt_cswap(r0, r1, bit, n);
+        xpt_add_t(f, r1, r0, r1);
+        xpt_double_t(f, r0, r0);
+        xpt_cswap(r0, r1, bit, n);
+    }
+    xpt_copy(r, r0, n);
+}
+
+// The scalar must lie in [1, n-1]; the test runs without branches on its value.
+bool scalar_in_range(const Fx& k, const Fx& order, uint64_t n) {
+    Fx t = k;
+    const uint64_t below = fx_sub_raw(t, order, n);
+    uint32_t any = 0;
+    for (uint64_t i = 0; i < n; i++) any |= k.l[i];
+    return (below & uint64_t(any != 0)) != 0;
+}
+
+void fx_to_be(uint8_t* out, const Fx& a, uint64_t len) {
+    for (uint64_t i = 0; i < len; i++) out[len - 1 - i] = uint8_t(a.l[i / 4] >> (8 * (i % 4)));
+}
+
+// k·P in affine form (plain, not Montgomery), with k + n or k + 2n as the ladder's scalar: both
+// name the same point, and one of them has its top bit at 32·limbs, so every scalar runs the same
+// number of steps.
+bool ecdh_mul(const EcCurve& c, const FxCtx& P, const FxCtx& N, const uint8_t* priv, const FxPoint& pt, Fx& ax,
+              Fx& ay) {
+    const uint64_t n = P.n;
+    Fx k{};
+    fx_from_be(k, priv, c.bytes, n);
+    if (!scalar_in_range(k, N.m, n)) return false;
+    uint32_t a[FX_LIMBS + 1], b[FX_LIMBS + 1];
+    uint64_t carry = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        uint64_t s = uint64_t(k.l[i]) + N.m.l[i] + carry;
+        a[i] = uint32_t(s);
+        carry = s >> 32;
+    }
+    a[n] = uint32_t(carry);
+    carry = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        uint64_t s = uint64_t(a[i]) + N.m.l[i] + carry;
+        b[i] = uint32_t(s);
+        carry = s >> 32;
+    }
+    b[n] = a[n] + uint32_t(carry);
+    const uint32_t take_a = 0u - (a[n] & 1);
+    uint32_t ks[FX_LIMBS + 1];
+    for (uint64_t i = 0; i <= n; i++) ks[i] = (a[i] & take_a) | (b[i] & ~take_a);
+    FxPoint r{};
+    with_field(P, [&](const auto& f) { xpt_ladder_t(f, r, ks, 32 * n, pt); });
+    __builtin_memset(ks, 0, sizeof ks);
+    __builtin_memset(a, 0, sizeof a);
+    __builtin_memset(b, 0, sizeof b);
+    __builtin_memset(&k, 0, sizeof k);
+    if (xpt_is_inf(r, n)) return false;
+    Fx pm2 = P.m, two{}, zi{}, zi2{};
+    two.l[0] = 2;
+    fx_sub_raw(pm2, two, n);
+    fx_pow(P, zi, r.z, pm2);
+    fx_mul(P, zi2, zi, zi);
+    fx_mul(P, ax, r.x, zi2);
+    fx_mul(P, zi2, zi2, zi);
+    fx_mul(P, ay, r.y, zi2);
+    fx_from(P, ax, ax);
+    fx_from(P, ay, ay);
+    return true;
+}
+
+bool ecdh_contexts(const EcCurve& c, FxCtx& P, FxCtx& N) {
+    const uint64_t n = c.p.len;
+    if (n < 1 || n > FX_LIMBS || c.bytes == 0 || c.bytes > 4 * n) return false;
+    fx_new(P);
+    fx_new(N);
+    return fx_init(P, c.p) && fx_init(N, c.n) && N.n == n;
+}
+
+}  // namespace
+
+bool ecdh_public(const EcCurve& c, const uint8_t* priv, uint8_t* pub) {
+    FxCtx P, N;
+    if (!ecdh_contexts(c, P, N)) return false;
+    const uint64_t n = P.n;
+    FxPoint G{};
+    big_limbs_to(G.x, c.gx, n);
+    big_limbs_to(G.y, c.gy, n);
+    fx_to(P, G.x, G.x);
+    fx_to(P, G.y, G.y);
+    G.z = P.one;
+    Fx x{}, y{};
+    if (!ecdh_mul(c, P, N, priv, G, x, y)) return false;
+    pub[0] = 4;
+    fx_to_be(pub + 1, x, c.bytes);
+    fx_to_be(pub + 1 + c.bytes, y, c.bytes);
+    return true;
+}
+
+bool ecdh_shared(const EcCurve& c, const uint8_t* priv, const uint8_t* peer, uint64_t peer_len, uint8_t* out) {
+    FxCtx P, N;
+    if (!ecdh_contexts(c, P, N)) return false;
+    const uint64_t n = P.n, w = c.bytes;
+    // Uncompressed points only (RFC 8422 section 5.1.2); the identity has no such encoding.
+    if (peer_len != 1 + 2 * w || peer[0] != 4) return false;
+    Fx x{}, y{};
+    fx_from_be(x, peer + 1, w, n);
+    fx_from_be(y, peer + 1 + w, w, n);
+    if (fx_cmp(x, P.m, n) >= 0 || fx_cmp(y, P.m, n) >= 0) return false;
+    // On the curve, y^2 = x^3 - 3x + b; with cofactor 1 that puts it in the group of order n.
+    Fx X{}, Y{}, y2{}, x3{}, t{}, bm{}, rhs{};
+    fx_to(P, X, x);
+    fx_to(P, Y, y);
+    fx_mul(P, y2, Y, Y);
+    fx_mul(P, x3, X, X);
+    fx_mul(P, x3, x3, X);
+    fx_add(P, t, X, X);
+    fx_add(P, t, t, X);
+    big_limbs_to(bm, c.b, n);
+    fx_to(P, bm, bm);
+    fx_sub(P, rhs, x3, t);
+    fx_add(P, rhs, rhs, bm);
+    if (fx_cmp(y2, rhs, n) != 0) return false;
+    FxPoint Q{};
+    Q.x = X;
+    Q.y = Y;
+    Q.z = P.one;
+    Fx sx{}, sy{};
+    if (!ecdh_mul(c, P, N, priv, Q, sx, sy)) return false;
+    fx_to_be(out, sx, w);
+    return true;
+}
+
 }  // namespace ecdsa

@@ -1,4 +1,4 @@
-// ECDSA signature verification (FIPS 186-4) on P-256 and P-384; it never signs.
+// ECDSA signature verification (FIPS 186-4) and ECDH on P-256 and P-384; it never signs.
 #pragma once
 #include <cstdint>
 
@@ -103,6 +103,14 @@ void xpt_mul2(const FxCtx& ctx, FxPoint& r, const Fx& k1, const FxPoint& p1, con
 // R = k1·G + k2·Q with G's table made once per process, for P-256 and P-384 (ctx the context of the
 // curve's prime); false, R untouched, for any other curve.
 bool xpt_mul2_g(const EcCurve& c, const FxCtx& ctx, FxPoint& r, const Fx& k1, const Fx& k2, const FxPoint& q);
+
+// ECDH on P-256 and P-384 (SEC 1 3.3.1). priv is curve.bytes big-endian bytes in [1, n-1]; points
+// are uncompressed, 0x04 || X || Y (1 + 2·bytes). ecdh_public writes priv·G; ecdh_shared checks the
+// peer's point (its form, its coordinates below p, on the curve) and writes the x coordinate of
+// priv·peer (curve.bytes). Both return false for a scalar out of range or a refused point.
+[[nodiscard]] bool ecdh_public(const EcCurve& c, const uint8_t* priv, uint8_t* pub);
+[[nodiscard]] bool ecdh_shared(const EcCurve& c, const uint8_t* priv, const uint8_t* peer, uint64_t peer_len,
+                               uint8_t* out);
 
 // The verification over the general big-number records.
 bool ecdsa_verify_curve_big(const EcCurve& c, const uint8_t* qx, const uint8_t* qy, const uint8_t* r,

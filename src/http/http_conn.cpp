@@ -141,8 +141,9 @@ uint32_t want_conn(HttpClient& c, const Url& u) {
     uint32_t minor = 0, suite = 0, reason = 0;
     uint32_t e = c.tls.handshake(c.tls.ctx, c.conn, name, nn, sni, client_now(c), minor, suite, reason);
     c.tls_reason = reason;
-    // The TLS layer answers Version only for a real version refusal (a protocol_version alert or a
-    // TLS 1.2 ServerHello); nothing else falls back.
+    // A TLS 1.2 server's answer goes on over this connection inside the handshake; the TLS layer
+    // answers Version only for a protocol_version alert, from a server that would not read the
+    // hello offering TLS 1.3, and that alone is tried again with the TLS 1.2 hello.
     if (e == TLS_FALLBACK_VERSION && c.tls.handshake12) {
         c.tls_err = e;
         // TLS 1.2 on a fresh connection: a second pass over the same addresses.

@@ -75,6 +75,27 @@ static uint32_t hs13(void* ctx, TcpConn& conn, const uint8_t* name, uint64_t n, 
     s.minor = 3;
     TlsErr e = tls::tls_handshake(s.tls);
     reason = s.tls.verify_reason;
+    if (e == tls::TLS_VERSION && s.tls.server12) {
+        // A TLS 1.2 server answered the hello: its handshake goes on over this connection. Its
+        // failures are numbered as the TLS 1.2 retry's were, 100 and up.
+        if (!tls12::tls12_init(s.tls12, conn, s.trust, name, n, now)) {
+            release(s);
+            return tls::TLS_PROTOCOL;
+        }
+        s.tls12.wait_readable = wait_tls;
+        Tls12Err e12 = tls12::tls12_continue(s.tls12, s.tls);
+        tls::tls_free(s.tls);
+        tls::tls_new(s.tls);
+        s.minor = 2;
+        reason = s.tls12.verify_reason;
+        if (e12 != 0) {
+            release(s);
+            return 100 + tls12::tls12_err_num(e12);
+        }
+        minor = 2;
+        suite = s.tls12.suite;
+        return 0;
+    }
     if (e != tls::TLS_OK) {
         // Only a server that refused TLS 1.3 itself is tried again with TLS 1.2; a refused
         // certificate or any other failure ends the connection as it is.

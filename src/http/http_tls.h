@@ -1,5 +1,6 @@
-// The client's TLS layer: TLS 1.3 with the fallback to TLS 1.2 over the trust store, handed to
-// the HTTP client as its HttpTlsLayer.
+// The client's TLS layer over the trust store, handed to the HTTP client as its HttpTlsLayer: one
+// hello for TLS 1.3 and 1.2, a TLS 1.2 answer going on over the same connection, and the retry
+// with the TLS 1.2 hello kept for a server that refuses the first with protocol_version.
 #pragma once
 #include <cstdint>
 

@@ -8,6 +8,7 @@ namespace {
 
 void (*atem_hook)() = nullptr;
 uint64_t atem_count = 0;
+uint64_t atem_zuletzt = 0;  // monotonic microseconds of the last breath (or of the decode's start)
 
 constexpr uint8_t ZIGZAG[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
                                 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
@@ -418,7 +419,7 @@ uint32_t produce(JpegDec& d, Image& img) {
         else colour_tables(*reinterpret_cast<ColourTables*>(d.scratch + 3 * w + 24));
     }
     for (uint64_t y = 0; y < h; y++) {
-        if (y % 32 == 0) jpeg_atmen();
+        jpeg_atem_vielleicht();
         if (fast && row_fast(d, out, y, w, cw, ch)) continue;
         uint8_t* px = out.pixels + y * w * 4;
         for (uint64_t x = 0; x < w; x++) {
@@ -525,6 +526,12 @@ void jpeg_atmen() {
     if (!atem_hook) return;
     atem_count++;
     atem_hook();
+    // The hook's own time (serving input) is not part of the decoder's stretch.
+    atem_zuletzt = sys::now_us();
+}
+
+void jpeg_atem_vielleicht() {
+    if (atem_hook && sys::now_us() - atem_zuletzt >= ATEM_US) jpeg_atmen();
 }
 
 uint64_t jpeg_atem_n() { return atem_count; }
@@ -616,7 +623,7 @@ bool decode_scan(JpegDec& d, const uint64_t* list, uint64_t n) {
     uint64_t total = d.mcux * d.mcuy;
     uint64_t since = 0;
     for (uint64_t m = 0; m < total; m++) {
-        if (m % 64 == 0) jpeg_atmen();
+        if (m % 16 == 0) jpeg_atem_vielleicht();
         if (d.hit_marker) {
             d.reason = JR_MALFORMED;
             return false;
@@ -841,6 +848,7 @@ bool decode_jpeg(const uint8_t* data, uint64_t len, Image& img, uint32_t& reason
     reason = JR_NOT_JPEG;
     img.ok = 0;
     if (!jpeg_sniff(data, len)) return false;
+    if (atem_hook) atem_zuletzt = sys::now_us();
     JpegDec d;
     jpeg_new(d);
     d.data = data;

@@ -92,10 +92,15 @@ uint8_t zigzag(uint64_t k);
 // last and only on success, and a refused image holds no pixels from this call.
 [[nodiscard]] bool decode_jpeg(const uint8_t* data, uint64_t len, Image& img, uint32_t& reason);
 
-// The breath: the shell stores its breath function here; decoding calls it at fixed intervals.
+// The breath: the shell stores its breath function here. Decoding checks the clock at short
+// intervals of work (every 16 MCUs, every 256 blocks, every output row) and breathes once ATEM_US
+// have passed since the last breath, so that no stretch nears the shell's 50 ms slice even when
+// the machine is loaded.
+constexpr uint64_t ATEM_US = 5000;
 void jpeg_atem_setzen(void (*hook)());
-void jpeg_atmen();
+void jpeg_atmen();               // calls the hook when one is stored, counts the call
 uint64_t jpeg_atem_n();
+void jpeg_atem_vielleicht();     // the breath check: breathes when ATEM_US have passed
 
 void jpeg_new(JpegDec& d);
 void huff_new(JpegHuff& h);

@@ -14,6 +14,12 @@ inline void refine(JpegDec& d, int32_t* co, int32_t p1) {
     if (get_bit(d) && (*co & p1) == 0) *co = *co >= 0 ? *co + p1 : *co - p1;
 }
 
+// The reader ran out at a restart marker (a short interval, tolerated until the restart), not at
+// another marker or the end of the data, after which the scan has nothing left to read.
+bool out_at_restart(const JpegDec& d) {
+    return d.pos + 1 < d.data_len && d.data[d.pos] == 0xFF && d.data[d.pos + 1] >= 0xD0 && d.data[d.pos + 1] <= 0xD7;
+}
+
 void scan_unit(JpegDec& d, uint64_t& since) {
     if (d.restart_interval != 0 && since == d.restart_interval) {
         prog_restart(d);
@@ -152,11 +158,16 @@ bool decode_prog_scan(JpegDec& d, const uint64_t* list, uint64_t n) {
         uint64_t chh = (d.height * c.v + d.vmax - 1) / d.vmax;
         uint64_t bw = (cw + 7) / 8, bh = (chh + 7) / 8;
         for (uint64_t i = 0; i < bh; i++) {
-            jpeg_atmen();
             for (uint64_t j = 0; j < bw; j++) {
-                if (d.hit_marker && d.restart_interval == 0) {
-                    d.reason = JR_MALFORMED;
-                    return false;
+                if ((j & 255) == 0) jpeg_atem_vielleicht();
+                if (d.hit_marker) {
+                    if (d.restart_interval == 0) {
+                        d.reason = JR_MALFORMED;
+                        return false;
+                    }
+                    // The blocks left keep the coefficients they have instead of being decoded
+                    // from zero bits one by one, which a cut file of a huge frame would make slow.
+                    if (!out_at_restart(d)) return true;
                 }
                 scan_unit(d, since);
                 uint64_t b = j + i * c.blocks_w;
@@ -170,10 +181,13 @@ bool decode_prog_scan(JpegDec& d, const uint64_t* list, uint64_t n) {
     }
     uint64_t total = d.mcux * d.mcuy;
     for (uint64_t m = 0; m < total; m++) {
-        if (m % 64 == 0) jpeg_atmen();
-        if (d.hit_marker && d.restart_interval == 0) {
-            d.reason = JR_MALFORMED;
-            return false;
+        if (m % 16 == 0) jpeg_atem_vielleicht();
+        if (d.hit_marker) {
+            if (d.restart_interval == 0) {
+                d.reason = JR_MALFORMED;
+                return false;
+            }
+            if (!out_at_restart(d)) return true;
         }
         scan_unit(d, since);
         uint64_t row = m / d.mcux, col = m % d.mcux;
@@ -195,8 +209,8 @@ void finish_progressive(JpegDec& d) {
         JpegComp& c = d.comps[ci];
         const uint16_t* q = d.quant[c.tq];
         for (uint64_t by = 0; by < c.blocks_h; by++) {
-            jpeg_atmen();
             for (uint64_t bx = 0; bx < c.blocks_w; bx++) {
+                if ((bx & 255) == 0) jpeg_atem_vielleicht();
                 const int32_t* src = c.coefs + (by * c.blocks_w + bx) * 64;
                 int32_t co[64] = {};
                 co[0] = int32_t(uint32_t(int64_t(src[0]) * q[0]));

@@ -1,6 +1,7 @@
 #include "image/png.h"
 
 #include "compress/deflate.h"
+#include "platform/sys.h"
 
 namespace png {
 
@@ -8,6 +9,12 @@ namespace {
 
 void (*atem_hook)() = nullptr;
 uint64_t atem_n = 0;
+uint64_t atem_zuletzt = 0;  // monotonic microseconds of the last breath (or of the decode's start)
+
+// Between the fixed breaths, long work (inflating, very wide rows) breathes by the clock.
+void atem_vielleicht() {
+    if (atem_hook && sys::now_us() - atem_zuletzt >= ATEM_US) png_atmen();
+}
 
 bool type_is(const uint8_t* p, const char* t) { return p[0] == t[0] && p[1] == t[1] && p[2] == t[2] && p[3] == t[3]; }
 
@@ -78,6 +85,7 @@ void png_atmen() {
     if (!atem_hook) return;
     atem_n++;
     atem_hook();
+    atem_zuletzt = sys::now_us();
 }
 
 namespace {
@@ -166,6 +174,7 @@ bool row_bytes(uint64_t n, uint64_t bpp, uint64_t& out) {
 
 uint32_t decode_png(const uint8_t* data, uint64_t len, Image& img) {
     img.ok = 0;
+    if (atem_hook) atem_zuletzt = sys::now_us();
     if (!data || len < 8 || data[0] != 0x89 || data[1] != 'P') return 0;
     uint32_t width = 0, height = 0, depth = 0, ctype = 0, interlace = 0;
     bool have_ihdr = false;
@@ -275,7 +284,9 @@ uint32_t decode_png(const uint8_t* data, uint64_t len, Image& img) {
     mem::buf_reserve(w.raw, need);  // one block of the right size; growth would copy it over and over
     const uint8_t* z = idat_n > 1 ? w.idat.ptr : idat_first;
     const uint64_t z_len = idat_n > 1 ? w.idat.len : idat_first_len;
+    deflate::inflate_zwischen_setzen(atem_hook ? atem_vielleicht : nullptr);
     deflate::InflateResult r = deflate::zlib_decompress(z, z_len, w.raw, need);
+    deflate::inflate_zwischen_setzen(nullptr);
     const uint64_t avail = r.status == deflate::INFL_OK || r.status == deflate::INFL_LIMIT ? w.raw.len : 0;
     mem::buf_free(w.idat);
     if (avail < need) {
@@ -307,10 +318,8 @@ uint32_t decode_png(const uint8_t* data, uint64_t len, Image& img) {
             uint8_t* t = cur;
             cur = prev;
             prev = t;
-            if (++rows_done % ATEM_ROWS == 0 && atem_hook) {
-                atem_n++;
-                atem_hook();
-            }
+            if (++rows_done % ATEM_ROWS == 0 && atem_hook) png_atmen();
+            else atem_vielleicht();
         }
         raw += ph[k] * (stride + 1);
     }

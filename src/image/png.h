@@ -26,7 +26,9 @@ uint32_t rd_be32(const uint8_t* p, uint64_t off);
 uint32_t paeth(uint32_t a, uint32_t b, uint32_t c);
 
 // The breath slot: the shell stores the page driver's breath here; the decoder calls it every 32
-// rows.
+// rows, and in between (while inflating, or on very wide rows) whenever ATEM_US have passed since
+// the last breath.
+constexpr uint64_t ATEM_US = 5000;
 void png_atem_setzen(void (*hook)());
 uint64_t png_atem_n();
 void png_atmen();

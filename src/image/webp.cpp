@@ -2,11 +2,16 @@
 // lossy path from decoded planes to RGBA; the module's memory and failure reason.
 #include "image/webp.h"
 
+#include "platform/sys.h"
+
 namespace webp {
 namespace {
 
 uint32_t reason_word = WR_NONE;
 uint64_t alloc_failures = 0;  // memory refusals so far, to tell them from bad data
+void (*atem_hook)() = nullptr;
+uint64_t atem_count = 0;
+uint64_t atem_zuletzt = 0;  // monotonic microseconds of the last breath (or of the decode's start)
 
 bool walk(const uint8_t* data, uint64_t start, uint64_t end, Image& img, bool in_frame) {
     const uint8_t* alpha = nullptr;
@@ -41,6 +46,22 @@ bool walk(const uint8_t* data, uint64_t start, uint64_t end, Image& img, bool in
 
 uint32_t webp_reason() { return reason_word; }
 
+void webp_atem_setzen(void (*hook)()) { atem_hook = hook; }
+
+void webp_atmen() {
+    if (!atem_hook) return;
+    atem_count++;
+    atem_hook();
+    // The hook's own time (serving input) is not part of the decoder's stretch.
+    atem_zuletzt = sys::now_us();
+}
+
+uint64_t webp_atem_n() { return atem_count; }
+
+void atem_vielleicht() {
+    if (atem_hook && sys::now_us() - atem_zuletzt >= ATEM_US) webp_atmen();
+}
+
 void reason_set(uint32_t r) { reason_word = r; }
 
 void* alloc(uint64_t n) {
@@ -69,6 +90,7 @@ bool webp_sniff(const uint8_t* data, uint64_t len) {
 
 bool decode_webp(const uint8_t* data, uint64_t len, Image& img) {
     reason_word = WR_NONE;
+    if (atem_hook) atem_zuletzt = sys::now_us();
     if (!webp_sniff(data, len)) {
         reason_word = WR_CONTAINER;
         return false;
@@ -100,7 +122,10 @@ bool decode_alpha(const uint8_t* payload, uint64_t size, uint64_t w, uint64_t h,
         lb_new(r, payload + 1, size - 1);
         uint32_t* argb = vp8l_stream(r, w, h);
         if (!argb) return false;
-        for (uint64_t i = 0; i < n; i++) plane[i] = uint8_t(argb[i] >> 8);
+        for (uint64_t i = 0; i < n; i++) {
+            if ((i & 0xFFFF) == 0) atem_vielleicht();
+            plane[i] = uint8_t(argb[i] >> 8);
+        }
         free(argb, n * 4);
     } else {
         return false;
@@ -108,6 +133,7 @@ bool decode_alpha(const uint8_t* payload, uint64_t size, uint64_t w, uint64_t h,
     if (filter == 0) return true;
     for (uint64_t x = 1; x < w; x++) plane[x] = uint8_t(plane[x] + plane[x - 1]);
     for (uint64_t y = 1; y < h; y++) {
+        if ((y & 63) == 0) atem_vielleicht();
         uint8_t* row = plane + y * w;
         const uint8_t* up = row - w;
         row[0] = uint8_t(row[0] + up[0]);
@@ -128,7 +154,7 @@ bool decode_lossy(const uint8_t* payload, uint64_t size, const uint8_t* alpha, u
     vp8_new(s);
     if (!decode_vp8_frame(payload, size, s)) {
         vp8_free(s);
-        reason_word = WR_LOSSY;
+        if (reason_word != WR_TRUNCATED) reason_word = WR_LOSSY;
         return false;
     }
     Image out{};
@@ -151,7 +177,10 @@ bool decode_lossy(const uint8_t* payload, uint64_t size, const uint8_t* alpha, u
         uint64_t refusals = alloc_failures;
         bool ok = decode_alpha(alpha, alpha_size, out.width, out.height, plane);
         if (ok)
-            for (uint64_t i = 0; i < n; i++) out.pixels[i * 4 + 3] = plane[i];
+            for (uint64_t i = 0; i < n; i++) {
+                if ((i & 0xFFFF) == 0) atem_vielleicht();
+                out.pixels[i * 4 + 3] = plane[i];
+            }
         free(plane, n);
         if (!ok && alloc_failures != refusals) {
             png::image_free(out);

@@ -16,9 +16,19 @@ enum : uint32_t {
     WR_LOSSLESS = 3,
     WR_LOSSY = 4,
     WR_NO_MEMORY = 5,   // the RGBA block of a lossy image
+    WR_TRUNCATED = 6,   // the data end before the image does (a lossy partition read well past its end)
 };
 
 constexpr uint64_t MAX_PIXELS = 16777216;
+
+// The breath slot: the shell stores its breath function here. A long decode checks the clock at
+// short intervals of work and breathes once ATEM_US have passed since its last breath, so that no
+// stretch comes near the shell's 50 ms slice even on a loaded machine.
+constexpr uint64_t ATEM_US = 5000;
+void webp_atem_setzen(void (*hook)());
+void webp_atmen();          // calls the hook when one is stored, counts the call
+uint64_t webp_atem_n();
+void atem_vielleicht();     // the breath check: breathes when ATEM_US have passed
 
 // ---- Container, alpha, result
 [[nodiscard]] bool decode_webp(const uint8_t* data, uint64_t len, Image& img);
@@ -120,7 +130,12 @@ struct BoolDecoder {
     uint64_t value;
     uint64_t range;
     uint64_t bit_count;
+    uint64_t past;  // zero bytes shifted in past the end of the data
 };
+
+// Zero bytes a partition may be read past its end: the two-byte window of a complete stream
+// reaches at most this far; more means the data were cut short.
+constexpr uint64_t PAST_LIMIT = 4;
 
 struct MacroblockInfo {
     int32_t ymode, uvmode, segment, skip, has_coeffs;

@@ -318,6 +318,7 @@ void loop_filter(Vp8State& s) {
     int64_t ys = int64_t(s.y_stride), us = int64_t(s.uv_stride);
     for (uint64_t row = 0; row < s.mb_rows; row++) {
         for (uint64_t col = 0; col < s.mb_cols; col++) {
+            if ((col & 15) == 0) atem_vielleicht();
             const MacroblockInfo& mb = mbi_at(s, int64_t(row), int64_t(col));
             int32_t level = int32_t(s.filter_level);
             if (s.segmentation)
@@ -424,6 +425,7 @@ void upsample(const Vp8State& s, int64_t top, int64_t bottom, int64_t uv_above, 
 void vp8_to_rgba(const Vp8State& s, uint8_t* rgba) {
     upsample(s, 0, -1, 0, 0, rgba);
     for (uint64_t k = 1; 2 * k - 1 < s.height; k++) {
+        if ((k & 7) == 0) atem_vielleicht();
         if (2 * k < s.height) upsample(s, int64_t(2 * k - 1), int64_t(2 * k), int64_t(k - 1), int64_t(k), rgba);
         else upsample(s, int64_t(2 * k - 1), -1, int64_t(k - 1), int64_t(k - 1), rgba);
     }

@@ -40,6 +40,7 @@ inline uint32_t get(BoolDecoder& d, uint32_t prob) {
         if (d.bit_count >= 8) {
             d.bit_count -= 8;
             if (d.pos < d.length) d.value |= uint64_t(d.data[d.pos++]) << d.bit_count;
+            else d.past++;
         }
     }
     return bit;
@@ -154,6 +155,7 @@ void bd_init(BoolDecoder& d, const uint8_t* data, uint64_t length) {
     }
     d.range = 255;
     d.bit_count = 0;
+    d.past = length >= 2 ? 0 : 2 - length;
 }
 
 uint32_t bd_get(BoolDecoder& d, uint32_t prob) { return get(d, prob); }
@@ -303,6 +305,10 @@ bool decode_vp8_frame(const uint8_t* p, uint64_t size, Vp8State& s) {
         if (bd_get(d, COEF_UPDATE_PROBS[i])) s.coef_probs[i] = uint8_t(bd_uint(d, 8));
     s.skip_enabled = bd_bit(d);
     s.skip_prob = s.skip_enabled ? bd_uint(d, 8) : 0;
+    if (d.past > PAST_LIMIT) {
+        reason_set(WR_TRUNCATED);
+        return false;
+    }
 
     uint64_t at = 10 + first;
     if (3 * (nparts - 1) > size - at) return false;
@@ -336,6 +342,13 @@ bool decode_vp8_frame(const uint8_t* p, uint64_t size, Vp8State& s) {
         uint8_t left[9] = {};
         BoolDecoder& tp = parts[row & (nparts - 1)];
         for (uint64_t col = 0; col < s.mb_cols; col++) {
+            if ((col & 7) == 0) atem_vielleicht();
+            // Data cut short would otherwise decode the rest of a large frame from zero bytes.
+            if (d.past > PAST_LIMIT || tp.past > PAST_LIMIT) {
+                free(above, above_size);
+                reason_set(WR_TRUNCATED);
+                return false;
+            }
             read_modes(s, d, row, col);
             MacroblockInfo& mb = mbi_at(s, int64_t(row), int64_t(col));
             uint8_t* ab = above + col * 9;

@@ -297,6 +297,7 @@ void inv_predictor(uint32_t* px, uint64_t w, uint64_t h, uint32_t bits, const ui
     for (uint64_t x = 1; x < w; x++) px[x] = px_add(px[x], px[x - 1]);
     uint64_t sw = divup(w, uint64_t(1) << bits);
     for (uint64_t y = 1; y < h; y++) {
+        if ((y & 15) == 0) atem_vielleicht();
         uint32_t* row = px + y * w;
         const uint32_t* up = row - w;
         row[0] = px_add(row[0], up[0]);
@@ -324,6 +325,7 @@ void inv_predictor(uint32_t* px, uint64_t w, uint64_t h, uint32_t bits, const ui
 void inv_cross_color(uint32_t* px, uint64_t w, uint64_t h, uint32_t bits, const uint32_t* sub) {
     uint64_t sw = divup(w, uint64_t(1) << bits);
     for (uint64_t y = 0; y < h; y++) {
+        if ((y & 15) == 0) atem_vielleicht();
         uint32_t* row = px + y * w;
         const uint32_t* srow = sub + (y >> bits) * sw;
         for (uint64_t x = 0; x < w; x++) {
@@ -341,6 +343,7 @@ void inv_cross_color(uint32_t* px, uint64_t w, uint64_t h, uint32_t bits, const 
 
 void inv_subtract_green(uint32_t* px, uint64_t n) {
     for (uint64_t i = 0; i < n; i++) {
+        if ((i & 0xFFFF) == 0) atem_vielleicht();
         uint32_t p = px[i];
         uint32_t g = (p >> 8) & 0xff;
         px[i] = px_add(p, g << 16 | g);
@@ -352,6 +355,7 @@ void inv_color_index(const uint32_t* packed, uint32_t* out, uint64_t w, uint64_t
     uint64_t pw = divup(w, uint64_t(1) << bits);
     uint32_t per = 8 >> bits, mask = (1u << per) - 1;
     for (uint64_t y = 0; y < h; y++) {
+        if ((y & 15) == 0) atem_vielleicht();
         const uint32_t* prow = packed + y * pw;
         uint32_t* orow = out + y * w;
         for (uint64_t x = 0; x < w; x++) {
@@ -410,6 +414,7 @@ uint32_t* vp8l_coded(LosslessBitReader& r, uint64_t w, uint64_t h, bool level0) 
     Buf arena{};
     bool ok = groups && lengths && out && (cache_size == 0 || cache);
     for (uint64_t g = 0; ok && g < ngroups; g++) {
+        if ((g & 63) == 0) atem_vielleicht();  // up to 65,536 groups of five codes
         Group spare;
         int32_t s = slot ? slot[g] : 0;
         Group& dst = s >= 0 ? groups[s] : spare;
@@ -423,7 +428,12 @@ uint32_t* vp8l_coded(LosslessBitReader& r, uint64_t w, uint64_t h, bool level0) 
     uint32_t tile_mask = prefix_bits ? (1u << prefix_bits) - 1 : 0;
     const Group* grp = ok ? &groups[0] : nullptr;
     bool regroup = true;
+    uint64_t next_check = 0;  // every step yields at least one pixel, a copy up to 4,096
     while (ok && i < total) {
+        if (i >= next_check) {
+            atem_vielleicht();
+            next_check = i + 16384;
+        }
         if (entropy && (regroup || (x & tile_mask) == 0)) {
             uint64_t v = (entropy[(y >> prefix_bits) * ew + (x >> prefix_bits)] >> 8) & 0xffff;
             grp = &groups[slot[v]];
@@ -553,6 +563,7 @@ bool argb_to_image(uint32_t* argb, uint64_t w, uint64_t h, Image& img) {
     bool ok = png::image_alloc(out, w, h);
     if (ok) {
         for (uint64_t i = 0; i < w * h; i++) {
+            if ((i & 0xFFFF) == 0) atem_vielleicht();
             uint32_t p = argb[i];
             uint8_t* d = out.pixels + i * 4;
             d[0] = uint8_t(p >> 16);

@@ -13,6 +13,7 @@
 #include "image/jpeg.h"
 #include "svg/paint.h"
 #include "image/png.h"
+#include "image/webp.h"
 #include "http/https.h"
 #include "net/url.h"
 #include "page/hit.h"
@@ -1170,6 +1171,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     hit::url_aufloesen = url::url_aufloesen_hit;
     png::png_atem_setzen(vorrang::vorrang_atem);
     jpeg::jpeg_atem_setzen(vorrang::vorrang_atem);
+    webp::webp_atem_setzen(vorrang::vorrang_atem);
     paint::atem_setzen(vorrang::vorrang_atem);
     images::img_haken_einsetzen();
     page::page_scheibe_budget(page::SCHEIBE_SHELL_US);

@@ -42,6 +42,7 @@ void tls_free(TlsConn& c) {
     __builtin_memset(c.c_key, 0, sizeof c.c_key);
     __builtin_memset(c.s_key, 0, sizeof c.s_key);
     __builtin_memset(c.priv, 0, sizeof c.priv);
+    __builtin_memset(c.ec_priv, 0, sizeof c.ec_priv);
     __builtin_memset(c.c_ap_secret, 0, 32);
     __builtin_memset(c.s_ap_secret, 0, 32);
     __builtin_memset(c.hs_secret, 0, 32);
@@ -53,7 +54,7 @@ void tls_free(TlsConn& c) {
 }
 
 bool tls_should_fallback(const TlsConn& c, TlsErr err) {
-    return err == TLS_VERSION || (err == TLS_ALERT && c.alert_desc == ALERT_PROTOCOL_VERSION);
+    return err == TLS_ALERT && c.alert_desc == ALERT_PROTOCOL_VERSION;
 }
 
 void push16(Buf& b, uint32_t v) {

@@ -1,5 +1,6 @@
 // TLS 1.3 client (RFC 8446): the connection record, the record layer and the handshake, with
-// X25519 and the suites TLS_AES_128_GCM_SHA256 and TLS_CHACHA20_POLY1305_SHA256.
+// X25519 and the suites TLS_AES_128_GCM_SHA256 and TLS_CHACHA20_POLY1305_SHA256. Its hello also
+// offers TLS 1.2, which tls12_continue takes on.
 #pragma once
 #include <cstdint>
 
@@ -63,6 +64,15 @@ struct TlsConn {
     GcmCtx c_gcm;
     GcmCtx s_gcm;
     void (*wait_readable)(int32_t fd);  // when set, called before a socket read that would wait; keeps a UI serviced
+    // A TLS 1.2 answer to the first hello: its random, and where the ServerHello lies in hsbuf.
+    uint8_t client_random[32];
+    uint8_t server12;
+    uint64_t sh_off;
+    uint64_t sh_len;
+    // After a HelloRetryRequest for P-256 or P-384 (23, 24): the group and our share on it.
+    uint32_t hrr_group;
+    uint8_t ec_priv[48];
+    uint8_t ec_pub[97];
 };
 
 struct TlsReadResult {
@@ -113,7 +123,8 @@ inline uint64_t tls_records_in(const TlsConn& c) { return c.records_in; }
 inline uint64_t tls_records_out(const TlsConn& c) { return c.records_out; }
 inline uint64_t tls_handshake_bytes(const TlsConn& c) { return c.handshake_bytes; }
 inline uint32_t tls_alert_desc(const TlsConn& c) { return c.alert_desc; }
-// A retry with TLS 1.2 is due only when the server refused TLS 1.3 itself.
+// A retry on a fresh connection with the TLS 1.2 hello is due only for a protocol_version alert:
+// a TLS 1.2 ServerHello goes on over the same connection (server12, tls12_continue).
 bool tls_should_fallback(const TlsConn& c, TlsErr err);
 
 // Record layer.
@@ -146,6 +157,12 @@ inline uint32_t tls_fail_len(Buf& out, TlsErr e, uint8_t& flag) { return tls_fai
 // Handshake.
 [[nodiscard]] TlsErr tls_handshake(TlsConn& c);
 [[nodiscard]] bool build_client_hello(TlsConn& c, Buf& out);
+// The second hello after a HelloRetryRequest (RFC 8446 4.1.2): the first one's random and session
+// id, one share on c.hrr_group, and the server's cookie extension when it sent one.
+[[nodiscard]] bool build_second_hello(TlsConn& c, Buf& out, const uint8_t* cookie, uint64_t cookie_len);
+// Checks a HelloRetryRequest and takes its suite and group; the cookie's place in d comes back.
+[[nodiscard]] TlsErr parse_retry(TlsConn& c, const uint8_t* d, uint64_t off, uint64_t len, uint64_t& cookie_off,
+                                 uint64_t& cookie_len);
 // Servers mostly take the client's order. With AES-NI and PCLMULQDQ here the AES-128-GCM suites
 // lead (TLS 1.3 and 1.2): they are the cheaper cipher on both ends then, and OpenSSL's AVX-512
 // ChaCha20-Poly1305 leaves the server's other vector code (nginx's gzip, zlib's hash slide) about

@@ -1,6 +1,7 @@
 #include "tls/tls12.h"
 
 #include "crypto/chacha.h"
+#include "crypto/ecdsa.h"
 #include "crypto/rsa.h"
 #include "crypto/x25519.h"
 #include "platform/sys.h"
@@ -329,7 +330,7 @@ bool build_client_hello(Tls12Conn& c, Buf& out) {
     uint8_t ip[16];
     bool sni = c.host_len > 0 && x509::ip_literal(c.host, c.host_len, ip) == 0;
     uint64_t n = c.host_len;
-    // Groups: x25519 for the key exchange; P-256 and P-384 name the curves of ECDSA server
+    // Groups: x25519, P-256 and P-384, for the key exchange and as the curves of the ECDSA server
     // certificates the client accepts (RFC 8422 section 5.1.1).
     uint64_t ext_len = 66 + (sni ? n + 9 : 0);
     uint64_t body_len = 2 + 32 + 1 + 2 + 8 + 2 + 2 + ext_len;
@@ -467,18 +468,23 @@ Tls12Err verify_ske(Tls12Conn& c, const Cert& leaf, uint32_t scheme, const uint8
 Tls12Err parse_ske(Tls12Conn& c, const uint8_t* d, uint64_t off, uint64_t len, const Cert& leaf, uint64_t& key_off,
                    uint64_t& key_len) {
     if (len < 4) return T12_PROTOCOL;
-    if (d[off] != 3 || be16(d, off + 1) != 29) return T12_GROUP;
-    c.group = 29;
+    if (d[off] != 3) return T12_GROUP;
+    // x25519 (RFC 8422 section 5.4), or P-256 and P-384 as uncompressed points.
+    const uint32_t group = be16(d, off + 1);
+    const uint64_t want = group == 29 ? 32 : group == 23 ? 65 : group == 24 ? 97 : 0;
+    if (want == 0) return T12_GROUP;
     uint64_t p = d[off + 3];
     if (4 + p > len) return T12_PROTOCOL;
-    if (p != 32) return T12_GROUP;
+    if (p != want) return T12_GROUP;
+    c.group = group;
     key_off = off + 4;
-    key_len = 32;
-    if (len < 36 + 4) return T12_PROTOCOL;
-    uint32_t scheme = be16(d, off + 36);
-    uint64_t s = be16(d, off + 38);
-    if (40 + s > len) return T12_PROTOCOL;
-    return verify_ske(c, leaf, scheme, d + off + 40, s, d + off, 36);
+    key_len = p;
+    const uint64_t sig_at = 4 + p;
+    if (len < sig_at + 4) return T12_PROTOCOL;
+    uint32_t scheme = be16(d, off + sig_at);
+    uint64_t s = be16(d, off + sig_at + 2);
+    if (sig_at + 4 + s > len) return T12_PROTOCOL;
+    return verify_ske(c, leaf, scheme, d + off + sig_at + 4, s, d + off, sig_at);
 }
 
 void transcript_hash(const Tls12Conn& c, uint64_t len, uint8_t* out) { prf12::hash_msgs(c.prf_hash, c.transcript.ptr, len, out); }
@@ -527,28 +533,56 @@ bool finished_verify(const Tls12Conn& c, uint64_t len, bool client, uint8_t* out
                       prf12::prf_hash_len(c.prf_hash), out, 12);
 }
 
-Tls12Err tls12_handshake(Tls12Conn& c) {
-    Buf hello;
-    mem::buf_new(hello);
-    if (!build_client_hello(c, hello)) {
-        mem::buf_free(hello);
-        return T12_RANDOM;
+namespace {
+Tls12Err fail(Tls12Conn& c, Tls12Err e, uint8_t alert) {
+    (void)send_alert(c, 2, alert);
+    return e;
+}
+
+// The client's key share and the premaster secret for the server's share in server_point.
+Tls12Err key_exchange(Tls12Conn& c, uint8_t* cke, uint64_t& cke_len, uint8_t* shared, uint64_t& shared_len) {
+    if (c.group == 29) {
+        static const uint8_t base[32] = {9};
+        if (sys::getrandom(c.priv, 32) != 32) return T12_RANDOM;
+        if (!x25519::x25519(c.priv, base, c.pub)) return T12_RANDOM;
+        if (!x25519::x25519(c.priv, c.server_point, shared)) return fail(c, T12_GROUP, 47);
+        shared_len = 32;
+        cke[4] = 32;
+        __builtin_memcpy(cke + 5, c.pub, 32);
+        cke_len = 37;
+    } else {
+        EcCurve curve;
+        ecdsa::curve_new(curve);
+        c.group == 23 ? ecdsa::curve_p256(curve) : ecdsa::curve_p384(curve);
+        const uint64_t w = ecdsa::curve_bytes(curve);
+        uint8_t priv[48];
+        bool made = false;
+        // A random string at or above the order is drawn again (for P-256 about once in 2^32).
+        for (int i = 0; i < 8 && !made; i++) {
+            if (sys::getrandom(priv, w) != int64_t(w)) return T12_RANDOM;
+            made = ecdsa::ecdh_public(curve, priv, cke + 5);
+        }
+        bool ok = made && ecdsa::ecdh_shared(curve, priv, c.server_point, c.server_point_len, shared);
+        __builtin_memset(priv, 0, sizeof priv);
+        if (!made) return T12_RANDOM;
+        if (!ok) return fail(c, T12_GROUP, 47);
+        shared_len = w;
+        cke[4] = uint8_t(1 + 2 * w);
+        cke_len = 5 + 1 + 2 * w;
     }
-    bool ok = push_bytes(c.transcript, hello.ptr, hello.len);
-    c.handshake_bytes += hello.len;
-    ok = ok && write_record(c, 22, hello.ptr, hello.len);
-    mem::buf_free(hello);
-    if (!ok) return T12_IO;
+    cke[0] = 16;
+    cke[1] = 0;
+    cke[2] = uint8_t((cke_len - 4) >> 8);
+    cke[3] = uint8_t(cke_len - 4);
+    return T12_OK;
+}
+
+// Everything after the ServerHello.
+Tls12Err after_server_hello(Tls12Conn& c) {
     uint8_t type;
     uint64_t off, len;
-    Tls12Err e = next_handshake(c, type, off, len);
-    if (e) return e;
-    if (type != 2) return T12_PROTOCOL;
-    e = parse_server_hello(c, c.hsbuf.ptr, off, len);
-    if (e) {
-        (void)send_alert(c, 2, e == T12_VERSION ? 47 : 40);
-        return e;
-    }
+    Tls12Err e;
+    bool ok;
     Cert certs[10];
     for (Cert& ct : certs) x509::cert_new(ct);
     uint64_t count = 0;
@@ -580,7 +614,9 @@ Tls12Err tls12_handshake(Tls12Conn& c) {
             uint64_t ko, kl;
             e = parse_ske(c, d, off, len, certs[0], ko, kl);
             if (e) return e;
-            __builtin_memcpy(c.server_pub, d + ko, 32);
+            __builtin_memcpy(c.server_point, d + ko, kl);
+            c.server_point_len = kl;
+            if (kl == 32) __builtin_memcpy(c.server_pub, d + ko, 32);
             have_ske = true;
         } else if (type == 13) {
             cert_requested = true;
@@ -589,11 +625,10 @@ Tls12Err tls12_handshake(Tls12Conn& c) {
         }
     }
     if (!have_cert || !have_ske) return T12_PROTOCOL;
-    static const uint8_t base[32] = {9};
-    uint8_t shared[32];
-    if (sys::getrandom(c.priv, 32) != 32) return T12_RANDOM;
-    if (!x25519::x25519(c.priv, base, c.pub)) return T12_RANDOM;
-    if (!x25519::x25519(c.priv, c.server_pub, shared)) return T12_GROUP;
+    uint8_t shared[48], cke[5 + 97];
+    uint64_t shared_len = 0, cke_len = 0;
+    e = key_exchange(c, cke, cke_len, shared, shared_len);
+    if (e) return e;
     // Without a client certificate a CertificateRequest is answered by an empty list (RFC 5246 7.4.6).
     if (cert_requested) {
         const uint8_t empty[7] = {11, 0, 0, 3, 0, 0, 0};
@@ -601,13 +636,11 @@ Tls12Err tls12_handshake(Tls12Conn& c) {
         c.handshake_bytes += 7;
         if (!write_record(c, 22, empty, 7)) return T12_IO;
     }
-    uint8_t cke[37] = {16, 0, 0, 33, 32};
-    __builtin_memcpy(cke + 5, c.pub, 32);
-    if (!push_bytes(c.transcript, cke, 37)) return T12_IO;
-    c.handshake_bytes += 37;
-    if (!write_record(c, 22, cke, 37)) return T12_IO;
-    ok = install_keys(c, shared, 32);
-    __builtin_memset(shared, 0, 32);
+    if (!push_bytes(c.transcript, cke, cke_len)) return T12_IO;
+    c.handshake_bytes += cke_len;
+    if (!write_record(c, 22, cke, cke_len)) return T12_IO;
+    ok = install_keys(c, shared, shared_len);
+    __builtin_memset(shared, 0, sizeof shared);
     if (!ok) return T12_PROTOCOL;
     const uint8_t ccs = 1;
     if (!write_record(c, 20, &ccs, 1)) return T12_IO;
@@ -632,6 +665,58 @@ Tls12Err tls12_handshake(Tls12Conn& c) {
     c.hsbuf.len = c.hspos = 0;
     c.established = 1;
     return T12_OK;
+}
+
+}  // namespace
+
+Tls12Err tls12_handshake(Tls12Conn& c) {
+    Buf hello;
+    mem::buf_new(hello);
+    if (!build_client_hello(c, hello)) {
+        mem::buf_free(hello);
+        return T12_RANDOM;
+    }
+    bool ok = push_bytes(c.transcript, hello.ptr, hello.len);
+    c.handshake_bytes += hello.len;
+    ok = ok && write_record(c, 22, hello.ptr, hello.len);
+    mem::buf_free(hello);
+    if (!ok) return T12_IO;
+    uint8_t type;
+    uint64_t off, len;
+    Tls12Err e = next_handshake(c, type, off, len);
+    if (e) return e;
+    if (type != 2) return T12_PROTOCOL;
+    e = parse_server_hello(c, c.hsbuf.ptr, off, len);
+    if (e) return fail(c, e, e == T12_VERSION ? 47 : 40);
+    return after_server_hello(c);
+}
+
+Tls12Err tls12_continue(Tls12Conn& c, TlsConn& from) {
+    // The buffers change hands: what was read past the ServerHello stays, and the transcript
+    // runs on from the first hello.
+    Buf* mine[] = {&c.inbuf, &c.hsbuf, &c.transcript};
+    Buf* theirs[] = {&from.inbuf, &from.hsbuf, &from.transcript};
+    for (int i = 0; i < 3; i++) {
+        Buf t = *mine[i];
+        *mine[i] = *theirs[i];
+        *theirs[i] = t;
+    }
+    c.inpos = from.inpos;
+    c.hspos = from.hspos;
+    from.inpos = from.hspos = 0;
+    c.records_in = from.records_in;
+    c.records_out = from.records_out;
+    c.handshake_bytes = from.handshake_bytes;
+    __builtin_memcpy(c.client_random, from.client_random, 32);
+    const uint64_t off = from.sh_off, len = from.sh_len;
+    if (!from.server12 || off + len > c.hsbuf.len || len < 38) return T12_PROTOCOL;
+    const uint8_t* d = c.hsbuf.ptr;
+    // Our session id is never one to resume: its echo would claim an abbreviated handshake.
+    if (len >= 35 + 32 && d[off + 34] == 32 && __builtin_memcmp(d + off + 35, from.session_id, 32) == 0)
+        return fail(c, T12_PROTOCOL, 47);
+    Tls12Err e = parse_server_hello(c, d, off, len);
+    if (e) return fail(c, e, e == T12_VERSION ? 47 : 40);
+    return after_server_hello(c);
 }
 
 }  // namespace tls12

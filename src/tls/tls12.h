@@ -1,4 +1,4 @@
-// TLS 1.2 client (RFC 5246), the fallback for servers that refuse TLS 1.3: ECDHE over X25519, the
+// TLS 1.2 client (RFC 5246) for servers without TLS 1.3: ECDHE over X25519, P-256 and P-384, the
 // AES-128-GCM and ChaCha20-Poly1305 suites, and the extended master secret (RFC 7627).
 #pragma once
 #include <cstdint>
@@ -62,7 +62,12 @@ struct Tls12Conn {
     GcmCtx c_gcm;
     GcmCtx s_gcm;
     void (*wait_readable)(int32_t fd);
+    // The server's key share: 32 bytes on x25519, an uncompressed point on P-256 or P-384.
+    uint8_t server_point[97];
+    uint64_t server_point_len;
 };
+
+struct TlsConn;
 
 struct Tls12Result {
     Tls12Err err;
@@ -112,6 +117,10 @@ uint32_t tls12_fail_into(Buf& out, Tls12Err e, uint8_t& flag);
 inline uint32_t tls12_fail_len(Buf& out, Tls12Err e, uint8_t& flag) { return tls12_fail_into(out, e, flag); }
 
 [[nodiscard]] Tls12Err tls12_handshake(Tls12Conn& c);
+// Takes on a connection whose TLS 1.3 hello a TLS 1.2 server answered (from.server12 set by
+// tls_handshake): the buffers read so far and the transcript move over, the rest of the handshake
+// runs here. c is initialised over the same socket; from is left to be freed.
+[[nodiscard]] Tls12Err tls12_continue(Tls12Conn& c, TlsConn& from);
 [[nodiscard]] bool build_client_hello(Tls12Conn& c, Buf& out);
 bool suite_known(uint32_t suite);
 [[nodiscard]] bool apply_suite(Tls12Conn& c, uint32_t suite);

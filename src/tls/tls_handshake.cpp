@@ -31,26 +31,43 @@ bool aes_first() { return accel::accel_clmul(); }
 
 bool is_retry(const uint8_t* d, uint64_t off) { return __builtin_memcmp(d + off, HRR_RANDOM, 32) == 0; }
 
-bool build_client_hello(TlsConn& c, Buf& out) {
-    uint8_t random[32];
-    if (!random_bytes(random, 32) || !random_bytes(c.session_id, 32)) return false;
+// One hello for both versions, as TLS 1.2 servers answer a hello with only TLS 1.3 suites with
+// handshake_failure: the TLS 1.3 and TLS 1.2 suites, supported_versions with both, the groups and
+// point formats TLS 1.2 needs (RFC 8422 section 5.1), the extended master secret and the
+// renegotiation extension. A TLS 1.2 ServerHello goes on with tls12_continue. The key share
+// and ALPN close the list.
+namespace {
+uint64_t point_len(uint32_t group) { return group == 0x0017 ? 65 : group == 0x0018 ? 97 : 0; }
+
+bool build_hello(TlsConn& c, Buf& out, const uint8_t* cookie, uint64_t cookie_len) {
     uint8_t ip[16];
     // An address is not a server name (RFC 6066 section 3): no server_name extension for it.
     bool sni = c.host_len > 0 && x509::ip_literal(c.host, c.host_len, ip) == 0;
     uint64_t n = c.host_len;
-    uint64_t ext_len = 92 + (sni ? n + 9 : 0);
-    uint64_t body_len = 2 + 32 + 1 + 32 + 2 + 4 + 2 + 2 + ext_len;
+    const bool aes = aes_first();
+    const uint16_t suites13[] = {uint16_t(aes ? 0x1301 : 0x1303), uint16_t(aes ? 0x1303 : 0x1301)};
+    const uint16_t chacha12[] = {0xCCA9, 0xCCA8, 0xC02B, 0xC02F};
+    const uint16_t aes12[] = {0xC02B, 0xC02F, 0xCCA9, 0xCCA8};
+    const uint16_t groups[] = {0x001D, 0x0017, 0x0018};
+    // RSA PKCS#1 and ECDSA with SHA-512 sign only TLS 1.2 key exchanges and certificates here.
+    const uint16_t schemes[] = {0x0804, 0x0805, 0x0806, 0x0403, 0x0503, 0x0603, 0x0401, 0x0501, 0x0601};
+    const uint64_t suites_len = 2 * (2 + 4);
+    const uint64_t plen = point_len(c.hrr_group);
+    const uint64_t share_len = c.hrr_group ? 2 + 4 + plen : 38;
+    const uint64_t ext_len = (4 + 2 + sizeof groups) + (4 + 2) + (4 + 2 + sizeof schemes) + (4 + 5) + 4 + (4 + 1) +
+                             (cookie_len ? 4 + cookie_len : 0) + (4 + share_len) + (4 + 11) + (sni ? n + 9 : 0);
+    if (ext_len > 0xFFFF || (c.hrr_group && plen == 0)) return false;
+    uint64_t body_len = 2 + 32 + 1 + 32 + 2 + suites_len + 2 + 2 + ext_len;
     uint64_t start = out.len;
     mem::buf_push(out, 1);
     push24(out, uint32_t(body_len));
     push16(out, 0x0303);
-    (void)push_bytes(out, random, 32);
+    (void)push_bytes(out, c.client_random, 32);
     mem::buf_push(out, 32);
     (void)push_bytes(out, c.session_id, 32);
-    push16(out, 4);
-    const bool aes = aes_first();
-    push16(out, aes ? 0x1301 : 0x1303);
-    push16(out, aes ? 0x1303 : 0x1301);
+    push16(out, uint32_t(suites_len));
+    for (uint16_t s : suites13) push16(out, s);
+    for (uint16_t s : aes ? aes12 : chacha12) push16(out, s);
     mem::buf_push(out, 1);
     mem::buf_push(out, 0);
     push16(out, uint32_t(ext_len));
@@ -61,45 +78,68 @@ bool build_client_hello(TlsConn& c, Buf& out) {
         push16(out, uint32_t(n));
         (void)push_bytes(out, c.host, n);
     }
-    ext_header(out, 0x000A, 4);
-    push16(out, 2);
-    push16(out, 0x001D);
-    ext_header(out, 0x000D, 16);
-    push16(out, 14);
-    const uint16_t schemes[] = {0x0804, 0x0805, 0x0806, 0x0403, 0x0503, 0x0401, 0x0501};
+    ext_header(out, 0x000A, 2 + sizeof groups);
+    push16(out, sizeof groups);
+    for (uint16_t g : groups) push16(out, g);
+    ext_header(out, 0x000B, 2);
+    mem::buf_push(out, 1);
+    mem::buf_push(out, 0);
+    ext_header(out, 0x000D, 2 + sizeof schemes);
+    push16(out, sizeof schemes);
     for (uint16_t s : schemes) push16(out, s);
-    ext_header(out, 0x002B, 3);
-    mem::buf_push(out, 2);
+    ext_header(out, 0x002B, 5);
+    mem::buf_push(out, 4);
     push16(out, 0x0304);
-    ext_header(out, 0x0033, 38);
-    push16(out, 36);
-    push16(out, 0x001D);
-    push16(out, 32);
-    (void)push_bytes(out, c.pub, 32);
+    push16(out, 0x0303);
+    ext_header(out, 0x0017, 0);
+    ext_header(out, 0xFF01, 1);
+    mem::buf_push(out, 0);
+    if (cookie_len) {
+        ext_header(out, 0x002C, uint32_t(cookie_len));
+        (void)push_bytes(out, cookie, cookie_len);
+    }
+    ext_header(out, 0x0033, uint32_t(share_len));
+    push16(out, uint32_t(share_len - 2));
+    if (c.hrr_group) {
+        push16(out, c.hrr_group);
+        push16(out, uint32_t(plen));
+        (void)push_bytes(out, c.ec_pub, plen);
+    } else {
+        push16(out, 0x001D);
+        push16(out, 32);
+        (void)push_bytes(out, c.pub, 32);
+    }
     ext_header(out, 0x0010, 11);
     push16(out, 9);
     mem::buf_push(out, 8);
     (void)push_bytes(out, ALPN_HTTP11, 8);
     return grew(out, start + 4 + body_len);
 }
+}  // namespace
 
-TlsErr parse_server_hello(TlsConn& c, const uint8_t* d, uint64_t off, uint64_t len, uint64_t& key_off) {
-    uint64_t end = off + len;
-    if (len < 38) return TLS_PROTOCOL;
-    if (is_retry(d, off + 2)) return TLS_RETRY;
-    uint64_t s = d[off + 34];
-    uint64_t p = off + 35 + s;
-    if (p + 3 > end) return TLS_PROTOCOL;
-    // The echo must be the session id sent (RFC 8446 4.1.3).
-    if (s != 32 || __builtin_memcmp(d + off + 35, c.session_id, 32) != 0) return TLS_PROTOCOL;
-    uint32_t suite = be16(d, p);
+bool build_client_hello(TlsConn& c, Buf& out) {
+    if (!random_bytes(c.client_random, 32) || !random_bytes(c.session_id, 32)) return false;
+    return build_hello(c, out, nullptr, 0);
+}
+
+bool build_second_hello(TlsConn& c, Buf& out, const uint8_t* cookie, uint64_t cookie_len) {
+    return build_hello(c, out, cookie, cookie_len);
+}
+
+TlsErr parse_retry(TlsConn& c, const uint8_t* d, uint64_t off, uint64_t len, uint64_t& cookie_off,
+                   uint64_t& cookie_len) {
+    const uint64_t end = off + len;
+    cookie_off = cookie_len = 0;
+    if (len < 35 + 32 + 5 || d[off + 34] != 32) return TLS_PROTOCOL;
+    if (__builtin_memcmp(d + off + 35, c.session_id, 32) != 0) return TLS_PROTOCOL;
+    uint64_t p = off + 35 + 32;
+    const uint32_t suite = be16(d, p);
     if (d[p + 2] != 0) return TLS_PROTOCOL;
-    p += 3;
-    if (p + 2 > end) return TLS_PROTOCOL;
-    uint64_t ext_end = p + 2 + be16(d, p);
-    if (ext_end > end) return TLS_PROTOCOL;
-    p += 2;
-    bool version = false, share = false;
+    const uint64_t ext_end = p + 5 + be16(d, p + 3);
+    if (ext_end != end) return TLS_PROTOCOL;
+    p += 5;
+    bool version = false;
+    uint32_t group = 0;
     while (ext_end - p >= 4) {
         uint32_t type = be16(d, p), l = be16(d, p + 2);
         p += 4;
@@ -108,29 +148,102 @@ TlsErr parse_server_hello(TlsConn& c, const uint8_t* d, uint64_t off, uint64_t l
             if (l != 2 || be16(d, p) != 0x0304) return TLS_VERSION;
             version = true;
         } else if (type == 0x0033) {
-            if (l < 4) return TLS_PROTOCOL;
-            if (be16(d, p) != 0x001D) return TLS_GROUP;
-            if (be16(d, p + 2) != 32 || l != 36) return TLS_GROUP;
-            key_off = p + 4;
-            share = true;
+            if (l != 2) return TLS_PROTOCOL;
+            group = be16(d, p);
+        } else if (type == 0x002C) {
+            // The cookie goes back whole; real ones are a few hundred bytes.
+            if (l < 3 || be16(d, p) != l - 2 || l > 16384) return TLS_PROTOCOL;
+            cookie_off = p;
+            cookie_len = l;
         }
         p += l;
     }
-    // A server that answers without supported_versions speaks an older version, whatever its suite.
     if (!version) return TLS_VERSION;
     if (suite != 0x1301 && suite != 0x1303) return TLS_SUITE;
+    // The group must be one offered without a share: P-256 or P-384 (RFC 8446 4.2.8).
+    if (point_len(group) == 0) return TLS_GROUP;
+    c.suite = suite;
+    c.key_len = suite == 0x1301 ? 16 : 32;
+    c.hrr_group = group;
+    return TLS_OK;
+}
+
+TlsErr parse_server_hello(TlsConn& c, const uint8_t* d, uint64_t off, uint64_t len, uint64_t& key_off) {
+    uint64_t end = off + len;
+    c.server12 = 0;
+    if (len < 38) return TLS_PROTOCOL;
+    if (is_retry(d, off + 2)) return TLS_RETRY;
+    uint64_t s = d[off + 34];
+    uint64_t p = off + 35 + s;
+    if (s > 32 || p + 3 > end) return TLS_PROTOCOL;
+    uint32_t suite = be16(d, p);
+    if (d[p + 2] != 0) return TLS_PROTOCOL;
+    p += 3;
+    // The extensions may be missing altogether in a TLS 1.2 ServerHello.
+    uint64_t ext_end = p;
+    if (p != end) {
+        if (p + 2 > end) return TLS_PROTOCOL;
+        ext_end = p + 2 + be16(d, p);
+        if (ext_end > end) return TLS_PROTOCOL;
+        p += 2;
+    }
+    uint64_t ver_off = 0, ver_len = 0, share_off = 0, share_len = 0;
+    bool version = false, share = false;
+    while (ext_end - p >= 4) {
+        uint32_t type = be16(d, p), l = be16(d, p + 2);
+        p += 4;
+        if (p + l > ext_end) return TLS_PROTOCOL;
+        if (type == 0x002B) {
+            version = true;
+            ver_off = p;
+            ver_len = l;
+        } else if (type == 0x0033) {
+            share = true;
+            share_off = p;
+            share_len = l;
+        }
+        p += l;
+    }
+    // Without supported_versions the server speaks an older version, whatever its suite; TLS 1.2
+    // goes on over this connection, anything older is refused.
+    if (!version) {
+        c.server12 = be16(d, off) == 0x0303 ? 1 : 0;
+        return TLS_VERSION;
+    }
+    if (ver_len != 2 || be16(d, ver_off) != 0x0304) return TLS_VERSION;
+    // The echo must be the session id sent (RFC 8446 4.1.3).
+    if (s != 32 || __builtin_memcmp(d + off + 35, c.session_id, 32) != 0) return TLS_PROTOCOL;
+    if (suite != 0x1301 && suite != 0x1303) return TLS_SUITE;
+    // After a HelloRetryRequest the suite is the one it named (RFC 8446 4.1.4).
+    if (c.hrr_group && suite != c.suite) return TLS_SUITE;
     c.suite = suite;
     c.key_len = suite == 0x1301 ? 16 : 32;
     if (!share) return TLS_GROUP;
+    if (share_len < 4) return TLS_PROTOCOL;
+    // The share must be on the group of ours: x25519, or the one a HelloRetryRequest asked for.
+    const uint32_t group = c.hrr_group ? c.hrr_group : 0x001D;
+    const uint64_t klen = c.hrr_group ? point_len(c.hrr_group) : 32;
+    if (be16(d, share_off) != group) return TLS_GROUP;
+    if (be16(d, share_off + 2) != klen || share_len != 4 + klen) return TLS_GROUP;
+    key_off = share_off + 4;
     return TLS_OK;
 }
 
 bool install_handshake_keys(TlsConn& c, const uint8_t* server_key) {
-    uint8_t early[32], shared[32], h[32];
+    uint8_t early[32], shared[48], h[32];
+    uint64_t shared_len = 32;
     keys::key_schedule_early(early);
-    if (!x25519::x25519(c.priv, server_key, shared)) return false;
-    bool ok = keys::key_schedule_handshake(early, shared, 32, c.hs_secret);
-    __builtin_memset(shared, 0, 32);
+    if (c.hrr_group) {
+        EcCurve curve;
+        ecdsa::curve_new(curve);
+        c.hrr_group == 0x0017 ? ecdsa::curve_p256(curve) : ecdsa::curve_p384(curve);
+        shared_len = ecdsa::curve_bytes(curve);
+        if (!ecdsa::ecdh_shared(curve, c.ec_priv, server_key, 1 + 2 * shared_len, shared)) return false;
+    } else if (!x25519::x25519(c.priv, server_key, shared)) {
+        return false;
+    }
+    bool ok = keys::key_schedule_handshake(early, shared, shared_len, c.hs_secret);
+    __builtin_memset(shared, 0, sizeof shared);
     if (!ok) return false;
     keys::transcript(c.transcript.ptr, c.transcript.len, h);
     if (!keys::expand_label(c.hs_secret, "c hs traffic", 12, h, 32, c.c_hs_secret, 32)) return false;
@@ -273,6 +386,42 @@ TlsErr send_finished(TlsConn& c) {
     keys::finished_mac(fk, c.transcript.ptr, c.transcript.len, msg + 4);
     return write_record(c, CT_HANDSHAKE, msg, 36) ? TLS_OK : TLS_IO;
 }
+// A HelloRetryRequest for P-256 or P-384 (RFC 8446 4.1.4): a share on that group, the first
+// hello's place in the transcript taken by its hash (4.4.1), and the second hello sent.
+TlsErr answer_retry(TlsConn& c, uint64_t off, uint64_t len) {
+    uint64_t cookie_off = 0, cookie_len = 0;
+    TlsErr e = parse_retry(c, c.hsbuf.ptr, off, len, cookie_off, cookie_len);
+    if (e) return fail(c, e, e == TLS_VERSION ? ALERT_PROTOCOL_VERSION : ALERT_ILLEGAL_PARAMETER);
+    EcCurve curve;
+    ecdsa::curve_new(curve);
+    c.hrr_group == 0x0017 ? ecdsa::curve_p256(curve) : ecdsa::curve_p384(curve);
+    const uint64_t w = ecdsa::curve_bytes(curve);
+    bool made = false;
+    // A random string at or above the order is drawn again (for P-256 about once in 2^32).
+    for (int i = 0; i < 8 && !made; i++) {
+        if (!random_bytes(c.ec_priv, w)) return TLS_RANDOM;
+        made = ecdsa::ecdh_public(curve, c.ec_priv, c.ec_pub);
+    }
+    if (!made) return TLS_RANDOM;
+    const uint64_t first = c.transcript.len - (4 + len);
+    Buf t;
+    mem::buf_new(t);
+    const uint8_t head[4] = {254, 0, 0, 32};
+    uint8_t h[32];
+    keys::transcript(c.transcript.ptr, first, h);
+    bool ok = push_bytes(t, head, 4) && push_bytes(t, h, 32) && push_bytes(t, c.transcript.ptr + first, 4 + len);
+    mem::buf_free(c.transcript);
+    c.transcript = t;
+    if (!ok) return TLS_IO;
+    Buf hello;
+    mem::buf_new(hello);
+    ok = build_second_hello(c, hello, c.hsbuf.ptr + cookie_off, cookie_len) &&
+         push_bytes(c.transcript, hello.ptr, hello.len);
+    c.handshake_bytes += hello.len;
+    ok = ok && write_record(c, CT_HANDSHAKE, hello.ptr, hello.len);
+    mem::buf_free(hello);
+    return ok ? TLS_OK : TLS_IO;
+}
 }  // namespace
 
 TlsErr tls_handshake(TlsConn& c) {
@@ -290,8 +439,6 @@ TlsErr tls_handshake(TlsConn& c) {
     ok = ok && write_record(c, CT_HANDSHAKE, hello.ptr, hello.len);
     mem::buf_free(hello);
     if (!ok) return TLS_IO;
-    const uint8_t ccs = 1;
-    (void)write_record(c, CT_CCS, &ccs, 1);
 
     uint8_t type;
     uint64_t off, len, key_off = 0;
@@ -299,9 +446,31 @@ TlsErr tls_handshake(TlsConn& c) {
     if (e) return e;
     if (type != 2) return fail(c, TLS_PROTOCOL, ALERT_UNEXPECTED_MESSAGE);
     e = parse_server_hello(c, c.hsbuf.ptr, off, len, key_off);
+    if (e == TLS_VERSION && c.server12) {
+        // No alert: the caller takes the connection on with tls12_continue.
+        c.sh_off = off;
+        c.sh_len = len;
+        return e;
+    }
+    if (e == TLS_RETRY) {
+        e = answer_retry(c, off, len);
+        if (e) return e;
+        e = next_handshake(c, type, off, len);
+        if (e) return e;
+        if (type != 2) return fail(c, TLS_PROTOCOL, ALERT_UNEXPECTED_MESSAGE);
+        e = parse_server_hello(c, c.hsbuf.ptr, off, len, key_off);
+        // Neither a second HelloRetryRequest nor TLS 1.2 may follow one.
+        c.server12 = 0;
+        if (e == TLS_RETRY) return fail(c, TLS_PROTOCOL, ALERT_UNEXPECTED_MESSAGE);
+        if (e == TLS_VERSION) return fail(c, e, ALERT_ILLEGAL_PARAMETER);
+    }
     if (e) return fail(c, e, e == TLS_VERSION ? ALERT_PROTOCOL_VERSION : ALERT_HANDSHAKE_FAILURE);
-    uint8_t server_key[32];
-    __builtin_memcpy(server_key, c.hsbuf.ptr + key_off, 32);
+    // The compatibility ChangeCipherSpec (RFC 8446 D.4) only now that the server speaks TLS 1.3: a
+    // TLS 1.2 server would take it as the real one.
+    const uint8_t ccs = 1;
+    (void)write_record(c, CT_CCS, &ccs, 1);
+    uint8_t server_key[97];
+    __builtin_memcpy(server_key, c.hsbuf.ptr + key_off, c.hrr_group ? point_len(c.hrr_group) : 32);
     // The ServerHello must end its record: what follows is under the handshake key.
     if (c.hspos != c.hsbuf.len) return fail(c, TLS_PROTOCOL, ALERT_UNEXPECTED_MESSAGE);
     if (!install_handshake_keys(c, server_key)) return fail(c, TLS_PROTOCOL, ALERT_ILLEGAL_PARAMETER);

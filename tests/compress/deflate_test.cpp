@@ -341,6 +341,33 @@ TEST(Inflate, OutputLimitStopsABombAtTheCap) {
     EXPECT_EQ(st.b.len, 3u);
 }
 
+int g_zwischen = 0;
+void count_zwischen() { g_zwischen++; }
+
+TEST(Inflate, InBetweenHookIsCalledAsTheOutputGrows) {
+    // 4 MiB of zeros in a few blocks: the hook comes about every 256 KiB of output and of the
+    // checksum, and the result is unchanged.
+    Bytes zeros(4 << 20, 0);
+    OwnedBuf comp;
+    ASSERT_EQ(deflate::zlib_compress(zeros.data(), zeros.size(), 9, comp.b).status, deflate::INFL_OK);
+    const Bytes z = comp.bytes();
+    deflate::inflate_zwischen_setzen(count_zwischen);
+    g_zwischen = 0;
+    OwnedBuf out;
+    deflate::InflateResult r = run(deflate::zlib_decompress, z, out);
+    deflate::inflate_zwischen_setzen(nullptr);
+    EXPECT_EQ(r.status, deflate::INFL_OK);
+    EXPECT_EQ(out.b.len, zeros.size());
+    const int steps = int(zeros.size() / deflate::ZWISCHEN_BYTES);
+    EXPECT_GE(g_zwischen, 2 * steps - 2);
+    EXPECT_LE(g_zwischen, 2 * steps + 64);
+    // Without a hook nothing is called.
+    g_zwischen = 0;
+    OwnedBuf again;
+    EXPECT_EQ(run(deflate::zlib_decompress, z, again).status, deflate::INFL_OK);
+    EXPECT_EQ(g_zwischen, 0);
+}
+
 TEST(Deflate, ExactOutputsOfTheSmallCases) {
     OwnedBuf a, b, c;
     EXPECT_EQ(deflate::deflate(nullptr, 0, 6, a.b).status, deflate::INFL_OK);

@@ -232,4 +232,82 @@ TEST(Ecdsa, BaseTableMultiplicationAgreesWithBitByBit) {
     }
 }
 
+// RFC 5903 8.1 and 8.2: both sides' public values and the shared x coordinate.
+TEST(Ecdh, Rfc5903Vectors) {
+    struct V {
+        bool p384;
+        const char *i, *gix, *giy, *r, *grx, *gry, *z;
+    };
+    const V cases[] = {
+        {false, "C88F01F510D9AC3F70A292DAA2316DE544E9AAB8AFE84049C62A9C57862D1433",
+         "DAD0B65394221CF9B051E1FECA5787D098DFE637FC90B9EF945D0C3772581180",
+         "5271A0461CDB8252D61F1C456FA3E59AB1F45B33ACCF5F58389E0577B8990BB3",
+         "C6EF9C5D78AE012A011164ACB397CE2088685D8F06BF9BE0B283AB46476BEE53",
+         "D12DFB5289C8D4F81208B70270398C342296970A0BCCB74C736FC7554494BF63",
+         "56FBF3CA366CC23E8157854C13C58D6AAC23F046ADA30F8353E74F33039872AB",
+         "D6840F6B42F6EDAFD13116E0E12565202FEF8E9ECE7DCE03812464D04B9442DE"},
+        {true,
+         "099F3C7034D4A2C699884D73A375A67F7624EF7C6B3C0F160647B67414DCE655E35B538041E649EE3FAEF896783AB194",
+         "667842D7D180AC2CDE6F74F37551F55755C7645C20EF73E31634FE72B4C55EE6DE3AC808ACB4BDB4C88732AEE95F41AA",
+         "9482ED1FC0EEB9CAFC4984625CCFC23F65032149E0E144ADA024181535A0F38EEB9FCFF3C2C947DAE69B4C634573A81C",
+         "41CB0779B4BDB85D47846725FBEC3C9430FAB46CC8DC5060855CC9BDA0AA2942E0308312916B8ED2960E4BD55A7448FC",
+         "E558DBEF53EECDE3D3FCCFC1AEA08A89A987475D12FD950D83CFA41732BC509D0D1AC43A0336DEF96FDA41D0774A3571",
+         "DCFBEC7AACF3196472169E838430367F66EEBE3C6E70C416DD5F0C68759DD1FFF83FA40142209DFF5EAAD96DB9E6386C",
+         "11187331C279962D93D604243FD592CB9D0A926F422E47187521287E7156C5C4D603135569B9E9D09CF5D4A270F59746"},
+    };
+    for (const V& v : cases) {
+        EcCurve c;
+        ecdsa::curve_new(c);
+        v.p384 ? ecdsa::curve_p384(c) : ecdsa::curve_p256(c);
+        const size_t w = c.bytes;
+        std::vector<uint8_t> i = unhex(v.i), r = unhex(v.r), z = unhex(v.z);
+        std::vector<uint8_t> gi = unhex(std::string("04") + v.gix + v.giy), gr = unhex(std::string("04") + v.grx + v.gry);
+        std::vector<uint8_t> pub(1 + 2 * w), s1(w), s2(w);
+        ASSERT_TRUE(ecdsa::ecdh_public(c, i.data(), pub.data()));
+        EXPECT_EQ(pub, gi);
+        ASSERT_TRUE(ecdsa::ecdh_public(c, r.data(), pub.data()));
+        EXPECT_EQ(pub, gr);
+        ASSERT_TRUE(ecdsa::ecdh_shared(c, i.data(), gr.data(), gr.size(), s1.data()));
+        ASSERT_TRUE(ecdsa::ecdh_shared(c, r.data(), gi.data(), gi.size(), s2.data()));
+        EXPECT_EQ(s1, z);
+        EXPECT_EQ(s2, z);
+    }
+}
+
+TEST(Ecdh, RefusesBadPointsAndScalars) {
+    EcCurve c;
+    ecdsa::curve_new(c);
+    ecdsa::curve_p256(c);
+    std::vector<uint8_t> k = unhex("C88F01F510D9AC3F70A292DAA2316DE544E9AAB8AFE84049C62A9C57862D1433");
+    std::vector<uint8_t> good = unhex(
+        "04D12DFB5289C8D4F81208B70270398C342296970A0BCCB74C736FC7554494BF6356FBF3CA366CC23E8157854C13C58D6AAC23F046ADA30F8353E74F33039872AB");
+    uint8_t out[32];
+    ASSERT_TRUE(ecdsa::ecdh_shared(c, k.data(), good.data(), good.size(), out));
+    std::vector<uint8_t> off_curve = good;
+    off_curve[64] ^= 1;
+    std::vector<uint8_t> compressed = good;
+    compressed[0] = 2;
+    std::vector<uint8_t> zero(65, 0);
+    zero[0] = 4;
+    // x = p: a coordinate outside the field.
+    std::vector<uint8_t> big_x = good;
+    std::vector<uint8_t> p = unhex("ffffffff00000001000000000000000000000000ffffffffffffffffffffffff");
+    std::copy(p.begin(), p.end(), big_x.begin() + 1);
+    const std::vector<uint8_t> bad[] = {off_curve, compressed, zero, big_x, {0}, std::vector<uint8_t>(good.begin(), good.end() - 1)};
+    for (const auto& b : bad) EXPECT_FALSE(ecdsa::ecdh_shared(c, k.data(), b.data(), b.size(), out)) << b.size();
+    // Scalars 0 and n are refused; n - 1 gives -G, whose x is G's.
+    std::vector<uint8_t> sc0(32, 0), n = unhex("ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632551");
+    uint8_t pub[65];
+    EXPECT_FALSE(ecdsa::ecdh_public(c, sc0.data(), pub));
+    EXPECT_FALSE(ecdsa::ecdh_public(c, n.data(), pub));
+    std::vector<uint8_t> nm1 = n;
+    nm1[31] -= 1;
+    ASSERT_TRUE(ecdsa::ecdh_public(c, nm1.data(), pub));
+    EXPECT_EQ(hex(pub + 1, 32), "6b17d1f2e12c4247f8bce6e563a440f277037d812deb33a0f4a13945d898c296");
+    std::vector<uint8_t> one(32, 0);
+    one[31] = 1;
+    ASSERT_TRUE(ecdsa::ecdh_public(c, one.data(), pub));
+    EXPECT_EQ(hex(pub + 1, 32), "6b17d1f2e12c4247f8bce6e563a440f277037d812deb33a0f4a13945d898c296");
+}
+
 }  // namespace

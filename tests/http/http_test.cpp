@@ -669,6 +669,47 @@ TEST_F(HttpNet, TlsAnswersCutWithoutClosureAlert) {
     if (fd >= 0) close(fd);
 }
 
+// Servers that speak only TLS 1.2 answer the first hello on its own connection: gnutls (which
+// refuses a hello with only TLS 1.3 suites with handshake_failure) and openssl on P-256 and P-384.
+TEST_F(HttpNet, HttpsReachesTls12OnlyServersOnOneConnection) {
+    if (!g_have_tls) GTEST_SKIP() << "needs openssl for the test certificates";
+    const std::string cert = g_dir + "/srv.pem", key = g_dir + "/srv.key";
+    const std::vector<std::vector<std::string>> servers = {
+        {"gnutls-serv", "--port", "{port}", "--http", "--priority", "NORMAL:-VERS-ALL:+VERS-TLS1.2", "--x509certfile",
+         cert, "--x509keyfile", key},
+        {"openssl", "s_server", "-accept", "127.0.0.1:{port}", "-tls1_2", "-www", "-groups", "P-256", "-cert", cert,
+         "-key", key},
+        {"openssl", "s_server", "-accept", "127.0.0.1:{port}", "-tls1_2", "-www", "-groups", "P-384", "-cert", cert,
+         "-key", key},
+    };
+    for (std::vector<std::string> argv : servers) {
+        const int port = free_port();
+        for (std::string& a : argv) {
+            size_t at = a.find("{port}");
+            if (at != std::string::npos) a.replace(at, 6, std::to_string(port));
+        }
+        int out = -1;  // kept open: the servers write to it
+        pid_t srv = spawn(argv, &out);
+        ASSERT_TRUE(port_up(port)) << argv[0];
+        HttpTlsState t;
+        httptls::state_new(t);
+        ASSERT_EQ(httptls::load_trust(t, (g_dir + "/ca.pem").c_str()), 1u);
+        httptls::attach(c, t);
+        const uint64_t sockets = c.sockets;
+        FetchResult f = get("https://localhost:" + std::to_string(port) + "/");
+        EXPECT_EQ(f.err, 0u) << argv[0] << " " << argv.back() << " tls_err " << c.tls_err;
+        EXPECT_GE(c.last_suite, 0xC000u) << argv[0] << ": a TLS 1.2 suite";
+        EXPECT_EQ(c.sockets, sockets + 1) << argv[0] << ": no second connection";
+        http::drop_conn(c);
+        httptls::state_free(t);
+        kill(srv, SIGTERM);
+        waitpid(srv, nullptr, 0);
+        if (out >= 0) close(out);
+    }
+    http::client_free(c);
+    http::client_new(c);
+}
+
 TEST_F(HttpNet, HttpsOverTlsWithTestCa) {
     if (!g_have_tls) GTEST_SKIP() << "needs openssl for the test certificates";
     HttpTlsState t;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/image.h"
+#include "image/breath_gap.h"
 
 namespace {
 
@@ -433,18 +434,103 @@ TEST(JpegProgressive, PartialFilesAndTruncation) {
     EXPECT_EQ(reason_of(cut), jpeg::JR_MALFORMED);
 }
 
-TEST(JpegBreath, CalledAtItsIntervals) {
-    static uint64_t calls = 0;
-    jpeg::jpeg_atem_setzen([] { calls++; });
-    uint64_t before = jpeg::jpeg_atem_n();
+// A progressive file whose every block is flat: an interleaved DC scan and one AC scan per
+// component, one-symbol tables (the bit 0 is DC difference 0 and end of band), one bit a block.
+Bytes build_prog(uint64_t w, uint64_t h, const std::vector<uint8_t>& sampling) {
+    Bytes b = {0xFF, 0xD8};
+    Bytes q = {0x00};
+    for (int i = 0; i < 64; i++) q.push_back(1);
+    segment(b, 0xDB, q);
+    for (uint8_t tc : {0x00, 0x10}) {
+        Bytes dht = {tc, 1};
+        for (int i = 1; i < 16; i++) dht.push_back(0);
+        dht.push_back(0);
+        segment(b, 0xC4, dht);
+    }
+    Bytes sof = {8};
+    put16(sof, uint32_t(h));
+    put16(sof, uint32_t(w));
+    sof.push_back(uint8_t(sampling.size()));
+    uint64_t hmax = 1, vmax = 1, per_mcu = 0;
+    for (size_t i = 0; i < sampling.size(); i++) {
+        sof.push_back(uint8_t(i + 1));
+        sof.push_back(sampling[i]);
+        sof.push_back(0);
+        hmax = std::max<uint64_t>(hmax, sampling[i] >> 4);
+        vmax = std::max<uint64_t>(vmax, sampling[i] & 15);
+        per_mcu += uint64_t(sampling[i] >> 4) * (sampling[i] & 15);
+    }
+    segment(b, 0xC2, sof);
+    auto zero_bits = [&](uint64_t bits) { b.insert(b.end(), (bits + 7) / 8, 0); };
+    Bytes dc = {uint8_t(sampling.size())};
+    for (size_t i = 0; i < sampling.size(); i++) {
+        dc.push_back(uint8_t(i + 1));
+        dc.push_back(0x00);
+    }
+    dc.insert(dc.end(), {0, 0, 0});
+    segment(b, 0xDA, dc);
+    uint64_t mcus = ((w + 8 * hmax - 1) / (8 * hmax)) * ((h + 8 * vmax - 1) / (8 * vmax));
+    zero_bits(sampling.size() == 1 ? ((w + 7) / 8) * ((h + 7) / 8) : mcus * per_mcu);
+    for (size_t i = 0; i < sampling.size(); i++) {
+        segment(b, 0xDA, {1, uint8_t(i + 1), 0x00, 1, 63, 0});
+        uint64_t cw = (w * (sampling[i] >> 4) + hmax - 1) / hmax, ch = (h * (sampling[i] & 15) + vmax - 1) / vmax;
+        zero_bits(((cw + 7) / 8) * ((ch + 7) / 8));
+    }
+    b.push_back(0xFF);
+    b.push_back(0xD9);
+    return b;
+}
+
+TEST(JpegBreath, NoStretchReachesTheSlice) {
+    // 12 megapixels, 4:2:0, baseline and progressive.
     Spec s;
-    s.w = 20000;  // 2,500 MCUs: 40 breaths in the scan, 1 for the 8 rows
-    s.h = 8;
-    Decoded d = decode(build(s));
+    s.w = 4000;
+    s.h = 3000;
+    s.sampling = {0x22, 0x11, 0x11};
+    const Bytes files[] = {build(s), build_prog(s.w, s.h, s.sampling)};
+    jpeg::jpeg_atem_setzen(breath_gap::hook);
+    for (const Bytes& f : files) {
+        uint64_t before = jpeg::jpeg_atem_n();
+        Decoded d{};
+        breath_gap::Figures g = breath_gap::measure([&] { d = decode(f); });
+        ASSERT_TRUE(d.ok) << d.reason;
+        EXPECT_EQ(d.img.width, 4000u);
+        EXPECT_EQ(jpeg::jpeg_atem_n() - before, g.breaths);
+        EXPECT_LT(g.longest_ms, breath_gap::SLICE_MS * breath_gap::SLOW) << "total " << g.total_ms << " ms";
+        // Breaths follow the clock: a decode several intervals long breathes, a short one need not.
+        if (g.total_ms > 3 * double(jpeg::ATEM_US) / 1000) EXPECT_GE(g.breaths, 1u);
+        png::image_free(d.img);
+    }
     jpeg::jpeg_atem_setzen(nullptr);
-    ASSERT_TRUE(d.ok);
-    EXPECT_EQ(jpeg::jpeg_atem_n() - before, 41u);
-    EXPECT_EQ(calls, 41u);
+    // Without a hook nothing is called or counted.
+    uint64_t before = jpeg::jpeg_atem_n();
+    Decoded d = decode(files[0]);
+    EXPECT_TRUE(d.ok);
+    EXPECT_EQ(jpeg::jpeg_atem_n(), before);
+    png::image_free(d.img);
+}
+
+TEST(JpegProgressive, CutWithRestartMarkersEndsTheScan) {
+    // A restart interval is set, but the AC scans' data are missing: each scan ends at the next
+    // marker instead of decoding the rest of the frame from zero bits; DC only, no error.
+    Bytes full = build_prog(64, 64, {0x11});
+    Bytes dri;
+    segment(dri, 0xDD, {0xFF, 0xFF});
+    Bytes cut(full.begin(), full.begin() + long(find_marker(full, 0xDA, 1)));
+    cut.insert(cut.begin() + 2, dri.begin(), dri.end());
+    // Zero bits would now decode as coefficients of -1 everywhere.
+    Bytes ac = {0x10, 1};
+    ac.insert(ac.end(), 15, 0);
+    ac.push_back(0x01);
+    segment(cut, 0xC4, ac);
+    for (int i = 0; i < 40; i++) segment(cut, 0xDA, {1, 1, 0x00, 1, 63, 0});
+    cut.push_back(0xFF);
+    cut.push_back(0xD9);
+    Decoded d = decode(cut);
+    ASSERT_TRUE(d.ok) << d.reason;
+    // The block that ran into the marker is decoded; the 63 others stay flat.
+    for (uint64_t i = 0; i < 64 * 64; i++)
+        if (i % 64 >= 8 || i / 64 >= 8) ASSERT_EQ(d.img.pixels[i * 4], 128) << i;
     png::image_free(d.img);
 }
 

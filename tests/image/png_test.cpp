@@ -8,6 +8,7 @@
 
 #include "graphics/canvas.h"
 #include "compress/deflate.h"
+#include "image/breath_gap.h"
 
 namespace {
 
@@ -223,6 +224,29 @@ TEST(Png, BreathEvery32Rows) {
         EXPECT_EQ(g_breaths, want) << rows;
     }
     png::png_atem_setzen(nullptr);
+}
+
+TEST(Png, NoStretchReachesTheSlice) {
+    // 3 megapixels of noise: the inflating alone takes longer than a breath interval.
+    const uint32_t w = 2000, h = 1500;
+    Bytes raw(size_t(w * 3 + 1) * h);
+    uint32_t seed = 7;
+    for (size_t i = 0; i < raw.size(); i++) {
+        seed = seed * 1664525u + 1013904223u;
+        raw[i] = i % (w * 3 + 1) == 0 ? 0 : uint8_t(seed >> 27);
+    }
+    const Bytes f = simple(w, h, 8, 2, raw);
+    png::png_atem_setzen(breath_gap::hook);
+    uint64_t before = png::png_atem_n();
+    uint32_t ok = 0;
+    Image img{};
+    breath_gap::Figures g = breath_gap::measure([&] { ok = png::decode_png(f.data(), f.size(), img); });
+    png::png_atem_setzen(nullptr);
+    ASSERT_EQ(ok, 1u);
+    EXPECT_EQ(png::png_atem_n() - before, g.breaths);
+    EXPECT_GE(g.breaths, h / png::ATEM_ROWS);
+    EXPECT_LT(g.longest_ms, breath_gap::SLICE_MS * breath_gap::SLOW) << "total " << g.total_ms << " ms";
+    png::image_free(img);
 }
 
 TEST(Png, PaethTiesGoToAThenB) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/image.h"
+#include "image/breath_gap.h"
 
 namespace {
 
@@ -417,6 +418,105 @@ TEST(WebpLossy, Upsampling) {
             for (uint64_t i = 0; i < w * h; i++) ASSERT_EQ(rgba[i * 4 + 3], 255) << w << "x" << h << " pixel " << i;
         }
     }
+}
+
+// Bits written first bit lowest, as the lossless stream reads them.
+struct BitWriter {
+    Bytes out;
+    uint32_t used = 0;
+    void put(uint32_t v, int n) {
+        for (int i = 0; i < n; i++, used++) {
+            if (used % 8 == 0) out.push_back(0);
+            out.back() = uint8_t(out.back() | ((v >> i) & 1) << (used % 8));
+        }
+    }
+};
+
+// A lossless image of w x h transparent black pixels: five one-symbol codes, so that the pixels
+// cost no bits at all.
+Bytes blank_vp8l(uint32_t w, uint32_t h) {
+    BitWriter b;
+    b.put(0x2f, 8);
+    b.put(w - 1, 14);
+    b.put(h - 1, 14);
+    b.put(0, 1);  // alpha hint
+    b.put(0, 3);  // version
+    b.put(0, 1);  // no transform
+    b.put(0, 1);  // no colour cache
+    b.put(0, 1);  // no meta prefix codes
+    for (int k = 0; k < 5; k++) b.put(1 | 0 << 1 | 0 << 2 | 0 << 3, 4);  // simple, one symbol, 1 bit: 0
+    return b.out;
+}
+
+// A key frame of w x h whose partitions are `first` and `tokens` zero bytes: every macroblock is
+// B_PRED with flat sub-blocks and no coefficients.
+Bytes flat_vp8(uint32_t w, uint32_t h, uint32_t first, uint32_t tokens) {
+    Bytes p = {0x00, 0x00, 0x00, 0x9d, 0x01, 0x2a, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8)};
+    p[0] = uint8_t(first << 5);
+    p[1] = uint8_t(first >> 3);
+    p[2] = uint8_t(first >> 11);
+    p.insert(p.end(), first + tokens, 0x00);
+    return p;
+}
+
+// A real lossy frame made to claim w x h, cut to `keep` bytes with a first partition of `first`.
+Bytes cut_vp8(const std::string& file, uint32_t w, uint32_t h, uint32_t first, size_t keep) {
+    Bytes p = payload_of(file, "VP8 ");
+    p.resize(keep);
+    p[0] = uint8_t((p[0] & 31) | first << 5);
+    p[1] = uint8_t(first >> 3);
+    p[2] = uint8_t(first >> 11);
+    p[6] = uint8_t(w);
+    p[7] = uint8_t(w >> 8);
+    p[8] = uint8_t(h);
+    p[9] = uint8_t(h >> 8);
+    return p;
+}
+
+TEST(WebpBreath, NoStretchReachesTheSlice) {
+    // 8 megapixels each: lossless and lossy (2,048 x 4,096; the lossy partitions leave room).
+    const Bytes files[] = {riff({chunk("VP8L", blank_vp8l(2048, 4096))}),
+                           riff({chunk("VP8 ", flat_vp8(2048, 4096, 1 << 18, 1 << 19))})};
+    webp::webp_atem_setzen(breath_gap::hook);
+    for (const Bytes& f : files) {
+        uint64_t before = webp::webp_atem_n();
+        Result r{};
+        breath_gap::Figures g = breath_gap::measure([&] { r = decode(f); });
+        ASSERT_TRUE(r.ok) << r.reason;
+        EXPECT_EQ(r.img.width, 2048u);
+        EXPECT_EQ(webp::webp_atem_n() - before, g.breaths);
+        EXPECT_LT(g.longest_ms, breath_gap::SLICE_MS * breath_gap::SLOW) << "total " << g.total_ms << " ms";
+        if (g.total_ms > 3 * double(webp::ATEM_US) / 1000) EXPECT_GE(g.breaths, 1u);
+        png::image_free(r.img);
+    }
+    webp::webp_atem_setzen(nullptr);
+}
+
+TEST(WebpTruncated, RefusedAtTheEndOfTheData) {
+    // 4 KB of a real file claiming 4,096 x 4,096 pixels: the rest would decode from zero bytes.
+    const Bytes lossy[] = {riff({chunk("VP8 ", cut_vp8("lossy_extreme_probabilities.webp", 4096, 4096, 3000, 4096))}),
+                           riff({chunk("VP8 ", cut_vp8("vp80-05-sharpness-1443.webp", 4096, 4096, 1171, 4096))}),
+                           riff({chunk("VP8 ", flat_vp8(4096, 4096, 2000, 100))})};
+    for (const Bytes& f : lossy) {
+        Result r{};
+        breath_gap::Figures g = breath_gap::measure([&] { r = decode(f); });
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.reason, webp::WR_TRUNCATED);
+        EXPECT_EQ(r.img.pixels, nullptr);
+        EXPECT_LT(g.total_ms, 100 * breath_gap::SLOW);
+    }
+    // A lossless file cut to 4 KB (sizes mended to fit) is refused as quickly.
+    Bytes ll = payload_of("lossless_color_transform.webp", "VP8L");
+    ll.resize(4096);
+    Result r{};
+    breath_gap::Figures g = breath_gap::measure([&] { r = decode(riff({chunk("VP8L", ll)})); });
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.reason, webp::WR_LOSSLESS);
+    EXPECT_LT(g.total_ms, 100 * breath_gap::SLOW);
+    // Complete partitions still decode; reading a little past the end is part of the format.
+    Result flat = decode(riff({chunk("VP8 ", flat_vp8(64, 64, 64, 64))}));
+    EXPECT_TRUE(flat.ok) << flat.reason;
+    png::image_free(flat.img);
 }
 
 TEST(WebpRobustness, EveryCutOfSmallFiles) {

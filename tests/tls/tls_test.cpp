@@ -5,8 +5,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "crypto/accel.h"
@@ -91,6 +93,7 @@ struct Interop {
     const char* inter;  // null when the leaf is signed by the root
     const char* extra;
     uint32_t suite;  // 0: any
+    uint32_t hrr_group = 0;  // the group a HelloRetryRequest asks for
 };
 
 TEST(Tls13, HandshakeAndFetchAgainstPeers) {
@@ -109,6 +112,13 @@ TEST(Tls13, HandshakeAndFetchAgainstPeers) {
         {"gnutls p256", true, "leaf_p256", nullptr, "", 0},
         {"gnutls p384", true, "leaf_p384", nullptr, "", 0},
         {"gnutls intermediate", true, "leaf_inter", "inter", "", 0},
+        // P-256 now listed among the groups: a server preferring it still takes the x25519 share.
+        {"openssl preferring P-256", false, "leaf_rsa", nullptr, "-groups P-256:X25519 -serverpref", 0},
+        {"gnutls preferring P-256", true, "leaf_rsa", nullptr, "--priority NORMAL:-VERS-ALL:+VERS-TLS1.3:-GROUP-ALL:+GROUP-SECP256R1:+GROUP-X25519", 0},
+        // Without x25519 the server asks again for a share on its group.
+        {"openssl P-256 only", false, "leaf_rsa", nullptr, "-groups P-256", 0, 23},
+        {"openssl P-384 only", false, "leaf_p256", nullptr, "-groups P-384", 0, 24},
+        {"gnutls P-256 only", true, "leaf_p256", nullptr, "--priority NORMAL:-VERS-ALL:+VERS-TLS1.3:-GROUP-ALL:+GROUP-SECP256R1", 0, 23},
     };
     int passed = 0, total = 0;
     for (const Interop& k : cases) {
@@ -124,6 +134,7 @@ TEST(Tls13, HandshakeAndFetchAgainstPeers) {
             EXPECT_EQ(cl.c.suite, k.suite) << k.name;
         }
         EXPECT_EQ(cl.c.chain_depth, k.inter ? 2u : 1u) << k.name;
+        EXPECT_EQ(cl.c.hrr_group, k.hrr_group) << k.name;
         std::string page = cl.fetch("GET / HTTP/1.0\r\n\r\n");
         bool ok = page.find("200") != std::string::npos && page.size() > 100;
         EXPECT_TRUE(ok) << k.name << ": " << page.substr(0, 200);
@@ -484,7 +495,8 @@ TEST(TlsRecords, MemoryRunningOutEndsTheConnection) {
 TEST(TlsRecords, FallbackOnlyOnVersionRefusal) {
     TlsConn c;
     tls::tls_new(c);
-    EXPECT_TRUE(tls::tls_should_fallback(c, tls::TLS_VERSION));
+    // A TLS 1.2 ServerHello goes on over the same connection: no second one.
+    EXPECT_FALSE(tls::tls_should_fallback(c, tls::TLS_VERSION));
     EXPECT_FALSE(tls::tls_should_fallback(c, tls::TLS_SUITE));
     c.alert_desc = tls::ALERT_HANDSHAKE_FAILURE;
     EXPECT_FALSE(tls::tls_should_fallback(c, tls::TLS_ALERT));
@@ -504,14 +516,37 @@ TEST(TlsRecords, ClientHelloShape) {
     Buf out;
     mem::buf_new(out);
     ASSERT_TRUE(tls::build_client_hello(c, out));
-    EXPECT_EQ(out.len, 193u);
-    EXPECT_EQ(tls::be24(out.ptr, 1), 189u);
-    EXPECT_EQ(tls::be16(out.ptr, 79), 112u);
-    EXPECT_EQ(memcmp(out.ptr + 81, "\0\0\0\x10\0\x0e\0\0\x0b", 9), 0) << "server_name first";
+    EXPECT_EQ(out.len, 226u);
+    EXPECT_EQ(tls::be24(out.ptr, 1), 222u);
+    EXPECT_EQ(memcmp(out.ptr + 6, c.client_random, 32), 0) << "the random kept for TLS 1.2";
+    // The TLS 1.3 suites, then the TLS 1.2 ones in the same hello.
+    ASSERT_EQ(tls::be16(out.ptr, 71), 12u);
+    std::vector<uint32_t> suites;
+    for (int i = 0; i < 6; i++) suites.push_back(tls::be16(out.ptr, 73 + 2 * i));
+    std::sort(suites.begin(), suites.end());
+    EXPECT_EQ(suites, (std::vector<uint32_t>{0x1301, 0x1303, 0xC02B, 0xC02F, 0xCCA8, 0xCCA9}));
+    EXPECT_EQ(tls::be16(out.ptr, 87), 137u);
+    EXPECT_EQ(memcmp(out.ptr + 89, "\0\0\0\x10\0\x0e\0\0\x0b", 9), 0) << "server_name first";
+    std::vector<uint32_t> order;
+    std::map<uint32_t, std::vector<uint8_t>> ext;
+    for (uint64_t p = 89; p + 4 <= out.len;) {
+        uint32_t t = tls::be16(out.ptr, p), l = tls::be16(out.ptr, p + 2);
+        order.push_back(t);
+        ext[t].assign(out.ptr + p + 4, out.ptr + p + 4 + l);
+        p += 4 + l;
+    }
+    EXPECT_EQ(ext[0x002B], (std::vector<uint8_t>{4, 3, 4, 3, 3})) << "TLS 1.3 and TLS 1.2";
+    EXPECT_EQ(ext[0x000A], (std::vector<uint8_t>{0, 6, 0, 0x1D, 0, 0x17, 0, 0x18})) << "x25519, P-256, P-384";
+    EXPECT_EQ(ext[0x000B], (std::vector<uint8_t>{1, 0})) << "uncompressed points";
+    EXPECT_TRUE(ext.count(0x0017)) << "extended master secret";
+    EXPECT_EQ(ext[0xFF01], (std::vector<uint8_t>{0}));
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(order[order.size() - 2], 0x0033u) << "key share before ALPN, last";
+    EXPECT_EQ(order.back(), 0x0010u);
     out.len = 0;
     ASSERT_TRUE(tls::tls_init(c, none, st, bytes("::1"), 3, 0));
     ASSERT_TRUE(tls::build_client_hello(c, out));
-    EXPECT_EQ(tls::be16(out.ptr, 81), 0x000Au) << "no server_name for an address";
+    EXPECT_EQ(tls::be16(out.ptr, 89), 0x000Au) << "no server_name for an address";
     mem::buf_free(out);
     tls::tls_free(c);
     x509::store_free(st);
@@ -576,6 +611,69 @@ TEST(TlsHandshake, ServerHelloChecks) {
         EXPECT_EQ(tls::parse_server_hello(c, k.body.data(), 0, k.body.size(), key_off), k.err) << k.name;
     }
     tls::tls_free(c);
+}
+
+TEST(TlsHandshake, RetryRequestAndSecondHello) {
+    TlsConn c;
+    tls::tls_new(c);
+    TcpConn none{-1, 0, 0, 0};
+    TrustStore st;
+    x509::store_new(st);
+    ASSERT_TRUE(tls::tls_init(c, none, st, bytes("example.com"), 11, 0));
+    Buf first;
+    mem::buf_new(first);
+    ASSERT_TRUE(tls::build_client_hello(c, first));
+    const std::vector<uint8_t> v13 = {0, 43, 0, 2, 3, 4}, cookie = {0, 44, 0, 5, 0, 3, 'a', 'b', 'c'};
+    auto with = [&](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    uint8_t other[32] = {};
+    struct S {
+        const char* name;
+        std::vector<uint8_t> body;
+        TlsErr err;
+    };
+    const S cases[] = {
+        {"x25519 again", sh13(c.session_id, 0x1301, with(v13, {0, 51, 0, 2, 0, 29}), true), tls::TLS_GROUP},
+        {"a group not offered", sh13(c.session_id, 0x1301, with(v13, {0, 51, 0, 2, 0, 25}), true), tls::TLS_GROUP},
+        {"no group", sh13(c.session_id, 0x1301, v13, true), tls::TLS_GROUP},
+        {"no supported_versions", sh13(c.session_id, 0x1301, {0, 51, 0, 2, 0, 23}, true), tls::TLS_VERSION},
+        {"suite 0x1302", sh13(c.session_id, 0x1302, with(v13, {0, 51, 0, 2, 0, 23}), true), tls::TLS_SUITE},
+        {"session id not echoed", sh13(other, 0x1301, with(v13, {0, 51, 0, 2, 0, 23}), true), tls::TLS_PROTOCOL},
+        {"empty cookie", sh13(c.session_id, 0x1301, with(with(v13, {0, 51, 0, 2, 0, 23}), {0, 44, 0, 2, 0, 0}), true),
+         tls::TLS_PROTOCOL},
+        {"cut inside the session id", [&] {
+             std::vector<uint8_t> b = sh13(c.session_id, 0x1301, with(v13, {0, 51, 0, 2, 0, 23}), true);
+             b.resize(60);
+             return b;
+         }(), tls::TLS_PROTOCOL},
+        {"P-384", sh13(c.session_id, 0x1303, with(v13, {0, 51, 0, 2, 0, 24}), true), 0},
+        {"P-256 with a cookie", sh13(c.session_id, 0x1301, with(with(v13, {0, 51, 0, 2, 0, 23}), cookie), true), 0},
+    };
+    uint64_t co = 0, cl = 0;
+    std::vector<uint8_t> last;
+    for (const S& k : cases) {
+        c.hrr_group = 0;
+        EXPECT_EQ(tls::parse_retry(c, k.body.data(), 0, k.body.size(), co, cl), k.err) << k.name;
+        last = k.body;
+    }
+    ASSERT_EQ(c.hrr_group, 23u);
+    ASSERT_EQ(cl, 5u);
+    // The second hello: the same random and session id, the cookie back, one P-256 share.
+    c.ec_pub[0] = 4;
+    Buf second;
+    mem::buf_new(second);
+    ASSERT_TRUE(tls::build_second_hello(c, second, last.data() + co, cl));
+    EXPECT_EQ(memcmp(second.ptr + 6, first.ptr + 6, 32 + 1 + 32), 0);
+    std::string text(reinterpret_cast<char*>(second.ptr), second.len);
+    EXPECT_NE(text.find(std::string("\0\x2c\0\x05\0\x03" "abc", 9)), std::string::npos) << "cookie echoed";
+    EXPECT_NE(text.find(std::string("\0\x33\0\x47\0\x45\0\x17\0\x41\x04", 11)), std::string::npos) << "P-256 share";
+    EXPECT_EQ(second.len, first.len + 9 + 71 - 38);
+    mem::buf_free(first);
+    mem::buf_free(second);
+    tls::tls_free(c);
+    x509::store_free(st);
 }
 
 TEST(TlsHandshake, AlpnAnswerMustBeTheOneOffered) {
