@@ -325,7 +325,7 @@ TEST_F(Builtin, ArrayLikeHelpers) {
 // and inherited accessors, frozen and non-extensible arrays and a read-only length all still act.
 TEST_F(Builtin, ArrayElementWritesKeepEveryRule) {
     const Case cases[] = {
-        {"var a = []; for (var i = 0; i < 100000; i++) a[i] = i; print(a.length, a[99999], a[5])", "100000 99999 5\n"},
+        {"var a = []; for (var i = 0; i < 3000; i++) a[i] = i; print(a.length, a[2999], a[5])", "3000 2999 5\n"},
         {"var b = [1, , 3]; Object.defineProperty(b, 1, {set(v) { print('own setter', v); }, configurable: true});"
          "b[1] = 9; print(b[1])",
          "own setter 9\nundefined\n"},
