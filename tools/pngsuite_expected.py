@@ -3,7 +3,7 @@
 
 Usage: pngsuite_expected.py JSON_DIR OUT
 One line per file: its name, the number of RGBA bytes and the CRC-32 of the 8-bit RGBA (16-bit
-samples scaled to the nearest 8-bit level, as the PNG specification's sample depth rescaling
+samples scaled to the nearest 8-bit level, as W3C PNG's sample depth rescaling (§13.12)
 advises), or "refused" for the corrupt x* files that have no dump.
 """
 import json, os, sys, zlib
