@@ -231,46 +231,26 @@ Result<uint64_t> slot_fn(Realm* realm, uint64_t native_id, JsObj* record, uint64
     return f;
 }
 
+// The combinators take the iterable's values one at a time (ECMA-262 §27.2.4.1.1): an element
+// whose resolution or then throws closes the iterator and rejects the result, so an endless
+// iterator ends there. The record counts its elements in length, which stays past every count
+// while the iteration runs, so a thenable that settles at once cannot finish the result early.
 Result<uint64_t> promise_combine(Realm* realm, uint64_t id, uint64_t iterable) {
     uint64_t u = undef(realm);
     Result<JsPromise*> pr = new_promise(realm);
     if (!pr.ok()) return {pr.status, u};
     JsPromise* p = pr.value;
-    Result<gc::GcVec*> values = interp::iterate_values(realm, iterable);
-    if (!values.ok()) return {values.status, u};
-    if (interp::abrupt(realm)) {
-        if (realm->ctx->stop) return {STATUS_OK, u};
-        uint32_t st = settle_promise(realm, p, take_throw(realm), val::PROMISE_REJECTED);
-        return {st, val::as_value(p)};
-    }
-    const uint64_t n = gc::vec_len(values.value);
-    if (n == 0) {
-        if (id == NID_RACE) return {STATUS_OK, val::as_value(p)};
-        if (id == NID_ANY) {
-            Result<uint64_t> e = any_error(realm, nullptr);
-            if (!e.ok()) return e;
-            return {settle_promise(realm, p, e.value, val::PROMISE_REJECTED), val::as_value(p)};
-        }
-        Result<gc::GcVec*> none = gc::vec_new(gc::VEC_REFS);
-        if (!none.ok()) return {none.status, u};
-        Result<uint64_t> arr = array_of(realm, none.value);
-        if (!arr.ok()) return arr;
-        return {resolve_promise(realm, p, arr.value), val::as_value(p)};
-    }
     Result<JsObj*> rec = val::obj_new_proto(realm, nullptr);
     if (!rec.ok()) return {rec.status, u};
     JsObj* r = rec.value;
     r->cls = val::CLS_NATIVE;
     r->native_id = 0;
-    r->length = n;
+    r->length = UINT64_MAX;
     r->node = id;
     gc::set(r, &r->slot_c, val::as_value(p));
     Result<gc::GcVec*> results = gc::vec_new(gc::VEC_REFS);
     if (!results.ok()) return {results.status, u};
     gc::set(r, &r->elems, results.value);
-    if (gc::vec_reserve(results.value, n) != STATUS_OK) return {STATUS_NO_MEMORY, u};
-    for (uint64_t i = 0; i < n; i++)
-        if (gc::vec_push(results.value, u) != STATUS_OK) return {STATUS_NO_MEMORY, u};
     // The resolving functions of the result promise keep no mark: settling once is enough.
     uint64_t resolve_p = 0, reject_p = 0;
     if (id == NID_RACE || id == NID_ANY) {
@@ -283,34 +263,62 @@ Result<uint64_t> promise_combine(Realm* realm, uint64_t id, uint64_t iterable) {
         if (!f.ok()) return f;
         reject_p = f.value;
     }
-    for (uint64_t i = 0; i < n; i++) {
-        Result<JsPromise*> ep = promise_resolve_value(realm, gc::vec_get(values.value, i));
+    interp::IterRec it{};
+    if (interp::iter_open(realm, iterable, &it) != STATUS_OK) return {STATUS_NO_MEMORY, u};
+    uint64_t n = 0;
+    while (!interp::abrupt(realm)) {
+        uint64_t value = u;
+        Result<uint8_t> more = interp::iter_step(realm, &it, &value);
+        if (!more.ok()) return {more.status, u};
+        if (!more.value) break;
+        if (!interp::step(realm, *realm->ctx)) break;
+        if (id != NID_RACE && gc::vec_push(results.value, u) != STATUS_OK) return {STATUS_NO_MEMORY, u};
+        Result<JsPromise*> ep = promise_resolve_value(realm, value);
         if (!ep.ok()) return {ep.status, u};
+        if (interp::abrupt(realm)) break;
         uint64_t on_f = resolve_p, on_r = reject_p;
         Result<uint64_t> f{STATUS_OK, 0};
         switch (id) {
             case NID_ALL:
-                f = slot_fn(realm, NID_ALL_ELEMENT, r, i);
+                f = slot_fn(realm, NID_ALL_ELEMENT, r, n);
                 on_f = f.value;
                 break;
             case NID_ALL_SETTLED:
-                f = slot_fn(realm, NID_SETTLED_FULFILLED, r, i);
+                f = slot_fn(realm, NID_SETTLED_FULFILLED, r, n);
                 if (!f.ok()) return f;
                 on_f = f.value;
-                f = slot_fn(realm, NID_SETTLED_REJECTED, r, i);
+                f = slot_fn(realm, NID_SETTLED_REJECTED, r, n);
                 on_r = f.value;
                 break;
             case NID_ANY:
-                f = slot_fn(realm, NID_ANY_REJECTED, r, i);
+                f = slot_fn(realm, NID_ANY_REJECTED, r, n);
                 on_r = f.value;
                 break;
             default: break;
         }
         if (!f.ok()) return f;
-        Result<uint8_t> done = perform_then(realm, val::as_value(ep.value), on_f, on_r, nullptr);
+        n++;
+        Result<uint64_t> done = invoke_then(realm, val::as_value(ep.value), on_f, on_r, 2);
         if (!done.ok()) return {done.status, u};
     }
-    return {STATUS_OK, val::as_value(p)};
+    if (interp::abrupt(realm)) {
+        if (realm->ctx->stop) return {STATUS_OK, u};
+        if (interp::iter_close(realm, &it) != STATUS_OK) return {STATUS_NO_MEMORY, u};
+        if (realm->ctx->stop) return {STATUS_OK, u};
+        uint32_t st = settle_promise(realm, p, take_throw(realm), val::PROMISE_REJECTED);
+        return {st, val::as_value(p)};
+    }
+    r->length = n;
+    if (id == NID_RACE || r->native_id < n) return {STATUS_OK, val::as_value(p)};
+    // Every element settled already (none, or thenables that settled inside their then).
+    if (id == NID_ANY) {
+        Result<uint64_t> e = any_error(realm, n ? r->elems : nullptr);
+        if (!e.ok()) return e;
+        return {settle_promise(realm, p, e.value, val::PROMISE_REJECTED), val::as_value(p)};
+    }
+    Result<uint64_t> arr = array_of(realm, r->elems);
+    if (!arr.ok()) return arr;
+    return {resolve_promise(realm, p, arr.value), val::as_value(p)};
 }
 
 Result<uint64_t> combine_slot(Realm* realm, uint64_t id, JsObj* fn, uint64_t value) {

@@ -200,6 +200,24 @@ TEST_F(Promises, Combinators) {
          "Promise.all(5).catch(function () { print('rejected'); }); print('returned');", "returned\nrejected\n"},
         {"a thenable element is adopted",
          "Promise.all([{ then: function (r) { r('t'); } }]).then(function (v) { print(v[0]); });", "t\n"},
+        {"a throwing then closes an endless iterator once and rejects",
+         "var closed = 0, n = 0, p = new Promise(function () {});"
+         "Object.defineProperty(p, 'then', { value: function () { throw 'bad then'; } });"
+         "var it = { next: function () { n++; return { done: false, value: p }; },"
+         " return: function () { closed++; return {}; } };"
+         "it[Symbol.iterator] = function () { return this; };"
+         "Promise.all(it).catch(function (e) { print(e, n, closed); }); print(n, closed);",
+         "1 1\nbad then 1 1\n"},
+        {"an element that settles inside its then does not finish the result early",
+         "var late; var t = { then: function (f) { f('now'); } };"
+         "Promise.all([t, new Promise(function (r) { late = r; })]).then(function (v) { print(v[0], v[1]); });"
+         "late('later');",
+         "now later\n"},
+        {"each element's then is looked up and called",
+         "var calls = 0, p = Promise.resolve(1), orig = p.then;"
+         "p.then = function (a, b) { calls++; return orig.call(this, a, b); };"
+         "Promise.race([p, p]).then(function (v) { print(v, calls); });",
+         "1 2\n"},
     };
     run_cases(cases, sizeof cases / sizeof cases[0]);
 }

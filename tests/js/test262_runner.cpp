@@ -1,11 +1,15 @@
 // The test262 conformance runner (tests/data of the shared checkout: ../shared/testdata/test262).
 //
-//   test262_runner [--root DIR] [--tier=tree|bc|jit] [--parse-only] [--jobs=N] [--expect=FILE]
+//   test262_runner [--root DIR] [--tier=T[,T...]] [--parse-only] [--jobs=N] [--expect=FILE]
 //                  [--features=FILE] [--timeout=SEC] [--write-expect=FILE] [--verbose] [TEST-or-DIR...]
 //
 // TEST-or-DIR is a test file or a folder searched for *.js tests, given as a path or relative to
 // the root (test/language); none means the root's whole test folder. Files named *_FIXTURE* are
 // modules that tests import, never tests of their own.
+//
+// --tier= names the evaluator (tree, bc or jit); a list (--tier=tree,bc) runs every test under each
+// and holds them to agreement: a test that passes under one tier and fails under another is a
+// DIFF, which fails the run whatever the expectations say. A listed failure must fail under all.
 //
 // Each test's front matter (YAML between /*--- and ---*/) gives its includes, flags, negative
 // (phase and type) and features. As the suite's INTERPRETING.md asks, a test runs twice, sloppy and
@@ -84,7 +88,7 @@ struct Options {
     std::string root = std::string(TAMREL_SOURCE_DIR) + "/../shared/testdata/test262";
     std::string features = std::string(TAMREL_SOURCE_DIR) + "/tests/js/test262_features.txt";
     std::string expect, write_expect;
-    Tier tier = Tier::Tree;
+    std::vector<Tier> tiers{Tier::Tree};
     bool parse_only = false, verbose = false;
     int jobs = 0;
     int timeout = 10;
@@ -342,7 +346,9 @@ void outcome_of(const js_host::Outcome& r, Outcome& out) {
 bool engine_run(const std::string& prelude, const std::string& text, bool module, const std::string& path,
                 Tier tier, Outcome& out) {
     if (!g_host) g_host = js_host::host_open(tier == Tier::Tree ? 0 : 1);
-    if (!g_host || !js_host::host_new_realm(*g_host)) return false;
+    if (!g_host) return false;
+    g_host->ctx.bc_on = tier == Tier::Tree ? 0 : 1;
+    if (!js_host::host_new_realm(*g_host)) return false;
     js_host::Host& h = *g_host;
     h.steps = 200000000;
     h.ms = uint64_t(g_opt.timeout) * 800;
@@ -374,8 +380,8 @@ std::string prelude_of(const Test& t) {
     return p;
 }
 
-// Runs one test, all its variants; answers "P" or "F message".
-std::string run_test(const Test& t, ParseBed& bed) {
+// Runs one test, all its variants, under one tier; answers "P" or "F message".
+std::string run_test_tier(const Test& t, ParseBed& bed, Tier tier) {
     std::string src;
     if (!read_file(t.path, src)) return "F cannot read the file";
     bool want_parse_error = t.neg_phase == "parse";
@@ -392,7 +398,7 @@ std::string run_test(const Test& t, ParseBed& bed) {
             continue;
         }
         Outcome o;
-        if (!engine_run(prelude, text, v == MODULE, t.path, g_opt.tier, o))
+        if (!engine_run(prelude, text, v == MODULE, t.path, tier, o))
             return "F " + at + "the interpreter did not run";
         static const char* const PHASES[] = {"completed", "parse", "resolution", "runtime"};
         std::string got = o.phase == Outcome::COMPLETED ? "completed"
@@ -412,6 +418,27 @@ std::string run_test(const Test& t, ParseBed& bed) {
         }
     }
     return "P";
+}
+
+const char* const TIER_NAMES[] = {"tree", "bc", "jit"};
+
+// Runs one test under every tier asked for: "P" when all pass, the first tier's "F message" when
+// all fail, else "D" with each tier's answer.
+std::string run_test(const Test& t, ParseBed& bed) {
+    if (g_opt.parse_only || g_opt.tiers.size() == 1) return run_test_tier(t, bed, g_opt.tiers[0]);
+    std::vector<std::string> got;
+    size_t passes = 0;
+    for (Tier tier : g_opt.tiers) {
+        got.push_back(run_test_tier(t, bed, tier));
+        passes += got.back() == "P";
+    }
+    if (passes == got.size()) return "P";
+    if (passes == 0) return got[0];
+    std::string d = "D tiers differ:";
+    for (size_t i = 0; i < got.size(); i++)
+        d += std::string(i ? ";" : "") + " " + TIER_NAMES[int(g_opt.tiers[i])] + " " +
+             (got[i] == "P" ? "passed" : got[i].substr(2));
+    return d;
 }
 
 // ---- Workers
@@ -444,7 +471,7 @@ bool write_all(int fd, const std::string& s) {
 }
 
 struct TestResult {
-    bool done = false, pass = false;
+    bool done = false, pass = false, differ = false;
     std::string msg;
 };
 
@@ -488,6 +515,7 @@ void take_line(const std::string& line, std::vector<TestResult>& res) {
     std::string rest = end + 1;
     res[idx].done = true;
     res[idx].pass = rest == "P";
+    res[idx].differ = rest.compare(0, 2, "D ") == 0;
     res[idx].msg = rest.size() > 2 ? rest.substr(2) : "";
 }
 
@@ -639,16 +667,21 @@ int main(int argc, char** argv) {
         else if (std::strcmp(a, "--parse-only") == 0) g_opt.parse_only = true;
         else if (std::strcmp(a, "--verbose") == 0) g_opt.verbose = true;
         else if (arg_value(a, "--tier=", v)) {
-            if (v == "tree") g_opt.tier = Tier::Tree;
-            else if (v == "bc") g_opt.tier = Tier::Bc;
-            else if (v == "jit") g_opt.tier = Tier::Jit;
-            else {
-                std::fprintf(stderr, "test262_runner: --tier= takes tree, bc or jit\n");
-                return 2;
+            g_opt.tiers.clear();
+            std::stringstream list(v);
+            for (std::string one; std::getline(list, one, ',');) {
+                if (one == "tree") g_opt.tiers.push_back(Tier::Tree);
+                else if (one == "bc") g_opt.tiers.push_back(Tier::Bc);
+                else if (one == "jit") g_opt.tiers.push_back(Tier::Jit);
+                else {
+                    std::fprintf(stderr, "test262_runner: --tier= takes tree, bc or jit, or a list of them\n");
+                    return 2;
+                }
             }
+            if (g_opt.tiers.empty()) g_opt.tiers.push_back(Tier::Tree);
         } else if (a[0] == '-') {
             std::fprintf(stderr,
-                         "usage: test262_runner [--root DIR] [--tier=tree|bc|jit] [--parse-only] [--jobs=N]\n"
+                         "usage: test262_runner [--root DIR] [--tier=T[,T...]] [--parse-only] [--jobs=N]\n"
                          "                      [--expect=FILE] [--features=FILE] [--timeout=SEC]\n"
                          "                      [--write-expect=FILE] [--verbose] [TEST-or-DIR...]\n");
             return 2;
@@ -717,7 +750,7 @@ int main(int argc, char** argv) {
         int pass = 0, fail = 0, skip = 0;
     };
     std::map<std::string, Count> folders;
-    int passed = 0, failed = 0, skipped = 0, listed = 0, unexpected = 0, stale = 0;
+    int passed = 0, failed = 0, skipped = 0, listed = 0, unexpected = 0, stale = 0, differ = 0;
     size_t kinds[KIND_COUNT] = {};
     std::vector<size_t> failed_now;
     std::set<std::string> ran;
@@ -755,6 +788,11 @@ int main(int argc, char** argv) {
         if (sub) sub->fail++;
         failed_now.push_back(i);
         std::string msg = r.done ? r.msg : "not run";
+        if (r.differ) {
+            differ++;
+            std::printf("DIFF %s: %s\n", t.key.c_str(), msg.c_str());
+            continue;
+        }
         if (ex != expect.end()) {
             listed++;
             kinds[kind_of(ex->second)]++;
@@ -766,9 +804,9 @@ int main(int argc, char** argv) {
     }
     std::printf("skipped:\n");
     for (const std::string& s : skip_lines) std::printf("%s\n", s.c_str());
-    static const char* const TIERS[] = {"tree", "bc", "jit"};
-    std::printf("by folder (%s; passed / run, failed, skipped):\n",
-                g_opt.parse_only ? "parse only" : TIERS[int(g_opt.tier)]);
+    std::string tier_list;
+    for (Tier tier : g_opt.tiers) tier_list += (tier_list.empty() ? "" : ",") + std::string(TIER_NAMES[int(tier)]);
+    std::printf("by folder (%s; passed / run, failed, skipped):\n", g_opt.parse_only ? "parse only" : tier_list.c_str());
     for (const auto& [k, c] : folders) {
         int run = c.pass + c.fail;
         std::printf("  %-40s %6d / %6d  %5.1f%%  %6d failed  %6d skipped\n", k.c_str(), c.pass, run,
@@ -786,7 +824,10 @@ int main(int argc, char** argv) {
         std::printf("(%s; %d unexpected failures, %d stale entries: %d listed deviations)\n", by_kind.c_str(),
                     unexpected, stale, listed);
     }
+    if (g_opt.tiers.size() > 1 && !g_opt.parse_only)
+        std::printf("(%d tests whose result differs between the tiers)\n", differ);
     std::printf("%d passed, %d failed, %d skipped\n", passed, failed, skipped);
+    if (differ) return 1;
     if (!g_opt.write_expect.empty()) return 0;
     return unexpected || stale ? 1 : 0;
 }
