@@ -1,11 +1,15 @@
 // The test262 conformance runner (tests/data of the shared checkout: ../shared/testdata/test262).
 //
 //   test262_runner [--root DIR] [--tier=T[,T...]] [--parse-only] [--jobs=N] [--expect=FILE]
-//                  [--features=FILE] [--timeout=SEC] [--write-expect=FILE] [--verbose] [TEST-or-DIR...]
+//                  [--features=FILE] [--timeout=SEC] [--write-expect=FILE] [--sample=K] [--verbose]
+//                  [TEST-or-DIR...]
 //
 // TEST-or-DIR is a test file or a folder searched for *.js tests, given as a path or relative to
 // the root (test/language); none means the root's whole test folder. Files named *_FIXTURE* are
 // modules that tests import, never tests of their own.
+//
+// --sample=K keeps every Kth test of the sorted list (the sanitizer build's fixed share); the
+// expectations of the tests left out are not looked at.
 //
 // --tier= names the evaluator (tree, bc or jit); a list (--tier=tree,bc) runs every test under each
 // and holds them to agreement: a test that passes under one tier and fails under another is a
@@ -92,6 +96,7 @@ struct Options {
     bool parse_only = false, verbose = false;
     int jobs = 0;
     int timeout = 10;
+    int sample = 1;
     std::vector<std::string> paths;
 };
 
@@ -663,6 +668,7 @@ int main(int argc, char** argv) {
                  arg_value(a, "--write-expect=", g_opt.write_expect))
             continue;
         else if (arg_value(a, "--jobs=", v)) g_opt.jobs = std::atoi(v.c_str());
+        else if (arg_value(a, "--sample=", v)) g_opt.sample = std::max(1, std::atoi(v.c_str()));
         else if (arg_value(a, "--timeout=", v)) g_opt.timeout = std::max(1, std::atoi(v.c_str()));
         else if (std::strcmp(a, "--parse-only") == 0) g_opt.parse_only = true;
         else if (std::strcmp(a, "--verbose") == 0) g_opt.verbose = true;
@@ -683,7 +689,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "usage: test262_runner [--root DIR] [--tier=T[,T...]] [--parse-only] [--jobs=N]\n"
                          "                      [--expect=FILE] [--features=FILE] [--timeout=SEC]\n"
-                         "                      [--write-expect=FILE] [--verbose] [TEST-or-DIR...]\n");
+                         "                      [--write-expect=FILE] [--sample=K] [--verbose] [TEST-or-DIR...]\n");
             return 2;
         } else {
             g_opt.paths.push_back(a);
@@ -711,6 +717,11 @@ int main(int argc, char** argv) {
     }
     std::sort(files.begin(), files.end());
     files.erase(std::unique(files.begin(), files.end()), files.end());
+    if (g_opt.sample > 1) {
+        std::vector<std::string> kept;
+        for (size_t i = 0; i < files.size(); i += size_t(g_opt.sample)) kept.push_back(files[i]);
+        files.swap(kept);
+    }
 
     bool engine = g_opt.parse_only || engine_ready();
     std::vector<size_t> todo;
