@@ -465,7 +465,8 @@ bool write_all(int fd, const std::string& s) {
     ParseBed bed;
     if (g_opt.parse_only) bed_open(bed);
     for (size_t k = from; k < share.size(); k++) {
-        alarm(unsigned(g_opt.timeout));  // SIGALRM ends the worker: the test timed out
+        // SIGALRM ends the worker: the test timed out (the time is per tier).
+        alarm(unsigned(g_opt.timeout) * unsigned(g_opt.parse_only ? 1 : g_opt.tiers.size()));
         std::string res = run_test(g_tests[share[k]], bed);
         alarm(0);
         for (char& c : res)
