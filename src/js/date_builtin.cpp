@@ -244,9 +244,10 @@ Result<uint64_t> setter_value(Realm* realm, uint64_t index, JsObj* d, Args* args
         const double y = math::trunc(fields[0]);
         fields[0] = y >= 0 && y <= 99 ? 1900 + y : y;
     }
-    double t = nan();
-    if (!was_nan || from_zero)
-        t = make_time_value(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]);
+    // An invalid date stays as it is: a conversion above may have given it a time value, which
+    // storing NaN now would lose (ECMA-262 returns NaN here without a store).
+    if (was_nan && !from_zero) return num(realm, nan());
+    const double t = make_time_value(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]);
     set_date_value(d, t);
     return num(realm, t);
 }
