@@ -3,6 +3,7 @@
 #include "js/builtin2.h"
 
 #include "foundation/math.h"
+#include "js/date.h"
 #include "js/lex.h"
 
 namespace builtin2 {
@@ -439,7 +440,8 @@ uint32_t install2(Realm* realm) {
     TRY_STATUS(install2_error(realm, global));
     TRY_STATUS(install2_reflect(realm, global));
     TRY_STATUS(install2_global(realm, global));
-    // regexp::install_regexp and date::install_date run here once those modules exist.
+    // regexp::install_regexp runs here, before date::install_date, once that module exists.
+    TRY_STATUS(date::install_date(realm, global));
     interp::InterpCtx* c = realm->ctx;
     // The Proxy hook keeps the context's default until the Proxy module brings proxy::proxy_op.
     if (c != nullptr) c->define_desc_hook = &define_desc_rec;

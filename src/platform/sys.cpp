@@ -67,6 +67,15 @@ uint64_t now_real_s() {
     return ts.tv_sec < 0 ? 0 : uint64_t(ts.tv_sec);
 }
 
+int64_t clock_time(int32_t clock_id, TimeSpec& out) {
+    timespec ts;
+    int64_t r = res(::clock_gettime(clockid_t(clock_id), &ts));
+    if (failed(r)) return r;
+    out.sec = int64_t(ts.tv_sec);
+    out.nsec = int64_t(ts.tv_nsec);
+    return 0;
+}
+
 int64_t nanosleep_us(uint64_t us) {
     timespec ts{time_t(us / 1000000u), long(us % 1000000u) * 1000};
     return res(::nanosleep(&ts, nullptr));

@@ -45,6 +45,13 @@ int64_t madvise(void* addr, uint64_t len, int32_t advice);
 uint64_t now_us();
 // The real-time clock in whole seconds since 1970 (for records that outlive the process's clock).
 uint64_t now_real_s();
+// clock_gettime on a clock by its id: CLOCK_REAL (0) is the wall clock that dates are read from.
+struct TimeSpec {
+    int64_t sec;
+    int64_t nsec;
+};
+constexpr int32_t CLOCK_REAL = 0;
+int64_t clock_time(int32_t clock_id, TimeSpec& out);
 int64_t nanosleep_us(uint64_t us);
 
 struct PollFd {
