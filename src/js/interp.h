@@ -145,6 +145,11 @@ struct BigIntOps {
     // The BigInt a text denotes, or the zero word when it is no BigInt literal.
     Result<uint64_t> (*bi_parse)(Realm* realm, uint64_t str);
     Result<uint64_t> (*bi_to_string)(Realm* realm, uint64_t a, uint32_t radix);
+    // BigInt.asIntN and BigInt.asUintN: a modulo 2^bits, read as signed or as unsigned.
+    Result<uint64_t> (*bi_as_int_n)(Realm* realm, uint64_t bits, uint64_t a);
+    Result<uint64_t> (*bi_as_uint_n)(Realm* realm, uint64_t bits, uint64_t a);
+    // The integer part of a finite double.
+    Result<uint64_t> (*bi_from_f64)(Realm* realm, double d);
 };
 
 // ---------------------------------------------------------------------------------------------
