@@ -505,6 +505,8 @@ uint64_t smi_sub_schnell(uint64_t l, uint64_t r);
 uint64_t smi_mul_schnell(uint64_t l, uint64_t r);
 uint64_t smi_bit_schnell(uint32_t op, uint64_t l, uint64_t r);
 
+// ToNumeric (ECMA-262 §7.1.3): a BigInt stays, anything else becomes a number.
+Result<uint64_t> to_numeric(Realm* realm, uint64_t v);
 Result<uint64_t> bigint_binary(Realm* realm, uint32_t op, uint64_t left, uint64_t right);
 Result<uint64_t> bigint_mix_error(Realm* realm);
 Result<uint64_t> bigint_missing(Realm* realm);  // throws "BigInt not supported"
