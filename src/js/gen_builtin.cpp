@@ -374,6 +374,7 @@ Result<uint64_t> throw_kind(Realm* realm, uint32_t kind, const char* msg, uint64
 
 // The BigInt of an integral, finite double: its 53-bit significand shifted into place.
 Result<uint64_t> bigint_of_f64(Realm* realm, const interp::BigIntOps* ops, double d) {
+    if (ops->bi_from_f64 != nullptr) return ops->bi_from_f64(realm, d);
     const uint8_t neg = d < 0 ? 1 : 0;
     double m = neg ? -d : d;
     if (m < TWO_64) return ops->bi_from_u64(realm, uint64_t(m), neg);
@@ -396,6 +397,8 @@ uint64_t this_bigint(uint64_t this_v) {
 // x modulo 2^bits, read as unsigned, or as signed when `signed_flag` is set.
 Result<uint64_t> bigint_wrap(Realm* realm, const interp::BigIntOps* ops, uint64_t bits, uint64_t x,
                              uint8_t signed_flag) {
+    if (signed_flag && ops->bi_as_int_n != nullptr) return ops->bi_as_int_n(realm, bits, x);
+    if (!signed_flag && ops->bi_as_uint_n != nullptr) return ops->bi_as_uint_n(realm, bits, x);
     if (bits == 0) return ops->bi_from_u64(realm, 0, 0);
     const bool neg = val::bigint_sign(x) != 0;
     // Wider than any BigInt the library makes: only a negative value changes (unsigned).

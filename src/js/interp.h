@@ -145,6 +145,11 @@ struct BigIntOps {
     // The BigInt a text denotes, or the zero word when it is no BigInt literal.
     Result<uint64_t> (*bi_parse)(Realm* realm, uint64_t str);
     Result<uint64_t> (*bi_to_string)(Realm* realm, uint64_t a, uint32_t radix);
+    // BigInt.asIntN and BigInt.asUintN: a modulo 2^bits, read as signed or as unsigned.
+    Result<uint64_t> (*bi_as_int_n)(Realm* realm, uint64_t bits, uint64_t a);
+    Result<uint64_t> (*bi_as_uint_n)(Realm* realm, uint64_t bits, uint64_t a);
+    // The integer part of a finite double.
+    Result<uint64_t> (*bi_from_f64)(Realm* realm, double d);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -500,6 +505,8 @@ uint64_t smi_sub_schnell(uint64_t l, uint64_t r);
 uint64_t smi_mul_schnell(uint64_t l, uint64_t r);
 uint64_t smi_bit_schnell(uint32_t op, uint64_t l, uint64_t r);
 
+// ToNumeric (ECMA-262 §7.1.3): a BigInt stays, anything else becomes a number.
+Result<uint64_t> to_numeric(Realm* realm, uint64_t v);
 Result<uint64_t> bigint_binary(Realm* realm, uint32_t op, uint64_t left, uint64_t right);
 Result<uint64_t> bigint_mix_error(Realm* realm);
 Result<uint64_t> bigint_missing(Realm* realm);  // throws "BigInt not supported"

@@ -136,6 +136,10 @@ Result<uint64_t> eval_update(Realm* realm, uint32_t node, val::Env* env) {
     }
     if (stop(realm, old)) return undef_of(realm, old.status);
     uint64_t before, after;
+    if (val::is_object(old.value)) {
+        old = to_numeric(realm, old.value);
+        if (stop(realm, old)) return undef_of(realm, old.status);
+    }
     if (val::is_bigint(old.value)) {
         const BigIntOps* ops = realm->ctx->bigint;
         if (ops == nullptr) return bigint_missing(realm);

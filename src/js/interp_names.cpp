@@ -270,6 +270,14 @@ Result<uint64_t> static_key(Realm* realm, uint32_t node) {
             if (!s.ok()) return {s.status, 0};
             return val::key_for_str(realm, val::as_str(s.value));
         }
+        case ast::BIGINT_LITERAL: {
+            // The key is the value's decimal text: { 0x10n: 1 } names "16".
+            Result<uint64_t> b = bigint_of_ast(realm, node);
+            if (!b.ok() || abrupt(realm)) return {b.status, 0};
+            Result<uint64_t> s = to_string(realm, b.value);
+            if (!s.ok() || abrupt(realm)) return {s.status, 0};
+            return val::key_for_str(realm, val::as_str(s.value));
+        }
         default:
             return {STATUS_OK, 0};
     }

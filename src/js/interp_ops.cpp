@@ -346,6 +346,15 @@ uint64_t smi_bit_schnell(uint32_t op, uint64_t l, uint64_t r) {
 
 // ---- Binary and unary operators -----------------------------------------------------------------
 
+Result<uint64_t> to_numeric(Realm* realm, uint64_t v) {
+    if (val::is_number(v) || val::is_bigint(v)) return {STATUS_OK, v};
+    Result<uint64_t> p = to_primitive(realm, v, HINT_NUMBER);
+    if (!p.ok() || abrupt(realm) || val::is_bigint(p.value)) return p;
+    Result<uint64_t> n = to_number(realm, p.value);
+    if (!n.ok() || abrupt(realm)) return {n.status, val::realm_undefined(realm)};
+    return num(realm, math::math_f64(n.value));
+}
+
 Result<uint64_t> binary_op(Realm* realm, uint32_t op, uint64_t left, uint64_t right) {
     uint64_t undef = val::realm_undefined(realm);
     if (val::is_smi(left) && val::is_smi(right)) {
@@ -414,6 +423,15 @@ Result<uint64_t> binary_op(Realm* realm, uint32_t op, uint64_t left, uint64_t ri
         }
         case OP_INSTANCEOF: return instance_of(realm, left, right);
         default: break;
+    }
+    // ToNumeric of both sides, left first, before the BigInt and Number forms part (ECMA-262 §13.15.3).
+    if (!val::is_number(left) || !val::is_number(right)) {
+        Result<uint64_t> l = to_numeric(realm, left);
+        if (!l.ok() || abrupt(realm)) return {l.status, undef};
+        Result<uint64_t> r = to_numeric(realm, right);
+        if (!r.ok() || abrupt(realm)) return {r.status, undef};
+        left = l.value;
+        right = r.value;
     }
     if (val::is_bigint(left) || val::is_bigint(right)) return bigint_binary(realm, op, left, right);
     switch (op) {
@@ -496,6 +514,11 @@ Result<uint64_t> unary_op(Realm* realm, uint32_t op, uint64_t v) {
             return num(realm, math::math_f64(n.value));
         }
         case UOP_NEG: {
+            if (val::is_object(v)) {
+                Result<uint64_t> n = to_numeric(realm, v);
+                if (!n.ok() || abrupt(realm)) return {n.status, undef};
+                v = n.value;
+            }
             if (val::is_bigint(v)) {
                 const BigIntOps* ops = realm->ctx->bigint;
                 if (ops == nullptr) return bigint_missing(realm);
@@ -507,6 +530,11 @@ Result<uint64_t> unary_op(Realm* realm, uint32_t op, uint64_t v) {
             return num(realm, math::math_f64(n.value ^ 0x8000000000000000ull));
         }
         case UOP_BITNOT: {
+            if (val::is_object(v)) {
+                Result<uint64_t> n = to_numeric(realm, v);
+                if (!n.ok() || abrupt(realm)) return {n.status, undef};
+                v = n.value;
+            }
             if (val::is_bigint(v)) {
                 const BigIntOps* ops = realm->ctx->bigint;
                 if (ops == nullptr) return bigint_missing(realm);

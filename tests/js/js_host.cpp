@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "foundation/gc.h"
+#include "js/bigint.h"
 #include "js/builtin.h"
 #include "js/gen.h"
 
@@ -331,6 +332,7 @@ bool host_new_realm(Host& h) {
     if (val::realm_well_known_init(realm) != STATUS_OK || !builtin::install(realm).ok() ||
         gen::install_gen(realm) != STATUS_OK || !install_test_hooks(realm))
         return false;
+    bigint::install_bigint(realm);
     h.ctx.gen_hook = &gen::gen_start_rec;
     gen::susp_free(&h.susp_memo);
     h.ctx.susp_table = &h.susp_memo;
