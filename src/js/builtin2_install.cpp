@@ -441,10 +441,14 @@ uint32_t install2(Realm* realm) {
     TRY_STATUS(install2_global(realm, global));
     // regexp::install_regexp and date::install_date run here once those modules exist.
     interp::InterpCtx* c = realm->ctx;
-    // The Proxy hook keeps the context's default until the Proxy module brings proxy::proxy_op.
-    if (c != nullptr) c->define_desc_hook = &define_desc_rec;
-    // proxy::install_proxy runs here; then the typed-array hooks (typed::ta_get_hook and
-    // typed::ta_set_index) are stored, and typed::install_typed and wasmjs::install_wasm run.
+    if (c != nullptr) {
+        c->proxy_hook = &proxy::proxy_op_rec;
+        c->define_desc_hook = &define_desc_rec;
+    }
+    Result<uint8_t> px = proxy::install_proxy(realm, global);
+    if (!px.ok()) return px.status;
+    // Then the typed-array hooks (typed::ta_get_hook and typed::ta_set_index) are stored, and
+    // typed::install_typed and wasmjs::install_wasm run.
     return STATUS_OK;
 }
 
