@@ -9,6 +9,7 @@
 
 #include "foundation/result.h"
 #include "js/interp.h"
+#include "js/proxy.h"
 #include "js/val.h"
 
 namespace builtin2 {
@@ -116,18 +117,13 @@ Result<uint64_t> iter_done(Realm* realm, JsObj* it);
 // (the state word tells). An array element held in the element vector is a data property with
 // all three attributes; any other index property lives in the property map, its element a gap.
 // A read-only array "length" is an own map entry "length" without the writable bit.
-constexpr uint64_t PD_VALUE = 1;
-constexpr uint64_t PD_WRITABLE = 2;
-constexpr uint64_t PD_GET = 4;
-constexpr uint64_t PD_SET = 8;
-constexpr uint64_t PD_ENUMERABLE = 16;
-constexpr uint64_t PD_CONFIGURABLE = 32;
-struct PropDesc {
-    uint64_t present;  // PD_* bits of the fields the descriptor has
-    uint64_t attrs;    // val::ATTR_* (the accessor bit for an accessor property)
-    uint64_t value;    // the value, or the getter
-    uint64_t setter;
-};
+using proxy::PD_VALUE;
+using proxy::PD_WRITABLE;
+using proxy::PD_GET;
+using proxy::PD_SET;
+using proxy::PD_ENUMERABLE;
+using proxy::PD_CONFIGURABLE;
+using proxy::PropDesc;  // has: the PD_* bits of the named fields; attrs val::ATTR_*; value or getter; setter
 Result<uint8_t> apply_descriptor(Realm* realm, JsObj* obj, uint64_t key, uint64_t desc, uint8_t throw_flag);
 Result<uint64_t> descriptor_of(Realm* realm, JsObj* obj, uint64_t key);  // undefined when absent
 // ToPropertyDescriptor: 1 read, 0 thrown.
@@ -143,8 +139,8 @@ Result<uint8_t> fixed_fail(Realm* realm, uint8_t throw_flag);
 uint8_t index_present(Realm* realm, JsObj* obj, uint64_t index);
 Result<uint8_t> has_key(Realm* realm, uint64_t obj, const char* name, uint64_t len);
 Result<uint64_t> get_key(Realm* realm, uint64_t obj, const char* name, uint64_t len);
-// The define-descriptor hook's code: apply_descriptor with the throw flag set.
-Result<uint8_t> define_desc_here(Realm* realm, JsObj* obj, uint64_t key, uint64_t desc,
+// The define-descriptor hook's code: apply_descriptor.
+Result<uint8_t> define_desc_here(Realm* realm, JsObj* obj, uint64_t key, uint64_t desc, uint8_t throw_flag,
                                  const interp::DefineDescHook* self);
 
 // object extras

@@ -61,18 +61,18 @@ uint32_t length_freeze(Realm* realm, JsObj* a) {
 // step 4). A configurable current property accepts everything.
 bool compatible(Realm* realm, const PropDesc& d, const PropDesc& cur) {
     if (cur.attrs & val::ATTR_CONFIGURABLE) return true;
-    if ((d.present & PD_CONFIGURABLE) && (d.attrs & val::ATTR_CONFIGURABLE)) return false;
-    if ((d.present & PD_ENUMERABLE) && ((d.attrs ^ cur.attrs) & val::ATTR_ENUMERABLE)) return false;
+    if ((d.has & PD_CONFIGURABLE) && (d.attrs & val::ATTR_CONFIGURABLE)) return false;
+    if ((d.has & PD_ENUMERABLE) && ((d.attrs ^ cur.attrs) & val::ATTR_ENUMERABLE)) return false;
     const bool cur_acc = (cur.attrs & val::ATTR_ACCESSOR) != 0;
-    if (d.present & (PD_DATA | PD_ACCESSOR)) {
-        if (((d.present & PD_ACCESSOR) != 0) != cur_acc) return false;
+    if (d.has & (PD_DATA | PD_ACCESSOR)) {
+        if (((d.has & PD_ACCESSOR) != 0) != cur_acc) return false;
     }
     if (cur_acc) {
-        if ((d.present & PD_GET) && !interp::same_value(realm, d.value, cur.value)) return false;
-        if ((d.present & PD_SET) && !interp::same_value(realm, d.setter, cur.setter)) return false;
+        if ((d.has & PD_GET) && !interp::same_value(realm, d.value, cur.value)) return false;
+        if ((d.has & PD_SET) && !interp::same_value(realm, d.setter, cur.setter)) return false;
     } else if (!(cur.attrs & val::ATTR_WRITABLE)) {
-        if ((d.present & PD_WRITABLE) && (d.attrs & val::ATTR_WRITABLE)) return false;
-        if ((d.present & PD_VALUE) && !interp::same_value(realm, d.value, cur.value)) return false;
+        if ((d.has & PD_WRITABLE) && (d.attrs & val::ATTR_WRITABLE)) return false;
+        if ((d.has & PD_VALUE) && !interp::same_value(realm, d.value, cur.value)) return false;
     }
     return true;
 }
@@ -125,36 +125,36 @@ Result<uint8_t> ordinary_define(Realm* realm, JsObj* o, uint64_t key, const Prop
     if (!has.value) {
         if (!(o->flags & val::OBJ_EXTENSIBLE)) return refuse(realm, throw_flag, MSG_SEALED, 43);
         uint64_t attrs = d.attrs & (val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
-        if (d.present & PD_ACCESSOR) {
+        if (d.has & PD_ACCESSOR) {
             attrs |= val::ATTR_ACCESSOR;
-            uint64_t g = (d.present & PD_GET) ? d.value : undef;
-            uint64_t s = (d.present & PD_SET) ? d.setter : undef;
+            uint64_t g = (d.has & PD_GET) ? d.value : undef;
+            uint64_t s = (d.has & PD_SET) ? d.setter : undef;
             return {store(realm, o, key, attrs, g, s), 1};
         }
         attrs |= d.attrs & val::ATTR_WRITABLE;
-        return {store(realm, o, key, attrs, (d.present & PD_VALUE) ? d.value : undef, 0), 1};
+        return {store(realm, o, key, attrs, (d.has & PD_VALUE) ? d.value : undef, 0), 1};
     }
-    if (d.present == 0) return {STATUS_OK, 1};
+    if (d.has == 0) return {STATUS_OK, 1};
     if (!compatible(realm, d, cur)) return refuse(realm, throw_flag, MSG_REDEFINE, 47);
     // The characters and "length" of a String wrapper are fixed: once compatible, nothing changes.
     if (o->cls == val::CLS_STRING && !(cur.attrs & val::ATTR_CONFIGURABLE) && val::obj_get_own(o, key) == nullptr)
         return {STATUS_OK, 1};
     uint64_t attrs = cur.attrs & (val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
-    if (d.present & PD_ENUMERABLE) attrs = (attrs & ~val::ATTR_ENUMERABLE) | (d.attrs & val::ATTR_ENUMERABLE);
-    if (d.present & PD_CONFIGURABLE) attrs = (attrs & ~val::ATTR_CONFIGURABLE) | (d.attrs & val::ATTR_CONFIGURABLE);
+    if (d.has & PD_ENUMERABLE) attrs = (attrs & ~val::ATTR_ENUMERABLE) | (d.attrs & val::ATTR_ENUMERABLE);
+    if (d.has & PD_CONFIGURABLE) attrs = (attrs & ~val::ATTR_CONFIGURABLE) | (d.attrs & val::ATTR_CONFIGURABLE);
     const bool cur_acc = (cur.attrs & val::ATTR_ACCESSOR) != 0;
     uint64_t value = cur.value;
     uint64_t setter = cur.setter;
-    if (d.present & PD_ACCESSOR) {
+    if (d.has & PD_ACCESSOR) {
         if (!cur_acc) value = setter = undef;
-        if (d.present & PD_GET) value = d.value;
-        if (d.present & PD_SET) setter = d.setter;
+        if (d.has & PD_GET) value = d.value;
+        if (d.has & PD_SET) setter = d.setter;
         attrs |= val::ATTR_ACCESSOR;
-    } else if (d.present & PD_DATA) {
+    } else if (d.has & PD_DATA) {
         uint64_t w = cur_acc ? 0 : (cur.attrs & val::ATTR_WRITABLE);
         if (cur_acc) value = undef;
-        if (d.present & PD_WRITABLE) w = d.attrs & val::ATTR_WRITABLE;
-        if (d.present & PD_VALUE) value = d.value;
+        if (d.has & PD_WRITABLE) w = d.attrs & val::ATTR_WRITABLE;
+        if (d.has & PD_VALUE) value = d.value;
         attrs |= w;
         setter = 0;
     } else if (cur_acc) {
@@ -190,7 +190,7 @@ Result<uint8_t> read_desc(Realm* realm, uint64_t desc, PropDesc* out) {
     }
     struct Field {
         uint32_t name;
-        uint64_t present;
+        uint64_t has;
         uint64_t attr;  // the attribute a boolean field sets; 0 for value, get and set
     };
     static constexpr Field FIELDS[] = {
@@ -211,28 +211,28 @@ Result<uint8_t> read_desc(Realm* realm, uint64_t desc, PropDesc* out) {
         Result<uint64_t> v = interp::get_prop(realm, desc, k.value);
         if (!v.ok()) return {v.status, 0};
         if (thrown(realm)) return {STATUS_OK, 0};
-        out->present |= f.present;
+        out->has |= f.has;
         if (f.attr != 0) {
             if (interp::to_boolean(realm, v.value)) out->attrs |= f.attr;
-        } else if (f.present == PD_SET) {
+        } else if (f.has == PD_SET) {
             if (!val::is_undefined(v.value) && !val::is_callable(v.value)) {
                 Result<uint64_t> t = type_err(realm, MSG_SETTER, 27);
                 return {t.status, 0};
             }
             out->setter = v.value;
         } else {
-            if (f.present == PD_GET && !val::is_undefined(v.value) && !val::is_callable(v.value)) {
+            if (f.has == PD_GET && !val::is_undefined(v.value) && !val::is_callable(v.value)) {
                 Result<uint64_t> t = type_err(realm, MSG_GETTER, 27);
                 return {t.status, 0};
             }
             out->value = v.value;
         }
     }
-    if ((out->present & PD_ACCESSOR) && (out->present & PD_DATA)) {
+    if ((out->has & PD_ACCESSOR) && (out->has & PD_DATA)) {
         Result<uint64_t> t = type_err(realm, MSG_MIXED, 58);
         return {t.status, 0};
     }
-    if (out->present & PD_ACCESSOR) out->attrs |= val::ATTR_ACCESSOR;
+    if (out->has & PD_ACCESSOR) out->attrs |= val::ATTR_ACCESSOR;
     return {STATUS_OK, 1};
 }
 
@@ -241,16 +241,16 @@ Result<uint64_t> desc_to_obj(Realm* realm, const PropDesc& d) {
     if (!o.ok()) return {o.status, 0};
     struct Field {
         uint32_t name;
-        uint64_t present;
+        uint64_t has;
     };
     static constexpr Field FIELDS[] = {
         {lex::ID_VALUE, PD_VALUE}, {lex::ID_WRITABLE, PD_WRITABLE},       {lex::ID_GET, PD_GET},
         {lex::ID_SET, PD_SET},     {lex::ID_ENUMERABLE, PD_ENUMERABLE}, {lex::ID_CONFIGURABLE, PD_CONFIGURABLE},
     };
     for (const Field& f : FIELDS) {
-        if (!(d.present & f.present)) continue;
+        if (!(d.has & f.has)) continue;
         uint64_t v;
-        switch (f.present) {
+        switch (f.has) {
             case PD_VALUE:
             case PD_GET: v = d.value; break;
             case PD_SET: v = d.setter == 0 ? val::realm_undefined(realm) : d.setter; break;
@@ -334,11 +334,17 @@ Result<uint8_t> define_desc(Realm* realm, JsObj* o, uint64_t key, const PropDesc
 }
 
 Result<uint8_t> apply_descriptor(Realm* realm, JsObj* o, uint64_t key, uint64_t desc, uint8_t throw_flag) {
+    if (o->cls == val::CLS_PROXY) {
+        Result<uint8_t> r = proxy::px_define_own(realm, o, key, desc);
+        if (!r.ok() || thrown(realm)) return {r.status, 0};
+        if (!r.value) return refuse(realm, throw_flag, MSG_REDEFINE, 47);
+        return r;
+    }
     PropDesc d;
     Result<uint8_t> r = read_desc(realm, desc, &d);
     if (!r.ok() || !r.value || thrown(realm)) return {r.status, 0};
     // Web Storage objects take their writes through the host's hook.
-    if (!val::key_is_symbol(key) && (d.present & PD_VALUE)) {
+    if (!val::key_is_symbol(key) && (d.has & PD_VALUE)) {
         const interp::StorageSetHook* h = realm->ctx->storage_set_hook;
         uint8_t handled = 0;
         Result<uint8_t> s = h->code(realm, o, key, d.value, &handled, h);
@@ -352,7 +358,7 @@ Result<uint8_t> apply_descriptor(Realm* realm, JsObj* o, uint64_t key, uint64_t 
 // ArraySetLength (ECMA-262 §10.4.2.4).
 Result<uint8_t> array_length_desc(Realm* realm, JsObj* a, const PropDesc& d, uint8_t throw_flag) {
     const uint64_t undef = val::realm_undefined(realm);
-    const bool freeze = (d.present & PD_WRITABLE) && !(d.attrs & val::ATTR_WRITABLE);
+    const bool freeze = (d.has & PD_WRITABLE) && !(d.attrs & val::ATTR_WRITABLE);
     // The current length is read after the conversions, which may change it.
     auto current = [&](PropDesc* cur) -> uint32_t {
         Result<val::Value> n = val::realm_num(realm, double(a->length));
@@ -361,7 +367,7 @@ Result<uint8_t> array_length_desc(Realm* realm, JsObj* a, const PropDesc& d, uin
         return n.status;
     };
     PropDesc cur;
-    if (!(d.present & PD_VALUE)) {
+    if (!(d.has & PD_VALUE)) {
         uint32_t st = current(&cur);
         if (st != STATUS_OK) return {st, 0};
         if (!compatible(realm, d, cur)) return fixed_fail(realm, throw_flag);
@@ -417,19 +423,16 @@ Result<uint64_t> get_key(Realm* realm, uint64_t obj, const char* name, uint64_t 
     return interp::get_prop(realm, obj, k.value);
 }
 
-Result<uint8_t> define_desc_here(Realm* realm, JsObj* obj, uint64_t key, uint64_t desc,
+Result<uint8_t> define_desc_here(Realm* realm, JsObj* obj, uint64_t key, uint64_t desc, uint8_t throw_flag,
                                  const interp::DefineDescHook*) {
-    return apply_descriptor(realm, obj, key, desc, 1);
+    return apply_descriptor(realm, obj, key, desc, throw_flag);
 }
 
 // ---- Reading back -------------------------------------------------------------------------------
 
 Result<uint64_t> descriptor_of(Realm* realm, JsObj* o, uint64_t key) {
     const uint64_t undef = val::realm_undefined(realm);
-    if (o->cls == val::CLS_PROXY) {
-        uint64_t out = 0;
-        return interp::proxy_hook(realm, interp::PROXY_GET_OWN_DESC, o, key, undef, undef, nullptr, &out);
-    }
+    if (o->cls == val::CLS_PROXY) return proxy::px_get_own(realm, o, key);
     Result<uint8_t> s = interp::storage_sync(realm, o);
     if (!s.ok()) return {s.status, undef};
     if (thrown(realm)) return {STATUS_OK, undef};

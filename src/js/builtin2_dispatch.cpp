@@ -5,6 +5,7 @@
 #include "foundation/gc.h"
 #include "js/date.h"
 #include "js/lex.h"
+#include "js/proxy.h"
 
 namespace builtin2 {
 
@@ -34,12 +35,12 @@ Result<uint64_t> has_instance(Realm* realm, uint64_t c, uint64_t v) {
 
 Result<uint64_t> dispatch2(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t new_target) {
     // RegExp (3400-3699), Date (4000-4299), Proxy (4400-4499), typed arrays (5000-5399) and
-    // WebAssembly (5400-5499) get dispatchers of their own; until the others land their ranges answer
+    // WebAssembly (5400-5499) have dispatchers of their own; until one lands its range answers
     // like every unserved id.
     if (id >= 3400 && id <= 3699) return not_here(realm);  // regexp::regexp_dispatch
     if (id >= date::NATIVE_FIRST && id <= date::NATIVE_LAST)
         return date::date_dispatch(realm, id, this_v, args, new_target);
-    if (id >= 4400 && id <= 4499) return not_here(realm);  // proxy::proxy_dispatch
+    if (id >= 4400 && id <= 4499) return proxy::proxy_dispatch(realm, id, this_v, args, new_target);
     if (id >= 5000 && id <= 5399) return not_here(realm);  // typed::typed_dispatch
     if (id >= 5400 && id <= 5499) return not_here(realm);  // wasmjs::wasm_dispatch
     if (id >= 2000 && id <= 2015) return math2_fn(realm, id - 2000, args);

@@ -443,10 +443,14 @@ uint32_t install2(Realm* realm) {
     // regexp::install_regexp runs here, before date::install_date, once that module exists.
     TRY_STATUS(date::install_date(realm, global));
     interp::InterpCtx* c = realm->ctx;
-    // The Proxy hook keeps the context's default until the Proxy module brings proxy::proxy_op.
-    if (c != nullptr) c->define_desc_hook = &define_desc_rec;
-    // proxy::install_proxy runs here; then the typed-array hooks (typed::ta_get_hook and
-    // typed::ta_set_index) are stored, and typed::install_typed and wasmjs::install_wasm run.
+    if (c != nullptr) {
+        c->proxy_hook = &proxy::proxy_op_rec;
+        c->define_desc_hook = &define_desc_rec;
+    }
+    Result<uint8_t> px = proxy::install_proxy(realm, global);
+    if (!px.ok()) return px.status;
+    // Then the typed-array hooks (typed::ta_get_hook and typed::ta_set_index) are stored, and
+    // typed::install_typed and wasmjs::install_wasm run.
     return STATUS_OK;
 }
 

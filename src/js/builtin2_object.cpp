@@ -248,10 +248,10 @@ Result<uint64_t> define_legacy(Realm* realm, uint64_t id, uint64_t this_v, Args*
     PropDesc d{PD_ENUMERABLE | PD_CONFIGURABLE, val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE | val::ATTR_ACCESSOR,
                val::realm_undefined(realm), val::realm_undefined(realm)};
     if (id == ID_DEFINE_GETTER) {
-        d.present |= PD_GET;
+        d.has |= PD_GET;
         d.value = f;
     } else {
-        d.present |= PD_SET;
+        d.has |= PD_SET;
         d.setter = f;
     }
     Result<uint8_t> r = define_desc(realm, val::as_obj(o.value), key.value, d, 1);

@@ -383,7 +383,7 @@ Result<uint8_t> freeze_proxy(Realm* realm, JsObj* proxy, uint64_t freeze) {
             builtin2::PropDesc cur = {0, 0, undef, undef};
             Result<uint8_t> r = builtin2::read_desc(realm, d.value, &cur);
             if (!r.ok() || thrown(realm)) return {r.status, 0};
-            if (!(cur.present & (builtin2::PD_GET | builtin2::PD_SET))) want.present |= builtin2::PD_WRITABLE;
+            if (!(cur.has & (builtin2::PD_GET | builtin2::PD_SET))) want.has |= builtin2::PD_WRITABLE;
         }
         // ECMA-262 §7.3.15 SetIntegrityLevel: a refused definition throws.
         Result<uint8_t> ok = builtin2::define_desc(realm, proxy, key, want, 1);
@@ -408,7 +408,7 @@ Result<uint64_t> proxy_frozen(Realm* realm, JsObj* proxy, uint64_t frozen) {
         Result<uint8_t> rd = builtin2::read_desc(realm, d.value, &cur);
         if (!rd.ok() || thrown(realm)) return undef_with(realm, rd.status);
         if (cur.attrs & val::ATTR_CONFIGURABLE) return truth(realm, false);
-        bool accessor = (cur.present & (builtin2::PD_GET | builtin2::PD_SET)) != 0;
+        bool accessor = (cur.has & (builtin2::PD_GET | builtin2::PD_SET)) != 0;
         if (frozen && !accessor && (cur.attrs & val::ATTR_WRITABLE)) return truth(realm, false);
     }
     return truth(realm, true);
@@ -438,7 +438,7 @@ Result<uint8_t> define_many(Realm* realm, JsObj* target, uint64_t props) {
         Result<uint8_t> r = builtin2::read_desc(realm, d.value, &pd);
         if (!r.ok() || thrown(realm) || !r.value) return {r.status, 0};
         if (gc::vec_push(refs.value, pd.value) != STATUS_OK || gc::vec_push(refs.value, pd.setter) != STATUS_OK ||
-            gc::vec_push(words.value, key) != STATUS_OK || gc::vec_push(words.value, pd.present) != STATUS_OK ||
+            gc::vec_push(words.value, key) != STATUS_OK || gc::vec_push(words.value, pd.has) != STATUS_OK ||
             gc::vec_push(words.value, pd.attrs) != STATUS_OK)
             return {STATUS_NO_MEMORY, 0};
     }

@@ -92,9 +92,10 @@ struct TaGetHook { TaGetFn code; };
 using TaSetFn = Result<uint8_t> (*)(Realm* realm, JsObj* ta, uint64_t index, uint64_t value,
                                     const TaSetHook* self);
 struct TaSetHook { TaSetFn code; };
-// Definition from a full property descriptor: (realm, object, key, descriptor object).
+// Definition from a descriptor object as Object.defineProperty takes it: (realm, object, key,
+// descriptor object, throw flag); with the flag 0 a refused definition answers false.
 using DefineDescFn = Result<uint8_t> (*)(Realm* realm, JsObj* obj, uint64_t key, uint64_t desc,
-                                         const DefineDescHook* self);
+                                         uint8_t throw_flag, const DefineDescHook* self);
 struct DefineDescHook { DefineDescFn code; };
 // Parse source text (UTF-8) into the machine's syntax tree: the root node, or COMPILE_FAILED.
 // Modes: 0 eval and event-handler attributes, 1 the Function constructor.
@@ -341,7 +342,7 @@ Result<uint64_t> proxy_stub(Realm* realm, uint32_t op, JsObj* proxy, uint64_t ke
                             uint64_t receiver, Args* args, uint64_t* out, const ProxyHook* self);
 Result<uint64_t> ta_get_stub(Realm* realm, JsObj* ta, uint64_t index, uint8_t* handled, const TaGetHook* self);
 Result<uint8_t> ta_set_stub(Realm* realm, JsObj* ta, uint64_t index, uint64_t value, const TaSetHook* self);
-Result<uint8_t> define_desc_stub(Realm* realm, JsObj* obj, uint64_t key, uint64_t desc,
+Result<uint8_t> define_desc_stub(Realm* realm, JsObj* obj, uint64_t key, uint64_t desc, uint8_t throw_flag,
                                  const DefineDescHook* self);
 uint32_t compile_stub(uint64_t data, const uint8_t* src, uint64_t len, uint32_t mode, const CompileHook* self);
 extern const NativeHook native_stub_rec;

@@ -132,7 +132,7 @@ Result<uint64_t> ta_get_stub(Realm* realm, JsObj*, uint64_t, uint8_t* handled, c
     return {STATUS_OK, val::realm_undefined(realm)};
 }
 Result<uint8_t> ta_set_stub(Realm*, JsObj*, uint64_t, uint64_t, const TaSetHook*) { return {STATUS_OK, 0}; }
-Result<uint8_t> define_desc_stub(Realm* realm, JsObj*, uint64_t, uint64_t, const DefineDescHook*) {
+Result<uint8_t> define_desc_stub(Realm* realm, JsObj*, uint64_t, uint64_t, uint8_t, const DefineDescHook*) {
     Result<uint64_t> r = throw_type_here(realm, MSG_DESC, 29);
     return {r.status, 0};
 }

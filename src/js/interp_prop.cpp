@@ -409,6 +409,11 @@ Result<uint8_t> delete_prop(Realm* realm, uint64_t v, uint64_t key, uint8_t thro
         }
         if (o->cls == val::CLS_ARRAY && is_length_key(realm, key)) return refuse(realm, throw_flag, MSG_NO_DELETE, 37);
     }
+    // The characters of a String wrapper are non-configurable own properties.
+    if (o->cls == val::CLS_STRING) {
+        int64_t idx = index_of(realm, key);
+        if (idx >= 0 && uint64_t(idx) < val::str_len(o->slot_b)) return refuse(realm, throw_flag, MSG_NO_DELETE, 37);
+    }
     Prop* p = val::obj_get_own(o, key);
     if (p == nullptr) return {STATUS_OK, 1};
     if (p->attrs & val::ATTR_CONFIGURABLE) return {STATUS_OK, uint8_t(val::obj_delete_own(o, key) ? 1 : 0)};

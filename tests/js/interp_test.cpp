@@ -216,7 +216,7 @@ TEST_F(Interp, NewContextHasDefaultsAndStubsThatThrowClearTypeErrors) {
     ctx.native_hook = &interp::native_stub_rec;
     r = interp::call_function(realm, native(99), undef(), nullptr);
     EXPECT_EQ(caught(), "no native table installed ye");
-    Result<uint8_t> d = ctx.define_desc_hook->code(realm, proxy, key("a"), undef(), ctx.define_desc_hook);
+    Result<uint8_t> d = ctx.define_desc_hook->code(realm, proxy, key("a"), undef(), 1, ctx.define_desc_hook);
     EXPECT_EQ(d.value, 0);
     EXPECT_EQ(caught(), "no descriptor support install");
 }
