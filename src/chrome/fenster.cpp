@@ -1,6 +1,7 @@
 #include "chrome/fenster.h"
 
 #include "http/http.h"
+#include "net/url.h"
 #include "platform/sys.h"
 #include "profile/intern.h"
 #include "profile/store.h"
@@ -431,23 +432,21 @@ void balken_stufe(uint64_t start_us, double progress) {
 
 uint64_t blit_zahl() { return window::present_n(); }
 
+// The field's address is the document's own verified connection: https, and the same host and
+// port as parsed (an explicit :443 is the default port; the field's host may carry a port).
 uint32_t doc_sicher(const ShellRefs& r) {
     const DocConn& d = r.doc;
     if (!d.tls_done || !d.cert_ok || d.mixed_blocked || d.error_page || d.host_n == 0 || r.feld == nullptr) return 0;
-    const uint8_t* s = r.feld->ptr;
-    uint64_t n = r.feld->len;
-    if (n < 8 || lower(s[0]) != 'h' || lower(s[1]) != 't' || lower(s[2]) != 't' || lower(s[3]) != 'p' ||
-        lower(s[4]) != 's' || s[5] != ':')
+    Url u;
+    if (!url::url_parse(r.feld->ptr, r.feld->len, u) || !url::ci_equal(u.scheme, u.scheme_len, reinterpret_cast<const uint8_t*>("https"), 5))
         return 0;
-    uint64_t a, b;
-    host_von(s, n, a, b);
-    if (b - a != d.host_n) return 0;
+    if (u.host_len != d.host_n || u.port != d.port) return 0;
     for (uint64_t i = 0; i < d.host_n; i++)
-        if (lower(s[a + i]) != lower(d.host[i])) return 0;
+        if (lower(u.host[i]) != lower(d.host[i])) return 0;
     return 1;
 }
 
-void doc_verbindung_merken(const HttpClient* client, uint32_t cert_ok, const uint8_t* host, uint64_t host_n,
+void doc_verbindung_merken(const HttpClient* client, uint32_t cert_ok, const uint8_t* host, uint64_t host_n, uint16_t port,
                            uint32_t mixed_blocked, uint32_t error_page) {
     if (g_refs == nullptr) return;
     DocConn& d = g_refs->doc;
@@ -458,6 +457,7 @@ void doc_verbindung_merken(const HttpClient* client, uint32_t cert_ok, const uin
     d.error_page = error_page ? 1 : 0;
     d.host_n = host_n <= sizeof d.host ? host_n : 0;
     if (d.host_n > 0) mem::mem_copy(d.host, host, d.host_n);
+    d.port = port;
 }
 
 // ---- Panels

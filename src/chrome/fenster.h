@@ -25,6 +25,7 @@ struct DocConn {
     uint32_t error_page;     // an error page is shown in place of the document
     uint8_t host[256];
     uint64_t host_n;
+    uint16_t port;  // the connection's port (the scheme's default when the address named none)
 };
 
 // The shell's references for chrome drawing and input, published once the window exists.
@@ -122,7 +123,7 @@ void kasten_raus(Canvas& c, Buf& px, Window& win, double x, double y, double w, 
 // 1 when the address field shows the main document's own verified TLS connection.
 uint32_t doc_sicher(const ShellRefs& r);
 // The page loader's record of the main document's connection.
-void doc_verbindung_merken(const HttpClient* client, uint32_t cert_ok, const uint8_t* host, uint64_t host_n,
+void doc_verbindung_merken(const HttpClient* client, uint32_t cert_ok, const uint8_t* host, uint64_t host_n, uint16_t port,
                            uint32_t mixed_blocked, uint32_t error_page);
 
 // Panels.

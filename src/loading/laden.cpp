@@ -1030,7 +1030,7 @@ static void verbindung_merken(const PageSession& s, bool in_memory, bool error_p
                        url::ci_equal(u.scheme, u.scheme_len, U("https"), 5);
     const uint64_t blocked = s.client ? s.client->mixed_blocked : 0;
     doc_verbindung_merken(https ? s.client : nullptr, https ? 1 : 0, https ? u.host : nullptr, https ? u.host_len : 0,
-                          blocked > 0 ? 1 : 0, error_page ? 1 : 0);
+                          https ? u.port : 0, blocked > 0 ? 1 : 0, error_page ? 1 : 0);
 }
 
 uint8_t load_url(PageSession& s) {

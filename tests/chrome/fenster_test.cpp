@@ -543,3 +543,36 @@ TEST(Star, FollowsTheFieldAndToggles) {
 }
 
 }  // namespace
+
+// The lock needs the field's scheme, host and port as parsed to be the verified connection's.
+TEST(ChromeWindow, SecureDocumentComparesHostAndPortAsParsed) {
+    struct Case {
+        const char* field;
+        const char* host;
+        uint16_t port;
+        uint32_t secure;
+    } cases[] = {
+        {"https://localhost:8443/", "localhost", 8443, 1},
+        {"https://LocalHost:8443/a?b", "localhost", 8443, 1},
+        {"https://localhost/", "localhost", 443, 1},
+        {"https://localhost:443/", "localhost", 443, 1},
+        {"https://localhost:8443/", "localhost", 443, 0},
+        {"https://localhost/", "localhost", 8443, 0},
+        {"https://localhost.evil/", "localhost", 443, 0},
+        {"http://localhost:443/", "localhost", 443, 0},
+        {"https://[::1]:8443/", "[::1]", 8443, 1},
+    };
+    for (const Case& c : cases) {
+        ShellRefs r{};
+        Buf feld{};
+        mem::buf_append(feld, reinterpret_cast<const uint8_t*>(c.field), std::strlen(c.field));
+        r.feld = &feld;
+        r.doc.tls_done = 1;
+        r.doc.cert_ok = 1;
+        r.doc.host_n = std::strlen(c.host);
+        std::memcpy(r.doc.host, c.host, r.doc.host_n);
+        r.doc.port = c.port;
+        EXPECT_EQ(tamrel_app::doc_sicher(r), c.secure) << c.field << " against " << c.host << ":" << c.port;
+        mem::buf_free(feld);
+    }
+}
