@@ -35,7 +35,7 @@ constexpr uint32_t prop_white_space = 42;
 // The first item of a winning declaration that is not white space.
 inline const Cv* first_item(const Decl* d) { return non_ws_at(d->value, 0); }
 
-double font_size_of(const Decl* d, double parent) {
+double font_size_of(const Decl* d, double parent, double rem) {
     const Cv* v = first_item(d);
     uint32_t k = keyword_kind(v);
     if (k == KW_INHERIT) return parent;
@@ -51,7 +51,7 @@ double font_size_of(const Decl* d, double parent) {
     } else {
         double len = 0, pct = 0;
         uint32_t unit = UNIT_PX;
-        if (!parse_length_full(v, &len, &pct, &unit, parent, REM_BASE)) return parent;
+        if (!parse_length_full(v, &len, &pct, &unit, parent, rem)) return parent;
         if (unit == UNIT_PX) size = len;
         else if (unit == UNIT_PCT) size = parent * len / 100;
         else if (unit == UNIT_PX_PCT) size = len + parent * pct / 100;
@@ -128,7 +128,7 @@ void length_slot(const Decl* d, uint32_t slot, const Style& parent, Style& s, do
                 s.pct[slot] = 0;
                 return;
             } else {
-                if (!parse_length(v, &px, &unit, em, REM_BASE) || !(px >= 0)) return;
+                if (!parse_length(v, &px, &unit, em, s.rem_base) || !(px >= 0)) return;
                 if (unit == UNIT_PCT) {
                     px = px * s.font_size / 100;
                     unit = UNIT_PX;
@@ -141,11 +141,11 @@ void length_slot(const Decl* d, uint32_t slot, const Style& parent, Style& s, do
         } else if (slot >= SLOT_BORDER_TOP_WIDTH && slot < SLOT_BORDER_TOP_WIDTH + 4) {
             if (!parse_border_width(v, &px, &unit)) return;
             // The reader resolves em against 16 px; the element's own size applies here.
-            px = scale_em(v, px, em, REM_BASE);
+            px = scale_em(v, px, em, s.rem_base);
             // A negative border width is invalid; the slot keeps its start value.
             if (px < 0) return;
         } else {
-            if (!parse_length_full(v, &px, &pct, &unit, em, REM_BASE)) return;
+            if (!parse_length_full(v, &px, &pct, &unit, em, s.rem_base)) return;
             if (px < 0 && pct == 0 && !slot_allows_negative(slot)) return;
         }
         s.lengths[slot] = px;
@@ -291,10 +291,12 @@ Result<Style*> compute_style(const Winners& w, const Style* parent_in) {
     s.colors[COLOR_FILL] = parent.colors[COLOR_FILL];
     s.fill_kind = parent.fill_kind;
 
-    if (const Decl* d = w.win_decl[prop_font_size]) s.font_size = font_size_of(d, parent.font_size);
+    const double rem = parent.rem_base >= 0 ? parent.rem_base : REM_BASE;
+    if (const Decl* d = w.win_decl[prop_font_size]) s.font_size = font_size_of(d, parent.font_size, rem);
     // Every em below is this size: keep it finite and bounded before it scales anything.
     s.font_size = clamp_style_number(s.font_size);
     double em = s.font_size;
+    s.rem_base = parent.rem_base >= 0 ? parent.rem_base : s.font_size;
 
     if (const Decl* d = w.win_decl[prop_display]) s.display = display_of(w, d, parent, s);
 
@@ -361,7 +363,7 @@ Result<Style*> compute_style(const Winners& w, const Style* parent_in) {
     if (st) return {st, nullptr};
     s.text_align = parent.text_align;
     s.white_space = parent.white_space;
-    st = compute_leap_text(w, s, parent, REM_BASE);
+    st = compute_leap_text(w, s, parent, s.rem_base);
     if (st) return {st, nullptr};
 
     keyword_field(w, prop_position, value_position, parent.position, s.position);
@@ -419,9 +421,9 @@ Result<Style*> compute_style(const Winners& w, const Style* parent_in) {
         else if (value_align_pair(d->value, &code) || a.parse(v, &code)) s.*a.field = code;
     }
 
-    st = compute_css2(w, s, parent, em, REM_BASE);
+    st = compute_css2(w, s, parent, em, s.rem_base);
     if (st) return {st, nullptr};
-    st = compute_layout2(w, s, parent, em, REM_BASE);
+    st = compute_layout2(w, s, parent, em, s.rem_base);
     if (st) return {st, nullptr};
     style_clamp_numbers(s);
     return r;

@@ -119,6 +119,7 @@ Result<Style*> style_anonymous(const Style* parent) {
     s->colors[COLOR_FILL] = parent->colors[COLOR_FILL];
     s->fill_kind = parent->fill_kind;
     s->font_size = parent->font_size;
+    s->rem_base = parent->rem_base;
     s->lengths[SLOT_LINE_HEIGHT] = parent->lengths[SLOT_LINE_HEIGHT];
     s->units[SLOT_LINE_HEIGHT] = parent->units[SLOT_LINE_HEIGHT];
     s->text_align = parent->text_align;

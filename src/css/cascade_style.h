@@ -107,6 +107,9 @@ struct Style {
     uint32_t visibility = 0;
     uint32_t background_clip = 0;
     double font_size = 16.0;
+    // The root element's font size, which rem means in it and below it; -1 until the root is
+    // computed (a Style over a parent with -1 is the root's: its font-size takes rem as 16 px).
+    double rem_base = -1;
     double aspect_ratio = 0;      // width / height; 0 none
     uint32_t ar_auto = 0;
     uint32_t margin_trim = 0;     // 1 block-start, 2 block-end, 4 inline-start, 8 inline-end
@@ -228,7 +231,7 @@ struct StyleField {
     uint32_t offset;  // bytes from the start of the record
     uint32_t count;   // array length, 1 for a single field
 };
-constexpr uint32_t STYLE_FIELD_COUNT = 116;
+constexpr uint32_t STYLE_FIELD_COUNT = 117;
 #define STYLE_FIELD(kind, name)                                          \
     StyleField{#name, FIELD_##kind, uint32_t(offsetof(Style, name)), \
                uint32_t(sizeof(Style::name) / (FIELD_##kind == FIELD_U32 ? 4 : 8))}
@@ -286,6 +289,7 @@ inline constexpr StyleField STYLE_FIELDS[STYLE_FIELD_COUNT] = {
     STYLE_FIELD(U32, visibility),
     STYLE_FIELD(U32, background_clip),
     STYLE_FIELD(F64, font_size),
+    STYLE_FIELD(F64, rem_base),
     STYLE_FIELD(F64, aspect_ratio),
     STYLE_FIELD(U32, ar_auto),
     STYLE_FIELD(U32, margin_trim),

@@ -51,7 +51,7 @@ const std::vector<Initial>& initial_table() {
         {"clip_rule", {0}}, {"bg_size", {0}}, {"bg_size_unit", {2}}, {"bg_pos", {0}}, {"bg_pos_unit", {1}},
         {"bg_size_mode", {0}}, {"bg_repeat", {0}}, {"bg_geo_set", {0}}, {"has_box_shadow", {0}},
         {"box_shadow_inset", {0}}, {"has_text_shadow", {0}}, {"blend", {0}}, {"visibility", {0}},
-        {"background_clip", {0}}, {"font_size", {16}}, {"aspect_ratio", {0}}, {"ar_auto", {0}},
+        {"background_clip", {0}}, {"font_size", {16}}, {"rem_base", {-1}}, {"aspect_ratio", {0}}, {"ar_auto", {0}},
         {"margin_trim", {0}}, {"flex_grow", {0}}, {"flex_shrink", {1}}, {"z_index", {0}}, {"order", {0}},
         {"z_auto", {1}}, {"justify_content", {13}}, {"align_items", {7}}, {"align_self", {0}},
         {"align_content", {7}}, {"display", {0}}, {"position", {0}}, {"float_", {0}}, {"clear", {0}},
@@ -146,7 +146,7 @@ struct InheritedRow {
 };
 
 const InheritedRow INHERITED[] = {
-    {"font_size", -1, "style"},        {"colors", 0, "style"},          {"colors", 6, "style"},
+    {"font_size", -1, "style"},        {"rem_base", -1, "style"},       {"colors", 0, "style"},          {"colors", 6, "style"},
     {"fill_kind", -1, "style"},        {"lengths", 22, "style"},        {"units", 22, "style"},
     {"text_align", -1, "style"},       {"white_space", -1, "style"},    {"visibility", -1, "paint"},
     {"text_shadow", -1, "paint"},      {"text_shadow_color", -1, "paint"}, {"has_text_shadow", -1, "paint"},
@@ -372,10 +372,26 @@ TEST(CascadeStyle, FontSize) {
     }
     Doc d;
     Style* parent = raw_style(d, "font-size: 20px", nullptr);
-    EXPECT_EQ(raw_style(d, "font-size: 2rem", parent)->font_size, 32.0) << "rem ignores the root's size";
+    EXPECT_EQ(raw_style(d, "font-size: 2rem", parent)->font_size, 40.0) << "rem is the root's size";
     EXPECT_EQ(raw_style(d, "font-size: calc(-10px - 50%)", parent)->font_size, 0.0);
     // Through the cascade's validity check as well.
     EXPECT_EQ(d.style(nullptr, parent, "font-size: 150%")->font_size, 30.0);
+}
+
+// rem is the root element's computed font size, in the root's own lengths and every descendant's
+// (an mdBook page sets 62.5% on :root and sizes its text in rem); on the root's font-size it is
+// the initial 16 px.
+TEST(CascadeStyle, RemIsTheRootsFontSize) {
+    Doc d;
+    Style* root = raw_style(d, "font-size: 62.5%; margin-top: 2rem", nullptr);
+    EXPECT_DOUBLE_EQ(root->font_size, 10.0);
+    EXPECT_DOUBLE_EQ(root->lengths[cascade::SLOT_MARGIN_TOP], 20.0);
+    Style* body = raw_style(d, "font-size: 1.6rem; margin-top: 1rem", root);
+    EXPECT_DOUBLE_EQ(body->font_size, 16.0);
+    EXPECT_DOUBLE_EQ(body->lengths[cascade::SLOT_MARGIN_TOP], 10.0);
+    Style* inner = raw_style(d, "font-size: 3em; width: 1rem", body);
+    EXPECT_DOUBLE_EQ(inner->lengths[cascade::SLOT_WIDTH], 10.0) << "rem stays the root's, not the parent's";
+    EXPECT_DOUBLE_EQ(raw_style(d, "font-size: 2rem", nullptr)->font_size, 32.0) << "the root's own rem is 16 px";
 }
 
 TEST(CascadeStyle, LengthSlots) {
