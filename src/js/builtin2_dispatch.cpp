@@ -34,8 +34,8 @@ Result<uint64_t> has_instance(Realm* realm, uint64_t c, uint64_t v) {
 
 Result<uint64_t> dispatch2(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t new_target) {
     // RegExp (3400-3699), Date (4000-4299), Proxy (4400-4499), typed arrays (5000-5399) and
-    // WebAssembly (5400-5499) get dispatchers of their own; until the others land their ranges answer
-    // like every unserved id.
+    // WebAssembly (5400-5499) get dispatchers of their own; until the others land their ranges
+    // answer like every unserved id.
     if (id >= 3400 && id <= 3699) return not_here(realm);  // regexp::regexp_dispatch
     if (id >= date::NATIVE_FIRST && id <= date::NATIVE_LAST)
         return date::date_dispatch(realm, id, this_v, args, new_target);
