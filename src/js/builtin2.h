@@ -3,7 +3,8 @@
 // built-ins and of the context hooks, and the family handlers: Object, Symbol, Math, Number,
 // String and Array extras, iterators, property descriptors, weak collections and the Set
 // methods, AggregateError, Reflect and the URI functions. RegExp, Date, Proxy, typed arrays and
-// WebAssembly have dispatchers of their own; until they exist their ranges throw.
+// WebAssembly have dispatchers of their own (Date's is `date::date_dispatch`); until the others
+// exist their ranges throw.
 #pragma once
 #include <cstdint>
 

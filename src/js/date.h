@@ -61,10 +61,19 @@ uint8_t fin(double x);
 double clip(double x);
 
 // ---- Date text
+//
+// The formatters assemble a form's ASCII text in a local buffer and make the string from it in
+// one allocation. The longest form (toString of year -271821) takes 65 bytes.
 
-[[nodiscard]] uint32_t push2(JsStr* s, int64_t n);
-[[nodiscard]] uint32_t push_num(JsStr* s, int64_t n, int64_t width);
-[[nodiscard]] uint32_t push_ascii(JsStr* s, const char* bytes, uint64_t count);
+struct DateText {
+    char bytes[96];
+    uint64_t len;
+};
+
+// Each appends to the buffer; status 1 when the text would not fit.
+[[nodiscard]] uint32_t push2(DateText& s, int64_t n);
+[[nodiscard]] uint32_t push_num(DateText& s, int64_t n, int64_t width);
+[[nodiscard]] uint32_t push_ascii(DateText& s, const char* bytes, uint64_t count);
 // t must be finite.
 Result<uint64_t> format_iso(Realm* realm, double t);
 Result<uint64_t> format_date(Realm* realm, uint64_t native_id, double t);

@@ -19,7 +19,7 @@ constexpr char INVALID[] = "Invalid Date";  // 12 bytes
         if (st_ != STATUS_OK) return {st_, 0}; \
     } while (0)
 
-uint32_t push_time(JsStr* s, const TimeFields& f) {
+uint32_t push_time(DateText& s, const TimeFields& f) {
     uint32_t st = push2(s, f.hours);
     if (st == STATUS_OK) st = push_ascii(s, ":", 1);
     if (st == STATUS_OK) st = push2(s, f.minutes);
@@ -30,15 +30,22 @@ uint32_t push_time(JsStr* s, const TimeFields& f) {
 
 bool is_digit(uint32_t u) { return u >= '0' && u <= '9'; }
 
-}  // namespace
-
-uint32_t push2(JsStr* s, int64_t n) {
-    uint32_t st = val::str_push(s, uint32_t('0' + (n / 10) % 10));
-    if (st != STATUS_OK) return st;
-    return val::str_push(s, uint32_t('0' + n % 10));
+Result<uint64_t> made(Realm* realm, const DateText& s) {
+    Result<JsStr*> r = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(s.bytes), s.len);
+    if (!r.ok()) return {r.status, 0};
+    return {STATUS_OK, val::as_value(r.value)};
 }
 
-uint32_t push_num(JsStr* s, int64_t n, int64_t width) {
+}  // namespace
+
+uint32_t push2(DateText& s, int64_t n) {
+    if (s.len + 2 > sizeof s.bytes) return STATUS_NO_MEMORY;
+    s.bytes[s.len++] = char('0' + (n / 10) % 10);
+    s.bytes[s.len++] = char('0' + n % 10);
+    return STATUS_OK;
+}
+
+uint32_t push_num(DateText& s, int64_t n, int64_t width) {
     uint64_t mag = n < 0 ? uint64_t(0) - uint64_t(n) : uint64_t(n);
     char digits[20];
     int64_t count = 0;
@@ -46,35 +53,26 @@ uint32_t push_num(JsStr* s, int64_t n, int64_t width) {
         digits[count++] = char('0' + mag % 10);
         mag /= 10;
     } while (mag != 0);
-    if (n < 0) {
-        uint32_t st = val::str_push(s, '-');
-        if (st != STATUS_OK) return st;
-    }
-    for (int64_t i = count; i < width; i++) {
-        uint32_t st = val::str_push(s, '0');
-        if (st != STATUS_OK) return st;
-    }
-    while (count > 0) {
-        uint32_t st = val::str_push(s, uint32_t(digits[--count]));
-        if (st != STATUS_OK) return st;
-    }
+    const uint64_t pad = width > count ? uint64_t(width - count) : 0;
+    if (pad > sizeof s.bytes || s.len + (n < 0 ? 1 : 0) + pad + uint64_t(count) > sizeof s.bytes)
+        return STATUS_NO_MEMORY;
+    if (n < 0) s.bytes[s.len++] = '-';
+    for (uint64_t i = 0; i < pad; i++) s.bytes[s.len++] = '0';
+    while (count > 0) s.bytes[s.len++] = digits[--count];
     return STATUS_OK;
 }
 
-uint32_t push_ascii(JsStr* s, const char* bytes, uint64_t count) {
-    for (uint64_t i = 0; i < count; i++) {
-        uint32_t st = val::str_push(s, uint8_t(bytes[i]));
-        if (st != STATUS_OK) return st;
-    }
+uint32_t push_ascii(DateText& s, const char* bytes, uint64_t count) {
+    if (count > sizeof s.bytes || s.len + count > sizeof s.bytes) return STATUS_NO_MEMORY;
+    for (uint64_t i = 0; i < count; i++) s.bytes[s.len++] = bytes[i];
     return STATUS_OK;
 }
 
 Result<uint64_t> format_iso(Realm* realm, double t) {
     TimeFields f{0, 0, 0, 0, 0, 0, 0, 0};
     split_time(f, t);
-    Result<JsStr*> r = val::str_new(realm);
-    if (!r.ok()) return {r.status, 0};
-    JsStr* s = r.value;
+    DateText s;
+    s.len = 0;
     // ECMA-262 §21.4.1.32.1: years outside 0-9999 take the six-digit expanded form.
     if (f.year < 0) {
         TRY_PUSH(push_ascii(s, "-", 1));
@@ -94,16 +92,15 @@ Result<uint64_t> format_iso(Realm* realm, double t) {
     TRY_PUSH(push_ascii(s, ".", 1));
     TRY_PUSH(push_num(s, f.millis, 3));
     TRY_PUSH(push_ascii(s, "Z", 1));
-    return {STATUS_OK, val::as_value(s)};
+    return made(realm, s);
 }
 
 Result<uint64_t> format_date(Realm* realm, uint64_t native_id, double t) {
-    Result<JsStr*> r = val::str_new(realm);
-    if (!r.ok()) return {r.status, 0};
-    JsStr* s = r.value;
+    DateText s;
+    s.len = 0;
     if (!fin(t)) {
         TRY_PUSH(push_ascii(s, INVALID, 12));
-        return {STATUS_OK, val::as_value(s)};
+        return made(realm, s);
     }
     TimeFields f{0, 0, 0, 0, 0, 0, 0, 0};
     split_time(f, t);
@@ -143,7 +140,7 @@ Result<uint64_t> format_date(Realm* realm, uint64_t native_id, double t) {
             break;
         }
     }
-    return {STATUS_OK, val::as_value(s)};
+    return made(realm, s);
 }
 
 uint32_t dat(uint64_t str, uint64_t i) { return val::str_at(str, i); }

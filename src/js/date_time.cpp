@@ -95,7 +95,41 @@ int64_t year_of_day(int64_t& day_in_year, double day) {
     return y;
 }
 
+namespace {
+
+// The fields of an integral time value, in integer arithmetic: the same answers as the steps on
+// doubles below (every quotient there is exact or floored), without math::fmod's loop.
+void split_integral(TimeFields& f, int64_t t) {
+    const int64_t ms_day = int64_t(MS_DAY);
+    const int64_t day = fdiv(t, ms_day);
+    int64_t rest = 0;
+    f.year = year_of_day(rest, double(day));
+    const uint8_t leap = is_leap(f.year);
+    int64_t month = 0;
+    while (month < 11 && rest >= month_days(month, leap)) {
+        rest -= month_days(month, leap);
+        month++;
+    }
+    f.month = month;
+    f.day = rest + 1;
+    const int64_t tid = t - day * ms_day;
+    f.hours = tid / 3600000;
+    f.minutes = tid / 60000 % 60;
+    f.seconds = tid / 1000 % 60;
+    f.millis = tid % 1000;
+    int64_t wd = (day + 4) % 7;
+    if (wd < 0) wd += 7;
+    f.weekday = wd;
+}
+
+}  // namespace
+
 void split_time(TimeFields& f, double t) {
+    // Integral values below 2^62 convert to int64 exactly; valid time values are all of them.
+    if (t == math::trunc(t) && t < 4.6e18 && t > -4.6e18) {
+        split_integral(f, int64_t(t));
+        return;
+    }
     const double day = day_of(t);
     int64_t rest = 0;
     f.year = year_of_day(rest, day);

@@ -175,6 +175,13 @@ TEST(DateTime, CalendarMatchesTheProlepticGregorianOracle) {
             const int64_t got[8] = {f.year, f.month, f.day, f.hours, f.minutes, f.seconds, f.millis, f.weekday};
             const int64_t want[8] = {y, m, d, h, mi, s, ms, wd};
             for (int i = 0; i < 8; i++) ASSERT_EQ(got[i], want[i]) << line << " field " << i;
+            // A fraction stays within the millisecond: the same fields by the steps on doubles.
+            if (tv > -(int64_t(1) << 50) && tv < (int64_t(1) << 50)) {
+                date::TimeFields g{0, 0, 0, 0, 0, 0, 0, 0};
+                date::split_time(g, double(tv) + 0.25);
+                const int64_t frac[8] = {g.year, g.month, g.day, g.hours, g.minutes, g.seconds, g.millis, g.weekday};
+                for (int i = 0; i < 8; i++) ASSERT_EQ(frac[i], want[i]) << line << " + 0.25, field " << i;
+            }
             ASSERT_EQ(date::make_time_value(double(y), double(m), double(d), double(h), double(mi), double(s),
                                             double(ms)),
                       double(tv))
