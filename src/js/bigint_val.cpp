@@ -254,8 +254,15 @@ Result<uint64_t> bi_pow(Realm* realm, uint64_t base, uint64_t exponent) {
     if (gc::vec_len(e) > 1) return too_big(realm);
     const uint64_t n = gc::vec_get(e, 0);
     if ((bits - 1) * n + 1 > MAX_BITS) return too_big(realm);
-    // An upper bound on every intermediate value: bits * n.
-    if (bits * n > 2 * MAX_BITS) return too_big(realm);
+    // A power of two is a shift.
+    const GcVec* bl = val::bigint_limbs(base);
+    uint64_t below = 0;
+    while (limb_at(bl, below) == 0) below++;
+    if (below == gc::vec_len(bl) - 1 && (limb_at(bl, below) & (limb_at(bl, below) - 1)) == 0) {
+        Result<uint64_t> one = bi_from_u64(realm, 1, negative);
+        if (!one.ok()) return one;
+        return bi_shl(realm, one.value, (bits - 1) * n, 1);
+    }
     Nat acc{}, b{};
     if (!nat_load(val::bigint_limbs(base), b)) return no_memory();
     if (!nat_alloc(acc, 1)) {
