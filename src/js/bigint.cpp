@@ -237,6 +237,7 @@ bool divmod_knuth(Work* w, const u64* u, u64 un, const u64* v, u64 vn, u64* q, u
         us[0] = u[0] << s;
     }
     const u64 v1 = vs[vn - 1], v2 = vs[vn - 2];
+    const u64 inv = reciprocal(v1);
     for (u64 j = un - vn + 1; j-- > 0;) {
         if (halted(w)) break;
         const u64 top = us[j + vn];
@@ -250,9 +251,7 @@ bool divmod_knuth(Work* w, const u64* u, u64 un, const u64* v, u64 vn, u64* q, u
             rhat = t;
             // top == v1 here (the running remainder stays below v); rhat = top*B + next - qhat*v1.
         } else {
-            const u128 num = (u128(top) << 64) | next;
-            qhat = u64(num / v1);
-            rhat = u64(num - u128(qhat) * v1);
+            qhat = div_2by1(top, next, v1, inv, &rhat);
         }
         while (!rhat_big && u128(qhat) * v2 > ((u128(rhat) << 64) | us[j + vn - 2])) {
             qhat--;
@@ -285,14 +284,22 @@ bool divmod_knuth(Work* w, const u64* u, u64 un, const u64* v, u64 vn, u64* q, u
 }  // namespace
 
 u64 div1_w(u64* q, const u64* a, u64 n, u64 d) {
+    // a << s divided by d << s: the same quotient, the remainder shifted by s.
+    const unsigned s = unsigned(__builtin_clzll(d));
+    const u64 dn = d << s;
+    const u64 v = reciprocal(dn);
     u64 rem = 0;
-    for (u64 i = n; i-- > 0;) {
-        const u128 cur = (u128(rem) << 64) | a[i];
-        const u64 qi = u64(cur / d);
-        rem = u64(cur - u128(qi) * d);
-        q[i] = qi;
+    if (s == 0) {
+        for (u64 i = n; i-- > 0;) q[i] = div_2by1(rem, a[i], dn, v, &rem);
+        return rem;
     }
-    return rem;
+    if (n == 0) return 0;
+    rem = a[n - 1] >> (64 - s);
+    for (u64 i = n; i-- > 0;) {
+        const u64 u0 = (a[i] << s) | (i > 0 ? a[i - 1] >> (64 - s) : 0);
+        q[i] = div_2by1(rem, u0, dn, v, &rem);
+    }
+    return rem >> s;
 }
 
 u64 mul_scratch(u64 n) { return 4 * n + 64 * 8 + 64; }

@@ -13,7 +13,7 @@ namespace bigint {
 namespace {
 
 constexpr char MSG_TOO_BIG[] = "Maximum BigInt size exceeded";
-constexpr u64 BASE_WORDS = 24;  // numbers this short print and parse by one-word steps
+constexpr u64 BASE_WORDS = 32;  // numbers this short print and parse by one-word steps
 constexpr u64 MAX_LEVELS = 40;
 
 Result<uint64_t> too_big(Realm* realm) {
@@ -76,6 +76,14 @@ struct Printer {
 };
 
 void put_digits(const Printer& p, u64 word, char* end, u64 count) {
+    if (p.radix == 10) {
+        // A constant divisor, so the compiler multiplies instead of dividing.
+        for (u64 i = 0; i < count; i++) {
+            *--end = char('0' + word % 10);
+            word /= 10;
+        }
+        return;
+    }
     for (u64 i = 0; i < count; i++) {
         *--end = char(dig_char(uint32_t(word % p.radix)));
         word /= p.radix;
@@ -334,23 +342,25 @@ Result<uint64_t> bi_to_string(Realm* realm, uint64_t x, uint64_t radix) {
         u64 k, big;
         word_digits(radix, &k, &big);
         Powers pw{};
-        // The powers until one exceeds x; x then has at most k 2^count digits.
-        while (ok) {
+        // The powers until the square of the last one surely exceeds x: a power of b bits
+        // squares to at least 2^(2b - 2). x then has at most k 2^count digits.
+        const u64 xbits = nat_bit_len(a.w, a.n);
+        while (ok && !halted(&w)) {
             if (!powers_grow(&w, pw, big)) {
                 ok = false;
                 break;
             }
             const Nat& top = pw.p[pw.count - 1];
-            if (cmp_w(a.w, a.n, top.w, top.n) < 0 || halted(&w)) break;
+            if (xbits + 2 <= 2 * nat_bit_len(top.w, top.n)) break;
         }
         if (ok && !halted(&w)) {
-            const u64 width = k << (pw.count - 1);
+            const u64 width = k << pw.count;
             cap = width + 1;
             buf = static_cast<char*>(mem::heap_alloc(cap));
             ok = buf != nullptr;
             if (ok) {
                 Printer p{&w, &pw, k, big, radix, false};
-                emit(p, a.w, a.n, buf + 1, width, int64_t(pw.count) - 2);
+                emit(p, a.w, a.n, buf + 1, width, int64_t(pw.count) - 1);
                 ok = !p.failed;
             }
             first = 1;
