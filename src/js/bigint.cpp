@@ -281,6 +281,139 @@ bool divmod_knuth(Work* w, const u64* u, u64 un, const u64* v, u64 vn, u64* q, u
     return true;
 }
 
+
+// ---- Recursive division (Burnikel and Ziegler, "Fast recursive division", 1998) -----------------
+// Two half-size divisions per level, each one multiplication of half size: with Karatsuba
+// multiplication the cost stays well below the quadratic long division for long divisors.
+
+constexpr u64 BZ_MIN = 48;  // divisor words below which long division is used
+
+bool div3n2n(Work* w, const u64* a, const u64* b, u64 h, u64* q, u64* r);
+
+// q (n words) and r (n words) of a (2n words) / b (n words, top bit set); a < b B^n.
+bool div2n1n(Work* w, const u64* a, const u64* b, u64 n, u64* q, u64* r) {
+    if (halted(w)) return true;
+    if (n == 1) {
+        q[0] = div_2by1(a[1], a[0], b[0], reciprocal(b[0]), &r[0]);
+        return true;
+    }
+    if (n % 2 != 0 || n < BZ_MIN) {
+        Nat qq{};
+        if (!nat_alloc(qq, n + 1)) return false;
+        const bool ok = divmod_knuth(w, a, 2 * n, b, n, qq.w, r);
+        mem::mem_copy(q, qq.w, n * 8);
+        nat_free(qq);
+        return ok;
+    }
+    const u64 h = n / 2;
+    Nat t{};
+    if (!nat_alloc(t, 3 * h)) return false;
+    // The upper three quarters of a, then the remainder above its lowest quarter.
+    bool ok = div3n2n(w, a + h, b, h, q + h, t.w + h);
+    if (ok) {
+        mem::mem_copy(t.w, a, h * 8);
+        ok = div3n2n(w, t.w, b, h, q, r);
+    }
+    nat_free(t);
+    return ok;
+}
+
+// q (h words) and r (2h words) of a (3h words) / b (2h words, top bit set); a < b B^h.
+bool div3n2n(Work* w, const u64* a, const u64* b, u64 h, u64* q, u64* r) {
+    if (halted(w)) return true;
+    const u64* b0 = b;
+    const u64* b1 = b + h;
+    Nat t{}, d{}, s{};
+    if (!nat_alloc(t, 2 * h + 1) || !nat_alloc(d, 2 * h) || !nat_alloc(s, mul_scratch(h))) {
+        nat_free(t);
+        nat_free(d);
+        return false;
+    }
+    // t = r1 B^h + a0, where r1 is the remainder of the top two thirds by b1.
+    mem::mem_copy(t.w, a, h * 8);
+    bool top_less = false;
+    for (u64 i = h; i-- > 0;) {
+        if (a[2 * h + i] != b1[i]) {
+            top_less = a[2 * h + i] < b1[i];
+            break;
+        }
+    }
+    bool ok = true;
+    if (top_less) {
+        ok = div2n1n(w, a + h, b1, h, q, t.w + h);
+    } else {
+        // The top third equals b1: the quotient digit is B^h - 1 and r1 = a1 + b1.
+        for (u64 i = 0; i < h; i++) q[i] = ~u64(0);
+        t.w[2 * h] = add_w(t.w + h, a + h, h, b1, h);
+    }
+    if (ok) {
+        kmul(w, d.w, q, h, b0, h, s.w);
+        // t - d may be negative: add b back (at most twice) while t < d.
+        for (int guard = 0; guard < 4 && cmp_w(t.w, trimmed(t.w, 2 * h + 1), d.w, trimmed(d.w, 2 * h)) < 0; guard++) {
+            t.w[2 * h] += add_w(t.w, t.w, 2 * h, b, 2 * h);
+            for (u64 i = 0; i < h; i++)
+                if (q[i]-- != 0) break;
+        }
+        (void)sub_w(t.w, t.w, 2 * h + 1, d.w, 2 * h);
+        mem::mem_copy(r, t.w, 2 * h * 8);
+    }
+    nat_free(t);
+    nat_free(d);
+    nat_free(s);
+    return ok;
+}
+
+// a / b for long b: b is shifted to a set top bit and padded with low zero words to a length
+// that halves evenly down to the long-division size; a is cut into blocks of that length.
+bool divmod_bz(Work* w, const u64* a, u64 an, const u64* b, u64 bn, Nat& q, Nat& r) {
+    u64 k = 0;
+    while ((bn >> k) >= BZ_MIN) k++;
+    const u64 n = (((bn - 1) >> k) + 1) << k;
+    const u64 pad = n - bn;
+    const unsigned s = unsigned(__builtin_clzll(b[bn - 1]));
+    const u64 len = an + pad + 1;
+    const u64 t = len / n + 1;  // blocks; the top one stays below b
+    Nat bb{}, aa{}, buf{}, rem{};
+    if (!nat_alloc(bb, n) || !nat_alloc(aa, t * n) || !nat_alloc(buf, 2 * n) || !nat_alloc(rem, n) ||
+        !nat_alloc(q, (t - 1) * n) || !nat_alloc(r, bn)) {
+        nat_free(bb);
+        nat_free(aa);
+        nat_free(buf);
+        nat_free(rem);
+        nat_free(q);
+        return false;
+    }
+    for (u64 i = 0; i < bn; i++) bb.w[pad + i] = (b[i] << s) | (s != 0 && i > 0 ? b[i - 1] >> (64 - s) : 0);
+    for (u64 i = 0; i <= an; i++) {
+        const u64 lo = i < an ? a[i] << s : 0;
+        const u64 carry = s != 0 && i > 0 ? a[i - 1] >> (64 - s) : 0;
+        aa.w[pad + i] = lo | carry;
+    }
+    mem::mem_copy(rem.w, aa.w + (t - 1) * n, n * 8);
+    bool ok = true;
+    for (u64 i = t - 1; ok && i-- > 0;) {
+        mem::mem_copy(buf.w, aa.w + i * n, n * 8);
+        mem::mem_copy(buf.w + n, rem.w, n * 8);
+        ok = div2n1n(w, buf.w, bb.w, n, q.w + i * n, rem.w);
+    }
+    if (ok) {
+        q.n = trimmed(q.w, (t - 1) * n);
+        for (u64 i = 0; i < bn; i++) {
+            const u64 lo = rem.w[pad + i] >> s;
+            const u64 hi = s != 0 && pad + i + 1 < n ? rem.w[pad + i + 1] << (64 - s) : 0;
+            r.w[i] = lo | hi;
+        }
+        r.n = trimmed(r.w, bn);
+    } else {
+        nat_free(q);
+        nat_free(r);
+    }
+    nat_free(bb);
+    nat_free(aa);
+    nat_free(buf);
+    nat_free(rem);
+    return ok;
+}
 }  // namespace
 
 u64 div1_w(u64* q, const u64* a, u64 n, u64 d) {
@@ -350,6 +483,8 @@ bool divmod_nat(Work* w, const u64* a, u64 an, const u64* b, u64 bn, Nat* q, Nat
         work(w, an);
         qq.n = an;
         rr.n = 1;
+    } else if (bn >= 2 * BZ_MIN && an - bn >= BZ_MIN) {
+        if (!divmod_bz(w, a, an, b, bn, qq, rr)) return false;
     } else {
         if (!nat_alloc(qq, an - bn + 1) || !nat_alloc(rr, bn)) {
             nat_free(qq);
