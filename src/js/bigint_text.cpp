@@ -260,6 +260,11 @@ Result<uint64_t> bi_parse(Realm* realm, uint64_t text) {
 
     Result<uint64_t> out{STATUS_NO_MEMORY, 0};
     const unsigned b = pow2_bits(radix);
+    if (radix == 10 && n <= 19) {
+        u64 m = 0;
+        for (u64 i = start; i < end; i++) m = m * 10 + (val::str_at(text, i) - '0');
+        return bi_from_u64(realm, m, negative);
+    }
     Nat x{};
     if (b != 0) {
         if (!nat_alloc(x, (n * b + 63) / 64)) return {STATUS_NO_MEMORY, 0};
