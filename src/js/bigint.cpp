@@ -188,7 +188,7 @@ void kmul(Work* w, u64* r, const u64* a, u64 an, const u64* b, u64 bn, u64* scra
     }
     const u64 h = (an + 1) / 2;
     if (bn <= h) {
-        // Unbalanced: a in pieces of b's length, each product added in at its place.
+        // Unbalanced: a in chunks of b's length, each product added in at its place.
         mem::mem_zero(r, (an + bn) * 8);
         u64* tmp = scratch;
         for (u64 off = 0; off < an; off += bn) {

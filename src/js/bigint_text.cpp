@@ -376,7 +376,10 @@ Result<uint64_t> bi_to_string(Realm* realm, uint64_t x, uint64_t radix) {
     nat_free(a);
     Result<uint64_t> out{STATUS_NO_MEMORY, 0};
     if (ok && halted(&w)) {
-        out = {STATUS_OK, val::realm_undefined(realm)};
+        // The budget stopped the printing: a string all the same, for callers that use it
+        // before they look at the pending exception.
+        Result<val::JsStr*> e = val::str_new(realm);
+        out = {e.status, e.ok() ? val::as_value(e.value) : 0};
     } else if (ok) {
         if (negative) buf[--first] = '-';
         Result<val::JsStr*> s = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(buf + first), cap - first);
