@@ -149,6 +149,19 @@ TEST_F(BigIntTest, ValuesNeverHoldNegativeZero) {
     EXPECT_EQ(val::bigint_sign(big("-0")), 0u);
 }
 
+TEST_F(BigIntTest, TwosComplementWorkingForm) {
+    val::Realm* realm = h->realm;
+    EXPECT_EQ(show(bigint::twos(big("-1"), 2).value), "[4294967295,4294967295]");
+    EXPECT_EQ(show(bigint::twos(big("5"), 1).value), "[5]");
+    EXPECT_EQ(show(bigint::twos(big("-4294967296"), 3).value), "[0,4294967295,4294967295]");
+    EXPECT_EQ(show(bigint::twos(big("4294967301"), 1).value), "[5]");  // limbs from n on are dropped
+    EXPECT_EQ(text(bigint::from_twos(realm, limbs({M, M}), 2).value), "-1");
+    EXPECT_EQ(text(bigint::from_twos(realm, limbs({0x80000000u}), 1).value), "-2147483648");
+    EXPECT_EQ(text(bigint::from_twos(realm, limbs({0x7FFFFFFFu, 0}), 2).value), "2147483647");
+    EXPECT_EQ(text(bigint::from_twos(realm, limbs({}), 0).value), "0");
+    EXPECT_EQ(bigint::bit_width(big("4294967296"), big("-1")), 3u);
+}
+
 TEST_F(BigIntTest, ParsingStringIntegerLiterals) {
     struct Case {
         const char* in;
