@@ -12,7 +12,7 @@ using u64 = uint64_t;
 using u128 = unsigned __int128;
 
 constexpr u64 MAX_WORDS = MAX_BITS / 64;  // words of the largest value
-constexpr u64 WORK_STEP = u64(1) << 16;  // word operations per budget step
+constexpr u64 WORK_STEP = u64(1) << 12;  // word operations (a few microseconds) per budget step
 constexpr u64 KARATSUBA_MIN = 32;        // shorter operand (words) from which Karatsuba pays
 
 // The budget of one value operation: a step every WORK_STEP units of work. Once a step is

@@ -3,6 +3,7 @@
 // checks the arithmetic at random against python3 on large operands.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -326,6 +327,13 @@ TEST_F(BigIntTest, LongOperationsStayFastAndAnswerTheBudget) {
     EXPECT_EQ(run("var z = 7n ** 300000n;"), "");
     h->steps = 30;
     EXPECT_EQ(run("z.toString();"), "budget");
+    // A deadline stops one long power (seconds of work) soon after it passes.
+    h->steps = js_host::DEFAULT_STEPS;
+    h->ms = 50;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(run("let w = 3n ** 10000000n;"), "budget");
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+    EXPECT_LT(took.count(), 1500);
 }
 
 }  // namespace
