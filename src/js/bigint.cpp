@@ -215,6 +215,49 @@ void kmul(Work* w, u64* r, const u64* a, u64 an, const u64* b, u64 bn, u64* scra
     add_into(r + h, room, z1, zn < room ? zn : trimmed(z1, zn));
 }
 
+// r (2n words) = a^2: the products below the diagonal once, doubled, then the squares on it.
+void sqr_base(u64* r, const u64* a, u64 n) {
+    mem::mem_zero(r, 2 * n * 8);
+    for (u64 i = 0; i + 1 < n; i++) r[i + n] = addmul1_w(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+    u64 top = 0;
+    for (u64 i = 0; i < 2 * n; i++) {
+        const u64 x = r[i];
+        r[i] = (x << 1) | top;
+        top = x >> 63;
+    }
+    u64 carry = 0;
+    for (u64 i = 0; i < n; i++) {
+        const u128 p = u128(a[i]) * a[i];
+        const u128 lo = u128(r[2 * i]) + u64(p) + carry;
+        r[2 * i] = u64(lo);
+        const u128 hi = u128(r[2 * i + 1]) + u64(p >> 64) + u64(lo >> 64);
+        r[2 * i + 1] = u64(hi);
+        carry = u64(hi >> 64);
+    }
+}
+
+// Karatsuba squaring: a^2 = z2 B^2h + (z1 - z0 - z2) B^h + z0 with z1 = (a0 + a1)^2.
+void ksqr(Work* w, u64* r, const u64* a, u64 n, u64* scratch) {
+    if (halted(w)) return;
+    if (n < KARATSUBA_MIN) {
+        if (n != 0) sqr_base(r, a, n);
+        work(w, n * n / 2 + n);
+        return;
+    }
+    const u64 h = (n + 1) / 2;
+    ksqr(w, r, a, h, scratch);
+    ksqr(w, r + 2 * h, a + h, n - h, scratch);
+    u64* sa = scratch;
+    u64* z1 = scratch + h + 1;
+    sa[h] = add_w(sa, a, h, a + h, n - h);
+    ksqr(w, z1, sa, h + 1, scratch + 3 * h + 3);
+    const u64 zn = 2 * h + 2;
+    (void)sub_w(z1, z1, zn, r, 2 * h);
+    (void)sub_w(z1, z1, zn, r + 2 * h, 2 * n - 2 * h);
+    const u64 room = 2 * n - h;
+    add_into(r + h, room, z1, zn < room ? zn : trimmed(z1, zn));
+}
+
 // Knuth D for vn >= 2: q (un - vn + 1 words) and r (vn words) of u / v.
 bool divmod_knuth(Work* w, const u64* u, u64 un, const u64* v, u64 vn, u64* q, u64* r) {
     const int s = __builtin_clzll(v[vn - 1]);
@@ -448,7 +491,15 @@ bool mul_nat(Work* w, const u64* a, u64 an, const u64* b, u64 bn, Nat& r) {
     if (an == 0 || bn == 0) return true;
     const u64 longer = an > bn ? an : bn;
     const u64 shorter = an > bn ? bn : an;
-    if (shorter < KARATSUBA_MIN) {
+    if (a == b && an == bn) {
+        Nat s{};
+        if (an >= KARATSUBA_MIN && !nat_alloc(s, mul_scratch(an))) {
+            nat_free(r);
+            return false;
+        }
+        ksqr(w, r.w, a, an, s.w);
+        nat_free(s);
+    } else if (shorter < KARATSUBA_MIN) {
         kmul(w, r.w, a, an, b, bn, nullptr);
     } else {
         Nat s{};
