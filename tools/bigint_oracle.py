@@ -128,6 +128,9 @@ def build(rng, max_digits):
         if x != 0 and da <= 5000:
             c.check("y / x", tdiv(y, x))
             c.check("y % x", trem(y, x))
+        if da <= 30000 and n % 2 == 0:
+            c.check("x ** 2n", x * x)
+            c.check("y ** 3n", y ** 3)
         c.check("x & y", x & y)
         c.check("x | y", x | y)
         c.check("x ^ y", x ^ y)

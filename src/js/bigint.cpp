@@ -188,7 +188,7 @@ void kmul(Work* w, u64* r, const u64* a, u64 an, const u64* b, u64 bn, u64* scra
     }
     const u64 h = (an + 1) / 2;
     if (bn <= h) {
-        // Unbalanced: a in pieces of b's length, each product added in at its place.
+        // Unbalanced: a in chunks of b's length, each product added in at its place.
         mem::mem_zero(r, (an + bn) * 8);
         u64* tmp = scratch;
         for (u64 off = 0; off < an; off += bn) {
@@ -215,6 +215,49 @@ void kmul(Work* w, u64* r, const u64* a, u64 an, const u64* b, u64 bn, u64* scra
     add_into(r + h, room, z1, zn < room ? zn : trimmed(z1, zn));
 }
 
+// r (2n words) = a^2: the products below the diagonal once, doubled, then the squares on it.
+void sqr_base(u64* r, const u64* a, u64 n) {
+    mem::mem_zero(r, 2 * n * 8);
+    for (u64 i = 0; i + 1 < n; i++) r[i + n] = addmul1_w(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+    u64 top = 0;
+    for (u64 i = 0; i < 2 * n; i++) {
+        const u64 x = r[i];
+        r[i] = (x << 1) | top;
+        top = x >> 63;
+    }
+    u64 carry = 0;
+    for (u64 i = 0; i < n; i++) {
+        const u128 p = u128(a[i]) * a[i];
+        const u128 lo = u128(r[2 * i]) + u64(p) + carry;
+        r[2 * i] = u64(lo);
+        const u128 hi = u128(r[2 * i + 1]) + u64(p >> 64) + u64(lo >> 64);
+        r[2 * i + 1] = u64(hi);
+        carry = u64(hi >> 64);
+    }
+}
+
+// Karatsuba squaring: a^2 = z2 B^2h + (z1 - z0 - z2) B^h + z0 with z1 = (a0 + a1)^2.
+void ksqr(Work* w, u64* r, const u64* a, u64 n, u64* scratch) {
+    if (halted(w)) return;
+    if (n < KARATSUBA_MIN) {
+        if (n != 0) sqr_base(r, a, n);
+        work(w, n * n / 2 + n);
+        return;
+    }
+    const u64 h = (n + 1) / 2;
+    ksqr(w, r, a, h, scratch);
+    ksqr(w, r + 2 * h, a + h, n - h, scratch);
+    u64* sa = scratch;
+    u64* z1 = scratch + h + 1;
+    sa[h] = add_w(sa, a, h, a + h, n - h);
+    ksqr(w, z1, sa, h + 1, scratch + 3 * h + 3);
+    const u64 zn = 2 * h + 2;
+    (void)sub_w(z1, z1, zn, r, 2 * h);
+    (void)sub_w(z1, z1, zn, r + 2 * h, 2 * n - 2 * h);
+    const u64 room = 2 * n - h;
+    add_into(r + h, room, z1, zn < room ? zn : trimmed(z1, zn));
+}
+
 // Knuth D for vn >= 2: q (un - vn + 1 words) and r (vn words) of u / v.
 bool divmod_knuth(Work* w, const u64* u, u64 un, const u64* v, u64 vn, u64* q, u64* r) {
     const int s = __builtin_clzll(v[vn - 1]);
@@ -237,6 +280,7 @@ bool divmod_knuth(Work* w, const u64* u, u64 un, const u64* v, u64 vn, u64* q, u
         us[0] = u[0] << s;
     }
     const u64 v1 = vs[vn - 1], v2 = vs[vn - 2];
+    const u64 inv = reciprocal(v1);
     for (u64 j = un - vn + 1; j-- > 0;) {
         if (halted(w)) break;
         const u64 top = us[j + vn];
@@ -250,9 +294,7 @@ bool divmod_knuth(Work* w, const u64* u, u64 un, const u64* v, u64 vn, u64* q, u
             rhat = t;
             // top == v1 here (the running remainder stays below v); rhat = top*B + next - qhat*v1.
         } else {
-            const u128 num = (u128(top) << 64) | next;
-            qhat = u64(num / v1);
-            rhat = u64(num - u128(qhat) * v1);
+            qhat = div_2by1(top, next, v1, inv, &rhat);
         }
         while (!rhat_big && u128(qhat) * v2 > ((u128(rhat) << 64) | us[j + vn - 2])) {
             qhat--;
@@ -282,17 +324,158 @@ bool divmod_knuth(Work* w, const u64* u, u64 un, const u64* v, u64 vn, u64* q, u
     return true;
 }
 
+
+// ---- Recursive division (Burnikel and Ziegler, "Fast recursive division", 1998) -----------------
+// Two half-size divisions per level, each one multiplication of half size: with Karatsuba
+// multiplication the cost stays well below the quadratic long division for long divisors.
+
+constexpr u64 BZ_MIN = 48;  // divisor words below which long division is used
+
+bool div3n2n(Work* w, const u64* a, const u64* b, u64 h, u64* q, u64* r);
+
+// q (n words) and r (n words) of a (2n words) / b (n words, top bit set); a < b B^n.
+bool div2n1n(Work* w, const u64* a, const u64* b, u64 n, u64* q, u64* r) {
+    if (halted(w)) return true;
+    if (n == 1) {
+        q[0] = div_2by1(a[1], a[0], b[0], reciprocal(b[0]), &r[0]);
+        return true;
+    }
+    if (n % 2 != 0 || n < BZ_MIN) {
+        Nat qq{};
+        if (!nat_alloc(qq, n + 1)) return false;
+        const bool ok = divmod_knuth(w, a, 2 * n, b, n, qq.w, r);
+        mem::mem_copy(q, qq.w, n * 8);
+        nat_free(qq);
+        return ok;
+    }
+    const u64 h = n / 2;
+    Nat t{};
+    if (!nat_alloc(t, 3 * h)) return false;
+    // The upper three quarters of a, then the remainder above its lowest quarter.
+    bool ok = div3n2n(w, a + h, b, h, q + h, t.w + h);
+    if (ok) {
+        mem::mem_copy(t.w, a, h * 8);
+        ok = div3n2n(w, t.w, b, h, q, r);
+    }
+    nat_free(t);
+    return ok;
+}
+
+// q (h words) and r (2h words) of a (3h words) / b (2h words, top bit set); a < b B^h.
+bool div3n2n(Work* w, const u64* a, const u64* b, u64 h, u64* q, u64* r) {
+    if (halted(w)) return true;
+    const u64* b0 = b;
+    const u64* b1 = b + h;
+    Nat t{}, d{}, s{};
+    if (!nat_alloc(t, 2 * h + 1) || !nat_alloc(d, 2 * h) || !nat_alloc(s, mul_scratch(h))) {
+        nat_free(t);
+        nat_free(d);
+        return false;
+    }
+    // t = r1 B^h + a0, where r1 is the remainder of the top two thirds by b1.
+    mem::mem_copy(t.w, a, h * 8);
+    bool top_less = false;
+    for (u64 i = h; i-- > 0;) {
+        if (a[2 * h + i] != b1[i]) {
+            top_less = a[2 * h + i] < b1[i];
+            break;
+        }
+    }
+    bool ok = true;
+    if (top_less) {
+        ok = div2n1n(w, a + h, b1, h, q, t.w + h);
+    } else {
+        // The top third equals b1: the quotient digit is B^h - 1 and r1 = a1 + b1.
+        for (u64 i = 0; i < h; i++) q[i] = ~u64(0);
+        t.w[2 * h] = add_w(t.w + h, a + h, h, b1, h);
+    }
+    if (ok) {
+        kmul(w, d.w, q, h, b0, h, s.w);
+        // t - d may be negative: add b back (at most twice) while t < d.
+        for (int guard = 0; guard < 4 && cmp_w(t.w, trimmed(t.w, 2 * h + 1), d.w, trimmed(d.w, 2 * h)) < 0; guard++) {
+            t.w[2 * h] += add_w(t.w, t.w, 2 * h, b, 2 * h);
+            for (u64 i = 0; i < h; i++)
+                if (q[i]-- != 0) break;
+        }
+        (void)sub_w(t.w, t.w, 2 * h + 1, d.w, 2 * h);
+        mem::mem_copy(r, t.w, 2 * h * 8);
+    }
+    nat_free(t);
+    nat_free(d);
+    nat_free(s);
+    return ok;
+}
+
+// a / b for long b: b is shifted to a set top bit and padded with low zero words to a length
+// that halves evenly down to the long-division size; a is cut into blocks of that length.
+bool divmod_bz(Work* w, const u64* a, u64 an, const u64* b, u64 bn, Nat& q, Nat& r) {
+    u64 k = 0;
+    while ((bn >> k) >= BZ_MIN) k++;
+    const u64 n = (((bn - 1) >> k) + 1) << k;
+    const u64 pad = n - bn;
+    const unsigned s = unsigned(__builtin_clzll(b[bn - 1]));
+    const u64 len = an + pad + 1;
+    const u64 t = len / n + 1;  // blocks; the top one stays below b
+    Nat bb{}, aa{}, buf{}, rem{};
+    if (!nat_alloc(bb, n) || !nat_alloc(aa, t * n) || !nat_alloc(buf, 2 * n) || !nat_alloc(rem, n) ||
+        !nat_alloc(q, (t - 1) * n) || !nat_alloc(r, bn)) {
+        nat_free(bb);
+        nat_free(aa);
+        nat_free(buf);
+        nat_free(rem);
+        nat_free(q);
+        return false;
+    }
+    for (u64 i = 0; i < bn; i++) bb.w[pad + i] = (b[i] << s) | (s != 0 && i > 0 ? b[i - 1] >> (64 - s) : 0);
+    for (u64 i = 0; i <= an; i++) {
+        const u64 lo = i < an ? a[i] << s : 0;
+        const u64 carry = s != 0 && i > 0 ? a[i - 1] >> (64 - s) : 0;
+        aa.w[pad + i] = lo | carry;
+    }
+    mem::mem_copy(rem.w, aa.w + (t - 1) * n, n * 8);
+    bool ok = true;
+    for (u64 i = t - 1; ok && i-- > 0;) {
+        mem::mem_copy(buf.w, aa.w + i * n, n * 8);
+        mem::mem_copy(buf.w + n, rem.w, n * 8);
+        ok = div2n1n(w, buf.w, bb.w, n, q.w + i * n, rem.w);
+    }
+    if (ok) {
+        q.n = trimmed(q.w, (t - 1) * n);
+        for (u64 i = 0; i < bn; i++) {
+            const u64 lo = rem.w[pad + i] >> s;
+            const u64 hi = s != 0 && pad + i + 1 < n ? rem.w[pad + i + 1] << (64 - s) : 0;
+            r.w[i] = lo | hi;
+        }
+        r.n = trimmed(r.w, bn);
+    } else {
+        nat_free(q);
+        nat_free(r);
+    }
+    nat_free(bb);
+    nat_free(aa);
+    nat_free(buf);
+    nat_free(rem);
+    return ok;
+}
 }  // namespace
 
 u64 div1_w(u64* q, const u64* a, u64 n, u64 d) {
+    // a << s divided by d << s: the same quotient, the remainder shifted by s.
+    const unsigned s = unsigned(__builtin_clzll(d));
+    const u64 dn = d << s;
+    const u64 v = reciprocal(dn);
     u64 rem = 0;
-    for (u64 i = n; i-- > 0;) {
-        const u128 cur = (u128(rem) << 64) | a[i];
-        const u64 qi = u64(cur / d);
-        rem = u64(cur - u128(qi) * d);
-        q[i] = qi;
+    if (s == 0) {
+        for (u64 i = n; i-- > 0;) q[i] = div_2by1(rem, a[i], dn, v, &rem);
+        return rem;
     }
-    return rem;
+    if (n == 0) return 0;
+    rem = a[n - 1] >> (64 - s);
+    for (u64 i = n; i-- > 0;) {
+        const u64 u0 = (a[i] << s) | (i > 0 ? a[i - 1] >> (64 - s) : 0);
+        q[i] = div_2by1(rem, u0, dn, v, &rem);
+    }
+    return rem >> s;
 }
 
 u64 mul_scratch(u64 n) { return 4 * n + 64 * 8 + 64; }
@@ -308,7 +491,15 @@ bool mul_nat(Work* w, const u64* a, u64 an, const u64* b, u64 bn, Nat& r) {
     if (an == 0 || bn == 0) return true;
     const u64 longer = an > bn ? an : bn;
     const u64 shorter = an > bn ? bn : an;
-    if (shorter < KARATSUBA_MIN) {
+    if (a == b && an == bn) {
+        Nat s{};
+        if (an >= KARATSUBA_MIN && !nat_alloc(s, mul_scratch(an))) {
+            nat_free(r);
+            return false;
+        }
+        ksqr(w, r.w, a, an, s.w);
+        nat_free(s);
+    } else if (shorter < KARATSUBA_MIN) {
         kmul(w, r.w, a, an, b, bn, nullptr);
     } else {
         Nat s{};
@@ -343,6 +534,8 @@ bool divmod_nat(Work* w, const u64* a, u64 an, const u64* b, u64 bn, Nat* q, Nat
         work(w, an);
         qq.n = an;
         rr.n = 1;
+    } else if (bn >= 2 * BZ_MIN && an - bn >= BZ_MIN) {
+        if (!divmod_bz(w, a, an, b, bn, qq, rr)) return false;
     } else {
         if (!nat_alloc(qq, an - bn + 1) || !nat_alloc(rr, bn)) {
             nat_free(qq);

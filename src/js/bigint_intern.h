@@ -12,8 +12,8 @@ using u64 = uint64_t;
 using u128 = unsigned __int128;
 
 constexpr u64 MAX_WORDS = MAX_BITS / 64;  // words of the largest value
-constexpr u64 WORK_STEP = u64(1) << 16;  // word operations per budget step
-constexpr u64 KARATSUBA_MIN = 40;        // shorter operand (words) from which Karatsuba pays
+constexpr u64 WORK_STEP = u64(1) << 12;  // word operations (a few microseconds) per budget step
+constexpr u64 KARATSUBA_MIN = 32;        // shorter operand (words) from which Karatsuba pays
 
 // The budget of one value operation: a step every WORK_STEP units of work. Once a step is
 // refused `stopped` is set and the kernels skip their remaining work; the caller discards
@@ -49,6 +49,27 @@ u64 add_w(u64* r, const u64* a, u64 an, const u64* b, u64 bn);  // an >= bn; r h
 u64 sub_w(u64* r, const u64* a, u64 an, const u64* b, u64 bn);  // an >= bn; borrow
 u64 mul1_w(u64* r, const u64* a, u64 n, u64 m);                 // r = a * m; carry word
 u64 div1_w(u64* q, const u64* a, u64 n, u64 d);                 // q = a / d; remainder
+
+// Division of a two-word number by a normalised word (top bit set) through its reciprocal
+// (Moller and Granlund, "Improved division by invariant integers", 2011): u1 < d.
+inline u64 reciprocal(u64 d) { return u64(~u128(0) / d - (u128(1) << 64)); }
+inline u64 div_2by1(u64 u1, u64 u0, u64 d, u64 v, u64* rem) {
+    u128 q = u128(v) * u1;
+    q += (u128(u1 + 1) << 64) | u0;
+    u64 q1 = u64(q >> 64);
+    const u64 q0 = u64(q);
+    u64 r = u0 - q1 * d;
+    if (r > q0) {
+        q1--;
+        r += d;
+    }
+    if (r >= d) {
+        q1++;
+        r -= d;
+    }
+    *rem = r;
+    return q1;
+}
 // r (an + bn words) = a * b. Scratch words needed for operands up to n words: mul_scratch(n).
 u64 mul_scratch(u64 n);
 void mul_w(Work* w, u64* r, const u64* a, u64 an, const u64* b, u64 bn, u64* scratch);

@@ -13,7 +13,7 @@ namespace bigint {
 namespace {
 
 constexpr char MSG_TOO_BIG[] = "Maximum BigInt size exceeded";
-constexpr u64 BASE_WORDS = 24;  // numbers this short print and parse by one-word steps
+constexpr u64 BASE_WORDS = 32;  // numbers this short print and parse by one-word steps
 constexpr u64 MAX_LEVELS = 40;
 
 Result<uint64_t> too_big(Realm* realm) {
@@ -76,6 +76,14 @@ struct Printer {
 };
 
 void put_digits(const Printer& p, u64 word, char* end, u64 count) {
+    if (p.radix == 10) {
+        // A constant divisor, so the compiler multiplies instead of dividing.
+        for (u64 i = 0; i < count; i++) {
+            *--end = char('0' + word % 10);
+            word /= 10;
+        }
+        return;
+    }
     for (u64 i = 0; i < count; i++) {
         *--end = char(dig_char(uint32_t(word % p.radix)));
         word /= p.radix;
@@ -252,6 +260,11 @@ Result<uint64_t> bi_parse(Realm* realm, uint64_t text) {
 
     Result<uint64_t> out{STATUS_NO_MEMORY, 0};
     const unsigned b = pow2_bits(radix);
+    if (radix == 10 && n <= 19) {
+        u64 m = 0;
+        for (u64 i = start; i < end; i++) m = m * 10 + (val::str_at(text, i) - '0');
+        return bi_from_u64(realm, m, negative);
+    }
     Nat x{};
     if (b != 0) {
         if (!nat_alloc(x, (n * b + 63) / 64)) return {STATUS_NO_MEMORY, 0};
@@ -334,23 +347,25 @@ Result<uint64_t> bi_to_string(Realm* realm, uint64_t x, uint64_t radix) {
         u64 k, big;
         word_digits(radix, &k, &big);
         Powers pw{};
-        // The powers until one exceeds x; x then has at most k 2^count digits.
-        while (ok) {
+        // The powers until the square of the last one surely exceeds x: a power of b bits
+        // squares to at least 2^(2b - 2). x then has at most k 2^count digits.
+        const u64 xbits = nat_bit_len(a.w, a.n);
+        while (ok && !halted(&w)) {
             if (!powers_grow(&w, pw, big)) {
                 ok = false;
                 break;
             }
             const Nat& top = pw.p[pw.count - 1];
-            if (cmp_w(a.w, a.n, top.w, top.n) < 0 || halted(&w)) break;
+            if (xbits + 2 <= 2 * nat_bit_len(top.w, top.n)) break;
         }
         if (ok && !halted(&w)) {
-            const u64 width = k << (pw.count - 1);
+            const u64 width = k << pw.count;
             cap = width + 1;
             buf = static_cast<char*>(mem::heap_alloc(cap));
             ok = buf != nullptr;
             if (ok) {
                 Printer p{&w, &pw, k, big, radix, false};
-                emit(p, a.w, a.n, buf + 1, width, int64_t(pw.count) - 2);
+                emit(p, a.w, a.n, buf + 1, width, int64_t(pw.count) - 1);
                 ok = !p.failed;
             }
             first = 1;
@@ -361,7 +376,10 @@ Result<uint64_t> bi_to_string(Realm* realm, uint64_t x, uint64_t radix) {
     nat_free(a);
     Result<uint64_t> out{STATUS_NO_MEMORY, 0};
     if (ok && halted(&w)) {
-        out = {STATUS_OK, val::realm_undefined(realm)};
+        // The budget stopped the printing: a string all the same, for callers that use it
+        // before they look at the pending exception.
+        Result<val::JsStr*> e = val::str_new(realm);
+        out = {e.status, e.ok() ? val::as_value(e.value) : 0};
     } else if (ok) {
         if (negative) buf[--first] = '-';
         Result<val::JsStr*> s = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(buf + first), cap - first);

@@ -48,8 +48,29 @@ bool load2(uint64_t x, uint64_t y, Nat& a, Nat& b) {
 
 uint64_t value_bits(uint64_t x) { return mag_bit_len(val::bigint_limbs(x)); }
 
+// The magnitude of a value of at most two limbs, the common case, computed without scratch.
+bool small_mag(uint64_t x, u64* m) {
+    const GcVec* v = val::bigint_limbs(x);
+    if (gc::vec_len(v) > 2) return false;
+    *m = limb_at(v, 0) | (limb_at(v, 1) << 32);
+    return true;
+}
+
+Result<uint64_t> from_u128(Realm* realm, u128 m, uint8_t negative) {
+    Result<GcVec*> v = limbs_new();
+    if (!v.ok()) return no_memory();
+    for (; m != 0; m >>= 32)
+        if (gc::vec_push(v.value, u64(m) & 0xFFFFFFFFu) != STATUS_OK) return no_memory();
+    return make(realm, v.value, negative);
+}
+
 // |a| + |b| with sign sa, or the signed difference, as one signed addition.
 Result<uint64_t> add_signed(Realm* realm, uint64_t x, uint8_t sx, uint64_t y, uint8_t sy) {
+    u64 p, q;
+    if (small_mag(x, &p) && small_mag(y, &q)) {
+        if (sx == sy) return from_u128(realm, u128(p) + q, sx);
+        return p >= q ? from_u128(realm, p - q, sx) : from_u128(realm, q - p, sy);
+    }
     Nat a{}, b{};
     if (!load2(x, y, a, b)) return no_memory();
     Nat r{};
@@ -198,6 +219,8 @@ Result<uint64_t> bi_neg(Realm* realm, uint64_t x) {
 Result<uint64_t> bi_mul(Realm* realm, uint64_t x, uint64_t y) {
     const uint8_t negative = bi_is_neg(x) != bi_is_neg(y) ? 1 : 0;
     if (bi_is_zero(x) || bi_is_zero(y)) return bi_zero(realm);
+    u64 p, q;
+    if (small_mag(x, &p) && small_mag(y, &q)) return from_u128(realm, u128(p) * q, negative);
     // The product has at least bits(x) + bits(y) - 1 bits.
     if (value_bits(x) + value_bits(y) - 1 > MAX_BITS) return too_big(realm);
     Nat a{}, b{};
@@ -218,6 +241,11 @@ Result<uint64_t> bi_mul(Realm* realm, uint64_t x, uint64_t y) {
 namespace {
 
 Result<uint64_t> divide(Realm* realm, uint64_t x, uint64_t y, bool want_quotient) {
+    u64 sx, sy;
+    if (small_mag(x, &sx) && small_mag(y, &sy) && sy != 0) {
+        if (want_quotient) return from_u128(realm, sx / sy, uint8_t(bi_is_neg(x) != bi_is_neg(y)));
+        return from_u128(realm, sx % sy, bi_is_neg(x));
+    }
     Nat a{}, b{};
     if (!load2(x, y, a, b)) return no_memory();
     Work w{realm, 0, 0};
@@ -254,8 +282,15 @@ Result<uint64_t> bi_pow(Realm* realm, uint64_t base, uint64_t exponent) {
     if (gc::vec_len(e) > 1) return too_big(realm);
     const uint64_t n = gc::vec_get(e, 0);
     if ((bits - 1) * n + 1 > MAX_BITS) return too_big(realm);
-    // An upper bound on every intermediate value: bits * n.
-    if (bits * n > 2 * MAX_BITS) return too_big(realm);
+    // A power of two is a shift.
+    const GcVec* bl = val::bigint_limbs(base);
+    uint64_t below = 0;
+    while (limb_at(bl, below) == 0) below++;
+    if (below == gc::vec_len(bl) - 1 && (limb_at(bl, below) & (limb_at(bl, below) - 1)) == 0) {
+        Result<uint64_t> one = bi_from_u64(realm, 1, negative);
+        if (!one.ok()) return one;
+        return bi_shl(realm, one.value, (bits - 1) * n, 1);
+    }
     Nat acc{}, b{};
     if (!nat_load(val::bigint_limbs(base), b)) return no_memory();
     if (!nat_alloc(acc, 1)) {

@@ -425,7 +425,9 @@ Result<uint64_t> binary_op(Realm* realm, uint32_t op, uint64_t left, uint64_t ri
         default: break;
     }
     // ToNumeric of both sides, left first, before the BigInt and Number forms part (ECMA-262 §13.15.3).
-    if (!val::is_number(left) || !val::is_number(right)) {
+    const bool numeric_op = op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD || op == OP_POW ||
+                            op == OP_SHL || op == OP_SAR || op == OP_SHR || op == OP_AND || op == OP_OR || op == OP_XOR;
+    if (numeric_op && (!val::is_number(left) || !val::is_number(right))) {
         Result<uint64_t> l = to_numeric(realm, left);
         if (!l.ok() || abrupt(realm)) return {l.status, undef};
         Result<uint64_t> r = to_numeric(realm, right);
