@@ -30,55 +30,6 @@ constexpr uint64_t ID_PROTO_SET = 1010;
 
 Result<uint64_t> undef(Realm* realm, uint32_t status) { return {status, val::realm_undefined(realm)}; }
 
-// Heap sort of a vector of plain words, in place: no scratch memory, n log n for any input.
-void sort_words(gc::GcVec* v) {
-    const uint64_t n = gc::vec_len(v);
-    auto sift = [v](uint64_t root, uint64_t end) {
-        for (;;) {
-            uint64_t child = 2 * root + 1;
-            if (child >= end) return;
-            if (child + 1 < end && gc::vec_get(v, child + 1) > gc::vec_get(v, child)) child++;
-            const uint64_t r = gc::vec_get(v, root);
-            const uint64_t c = gc::vec_get(v, child);
-            if (r >= c) return;
-            gc::vec_set(v, root, c);
-            gc::vec_set(v, child, r);
-            root = child;
-        }
-    };
-    for (uint64_t i = n / 2; i-- > 0;) sift(i, n);
-    for (uint64_t end = n; end > 1; end--) {
-        const uint64_t top = gc::vec_get(v, 0);
-        gc::vec_set(v, 0, gc::vec_get(v, end - 1));
-        gc::vec_set(v, end - 1, top);
-        sift(0, end - 1);
-    }
-}
-
-Result<uint64_t> key_of_value(Realm* realm, uint64_t v) {
-    if (JsSym* s = val::as_sym(v)) return {STATUS_OK, val::key_for_symbol(s)};
-    return val::key_for_str(realm, val::as_str(v));
-}
-
-// The keys of a Proxy from its ownKeys trap (an array of strings and symbols).
-Result<gc::GcVec*> proxy_keys(Realm* realm, JsObj* proxy, gc::GcVec* out) {
-    const uint64_t u = val::realm_undefined(realm);
-    uint64_t flag = 0;
-    Result<uint64_t> list = interp::proxy_hook(realm, interp::PROXY_OWN_KEYS, proxy, 0, u, u, nullptr, &flag);
-    if (!list.ok()) return {list.status, nullptr};
-    JsObj* arr = val::as_obj(list.value);
-    if (arr == nullptr || thrown(realm)) return {STATUS_OK, out};
-    const uint64_t n = val::elems_len(arr) < arr->length ? val::elems_len(arr) : arr->length;
-    for (uint64_t i = 0; i < n; i++) {
-        const uint64_t v = val::elems_get(realm, arr, i);
-        if (!val::is_string(v) && !val::is_symbol(v)) continue;
-        Result<uint64_t> k = key_of_value(realm, v);
-        if (!k.ok()) return {k.status, nullptr};
-        if (gc::vec_push(out, k.value) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
-    }
-    return {STATUS_OK, out};
-}
-
 // ToObject then ToPropertyKey, the opening of several members; ok 0 after a throw.
 struct ObjKey {
     JsObj* obj;
@@ -304,87 +255,14 @@ Result<uint64_t> proto_setter(Realm* realm, uint64_t this_v, Args* args) {
 
 // ---- Shared operations --------------------------------------------------------------------------
 
-Result<gc::GcVec*> own_keys_all(Realm* realm, JsObj* o) {
-    Result<uint8_t> s = interp::storage_sync(realm, o);
-    if (!s.ok()) return {s.status, nullptr};
-    Result<gc::GcVec*> out = gc::vec_new(gc::VEC_WORDS);
-    if (!out.ok()) return out;
-    if (thrown(realm)) return out;
-    if (o->cls == val::CLS_PROXY) return proxy_keys(realm, o, out.value);
-    uint32_t st = val::lazy_fn_fix(o);
-    if (st != STATUS_OK) return {st, nullptr};
-    // Integer keys ascending: the characters of a String wrapper, present elements, and the
-    // index keys of the property map (sorted apart, then merged).
-    Result<gc::GcVec*> map_idx = gc::vec_new(gc::VEC_WORDS);
-    if (!map_idx.ok()) return map_idx;
-    const uint64_t nkeys = val::obj_key_count(o);
-    for (uint64_t i = 0; i < nkeys; i++) {
-        const uint64_t k = val::obj_key_at(o, i);
-        if (val::key_is_symbol(k)) continue;
-        const int64_t idx = val::index_of_key(realm, k);
-        if (idx >= 0 && gc::vec_push(map_idx.value, uint64_t(idx)) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
-    }
-    sort_words(map_idx.value);
-    uint64_t dense = 0;
-    if (o->cls == val::CLS_STRING) dense = val::str_len(o->slot_b);
-    else if (o->cls == val::CLS_ARRAY || o->cls == val::CLS_ARGUMENTS) dense = val::elems_len(o);
-    const bool chars = o->cls == val::CLS_STRING;
-    uint64_t m = 0;
-    const uint64_t mn = gc::vec_len(map_idx.value);
-    for (uint64_t i = 0, n = 0; i < dense || m < mn; n++) {
-        if (n % STEP_EVERY == STEP_EVERY - 1 && !interp::step(realm, *realm->ctx)) return out;
-        uint64_t next;
-        if (i < dense && (m >= mn || i <= gc::vec_get(map_idx.value, m))) {
-            next = i++;
-            if (!chars && val::is_gap(val::elems_get(realm, o, next))) continue;
-            if (m < mn && gc::vec_get(map_idx.value, m) == next) m++;
-        } else {
-            next = gc::vec_get(map_idx.value, m++);
-        }
-        Result<uint64_t> k = val::key_for_index(realm, next);
-        if (!k.ok()) return {k.status, nullptr};
-        if (gc::vec_push(out.value, k.value) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
-    }
-    Result<uint64_t> len_key = val::key_for_name(realm, lex::ID_LENGTH);
-    if (!len_key.ok()) return {len_key.status, nullptr};
-    // An array's "length" is its first string key, also once a read-only entry holds it.
-    const bool arr = o->cls == val::CLS_ARRAY;
-    if (arr && gc::vec_push(out.value, len_key.value) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
-    for (uint64_t pass = 0; pass < 2; pass++) {
-        for (uint64_t i = 0; i < val::obj_key_count(o); i++) {
-            const uint64_t k = val::obj_key_at(o, i);
-            if (val::key_is_symbol(k) != (pass == 1)) continue;
-            if (pass == 0 && (val::index_of_key(realm, k) >= 0 || (arr && k == len_key.value))) continue;
-            if (gc::vec_push(out.value, k) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
-        }
-    }
-    return out;
-}
+Result<gc::GcVec*> own_keys_all(Realm* realm, JsObj* o) { return proxy::im_own_keys(realm, o); }
 
-Result<uint64_t> get_proto(Realm* realm, JsObj* o) { return interp::proto_of(realm, o); }
+Result<uint64_t> get_proto(Realm* realm, JsObj* o) { return proxy::im_get_proto(realm, o); }
 
 Result<uint8_t> set_proto(Realm* realm, JsObj* o, uint64_t proto) {
-    if (o->cls == val::CLS_PROXY) {
-        const uint64_t u = val::realm_undefined(realm);
-        uint64_t out = 0;
-        Result<uint64_t> r = interp::proxy_hook(realm, interp::PROXY_SET_PROTO, o, 0, proto, u, nullptr, &out);
-        if (!r.ok() || thrown(realm)) return {r.status, 0};
-        return {STATUS_OK, uint8_t(out != 0 ? 1 : 0)};
-    }
-    JsObj* p = val::as_obj(proto);
-    if (p == o->proto) return {STATUS_OK, 1};
-    // Object.prototype is an immutable prototype exotic object (ECMA-262 §10.4.7).
-    if (o == val::realm_proto(realm, val::PROTO_OBJECT)) return {STATUS_OK, 0};
-    if (!(o->flags & val::OBJ_EXTENSIBLE)) return {STATUS_OK, 0};
-    // OrdinarySetPrototypeOf: the new chain must not lead back to o; it is not followed into a
-    // Proxy, whose own prototype is its trap's business.
-    uint64_t n = 0;
-    for (JsObj* q = p; q != nullptr && n < CHAIN_LIMIT; q = q->proto, n++) {
-        if (q == o) return {STATUS_OK, 0};
-        if (q->cls == val::CLS_PROXY) break;
-    }
-    val::obj_set_proto(o, p);
-    return {STATUS_OK, 1};
+    Result<uint8_t> r = proxy::im_set_proto(realm, o, proto);
+    if (!r.ok() || thrown(realm)) return {r.status, 0};
+    return r;
 }
 
 // ---- The family handler -------------------------------------------------------------------------

@@ -70,24 +70,6 @@ Result<uint64_t> own_keys(Realm* realm, JsObj* o) {
     return new_array_from(realm, out.value);
 }
 
-Result<uint8_t> proxy_flag(Realm* realm, uint32_t op, JsObj* o) {
-    const uint64_t u = val::realm_undefined(realm);
-    uint64_t out = 0;
-    Result<uint64_t> r = interp::proxy_hook(realm, op, o, 0, u, u, nullptr, &out);
-    return {r.status, uint8_t(out != 0 ? 1 : 0)};
-}
-
-Result<uint8_t> is_extensible(Realm* realm, JsObj* o) {
-    if (o->cls == val::CLS_PROXY) return proxy_flag(realm, interp::PROXY_IS_EXTENSIBLE, o);
-    return {STATUS_OK, uint8_t((o->flags & val::OBJ_EXTENSIBLE) ? 1 : 0)};
-}
-
-Result<uint8_t> prevent_extensions(Realm* realm, JsObj* o) {
-    if (o->cls == val::CLS_PROXY) return proxy_flag(realm, interp::PROXY_PREVENT_EXT, o);
-    o->flags &= ~val::OBJ_EXTENSIBLE;
-    return {STATUS_OK, 1};
-}
-
 }  // namespace
 
 Result<uint64_t> reflect_fn(Realm* realm, uint64_t index, Args* args) {
@@ -113,9 +95,9 @@ Result<uint64_t> reflect_fn(Realm* realm, uint64_t index, Args* args) {
     if (o == nullptr) return type_err(realm, "Reflect needs an object as target", 33);
     switch (index) {
         case R_GET_PROTOTYPE_OF: return get_proto(realm, o);
-        case R_IS_EXTENSIBLE: return truth(realm, is_extensible(realm, o));
+        case R_IS_EXTENSIBLE: return truth(realm, proxy::im_is_extensible(realm, o));
         case R_OWN_KEYS: return own_keys(realm, o);
-        case R_PREVENT_EXTENSIONS: return truth(realm, prevent_extensions(realm, o));
+        case R_PREVENT_EXTENSIONS: return truth(realm, proxy::im_prevent_ext(realm, o));
         case R_SET_PROTOTYPE_OF: {
             const uint64_t p = arg(realm, args, 1);
             if (!val::is_object(p) && !val::is_null(p))

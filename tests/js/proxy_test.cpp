@@ -325,6 +325,15 @@ TEST_F(Proxy, HookCodesAndOperands) {
     EXPECT_EQ(take_throw(), "Error: keys");
 }
 
+TEST_F(Proxy, UnservedNativeIdsOfTheRangeAnswerUndefined) {
+    for (uint64_t id : {4403, 4450, 4499}) {
+        Result<uint64_t> r = proxy::proxy_dispatch(realm, id, val::realm_undefined(realm), nullptr, 0);
+        ASSERT_TRUE(r.ok()) << id;
+        EXPECT_TRUE(val::is_undefined(r.value)) << id;
+        EXPECT_EQ(take_throw(), "none") << id;
+    }
+}
+
 // ---- Descriptor records ---------------------------------------------------------------------------
 
 TEST_F(Proxy, DescriptorReadOrderAndErrors) {
