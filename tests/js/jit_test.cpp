@@ -206,14 +206,7 @@ void limit_address_space(uint64_t extra) {
     if (setrlimit(RLIMIT_AS, &r) != 0) _exit(92);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define SKIP_UNDER_ASAN() GTEST_SKIP() << "the address-space limit these cases need cannot be set under AddressSanitizer"
-#else
-#define SKIP_UNDER_ASAN() (void)0
-#endif
-
 TEST(JitGrowthDeathTest, AFailedCodeMappingRecordsNothing) {
-    SKIP_UNDER_ASAN();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -232,7 +225,6 @@ TEST(JitGrowthDeathTest, AFailedCodeMappingRecordsNothing) {
 }
 
 TEST(JitGrowthDeathTest, AFullBlockListThatCannotGrowMapsNothing) {
-    SKIP_UNDER_ASAN();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -257,7 +249,6 @@ TEST(JitGrowthDeathTest, AFullBlockListThatCannotGrowMapsNothing) {
 }
 
 TEST(JitGrowthDeathTest, ATableThatCannotGrowKeepsItsKeysAndTakesNoNewOne) {
-    SKIP_UNDER_ASAN();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
