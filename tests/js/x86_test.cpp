@@ -97,8 +97,42 @@ TEST(X86Exact, FormsMatchTheirBytes) {
         {"cqo", [](Puf& p) { x_cqo(p); }, {0x48, 0x99}},
         {"jcc rel32 is not patched", [](Puf& p) { x_jcc_rel32(p, CC_E, -6); }, {0x0F, 0x84, 0xFA, 0xFF, 0xFF, 0xFF}},
         {"ret and nop", [](Puf& p) { x_ret(p); x_nop(p); }, {0xC3, 0x90}},
+        {"rex with every bit", [](Puf& p) { rex(p, 1, 1, 1, 1, false); }, {0x4F}},
+        {"rex with no bit is left out", [](Puf& p) { rex(p, 0, 0, 0, 0, false); }, {}},
+        {"rex with no bit but forced", [](Puf& p) { rex(p, 0, 0, 0, 0, true); }, {0x40}},
+        {"modrm register-direct", [](Puf& p) { modrm_reg(p, R10, RDI); }, {0xD7}},
+        {"modrm with SIB and disp32", [](Puf& p) { modrm_mem(p, RCX, mem_index(R13, R12, 8, 0x1000)); }, {0x8C, 0xE5, 0x00, 0x10, 0x00, 0x00}},
+        {"modrm base RBP with index takes disp8 0", [](Puf& p) { modrm_mem(p, RAX, mem_index(RBP, RCX, 2, 0)); }, {0x44, 0x4D, 0x00}},
+        {"operand-size prefix only at width 1", [](Puf& p) { for (uint32_t w : {W8, W16, W32, W64}) praefix_breite(p, w); }, {0x66}},
     };
     for (const Exact& c : cases) EXPECT_EQ(hex_bytes(encode(c.emit)), hex_bytes(c.want)) << c.what;
+}
+
+TEST(X86Exact, OperandHelpers) {
+    EXPECT_EQ(u32_von_i32(-1), 0xFFFFFFFFu);
+    EXPECT_EQ(u32_von_i64(-2), 0xFFFFFFFEu);
+    EXPECT_EQ(u32_von_i64(0x1234567890LL), 0x34567890u);
+    EXPECT_EQ(u64_von_i64(INT64_MIN), 0x8000000000000000ull);
+    EXPECT_EQ(reg_tief(R13), 5u);
+    EXPECT_EQ(reg_hoch(R13), 1u);
+    EXPECT_EQ(reg_hoch(RDI), 0u);
+    for (uint32_t r = 0; r < 16; r++) EXPECT_EQ(acht_bit_braucht_rex(r), r >= 4 && r <= 7) << r;
+    EXPECT_TRUE(breite_w(W64));
+    EXPECT_FALSE(breite_w(W32));
+    struct {
+        Mem m;
+        uint32_t modus;
+        bool sib;
+    } cases[] = {
+        {mem_basis(RAX), 0, false},       {mem_basis(RBP), 1, false},        {mem_basis(R13), 1, false},
+        {mem_basis(RSP), 0, true},        {mem_basis(R12), 0, true},         {mem_disp(RAX, 127), 1, false},
+        {mem_disp(RAX, -128), 1, false},  {mem_disp(RAX, 128), 2, false},    {mem_disp(RAX, -129), 2, false},
+        {mem_index(RAX, RCX, 1, 0), 0, true}, {mem_index(R13, RCX, 4, 0), 1, true},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(mem_modus(c.m), c.modus) << c.m.basis << " " << c.m.disp;
+        EXPECT_EQ(mem_braucht_sib(c.m), c.sib) << c.m.basis << " " << c.m.disp;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
