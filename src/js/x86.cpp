@@ -4,7 +4,7 @@ namespace x86 {
 
 namespace {
 
-// One instruction being assembled; it goes into the buffer in one piece, so a buffer that cannot
+// One instruction being assembled; it goes into the buffer whole, so a buffer that cannot
 // grow never holds half an instruction.
 struct Insn {
     uint8_t b[INSN_MAX];
@@ -160,7 +160,7 @@ void praefix_breite(Puf& p, uint32_t width) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Prefix and ModRM pieces
+// Prefix and ModRM bytes
 
 void rex(Puf& p, uint32_t w, uint32_t r, uint32_t x, uint32_t b, bool force) {
     Insn e{{}, 0};

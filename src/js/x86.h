@@ -103,7 +103,7 @@ bool breite_w(uint32_t width);
 void praefix_breite(Puf& p, uint32_t width);
 
 // ---------------------------------------------------------------------------------------------
-// Prefix and ModRM pieces (each appends its bytes on its own)
+// Prefix and ModRM bytes (each call appends its own)
 
 void rex(Puf& p, uint32_t w, uint32_t r, uint32_t x, uint32_t b, bool force);
 void modrm_reg(Puf& p, uint32_t reg, uint32_t rm);
