@@ -1,0 +1,215 @@
+// The JIT compiler's state, its triggers, the helper table that generated code calls through,
+// and executable memory.
+//
+// The bytecode executor asks at every loop back-edge (`jit_kante`) and every body entry
+// (`jit_rumpf`); a key (a loop head, or a body start with bit 31 set) is counted in an
+// open-addressing table until it reaches its threshold, then translated once. The answer is the
+// machine code's address, or 0 to go on interpreting; a failed translation is remembered as
+// refused and never retried. All code of one `BcState` is recorded in one `JitState`, which caps
+// executable memory at 64 MiB and releases it all in `jit_frei`.
+//
+// Executable blocks are mapped read-write, filled, then switched to read-execute: never writable
+// and executable at once. Every growth (code buffer, translation lists, code table, block list)
+// is checked; one that fails refuses the translation.
+//
+// Generated code is a System V function (RDI register file, RSI frame, RDX realm) answering a
+// result word: a bytecode position below 2^62, W_RUECKGABE, W_ENDE, or W_STATUS | status.
+#pragma once
+#include <cstdint>
+
+#include "foundation/mem.h"
+#include "foundation/result.h"
+#include "js/x86.h"
+
+namespace bc {
+struct BcState;
+}
+
+namespace jit {
+
+// ---------------------------------------------------------------------------------------------
+// Limits and fixed numbers
+
+constexpr uint32_t SCHWELLE_SCHLEIFE = 64;  // back-edges before a loop is translated
+constexpr uint32_t SCHWELLE_RUMPF = 8;      // entries before a body is translated
+constexpr uint64_t KAPPE = uint64_t(64) << 20;  // executable bytes of one JitState
+constexpr uint32_t POS_MAX = 0x7FFFFFF0;    // keys from here on are never looked up
+constexpr uint32_t RUMPF_BIT = 0x80000000;  // marks a body key
+constexpr uint64_t TAB_ANFANG = 256;        // slots of a new code table
+constexpr uint64_t HASH_MUL = 40503;
+constexpr uint64_t STATE_SEITE = 4096;
+
+// Code words of a table slot: 0 not compiled yet, 1 refused, else the machine code's address.
+constexpr uint64_t CODE_NEU = 0;
+constexpr uint64_t CODE_ABGELEHNT = 1;
+
+// Result words of generated code.
+constexpr uint64_t W_RUECKGABE = (uint64_t(1) << 62) + 1;  // the body returned its result
+constexpr uint64_t W_ENDE = (uint64_t(1) << 62) + 2;       // the body ended without a value
+constexpr uint64_t W_STATUS = uint64_t(1) << 63;           // OR a helper's status
+
+// Translation modes.
+constexpr uint8_t MODUS_SCHLEIFE = 0;
+constexpr uint8_t MODUS_RUMPF = 1;
+
+// ---------------------------------------------------------------------------------------------
+// JitHelperTable: helper addresses and record offsets that generated code uses; filled once by
+// the executor's JIT glue before the first translation.
+
+constexpr uint32_t K_ANZAHL = 46;
+
+constexpr uint32_t K_KALT = 0;             // interp::jh_kalt (realm, frame, word, imm, next)
+constexpr uint32_t K_WAHR = 1;             // interp::jh_wahr (realm, value)
+constexpr uint32_t K_KANTE = 2;            // interp::jh_kante (realm, frame)
+constexpr uint32_t K_F_BC = 3;             // frame: BcState
+constexpr uint32_t K_F_CTX = 4;            // frame: InterpCtx
+constexpr uint32_t K_F_ENV = 5;            // frame: environment
+constexpr uint32_t K_F_POS = 6;            // frame: current position (u64)
+constexpr uint32_t K_F_KONST = 7;          // frame: constant pool
+constexpr uint32_t K_F_UNDEF = 8;          // frame: the undefined value
+constexpr uint32_t K_F_WAHR = 9;           // frame: the true value
+constexpr uint32_t K_F_FALSCH = 10;        // frame: the false value
+constexpr uint32_t K_C_BUDGET_AN = 11;     // InterpCtx: budget-armed byte
+constexpr uint32_t K_C_PAUSE = 12;         // InterpCtx: pause time (u64, 0 none)
+constexpr uint32_t K_BC_IC = 13;           // BcState: inline-cache word array
+constexpr uint32_t K_F_GLOBAL_ENV = 14;    // frame: global environment
+constexpr uint32_t K_R_STEMPEL = 15;       // realm: the word name caches compare
+constexpr uint32_t K_R_GLOBAL = 16;        // realm: global object
+constexpr uint32_t K_PROP_SETZEN = 17;     // interp::jh_prop_setzen (Prop, value)
+constexpr uint32_t K_LENGTH = 18;          // the property key of "length"
+constexpr uint32_t K_F_REGS = 19;          // frame: register file
+constexpr uint32_t K_F_THIS = 20;          // frame: this value
+constexpr uint32_t K_F_FLAGS = 21;         // frame: call flags word
+constexpr uint32_t K_F_STRICT = 22;        // frame: strict byte
+constexpr uint32_t K_F_ERGEBNIS = 23;      // frame: result value
+constexpr uint32_t K_F_TRY = 24;           // frame: try-handler count (end of the header)
+constexpr uint32_t K_C_TIEFE = 25;         // InterpCtx: call depth (u32)
+constexpr uint32_t K_C_TIEFE_MAX = 26;     // InterpCtx: call-depth limit (u32)
+constexpr uint32_t K_C_RUFE = 27;          // InterpCtx: call counter (u64)
+constexpr uint32_t K_C_STOPP = 28;         // InterpCtx: forced-stop byte
+constexpr uint32_t K_C_STAPEL_TOP = 29;    // InterpCtx: native stack top
+constexpr uint32_t K_C_STAPEL_GROESSE = 30;  // InterpCtx: native stack size (0 unknown)
+constexpr uint32_t K_RUF = 31;             // interp::jh_ruf (realm, frame, word, imm, next, slot)
+constexpr uint32_t K_RUF_BUDGET = 32;      // interp::jh_ruf_budget (realm, frame)
+constexpr uint32_t K_RUMPF_WEITER = 33;    // interp::jh_rumpf_weiter (realm, frame, position)
+constexpr uint32_t K_BC_GC_ZAHL = 34;      // BcState: remembered collection count
+constexpr uint32_t K_GC_ZAEHLER = 35;      // address of the collector's collection counter
+constexpr uint32_t K_STAPEL_RESERVE = 36;  // 0x40000
+constexpr uint32_t K_C_SCHRITTE = 37;      // InterpCtx: budget steps left (u64)
+constexpr uint32_t K_C_SEIT_UHR = 38;      // InterpCtx: steps since the last clock check (u32)
+constexpr uint32_t K_UHR_TAKT = 39;        // 4096
+constexpr uint32_t K_UHR_TAKT_PAUSE = 40;  // 256
+constexpr uint32_t K_ENV_SETZEN = 41;      // interp::jh_env_setzen (Env, slot, value)
+constexpr uint32_t K_GC_STATUS = 42;       // the collector's state record, 0 without fast barrier
+constexpr uint32_t K_PROTO = 43;           // interp::jh_proto (object, hit word, key)
+constexpr uint32_t K_ZAHL_BOX = 44;        // interp::jh_zahl_box (realm, f64 bits)
+constexpr uint32_t K_EPOCHE = 45;          // address of the global inline-cache epoch word
+
+struct JitHelperTable {
+    uint64_t eintrag[K_ANZAHL];
+};
+
+void jit_konfig(uint32_t i, uint64_t v);
+uint64_t k(uint32_t i);
+// The entry as a 32-bit displacement.
+uint32_t ko(uint32_t i);
+// True when the helpers no translation can do without are present.
+bool jit_konfig_ok();
+
+// ---------------------------------------------------------------------------------------------
+// JitState: one page of its own. The code table holds four u32 words per slot (stored key = key
+// + 1, 0 empty; counter; code word low, high); the block list four per mapped block (address
+// low, high; mapped length low, high).
+
+struct JitState {
+    CpBuf tab;
+    uint64_t maske;  // slot count - 1; the slot count is a power of two
+    uint64_t belegt;
+    CpBuf bloecke;
+    uint64_t n_schleifen;
+    uint64_t n_abgelehnt;
+    uint64_t n_oktette;  // executable bytes mapped; the cap is checked against it
+    uint64_t n_eintritte;
+    uint64_t n_rumpfe;
+};
+static_assert(sizeof(JitState) <= STATE_SEITE, "the state lives on one page");
+
+JitState* jit_neu();
+void jit_frei(JitState* st);
+
+uint64_t jit_kante(JitState* st, bc::BcState* bc, uint64_t head, uint64_t sprung, uint64_t konstanten);
+uint64_t jit_rumpf(JitState* st, bc::BcState* bc, uint64_t start, uint64_t end, uint64_t konstanten);
+
+// The slot of a key, claimed when new; -1 when the key is absent and the table cannot take it.
+int64_t tab_platz(JitState* st, uint32_t key);
+// Doubles the table; status 1 (table unchanged) when the memory is not there.
+[[nodiscard]] uint32_t tab_wachsen(JitState* st);
+// The code word of a slot.
+uint64_t tab_code(const JitState* st, int64_t slot);
+
+void jit_schwelle(uint32_t v);
+void jit_schwelle_fn(uint32_t v);
+
+uint64_t jit_n_schleifen(const JitState* st);
+uint64_t jit_n_abgelehnt(const JitState* st);
+uint64_t jit_n_oktette(const JitState* st);
+uint64_t jit_n_eintritte(const JitState* st);
+uint64_t jit_n_rumpfe(const JitState* st);
+uint64_t jit_n_rufe_direkt(const JitState* st);
+
+// Records a block that jit_frei is to unmap; status 1 when the list cannot grow (nothing
+// recorded: the caller still owns the block).
+[[nodiscard]] uint32_t block_merken(JitState* st, uint64_t adresse, uint64_t laenge);
+
+// ---------------------------------------------------------------------------------------------
+// JitUnit: the context of one translation. The lists are u32 words; a push that cannot grow its
+// list marks the unit failed, and a failed unit is never made executable.
+
+struct JitUnit {
+    x86::Puf code;
+    uint64_t start;
+    uint64_t end;  // exclusive
+    CpBuf befehl_off;        // per instruction: code offset + 1, 0 = not emitted
+    CpBuf bc_spruenge;       // pairs (jump field, target position)
+    CpBuf wachen;            // guard fields of the instruction being translated
+    CpBuf stubs;             // six words per slow-path stub
+    CpBuf stub_fix;          // pairs (guard field, stub index)
+    CpBuf ausgaenge;         // jump fields to the epilogue
+    CpBuf status_ausgaenge;  // jump fields to the status exit
+    uint64_t konstanten;
+    bc::BcState* bc;
+    uint8_t modus;
+    uint64_t stellen_block;  // call-site cache block, 0 = none
+    uint64_t stellen_benutzt;
+    uint8_t proto_flag;
+    uint64_t proto_feld;
+    CpBuf proto_stubs;       // six words per record
+    // The BcState's code array, for the position map of the code dump.
+    const uint32_t* bc_worte;
+    uint64_t bc_worte_len;
+    uint8_t fehler;  // 1 once a list could not grow
+};
+
+void unit_neu(JitUnit& u);
+void unit_frei(JitUnit& u);
+void liste_an(JitUnit& u, CpBuf& liste, uint32_t v);
+// 0 while the code buffer and every list took what was appended, else 1.
+[[nodiscard]] uint32_t unit_status(const JitUnit& u);
+
+// Translates a loop (mode 0) or a body (mode 1): the code's address or 0 (refused).
+uint64_t uebersetzen(JitState* st, bc::BcState* bc, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t modus);
+
+// ---------------------------------------------------------------------------------------------
+// Executable memory and the code dump
+
+// Copies the unit's code into read-execute pages of its own and records them: the address, or
+// 0 when the unit failed, holds no code or the memory cannot be had.
+uint64_t ausfuehrbar(JitState* st, JitUnit& u);
+
+// The dump is off while the prefix is null. The prefix must stay valid while it is set.
+void jit_ablage_setzen(const char* praefix);
+bool ablage_aktiv();
+void ablage(uint64_t adresse, uint64_t n);
+void ablage_karte(const JitUnit& u, uint64_t start, uint64_t end);
+
+}  // namespace jit

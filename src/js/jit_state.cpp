@@ -1,0 +1,234 @@
+#include "js/jit.h"
+#include "platform/sys.h"
+
+namespace jit {
+
+namespace {
+
+uint32_t g_schwelle = SCHWELLE_SCHLEIFE;
+uint32_t g_schwelle_fn = SCHWELLE_RUMPF;
+JitHelperTable g_tab = {};
+
+inline uint64_t wort64(const CpBuf& b, uint64_t i) { return uint64_t(mem::cp_at(b, i)) | uint64_t(mem::cp_at(b, i + 1)) << 32; }
+
+inline void setze64(CpBuf& b, uint64_t i, uint64_t v) {
+    mem::cp_set(b, i, uint32_t(v));
+    mem::cp_set(b, i + 1, uint32_t(v >> 32));
+}
+
+inline uint64_t heim(uint32_t key, uint64_t maske) { return (uint64_t(key) * HASH_MUL) & maske; }
+
+// The slot holding key, or -1; claims an empty slot only when `anlegen`.
+int64_t suchen(JitState* st, uint32_t key, bool anlegen) {
+    uint32_t s = key + 1;
+    uint64_t h = heim(key, st->maske);
+    for (uint64_t i = 0; i <= st->maske; i++) {
+        uint64_t w = h * 4;
+        uint32_t have = mem::cp_at(st->tab, w);
+        if (have == s) return int64_t(h);
+        if (have == 0) {
+            if (!anlegen || w + 3 >= st->tab.len) return -1;
+            mem::cp_set(st->tab, w, s);
+            st->belegt++;
+            return int64_t(h);
+        }
+        h = (h + 1) & st->maske;
+    }
+    return -1;
+}
+
+// Counts one more question for a key below its threshold: true when it has now reached it.
+bool zaehlen(JitState* st, int64_t slot, uint32_t schwelle) {
+    uint64_t w = uint64_t(slot) * 4 + 1;
+    uint32_t c = mem::cp_at(st->tab, w) + 1;
+    if (c < schwelle) {
+        mem::cp_set(st->tab, w, c);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Helper table
+
+void jit_konfig(uint32_t i, uint64_t v) {
+    if (i < K_ANZAHL) g_tab.eintrag[i] = v;
+}
+uint64_t k(uint32_t i) { return i < K_ANZAHL ? g_tab.eintrag[i] : 0; }
+uint32_t ko(uint32_t i) { return uint32_t(k(i) & 0x7FFFFFFF); }
+bool jit_konfig_ok() { return k(K_KALT) && k(K_WAHR) && k(K_KANTE) && k(K_PROP_SETZEN) && k(K_ZAHL_BOX); }
+
+// ---------------------------------------------------------------------------------------------
+// State
+
+JitState* jit_neu() {
+    int64_t r = sys::mmap(nullptr, STATE_SEITE, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
+    if (sys::failed(r) || r == 0) return nullptr;
+    auto* st = reinterpret_cast<JitState*>(r);
+    *st = JitState{};
+    mem::cp_init(st->tab);
+    mem::cp_init(st->bloecke);
+    st->maske = TAB_ANFANG - 1;
+    mem::cp_reserve(st->tab, TAB_ANFANG * 4);
+    if (st->tab.cap < TAB_ANFANG * 4) {
+        (void)sys::munmap(st, STATE_SEITE);
+        return nullptr;
+    }
+    mem::mem_zero(st->tab.ptr, TAB_ANFANG * 4 * 4);
+    st->tab.len = TAB_ANFANG * 4;
+    return st;
+}
+
+void jit_frei(JitState* st) {
+    if (st == nullptr) return;
+    for (uint64_t i = 0; i + 3 < st->bloecke.len; i += 4) {
+        uint64_t a = wort64(st->bloecke, i);
+        uint64_t n = wort64(st->bloecke, i + 2);
+        if (a != 0 && n != 0) (void)sys::munmap(reinterpret_cast<void*>(a), n);
+    }
+    mem::cp_free(st->tab);
+    mem::cp_free(st->bloecke);
+    (void)sys::munmap(st, STATE_SEITE);
+}
+
+uint32_t block_merken(JitState* st, uint64_t adresse, uint64_t laenge) {
+    uint64_t n = st->bloecke.len;
+    mem::cp_reserve(st->bloecke, n + 4);
+    if (st->bloecke.cap < n + 4) return STATUS_NO_MEMORY;
+    mem::cp_push(st->bloecke, uint32_t(adresse));
+    mem::cp_push(st->bloecke, uint32_t(adresse >> 32));
+    mem::cp_push(st->bloecke, uint32_t(laenge));
+    mem::cp_push(st->bloecke, uint32_t(laenge >> 32));
+    return STATUS_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Code table
+
+uint32_t tab_wachsen(JitState* st) {
+    uint64_t n = st->maske + 1;
+    uint64_t worte = 0;
+    if (n > (uint64_t(1) << 40) || __builtin_mul_overflow(n, uint64_t(8), &worte)) return STATUS_NO_MEMORY;
+    CpBuf neu;
+    mem::cp_init(neu);
+    mem::cp_reserve(neu, worte);
+    if (neu.cap < worte) {
+        mem::cp_free(neu);
+        return STATUS_NO_MEMORY;
+    }
+    mem::mem_zero(neu.ptr, worte * 4);
+    neu.len = worte;
+    uint64_t maske = 2 * n - 1;
+    for (uint64_t i = 0; i < n; i++) {
+        uint32_t s = mem::cp_at(st->tab, i * 4);
+        if (s == 0) continue;
+        uint64_t h = heim(s - 1, maske);
+        // Half the new slots at most are taken, so an empty one is always found.
+        while (neu.ptr[h * 4] != 0) h = (h + 1) & maske;
+        for (uint64_t j = 0; j < 4; j++) neu.ptr[h * 4 + j] = mem::cp_at(st->tab, i * 4 + j);
+    }
+    mem::cp_free(st->tab);
+    st->tab = neu;
+    st->maske = maske;
+    return STATUS_OK;
+}
+
+int64_t tab_platz(JitState* st, uint32_t key) {
+    // Kept at most half full so probes stay short; when it cannot double, known keys are still
+    // found but no new one is taken.
+    bool anlegen = true;
+    if ((st->belegt + 1) * 2 > st->maske + 1 && tab_wachsen(st) != STATUS_OK) anlegen = false;
+    return suchen(st, key, anlegen);
+}
+
+uint64_t tab_code(const JitState* st, int64_t slot) {
+    if (slot < 0) return CODE_NEU;
+    return wort64(st->tab, uint64_t(slot) * 4 + 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Triggers
+
+uint64_t jit_kante(JitState* st, bc::BcState* bc, uint64_t head, uint64_t sprung, uint64_t konstanten) {
+    // Heads from POS_MAX on would run into the body keys (bit 31) and the wrap of key + 1.
+    if (head >= POS_MAX) return 0;
+    int64_t slot = tab_platz(st, uint32_t(head));
+    if (slot < 0) return 0;
+    uint64_t code = tab_code(st, slot);
+    if (code >= 2) {
+        st->n_eintritte++;
+        return code;
+    }
+    if (code == CODE_ABGELEHNT) return 0;
+    if (!zaehlen(st, slot, g_schwelle)) return 0;
+    code = st->n_oktette < KAPPE ? uebersetzen(st, bc, head, sprung + 2, konstanten, MODUS_SCHLEIFE) : 0;
+    uint64_t w = uint64_t(slot) * 4 + 2;
+    if (code != 0) {
+        st->n_schleifen++;
+        st->n_eintritte++;
+        setze64(st->tab, w, code);
+        return code;
+    }
+    st->n_abgelehnt++;
+    setze64(st->tab, w, CODE_ABGELEHNT);
+    return 0;
+}
+
+uint64_t jit_rumpf(JitState* st, bc::BcState* bc, uint64_t start, uint64_t end, uint64_t konstanten) {
+    if (start >= POS_MAX) return 0;
+    int64_t slot = tab_platz(st, uint32_t(start) | RUMPF_BIT);
+    if (slot < 0) return 0;
+    uint64_t code = tab_code(st, slot);
+    if (code >= 2) return code;
+    if (code == CODE_ABGELEHNT) return 0;
+    if (!zaehlen(st, slot, g_schwelle_fn)) return 0;
+    code = st->n_oktette < KAPPE ? uebersetzen(st, bc, start, end, konstanten, MODUS_RUMPF) : 0;
+    uint64_t w = uint64_t(slot) * 4 + 2;
+    if (code != 0) {
+        st->n_rumpfe++;
+        setze64(st->tab, w, code);
+        return code;
+    }
+    st->n_abgelehnt++;
+    setze64(st->tab, w, CODE_ABGELEHNT);
+    return 0;
+}
+
+void jit_schwelle(uint32_t v) { g_schwelle = v; }
+void jit_schwelle_fn(uint32_t v) { g_schwelle_fn = v; }
+
+uint64_t jit_n_schleifen(const JitState* st) { return st->n_schleifen; }
+uint64_t jit_n_abgelehnt(const JitState* st) { return st->n_abgelehnt; }
+uint64_t jit_n_oktette(const JitState* st) { return st->n_oktette; }
+uint64_t jit_n_eintritte(const JitState* st) { return st->n_eintritte; }
+uint64_t jit_n_rumpfe(const JitState* st) { return st->n_rumpfe; }
+uint64_t jit_n_rufe_direkt(const JitState*) { return 0; }
+
+// ---------------------------------------------------------------------------------------------
+// Translation units
+
+void unit_neu(JitUnit& u) {
+    u = JitUnit{};
+    x86::puf_new(u.code);
+    CpBuf* listen[] = {&u.befehl_off, &u.bc_spruenge, &u.wachen, &u.stubs, &u.stub_fix, &u.ausgaenge, &u.status_ausgaenge, &u.proto_stubs};
+    for (CpBuf* l : listen) mem::cp_init(*l);
+}
+
+void unit_frei(JitUnit& u) {
+    x86::puf_free(u.code);
+    CpBuf* listen[] = {&u.befehl_off, &u.bc_spruenge, &u.wachen, &u.stubs, &u.stub_fix, &u.ausgaenge, &u.status_ausgaenge, &u.proto_stubs};
+    for (CpBuf* l : listen) mem::cp_free(*l);
+}
+
+void liste_an(JitUnit& u, CpBuf& liste, uint32_t v) {
+    if (u.fehler) return;
+    uint64_t n = liste.len;
+    mem::cp_push(liste, v);
+    if (liste.len == n) u.fehler = 1;
+}
+
+uint32_t unit_status(const JitUnit& u) { return u.fehler || x86::puf_status(u.code) != 0 ? STATUS_NO_MEMORY : STATUS_OK; }
+
+}  // namespace jit

@@ -1,0 +1,504 @@
+#include "js/x86.h"
+
+namespace x86 {
+
+namespace {
+
+// One instruction being assembled; it goes into the buffer whole, so a buffer that cannot
+// grow never holds half an instruction.
+struct Insn {
+    uint8_t b[INSN_MAX];
+    uint32_t n;
+};
+
+inline void ib(Insn& e, uint32_t v) {
+    if (e.n < INSN_MAX) e.b[e.n++] = uint8_t(v);
+}
+inline void iw(Insn& e, uint32_t v) {
+    ib(e, v);
+    ib(e, v >> 8);
+}
+inline void id(Insn& e, uint32_t v) {
+    for (int i = 0; i < 4; i++) ib(e, v >> (8 * i));
+}
+inline void iq(Insn& e, uint64_t v) {
+    for (int i = 0; i < 8; i++) ib(e, uint32_t(v >> (8 * i)));
+}
+
+inline void put(Puf& p, const Insn& e) { puf_bytes(p, e.b, e.n); }
+
+inline uint32_t bit3(uint32_t r) { return (r >> 3) & 1; }
+inline bool is8(uint32_t width) { return width == W8; }
+inline bool acht(uint32_t r) { return r >= 4 && r <= 7; }
+
+void e_66(Insn& e, uint32_t width) {
+    if (width == W16) ib(e, 0x66);
+}
+
+void e_rex(Insn& e, uint32_t w, uint32_t r, uint32_t x, uint32_t b, bool force) {
+    uint32_t v = 0x40 | (w & 1) << 3 | (r & 1) << 2 | (x & 1) << 1 | (b & 1);
+    if (v != 0x40 || force) ib(e, v);
+}
+
+inline void e_modrm_reg(Insn& e, uint32_t reg, uint32_t rm) { ib(e, 0xC0 | (reg & 7) << 3 | (rm & 7)); }
+
+void e_modrm_mem(Insn& e, uint32_t reg, const Mem& m) {
+    uint32_t mode = mem_modus(m);
+    if (mem_braucht_sib(m)) {
+        ib(e, mode << 6 | (reg & 7) << 3 | 4);
+        uint32_t ss = m.skala == 2 ? 1 : m.skala == 4 ? 2 : m.skala == 8 ? 3 : 0;
+        uint32_t i = m.mit_index ? (m.index & 7) : 4;
+        ib(e, ss << 6 | i << 3 | (m.basis & 7));
+    } else {
+        ib(e, mode << 6 | (reg & 7) << 3 | (m.basis & 7));
+    }
+    if (mode == 1) ib(e, u32_von_i32(m.disp));
+    else if (mode == 2) id(e, u32_von_i32(m.disp));
+}
+
+// REX for a memory operand: X from the index (when there is one), B from the base.
+void e_rex_mem(Insn& e, uint32_t w, uint32_t reg, const Mem& m, bool force) {
+    e_rex(e, w, bit3(reg), m.mit_index ? bit3(m.index) : 0, bit3(m.basis), force);
+}
+
+// An immediate of the operand width (imm32 for 64-bit operands, which the processor sign-extends).
+void e_imm(Insn& e, uint32_t width, int64_t imm) {
+    if (width == W8) ib(e, u32_von_i64(imm));
+    else if (width == W16) iw(e, u32_von_i64(imm));
+    else id(e, u32_von_i64(imm));
+}
+
+// The register-direct forms of the one-register groups (F6/F7, FE/FF, D0/D1, C0/C1, D2/D3): an
+// 8-bit operand in registers 4-7 gets a REX so it means SPL..DIL, not AH..BH.
+void e_group_r(Insn& e, uint32_t op8, uint32_t op, uint32_t ext, uint32_t width, uint32_t reg) {
+    e_66(e, width);
+    e_rex(e, breite_w(width), 0, 0, bit3(reg), is8(width) && acht(reg));
+    ib(e, is8(width) ? op8 : op);
+    e_modrm_reg(e, ext, reg);
+}
+
+}  // namespace
+
+Mem mem_basis(uint32_t basis) { return Mem{basis, 0, 0, 1, 0}; }
+Mem mem_disp(uint32_t basis, int32_t disp) { return Mem{basis, 0, 0, 1, disp}; }
+Mem mem_index(uint32_t basis, uint32_t index, uint32_t skala, int32_t disp) { return Mem{basis, index, 1, skala, disp}; }
+
+// ---------------------------------------------------------------------------------------------
+// Buffer primitives
+
+void puf_new(Puf& p) { p = Puf{Buf{nullptr, 0, 0}, PUF_GRENZE, 0}; }
+void puf_init(Puf& p) { p = Puf{Buf{nullptr, 0, 0}, PUF_GRENZE, 0}; }
+
+void puf_free(Puf& p) {
+    if (p.b.ptr != nullptr) mem::heap_free(p.b.ptr, p.b.cap);
+    p = Puf{Buf{nullptr, 0, 0}, PUF_GRENZE, 0};
+}
+
+void puf_grenze(Puf& p, uint64_t grenze) { p.grenze = grenze < PUF_GRENZE ? grenze : PUF_GRENZE; }
+
+uint32_t puf_status(const Puf& p) { return p.fehler ? 1 : 0; }
+uint64_t puf_len(const Puf& p) { return p.b.len; }
+uint8_t* puf_okt(const Puf& p) { return p.b.ptr; }
+uint32_t puf_at(const Puf& p, uint64_t i) { return i < p.b.len ? p.b.ptr[i] : 0; }
+
+void puf_bytes(Puf& p, const uint8_t* bytes, uint64_t n) {
+    if (p.fehler) return;
+    if (n == 0) return;
+    // len never passes grenze, which never passes PUF_GRENZE, so the sum cannot wrap.
+    uint64_t need = p.b.len + n;
+    if (n > PUF_GRENZE || need > p.grenze) {
+        p.fehler = 1;
+        return;
+    }
+    if (need > p.b.cap && !mem::block_grow(p.b.ptr, p.b.len, p.b.cap, need, mem::BUF_FIRST_CAP, p.grenze)) {
+        p.fehler = 1;
+        return;
+    }
+    for (uint64_t i = 0; i < n; i++) p.b.ptr[p.b.len + i] = bytes[i];
+    p.b.len = need;
+}
+
+void puf_b(Puf& p, uint32_t v) {
+    uint8_t b = uint8_t(v);
+    puf_bytes(p, &b, 1);
+}
+
+void puf_d(Puf& p, uint32_t v) {
+    uint8_t b[4];
+    for (int i = 0; i < 4; i++) b[i] = uint8_t(v >> (8 * i));
+    puf_bytes(p, b, 4);
+}
+
+void puf_q(Puf& p, uint64_t v) {
+    uint8_t b[8];
+    for (int i = 0; i < 8; i++) b[i] = uint8_t(v >> (8 * i));
+    puf_bytes(p, b, 8);
+}
+
+void puf_setb(Puf& p, uint64_t pos, uint32_t v) {
+    if (pos < p.b.len) p.b.ptr[pos] = uint8_t(v);
+}
+
+void puf_setd(Puf& p, uint64_t pos, uint32_t v) {
+    for (uint64_t i = 0; i < 4; i++)
+        if (pos < p.b.len && i < p.b.len - pos) p.b.ptr[pos + i] = uint8_t(v >> (8 * i));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversions
+
+uint32_t u32_von_i32(int32_t v) { return uint32_t(v); }
+uint32_t u32_von_i64(int64_t v) { return uint32_t(uint64_t(v)); }
+uint64_t u64_von_i64(int64_t v) { return uint64_t(v); }
+uint32_t reg_tief(uint32_t r) { return r & 7; }
+uint32_t reg_hoch(uint32_t r) { return bit3(r); }
+bool acht_bit_braucht_rex(uint32_t r) { return acht(r); }
+bool breite_w(uint32_t width) { return width == W64; }
+
+void praefix_breite(Puf& p, uint32_t width) {
+    if (width == W16) puf_b(p, 0x66);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Prefix and ModRM bytes
+
+void rex(Puf& p, uint32_t w, uint32_t r, uint32_t x, uint32_t b, bool force) {
+    Insn e{{}, 0};
+    e_rex(e, w, r, x, b, force);
+    put(p, e);
+}
+
+void modrm_reg(Puf& p, uint32_t reg, uint32_t rm) {
+    Insn e{{}, 0};
+    e_modrm_reg(e, reg, rm);
+    put(p, e);
+}
+
+void modrm_mem(Puf& p, uint32_t reg, const Mem& m) {
+    Insn e{{}, 0};
+    e_modrm_mem(e, reg, m);
+    put(p, e);
+}
+
+// RBP and R13 as base always carry a displacement: mode 0 with base 5 means RIP-relative.
+uint32_t mem_modus(const Mem& m) {
+    if (m.disp == 0 && (m.basis & 7) != 5) return 0;
+    if (m.disp >= -128 && m.disp <= 127) return 1;
+    return 2;
+}
+
+// RSP and R12 as base can only be named through a SIB byte.
+bool mem_braucht_sib(const Mem& m) { return m.mit_index || (m.basis & 7) == 4; }
+
+// ---------------------------------------------------------------------------------------------
+// Generic encoders
+
+void rr(Puf& p, uint32_t opcode, uint32_t width, uint32_t reg, uint32_t rm) {
+    Insn e{{}, 0};
+    e_66(e, width);
+    e_rex(e, breite_w(width), bit3(reg), 0, bit3(rm), is8(width) && (acht(reg) || acht(rm)));
+    ib(e, opcode);
+    e_modrm_reg(e, reg, rm);
+    put(p, e);
+}
+
+void rm(Puf& p, uint32_t opcode, uint32_t width, uint32_t reg, const Mem& m) {
+    Insn e{{}, 0};
+    e_66(e, width);
+    e_rex_mem(e, breite_w(width), reg, m, is8(width) && acht(reg));
+    ib(e, opcode);
+    e_modrm_mem(e, reg, m);
+    put(p, e);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Moves
+
+void x_mov_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) { rr(p, is8(width) ? 0x88 : 0x89, width, src, dst); }
+void x_mov_r_m(Puf& p, uint32_t width, uint32_t reg, const Mem& m) { rm(p, is8(width) ? 0x8A : 0x8B, width, reg, m); }
+void x_mov_m_r(Puf& p, uint32_t width, const Mem& m, uint32_t reg) { rm(p, is8(width) ? 0x88 : 0x89, width, reg, m); }
+void x_mov_r32_m(Puf& p, uint32_t reg, const Mem& m) { rm(p, 0x8B, W32, reg, m); }
+void x_lea(Puf& p, uint32_t width, uint32_t reg, const Mem& m) { rm(p, 0x8D, width, reg, m); }
+
+void x_mov_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm) {
+    Insn e{{}, 0};
+    if (width == W64) {
+        if (imm >= INT32_MIN && imm <= INT32_MAX) {
+            e_rex(e, 1, 0, 0, bit3(reg), false);
+            ib(e, 0xC7);
+            e_modrm_reg(e, 0, reg);
+            id(e, u32_von_i64(imm));
+        } else {
+            e_rex(e, 1, 0, 0, bit3(reg), false);
+            ib(e, 0xB8 + (reg & 7));
+            iq(e, u64_von_i64(imm));
+        }
+    } else if (width == W8) {
+        e_rex(e, 0, 0, 0, bit3(reg), acht(reg));
+        ib(e, 0xB0 + (reg & 7));
+        ib(e, u32_von_i64(imm));
+    } else {
+        e_66(e, width);
+        e_rex(e, 0, 0, 0, bit3(reg), false);
+        ib(e, 0xB8 + (reg & 7));
+        e_imm(e, width, imm);
+    }
+    put(p, e);
+}
+
+void x_mov_m_imm(Puf& p, uint32_t width, const Mem& m, int64_t imm) {
+    Insn e{{}, 0};
+    e_66(e, width);
+    e_rex_mem(e, breite_w(width), 0, m, false);
+    ib(e, is8(width) ? 0xC6 : 0xC7);
+    e_modrm_mem(e, 0, m);
+    e_imm(e, width, imm);
+    put(p, e);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Arithmetic and logic
+
+void alu_rr(Puf& p, uint32_t op, uint32_t width, uint32_t dst, uint32_t src) {
+    rr(p, is8(width) ? op * 8 : op * 8 + 1, width, src, dst);
+}
+
+void alu_r_m(Puf& p, uint32_t op, uint32_t width, uint32_t reg, const Mem& m) {
+    rm(p, is8(width) ? op * 8 + 2 : op * 8 + 3, width, reg, m);
+}
+
+void alu_r_imm(Puf& p, uint32_t op, uint32_t width, uint32_t reg, int64_t imm) {
+    Insn e{{}, 0};
+    if (is8(width)) {
+        if (reg != RAX) {
+            e_rex(e, 0, 0, 0, bit3(reg), acht(reg));
+            ib(e, 0x80);
+            e_modrm_reg(e, op, reg);
+        } else {
+            ib(e, op * 8 + 4);
+        }
+        ib(e, u32_von_i64(imm));
+    } else {
+        e_66(e, width);
+        e_rex(e, breite_w(width), 0, 0, bit3(reg), false);
+        if (imm >= -128 && imm <= 127) {
+            ib(e, 0x83);
+            e_modrm_reg(e, op, reg);
+            ib(e, u32_von_i64(imm));
+        } else if (reg != RAX) {
+            ib(e, 0x81);
+            e_modrm_reg(e, op, reg);
+            e_imm(e, width, imm);
+        } else {
+            ib(e, op * 8 + 5);
+            e_imm(e, width, imm);
+        }
+    }
+    put(p, e);
+}
+
+void x_add_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) { rr(p, is8(width) ? 0x00 : 0x01, width, src, dst); }
+void x_or_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) { rr(p, is8(width) ? 0x08 : 0x09, width, src, dst); }
+void x_and_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) { rr(p, is8(width) ? 0x20 : 0x21, width, src, dst); }
+void x_sub_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) { rr(p, is8(width) ? 0x28 : 0x29, width, src, dst); }
+void x_xor_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) { rr(p, is8(width) ? 0x30 : 0x31, width, src, dst); }
+void x_cmp_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) { rr(p, is8(width) ? 0x38 : 0x39, width, src, dst); }
+void x_test_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) { rr(p, is8(width) ? 0x84 : 0x85, width, src, dst); }
+
+void x_add_r_m(Puf& p, uint32_t width, uint32_t reg, const Mem& m) { rm(p, is8(width) ? 0x02 : 0x03, width, reg, m); }
+void x_sub_r_m(Puf& p, uint32_t width, uint32_t reg, const Mem& m) { rm(p, is8(width) ? 0x2A : 0x2B, width, reg, m); }
+void x_cmp_r_m(Puf& p, uint32_t width, uint32_t reg, const Mem& m) { rm(p, is8(width) ? 0x3A : 0x3B, width, reg, m); }
+
+void x_add_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm) { alu_r_imm(p, ALU_ADD, width, reg, imm); }
+void x_or_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm) { alu_r_imm(p, ALU_OR, width, reg, imm); }
+void x_and_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm) { alu_r_imm(p, ALU_AND, width, reg, imm); }
+void x_sub_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm) { alu_r_imm(p, ALU_SUB, width, reg, imm); }
+void x_xor_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm) { alu_r_imm(p, ALU_XOR, width, reg, imm); }
+void x_cmp_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm) { alu_r_imm(p, ALU_CMP, width, reg, imm); }
+
+void x_test_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm) {
+    Insn e{{}, 0};
+    if (is8(width)) {
+        if (reg != RAX) {
+            e_rex(e, 0, 0, 0, bit3(reg), acht(reg));
+            ib(e, 0xF6);
+            e_modrm_reg(e, 0, reg);
+        } else {
+            ib(e, 0xA8);
+        }
+        ib(e, u32_von_i64(imm));
+    } else {
+        e_66(e, width);
+        e_rex(e, breite_w(width), 0, 0, bit3(reg), false);
+        if (reg != RAX) {
+            ib(e, 0xF7);
+            e_modrm_reg(e, 0, reg);
+        } else {
+            ib(e, 0xA9);
+        }
+        e_imm(e, width, imm);
+    }
+    put(p, e);
+}
+
+void x_imul_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) {
+    Insn e{{}, 0};
+    e_66(e, width);
+    e_rex(e, breite_w(width), bit3(dst), 0, bit3(src), false);
+    ib(e, 0x0F);
+    ib(e, 0xAF);
+    e_modrm_reg(e, dst, src);
+    put(p, e);
+}
+
+void inc_dec_r(Puf& p, uint32_t which, uint32_t width, uint32_t reg) {
+    Insn e{{}, 0};
+    e_group_r(e, 0xFE, 0xFF, which, width, reg);
+    put(p, e);
+}
+void x_inc_r(Puf& p, uint32_t width, uint32_t reg) { inc_dec_r(p, EXT_INC, width, reg); }
+void x_dec_r(Puf& p, uint32_t width, uint32_t reg) { inc_dec_r(p, EXT_DEC, width, reg); }
+
+void f7_r(Puf& p, uint32_t ext, uint32_t width, uint32_t reg) {
+    Insn e{{}, 0};
+    e_group_r(e, 0xF6, 0xF7, ext, width, reg);
+    put(p, e);
+}
+void x_not_r(Puf& p, uint32_t width, uint32_t reg) { f7_r(p, EXT_NOT, width, reg); }
+void x_neg_r(Puf& p, uint32_t width, uint32_t reg) { f7_r(p, EXT_NEG, width, reg); }
+void x_idiv_r(Puf& p, uint32_t width, uint32_t reg) { f7_r(p, EXT_IDIV, width, reg); }
+
+void x_cqo(Puf& p) {
+    static constexpr uint8_t b[2] = {0x48, 0x99};
+    puf_bytes(p, b, 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shifts
+
+void shift_r_imm(Puf& p, uint32_t ext, uint32_t width, uint32_t reg, uint32_t count) {
+    Insn e{{}, 0};
+    if (count == 1) {
+        e_group_r(e, 0xD0, 0xD1, ext, width, reg);
+    } else {
+        e_group_r(e, 0xC0, 0xC1, ext, width, reg);
+        ib(e, count);
+    }
+    put(p, e);
+}
+void x_shl_r_imm(Puf& p, uint32_t width, uint32_t reg, uint32_t count) { shift_r_imm(p, EXT_SHL, width, reg, count); }
+void x_shr_r_imm(Puf& p, uint32_t width, uint32_t reg, uint32_t count) { shift_r_imm(p, EXT_SHR, width, reg, count); }
+void x_sar_r_imm(Puf& p, uint32_t width, uint32_t reg, uint32_t count) { shift_r_imm(p, EXT_SAR, width, reg, count); }
+
+void x_shift_cl(Puf& p, uint32_t ext, uint32_t width, uint32_t reg) {
+    Insn e{{}, 0};
+    e_group_r(e, 0xD2, 0xD3, ext, width, reg);
+    put(p, e);
+}
+void x_shl_cl(Puf& p, uint32_t width, uint32_t reg) { x_shift_cl(p, EXT_SHL, width, reg); }
+void x_shr_cl(Puf& p, uint32_t width, uint32_t reg) { x_shift_cl(p, EXT_SHR, width, reg); }
+void x_sar_cl(Puf& p, uint32_t width, uint32_t reg) { x_shift_cl(p, EXT_SAR, width, reg); }
+
+// ---------------------------------------------------------------------------------------------
+// Extensions, conditional moves and sets
+
+void x_movsxd_rr(Puf& p, uint32_t dst, uint32_t src) { rr(p, 0x63, W64, dst, src); }
+
+void x_movzx_r8(Puf& p, uint32_t width, uint32_t dst, uint32_t src) {
+    Insn e{{}, 0};
+    e_66(e, width);
+    e_rex(e, breite_w(width), bit3(dst), 0, bit3(src), acht(src));
+    ib(e, 0x0F);
+    ib(e, 0xB6);
+    e_modrm_reg(e, dst, src);
+    put(p, e);
+}
+
+void x_movzx_r_m8(Puf& p, uint32_t reg, const Mem& m) {
+    Insn e{{}, 0};
+    e_rex_mem(e, 0, reg, m, false);
+    ib(e, 0x0F);
+    ib(e, 0xB6);
+    e_modrm_mem(e, reg, m);
+    put(p, e);
+}
+
+void x_cmov_rr(Puf& p, uint32_t cc, uint32_t width, uint32_t dst, uint32_t src) {
+    Insn e{{}, 0};
+    e_66(e, width);
+    e_rex(e, breite_w(width), bit3(dst), 0, bit3(src), false);
+    ib(e, 0x0F);
+    ib(e, 0x40 + (cc & 15));
+    e_modrm_reg(e, dst, src);
+    put(p, e);
+}
+
+void x_setcc_r(Puf& p, uint32_t cc, uint32_t reg) {
+    Insn e{{}, 0};
+    e_rex(e, 0, 0, 0, bit3(reg), acht(reg));
+    ib(e, 0x0F);
+    ib(e, 0x90 + (cc & 15));
+    e_modrm_reg(e, 0, reg);
+    put(p, e);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stack, calls and jumps
+
+namespace {
+void short_reg(Puf& p, uint32_t base, uint32_t reg) {
+    Insn e{{}, 0};
+    if (bit3(reg)) ib(e, 0x41);
+    ib(e, base + (reg & 7));
+    put(p, e);
+}
+void ff_reg(Puf& p, uint32_t modrm, uint32_t reg) {
+    Insn e{{}, 0};
+    if (bit3(reg)) ib(e, 0x41);
+    ib(e, 0xFF);
+    ib(e, modrm | (reg & 7));
+    put(p, e);
+}
+void rel_insn(Puf& p, uint32_t op0, int op1, int32_t rel, bool rel8) {
+    Insn e{{}, 0};
+    ib(e, op0);
+    if (op1 >= 0) ib(e, uint32_t(op1));
+    if (rel8) ib(e, u32_von_i32(rel));
+    else id(e, u32_von_i32(rel));
+    put(p, e);
+}
+}  // namespace
+
+void x_push_r(Puf& p, uint32_t reg) { short_reg(p, 0x50, reg); }
+void x_pop_r(Puf& p, uint32_t reg) { short_reg(p, 0x58, reg); }
+void x_call_r(Puf& p, uint32_t reg) { ff_reg(p, 0xD0, reg); }
+void x_jmp_r(Puf& p, uint32_t reg) { ff_reg(p, 0xE0, reg); }
+void x_call_rel32(Puf& p, int32_t rel) { rel_insn(p, 0xE8, -1, rel, false); }
+void x_jmp_rel32(Puf& p, int32_t rel) { rel_insn(p, 0xE9, -1, rel, false); }
+void x_jmp_rel8(Puf& p, int32_t rel) { rel_insn(p, 0xEB, -1, rel, true); }
+void x_jcc_rel32(Puf& p, uint32_t cc, int32_t rel) { rel_insn(p, 0x0F, int(0x80 + (cc & 15)), rel, false); }
+void x_jcc_rel8(Puf& p, uint32_t cc, int32_t rel) { rel_insn(p, 0x70 + (cc & 15), -1, rel, true); }
+void x_ret(Puf& p) { puf_b(p, 0xC3); }
+void x_nop(Puf& p) { puf_b(p, 0x90); }
+
+// ---------------------------------------------------------------------------------------------
+// SSE
+
+void sse_rr(Puf& p, uint32_t prefix, uint32_t w, uint32_t opcode, uint32_t reg, uint32_t rm) {
+    Insn e{{}, 0};
+    if (prefix != 0) ib(e, prefix);
+    e_rex(e, w, bit3(reg), 0, bit3(rm), false);
+    ib(e, 0x0F);
+    ib(e, opcode);
+    e_modrm_reg(e, reg, rm);
+    put(p, e);
+}
+
+void x_movq_x_r(Puf& p, uint32_t xmm, uint32_t gpr) { sse_rr(p, 0x66, 1, 0x6E, xmm, gpr); }
+void x_movq_r_x(Puf& p, uint32_t gpr, uint32_t xmm) { sse_rr(p, 0x66, 1, 0x7E, xmm, gpr); }
+void x_cvtsi2sd(Puf& p, uint32_t xmm, uint32_t gpr) { sse_rr(p, 0xF2, 1, 0x2A, xmm, gpr); }
+void x_cvttsd2si(Puf& p, uint32_t gpr, uint32_t xmm) { sse_rr(p, 0xF2, 1, 0x2C, gpr, xmm); }
+void x_arith_sd(Puf& p, uint32_t op, uint32_t dst, uint32_t src) { sse_rr(p, 0xF2, 0, op, dst, src); }
+void x_ucomisd(Puf& p, uint32_t a, uint32_t b) { sse_rr(p, 0x66, 0, 0x2E, a, b); }
+
+}  // namespace x86

@@ -1,0 +1,197 @@
+// The x86-64 instruction encoder of the JIT: one machine instruction at a time, appended to a
+// code buffer. It knows nothing of JavaScript; every function takes the buffer first, then small
+// integers for the operation, operand width, registers and immediates, or a memory operand.
+//
+// Short forms are chosen only where the operands alone decide them (8-bit ALU immediates, the
+// accumulator forms, the shift-by-one form, the displacement size of a memory operand); jumps
+// take a displacement the caller computed, relative to the end of the instruction.
+//
+// An instruction is appended whole or not at all. When the buffer cannot grow (no memory, or the
+// buffer's limit reached), nothing of the instruction is written, the failure sticks in the
+// buffer and every later append is refused too; the caller tests `puf_status` once after a run
+// of encoders and refuses its translation.
+//
+//   x86::Puf p;
+//   x86::puf_new(p);
+//   x86::alu_r_imm(p, x86::ALU_SUB, x86::W64, x86::RSP, 16);   // 48 83 EC 10
+//   x86::x_ret(p);
+//   if (x86::puf_status(p) != 0) { /* refuse */ }
+//   x86::puf_free(p);
+#pragma once
+#include <cstdint>
+
+#include "foundation/mem.h"
+
+namespace x86 {
+
+// The code buffer. `grenze` bounds its length: growth past it fails like a failed allocation.
+struct Puf {
+    Buf b;
+    uint64_t grenze;
+    uint8_t fehler;  // 1 once an append was refused
+};
+
+// Nothing the JIT makes executable may exceed its 64 MiB cap, so neither may a buffer.
+constexpr uint64_t PUF_GRENZE = uint64_t(64) << 20;
+// Room for the longest instruction this encoder writes: 12 bytes (REX C7 ModRM SIB disp32 imm32).
+constexpr uint32_t INSN_MAX = 16;
+
+// Register numbers; the SSE encoders use the same numbers for XMM0-XMM15.
+constexpr uint32_t RAX = 0, RCX = 1, RDX = 2, RBX = 3, RSP = 4, RBP = 5, RSI = 6, RDI = 7;
+constexpr uint32_t R8 = 8, R9 = 9, R10 = 10, R11 = 11, R12 = 12, R13 = 13, R14 = 14, R15 = 15;
+
+// Operand widths.
+constexpr uint32_t W8 = 0, W16 = 1, W32 = 2, W64 = 3;
+
+// Condition codes in the processor's order.
+constexpr uint32_t CC_O = 0, CC_NO = 1, CC_B = 2, CC_AE = 3, CC_E = 4, CC_NE = 5, CC_BE = 6, CC_A = 7;
+constexpr uint32_t CC_S = 8, CC_NS = 9, CC_P = 10, CC_NP = 11, CC_L = 12, CC_GE = 13, CC_LE = 14, CC_G = 15;
+
+// Group-1 ALU operations.
+constexpr uint32_t ALU_ADD = 0, ALU_OR = 1, ALU_AND = 4, ALU_SUB = 5, ALU_XOR = 6, ALU_CMP = 7;
+// Group extensions: shifts, the unary group, inc/dec.
+constexpr uint32_t EXT_SHL = 4, EXT_SHR = 5, EXT_SAR = 7;
+constexpr uint32_t EXT_NOT = 2, EXT_NEG = 3, EXT_IDIV = 7;
+constexpr uint32_t EXT_INC = 0, EXT_DEC = 1;
+// Scalar double arithmetic opcodes (after F2 0F).
+constexpr uint32_t SD_ADD = 0x58, SD_MUL = 0x59, SD_SUB = 0x5C, SD_DIV = 0x5E;
+
+// A memory operand: [basis + index * skala + disp]. skala is 1, 2, 4 or 8 (1 without index).
+struct Mem {
+    uint32_t basis;
+    uint32_t index;
+    uint8_t mit_index;
+    uint32_t skala;
+    int32_t disp;
+};
+
+Mem mem_basis(uint32_t basis);
+Mem mem_disp(uint32_t basis, int32_t disp);
+Mem mem_index(uint32_t basis, uint32_t index, uint32_t skala, int32_t disp);
+
+// ---------------------------------------------------------------------------------------------
+// Buffer primitives
+
+void puf_new(Puf& p);
+void puf_init(Puf& p);
+void puf_free(Puf& p);
+// Lowers (or raises, up to PUF_GRENZE) the length the buffer may reach.
+void puf_grenze(Puf& p, uint64_t grenze);
+// 0 while every append went in, 1 once one was refused.
+[[nodiscard]] uint32_t puf_status(const Puf& p);
+uint64_t puf_len(const Puf& p);
+uint8_t* puf_okt(const Puf& p);
+uint32_t puf_at(const Puf& p, uint64_t i);
+void puf_b(Puf& p, uint32_t v);
+void puf_d(Puf& p, uint32_t v);
+void puf_q(Puf& p, uint64_t v);
+// Appends n bytes whole or not at all.
+void puf_bytes(Puf& p, const uint8_t* bytes, uint64_t n);
+void puf_setb(Puf& p, uint64_t pos, uint32_t v);
+void puf_setd(Puf& p, uint64_t pos, uint32_t v);
+
+// ---------------------------------------------------------------------------------------------
+// Conversions
+
+uint32_t u32_von_i32(int32_t v);
+uint32_t u32_von_i64(int64_t v);
+uint64_t u64_von_i64(int64_t v);
+uint32_t reg_tief(uint32_t r);
+uint32_t reg_hoch(uint32_t r);
+bool acht_bit_braucht_rex(uint32_t r);
+bool breite_w(uint32_t width);
+void praefix_breite(Puf& p, uint32_t width);
+
+// ---------------------------------------------------------------------------------------------
+// Prefix and ModRM bytes (each call appends its own)
+
+void rex(Puf& p, uint32_t w, uint32_t r, uint32_t x, uint32_t b, bool force);
+void modrm_reg(Puf& p, uint32_t reg, uint32_t rm);
+void modrm_mem(Puf& p, uint32_t reg, const Mem& m);
+uint32_t mem_modus(const Mem& m);
+bool mem_braucht_sib(const Mem& m);
+
+// ---------------------------------------------------------------------------------------------
+// Generic encoders
+
+void rr(Puf& p, uint32_t opcode, uint32_t width, uint32_t reg, uint32_t rm);
+void rm(Puf& p, uint32_t opcode, uint32_t width, uint32_t reg, const Mem& m);
+
+// ---------------------------------------------------------------------------------------------
+// Instructions
+
+void x_mov_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src);
+void x_mov_r_m(Puf& p, uint32_t width, uint32_t reg, const Mem& m);
+void x_mov_m_r(Puf& p, uint32_t width, const Mem& m, uint32_t reg);
+void x_mov_r32_m(Puf& p, uint32_t reg, const Mem& m);
+void x_lea(Puf& p, uint32_t width, uint32_t reg, const Mem& m);
+void x_mov_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm);
+void x_mov_m_imm(Puf& p, uint32_t width, const Mem& m, int64_t imm);
+
+void alu_rr(Puf& p, uint32_t op, uint32_t width, uint32_t dst, uint32_t src);
+void alu_r_m(Puf& p, uint32_t op, uint32_t width, uint32_t reg, const Mem& m);
+void alu_r_imm(Puf& p, uint32_t op, uint32_t width, uint32_t reg, int64_t imm);
+void x_add_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src);
+void x_or_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src);
+void x_and_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src);
+void x_sub_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src);
+void x_xor_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src);
+void x_cmp_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src);
+void x_test_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src);
+void x_add_r_m(Puf& p, uint32_t width, uint32_t reg, const Mem& m);
+void x_sub_r_m(Puf& p, uint32_t width, uint32_t reg, const Mem& m);
+void x_cmp_r_m(Puf& p, uint32_t width, uint32_t reg, const Mem& m);
+void x_add_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm);
+void x_or_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm);
+void x_and_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm);
+void x_sub_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm);
+void x_xor_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm);
+void x_cmp_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm);
+void x_test_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm);
+void x_imul_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src);
+
+void inc_dec_r(Puf& p, uint32_t which, uint32_t width, uint32_t reg);
+void x_inc_r(Puf& p, uint32_t width, uint32_t reg);
+void x_dec_r(Puf& p, uint32_t width, uint32_t reg);
+void f7_r(Puf& p, uint32_t ext, uint32_t width, uint32_t reg);
+void x_not_r(Puf& p, uint32_t width, uint32_t reg);
+void x_neg_r(Puf& p, uint32_t width, uint32_t reg);
+void x_idiv_r(Puf& p, uint32_t width, uint32_t reg);
+void x_cqo(Puf& p);
+
+void shift_r_imm(Puf& p, uint32_t ext, uint32_t width, uint32_t reg, uint32_t count);
+void x_shl_r_imm(Puf& p, uint32_t width, uint32_t reg, uint32_t count);
+void x_shr_r_imm(Puf& p, uint32_t width, uint32_t reg, uint32_t count);
+void x_sar_r_imm(Puf& p, uint32_t width, uint32_t reg, uint32_t count);
+void x_shift_cl(Puf& p, uint32_t ext, uint32_t width, uint32_t reg);
+void x_shl_cl(Puf& p, uint32_t width, uint32_t reg);
+void x_shr_cl(Puf& p, uint32_t width, uint32_t reg);
+void x_sar_cl(Puf& p, uint32_t width, uint32_t reg);
+
+void x_movsxd_rr(Puf& p, uint32_t dst, uint32_t src);
+void x_movzx_r8(Puf& p, uint32_t width, uint32_t dst, uint32_t src);
+void x_movzx_r_m8(Puf& p, uint32_t reg, const Mem& m);
+void x_cmov_rr(Puf& p, uint32_t cc, uint32_t width, uint32_t dst, uint32_t src);
+void x_setcc_r(Puf& p, uint32_t cc, uint32_t reg);
+
+void x_push_r(Puf& p, uint32_t reg);
+void x_pop_r(Puf& p, uint32_t reg);
+void x_call_r(Puf& p, uint32_t reg);
+void x_jmp_r(Puf& p, uint32_t reg);
+void x_call_rel32(Puf& p, int32_t rel);
+void x_jmp_rel32(Puf& p, int32_t rel);
+void x_jmp_rel8(Puf& p, int32_t rel);
+void x_jcc_rel32(Puf& p, uint32_t cc, int32_t rel);
+void x_jcc_rel8(Puf& p, uint32_t cc, int32_t rel);
+void x_ret(Puf& p);
+void x_nop(Puf& p);
+
+void sse_rr(Puf& p, uint32_t prefix, uint32_t w, uint32_t opcode, uint32_t reg, uint32_t rm);
+void x_movq_x_r(Puf& p, uint32_t xmm, uint32_t gpr);
+void x_movq_r_x(Puf& p, uint32_t gpr, uint32_t xmm);
+void x_cvtsi2sd(Puf& p, uint32_t xmm, uint32_t gpr);
+void x_cvttsd2si(Puf& p, uint32_t gpr, uint32_t xmm);
+void x_arith_sd(Puf& p, uint32_t op, uint32_t dst, uint32_t src);
+void x_ucomisd(Puf& p, uint32_t a, uint32_t b);
+
+}  // namespace x86
