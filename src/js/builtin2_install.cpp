@@ -1,6 +1,7 @@
 // Installation of the further built-ins into a realm that already holds the core set, and the
 // context hooks they bring.
 #include "js/builtin2.h"
+#include "js/typed.h"
 
 #include "foundation/math.h"
 #include "js/lex.h"
@@ -443,8 +444,13 @@ uint32_t install2(Realm* realm) {
     interp::InterpCtx* c = realm->ctx;
     // The Proxy hook keeps the context's default until the Proxy module brings proxy::proxy_op.
     if (c != nullptr) c->define_desc_hook = &define_desc_rec;
-    // proxy::install_proxy runs here; then the typed-array hooks (typed::ta_get_hook and
-    // typed::ta_set_index) are stored, and typed::install_typed and wasmjs::install_wasm run.
+    // proxy::install_proxy runs here.
+    if (c != nullptr) {
+        c->ta_get_hook = &typed::ta_get_rec;
+        c->ta_set_hook = &typed::ta_set_rec;
+    }
+    TRY_STATUS(typed::install_typed(realm, global));
+    // wasmjs::install_wasm runs here.
     return STATUS_OK;
 }
 
