@@ -134,6 +134,12 @@ void buf_set_byte(gc::GcVec* store, uint64_t i, uint64_t v);
 // n (1-8) bytes from p, little-endian; the same bytes buf_get_byte would give one by one.
 uint64_t buf_load(const gc::GcVec* store, uint64_t p, uint64_t n);
 void buf_store(gc::GcVec* store, uint64_t p, uint64_t n, uint64_t bits);
+// n bytes from sp of src to dp of dst as one move (overlap allowed): 1 when both ranges lie in
+// their stores, else 0 and nothing is copied.
+int buf_copy(gc::GcVec* dst, uint64_t dp, const gc::GcVec* src, uint64_t sp, uint64_t n);
+// count elements of src from si to dst from di, both of one kind, as a byte move: 1 when done,
+// 0 when a buffer is missing or detached or a range leaves it (the caller then goes by element).
+int ta_copy_same(JsObj* dst, uint64_t di, JsObj* src, uint64_t si, uint64_t count);
 
 // ---- Views
 

@@ -67,6 +67,7 @@ Result<uint64_t> ta_construct(Realm* realm, uint64_t kind, Args* args, uint64_t 
         const uint64_t n = ta_len(src);
         Result<JsObj*> t = ta_make(realm, kind, n);
         if (!t.ok() || t.value == nullptr) return undef(realm, t.status);
+        if (ta_copy_same(t.value, 0, src, 0, n)) return {STATUS_OK, val::as_value(t.value)};
         for (uint64_t i = 0; i < n; i++) {
             if (!loop_step(realm, i)) return undef(realm, STATUS_OK);
             Result<uint64_t> v = ta_get_index(realm, src, i);
@@ -117,8 +118,7 @@ Result<uint64_t> ab_methods(Realm* realm, uint64_t id, uint64_t this_v, Args* ar
     const uint64_t count = last.value > first.value ? last.value - first.value : 0;
     Result<JsObj*> out = ab_new_bytes(realm, count);
     if (!out.ok()) return undef(realm, out.status);
-    // The store is read afresh for every run: nothing between here and there runs script, but
-    // the copy keeps to the receiver's present bytes all the same.
+    if (buf_copy(ab_bytes(out.value), 0, ab_bytes(ab), first.value, count)) return {STATUS_OK, val::as_value(out.value)};
     for (uint64_t i = 0; i < count; i += 8) {
         if (!loop_step(realm, i / 8)) return undef(realm, STATUS_OK);
         const uint64_t n = count - i < 8 ? count - i : 8;

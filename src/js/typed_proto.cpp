@@ -61,6 +61,8 @@ Result<uint64_t> ta_set(Realm* realm, JsObj* ta, Args* args) {
         JsObj* src = val::as_obj(src_v);
         const uint64_t m = ta_len(src);
         if (offset > len || m > len - offset) return range_err(realm, "source is too large", 19);
+        // Between views of one kind the values pass unchanged: their bytes can move at once.
+        if (ta_copy_same(ta, offset, src, 0, m)) return undef(realm, STATUS_OK);
         JsObj* sb = ta_buffer(src);
         JsObj* db = ta_buffer(ta);
         if (sb != nullptr && db != nullptr && ab_bytes(sb) == ab_bytes(db) && ab_bytes(sb) != nullptr) {
@@ -392,7 +394,7 @@ Result<uint64_t> ta_copy_within(Realm* realm, JsObj* ta, Args* args) {
     if (!e.ok() || thrown(realm)) return undef(realm, e.status);
     uint64_t count = e.value > s.value ? e.value - s.value : 0;
     if (count > len - t.value) count = len - t.value;
-    if (count == 0) return ret(ta);
+    if (count == 0 || ta_copy_same(ta, t.value, ta, s.value, count)) return ret(ta);
     // Read everything first; a forward or backward walk over one store gives the same result.
     if (t.value <= s.value) {
         for (uint64_t i = 0; i < count; i++) {
@@ -439,6 +441,7 @@ Result<uint64_t> ta_slice(Realm* realm, JsObj* ta, Args* args, bool share) {
     }
     Result<JsObj*> t = ta_make(realm, kind, count);
     if (!t.ok() || t.value == nullptr) return undef(realm, t.status);
+    if (ta_copy_same(t.value, 0, ta, b.value, count)) return ret(t.value);
     for (uint64_t i = 0; i < count; i++) {
         if (!loop_step(realm, i)) return undef(realm, STATUS_OK);
         move_elem(t.value, i, ta, b.value + i);

@@ -231,6 +231,16 @@ void buf_store(gc::GcVec* store, uint64_t p, uint64_t n, uint64_t bits) {
         if (p + j < count) run[p + j] = uint8_t(bits >> (8 * j));
 }
 
+int buf_copy(gc::GcVec* dst, uint64_t dp, const gc::GcVec* src, uint64_t sp, uint64_t n) {
+    uint64_t dn, sn;
+    uint8_t* d = store_run(dst, &dn);
+    const uint8_t* s = store_run(src, &sn);
+    if (n == 0) return 1;
+    if (d == nullptr || s == nullptr || dp > dn || n > dn - dp || sp > sn || n > sn - sp) return 0;
+    __builtin_memmove(d + dp, s + sp, n);
+    return 1;
+}
+
 // ---- Views --------------------------------------------------------------------------------------
 
 Result<JsObj*> ta_new_on(Realm* realm, uint64_t kind, JsObj* buffer, uint64_t byte_offset, uint64_t length) {
@@ -298,6 +308,15 @@ Result<uint64_t> ta_get_index(Realm* realm, JsObj* ta, uint64_t i) {
     const uint64_t size = ta_elem_size(kind);
     const uint64_t u = buf_load(ab_bytes(b), ta_offset(ta) + i * size, size);
     return val::realm_num(realm, elem_value(kind, u));
+}
+
+int ta_copy_same(JsObj* dst, uint64_t di, JsObj* src, uint64_t si, uint64_t count) {
+    JsObj* db = ta_buffer(dst);
+    JsObj* sb = ta_buffer(src);
+    if (db == nullptr || sb == nullptr || ab_detached(db) || ab_detached(sb) || ta_kind(dst) != ta_kind(src)) return 0;
+    if (di > ta_len(dst) || count > ta_len(dst) - di || si > ta_len(src) || count > ta_len(src) - si) return 0;
+    const uint64_t size = ta_elem_size(ta_kind(dst));
+    return buf_copy(ab_bytes(db), ta_offset(dst) + di * size, ab_bytes(sb), ta_offset(src) + si * size, count * size);
 }
 
 void ta_store_num(JsObj* ta, uint64_t i, double n) {
