@@ -93,7 +93,7 @@ constexpr uint64_t ID_DV_SET_FIRST = 5130;
 constexpr uint32_t EXTERN_TAG = 0x5741534Du;
 // Byte lengths asked for by script beyond this are refused with a RangeError before any
 // allocation; smaller ones that the heap cannot hold fail as out of memory.
-constexpr uint64_t MAX_BYTE_LENGTH = uint64_t(1) << 32;
+constexpr uint64_t MAX_BYTE_LENGTH = uint64_t(1) << 31;
 // Element loops take a budget step every this many turns.
 constexpr uint64_t STEP_EVERY = 4096;
 

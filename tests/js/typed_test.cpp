@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "js/sclone.h"
 #include "js_host.h"
 
 namespace {
@@ -334,6 +335,43 @@ TEST_F(Typed, ScriptsSurviveCollectionStress) {
                   "var d = new DataView(b.buffer); print(b.join(), d.getFloat64(8, true), a.slice(1).join());"),
               "3,5 5 2.5\n");
     gc::set_stress(0);
+}
+
+// ---- Structured clone ----
+
+TEST_F(Typed, StructuredCloneCopiesBuffersAndKeepsViewsTogether) {
+    val::Realm* realm = h->realm;
+    Result<JsObj*> b = typed::ab_new_bytes(realm, 12);
+    ASSERT_TRUE(b.ok());
+    Result<JsObj*> v = typed::ta_new_on(realm, typed::K_UINT16, b.value, 2, 3);
+    ASSERT_TRUE(v.ok());
+    Result<JsObj*> d = typed::dv_new_on(realm, b.value, 4, 8);
+    ASSERT_TRUE(d.ok());
+    ASSERT_TRUE(typed::ta_set_index(realm, v.value, 0, val::smi_new(0x1234)).ok());
+    Result<JsObj*> arr = val::array_new(realm);
+    ASSERT_TRUE(arr.ok());
+    for (JsObj* o : {v.value, d.value, b.value}) ASSERT_EQ(val::elems_push(realm, arr.value, val::as_value(o)), STATUS_OK);
+    arr.value->length = 3;
+    Result<uint64_t> c = sclone::sclone(realm, val::as_value(arr.value));
+    ASSERT_TRUE(c.ok());
+    JsObj* ca = val::as_obj(c.value);
+    ASSERT_NE(ca, nullptr);
+    JsObj* cv = val::as_obj(val::elems_get(realm, ca, 0));
+    JsObj* cd = val::as_obj(val::elems_get(realm, ca, 1));
+    JsObj* cb = val::as_obj(val::elems_get(realm, ca, 2));
+    ASSERT_TRUE(cv && cd && cb);
+    EXPECT_NE(cb, b.value);
+    EXPECT_EQ(typed::ta_buffer(cv), cb);
+    EXPECT_EQ(typed::ta_buffer(cd), cb);
+    EXPECT_EQ(typed::ta_kind(cv), typed::K_UINT16);
+    EXPECT_EQ(typed::ta_offset(cv), 2u);
+    EXPECT_EQ(typed::ta_len(cv), 3u);
+    EXPECT_EQ(cd->node, 4u);
+    EXPECT_EQ(cd->length, 8u);
+    EXPECT_EQ(typed::buf_get_byte(typed::ab_bytes(cb), 2), 0x34u);
+    EXPECT_EQ(typed::buf_get_byte(typed::ab_bytes(cb), 3), 0x12u);
+    typed::buf_set_byte(typed::ab_bytes(cb), 2, 0);  // the copy is its own
+    EXPECT_EQ(typed::buf_get_byte(typed::ab_bytes(b.value), 2), 0x34u);
 }
 
 // ---- Budgets ----
