@@ -19,10 +19,11 @@ public:
     void SetUp() override {
         h = js_host::host_open(1);
         ASSERT_NE(h, nullptr);
+        stress0 = gc::stress();
         ASSERT_TRUE(js_host::host_new_realm(*h));
     }
     void TearDown() override {
-        gc::set_stress(0);
+        gc::set_stress(stress0);
         js_host::host_close(h);
     }
     // What the script printed, or the uncaught error after it.
@@ -33,6 +34,7 @@ public:
         return h->printed;
     }
     js_host::Host* h = nullptr;
+    int stress0 = 0;  // the run's own stress mode (TAMREL_GC_STRESS), restored after each test
 };
 
 struct Case {
@@ -310,7 +312,7 @@ TEST_F(Typed, ReclaimedExternalBuffersLeaveNoEntry) {
         w = make_lost_extern(h->realm, mem);
         ASSERT_NE(w, 0u);
     }
-    gc::set_stress(0);
+    gc::set_stress(stress0);
     for (int i = 0; i < 3; i++) gc::collect();
     EXPECT_LE(typed::ext_count(), before);
     for (uint64_t w : hidden) {
@@ -326,7 +328,7 @@ TEST_F(Typed, ReclaimedExternalBuffersLeaveNoEntry) {
     ASSERT_TRUE(c.ok());
     EXPECT_EQ(typed::buf_get_byte(typed::ab_bytes(b.value), 0), 42u);
     EXPECT_EQ(typed::buf_get_byte(typed::ab_bytes(c.value), 0), 42u);
-    gc::set_stress(0);
+    gc::set_stress(stress0);
 }
 
 TEST_F(Typed, ScriptsSurviveCollectionStress) {
@@ -334,7 +336,7 @@ TEST_F(Typed, ScriptsSurviveCollectionStress) {
     EXPECT_EQ(run("var a = new Float64Array([1.5, 2.5]); var b = a.map(function (v) { return v * 2; });"
                   "var d = new DataView(b.buffer); print(b.join(), d.getFloat64(8, true), a.slice(1).join());"),
               "3,5 5 2.5\n");
-    gc::set_stress(0);
+    gc::set_stress(stress0);
 }
 
 // ---- Structured clone ----
