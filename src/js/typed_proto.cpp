@@ -146,8 +146,14 @@ Result<uint64_t> ta_search(Realm* realm, uint64_t id, JsObj* ta, Args* args) {
     Result<uint64_t> st = search_start(realm, arg(realm, args, 1), len, last, &none);
     if (!st.ok() || thrown(realm)) return undef(realm, st.status);
     const uint64_t miss = inc ? val::realm_bool(realm, 0) : val::smi_new(-1);
-    // Every element is a number, so only a number can be found.
-    if (none || !val::is_number(search)) return {STATUS_OK, miss};
+    if (none) return {STATUS_OK, miss};
+    if (!val::is_number(search)) {
+        // Elements are numbers while the buffer is there; without it they read undefined, which
+        // includes finds (SameValueZero) and indexOf does not (the index is not present).
+        JsObj* b = ta_buffer(ta);
+        const bool gone = b == nullptr || ab_detached(b);
+        return {STATUS_OK, inc && gone && val::is_undefined(search) ? val::realm_bool(realm, 1) : miss};
+    }
     const double s = val::num_value(search);
     const bool nan = s != s;
     if (nan && !inc) return {STATUS_OK, miss};
@@ -189,6 +195,7 @@ Result<uint64_t> ta_join(Realm* realm, JsObj* ta, uint64_t sep_v, bool use_arg) 
         }
         Result<uint64_t> e = ta_get_index(realm, ta, k);
         if (!e.ok()) return undef(realm, e.status);
+        if (val::is_undefined(e.value)) continue;  // a missing element joins as the empty string, as ECMA-262 has it
         Result<uint64_t> s = interp::to_string(realm, e.value);
         if (!s.ok() || thrown(realm)) return undef(realm, s.status);
         if (out.value->len + val::str_len(s.value) > val::STR_MAX_LEN) return range_err(realm, "Invalid string length", 21);

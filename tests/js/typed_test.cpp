@@ -161,8 +161,8 @@ TEST_F(Typed, DetachedBuffersReadUndefinedAndThrowForDataViews) {
     static const Case cases[] = {
         {"typed arrays over a detached buffer",
          "var b = new ArrayBuffer(8); var a = new Uint8Array(b); a[0] = 3; $262.detachArrayBuffer(b);"
-         "a[0] = 4; print(a[0], a.length, b.byteLength, a.join());",
-         "undefined 8 0 undefined,undefined,undefined,undefined,undefined,undefined,undefined,undefined\n"},
+         "a[0] = 4; print(a[0], a.length, b.byteLength, a.join(), a.includes(undefined), a.indexOf(undefined), a.includes(0));",
+         "undefined 8 0 ,,,,,,, true -1 false\n"},
         {"DataView access throws, getters keep their values",
          "var b = new ArrayBuffer(8); var d = new DataView(b, 2); $262.detachArrayBuffer(b);"
          "try { d.getInt8(0); } catch (e) { print(e.name, e.message); } print(d.byteLength, d.byteOffset);",
