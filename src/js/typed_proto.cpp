@@ -532,6 +532,7 @@ Result<uint64_t> ta_of(Realm* realm, uint64_t this_v, Args* args) {
     Result<JsObj*> t = ta_make(realm, receiver_kind(this_v), n);
     if (!t.ok() || t.value == nullptr) return undef(realm, t.status);
     for (uint64_t i = 0; i < n; i++) {
+        if (!loop_step(realm, i)) return undef(realm, STATUS_OK);
         Result<uint8_t> w = ta_set_index(realm, t.value, i, arg(realm, args, i));
         if (!w.ok() || thrown(realm)) return undef(realm, w.status);
     }
