@@ -231,6 +231,9 @@ TEST_F(Typed, InstallationShapes) {
          "3 1 1 1 0 2\n"},
         {"getters", "var d = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(Int8Array.prototype), 'byteLength'); print(d.get.name, d.get.length, d.set);",
          "byteLength 0 undefined\n"},
+        {"a buffer's bytes are no properties", "var b = new ArrayBuffer(16); b[0] = 5; var u = new Uint8Array(b);"
+                                               "print(Object.keys({...b}).join(), Object.getOwnPropertyNames(b).join(), u.join());",
+         "0 0 0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n"},
         {"tags", "print(Object.prototype.toString.call(new Int8Array(1)), Object.prototype.toString.call(new ArrayBuffer(1)), Object.prototype.toString.call(new DataView(new ArrayBuffer(1))));",
          "[object Int8Array] [object ArrayBuffer] [object DataView]\n"},
     };
