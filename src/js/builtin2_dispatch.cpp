@@ -6,6 +6,7 @@
 #include "js/date.h"
 #include "js/lex.h"
 #include "js/proxy.h"
+#include "js/typed.h"
 
 namespace builtin2 {
 
@@ -41,7 +42,7 @@ Result<uint64_t> dispatch2(Realm* realm, uint64_t id, uint64_t this_v, Args* arg
     if (id >= date::NATIVE_FIRST && id <= date::NATIVE_LAST)
         return date::date_dispatch(realm, id, this_v, args, new_target);
     if (id >= 4400 && id <= 4499) return proxy::proxy_dispatch(realm, id, this_v, args, new_target);
-    if (id >= 5000 && id <= 5399) return not_here(realm);  // typed::typed_dispatch
+    if (id >= typed::ID_FIRST && id <= typed::ID_LAST) return typed::typed_dispatch(realm, id, this_v, args, new_target);
     if (id >= 5400 && id <= 5499) return not_here(realm);  // wasmjs::wasm_dispatch
     if (id >= 2000 && id <= 2015) return math2_fn(realm, id - 2000, args);
     if (id >= 3110 && id <= 3122) return reflect_fn(realm, id - 3110, args);
@@ -63,14 +64,18 @@ Result<uint64_t> dispatch2(Realm* realm, uint64_t id, uint64_t this_v, Args* arg
     return not_here(realm);
 }
 
-Result<uint64_t> host_fn(Realm* realm, uint64_t id, Args*) {
+Result<uint64_t> host_fn(Realm* realm, uint64_t id, Args* args) {
     if (id == 1021) {
         gc::collect();
         return {STATUS_OK, val::realm_undefined(realm)};
     }
     if (id == 1019) return interp::throw_error(realm, interp::ERR_TYPE, "$262.createRealm needs a second realm", 37);
-    if (id == 1020)
-        return interp::throw_error(realm, interp::ERR_TYPE, "$262.detachArrayBuffer needs typed arrays", 41);
+    if (id == 1020) {
+        uint64_t b = arg(realm, args, 0);
+        if (!typed::is_array_buffer(b)) return type_err(realm, "$262.detachArrayBuffer needs an ArrayBuffer", 43);
+        typed::ab_detach(val::as_obj(b));
+        return {STATUS_OK, val::realm_null(realm)};
+    }
     return interp::throw_error(realm, interp::ERR_TYPE, "$262.evalScript needs eval", 26);
 }
 

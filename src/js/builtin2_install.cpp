@@ -1,6 +1,7 @@
 // Installation of the further built-ins into a realm that already holds the core set, and the
 // context hooks they bring.
 #include "js/builtin2.h"
+#include "js/typed.h"
 
 #include "foundation/math.h"
 #include "js/date.h"
@@ -449,8 +450,12 @@ uint32_t install2(Realm* realm) {
     }
     Result<uint8_t> px = proxy::install_proxy(realm, global);
     if (!px.ok()) return px.status;
-    // Then the typed-array hooks (typed::ta_get_hook and typed::ta_set_index) are stored, and
-    // typed::install_typed and wasmjs::install_wasm run.
+    if (c != nullptr) {
+        c->ta_get_hook = &typed::ta_get_rec;
+        c->ta_set_hook = &typed::ta_set_rec;
+    }
+    TRY_STATUS(typed::install_typed(realm, global));
+    // wasmjs::install_wasm runs here.
     return STATUS_OK;
 }
 

@@ -1,10 +1,11 @@
 // Structured clone by object class: plain objects and everything without a clone of its own
 // become ordinary objects of their enumerable own string-keyed properties; arrays, Maps, Sets,
-// Dates and RegExps keep their kind. ArrayBuffers, typed arrays and DataViews are refused until
-// the buffer library exists to copy their bytes.
+// Dates, RegExps, ArrayBuffers, typed arrays and DataViews keep their kind; a view's clone lies on
+// the clone of its buffer, so views that shared a buffer share the cloned one.
 #include "js/sclone.h"
 
 #include "js/interp.h"
+#include "js/typed.h"
 
 namespace sclone {
 
@@ -16,9 +17,7 @@ using val::Realm;
 constexpr char MSG_DEEP[] = "structuredClone: too deeply nested";            // 34
 constexpr char MSG_SYMBOL[] = "a symbol cannot be structured cloned";         // 36
 constexpr char MSG_FUNCTION[] = "a function cannot be structured clone";      // 37
-constexpr char MSG_BUFFER[] = "an ArrayBuffer cannot be structured cloned";  // 42
-constexpr char MSG_VIEW[] = "a typed array cannot be structured cloned";     // 41
-constexpr char MSG_DATA_VIEW[] = "a DataView cannot be structured cloned";    // 38
+constexpr char MSG_DETACHED[] = "an ArrayBuffer is detached";                // 26
 constexpr char MSG_LONG[] = "structuredClone: array too long";               // 31
 constexpr char MSG_STACK[] = "Maximum call stack size exce";                 // 28
 
@@ -144,6 +143,32 @@ Result<uint64_t> clone_date(Realm* realm, JsObj* src, gc::GcMap* memo) {
     return recorded(realm, memo, val::as_value(src), c.value);
 }
 
+Result<uint64_t> clone_buffer(Realm* realm, JsObj* src, gc::GcMap* memo) {
+    if (typed::ab_detached(src)) return clone_err(realm, MSG_DETACHED, sizeof(MSG_DETACHED) - 1);
+    const uint64_t n = typed::ab_len(src);
+    Result<JsObj*> c = typed::ab_new_bytes(realm, n);
+    if (!c.ok()) return undef_of(realm, c.status);
+    if (!typed::buf_copy(typed::ab_bytes(c.value), 0, typed::ab_bytes(src), 0, n)) {
+        for (uint64_t i = 0; i < n; i++)
+            typed::buf_set_byte(typed::ab_bytes(c.value), i, typed::buf_get_byte(typed::ab_bytes(src), i));
+    }
+    return recorded(realm, memo, val::as_value(src), c.value);
+}
+
+// A typed array or DataView: the same fields over the clone of its buffer.
+Result<uint64_t> clone_view(Realm* realm, JsObj* src, gc::GcMap* memo, uint64_t depth) {
+    JsObj* buf = typed::ta_buffer(src);
+    if (buf == nullptr) return clone_err(realm, MSG_DETACHED, sizeof(MSG_DETACHED) - 1);
+    Result<uint64_t> b = sclone_neu(realm, val::as_value(buf), memo, depth + 1);
+    if (stop(realm, b)) return undef_of(realm, b.status);
+    JsObj* cb = val::as_obj(b.value);
+    Result<JsObj*> c = src->cls == val::CLS_TYPED_ARRAY
+                           ? typed::ta_new_on(realm, typed::ta_kind(src), cb, typed::ta_offset(src), typed::ta_len(src))
+                           : typed::dv_new_on(realm, cb, src->node, src->length);
+    if (!c.ok()) return undef_of(realm, c.status);
+    return recorded(realm, memo, val::as_value(src), c.value);
+}
+
 // A new RegExp from the source's pattern and flags, made by the RegExp constructor.
 Result<uint64_t> clone_regexp(Realm* realm, val::JsRegExp* src, gc::GcMap* memo) {
     Result<interp::Args*> args = interp::args_new(realm);
@@ -206,11 +231,10 @@ Result<uint64_t> sclone_neu(Realm* realm, uint64_t value, gc::GcMap* memo, uint6
     case val::CLS_DATE:
         return clone_date(realm, src, memo);
     case val::CLS_ARRAY_BUFFER:
-        return clone_err(realm, MSG_BUFFER, sizeof(MSG_BUFFER) - 1);
+        return clone_buffer(realm, src, memo);
     case val::CLS_TYPED_ARRAY:
-        return clone_err(realm, MSG_VIEW, sizeof(MSG_VIEW) - 1);
     case val::CLS_DATA_VIEW:
-        return clone_err(realm, MSG_DATA_VIEW, sizeof(MSG_DATA_VIEW) - 1);
+        return clone_view(realm, src, memo, depth);
     case val::CLS_REGEXP:
         if (val::JsRegExp* re = val::as_regexp(value)) return clone_regexp(realm, re, memo);
         return clone_plain(realm, src, memo, depth);

@@ -274,7 +274,9 @@ Result<gc::GcVec*> obj_own_string_keys(Realm* realm, JsObj* o) {
     if (!r.ok()) return r;
     gc::GcVec* out = r.value;
     Value gap = realm_gap(realm);
-    for (uint64_t i = 0; i < elems_len(o); i++) {
+    // An ArrayBuffer keeps its byte store in the element word: bytes, not elements.
+    const uint64_t n_elems = o->cls == CLS_ARRAY_BUFFER ? 0 : elems_len(o);
+    for (uint64_t i = 0; i < n_elems; i++) {
         if (gc::vec_get(o->elems, i) == gap) continue;
         Result<Key> k = key_for_index(realm, i);
         if (!k.ok()) return {k.status, nullptr};

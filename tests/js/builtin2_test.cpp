@@ -96,7 +96,7 @@ TEST_F(Builtin2, TestHostNativesAnswerOrThrowTheirMessages) {
     (void)builtin2::host_fn(realm, 1019, nullptr);
     EXPECT_EQ(take_throw(), "TypeError: $262.createRealm needs a second realm");
     (void)builtin2::host_fn(realm, 1020, nullptr);
-    EXPECT_EQ(take_throw(), "TypeError: $262.detachArrayBuffer needs typed arrays");
+    EXPECT_EQ(take_throw(), "TypeError: $262.detachArrayBuffer needs an ArrayBuffer");
 }
 
 TEST_F(Builtin2, RelIndexClampsAndNegfFlipsTheSign) {

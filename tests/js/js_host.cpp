@@ -13,6 +13,7 @@
 #include "js/bigint.h"
 #include "js/builtin.h"
 #include "js/gen.h"
+#include "js/typed.h"
 
 namespace js_host {
 
@@ -113,8 +114,13 @@ Result<uint64_t> host_native(Realm* realm, uint64_t id, uint64_t this_v, Args* a
             return run_root(h, root);
         }
         case HOST_DETACH: {
-            Result<uint64_t> t = throw_type(realm, "$262.detachArrayBuffer needs typed arrays");
-            return undef_with(realm, t.status);
+            uint64_t b = interp::args_at(realm, args, 0);
+            if (!typed::is_array_buffer(b)) {
+                Result<uint64_t> t = throw_type(realm, "$262.detachArrayBuffer needs an ArrayBuffer");
+                return undef_with(realm, t.status);
+            }
+            typed::ab_detach(val::as_obj(b));
+            return {STATUS_OK, val::realm_null(realm)};
         }
         default: break;
     }

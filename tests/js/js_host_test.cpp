@@ -59,7 +59,7 @@ TEST_F(Host, UncaughtErrorsGiveTheirConstructorNameAndMessage) {
         {"function MyError(m) { this.message = m; }\nthrow new MyError('boom');", End::THREW, "MyError", "boom"},
         {"null.x;", End::THREW, "TypeError", ""},
         {"throw 'text';", End::THREW, "", "text"},
-        {"$262.detachArrayBuffer({});", End::THREW, "TypeError", "$262.detachArrayBuffer needs typed arrays"},
+        {"$262.detachArrayBuffer({});", End::THREW, "TypeError", "$262.detachArrayBuffer needs an ArrayBuffer"},
         {"var = 1;", End::PARSE_ERROR, "SyntaxError", ""},
         {"throw { get constructor() { throw 1; }, name: 'Named' };", End::THREW, "Named", ""},
     };

@@ -236,7 +236,7 @@ TEST_F(Sclone, RefusalsThrowTheirTypeErrors) {
     put(with_fn, "f", val::as_value(native(N_FORTY_TWO)));
     JsObj* with_sym = array();
     push(with_sym, val::as_value(sym.value));
-    JsObj* buffer = object();
+    JsObj* buffer = object();  // an ArrayBuffer without a store: a detached one
     buffer->cls = val::CLS_ARRAY_BUFFER;
     JsObj* throwing = object();
     getter(throwing, "x", N_THROW);
@@ -248,7 +248,7 @@ TEST_F(Sclone, RefusalsThrowTheirTypeErrors) {
         {val::as_value(native(N_FORTY_TWO)), "a function cannot be structured clone"},
         {val::as_value(with_fn), "a function cannot be structured clone"},
         {val::as_value(with_sym), "a symbol cannot be structured cloned"},
-        {val::as_value(buffer), "an ArrayBuffer cannot be structured cloned"},
+        {val::as_value(buffer), "an ArrayBuffer is detached"},
         {val::as_value(throwing), "boom"},
     };
     for (const Case& c : cases) {
