@@ -4,6 +4,7 @@
 
 #include "foundation/gc.h"
 #include "js/lex.h"
+#include "js/regexp.h"
 
 namespace builtin2 {
 
@@ -35,7 +36,7 @@ Result<uint64_t> dispatch2(Realm* realm, uint64_t id, uint64_t this_v, Args* arg
     // RegExp (3400-3699), Date (4000-4299), Proxy (4400-4499), typed arrays (5000-5399) and
     // WebAssembly (5400-5499) get dispatchers of their own; until they land their ranges answer
     // like every unserved id.
-    if (id >= 3400 && id <= 3699) return not_here(realm);  // regexp::regexp_dispatch
+    if (id >= 3400 && id <= 3699) return regexp::regexp_dispatch(realm, id, this_v, args, new_target);
     if (id >= 4000 && id <= 4299) return not_here(realm);  // date::date_dispatch
     if (id >= 4400 && id <= 4499) return not_here(realm);  // proxy::proxy_dispatch
     if (id >= 5000 && id <= 5399) return not_here(realm);  // typed::typed_dispatch

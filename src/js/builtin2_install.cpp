@@ -4,6 +4,7 @@
 
 #include "foundation/math.h"
 #include "js/lex.h"
+#include "js/regexp.h"
 
 namespace builtin2 {
 
@@ -439,7 +440,8 @@ uint32_t install2(Realm* realm) {
     TRY_STATUS(install2_error(realm, global));
     TRY_STATUS(install2_reflect(realm, global));
     TRY_STATUS(install2_global(realm, global));
-    // regexp::install_regexp and date::install_date run here once those modules exist.
+    TRY_STATUS(regexp::install_regexp(realm, global));
+    // date::install_date runs here once that module exists.
     interp::InterpCtx* c = realm->ctx;
     // The Proxy hook keeps the context's default until the Proxy module brings proxy::proxy_op.
     if (c != nullptr) c->define_desc_hook = &define_desc_rec;
