@@ -127,7 +127,11 @@ uint32_t add_property(ReParser& p, const uint8_t* name, uint64_t len) {
     if (name_is(name, len, "ID_Start", 8)) return add_id_ranges(p, 0);
     if (name_is(name, len, "ID_Continue", 11)) return add_id_ranges(p, 1);
     if (name_is(name, len, "ASCII", 5)) return set_add(p, 0, 0x7F);
-    if (name_is(name, len, "White_Space", 11)) return add_space_ranges(p);
+    // U+0085 is White_Space in Unicode's PropList though \s leaves it out (ECMA-262 §22.2.2.9).
+    if (name_is(name, len, "White_Space", 11)) {
+        RE_TRY(add_space_ranges(p));
+        return set_add(p, 0x85, 0x85);
+    }
     if (name_is(name, len, "Letter", 6) || name_is(name, len, "Alphabetic", 10)) return add_cat_maske(p, 0x3E);
     uint64_t mask = cat_maske(name, len);
     if (mask != 0) return add_cat_maske(p, mask);

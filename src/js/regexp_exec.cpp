@@ -70,10 +70,9 @@ struct ScanOut {
     uint8_t native_hit;
 };
 
-// One start position: the matcher on the pattern's root.
-ScanOut run_match_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, int64_t* caps, uint64_t slots,
-                     uint8_t* exhausted, uint64_t* area, uint64_t* steps, uint64_t floor) {
-    MatchState st{};
+// The matcher's state for one scan; each start position resets what an attempt changes.
+void state_for(MatchState& st, Realm* realm, JsRegExp* re, JsStr* s, int64_t* caps, uint64_t slots, uint64_t* area,
+               uint64_t floor) {
     st.realm = realm;
     const gc::GcVec* nodes = re->re_prog;
     const gc::GcVec* ranges = re->re_aux;
@@ -86,24 +85,29 @@ ScanOut run_match_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, int64
     st.captures = caps;
     st.capture_slots = slots;
     st.kstack = area;
-    st.ktop = KSTACK_FIRST;
     st.kcap = KSTACK_CAP;
     st.flags = re->re_bits;
-    st.steps = *steps;
-    st.depth = 0;
-    st.exhausted = 0;
     const uint64_t here = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
     const uint64_t budget = stack_budget();
     st.stack_limit = (budget != 0 && here > budget) ? here - budget : 0;
     st.native_floor = floor;
-    for (uint64_t i = 0; i < slots; i++) caps[i] = -1;
-    MatchEnd e = m(st, re->node, int64_t(start), 0);
+}
+
+// One start position: the matcher on the pattern's root.
+ScanOut run_match_in(MatchState& st, uint64_t root, uint64_t start, uint8_t* exhausted, uint64_t* steps) {
+    st.ktop = KSTACK_FIRST;
+    st.steps = *steps;
+    st.depth = 0;
+    st.exhausted = 0;
+    st.native_hit = 0;
+    for (uint64_t i = 0; i < st.capture_slots; i++) st.captures[i] = -1;
+    MatchEnd e = m(st, root, int64_t(start), 0);
     *exhausted = st.exhausted;
     *steps = st.steps;
     if (e.status != STATUS_OK) return {e.status, 0, 0};
     if (e.end < 0) return {STATUS_OK, 0, st.native_hit};
-    caps[0] = int64_t(start);
-    caps[1] = e.end;
+    st.captures[0] = int64_t(start);
+    st.captures[1] = e.end;
     return {STATUS_OK, 1, 0};
 }
 
@@ -111,15 +115,17 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
                      int64_t* caps, uint64_t slots, uint64_t* area) {
     uint64_t steps = 0;
     uint8_t exhausted = 0;
-    const uint64_t floor = native_floor(realm);
+    MatchState st{};
+    state_for(st, realm, re, s, caps, slots, area, native_floor(realm));
     const uint8_t unicode = (re->re_bits & (FLAG_U | FLAG_V)) != 0;
+    const uint64_t* units = st.input;
     for (uint64_t pos = start; pos <= end;) {
-        ScanOut r = run_match_in(realm, re, s, pos, caps, slots, &exhausted, area, &steps, floor);
+        ScanOut r = run_match_in(st, re->node, pos, &exhausted, &steps);
         if (r.status != STATUS_OK || r.found) return r;
         if (exhausted || sticky) return r;
         uint64_t np = pos + 1;
         if (unicode && np < end) {
-            uint32_t a = val::str_at(val::as_value(s), pos), b = val::str_at(val::as_value(s), pos + 1);
+            uint64_t a = units[pos], b = units[pos + 1];
             if (a >= 0xD800 && a <= 0xDBFF && b >= 0xDC00 && b <= 0xDFFF) np = pos + 2;
         }
         pos = np;
@@ -167,10 +173,39 @@ uint32_t array_push(Realm* realm, JsObj* a, Value v) {
 
 // ---- Flags and keys ---------------------------------------------------------------------------
 
+namespace {
+
+// The keys of the few names every exec and replace reads, remembered per realm. A hit is checked
+// against the interned text, so a new realm at a former one's address cannot take a stale key.
+struct KeyMemo {
+    const char* name;
+    Realm* realm;
+    uint64_t key;
+};
+constexpr uint64_t KEY_MEMOS = 16;
+KeyMemo g_key_memo[KEY_MEMOS];
+
+bool key_names(const Realm* realm, uint64_t key, const char* name, uint64_t len) {
+    const JsStr* s = val::intern_str(realm, val::key_id(key));
+    if (s == nullptr || s->len != len) return false;
+    const uint64_t* u = val::str_base(s);
+    for (uint64_t i = 0; i < len; i++)
+        if (u[i] != uint8_t(name[i])) return false;
+    return true;
+}
+
+}  // namespace
+
 Result<uint64_t> ascii_key(Realm* realm, const char* name, uint64_t len) {
+    // Callers pass string literals, so the text's address names the slot.
+    const uint64_t slot = (reinterpret_cast<uint64_t>(name) >> 3) % KEY_MEMOS;
+    KeyMemo& memo = g_key_memo[slot];
+    if (memo.name == name && memo.realm == realm && key_names(realm, memo.key, name, len))
+        return {STATUS_OK, memo.key};
     Result<uint64_t> id = val::intern_ascii(realm, reinterpret_cast<const uint8_t*>(name), len);
     if (!id.ok()) return id;
-    return {STATUS_OK, (id.value + 1) << 1};
+    memo = {name, realm, (id.value + 1) << 1};
+    return {STATUS_OK, memo.key};
 }
 
 uint8_t parse_flags(Realm*, Value flags, uint64_t* word) {

@@ -25,11 +25,32 @@ Result<Value> type_error(Realm* realm, const char* msg, uint64_t len) {
     return undef(realm, t.status);
 }
 
+// An accumulator that would pass the string limit answers this status; the replace entries turn
+// it into the engine's RangeError for over-long strings.
+constexpr uint32_t STATUS_TOO_LONG = 2;
+
+uint32_t acc_push(JsStr* acc, uint32_t unit) {
+    if (acc->len + 1 > val::STR_MAX_LEN) return STATUS_TOO_LONG;
+    return val::str_push(acc, unit);
+}
+
+uint32_t acc_append(JsStr* acc, Value v) {
+    if (acc->len + val::str_len(v) > val::STR_MAX_LEN) return STATUS_TOO_LONG;
+    return val::str_append(acc, v);
+}
+
 uint32_t append_range(JsStr* acc, Value s, uint64_t a, uint64_t b) {
     const uint64_t n = val::str_len(s);
     if (b > n) b = n;
+    if (b > a && acc->len + (b - a) > val::STR_MAX_LEN) return STATUS_TOO_LONG;
     for (uint64_t i = a; i < b; i++) RE_TRY(val::str_push(acc, val::str_at(s, i)));
     return STATUS_OK;
+}
+
+Result<Value> too_long_or(Realm* realm, Result<Value> r) {
+    if (r.status != STATUS_TOO_LONG) return r;
+    Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, "Invalid string length", 21);
+    return undef(realm, t.status);
 }
 
 Result<Value> get_index(Realm* realm, Value o, uint64_t i) {
@@ -153,7 +174,7 @@ Result<uint8_t> expand_dollars(Realm* realm, JsStr* acc, Value tmpl, Value s, Va
     while (i < tl) {
         uint32_t u = val::str_at(tmpl, i);
         if (u != '$' || i + 1 >= tl) {
-            uint32_t st = val::str_push(acc, u);
+            uint32_t st = acc_push(acc, u);
             if (st != STATUS_OK) return {st, 0};
             i++;
             continue;
@@ -161,10 +182,10 @@ Result<uint8_t> expand_dollars(Realm* realm, JsStr* acc, Value tmpl, Value s, Va
         uint32_t c = val::str_at(tmpl, i + 1);
         uint32_t st = STATUS_OK;
         if (c == '$') {
-            st = val::str_push(acc, '$');
+            st = acc_push(acc, '$');
             i += 2;
         } else if (c == '&') {
-            st = val::str_append(acc, matched);
+            st = acc_append(acc, matched);
             i += 2;
         } else if (c == '`') {
             st = append_range(acc, s, 0, position);
@@ -177,7 +198,7 @@ Result<uint8_t> expand_dollars(Realm* realm, JsStr* acc, Value tmpl, Value s, Va
             uint64_t close = i + 2;
             while (close < tl && val::str_at(tmpl, close) != '>') close++;
             if (close >= tl || val::is_undefined(groups)) {
-                st = val::str_push(acc, '$');
+                st = acc_push(acc, '$');
                 i += 1;
             } else {
                 Result<JsStr*> name = val::str_slice(realm, tmpl, i + 2, close);
@@ -189,7 +210,7 @@ Result<uint8_t> expand_dollars(Realm* realm, JsStr* acc, Value tmpl, Value s, Va
                 if (!val::is_undefined(v.value)) {
                     Result<uint64_t> vs = interp::to_string(realm, v.value);
                     if (!vs.ok() || thrown(realm)) return {vs.status, 0};
-                    st = val::str_append(acc, vs.value);
+                    st = acc_append(acc, vs.value);
                 }
                 i = close + 1;
             }
@@ -211,7 +232,7 @@ Result<uint8_t> expand_dollars(Realm* realm, JsStr* acc, Value tmpl, Value s, Va
                 used = 2;
             }
             if (used == 0) {
-                st = val::str_push(acc, '$');
+                st = acc_push(acc, '$');
                 i += 1;
             } else {
                 Result<Value> v = get_index(realm, match, k);
@@ -219,12 +240,12 @@ Result<uint8_t> expand_dollars(Realm* realm, JsStr* acc, Value tmpl, Value s, Va
                 if (!val::is_undefined(v.value)) {
                     Result<uint64_t> vs = interp::to_string(realm, v.value);
                     if (!vs.ok() || thrown(realm)) return {vs.status, 0};
-                    st = val::str_append(acc, vs.value);
+                    st = acc_append(acc, vs.value);
                 }
                 i += used;
             }
         } else {
-            st = val::str_push(acc, '$');
+            st = acc_push(acc, '$');
             i += 1;
         }
         if (st != STATUS_OK) return {st, 0};
@@ -275,7 +296,7 @@ Result<uint8_t> one_replacement(Realm* realm, Value z, Value s, JsStr* acc, uint
         if (!r.ok() || thrown(realm)) return {r.status, 0};
         Result<uint64_t> rs = interp::to_string(realm, r.value);
         if (!rs.ok() || thrown(realm)) return {rs.status, 0};
-        st = val::str_append(acc, rs.value);
+        st = acc_append(acc, rs.value);
         if (st != STATUS_OK) return {st, 0};
     } else {
         Result<uint8_t> e =
@@ -288,8 +309,10 @@ Result<uint8_t> one_replacement(Realm* realm, Value z, Value s, JsStr* acc, uint
 
 }  // namespace
 
-Result<Value> do_replace(Realm* realm, Value rx, Value s, Value replace_value, uint8_t global,
-                         uint8_t full_unicode) {
+namespace {
+
+Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value, uint8_t global,
+                            uint8_t full_unicode) {
     const uint8_t functional = val::is_callable(replace_value);
     Value tmpl = empty(realm);
     if (!functional) {
@@ -321,6 +344,13 @@ Result<Value> do_replace(Realm* realm, Value rx, Value s, Value replace_value, u
     uint32_t st = append_range(acc.value, s, next_pos, val::str_len(s));
     if (st != STATUS_OK) return undef(realm, st);
     return {STATUS_OK, val::as_value(acc.value)};
+}
+
+}  // namespace
+
+Result<Value> do_replace(Realm* realm, Value rx, Value s, Value replace_value, uint8_t global,
+                         uint8_t full_unicode) {
+    return too_long_or(realm, do_replace_in(realm, rx, s, replace_value, global, full_unicode));
 }
 
 // ---- Split ---------------------------------------------------------------------------------------
@@ -471,7 +501,40 @@ Result<Value> symbol_side(Realm* realm, uint64_t id, Value this_v, Args* args) {
 
 // ---- String methods ---------------------------------------------------------------------------
 
-Result<Value> replace_text(Realm* realm, Value s, Value search_v, Value replace_value, uint8_t all) {
+namespace {
+
+// The length of a template's expansion for a plain-string match (no captures, no groups), so that
+// a result past the string limit is refused before it is built.
+uint64_t plain_expansion_len(Value tmpl, uint64_t sl, uint64_t position, uint64_t ml) {
+    const uint64_t tl = val::str_len(tmpl);
+    uint64_t n = 0;
+    for (uint64_t i = 0; i < tl;) {
+        uint32_t u = val::str_at(tmpl, i);
+        uint32_t c = i + 1 < tl ? val::str_at(tmpl, i + 1) : 0;
+        if (u != '$' || i + 1 >= tl) {
+            n++;
+            i++;
+        } else if (c == '$') {
+            n++;
+            i += 2;
+        } else if (c == '&') {
+            n += ml;
+            i += 2;
+        } else if (c == '`') {
+            n += position;
+            i += 2;
+        } else if (c == '\'') {
+            n += position + ml <= sl ? sl - position - ml : 0;
+            i += 2;
+        } else {
+            n++;
+            i++;
+        }
+    }
+    return n;
+}
+
+Result<Value> replace_text_in(Realm* realm, Value s, Value search_v, Value replace_value, uint8_t all) {
     Result<uint64_t> sr = interp::to_string(realm, search_v);
     if (!sr.ok() || thrown(realm)) return undef(realm, sr.status);
     Value search = sr.value;
@@ -504,7 +567,7 @@ Result<Value> replace_text(Realm* realm, Value s, Value search_v, Value replace_
             if (!r.ok() || thrown(realm)) return undef(realm, r.status);
             Result<uint64_t> rs = interp::to_string(realm, r.value);
             if (!rs.ok() || thrown(realm)) return undef(realm, rs.status);
-            st = val::str_append(acc.value, rs.value);
+            st = acc_append(acc.value, rs.value);
             if (st != STATUS_OK) return undef(realm, st);
         } else {
             if (one == nullptr) {
@@ -515,6 +578,8 @@ Result<Value> replace_text(Realm* realm, Value s, Value search_v, Value replace_
                 if (st != STATUS_OK) return undef(realm, st);
                 one->length = 1;
             }
+            if (plain_expansion_len(tmpl, sl, uint64_t(p), ql) > val::STR_MAX_LEN - acc.value->len)
+                return {STATUS_TOO_LONG, val::realm_undefined(realm)};
             Result<uint8_t> e = expand_dollars(realm, acc.value, tmpl, s, val::as_value(one), search, uint64_t(p), 1,
                                                val::realm_undefined(realm));
             if (!e.ok() || thrown(realm)) return undef(realm, e.status);
@@ -522,7 +587,7 @@ Result<Value> replace_text(Realm* realm, Value s, Value search_v, Value replace_
         uint64_t next = uint64_t(p) + ql;
         if (ql == 0) {
             if (next < sl) {
-                st = val::str_push(acc.value, val::str_at(s, next));
+                st = acc_push(acc.value, val::str_at(s, next));
                 if (st != STATUS_OK) return undef(realm, st);
             }
             next++;
@@ -534,6 +599,12 @@ Result<Value> replace_text(Realm* realm, Value s, Value search_v, Value replace_
     uint32_t st = append_range(acc.value, s, tail, sl);
     if (st != STATUS_OK) return undef(realm, st);
     return {STATUS_OK, val::as_value(acc.value)};
+}
+
+}  // namespace
+
+Result<Value> replace_text(Realm* realm, Value s, Value search_v, Value replace_value, uint8_t all) {
+    return too_long_or(realm, replace_text_in(realm, s, search_v, replace_value, all));
 }
 
 Result<Value> split_text(Realm* realm, Value s, Value sep, Value limit) {

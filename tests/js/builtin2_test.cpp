@@ -66,7 +66,7 @@ struct Case {
 // ---- Dispatch and frame helpers -------------------------------------------------------------------
 
 TEST_F(Builtin2, IdsNoRangeTakesThrowNotImplemented) {
-    for (uint64_t id : {1022, 1199, 1204, 1299, 1302, 2016, 2303, 2714, 3102, 3123, 3400, 3700, 4000, 4300, 4400, 4500, 5000,
+    for (uint64_t id : {1022, 1199, 1204, 1299, 1302, 2016, 2303, 2714, 3102, 3123, 3700, 4000, 4300, 4400, 4500, 5000,
                         5400, 5500, 8999}) {
         Result<uint64_t> r = builtin2::dispatch2(realm, id, val::realm_undefined(realm), nullptr, 0);
         ASSERT_EQ(r.status, STATUS_OK) << id;
