@@ -344,25 +344,106 @@ bool same_char(const MatchState& s, uint32_t a, uint32_t b) {
     return canon(t, a) == canon(t, b);
 }
 
+namespace {
+
+// The code points that canonicalise to another code point, as (canon, code point) pairs sorted by
+// canon: with it a narrow range answers "does some member canonicalise to c'" by looking at the
+// few code points whose canon is c' instead of walking the range (a class of hundreds of ranges
+// would otherwise cost ~10^5 lookups per subject character). Canon is the identity from U+20000.
+struct CanonPairs {
+    const uint8_t* table;  // the Unicode table it was built from
+    uint32_t* pairs;       // 2 words per pair
+    uint64_t count;
+    uint8_t ready;
+};
+CanonPairs g_canon;
+constexpr uint32_t CANON_LIMIT = 0x20000;
+
+bool canon_pairs(const uint8_t* t) {
+    if (g_canon.ready && g_canon.table == t) return g_canon.pairs != nullptr || g_canon.count == 0;
+    if (g_canon.pairs != nullptr) mem::heap_free(g_canon.pairs, g_canon.count * 8);
+    g_canon = CanonPairs{t, nullptr, 0, 1};
+    uint64_t n = 0;
+    for (uint32_t x = 0; x < CANON_LIMIT; x++)
+        if (canon(t, x) != x) n++;
+    if (n == 0) return true;
+    auto* pairs = static_cast<uint32_t*>(mem::heap_alloc(n * 8));
+    if (pairs == nullptr) {
+        g_canon.ready = 0;
+        return false;
+    }
+    uint64_t i = 0;
+    for (uint32_t x = 0; x < CANON_LIMIT && i < n; x++) {
+        uint32_t c = canon(t, x);
+        if (c == x) continue;
+        // Insertion by canon keeps equal canons in code point order; the list is short (~1,400).
+        uint64_t j = i;
+        while (j > 0 && pairs[2 * (j - 1)] > c) {
+            pairs[2 * j] = pairs[2 * (j - 1)];
+            pairs[2 * j + 1] = pairs[2 * (j - 1) + 1];
+            j--;
+        }
+        pairs[2 * j] = c;
+        pairs[2 * j + 1] = x;
+        i++;
+    }
+    g_canon.pairs = pairs;
+    g_canon.count = i;
+    return true;
+}
+
+// The code points whose canon is cc, into out (at most max); -1 when there are more or the
+// pairs could not be built.
+int64_t canon_members(const uint8_t* t, uint32_t cc, uint32_t* out, int64_t max) {
+    if (!canon_pairs(t)) return -1;
+    int64_t n = 0;
+    if (canon(t, cc) == cc) out[n++] = cc;
+    uint64_t a = 0, b = g_canon.count;
+    while (a < b) {
+        uint64_t mid = (a + b) / 2;
+        if (g_canon.pairs[2 * mid] < cc) a = mid + 1;
+        else b = mid;
+    }
+    for (uint64_t i = a; i < g_canon.count && g_canon.pairs[2 * i] == cc; i++) {
+        if (n >= max) return -1;
+        out[n++] = g_canon.pairs[2 * i + 1];
+    }
+    return n;
+}
+
+}  // namespace
+
 bool in_set(const MatchState& s, uint64_t first, uint64_t count, uint32_t c) {
     const bool ic = icase(s);
+    const uint8_t* t = s.realm->ucd;
     uint32_t cc = 0;
     bool have_cc = false;
+    // The members of c's case class: a narrow range holds a code point with canon cc exactly
+    // when it holds one of them.
+    constexpr int64_t MEMBERS_MAX = 8;
+    uint32_t members[MEMBERS_MAX];
+    int64_t nm = 0;
     for (uint64_t r = first; r < first + count; r++) {
         if (2 * r + 1 >= s.range_words) break;
         uint64_t lo = s.ranges[2 * r], hi = s.ranges[2 * r + 1];
         if (c >= lo && c <= hi) return true;
         if (!ic) continue;
         if (!have_cc) {
-            cc = canon(s.realm->ucd, c);
+            cc = canon(t, c);
             have_cc = true;
+            nm = canon_members(t, cc, members, MEMBERS_MAX);
         }
         if (hi - lo >= ICASE_WIDE) {
             if (cc >= lo && cc <= hi) return true;
             continue;
         }
-        for (uint64_t x = lo; x <= hi; x++)
-            if (canon(s.realm->ucd, uint32_t(x)) == cc) return true;
+        if (nm < 0) {
+            for (uint64_t x = lo; x <= hi; x++)
+                if (canon(t, uint32_t(x)) == cc) return true;
+            continue;
+        }
+        for (int64_t i = 0; i < nm; i++)
+            if (members[i] >= lo && members[i] <= hi) return true;
     }
     return false;
 }

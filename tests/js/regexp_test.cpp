@@ -148,6 +148,9 @@ TEST_F(RegExpTest, Matching) {
         {"/(a*)*b/.test('a'.repeat(100000))", "false"},
         {"/a.c/s.test('a\\nc') + ',' + /a.c/.test('a\\nc')", "true,false"},
         {"/(\\w+)\\s\\1/i.exec('Hey hey')[0]", "Hey hey"},
+        // A class of hundreds of narrow ranges under i: each character costs a few lookups, not a
+        // walk over every member (this took minutes for 10^5 characters).
+        {"/\\p{L}/iu.test('1'.repeat(200000)) + ',' + /[\\u0100-\\u017f]/i.test('\\u0130')", "false,true"},
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
