@@ -6,6 +6,7 @@
 #include "js/date.h"
 #include "js/lex.h"
 #include "js/proxy.h"
+#include "js/regexp.h"
 #include "js/typed.h"
 
 namespace builtin2 {
@@ -36,13 +37,14 @@ Result<uint64_t> has_instance(Realm* realm, uint64_t c, uint64_t v) {
 
 Result<uint64_t> dispatch2(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t new_target) {
     // RegExp (3400-3699), Date (4000-4299), Proxy (4400-4499), typed arrays (5000-5399) and
-    // WebAssembly (5400-5499) have dispatchers of their own; until one lands its range answers
-    // like every unserved id.
-    if (id >= 3400 && id <= 3699) return not_here(realm);  // regexp::regexp_dispatch
+    // WebAssembly (5400-5499) have dispatchers of their own; WebAssembly's range answers like
+    // every unserved id until it lands.
+    if (id >= 3400 && id <= 3699) return regexp::regexp_dispatch(realm, id, this_v, args, new_target);
     if (id >= date::NATIVE_FIRST && id <= date::NATIVE_LAST)
         return date::date_dispatch(realm, id, this_v, args, new_target);
     if (id >= 4400 && id <= 4499) return proxy::proxy_dispatch(realm, id, this_v, args, new_target);
-    if (id >= typed::ID_FIRST && id <= typed::ID_LAST) return typed::typed_dispatch(realm, id, this_v, args, new_target);
+    if (id >= typed::ID_FIRST && id <= typed::ID_LAST)
+        return typed::typed_dispatch(realm, id, this_v, args, new_target);
     if (id >= 5400 && id <= 5499) return not_here(realm);  // wasmjs::wasm_dispatch
     if (id >= 2000 && id <= 2015) return math2_fn(realm, id - 2000, args);
     if (id >= 3110 && id <= 3122) return reflect_fn(realm, id - 3110, args);

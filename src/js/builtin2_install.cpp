@@ -6,6 +6,7 @@
 #include "foundation/math.h"
 #include "js/date.h"
 #include "js/lex.h"
+#include "js/regexp.h"
 
 namespace builtin2 {
 
@@ -441,7 +442,7 @@ uint32_t install2(Realm* realm) {
     TRY_STATUS(install2_error(realm, global));
     TRY_STATUS(install2_reflect(realm, global));
     TRY_STATUS(install2_global(realm, global));
-    // regexp::install_regexp runs here, before date::install_date, once that module exists.
+    TRY_STATUS(regexp::install_regexp(realm, global));
     TRY_STATUS(date::install_date(realm, global));
     interp::InterpCtx* c = realm->ctx;
     if (c != nullptr) {

@@ -1,5 +1,7 @@
 #include "shell/schalter.h"
 
+#include "js/regexp.h"
+
 namespace tamrel_app {
 
 uint64_t schalter_vorab = 1;
@@ -210,6 +212,7 @@ void schalter_lesen(const ArgBlock& a, uint32_t gruppe, SchalterWerte& w) {
     if (gruppe == GRUPPE_NACH_SKRIPT) {
         if (schalter_js == 0) schalter_js_parse = 0;
         if (schalter_jit == 0) jit_zustand = 2;  // never probed
+        if (schalter_reclass_aus) regexp::regexp_class_cache(false);
     }
     if (gruppe == GRUPPE_FENSTER) {
         if (schalter(a, "--gift=", 7, wert)) w.gift = 1;

@@ -1,0 +1,270 @@
+// Regular expressions of the script engine (ECMA-262 §22.2): the pattern parser and its compiled
+// form, character classes and Unicode property sets, the budgeted backtracking matcher, RegExp
+// objects and exec, the RegExp natives, the protocol methods (Symbol.match, matchAll, replace,
+// search, split), the String pattern methods and the installation into a realm.
+//
+// Compiled pattern. A flat vector of nodes, nine 64-bit words each (node 0 stands for "no
+// node"), and a vector of inclusive code-point ranges (first, last) that class nodes refer to by
+// run. Words of a node: 0 kind, 4 next node of the same alternative, 6 next alternative (on the
+// first node of each alternative); the rest by kind (see RE_* below).
+//
+// Matching runs in continuation-passing style over an explicit frame stack; it allocates nothing.
+// Budgets bound one scan: RE_STEP_LIMIT steps, a nesting depth, optionally a native stack budget
+// and the frame stack's capacity. A spent budget fails silently (no match). Running into the
+// interpreter's own native stack reserve throws its RangeError instead, as a call would.
+//
+// Failures follow the engine: Result<...> status 0 ok, 1 out of memory; a script exception is
+// pending in the interpreter context, never a status.
+#pragma once
+#include <cstdint>
+
+#include "foundation/mem.h"
+#include "foundation/result.h"
+#include "foundation/gc.h"
+#include "js/interp.h"
+#include "js/val.h"
+
+// Passes a non-zero status up.
+#define RE_TRY(expr)                              \
+    do {                                          \
+        uint32_t re_try_st_ = (expr);             \
+        if (re_try_st_ != STATUS_OK) return re_try_st_; \
+    } while (0)
+
+namespace regexp {
+
+using val::Value;
+using val::Realm;
+using val::JsObj;
+using val::JsStr;
+using val::JsRegExp;
+using interp::Args;
+
+// ---- Compiled pattern ------------------------------------------------------------------------
+
+constexpr uint64_t NODE_WORDS = 9;
+constexpr uint64_t RE_EMPTY = 0;
+constexpr uint64_t RE_CHAR = 1;            // w1 code point (unit outside unicode mode)
+constexpr uint64_t RE_CLASS = 2;           // w1 first range, w2 range count, w3 negated
+constexpr uint64_t RE_DOT = 3;
+constexpr uint64_t RE_LINE_START = 4;
+constexpr uint64_t RE_LINE_END = 5;
+constexpr uint64_t RE_WORD_BOUNDARY = 6;   // w1 0 \b, 1 \B
+constexpr uint64_t RE_GROUP = 7;           // w1 group number (0 non-capturing), w5 body
+constexpr uint64_t RE_ALTERNATION = 8;     // w5 first alternative
+constexpr uint64_t RE_REPEAT = 9;          // w1 min, w2 max, w3 greedy, w5 atom, w7/w8 groups inside
+constexpr uint64_t RE_BACKREF = 10;        // w1 group number, or 0 and w7 the named group's number
+constexpr uint64_t RE_LOOK = 11;           // w1 0 ahead, 1 negative ahead, 2 behind, 3 negative behind; w5 body
+
+constexpr uint64_t W_NEXT = 4;
+constexpr uint64_t W_BODY = 5;
+constexpr uint64_t W_ALT = 6;
+
+constexpr uint64_t REPEAT_NO_MAX = 0xFFFFFFFFull;
+constexpr uint64_t QUANT_CLAMP = 0xFFFFFFFull;  // 268,435,455
+// Groups nested deeper than this do not compile: the parser recurses once per level.
+constexpr uint32_t NEST_LIMIT = 256;
+
+// Flags word.
+constexpr uint64_t FLAG_D = 0x1;
+constexpr uint64_t FLAG_G = 0x2;
+constexpr uint64_t FLAG_I = 0x4;
+constexpr uint64_t FLAG_M = 0x8;
+constexpr uint64_t FLAG_S = 0x10;
+constexpr uint64_t FLAG_U = 0x20;
+constexpr uint64_t FLAG_Y = 0x40;
+constexpr uint64_t FLAG_V = 0x80;
+
+// Parser state for one pass.
+struct ReParser {
+    Realm* realm;
+    JsStr* source;
+    int64_t length;
+    int64_t pos;
+    gc::GcVec* nodes;
+    gc::GcVec* ranges;
+    uint64_t group_count;
+    uint8_t unicode;
+    uint8_t failed;
+    gc::GcVec* names;
+    uint32_t pass;
+    uint32_t nest;  // groups open around the parse position
+};
+
+int32_t p_at(const ReParser& p, int64_t i);
+int32_t p_cur(const ReParser& p);
+bool p_eat(ReParser& p, int32_t unit);
+Result<uint32_t> node_new(ReParser& p, uint64_t kind);
+uint64_t nf(const gc::GcVec* nodes, uint64_t n, uint64_t i);
+void nset(gc::GcVec* nodes, uint64_t n, uint64_t i, uint64_t value);
+inline Realm* r_of(const ReParser& p) { return p.realm; }
+Result<uint32_t> parse_disjunction(ReParser& p);
+Result<uint32_t> parse_alternative(ReParser& p);
+Result<uint32_t> parse_term(ReParser& p);
+Result<uint32_t> parse_quantifier(ReParser& p, uint32_t atom, uint64_t groups_before);
+Result<uint32_t> parse_atom(ReParser& p);
+Result<uint32_t> parse_group(ReParser& p);
+Result<JsStr*> parse_group_name(ReParser& p);
+Result<uint32_t> parse_escape(ReParser& p);
+Result<uint64_t> name_index(ReParser& p, JsStr* name);
+uint32_t char_escape(ReParser& p);
+bool is_syntax_char(int32_t unit);
+int32_t hexv(int32_t unit);
+
+// ---- Character classes and property sets -------------------------------------------------------
+
+constexpr uint64_t CLASS_CACHE_MAX = 16;
+constexpr uint64_t KEY_ID_START = 1;
+constexpr uint64_t KEY_ID_CONTINUE = 2;
+constexpr uint64_t KEY_MASK_BIT = 0x4000000000000000ull;
+constexpr uint32_t PROPERTY_NAME_MAX = 40;
+constexpr uint32_t INVERT_MAX = 64;
+constexpr uint64_t ICASE_WIDE = 200;
+
+struct ClassCacheEntry {
+    uint64_t key;
+    CpBuf list;    // first, last, first, last ...
+    uint64_t len;  // words
+};
+struct ClassCache {
+    ClassCacheEntry entries[CLASS_CACHE_MAX];
+    uint64_t count;
+    uint32_t off;  // 1 = cache off
+};
+
+Result<uint32_t> parse_class(ReParser& p);
+Result<uint8_t> class_escape(ReParser& p, uint8_t* negate);
+[[nodiscard]] uint32_t invert_last(ReParser& p, uint64_t first);
+[[nodiscard]] uint32_t set_add(ReParser& p, uint64_t first, uint64_t last);
+[[nodiscard]] uint32_t add_space_ranges(ReParser& p);
+[[nodiscard]] uint32_t add_property(ReParser& p, const uint8_t* name, uint64_t len);
+[[nodiscard]] uint32_t add_id_ranges(ReParser& p, uint8_t continue_flag);
+[[nodiscard]] uint32_t add_cat_maske(ReParser& p, uint64_t mask);
+uint64_t cat_maske(const uint8_t* name, uint64_t len);
+inline uint64_t cat_bit(uint32_t n) { return uint64_t(1) << n; }
+bool name_is(const uint8_t* a, uint64_t alen, const char* b, uint64_t blen);
+int64_t uc_lookup(uint64_t key);
+void uc_store(uint64_t key, CpBuf& list);
+[[nodiscard]] uint32_t uc_emit(ReParser& p, int64_t entry);
+void regexp_class_cache(bool on);
+// Diagnostics for tests: entries held and property scans run so far.
+uint64_t uc_count();
+uint64_t uc_scans();
+
+// ---- Matcher -----------------------------------------------------------------------------------
+
+constexpr uint64_t RE_STEP_LIMIT = 4000000;
+constexpr int64_t DEPTH_BUDGET_START = 6000;
+constexpr uint64_t KSTACK_CAP = 20000;
+constexpr uint64_t KSTACK_FIRST = 5;
+constexpr uint64_t K_NEXT = 1;
+constexpr uint64_t K_CLOSE = 2;
+constexpr uint64_t K_ITERATE = 3;
+constexpr uint64_t K_BEHIND_END = 4;
+constexpr uint64_t SAVE_MAX = 64;  // capture slots a lookaround or an iteration keeps
+
+struct MatchState {
+    Realm* realm;
+    const uint64_t* nodes;  // node words (valid while the scan allocates nothing)
+    uint64_t node_words;
+    const uint64_t* ranges;
+    uint64_t range_words;
+    const uint64_t* input;  // code units, one per word
+    int64_t input_length;
+    int64_t* captures;
+    uint64_t capture_slots;
+    uint64_t* kstack;
+    uint64_t ktop;
+    uint64_t kcap;
+    uint64_t flags;
+    uint64_t steps;
+    int64_t depth;
+    uint8_t exhausted;
+    uint64_t stack_limit;     // lowest native stack address allowed, 0 = none
+    uint64_t native_floor;    // the interpreter's stack reserve begins here, 0 = unknown
+    uint8_t native_hit;       // the native stack reserve, not a budget, stopped the match
+};
+
+struct MatchEnd {
+    uint32_t status;
+    int64_t end;  // -1 no match
+};
+
+MatchEnd m(MatchState& s, uint64_t node, int64_t pos, uint64_t k);
+int64_t read_cp(const MatchState& s, int64_t pos, uint32_t* cp);
+int64_t prev_pos(const MatchState& s, int64_t pos);
+bool same_char(const MatchState& s, uint32_t a, uint32_t b);
+uint32_t canon(const uint8_t* table, uint32_t cp);
+bool in_set(const MatchState& s, uint64_t first, uint64_t count, uint32_t c);
+bool is_word(const MatchState& s, int64_t p);
+inline bool is_line_terminator(uint32_t u) { return u == 0x0A || u == 0x0D || u == 0x2028 || u == 0x2029; }
+inline bool icase(const MatchState& s) { return (s.flags & FLAG_I) != 0; }
+inline bool uni(const MatchState& s) { return (s.flags & (FLAG_U | FLAG_V)) != 0; }
+
+void set_depth_budget(int64_t n);
+void set_stack_budget(uint64_t bytes);
+int64_t depth_budget();
+uint64_t stack_budget();
+
+// ---- RegExp objects and exec -----------------------------------------------------------------
+
+constexpr uint64_t AREA_BYTES = 0x28000;
+constexpr uint64_t CAPTURE_LOCAL = 130;  // slots held on the stack; larger patterns get a vector
+constexpr uint32_t NID_EXEC = 3401;
+constexpr uint64_t LOOP_MAX = 1000000;
+
+Result<Value> make_regexp(Realm* realm, Value pattern, Value flags);
+uint8_t parse_flags(Realm* realm, Value flags, uint64_t* word);
+Result<Value> syntax_err(Realm* realm);
+uint8_t is_regexp(Value v);
+JsRegExp* this_regexp(Realm* realm, Value v);
+Result<uint64_t> last_index_key(Realm* realm);
+Result<uint64_t> get_last_index(Realm* realm, Value r);
+[[nodiscard]] uint32_t set_last_index(Realm* realm, Value r, double v);
+uint64_t advance_index(Value s, uint64_t index, uint8_t unicode);
+Result<Value> regexp_exec(Realm* realm, Value r, Value s);
+// found in value; captures are filled for (group count + 1) * 2 slots.
+Result<uint8_t> scan_from(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky,
+                          int64_t* caps, uint64_t slots);
+Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* caps, uint64_t slots);
+[[nodiscard]] uint32_t putv(Realm* realm, JsObj* o, const char* name, uint64_t len, Value v);
+Result<Value> exec_of(Realm* realm, Value r, Value s);
+uint8_t is_builtin_exec(Value v);
+Result<uint8_t> get_flags_bits(Realm* realm, Value r, uint64_t* word);
+Result<uint8_t> flag_of(Realm* realm, Value o, const char* name, uint64_t len);
+Result<Value> flags_text(Realm* realm, uint64_t word);
+Result<uint64_t> ascii_key(Realm* realm, const char* name, uint64_t len);
+
+// ---- Natives ---------------------------------------------------------------------------------
+
+Result<Value> regexp_dispatch(Realm* realm, uint64_t id, Value this_v, Args* args, Value new_target);
+Result<Value> regexp_ctor(Realm* realm, Args* args, Value new_target);
+Result<Value> escape_source(Realm* realm, Value pattern);
+
+// ---- Protocol methods and String methods ------------------------------------------------------
+
+Result<Value> symbol_side(Realm* realm, uint64_t id, Value this_v, Args* args);
+Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t full_unicode);
+Result<Value> clone_for_split(Realm* realm, Value rx);
+Result<Value> do_replace(Realm* realm, Value rx, Value s, Value replace_value, uint8_t global,
+                         uint8_t full_unicode);
+Result<uint8_t> expand_dollars(Realm* realm, JsStr* acc, Value tmpl, Value s, Value match, Value matched,
+                               uint64_t position, uint64_t n, Value groups);
+Result<uint64_t> alen(Realm* realm, Value v);
+Result<Value> new_array(Realm* realm, gc::GcVec* vec);
+Result<Value> make_string_iter(Realm* realm, Value rx, Value s, uint8_t global, uint8_t full_unicode);
+Result<Value> string_iter_next(Realm* realm, Value this_v);
+Result<Value> iter_result(Realm* realm, Value v, uint8_t done);
+Result<Value> string_side(Realm* realm, uint64_t id, Value this_v, Args* args);
+Result<Value> replace_text(Realm* realm, Value s, Value search, Value replace_value, uint8_t all);
+Result<Value> split_text(Realm* realm, Value s, Value sep, Value limit);
+
+// ---- Installation ----------------------------------------------------------------------------
+
+constexpr uint64_t PROTO_STRING_ITER = 29;
+constexpr uint64_t PROTO_REGEXP = 35;
+constexpr uint64_t PROTO_ITER = 16;
+
+[[nodiscard]] uint32_t install_regexp(Realm* realm, JsObj* global);
+
+}  // namespace regexp

@@ -1,0 +1,670 @@
+// RegExp objects: compiling a pattern into a JsRegExp, the built-in exec (ECMA-262
+// RegExpBuiltinExec) with its scan over start positions, the match array, RegExpExec, the flag
+// helpers, and the natives of the RegExp constructor and prototype.
+#include "js/regexp.h"
+
+#include "foundation/math.h"
+
+namespace regexp {
+
+namespace {
+
+constexpr char MSG_NOT_COMPILE[] = "the regular expression does not compile";  // 39
+constexpr char MSG_BAD_FLAGS[] = "the regular expression flags are not valid";  // 42
+constexpr char MSG_NOT_REGEXP[] = "the receiver is not a regular expression";   // 40
+constexpr char MSG_EXEC_RESULT[] = "exec must answer an object or null";         // 34
+constexpr char MSG_NOT_OBJECT[] = "the receiver is not an object";               // 29
+constexpr char MSG_STACK[] = "Maximum call stack size exce";                     // 28
+
+constexpr const char FLAG_LETTERS[] = "dgimsuvy";
+constexpr uint64_t FLAG_BITS[] = {FLAG_D, FLAG_G, FLAG_I, FLAG_M, FLAG_S, FLAG_U, FLAG_V, FLAG_Y};
+
+// The shared continuation area and its busy byte.
+uint64_t* g_area = nullptr;
+uint8_t g_area_busy = 0;
+
+Result<Value> undef(Realm* realm, uint32_t st) { return {st, val::realm_undefined(realm)}; }
+bool thrown(Realm* realm) { return interp::abrupt(realm); }
+
+Result<Value> type_error(Realm* realm, const char* msg, uint64_t len) {
+    Result<uint64_t> t = interp::throw_error(realm, interp::ERR_TYPE, msg, len);
+    return undef(realm, t.status);
+}
+
+uint64_t clen(const char* s) {
+    uint64_t n = 0;
+    while (s[n] != 0) n++;
+    return n;
+}
+
+Result<Value> num(Realm* realm, double d) { return val::realm_num(realm, d); }
+
+// One pass of the parser over the pattern; the root node in value.
+Result<uint32_t> parse_pass(ReParser& p) {
+    p.pos = 0;
+    p.group_count = 0;
+    p.failed = 0;
+    p.nest = 0;
+    Result<uint32_t> z = node_new(p, RE_EMPTY);
+    if (!z.ok()) return z;
+    Result<uint32_t> root = parse_disjunction(p);
+    if (!root.ok()) return root;
+    if (p.pos < p.length) p.failed = 1;
+    return root;
+}
+
+// The lowest native stack address the matcher may reach before the interpreter's own reserve,
+// or 0 when the interpreter has not measured the stack this code runs on.
+uint64_t native_floor(Realm* realm) {
+    interp::InterpCtx& c = *realm->ctx;
+    const uint64_t here = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+    if (c.stack_top == 0 || c.stack_size == 0 || here > c.stack_top) return 0;
+    const uint64_t keep = interp::STACK_RESERVE / 2;
+    if (c.stack_size <= keep || c.stack_top < c.stack_size) return 0;
+    return c.stack_top - c.stack_size + keep;
+}
+
+struct ScanOut {
+    uint32_t status;
+    uint8_t found;
+    uint8_t native_hit;
+};
+
+// The matcher's state for one scan; each start position resets what an attempt changes.
+void state_for(MatchState& st, Realm* realm, JsRegExp* re, JsStr* s, int64_t* caps, uint64_t slots, uint64_t* area,
+               uint64_t floor) {
+    st.realm = realm;
+    const gc::GcVec* nodes = re->re_prog;
+    const gc::GcVec* ranges = re->re_aux;
+    st.nodes = nodes->len ? nodes->data + nodes->head : nullptr;
+    st.node_words = nodes->len;
+    st.ranges = ranges->len ? ranges->data + ranges->head : nullptr;
+    st.range_words = ranges->len;
+    st.input = val::str_base(s);
+    st.input_length = int64_t(s->len);
+    st.captures = caps;
+    st.capture_slots = slots;
+    st.kstack = area;
+    st.kcap = KSTACK_CAP;
+    st.flags = re->re_bits;
+    const uint64_t here = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+    const uint64_t budget = stack_budget();
+    st.stack_limit = (budget != 0 && here > budget) ? here - budget : 0;
+    st.native_floor = floor;
+}
+
+// One start position: the matcher on the pattern's root.
+ScanOut run_match_in(MatchState& st, uint64_t root, uint64_t start, uint8_t* exhausted, uint64_t* steps) {
+    st.ktop = KSTACK_FIRST;
+    st.steps = *steps;
+    st.depth = 0;
+    st.exhausted = 0;
+    st.native_hit = 0;
+    for (uint64_t i = 0; i < st.capture_slots; i++) st.captures[i] = -1;
+    MatchEnd e = m(st, root, int64_t(start), 0);
+    *exhausted = st.exhausted;
+    *steps = st.steps;
+    if (e.status != STATUS_OK) return {e.status, 0, 0};
+    if (e.end < 0) return {STATUS_OK, 0, st.native_hit};
+    st.captures[0] = int64_t(start);
+    st.captures[1] = e.end;
+    return {STATUS_OK, 1, 0};
+}
+
+ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky,
+                     int64_t* caps, uint64_t slots, uint64_t* area) {
+    uint64_t steps = 0;
+    uint8_t exhausted = 0;
+    MatchState st{};
+    state_for(st, realm, re, s, caps, slots, area, native_floor(realm));
+    const uint8_t unicode = (re->re_bits & (FLAG_U | FLAG_V)) != 0;
+    const uint64_t* units = st.input;
+    for (uint64_t pos = start; pos <= end;) {
+        ScanOut r = run_match_in(st, re->node, pos, &exhausted, &steps);
+        if (r.status != STATUS_OK || r.found) return r;
+        if (exhausted || sticky) return r;
+        uint64_t np = pos + 1;
+        if (unicode && np < end) {
+            uint64_t a = units[pos], b = units[pos + 1];
+            if (a >= 0xD800 && a <= 0xDBFF && b >= 0xDC00 && b <= 0xDFFF) np = pos + 2;
+        }
+        pos = np;
+    }
+    return {STATUS_OK, 0, 0};
+}
+
+ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky, int64_t* caps,
+             uint64_t slots) {
+    uint64_t* area = nullptr;
+    bool fresh = false;
+    if (!g_area_busy) {
+        if (g_area == nullptr) g_area = static_cast<uint64_t*>(mem::heap_alloc(AREA_BYTES));
+        if (g_area != nullptr) {
+            area = g_area;
+            g_area_busy = 1;
+        }
+    }
+    if (area == nullptr) {
+        area = static_cast<uint64_t*>(mem::heap_alloc(AREA_BYTES));
+        if (area == nullptr) return {STATUS_NO_MEMORY, 0, 0};
+        fresh = true;
+    }
+    for (uint64_t i = 0; i < KSTACK_FIRST; i++) area[i] = 0;
+    ScanOut r = scan_from_in(realm, re, s, start, end, sticky, caps, slots, area);
+    if (fresh) mem::heap_free(area, AREA_BYTES);
+    else g_area_busy = 0;
+    if (r.status != STATUS_OK) r.status = STATUS_NO_MEMORY;
+    return r;
+}
+
+Result<Value> substring_or_undef(Realm* realm, JsStr* s, int64_t a, int64_t b) {
+    if (a < 0 || b < a) return {STATUS_OK, val::realm_undefined(realm)};
+    Result<JsStr*> sub = val::str_slice(realm, val::as_value(s), uint64_t(a), uint64_t(b));
+    return {sub.status, val::as_value(sub.value)};
+}
+
+uint32_t array_push(Realm* realm, JsObj* a, Value v) {
+    uint32_t st = val::elems_push(realm, a, v);
+    if (st == STATUS_OK) a->length++;
+    return st;
+}
+
+}  // namespace
+
+// ---- Flags and keys ---------------------------------------------------------------------------
+
+namespace {
+
+// The keys of the few names every exec and replace reads, remembered per realm. A hit is checked
+// against the interned text, so a new realm at a former one's address cannot take a stale key.
+struct KeyMemo {
+    const char* name;
+    Realm* realm;
+    uint64_t key;
+};
+constexpr uint64_t KEY_MEMOS = 16;
+KeyMemo g_key_memo[KEY_MEMOS];
+
+bool key_names(const Realm* realm, uint64_t key, const char* name, uint64_t len) {
+    const JsStr* s = val::intern_str(realm, val::key_id(key));
+    if (s == nullptr || s->len != len) return false;
+    const uint64_t* u = val::str_base(s);
+    for (uint64_t i = 0; i < len; i++)
+        if (u[i] != uint8_t(name[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+Result<uint64_t> ascii_key(Realm* realm, const char* name, uint64_t len) {
+    // Callers pass string literals, so the text's address names the slot.
+    const uint64_t slot = (reinterpret_cast<uint64_t>(name) >> 3) % KEY_MEMOS;
+    KeyMemo& memo = g_key_memo[slot];
+    if (memo.name == name && memo.realm == realm && key_names(realm, memo.key, name, len))
+        return {STATUS_OK, memo.key};
+    Result<uint64_t> id = val::intern_ascii(realm, reinterpret_cast<const uint8_t*>(name), len);
+    if (!id.ok()) return id;
+    memo = {name, realm, (id.value + 1) << 1};
+    return {STATUS_OK, memo.key};
+}
+
+uint8_t parse_flags(Realm*, Value flags, uint64_t* word) {
+    uint64_t bits = 0;
+    uint64_t n = val::str_len(flags);
+    for (uint64_t i = 0; i < n; i++) {
+        uint32_t u = val::str_at(flags, i);
+        uint64_t b = 0;
+        for (uint64_t j = 0; j < 8; j++)
+            if (u == uint32_t(FLAG_LETTERS[j])) b = FLAG_BITS[j];
+        if (b == 0 || (bits & b)) return 0;
+        bits |= b;
+    }
+    if ((bits & FLAG_U) && (bits & FLAG_V)) return 0;
+    *word = bits;
+    return 1;
+}
+
+Result<Value> flags_text(Realm* realm, uint64_t word) {
+    Result<JsStr*> s = val::str_new(realm);
+    if (!s.ok()) return {s.status, 0};
+    for (uint64_t j = 0; j < 8; j++) {
+        if (!(word & FLAG_BITS[j])) continue;
+        uint32_t st = val::str_push(s.value, uint32_t(FLAG_LETTERS[j]));
+        if (st != STATUS_OK) return {st, 0};
+    }
+    return {STATUS_OK, val::as_value(s.value)};
+}
+
+Result<Value> syntax_err(Realm* realm) {
+    Result<uint64_t> t = interp::throw_error(realm, interp::ERR_SYNTAX, MSG_NOT_COMPILE, 39);
+    return undef(realm, t.status);
+}
+
+uint8_t is_regexp(Value v) {
+    JsObj* o = val::as_obj(v);
+    return o != nullptr && o->cls == val::CLS_REGEXP && val::as_regexp(v) != nullptr;
+}
+
+JsRegExp* this_regexp(Realm*, Value v) { return is_regexp(v) ? val::as_regexp(v) : nullptr; }
+
+Result<uint64_t> last_index_key(Realm* realm) { return ascii_key(realm, "lastIndex", 9); }
+
+Result<uint64_t> get_last_index(Realm* realm, Value r) {
+    Result<uint64_t> k = last_index_key(realm);
+    if (!k.ok()) return k;
+    Result<uint64_t> v = interp::get_prop(realm, r, k.value);
+    if (!v.ok() || thrown(realm)) return {v.status, 0};
+    Result<uint64_t> n = interp::to_length(realm, v.value);
+    if (!n.ok() || thrown(realm)) return {n.status, 0};
+    return n;
+}
+
+uint32_t set_last_index(Realm* realm, Value r, double v) {
+    Result<uint64_t> k = last_index_key(realm);
+    if (!k.ok()) return k.status;
+    Result<Value> n = num(realm, v);
+    if (!n.ok()) return n.status;
+    Result<uint8_t> w = interp::set_prop(realm, r, k.value, n.value, 1);
+    return w.status;
+}
+
+uint64_t advance_index(Value s, uint64_t index, uint8_t unicode) {
+    if (unicode && index + 1 < val::str_len(s)) {
+        uint32_t a = val::str_at(s, index), b = val::str_at(s, index + 1);
+        if (a >= 0xD800 && a <= 0xDBFF && b >= 0xDC00 && b <= 0xDFFF) return index + 2;
+    }
+    return index + 1;
+}
+
+// ---- Compiling ---------------------------------------------------------------------------------
+
+Result<Value> make_regexp(Realm* realm, Value pattern, Value flags) {
+    uint64_t bits = 0;
+    if (!parse_flags(realm, flags, &bits)) {
+        Result<uint64_t> t = interp::throw_error(realm, interp::ERR_SYNTAX, MSG_BAD_FLAGS, 42);
+        return undef(realm, t.status);
+    }
+    Result<JsRegExp*> rr = val::regexp_new(realm, val::realm_proto(realm, PROTO_REGEXP));
+    if (!rr.ok()) return undef(realm, rr.status);
+    JsRegExp* re = rr.value;
+    gc::set(re, &re->re_source, val::as_str(pattern));
+    gc::set(re, &re->re_flags, val::as_str(flags));
+    re->re_bits = bits;
+    ReParser p{};
+    p.realm = realm;
+    p.source = val::as_str(pattern);
+    p.length = int64_t(val::str_len(pattern));
+    p.nodes = re->re_prog;
+    p.ranges = re->re_aux;
+    p.unicode = (bits & (FLAG_U | FLAG_V)) != 0;
+    p.names = re->re_names;
+    p.pass = 0;
+    Result<uint32_t> r0 = parse_pass(p);
+    if (!r0.ok()) return undef(realm, r0.status);
+    if (p.failed) return syntax_err(realm);
+    re->re_groups = p.group_count;
+    Result<gc::GcVec*> nodes = gc::vec_new(gc::VEC_WORDS);
+    if (!nodes.ok()) return undef(realm, nodes.status);
+    gc::set(re, &re->re_prog, nodes.value);
+    Result<gc::GcVec*> ranges = gc::vec_new(gc::VEC_WORDS);
+    if (!ranges.ok()) return undef(realm, ranges.status);
+    gc::set(re, &re->re_aux, ranges.value);
+    p.nodes = nodes.value;
+    p.ranges = ranges.value;
+    p.pass = 1;
+    Result<uint32_t> r1 = parse_pass(p);
+    if (!r1.ok()) return undef(realm, r1.status);
+    if (p.failed) return syntax_err(realm);
+    re->node = r1.value;
+    Result<uint64_t> k = last_index_key(realm);
+    if (!k.ok()) return undef(realm, k.status);
+    uint32_t st = interp::define_value(realm, re, k.value, val::smi_new(0), val::ATTR_WRITABLE);
+    if (st != STATUS_OK) return undef(realm, st);
+    return {STATUS_OK, val::as_value(re)};
+}
+
+// ---- Exec --------------------------------------------------------------------------------------
+
+Result<uint8_t> scan_from(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky,
+                          int64_t* caps, uint64_t slots) {
+    ScanOut r = scan(realm, re, s, start, end, sticky, caps, slots);
+    return {r.status, r.found};
+}
+
+uint32_t putv(Realm* realm, JsObj* o, const char* name, uint64_t len, Value v) {
+    Result<uint64_t> k = ascii_key(realm, name, len);
+    if (!k.ok()) return k.status;
+    return interp::define_value(realm, o, k.value, v, 7);
+}
+
+Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* caps, uint64_t slots) {
+    Result<JsObj*> a = val::array_new(realm);
+    if (!a.ok()) return undef(realm, a.status);
+    uint64_t groups = slots / 2;
+    for (uint64_t g = 0; g < groups; g++) {
+        Result<Value> v = substring_or_undef(realm, s, caps[2 * g], caps[2 * g + 1]);
+        if (!v.ok()) return undef(realm, v.status);
+        uint32_t st = array_push(realm, a.value, v.value);
+        if (st != STATUS_OK) return undef(realm, st);
+    }
+    Result<Value> index = num(realm, double(caps[0]));
+    if (!index.ok()) return undef(realm, index.status);
+    uint32_t st = putv(realm, a.value, "index", 5, index.value);
+    if (st == STATUS_OK) st = putv(realm, a.value, "input", 5, val::as_value(s));
+    if (st != STATUS_OK) return undef(realm, st);
+    bool named = false;
+    uint64_t nn = gc::vec_len(re->re_names);
+    for (uint64_t g = 1; g < nn; g++)
+        if (gc::vec_get(re->re_names, g) != 0) named = true;
+    Value groups_v = val::realm_undefined(realm);
+    if (named) {
+        Result<JsObj*> go = val::obj_new_proto(realm, nullptr);
+        if (!go.ok()) return undef(realm, go.status);
+        for (uint64_t g = 1; g < nn && g < groups; g++) {
+            Value name = gc::vec_get(re->re_names, g);
+            if (name == 0) continue;
+            Result<uint64_t> k = val::key_for_str(realm, val::as_str(name));
+            if (!k.ok()) return undef(realm, k.status);
+            // A later group of the same name stands only when it took part.
+            if (caps[2 * g] < 0 && val::obj_has_own(go.value, k.value)) continue;
+            Result<Value> v = substring_or_undef(realm, s, caps[2 * g], caps[2 * g + 1]);
+            if (!v.ok()) return undef(realm, v.status);
+            st = interp::define_value(realm, go.value, k.value, v.value, 7);
+            if (st != STATUS_OK) return undef(realm, st);
+        }
+        groups_v = val::as_value(go.value);
+    }
+    st = putv(realm, a.value, "groups", 6, groups_v);
+    if (st != STATUS_OK) return undef(realm, st);
+    if (re->re_bits & FLAG_D) {
+        Result<JsObj*> ind = val::array_new(realm);
+        if (!ind.ok()) return undef(realm, ind.status);
+        for (uint64_t g = 0; g < groups; g++) {
+            Value pair = val::realm_undefined(realm);
+            if (caps[2 * g] >= 0 && caps[2 * g + 1] >= caps[2 * g]) {
+                Result<JsObj*> pa = val::array_new(realm);
+                if (!pa.ok()) return undef(realm, pa.status);
+                Result<Value> x = num(realm, double(caps[2 * g]));
+                if (!x.ok()) return undef(realm, x.status);
+                st = array_push(realm, pa.value, x.value);
+                Result<Value> y = num(realm, double(caps[2 * g + 1]));
+                if (!y.ok()) return undef(realm, y.status);
+                if (st == STATUS_OK) st = array_push(realm, pa.value, y.value);
+                if (st != STATUS_OK) return undef(realm, st);
+                pair = val::as_value(pa.value);
+            }
+            st = array_push(realm, ind.value, pair);
+            if (st != STATUS_OK) return undef(realm, st);
+        }
+        if (named) {
+            Result<JsObj*> go = val::obj_new_proto(realm, nullptr);
+            if (!go.ok()) return undef(realm, go.status);
+            for (uint64_t g = 1; g < nn && g < groups; g++) {
+                Value name = gc::vec_get(re->re_names, g);
+                if (name == 0) continue;
+                Result<uint64_t> k = val::key_for_str(realm, val::as_str(name));
+                if (!k.ok()) return undef(realm, k.status);
+                if (caps[2 * g] < 0 && val::obj_has_own(go.value, k.value)) continue;
+                st = interp::define_value(realm, go.value, k.value, val::elems_get(realm, ind.value, g), 7);
+                if (st != STATUS_OK) return undef(realm, st);
+            }
+            groups_v = val::as_value(go.value);
+        }
+        st = putv(realm, ind.value, "groups", 6, groups_v);
+        if (st == STATUS_OK) st = putv(realm, a.value, "indices", 7, val::as_value(ind.value));
+        if (st != STATUS_OK) return undef(realm, st);
+    }
+    return {STATUS_OK, val::as_value(a.value)};
+}
+
+Result<Value> regexp_exec(Realm* realm, Value r, Value sv) {
+    JsRegExp* re = this_regexp(realm, r);
+    if (re == nullptr) return type_error(realm, MSG_NOT_REGEXP, 40);
+    Result<uint64_t> str = interp::to_string(realm, sv);
+    if (!str.ok() || thrown(realm)) return undef(realm, str.status);
+    JsStr* s = val::as_str(str.value);
+    const bool gy = (re->re_bits & (FLAG_G | FLAG_Y)) != 0;
+    const uint8_t sticky = (re->re_bits & FLAG_Y) != 0;
+    uint64_t last = 0;
+    if (gy) {
+        Result<uint64_t> li = get_last_index(realm, r);
+        if (!li.ok() || thrown(realm)) return undef(realm, li.status);
+        last = li.value;
+    }
+    if (interp::stapel_knapp(*realm->ctx)) {
+        Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
+        return undef(realm, t.status);
+    }
+    // The capture vector is sized from the group count; small patterns keep it on the stack.
+    uint64_t slots = (re->re_groups + 1) * 2;
+    int64_t local[CAPTURE_LOCAL] = {};
+    int64_t* caps = local;
+    gc::GcVec* big = nullptr;
+    if (slots > CAPTURE_LOCAL) {
+        Result<gc::GcVec*> v = gc::vec_new(gc::VEC_WORDS);
+        if (!v.ok()) return undef(realm, v.status);
+        big = v.value;
+        uint32_t st = gc::vec_reserve(big, slots);
+        for (uint64_t i = 0; st == STATUS_OK && i < slots; i++) st = gc::vec_push(big, 0);
+        if (st != STATUS_OK) return undef(realm, st);
+        caps = reinterpret_cast<int64_t*>(big->data + big->head);
+    }
+    ScanOut found{STATUS_OK, 0, 0};
+    if (last <= s->len) found = scan(realm, re, s, last, s->len, sticky, caps, slots);
+    if (found.status != STATUS_OK) return undef(realm, found.status);
+    if (found.native_hit) {
+        Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
+        return undef(realm, t.status);
+    }
+    if (!found.found) {
+        if (gy) {
+            uint32_t st = set_last_index(realm, r, 0);
+            if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
+        }
+        return {STATUS_OK, val::realm_null(realm)};
+    }
+    if (gy) {
+        uint32_t st = set_last_index(realm, r, double(caps[1]));
+        if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
+    }
+    Result<Value> res = build_result(realm, re, s, caps, slots);
+    (void)big;  // kept on the stack until the result is built
+    return res;
+}
+
+uint8_t is_builtin_exec(Value v) {
+    JsObj* o = val::as_obj(v);
+    return o != nullptr && o->cls == val::CLS_NATIVE && o->native_id == NID_EXEC;
+}
+
+Result<Value> exec_of(Realm* realm, Value r, Value s) {
+    Result<uint64_t> k = ascii_key(realm, "exec", 4);
+    if (!k.ok()) return undef(realm, k.status);
+    Result<uint64_t> ex = interp::get_prop(realm, r, k.value);
+    if (!ex.ok() || thrown(realm)) return undef(realm, ex.status);
+    if (val::is_callable(ex.value) && !is_builtin_exec(ex.value)) {
+        Result<Args*> args = interp::args_new(realm);
+        if (!args.ok()) return undef(realm, args.status);
+        uint32_t st = gc::vec_push(args.value, s);
+        if (st != STATUS_OK) return undef(realm, st);
+        Result<uint64_t> res = interp::call_function(realm, ex.value, r, args.value);
+        if (!res.ok() || thrown(realm)) return undef(realm, res.status);
+        if (val::is_object(res.value) || val::is_null(res.value)) return {STATUS_OK, res.value};
+        return type_error(realm, MSG_EXEC_RESULT, 34);
+    }
+    return regexp_exec(realm, r, s);
+}
+
+Result<uint8_t> flag_of(Realm* realm, Value o, const char* name, uint64_t len) {
+    Result<uint64_t> k = ascii_key(realm, name, len);
+    if (!k.ok()) return {k.status, 0};
+    Result<uint64_t> v = interp::get_prop(realm, o, k.value);
+    if (!v.ok() || thrown(realm)) return {v.status, 0};
+    return {STATUS_OK, uint8_t(interp::to_boolean(realm, v.value))};
+}
+
+Result<uint8_t> get_flags_bits(Realm* realm, Value r, uint64_t* word) {
+    if (JsRegExp* re = this_regexp(realm, r)) {
+        *word = re->re_bits;
+        return {STATUS_OK, 1};
+    }
+    struct F {
+        const char* name;
+        uint64_t bit;
+    };
+    static constexpr F FS[] = {{"global", FLAG_G},   {"ignoreCase", FLAG_I}, {"multiline", FLAG_M},
+                               {"sticky", FLAG_Y},   {"unicode", FLAG_U},    {"dotAll", FLAG_S},
+                               {"hasIndices", FLAG_D}};
+    uint64_t bits = 0;
+    for (const F& f : FS) {
+        Result<uint8_t> b = flag_of(realm, r, f.name, clen(f.name));
+        if (!b.ok()) return {b.status, 0};
+        if (b.value) bits |= f.bit;
+    }
+    *word = bits;
+    return {STATUS_OK, 1};
+}
+
+// ---- Natives -----------------------------------------------------------------------------------
+
+Result<Value> escape_source(Realm* realm, Value pattern) {
+    Result<JsStr*> out = val::str_new(realm);
+    if (!out.ok()) return {out.status, 0};
+    JsStr* o = out.value;
+    uint64_t n = val::str_len(pattern);
+    bool in_class = false;
+    auto push = [&](uint32_t u) { return val::str_push(o, u); };
+    for (uint64_t i = 0; i < n; i++) {
+        uint32_t u = val::str_at(pattern, i);
+        uint32_t st = STATUS_OK;
+        if (u == '\\' && i + 1 < n) {
+            st = push(u);
+            if (st == STATUS_OK) st = push(val::str_at(pattern, i + 1));
+            if (st != STATUS_OK) return {st, 0};
+            i++;
+            continue;
+        }
+        if (u == '[') in_class = true;
+        else if (u == ']') in_class = false;
+        const char* rep = nullptr;
+        if (u == '/' && !in_class) rep = "\\/";
+        else if (u == 0x0A) rep = "\\n";
+        else if (u == 0x0D) rep = "\\r";
+        else if (u == 0x2028) rep = "\\u2028";
+        else if (u == 0x2029) rep = "\\u2029";
+        if (rep != nullptr) {
+            for (uint64_t j = 0; rep[j] != 0 && st == STATUS_OK; j++) st = push(uint32_t(rep[j]));
+        } else {
+            st = push(u);
+        }
+        if (st != STATUS_OK) return {st, 0};
+    }
+    return {STATUS_OK, val::as_value(o)};
+}
+
+Result<Value> regexp_ctor(Realm* realm, Args* args, Value new_target) {
+    Value p = interp::args_at(realm, args, 0), f = interp::args_at(realm, args, 1);
+    Value pattern = 0, flags = 0;
+    if (JsRegExp* re = this_regexp(realm, p)) {
+        pattern = re->re_source ? val::as_value(re->re_source) : val::as_value(val::str_empty(realm));
+        if (val::is_undefined(f)) {
+            if (new_target == 0) return {STATUS_OK, p};
+            flags = re->re_flags ? val::as_value(re->re_flags) : val::as_value(val::str_empty(realm));
+        } else {
+            Result<uint64_t> fs = interp::to_string(realm, f);
+            if (!fs.ok()) return undef(realm, fs.status);
+            flags = fs.value;
+        }
+    } else {
+        if (val::is_undefined(p)) {
+            pattern = val::as_value(val::str_empty(realm));
+        } else {
+            Result<uint64_t> ps = interp::to_string(realm, p);
+            if (!ps.ok()) return undef(realm, ps.status);
+            pattern = ps.value;
+        }
+        if (thrown(realm)) return undef(realm, STATUS_OK);
+        if (val::is_undefined(f)) {
+            flags = val::as_value(val::str_empty(realm));
+        } else {
+            Result<uint64_t> fs = interp::to_string(realm, f);
+            if (!fs.ok()) return undef(realm, fs.status);
+            flags = fs.value;
+        }
+    }
+    if (thrown(realm)) return undef(realm, STATUS_OK);
+    return make_regexp(realm, pattern, flags);
+}
+
+namespace {
+
+Result<Value> to_string_native(Realm* realm, Value this_v) {
+    if (!val::is_object(this_v)) return type_error(realm, MSG_NOT_OBJECT, 29);
+    Result<uint64_t> ks = ascii_key(realm, "source", 6);
+    if (!ks.ok()) return undef(realm, ks.status);
+    Result<uint64_t> src = interp::get_prop(realm, this_v, ks.value);
+    if (!src.ok() || thrown(realm)) return undef(realm, src.status);
+    Result<uint64_t> kf = ascii_key(realm, "flags", 5);
+    if (!kf.ok()) return undef(realm, kf.status);
+    Result<uint64_t> fl = interp::get_prop(realm, this_v, kf.value);
+    if (!fl.ok() || thrown(realm)) return undef(realm, fl.status);
+    Result<uint64_t> ss = interp::to_string(realm, src.value);
+    if (!ss.ok() || thrown(realm)) return undef(realm, ss.status);
+    Result<uint64_t> fs = interp::to_string(realm, fl.value);
+    if (!fs.ok() || thrown(realm)) return undef(realm, fs.status);
+    Result<JsStr*> out = val::str_new(realm);
+    if (!out.ok()) return undef(realm, out.status);
+    uint32_t st = val::str_push(out.value, '/');
+    if (st == STATUS_OK) st = val::str_append(out.value, ss.value);
+    if (st == STATUS_OK) st = val::str_push(out.value, '/');
+    if (st == STATUS_OK) st = val::str_append(out.value, fs.value);
+    if (st != STATUS_OK) return undef(realm, st);
+    return {STATUS_OK, val::as_value(out.value)};
+}
+
+Result<Value> getter(Realm* realm, uint64_t id, Value this_v) {
+    if (JsRegExp* re = this_regexp(realm, this_v)) {
+        if (id == 3405) {
+            if (re->re_source == nullptr || re->re_source->len == 0) {
+                Result<JsStr*> s = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("(?:)"), 4);
+                return {s.status, val::as_value(s.value)};
+            }
+            return escape_source(realm, val::as_value(re->re_source));
+        }
+        if (id == 3406) return flags_text(realm, re->re_bits);
+        static constexpr uint64_t BITS[] = {FLAG_G, FLAG_I, FLAG_M, FLAG_S, FLAG_U, FLAG_Y, FLAG_D, FLAG_V};
+        if (id >= 3407 && id <= 3414) return {STATUS_OK, val::realm_bool(realm, (re->re_bits & BITS[id - 3407]) != 0)};
+        return {STATUS_OK, val::realm_undefined(realm)};
+    }
+    JsObj* proto = val::realm_proto(realm, PROTO_REGEXP);
+    if (proto != nullptr && val::as_obj(this_v) == proto) {
+        if (id == 3405) {
+            Result<JsStr*> s = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("(?:)"), 4);
+            return {s.status, val::as_value(s.value)};
+        }
+        if (id == 3406) return {STATUS_OK, val::as_value(val::str_empty(realm))};
+        return {STATUS_OK, val::realm_undefined(realm)};
+    }
+    return type_error(realm, MSG_NOT_REGEXP, 40);
+}
+
+}  // namespace
+
+Result<Value> regexp_dispatch(Realm* realm, uint64_t id, Value this_v, Args* args, Value new_target) {
+    if (id == 3400) return regexp_ctor(realm, args, new_target);
+    if (id == 3441) return {STATUS_OK, this_v};
+    if (id >= 3430 && id <= 3435) return string_side(realm, id, this_v, args);
+    if (id == 3440) return string_iter_next(realm, this_v);
+    if (id >= 3420 && id <= 3424) return symbol_side(realm, id, this_v, args);
+    if (id == 3401 || id == 3402) {
+        if (!is_regexp(this_v)) return type_error(realm, MSG_NOT_REGEXP, 40);
+        Result<Value> r = regexp_exec(realm, this_v, interp::args_at(realm, args, 0));
+        if (!r.ok() || thrown(realm)) return undef(realm, r.status);
+        if (id == 3401) return r;
+        return {STATUS_OK, val::realm_bool(realm, !val::is_null(r.value))};
+    }
+    if (id == 3403) return to_string_native(realm, this_v);
+    return getter(realm, id, this_v);
+}
+
+}  // namespace regexp

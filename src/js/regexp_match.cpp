@@ -1,0 +1,463 @@
+// The backtracking matcher: continuation-passing recursion over the node vector, with what
+// remains after a group, an alternative or an iteration kept as a frame on an explicit stack.
+// Budgets (steps, depth, native stack, frame capacity) end a hostile pattern as "no match".
+#include "js/regexp.h"
+
+#include "foundation/ucd.h"
+
+namespace regexp {
+
+namespace {
+
+int64_t g_depth_budget = DEPTH_BUDGET_START;
+uint64_t g_stack_budget = 0;
+
+inline uint64_t w(const MatchState& s, uint64_t n, uint64_t i) {
+    uint64_t at = n * NODE_WORDS + i;
+    return at < s.node_words ? s.nodes[at] : 0;
+}
+
+inline uint32_t unit_at(const MatchState& s, int64_t p) { return uint32_t(s.input[p]); }
+
+int64_t mm(MatchState& s, uint64_t node, int64_t pos, uint64_t k);
+
+uint64_t k_push(MatchState& s, uint64_t tag, uint64_t a, uint64_t parent, uint64_t c, uint64_t d) {
+    if (s.ktop + 5 >= s.kcap) {
+        s.exhausted = 1;
+        return 0;
+    }
+    uint64_t f = s.ktop;
+    s.kstack[f] = tag;
+    s.kstack[f + 1] = a;
+    s.kstack[f + 2] = parent;
+    s.kstack[f + 3] = c;
+    s.kstack[f + 4] = d;
+    s.ktop += 5;
+    return f;
+}
+inline uint64_t k_get(const MatchState& s, uint64_t f, uint64_t i) { return s.kstack[f + i]; }
+inline void k_pop(MatchState& s, uint64_t saved) { s.ktop = saved; }
+
+inline int64_t cap_get(const MatchState& s, uint64_t slot) { return slot < s.capture_slots ? s.captures[slot] : -1; }
+inline void cap_set(MatchState& s, uint64_t slot, int64_t v) {
+    if (slot < s.capture_slots) s.captures[slot] = v;
+}
+
+int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k);
+
+int64_t kont(MatchState& s, uint64_t k, int64_t pos) {
+    if (k == 0) return pos;
+    uint64_t tag = k_get(s, k, 0);
+    uint64_t a = k_get(s, k, 1), parent = k_get(s, k, 2), c = k_get(s, k, 3), d = k_get(s, k, 4);
+    switch (tag) {
+        case K_NEXT:
+            return mm(s, a, pos, parent);
+        case K_BEHIND_END:
+            return pos == int64_t(c) ? kont(s, parent, pos) : -1;
+        case K_CLOSE: {
+            int64_t old_start = cap_get(s, 2 * c), old_end = cap_get(s, 2 * c + 1);
+            cap_set(s, 2 * c, int64_t(d));
+            cap_set(s, 2 * c + 1, pos);
+            int64_t r = mm(s, a, pos, parent);
+            if (r < 0) {
+                cap_set(s, 2 * c, old_start);
+                cap_set(s, 2 * c + 1, old_end);
+            }
+            return r;
+        }
+        case K_ITERATE:
+            if (pos == int64_t(d) && !(c + 1 <= w(s, a, 1))) return -1;
+            return rep(s, a, pos, c + 1, parent);
+        default:
+            return -1;
+    }
+}
+
+bool rep_einfach(const MatchState& s, uint64_t node, uint64_t body) {
+    uint64_t kind = w(s, body, 0);
+    if (kind != RE_CHAR && kind != RE_CLASS && kind != RE_DOT) return false;
+    if (w(s, body, W_NEXT) != 0) return false;
+    return w(s, node, 7) > w(s, node, 8);
+}
+
+// One character of a single-character node at pos; *end the position after it.
+bool atom_match(const MatchState& s, uint64_t node, int64_t pos, int64_t* end) {
+    uint32_t c;
+    int64_t np = read_cp(s, pos, &c);
+    if (np < 0) return false;
+    switch (w(s, node, 0)) {
+        case RE_CHAR:
+            if (!same_char(s, c, uint32_t(w(s, node, 1)))) return false;
+            break;
+        case RE_CLASS:
+            if (in_set(s, w(s, node, 1), w(s, node, 2), c) == (w(s, node, 3) != 0)) return false;
+            break;
+        case RE_DOT:
+            if (!(s.flags & FLAG_S) && is_line_terminator(c)) return false;
+            break;
+        default:
+            return false;
+    }
+    *end = np;
+    return true;
+}
+
+int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k) {
+    uint64_t lo = w(s, node, 1), hi = w(s, node, 2), greedy = w(s, node, 3);
+    uint64_t body = w(s, node, W_BODY), next = w(s, node, W_NEXT);
+    if (n >= hi) return mm(s, next, p, k);
+    if (n == 0 && rep_einfach(s, node, body)) {
+        uint64_t count = 0;
+        int64_t pos = p;
+        if (greedy) {
+            while (count < hi) {
+                int64_t e;
+                if (!atom_match(s, body, pos, &e)) break;
+                pos = e;
+                count++;
+                s.steps++;
+            }
+            if (s.steps > RE_STEP_LIMIT) {
+                s.exhausted = 1;
+                return -1;
+            }
+            while (count >= lo) {
+                int64_t r = mm(s, next, pos, k);
+                if (r != -1) return r;
+                if (s.exhausted) return -1;
+                if (count == 0) return -1;
+                pos = prev_pos(s, pos);
+                count--;
+            }
+            return -1;
+        }
+        for (;;) {
+            if (count >= lo) {
+                int64_t r = mm(s, next, pos, k);
+                if (r != -1 || s.exhausted) return r;
+            }
+            if (count >= hi) return -1;
+            int64_t e;
+            if (!atom_match(s, body, pos, &e)) return -1;
+            if (++s.steps > RE_STEP_LIMIT) {
+                s.exhausted = 1;
+                return -1;
+            }
+            pos = e;
+            count++;
+        }
+    }
+    if (n >= lo && !greedy) {
+        int64_t r = mm(s, next, p, k);
+        if (r != -1 || s.exhausted) return r;
+    }
+    int64_t saved[2 * 32];
+    uint64_t g_first = w(s, node, 7), g_last = w(s, node, 8);
+    uint64_t nsaved = 0;
+    for (uint64_t g = g_first; g <= g_last && g < 32; g++) {
+        if (2 * g + 1 >= s.capture_slots) break;
+        saved[2 * nsaved] = s.captures[2 * g];
+        saved[2 * nsaved + 1] = s.captures[2 * g + 1];
+        s.captures[2 * g] = -1;
+        s.captures[2 * g + 1] = -1;
+        nsaved++;
+    }
+    uint64_t top = s.ktop;
+    uint64_t f = k_push(s, K_ITERATE, node, k, n, uint64_t(p));
+    if (f != 0) {
+        int64_t r = mm(s, body, p, f);
+        k_pop(s, top);
+        if (r != -1) return r;
+    }
+    for (uint64_t i = 0; i < nsaved; i++) {
+        s.captures[2 * (g_first + i)] = saved[2 * i];
+        s.captures[2 * (g_first + i) + 1] = saved[2 * i + 1];
+    }
+    if (s.exhausted) return -1;
+    if (n >= lo && greedy) return mm(s, next, p, k);
+    return -1;
+}
+
+int64_t look(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
+    uint64_t kind = w(s, node, 1), body = w(s, node, W_BODY), next = w(s, node, W_NEXT);
+    int64_t saved[SAVE_MAX];
+    uint64_t n = s.capture_slots < SAVE_MAX ? s.capture_slots : SAVE_MAX;
+    for (uint64_t i = 0; i < n; i++) saved[i] = s.captures[i];
+    bool found = false;
+    if (kind < 2) {
+        found = mm(s, body, pos, 0) != -1;
+    } else {
+        for (int64_t start = pos; start >= 0; start--) {
+            uint64_t top = s.ktop;
+            uint64_t f = k_push(s, K_BEHIND_END, 0, 0, uint64_t(pos), 0);
+            if (f == 0) break;
+            int64_t r = mm(s, body, start, f);
+            k_pop(s, top);
+            if (r != -1) {
+                found = true;
+                break;
+            }
+            if (s.exhausted) break;
+        }
+    }
+    bool positive = kind == 0 || kind == 2;
+    if (s.exhausted || found != positive) {
+        for (uint64_t i = 0; i < n; i++) s.captures[i] = saved[i];
+        return -1;
+    }
+    if (!positive)
+        for (uint64_t i = 0; i < n; i++) s.captures[i] = saved[i];
+    int64_t r = mm(s, next, pos, k);
+    if (r < 0)
+        for (uint64_t i = 0; i < n; i++) s.captures[i] = saved[i];
+    return r;
+}
+
+int64_t m_inner(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
+    if (node == 0) return kont(s, k, pos);
+    uint64_t next = w(s, node, W_NEXT);
+    switch (w(s, node, 0)) {
+        case RE_EMPTY:
+            return mm(s, next, pos, k);
+        case RE_CHAR:
+        case RE_CLASS:
+        case RE_DOT: {
+            int64_t e;
+            if (!atom_match(s, node, pos, &e)) return -1;
+            return mm(s, next, e, k);
+        }
+        case RE_LINE_START:
+            if (pos == 0 || ((s.flags & FLAG_M) && pos <= s.input_length && is_line_terminator(unit_at(s, pos - 1))))
+                return mm(s, next, pos, k);
+            return -1;
+        case RE_LINE_END:
+            if (pos == s.input_length || ((s.flags & FLAG_M) && pos < s.input_length && is_line_terminator(unit_at(s, pos))))
+                return mm(s, next, pos, k);
+            return -1;
+        case RE_WORD_BOUNDARY: {
+            bool a = is_word(s, pos - 1), b = is_word(s, pos);
+            bool ok = w(s, node, 1) == 0 ? a != b : a == b;
+            return ok ? mm(s, next, pos, k) : -1;
+        }
+        case RE_GROUP: {
+            uint64_t g = w(s, node, 1);
+            uint64_t top = s.ktop;
+            uint64_t f = g != 0 ? k_push(s, K_CLOSE, next, k, g, uint64_t(pos)) : k_push(s, K_NEXT, next, k, 0, 0);
+            if (f == 0) return -1;
+            int64_t r = mm(s, w(s, node, W_BODY), pos, f);
+            k_pop(s, top);
+            return r;
+        }
+        case RE_ALTERNATION: {
+            for (uint64_t alt = w(s, node, W_BODY); alt != 0; alt = w(s, alt, W_ALT)) {
+                uint64_t top = s.ktop;
+                uint64_t f = k_push(s, K_NEXT, next, k, 0, 0);
+                if (f == 0) return -1;
+                int64_t r = mm(s, alt, pos, f);
+                k_pop(s, top);
+                if (r != -1) return r;
+                if (s.exhausted) return -1;
+            }
+            return -1;
+        }
+        case RE_REPEAT:
+            return rep(s, node, pos, 0, k);
+        case RE_BACKREF: {
+            uint64_t g = w(s, node, 1);
+            if (g == 0) g = w(s, node, 7);
+            if (g == 0 || 2 * g + 1 >= s.capture_slots) return mm(s, next, pos, k);
+            int64_t st = s.captures[2 * g], en = s.captures[2 * g + 1];
+            if (st < 0 || en < 0) return mm(s, next, pos, k);
+            int64_t len = en - st;
+            if (len < 0) len = 0;
+            if (pos + len > s.input_length) return -1;
+            for (int64_t i = 0; i < len; i++)
+                if (!same_char(s, unit_at(s, st + i), unit_at(s, pos + i))) return -1;
+            return mm(s, next, pos + len, k);
+        }
+        case RE_LOOK:
+            return look(s, node, pos, k);
+        default:
+            return -1;
+    }
+}
+
+int64_t mm(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
+    if (++s.steps > RE_STEP_LIMIT || s.exhausted) {
+        s.exhausted = 1;
+        return -1;
+    }
+    if (++s.depth > g_depth_budget) {
+        s.depth--;
+        s.exhausted = 1;
+        return -1;
+    }
+    const uint64_t here = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+    if (here < s.stack_limit || here < s.native_floor) {
+        if (here < s.native_floor) s.native_hit = 1;
+        s.depth--;
+        s.exhausted = 1;
+        return -1;
+    }
+    int64_t r = m_inner(s, node, pos, k);
+    s.depth--;
+    return r;
+}
+
+}  // namespace
+
+MatchEnd m(MatchState& s, uint64_t node, int64_t pos, uint64_t k) { return {STATUS_OK, mm(s, node, pos, k)}; }
+
+int64_t read_cp(const MatchState& s, int64_t pos, uint32_t* cp) {
+    if (pos < 0 || pos >= s.input_length) return -1;
+    uint32_t u = unit_at(s, pos);
+    if (uni(s) && u >= 0xD800 && u <= 0xDBFF && pos + 1 < s.input_length) {
+        uint32_t t = unit_at(s, pos + 1);
+        if (t >= 0xDC00 && t <= 0xDFFF) {
+            *cp = 0x10000 + ((u - 0xD800) << 10) + (t - 0xDC00);
+            return pos + 2;
+        }
+    }
+    *cp = u;
+    return pos + 1;
+}
+
+int64_t prev_pos(const MatchState& s, int64_t pos) {
+    if (uni(s) && pos >= 2) {
+        uint32_t a = unit_at(s, pos - 2), b = unit_at(s, pos - 1);
+        if (a >= 0xD800 && a <= 0xDBFF && b >= 0xDC00 && b <= 0xDFFF) return pos - 2;
+    }
+    return pos - 1;
+}
+
+uint32_t canon(const uint8_t* table, uint32_t cp) {
+    if (cp >= 'a' && cp <= 'z') return cp - 32;
+    if (cp < 0x80) return cp;
+    uint32_t u = ucd::ucd_to_upper(table, cp);
+    return u < 0x80 ? cp : u;
+}
+
+bool same_char(const MatchState& s, uint32_t a, uint32_t b) {
+    if (a == b) return true;
+    if (!icase(s)) return false;
+    const uint8_t* t = s.realm->ucd;
+    return canon(t, a) == canon(t, b);
+}
+
+namespace {
+
+// The code points that canonicalise to another code point, as (canon, code point) pairs sorted by
+// canon: with it a narrow range answers "does some member canonicalise to c'" by looking at the
+// few code points whose canon is c' instead of walking the range (a class of hundreds of ranges
+// would otherwise cost ~10^5 lookups per subject character). Canon is the identity from U+20000.
+struct CanonPairs {
+    const uint8_t* table;  // the Unicode table it was built from
+    uint32_t* pairs;       // 2 words per pair
+    uint64_t count;
+    uint8_t ready;
+};
+CanonPairs g_canon;
+constexpr uint32_t CANON_LIMIT = 0x20000;
+
+bool canon_pairs(const uint8_t* t) {
+    if (g_canon.ready && g_canon.table == t) return g_canon.pairs != nullptr || g_canon.count == 0;
+    if (g_canon.pairs != nullptr) mem::heap_free(g_canon.pairs, g_canon.count * 8);
+    g_canon = CanonPairs{t, nullptr, 0, 1};
+    uint64_t n = 0;
+    for (uint32_t x = 0; x < CANON_LIMIT; x++)
+        if (canon(t, x) != x) n++;
+    if (n == 0) return true;
+    auto* pairs = static_cast<uint32_t*>(mem::heap_alloc(n * 8));
+    if (pairs == nullptr) {
+        g_canon.ready = 0;
+        return false;
+    }
+    uint64_t i = 0;
+    for (uint32_t x = 0; x < CANON_LIMIT && i < n; x++) {
+        uint32_t c = canon(t, x);
+        if (c == x) continue;
+        // Insertion by canon keeps equal canons in code point order; the list is short (~1,400).
+        uint64_t j = i;
+        while (j > 0 && pairs[2 * (j - 1)] > c) {
+            pairs[2 * j] = pairs[2 * (j - 1)];
+            pairs[2 * j + 1] = pairs[2 * (j - 1) + 1];
+            j--;
+        }
+        pairs[2 * j] = c;
+        pairs[2 * j + 1] = x;
+        i++;
+    }
+    g_canon.pairs = pairs;
+    g_canon.count = i;
+    return true;
+}
+
+// The code points whose canon is cc, into out (at most max); -1 when there are more or the
+// pairs could not be built.
+int64_t canon_members(const uint8_t* t, uint32_t cc, uint32_t* out, int64_t max) {
+    if (!canon_pairs(t)) return -1;
+    int64_t n = 0;
+    if (canon(t, cc) == cc) out[n++] = cc;
+    uint64_t a = 0, b = g_canon.count;
+    while (a < b) {
+        uint64_t mid = (a + b) / 2;
+        if (g_canon.pairs[2 * mid] < cc) a = mid + 1;
+        else b = mid;
+    }
+    for (uint64_t i = a; i < g_canon.count && g_canon.pairs[2 * i] == cc; i++) {
+        if (n >= max) return -1;
+        out[n++] = g_canon.pairs[2 * i + 1];
+    }
+    return n;
+}
+
+}  // namespace
+
+bool in_set(const MatchState& s, uint64_t first, uint64_t count, uint32_t c) {
+    const bool ic = icase(s);
+    const uint8_t* t = s.realm->ucd;
+    uint32_t cc = 0;
+    bool have_cc = false;
+    // The members of c's case class: a narrow range holds a code point with canon cc exactly
+    // when it holds one of them.
+    constexpr int64_t MEMBERS_MAX = 8;
+    uint32_t members[MEMBERS_MAX];
+    int64_t nm = 0;
+    for (uint64_t r = first; r < first + count; r++) {
+        if (2 * r + 1 >= s.range_words) break;
+        uint64_t lo = s.ranges[2 * r], hi = s.ranges[2 * r + 1];
+        if (c >= lo && c <= hi) return true;
+        if (!ic) continue;
+        if (!have_cc) {
+            cc = canon(t, c);
+            have_cc = true;
+            nm = canon_members(t, cc, members, MEMBERS_MAX);
+        }
+        if (hi - lo >= ICASE_WIDE) {
+            if (cc >= lo && cc <= hi) return true;
+            continue;
+        }
+        if (nm < 0) {
+            for (uint64_t x = lo; x <= hi; x++)
+                if (canon(t, uint32_t(x)) == cc) return true;
+            continue;
+        }
+        for (int64_t i = 0; i < nm; i++)
+            if (members[i] >= lo && members[i] <= hi) return true;
+    }
+    return false;
+}
+
+bool is_word(const MatchState& s, int64_t p) {
+    if (p < 0 || p >= s.input_length) return false;
+    uint32_t u = unit_at(s, p);
+    if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_') return true;
+    return icase(s) && uni(s) && (u == 0x17F || u == 0x212A);
+}
+
+void set_depth_budget(int64_t n) { g_depth_budget = n; }
+void set_stack_budget(uint64_t bytes) { g_stack_budget = bytes; }
+int64_t depth_budget() { return g_depth_budget; }
+uint64_t stack_budget() { return g_stack_budget; }
+
+}  // namespace regexp

@@ -1,0 +1,804 @@
+// The RegExp protocol methods (ECMA-262 §22.2.6: Symbol.match, matchAll, replace, search, split
+// and GetSubstitution), the RegExp String Iterator, the String pattern methods and the
+// installation of the RegExp built-in into a realm.
+#include "js/regexp.h"
+
+#include "js/lex.h"
+
+namespace regexp {
+
+namespace {
+
+constexpr char MSG_NOT_OBJECT[] = "the receiver is not an object";                       // 29
+constexpr char MSG_FOREIGN[] = "next called on a foreign object";                         // 31
+constexpr char MSG_NULLISH[] = "String.prototype method on undefined or null";           // 44
+constexpr char MSG_NEEDS_GLOBAL[] = "this method needs a global regular expression";      // 45
+
+// The mark of a RegExp String Iterator in its NativeId word (ordinary objects keep 0 there).
+constexpr uint64_t ITER_MARK = 3440;
+
+Result<Value> undef(Realm* realm, uint32_t st) { return {st, val::realm_undefined(realm)}; }
+bool thrown(Realm* realm) { return interp::abrupt(realm); }
+
+Result<Value> type_error(Realm* realm, const char* msg, uint64_t len) {
+    Result<uint64_t> t = interp::throw_error(realm, interp::ERR_TYPE, msg, len);
+    return undef(realm, t.status);
+}
+
+// An accumulator that would pass the string limit answers this status; the replace entries turn
+// it into the engine's RangeError for over-long strings.
+constexpr uint32_t STATUS_TOO_LONG = 2;
+
+uint32_t acc_push(JsStr* acc, uint32_t unit) {
+    if (acc->len + 1 > val::STR_MAX_LEN) return STATUS_TOO_LONG;
+    return val::str_push(acc, unit);
+}
+
+uint32_t acc_append(JsStr* acc, Value v) {
+    if (acc->len + val::str_len(v) > val::STR_MAX_LEN) return STATUS_TOO_LONG;
+    return val::str_append(acc, v);
+}
+
+uint32_t append_range(JsStr* acc, Value s, uint64_t a, uint64_t b) {
+    const uint64_t n = val::str_len(s);
+    if (b > n) b = n;
+    if (b > a && acc->len + (b - a) > val::STR_MAX_LEN) return STATUS_TOO_LONG;
+    for (uint64_t i = a; i < b; i++) RE_TRY(val::str_push(acc, val::str_at(s, i)));
+    return STATUS_OK;
+}
+
+Result<Value> too_long_or(Realm* realm, Result<Value> r) {
+    if (r.status != STATUS_TOO_LONG) return r;
+    Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, "Invalid string length", 21);
+    return undef(realm, t.status);
+}
+
+Result<Value> get_index(Realm* realm, Value o, uint64_t i) {
+    Result<uint64_t> k = val::key_for_index(realm, i);
+    if (!k.ok()) return undef(realm, k.status);
+    return interp::get_prop(realm, o, k.value);
+}
+
+// ToString(Get(z, "0")).
+Result<Value> match_text(Realm* realm, Value z) {
+    Result<Value> v = get_index(realm, z, 0);
+    if (!v.ok() || thrown(realm)) return undef(realm, v.status);
+    return interp::to_string(realm, v.value);
+}
+
+uint32_t write_last_index(Realm* realm, Value rx, uint64_t v) { return set_last_index(realm, rx, double(v)); }
+
+Result<Args*> args_of(Realm* realm, const Value* vs, uint64_t n) {
+    Result<Args*> a = interp::args_new(realm);
+    if (!a.ok()) return a;
+    for (uint64_t i = 0; i < n; i++) {
+        uint32_t st = gc::vec_push(a.value, vs[i]);
+        if (st != STATUS_OK) return {st, nullptr};
+    }
+    return a;
+}
+
+Value empty(Realm* realm) { return val::as_value(val::str_empty(realm)); }
+
+// After an empty match: lastIndex = AdvanceStringIndex(S, ToLength(lastIndex), unicode).
+uint32_t bump_after_empty(Realm* realm, Value rx, Value s, uint8_t full_unicode) {
+    Result<uint64_t> li = get_last_index(realm, rx);
+    if (!li.ok() || thrown(realm)) return li.status;
+    return write_last_index(realm, rx, advance_index(s, li.value, full_unicode));
+}
+
+Result<Value> sym_match(Realm* realm, Value rx, Value s, uint8_t global, uint8_t full_unicode) {
+    if (!global) return exec_of(realm, rx, s);
+    uint32_t st = write_last_index(realm, rx, 0);
+    if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
+    Result<gc::GcVec*> vec = gc::vec_new(gc::VEC_REFS);
+    if (!vec.ok()) return undef(realm, vec.status);
+    for (uint64_t round = 0; round < LOOP_MAX; round++) {
+        Result<Value> z = exec_of(realm, rx, s);
+        if (!z.ok() || thrown(realm)) return undef(realm, z.status);
+        if (val::is_null(z.value)) break;
+        Result<Value> t = match_text(realm, z.value);
+        if (!t.ok() || thrown(realm)) return undef(realm, t.status);
+        st = gc::vec_push(vec.value, t.value);
+        if (st != STATUS_OK) return undef(realm, st);
+        if (val::str_len(t.value) == 0) {
+            st = bump_after_empty(realm, rx, s, full_unicode);
+            if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
+        }
+    }
+    if (gc::vec_len(vec.value) == 0) return {STATUS_OK, val::realm_null(realm)};
+    return new_array(realm, vec.value);
+}
+
+Result<Value> sym_search(Realm* realm, Value rx, Value s) {
+    Result<uint64_t> prev = get_last_index(realm, rx);
+    if (!prev.ok() || thrown(realm)) return undef(realm, prev.status);
+    uint32_t st = write_last_index(realm, rx, 0);
+    if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
+    Result<Value> z = exec_of(realm, rx, s);
+    if (!z.ok() || thrown(realm)) return undef(realm, z.status);
+    st = write_last_index(realm, rx, prev.value);
+    if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
+    if (val::is_null(z.value)) return {STATUS_OK, val::smi_new(-1)};
+    Result<uint64_t> k = ascii_key(realm, "index", 5);
+    if (!k.ok()) return undef(realm, k.status);
+    return interp::get_prop(realm, z.value, k.value);
+}
+
+}  // namespace
+
+// ---- Shared helpers ----------------------------------------------------------------------------
+
+Result<uint64_t> alen(Realm* realm, Value v) {
+    JsObj* o = val::as_obj(v);
+    if (o != nullptr && o->cls == val::CLS_ARRAY) return {STATUS_OK, o->length};
+    Result<uint64_t> k = val::key_for_name(realm, lex::ID_LENGTH);
+    if (!k.ok()) return k;
+    Result<uint64_t> l = interp::get_prop(realm, v, k.value);
+    if (!l.ok() || thrown(realm)) return {l.status, 0};
+    return interp::to_length(realm, l.value);
+}
+
+Result<Value> new_array(Realm* realm, gc::GcVec* vec) {
+    Result<JsObj*> a = val::array_new(realm);
+    if (!a.ok()) return undef(realm, a.status);
+    uint64_t n = gc::vec_len(vec);
+    for (uint64_t i = 0; i < n; i++) {
+        uint32_t st = val::elems_push(realm, a.value, gc::vec_get(vec, i));
+        if (st != STATUS_OK) return undef(realm, st);
+        a.value->length++;
+    }
+    return {STATUS_OK, val::as_value(a.value)};
+}
+
+Result<Value> iter_result(Realm* realm, Value v, uint8_t done) {
+    Result<JsObj*> o = val::obj_new(realm);
+    if (!o.ok()) return undef(realm, o.status);
+    Result<uint64_t> k = val::key_for_name(realm, lex::ID_VALUE);
+    if (!k.ok()) return undef(realm, k.status);
+    uint32_t st = interp::define_value(realm, o.value, k.value, v, 7);
+    if (st != STATUS_OK) return undef(realm, st);
+    k = val::key_for_name(realm, lex::ID_DONE);
+    if (!k.ok()) return undef(realm, k.status);
+    st = interp::define_value(realm, o.value, k.value, val::realm_bool(realm, done), 7);
+    if (st != STATUS_OK) return undef(realm, st);
+    return {STATUS_OK, val::as_value(o.value)};
+}
+
+// ---- GetSubstitution ---------------------------------------------------------------------------
+
+Result<uint8_t> expand_dollars(Realm* realm, JsStr* acc, Value tmpl, Value s, Value match, Value matched,
+                               uint64_t position, uint64_t n, Value groups) {
+    const uint64_t tl = val::str_len(tmpl), sl = val::str_len(s), ml = val::str_len(matched);
+    uint64_t i = 0;
+    while (i < tl) {
+        uint32_t u = val::str_at(tmpl, i);
+        if (u != '$' || i + 1 >= tl) {
+            uint32_t st = acc_push(acc, u);
+            if (st != STATUS_OK) return {st, 0};
+            i++;
+            continue;
+        }
+        uint32_t c = val::str_at(tmpl, i + 1);
+        uint32_t st = STATUS_OK;
+        if (c == '$') {
+            st = acc_push(acc, '$');
+            i += 2;
+        } else if (c == '&') {
+            st = acc_append(acc, matched);
+            i += 2;
+        } else if (c == '`') {
+            st = append_range(acc, s, 0, position);
+            i += 2;
+        } else if (c == '\'') {
+            uint64_t from = position + ml;
+            if (from <= sl) st = append_range(acc, s, from, sl);
+            i += 2;
+        } else if (c == '<') {
+            uint64_t close = i + 2;
+            while (close < tl && val::str_at(tmpl, close) != '>') close++;
+            if (close >= tl || val::is_undefined(groups)) {
+                st = acc_push(acc, '$');
+                i += 1;
+            } else {
+                Result<JsStr*> name = val::str_slice(realm, tmpl, i + 2, close);
+                if (!name.ok()) return {name.status, 0};
+                Result<uint64_t> k = val::key_for_str(realm, name.value);
+                if (!k.ok()) return {k.status, 0};
+                Result<uint64_t> v = interp::get_prop(realm, groups, k.value);
+                if (!v.ok() || thrown(realm)) return {v.status, 0};
+                if (!val::is_undefined(v.value)) {
+                    Result<uint64_t> vs = interp::to_string(realm, v.value);
+                    if (!vs.ok() || thrown(realm)) return {vs.status, 0};
+                    st = acc_append(acc, vs.value);
+                }
+                i = close + 1;
+            }
+        } else if (c >= '0' && c <= '9') {
+            uint64_t d1 = c - '0';
+            uint64_t k = 0, used = 0;
+            if (i + 2 < tl) {
+                uint32_t c2 = val::str_at(tmpl, i + 2);
+                if (c2 >= '0' && c2 <= '9') {
+                    uint64_t two = d1 * 10 + (c2 - '0');
+                    if (two >= 1 && two < n) {
+                        k = two;
+                        used = 3;
+                    }
+                }
+            }
+            if (used == 0 && d1 >= 1 && d1 < n) {
+                k = d1;
+                used = 2;
+            }
+            if (used == 0) {
+                st = acc_push(acc, '$');
+                i += 1;
+            } else {
+                Result<Value> v = get_index(realm, match, k);
+                if (!v.ok() || thrown(realm)) return {v.status, 0};
+                if (!val::is_undefined(v.value)) {
+                    Result<uint64_t> vs = interp::to_string(realm, v.value);
+                    if (!vs.ok() || thrown(realm)) return {vs.status, 0};
+                    st = acc_append(acc, vs.value);
+                }
+                i += used;
+            }
+        } else {
+            st = acc_push(acc, '$');
+            i += 1;
+        }
+        if (st != STATUS_OK) return {st, 0};
+    }
+    return {STATUS_OK, 1};
+}
+
+namespace {
+
+// One match's share of a replace: the text before it, then its replacement.
+Result<uint8_t> one_replacement(Realm* realm, Value z, Value s, JsStr* acc, uint64_t* next_pos, Value tmpl,
+                                Value fn, uint8_t functional) {
+    const uint64_t sl = val::str_len(s);
+    Result<uint64_t> ki = ascii_key(realm, "index", 5);
+    if (!ki.ok()) return {ki.status, 0};
+    Result<uint64_t> iv = interp::get_prop(realm, z, ki.value);
+    if (!iv.ok() || thrown(realm)) return {iv.status, 0};
+    Result<uint64_t> pos = interp::to_length(realm, iv.value);
+    if (!pos.ok() || thrown(realm)) return {pos.status, 0};
+    uint64_t position = pos.value > sl ? sl : pos.value;
+    Result<Value> matched = match_text(realm, z);
+    if (!matched.ok() || thrown(realm)) return {matched.status, 0};
+    uint64_t start = position > *next_pos ? position : *next_pos;
+    uint32_t st = append_range(acc, s, *next_pos, start);
+    if (st != STATUS_OK) return {st, 0};
+    Result<uint64_t> n = alen(realm, z);
+    if (!n.ok() || thrown(realm)) return {n.status, 0};
+    Result<uint64_t> kg = ascii_key(realm, "groups", 6);
+    if (!kg.ok()) return {kg.status, 0};
+    Result<uint64_t> groups = interp::get_prop(realm, z, kg.value);
+    if (!groups.ok() || thrown(realm)) return {groups.status, 0};
+    if (functional) {
+        Result<Args*> args = interp::args_new(realm);
+        if (!args.ok()) return {args.status, 0};
+        st = gc::vec_push(args.value, matched.value);
+        for (uint64_t i = 1; st == STATUS_OK && i < n.value && i < LOOP_MAX; i++) {
+            Result<Value> c = get_index(realm, z, i);
+            if (!c.ok() || thrown(realm)) return {c.status, 0};
+            st = gc::vec_push(args.value, c.value);
+        }
+        Result<Value> pn = val::realm_num(realm, double(start));
+        if (!pn.ok()) return {pn.status, 0};
+        if (st == STATUS_OK) st = gc::vec_push(args.value, pn.value);
+        if (st == STATUS_OK) st = gc::vec_push(args.value, s);
+        if (st == STATUS_OK && !val::is_undefined(groups.value)) st = gc::vec_push(args.value, groups.value);
+        if (st != STATUS_OK) return {st, 0};
+        Result<uint64_t> r = interp::call_function(realm, fn, val::realm_undefined(realm), args.value);
+        if (!r.ok() || thrown(realm)) return {r.status, 0};
+        Result<uint64_t> rs = interp::to_string(realm, r.value);
+        if (!rs.ok() || thrown(realm)) return {rs.status, 0};
+        st = acc_append(acc, rs.value);
+        if (st != STATUS_OK) return {st, 0};
+    } else {
+        Result<uint8_t> e =
+            expand_dollars(realm, acc, tmpl, s, z, matched.value, start, n.value, groups.value);
+        if (!e.ok() || thrown(realm)) return {e.status, 0};
+    }
+    *next_pos = start + val::str_len(matched.value);
+    return {STATUS_OK, 1};
+}
+
+}  // namespace
+
+namespace {
+
+Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value, uint8_t global,
+                            uint8_t full_unicode) {
+    const uint8_t functional = val::is_callable(replace_value);
+    Value tmpl = empty(realm);
+    if (!functional) {
+        Result<uint64_t> t = interp::to_string(realm, replace_value);
+        if (!t.ok() || thrown(realm)) return undef(realm, t.status);
+        tmpl = t.value;
+    }
+    if (global) {
+        uint32_t st = write_last_index(realm, rx, 0);
+        if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
+    }
+    Result<JsStr*> acc = val::str_new(realm);
+    if (!acc.ok()) return undef(realm, acc.status);
+    uint64_t next_pos = 0;
+    for (uint64_t round = 0; round < LOOP_MAX; round++) {
+        Result<Value> z = exec_of(realm, rx, s);
+        if (!z.ok() || thrown(realm)) return undef(realm, z.status);
+        if (val::is_null(z.value)) break;
+        Result<uint8_t> one = one_replacement(realm, z.value, s, acc.value, &next_pos, tmpl, replace_value, functional);
+        if (!one.ok() || thrown(realm)) return undef(realm, one.status);
+        if (!global) break;
+        Result<Value> t = match_text(realm, z.value);
+        if (!t.ok() || thrown(realm)) return undef(realm, t.status);
+        if (val::str_len(t.value) == 0) {
+            uint32_t st = bump_after_empty(realm, rx, s, full_unicode);
+            if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
+        }
+    }
+    uint32_t st = append_range(acc.value, s, next_pos, val::str_len(s));
+    if (st != STATUS_OK) return undef(realm, st);
+    return {STATUS_OK, val::as_value(acc.value)};
+}
+
+}  // namespace
+
+Result<Value> do_replace(Realm* realm, Value rx, Value s, Value replace_value, uint8_t global,
+                         uint8_t full_unicode) {
+    return too_long_or(realm, do_replace_in(realm, rx, s, replace_value, global, full_unicode));
+}
+
+// ---- Split ---------------------------------------------------------------------------------------
+
+Result<Value> clone_for_split(Realm* realm, Value rx) {
+    JsRegExp* re = this_regexp(realm, rx);
+    if (re == nullptr) return {STATUS_OK, rx};
+    Result<Value> ft = flags_text(realm, (re->re_bits | FLAG_Y) & ~FLAG_G);
+    if (!ft.ok()) return undef(realm, ft.status);
+    Value src = re->re_source ? val::as_value(re->re_source) : empty(realm);
+    return make_regexp(realm, src, ft.value);
+}
+
+Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t full_unicode) {
+    uint64_t lim = 0xFFFFFFFFull;
+    if (!val::is_undefined(limit)) {
+        Result<uint32_t> l = interp::to_uint32(realm, limit);
+        if (!l.ok() || thrown(realm)) return undef(realm, l.status);
+        lim = l.value;
+    }
+    Result<gc::GcVec*> a = gc::vec_new(gc::VEC_REFS);
+    if (!a.ok()) return undef(realm, a.status);
+    if (lim == 0) return new_array(realm, a.value);
+    const uint64_t size = val::str_len(s);
+    Result<Value> sp = clone_for_split(realm, rx);
+    if (!sp.ok() || thrown(realm)) return undef(realm, sp.status);
+    Value splitter = sp.value;
+    if (size == 0) {
+        Result<Value> z = exec_of(realm, splitter, s);
+        if (!z.ok() || thrown(realm)) return undef(realm, z.status);
+        if (!val::is_null(z.value)) return new_array(realm, a.value);
+        uint32_t st = gc::vec_push(a.value, s);
+        if (st != STATUS_OK) return undef(realm, st);
+        return new_array(realm, a.value);
+    }
+    uint64_t p = 0, q = 0;
+    while (q < size) {
+        uint32_t st = write_last_index(realm, splitter, q);
+        if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
+        Result<Value> z = exec_of(realm, splitter, s);
+        if (!z.ok() || thrown(realm)) return undef(realm, z.status);
+        if (val::is_null(z.value)) {
+            q = advance_index(s, q, full_unicode);
+            continue;
+        }
+        Result<uint64_t> e0 = get_last_index(realm, splitter);
+        if (!e0.ok() || thrown(realm)) return undef(realm, e0.status);
+        uint64_t e = e0.value > size ? size : e0.value;
+        if (e == p) {
+            q = advance_index(s, q, full_unicode);
+            continue;
+        }
+        Result<JsStr*> piece = val::str_slice(realm, s, p, q);
+        if (!piece.ok()) return undef(realm, piece.status);
+        st = gc::vec_push(a.value, val::as_value(piece.value));
+        if (st != STATUS_OK) return undef(realm, st);
+        if (gc::vec_len(a.value) == lim) return new_array(realm, a.value);
+        Result<uint64_t> n = alen(realm, z.value);
+        if (!n.ok() || thrown(realm)) return undef(realm, n.status);
+        for (uint64_t i = 1; i < n.value && i < LOOP_MAX; i++) {
+            Result<Value> c = get_index(realm, z.value, i);
+            if (!c.ok() || thrown(realm)) return undef(realm, c.status);
+            st = gc::vec_push(a.value, c.value);
+            if (st != STATUS_OK) return undef(realm, st);
+            if (gc::vec_len(a.value) == lim) return new_array(realm, a.value);
+        }
+        p = e;
+        q = e;
+    }
+    Result<JsStr*> tail = val::str_slice(realm, s, p, size);
+    if (!tail.ok()) return undef(realm, tail.status);
+    uint32_t st = gc::vec_push(a.value, val::as_value(tail.value));
+    if (st != STATUS_OK) return undef(realm, st);
+    return new_array(realm, a.value);
+}
+
+// ---- RegExp String Iterator ---------------------------------------------------------------------
+
+Result<Value> make_string_iter(Realm* realm, Value rx, Value s, uint8_t global, uint8_t full_unicode) {
+    Value matcher = rx;
+    if (JsRegExp* re = this_regexp(realm, rx)) {
+        Value src = re->re_source ? val::as_value(re->re_source) : empty(realm);
+        Value fl = re->re_flags ? val::as_value(re->re_flags) : empty(realm);
+        Result<Value> mr = make_regexp(realm, src, fl);
+        if (!mr.ok() || thrown(realm)) return undef(realm, mr.status);
+        matcher = mr.value;
+        Result<uint64_t> li = get_last_index(realm, rx);
+        if (!li.ok() || thrown(realm)) return undef(realm, li.status);
+        uint32_t st = write_last_index(realm, matcher, li.value);
+        if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
+    }
+    Result<JsObj*> it = val::obj_new_proto(realm, val::realm_proto(realm, PROTO_STRING_ITER));
+    if (!it.ok()) return undef(realm, it.status);
+    JsObj* o = it.value;
+    gc::set(o, &o->slot_b, s);
+    gc::set(o, &o->slot_c, matcher);
+    o->node = (global ? 1u : 0u) | (full_unicode ? 2u : 0u);
+    o->length = 0;
+    o->native_id = ITER_MARK;
+    return {STATUS_OK, val::as_value(o)};
+}
+
+Result<Value> string_iter_next(Realm* realm, Value this_v) {
+    JsObj* o = val::as_obj(this_v);
+    if (o == nullptr || o->cls != val::CLS_ORDINARY || o->native_id != ITER_MARK || o->slot_c == 0)
+        return type_error(realm, MSG_FOREIGN, 31);
+    if (o->length == 1) return iter_result(realm, val::realm_undefined(realm), 1);
+    Value s = o->slot_b, matcher = o->slot_c;
+    Result<Value> z = exec_of(realm, matcher, s);
+    if (!z.ok() || thrown(realm)) return undef(realm, z.status);
+    if (val::is_null(z.value)) {
+        o->length = 1;
+        return iter_result(realm, val::realm_undefined(realm), 1);
+    }
+    if (!(o->node & 1)) {
+        o->length = 1;
+        return iter_result(realm, z.value, 0);
+    }
+    Result<Value> t = match_text(realm, z.value);
+    if (!t.ok() || thrown(realm)) return undef(realm, t.status);
+    if (val::str_len(t.value) == 0) {
+        uint32_t st = bump_after_empty(realm, matcher, s, (o->node & 2) != 0);
+        if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
+    }
+    return iter_result(realm, z.value, 0);
+}
+
+// ---- Symbol methods ---------------------------------------------------------------------------
+
+Result<Value> symbol_side(Realm* realm, uint64_t id, Value this_v, Args* args) {
+    if (!val::is_object(this_v)) return type_error(realm, MSG_NOT_OBJECT, 29);
+    Result<uint64_t> sv = interp::to_string(realm, interp::args_at(realm, args, 0));
+    if (!sv.ok() || thrown(realm)) return undef(realm, sv.status);
+    Value s = sv.value;
+    uint64_t bits = 0;
+    Result<uint8_t> fb = get_flags_bits(realm, this_v, &bits);
+    if (!fb.ok() || thrown(realm)) return undef(realm, fb.status);
+    const uint8_t global = (bits & FLAG_G) != 0;
+    const uint8_t full_unicode = (bits & (FLAG_U | FLAG_V)) != 0;
+    switch (id) {
+        case 3420: return sym_match(realm, this_v, s, global, full_unicode);
+        case 3421: return make_string_iter(realm, this_v, s, global, full_unicode);
+        case 3422: return do_replace(realm, this_v, s, interp::args_at(realm, args, 1), global, full_unicode);
+        case 3423: return sym_search(realm, this_v, s);
+        default: return do_split(realm, this_v, s, interp::args_at(realm, args, 1), full_unicode);
+    }
+}
+
+// ---- String methods ---------------------------------------------------------------------------
+
+namespace {
+
+// The length of a template's expansion for a plain-string match (no captures, no groups), so that
+// a result past the string limit is refused before it is built.
+uint64_t plain_expansion_len(Value tmpl, uint64_t sl, uint64_t position, uint64_t ml) {
+    const uint64_t tl = val::str_len(tmpl);
+    uint64_t n = 0;
+    for (uint64_t i = 0; i < tl;) {
+        uint32_t u = val::str_at(tmpl, i);
+        uint32_t c = i + 1 < tl ? val::str_at(tmpl, i + 1) : 0;
+        if (u != '$' || i + 1 >= tl) {
+            n++;
+            i++;
+        } else if (c == '$') {
+            n++;
+            i += 2;
+        } else if (c == '&') {
+            n += ml;
+            i += 2;
+        } else if (c == '`') {
+            n += position;
+            i += 2;
+        } else if (c == '\'') {
+            n += position + ml <= sl ? sl - position - ml : 0;
+            i += 2;
+        } else {
+            n++;
+            i++;
+        }
+    }
+    return n;
+}
+
+Result<Value> replace_text_in(Realm* realm, Value s, Value search_v, Value replace_value, uint8_t all) {
+    Result<uint64_t> sr = interp::to_string(realm, search_v);
+    if (!sr.ok() || thrown(realm)) return undef(realm, sr.status);
+    Value search = sr.value;
+    const uint8_t functional = val::is_callable(replace_value);
+    Value tmpl = empty(realm);
+    if (!functional) {
+        Result<uint64_t> t = interp::to_string(realm, replace_value);
+        if (!t.ok() || thrown(realm)) return undef(realm, t.status);
+        tmpl = t.value;
+    }
+    Result<JsStr*> acc = val::str_new(realm);
+    if (!acc.ok()) return undef(realm, acc.status);
+    const uint64_t sl = val::str_len(s), ql = val::str_len(search);
+    uint64_t pos = 0, tail = 0;
+    JsObj* one = nullptr;
+    for (uint64_t round = 0;; round++) {
+        tail = pos;
+        if (round >= LOOP_MAX) break;
+        int64_t p = val::str_index_of(s, search, pos);
+        if (p < 0) break;
+        uint32_t st = append_range(acc.value, s, pos, uint64_t(p));
+        if (st != STATUS_OK) return undef(realm, st);
+        if (functional) {
+            Result<Value> pn = val::realm_num(realm, double(p));
+            if (!pn.ok()) return undef(realm, pn.status);
+            Value vs[3] = {search, pn.value, s};
+            Result<Args*> args = args_of(realm, vs, 3);
+            if (!args.ok()) return undef(realm, args.status);
+            Result<uint64_t> r = interp::call_function(realm, replace_value, val::realm_undefined(realm), args.value);
+            if (!r.ok() || thrown(realm)) return undef(realm, r.status);
+            Result<uint64_t> rs = interp::to_string(realm, r.value);
+            if (!rs.ok() || thrown(realm)) return undef(realm, rs.status);
+            st = acc_append(acc.value, rs.value);
+            if (st != STATUS_OK) return undef(realm, st);
+        } else {
+            if (one == nullptr) {
+                Result<JsObj*> a = val::array_new(realm);
+                if (!a.ok()) return undef(realm, a.status);
+                one = a.value;
+                st = val::elems_push(realm, one, search);
+                if (st != STATUS_OK) return undef(realm, st);
+                one->length = 1;
+            }
+            if (plain_expansion_len(tmpl, sl, uint64_t(p), ql) > val::STR_MAX_LEN - acc.value->len)
+                return {STATUS_TOO_LONG, val::realm_undefined(realm)};
+            Result<uint8_t> e = expand_dollars(realm, acc.value, tmpl, s, val::as_value(one), search, uint64_t(p), 1,
+                                               val::realm_undefined(realm));
+            if (!e.ok() || thrown(realm)) return undef(realm, e.status);
+        }
+        uint64_t next = uint64_t(p) + ql;
+        if (ql == 0) {
+            if (next < sl) {
+                st = acc_push(acc.value, val::str_at(s, next));
+                if (st != STATUS_OK) return undef(realm, st);
+            }
+            next++;
+        }
+        tail = next;
+        if (!all || next > sl) break;
+        pos = next;
+    }
+    uint32_t st = append_range(acc.value, s, tail, sl);
+    if (st != STATUS_OK) return undef(realm, st);
+    return {STATUS_OK, val::as_value(acc.value)};
+}
+
+}  // namespace
+
+Result<Value> replace_text(Realm* realm, Value s, Value search_v, Value replace_value, uint8_t all) {
+    return too_long_or(realm, replace_text_in(realm, s, search_v, replace_value, all));
+}
+
+Result<Value> split_text(Realm* realm, Value s, Value sep, Value limit) {
+    uint64_t lim = 0xFFFFFFFFull;
+    if (!val::is_undefined(limit)) {
+        Result<uint32_t> l = interp::to_uint32(realm, limit);
+        if (!l.ok() || thrown(realm)) return undef(realm, l.status);
+        lim = l.value;
+    }
+    Result<gc::GcVec*> a = gc::vec_new(gc::VEC_REFS);
+    if (!a.ok()) return undef(realm, a.status);
+    if (lim == 0) return new_array(realm, a.value);
+    if (val::is_undefined(sep)) {
+        uint32_t st = gc::vec_push(a.value, s);
+        if (st != STATUS_OK) return undef(realm, st);
+        return new_array(realm, a.value);
+    }
+    Result<uint64_t> rr = interp::to_string(realm, sep);
+    if (!rr.ok() || thrown(realm)) return undef(realm, rr.status);
+    Value r = rr.value;
+    const uint64_t sl = val::str_len(s), rl = val::str_len(r);
+    if (rl != 0) {
+        uint64_t p = 0;
+        while (gc::vec_len(a.value) < lim) {
+            int64_t q = val::str_index_of(s, r, p);
+            if (q < 0) break;
+            Result<JsStr*> piece = val::str_slice(realm, s, p, uint64_t(q));
+            if (!piece.ok()) return undef(realm, piece.status);
+            uint32_t st = gc::vec_push(a.value, val::as_value(piece.value));
+            if (st != STATUS_OK) return undef(realm, st);
+            p = uint64_t(q) + rl;
+        }
+        if (gc::vec_len(a.value) < lim) {
+            Result<JsStr*> piece = val::str_slice(realm, s, p, sl);
+            if (!piece.ok()) return undef(realm, piece.status);
+            uint32_t st = gc::vec_push(a.value, val::as_value(piece.value));
+            if (st != STATUS_OK) return undef(realm, st);
+        }
+        return new_array(realm, a.value);
+    }
+    for (uint64_t i = 0; i < sl && gc::vec_len(a.value) < lim; i++) {
+        Result<JsStr*> piece = val::str_slice(realm, s, i, i + 1);
+        if (!piece.ok()) return undef(realm, piece.status);
+        uint32_t st = gc::vec_push(a.value, val::as_value(piece.value));
+        if (st != STATUS_OK) return undef(realm, st);
+    }
+    return new_array(realm, a.value);
+}
+
+Result<Value> string_side(Realm* realm, uint64_t id, Value this_v, Args* args) {
+    if (val::is_nullish(this_v)) return type_error(realm, MSG_NULLISH, 44);
+    Value p = interp::args_at(realm, args, 0);
+    if ((id == 3431 || id == 3433) && is_regexp(p)) {
+        uint64_t bits = 0;
+        Result<uint8_t> fb = get_flags_bits(realm, p, &bits);
+        if (!fb.ok() || thrown(realm)) return undef(realm, fb.status);
+        if (!(bits & FLAG_G)) return type_error(realm, MSG_NEEDS_GLOBAL, 45);
+    }
+    static constexpr uint64_t WK[] = {val::WK_MATCH,   val::WK_MATCH_ALL, val::WK_REPLACE,
+                                      val::WK_REPLACE, val::WK_SEARCH,    val::WK_SPLIT};
+    const bool two = id == 3432 || id == 3433 || id == 3435;
+    if (!val::is_nullish(p)) {
+        if (val::JsSym* sym = val::realm_well_known(realm, WK[id - 3430])) {
+            Result<uint64_t> mth = interp::get_prop(realm, p, val::key_for_symbol(sym));
+            if (!mth.ok() || thrown(realm)) return undef(realm, mth.status);
+            if (!val::is_nullish(mth.value)) {
+                Value vs[2] = {this_v, interp::args_at(realm, args, 1)};
+                Result<Args*> a = args_of(realm, vs, two ? 2 : 1);
+                if (!a.ok()) return undef(realm, a.status);
+                return interp::call_function(realm, mth.value, p, a.value);
+            }
+        }
+    }
+    Result<uint64_t> sv = interp::to_string(realm, this_v);
+    if (!sv.ok() || thrown(realm)) return undef(realm, sv.status);
+    Value s = sv.value;
+    if (id == 3432 || id == 3433) return replace_text(realm, s, p, interp::args_at(realm, args, 1), id == 3433);
+    if (id == 3435) return split_text(realm, s, p, interp::args_at(realm, args, 1));
+    Value pattern = empty(realm);
+    if (!val::is_undefined(p)) {
+        Result<uint64_t> ps = interp::to_string(realm, p);
+        if (!ps.ok() || thrown(realm)) return undef(realm, ps.status);
+        pattern = ps.value;
+    }
+    Value flags = empty(realm);
+    if (id == 3431) {
+        Result<JsStr*> g = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("g"), 1);
+        if (!g.ok()) return undef(realm, g.status);
+        flags = val::as_value(g.value);
+    }
+    Result<Value> rx = make_regexp(realm, pattern, flags);
+    if (!rx.ok() || thrown(realm)) return undef(realm, rx.status);
+    Value vs[1] = {s};
+    Result<Args*> a = args_of(realm, vs, 1);
+    if (!a.ok()) return undef(realm, a.status);
+    uint64_t sid = id == 3430 ? 3420 : id == 3431 ? 3421 : 3423;
+    return symbol_side(realm, sid, rx.value, a.value);
+}
+
+// ---- Installation ------------------------------------------------------------------------------
+
+namespace {
+
+uint64_t clen(const char* s) {
+    uint64_t n = 0;
+    while (s[n] != 0) n++;
+    return n;
+}
+
+Result<Value> native(Realm* realm, uint64_t id, uint64_t arity, const char* name) {
+    return interp::make_native(realm, id, arity, reinterpret_cast<const uint8_t*>(name), clen(name));
+}
+
+uint32_t nat(Realm* realm, JsObj* o, const char* name, uint64_t id, uint64_t arity) {
+    Result<Value> f = native(realm, id, arity, name);
+    if (!f.ok()) return f.status;
+    Result<uint64_t> k = ascii_key(realm, name, clen(name));
+    if (!k.ok()) return k.status;
+    return interp::define_value(realm, o, k.value, f.value, 5);
+}
+
+uint32_t getter(Realm* realm, JsObj* o, const char* name, uint64_t id) {
+    Result<Value> f = native(realm, id, 0, name);
+    if (!f.ok()) return f.status;
+    Result<uint64_t> k = ascii_key(realm, name, clen(name));
+    if (!k.ok()) return k.status;
+    return interp::define_accessor(realm, o, k.value, f.value, 0, 4);
+}
+
+uint32_t sym_method(Realm* realm, JsObj* o, uint64_t wk, uint64_t id, uint64_t arity, const char* name) {
+    val::JsSym* sym = val::realm_well_known(realm, wk);
+    if (sym == nullptr) return STATUS_OK;
+    Result<Value> f = native(realm, id, arity, name);
+    if (!f.ok()) return f.status;
+    return interp::define_value(realm, o, val::key_for_symbol(sym), f.value, 5);
+}
+
+}  // namespace
+
+uint32_t install_regexp(Realm* realm, JsObj* global) {
+    Result<Value> c = native(realm, 3400, 2, "RegExp");
+    if (!c.ok()) return c.status;
+    JsObj* ctor = val::as_obj(c.value);
+    ctor->flags |= val::FN_CONSTRUCTOR;
+    JsObj* proto = val::realm_proto(realm, PROTO_REGEXP);
+    if (proto == nullptr) return STATUS_OK;
+    Result<uint64_t> k = val::key_for_name(realm, lex::ID_PROTOTYPE);
+    if (!k.ok()) return k.status;
+    RE_TRY(interp::define_value(realm, ctor, k.value, val::as_value(proto), 0));
+    k = val::key_for_name(realm, lex::ID_CONSTRUCTOR);
+    if (!k.ok()) return k.status;
+    RE_TRY(interp::define_value(realm, proto, k.value, c.value, 5));
+    k = ascii_key(realm, "RegExp", 6);
+    if (!k.ok()) return k.status;
+    RE_TRY(interp::define_value(realm, global, k.value, c.value, 5));
+
+    RE_TRY(nat(realm, proto, "exec", 3401, 1));
+    RE_TRY(nat(realm, proto, "test", 3402, 1));
+    RE_TRY(nat(realm, proto, "toString", 3403, 0));
+    static constexpr const char* GETTERS[] = {"source", "flags", "global", "ignoreCase", "multiline",
+                                              "dotAll", "unicode", "sticky", "hasIndices", "unicodeSets"};
+    for (uint64_t i = 0; i < 10; i++) RE_TRY(getter(realm, proto, GETTERS[i], 3405 + i));
+    RE_TRY(sym_method(realm, proto, val::WK_MATCH, 3420, 1, "[Symbol.match]"));
+    RE_TRY(sym_method(realm, proto, val::WK_MATCH_ALL, 3421, 1, "[Symbol.matchAll]"));
+    RE_TRY(sym_method(realm, proto, val::WK_REPLACE, 3422, 2, "[Symbol.replace]"));
+    RE_TRY(sym_method(realm, proto, val::WK_SEARCH, 3423, 1, "[Symbol.search]"));
+    RE_TRY(sym_method(realm, proto, val::WK_SPLIT, 3424, 2, "[Symbol.split]"));
+
+    Result<Value> g = native(realm, 3441, 0, "get [Symbol.species]");
+    if (!g.ok()) return g.status;
+    if (val::JsSym* sp = val::realm_well_known(realm, val::WK_SPECIES))
+        RE_TRY(interp::define_accessor(realm, ctor, val::key_for_symbol(sp), g.value, 0, 4));
+
+    JsObj* iter = val::realm_proto(realm, PROTO_STRING_ITER);
+    if (iter != nullptr) {
+        val::obj_set_proto(iter, val::realm_proto(realm, PROTO_ITER));
+        RE_TRY(nat(realm, iter, "next", 3440, 0));
+        if (val::JsSym* tag = val::realm_well_known(realm, val::WK_TO_STRING_TAG)) {
+            Result<JsStr*> t = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("RegExp String Iterator"), 22);
+            if (!t.ok()) return t.status;
+            RE_TRY(interp::define_value(realm, iter, val::key_for_symbol(tag), val::as_value(t.value), 4));
+        }
+    }
+
+    JsObj* sp = val::realm_proto(realm, val::PROTO_STRING);
+    if (sp != nullptr) {
+        RE_TRY(nat(realm, sp, "match", 3430, 1));
+        RE_TRY(nat(realm, sp, "matchAll", 3431, 1));
+        RE_TRY(nat(realm, sp, "replace", 3432, 2));
+        RE_TRY(nat(realm, sp, "replaceAll", 3433, 2));
+        RE_TRY(nat(realm, sp, "search", 3434, 1));
+        RE_TRY(nat(realm, sp, "split", 3435, 2));
+    }
+    return STATUS_OK;
+}
+
+}  // namespace regexp

@@ -1,0 +1,326 @@
+// Regular expressions through the test host: scripts print what they found.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "js/js_host.h"
+#include "js/regexp.h"
+
+namespace {
+
+// show(m): the elements of a match (or null), quoted.
+const std::string PRELUDE =
+    "function show(a) { if (a === null) return 'null'; var s = ''; for (var i = 0; i < a.length; i++) "
+    "s += (i ? ',' : '') + (a[i] === undefined ? 'U' : '<' + a[i] + '>'); return '[' + s + ']'; }\n"
+    "function ex(p, f, s) { return show(new RegExp(p, f).exec(s)); }\n"
+    "function err(f) { try { f(); return 'none'; } catch (e) { return e.name + ': ' + e.message; } }\n";
+
+class RegExpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h = js_host::host_open(0);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+    }
+    void TearDown() override { js_host::host_close(h); }
+
+    std::string run(const std::string& text) {
+        h->printed.clear();
+        js_host::Outcome o = js_host::host_run_script(*h, PRELUDE + text);
+        if (o.end == js_host::End::COMPLETED) return h->printed;
+        return h->printed + js_host::end_name(o.end) + " " + o.name + ": " + o.message;
+    }
+    void table(const char* const (*cases)[2], size_t n) {
+        for (size_t i = 0; i < n; i++)
+            EXPECT_EQ(run(std::string("print(") + cases[i][0] + ")"), std::string(cases[i][1]) + "\n") << cases[i][0];
+    }
+    js_host::Host* h = nullptr;
+};
+
+constexpr const char* NOT_COMPILE = "SyntaxError: the regular expression does not compile";
+
+TEST_F(RegExpTest, ParserAcceptsAndRejects) {
+    // A pattern text and its flags: "ok" when it compiles, else the error.
+    static const char* const cases[][2] = {
+        {"err(() => new RegExp('a{2,1}'))", NOT_COMPILE},
+        {"err(() => new RegExp('a{2,1}', 'u'))", NOT_COMPILE},
+        {"ex('a{,3}', '', 'a{,3}')", "[<a{,3}>]"},
+        {"ex('a{x}', '', 'a{x}')", "[<a{x}>]"},
+        {"ex('a{', '', 'a{')", "[<a{>]"},
+        {"err(() => new RegExp('a{,3}', 'u'))", NOT_COMPILE},
+        {"err(() => new RegExp('a{', 'u'))", NOT_COMPILE},
+        {"ex('x|{', 'u', '{')", "[<{>]"},
+        {"err(() => new RegExp('{}', 'u'))", NOT_COMPILE},
+        {"ex('a{99999999999}', '', 'a')", "null"},
+        {"err(() => new RegExp('a**'))", NOT_COMPILE},
+        {"err(() => new RegExp('a???'))", NOT_COMPILE},
+        {"ex('a*?', '', 'aa')", "[<>]"},
+        {"ex('a{2,}?', '', 'aaaa')", "[<aa>]"},
+        {"err(() => new RegExp('^*'))", NOT_COMPILE},
+        {"err(() => new RegExp('\\\\b+'))", NOT_COMPILE},
+        {"err(() => new RegExp('(?<=a)?'))", NOT_COMPILE},
+        {"ex('(?=a)*', '', 'a')", "[<>]"},
+        {"err(() => new RegExp('(?=a)*', 'u'))", NOT_COMPILE},
+        {"err(() => new RegExp('(?i:a)'))", NOT_COMPILE},
+        {"ex('\\\\2(a)(b)', '', 'ab')", "[<ab>,<a>,<b>]"},
+        {"ex('\\\\5(a)', '', 'a')", "[<a>,<a>]"},
+        {"ex('\\\\k<x>(?<x>a)', '', 'a')", "[<a>,<a>]"},
+        {"err(() => new RegExp('\\\\k<y>(?<x>a)'))", NOT_COMPILE},
+        {"err(() => new RegExp('\\\\k'))", NOT_COMPILE},
+        {"ex('(?<>a)', '', 'a')", "[<a>,<a>]"},
+        {"ex('\\\\c1', '', '\\\\c1')", "[<\\c1>]"},
+        {"new RegExp('\\\\cJ').test('\\n')", "true"},
+        {"new RegExp('\\\\01').test('\\x001')", "true"},
+        {"err(() => new RegExp('\\\\01', 'u'))", NOT_COMPILE},
+        {"new RegExp('\\\\u{1F600}', 'u').exec('\\u{1F600}')[0].length", "2"},
+        {"ex('\\\\u{3}', '', 'uuu')", "[<uuu>]"},
+        {"err(() => new RegExp('\\\\-', 'u'))", NOT_COMPILE},
+        {"ex('\\\\a', '', 'a')", "[<a>]"},
+        {"err(() => new RegExp('(a'))", NOT_COMPILE},
+        {"err(() => new RegExp('a)'))", NOT_COMPILE},
+        {"err(() => new RegExp('a', 'gg'))", "SyntaxError: the regular expression flags are not valid"},
+        {"err(() => new RegExp('a', 'uv'))", "SyntaxError: the regular expression flags are not valid"},
+        {"err(() => new RegExp('a', 'x'))", "SyntaxError: the regular expression flags are not valid"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(RegExpTest, ClassesAndProperties) {
+    static const char* const cases[][2] = {
+        {"/[]/.test('a')", "false"},
+        {"/[^]/.test('\\n')", "true"},
+        {"'a-'.replace(/[a-]/g, 'x') + '-a'.replace(/[-a]/g, 'y')", "xxyy"},
+        {"'5-z'.replace(/[\\d-z]/g, '.')", "..."},
+        {"'5-z'.replace(new RegExp('[\\\\d-z]', 'u'), '.')", ".-z"},
+        {"err(() => new RegExp('[a-\\\\d]', 'u'))", NOT_COMPILE},
+        {"'a-5'.replace(/[a-\\d]/g, '.')", "..."},
+        {"err(() => new RegExp('[z-a]'))", NOT_COMPILE},
+        {"/[\\b]/.test('\\b')", "true"},
+        {"/\\p{Lu}/u.test('A') + ',' + /\\P{Lu}/u.test('A') + ',' + /\\P{Lu}/u.test('a')", "true,false,true"},
+        {"/\\p{L}/u.test('\\u00e9') && /\\p{Letter}/u.test('\\u00e9') && /\\p{Alphabetic}/u.test('\\u00e9')", "true"},
+        {"/\\p{Cs}/u.test('\\ud800')", "false"},
+        {"/^\\p{Any}$/u.test('\\u{10FFFF}')", "true"},
+        {"/\\p{ASCII}/u.test('\\x7f') + ',' + /\\p{ASCII}/u.test('\\x80')", "true,false"},
+        {"err(() => new RegExp('\\\\p{lu}', 'u'))", NOT_COMPILE},
+        {"err(() => new RegExp('\\\\p{Script=Greek}', 'u'))", NOT_COMPILE},
+        {"err(() => new RegExp('\\\\p{}', 'u'))", NOT_COMPILE},
+        {"err(() => new RegExp('\\\\p{L}'))", NOT_COMPILE},
+        {"err(() => new RegExp('\\\\p{' + 'L'.repeat(41) + '}', 'u'))", NOT_COMPILE},
+        {"/[\\P{Lu}]/u.test('a') + ',' + /[\\P{Lu}]/u.test('A')", "true,false"},
+        {"/\\p{ID_Start}\\p{ID_Continue}*/u.exec(' x1 ')[0]", "x1"},
+        {"/\\s+/.exec('a \\u3000\\ufeff b')[0].length", "4"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(RegExpTest, PropertySetsAreCached) {
+    regexp::regexp_class_cache(true);
+    run("new RegExp('\\\\p{Nd}', 'u')");
+    uint64_t scans = regexp::uc_scans();
+    EXPECT_EQ(run("print(new RegExp('\\\\p{Nd}', 'u').test('7'))"), "true\n");
+    EXPECT_EQ(regexp::uc_scans(), scans);
+    regexp::regexp_class_cache(false);
+    EXPECT_EQ(run("print(new RegExp('\\\\p{Nd}', 'u').test('7'))"), "true\n");
+    EXPECT_GT(regexp::uc_scans(), scans);
+    regexp::regexp_class_cache(true);
+}
+
+TEST_F(RegExpTest, Matching) {
+    static const char* const cases[][2] = {
+        {"ex('', '', 'abc')", "[<>]"},
+        {"ex('(a*)*', '', 'b')", "[<>,U]"},
+        {"ex('(a*)+', '', 'b')", "[<>,<>]"},
+        {"ex('(?:a|ab)c', '', 'abc')", "[<abc>]"},
+        {"ex('(a)|b', '', 'b')", "[<b>,U]"},
+        {"ex('(z)((a+)?(b+)?(c))*', '', 'zaacbbbcac')", "[<zaacbbbcac>,<z>,<ac>,<a>,U,<c>]"},
+        {"ex('\\\\1(a)', '', 'aa')", "[<a>,<a>]"},
+        {"ex('(?=(a+))a*b\\\\1', '', 'baaabac')", "[<aba>,<a>]"},
+        {"ex('(?<=(\\\\d+))x', '', '123x')", "[<x>,<3>]"},
+        {"ex('(?!(a))\\\\1', '', 'b')", "[<>,U]"},
+        {"/^b/m.test('a\\nb') + ',' + /^b/.test('a\\nb') + ',' + /a$/m.test('a\\u2028b')", "true,false,true"},
+        {"/^.$/u.test('\\u{1F600}') + ',' + /^.$/.test('\\u{1F600}')", "true,false"},
+        {"/[a-z]/i.test('K') + ',' + /[a-z]/i.test('\\u212A')", "true,false"},
+        {"/\\u017F/i.test('s') + ',' + /\\u017F/i.test('S')", "false,false"},
+        {"/\\b/iu.test('\\u017F') + ',' + /\\b/i.test('\\u017F')", "true,false"},
+        {"/(?:a|b)*$/.test('a'.repeat(10000))", "false"},
+        {"/a*$/.test('a'.repeat(10000))", "true"},
+        {"/(a+)+b/.test('a'.repeat(30))", "false"},
+        {"/(a*)*b/.test('a'.repeat(100000))", "false"},
+        {"/a.c/s.test('a\\nc') + ',' + /a.c/.test('a\\nc')", "true,false"},
+        {"/(\\w+)\\s\\1/i.exec('Hey hey')[0]", "Hey hey"},
+        // A class of hundreds of narrow ranges under i: each character costs a few lookups, not a
+        // walk over every member (this took minutes for 10^5 characters).
+        {"/\\p{L}/iu.test('1'.repeat(200000)) + ',' + /[\\u0100-\\u017f]/i.test('\\u0130')", "false,true"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(RegExpTest, ExecAndLastIndex) {
+    static const char* const cases[][2] = {
+        {"(function () { var r = /a/; r.lastIndex = { valueOf() { throw 1; } }; return r.exec('a')[0]; })()", "a"},
+        {"(function () { var r = /a/g; r.lastIndex = 5; return r.exec('a') + ',' + r.lastIndex; })()", "null,0"},
+        {"(function () { var r = /b/y; return r.exec('ab') + ',' + r.lastIndex; })()", "null,0"},
+        {"(function () { var r = /(?:)/g; return show(r.exec('')) + r.lastIndex; })()", "[<>]0"},
+        {"(function () { var r = /\\udc00/u; return r.exec('\\ud800\\udc00'); })()", "null"},
+        {"(function () { var m = /(?<a>x)(y)(?<b>z)?/d.exec('-xy'); return m.index + ',' + m.input + ',' + "
+         "m.groups.a + ',' + m.groups.b + ',' + m.indices.join(';') + ',' + m.indices[3]; })()",
+         "1,-xy,x,undefined,1,3;1,2;2,3;,undefined"},
+        {"Object.getPrototypeOf(/(?<a>x)/.exec('x').groups)", "null"},
+        {"(function () { var r = /(a+)+b/g; r.lastIndex = 3; return r.exec('a'.repeat(30)) + ',' + r.lastIndex; })()",
+         "null,0"},
+        {"(function () { var r = /a/; r.exec = () => 3; return err(() => r[Symbol.match]('a')); })()",
+         "TypeError: exec must answer an object or null"},
+        {"err(() => RegExp.prototype.exec.call({}, 'a'))", "TypeError: the receiver is not a regular expression"},
+        {"(function () { var r = /a/; r.exec = () => null; return r.test('a'); })()", "true"},
+        {"(function () { var o = {}, seen = []; ['global','ignoreCase','multiline','sticky','unicode','dotAll',"
+         "'hasIndices','unicodeSets'].forEach(function (k) { Object.defineProperty(o, k, { get() { seen.push(k); "
+         "return false; } }); }); o.exec = () => null; RegExp.prototype[Symbol.search].call(o, 'x'); "
+         "return seen.join(' '); })()",
+         "global ignoreCase multiline sticky unicode dotAll hasIndices"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(RegExpTest, ConstructorAndGetters) {
+    static const char* const cases[][2] = {
+        {"RegExp.prototype.source + ',' + RegExp.prototype.flags + ',' + RegExp.prototype.global", "(?:),,undefined"},
+        {"new RegExp('a/b').source + ' ' + /[/]/.source + ' ' + /\\//.source + ' ' + new RegExp('\\n').source",
+         "a\\/b [/] \\/ \\n"},
+        {"new RegExp('').toString()", "/(?:)/"},
+        {"new RegExp('a', 'yusmigd').flags + ' ' + new RegExp(/a/ysg).flags", "dgimsuy gsy"},
+        {"(function () { var r = /a/g; return (RegExp(r) === r) + ',' + (new RegExp(r) === r) + ',' + "
+         "(RegExp(r, 'g') === r) + ',' + new RegExp(r).flags; })()",
+         "true,false,false,g"},
+        {"new RegExp(undefined).source + ',' + new RegExp(null).source", "(?:),null"},
+        {"err(() => Object.getOwnPropertyDescriptor(RegExp.prototype, 'flags').get.call({}))",
+         "TypeError: the receiver is not a regular expression"},
+        {"RegExp.prototype.toString.call({ source: 'x', flags: 'y' })", "/x/y"},
+        {"(function () { var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'global'); return d.get.name + "
+         "d.get.length + d.configurable + d.enumerable + d.set; })()",
+         "global0truefalseundefined"},
+        {"RegExp.prototype[Symbol.replace].length + RegExp.prototype[Symbol.replace].name + "
+         "RegExp.prototype[Symbol.split].length",
+         "2[Symbol.replace]2"},
+        {"Object.prototype.toString.call(RegExp.prototype)", "[object Object]"},
+        {"(function () { var d = Object.getOwnPropertyDescriptor(RegExp, 'prototype'); return d.writable + ',' + "
+         "d.enumerable + ',' + d.configurable + ',' + (RegExp.prototype.constructor === RegExp); })()",
+         "false,false,false,true"},
+        {"RegExp[Symbol.species] === RegExp", "true"},
+        {"Object.keys(String.prototype).indexOf('split')", "-1"},
+        {"(function () { var d = Object.getOwnPropertyDescriptor(/x/, 'lastIndex'); return d.writable + ',' + "
+         "d.enumerable + ',' + d.configurable; })()",
+         "true,false,false"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(RegExpTest, ProtocolMethods) {
+    static const char* const cases[][2] = {
+        {"'abc'.match(/x/g)", "null"},
+        {"(function () { var r = /(?:)/g; var m = r[Symbol.match]('ab'); return m.length + ',' + r.lastIndex; })()",
+         "3,0"},
+        {"(function () { var r = /a/; r.lastIndex = -5; var i = r[Symbol.search]('xa'); return i + ',' + "
+         "(r.lastIndex === 0); })()",
+         "1,true"},
+        {"(function () { var r = /a/; r.lastIndex = '3'; r[Symbol.search]('xa'); return typeof r.lastIndex + "
+         "r.lastIndex; })()",
+         "number3"},
+        {"show('a,b,,c'.split(/,/))", "[<a>,<b>,<>,<c>]"},
+        {"show('a,b,,c'.split(/,/, 2))", "[<a>,<b>]"},
+        {"show(''.split(/x/)) + show(''.split(/(?:)/))", "[<>][]"},
+        {"show('a1b'.split(/(1)|(2)/))", "[<a>,<1>,U,<b>]"},
+        {"'\\u{1F600}'.split(/(?:)/u).length + ',' + '\\u{1F600}'.split(/(?:)/).length", "1,2"},
+        {"(function () { var seen = []; var r = /a/g; 'aaa'.replace(r, function () { seen.push(r.lastIndex); "
+         "return 'b'; }); return seen.join(); })()",
+         "1,2,3"},
+        {"'abc'.replace(/b/, '[$$|$&|$`|$\\'|$0|$00|$01|$1|$2]')", "a[$|b|a|c|$0|$00|$01|$1|$2]c"},
+        {"'abc'.replace(/(b)/, '$01$12$2')", "abb2$2c"},
+        {"'abc'.replace(/(?<x>b)(?<y>z)?/, '[$<x>|$<y>|$<x]')", "a[b||$<x]c"},
+        {"'abc'.replace(/(b)/, '$<x>')", "a$<x>c"},
+        {"(function () { var r = /./g, n = 0; r.exec = function () { return ++n == 1 ? { index: 3, length: 1, 0: 'd' }"
+         " : n == 2 ? { index: 1, length: 1, 0: 'b', } : null; }; return r[Symbol.replace]('abcde', 'X'); })()",
+         "abcXX"},
+        {"(function () { var it = 'a1b2'.matchAll(/\\d/g); it.next(); it.next(); it.next(); "
+         "return JSON.stringify(it.next()); })()",
+         "{\"done\":true}"},
+        {"(function () { var r = /\\d/g; r.lastIndex = 2; var all = [...'1a2b3'.matchAll(r)]; return all.length + ',' "
+         "+ r.lastIndex; })()",
+         "2,2"},
+        {"err(() => RegExp.prototype[Symbol.matchAll].call(/a/g, 'a').next.call({}))",
+         "TypeError: next called on a foreign object"},
+        {"Object.prototype.toString.call('a'.matchAll(/a/g))", "[object RegExp String Iterator]"},
+        {"err(() => RegExp.prototype[Symbol.match].call(1, 'a'))", "TypeError: the receiver is not an object"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(RegExpTest, StringMethods) {
+    static const char* const cases[][2] = {
+        {"err(() => String.prototype.match.call(null, { [Symbol.match]() { return 1; } }))",
+         "TypeError: String.prototype method on undefined or null"},
+        {"err(() => 'a'.replaceAll(/a/, 'b'))", "TypeError: this method needs a global regular expression"},
+        {"err(() => 'a'.matchAll(/a/))", "TypeError: this method needs a global regular expression"},
+        {"'a'.replaceAll({ [Symbol.replace]() { return 'own'; } }, 'b')", "own"},
+        {"(function () { var r = /a/g; Object.defineProperty(r, 'flags', { value: '' }); return 'aa'.replaceAll(r, "
+         "'b'); })()",
+         "bb"},
+        {"'abc'.replace('', 'x') + ' ' + 'abc'.replaceAll('', 'x')", "xabc xaxbxcx"},
+        {"(function () { var a; 'abc'.replace('b', function () { 'use strict'; a = [this, ...arguments]; return ''; }); "
+         "return a.join(); })()",
+         ",b,1,abc"},
+        {"'abc'.replace('b', '$&$&$1')", "abb$1c"},
+        {"show('abc'.match('b')) + show('abc'.match())", "[<b>][<>]"},
+        {"[...'a.b.'.matchAll('\\\\.')].length", "2"},
+        {"'xa.b'.search('.')", "0"},
+        {"(function () { var save = RegExp.prototype[Symbol.match]; RegExp.prototype[Symbol.match] = () => 'own';"
+         " var r = 'abc'.match('b')[0]; RegExp.prototype[Symbol.match] = save; return r; })()",
+         "b"},
+        {"(function () { var save = RegExp.prototype.exec; RegExp.prototype.exec = () => null;"
+         " var r = 'abc'.match('b'); RegExp.prototype.exec = save; return r; })()",
+         "null"},
+        {"(function () { var c = 0; var r = 'ab'.split({ toString() { c++; return 'a'; } }, 0); return r.length + ',' "
+         "+ c; })()",
+         "0,0"},
+        {"show('ab'.split()) + show(''.split('')) + show(''.split('x')) + show('ab'.split('abc'))",
+         "[<ab>][][<>][<ab>]"},
+        {"show('a1b22c'.split('2'))", "[<a1b>,<>,<c>]"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
+// Faults found in the design, each with the fixture that showed it.
+TEST_F(RegExpTest, ManyGroupsGetAVectorOfTheirSize) {
+    EXPECT_EQ(run("var s = ''; for (var i = 0; i < 300; i++) s += '(a)';"
+                  "var m = new RegExp(s).exec('a'.repeat(300)); print(m.length, m[300], m.index)"),
+              "301 a 0\n");
+    EXPECT_EQ(run("var s = ''; for (var i = 0; i < 100; i++) s += '(?<g' + i + '>b)';"
+                  "print(new RegExp(s).exec('b'.repeat(100)).groups.g99)"),
+              "b\n");
+}
+
+TEST_F(RegExpTest, DeepNestingIsASyntaxError) {
+    EXPECT_EQ(run("print(err(() => new RegExp('('.repeat(100000) + ')'.repeat(100000))))"),
+              std::string(NOT_COMPILE) + "\n");
+    EXPECT_EQ(run("print(err(() => new RegExp('(?:'.repeat(100000))))"), std::string(NOT_COMPILE) + "\n");
+    EXPECT_EQ(run("print(new RegExp('('.repeat(200) + 'a' + ')'.repeat(200)).exec('a').length)"), "201\n");
+}
+
+TEST_F(RegExpTest, MatchNearTheStackEndThrowsRangeError) {
+    // A long literal pattern recurses once per character without frames, so only the depth
+    // budget and the native stack bound it. With the depth budget raised (as the window does) and
+    // no stack budget set, the match must stop at the interpreter's stack reserve with its
+    // RangeError after deep script recursion, never past the guard page.
+    const int64_t saved = regexp::depth_budget();
+    regexp::set_depth_budget(100000000);
+    interp::ctx_set_max_depth(h->realm, 10000000);
+    EXPECT_EQ(run("var p = new RegExp('a'.repeat(400000)), t = 'a'.repeat(400000);"
+                  "var seen = {};"
+                  "function deep(n) { try { return deep(n + 1); } catch (e) {"
+                  "  try { seen[p.test(t)] = 1; } catch (f) { seen[f.name + ' ' + f.message] = 1; } return n; } }"
+                  "deep(0); print(Object.keys(seen).join())"),
+              "RangeError Maximum call stack size exce\n");
+    regexp::set_depth_budget(saved);
+    EXPECT_EQ(run("print(new RegExp('a'.repeat(400000)).test('a'.repeat(400000)))"), "false\n");
+}
+
+}  // namespace
