@@ -15,9 +15,8 @@ import sys
 
 HERE = __file__.rsplit('/', 2)[0]
 PARSE_EXPECT = HERE + '/tests/js/test262_expect.txt'
+ROOT = HERE + '/../shared/testdata/test262/test/'
 
-TYPED = 'not built: typed arrays, ArrayBuffer and DataView'
-REGEXP = 'not built: regular expressions (RegExp, pattern literals and the String pattern methods)'
 
 HEAD = """# test262 tests (paths below test/) that fail the runtime phase (test262_runner without
 # --parse-only, every tier), with the reason. One per line: the path, two spaces, the reason,
@@ -31,33 +30,60 @@ HEAD = """# test262 tests (paths below test/) that fail the runtime phase (test2
 #   test262_runner --tier=tree,bc test > run.log; tools/test262_classify.py run.log THIS_FILE
 """
 
-# (path pattern, message pattern, reason); patterns are searched, the first match wins.
+# (path pattern, message pattern, reason[, feature]); patterns are searched, the first match wins; a
+# rule with a feature matches only tests whose front matter lists it.
 RULES = [
-    # Built-ins that are not there yet.
-    (r'', r'(?:Float|Int|Uint|BigInt|BigUint)\d+(?:Clamped)?Array is not defined|ArrayBuffer is not defined|'
-          r'DataView is not defined|detachArrayBuffer needs typed arrays', TYPED),
-    (r'^built-ins/(?:TypedArray|TypedArrayConstructors|ArrayBuffer|DataView)/', r'', TYPED),
-    (r'', r'Date is not defined', 'not built: Date'),
-    (r'^(?:annexB/)?built-ins/Date/', r'', 'not built: Date'),
-    (r'', r'Proxy is not defined', 'not built: Proxy'),
-    (r'^built-ins/Proxy/', r'', 'not built: Proxy'),
-    (r'', r'RegExp is not defined', REGEXP),
-    (r'^(?:annexB/)?built-ins/(?:RegExp|RegExpStringIteratorPrototype)/', r'', REGEXP),
-    (r'^(?:annexB/)?language/literals/regexp/', r'', REGEXP),
-    (r'^(?:annexB/)?built-ins/String/prototype/(?:match|matchAll|replace|replaceAll|search|split)/', r'', REGEXP),
-    (r'', r'(?:match|matchAll|replaceAll|search) is not a function', REGEXP),
-    (r'', r'BigInt not supported', 'not built: BigInt arithmetic and conversions'),
-    (r'^built-ins/BigInt/', r'', 'not built: BigInt arithmetic and conversions'),
+    # What the engine leaves out or does differently on purpose.
+    (r'', r'', 'deliberate: no BigInt64Array or BigUint64Array and no DataView BigInt methods', 'BigInt'),
+    (r'', r'(?:BigInt|BigUint)64Array is not defined|(?:get|set)Big(?:Int|Uint)64 is not a function',
+     'deliberate: no BigInt64Array or BigUint64Array and no DataView BigInt methods'),
+    (r'^built-ins/(?:TypedArray|TypedArrayConstructors)/', r'is not iterable .*makeArrayLike',
+     'deliberate: typed-array constructors and from take iterables only, not array-likes'),
+    (r'^built-ins/(?:TypedArray|TypedArrayConstructors)/', r"of undefined or null +\(Basis prototype\)|"
+     r"Cannot convert undefined or null to obj",
+     'deliberate: there is no %TypedArray% constructor; its prototype is reached only through a typed array'),
+    (r'^built-ins/TypedArray/', r'(?:reduceRight|with|findLast|findLastIndex|toSorted|toReversed|entries|keys|values|'
+     r'toLocaleString) is not a function',
+     'deliberate: the typed-array prototype leaves out entries, keys, values, the iterator, reduceRight, findLast, '
+     'findLastIndex, with, toSorted, toReversed and toLocaleString'),
+    (r'', r'name descriptor value should be get ',
+     'deliberate: accessor functions of the built-ins are named without the "get " prefix'),
+    (r'^built-ins/RegExp/property-escapes/', r'does not compile',
+     'deliberate: \\p{} knows the general categories by their short names, Letter, Alphabetic and a few binary '
+     'properties; long names, General_Category=, gc=, Script=, sc=, Script_Extensions= and other properties '
+     'are refused'),
+    (r'', r'should not be evaluated., but parse SyntaxError was expected',
+     'deliberate: a pattern is compiled when its literal is evaluated, so an invalid pattern throws its '
+     'SyntaxError at run time, not as an early error', 'regexp-unicode-property-escapes'),
+    (r'^(?:annexB/)?(?:built-ins/RegExp|language/literals/regexp)/', r'should not be evaluated., but parse '
+     r'SyntaxError was expected',
+     'deliberate: a pattern is compiled when its literal is evaluated, so an invalid pattern throws its '
+     'SyntaxError at run time, not as an early error'),
+    (r'', r'', 'deliberate: the v flag parses a class as the u flag does: no nested classes, set operations or '
+     'string alternatives', 'regexp-v-flag'),
+    (r'', r'', 'deliberate: a lookbehind matches its body forwards from earlier positions, shortest first',
+     'regexp-lookbehind'),
+    (r'', r'', 'deliberate: group names keep their escapes undecoded, and a repeated name refers to the first group '
+     'of that name', 'regexp-duplicate-named-groups'),
+    (r'', r'', 'deliberate: the built-ins use no species constructor', 'Symbol.species'),
+    (r'^built-ins/Date/(?:TimeClip_negative_zero|prototype/getTime/this-value-valid-date)\.js$', r'',
+     'deliberate: TimeClip keeps -0'),
+    (r'^built-ins/Date/UTC/no-arg\.js$', r'', 'deliberate: Date.UTC() without arguments is the time of 1900-01-01'),
+    (r'^built-ins/Date/(?:parse/)?year-zero\.js$', r'', 'deliberate: the expanded year -000000 is taken as year 0'),
+    (r'^annexB/built-ins/Date/prototype/toGMTString/value\.js$', r'',
+     'deliberate: toGMTString is a function of its own, not the toUTCString function'),
+    (r'^built-ins/BigInt/as(?:Int|Uint)N/', r'not a BigInt|Expected a TypeError|Expected SameValue',
+     'deliberate: asIntN and asUintN take only a BigInt as their second argument (no ToBigInt)'),
+    (r'^built-ins/BigInt/as(?:Int|Uint)N/bits-toindex-errors\.js$', r'',
+     'deliberate: the width is read with ToLength, so a negative width throws no RangeError'),
+    (r'', r'createRealm', 'deliberate: the test host has one realm per test ($262.createRealm throws its TypeError)'),
     (r'', r'yield in this position is not supporte|yield or await in this position is not supporte',
      'not built: the resumable evaluator refuses yield and await inside destructuring targets, update '
      'expressions, tagged templates, class bodies and super() calls (TypeError)'),
-    (r'', r'this built in is not implemented here',
-     'not built: a RegExp, Date, Proxy or typed-array built-in that the test reaches'),
     (r'-fn-name-cover\.js$', r'',
      'fault: an anonymous function inside a comma expression takes the binding\'s name (names are given '
      'by the value made, not by the initializer\'s form)'),
     (r'-fn-name-class\.js$', r'', 'fault: an anonymous class in a default value is not given the binding\'s name'),
-    # What the engine does differently on purpose.
     (r'^language/eval-code/direct/', r'',
      'deliberate: eval runs its text at global scope like an indirect eval, so it sees no local binding, '
      'parameter scope or new.target of its caller'),
@@ -67,6 +93,21 @@ RULES = [
     (r'', r'\$262\.evalScript needs eval|evalScript is not a function',
      'deliberate: the test host\'s $262.evalScript throws its TypeError'),
 ]
+
+
+def features_of(key, cache={}):
+    if key not in cache:
+        try:
+            text = open(ROOT + key, encoding='utf-8', errors='replace').read(6000)
+        except OSError:
+            text = ''
+        m = re.search(r'features:\s*\[([^\]]*)\]', text)
+        if m:
+            cache[key] = {x.strip() for x in m.group(1).split(',')}
+        else:
+            m = re.search(r'features:\s*\n((?:\s+-\s*.*\n)+)', text)
+            cache[key] = set(re.findall(r'-\s*(\S+)', m.group(1))) if m else set()
+    return cache[key]
 
 
 def read_list(path):
@@ -107,7 +148,7 @@ def main():
     log, out_path = sys.argv[1], sys.argv[2]
     old = read_list(out_path)
     parse = read_list(PARSE_EXPECT)
-    rules = [(re.compile(p), re.compile(m), r) for p, m, r in RULES]
+    rules = [(re.compile(r[0]), re.compile(r[1]), r[2], r[3] if len(r) > 3 else None) for r in RULES]
     entries = {}
     for line in open(log, encoding='utf-8', errors='replace'):
         if not line.startswith('FAIL '):
@@ -119,8 +160,8 @@ def main():
         if key in parse:
             entries[key] = parse[key]
             continue
-        for p, m, reason in rules:
-            if p.search(key) and m.search(msg):
+        for p, m, reason, feature in rules:
+            if p.search(key) and m.search(msg) and (feature is None or feature in features_of(key)):
                 entries[key] = reason
                 break
         else:
