@@ -5,8 +5,9 @@
 // A file whose name ends in .mjs runs as a module. Scripts get `print` and `$262` (test hooks
 // of this host only). An uncaught error is printed with its name and message and ends the run
 // with status 1; a syntax error likewise; 2 is a usage or file error, 3 an exhausted budget,
-// 4 exhausted memory. --jsbc= and --jit= set the tier words; neither tier is built yet, which a
-// line on standard error says when one is asked for. Every file's run is bounded by the budget
+// 4 exhausted memory. --jsbc= attaches the bytecode tier (default 1) or leaves every body to the
+// tree evaluator; --jit=0 keeps the JIT off (none is built yet, which a line on standard error
+// says when --jit=1 is asked for). Every file's run is bounded by the budget
 // (default 10^10 steps, no deadline).
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "js/interp_bc.h"
 #include "js_host.h"
 
 namespace {
@@ -54,8 +56,8 @@ int main(int argc, char** argv) {
         else files.push_back(a);
     }
     if (files.empty()) return usage();
-    if (bc == 1) std::fprintf(stderr, "js_run: no bytecode tier is built yet; the tree evaluator runs\n");
-    if (jit == 1) std::fprintf(stderr, "js_run: no JIT is built yet; the tree evaluator runs\n");
+    if (jit == 1) std::fprintf(stderr, "js_run: no JIT is built yet; the bytecode tier runs\n");
+    if (jit == 0) interp::jit_an_setzen(0);
 
     js_host::Host* h = js_host::host_open(bc == 0 ? 0 : 1);
     if (!h || !js_host::host_new_realm(*h)) {
