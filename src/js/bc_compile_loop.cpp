@@ -327,19 +327,22 @@ CcRes cc_foreach(CcCtx& cx, uint32_t node, uint32_t completion, uint8_t of) {
     (void)cc_reg(cx);
     uint32_t x = cc_reg(cx);
     if (!cx.ok) return CC_REFUSED;
-    CcRes r = cc_expr(cx, right, v);
-    if (!r.ok()) return r;
-    cc_emit(cx, OP_ITEMS, st, v, of ? 0 : 1, 0);
+    // The head's own binding is in its temporal dead zone while the right side runs
+    // (ECMA-262 §14.7.5.6 ForIn/OfHeadEvaluation): for (let x of [x]) throws.
+    uint64_t at = cx.locals_count;
     if (new_reg) {
         target_reg = cc_reg(cx);
         if (!cx.ok) return CC_REFUSED;
-        uint64_t n = cx.locals_count;
-        cx.locals_keys[n] = new_key;
-        cx.locals_regs[n] = target_reg;
-        cx.locals_flags[n] = decl_kind == 2 ? (LF_LEXICAL | LF_CONST) : LF_LEXICAL;
-        cx.locals_hole[n] = CC_NO_HOLE;
-        cx.locals_count = n + 1;
+        cx.locals_keys[at] = new_key;
+        cx.locals_regs[at] = target_reg;
+        cx.locals_flags[at] = (decl_kind == 2 ? (LF_LEXICAL | LF_CONST) : LF_LEXICAL) | LF_CHECKED;
+        cx.locals_hole[at] = cc_emit(cx, OP_HOLE, target_reg, 0, 0, 0);
+        cx.locals_count = at + 1;
     }
+    CcRes r = cc_expr(cx, right, v);
+    if (!r.ok()) return r;
+    if (new_reg) cx.locals_flags[at] &= ~LF_CHECKED;
+    cc_emit(cx, OP_ITEMS, st, v, of ? 0 : 1, 0);
     uint32_t i = cc_kx_open(cx, KX_LOOP);
     if (!cx.ok) return CC_REFUSED;
     uint32_t top = cc_here(cx);
