@@ -2,6 +2,8 @@
 // the constant vector and the opcode queries.
 #include "js/bc.h"
 
+#include "js/bc_cc.h"
+
 #include "foundation/gc.h"
 #include "js/val.h"
 
@@ -45,6 +47,7 @@ CpBuf BcState::*const TABLES[] = {&BcState::code,     &BcState::entry,      &BcS
 // could free a cached object and let a new one at the same address match.
 void flush_after_collect(void* ctx) {
     BcState& st = *static_cast<BcState*>(ctx);
+    if (c056_mess_ist()) c056_zaehl_icflush();
     ic_flush_all(st);
     st.ic_epoch = gc::heap.collections;
 }
@@ -156,6 +159,7 @@ void ic_flush_all(BcState& st) {
 void ic_maybe_flush(BcState& st, uint64_t collections) {
     if (st.ic_epoch == collections) return;
     st.ic_epoch = collections;
+    if (c056_mess_ist()) c056_zaehl_icflush();
     ic_flush_all(st);
 }
 

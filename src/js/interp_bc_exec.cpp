@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "js/ast.h"
+#include "js/bc_cc.h"
 #include "js/interp_bc.h"
 #include "js/val.h"
 
@@ -66,37 +67,84 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
     BcState& st = *f.bc;
     const uint32_t* code = st.code.ptr;
     uint64_t pc = f.pc;
-    uint32_t w = 0, imm = 0;
+    uint32_t w = 0, imm = 0, a = 0, b = 0, cc = 0;
     uint64_t next = 0;
     BcRes r{};
-    for (;;) {
-        w = code[pc];
-        imm = code[pc + 1];
-        next = pc + 2;
-        const uint32_t a = (w >> 8) & 0xFF, b = (w >> 16) & 0xFF, cc = w >> 24;
-        switch (w & 0xFF) {
-        case bc::OP_LDSLOT: {
+    // Threaded dispatch: every inline path ends in its own indirect jump, which predicts far
+    // better than one shared switch. The table is filled once; opcodes without an inline path
+    // (and every number above 58) go to the cold path.
+    static void* labels[256];
+    if (labels[0] == nullptr) {
+        for (void*& l : labels) l = &&L_cold;
+        labels[bc::OP_LDSLOT] = &&L_OP_LDSLOT;
+        labels[bc::OP_MOV] = &&L_OP_MOV;
+        labels[bc::OP_LDK] = &&L_OP_LDK;
+        labels[bc::OP_JF] = &&L_OP_JF;
+        labels[bc::OP_BIN] = &&L_OP_BIN;
+        labels[bc::OP_GETP] = &&L_OP_GETP;
+        labels[bc::OP_LDNAME] = &&L_OP_LDNAME;
+        labels[bc::OP_JMP] = &&L_OP_JMP;
+        labels[bc::OP_ADD] = &&L_OP_ADD;
+        labels[bc::OP_LT] = &&L_OP_LT;
+        labels[bc::OP_LDUNDEF] = &&L_OP_LDUNDEF;
+        labels[bc::OP_STSLOT] = &&L_OP_STSLOT;
+        labels[bc::OP_TOPRIM] = &&L_OP_TOPRIM;
+        labels[bc::OP_RET] = &&L_OP_RET;
+        labels[bc::OP_CALL] = &&L_OP_CALL;
+        labels[bc::OP_CALLT] = &&L_OP_CALLT;
+        labels[bc::OP_UN] = &&L_OP_UN;
+        labels[bc::OP_GETI] = &&L_OP_GETI;
+        labels[bc::OP_STNAME] = &&L_OP_STNAME;
+        labels[bc::OP_SUB] = &&L_OP_SUB;
+        labels[bc::OP_ESCX] = &&L_OP_ESCX;
+        labels[bc::OP_INCR] = &&L_OP_INCR;
+        labels[bc::OP_DECR] = &&L_OP_DECR;
+        labels[bc::OP_SETP] = &&L_OP_SETP;
+        labels[bc::OP_MUL] = &&L_OP_MUL;
+        labels[bc::OP_JT] = &&L_OP_JT;
+        labels[bc::OP_LDTHIS] = &&L_OP_LDTHIS;
+        labels[bc::OP_SETI] = &&L_OP_SETI;
+        labels[bc::OP_LE] = &&L_OP_LE;
+        labels[bc::OP_GT] = &&L_OP_GT;
+        labels[bc::OP_GE] = &&L_OP_GE;
+        labels[bc::OP_HALT] = &&L_OP_HALT;
+        labels[bc::OP_RESV] = &&L_OP_RESV;
+    }
+#define DISPATCH()                  \
+    do {                            \
+        w = code[pc];               \
+        imm = code[pc + 1];         \
+        next = pc + 2;              \
+        a = (w >> 8) & 0xFF;        \
+        b = (w >> 16) & 0xFF;       \
+        cc = w >> 24;               \
+        goto* labels[w & 0xFF];     \
+    } while (0)
+    DISPATCH();
+    {
+        {
+        L_OP_LDSLOT: {
             val::Env* e = f.env;
             if (b < 4 && b < e->inline_n && val::env_inline_key(e, b) == imm &&
                 (val::env_slot_flags(e, b) & (val::BIND_INITIALISED | BIND_MAPPED)) == val::BIND_INITIALISED) {
                 R[a] = val::env_get_slot(e, b);
                 pc = next;
-                continue;
+                DISPATCH();
             }
             goto cold;
         }
-        case bc::OP_MOV:
+        L_OP_MOV:
             R[a] = R[b];
             pc = next;
-            continue;
-        case bc::OP_LDK:
+            DISPATCH();
+        L_OP_LDK:
             if (imm < gc::vec_len(f.constants)) {
                 R[a] = gc::vec_get(f.constants, imm);
                 pc = next;
-                continue;
+                DISPATCH();
             }
             goto cold;
-        case bc::OP_JF: {
+        L_OP_JF: {
             uint64_t v = R[b];
             bool jump;
             if (v == f.false_value) jump = true;
@@ -105,31 +153,31 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
             else jump = !to_boolean(realm, v);
             if (!jump) {
                 pc = next;
-                continue;
+                DISPATCH();
             }
             if (f.iter_depth != 0) goto cold;
             pc = imm;
-            continue;
+            DISPATCH();
         }
-        case bc::OP_BIN: {
+        L_OP_BIN: {
             uint64_t x = R[b], y = R[cc];
             uint64_t q = smi_bit_schnell(imm, x, y);
             if (q != 0) {
                 R[a] = q;
                 pc = next;
-                continue;
+                DISPATCH();
             }
             if (imm == OP_SEQ || imm == OP_SNE) {
                 int eq = identity_equal(x, y);
                 if (eq >= 0) {
                     R[a] = (eq == 1) == (imm == OP_SEQ) ? f.true_value : f.false_value;
                     pc = next;
-                    continue;
+                    DISPATCH();
                 }
             }
             goto cold;
         }
-        case bc::OP_GETP: {
+        L_OP_GETP: {
             uint64_t o = R[b];
             if (val::is_object(o)) {
                 uint32_t slot = bc::bc_ic_of(st, uint32_t(pc));
@@ -138,7 +186,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
                     if (p != nullptr) {
                         R[a] = p->value;
                         pc = next;
-                        continue;
+                        DISPATCH();
                     }
                 }
             }
@@ -146,148 +194,148 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
             r = bck_getp(realm, f, a, b, cc, imm);
             goto after_handler;
         }
-        case bc::OP_LDNAME:
+        L_OP_LDNAME:
             if (f.env == f.global_env) {
                 uint32_t slot = bc::bc_ic_of(st, uint32_t(pc));
                 if (slot != bc::NO_IC && bc_global_load(realm, st, slot, &R[a])) {
                     pc = next;
-                    continue;
+                    DISPATCH();
                 }
             }
             f.pc = next;
             r = bck_ldname(realm, f, a, b, cc, imm);
             goto after_handler;
-        case bc::OP_JMP:
+        L_OP_JMP:
             if (f.iter_depth == 0 &&
                 (imm > next || (!c.armed && !c.stop && c.pause_at_us == 0 && !jit_an()))) {
                 pc = imm;
-                continue;
+                DISPATCH();
             }
             goto cold;
-        case bc::OP_ADD:
+        L_OP_ADD:
             if (val::is_smi(R[b]) && val::is_smi(R[cc])) {
                 uint64_t s = smi_sum(R[b], R[cc]);
                 if (s != 0) {
                     R[a] = s;
                     pc = next;
-                    continue;
+                    DISPATCH();
                 }
             }
             goto cold;
-        case bc::OP_LT:
+        L_OP_LT:
             if (val::is_smi(R[b] & R[cc])) {
                 R[a] = int64_t(R[b]) < int64_t(R[cc]) ? f.true_value : f.false_value;
                 pc = next;
-                continue;
+                DISPATCH();
             }
             goto cold;
-        case bc::OP_LDUNDEF:
+        L_OP_LDUNDEF:
             R[a] = f.undefined_value;
             pc = next;
-            continue;
-        case bc::OP_STSLOT: {
+            DISPATCH();
+        L_OP_STSLOT: {
             val::Env* e = f.env;
             if (a < 4 && a < e->inline_n && val::env_inline_key(e, a) == imm &&
                 (val::env_slot_flags(e, a) & (val::BIND_INITIALISED | val::BIND_MUTABLE | BIND_MAPPED)) ==
                     (val::BIND_INITIALISED | val::BIND_MUTABLE)) {
                 val::env_set_slot(e, a, R[b]);
                 pc = next;
-                continue;
+                DISPATCH();
             }
             goto cold;
         }
-        case bc::OP_TOPRIM:
+        L_OP_TOPRIM:
             if (!val::is_object(R[b])) {
                 R[a] = R[b];
                 pc = next;
-                continue;
+                DISPATCH();
             }
             f.pc = next;
             r = bck_toprim(realm, f, a, b, cc, imm);
             goto after_handler;
-        case bc::OP_RET:
+        L_OP_RET:
             c.state = ST_RETURN;
             gc::set(realm, &realm->completion, R[b]);
             f.result = R[b];
             f.pc = next;
             goto stopped;
-        case bc::OP_CALL:
+        L_OP_CALL:
             f.pc = next;
             r = bck_call(realm, f, a, b, cc, imm);
             goto after_handler;
-        case bc::OP_CALLT:
+        L_OP_CALLT:
             f.pc = next;
             r = bck_callt(realm, f, a, b, cc, imm);
             goto after_handler;
-        case bc::OP_UN:
+        L_OP_UN:
             f.pc = next;
             r = bck_un(realm, f, a, b, cc, imm);
             goto after_handler;
-        case bc::OP_GETI:
+        L_OP_GETI:
             f.pc = next;
             r = bck_geti(realm, f, a, b, cc, imm);
             goto after_handler;
-        case bc::OP_STNAME:
+        L_OP_STNAME:
             if (f.env == f.global_env) {
                 uint32_t slot = bc::bc_ic_of(st, uint32_t(pc));
                 if (slot != bc::NO_IC && bc_global_store(realm, st, slot, R[b])) {
                     pc = next;
-                    continue;
+                    DISPATCH();
                 }
             }
             f.pc = next;
             r = bck_stname(realm, f, a, b, cc, imm);
             goto after_handler;
-        case bc::OP_SUB:
+        L_OP_SUB:
             if (val::is_smi(R[b]) && val::is_smi(R[cc])) {
                 uint64_t s = smi_diff(R[b], R[cc]);
                 if (s != 0) {
                     R[a] = s;
                     pc = next;
-                    continue;
+                    DISPATCH();
                 }
             }
             goto cold;
-        case bc::OP_ESCX:
+        L_OP_ESCX:
             f.pc = next;
             r = bck_escx(realm, f, a, b, cc, imm);
             goto after_handler;
-        case bc::OP_INCR: {
+        L_OP_INCR: {
             uint64_t v = R[b];
             if (val::is_smi(v) && val::smi_int(v) < val::SMI_MAX) {
                 uint64_t n = val::smi_new(val::smi_int(v) + 1);
                 R[b] = n;
                 R[a] = cc == 1 ? n : v;
                 pc = next;
-                continue;
+                DISPATCH();
             }
             goto cold;
         }
-        case bc::OP_DECR: {
+        L_OP_DECR: {
             uint64_t v = R[b];
             if (val::is_smi(v) && val::smi_int(v) > val::SMI_MIN) {
                 uint64_t n = val::smi_new(val::smi_int(v) - 1);
                 R[b] = n;
                 R[a] = cc == 1 ? n : v;
                 pc = next;
-                continue;
+                DISPATCH();
             }
             goto cold;
         }
-        case bc::OP_SETP:
+        L_OP_SETP:
             f.pc = next;
             r = bck_setp(realm, f, a, b, cc, imm);
             goto after_handler;
-        case bc::OP_MUL: {
+        L_OP_MUL: {
             uint64_t q = smi_mul_schnell(R[b], R[cc]);
             if (q != 0) {
                 R[a] = q;
                 pc = next;
-                continue;
+                DISPATCH();
             }
             goto cold;
         }
-        case bc::OP_JT: {
+        L_OP_JT: {
             uint64_t v = R[b];
             bool jump;
             if (v == f.true_value) jump = true;
@@ -296,56 +344,55 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
             else jump = to_boolean(realm, v);
             if (!jump) {
                 pc = next;
-                continue;
+                DISPATCH();
             }
             if (f.iter_depth == 0 && (imm > next || (!c.armed && !c.stop && c.pause_at_us == 0))) {
                 pc = imm;
-                continue;
+                DISPATCH();
             }
             goto cold;
         }
-        case bc::OP_LDTHIS:
+        L_OP_LDTHIS:
             R[a] = (f.mode & 5) == 1 ? f.this_value : this_of(realm, f.env);
             pc = next;
-            continue;
-        case bc::OP_SETI:
+            DISPATCH();
+        L_OP_SETI:
             f.pc = next;
             r = bck_seti(realm, f, a, b, cc, imm);
             goto after_handler;
-        case bc::OP_LE:
+        L_OP_LE:
             if (val::is_smi(R[b] & R[cc])) {
                 R[a] = int64_t(R[b]) <= int64_t(R[cc]) ? f.true_value : f.false_value;
                 pc = next;
-                continue;
+                DISPATCH();
             }
             goto cold;
-        case bc::OP_GT:
+        L_OP_GT:
             if (val::is_smi(R[b] & R[cc])) {
                 R[a] = int64_t(R[b]) > int64_t(R[cc]) ? f.true_value : f.false_value;
                 pc = next;
-                continue;
+                DISPATCH();
             }
             goto cold;
-        case bc::OP_GE:
+        L_OP_GE:
             if (val::is_smi(R[b] & R[cc])) {
                 R[a] = int64_t(R[b]) >= int64_t(R[cc]) ? f.true_value : f.false_value;
                 pc = next;
-                continue;
+                DISPATCH();
             }
             goto cold;
-        case bc::OP_HALT:
+        L_OP_HALT:
             f.result = R[a];
             f.pc = next;
             goto stopped;
-        case bc::OP_RESV: {
+        L_OP_RESV: {
             uint64_t v = R[b];
             if (v != 0 && !val::is_undefined(v) && !val::is_gap(v)) R[a] = v;
             pc = next;
-            continue;
+            DISPATCH();
         }
-        default:
-            goto cold;
         }
+    L_cold:
     cold:
         f.pc = next;
         r = bc_kalt(realm, f, w, imm);
@@ -354,7 +401,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
         if (r.status != STATUS_OK) return {r.status, undef_word(realm)};
         if (r.stop == 0) {
             pc = f.pc;
-            continue;
+            DISPATCH();
         }
     stopped : {
         Result<uint8_t> u = unwind(realm, f);
@@ -362,8 +409,10 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
         if (!u.value) return {STATUS_OK, f.result};
         code = st.code.ptr;
         pc = f.pc;
+        DISPATCH();
     }
     }
+#undef DISPATCH
 }
 
 }  // namespace
@@ -457,7 +506,7 @@ Result<uint8_t> bc_call_fast(Realm* realm, BcState& st, uint64_t callee, uint64_
     if (node == 0) return {STATUS_OK, 0};
     const uint32_t body = ast::ast_d(*realm->ast, node);
     const uint32_t fast = bc::bc_fast_of(st, body);
-    if (fast == 0 || zeit_stat_ist()) return {STATUS_OK, 0};
+    if (fast == 0 || zeit_stat_ist() || bc::c060_zeit_ist()) return {STATUS_OK, 0};
     InterpCtx& c = *realm->ctx;
     const uint64_t undef = undef_word(realm);
     c.depth++;

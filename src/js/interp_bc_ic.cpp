@@ -9,6 +9,7 @@
 // Every slot is emptied after each collection (bc.cpp), so no raw address outlives its record.
 #include <bit>
 
+#include "js/bc_cc.h"
 #include "js/interp_bc.h"
 #include "js/val.h"
 
@@ -162,20 +163,47 @@ void bc_name_ic_oertlich(BcState& st, uint32_t insn, val::Env* env, uint64_t key
     bc::ic_write(st, slot, 7, 3);
 }
 
+namespace {
+
+// Where a name read resolved, for the bytecode statistics: at most 64 environments up.
+void count_where(val::Env* env, uint64_t key) {
+    uint32_t depth = 0;
+    for (val::Env* e = env; e != nullptr && depth < 64; e = e->parent, depth++) {
+        if (val::env_lookup(e, key) >= 0) {
+            bc::c060_zaehl_wo(e->kind == val::ENV_GLOBAL ? 0 : 1, depth, 0);
+            return;
+        }
+        if (e->object != nullptr) {
+            bc::c060_zaehl_wo(0, depth, 0);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 Result<uint64_t> bc_ldname_ic(Realm* realm, BcState& st, uint32_t insn, val::Env* env, uint64_t key) {
     const uint32_t slot = bc::bc_ic_of(st, insn);
+    const bool mess = bc::c056_mess_ist() != 0;
     // The binding-object form serves only the global object: a with object's names depend on
     // its @@unscopables as well, which no shape version covers.
     const bool binding_obj = env != nullptr && env->object != nullptr && env->kind == val::ENV_GLOBAL &&
                              val::env_lookup(env, key) < 0;
+    uint32_t reason = slot == bc::NO_IC ? 0 : binding_obj ? 2 : 1;
     if (slot != bc::NO_IC && binding_obj) {
         Result<uint8_t> s = storage_sync(realm, env->object);
         if (!s.ok()) return {s.status, val::realm_undefined(realm)};
         Prop* p = identity_probe(st, slot, env->object);
         if (p != nullptr) {
             count_hit(st, slot);
+            if (mess) bc::c056_zaehl_ic(1);
             return {STATUS_OK, p->value};
         }
+    }
+    if (mess) {
+        bc::c056_zaehl_ic(0);
+        bc::c056_zaehl_ic_grund(reason);
+        count_where(env, key);
     }
     Result<uint64_t> v = lookup_value(realm, env, key);
     if (!v.ok() || abrupt(realm) || slot == bc::NO_IC) return v;

@@ -4,7 +4,10 @@
 // Shared order of a handler that calls an operation which can run script: a status is answered
 // at once; otherwise the result goes to the destination; then a pending completion (a throw, or a
 // return or jump out of an escaped statement) stops the frame with result undefined.
+#include <cmath>
+
 #include "js/ast.h"
+#include "js/bc_cc.h"
 #include "js/interp_bc.h"
 #include "js/val.h"
 
@@ -59,6 +62,28 @@ BcRes throw_error_stop(Realm* realm, BcFrame& f, uint32_t kind, uint64_t msg_str
     if (!e.ok()) return {e.status, 0};
     throw_value(realm, e.value);
     return stop(f);
+}
+
+// Both operands numbers (small or boxed): the operators below need no conversion and run no script.
+inline bool both_numbers(uint64_t x, uint64_t y) { return val::is_number(x) && val::is_number(y); }
+
+BcRes store_num(Realm* realm, BcFrame& f, uint32_t a, double d) {
+    Result<val::Value> v = val::realm_num(realm, d);
+    if (!v.ok()) return {v.status, 0};
+    f.registers[a] = v.value;
+    return BC_GO;
+}
+
+// The arithmetic operators of `bin` on two numbers; false for any other operator.
+bool number_op(uint32_t op, double x, double y, double* out) {
+    switch (op) {
+    case OP_ADD: *out = x + y; return true;
+    case OP_SUB: *out = x - y; return true;
+    case OP_MUL: *out = x * y; return true;
+    case OP_DIV: *out = x / y; return true;
+    case OP_MOD: *out = std::fmod(x, y); return true;
+    default: return false;
+    }
 }
 
 const BcHandler TABLE[bc::OP_COUNT] = {
@@ -241,6 +266,7 @@ BcRes bck_add(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint
             return BC_GO;
         }
     }
+    if (both_numbers(x, y)) return store_num(realm, f, a, val::num_value(x) + val::num_value(y));
     return store(f, add_values(realm, x, y), a);
 }
 
@@ -253,6 +279,7 @@ BcRes bck_sub(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint
             return BC_GO;
         }
     }
+    if (both_numbers(x, y)) return store_num(realm, f, a, val::num_value(x) - val::num_value(y));
     return store(f, binary_op(realm, OP_SUB, x, y), a);
 }
 
@@ -263,6 +290,7 @@ BcRes bck_mul(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint
         f.registers[a] = q;
         return BC_GO;
     }
+    if (both_numbers(x, y)) return store_num(realm, f, a, val::num_value(x) * val::num_value(y));
     return store(f, binary_op(realm, OP_MUL, x, y), a);
 }
 
@@ -273,6 +301,15 @@ BcRes bck_bin(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint
         f.registers[a] = q;
         return BC_GO;
     }
+    if (imm == OP_MOD && val::is_smi(x & y) && y != 1) {
+        const int64_t n = val::smi_int(x), m = val::smi_int(y), q = n % m;
+        if (q != 0 || n >= 0) {  // a zero remainder of a negative dividend is -0
+            f.registers[a] = val::smi_new(q);
+            return BC_GO;
+        }
+    }
+    double d = 0;
+    if (both_numbers(x, y) && number_op(imm, val::num_value(x), val::num_value(y), &d)) return store_num(realm, f, a, d);
     return store(f, binary_op(realm, imm, x, y), a);
 }
 
@@ -280,6 +317,10 @@ BcRes bck_lt(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint3
     const uint64_t x = f.registers[b], y = f.registers[c];
     if (val::is_smi(x & y)) {
         f.registers[a] = int64_t(x) < int64_t(y) ? f.true_value : f.false_value;
+        return BC_GO;
+    }
+    if (both_numbers(x, y)) {
+        f.registers[a] = val::num_value(x) < val::num_value(y) ? f.true_value : f.false_value;
         return BC_GO;
     }
     return compare(realm, f, a, x, y, 1, 1);
@@ -291,6 +332,10 @@ BcRes bck_le(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint3
         f.registers[a] = int64_t(x) <= int64_t(y) ? f.true_value : f.false_value;
         return BC_GO;
     }
+    if (both_numbers(x, y)) {
+        f.registers[a] = val::num_value(x) <= val::num_value(y) ? f.true_value : f.false_value;
+        return BC_GO;
+    }
     return compare(realm, f, a, y, x, 0, 0);
 }
 
@@ -300,6 +345,10 @@ BcRes bck_gt(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint3
         f.registers[a] = int64_t(x) > int64_t(y) ? f.true_value : f.false_value;
         return BC_GO;
     }
+    if (both_numbers(x, y)) {
+        f.registers[a] = val::num_value(x) > val::num_value(y) ? f.true_value : f.false_value;
+        return BC_GO;
+    }
     return compare(realm, f, a, y, x, 0, 1);
 }
 
@@ -307,6 +356,10 @@ BcRes bck_ge(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint3
     const uint64_t x = f.registers[b], y = f.registers[c];
     if (val::is_smi(x & y)) {
         f.registers[a] = int64_t(x) >= int64_t(y) ? f.true_value : f.false_value;
+        return BC_GO;
+    }
+    if (both_numbers(x, y)) {
+        f.registers[a] = val::num_value(x) >= val::num_value(y) ? f.true_value : f.false_value;
         return BC_GO;
     }
     return compare(realm, f, a, x, y, 1, 0);
@@ -511,10 +564,12 @@ uint8_t bc_fang(Realm* realm, BcFrame& f) {
 // ---- Escapes to the tree evaluator
 
 BcRes bck_escx(Realm* realm, BcFrame& f, uint32_t a, uint32_t, uint32_t, uint32_t imm) {
+    if (bc::c056_mess_ist()) bc::c056_zaehl_esc(0, ast::ast_kind(*realm->ast, imm));
     return store(f, eval_node(realm, imm, f.env), a);
 }
 
 BcRes bck_escs(Realm* realm, BcFrame& f, uint32_t a, uint32_t, uint32_t c, uint32_t imm) {
+    if (bc::c056_mess_ist()) bc::c056_zaehl_esc(1, ast::ast_kind(*realm->ast, imm));
     Result<uint64_t> r = eval_node(realm, imm, f.env);
     if (!r.ok()) return {r.status, 0};
     if (f.ctx->state != ST_NORMAL) return stop(f);
