@@ -417,20 +417,33 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
 
 }  // namespace
 
-void regs_leer(uint64_t* regs) { std::memset(regs, 0, bc::REG_FILE * sizeof(uint64_t)); }
+// Plain vector stores: a string instruction's start-up costs more than the 1,024 bytes themselves,
+// and a run starts at every call.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
+__attribute__((noinline)) void regs_leer(uint64_t* regs) {
+    typedef uint64_t Quad __attribute__((vector_size(32), aligned(8)));
+    Quad* q = reinterpret_cast<Quad*>(regs);
+    const Quad zero = {0, 0, 0, 0};
+    for (uint32_t i = 0; i < bc::REG_FILE / 4; i++) q[i] = zero;
+}
 
 void ctx_set_bc(Realm* realm, BcState* st) { realm->ctx->bc = st; }
 uint8_t ctx_bc_on(Realm* realm) { return realm->ctx->bc_on; }
 void ctx_set_bc_on(Realm* realm, uint8_t on) { realm->ctx->bc_on = on; }
 
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
 Result<uint64_t> bc_exec_n(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env,
                            uint32_t nregs, uint64_t this_v, uint64_t mode, uint32_t end) {
     InterpCtx& c = *realm->ctx;
-    uint64_t regs[bc::REG_FILE];
+    alignas(32) uint64_t regs[bc::REG_FILE];
     regs_leer(regs);
     const uint64_t undef = undef_word(realm);
     const uint64_t n = nregs < bc::REG_FILE ? nregs : bc::REG_FILE;
-    for (uint64_t i = 0; i < n; i++) regs[i] = undef;
+    for (uint64_t i = 0; i < n; i++) regs[i] = undef;  // n is small: a few stores
     if (args != nullptr) {
         const uint64_t m = argc < bc::REG_FILE ? argc : bc::REG_FILE;
         for (uint64_t i = 0; i < m; i++) regs[i] = args[i];
