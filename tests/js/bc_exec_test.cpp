@@ -601,4 +601,44 @@ TEST_F(BcIter, PlainArraysAreWalkedLiveAndForInTakesKeys) {
     EXPECT_EQ(keys->length, 2u);
 }
 
+TEST_F(BcExec, PrototypeDepthAndGivingUp) {
+    script("var o5 = {deep: 5}; for (var k = 0; k < 5; k++) o5 = Object.create(o5);"
+           "var o4 = {deep: 4}; for (var k = 0; k < 4; k++) o4 = Object.create(o4);"
+           "var many = []; for (var k = 0; k < 12; k++) many.push(Object.create(Object.assign([], {v: k})));");
+    for (const char* name : {"o4", "o5"}) {
+        const bool four = std::string(name) == "o4";
+        uint32_t start = emit(OP_LDNAME, 1, 0, 0, uint32_t(key(name)));
+        uint32_t g = emit(OP_GETP, 2, 1, 0, uint32_t(key("deep")));
+        uint32_t s = cache(g);
+        emit(OP_HALT, 2);
+        EXPECT_EQ(run(start), val::smi_new(four ? 4 : 5));
+        EXPECT_EQ(ic_read(*st, s, 7) != 0, four) << name << ": cached four links up, not five";
+        EXPECT_EQ(run(start), val::smi_new(four ? 4 : 5));
+    }
+    // Register 0 (the run's argument) picks the object, each inheriting v from an array (which no
+    // own-slot or prototype form serves): the site gives its identity form up at the eighth miss.
+    uint32_t start = emit(OP_LDNAME, 1, 0, 0, uint32_t(key("many")));
+    emit(OP_GETI, 4, 1, 0);
+    uint32_t g = emit(OP_GETP, 2, 4, 0, uint32_t(key("v")));
+    uint32_t s = cache(g);
+    emit(OP_HALT, 2);
+    for (int64_t k = 0; k < 12; k++) {
+        const uint64_t arg = val::smi_new(k);
+        EXPECT_EQ(run(start, &arg, 1), val::smi_new(k));
+        const bool gave_up = (ic_read(*st, s, 3) & 0x80000000u) != 0;
+        EXPECT_EQ(gave_up, k >= 7) << "after " << k + 1 << " objects";
+    }
+}
+
+TEST_F(BcExec, ReadinessCheckFailsWithoutAJitAndLeavesTheSwitchOff) {
+    Result<uint8_t> ok = interp::jit_lage_pruefen(realm);
+    ASSERT_TRUE(ok.ok());
+    EXPECT_EQ(ok.value, 1) << "the layout self-test passes on this build";
+    uint32_t start = countdown(*this, 3, false);
+    EXPECT_EQ(run(start), val::smi_new(0));
+    EXPECT_EQ(interp::jit_bereitschaft(), 2u);
+    EXPECT_EQ(interp::jit_an(), 0u);
+    EXPECT_NE(interp::g_jit_tafel[0], 0u) << "the helper table was filled";
+}
+
 }  // namespace
