@@ -465,7 +465,19 @@ CcRes cc_vardecl(CcCtx& cx, uint32_t node) {
         if (init == 0) continue;
         int64_t l = cc_local(cx, key.value);
         if (is_anonymous_fn(s, init)) {
-            if (ast::ast_kind(s, init) != ast::FUNCTION || name > FUNC_NAME_MAX) return escape_decl(cx, node, 0);
+            if (ast::ast_kind(s, init) != ast::FUNCTION) return escape_decl(cx, node, 0);
+            if (name > FUNC_NAME_MAX) {
+                // The name does not fit func's operand: a declared var is named and assigned by
+                // bind instead; one held in a register goes to the tree evaluator.
+                if (l >= 0) return escape_decl(cx, node, 0);
+                uint32_t mark = cx.next_reg;
+                uint32_t t = cc_reg(cx);
+                if (!cx.ok) return CC_REFUSED;
+                cc_emit(cx, OP_FUNC, t, 0, FUNC_PLAIN, init);
+                cc_emit(cx, OP_BIND, 0, t, BIND_NAME_FN, x);
+                cc_free_to(cx, mark);
+                continue;
+            }
             if (l >= 0) {
                 cc_emit(cx, OP_FUNC, uint32_t(l), name, FUNC_INFER_NAME, init);
             } else {

@@ -390,6 +390,16 @@ TEST_F(Compile, TypeofOfAnUnboundNameAndAssignmentsToRegisters) {
     EXPECT_NE(listing(body).find("bin 0 0"), std::string::npos);
 }
 
+TEST_F(Compile, NamesBeyondTheFuncOperandAreNamedByBind) {
+    std::string many = "var ";
+    for (int i = 0; i < 300; i++) many += std::string(i ? "," : "") + "n" + std::to_string(i);
+    many += "; function t() { var aFunctionValue = function () {}; return (() => aFunctionValue)(); }";
+    uint32_t body = compile_fn(many);
+    std::string l = listing(body);
+    EXPECT_NE(l.find("func 1 0 0\nbind 0 1 4"), std::string::npos) << l;
+    EXPECT_FALSE(has_op(body, "escs")) << l;
+}
+
 // ---- Statements
 
 TEST_F(Compile, TryFinallyRoutesBreakAndReturn) {
@@ -494,6 +504,7 @@ const TierCase TIER_CASES[] = {
     {"string concat", "function t() { var s = ''; for (var i = 0; i < 5; i++) s += i; return s; } print(t());"},
     {"throw uncaught inner", "function t() { throw new TypeError('m'); } try { t(); } catch (e) { print(e.name, e.message); }"},
     {"computed keys", "function t(k) { var o = {[k]: 1, 'b': 2, c: 3}; return Object.keys(o).join(); } print(t('a'));"},
+    {"names of function values", "var q0, q1, q2, q3, q4, q5, q6, q7, q8, q9, r0, r1, r2, r3, r4, r5, r6, r7, r8, r9; function t() { var fnWithAName = function () {}; let other = function () {}; return fnWithAName.name + other.name; } print(t());"},
     {"holes", "function t() { var a = [1, , 3]; return (1 in a) + ',' + a.length; } print(t());"},
 };
 
