@@ -407,7 +407,7 @@ StepResult st_assign(Realm* realm, GenState* s, GenFrame* f) {
         if (interp::abrupt(realm)) return step_go();
         return pop_with(s, f, v);
     }
-    if (ast::ast_kind(ast, target) == ast::IDENTIFIER) {
+    if (ast::ast_kind(ast, target) == ast::IDENTIFIER && interp::anonymous_fn_def(ast, ast::ast_c(ast, node))) {
         Result<uint8_t> n = interp::name_anonymous(realm, v, ast::ast_a(ast, target));
         if (!n.ok()) return step_fail(n.status);
     }

@@ -637,6 +637,9 @@ uint64_t this_of(Realm* realm, val::Env* env);
 uint64_t new_target_of(Realm* realm, val::Env* env);
 Result<uint64_t> eval_var_decl(Realm* realm, uint32_t node, val::Env* env);
 // Give an anonymous function object the name; the flag says whether it took it.
+// IsAnonymousFunctionDefinition: a function or class expression without a name of its own (the
+// parentheses of a cover grammar leave no node, a comma expression does).
+bool anonymous_fn_def(const AstStore& ast, uint32_t node);
 Result<uint8_t> name_anonymous(Realm* realm, uint64_t value, uint32_t name_id);
 Result<uint8_t> name_anonymous_str(Realm* realm, uint64_t value, JsStr* name);
 bool is_fn_obj(uint64_t v);

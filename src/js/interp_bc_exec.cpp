@@ -576,6 +576,13 @@ Result<uint8_t> bc_call_fast(Realm* realm, BcState& st, uint64_t callee, uint64_
 Result<uint64_t> bc_unary(Realm* realm, uint32_t op, uint64_t v) {
     const uint64_t undef = undef_word(realm);
     const BigIntOps* bi = realm->ctx->bigint;
+    // - and ~ take ToNumeric of an object first, so a BigInt wrapper negates as a BigInt.
+    if ((op == bc::UN_MINUS || op == bc::UN_BITNOT) && val::is_object(v)) {
+        Result<uint64_t> n = to_numeric(realm, v);
+        if (!n.ok()) return {n.status, undef};
+        if (abrupt(realm)) return {STATUS_OK, undef};
+        v = n.value;
+    }
     switch (op) {
     case bc::UN_MINUS: {
         if (val::is_bigint(v)) {

@@ -384,7 +384,7 @@ Result<uint64_t> eval_var_decl(Realm* realm, uint32_t node, val::Env* env) {
         }
         Result<uint64_t> v = eval_node(realm, init, env);
         if (stop(realm, v)) return undef_of(realm, v.status);
-        if (ast::ast_kind(ast, target) == ast::IDENTIFIER) {
+        if (ast::ast_kind(ast, target) == ast::IDENTIFIER && anonymous_fn_def(ast, init)) {
             Result<uint8_t> n = name_anonymous(realm, v.value, ast::ast_a(ast, target));
             if (!n.ok()) return undef_of(realm, n.status);
         }
@@ -397,6 +397,12 @@ Result<uint64_t> eval_var_decl(Realm* realm, uint32_t node, val::Env* env) {
 bool is_fn_obj(uint64_t v) {
     JsObj* o = val::as_obj(v);
     return o != nullptr && o->cls == val::CLS_FUNCTION;
+}
+
+bool anonymous_fn_def(const AstStore& ast, uint32_t node) {
+    if (node == 0) return false;
+    uint32_t k = ast::ast_kind(ast, node);
+    return (k == ast::FUNCTION || k == ast::CLASS) && ast::ast_a(ast, node) == 0;
 }
 
 Result<uint8_t> name_anonymous(Realm* realm, uint64_t value, uint32_t name_id) {

@@ -506,6 +506,12 @@ const TierCase TIER_CASES[] = {
     {"computed keys", "function t(k) { var o = {[k]: 1, 'b': 2, c: 3}; return Object.keys(o).join(); } print(t('a'));"},
     {"names of function values", "var q0, q1, q2, q3, q4, q5, q6, q7, q8, q9, r0, r1, r2, r3, r4, r5, r6, r7, r8, r9; function t() { var fnWithAName = function () {}; let other = function () {}; return fnWithAName.name + other.name; } print(t());"},
     {"holes", "function t() { var a = [1, , 3]; return (1 in a) + ',' + a.length; } print(t());"},
+    {"names only for a function written there",
+     "function t() { var a = (0, function () {}), b = (function () {}), c = [function () {}][0]; var d; "
+     "d = (0, () => 1); var [e = (0, function () {}), g = function () {}] = []; "
+     "return [a.name, b.name, c.name, d.name, e.name, g.name].join('/'); } print(t());"},
+    {"minus and not of a BigInt wrapper",
+     "function t() { var w = Object(5n); return String(-w) + ',' + String(~w); } print(t());"},
 };
 
 TEST(CompileTiers, ScriptsPrintTheSameInBothTiers) {

@@ -269,6 +269,12 @@ TEST_F(Eval, Assignments) {
         {"var x = null; x ?" "?= 4", "4"},
         {"var x = 1; x &&= 0; x", "0"},
         {"var h; h ||= function () {}; h.name", "''"},
+        // Only a function or class written as the value takes the binding's name.
+        {"var a = (0, function () {}); a.name", "''"},
+        {"var b = (function () {}); b.name", "'b'"},
+        {"var c = [function () {}][0]; c.name", "''"},
+        {"var d; d = (0, class {}); d.name", "''"},
+        {"var [e = (0, function () {}), g = () => 1] = []; e.name + '/' + g.name", "'/g'"},
         {"var order = ''; var o = {}; function f() { order += 'f'; return 1 } (order += 'o', o).x = f(); order",
          "'of'"},
         {"'use strict'; var o = {get x() { return 1 }}; o.x = 2", "throw TypeError: ?"},
