@@ -10,7 +10,7 @@ root=../shared/testdata/test262
 cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/rel -j"$(nproc)" --target test262_runner >/dev/null
 log=build/rel/test262.log
-if ! build/rel/tests/js/test262_runner --root="$root" --tier=tree,bc --features=tests/js/test262_features.txt \
+if ! build/rel/tests/js/test262_runner --root="$root" --tier=tree,bc --timeout=30 --features=tests/js/test262_features.txt \
     --expect=tests/js/test262_runtime_expect.txt test >"$log" 2>&1; then
   grep -E '^(FAIL|STALE|DIFF) ' "$log" | head -n 300 || true
   tail -n 3 "$log"

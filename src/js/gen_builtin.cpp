@@ -231,10 +231,12 @@ Result<uint64_t> slot_fn(Realm* realm, uint64_t native_id, JsObj* record, uint64
     return f;
 }
 
-// The combinators take the iterable's values one at a time (ECMA-262 §27.2.4.1.1): an element
-// whose resolution or then throws closes the iterator and rejects the result, so an endless
-// iterator ends there. The record counts its elements in length, which stays past every count
-// while the iteration runs, so a thenable that settles at once cannot finish the result early.
+// The combinators take the iterable's values one at a time with a budget step each, so an endless
+// iterator ends under the budget instead of being collected first, and subscribe to each element
+// through the internal then (no "then" or "resolve" property is read; a thenable that is no promise
+// is adopted by a job). An abrupt step closes the iterator and rejects the result. The record counts
+// its elements in length, which stays past every count while the iteration runs, so nothing can
+// finish the result before the iteration ends.
 Result<uint64_t> promise_combine(Realm* realm, uint64_t id, uint64_t iterable) {
     uint64_t u = undef(realm);
     Result<JsPromise*> pr = new_promise(realm);
@@ -298,7 +300,7 @@ Result<uint64_t> promise_combine(Realm* realm, uint64_t id, uint64_t iterable) {
         }
         if (!f.ok()) return f;
         n++;
-        Result<uint64_t> done = invoke_then(realm, val::as_value(ep.value), on_f, on_r, 2);
+        Result<uint8_t> done = perform_then(realm, val::as_value(ep.value), on_f, on_r, nullptr);
         if (!done.ok()) return {done.status, u};
     }
     if (interp::abrupt(realm)) {
