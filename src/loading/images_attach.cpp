@@ -196,7 +196,8 @@ void collect_pending(Box* root, ImageStore& s, const Names& names, double lazy_l
         const Elem* e = node::node_as_elem(b->node);
         if (is_elem_named(b->node, id_img) && attr_key(s, e, id_src, text, key) &&
             img_store_find(s, key.ptr, key.len) < 0) {
-            if (!(is_lazy(e, id_loading) && b->y > lazy_limit)) pend_push(s, key);
+            // A source shown by many elements is fetched once.
+            if (!(is_lazy(e, id_loading) && b->y > lazy_limit) && !pending_has(s, key.ptr, key.len)) pend_push(s, key);
         }
         const Chain* urls[2] = {b->style ? cascade::style_bg_url(b->style) : nullptr, b->style ? cascade::style_mask_url(b->style) : nullptr};
         for (const Chain* u : urls)
