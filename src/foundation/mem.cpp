@@ -79,6 +79,8 @@ struct BlockCache {
 BlockCache g_cache = {};
 
 void cache_drop(BlockCache& C, uint64_t i) {
+    // The address range may be mapped again by anyone: it must not stay poisoned.
+    TAMREL_UNPOISON(C.ptr[i], C.size[i]);
     (void)sys::munmap(C.ptr[i], C.size[i]);  // nothing to do about a failed unmap
     C.bytes -= C.size[i];
     for (uint64_t j = i + 1; j < C.count; j++) {
