@@ -1,4 +1,4 @@
-// Decoding an 800 x 500 photo-like picture (the size of a documentation page's figure) again and
+// Decoding an 800 x 500 picture with a photograph's statistics (natural_rgb) (the size of a documentation page's figure) again and
 // again, as a page of such images does: time and page faults per decode, beside libjpeg-turbo,
 // libwebp and libpng decoding the same files in this process (each into a fresh malloc'd block per
 // decode, freed afterwards, as our decoders get and free theirs). The files are written by cjpeg
@@ -54,7 +54,7 @@ struct Files {
     std::string jpg, lossy, lossless, png;
     Files() {
         if (std::system(("mkdir -p " + dir).c_str()) != 0) return;
-        std::vector<uint8_t> rgb = photo_like_rgb(W, H, 3);
+        std::vector<uint8_t> rgb = natural_rgb(W, H, 3);
         std::string ppm = dir + "/photo.ppm";
         {
             std::ofstream f(ppm, std::ios::binary);
