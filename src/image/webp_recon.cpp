@@ -3,6 +3,8 @@
 // interpolated chroma.
 #include "image/webp.h"
 
+#include "crypto/cpu.h"
+
 namespace webp {
 namespace {
 
@@ -59,8 +61,111 @@ void lf_mb_edge(uint8_t* p, int64_t step) {
     p[2 * step] = px8(q2 - a);
 }
 
+namespace {
+
+// The normal filter on up to sixteen positions of an edge at once, one 16-bit lane each: every
+// outcome is computed and the masks pick, with the arithmetic of the one-position code above.
+typedef int16_t H16 __attribute__((vector_size(32)));
+typedef uint8_t B16 __attribute__((vector_size(16)));
+
+inline H16 vabs(H16 v) { return v < 0 ? -v : v; }
+inline H16 vclamp(H16 v, int16_t lo, int16_t hi) {
+    v = v < lo ? H16{} + lo : v;
+    return v > hi ? H16{} + hi : v;
+}
+
+inline __attribute__((always_inline)) void lf_edge_lanes(uint8_t* p, int64_t along, int64_t across, int count,
+                                                         int32_t level, int32_t interior, int32_t thresh, bool mb_edge) {
+    H16 v[8];  // p3 p2 p1 p0 q0 q1 q2 q3
+    if (along == 1 && count == 16) {
+        for (int k = 0; k < 8; k++) {
+            B16 b;
+            __builtin_memcpy(&b, p + (k - 4) * across, 16);
+            v[k] = __builtin_convertvector(b, H16);
+        }
+    } else {
+        int16_t t[8][16] = {};
+        for (int i = 0; i < count; i++)
+            for (int k = 0; k < 8; k++) t[k][i] = p[i * along + (k - 4) * across];
+        __builtin_memcpy(v, t, sizeof v);
+    }
+    const H16 p3 = v[0], p2 = v[1], p1 = v[2], p0 = v[3], q0 = v[4], q1 = v[5], q2 = v[6], q3 = v[7];
+    const int16_t in = int16_t(interior);
+    H16 on = (2 * vabs(p0 - q0) + (vabs(p1 - q1) >> 1)) <= int16_t(2 * level + interior);
+    on &= (vabs(p3 - p2) <= in) & (vabs(p2 - p1) <= in) & (vabs(p1 - p0) <= in) & (vabs(q1 - q0) <= in) &
+          (vabs(q2 - q1) <= in) & (vabs(q3 - q2) <= in);
+    const H16 hev = (vabs(p1 - p0) > int16_t(thresh)) | (vabs(q1 - q0) > int16_t(thresh));
+    const H16 d = vclamp(p1 - q1, -128, 127);
+    // The outer form (high edge variance): p0 and q0 only.
+    H16 a = vclamp(3 * (q0 - p0) + d, -128, 127);
+    H16 f1 = vclamp(a + 4, -32768, 127) >> 3, f2 = vclamp(a + 3, -32768, 127) >> 3;
+    const H16 hp0 = vclamp(p0 + f2, 0, 255), hq0 = vclamp(q0 - f1, 0, 255);
+    H16 np2 = p2, np1 = p1, np0 = p0, nq0 = q0, nq1 = q1, nq2 = q2;
+    if (mb_edge) {
+        const H16 w = vclamp(d + 3 * (q0 - p0), -128, 127);
+        H16 k = (27 * w + 63) >> 7;
+        const H16 mp0 = vclamp(p0 + k, 0, 255), mq0 = vclamp(q0 - k, 0, 255);
+        k = (18 * w + 63) >> 7;
+        const H16 mp1 = vclamp(p1 + k, 0, 255), mq1 = vclamp(q1 - k, 0, 255);
+        k = (9 * w + 63) >> 7;
+        const H16 mp2 = vclamp(p2 + k, 0, 255), mq2 = vclamp(q2 - k, 0, 255);
+        np0 = hev ? hp0 : mp0;
+        nq0 = hev ? hq0 : mq0;
+        np1 = hev ? p1 : mp1;
+        nq1 = hev ? q1 : mq1;
+        np2 = hev ? p2 : mp2;
+        nq2 = hev ? q2 : mq2;
+    } else {
+        // The inner form: p1 and q1 move too.
+        a = vclamp(3 * (q0 - p0), -128, 127);
+        f1 = vclamp(a + 4, -32768, 127) >> 3;
+        f2 = vclamp(a + 3, -32768, 127) >> 3;
+        const H16 u = (f1 + 1) >> 1;
+        np0 = hev ? hp0 : vclamp(p0 + f2, 0, 255);
+        nq0 = hev ? hq0 : vclamp(q0 - f1, 0, 255);
+        np1 = hev ? p1 : vclamp(p1 + u, 0, 255);
+        nq1 = hev ? q1 : vclamp(q1 - u, 0, 255);
+    }
+    H16 out[6] = {on ? np2 : p2, on ? np1 : p1, on ? np0 : p0, on ? nq0 : q0, on ? nq1 : q1, on ? nq2 : q2};
+    if (along == 1 && count == 16) {
+        for (int k = 0; k < 6; k++) {
+            B16 b = __builtin_convertvector(out[k], B16);
+            __builtin_memcpy(p + (k - 3) * across, &b, 16);
+        }
+        return;
+    }
+    int16_t t[6][16];
+    __builtin_memcpy(t, out, sizeof t);
+    for (int i = 0; i < count; i++)
+        for (int k = 0; k < 6; k++) p[i * along + (k - 3) * across] = uint8_t(t[k][i]);
+}
+
+void lf_edge_sse2(uint8_t* p, int64_t along, int64_t across, int count, int32_t level, int32_t interior,
+                  int32_t thresh, bool mb_edge) {
+    lf_edge_lanes(p, along, across, count, level, interior, thresh, mb_edge);
+}
+
+__attribute__((target("avx2"))) void lf_edge_avx2(uint8_t* p, int64_t along, int64_t across, int count,
+                                                  int32_t level, int32_t interior, int32_t thresh, bool mb_edge) {
+    lf_edge_lanes(p, along, across, count, level, interior, thresh, mb_edge);
+}
+
+bool lf_avx2() {
+    static const int8_t yes = (cpu::features_once() & cpu::F_AVX2) && __builtin_cpu_supports("avx2") ? 1 : 0;
+    return yes;
+}
+
+}  // namespace
+
 void lf_edge(uint8_t* p, int64_t along, int64_t across, int count, int32_t level, int32_t interior, int32_t thresh,
              bool mb_edge) {
+#if defined(__x86_64__)
+    if (count <= 16) {
+        if (lf_avx2()) lf_edge_avx2(p, along, across, count, level, interior, thresh, mb_edge);
+        else lf_edge_sse2(p, along, across, count, level, interior, thresh, mb_edge);
+        return;
+    }
+#endif
     for (int i = 0; i < count; i++, p += along) {
         if (!lf_normal_thr(p, across, level, interior)) continue;
         if (lf_hev(p, across, thresh)) common(p, across, true);
