@@ -2,6 +2,12 @@
 
 #include "crypto/cpu.h"
 
+// The vector helpers of the wide paths take and give 32-byte vectors; they live and are inlined in
+// this file only, so GCC's note on how such values cross calls without AVX does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace chacha {
 
 void quarter(uint32_t* s, int a, int b, int c, int d) {

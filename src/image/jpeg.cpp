@@ -4,6 +4,12 @@
 #include "foundation/mem.h"
 #include "platform/sys.h"
 
+// The vector helpers of the wide paths take and give 32-byte vectors; they live and are inlined in
+// this file only, so GCC's note on how such values cross calls without AVX does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace jpeg {
 namespace {
 

@@ -5,6 +5,12 @@
 
 #include "crypto/cpu.h"
 
+// The vector helpers of the wide paths take and give 32-byte vectors; they live and are inlined in
+// this file only, so GCC's note on how such values cross calls without AVX does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace webp {
 namespace {
 
@@ -68,8 +74,8 @@ namespace {
 typedef int16_t H16 __attribute__((vector_size(32)));
 typedef uint8_t B16 __attribute__((vector_size(16)));
 
-inline H16 vabs(H16 v) { return v < 0 ? -v : v; }
-inline H16 vclamp(H16 v, int16_t lo, int16_t hi) {
+inline __attribute__((always_inline)) H16 vabs(H16 v) { return v < 0 ? -v : v; }
+inline __attribute__((always_inline)) H16 vclamp(H16 v, int16_t lo, int16_t hi) {
     v = v < lo ? H16{} + lo : v;
     return v > hi ? H16{} + hi : v;
 }
@@ -491,7 +497,62 @@ static inline void rgb_at(uint8_t* rgba, uint64_t i, int32_t y, int32_t u, int32
 
 void put_rgb(uint8_t* rgba, uint64_t i, int32_t y, int32_t u, int32_t v) { rgb_at(rgba, i, y, u, v); }
 
-void upsample(const Vp8State& s, int64_t top, int64_t bottom, int64_t uv_above, int64_t uv_below, uint8_t* rgba) {
+#if defined(__x86_64__)
+namespace {
+
+typedef int32_t I8 __attribute__((vector_size(32)));
+typedef uint32_t W8 __attribute__((vector_size(32)));
+typedef uint8_t B8 __attribute__((vector_size(8)));
+typedef uint8_t B16 __attribute__((vector_size(16)));
+
+inline __attribute__((always_inline)) I8 ld8(const uint8_t* p) {
+    B8 b;
+    __builtin_memcpy(&b, p, 8);
+    return __builtin_convertvector(b, I8);
+}
+
+inline __attribute__((always_inline)) I8 clip8v(I8 v) {
+    v = v < 0 ? I8{} : v;
+    v = v > 16383 ? I8{} + 16383 : v;
+    return v >> 6;
+}
+
+// rgb_at on eight pixels.
+inline __attribute__((always_inline)) W8 rgba8(I8 y, I8 u, I8 v) {
+    const I8 yy = (y * 19077) >> 8;
+    const I8 r = clip8v(yy + ((v * 26149) >> 8) - 14234);
+    const I8 g = clip8v(yy - ((u * 6419) >> 8) - ((v * 13320) >> 8) + 8708);
+    const I8 b = clip8v(yy + ((u * 33050) >> 8) - 17685);
+    return W8(r) | W8(g) << 8 | W8(b) << 16 | 0xFF000000u;
+}
+
+// Sixteen pixels from y[0..15]: the odd ones (0, 2, ...) take the first chroma pair, the even ones
+// the second, as the pixel pairs 2x - 1 and 2x of the scalar loop.
+inline __attribute__((always_inline)) void pairs16(uint8_t* dst, const uint8_t* y, I8 uo, I8 vo, I8 ue, I8 ve) {
+    B16 yb;
+    __builtin_memcpy(&yb, y, 16);
+    const B16 odd_idx = {0, 2, 4, 6, 8, 10, 12, 14, 0, 0, 0, 0, 0, 0, 0, 0};
+    const B16 even_idx = {1, 3, 5, 7, 9, 11, 13, 15, 0, 0, 0, 0, 0, 0, 0, 0};
+    const B16 yo16 = __builtin_shuffle(yb, odd_idx), ye16 = __builtin_shuffle(yb, even_idx);
+    B8 yo, ye;
+    __builtin_memcpy(&yo, &yo16, 8);
+    __builtin_memcpy(&ye, &ye16, 8);
+    const W8 o = rgba8(__builtin_convertvector(yo, I8), uo, vo);
+    const W8 e = rgba8(__builtin_convertvector(ye, I8), ue, ve);
+    const W8 lo = __builtin_shuffle(o, e, W8{0, 8, 1, 9, 2, 10, 3, 11});
+    const W8 hi = __builtin_shuffle(o, e, W8{4, 12, 5, 13, 6, 14, 7, 15});
+    __builtin_memcpy(dst, &lo, 32);
+    __builtin_memcpy(dst + 32, &hi, 32);
+}
+
+}  // namespace
+#endif
+
+namespace {
+
+template <bool WIDE>
+inline __attribute__((always_inline)) void upsample_rows(const Vp8State& s, int64_t top, int64_t bottom,
+                                                         int64_t uv_above, int64_t uv_below, uint8_t* rgba) {
     uint64_t w = s.width;
     int64_t ys = int64_t(s.y_stride), us = int64_t(s.uv_stride);
     const uint8_t* ty = s.y_origin + top * ys;
@@ -505,7 +566,27 @@ void upsample(const Vp8State& s, int64_t top, int64_t bottom, int64_t uv_above, 
     int32_t tlu = ua[0], lu = ub[0], tlv = va[0], lv = vb[0];
     rgb_at(trow, 0, ty[0], up_edge(tlu, lu), up_edge(tlv, lv));
     if (by) rgb_at(brow, 0, by[0], up_edge(lu, tlu), up_edge(lv, tlv));
-    for (uint64_t x = 1; x <= (w - 1) >> 1; x++) {
+    uint64_t x = 1;
+#if defined(__x86_64__)
+    // Eight chroma columns (sixteen pixels of each row) at a time, with the arithmetic below.
+    for (const uint64_t end = (w - 1) >> 1; WIDE && x + 7 <= end; x += 8) {
+        const I8 TLU = ld8(ua + x - 1), TU = ld8(ua + x), LU = ld8(ub + x - 1), CU = ld8(ub + x);
+        const I8 TLV = ld8(va + x - 1), TV = ld8(va + x), LV = ld8(vb + x - 1), CV = ld8(vb + x);
+        const I8 su = TLU + TU + LU + CU + 8, sv = TLV + TV + LV + CV + 8;
+        const I8 d12u = (su + 2 * (TU + LU)) >> 3, d03u = (su + 2 * (TLU + CU)) >> 3;
+        const I8 d12v = (sv + 2 * (TV + LV)) >> 3, d03v = (sv + 2 * (TLV + CV)) >> 3;
+        pairs16(trow + (2 * x - 1) * 4, ty + 2 * x - 1, (d12u + TLU) >> 1, (d12v + TLV) >> 1, (d03u + TU) >> 1,
+                (d03v + TV) >> 1);
+        if (by)
+            pairs16(brow + (2 * x - 1) * 4, by + 2 * x - 1, (d03u + LU) >> 1, (d03v + LV) >> 1, (d12u + CU) >> 1,
+                    (d12v + CV) >> 1);
+    }
+    tlu = ua[x - 1];
+    lu = ub[x - 1];
+    tlv = va[x - 1];
+    lv = vb[x - 1];
+#endif
+    for (; x <= (w - 1) >> 1; x++) {
         int32_t tu = ua[x], cu = ub[x], tv = va[x], cv = vb[x];
         int32_t su = tlu + tu + lu + cu + 8, sv = tlv + tv + lv + cv + 8;
         int32_t d12u = (su + 2 * (tu + lu)) >> 3, d03u = (su + 2 * (tlu + cu)) >> 3;
@@ -525,6 +606,27 @@ void upsample(const Vp8State& s, int64_t top, int64_t bottom, int64_t uv_above, 
         rgb_at(trow, w - 1, ty[w - 1], up_edge(tlu, lu), up_edge(tlv, lv));
         if (by) rgb_at(brow, w - 1, by[w - 1], up_edge(lu, tlu), up_edge(lv, tlv));
     }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void upsample_avx2(const Vp8State& s, int64_t top, int64_t bottom, int64_t uv_above,
+                                                   int64_t uv_below, uint8_t* rgba) {
+    upsample_rows<true>(s, top, bottom, uv_above, uv_below, rgba);
+}
+#endif
+
+}  // namespace
+
+// The wide rows only where AVX2 holds eight lanes in one register: split in two on SSE2 they
+// were slower than the plain loop.
+void upsample(const Vp8State& s, int64_t top, int64_t bottom, int64_t uv_above, int64_t uv_below, uint8_t* rgba) {
+#if defined(__x86_64__)
+    if (lf_avx2()) {
+        upsample_avx2(s, top, bottom, uv_above, uv_below, rgba);
+        return;
+    }
+#endif
+    upsample_rows<false>(s, top, bottom, uv_above, uv_below, rgba);
 }
 
 void vp8_to_rgba(const Vp8State& s, uint8_t* rgba) {
