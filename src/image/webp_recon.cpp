@@ -69,8 +69,8 @@ void lf_mb_edge(uint8_t* p, int64_t step) {
 
 namespace {
 
-// The normal filter on up to sixteen positions of an edge at once, one 16-bit lane each: every
-// outcome is computed and the masks pick, with the arithmetic of the one-position code above.
+// The normal filter on up to sixteen positions of an edge at once, one 16-bit lane each (AVX2):
+// every outcome is computed and the masks pick, with the arithmetic of the one-position code above.
 typedef int16_t H16 __attribute__((vector_size(32)));
 typedef uint8_t B16 __attribute__((vector_size(16)));
 
@@ -146,11 +146,6 @@ inline __attribute__((always_inline)) void lf_edge_lanes(uint8_t* p, int64_t alo
         for (int k = 0; k < 6; k++) p[i * along + (k - 3) * across] = uint8_t(t[k][i]);
 }
 
-void lf_edge_sse2(uint8_t* p, int64_t along, int64_t across, int count, int32_t level, int32_t interior,
-                  int32_t thresh, bool mb_edge) {
-    lf_edge_lanes(p, along, across, count, level, interior, thresh, mb_edge);
-}
-
 __attribute__((target("avx2"))) void lf_edge_avx2(uint8_t* p, int64_t along, int64_t across, int count,
                                                   int32_t level, int32_t interior, int32_t thresh, bool mb_edge) {
     lf_edge_lanes(p, along, across, count, level, interior, thresh, mb_edge);
@@ -166,9 +161,9 @@ bool lf_avx2() {
 void lf_edge(uint8_t* p, int64_t along, int64_t across, int count, int32_t level, int32_t interior, int32_t thresh,
              bool mb_edge) {
 #if defined(__x86_64__)
-    if (count <= 16) {
-        if (lf_avx2()) lf_edge_avx2(p, along, across, count, level, interior, thresh, mb_edge);
-        else lf_edge_sse2(p, along, across, count, level, interior, thresh, mb_edge);
+    // Only on AVX2: split into 128-bit halves without blends, the lanes lose to the plain loop.
+    if (count <= 16 && lf_avx2()) {
+        lf_edge_avx2(p, along, across, count, level, interior, thresh, mb_edge);
         return;
     }
 #endif
