@@ -2,7 +2,7 @@
 // installed; they are never linked into tamrel).
 //
 // Inputs: the HTML standard page of the test data (4 MB of text), inflated from zlib level 6;
-// a 2048 x 1536 photo-like RGBA image (smooth gradients with noise) as a PNG written by our own
+// a 2048 x 1536 picture with a photograph's statistics (natural_rgb) as a PNG written by our own
 // writer. The PNG benchmark also reports the longest stretch between two breaths of the decoder.
 #include <benchmark/benchmark.h>
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "graphics/canvas.h"
+#include "../tests/image/photo_like.h"
 #include "compress/deflate.h"
 #include "image/png.h"
 #include "platform/sys.h"
@@ -53,16 +54,13 @@ const std::vector<uint8_t>& photo_png() {
         Canvas c;
         canvas::canvas_new(c);
         if (!canvas::canvas_init(c, 2048, 1536)) return std::vector<uint8_t>();
-        std::mt19937 rng(1);
-        for (int64_t y = 0; y < c.height; y++)
-            for (int64_t x = 0; x < c.width; x++) {
-                uint8_t* p = c.pixels + (y * c.width + x) * 4;
-                int n = int(rng() % 9) - 4;
-                p[0] = uint8_t(std::clamp(int(x * 255 / c.width) + n, 0, 255));
-                p[1] = uint8_t(std::clamp(int(y * 255 / c.height) + n, 0, 255));
-                p[2] = uint8_t(std::clamp(int((x + y) % 256) + n, 0, 255));
-                p[3] = 255;
-            }
+        const std::vector<uint8_t> rgb = natural_rgb(2048, 1536, 1);
+        for (uint64_t i = 0; i < 2048 * 1536; i++) {
+            c.pixels[i * 4] = rgb[i * 3];
+            c.pixels[i * 4 + 1] = rgb[i * 3 + 1];
+            c.pixels[i * 4 + 2] = rgb[i * 3 + 2];
+            c.pixels[i * 4 + 3] = 255;
+        }
         Buf out{};
         (void)png::write_png(c, out);
         std::vector<uint8_t> r(out.ptr, out.ptr + out.len);

@@ -1,8 +1,10 @@
-// JPEG decoding of a 12-megapixel photo-like picture (4000 x 3000, encoded by cjpeg at quality 85,
-// 4:2:0, baseline and progressive) beside libjpeg-turbo's djpeg on the same file in the same run
-// (its whole command line, output to /dev/null: a few milliseconds of process start are in its
-// figure). Counters: the longest stretch between two breaths of the decoder against the shell's
-// slice budget. Needs cjpeg and djpeg (libjpeg-turbo-progs); without them only ours runs.
+// JPEG decoding of a 12-megapixel picture with a photograph's statistics (natural_rgb: 4000 x 3000,
+// encoded by cjpeg at quality 85, 4:2:0, baseline and progressive) beside libjpeg-turbo decoding the
+// same file to RGBA in this process (linked into this program only, when libjpeg62-turbo-dev is
+// installed) and its djpeg (the whole command line, output to /dev/null: a few milliseconds of
+// process start are in that figure). Counters: the longest stretch between two breaths of the
+// decoder against the shell's slice budget. Needs cjpeg and djpeg (libjpeg-turbo-progs); without
+// them only ours runs.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -18,6 +20,10 @@
 #include "image/image.h"
 #include "image/jpeg.h"
 #include "page/page.h"
+
+#ifdef TAMREL_HAVE_LIBJPEG
+#include <jpeglib.h>
+#endif
 
 namespace {
 
@@ -41,7 +47,7 @@ struct Files {
         std::string ppm = dir + "/photo.ppm";
         {
             std::ofstream f(ppm, std::ios::binary);
-            f << ppm_bytes(photo_like_rgb(W, H, 5), W, H);
+            f << ppm_bytes(natural_rgb(W, H, 5), W, H);
         }
         if (!have_tools) return;
         if (std::system(("cjpeg -quality 85 -outfile " + dir + "/base.jpg " + ppm).c_str()) != 0) have_tools = false;
@@ -124,14 +130,58 @@ void decode_djpeg(benchmark::State& state, const char* name) {
     state.counters["MPix/s"] = benchmark::Counter(double(W * H), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// libjpeg-turbo into a fresh block per decode, as ours gets one.
+void decode_libjpeg(benchmark::State& state, const std::string& data) {
+#ifdef TAMREL_HAVE_LIBJPEG
+    if (data.empty()) {
+        state.SkipWithError("cjpeg missing");
+        return;
+    }
+    for (auto _ : state) {
+        jpeg_decompress_struct d;
+        jpeg_error_mgr e;
+        d.err = jpeg_std_error(&e);
+        jpeg_create_decompress(&d);
+        jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+        if (jpeg_read_header(&d, TRUE) != JPEG_HEADER_OK) {
+            state.SkipWithError("libjpeg refused the file");
+            jpeg_destroy_decompress(&d);
+            break;
+        }
+        d.out_color_space = JCS_EXT_RGBA;
+        jpeg_start_decompress(&d);
+        auto* out = static_cast<uint8_t*>(std::malloc(size_t(d.output_width) * d.output_height * 4));
+        while (d.output_scanline < d.output_height) {
+            JSAMPROW rows[16];
+            JDIMENSION n = 0;
+            for (; n < 16 && d.output_scanline + n < d.output_height; n++)
+                rows[n] = out + size_t(d.output_scanline + n) * d.output_width * 4;
+            jpeg_read_scanlines(&d, rows, n);
+        }
+        jpeg_finish_decompress(&d);
+        jpeg_destroy_decompress(&d);
+        benchmark::DoNotOptimize(out[0]);
+        std::free(out);
+    }
+    state.counters["MPix/s"] = benchmark::Counter(double(W * H), benchmark::Counter::kIsIterationInvariantRate);
+#else
+    (void)data;
+    state.SkipWithError("libjpeg-turbo not linked");
+#endif
+}
+
 void BM_JpegBaseline(benchmark::State& state) { decode_ours(state, files().base); }
+void BM_JpegBaselineLibjpeg(benchmark::State& state) { decode_libjpeg(state, files().base); }
+void BM_JpegProgressiveLibjpeg(benchmark::State& state) { decode_libjpeg(state, files().prog); }
 void BM_JpegBaselineDjpeg(benchmark::State& state) { decode_djpeg(state, "base.jpg"); }
 void BM_JpegProgressive(benchmark::State& state) { decode_ours(state, files().prog); }
 void BM_JpegProgressiveDjpeg(benchmark::State& state) { decode_djpeg(state, "prog.jpg"); }
 
 BENCHMARK(BM_JpegBaseline)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_JpegBaselineLibjpeg)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_JpegBaselineDjpeg)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_JpegProgressive)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_JpegProgressiveLibjpeg)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_JpegProgressiveDjpeg)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 }  // namespace

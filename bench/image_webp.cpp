@@ -1,7 +1,9 @@
-// WebP decoding of a 3-megapixel photo-like picture (2048 x 1536) encoded by cwebp, lossy (quality
-// 80) and lossless, beside libwebp's dwebp on the same files in the same run (its whole command
-// line writing RGBA to /dev/null: a few milliseconds of process start are in its figure). Needs
-// cwebp and dwebp (Debian webp). The dwebp rows also give its own decode-only time (dwebp -v).
+// WebP decoding of a 3-megapixel picture with a photograph's statistics (natural_rgb: 2048 x 1536)
+// encoded by cwebp, lossy (quality 80) and lossless, beside libwebp decoding the same files to
+// RGBA in this process (linked into this program only, when libwebp-dev is installed) and its dwebp
+// (the whole command line writing RGBA to /dev/null: a few milliseconds of process start are in
+// that figure). Needs cwebp and dwebp (Debian webp). The dwebp rows also give its own decode-only
+// time (dwebp -v).
 // Counters: the longest stretch between two breaths of the decoder against the shell's slice budget.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -17,6 +19,10 @@
 #include "image/image.h"
 #include "image/webp.h"
 #include "page/page.h"
+
+#ifdef TAMREL_HAVE_LIBWEBP
+#include <webp/decode.h>
+#endif
 
 namespace {
 
@@ -40,7 +46,7 @@ struct Files {
         std::string ppm = dir + "/photo.ppm";
         {
             std::ofstream f(ppm, std::ios::binary);
-            f << ppm_bytes(photo_like_rgb(W, H, 9), W, H);
+            f << ppm_bytes(natural_rgb(W, H, 9), W, H);
         }
         if (std::system(("cwebp -quiet -q 80 " + ppm + " -o " + dir + "/lossy.webp").c_str()) != 0 ||
             std::system(("cwebp -quiet -lossless " + ppm + " -o " + dir + "/lossless.webp").c_str()) != 0) {
@@ -120,14 +126,40 @@ void decode_dwebp(benchmark::State& state, const char* name) {
     state.counters["MPix/s"] = benchmark::Counter(double(W * H), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void decode_libwebp(benchmark::State& state, const std::string& data) {
+#ifdef TAMREL_HAVE_LIBWEBP
+    if (data.empty()) {
+        state.SkipWithError("cwebp missing");
+        return;
+    }
+    for (auto _ : state) {
+        int w = 0, h = 0;
+        uint8_t* out = WebPDecodeRGBA(reinterpret_cast<const uint8_t*>(data.data()), data.size(), &w, &h);
+        if (!out) {
+            state.SkipWithError("libwebp refused the file");
+            break;
+        }
+        WebPFree(out);
+    }
+    state.counters["MPix/s"] = benchmark::Counter(double(W * H), benchmark::Counter::kIsIterationInvariantRate);
+#else
+    (void)data;
+    state.SkipWithError("libwebp not linked");
+#endif
+}
+
 void BM_WebpLossy(benchmark::State& state) { decode_ours(state, files().lossy); }
+void BM_WebpLossyLibwebp(benchmark::State& state) { decode_libwebp(state, files().lossy); }
+void BM_WebpLosslessLibwebp(benchmark::State& state) { decode_libwebp(state, files().lossless); }
 void BM_WebpLossyDwebp(benchmark::State& state) { decode_dwebp(state, "lossy.webp"); }
 void BM_WebpLossless(benchmark::State& state) { decode_ours(state, files().lossless); }
 void BM_WebpLosslessDwebp(benchmark::State& state) { decode_dwebp(state, "lossless.webp"); }
 
 BENCHMARK(BM_WebpLossy)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_WebpLossyLibwebp)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_WebpLossyDwebp)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_WebpLossless)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_WebpLosslessLibwebp)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_WebpLosslessDwebp)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 }  // namespace

@@ -98,6 +98,35 @@ void BM_Handshake13(benchmark::State& state) {
 }
 BENCHMARK(BM_Handshake13)->MinTime(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// TLS 1.2 (ECDHE-ECDSA, AES-GCM) on a socket left with Nagle's algorithm on, as a page's
+// connection is: a last flight split into several writes waits for the server's delayed ACK.
+void BM_Handshake12(benchmark::State& state) {
+    Env& e = env();
+    for (auto _ : state) {
+        Result<TcpConn> s = net::connect_tcp_bounded(net::ipv4(127, 0, 0, 1), e.server12.port, 10000, nullptr);
+        if (!s.ok()) {
+            state.SkipWithError("no connection");
+            break;
+        }
+        TcpConn sock = s.value;
+        (void)net::set_no_delay(sock, 0);
+        Tls12Conn c;
+        tls12::tls12_new(c);
+        Tls12Err err = tls12::tls12_init(c, sock, e.store, bytes("localhost"), 9, 0) ? tls12::tls12_handshake(c) : tls12::T12_IO;
+        tls12::tls12_close(c);
+        tls12::tls12_free(c);
+        net::close(sock);
+        if (err) {
+            state.SkipWithError("handshake failed");
+            break;
+        }
+    }
+    state.counters["handshakes_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    std::string cmd = "openssl s_time -connect 127.0.0.1:" + std::to_string(e.server12.port) + " -new -time 3 2>/dev/null";
+    state.counters["openssl_s_time_per_s"] = run_rate(cmd, "%lf connections in %lf real seconds");
+}
+BENCHMARK(BM_Handshake12)->MinTime(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void BM_Download64MiB_13(benchmark::State& state) {
     Env& e = env();
     uint64_t total = 0;

@@ -1,5 +1,13 @@
 #include "crypto/chacha.h"
 
+#include "crypto/cpu.h"
+
+// The vector helpers of the wide paths take and give 32-byte vectors; they live and are inlined in
+// this file only, so GCC's note on how such values cross calls without AVX does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace chacha {
 
 void quarter(uint32_t* s, int a, int b, int c, int d) {
@@ -33,10 +41,92 @@ void chacha20_block(const uint8_t* key, const uint8_t* nonce, uint32_t counter, 
     for (int i = 0; i < 16; i++) put_le32(out, 4 * i, s[i] + in[i]);
 }
 
+namespace {
+
+// Several blocks at once, one block in each lane of a vector: the state words are vectors of
+// lanes, and lane j runs counter + j. V is a GCC vector of N lanes of uint32_t.
+template <typename V, int N>
+inline __attribute__((always_inline)) void blocks_lanes(const uint32_t* in, uint32_t counter, const uint8_t* src,
+                                                        uint8_t* dst) {
+    V x[16], o[16], lane{};
+    for (int j = 0; j < N; j++) lane[j] = uint32_t(j);
+    for (int i = 0; i < 16; i++) x[i] = V{} + in[i];
+    x[12] = lane + counter;
+    for (int i = 0; i < 16; i++) o[i] = x[i];
+    auto rot = [](V v, int k) { return (v << k) | (v >> (32 - k)); };
+    auto qr = [&](int a, int b, int c, int d) {
+        x[a] += x[b];
+        x[d] = rot(x[d] ^ x[a], 16);
+        x[c] += x[d];
+        x[b] = rot(x[b] ^ x[c], 12);
+        x[a] += x[b];
+        x[d] = rot(x[d] ^ x[a], 8);
+        x[c] += x[d];
+        x[b] = rot(x[b] ^ x[c], 7);
+    };
+    for (int r = 0; r < 10; r++) {
+        qr(0, 4, 8, 12);
+        qr(1, 5, 9, 13);
+        qr(2, 6, 10, 14);
+        qr(3, 7, 11, 15);
+        qr(0, 5, 10, 15);
+        qr(1, 6, 11, 12);
+        qr(2, 7, 8, 13);
+        qr(3, 4, 9, 14);
+    }
+    uint32_t ks[16][N];
+    for (int i = 0; i < 16; i++) {
+        V w = x[i] + o[i];
+        __builtin_memcpy(ks[i], &w, sizeof w);
+    }
+    // Lane j's word i is byte 64 j + 4 i of the key stream (little-endian x86).
+    for (int j = 0; j < N; j++)
+        for (int i = 0; i < 16; i++) {
+            uint32_t w;
+            __builtin_memcpy(&w, src + 64 * j + 4 * i, 4);
+            w ^= ks[i][j];
+            __builtin_memcpy(dst + 64 * j + 4 * i, &w, 4);
+        }
+}
+
+typedef uint32_t V4 __attribute__((vector_size(16)));
+typedef uint32_t V8 __attribute__((vector_size(32)));
+
+// SSE2, which every x86-64 processor has: four blocks at a time.
+uint64_t blocks4(const uint32_t* in, uint32_t& counter, const uint8_t* src, uint8_t* dst, uint64_t len) {
+    uint64_t done = 0;
+    for (; len - done >= 256; done += 256, counter += 4) blocks_lanes<V4, 4>(in, counter, src + done, dst + done);
+    return done;
+}
+
+// AVX2, chosen at run time: eight blocks at a time.
+__attribute__((target("avx2"))) uint64_t blocks8(const uint32_t* in, uint32_t& counter, const uint8_t* src,
+                                                 uint8_t* dst, uint64_t len) {
+    uint64_t done = 0;
+    for (; len - done >= 512; done += 512, counter += 8) blocks_lanes<V8, 8>(in, counter, src + done, dst + done);
+    return done;
+}
+
+}  // namespace
+
 void chacha20(const uint8_t* key, const uint8_t* nonce, uint32_t counter, const uint8_t* in, uint64_t len,
               uint8_t* out) {
+    uint64_t off = 0;
+#if defined(__x86_64__)
+    if (len >= 256) {
+        uint32_t st[16] = {0x61707865, 0x3320646E, 0x79622D32, 0x6B206574};
+        for (int i = 0; i < 8; i++) st[4 + i] = le32(key, 4 * i);
+        st[12] = counter;
+        for (int i = 0; i < 3; i++) st[13 + i] = le32(nonce, 4 * i);
+        // The feature word asked once; the compiler's check adds whether the system saves the
+        // AVX registers.
+        if (len >= 512 && (cpu::features_once() & cpu::F_AVX2) && __builtin_cpu_supports("avx2"))
+            off = blocks8(st, counter, in, out, len);
+        off += blocks4(st, counter, in + off, out + off, len - off);
+    }
+#endif
     uint8_t ks[64];
-    for (uint64_t off = 0; off < len; off += 64) {
+    for (; off < len; off += 64) {
         chacha20_block(key, nonce, counter++, ks);
         uint64_t n = len - off < 64 ? len - off : 64;
         for (uint64_t i = 0; i < n; i++) out[off + i] = in[off + i] ^ ks[i];
@@ -95,8 +185,61 @@ void poly_block(Poly1305State& st, const uint8_t* m, uint32_t hibit) {
     st.h[4] = h4;
 }
 
+namespace {
+
+// Whole blocks in limbs of 44, 44 and 42 bits with 128-bit products: three multiplications a
+// term instead of five. The state keeps its 26-bit limbs; they are converted on the way in and out.
+uint64_t poly_blocks44(Poly1305State& st, const uint8_t* m, uint64_t len) {
+    typedef unsigned __int128 u128;
+    const uint64_t M44 = 0xFFFFFFFFFFF, M42 = 0x3FFFFFFFFFF;
+    u128 a = u128(st.r[0]) + (u128(st.r[1]) << 26) + (u128(st.r[2]) << 52) + (u128(st.r[3]) << 78) + (u128(st.r[4]) << 104);
+    const uint64_t r0 = uint64_t(a) & M44, r1 = uint64_t(a >> 44) & M44, r2 = uint64_t(a >> 88);
+    const uint64_t s1 = r1 * 20, s2 = r2 * 20;
+    a = u128(st.h[0]) + (u128(st.h[1]) << 26) + (u128(st.h[2]) << 52) + (u128(st.h[3]) << 78);
+    uint64_t h0 = uint64_t(a) & M44;
+    a = (a >> 44) + (u128(st.h[4]) << 60);
+    uint64_t h1 = uint64_t(a) & M44;
+    uint64_t h2 = uint64_t(a >> 44);
+    uint64_t done = 0;
+    for (; len - done >= 16; done += 16) {
+        uint64_t t0, t1;
+        __builtin_memcpy(&t0, m + done, 8);
+        __builtin_memcpy(&t1, m + done + 8, 8);
+        h0 += t0 & M44;
+        h1 += ((t0 >> 44) | (t1 << 20)) & M44;
+        h2 += ((t1 >> 24) & M42) | (uint64_t(1) << 40);
+        u128 d0 = u128(h0) * r0 + u128(h1) * s2 + u128(h2) * s1;
+        u128 d1 = u128(h0) * r1 + u128(h1) * r0 + u128(h2) * s2;
+        u128 d2 = u128(h0) * r2 + u128(h1) * r1 + u128(h2) * r0;
+        uint64_t c = uint64_t(d0 >> 44);
+        h0 = uint64_t(d0) & M44;
+        d1 += c;
+        c = uint64_t(d1 >> 44);
+        h1 = uint64_t(d1) & M44;
+        d2 += c;
+        c = uint64_t(d2 >> 42);
+        h2 = uint64_t(d2) & M42;
+        h0 += c * 5;
+        c = h0 >> 44;
+        h0 &= M44;
+        h1 += c;
+    }
+    uint64_t c = h1 >> 44;
+    h1 &= M44;
+    h2 += c;
+    st.h[0] = h0 & 0x3FFFFFF;
+    st.h[1] = ((h0 >> 26) | (h1 << 18)) & 0x3FFFFFF;
+    st.h[2] = (h1 >> 8) & 0x3FFFFFF;
+    st.h[3] = ((h1 >> 34) | (h2 << 10)) & 0x3FFFFFF;
+    st.h[4] = h2 >> 16;
+    return done;
+}
+
+}  // namespace
+
 void poly_update(Poly1305State& st, const uint8_t* data, uint64_t len) {
     uint64_t i = 0;
+    if (st.leftover == 0 && len >= 64) i = poly_blocks44(st, data, len);
     while (i < len) {
         if (st.leftover == 0 && len - i >= 16) {
             poly_block(st, data + i, 1);

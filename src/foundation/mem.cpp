@@ -53,14 +53,91 @@ struct Pools {
 
 Pools g_pools = {};
 
+// Large blocks are mapped in size classes, four to each power of two (a block is at most a
+// quarter larger than asked; the pages never touched cost nothing), so that a freed mapping can
+// serve the next request of its class: a decoder's output and scratch blocks would otherwise
+// fault in every page again on every image. Blocks of a class above CACHE_BLOCK_MAX are mapped
+// at their page-rounded size and never kept.
+constexpr uint64_t CACHE_SLOTS = 32;
+constexpr uint64_t CACHE_BLOCK_MAX = uint64_t(64) << 20;
+constexpr uint64_t CACHE_BYTES_MAX = uint64_t(96) << 20;
+
+uint64_t large_size(uint64_t n) {
+    const uint64_t m = page_round(n);
+    if (m > CACHE_BLOCK_MAX) return m;
+    const uint64_t step = (uint64_t(1) << (63 - __builtin_clzll(m))) >> 2;  // >= 8 KiB above 32 KiB
+    return (m + step - 1) & ~(step - 1);
+}
+
+struct BlockCache {
+    uint8_t* ptr[CACHE_SLOTS];  // oldest first
+    uint64_t size[CACHE_SLOTS];
+    uint64_t count;
+    uint64_t bytes;
+};
+
+BlockCache g_cache = {};
+
+void cache_drop(BlockCache& C, uint64_t i) {
+    // The address range may be mapped again by anyone: it must not stay poisoned.
+    TAMREL_UNPOISON(C.ptr[i], C.size[i]);
+    (void)sys::munmap(C.ptr[i], C.size[i]);  // nothing to do about a failed unmap
+    C.bytes -= C.size[i];
+    for (uint64_t j = i + 1; j < C.count; j++) {
+        C.ptr[j - 1] = C.ptr[j];
+        C.size[j - 1] = C.size[j];
+    }
+    C.count--;
+}
+
+// A kept block of exactly `size` bytes, the most recently freed first (its pages are likeliest in
+// the caches); null when none is kept.
+uint8_t* cache_take(BlockCache& C, uint64_t size) {
+    for (uint64_t i = C.count; i-- > 0;) {
+        if (C.size[i] != size) continue;
+        uint8_t* b = C.ptr[i];
+        C.bytes -= size;
+        for (uint64_t j = i + 1; j < C.count; j++) {
+            C.ptr[j - 1] = C.ptr[j];
+            C.size[j - 1] = C.size[j];
+        }
+        C.count--;
+        TAMREL_UNPOISON(b, size);
+        return b;
+    }
+    return nullptr;
+}
+
+void cache_put(BlockCache& C, uint8_t* b, uint64_t size) {
+    if (size > CACHE_BLOCK_MAX) {
+        (void)sys::munmap(b, size);
+        return;
+    }
+    while (C.count > 0 && (C.count == CACHE_SLOTS || C.bytes + size > CACHE_BYTES_MAX)) cache_drop(C, 0);
+    TAMREL_POISON(b, size);
+    C.ptr[C.count] = b;
+    C.size[C.count] = size;
+    C.count++;
+    C.bytes += size;
+}
+
 void* map_block(uint64_t n) {
-    int64_t r = sys::mmap(nullptr, page_round(n), sys::PROT_READ | sys::PROT_WRITE,
-                          sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
+    const uint64_t size = large_size(n);
+    if (uint8_t* b = cache_take(g_cache, size)) {
+        __builtin_memset(b, 0, page_round(n));
+        return b;
+    }
+    int64_t r = sys::mmap(nullptr, size, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
+    if (sys::failed(r) && g_cache.count > 0) {
+        // The kept blocks may be what stands in the way (an address-space or data limit).
+        while (g_cache.count > 0) cache_drop(g_cache, 0);
+        r = sys::mmap(nullptr, size, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
+    }
     if (sys::failed(r)) return nullptr;
     // Large buffers (a page's text, the tokenizer's growing buffers) fault in 2 MiB at a time
     // instead of 4 KiB: on a one-shot parse the faults cost more than the parse itself.
     constexpr uint64_t HUGE_FROM = uint64_t(2) << 20;
-    if (n >= HUGE_FROM) (void)sys::madvise(reinterpret_cast<void*>(r), page_round(n), sys::MADV_HUGEPAGE);
+    if (n >= HUGE_FROM) (void)sys::madvise(reinterpret_cast<void*>(r), size, sys::MADV_HUGEPAGE);
     return reinterpret_cast<void*>(r);
 }
 
@@ -178,6 +255,10 @@ void* heap_alloc(uint64_t n) {
     return map_block(n);
 }
 
+void heap_trim() {
+    while (g_cache.count > 0) cache_drop(g_cache, 0);
+}
+
 void heap_free(void* p, uint64_t n) {
     if (p == nullptr) return;
     auto* b = static_cast<uint8_t*>(p);
@@ -187,7 +268,7 @@ void heap_free(void* p, uint64_t n) {
         pool_free(g_pools, b);
         return;
     }
-    (void)sys::munmap(p, page_round(n));  // nothing to do about a failed unmap
+    cache_put(g_cache, b, large_size(n));
 }
 
 void mem_copy(void* dst, const void* src, uint64_t n) {

@@ -22,7 +22,11 @@ constexpr uint64_t CP_FIRST_CAP = 32;
 
 uint64_t page_round(uint64_t n);
 void* heap_alloc(uint64_t n);
+// Blocks above the pools' sizes are kept after release for the next request of their size class
+// (at most 32 of them, 96 MiB in all), so a repeated decode does not fault its pages in again.
 void heap_free(void* p, uint64_t n);
+// Unmaps the kept large blocks now.
+void heap_trim();
 void mem_copy(void* dst, const void* src, uint64_t n);
 // Byte by byte from the front, so a copy into an overlapping block further on repeats a pattern.
 void mem_copy_forward(void* dst, const void* src, uint64_t n);

@@ -1,11 +1,9 @@
 #include "image/image.h"
 
-#include "platform/sys.h"
+#include "foundation/mem.h"
 
 namespace png {
 namespace {
-
-constexpr uint64_t PAGE = 4096;
 
 uint64_t dichte_div(const Image& img) { return img.density < 2 ? 1 : img.density; }
 
@@ -14,10 +12,7 @@ uint64_t dichte_div(const Image& img) { return img.density < 2 ? 1 : img.density
 void image_new(Image& img) { img = Image{}; }
 
 void image_free(Image& img) {
-    if (img.pixels) {
-        uint64_t len = (img.capacity + PAGE - 1) / PAGE * PAGE;
-        (void)sys::munmap(img.pixels, len);  // nothing to do when the system refuses
-    }
+    if (img.pixels) mem::heap_free(img.pixels, img.capacity);
     img.pixels = nullptr;
     img.ok = 0;
 }
@@ -51,13 +46,11 @@ bool image_alloc(Image& img, uint64_t width, uint64_t height) {
     if (width == 0 || height == 0 || __builtin_mul_overflow(width, height, &px) ||
         __builtin_mul_overflow(px, uint64_t(4), &bytes) || bytes > (uint64_t(1) << 40))
         return false;
-    uint64_t len = (bytes + PAGE - 1) / PAGE * PAGE;
-    int64_t r = sys::mmap(nullptr, len, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
-    if (sys::failed(r)) return false;
-    // Large blocks fault in 2 MiB at a time: a decoder fills every page of it at once.
-    constexpr uint64_t HUGE_FROM = uint64_t(2) << 20;
-    if (len >= HUGE_FROM) (void)sys::madvise(reinterpret_cast<void*>(r), len, sys::MADV_HUGEPAGE);
-    img.pixels = reinterpret_cast<uint8_t*>(r);
+    // From the heap, whose freed large blocks serve again: a page of images would otherwise fault
+    // every output page in afresh for each decode.
+    auto* p = static_cast<uint8_t*>(mem::heap_alloc(bytes));
+    if (p == nullptr) return false;
+    img.pixels = p;
     img.width = width;
     img.height = height;
     img.capacity = bytes;

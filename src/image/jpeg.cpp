@@ -1,7 +1,14 @@
 #include "image/jpeg.h"
 
+#include "crypto/cpu.h"
 #include "foundation/mem.h"
 #include "platform/sys.h"
+
+// The vector helpers of the wide paths take and give 32-byte vectors; they live and are inlined in
+// this file only, so GCC's note on how such values cross calls without AVX does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace jpeg {
 namespace {
@@ -144,8 +151,8 @@ inline uint8_t row_out(int64_t v) {
     return uint8_t(r < 0 ? 0 : r > 255 ? 255 : r);
 }
 
-// The integer IDCT into rows of `stride` bytes.
-void idct_store(const int32_t* in, uint8_t* out, uint64_t stride) {
+// The integer IDCT into rows of `stride` bytes, one column or row at a time.
+[[maybe_unused]] void idct_store_one(const int32_t* in, uint8_t* out, uint64_t stride) {
     int64_t ws[64];
     for (int c = 0; c < 8; c++) {
         const int32_t* x = in + c;
@@ -170,6 +177,99 @@ void idct_store(const int32_t* in, uint8_t* out, uint64_t stride) {
         idct_1d(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], o);
         for (int i = 0; i < 8; i++) dst[i] = row_out(o[i]);
     }
+}
+
+#if defined(__x86_64__)
+// The same arithmetic on eight columns (then eight rows) at once, one vector lane each. Products
+// wrap in unsigned lanes: valid data stays far inside 32 bits, and hostile data only gets wrong
+// pixels. The first pass runs down the columns (a vector is a row of the block), the second along
+// the rows after a transposition.
+typedef uint32_t U8 __attribute__((vector_size(32)));
+typedef int32_t S8 __attribute__((vector_size(32)));
+
+inline __attribute__((always_inline)) void idct_1d_v(const U8* x, U8* o) {
+    U8 z1 = (x[2] + x[6]) * 2217;
+    U8 t2 = z1 + x[6] * uint32_t(-7567);
+    U8 t3 = z1 + x[2] * 3135;
+    U8 t0 = (x[0] + x[4]) * 4096;
+    U8 t1 = (x[0] - x[4]) * 4096;
+    U8 e10 = t0 + t3, e13 = t0 - t3, e11 = t1 + t2, e12 = t1 - t2;
+    U8 a0 = x[7], a1 = x[5], a2 = x[3], a3 = x[1];
+    z1 = a0 + a3;
+    U8 z2 = a1 + a2, z3 = a0 + a2, z4 = a1 + a3;
+    U8 z5 = (z3 + z4) * 4816;
+    a0 *= 1223;
+    a1 *= 8410;
+    a2 *= 12586;
+    a3 *= 6149;
+    z1 *= uint32_t(-3685);
+    z2 *= uint32_t(-10497);
+    z3 *= uint32_t(-8034);
+    z4 *= uint32_t(-1597);
+    z3 += z5;
+    z4 += z5;
+    a0 += z1 + z3;
+    a1 += z2 + z4;
+    a2 += z2 + z3;
+    a3 += z1 + z4;
+    o[0] = e10 + a3;
+    o[1] = e11 + a2;
+    o[2] = e12 + a1;
+    o[3] = e13 + a0;
+    o[4] = e13 - a0;
+    o[5] = e12 - a1;
+    o[6] = e11 - a2;
+    o[7] = e10 - a3;
+}
+
+inline __attribute__((always_inline)) void transpose8(const U8* in, U8* out) {
+    uint32_t t[64];
+    __builtin_memcpy(t, in, sizeof t);
+    uint32_t u[64];
+    for (int r = 0; r < 8; r++)
+        for (int c = 0; c < 8; c++) u[c * 8 + r] = t[r * 8 + c];
+    __builtin_memcpy(out, u, sizeof u);
+}
+
+inline __attribute__((always_inline)) void idct_store_v(const int32_t* in, uint8_t* out, uint64_t stride) {
+    U8 x[8], o[8], w[8];
+    __builtin_memcpy(x, in, sizeof x);
+    idct_1d_v(x, o);
+    for (int r = 0; r < 8; r++) o[r] = U8(S8(o[r] + 512) >> 10);
+    transpose8(o, w);  // w[c]: column c, lane r
+    idct_1d_v(w, o);   // o[i]: pixel column i of every row
+    S8 px[8];
+    for (int i = 0; i < 8; i++) {
+        S8 v = S8(o[i] + 16842752) >> 17;
+        v = v < 0 ? S8{} : v;
+        px[i] = v > 255 ? S8{} + 255 : v;
+    }
+    int32_t t[64];
+    __builtin_memcpy(t, px, sizeof t);
+    for (int r = 0; r < 8; r++)
+        for (int i = 0; i < 8; i++) out[r * stride + i] = uint8_t(t[i * 8 + r]);
+}
+
+void idct_store_sse2(const int32_t* in, uint8_t* out, uint64_t stride) { idct_store_v(in, out, stride); }
+__attribute__((target("avx2"))) void idct_store_avx2(const int32_t* in, uint8_t* out, uint64_t stride) {
+    idct_store_v(in, out, stride);
+}
+
+// The AVX2 path when the processor has it and the system keeps its registers: asked once.
+bool use_avx2() {
+    static const int8_t avx2 = (cpu::features_once() & cpu::F_AVX2) && __builtin_cpu_supports("avx2") ? 1 : 0;
+    return avx2;
+}
+#endif
+
+// The integer IDCT into rows of `stride` bytes.
+void idct_store(const int32_t* in, uint8_t* out, uint64_t stride) {
+#if defined(__x86_64__)
+    if (use_avx2()) idct_store_avx2(in, out, stride);
+    else idct_store_sse2(in, out, stride);
+#else
+    idct_store_one(in, out, stride);
+#endif
 }
 
 // Stores a block's IDCT at block (bx, by) of the component's plane.

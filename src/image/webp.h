@@ -126,11 +126,11 @@ uint32_t predict(uint32_t mode, uint32_t l, uint32_t t, uint32_t tr, uint32_t tl
 struct BoolDecoder {
     const uint8_t* data;
     uint64_t length;
-    uint64_t pos;
-    uint64_t value;
-    uint64_t range;
-    uint64_t bit_count;
-    uint64_t past;  // zero bytes shifted in past the end of the data
+    uint64_t pos;        // bytes of data brought in
+    uint64_t value;      // bits brought in and not yet decoded
+    uint64_t range;      // less one: 127 to 254
+    uint64_t bit_count;  // signed: bits of value below the byte compared
+    uint64_t past;       // zero bytes brought in past the end of the data
 };
 
 // Zero bytes a partition may be read past its end: the two-byte window of a complete stream
@@ -179,6 +179,8 @@ MacroblockInfo& mbi_at(Vp8State& s, int64_t row, int64_t col);
 void bd_new(BoolDecoder& d);
 void bd_init(BoolDecoder& d, const uint8_t* data, uint64_t length);
 uint32_t bd_get(BoolDecoder& d, uint32_t prob);
+// How many bytes past the end of its data a reader with a two-byte window would have read by now.
+uint64_t bd_past(const BoolDecoder& d);
 uint32_t bd_bit(BoolDecoder& d);
 uint32_t bd_uint(BoolDecoder& d, uint32_t n);
 int32_t bd_int(BoolDecoder& d, uint32_t n);

@@ -3,6 +3,14 @@
 // interpolated chroma.
 #include "image/webp.h"
 
+#include "crypto/cpu.h"
+
+// The vector helpers of the wide paths take and give 32-byte vectors; they live and are inlined in
+// this file only, so GCC's note on how such values cross calls without AVX does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace webp {
 namespace {
 
@@ -59,8 +67,106 @@ void lf_mb_edge(uint8_t* p, int64_t step) {
     p[2 * step] = px8(q2 - a);
 }
 
+namespace {
+
+// The normal filter on up to sixteen positions of an edge at once, one 16-bit lane each (AVX2):
+// every outcome is computed and the masks pick, with the arithmetic of the one-position code above.
+typedef int16_t H16 __attribute__((vector_size(32)));
+typedef uint8_t B16 __attribute__((vector_size(16)));
+
+inline __attribute__((always_inline)) H16 vabs(H16 v) { return v < 0 ? -v : v; }
+inline __attribute__((always_inline)) H16 vclamp(H16 v, int16_t lo, int16_t hi) {
+    v = v < lo ? H16{} + lo : v;
+    return v > hi ? H16{} + hi : v;
+}
+
+inline __attribute__((always_inline)) void lf_edge_lanes(uint8_t* p, int64_t along, int64_t across, int count,
+                                                         int32_t level, int32_t interior, int32_t thresh, bool mb_edge) {
+    H16 v[8];  // p3 p2 p1 p0 q0 q1 q2 q3
+    if (along == 1 && count == 16) {
+        for (int k = 0; k < 8; k++) {
+            B16 b;
+            __builtin_memcpy(&b, p + (k - 4) * across, 16);
+            v[k] = __builtin_convertvector(b, H16);
+        }
+    } else {
+        int16_t t[8][16] = {};
+        for (int i = 0; i < count; i++)
+            for (int k = 0; k < 8; k++) t[k][i] = p[i * along + (k - 4) * across];
+        __builtin_memcpy(v, t, sizeof v);
+    }
+    const H16 p3 = v[0], p2 = v[1], p1 = v[2], p0 = v[3], q0 = v[4], q1 = v[5], q2 = v[6], q3 = v[7];
+    const int16_t in = int16_t(interior);
+    H16 on = (2 * vabs(p0 - q0) + (vabs(p1 - q1) >> 1)) <= int16_t(2 * level + interior);
+    on &= (vabs(p3 - p2) <= in) & (vabs(p2 - p1) <= in) & (vabs(p1 - p0) <= in) & (vabs(q1 - q0) <= in) &
+          (vabs(q2 - q1) <= in) & (vabs(q3 - q2) <= in);
+    const H16 hev = (vabs(p1 - p0) > int16_t(thresh)) | (vabs(q1 - q0) > int16_t(thresh));
+    const H16 d = vclamp(p1 - q1, -128, 127);
+    // The outer form (high edge variance): p0 and q0 only.
+    H16 a = vclamp(3 * (q0 - p0) + d, -128, 127);
+    H16 f1 = vclamp(a + 4, -32768, 127) >> 3, f2 = vclamp(a + 3, -32768, 127) >> 3;
+    const H16 hp0 = vclamp(p0 + f2, 0, 255), hq0 = vclamp(q0 - f1, 0, 255);
+    H16 np2 = p2, np1 = p1, np0 = p0, nq0 = q0, nq1 = q1, nq2 = q2;
+    if (mb_edge) {
+        const H16 w = vclamp(d + 3 * (q0 - p0), -128, 127);
+        H16 k = (27 * w + 63) >> 7;
+        const H16 mp0 = vclamp(p0 + k, 0, 255), mq0 = vclamp(q0 - k, 0, 255);
+        k = (18 * w + 63) >> 7;
+        const H16 mp1 = vclamp(p1 + k, 0, 255), mq1 = vclamp(q1 - k, 0, 255);
+        k = (9 * w + 63) >> 7;
+        const H16 mp2 = vclamp(p2 + k, 0, 255), mq2 = vclamp(q2 - k, 0, 255);
+        np0 = hev ? hp0 : mp0;
+        nq0 = hev ? hq0 : mq0;
+        np1 = hev ? p1 : mp1;
+        nq1 = hev ? q1 : mq1;
+        np2 = hev ? p2 : mp2;
+        nq2 = hev ? q2 : mq2;
+    } else {
+        // The inner form: p1 and q1 move too.
+        a = vclamp(3 * (q0 - p0), -128, 127);
+        f1 = vclamp(a + 4, -32768, 127) >> 3;
+        f2 = vclamp(a + 3, -32768, 127) >> 3;
+        const H16 u = (f1 + 1) >> 1;
+        np0 = hev ? hp0 : vclamp(p0 + f2, 0, 255);
+        nq0 = hev ? hq0 : vclamp(q0 - f1, 0, 255);
+        np1 = hev ? p1 : vclamp(p1 + u, 0, 255);
+        nq1 = hev ? q1 : vclamp(q1 - u, 0, 255);
+    }
+    H16 out[6] = {on ? np2 : p2, on ? np1 : p1, on ? np0 : p0, on ? nq0 : q0, on ? nq1 : q1, on ? nq2 : q2};
+    if (along == 1 && count == 16) {
+        for (int k = 0; k < 6; k++) {
+            B16 b = __builtin_convertvector(out[k], B16);
+            __builtin_memcpy(p + (k - 3) * across, &b, 16);
+        }
+        return;
+    }
+    int16_t t[6][16];
+    __builtin_memcpy(t, out, sizeof t);
+    for (int i = 0; i < count; i++)
+        for (int k = 0; k < 6; k++) p[i * along + (k - 3) * across] = uint8_t(t[k][i]);
+}
+
+__attribute__((target("avx2"))) void lf_edge_avx2(uint8_t* p, int64_t along, int64_t across, int count,
+                                                  int32_t level, int32_t interior, int32_t thresh, bool mb_edge) {
+    lf_edge_lanes(p, along, across, count, level, interior, thresh, mb_edge);
+}
+
+bool lf_avx2() {
+    static const int8_t yes = (cpu::features_once() & cpu::F_AVX2) && __builtin_cpu_supports("avx2") ? 1 : 0;
+    return yes;
+}
+
+}  // namespace
+
 void lf_edge(uint8_t* p, int64_t along, int64_t across, int count, int32_t level, int32_t interior, int32_t thresh,
              bool mb_edge) {
+#if defined(__x86_64__)
+    // Only on AVX2: split into 128-bit halves without blends, the lanes lose to the plain loop.
+    if (count <= 16 && lf_avx2()) {
+        lf_edge_avx2(p, along, across, count, level, interior, thresh, mb_edge);
+        return;
+    }
+#endif
     for (int i = 0; i < count; i++, p += along) {
         if (!lf_normal_thr(p, across, level, interior)) continue;
         if (lf_hev(p, across, thresh)) common(p, across, true);
@@ -386,7 +492,62 @@ static inline void rgb_at(uint8_t* rgba, uint64_t i, int32_t y, int32_t u, int32
 
 void put_rgb(uint8_t* rgba, uint64_t i, int32_t y, int32_t u, int32_t v) { rgb_at(rgba, i, y, u, v); }
 
-void upsample(const Vp8State& s, int64_t top, int64_t bottom, int64_t uv_above, int64_t uv_below, uint8_t* rgba) {
+#if defined(__x86_64__)
+namespace {
+
+typedef int32_t I8 __attribute__((vector_size(32)));
+typedef uint32_t W8 __attribute__((vector_size(32)));
+typedef uint8_t B8 __attribute__((vector_size(8)));
+typedef uint8_t B16 __attribute__((vector_size(16)));
+
+inline __attribute__((always_inline)) I8 ld8(const uint8_t* p) {
+    B8 b;
+    __builtin_memcpy(&b, p, 8);
+    return __builtin_convertvector(b, I8);
+}
+
+inline __attribute__((always_inline)) I8 clip8v(I8 v) {
+    v = v < 0 ? I8{} : v;
+    v = v > 16383 ? I8{} + 16383 : v;
+    return v >> 6;
+}
+
+// rgb_at on eight pixels.
+inline __attribute__((always_inline)) W8 rgba8(I8 y, I8 u, I8 v) {
+    const I8 yy = (y * 19077) >> 8;
+    const I8 r = clip8v(yy + ((v * 26149) >> 8) - 14234);
+    const I8 g = clip8v(yy - ((u * 6419) >> 8) - ((v * 13320) >> 8) + 8708);
+    const I8 b = clip8v(yy + ((u * 33050) >> 8) - 17685);
+    return W8(r) | W8(g) << 8 | W8(b) << 16 | 0xFF000000u;
+}
+
+// Sixteen pixels from y[0..15]: the odd ones (0, 2, ...) take the first chroma pair, the even ones
+// the second, as the pixel pairs 2x - 1 and 2x of the scalar loop.
+inline __attribute__((always_inline)) void pairs16(uint8_t* dst, const uint8_t* y, I8 uo, I8 vo, I8 ue, I8 ve) {
+    B16 yb;
+    __builtin_memcpy(&yb, y, 16);
+    const B16 odd_idx = {0, 2, 4, 6, 8, 10, 12, 14, 0, 0, 0, 0, 0, 0, 0, 0};
+    const B16 even_idx = {1, 3, 5, 7, 9, 11, 13, 15, 0, 0, 0, 0, 0, 0, 0, 0};
+    const B16 yo16 = __builtin_shuffle(yb, odd_idx), ye16 = __builtin_shuffle(yb, even_idx);
+    B8 yo, ye;
+    __builtin_memcpy(&yo, &yo16, 8);
+    __builtin_memcpy(&ye, &ye16, 8);
+    const W8 o = rgba8(__builtin_convertvector(yo, I8), uo, vo);
+    const W8 e = rgba8(__builtin_convertvector(ye, I8), ue, ve);
+    const W8 lo = __builtin_shuffle(o, e, W8{0, 8, 1, 9, 2, 10, 3, 11});
+    const W8 hi = __builtin_shuffle(o, e, W8{4, 12, 5, 13, 6, 14, 7, 15});
+    __builtin_memcpy(dst, &lo, 32);
+    __builtin_memcpy(dst + 32, &hi, 32);
+}
+
+}  // namespace
+#endif
+
+namespace {
+
+template <bool WIDE>
+inline __attribute__((always_inline)) void upsample_rows(const Vp8State& s, int64_t top, int64_t bottom,
+                                                         int64_t uv_above, int64_t uv_below, uint8_t* rgba) {
     uint64_t w = s.width;
     int64_t ys = int64_t(s.y_stride), us = int64_t(s.uv_stride);
     const uint8_t* ty = s.y_origin + top * ys;
@@ -400,7 +561,27 @@ void upsample(const Vp8State& s, int64_t top, int64_t bottom, int64_t uv_above, 
     int32_t tlu = ua[0], lu = ub[0], tlv = va[0], lv = vb[0];
     rgb_at(trow, 0, ty[0], up_edge(tlu, lu), up_edge(tlv, lv));
     if (by) rgb_at(brow, 0, by[0], up_edge(lu, tlu), up_edge(lv, tlv));
-    for (uint64_t x = 1; x <= (w - 1) >> 1; x++) {
+    uint64_t x = 1;
+#if defined(__x86_64__)
+    // Eight chroma columns (sixteen pixels of each row) at a time, with the arithmetic below.
+    for (const uint64_t end = (w - 1) >> 1; WIDE && x + 7 <= end; x += 8) {
+        const I8 TLU = ld8(ua + x - 1), TU = ld8(ua + x), LU = ld8(ub + x - 1), CU = ld8(ub + x);
+        const I8 TLV = ld8(va + x - 1), TV = ld8(va + x), LV = ld8(vb + x - 1), CV = ld8(vb + x);
+        const I8 su = TLU + TU + LU + CU + 8, sv = TLV + TV + LV + CV + 8;
+        const I8 d12u = (su + 2 * (TU + LU)) >> 3, d03u = (su + 2 * (TLU + CU)) >> 3;
+        const I8 d12v = (sv + 2 * (TV + LV)) >> 3, d03v = (sv + 2 * (TLV + CV)) >> 3;
+        pairs16(trow + (2 * x - 1) * 4, ty + 2 * x - 1, (d12u + TLU) >> 1, (d12v + TLV) >> 1, (d03u + TU) >> 1,
+                (d03v + TV) >> 1);
+        if (by)
+            pairs16(brow + (2 * x - 1) * 4, by + 2 * x - 1, (d03u + LU) >> 1, (d03v + LV) >> 1, (d12u + CU) >> 1,
+                    (d12v + CV) >> 1);
+    }
+    tlu = ua[x - 1];
+    lu = ub[x - 1];
+    tlv = va[x - 1];
+    lv = vb[x - 1];
+#endif
+    for (; x <= (w - 1) >> 1; x++) {
         int32_t tu = ua[x], cu = ub[x], tv = va[x], cv = vb[x];
         int32_t su = tlu + tu + lu + cu + 8, sv = tlv + tv + lv + cv + 8;
         int32_t d12u = (su + 2 * (tu + lu)) >> 3, d03u = (su + 2 * (tlu + cu)) >> 3;
@@ -420,6 +601,27 @@ void upsample(const Vp8State& s, int64_t top, int64_t bottom, int64_t uv_above, 
         rgb_at(trow, w - 1, ty[w - 1], up_edge(tlu, lu), up_edge(tlv, lv));
         if (by) rgb_at(brow, w - 1, by[w - 1], up_edge(lu, tlu), up_edge(lv, tlv));
     }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void upsample_avx2(const Vp8State& s, int64_t top, int64_t bottom, int64_t uv_above,
+                                                   int64_t uv_below, uint8_t* rgba) {
+    upsample_rows<true>(s, top, bottom, uv_above, uv_below, rgba);
+}
+#endif
+
+}  // namespace
+
+// The wide rows only where AVX2 holds eight lanes in one register: split in two on SSE2 they
+// were slower than the plain loop.
+void upsample(const Vp8State& s, int64_t top, int64_t bottom, int64_t uv_above, int64_t uv_below, uint8_t* rgba) {
+#if defined(__x86_64__)
+    if (lf_avx2()) {
+        upsample_avx2(s, top, bottom, uv_above, uv_below, rgba);
+        return;
+    }
+#endif
+    upsample_rows<false>(s, top, bottom, uv_above, uv_below, rgba);
 }
 
 void vp8_to_rgba(const Vp8State& s, uint8_t* rgba) {

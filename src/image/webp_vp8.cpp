@@ -19,30 +19,42 @@ constexpr uint8_t CAT_PROBS[6][12] = {
 };
 constexpr int32_t CAT_BASE[6] = {5, 7, 11, 19, 35, 67};
 
+// The window compared with the split is the byte above the lowest bit_count bits of value (a
+// signed count: below zero, a byte must come in first). Bytes come in seven at a time while
+// eight remain to be read, then one by one, zeros past the end. range holds the range less one.
+inline void refill(BoolDecoder& d) {
+    if (d.length - d.pos >= 8) {
+        uint64_t w;
+        __builtin_memcpy(&w, d.data + d.pos, 8);
+        d.value = (d.value << 56) | (__builtin_bswap64(w) >> 8);
+        d.pos += 7;
+        d.bit_count += 56;
+        return;
+    }
+    d.value <<= 8;
+    if (d.pos < d.length) d.value |= d.data[d.pos++];
+    else d.past++;
+    d.bit_count += 8;
+}
+
 inline uint32_t get(BoolDecoder& d, uint32_t prob) {
-    uint64_t split = 1 + (((d.range - 1) * prob) >> 8);
-    uint64_t big = split << 8;
+    if (int64_t(d.bit_count) < 0) refill(d);
+    const uint64_t pos = d.bit_count;
+    const uint64_t split = (d.range * prob) >> 8;  // the split of RFC 6386 7.3 less one
+    uint64_t r;
     uint32_t bit;
-    if (d.value >= big) {
+    if ((d.value >> pos) > split) {
+        r = d.range - split;
+        d.value -= (split + 1) << pos;
         bit = 1;
-        d.range -= split;
-        d.value -= big;
     } else {
+        r = split + 1;
         bit = 0;
-        d.range = split;
     }
-    if (d.range < 128) {
-        // The doublings of RFC 6386 section 7.3 at once: a byte enters after every eighth.
-        uint32_t shift = uint32_t(__builtin_clzll(d.range)) - 56;
-        d.range <<= shift;
-        d.value <<= shift;
-        d.bit_count += shift;
-        if (d.bit_count >= 8) {
-            d.bit_count -= 8;
-            if (d.pos < d.length) d.value |= uint64_t(d.data[d.pos++]) << d.bit_count;
-            else d.past++;
-        }
-    }
+    // All the doublings at once: r is 1 to 255 and comes back to 128 to 255.
+    const uint32_t shift = uint32_t(__builtin_clzll(r)) - 56;
+    d.range = (r << shift) - 1;
+    d.bit_count -= shift;
     return bit;
 }
 
@@ -140,22 +152,28 @@ MacroblockInfo& mbi_at(Vp8State& s, int64_t row, int64_t col) {
 
 void bd_new(BoolDecoder& d) {
     d = BoolDecoder{};
-    d.range = 255;
+    d.range = 254;
+    d.bit_count = uint64_t(-8);
 }
 
 void bd_init(BoolDecoder& d, const uint8_t* data, uint64_t length) {
     d.data = data;
     d.length = length;
-    if (length >= 2) {
-        d.value = uint64_t(data[0]) << 8 | data[1];
-        d.pos = 2;
-    } else {
-        d.value = 0;
-        d.pos = length;
-    }
-    d.range = 255;
-    d.bit_count = 0;
-    d.past = length >= 2 ? 0 : 2 - length;
+    d.pos = 0;
+    d.value = 0;
+    d.range = 254;
+    d.bit_count = uint64_t(-8);
+    d.past = 0;
+    refill(d);
+}
+
+uint64_t bd_past(const BoolDecoder& d) {
+    // Bits decoded so far: those brought in, less the first window byte and what is still buffered.
+    const uint64_t in = (d.pos + d.past) * 8;
+    const uint64_t used = in - 8 - uint64_t(int64_t(d.bit_count));
+    // A reader that held two bytes and took one more after every eight bits would be this far on.
+    const uint64_t reached = 2 + used / 8;
+    return reached > d.length ? reached - d.length : 0;
 }
 
 uint32_t bd_get(BoolDecoder& d, uint32_t prob) { return get(d, prob); }
@@ -305,7 +323,7 @@ bool decode_vp8_frame(const uint8_t* p, uint64_t size, Vp8State& s) {
         if (bd_get(d, COEF_UPDATE_PROBS[i])) s.coef_probs[i] = uint8_t(bd_uint(d, 8));
     s.skip_enabled = bd_bit(d);
     s.skip_prob = s.skip_enabled ? bd_uint(d, 8) : 0;
-    if (d.past > PAST_LIMIT) {
+    if (bd_past(d) > PAST_LIMIT) {
         reason_set(WR_TRUNCATED);
         return false;
     }
@@ -344,7 +362,7 @@ bool decode_vp8_frame(const uint8_t* p, uint64_t size, Vp8State& s) {
         for (uint64_t col = 0; col < s.mb_cols; col++) {
             if ((col & 7) == 0) atem_vielleicht();
             // Data cut short would otherwise decode the rest of a large frame from zero bytes.
-            if (d.past > PAST_LIMIT || tp.past > PAST_LIMIT) {
+            if (bd_past(d) > PAST_LIMIT || bd_past(tp) > PAST_LIMIT) {
                 free(above, above_size);
                 reason_set(WR_TRUNCATED);
                 return false;

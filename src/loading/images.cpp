@@ -63,6 +63,8 @@ ImageStore& img_store_new(ImageStore& s) {
     s.font = nullptr;
     s.count = 0;
     s.pend_count = 0;
+    s.view_h = 0;
+    s.pend_view = 0;
     return s;
 }
 
@@ -124,6 +126,7 @@ void img_store_reset(ImageStore& s) {
     for (uint64_t i = 0; i < s.count; i++) png::image_free(s.entries[i]);
     s.count = 0;
     s.pend_count = 0;
+    s.pend_view = 0;
     s.url_bytes.len = 0;
     s.pend_bytes.len = 0;
 }

@@ -29,6 +29,10 @@ struct ImageStore {
     uint64_t pend_len[IMG_STORE_MAX];
     Buf pend_bytes;
     uint64_t pend_count;
+    // The pending sources of boxes that start above view_h (CSS pixels from the page's top: the
+    // first screenful) come first in the list, pend_view of them; a view_h of 0 counts every box.
+    double view_h;
+    uint64_t pend_view;
     // The address of the page the store serves: the walks resolve image addresses against it, so
     // every key is an absolute address. Set per page load by img_store_seite.
     Buf base;

@@ -188,23 +188,35 @@ double dec_of(const uint8_t* p, uint64_t n) {
 
 void collect_pending(Box* root, ImageStore& s, const Names& names, double lazy_limit) {
     s.pend_count = 0;
+    s.pend_view = 0;
     s.pend_bytes.len = 0;
     if (!root) return;
     const uint32_t id_img = id_of(names, "img"), id_src = id_of(names, "src"), id_loading = id_of(names, "loading");
     Buf text{nullptr, 0, 0}, key{nullptr, 0, 0};
-    walk(root, [&](Box* b) {
-        const Elem* e = node::node_as_elem(b->node);
-        if (is_elem_named(b->node, id_img) && attr_key(s, e, id_src, text, key) &&
-            img_store_find(s, key.ptr, key.len) < 0) {
-            if (!(is_lazy(e, id_loading) && b->y > lazy_limit)) pend_push(s, key);
-        }
-        const Chain* urls[2] = {b->style ? cascade::style_bg_url(b->style) : nullptr, b->style ? cascade::style_mask_url(b->style) : nullptr};
-        for (const Chain* u : urls)
-            if (s.pend_count < IMG_STORE_MAX && css_key(s, u, text, key) && img_store_find(s, key.ptr, key.len) < 0 &&
-                !pending_has(s, key.ptr, key.len))
-                pend_push(s, key);
-        return true;
-    });
+    // The sources of boxes that start in the first screenful are listed first, so that the loader
+    // can bring them in (and show them) before it decodes the rest; view_h 0 makes every box count.
+    auto collect = [&](bool view_only) {
+        walk(root, [&](Box* b) {
+            if (view_only && b->y >= s.view_h) return true;
+            const Elem* e = node::node_as_elem(b->node);
+            if (is_elem_named(b->node, id_img) && attr_key(s, e, id_src, text, key) &&
+                img_store_find(s, key.ptr, key.len) < 0) {
+                // A source shown by many elements is fetched once.
+                if (!(is_lazy(e, id_loading) && b->y > lazy_limit) && !pending_has(s, key.ptr, key.len)) pend_push(s, key);
+            }
+            const Chain* urls[2] = {b->style ? cascade::style_bg_url(b->style) : nullptr,
+                                    b->style ? cascade::style_mask_url(b->style) : nullptr};
+            for (const Chain* u : urls)
+                if (s.pend_count < IMG_STORE_MAX && css_key(s, u, text, key) && img_store_find(s, key.ptr, key.len) < 0 &&
+                    !pending_has(s, key.ptr, key.len))
+                    pend_push(s, key);
+            return true;
+        });
+    };
+    if (s.view_h > 0) collect(true);
+    s.pend_view = s.view_h > 0 ? s.pend_count : 0;
+    collect(false);
+    if (s.view_h <= 0) s.pend_view = s.pend_count;
     mem::buf_free(text);
     mem::buf_free(key);
 }

@@ -316,6 +316,7 @@ uint8_t zeige_koerper(PageSession& s) {
     // hit-testing.
     if (kind == SEITE_DOWNLOAD) return 1;
     images::img_store_seite(*s.images, s.final_url.ptr, s.final_url.len);
+    s.images->view_h = seite_css_h(int64_t(s.win_h));
     s.document = dom_bauen(*s.run, s.body.ptr, s.body.len);
     return render_page(s);
 }
@@ -1181,17 +1182,28 @@ uint8_t load_url(PageSession& s) {
     zt("BILD1_EN");
 
     // 15, 16. Images: fetched after the first frame, then the page laid out again. A relayout
-    // may list further images (sizes now known); a second round brings those.
+    // may list further images (sizes now known); a second round brings those. When the first
+    // screenful shows only some of them, those come first and are shown before the rest is
+    // fetched and decoded (one round and one layout more).
     if (shown && s.page_kind == SEITE_DOKUMENT && s.bilder_holen) {
         const uint32_t g = vorrang::vorrang_grund_setzen(vorrang::GRUND_IMAGES);
-        for (int round = 0; round < 2 && images::pending_count(*s.images) > 0; round++) {
+        const uint64_t view = s.images->pend_view;
+        const uint64_t all = images::pending_count(*s.images);
+        // Only a window shows the frame in between; a run that writes one picture skips it.
+        const bool split = s.zeigen != nullptr && view > 0 && view < all;
+        for (int round = 0; round < (split ? 3 : 2) && images::pending_count(*s.images) > 0; round++) {
             t = micros();
+            if (split && round == 0) s.images->pend_count = view;  // the rest is listed again by the relayout
             const uint64_t added = s.bilder_holen(s);
             lade.bilder_n += added;
             zt("IMG_END ");
             lade.zeiten.images += micros() - t;
             sag3("BILDER", 6, int64_t(bild_zaehler.pending), int64_t(bild_zaehler.added),
                  int64_t(bild_zaehler.failed));
+            if (added == 0 && split && round == 0) {
+                s.images->pend_count = all;  // nothing in view came: on to the rest, still listed
+                continue;
+            }
             if (added == 0) break;
             t = micros();
             umbrechen(s);

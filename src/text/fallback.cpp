@@ -39,7 +39,7 @@ bool read_font(const char* path, uint8_t** data, uint64_t* len, bool* colour) {
     Font scratch;
     ttf::font_new(scratch);
     if (!ttf::font_init(scratch, *data, *len)) {
-        mem::heap_free(*data, *len);
+        (void)sys::munmap(*data, *len);  // a file mapping, not a heap block
         return false;
     }
     *colour = ttf::font_is_color(scratch);
@@ -172,7 +172,7 @@ bool fb_try(const char* path, bool colour) {
     bool has_colour;
     if (!read_font(path, &data, &len, &has_colour)) return false;
     if (colour && !has_colour) {
-        mem::heap_free(data, len);
+        (void)sys::munmap(data, len);
         return false;
     }
     g_fb.fonts[g_fb.font_count++] = FallbackFont{data, len};

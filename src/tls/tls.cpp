@@ -176,17 +176,12 @@ bool send_raw(TlsConn& c, const uint8_t* data, uint64_t len) {
     return true;
 }
 
-bool write_record(TlsConn& c, uint8_t type, const uint8_t* data, uint64_t len) {
-    uint8_t stack[5 + MAX_CONTENT + 1 + 16 + 16];
-    Buf heap;
-    mem::buf_new(heap);
-    uint64_t total = c.encrypted ? 5 + len + 1 + 16 : 5 + len;
-    uint8_t* rec = stack;
-    if (total > sizeof stack) {
-        mem::buf_reserve(heap, total);
-        if (heap.cap < total) return false;
-        rec = heap.ptr;
-    }
+namespace {
+
+uint64_t record_size(const TlsConn& c, uint64_t len) { return c.encrypted ? 5 + len + 1 + 16 : 5 + len; }
+
+// Frames (and, once the write key is on, seals) one record into rec, which holds record_size bytes.
+bool seal_record(TlsConn& c, uint8_t type, const uint8_t* data, uint64_t len, uint8_t* rec) {
     rec[1] = 3;
     rec[2] = 3;
     if (!c.encrypted) {
@@ -194,26 +189,59 @@ bool write_record(TlsConn& c, uint8_t type, const uint8_t* data, uint64_t len) {
         rec[3] = uint8_t(len >> 8);
         rec[4] = uint8_t(len);
         if (len) __builtin_memcpy(rec + 5, data, len);
-    } else {
-        uint64_t n = len + 1;
-        rec[0] = CT_APP;
-        rec[3] = uint8_t((n + 16) >> 8);
-        rec[4] = uint8_t(n + 16);
-        if (len) __builtin_memcpy(rec + 5, data, len);
-        rec[5 + len] = type;
-        uint8_t nonce[12];
-        make_nonce(c.c_iv, c.c_seq, nonce);
-        if (c.suite == 0x1303) {
-            chacha::aead_seal(c.c_key, nonce, rec, 5, rec + 5, n, rec + 5);
-        } else if (!gcm::gcm_seal_ctx(c.c_gcm, nonce, rec, 5, rec + 5, n, rec + 5)) {
-            mem::buf_free(heap);
-            return false;
-        }
-        c.c_seq++;
+        return true;
     }
-    bool ok = send_raw(c, rec, total);
+    uint64_t n = len + 1;
+    rec[0] = CT_APP;
+    rec[3] = uint8_t((n + 16) >> 8);
+    rec[4] = uint8_t(n + 16);
+    if (len) __builtin_memcpy(rec + 5, data, len);
+    rec[5 + len] = type;
+    uint8_t nonce[12];
+    make_nonce(c.c_iv, c.c_seq, nonce);
+    if (c.suite == 0x1303) {
+        chacha::aead_seal(c.c_key, nonce, rec, 5, rec + 5, n, rec + 5);
+    } else if (!gcm::gcm_seal_ctx(c.c_gcm, nonce, rec, 5, rec + 5, n, rec + 5)) {
+        return false;
+    }
+    c.c_seq++;
+    return true;
+}
+
+}  // namespace
+
+bool write_record(TlsConn& c, uint8_t type, const uint8_t* data, uint64_t len) {
+    uint8_t stack[5 + MAX_CONTENT + 1 + 16 + 16];
+    Buf heap;
+    mem::buf_new(heap);
+    uint64_t total = record_size(c, len);
+    uint8_t* rec = stack;
+    if (total > sizeof stack) {
+        mem::buf_reserve(heap, total);
+        if (heap.cap < total) return false;
+        rec = heap.ptr;
+    }
+    bool ok = seal_record(c, type, data, len, rec) && send_raw(c, rec, total);
     mem::buf_free(heap);
     if (ok) c.records_out++;
+    return ok;
+}
+
+bool flight_add(TlsConn& c, Flight& f, uint8_t type, const uint8_t* data, uint64_t len) {
+    uint64_t total = record_size(c, len);
+    mem::buf_reserve(f.bytes, f.bytes.len + total);
+    if (f.bytes.cap < f.bytes.len + total) return false;
+    if (!seal_record(c, type, data, len, f.bytes.ptr + f.bytes.len)) return false;
+    f.bytes.len += total;
+    f.records++;
+    return true;
+}
+
+bool flight_send(TlsConn& c, Flight& f) {
+    bool ok = send_raw(c, f.bytes.ptr, f.bytes.len);
+    if (ok) c.records_out += f.records;
+    mem::buf_free(f.bytes);
+    f.records = 0;
     return ok;
 }
 

@@ -131,6 +131,15 @@ bool tls_should_fallback(const TlsConn& c, TlsErr err);
 [[nodiscard]] bool fill(TlsConn& c, uint64_t need, bool& failed);
 [[nodiscard]] TlsErr read_record(TlsConn& c, uint8_t& type);
 [[nodiscard]] bool write_record(TlsConn& c, uint8_t type, const uint8_t* data, uint64_t len);
+// Records gathered to leave in one write.
+struct Flight {
+    Buf bytes;
+    uint64_t records;
+};
+// Frames (and seals, under the write key) a record onto the flight; false when out of memory.
+[[nodiscard]] bool flight_add(TlsConn& c, Flight& f, uint8_t type, const uint8_t* data, uint64_t len);
+// Sends the flight in one write and frees it; false when the write failed.
+[[nodiscard]] bool flight_send(TlsConn& c, Flight& f);
 [[nodiscard]] TlsErr next_handshake(TlsConn& c, uint8_t& type, uint64_t& off, uint64_t& len);
 // Installs the write key and IV of one direction from a traffic secret; its sequence number restarts.
 [[nodiscard]] bool set_traffic(TlsConn& c, bool server, const uint8_t* secret);

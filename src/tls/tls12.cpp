@@ -147,53 +147,80 @@ Tls12Err read_record(Tls12Conn& c, uint8_t& type) {
     return T12_OK;
 }
 
+namespace {
+
+uint64_t record_size(const Tls12Conn& c, uint64_t len) { return 5 + len + (!c.c_protected ? 0 : c.is_chacha ? 16 : 24); }
+
+// Frames (and, once the write key is on, seals) one record into rec, which holds record_size bytes.
+bool seal_record(Tls12Conn& c, uint8_t type, const uint8_t* data, uint64_t len, uint8_t* rec) {
+    uint64_t body = record_size(c, len) - 5;
+    rec[0] = type;
+    rec[1] = 3;
+    rec[2] = 3;
+    rec[3] = uint8_t(body >> 8);
+    rec[4] = uint8_t(body);
+    if (!c.c_protected) {
+        if (len) __builtin_memcpy(rec + 5, data, len);
+        return true;
+    }
+    uint8_t aad[13], nonce[12];
+    make_aad(c.c_seq, type, len, aad);
+    if (c.is_chacha) {
+        chacha_nonce(c.c_iv, c.c_seq, nonce);
+        chacha::aead_seal(c.c_key, nonce, aad, 13, data, len, rec + 5);
+    } else {
+        put_be64(rec, 5, c.c_seq);
+        gcm_nonce(c.c_iv, rec + 5, nonce);
+        if (!gcm::gcm_seal_ctx(c.c_gcm, nonce, aad, 13, data, len, rec + 13)) return false;
+    }
+    c.c_seq++;
+    return true;
+}
+
+bool send_bytes(Tls12Conn& c, const uint8_t* p, uint64_t n) {
+    uint64_t done = 0;
+    while (done < n) {
+        Result<uint64_t> r = net::write(*c.sock, p + done, n - done);
+        if (!r.ok() || r.value == 0) return false;
+        done += r.value;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool write_record(Tls12Conn& c, uint8_t type, const uint8_t* data, uint64_t len) {
     uint8_t stack[5 + 8 + 16384 + 16];
     Buf heap;
     mem::buf_new(heap);
-    uint64_t extra = !c.c_protected ? 0 : c.is_chacha ? 16 : 24;
-    uint64_t total = 5 + len + extra;
+    uint64_t total = record_size(c, len);
     uint8_t* rec = stack;
     if (total > sizeof stack) {
         mem::buf_reserve(heap, total);
         if (heap.cap < total) return false;
         rec = heap.ptr;
     }
-    rec[0] = type;
-    rec[1] = 3;
-    rec[2] = 3;
-    rec[3] = uint8_t((len + extra) >> 8);
-    rec[4] = uint8_t(len + extra);
-    if (!c.c_protected) {
-        if (len) __builtin_memcpy(rec + 5, data, len);
-    } else {
-        uint8_t aad[13], nonce[12];
-        make_aad(c.c_seq, type, len, aad);
-        if (c.is_chacha) {
-            chacha_nonce(c.c_iv, c.c_seq, nonce);
-            chacha::aead_seal(c.c_key, nonce, aad, 13, data, len, rec + 5);
-        } else {
-            put_be64(rec, 5, c.c_seq);
-            gcm_nonce(c.c_iv, rec + 5, nonce);
-            if (!gcm::gcm_seal_ctx(c.c_gcm, nonce, aad, 13, data, len, rec + 13)) {
-                mem::buf_free(heap);
-                return false;
-            }
-        }
-        c.c_seq++;
-    }
-    uint64_t done = 0;
-    bool ok = true;
-    while (done < total) {
-        Result<uint64_t> r = net::write(*c.sock, rec + done, total - done);
-        if (!r.ok() || r.value == 0) {
-            ok = false;
-            break;
-        }
-        done += r.value;
-    }
+    bool ok = seal_record(c, type, data, len, rec) && send_bytes(c, rec, total);
     mem::buf_free(heap);
     if (ok) c.records_out++;
+    return ok;
+}
+
+bool flight_add(Tls12Conn& c, Flight& f, uint8_t type, const uint8_t* data, uint64_t len) {
+    uint64_t total = record_size(c, len);
+    mem::buf_reserve(f.bytes, f.bytes.len + total);
+    if (f.bytes.cap < f.bytes.len + total) return false;
+    if (!seal_record(c, type, data, len, f.bytes.ptr + f.bytes.len)) return false;
+    f.bytes.len += total;
+    f.records++;
+    return true;
+}
+
+bool flight_send(Tls12Conn& c, Flight& f) {
+    bool ok = send_bytes(c, f.bytes.ptr, f.bytes.len);
+    if (ok) c.records_out += f.records;
+    mem::buf_free(f.bytes);
+    f.records = 0;
     return ok;
 }
 
@@ -629,28 +656,44 @@ Tls12Err after_server_hello(Tls12Conn& c) {
     uint64_t shared_len = 0, cke_len = 0;
     e = key_exchange(c, cke, cke_len, shared, shared_len);
     if (e) return e;
+    // The whole flight goes out in one write: as separate writes, Nagle's algorithm holds the
+    // later records back until the server's delayed ACK of the first.
+    Flight f{};
     // Without a client certificate a CertificateRequest is answered by an empty list (RFC 5246 7.4.6).
     if (cert_requested) {
         const uint8_t empty[7] = {11, 0, 0, 3, 0, 0, 0};
-        if (!push_bytes(c.transcript, empty, 7)) return T12_IO;
+        ok = push_bytes(c.transcript, empty, 7) && flight_add(c, f, 22, empty, 7);
         c.handshake_bytes += 7;
-        if (!write_record(c, 22, empty, 7)) return T12_IO;
+    } else {
+        ok = true;
     }
-    if (!push_bytes(c.transcript, cke, cke_len)) return T12_IO;
+    ok = ok && push_bytes(c.transcript, cke, cke_len) && flight_add(c, f, 22, cke, cke_len);
     c.handshake_bytes += cke_len;
-    if (!write_record(c, 22, cke, cke_len)) return T12_IO;
+    if (!ok) {
+        mem::buf_free(f.bytes);
+        return T12_IO;
+    }
     ok = install_keys(c, shared, shared_len);
     __builtin_memset(shared, 0, sizeof shared);
-    if (!ok) return T12_PROTOCOL;
     const uint8_t ccs = 1;
-    if (!write_record(c, 20, &ccs, 1)) return T12_IO;
+    if (!ok || !flight_add(c, f, 20, &ccs, 1)) {
+        mem::buf_free(f.bytes);
+        return ok ? T12_IO : T12_PROTOCOL;
+    }
     c.c_protected = 1;
     c.c_seq = 0;
     uint8_t fin[16] = {20, 0, 0, 12};
-    if (!finished_verify(c, c.transcript.len, true, fin + 4)) return T12_PROTOCOL;
-    if (!push_bytes(c.transcript, fin, 16)) return T12_IO;
+    if (!finished_verify(c, c.transcript.len, true, fin + 4)) {
+        mem::buf_free(f.bytes);
+        return T12_PROTOCOL;
+    }
+    ok = push_bytes(c.transcript, fin, 16) && flight_add(c, f, 22, fin, 16);
     c.handshake_bytes += 16;
-    if (!write_record(c, 22, fin, 16)) return T12_IO;
+    if (!ok) {
+        mem::buf_free(f.bytes);
+        return T12_IO;
+    }
+    if (!flight_send(c, f)) return T12_IO;
     c.finished_sent = 1;
     uint64_t l0 = c.transcript.len;
     e = next_handshake(c, type, off, len);

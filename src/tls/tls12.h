@@ -101,6 +101,15 @@ inline uint32_t tls12_alert_desc(const Tls12Conn& c) { return c.alert_desc; }
 [[nodiscard]] bool fill(Tls12Conn& c, uint64_t need, bool& failed);
 [[nodiscard]] Tls12Err read_record(Tls12Conn& c, uint8_t& type);
 [[nodiscard]] bool write_record(Tls12Conn& c, uint8_t type, const uint8_t* data, uint64_t len);
+// Records gathered to leave in one write.
+struct Flight {
+    Buf bytes;
+    uint64_t records;
+};
+// Frames (and seals, under the write key) a record onto the flight; false when out of memory.
+[[nodiscard]] bool flight_add(Tls12Conn& c, Flight& f, uint8_t type, const uint8_t* data, uint64_t len);
+// Sends the flight in one write and frees it; false when the write failed.
+[[nodiscard]] bool flight_send(Tls12Conn& c, Flight& f);
 [[nodiscard]] Tls12Err next_handshake(Tls12Conn& c, uint8_t& type, uint64_t& off, uint64_t& len);
 bool send_alert(Tls12Conn& c, uint8_t level, uint8_t desc);
 void make_aad(uint64_t seq, uint8_t type, uint64_t len, uint8_t* out);

@@ -380,11 +380,11 @@ TlsErr fail(TlsConn& c, TlsErr e, uint8_t alert) {
     return e;
 }
 
-TlsErr send_finished(TlsConn& c) {
+TlsErr add_finished(TlsConn& c, Flight& f) {
     uint8_t fk[32], msg[36] = {20, 0, 0, 32};
     if (!keys::finished_key(c.c_hs_secret, fk)) return TLS_PROTOCOL;
     keys::finished_mac(fk, c.transcript.ptr, c.transcript.len, msg + 4);
-    return write_record(c, CT_HANDSHAKE, msg, 36) ? TLS_OK : TLS_IO;
+    return flight_add(c, f, CT_HANDSHAKE, msg, 36) ? TLS_OK : TLS_IO;
 }
 // A HelloRetryRequest for P-256 or P-384 (RFC 8446 4.1.4): a share on that group, the first
 // hello's place in the transcript taken by its hash (4.4.1), and the second hello sent.
@@ -465,10 +465,6 @@ TlsErr tls_handshake(TlsConn& c) {
         if (e == TLS_VERSION) return fail(c, e, ALERT_ILLEGAL_PARAMETER);
     }
     if (e) return fail(c, e, e == TLS_VERSION ? ALERT_PROTOCOL_VERSION : ALERT_HANDSHAKE_FAILURE);
-    // The compatibility ChangeCipherSpec (RFC 8446 D.4) only now that the server speaks TLS 1.3: a
-    // TLS 1.2 server would take it as the real one.
-    const uint8_t ccs = 1;
-    (void)write_record(c, CT_CCS, &ccs, 1);
     uint8_t server_key[97];
     __builtin_memcpy(server_key, c.hsbuf.ptr + key_off, c.hrr_group ? point_len(c.hrr_group) : 32);
     // The ServerHello must end its record: what follows is under the handshake key.
@@ -550,7 +546,15 @@ TlsErr tls_handshake(TlsConn& c) {
     if (!keys::key_schedule_master(c.hs_secret, c.master_secret)) return TLS_PROTOCOL;
     if (!keys::expand_label(c.master_secret, "c ap traffic", 12, h, 32, c.c_ap_secret, 32)) return TLS_PROTOCOL;
     if (!keys::expand_label(c.master_secret, "s ap traffic", 12, h, 32, c.s_ap_secret, 32)) return TLS_PROTOCOL;
-    if (c.cert_requested) {
+    // The client's second flight leaves in one write (separate writes wait on the server's
+    // delayed ACK under Nagle's algorithm), led by the compatibility ChangeCipherSpec in the clear
+    // (RFC 8446 D.4: immediately before the second flight; only a TLS 1.3 server is sent one, as
+    // a TLS 1.2 server would take it as the real one).
+    Flight f{};
+    const uint8_t ccs_record[6] = {CT_CCS, 3, 3, 0, 1, 1};
+    bool okf = push_bytes(f.bytes, ccs_record, 6);
+    f.records = 1;
+    if (okf && c.cert_requested) {
         // No client certificate: an empty Certificate echoing the request's context (RFC 8446 4.4.2).
         Buf m;
         mem::buf_new(m);
@@ -561,12 +565,15 @@ TlsErr tls_handshake(TlsConn& c) {
         bool okm = push_bytes(m, c.cert_request_ctx.ptr, cl);
         push24(m, 0);
         okm = okm && m.len == 4 + 1 + cl + 3 && push_bytes(c.transcript, m.ptr, m.len);
-        okm = okm && write_record(c, CT_HANDSHAKE, m.ptr, m.len);
+        okf = okm && flight_add(c, f, CT_HANDSHAKE, m.ptr, m.len);
         mem::buf_free(m);
-        if (!okm) return TLS_IO;
     }
-    e = send_finished(c);
-    if (e) return e;
+    e = okf ? add_finished(c, f) : TLS_IO;
+    if (e) {
+        mem::buf_free(f.bytes);
+        return e;
+    }
+    if (!flight_send(c, f)) return TLS_IO;
     if (!set_traffic(c, false, c.c_ap_secret) || !set_traffic(c, true, c.s_ap_secret)) return TLS_PROTOCOL;
     c.established = 1;
     return TLS_OK;

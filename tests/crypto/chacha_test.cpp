@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "crypto/hex.h"
 
 namespace {
@@ -94,3 +97,53 @@ TEST(ChaCha, PolyPartialBlocksAndCounterWrap) {
 }
 
 }  // namespace
+
+// The many-block paths (four and eight blocks at a time) give the key stream of the one-block
+// function, at every length around their block counts and from any counter.
+TEST(ChaCha20, WideBlocksMatchOneBlockAtATime) {
+    uint8_t key[32], nonce[12];
+    for (int i = 0; i < 32; i++) key[i] = uint8_t(i * 7 + 1);
+    for (int i = 0; i < 12; i++) nonce[i] = uint8_t(0xA0 + i);
+    std::vector<uint8_t> in(5000), out(5000), want(5000);
+    for (size_t i = 0; i < in.size(); i++) in[i] = uint8_t(i * 31 + (i >> 8));
+    for (uint32_t counter : {0u, 1u, 0xFFFFFFFAu}) {
+        for (uint64_t len : {0, 1, 64, 255, 256, 257, 511, 512, 513, 767, 768, 1024, 1536, 4099, 5000}) {
+            uint8_t ks[64];
+            uint32_t c = counter;
+            for (uint64_t off = 0; off < len; off += 64) {
+                chacha::chacha20_block(key, nonce, c++, ks);
+                for (uint64_t i = off; i < len && i < off + 64; i++) want[i] = in[i] ^ ks[i - off];
+            }
+            chacha::chacha20(key, nonce, counter, in.data(), len, out.data());
+            EXPECT_TRUE(std::equal(out.begin(), out.begin() + long(len), want.begin())) << len << " from " << counter;
+        }
+    }
+}
+
+// Long runs of whole blocks take the wide-limb path, a byte at a time takes the 26-bit one: both
+// give the same tag for every length and key, also with a partial block in between.
+TEST(Poly1305, WideLimbPathMatchesBlockAtATime) {
+    std::vector<uint8_t> msg(3000);
+    for (size_t i = 0; i < msg.size(); i++) msg[i] = uint8_t(i * 131 + 7);
+    for (int k = 0; k < 4; k++) {
+        uint8_t key[32];
+        for (int i = 0; i < 32; i++) key[i] = uint8_t(k == 3 ? 0xFF : i * (k + 3) + k);
+        for (uint64_t len : {64, 65, 100, 1024, 1040, 2999, 3000}) {
+            uint8_t a[16], b[16], c[16];
+            Poly1305State st;
+            chacha::poly_init(st, key);
+            chacha::poly_update(st, msg.data(), len);
+            chacha::poly_final(st, a);
+            chacha::poly_init(st, key);
+            for (uint64_t i = 0; i < len; i++) chacha::poly_update(st, msg.data() + i, 1);
+            chacha::poly_final(st, b);
+            chacha::poly_init(st, key);
+            chacha::poly_update(st, msg.data(), 5);
+            chacha::poly_update(st, msg.data() + 5, 11);
+            chacha::poly_update(st, msg.data() + 16, len - 16);
+            chacha::poly_final(st, c);
+            EXPECT_TRUE(std::equal(a, a + 16, b)) << len << " key " << k;
+            EXPECT_TRUE(std::equal(a, a + 16, c)) << len << " key " << k;
+        }
+    }
+}

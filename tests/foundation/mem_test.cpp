@@ -184,3 +184,68 @@ TEST(Heap, PooledBlocksAreZeroDistinctAndReused) {
     EXPECT_EQ(mem::heap_alloc(0), nullptr);
     EXPECT_EQ(mem::heap_alloc(uint64_t(1) << 63), nullptr);
 }
+
+// Large blocks given back serve the next request of their size class: the same mapping comes
+// back, zero again through the whole requested length (also when freed with the page-rounded
+// size, or when the next request is a little smaller or larger within the class); blocks alive
+// together never overlap, and a block far above the kept sizes still maps and unmaps.
+TEST(Heap, LargeBlocksAreReusedZeroed) {
+    struct Case {
+        uint64_t first, freed_as, next;
+        bool same;  // the second request is in the first one's class
+    };
+    const Case cases[] = {
+        {1600000, 1600000, 1600000, true},           // an 800 x 500 RGBA picture, again
+        {1600000, mem::page_round(1600000), 1700000, true},
+        {1600000, 1600000, 1580000, true},
+        {32769, 32769, 40960, true},
+        {1 << 20, 1 << 20, (1 << 20) + 1, false},   // a power of two and the next class up
+        {3 << 20, 3 << 20, 1 << 20, false},
+    };
+    for (const Case& c : cases) {
+        auto* a = static_cast<uint8_t*>(mem::heap_alloc(c.first));
+        ASSERT_NE(a, nullptr);
+        __builtin_memset(a, 0x5A, c.first);
+        mem::heap_free(a, c.freed_as);
+        auto* b = static_cast<uint8_t*>(mem::heap_alloc(c.next));
+        ASSERT_NE(b, nullptr);
+        if (c.same) EXPECT_EQ(a, b) << c.first << " then " << c.next;
+        uint64_t nonzero = 0;
+        for (uint64_t i = 0; i < c.next; i++) nonzero += b[i] != 0;
+        EXPECT_EQ(nonzero, 0u) << c.first << " then " << c.next;
+        auto* other = static_cast<uint8_t*>(mem::heap_alloc(c.next));
+        ASSERT_NE(other, nullptr);
+        EXPECT_TRUE(other >= b + c.next || other + c.next <= b);
+        __builtin_memset(b, 1, c.next);
+        __builtin_memset(other, 2, c.next);
+        EXPECT_EQ(b[c.next - 1], 1);
+        mem::heap_free(other, c.next);
+        mem::heap_free(b, c.next);
+    }
+    const uint64_t big = uint64_t(200) << 20;  // above what is kept
+    auto* p = static_cast<uint8_t*>(mem::heap_alloc(big));
+    ASSERT_NE(p, nullptr);
+    p[big - 1] = 7;
+    mem::heap_free(p, big);
+}
+
+// Many large blocks given back at once keep no more than the cache holds, and every block handed
+// out afterwards is whole and zero.
+TEST(Heap, ManyLargeBlocksOverflowTheCache) {
+    std::vector<std::pair<uint8_t*, uint64_t>> live;
+    for (uint64_t i = 0; i < 80; i++) {
+        uint64_t n = (uint64_t(64) << 10) + i * 37000;
+        auto* p = static_cast<uint8_t*>(mem::heap_alloc(n));
+        ASSERT_NE(p, nullptr);
+        __builtin_memset(p, 0xFF, n);
+        live.push_back({p, n});
+    }
+    for (auto& [p, n] : live) mem::heap_free(p, n);
+    for (auto& [p, n] : live) {
+        p = static_cast<uint8_t*>(mem::heap_alloc(n));
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(p[0], 0);
+        ASSERT_EQ(p[n - 1], 0);
+    }
+    for (auto& [p, n] : live) mem::heap_free(p, n);
+}

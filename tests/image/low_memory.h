@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 
+#include "foundation/mem.h"
 #include "image/image.h"
 
 // Bytes of private writable memory the process holds (VmData), or 0 when unknown.
@@ -33,6 +34,7 @@ inline int decode_with_budget(uint64_t budget, const std::function<bool(Image&)>
     pid_t pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) {
+        mem::heap_trim();  // blocks kept from the parent's decodes would let this one run without mapping
         uint64_t base = data_segment_bytes();
         struct rlimit lim;
         lim.rlim_cur = lim.rlim_max = base + budget;

@@ -118,6 +118,28 @@ TEST_F(Store, PageAddressThatDoesNotParseFetchesNothing) {
     EXPECT_EQ(images::img_store_count(s), 0u);
 }
 
+// One source shown by 192 elements (and a second by two) is listed, fetched and decoded once, and
+// every element shows the one decoded image.
+TEST_F(Store, OneSourceManyElements) {
+    std::string html = "<!doctype html><body>";
+    for (int i = 0; i < 192; i++) html += "<img src=\"a.png\" width=2 height=2>";
+    html += "<img src=\"b.png\"><img src=\"b.png\">";
+    write_file(dir + "/page.html", html);
+    write_file(dir + "/b.png", png_bytes());
+    fixture::Page page;
+    hit::url_aufloesen = url::url_aufloesen_hit;
+    images::img_haken_einsetzen();
+    const std::string addr = "file://" + dir + "/page.html";
+    images::img_store_seite(s, B(addr), addr.size());
+    static const std::string ua = fixture::ua_text();
+    ASSERT_TRUE(page::page_build(page.run, B(html), html.size(), B(ua), ua.size(), nullptr, nullptr, 0, 800, 600,
+                                 tamrel_app::page_fonts(), &s, page.built));
+    EXPECT_EQ(images::pending_count(s), 2u);
+    EXPECT_EQ(load(addr), 2u);
+    EXPECT_EQ(images::img_store_count(s), 2u);
+    EXPECT_EQ(images::img_store_decoded(s), 2u);
+}
+
 // A full store: the sources past its 192 entries fail and the call still ends.
 TEST_F(Store, ThousandImagesOnAPage) {
     std::string html = "<!doctype html><body>";

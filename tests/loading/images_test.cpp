@@ -239,6 +239,29 @@ TEST(Attach, ImagesSizesBackgroundsAndPending) {
     EXPECT_EQ(st.pending(), want);
 }
 
+// With the first screenful's height known, the sources of boxes that start in it lead the pending
+// list (also when they come later in the document), counted by pend_view; the rest follow in
+// document order, each once. Without a height every source counts as in view.
+TEST(Attach, SourcesInViewComeFirst) {
+    const std::string html = "<div style='height:500px'></div><img src='file:///v/below1.png' width=10 height=10>"
+                             "<img src='file:///v/below2.png' width=10 height=10>"
+                             "<img src='file:///v/top.png' width=10 height=10 style='position:absolute;top:0'>"
+                             "<div style='position:absolute;top:20px;background:url(file:///v/bg.png)'>x</div>"
+                             "<img src='file:///v/below1.png' width=10 height=10>";
+    for (double view_h : {300.0, 0.0}) {
+        Store st;
+        st.s->view_h = view_h;
+        ImagePage pg;
+        ASSERT_TRUE(pg.build_with(html, st.s));
+        std::vector<std::string> want = {"file:///v/top.png", "file:///v/bg.png", "file:///v/below1.png",
+                                         "file:///v/below2.png"};
+        if (view_h == 0)
+            want = {"file:///v/below1.png", "file:///v/below2.png", "file:///v/top.png", "file:///v/bg.png"};
+        EXPECT_EQ(st.pending(), want) << view_h;
+        EXPECT_EQ(st.s->pend_view, view_h > 0 ? 2u : 4u) << view_h;
+    }
+}
+
 TEST(Attach, PendingListHoldsAtMost192) {
     Store st;
     ImagePage pg;

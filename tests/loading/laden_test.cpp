@@ -728,6 +728,35 @@ TEST_F(Laden, ImagesOfEveryFormatOverHttp) {
     }
 }
 
+// In a window the image in the first screenful is fetched, decoded and shown before the three
+// below it; a run that writes one picture brings all four in one round.
+TEST_F(Laden, ImagesInViewComeFirstInAWindow) {
+    const std::string www = g_dir + "/www/";
+    for (const char* f : {"v0.png", "v1.png", "v2.png", "v3.png"}) write_file(www + f, png_of(40, 40, 0, 0, 255));
+    write_file(www + "sicht.html", "<!doctype html><body style=margin:0><img src=v0.png width=40 height=40>"
+                                   "<div style=height:900px></div><img src=v1.png width=40 height=40>"
+                                   "<img src=v2.png width=40 height=40><img src=v3.png width=40 height=40>");
+    auto bilder = [](const std::string& out) {
+        std::vector<std::string> v;
+        for (size_t at = 0; (at = out.find("BILDER", at)) != std::string::npos; at++) {
+            const size_t end = out.find('\n', at);
+            v.push_back(out.substr(at, end - at));
+        }
+        return v;
+    };
+    const Lauf win = render(http("/sicht.html"), "-", {"--ruhezeit=100"}, true);
+    EXPECT_EQ(win.rc, 0);
+    const std::vector<std::string> w = bilder(win.out);
+    ASSERT_EQ(w.size(), 2u) << win.out;
+    EXPECT_NE(w[0].find(" 1 1 0"), std::string::npos) << w[0];
+    EXPECT_NE(w[1].find(" 3 3 0"), std::string::npos) << w[1];
+    const Lauf pic = render(http("/sicht.html"));
+    const std::vector<std::string> p = bilder(pic.out);
+    ASSERT_EQ(p.size(), 1u) << pic.out;
+    EXPECT_NE(p[0].find(" 4 4 0"), std::string::npos) << p[0];
+    EXPECT_EQ(pic.at(20, 20), 0x0000FFu);
+}
+
 TEST_F(Laden, FileAndHttpGiveTheSamePixels) {
     const Lauf web = render(http("/index.html"));
     const Lauf local = render("file://" + g_dir + "/www/index.html");

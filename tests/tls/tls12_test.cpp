@@ -348,8 +348,9 @@ TEST(Tls12, ServerKeyExchangePointIsChecked) {
     };
     Trust t({"root", "rootec"});
     for (const S& k : cases) {
+        // A packet socket keeps the client's writes apart: the last flight must be one of them.
         int sv[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv), 0);
         TcpConn sock = net::conn_from_fd(sv[0]);
         g_ske_point = k.point;
         g_ske_fd = sv[1];
@@ -361,6 +362,12 @@ TEST(Tls12, ServerKeyExchangePointIsChecked) {
         EXPECT_EQ(tls12::tls12_handshake(c), k.err) << k.name << " verify " << c.verify_reason;
         EXPECT_EQ(c.group, 23u) << k.name;
         EXPECT_EQ(c.records_out, k.records_out) << k.name;
+        uint8_t buf[4096];
+        int writes = 0;
+        ssize_t last = 0;
+        for (ssize_t n; (n = recv(sv[1], buf, sizeof buf, MSG_DONTWAIT)) > 0;) writes++, last = n;
+        EXPECT_EQ(writes, 1) << k.name << ": after the hello, one write";
+        if (k.err == tls12::T12_CLOSED) EXPECT_EQ(last, (5 + 70) + (5 + 1) + (5 + 16 + 24)) << "key exchange, CCS, Finished";
         tls12::tls12_free(c);
         net::close(sock);
         close(sv[1]);
