@@ -721,7 +721,7 @@ TEST(ComputeCss2, TransformAndOrigin) {
     s = compute({{"font-size", "10px"}, {"transform", "translateX(2em)"}, {"transform-origin", "1em 2rem"}});
     EXPECT_EQ(s->transform_arg[0], 20);
     EXPECT_EQ(s->transform_origin[0], 10);
-    EXPECT_EQ(s->transform_origin[1], 32);
+    EXPECT_EQ(s->transform_origin[1], 20);  // on the root, rem is its own computed font size
     EXPECT_EQ(s->transform_origin_unit[0], 0u);
 }
 
