@@ -401,7 +401,7 @@ TEST(Panels, SiteInformation) {
     chrome::reiter_adr_setzen(*sh.tabs, 0, B(adr), adr.size());
     sh.r.sicher = 1;
     sh.r.zoom = 1.25;
-    DocConn ok{1, 1, 3, 0, 0, {}, 11};
+    DocConn ok{1, 1, 3, 0, 0, {}, 11, 443};  // the https default port: the address names none
     std::memcpy(ok.host, "example.org", 11);
     sh.r.doc = ok;
     tamrel_app::tafel_info(nullptr, 118);
