@@ -249,4 +249,51 @@ ended_with 0
 pass "the field and the title change with the new page's first frame"
 
 kill "$spid"; wait "$spid" 2>/dev/null || true; spid=""
+
+# Every key the chrome shows works: the menu's Ctrl+Q ends the run with 0.
+start "$T/eins.html"
+poll title_is "Seite Eins – Tamrel" || fail "eins.html did not load"
+xdotool key ctrl+q
+ended_with 0
+pass "Ctrl+Q ends the run"
+
+# The menu's "Auf Aktualisierung prüfen" runs the start-up check: the updater beside the program is
+# started in check mode; without one, the head row says it is missing.
+menu_row() {  # opens the menu and clicks row $1
+  local W
+  W=$($xwdt size "$T/shot.xwd" | cut -d' ' -f1)
+  xdotool mousemove --window "$wid" $((W - 24)) 54 click 1
+  menu_open() { shot >/dev/null && [ "$(count f0f1f2 $((W - 250)) 120 230 200)" -gt 30000 ]; }
+  poll menu_open || fail "the menu did not open"
+  xdotool mousemove --window "$wid" $((W - 150)) $((74 + 6 + 32 * $1 + 16)) click 1
+}
+mkdir -p "$T/bin"
+cp "$bin" "$T/bin/tamrel"
+printf '#!/bin/sh\necho "$@" > "%s"\nexit 0\n' "$T/upd.txt" > "$T/bin/tamrel-update"
+chmod +x "$T/bin/tamrel-update"
+bin_saved=$bin
+bin=$T/bin/tamrel
+start "$T/eins.html"
+poll title_is "Seite Eins – Tamrel" || fail "eins.html did not load"
+poll shot >/dev/null
+menu_row 4
+poll test -s "$T/upd.txt" || fail "the menu's update check did not start the updater"
+grep -qx -- "--pruefen" "$T/upd.txt" || fail "the updater was not started in check mode: $(cat "$T/upd.txt")"
+kill -TERM "$bpid"
+ended_with 0
+rm "$T/bin/tamrel-update"
+start "$T/eins.html"
+poll title_is "Seite Eins – Tamrel" || fail "eins.html did not load"
+xdotool mousemove --window "$wid" 300 300
+poll stable || fail "the window does not settle"
+head0=$($xwdt hash "$T/shot.xwd" 0 36 1400 44)
+menu_row 4
+said() { shot >/dev/null && [ "$($xwdt hash "$T/shot.xwd" 0 36 1400 44)" != "$head0" ]; }
+xdotool mousemove --window "$wid" 300 300
+poll said || fail "a missing updater is not reported"
+kill -TERM "$bpid"
+ended_with 0
+bin=$bin_saved
+pass "the menu's update check runs the updater, a missing one is reported"
+
 echo "shell_nav: all window tests passed"

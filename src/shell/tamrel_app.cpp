@@ -731,6 +731,7 @@ void on_char(uint32_t unit, uint32_t state) {
         if (!R->windowed || R->tabset->lage != 1) return;
         chrome::reiter_setz_offen(*R->tabset, !R->tabset->offen);
         return strip_changed();
+    case 'q': R->turn.quit = 1; return;  // the menu's "Beenden"
     case 'k':
     case 'p':
         bef_oeffnen();
@@ -749,6 +750,17 @@ void on_char(uint32_t unit, uint32_t state) {
     if (unit == ' ') scroll_by(state & backend::MOD_SHIFT ? -PAGE_PX : PAGE_PX);
 }
 
+// The menu's update check: the start-up check at once; a missing updater is said in the head row.
+void pruefen_jetzt() {
+    if (updcheck::upd_pruefen(R->upd) != 1 || window::update_run(0)) return;
+    updcheck::upd_launch_failed(R->upd);
+    Buf& st = R->sess.status_text;
+    st.len = 0;
+    static const char fehlt[] = "Aktualisierer (tamrel-update) fehlt";
+    mem::buf_append(st, fehlt, sizeof fehlt - 1);
+    R->turn.redraw = 1;
+}
+
 void run_menu_command(uint32_t cmd) {
     switch (cmd) {
     case menue::NEUER_REITER: return open_tab();
@@ -764,7 +776,8 @@ void run_menu_command(uint32_t cmd) {
     case menue::EINSTELLUNGEN: return load_url(reinterpret_cast<const uint8_t*>("tamrel://einstellungen"), 22, true);
     case menue::UEBER: return load_url(reinterpret_cast<const uint8_t*>("tamrel://ueber"), 14, true);
     case menue::BEENDEN: R->turn.quit = 1; return;
-    default: return;  // the update check runs on its own schedule here
+    case menue::AKTUALISIERUNG: return pruefen_jetzt();
+    default: return;
     }
 }
 
