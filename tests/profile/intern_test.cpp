@@ -83,7 +83,7 @@ TEST(Intern, SettingsPageShowsTheRecordAndTheToken) {
     EXPECT_NE(t.find("<option value=\"system\" selected>wie das System</option>"), std::string::npos);
     EXPECT_NE(t.find("<option value=\"ja\" selected>ja</option><option value=\"nein\">nein</option>"),
               std::string::npos);
-    EXPECT_NE(t.find("name=\"suche\" value=\"https://suche.tamrel.example/?q=%s\""), std::string::npos);
+    EXPECT_NE(t.find("name=\"suche\" value=\"https://html.duckduckgo.com/html/?q=%s\""), std::string::npos);
     Page hex;
     marke_hex(hex.b, s);
     EXPECT_NE(t.find("name=\"marke\" value=\"" + hex.str() + "\""), std::string::npos);

@@ -58,7 +58,7 @@ std::string start_of(const Settings& s) { return s_of(s.startseite, s.startseite
 std::string suche_of(const Settings& s) { return s_of(s.suche, s.suche_n); }
 
 const std::string DEFAULT_TEXT =
-    "startseite=\nsuche=https://suche.tamrel.example/?q=%s\nlage=oben\nschema=system\naktualisierung=ja\n";
+    "startseite=\nsuche=https://html.duckduckgo.com/html/?q=%s\nlage=oben\nschema=system\naktualisierung=ja\n";
 
 TEST(Profil, FolderFromTheEnvironment) {
     const std::string lang(700, 'x');
@@ -122,7 +122,7 @@ TEST(Profil, SaveWritesFiveLinesPrivatelyAndLoadReadsThemBack) {
     intern::einst_neu(s);
     einst_laden(h.a, s);  // no file: the defaults
     EXPECT_EQ(s.startseite_n, 0u);
-    EXPECT_EQ(suche_of(s), "https://suche.tamrel.example/?q=%s");
+    EXPECT_EQ(suche_of(s), "https://html.duckduckgo.com/html/?q=%s");
     EXPECT_EQ(s.aktualisierung, 1u);
     EXPECT_EQ(s.marke_gilt, 1u);
     // An older file open to others gets the private mode with the next save.
@@ -213,7 +213,7 @@ TEST(Profil, GarbageFileKeepsDefaultsAndIsMovedAside) {
         intern::einst_neu(s);
         einst_laden(h.a, s);
         EXPECT_EQ(s.lage, 0u);
-        EXPECT_EQ(suche_of(s), "https://suche.tamrel.example/?q=%s");
+        EXPECT_EQ(suche_of(s), "https://html.duckduckgo.com/html/?q=%s");
         EXPECT_FALSE(fs::exists(h.datei("einstellungen")));
         EXPECT_EQ(h.lesen("einstellungen.defekt"), f);
         einst_sichern(h.a, s);
