@@ -296,4 +296,26 @@ ended_with 0
 bin=$bin_saved
 pass "the menu's update check runs the updater, a missing one is reported"
 
+# The strip's side has one place: chosen in the menu, set back with Ctrl+E, it stays on top after a
+# restart.
+bar=f0f1f2
+column() { shot >/dev/null && [ "$(count $bar 0 200 230 100)" -gt 15000 ]; }
+ontop() { shot >/dev/null && [ "$(count $bar 0 200 230 100)" -lt 1000 ] && [ "$(count $bar 400 2 300 28)" -gt 7000 ]; }
+start "$T/eins.html"
+poll title_is "Seite Eins – Tamrel" || fail "eins.html did not load"
+poll shot >/dev/null
+menu_row 1
+poll column || fail "the menu's entry did not move the strip to the left"
+xdotool key ctrl+e
+poll ontop || fail "Ctrl+E did not bring the strip back on top"
+kill -TERM "$bpid"
+ended_with 0
+start "$T/eins.html"
+poll title_is "Seite Eins – Tamrel" || fail "eins.html did not load"
+xdotool mousemove --window "$wid" 600 400
+poll ontop || fail "after a restart the strip is at the left again: Ctrl+E's side was lost"
+kill -TERM "$bpid"
+ended_with 0
+pass "the strip's side from the menu and from Ctrl+E survives a restart"
+
 echo "shell_nav: all window tests passed"

@@ -609,6 +609,8 @@ uint8_t fetch(HttpClient* client, const Buf& address, Buf& body, Buf& status_tex
 
 // ---- Internal pages
 
+void (*einst_haken)(const Settings& s) = nullptr;
+
 void intern_bauen(PageSession& s, uint32_t kind) {
     Farben f;
     chrome::farben_thema(f, s.dark);
@@ -617,7 +619,9 @@ void intern_bauen(PageSession& s, uint32_t kind) {
     // page is built again.
     if (st && einst_aus_adresse(*st, s.address.ptr, s.address.len)) {
         if (s.args) einst_sichern(*s.args, *st);
-        einst_anwenden(*st, nullptr);
+        // The window takes the accepted settings at once (the strip's side); without one, nothing.
+        if (einst_haken) einst_haken(*st);
+        else einst_anwenden(*st, nullptr);
     }
     if (!st && kind == intern::EINSTELLUNGEN) {
         intern::fehlerseite(s.body, s.address.ptr, s.address.len, f);

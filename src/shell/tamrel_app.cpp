@@ -124,6 +124,7 @@ struct TurnState {
     uint8_t redraw;        // paint a frame at the head of the next turn
     uint8_t relayout;      // lay the page out for the current viewport first
     uint8_t quit;
+    uint8_t strip_pending;  // the settings form moved the strip: applied after the load
     uint64_t resize_at;    // monotonic time of the last size change not yet applied; 0 none
     uint64_t bench_frames;
     uint64_t bench_step;
@@ -610,8 +611,14 @@ void switch_tab(uint64_t i) {
     wieder_zeigen(cur().address.ptr, cur().address.len, cur().scroll);
 }
 
-// The strip to the other side, or the column expanded or collapsed: the page area moves.
+// The strip to the other side, or the column expanded or collapsed: the page area moves. The
+// settings hold the side (Ctrl+E, the menu and the settings form all write it there); the strip
+// file keeps the column's collapsed state.
 void strip_changed() {
+    if (Settings* st = settings_ptr; st && st->lage != R->tabset->lage) {
+        st->lage = R->tabset->lage;
+        einst_sichern(*R->args, *st);
+    }
     leiste_sichern(R->paths, R->tabset->lage, R->tabset->offen);
     (void)window::fill(R->win, R->colors.page, 0, 0, int64_t(window::width(R->win)), int64_t(window::height(R->win)));
     chrome_layout();
@@ -621,6 +628,15 @@ void strip_changed() {
 
 // Back and Forward: an entry of the same document (a fragment followed) is shown without a fetch;
 // either way the view returns to where it was when the entry was left.
+// The strip to the side the settings name.
+void strip_from_settings() {
+    R->turn.strip_pending = 0;
+    const Settings* st = settings_ptr;
+    if (!R->windowed || !st || (st->lage == 1 ? 1u : 0u) == R->tabset->lage) return;
+    chrome::reiter_umschalten(*R->tabset);
+    strip_changed();
+}
+
 void go(int dir) {
     Tab& t = cur();
     ansicht_merken();
@@ -761,15 +777,19 @@ void pruefen_jetzt() {
     R->turn.redraw = 1;
 }
 
+// An accepted settings form: the strip goes to the side it names once the load is done.
+void einst_hook(const Settings& st) {
+    if (!R->windowed || !R->tabset) return;
+    uint32_t lage = R->tabset->lage;
+    einst_anwenden(st, &lage);
+    if (lage != R->tabset->lage) R->turn.strip_pending = 1;
+}
+
 void run_menu_command(uint32_t cmd) {
     switch (cmd) {
     case menue::NEUER_REITER: return open_tab();
     case menue::LAGE:
         chrome::reiter_umschalten(*R->tabset);
-        if (settings_ptr) {  // the menu also makes the side the settings' own
-            settings_ptr->lage = R->tabset->lage;
-            einst_sichern(*R->args, *settings_ptr);
-        }
         return strip_changed();
     case menue::GROESSER: return set_zoom(1);
     case menue::KLEINER: return set_zoom(-1);
@@ -1097,6 +1117,7 @@ void main_loop(uint64_t turn_budget) {
             while (!serve.deferred_kind && window::next_event(R->win)) dispatch(R->win.ev_kind);
             continue;
         }
+        if (t.strip_pending) strip_from_settings();
         folge_anker();
         // The glide advances on the frame grid.
         clk::sched_set_animating(R->sched, scroll::scroll_moving(g_scroll));
@@ -1217,7 +1238,7 @@ bool chrome_setup(const ArgBlock& args, Run& run) {
     profil_pfade(args, run.paths);
     account_load(run.paths, run.hist, run.marks, 0);
     leiste_laden(run.paths, run.tabset->lage, run.tabset->offen);
-    if (settings_ptr && settings_ptr->lage == 1) run.tabset->lage = 1;
+    if (settings_ptr) run.tabset->lage = settings_ptr->lage == 1 ? 1 : 0;  // the side's one place
     chrome::reiter_skala_setzen(*run.tabset, 100);
     menue::menue_neu(run.menu);
     main_menu = &run.menu;
@@ -1445,6 +1466,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     seiten_haken.eingabe_wartet = [] { return uint8_t(eingabe_wartet()); };
     seiten_haken.slot_greifen = [](uint32_t i) { slot_greifen(i); };
     sag_haken = sag;  // the input service's trace lines go where the load's go
+    einst_haken = einst_hook;
     leiste_haken = head_hook;
     run.adressfeld = AdressFeld{run.refs.feld, &run.refs.sicher};
     sicht_adressfeld = &run.adressfeld;
