@@ -318,4 +318,26 @@ kill -TERM "$bpid"
 ended_with 0
 pass "the strip's side from the menu and from Ctrl+E survives a restart"
 
+# With the strip as a left column, the suggestion list drops from the field over the column: it is
+# drawn above it, its first words not hidden, also after the caret blinked.
+start "$T/eins.html"
+poll title_is "Seite Eins – Tamrel" || fail "eins.html did not load"
+xdotool key ctrl+e
+poll column || fail "Ctrl+E did not move the strip to the left"
+xdotool mousemove --window "$wid" 600 400
+poll stable || fail "the window does not settle"
+strip_part=$($xwdt hash "$T/shot.xwd" 150 50 70 60)
+xdotool key ctrl+l
+xdotool type --delay 5 "eins"
+poll title_is "eins – Tamrel" || fail "typing eins: $(xdotool getwindowname "$wid")"
+over_strip() { shot >/dev/null && [ "$($xwdt hash "$T/shot.xwd" 150 50 70 60)" != "$strip_part" ]; }
+poll over_strip || fail "the suggestion list is not drawn over the left column"
+sleep 1.2  # the caret blinks and the head row with the column is drawn again
+over_strip || fail "the column covered the suggestion list when the head row was drawn again"
+xdotool key Escape Escape ctrl+e
+poll ontop || fail "Ctrl+E did not bring the strip back on top"
+kill -TERM "$bpid"
+ended_with 0
+pass "the suggestion list lies above a left-column strip"
+
 echo "shell_nav: all window tests passed"

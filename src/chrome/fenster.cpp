@@ -6,6 +6,7 @@
 #include "profile/intern.h"
 #include "profile/store.h"
 #include "chrome/feld.h"
+#include "chrome/vorschlaege.h"
 
 #include <algorithm>
 
@@ -203,6 +204,8 @@ void zeichne_leiste(double progress) {
         canvas::canvas_detach(kopf);
     }
     zeichne_reiter();
+    // A left column lies under the list that drops from the field: the list goes over it again.
+    if (r->reiter != nullptr && r->reiter->lage == 1) vor_uebermalt();
     if (zeichne_befehle_haken != nullptr) zeichne_befehle_haken();
     if (zeichne_vorschlaege_haken != nullptr) zeichne_vorschlaege_haken();
     zeichne_menue();
