@@ -340,4 +340,34 @@ kill -TERM "$bpid"
 ended_with 0
 pass "the suggestion list lies above a left-column strip"
 
+# A broken profile: FIFOs in place of the settings and of a store's files, a directory where the
+# history's next copy belongs. The window still comes up, SIGTERM still ends it, and the history
+# of the run is on disk afterwards.
+home_saved=$HOME
+export HOME=$T/home2
+mkdir -p "$HOME/.tamrel"
+chmod 700 "$HOME/.tamrel"
+mkfifo "$HOME/.tamrel/einstellungen" "$HOME/.tamrel/lesez.1" "$HOME/.tamrel/leiste"
+mkdir -p "$HOME/.tamrel/verlauf.1/x"
+start "$T/eins.html"
+poll title_is "Seite Eins – Tamrel" || fail "with FIFOs in the profile the page did not load"
+kill -TERM "$bpid"
+ended_with 0
+grep -qa "eins.html" "$HOME/.tamrel/verlauf.2" || fail "the history was not saved around the blocked copy"
+start "$T/zwei.html"
+poll title_is "Seite Zwei – Tamrel" || fail "the second run on the broken profile"
+kill -TERM "$bpid"
+ended_with 0
+grep -qa "zwei.html" "$HOME/.tamrel/verlauf.2" || fail "the second run's history was not saved"
+grep -qa "eins.html" "$HOME/.tamrel/verlauf.2" || fail "the first run's history was lost"
+# A lock that cannot be taken: the run refuses the profile with status 7 and says why.
+rm -rf "$HOME/.tamrel/sperre"
+mkdir "$HOME/.tamrel/sperre"
+rc=0
+timeout 20 "$bin" "$T/eins.html" --update=a >"$T/run.log" 2>&1 || rc=$?
+[ "$rc" = 7 ] || fail "a lock that cannot be taken: exit status $rc, not 7"
+grep -q "sperren" "$T/run.log" || fail "the refused profile is not explained: $(cat "$T/run.log")"
+export HOME=$home_saved
+pass "a broken profile: FIFOs, a blocked copy and a lock that cannot be taken"
+
 echo "shell_nav: all window tests passed"

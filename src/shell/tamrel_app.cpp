@@ -162,6 +162,7 @@ struct Run {
     uint32_t strip;   // tab-strip hover code
     bool windowed;    // a window with chrome (no batch render)
     bool has_accent;  // --akzent= gave a colour, applied again on a theme change
+    bool verlauf_gesagt;  // a failed history save was reported
     uint64_t rest_since;  // when the pointer came to rest on the tab it is over; 0 none
     int64_t rest_x;
     uint32_t accent;
@@ -681,6 +682,14 @@ void start_editing() {
     R->turn.redraw = 1;
 }
 
+// A message in the head row's status place, until the next load replaces it.
+void sag_status(const char* text) {
+    Buf& st = R->sess.status_text;
+    st.len = 0;
+    mem::buf_append(st, text, len_of(text));
+    R->turn.redraw = 1;
+}
+
 // Acts on what the field or an overlay made of an event.
 void field_act(uint32_t tat) {
     switch (tat) {
@@ -770,11 +779,7 @@ void on_char(uint32_t unit, uint32_t state) {
 void pruefen_jetzt() {
     if (updcheck::upd_pruefen(R->upd) != 1 || window::update_run(0)) return;
     updcheck::upd_launch_failed(R->upd);
-    Buf& st = R->sess.status_text;
-    st.len = 0;
-    static const char fehlt[] = "Aktualisierer (tamrel-update) fehlt";
-    mem::buf_append(st, fehlt, sizeof fehlt - 1);
-    R->turn.redraw = 1;
+    sag_status("Aktualisierer (tamrel-update) fehlt");
 }
 
 // An accepted settings form: the strip goes to the side it names once the load is done.
@@ -901,7 +906,7 @@ void on_button(uint32_t b, int64_t x, int64_t y) {
                 R->turn.redraw = 1;
                 return;
             case chrome::Z_STERN:
-                (void)stern_umschalten(R->paths);
+                if (stern_umschalten(R->paths) == 2) sag_status("Lesezeichen nicht gespeichert: das Profil l\xC3\xA4sst sich nicht schreiben");
                 R->turn.redraw = 1;
                 return;
             case chrome::Z_DL:
@@ -1102,7 +1107,11 @@ void main_loop(uint64_t turn_budget) {
             (void)in_schlange(R->sess.machine);
         }
         update_turn();
-        if (R->windowed) account_tick(R->paths, jetzt_sekunden());  // changed stores saved now and then
+        // Changed stores are saved now and then; a history that cannot be saved is said once.
+        if (R->windowed && (account_tick(R->paths, jetzt_sekunden()) & SAVE_VERLAUF_FEHLT) && !R->verlauf_gesagt) {
+            R->verlauf_gesagt = true;
+            sag_status("Verlauf nicht gespeichert: das Profil l\xC3\xA4sst sich nicht schreiben");
+        }
         const uint64_t now = clk::clock_now_us();
         if (g_ruhezeit_ms && lade.last_finish_us && !window::pending(R->win) &&
             now - lade.last_finish_us > g_ruhezeit_ms * 1000)
@@ -1445,6 +1454,10 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
             say(PROFIL_BELEGT_TEXT);
             return code;
         }
+        if (code == EXIT_PROFIL_SPERRE) {
+            say(PROFIL_SPERRE_TEXT);
+            return code;
+        }
         if (code != 0) return code;
         updcheck::upd_neu(run.upd);
         updcheck::upd_init(run.upd, run.prof.upd_periodisch != 0, clk::clock_now_us(),
@@ -1605,7 +1618,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     sicht_tabs = nullptr;
     feld_ende();
     if (run.windowed) {
-        account_save(run.paths);
+        if (account_save(run.paths) != 0) say("tamrel: Verlauf oder Lesezeichen nicht gespeichert: das Profil l\xC3\xA4sst sich nicht schreiben\n");
         history_store = nullptr;
         bookmark_store = nullptr;
         refs_setzen(nullptr);

@@ -380,6 +380,35 @@ TEST(ProfilStart, DefaultsWithoutAFile) {
     EXPECT_EQ(tamrel_app::settings_ptr, s.p.settings);
 }
 
+// A lock that cannot be taken for any reason but another window (a directory or a FIFO in its
+// place) keeps the run off the profile, and says so with its own exit code.
+TEST(ProfilStart, ALockThatCannotBeTakenRefusesTheProfile) {
+    for (const char* art : {"dir", "fifo"}) {
+        SCOPED_TRACE(art);
+        Home h;
+        fs::create_directories(h.profil());
+        if (std::string(art) == "dir") fs::create_directories(h.datei("sperre"));
+        else ASSERT_EQ(mkfifo(h.datei("sperre").c_str(), 0600), 0);
+        ProfilSperre l{-1};
+        EXPECT_EQ(profil_sperren(h.a, l), SPERRE_FEHLER);
+        EXPECT_EQ(l.fd, -1);
+        Start s(h, {});
+        EXPECT_EQ(s.code, tamrel_app::EXIT_PROFIL_SPERRE);
+        EXPECT_EQ(s.p.settings, nullptr);
+    }
+}
+
+// A FIFO in the settings file's place neither hangs the start nor counts as settings: the defaults.
+TEST(ProfilStart, AFifoForTheSettingsFileLoadsTheDefaults) {
+    Home h;
+    fs::create_directories(h.profil());
+    ASSERT_EQ(mkfifo(h.datei("einstellungen").c_str(), 0600), 0);
+    Start s(h, {});  // the test would hang here if the FIFO were opened for reading
+    ASSERT_EQ(s.code, 0);
+    EXPECT_EQ(suche_of(*s.p.settings), intern::SUCHE_VORGABE);
+    EXPECT_EQ(s.start(), "tamrel://neu");
+}
+
 TEST(ProfilStart, SettingsAndSwitches) {
     const struct {
         std::vector<const char*> args;
