@@ -8,7 +8,9 @@ bash scripts/deps.sh cmake ninja-build g++ ccache libgtest-dev libgmock-dev libb
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-noto-color-emoji libx11-dev libxext-dev publicsuffix \
   ca-certificates
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMREL_TESTS=OFF >/dev/null
-cmake --build build/release --target tamrel >/dev/null
+# A first build compiles the whole engine and takes minutes: Ninja's own progress shows it.
+echo "tamrel.sh: building build/release/tamrel"
+cmake --build build/release --target tamrel
 if [ $# -eq 0 ]; then
   if [ -n "${DISPLAY:-}" ]; then
     set -- pages/article.html

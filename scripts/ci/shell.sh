@@ -361,4 +361,6 @@ pass "start-up link probe"
 DISPLAY=:4711 "$bin" "$T/eins.html" - 0 "$T/out2.ppm" --update=a >"$T/run.log" 2>&1 || fail "batch without a display"
 DISPLAY=:4711 "$bin" "$T/eins.html" - 3 --update=a >"$T/run.log" 2>&1 || fail "window run without a display"
 pass "no display: off-screen fallback"
+# Fragments, Back and Forward, tab switches, history titles and the first frame of a new page.
+TAMREL_SHELL_BIN="$bin" bash "$root/scripts/ci/shell_nav.sh" || fail "scripts/ci/shell_nav.sh"
 echo "shell: all window tests passed"

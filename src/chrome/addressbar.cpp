@@ -13,7 +13,8 @@ bool plain(uint8_t c) {
 
 }  // namespace
 
-uint64_t bar_zu_adresse(const uint8_t* text, uint64_t n, uint8_t* out, uint64_t cap) {
+uint64_t bar_zu_adresse(const uint8_t* text, uint64_t n, uint8_t* out, uint64_t cap, const uint8_t* vorlage,
+                        uint64_t vorlage_n) {
     bool scheme = false, dot = false, blank = false;
     for (uint64_t i = 0; i < n; i++) {
         if (text[i] == ':' && i + 2 < n && text[i + 1] == '/') scheme = true;
@@ -32,11 +33,22 @@ uint64_t bar_zu_adresse(const uint8_t* text, uint64_t n, uint8_t* out, uint64_t 
         mem::mem_copy(out + 8, text, n);
         return n + 8;
     }
-    if (cap < SEARCH_PREFIX_LEN) return 0;
-    mem::mem_copy(out, SEARCH_PREFIX, SEARCH_PREFIX_LEN);
-    uint64_t len = SEARCH_PREFIX_LEN;
+    if (!vorlage || vorlage_n == 0) {
+        vorlage = reinterpret_cast<const uint8_t*>(intern::SUCHE_VORGABE);
+        vorlage_n = sizeof intern::SUCHE_VORGABE - 1;
+    }
+    uint64_t at = vorlage_n, rest = 0;  // the words' place and the template's bytes after it
+    for (uint64_t i = 0; i + 1 < vorlage_n; i++)
+        if (vorlage[i] == '%' && vorlage[i + 1] == 's') {
+            at = i;
+            rest = vorlage_n - i - 2;
+            break;
+        }
+    if (cap < at || cap - at < rest) return 0;
+    mem::mem_copy(out, vorlage, at);
+    uint64_t len = at;
     for (uint64_t i = 0; i < n; i++) {
-        if (len + 3 >= cap) break;
+        if (len + 3 + rest >= cap) break;
         const uint8_t c = text[i];
         if (plain(c)) {
             out[len++] = c;
@@ -46,7 +58,8 @@ uint64_t bar_zu_adresse(const uint8_t* text, uint64_t n, uint8_t* out, uint64_t 
             out[len++] = uint8_t(HEX[c & 15]);
         }
     }
-    return len;
+    mem::mem_copy(out + len, vorlage + vorlage_n - rest, rest);
+    return len + rest;
 }
 
 uint32_t bar_render(const Url& u, const Psl* psl, const ConnStatus& st, Buf& scratch, BarView& view) {

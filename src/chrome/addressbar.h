@@ -6,12 +6,10 @@
 #include "foundation/mem.h"
 #include "net/psl.h"
 #include "net/url.h"
+#include "profile/intern.h"
 
 namespace addressbar {
 
-// The search service's HTML results page; a typed search becomes this prefix and the query.
-constexpr char SEARCH_PREFIX[] = "https://html.duckduckgo.com/html/?q=";
-constexpr uint64_t SEARCH_PREFIX_LEN = sizeof SEARCH_PREFIX - 1;
 
 // What the page loader knows of the connection that brought the main document. Only a document
 // that arrived over a verified connection (certificate chain and host name checked) may show the
@@ -36,8 +34,11 @@ struct BarView {
 };
 
 // Typed text (or the command line's first argument) to an address in out; its length, or 0 when
-// an address does not fit. A search is cut short to fit, never overflows.
-uint64_t bar_zu_adresse(const uint8_t* text, uint64_t n, uint8_t* out, uint64_t cap);
+// an address does not fit. A search fills the settings' template: the percent-encoded words stand
+// where its first "%s" stands (after its end when it has none); a null template is the settings'
+// default (intern::SUCHE_VORGABE). A search is cut short to fit, never overflows.
+uint64_t bar_zu_adresse(const uint8_t* text, uint64_t n, uint8_t* out, uint64_t cap, const uint8_t* vorlage = nullptr,
+                        uint64_t vorlage_n = 0);
 
 // 0 when the address has no host; else 1 with the view filled.
 uint32_t bar_render(const Url& u, const Psl* psl, const ConnStatus& st, Buf& scratch, BarView& view);

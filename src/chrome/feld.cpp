@@ -4,6 +4,7 @@
 #include "chrome/addressbar.h"
 #include "platform/sys.h"
 #include "profile/konto.h"
+#include "profile/profil.h"
 #include "net/url.h"
 #include "text/metrics.h"
 
@@ -76,7 +77,9 @@ void ergaenzen() {
     for (uint64_t i = a; i < b; i++) blank = blank || t[i] == ' ';
     if (blank || b - a > ADRESSE_MAX) {
         mem::buf_reserve(F->ziel, ADR_CAP);
-        F->ziel.len = addressbar::bar_zu_adresse(t + a, b - a, F->ziel.ptr, ADR_CAP);
+        const Settings* st = settings_ptr;  // the settings' search template, else their default
+        F->ziel.len = addressbar::bar_zu_adresse(t + a, b - a, F->ziel.ptr, ADR_CAP, st ? st->suche : nullptr,
+                                                 st ? st->suche_n : 0);
         return;
     }
     mem::buf_append(F->ziel, t + a, b - a);

@@ -6,6 +6,7 @@
 #include "profile/intern.h"
 #include "profile/store.h"
 #include "chrome/feld.h"
+#include "chrome/vorschlaege.h"
 
 #include <algorithm>
 
@@ -203,6 +204,8 @@ void zeichne_leiste(double progress) {
         canvas::canvas_detach(kopf);
     }
     zeichne_reiter();
+    // A left column lies under the list that drops from the field: the list goes over it again.
+    if (r->reiter != nullptr && r->reiter->lage == 1) vor_uebermalt();
     if (zeichne_befehle_haken != nullptr) zeichne_befehle_haken();
     if (zeichne_vorschlaege_haken != nullptr) zeichne_vorschlaege_haken();
     zeichne_menue();
@@ -613,7 +616,14 @@ uint32_t stern_umschalten(const ProfilePaths& p) {
     int64_t now = jetzt_sekunden();
     uint64_t t = now > 0 ? uint64_t(now) : 0;
     uint8_t changed;
-    if (i != store::NONE) {
+    // The record as it was, to put back when the change does not reach the disk.
+    uint8_t alt_titel[store::TITLE_SLOT];
+    uint64_t alt_n = 0;
+    const bool hatte = i != store::NONE;
+    if (hatte) {
+        alt_n = store::record_titlen(*bookmark_store, i);
+        if (alt_n > store::TITLE_SLOT) alt_n = store::TITLE_SLOT;
+        mem::mem_copy(alt_titel, store::record_title(*bookmark_store, i), alt_n);
         changed = store::record_delete(*bookmark_store, i, t);
     } else {
         const uint8_t* title = text;
@@ -627,7 +637,17 @@ uint32_t stern_umschalten(const ProfilePaths& p) {
     }
     if (changed == 1) {
         bookmark_changed = 1;
-        account_save(p);
+        if (account_save(p) & SAVE_LESEZ_FEHLT) {
+            // Not on disk: the change is taken back, so that the star does not claim what a restart
+            // would not show.
+            if (hatte) {
+                (void)store::record_set(*bookmark_store, text, n, alt_titel, alt_n, t + 1);
+            } else if (const uint64_t j = lesez_finden(*bookmark_store, text, n); j != store::NONE) {
+                (void)store::record_delete(*bookmark_store, j, t + 1);
+            }
+            bookmark_changed = 0;
+            changed = 2;
+        }
     }
     stern_aus_adresse();
     return changed;

@@ -137,6 +137,8 @@ void groesse_anhaengen(Buf& b, uint64_t size);
 
 // Bookmark star.
 void stern_aus_adresse();
+// The star clicked: bookmarks the field's page or removes its bookmark and saves at once. 1 changed
+// and saved, 2 not saved (the change is taken back and the star shows what is on disk), 0 nothing.
 uint32_t stern_umschalten(const ProfilePaths& p);
 // "tamrel:" addresses are built in the program.
 bool ist_intern_adresse(const uint8_t* s, uint64_t n);

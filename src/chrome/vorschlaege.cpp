@@ -33,6 +33,8 @@ void vor_vergessen() {
     g_hoehe = 0;
 }
 
+void vor_uebermalt() { g_kennung = 0; }
+
 void zeichne_vorschlag() {
     ShellRefs* r = refs();
     if (!r || !r->vorschlaege || !r->befehle || !r->vorschlaege->offen || r->vorschlaege->zahl == 0) return;

@@ -16,5 +16,7 @@ void vor_quellen_veraltet();
 void zeichne_vorschlag();
 // Forgets what was drawn (after Escape closed the list).
 void vor_vergessen();
+// Something was drawn over the list's place (the left tab column): it is drawn again at its height.
+void vor_uebermalt();
 
 }  // namespace tamrel_app

@@ -1,25 +1,11 @@
 // Colours: hexadecimal notation, the named colours, rgb()/rgba() and hsl()/hsla().
 #include "css/cascade_cv.h"
+#include "css/color_data.h"
 #include "css/cascade_values.h"
 
 namespace cascade {
 
 namespace {
-
-struct Named {
-    const char* name;
-    uint8_t len;
-    uint32_t argb;
-};
-#define N(s, c) Named{s, sizeof(s) - 1, c}
-constexpr Named NAMED[] = {
-    N("black", 0xFF000000u),  N("silver", 0xFFC0C0C0u), N("gray", 0xFF808080u),   N("white", 0xFFFFFFFFu),
-    N("maroon", 0xFF800000u), N("red", 0xFFFF0000u),    N("purple", 0xFF800080u), N("fuchsia", 0xFFFF00FFu),
-    N("green", 0xFF008000u),  N("lime", 0xFF00FF00u),   N("olive", 0xFF808000u),  N("yellow", 0xFFFFFF00u),
-    N("navy", 0xFF000080u),   N("blue", 0xFF0000FFu),   N("teal", 0xFF008080u),   N("aqua", 0xFF00FFFFu),
-    N("orange", 0xFFFFA500u), N("transparent", 0x00000000u),
-};
-#undef N
 
 constexpr uint32_t MAX_CHANNELS = 4;
 
@@ -93,15 +79,27 @@ bool parse_hex_color(const Chain* text, uint32_t* argb) {
     return true;
 }
 
+// The 148 named colours of CSS Color 4 and "transparent"; names are ASCII case-insensitive.
 bool named_color(const Cv* v, uint32_t* argb) {
     if (!cvk::is(v, cvk::IDENT)) return false;
-    for (const Named& c : NAMED) {
-        if (chain_is_word(v->value, c.name, c.len)) {
-            *argb = c.argb;
-            return true;
-        }
+    const uint64_t n = node::chain_len(v->value);
+    if (chain_is_word(v->value, "transparent", 11)) {
+        *argb = 0x00000000u;
+        return true;
     }
-    return false;
+    if (n < 3 || n > color_data::NAME_MAX) return false;
+    uint8_t lower[color_data::NAME_MAX];
+    ChainCursor cur;
+    node::lauf_start(cur, v->value);
+    for (uint64_t i = 0; i < n; i++) {
+        const uint32_t u = node::lauf_zeichen(cur);
+        if (u >= 0x80) return false;
+        lower[i] = uint8_t(u >= 'A' && u <= 'Z' ? u + 32 : u);
+    }
+    uint32_t c = 0;
+    if (!color_data::suchen(lower, n, c)) return false;
+    *argb = c;
+    return true;
 }
 
 bool parse_rgb_function(const Cv* v, uint32_t* argb) {

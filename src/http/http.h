@@ -99,6 +99,9 @@ struct HttpClient {
     BodySink sink;        // empty: every body is read into the answer
     uint64_t timeout_ms;
     uint8_t cache_on;
+    // A history traversal (Back, Forward, a tab shown again): a stored answer serves even when it
+    // is no longer fresh, as HTML's history traversal asks; what was not stored is fetched.
+    uint8_t history_nav;
     uint8_t gzip;
     uint8_t keepalive;
     uint32_t max_redirects;

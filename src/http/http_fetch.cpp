@@ -212,7 +212,7 @@ FetchResult http_fetch(HttpClient& c, const uint8_t* method, uint64_t mn, const 
         uint8_t fresh = 0;
         if (is_get && c.cache_on && c.cache.entries.len)
             slot = httpstate::cache_lookup(c.cache, hop.ptr, hop.len, client_now(c), fresh);
-        if (slot >= 0 && fresh) {
+        if (slot >= 0 && (fresh || c.history_nav)) {
             restore_from_cache(r, httpstate::cache_slot(c.cache, uint64_t(slot)));
             delivered = 1;
             break;

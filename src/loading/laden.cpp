@@ -610,6 +610,8 @@ uint8_t fetch(HttpClient* client, const Buf& address, Buf& body, Buf& status_tex
 
 // ---- Internal pages
 
+void (*einst_haken)(const Settings& s) = nullptr;
+
 void intern_bauen(PageSession& s, uint32_t kind) {
     Farben f;
     chrome::farben_thema(f, s.dark);
@@ -618,7 +620,9 @@ void intern_bauen(PageSession& s, uint32_t kind) {
     // page is built again.
     if (st && einst_aus_adresse(*st, s.address.ptr, s.address.len)) {
         if (s.args) einst_sichern(*s.args, *st);
-        einst_anwenden(*st, nullptr);
+        // The window takes the accepted settings at once (the strip's side); without one, nothing.
+        if (einst_haken) einst_haken(*st);
+        else einst_anwenden(*st, nullptr);
     }
     if (!st && kind == intern::EINSTELLUNGEN) {
         intern::fehlerseite(s.body, s.address.ptr, s.address.len, f);
@@ -1118,8 +1122,24 @@ uint8_t load_url(PageSession& s) {
         return im_speicher(false);  // "keine Verbindung" stays
     }
     if (s.final_url.len && s.final_url.len < ADRESSE_REDIRECT_MAX &&
-        (s.final_url.len != s.address.len || !mem::mem_eq(s.final_url.ptr, s.address.ptr, s.address.len)))
+        (s.final_url.len != s.address.len || !mem::mem_eq(s.final_url.ptr, s.address.ptr, s.address.len))) {
+        // The request went without the fragment; a final address without one of its own keeps the
+        // one asked for (Fetch: a redirect inherits the fragment), so the field still shows it.
+        uint64_t hash = s.address.len;
+        for (uint64_t i = 0; i < s.address.len; i++)
+            if (s.address.ptr[i] == '#') {
+                hash = i;
+                break;
+            }
+        bool own = false;
+        for (uint64_t i = 0; i < s.final_url.len && !own; i++) own = s.final_url.ptr[i] == '#';
+        Buf frag;
+        mem::buf_init(frag);
+        if (!own) mem::buf_append(frag, s.address.ptr + hash, s.address.len - hash);
         kopie(s.address, s.final_url.ptr, s.final_url.len);
+        mem::buf_append(s.address, frag.ptr, frag.len);
+        mem::buf_free(frag);
+    }
     verbindung_merken(s, false, false);
 
     // 8. No app pages in this build.

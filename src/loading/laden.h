@@ -14,6 +14,7 @@
 #include "http/http_tls.h"
 #include "net/psl.h"
 #include "page/page.h"
+#include "profile/intern.h"
 #include "foundation/args.h"
 #include "loading/bilder.h"  // sag, sag3: the diagnostic lines
 
@@ -135,6 +136,9 @@ struct LadeZustand {
     LadeSchalter schalter;
 };
 extern LadeZustand lade;
+
+// Set by the window: an accepted settings form is applied to it at once (the strip's side).
+extern void (*einst_haken)(const Settings& s);
 
 // The network services of the run, set up once and kept in one place.
 struct NetzDienste {

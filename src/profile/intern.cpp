@@ -152,12 +152,12 @@ void ueber_rumpf(Buf& out) {
     an(out, "</p><h2>Was Tamrel ist</h2><p>Ein Browser, der ganz in C++ geschrieben ist: eigener HTML-Zerteiler, "
             "eigene Stil- und Umbruchrechnung, eigene JavaScript-Maschine, eigener TrueType-Rasterer, keine fremde "
             "Browser-Maschine.</p>");
-    an(out, "<h2>Aktualisierung</h2><p>Tamrel sieht beim Start selbst nach, ob auf dem offiziellen Kanal (");
-    an(out, FEED_ADRESSE);
-    an(out, ") eine neuere freigegebene Fassung liegt, und zeigt dann oben rechts den Knopf „Aktualisieren“. "
-            "Installiert wird nur, wenn die Prüfsumme stimmt; Testfassungen werden nie angeboten.</p>"
-            "<p class=\"hint\">Menü &rarr; Auf Aktualisierung prüfen. Abschalten: Einstellungen &rarr; Beim Start "
-            "nachsehen.</p>");
+    // Only what this program does: it brings no updater of its own, it starts one that lies beside it.
+    an(out, "<h2>Aktualisierung</h2><p>Tamrel bringt kein Aktualisierungsprogramm mit. Liegt neben Tamrel ein "
+            "Programm namens <code>tamrel-update</code>, fragt Tamrel es beim Start und über Menü &rarr; Auf "
+            "Aktualisierung prüfen, ob eine neuere Fassung bereitliegt, und zeigt dann oben rechts den Knopf "
+            "„Aktualisieren“. Fehlt es, meldet das der Menüeintrag.</p>"
+            "<p class=\"hint\">Abschalten: Einstellungen &rarr; Beim Start nachsehen.</p>");
 }
 
 void seite_bauen(Buf& out, uint32_t kind, const Settings& s, const Farben& f) {

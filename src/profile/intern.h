@@ -44,7 +44,8 @@ constexpr uint64_t MARKE_N = 16;
 constexpr uint64_t MARKE_HEX_N = 32;
 
 // The hosts the browser names but does not run: neutral placeholders, all in this one place.
-constexpr char SUCHE_VORGABE[] = "https://suche.tamrel.example/?q=%s";
+// The search template of fresh settings; the address field and the settings page both use it.
+constexpr char SUCHE_VORGABE[] = "https://html.duckduckgo.com/html/?q=%s";
 constexpr char FEED_ADRESSE[] = "https://aktualisierung.tamrel.example/windows/fassung.json";
 // The built-in start address: the new-tab page. A stored start page of length 0 stands for it.
 constexpr char START_VORGABE[] = "tamrel://neu";

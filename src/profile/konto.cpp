@@ -60,20 +60,24 @@ void account_load(const ProfilePaths& p, RecordStore& history, RecordStore& book
     if (laut) account_line(history.count, bookmarks.count);
 }
 
-void account_save(const ProfilePaths& p) {
-    if (history_store != nullptr && history_changed != 0 && p.verlauf_n > 0 &&
-        storage::storage_save(*history_store, bytes(p.verlauf), p.verlauf_n))
-        history_changed = 0;
-    if (bookmark_store != nullptr && bookmark_changed != 0 && p.lesez_n > 0 &&
-        storage::storage_save(*bookmark_store, bytes(p.lesez), p.lesez_n))
-        bookmark_changed = 0;
+uint32_t account_save(const ProfilePaths& p) {
+    uint32_t fehlt = 0;
+    if (history_store != nullptr && history_changed != 0 && p.verlauf_n > 0) {
+        if (storage::storage_save(*history_store, bytes(p.verlauf), p.verlauf_n)) history_changed = 0;
+        else fehlt |= SAVE_VERLAUF_FEHLT;
+    }
+    if (bookmark_store != nullptr && bookmark_changed != 0 && p.lesez_n > 0) {
+        if (storage::storage_save(*bookmark_store, bytes(p.lesez), p.lesez_n)) bookmark_changed = 0;
+        else fehlt |= SAVE_LESEZ_FEHLT;
+    }
     saved_at = jetzt_sekunden();
+    return fehlt;
 }
 
-void account_tick(const ProfilePaths& p, int64_t now) {
-    if (history_changed == 0 && bookmark_changed == 0) return;
-    if (now >= saved_at && now - saved_at < HISTORY_SAVE_EVERY) return;
-    account_save(p);
+uint32_t account_tick(const ProfilePaths& p, int64_t now) {
+    if (history_changed == 0 && bookmark_changed == 0) return 0;
+    if (now >= saved_at && now - saved_at < HISTORY_SAVE_EVERY) return 0;
+    return account_save(p);
 }
 
 void history_remember(const uint8_t* addr, uint64_t addr_len, const uint8_t* title, uint64_t title_len) {

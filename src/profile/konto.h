@@ -35,10 +35,14 @@ constexpr uint64_t LEISTE_LEN = 4;
 // line "ACCOUNT <history records> <bookmarks> 0".
 void account_load(const ProfilePaths& p, RecordStore& history, RecordStore& bookmarks, uint8_t laut);
 // Saves each published store whose changed flag is set; a failed save keeps its flag.
-void account_save(const ProfilePaths& p);
+// What did not reach the disk, as bits (0: everything that changed was saved); a store that failed
+// stays marked changed and is tried again.
+constexpr uint32_t SAVE_VERLAUF_FEHLT = 1;
+constexpr uint32_t SAVE_LESEZ_FEHLT = 2;
+uint32_t account_save(const ProfilePaths& p);
 // The periodic save: saves changed stores when HISTORY_SAVE_EVERY seconds have passed since the
 // last save (or the clock went back). The shell calls it from its main loop.
-void account_tick(const ProfilePaths& p, int64_t now);
+uint32_t account_tick(const ProfilePaths& p, int64_t now);
 // Records a visit with the current time. When the history is full, the least recently visited
 // page makes room for a new address.
 void history_remember(const uint8_t* addr, uint64_t addr_len, const uint8_t* title, uint64_t title_len);

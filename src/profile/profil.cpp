@@ -154,9 +154,14 @@ SperrErgebnis profil_sperren(const ArgBlock& a, ProfilSperre& s) {
     s.fd = -1;
     char pfad[PFAD_CAP] = {};
     if (datei_pfad(a, "/sperre", 7, pfad, PFAD_CAP) == 0) return SPERRE_KEIN_PFAD;
-    const int64_t fd =
-        sys::open(pfad, sys::O_RDWR | sys::O_CREAT | sys::O_NOFOLLOW | sys::O_CLOEXEC, DATEI_MODE);
+    const int64_t fd = sys::open(pfad, sys::O_RDWR | sys::O_CREAT | sys::O_NOFOLLOW | sys::O_NONBLOCK | sys::O_CLOEXEC,
+                                 DATEI_MODE);
     if (sys::failed(fd)) return SPERRE_FEHLER;
+    sys::FileInfo info{};
+    if (sys::failed(sys::fstat(int32_t(fd), info)) || !info.is_regular) {
+        (void)sys::close(int32_t(fd));
+        return SPERRE_FEHLER;  // a FIFO or a device in the lock's place locks nothing
+    }
     const int64_t r = sys::flock(int32_t(fd), sys::LOCK_EX | sys::LOCK_NB);
     if (sys::failed(r)) {
         (void)sys::close(int32_t(fd));
@@ -229,9 +234,11 @@ void einst_laden(const ArgBlock& a, Settings& s) {
     char pfad[PFAD_CAP] = {};
     const uint64_t n = einst_pfad(a, pfad, PFAD_CAP);
     if (n == 0) return;
+    // Only a regular file is read (no FIFO to wait on, no link followed); anything else counts as
+    // no file, and the next save puts a file in its place.
     Buf in{};
-    const SeiteFehler f = seite_lesen(pfad, in, EINST_DATEI_MAX);
-    const bool fremd = f == SEITE_ZU_GROSS || (f == SEITE_OK && !einst_lesen(s, in.ptr, in.len));
+    const bool da = storage::read_file(pfad, in) != 0;
+    const bool fremd = da && (in.len > EINST_DATEI_MAX || !einst_lesen(s, in.ptr, in.len));
     mem::buf_free(in);
     if (!fremd) return;
     // Kept aside, so that the next save does not overwrite what may still be worth a look.
@@ -351,7 +358,11 @@ int profil_einrichten(const ArgBlock& a, ProfilStart& p) {
     mem::mem_zero(&p, sizeof p);
     p.sperre.fd = -1;
     // No profile path at all (an empty HOME) is no clash: the run goes on without files.
-    if (profil_sperren(a, p.sperre) == SPERRE_BELEGT) return EXIT_PROFIL_BELEGT;
+    // A lock that cannot be taken for any other reason is no lock either: two windows on one
+    // profile overwrite each other's saves, so the run does not start on it.
+    const SperrErgebnis sperre = profil_sperren(a, p.sperre);
+    if (sperre == SPERRE_BELEGT) return EXIT_PROFIL_BELEGT;
+    if (sperre == SPERRE_FEHLER) return EXIT_PROFIL_SPERRE;
     profil_pfade(a, p.pfade);
     const int64_t m = sys::mmap(nullptr, SETTINGS_SEITE, sys::PROT_READ | sys::PROT_WRITE,
                                 sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);

@@ -90,6 +90,8 @@ constexpr uint64_t SETTINGS_SEITE = 4096;
 constexpr int EXIT_PROFIL_BELEGT = 6;   // another process holds the profile
 constexpr int EXIT_SETTINGS_SEITE = 99;  // the settings page cannot be mapped
 constexpr char PROFIL_BELEGT_TEXT[] = "tamrel: das Profil wird schon von einem anderen Tamrel-Fenster benutzt\n";
+constexpr int EXIT_PROFIL_SPERRE = 7;  // the profile's lock cannot be taken (not held by another window)
+constexpr char PROFIL_SPERRE_TEXT[] = "tamrel: das Profil l\xC3\xA4sst sich nicht sperren (~/.tamrel/sperre)\n";
 
 // Locks the profile, forms its file paths, maps, loads and publishes the settings, decides the update check from the
 // settings and "--update=", chooses the start address (positional argument 1, else the stored start

@@ -15,6 +15,7 @@ constexpr char ASIDE_SUFFIX[] = ".defekt";
 constexpr uint64_t SUFFIX_ROOM = 8;  // the longer of the two suffixes with its zero byte
 
 uint64_t store_generation = 0;
+bool generation_seen = false;  // no copy seen yet: the first one sets the counter whatever it says
 
 uint64_t c_len(const char* s) {
     uint64_t n = 0;
@@ -29,8 +30,13 @@ void with_suffix(const char* path, const char* suffix, char* out) {
     mem::mem_copy(out + n, suffix, k + 1);
 }
 
+// Generations compare as serial numbers (RFC 1982): the counter may wrap, and the save after a
+// copy claiming 2^64 - 1 (generation 0) is still the newer one.
+bool newer(uint64_t a, uint64_t b) { return int64_t(a - b) > 0; }
+
 void raise_gen(uint64_t g) {
-    if (g > store_generation) store_generation = g;
+    if (!generation_seen || newer(g, store_generation)) store_generation = g;
+    generation_seen = true;
 }
 
 // Moves a file that is not a usable copy out of the way, so that it neither shadows the good copy
@@ -66,10 +72,11 @@ void prefault(Buf& b) {
         (void)sys::madvise(b.ptr, b.cap & ~(mem::PAGE - 1), sys::MADV_POPULATE_WRITE);  // only a speed-up
 }
 
-// 0 missing or unreadable, 1 read, 2 present but larger than any store file can be.
+// 0 missing, unreadable or not a regular file, 1 read, 2 present but larger than any store file
+// can be. Only a regular file is read: the open neither waits on a FIFO nor follows a link.
 uint8_t read_file_state(const char* path, Buf& out) {
     out.len = 0;
-    int64_t fd = sys::open(path, sys::O_RDONLY | sys::O_CLOEXEC, 0);
+    int64_t fd = sys::open(path, sys::O_RDONLY | sys::O_CLOEXEC | sys::O_NONBLOCK | sys::O_NOFOLLOW, 0);
     if (sys::failed(fd)) return 0;
     sys::FileInfo info{};
     uint8_t state = 0;
@@ -105,7 +112,10 @@ uint8_t read_file_state(const char* path, Buf& out) {
 }  // namespace
 
 uint64_t storage_gen() { return store_generation; }
-void storage_gen_reset(uint64_t g) { store_generation = g; }
+void storage_gen_reset(uint64_t g) {
+    store_generation = g;
+    generation_seen = g != 0;
+}
 
 uint64_t build_path(const uint8_t* base, uint64_t base_len, uint8_t digit, char* out, uint64_t cap) {
     if (base_len + 3 >= cap) return 0;
@@ -122,12 +132,13 @@ uint64_t build_path(const uint8_t* base, uint64_t base_len, uint8_t digit, char*
 uint8_t read_number(const Buf& img, uint64_t& pos, uint64_t& value) {
     while (pos < img.len && img.ptr[pos] == ' ') pos++;
     uint64_t v = 0, start = pos;
+    bool over = false;
     while (pos < img.len && img.ptr[pos] >= '0' && img.ptr[pos] <= '9') {
-        v = v * 10 + (img.ptr[pos] - '0');
+        over = over || __builtin_mul_overflow(v, 10, &v) || __builtin_add_overflow(v, uint64_t(img.ptr[pos] - '0'), &v);
         pos++;
     }
     value = v;
-    return pos > start ? 1 : 0;
+    return pos > start && !over ? 1 : 0;  // a number past 2^64 - 1 is no number of ours
 }
 
 uint8_t read_header(const Buf& img, uint64_t& gen, uint64_t& rev, uint64_t& body_start) {
@@ -264,7 +275,7 @@ uint8_t storage_save(RecordStore& s, const uint8_t* base, uint64_t base_len) {
         uint8_t v1 = pruefen(p1, g1), v2 = pruefen(p2, g2);
         if (v1) raise_gen(g1);
         if (v2) raise_gen(g2);
-        if (v1 && v2) target = g1 >= g2 ? 2 : 1;
+        if (v1 && v2) target = newer(g2, g1) ? 1 : 2;
         else if (v1) target = 2;
         else if (v2) target = 1;
     }
@@ -277,7 +288,14 @@ uint8_t storage_save(RecordStore& s, const uint8_t* base, uint64_t base_len) {
     build_head(s, gen, head);
     build_tail(body.len, tail);
     Chunk chunks[3] = {{head.ptr, head.len}, {body.ptr, body.len}, {tail.ptr, tail.len}};
-    uint8_t ok = body.len > 0 && head.len > 0 && tail.len > 0 && write_chunks_atomic(target == 1 ? p1 : p2, chunks, 3);
+    const bool built = body.len > 0 && head.len > 0 && tail.len > 0;
+    uint8_t ok = built && write_chunks_atomic(target == 1 ? p1 : p2, chunks, 3);
+    // A slot that cannot take a file (a directory in its place, say) would stop every save: the
+    // copy goes to the other slot, whose older content it replaces whole or not at all.
+    if (built && !ok && write_chunks_atomic(target == 1 ? p2 : p1, chunks, 3)) {
+        ok = 1;
+        target = target == 1 ? 2 : 1;
+    }
     mem::buf_free(body);
     mem::buf_free(head);
     mem::buf_free(tail);
@@ -301,7 +319,7 @@ uint8_t storage_load(RecordStore& s, const uint8_t* base, uint64_t base_len) {
     }
     // Newest first; ".1" when the generations are equal.
     int order[2] = {0, 1};
-    if (valid[1] && (!valid[0] || gen[1] > gen[0])) {
+    if (valid[1] && (!valid[0] || newer(gen[1], gen[0]))) {
         order[0] = 1;
         order[1] = 0;
     }

@@ -16,7 +16,8 @@ constexpr uint64_t FILE_MAX = 64u << 20;    // larger files are not read
 constexpr uint64_t MIN_FILE = 19;
 
 // Writes a new copy over the store's older file (through a temporary file that is flushed and
-// renamed into place); 1 when the copy is complete on disk.
+// renamed into place), over the other file when the older one's place takes none; 1 when the copy
+// is complete on disk. Generations compare as serial numbers, so the counter may wrap.
 [[nodiscard]] uint8_t storage_save(RecordStore& s, const uint8_t* base, uint64_t base_len);
 // Fills the store from its newest copy whose body reads; 1 on success. Files that fail to check
 // or to read are renamed aside (base + ".N.defekt") and the store stays empty when none reads.
@@ -35,7 +36,8 @@ uint8_t read_in(RecordStore& s, const char* path);
 
 // Steps of the check, on a whole file image.
 uint8_t read_header(const Buf& img, uint64_t& gen, uint64_t& rev, uint64_t& body_start);
-// Skips blanks (0x20 only), reads decimal digits (no overflow check); 1 when a digit was read.
+// Skips blanks (0x20 only), reads decimal digits; 1 when a digit was read and the number fits in
+// 64 bits.
 uint8_t read_number(const Buf& img, uint64_t& pos, uint64_t& value);
 // Position of the last trailer marker, 0 when there is none.
 uint64_t end_of(const Buf& img);

@@ -16,6 +16,7 @@
 #include "image/webp.h"
 #include "http/https.h"
 #include "net/url.h"
+#include "page/anker.h"
 #include "page/hit.h"
 #include "page/page.h"
 #include "page/page_link.h"
@@ -123,6 +124,7 @@ struct TurnState {
     uint8_t redraw;        // paint a frame at the head of the next turn
     uint8_t relayout;      // lay the page out for the current viewport first
     uint8_t quit;
+    uint8_t strip_pending;  // the settings form moved the strip: applied after the load
     uint64_t resize_at;    // monotonic time of the last size change not yet applied; 0 none
     uint64_t bench_frames;
     uint64_t bench_step;
@@ -160,6 +162,7 @@ struct Run {
     uint32_t strip;   // tab-strip hover code
     bool windowed;    // a window with chrome (no batch render)
     bool has_accent;  // --akzent= gave a colour, applied again on a theme change
+    bool verlauf_gesagt;  // a failed history save was reported
     uint64_t rest_since;  // when the pointer came to rest on the tab it is over; 0 none
     int64_t rest_x;
     uint32_t accent;
@@ -179,6 +182,7 @@ uint64_t g_step_at = 0;      // when the smooth scroll last advanced
 bool g_area_ok = false;
 int64_t g_area_pos = 0;
 uint64_t g_ruhezeit_ms = 0;  // --ruhezeit=: the main loop ends after this much quiet after a load
+double g_anker_y = -1;       // the anchor position the view was last brought to, CSS pixels
 
 double ratio() { return view_scale.dpr; }
 // The page area in device pixels: right of the left tab column, below the head row.
@@ -260,15 +264,89 @@ void build_page() {
 
 void frame();
 
+void folge_anker();
+
+// The new page's first frame: the field, the tab and the window title change with it, and the
+// view stands at the fragment's target.
 void zeigen_hook() {
+    PageSession& s = R->sess;
+    Tab& t = cur();
+    if (t.address.len != s.address.len || !mem::mem_eq(t.address.ptr, s.address.ptr, s.address.len)) {
+        t.address.len = 0;
+        mem::buf_append(t.address, s.address.ptr, s.address.len);
+    }
+    titel_uebernehmen(s);
     take_page();
+    set_title();
+    folge_anker();
     frame();
+}
+
+// The fragment's target while it is followed: the layout may still move it (images, fonts), and
+// the view goes with it until the reader scrolls or the follow period ends.
+void folge_anker() {
+    if (!R->have_page || !anker::anker_offen()) return;
+    const double y = anker::anker_y(R->built.root);
+    if (y < 0 || y == g_anker_y) return;
+    scroll_to_css(y);
+    g_anker_y = y;
+    R->turn.redraw = 1;
+}
+
+// The reader scrolled: the anchor is no longer followed.
+void anker_lassen() {
+    anker::anker_quittieren();
+    g_anker_y = -1;
+}
+
+// The view position of the tab's shown entry, noted before the tab leaves it.
+void ansicht_merken() {
+    Tab& t = cur();
+    bf_scroll_merken(t.history, t.scroll);
+}
+
+// The view to the fragment's target: its element's top, the top of the page for "#" and "#top"
+// without such an element (HTML's scrolling to the fragment); else where it is.
+void zum_ziel() {
+    g_anker_y = -1;
+    if (!R->have_page) return;
+    const double y = anker::anker_y(R->built.root);
+    if (y >= 0) {
+        scroll_to_css(y);
+        g_anker_y = y;
+        return;
+    }
+    const uint64_t n = anker::anker_len;
+    const uint8_t* f = anker::anker_text;
+    if (n == 0 || (n == 3 && (f[0] | 0x20) == 't' && (f[1] | 0x20) == 'o' && (f[2] | 0x20) == 'p')) scroll_to_css(0);
+}
+
+// A fragment of the shown document: no fetch, the view goes to the target, the field keeps the
+// whole address. record: a new back/forward entry (none when the address is the one shown).
+void zum_fragment(const uint8_t* addr, uint64_t len, bool record) {
+    Tab& t = cur();
+    PageSession& s = R->sess;
+    ansicht_merken();
+    t.address.len = 0;
+    mem::buf_append(t.address, addr, len);
+    s.address.len = 0;
+    mem::buf_append(s.address, addr, len);
+    if (record) bf_push(t.history, addr, len);
+    const bool anchor = anker::anker_aus_adresse(addr, len);
+    if (!anchor) anker::anker_len = 0;
+    zum_ziel();
+    anker_lassen();  // the reader's view from here on
+    set_title();
+    R->turn.redraw = 1;
 }
 
 // Loads an address into the current tab: the new-tab page for an empty address, a local path as
 // its file: address, any other text as it stands. record: append it to the tab's back/forward list.
 void load_url(const uint8_t* addr, uint64_t len, bool record) {
     PageSession& s = R->sess;
+    if (record && R->have_page && gleiches_dokument(cur().address.ptr, cur().address.len, addr, len))
+        return zum_fragment(addr, len, true);
+    if (record) ansicht_merken();
     in_leeren();  // input lines and the page caret belong to the page before
     Buf given, path;
     mem::buf_init(given);
@@ -295,13 +373,15 @@ void load_url(const uint8_t* addr, uint64_t len, bool record) {
     (void)tamrel_app::load_url(s);
     if (s.page_kind == SEITE_DOWNLOAD) {
         t.scroll = scroll_before;  // a download keeps the page shown before it
+        scroll_to_css(t.scroll);
     } else {
         t.address.len = 0;
         mem::buf_append(t.address, s.address.ptr, s.address.len);
         if (record && t.address.len) bf_push(t.history, t.address.ptr, t.address.len);
         take_page();
+        scroll_to_css(t.scroll);
+        if (anker::anker_len) zum_ziel();  // an address with a fragment opens at its target
     }
-    scroll_to_css(t.scroll);
     set_title();
     R->turn.redraw = 1;
     mem::buf_free(given);
@@ -309,6 +389,18 @@ void load_url(const uint8_t* addr, uint64_t len, bool record) {
 }
 
 void reload_tab() { load_url(cur().address.ptr, cur().address.len, false); }
+
+// The tab's page shown again (a tab switch, Back, Forward): a stored answer serves without asking
+// the network, and the view returns to where it was (y in CSS pixels).
+void wieder_zeigen(const uint8_t* addr, uint64_t len, double y) {
+    HttpClient* c = R->sess.client;
+    if (c) c->history_nav = 1;
+    load_url(addr, len, false);
+    if (c) c->history_nav = 0;
+    anker_lassen();
+    cur().scroll = y;
+    scroll_to_css(y);
+}
 
 // ---- Painting
 
@@ -407,7 +499,11 @@ void field_sync() {
     const Buf& a = cur().address;
     const Buf& f = feld_text();
     if (!feld_fokus() && (f.len != a.len || !mem::mem_eq(f.ptr, a.ptr, a.len))) feld_zeigen(a.ptr, a.len);
-    if (R->have_page && a.len && !ist_intern_adresse(a.ptr, a.len)) feld_besuch(a.ptr, a.len, lade.titel, lade.titel_len);
+    // The title is the session's page's: a tab whose page is not the session's yet records nothing.
+    const Buf& shown = R->sess.address;
+    if (R->have_page && a.len && !ist_intern_adresse(a.ptr, a.len) && shown.len == a.len &&
+        mem::mem_eq(shown.ptr, a.ptr, a.len))
+        feld_besuch(a.ptr, a.len, lade.titel, lade.titel_len);
 }
 
 void frame() {
@@ -435,6 +531,7 @@ void chrome_frame() {
 
 // A wheel notch or a scrolling key: the view glides the distance (device pixels).
 void scroll_by(double dy) {
+    anker_lassen();
     scroll_limit_setzen();
     if (!scroll::scroll_moving(g_scroll)) g_step_at = clk::clock_now_us();
     scroll::scroll_kick(g_scroll, dy);
@@ -442,6 +539,7 @@ void scroll_by(double dy) {
 
 // Home and End: straight there.
 void scroll_jump_to(double device_y) {
+    anker_lassen();
     scroll_limit_setzen();
     scroll::scroll_set_pos(g_scroll, device_y);
     cur().scroll = scroll_css();
@@ -479,6 +577,7 @@ void open_tab() {
     bf_new(t.history);
     t.scroll = 0;
     cur().scroll = scroll_css();
+    ansicht_merken();
     R->tab = R->tabs_n++;
     load_url(nullptr, 0, false);
     feld_leer_fokus();
@@ -493,7 +592,7 @@ void close_tab_at(uint64_t i) {
     R->tabs_n--;
     R->tab = R->tabset->aktiv;
     feld_verlassen();
-    reload_tab();
+    wieder_zeigen(cur().address.ptr, cur().address.len, cur().scroll);
 }
 
 void close_tab() {
@@ -506,16 +605,21 @@ void close_tab() {
 
 void switch_tab(uint64_t i) {
     if (i >= R->tabs_n || i == R->tab) return;
+    ansicht_merken();
     chrome::reiter_setz_aktiv(*R->tabset, i);
     R->tab = i;
     feld_verlassen();
-    const double keep = cur().scroll;
-    reload_tab();
-    cur().scroll = keep;
+    wieder_zeigen(cur().address.ptr, cur().address.len, cur().scroll);
 }
 
-// The strip to the other side, or the column expanded or collapsed: the page area moves.
+// The strip to the other side, or the column expanded or collapsed: the page area moves. The
+// settings hold the side (Ctrl+E, the menu and the settings form all write it there); the strip
+// file keeps the column's collapsed state.
 void strip_changed() {
+    if (Settings* st = settings_ptr; st && st->lage != R->tabset->lage) {
+        st->lage = R->tabset->lage;
+        einst_sichern(*R->args, *st);
+    }
     leiste_sichern(R->paths, R->tabset->lage, R->tabset->offen);
     (void)window::fill(R->win, R->colors.page, 0, 0, int64_t(window::width(R->win)), int64_t(window::height(R->win)));
     chrome_layout();
@@ -523,10 +627,41 @@ void strip_changed() {
     R->turn.redraw = 1;
 }
 
+// Back and Forward: an entry of the same document (a fragment followed) is shown without a fetch;
+// either way the view returns to where it was when the entry was left.
+// The strip to the side the settings name.
+void strip_from_settings() {
+    R->turn.strip_pending = 0;
+    const Settings* st = settings_ptr;
+    if (!R->windowed || !st || (st->lage == 1 ? 1u : 0u) == R->tabset->lage) return;
+    chrome::reiter_umschalten(*R->tabset);
+    strip_changed();
+}
+
 void go(int dir) {
-    const Buf* e = bf_move(cur().history, dir);
+    Tab& t = cur();
+    ansicht_merken();
+    const Buf* e = bf_move(t.history, dir);
     if (!e) return;
-    load_url(e->ptr, e->len, false);
+    const double y = bf_scroll(t.history);
+    sag3("GEHEN", 5, dir, int64_t(t.history.pos), int64_t(y));
+    const uint64_t a = ohne_fragment(t.address.ptr, t.address.len), b = ohne_fragment(e->ptr, e->len);
+    if (R->have_page && a == b && mem::mem_eq(t.address.ptr, e->ptr, a)) {
+        Buf to;
+        mem::buf_init(to);
+        mem::buf_append(to, e->ptr, e->len);
+        t.address.len = 0;
+        mem::buf_append(t.address, to.ptr, to.len);
+        R->sess.address.len = 0;
+        mem::buf_append(R->sess.address, to.ptr, to.len);
+        mem::buf_free(to);
+        anker_lassen();
+        scroll_to_css(y);
+        set_title();
+        R->turn.redraw = 1;
+        return;
+    }
+    wieder_zeigen(e->ptr, e->len, y);
 }
 
 void edit_title() {
@@ -544,6 +679,14 @@ void start_editing() {
     if (!feld_fokus()) feld_zeigen(cur().address.ptr, cur().address.len);
     feld_waehlen();
     edit_title();
+    R->turn.redraw = 1;
+}
+
+// A message in the head row's status place, until the next load replaces it.
+void sag_status(const char* text) {
+    Buf& st = R->sess.status_text;
+    st.len = 0;
+    mem::buf_append(st, text, len_of(text));
     R->turn.redraw = 1;
 }
 
@@ -613,6 +756,7 @@ void on_char(uint32_t unit, uint32_t state) {
         if (!R->windowed || R->tabset->lage != 1) return;
         chrome::reiter_setz_offen(*R->tabset, !R->tabset->offen);
         return strip_changed();
+    case 'q': R->turn.quit = 1; return;  // the menu's "Beenden"
     case 'k':
     case 'p':
         bef_oeffnen();
@@ -631,22 +775,34 @@ void on_char(uint32_t unit, uint32_t state) {
     if (unit == ' ') scroll_by(state & backend::MOD_SHIFT ? -PAGE_PX : PAGE_PX);
 }
 
+// The menu's update check: the start-up check at once; a missing updater is said in the head row.
+void pruefen_jetzt() {
+    if (updcheck::upd_pruefen(R->upd) != 1 || window::update_run(0)) return;
+    updcheck::upd_launch_failed(R->upd);
+    sag_status("Aktualisierer (tamrel-update) fehlt");
+}
+
+// An accepted settings form: the strip goes to the side it names once the load is done.
+void einst_hook(const Settings& st) {
+    if (!R->windowed || !R->tabset) return;
+    uint32_t lage = R->tabset->lage;
+    einst_anwenden(st, &lage);
+    if (lage != R->tabset->lage) R->turn.strip_pending = 1;
+}
+
 void run_menu_command(uint32_t cmd) {
     switch (cmd) {
     case menue::NEUER_REITER: return open_tab();
     case menue::LAGE:
         chrome::reiter_umschalten(*R->tabset);
-        if (settings_ptr) {  // the menu also makes the side the settings' own
-            settings_ptr->lage = R->tabset->lage;
-            einst_sichern(*R->args, *settings_ptr);
-        }
         return strip_changed();
     case menue::GROESSER: return set_zoom(1);
     case menue::KLEINER: return set_zoom(-1);
     case menue::EINSTELLUNGEN: return load_url(reinterpret_cast<const uint8_t*>("tamrel://einstellungen"), 22, true);
     case menue::UEBER: return load_url(reinterpret_cast<const uint8_t*>("tamrel://ueber"), 14, true);
     case menue::BEENDEN: R->turn.quit = 1; return;
-    default: return;  // the update check runs on its own schedule here
+    case menue::AKTUALISIERUNG: return pruefen_jetzt();
+    default: return;
     }
 }
 
@@ -750,7 +906,7 @@ void on_button(uint32_t b, int64_t x, int64_t y) {
                 R->turn.redraw = 1;
                 return;
             case chrome::Z_STERN:
-                (void)stern_umschalten(R->paths);
+                if (stern_umschalten(R->paths) == 2) sag_status("Lesezeichen nicht gespeichert: das Profil l\xC3\xA4sst sich nicht schreiben");
                 R->turn.redraw = 1;
                 return;
             case chrome::Z_DL:
@@ -779,7 +935,7 @@ void on_button(uint32_t b, int64_t x, int64_t y) {
     mem::buf_init(link);
     mem::buf_append(link, cur().address.ptr, cur().address.len);
     if (page::page_hit_link(link, R->built.root, R->built.order, R->built.area_id, px, py)) {
-        // A fragment of the page shown stays on it; the scroll position is kept.
+        // A fragment of the page shown stays on it: the view goes to the target, nothing is fetched.
         load_url(link.ptr, link.len, true);
     }
     mem::buf_free(link);
@@ -951,7 +1107,11 @@ void main_loop(uint64_t turn_budget) {
             (void)in_schlange(R->sess.machine);
         }
         update_turn();
-        if (R->windowed) account_tick(R->paths, jetzt_sekunden());  // changed stores saved now and then
+        // Changed stores are saved now and then; a history that cannot be saved is said once.
+        if (R->windowed && (account_tick(R->paths, jetzt_sekunden()) & SAVE_VERLAUF_FEHLT) && !R->verlauf_gesagt) {
+            R->verlauf_gesagt = true;
+            sag_status("Verlauf nicht gespeichert: das Profil l\xC3\xA4sst sich nicht schreiben");
+        }
         const uint64_t now = clk::clock_now_us();
         if (g_ruhezeit_ms && lade.last_finish_us && !window::pending(R->win) &&
             now - lade.last_finish_us > g_ruhezeit_ms * 1000)
@@ -966,6 +1126,8 @@ void main_loop(uint64_t turn_budget) {
             while (!serve.deferred_kind && window::next_event(R->win)) dispatch(R->win.ev_kind);
             continue;
         }
+        if (t.strip_pending) strip_from_settings();
+        folge_anker();
         // The glide advances on the frame grid.
         clk::sched_set_animating(R->sched, scroll::scroll_moving(g_scroll));
         if (scroll::scroll_moving(g_scroll) && clk::sched_due(R->sched)) scroll_advance(now);
@@ -1017,6 +1179,7 @@ void main_loop(uint64_t turn_budget) {
 
 void bf_new(BackForwardList& l) {
     for (Buf& b : l.entries) mem::buf_init(b);
+    for (double& y : l.scroll) y = 0;
     l.n = l.pos = 0;
 }
 void bf_free(BackForwardList& l) {
@@ -1024,15 +1187,33 @@ void bf_free(BackForwardList& l) {
     l.n = l.pos = 0;
 }
 void bf_push(BackForwardList& l, const uint8_t* addr, uint64_t len) {
+    if (l.n && l.entries[l.pos].len == len && mem::mem_eq(l.entries[l.pos].ptr, addr, len)) return;
     if (l.n == BF_MAX) {
         Buf first = l.entries[0];
-        for (uint64_t i = 0; i + 1 < BF_MAX; i++) l.entries[i] = l.entries[i + 1];
+        for (uint64_t i = 0; i + 1 < BF_MAX; i++) {
+            l.entries[i] = l.entries[i + 1];
+            l.scroll[i] = l.scroll[i + 1];
+        }
         l.entries[BF_MAX - 1] = first;
         l.n--;
     }
     l.entries[l.n].len = 0;
     mem::buf_append(l.entries[l.n], addr, len);
+    l.scroll[l.n] = 0;
     l.pos = l.n++;
+}
+void bf_scroll_merken(BackForwardList& l, double y) {
+    if (l.n) l.scroll[l.pos] = y == y && y > 0 ? y : 0;
+}
+double bf_scroll(const BackForwardList& l) { return l.n ? l.scroll[l.pos] : 0; }
+uint64_t ohne_fragment(const uint8_t* a, uint64_t n) {
+    for (uint64_t i = 0; a && i < n; i++)
+        if (a[i] == '#') return i;
+    return n;
+}
+bool gleiches_dokument(const uint8_t* shown, uint64_t shown_n, const uint8_t* addr, uint64_t n) {
+    const uint64_t a = ohne_fragment(shown, shown_n), b = ohne_fragment(addr, n);
+    return shown_n && b < n && a == b && mem::mem_eq(shown, addr, a);
 }
 const Buf* bf_move(BackForwardList& l, int dir) {
     if (l.n == 0) return nullptr;
@@ -1066,7 +1247,7 @@ bool chrome_setup(const ArgBlock& args, Run& run) {
     profil_pfade(args, run.paths);
     account_load(run.paths, run.hist, run.marks, 0);
     leiste_laden(run.paths, run.tabset->lage, run.tabset->offen);
-    if (settings_ptr && settings_ptr->lage == 1) run.tabset->lage = 1;
+    if (settings_ptr) run.tabset->lage = settings_ptr->lage == 1 ? 1 : 0;  // the side's one place
     chrome::reiter_skala_setzen(*run.tabset, 100);
     menue::menue_neu(run.menu);
     main_menu = &run.menu;
@@ -1273,6 +1454,10 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
             say(PROFIL_BELEGT_TEXT);
             return code;
         }
+        if (code == EXIT_PROFIL_SPERRE) {
+            say(PROFIL_SPERRE_TEXT);
+            return code;
+        }
         if (code != 0) return code;
         updcheck::upd_neu(run.upd);
         updcheck::upd_init(run.upd, run.prof.upd_periodisch != 0, clk::clock_now_us(),
@@ -1294,6 +1479,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     seiten_haken.eingabe_wartet = [] { return uint8_t(eingabe_wartet()); };
     seiten_haken.slot_greifen = [](uint32_t i) { slot_greifen(i); };
     sag_haken = sag;  // the input service's trace lines go where the load's go
+    einst_haken = einst_hook;
     leiste_haken = head_hook;
     run.adressfeld = AdressFeld{run.refs.feld, &run.refs.sicher};
     sicht_adressfeld = &run.adressfeld;
@@ -1432,7 +1618,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     sicht_tabs = nullptr;
     feld_ende();
     if (run.windowed) {
-        account_save(run.paths);
+        if (account_save(run.paths) != 0) say("tamrel: Verlauf oder Lesezeichen nicht gespeichert: das Profil l\xC3\xA4sst sich nicht schreiben\n");
         history_store = nullptr;
         bookmark_store = nullptr;
         refs_setzen(nullptr);

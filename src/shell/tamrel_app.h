@@ -27,19 +27,31 @@ constexpr int EXIT_WINDOW = 95;  // no window and no off-screen surface
 int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t n);
 
 // The back/forward list: the addresses visited in a tab, at most 64, only ever appended to; pos is
-// the one shown.
+// the one shown. Each entry keeps where its view was (CSS pixels from the top), so that Back and
+// Forward return there.
 constexpr uint64_t BF_MAX = 64;
 struct BackForwardList {
     Buf entries[BF_MAX];
+    double scroll[BF_MAX];
     uint64_t n;
     uint64_t pos;
 };
 void bf_new(BackForwardList& l);
 void bf_free(BackForwardList& l);
-// Appends an address and shows it (when full, the oldest entry goes).
+// Appends an address and shows it, its view at the top (when full, the oldest entry goes). The
+// address of the entry shown adds nothing: following a link to the page shown keeps one entry.
 void bf_push(BackForwardList& l, const uint8_t* addr, uint64_t len);
+// The view position of the entry shown: noted before the tab leaves it, read when it returns.
+void bf_scroll_merken(BackForwardList& l, double y);
+double bf_scroll(const BackForwardList& l);
 // Moves back (-1) or forward (+1); the entry now shown, or null when there is none that way.
 const Buf* bf_move(BackForwardList& l, int dir);
+
+// Whether an address names a fragment of the document at shown: both agree up to their first "#"
+// and the address has one (HTML's navigation to a fragment, which fetches nothing).
+bool gleiches_dokument(const uint8_t* shown, uint64_t shown_n, const uint8_t* addr, uint64_t n);
+// The part of an address before its first "#".
+uint64_t ohne_fragment(const uint8_t* a, uint64_t n);
 
 // Zoom levels of the page.
 constexpr uint32_t ZOOM_LEVELS = 17;

@@ -96,6 +96,19 @@ uint32_t upd_menu(UpdateCheck& u) {
     }
 }
 
+uint32_t upd_pruefen(UpdateCheck& u) {
+    switch (u.state) {
+    case UPD_IDLE:
+    case UPD_FIRST:
+    case UPD_RESTING:
+        u.install = 0;
+        u.state = UPD_CHECKING;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 uint32_t upd_pill(const UpdateCheck& u) {
     switch (u.state) {
     case UPD_AVAILABLE:

@@ -43,6 +43,9 @@ void ruhig(UpdateCheck& u, uint64_t next);
 uint32_t upd_click(UpdateCheck& u);
 // The menu entry: as upd_click, and from idle or resting an install run.
 uint32_t upd_menu(UpdateCheck& u);
+// The menu's "check for updates": the start-up check now. 1: start the updater in check mode (the
+// state is checking); 0: a check or an install runs, or an update is offered already.
+uint32_t upd_pruefen(UpdateCheck& u);
 // 0 none, 1 update available, 2 installing, 3 restart.
 uint32_t upd_pill(const UpdateCheck& u);
 // How long the loop may sleep for the updater's sake; -1 no limit.

@@ -1,7 +1,7 @@
 #include "svg/color.h"
 
 #include "graphics/matrix.h"
-#include "svg/color_data.h"
+#include "css/color_data.h"
 
 namespace color {
 
@@ -36,26 +36,10 @@ uint32_t streu_name(const uint8_t* bytes, uint64_t start, uint64_t len) {
 }
 
 bool name_farbe(const uint8_t* bytes, uint64_t start, uint64_t len, uint32_t& farbe) {
-    if (len < 3 || len > 20) return false;
-    uint32_t h = streu_name(bytes, start, len);
-    uint8_t first = klein(bytes[start]), last = klein(bytes[start + len - 1]);
-    // Binary search for the first entry with the hash, then the entries that share it.
-    uint64_t lo = 0, hi = color_data::NAMED_COUNT;
-    while (lo < hi) {
-        uint64_t mid = (lo + hi) / 2;
-        if (color_data::NAMED[mid].hash < h)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    for (uint64_t i = lo; i < color_data::NAMED_COUNT && color_data::NAMED[i].hash == h; i++) {
-        const color_data::NamedColor& e = color_data::NAMED[i];
-        if (e.len == len && e.first == first && e.last == last) {
-            farbe = e.argb;
-            return true;
-        }
-    }
-    return false;
+    if (len < 3 || len > color_data::NAME_MAX) return false;
+    uint8_t lower[color_data::NAME_MAX];
+    for (uint64_t i = 0; i < len; i++) lower[i] = klein(bytes[start + i]);
+    return color_data::suchen(lower, len, farbe);
 }
 
 double hsl_kanal(double m1, double m2, double hue) {

@@ -7,13 +7,38 @@
 
 namespace {
 
-using addressbar::SEARCH_PREFIX;
+// The settings' default template up to its "%s".
+const std::string SEARCH_PREFIX = "https://html.duckduckgo.com/html/?q=";
 
-std::string convert(const std::string& in, uint64_t cap = 2048) {
+std::string convert(const std::string& in, uint64_t cap = 2048, const std::string* vorlage = nullptr) {
     std::string out(cap, '\0');
-    const uint64_t n = addressbar::bar_zu_adresse(reinterpret_cast<const uint8_t*>(in.data()), in.size(),
-                                                  reinterpret_cast<uint8_t*>(out.data()), cap);
+    const uint64_t n = addressbar::bar_zu_adresse(
+        reinterpret_cast<const uint8_t*>(in.data()), in.size(), reinterpret_cast<uint8_t*>(out.data()), cap,
+        vorlage ? reinterpret_cast<const uint8_t*>(vorlage->data()) : nullptr, vorlage ? vorlage->size() : 0);
     return out.substr(0, n);
+}
+
+// One default: the field's search without a template is the settings' default template filled in.
+TEST(AddressBar, SearchDefaultIsTheSettingsTemplate) {
+    const std::string d = intern::SUCHE_VORGABE;
+    ASSERT_EQ(d.substr(d.size() - 2), "%s");
+    EXPECT_EQ(SEARCH_PREFIX + "%s", d);
+    EXPECT_EQ(convert("two words"), SEARCH_PREFIX + "two%20words");
+}
+
+// A template from the settings: the words where "%s" stands, the rest kept after them; no "%s": the
+// words at the end; a template whose fixed parts do not fit gives nothing.
+TEST(AddressBar, SearchFillsTheTemplate) {
+    const std::string mid = "https://s.example/find?q=%s&lang=de", none = "https://s.example/?q=",
+                      two = "https://s.example/%s/%s";
+    EXPECT_EQ(convert("a b", 2048, &mid), "https://s.example/find?q=a%20b&lang=de");
+    EXPECT_EQ(convert("a b", 2048, &none), "https://s.example/?q=a%20b");
+    EXPECT_EQ(convert("a b", 2048, &two), "https://s.example/a%20b/%s");  // the first only
+    EXPECT_EQ(convert("abc", mid.size() - 2 + 1 + 3, &mid), "https://s.example/find?q=a&lang=de");
+    EXPECT_EQ(convert("abc", mid.size() - 2, &mid), "https://s.example/find?q=&lang=de");
+    EXPECT_EQ(convert("abc", mid.size() - 3, &mid), "");
+    EXPECT_EQ(convert("abc", 10, &mid), "");
+    EXPECT_EQ(convert("example.org", 2048, &mid), "https://example.org");  // an address stays one
 }
 
 TEST(AddressBar, TypedTextBecomesAnAddressOrASearch) {
@@ -38,7 +63,7 @@ TEST(AddressBar, TypedTextBecomesAnAddressOrASearch) {
 }
 
 TEST(AddressBar, ConversionNeverOverflows) {
-    const uint64_t p = addressbar::SEARCH_PREFIX_LEN;
+    const uint64_t p = SEARCH_PREFIX.size();
     EXPECT_EQ(convert("abc", p + 3), SEARCH_PREFIX);
     EXPECT_EQ(convert("abc", p + 4), std::string(SEARCH_PREFIX) + "a");
     EXPECT_EQ(convert(" bc", p + 4), std::string(SEARCH_PREFIX) + "%20");

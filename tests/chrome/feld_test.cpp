@@ -6,6 +6,7 @@
 #include <string>
 
 #include "profile/konto.h"
+#include "profile/profil.h"
 
 namespace {
 
@@ -79,6 +80,23 @@ TEST_F(Field, ReturnCompletesTypedText) {
     feld_leer_fokus();
     type("   ");
     EXPECT_EQ(feld_taste(RETURN, 0), TAT_VERLASSEN);  // nothing to load
+}
+
+// Words go to the search template of the settings the run holds, the one the settings page shows.
+TEST_F(Field, SearchUsesTheSettingsTemplate) {
+    static Settings st;
+    intern::einst_neu(st);
+    intern::einst_vorgabe(st);
+    Settings* before = settings_ptr;
+    settings_ptr = &st;
+    const std::string own = "https://finden.example/?w=%s&x=1";
+    std::memcpy(st.suche, own.data(), own.size());
+    st.suche_n = own.size();
+    feld_leer_fokus();
+    type("zwei worte");
+    EXPECT_EQ(feld_taste(RETURN, 0), TAT_LADEN);
+    EXPECT_EQ(ziel(), "https://finden.example/?w=zwei%20worte&x=1");
+    settings_ptr = before;
 }
 
 TEST_F(Field, EscapeClosesTheListFirstThenLeavesTheField) {

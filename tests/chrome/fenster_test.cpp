@@ -7,6 +7,7 @@
 #include "ui_fixture.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -540,6 +541,45 @@ TEST(Star, FollowsTheFieldAndToggles) {
     tamrel_app::jetzt_quelle_setzen(nullptr);
     store::record_free(bm);
     chrome::stern_setzen(0);
+}
+
+// A bookmark that cannot be saved (the profile takes no file) is not claimed: the star stays empty
+// (or filled, for a removal), the store holds what the disk holds, and the answer says so.
+TEST(Star, ASaveThatFailsIsTakenBack) {
+    Shell sh(800, 300);
+    RecordStore bm{};
+    ASSERT_EQ(store::record_new(bm).status, 0u);
+    tamrel_app::bookmark_store = &bm;
+    tamrel_app::jetzt_quelle_setzen(fake_now);
+    char tmpl[] = "/tmp/stern_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl, base = dir + "/lesez";
+    ProfilePaths p{};
+    std::memcpy(p.lesez, base.c_str(), base.size() + 1);
+    p.lesez_n = base.size();
+    sh.set_field("https://b.example/");
+    EXPECT_EQ(tamrel_app::stern_umschalten(p), 1u);  // saved
+    EXPECT_EQ(chrome::stern_art(), 2u);
+    // Both slots and their temporary files blocked by directories: no copy can be written.
+    for (const char* slot : {".1", ".2", ".1.neu", ".2.neu"}) {
+        ASSERT_EQ(0, std::system(("rm -rf '" + base + slot + "'").c_str()));
+        ASSERT_EQ(0, mkdir((base + slot).c_str(), 0700));
+        ASSERT_EQ(0, mkdir((base + slot + "/x").c_str(), 0700));
+    }
+    g_now = 3000;
+    EXPECT_EQ(tamrel_app::stern_umschalten(p), 2u);  // the removal did not reach the disk
+    EXPECT_EQ(chrome::stern_art(), 2u);
+    EXPECT_EQ(bm.count, 1u);
+    sh.set_field("https://c.example/");
+    EXPECT_EQ(tamrel_app::stern_umschalten(p), 2u);  // nor does a new bookmark
+    EXPECT_EQ(chrome::stern_art(), 1u);
+    EXPECT_EQ(bm.count, 1u);
+    EXPECT_EQ(tamrel_app::bookmark_changed, 0u);
+    tamrel_app::bookmark_store = nullptr;
+    tamrel_app::jetzt_quelle_setzen(nullptr);
+    store::record_free(bm);
+    chrome::stern_setzen(0);
+    (void)!std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

@@ -107,8 +107,13 @@ TEST(Color, NamesAndKeywords) {
         {"navy", true, 0xFF000080},    {"blue", true, 0xFF0000FF},   {"teal", true, 0xFF008080},
         {"aqua", true, 0xFF00FFFF},    {"orange", true, 0xFFFFA500}, {"transparent", true, 0x00000000},
         {"TRANSPARENT", true, 0x00000000}, {"bLuE", true, 0xFF0000FF},
+        // The extended names of CSS Color 4, the same table the SVG reader uses.
+        {"darkgray", true, 0xFFA9A9A9}, {"whitesmoke", true, 0xFFF5F5F5}, {"rebeccapurple", true, 0xFF663399},
+        {"cyan", true, 0xFF00FFFF},     {"grey", true, 0xFF808080},       {"LightGoldenRodYellow", true, 0xFFFAFAD2},
+        {"yellowgreen", true, 0xFF9ACD32},
         // Names outside the table, prefixes and longer words, strings and other notations.
-        {"blu", false, 0},  {"blues", false, 0},  {"cyan", false, 0},  {"grey", false, 0},
+        {"blu", false, 0},  {"blues", false, 0},  {"darkgrayx", false, 0},  {"rebeccapurpl", false, 0},
+        {"lightgoldenrodyellowx", false, 0},  {"gr\u00e9y", false, 0},  {"re", false, 0},
         {"\"red\"", false, 0},  {"red()", false, 0},  {"currentColor", false, 0},
         {"hwb(0 0% 0%)", false, 0},  {"lab(50% 0 0)", false, 0},  {"oklch(0.5 0 0)", false, 0},
         {"color(srgb 1 0 0)", false, 0},

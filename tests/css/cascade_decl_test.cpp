@@ -139,7 +139,8 @@ TEST(CascadeDecl, BorderShorthands) {
         {"border", "1px, solid", ""},
         // The parts left out go back to their initial values.
         {"border-right", "2px", "12=2px; 28=initial; 32=initial"},
-        {"border-bottom", "0 solid pink", "13=0; 29=solid; 33=initial"},  // an unknown colour name passes over
+        {"border-bottom", "0 solid pink", "13=0; 29=solid; 33=pink"},
+        {"border-bottom", "0 solid pinkish", "13=0; 29=solid; 33=initial"},  // an unknown colour name passes over
     };
     RUN(cases);
 }

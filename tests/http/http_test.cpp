@@ -225,6 +225,26 @@ TEST_F(HttpNet, EtagRevalidationRestoresContentType) {
     EXPECT_EQ(http::resp_header(r, "ETag", v), 0u);  // the 304's head is gone
 }
 
+// A history traversal (a tab shown again, Back) takes the stored answer without asking the server,
+// stale or not; an ordinary load of the same address revalidates it.
+TEST_F(HttpNet, HistoryTraversalServesStaleAnswerFromCache) {
+    ASSERT_EQ(get(ng("/small.html")).err, 0u);
+    const uint64_t sent = c.requests;
+    c.history_nav = 1;
+    ASSERT_EQ(get(ng("/small.html")).err, 0u);
+    c.history_nav = 0;
+    EXPECT_EQ(c.requests, sent);
+    EXPECT_EQ(r.from_cache, 1);
+    EXPECT_EQ(S(r.body), "<p>hello</p>");
+    EXPECT_EQ(S(r.media, r.media_len), "text/html");
+    c.history_nav = 1;
+    ASSERT_EQ(get(ng("/text.txt")).err, 0u);  // nothing stored: fetched
+    c.history_nav = 0;
+    EXPECT_EQ(c.requests, sent + 1);
+    ASSERT_EQ(get(ng("/small.html")).err, 0u);
+    EXPECT_EQ(c.requests, sent + 2);
+}
+
 TEST_F(HttpNet, FreshCacheAnswersFromMemoryAfterRedirect) {
     ASSERT_EQ(get(ng("/fresh/a.html")).err, 0u);
     uint64_t sent = c.requests;

@@ -29,7 +29,9 @@
 #include "image/png.h"
 #include "http/https.h"
 #include "loading/langslot.h"
+#include "loading/images.h"
 #include "loading/stile.h"
+#include "profile/profil.h"
 
 namespace {
 
@@ -217,6 +219,59 @@ TEST(HandOff, DocumentPdfOrDownload) {
     }
     const std::string cmd = "rm -rf " + home;  // our own mkdtemp directory
     (void)!system(cmd.c_str());
+}
+
+// An accepted settings form reaches the window at once through its hook; a form without the run's
+// token changes nothing and calls nothing.
+Settings g_gesehen;
+int g_haken_n = 0;
+TEST(SettingsForm, AcceptedFormIsAppliedThroughTheWindowsHook) {
+    ASSERT_EQ(gc::heap_init(nullptr), 0u);
+    ASSERT_EQ(node::types_init(), 0u);
+    static ParseRun run;
+    driver::run_new(run);
+    ASSERT_TRUE(driver::run_init(run));
+    auto* store = static_cast<ImageStore*>(mem::heap_alloc(sizeof(ImageStore)));
+    ASSERT_NE(store, nullptr);
+    images::img_store_new(*store);
+    static Settings st;
+    intern::einst_neu(st);
+    intern::einst_vorgabe(st);
+    intern::marke_ziehen(st);
+    ASSERT_EQ(st.marke_gilt, 1u);
+    Settings* before = tamrel_app::settings_ptr;
+    tamrel_app::settings_ptr = &st;
+    tamrel_app::einst_haken = [](const Settings& s) {
+        g_gesehen = s;
+        g_haken_n++;
+    };
+    auto laden = [&](const std::string& adr) {
+        tamrel_app::PageSession ps{};
+        ps.run = &run;
+        ps.images = store;
+        ps.css_w = 400;
+        ps.css_h = 300;
+        mem::buf_append(ps.address, adr.data(), adr.size());
+        (void)tamrel_app::load_url(ps);
+        for (Buf* b : {&ps.address, &ps.content_type, &ps.disposition, &ps.body, &ps.status_text, &ps.final_url})
+            mem::buf_free(*b);
+    };
+    laden("tamrel://einstellungen?marke=00000000000000000000000000000000&lage=links");
+    EXPECT_EQ(g_haken_n, 0);
+    EXPECT_EQ(st.lage, 0u);
+    Buf hex{};
+    intern::marke_hex(hex, st);
+    laden("tamrel://einstellungen?marke=" + S(hex) + "&lage=links");
+    mem::buf_free(hex);
+    EXPECT_EQ(g_haken_n, 1);
+    EXPECT_EQ(g_gesehen.lage, 1u);
+    EXPECT_EQ(st.lage, 1u);
+    tamrel_app::einst_haken = nullptr;
+    tamrel_app::settings_ptr = before;
+    images::img_store_free(*store);
+    mem::heap_free(store, sizeof(ImageStore));
+    driver::run_tree_release(run);
+    driver::run_free(run);
 }
 
 // ---- The browser program against nginx

@@ -83,7 +83,7 @@ TEST(Intern, SettingsPageShowsTheRecordAndTheToken) {
     EXPECT_NE(t.find("<option value=\"system\" selected>wie das System</option>"), std::string::npos);
     EXPECT_NE(t.find("<option value=\"ja\" selected>ja</option><option value=\"nein\">nein</option>"),
               std::string::npos);
-    EXPECT_NE(t.find("name=\"suche\" value=\"https://suche.tamrel.example/?q=%s\""), std::string::npos);
+    EXPECT_NE(t.find("name=\"suche\" value=\"https://html.duckduckgo.com/html/?q=%s\""), std::string::npos);
     Page hex;
     marke_hex(hex.b, s);
     EXPECT_NE(t.find("name=\"marke\" value=\"" + hex.str() + "\""), std::string::npos);
@@ -187,7 +187,12 @@ TEST(Intern, AboutPageSaysCppAndNamesNoOtherProduct) {
     EXPECT_NE(t.find("<title>Über Tamrel</title>"), std::string::npos);
     EXPECT_NE(t.find("Fassung 0.65</p>"), std::string::npos);
     EXPECT_NE(t.find("ganz in C++ geschrieben"), std::string::npos);
-    EXPECT_NE(t.find("(https://aktualisierung.tamrel.example/windows/fassung.json)"), std::string::npos);
+    // The updater is a program beside Tamrel that this build does not bring: no feed, no checksum
+    // promise, only what the browser itself does.
+    EXPECT_NE(t.find("bringt kein Aktualisierungsprogramm mit"), std::string::npos);
+    EXPECT_NE(t.find("<code>tamrel-update</code>"), std::string::npos);
+    for (const char* claim : {"fassung.json", "Prüfsumme", "Testfassungen", "offiziellen Kanal"})
+        EXPECT_EQ(t.find(claim), std::string::npos) << claim;
     for (const char* name : {"Chrom", "Firefox", "Mozilla", "Gecko", "WebKit", "Blink", "Safari", "Edge", "Opera",
                              "Servo", "Ladybird", "Qt", "Electron", "Skia", "FreeType", "HarfBuzz", "V8"})
         EXPECT_EQ(t.find(name), std::string::npos) << name;

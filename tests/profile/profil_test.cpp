@@ -58,7 +58,7 @@ std::string start_of(const Settings& s) { return s_of(s.startseite, s.startseite
 std::string suche_of(const Settings& s) { return s_of(s.suche, s.suche_n); }
 
 const std::string DEFAULT_TEXT =
-    "startseite=\nsuche=https://suche.tamrel.example/?q=%s\nlage=oben\nschema=system\naktualisierung=ja\n";
+    "startseite=\nsuche=https://html.duckduckgo.com/html/?q=%s\nlage=oben\nschema=system\naktualisierung=ja\n";
 
 TEST(Profil, FolderFromTheEnvironment) {
     const std::string lang(700, 'x');
@@ -122,7 +122,7 @@ TEST(Profil, SaveWritesFiveLinesPrivatelyAndLoadReadsThemBack) {
     intern::einst_neu(s);
     einst_laden(h.a, s);  // no file: the defaults
     EXPECT_EQ(s.startseite_n, 0u);
-    EXPECT_EQ(suche_of(s), "https://suche.tamrel.example/?q=%s");
+    EXPECT_EQ(suche_of(s), "https://html.duckduckgo.com/html/?q=%s");
     EXPECT_EQ(s.aktualisierung, 1u);
     EXPECT_EQ(s.marke_gilt, 1u);
     // An older file open to others gets the private mode with the next save.
@@ -213,7 +213,7 @@ TEST(Profil, GarbageFileKeepsDefaultsAndIsMovedAside) {
         intern::einst_neu(s);
         einst_laden(h.a, s);
         EXPECT_EQ(s.lage, 0u);
-        EXPECT_EQ(suche_of(s), "https://suche.tamrel.example/?q=%s");
+        EXPECT_EQ(suche_of(s), "https://html.duckduckgo.com/html/?q=%s");
         EXPECT_FALSE(fs::exists(h.datei("einstellungen")));
         EXPECT_EQ(h.lesen("einstellungen.defekt"), f);
         einst_sichern(h.a, s);
@@ -378,6 +378,35 @@ TEST(ProfilStart, DefaultsWithoutAFile) {
     EXPECT_EQ(zweit.p.sperre.fd, -1);
     EXPECT_EQ(zweit.p.pfade.verlauf_n + zweit.p.pfade.lesez_n + zweit.p.pfade.leiste_n, 0u);
     EXPECT_EQ(tamrel_app::settings_ptr, s.p.settings);
+}
+
+// A lock that cannot be taken for any reason but another window (a directory or a FIFO in its
+// place) keeps the run off the profile, and says so with its own exit code.
+TEST(ProfilStart, ALockThatCannotBeTakenRefusesTheProfile) {
+    for (const char* art : {"dir", "fifo"}) {
+        SCOPED_TRACE(art);
+        Home h;
+        fs::create_directories(h.profil());
+        if (std::string(art) == "dir") fs::create_directories(h.datei("sperre"));
+        else ASSERT_EQ(mkfifo(h.datei("sperre").c_str(), 0600), 0);
+        ProfilSperre l{-1};
+        EXPECT_EQ(profil_sperren(h.a, l), SPERRE_FEHLER);
+        EXPECT_EQ(l.fd, -1);
+        Start s(h, {});
+        EXPECT_EQ(s.code, tamrel_app::EXIT_PROFIL_SPERRE);
+        EXPECT_EQ(s.p.settings, nullptr);
+    }
+}
+
+// A FIFO in the settings file's place neither hangs the start nor counts as settings: the defaults.
+TEST(ProfilStart, AFifoForTheSettingsFileLoadsTheDefaults) {
+    Home h;
+    fs::create_directories(h.profil());
+    ASSERT_EQ(mkfifo(h.datei("einstellungen").c_str(), 0600), 0);
+    Start s(h, {});  // the test would hang here if the FIFO were opened for reading
+    ASSERT_EQ(s.code, 0);
+    EXPECT_EQ(suche_of(*s.p.settings), intern::SUCHE_VORGABE);
+    EXPECT_EQ(s.start(), "tamrel://neu");
 }
 
 TEST(ProfilStart, SettingsAndSwitches) {

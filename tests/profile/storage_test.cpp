@@ -176,17 +176,91 @@ TEST_F(StorageTest, EachStoreAlternatesItsOwnFiles) {
     store::record_free(other);
 }
 
+// A directory where the next copy belongs stops no save: the copy goes around it, into the other
+// file, and loads after a restart; the blocked place is left as it is.
+TEST_F(StorageTest, ABlockedSlotIsWrittenAround) {
+    store::record_set(s, B("first"), 5, B(""), 0, 1);
+    ASSERT_EQ(1, save(s));  // to .2
+    ASSERT_EQ(0, mkdir((base + ".1").c_str(), 0700));  // the next target cannot be replaced
+    ASSERT_EQ(0, mkdir((base + ".1/x").c_str(), 0700));
+    for (int i = 0; i < 3; i++) {
+        const std::string u = "second" + std::to_string(i);
+        store::record_set(s, B(u), u.size(), B(""), 0, uint64_t(2 + i));
+        EXPECT_EQ(1, save(s)) << i;
+        EXPECT_FALSE(exists(base + ".1.neu"));
+        EXPECT_FALSE(exists(base + ".2.neu"));
+        RecordStore again{};
+        ASSERT_TRUE(store::record_new(again).ok());
+        storage::storage_gen_reset(0);
+        ASSERT_EQ(1, load(again));
+        EXPECT_EQ(uint64_t(2 + i), again.count);
+        store::record_free(again);
+    }
+    struct stat st;
+    ASSERT_EQ(0, stat((base + ".1").c_str(), &st));
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// A save that cannot be written anywhere says so, and the last good copy stays as it was.
 TEST_F(StorageTest, FailedSaveNeverTouchesTheLastGoodCopy) {
     store::record_set(s, B("first"), 5, B(""), 0, 1);
     ASSERT_EQ(1, save(s));  // to .2
     std::string good = slurp(base + ".2");
-    ASSERT_EQ(0, mkdir((base + ".1").c_str(), 0700));  // the next target cannot be replaced
+    for (const char* slot : {".1", ".2.neu", ".1.neu"}) ASSERT_EQ(0, mkdir((base + slot).c_str(), 0700)) << slot;
     ASSERT_EQ(0, mkdir((base + ".1/x").c_str(), 0700));
+    ASSERT_EQ(0, mkdir((base + ".2.neu/x").c_str(), 0700));  // the temporary file cannot be made
+    ASSERT_EQ(0, mkdir((base + ".1.neu/x").c_str(), 0700));
     store::record_set(s, B("second"), 6, B(""), 0, 2);
     EXPECT_EQ(0, save(s));
     EXPECT_EQ(0, save(s));
     EXPECT_EQ(good, slurp(base + ".2"));
-    EXPECT_FALSE(exists(base + ".1.neu"));
+}
+
+// The generation is a serial number: a copy claiming 2^64 - 1 does not hide the saves after it,
+// and a generation past 2^64 - 1 is no generation.
+TEST_F(StorageTest, GenerationsCompareWithoutOverflow) {
+    spit(base + ".1", file_of(" 18446744073709551615 0", body_with("alt", 1)));
+    ASSERT_EQ(1, load(s));
+    EXPECT_EQ("alt", url0(s));
+    store::record_set(s, B("neu"), 3, B(""), 0, 2);
+    ASSERT_EQ(1, save(s));  // generation 0, to .2
+    for (int round = 0; round < 3; round++) {
+        RecordStore again{};
+        ASSERT_TRUE(store::record_new(again).ok());
+        storage::storage_gen_reset(0);
+        ASSERT_EQ(1, load(again));
+        EXPECT_EQ(2u + uint64_t(round), again.count) << round;  // the later save, not the copy claiming the top
+        store::record_free(again);
+        store::record_set(s, B("r" + std::to_string(round)), 2, B(""), 0, uint64_t(3 + round));
+        ASSERT_EQ(1, save(s));
+    }
+    (void)system(("rm -f '" + dir + "'/*").c_str());
+    spit(base + ".1", file_of(" 18446744073709551616 0", body_with("zu", 1)));  // 2^64
+    spit(base + ".2", file_of(" 4 0", body_with("vier", 1)));
+    storage::storage_gen_reset(0);
+    ASSERT_EQ(1, load(s));
+    EXPECT_EQ("vier", url0(s));
+    Buf img{};
+    mem::buf_append(img, "99999999999999999999", 20);
+    uint64_t pos = 0, v = 0;
+    EXPECT_EQ(0, storage::read_number(img, pos, v));
+    mem::buf_free(img);
+}
+
+// Only regular files are read: a FIFO in a store's place neither hangs the load nor counts.
+TEST_F(StorageTest, AFifoIsNoCopyAndDoesNotBlock) {
+    spit(base + ".2", file_of(" 3 0", body_with("gut", 1)));
+    ASSERT_EQ(0, mkfifo((base + ".1").c_str(), 0600));
+    ASSERT_EQ(1, load(s));  // returns at once: nothing opens the FIFO's other end
+    EXPECT_EQ("gut", url0(s));
+    Buf f{};
+    EXPECT_EQ(0, storage::read_file((base + ".1").c_str(), f));
+    mem::buf_free(f);
+    ASSERT_EQ(0, symlink((base + ".2").c_str(), (dir + "/link").c_str()));
+    EXPECT_EQ(0, storage::read_file((dir + "/link").c_str(), f));  // a link is not followed
+    mem::buf_free(f);
+    store::record_set(s, B("neu"), 3, B(""), 0, 2);
+    EXPECT_EQ(1, save(s));
 }
 
 TEST(StoragePath, BuildPath) {

@@ -24,10 +24,72 @@ TEST(BackForward, AppendsMovesAndKeepsSixtyFour) {
     bf_push(l, reinterpret_cast<const uint8_t*>("d"), 1);
     EXPECT_EQ(l.n, 4u);
     EXPECT_EQ(bf_move(l, 1), nullptr);
-    for (int i = 0; i < 100; i++) bf_push(l, reinterpret_cast<const uint8_t*>("x"), 1);
+    for (int i = 0; i < 100; i++) {
+        const std::string a = "x" + std::to_string(i);
+        bf_push(l, reinterpret_cast<const uint8_t*>(a.data()), a.size());
+    }
     EXPECT_EQ(l.n, BF_MAX);
     EXPECT_EQ(l.pos, BF_MAX - 1);
     bf_free(l);
+}
+
+void push(BackForwardList& l, const std::string& a) { bf_push(l, reinterpret_cast<const uint8_t*>(a.data()), a.size()); }
+
+// Each entry keeps its own view position: Back and Forward find the one noted when it was left; a
+// link to the address shown adds no entry; a full list drops the oldest entry with its position.
+TEST(BackForward, KeepsTheViewOfEachEntry) {
+    BackForwardList l;
+    bf_new(l);
+    EXPECT_EQ(bf_scroll(l), 0);
+    push(l, "p");
+    bf_scroll_merken(l, 900);
+    push(l, "q");
+    EXPECT_EQ(bf_scroll(l), 0);  // a new entry starts at the top
+    bf_scroll_merken(l, 40);
+    push(l, "q");  // the same address again: still one entry
+    EXPECT_EQ(l.n, 2u);
+    EXPECT_EQ(bf_scroll(l), 40);
+    ASSERT_NE(bf_move(l, -1), nullptr);
+    EXPECT_EQ(bf_scroll(l), 900);
+    ASSERT_NE(bf_move(l, 1), nullptr);
+    EXPECT_EQ(bf_scroll(l), 40);
+    bf_scroll_merken(l, -5);  // nothing above the top, and no NaN
+    EXPECT_EQ(bf_scroll(l), 0);
+    bf_scroll_merken(l, __builtin_nan(""));
+    EXPECT_EQ(bf_scroll(l), 0);
+    bf_free(l);
+    bf_new(l);
+    for (uint64_t i = 0; i < BF_MAX + 3; i++) {
+        push(l, "e" + std::to_string(i));
+        bf_scroll_merken(l, double(i));
+    }
+    EXPECT_EQ(text(l.entries[0]), "e3");
+    EXPECT_EQ(l.scroll[0], 3);
+    EXPECT_EQ(l.scroll[BF_MAX - 1], double(BF_MAX + 2));
+    bf_free(l);
+}
+
+TEST(BackForward, FragmentOfTheShownDocument) {
+    struct Case {
+        const char* shown;
+        const char* to;
+        bool same;
+    } cases[] = {
+        {"http://h/p", "http://h/p#rules", true},
+        {"http://h/p#a", "http://h/p#b", true},
+        {"http://h/p#a", "http://h/p#", true},
+        {"http://h/p#a", "http://h/p", false},  // no fragment: a load
+        {"http://h/p", "http://h/q#rules", false},
+        {"http://h/p", "http://h/p?x#rules", false},
+        {"", "#rules", false},
+    };
+    for (const Case& c : cases) {
+        const std::string a = c.shown, b = c.to;
+        EXPECT_EQ(gleiches_dokument(reinterpret_cast<const uint8_t*>(a.data()), a.size(),
+                                    reinterpret_cast<const uint8_t*>(b.data()), b.size()),
+                  c.same)
+            << a << " " << b;
+    }
 }
 
 TEST(PathOf, LocalAddressesOnly) {

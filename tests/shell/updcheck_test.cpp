@@ -91,4 +91,35 @@ TEST(UpdCheck, WaitBound) {
     EXPECT_EQ(upd_wait_ms(u, 0), 500);
 }
 
+// The menu's check is the start-up check run now: from idle, waiting or resting it starts a check
+// whose answer the loop feeds in as usual; busy or offering states refuse; a missing updater
+// returns the machine to idle.
+TEST(UpdCheck, MenuCheckRunsTheStartUpCheckNow) {
+    UpdateCheck u;
+    upd_neu(u);
+    upd_init(u, false, 0, 0);
+    ASSERT_EQ(upd_state(u), UPD_IDLE);
+    EXPECT_EQ(upd_pruefen(u), 1u);
+    EXPECT_EQ(upd_state(u), UPD_CHECKING);
+    EXPECT_EQ(upd_pruefen(u), 0u);  // a check runs
+    EXPECT_EQ(upd_step(u, 100, POLL_RUNNING), 0u);
+    EXPECT_EQ(upd_step(u, 100, EXIT_AVAILABLE), 0u);
+    EXPECT_EQ(upd_state(u), UPD_AVAILABLE);
+    EXPECT_EQ(upd_pruefen(u), 0u);  // the pill offers it already
+    EXPECT_EQ(upd_state(u), UPD_AVAILABLE);
+
+    upd_init(u, true, 0, FIRST_DELAY_US);  // before the first check is due
+    EXPECT_EQ(upd_pruefen(u), 1u);
+    EXPECT_EQ(upd_step(u, 10, EXIT_NOTHING), 0u);
+    EXPECT_EQ(upd_state(u), UPD_RESTING);
+    EXPECT_EQ(upd_pruefen(u), 1u);
+    upd_launch_failed(u);  // no updater beside the program
+    EXPECT_EQ(upd_state(u), UPD_IDLE);
+    for (uint32_t busy : {UPD_INSTALLING, UPD_CONFIRMING, UPD_RESTART}) {
+        u.state = busy;
+        EXPECT_EQ(upd_pruefen(u), 0u);
+        EXPECT_EQ(upd_state(u), busy);
+    }
+}
+
 }  // namespace

@@ -1,0 +1,373 @@
+#!/usr/bin/env bash
+# The browser window under Xvfb, driven by xdotool and checked on xwd screenshots, as a reader
+# moves around: an address with a fragment opens at its target, an in-page link scrolls without a
+# fetch and one history entry, Back and Forward and a tab switch return to where the view was
+# without asking the server again, and each history record keeps its own page's title. Every
+# wait polls with a time-out. scripts/ci/shell.sh runs it too.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+if [ -z "${TAMREL_IN_LOOPBACK:-}" ]; then
+  for tool in Xvfb xdotool xwd; do
+    command -v $tool >/dev/null || { echo "shell: $tool is missing (packages xvfb, xdotool, x11-apps)"; exit 1; }
+  done
+  if [ -z "${TAMREL_SHELL_BIN:-}" ]; then
+    cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build/rel --target tamrel >/dev/null
+  fi
+  TAMREL_IN_LOOPBACK=1 exec "$root/../shared/tools/loopback-only" bash "$0" "$@"
+fi
+
+bin=${TAMREL_SHELL_BIN:-$root/build/rel/tamrel}
+xwdt="python3 $root/scripts/ci/xwd_tool.py"
+T=$(mktemp -d)
+export HOME=$T/home
+mkdir -p "$HOME"
+xpid="" bpid="" spid=""
+cleanup() {
+  [ -n "$bpid" ] && kill "$bpid" 2>/dev/null || true
+  [ -n "$spid" ] && kill "$spid" 2>/dev/null || true
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
+  rm -rf "$T"
+}
+trap cleanup EXIT
+fail() { echo "shell_nav: FAIL: $*"; [ -f "$T/run.log" ] && cat "$T/run.log"; exit 1; }
+pass() { echo "shell_nav: ok: $*"; }
+
+# Pages: a first page with a big link, a long second page.
+cat > "$T/eins.html" <<'HTML'
+<!doctype html><title>Seite Eins</title>
+<style>body{margin:0;font:20px sans-serif} a{display:block;height:300px;background:#36c;color:#fff}</style>
+<a href="zwei.html">Zur Seite zwei</a><p>Die erste Seite.</p>
+HTML
+{
+  echo '<!doctype html><title>Seite Zwei</title><style>body{font:18px sans-serif}</style><h1>Zwei</h1>'
+  for i in $(seq 1 300); do echo "<p>Absatz $i: Text, der die Seite lang macht, damit sie rollt.</p>"; done
+} > "$T/zwei.html"
+
+# Xvfb picks a free display and tells it through a pipe.
+exec 3> >(cat > "$T/display")
+Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp >"$T/xvfb.log" 2>&1 &
+xpid=$!
+for _ in $(seq 100); do [ -s "$T/display" ] && break; sleep 0.1; done
+[ -s "$T/display" ] || fail "Xvfb did not start"
+export DISPLAY=:$(head -1 "$T/display")
+
+# poll CMD...: runs CMD every 0.1 s until it succeeds, at most 15 s.
+poll() { for _ in $(seq 150); do "$@" && return 0; sleep 0.1; done; return 1; }
+title_is() { [ "$(xdotool getwindowname "$wid" 2>/dev/null)" = "$1" ]; }
+shot() { xwd -id "$wid" -silent > "$T/shot.xwd" 2>/dev/null && md5sum < "$T/shot.xwd" | cut -c1-32; }
+changed() { local h; h=$(shot) && [ "$h" != "$1" ]; }
+start() {
+  "$bin" "$@" --update=a >"$T/run.log" 2>&1 &
+  bpid=$!
+  wid=""
+  poll find_window || poll find_window || fail "no window appeared"  # a loaded machine may take longer
+  poll focus || fail "the window takes no keyboard focus"
+}
+focus() { xdotool windowfocus --sync "$wid" 2>/dev/null && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$wid" ]; }
+find_window() { wid=$(xdotool search --pid "$bpid" --name 'Tamrel' 2>/dev/null | head -1); [ -n "$wid" ]; }
+ended_with() {  # waits for the browser to end, then checks its exit status
+  for _ in $(seq 150); do kill -0 "$bpid" 2>/dev/null || break; sleep 0.1; done
+  local rc=0
+  wait "$bpid" || rc=$?
+  bpid=""
+  [ "$rc" = "$1" ] || fail "exit status $rc, not $1"
+}
+
+
+xwd_ink() { $xwdt ink "$T/shot.xwd" "$@"; }
+count() { $xwdt count "$T/shot.xwd" "$@"; }
+stable() { local a; a=$(shot) && sleep 0.2 && [ "$(shot)" = "$a" ]; }
+poll_short() { for _ in $(seq 20); do "$@" && return 0; sleep 0.1; done; return 1; }
+area() { $xwdt hash "$T/shot.xwd" 0 90 1000 600; }
+# Pixels of the target block's colour in the page area: it is in view.
+target=c33333
+target_shown() { shot >/dev/null && [ "$(count $target 0 90 1200 700)" -gt 20000 ]; }
+target_hidden() { shot >/dev/null && [ "$(count $target 0 90 1200 700)" -lt 100 ]; }
+
+# A long page served over loopback http: a link to its own fragment at the top, the target far down.
+mkdir -p "$T/www"
+{
+  echo '<!doctype html><title>Anker</title><style>body{margin:0;font:18px sans-serif}'
+  echo 'a.sprung{display:block;height:200px;background:#36c;color:#fff} #rules{height:300px;background:#c33333}</style>'
+  echo '<a class="sprung" href="#rules">Zu den Regeln</a>'
+  for i in $(seq 1 200); do echo "<p>Absatz $i: Text vor den Regeln.</p>"; done
+  echo '<h2 id="rules">Regeln</h2>'
+  for i in $(seq 1 200); do echo "<p>Nachsatz $i: Text nach den Regeln.</p>"; done
+} > "$T/www/anker.html"
+cp "$T/eins.html" "$T/zwei.html" "$T/www/"
+cat > "$T/serve.py" <<'PY'
+import http.server, os, sys
+root, portfile, log = sys.argv[1:4]
+class H(http.server.SimpleHTTPRequestHandler):
+    def __init__(self, *a, **k):
+        super().__init__(*a, directory=root, **k)
+    def do_GET(self):
+        if self.path == '/halt.png':  # held until the test lets it go
+            open(os.path.join(root, 'frei')).read()
+            self.send_error(404)
+            return
+        super().do_GET()
+    def log_message(self, fmt, *a):
+        with open(log, 'a') as f:
+            f.write(self.requestline + '\n')
+s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), H)
+open(portfile + '.tmp', 'w').write(str(s.server_address[1]))
+os.rename(portfile + '.tmp', portfile)
+s.serve_forever()
+PY
+: > "$T/req.log"
+python3 "$T/serve.py" "$T/www" "$T/port" "$T/req.log" &
+spid=$!
+poll test -s "$T/port" || fail "the page server did not start"
+base="http://127.0.0.1:$(cat "$T/port")"
+asked() { grep -c "GET /$1 " "$T/req.log" || true; }
+
+# An address with a fragment opens at its target.
+start "$base/anker.html#rules"
+poll title_is "Anker – Tamrel" || fail "the page with a fragment did not load: $(xdotool getwindowname "$wid")"
+xdotool mousemove --window "$wid" 1300 950
+poll target_shown || fail "an address with #rules opens at the top, not at its target"
+pass "an address with a fragment opens at its target"
+
+# The page without a fragment opens at the top; the in-page link scrolls to the target without
+# fetching the page again, and the field keeps the fragment.
+xdotool key ctrl+l
+xdotool type --delay 5 "$base/anker.html"
+xdotool key Return
+xdotool mousemove --window "$wid" 1300 950
+poll target_hidden || fail "the page without a fragment does not open at the top"
+poll stable || fail "the window does not settle"
+n0=$(asked anker.html)
+xdotool mousemove --window "$wid" 300 150 click 1
+poll target_shown || fail "the in-page link did not scroll to its target"
+sleep 0.3
+[ "$(asked anker.html)" = "$n0" ] || fail "the in-page link fetched the page again"
+xdotool key ctrl+l
+poll title_is "$base/anker.html#rules – Tamrel" || fail "the field dropped the fragment: $(xdotool getwindowname "$wid")"
+xdotool key Escape
+poll_short title_is "Anker – Tamrel" || { xdotool key Escape; poll title_is "Anker – Tamrel"; } || fail "Escape"
+pass "an in-page link scrolls without a fetch and the field keeps the fragment"
+
+# Back returns to where the view was (the top), Forward to the target again, nothing fetched.
+xdotool key Home
+poll target_hidden || fail "Home did not go to the top"
+xdotool mousemove --window "$wid" 300 150 click 1
+poll target_shown || fail "the in-page link did not scroll to its target"
+xdotool mousemove --window "$wid" 300 150 click 1  # the same link again: no new entry
+xdotool mousemove --window "$wid" 22 54 click 1    # back: one entry for both clicks
+poll target_hidden || fail "Back did not return to the view before the link (every click added an entry?)"
+xdotool mousemove --window "$wid" 58 54 click 1    # forward
+poll target_shown || fail "Forward did not return to the target"
+xdotool mousemove --window "$wid" 22 54 click 1
+poll target_hidden || fail "Back did not return to the view before the link"
+[ "$(asked anker.html)" = "$n0" ] || fail "Back or Forward within the page fetched it again"
+pass "Back and Forward within a page return to the views, one entry per link"
+
+# Scrolled away from the target, another page and Back: the view returns to where it was.
+xdotool mousemove --window "$wid" 58 54 click 1    # forward: the last entry
+poll target_shown || fail "Forward did not return to the target"
+xdotool mousemove --window "$wid" 1300 950
+xdotool key Next Next Next
+poll stable || fail "the window does not settle"
+kept=$(area)
+xdotool key ctrl+l
+xdotool type --delay 5 "$base/zwei.html"
+xdotool key Return
+poll title_is "Seite Zwei – Tamrel" || fail "zwei.html did not load: $(xdotool getwindowname "$wid")"
+xdotool mousemove --window "$wid" 22 54 click 1
+poll title_is "Anker – Tamrel" || fail "Back did not return to the long page"
+xdotool mousemove --window "$wid" 1300 950
+back_same() { shot >/dev/null && [ "$(area)" = "$kept" ]; }
+poll back_same || fail "Back shows the page at another place than the reader left it"
+pass "Back returns to the scroll position of the entry"
+
+# A tab switch shows the other tab's page from the cache and where its reader was.
+n1=$(asked anker.html)
+xdotool key ctrl+t
+poll title_is "Neuer Tab – Tamrel" || fail "Ctrl+T opened no tab"
+xdotool mousemove --window "$wid" 100 17 click 1
+poll title_is "Anker – Tamrel" || fail "the click on the first tab did not switch to it"
+xdotool mousemove --window "$wid" 1300 950
+poll back_same || fail "the tab switch lost where the reader was"
+[ "$(asked anker.html)" = "$n1" ] || fail "the tab switch fetched the page from the network again"
+pass "a tab switch takes the page from the cache and keeps the view"
+
+# Each history record has its own page's title: switching between two tabs with two pages.
+xdotool mousemove --window "$wid" 300 17 click 1
+poll title_is "Neuer Tab – Tamrel" || fail "the second tab"
+xdotool key ctrl+l
+xdotool type --delay 5 "$base/eins.html"
+xdotool key Return
+poll title_is "Seite Eins – Tamrel" || fail "eins.html did not load in the second tab"
+xdotool mousemove --window "$wid" 100 17 click 1
+poll title_is "Anker – Tamrel" || fail "back to the first tab"
+xdotool key ctrl+w
+poll title_is "Seite Eins – Tamrel" || fail "closing the first tab"
+xdotool windowclose "$wid"
+ended_with 0
+python3 - "$HOME/.tamrel" "$base" <<'PY' || fail "a history record carries another page's title"
+import glob, sys
+home, base = sys.argv[1:3]
+data = b''.join(open(p, 'rb').read() for p in glob.glob(home + '/verlauf*'))
+def title_after(addr):
+    i = data.rfind(addr.encode())
+    return data[i:i + 200] if i >= 0 else b''
+a, e = title_after(base + '/anker.html'), title_after(base + '/eins.html')
+ok = a and e and b'Anker' in a[:80] and b'Seite Eins' not in a[:80] and b'Seite Eins' in e[:80] and b'Anker' not in e[:80]
+if not ok:
+    print('anker:', a[:80], 'eins:', e[:80])
+sys.exit(0 if ok else 1)
+PY
+pass "history records keep their own titles"
+
+# A page whose image the server holds back: its first frame already shows its own title (and the
+# field its address), not the page before it's while the load goes on.
+{
+  echo '<!doctype html><title>Gehalten</title><style>body{margin:0;font:18px sans-serif}</style>'
+  echo '<h1>Gehalten</h1><img src="halt.png" width="50" height="50">'
+  for i in $(seq 1 50); do echo "<p>Absatz $i.</p>"; done
+} > "$T/www/gehalten.html"
+mkfifo "$T/www/frei"
+start "$base/eins.html"
+poll title_is "Seite Eins – Tamrel" || fail "eins.html did not load"
+poll shot >/dev/null
+before=$(area)
+xdotool key ctrl+l
+xdotool type --delay 5 "$base/gehalten.html"
+xdotool key Return
+page_changed() { shot >/dev/null && [ "$(area)" != "$before" ]; }
+poll page_changed || fail "the held page's first frame did not show"
+poll_short title_is "Gehalten – Tamrel" || fail "the new page shows under the old title: $(xdotool getwindowname "$wid")"
+xdotool key ctrl+l
+poll_short title_is "$base/gehalten.html – Tamrel" || fail "the new page shows under the old address: $(xdotool getwindowname "$wid")"
+xdotool key Escape
+timeout 15 sh -c 'echo go > "$1"' _ "$T/www/frei" || fail "the browser never asked for the held image"
+kill -TERM "$bpid"
+ended_with 0
+pass "the field and the title change with the new page's first frame"
+
+kill "$spid"; wait "$spid" 2>/dev/null || true; spid=""
+
+# Every key the chrome shows works: the menu's Ctrl+Q ends the run with 0.
+start "$T/eins.html"
+poll title_is "Seite Eins – Tamrel" || fail "eins.html did not load"
+xdotool key ctrl+q
+ended_with 0
+pass "Ctrl+Q ends the run"
+
+# The menu's "Auf Aktualisierung prüfen" runs the start-up check: the updater beside the program is
+# started in check mode; without one, the head row says it is missing.
+menu_row() {  # opens the menu and clicks row $1
+  local W
+  W=$($xwdt size "$T/shot.xwd" | cut -d' ' -f1)
+  xdotool mousemove --window "$wid" $((W - 24)) 54 click 1
+  menu_open() { shot >/dev/null && [ "$(count f0f1f2 $((W - 250)) 120 230 200)" -gt 30000 ]; }
+  poll menu_open || fail "the menu did not open"
+  xdotool mousemove --window "$wid" $((W - 150)) $((74 + 6 + 32 * $1 + 16)) click 1
+}
+mkdir -p "$T/bin"
+cp "$bin" "$T/bin/tamrel"
+printf '#!/bin/sh\necho "$@" > "%s"\nexit 0\n' "$T/upd.txt" > "$T/bin/tamrel-update"
+chmod +x "$T/bin/tamrel-update"
+bin_saved=$bin
+bin=$T/bin/tamrel
+start "$T/eins.html"
+poll title_is "Seite Eins – Tamrel" || fail "eins.html did not load"
+poll shot >/dev/null
+menu_row 4
+poll test -s "$T/upd.txt" || fail "the menu's update check did not start the updater"
+grep -qx -- "--pruefen" "$T/upd.txt" || fail "the updater was not started in check mode: $(cat "$T/upd.txt")"
+kill -TERM "$bpid"
+ended_with 0
+rm "$T/bin/tamrel-update"
+start "$T/eins.html"
+poll title_is "Seite Eins – Tamrel" || fail "eins.html did not load"
+xdotool mousemove --window "$wid" 300 300
+poll stable || fail "the window does not settle"
+head0=$($xwdt hash "$T/shot.xwd" 0 36 1400 44)
+menu_row 4
+said() { shot >/dev/null && [ "$($xwdt hash "$T/shot.xwd" 0 36 1400 44)" != "$head0" ]; }
+xdotool mousemove --window "$wid" 300 300
+poll said || fail "a missing updater is not reported"
+kill -TERM "$bpid"
+ended_with 0
+bin=$bin_saved
+pass "the menu's update check runs the updater, a missing one is reported"
+
+# The strip's side has one place: chosen in the menu, set back with Ctrl+E, it stays on top after a
+# restart.
+bar=f0f1f2
+column() { shot >/dev/null && [ "$(count $bar 0 200 230 100)" -gt 15000 ]; }
+ontop() { shot >/dev/null && [ "$(count $bar 0 200 230 100)" -lt 1000 ] && [ "$(count $bar 400 2 300 28)" -gt 7000 ]; }
+start "$T/eins.html"
+poll title_is "Seite Eins – Tamrel" || fail "eins.html did not load"
+poll shot >/dev/null
+menu_row 1
+poll column || fail "the menu's entry did not move the strip to the left"
+xdotool key ctrl+e
+poll ontop || fail "Ctrl+E did not bring the strip back on top"
+kill -TERM "$bpid"
+ended_with 0
+start "$T/eins.html"
+poll title_is "Seite Eins – Tamrel" || fail "eins.html did not load"
+xdotool mousemove --window "$wid" 600 400
+poll ontop || fail "after a restart the strip is at the left again: Ctrl+E's side was lost"
+kill -TERM "$bpid"
+ended_with 0
+pass "the strip's side from the menu and from Ctrl+E survives a restart"
+
+# With the strip as a left column, the suggestion list drops from the field over the column: it is
+# drawn above it, its first words not hidden, also after the caret blinked.
+start "$T/eins.html"
+poll title_is "Seite Eins – Tamrel" || fail "eins.html did not load"
+xdotool key ctrl+e
+poll column || fail "Ctrl+E did not move the strip to the left"
+xdotool mousemove --window "$wid" 600 400
+poll stable || fail "the window does not settle"
+strip_part=$($xwdt hash "$T/shot.xwd" 150 50 70 60)
+xdotool key ctrl+l
+xdotool type --delay 5 "eins"
+poll title_is "eins – Tamrel" || fail "typing eins: $(xdotool getwindowname "$wid")"
+over_strip() { shot >/dev/null && [ "$($xwdt hash "$T/shot.xwd" 150 50 70 60)" != "$strip_part" ]; }
+poll over_strip || fail "the suggestion list is not drawn over the left column"
+sleep 1.2  # the caret blinks and the head row with the column is drawn again
+over_strip || fail "the column covered the suggestion list when the head row was drawn again"
+xdotool key Escape Escape ctrl+e
+poll ontop || fail "Ctrl+E did not bring the strip back on top"
+kill -TERM "$bpid"
+ended_with 0
+pass "the suggestion list lies above a left-column strip"
+
+# A broken profile: FIFOs in place of the settings and of a store's files, a directory where the
+# history's next copy belongs. The window still comes up, SIGTERM still ends it, and the history
+# of the run is on disk afterwards.
+home_saved=$HOME
+export HOME=$T/home2
+mkdir -p "$HOME/.tamrel"
+chmod 700 "$HOME/.tamrel"
+mkfifo "$HOME/.tamrel/einstellungen" "$HOME/.tamrel/lesez.1" "$HOME/.tamrel/leiste"
+mkdir -p "$HOME/.tamrel/verlauf.1/x"
+start "$T/eins.html"
+poll title_is "Seite Eins – Tamrel" || fail "with FIFOs in the profile the page did not load"
+kill -TERM "$bpid"
+ended_with 0
+grep -qa "eins.html" "$HOME/.tamrel/verlauf.2" || fail "the history was not saved around the blocked copy"
+start "$T/zwei.html"
+poll title_is "Seite Zwei – Tamrel" || fail "the second run on the broken profile"
+kill -TERM "$bpid"
+ended_with 0
+grep -qa "zwei.html" "$HOME/.tamrel/verlauf.2" || fail "the second run's history was not saved"
+grep -qa "eins.html" "$HOME/.tamrel/verlauf.2" || fail "the first run's history was lost"
+# A lock that cannot be taken: the run refuses the profile with status 7 and says why.
+rm -rf "$HOME/.tamrel/sperre"
+mkdir "$HOME/.tamrel/sperre"
+rc=0
+timeout 20 "$bin" "$T/eins.html" --update=a >"$T/run.log" 2>&1 || rc=$?
+[ "$rc" = 7 ] || fail "a lock that cannot be taken: exit status $rc, not 7"
+grep -q "sperren" "$T/run.log" || fail "the refused profile is not explained: $(cat "$T/run.log")"
+export HOME=$home_saved
+pass "a broken profile: FIFOs, a blocked copy and a lock that cannot be taken"
+
+echo "shell_nav: all window tests passed"
