@@ -53,15 +53,31 @@ struct Pools {
 
 Pools g_pools = {};
 
+// Large buffers (a page's text, the tokenizer's growing buffers, the page image) fault in 2 MiB at
+// a time instead of 4 KiB: on a one-shot parse or render the faults cost more than the work. A huge
+// page needs a 2 MiB aligned stretch wholly inside the mapping, so such blocks are mapped aligned
+// and rounded up to whole huge pages.
+constexpr uint64_t HUGE = uint64_t(2) << 20;
+
+uint64_t map_length(uint64_t n) {
+    const uint64_t len = page_round(n);
+    return len >= HUGE ? (len + (HUGE - 1)) & ~(HUGE - 1) : len;
+}
+
 void* map_block(uint64_t n) {
-    int64_t r = sys::mmap(nullptr, page_round(n), sys::PROT_READ | sys::PROT_WRITE,
-                          sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
+    const uint64_t len = map_length(n);
+    if (len < HUGE) {
+        int64_t r = sys::mmap(nullptr, len, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
+        return sys::failed(r) ? nullptr : reinterpret_cast<void*>(r);
+    }
+    int64_t r = sys::mmap(nullptr, len + HUGE, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS,
+                          -1, 0);
     if (sys::failed(r)) return nullptr;
-    // Large buffers (a page's text, the tokenizer's growing buffers) fault in 2 MiB at a time
-    // instead of 4 KiB: on a one-shot parse the faults cost more than the parse itself.
-    constexpr uint64_t HUGE_FROM = uint64_t(2) << 20;
-    if (n >= HUGE_FROM) (void)sys::madvise(reinterpret_cast<void*>(r), page_round(n), sys::MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(r);
+    const uint64_t start = uint64_t(r), at = (start + (HUGE - 1)) & ~(HUGE - 1);
+    if (at > start) (void)sys::munmap(reinterpret_cast<void*>(start), at - start);  // a failed trim only wastes
+    if (start + HUGE > at) (void)sys::munmap(reinterpret_cast<void*>(at + len), start + HUGE - at);
+    (void)sys::madvise(reinterpret_cast<void*>(at), len, sys::MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(at);
 }
 
 uint64_t class_of(uint64_t n) {
@@ -187,7 +203,7 @@ void heap_free(void* p, uint64_t n) {
         pool_free(g_pools, b);
         return;
     }
-    (void)sys::munmap(p, page_round(n));  // nothing to do about a failed unmap
+    (void)sys::munmap(p, map_length(n));  // nothing to do about a failed unmap
 }
 
 void mem_copy(void* dst, const void* src, uint64_t n) {

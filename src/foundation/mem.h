@@ -21,7 +21,7 @@ constexpr uint64_t BUF_FIRST_CAP = 64;
 constexpr uint64_t CP_FIRST_CAP = 32;
 
 uint64_t page_round(uint64_t n);
-void* heap_alloc(uint64_t n);
+void* heap_alloc(uint64_t n);  // every byte 0; fresh mappings are handed out untouched
 void heap_free(void* p, uint64_t n);
 void mem_copy(void* dst, const void* src, uint64_t n);
 // Byte by byte from the front, so a copy into an overlapping block further on repeats a pattern.
