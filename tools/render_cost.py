@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The fixed cost of a batch render: CPU time (user + system) and page faults of whole
+"""The fixed cost of a batch render: CPU time (user + system; median and least) and page faults of whole
 `tamrel PAGE - 1 OUT` runs with PPM and PNG output, medians of N runs, beside headless Chromium
 taking a screenshot of the same page (a reference only: it is run, never read or linked).
 
@@ -28,7 +28,7 @@ def run(cmd):
 
 def medians(cmd, n):
     rows = [run(cmd) for _ in range(n)]
-    return statistics.median(r[0] for r in rows), statistics.median(r[1] for r in rows)
+    return statistics.median(r[0] for r in rows), min(r[0] for r in rows), statistics.median(r[1] for r in rows)
 
 
 def main():
@@ -57,16 +57,17 @@ def main():
         print(f"{page} (median of {n} runs, 1280x800)")
         for b in bins:
             for ext in ("ppm", "png"):
-                cpu, faults = medians([b, page, "-", "1", os.path.join(tmp, "out." + ext)], n)
-                print(f"  {b:32} {ext}: cpu {cpu * 1000:7.1f} ms, {faults:6.0f} page faults")
+                cpu, least, faults = medians([b, page, "-", "1", os.path.join(tmp, "out." + ext)], n)
+                print(f"  {b:32} {ext}: cpu {cpu * 1000:7.1f} ms (least {least * 1000:5.1f}), {faults:6.0f} page faults")
         if chromium:
             cmd = [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
                    "--window-size=1280,800", "--user-data-dir=" + os.path.join(tmp, "profile"),
                    "--screenshot=" + os.path.join(tmp, "c.png"), "file://" + os.path.abspath(page)]
             if os.path.exists(lo):
                 cmd = [os.path.abspath(lo)] + cmd
-            cpu, faults = medians(cmd, max(3, n // 3))
-            print(f"  {'chromium --headless --screenshot':32} png: cpu {cpu * 1000:7.1f} ms, {faults:6.0f} page faults"
+            cpu, least, faults = medians(cmd, max(3, n // 3))
+            print(f"  {'chromium --headless --screenshot':32} png: cpu {cpu * 1000:7.1f} ms (least {least * 1000:5.1f}), "
+                  f"{faults:6.0f} page faults"
                   " (cold start, all processes)")
 
 
