@@ -3,7 +3,7 @@
 `tamrel PAGE - 1 OUT` runs with PPM and PNG output, medians of N runs, beside headless Chromium
 taking a screenshot of the same page (a reference only: it is run, never read or linked).
 
-  python3 tools/render_cost.py [--n=N] [--bin=PATH]... [PAGE...]
+  python3 tools/render_cost.py [--n=N] [--bin=PATH]... [--no-chromium] [PAGE...]
 
 Every --bin is measured in the same run (an older build beside a newer one); the default binary
 is build/rel/tamrel and the default page a blank document. Runs are started with posix_spawn, so
@@ -34,8 +34,11 @@ def medians(cmd, n):
 def main():
     n = 15
     bins, pages = [], []
+    peer = True
     for a in sys.argv[1:]:
-        if a.startswith("--n="):
+        if a == "--no-chromium":
+            peer = False
+        elif a.startswith("--n="):
             n = int(a[4:])
         elif a.startswith("--bin="):
             bins.append(a[6:])
@@ -59,8 +62,9 @@ def main():
             for ext in ("ppm", "png"):
                 cpu, least, faults = medians([b, page, "-", "1", os.path.join(tmp, "out." + ext)], n)
                 print(f"  {b:32} {ext}: cpu {cpu * 1000:7.1f} ms (least {least * 1000:5.1f}), {faults:6.0f} page faults")
-        if chromium:
-            cmd = [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+        if chromium and peer:
+            # A headless run now and then never ends: each is given a minute.
+            cmd = ["timeout", "60", chromium, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
                    "--window-size=1280,800", "--user-data-dir=" + os.path.join(tmp, "profile"),
                    "--screenshot=" + os.path.join(tmp, "c.png"), "file://" + os.path.abspath(page)]
             if os.path.exists(lo):
