@@ -200,16 +200,24 @@ inline int64_t folded(const Fold& f, int64_t i) { return i < f.keep0 ? i : i < f
 // rows), folded when it is longer than the blur's reach on both sides needs: the middle of a
 // shadow's straight edge is one profile repeated, and the blur's sums are whole numbers, so each
 // folded position's value is exactly that of the kept cell it reads.
-Fold fold_flat(double* cells, int64_t stride, int64_t width, int64_t height, int64_t reach, bool cols) {
+Fold fold_flat(double* cells, int64_t stride, int64_t width, int64_t height, int64_t reach, bool cols, double* flags) {
     Fold f{0, 0};
-    const int64_t n = cols ? width : height, m = cols ? height : width;
+    const int64_t n = cols ? width : height;
     int64_t best0 = 0, best1 = 0, run0 = 0;
-    auto same = [&](int64_t a, int64_t b) {
-        for (int64_t t = 0; t < m; t++) {
-            const double x = cols ? cells[t * stride + a] : cells[a * stride + t];
-            const double y = cols ? cells[t * stride + b] : cells[b * stride + t];
-            if (x != y) return false;
+    if (cols) {
+        // flags[c] stays 1 while column c equals column c - 1 in every row: a row-major walk.
+        for (int64_t c = 0; c < width; c++) flags[c] = 1;
+        for (int64_t t = 0; t < height; t++) {
+            const double* row = cells + t * stride;
+            for (int64_t c = 1; c < width; c++) flags[c] = row[c] == row[c - 1] ? flags[c] : 0;
         }
+    }
+    auto same = [&](int64_t a, int64_t b) {
+        if (cols) return flags[b] != 0;
+        const double* x = cells + a * stride;
+        const double* y = cells + b * stride;
+        for (int64_t t = 0; t < width; t++)
+            if (x[t] != y[t]) return false;
         return true;
     };
     for (int64_t i = 1; i <= n; i++) {
@@ -260,9 +268,9 @@ bool blur_window(Painter& p, int64_t width, int64_t height, int64_t k, Fold& fx,
         double* row = ra.cells + y * stride;
         for (int64_t i = 0; i < width; i++) row[i] = double(int64_t(row[i] * q + 0.5));
     }
-    fx = fold_flat(ra.cells, stride, width, height, 3 * r, true);
+    fx = fold_flat(ra.cells, stride, width, height, 3 * r, true, p.line_buf);
     width -= fx.keep1 - fx.keep0;
-    fy = fold_flat(ra.cells, stride, width, height, 3 * r, false);
+    fy = fold_flat(ra.cells, stride, width, height, 3 * r, false, p.line_buf);
     height -= fy.keep1 - fy.keep0;
     auto same = [](double v) { return v; };
     rows_into_put(ra.cells, mid, stride, width, height, r, same, 1.0);
