@@ -19,17 +19,13 @@ struct Feld {
     CommandBar* bar;
     SuggestList* vor;
     ShellRefs* refs;  // the shell's record
-    RecordStore hist, marks;  // used only when the shell has not published stores of its own
-    bool own_stores;
     uint64_t besucht;  // fingerprint of the address last recorded
 };
 Feld* F = nullptr;
 
 template <typename T>
 T* zeroed_pages() {
-    void* p = mem::heap_alloc(mem::page_round(sizeof(T)));
-    if (p) mem::mem_zero(p, mem::page_round(sizeof(T)));
-    return static_cast<T*>(p);
+    return static_cast<T*>(mem::heap_alloc(mem::page_round(sizeof(T))));
 }
 
 // The command bar's query as the drawing reads it.
@@ -109,12 +105,8 @@ bool feld_start(ShellRefs& r) {
     mem::buf_grow(F->adresse, ADR_CAP);
     F->refs = &r;
     if (!editor::editor_init(F->editor, F->adresse.ptr, ADR_CAP) || !bind()) return false;
-    if (!history_store) {
-        if (!store::record_new(F->hist).ok() || !store::record_new(F->marks).ok()) return false;
-        history_store = &F->hist;
-        bookmark_store = &F->marks;
-        F->own_stores = true;
-    }
+    // The stores are the profile's: a run without one (a batch render) keeps no history, so its
+    // 7 MB of record columns are never mapped.
     r.feld = &F->adresse;
     r.befehle = F->bar;
     r.vorschlaege = F->vor;
@@ -139,11 +131,6 @@ void feld_ende() {
     vorrang::vorrang_bedien_setzen(nullptr);
     serve.enabled = 0;
     zeichne_befehle_haken = zeichne_vorschlaege_haken = nullptr;
-    if (F->own_stores) {
-        history_store = bookmark_store = nullptr;
-        store::record_free(F->hist);
-        store::record_free(F->marks);
-    }
 }
 
 void feld_groesse() {

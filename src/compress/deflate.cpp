@@ -128,9 +128,15 @@ DeflateCodes codes_new() {
 }
 
 uint32_t dist_code(const DeflateCodes& c, uint32_t distance) {
-    for (uint32_t i = 29; i >= 1; i--)
-        if (c.dist_base[i] <= distance) return i;
-    return 0;
+    // RFC 1951's distance codes go two to each power of two from 5 on: the code is twice the top
+    // bit's place of distance - 1 plus the bit below it, the largest code whose base is at most
+    // the distance; the table confirms it (and answers for distances beyond the last base).
+    if (distance <= 4) return distance == 0 ? 0 : distance - 1;
+    const uint32_t x = distance - 1, top = 31 - uint32_t(__builtin_clz(x));
+    uint32_t i = 2 * top + ((x >> (top - 1)) & 1);
+    if (i > 29) i = 29;
+    while (i > 0 && c.dist_base[i] > distance) i--;
+    return i;
 }
 
 void fixed_lit_lengths(uint8_t* lengths) {

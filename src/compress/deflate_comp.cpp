@@ -122,14 +122,14 @@ void insert_pos(Deflater& d, uint64_t i) {
     if (i + 3 > d.data_len) return;
     uint32_t h = hash3(d, i);
     d.prev[i & 0x7FFF] = d.head[h];
-    d.head[h] = int32_t(i);
+    d.head[h] = int32_t(i + 1);
 }
 
 uint64_t find_match(Deflater& d, uint64_t i, uint64_t* out_dist) {
     *out_dist = 0;
     if (d.data_len - i < 3) return 0;
     const uint64_t limit = d.data_len - i < MAX_MATCH ? d.data_len - i : MAX_MATCH;
-    int64_t cand = d.head[hash3(d, i)];
+    int64_t cand = int64_t(d.head[hash3(d, i)]) - 1;
     uint64_t best = 0, best_dist = 0;
     const uint8_t* b = d.data;
     for (uint64_t chain = 0; chain < d.max_chain; chain++) {
@@ -143,7 +143,7 @@ uint64_t find_match(Deflater& d, uint64_t i, uint64_t* out_dist) {
                 if (len >= limit) break;
             }
         }
-        cand = d.prev[c & 0x7FFF];
+        cand = int64_t(d.prev[c & 0x7FFF]) - 1;
     }
     if (best < 3) return 0;
     *out_dist = best_dist;
@@ -420,6 +420,8 @@ InflateResult deflate(const uint8_t* in, uint64_t len, uint32_t level, Buf& out)
     static constexpr uint32_t CHAIN[10] = {0, 8, 8, 32, 32, 128, 128, 1024, 1024, 4096};
     d.max_chain = CHAIN[level];
     d.lazy = level >= 5 ? 1 : 0;
+    // head and prev hold positions plus one, so that the zero pages of a fresh block mean "none"
+    // and a short input never faults in the whole 256 KB of them.
     auto* mem_block = static_cast<uint8_t*>(mem::heap_alloc(table_bytes()));
     if (!mem_block) return InflateResult{INFL_NO_ROOM, 0};
     d.head = reinterpret_cast<int32_t*>(mem_block);
@@ -428,7 +430,6 @@ InflateResult deflate(const uint8_t* in, uint64_t len, uint32_t level, Buf& out)
     d.tok_dist = d.tok_lit + 16384;
     d.lit_freq = reinterpret_cast<uint32_t*>(d.tok_dist + 16384);
     d.dist_freq = d.lit_freq + 288;
-    for (uint32_t i = 0; i < HASH_SIZE; i++) d.head[i] = d.prev[i] = -1;
     tokens_clear(d);
     const DeflateCodes c = codes_new();
     const uint64_t n = d.data_len;

@@ -9,8 +9,8 @@ namespace deflate {
 struct Deflater {
     const uint8_t* data;
     uint64_t data_len;
-    int32_t* head;        // 32,768: latest position per hash, -1 none
-    int32_t* prev;        // 32,768: previous position with the same hash, by position mod 32,768
+    int32_t* head;        // 32,768: latest position per hash plus one, 0 none
+    int32_t* prev;        // 32,768: previous position with the same hash plus one (0 none), by position mod 32,768
     uint16_t* tok_lit;    // 16,384: literal byte, or match length - 3
     uint16_t* tok_dist;   // 16,384: 0 for a literal, else the distance
     uint64_t tok_count;

@@ -56,17 +56,41 @@ Pools g_pools = {};
 // Large blocks are mapped in size classes, four to each power of two (a block is at most a
 // quarter larger than asked; the pages never touched cost nothing), so that a freed mapping can
 // serve the next request of its class: a decoder's output and scratch blocks would otherwise
-// fault in every page again on every image. Blocks of a class above CACHE_BLOCK_MAX are mapped
-// at their page-rounded size and never kept.
+// fault in every page again on every image. Blocks of a class above CACHE_BLOCK_MAX are never
+// kept.
+//
+// Large buffers (a page's text, the tokenizer's growing buffers, the page image) fault in 2 MiB at
+// a time instead of 4 KiB: on a one-shot parse or render the faults cost more than the work. A huge
+// page needs a 2 MiB aligned stretch wholly inside the mapping, so blocks of 2 MiB and more are
+// mapped aligned and rounded up to whole huge pages.
+constexpr uint64_t HUGE = uint64_t(2) << 20;
 constexpr uint64_t CACHE_SLOTS = 32;
 constexpr uint64_t CACHE_BLOCK_MAX = uint64_t(64) << 20;
 constexpr uint64_t CACHE_BYTES_MAX = uint64_t(96) << 20;
 
+uint64_t huge_round(uint64_t m) { return m >= HUGE ? (m + (HUGE - 1)) & ~(HUGE - 1) : m; }
+
 uint64_t large_size(uint64_t n) {
     const uint64_t m = page_round(n);
-    if (m > CACHE_BLOCK_MAX) return m;
+    if (m > CACHE_BLOCK_MAX) return huge_round(m);
     const uint64_t step = (uint64_t(1) << (63 - __builtin_clzll(m))) >> 2;  // >= 8 KiB above 32 KiB
-    return (m + step - 1) & ~(step - 1);
+    return huge_round((m + step - 1) & ~(step - 1));
+}
+
+// A fresh mapping of `size` bytes (a large_size), 2 MiB aligned from 2 MiB on; null on failure.
+uint8_t* map_fresh(uint64_t size) {
+    if (size < HUGE) {
+        int64_t r = sys::mmap(nullptr, size, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
+        return sys::failed(r) ? nullptr : reinterpret_cast<uint8_t*>(r);
+    }
+    int64_t r = sys::mmap(nullptr, size + HUGE, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS,
+                          -1, 0);
+    if (sys::failed(r)) return nullptr;
+    const uint64_t start = uint64_t(r), at = (start + (HUGE - 1)) & ~(HUGE - 1);
+    if (at > start) (void)sys::munmap(reinterpret_cast<void*>(start), at - start);  // a failed trim only wastes
+    if (start + HUGE > at) (void)sys::munmap(reinterpret_cast<void*>(at + size), start + HUGE - at);
+    (void)sys::madvise(reinterpret_cast<void*>(at), size, sys::MADV_HUGEPAGE);
+    return reinterpret_cast<uint8_t*>(at);
 }
 
 struct BlockCache {
@@ -127,18 +151,13 @@ void* map_block(uint64_t n) {
         __builtin_memset(b, 0, page_round(n));
         return b;
     }
-    int64_t r = sys::mmap(nullptr, size, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
-    if (sys::failed(r) && g_cache.count > 0) {
+    uint8_t* b = map_fresh(size);
+    if (b == nullptr && g_cache.count > 0) {
         // The kept blocks may be what stands in the way (an address-space or data limit).
         while (g_cache.count > 0) cache_drop(g_cache, 0);
-        r = sys::mmap(nullptr, size, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
+        b = map_fresh(size);
     }
-    if (sys::failed(r)) return nullptr;
-    // Large buffers (a page's text, the tokenizer's growing buffers) fault in 2 MiB at a time
-    // instead of 4 KiB: on a one-shot parse the faults cost more than the parse itself.
-    constexpr uint64_t HUGE_FROM = uint64_t(2) << 20;
-    if (n >= HUGE_FROM) (void)sys::madvise(reinterpret_cast<void*>(r), size, sys::MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(r);
+    return b;
 }
 
 uint64_t class_of(uint64_t n) {

@@ -21,7 +21,7 @@ constexpr uint64_t BUF_FIRST_CAP = 64;
 constexpr uint64_t CP_FIRST_CAP = 32;
 
 uint64_t page_round(uint64_t n);
-void* heap_alloc(uint64_t n);
+void* heap_alloc(uint64_t n);  // every byte 0; fresh mappings are handed out untouched
 // Blocks above the pools' sizes are kept after release for the next request of their size class
 // (at most 32 of them, 96 MiB in all), so a repeated decode does not fault its pages in again.
 void heap_free(void* p, uint64_t n);

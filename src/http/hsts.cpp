@@ -12,6 +12,12 @@ HstsStore& hsts_new(HstsStore& s) {
 
 bool hsts_init(HstsStore& s) {
     uint64_t bytes = ENTRIES * sizeof(HstsEntry);
+    if (s.entries.ptr == nullptr) {  // fresh zero pages, touched only as entries are written
+        s.entries.ptr = static_cast<uint8_t*>(mem::heap_alloc(bytes));
+        if (s.entries.ptr == nullptr) return false;
+        s.entries.cap = s.entries.len = bytes;
+        return true;
+    }
     mem::buf_reserve(s.entries, bytes);
     if (s.entries.cap < bytes) return false;
     s.entries.len = bytes;

@@ -591,6 +591,12 @@ HttpCache& cache_new(HttpCache& c) {
 
 int cache_init(HttpCache& c) {
     uint64_t bytes = CACHE_ENTRIES * sizeof(CacheEntry);
+    if (c.entries.ptr == nullptr) {  // fresh zero pages, touched only as entries are written
+        c.entries.ptr = static_cast<uint8_t*>(mem::heap_alloc(bytes));
+        if (c.entries.ptr == nullptr) return 0;
+        c.entries.cap = c.entries.len = bytes;
+        return 1;
+    }
     mem::buf_reserve(c.entries, bytes);
     if (c.entries.cap < bytes) return 0;
     c.entries.len = bytes;

@@ -4,6 +4,10 @@
 #include "image/png.h"
 #include "platform/sys.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace png {
 
 namespace {
@@ -126,59 +130,176 @@ void write_ppm(const Canvas& c, Buf& out) {
     out.len += n * 3;
 }
 
+namespace {
+
+// Rows are held with this many zero bytes before them, so that the bytes left of the first pixel
+// read as 0 without a branch in the filter loops.
+constexpr uint64_t ROW_PAD = 16;
+
+// Magnitude of a filtered byte read as signed.
+inline uint32_t mag(uint32_t v) { return v > 127 ? 256 - v : v; }
+
+// The straight-alpha form of one row of premultiplied pixels.
+void row_straight(const uint8_t* src, uint8_t* o, uint64_t w) {
+    uint64_t x = 0;
+    // Four pixels at a time while every alpha is 0 or 255: those are copied as they are.
+    for (; x + 4 <= w; x += 4) {
+        uint32_t al[4];
+        bool plain = true;
+        for (int k = 0; k < 4; k++) {
+            al[k] = src[(x + uint64_t(k)) * 4 + 3];
+            plain = plain && (al[k] == 0 || al[k] == 255);
+        }
+        if (!plain) break;
+        mem::mem_copy(o + x * 4, src + x * 4, 16);
+    }
+    for (; x < w; x++) {
+        const uint8_t* p = src + x * 4;
+        uint8_t* q = o + x * 4;
+        const uint32_t a = p[3];
+        if (a != 0 && a != 255) {
+            q[0] = uint8_t(unpremul(p[0], a));
+            q[1] = uint8_t(unpremul(p[1], a));
+            q[2] = uint8_t(unpremul(p[2], a));
+        } else {
+            q[0] = p[0], q[1] = p[1], q[2] = p[2];
+        }
+        q[3] = uint8_t(a);
+    }
+}
+
+#if defined(__SSE2__)
+// Magnitudes of 16 filtered bytes, summed into the two 64-bit lanes of acc.
+inline __m128i add_mags(__m128i acc, __m128i v) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i m = _mm_min_epu8(v, _mm_sub_epi8(zero, v));
+    return _mm_add_epi64(acc, _mm_sad_epu8(m, zero));
+}
+
+inline uint64_t lanes(__m128i v) {
+    return uint64_t(_mm_cvtsi128_si64(v)) + uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+}
+
+// The Paeth predictor of eight pixels' bytes held as 16-bit lanes.
+inline __m128i paeth8(__m128i a, __m128i b, __m128i c) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
+    const __m128i abc = _mm_add_epi16(bc, ac);
+    const __m128i pa = _mm_max_epi16(bc, _mm_sub_epi16(zero, bc));
+    const __m128i pb = _mm_max_epi16(ac, _mm_sub_epi16(zero, ac));
+    const __m128i pc = _mm_max_epi16(abc, _mm_sub_epi16(zero, abc));
+    // a when pa <= pb and pa <= pc; else b when pb <= pc; else c.
+    const __m128i not_a = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+    const __m128i not_b = _mm_cmpgt_epi16(pb, pc);
+    const __m128i bc_pick = _mm_or_si128(_mm_andnot_si128(not_b, b), _mm_and_si128(not_b, c));
+    return _mm_or_si128(_mm_andnot_si128(not_a, a), _mm_and_si128(not_a, bc_pick));
+}
+
+inline __m128i paeth16(__m128i a, __m128i b, __m128i c) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = paeth8(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero));
+    const __m128i hi = paeth8(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero));
+    return _mm_packus_epi16(lo, hi);
+}
+
+// Floor of (a + b) / 2 per byte: the rounding-up average less the carried low bit.
+inline __m128i avg_floor(__m128i a, __m128i b) {
+    return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+}
+
+inline __m128i filt16(uint32_t type, __m128i x, __m128i a, __m128i b, __m128i c) {
+    switch (type) {
+    case 0: return x;
+    case 1: return _mm_sub_epi8(x, a);
+    case 2: return _mm_sub_epi8(x, b);
+    case 3: return _mm_sub_epi8(x, avg_floor(a, b));
+    default: return _mm_sub_epi8(x, paeth16(a, b, c));
+    }
+}
+#endif
+
+// The sums of filtered magnitudes of the row under each of the five filter types.
+void filter_sums(const uint8_t* cur, const uint8_t* prev, uint64_t row, uint64_t* sum) {
+    for (int t = 0; t < 5; t++) sum[t] = 0;
+    uint64_t i = 0;
+#if defined(__SSE2__)
+    __m128i acc[5];
+    for (auto& v : acc) v = _mm_setzero_si128();
+    for (; i + 16 <= row; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i - 4));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i - 4));
+        for (uint32_t t = 0; t < 5; t++) acc[t] = add_mags(acc[t], filt16(t, x, a, b, c));
+    }
+    for (int t = 0; t < 5; t++) sum[t] = lanes(acc[t]);
+#endif
+    for (; i < row; i++)
+        for (uint32_t t = 0; t < 5; t++) sum[t] += mag(filt(t, cur, prev, i));
+}
+
+void filter_row(uint32_t type, const uint8_t* cur, const uint8_t* prev, uint64_t row, uint8_t* dst) {
+    uint64_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= row; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i - 4));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i - 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), filt16(type, x, a, b, c));
+    }
+#endif
+    for (; i < row; i++) dst[i] = filt(type, cur, prev, i);
+}
+
+}  // namespace
+
 uint32_t write_png(const Canvas& c, Buf& out) {
     if (c.width <= 0 || c.height <= 0 || !c.pixels) return 0;
     const uint64_t w = uint64_t(c.width), h = uint64_t(c.height);
     uint64_t row = 0, total = 0;
-    if (__builtin_mul_overflow(w, uint64_t(4), &row) || __builtin_mul_overflow(row + 1, h, &total)) return 0;
+    if (__builtin_mul_overflow(w, uint64_t(4), &row) || __builtin_mul_overflow(row + 1, h, &total) ||
+        row > (uint64_t(1) << 40))
+        return 0;
+    const uint64_t rows_bytes = 2 * (row + ROW_PAD);
+    // Zero from the start: the rows that filter to zeros are left as they are, and a screenshot's
+    // plain stretches then never fault in their pages.
     auto* filtered = static_cast<uint8_t*>(mem::heap_alloc(total));
-    auto* rows = static_cast<uint8_t*>(mem::heap_alloc(2 * row));
+    auto* rows = static_cast<uint8_t*>(mem::heap_alloc(rows_bytes));
     if (!filtered || !rows) {
         if (filtered) mem::heap_free(filtered, total);
-        if (rows) mem::heap_free(rows, 2 * row);
+        if (rows) mem::heap_free(rows, rows_bytes);
         return 0;
     }
-    uint8_t* cur = rows;
-    uint8_t* prev = rows + row;
+    mem::mem_zero(rows, rows_bytes);
+    uint8_t* cur = rows + ROW_PAD;
+    uint8_t* prev = rows + 2 * ROW_PAD + row;
     for (uint64_t y = 0; y < h; y++) {
         const uint8_t* src = c.pixels + y * row;
-        for (uint64_t x = 0; x < w; x++) {
-            const uint8_t* p = src + x * 4;
-            uint8_t* o = cur + x * 4;
-            const uint32_t a = p[3];
-            if (a != 0 && a != 255) {
-                o[0] = uint8_t(unpremul(p[0], a));
-                o[1] = uint8_t(unpremul(p[1], a));
-                o[2] = uint8_t(unpremul(p[2], a));
-            } else {
-                o[0] = p[0], o[1] = p[1], o[2] = p[2];
-            }
-            o[3] = uint8_t(a);
-        }
-        uint32_t best_type = 0;
-        uint64_t best_sum = ~uint64_t(0);
-        for (uint32_t t = 0; t < 5; t++) {
-            uint64_t sum = 0;
-            for (uint64_t i = 0; i < row; i++) {
-                uint32_t v = filt(t, cur, prev, i);
-                sum += v > 127 ? 256 - v : v;
-            }
-            if (sum < best_sum) {
-                best_sum = sum;
-                best_type = t;
-            }
-        }
         uint8_t* dst = filtered + y * (row + 1);
+        // A row like the one above filters to zeros under Up (or under None when it is all zero),
+        // which no other type beats: a screenshot's plain stretches cost a comparison a row.
+        if (y > 0 && mem::mem_eq(src, src - row, row)) {
+            bool zero = prev[0] == 0 && mem::mem_eq(prev, prev + 1, row - 1);
+            if (!zero) dst[0] = 2;
+            continue;
+        }
+        row_straight(src, cur, w);
+        uint64_t sum[5];
+        filter_sums(cur, prev, row, sum);
+        uint32_t best_type = 0;
+        for (uint32_t t = 1; t < 5; t++)
+            if (sum[t] < sum[best_type]) best_type = t;
         dst[0] = uint8_t(best_type);
-        for (uint64_t i = 0; i < row; i++) dst[i + 1] = filt(best_type, cur, prev, i);
+        filter_row(best_type, cur, prev, row, dst + 1);
         uint8_t* t = cur;
         cur = prev;
         prev = t;
     }
     Buf z{};
-    deflate::InflateResult r = deflate::zlib_compress(filtered, total, deflate::deflate_level_default(), z);
+    deflate::InflateResult r = deflate::zlib_compress(filtered, total, 1, z);
     mem::heap_free(filtered, total);
-    mem::heap_free(rows, 2 * row);
+    mem::heap_free(rows, rows_bytes);
     if (r.status != deflate::INFL_OK || z.len == 0 || z.len > 0x7FFFFFFF) {
         mem::buf_free(z);
         return 0;

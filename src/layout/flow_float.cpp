@@ -64,6 +64,10 @@ FloatCtx& floatctx_new(FloatCtx& fc) {
     fc.right_max_n = 0;
     fc.left_max_bottom = 0;
     fc.right_max_bottom = 0;
+    fc.left_q_y = fc.left_q_h = fc.left_q_edge = 0;
+    fc.right_q_y = fc.right_q_h = fc.right_q_edge = 0;
+    fc.left_q_n = 0;
+    fc.right_q_n = 0;
     return fc;
 }
 
@@ -75,24 +79,44 @@ uint32_t floatctx_init(FloatCtx& fc) {
 double float_left_edge(FloatCtx& fc, double y, double h, double left) {
     if (fc.left == nullptr) return left;
     double cy = y + fc.off_y;
-    double best = left + fc.off_x;
-    uint64_t i = skip_to(fc.left, fc.left_skip, fc.left_skip_bottom, cy);
-    for (uint64_t n = gc::vec_len(fc.left); i < n; i++) {
-        const Frag* f = entry(fc.left, i);
-        if (meets(f, cy, h) && f->x + f->w > best) best = f->x + f->w;
+    const uint64_t n = gc::vec_len(fc.left);
+    double edge = -__builtin_inf();
+    uint64_t i = 0;
+    if (fc.left_q_n > 0 && fc.left_q_n <= n && fc.left_q_y == cy && fc.left_q_h == h) {
+        edge = fc.left_q_edge;
+        i = fc.left_q_n;
+    } else {
+        i = skip_to(fc.left, fc.left_skip, fc.left_skip_bottom, cy);
     }
+    for (; i < n; i++) {
+        const Frag* f = entry(fc.left, i);
+        if (meets(f, cy, h) && f->x + f->w > edge) edge = f->x + f->w;
+    }
+    fc.left_q_y = cy, fc.left_q_h = h, fc.left_q_edge = edge, fc.left_q_n = n;
+    double best = left + fc.off_x;
+    if (edge > best) best = edge;
     return best - fc.off_x;
 }
 
 double float_right_edge(FloatCtx& fc, double y, double h, double right) {
     if (fc.right == nullptr) return right;
     double cy = y + fc.off_y;
-    double best = right + fc.off_x;
-    uint64_t i = skip_to(fc.right, fc.right_skip, fc.right_skip_bottom, cy);
-    for (uint64_t n = gc::vec_len(fc.right); i < n; i++) {
-        const Frag* f = entry(fc.right, i);
-        if (meets(f, cy, h) && f->x < best) best = f->x;
+    const uint64_t n = gc::vec_len(fc.right);
+    double edge = __builtin_inf();
+    uint64_t i = 0;
+    if (fc.right_q_n > 0 && fc.right_q_n <= n && fc.right_q_y == cy && fc.right_q_h == h) {
+        edge = fc.right_q_edge;
+        i = fc.right_q_n;
+    } else {
+        i = skip_to(fc.right, fc.right_skip, fc.right_skip_bottom, cy);
     }
+    for (; i < n; i++) {
+        const Frag* f = entry(fc.right, i);
+        if (meets(f, cy, h) && f->x < edge) edge = f->x;
+    }
+    fc.right_q_y = cy, fc.right_q_h = h, fc.right_q_edge = edge, fc.right_q_n = n;
+    double best = right + fc.off_x;
+    if (edge < best) best = edge;
     return best - fc.off_x;
 }
 
@@ -127,6 +151,8 @@ void float_shift_from(FloatCtx& fc, uint64_t left_mark, uint64_t right_mark, dou
     if (right_mark < fc.right_skip) fc.right_skip = right_mark;
     fc.left_max_n = 0;
     fc.right_max_n = 0;
+    fc.left_q_n = 0;
+    fc.right_q_n = 0;
 }
 
 double float_lowest(FloatCtx& fc) {

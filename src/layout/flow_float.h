@@ -29,6 +29,14 @@ struct FloatCtx {
     uint64_t right_max_n;
     double left_max_bottom;
     double right_max_bottom;
+    // The last edge query of each side: its band (context coordinates), how many floats it looked
+    // at and the edge those floats give (-inf on the left, +inf on the right when none met it).
+    // Floats placed side by side all ask about the same band, so a repeated query looks only at
+    // the floats added since; moving floats forgets both (`*_q_n` = 0).
+    double left_q_y, left_q_h, left_q_edge;
+    double right_q_y, right_q_h, right_q_edge;
+    uint64_t left_q_n;
+    uint64_t right_q_n;
 };
 
 namespace box {

@@ -103,7 +103,12 @@ void painter_set_scale(Painter& p, double s) {
 }
 
 void painter_set_transform(Painter& p, const Cmd* cmd) {
-    if (cmd && cmd->has_transform) {
+    // The identity (translate(0), scale(1), rotate(0deg) and the like) paints as no transform at
+    // all: text keeps the glyph cache and rectangles their pixel-aligned fills.
+    const bool identity = cmd && cmd->has_transform && cmd->transform[0] == 1 && cmd->transform[1] == 0 &&
+                          cmd->transform[2] == 0 && cmd->transform[3] == 1 && cmd->transform[4] == 0 &&
+                          cmd->transform[5] == 0;
+    if (cmd && cmd->has_transform && !identity) {
         // The matrix maps CSS pixels; on the surface the translation is in device pixels.
         for (int i = 0; i < 4; i++) p.xf[i] = cmd->transform[i];
         p.xf[4] = cmd->transform[4] * p.scale;

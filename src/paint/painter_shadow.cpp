@@ -187,10 +187,73 @@ void column_sums(const double* src, double* dst, int64_t stride, int64_t width, 
 // cells of raster_a, as sums of whole numbers: exact in any order, so every window that holds a
 // pixel's reach gives it the same value, however slices and buffers cut the windows. false when
 // the buffers are too small.
-bool blur_window(Painter& p, int64_t width, int64_t height, int64_t k) {
+// A stretch of identical cells folded away: window positions [keep0, keep1) read the cell at
+// keep0 - 1 (any cell of the stretch blurs to the same value), and positions from keep1 on
+// moved back by keep1 - keep0. keep0 == keep1 when nothing was folded.
+struct Fold {
+    int64_t keep0, keep1;
+};
+
+inline int64_t folded(const Fold& f, int64_t i) { return i < f.keep0 ? i : i < f.keep1 ? f.keep0 - 1 : i - (f.keep1 - f.keep0); }
+
+// The longest stretch of positions whose lines are equal cell for cell (columns when `cols`, else
+// rows), folded when it is longer than the blur's reach on both sides needs: the middle of a
+// shadow's straight edge is one profile repeated, and the blur's sums are whole numbers, so each
+// folded position's value is exactly that of the kept cell it reads.
+Fold fold_flat(double* cells, int64_t stride, int64_t width, int64_t height, int64_t reach, bool cols, double* flags) {
+    Fold f{0, 0};
+    const int64_t n = cols ? width : height;
+    int64_t best0 = 0, best1 = 0, run0 = 0;
+    if (cols) {
+        // flags[c] stays 1 while column c equals column c - 1 in every row: a row-major walk.
+        for (int64_t c = 0; c < width; c++) flags[c] = 1;
+        for (int64_t t = 0; t < height; t++) {
+            const double* row = cells + t * stride;
+            for (int64_t c = 1; c < width; c++) flags[c] = row[c] == row[c - 1] ? flags[c] : 0;
+        }
+    }
+    auto same = [&](int64_t a, int64_t b) {
+        if (cols) return flags[b] != 0;
+        const double* x = cells + a * stride;
+        const double* y = cells + b * stride;
+        for (int64_t t = 0; t < width; t++)
+            if (x[t] != y[t]) return false;
+        return true;
+    };
+    for (int64_t i = 1; i <= n; i++) {
+        if (i < n && same(i - 1, i)) continue;
+        if (i - run0 > best1 - best0) best0 = run0, best1 = i;
+        run0 = i;
+    }
+    // Kept: reach + 1 cells at each end of the stretch, so that every kept cell's reach sees the
+    // stretch's value wherever the uncut stretch would.
+    const int64_t keep = 2 * (reach + 1);
+    if (best1 - best0 <= keep + 8) return f;
+    f.keep0 = best0 + reach + 1;
+    f.keep1 = best1 - reach - 1;
+    const int64_t cut = f.keep1 - f.keep0;
+    if (cols) {
+        for (int64_t t = 0; t < height; t++) {
+            double* row = cells + t * stride;
+            for (int64_t i = f.keep1; i < width; i++) row[i - cut] = row[i];
+        }
+    } else {
+        for (int64_t r = f.keep1; r < height; r++)
+            for (int64_t t = 0; t < width; t++) cells[(r - cut) * stride + t] = cells[r * stride + t];
+    }
+    return f;
+}
+
+// Three box blurs along the rows, then three down the columns, over the first width x height
+// cells of raster_a, as sums of whole numbers: exact in any order, so every window that holds a
+// pixel's reach gives it the same value, however slices and buffers cut the windows. Flat
+// stretches of columns and rows are folded first (fold_flat) and read back through fx and fy.
+// false when the buffers are too small.
+bool blur_window(Painter& p, int64_t width, int64_t height, int64_t k, Fold& fx, Fold& fy) {
     Raster& ra = p.raster_a;
     double* mid = p.cells_c;
     const uint64_t line_len = p.line_bytes / 8;
+    fx = Fold{0, 0}, fy = Fold{0, 0};
     if (!ra.ok || !p.line_buf || !mid || p.cells_bytes < ra.capacity || ra.cells == mid || width > ra.width ||
         height > ra.height || uint64_t(width) > line_len)
         return false;
@@ -205,6 +268,10 @@ bool blur_window(Painter& p, int64_t width, int64_t height, int64_t k) {
         double* row = ra.cells + y * stride;
         for (int64_t i = 0; i < width; i++) row[i] = double(int64_t(row[i] * q + 0.5));
     }
+    fx = fold_flat(ra.cells, stride, width, height, 3 * r, true, p.line_buf);
+    width -= fx.keep1 - fx.keep0;
+    fy = fold_flat(ra.cells, stride, width, height, 3 * r, false, p.line_buf);
+    height -= fy.keep1 - fy.keep0;
     auto same = [](double v) { return v; };
     rows_into_put(ra.cells, mid, stride, width, height, r, same, 1.0);
     rows_into_put(mid, ra.cells, stride, width, height, r, same, 1.0);
@@ -247,16 +314,17 @@ void shadow_chunk(Painter& p, const ShadowJob& j, int64_t x0, int64_t y0, int64_
     if (!raster::raster_begin(p.raster_a, ww, wh, double(wx0), double(wy0))) return;
     path_round_rect_m(p, p.raster_a, j.a_rad, j.ax0, j.ay0, j.ax1, j.ay1);
     raster::raster_finish(p.raster_a);
-    if (j.k >= 2 && !blur_window(p, ww, wh, j.k)) return;
+    Fold fx{0, 0}, fy{0, 0};
+    if (j.k >= 2 && !blur_window(p, ww, wh, j.k, fx, fy)) return;
     if (!raster::raster_begin(p.raster_b, ww, wh, double(wx0), double(wy0))) return;
     path_round_rect_m(p, p.raster_b, j.b_rad, j.bx0, j.by0, j.bx1, j.by1);
     raster::raster_finish(p.raster_b);
     for (int64_t py = y0; py < y1; py++) {
         const bool row_inside = !j.masked && py >= j.in_y0 && py < j.in_y1;
-        const double* arow = raster::raster_cov_row(p.raster_a, py - wy0);
+        const double* arow = raster::raster_cov_row(p.raster_a, folded(fy, py - wy0));
         const double* brow = raster::raster_cov_row(p.raster_b, py - wy0);
         for (int64_t px = x0; px < x1; px++) {
-            const double A = arow[px - wx0], B = brow[px - wx0];
+            const double A = arow[folded(fx, px - wx0)], B = brow[px - wx0];
             double cov;
             if (!j.inset) {
                 if (!(A > 0)) continue;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,16 +55,41 @@ bool drain_wake(WindowSurface& s) {
     return woken;
 }
 
+constexpr uint64_t HUGE = uint64_t(2) << 20;
+
+// Whole 2 MiB pages, so that the buffer faults in a huge page at a time.
+uint64_t offscreen_length(uint64_t bytes) { return (bytes + (HUGE - 1)) & ~(HUGE - 1); }
+
+void offscreen_free(WindowSurface& s) {
+    if (s.pixels) (void)munmap(s.pixels, offscreen_length(s.width * s.height * 4));
+    s.pixels = nullptr;
+}
+
+// Fresh zero pages at a 2 MiB boundary; null when the system has none.
+void* offscreen_map(uint64_t bytes) {
+    const uint64_t len = offscreen_length(bytes);
+    void* m = mmap(nullptr, len + HUGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return nullptr;
+    const uint64_t start = uint64_t(m), at = (start + (HUGE - 1)) & ~(HUGE - 1);
+    if (at > start) (void)munmap(m, at - start);
+    (void)munmap(reinterpret_cast<void*>(at + len), start + HUGE - at);
+    (void)madvise(reinterpret_cast<void*>(at), len, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(at);
+}
+
+// The off-screen back buffer is fresh anonymous memory: the page paints every pixel of it once,
+// so it is not cleared first (that would only fault in 4 MB to be overwritten). A run that asks
+// for poison still gets every pixel magenta, so that areas nobody paints show.
 bool offscreen_buffer(WindowSurface& s, uint64_t width, uint64_t height) {
     uint64_t bytes = 0;
     if (width == 0 || height == 0 || width > 16384 || height > 16384 ||
         __builtin_mul_overflow(width * height, uint64_t(4), &bytes))
         return false;
-    auto* p = static_cast<uint32_t*>(std::malloc(bytes));
+    auto* p = static_cast<uint32_t*>(offscreen_map(bytes));
     if (!p) return false;
-    const uint32_t fill = s.poison ? 0xFF00FFu : 0xFFFFFFu;
-    for (uint64_t i = 0; i < width * height; i++) p[i] = fill;
-    std::free(s.pixels);
+    if (s.poison)
+        for (uint64_t i = 0; i < width * height; i++) p[i] = 0xFF00FFu;
+    offscreen_free(s);
     s.pixels = p;
     s.width = width;
     s.height = height;
@@ -228,7 +254,7 @@ void pumpe(WindowSurface& s, int64_t timeout_ms) {
 
 void r_close(WindowSurface& s) {
     if (s.kind == KIND_X11) x11_close(s);
-    else std::free(s.pixels);
+    else if (s.kind == KIND_OFFSCREEN) offscreen_free(s);
     s.pixels = nullptr;
     s.width = s.height = 0;
     s.open = 0;

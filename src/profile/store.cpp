@@ -20,9 +20,9 @@ uint64_t find_id(const uint8_t* ids, uint64_t n, const uint8_t* id) {
 
 Result<RecordStore*> record_new(RecordStore& s) {
     s = RecordStore{};
+    // Zero without being cleared: the columns' pages are faulted in only as records fill them.
     auto* block = static_cast<uint8_t*>(mem::heap_alloc(ARRAY_BYTES));
     if (block == nullptr) return {STATUS_NO_MEMORY, &s};
-    mem::mem_zero(block, ARRAY_BYTES);
     uint8_t* p = block;
     auto take = [&p](uint64_t bytes) {
         uint8_t* at = p;

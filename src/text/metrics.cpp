@@ -16,6 +16,9 @@ struct FmCaches {
     uint64_t av_treff, av_fehl, kn_treff, kn_fehl;
     uint64_t missing;  // group bits of characters no face could draw
     uint64_t epoch;    // counts the emptying of the pick or kerning cache
+    // Whether a cache holds an entry since it was last emptied: a start-up that adds twenty faces
+    // then empties each cache once, and never touches their 700 KB while they are still empty.
+    uint8_t pk_used, av_used, kn_used;
 };
 
 FmCaches g_fm;
@@ -118,7 +121,9 @@ uint32_t family_hash_ascii(const uint8_t* bytes, uint64_t len) {
 // --- Face matching ---------------------------------------------------------------------------------
 
 void pk_leeren() {
-    for (PickEntry& e : g_fm.pick) e.valid = 0;
+    if (g_fm.pk_used)
+        for (PickEntry& e : g_fm.pick) e.valid = 0;
+    g_fm.pk_used = 0;
     g_fm.epoch++;
     g_fm.pk_leer++;
 }
@@ -149,6 +154,7 @@ uint32_t fm_pick(const FontSet* set, const FontReq& req, uint32_t cp) {
     }
     g_fm.pk_fehl++;
     uint32_t word = fm_pick_rechnen(*set, req, cp);
+    g_fm.pk_used = 1;
     e.valid = 1;
     for (uint32_t i = 0; i < 4; i++) e.request[i] = req.family[i];
     e.request[4] = req.generic;
@@ -309,6 +315,7 @@ int32_t kern_cached(const FontSet& set, uint32_t word, uint32_t l, uint32_t r, u
     const Font& f = set.faces[word & FACE_INDEX_MASK].font;
     int32_t k = 0;
     if (ttf::font_has_kern(f)) k = ttf::font_kern(f, ttf::font_glyph_for(f, l), ttf::font_glyph_for(f, r));
+    g_fm.kn_used = 1;
     e = KernEntry{1, word, l, r, k, f.upem, set_id(set)};
     *upem = f.upem;
     return k;
@@ -351,6 +358,7 @@ double fm_advance(const FontSet* set, const FontReq& req, uint32_t cp, double si
         uint32_t g = ttf::font_glyph_for(f, cp);
         a = int32_t(ttf::font_advance(f, g));
         u = f.upem;
+        g_fm.av_used = 1;
         e = AdvEntry{1, w, cp, g, a, u, set_id(*set)};
     }
     double adv = px(a, size, u);
@@ -375,11 +383,15 @@ int32_t fm_kern_units(const FontSet& set, uint32_t word, uint32_t left, uint32_t
 }
 
 void av_leeren() {
-    for (AdvEntry& e : g_fm.adv) e.valid = 0;
+    if (g_fm.av_used)
+        for (AdvEntry& e : g_fm.adv) e.valid = 0;
+    g_fm.av_used = 0;
 }
 
 void kn_leeren() {
-    for (KernEntry& e : g_fm.kern) e.valid = 0;
+    if (g_fm.kn_used)
+        for (KernEntry& e : g_fm.kern) e.valid = 0;
+    g_fm.kn_used = 0;
     g_fm.epoch++;
 }
 

@@ -144,6 +144,21 @@ TEST(Checksums, KnownValuesAndSliceAgreesWithBytewise) {
     EXPECT_EQ(deflate::adler32(ff.data(), ff.size()), b << 16 | a);
 }
 
+// The distance code is the last code whose base is at most the distance, for every distance a
+// match can have and the ones around it.
+TEST(Codes, DistanceCodeIsTheLastBaseAtOrBelow) {
+    const deflate::DeflateCodes c = deflate::codes_new();
+    for (uint32_t d = 0; d <= 40000; d++) {
+        uint32_t want = 0;
+        for (uint32_t i = 29; i >= 1; i--)
+            if (c.dist_base[i] <= d) {
+                want = i;
+                break;
+            }
+        ASSERT_EQ(deflate::dist_code(c, d), want) << d;
+    }
+}
+
 TEST(Inflate, EdgeCasesOfTheBlockDecoders) {
     struct Case {
         const char* name;

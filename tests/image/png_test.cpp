@@ -326,6 +326,63 @@ TEST(Writers, PngRoundTripAndFilterChoice) {
     EXPECT_EQ(none.len, 0u);
 }
 
+// The filtered rows match a byte-by-byte reference (smallest sum of signed magnitudes over the
+// five types, ties to the lower type) for widths on and off the 16-byte vector steps, partial
+// alpha, repeated rows (the shortcut for rows equal to the one above) and all-zero rows.
+TEST(Writers, PngFilterChoiceMatchesTheScalarReference) {
+    uint32_t seed = 12345;
+    auto rnd = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0xFF; };
+    for (int64_t w : {1, 3, 4, 5, 17, 64, 333}) {
+        const int64_t h = 9;
+        CanvasOf c(w, h);
+        for (int64_t y = 0; y < h; y++)
+            for (int64_t x = 0; x < w; x++) {
+                const uint8_t a = y == 1 || y == 2 ? 0 : (y % 3 == 0 ? uint8_t(rnd()) : 255);
+                auto pm = [a](uint32_t v) { return uint8_t(v * a / 255); };
+                // Rows 4 and 5 repeat row 3; rows 7 and 8 are smooth ramps where Paeth and Average win.
+                if (y == 4 || y == 5) {
+                    for (int k = 0; k < 4; k++) c.c.pixels[(y * w + x) * 4 + k] = c.c.pixels[(3 * w + x) * 4 + k];
+                    continue;
+                }
+                if (y >= 7) c.set(x, y, uint8_t(x * 3 + y), uint8_t(x + 2 * y), uint8_t(200 - x), 255);
+                else c.set(x, y, pm(rnd()), pm(rnd()), pm(rnd()), a);
+            }
+        Buf o{};
+        ASSERT_EQ(png::write_png(c.c, o), 1u);
+        Buf raw{};
+        const uint32_t idat_len = png::rd_be32(o.ptr, 33);
+        ASSERT_EQ(deflate::zlib_decompress(o.ptr + 41, idat_len, raw, deflate::NO_LIMIT).status, deflate::INFL_OK);
+        const uint64_t row = uint64_t(w) * 4;
+        ASSERT_EQ(raw.len, (row + 1) * uint64_t(h));
+        Bytes prev(row, 0), cur(row);
+        for (int64_t y = 0; y < h; y++) {
+            for (int64_t x = 0; x < w; x++) {
+                const uint8_t* p = c.c.pixels + (y * w + x) * 4;
+                for (int k = 0; k < 3; k++)
+                    cur[x * 4 + k] = p[3] != 0 && p[3] != 255 ? uint8_t(png::unpremul(p[k], p[3])) : p[k];
+                cur[x * 4 + 3] = p[3];
+            }
+            uint32_t best = 0;
+            uint64_t best_sum = ~uint64_t(0);
+            for (uint32_t t = 0; t < 5; t++) {
+                uint64_t sum = 0;
+                for (uint64_t i = 0; i < row; i++) {
+                    const uint32_t v = png::filt(t, cur.data(), prev.data(), i);
+                    sum += v > 127 ? 256 - v : v;
+                }
+                if (sum < best_sum) best_sum = sum, best = t;
+            }
+            const uint8_t* got = raw.ptr + uint64_t(y) * (row + 1);
+            ASSERT_EQ(got[0], best) << "width " << w << " row " << y;
+            for (uint64_t i = 0; i < row; i++)
+                ASSERT_EQ(got[1 + i], png::filt(best, cur.data(), prev.data(), i)) << "width " << w << " row " << y << " byte " << i;
+            prev = cur;
+        }
+        mem::buf_free(raw);
+        mem::buf_free(o);
+    }
+}
+
 TEST(Writers, ImageFileIsPngForPngNames) {
     const uint8_t px[8] = {255, 0, 0, 255, 0, 0, 255, 128};
     const std::string dir = ::testing::TempDir();

@@ -1,6 +1,8 @@
 // Float contexts and float placement, clearance, block formatting context roots beside floats.
 #include "flow_fixture.h"
 
+#include <vector>
+
 using namespace flowtest;
 
 namespace {
@@ -42,6 +44,52 @@ TEST(FlowFloat, QueriesOfTheContext) {
     EXPECT_EQ(box::float_left_edge(fc, 85, 1, 0), 120);
     EXPECT_EQ(box::float_mark(fc, LEFT_SIDE), 3u);
     EXPECT_EQ(box::float_mark(fc, RIGHT_SIDE), 1u);
+}
+
+// Edge queries repeated over one band look only at the floats added since the last one: the
+// answers still match a scan of every float as floats are added between queries, when the
+// context's offset changes, when the band's height changes and after floats move.
+TEST(FlowFloat, RepeatedBandQueriesSeeFloatsAddedSince) {
+    (void)style_new();
+    FloatCtx fc;
+    box::floatctx_new(fc);
+    struct F {
+        uint32_t side;
+        double x, y, w, h;
+    };
+    std::vector<F> all;
+    auto brute = [&](uint32_t side, double y, double h, double dflt) {
+        double cy = y + fc.off_y, best = dflt + fc.off_x;
+        for (const F& f : all) {
+            if (f.side != side) continue;
+            const bool meets = f.h <= 0 ? f.y > cy && f.y < cy + h : f.y < cy + h && f.y + f.h > cy;
+            if (!meets) continue;
+            if (side == LEFT_SIDE && f.x + f.w > best) best = f.x + f.w;
+            if (side == RIGHT_SIDE && f.x < best) best = f.x;
+        }
+        return best - fc.off_x;
+    };
+    auto add = [&](uint32_t side, double x, double y, double w, double h) {
+        ASSERT_EQ(box::float_add(fc, side, x, y, w, h), 0u);
+        all.push_back({side, x + fc.off_x, y + fc.off_y, w, h});
+    };
+    for (int i = 0; i < 40; i++) {
+        add(i % 3 == 2 ? RIGHT_SIDE : LEFT_SIDE, i * 7 % 50, i / 10 * 5, i % 4 == 0 ? 0 : 9, i % 5 == 0 ? 0 : 6);
+        for (double y : {0.0, 0.0, 5.0, 10.0}) {
+            for (double h : {1.0 / 1024, 6.0}) {
+                EXPECT_EQ(box::float_left_edge(fc, y, h, 0), brute(LEFT_SIDE, y, h, 0)) << i << " " << y << " " << h;
+                EXPECT_EQ(box::float_right_edge(fc, y, h, 400), brute(RIGHT_SIDE, y, h, 400)) << i << " " << y;
+            }
+        }
+        if (i == 20) fc.off_y = 3;  // the same caller y is another band of the context now
+        if (i == 30) {
+            box::float_shift_from(fc, 5, 5, 4);
+            for (size_t k = 0, l = 0, r = 0; k < all.size(); k++) {
+                uint64_t& seen = all[k].side == LEFT_SIDE ? l : r;
+                if (seen++ >= 5) all[k].y += 4;
+            }
+        }
+    }
 }
 
 TEST(FlowFloat, FloatsGoBesideEachOtherThenDown) {

@@ -441,6 +441,36 @@ TEST(Shadow, BlurFadesSymmetrically) {
     EXPECT_EQ(h.px(50, 50), 0u);
 }
 
+// Blurred shadows of long straight edges, outer and inset, with rounded corners: painted whole
+// (where the flat middle of each edge is blurred once) they equal the shadows painted through 6 x 6
+// clip tiles, whose windows are too small for any stretch to be left out.
+TEST(Shadow, FlatEdgesBlurAsWhenPaintedInSmallTiles) {
+    struct Case {
+        double blur, spread, ox, oy;
+        bool inset;
+    };
+    const Case cases[] = {{10, 0, 0, 0, false}, {4, 3, 2, -3, false}, {2, 0, 0, 0, false}, {10, 2, 3, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "blur " << c.blur << " inset " << c.inset);
+        ShadowFixture f;
+        PainterHolder whole(300, 200), tiled(300, 200);
+        Cmd* k = f.command(40, 30, 220, 130, c.ox, c.oy, c.blur, c.spread, c.inset);
+        for (double& r : k->radii) r = 7;
+        painter::paint_shadow(*whole, k);
+        for (int y = 0; y < 200; y += 6)
+            for (int x = 0; x < 300; x += 6) {
+                ASSERT_TRUE(canvas::clip_push_rect((*tiled).canvas, x, y, x + 6, y + 6));
+                painter::paint_shadow(*tiled, k);
+                canvas::clip_pop((*tiled).canvas);
+            }
+        int64_t diff = 0;
+        for (int y = 0; y < 200; y++)
+            for (int x = 0; x < 300; x++) diff += whole.px(x, y) != tiled.px(x, y);
+        EXPECT_EQ(diff, 0);
+        EXPECT_NE(whole.px(150, 30 + (c.inset ? 2 : -2)), 0u);
+    }
+}
+
 // A translated shadow command paints what the untransformed one paints, moved.
 TEST(Shadow, FollowsTheTransform) {
     ShadowFixture f;

@@ -542,16 +542,26 @@ TEST(TextPaint, DejaVuPathsAgreeAndIgnorablesAreSkipped) {
     PainterHolder a(200, 40), b(200, 40), c(200, 40), e(200, 40);
     for (PainterHolder* h : {&a, &b, &c, &e}) painter::painter_set_font(**h, s.get());
     TextCmd plain(U"AVAWAY", 5, 28, 24), shy(U"AV\u00ADAW\u200DAY", 5, 28, 24), xf(U"AVAWAY", 5, 28, 24);
-    TextCmd one(U"g", 5, 28, 24), one_xf(U"g", 5, 28, 24);
-    const double id[6] = {1, 0, 0, 1, 0, 0};
-    for (TextCmd* t : {&xf, &one_xf}) {
-        for (int i = 0; i < 6; i++) t->cmd->transform[i] = id[i];
-        t->cmd->has_transform = 1;  // an identity transform still takes the general path
+    TextCmd one(U"g", 5, 28, 24), one_xf(U"g", 5, 28, 24), ident(U"AVAWAY", 5, 28, 24);
+    // A translation by a millionth of a pixel takes the general path; the identity paints as no
+    // transform, through the cache.
+    const double nudge[6] = {1, 0, 0, 1, 1e-6, 0}, id[6] = {1, 0, 0, 1, 0, 0};
+    for (TextCmd* t : {&xf, &one_xf, &ident}) {
+        for (int i = 0; i < 6; i++) t->cmd->transform[i] = t == &ident ? id[i] : nudge[i];
+        t->cmd->has_transform = 1;
     }
     paint(*a, plain.cmd);
     paint(*b, shy.cmd);
     paint(*c, xf.cmd);
     EXPECT_EQ(pixels(*a), pixels(*b));
+    {
+        PainterHolder g(200, 40);
+        painter::painter_set_font(*g, s.get());
+        const uint64_t misses = (*g).gcache.misses;
+        paint(*g, ident.cmd);
+        EXPECT_EQ(pixels(*g), pixels(*a));
+        EXPECT_GT((*g).gcache.misses, misses);  // the glyphs went through the cache
+    }
     // The cache path places glyphs on quarter pixels; the run's ink agrees with the exact path.
     auto ink = [](const std::vector<uint32_t>& v) {
         double sum = 0;
