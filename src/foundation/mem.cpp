@@ -102,6 +102,16 @@ struct BlockCache {
 
 BlockCache g_cache = {};
 
+// The cache is shared by every thread that frees large blocks (tests spread work over threads;
+// a mapping itself needs no lock): a short spin lock guards it.
+struct CacheLock {
+    CacheLock() {
+        while (__atomic_test_and_set(&g_cache_busy, __ATOMIC_ACQUIRE)) __builtin_ia32_pause();
+    }
+    ~CacheLock() { __atomic_clear(&g_cache_busy, __ATOMIC_RELEASE); }
+    static inline bool g_cache_busy = false;
+};
+
 void cache_drop(BlockCache& C, uint64_t i) {
     // The address range may be mapped again by anyone: it must not stay poisoned.
     TAMREL_UNPOISON(C.ptr[i], C.size[i]);
@@ -147,14 +157,22 @@ void cache_put(BlockCache& C, uint8_t* b, uint64_t size) {
 
 void* map_block(uint64_t n) {
     const uint64_t size = large_size(n);
-    if (uint8_t* b = cache_take(g_cache, size)) {
-        __builtin_memset(b, 0, page_round(n));
-        return b;
+    uint8_t* kept;
+    {
+        CacheLock lock;
+        kept = cache_take(g_cache, size);
+    }
+    if (kept != nullptr) {
+        __builtin_memset(kept, 0, page_round(n));
+        return kept;
     }
     uint8_t* b = map_fresh(size);
-    if (b == nullptr && g_cache.count > 0) {
+    if (b == nullptr) {
         // The kept blocks may be what stands in the way (an address-space or data limit).
-        while (g_cache.count > 0) cache_drop(g_cache, 0);
+        {
+            CacheLock lock;
+            while (g_cache.count > 0) cache_drop(g_cache, 0);
+        }
         b = map_fresh(size);
     }
     return b;
@@ -275,6 +293,7 @@ void* heap_alloc(uint64_t n) {
 }
 
 void heap_trim() {
+    CacheLock lock;
     while (g_cache.count > 0) cache_drop(g_cache, 0);
 }
 
@@ -287,6 +306,7 @@ void heap_free(void* p, uint64_t n) {
         pool_free(g_pools, b);
         return;
     }
+    CacheLock lock;
     cache_put(g_cache, b, large_size(n));
 }
 
