@@ -36,6 +36,7 @@ int64_t fstat(int32_t fd, FileInfo& out) {
     out.size = st.st_size > 0 ? uint64_t(st.st_size) : 0;
     out.is_dir = S_ISDIR(st.st_mode) ? 1 : 0;
     out.is_regular = S_ISREG(st.st_mode) ? 1 : 0;
+    out.is_link = S_ISLNK(st.st_mode) ? 1 : 0;
     return 0;
 }
 

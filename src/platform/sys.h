@@ -25,6 +25,7 @@ struct FileInfo {
     uint64_t size;
     uint32_t is_dir;
     uint32_t is_regular;
+    uint32_t is_link;  // only from a descriptor opened with O_PATH | O_NOFOLLOW
 };
 int64_t fstat(int32_t fd, FileInfo& out);
 // An advisory lock on the whole file (LOCK_EX, LOCK_NB, LOCK_UN), held by the open file description.
@@ -92,6 +93,7 @@ constexpr int32_t O_NONBLOCK = 04000;
 constexpr int32_t O_CLOEXEC = 02000000;
 constexpr int32_t O_DIRECTORY = 0200000;
 constexpr int32_t O_NOFOLLOW = 0400000;
+constexpr int32_t O_PATH = 010000000;
 constexpr int64_t ERR_INTR = -4;  // a call cut short by a signal
 constexpr int32_t LOCK_EX = 2;
 constexpr int32_t LOCK_NB = 4;
@@ -143,5 +145,7 @@ constexpr int32_t EEXIST_ = 17;
 constexpr int32_t EACCES_ = 13;
 constexpr int32_t ENOTDIR_ = 20;
 constexpr int32_t EISDIR_ = 21;
+constexpr int32_t ENODEV_ = 19;
+constexpr int32_t ELOOP_ = 40;
 
 }  // namespace sys

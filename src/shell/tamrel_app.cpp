@@ -1140,7 +1140,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     // The image's place is tried before any work, so that a wrong path costs nothing.
     if (batch) {
         if (int64_t z = png::ppm_ziel_pruefen(out_arg); z != 0) {
-            say_about(z == -sys::EISDIR_ ? "the image path is a directory" : "cannot write the image", out_arg);
+            say_about(png::ziel_grund(z), out_arg);
             return EXIT_WRITE;
         }
         // A local page that cannot be read is refused at once; an address of the network (or
@@ -1379,7 +1379,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         if (dst) row_to_bgrx(c.pixels, dst, uint64_t(c.width * c.height));
         (void)window::present(run.win);
         if (!png::write_ppm(out_arg, c.pixels, c.width, c.height, c.width * 4)) {
-            say("tamrel: cannot write the image\n");
+            say_about(png::ziel_grund(png::ppm_ziel_pruefen(out_arg)), out_arg);
             return EXIT_WRITE;
         }
         if (schalter(args, "--text=", 7, value)) {

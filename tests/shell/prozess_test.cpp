@@ -1,0 +1,155 @@
+// The browser as a process: exit statuses, signals and the image path, run on the built binary
+// with a temporary HOME and no display.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Ende {
+    int status = -1;   // the exit status, or -1 when killed by a signal or timed out
+    int signal = 0;
+    bool timed_out = false;
+    double seconds = 0;
+    std::string out, err;
+};
+
+std::string read_all(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class Prozess : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/tamrel-prozess-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        mkdir((dir + "/home").c_str(), 0700);
+        std::ofstream(dir + "/seite.html") << "<!doctype html><title>T</title><p>Hallo</p>";
+    }
+    void TearDown() override { (void)!system(("rm -rf '" + dir + "'").c_str()); }
+
+    // Runs the browser with args; env entries ("NAME=value", or "NAME" to unset) on top of HOME
+    // set to the temporary home and DISPLAY unset. `during` runs once the process started.
+    Ende run(const std::vector<std::string>& args, int timeout_ms = 20000, const std::vector<std::string>& env = {},
+             int signal_after_ms = -1, int sig = SIGTERM) {
+        Ende e;
+        const std::string out = dir + "/stdout", err = dir + "/stderr";
+        const auto t0 = std::chrono::steady_clock::now();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int r = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(o, 1);
+            dup2(r, 2);
+            const int z = open("/dev/null", O_RDONLY);
+            dup2(z, 0);
+            setenv("HOME", (dir + "/home").c_str(), 1);
+            unsetenv("DISPLAY");
+            for (const std::string& v : env) {
+                const auto eq = v.find('=');
+                if (eq == std::string::npos) unsetenv(v.c_str());
+                else setenv(v.substr(0, eq).c_str(), v.substr(eq + 1).c_str(), 1);
+            }
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(TAMREL_BIN));
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(TAMREL_BIN, argv.data());
+            _exit(127);
+        }
+        bool signalled = false;
+        int st = 0;
+        for (;;) {
+            const pid_t w = waitpid(pid, &st, WNOHANG);
+            if (w == pid) break;
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            if (!signalled && signal_after_ms >= 0 && ms >= signal_after_ms) {
+                kill(pid, sig);
+                signalled = true;
+            }
+            if (ms > timeout_ms) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &st, 0);
+                e.timed_out = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (!e.timed_out && WIFEXITED(st)) e.status = WEXITSTATUS(st);
+        if (WIFSIGNALED(st)) e.signal = WTERMSIG(st);
+        e.out = read_all(out);
+        e.err = read_all(err);
+        return e;
+    }
+
+    std::vector<std::string> batch(const std::string& image, std::vector<std::string> more = {}) {
+        std::vector<std::string> a = {dir + "/seite.html", "-", "0", image, "--update=a"};
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    }
+};
+
+TEST_F(Prozess, ImageReplacesOnlyARegularFileOrAMissingName) {
+    // A missing name and a regular file are written.
+    Ende e = run(batch(dir + "/neu.ppm"));
+    EXPECT_EQ(e.status, 0) << e.err;
+    std::ofstream(dir + "/alt.ppm") << "alt";
+    e = run(batch(dir + "/alt.ppm"));
+    EXPECT_EQ(e.status, 0) << e.err;
+    EXPECT_EQ(read_all(dir + "/alt.ppm").substr(0, 2), "P6");
+
+    // A symbolic link (to a file, and dangling) is refused, and neither it nor its target changes.
+    std::ofstream(dir + "/ziel") << "bleibt";
+    ASSERT_EQ(symlink((dir + "/ziel").c_str(), (dir + "/verweis.ppm").c_str()), 0);
+    ASSERT_EQ(symlink((dir + "/nirgends").c_str(), (dir + "/leer.ppm").c_str()), 0);
+    for (const char* name : {"/verweis.ppm", "/leer.ppm"}) {
+        e = run(batch(dir + name));
+        EXPECT_EQ(e.status, 5) << name;
+        EXPECT_NE(e.err.find("the image path is a symbolic link"), std::string::npos) << e.err;
+        struct stat st{};
+        ASSERT_EQ(lstat((dir + name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
+    }
+    EXPECT_EQ(read_all(dir + "/ziel"), "bleibt");
+    struct stat st{};
+    EXPECT_NE(stat((dir + "/nirgends").c_str(), &st), 0);
+
+    // A FIFO neither hangs the start nor is replaced; a device is refused.
+    ASSERT_EQ(mkfifo((dir + "/rohr.ppm").c_str(), 0600), 0);
+    e = run(batch(dir + "/rohr.ppm"), 5000);
+    EXPECT_FALSE(e.timed_out);
+    EXPECT_EQ(e.status, 5);
+    EXPECT_NE(e.err.find("the image path is not a regular file"), std::string::npos) << e.err;
+    ASSERT_EQ(lstat((dir + "/rohr.ppm").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    e = run(batch("/dev/null"), 5000);
+    EXPECT_EQ(e.status, 5);
+    EXPECT_NE(e.err.find("the image path is not a regular file"), std::string::npos) << e.err;
+
+    // A directory, and nothing is left beside the targets.
+    e = run(batch(dir));
+    EXPECT_EQ(e.status, 5);
+    EXPECT_NE(e.err.find("the image path is a directory"), std::string::npos) << e.err;
+    EXPECT_EQ(system(("ls '" + dir + "' | grep -q '\\.tmp$'").c_str()) == 0, false);
+}
+
+}  // namespace
