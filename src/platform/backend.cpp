@@ -22,9 +22,11 @@ namespace {
 void (*input_note)() = nullptr;
 int wake_fds[2] = {-1, -1};
 volatile sig_atomic_t signalled = 0;
+volatile sig_atomic_t ended = 0;  // stays set: work that reads no events (a load, a batch run) ends too
 
 void on_signal(int) {
     signalled = 1;
+    ended = 1;
     if (wake_fds[1] >= 0) {
         const char b = 1;
         ssize_t r = write(wake_fds[1], &b, 1);
@@ -266,8 +268,11 @@ bool signals_install() {
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    return sigaction(SIGTERM, &sa, nullptr) == 0 && sigaction(SIGINT, &sa, nullptr) == 0;
+    return sigaction(SIGTERM, &sa, nullptr) == 0 && sigaction(SIGINT, &sa, nullptr) == 0 &&
+           sigaction(SIGHUP, &sa, nullptr) == 0;
 }
+
+bool signal_seen() { return ended != 0; }
 
 void wake() {
     if (wake_fds[1] >= 0) {

@@ -115,8 +115,10 @@ bool r_ppm(const WindowSurface& s, const char* path);
 // The DPI the display announces (Xft.dpi), 0 when none.
 uint64_t r_dpi(WindowSurface& s);
 
-// Makes SIGTERM and SIGINT push a close event (through the self-pipe); call once.
+// Makes SIGTERM, SIGINT and SIGHUP push a close event (through the self-pipe); call once.
 bool signals_install();
+// Whether SIGTERM, SIGINT or SIGHUP arrived since signals_install.
+bool signal_seen();
 // A wake-up from another context: the next pump returns at once.
 void wake();
 

@@ -1087,6 +1087,14 @@ bool chrome_setup(const ArgBlock& args, Run& run) {
     return true;
 }
 
+// A batch run ended by a signal: nothing more is written.
+int batch_ende(NetzDienste& netz) {
+    say("tamrel: ended by a signal\n");
+    window::close_window(R->win);
+    netz_freigeben(netz);
+    return EXIT_OK;
+}
+
 }  // namespace
 
 int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
@@ -1261,7 +1269,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     // Breath and input hooks.
     backend::input_note_set(input_note);
     atem::atem_setzen(net_breath);
-    http::http_halt_setzen([] { return R != nullptr && R->turn.quit != 0; });
+    http::http_halt_setzen([] { return backend::signal_seen() || (R != nullptr && R->turn.quit != 0); });
     (void)backend::signals_install();
 
     run.windowed = !batch;
@@ -1326,6 +1334,8 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
 
     if (batch) {
         load_url(reinterpret_cast<const uint8_t*>(page_arg), len_of(page_arg), true);
+        // SIGTERM or SIGINT ends a batch run at once, as closing ends a window run.
+        if (backend::signal_seen()) return batch_ende(netz);
         if (!run.have_page && run.sess.page_kind == SEITE_DOKUMENT) say("tamrel: the page has nothing to show\n");
         if (run.sess.status_text.len) {  // the status message: an error status, a download, a PDF
             Buf line;
@@ -1356,6 +1366,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
             mem::buf_free(line);
             mem::buf_free(link);
         }
+        if (backend::signal_seen()) return batch_ende(netz);
         // The page is quiet once its load finished; --ruhezeit= asks for that much quiet on top.
         while (ruhezeit_ms && lade.last_finish_us) {
             const uint64_t quiet = micros() - lade.last_finish_us;
@@ -1363,6 +1374,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
             (void)window::wait_event(run.win, int64_t((ruhezeit_ms * 1000 - quiet) / 1000 + 1));
             while (window::next_event(run.win)) {
             }
+            if (backend::signal_seen()) return batch_ende(netz);
         }
         painter::painter_new(&run.painter);
         if (!painter::painter_init(run.painter, w, h)) {

@@ -153,3 +153,18 @@ TEST_F(Prozess, ImageReplacesOnlyARegularFileOrAMissingName) {
 }
 
 }  // namespace
+
+namespace {
+
+// SIGTERM and SIGINT end a batch run waiting out a long quiet time at once, with status 0.
+TEST_F(Prozess, SignalsEndABatchRunAtOnce) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        const Ende e = run(batch(dir + "/s.ppm", {"--ruhezeit=600000"}), 15000, {}, 1000, sig);
+        EXPECT_FALSE(e.timed_out) << sig;
+        EXPECT_EQ(e.signal, 0) << sig;
+        EXPECT_EQ(e.status, 0) << sig << e.err;
+        EXPECT_LT(e.seconds, 3.0) << sig;
+    }
+}
+
+}  // namespace
