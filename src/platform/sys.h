@@ -31,6 +31,10 @@ int64_t fstat(int32_t fd, FileInfo& out);
 // An advisory lock on the whole file (LOCK_EX, LOCK_NB, LOCK_UN), held by the open file description.
 int64_t flock(int32_t fd, int32_t op);
 
+// The home folder the password database gives the user running the process, copied with its NUL
+// into out; its length, 0 when there is none or it does not fit.
+uint64_t user_home(char* out, uint64_t cap);
+
 // Memory. mmap answers the address as an integer, or a failure code.
 int64_t mmap(void* addr, uint64_t len, int32_t prot, int32_t flags, int32_t fd, int64_t off);
 int64_t munmap(void* addr, uint64_t len);

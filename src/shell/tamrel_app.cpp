@@ -1223,12 +1223,12 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     }
     images::img_store_new(*run.store);
     if (gc::root_add(&g_built_root.root) != 0 || gc::root_add(&g_built_root.order) != 0 || gc::root_add(&g_slot.ops) != 0)
-        return EXIT_MEMORY;
+        return EXIT_ROOTS;
     op_slot_new(g_slot);
     scroll::scroll_new(g_scroll);
     if (gc::root_add(&run.sess.built.root) != 0 || gc::root_add(&run.sess.built.order) != 0 ||
         gc::root_add(&run.sess.document) != 0)
-        return EXIT_MEMORY;
+        return EXIT_ROOTS;
 
     // The window: X11 when a display is there and no batch runs; else (or when it cannot open)
     // the off-screen surface. "--fenster=0" asks for the off-screen surface.
@@ -1244,7 +1244,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         window::window_new(run.win);
         if (!window::open_window(run.win, false, true) || !window::make(run.win, uint64_t(w), uint64_t(h))) {
             say("tamrel: no window can be opened\n");
-            return EXIT_WINDOW;
+            return EXIT_WINDOW_MAKE;
         }
     }
     if (schalter(args, "--theme=", 8, value))
@@ -1282,12 +1282,15 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
             return code;
         }
         if (code != 0) return code;
+        char ordner[PFAD_CAP];
+        if (konto_ordner(args, ordner, sizeof ordner) == 0)
+            say("tamrel: no home folder (HOME is empty and the password database names none): nothing is kept\n");
         updcheck::upd_neu(run.upd);
         updcheck::upd_init(run.upd, run.prof.upd_periodisch != 0, clk::clock_now_us(),
                            run.prof.upd_sofort ? 0 : updcheck::FIRST_DELAY_US);
         http::client_set_ua(netz.client, run.prof.ua, run.prof.ua_len);
     }
-    if (run.windowed && !chrome_setup(args, run)) return EXIT_MEMORY;
+    if (run.windowed && !chrome_setup(args, run)) return EXIT_RECORDS;
     run.tabs_n = 1;
     run.tab = 0;
     mem::buf_init(run.tabs[0].address);
@@ -1379,7 +1382,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         painter::painter_new(&run.painter);
         if (!painter::painter_init(run.painter, w, h)) {
             say("tamrel: no memory for the page image\n");
-            return EXIT_MEMORY;
+            return EXIT_PAINTER;
         }
         (void)page::page_paint(run.built.root, run.fonts, run.painter, 0xFFFFFFFFu, double(w), double(h));
         vorrang::blockade_spur_schreiben();

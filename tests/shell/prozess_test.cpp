@@ -168,3 +168,31 @@ TEST_F(Prozess, SignalsEndABatchRunAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The exit statuses a person meets: bad arguments, an unreadable page, an image that cannot be
+// written, and the normal end.
+TEST_F(Prozess, ExitStatuses) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{dir + "/seite.html", "-", "0", dir + "/a.ppm", "--groesse=abc"}, 2, "--groesse= takes WxH"},
+        {{dir + "/seite.html", "-", "0", dir + "/a.ppm", "--groesse=20000x10"}, 2, "at most 16384"},
+        {{dir + "/fehlt.html", "-", "0", dir + "/a.ppm"}, 3, "fehlt.html"},
+        {{dir, "-", "0", dir + "/a.ppm"}, 3, ""},
+        {{dir + "/seite.html", "-", "0", dir + "/kein/a.ppm"}, 5, "cannot write the image"},
+        {{dir + "/seite.html", "-", "0", dir + "/a.png"}, 0, "wrote"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> a = c.args;
+        a.push_back("--update=a");
+        const Ende e = run(a);
+        EXPECT_EQ(e.status, c.status) << a[0] << " " << a[3] << "\n" << e.err;
+        EXPECT_NE((e.err + e.out).find(c.says), std::string::npos) << e.err;
+    }
+}
+
+}  // namespace
