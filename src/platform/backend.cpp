@@ -91,6 +91,7 @@ void push_ev(WindowSurface& s, uint32_t kind, uint32_t a, uint32_t x, uint32_t y
     r.y[r.write_pos] = y;
     r.state[r.write_pos] = state;
     r.write_pos = next;
+    if (kind == EV_CLOSE) ended = 1;  // every close ends the run
     if ((kind == EV_KEY || kind == EV_BUTTON || kind == EV_CHAR) && input_note) input_note();
 }
 
@@ -272,7 +273,7 @@ bool signals_install() {
            sigaction(SIGHUP, &sa, nullptr) == 0;
 }
 
-bool signal_seen() { return ended != 0; }
+bool end_asked() { return ended != 0; }
 
 void wake() {
     if (wake_fds[1] >= 0) {

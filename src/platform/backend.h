@@ -88,6 +88,9 @@ uint32_t vkey(uint64_t keysym);
 bool char_pushed(uint32_t unit, uint32_t state);
 // Where pushes of input events are reported (the page driver's waiting-input note); null for none.
 void input_note_set(void (*hook)());
+// What runs when the display connection is lost (the X server went away), before the process
+// ends with status 0: the shell saves its stores there. Null: nothing is saved.
+void lost_display_set(void (*hook)());
 
 // ---- The window
 
@@ -117,8 +120,9 @@ uint64_t r_dpi(WindowSurface& s);
 
 // Makes SIGTERM, SIGINT and SIGHUP push a close event (through the self-pipe); call once.
 bool signals_install();
-// Whether SIGTERM, SIGINT or SIGHUP arrived since signals_install.
-bool signal_seen();
+// Whether the run was asked to end: SIGTERM, SIGINT or SIGHUP arrived, or a close event was
+// pushed. Work that reads no events (a load waiting on a server, a batch run) looks here.
+bool end_asked();
 // A wake-up from another context: the next pump returns at once.
 void wake();
 

@@ -17,6 +17,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace backend {
 
@@ -65,6 +66,15 @@ void free_image(WindowSurface& s) {
 }
 
 int quiet_errors(Display*, XErrorEvent*) { return 0; }
+
+void (*lost_display)() = nullptr;
+
+// Xlib ends the process when this returns; the stores are saved first, and nothing touches the
+// dead connection or runs exit handlers afterwards.
+int display_lost(Display*) {
+    if (lost_display) lost_display();
+    _exit(0);
+}
 
 uint32_t mods(unsigned int state) {
     uint32_t m = 0;
@@ -151,6 +161,8 @@ void handle(WindowSurface& s, XEvent& e) {
 
 }  // namespace
 
+void lost_display_set(void (*hook)()) { lost_display = hook; }
+
 bool x11_open(WindowSurface& s) {
     const char* d = std::getenv("DISPLAY");
     if (!d || !*d) return false;
@@ -182,6 +194,7 @@ bool x11_open(WindowSurface& s) {
     x->net_wm_name = XInternAtom(dpy, "_NET_WM_NAME", False);
     x->utf8 = XInternAtom(dpy, "UTF8_STRING", False);
     XSetErrorHandler(quiet_errors);
+    XSetIOErrorHandler(display_lost);
     s.x11 = x;
     s.dark = 0;
     s.dark_known = 1;

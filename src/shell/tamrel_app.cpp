@@ -1002,7 +1002,7 @@ void main_loop(uint64_t turn_budget) {
         wait = min_wait(wait, clk::sched_timeout_ms(R->sched));
         if (t.resize_at) wait = min_wait(wait, RESIZE_WAIT_MS);
         if (g_ruhezeit_ms && lade.last_finish_us) wait = min_wait(wait, int64_t(g_ruhezeit_ms) + 1);
-        if (turn_budget) wait = 0;  // a counted run never sleeps
+        if (turn_budget) wait = min_wait(wait, 50);  // a counted run comes back to count, without spinning
         // An event the input service handed back during this turn's work goes first: reading the
         // ring now would wait for another event and overwrite the held one's data.
         if (serve.deferred_kind) continue;
@@ -1234,7 +1234,15 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     // the off-screen surface. "--fenster=0" asks for the off-screen surface.
     window::window_new(run.win);
     const bool want_x11 = !batch && !(schalter(args, "--fenster=", 10, value) && value.ptr[0] == '0');
-    if (!window::open_window(run.win, want_x11, true)) {
+    // A display that is named but cannot be opened ends the run: an invisible window would hold
+    // the profile with nobody to close it. Without DISPLAY the window run draws off-screen.
+    const char* display = umgebung(environ, "DISPLAY", 7);
+    const bool named = want_x11 && display && display[0];
+    if (named && !window::open_window(run.win, true, false)) {
+        say_about("the display cannot be opened (no X server answers there, or it refused the connection)", display);
+        return EXIT_WINDOW;
+    }
+    if (!named && !window::open_window(run.win, false, true)) {
         say("tamrel: no window can be opened\n");
         return EXIT_WINDOW;
     }
@@ -1269,8 +1277,11 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     // Breath and input hooks.
     backend::input_note_set(input_note);
     atem::atem_setzen(net_breath);
-    http::http_halt_setzen([] { return backend::signal_seen() || (R != nullptr && R->turn.quit != 0); });
+    http::http_halt_setzen([] { return backend::end_asked() || (R != nullptr && R->turn.quit != 0); });
     (void)backend::signals_install();
+    backend::lost_display_set([] {
+        if (R && R->windowed) account_save(R->paths);
+    });
 
     run.windowed = !batch;
     // The window run takes the profile: its lock keeps a second window off it, its settings decide
@@ -1338,7 +1349,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     if (batch) {
         load_url(reinterpret_cast<const uint8_t*>(page_arg), len_of(page_arg), true);
         // SIGTERM or SIGINT ends a batch run at once, as closing ends a window run.
-        if (backend::signal_seen()) return batch_ende(netz);
+        if (backend::end_asked()) return batch_ende(netz);
         if (!run.have_page && run.sess.page_kind == SEITE_DOKUMENT) say("tamrel: the page has nothing to show\n");
         if (run.sess.status_text.len) {  // the status message: an error status, a download, a PDF
             Buf line;
@@ -1369,7 +1380,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
             mem::buf_free(line);
             mem::buf_free(link);
         }
-        if (backend::signal_seen()) return batch_ende(netz);
+        if (backend::end_asked()) return batch_ende(netz);
         // The page is quiet once its load finished; --ruhezeit= asks for that much quiet on top.
         while (ruhezeit_ms && lade.last_finish_us) {
             const uint64_t quiet = micros() - lade.last_finish_us;
@@ -1377,7 +1388,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
             (void)window::wait_event(run.win, int64_t((ruhezeit_ms * 1000 - quiet) / 1000 + 1));
             while (window::next_event(run.win)) {
             }
-            if (backend::signal_seen()) return batch_ende(netz);
+            if (backend::end_asked()) return batch_ende(netz);
         }
         painter::painter_new(&run.painter);
         if (!painter::painter_init(run.painter, w, h)) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -48,7 +49,7 @@ protected:
     // Runs the browser with args; env entries ("NAME=value", or "NAME" to unset) on top of HOME
     // set to the temporary home and DISPLAY unset. `during` runs once the process started.
     Ende run(const std::vector<std::string>& args, int timeout_ms = 20000, const std::vector<std::string>& env = {},
-             int signal_after_ms = -1, int sig = SIGTERM) {
+             int signal_after_ms = -1, int sig = SIGTERM, const std::function<void(pid_t)>& before_signal = {}) {
         Ende e;
         const std::string out = dir + "/stdout", err = dir + "/stderr";
         const auto t0 = std::chrono::steady_clock::now();
@@ -82,6 +83,7 @@ protected:
             if (w == pid) break;
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             if (!signalled && signal_after_ms >= 0 && ms >= signal_after_ms) {
+                if (before_signal) before_signal(pid);
                 kill(pid, sig);
                 signalled = true;
             }
@@ -193,6 +195,56 @@ TEST_F(Prozess, ExitStatuses) {
         EXPECT_EQ(e.status, c.status) << a[0] << " " << a[3] << "\n" << e.err;
         EXPECT_NE((e.err + e.out).find(c.says), std::string::npos) << e.err;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A named display that cannot be opened ends a window run at once with 95 and the reason; the
+// profile lock is not held, so the next run gets it.
+TEST_F(Prozess, UnopenableDisplayEndsTheWindowRun) {
+    const Ende e = run({dir + "/seite.html", "-", "0", "--update=a"}, 10000, {"DISPLAY=:4711"});
+    EXPECT_FALSE(e.timed_out);
+    EXPECT_EQ(e.status, 95) << e.err;
+    EXPECT_NE(e.err.find("the display cannot be opened"), std::string::npos) << e.err;
+    EXPECT_NE(e.err.find(":4711"), std::string::npos) << e.err;
+    // Without DISPLAY the run draws off-screen and its turn budget ends it.
+    const Ende off = run({dir + "/seite.html", "-", "3", "--update=a"}, 10000);
+    EXPECT_EQ(off.status, 0) << off.err;
+}
+
+}  // namespace
+
+namespace {
+
+// CPU time of a process in clock ticks (user and system), -1 when it cannot be read.
+long cpu_ticks(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(f, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; i++) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
+// A run with a turn budget sleeps between turns (at most 50 ms), instead of spinning through them.
+TEST_F(Prozess, TurnBudgetDoesNotSpin) {
+    long late = -1;
+    const Ende e = run({dir + "/seite.html", "-", "1000000", "--update=a"}, 15000, {}, 2500, SIGTERM, [&](pid_t pid) {
+        late = cpu_ticks(pid);
+    });
+    EXPECT_EQ(e.status, 0) << e.err;
+    ASSERT_GE(late, 0);
+    // Start-up (fonts, the first page) costs some; a spinning loop would use about 250 ticks.
+    EXPECT_LT(late, 120) << "ticks in 2.5 s";
 }
 
 }  // namespace
