@@ -385,6 +385,24 @@ kill -TERM "$bpid"
 ended_with 0
 pass "an idle window sleeps ($((c1 - c0)) ticks in 2 s)"
 
+# The window takes 8/10 of the work area (no window manager: the 1400x1000 screen), centred; and
+# "--theme=" counts its first letter in either case.
+start "$T/eins.html" --theme=Dark
+poll title_is "Seite Eins – Tamrel" || fail "the first page for the theme test"
+geo=$(xdotool getwindowgeometry "$wid" 2>/dev/null)
+echo "$geo" | grep -q "Geometry: 1120x800" || fail "window size from the work area: $geo"
+echo "$geo" | grep -q "Position: 140,100" || fail "window not centred: $geo"
+poll stable || fail "the window does not settle"
+dark=$($xwdt mean "$T/shot.xwd" 0 0 1120 30)
+kill -TERM "$bpid"; ended_with 0
+start "$T/eins.html" --theme=light
+poll title_is "Seite Eins – Tamrel" || fail "the first page for the theme test"
+poll stable || fail "the window does not settle"
+light=$($xwdt mean "$T/shot.xwd" 0 0 1120 30)
+kill -TERM "$bpid"; ended_with 0
+[ "$dark" -lt 110 ] && [ "$light" -gt 150 ] || fail "--theme=Dark gives $dark, --theme=light $light"
+pass "window 1120x800 centred; --theme=Dark and --theme=light ($dark, $light)"
+
 # The off-screen surface: no display, a batch render; image and text created 0644.
 (umask 0; env -u DISPLAY "$bin" "$T/eins.html" - 0 "$T/out.png" --text="$T/out.txt" --update=a >"$T/run.log" 2>&1) ||
   fail "batch render failed"

@@ -194,6 +194,15 @@ bool r_screen(WindowSurface& s, uint64_t* width, uint64_t* height) {
     return s.kind == KIND_OFFSCREEN;
 }
 
+bool r_centre(WindowSurface& s) {
+    if (s.kind != KIND_X11) return false;
+    int64_t ox = 0, oy = 0;
+    uint64_t w = 0, h = 0;
+    if (!x11_work_area(s, &ox, &oy, &w, &h)) return false;
+    const int64_t x = ox + (int64_t(w) - int64_t(s.width)) / 2, y = oy + (int64_t(h) - int64_t(s.height)) / 2;
+    return x11_move(s, x < ox ? ox : x, y < oy ? oy : y);
+}
+
 bool r_present(WindowSurface& s) { return r_present_rows(s, 0, s.height); }
 
 bool r_present_rows(WindowSurface& s, uint64_t y0, uint64_t y1) {

@@ -103,7 +103,10 @@ bool r_show(WindowSurface& s);
 bool r_title(WindowSurface& s, const uint8_t* text, uint64_t len);
 // Rebuilds the back buffer at a new size (contents lost); false keeps the old one.
 bool r_maximise(WindowSurface& s, uint64_t width, uint64_t height);
+// The work area's size: the screen less the panels (false when it cannot be read).
 bool r_screen(WindowSurface& s, uint64_t* width, uint64_t* height);
+// Centres the window on the work area; false for the off-screen surface.
+bool r_centre(WindowSurface& s);
 // Copies the whole back buffer to the window: the one way pixels reach the screen.
 bool r_present(WindowSurface& s);
 // Copies a band of the back buffer (rows y0..y1) to the window.

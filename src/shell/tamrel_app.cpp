@@ -39,6 +39,7 @@
 #include "loading/laden.h"
 #include "loading/malen.h"
 #include "loading/eingabe.h"
+#include "profile/fpz.h"
 #include "profile/profil.h"
 #include "shell/schalter.h"
 #include "loading/seite.h"
@@ -410,6 +411,8 @@ void field_sync() {
     if (R->have_page && a.len && !ist_intern_adresse(a.ptr, a.len)) feld_besuch(a.ptr, a.len, lade.titel, lade.titel_len);
 }
 
+Buf g_dump_path;  // "--dump=": every frame writes the back buffer there (NUL-terminated; empty: none)
+
 void frame() {
     field_sync();
     clk::sched_begin_frame(R->sched);
@@ -418,6 +421,7 @@ void frame() {
     clk::sched_mark(R->sched, 3);
     paint_head();
     (void)window::present(R->win);
+    if (g_dump_path.len) (void)window::save_ppm(R->win, reinterpret_cast<const char*>(g_dump_path.ptr));
     clk::sched_end_frame(R->sched);
     vorrang::vorrang_bild_fertig();
     R->frames++;
@@ -1097,6 +1101,18 @@ int batch_ende(NetzDienste& netz) {
 
 }  // namespace
 
+void fenster_groesse(uint64_t work_w, uint64_t work_h, int64_t& w, int64_t& h) {
+    w = DEFAULT_W;
+    h = DEFAULT_H;
+    if (work_w == 0 || work_h == 0 || work_w > (1u << 30) || work_h > (1u << 30)) return;
+    w = int64_t(work_w * 8 / 10);
+    h = int64_t(work_h * 8 / 10);
+    if (w > 1600) w = 1600;
+    if (h > 1000) h = 1000;
+    if (w < 1024) w = 1024;
+    if (h < 700) h = 700;
+}
+
 int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     static Run run;
     R = &run;
@@ -1211,6 +1227,15 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         }
     }
 
+    // A batch render names itself as a window run would ("--kennung=" included); the window run
+    // takes the User-Agent from the profile's set-up below.
+    if (batch) {
+        if (schalter(args, "--kennung=", 10, value) && value.len >= 5 && mem::mem_eq(value.ptr, "eigen", 5))
+            fpz::fp_ua_mode_set(1);
+        fpz::ua_bauen();
+        http::client_set_ua(netz.client, fpz::ua_text, fpz::ua_len);
+    }
+
     // The parse run pages are built with.
     if (!driver::run_init(driver::run_new(g_run))) {
         say("tamrel: the parse run cannot be set up\n");
@@ -1246,7 +1271,13 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         say("tamrel: no window can be opened\n");
         return EXIT_WINDOW;
     }
-    if (!window::make(run.win, uint64_t(w), uint64_t(h) + (batch ? 0 : 0))) {
+    // A window run without "--groesse=" takes its size from the work area.
+    if (!batch && !size_given && !window::offscreen(run.win)) {
+        uint64_t ww = 0, wh = 0;
+        if (!window::screen(run.win, &ww, &wh)) ww = wh = 0;
+        fenster_groesse(ww, wh, w, h);
+    }
+    if (!window::make(run.win, uint64_t(w), uint64_t(h))) {
         // A window that cannot be made falls back to the off-screen surface.
         window::close_window(run.win);
         window::window_new(run.win);
@@ -1255,8 +1286,9 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
             return EXIT_WINDOW_MAKE;
         }
     }
+    (void)window::centre(run.win);
     if (schalter(args, "--theme=", 8, value))
-        window::set_theme(run.win, value.ptr[0] == 'd' ? 2 : value.ptr[0] == 'h' ? 1 : 0);
+        window::set_theme(run.win, theme_modus(reinterpret_cast<const char*>(value.ptr), value.len));
     run.head = 0;
     run.left = 0;
     zoom_dpr_lesen(run.win);  // --zoom= was read with the page switches
@@ -1437,6 +1469,11 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         return EXIT_OK;
     }
 
+    mem::buf_init(g_dump_path);
+    if (schalter(args, "--dump=", 7, value) && value.len) {
+        mem::buf_append(g_dump_path, value.ptr, value.len);
+        mem::buf_push(g_dump_path, 0);
+    }
     // The first page: the address given, else the new-tab page (nothing is contacted).
     set_title();
     schalter_lesen(args, GRUPPE_FENSTER, werte);
@@ -1476,10 +1513,8 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         (void)mem::buf_flush(line, 1);
         mem::buf_free(line);
     }
-    if (schalter(args, "--dump=", 7, value)) {
-        mem::buf_push(value, 0);
-        if (!window::save_ppm(run.win, reinterpret_cast<const char*>(value.ptr))) say("tamrel: cannot write the dump\n");
-    }
+    if (g_dump_path.len && !window::save_ppm(run.win, reinterpret_cast<const char*>(g_dump_path.ptr)))
+        say("tamrel: cannot write the dump\n");
     painter::painter_free(run.painter);
     window::close_window(run.win);
     netz_freigeben(netz);

@@ -45,6 +45,10 @@ void bf_push(BackForwardList& l, const uint8_t* addr, uint64_t len);
 // Moves back (-1) or forward (+1); the entry now shown, or null when there is none that way.
 const Buf* bf_move(BackForwardList& l, int dir);
 
+// The window's size from the work area: 8/10 of each side, at most 1600 x 1000 and at least
+// 1024 x 700; 1280 x 800 when the work area is not known (a side of 0).
+void fenster_groesse(uint64_t work_w, uint64_t work_h, int64_t& w, int64_t& h);
+
 // Zoom levels of the page.
 constexpr uint32_t ZOOM_LEVELS = 17;
 constexpr uint32_t ZOOM_DEFAULT = 7;  // 1.0
