@@ -248,3 +248,104 @@ TEST_F(Prozess, TurnBudgetDoesNotSpin) {
 }
 
 }  // namespace
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+// "--dump=" is written by every frame, not only at the end of the run.
+TEST_F(Prozess, DumpIsWrittenWhileTheWindowRuns) {
+    const std::string dump = dir + "/dump.ppm";
+    bool there = false;
+    const Ende e = run({dir + "/seite.html", "-", "0", "--update=a", "--dump=" + dump}, 15000, {}, 2000, SIGTERM,
+                       [&](pid_t) { there = read_all(dump).substr(0, 2) == "P6"; });
+    EXPECT_EQ(e.status, 0) << e.err;
+    EXPECT_TRUE(there);
+}
+
+// A server on loopback that answers every request with a small page and keeps the User-Agents.
+struct UaServer {
+    int fd = -1;
+    int port = 0;
+    std::atomic<bool> stop{false};
+    std::mutex m;
+    std::vector<std::string> agents;
+    std::thread t;
+    UaServer() {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+        port = ntohs(a.sin_port);
+        listen(fd, 16);
+        t = std::thread([this] {
+            while (!stop) {
+                const int c = accept(fd, nullptr, nullptr);
+                if (c < 0) break;
+                std::string req;
+                char b[4096];
+                while (req.find("\r\n\r\n") == std::string::npos) {
+                    const ssize_t r = recv(c, b, sizeof b, 0);
+                    if (r <= 0) break;
+                    req.append(b, size_t(r));
+                }
+                const auto at = req.find("\r\nUser-Agent: ");
+                if (at != std::string::npos) {
+                    std::lock_guard<std::mutex> g(m);
+                    agents.push_back(req.substr(at + 14, req.find("\r\n", at + 2) - at - 14));
+                }
+                const std::string body = "<!doctype html><title>UA</title><p>ua";
+                const std::string resp = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+                (void)!send(c, resp.data(), resp.size(), MSG_NOSIGNAL);
+                close(c);
+            }
+        });
+    }
+    ~UaServer() {
+        stop = true;
+        shutdown(fd, SHUT_RDWR);
+        close(fd);
+        t.join();
+    }
+    std::string first() {
+        std::lock_guard<std::mutex> g(m);
+        return agents.empty() ? "" : agents[0];
+    }
+    void clear() {
+        std::lock_guard<std::mutex> g(m);
+        agents.clear();
+    }
+};
+
+// A batch render sends the User-Agent a window run sends, and "--kennung=eigen" changes it in both.
+TEST_F(Prozess, BatchAndWindowRunsNameThemselvesAlike) {
+    UaServer s;
+    const std::string url = "http://127.0.0.1:" + std::to_string(s.port) + "/";
+    std::string agent[2][2];  // [eigen][window]
+    for (int eigen = 0; eigen < 2; eigen++) {
+        for (int window = 0; window < 2; window++) {
+            s.clear();
+            std::vector<std::string> a = window ? std::vector<std::string>{url, "-", "0", "--update=a"}
+                                                : std::vector<std::string>{url, "-", "0", dir + "/ua.ppm", "--update=a"};
+            if (eigen) a.push_back("--kennung=eigen");
+            const Ende e = run(a, 15000, {}, window ? 2000 : -1);
+            EXPECT_EQ(e.status, 0) << e.err;
+            agent[eigen][window] = s.first();
+        }
+    }
+    EXPECT_FALSE(agent[0][0].empty());
+    EXPECT_EQ(agent[0][0], agent[0][1]);
+    EXPECT_EQ(agent[1][0], agent[1][1]);
+    EXPECT_NE(agent[0][0], agent[1][0]);
+}
+
+}  // namespace
