@@ -1491,6 +1491,11 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     schalter_lesen(args, GRUPPE_ERSTE_SEITE, werte);
     const uint64_t budget = turns_arg ? uint64_t(zahl_von(turns_arg, len_of(turns_arg))) : 0;
     main_loop(budget);
+    // The page's text, however the loop ended (a close by hand included).
+    if (schalter(args, "--text=", 7, value)) {
+        mem::buf_push(value, 0);
+        if (!page_text_write(reinterpret_cast<const char*>(value.ptr), run.built.root)) say("tamrel: cannot write the text\n");
+    }
     sicht_adressfeld = nullptr;
     sicht_tabs = nullptr;
     feld_ende();

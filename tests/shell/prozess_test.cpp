@@ -349,3 +349,19 @@ TEST_F(Prozess, BatchAndWindowRunsNameThemselvesAlike) {
 }
 
 }  // namespace
+
+namespace {
+
+// "--text=" is written by a window run too, when its turn budget ends it and when SIGTERM does.
+TEST_F(Prozess, TextOfAWindowRun) {
+    const std::string text = dir + "/seite.txt";
+    Ende e = run({dir + "/seite.html", "-", "30", "--update=a", "--text=" + text});
+    EXPECT_EQ(e.status, 0) << e.err;
+    EXPECT_NE(read_all(text).find("Hallo"), std::string::npos);
+    unlink(text.c_str());
+    e = run({dir + "/seite.html", "-", "0", "--update=a", "--text=" + text}, 15000, {}, 1500);
+    EXPECT_EQ(e.status, 0) << e.err;
+    EXPECT_NE(read_all(text).find("Hallo"), std::string::npos);
+}
+
+}  // namespace
