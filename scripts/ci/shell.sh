@@ -93,6 +93,17 @@ xdotool mousemove --window "$wid" 22 54 click 1  # the back button: head row bel
 poll title_is "Seite Eins – Tamrel" || fail "back did not return"
 pass "link click and back"
 
+# Right and middle presses act as left ones: a right click follows the link, a middle click on the
+# back button returns.
+xdotool mousemove --window "$wid" 200 200 click 3
+poll title_is "Seite Zwei – Tamrel" || fail "a right click did not follow the link"
+# The list keeps the entry the right click went back over, so the way back is two entries long.
+xdotool mousemove --window "$wid" 22 54 click 2
+sleep 0.5
+xdotool click 2
+poll title_is "Seite Eins – Tamrel" || fail "a middle click on back did not return"
+pass "right and middle clicks act as left ones"
+
 # Ctrl+L, an address and Return.
 xdotool key ctrl+l
 xdotool type --delay 5 "file://$T/zwei.html"
@@ -122,6 +133,15 @@ h=$(shot)
 xdotool key ctrl+plus
 poll changed "$h" || fail "Ctrl+plus did not zoom"
 pass "Ctrl+plus zooms"
+
+# Ctrl with the wheel zooms in (forward) and out (back) and never scrolls: the picture comes back.
+poll stable || fail "the window does not settle"
+h=$(shot)
+xdotool mousemove --window "$wid" 300 300 keydown ctrl click 4 keyup ctrl
+poll changed "$h" || fail "Ctrl+wheel forward did not zoom"
+xdotool keydown ctrl click 5 keyup ctrl
+poll same "$h" || fail "Ctrl+wheel back did not return to the picture before"
+pass "Ctrl+wheel zooms in and out without scrolling"
 
 # Ctrl+T opens a tab, Ctrl+W closes it.
 xdotool key ctrl+t
@@ -427,6 +447,38 @@ rc=0; DISPLAY=:4711 timeout 10 "$bin" "$T/eins.html" - 0 --update=a >"$T/run.log
 [ "$rc" = 95 ] && grep -q "the display cannot be opened.*:4711" "$T/run.log" || fail "unopenable display: status $rc"
 env -u DISPLAY "$bin" "$T/eins.html" - 3 --update=a >"$T/run.log" 2>&1 || fail "window run without DISPLAY"
 pass "no display: message and 95, off-screen without DISPLAY"
+# The update pill acts: an update the updater reports is installed by a press on the pill; once
+# the confirming check is clean the pill asks for a restart, and a press starts a new instance
+# and ends this one with 0.
+mkdir -p "$T/bin"
+cp "$bin" "$T/bin/tamrel"
+cat > "$T/bin/tamrel-update" <<SH
+#!/bin/sh
+case "\$1" in
+  --jetzt) touch "$T/installed"; exit 0 ;;
+  *) [ -e "$T/installed" ] && exit 0; exit 10 ;;
+esac
+SH
+chmod +x "$T/bin/tamrel-update"
+saved_bin=$bin; bin=$T/bin/tamrel
+"$bin" "$T/eins.html" --update=s >"$T/run.log" 2>&1 &
+bpid=$!
+poll find_window || fail "no window for the pill test"
+poll title_is "Seite Eins – Tamrel" || fail "the page for the pill test"
+sleep 1  # the first check runs at once and reports an update
+pill() { xdotool mousemove --window "$wid" 1016 54 click 1; }
+pill
+poll test -e "$T/installed" || fail "a press on the pill did not install the update"
+sleep 2  # the confirming check
+pill
+ended_with 0
+again=""
+for _ in $(seq 100); do again=$(pgrep -fx "$T/bin/tamrel" | head -1); [ -n "$again" ] && break; sleep 0.1; done
+[ -n "$again" ] || fail "the restart started no new instance"
+kill -TERM "$again"; for _ in $(seq 100); do kill -0 "$again" 2>/dev/null || break; sleep 0.1; done
+bin=$saved_bin
+pass "the update pill installs, then restarts"
+
 # Losing the X server ends the run with 0 after saving the history.
 exec 4> >(cat > "$T/display2")
 Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp >"$T/xvfb2.log" 2>&1 &
