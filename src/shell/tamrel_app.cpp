@@ -124,6 +124,7 @@ struct TurnState {
     uint8_t redraw;        // paint a frame at the head of the next turn
     uint8_t relayout;      // lay the page out for the current viewport first
     uint8_t quit;
+    uint8_t restart;  // a new instance starts once this one has let go of the profile
     uint64_t resize_at;    // monotonic time of the last size change not yet applied; 0 none
     uint64_t bench_frames;
     uint64_t bench_step;
@@ -342,7 +343,7 @@ void paint_head() {
     r.dpr = ratio();
     r.seitenfarbe = R->colors.page;
     r.kasten_farbe = R->colors.page;
-    zeichne_leiste(-1);
+    zeichne_leiste(balken_wert >= 0 ? balken_wert : -1.0);  // "--balken=" holds the bar at its value
 }
 
 // The kept frame into the back buffer's page area: one copy when the area spans the window's
@@ -704,12 +705,43 @@ void on_motion(int64_t x, int64_t y) {
     chrome_frame();
 }
 
+// The update pill pressed: an available update is installed, an installed one restarts the
+// browser; a failure says so in the head row's status.
+void pill_press() {
+    const uint32_t action = updcheck::upd_click(R->upd);
+    const char* fehler = nullptr;
+    if (action == 2 && !window::update_run(1)) {
+        R->upd.state = updcheck::UPD_IDLE;
+        R->upd.install = 0;
+        fehler = "Aktualisierer (tamrel-update) fehlt";
+    } else if (action == 3) {
+        // The new instance starts after the shutdown: before it, this run still holds the
+        // profile's lock and the new one would be turned away.
+        char exe[4096];
+        if (backend::neben_exe(exe, sizeof exe, "tamrel") && ::access(exe, X_OK) == 0) {
+            R->turn.restart = 1;
+            R->turn.quit = 1;
+        } else {
+            fehler = "Neustart nicht möglich";
+        }
+    }
+    if (fehler) {
+        R->sess.status_text.len = 0;
+        mem::buf_append(R->sess.status_text, fehler, len_of(fehler));
+    }
+    const uint32_t pill = updcheck::upd_pill(R->upd);
+    if (chrome::upd_pill_setzen(pill)) chrome_layout();
+    R->turn.redraw = 1;
+}
+
 void on_button(uint32_t b, int64_t x, int64_t y) {
     if (b == 4 || b == 5) {
+        // Ctrl with the wheel zooms (forward in, back out) and never scrolls.
+        if (window::ev_state(R->win) & backend::MOD_CTRL) return set_zoom(b == 4 ? 1 : -1);
         scroll_by(b == 4 ? -STEP_PX : STEP_PX);
         return;
     }
-    if (b != 1) return;
+    if (b < 1 || b > 3) return;  // left, middle and right presses act alike
     if (const uint32_t tat = feld_klick_overlay(uint64_t(x), uint64_t(y))) return field_act(tat);
     if (R->windowed && R->menu.offen) {
         // A click anywhere closes the menu; on an entry it runs the entry's command.
@@ -757,6 +789,7 @@ void on_button(uint32_t b, int64_t x, int64_t y) {
                 (void)stern_umschalten(R->paths);
                 R->turn.redraw = 1;
                 return;
+            case chrome::Z_PILLE: return pill_press();
             case chrome::Z_DL:
                 tafel_dl(uint64_t(chrome::dl_x(units_w())));
                 R->turn.redraw = 1;
@@ -1258,6 +1291,8 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     // The window: X11 when a display is there and no batch runs; else (or when it cannot open)
     // the off-screen surface. "--fenster=0" asks for the off-screen surface.
     window::window_new(run.win);
+    schalter_lesen(args, GRUPPE_FENSTER, werte);
+    window::set_poison(run.win, werte.gift != 0);
     const bool want_x11 = !batch && !(schalter(args, "--fenster=", 10, value) && value.ptr[0] == '0');
     // A display that is named but cannot be opened ends the run: an invisible window would hold
     // the profile with nobody to close it. Without DISPLAY the window run draws off-screen.
@@ -1281,6 +1316,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         // A window that cannot be made falls back to the off-screen surface.
         window::close_window(run.win);
         window::window_new(run.win);
+        window::set_poison(run.win, werte.gift != 0);
         if (!window::open_window(run.win, false, true) || !window::make(run.win, uint64_t(w), uint64_t(h))) {
             say("tamrel: no window can be opened\n");
             return EXIT_WINDOW_MAKE;
@@ -1308,7 +1344,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
 
     // Breath and input hooks.
     backend::input_note_set(input_note);
-    atem::atem_setzen(net_breath);
+    if (schalter_netz_atem) atem::atem_setzen(net_breath);  // "--netz-atem=0": network waits never breathe
     http::http_halt_setzen([] { return backend::end_asked() || (R != nullptr && R->turn.quit != 0); });
     (void)backend::signals_install();
     backend::lost_display_set([] {
@@ -1476,7 +1512,6 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     }
     // The first page: the address given, else the new-tab page (nothing is contacted).
     set_title();
-    schalter_lesen(args, GRUPPE_FENSTER, werte);
     (void)window::show_window(run.win);
     // The start address: the page given, else the stored start page, else the new-tab page.
     if (run.prof.start.len) load_url(run.prof.start.ptr, run.prof.start.len, true);
@@ -1505,6 +1540,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         bookmark_store = nullptr;
         refs_setzen(nullptr);
         profil_schliessen(run.prof);
+        if (run.turn.restart && !window::restart_self()) say("tamrel: Neustart nicht möglich\n");
     }
 
     if (schalter(args, "--zeit=", 7, value)) {

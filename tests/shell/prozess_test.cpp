@@ -365,3 +365,23 @@ TEST_F(Prozess, TextOfAWindowRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// "--balken=" holds the head row's load bar at its value: the frames differ from a run without it.
+TEST_F(Prozess, BarSwitchDrawsTheBar) {
+    std::string frames[2];
+    for (int with = 0; with < 2; with++) {
+        const std::string dump = dir + "/bar" + std::to_string(with) + ".ppm";
+        std::vector<std::string> a = {dir + "/seite.html", "-", "20", "--update=a", "--dump=" + dump};
+        if (with) a.push_back("--balken=50");
+        const Ende e = run(a);
+        EXPECT_EQ(e.status, 0) << e.err;
+        frames[with] = read_all(dump);
+        ASSERT_GT(frames[with].size(), 100u);
+    }
+    EXPECT_EQ(frames[0].size(), frames[1].size());
+    EXPECT_NE(frames[0], frames[1]);
+}
+
+}  // namespace
