@@ -8,9 +8,23 @@
 //                                                  its load is done; TRUST is a PEM file of trusted
 //                                                  roots ("-": the built-in ones)
 //
-// Exit status 0 after a normal run (closing the window, SIGTERM or SIGINT); 2 bad arguments; 3 a
-// local page cannot be read; 5 the image cannot be written; 90 the collected heap cannot be set up;
-// 91 the cookie jar cannot be set up.
+// Exit statuses (the one list; README.md and tests/shell/prozess_test.cpp follow it):
+//   0   a normal end: the window closed, the turn budget used up, the batch render written, or
+//       SIGTERM, SIGINT or SIGHUP (the stores are saved first)
+//   2   bad arguments
+//   3   a local page of a batch render cannot be read
+//   5   the image cannot be written (the path is a directory, a link, a FIFO or a device, or the
+//       write failed)
+//   6   another run holds the profile
+//   80  the page parse run cannot be set up
+//   90  the collected heap cannot be set up
+//   91  the cookie jar cannot be set up
+//   92  the page painter's raster cannot be set up
+//   94  the image store cannot be set up
+//   95  no window and no off-screen surface can be opened
+//   96  neither the window nor the off-screen surface can be made
+//   97  the run's records cannot be registered as collector roots
+//   99  the settings page, the chrome's records or the address field's records cannot be made
 #include "net/dnsconf.h"
 #include "net/dnswin.h"
 #include "foundation/gc.h"

@@ -93,6 +93,17 @@ xdotool mousemove --window "$wid" 22 54 click 1  # the back button: head row bel
 poll title_is "Seite Eins – Tamrel" || fail "back did not return"
 pass "link click and back"
 
+# Right and middle presses act as left ones: a right click follows the link, a middle click on the
+# back button returns.
+xdotool mousemove --window "$wid" 200 200 click 3
+poll title_is "Seite Zwei – Tamrel" || fail "a right click did not follow the link"
+# The list keeps the entry the right click went back over, so the way back is two entries long.
+xdotool mousemove --window "$wid" 22 54 click 2
+sleep 0.5
+xdotool click 2
+poll title_is "Seite Eins – Tamrel" || fail "a middle click on back did not return"
+pass "right and middle clicks act as left ones"
+
 # Ctrl+L, an address and Return.
 xdotool key ctrl+l
 xdotool type --delay 5 "file://$T/zwei.html"
@@ -122,6 +133,15 @@ h=$(shot)
 xdotool key ctrl+plus
 poll changed "$h" || fail "Ctrl+plus did not zoom"
 pass "Ctrl+plus zooms"
+
+# Ctrl with the wheel zooms in (forward) and out (back) and never scrolls: the picture comes back.
+poll stable || fail "the window does not settle"
+h=$(shot)
+xdotool mousemove --window "$wid" 300 300 keydown ctrl click 4 keyup ctrl
+poll changed "$h" || fail "Ctrl+wheel forward did not zoom"
+xdotool keydown ctrl click 5 keyup ctrl
+poll same "$h" || fail "Ctrl+wheel back did not return to the picture before"
+pass "Ctrl+wheel zooms in and out without scrolling"
 
 # Ctrl+T opens a tab, Ctrl+W closes it.
 xdotool key ctrl+t
@@ -343,6 +363,66 @@ ended_with 0
 kill "$spid"; wait "$spid" 2>/dev/null || true; spid=""
 pass "Ctrl+L and typing served while a page loads"
 
+# A window manager's close (WM_DELETE_WINDOW) ends the run with 0 and saves the history first; so
+# does SIGHUP.
+visited() { cat "$HOME"/.tamrel/verlauf* 2>/dev/null | grep -aq "$1"; }
+start "$T/eins.html"
+poll title_is "Seite Eins – Tamrel" || fail "the first page for the close test"
+python3 "$root/scripts/ci/wm_delete.py" "$wid" || fail "WM_DELETE_WINDOW could not be sent"
+ended_with 0
+visited "eins.html" || fail "the history was not saved on WM_DELETE_WINDOW"
+start "$T/zwei.html"
+poll title_is "Seite Zwei – Tamrel" || fail "the second page for the SIGHUP test"
+kill -HUP "$bpid"
+ended_with 0
+visited "zwei.html" || fail "the history was not saved on SIGHUP"
+pass "WM_DELETE_WINDOW and SIGHUP save, then exit 0"
+
+# A close ends a load that waits on a silent server at once, not when the load gives up.
+rm -f "$T/port" "$T/frei"
+mkfifo "$T/frei"
+python3 "$T/halt.py" "$T/frei" "$T/port" "$T/halt.html" &
+spid=$!
+poll test -s "$T/port" || fail "the holding server did not start"
+start "http://127.0.0.1:$(cat "$T/port")/halt.html"
+sleep 1
+t0=$(date +%s%N)
+python3 "$root/scripts/ci/wm_delete.py" "$wid" || fail "WM_DELETE_WINDOW could not be sent"
+ended_with 0
+ms=$(( ($(date +%s%N) - t0) / 1000000 ))
+[ "$ms" -lt 3000 ] || fail "closing during a silent load took $ms ms"
+kill "$spid"; wait "$spid" 2>/dev/null || true; spid=""
+pass "a close ends a load waiting on a silent server ($ms ms)"
+
+# An idle window does not spin: under a tenth of a core over two seconds.
+start "$T/eins.html"
+poll title_is "Seite Eins – Tamrel" || fail "the first page for the idle test"
+poll stable || fail "the window does not settle"
+cpu() { awk '{print $14 + $15}' "/proc/$bpid/stat"; }
+c0=$(cpu); sleep 2; c1=$(cpu)
+[ $((c1 - c0)) -lt 20 ] || fail "the idle window used $((c1 - c0)) ticks in 2 s"
+kill -TERM "$bpid"
+ended_with 0
+pass "an idle window sleeps ($((c1 - c0)) ticks in 2 s)"
+
+# The window takes 8/10 of the work area (no window manager: the 1400x1000 screen), centred; and
+# "--theme=" counts its first letter in either case.
+start "$T/eins.html" --theme=Dark
+poll title_is "Seite Eins – Tamrel" || fail "the first page for the theme test"
+geo=$(xdotool getwindowgeometry "$wid" 2>/dev/null)
+echo "$geo" | grep -q "Geometry: 1120x800" || fail "window size from the work area: $geo"
+echo "$geo" | grep -q "Position: 140,100" || fail "window not centred: $geo"
+poll stable || fail "the window does not settle"
+dark=$($xwdt mean "$T/shot.xwd" 0 0 1120 30)
+kill -TERM "$bpid"; ended_with 0
+start "$T/eins.html" --theme=light
+poll title_is "Seite Eins – Tamrel" || fail "the first page for the theme test"
+poll stable || fail "the window does not settle"
+light=$($xwdt mean "$T/shot.xwd" 0 0 1120 30)
+kill -TERM "$bpid"; ended_with 0
+[ "$dark" -lt 110 ] && [ "$light" -gt 150 ] || fail "--theme=Dark gives $dark, --theme=light $light"
+pass "window 1120x800 centred; --theme=Dark and --theme=light ($dark, $light)"
+
 # The off-screen surface: no display, a batch render; image and text created 0644.
 (umask 0; env -u DISPLAY "$bin" "$T/eins.html" - 0 "$T/out.png" --text="$T/out.txt" --update=a >"$T/run.log" 2>&1) ||
   fail "batch render failed"
@@ -357,10 +437,66 @@ out=$(env -u DISPLAY "$bin" "$T/eins.html" - 0 "$T/k.png" 5 20 700 --update=a)
 echo "$out" | grep -qx "KLICK -" || fail "link probe without a link: $out"
 pass "start-up link probe"
 
-# A display that cannot be opened: the run falls back to the off-screen surface.
+# A display that cannot be opened: a batch render never asks for one and writes its image; a
+# window run says why and ends with 95 at once, holding no profile lock; without DISPLAY the window
+# run draws off-screen.
+rm -f "$T/out2.ppm"
 DISPLAY=:4711 "$bin" "$T/eins.html" - 0 "$T/out2.ppm" --update=a >"$T/run.log" 2>&1 || fail "batch without a display"
-DISPLAY=:4711 "$bin" "$T/eins.html" - 3 --update=a >"$T/run.log" 2>&1 || fail "window run without a display"
-pass "no display: off-screen fallback"
+[ -s "$T/out2.ppm" ] || fail "batch without a display wrote no image"
+rc=0; DISPLAY=:4711 timeout 10 "$bin" "$T/eins.html" - 0 --update=a >"$T/run.log" 2>&1 || rc=$?
+[ "$rc" = 95 ] && grep -q "the display cannot be opened.*:4711" "$T/run.log" || fail "unopenable display: status $rc"
+env -u DISPLAY "$bin" "$T/eins.html" - 3 --update=a >"$T/run.log" 2>&1 || fail "window run without DISPLAY"
+pass "no display: message and 95, off-screen without DISPLAY"
+# The update pill acts: an update the updater reports is installed by a press on the pill; once
+# the confirming check is clean the pill asks for a restart, and a press starts a new instance
+# and ends this one with 0.
+mkdir -p "$T/bin"
+cp "$bin" "$T/bin/tamrel"
+cat > "$T/bin/tamrel-update" <<SH
+#!/bin/sh
+case "\$1" in
+  --jetzt) touch "$T/installed"; exit 0 ;;
+  *) [ -e "$T/installed" ] && exit 0; exit 10 ;;
+esac
+SH
+chmod +x "$T/bin/tamrel-update"
+saved_bin=$bin; bin=$T/bin/tamrel
+"$bin" "$T/eins.html" --update=s >"$T/run.log" 2>&1 &
+bpid=$!
+poll find_window || fail "no window for the pill test"
+poll title_is "Seite Eins – Tamrel" || fail "the page for the pill test"
+sleep 1  # the first check runs at once and reports an update
+pill() { xdotool mousemove --window "$wid" 1016 54 click 1; }
+pill
+poll test -e "$T/installed" || fail "a press on the pill did not install the update"
+sleep 2  # the confirming check
+pill
+ended_with 0
+again=""
+for _ in $(seq 100); do again=$(pgrep -fx "$T/bin/tamrel" | head -1); [ -n "$again" ] && break; sleep 0.1; done
+[ -n "$again" ] || fail "the restart started no new instance"
+kill -TERM "$again"; for _ in $(seq 100); do kill -0 "$again" 2>/dev/null || break; sleep 0.1; done
+bin=$saved_bin
+pass "the update pill installs, then restarts"
+
+# Losing the X server ends the run with 0 after saving the history.
+exec 4> >(cat > "$T/display2")
+Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp >"$T/xvfb2.log" 2>&1 &
+x2=$!
+for _ in $(seq 100); do [ -s "$T/display2" ] && break; sleep 0.1; done
+[ -s "$T/display2" ] || fail "the second Xvfb did not start"
+{
+  echo '<!doctype html><title>Seite Drei</title><p>Drei</p>'
+} > "$T/drei.html"
+(
+  export DISPLAY=:$(head -1 "$T/display2")
+  start "$T/drei.html"
+  poll title_is "Seite Drei – Tamrel" || fail "the page for the lost display"
+  kill "$x2"; wait "$x2" 2>/dev/null || true
+  ended_with 0
+  visited "drei.html" || fail "the history was not saved when the X server went away"
+) || exit 1
+pass "losing the X server saves, then exits 0"
 # Fragments, Back and Forward, tab switches, history titles and the first frame of a new page.
 TAMREL_SHELL_BIN="$bin" bash "$root/scripts/ci/shell_nav.sh" || fail "scripts/ci/shell_nav.sh"
 echo "shell: all window tests passed"

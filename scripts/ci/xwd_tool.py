@@ -71,6 +71,13 @@ def main():
         rows = region(rows, x, y, rw, rh)
         print(sum(1 for r in rows for i in range(0, len(r), 3) if r[i:i + 3] == want))
         return
+    if cmd == 'mean':  # the mean brightness (0 to 255) of a region
+        x, y, rw, rh = map(int, sys.argv[3:7])
+        w, h, rows = read(path, y, y + rh)
+        rows = region(rows, x, y, rw, rh)
+        n = sum(len(r) for r in rows) or 1
+        print(sum(sum(r) for r in rows) // n)
+        return
     if cmd == 'size':
         data = open(path, 'rb').read(100)
         f = struct.unpack('>25I', data[:100])

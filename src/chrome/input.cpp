@@ -74,7 +74,7 @@ bool serve_char(ShellRefs& r, Editor& e, uint32_t a, uint32_t state) {
 }
 
 bool serve_button(ShellRefs& r, Editor& e, uint32_t button, uint32_t x, uint32_t y, uint32_t state) {
-    if (button != 1 || feld_zone(r, x, y) != chrome::Z_FELD) return false;
+    if (button < 1 || button > 3 || feld_zone(r, x, y) != chrome::Z_FELD) return false;  // any of the three presses
     const bool was = serve.field_focus != 0;
     serve.field_focus = 1;
     r.fokus = 1;

@@ -4,6 +4,7 @@
 //   png.cpp         the decoder and its breath slot
 //   png_write.cpp   the PNG and PPM writers
 #pragma once
+#include "platform/sys.h"
 #include <cstdint>
 
 #include "foundation/mem.h"
@@ -45,9 +46,15 @@ void write_ppm(const Canvas& c, Buf& out);
 // large, the stride too small, or the file cannot be written whole (the previous file then stays).
 [[nodiscard]] bool write_ppm(const char* path, const uint8_t* pixels, int64_t width, int64_t height, int64_t stride);
 [[nodiscard]] bool write_image_file(const char* path, const Canvas& c);
-// Whether an image can be written at path, tried by making (and removing) a file beside it:
-// 0 yes, else the negated error number (sys::EISDIR_ when path names a directory).
+// Whether an image can be written at path: only a regular file or a missing name is replaced,
+// and a file beside it must be creatable (it is made and removed). 0 yes, else one of the ZIEL_
+// reasons or the negated error number.
+constexpr int64_t ZIEL_VERZEICHNIS = -sys::EISDIR_;
+constexpr int64_t ZIEL_VERWEIS = -sys::ELOOP_;
+constexpr int64_t ZIEL_SONDERDATEI = -sys::ENODEV_;  // a FIFO, a device or a socket
 [[nodiscard]] int64_t ppm_ziel_pruefen(const char* path);
+// The message for a code of ppm_ziel_pruefen.
+const char* ziel_grund(int64_t code);
 
 void chunk(Buf& out, const char* type, const uint8_t* data, uint64_t len);
 void be32(Buf& out, uint32_t v);

@@ -46,15 +46,35 @@ bool temp_name(const char* path, char* out, uint64_t cap) {
     return true;
 }
 
+// What lies at path, the link itself when path is a symbolic link: 0 for a regular file or
+// nothing, else the reason it must not be replaced. O_PATH opens nothing for reading, so a FIFO
+// does not block and a device sees no open.
+int64_t ziel_art(const char* path) {
+    const int64_t fd = sys::open(path, sys::O_PATH | sys::O_NOFOLLOW | sys::O_CLOEXEC, 0);
+    if (fd == -sys::ENOENT_) return 0;
+    if (sys::failed(fd)) return fd;
+    sys::FileInfo fi{};
+    const int64_t r = sys::fstat(int32_t(fd), fi);
+    (void)sys::close(int32_t(fd));
+    if (sys::failed(r)) return r;
+    if (fi.is_dir) return ZIEL_VERZEICHNIS;
+    if (fi.is_link) return ZIEL_VERWEIS;
+    if (!fi.is_regular) return ZIEL_SONDERDATEI;
+    return 0;
+}
+
 // The image goes to a new file beside the target, which then takes the target's name: a failed
-// write leaves the previous file as it was and no partial image.
+// write leaves the previous file as it was and no partial image. The new file is made afresh
+// (O_EXCL, never through a link), and only a regular file or a missing name is replaced.
 bool write_file(const char* path, const Buf& b) {
+    if (ziel_art(path) != 0) return false;
     char tmp[TEMP_NAME_MAX];
     if (!temp_name(path, tmp, sizeof tmp)) return false;
-    int64_t fd = sys::open(tmp, sys::O_WRONLY | sys::O_CREAT | sys::O_TRUNC | sys::O_CLOEXEC, 0644);
+    int64_t fd = sys::open(tmp, sys::O_WRONLY | sys::O_CREAT | sys::O_EXCL | sys::O_NOFOLLOW | sys::O_CLOEXEC, 0644);
     if (sys::failed(fd)) return false;
     bool ok = b.len == 0 || mem::write_all(int32_t(fd), b.ptr, b.len);
     if (sys::close(int32_t(fd)) != 0) ok = false;
+    if (ok && ziel_art(path) != 0) ok = false;
     if (ok && sys::rename(tmp, path) != 0) ok = false;
     if (!ok) (void)sys::unlink(tmp);
     return ok;
@@ -359,20 +379,23 @@ bool write_image_file(const char* path, const Canvas& c) {
 
 int64_t ppm_ziel_pruefen(const char* path) {
     if (!path || !path[0]) return -sys::ENOENT_;
-    int64_t fd = sys::open(path, sys::O_RDONLY | sys::O_CLOEXEC, 0);
-    if (!sys::failed(fd)) {
-        sys::FileInfo fi{};
-        const bool dir = sys::fstat(int32_t(fd), fi) == 0 && fi.is_dir;
-        (void)sys::close(int32_t(fd));
-        if (dir) return -sys::EISDIR_;
-    }
+    if (const int64_t art = ziel_art(path); art != 0) return art;
     char tmp[TEMP_NAME_MAX];
     if (!temp_name(path, tmp, sizeof tmp)) return -sys::ENOENT_;
-    fd = sys::open(tmp, sys::O_WRONLY | sys::O_CREAT | sys::O_TRUNC | sys::O_CLOEXEC, 0644);
+    const int64_t fd = sys::open(tmp, sys::O_WRONLY | sys::O_CREAT | sys::O_EXCL | sys::O_NOFOLLOW | sys::O_CLOEXEC, 0644);
     if (sys::failed(fd)) return fd;
     (void)sys::close(int32_t(fd));
     (void)sys::unlink(tmp);
     return 0;
+}
+
+const char* ziel_grund(int64_t code) {
+    switch (code) {
+    case ZIEL_VERZEICHNIS: return "the image path is a directory";
+    case ZIEL_VERWEIS: return "the image path is a symbolic link";
+    case ZIEL_SONDERDATEI: return "the image path is not a regular file";
+    default: return "cannot write the image";
+    }
 }
 
 }  // namespace png

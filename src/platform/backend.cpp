@@ -23,9 +23,11 @@ namespace {
 void (*input_note)() = nullptr;
 int wake_fds[2] = {-1, -1};
 volatile sig_atomic_t signalled = 0;
+volatile sig_atomic_t ended = 0;  // stays set: work that reads no events (a load, a batch run) ends too
 
 void on_signal(int) {
     signalled = 1;
+    ended = 1;
     if (wake_fds[1] >= 0) {
         const char b = 1;
         ssize_t r = write(wake_fds[1], &b, 1);
@@ -115,6 +117,7 @@ void push_ev(WindowSurface& s, uint32_t kind, uint32_t a, uint32_t x, uint32_t y
     r.y[r.write_pos] = y;
     r.state[r.write_pos] = state;
     r.write_pos = next;
+    if (kind == EV_CLOSE) ended = 1;  // every close ends the run
     if ((kind == EV_KEY || kind == EV_BUTTON || kind == EV_CHAR) && input_note) input_note();
 }
 
@@ -217,6 +220,15 @@ bool r_screen(WindowSurface& s, uint64_t* width, uint64_t* height) {
     return s.kind == KIND_OFFSCREEN;
 }
 
+bool r_centre(WindowSurface& s) {
+    if (s.kind != KIND_X11) return false;
+    int64_t ox = 0, oy = 0;
+    uint64_t w = 0, h = 0;
+    if (!x11_work_area(s, &ox, &oy, &w, &h)) return false;
+    const int64_t x = ox + (int64_t(w) - int64_t(s.width)) / 2, y = oy + (int64_t(h) - int64_t(s.height)) / 2;
+    return x11_move(s, x < ox ? ox : x, y < oy ? oy : y);
+}
+
 bool r_present(WindowSurface& s) { return r_present_rows(s, 0, s.height); }
 
 bool r_present_rows(WindowSurface& s, uint64_t y0, uint64_t y1) {
@@ -292,8 +304,11 @@ bool signals_install() {
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    return sigaction(SIGTERM, &sa, nullptr) == 0 && sigaction(SIGINT, &sa, nullptr) == 0;
+    return sigaction(SIGTERM, &sa, nullptr) == 0 && sigaction(SIGINT, &sa, nullptr) == 0 &&
+           sigaction(SIGHUP, &sa, nullptr) == 0;
 }
+
+bool end_asked() { return ended != 0; }
 
 void wake() {
     if (wake_fds[1] >= 0) {

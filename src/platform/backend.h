@@ -88,6 +88,9 @@ uint32_t vkey(uint64_t keysym);
 bool char_pushed(uint32_t unit, uint32_t state);
 // Where pushes of input events are reported (the page driver's waiting-input note); null for none.
 void input_note_set(void (*hook)());
+// What runs when the display connection is lost (the X server went away), before the process
+// ends with status 0: the shell saves its stores there. Null: nothing is saved.
+void lost_display_set(void (*hook)());
 
 // ---- The window
 
@@ -100,7 +103,10 @@ bool r_show(WindowSurface& s);
 bool r_title(WindowSurface& s, const uint8_t* text, uint64_t len);
 // Rebuilds the back buffer at a new size (contents lost); false keeps the old one.
 bool r_maximise(WindowSurface& s, uint64_t width, uint64_t height);
+// The work area's size: the screen less the panels (false when it cannot be read).
 bool r_screen(WindowSurface& s, uint64_t* width, uint64_t* height);
+// Centres the window on the work area; false for the off-screen surface.
+bool r_centre(WindowSurface& s);
 // Copies the whole back buffer to the window: the one way pixels reach the screen.
 bool r_present(WindowSurface& s);
 // Copies a band of the back buffer (rows y0..y1) to the window.
@@ -115,8 +121,11 @@ bool r_ppm(const WindowSurface& s, const char* path);
 // The DPI the display announces (Xft.dpi), 0 when none.
 uint64_t r_dpi(WindowSurface& s);
 
-// Makes SIGTERM and SIGINT push a close event (through the self-pipe); call once.
+// Makes SIGTERM, SIGINT and SIGHUP push a close event (through the self-pipe); call once.
 bool signals_install();
+// Whether the run was asked to end: SIGTERM, SIGINT or SIGHUP arrived, or a close event was
+// pushed. Work that reads no events (a load waiting on a server, a batch run) looks here.
+bool end_asked();
 // A wake-up from another context: the next pump returns at once.
 void wake();
 

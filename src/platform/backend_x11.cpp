@@ -17,6 +17,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace backend {
 
@@ -65,6 +66,15 @@ void free_image(WindowSurface& s) {
 }
 
 int quiet_errors(Display*, XErrorEvent*) { return 0; }
+
+void (*lost_display)() = nullptr;
+
+// Xlib ends the process when this returns; the stores are saved first, and nothing touches the
+// dead connection or runs exit handlers afterwards.
+int display_lost(Display*) {
+    if (lost_display) lost_display();
+    _exit(0);
+}
 
 uint32_t mods(unsigned int state) {
     uint32_t m = 0;
@@ -151,6 +161,8 @@ void handle(WindowSurface& s, XEvent& e) {
 
 }  // namespace
 
+void lost_display_set(void (*hook)()) { lost_display = hook; }
+
 bool x11_open(WindowSurface& s) {
     const char* d = std::getenv("DISPLAY");
     if (!d || !*d) return false;
@@ -182,6 +194,7 @@ bool x11_open(WindowSurface& s) {
     x->net_wm_name = XInternAtom(dpy, "_NET_WM_NAME", False);
     x->utf8 = XInternAtom(dpy, "UTF8_STRING", False);
     XSetErrorHandler(quiet_errors);
+    XSetIOErrorHandler(display_lost);
     s.x11 = x;
     s.dark = 0;
     s.dark_known = 1;
@@ -303,11 +316,63 @@ bool x11_present_rows(WindowSurface& s, uint64_t y0, uint64_t y1) {
     return true;
 }
 
-bool x11_screen(WindowSurface& s, uint64_t* width, uint64_t* height) {
+bool x11_work_area(WindowSurface& s, int64_t* ox, int64_t* oy, uint64_t* width, uint64_t* height) {
     X11Parts& x = *s.x11;
     const int scr = DefaultScreen(x.dpy);
+    *ox = 0;
+    *oy = 0;
     *width = uint64_t(DisplayWidth(x.dpy, scr));
     *height = uint64_t(DisplayHeight(x.dpy, scr));
+    // _NET_WORKAREA: x, y, width, height for each desktop; the first (or the current) one counts.
+    const Window root = RootWindow(x.dpy, scr);
+    const Atom area = XInternAtom(x.dpy, "_NET_WORKAREA", True);
+    if (area == None) return true;
+    long desk = 0;
+    const Atom cur = XInternAtom(x.dpy, "_NET_CURRENT_DESKTOP", True);
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (cur != None && XGetWindowProperty(x.dpy, root, cur, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
+                                          &data) == Success && data) {
+        if (format == 32 && n == 1) desk = reinterpret_cast<long*>(data)[0];
+        XFree(data);
+        data = nullptr;
+    }
+    if (desk < 0 || desk > 64) desk = 0;
+    if (XGetWindowProperty(x.dpy, root, area, desk * 4, 4, False, XA_CARDINAL, &type, &format, &n, &after, &data) ==
+            Success && data) {
+        const long* v = reinterpret_cast<long*>(data);
+        if (format == 32 && n == 4 && v[2] > 0 && v[3] > 0) {
+            *ox = v[0];
+            *oy = v[1];
+            *width = uint64_t(v[2]);
+            *height = uint64_t(v[3]);
+        }
+        XFree(data);
+    }
+    return true;
+}
+
+bool x11_screen(WindowSurface& s, uint64_t* width, uint64_t* height) {
+    int64_t ox = 0, oy = 0;
+    return x11_work_area(s, &ox, &oy, width, height);
+}
+
+bool x11_move(WindowSurface& s, int64_t px, int64_t py) {
+    X11Parts& x = *s.x11;
+    if (!x.win) return false;
+    XMoveWindow(x.dpy, x.win, int(px), int(py));
+    // The position is the program's own choice; a window manager may still place it.
+    XSizeHints* h = XAllocSizeHints();
+    if (h) {
+        h->flags = PPosition;
+        h->x = int(px);
+        h->y = int(py);
+        XSetWMNormalHints(x.dpy, x.win, h);
+        XFree(h);
+    }
+    XFlush(x.dpy);
     return true;
 }
 
@@ -368,6 +433,8 @@ bool x11_title(WindowSurface&, const uint8_t*, uint64_t) { return false; }
 bool x11_buffer(WindowSurface&, uint64_t, uint64_t) { return false; }
 bool x11_present_rows(WindowSurface&, uint64_t, uint64_t) { return false; }
 bool x11_screen(WindowSurface&, uint64_t*, uint64_t*) { return false; }
+bool x11_work_area(WindowSurface&, int64_t*, int64_t*, uint64_t*, uint64_t*) { return false; }
+bool x11_move(WindowSurface&, int64_t, int64_t) { return false; }
 int x11_fd(WindowSurface&) { return -1; }
 void x11_drain(WindowSurface&) {}
 void x11_close(WindowSurface&) {}

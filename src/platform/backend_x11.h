@@ -12,6 +12,9 @@ bool x11_title(WindowSurface& s, const uint8_t* text, uint64_t len);
 bool x11_buffer(WindowSurface& s, uint64_t width, uint64_t height);  // (re)builds the back buffer
 bool x11_present_rows(WindowSurface& s, uint64_t y0, uint64_t y1);
 bool x11_screen(WindowSurface& s, uint64_t* width, uint64_t* height);
+// The work area (_NET_WORKAREA of the current desktop, else the whole screen).
+bool x11_work_area(WindowSurface& s, int64_t* x, int64_t* y, uint64_t* width, uint64_t* height);
+bool x11_move(WindowSurface& s, int64_t x, int64_t y);
 int x11_fd(WindowSurface& s);
 void x11_drain(WindowSurface& s);  // handles every queued X event
 void x11_close(WindowSurface& s);

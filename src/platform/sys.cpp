@@ -5,6 +5,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/file.h>
@@ -36,7 +37,20 @@ int64_t fstat(int32_t fd, FileInfo& out) {
     out.size = st.st_size > 0 ? uint64_t(st.st_size) : 0;
     out.is_dir = S_ISDIR(st.st_mode) ? 1 : 0;
     out.is_regular = S_ISREG(st.st_mode) ? 1 : 0;
+    out.is_link = S_ISLNK(st.st_mode) ? 1 : 0;
     return 0;
+}
+
+uint64_t user_home(char* out, uint64_t cap) {
+    char buf[4096];
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) != 0 || !found || !pw.pw_dir) return 0;
+    uint64_t n = 0;
+    while (pw.pw_dir[n]) n++;
+    if (n == 0 || n + 1 > cap) return 0;
+    for (uint64_t i = 0; i <= n; i++) out[i] = pw.pw_dir[i];
+    return n;
 }
 
 int64_t flock(int32_t fd, int32_t op) { return res(::flock(fd, op)); }

@@ -25,10 +25,15 @@ struct FileInfo {
     uint64_t size;
     uint32_t is_dir;
     uint32_t is_regular;
+    uint32_t is_link;  // only from a descriptor opened with O_PATH | O_NOFOLLOW
 };
 int64_t fstat(int32_t fd, FileInfo& out);
 // An advisory lock on the whole file (LOCK_EX, LOCK_NB, LOCK_UN), held by the open file description.
 int64_t flock(int32_t fd, int32_t op);
+
+// The home folder the password database gives the user running the process, copied with its NUL
+// into out; its length, 0 when there is none or it does not fit.
+uint64_t user_home(char* out, uint64_t cap);
 
 // Memory. mmap answers the address as an integer, or a failure code.
 int64_t mmap(void* addr, uint64_t len, int32_t prot, int32_t flags, int32_t fd, int64_t off);
@@ -92,6 +97,7 @@ constexpr int32_t O_NONBLOCK = 04000;
 constexpr int32_t O_CLOEXEC = 02000000;
 constexpr int32_t O_DIRECTORY = 0200000;
 constexpr int32_t O_NOFOLLOW = 0400000;
+constexpr int32_t O_PATH = 010000000;
 constexpr int64_t ERR_INTR = -4;  // a call cut short by a signal
 constexpr int32_t LOCK_EX = 2;
 constexpr int32_t LOCK_NB = 4;
@@ -143,5 +149,7 @@ constexpr int32_t EEXIST_ = 17;
 constexpr int32_t EACCES_ = 13;
 constexpr int32_t ENOTDIR_ = 20;
 constexpr int32_t EISDIR_ = 21;
+constexpr int32_t ENODEV_ = 19;
+constexpr int32_t ELOOP_ = 40;
 
 }  // namespace sys

@@ -35,6 +35,7 @@ bool make(Window& w, uint64_t width, uint64_t height) {
 }
 
 bool screen(Window& w, uint64_t* width, uint64_t* height) { return backend::r_screen(w.surface, width, height); }
+bool centre(Window& w) { return backend::r_centre(w.surface); }
 bool show_window(Window& w) { return backend::r_show(w.surface); }
 bool title(Window& w, const uint8_t* text, uint64_t len) { return backend::r_title(w.surface, text, len); }
 void close_window(Window& w) { backend::r_close(w.surface); }

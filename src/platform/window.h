@@ -28,6 +28,8 @@ Window& window_new(Window& w);
 bool open_window(Window& w, bool want_x11, bool allow_offscreen);
 bool make(Window& w, uint64_t width, uint64_t height);
 bool screen(Window& w, uint64_t* width, uint64_t* height);
+// Centres the window on the work area (nothing for the off-screen surface).
+bool centre(Window& w);
 bool show_window(Window& w);
 bool title(Window& w, const uint8_t* text, uint64_t len);
 void close_window(Window& w);

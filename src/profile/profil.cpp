@@ -117,6 +117,8 @@ const char* dl_env_von(const ArgBlock* a, const char* name, uint64_t name_n) {
 }
 
 uint64_t konto_ordner(const ArgBlock& a, char* out, uint64_t cap) {
+    // Without HOME the password database names the home; without either there is no profile
+    // (the current folder could be anyone's).
     const char* v = dl_env_von(&a, "HOME", 4);
     if (!v) v = dl_env_von(&a, "USERPROFILE", 11);
     uint64_t n = 0;
@@ -126,8 +128,8 @@ uint64_t konto_ordner(const ArgBlock& a, char* out, uint64_t cap) {
         mem::mem_copy(out, v, vn);
         n = vn;
     } else {
-        if (cap < 2) return 0;
-        out[n++] = '.';
+        n = sys::user_home(out, cap);
+        if (n == 0 || n + 10 >= cap) return 0;
     }
     const char tail[] = "/.tamrel";
     for (uint64_t i = 0; i < 8 && n + 1 < cap; i++) out[n++] = tail[i];

@@ -40,6 +40,7 @@
 #include "loading/laden.h"
 #include "loading/malen.h"
 #include "loading/eingabe.h"
+#include "profile/fpz.h"
 #include "profile/profil.h"
 #include "shell/schalter.h"
 #include "loading/seite.h"
@@ -125,6 +126,7 @@ struct TurnState {
     uint8_t relayout;      // lay the page out for the current viewport first
     uint8_t quit;
     uint8_t strip_pending;  // the settings form moved the strip: applied after the load
+    uint8_t restart;  // a new instance starts once this one has let go of the profile
     uint64_t resize_at;    // monotonic time of the last size change not yet applied; 0 none
     uint64_t bench_frames;
     uint64_t bench_step;
@@ -433,7 +435,7 @@ void paint_head() {
     r.dpr = ratio();
     r.seitenfarbe = R->colors.page;
     r.kasten_farbe = R->colors.page;
-    zeichne_leiste(-1);
+    zeichne_leiste(balken_wert >= 0 ? balken_wert : -1.0);  // "--balken=" holds the bar at its value
 }
 
 // The kept frame into the back buffer's page area: one copy when the area spans the window's
@@ -506,6 +508,8 @@ void field_sync() {
         feld_besuch(a.ptr, a.len, lade.titel, lade.titel_len);
 }
 
+Buf g_dump_path;  // "--dump=": every frame writes the back buffer there (NUL-terminated; empty: none)
+
 void frame() {
     field_sync();
     clk::sched_begin_frame(R->sched);
@@ -514,6 +518,7 @@ void frame() {
     clk::sched_mark(R->sched, 3);
     paint_head();
     (void)window::present(R->win);
+    if (g_dump_path.len) (void)window::save_ppm(R->win, reinterpret_cast<const char*>(g_dump_path.ptr));
     clk::sched_end_frame(R->sched);
     vorrang::vorrang_bild_fertig();
     R->frames++;
@@ -856,12 +861,43 @@ void on_motion(int64_t x, int64_t y) {
     chrome_frame();
 }
 
+// The update pill pressed: an available update is installed, an installed one restarts the
+// browser; a failure says so in the head row's status.
+void pill_press() {
+    const uint32_t action = updcheck::upd_click(R->upd);
+    const char* fehler = nullptr;
+    if (action == 2 && !window::update_run(1)) {
+        R->upd.state = updcheck::UPD_IDLE;
+        R->upd.install = 0;
+        fehler = "Aktualisierer (tamrel-update) fehlt";
+    } else if (action == 3) {
+        // The new instance starts after the shutdown: before it, this run still holds the
+        // profile's lock and the new one would be turned away.
+        char exe[4096];
+        if (backend::neben_exe(exe, sizeof exe, "tamrel") && ::access(exe, X_OK) == 0) {
+            R->turn.restart = 1;
+            R->turn.quit = 1;
+        } else {
+            fehler = "Neustart nicht möglich";
+        }
+    }
+    if (fehler) {
+        R->sess.status_text.len = 0;
+        mem::buf_append(R->sess.status_text, fehler, len_of(fehler));
+    }
+    const uint32_t pill = updcheck::upd_pill(R->upd);
+    if (chrome::upd_pill_setzen(pill)) chrome_layout();
+    R->turn.redraw = 1;
+}
+
 void on_button(uint32_t b, int64_t x, int64_t y) {
     if (b == 4 || b == 5) {
+        // Ctrl with the wheel zooms (forward in, back out) and never scrolls.
+        if (window::ev_state(R->win) & backend::MOD_CTRL) return set_zoom(b == 4 ? 1 : -1);
         scroll_by(b == 4 ? -STEP_PX : STEP_PX);
         return;
     }
-    if (b != 1) return;
+    if (b < 1 || b > 3) return;  // left, middle and right presses act alike
     if (const uint32_t tat = feld_klick_overlay(uint64_t(x), uint64_t(y))) return field_act(tat);
     if (R->windowed && R->menu.offen) {
         // A click anywhere closes the menu; on an entry it runs the entry's command.
@@ -909,6 +945,7 @@ void on_button(uint32_t b, int64_t x, int64_t y) {
                 if (stern_umschalten(R->paths) == 2) sag_status("Lesezeichen nicht gespeichert: das Profil l\xC3\xA4sst sich nicht schreiben");
                 R->turn.redraw = 1;
                 return;
+            case chrome::Z_PILLE: return pill_press();
             case chrome::Z_DL:
                 tafel_dl(uint64_t(chrome::dl_x(units_w())));
                 R->turn.redraw = 1;
@@ -1164,7 +1201,7 @@ void main_loop(uint64_t turn_budget) {
         wait = min_wait(wait, clk::sched_timeout_ms(R->sched));
         if (t.resize_at) wait = min_wait(wait, RESIZE_WAIT_MS);
         if (g_ruhezeit_ms && lade.last_finish_us) wait = min_wait(wait, int64_t(g_ruhezeit_ms) + 1);
-        if (turn_budget) wait = 0;  // a counted run never sleeps
+        if (turn_budget) wait = min_wait(wait, 50);  // a counted run comes back to count, without spinning
         // An event the input service handed back during this turn's work goes first: reading the
         // ring now would wait for another event and overwrite the held one's data.
         if (serve.deferred_kind) continue;
@@ -1268,7 +1305,27 @@ bool chrome_setup(const ArgBlock& args, Run& run) {
     return true;
 }
 
+// A batch run ended by a signal: nothing more is written.
+int batch_ende(NetzDienste& netz) {
+    say("tamrel: ended by a signal\n");
+    window::close_window(R->win);
+    netz_freigeben(netz);
+    return EXIT_OK;
+}
+
 }  // namespace
+
+void fenster_groesse(uint64_t work_w, uint64_t work_h, int64_t& w, int64_t& h) {
+    w = DEFAULT_W;
+    h = DEFAULT_H;
+    if (work_w == 0 || work_h == 0 || work_w > (1u << 30) || work_h > (1u << 30)) return;
+    w = int64_t(work_w * 8 / 10);
+    h = int64_t(work_h * 8 / 10);
+    if (w > 1600) w = 1600;
+    if (h > 1000) h = 1000;
+    if (w < 1024) w = 1024;
+    if (h < 700) h = 700;
+}
 
 int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     static Run run;
@@ -1321,7 +1378,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     // The image's place is tried before any work, so that a wrong path costs nothing.
     if (batch) {
         if (int64_t z = png::ppm_ziel_pruefen(out_arg); z != 0) {
-            say_about(z == -sys::EISDIR_ ? "the image path is a directory" : "cannot write the image", out_arg);
+            say_about(png::ziel_grund(z), out_arg);
             return EXIT_WRITE;
         }
         // A local page that cannot be read is refused at once; an address of the network (or
@@ -1384,6 +1441,15 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         }
     }
 
+    // A batch render names itself as a window run would ("--kennung=" included); the window run
+    // takes the User-Agent from the profile's set-up below.
+    if (batch) {
+        if (schalter(args, "--kennung=", 10, value) && value.len >= 5 && mem::mem_eq(value.ptr, "eigen", 5))
+            fpz::fp_ua_mode_set(1);
+        fpz::ua_bauen();
+        http::client_set_ua(netz.client, fpz::ua_text, fpz::ua_len);
+    }
+
     // The parse run pages are built with.
     if (!driver::run_init(driver::run_new(g_run))) {
         say("tamrel: the parse run cannot be set up\n");
@@ -1396,32 +1462,50 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     }
     images::img_store_new(*run.store);
     if (gc::root_add(&g_built_root.root) != 0 || gc::root_add(&g_built_root.order) != 0 || gc::root_add(&g_slot.ops) != 0)
-        return EXIT_MEMORY;
+        return EXIT_ROOTS;
     op_slot_new(g_slot);
     scroll::scroll_new(g_scroll);
     if (gc::root_add(&run.sess.built.root) != 0 || gc::root_add(&run.sess.built.order) != 0 ||
         gc::root_add(&run.sess.document) != 0)
-        return EXIT_MEMORY;
+        return EXIT_ROOTS;
 
     // The window: X11 when a display is there and no batch runs; else (or when it cannot open)
     // the off-screen surface. "--fenster=0" asks for the off-screen surface.
     window::window_new(run.win);
+    schalter_lesen(args, GRUPPE_FENSTER, werte);
+    window::set_poison(run.win, werte.gift != 0);
     const bool want_x11 = !batch && !(schalter(args, "--fenster=", 10, value) && value.ptr[0] == '0');
-    if (!window::open_window(run.win, want_x11, true)) {
+    // A display that is named but cannot be opened ends the run: an invisible window would hold
+    // the profile with nobody to close it. Without DISPLAY the window run draws off-screen.
+    const char* display = umgebung(environ, "DISPLAY", 7);
+    const bool named = want_x11 && display && display[0];
+    if (named && !window::open_window(run.win, true, false)) {
+        say_about("the display cannot be opened (no X server answers there, or it refused the connection)", display);
+        return EXIT_WINDOW;
+    }
+    if (!named && !window::open_window(run.win, false, true)) {
         say("tamrel: no window can be opened\n");
         return EXIT_WINDOW;
     }
-    if (!window::make(run.win, uint64_t(w), uint64_t(h) + (batch ? 0 : 0))) {
+    // A window run without "--groesse=" takes its size from the work area.
+    if (!batch && !size_given && !window::offscreen(run.win)) {
+        uint64_t ww = 0, wh = 0;
+        if (!window::screen(run.win, &ww, &wh)) ww = wh = 0;
+        fenster_groesse(ww, wh, w, h);
+    }
+    if (!window::make(run.win, uint64_t(w), uint64_t(h))) {
         // A window that cannot be made falls back to the off-screen surface.
         window::close_window(run.win);
         window::window_new(run.win);
+        window::set_poison(run.win, werte.gift != 0);
         if (!window::open_window(run.win, false, true) || !window::make(run.win, uint64_t(w), uint64_t(h))) {
             say("tamrel: no window can be opened\n");
-            return EXIT_WINDOW;
+            return EXIT_WINDOW_MAKE;
         }
     }
+    (void)window::centre(run.win);
     if (schalter(args, "--theme=", 8, value))
-        window::set_theme(run.win, value.ptr[0] == 'd' ? 2 : value.ptr[0] == 'h' ? 1 : 0);
+        window::set_theme(run.win, theme_modus(reinterpret_cast<const char*>(value.ptr), value.len));
     run.head = 0;
     run.left = 0;
     zoom_dpr_lesen(run.win);  // --zoom= was read with the page switches
@@ -1441,9 +1525,12 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
 
     // Breath and input hooks.
     backend::input_note_set(input_note);
-    atem::atem_setzen(net_breath);
-    http::http_halt_setzen([] { return R != nullptr && R->turn.quit != 0; });
+    if (schalter_netz_atem) atem::atem_setzen(net_breath);  // "--netz-atem=0": network waits never breathe
+    http::http_halt_setzen([] { return backend::end_asked() || (R != nullptr && R->turn.quit != 0); });
     (void)backend::signals_install();
+    backend::lost_display_set([] {
+        if (R && R->windowed) account_save(R->paths);
+    });
 
     run.windowed = !batch;
     // The window run takes the profile: its lock keeps a second window off it, its settings decide
@@ -1459,12 +1546,15 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
             return code;
         }
         if (code != 0) return code;
+        char ordner[PFAD_CAP];
+        if (konto_ordner(args, ordner, sizeof ordner) == 0)
+            say("tamrel: no home folder (HOME is empty and the password database names none): nothing is kept\n");
         updcheck::upd_neu(run.upd);
         updcheck::upd_init(run.upd, run.prof.upd_periodisch != 0, clk::clock_now_us(),
                            run.prof.upd_sofort ? 0 : updcheck::FIRST_DELAY_US);
         http::client_set_ua(netz.client, run.prof.ua, run.prof.ua_len);
     }
-    if (run.windowed && !chrome_setup(args, run)) return EXIT_MEMORY;
+    if (run.windowed && !chrome_setup(args, run)) return EXIT_RECORDS;
     run.tabs_n = 1;
     run.tab = 0;
     mem::buf_init(run.tabs[0].address);
@@ -1512,6 +1602,8 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
 
     if (batch) {
         load_url(reinterpret_cast<const uint8_t*>(page_arg), len_of(page_arg), true);
+        // SIGTERM or SIGINT ends a batch run at once, as closing ends a window run.
+        if (backend::end_asked()) return batch_ende(netz);
         if (!run.have_page && run.sess.page_kind == SEITE_DOKUMENT) say("tamrel: the page has nothing to show\n");
         if (run.sess.status_text.len) {  // the status message: an error status, a download, a PDF
             Buf line;
@@ -1542,6 +1634,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
             mem::buf_free(line);
             mem::buf_free(link);
         }
+        if (backend::end_asked()) return batch_ende(netz);
         // The page is quiet once its load finished; --ruhezeit= asks for that much quiet on top.
         while (ruhezeit_ms && lade.last_finish_us) {
             const uint64_t quiet = micros() - lade.last_finish_us;
@@ -1549,11 +1642,12 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
             (void)window::wait_event(run.win, int64_t((ruhezeit_ms * 1000 - quiet) / 1000 + 1));
             while (window::next_event(run.win)) {
             }
+            if (backend::end_asked()) return batch_ende(netz);
         }
         painter::painter_new(&run.painter);
         if (!painter::painter_init(run.painter, w, h)) {
             say("tamrel: no memory for the page image\n");
-            return EXIT_MEMORY;
+            return EXIT_PAINTER;
         }
         (void)page::page_paint(run.built.root, run.fonts, run.painter, 0xFFFFFFFFu, double(w), double(h));
         vorrang::blockade_spur_schreiben();
@@ -1565,7 +1659,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         if (dst) row_to_bgrx(c.pixels, dst, uint64_t(c.width * c.height));
         (void)window::present(run.win);
         if (!png::write_ppm(out_arg, c.pixels, c.width, c.height, c.width * 4)) {
-            say("tamrel: cannot write the image\n");
+            say_about(png::ziel_grund(png::ppm_ziel_pruefen(out_arg)), out_arg);
             return EXIT_WRITE;
         }
         if (schalter(args, "--text=", 7, value)) {
@@ -1597,9 +1691,13 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         return EXIT_OK;
     }
 
+    mem::buf_init(g_dump_path);
+    if (schalter(args, "--dump=", 7, value) && value.len) {
+        mem::buf_append(g_dump_path, value.ptr, value.len);
+        mem::buf_push(g_dump_path, 0);
+    }
     // The first page: the address given, else the new-tab page (nothing is contacted).
     set_title();
-    schalter_lesen(args, GRUPPE_FENSTER, werte);
     (void)window::show_window(run.win);
     // The start address: the page given, else the stored start page, else the new-tab page.
     if (run.prof.start.len) load_url(run.prof.start.ptr, run.prof.start.len, true);
@@ -1614,6 +1712,11 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     schalter_lesen(args, GRUPPE_ERSTE_SEITE, werte);
     const uint64_t budget = turns_arg ? uint64_t(zahl_von(turns_arg, len_of(turns_arg))) : 0;
     main_loop(budget);
+    // The page's text, however the loop ended (a close by hand included).
+    if (schalter(args, "--text=", 7, value)) {
+        mem::buf_push(value, 0);
+        if (!page_text_write(reinterpret_cast<const char*>(value.ptr), run.built.root)) say("tamrel: cannot write the text\n");
+    }
     sicht_adressfeld = nullptr;
     sicht_tabs = nullptr;
     feld_ende();
@@ -1623,6 +1726,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         bookmark_store = nullptr;
         refs_setzen(nullptr);
         profil_schliessen(run.prof);
+        if (run.turn.restart && !window::restart_self()) say("tamrel: Neustart nicht möglich\n");
     }
 
     if (schalter(args, "--zeit=", 7, value)) {
@@ -1636,10 +1740,8 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         (void)mem::buf_flush(line, 1);
         mem::buf_free(line);
     }
-    if (schalter(args, "--dump=", 7, value)) {
-        mem::buf_push(value, 0);
-        if (!window::save_ppm(run.win, reinterpret_cast<const char*>(value.ptr))) say("tamrel: cannot write the dump\n");
-    }
+    if (g_dump_path.len && !window::save_ppm(run.win, reinterpret_cast<const char*>(g_dump_path.ptr)))
+        say("tamrel: cannot write the dump\n");
     painter::painter_free(run.painter);
     window::close_window(run.win);
     netz_freigeben(netz);

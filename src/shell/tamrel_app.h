@@ -10,17 +10,21 @@
 
 namespace tamrel_app {
 
-// Exit codes.
+// Exit codes of the process; main.cpp lists them with their causes.
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_PAGE = 3;
-constexpr int EXIT_MEMORY = 4;
 constexpr int EXIT_WRITE = 5;
+// 6: another run holds the profile (profil.h, EXIT_PROFIL_BELEGT)
+constexpr int EXIT_PARSE_RUN = 80;
 constexpr int EXIT_HEAP = 90;
 constexpr int EXIT_HTTP = 91;  // the cookie jar cannot be set up
-constexpr int EXIT_PARSE_RUN = 93;
+constexpr int EXIT_PAINTER = 92;  // the page painter's raster
 constexpr int EXIT_IMAGES = 94;
 constexpr int EXIT_WINDOW = 95;  // no window and no off-screen surface
+constexpr int EXIT_WINDOW_MAKE = 96;  // neither the window nor the off-screen surface can be made
+constexpr int EXIT_ROOTS = 97;  // the run's records cannot be registered as collector roots
+// 99: the settings page (profil.h), or the chrome's or the field's records (feld.h, EXIT_RECORDS)
 
 // fallback: the name servers main found (the "--dns=" switch, else the machine's own), taken
 // when /etc/resolv.conf names none; n is their count.
@@ -52,6 +56,9 @@ const Buf* bf_move(BackForwardList& l, int dir);
 bool gleiches_dokument(const uint8_t* shown, uint64_t shown_n, const uint8_t* addr, uint64_t n);
 // The part of an address before its first "#".
 uint64_t ohne_fragment(const uint8_t* a, uint64_t n);
+// The window's size from the work area: 8/10 of each side, at most 1600 x 1000 and at least
+// 1024 x 700; 1280 x 800 when the work area is not known (a side of 0).
+void fenster_groesse(uint64_t work_w, uint64_t work_h, int64_t& w, int64_t& h);
 
 // Zoom levels of the page.
 constexpr uint32_t ZOOM_LEVELS = 17;

@@ -332,7 +332,12 @@ TEST_F(Service, ClicksIntoTheField) {
     EXPECT_EQ(run(), BTN);
     push(BTN, 1, 0, 10, 20);  // a head-row button
     EXPECT_EQ(run(), BTN);
-    push(BTN, 3, 0, 300, 20);  // not the left button
+    // Middle and right presses act as the left one; the wheel is never the field's.
+    for (uint32_t b : {2u, 3u}) {
+        push(BTN, b, 0, 300, 20);
+        EXPECT_EQ(run(), 0u) << b;
+    }
+    push(BTN, 4, 0, 300, 20);
     EXPECT_EQ(run(), BTN);
     tabs->lage = 0;  // the strip on top: the head row moves down by its height
     push(BTN, 1, 0, 300, 20);

@@ -1,3 +1,4 @@
+#include "platform/sys.h"
 #include "profile/profil.h"
 
 #include "profile/fpz.h"
@@ -63,12 +64,16 @@ const std::string DEFAULT_TEXT =
 TEST(Profil, FolderFromTheEnvironment) {
     const std::string lang(700, 'x');
     const std::string home_lang = "HOME=" + lang;
+    // Without HOME the password database's home, never the current folder.
+    char pw[PFAD_CAP];
+    const std::string from_pw = sys::user_home(pw, sizeof pw) ? std::string(pw) + "/.tamrel" : std::string();
+    const char* ohne = from_pw.empty() ? nullptr : from_pw.c_str();
     const struct {
         std::vector<const char*> env;
         const char* want;  // null: no path
     } cases[] = {
-        {{}, "./.tamrel"},
-        {{"PATH=/bin"}, "./.tamrel"},
+        {{}, ohne},
+        {{"PATH=/bin"}, ohne},
         {{"HOMEX=/no", "HOME=/h"}, "/h/.tamrel"},
         {{"USERPROFILE=/u"}, "/u/.tamrel"},
         {{"USERPROFILE=/u", "HOME=/h"}, "/h/.tamrel"},

@@ -89,6 +89,20 @@ TEST(BackForward, FragmentOfTheShownDocument) {
                                     reinterpret_cast<const uint8_t*>(b.data()), b.size()),
                   c.same)
             << a << " " << b;
+TEST(WindowSize, FromTheWorkArea) {
+    const struct {
+        uint64_t w, h;
+        int64_t want_w, want_h;
+    } cases[] = {
+        {1920, 1080, 1536, 864}, {2560, 1440, 1600, 1000}, {1366, 768, 1092, 700},
+        {1024, 600, 1024, 700},  {0, 0, 1280, 800},        {1920, 0, 1280, 800},
+        {800, 3000, 1024, 1000},
+    };
+    for (const auto& c : cases) {
+        int64_t w = 0, h = 0;
+        fenster_groesse(c.w, c.h, w, h);
+        EXPECT_EQ(w, c.want_w) << c.w << "x" << c.h;
+        EXPECT_EQ(h, c.want_h) << c.w << "x" << c.h;
     }
 }
 
