@@ -89,6 +89,9 @@ TEST(BackForward, FragmentOfTheShownDocument) {
                                     reinterpret_cast<const uint8_t*>(b.data()), b.size()),
                   c.same)
             << a << " " << b;
+    }
+}
+
 TEST(WindowSize, FromTheWorkArea) {
     const struct {
         uint64_t w, h;
