@@ -4,7 +4,6 @@
 //   png.cpp         the decoder and its breath slot
 //   png_write.cpp   the PNG and PPM writers
 #pragma once
-#include "platform/sys.h"
 #include <cstdint>
 
 #include "foundation/mem.h"
@@ -49,9 +48,11 @@ void write_ppm(const Canvas& c, Buf& out);
 // Whether an image can be written at path: only a regular file or a missing name is replaced,
 // and a file beside it must be creatable (it is made and removed). 0 yes, else one of the ZIEL_
 // reasons or the negated error number.
-constexpr int64_t ZIEL_VERZEICHNIS = -sys::EISDIR_;
-constexpr int64_t ZIEL_VERWEIS = -sys::ELOOP_;
-constexpr int64_t ZIEL_SONDERDATEI = -sys::ENODEV_;  // a FIFO, a device or a socket
+// The negated error numbers of sys (EISDIR_, ELOOP_, ENODEV_), written out so that this header
+// stays clear of the system interface's names; png_write.cpp checks that they agree.
+constexpr int64_t ZIEL_VERZEICHNIS = -21;
+constexpr int64_t ZIEL_VERWEIS = -40;
+constexpr int64_t ZIEL_SONDERDATEI = -19;  // a FIFO, a device or a socket
 [[nodiscard]] int64_t ppm_ziel_pruefen(const char* path);
 // The message for a code of ppm_ziel_pruefen.
 const char* ziel_grund(int64_t code);

@@ -10,6 +10,8 @@
 
 namespace png {
 
+static_assert(ZIEL_VERZEICHNIS == -sys::EISDIR_ && ZIEL_VERWEIS == -sys::ELOOP_ && ZIEL_SONDERDATEI == -sys::ENODEV_);
+
 namespace {
 
 constexpr int64_t FILE_SIDE_MAX = 1 << 16;
