@@ -57,8 +57,10 @@ if(TARGET bench_page_load)
   add_dependencies(bench_page_load tamrel)
 endif()
 
-# The promise benchmark runs its scripts through the engine's test host.
-if(TARGET bench_js_promise)
-  target_sources(bench_js_promise PRIVATE ${PROJECT_SOURCE_DIR}/tests/js/js_host.cpp)
-  target_include_directories(bench_js_promise PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-endif()
+# The promise and bytecode-compile benchmarks run their scripts through the engine's test host.
+foreach(target bench_js_promise bench_js_bc_compile)
+  if(TARGET ${target})
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/js/js_host.cpp)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  endif()
+endforeach()

@@ -799,6 +799,7 @@ Result<uint8_t> bc_try_run(Realm* realm, uint32_t body, uint32_t start, uint32_t
 // Execution-time statistics of bodies: buckets 0 tree evaluator, 1 bytecode, 2 whole programs
 // (microseconds, or run counts with runs = 1), 3 the total.
 void zeit_stat_an(uint32_t on);
+uint32_t zeit_stat_ist();
 uint64_t zeit_stat_lesen(uint32_t bucket, uint8_t runs);
 
 // Names. Reads and writes throw ReferenceError for unresolvable and uninitialised bindings.

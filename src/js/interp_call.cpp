@@ -203,21 +203,11 @@ void zeit_melden(uint64_t start, uint64_t saved, uint64_t end, uint8_t first, ui
 // ---- Statistics -------------------------------------------------------------------------------
 
 void zeit_stat_an(uint32_t on) { g_zeit_an = on; }
+uint32_t zeit_stat_ist() { return g_zeit_an; }
 uint64_t zeit_stat_lesen(uint32_t bucket, uint8_t runs) {
     if (bucket == 3) return g_zeit_total;
     if (bucket > 2) return 0;
     return runs ? g_zeit_runs[bucket] : g_zeit_us[bucket];
-}
-
-// ---- The bytecode tier's offer ----------------------------------------------------------------
-
-Result<uint8_t> bc_try_run(Realm* realm, uint32_t body, uint32_t start, uint32_t count, val::Env* env,
-                           uint8_t program, uint32_t fn_node, uint64_t* slot) {
-    (void)body, (void)start, (void)count, (void)env, (void)program, (void)fn_node, (void)slot;
-    const InterpCtx& c = *realm->ctx;
-    if (!c.bc_on || c.bc == nullptr) return {STATUS_OK, 0};
-    // No bytecode compiler is linked into this build: every body stays with the tree evaluator.
-    return {STATUS_OK, 0};
 }
 
 // ---- Function objects -------------------------------------------------------------------------

@@ -294,6 +294,8 @@ Host* host_open(uint8_t bc) {
         return nullptr;
     }
     h->ctx.bc_on = bc;
+    h->bc_wanted = bc;
+    bc::bc_new(h->bcs);
     h->host_native_rec = {&host_native, h};
     h->fetch_rec = {&host_fetch, h};
     h->compile_rec = {&host_compile, h};
@@ -318,6 +320,7 @@ void host_close(Host* h) {
     h->ctx.susp_table = nullptr;
     gen::susp_free(&h->susp_memo);
     interp::ctx_drop(h->ctx);
+    bc::bc_free(h->bcs);
     parse::parser_free(h->parser);
     ast::ast_free(h->store);
     lex::lex_free(h->lexer);
@@ -340,6 +343,13 @@ bool host_new_realm(Host& h) {
         return false;
     bigint::install_bigint(realm);
     h.ctx.gen_hook = &gen::gen_start_rec;
+    bc::bc_free(h.bcs);
+    bc::bc_new(h.bcs);
+    h.ctx.bc = nullptr;
+    if (h.bc_wanted) {
+        if (bc::bc_init(h.bcs) != STATUS_OK) return false;
+        h.ctx.bc = &h.bcs;
+    }
     gen::susp_free(&h.susp_memo);
     h.ctx.susp_table = &h.susp_memo;
     interp::importkarte_leeren();

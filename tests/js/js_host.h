@@ -16,6 +16,7 @@
 #include <string>
 
 #include "js/ast.h"
+#include "js/bc.h"
 #include "js/interp.h"
 #include "js/lex.h"
 #include "js/parse.h"
@@ -68,6 +69,10 @@ struct Host {
     // The may-suspend memo of the generator machinery, indexed by syntax-tree node: it starts
     // over whenever the store does (every new realm).
     CpBuf susp_memo{};
+    // The bytecode tier's function table, begun afresh with every realm (its per-body tables are
+    // indexed by nodes of the store, its code by the realm's constants); unused when bc_wanted is 0.
+    bc::BcState bcs{};
+    uint8_t bc_wanted = 0;
 };
 
 // How a run ended.

@@ -1,13 +1,15 @@
 // The engine's test driver: runs script files in order in one realm.
 //
-//   js_run [--jsbc=0|1] [--jit=0|1] [--budget=STEPS] [--ms=MILLISECONDS] FILE...
+//   js_run [--jsbc=0|1] [--jit=0|1] [--jsmess=0|1] [--budget=STEPS] [--ms=MILLISECONDS] FILE...
 //
 // A file whose name ends in .mjs runs as a module. Scripts get `print` and `$262` (test hooks
 // of this host only). An uncaught error is printed with its name and message and ends the run
 // with status 1; a syntax error likewise; 2 is a usage or file error, 3 an exhausted budget,
-// 4 exhausted memory. --jsbc= and --jit= set the tier words; neither tier is built yet, which a
-// line on standard error says when one is asked for. Every file's run is bounded by the budget
-// (default 10^10 steps, no deadline).
+// 4 exhausted memory. --jsbc= attaches the bytecode tier (default 1) or leaves every body to the
+// tree evaluator; --jit=0 keeps the JIT off (none is built yet, which a line on standard error
+// says when --jit=1 is asked for). Every file's run is bounded by the budget
+// (default 10^10 steps, no deadline). --jsmess=1 turns the bytecode statistics on and prints them,
+// with the function table's counters and the refusal reasons of its bodies, on standard error.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "js/bc_cc.h"
+#include "js/interp_bc.h"
 #include "js_host.h"
 
 namespace {
@@ -33,14 +37,35 @@ bool ends_with(const std::string& s, const char* tail) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: js_run [--jsbc=0|1] [--jit=0|1] [--budget=STEPS] [--ms=MILLISECONDS] FILE...\n");
+    std::fprintf(stderr, "usage: js_run [--jsbc=0|1] [--jit=0|1] [--jsmess=0|1] [--budget=STEPS] [--ms=MILLISECONDS] FILE...\n");
     return 2;
+}
+
+void report_bc(const bc::BcState& st) {
+    std::fprintf(stderr, "BC compiled %llu refused %llu promoted %llu global %llu fast %llu escapes-emitted %llu code-words %llu\n",
+                 (unsigned long long)st.compiled_count, (unsigned long long)st.failed_count,
+                 (unsigned long long)st.promoted_count, (unsigned long long)st.global_count,
+                 (unsigned long long)st.fast_count, (unsigned long long)st.escape_count,
+                 (unsigned long long)st.code.len);
+    std::fprintf(stderr, "JSM_ESCX %llu JSM_ESCS %llu JSM_FNF  %llu\n", (unsigned long long)bc::c056_escx(),
+                 (unsigned long long)bc::c056_escs(), (unsigned long long)bc::c056_fnfail());
+    uint64_t first[256] = {}, second[256] = {};
+    for (uint64_t i = 0; i < st.reasons.len; i++) {
+        uint32_t w = st.reasons.ptr[i];
+        if (w & 0xFF) first[w & 0xFF]++;
+        if ((w >> 8) & 0xFF) second[(w >> 8) & 0xFF]++;
+    }
+    for (int r = 1; r < 256; r++)
+        if (first[r] || second[r] || bc::c056_knoten(r) || bc::c064_grund(r))
+            std::fprintf(stderr, "reason %3d: first %llu second %llu JSG %llu JSK %llu\n", r,
+                         (unsigned long long)first[r], (unsigned long long)second[r],
+                         (unsigned long long)bc::c064_grund(r), (unsigned long long)bc::c056_knoten(r));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int bc = -1, jit = -1;
+    int bc = -1, jit = -1, mess = 0;
     uint64_t steps = js_host::DEFAULT_STEPS, ms = 0;
     std::vector<std::string> files;
     std::string v;
@@ -48,15 +73,17 @@ int main(int argc, char** argv) {
         const char* a = argv[i];
         if (flag_value(a, "--jsbc=", v) && (v == "0" || v == "1")) bc = v == "1";
         else if (flag_value(a, "--jit=", v) && (v == "0" || v == "1")) jit = v == "1";
+        else if (flag_value(a, "--jsmess=", v) && (v == "0" || v == "1")) mess = v == "1";
         else if (flag_value(a, "--budget=", v) && !v.empty()) steps = std::strtoull(v.c_str(), nullptr, 10);
         else if (flag_value(a, "--ms=", v) && !v.empty()) ms = std::strtoull(v.c_str(), nullptr, 10);
         else if (a[0] == '-' && a[1] != 0) return usage();
         else files.push_back(a);
     }
     if (files.empty()) return usage();
-    if (bc == 1) std::fprintf(stderr, "js_run: no bytecode tier is built yet; the tree evaluator runs\n");
-    if (jit == 1) std::fprintf(stderr, "js_run: no JIT is built yet; the tree evaluator runs\n");
+    if (jit == 1) std::fprintf(stderr, "js_run: no JIT is built yet; the bytecode tier runs\n");
+    if (jit == 0) interp::jit_an_setzen(0);
 
+    bc::c056_mess_an(mess);
     js_host::Host* h = js_host::host_open(bc == 0 ? 0 : 1);
     if (!h || !js_host::host_new_realm(*h)) {
         std::fprintf(stderr, "js_run: out of memory\n");
@@ -92,6 +119,7 @@ int main(int argc, char** argv) {
         break;
     }
     std::fflush(stdout);
+    if (mess) report_bc(h->bcs);
     js_host::host_close(h);
     return status;
 }

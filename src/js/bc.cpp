@@ -1,0 +1,217 @@
+// The bytecode function table: set-up, the growable per-index tables, inline-cache storage,
+// the constant vector and the opcode queries.
+#include "js/bc.h"
+
+#include "js/bc_cc.h"
+
+#include "foundation/gc.h"
+#include "js/val.h"
+
+namespace bc {
+
+namespace {
+
+// Appends zeros until the table is longer than i; false when page memory ran out.
+bool cover(CpBuf& t, uint64_t i) {
+    if (i >= t.cap) {
+        mem::cp_grow(t, i + 1);
+        if (i >= t.cap || t.ptr == nullptr) return false;
+    }
+    while (t.len <= i) t.ptr[t.len++] = 0;
+    return true;
+}
+
+// Two tables grown together so that they always have equal length.
+bool cover2(CpBuf& x, CpBuf& y, uint64_t i) {
+    if (i >= x.cap) {
+        mem::cp_grow(x, i + 1);
+        if (i >= x.cap || x.ptr == nullptr) return false;
+    }
+    if (i >= y.cap) {
+        mem::cp_grow(y, i + 1);
+        if (i >= y.cap || y.ptr == nullptr) return false;
+    }
+    while (x.len <= i || y.len <= i) {
+        if (x.len <= i) x.ptr[x.len++] = 0;
+        if (y.len <= i) y.ptr[y.len++] = 0;
+    }
+    return true;
+}
+
+CpBuf BcState::*const TABLES[] = {&BcState::code,     &BcState::entry,      &BcState::reg_count,
+                                  &BcState::reasons,  &BcState::hot,        &BcState::ic_words,
+                                  &BcState::ic_index, &BcState::jump_memo,  &BcState::fast_entry,
+                                  &BcState::fast_argc, &BcState::body_end};
+
+// The caches keep raw object and property addresses: no slot may outlive a collection, which
+// could free a cached object and let a new one at the same address match.
+void flush_after_collect(void* ctx) {
+    BcState& st = *static_cast<BcState*>(ctx);
+    if (c056_mess_ist()) c056_zaehl_icflush();
+    ic_flush_all(st);
+    st.ic_epoch = gc::heap.collections;
+}
+
+}  // namespace
+
+BcState& bc_new(BcState& st) {
+    for (CpBuf BcState::*t : TABLES) (st.*t) = CpBuf{nullptr, 0, 0};
+    st.depth_cut = 0;
+    st.fast_count = 0;
+    st.ic_slot_count = 0;
+    st.ic_epoch = 0;
+    st.compiled_count = 0;
+    st.failed_count = 0;
+    st.escape_count = 0;
+    st.promoted_count = 0;
+    st.global_count = 0;
+    st.enabled = 0;
+    st.jit = nullptr;
+    return st;
+}
+
+uint32_t bc_init(BcState& st) {
+    if (!cover(st.code, 1)) return STATUS_NO_MEMORY;
+    st.code.len = 2;
+    st.code.ptr[0] = 0;
+    st.code.ptr[1] = 0;
+    if (gc::on_collect(&flush_after_collect, &st) != STATUS_OK) return STATUS_NO_MEMORY;
+    st.ic_epoch = gc::heap.collections;
+    st.enabled = 1;
+    return STATUS_OK;
+}
+
+void bc_free(BcState& st) {
+    if (st.enabled) gc::on_collect_remove(&flush_after_collect, &st);
+    for (CpBuf BcState::*t : TABLES) mem::cp_free(st.*t);
+    st.enabled = 0;
+}
+
+uint32_t bc_set_entry(BcState& st, uint32_t body, uint32_t entry, uint32_t regs) {
+    if (!cover2(st.entry, st.reg_count, body)) return STATUS_NO_MEMORY;
+    st.entry.ptr[body] = entry;
+    st.reg_count.ptr[body] = regs;
+    return STATUS_OK;
+}
+
+uint32_t bc_mark_bad(BcState& st, uint32_t body) {
+    uint32_t s = bc_set_entry(st, body, ENTRY_REFUSED, 0);
+    st.failed_count++;
+    return s;
+}
+
+uint32_t bc_set_grund(BcState& st, uint32_t body, uint32_t reason) {
+    if (!cover(st.reasons, body)) return STATUS_NO_MEMORY;
+    st.reasons.ptr[body] = (st.reasons.ptr[body] & 0xFF00) | (reason & 0xFF);
+    return STATUS_OK;
+}
+
+uint32_t bc_set_grund2(BcState& st, uint32_t body, uint32_t reason) {
+    if (!cover(st.reasons, body)) return STATUS_NO_MEMORY;
+    st.reasons.ptr[body] = (st.reasons.ptr[body] & 0xFF) | ((reason & 0xFF) << 8);
+    return STATUS_OK;
+}
+
+uint32_t bc_set_fast(BcState& st, uint32_t body, uint32_t entry, uint32_t nparams) {
+    if (!cover2(st.fast_entry, st.fast_argc, body)) return STATUS_NO_MEMORY;
+    st.fast_entry.ptr[body] = entry;
+    st.fast_argc.ptr[body] = nparams;
+    st.fast_count++;
+    return STATUS_OK;
+}
+
+uint32_t bc_set_ende(BcState& st, uint32_t body, uint32_t end) {
+    if (!cover(st.body_end, body)) return STATUS_NO_MEMORY;
+    st.body_end.ptr[body] = end;
+    return STATUS_OK;
+}
+
+uint32_t bc_hot_bump(BcState& st, uint32_t index, uint32_t amount) {
+    if (!cover(st.hot, index)) return STATUS_NO_MEMORY;
+    uint32_t v = st.hot.ptr[index];
+    if (v < HOT_CAP) st.hot.ptr[index] = v + amount;
+    return STATUS_OK;
+}
+
+uint32_t bc_set_jump_memo(BcState& st, uint32_t node, uint32_t v) {
+    if (!cover(st.jump_memo, node)) return STATUS_NO_MEMORY;
+    st.jump_memo.ptr[node] = v;
+    return STATUS_OK;
+}
+
+Result<uint32_t> ic_new_slot(BcState& st) {
+    uint64_t n = st.ic_slot_count;
+    if (n >= 0x1FFFFFFFull || !cover(st.ic_words, (n + 1) * IC_WORDS - 1)) return {STATUS_NO_MEMORY, NO_IC};
+    st.ic_slot_count = n + 1;
+    return {STATUS_OK, uint32_t(n)};
+}
+
+uint32_t bc_set_ic(BcState& st, uint32_t insn, uint32_t slot) {
+    if (!cover(st.ic_index, insn)) return STATUS_NO_MEMORY;
+    st.ic_index.ptr[insn] = slot + 1;
+    return STATUS_OK;
+}
+
+void ic_flush_all(BcState& st) {
+    if (st.ic_words.len) mem::mem_zero(st.ic_words.ptr, st.ic_words.len * 4);
+}
+
+void ic_maybe_flush(BcState& st, uint64_t collections) {
+    if (st.ic_epoch == collections) return;
+    st.ic_epoch = collections;
+    if (c056_mess_ist()) c056_zaehl_icflush();
+    ic_flush_all(st);
+}
+
+Result<uint32_t> bc_const_add(val::Realm* realm, uint64_t value) {
+    if (realm->consts == nullptr) {
+        Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+        if (!v.ok() || v.value == nullptr) return {STATUS_NO_MEMORY, 0};
+        gc::set(realm, &realm->consts, v.value);
+    }
+    uint64_t n = gc::vec_len(realm->consts);
+    if (n >= 0xFFFFFFFFull) return {STATUS_NO_MEMORY, 0};
+    if (gc::vec_push(realm->consts, value) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+    return {STATUS_OK, uint32_t(n)};
+}
+
+uint64_t bc_const_count(const val::Realm* realm) { return gc::vec_len(realm->consts); }
+
+uint32_t bc_effekt(uint32_t op) {
+    switch (op) {
+    case OP_HALT: case OP_LDK: case OP_MOV: case OP_JF: case OP_JMP: case OP_JT: case OP_RET:
+    case OP_RETU: case OP_LDUNDEF: case OP_LDTHIS: case OP_RESV: case OP_HOLE: case OP_TRY:
+    case OP_ENDTRY: case OP_JNUL: case OP_JK: case OP_POPENV: case OP_ITERENV: case OP_ITNEXT:
+        return 0;
+    case OP_GETI: case OP_SETI: case OP_DEFPR: case OP_APUSH: case OP_PUSHENV: case OP_ITEMS:
+    case OP_BIND:
+        return 2;
+    case OP_ESCX: case OP_ESCS:
+        return 3;
+    default:
+        return op > OP_LAST ? 3 : 1;
+    }
+}
+
+uint32_t bc_schreibt_a(uint32_t op) {
+    switch (op) {
+    case OP_HALT: case OP_STNAME: case OP_JF: case OP_JMP: case OP_SETP: case OP_SETI: case OP_JT:
+    case OP_RET: case OP_RETU: case OP_ESCS: case OP_STSLOT: case OP_SETPR: case OP_DEFP:
+    case OP_DEFPR: case OP_INITB: case OP_TDZ: case OP_TRY: case OP_ENDTRY: case OP_THROW:
+    case OP_JNUL: case OP_JK: case OP_APUSH: case OP_PUSHENV: case OP_POPENV: case OP_ITERENV:
+    case OP_BIND:
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+uint32_t bc_tafel_vollstaendig() {
+    for (uint32_t op = 0; op <= OP_LAST; op++) {
+        if (op == OP_ESCX || op == OP_ESCS) continue;
+        if (bc_effekt(op) >= 3) return 0;
+    }
+    return 1;
+}
+
+}  // namespace bc

@@ -1,0 +1,249 @@
+// The bytecode tier's function table and instruction format.
+//
+// One `BcState` per script machine holds the instruction store of every compiled body and
+// program, the per-body tables indexed by AST node (entry, register count, refusal reasons, fast
+// entry), the inline-cache slots the executor fills and a few counters. Its tables are page
+// memory owned by the record; the constants it refers to live in the realm's constant vector.
+//
+// Instruction: two u32 words. Word 0 = op | a << 8 | b << 16 | c << 24 (8 bits each), word 1 the
+// immediate. An instruction is addressed by the index of its word 0 in `code`; the next one
+// follows at index + 2. Index 0 holds a `halt` with all fields 0, so no body starts there.
+//
+// Every per-index table grows on a write (zeros appended until it covers the index); every read
+// past its end answers 0. A table that cannot grow (page memory exhausted) keeps its length and
+// the setter answers status 1.
+#pragma once
+#include <cstdint>
+
+#include "foundation/mem.h"
+#include "foundation/result.h"
+
+struct AstStore;
+namespace val {
+struct Realm;
+}
+
+namespace bc {
+
+// Opcodes (see the table in bc.cpp's opcode queries for effect classes).
+enum BcOp : uint32_t {
+    OP_HALT = 0,
+    OP_LDNAME = 1,
+    OP_STNAME = 2,
+    OP_LDK = 3,
+    OP_MOV = 4,
+    OP_ADD = 5,
+    OP_LT = 6,
+    OP_JF = 7,
+    OP_JMP = 8,
+    OP_TOPRIM = 9,
+    OP_GETP = 10,
+    OP_CALL = 11,
+    OP_CALLT = 12,
+    OP_SUB = 13,
+    OP_MUL = 14,
+    OP_LE = 15,
+    OP_GT = 16,
+    OP_GE = 17,
+    OP_BIN = 18,
+    OP_SETP = 19,
+    OP_GETI = 20,
+    OP_SETI = 21,
+    OP_JT = 22,
+    OP_RET = 23,
+    OP_RETU = 24,
+    OP_ESCX = 25,
+    OP_ESCS = 26,
+    OP_LDUNDEF = 27,
+    OP_UN = 28,
+    OP_NEW = 29,
+    OP_LDTHIS = 30,
+    OP_TYPEOFN = 31,
+    OP_GETPR = 32,
+    OP_LDSLOT = 33,
+    OP_STSLOT = 34,
+    OP_SETPR = 35,
+    OP_RESV = 36,
+    OP_FUNC = 37,
+    OP_INCR = 38,
+    OP_DECR = 39,
+    OP_NEWOBJ = 40,
+    OP_DEFP = 41,
+    OP_DEFPR = 42,
+    OP_INITB = 43,
+    OP_HOLE = 44,
+    OP_TDZ = 45,
+    OP_TRY = 46,
+    OP_ENDTRY = 47,
+    OP_THROW = 48,
+    OP_JNUL = 49,
+    OP_JK = 50,
+    OP_NEWARR = 51,
+    OP_APUSH = 52,
+    OP_PUSHENV = 53,
+    OP_POPENV = 54,
+    OP_ITERENV = 55,
+    OP_ITEMS = 56,
+    OP_ITNEXT = 57,
+    OP_BIND = 58,
+};
+constexpr uint32_t OP_COUNT = 59;    // opcodes 0 .. 58
+constexpr uint32_t OP_LAST = 58;
+
+// Unary operator codes of `un`.
+constexpr uint32_t UN_MINUS = 1;
+constexpr uint32_t UN_PLUS = 2;
+constexpr uint32_t UN_NOT = 3;
+constexpr uint32_t UN_BITNOT = 4;
+constexpr uint32_t UN_TYPEOF = 5;
+constexpr uint32_t UN_VOID = 6;
+
+// `func` modes (operand c).
+constexpr uint32_t FUNC_PLAIN = 0;
+constexpr uint32_t FUNC_NAMED_EXPR = 1;
+constexpr uint32_t FUNC_INFER_NAME = 2;
+
+// `pushenv` kinds (operand c).
+constexpr uint32_t ENV_BLOCK = 0;
+constexpr uint32_t ENV_LOOP_HEAD = 1;
+constexpr uint32_t ENV_CATCH = 2;
+constexpr uint32_t ENV_SWITCH = 3;
+constexpr uint32_t ENV_FOREACH = 4;
+
+// `bind` flags (operand c).
+constexpr uint32_t BIND_KIND_MASK = 3;  // 0 var, 1 let, 2 const
+constexpr uint32_t BIND_NAME_FN = 4;
+constexpr uint32_t BIND_ASSIGN = 8;
+
+// Entry-table words.
+constexpr uint32_t ENTRY_NONE = 0;             // not compiled yet
+constexpr uint32_t ENTRY_REFUSED = 0xFFFFFFFFu;  // runs in the tree evaluator for good
+
+constexpr uint32_t REG_LIMIT = 119;   // a body needing register 119 or higher is refused
+constexpr uint32_t REG_FILE = 128;    // registers of every run
+constexpr uint32_t IC_WORDS = 8;      // words per inline-cache slot
+constexpr uint32_t NO_IC = 0xFFFFFFFFu;
+constexpr uint32_t HOT_CAP = 0xFFFF0000u;  // hot counters stop here
+
+// One instruction as the compiler writes it.
+struct BcInsn {
+    uint32_t word;  // op | a << 8 | b << 16 | c << 24
+    uint32_t imm;
+};
+
+inline uint32_t bc_insn_word(uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
+    return (op & 0xFF) | (a & 0xFF) << 8 | (b & 0xFF) << 16 | (c & 0xFF) << 24;
+}
+
+struct JitState;  // the JIT compiler's own record
+
+struct BcState {
+    CpBuf code;             // every instruction word of every body, back to back
+    CpBuf entry;            // by AST node: first instruction; 0 none yet; ENTRY_REFUSED
+    CpBuf reg_count;        // by AST node: registers the body uses (at most 119)
+    CpBuf reasons;          // by AST node: bits 0-7 the first refusal reason, 8-15 the second
+    CpBuf hot;              // hot counters
+    CpBuf ic_words;         // IC_WORDS words per slot; all zero = empty
+    CpBuf ic_index;         // by instruction index: slot + 1; 0 = no cache
+    CpBuf jump_memo;        // by AST node: 0 unknown, 1 no break/continue, 2 some
+    uint64_t depth_cut;     // 1 when the jump analysis hit its depth limit
+    CpBuf fast_entry;       // by AST node: entry with arguments in registers, no environment
+    CpBuf fast_argc;        // by AST node: the parameter count of that entry
+    CpBuf body_end;         // by AST node: index just past the body's last instruction
+    uint64_t fast_count;
+    uint64_t ic_slot_count;
+    uint64_t ic_epoch;      // the heap's collection count at the last flush check
+    uint64_t compiled_count;
+    uint64_t failed_count;
+    uint64_t escape_count;
+    uint64_t promoted_count;
+    uint64_t global_count;
+    uint8_t enabled;
+    JitState* jit;          // null until the JIT coupling makes it
+};
+
+// ---- Set-up and release
+BcState& bc_new(BcState& st);
+// Appends the two zero words of the halt at index 0, registers the cache flush that runs after
+// every collection and enables the table; status 1 when that cannot be had. The record must not
+// move until bc_free.
+[[nodiscard]] uint32_t bc_init(BcState& st);
+void bc_free(BcState& st);
+
+// ---- Instruction words
+inline uint32_t* bc_base(const BcState& st) { return st.code.ptr; }
+inline uint64_t bc_count(const BcState& st) { return st.code.len; }
+inline uint32_t bc_word(const uint32_t* words, uint64_t i) { return words[i]; }
+inline uint32_t bc_imm(const uint32_t* words, uint64_t i) { return words[i + 1]; }
+inline uint32_t bc_op(uint32_t w) { return w & 0xFF; }
+inline uint32_t bc_a(uint32_t w) { return (w >> 8) & 0xFF; }
+inline uint32_t bc_b(uint32_t w) { return (w >> 16) & 0xFF; }
+inline uint32_t bc_c(uint32_t w) { return w >> 24; }
+
+// ---- Per-body tables (body = AST node index)
+inline uint32_t bc_entry_of(const BcState& st, uint32_t body) { return mem::cp_at(st.entry, body); }
+inline uint32_t bc_nregs_of(const BcState& st, uint32_t body) { return mem::cp_at(st.reg_count, body); }
+[[nodiscard]] uint32_t bc_set_entry(BcState& st, uint32_t body, uint32_t entry, uint32_t regs);
+[[nodiscard]] uint32_t bc_mark_bad(BcState& st, uint32_t body);
+inline uint32_t bc_grund_of(const BcState& st, uint32_t body) { return mem::cp_at(st.reasons, body) & 0xFF; }
+inline uint32_t bc_grund2_of(const BcState& st, uint32_t body) { return (mem::cp_at(st.reasons, body) >> 8) & 0xFF; }
+[[nodiscard]] uint32_t bc_set_grund(BcState& st, uint32_t body, uint32_t reason);
+[[nodiscard]] uint32_t bc_set_grund2(BcState& st, uint32_t body, uint32_t reason);
+inline uint32_t bc_fast_of(const BcState& st, uint32_t body) { return mem::cp_at(st.fast_entry, body); }
+inline uint32_t bc_fastn_of(const BcState& st, uint32_t body) { return mem::cp_at(st.fast_argc, body); }
+inline uint32_t bc_ende_of(const BcState& st, uint32_t body) { return mem::cp_at(st.body_end, body); }
+[[nodiscard]] uint32_t bc_set_fast(BcState& st, uint32_t body, uint32_t entry, uint32_t nparams);
+[[nodiscard]] uint32_t bc_set_ende(BcState& st, uint32_t body, uint32_t end);
+inline uint64_t bc_stats_fast(const BcState& st) { return st.fast_count; }
+[[nodiscard]] uint32_t bc_hot_bump(BcState& st, uint32_t index, uint32_t amount);
+inline uint32_t bc_hot_of(const BcState& st, uint32_t index) { return mem::cp_at(st.hot, index); }
+// The jump-analysis memo of the compiler.
+inline uint32_t bc_jump_memo_of(const BcState& st, uint32_t node) { return mem::cp_at(st.jump_memo, node); }
+[[nodiscard]] uint32_t bc_set_jump_memo(BcState& st, uint32_t node, uint32_t v);
+
+// ---- Counters
+inline uint64_t bc_stats_compiled(const BcState& st) { return st.compiled_count; }
+inline uint64_t bc_stats_failed(const BcState& st) { return st.failed_count; }
+inline uint64_t bc_stats_escapes(const BcState& st) { return st.escape_count; }
+inline uint64_t bc_stats_promoted(const BcState& st) { return st.promoted_count; }
+inline uint64_t bc_stats_global(const BcState& st) { return st.global_count; }
+
+// ---- Inline caches
+// A new empty slot's number; status 1 when the words cannot be had.
+Result<uint32_t> ic_new_slot(BcState& st);
+[[nodiscard]] uint32_t bc_set_ic(BcState& st, uint32_t insn, uint32_t slot);
+inline uint32_t bc_ic_of(const BcState& st, uint32_t insn) {
+    uint32_t s = mem::cp_at(st.ic_index, insn);
+    return s == 0 ? NO_IC : s - 1;
+}
+inline uint64_t ic_count(const BcState& st) { return st.ic_slot_count; }
+inline uint32_t* ic_base(const BcState& st) { return st.ic_words.ptr; }
+inline uint32_t* icof_base(const BcState& st) { return st.ic_index.ptr; }
+inline uint64_t icof_len(const BcState& st) { return st.ic_index.len; }
+inline uint32_t ic_read(const BcState& st, uint32_t slot, uint32_t k) {
+    return mem::cp_at(st.ic_words, uint64_t(slot) * IC_WORDS + k);
+}
+inline void ic_write(BcState& st, uint32_t slot, uint32_t k, uint32_t v) {
+    uint64_t i = uint64_t(slot) * IC_WORDS + k;
+    if (i < st.ic_words.len) st.ic_words.ptr[i] = v;
+}
+// Empties every slot when the collection count moved since the last check.
+void ic_maybe_flush(BcState& st, uint64_t collections);
+// Empties every slot at once (the heap's post-collection callback does this).
+void ic_flush_all(BcState& st);
+
+// ---- Constants: the realm's constant vector
+Result<uint32_t> bc_const_add(val::Realm* realm, uint64_t value);
+uint64_t bc_const_count(const val::Realm* realm);
+
+// ---- Opcode queries
+uint32_t bc_effekt(uint32_t op);
+uint32_t bc_schreibt_a(uint32_t op);
+inline uint32_t bc_op_frei(uint32_t op) { (void)op; return 0; }
+uint32_t bc_tafel_vollstaendig();
+
+// ---- The compile driver (defined with the compiler): the body's entry, or ENTRY_REFUSED.
+Result<uint32_t> bc_compile_body(val::Realm* realm, BcState& st, AstStore& ast, uint32_t body, uint32_t start,
+                                 uint32_t count, uint8_t strict, uint8_t program, uint32_t fn_node);
+
+}  // namespace bc

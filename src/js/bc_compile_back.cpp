@@ -1,0 +1,192 @@
+// The compiler's back end: registers, emission and patching, refusal notes, escapes to the tree
+// evaluator, the expression entry with its nesting limit, and the jump analysis.
+#include "js/ast.h"
+#include "js/bc_cc.h"
+#include "js/val.h"
+
+namespace bc {
+
+uint32_t cc_reg(CcCtx& cx) {
+    uint32_t r = cx.next_reg;
+    cx.next_reg = r + 1;
+    if (cx.next_reg > cx.reg_count) cx.reg_count = cx.next_reg;
+    if (cx.next_reg >= CC_REG_MAX) cx.ok = 0;
+    return r;
+}
+
+uint32_t cc_here(const CcCtx& cx) { return uint32_t(cx.table->code.len); }
+
+uint32_t cc_emit(CcCtx& cx, uint32_t op, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
+    CpBuf& code = cx.table->code;
+    uint64_t at = code.len;
+    // Code indices are u32 words; a store that cannot grow refuses the pass instead of writing.
+    if (at >= 0xFFFFFFF0ull) {
+        cx.ok = 0;
+        return uint32_t(at);
+    }
+    mem::cp_push(code, op | a << 8 | b << 16 | c << 24);
+    mem::cp_push(code, imm);
+    if (code.len != at + 2) {
+        mem::cp_truncate(code, at);
+        cx.ok = 0;
+    }
+    return uint32_t(at);
+}
+
+static void attach_ic(CcCtx& cx, uint32_t at) {
+    if (cc_here(cx) != at + 2) return;  // the instruction was not written
+    Result<uint32_t> s = ic_new_slot(*cx.table);
+    if (!s.ok() || bc_set_ic(*cx.table, at, s.value) != STATUS_OK) cx.ok = 0;
+}
+
+uint32_t cc_emit_ic(CcCtx& cx, uint32_t op, uint32_t a, uint32_t b, uint32_t imm) {
+    return cc_emit_ic_d(cx, op, a, b, 0, imm);
+}
+
+uint32_t cc_emit_ic_d(CcCtx& cx, uint32_t op, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
+    uint32_t at = cc_emit(cx, op, a, b, c, imm);
+    attach_ic(cx, at);
+    return at;
+}
+
+void cc_patch(CcCtx& cx, uint32_t at, uint32_t target) {
+    CpBuf& code = cx.table->code;
+    if (uint64_t(at) + 1 < code.len) code.ptr[at + 1] = target;
+}
+
+void cc_grund(CcCtx& cx, uint32_t reason) {
+    if (cx.grund == 0) cx.grund = reason;
+}
+
+uint32_t cc_escape(CcCtx& cx, uint32_t a, uint32_t node, uint8_t statement) {
+    cx.escaped = 1;
+    if (cx.grund == 0) cx.grund = node < ast::ast_count(*cx.ast) ? ast::ast_kind(*cx.ast, node) : 0;
+    cx.table->escape_count++;
+    if (statement) return cc_emit(cx, OP_ESCS, a, 0, cx.program, node);
+    return cc_emit(cx, OP_ESCX, a, 0, 0, node);
+}
+
+CcRes cc_expr(CcCtx& cx, uint32_t node, uint32_t dest) {
+    if (!cx.ok) return CC_REFUSED;
+    if (cx.depth > CC_DEPTH_MAX) {
+        cx.ok = 0;
+        return CC_REFUSED;
+    }
+    cx.depth++;
+    CcRes r = cc_expr_inner(cx, node, dest);
+    if (!r.ok()) return r;
+    cx.depth--;
+    if (!cx.ok && cx.grund2 == 0 && node != 0) cx.grund2 = ast::ast_kind(*cx.ast, node);
+    return {STATUS_OK, r.value};
+}
+
+uint32_t cc_rein(CcCtx& cx, uint32_t node, uint32_t depth) {
+    if (node == 0) return 1;
+    if (depth > 24) return 0;
+    const AstStore& s = *cx.ast;
+    switch (ast::ast_kind(s, node)) {
+    case ast::IDENTIFIER: case ast::NUMBER_LITERAL: case ast::STRING_LITERAL: case ast::BOOLEAN_LITERAL:
+    case ast::NULL_LITERAL: case ast::REGEXP_LITERAL: case ast::THIS_EXPRESSION: case ast::BIGINT_LITERAL:
+        return 1;
+    case ast::BINARY: case ast::LOGICAL:
+        return cc_rein(cx, ast::ast_b(s, node), depth + 1) && cc_rein(cx, ast::ast_c(s, node), depth + 1);
+    case ast::UNARY:
+        if (ast::ast_a(s, node) == ast::UNARY_DELETE) return 0;
+        return cc_rein(cx, ast::ast_b(s, node), depth + 1);
+    default:
+        return 0;
+    }
+}
+
+uint32_t cc_static_key_moeglich(const AstStore& ast, uint32_t node) {
+    if (node == 0) return 0;
+    uint32_t k = ast::ast_kind(ast, node);
+    return k == ast::IDENTIFIER || k == ast::STRING_LITERAL;
+}
+
+Result<uint64_t> cc_key(CcCtx& cx, uint32_t name_id) {
+    Result<val::Key> k = val::key_for_name(cx.realm, name_id);
+    return {k.status, k.value};
+}
+
+Result<uint64_t> cc_static_key(CcCtx& cx, uint32_t node) {
+    const AstStore& s = *cx.ast;
+    if (ast::ast_kind(s, node) == ast::IDENTIFIER) return cc_key(cx, ast::ast_a(s, node));
+    Result<val::JsStr*> str = val::str_from_ast(cx.realm, ast::ast_a(s, node), ast::ast_b(s, node));
+    if (!str.ok()) return {str.status, 0};
+    Result<uint64_t> id = val::intern_units(cx.realm, str.value);
+    if (!id.ok()) return {id.status, 0};
+    return {STATUS_OK, (id.value + 1) * 2};
+}
+
+uint32_t is_anonymous_fn(const AstStore& ast, uint32_t node) {
+    if (node == 0) return 0;
+    uint32_t k = ast::ast_kind(ast, node);
+    return (k == ast::FUNCTION || k == ast::CLASS) && ast::ast_a(ast, node) == 0;
+}
+
+void jmp_memo_set(BcState& st, uint32_t node, uint32_t v) { (void)bc_set_jump_memo(st, node, v); }
+
+uint32_t subtree_jumps_out(BcState& st, const AstStore& ast, uint32_t node, uint32_t depth) {
+    if (node == 0) return 0;
+    if (depth > 200) {
+        st.depth_cut = 1;
+        return 1;
+    }
+    uint32_t memo = jmp_memo(st, node);
+    if (memo != 0) return memo == 2;
+    uint32_t kind = ast::ast_kind(ast, node);
+    if (kind == ast::BREAK || kind == ast::CONTINUE) {
+        jmp_memo_set(st, node, 2);
+        return 1;
+    }
+    if (kind == ast::FUNCTION || kind == ast::CLASS || kind == ast::CLASS_METHOD) {
+        jmp_memo_set(st, node, 1);
+        return 0;
+    }
+    uint64_t saved = st.depth_cut;
+    st.depth_cut = 0;
+    uint32_t r = kids_jump_out(st, ast, node, kind, depth);
+    if (st.depth_cut == 0) jmp_memo_set(st, node, r ? 2 : 1);
+    if (saved) st.depth_cut = 1;
+    return r;
+}
+
+static uint32_t list_jumps(BcState& st, const AstStore& ast, uint32_t start, uint32_t count, uint32_t depth) {
+    for (uint32_t i = 0; i < count; i++)
+        if (subtree_jumps_out(st, ast, ast::ast_list_at(ast, start, i), depth + 1)) return 1;
+    return 0;
+}
+
+uint32_t kids_jump_out(BcState& st, const AstStore& ast, uint32_t node, uint32_t kind, uint32_t depth) {
+    uint32_t a = ast::ast_a(ast, node), b = ast::ast_b(ast, node), c = ast::ast_c(ast, node);
+    auto sub = [&](uint32_t n) { return subtree_jumps_out(st, ast, n, depth + 1); };
+    switch (kind) {
+    case ast::PROGRAM: case ast::ARRAY_LITERAL: case ast::OBJECT_LITERAL: case ast::TEMPLATE_LITERAL:
+    case ast::SEQUENCE: case ast::BLOCK: case ast::ARRAY_PATTERN: case ast::OBJECT_PATTERN:
+        return list_jumps(st, ast, a, b, depth);
+    case ast::VARIABLE_DECLARATION:
+        return list_jumps(st, ast, b, c, depth);
+    case ast::CALL: case ast::NEW: case ast::SWITCH: case ast::SWITCH_CASE:
+        return sub(a) || list_jumps(st, ast, b, c, depth);
+    case ast::EXPRESSION_STATEMENT: case ast::RETURN: case ast::THROW: case ast::SPREAD: case ast::OPTIONAL_CHAIN:
+    case ast::YIELD: case ast::AWAIT:
+        return sub(a);
+    case ast::LABELED: case ast::UNARY: case ast::UPDATE: case ast::CATCH:
+        return sub(b);
+    case ast::BINARY: case ast::LOGICAL: case ast::ASSIGNMENT:
+        return sub(b) || sub(c);
+    case ast::MEMBER: case ast::PROPERTY: case ast::VARIABLE_DECLARATOR: case ast::ASSIGNMENT_PATTERN:
+    case ast::WITH:
+        return sub(a) || sub(b);
+    case ast::CONDITIONAL: case ast::IF: case ast::FOR_IN: case ast::FOR_OF: case ast::WHILE: case ast::DO_WHILE:
+    case ast::TRY:
+        return sub(a) || sub(b) || sub(c);
+    case ast::FOR:
+        return sub(a) || sub(b) || sub(c) || sub(ast::ast_d(ast, node));
+    default:
+        return 0;
+    }
+}
+
+}  // namespace bc

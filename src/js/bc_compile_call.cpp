@@ -1,0 +1,300 @@
+// Calls, construction and assignments: register layouts of calls and how a value reaches a
+// variable in a register, an environment slot, a global or an object property.
+#include "js/ast.h"
+#include "js/bc_cc.h"
+#include "js/val.h"
+
+namespace bc {
+
+static CcRes escape_expr(CcCtx& cx, uint32_t node, uint32_t dest) {
+    cc_escape(cx, dest, node, 0);
+    return CC_DONE;
+}
+
+CcRes cc_call(CcCtx& cx, uint32_t node, uint32_t dest, uint8_t is_new) {
+    const AstStore& s = *cx.ast;
+    uint32_t callee = ast::ast_a(s, node), as = ast::ast_b(s, node), an = ast::ast_c(s, node);
+    if (!is_new && (ast::ast_d(s, node) & ast::CALL_OPTIONAL)) return escape_expr(cx, node, dest);
+    if (an > CC_ARGS_MAX) return escape_expr(cx, node, dest);
+    for (uint32_t i = 0; i < an; i++)
+        if (ast::ast_kind(s, ast::ast_list_at(s, as, i)) == ast::SPREAD) return escape_expr(cx, node, dest);
+    uint32_t ck = ast::ast_kind(s, callee);
+    if (ck == ast::SUPER) return escape_expr(cx, node, dest);
+    uint8_t method = !is_new && ck == ast::MEMBER;
+    if (method) {
+        uint32_t mf = ast::ast_c(s, callee);
+        if (ast::ast_kind(s, ast::ast_a(s, callee)) == ast::SUPER || (mf & ast::ACCESS_OPTIONAL) ||
+            (!(mf & ast::ACCESS_COMPUTED) && ast::ast_kind(s, ast::ast_b(s, callee)) != ast::IDENTIFIER))
+            return escape_expr(cx, node, dest);
+    }
+    uint32_t mark = cx.next_reg;
+    uint32_t base;
+    if (method) {
+        uint32_t o = cc_reg(cx);
+        uint32_t f = cc_reg(cx);
+        if (!cx.ok) return CC_REFUSED;
+        base = o;
+        CcRes e = cc_expr(cx, ast::ast_a(s, callee), o);
+        if (!e.ok()) return e;
+        uint32_t prop = ast::ast_b(s, callee);
+        if (ast::ast_c(s, callee) & ast::ACCESS_COMPUTED) {
+            e = cc_expr(cx, prop, f);
+            if (!e.ok()) return e;
+            cc_emit(cx, OP_TOPRIM, f, f, 0, 0);
+            cc_emit(cx, OP_GETI, f, o, f, 0);
+        } else {
+            Result<uint64_t> key = cc_key(cx, ast::ast_a(s, prop));
+            if (!key.ok()) return {key.status, 0};
+            cc_emit_ic(cx, OP_GETP, f, o, uint32_t(key.value));
+        }
+    } else {
+        base = cc_reg(cx);
+        if (!cx.ok) return CC_REFUSED;
+        CcRes e = cc_expr(cx, callee, base);
+        if (!e.ok()) return e;
+    }
+    for (uint32_t i = 0; i < an; i++) {
+        uint32_t r = cc_reg(cx);
+        if (!cx.ok) return CC_REFUSED;
+        CcRes e = cc_expr(cx, ast::ast_list_at(s, as, i), r);
+        if (!e.ok()) return e;
+    }
+    uint32_t op = method ? OP_CALLT : is_new ? OP_NEW : OP_CALL;
+    cc_emit(cx, op, dest, base, an, 0);
+    cc_free_to(cx, mark);
+    return {STATUS_OK, cx.ok};
+}
+
+uint32_t cc_compound_base(uint32_t op) {
+    switch (op) {
+    case 40: return 19;
+    case 41: return 20;
+    case 42: return 21;
+    case 43: return 22;
+    case 44: return 23;
+    case 45: return 26;
+    case 46: return 27;
+    case 47: return 28;
+    case 48: return 29;
+    case 49: return 30;
+    case 50: return 31;
+    case 56: return 55;
+    default: return 0;
+    }
+}
+
+void cc_emit_binop(CcCtx& cx, uint32_t code, uint32_t a, uint32_t b, uint32_t c) {
+    if (code == 19) cc_emit(cx, OP_ADD, a, b, c, 0);
+    else if (code == 20) cc_emit(cx, OP_SUB, a, b, c, 0);
+    else if (code == 21) cc_emit(cx, OP_MUL, a, b, c, 0);
+    else cc_emit(cx, OP_BIN, a, b, c, code);
+}
+
+uint32_t cc_logisch_sprung(CcCtx& cx, uint32_t op, uint32_t reg) {
+    if (op == 51) return cc_emit(cx, OP_JF, 0, reg, 0, 0);
+    if (op == 52) return cc_emit(cx, OP_JT, 0, reg, 0, 0);
+    uint32_t j1 = cc_emit(cx, OP_JNUL, 0, reg, 0, 0);
+    uint32_t j2 = cc_emit(cx, OP_JMP, 0, 0, 0, 0);
+    cc_patch(cx, j1, cc_here(cx));
+    return j2;
+}
+
+// A member target the compiler can write: not optional, object not super, a dotted property an
+// identifier.
+static uint32_t member_target_ok(const AstStore& s, uint32_t t) {
+    uint32_t f = ast::ast_c(s, t);
+    if ((f & ast::ACCESS_OPTIONAL) || ast::ast_kind(s, ast::ast_a(s, t)) == ast::SUPER) return 0;
+    if (!(f & ast::ACCESS_COMPUTED) && ast::ast_kind(s, ast::ast_b(s, t)) != ast::IDENTIFIER) return 0;
+    return 1;
+}
+
+CcRes cc_assign(CcCtx& cx, uint32_t node, uint32_t dest) {
+    const AstStore& s = *cx.ast;
+    if (ast::ast_a(s, node) != 39) return cc_compound(cx, node, dest);
+    uint32_t target = ast::ast_b(s, node), value = ast::ast_c(s, node);
+    uint32_t tk = ast::ast_kind(s, target);
+    if (tk == ast::IDENTIFIER) {
+        uint32_t name = ast::ast_a(s, target);
+        Result<uint64_t> key = cc_key(cx, name);
+        if (!key.ok()) return {key.status, 0};
+        if (is_anonymous_fn(s, value)) {
+            // func names the function from an 8-bit operand; longer ids go to the tree evaluator.
+            if (ast::ast_kind(s, value) != ast::FUNCTION || name > FUNC_NAME_MAX) return escape_expr(cx, node, dest);
+            if (cc_local_const(cx, key.value)) {
+                cx.ok = 0;
+                return CC_REFUSED;
+            }
+            int64_t r = cc_local(cx, key.value);
+            uint32_t t = r >= 0 ? uint32_t(r) : dest;
+            cc_emit(cx, OP_FUNC, t, name, FUNC_INFER_NAME, value);
+            if (r < 0) cc_emit_st(cx, t, key.value);
+            else if (uint32_t(r) != dest) cc_emit(cx, OP_MOV, dest, uint32_t(r), 0, 0);
+            return {STATUS_OK, cx.ok};
+        }
+        if (cc_local_const(cx, key.value)) {
+            cx.ok = 0;
+            return CC_REFUSED;
+        }
+        int64_t r = cc_local(cx, key.value);
+        if (r < 0) {
+            CcRes e = cc_expr(cx, value, dest);
+            if (!e.ok()) return e;
+            cc_emit_st(cx, dest, key.value);
+            return {STATUS_OK, cx.ok};
+        }
+        if (cx.try_depth == 0 && !cc_liest_name(cx, value, name, 0)) {
+            CcRes e = cc_expr(cx, value, uint32_t(r));
+            if (!e.ok()) return e;
+            if (uint32_t(r) != dest) cc_emit(cx, OP_MOV, dest, uint32_t(r), 0, 0);
+            return {STATUS_OK, cx.ok};
+        }
+        uint32_t mark = cx.next_reg;
+        uint32_t t = cc_reg(cx);
+        if (!cx.ok) return CC_REFUSED;
+        CcRes e = cc_expr(cx, value, t);
+        if (!e.ok()) return e;
+        cc_emit(cx, OP_MOV, uint32_t(r), t, 0, 0);
+        if (uint32_t(r) != dest) cc_emit(cx, OP_MOV, dest, uint32_t(r), 0, 0);
+        cc_free_to(cx, mark);
+        return {STATUS_OK, cx.ok};
+    }
+    if (tk == ast::MEMBER && member_target_ok(s, target)) {
+        uint32_t mark = cx.next_reg;
+        uint32_t o = cc_reg(cx);
+        if (!cx.ok) return CC_REFUSED;
+        CcRes e = cc_expr(cx, ast::ast_a(s, target), o);
+        if (!e.ok()) return e;
+        uint32_t v;
+        if (ast::ast_c(s, target) & ast::ACCESS_COMPUTED) {
+            uint32_t k = cc_reg(cx);
+            v = cc_reg(cx);
+            if (!cx.ok) return CC_REFUSED;
+            e = cc_expr(cx, ast::ast_b(s, target), k);
+            if (!e.ok()) return e;
+            cc_emit(cx, OP_TOPRIM, k, k, 0, 0);
+            e = cc_expr(cx, value, v);
+            if (!e.ok()) return e;
+            cc_emit(cx, OP_SETI, o, k, v, 0);
+        } else {
+            v = cc_reg(cx);
+            if (!cx.ok) return CC_REFUSED;
+            e = cc_expr(cx, value, v);
+            if (!e.ok()) return e;
+            Result<uint64_t> key = cc_key(cx, ast::ast_a(s, ast::ast_b(s, target)));
+            if (!key.ok()) return {key.status, 0};
+            cc_emit_ic_d(cx, OP_SETP, o, v, 0, uint32_t(key.value));
+        }
+        cc_emit(cx, OP_MOV, dest, v, 0, 0);
+        cc_free_to(cx, mark);
+        return {STATUS_OK, cx.ok};
+    }
+    return escape_expr(cx, node, dest);
+}
+
+CcRes cc_compound(CcCtx& cx, uint32_t node, uint32_t dest) {
+    const AstStore& s = *cx.ast;
+    uint32_t op = ast::ast_a(s, node), target = ast::ast_b(s, node), value = ast::ast_c(s, node);
+    uint8_t logical = op == 51 || op == 52 || op == 53;
+    uint32_t base = cc_compound_base(op);
+    if (!logical && base == 0) return escape_expr(cx, node, dest);
+    if (logical && is_anonymous_fn(s, value)) return escape_expr(cx, node, dest);
+    uint32_t tk = ast::ast_kind(s, target);
+    if (tk == ast::IDENTIFIER) {
+        uint32_t name = ast::ast_a(s, target);
+        Result<uint64_t> key = cc_key(cx, name);
+        if (!key.ok()) return {key.status, 0};
+        if (cc_local_const(cx, key.value)) {
+            cx.ok = 0;
+            return CC_REFUSED;
+        }
+        int64_t r = cc_local(cx, key.value);
+        uint32_t mark = cx.next_reg;
+        if (r < 0) {
+            uint32_t v = cc_reg(cx);
+            uint32_t w = cc_reg(cx);
+            if (!cx.ok) return CC_REFUSED;
+            cc_emit_ld(cx, v, key.value);
+            if (!logical) {
+                CcRes e = cc_expr(cx, value, w);
+                if (!e.ok()) return e;
+                cc_emit_binop(cx, base, v, v, w);
+                cc_emit_st(cx, v, key.value);
+            } else {
+                uint32_t j = cc_logisch_sprung(cx, op, v);
+                CcRes e = cc_expr(cx, value, w);
+                if (!e.ok()) return e;
+                cc_emit_st(cx, w, key.value);
+                cc_emit(cx, OP_MOV, v, w, 0, 0);
+                cc_patch(cx, j, cc_here(cx));
+            }
+            cc_emit(cx, OP_MOV, dest, v, 0, 0);
+            cc_free_to(cx, mark);
+            return {STATUS_OK, cx.ok};
+        }
+        uint32_t reg = uint32_t(r);
+        if (!logical) {
+            uint32_t left = reg;
+            if (cc_liest_name(cx, value, name, 0)) {
+                left = cc_reg(cx);
+                if (!cx.ok) return CC_REFUSED;
+                cc_emit(cx, OP_MOV, left, reg, 0, 0);
+            }
+            uint32_t rr = cc_reg(cx);
+            if (!cx.ok) return CC_REFUSED;
+            Result<uint32_t> rv = cc_expr_rv(cx, value, rr);
+            if (!rv.ok()) return {rv.status, 0};
+            cc_emit_binop(cx, base, reg, left, rv.value);
+        } else {
+            uint32_t j = cc_logisch_sprung(cx, op, reg);
+            uint32_t t = cc_reg(cx);
+            if (!cx.ok) return CC_REFUSED;
+            CcRes e = cc_expr(cx, value, t);
+            if (!e.ok()) return e;
+            cc_emit(cx, OP_MOV, reg, t, 0, 0);
+            cc_patch(cx, j, cc_here(cx));
+        }
+        if (reg != dest) cc_emit(cx, OP_MOV, dest, reg, 0, 0);
+        cc_free_to(cx, mark);
+        return {STATUS_OK, cx.ok};
+    }
+    if (tk == ast::MEMBER && member_target_ok(s, target)) {
+        uint32_t mark = cx.next_reg;
+        uint32_t o = cc_reg(cx), k = cc_reg(cx), v = cc_reg(cx), w = cc_reg(cx);
+        if (!cx.ok) return CC_REFUSED;
+        CcRes e = cc_expr(cx, ast::ast_a(s, target), o);
+        if (!e.ok()) return e;
+        uint8_t computed = (ast::ast_c(s, target) & ast::ACCESS_COMPUTED) != 0;
+        uint64_t key = 0;
+        if (computed) {
+            e = cc_expr(cx, ast::ast_b(s, target), k);
+            if (!e.ok()) return e;
+            cc_emit(cx, OP_TOPRIM, k, k, 0, 0);
+            cc_emit(cx, OP_GETI, v, o, k, 0);
+        } else {
+            Result<uint64_t> kr = cc_key(cx, ast::ast_a(s, ast::ast_b(s, target)));
+            if (!kr.ok()) return {kr.status, 0};
+            key = kr.value;
+            cc_emit_ic_d(cx, OP_GETP, v, o, 0, uint32_t(key));
+        }
+        uint32_t j = 0;
+        if (!logical) {
+            e = cc_expr(cx, value, w);
+            if (!e.ok()) return e;
+            cc_emit_binop(cx, base, v, v, w);
+        } else {
+            j = cc_logisch_sprung(cx, op, v);
+            e = cc_expr(cx, value, w);
+            if (!e.ok()) return e;
+            cc_emit(cx, OP_MOV, v, w, 0, 0);
+        }
+        if (computed) cc_emit(cx, OP_SETI, o, k, v, 0);
+        else cc_emit_ic_d(cx, OP_SETP, o, v, 0, uint32_t(key));
+        if (logical) cc_patch(cx, j, cc_here(cx));
+        cc_emit(cx, OP_MOV, dest, v, 0, 0);
+        cc_free_to(cx, mark);
+        return {STATUS_OK, cx.ok};
+    }
+    return escape_expr(cx, node, dest);
+}
+
+}  // namespace bc

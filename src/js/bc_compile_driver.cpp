@@ -1,0 +1,328 @@
+// The compile driver: decides on a body's first run whether and how it becomes bytecode, runs
+// the promoted and plain passes, the capture analysis, and records entries, reasons and fast
+// entries in the function table.
+#include "js/ast.h"
+#include "js/bc_cc.h"
+#include "js/val.h"
+
+namespace bc {
+
+// ---- Analyses over ranges of node indices (the store's creation order makes them linear)
+
+uint32_t bc_can_promote(const AstStore& ast, uint32_t fn_node, uint32_t body) {
+    if (fn_node == 0 || body == 0 || body <= fn_node) return 0;
+    uint32_t e = ast::ast_e(ast, fn_node);
+    if (e & (ast::FN_GENERATOR | ast::FN_ASYNC)) return 0;
+    if (e & ast::FN_NOT_SIMPLE) return 0;
+    for (uint32_t i = fn_node + 1; i < body; i++) {
+        uint32_t k = ast::ast_kind(ast, i);
+        if (k == ast::WITH) return 0;
+        if (k == ast::IDENTIFIER) {
+            uint32_t n = ast::ast_a(ast, i);
+            if (n == NAME_ARGUMENTS || n == NAME_EVAL) return 0;
+        }
+        if (k == ast::UNARY && ast::ast_a(ast, i) == ast::UNARY_DELETE) return 0;
+    }
+    return 1;
+}
+
+uint32_t bc_global_knoten_ok(const AstStore& ast, uint32_t node) {
+    uint32_t k = ast::ast_kind(ast, node);
+    switch (k) {
+    case 1: case 2: case 4: case 5: case 6: case 7: case 19: case 24: case 25: case 26: case 28: case 29:
+    case 30: case 31: case 40: case 41: case 42: case 44: case 45: case 46: case 47: case 50: case 51:
+    case 53: case 54: case 65:
+        return 1;
+    case ast::ASSIGNMENT:
+        return ast::ast_kind(ast, ast::ast_b(ast, node)) == ast::IDENTIFIER;
+    case ast::UNARY:
+        return ast::ast_a(ast, node) != ast::UNARY_DELETE;
+    default:
+        return 0;
+    }
+}
+
+uint32_t bc_can_promote_global(const AstStore& ast, uint32_t body) {
+    uint32_t n = ast::ast_count(ast);
+    if (body == 0 || body + 1 >= n) return 0;
+    for (uint32_t i = body + 1; i < n; i++) {
+        if (!bc_global_knoten_ok(ast, i)) return 0;
+        if (ast::ast_kind(ast, i) == ast::IDENTIFIER) {
+            uint32_t nm = ast::ast_a(ast, i);
+            if (nm == NAME_ARGUMENTS || nm == NAME_EVAL) return 0;
+        }
+    }
+    return 1;
+}
+
+static uint32_t fn_like(uint32_t k) {
+    return k == ast::FUNCTION || k == ast::CLASS || k == ast::CLASS_METHOD || k == ast::STATIC_BLOCK;
+}
+
+uint32_t bc_hat_innere_fn(const AstStore& ast, uint32_t from, uint32_t to) {
+    for (uint32_t i = from + 1; i < to; i++)
+        if (fn_like(ast::ast_kind(ast, i))) return 1;
+    return 0;
+}
+
+uint32_t bc_name_in_fn_genannt(const AstStore& ast, uint32_t from, uint32_t to, uint32_t name_id) {
+    uint32_t i = from + 1;
+    while (i < to && !fn_like(ast::ast_kind(ast, i))) i++;
+    for (i++; i < to; i++)
+        if (ast::ast_kind(ast, i) == ast::IDENTIFIER && ast::ast_a(ast, i) == name_id) return 1;
+    return 0;
+}
+
+uint32_t bc_name_von_fn_genannt(const AstStore& ast, uint32_t from, uint32_t name_id) {
+    return bc_name_in_fn_genannt(ast, from, ast::ast_count(ast), name_id);
+}
+
+uint32_t cc_fang_merke(CcCtx& cx, uint32_t name_id) {
+    for (uint64_t i = 0; i < cx.captured_count; i++)
+        if (cx.captured[i] == name_id) return 1;
+    if (cx.captured_count >= CC_CAPTURED_MAX) {
+        cx.all_captured = 1;
+        return 0;
+    }
+    cx.captured[cx.captured_count++] = name_id;
+    return 1;
+}
+
+uint32_t cc_ist_gefangen(const CcCtx& cx, uint32_t name_id) {
+    if (cx.all_captured) return 1;
+    for (uint64_t i = 0; i < cx.captured_count; i++)
+        if (cx.captured[i] == name_id) return 1;
+    return 0;
+}
+
+void cc_sammle_gefangen(CcCtx& cx, uint32_t fn_node, uint32_t body) {
+    const AstStore& s = *cx.ast;
+    cx.captured_count = 0;
+    cx.all_captured = 0;
+    uint8_t after = 0;
+    for (uint32_t i = fn_node + 1; i < body; i++) {
+        uint32_t k = ast::ast_kind(s, i);
+        if (!after && k == ast::FUNCTION) {
+            uint32_t inner_body = ast::ast_d(s, i);
+            uint32_t e = ast::ast_e(s, i);
+            if (inner_body > i && inner_body < body) {
+                uint32_t from = i;
+                uint8_t whole = 1;
+                if ((e & ast::FN_ARROW) && (e & ast::FN_NOT_SIMPLE)) {
+                    uint32_t h = ast::ast_h(s, i);
+                    if (h >= 2 && h - 1 > fn_node && h - 1 <= i) from = h - 1;
+                    else whole = 0;
+                }
+                if (whole) {
+                    for (uint32_t j = from; j <= inner_body; j++) {
+                        if (ast::ast_kind(s, j) == ast::IDENTIFIER && !cc_fang_merke(cx, ast::ast_a(s, j))) return;
+                    }
+                    i = inner_body;
+                    continue;
+                }
+            }
+        }
+        if (fn_like(k)) {
+            after = 1;
+            continue;
+        }
+        if (after && k == ast::IDENTIFIER && !cc_fang_merke(cx, ast::ast_a(s, i))) return;
+    }
+}
+
+CcRes cc_collect_locals(CcCtx& cx, uint32_t fn_node, uint32_t body) {
+    const AstStore& s = *cx.ast;
+    cx.has_inner_fn = uint8_t(bc_hat_innere_fn(s, fn_node, body));
+    if (cx.has_inner_fn) cc_sammle_gefangen(cx, fn_node, body);
+    uint32_t ps = ast::ast_b(s, fn_node), pn = ast::ast_c(s, fn_node);
+    for (uint32_t i = 0; i < pn; i++) {
+        uint32_t p = ast::ast_list_at(s, ps, i);
+        if (ast::ast_kind(s, p) != ast::IDENTIFIER) return CC_REFUSED;
+        uint32_t name = ast::ast_a(s, p);
+        if (cx.has_inner_fn && cc_ist_gefangen(cx, name)) continue;
+        Result<uint64_t> key = cc_key(cx, name);
+        if (!key.ok()) return {key.status, 0};
+        if (!cc_local_add(cx, key.value)) return CC_REFUSED;
+    }
+    for (uint32_t i = fn_node + 1; i < body; i++) {
+        if (ast::ast_kind(s, i) != ast::VARIABLE_DECLARATION || ast::ast_a(s, i) != 0) continue;
+        uint32_t ds = ast::ast_b(s, i), dn = ast::ast_c(s, i);
+        for (uint32_t j = 0; j < dn; j++) {
+            uint32_t t = ast::ast_a(s, ast::ast_list_at(s, ds, j));
+            if (ast::ast_kind(s, t) != ast::IDENTIFIER) return CC_REFUSED;
+            uint32_t name = ast::ast_a(s, t);
+            if (cx.has_inner_fn && cc_ist_gefangen(cx, name)) continue;
+            Result<uint64_t> key = cc_key(cx, name);
+            if (!key.ok()) return {key.status, 0};
+            if (!cc_local_add(cx, key.value)) return CC_REFUSED;
+        }
+    }
+    return CC_DONE;
+}
+
+CcRes cc_collect_globals(CcCtx& cx, uint32_t body) {
+    const AstStore& s = *cx.ast;
+    uint32_t n = ast::ast_count(s);
+    for (uint32_t i = body + 1; i < n; i++) {
+        if (ast::ast_kind(s, i) != ast::VARIABLE_DECLARATION || ast::ast_a(s, i) != 0) continue;
+        uint32_t ds = ast::ast_b(s, i), dn = ast::ast_c(s, i);
+        for (uint32_t j = 0; j < dn; j++) {
+            uint32_t t = ast::ast_a(s, ast::ast_list_at(s, ds, j));
+            if (ast::ast_kind(s, t) != ast::IDENTIFIER) return CC_REFUSED;
+            uint32_t name = ast::ast_a(s, t);
+            if (bc_name_von_fn_genannt(s, body, name)) continue;
+            Result<uint64_t> key = cc_key(cx, name);
+            if (!key.ok()) return {key.status, 0};
+            if (!cc_local_add(cx, key.value)) return CC_REFUSED;
+        }
+    }
+    return CC_DONE;
+}
+
+Result<uint32_t> cc_ohne_umgebung(CcCtx& cx, uint32_t fn_node, uint32_t body, uint32_t fast_start) {
+    (void)body;
+    const AstStore& s = *cx.ast;
+    uint32_t e = ast::ast_e(s, fn_node);
+    if (e & (0x2 | ast::FN_GENERATOR | ast::FN_ASYNC)) return {STATUS_OK, ENTRY_REFUSED};
+    if (e & ast::FN_NOT_SIMPLE) return {STATUS_OK, ENTRY_REFUSED};
+    if (cx.has_inner_fn) return {STATUS_OK, ENTRY_REFUSED};
+    uint32_t ps = ast::ast_b(s, fn_node), pn = ast::ast_c(s, fn_node);
+    if (pn >= 64) return {STATUS_OK, ENTRY_REFUSED};
+    for (uint32_t i = 0; i < pn; i++) {
+        uint32_t p = ast::ast_list_at(s, ps, i);
+        if (ast::ast_kind(s, p) != ast::IDENTIFIER) return {STATUS_OK, ENTRY_REFUSED};
+        Result<uint64_t> key = cc_key(cx, ast::ast_a(s, p));
+        if (!key.ok()) return {key.status, 0};
+        int64_t at = cc_local_idx(cx, key.value);
+        if (at < 0 || (cx.locals_flags[at] & LF_SHADOW) || cx.locals_regs[at] != i) return {STATUS_OK, ENTRY_REFUSED};
+    }
+    const CpBuf& code = cx.table->code;
+    for (uint64_t i = fast_start; i + 1 < code.len; i += 2) {
+        switch (bc_op(code.ptr[i])) {
+        case OP_ESCX: case OP_ESCS: case OP_LDSLOT: case OP_STSLOT: case OP_FUNC: case OP_INITB: case OP_PUSHENV:
+        case OP_POPENV: case OP_ITERENV: case OP_BIND:
+            return {STATUS_OK, ENTRY_REFUSED};
+        default:
+            break;
+        }
+    }
+    return {STATUS_OK, pn};
+}
+
+// Code of a pass that is given up goes, and so do the cache slots attached to it: the indices are
+// handed out again, and a stale slot must not meet an instruction of another key.
+static void cut_back(BcState& st, uint32_t start) {
+    mem::cp_truncate(st.code, start);
+    for (uint64_t i = start; i < st.ic_index.len; i++) st.ic_index.ptr[i] = 0;
+}
+
+Result<uint32_t> cc_pass(val::Realm* realm, BcState& st, AstStore& ast, uint32_t body, uint32_t start,
+                         uint32_t count, uint8_t strict, uint8_t program, uint32_t fn_node, uint8_t promote,
+                         uint8_t global) {
+    CcCtx cx{};
+    cx.table = &st;
+    cx.ast = &ast;
+    cx.realm = realm;
+    cx.ok = 1;
+    cx.strict = strict;
+    cx.program = program;
+    cx.fn_node = fn_node;
+    cx.promoting = promote;
+    cx.fn_local = promote && !global && fn_node != 0;
+    uint32_t begin = cc_here(cx);
+    if (fn_node != 0) {
+        uint32_t s = cc_collect_slots(cx, fn_node, body);
+        if (s != STATUS_OK) return {s, 0};
+    }
+    if (promote) {
+        CcRes c = global ? cc_collect_globals(cx, body) : cc_collect_locals(cx, fn_node, body);
+        if (!c.ok()) return {c.status, 0};
+        if (!c.value || !cx.ok) {
+            if (!global && bc_set_grund(st, body, GRUND_COLLECT) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+            cut_back(st, begin);
+            return {STATUS_OK, ENTRY_REFUSED};
+        }
+        for (uint64_t i = 0; i < cx.locals_count; i++) cc_emit_ld(cx, cx.locals_regs[i], cx.locals_keys[i]);
+    }
+    uint32_t fast_start = cc_here(cx);
+    uint32_t result = cc_reg(cx);
+    cc_emit(cx, OP_LDUNDEF, result, 0, 0, 0);
+    uint64_t promoted = cx.locals_count;
+    if (cx.fn_local) {
+        CcRes r = cc_scope_push_top(cx, start, count);
+        if (!r.ok()) return {r.status, 0};
+    }
+    for (uint32_t i = 0; i < count && cx.ok; i++) {
+        uint32_t stmt = ast::ast_list_at(ast, start, i);
+        cx.cur_stmt = stmt;
+        CcRes r = cc_stmt(cx, stmt, result);
+        if (!r.ok()) return {r.status, 0};
+    }
+    cc_scope_pop(cx, promoted);
+    if (!cx.ok || (promote && cx.escaped)) {
+        if (promote && cx.escaped) {
+            c056_zaehl_fnfail();
+            c064_zaehl_grund(cx.grund);
+            if (bc_set_grund(st, body, cx.grund) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+        }
+        cut_back(st, begin);
+        if (promote) return {STATUS_OK, ENTRY_REFUSED};
+        uint32_t g2 = (cx.grund2 == 0 || cx.grund2 >= GRUND_LIMIT) ? GRUND_REFUSED : cx.grund2;
+        if (bc_set_grund2(st, body, g2) != STATUS_OK || bc_mark_bad(st, body) != STATUS_OK)
+            return {STATUS_NO_MEMORY, 0};
+        return {STATUS_OK, ENTRY_REFUSED};
+    }
+    if (global) {
+        for (uint64_t i = 0; i < cx.locals_count; i++)
+            cc_emit(cx, OP_STNAME, 0, cx.locals_regs[i], 1, uint32_t(cx.locals_keys[i]));
+    }
+    cc_emit(cx, OP_HALT, result, 0, 0, 0);
+    if (!cx.ok) {
+        // The code store could not grow: settle the body in the tree evaluator.
+        cut_back(st, begin);
+        if (promote) return {STATUS_OK, ENTRY_REFUSED};
+        if (bc_set_grund2(st, body, GRUND_REFUSED) != STATUS_OK || bc_mark_bad(st, body) != STATUS_OK)
+            return {STATUS_NO_MEMORY, 0};
+        return {STATUS_OK, ENTRY_REFUSED};
+    }
+    if (bc_set_entry(st, body, begin, cx.reg_count) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+    if (cx.fn_local) {
+        Result<uint32_t> n = cc_ohne_umgebung(cx, fn_node, body, fast_start);
+        if (!n.ok()) return {n.status, 0};
+        if (n.value != ENTRY_REFUSED) {
+            if (bc_set_fast(st, body, fast_start, n.value) != STATUS_OK ||
+                bc_set_ende(st, body, cc_here(cx)) != STATUS_OK)
+                return {STATUS_NO_MEMORY, 0};
+        }
+    }
+    st.compiled_count++;
+    if (promote) st.promoted_count++;
+    if (global) st.global_count++;
+    return {STATUS_OK, begin};
+}
+
+Result<uint32_t> bc_compile_body(val::Realm* realm, BcState& st, AstStore& ast, uint32_t body, uint32_t start,
+                                 uint32_t count, uint8_t strict, uint8_t program, uint32_t fn_node) {
+    if (!st.enabled) return {STATUS_OK, ENTRY_REFUSED};
+    uint32_t e = bc_entry_of(st, body);
+    if (e != ENTRY_NONE) return {STATUS_OK, e};
+    Result<uint32_t> r{STATUS_OK, ENTRY_REFUSED};
+    if (fn_node != 0) {
+        if (!bc_can_promote(ast, fn_node, body)) {
+            if (bc_set_grund(st, body, GRUND_NO_PROMOTE) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+        } else {
+            r = cc_pass(realm, st, ast, body, start, count, strict, program, fn_node, 1, 0);
+            if (!r.ok()) return {r.status, 0};
+            if (r.value != ENTRY_REFUSED) return r;
+        }
+    } else if (bc_can_promote_global(ast, body)) {
+        r = cc_pass(realm, st, ast, body, start, count, strict, program, fn_node, 1, 1);
+        if (!r.ok()) return {r.status, 0};
+        if (r.value != ENTRY_REFUSED) return r;
+    }
+    r = cc_pass(realm, st, ast, body, start, count, strict, program, fn_node, 0, 0);
+    if (!r.ok()) return {r.status, 0};
+    return r;
+}
+
+}  // namespace bc

@@ -1,0 +1,325 @@
+// Expression compilation: literals, names, function expressions, array and object literals,
+// operators and property reads. Everything else runs in the tree evaluator as one escape.
+#include <cstring>
+
+#include "js/ast.h"
+#include "js/bc_cc.h"
+#include "js/val.h"
+
+namespace bc {
+
+static CcRes escape_expr(CcCtx& cx, uint32_t node, uint32_t dest) {
+    cc_escape(cx, dest, node, 0);
+    return CC_DONE;
+}
+
+static CcRes load_const(CcCtx& cx, uint64_t value, uint32_t dest) {
+    Result<uint32_t> k = bc_const_add(cx.realm, value);
+    if (!k.ok()) return {k.status, 0};
+    cc_emit(cx, OP_LDK, dest, 0, 0, k.value);
+    return CC_DONE;
+}
+
+static CcRes array_literal(CcCtx& cx, uint32_t node, uint32_t dest) {
+    const AstStore& s = *cx.ast;
+    uint32_t start = ast::ast_a(s, node), count = ast::ast_b(s, node);
+    uint32_t n = 0;
+    while (n < count && n < CC_NEWARR_MAX && ast::ast_kind(s, ast::ast_list_at(s, start, n)) != ast::SPREAD) n++;
+    uint32_t mark = cx.next_reg;
+    uint32_t arr = cc_reg(cx);
+    uint32_t first = cx.next_reg;
+    for (uint32_t i = 0; i < n; i++) {
+        uint32_t r = cc_reg(cx);
+        if (!cx.ok) return CC_REFUSED;
+        uint32_t el = ast::ast_list_at(s, start, i);
+        if (el == 0) {
+            cc_emit(cx, OP_HOLE, r, 0, 0, 0);
+            continue;
+        }
+        CcRes e = cc_expr(cx, el, r);
+        if (!e.ok()) return e;
+    }
+    if (!cx.ok) return CC_REFUSED;
+    cc_emit(cx, OP_NEWARR, arr, first, n, 0);
+    cc_free_to(cx, first);
+    if (n < count) {
+        uint32_t t = cc_reg(cx);
+        if (!cx.ok) return CC_REFUSED;
+        for (uint32_t i = n; i < count; i++) {
+            uint32_t el = ast::ast_list_at(s, start, i);
+            if (el == 0) {
+                cc_emit(cx, OP_HOLE, t, 0, 0, 0);
+                cc_emit(cx, OP_APUSH, arr, t, 0, 0);
+                continue;
+            }
+            uint8_t spread = ast::ast_kind(s, el) == ast::SPREAD;
+            CcRes e = cc_expr(cx, spread ? ast::ast_a(s, el) : el, t);
+            if (!e.ok()) return e;
+            if (!cx.ok) return CC_REFUSED;
+            cc_emit(cx, OP_APUSH, arr, t, spread, 0);
+        }
+    }
+    if (arr != dest) cc_emit(cx, OP_MOV, dest, arr, 0, 0);
+    cc_free_to(cx, mark);
+    return {STATUS_OK, cx.ok};
+}
+
+static CcRes object_literal(CcCtx& cx, uint32_t node, uint32_t dest) {
+    const AstStore& s = *cx.ast;
+    uint32_t start = ast::ast_a(s, node), count = ast::ast_b(s, node);
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t p = ast::ast_list_at(s, start, i);
+        if (ast::ast_kind(s, p) != ast::PROPERTY) return escape_expr(cx, node, dest);
+        uint32_t f = ast::ast_c(s, p);
+        if (f & (ast::MF_METHOD | ast::MF_GETTER | ast::MF_SETTER | ast::MF_PROTO)) return escape_expr(cx, node, dest);
+        if (!(f & ast::MF_COMPUTED) && !cc_static_key_moeglich(s, ast::ast_a(s, p))) return escape_expr(cx, node, dest);
+    }
+    uint32_t mark = cx.next_reg;
+    uint32_t obj = cc_reg(cx);
+    if (!cx.ok) return CC_REFUSED;
+    cc_emit(cx, OP_NEWOBJ, obj, 0, 0, 0);
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t p = ast::ast_list_at(s, start, i);
+        if (ast::ast_c(s, p) & ast::MF_COMPUTED) {
+            uint32_t k = cc_reg(cx);
+            uint32_t v = cc_reg(cx);
+            if (!cx.ok) return CC_REFUSED;
+            CcRes e = cc_expr(cx, ast::ast_a(s, p), k);
+            if (!e.ok()) return e;
+            e = cc_expr(cx, ast::ast_b(s, p), v);
+            if (!e.ok()) return e;
+            cc_emit(cx, OP_DEFPR, obj, k, v, 0);
+        } else {
+            Result<uint64_t> key = cc_static_key(cx, ast::ast_a(s, p));
+            if (!key.ok()) return {key.status, 0};
+            uint32_t v = cc_reg(cx);
+            if (!cx.ok) return CC_REFUSED;
+            CcRes e = cc_expr(cx, ast::ast_b(s, p), v);
+            if (!e.ok()) return e;
+            cc_emit(cx, OP_DEFP, obj, v, 0, uint32_t(key.value));
+        }
+    }
+    if (cx.ok) cc_emit(cx, OP_MOV, dest, obj, 0, 0);
+    cc_free_to(cx, mark);
+    return {STATUS_OK, cx.ok};
+}
+
+static CcRes unary(CcCtx& cx, uint32_t node, uint32_t dest) {
+    const AstStore& s = *cx.ast;
+    uint32_t op = ast::ast_a(s, node), arg = ast::ast_b(s, node);
+    if (op == ast::UNARY_DELETE) return escape_expr(cx, node, dest);
+    if (op == ast::UNARY_TYPEOF && ast::ast_kind(s, arg) == ast::IDENTIFIER) {
+        Result<uint64_t> key = cc_key(cx, ast::ast_a(s, arg));
+        if (!key.ok()) return {key.status, 0};
+        int64_t i = cc_local_idx(cx, key.value);
+        if (i < 0 || (cx.locals_flags[i] & LF_SHADOW)) {
+            cc_emit(cx, OP_TYPEOFN, dest, 0, 0, uint32_t(key.value));
+            return CC_DONE;
+        }
+    }
+    uint32_t mark = cx.next_reg;
+    uint32_t t = cc_reg(cx);
+    if (!cx.ok) return CC_REFUSED;
+    CcRes e = cc_expr(cx, arg, t);
+    if (!e.ok()) return e;
+    cc_emit(cx, OP_UN, dest, t, 0, op);
+    cc_free_to(cx, mark);
+    return {STATUS_OK, cx.ok};
+}
+
+static CcRes update(CcCtx& cx, uint32_t node, uint32_t dest) {
+    const AstStore& s = *cx.ast;
+    uint32_t arg = ast::ast_b(s, node);
+    if (ast::ast_kind(s, arg) != ast::IDENTIFIER) return escape_expr(cx, node, dest);
+    Result<uint64_t> key = cc_key(cx, ast::ast_a(s, arg));
+    if (!key.ok()) return {key.status, 0};
+    if (cc_local_const(cx, key.value)) {
+        cx.ok = 0;
+        return CC_REFUSED;
+    }
+    uint32_t op = ast::ast_a(s, node) == 25 ? OP_DECR : OP_INCR;
+    uint32_t prefix = ast::ast_c(s, node) ? 1 : 0;
+    int64_t r = cc_local(cx, key.value);
+    if (r >= 0) {
+        cc_emit(cx, op, dest, uint32_t(r), prefix, 0);
+        return CC_DONE;
+    }
+    uint32_t mark = cx.next_reg;
+    uint32_t t = cc_reg(cx);
+    if (!cx.ok) return CC_REFUSED;
+    cc_emit_ld(cx, t, key.value);
+    cc_emit(cx, op, dest, t, prefix, 0);
+    cc_emit_st(cx, t, key.value);
+    cc_free_to(cx, mark);
+    return {STATUS_OK, cx.ok};
+}
+
+static CcRes binary(CcCtx& cx, uint32_t node, uint32_t dest) {
+    const AstStore& s = *cx.ast;
+    uint32_t op = ast::ast_a(s, node), left = ast::ast_b(s, node), right = ast::ast_c(s, node);
+    if (op == ast::OP_IN && ast::ast_kind(s, left) == ast::PRIVATE_NAME) return escape_expr(cx, node, dest);
+    uint32_t mark = cx.next_reg;
+    uint32_t l = cc_reg(cx);
+    uint32_t r = cc_reg(cx);
+    if (!cx.ok) return CC_REFUSED;
+    uint32_t lr = l;
+    if (cc_rein(cx, right, 0)) {
+        Result<uint32_t> v = cc_expr_rv(cx, left, l);
+        if (!v.ok()) return {v.status, 0};
+        lr = v.value;
+    } else {
+        CcRes e = cc_expr(cx, left, l);
+        if (!e.ok()) return e;
+    }
+    Result<uint32_t> rv = cc_expr_rv(cx, right, r);
+    if (!rv.ok()) return {rv.status, 0};
+    uint32_t rr = rv.value;
+    uint32_t code;
+    switch (op) {
+    case 19: code = OP_ADD; break;
+    case 20: code = OP_SUB; break;
+    case 21: code = OP_MUL; break;
+    case 11: code = OP_LT; break;
+    case 13: code = OP_LE; break;
+    case 12: code = OP_GT; break;
+    case 14: code = OP_GE; break;
+    default: code = OP_BIN; break;
+    }
+    cc_emit(cx, code, dest, lr, rr, code == OP_BIN ? op : 0);
+    cc_free_to(cx, mark);
+    return {STATUS_OK, cx.ok};
+}
+
+static CcRes logical(CcCtx& cx, uint32_t node, uint32_t dest) {
+    const AstStore& s = *cx.ast;
+    uint32_t op = ast::ast_a(s, node);
+    if (op != 34 && op != 35 && op != 36) return escape_expr(cx, node, dest);
+    CcRes e = cc_expr(cx, ast::ast_b(s, node), dest);
+    if (!e.ok()) return e;
+    if (op == 36) {
+        uint32_t j1 = cc_emit(cx, OP_JNUL, 0, dest, 0, 0);
+        uint32_t j2 = cc_emit(cx, OP_JMP, 0, 0, 0, 0);
+        cc_patch(cx, j1, cc_here(cx));
+        e = cc_expr(cx, ast::ast_c(s, node), dest);
+        if (!e.ok()) return e;
+        cc_patch(cx, j2, cc_here(cx));
+    } else {
+        uint32_t j = cc_emit(cx, op == 34 ? OP_JF : OP_JT, 0, dest, 0, 0);
+        e = cc_expr(cx, ast::ast_c(s, node), dest);
+        if (!e.ok()) return e;
+        cc_patch(cx, j, cc_here(cx));
+    }
+    return {STATUS_OK, cx.ok};
+}
+
+static CcRes conditional(CcCtx& cx, uint32_t node, uint32_t dest) {
+    const AstStore& s = *cx.ast;
+    uint32_t mark = cx.next_reg;
+    uint32_t t = cc_reg(cx);
+    if (!cx.ok) return CC_REFUSED;
+    CcRes e = cc_expr(cx, ast::ast_a(s, node), t);
+    if (!e.ok()) return e;
+    uint32_t j1 = cc_emit(cx, OP_JF, 0, t, 0, 0);
+    cc_free_to(cx, mark);
+    e = cc_expr(cx, ast::ast_b(s, node), dest);
+    if (!e.ok()) return e;
+    uint32_t j2 = cc_emit(cx, OP_JMP, 0, 0, 0, 0);
+    cc_patch(cx, j1, cc_here(cx));
+    e = cc_expr(cx, ast::ast_c(s, node), dest);
+    if (!e.ok()) return e;
+    cc_patch(cx, j2, cc_here(cx));
+    return {STATUS_OK, cx.ok};
+}
+
+static CcRes member(CcCtx& cx, uint32_t node, uint32_t dest) {
+    const AstStore& s = *cx.ast;
+    uint32_t obj = ast::ast_a(s, node), prop = ast::ast_b(s, node), f = ast::ast_c(s, node);
+    if ((f & ast::ACCESS_OPTIONAL) || ast::ast_kind(s, obj) == ast::SUPER) return escape_expr(cx, node, dest);
+    if (!(f & ast::ACCESS_COMPUTED) && ast::ast_kind(s, prop) != ast::IDENTIFIER) return escape_expr(cx, node, dest);
+    uint32_t mark = cx.next_reg;
+    uint32_t o = cc_reg(cx);
+    if (!cx.ok) return CC_REFUSED;
+    CcRes e = cc_expr(cx, obj, o);
+    if (!e.ok()) return e;
+    if (f & ast::ACCESS_COMPUTED) {
+        uint32_t k = cc_reg(cx);
+        if (!cx.ok) return CC_REFUSED;
+        e = cc_expr(cx, prop, k);
+        if (!e.ok()) return e;
+        cc_emit(cx, OP_TOPRIM, k, k, 0, 0);
+        cc_emit(cx, OP_GETI, dest, o, k, 0);
+    } else {
+        Result<uint64_t> key = cc_key(cx, ast::ast_a(s, prop));
+        if (!key.ok()) return {key.status, 0};
+        cc_emit_ic_d(cx, OP_GETP, dest, o, 0, uint32_t(key.value));
+    }
+    cc_free_to(cx, mark);
+    return {STATUS_OK, cx.ok};
+}
+
+CcRes cc_expr_inner(CcCtx& cx, uint32_t node, uint32_t dest) {
+    const AstStore& s = *cx.ast;
+    if (node == 0) {
+        cc_emit(cx, OP_LDUNDEF, dest, 0, 0, 0);
+        return CC_DONE;
+    }
+    switch (ast::ast_kind(s, node)) {
+    case ast::NUMBER_LITERAL: {
+        uint64_t bits = ast::ast_num_at(s, ast::ast_a(s, node));
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        Result<val::Value> v = val::realm_num(cx.realm, d);
+        if (!v.ok()) return {v.status, 0};
+        return load_const(cx, v.value, dest);
+    }
+    case ast::STRING_LITERAL: {
+        Result<val::JsStr*> str = val::str_from_ast(cx.realm, ast::ast_a(s, node), ast::ast_b(s, node));
+        if (!str.ok()) return {str.status, 0};
+        return load_const(cx, val::as_value(str.value), dest);
+    }
+    case ast::BOOLEAN_LITERAL:
+        return load_const(cx, val::realm_bool(cx.realm, ast::ast_a(s, node) == 1), dest);
+    case ast::NULL_LITERAL:
+        return load_const(cx, val::realm_null(cx.realm), dest);
+    case ast::THIS_EXPRESSION:
+        cc_emit(cx, OP_LDTHIS, dest, 0, 0, 0);
+        return CC_DONE;
+    case ast::FUNCTION:
+        if (ast::ast_e(s, node) & ast::FN_DECLARATION) cc_emit(cx, OP_LDUNDEF, dest, 0, 0, 0);
+        else cc_emit(cx, OP_FUNC, dest, 0, ast::ast_a(s, node) != 0 ? FUNC_NAMED_EXPR : FUNC_PLAIN, node);
+        return CC_DONE;
+    case ast::ARRAY_LITERAL: return array_literal(cx, node, dest);
+    case ast::OBJECT_LITERAL: return object_literal(cx, node, dest);
+    case ast::IDENTIFIER: {
+        Result<uint64_t> key = cc_key(cx, ast::ast_a(s, node));
+        if (!key.ok()) return {key.status, 0};
+        int64_t r = cc_local(cx, key.value);
+        if (r >= 0) {
+            if (uint32_t(r) != dest) cc_emit(cx, OP_MOV, dest, uint32_t(r), 0, 0);
+        } else {
+            cc_emit_ld(cx, dest, key.value);
+        }
+        return CC_DONE;
+    }
+    case ast::BINARY: return binary(cx, node, dest);
+    case ast::LOGICAL: return logical(cx, node, dest);
+    case ast::CONDITIONAL: return conditional(cx, node, dest);
+    case ast::SEQUENCE: {
+        uint32_t st = ast::ast_a(s, node), n = ast::ast_b(s, node);
+        for (uint32_t i = 0; i < n; i++) {
+            CcRes e = cc_expr(cx, ast::ast_list_at(s, st, i), dest);
+            if (!e.ok()) return e;
+        }
+        return {STATUS_OK, cx.ok};
+    }
+    case ast::MEMBER: return member(cx, node, dest);
+    case ast::CALL: return cc_call(cx, node, dest, 0);
+    case ast::NEW: return cc_call(cx, node, dest, 1);
+    case ast::ASSIGNMENT: return cc_assign(cx, node, dest);
+    case ast::UPDATE: return update(cx, node, dest);
+    case ast::UNARY: return unary(cx, node, dest);
+    default: return escape_expr(cx, node, dest);
+    }
+}
+
+}  // namespace bc

@@ -1,0 +1,193 @@
+// The bytecode executor: the register machine that runs bodies compiled into the function table
+// (bc.h), its opcode handlers, inline caches and the JIT coupling.
+//
+// A run lives in the native stack of the call that makes it: a frame (`BcFrame`) and 128
+// registers, no heap record of its own. Handlers answer (status, stop): status 0 or an
+// out-of-memory status that ends the run; stop 1 when the frame threw, returned or was stopped
+// by the budget, the context's state word telling which. Script exceptions are never statuses.
+//
+// for-of over anything but a plain array keeps its iterator open in an iteration level of the
+// frame and takes values one at a time; a jump out of the loop, a return, the end of the run, or
+// a throw caught outside the loop closes it (ECMA-262 §7.4.10 IteratorClose).
+#pragma once
+#include <cstdint>
+
+#include "foundation/result.h"
+#include "js/bc.h"
+#include "js/interp.h"
+
+namespace interp {
+
+constexpr uint32_t BC_TRY_LEVELS = 8;
+constexpr uint32_t BC_ITER_LEVELS = 8;
+
+// Mode word of a run.
+constexpr uint64_t BCM_FIXED = 1;    // the caller fixed strictness and this
+constexpr uint64_t BCM_STRICT = 2;
+constexpr uint64_t BCM_LEXICAL = 4;  // this comes from the environment
+
+// Iteration state words (regs[S + 1]); bit 0 always set so the word reads as a small integer.
+constexpr uint64_t BCI_VECTOR = 1;           // (index << 2) | 1: a collected vector in regs[S]
+constexpr uint64_t BCI_LIVE = 3;             // (index << 2) | 3: the array in regs[S] itself
+constexpr uint64_t BCI_ITER = uint64_t(1) << 50;   // | (level << 2) | 1: an open iterator level
+constexpr uint64_t BCI_ITER_DONE = uint64_t(1) << 49;
+
+// An open iterator of a for-of loop of this frame.
+struct BcIterLevel {
+    IterRec rec;
+    uint32_t reg;     // the loop's state register S
+    uint32_t lo;      // loop head (its itnext); 0 until the first itnext
+    uint32_t hi;      // the loop's exit target; a jump outside [lo, hi) leaves the loop
+    uint32_t try_at;  // try levels recorded when it was opened
+};
+
+struct BcFrame {
+    uint64_t* registers;
+    bc::BcState* bc;
+    InterpCtx* ctx;
+    val::Env* env;
+    uint64_t this_value;
+    uint64_t mode;
+    uint8_t strict;
+    uint64_t pc;
+    uint64_t result;
+    gc::GcVec* constants;
+    uint64_t undefined_value;
+    uint64_t true_value;
+    uint64_t false_value;
+    val::Env* global_env;
+    uint64_t try_depth;
+    uint32_t try_insn[BC_TRY_LEVELS];
+    val::Env* try_env[BC_TRY_LEVELS];
+    uint64_t iter_depth;
+    BcIterLevel iters[BC_ITER_LEVELS];
+};
+
+// (status, stop) of a handler.
+struct BcRes {
+    uint32_t status;
+    uint32_t stop;
+};
+constexpr BcRes BC_GO = {STATUS_OK, 0};
+constexpr BcRes BC_STOP = {STATUS_OK, 1};
+
+using BcHandler = BcRes (*)(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t imm);
+
+// ---- Entry, runs and calls
+void regs_leer(uint64_t* regs);
+Result<uint64_t> bc_exec_n(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env,
+                           uint32_t nregs, uint64_t this_v, uint64_t mode, uint32_t end);
+Result<uint64_t> bc_run(Realm* realm, uint32_t entry, uint32_t nregs, val::Env* env);
+Result<uint64_t> bc_exec(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env);
+// The direct call of a compiled body with a fast entry: handled 0 leaves the call to call_internal.
+Result<uint8_t> bc_call_fast(Realm* realm, bc::BcState& st, uint64_t callee, uint64_t this_v,
+                             const uint64_t* args, uint64_t argc, uint64_t* slot);
+Result<uint64_t> bc_unary(Realm* realm, uint32_t op, uint64_t v);
+void ctx_set_bc(Realm* realm, bc::BcState* st);
+uint8_t ctx_bc_on(Realm* realm);
+void ctx_set_bc_on(Realm* realm, uint8_t on);
+
+// ---- The cold path and the handlers
+BcRes bc_kalt(Realm* realm, BcFrame& f, uint32_t word, uint32_t imm);
+uint8_t bc_fang(Realm* realm, BcFrame& f);
+// Budget step of a backward jump: 0 when the budget ran out (the frame then stops).
+int bc_budget_step(Realm* realm, BcFrame& f);
+// Closes the iteration levels a jump to target leaves.
+BcRes bc_iter_jump(Realm* realm, BcFrame& f, uint64_t target);
+// Closes iteration levels opened after try level `keep` (all of them for keep 0), innermost
+// first, with whatever completion is pending.
+uint32_t bc_iter_close_above(Realm* realm, BcFrame& f, uint64_t keep);
+
+#define BCK(name) BcRes bck_##name(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t imm)
+BCK(halt); BCK(ldname); BCK(stname); BCK(ldk); BCK(mov); BCK(add); BCK(lt); BCK(jf); BCK(jmp);
+BCK(toprim); BCK(getp); BCK(call); BCK(callt); BCK(sub); BCK(mul); BCK(le); BCK(gt); BCK(ge);
+BCK(bin); BCK(setp); BCK(geti); BCK(seti); BCK(jt); BCK(ret); BCK(retu); BCK(escx); BCK(escs);
+BCK(ldundef); BCK(un); BCK(new); BCK(ldthis); BCK(typeofn); BCK(getpr); BCK(ldslot); BCK(stslot);
+BCK(setpr); BCK(resv); BCK(func); BCK(incr); BCK(decr); BCK(newobj); BCK(defp); BCK(defpr);
+BCK(initb); BCK(hole); BCK(tdz); BCK(try); BCK(endtry); BCK(throw); BCK(jnul); BCK(jk);
+BCK(newarr); BCK(apush); BCK(pushenv); BCK(popenv); BCK(iterenv); BCK(items); BCK(itnext);
+BCK(bind); BCK(unbekannt);
+#undef BCK
+
+// ---- Inline caches
+void bc_name_ic_fuellen(Realm* realm, bc::BcState& st, uint32_t insn, val::Env* env, uint64_t key, uint8_t store);
+void bc_name_ic_oertlich(bc::BcState& st, uint32_t insn, val::Env* env, uint64_t key, uint8_t store);
+Result<uint64_t> bc_ldname_ic(Realm* realm, bc::BcState& st, uint32_t insn, val::Env* env, uint64_t key);
+void bc_platz_ic_fuellen(bc::BcState& st, uint32_t insn, uint64_t obj, uint64_t key, uint8_t store);
+Prop* bc_proto_treffer(JsObj* obj, uint32_t code, uint64_t key);
+Result<uint64_t> bc_getp_ic(Realm* realm, bc::BcState& st, uint32_t insn, uint64_t obj, uint64_t key);
+Result<uint64_t> bc_member_get(Realm* realm, uint64_t v, uint64_t key);
+Result<uint64_t> bc_nullish_read(Realm* realm, uint64_t key);
+Result<uint64_t> bc_index_get(Realm* realm, uint64_t v, uint64_t key_v);
+Result<uint8_t> bc_index_set(Realm* realm, uint64_t obj, uint64_t key_v, uint64_t value, uint8_t throw_flag);
+Result<uint64_t> bc_incdec(Realm* realm, uint64_t* reg, uint8_t inc, uint8_t prefix);
+Result<uint64_t> bc_step(Realm* realm, uint64_t v, uint8_t inc);
+Result<uint64_t> bc_tonum(Realm* realm, uint64_t v);
+// The global probes shared by the executor's inline path and the handlers: 1 on a hit.
+int bc_global_load(Realm* realm, bc::BcState& st, uint32_t slot, uint64_t* out);
+int bc_global_store(Realm* realm, bc::BcState& st, uint32_t slot, uint64_t value);
+// The own-slot probe of a property site: the Prop or null.
+Prop* bc_own_probe(bc::BcState& st, uint32_t slot, uint64_t obj, uint64_t key, uint8_t store);
+
+// ---- JIT coupling
+//
+// The JIT compiler installs its operations here; with none installed every tier-up point stays
+// in the interpreter and the readiness check fails (leaving the JIT switch off).
+struct JitOps {
+    void* (*jit_neu)();
+    void (*jit_frei)(void* state);
+    uint8_t (*jit_konfig_ok)();
+    uint64_t (*jit_rumpf)(void* state, bc::BcState* st, uint32_t start, uint32_t end, gc::GcVec* consts);
+    uint64_t (*jit_kante)(void* state, bc::BcState* st, uint32_t head, uint32_t edge, gc::GcVec* consts);
+};
+void jit_ops_setzen(const JitOps* ops);
+
+constexpr uint32_t JIT_TABLE_WORDS = 46;
+extern uint64_t g_jit_tafel[JIT_TABLE_WORDS];  // JitHelperTable
+constexpr uint64_t JIT_WEITER_MAX = uint64_t(1) << 62;
+constexpr uint64_t JIT_RET = (uint64_t(1) << 62) + 1;
+constexpr uint64_t JIT_FERTIG = (uint64_t(1) << 62) + 2;
+constexpr uint64_t JIT_HALT = (uint64_t(1) << 63) + 1;
+constexpr uint64_t JIT_FEHLER = (uint64_t(1) << 63) + 2;
+
+uint32_t jit_an();  // the JIT switch word
+uint32_t jit_bereitschaft();
+int jit_bereit(Realm* realm, BcFrame& f);
+Result<uint8_t> jit_lage_pruefen(Realm* realm);
+Result<uint8_t> bc_jit_rumpf(Realm* realm, BcFrame& f, uint32_t start, uint32_t end);
+BcRes bc_jit_kante(Realm* realm, BcFrame& f, uint32_t head, uint32_t edge);
+void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec);
+void jit_an_setzen(uint32_t v);
+void jit_schwelle_setzen(uint32_t n);
+uint32_t jit_schwelle_rumpf();
+uint32_t jit_schwelle_kante();
+uint64_t jit_zahl(bc::BcState& st, uint32_t k);
+void jit_frei_fuer(bc::BcState& st);
+inline uint32_t jit_plattform() { return 1; }
+uint8_t jit_sonde();  // the barrier-probe byte
+
+// Helpers of generated code (JitHelperTable entries 0, 1, 2, 17, 31, 32, 33, 41, 43, 44).
+uint64_t jh_kalt(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next);
+uint64_t jh_wahr(Realm* realm, uint64_t v);
+uint64_t jh_kante(Realm* realm, BcFrame* f);
+uint64_t jh_prop_setzen(uint64_t* slot, uint64_t v);
+uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec);
+uint64_t jh_ruf_budget(Realm* realm, BcFrame* f);
+uint64_t jh_rumpf_weiter(Realm* realm, BcFrame* f, uint64_t index);
+uint64_t jh_env_setzen(val::Env* env, uint64_t slot, uint64_t v);
+uint64_t jh_proto(JsObj* obj, uint64_t code, uint64_t key);
+uint64_t jh_zahl_box(Realm* realm, uint64_t bits);
+uint64_t jit_adr_kalt();
+uint64_t jit_adr_wahr();
+uint64_t jit_adr_kante();
+uint64_t jit_adr_prop();
+uint64_t jit_adr_ruf();
+uint64_t jit_adr_budget();
+uint64_t jit_adr_weiter();
+uint64_t jit_adr_env();
+uint64_t jit_adr_proto();
+uint64_t jit_adr_zahl_box();
+uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c);
+inline uint64_t roh64(const void* addr) { return *static_cast<const uint64_t*>(addr); }
+
+}  // namespace interp

@@ -1,0 +1,382 @@
+// The handlers of calls and construction, function objects, environments, object and array
+// literals, for-in and for-of iteration and destructuring binds.
+#include "js/ast.h"
+#include "js/interp_bc.h"
+#include "js/val.h"
+
+namespace interp {
+
+using bc::BcState;
+
+namespace {
+
+inline BcRes stop(BcFrame& f) {
+    f.result = f.undefined_value;
+    return BC_STOP;
+}
+
+inline BcRes after(BcFrame& f, uint32_t status) {
+    if (status != STATUS_OK) return {status, 0};
+    if (f.ctx->state != ST_NORMAL) return stop(f);
+    return BC_GO;
+}
+
+inline BcRes store(BcFrame& f, const Result<uint64_t>& r, uint32_t dst) {
+    if (!r.ok()) return {r.status, 0};
+    f.registers[dst] = r.value;
+    if (f.ctx->state != ST_NORMAL) return stop(f);
+    return BC_GO;
+}
+
+Result<Args*> args_of(Realm* realm, const uint64_t* regs, uint32_t n) {
+    Result<Args*> v = args_new(realm);
+    if (!v.ok()) return v;
+    for (uint32_t i = 0; i < n; i++)
+        if (gc::vec_push(v.value, regs[i]) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    return v;
+}
+
+BcRes do_call(Realm* realm, BcFrame& f, uint32_t a, uint32_t callee_reg, uint64_t this_v, uint32_t first,
+              uint32_t n) {
+    uint64_t* R = f.registers;
+    const uint64_t callee = R[callee_reg];
+    uint64_t slot = f.undefined_value;
+    Result<uint8_t> fast = bc_call_fast(realm, *f.bc, callee, this_v, &R[first], n, &slot);
+    if (!fast.ok()) return {fast.status, 0};
+    if (fast.value) return store(f, {STATUS_OK, slot}, a);
+    Result<Args*> args = args_of(realm, &R[first], n);
+    if (!args.ok()) return {args.status, 0};
+    return store(f, call_internal(realm, callee, this_v, args.value, 0), a);
+}
+
+// Appends v to the array under construction and counts it in the length.
+uint32_t push_elem(Realm* realm, JsObj* arr, uint64_t v) {
+    uint32_t st = val::elems_push(realm, arr, v);
+    if (st == STATUS_OK) arr->length++;
+    return st;
+}
+
+inline uint64_t state_word(uint64_t index, uint64_t mode) { return (index << 2) | mode; }
+
+// Closes and pops the top iteration level.
+uint32_t close_top(Realm* realm, BcFrame& f) {
+    BcIterLevel& lv = f.iters[f.iter_depth - 1];
+    uint32_t st = iter_close(realm, &lv.rec);
+    f.iter_depth--;
+    return st;
+}
+
+}  // namespace
+
+// ---- Iteration levels
+
+BcRes bc_iter_jump(Realm* realm, BcFrame& f, uint64_t target) {
+    while (f.iter_depth != 0) {
+        const BcIterLevel& lv = f.iters[f.iter_depth - 1];
+        if (lv.hi == 0 || (target >= lv.lo && target < lv.hi)) break;
+        uint32_t st = close_top(realm, f);
+        if (st != STATUS_OK) return {st, 0};
+        if (f.ctx->state != ST_NORMAL) return stop(f);
+    }
+    return BC_GO;
+}
+
+uint32_t bc_iter_close_above(Realm* realm, BcFrame& f, uint64_t keep) {
+    while (f.iter_depth != 0 && f.iters[f.iter_depth - 1].try_at >= keep) {
+        uint32_t st = close_top(realm, f);
+        if (st != STATUS_OK) return st;
+    }
+    return STATUS_OK;
+}
+
+// ---- Calls
+
+BcRes bck_call(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t) {
+    return do_call(realm, f, a, b, f.undefined_value, b + 1, c);
+}
+
+BcRes bck_callt(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t) {
+    return do_call(realm, f, a, b + 1, f.registers[b], b + 2, c);
+}
+
+BcRes bck_new(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t) {
+    Result<Args*> args = args_of(realm, &f.registers[b + 1], c);
+    if (!args.ok()) return {args.status, 0};
+    return store(f, construct(realm, f.registers[b], args.value), a);
+}
+
+// ---- Function objects
+
+BcRes bck_func(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
+    const AstStore& ast = *realm->ast;
+    const uint32_t name_node = ast::ast_a(ast, imm);
+    const uint32_t own = name_node != 0 ? ast::ast_a(ast, name_node) : NO_NAME_ID;
+    val::Env* closure = f.env;
+    if (c == bc::FUNC_NAMED_EXPR) {
+        Result<val::Env*> e = val::env_new(realm, f.env, val::ENV_DECLARATIVE);
+        if (!e.ok()) return {e.status, 0};
+        closure = e.value;
+    }
+    Result<uint64_t> fn = make_function(realm, imm, closure, own);
+    if (!fn.ok()) return {fn.status, 0};
+    if (c == bc::FUNC_NAMED_EXPR && own != NO_NAME_ID) {
+        Result<val::Key> k = val::key_for_name(realm, own);
+        if (!k.ok()) return {k.status, 0};
+        Result<int64_t> s = val::env_declare(realm, closure, k.value, val::BIND_INITIALISED);
+        if (!s.ok()) return {s.status, 0};
+        val::env_set_slot(closure, uint64_t(s.value), fn.value);
+    } else if (c == bc::FUNC_INFER_NAME) {
+        JsObj* o = val::as_obj(fn.value);
+        if (o != nullptr && val::is_lazy_fn(o)) {
+            val::lazy_fn_name(o, b);
+        } else {
+            Result<val::JsStr*> name = val::str_of_name(realm, b);
+            if (!name.ok()) return {name.status, 0};
+            Result<uint8_t> n = name_anonymous_str(realm, fn.value, name.value);
+            if (!n.ok()) return {n.status, 0};
+        }
+    }
+    f.registers[a] = fn.value;
+    return after(f, STATUS_OK);
+}
+
+// ---- Object and array literals
+
+BcRes bck_newobj(Realm* realm, BcFrame& f, uint32_t a, uint32_t, uint32_t, uint32_t) {
+    Result<JsObj*> o = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_OBJECT));
+    if (!o.ok()) return {o.status, 0};
+    f.registers[a] = val::as_value(o.value);
+    return BC_GO;
+}
+
+namespace {
+
+BcRes define_named(Realm* realm, BcFrame& f, uint64_t obj, uint64_t key, uint64_t v) {
+    if (!val::key_is_symbol(key) && is_fn_obj(v)) {
+        Result<uint8_t> n = name_anonymous_str(realm, v, val::as_str(val::key_name_str(realm, key)));
+        if (!n.ok()) return {n.status, 0};
+    }
+    JsObj* o = val::as_obj(obj);
+    if (o == nullptr) return BC_GO;  // the compiler emits defp only on a register newobj filled
+    return after(f, define_value(realm, o, key, v, val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE));
+}
+
+}  // namespace
+
+BcRes bck_defp(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t, uint32_t imm) {
+    return define_named(realm, f, f.registers[a], imm, f.registers[b]);
+}
+
+BcRes bck_defpr(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t) {
+    Result<uint64_t> k = to_property_key(realm, f.registers[b]);
+    if (!k.ok()) return {k.status, 0};
+    if (f.ctx->state != ST_NORMAL) return stop(f);
+    return define_named(realm, f, f.registers[a], k.value, f.registers[c]);
+}
+
+BcRes bck_newarr(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t) {
+    Result<JsObj*> arr = val::array_new(realm);
+    if (!arr.ok()) return {arr.status, 0};
+    for (uint32_t i = 0; i < c; i++) {
+        uint32_t st = push_elem(realm, arr.value, f.registers[b + i]);
+        if (st != STATUS_OK) return {st, 0};
+    }
+    f.registers[a] = val::as_value(arr.value);
+    return BC_GO;
+}
+
+BcRes bck_apush(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t) {
+    JsObj* arr = val::as_obj(f.registers[a]);
+    if (arr == nullptr) return BC_GO;  // the compiler emits apush only on a register newarr filled
+    if (c == 0) return after(f, push_elem(realm, arr, f.registers[b]));
+    // One value at a time, closing the iterator when the spread ends early.
+    return after(f, spread_into(realm, f.registers[b], nullptr, arr));
+}
+
+// ---- Environments
+
+BcRes bck_pushenv(Realm* realm, BcFrame& f, uint32_t a, uint32_t, uint32_t c, uint32_t imm) {
+    const AstStore& ast = *realm->ast;
+    Result<val::Env*> e = val::env_new(realm, f.env, val::ENV_DECLARATIVE);
+    if (!e.ok()) return {e.status, 0};
+    val::Env* env = e.value;
+    uint32_t st = STATUS_OK;
+    switch (c) {
+    case bc::ENV_BLOCK:
+        st = hoist_declarations(realm, env, ast::ast_a(ast, imm), ast::ast_b(ast, imm), 0);
+        break;
+    case bc::ENV_LOOP_HEAD:
+        st = hoist_one(realm, env, ast::ast_a(ast, imm), 0).status;
+        break;
+    case bc::ENV_CATCH: {
+        const uint32_t target = ast::ast_a(ast, imm);
+        if (target != 0) {
+            st = hoist_names(realm, env, target, val::BIND_MUTABLE);
+            if (st == STATUS_OK && f.ctx->state == ST_NORMAL)
+                st = bind_pattern_init(realm, env, target, f.registers[a], DECL_LET).status;
+        }
+        break;
+    }
+    case bc::ENV_SWITCH: {
+        const uint32_t list = ast::ast_b(ast, imm), n = ast::ast_c(ast, imm);
+        for (uint32_t i = 0; i < n && st == STATUS_OK && f.ctx->state == ST_NORMAL; i++) {
+            const uint32_t clause = ast::ast_list_at(ast, list, i);
+            st = hoist_declarations(realm, env, ast::ast_b(ast, clause), ast::ast_c(ast, clause), 0);
+        }
+        break;
+    }
+    default: {
+        const uint32_t target = ast::ast_a(ast, ast::ast_list_at(ast, ast::ast_b(ast, imm), 0));
+        st = hoist_names(realm, env, target, 0);
+        if (st == STATUS_OK && f.ctx->state == ST_NORMAL)
+            st = bind_pattern_init(realm, env, target, f.registers[a], ast::ast_a(ast, imm)).status;
+        break;
+    }
+    }
+    if (st != STATUS_OK) return {st, 0};
+    f.env = env;
+    return after(f, STATUS_OK);
+}
+
+BcRes bck_popenv(Realm*, BcFrame& f, uint32_t a, uint32_t, uint32_t, uint32_t) {
+    for (uint32_t i = 0; i < a && f.env != nullptr; i++) f.env = f.env->parent;
+    return BC_GO;
+}
+
+BcRes bck_iterenv(Realm* realm, BcFrame& f, uint32_t, uint32_t, uint32_t, uint32_t) {
+    Result<val::Env*> e = copy_env(realm, f.env, f.env->parent);
+    if (!e.ok()) return {e.status, 0};
+    f.env = e.value;
+    return BC_GO;
+}
+
+// ---- Iteration
+
+BcRes bck_items(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t) {
+    uint64_t* R = f.registers;
+    const uint64_t v = R[b];
+    if (c != 0) {
+        gc::GcVec* keys = nullptr;
+        if (!val::is_smi(v) && val::val_tag(v) <= val::TAG_NULL) {
+            Result<gc::GcVec*> e = gc::vec_new(gc::VEC_REFS);
+            if (!e.ok() || e.value == nullptr) return {STATUS_NO_MEMORY, 0};
+            keys = e.value;
+        } else {
+            Result<gc::GcVec*> k = enumerate_keys(realm, v);
+            if (!k.ok()) return {k.status, 0};
+            if (f.ctx->state != ST_NORMAL) return stop(f);
+            keys = k.value;
+        }
+        R[a] = reinterpret_cast<uint64_t>(keys);
+        R[a + 1] = state_word(0, BCI_VECTOR);
+        return BC_GO;
+    }
+    JsObj* arr = val::as_obj(v);
+    if (arr != nullptr && arr->cls == val::CLS_ARRAY && array_iter_plain(realm, arr)) {
+        R[a] = v;
+        R[a + 1] = state_word(0, BCI_LIVE);
+        return BC_GO;
+    }
+    // A level of this register still open was left by a way no jump showed: close it now.
+    for (uint64_t i = 0; i < f.iter_depth; i++) {
+        if (f.iters[i].reg != a) continue;
+        while (f.iter_depth > i) {
+            uint32_t st = close_top(realm, f);
+            if (st != STATUS_OK) return {st, 0};
+            if (f.ctx->state != ST_NORMAL) return stop(f);
+        }
+        break;
+    }
+    if (f.iter_depth >= BC_ITER_LEVELS) {
+        // Too many loops open in one frame: take every value at once.
+        Result<gc::GcVec*> all = iterate_values(realm, v);
+        if (!all.ok()) return {all.status, 0};
+        if (f.ctx->state != ST_NORMAL) return stop(f);
+        R[a] = reinterpret_cast<uint64_t>(all.value);
+        R[a + 1] = state_word(0, BCI_VECTOR);
+        return BC_GO;
+    }
+    BcIterLevel& lv = f.iters[f.iter_depth];
+    uint32_t st = iter_open(realm, v, &lv.rec);
+    if (st != STATUS_OK) return {st, 0};
+    if (f.ctx->state != ST_NORMAL) return stop(f);
+    lv.reg = a;
+    lv.lo = 0;
+    lv.hi = 0;
+    lv.try_at = uint32_t(f.try_depth);
+    R[a] = lv.rec.iterator;
+    R[a + 1] = BCI_ITER | state_word(f.iter_depth, 1);
+    f.iter_depth++;
+    return BC_GO;
+}
+
+BcRes bck_itnext(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t, uint32_t imm) {
+    uint64_t* R = f.registers;
+    const uint64_t w = R[b + 1];
+    if (w & BCI_ITER) {
+        const uint64_t level = (w & 0xFFFF) >> 2;
+        if ((w & BCI_ITER_DONE) || level >= f.iter_depth || f.iters[level].reg != b) {
+            f.pc = imm;
+            return BC_GO;
+        }
+        BcIterLevel& lv = f.iters[level];
+        if (lv.hi == 0) {
+            lv.lo = uint32_t(f.pc - 2);
+            lv.hi = imm;
+        }
+        uint64_t item = 0;
+        Result<uint8_t> s = iter_step(realm, &lv.rec, &item);
+        if (!s.ok()) return {s.status, 0};
+        if (s.value) {
+            R[a] = item;
+            return BC_GO;
+        }
+        // Done, or the step threw: nothing is left to close either way.
+        while (f.iter_depth > level) f.iter_depth--;
+        R[b + 1] = w | BCI_ITER_DONE;
+        if (f.ctx->state != ST_NORMAL) return stop(f);
+        f.pc = imm;
+        return BC_GO;
+    }
+    const uint64_t i = w >> 2;
+    if (w & 2) {
+        JsObj* arr = val::as_obj(R[b]);
+        if (arr == nullptr || i >= arr->length) {
+            f.pc = imm;
+            return BC_GO;
+        }
+        uint64_t e = val::elems_get(realm, arr, i);
+        if (val::is_gap(e)) {
+            Result<uint64_t> r = bc_index_get(realm, R[b], val::smi_new(int64_t(i)));
+            if (!r.ok()) return {r.status, 0};
+            if (f.ctx->state != ST_NORMAL) return stop(f);
+            e = r.value;
+        }
+        R[a] = e;
+        R[b + 1] = state_word(i + 1, BCI_LIVE);
+        return BC_GO;
+    }
+    gc::GcVec* vec = reinterpret_cast<gc::GcVec*>(R[b]);
+    if (vec == nullptr || i >= gc::vec_len(vec)) {
+        f.pc = imm;
+        return BC_GO;
+    }
+    R[a] = gc::vec_get(vec, i);
+    R[b + 1] = state_word(i + 1, BCI_VECTOR);
+    return BC_GO;
+}
+
+// ---- Binding
+
+BcRes bck_bind(Realm* realm, BcFrame& f, uint32_t, uint32_t b, uint32_t c, uint32_t imm) {
+    const uint64_t v = f.registers[b];
+    if (c & bc::BIND_ASSIGN) return after(f, bind_pattern(realm, f.env, imm, v, BIND_ASSIGN).status);
+    const AstStore& ast = *realm->ast;
+    if ((c & bc::BIND_NAME_FN) && ast::ast_kind(ast, imm) == ast::IDENTIFIER) {
+        Result<uint8_t> n = name_anonymous(realm, v, ast::ast_a(ast, imm));
+        if (!n.ok()) return {n.status, 0};
+    }
+    return after(f, init_binding(realm, f.env, imm, v, c & bc::BIND_KIND_MASK).status);
+}
+
+}  // namespace interp

@@ -1,0 +1,618 @@
+// The bytecode executor proper: the tree evaluator's entry, the set-up of a run, the main loop
+// with the inline paths of the hot opcodes, unwinding to try levels, the direct call between
+// compiled bodies and the unary operators of `un`.
+#include <bit>
+#include <cstring>
+
+#include "js/ast.h"
+#include "js/bc_cc.h"
+#include "js/interp_bc.h"
+#include "js/val.h"
+
+namespace interp {
+
+using bc::BcState;
+
+namespace {
+
+constexpr const char MSG_STACK[] = "Maximum call stack size exce";  // 28 bytes
+
+inline uint64_t undef_word(const Realm* realm) { return val::realm_undefined(realm); }
+
+// The small integer n + m when it stays in range, else 0.
+inline uint64_t smi_sum(uint64_t x, uint64_t y) {
+    int64_t s = val::smi_int(x) + val::smi_int(y);
+    return val::smi_passt_int(s) ? val::smi_new(s) : 0;
+}
+inline uint64_t smi_diff(uint64_t x, uint64_t y) {
+    int64_t s = val::smi_int(x) - val::smi_int(y);
+    return val::smi_passt_int(s) ? val::smi_new(s) : 0;
+}
+
+// Identity shortcut of === and !==: 1 equal, 0 not equal, -1 undecided (cold path). Numbers,
+// strings and BigInts compare by contents, two different boolean words are left alone.
+inline bool simple_word(uint64_t v, uint64_t tag) {
+    return val::is_smi(v) || (tag != val::TAG_NUMBER && tag != val::TAG_STRING && tag != val::TAG_BIGINT);
+}
+inline int identity_equal(uint64_t x, uint64_t y) {
+    const uint64_t tx = val::val_tag(x), ty = val::val_tag(y);
+    if (!simple_word(x, tx) || !simple_word(y, ty)) return -1;
+    if (x == y) return 1;
+    if (tx != ty) return 0;
+    if (tx == val::TAG_UNDEFINED || tx == val::TAG_NULL) return 1;
+    if (tx == val::TAG_BOOL) return -1;
+    return 0;
+}
+
+// Decides what a stopped frame does next: 1 when a try level caught the throw (go on at f.pc),
+// 0 when the run ends. Open iterators that the exit leaves are closed first.
+Result<uint8_t> unwind(Realm* realm, BcFrame& f) {
+    InterpCtx& c = *f.ctx;
+    for (;;) {
+        bool catchable = c.state == ST_THROW && f.try_depth > 0 && !c.stop;
+        if (f.iter_depth != 0) {
+            uint32_t st = bc_iter_close_above(realm, f, catchable ? f.try_depth : 0);
+            if (st != STATUS_OK) return {st, 0};
+            // Closing may turn a return into a throw that a level of this frame catches.
+            if (!catchable && c.state == ST_THROW && f.try_depth > 0 && !c.stop) continue;
+        }
+        if (catchable) return {STATUS_OK, bc_fang(realm, f)};
+        return {STATUS_OK, 0};
+    }
+}
+
+Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
+    uint64_t* const R = f.registers;
+    InterpCtx& c = *f.ctx;
+    BcState& st = *f.bc;
+    const uint32_t* code = st.code.ptr;
+    uint64_t pc = f.pc;
+    uint32_t w = 0, imm = 0, a = 0, b = 0, cc = 0;
+    uint64_t next = 0;
+    BcRes r{};
+    // Threaded dispatch: every inline path ends in its own indirect jump, which predicts far
+    // better than one shared switch. The table is filled once; opcodes without an inline path
+    // (and every number above 58) go to the cold path.
+    static void* labels[256];
+    if (labels[0] == nullptr) {
+        for (void*& l : labels) l = &&L_cold;
+        labels[bc::OP_LDSLOT] = &&L_OP_LDSLOT;
+        labels[bc::OP_MOV] = &&L_OP_MOV;
+        labels[bc::OP_LDK] = &&L_OP_LDK;
+        labels[bc::OP_JF] = &&L_OP_JF;
+        labels[bc::OP_BIN] = &&L_OP_BIN;
+        labels[bc::OP_GETP] = &&L_OP_GETP;
+        labels[bc::OP_LDNAME] = &&L_OP_LDNAME;
+        labels[bc::OP_JMP] = &&L_OP_JMP;
+        labels[bc::OP_ADD] = &&L_OP_ADD;
+        labels[bc::OP_LT] = &&L_OP_LT;
+        labels[bc::OP_LDUNDEF] = &&L_OP_LDUNDEF;
+        labels[bc::OP_STSLOT] = &&L_OP_STSLOT;
+        labels[bc::OP_TOPRIM] = &&L_OP_TOPRIM;
+        labels[bc::OP_RET] = &&L_OP_RET;
+        labels[bc::OP_CALL] = &&L_OP_CALL;
+        labels[bc::OP_CALLT] = &&L_OP_CALLT;
+        labels[bc::OP_UN] = &&L_OP_UN;
+        labels[bc::OP_GETI] = &&L_OP_GETI;
+        labels[bc::OP_STNAME] = &&L_OP_STNAME;
+        labels[bc::OP_SUB] = &&L_OP_SUB;
+        labels[bc::OP_ESCX] = &&L_OP_ESCX;
+        labels[bc::OP_INCR] = &&L_OP_INCR;
+        labels[bc::OP_DECR] = &&L_OP_DECR;
+        labels[bc::OP_SETP] = &&L_OP_SETP;
+        labels[bc::OP_MUL] = &&L_OP_MUL;
+        labels[bc::OP_JT] = &&L_OP_JT;
+        labels[bc::OP_LDTHIS] = &&L_OP_LDTHIS;
+        labels[bc::OP_SETI] = &&L_OP_SETI;
+        labels[bc::OP_LE] = &&L_OP_LE;
+        labels[bc::OP_GT] = &&L_OP_GT;
+        labels[bc::OP_GE] = &&L_OP_GE;
+        labels[bc::OP_HALT] = &&L_OP_HALT;
+        labels[bc::OP_RESV] = &&L_OP_RESV;
+    }
+#define DISPATCH()                  \
+    do {                            \
+        w = code[pc];               \
+        imm = code[pc + 1];         \
+        next = pc + 2;              \
+        a = (w >> 8) & 0xFF;        \
+        b = (w >> 16) & 0xFF;       \
+        cc = w >> 24;               \
+        goto* labels[w & 0xFF];     \
+    } while (0)
+    DISPATCH();
+    {
+        {
+        L_OP_LDSLOT: {
+            val::Env* e = f.env;
+            if (b < 4 && b < e->inline_n && val::env_inline_key(e, b) == imm &&
+                (val::env_slot_flags(e, b) & (val::BIND_INITIALISED | BIND_MAPPED)) == val::BIND_INITIALISED) {
+                R[a] = val::env_get_slot(e, b);
+                pc = next;
+                DISPATCH();
+            }
+            goto cold;
+        }
+        L_OP_MOV:
+            R[a] = R[b];
+            pc = next;
+            DISPATCH();
+        L_OP_LDK:
+            if (imm < gc::vec_len(f.constants)) {
+                R[a] = gc::vec_get(f.constants, imm);
+                pc = next;
+                DISPATCH();
+            }
+            goto cold;
+        L_OP_JF: {
+            uint64_t v = R[b];
+            bool jump;
+            if (v == f.false_value) jump = true;
+            else if (v == f.true_value) jump = false;
+            else if (val::is_smi(v)) jump = v == 1;
+            else jump = !to_boolean(realm, v);
+            if (!jump) {
+                pc = next;
+                DISPATCH();
+            }
+            if (f.iter_depth != 0) goto cold;
+            pc = imm;
+            DISPATCH();
+        }
+        L_OP_BIN: {
+            uint64_t x = R[b], y = R[cc];
+            uint64_t q = smi_bit_schnell(imm, x, y);
+            if (q != 0) {
+                R[a] = q;
+                pc = next;
+                DISPATCH();
+            }
+            if (imm == OP_SEQ || imm == OP_SNE) {
+                int eq = identity_equal(x, y);
+                if (eq >= 0) {
+                    R[a] = (eq == 1) == (imm == OP_SEQ) ? f.true_value : f.false_value;
+                    pc = next;
+                    DISPATCH();
+                }
+            }
+            goto cold;
+        }
+        L_OP_GETP: {
+            uint64_t o = R[b];
+            if (val::is_object(o)) {
+                uint32_t slot = bc::bc_ic_of(st, uint32_t(pc));
+                if (slot != bc::NO_IC) {
+                    Prop* p = bc_own_probe(st, slot, o, imm, 0);
+                    if (p != nullptr) {
+                        R[a] = p->value;
+                        pc = next;
+                        DISPATCH();
+                    }
+                }
+            }
+            f.pc = next;
+            r = bck_getp(realm, f, a, b, cc, imm);
+            goto after_handler;
+        }
+        L_OP_LDNAME:
+            if (f.env == f.global_env) {
+                uint32_t slot = bc::bc_ic_of(st, uint32_t(pc));
+                if (slot != bc::NO_IC && bc_global_load(realm, st, slot, &R[a])) {
+                    pc = next;
+                    DISPATCH();
+                }
+            }
+            f.pc = next;
+            r = bck_ldname(realm, f, a, b, cc, imm);
+            goto after_handler;
+        L_OP_JMP:
+            if (f.iter_depth == 0 &&
+                (imm > next || (!c.armed && !c.stop && c.pause_at_us == 0 && !jit_an()))) {
+                pc = imm;
+                DISPATCH();
+            }
+            goto cold;
+        L_OP_ADD:
+            if (val::is_smi(R[b]) && val::is_smi(R[cc])) {
+                uint64_t s = smi_sum(R[b], R[cc]);
+                if (s != 0) {
+                    R[a] = s;
+                    pc = next;
+                    DISPATCH();
+                }
+            }
+            goto cold;
+        L_OP_LT:
+            if (val::is_smi(R[b] & R[cc])) {
+                R[a] = int64_t(R[b]) < int64_t(R[cc]) ? f.true_value : f.false_value;
+                pc = next;
+                DISPATCH();
+            }
+            goto cold;
+        L_OP_LDUNDEF:
+            R[a] = f.undefined_value;
+            pc = next;
+            DISPATCH();
+        L_OP_STSLOT: {
+            val::Env* e = f.env;
+            if (a < 4 && a < e->inline_n && val::env_inline_key(e, a) == imm &&
+                (val::env_slot_flags(e, a) & (val::BIND_INITIALISED | val::BIND_MUTABLE | BIND_MAPPED)) ==
+                    (val::BIND_INITIALISED | val::BIND_MUTABLE)) {
+                val::env_set_slot(e, a, R[b]);
+                pc = next;
+                DISPATCH();
+            }
+            goto cold;
+        }
+        L_OP_TOPRIM:
+            if (!val::is_object(R[b])) {
+                R[a] = R[b];
+                pc = next;
+                DISPATCH();
+            }
+            f.pc = next;
+            r = bck_toprim(realm, f, a, b, cc, imm);
+            goto after_handler;
+        L_OP_RET:
+            c.state = ST_RETURN;
+            gc::set(realm, &realm->completion, R[b]);
+            f.result = R[b];
+            f.pc = next;
+            goto stopped;
+        L_OP_CALL:
+            f.pc = next;
+            r = bck_call(realm, f, a, b, cc, imm);
+            goto after_handler;
+        L_OP_CALLT:
+            f.pc = next;
+            r = bck_callt(realm, f, a, b, cc, imm);
+            goto after_handler;
+        L_OP_UN:
+            f.pc = next;
+            r = bck_un(realm, f, a, b, cc, imm);
+            goto after_handler;
+        L_OP_GETI:
+            f.pc = next;
+            r = bck_geti(realm, f, a, b, cc, imm);
+            goto after_handler;
+        L_OP_STNAME:
+            if (f.env == f.global_env) {
+                uint32_t slot = bc::bc_ic_of(st, uint32_t(pc));
+                if (slot != bc::NO_IC && bc_global_store(realm, st, slot, R[b])) {
+                    pc = next;
+                    DISPATCH();
+                }
+            }
+            f.pc = next;
+            r = bck_stname(realm, f, a, b, cc, imm);
+            goto after_handler;
+        L_OP_SUB:
+            if (val::is_smi(R[b]) && val::is_smi(R[cc])) {
+                uint64_t s = smi_diff(R[b], R[cc]);
+                if (s != 0) {
+                    R[a] = s;
+                    pc = next;
+                    DISPATCH();
+                }
+            }
+            goto cold;
+        L_OP_ESCX:
+            f.pc = next;
+            r = bck_escx(realm, f, a, b, cc, imm);
+            goto after_handler;
+        L_OP_INCR: {
+            uint64_t v = R[b];
+            if (val::is_smi(v) && val::smi_int(v) < val::SMI_MAX) {
+                uint64_t n = val::smi_new(val::smi_int(v) + 1);
+                R[b] = n;
+                R[a] = cc == 1 ? n : v;
+                pc = next;
+                DISPATCH();
+            }
+            goto cold;
+        }
+        L_OP_DECR: {
+            uint64_t v = R[b];
+            if (val::is_smi(v) && val::smi_int(v) > val::SMI_MIN) {
+                uint64_t n = val::smi_new(val::smi_int(v) - 1);
+                R[b] = n;
+                R[a] = cc == 1 ? n : v;
+                pc = next;
+                DISPATCH();
+            }
+            goto cold;
+        }
+        L_OP_SETP:
+            f.pc = next;
+            r = bck_setp(realm, f, a, b, cc, imm);
+            goto after_handler;
+        L_OP_MUL: {
+            uint64_t q = smi_mul_schnell(R[b], R[cc]);
+            if (q != 0) {
+                R[a] = q;
+                pc = next;
+                DISPATCH();
+            }
+            goto cold;
+        }
+        L_OP_JT: {
+            uint64_t v = R[b];
+            bool jump;
+            if (v == f.true_value) jump = true;
+            else if (v == f.false_value) jump = false;
+            else if (val::is_smi(v)) jump = v != 1;
+            else jump = to_boolean(realm, v);
+            if (!jump) {
+                pc = next;
+                DISPATCH();
+            }
+            if (f.iter_depth == 0 && (imm > next || (!c.armed && !c.stop && c.pause_at_us == 0))) {
+                pc = imm;
+                DISPATCH();
+            }
+            goto cold;
+        }
+        L_OP_LDTHIS:
+            R[a] = (f.mode & 5) == 1 ? f.this_value : this_of(realm, f.env);
+            pc = next;
+            DISPATCH();
+        L_OP_SETI:
+            f.pc = next;
+            r = bck_seti(realm, f, a, b, cc, imm);
+            goto after_handler;
+        L_OP_LE:
+            if (val::is_smi(R[b] & R[cc])) {
+                R[a] = int64_t(R[b]) <= int64_t(R[cc]) ? f.true_value : f.false_value;
+                pc = next;
+                DISPATCH();
+            }
+            goto cold;
+        L_OP_GT:
+            if (val::is_smi(R[b] & R[cc])) {
+                R[a] = int64_t(R[b]) > int64_t(R[cc]) ? f.true_value : f.false_value;
+                pc = next;
+                DISPATCH();
+            }
+            goto cold;
+        L_OP_GE:
+            if (val::is_smi(R[b] & R[cc])) {
+                R[a] = int64_t(R[b]) >= int64_t(R[cc]) ? f.true_value : f.false_value;
+                pc = next;
+                DISPATCH();
+            }
+            goto cold;
+        L_OP_HALT:
+            f.result = R[a];
+            f.pc = next;
+            goto stopped;
+        L_OP_RESV: {
+            uint64_t v = R[b];
+            if (v != 0 && !val::is_undefined(v) && !val::is_gap(v)) R[a] = v;
+            pc = next;
+            DISPATCH();
+        }
+        }
+    L_cold:
+    cold:
+        f.pc = next;
+        r = bc_kalt(realm, f, w, imm);
+    after_handler:
+        code = st.code.ptr;  // a nested compilation may have moved the store
+        if (r.status != STATUS_OK) return {r.status, undef_word(realm)};
+        if (r.stop == 0) {
+            pc = f.pc;
+            DISPATCH();
+        }
+    stopped : {
+        Result<uint8_t> u = unwind(realm, f);
+        if (!u.ok()) return {u.status, undef_word(realm)};
+        if (!u.value) return {STATUS_OK, f.result};
+        code = st.code.ptr;
+        pc = f.pc;
+        DISPATCH();
+    }
+    }
+#undef DISPATCH
+}
+
+}  // namespace
+
+// Plain vector stores: a string instruction's start-up costs more than the 1,024 bytes themselves,
+// and a run starts at every call.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
+__attribute__((noinline)) void regs_leer(uint64_t* regs) {
+    typedef uint64_t Quad __attribute__((vector_size(32), aligned(8)));
+    Quad* q = reinterpret_cast<Quad*>(regs);
+    const Quad zero = {0, 0, 0, 0};
+    for (uint32_t i = 0; i < bc::REG_FILE / 4; i++) q[i] = zero;
+}
+
+void ctx_set_bc(Realm* realm, BcState* st) { realm->ctx->bc = st; }
+uint8_t ctx_bc_on(Realm* realm) { return realm->ctx->bc_on; }
+void ctx_set_bc_on(Realm* realm, uint8_t on) { realm->ctx->bc_on = on; }
+
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
+Result<uint64_t> bc_exec_n(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env,
+                           uint32_t nregs, uint64_t this_v, uint64_t mode, uint32_t end) {
+    InterpCtx& c = *realm->ctx;
+    alignas(32) uint64_t regs[bc::REG_FILE];
+    regs_leer(regs);
+    const uint64_t undef = undef_word(realm);
+    const uint64_t n = nregs < bc::REG_FILE ? nregs : bc::REG_FILE;
+    for (uint64_t i = 0; i < n; i++) regs[i] = undef;  // n is small: a few stores
+    if (args != nullptr) {
+        const uint64_t m = argc < bc::REG_FILE ? argc : bc::REG_FILE;
+        for (uint64_t i = 0; i < m; i++) regs[i] = args[i];
+    }
+    BcFrame f;
+    f.registers = regs;
+    f.bc = static_cast<BcState*>(c.bc);
+    f.ctx = &c;
+    f.env = env;
+    f.this_value = this_v;
+    f.mode = mode;
+    f.strict = (mode & BCM_FIXED) ? ((mode & BCM_STRICT) ? 1 : 0) : uint8_t(is_strict_env(realm, env));
+    f.pc = start;
+    f.result = undef;
+    f.constants = realm->consts;
+    f.undefined_value = undef;
+    f.true_value = val::realm_bool(realm, 1);
+    f.false_value = val::realm_bool(realm, 0);
+    f.global_env = realm->global_env;
+    f.try_depth = 0;
+    for (uint32_t i = 0; i < BC_TRY_LEVELS; i++) {
+        f.try_insn[i] = 0;
+        f.try_env[i] = nullptr;
+    }
+    f.iter_depth = 0;
+    bc::ic_maybe_flush(*f.bc, gc::heap.collections);
+    if (end != 0 && jit_an()) {
+        Result<uint8_t> j = bc_jit_rumpf(realm, f, start, end);
+        if (!j.ok()) return {j.status, undef};
+        if (j.value) return {STATUS_OK, f.result};
+    }
+    // The constant vector may have been made by the compilation that preceded this run.
+    f.constants = realm->consts;
+    return run_loop(realm, f);
+}
+
+Result<uint64_t> bc_run(Realm* realm, uint32_t entry, uint32_t nregs, val::Env* env) {
+    return bc_exec_n(realm, entry, nullptr, 0, env, nregs, 0, 0, 0);
+}
+
+Result<uint64_t> bc_exec(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env) {
+    return bc_exec_n(realm, start, args, argc, env, bc::REG_FILE, 0, 0, 0);
+}
+
+Result<uint8_t> bc_try_run(Realm* realm, uint32_t body, uint32_t start, uint32_t count, val::Env* env,
+                           uint8_t program, uint32_t fn_node, uint64_t* slot) {
+    InterpCtx& c = *realm->ctx;
+    if (!c.bc_on || c.bc == nullptr) return {STATUS_OK, 0};
+    BcState& st = *static_cast<BcState*>(c.bc);
+    uint32_t entry = bc::bc_entry_of(st, body);
+    if (entry == bc::ENTRY_REFUSED) return {STATUS_OK, 0};
+    if (entry == bc::ENTRY_NONE) {
+        parse_tick_arm(realm);
+        uint8_t strict = uint8_t(is_strict_env(realm, env));
+        Result<uint32_t> e = bc::bc_compile_body(realm, st, *realm->ast, body, start, count, strict, program, fn_node);
+        parse_tick_disarm();
+        if (!e.ok()) return {e.status, 0};
+        entry = e.value;
+        if (entry == bc::ENTRY_REFUSED || entry == bc::ENTRY_NONE) return {STATUS_OK, 0};
+    }
+    Result<uint64_t> r = bc_run(realm, entry, bc::bc_nregs_of(st, body), env);
+    if (!r.ok()) return {r.status, 0};
+    *slot = r.value;  // the caller's slot lives on its native stack, which the collector scans
+    return {STATUS_OK, 1};
+}
+
+Result<uint8_t> bc_call_fast(Realm* realm, BcState& st, uint64_t callee, uint64_t this_v, const uint64_t* args,
+                             uint64_t argc, uint64_t* slot) {
+    JsObj* fn = val::as_obj(callee);
+    if (fn == nullptr || fn->cls != val::CLS_FUNCTION) return {STATUS_OK, 0};
+    if (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) return {STATUS_OK, 0};
+    const uint32_t node = uint32_t(fn->node);
+    if (node == 0) return {STATUS_OK, 0};
+    const uint32_t body = ast::ast_d(*realm->ast, node);
+    const uint32_t fast = bc::bc_fast_of(st, body);
+    if (fast == 0 || zeit_stat_ist() || bc::c060_zeit_ist()) return {STATUS_OK, 0};
+    InterpCtx& c = *realm->ctx;
+    const uint64_t undef = undef_word(realm);
+    c.depth++;
+    if (c.depth > c.depth_limit || stapel_knapp(c)) {
+        c.depth--;
+        Result<uint64_t> e = make_error(realm, ERR_RANGE, MSG_STACK, 28);
+        if (!e.ok()) return {e.status, 1};
+        *slot = throw_value(realm, e.value);
+        return {STATUS_OK, 1};
+    }
+    if (c.armed | c.stop) {
+        if (!budget_take(realm, c)) {
+            c.depth--;
+            *slot = undef;
+            return {STATUS_OK, 1};
+        }
+    } else if (c.pause_at_us != 0) {
+        pause_take(c);
+    }
+    c.call_count++;
+    uint64_t mode = BCM_FIXED;
+    if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
+    if (fn->flags & val::FN_ARROW) mode |= BCM_LEXICAL;
+    uint64_t this_word = this_v;
+    if (!(mode & (BCM_STRICT | BCM_LEXICAL))) {
+        if (val::is_nullish(this_v)) {
+            this_word = val::as_value(realm->global);
+        } else if (!val::is_object(this_v)) {
+            Result<uint64_t> o = to_object(realm, this_v);
+            if (!o.ok() || abrupt(realm)) {
+                c.depth--;
+                *slot = undef;
+                return {o.status, 1};
+            }
+            this_word = o.value;
+        }
+    }
+    const uint32_t nparams = bc::bc_fastn_of(st, body);
+    const uint64_t n = argc < nparams ? argc : nparams;
+    const uint32_t end = jit_an() ? bc::bc_ende_of(st, body) : 0;
+    Result<uint64_t> r = bc_exec_n(realm, fast, args, n, reinterpret_cast<val::Env*>(fn->slot_a), bc::bc_nregs_of(st, body),
+                                   this_word, mode, end);
+    c.depth--;
+    if (!r.ok()) return {r.status, 1};
+    if (c.state == ST_RETURN) {
+        c.state = ST_NORMAL;
+        *slot = realm->completion;
+    } else {
+        *slot = undef;
+    }
+    return {STATUS_OK, 1};
+}
+
+Result<uint64_t> bc_unary(Realm* realm, uint32_t op, uint64_t v) {
+    const uint64_t undef = undef_word(realm);
+    const BigIntOps* bi = realm->ctx->bigint;
+    switch (op) {
+    case bc::UN_MINUS: {
+        if (val::is_bigint(v)) {
+            if (bi == nullptr) return bigint_missing(realm);
+            return bi->bi_neg(realm, v);
+        }
+        if (val::is_smi(v) && v != 1) return {STATUS_OK, val::smi_new(-val::smi_int(v))};
+        Result<uint64_t> n = to_number(realm, v);
+        if (!n.ok()) return {n.status, undef};
+        if (abrupt(realm)) return {STATUS_OK, undef};
+        return val::realm_num(realm, -std::bit_cast<double>(n.value));
+    }
+    case bc::UN_PLUS: {
+        if (val::is_bigint(v)) return bigint_mix_error(realm);
+        if (val::is_smi(v)) return {STATUS_OK, v};
+        Result<uint64_t> n = to_number(realm, v);
+        if (!n.ok()) return {n.status, undef};
+        if (abrupt(realm)) return {STATUS_OK, undef};
+        return val::realm_num(realm, std::bit_cast<double>(n.value));
+    }
+    case bc::UN_NOT:
+        return {STATUS_OK, val::realm_bool(realm, to_boolean(realm, v) ? 0 : 1)};
+    case bc::UN_BITNOT: {
+        if (val::is_bigint(v)) {
+            if (bi == nullptr) return bigint_missing(realm);
+            return bi->bi_not(realm, v);
+        }
+        Result<int32_t> n = to_int32(realm, v);
+        if (!n.ok()) return {n.status, undef};
+        if (abrupt(realm)) return {STATUS_OK, undef};
+        return {STATUS_OK, val::smi_new(int64_t(~n.value))};
+    }
+    case bc::UN_TYPEOF:
+        return js_typeof(realm, v);
+    default:
+        return {STATUS_OK, undef};
+    }
+}
+
+}  // namespace interp

@@ -1,0 +1,407 @@
+// Inline caches of the bytecode tier and the property accesses the handlers share.
+//
+// A slot is eight words w0..w7 (bc.h). Name sites: w7 the form (1 a global object property,
+// 2 a global environment slot, 3 an inline slot of a local environment), w6 the global
+// declaration count (forms 1, 2) or the local slot + 1 (form 3), w0/w1 the object, w2 its shape
+// version, w4/w5 the Prop (form 1; form 2 keeps its slot number in w4), w3 the global-epoch stamp
+// or the hit and miss record of the identity form. Property sites: w6 the own table slot + 1,
+// w7 the prototype code ((table slot + 1) << 4 | depth), w0..w5 and w3 the identity form.
+// Every slot is emptied after each collection (bc.cpp), so no raw address outlives its record.
+#include <bit>
+
+#include "js/bc_cc.h"
+#include "js/interp_bc.h"
+#include "js/val.h"
+
+namespace interp {
+
+using bc::BcState;
+
+namespace {
+
+constexpr uint32_t W3_GAVE_UP = 0x80000000u;
+constexpr uint32_t MISS_LIMIT = 8;
+
+inline uint32_t lo32(uint64_t v) { return uint32_t(v); }
+inline uint64_t pair(const BcState& st, uint32_t slot, uint32_t k) {
+    return uint64_t(bc::ic_read(st, slot, k)) | (uint64_t(bc::ic_read(st, slot, k + 1)) << 32);
+}
+inline void put_pair(BcState& st, uint32_t slot, uint32_t k, uint64_t v) {
+    bc::ic_write(st, slot, k, lo32(v));
+    bc::ic_write(st, slot, k + 1, uint32_t(v >> 32));
+}
+
+// A slot flag word that may be served: initialised (and for a store mutable), not mapped to an
+// arguments object element (whose value lives in the arguments object).
+inline bool slot_servable(uint64_t flags, uint8_t store) {
+    const uint64_t need = store ? (val::BIND_INITIALISED | val::BIND_MUTABLE) : val::BIND_INITIALISED;
+    return (flags & (need | BIND_MAPPED)) == need;
+}
+
+inline bool global_class_ok(const JsObj* g) {
+    uint64_t k = g->cls;
+    return k != val::CLS_PROXY && k != val::CLS_ARRAY && k != val::CLS_TYPED_ARRAY && k != val::CLS_ARGUMENTS &&
+           k != val::CLS_STRING;
+}
+
+// The data Prop of an own map entry (writable for a store), or null.
+inline Prop* own_data(const JsObj* o, uint64_t key, uint8_t store, int64_t* table_slot) {
+    int64_t s = val::obj_slot_of_key(o, key);
+    if (table_slot) *table_slot = s;
+    if (s < 0) return nullptr;
+    Prop* p = val::obj_prop_at_slot(o, uint64_t(s), key);
+    if (p == nullptr || val::prop_is_accessor(p)) return nullptr;
+    if (store && !(p->attrs & val::ATTR_WRITABLE)) return nullptr;
+    return p;
+}
+
+inline void count_hit(BcState& st, uint32_t slot) {
+    uint32_t w3 = bc::ic_read(st, slot, 3);
+    if ((w3 & 0xFFFF) < 0xFFFF) bc::ic_write(st, slot, 3, w3 + 1);
+}
+
+inline void count_miss(BcState& st, uint32_t slot) {
+    uint32_t w3 = bc::ic_read(st, slot, 3);
+    uint32_t misses = (w3 >> 16) & 0x7FFF;
+    if (misses + 1 < MISS_LIMIT) bc::ic_write(st, slot, 3, (w3 & 0x8000FFFFu) | ((misses + 1) << 16));
+    else bc::ic_write(st, slot, 3, w3 | W3_GAVE_UP);
+}
+
+// The identity form: the object, its shape version and the Prop found on it.
+inline void fill_identity(BcState& st, uint32_t slot, JsObj* o, Prop* p) {
+    put_pair(st, slot, 0, val::as_value(o));
+    bc::ic_write(st, slot, 2, lo32(o->ver));
+    put_pair(st, slot, 4, reinterpret_cast<uint64_t>(p));
+}
+
+inline Prop* identity_probe(const BcState& st, uint32_t slot, const JsObj* o) {
+    if (pair(st, slot, 0) != val::as_value(o) || bc::ic_read(st, slot, 2) != lo32(o->ver)) return nullptr;
+    Prop* p = reinterpret_cast<Prop*>(pair(st, slot, 4));
+    return p != nullptr && !val::prop_is_accessor(p) ? p : nullptr;
+}
+
+}  // namespace
+
+// ---- Global names
+
+int bc_global_load(Realm* realm, BcState& st, uint32_t slot, uint64_t* out) {
+    if (bc::ic_read(st, slot, 6) != lo32(realm->global_decls)) return 0;
+    const uint32_t form = bc::ic_read(st, slot, 7);
+    if (form == 1) {
+        JsObj* g = realm->global;
+        if (g == nullptr || pair(st, slot, 0) != val::as_value(g) || bc::ic_read(st, slot, 2) != lo32(g->ver)) return 0;
+        const Prop* p = reinterpret_cast<const Prop*>(pair(st, slot, 4));
+        if (p == nullptr || val::prop_is_accessor(p)) return 0;
+        *out = p->value;
+        return 1;
+    }
+    if (form == 2) {
+        val::Env* g = realm->global_env;
+        const uint32_t s = bc::ic_read(st, slot, 4);
+        if (!slot_servable(val::env_slot_flags(g, s), 0)) return 0;
+        *out = val::env_get_slot(g, s);
+        return 1;
+    }
+    return 0;
+}
+
+int bc_global_store(Realm* realm, BcState& st, uint32_t slot, uint64_t value) {
+    if (bc::ic_read(st, slot, 6) != lo32(realm->global_decls)) return 0;
+    const uint32_t form = bc::ic_read(st, slot, 7);
+    if (form == 1) {
+        JsObj* g = realm->global;
+        if (g == nullptr || pair(st, slot, 0) != val::as_value(g) || bc::ic_read(st, slot, 2) != lo32(g->ver)) return 0;
+        Prop* p = reinterpret_cast<Prop*>(pair(st, slot, 4));
+        if (p == nullptr || (p->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) != val::ATTR_WRITABLE) return 0;
+        val::prop_set_value(p, value);
+        return 1;
+    }
+    if (form == 2) {
+        val::Env* g = realm->global_env;
+        const uint32_t s = bc::ic_read(st, slot, 4);
+        if (!slot_servable(val::env_slot_flags(g, s), 1)) return 0;
+        val::env_set_slot(g, s, value);
+        return 1;
+    }
+    return 0;
+}
+
+void bc_name_ic_fuellen(Realm* realm, BcState& st, uint32_t insn, val::Env* env, uint64_t key, uint8_t store) {
+    const uint32_t slot = bc::bc_ic_of(st, insn);
+    if (slot == bc::NO_IC || env == nullptr) return;
+    uint32_t form = 0;
+    const int64_t s = val::env_lookup(env, key);
+    if (s >= 0) {
+        if (slot_servable(val::env_slot_flags(env, uint64_t(s)), store) && s < 0x7FFFFFFF) {
+            form = 2;
+            put_pair(st, slot, 0, 0);
+            bc::ic_write(st, slot, 4, uint32_t(s));
+            bc::ic_write(st, slot, 5, 0);
+        }
+    } else {
+        JsObj* g = realm->global;
+        if (g != nullptr && env->object == g && global_class_ok(g)) {
+            Prop* p = own_data(g, key, store, nullptr);
+            if (p != nullptr) {
+                form = 1;
+                fill_identity(st, slot, g, p);
+            }
+        }
+    }
+    bc::ic_write(st, slot, 6, lo32(realm->global_decls));
+    bc::ic_write(st, slot, 7, form);
+    bc::ic_write(st, slot, 3, form ? lo32((val::glob_epoch() << 1) | (form == 1 ? 1 : 0)) : 0);
+}
+
+void bc_name_ic_oertlich(BcState& st, uint32_t insn, val::Env* env, uint64_t key, uint8_t store) {
+    const uint32_t slot = bc::bc_ic_of(st, insn);
+    if (slot == bc::NO_IC || env == nullptr) return;
+    const int64_t s = val::env_lookup(env, key);
+    if (s < 0 || s > 3 || val::env_key_at(env, uint64_t(s)) != key) return;
+    if (!slot_servable(val::env_slot_flags(env, uint64_t(s)), store)) return;
+    bc::ic_write(st, slot, 6, uint32_t(s) + 1);
+    bc::ic_write(st, slot, 7, 3);
+}
+
+namespace {
+
+// Where a name read resolved, for the bytecode statistics: at most 64 environments up.
+void count_where(val::Env* env, uint64_t key) {
+    uint32_t depth = 0;
+    for (val::Env* e = env; e != nullptr && depth < 64; e = e->parent, depth++) {
+        if (val::env_lookup(e, key) >= 0) {
+            bc::c060_zaehl_wo(e->kind == val::ENV_GLOBAL ? 0 : 1, depth, 0);
+            return;
+        }
+        if (e->object != nullptr) {
+            bc::c060_zaehl_wo(0, depth, 0);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+Result<uint64_t> bc_ldname_ic(Realm* realm, BcState& st, uint32_t insn, val::Env* env, uint64_t key) {
+    const uint32_t slot = bc::bc_ic_of(st, insn);
+    const bool mess = bc::c056_mess_ist() != 0;
+    // The binding-object form serves only the global object: a with object's names depend on
+    // its @@unscopables as well, which no shape version covers.
+    const bool binding_obj = env != nullptr && env->object != nullptr && env->kind == val::ENV_GLOBAL &&
+                             val::env_lookup(env, key) < 0;
+    uint32_t reason = slot == bc::NO_IC ? 0 : binding_obj ? 2 : 1;
+    if (slot != bc::NO_IC && binding_obj) {
+        Result<uint8_t> s = storage_sync(realm, env->object);
+        if (!s.ok()) return {s.status, val::realm_undefined(realm)};
+        Prop* p = identity_probe(st, slot, env->object);
+        if (p != nullptr) {
+            count_hit(st, slot);
+            if (mess) bc::c056_zaehl_ic(1);
+            return {STATUS_OK, p->value};
+        }
+    }
+    if (mess) {
+        bc::c056_zaehl_ic(0);
+        bc::c056_zaehl_ic_grund(reason);
+        count_where(env, key);
+    }
+    Result<uint64_t> v = lookup_value(realm, env, key);
+    if (!v.ok() || abrupt(realm) || slot == bc::NO_IC) return v;
+    if (env == realm->global_env) {
+        bc_name_ic_fuellen(realm, st, insn, env, key, 0);
+        return v;
+    }
+    if (bc::ic_read(st, slot, 3) & W3_GAVE_UP) return v;
+    if (binding_obj && env->object->cls != val::CLS_PROXY) {
+        Prop* p = own_data(env->object, key, 0, nullptr);
+        if (p != nullptr) {
+            fill_identity(st, slot, env->object, p);
+            return v;
+        }
+    }
+    count_miss(st, slot);
+    return v;
+}
+
+// ---- Properties
+
+Prop* bc_own_probe(BcState& st, uint32_t slot, uint64_t obj, uint64_t key, uint8_t store) {
+    const JsObj* o = val::as_obj(obj);
+    if (!val::obj_ic_tauglich(o)) return nullptr;
+    const uint32_t w6 = bc::ic_read(st, slot, 6);
+    if (w6 == 0) return nullptr;
+    Prop* p = val::obj_prop_at_slot(o, w6 - 1, key);
+    if (p == nullptr) return nullptr;
+    if (store ? (p->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) != val::ATTR_WRITABLE
+              : val::prop_is_accessor(p))
+        return nullptr;
+    return p;
+}
+
+Prop* bc_proto_treffer(JsObj* obj, uint32_t code, uint64_t key) {
+    const uint32_t depth = code & 15;
+    if (code < 16) return nullptr;
+    const uint64_t table_slot = (code >> 4) - 1;
+    JsObj* o = obj;
+    for (uint32_t i = 0; i < depth; i++) {
+        if (!val::obj_ohne_key(o, key)) return nullptr;
+        JsObj* p = o->proto;
+        if (!val::obj_ic_tauglich(p)) return nullptr;
+        o = p;
+    }
+    Prop* p = val::obj_prop_at_slot(o, table_slot, key);
+    return p != nullptr && !val::prop_is_accessor(p) ? p : nullptr;
+}
+
+void bc_platz_ic_fuellen(BcState& st, uint32_t insn, uint64_t obj, uint64_t key, uint8_t store) {
+    JsObj* o = val::as_obj(obj);
+    const uint32_t slot = bc::bc_ic_of(st, insn);
+    if (!val::obj_ic_tauglich(o) || slot == bc::NO_IC) return;
+    int64_t s = -1;
+    Prop* p = own_data(o, key, store, &s);
+    if (s >= 0) {
+        if (p != nullptr && s < 0x7FFFFFF0) bc::ic_write(st, slot, 6, uint32_t(s) + 1);
+        return;
+    }
+    if (store) return;
+    JsObj* cur = o;
+    for (uint32_t depth = 1; depth <= 4; depth++) {
+        cur = cur->proto;
+        if (!val::obj_ic_tauglich(cur)) return;
+        int64_t ps = -1;
+        Prop* pp = own_data(cur, key, 0, &ps);
+        if (ps >= 0) {
+            if (pp != nullptr && ps < 0x7FFFFF0) bc::ic_write(st, slot, 7, (uint32_t(ps + 1) << 4) | depth);
+            return;
+        }
+    }
+}
+
+Result<uint64_t> bc_getp_ic(Realm* realm, BcState& st, uint32_t insn, uint64_t obj, uint64_t key) {
+    const uint32_t slot = bc::bc_ic_of(st, insn);
+    JsObj* o = val::as_obj(obj);
+    if (slot != bc::NO_IC && o != nullptr) {
+        Prop* p = identity_probe(st, slot, o);
+        if (p != nullptr) {
+            count_hit(st, slot);
+            return {STATUS_OK, p->value};
+        }
+    }
+    Result<uint64_t> v = bc_member_get(realm, obj, key);
+    if (!v.ok() || abrupt(realm)) return v;
+    bc_platz_ic_fuellen(st, insn, obj, key, 0);
+    if (slot != bc::NO_IC && !(bc::ic_read(st, slot, 3) & W3_GAVE_UP)) {
+        Prop* p = o != nullptr && o->cls != val::CLS_PROXY && !val::is_lazy_fn(o) ? own_data(o, key, 0, nullptr) : nullptr;
+        if (p != nullptr) fill_identity(st, slot, o, p);
+        else count_miss(st, slot);
+    }
+    return v;
+}
+
+Result<uint64_t> bc_member_get(Realm* realm, uint64_t v, uint64_t key) {
+    if (!val::is_smi(v) && val::val_tag(v) <= val::TAG_NULL) return bc_nullish_read(realm, key);
+    return get_prop(realm, v, key);
+}
+
+Result<uint64_t> bc_nullish_read(Realm* realm, uint64_t key) {
+    const uint64_t undef = val::realm_undefined(realm);
+    Result<val::JsStr*> s = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("Cannot read a property '"), 24);
+    if (!s.ok()) return {s.status, undef};
+    uint64_t name = val::key_name_str(realm, key);
+    if (val::is_string(name) && val::str_append(s.value, name) != STATUS_OK) return {STATUS_NO_MEMORY, undef};
+    const char* tail = "' of undefined or null";
+    for (uint32_t i = 0; tail[i]; i++)
+        if (val::str_push(s.value, uint8_t(tail[i])) != STATUS_OK) return {STATUS_NO_MEMORY, undef};
+    Result<uint64_t> e = make_error_str(realm, ERR_TYPE, val::as_value(s.value));
+    if (!e.ok()) return {e.status, undef};
+    throw_value(realm, e.value);
+    return {STATUS_OK, undef};
+}
+
+Result<uint64_t> bc_index_get(Realm* realm, uint64_t v, uint64_t key_v) {
+    JsObj* arr = val::as_obj(v);
+    if (arr != nullptr && arr->cls == val::CLS_ARRAY) {
+        int64_t i = -1;
+        if (val::is_smi(key_v)) {
+            i = val::smi_int(key_v);
+        } else if (val::is_number(key_v)) {
+            double d = val::num_value(key_v);
+            if (d >= 0 && d < 4294967295.0 && double(int64_t(d)) == d) i = int64_t(d);
+        }
+        if (i >= 0 && uint64_t(i) < arr->length) {
+            uint64_t e = val::elems_get(realm, arr, uint64_t(i));
+            if (!val::is_gap(e)) return {STATUS_OK, e};
+        }
+    }
+    Result<uint64_t> k = to_property_key(realm, key_v);
+    if (!k.ok() || abrupt(realm)) return {k.status, val::realm_undefined(realm)};
+    if (!val::is_smi(v) && val::val_tag(v) <= val::TAG_NULL) return bc_nullish_read(realm, k.value);
+    return get_prop(realm, v, k.value);
+}
+
+Result<uint8_t> bc_index_set(Realm* realm, uint64_t obj, uint64_t key_v, uint64_t value, uint8_t throw_flag) {
+    Result<uint64_t> k = to_property_key(realm, key_v);
+    if (!k.ok()) return {k.status, 0};
+    if (abrupt(realm)) return {STATUS_OK, 0};
+    return set_prop(realm, obj, k.value, value, throw_flag);
+}
+
+Result<uint64_t> bc_tonum(Realm* realm, uint64_t v) {
+    if (val::is_bigint(v) || val::is_smi(v) || val::is_number(v)) return {STATUS_OK, v};
+    Result<uint64_t> n = to_number(realm, v);
+    if (!n.ok()) return {n.status, val::realm_undefined(realm)};
+    if (abrupt(realm)) return {STATUS_OK, val::realm_undefined(realm)};
+    return val::realm_num(realm, std::bit_cast<double>(n.value));
+}
+
+Result<uint64_t> bc_step(Realm* realm, uint64_t v, uint8_t inc) {
+    const uint64_t undef = val::realm_undefined(realm);
+    if (val::is_bigint(v)) {
+        const BigIntOps* bi = realm->ctx->bigint;
+        if (bi == nullptr) return bigint_missing(realm);
+        Result<uint64_t> one = bi->bi_from_u64(realm, 1, inc ? 0 : 1);
+        if (!one.ok()) return {one.status, undef};
+        return bi->bi_add(realm, v, one.value);
+    }
+    Result<uint64_t> n = to_number(realm, v);
+    if (!n.ok()) return {n.status, undef};
+    if (abrupt(realm)) return {STATUS_OK, undef};
+    double d = std::bit_cast<double>(n.value);
+    return val::realm_num(realm, inc ? d + 1.0 : d - 1.0);
+}
+
+Result<uint64_t> bc_incdec(Realm* realm, uint64_t* reg, uint8_t inc, uint8_t prefix) {
+    const uint64_t undef = val::realm_undefined(realm);
+    const uint64_t old = *reg;
+    if (val::is_smi(old)) {
+        int64_t n = val::smi_int(old) + (inc ? 1 : -1);
+        uint64_t nv;
+        if (val::smi_passt_int(n)) {
+            nv = val::smi_new(n);
+        } else {
+            Result<uint64_t> b = val::realm_num(realm, double(n));
+            if (!b.ok()) return {b.status, undef};
+            nv = b.value;
+        }
+        *reg = nv;
+        return {STATUS_OK, prefix ? nv : old};
+    }
+    if (val::is_number(old)) {
+        double d = val::num_value(old);
+        Result<uint64_t> b = val::realm_num(realm, inc ? d + 1.0 : d - 1.0);
+        if (!b.ok()) return {b.status, undef};
+        *reg = b.value;
+        return {STATUS_OK, prefix ? b.value : old};
+    }
+    // One conversion only (a valueOf or toString runs once), then the step on its numeric value.
+    Result<uint64_t> num = bc_tonum(realm, old);
+    if (!num.ok()) return {num.status, undef};
+    if (abrupt(realm)) return {STATUS_OK, undef};
+    Result<uint64_t> nv = bc_step(realm, num.value, inc);
+    if (!nv.ok()) return {nv.status, undef};
+    if (abrupt(realm)) return {STATUS_OK, undef};
+    *reg = nv.value;
+    return {STATUS_OK, prefix ? nv.value : num.value};
+}
+
+}  // namespace interp

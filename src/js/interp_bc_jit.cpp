@@ -1,0 +1,397 @@
+// The bytecode side of the JIT: the switches, the one-time readiness check with its layout
+// self-test, the helper table generated code reads, the helpers, the two tier-up points and the
+// call-site records. The JIT compiler itself installs its operations through jit_ops_setzen;
+// without them the readiness check fails and every body stays in the interpreter.
+#include <cstddef>
+
+#include "js/ast.h"
+#include "js/interp_bc.h"
+#include "js/lex.h"
+#include "js/val.h"
+
+namespace interp {
+
+using bc::BcState;
+
+uint64_t g_jit_tafel[JIT_TABLE_WORDS];
+
+namespace {
+
+uint32_t g_an = 1;
+uint32_t g_bereit = 0;  // 0 unchecked, 1 ready, 2 unusable
+uint32_t g_schwelle_rumpf = 8;
+uint32_t g_schwelle_kante = 64;
+uint8_t g_sonde = 0;
+uint64_t g_stellen = 0;
+const JitOps* g_ops = nullptr;
+
+template <class T>
+inline uint64_t adr(T fn) {
+    return reinterpret_cast<uint64_t>(reinterpret_cast<void*>(fn));
+}
+
+inline uint64_t off_of(const void* rec, const void* field) {
+    return uint64_t(static_cast<const uint8_t*>(field) - static_cast<const uint8_t*>(rec));
+}
+
+inline uint64_t word_at(const void* rec, uint64_t off) {
+    return *reinterpret_cast<const uint64_t*>(static_cast<const uint8_t*>(rec) + off);
+}
+
+void fill_table(Realm* realm, BcFrame& f) {
+    uint64_t* t = g_jit_tafel;
+    InterpCtx& c = *f.ctx;
+    t[0] = jit_adr_kalt();
+    t[1] = jit_adr_wahr();
+    t[2] = jit_adr_kante();
+    t[3] = off_of(&f, &f.bc);
+    t[4] = off_of(&f, &f.ctx);
+    t[5] = off_of(&f, &f.env);
+    t[6] = off_of(&f, &f.pc);
+    t[7] = off_of(&f, &f.constants);
+    t[8] = off_of(&f, &f.undefined_value);
+    t[9] = off_of(&f, &f.true_value);
+    t[10] = off_of(&f, &f.false_value);
+    t[11] = off_of(&c, &c.armed);
+    t[12] = off_of(&c, &c.pause_at_us);
+    t[13] = off_of(f.bc, &f.bc->ic_words);
+    t[14] = off_of(&f, &f.global_env);
+    t[15] = off_of(realm, &realm->global_decls);
+    t[16] = off_of(realm, &realm->global);
+    t[17] = jit_adr_prop();
+    t[19] = off_of(&f, &f.registers);
+    t[20] = off_of(&f, &f.this_value);
+    t[21] = off_of(&f, &f.mode);
+    t[22] = off_of(&f, &f.strict);
+    t[23] = off_of(&f, &f.result);
+    t[24] = off_of(&f, &f.try_depth);
+    t[25] = off_of(&c, &c.depth);
+    t[26] = off_of(&c, &c.depth_limit);
+    t[27] = off_of(&c, &c.call_count);
+    t[28] = off_of(&c, &c.stop);
+    t[29] = off_of(&c, &c.stack_top);
+    t[30] = off_of(&c, &c.stack_size);
+    t[31] = jit_adr_ruf();
+    t[32] = jit_adr_budget();
+    t[33] = jit_adr_weiter();
+    t[34] = off_of(f.bc, &f.bc->ic_epoch);
+    t[35] = reinterpret_cast<uint64_t>(gc::collections_addr());
+    t[36] = STACK_RESERVE;
+    t[37] = off_of(&c, &c.steps_left);
+    t[38] = off_of(&c, &c.tick);
+    t[39] = CLOCK_EVERY;
+    t[40] = CLOCK_EVERY_PAUSED;
+    t[41] = jit_adr_env();
+    t[42] = 0;
+    t[43] = jit_adr_proto();
+    t[44] = jit_adr_zahl_box();
+    t[45] = reinterpret_cast<uint64_t>(val::glob_epoch_adr());
+}
+
+uint8_t konfig_ok() {
+    if (g_ops == nullptr || g_ops->jit_konfig_ok == nullptr) return 0;
+    return g_ops->jit_konfig_ok();
+}
+
+// The generated code's entry, made ready once per JIT state; null when there is none.
+void* jit_state(BcState& st) {
+    if (st.jit == nullptr && g_ops != nullptr && g_ops->jit_neu != nullptr)
+        st.jit = static_cast<bc::JitState*>(g_ops->jit_neu());
+    return st.jit;
+}
+
+}  // namespace
+
+void jit_ops_setzen(const JitOps* ops) { g_ops = ops; }
+uint32_t jit_an() { return g_an; }
+uint32_t jit_bereitschaft() { return g_bereit; }
+uint8_t jit_sonde() { return g_sonde; }
+
+void jit_an_setzen(uint32_t v) {
+    if (v != 0) return;
+    g_an = 0;
+    g_bereit = 2;
+}
+
+void jit_schwelle_setzen(uint32_t n) {
+    g_schwelle_rumpf = n;
+    g_schwelle_kante = n;
+}
+uint32_t jit_schwelle_rumpf() { return g_schwelle_rumpf; }
+uint32_t jit_schwelle_kante() { return g_schwelle_kante; }
+
+uint64_t jit_zahl(BcState& st, uint32_t k) {
+    if (st.jit == nullptr) return 0;
+    if (k == 5) return g_stellen;
+    return 0;  // the JIT keeps its own counters
+}
+
+void jit_frei_fuer(BcState& st) {
+    if (st.jit != nullptr && g_ops != nullptr && g_ops->jit_frei != nullptr) g_ops->jit_frei(st.jit);
+    st.jit = nullptr;
+}
+
+Result<uint8_t> jit_lage_pruefen(Realm* realm) {
+    // 1. An ordinary object with "length" = 7.
+    Result<JsObj*> o = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_OBJECT));
+    if (!o.ok()) return {o.status, 0};
+    Result<val::Key> len = val::key_for_name(realm, lex::ID_LENGTH);
+    if (!len.ok()) return {len.status, 0};
+    uint32_t st = define_value(realm, o.value, len.value, val::smi_new(7), 7);
+    if (st != STATUS_OK) return {st, 0};
+    JsObj* obj = o.value;
+    if (word_at(obj, 0) != val::TAG_OBJECT || word_at(obj, offsetof(JsObj, cls)) != obj->cls ||
+        word_at(obj, offsetof(JsObj, flags)) != obj->flags || word_at(obj, offsetof(JsObj, ver)) != obj->ver ||
+        word_at(obj, offsetof(JsObj, proto)) != val::as_value(obj->proto) || obj->props == nullptr ||
+        obj->props->count == 0 || realm->global == nullptr)
+        return {STATUS_OK, 0};
+    // 2. A boxed 0.5.
+    Result<val::Value> n = val::make_num_bits(realm, 0x3FE0000000000000ull);
+    if (!n.ok()) return {n.status, 0};
+    if (word_at(reinterpret_cast<void*>(n.value), 0) != val::TAG_NUMBER ||
+        word_at(reinterpret_cast<void*>(n.value), 8) != 0x3FE0000000000000ull)
+        return {STATUS_OK, 0};
+    // 3. The string "hallo".
+    Result<val::JsStr*> s = val::str_new(realm);
+    if (!s.ok()) return {s.status, 0};
+    for (const char* p = "hallo"; *p; p++)
+        if (val::str_push(s.value, uint8_t(*p)) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+    if (word_at(s.value, 0) != val::TAG_STRING || word_at(s.value, offsetof(val::JsStr, len)) != 5 ||
+        val::str_len(val::as_value(s.value)) != 5)
+        return {STATUS_OK, 0};
+    // 4. The map entry of "length".
+    const int64_t slot = val::obj_slot_of_key(obj, len.value);
+    Prop* p = val::obj_get_own(obj, len.value);
+    if (slot < 0 || p == nullptr || obj->props->table[2 * slot] != len.value ||
+        obj->props->table[2 * slot + 1] != reinterpret_cast<uint64_t>(p) || p->value != val::smi_new(7) ||
+        p->attrs != 7)
+        return {STATUS_OK, 0};
+    // 5. The barrier in its plain counting form.
+    g_sonde = 0;
+    const uint64_t before = gc::heap.barrier_count;
+    val::prop_set_value(p, val::smi_new(8));
+    if (gc::heap.barrier_count == before + 1 && gc::heap.marking <= 3 && p->value == val::smi_new(8)) g_sonde = 1;
+    // 6. An array [5, 6].
+    Result<JsObj*> arr = val::array_new(realm);
+    if (!arr.ok()) return {arr.status, 0};
+    for (int64_t v = 5; v <= 6; v++) {
+        st = val::elems_push(realm, arr.value, val::smi_new(v));
+        if (st != STATUS_OK) return {st, 0};
+        arr.value->length++;
+    }
+    if (arr.value->cls != val::CLS_ARRAY || arr.value->length != 2 || arr.value->elems == nullptr ||
+        gc::vec_len(arr.value->elems) != 2 || gc::vec_get(arr.value->elems, 1) != val::smi_new(6))
+        return {STATUS_OK, 0};
+    // 7. An environment: one inline slot, then slot 4 in the vectors.
+    Result<val::Env*> e = val::env_new(realm, nullptr, val::ENV_DECLARATIVE);
+    if (!e.ok()) return {e.status, 0};
+    Result<int64_t> s0 = val::env_declare(realm, e.value, len.value, 3);
+    if (!s0.ok()) return {s0.status, 0};
+    if (s0.value != 0) return {STATUS_OK, 0};
+    val::env_set_slot(e.value, 0, val::smi_new(9));
+    if (e.value->key0 != len.value || e.value->val0 != val::smi_new(9) || e.value->flags0 != 3 ||
+        e.value->inline_n != 1)
+        return {STATUS_OK, 0};
+    for (uint32_t id = lex::ID_NAME; id <= lex::ID_NAME + 4; id++) {
+        Result<val::Key> k = val::key_for_name(realm, id);
+        if (!k.ok()) return {k.status, 0};
+        Result<int64_t> sn = val::env_declare(realm, e.value, k.value, 3);
+        if (!sn.ok()) return {sn.status, 0};
+        val::env_set_slot(e.value, uint64_t(sn.value), val::smi_new(100 + (id - lex::ID_NAME)));
+    }
+    if (gc::vec_get(e.value->slot_values, 0) != val::env_get_slot(e.value, 4) ||
+        gc::vec_get(e.value->slot_flags, 0) != val::env_slot_flags(e.value, 4))
+        return {STATUS_OK, 0};
+    return {STATUS_OK, 1};
+}
+
+int jit_bereit(Realm* realm, BcFrame& f) {
+    if (g_bereit == 1) return 1;
+    if (g_bereit == 2) return 0;
+    g_bereit = 2;
+    g_an = 0;
+    fill_table(realm, f);
+    Result<val::Key> len = val::key_for_name(realm, lex::ID_LENGTH);
+    if (!len.ok() || len.value == 0 || len.value > 0x7FFFFFFF) return 0;
+    g_jit_tafel[18] = len.value;
+    Result<uint8_t> test = jit_lage_pruefen(realm);
+    if (!test.ok() || !test.value) return 0;
+    if (!konfig_ok()) return 0;
+    if (g_sonde == 1) g_jit_tafel[42] = reinterpret_cast<uint64_t>(&gc::heap);
+    const uint64_t saved = f.pc;
+    f.pc = 0x1234567;
+    const uint64_t seen = word_at(&f, g_jit_tafel[6]);
+    f.pc = saved;
+    if (seen != 0x1234567) return 0;
+    g_bereit = 1;
+    g_an = 1;
+    return 1;
+}
+
+Result<uint8_t> bc_jit_rumpf(Realm* realm, BcFrame& f, uint32_t start, uint32_t end) {
+    f.pc = start;
+    if (!jit_bereit(realm, f) || zeit_stat_ist()) return {STATUS_OK, 0};
+    void* js = jit_state(*f.bc);
+    if (js == nullptr || g_ops->jit_rumpf == nullptr) return {STATUS_OK, 0};
+    const uint64_t code = g_ops->jit_rumpf(js, f.bc, start, end, realm->consts);
+    if (code == 0 || stapel_knapp(*f.ctx)) return {STATUS_OK, 0};
+    const uint64_t w = jit_springen(code, reinterpret_cast<uint64_t>(f.registers), reinterpret_cast<uint64_t>(&f),
+                                    reinterpret_cast<uint64_t>(realm));
+    if (w < JIT_WEITER_MAX) {
+        f.pc = w;
+        return {STATUS_OK, 0};
+    }
+    if (w < (uint64_t(1) << 63)) {
+        if ((w & 3) == 1) {
+            f.ctx->state = ST_RETURN;
+            gc::set(realm, &realm->completion, f.result);
+        }
+        return {STATUS_OK, 1};
+    }
+    if ((w & 0xFF) == 2) return {STATUS_NO_MEMORY, 0};
+    return {STATUS_OK, 1};
+}
+
+BcRes bc_jit_kante(Realm* realm, BcFrame& f, uint32_t head, uint32_t edge) {
+    if (!jit_bereit(realm, f) || zeit_stat_ist()) return BC_GO;
+    void* js = jit_state(*f.bc);
+    if (js == nullptr || g_ops->jit_kante == nullptr) return BC_GO;
+    const uint64_t code = g_ops->jit_kante(js, f.bc, head, edge, realm->consts);
+    if (code == 0 || stapel_knapp(*f.ctx)) return BC_GO;
+    const uint64_t w = jit_springen(code, reinterpret_cast<uint64_t>(f.registers), reinterpret_cast<uint64_t>(&f),
+                                    reinterpret_cast<uint64_t>(realm));
+    if (w < (uint64_t(1) << 63)) {
+        f.pc = w;
+        return BC_GO;
+    }
+    if ((w & 0xFF) == 2) return {STATUS_NO_MEMORY, 0};
+    return BC_STOP;
+}
+
+void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec) {
+    if (zeit_stat_ist() || rec == nullptr) return;
+    JsObj* fn = val::as_obj(callee);
+    if (fn == nullptr || fn->cls != val::CLS_FUNCTION || (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) ||
+        fn->node == 0)
+        return;
+    BcState& st = *f.bc;
+    if (st.jit == nullptr || g_ops == nullptr || g_ops->jit_rumpf == nullptr) return;
+    const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
+    const uint32_t fast = bc::bc_fast_of(st, body), end = bc::bc_ende_of(st, body);
+    const uint32_t nregs = bc::bc_nregs_of(st, body), nparams = bc::bc_fastn_of(st, body);
+    if (fast == 0 || end == 0 || end <= fast || nregs > 32 || nparams > 255) return;
+    const uint64_t code = g_ops->jit_rumpf(st.jit, &st, fast, end, realm->consts);
+    if (code == 0) return;
+    uint64_t mode = BCM_FIXED;
+    if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
+    if (fn->flags & val::FN_ARROW) mode |= BCM_LEXICAL;
+    if (mode & (BCM_STRICT | BCM_LEXICAL)) mode |= 0x100;
+    rec[1] = code;
+    rec[2] = nregs;
+    rec[3] = mode | (uint64_t(nparams) << 16);
+    rec[0] = fn->node;
+    g_stellen++;
+}
+
+// ---- Helpers of generated code
+
+uint64_t jh_kalt(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next) {
+    f->pc = next;
+    BcRes r = bc_kalt(realm, *f, word, imm);
+    if (r.status != STATUS_OK) return 2;
+    return r.stop;
+}
+
+uint64_t jh_wahr(Realm* realm, uint64_t v) { return to_boolean(realm, v) ? 1 : 0; }
+
+uint64_t jh_kante(Realm* realm, BcFrame* f) {
+    InterpCtx& c = *f->ctx;
+    if (c.armed) {
+        if (!budget_take(realm, c)) {
+            f->result = f->undefined_value;
+            return 1;
+        }
+    } else if (c.pause_at_us != 0) {
+        pause_take(c);
+    }
+    return 0;
+}
+
+uint64_t jh_prop_setzen(uint64_t* slot, uint64_t v) {
+    Prop* p = reinterpret_cast<Prop*>(slot);
+    val::prop_set_value(p, v);
+    return 0;
+}
+
+uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec) {
+    const uint32_t b = bc::bc_b(word);
+    const uint64_t callee = f->registers[bc::bc_op(word) == bc::OP_CALLT ? b + 1 : b];
+    f->pc = next;
+    BcRes r = bc_kalt(realm, *f, word, imm);
+    if (r.status != STATUS_OK) return 2;
+    if (r.stop) return 1;
+    if (rec != nullptr) jit_stelle_fuellen(realm, *f, callee, rec);
+    return 0;
+}
+
+uint64_t jh_ruf_budget(Realm* realm, BcFrame* f) {
+    InterpCtx& c = *f->ctx;
+    if (c.armed | c.stop) {
+        if (!budget_take(realm, c)) {
+            f->result = f->undefined_value;
+            return 1;
+        }
+    } else if (c.pause_at_us != 0) {
+        pause_take(c);
+    }
+    return 0;
+}
+
+uint64_t jh_rumpf_weiter(Realm* realm, BcFrame* f, uint64_t index) {
+    Result<uint64_t> r = bc_exec_n(realm, uint32_t(index), f->registers, 32, f->env, 32, f->this_value, f->mode, 0);
+    InterpCtx& c = *f->ctx;
+    if (!r.ok() || (r.value == 0 && c.state == ST_NORMAL)) return JIT_FEHLER;
+    if (c.state == ST_RETURN) {
+        c.state = ST_NORMAL;
+        f->result = realm->completion;
+        return JIT_RET;
+    }
+    if (c.state == ST_NORMAL) {
+        f->result = r.value;
+        return JIT_FERTIG;
+    }
+    return JIT_HALT;
+}
+
+uint64_t jh_env_setzen(val::Env* env, uint64_t slot, uint64_t v) {
+    val::env_set_slot(env, slot, v);
+    return 0;
+}
+
+uint64_t jh_proto(JsObj* obj, uint64_t code, uint64_t key) {
+    return reinterpret_cast<uint64_t>(bc_proto_treffer(obj, uint32_t(code), key));
+}
+
+uint64_t jh_zahl_box(Realm* realm, uint64_t bits) {
+    Result<val::Value> n = val::make_num_bits(realm, bits);
+    return n.ok() ? n.value : 0;
+}
+
+uint64_t jit_adr_kalt() { return adr(&jh_kalt); }
+uint64_t jit_adr_wahr() { return adr(&jh_wahr); }
+uint64_t jit_adr_kante() { return adr(&jh_kante); }
+uint64_t jit_adr_prop() { return adr(&jh_prop_setzen); }
+uint64_t jit_adr_ruf() { return adr(&jh_ruf); }
+uint64_t jit_adr_budget() { return adr(&jh_ruf_budget); }
+uint64_t jit_adr_weiter() { return adr(&jh_rumpf_weiter); }
+uint64_t jit_adr_env() { return adr(&jh_env_setzen); }
+uint64_t jit_adr_proto() { return adr(&jh_proto); }
+uint64_t jit_adr_zahl_box() { return adr(&jh_zahl_box); }
+
+uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c) {
+    using Fn = uint64_t (*)(uint64_t, uint64_t, uint64_t, const uint64_t*);
+    const uint64_t cell[1] = {code};
+    return reinterpret_cast<Fn>(code)(a, b, c, cell);
+}
+
+}  // namespace interp

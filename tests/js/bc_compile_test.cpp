@@ -1,0 +1,526 @@
+// The bytecode compiler: emitted instructions for small programs (through a listing of the code a
+// body compiles to), the register discipline, refusals and escapes with their reasons, and the
+// bytecode tier against the tree evaluator on whole scripts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "js/ast.h"
+#include "js/bc_cc.h"
+#include "js/js_host.h"
+
+namespace {
+
+const char* const OP_NAMES[] = {
+    "halt", "ldname", "stname", "ldk", "mov", "add", "lt", "jf", "jmp", "toprim", "getp", "call", "callt",
+    "sub", "mul", "le", "gt", "ge", "bin", "setp", "geti", "seti", "jt", "ret", "retu", "escx", "escs",
+    "ldundef", "un", "new", "ldthis", "typeofn", "getpr", "ldslot", "stslot", "setpr", "resv", "func",
+    "incr", "decr", "newobj", "defp", "defpr", "initb", "hole", "tdz", "try", "endtry", "throw", "jnul",
+    "jk", "newarr", "apush", "pushenv", "popenv", "iterenv", "items", "itnext", "bind"};
+
+// Opcodes whose immediate is a key, a constant index or a node, which a listing leaves out.
+bool imm_is_target(uint32_t op) {
+    return op == bc::OP_JF || op == bc::OP_JMP || op == bc::OP_JT || op == bc::OP_JNUL || op == bc::OP_JK ||
+           op == bc::OP_TRY || op == bc::OP_ITNEXT;
+}
+
+class Compile : public ::testing::Test {
+public:
+    void SetUp() override {
+        h = js_host::host_open(1);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+        st = static_cast<bc::BcState*>(h->ctx.bc);
+        ASSERT_NE(st, nullptr);
+    }
+    void TearDown() override { js_host::host_close(h); }
+
+    // Parses a script; answers its program node (0 on a syntax error).
+    uint32_t parse(const std::string& text) {
+        lex::lex_set_utf8(h->lexer, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        uint32_t root = parse::parse_program(h->parser, 0);
+        return parse::parse_error_code(h->parser) == 0 ? root : 0;
+    }
+    // The n-th function node after root.
+    uint32_t function(uint32_t root, uint32_t n = 0) {
+        for (uint32_t i = root + 1; i < ast::ast_count(h->store); i++)
+            if (ast::ast_kind(h->store, i) == ast::FUNCTION && n-- == 0) return i;
+        return 0;
+    }
+    // Compiles the first function of the script; answers its body node.
+    uint32_t compile_fn(const std::string& text, uint32_t n = 0) {
+        uint32_t root = parse(text);
+        EXPECT_NE(root, 0u) << text;
+        uint32_t fn = function(root, n);
+        EXPECT_NE(fn, 0u) << text;
+        uint32_t body = ast::ast_d(h->store, fn);
+        uint8_t strict = (ast::ast_e(h->store, fn) & ast::FN_STRICT) ? 1 : 0;
+        Result<uint32_t> r = bc::bc_compile_body(h->realm, *st, h->store, body, ast::ast_a(h->store, body),
+                                                 ast::ast_b(h->store, body), strict, 0, fn);
+        EXPECT_EQ(r.status, STATUS_OK);
+        return body;
+    }
+    uint32_t compile_program(const std::string& text) {
+        uint32_t root = parse(text);
+        EXPECT_NE(root, 0u) << text;
+        Result<uint32_t> r = bc::bc_compile_body(h->realm, *st, h->store, root, ast::ast_a(h->store, root),
+                                                 ast::ast_b(h->store, root), 0, 1, 0);
+        EXPECT_EQ(r.status, STATUS_OK);
+        return root;
+    }
+    // The body's code, one instruction per line: "op a b c" plus the target of jumps.
+    std::string listing(uint32_t body) {
+        uint32_t e = bc::bc_entry_of(*st, body);
+        if (e == 0 || e == bc::ENTRY_REFUSED) return "refused";
+        std::string out;
+        for (uint64_t i = e; i + 1 < st->code.len; i += 2) {
+            uint32_t w = st->code.ptr[i], imm = st->code.ptr[i + 1];
+            uint32_t op = bc::bc_op(w);
+            out += std::string(op <= bc::OP_LAST ? OP_NAMES[op] : "?") + " " + std::to_string(bc::bc_a(w)) + " " +
+                   std::to_string(bc::bc_b(w)) + " " + std::to_string(bc::bc_c(w));
+            if (imm_is_target(op)) out += " ->" + std::to_string((imm - e) / 2);
+            out += "\n";
+            if (op == bc::OP_HALT) break;
+        }
+        return out;
+    }
+    // Only the opcode names of the listing, blank separated.
+    std::string ops(uint32_t body) {
+        std::string l = listing(body), out;
+        size_t at = 0;
+        while (at < l.size()) {
+            size_t end = l.find('\n', at);
+            std::string line = l.substr(at, end - at);
+            out += (out.empty() ? "" : " ") + line.substr(0, line.find(' '));
+            at = end + 1;
+        }
+        return out;
+    }
+    uint32_t has_op(uint32_t body, const char* name) { return (" " + ops(body) + " ").find(std::string(" ") + name + " ") != std::string::npos; }
+
+    js_host::Host* h = nullptr;
+    bc::BcState* st = nullptr;
+};
+
+// ---- Back end
+
+TEST_F(Compile, RegistersStopAt119AndCountTheHighWaterMark) {
+    bc::CcCtx cx{};
+    cx.table = st;
+    cx.ast = &h->store;
+    cx.realm = h->realm;
+    cx.ok = 1;
+    for (uint32_t i = 0; i < 119; i++) EXPECT_EQ(bc::cc_reg(cx), i);
+    EXPECT_EQ(cx.ok, 1);
+    EXPECT_EQ(bc::cc_reg(cx), 119u);
+    EXPECT_EQ(cx.ok, 0);
+    EXPECT_EQ(cx.reg_count, 120u);
+    bc::cc_free_to(cx, 5);
+    EXPECT_EQ(bc::cc_reg(cx), 5u);
+    EXPECT_EQ(cx.reg_count, 120u);
+}
+
+TEST_F(Compile, EscapesKeepTheFirstReasonAndMarkProgramStatements) {
+    uint32_t root = parse("with (o) x; /re/;");
+    ASSERT_NE(root, 0u);
+    uint32_t with_stmt = ast::ast_list_at(h->store, ast::ast_a(h->store, root), 0);
+    uint32_t regex_stmt = ast::ast_list_at(h->store, ast::ast_a(h->store, root), 1);
+    bc::CcCtx cx{};
+    cx.table = st;
+    cx.ast = &h->store;
+    cx.realm = h->realm;
+    cx.ok = 1;
+    cx.program = 1;
+    uint32_t at = bc::cc_escape(cx, 3, with_stmt, 1);
+    EXPECT_EQ(bc::bc_op(st->code.ptr[at]), bc::OP_ESCS);
+    EXPECT_EQ(bc::bc_c(st->code.ptr[at]), 1u);
+    bc::cc_escape(cx, 0, ast::ast_a(h->store, regex_stmt), 0);
+    EXPECT_EQ(cx.grund, uint32_t(ast::WITH));
+    cx.program = 0;
+    cx.grund = 0;
+    bc::cc_grund(cx, bc::GRUND_LEX_NO_REG);
+    at = bc::cc_escape(cx, 0, with_stmt, 1);
+    EXPECT_EQ(bc::bc_c(st->code.ptr[at]), 0u);
+    EXPECT_EQ(cx.grund, bc::GRUND_LEX_NO_REG);
+    EXPECT_EQ(cx.escaped, 1);
+}
+
+TEST_F(Compile, JumpAnalysisAndSideEffectTests) {
+    struct Case {
+        const char* script;
+        uint32_t jumps;
+    } cases[] = {
+        {"while (x) { break; }", 1},
+        {"(function () { while (x) break; });", 0},
+        {"if (x) { continue; }", 1},
+        {"x = 1;", 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t root = parse(std::string("for (;;) {") + c.script + "}");
+        ASSERT_NE(root, 0u) << c.script;
+        uint32_t loop = ast::ast_list_at(h->store, ast::ast_a(h->store, root), 0);
+        uint32_t block = ast::ast_d(h->store, loop);
+        uint32_t stmt = ast::ast_list_at(h->store, ast::ast_a(h->store, block), 0);
+        EXPECT_EQ(bc::subtree_jumps_out(*st, h->store, stmt, 0), c.jumps) << c.script;
+    }
+    bc::CcCtx cx{};
+    cx.ast = &h->store;
+    struct Pure {
+        const char* expr;
+        uint32_t pure;
+    } pures[] = {{"a + 1", 1}, {"delete a.b", 0}, {"f()", 0}, {"!a && 'x'", 1}};
+    for (const Pure& p : pures) {
+        uint32_t root = parse(std::string("(") + p.expr + ");");
+        uint32_t e = ast::ast_a(h->store, ast::ast_list_at(h->store, ast::ast_a(h->store, root), 0));
+        EXPECT_EQ(bc::cc_rein(cx, e, 0), p.pure) << p.expr;
+    }
+}
+
+TEST_F(Compile, JumpAnalysisGivesUpDeepTreesWithoutMemo) {
+    std::string s = "for (;;) {";
+    for (int i = 0; i < 220; i++) s += "{";
+    s += "x;";
+    for (int i = 0; i < 220; i++) s += "}";
+    s += "}";
+    uint32_t root = parse(s);
+    ASSERT_NE(root, 0u);
+    uint32_t loop = ast::ast_list_at(h->store, ast::ast_a(h->store, root), 0);
+    uint32_t body = ast::ast_d(h->store, loop);
+    EXPECT_EQ(bc::subtree_jumps_out(*st, h->store, body, 0), 1u);
+    EXPECT_EQ(bc::jmp_memo(*st, body), 0u);
+}
+
+TEST_F(Compile, AnonymousFunctionsAndStaticKeys) {
+    uint32_t root = parse("(function f() {}); (function () {}); f(); ({'k': 1, k: 2});");
+    ASSERT_NE(root, 0u);
+    uint32_t list = ast::ast_a(h->store, root);
+    auto expr = [&](uint32_t i) { return ast::ast_a(h->store, ast::ast_list_at(h->store, list, i)); };
+    EXPECT_EQ(bc::is_anonymous_fn(h->store, expr(0)), 0u);
+    EXPECT_EQ(bc::is_anonymous_fn(h->store, expr(1)), 1u);
+    EXPECT_EQ(bc::is_anonymous_fn(h->store, expr(2)), 0u);
+    uint32_t obj = expr(3);
+    uint32_t p0 = ast::ast_list_at(h->store, ast::ast_a(h->store, obj), 0);
+    uint32_t p1 = ast::ast_list_at(h->store, ast::ast_a(h->store, obj), 1);
+    bc::CcCtx cx{};
+    cx.ast = &h->store;
+    cx.realm = h->realm;
+    Result<uint64_t> k0 = bc::cc_static_key(cx, ast::ast_a(h->store, p0));
+    Result<uint64_t> k1 = bc::cc_static_key(cx, ast::ast_a(h->store, p1));
+    ASSERT_EQ(k0.status, STATUS_OK);
+    EXPECT_EQ(k0.value, k1.value);
+}
+
+// ---- Slots and scopes
+
+TEST_F(Compile, SlotPredictionFollowsParametersVarsAndTopLevelNames) {
+    uint32_t root = parse("function t(a, b) { var c; let d; function e() {} { let f; var g; } }");
+    uint32_t fn = function(root);
+    bc::CcCtx cx{};
+    cx.table = st;
+    cx.ast = &h->store;
+    cx.realm = h->realm;
+    cx.ok = 1;
+    ASSERT_EQ(bc::cc_collect_slots(cx, fn, ast::ast_d(h->store, fn)), STATUS_OK);
+    const char* names[] = {"a", "b", "c", "d", "e", "g"};
+    ASSERT_EQ(cx.slot_count, 6u);
+    for (uint32_t i = 0; i < 6; i++) {
+        Result<uint64_t> k = val::intern_ascii(h->realm, reinterpret_cast<const uint8_t*>(names[i]), 1);
+        ASSERT_EQ(k.status, STATUS_OK);
+        EXPECT_EQ(cx.slot_keys[i], (k.value + 1) * 2) << names[i];
+    }
+    root = parse("function t([a], b) { var c; }");
+    fn = function(root);
+    bc::CcCtx cy{};
+    cy.table = st;
+    cy.ast = &h->store;
+    cy.realm = h->realm;
+    cy.ok = 1;
+    ASSERT_EQ(bc::cc_collect_slots(cy, fn, ast::ast_d(h->store, fn)), STATUS_OK);
+    EXPECT_EQ(cy.slot_count, 0u);
+}
+
+TEST_F(Compile, LetReadOnlyAfterItsDeclarationStartsUndefined) {
+    uint32_t body = compile_fn("function t() { let x = 1; return x; }");
+    EXPECT_EQ(ops(body), "ldundef ldundef ldk mov ret halt");
+    body = compile_fn("function t() { var y = x; let x = 1; return x; }");
+    EXPECT_TRUE(has_op(body, "hole"));
+    EXPECT_TRUE(has_op(body, "tdz"));
+}
+
+TEST_F(Compile, LocalsTableHoldsNinetySixEntries) {
+    bc::CcCtx cx{};
+    cx.table = st;
+    cx.ast = &h->store;
+    cx.realm = h->realm;
+    cx.ok = 1;
+    for (uint64_t i = 0; i < 96; i++) EXPECT_EQ(bc::cc_local_add(cx, 2 * (i + 1000)), 1u);
+    EXPECT_EQ(bc::cc_local_add(cx, 2 * 5000), 0u);
+    EXPECT_EQ(bc::cc_local_add(cx, 2 * 1000), 1u);
+    EXPECT_EQ(cx.next_reg, 96u);
+}
+
+// ---- Expressions and calls
+
+TEST_F(Compile, ParametersArePromotedAndReadInPlace) {
+    uint32_t body = compile_fn("function add(a, b) { return a + b; }");
+    EXPECT_EQ(listing(body),
+              "ldslot 0 0 0\n"
+              "ldslot 1 1 0\n"
+              "ldundef 2 0 0\n"
+              "add 3 0 1\n"
+              "ret 0 3 0\n"
+              "halt 2 0 0\n");
+    EXPECT_EQ(bc::bc_grund_of(*st, body), 0u);
+    EXPECT_EQ(bc::bc_fastn_of(*st, body), 2u);
+    EXPECT_NE(bc::bc_fast_of(*st, body), 0u);
+}
+
+TEST_F(Compile, ArrayLiteralsUseOneNewarrForTheFirstSixteen) {
+    uint32_t body = compile_fn("function t() { return [1, , 3]; }");
+    EXPECT_EQ(ops(body), "ldundef ldk hole ldk newarr mov ret halt");
+    EXPECT_NE(listing(body).find("newarr 2 3 3"), std::string::npos);
+    std::string twenty = "function t() { return [";
+    for (int i = 0; i < 20; i++) twenty += std::string(i ? "," : "") + "0";
+    body = compile_fn(twenty + "]; }");
+    std::string l = listing(body);
+    EXPECT_NE(l.find("newarr 2 3 16"), std::string::npos);
+    size_t pushes = 0;
+    for (size_t at = l.find("apush"); at != std::string::npos; at = l.find("apush", at + 1)) pushes++;
+    EXPECT_EQ(pushes, 4u);
+    body = compile_fn("function t(a, b, c) { return [a, ...b, c]; }");
+    EXPECT_NE(listing(body).find("apush 5 6 1"), std::string::npos);
+}
+
+TEST_F(Compile, EscapedConstructsRetryPlainlyWithTheFirstEscapedKind) {
+    struct Case {
+        const char* script;
+        uint32_t first;
+    } cases[] = {
+        {"function t(o) { return /x/; }", ast::REGEXP_LITERAL},
+        {"function t(o) { return `a`; }", ast::TEMPLATE_LITERAL},
+        {"function t(o) { return o?.p; }", ast::OPTIONAL_CHAIN},
+        {"function t(o) { return f(...o); }", ast::CALL},
+        {"function t(o) { return {m() {}}; }", ast::OBJECT_LITERAL},
+        {"function t(o) { var C = class {}; return C; }", ast::VARIABLE_DECLARATION},
+        {"function t(o) { return o.p++; }", ast::UPDATE},
+    };
+    for (const Case& c : cases) {
+        uint32_t body = compile_fn(c.script);
+        EXPECT_NE(listing(body), "refused") << c.script;
+        EXPECT_EQ(bc::bc_grund_of(*st, body), c.first) << c.script;
+        EXPECT_TRUE(has_op(body, "escx") || has_op(body, "escs")) << c.script;
+    }
+}
+
+TEST_F(Compile, RefusalReasons) {
+    struct Case {
+        const char* script;
+        uint32_t first, second;
+        bool refused;
+    } cases[] = {
+        {"function t() { return arguments.length; }", bc::GRUND_NO_PROMOTE, 0, false},
+        {"function t(a = 1) { return a; }", bc::GRUND_NO_PROMOTE, 0, false},
+        {"function t(o) { var [a, b] = o; return a; }", bc::GRUND_COLLECT, 0, false},
+        {"function t(x) { while (x) { with (x) { break; } } }", bc::GRUND_NO_PROMOTE, ast::WITH, true},
+        {"function t() { const c = 1; c++; }", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        uint32_t body = compile_fn(c.script);
+        EXPECT_EQ(listing(body) == "refused", c.refused) << c.script;
+        EXPECT_EQ(bc::bc_grund_of(*st, body), c.first) << c.script;
+        EXPECT_EQ(bc::bc_grund2_of(*st, body), c.second) << c.script;
+    }
+    uint32_t body = compile_fn("function t(x) { a: while (x) { break a; } }");
+    EXPECT_NE(listing(body), "refused");
+    // A statement that must be escaped but holds a break refuses the body.
+    std::string big = "function t(x) { while (x) { switch (x) {";
+    for (int i = 0; i < 129; i++) big += " case " + std::to_string(i) + ":";
+    big += " break; } } }";
+    body = compile_fn(big);
+    EXPECT_EQ(listing(body), "refused");
+    EXPECT_EQ(bc::bc_grund2_of(*st, body), uint32_t(ast::SWITCH));
+    EXPECT_EQ(st->failed_count, 2u);
+}
+
+TEST_F(Compile, NinetySevenNamesAbandonPromotion) {
+    std::string s = "function t(";
+    for (int i = 0; i < 50; i++) s += std::string(i ? "," : "") + "p" + std::to_string(i);
+    s += ") { var ";
+    for (int i = 0; i < 47; i++) s += std::string(i ? "," : "") + "v" + std::to_string(i);
+    s += "; return p0; }";
+    uint32_t body = compile_fn(s);
+    EXPECT_EQ(bc::bc_grund_of(*st, body), bc::GRUND_COLLECT);
+    EXPECT_NE(listing(body), "refused");
+}
+
+TEST_F(Compile, CallsKeepArgumentsConsecutive) {
+    uint32_t body = compile_fn("function t(o, x) { return o.m(x, 1); }");
+    EXPECT_EQ(listing(body),
+              "ldslot 0 0 0\n"
+              "ldslot 1 1 0\n"
+              "ldundef 2 0 0\n"
+              "mov 4 0 0\n"
+              "getp 5 4 0\n"
+              "mov 6 1 0\n"
+              "ldk 7 0 0\n"
+              "callt 3 4 2\n"
+              "ret 0 3 0\n"
+              "halt 2 0 0\n");
+    std::string many = "function t(f) { return f(";
+    for (int i = 0; i < 61; i++) many += std::string(i ? "," : "") + "1";
+    body = compile_fn(many + "); }");
+    EXPECT_EQ(bc::bc_grund_of(*st, body), uint32_t(ast::CALL));
+    many = "function t(f) { return f(";
+    for (int i = 0; i < 60; i++) many += std::string(i ? "," : "") + "1";
+    body = compile_fn(many + "); }");
+    EXPECT_FALSE(has_op(body, "escx"));
+}
+
+TEST_F(Compile, TypeofOfAnUnboundNameAndAssignmentsToRegisters) {
+    uint32_t body = compile_fn("function t(a) { return typeof nirgends; }");
+    EXPECT_TRUE(has_op(body, "typeofn"));
+    body = compile_fn("function t(a) { return typeof a; }");
+    EXPECT_TRUE(has_op(body, "un"));
+    body = compile_fn("function t(x) { x = x + 1; return x; }");
+    EXPECT_EQ(ops(body), "ldslot ldundef ldk add mov mov mov ret halt");
+    body = compile_fn("function t(x) { x = 5; return x; }");
+    EXPECT_EQ(ops(body), "ldslot ldundef ldk mov mov ret halt");
+    body = compile_fn("function t(x) { x **= 2; return x; }");
+    EXPECT_NE(listing(body).find("bin 0 0"), std::string::npos);
+}
+
+TEST_F(Compile, NamesBeyondTheFuncOperandAreNamedByBind) {
+    std::string many = "var ";
+    for (int i = 0; i < 300; i++) many += std::string(i ? "," : "") + "n" + std::to_string(i);
+    many += "; function t() { var aFunctionValue = function () {}; return (() => aFunctionValue)(); }";
+    uint32_t body = compile_fn(many);
+    std::string l = listing(body);
+    EXPECT_NE(l.find("func 1 0 0\nbind 0 1 4"), std::string::npos) << l;
+    EXPECT_FALSE(has_op(body, "escs")) << l;
+}
+
+// ---- Statements
+
+TEST_F(Compile, TryFinallyRoutesBreakAndReturn) {
+    uint32_t body = compile_fn("function t(x) { while (x) { try { break; } finally { x = 0; } } }");
+    std::string l = listing(body);
+    EXPECT_NE(l.find("jk 0 2 3"), std::string::npos) << l;
+    body = compile_fn("function t(x) { try { return x; } finally { x = 0; } }");
+    l = listing(body);
+    EXPECT_NE(l.find("jk 0 2 2"), std::string::npos) << l;
+    EXPECT_NE(l.find("throw 0 3 0"), std::string::npos) << l;
+}
+
+TEST_F(Compile, ProgramsKeepCompletionValuesAndEscapeLoopsOverKeys) {
+    uint32_t root = compile_program("var s = 0; for (var k in o) s++; s;");
+    EXPECT_TRUE(has_op(root, "escs"));
+    EXPECT_TRUE(has_op(root, "resv"));
+}
+
+TEST_F(Compile, GlobalPromotionWritesBackBeforeHalt) {
+    uint32_t root = compile_program("var i = 0, n = 0; while (i < 10) { n = n + i; i = i + 1; }");
+    EXPECT_EQ(st->global_count, 1u);
+    std::string o = ops(root);
+    ASSERT_GE(o.size(), 18u);
+    EXPECT_EQ(o.substr(o.size() - 18), "stname stname halt") << o;
+}
+
+TEST_F(Compile, DisabledTableRecordsNothing) {
+    uint32_t root = parse("function t() { return 1; }");
+    uint32_t fn = function(root);
+    uint32_t body = ast::ast_d(h->store, fn);
+    st->enabled = 0;
+    Result<uint32_t> r = bc::bc_compile_body(h->realm, *st, h->store, body, ast::ast_a(h->store, body),
+                                             ast::ast_b(h->store, body), 0, 0, fn);
+    st->enabled = 1;
+    EXPECT_EQ(r.value, bc::ENTRY_REFUSED);
+    EXPECT_EQ(bc::bc_entry_of(*st, body), 0u);
+}
+
+TEST_F(Compile, OnlySimpleLeafFunctionsGetAFastEntry) {
+    uint32_t body = compile_fn("function t(a = 1) { return a; }");
+    EXPECT_EQ(bc::bc_fast_of(*st, body), 0u);
+    body = compile_fn("function t(a) { return function () {}; }");
+    EXPECT_EQ(bc::bc_fast_of(*st, body), 0u);
+    body = compile_fn("function t(a) { return a; }");
+    EXPECT_NE(bc::bc_fast_of(*st, body), 0u);
+}
+
+TEST_F(Compile, CapturedNamesStayInTheEnvironment) {
+    uint32_t body = compile_fn("function t() { var x = 1; var y = 2; var g = function () { return x; }; return g() + y; }");
+    std::string l = listing(body);
+    EXPECT_TRUE(has_op(body, "stslot") || has_op(body, "stname")) << l;
+    // y is promoted: read from its register.
+    body = compile_fn("function t() { var x = 1; var g = (a = x) => a; return g(); }");
+    EXPECT_NE(listing(body), "refused");
+}
+
+// ---- The two tiers on whole scripts
+
+struct TierCase {
+    const char* what;
+    const char* script;
+};
+
+const TierCase TIER_CASES[] = {
+    {"arithmetic", "function f(a, b) { return a * b - a / b + a % b; } print(f(7, 2), f(2 ** 53, 3));"},
+    {"closures per iteration", "function t() { var fs = []; for (let i = 0; i < 3; i++) fs.push(() => i); return fs.map(f => f()).join(); } print(t());"},
+    {"const loop", "function t() { var fs = []; for (const x of [1, 2]) fs.push(() => x); return fs.map(f => f()).join(); } print(t());"},
+    {"switch", "function t(x) { switch (x) { case 1: return 'a'; default: case 2: return 'b'; case 3: return 'c'; } } print(t(1), t(2), t(3), t(9));"},
+    {"switch tdz", "function t(x) { switch (x) { case 1: let y = 1; break; case 2: try { y; } catch (e) { return e.name; } } } print(t(2));"},
+    {"for in undefined", "function t() { var n = 0; for (var k in undefined) n++; return n; } print(t());"},
+    {"for of growing", "function t() { var a = [1, 2], n = 0; for (var x of a) { n++; if (a.length < 4) a.push(x); } return n; } print(t());"},
+    {"destructuring", "function t(o) { let [a, b] = o; var {c} = {c: 3}; return a + b + c; } print(t([1, 2]));"},
+    {"try catch finally", "function t() { var log = []; for (var i = 0; i < 3; i++) { try { if (i == 1) continue; if (i == 2) throw i; log.push(i); } catch (e) { log.push('c' + e); } finally { log.push('f'); } } return log.join(); } print(t());"},
+    {"nested finally", "function t() { var s = ''; out: for (;;) { try { try { break out; } finally { s += 'a'; } } finally { s += 'b'; } } return s; } print(t());"},
+    {"return through finally", "function t() { try { return 'r'; } finally { print('f'); } } print(t());"},
+    {"finally return wins", "function t() { try { throw 1; } finally { return 2; } } print(t());"},
+    {"labels", "function t() { var n = 0; a: for (var i = 0; i < 3; i++) { b: for (var j = 0; j < 3; j++) { if (j == 1) continue a; n++; } } return n; } print(t());"},
+    {"catch captured", "function t() { try { throw 5; } catch (e) { return (() => e)(); } } print(t());"},
+    {"named function expression", "var f = function g() { return typeof g; }; print(f(), f.name);"},
+    {"inferred names", "function t() { var a = function () {}; let b = () => 1; const c = function () {}; return a.name + b.name + c.name; } print(t());"},
+    {"compound members", "function t() { var o = {p: 1}; o.p += 2; o['p'] *= 3; o.q ?" "?= 7; o.p ||= 0; return o.p + ',' + o.q; } print(t());"},
+    {"logical assign register", "function t(a) { a &&= 3; var b = null; b ?" "?= 4; return a + b; } print(t(1), t(0));"},
+    {"update globals", "var g = 1; function t() { g++; ++g; return g--; } print(t(), g);"},
+    {"typeof", "function t() { return typeof nope + typeof t; } print(t());"},
+    {"this and new", "function P(x) { this.x = x; } P.prototype.get = function () { return this.x; }; function t() { return new P(4).get(); } print(t());"},
+    {"tdz", "function t() { try { x; } catch (e) { return e.constructor.name; } let x = 1; } print(t());"},
+    {"const assignment", "function t() { const c = 1; try { c = 2; } catch (e) { return e.constructor.name; } } print(t());"},
+    {"const update", "function t() { const c = 1; try { c++; } catch (e) { return e.constructor.name; } } print(t());"},
+    {"arguments", "function t() { return arguments.length; } print(t(1, 2, 3));"},
+    {"program completion", "var r = eval('var q = 1; q + 1;'); print(r);"},
+    {"block with function", "function t() { { function inner() { return 3; } return inner(); } } print(t());"},
+    {"do while continue", "function t() { var i = 0, n = 0; do { i++; if (i % 2) continue; n++; } while (i < 6); return n; } print(t());"},
+    {"while break value", "function t() { var i = 0; while (true) { if (++i > 4) break; } return i; } print(t());"},
+    {"global promotion", "var i = 0, n = 0; while (i < 5) { n = n + i; i = i + 1; } print(n, i);"},
+    {"for in keys", "function t(o) { var ks = ''; for (var k in o) ks += k; return ks; } print(t({a: 1, b: 2}));"},
+    {"for of pattern", "function t() { var s = 0; for (let [a, b] of [[1, 2], [3, 4]]) s += a * b; return s; } print(t());"},
+    {"spread call", "function t(...a) { return Math.max(...a); } print(t(1, 5, 2));"},
+    {"getter escapes", "function t() { var o = {get x() { return 9; }}; return o.x; } print(t());"},
+    {"class escapes", "function t() { class A { m() { return 2; } } return new A().m(); } print(t());"},
+    {"deep nesting", "function t(x) { return ((((((((((x + 1) + 1) + 1) + 1) + 1) + 1) + 1) + 1) + 1) + 1); } print(t(0));"},
+    {"in and instanceof", "function t(o) { return ('a' in o) + ',' + (o instanceof Object); } print(t({a: 1}));"},
+    {"string concat", "function t() { var s = ''; for (var i = 0; i < 5; i++) s += i; return s; } print(t());"},
+    {"throw uncaught inner", "function t() { throw new TypeError('m'); } try { t(); } catch (e) { print(e.name, e.message); }"},
+    {"computed keys", "function t(k) { var o = {[k]: 1, 'b': 2, c: 3}; return Object.keys(o).join(); } print(t('a'));"},
+    {"names of function values", "var q0, q1, q2, q3, q4, q5, q6, q7, q8, q9, r0, r1, r2, r3, r4, r5, r6, r7, r8, r9; function t() { var fnWithAName = function () {}; let other = function () {}; return fnWithAName.name + other.name; } print(t());"},
+    {"holes", "function t() { var a = [1, , 3]; return (1 in a) + ',' + a.length; } print(t());"},
+};
+
+TEST(CompileTiers, ScriptsPrintTheSameInBothTiers) {
+    for (const TierCase& c : TIER_CASES) {
+        std::string out[2];
+        for (int bc = 0; bc < 2; bc++) {
+            js_host::Host* h = js_host::host_open(uint8_t(bc));
+            ASSERT_NE(h, nullptr);
+            ASSERT_TRUE(js_host::host_new_realm(*h));
+            js_host::Outcome o = js_host::host_run_script(*h, c.script);
+            out[bc] = h->printed + "|" + js_host::end_name(o.end) + " " + o.name + " " + o.message;
+            js_host::host_close(h);
+        }
+        EXPECT_EQ(out[0], out[1]) << c.what;
+    }
+}
+
+}  // namespace

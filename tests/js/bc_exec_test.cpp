@@ -1,0 +1,644 @@
+// The bytecode executor on hand-built instruction sequences: loads and small-integer arithmetic
+// at the range edges, jumps and budget steps, try levels and unwinding, direct calls, the inline
+// caches (fill, hit, miss and the flush after every collection) and for-of iterators taken one
+// value at a time and closed on early exits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "foundation/gc.h"
+#include "js/bc.h"
+#include "js/interp_bc.h"
+#include "js/js_host.h"
+#include "js/val.h"
+
+namespace {
+
+using namespace bc;
+using interp::ST_NORMAL;
+using interp::ST_RETURN;
+using interp::ST_THROW;
+
+constexpr int64_t MAX = val::SMI_MAX;
+constexpr int64_t MIN = val::SMI_MIN;
+
+class BcExec : public ::testing::Test {
+public:
+    void SetUp() override {
+        h = js_host::host_open(1);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+        realm = h->realm;
+        st = &h->bcs;
+        ASSERT_EQ(h->ctx.bc, st);
+    }
+    void TearDown() override {
+        gc::set_stress(0);
+        js_host::host_close(h);
+    }
+
+    uint32_t emit(uint32_t op, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0, uint32_t imm = 0) {
+        uint32_t at = uint32_t(st->code.len);
+        mem::cp_push(st->code, bc_insn_word(op, a, b, c));
+        mem::cp_push(st->code, imm);
+        return at;
+    }
+    // Attaches a fresh inline-cache slot to the instruction.
+    uint32_t cache(uint32_t insn) {
+        Result<uint32_t> s = ic_new_slot(*st);
+        EXPECT_TRUE(s.ok());
+        EXPECT_EQ(bc_set_ic(*st, insn, s.value), STATUS_OK);
+        return s.value;
+    }
+    void patch(uint32_t insn, uint32_t imm) { st->code.ptr[insn + 1] = imm; }
+    uint32_t here() const { return uint32_t(st->code.len); }
+    uint32_t konst(uint64_t v) {
+        Result<uint32_t> k = bc_const_add(realm, v);
+        EXPECT_TRUE(k.ok());
+        return k.value;
+    }
+    uint64_t num(double d) {
+        Result<val::Value> v = val::realm_num(realm, d);
+        EXPECT_TRUE(v.ok());
+        return v.value;
+    }
+    uint64_t key(const char* s) {
+        Result<uint64_t> id = val::intern_ascii(realm, reinterpret_cast<const uint8_t*>(s), std::strlen(s));
+        EXPECT_TRUE(id.ok());
+        return (id.value + 1) << 1;
+    }
+    uint64_t run(uint32_t start, const uint64_t* args = nullptr, uint64_t argc = 0) {
+        h->ctx.state = ST_NORMAL;
+        Result<uint64_t> r = interp::bc_exec_n(realm, start, args, argc, realm->global_env, 16, 0, 0, 0);
+        EXPECT_TRUE(r.ok());
+        return r.value;
+    }
+    void script(const std::string& text) {
+        js_host::Outcome o = js_host::host_run_script(*h, text);
+        ASSERT_EQ(o.end, js_host::End::COMPLETED) << o.message;
+    }
+    uint64_t global(const char* name) {
+        Result<uint64_t> v = interp::get_prop(realm, val::as_value(realm->global), key(name));
+        EXPECT_TRUE(v.ok());
+        return v.value;
+    }
+    std::string message_of(uint64_t err) {
+        std::string name, msg;
+        js_host::host_describe(*h, err, name, msg);
+        return name + ": " + msg;
+    }
+
+    js_host::Host* h = nullptr;
+    val::Realm* realm = nullptr;
+    BcState* st = nullptr;
+};
+
+TEST_F(BcExec, TableStartsWithAHaltAndGrowsPerBodyTables) {
+    EXPECT_EQ(st->code.len, 2u);
+    EXPECT_EQ(st->code.ptr[0], 0u);
+    EXPECT_EQ(bc_entry_of(*st, 5000), 0u);
+    ASSERT_EQ(bc_set_entry(*st, 1000, 2, 7), STATUS_OK);
+    EXPECT_EQ(bc_entry_of(*st, 999), 0u);
+    EXPECT_EQ(bc_nregs_of(*st, 1000), 7u);
+    ASSERT_EQ(bc_set_grund2(*st, 3, 9), STATUS_OK);
+    ASSERT_EQ(bc_set_grund(*st, 3, 300), STATUS_OK);
+    EXPECT_EQ(bc_grund_of(*st, 3), 44u);
+    EXPECT_EQ(bc_grund2_of(*st, 3), 9u);
+    ASSERT_EQ(bc_hot_bump(*st, 4, HOT_CAP - 1), STATUS_OK);
+    ASSERT_EQ(bc_hot_bump(*st, 4, 1), STATUS_OK);
+    ASSERT_EQ(bc_hot_bump(*st, 4, 1), STATUS_OK);
+    EXPECT_EQ(bc_hot_of(*st, 4), HOT_CAP);
+    EXPECT_EQ(bc_ic_of(*st, 40), NO_IC);
+    uint32_t s = cache(40);
+    EXPECT_EQ(st->ic_index.ptr[40], s + 1);
+    EXPECT_EQ(ic_read(*st, s, 8 * (uint32_t(st->ic_slot_count) - s)), 0u);
+    EXPECT_EQ(bc_tafel_vollstaendig(), 1u);
+    EXPECT_EQ(bc_effekt(59), 3u);
+    EXPECT_EQ(bc_schreibt_a(OP_BIND), 0u);
+}
+
+struct ArithCase {
+    const char* what;
+    uint32_t op;
+    uint32_t imm;
+    double x, y;
+    double want;
+    bool small;  // the result is a small-integer word
+};
+
+TEST_F(BcExec, ArithmeticAtTheSmallIntegerEdges) {
+    const ArithCase cases[] = {
+        {"add stays small at the top", OP_ADD, 0, double(MAX - 1), 1, double(MAX), true},
+        {"add leaves the range", OP_ADD, 0, double(MAX), 1, 4503599627370496.0, false},
+        {"sub stays small at the bottom", OP_SUB, 0, double(MIN + 1), 1, double(MIN), true},
+        {"sub leaves the range", OP_SUB, 0, double(MIN), 1, -4503599627370497.0, false},
+        {"mul of small integers", OP_MUL, 0, 6, 7, 42, true},
+        {"mul giving -0 is boxed", OP_MUL, 0, 0, -5, -0.0, false},
+        {"mul overflowing", OP_MUL, 0, 4294967296.0, 4294967296.0, 18446744073709551616.0, false},
+        {"bin shift", OP_BIN, interp::OP_SHL, 1, 31, -2147483648.0, true},
+        {"bin division", OP_BIN, interp::OP_DIV, 7, 2, 3.5, false},
+    };
+    for (const ArithCase& t : cases) {
+        uint32_t start = emit(OP_LDK, 1, 0, 0, konst(num(t.x)));
+        emit(OP_LDK, 2, 0, 0, konst(num(t.y)));
+        emit(t.op, 3, 1, 2, t.imm);
+        emit(OP_HALT, 3);
+        uint64_t r = run(start);
+        EXPECT_EQ(val::is_smi(r), t.small) << t.what;
+        double got = val::num_value(r);
+        EXPECT_EQ(got, t.want) << t.what;
+        EXPECT_EQ(std::signbit(got), std::signbit(t.want)) << t.what;
+    }
+}
+
+TEST_F(BcExec, ComparisonsIncrementsAndEquality) {
+    const double nan = std::nan("");
+    const uint32_t ops[] = {OP_LT, OP_LE, OP_GT, OP_GE};
+    for (uint32_t op : ops) {
+        uint32_t start = emit(OP_LDK, 1, 0, 0, konst(num(nan)));
+        emit(OP_LDK, 2, 0, 0, konst(num(1)));
+        emit(op, 3, 1, 2);
+        emit(op, 4, 2, 1);
+        emit(OP_BIN, 5, 3, 4, interp::OP_SEQ);  // both false: the same word
+        emit(OP_HALT, 5);
+        EXPECT_EQ(run(start), val::realm_bool(realm, 1)) << "NaN compares false, op " << op;
+    }
+    // incr at 2^52 - 2 stays small; at 2^52 - 1 goes through the slow path; postfix keeps the old value.
+    uint32_t start = emit(OP_LDK, 1, 0, 0, konst(num(double(MAX - 1))));
+    emit(OP_INCR, 2, 1, 1);
+    emit(OP_INCR, 3, 1, 0);
+    emit(OP_NEWARR, 4, 1, 3);
+    emit(OP_HALT, 4);
+    val::JsObj* arr = val::as_obj(run(start));
+    ASSERT_NE(arr, nullptr);
+    EXPECT_EQ(val::num_value(val::elems_get(realm, arr, 0)), 4503599627370496.0);
+    EXPECT_EQ(val::elems_get(realm, arr, 1), val::smi_new(MAX));
+    EXPECT_EQ(val::elems_get(realm, arr, 2), val::smi_new(MAX));
+    // decr at -2^52 takes the slow path.
+    start = emit(OP_LDK, 1, 0, 0, konst(num(double(MIN))));
+    emit(OP_DECR, 2, 1, 1);
+    emit(OP_HALT, 2);
+    uint64_t d = run(start);
+    EXPECT_FALSE(val::is_smi(d));
+    EXPECT_EQ(val::num_value(d), -4503599627370497.0);
+    // Postfix increment of "5" stores 6 and yields the number 5.
+    Result<val::JsStr*> five = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("5"), 1);
+    ASSERT_TRUE(five.ok());
+    start = emit(OP_LDK, 1, 0, 0, konst(val::as_value(five.value)));
+    emit(OP_INCR, 2, 1, 0);
+    emit(OP_NEWARR, 3, 1, 2);
+    emit(OP_HALT, 3);
+    arr = val::as_obj(run(start));
+    EXPECT_EQ(val::elems_get(realm, arr, 0), val::smi_new(6));
+    EXPECT_EQ(val::elems_get(realm, arr, 1), val::smi_new(5));
+    // === on two different booleans, two objects, two equal strings.
+    Result<val::JsStr*> a1 = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("ab"), 2);
+    Result<val::JsStr*> a2 = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("ab"), 2);
+    start = emit(OP_LDK, 1, 0, 0, konst(val::realm_bool(realm, 1)));
+    emit(OP_LDK, 2, 0, 0, konst(val::realm_bool(realm, 0)));
+    emit(OP_BIN, 3, 1, 2, interp::OP_SEQ);
+    emit(OP_NEWOBJ, 4);
+    emit(OP_NEWOBJ, 5);
+    emit(OP_BIN, 6, 4, 5, interp::OP_SNE);
+    emit(OP_LDK, 7, 0, 0, konst(val::as_value(a1.value)));
+    emit(OP_LDK, 8, 0, 0, konst(val::as_value(a2.value)));
+    emit(OP_BIN, 9, 7, 8, interp::OP_SEQ);
+    emit(OP_NEWARR, 10, 3, 7);
+    emit(OP_HALT, 10);
+    arr = val::as_obj(run(start));
+    EXPECT_EQ(val::elems_get(realm, arr, 0), val::realm_bool(realm, 0));
+    EXPECT_EQ(val::elems_get(realm, arr, 3), val::realm_bool(realm, 1));
+    EXPECT_EQ(val::elems_get(realm, arr, 6), val::realm_bool(realm, 1));
+}
+
+TEST_F(BcExec, ConditionalJumps) {
+    struct JumpCase {
+        const char* what;
+        uint32_t op;
+        uint64_t v;
+        uint32_t c;
+        bool jumps;
+    };
+    Result<val::JsStr*> zero = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("0"), 1);
+    Result<val::Value> boxed0 = val::make_num(realm, 0.0);
+    Result<val::Value> minus0 = val::make_num(realm, -0.0);
+    Result<val::Value> nan = val::make_num(realm, std::nan(""));
+    const JumpCase cases[] = {
+        {"jf on small 0", OP_JF, val::smi_new(0), 0, true},
+        {"jf on boxed -0", OP_JF, minus0.value, 0, true},
+        {"jf on NaN", OP_JF, nan.value, 0, true},
+        {"jf on \"0\"", OP_JF, val::as_value(zero.value), 0, false},
+        {"jt on small 0", OP_JT, val::smi_new(0), 0, false},
+        {"jk on small 0", OP_JK, val::smi_new(0), 0, true},
+        {"jk on boxed 0", OP_JK, boxed0.value, 0, false},
+        {"jnul on the gap", OP_JNUL, val::realm_gap(realm), 0, false},
+        {"jnul on null", OP_JNUL, val::realm_null(realm), 0, true},
+    };
+    for (const JumpCase& t : cases) {
+        uint32_t start = emit(OP_LDK, 1, 0, 0, konst(t.v));
+        emit(OP_LDK, 2, 0, 0, konst(val::smi_new(1)));
+        uint32_t j = emit(t.op, 0, 1, t.c, 0);
+        emit(OP_LDK, 2, 0, 0, konst(val::smi_new(2)));
+        patch(j, here());
+        emit(OP_HALT, 2);
+        EXPECT_EQ(run(start), val::smi_new(t.jumps ? 1 : 2)) << t.what;
+    }
+}
+
+// r1 counts down from n; the loop's back edge is a backward jmp (or jt).
+uint32_t countdown(BcExec& t, int64_t n, bool with_jt) {
+    uint32_t start = t.emit(OP_LDK, 1, 0, 0, t.konst(val::smi_new(n)));
+    uint32_t top = t.here();
+    t.emit(OP_DECR, 2, 1, 1);
+    if (with_jt) {
+        t.emit(OP_JT, 0, 1, 0, top);
+    } else {
+        uint32_t out = t.emit(OP_JK, 0, 1, 0, 0);
+        t.emit(OP_JMP, 0, 0, 0, top);
+        t.patch(out, t.here());
+    }
+    t.emit(OP_HALT, 1);
+    return start;
+}
+
+TEST_F(BcExec, BackwardJumpsTakeBudgetSteps) {
+    for (bool jt : {false, true}) {
+        uint32_t start = countdown(*this, 100, jt);
+        EXPECT_EQ(run(start), val::smi_new(0));
+        ASSERT_TRUE(interp::ctx_arm_budget(realm, 1000, 0).ok());
+        uint64_t before = interp::ctx_budget_left(realm);
+        EXPECT_EQ(run(start), val::smi_new(0));
+        EXPECT_EQ(before - interp::ctx_budget_left(realm), 99u) << (jt ? "jt" : "jmp");
+        interp::ctx_disarm_budget(realm);
+    }
+}
+
+TEST_F(BcExec, BudgetStopIsNotCaughtByATryLevel) {
+    uint32_t start = emit(OP_TRY, 5, 0, 0, 0);
+    uint32_t top = here();
+    emit(OP_JMP, 0, 0, 0, top);  // a jmp to itself counts as a backward jump
+    uint32_t handler = here();
+    emit(OP_LDK, 5, 0, 0, konst(val::smi_new(77)));
+    emit(OP_HALT, 5);
+    patch(start, handler);
+    ASSERT_TRUE(interp::ctx_arm_budget(realm, 500, 0).ok());
+    run(start);
+    EXPECT_EQ(h->ctx.state, ST_THROW);
+    EXPECT_EQ(h->ctx.stop, 1);
+    interp::ctx_disarm_budget(realm);
+    h->ctx.stop = 0;
+    h->ctx.state = ST_NORMAL;
+}
+
+TEST_F(BcExec, ThrowsUnwindToTheInnermostTryLevel) {
+    // try { try { throw 1 } catch (x) { throw x + 1 } } catch (y) { halt y }; Env restored.
+    uint32_t outer = emit(OP_TRY, 4, 0, 0, 0);
+    uint32_t inner = emit(OP_TRY, 3, 0, 0, 0);
+    emit(OP_PUSHENV, 0, 0, ENV_BLOCK, 0);
+    emit(OP_LDK, 1, 0, 0, konst(val::smi_new(1)));
+    emit(OP_THROW, 0, 1);
+    patch(inner, here());
+    emit(OP_LDK, 2, 0, 0, konst(val::smi_new(1)));
+    emit(OP_ADD, 3, 3, 2);
+    emit(OP_THROW, 0, 3);
+    patch(outer, here());
+    emit(OP_HALT, 4);
+    EXPECT_EQ(run(outer), val::smi_new(2));
+    EXPECT_EQ(h->ctx.state, ST_NORMAL);
+    // An unknown opcode throws the TypeError, catchable like any other.
+    uint32_t t = emit(OP_TRY, 1, 0, 0, 0);
+    emit(200);
+    patch(t, here());
+    emit(OP_HALT, 1);
+    EXPECT_EQ(message_of(run(t)), "TypeError: unknown bytecode instruction");
+    // endtry drops a level; a throw with no level leaves the run with the state set.
+    t = emit(OP_TRY, 1, 0, 0, 0);
+    emit(OP_ENDTRY, 0);
+    emit(OP_ENDTRY, 5);  // above the depth: nothing
+    emit(OP_LDK, 2, 0, 0, konst(val::smi_new(9)));
+    emit(OP_THROW, 0, 2);
+    patch(t, here());
+    emit(OP_HALT, 1);
+    run(t);
+    EXPECT_EQ(h->ctx.state, ST_THROW);
+    EXPECT_EQ(realm->completion, val::smi_new(9));
+    h->ctx.state = ST_NORMAL;
+}
+
+TEST_F(BcExec, DirectCallsRunTheFastEntry) {
+    script("function g(a, b) { return 0; }\nvar probe = 0;");
+    uint64_t g = global("g");
+    val::JsObj* fn = val::as_obj(g);
+    ASSERT_NE(fn, nullptr);
+    const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
+    // g's fast body: [a, b, this] as an array.
+    uint32_t fast = emit(OP_LDTHIS, 2);
+    emit(OP_NEWARR, 3, 0, 3);
+    emit(OP_RET, 0, 3);
+    ASSERT_EQ(bc_set_fast(*st, body, fast, 2), STATUS_OK);
+    ASSERT_EQ(bc_set_entry(*st, body, fast, 4), STATUS_OK);
+    uint32_t start = emit(OP_LDK, 1, 0, 0, konst(g));
+    emit(OP_LDK, 2, 0, 0, konst(val::smi_new(10)));
+    emit(OP_LDK, 3, 0, 0, konst(val::smi_new(20)));
+    emit(OP_LDK, 4, 0, 0, konst(val::smi_new(30)));
+    emit(OP_CALL, 5, 1, 3);
+    emit(OP_HALT, 5);
+    const uint64_t calls = h->ctx.call_count;
+    val::JsObj* arr = val::as_obj(run(start));
+    ASSERT_NE(arr, nullptr);
+    EXPECT_EQ(h->ctx.call_count, calls + 1);
+    EXPECT_EQ(h->ctx.state, ST_NORMAL);
+    EXPECT_EQ(val::elems_get(realm, arr, 0), val::smi_new(10));
+    EXPECT_EQ(val::elems_get(realm, arr, 1), val::smi_new(20));
+    EXPECT_EQ(val::elems_get(realm, arr, 2), val::as_value(realm->global)) << "sloppy this of undefined";
+    // A primitive this arrives wrapped.
+    start = emit(OP_LDK, 1, 0, 0, konst(val::smi_new(5)));
+    emit(OP_LDK, 2, 0, 0, konst(g));
+    emit(OP_CALLT, 3, 1, 0);
+    emit(OP_HALT, 3);
+    arr = val::as_obj(run(start));
+    ASSERT_NE(arr, nullptr);
+    EXPECT_TRUE(val::is_object(val::elems_get(realm, arr, 2)));
+    EXPECT_TRUE(val::is_undefined(val::elems_get(realm, arr, 0)));
+}
+
+TEST_F(BcExec, PropertyCachesFillHitAndMiss) {
+    script("var o = {x: 1, y: 2}; var p = Object.create({z: 3});"
+           "var acc = {}; var n = 0; Object.defineProperty(acc, 'x', {get() { return ++n; }});");
+    uint32_t start = emit(OP_LDNAME, 1, 0, 0, uint32_t(key("o")));
+    uint32_t g1 = emit(OP_GETP, 2, 1, 0, uint32_t(key("y")));
+    uint32_t s1 = cache(g1);
+    cache(start);
+    emit(OP_HALT, 2);
+    EXPECT_EQ(run(start), val::smi_new(2));
+    EXPECT_NE(ic_read(*st, s1, 6), 0u) << "own slot filled";
+    EXPECT_EQ(run(start), val::smi_new(2));
+    // Prototype form: one link up.
+    uint32_t p0 = emit(OP_LDNAME, 1, 0, 0, uint32_t(key("p")));
+    uint32_t g2 = emit(OP_GETP, 2, 1, 0, uint32_t(key("z")));
+    uint32_t s2 = cache(g2);
+    emit(OP_HALT, 2);
+    EXPECT_EQ(run(p0), val::smi_new(3));
+    EXPECT_EQ(ic_read(*st, s2, 7) & 15, 1u);
+    EXPECT_EQ(run(p0), val::smi_new(3));
+    // An accessor is never served: the getter runs every time.
+    uint32_t a0 = emit(OP_LDNAME, 1, 0, 0, uint32_t(key("acc")));
+    uint32_t g3 = emit(OP_GETP, 2, 1, 0, uint32_t(key("x")));
+    cache(g3);
+    emit(OP_HALT, 2);
+    EXPECT_EQ(run(a0), val::smi_new(1));
+    EXPECT_EQ(run(a0), val::smi_new(2));
+    // setp through the own-slot form, then a read-only property refuses it.
+    uint32_t w0 = emit(OP_LDNAME, 1, 0, 0, uint32_t(key("o")));
+    emit(OP_LDK, 2, 0, 0, konst(val::smi_new(42)));
+    uint32_t sp = emit(OP_SETP, 1, 2, 0, uint32_t(key("x")));
+    cache(sp);
+    emit(OP_HALT, 2);
+    run(w0);
+    run(w0);
+    EXPECT_EQ(run(start), val::smi_new(2));
+    script("if (o.x !== 42) throw new Error('setp'); Object.defineProperty(o, 'x', {writable: false});");
+    run(w0);
+    script("if (o.x !== 42) throw new Error('read-only x was written');");
+    // A read of undefined names the key.
+    uint32_t u0 = emit(OP_TRY, 3, 0, 0, 0);
+    emit(OP_LDUNDEF, 1);
+    uint32_t g4 = emit(OP_GETP, 2, 1, 0, uint32_t(key("foo")));
+    cache(g4);
+    patch(u0, here());
+    emit(OP_HALT, 3);
+    EXPECT_EQ(message_of(run(u0)), "TypeError: Cannot read a property 'foo' of undefined or null");
+}
+
+TEST_F(BcExec, GlobalNameCachesFollowDeclarations) {
+    script("var gx = 5;");
+    uint32_t start = emit(OP_LDNAME, 1, 0, 0, uint32_t(key("gx")));
+    uint32_t s = cache(start);
+    emit(OP_HALT, 1);
+    EXPECT_EQ(run(start), val::smi_new(5));
+    EXPECT_EQ(ic_read(*st, s, 7), 1u) << "global object property form";
+    EXPECT_EQ(run(start), val::smi_new(5));
+    // A later let declaration of another name moves the count; the site refills and still reads.
+    script("let other = 1; gx = 6;");
+    EXPECT_EQ(run(start), val::smi_new(6));
+    // A global let is form 2.
+    script("let gl = 8;");
+    uint32_t l0 = emit(OP_LDNAME, 1, 0, 0, uint32_t(key("gl")));
+    uint32_t ls = cache(l0);
+    emit(OP_HALT, 1);
+    EXPECT_EQ(run(l0), val::smi_new(8));
+    EXPECT_EQ(ic_read(*st, ls, 7), 2u);
+    // stname through form 2, and a non-strict store of an unbound name creates a global.
+    uint32_t w = emit(OP_LDK, 1, 0, 0, konst(val::smi_new(9)));
+    uint32_t sn = emit(OP_STNAME, 0, 1, 1, uint32_t(key("gl")));
+    cache(sn);
+    uint32_t sn2 = emit(OP_STNAME, 0, 1, 1, uint32_t(key("fresh")));
+    cache(sn2);
+    emit(OP_HALT, 1);
+    run(w);
+    run(w);
+    script("if (gl !== 9 || fresh !== 9) throw new Error('stname');");
+}
+
+TEST_F(BcExec, EveryCollectionEmptiesTheCaches) {
+    script("var o = {x: 1};");
+    uint32_t start = emit(OP_LDNAME, 1, 0, 0, uint32_t(key("o")));
+    cache(start);
+    uint32_t g = emit(OP_GETP, 2, 1, 0, uint32_t(key("x")));
+    uint32_t s = cache(g);
+    emit(OP_HALT, 2);
+    EXPECT_EQ(run(start), val::smi_new(1));
+    ASSERT_NE(ic_read(*st, s, 6), 0u);
+    gc::collect();
+    for (uint32_t k = 0; k < IC_WORDS * st->ic_slot_count; k++) EXPECT_EQ(st->ic_words.ptr[k], 0u) << k;
+}
+
+TEST_F(BcExec, CachesStaySoundWhileALoopAllocatesUnderCollectionStress) {
+    // Each turn makes a fresh object {x: i} and reads x through one site: a stale identity or
+    // own-slot entry after a collection would read another object's value.
+    uint64_t kx = key("x");
+    uint32_t start = emit(OP_LDK, 1, 0, 0, konst(val::smi_new(0)));  // i
+    emit(OP_LDK, 6, 0, 0, konst(val::smi_new(0)));                    // sum
+    emit(OP_LDK, 7, 0, 0, konst(val::smi_new(1)));
+    emit(OP_LDK, 8, 0, 0, konst(val::smi_new(40)));
+    uint32_t top = here();
+    emit(OP_LT, 9, 1, 8);
+    uint32_t out = emit(OP_JF, 0, 9, 0, 0);
+    emit(OP_NEWOBJ, 2);
+    emit(OP_DEFP, 2, 1, 0, uint32_t(kx));
+    emit(OP_NEWARR, 3, 1, 2);  // more allocation
+    uint32_t g = emit(OP_GETP, 4, 2, 0, uint32_t(kx));
+    cache(g);
+    emit(OP_ADD, 6, 6, 4);
+    emit(OP_ADD, 1, 1, 7);
+    emit(OP_JMP, 0, 0, 0, top);
+    patch(out, here());
+    emit(OP_HALT, 6);
+    gc::set_stress(1);
+    uint64_t r = run(start);
+    gc::set_stress(0);
+    EXPECT_EQ(r, val::smi_new(780));
+}
+
+class BcIter : public BcExec {
+public:
+    // it yields 0, 1, 2, ... up to 5; closed counts return() calls.
+    void SetUp() override {
+        BcExec::SetUp();
+        script("var it = {i: 0, closed: 0, [Symbol.iterator]() { return this; },"
+               "  next() { return {done: this.i >= 5, value: this.i++}; },"
+               "  return() { this.closed++; return {}; }};");
+    }
+    // for (v of it) { if (v == stop_at) leave }: the leave is a jump to the loop's exit, or a
+    // throw caught by a try outside the loop (outside) or inside it (inside).
+    enum Leave { BREAK, THROW_OUTSIDE, THROW_INSIDE, RETURN };
+    uint32_t loop(Leave how, int64_t stop_at) {
+        uint32_t start = emit(OP_LDNAME, 0, 0, 0, uint32_t(key("it")));
+        uint32_t t = how == THROW_OUTSIDE ? emit(OP_TRY, 9, 0, 0, 0) : 0;
+        emit(OP_ITEMS, 1, 0, 0);
+        uint32_t top = emit(OP_ITNEXT, 3, 1, 0, 0);
+        uint32_t in = how == THROW_INSIDE ? emit(OP_TRY, 9, 0, 0, 0) : 0;
+        uint32_t skip = emit(OP_JK, 0, 3, uint32_t(stop_at), 0);
+        uint32_t cont = emit(OP_JMP, 0, 0, 0, 0);
+        patch(skip, here());
+        uint32_t brk = 0;
+        if (how == BREAK) brk = emit(OP_JMP, 0, 0, 0, 0);
+        if (how == RETURN) emit(OP_RET, 0, 3);
+        if (how == THROW_OUTSIDE || how == THROW_INSIDE) emit(OP_THROW, 0, 3);
+        patch(cont, here());
+        if (how == THROW_INSIDE) {
+            emit(OP_ENDTRY, 0);
+            uint32_t j = emit(OP_JMP, 0, 0, 0, 0);
+            patch(in, here());
+            patch(j, here());
+        }
+        emit(OP_JMP, 0, 0, 0, top);
+        patch(top, here());
+        if (brk) patch(brk, here());
+        if (t) patch(t, here());
+        emit(OP_HALT, 3);
+        return start;
+    }
+    int64_t field(const char* name) {
+        Result<uint64_t> v = interp::get_prop(realm, global("it"), key(name));
+        EXPECT_TRUE(v.ok());
+        return val::smi_int(v.value);
+    }
+};
+
+TEST_F(BcIter, ValuesComeOneAtATimeAndEarlyExitsClose) {
+    struct IterCase {
+        const char* what;
+        Leave how;
+        int64_t stop_at;
+        int64_t taken;   // it.i afterwards
+        int64_t closed;  // return() calls
+    };
+    const IterCase cases[] = {
+        {"exhausted: nothing to close", BREAK, 99, 6, 0},
+        {"break closes", BREAK, 2, 3, 1},
+        {"return closes", RETURN, 1, 2, 1},
+        {"throw caught outside the loop closes", THROW_OUTSIDE, 3, 4, 1},
+        {"throw caught inside the loop keeps it open", THROW_INSIDE, 2, 6, 0},
+    };
+    for (const IterCase& t : cases) {
+        script("it.i = 0; it.closed = 0;");
+        run(loop(t.how, t.stop_at));
+        EXPECT_EQ(field("i"), t.taken) << t.what;
+        EXPECT_EQ(field("closed"), t.closed) << t.what;
+        if (t.how == RETURN) {
+            EXPECT_EQ(h->ctx.state, ST_RETURN) << t.what;
+        }
+        h->ctx.state = ST_NORMAL;
+    }
+    // An uncaught throw from the loop body closes too, and the throw stays.
+    script("it.i = 0; it.closed = 0;");
+    uint32_t start = emit(OP_LDNAME, 0, 0, 0, uint32_t(key("it")));
+    emit(OP_ITEMS, 1, 0, 0);
+    uint32_t top = emit(OP_ITNEXT, 3, 1, 0, 0);
+    emit(OP_THROW, 0, 3);
+    emit(OP_JMP, 0, 0, 0, top);
+    patch(top, here());
+    emit(OP_HALT, 3);
+    run(start);
+    EXPECT_EQ(h->ctx.state, ST_THROW);
+    EXPECT_EQ(realm->completion, val::smi_new(0));
+    h->ctx.state = ST_NORMAL;
+    EXPECT_EQ(field("closed"), 1);
+}
+
+TEST_F(BcIter, PlainArraysAreWalkedLiveAndForInTakesKeys) {
+    script("var arr = [1, , 3]; Array.prototype[1] = 20; var obj = {a: 1, b: 2};");
+    // sum of for (v of arr): the hole reads through the prototype.
+    uint32_t start = emit(OP_LDNAME, 0, 0, 0, uint32_t(key("arr")));
+    emit(OP_LDK, 5, 0, 0, konst(val::smi_new(0)));
+    emit(OP_ITEMS, 1, 0, 0);
+    uint32_t top = emit(OP_ITNEXT, 3, 1, 0, 0);
+    emit(OP_ADD, 5, 5, 3);
+    emit(OP_JMP, 0, 0, 0, top);
+    patch(top, here());
+    emit(OP_HALT, 5);
+    EXPECT_EQ(run(start), val::smi_new(24));
+    script("delete Array.prototype[1];");
+    // for-in keys, and for-in over null runs nothing.
+    start = emit(OP_LDNAME, 0, 0, 0, uint32_t(key("obj")));
+    emit(OP_NEWARR, 5, 0, 0);
+    emit(OP_ITEMS, 1, 0, 1);
+    top = emit(OP_ITNEXT, 3, 1, 0, 0);
+    emit(OP_APUSH, 5, 3, 0);
+    emit(OP_JMP, 0, 0, 0, top);
+    patch(top, here());
+    emit(OP_LDK, 0, 0, 0, konst(val::realm_null(realm)));
+    emit(OP_ITEMS, 1, 0, 1);
+    uint32_t t2 = emit(OP_ITNEXT, 3, 1, 0, 0);
+    emit(OP_APUSH, 5, 3, 0);
+    patch(t2, here());
+    emit(OP_HALT, 5);
+    val::JsObj* keys = val::as_obj(run(start));
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->length, 2u);
+}
+
+TEST_F(BcExec, PrototypeDepthAndGivingUp) {
+    script("var o5 = {deep: 5}; for (var k = 0; k < 5; k++) o5 = Object.create(o5);"
+           "var o4 = {deep: 4}; for (var k = 0; k < 4; k++) o4 = Object.create(o4);"
+           "var many = []; for (var k = 0; k < 12; k++) many.push(Object.create(Object.assign([], {v: k})));");
+    for (const char* name : {"o4", "o5"}) {
+        const bool four = std::string(name) == "o4";
+        uint32_t start = emit(OP_LDNAME, 1, 0, 0, uint32_t(key(name)));
+        uint32_t g = emit(OP_GETP, 2, 1, 0, uint32_t(key("deep")));
+        uint32_t s = cache(g);
+        emit(OP_HALT, 2);
+        EXPECT_EQ(run(start), val::smi_new(four ? 4 : 5));
+        EXPECT_EQ(ic_read(*st, s, 7) != 0, four) << name << ": cached four links up, not five";
+        EXPECT_EQ(run(start), val::smi_new(four ? 4 : 5));
+    }
+    // Register 0 (the run's argument) picks the object, each inheriting v from an array (which no
+    // own-slot or prototype form serves): the site gives its identity form up at the eighth miss.
+    uint32_t start = emit(OP_LDNAME, 1, 0, 0, uint32_t(key("many")));
+    emit(OP_GETI, 4, 1, 0);
+    uint32_t g = emit(OP_GETP, 2, 4, 0, uint32_t(key("v")));
+    uint32_t s = cache(g);
+    emit(OP_HALT, 2);
+    for (int64_t k = 0; k < 12; k++) {
+        const uint64_t arg = val::smi_new(k);
+        EXPECT_EQ(run(start, &arg, 1), val::smi_new(k));
+        const bool gave_up = (ic_read(*st, s, 3) & 0x80000000u) != 0;
+        EXPECT_EQ(gave_up, k >= 7) << "after " << k + 1 << " objects";
+    }
+}
+
+TEST_F(BcExec, ReadinessCheckFailsWithoutAJitAndLeavesTheSwitchOff) {
+    Result<uint8_t> ok = interp::jit_lage_pruefen(realm);
+    ASSERT_TRUE(ok.ok());
+    EXPECT_EQ(ok.value, 1) << "the layout self-test passes on this build";
+    uint32_t start = countdown(*this, 3, false);
+    EXPECT_EQ(run(start), val::smi_new(0));
+    EXPECT_EQ(interp::jit_bereitschaft(), 2u);
+    EXPECT_EQ(interp::jit_an(), 0u);
+    EXPECT_NE(interp::g_jit_tafel[0], 0u) << "the helper table was filled";
+}
+
+}  // namespace
