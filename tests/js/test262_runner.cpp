@@ -352,7 +352,9 @@ bool engine_run(const std::string& prelude, const std::string& text, bool module
                 Tier tier, Outcome& out) {
     if (!g_host) g_host = js_host::host_open(tier == Tier::Tree ? 0 : 1);
     if (!g_host) return false;
+    // The host attaches the compiler's tables only when bc_wanted is set, so both words follow the tier.
     g_host->ctx.bc_on = tier == Tier::Tree ? 0 : 1;
+    g_host->bc_wanted = g_host->ctx.bc_on;
     if (!js_host::host_new_realm(*g_host)) return false;
     js_host::Host& h = *g_host;
     h.steps = 200000000;
