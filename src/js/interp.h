@@ -640,6 +640,9 @@ Result<uint64_t> eval_var_decl(Realm* realm, uint32_t node, val::Env* env);
 Result<uint8_t> name_anonymous(Realm* realm, uint64_t value, uint32_t name_id);
 Result<uint8_t> name_anonymous_str(Realm* realm, uint64_t value, JsStr* name);
 bool is_fn_obj(uint64_t v);
+// Whether node is an anonymous function or class expression, the only initialisers that take a
+// binding's name (ECMA-262 IsAnonymousFunctionDefinition; parentheses leave no node, a comma does).
+bool is_anonymous_fn_def(const AstStore& ast, uint32_t node);
 Result<uint64_t> eval_array(Realm* realm, uint32_t node, val::Env* env);
 Result<uint64_t> eval_object(Realm* realm, uint32_t node, val::Env* env);
 Result<uint64_t> eval_template(Realm* realm, uint32_t node, val::Env* env);

@@ -197,10 +197,11 @@ Result<uint64_t> field_value(Realm* realm, uint32_t field, uint64_t key, JsObj* 
     if (stop(realm, v)) return undef_of(realm, v.status);
     uint32_t key_node = ast::ast_a(ast, field);
     uint32_t mflags = ast::ast_c(ast, field);
+    if (!is_anonymous_fn_def(ast, init)) return v;
     if (!(mflags & ast::MF_COMPUTED) && ast::ast_kind(ast, key_node) == ast::IDENTIFIER) {
         Result<uint8_t> n = name_anonymous(realm, v.value, ast::ast_a(ast, key_node));
         if (!n.ok()) return undef_of(realm, n.status);
-    } else if (val::is_callable(v.value)) {
+    } else {
         Result<JsStr*> nm = key_fn_name(realm, key, mflags, is_private_node(ast, key_node, mflags));
         if (!nm.ok()) return undef_of(realm, nm.status);
         Result<uint8_t> n = name_anonymous_str(realm, v.value, nm.value);

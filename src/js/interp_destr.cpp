@@ -222,7 +222,8 @@ Result<uint8_t> walk(Realm* realm, val::Env* env, uint32_t target, uint64_t valu
                 Result<uint64_t> d = eval_node(realm, ast::ast_b(ast, target), env);
                 if (!d.ok() || abrupt(realm)) return stopped(d.status);
                 value = d.value;
-                if (ast::ast_kind(ast, inner) == ast::IDENTIFIER) {
+                if (ast::ast_kind(ast, inner) == ast::IDENTIFIER &&
+                    is_anonymous_fn_def(ast, ast::ast_b(ast, target))) {
                     Result<uint8_t> n = name_anonymous(realm, value, ast::ast_a(ast, inner));
                     if (!n.ok()) return stopped(n.status);
                 }

@@ -86,7 +86,7 @@ uint32_t define_property(Realm* realm, JsObj* obj, uint32_t prop, val::Env* env)
     }
     Result<uint64_t> v = eval_node(realm, value_node, env);
     if (stop(realm, v)) return v.status;
-    if (!val::key_is_symbol(key)) {
+    if (!val::key_is_symbol(key) && is_anonymous_fn_def(ast, value_node)) {
         Result<uint8_t> n = name_anonymous_str(realm, v.value, val::as_str(val::key_name_str(realm, key)));
         if (!n.ok()) return n.status;
     }

@@ -434,3 +434,21 @@ TEST_F(Eval, LiteralsWithoutTheirLibraries) {
 }
 
 }  // namespace
+
+// Only an anonymous function or class written as the initialiser takes the binding's name; a
+// comma expression yielding one does not.
+TEST_F(Eval, NamesFollowTheInitialisersForm) {
+    const Case cases[] = {
+        {"var a = (0, function () {}); a.name", "''"},
+        {"var b = (function () {}); b.name", "'b'"},
+        {"var c; c = (0, () => {}); c.name", "''"},
+        {"var d = class {}; d.name", "'d'"},
+        {"var [e = class {}] = []; e.name", "'e'"},
+        {"var {g = class {}} = {}; g.name", "'g'"},
+        {"var [h = (0, class {})] = []; h.name", "''"},
+        {"var k = class { static name() { return 1 } }; typeof k.name", "'function'"},
+        {"var o = {p: (0, function () {}), q: function () {}}; o.p.name + '/' + o.q.name", "'/q'"},
+        {"class C { f = (0, function () {}); g = () => {} } var i = new C(); i.f.name + '/' + i.g.name", "'/g'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
