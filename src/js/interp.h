@@ -525,6 +525,15 @@ Result<uint64_t> eval_node(Realm* realm, uint32_t node, val::Env* env);
 // The environment holding the name (null when none); *slot is its slot, or -1 when the name is a
 // property of that environment's binding object, which is then stored in *obj.
 Result<val::Env*> resolve_name(Realm* realm, val::Env* env, uint64_t key, int64_t* slot, JsObj** obj);
+// The binding object of the with scope a name resolves to, or null when it resolves elsewhere,
+// so that a read-modify-write goes through one reference (ECMA-262 §13.15.2): the write then
+// lands on that object even when the read removed the property.
+Result<JsObj*> with_holder(Realm* realm, val::Env* env, uint64_t key);
+// Writes value to key of a with scope's binding object; strict code throws the ReferenceError when
+// the property went away meanwhile (ECMA-262 §9.1.1.2.5).
+Result<uint8_t> with_holder_set(Realm* realm, JsObj* holder, uint64_t key, uint64_t value, uint8_t strict);
+// The TypeError of a property read on undefined or null; key 0 leaves the key's name out.
+Result<uint64_t> throw_read_error(Realm* realm, uint32_t member, uint64_t key);
 Result<uint8_t> assign_name(Realm* realm, val::Env* env, uint64_t key, uint64_t value, uint8_t strict);
 // The property key of a literal key node (0 for any other node).
 Result<uint64_t> static_key(Realm* realm, uint32_t node);

@@ -128,33 +128,6 @@ uint32_t base_name_id(const AstStore& ast, uint32_t object_node, bool* found) {
     return 0;
 }
 
-Result<uint64_t> throw_read_error(Realm* realm, uint32_t member, uint64_t key) {
-    const AstStore& ast = *realm->ast;
-    Result<uint64_t> msg = str_ascii(realm, "Cannot read a property '", 24);
-    if (!msg.ok()) return undef_of(realm, msg.status);
-    if (!val::key_is_symbol(key)) {
-        msg = join(realm, msg.value, val::key_name_str(realm, key));
-        if (!msg.ok()) return undef_of(realm, msg.status);
-    }
-    msg = join_ascii(realm, msg.value, "' of undefined or null", 22);
-    if (!msg.ok()) return undef_of(realm, msg.status);
-    bool found = false;
-    uint32_t name_id = base_name_id(ast, ast::ast_a(ast, member), &found);
-    if (found) {
-        msg = join_ascii(realm, msg.value, "  (Basis ", 9);
-        if (!msg.ok()) return undef_of(realm, msg.status);
-        Result<JsStr*> name = val::str_of_name(realm, name_id);
-        if (!name.ok()) return undef_of(realm, name.status);
-        msg = join(realm, msg.value, val::as_value(name.value));
-        if (!msg.ok()) return undef_of(realm, msg.status);
-        msg = join_ascii(realm, msg.value, ")", 1);
-        if (!msg.ok()) return undef_of(realm, msg.status);
-    }
-    Result<uint64_t> e = make_error_str(realm, ERR_TYPE, msg.value);
-    if (!e.ok()) return undef_of(realm, e.status);
-    throw_value(realm, e.value);
-    return ok_undef(realm);
-}
 
 // The function of the nearest environment that belongs to a non-arrow function, or null.
 JsObj* nearest_method(val::Env* env) {
@@ -231,6 +204,34 @@ Result<uint64_t> assign_member_op(Realm* realm, uint32_t node, val::Env* env, ui
 
 }  // namespace
 
+Result<uint64_t> throw_read_error(Realm* realm, uint32_t member, uint64_t key) {
+    const AstStore& ast = *realm->ast;
+    Result<uint64_t> msg = str_ascii(realm, "Cannot read a property '", 24);
+    if (!msg.ok()) return undef_of(realm, msg.status);
+    if (key != 0 && !val::key_is_symbol(key)) {
+        msg = join(realm, msg.value, val::key_name_str(realm, key));
+        if (!msg.ok()) return undef_of(realm, msg.status);
+    }
+    msg = join_ascii(realm, msg.value, "' of undefined or null", 22);
+    if (!msg.ok()) return undef_of(realm, msg.status);
+    bool found = false;
+    uint32_t name_id = base_name_id(ast, ast::ast_a(ast, member), &found);
+    if (found) {
+        msg = join_ascii(realm, msg.value, "  (Basis ", 9);
+        if (!msg.ok()) return undef_of(realm, msg.status);
+        Result<JsStr*> name = val::str_of_name(realm, name_id);
+        if (!name.ok()) return undef_of(realm, name.status);
+        msg = join(realm, msg.value, val::as_value(name.value));
+        if (!msg.ok()) return undef_of(realm, msg.status);
+        msg = join_ascii(realm, msg.value, ")", 1);
+        if (!msg.ok()) return undef_of(realm, msg.status);
+    }
+    Result<uint64_t> e = make_error_str(realm, ERR_TYPE, msg.value);
+    if (!e.ok()) return undef_of(realm, e.status);
+    throw_value(realm, e.value);
+    return ok_undef(realm);
+}
+
 uint32_t compound_base(uint32_t token) {
     switch (token) {
         case 40: return OP_ADD;
@@ -304,6 +305,27 @@ Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
         Result<uint8_t> b = bind_pattern(realm, env, target, v.value, BIND_ASSIGN);
         if (!b.ok() || abrupt(realm)) return undef_of(realm, b.status);
         return v;
+    }
+    JsObj* holder = nullptr;
+    if (tkind == ast::IDENTIFIER) {
+        Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, target));
+        if (!k.ok()) return undef_of(realm, k.status);
+        Result<JsObj*> h = with_holder(realm, env, k.value);
+        if (!h.ok() || abrupt(realm)) return undef_of(realm, h.status);
+        holder = h.value;
+    }
+    if (holder != nullptr) {
+        Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, target));
+        if (!k.ok()) return undef_of(realm, k.status);
+        Result<uint64_t> old = get_prop(realm, val::as_value(holder), k.value);
+        if (stop(realm, old)) return undef_of(realm, old.status);
+        Result<uint64_t> v = eval_node(realm, value_node, env);
+        if (stop(realm, v)) return undef_of(realm, v.status);
+        Result<uint64_t> n = binary_op(realm, compound_base(op), old.value, v.value);
+        if (stop(realm, n)) return undef_of(realm, n.status);
+        Result<uint8_t> w = with_holder_set(realm, holder, k.value, n.value, strict);
+        if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
+        return n;
     }
     Result<uint64_t> old = eval_node(realm, target, env);
     if (stop(realm, old)) return undef_of(realm, old.status);

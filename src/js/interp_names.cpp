@@ -205,6 +205,30 @@ Result<uint64_t> lookup_value(Realm* realm, val::Env* env, uint64_t key) {
     return throw_ref(realm, key, false);
 }
 
+Result<JsObj*> with_holder(Realm* realm, val::Env* env, uint64_t key) {
+    bool with_scope = false;
+    for (val::Env* e = env; e != nullptr && !with_scope; e = e->parent)
+        with_scope = e->kind == val::ENV_OBJECT && e->object != nullptr;
+    if (!with_scope) return {STATUS_OK, nullptr};
+    int64_t slot = -1;
+    JsObj* holder = nullptr;
+    Result<val::Env*> where = resolve_name(realm, env, key, &slot, &holder);
+    if (!where.ok() || abrupt(realm) || where.value == nullptr || slot >= 0) return {where.status, nullptr};
+    return {STATUS_OK, where.value->kind == val::ENV_OBJECT ? holder : nullptr};
+}
+
+Result<uint8_t> with_holder_set(Realm* realm, JsObj* holder, uint64_t key, uint64_t value, uint8_t strict) {
+    if (strict) {
+        Result<uint8_t> has = has_prop(realm, val::as_value(holder), key);
+        if (!has.ok() || abrupt(realm)) return flag(has.status, 0);
+        if (!has.value) {
+            Result<uint64_t> t = throw_ref(realm, key, false);
+            return flag(t.status, 0);
+        }
+    }
+    return set_prop(realm, val::as_value(holder), key, value, strict);
+}
+
 Result<uint8_t> assign_name(Realm* realm, val::Env* env, uint64_t key, uint64_t value, uint8_t strict) {
     InterpCtx& c = *realm->ctx;
     for (val::Env* e = env; e != nullptr; e = e->parent) {

@@ -452,3 +452,17 @@ TEST_F(Eval, NamesFollowTheInitialisersForm) {
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
 }
+
+// A read-modify-write of a name goes through the one reference it resolved to, even when the read
+// deletes the with object's property; an update of null[k] fails before k is converted.
+TEST_F(Eval, ReadModifyWriteKeepsItsReference) {
+    const Case cases[] = {
+        {"var r = (function () { var x = 0; var s = {get x() { delete this.x; return 2 }};"
+         " with (s) { x ^= 3 } return s.x + '/' + x })(); r", "'1/0'"},
+        {"var r = (function () { var x = 0; var s = {get x() { delete this.x; return 2 }};"
+         " with (s) { x++ } return s.x + '/' + x })(); r", "'3/0'"},
+        {"var o = {x: 0}, i = {get x() { delete this.x; return 2 }}; with (o) with (i) --x; i.x + '/' + o.x", "'1/0'"},
+        {"var k = {toString() { throw 1 }}; var b = null; try { b[k]++ } catch (e) { typeof e }", "'object'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
