@@ -466,3 +466,17 @@ TEST_F(Eval, ReadModifyWriteKeepsItsReference) {
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
 }
+
+// with hides the names its object's Symbol.unscopables marks; a binding deleted while that is read
+// reads as undefined (a ReferenceError in strict code, where writes fail likewise).
+TEST_F(Eval, WithHonoursUnscopables) {
+    const Case cases[] = {
+        {"var x = 'outer'; var o = {x: 'inner', [Symbol.unscopables]: {x: true}}; with (o) { x }", "'outer'"},
+        {"var y = 1; var o = {y: 2, [Symbol.unscopables]: {y: false}}; with (o) { y }", "2"},
+        {"var z = 0; var o = {z: 5, [Symbol.unscopables]: {z: 1}}; with (o) { z = 7 } z + '/' + o.z", "'7/5'"},
+        {"var n = 0; var e = {b: 3, get [Symbol.unscopables]() { n++; delete e.b; return null }};"
+         " var r; with (e) { r = b } n + '/' + r", "'1/undefined'"},
+        {"var o = {get [Symbol.unscopables]() { throw 9 }, q: 1}; try { with (o) q } catch (e) { e }", "9"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
