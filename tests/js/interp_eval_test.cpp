@@ -55,9 +55,13 @@ protected:
         val::realm_set_global(realm, global.value, env.value);
         ASSERT_EQ(interp::define_value(realm, global.value, key("undefined"), val::realm_undefined(realm), 0),
                   STATUS_OK);
-        // Scripts reach Symbol.iterator as ITER (there is no Symbol global without the built-ins).
+        // Scripts reach Symbol.iterator as ITER and Symbol.unscopables as UNSCOPABLES (there is no Symbol global without the built-ins).
         ASSERT_EQ(interp::define_value(realm, global.value, key("ITER"),
                                        val::as_value(val::realm_well_known(realm, val::WK_ITERATOR)),
+                                       val::ATTR_WRITABLE),
+                  STATUS_OK);
+        ASSERT_EQ(interp::define_value(realm, global.value, key("UNSCOPABLES"),
+                                       val::as_value(val::realm_well_known(realm, val::WK_UNSCOPABLES)),
                                        val::ATTR_WRITABLE),
                   STATUS_OK);
         // Arrays iterate as the built-in Array.prototype[Symbol.iterator] would.
@@ -471,12 +475,12 @@ TEST_F(Eval, ReadModifyWriteKeepsItsReference) {
 // reads as undefined (a ReferenceError in strict code, where writes fail likewise).
 TEST_F(Eval, WithHonoursUnscopables) {
     const Case cases[] = {
-        {"var x = 'outer'; var o = {x: 'inner', [Symbol.unscopables]: {x: true}}; with (o) { x }", "'outer'"},
-        {"var y = 1; var o = {y: 2, [Symbol.unscopables]: {y: false}}; with (o) { y }", "2"},
-        {"var z = 0; var o = {z: 5, [Symbol.unscopables]: {z: 1}}; with (o) { z = 7 } z + '/' + o.z", "'7/5'"},
-        {"var n = 0; var e = {b: 3, get [Symbol.unscopables]() { n++; delete e.b; return null }};"
+        {"var x = 'outer'; var o = {x: 'inner', [UNSCOPABLES]: {x: true}}; with (o) { x }", "'outer'"},
+        {"var y = 1; var o = {y: 2, [UNSCOPABLES]: {y: false}}; with (o) { y }", "2"},
+        {"var z = 0; var o = {z: 5, [UNSCOPABLES]: {z: 1}}; with (o) { z = 7 } z + '/' + o.z", "'7/5'"},
+        {"var n = 0; var e = {b: 3, get [UNSCOPABLES]() { n++; delete e.b; return null }};"
          " var r; with (e) { r = b } n + '/' + r", "'1/undefined'"},
-        {"var o = {get [Symbol.unscopables]() { throw 9 }, q: 1}; try { with (o) q } catch (e) { e }", "9"},
+        {"var o = {get [UNSCOPABLES]() { throw 9 }, q: 1}; try { with (o) q } catch (e) { e }", "9"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
 }
