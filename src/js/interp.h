@@ -666,6 +666,9 @@ Result<Args*> eval_arguments(Realm* realm, uint32_t start, uint32_t count, val::
 // The values of an iterable one at a time, appended to out or (when array is set) to the array's
 // elements; the iterator is closed when the spread ends early.
 [[nodiscard]] uint32_t spread_into(Realm* realm, uint64_t value, gc::GcVec* out, JsObj* array);
+// Copies value's own enumerable properties, strings then symbols, to target, leaving out the keys
+// of excluded when given (ECMA-262 CopyDataProperties): object spread and an object pattern's rest.
+[[nodiscard]] uint32_t copy_data_properties(Realm* realm, JsObj* target, uint64_t value, const gc::GcVec* excluded);
 Result<uint64_t> eval_call(Realm* realm, uint32_t node, val::Env* env);
 Result<uint64_t> callee_text(Realm* realm, uint32_t callee);  // a JsStr naming the callee
 // Hoists the program into env and runs it: the completion value, or the throw state set.

@@ -23,23 +23,9 @@ uint32_t array_append(Realm* realm, JsObj* a, uint64_t v) {
     return st;
 }
 
-// Object spread: every own string-keyed property, enumerable or not, read through getters.
 uint32_t copy_spread(Realm* realm, JsObj* target, uint64_t source) {
     if (val::is_nullish(source)) return STATUS_OK;
-    Result<uint64_t> o = to_object(realm, source);
-    if (stop(realm, o)) return o.status;
-    Result<gc::GcVec*> keys = own_string_keys_v(realm, val::as_obj(o.value));
-    if (!keys.ok() || abrupt(realm)) return keys.status;
-    uint64_t n = gc::vec_len(keys.value);
-    for (uint64_t i = 0; i < n; i++) {
-        uint64_t key = gc::vec_get(keys.value, i);
-        Result<uint64_t> v = get_prop(realm, source, key);
-        if (stop(realm, v)) return v.status;
-        uint32_t st = define_value(realm, target, key, v.value,
-                                   val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
-        if (st != STATUS_OK || abrupt(realm)) return st;
-    }
-    return STATUS_OK;
+    return copy_data_properties(realm, target, source, nullptr);
 }
 
 uint32_t define_property(Realm* realm, JsObj* obj, uint32_t prop, val::Env* env) {

@@ -484,3 +484,15 @@ TEST_F(Eval, WithHonoursUnscopables) {
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
 }
+
+// Object spread copies own enumerable properties only, symbol keys included, as an object
+// pattern's rest does.
+TEST_F(Eval, ObjectSpreadCopiesDataProperties) {
+    const Case cases[] = {
+        {"var s = {}; var o = {a: 1, [ITER]: 2}; var c = {...o}; c.a + c[ITER]", "3"},
+        {"var o = {get g() { return 4 }}; var c = {...o}; c.g", "4"},
+        {"var o = {a: 1, [UNSCOPABLES]: 5}; var {a, ...r} = o; r[UNSCOPABLES] + '/' + r.a", "'5/undefined'"},
+        {"var c = {...null, ...undefined, ...1}; var n = 0; for (var k in c) n++; n", "0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
