@@ -347,6 +347,20 @@ Result<uint64_t> call_user(Realm* realm, uint64_t callee, uint64_t this_v, Args*
             }
         }
     }
+    // Parameter initialisers may read the arguments object, so a function whose parameter list is
+    // not simple gets its (unmapped) object before the parameters are bound (ECMA-262 §10.2.11);
+    // a parameter named arguments then takes the binding over.
+    const bool wants_arguments = !(fn->flags & val::FN_ARROW) && fn_uses_arguments(*realm->ast, node);
+    const bool early_arguments = wants_arguments && (nf & ast::FN_NOT_SIMPLE);
+    if (early_arguments) {
+        Result<uint64_t> k = key_of(realm, lex::ID_ARGUMENTS);
+        if (!k.ok()) return {k.status, undef};
+        Result<uint64_t> a = make_arguments(realm, fn, args);
+        if (!a.ok()) return {a.status, undef};
+        Result<int64_t> slot = val::env_declare(realm, env, k.value, val::BIND_MUTABLE | val::BIND_INITIALISED);
+        if (!slot.ok()) return {slot.status, undef};
+        val::env_set_slot(env, uint64_t(slot.value), a.value);
+    }
     uint32_t st = bind_params(realm, env, node, args);
     if (st != STATUS_OK) return {st, undef};
     if (abrupt(realm)) {
@@ -355,7 +369,7 @@ Result<uint64_t> call_user(Realm* realm, uint64_t callee, uint64_t this_v, Args*
             return c.gen_hook->code(realm, callee, env, c.gen_hook);
         return {STATUS_OK, undef};
     }
-    if (!(fn->flags & val::FN_ARROW) && fn_uses_arguments(*realm->ast, node)) {
+    if (wants_arguments && !early_arguments) {
         Result<uint64_t> k = key_of(realm, lex::ID_ARGUMENTS);
         if (!k.ok()) return {k.status, undef};
         if (val::env_lookup(env, k.value) < 0) {

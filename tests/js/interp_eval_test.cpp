@@ -496,3 +496,16 @@ TEST_F(Eval, ObjectSpreadCopiesDataProperties) {
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
 }
+
+// Parameter initialisers see the arguments object; a parameter or body function named arguments
+// takes the binding over afterwards.
+TEST_F(Eval, ParameterInitialisersSeeArguments) {
+    const Case cases[] = {
+        {"function f(x = arguments[1]) { return x } f(undefined, 7)", "7"},
+        {"var o = {m(a, b = arguments.length) { return b }}; o.m(1)", "1"},
+        {"var g; function h(x = g = arguments) { function arguments() {} return typeof arguments } h() + g.length",
+         "'function0'"},
+        {"function k(a = 1, arguments) { return arguments } k(0, 5)", "5"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
