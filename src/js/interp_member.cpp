@@ -170,6 +170,69 @@ Result<uint64_t> eval_super_call(Realm* realm, uint32_t node, val::Env* env) {
 }
 
 // Compound and logical assignment to a member: object and key evaluated once.
+// super[k] = v and super.k op= v: the key is evaluated once, the write goes to the home object's
+// prototype with this as the receiver (ECMA-262 §13.3.7).
+struct SuperRef {
+    uint32_t status;
+    uint64_t base;  // the home object's prototype, or null
+    uint64_t key;
+    uint64_t this_v;
+};
+
+SuperRef super_ref(Realm* realm, uint32_t member, val::Env* env) {
+    uint64_t this_v = this_of(realm, env);
+    JsObj* home = val::as_obj(home_of(realm, env));
+    if (home == nullptr) {
+        Result<uint64_t> t = throw_error(realm, ERR_TYPE, "'super' outside of a method", 27);
+        return {t.status, 0, 0, 0};
+    }
+    uint64_t base = home->proto != nullptr ? val::as_value(home->proto) : val::realm_null(realm);
+    KeyOut k = member_key(realm, member, env, 0, false);
+    return {k.status, base, k.key, this_v};
+}
+
+Result<uint64_t> super_write(Realm* realm, const SuperRef& r, uint64_t value, uint8_t strict) {
+    if (val::is_null(r.base)) {
+        Result<uint64_t> t = throw_type_here(realm, "Cannot set a property of undefined or null", 36);
+        return undef_of(realm, t.status);
+    }
+    Result<uint8_t> w = set_prop_v(realm, r.base, r.key, value, r.this_v, strict);
+    if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
+    return {STATUS_OK, value};
+}
+
+Result<uint64_t> assign_super(Realm* realm, val::Env* env, uint32_t op, uint32_t target, uint32_t value_node,
+                              uint8_t strict) {
+    SuperRef r = super_ref(realm, target, env);
+    if (r.status != STATUS_OK || abrupt(realm)) return undef_of(realm, r.status);
+    uint64_t result;
+    if (op == 39) {
+        Result<uint64_t> v = eval_node(realm, value_node, env);
+        if (stop(realm, v)) return undef_of(realm, v.status);
+        result = v.value;
+    } else {
+        Result<uint64_t> old{STATUS_OK, val::realm_undefined(realm)};
+        if (!val::is_null(r.base)) old = get_prop_v(realm, r.base, r.key, r.this_v);
+        if (stop(realm, old)) return undef_of(realm, old.status);
+        if (op == 51 || op == 52 || op == 53) {
+            bool assign = op == 51 ? to_boolean(realm, old.value)
+                          : op == 52 ? !to_boolean(realm, old.value)
+                                     : val::is_nullish(old.value);
+            if (!assign) return old;
+            Result<uint64_t> v = eval_node(realm, value_node, env);
+            if (stop(realm, v)) return undef_of(realm, v.status);
+            result = v.value;
+        } else {
+            Result<uint64_t> v = eval_node(realm, value_node, env);
+            if (stop(realm, v)) return undef_of(realm, v.status);
+            Result<uint64_t> n = binary_op(realm, compound_base(op), old.value, v.value);
+            if (stop(realm, n)) return undef_of(realm, n.status);
+            result = n.value;
+        }
+    }
+    return super_write(realm, r, result, strict);
+}
+
 Result<uint64_t> assign_member_op(Realm* realm, uint32_t node, val::Env* env, uint32_t op, uint32_t target,
                                   uint32_t value_node, uint8_t strict) {
     const AstStore& ast = *realm->ast;
@@ -256,6 +319,8 @@ Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
     uint32_t target = ast::ast_b(ast, node), value_node = ast::ast_c(ast, node);
     uint32_t tkind = ast::ast_kind(ast, target);
     uint8_t strict = uint8_t(is_strict_env(realm, env));
+    if (tkind == ast::MEMBER && ast::ast_kind(ast, ast::ast_a(ast, target)) == ast::SUPER)
+        return assign_super(realm, env, op, target, value_node, strict);
     if (op == 39) {
         if (tkind == ast::MEMBER) {
             Result<uint64_t> o = eval_node(realm, ast::ast_a(ast, target), env);
@@ -347,6 +412,11 @@ Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
 
 uint32_t assign_member(Realm* realm, val::Env* env, uint32_t member, uint64_t value) {
     const AstStore& ast = *realm->ast;
+    if (ast::ast_kind(ast, ast::ast_a(ast, member)) == ast::SUPER) {
+        SuperRef r = super_ref(realm, member, env);
+        if (r.status != STATUS_OK || abrupt(realm)) return r.status;
+        return super_write(realm, r, value, uint8_t(is_strict_env(realm, env))).status;
+    }
     Result<uint64_t> o = eval_node(realm, ast::ast_a(ast, member), env);
     if (stop(realm, o)) return o.status;
     KeyOut k = member_key(realm, member, env, o.value, true);

@@ -509,3 +509,16 @@ TEST_F(Eval, ParameterInitialisersSeeArguments) {
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
 }
+
+// A write to super.x runs the prototype's setter or lands on this, the key evaluated once.
+TEST_F(Eval, SuperPropertyWrites) {
+    const Case cases[] = {
+        {"class B { m() { super.x = 8; return this.x } } B.prototype.m()", "8"},
+        {"class P { set x(v) { this.y = v } } class Q extends P { m() { super.x = 3; return this.y } } new Q().m()",
+         "3"},
+        {"class P2 {} P2.prototype.v = 1; class Q2 extends P2 { m() { super.v += 4; return this.v + '/' + P2.prototype.v } }"
+         " new Q2().m()", "'5/1'"},
+        {"var n = 0; class R { m() { super[n++] = 1; super[n++] ||= 2; return n } } new R().m()", "2"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
