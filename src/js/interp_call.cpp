@@ -440,13 +440,16 @@ Result<uint64_t> call_internal(Realm* realm, uint64_t callee, uint64_t this_v, A
             }
             if ((f->flags & val::FN_DERIVED) && val::is_callable(f->slot_c)) {
                 uint64_t parent = f->slot_c;
-                // A built-in parent makes the instance itself, from new.target.
+                // A built-in parent makes the instance itself, from new.target; any parent may
+                // return an object of its own, which then stands for this.
                 const bool native_parent = val::as_obj(parent)->cls == val::CLS_NATIVE;
                 Result<uint64_t> p = call_internal(realm, parent, this_v, args,
                                                    native_parent ? new_target : val::is_object(parent) ? parent : 0);
                 if (!p.ok()) return undef_of(realm, p.status);
                 if (abrupt(realm)) return undef_of(realm, STATUS_OK);
-                if (native_parent && val::is_object(p.value)) {
+                const uint64_t pc = val::as_obj(parent)->cls;
+                const bool own_answer = native_parent || pc == val::CLS_FUNCTION || pc == val::CLS_CLASS;
+                if (own_answer && val::is_object(p.value) && p.value != this_v) {
                     Result<uint8_t> i = init_instance_fields(realm, f, p.value);
                     if (!i.ok() || abrupt(realm)) return undef_of(realm, i.status);
                     return p;

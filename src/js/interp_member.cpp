@@ -149,15 +149,18 @@ Result<uint64_t> eval_super_call(Realm* realm, uint32_t node, val::Env* env) {
     }
     uint64_t this_v = this_of(realm, env);
     uint64_t parent = f->slot_c;
-    // A built-in parent makes its own object (a promise, an array, a map ...) from new.target:
-    // that object becomes the this of the derived constructor (ECMA-262 §13.3.7.1).
+    // A built-in parent makes its own object (a promise, an array, a map ...) from new.target, and a
+    // parent constructor may return an object of its own: that object becomes the this of the
+    // derived constructor (ECMA-262 §13.3.7.1).
     const JsObj* pf = val::as_obj(parent);
     const bool native_parent = pf != nullptr && pf->cls == val::CLS_NATIVE;
     uint64_t nt = native_parent ? new_target_of(realm, env) : parent;
     if (!val::is_object(nt)) nt = val::is_object(parent) ? parent : 0;
     Result<uint64_t> r = call_internal(realm, parent, this_v, args.value, nt);
     if (stop(realm, r)) return undef_of(realm, r.status);
-    if (native_parent && val::is_object(r.value) && r.value != this_v) {
+    // A bound or proxy parent constructs afresh rather than filling this, so its answer is not taken.
+    const bool own_answer = pf != nullptr && (native_parent || pf->cls == val::CLS_FUNCTION || pf->cls == val::CLS_CLASS);
+    if (own_answer && val::is_object(r.value) && r.value != this_v) {
         for (val::Env* e = env; e != nullptr; e = e->parent) {
             if (!val::env_has_this(e)) continue;
             val::env_set_this(e, r.value, e->func);
@@ -169,7 +172,6 @@ Result<uint64_t> eval_super_call(Realm* realm, uint32_t node, val::Env* env) {
     return undef_of(realm, init.status);
 }
 
-// Compound and logical assignment to a member: object and key evaluated once.
 // super[k] = v and super.k op= v: the key is evaluated once, the write goes to the home object's
 // prototype with this as the receiver (ECMA-262 §13.3.7).
 struct SuperRef {
@@ -233,6 +235,7 @@ Result<uint64_t> assign_super(Realm* realm, val::Env* env, uint32_t op, uint32_t
     return super_write(realm, r, result, strict);
 }
 
+// Compound and logical assignment to a member: object and key evaluated once.
 Result<uint64_t> assign_member_op(Realm* realm, uint32_t node, val::Env* env, uint32_t op, uint32_t target,
                                   uint32_t value_node, uint8_t strict) {
     const AstStore& ast = *realm->ast;

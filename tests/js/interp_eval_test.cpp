@@ -522,3 +522,16 @@ TEST_F(Eval, SuperPropertyWrites) {
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
 }
+
+// An object returned by a parent constructor becomes the derived instance, with the derived
+// class's fields, also through a default constructor.
+TEST_F(Eval, ParentConstructorsMayReplaceThis) {
+    const Case cases[] = {
+        {"var o = {}; class A { constructor() { return o } } class B extends A { constructor() { super(); this.q = 2 } }"
+         " var b = new B(); (b === o) + '/' + o.q", "'true/2'"},
+        {"var o2 = {}; class A2 { constructor() { return o2 } } class C2 extends A2 { f = 3 } var c = new C2(); (c === o2) + '/' + o2.f",
+         "'true/3'"},
+        {"class A3 { constructor() { return 1 } } class D3 extends A3 {} new D3() instanceof D3", "true"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
