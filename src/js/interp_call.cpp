@@ -135,6 +135,16 @@ uint32_t map_params(Realm* realm, val::Env* env, uint32_t node, JsObj* arguments
 uint32_t bind_params(Realm* realm, val::Env* env, uint32_t node, Args* args) {
     const AstStore& ast = *realm->ast;
     uint32_t start = ast::ast_b(ast, node), count = ast::ast_c(ast, node);
+    if (ast::ast_e(ast, node) & ast::FN_NOT_SIMPLE) {
+        // Every parameter exists uninitialised before the first initialiser runs, so x = x and
+        // a = b with b later in the list meet the temporal dead zone (ECMA-262 §10.2.11).
+        for (uint32_t i = 0; i < count; i++) {
+            uint32_t p = ast::ast_list_at(ast, start, i);
+            uint32_t st = hoist_names(realm, env, ast::ast_kind(ast, p) == ast::REST ? ast::ast_a(ast, p) : p,
+                                      val::BIND_MUTABLE);
+            if (st != STATUS_OK || abrupt(realm)) return st;
+        }
+    }
     for (uint32_t i = 0; i < count; i++) {
         uint32_t p = ast::ast_list_at(ast, start, i);
         uint32_t kind = ast::ast_kind(ast, p);

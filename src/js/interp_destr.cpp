@@ -25,6 +25,7 @@ Result<uint8_t> bind_identifier(Realm* realm, val::Env* env, uint32_t target, ui
     if (how == BIND_DECLARE) {
         Result<int64_t> slot = val::env_declare(realm, env, k.value, val::BIND_MUTABLE | val::BIND_INITIALISED);
         if (!slot.ok()) return stopped(slot.status);
+        val::env_set_flags(env, uint64_t(slot.value), val::BIND_MUTABLE | val::BIND_INITIALISED);
         val::env_set_slot(env, uint64_t(slot.value), value);
         return {STATUS_OK, 1};
     }

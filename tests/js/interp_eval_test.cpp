@@ -535,3 +535,14 @@ TEST_F(Eval, ParentConstructorsMayReplaceThis) {
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
 }
+
+// Parameters with initialisers are all in their temporal dead zone until bound, left to right.
+TEST_F(Eval, ParametersMeetTheirDeadZone) {
+    const Case cases[] = {
+        {"var x = 0; function f(x = x) {} try { f(); 'no' } catch (e) { 'caught' }", "'caught'"},
+        {"function g(a = b, b) {} try { g(); 'no' } catch (e) { 'caught' }", "'caught'"},
+        {"function h(a, b = a + 1) { return b } h(2)", "3"},
+        {"function k([a] = [1], {b} = {b: a}) { return a + b } k()", "2"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
