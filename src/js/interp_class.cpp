@@ -295,6 +295,16 @@ bool private_has(uint64_t obj, uint64_t key) {
 
 // ---- Class evaluation ------------------------------------------------------------------------
 
+namespace {
+
+// A class's "prototype" is neither writable nor configurable: a static member of that name
+// cannot be defined over it (ECMA-262 DefinePropertyOrThrow).
+Result<uint64_t> throw_prototype_redefined(Realm* realm) {
+    return throw_type_here(realm, "Cannot redefine property: prototype", 35);
+}
+
+}  // namespace
+
 Result<uint64_t> eval_class(Realm* realm, uint32_t node, Env* env) {
     const AstStore& ast = *realm->ast;
     uint32_t name_node = ast::ast_a(ast, node);
@@ -449,6 +459,7 @@ Result<uint64_t> eval_class(Realm* realm, uint32_t node, Env* env) {
             target = rec.value;
             hidden = false;
         }
+        if (target == f && !hidden && k.value == pk.value) return throw_prototype_redefined(realm);
         st = define_method(realm, target, k.value, fn.value, mflags, hidden, is_private);
         if (st != STATUS_OK) return undef_of(realm, st);
     }
@@ -492,6 +503,7 @@ Result<uint64_t> eval_class(Realm* realm, uint32_t node, Env* env) {
             Result<uint8_t> a = private_add(realm, f, k.value, v.value, 0, ATTR_FIELD);
             if (!a.ok() || abrupt(realm)) return undef_of(realm, a.status);
         } else {
+            if (k.value == pk.value) return throw_prototype_redefined(realm);
             st = define_value(realm, f, k.value, v.value, ATTR_FIELD);
             if (st != STATUS_OK) return undef_of(realm, st);
         }

@@ -194,6 +194,10 @@ TEST_F(Classes, MethodsAccessorsAndStatics) {
         {"class N { static #p() {} static n() { return N.#p.name } } N.n()", "'#p'"},
         {"class N { ['f' + 1] = () => 0 } new N().f1.name", "'f1'"},
         {"class T { static { throw 7 } }", "throw 7"},
+        {"class P1 { static ['proto' + 'type']() {} }", "throw TypeError: Cannot redefine property: prototype"},
+        {"class P2 { static get ['prototype']() {} }", "throw TypeError: Cannot redefine property: prototype"},
+        {"class P3 { static ['prototype'] = 1 }", "throw TypeError: Cannot redefine property: prototype"},
+        {"class P4 { prototype() { return 4 } } new P4().prototype()", "4"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
 }
