@@ -335,7 +335,8 @@ Result<uint64_t> eval_class(Realm* realm, uint32_t node, Env* env) {
         derived = true;
         if (val::is_null(h.value)) {
             proto_parent = nullptr;
-        } else if (!val::is_callable(h.value)) {
+        } else if (!is_constructor(h.value)) {
+            // Arrows, methods, generators and async functions are callable but make no instances.
             return throw_type_here(realm, MSG_EXTENDS, sizeof(MSG_EXTENDS) - 1);
         } else {
             Result<uint64_t> pk = val::key_for_name(realm, lex::ID_PROTOTYPE);

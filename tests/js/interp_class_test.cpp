@@ -198,6 +198,9 @@ TEST_F(Classes, MethodsAccessorsAndStatics) {
         {"class P2 { static get ['prototype']() {} }", "throw TypeError: Cannot redefine property: prototype"},
         {"class P3 { static ['prototype'] = 1 }", "throw TypeError: Cannot redefine property: prototype"},
         {"class P4 { prototype() { return 4 } } new P4().prototype()", "4"},
+        {"class H1 extends (() => {}) {}", "throw TypeError: Class extends value is not a ctor"},
+        {"function* g() {} class H2 extends g {}", "throw TypeError: Class extends value is not a ctor"},
+        {"class H3 extends ({m() {}}).m {}", "throw TypeError: Class extends value is not a ctor"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
 }
