@@ -151,6 +151,32 @@ Result<uint64_t> eval_template(Realm* realm, uint32_t node, val::Env* env) {
     return {STATUS_OK, val::as_value(out)};
 }
 
+namespace {
+
+// A template object and its raw strings are frozen arrays (ECMA-262 §13.2.8.4 GetTemplateObject):
+// the elements move to the property map read-only, length becomes a read-only own entry.
+uint32_t freeze_template_array(Realm* realm, JsObj* a) {
+    uint64_t n = val::elems_len(a);
+    for (uint64_t i = 0; i < n; i++) {
+        Result<uint64_t> k = val::key_for_index(realm, i);
+        if (!k.ok()) return k.status;
+        uint32_t st = define_value(realm, a, k.value, val::elems_get(realm, a, i), val::ATTR_ENUMERABLE);
+        if (st != STATUS_OK) return st;
+    }
+    gc::vec_truncate(a->elems, 0);
+    Result<uint64_t> lk = val::key_for_name(realm, lex::ID_LENGTH);
+    if (!lk.ok()) return lk.status;
+    Result<val::Value> len = val::realm_num(realm, double(a->length));
+    if (!len.ok()) return len.status;
+    uint32_t st = define_value(realm, a, lk.value, len.value, 0);
+    if (st != STATUS_OK) return st;
+    a->flags &= ~val::OBJ_EXTENSIBLE;
+    a->ver++;
+    return STATUS_OK;
+}
+
+}  // namespace
+
 Result<uint64_t> eval_tagged(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
     uint32_t tag = ast::ast_a(ast, node), tmpl = ast::ast_b(ast, node);
@@ -184,8 +210,9 @@ Result<uint64_t> eval_tagged(Realm* realm, uint32_t node, val::Env* env) {
     }
     Result<uint64_t> raw_key = val::key_for_name(realm, lex::ID_RAW);
     if (!raw_key.ok()) return undef_of(realm, raw_key.status);
-    uint32_t st = define_value(realm, strings.value, raw_key.value, val::as_value(raw.value),
-                               val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
+    uint32_t st = freeze_template_array(realm, raw.value);
+    if (st == STATUS_OK) st = define_value(realm, strings.value, raw_key.value, val::as_value(raw.value), 0);
+    if (st == STATUS_OK) st = freeze_template_array(realm, strings.value);
     if (st != STATUS_OK) return undef_of(realm, st);
     Result<Args*> args = args_new(realm);
     if (!args.ok()) return undef_of(realm, args.status);

@@ -380,6 +380,10 @@ TEST_F(Eval, Templates) {
         {"function t(s) { return s } function g() { return t`x` } g() !== g()", "true"},
         {"function t(s) { return (s[0] === undefined) + s.raw[0] } t`\\unicode`", "'true\\unicode'"},
         {"var o = {v: 6, t(s, a) { return this.v + a }}; o.t`${1}`", "7"},
+        // Template objects and their raw strings are frozen.
+        {"function t(s) { s[0] = 'x'; s.raw = 1; s.raw[0] = 'y'; s.n = 2; return s[0] + s.raw[0] + s.length + s.n } t`a`",
+         "'aa1undefined'"},
+        {"function t(s) { 'use strict'; s[0] = 'x' } t`a`", "throw TypeError: Cannot assign to read only property 0"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
 }
