@@ -625,6 +625,10 @@ Result<uint64_t> eval_switch(Realm* realm, uint32_t node, val::Env* env);
 // Member access with a PrivateName property resolves the key with `private_key_in` and reads,
 // writes or calls through `private_get` / `private_set`, never get_prop / set_prop.
 Result<uint64_t> eval_class(Realm* realm, uint32_t node, val::Env* env);
+// An anonymous class named by the binding it initialises, before its static elements run.
+Result<uint64_t> eval_class_named(Realm* realm, uint32_t node, val::Env* env, JsStr* name);
+// Evaluates an initialiser; an anonymous class among them is named name_id from the start.
+Result<uint64_t> eval_named(Realm* realm, uint32_t node, val::Env* env, uint32_t name_id);
 // ok 0 when a key or initialiser threw (the throw stands).
 Result<uint8_t> init_instance_fields(Realm* realm, JsObj* ctor, uint64_t obj);
 // The key #name (a JsNames id) has in the innermost class scope around env; throws a TypeError

@@ -229,7 +229,9 @@ Result<uint8_t> walk(Realm* realm, val::Env* env, uint32_t target, uint64_t valu
         case ast::ASSIGNMENT_PATTERN: {
             uint32_t inner = ast::ast_a(ast, target);
             if (val::is_undefined(value) || val::is_gap(value)) {
-                Result<uint64_t> d = eval_node(realm, ast::ast_b(ast, target), env);
+                Result<uint64_t> d = ast::ast_kind(ast, inner) == ast::IDENTIFIER
+                                         ? eval_named(realm, ast::ast_b(ast, target), env, ast::ast_a(ast, inner))
+                                         : eval_node(realm, ast::ast_b(ast, target), env);
                 if (!d.ok() || abrupt(realm)) return stopped(d.status);
                 value = d.value;
                 if (ast::ast_kind(ast, inner) == ast::IDENTIFIER &&

@@ -70,7 +70,10 @@ uint32_t define_property(Realm* realm, JsObj* obj, uint32_t prop, val::Env* env)
         }
         return define_accessor(realm, obj, key, getter, setter, val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
     }
-    Result<uint64_t> v = eval_node(realm, value_node, env);
+    bool class_named = !val::key_is_symbol(key) && ast::ast_kind(ast, value_node) == ast::CLASS &&
+                       ast::ast_a(ast, value_node) == 0;
+    Result<uint64_t> v = class_named ? eval_class_named(realm, value_node, env, val::as_str(val::key_name_str(realm, key)))
+                                     : eval_node(realm, value_node, env);
     if (stop(realm, v)) return v.status;
     if (!val::key_is_symbol(key) && is_anonymous_fn_def(ast, value_node)) {
         Result<uint8_t> n = name_anonymous_str(realm, v.value, val::as_str(val::key_name_str(realm, key)));

@@ -350,7 +350,8 @@ Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
             if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
             return v;
         }
-        Result<uint64_t> v = eval_node(realm, value_node, env);
+        Result<uint64_t> v = tkind == ast::IDENTIFIER ? eval_named(realm, value_node, env, ast::ast_a(ast, target))
+                                                      : eval_node(realm, value_node, env);
         if (stop(realm, v)) return undef_of(realm, v.status);
         if (tkind == ast::IDENTIFIER && is_anonymous_fn_def(ast, value_node)) {
             Result<uint8_t> n = name_anonymous(realm, v.value, ast::ast_a(ast, target));

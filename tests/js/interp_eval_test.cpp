@@ -550,3 +550,14 @@ TEST_F(Eval, ParametersMeetTheirDeadZone) {
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
 }
+
+// An anonymous class has its binding's name while its static elements run.
+TEST_F(Eval, ClassesAreNamedBeforeTheirStatics) {
+    const Case cases[] = {
+        {"var seen; var C = class { static f = (seen = this.name) }; seen", "'C'"},
+        {"var seen; var [D = class { static f = (seen = this.name) }] = []; seen", "'D'"},
+        {"var seen; var o = {E: class { static f = (seen = this.name) }}; seen + '/' + o.E.name", "'E/E'"},
+        {"var F = class { static name() { return 1 } }; typeof F.name", "'function'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
