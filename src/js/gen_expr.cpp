@@ -250,7 +250,7 @@ StepResult st_object(Realm* realm, GenState* s, GenFrame* f) {
                     if (val::is_object(v)) val::obj_set_proto(obj, val::as_obj(v));
                     else if (val::is_null(v)) val::obj_set_proto(obj, nullptr);
                 } else {
-                    if (!val::key_is_symbol(key)) {
+                    if (!val::key_is_symbol(key) && interp::is_anonymous_fn_def(ast, ast::ast_b(ast, prop))) {
                         Result<uint8_t> n =
                             interp::name_anonymous_str(realm, v, val::as_str(val::key_name_str(realm, key)));
                         if (!n.ok()) return step_fail(n.status);
@@ -407,7 +407,7 @@ StepResult st_assign(Realm* realm, GenState* s, GenFrame* f) {
         if (interp::abrupt(realm)) return step_go();
         return pop_with(s, f, v);
     }
-    if (ast::ast_kind(ast, target) == ast::IDENTIFIER && interp::anonymous_fn_def(ast, ast::ast_c(ast, node))) {
+    if (ast::ast_kind(ast, target) == ast::IDENTIFIER && interp::is_anonymous_fn_def(ast, value)) {
         Result<uint8_t> n = interp::name_anonymous(realm, v, ast::ast_a(ast, target));
         if (!n.ok()) return step_fail(n.status);
     }

@@ -201,7 +201,8 @@ StepResult st_var_decl(Realm* realm, GenState* s, GenFrame* f) {
             uint32_t decl = ast::ast_list_at(ast, first, fr_cursor(f) - 1);
             uint32_t target = ast::ast_a(ast, decl);
             uint64_t v = st_value(s);
-            if (ast::ast_kind(ast, target) == ast::IDENTIFIER && interp::anonymous_fn_def(ast, ast::ast_b(ast, decl))) {
+            if (ast::ast_kind(ast, target) == ast::IDENTIFIER &&
+                interp::is_anonymous_fn_def(ast, ast::ast_b(ast, decl))) {
                 Result<uint8_t> n = interp::name_anonymous(realm, v, ast::ast_a(ast, target));
                 if (!n.ok()) return step_fail(n.status);
             }

@@ -525,6 +525,15 @@ Result<uint64_t> eval_node(Realm* realm, uint32_t node, val::Env* env);
 // The environment holding the name (null when none); *slot is its slot, or -1 when the name is a
 // property of that environment's binding object, which is then stored in *obj.
 Result<val::Env*> resolve_name(Realm* realm, val::Env* env, uint64_t key, int64_t* slot, JsObj** obj);
+// The binding object of the with scope a name resolves to, or null when it resolves elsewhere,
+// so that a read-modify-write goes through one reference (ECMA-262 §13.15.2): the write then
+// lands on that object even when the read removed the property.
+Result<JsObj*> with_holder(Realm* realm, val::Env* env, uint64_t key);
+// Writes value to key of a with scope's binding object; strict code throws the ReferenceError when
+// the property went away meanwhile (ECMA-262 §9.1.1.2.5).
+Result<uint8_t> with_holder_set(Realm* realm, JsObj* holder, uint64_t key, uint64_t value, uint8_t strict);
+// The TypeError of a property read on undefined or null; key 0 leaves the key's name out.
+Result<uint64_t> throw_read_error(Realm* realm, uint32_t member, uint64_t key);
 Result<uint8_t> assign_name(Realm* realm, val::Env* env, uint64_t key, uint64_t value, uint8_t strict);
 // The property key of a literal key node (0 for any other node).
 Result<uint64_t> static_key(Realm* realm, uint32_t node);
@@ -616,6 +625,10 @@ Result<uint64_t> eval_switch(Realm* realm, uint32_t node, val::Env* env);
 // Member access with a PrivateName property resolves the key with `private_key_in` and reads,
 // writes or calls through `private_get` / `private_set`, never get_prop / set_prop.
 Result<uint64_t> eval_class(Realm* realm, uint32_t node, val::Env* env);
+// An anonymous class named by the binding it initialises, before its static elements run.
+Result<uint64_t> eval_class_named(Realm* realm, uint32_t node, val::Env* env, JsStr* name);
+// Evaluates an initialiser; an anonymous class among them is named name_id from the start.
+Result<uint64_t> eval_named(Realm* realm, uint32_t node, val::Env* env, uint32_t name_id);
 // ok 0 when a key or initialiser threw (the throw stands).
 Result<uint8_t> init_instance_fields(Realm* realm, JsObj* ctor, uint64_t obj);
 // The key #name (a JsNames id) has in the innermost class scope around env; throws a TypeError
@@ -637,12 +650,12 @@ uint64_t this_of(Realm* realm, val::Env* env);
 uint64_t new_target_of(Realm* realm, val::Env* env);
 Result<uint64_t> eval_var_decl(Realm* realm, uint32_t node, val::Env* env);
 // Give an anonymous function object the name; the flag says whether it took it.
-// IsAnonymousFunctionDefinition: a function or class expression without a name of its own (the
-// parentheses of a cover grammar leave no node, a comma expression does).
-bool anonymous_fn_def(const AstStore& ast, uint32_t node);
 Result<uint8_t> name_anonymous(Realm* realm, uint64_t value, uint32_t name_id);
 Result<uint8_t> name_anonymous_str(Realm* realm, uint64_t value, JsStr* name);
 bool is_fn_obj(uint64_t v);
+// Whether node is an anonymous function or class expression, the only initialisers that take a
+// binding's name (ECMA-262 IsAnonymousFunctionDefinition; parentheses leave no node, a comma does).
+bool is_anonymous_fn_def(const AstStore& ast, uint32_t node);
 Result<uint64_t> eval_array(Realm* realm, uint32_t node, val::Env* env);
 Result<uint64_t> eval_object(Realm* realm, uint32_t node, val::Env* env);
 Result<uint64_t> eval_template(Realm* realm, uint32_t node, val::Env* env);
@@ -657,6 +670,9 @@ Result<Args*> eval_arguments(Realm* realm, uint32_t start, uint32_t count, val::
 // The values of an iterable one at a time, appended to out or (when array is set) to the array's
 // elements; the iterator is closed when the spread ends early.
 [[nodiscard]] uint32_t spread_into(Realm* realm, uint64_t value, gc::GcVec* out, JsObj* array);
+// Copies value's own enumerable properties, strings then symbols, to target, leaving out the keys
+// of excluded when given (ECMA-262 CopyDataProperties): object spread and an object pattern's rest.
+[[nodiscard]] uint32_t copy_data_properties(Realm* realm, JsObj* target, uint64_t value, const gc::GcVec* excluded);
 Result<uint64_t> eval_call(Realm* realm, uint32_t node, val::Env* env);
 Result<uint64_t> callee_text(Realm* realm, uint32_t callee);  // a JsStr naming the callee
 // Hoists the program into env and runs it: the completion value, or the throw state set.

@@ -135,6 +135,16 @@ uint32_t map_params(Realm* realm, val::Env* env, uint32_t node, JsObj* arguments
 uint32_t bind_params(Realm* realm, val::Env* env, uint32_t node, Args* args) {
     const AstStore& ast = *realm->ast;
     uint32_t start = ast::ast_b(ast, node), count = ast::ast_c(ast, node);
+    if (ast::ast_e(ast, node) & ast::FN_NOT_SIMPLE) {
+        // Every parameter exists uninitialised before the first initialiser runs, so x = x and
+        // a = b with b later in the list meet the temporal dead zone (ECMA-262 §10.2.11).
+        for (uint32_t i = 0; i < count; i++) {
+            uint32_t p = ast::ast_list_at(ast, start, i);
+            uint32_t st = hoist_names(realm, env, ast::ast_kind(ast, p) == ast::REST ? ast::ast_a(ast, p) : p,
+                                      val::BIND_MUTABLE);
+            if (st != STATUS_OK || abrupt(realm)) return st;
+        }
+    }
     for (uint32_t i = 0; i < count; i++) {
         uint32_t p = ast::ast_list_at(ast, start, i);
         uint32_t kind = ast::ast_kind(ast, p);
@@ -347,6 +357,20 @@ Result<uint64_t> call_user(Realm* realm, uint64_t callee, uint64_t this_v, Args*
             }
         }
     }
+    // Parameter initialisers may read the arguments object, so a function whose parameter list is
+    // not simple gets its (unmapped) object before the parameters are bound (ECMA-262 §10.2.11);
+    // a parameter named arguments then takes the binding over.
+    const bool wants_arguments = !(fn->flags & val::FN_ARROW) && fn_uses_arguments(*realm->ast, node);
+    const bool early_arguments = wants_arguments && (nf & ast::FN_NOT_SIMPLE);
+    if (early_arguments) {
+        Result<uint64_t> k = key_of(realm, lex::ID_ARGUMENTS);
+        if (!k.ok()) return {k.status, undef};
+        Result<uint64_t> a = make_arguments(realm, fn, args);
+        if (!a.ok()) return {a.status, undef};
+        Result<int64_t> slot = val::env_declare(realm, env, k.value, val::BIND_MUTABLE | val::BIND_INITIALISED);
+        if (!slot.ok()) return {slot.status, undef};
+        val::env_set_slot(env, uint64_t(slot.value), a.value);
+    }
     uint32_t st = bind_params(realm, env, node, args);
     if (st != STATUS_OK) return {st, undef};
     if (abrupt(realm)) {
@@ -355,7 +379,7 @@ Result<uint64_t> call_user(Realm* realm, uint64_t callee, uint64_t this_v, Args*
             return c.gen_hook->code(realm, callee, env, c.gen_hook);
         return {STATUS_OK, undef};
     }
-    if (!(fn->flags & val::FN_ARROW) && fn_uses_arguments(*realm->ast, node)) {
+    if (wants_arguments && !early_arguments) {
         Result<uint64_t> k = key_of(realm, lex::ID_ARGUMENTS);
         if (!k.ok()) return {k.status, undef};
         if (val::env_lookup(env, k.value) < 0) {
@@ -426,13 +450,16 @@ Result<uint64_t> call_internal(Realm* realm, uint64_t callee, uint64_t this_v, A
             }
             if ((f->flags & val::FN_DERIVED) && val::is_callable(f->slot_c)) {
                 uint64_t parent = f->slot_c;
-                // A built-in parent makes the instance itself, from new.target.
+                // A built-in parent makes the instance itself, from new.target; any parent may
+                // return an object of its own, which then stands for this.
                 const bool native_parent = val::as_obj(parent)->cls == val::CLS_NATIVE;
                 Result<uint64_t> p = call_internal(realm, parent, this_v, args,
                                                    native_parent ? new_target : val::is_object(parent) ? parent : 0);
                 if (!p.ok()) return undef_of(realm, p.status);
                 if (abrupt(realm)) return undef_of(realm, STATUS_OK);
-                if (native_parent && val::is_object(p.value)) {
+                const uint64_t pc = val::as_obj(parent)->cls;
+                const bool own_answer = native_parent || pc == val::CLS_FUNCTION || pc == val::CLS_CLASS;
+                if (own_answer && val::is_object(p.value) && p.value != this_v) {
                     Result<uint8_t> i = init_instance_fields(realm, f, p.value);
                     if (!i.ok() || abrupt(realm)) return undef_of(realm, i.status);
                     return p;

@@ -193,14 +193,17 @@ Result<uint64_t> field_value(Realm* realm, uint32_t field, uint64_t key, JsObj* 
     Result<Env*> fenv = val::env_new(realm, scope, val::ENV_FUNCTION);
     if (!fenv.ok()) return undef_of(realm, fenv.status);
     val::env_set_this(fenv.value, receiver, fn);
-    Result<uint64_t> v = eval_node(realm, init, fenv.value);
-    if (stop(realm, v)) return undef_of(realm, v.status);
     uint32_t key_node = ast::ast_a(ast, field);
     uint32_t mflags = ast::ast_c(ast, field);
+    const bool by_ident = !(mflags & ast::MF_COMPUTED) && ast::ast_kind(ast, key_node) == ast::IDENTIFIER;
+    Result<uint64_t> v = by_ident ? eval_named(realm, init, fenv.value, ast::ast_a(ast, key_node))
+                                  : eval_node(realm, init, fenv.value);
+    if (stop(realm, v)) return undef_of(realm, v.status);
+    if (!is_anonymous_fn_def(ast, init)) return v;
     if (!(mflags & ast::MF_COMPUTED) && ast::ast_kind(ast, key_node) == ast::IDENTIFIER) {
         Result<uint8_t> n = name_anonymous(realm, v.value, ast::ast_a(ast, key_node));
         if (!n.ok()) return undef_of(realm, n.status);
-    } else if (val::is_callable(v.value)) {
+    } else {
         Result<JsStr*> nm = key_fn_name(realm, key, mflags, is_private_node(ast, key_node, mflags));
         if (!nm.ok()) return undef_of(realm, nm.status);
         Result<uint8_t> n = name_anonymous_str(realm, v.value, nm.value);
@@ -294,7 +297,19 @@ bool private_has(uint64_t obj, uint64_t key) {
 
 // ---- Class evaluation ------------------------------------------------------------------------
 
-Result<uint64_t> eval_class(Realm* realm, uint32_t node, Env* env) {
+namespace {
+
+// A class's "prototype" is neither writable nor configurable: a static member of that name
+// cannot be defined over it (ECMA-262 DefinePropertyOrThrow).
+Result<uint64_t> throw_prototype_redefined(Realm* realm) {
+    return throw_type_here(realm, "Cannot redefine property: prototype", 35);
+}
+
+}  // namespace
+
+Result<uint64_t> eval_class(Realm* realm, uint32_t node, Env* env) { return eval_class_named(realm, node, env, nullptr); }
+
+Result<uint64_t> eval_class_named(Realm* realm, uint32_t node, Env* env, JsStr* given_name) {
     const AstStore& ast = *realm->ast;
     uint32_t name_node = ast::ast_a(ast, node);
     uint32_t name_id = name_node != 0 ? ast::ast_a(ast, name_node) : lex::NAME_NONE;
@@ -324,7 +339,8 @@ Result<uint64_t> eval_class(Realm* realm, uint32_t node, Env* env) {
         derived = true;
         if (val::is_null(h.value)) {
             proto_parent = nullptr;
-        } else if (!val::is_callable(h.value)) {
+        } else if (!is_constructor(h.value)) {
+            // Arrows, methods, generators and async functions are callable but make no instances.
             return throw_type_here(realm, MSG_EXTENDS, sizeof(MSG_EXTENDS) - 1);
         } else {
             Result<uint64_t> pk = val::key_for_name(realm, lex::ID_PROTOTYPE);
@@ -376,6 +392,11 @@ Result<uint64_t> eval_class(Realm* realm, uint32_t node, Env* env) {
     if (f == nullptr) return undef_of(realm, STATUS_NO_MEMORY);
     uint32_t st = val::lazy_fn_fix(f);
     if (st != STATUS_OK) return undef_of(realm, st);
+    if (name_node == 0 && given_name != nullptr) {
+        // Named before its static elements run, which may read this.name (ECMA-262 NamedEvaluation).
+        Result<uint8_t> named = name_anonymous_str(realm, val::as_value(f), given_name);
+        if (!named.ok()) return undef_of(realm, named.status);
+    }
     f->flags |= val::FN_STRICT | val::FN_CONSTRUCTOR | val::FN_CLASS_CTOR | (derived ? val::FN_DERIVED : 0);
     f->length = uint64_t(node) + 1;
     gc::set(f, &f->slot_a, val::as_value(scope));
@@ -448,6 +469,7 @@ Result<uint64_t> eval_class(Realm* realm, uint32_t node, Env* env) {
             target = rec.value;
             hidden = false;
         }
+        if (target == f && !hidden && k.value == pk.value) return throw_prototype_redefined(realm);
         st = define_method(realm, target, k.value, fn.value, mflags, hidden, is_private);
         if (st != STATUS_OK) return undef_of(realm, st);
     }
@@ -491,6 +513,7 @@ Result<uint64_t> eval_class(Realm* realm, uint32_t node, Env* env) {
             Result<uint8_t> a = private_add(realm, f, k.value, v.value, 0, ATTR_FIELD);
             if (!a.ok() || abrupt(realm)) return undef_of(realm, a.status);
         } else {
+            if (k.value == pk.value) return throw_prototype_redefined(realm);
             st = define_value(realm, f, k.value, v.value, ATTR_FIELD);
             if (st != STATUS_OK) return undef_of(realm, st);
         }
@@ -541,6 +564,14 @@ Result<uint8_t> init_instance_fields(Realm* realm, JsObj* ctor, uint64_t obj) {
             Result<uint8_t> a = private_add(realm, o, k.value, v.value, 0, ATTR_FIELD);
             if (!a.ok() || abrupt(realm)) return {a.status, 0};
         } else {
+            // A field is defined as by CreateDataPropertyOrThrow: a frozen, sealed or
+            // non-extensible instance refuses it.
+            Prop* old = val::obj_get_own(o, k.value);
+            if (o->cls != val::CLS_PROXY &&
+                (old != nullptr ? !(old->attrs & val::ATTR_CONFIGURABLE) : !(o->flags & val::OBJ_EXTENSIBLE))) {
+                Result<uint64_t> t = throw_type_here(realm, "Cannot define a field on this object", 36);
+                return {t.status, 0};
+            }
             uint32_t st = define_value(realm, o, k.value, v.value, ATTR_FIELD);
             if (st != STATUS_OK) return {st, 0};
         }

@@ -25,6 +25,7 @@ Result<uint8_t> bind_identifier(Realm* realm, val::Env* env, uint32_t target, ui
     if (how == BIND_DECLARE) {
         Result<int64_t> slot = val::env_declare(realm, env, k.value, val::BIND_MUTABLE | val::BIND_INITIALISED);
         if (!slot.ok()) return stopped(slot.status);
+        val::env_set_flags(env, uint64_t(slot.value), val::BIND_MUTABLE | val::BIND_INITIALISED);
         val::env_set_slot(env, uint64_t(slot.value), value);
         return {STATUS_OK, 1};
     }
@@ -133,37 +134,46 @@ bool taken(const gc::GcVec* keys, uint64_t key) {
     return false;
 }
 
-// The rest of an object pattern: the own enumerable properties not taken, strings then symbols
-// (ECMA-262 CopyDataProperties).
+// The rest of an object pattern: the own enumerable properties not taken.
 Result<uint64_t> rest_object(Realm* realm, uint64_t value, const gc::GcVec* keys_taken) {
     uint64_t undef = val::realm_undefined(realm);
     Result<JsObj*> out = val::obj_new(realm);
     if (!out.ok()) return {out.status, undef};
+    uint32_t st = copy_data_properties(realm, out.value, value, keys_taken);
+    if (st != STATUS_OK || abrupt(realm)) return {st, undef};
+    return {STATUS_OK, val::as_value(out.value)};
+}
+
+}  // namespace
+
+uint32_t copy_data_properties(Realm* realm, JsObj* target, uint64_t value, const gc::GcVec* keys_taken) {
     Result<uint64_t> src = to_object(realm, value);
-    if (!src.ok() || abrupt(realm)) return {src.status, undef};
+    if (!src.ok() || abrupt(realm)) return src.status;
     JsObj* o = val::as_obj(src.value);
     Result<gc::GcVec*> keys = own_string_keys_v(realm, o);
-    if (!keys.ok() || abrupt(realm)) return {keys.status, undef};
+    if (!keys.ok() || abrupt(realm)) return keys.status;
     if (o->cls != val::CLS_PROXY) {
         for (uint64_t i = 0; i < val::obj_key_count(o); i++) {
             uint64_t k = val::obj_key_at(o, i);
-            if (val::key_is_symbol(k) && gc::vec_push(keys.value, k) != STATUS_OK) return {STATUS_NO_MEMORY, undef};
+            if (val::key_is_symbol(k) && gc::vec_push(keys.value, k) != STATUS_OK) return STATUS_NO_MEMORY;
         }
     }
     for (uint64_t i = 0; i < gc::vec_len(keys.value); i++) {
         uint64_t k = gc::vec_get(keys.value, i);
-        if (taken(keys_taken, k)) continue;
+        if (keys_taken != nullptr && taken(keys_taken, k)) continue;
         Result<uint8_t> e = own_enumerable_v(realm, o, k);
-        if (!e.ok() || abrupt(realm)) return {e.status, undef};
+        if (!e.ok() || abrupt(realm)) return e.status;
         if (e.value == 0) continue;
         Result<uint64_t> v = get_prop(realm, src.value, k);
-        if (!v.ok() || abrupt(realm)) return {v.status, undef};
-        uint32_t st = define_value(realm, out.value, k, v.value,
+        if (!v.ok() || abrupt(realm)) return v.status;
+        uint32_t st = define_value(realm, target, k, v.value,
                                    val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
-        if (st != STATUS_OK) return {st, undef};
+        if (st != STATUS_OK) return st;
     }
-    return {STATUS_OK, val::as_value(out.value)};
+    return STATUS_OK;
 }
+
+namespace {
 
 Result<uint8_t> bind_object(Realm* realm, val::Env* env, uint32_t target, uint64_t value, uint32_t how) {
     const AstStore& ast = *realm->ast;
@@ -219,10 +229,13 @@ Result<uint8_t> walk(Realm* realm, val::Env* env, uint32_t target, uint64_t valu
         case ast::ASSIGNMENT_PATTERN: {
             uint32_t inner = ast::ast_a(ast, target);
             if (val::is_undefined(value) || val::is_gap(value)) {
-                Result<uint64_t> d = eval_node(realm, ast::ast_b(ast, target), env);
+                Result<uint64_t> d = ast::ast_kind(ast, inner) == ast::IDENTIFIER
+                                         ? eval_named(realm, ast::ast_b(ast, target), env, ast::ast_a(ast, inner))
+                                         : eval_node(realm, ast::ast_b(ast, target), env);
                 if (!d.ok() || abrupt(realm)) return stopped(d.status);
                 value = d.value;
-                if (ast::ast_kind(ast, inner) == ast::IDENTIFIER && anonymous_fn_def(ast, ast::ast_b(ast, target))) {
+                if (ast::ast_kind(ast, inner) == ast::IDENTIFIER &&
+                    is_anonymous_fn_def(ast, ast::ast_b(ast, target))) {
                     Result<uint8_t> n = name_anonymous(realm, value, ast::ast_a(ast, inner));
                     if (!n.ok()) return stopped(n.status);
                 }

@@ -382,9 +382,10 @@ Result<uint64_t> eval_var_decl(Realm* realm, uint32_t node, val::Env* env) {
             if (!b.ok() || abrupt(realm)) return undef_of(realm, b.status);
             continue;
         }
-        Result<uint64_t> v = eval_node(realm, init, env);
+        bool named = ast::ast_kind(ast, target) == ast::IDENTIFIER;
+        Result<uint64_t> v = named ? eval_named(realm, init, env, ast::ast_a(ast, target)) : eval_node(realm, init, env);
         if (stop(realm, v)) return undef_of(realm, v.status);
-        if (ast::ast_kind(ast, target) == ast::IDENTIFIER && anonymous_fn_def(ast, init)) {
+        if (named && is_anonymous_fn_def(ast, init)) {
             Result<uint8_t> n = name_anonymous(realm, v.value, ast::ast_a(ast, target));
             if (!n.ok()) return undef_of(realm, n.status);
         }
@@ -394,16 +395,26 @@ Result<uint64_t> eval_var_decl(Realm* realm, uint32_t node, val::Env* env) {
     return ok_undef(realm);
 }
 
+// A class without a constructor of its own is a native word of its own class, named like any.
 bool is_fn_obj(uint64_t v) {
     JsObj* o = val::as_obj(v);
-    return o != nullptr && o->cls == val::CLS_FUNCTION;
+    return o != nullptr && (o->cls == val::CLS_FUNCTION || o->cls == val::CLS_CLASS);
 }
 
-bool anonymous_fn_def(const AstStore& ast, uint32_t node) {
+Result<uint64_t> eval_named(Realm* realm, uint32_t node, val::Env* env, uint32_t name_id) {
+    const AstStore& ast = *realm->ast;
+    if (ast::ast_kind(ast, node) != ast::CLASS || ast::ast_a(ast, node) != 0) return eval_node(realm, node, env);
+    Result<JsStr*> s = val::str_of_name(realm, name_id);
+    if (!s.ok()) return undef_of(realm, s.status);
+    return eval_class_named(realm, node, env, s.value);
+}
+
+bool is_anonymous_fn_def(const AstStore& ast, uint32_t node) {
     if (node == 0) return false;
     uint32_t k = ast::ast_kind(ast, node);
     return (k == ast::FUNCTION || k == ast::CLASS) && ast::ast_a(ast, node) == 0;
 }
+
 
 Result<uint8_t> name_anonymous(Realm* realm, uint64_t value, uint32_t name_id) {
     if (!is_fn_obj(value)) return {STATUS_OK, 0};

@@ -33,6 +33,13 @@ MemberRef member_ref(Realm* realm, uint32_t member, val::Env* env) {
     if (ast::ast_c(ast, member) & ast::ACCESS_COMPUTED) {
         Result<uint64_t> kv = eval_node(realm, prop, env);
         if (stop(realm, kv)) return {kv.status, 0, 0, false};
+        if (val::is_nullish(o.value)) {
+            // The read fails on the base before the key is converted (ECMA-262 GetValue).
+            if (val::is_object(kv.value)) return {throw_read_error(realm, member, 0).status, 0, 0, false};
+            Result<uint64_t> key = to_property_key(realm, kv.value);
+            if (stop(realm, key)) return {key.status, 0, 0, false};
+            return {throw_read_error(realm, member, key.value).status, 0, 0, false};
+        }
         k = to_property_key(realm, kv.value);
     } else if (ast::ast_kind(ast, prop) == ast::PRIVATE_NAME) {
         k = private_key_in(realm, env, ast::ast_a(ast, prop));
@@ -127,10 +134,22 @@ Result<uint64_t> eval_update(Realm* realm, uint32_t node, val::Env* env) {
     bool is_member = ast::ast_kind(ast, target) == ast::MEMBER;
     MemberRef m{STATUS_OK, 0, 0, false};
     Result<uint64_t> old{STATUS_OK, 0};
+    JsObj* holder = nullptr;
+    uint64_t name = 0;
+    if (!is_member) {
+        Result<uint64_t> k = name_key(realm, target);
+        if (!k.ok()) return undef_of(realm, k.status);
+        name = k.value;
+        Result<JsObj*> h = with_holder(realm, env, name);
+        if (!h.ok() || abrupt(realm)) return undef_of(realm, h.status);
+        holder = h.value;
+    }
     if (is_member) {
         m = member_ref(realm, target, env);
         if (m.status != STATUS_OK || abrupt(realm)) return undef_of(realm, m.status);
         old = m.hidden ? private_get(realm, m.object, m.key) : get_prop(realm, m.object, m.key);
+    } else if (holder != nullptr) {
+        old = get_prop(realm, val::as_value(holder), name);
     } else {
         old = eval_node(realm, target, env);
     }
@@ -168,10 +187,10 @@ Result<uint64_t> eval_update(Realm* realm, uint32_t node, val::Env* env) {
     Result<uint8_t> w{STATUS_OK, 0};
     if (is_member) {
         w = m.hidden ? private_set(realm, m.object, m.key, after) : set_prop(realm, m.object, m.key, after, strict);
+    } else if (holder != nullptr) {
+        w = with_holder_set(realm, holder, name, after, strict);
     } else {
-        Result<uint64_t> k = name_key(realm, target);
-        if (!k.ok()) return undef_of(realm, k.status);
-        w = assign_name(realm, env, k.value, after, strict);
+        w = assign_name(realm, env, name, after, strict);
     }
     if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
     return {STATUS_OK, prefix ? after : before};

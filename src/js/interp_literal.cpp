@@ -23,23 +23,9 @@ uint32_t array_append(Realm* realm, JsObj* a, uint64_t v) {
     return st;
 }
 
-// Object spread: every own string-keyed property, enumerable or not, read through getters.
 uint32_t copy_spread(Realm* realm, JsObj* target, uint64_t source) {
     if (val::is_nullish(source)) return STATUS_OK;
-    Result<uint64_t> o = to_object(realm, source);
-    if (stop(realm, o)) return o.status;
-    Result<gc::GcVec*> keys = own_string_keys_v(realm, val::as_obj(o.value));
-    if (!keys.ok() || abrupt(realm)) return keys.status;
-    uint64_t n = gc::vec_len(keys.value);
-    for (uint64_t i = 0; i < n; i++) {
-        uint64_t key = gc::vec_get(keys.value, i);
-        Result<uint64_t> v = get_prop(realm, source, key);
-        if (stop(realm, v)) return v.status;
-        uint32_t st = define_value(realm, target, key, v.value,
-                                   val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
-        if (st != STATUS_OK || abrupt(realm)) return st;
-    }
-    return STATUS_OK;
+    return copy_data_properties(realm, target, source, nullptr);
 }
 
 uint32_t define_property(Realm* realm, JsObj* obj, uint32_t prop, val::Env* env) {
@@ -84,9 +70,12 @@ uint32_t define_property(Realm* realm, JsObj* obj, uint32_t prop, val::Env* env)
         }
         return define_accessor(realm, obj, key, getter, setter, val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
     }
-    Result<uint64_t> v = eval_node(realm, value_node, env);
+    bool class_named = !val::key_is_symbol(key) && ast::ast_kind(ast, value_node) == ast::CLASS &&
+                       ast::ast_a(ast, value_node) == 0;
+    Result<uint64_t> v = class_named ? eval_class_named(realm, value_node, env, val::as_str(val::key_name_str(realm, key)))
+                                     : eval_node(realm, value_node, env);
     if (stop(realm, v)) return v.status;
-    if (!val::key_is_symbol(key)) {
+    if (!val::key_is_symbol(key) && is_anonymous_fn_def(ast, value_node)) {
         Result<uint8_t> n = name_anonymous_str(realm, v.value, val::as_str(val::key_name_str(realm, key)));
         if (!n.ok()) return n.status;
     }
@@ -165,6 +154,32 @@ Result<uint64_t> eval_template(Realm* realm, uint32_t node, val::Env* env) {
     return {STATUS_OK, val::as_value(out)};
 }
 
+namespace {
+
+// A template object and its raw strings are frozen arrays (ECMA-262 §13.2.8.4 GetTemplateObject):
+// the elements move to the property map read-only, length becomes a read-only own entry.
+uint32_t freeze_template_array(Realm* realm, JsObj* a) {
+    uint64_t n = val::elems_len(a);
+    for (uint64_t i = 0; i < n; i++) {
+        Result<uint64_t> k = val::key_for_index(realm, i);
+        if (!k.ok()) return k.status;
+        uint32_t st = define_value(realm, a, k.value, val::elems_get(realm, a, i), val::ATTR_ENUMERABLE);
+        if (st != STATUS_OK) return st;
+    }
+    gc::vec_truncate(a->elems, 0);
+    Result<uint64_t> lk = val::key_for_name(realm, lex::ID_LENGTH);
+    if (!lk.ok()) return lk.status;
+    Result<val::Value> len = val::realm_num(realm, double(a->length));
+    if (!len.ok()) return len.status;
+    uint32_t st = define_value(realm, a, lk.value, len.value, 0);
+    if (st != STATUS_OK) return st;
+    a->flags &= ~val::OBJ_EXTENSIBLE;
+    a->ver++;
+    return STATUS_OK;
+}
+
+}  // namespace
+
 Result<uint64_t> eval_tagged(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
     uint32_t tag = ast::ast_a(ast, node), tmpl = ast::ast_b(ast, node);
@@ -198,8 +213,9 @@ Result<uint64_t> eval_tagged(Realm* realm, uint32_t node, val::Env* env) {
     }
     Result<uint64_t> raw_key = val::key_for_name(realm, lex::ID_RAW);
     if (!raw_key.ok()) return undef_of(realm, raw_key.status);
-    uint32_t st = define_value(realm, strings.value, raw_key.value, val::as_value(raw.value),
-                               val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
+    uint32_t st = freeze_template_array(realm, raw.value);
+    if (st == STATUS_OK) st = define_value(realm, strings.value, raw_key.value, val::as_value(raw.value), 0);
+    if (st == STATUS_OK) st = freeze_template_array(realm, strings.value);
     if (st != STATUS_OK) return undef_of(realm, st);
     Result<Args*> args = args_new(realm);
     if (!args.ok()) return undef_of(realm, args.status);

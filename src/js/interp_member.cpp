@@ -128,33 +128,6 @@ uint32_t base_name_id(const AstStore& ast, uint32_t object_node, bool* found) {
     return 0;
 }
 
-Result<uint64_t> throw_read_error(Realm* realm, uint32_t member, uint64_t key) {
-    const AstStore& ast = *realm->ast;
-    Result<uint64_t> msg = str_ascii(realm, "Cannot read a property '", 24);
-    if (!msg.ok()) return undef_of(realm, msg.status);
-    if (!val::key_is_symbol(key)) {
-        msg = join(realm, msg.value, val::key_name_str(realm, key));
-        if (!msg.ok()) return undef_of(realm, msg.status);
-    }
-    msg = join_ascii(realm, msg.value, "' of undefined or null", 22);
-    if (!msg.ok()) return undef_of(realm, msg.status);
-    bool found = false;
-    uint32_t name_id = base_name_id(ast, ast::ast_a(ast, member), &found);
-    if (found) {
-        msg = join_ascii(realm, msg.value, "  (Basis ", 9);
-        if (!msg.ok()) return undef_of(realm, msg.status);
-        Result<JsStr*> name = val::str_of_name(realm, name_id);
-        if (!name.ok()) return undef_of(realm, name.status);
-        msg = join(realm, msg.value, val::as_value(name.value));
-        if (!msg.ok()) return undef_of(realm, msg.status);
-        msg = join_ascii(realm, msg.value, ")", 1);
-        if (!msg.ok()) return undef_of(realm, msg.status);
-    }
-    Result<uint64_t> e = make_error_str(realm, ERR_TYPE, msg.value);
-    if (!e.ok()) return undef_of(realm, e.status);
-    throw_value(realm, e.value);
-    return ok_undef(realm);
-}
 
 // The function of the nearest environment that belongs to a non-arrow function, or null.
 JsObj* nearest_method(val::Env* env) {
@@ -176,15 +149,18 @@ Result<uint64_t> eval_super_call(Realm* realm, uint32_t node, val::Env* env) {
     }
     uint64_t this_v = this_of(realm, env);
     uint64_t parent = f->slot_c;
-    // A built-in parent makes its own object (a promise, an array, a map ...) from new.target:
-    // that object becomes the this of the derived constructor (ECMA-262 §13.3.7.1).
+    // A built-in parent makes its own object (a promise, an array, a map ...) from new.target, and a
+    // parent constructor may return an object of its own: that object becomes the this of the
+    // derived constructor (ECMA-262 §13.3.7.1).
     const JsObj* pf = val::as_obj(parent);
     const bool native_parent = pf != nullptr && pf->cls == val::CLS_NATIVE;
     uint64_t nt = native_parent ? new_target_of(realm, env) : parent;
     if (!val::is_object(nt)) nt = val::is_object(parent) ? parent : 0;
     Result<uint64_t> r = call_internal(realm, parent, this_v, args.value, nt);
     if (stop(realm, r)) return undef_of(realm, r.status);
-    if (native_parent && val::is_object(r.value) && r.value != this_v) {
+    // A bound or proxy parent constructs afresh rather than filling this, so its answer is not taken.
+    const bool own_answer = pf != nullptr && (native_parent || pf->cls == val::CLS_FUNCTION || pf->cls == val::CLS_CLASS);
+    if (own_answer && val::is_object(r.value) && r.value != this_v) {
         for (val::Env* e = env; e != nullptr; e = e->parent) {
             if (!val::env_has_this(e)) continue;
             val::env_set_this(e, r.value, e->func);
@@ -194,6 +170,69 @@ Result<uint64_t> eval_super_call(Realm* realm, uint32_t node, val::Env* env) {
     }
     Result<uint8_t> init = init_instance_fields(realm, f, this_v);
     return undef_of(realm, init.status);
+}
+
+// super[k] = v and super.k op= v: the key is evaluated once, the write goes to the home object's
+// prototype with this as the receiver (ECMA-262 §13.3.7).
+struct SuperRef {
+    uint32_t status;
+    uint64_t base;  // the home object's prototype, or null
+    uint64_t key;
+    uint64_t this_v;
+};
+
+SuperRef super_ref(Realm* realm, uint32_t member, val::Env* env) {
+    uint64_t this_v = this_of(realm, env);
+    JsObj* home = val::as_obj(home_of(realm, env));
+    if (home == nullptr) {
+        Result<uint64_t> t = throw_error(realm, ERR_TYPE, "'super' outside of a method", 27);
+        return {t.status, 0, 0, 0};
+    }
+    uint64_t base = home->proto != nullptr ? val::as_value(home->proto) : val::realm_null(realm);
+    KeyOut k = member_key(realm, member, env, 0, false);
+    return {k.status, base, k.key, this_v};
+}
+
+Result<uint64_t> super_write(Realm* realm, const SuperRef& r, uint64_t value, uint8_t strict) {
+    if (val::is_null(r.base)) {
+        Result<uint64_t> t = throw_type_here(realm, "Cannot set a property of undefined or null", 36);
+        return undef_of(realm, t.status);
+    }
+    Result<uint8_t> w = set_prop_v(realm, r.base, r.key, value, r.this_v, strict);
+    if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
+    return {STATUS_OK, value};
+}
+
+Result<uint64_t> assign_super(Realm* realm, val::Env* env, uint32_t op, uint32_t target, uint32_t value_node,
+                              uint8_t strict) {
+    SuperRef r = super_ref(realm, target, env);
+    if (r.status != STATUS_OK || abrupt(realm)) return undef_of(realm, r.status);
+    uint64_t result;
+    if (op == 39) {
+        Result<uint64_t> v = eval_node(realm, value_node, env);
+        if (stop(realm, v)) return undef_of(realm, v.status);
+        result = v.value;
+    } else {
+        Result<uint64_t> old{STATUS_OK, val::realm_undefined(realm)};
+        if (!val::is_null(r.base)) old = get_prop_v(realm, r.base, r.key, r.this_v);
+        if (stop(realm, old)) return undef_of(realm, old.status);
+        if (op == 51 || op == 52 || op == 53) {
+            bool assign = op == 51 ? to_boolean(realm, old.value)
+                          : op == 52 ? !to_boolean(realm, old.value)
+                                     : val::is_nullish(old.value);
+            if (!assign) return old;
+            Result<uint64_t> v = eval_node(realm, value_node, env);
+            if (stop(realm, v)) return undef_of(realm, v.status);
+            result = v.value;
+        } else {
+            Result<uint64_t> v = eval_node(realm, value_node, env);
+            if (stop(realm, v)) return undef_of(realm, v.status);
+            Result<uint64_t> n = binary_op(realm, compound_base(op), old.value, v.value);
+            if (stop(realm, n)) return undef_of(realm, n.status);
+            result = n.value;
+        }
+    }
+    return super_write(realm, r, result, strict);
 }
 
 // Compound and logical assignment to a member: object and key evaluated once.
@@ -231,6 +270,34 @@ Result<uint64_t> assign_member_op(Realm* realm, uint32_t node, val::Env* env, ui
 
 }  // namespace
 
+Result<uint64_t> throw_read_error(Realm* realm, uint32_t member, uint64_t key) {
+    const AstStore& ast = *realm->ast;
+    Result<uint64_t> msg = str_ascii(realm, "Cannot read a property '", 24);
+    if (!msg.ok()) return undef_of(realm, msg.status);
+    if (key != 0 && !val::key_is_symbol(key)) {
+        msg = join(realm, msg.value, val::key_name_str(realm, key));
+        if (!msg.ok()) return undef_of(realm, msg.status);
+    }
+    msg = join_ascii(realm, msg.value, "' of undefined or null", 22);
+    if (!msg.ok()) return undef_of(realm, msg.status);
+    bool found = false;
+    uint32_t name_id = base_name_id(ast, ast::ast_a(ast, member), &found);
+    if (found) {
+        msg = join_ascii(realm, msg.value, "  (Basis ", 9);
+        if (!msg.ok()) return undef_of(realm, msg.status);
+        Result<JsStr*> name = val::str_of_name(realm, name_id);
+        if (!name.ok()) return undef_of(realm, name.status);
+        msg = join(realm, msg.value, val::as_value(name.value));
+        if (!msg.ok()) return undef_of(realm, msg.status);
+        msg = join_ascii(realm, msg.value, ")", 1);
+        if (!msg.ok()) return undef_of(realm, msg.status);
+    }
+    Result<uint64_t> e = make_error_str(realm, ERR_TYPE, msg.value);
+    if (!e.ok()) return undef_of(realm, e.status);
+    throw_value(realm, e.value);
+    return ok_undef(realm);
+}
+
 uint32_t compound_base(uint32_t token) {
     switch (token) {
         case 40: return OP_ADD;
@@ -255,6 +322,8 @@ Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
     uint32_t target = ast::ast_b(ast, node), value_node = ast::ast_c(ast, node);
     uint32_t tkind = ast::ast_kind(ast, target);
     uint8_t strict = uint8_t(is_strict_env(realm, env));
+    if (tkind == ast::MEMBER && ast::ast_kind(ast, ast::ast_a(ast, target)) == ast::SUPER)
+        return assign_super(realm, env, op, target, value_node, strict);
     if (op == 39) {
         if (tkind == ast::MEMBER) {
             Result<uint64_t> o = eval_node(realm, ast::ast_a(ast, target), env);
@@ -281,9 +350,10 @@ Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
             if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
             return v;
         }
-        Result<uint64_t> v = eval_node(realm, value_node, env);
+        Result<uint64_t> v = tkind == ast::IDENTIFIER ? eval_named(realm, value_node, env, ast::ast_a(ast, target))
+                                                      : eval_node(realm, value_node, env);
         if (stop(realm, v)) return undef_of(realm, v.status);
-        if (tkind == ast::IDENTIFIER && anonymous_fn_def(ast, value_node)) {
+        if (tkind == ast::IDENTIFIER && is_anonymous_fn_def(ast, value_node)) {
             Result<uint8_t> n = name_anonymous(realm, v.value, ast::ast_a(ast, target));
             if (!n.ok()) return undef_of(realm, n.status);
         }
@@ -305,6 +375,27 @@ Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
         if (!b.ok() || abrupt(realm)) return undef_of(realm, b.status);
         return v;
     }
+    JsObj* holder = nullptr;
+    if (tkind == ast::IDENTIFIER) {
+        Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, target));
+        if (!k.ok()) return undef_of(realm, k.status);
+        Result<JsObj*> h = with_holder(realm, env, k.value);
+        if (!h.ok() || abrupt(realm)) return undef_of(realm, h.status);
+        holder = h.value;
+    }
+    if (holder != nullptr) {
+        Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, target));
+        if (!k.ok()) return undef_of(realm, k.status);
+        Result<uint64_t> old = get_prop(realm, val::as_value(holder), k.value);
+        if (stop(realm, old)) return undef_of(realm, old.status);
+        Result<uint64_t> v = eval_node(realm, value_node, env);
+        if (stop(realm, v)) return undef_of(realm, v.status);
+        Result<uint64_t> n = binary_op(realm, compound_base(op), old.value, v.value);
+        if (stop(realm, n)) return undef_of(realm, n.status);
+        Result<uint8_t> w = with_holder_set(realm, holder, k.value, n.value, strict);
+        if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
+        return n;
+    }
     Result<uint64_t> old = eval_node(realm, target, env);
     if (stop(realm, old)) return undef_of(realm, old.status);
     Result<uint64_t> v = eval_node(realm, value_node, env);
@@ -325,6 +416,11 @@ Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
 
 uint32_t assign_member(Realm* realm, val::Env* env, uint32_t member, uint64_t value) {
     const AstStore& ast = *realm->ast;
+    if (ast::ast_kind(ast, ast::ast_a(ast, member)) == ast::SUPER) {
+        SuperRef r = super_ref(realm, member, env);
+        if (r.status != STATUS_OK || abrupt(realm)) return r.status;
+        return super_write(realm, r, value, uint8_t(is_strict_env(realm, env))).status;
+    }
     Result<uint64_t> o = eval_node(realm, ast::ast_a(ast, member), env);
     if (stop(realm, o)) return o.status;
     KeyOut k = member_key(realm, member, env, o.value, true);

@@ -151,6 +151,20 @@ uint8_t name_setz_direkt(Realm*, JsObj* obj, uint64_t key, uint64_t value) {
     return 1;
 }
 
+namespace {
+
+Result<uint8_t> unscopable(Realm* realm, JsObj* holder, uint64_t key) {
+    JsSym* sym = val::realm_well_known(realm, val::WK_UNSCOPABLES);
+    if (sym == nullptr) return flag(STATUS_OK, 0);
+    Result<uint64_t> u = get_prop(realm, val::as_value(holder), val::key_for_symbol(sym));
+    if (!u.ok() || abrupt(realm) || !val::is_object(u.value)) return flag(u.status, 0);
+    Result<uint64_t> b = get_prop(realm, u.value, key);
+    if (!b.ok() || abrupt(realm)) return flag(b.status, 0);
+    return flag(STATUS_OK, to_boolean(realm, b.value) ? 1 : 0);
+}
+
+}  // namespace
+
 Result<val::Env*> resolve_name(Realm* realm, val::Env* env, uint64_t key, int64_t* slot, JsObj** obj) {
     *slot = -1;
     for (val::Env* e = env; e != nullptr; e = e->parent) {
@@ -164,10 +178,16 @@ Result<val::Env*> resolve_name(Realm* realm, val::Env* env, uint64_t key, int64_
         Result<uint8_t> has = has_prop(realm, val::as_value(holder), key);
         if (!has.ok()) return {has.status, nullptr};
         if (abrupt(realm)) return {STATUS_OK, nullptr};
-        if (has.value) {
-            *obj = holder;
-            return {STATUS_OK, e};
+        if (!has.value) continue;
+        if (e->kind == val::ENV_OBJECT) {
+            // A with scope hides the names its object's @@unscopables marks (ECMA-262 §9.1.1.2.1).
+            Result<uint8_t> blocked = unscopable(realm, holder, key);
+            if (!blocked.ok()) return {blocked.status, nullptr};
+            if (abrupt(realm)) return {STATUS_OK, nullptr};
+            if (blocked.value) continue;
         }
+        *obj = holder;
+        return {STATUS_OK, e};
     }
     return {STATUS_OK, nullptr};
 }
@@ -177,6 +197,7 @@ Result<uint64_t> lookup_value(Realm* realm, val::Env* env, uint64_t key) {
         int64_t s = val::env_lookup(e, key);
         if (s >= 0) return read_slot(realm, e, uint64_t(s), key);
         if (!has_binding_object(e)) continue;
+        if (e->kind == val::ENV_OBJECT) break;  // @@unscopables and getters need the full path
         uint64_t v = 0;
         Result<uint8_t> found = name_direkt(realm, e->object, key, &v);
         if (!found.ok()) return undef_of(realm, found.status);
@@ -190,6 +211,15 @@ Result<uint64_t> lookup_value(Realm* realm, val::Env* env, uint64_t key) {
     if (abrupt(realm)) return undef_of(realm, STATUS_OK);
     if (where.value != nullptr) {
         if (slot >= 0) return read_slot(realm, where.value, uint64_t(slot), key);
+        if (where.value->kind == val::ENV_OBJECT) {
+            // The property may have gone while @@unscopables was read (ECMA-262 §9.1.1.2.6).
+            Result<uint8_t> has = has_prop(realm, val::as_value(holder), key);
+            if (!has.ok() || abrupt(realm)) return undef_of(realm, has.status);
+            if (!has.value) {
+                if (is_strict_env(realm, env)) return throw_ref(realm, key, false);
+                return {STATUS_OK, val::realm_undefined(realm)};
+            }
+        }
         Result<uint64_t> r = get_prop_v(realm, val::as_value(holder), key, val::as_value(holder));
         if (!r.ok() || abrupt(realm)) return undef_of(realm, r.status);
         return r;
@@ -205,12 +235,37 @@ Result<uint64_t> lookup_value(Realm* realm, val::Env* env, uint64_t key) {
     return throw_ref(realm, key, false);
 }
 
+Result<JsObj*> with_holder(Realm* realm, val::Env* env, uint64_t key) {
+    bool with_scope = false;
+    for (val::Env* e = env; e != nullptr && !with_scope; e = e->parent)
+        with_scope = e->kind == val::ENV_OBJECT && e->object != nullptr;
+    if (!with_scope) return {STATUS_OK, nullptr};
+    int64_t slot = -1;
+    JsObj* holder = nullptr;
+    Result<val::Env*> where = resolve_name(realm, env, key, &slot, &holder);
+    if (!where.ok() || abrupt(realm) || where.value == nullptr || slot >= 0) return {where.status, nullptr};
+    return {STATUS_OK, where.value->kind == val::ENV_OBJECT ? holder : nullptr};
+}
+
+Result<uint8_t> with_holder_set(Realm* realm, JsObj* holder, uint64_t key, uint64_t value, uint8_t strict) {
+    if (strict) {
+        Result<uint8_t> has = has_prop(realm, val::as_value(holder), key);
+        if (!has.ok() || abrupt(realm)) return flag(has.status, 0);
+        if (!has.value) {
+            Result<uint64_t> t = throw_ref(realm, key, false);
+            return flag(t.status, 0);
+        }
+    }
+    return set_prop(realm, val::as_value(holder), key, value, strict);
+}
+
 Result<uint8_t> assign_name(Realm* realm, val::Env* env, uint64_t key, uint64_t value, uint8_t strict) {
     InterpCtx& c = *realm->ctx;
     for (val::Env* e = env; e != nullptr; e = e->parent) {
         int64_t s = val::env_lookup(e, key);
         if (s >= 0) return write_slot(realm, e, uint64_t(s), key, value, strict);
         if (!has_binding_object(e)) continue;
+        if (e->kind == val::ENV_OBJECT) break;
         uint8_t handled = 0;
         const StorageSetHook* h = c.storage_set_hook;
         if (h != nullptr) {
@@ -229,6 +284,7 @@ Result<uint8_t> assign_name(Realm* realm, val::Env* env, uint64_t key, uint64_t 
     if (abrupt(realm)) return flag(STATUS_OK, 0);
     if (where.value != nullptr) {
         if (slot >= 0) return write_slot(realm, where.value, uint64_t(slot), key, value, strict);
+        if (where.value->kind == val::ENV_OBJECT) return with_holder_set(realm, holder, key, value, strict);
         return set_prop(realm, val::as_value(holder), key, value, strict);
     }
     if (strict) {

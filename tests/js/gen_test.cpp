@@ -248,10 +248,10 @@ TEST_F(Gen, StatementsAndLoops) {
          (d + "function* g() { try { yield 1; throw undefined; } catch ({ a }) { print('no'); } finally { print('fin'); } }"
               " drain(g());"),
          "fin\n1/false !TypeError: Cannot destructure undefined or null\n"},
-        {"declarations: let without initialiser, var keeps its value, let f = yield gives no name",
-         "function* g() { var v = 1; var v; let u; let f = yield; print(v, u, JSON.stringify(f.name)); }"
+        {"declarations: let without initialiser, var keeps its value, let f = yield names nothing",
+         "function* g() { var v = 1; var v; let u; let f = yield; let h = function () {}; print(v, u, f.name, h.name); }"
          "var it = g(); it.next(); it.next(function () {});",
-         "1 undefined \"\"\n"},
+         "1 undefined  h\n"},
         {"with around a yield",
          (d + "function* g() { var o = { x: 'ox' }; with (o) { yield x; } } drain(g());"),
          "ox/false undefined/true\n"},

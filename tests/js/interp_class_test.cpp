@@ -194,6 +194,13 @@ TEST_F(Classes, MethodsAccessorsAndStatics) {
         {"class N { static #p() {} static n() { return N.#p.name } } N.n()", "'#p'"},
         {"class N { ['f' + 1] = () => 0 } new N().f1.name", "'f1'"},
         {"class T { static { throw 7 } }", "throw 7"},
+        {"class P1 { static ['proto' + 'type']() {} }", "throw TypeError: Cannot redefine property: prototype"},
+        {"class P2 { static get ['prototype']() {} }", "throw TypeError: Cannot redefine property: prototype"},
+        {"class P3 { static ['prototype'] = 1 }", "throw TypeError: Cannot redefine property: prototype"},
+        {"class P4 { prototype() { return 4 } } new P4().prototype()", "4"},
+        {"class H1 extends (() => {}) {}", "throw TypeError: Class extends value is not a ctor"},
+        {"function* g() {} class H2 extends g {}", "throw TypeError: Class extends value is not a ctor"},
+        {"class H3 extends ({m() {}}).m {}", "throw TypeError: Class extends value is not a ctor"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
 }

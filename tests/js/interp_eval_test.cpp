@@ -55,9 +55,13 @@ protected:
         val::realm_set_global(realm, global.value, env.value);
         ASSERT_EQ(interp::define_value(realm, global.value, key("undefined"), val::realm_undefined(realm), 0),
                   STATUS_OK);
-        // Scripts reach Symbol.iterator as ITER (there is no Symbol global without the built-ins).
+        // Scripts reach Symbol.iterator as ITER and Symbol.unscopables as UNSCOPABLES (there is no Symbol global without the built-ins).
         ASSERT_EQ(interp::define_value(realm, global.value, key("ITER"),
                                        val::as_value(val::realm_well_known(realm, val::WK_ITERATOR)),
+                                       val::ATTR_WRITABLE),
+                  STATUS_OK);
+        ASSERT_EQ(interp::define_value(realm, global.value, key("UNSCOPABLES"),
+                                       val::as_value(val::realm_well_known(realm, val::WK_UNSCOPABLES)),
                                        val::ATTR_WRITABLE),
                   STATUS_OK);
         // Arrays iterate as the built-in Array.prototype[Symbol.iterator] would.
@@ -382,6 +386,10 @@ TEST_F(Eval, Templates) {
         {"function t(s) { return s } function g() { return t`x` } g() !== g()", "true"},
         {"function t(s) { return (s[0] === undefined) + s.raw[0] } t`\\unicode`", "'true\\unicode'"},
         {"var o = {v: 6, t(s, a) { return this.v + a }}; o.t`${1}`", "7"},
+        // Template objects and their raw strings are frozen.
+        {"function t(s) { s[0] = 'x'; s.raw = 1; s.raw[0] = 'y'; s.n = 2; return s[0] + s.raw[0] + s.length + s.n } t`a`",
+         "'aa1undefined'"},
+        {"function t(s) { 'use strict'; s[0] = 'x' } t`a`", "throw TypeError: Cannot assign to read only property 0"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
 }
@@ -440,3 +448,122 @@ TEST_F(Eval, LiteralsWithoutTheirLibraries) {
 }
 
 }  // namespace
+
+// Only an anonymous function or class written as the initialiser takes the binding's name; a
+// comma expression yielding one does not.
+TEST_F(Eval, NamesFollowTheInitialisersForm) {
+    const Case cases[] = {
+        {"var a = (0, function () {}); a.name", "''"},
+        {"var b = (function () {}); b.name", "'b'"},
+        {"var c; c = (0, () => {}); c.name", "''"},
+        {"var d = class {}; d.name", "'d'"},
+        {"var [e = class {}] = []; e.name", "'e'"},
+        {"var {g = class {}} = {}; g.name", "'g'"},
+        {"var [h = (0, class {})] = []; h.name", "''"},
+        {"var k = class { static name() { return 1 } }; typeof k.name", "'function'"},
+        {"var o = {p: (0, function () {}), q: function () {}}; o.p.name + '/' + o.q.name", "'/q'"},
+        {"class C { f = (0, function () {}); g = () => {} } var i = new C(); i.f.name + '/' + i.g.name", "'/g'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
+
+// A read-modify-write of a name goes through the one reference it resolved to, even when the read
+// deletes the with object's property; an update of null[k] fails before k is converted.
+TEST_F(Eval, ReadModifyWriteKeepsItsReference) {
+    const Case cases[] = {
+        {"var r = (function () { var x = 0; var s = {get x() { delete this.x; return 2 }};"
+         " with (s) { x ^= 3 } return s.x + '/' + x })(); r", "'1/0'"},
+        {"var r = (function () { var x = 0; var s = {get x() { delete this.x; return 2 }};"
+         " with (s) { x++ } return s.x + '/' + x })(); r", "'3/0'"},
+        {"var o = {x: 0}, i = {get x() { delete this.x; return 2 }}; with (o) with (i) --x; i.x + '/' + o.x", "'1/0'"},
+        {"var k = {toString() { throw 1 }}; var b = null; try { b[k]++ } catch (e) { typeof e }", "'object'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
+
+// with hides the names its object's Symbol.unscopables marks; a binding deleted while that is read
+// reads as undefined (a ReferenceError in strict code, where writes fail likewise).
+TEST_F(Eval, WithHonoursUnscopables) {
+    const Case cases[] = {
+        {"var x = 'outer'; var o = {x: 'inner', [UNSCOPABLES]: {x: true}}; with (o) { x }", "'outer'"},
+        {"var y = 1; var o = {y: 2, [UNSCOPABLES]: {y: false}}; with (o) { y }", "2"},
+        {"var z = 0; var o = {z: 5, [UNSCOPABLES]: {z: 1}}; with (o) { z = 7 } z + '/' + o.z", "'7/5'"},
+        {"var n = 0; var e = {b: 3, get [UNSCOPABLES]() { n++; delete e.b; return null }};"
+         " var r; with (e) { r = b } n + '/' + r", "'1/undefined'"},
+        {"var o = {get [UNSCOPABLES]() { throw 9 }, q: 1}; try { with (o) q } catch (e) { e }", "9"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
+
+// Object spread copies own enumerable properties only, symbol keys included, as an object
+// pattern's rest does.
+TEST_F(Eval, ObjectSpreadCopiesDataProperties) {
+    const Case cases[] = {
+        {"var s = {}; var o = {a: 1, [ITER]: 2}; var c = {...o}; c.a + c[ITER]", "3"},
+        {"var o = {get g() { return 4 }}; var c = {...o}; c.g", "4"},
+        {"var o = {a: 1, [UNSCOPABLES]: 5}; var {a, ...r} = o; r[UNSCOPABLES] + '/' + r.a", "'5/undefined'"},
+        {"var c = {...null, ...undefined, ...1}; var n = 0; for (var k in c) n++; n", "0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
+
+// Parameter initialisers see the arguments object; a parameter or body function named arguments
+// takes the binding over afterwards.
+TEST_F(Eval, ParameterInitialisersSeeArguments) {
+    const Case cases[] = {
+        {"function f(x = arguments[1]) { return x } f(undefined, 7)", "7"},
+        {"var o = {m(a, b = arguments.length) { return b }}; o.m(1)", "1"},
+        {"var g; function h(x = g = arguments) { function arguments() {} return typeof arguments } h() + g.length",
+         "'function0'"},
+        {"function k(a = 1, arguments) { return arguments } k(0, 5)", "5"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
+
+// A write to super.x runs the prototype's setter or lands on this, the key evaluated once.
+TEST_F(Eval, SuperPropertyWrites) {
+    const Case cases[] = {
+        {"class B { m() { super.x = 8; return this.x } } B.prototype.m()", "8"},
+        {"class P { set x(v) { this.y = v } } class Q extends P { m() { super.x = 3; return this.y } } new Q().m()",
+         "3"},
+        {"class P2 {} P2.prototype.v = 1; class Q2 extends P2 { m() { super.v += 4; return this.v + '/' + P2.prototype.v } }"
+         " new Q2().m()", "'5/1'"},
+        {"var n = 0; class R { m() { super[n++] = 1; super[n++] ||= 2; return n } } new R().m()", "2"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
+
+// An object returned by a parent constructor becomes the derived instance, with the derived
+// class's fields, also through a default constructor.
+TEST_F(Eval, ParentConstructorsMayReplaceThis) {
+    const Case cases[] = {
+        {"var o = {}; class A { constructor() { return o } } class B extends A { constructor() { super(); this.q = 2 } }"
+         " var b = new B(); (b === o) + '/' + o.q", "'true/2'"},
+        {"var o2 = {}; class A2 { constructor() { return o2 } } class C2 extends A2 { f = 3 } var c = new C2(); (c === o2) + '/' + o2.f",
+         "'true/3'"},
+        {"class A3 { constructor() { return 1 } } class D3 extends A3 {} new D3() instanceof D3", "true"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
+
+// Parameters with initialisers are all in their temporal dead zone until bound, left to right.
+TEST_F(Eval, ParametersMeetTheirDeadZone) {
+    const Case cases[] = {
+        {"var x = 0; function f(x = x) {} try { f(); 'no' } catch (e) { 'caught' }", "'caught'"},
+        {"function g(a = b, b) {} try { g(); 'no' } catch (e) { 'caught' }", "'caught'"},
+        {"function h(a, b = a + 1) { return b } h(2)", "3"},
+        {"function k([a] = [1], {b} = {b: a}) { return a + b } k()", "2"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
+
+// An anonymous class has its binding's name while its static elements run.
+TEST_F(Eval, ClassesAreNamedBeforeTheirStatics) {
+    const Case cases[] = {
+        {"var seen; var C = class { static f = (seen = this.name) }; seen", "'C'"},
+        {"var seen; var [D = class { static f = (seen = this.name) }] = []; seen", "'D'"},
+        {"var seen; var o = {E: class { static f = (seen = this.name) }}; seen + '/' + o.E.name", "'E/E'"},
+        {"var F = class { static name() { return 1 } }; typeof F.name", "'function'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
