@@ -25,6 +25,12 @@ benches=("$@")
 engines=(tree bc duk node-jitless node-sparkplug)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# node runs a file as a module: the loader runs it as a script in the global scope, as the
+# shells do (pdfjs and code-load rely on that).
+cat >"$tmp/node_load.js" <<'EOF'
+globalThis.print = console.log;
+require('vm').runInThisContext(require('fs').readFileSync(process.argv[2], 'utf8'), { filename: process.argv[2] });
+EOF
 cat >"$tmp/driver.js" <<'EOF'
 var octane_ok = true;
 BenchmarkSuite.RunSuites({ NotifyResult: function (n, r) { print(n + ': ' + r); },
@@ -37,19 +43,21 @@ run() {  # engine file: the score, or "-" with the reason on standard error
     tree) timeout "$limit" "$bin" --jsbc=0 "$f" >"$tmp/out" 2>&1 || st=$? ;;
     bc) timeout "$limit" "$bin" --jsbc=1 --jit=0 "$f" >"$tmp/out" 2>&1 || st=$? ;;
     duk) timeout "$limit" duk "$f" >"$tmp/out" 2>&1 || st=$? ;;
-    node-jitless) timeout "$limit" node --jitless "$f" >"$tmp/out" 2>&1 || st=$? ;;
-    node-sparkplug) timeout "$limit" node --no-opt --no-maglev --sparkplug "$f" >"$tmp/out" 2>&1 || st=$? ;;
+    node-jitless) timeout "$limit" node --jitless "$tmp/node_load.js" "$f" >"$tmp/out" 2>&1 || st=$? ;;
+    node-sparkplug)
+      timeout "$limit" node --no-opt --no-maglev --sparkplug "$tmp/node_load.js" "$f" >"$tmp/out" 2>&1 || st=$? ;;
   esac
   local s
   s=$(sed -n 's/^Score: //p' "$tmp/out" | tail -n 1)
-  if [ "$st" = 124 ]; then echo "- (over ${limit} s)"; elif [ -n "$s" ]; then echo "$s";
+  if [ "$st" = 124 ]; then echo "- (over ${limit} s)"; elif [ -n "$s" ] && [ "$s" != NaN ]; then echo "$s";
   else echo "- ($(grep -v '^Warning' "$tmp/out" | tail -n 1 | head -c 50))"; fi
 }
 printf '%-14s' benchmark; for e in "${engines[@]}"; do printf ' %16s' "$e"; done; echo
 declare -A score
 for b in "${benches[@]}"; do
   f="$tmp/$b.js"
-  echo 'if (typeof print === "undefined") print = console.log;' >"$f"
+  # zlib's Emscripten code takes the shell's read function by name; it never calls it.
+  echo 'if (typeof read === "undefined") var read = function (name) { throw new Error("no file " + name); };' >"$f"
   for part in base.js ${files[$b]}; do cat "$dir/$part" >>"$f"; echo >>"$f"; done
   cat "$tmp/driver.js" >>"$f"
   printf '%-14s' "$b"
