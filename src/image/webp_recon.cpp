@@ -526,16 +526,15 @@ inline __attribute__((always_inline)) W8 rgba8(I8 y, I8 u, I8 v) {
 inline __attribute__((always_inline)) void pairs16(uint8_t* dst, const uint8_t* y, I8 uo, I8 vo, I8 ue, I8 ve) {
     B16 yb;
     __builtin_memcpy(&yb, y, 16);
-    const B16 odd_idx = {0, 2, 4, 6, 8, 10, 12, 14, 0, 0, 0, 0, 0, 0, 0, 0};
-    const B16 even_idx = {1, 3, 5, 7, 9, 11, 13, 15, 0, 0, 0, 0, 0, 0, 0, 0};
-    const B16 yo16 = __builtin_shuffle(yb, odd_idx), ye16 = __builtin_shuffle(yb, even_idx);
+    const B16 yo16 = __builtin_shufflevector(yb, yb, 0, 2, 4, 6, 8, 10, 12, 14, 0, 0, 0, 0, 0, 0, 0, 0);
+    const B16 ye16 = __builtin_shufflevector(yb, yb, 1, 3, 5, 7, 9, 11, 13, 15, 0, 0, 0, 0, 0, 0, 0, 0);
     B8 yo, ye;
     __builtin_memcpy(&yo, &yo16, 8);
     __builtin_memcpy(&ye, &ye16, 8);
     const W8 o = rgba8(__builtin_convertvector(yo, I8), uo, vo);
     const W8 e = rgba8(__builtin_convertvector(ye, I8), ue, ve);
-    const W8 lo = __builtin_shuffle(o, e, W8{0, 8, 1, 9, 2, 10, 3, 11});
-    const W8 hi = __builtin_shuffle(o, e, W8{4, 12, 5, 13, 6, 14, 7, 15});
+    const W8 lo = __builtin_shufflevector(o, e, 0, 8, 1, 9, 2, 10, 3, 11);
+    const W8 hi = __builtin_shufflevector(o, e, 4, 12, 5, 13, 6, 14, 7, 15);
     __builtin_memcpy(dst, &lo, 32);
     __builtin_memcpy(dst + 32, &hi, 32);
 }
