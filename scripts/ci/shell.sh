@@ -497,6 +497,4 @@ for _ in $(seq 100); do [ -s "$T/display2" ] && break; sleep 0.1; done
   visited "drei.html" || fail "the history was not saved when the X server went away"
 ) || exit 1
 pass "losing the X server saves, then exits 0"
-# Fragments, Back and Forward, tab switches, history titles and the first frame of a new page.
-TAMREL_SHELL_BIN="$bin" bash "$root/scripts/ci/shell_nav.sh" || fail "scripts/ci/shell_nav.sh"
 echo "shell: all window tests passed"

@@ -3,7 +3,7 @@
 # moves around: an address with a fragment opens at its target, an in-page link scrolls without a
 # fetch and one history entry, Back and Forward and a tab switch return to where the view was
 # without asking the server again, and each history record keeps its own page's title. Every
-# wait polls with a time-out. scripts/ci/shell.sh runs it too.
+# wait polls with a time-out. CI runs it as a step of its own, after scripts/ci/shell.sh.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
