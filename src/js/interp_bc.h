@@ -73,6 +73,26 @@ constexpr BcRes BC_STOP = {STATUS_OK, 1};
 
 using BcHandler = BcRes (*)(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t imm);
 
+// How a handler ends: stopped with undefined, after a call that may have left a completion, and
+// storing a result into a register.
+inline BcRes stop(BcFrame& f) {
+    f.result = f.undefined_value;
+    return BC_STOP;
+}
+
+inline BcRes after(BcFrame& f, uint32_t status) {
+    if (status != STATUS_OK) return {status, 0};
+    if (f.ctx->state != ST_NORMAL) return stop(f);
+    return BC_GO;
+}
+
+inline BcRes store(BcFrame& f, const Result<uint64_t>& r, uint32_t dst) {
+    if (!r.ok()) return {r.status, 0};
+    f.registers[dst] = r.value;
+    if (f.ctx->state != ST_NORMAL) return stop(f);
+    return BC_GO;
+}
+
 // ---- Entry, runs and calls
 void regs_leer(uint64_t* regs);
 Result<uint64_t> bc_exec_n(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env,

@@ -10,24 +10,6 @@ using bc::BcState;
 
 namespace {
 
-inline BcRes stop(BcFrame& f) {
-    f.result = f.undefined_value;
-    return BC_STOP;
-}
-
-inline BcRes after(BcFrame& f, uint32_t status) {
-    if (status != STATUS_OK) return {status, 0};
-    if (f.ctx->state != ST_NORMAL) return stop(f);
-    return BC_GO;
-}
-
-inline BcRes store(BcFrame& f, const Result<uint64_t>& r, uint32_t dst) {
-    if (!r.ok()) return {r.status, 0};
-    f.registers[dst] = r.value;
-    if (f.ctx->state != ST_NORMAL) return stop(f);
-    return BC_GO;
-}
-
 Result<Args*> args_of(Realm* realm, const uint64_t* regs, uint32_t n) {
     Result<Args*> v = args_new(realm);
     if (!v.ok()) return v;

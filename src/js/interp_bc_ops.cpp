@@ -19,24 +19,6 @@ namespace {
 
 constexpr const char MSG_UNKNOWN[] = "unknown bytecode instruction";  // 28 bytes
 
-inline BcRes stop(BcFrame& f) {
-    f.result = f.undefined_value;
-    return BC_STOP;
-}
-
-inline BcRes after(BcFrame& f, uint32_t status) {
-    if (status != STATUS_OK) return {status, 0};
-    if (f.ctx->state != ST_NORMAL) return stop(f);
-    return BC_GO;
-}
-
-inline BcRes store(BcFrame& f, const Result<uint64_t>& r, uint32_t dst) {
-    if (!r.ok()) return {r.status, 0};
-    f.registers[dst] = r.value;
-    if (f.ctx->state != ST_NORMAL) return stop(f);
-    return BC_GO;
-}
-
 inline uint32_t insn_of(const BcFrame& f) { return uint32_t(f.pc - 2); }
 
 // A taken jump: closes the iterators it leaves, then goes to target.
