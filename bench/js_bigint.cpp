@@ -3,6 +3,8 @@
 // the same operations on python3 integers.
 #include <benchmark/benchmark.h>
 
+#include "bench_realm.h"
+
 #include <string>
 
 #include "foundation/gc.h"
@@ -11,18 +13,9 @@
 
 namespace {
 
-val::Realm* g_realm = nullptr;  // a root of the heap
 gc::GcVec* g_values = nullptr;  // the operands, kept reachable: a, b, h for each size
 
-val::Realm* realm() {
-    if (!g_realm) {
-        Result<val::Realm*> r = val::realm_new();
-        if (!r.ok()) return nullptr;
-        g_realm = r.value;
-        if (gc::root_add(&g_realm) != STATUS_OK) return nullptr;
-    }
-    return g_realm;
-}
+using bench_realm::realm;
 
 // A number of `digits` decimal digits from a fixed pseudo-random sequence.
 uint64_t operand(uint64_t digits, uint64_t seed) {

@@ -2,6 +2,8 @@
 // 10^3 to 10^6 keys (small integers and strings), through the hash index.
 #include <benchmark/benchmark.h>
 
+#include "bench_realm.h"
+
 #include <cstdio>
 
 #include "js/builtin.h"
@@ -9,17 +11,8 @@
 
 namespace {
 
-val::Realm* g_realm = nullptr;  // a root of the heap
 
-val::Realm* realm() {
-    if (!g_realm) {
-        Result<val::Realm*> r = val::realm_new();
-        if (!r.ok()) return nullptr;
-        g_realm = r.value;
-        if (gc::root_add(&g_realm) != STATUS_OK) return nullptr;
-    }
-    return g_realm;
-}
+using bench_realm::realm;
 
 val::JsObj* new_coll(uint64_t cls) {
     val::Realm* rm = realm();

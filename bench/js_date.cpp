@@ -3,25 +3,18 @@
 // a time value into fields and back, over 64 time values spread across the valid range.
 #include <benchmark/benchmark.h>
 
+#include "bench_realm.h"
+
 #include "js/date.h"
 #include "js/val.h"
 
 namespace {
 
-val::Realm* g_realm = nullptr;  // a root of the heap
 gc::GcVec* g_texts = nullptr;   // the texts of each form, 64 a form, rooted
 
 constexpr uint64_t N = 64;
 
-val::Realm* realm() {
-    if (!g_realm) {
-        Result<val::Realm*> r = val::realm_new();
-        if (!r.ok()) return nullptr;
-        g_realm = r.value;
-        if (gc::root_add(&g_realm) != STATUS_OK) return nullptr;
-    }
-    return g_realm;
-}
+using bench_realm::realm;
 
 double time_at(uint64_t i) { return -8.6e15 + double(i) * 2.7e14 + double(i * 7919 % 1000); }
 
