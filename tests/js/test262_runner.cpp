@@ -73,6 +73,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/gc.h"
 #include "js/ast.h"
 #include "js/lex.h"
 #include "js/parse.h"
@@ -334,6 +335,15 @@ bool engine_ready() { return true; }
 
 js_host::Host* g_host = nullptr;
 
+// A test that allocates without end (an endless iterator feeding a combinator, say) meets the
+// heap's limit long before the machine's; the suite's largest tests need about 200 MiB.
+constexpr uint64_t HEAP_LIMIT = 256ull << 20;
+// Steps of one run: every test that passes needs fewer than three million, so an endless one ends
+// on the budget in a second or two instead of on the alarm.
+constexpr uint64_t STEP_BUDGET = 10000000;
+constexpr uint64_t WORKER_RESIDENT_MAX = 3ull << 29;
+constexpr int EXIT_RESTART = 3;
+
 void outcome_of(const js_host::Outcome& r, Outcome& out) {
     using js_host::End;
     switch (r.end) {
@@ -350,14 +360,17 @@ void outcome_of(const js_host::Outcome& r, Outcome& out) {
 
 bool engine_run(const std::string& prelude, const std::string& text, bool module, const std::string& path,
                 Tier tier, Outcome& out) {
-    if (!g_host) g_host = js_host::host_open(tier == Tier::Tree ? 0 : 1);
-    if (!g_host) return false;
+    if (!g_host) {
+        g_host = js_host::host_open(tier == Tier::Tree ? 0 : 1);
+        if (!g_host) return false;
+        gc::set_limit(HEAP_LIMIT);
+    }
     // The host attaches a fresh function table to each new realm when the bytecode tier is wanted.
     g_host->bc_wanted = tier == Tier::Tree ? 0 : 1;
     g_host->ctx.bc_on = g_host->bc_wanted;
     if (!js_host::host_new_realm(*g_host)) return false;
     js_host::Host& h = *g_host;
-    h.steps = 200000000;
+    h.steps = STEP_BUDGET;
     h.ms = uint64_t(g_opt.timeout) * 800;
     if (!prelude.empty()) {
         js_host::Outcome p = js_host::host_run_script(h, prelude);
@@ -461,8 +474,20 @@ bool write_all(int fd, const std::string& s) {
     return true;
 }
 
+// Bytes of resident memory; 0 when unknown.
+uint64_t resident_bytes() {
+    unsigned long size = 0, resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    int n = std::fscanf(f, "%lu %lu", &size, &resident);
+    std::fclose(f);
+    return n == 2 ? uint64_t(resident) * uint64_t(sysconf(_SC_PAGESIZE)) : 0;
+}
+
 // Runs share[from], share[from + 1], ... each under the alarm, one result line each:
-// "index P" or "index F message".
+// "index P" or "index F message". A worker that has grown past WORKER_RESIDENT_MAX ends with
+// EXIT_RESTART after a result, so that the memory of one greedy test does not stay with the
+// worker for the rest of its share.
 [[noreturn]] void worker(const std::vector<size_t>& share, size_t from, int out) {
     ParseBed bed;
     if (g_opt.parse_only) bed_open(bed);
@@ -474,6 +499,7 @@ bool write_all(int fd, const std::string& s) {
         for (char& c : res)
             if (c == '\n' || c == '\r') c = ' ';
         if (!write_all(out, std::to_string(share[k]) + " " + res + "\n")) _exit(1);
+        if (k + 1 < share.size() && resident_bytes() > WORKER_RESIDENT_MAX) _exit(EXIT_RESTART);
     }
     _exit(0);
 }
@@ -569,6 +595,13 @@ void run_all(const std::vector<size_t>& todo, std::vector<TestResult>& res) {
             waitpid(w.pid, &st, 0);
             w.pid = -1;
             if (w.next >= w.share.size()) continue;
+            if (WIFEXITED(st) && WEXITSTATUS(st) == EXIT_RESTART) {
+                if (!spawn(w, ws)) {
+                    std::fprintf(stderr, "test262_runner: cannot restart a worker\n");
+                    w.pid = -1;
+                }
+                continue;
+            }
             TestResult& out = res[w.share[w.next]];
             out.done = true;
             if (WIFSIGNALED(st) && WTERMSIG(st) == SIGALRM)
