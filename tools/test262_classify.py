@@ -8,7 +8,9 @@ Every FAIL line of the log becomes an entry. A test already listed keeps its rea
 parse phase lists takes the parse phase's reason; otherwise the first rule below whose path and
 message patterns match gives the reason. Each rule was made by reading tests of its group. A
 failure no rule covers is entered as a fault with its message, to be read and mended (or given a
-rule). Entries of tests that now pass or are skipped are dropped.
+rule). Entries of tests that now pass or are skipped are dropped. With --faults-again, listed
+faults are matched against the rules again, so that a new rule can take them over (a fault no rule
+matches keeps its reason).
 """
 import re
 import sys
@@ -31,7 +33,8 @@ HEAD = """# test262 tests (paths below test/) that fail the runtime phase (test2
 """
 
 # (path pattern, message pattern, reason[, feature]); patterns are searched, the first match wins; a
-# rule with a feature matches only tests whose front matter lists it.
+# rule with a feature matches only tests whose front matter lists it, and one whose fourth item is
+# "src:PATTERN" only tests whose text the pattern finds.
 RULES = [
     # What the engine leaves out or does differently on purpose.
     (r'^built-ins/(?:TypedArray|TypedArrayConstructors|DataView|ArrayBuffer)/', r'',
@@ -43,6 +46,14 @@ RULES = [
     (r'^built-ins/(?:TypedArray|TypedArrayConstructors)/', r"of undefined or null +\(Basis prototype\)|"
      r"Cannot convert undefined or null to obj",
      'deliberate: there is no %TypedArray% constructor; its prototype is reached only through a typed array'),
+    (r'^built-ins/(?:TypedArray|TypedArrayConstructors)/', r'Object\.definePropert(?:y|ies) on a non o|'
+     r'Cannot set a property of undefined o',
+     'deliberate: there is no %TypedArray% constructor; its prototype is reached only through a typed array',
+     r'src:\bTypedArray\.prototype\b'),
+    (r'^built-ins/TypedArrayConstructors/internals/', r'',
+     'deliberate: a typed array is an ordinary object whose array-index reads and writes go to its elements: '
+     'defineProperty, getOwnPropertyDescriptor, has, delete, ownKeys and Reflect.set with a receiver see only '
+     'its ordinary properties, and keys that are not array indices ("-0", "1.1", "-1") are ordinary properties'),
     (r'^built-ins/TypedArray/', r'(?:reduceRight|with|findLast|findLastIndex|toSorted|toReversed|entries|keys|values|'
      r'toLocaleString) is not a function',
      'deliberate: the typed-array prototype leaves out entries, keys, values, the iterator, reduceRight, findLast, '
@@ -100,12 +111,26 @@ RULES = [
 ]
 
 
-def features_of(key, cache={}):
+def source_of(key, cache={}):
     if key not in cache:
         try:
-            text = open(ROOT + key, encoding='utf-8', errors='replace').read(6000)
+            cache[key] = open(ROOT + key, encoding='utf-8', errors='replace').read()
         except OSError:
-            text = ''
+            cache[key] = ''
+    return cache[key]
+
+
+def rule_holds(extra, key):
+    if extra is None:
+        return True
+    if extra.startswith('src:'):
+        return re.search(extra[4:], source_of(key)) is not None
+    return extra in features_of(key)
+
+
+def features_of(key, cache={}):
+    if key not in cache:
+        text = source_of(key)[:6000]
         m = re.search(r'features:\s*\[([^\]]*)\]', text)
         if m:
             cache[key] = {x.strip() for x in m.group(1).split(',')}
@@ -150,7 +175,9 @@ def clean(msg):
 
 
 def main():
-    log, out_path = sys.argv[1], sys.argv[2]
+    args = [a for a in sys.argv[1:] if a != '--faults-again']
+    again = len(args) != len(sys.argv) - 1
+    log, out_path = args[0], args[1]
     old = read_list(out_path)
     parse = read_list(PARSE_EXPECT)
     rules = [(re.compile(r[0]), re.compile(r[1]), r[2], r[3] if len(r) > 3 else None) for r in RULES]
@@ -159,18 +186,18 @@ def main():
         if not line.startswith('FAIL '):
             continue
         key, _, msg = line[5:].rstrip('\n').partition(': ')
-        if key in old:
+        if key in old and not (again and old[key].startswith('fault:')):
             entries[key] = old[key]
             continue
         if key in parse:
             entries[key] = parse[key]
             continue
         for p, m, reason, feature in rules:
-            if p.search(key) and m.search(msg) and (feature is None or feature in features_of(key)):
+            if p.search(key) and m.search(msg) and rule_holds(feature, key):
                 entries[key] = reason
                 break
         else:
-            entries[key] = 'fault: ' + clean(msg)
+            entries[key] = old[key] if key in old else 'fault: ' + clean(msg)
     head = head_of(out_path) or HEAD
     with open(out_path, 'w', encoding='utf-8') as f:
         f.write(head)
