@@ -2,7 +2,9 @@
 # test262 over the whole suite (language, built-ins, annexB, harness) in the Release build, every
 # test under the tree evaluator and the bytecode tier held to agreement: an unlisted failure, a
 # stale entry or a test whose result differs between the tiers fails the step. The sanitizer
-# build runs a fixed share of the same in ctest (js/test262_sample).
+# build runs a fixed share of the same in ctest (js/test262_sample). An endless test ends on the
+# runner's step budget or heap limit; the generous time budget keeps a slow machine from failing
+# the tree evaluator alone on the longest sweeps (decodeURI's take 5-11 s here).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=../shared/testdata/test262
@@ -10,7 +12,7 @@ root=../shared/testdata/test262
 cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/rel -j"$(nproc)" --target test262_runner >/dev/null
 log=build/rel/test262.log
-if ! build/rel/tests/js/test262_runner --root="$root" --tier=tree,bc --timeout=30 --features=tests/js/test262_features.txt \
+if ! build/rel/tests/js/test262_runner --root="$root" --tier=tree,bc --timeout=60 --features=tests/js/test262_features.txt \
     --expect=tests/js/test262_runtime_expect.txt test >"$log" 2>&1; then
   grep -E '^(FAIL|STALE|DIFF) ' "$log" | head -n 300 || true
   tail -n 3 "$log"
