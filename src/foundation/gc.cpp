@@ -49,6 +49,12 @@ constexpr uint64_t MIN_CELL = 16;
 constexpr uint32_t MAX_CELLS = uint32_t(BLOCK / MIN_CELL);
 constexpr uint32_t BITMAP_WORDS = MAX_CELLS / 64;
 constexpr uint64_t SMALL_MAX = 4096;
+// Dead large records of up to LARGE_CACHE_PAGES pages keep their mappings for the next large record
+// of the same page count, up to what the pool may keep (at least LARGE_CACHE_MAX bytes in all): a
+// string-heavy script makes and drops such records (a string of 600 units is one) by the thousand
+// each cycle, and a fresh mapping costs two system calls and a fault per page.
+constexpr uint64_t LARGE_CACHE_PAGES = 64;
+constexpr uint64_t LARGE_CACHE_MAX = uint64_t(32) << 20;
 constexpr uint64_t LARGE_HEAD = 64;           // bytes before a large record in its mapping
 constexpr uint64_t MAX_RECORD = uint64_t(1) << 40;
 constexpr uint64_t REGION_WANT = uint64_t(16) << 30;  // address space reserved for blocks
@@ -184,6 +190,9 @@ struct HeapState {
     Callback callbacks[MAX_CALLBACKS];
     uint32_t ncallbacks;
 
+    Large* large_free[LARGE_CACHE_PAGES + 1];  // dead large mappings kept for reuse, by page count
+    uint64_t large_cached;                      // their bytes
+
     uint64_t limit;
     uint64_t mapped;         // committed block bytes plus large mappings
     uint64_t since;          // bytes allocated since the last collection
@@ -256,6 +265,8 @@ void poison(void* p, uint64_t n) {
 }
 #ifdef GC_ASAN
 void unpoison(void* p, uint64_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
+#else
+inline void unpoison(void*, uint64_t) {}
 #endif
 
 // ---- Marking -----------------------------------------------------------------------------------
@@ -514,8 +525,48 @@ void pace(HeapState* s, uint64_t pause_us, uint64_t mutator_us) {
     }
 }
 
-// Gives back pooled blocks until `need` more bytes fit under the limit; answers 1 when they do.
+// Unmaps every cached large mapping.
+void large_cache_flush(HeapState* s) {
+    for (uint64_t n = 1; n <= LARGE_CACHE_PAGES; n++)
+        while (Large* h = s->large_free[n]) {
+            s->large_free[n] = reinterpret_cast<Large*>(h->pad[0]);
+            unpoison(h, h->map_bytes);  // the shadow outlives the mapping: a new one may land here
+            (void)sys::munmap(h, h->map_bytes);  // a failed unmap only leaks
+        }
+    s->large_cached = 0;
+}
+
+// A dead large record's mapping: into the cache when it fits there, else back to the system.
+void large_release(HeapState* s, Large* h) {
+    s->mapped -= h->map_bytes;
+    const uint64_t pages = h->map_bytes / PAGE;
+    const uint64_t bound = s->pool_keep > LARGE_CACHE_MAX ? s->pool_keep : LARGE_CACHE_MAX;
+    if (pages <= LARGE_CACHE_PAGES && s->large_cached + h->map_bytes <= bound) {
+        h->pad[0] = reinterpret_cast<uint64_t>(s->large_free[pages]);
+        s->large_free[pages] = h;
+        s->large_cached += h->map_bytes;
+        poison(reinterpret_cast<uint8_t*>(h) + LARGE_HEAD, h->map_bytes - LARGE_HEAD);  // a late use is caught
+        return;
+    }
+    (void)sys::munmap(h, h->map_bytes);  // a failed unmap only leaks
+}
+
+// A cached mapping of map_bytes, zeroed as a fresh one reads; null when none is kept.
+Large* large_reuse(HeapState* s, uint64_t map_bytes) {
+    const uint64_t pages = map_bytes / PAGE;
+    if (pages > LARGE_CACHE_PAGES || !s->large_free[pages]) return nullptr;
+    Large* h = s->large_free[pages];
+    s->large_free[pages] = reinterpret_cast<Large*>(h->pad[0]);
+    s->large_cached -= map_bytes;
+    unpoison(h, map_bytes);
+    __builtin_memset(static_cast<void*>(h), 0, map_bytes);
+    return h;
+}
+
+// Gives back cached and pooled memory until `need` more bytes fit under the limit; answers 1 when
+// they do.
 int make_room(HeapState* s, uint64_t need) {
+    if (s->large_cached && s->mapped + s->large_cached + need > s->limit) large_cache_flush(s);
     while (s->mapped + need > s->limit && pool_give_back(s, (s->mapped + need - s->limit + BLOCK - 1) / BLOCK)) {
     }
     return s->mapped + need <= s->limit;
@@ -575,8 +626,7 @@ void sweep(HeapState* s) {
             live_records++;
             s->large[kept++] = h;
         } else {
-            s->mapped -= h->map_bytes;
-            (void)sys::munmap(h, h->map_bytes);  // a failed unmap only leaks
+            large_release(s, h);
         }
     }
     s->nlarge = kept;
@@ -632,6 +682,7 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     // One asked for by gc::collect gives back at once.
     uint64_t keep_bytes = next > POOL_MIN ? next : POOL_MIN;
     if (s->requested) {
+        large_cache_flush(s);
         for (uint32_t i = 0; i < KEEP_CYCLES; i++) s->keep_seen[i] = keep_bytes;
     } else {
         s->keep_seen[s->keep_at++ % KEEP_CYCLES] = keep_bytes;
@@ -639,6 +690,7 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
             if (s->keep_seen[i] > keep_bytes) keep_bytes = s->keep_seen[i];
     }
     s->pool_keep = keep_bytes;
+    if (s->large_cached > (keep_bytes > LARGE_CACHE_MAX ? keep_bytes : LARGE_CACHE_MAX)) large_cache_flush(s);
     uint64_t keep = keep_bytes / BLOCK;
     while (s->pooled > keep && pool_give_back(s, s->pooled - keep)) {
     }
@@ -822,7 +874,8 @@ void* alloc_large(HeapState* s, uint32_t type, uint64_t bytes) {
         if (grow_array(&arr, &s->large_cap, s->nlarge, sizeof(Large*), s->nlarge + 1) != STATUS_OK) return nullptr;
         s->large = static_cast<Large**>(arr);
     }
-    Large* h = static_cast<Large*>(map_pages(map_bytes));
+    Large* h = large_reuse(s, map_bytes);
+    if (!h) h = static_cast<Large*>(map_pages(map_bytes));
     if (!h) return nullptr;
     h->map_bytes = map_bytes;
     h->bytes = bytes;
@@ -1094,8 +1147,7 @@ uint32_t drop_storage(void* p) {
     for (; pos + 1 < s->nlarge; pos++) s->large[pos] = s->large[pos + 1];
     s->nlarge--;
     large_bounds(s);
-    s->mapped -= h->map_bytes;
-    (void)sys::munmap(h, h->map_bytes);  // a failed unmap only leaks
+    large_release(s, h);
     return STATUS_OK;
 }
 

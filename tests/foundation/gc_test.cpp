@@ -614,6 +614,50 @@ __attribute__((noinline)) uint32_t fill_to_limit(int* made) {
     return STATUS_OK;
 }
 
+void collect_clean() {
+    scrub_stack();
+    gc::collect();
+}
+
+// Makes n dead large records of `bytes` filled with 0xAB; their addresses go to out, hidden.
+__attribute__((noinline)) void make_dead_large(int n, uint64_t bytes, uintptr_t* out) {
+    for (int i = 0; i < n; i++) {
+        Result<void*> r = gc::alloc_sized(T_BIG, bytes);
+        ASSERT_TRUE(r.ok());
+        memset(r.value, 0xAB, bytes);
+        out[i] = hide(r.value);
+    }
+    scrub_stack();
+}
+
+TEST(Gc, DeadLargeRecordsLendTheirMappingsReadingAsZero) {
+    setup();
+    collect_clean();
+    constexpr int N = 64;
+    constexpr uint64_t BYTES = 20000;  // five pages with the header
+    uintptr_t dead[N];
+    make_dead_large(N, BYTES, dead);
+    // A collection of the heap's own (gc::collect gives everything back at once).
+    const uint64_t c0 = *gc::collections_addr();
+    for (int i = 0; i < (1 << 20) && *gc::collections_addr() == c0; i++) ASSERT_TRUE(gc::alloc(T_BLOB).ok());
+    ASSERT_GT(*gc::collections_addr(), c0);
+    int reused = 0;
+    for (int i = 0; i < N; i++) {
+        Result<void*> r = gc::alloc_sized(T_BIG, BYTES);
+        ASSERT_TRUE(r.ok());
+        const uint8_t* b = static_cast<const uint8_t*>(r.value);
+        uint64_t nonzero = 0;
+        for (uint64_t k = 0; k < BYTES; k++) nonzero += b[k] != 0;
+        EXPECT_EQ(nonzero, 0u);
+        for (int j = 0; j < N; j++) reused += unhide(dead[j]) == r.value;
+    }
+    EXPECT_GT(reused, N / 2);
+    // An asked-for collection gives the kept mappings back.
+    scrub_stack();
+    gc::collect();
+    EXPECT_LT(gc::stats().heap_bytes, uint64_t(64) << 20);
+}
+
 TEST(Gc, ExhaustionAnswersStatusOne) {
     setup();
     ASSERT_EQ(gc::root_add(&g_hold), STATUS_OK);
@@ -789,10 +833,6 @@ struct NoStress {
     ~NoStress() { gc::set_stress(was); }
 };
 
-void collect_clean() {
-    scrub_stack();
-    gc::collect();
-}
 
 TEST(Gc, EmptyBlocksAreKeptAndFilledAgainWithoutNewMemory) {
     setup();
