@@ -201,6 +201,19 @@ inline bool is_line_terminator(uint32_t u) { return u == 0x0A || u == 0x0D || u 
 inline bool icase(const MatchState& s) { return (s.flags & FLAG_I) != 0; }
 inline bool uni(const MatchState& s) { return (s.flags & (FLAG_U | FLAG_V)) != 0; }
 
+// The code units a match can begin with: bit u of `bits` for a unit below 256, `high` for any unit
+// from 256 up. `any` when no useful set exists (a dot, a negated class, a back-reference, a pattern
+// nested too deep), `empty` when the pattern can match the empty string; either turns the filter off.
+struct FirstUnits {
+    uint64_t bits[4];
+    uint8_t high;
+    uint8_t any;
+    uint8_t empty;
+};
+void first_units(const MatchState& s, uint64_t root, FirstUnits& out);
+inline bool first_unit_ok(const FirstUnits& f, uint64_t u) {
+    return u < 256 ? ((f.bits[u >> 6] >> (u & 63)) & 1) != 0 : f.high != 0;
+}
 void set_depth_budget(int64_t n);
 void set_stack_budget(uint64_t bytes);
 int64_t depth_budget();

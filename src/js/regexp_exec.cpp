@@ -119,16 +119,27 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
     state_for(st, realm, re, s, caps, slots, area, native_floor(realm));
     const uint8_t unicode = (re->re_bits & (FLAG_U | FLAG_V)) != 0;
     const uint64_t* units = st.input;
-    for (uint64_t pos = start; pos <= end;) {
+    // Start positions whose unit cannot begin a match are passed over without an attempt.
+    FirstUnits first;
+    first_units(st, re->node, first);
+    const bool filter = !sticky && !first.any && !first.empty;
+    const uint64_t length = s->len;
+    // The next start position: in unicode mode a surrogate pair is one position.
+    auto after = [&](uint64_t pos) {
+        if (unicode && pos + 1 < end) {
+            uint64_t a = units[pos], b = units[pos + 1];
+            if (a >= 0xD800 && a <= 0xDBFF && b >= 0xDC00 && b <= 0xDFFF) return pos + 2;
+        }
+        return pos + 1;
+    };
+    for (uint64_t pos = start; pos <= end; pos = after(pos)) {
+        if (filter) {
+            if (pos >= length) break;  // what is left cannot hold a match that takes a unit
+            if (!first_unit_ok(first, units[pos])) continue;
+        }
         ScanOut r = run_match_in(st, re->node, pos, &exhausted, &steps);
         if (r.status != STATUS_OK || r.found) return r;
         if (exhausted || sticky) return r;
-        uint64_t np = pos + 1;
-        if (unicode && np < end) {
-            uint64_t a = units[pos], b = units[pos + 1];
-            if (a >= 0xD800 && a <= 0xDBFF && b >= 0xDC00 && b <= 0xDFFF) np = pos + 2;
-        }
-        pos = np;
     }
     return {STATUS_OK, 0, 0};
 }

@@ -304,7 +304,110 @@ int64_t mm(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
     return r;
 }
 
+// ---- First units -----------------------------------------------------------------------------
+
+constexpr int FIRST_DEPTH_MAX = 32;
+
+void first_set(FirstUnits& f, uint32_t u) { f.bits[u >> 6] |= uint64_t(1) << (u & 63); }
+
+// Under the i flag a unit from 128 up may canonicalise like any other such unit, while an ASCII
+// unit matches only itself and its other case (canon never maps into ASCII from outside it).
+void first_non_ascii(FirstUnits& f) {
+    f.bits[2] = f.bits[3] = ~uint64_t(0);
+    f.high = 1;
+}
+
+void first_cp(const MatchState& s, FirstUnits& f, uint32_t c) {
+    if (c >= 0x10000 && uni(s)) c = 0xD800 + ((c - 0x10000) >> 10);
+    if (c >= 256) {
+        f.high = 1;
+        if (icase(s)) first_non_ascii(f);
+        return;
+    }
+    first_set(f, c);
+    if (!icase(s)) return;
+    if (c >= 'a' && c <= 'z') first_set(f, c - 32);
+    else if (c >= 'A' && c <= 'Z') first_set(f, c + 32);
+    else if (c >= 0x80) first_non_ascii(f);
+}
+
+void first_range(const MatchState& s, FirstUnits& f, uint64_t a, uint64_t b) {
+    if (b >= 256) {
+        f.high = 1;
+        if (icase(s)) first_non_ascii(f);
+    }
+    const uint64_t top = b < 256 ? b : 255;
+    for (uint64_t c = a; c <= top; c++) first_cp(s, f, uint32_t(c));
+}
+
+// Adds what the chain from `node` can begin with; answers whether the chain can match empty.
+bool first_chain(const MatchState& s, uint64_t node, FirstUnits& f, int depth) {
+    if (depth > FIRST_DEPTH_MAX) {
+        f.any = 1;
+        return true;
+    }
+    for (uint64_t steps = 0; node != 0 && !f.any; node = w(s, node, W_NEXT)) {
+        if (++steps > s.node_words) {  // a malformed chain: no filter
+            f.any = 1;
+            break;
+        }
+        switch (w(s, node, 0)) {
+            case RE_EMPTY:
+            case RE_LINE_START:
+            case RE_LINE_END:
+            case RE_WORD_BOUNDARY:
+            case RE_LOOK:
+                break;  // zero width: the next node begins the match
+            case RE_CHAR:
+                first_cp(s, f, uint32_t(w(s, node, 1)));
+                return false;
+            case RE_CLASS: {
+                if (w(s, node, 3) != 0) {
+                    f.any = 1;
+                    return false;
+                }
+                const uint64_t first = w(s, node, 1), count = w(s, node, 2);
+                for (uint64_t i = 0; i < count; i++) {
+                    const uint64_t at = 2 * (first + i);
+                    if (at + 1 >= s.range_words) {
+                        f.any = 1;
+                        return false;
+                    }
+                    first_range(s, f, s.ranges[at], s.ranges[at + 1]);
+                }
+                return false;
+            }
+            case RE_GROUP:
+                if (!first_chain(s, w(s, node, W_BODY), f, depth + 1)) return false;
+                break;
+            case RE_ALTERNATION: {
+                bool empty = false;
+                for (uint64_t alt = w(s, node, W_BODY), n = 0; alt != 0 && !f.any; alt = w(s, alt, W_ALT)) {
+                    if (++n > s.node_words) f.any = 1;
+                    else if (first_chain(s, alt, f, depth + 1)) empty = true;
+                }
+                if (!empty) return false;
+                break;
+            }
+            case RE_REPEAT: {
+                const bool body_empty = first_chain(s, w(s, node, W_BODY), f, depth + 1);
+                if (w(s, node, 1) > 0 && !body_empty) return false;
+                break;
+            }
+            default:  // back-references and anything new
+                f.any = 1;
+                return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+void first_units(const MatchState& s, uint64_t root, FirstUnits& out) {
+    out = {};
+    out.empty = first_chain(s, root, out, 0) ? 1 : 0;
+}
 
 MatchEnd m(MatchState& s, uint64_t node, int64_t pos, uint64_t k) { return {STATUS_OK, mm(s, node, pos, k)}; }
 
