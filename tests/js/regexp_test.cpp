@@ -155,6 +155,21 @@ TEST_F(RegExpTest, Matching) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+// A scan passes over start positions whose unit cannot begin a match: each case needs the unit
+// set of a pattern to hold every way a match can begin.
+TEST_F(RegExpTest, StartPositionsPassedOverStillFindEveryMatch) {
+    static const char* const cases[][2] = {
+        {"'xk'.search(/K/i) + ',' + 'xK'.search(/k/i) + ',' + 'x\\u00c9'.search(/\\u00e9/i)", "1,1,1"},
+        {"'x\\u00c0'.search(/[\\u00e0-\\u00ff]/i) + ',' + 'x\\u0178'.search(/\\u00ff/i)", "1,1"},
+        {"'x\\u{1F600}'.search(/\\u{1F600}/u) + ',' + 'x\\u{1F600}'.search(/[\\u{1F000}-\\u{1FFFF}]/u)", "1,1"},
+        {"'ab'.search(/(?<=a)b/) + ',' + 'a\\nb'.search(/^b/m) + ',' + 'aaay'.search(/x*y/)", "1,2,3"},
+        {"'cb'.search(/(a)|b/) + ',' + 'ab'.search(/b|(?:)/) + ',' + 'xaa'.search(/(a)\\1/)", "1,0,1"},
+        {"'x-'.search(/[^a-z]/) + ',' + 'xy'.search(/(?:x|)y/) + ',' + 'ab'.search(/(?:a{0})b/)", "1,0,1"},
+        {"/b/y.exec('ab') === null", "true"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(RegExpTest, ExecAndLastIndex) {
     static const char* const cases[][2] = {
         {"(function () { var r = /a/; r.lastIndex = { valueOf() { throw 1; } }; return r.exec('a')[0]; })()", "a"},
