@@ -147,3 +147,64 @@ TEST(Poly1305, WideLimbPathMatchesBlockAtATime) {
         }
     }
 }
+
+// The vector paths (SSSE3 and AVX2 ChaCha20, AVX2 Poly1305) against the portable ones over random
+// lengths up to 2 KiB, from unaligned buffers, from random counters (some about to wrap), with the
+// message split at a random point so the vector path starts with a partial block waiting.
+TEST(ChaCha20Poly1305, VectorPathsMatchPortable) {
+    TestRng rng{0x5eed};
+    std::vector<uint8_t> buf(2048 + 64), out(2048 + 64), want(2048 + 64);
+    for (int round = 0; round < 600; round++) {
+        auto key = rng.bytes(32), nonce = rng.bytes(12), cb = rng.bytes(4);
+        uint64_t len = (uint64_t(rng.byte()) << 8 | rng.byte()) % 2049;
+        uint64_t skew = rng.byte() % 32;
+        uint32_t counter = uint32_t(cb[0]) | uint32_t(cb[1]) << 8 | uint32_t(cb[2]) << 16 | uint32_t(cb[3]) << 24;
+        if (round % 7 == 0) counter = 0xFFFFFFFFu - rng.byte() % 40;
+        for (uint64_t i = 0; i < len; i++) buf[skew + i] = rng.byte();
+        chacha::chacha20(key.data(), nonce.data(), counter, buf.data() + skew, len, out.data() + 1);
+        chacha::chacha20_soft(key.data(), nonce.data(), counter, buf.data() + skew, len, want.data() + 3);
+        ASSERT_TRUE(std::equal(out.begin() + 1, out.begin() + 1 + long(len), want.begin() + 3))
+            << "length " << len << " counter " << counter;
+
+        uint64_t split = len ? rng.byte() % (len + 1) : 0;
+        if (round % 3 == 0) split = 0;
+        uint8_t tv[16], ts[16];
+        Poly1305State a, b;
+        chacha::poly_init(a, key.data());
+        chacha::poly_init(b, key.data());
+        chacha::poly_update(a, buf.data() + skew, split);
+        chacha::poly_update(a, buf.data() + skew + split, len - split);
+        chacha::poly_update_soft(b, buf.data() + skew, len);
+        chacha::poly_final(a, tv);
+        chacha::poly_final(b, ts);
+        ASSERT_EQ(hex(tv, 16), hex(ts, 16)) << "length " << len << " split " << split;
+
+        uint64_t adl = rng.byte() % 40;
+        std::vector<uint8_t> sv(len + 16), ss(len + 16);
+        chacha::aead_seal(key.data(), nonce.data(), buf.data(), adl, buf.data() + skew, len, sv.data());
+        chacha::aead_seal_soft(key.data(), nonce.data(), buf.data(), adl, buf.data() + skew, len, ss.data());
+        ASSERT_EQ(sv, ss) << "length " << len;
+    }
+}
+
+// Accumulator limbs near their bounds: all-ones keys and messages over many groups, where a
+// carry dropped by the lazy reduction of the four-lane path would show.
+TEST(Poly1305, VectorPathExtremeLimbs) {
+    std::vector<uint8_t> ones(4096, 0xFF), zeros(4096, 0);
+    for (const auto* msg : {&ones, &zeros})
+        for (uint8_t kb : {uint8_t(0xFF), uint8_t(0x00), uint8_t(0x80)}) {
+            uint8_t key[32];
+            for (int i = 0; i < 32; i++) key[i] = kb;
+            for (uint64_t len : {256, 320, 1024, 4096}) {
+                uint8_t tv[16], ts[16];
+                Poly1305State a, b;
+                chacha::poly_init(a, key);
+                chacha::poly_init(b, key);
+                chacha::poly_update(a, msg->data(), len);
+                chacha::poly_update_soft(b, msg->data(), len);
+                chacha::poly_final(a, tv);
+                chacha::poly_final(b, ts);
+                EXPECT_EQ(hex(tv, 16), hex(ts, 16)) << len << " key byte " << int(kb);
+            }
+        }
+}
