@@ -14,6 +14,10 @@ bool accel_ssse3() { return (cpu::features_once() & cpu::F_SSSE3) != 0; }
 // wide registers.
 bool accel_avx2() { return (cpu::features_once() & cpu::F_AVX2) && __builtin_cpu_supports("avx2"); }
 
+bool accel_avx512vl() {
+    return accel_avx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+}
+
 // ---- ChaCha20, four blocks on SSSE3 ---------------------------------------------------------
 
 #define SSSE3_T __attribute__((target("ssse3"), always_inline)) static inline
@@ -122,33 +126,89 @@ AVX2_T void out8(const __m256i* x, int h, const uint8_t* in, uint8_t* out) {
     }
 }
 
+// The sixteen words as named locals and the rotation masks in memory: with an array and the
+// masks in registers GCC keeps part of the state on the stack through the rounds.
+alignas(32) static const uint8_t ROT16[32] = {2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13,
+                                              2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13};
+alignas(32) static const uint8_t ROT8[32] = {3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14,
+                                             3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14};
+
+// The rotations of the eight-block path: byte shuffles and shift pairs on AVX2, or the rotate
+// instruction of AVX-512VL on the same 256-bit registers, whose sixteen more registers also keep
+// the whole state out of memory.
+struct RotAvx2 {
+    __attribute__((target("avx2"), always_inline)) static __m256i r16(__m256i x) { return _mm256_shuffle_epi8(x, *reinterpret_cast<const __m256i*>(ROT16)); }
+    __attribute__((target("avx2"), always_inline)) static __m256i r12(__m256i x) { return rot8<12>(x); }
+    __attribute__((target("avx2"), always_inline)) static __m256i r8(__m256i x) { return _mm256_shuffle_epi8(x, *reinterpret_cast<const __m256i*>(ROT8)); }
+    __attribute__((target("avx2"), always_inline)) static __m256i r7(__m256i x) { return rot8<7>(x); }
+};
+
+#define VL_T __attribute__((target("avx2,avx512f,avx512vl"), always_inline))
+struct RotVl {
+    VL_T static __m256i r16(__m256i x) { return _mm256_rol_epi32(x, 16); }
+    VL_T static __m256i r12(__m256i x) { return _mm256_rol_epi32(x, 12); }
+    VL_T static __m256i r8(__m256i x) { return _mm256_rol_epi32(x, 8); }
+    VL_T static __m256i r7(__m256i x) { return _mm256_rol_epi32(x, 7); }
+};
+
+#define QR8(a, b, c, d)                                \
+    a = _mm256_add_epi32(a, b);                        \
+    d = Rot::r16(_mm256_xor_si256(d, a));              \
+    c = _mm256_add_epi32(c, d);                        \
+    b = Rot::r12(_mm256_xor_si256(b, c));              \
+    a = _mm256_add_epi32(a, b);                        \
+    d = Rot::r8(_mm256_xor_si256(d, a));               \
+    c = _mm256_add_epi32(c, d);                        \
+    b = Rot::r7(_mm256_xor_si256(b, c));
+
+// One body for both rotation kinds: a template would carry one target attribute for both. Lane j
+// runs counter + j, wrapping modulo 2^32 as the one-block function does.
+#define BLOCKS8_BODY(Rot)                                                                                                \
+    uint64_t done = 0;                                                                                                   \
+    for (; len - done >= 512; done += 512, counter += 8) {                                                               \
+        __m256i x0 = _mm256_set1_epi32(int(st[0])), x1 = _mm256_set1_epi32(int(st[1]));                                  \
+        __m256i x2 = _mm256_set1_epi32(int(st[2])), x3 = _mm256_set1_epi32(int(st[3]));                                  \
+        __m256i x4 = _mm256_set1_epi32(int(st[4])), x5 = _mm256_set1_epi32(int(st[5]));                                  \
+        __m256i x6 = _mm256_set1_epi32(int(st[6])), x7 = _mm256_set1_epi32(int(st[7]));                                  \
+        __m256i x8 = _mm256_set1_epi32(int(st[8])), x9 = _mm256_set1_epi32(int(st[9]));                                  \
+        __m256i x10 = _mm256_set1_epi32(int(st[10])), x11 = _mm256_set1_epi32(int(st[11]));                              \
+        const __m256i ctr = _mm256_add_epi32(_mm256_set1_epi32(int(counter)), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0)); \
+        __m256i x12 = ctr;                                                                                               \
+        __m256i x13 = _mm256_set1_epi32(int(st[13])), x14 = _mm256_set1_epi32(int(st[14]));                              \
+        __m256i x15 = _mm256_set1_epi32(int(st[15]));                                                                    \
+        for (int r = 0; r < 10; r++) {                                                                                   \
+            QR8(x0, x4, x8, x12)                                                                                         \
+            QR8(x1, x5, x9, x13)                                                                                         \
+            QR8(x2, x6, x10, x14)                                                                                        \
+            QR8(x3, x7, x11, x15)                                                                                        \
+            QR8(x0, x5, x10, x15)                                                                                        \
+            QR8(x1, x6, x11, x12)                                                                                        \
+            QR8(x2, x7, x8, x13)                                                                                         \
+            QR8(x3, x4, x9, x14)                                                                                         \
+        }                                                                                                                \
+        __m256i x[16] = {x0, x1, x2, x3, x4, x5, x6, x7, x8, x9, x10, x11, x12, x13, x14, x15};                          \
+        for (int i = 0; i < 16; i++) x[i] = _mm256_add_epi32(x[i], i == 12 ? ctr : _mm256_set1_epi32(int(st[i])));       \
+        out8(x, 0, in + done, out + done);                                                                               \
+        out8(x, 1, in + done, out + done);                                                                               \
+    }                                                                                                                    \
+    return done;
+
+
 __attribute__((target("avx2"))) uint64_t chacha_blocks8(const uint32_t st[16], uint32_t& counter, const uint8_t* in,
                                                         uint8_t* out, uint64_t len) {
-    const __m256i r16 = _mm256_broadcastsi128_si256(_mm_set_epi8(13, 12, 15, 14, 9, 8, 11, 10, 5, 4, 7, 6, 1, 0, 3, 2));
-    const __m256i r8 = _mm256_broadcastsi128_si256(_mm_set_epi8(14, 13, 12, 15, 10, 9, 8, 11, 6, 5, 4, 7, 2, 1, 0, 3));
-    uint64_t done = 0;
-    for (; len - done >= 512; done += 512, counter += 8) {
-        __m256i x[16];
-        for (int i = 0; i < 16; i++) x[i] = _mm256_set1_epi32(int(st[i]));
-        // Lane j runs counter + j, wrapping modulo 2^32 as the one-block function does.
-        x[12] = _mm256_add_epi32(_mm256_set1_epi32(int(counter)), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0));
-        __m256i ctr = x[12];
-        for (int r = 0; r < 10; r++) {
-            qr8(x[0], x[4], x[8], x[12], r16, r8);
-            qr8(x[1], x[5], x[9], x[13], r16, r8);
-            qr8(x[2], x[6], x[10], x[14], r16, r8);
-            qr8(x[3], x[7], x[11], x[15], r16, r8);
-            qr8(x[0], x[5], x[10], x[15], r16, r8);
-            qr8(x[1], x[6], x[11], x[12], r16, r8);
-            qr8(x[2], x[7], x[8], x[13], r16, r8);
-            qr8(x[3], x[4], x[9], x[14], r16, r8);
-        }
-        for (int i = 0; i < 16; i++) x[i] = _mm256_add_epi32(x[i], i == 12 ? ctr : _mm256_set1_epi32(int(st[i])));
-        out8(x, 0, in + done, out + done);
-        out8(x, 1, in + done, out + done);
-    }
-    return done;
+    using Rot = RotAvx2;
+    BLOCKS8_BODY(Rot)
 }
+
+__attribute__((target("avx2,avx512f,avx512vl"))) uint64_t chacha_blocks8_vl(const uint32_t st[16], uint32_t& counter,
+                                                                             const uint8_t* in, uint8_t* out,
+                                                                             uint64_t len) {
+    using Rot = RotVl;
+    BLOCKS8_BODY(Rot)
+}
+
+#undef BLOCKS8_BODY
+#undef QR8
 
 // ---- Poly1305, four blocks on AVX2 ---------------------------------------------------------
 //

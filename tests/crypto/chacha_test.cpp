@@ -1,5 +1,7 @@
 #include "crypto/chacha.h"
 
+#include "crypto/accel.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -207,4 +209,37 @@ TEST(Poly1305, VectorPathExtremeLimbs) {
                 EXPECT_EQ(hex(tv, 16), hex(ts, 16)) << len << " key byte " << int(kb);
             }
         }
+}
+
+// Each wide routine this processor has, called directly (the dispatcher takes only the widest),
+// against the one-block key stream: whole groups from unaligned buffers, counters about to wrap.
+TEST(ChaCha20, EveryWideRoutineMatchesPortable) {
+    using Fn = uint64_t (*)(const uint32_t*, uint32_t&, const uint8_t*, uint8_t*, uint64_t);
+    struct Path {
+        const char* name;
+        bool present;
+        Fn fn;
+    } paths[] = {{"ssse3", accel::accel_ssse3(), accel::chacha_blocks4},
+                 {"avx2", accel::accel_avx2(), accel::chacha_blocks8},
+                 {"avx512vl", accel::accel_avx512vl(), accel::chacha_blocks8_vl}};
+    TestRng rng{99};
+    std::vector<uint8_t> in(2048 + 16), out(2048 + 16), want(2048 + 16);
+    for (const Path& p : paths) {
+        if (!p.present) continue;
+        for (int round = 0; round < 100; round++) {
+            auto key = rng.bytes(32), nonce = rng.bytes(12);
+            uint64_t len = (uint64_t(rng.byte()) << 8 | rng.byte()) % 2049, skew = rng.byte() % 16;
+            uint32_t counter = round % 2 ? 0xFFFFFFFFu - rng.byte() % 20 : uint32_t(rng.byte()) << 16;
+            for (uint64_t i = 0; i < len; i++) in[skew + i] = rng.byte();
+            uint32_t st[16] = {0x61707865, 0x3320646E, 0x79622D32, 0x6B206574};
+            for (int i = 0; i < 8; i++) st[4 + i] = chacha::le32(key.data(), 4 * i);
+            for (int i = 0; i < 3; i++) st[13 + i] = chacha::le32(nonce.data(), 4 * i);
+            uint32_t c = counter;
+            uint64_t done = p.fn(st, c, in.data() + skew, out.data() + 1, len);
+            chacha::chacha20_soft(key.data(), nonce.data(), counter, in.data() + skew, done, want.data());
+            EXPECT_EQ(c, uint32_t(counter + done / 64)) << p.name;
+            ASSERT_TRUE(std::equal(out.begin() + 1, out.begin() + 1 + long(done), want.begin()))
+                << p.name << " length " << len << " counter " << counter;
+        }
+    }
 }
