@@ -1,5 +1,7 @@
 #include "crypto/big.h"
 
+#include "crypto/cpu.h"
+
 namespace big {
 
 BigNum& big_new(BigNum& r) {
@@ -253,46 +255,61 @@ __attribute__((always_inline)) static inline void cios64(uint64_t* r, const uint
 // The product by product scanning for the large moduli (RSA): a column at a time into a
 // three-word accumulator, the quotient digits found on the way, squares with each cross product
 // once. The final subtraction is chosen by mask. Same value as cios64.
-struct Acc3 {
-    u128 lo;
-    uint64_t hi;
-};
-
-__attribute__((always_inline)) static inline void acc3_add(Acc3& c, uint64_t x, uint64_t y) {
-    u128 p = u128(x) * y;
-    c.lo += p;
-    c.hi += c.lo < p;
-}
+// One product into the three-word accumulator (c0, c1, c2) held in registers. GCC turns the
+// 128-bit form into zero-extended adds with spills; on x86-64 the four instructions are written out.
+#if defined(__x86_64__)
+#define ACC3_ADD(c0, c1, c2, x, y)                                                              \
+    do {                                                                                        \
+        uint64_t a_ = (x), d_;                                                                  \
+        __asm__("mulq %[v]\n\taddq %%rax, %[w0]\n\tadcq %%rdx, %[w1]\n\tadcq $0, %[w2]"         \
+                : [w0] "+r"(c0), [w1] "+r"(c1), [w2] "+r"(c2), "+a"(a_), "=d"(d_)               \
+                : [v] "rm"(uint64_t(y))                                                          \
+                : "cc");                                                                        \
+    } while (0)
+#else
+#define ACC3_ADD(c0, c1, c2, x, y)                                   \
+    do {                                                             \
+        u128 p_ = u128(x) * (y);                                     \
+        u128 s_ = u128(c0) + uint64_t(p_);                           \
+        c0 = uint64_t(s_);                                           \
+        s_ = u128(c1) + uint64_t(p_ >> 64) + uint64_t(s_ >> 64);     \
+        c1 = uint64_t(s_);                                           \
+        c2 += uint64_t(s_ >> 64);                                    \
+    } while (0)
+#endif
 
 static void mont_scan(uint64_t* r, const uint64_t* a, const uint64_t* b, const uint64_t* m, uint64_t w, uint64_t n0,
                       bool square) {
     uint64_t q[LIMBS / 2], t[LIMBS / 2];
-    Acc3 c{0, 0};
+    uint64_t c0 = 0, c1 = 0, c2 = 0;
     for (uint64_t k = 0; k < 2 * w; k++) {
         uint64_t lo = k + 1 > w ? k + 1 - w : 0, hi = k < w ? k : w - 1;
         if (!square) {
-            for (uint64_t j = lo; j <= hi; j++) acc3_add(c, a[j], b[k - j]);
+            for (uint64_t j = lo; j <= hi; j++) ACC3_ADD(c0, c1, c2, a[j], b[k - j]);
         } else {
-            Acc3 d{0, 0};
-            for (uint64_t j = lo; j < k - j && j <= hi; j++) acc3_add(d, a[j], a[k - j]);
-            c.hi += d.hi * 2 + uint64_t(d.lo >> 127);
-            u128 twice = d.lo << 1;
-            c.lo += twice;
-            c.hi += c.lo < twice;
-            if ((k & 1) == 0) acc3_add(c, a[k / 2], a[k / 2]);
+            // The cross products once, doubled, then the square on the diagonal.
+            uint64_t d0 = 0, d1 = 0, d2 = 0;
+            for (uint64_t j = lo; j < k - j && j <= hi; j++) ACC3_ADD(d0, d1, d2, a[j], a[k - j]);
+            u128 s2 = u128(c0) + (d0 << 1);
+            c0 = uint64_t(s2);
+            s2 = u128(c1) + ((d1 << 1) | (d0 >> 63)) + uint64_t(s2 >> 64);
+            c1 = uint64_t(s2);
+            c2 += uint64_t(s2 >> 64) + ((d2 << 1) | (d1 >> 63));
+            if ((k & 1) == 0) ACC3_ADD(c0, c1, c2, a[k / 2], a[k / 2]);
         }
         uint64_t qlo = k + 1 > w ? k + 1 - w : 0, qhi = k < w ? k : w;
-        for (uint64_t j = qlo; j < qhi; j++) acc3_add(c, q[j], m[k - j]);
+        for (uint64_t j = qlo; j < qhi; j++) ACC3_ADD(c0, c1, c2, q[j], m[k - j]);
         if (k < w) {
-            q[k] = uint64_t(c.lo) * n0;
-            acc3_add(c, q[k], m[0]);
+            q[k] = c0 * n0;
+            ACC3_ADD(c0, c1, c2, q[k], m[0]);
         } else {
-            t[k - w] = uint64_t(c.lo);
+            t[k - w] = c0;
         }
-        c.lo = (c.lo >> 64) | (u128(c.hi) << 64);
-        c.hi = 0;
+        c0 = c1;
+        c1 = c2;
+        c2 = 0;
     }
-    uint64_t extra = uint64_t(c.lo);
+    uint64_t extra = c0;
     uint64_t d[LIMBS / 2], br = 0;
     for (uint64_t j = 0; j < w; j++) {
         u128 x = u128(t[j]) - m[j] - br;
@@ -302,6 +319,82 @@ static void mont_scan(uint64_t* r, const uint64_t* a, const uint64_t* b, const u
     uint64_t mask = 0 - uint64_t((extra != 0) | (1 - br));
     for (uint64_t j = 0; j < w; j++) r[j] = t[j] ^ (mask & (t[j] ^ d[j]));
 }
+
+#undef ACC3_ADD
+
+#if defined(__x86_64__)
+// With BMI2 and ADX (mulx, adcx, adox) a row t[0..w] += x·y[0..w-1] runs two carry chains at
+// once, the low halves of the products in CF and the high halves in OF, four words a step; the
+// loop steps with lea and jrcxz, which leave both flags alone. The carry out of t[w] goes to t[w+1].
+static inline void row_adx(uint64_t* t, uint64_t x, const uint64_t* y, uint64_t steps) {
+    uint64_t h, s0, s1;
+    __asm__ volatile(
+        "xorl %k[h], %k[h]\n\t"
+        "1:\n\t"
+        "mulxq (%[y]), %[s0], %[s1]\n\t"
+        "adcxq (%[t]), %[s0]\n\t"
+        "adoxq %[h], %[s0]\n\t"
+        "movq %[s0], (%[t])\n\t"
+        "mulxq 8(%[y]), %[s0], %[h]\n\t"
+        "adcxq 8(%[t]), %[s0]\n\t"
+        "adoxq %[s1], %[s0]\n\t"
+        "movq %[s0], 8(%[t])\n\t"
+        "mulxq 16(%[y]), %[s0], %[s1]\n\t"
+        "adcxq 16(%[t]), %[s0]\n\t"
+        "adoxq %[h], %[s0]\n\t"
+        "movq %[s0], 16(%[t])\n\t"
+        "mulxq 24(%[y]), %[s0], %[h]\n\t"
+        "adcxq 24(%[t]), %[s0]\n\t"
+        "adoxq %[s1], %[s0]\n\t"
+        "movq %[s0], 24(%[t])\n\t"
+        "leaq 32(%[y]), %[y]\n\t"
+        "leaq 32(%[t]), %[t]\n\t"
+        "leaq -1(%[n]), %[n]\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n\t"
+        "2:\n\t"
+        // t[w] + CF + the last high half + OF; both chains' carries into t[w+1].
+        "movq $0, %[s0]\n\t"
+        "adcxq (%[t]), %[s0]\n\t"
+        "adoxq %[h], %[s0]\n\t"
+        "movq %[s0], (%[t])\n\t"
+        "movq $0, %[s0]\n\t"
+        "movq $0, %[s1]\n\t"
+        "adcxq %[s0], %[s0]\n\t"
+        "adoxq %[s1], %[s1]\n\t"
+        "addq %[s1], %[s0]\n\t"
+        "addq %[s0], 8(%[t])\n\t"
+        : [t] "+r"(t), [y] "+r"(y), [n] "+c"(steps), [h] "=&r"(h), [s0] "=&r"(s0), [s1] "=&r"(s1)
+        : "d"(x)
+        : "cc", "memory");
+}
+
+static bool mont_adx_ok() {
+    uint32_t f = cpu::features_once();
+    return (f & cpu::F_BMI2) && (f & cpu::F_ADX);
+}
+
+// CIOS on a sliding window of t: for each word of a, t += a_i·b, then t += q·m with q chosen to
+// clear the window's lowest word, which the window then leaves behind. w is a multiple of four.
+static void mont_adx(uint64_t* r, const uint64_t* a, const uint64_t* b, const uint64_t* m, uint64_t w, uint64_t n0) {
+    uint64_t t[LIMBS + 2];
+    for (uint64_t j = 0; j < 2 * w + 2; j++) t[j] = 0;
+    for (uint64_t i = 0; i < w; i++) {
+        uint64_t* win = t + i;
+        row_adx(win, a[i], b, w / 4);
+        row_adx(win, win[0] * n0, m, w / 4);
+    }
+    const uint64_t* v = t + w;
+    uint64_t d[LIMBS / 2], br = 0;
+    for (uint64_t j = 0; j < w; j++) {
+        u128 z = u128(v[j]) - m[j] - br;
+        d[j] = uint64_t(z);
+        br = uint64_t(z >> 64) & 1;
+    }
+    uint64_t mask = 0 - uint64_t((v[w] != 0) | (1 - br));
+    for (uint64_t j = 0; j < w; j++) r[j] = v[j] ^ (mask & (v[j] ^ d[j]));
+}
+#endif
 
 static void cios32(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m, uint64_t n, uint32_t n0) {
     uint64_t t[LIMBS + 2];
@@ -369,7 +462,12 @@ void mont_core(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t
     inv = inv * (2 - (uint64_t(m[0]) | uint64_t(m[1]) << 32) * inv);
     uint64_t n0 = 0 - inv;
     if (w > 6) {
-        mont_scan(rw, aw, bw, mw, w, n0, a == b);
+#if defined(__x86_64__)
+        if (w % 4 == 0 && mont_adx_ok())
+            mont_adx(rw, aw, bw, mw, w, n0);
+        else
+#endif
+            mont_scan(rw, aw, bw, mw, w, n0, a == b);
     } else {
         switch (w) {
             case 4: cios64(rw, aw, bw, mw, 4, n0); break;
