@@ -567,6 +567,52 @@ static void dbl_mod(BigNum& t, const BigNum& m, uint64_t n) {
     if (out || big_cmp(t, m) >= 0) big_sub(t, t, m, n);
 }
 
+// r = 2^k mod m by long division (Knuth, TAOCP vol. 2, 4.3.1, algorithm D) on 32-bit limbs; m has
+// nd significant limbs, nd >= 2, and 2^k has at least nd + 1 limbs. r gets n limbs. The modulus is
+// public, so the division need not run in constant time.
+static void pow2_mod(BigNum& r, uint64_t k, const BigNum& m, uint64_t nd, uint64_t n) {
+    uint32_t vn[LIMBS], un[2 * LIMBS + 2];
+    uint32_t sh = uint32_t(__builtin_clz(m.limb[nd - 1]));
+    for (uint64_t i = nd; i-- > 0;)
+        vn[i] = sh ? (m.limb[i] << sh) | (i ? m.limb[i - 1] >> (32 - sh) : 0) : m.limb[i];
+    uint64_t ulen = (k + sh) / 32 + 1;
+    if (ulen < nd + 1) ulen = nd + 1;
+    for (uint64_t i = 0; i < ulen; i++) un[i] = 0;
+    un[(k + sh) / 32] = uint32_t(1) << ((k + sh) % 32);
+    const uint64_t B = uint64_t(1) << 32;
+    for (uint64_t j = ulen - nd; j-- > 0;) {
+        uint64_t num = uint64_t(un[j + nd]) << 32 | un[j + nd - 1];
+        uint64_t qhat = num / vn[nd - 1], rhat = num % vn[nd - 1];
+        while (qhat >= B || qhat * vn[nd - 2] > (rhat << 32 | un[j + nd - 2])) {
+            qhat--;
+            rhat += vn[nd - 1];
+            if (rhat >= B) break;
+        }
+        int64_t borrow = 0, t;
+        for (uint64_t i = 0; i < nd; i++) {
+            uint64_t p = qhat * vn[i];
+            t = int64_t(un[i + j]) - borrow - int64_t(p & 0xFFFFFFFF);
+            un[i + j] = uint32_t(t);
+            borrow = int64_t(p >> 32) - (t >> 32);
+        }
+        t = int64_t(un[j + nd]) - borrow;
+        un[j + nd] = uint32_t(t);
+        if (t < 0) {
+            // qhat was one too large: add the divisor back.
+            uint64_t c = 0;
+            for (uint64_t i = 0; i < nd; i++) {
+                uint64_t x = uint64_t(un[i + j]) + vn[i] + c;
+                un[i + j] = uint32_t(x);
+                c = x >> 32;
+            }
+            un[j + nd] = uint32_t(un[j + nd] + c);
+        }
+    }
+    big_zero(r);
+    for (uint64_t i = 0; i < nd; i++) r.limb[i] = sh ? (un[i] >> sh) | (un[i + 1] << (32 - sh)) : un[i];
+    r.len = n;
+}
+
 bool mont_init(MontCtx& ctx, const BigNum& m) {
     ctx.ready = 0;
     if (m.len == 0 || !(m.limb[0] & 1) || m.len + 2 > LIMBS) return false;
@@ -583,7 +629,13 @@ bool mont_init(MontCtx& ctx, const BigNum& m) {
     BigNum t;
     big_zero(t);
     t.len = n;
-    if (L >= 2) {
+    uint64_t nd = (L + 31) / 32;
+    if (nd >= 2) {
+        // R = 2^(32n) and R^2 by division: a few thousand limb products, where doubling up to
+        // R·2^64 and five squarings cost several Montgomery products.
+        pow2_mod(ctx.one, 32 * n, m, nd, n);
+        pow2_mod(ctx.rr, 64 * n, m, nd, n);
+    } else if (L >= 2) {
         t.limb[(L - 1) / 32] = uint32_t(1) << ((L - 1) % 32);
         for (uint64_t k = L - 1; k < 33 * n; k++) {
             // after this step t = 2^(k+1) mod m
