@@ -443,6 +443,29 @@ static inline void unpack64(uint32_t* l, const uint64_t* w, uint64_t words) {
     }
 }
 
+// -m^-1 mod 2^64 from the 32-bit value by one more Newton step.
+static inline uint64_t n0_64(const uint32_t* m, uint32_t n0inv) {
+    uint64_t inv = uint64_t(uint32_t(0u - n0inv));
+    inv = inv * (2 - (uint64_t(m[0]) | uint64_t(m[1]) << 32) * inv);
+    return 0 - inv;
+}
+
+// The Montgomery product on w 64-bit words, by the routine for the size and processor.
+static void words_mul(uint64_t* r, const uint64_t* a, const uint64_t* b, const uint64_t* m, uint64_t w, uint64_t n0,
+                      bool square) {
+    if (w > 6) {
+#if defined(__x86_64__)
+        if (w % 4 == 0 && mont_adx_ok()) return mont_adx(r, a, b, m, w, n0);
+#endif
+        return mont_scan(r, a, b, m, w, n0, square);
+    }
+    switch (w) {
+        case 4: cios64(r, a, b, m, 4, n0); break;
+        case 6: cios64(r, a, b, m, 6, n0); break;
+        default: cios64(r, a, b, m, w, n0); break;
+    }
+}
+
 void mont_core(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m, uint64_t n, uint32_t n0inv) {
     if (n == 0 || n > MONT_MAX) return;  // no modulus: nothing to write
     if (n & 1) {
@@ -457,24 +480,8 @@ void mont_core(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t
     pack64(aw, a, w);
     pack64(bw, b, w);
     pack64(mw, m, w);
-    // -m^-1 mod 2^64 from the 32-bit value by one more Newton step.
-    uint64_t inv = uint64_t(uint32_t(0u - n0inv));
-    inv = inv * (2 - (uint64_t(m[0]) | uint64_t(m[1]) << 32) * inv);
-    uint64_t n0 = 0 - inv;
-    if (w > 6) {
-#if defined(__x86_64__)
-        if (w % 4 == 0 && mont_adx_ok())
-            mont_adx(rw, aw, bw, mw, w, n0);
-        else
-#endif
-            mont_scan(rw, aw, bw, mw, w, n0, a == b);
-    } else {
-        switch (w) {
-            case 4: cios64(rw, aw, bw, mw, 4, n0); break;
-            case 6: cios64(rw, aw, bw, mw, 6, n0); break;
-            default: cios64(rw, aw, bw, mw, w, n0); break;
-        }
-    }
+    uint64_t n0 = n0_64(m, n0inv);
+    words_mul(rw, aw, bw, mw, w, n0, a == b);
     unpack64(r, rw, w);
 }
 
@@ -525,6 +532,51 @@ void mont_pow(const MontCtx& ctx, BigNum& r, const BigNum& base, const BigNum& e
     big_copy(r, acc);
 }
 
+void mont_pow_plain(const MontCtx& ctx, BigNum& r, const BigNum& base, const BigNum& e) {
+    uint64_t n = ctx.n, bits = big_bitlen(e);
+    if (bits == 0) return mont_from(ctx, r, ctx.one);
+    if (n <= SMALL || (n & 1) || n > MONT_MAX) {
+        BigNum bm, acc, one;
+        mont_to(ctx, bm, base);
+        big_copy(acc, bm);
+        for (uint64_t i = bits - 1; i-- > 1;) {
+            mont_mul(ctx, acc, acc, acc);
+            if (big_bit(e, i)) mont_mul(ctx, acc, acc, bm);
+        }
+        if (bits == 1) return mont_from(ctx, r, acc);
+        mont_mul(ctx, acc, acc, acc);
+        big_set_u32(one, 1);
+        mont_mul(ctx, r, acc, big_bit(e, 0) ? base : one);
+        return;
+    }
+    // Whole in 64-bit words: no packing at every product.
+    uint64_t w = n / 2;
+    uint32_t lim[LIMBS];
+    uint64_t mw[LIMBS / 2], bw[LIMBS / 2], rrw[LIMBS / 2], bm[LIMBS / 2], acc[LIMBS / 2], one[LIMBS / 2] = {1};
+    pack64(mw, ctx.m.limb, w);
+    limbs_of(lim, base, n);
+    pack64(bw, lim, w);
+    limbs_of(lim, ctx.rr, n);
+    pack64(rrw, lim, w);
+    uint64_t n0 = n0_64(ctx.m.limb, uint32_t(ctx.n0inv));
+    words_mul(bm, bw, rrw, mw, w, n0, false);
+    for (uint64_t j = 0; j < w; j++) acc[j] = bm[j];
+    for (uint64_t i = bits - 1; i-- > 1;) {
+        words_mul(acc, acc, acc, mw, w, n0, true);
+        if (big_bit(e, i)) words_mul(acc, acc, bm, mw, w, n0, false);
+    }
+    if (bits >= 2) {
+        words_mul(acc, acc, acc, mw, w, n0, true);
+        // The last step by the plain base (or 1) leaves Montgomery form on the way.
+        words_mul(acc, acc, big_bit(e, 0) ? bw : one, mw, w, n0, false);
+    } else {
+        words_mul(acc, acc, one, mw, w, n0, false);
+    }
+    big_zero(r);
+    unpack64(r.limb, acc, w);
+    r.len = n;
+}
+
 void mont_init_small(MontCtx& ctx, const BigNum& m, uint64_t n) {
     uint32_t t[SMALL] = {1};
     for (uint64_t k = 0; k < 64 * n; k++) {
@@ -567,49 +619,55 @@ static void dbl_mod(BigNum& t, const BigNum& m, uint64_t n) {
     if (out || big_cmp(t, m) >= 0) big_sub(t, t, m, n);
 }
 
-// r = 2^k mod m by long division (Knuth, TAOCP vol. 2, 4.3.1, algorithm D) on 32-bit limbs; m has
-// nd significant limbs, nd >= 2, and 2^k has at least nd + 1 limbs. r gets n limbs. The modulus is
+// r = 2^k mod m by long division (Knuth, TAOCP vol. 2, 4.3.1, algorithm D) on 64-bit words; m has
+// nd significant words, nd >= 2, and 2^k at least nd + 1 words. r gets n limbs. The modulus is
 // public, so the division need not run in constant time.
 static void pow2_mod(BigNum& r, uint64_t k, const BigNum& m, uint64_t nd, uint64_t n) {
-    uint32_t vn[LIMBS], un[2 * LIMBS + 2];
-    uint32_t sh = uint32_t(__builtin_clz(m.limb[nd - 1]));
-    for (uint64_t i = nd; i-- > 0;)
-        vn[i] = sh ? (m.limb[i] << sh) | (i ? m.limb[i - 1] >> (32 - sh) : 0) : m.limb[i];
-    uint64_t ulen = (k + sh) / 32 + 1;
+    uint64_t mw[LIMBS / 2 + 1], vn[LIMBS / 2 + 1], un[LIMBS + 2];
+    for (uint64_t i = 0; i < nd; i++) mw[i] = uint64_t(at(m, 2 * i)) | uint64_t(at(m, 2 * i + 1)) << 32;
+    uint32_t sh = uint32_t(__builtin_clzll(mw[nd - 1]));
+    for (uint64_t i = nd; i-- > 0;) vn[i] = sh ? (mw[i] << sh) | (i ? mw[i - 1] >> (64 - sh) : 0) : mw[i];
+    uint64_t ulen = (k + sh) / 64 + 1;
     if (ulen < nd + 1) ulen = nd + 1;
     for (uint64_t i = 0; i < ulen; i++) un[i] = 0;
-    un[(k + sh) / 32] = uint32_t(1) << ((k + sh) % 32);
-    const uint64_t B = uint64_t(1) << 32;
+    un[(k + sh) / 64] = uint64_t(1) << ((k + sh) % 64);
+    const u128 B = u128(1) << 64;
+    const uint64_t vtop = vn[nd - 1], vnext = vn[nd - 2];
     for (uint64_t j = ulen - nd; j-- > 0;) {
-        uint64_t num = uint64_t(un[j + nd]) << 32 | un[j + nd - 1];
-        uint64_t qhat = num / vn[nd - 1], rhat = num % vn[nd - 1];
-        while (qhat >= B || qhat * vn[nd - 2] > (rhat << 32 | un[j + nd - 2])) {
+        u128 num = u128(un[j + nd]) << 64 | un[j + nd - 1];
+        u128 qhat = num / vtop, rhat = num % vtop;
+        while (qhat >= B || u128(uint64_t(qhat)) * vnext > (rhat << 64 | un[j + nd - 2])) {
             qhat--;
-            rhat += vn[nd - 1];
+            rhat += vtop;
             if (rhat >= B) break;
         }
-        int64_t borrow = 0, t;
+        uint64_t q = uint64_t(qhat), carry = 0, borrow = 0;
         for (uint64_t i = 0; i < nd; i++) {
-            uint64_t p = qhat * vn[i];
-            t = int64_t(un[i + j]) - borrow - int64_t(p & 0xFFFFFFFF);
-            un[i + j] = uint32_t(t);
-            borrow = int64_t(p >> 32) - (t >> 32);
+            u128 p = u128(q) * vn[i] + carry;
+            carry = uint64_t(p >> 64);
+            u128 t = u128(un[i + j]) - uint64_t(p) - borrow;
+            un[i + j] = uint64_t(t);
+            borrow = uint64_t(t >> 64) & 1;
         }
-        t = int64_t(un[j + nd]) - borrow;
-        un[j + nd] = uint32_t(t);
-        if (t < 0) {
-            // qhat was one too large: add the divisor back.
+        u128 t = u128(un[j + nd]) - carry - borrow;
+        un[j + nd] = uint64_t(t);
+        if (uint64_t(t >> 64)) {
+            // q was one too large: add the divisor back.
             uint64_t c = 0;
             for (uint64_t i = 0; i < nd; i++) {
-                uint64_t x = uint64_t(un[i + j]) + vn[i] + c;
-                un[i + j] = uint32_t(x);
-                c = x >> 32;
+                u128 x = u128(un[i + j]) + vn[i] + c;
+                un[i + j] = uint64_t(x);
+                c = uint64_t(x >> 64);
             }
-            un[j + nd] = uint32_t(un[j + nd] + c);
+            un[j + nd] += c;
         }
     }
     big_zero(r);
-    for (uint64_t i = 0; i < nd; i++) r.limb[i] = sh ? (un[i] >> sh) | (un[i + 1] << (32 - sh)) : un[i];
+    for (uint64_t i = 0; i < nd; i++) {
+        uint64_t v = sh ? (un[i] >> sh) | (un[i + 1] << (64 - sh)) : un[i];
+        r.limb[2 * i] = uint32_t(v);
+        if (2 * i + 1 < LIMBS) r.limb[2 * i + 1] = uint32_t(v >> 32);
+    }
     r.len = n;
 }
 
@@ -629,7 +687,7 @@ bool mont_init(MontCtx& ctx, const BigNum& m) {
     BigNum t;
     big_zero(t);
     t.len = n;
-    uint64_t nd = (L + 31) / 32;
+    uint64_t nd = (L + 63) / 64;
     if (nd >= 2) {
         // R = 2^(32n) and R^2 by division: a few thousand limb products, where doubling up to
         // R·2^64 and five squarings cost several Montgomery products.
