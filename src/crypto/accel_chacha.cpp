@@ -87,17 +87,6 @@ AVX2_T __m256i rot8(__m256i x) {
     return _mm256_or_si256(_mm256_slli_epi32(x, K), _mm256_srli_epi32(x, 32 - K));
 }
 
-AVX2_T void qr8(__m256i& a, __m256i& b, __m256i& c, __m256i& d, __m256i r16, __m256i r8) {
-    a = _mm256_add_epi32(a, b);
-    d = _mm256_shuffle_epi8(_mm256_xor_si256(d, a), r16);
-    c = _mm256_add_epi32(c, d);
-    b = rot8<12>(_mm256_xor_si256(b, c));
-    a = _mm256_add_epi32(a, b);
-    d = _mm256_shuffle_epi8(_mm256_xor_si256(d, a), r8);
-    c = _mm256_add_epi32(c, d);
-    b = rot8<7>(_mm256_xor_si256(b, c));
-}
-
 // The 4x4 transpose within each 128-bit half: b[k] holds words 4 g .. 4 g + 3 of block k in its
 // low half and of block k + 4 in its high half.
 AVX2_T void transpose8(__m256i w0, __m256i w1, __m256i w2, __m256i w3, __m256i b[4]) {
