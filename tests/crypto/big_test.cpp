@@ -236,3 +236,35 @@ TEST(Big, LargeModuliAgainstSchoolbook) {
         }
     }
 }
+
+// The plain-form exponentiation (one conversion in, the conversion out folded into the last
+// product) against the Montgomery-form one with its conversions, for every size class and for
+// exponents of one bit, even ones and 0.
+TEST(Big, PlainPowerMatchesMontgomeryForm) {
+    TestRng rng{777};
+    for (uint64_t n : {8, 17, 18, 64}) {
+        BigNum m;
+        big::big_new(m);
+        auto mb = rng.bytes(4 * n);
+        mb[0] |= 0x80;
+        mb[4 * n - 1] |= 1;
+        ASSERT_TRUE(big::big_from_be(m, mb.data(), 4 * n));
+        MontCtx ctx;
+        big::mont_new(ctx);
+        ASSERT_TRUE(big::mont_init(ctx, m));
+        for (uint64_t ev : {0ull, 1ull, 2ull, 3ull, 65537ull, 0x8000000000000000ull, 0xfedcba9876543211ull}) {
+            BigNum e, x, base, xm, pm, want, got;
+            uint8_t eb[8];
+            for (int i = 0; i < 8; i++) eb[i] = uint8_t(ev >> (56 - 8 * i));
+            ASSERT_TRUE(big::big_from_be(e, eb, 8));
+            auto xb = rng.bytes(4 * n);
+            ASSERT_TRUE(big::big_from_be(x, xb.data(), 4 * n));
+            ASSERT_TRUE(big::big_mod(base, x, m));
+            big::mont_to(ctx, xm, base);
+            big::mont_pow(ctx, pm, xm, e);
+            big::mont_from(ctx, want, pm);
+            big::mont_pow_plain(ctx, got, base, e);
+            EXPECT_EQ(to_hex(got, 4 * n), to_hex(want, 4 * n)) << n << " limbs, e " << ev;
+        }
+    }
+}
