@@ -52,5 +52,6 @@ uint64_t chacha_blocks8_vl(const uint32_t st[16], uint32_t& counter, const uint8
 // Poly1305 over the whole 64-byte groups of m (every block with the 2^128 bit) into the
 // accumulator h with key r, both in 26-bit limbs; answers the bytes done.
 uint64_t poly_blocks4(uint64_t h[5], const uint64_t r[5], const uint8_t* m, uint64_t len);
+uint64_t poly_blocks4_vl(uint64_t h[5], const uint64_t r[5], const uint8_t* m, uint64_t len);
 
 }  // namespace accel

@@ -278,8 +278,7 @@ AVX2_T void carry4(__m256i d[5]) {
     d[4] = _mm256_add_epi64(d[4], c3);
 }
 
-__attribute__((target("avx2"))) uint64_t poly_blocks4(uint64_t h[5], const uint64_t r[5], const uint8_t* m,
-                                                      uint64_t len) {
+AVX2_T uint64_t poly4_body(uint64_t h[5], const uint64_t r[5], const uint8_t* m, uint64_t len) {
     uint64_t groups = len / 64;
     if (groups == 0) return 0;
     uint64_t r2[5], r3[5], r4[5];
@@ -324,6 +323,18 @@ __attribute__((target("avx2"))) uint64_t poly_blocks4(uint64_t h[5], const uint6
     h[3] = t[3] & M26;
     h[4] = t[4] & M26;
     return 64 * groups;
+}
+
+__attribute__((target("avx2"))) uint64_t poly_blocks4(uint64_t h[5], const uint64_t r[5], const uint8_t* m,
+                                                      uint64_t len) {
+    return poly4_body(h, r, m, len);
+}
+
+// The same code with AVX-512VL's thirty-two vector registers, which hold r^4, 5·r^4 and the
+// accumulators at once; with sixteen GCC spills a third of them at every group.
+__attribute__((target("avx2,avx512f,avx512vl"))) uint64_t poly_blocks4_vl(uint64_t h[5], const uint64_t r[5],
+                                                                           const uint8_t* m, uint64_t len) {
+    return poly4_body(h, r, m, len);
 }
 
 }  // namespace accel

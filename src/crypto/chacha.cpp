@@ -237,7 +237,12 @@ namespace {
 void update_with(Poly1305State& st, const uint8_t* data, uint64_t len, bool vector) {
     uint64_t i = 0;
 #if defined(__x86_64__)
-    if (vector && st.leftover == 0 && len >= 256 && accel::accel_avx2()) i = accel::poly_blocks4(st.h, st.r, data, len);
+    if (vector && st.leftover == 0 && len >= 256) {
+        if (accel::accel_avx512vl())
+            i = accel::poly_blocks4_vl(st.h, st.r, data, len);
+        else if (accel::accel_avx2())
+            i = accel::poly_blocks4(st.h, st.r, data, len);
+    }
 #else
     (void)vector;
 #endif

@@ -243,3 +243,40 @@ TEST(ChaCha20, EveryWideRoutineMatchesPortable) {
         }
     }
 }
+
+// Each four-lane Poly1305 routine this processor has, called directly, against the portable
+// loop: the same tag from the accumulator it leaves, for random keys, lengths and offsets.
+TEST(Poly1305, EveryVectorRoutineMatchesPortable) {
+    using Fn = uint64_t (*)(uint64_t*, const uint64_t*, const uint8_t*, uint64_t);
+    struct Path {
+        const char* name;
+        bool present;
+        Fn fn;
+    } paths[] = {{"avx2", accel::accel_avx2(), accel::poly_blocks4},
+                 {"avx512vl", accel::accel_avx512vl(), accel::poly_blocks4_vl}};
+    TestRng rng{31337};
+    std::vector<uint8_t> msg(4096 + 16);
+    for (const Path& p : paths) {
+        if (!p.present) continue;
+        for (int round = 0; round < 200; round++) {
+            auto key = rng.bytes(32);
+            if (round % 10 == 0) std::fill(key.begin(), key.begin() + 16, uint8_t(0xFF));
+            uint64_t len = (uint64_t(rng.byte()) << 8 | rng.byte()) % 4097, skew = rng.byte() % 16;
+            for (uint64_t i = 0; i < len; i++) msg[skew + i] = round % 10 == 1 ? 0xFF : rng.byte();
+            Poly1305State a, b;
+            chacha::poly_init(a, key.data());
+            chacha::poly_init(b, key.data());
+            // A first block through the portable loop, so the vector routine starts from h != 0.
+            chacha::poly_update_soft(a, msg.data() + skew, 16);
+            chacha::poly_update_soft(b, msg.data() + skew, 16);
+            uint64_t rest = len > 16 ? len - 16 : 0;
+            uint64_t done = p.fn(a.h, a.r, msg.data() + skew + 16, rest);
+            ASSERT_EQ(done, rest / 64 * 64) << p.name;
+            chacha::poly_update_soft(b, msg.data() + skew + 16, done);
+            uint8_t ta[16], tb[16];
+            chacha::poly_final(a, ta);
+            chacha::poly_final(b, tb);
+            ASSERT_EQ(hex(ta, 16), hex(tb, 16)) << p.name << " length " << len;
+        }
+    }
+}
