@@ -324,50 +324,76 @@ static void mont_scan(uint64_t* r, const uint64_t* a, const uint64_t* b, const u
 
 #if defined(__x86_64__)
 // With BMI2 and ADX (mulx, adcx, adox) a row t[0..w] += x·y[0..w-1] runs two carry chains at
-// once, the low halves of the products in CF and the high halves in OF, four words a step; the
-// loop steps with lea and jrcxz, which leave both flags alone. The carry out of t[w] goes to t[w+1].
+// once, the low halves of the products in CF and the high halves in OF; the loop steps with lea
+// and jrcxz, which leave both flags alone. The carry out of t[w] goes to t[w+1].
+//
+// Four products at byte offsets o0..o3 (string literals), the chains entering with the high half
+// of the previous product in h.
+#define ADX4(o0, o1, o2, o3)                        \
+    "mulxq " o0 "(%[y]), %[s0], %[s1]\n\t"          \
+    "adcxq " o0 "(%[t]), %[s0]\n\t"                 \
+    "adoxq %[h], %[s0]\n\t"                         \
+    "movq %[s0], " o0 "(%[t])\n\t"                  \
+    "mulxq " o1 "(%[y]), %[s0], %[h]\n\t"           \
+    "adcxq " o1 "(%[t]), %[s0]\n\t"                 \
+    "adoxq %[s1], %[s0]\n\t"                        \
+    "movq %[s0], " o1 "(%[t])\n\t"                  \
+    "mulxq " o2 "(%[y]), %[s0], %[s1]\n\t"          \
+    "adcxq " o2 "(%[t]), %[s0]\n\t"                 \
+    "adoxq %[h], %[s0]\n\t"                         \
+    "movq %[s0], " o2 "(%[t])\n\t"                  \
+    "mulxq " o3 "(%[y]), %[s0], %[h]\n\t"           \
+    "adcxq " o3 "(%[t]), %[s0]\n\t"                 \
+    "adoxq %[s1], %[s0]\n\t"                        \
+    "movq %[s0], " o3 "(%[t])\n\t"
+
+// t[w] + CF + the last high half + OF; both chains' carries into t[w+1].
+#define ADX_TAIL                    \
+    "movq $0, %[s0]\n\t"            \
+    "adcxq (%[t]), %[s0]\n\t"       \
+    "adoxq %[h], %[s0]\n\t"         \
+    "movq %[s0], (%[t])\n\t"        \
+    "movq $0, %[s0]\n\t"            \
+    "movq $0, %[s1]\n\t"            \
+    "adcxq %[s0], %[s0]\n\t"        \
+    "adoxq %[s1], %[s1]\n\t"        \
+    "addq %[s1], %[s0]\n\t"         \
+    "addq %[s0], 8(%[t])\n\t"
+
+// Four words a step; steps = w / 4, at least 1.
 static inline void row_adx(uint64_t* t, uint64_t x, const uint64_t* y, uint64_t steps) {
     uint64_t h, s0, s1;
-    __asm__ volatile(
-        "xorl %k[h], %k[h]\n\t"
-        "1:\n\t"
-        "mulxq (%[y]), %[s0], %[s1]\n\t"
-        "adcxq (%[t]), %[s0]\n\t"
-        "adoxq %[h], %[s0]\n\t"
-        "movq %[s0], (%[t])\n\t"
-        "mulxq 8(%[y]), %[s0], %[h]\n\t"
-        "adcxq 8(%[t]), %[s0]\n\t"
-        "adoxq %[s1], %[s0]\n\t"
-        "movq %[s0], 8(%[t])\n\t"
-        "mulxq 16(%[y]), %[s0], %[s1]\n\t"
-        "adcxq 16(%[t]), %[s0]\n\t"
-        "adoxq %[h], %[s0]\n\t"
-        "movq %[s0], 16(%[t])\n\t"
-        "mulxq 24(%[y]), %[s0], %[h]\n\t"
-        "adcxq 24(%[t]), %[s0]\n\t"
-        "adoxq %[s1], %[s0]\n\t"
-        "movq %[s0], 24(%[t])\n\t"
-        "leaq 32(%[y]), %[y]\n\t"
-        "leaq 32(%[t]), %[t]\n\t"
-        "leaq -1(%[n]), %[n]\n\t"
-        "jrcxz 2f\n\t"
-        "jmp 1b\n\t"
-        "2:\n\t"
-        // t[w] + CF + the last high half + OF; both chains' carries into t[w+1].
-        "movq $0, %[s0]\n\t"
-        "adcxq (%[t]), %[s0]\n\t"
-        "adoxq %[h], %[s0]\n\t"
-        "movq %[s0], (%[t])\n\t"
-        "movq $0, %[s0]\n\t"
-        "movq $0, %[s1]\n\t"
-        "adcxq %[s0], %[s0]\n\t"
-        "adoxq %[s1], %[s1]\n\t"
-        "addq %[s1], %[s0]\n\t"
-        "addq %[s0], 8(%[t])\n\t"
-        : [t] "+r"(t), [y] "+r"(y), [n] "+c"(steps), [h] "=&r"(h), [s0] "=&r"(s0), [s1] "=&r"(s1)
-        : "d"(x)
-        : "cc", "memory");
+    __asm__ volatile("xorl %k[h], %k[h]\n\t"
+                     "1:\n\t" ADX4("0", "8", "16", "24")
+                     "leaq 32(%[y]), %[y]\n\t"
+                     "leaq 32(%[t]), %[t]\n\t"
+                     "leaq -1(%[n]), %[n]\n\t"
+                     "jrcxz 2f\n\t"
+                     "jmp 1b\n\t"
+                     "2:\n\t" ADX_TAIL
+                     : [t] "+r"(t), [y] "+r"(y), [n] "+c"(steps), [h] "=&r"(h), [s0] "=&r"(s0), [s1] "=&r"(s1)
+                     : "d"(x)
+                     : "cc", "memory");
 }
+
+// The same eight words a step (steps = w / 8, at least 1): fewer loop instructions per product.
+static inline void row_adx8(uint64_t* t, uint64_t x, const uint64_t* y, uint64_t steps) {
+    uint64_t h, s0, s1;
+    __asm__ volatile("xorl %k[h], %k[h]\n\t"
+                     "1:\n\t" ADX4("0", "8", "16", "24") ADX4("32", "40", "48", "56")
+                     "leaq 64(%[y]), %[y]\n\t"
+                     "leaq 64(%[t]), %[t]\n\t"
+                     "leaq -1(%[n]), %[n]\n\t"
+                     "jrcxz 2f\n\t"
+                     "jmp 1b\n\t"
+                     "2:\n\t" ADX_TAIL
+                     : [t] "+r"(t), [y] "+r"(y), [n] "+c"(steps), [h] "=&r"(h), [s0] "=&r"(s0), [s1] "=&r"(s1)
+                     : "d"(x)
+                     : "cc", "memory");
+}
+
+#undef ADX4
+#undef ADX_TAIL
 
 static bool mont_adx_ok() {
     uint32_t f = cpu::features_once();
@@ -381,8 +407,13 @@ static void mont_adx(uint64_t* r, const uint64_t* a, const uint64_t* b, const ui
     for (uint64_t j = 0; j < 2 * w + 2; j++) t[j] = 0;
     for (uint64_t i = 0; i < w; i++) {
         uint64_t* win = t + i;
-        row_adx(win, a[i], b, w / 4);
-        row_adx(win, win[0] * n0, m, w / 4);
+        if (w % 8 == 0) {
+            row_adx8(win, a[i], b, w / 8);
+            row_adx8(win, win[0] * n0, m, w / 8);
+        } else {
+            row_adx(win, a[i], b, w / 4);
+            row_adx(win, win[0] * n0, m, w / 4);
+        }
     }
     const uint64_t* v = t + w;
     uint64_t d[LIMBS / 2], br = 0;
