@@ -178,9 +178,9 @@ BigNum product(const BigNum& a, const BigNum& b, uint64_t n) {
 }  // namespace
 
 // R mod m and R^2 mod m from the long division, and products of every multiplication routine
-// (32-bit words for odd limb counts, 64-bit product scanning, the two-chain rows of four or eight
-// words a step when the processor has ADX and the word count is a multiple of four or eight), against the bitwise reduction of
-// the schoolbook product. The moduli have top limbs of every size, some with leading zero limbs.
+// (32-bit words for odd limb counts, 64-bit product scanning, and with ADX the two-chain rows of
+// four or eight words a step), against the bitwise reduction of the schoolbook product. The
+// moduli have top limbs of every size, some with leading zero limbs.
 TEST(Big, LargeModuliAgainstSchoolbook) {
     TestRng rng{4242};
     for (uint64_t n : {17, 18, 24, 31, 32, 36, 40, 63, 64, 67, 68}) {
