@@ -1,6 +1,7 @@
 // ChaCha20 four blocks at a time on SSSE3 and eight at a time on AVX2, and Poly1305 four blocks at
-// a time on AVX2. The state words are vectors with one block in each lane; the key stream is put
-// back in block order by transposing four words of four blocks at a time.
+// a time on AVX2; with AVX-512VL the same eight-block and four-lane code on thirty-two registers.
+// The state words are vectors with one block in each lane; the key stream is put back in block
+// order by transposing four words of four blocks at a time.
 #include <immintrin.h>
 
 #include "crypto/accel.h"
@@ -125,11 +126,12 @@ alignas(32) static const uint8_t ROT8[32] = {3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 1
 // The rotations of the eight-block path: byte shuffles and shift pairs on AVX2, or the rotate
 // instruction of AVX-512VL on the same 256-bit registers, whose sixteen more registers also keep
 // the whole state out of memory.
+#define AVX2_M __attribute__((target("avx2"), always_inline))
 struct RotAvx2 {
-    __attribute__((target("avx2"), always_inline)) static __m256i r16(__m256i x) { return _mm256_shuffle_epi8(x, *reinterpret_cast<const __m256i*>(ROT16)); }
-    __attribute__((target("avx2"), always_inline)) static __m256i r12(__m256i x) { return rot8<12>(x); }
-    __attribute__((target("avx2"), always_inline)) static __m256i r8(__m256i x) { return _mm256_shuffle_epi8(x, *reinterpret_cast<const __m256i*>(ROT8)); }
-    __attribute__((target("avx2"), always_inline)) static __m256i r7(__m256i x) { return rot8<7>(x); }
+    AVX2_M static __m256i r16(__m256i x) { return _mm256_shuffle_epi8(x, *reinterpret_cast<const __m256i*>(ROT16)); }
+    AVX2_M static __m256i r12(__m256i x) { return rot8<12>(x); }
+    AVX2_M static __m256i r8(__m256i x) { return _mm256_shuffle_epi8(x, *reinterpret_cast<const __m256i*>(ROT8)); }
+    AVX2_M static __m256i r7(__m256i x) { return rot8<7>(x); }
 };
 
 #define VL_T __attribute__((target("avx2,avx512f,avx512vl"), always_inline))
@@ -152,36 +154,37 @@ struct RotVl {
 
 // One body for both rotation kinds: a template would carry one target attribute for both. Lane j
 // runs counter + j, wrapping modulo 2^32 as the one-block function does.
-#define BLOCKS8_BODY(Rot)                                                                                                \
-    uint64_t done = 0;                                                                                                   \
-    for (; len - done >= 512; done += 512, counter += 8) {                                                               \
-        __m256i x0 = _mm256_set1_epi32(int(st[0])), x1 = _mm256_set1_epi32(int(st[1]));                                  \
-        __m256i x2 = _mm256_set1_epi32(int(st[2])), x3 = _mm256_set1_epi32(int(st[3]));                                  \
-        __m256i x4 = _mm256_set1_epi32(int(st[4])), x5 = _mm256_set1_epi32(int(st[5]));                                  \
-        __m256i x6 = _mm256_set1_epi32(int(st[6])), x7 = _mm256_set1_epi32(int(st[7]));                                  \
-        __m256i x8 = _mm256_set1_epi32(int(st[8])), x9 = _mm256_set1_epi32(int(st[9]));                                  \
-        __m256i x10 = _mm256_set1_epi32(int(st[10])), x11 = _mm256_set1_epi32(int(st[11]));                              \
-        const __m256i ctr = _mm256_add_epi32(_mm256_set1_epi32(int(counter)), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0)); \
-        __m256i x12 = ctr;                                                                                               \
-        __m256i x13 = _mm256_set1_epi32(int(st[13])), x14 = _mm256_set1_epi32(int(st[14]));                              \
-        __m256i x15 = _mm256_set1_epi32(int(st[15]));                                                                    \
-        for (int r = 0; r < 10; r++) {                                                                                   \
-            QR8(x0, x4, x8, x12)                                                                                         \
-            QR8(x1, x5, x9, x13)                                                                                         \
-            QR8(x2, x6, x10, x14)                                                                                        \
-            QR8(x3, x7, x11, x15)                                                                                        \
-            QR8(x0, x5, x10, x15)                                                                                        \
-            QR8(x1, x6, x11, x12)                                                                                        \
-            QR8(x2, x7, x8, x13)                                                                                         \
-            QR8(x3, x4, x9, x14)                                                                                         \
-        }                                                                                                                \
-        __m256i x[16] = {x0, x1, x2, x3, x4, x5, x6, x7, x8, x9, x10, x11, x12, x13, x14, x15};                          \
-        for (int i = 0; i < 16; i++) x[i] = _mm256_add_epi32(x[i], i == 12 ? ctr : _mm256_set1_epi32(int(st[i])));       \
-        out8(x, 0, in + done, out + done);                                                                               \
-        out8(x, 1, in + done, out + done);                                                                               \
-    }                                                                                                                    \
+#define BLOCKS8_BODY(Rot)                                                                                \
+    uint64_t done = 0;                                                                                   \
+    for (; len - done >= 512; done += 512, counter += 8) {                                               \
+        __m256i x0 = _mm256_set1_epi32(int(st[0])), x1 = _mm256_set1_epi32(int(st[1]));                  \
+        __m256i x2 = _mm256_set1_epi32(int(st[2])), x3 = _mm256_set1_epi32(int(st[3]));                  \
+        __m256i x4 = _mm256_set1_epi32(int(st[4])), x5 = _mm256_set1_epi32(int(st[5]));                  \
+        __m256i x6 = _mm256_set1_epi32(int(st[6])), x7 = _mm256_set1_epi32(int(st[7]));                  \
+        __m256i x8 = _mm256_set1_epi32(int(st[8])), x9 = _mm256_set1_epi32(int(st[9]));                  \
+        __m256i x10 = _mm256_set1_epi32(int(st[10])), x11 = _mm256_set1_epi32(int(st[11]));              \
+        const __m256i ctr =                                                                              \
+            _mm256_add_epi32(_mm256_set1_epi32(int(counter)), _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0)); \
+        __m256i x12 = ctr;                                                                               \
+        __m256i x13 = _mm256_set1_epi32(int(st[13])), x14 = _mm256_set1_epi32(int(st[14]));              \
+        __m256i x15 = _mm256_set1_epi32(int(st[15]));                                                    \
+        for (int r = 0; r < 10; r++) {                                                                   \
+            QR8(x0, x4, x8, x12)                                                                         \
+            QR8(x1, x5, x9, x13)                                                                         \
+            QR8(x2, x6, x10, x14)                                                                        \
+            QR8(x3, x7, x11, x15)                                                                        \
+            QR8(x0, x5, x10, x15)                                                                        \
+            QR8(x1, x6, x11, x12)                                                                        \
+            QR8(x2, x7, x8, x13)                                                                         \
+            QR8(x3, x4, x9, x14)                                                                         \
+        }                                                                                                \
+        __m256i x[16] = {x0, x1, x2, x3, x4, x5, x6, x7, x8, x9, x10, x11, x12, x13, x14, x15};          \
+        for (int i = 0; i < 16; i++)                                                                     \
+            x[i] = _mm256_add_epi32(x[i], i == 12 ? ctr : _mm256_set1_epi32(int(st[i])));                \
+        out8(x, 0, in + done, out + done);                                                               \
+        out8(x, 1, in + done, out + done);                                                               \
+    }                                                                                                    \
     return done;
-
 
 __attribute__((target("avx2"))) uint64_t chacha_blocks8(const uint32_t st[16], uint32_t& counter, const uint8_t* in,
                                                         uint8_t* out, uint64_t len) {
@@ -198,6 +201,8 @@ __attribute__((target("avx2,avx512f,avx512vl"))) uint64_t chacha_blocks8_vl(cons
 
 #undef BLOCKS8_BODY
 #undef QR8
+#undef AVX2_M
+#undef VL_T
 
 // ---- Poly1305, four blocks on AVX2 ---------------------------------------------------------
 //
