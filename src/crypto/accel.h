@@ -16,7 +16,9 @@ bool accel_clmul();
 // SSSE3 alone, and AVX2 with the system saving its registers: the ChaCha20-Poly1305 paths.
 bool accel_ssse3();
 bool accel_avx2();
-// AVX-512F and VL besides: the eight-block ChaCha20 with the rotate instruction.
+// AVX-512F besides: sixteen-block ChaCha20; with VL the eight-block one takes the rotate
+// instruction and Poly1305 thirty-two registers.
+bool accel_avx512f();
 bool accel_avx512vl();
 
 void sha256_ni_blocks(uint32_t state[8], const uint8_t* data, uint64_t count);
@@ -48,6 +50,7 @@ void aes128_ni_ctr(const uint8_t* round_keys, const uint8_t ctr[16], const uint8
 // four (SSSE3) or eight (AVX2) blocks of in; counter is advanced past them. Answers the bytes done.
 uint64_t chacha_blocks4(const uint32_t st[16], uint32_t& counter, const uint8_t* in, uint8_t* out, uint64_t len);
 uint64_t chacha_blocks8(const uint32_t st[16], uint32_t& counter, const uint8_t* in, uint8_t* out, uint64_t len);
+uint64_t chacha_blocks16(const uint32_t st[16], uint32_t& counter, const uint8_t* in, uint8_t* out, uint64_t len);
 uint64_t chacha_blocks8_vl(const uint32_t st[16], uint32_t& counter, const uint8_t* in, uint8_t* out, uint64_t len);
 // Poly1305 over the whole 64-byte groups of m (every block with the 2^128 bit) into the
 // accumulator h with key r, both in 26-bit limbs; answers the bytes done.

@@ -1,7 +1,7 @@
-// ChaCha20 four blocks at a time on SSSE3 and eight at a time on AVX2, and Poly1305 four blocks at
-// a time on AVX2; with AVX-512VL the same eight-block and four-lane code on thirty-two registers.
-// The state words are vectors with one block in each lane; the key stream is put back in block
-// order by transposing four words of four blocks at a time.
+// ChaCha20 four blocks at a time on SSSE3, eight on AVX2 and sixteen on AVX-512F, and Poly1305 four
+// blocks at a time on AVX2; with AVX-512VL the same eight-block and four-lane code on thirty-two
+// registers. The state words are vectors with one block in each lane; the key stream is put back
+// in block order by transposing four words of four blocks at a time.
 #include <immintrin.h>
 
 #include "crypto/accel.h"
@@ -14,6 +14,8 @@ bool accel_ssse3() { return (cpu::features_once() & cpu::F_SSSE3) != 0; }
 // The feature word has the instructions; the compiler's check adds whether the system saves the
 // wide registers.
 bool accel_avx2() { return (cpu::features_once() & cpu::F_AVX2) && __builtin_cpu_supports("avx2"); }
+
+bool accel_avx512f() { return accel_avx2() && __builtin_cpu_supports("avx512f"); }
 
 bool accel_avx512vl() {
     return accel_avx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
@@ -198,6 +200,96 @@ __attribute__((target("avx2,avx512f,avx512vl"))) uint64_t chacha_blocks8_vl(cons
     using Rot = RotVl;
     BLOCKS8_BODY(Rot)
 }
+
+// ---- ChaCha20, sixteen blocks on AVX-512F --------------------------------------------------
+
+// GCC 12 takes the undefined vector inside _mm512_rol_epi32 for a maybe-uninitialised read.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#define Z_T __attribute__((target("avx512f"), always_inline)) static inline
+
+#define QR16(a, b, c, d)                              \
+    a = _mm512_add_epi32(a, b);                       \
+    d = _mm512_rol_epi32(_mm512_xor_si512(d, a), 16); \
+    c = _mm512_add_epi32(c, d);                       \
+    b = _mm512_rol_epi32(_mm512_xor_si512(b, c), 12); \
+    a = _mm512_add_epi32(a, b);                       \
+    d = _mm512_rol_epi32(_mm512_xor_si512(d, a), 8);  \
+    c = _mm512_add_epi32(c, d);                       \
+    b = _mm512_rol_epi32(_mm512_xor_si512(b, c), 7);
+
+// Words 4 q .. 4 q + 3 of the sixteen blocks: b[k] gets them for blocks k, k + 4, k + 8 and
+// k + 12, one block in each 128-bit lane.
+Z_T void transpose16(__m512i w0, __m512i w1, __m512i w2, __m512i w3, __m512i b[4]) {
+    __m512i t0 = _mm512_unpacklo_epi32(w0, w1), t1 = _mm512_unpackhi_epi32(w0, w1);
+    __m512i t2 = _mm512_unpacklo_epi32(w2, w3), t3 = _mm512_unpackhi_epi32(w2, w3);
+    b[0] = _mm512_unpacklo_epi64(t0, t2);
+    b[1] = _mm512_unpackhi_epi64(t0, t2);
+    b[2] = _mm512_unpacklo_epi64(t1, t3);
+    b[3] = _mm512_unpackhi_epi64(t1, t3);
+}
+
+Z_T void xor64(const uint8_t* in, uint8_t* out, uint64_t off, __m512i k) {
+    __m512i v = _mm512_loadu_si512(in + off);
+    _mm512_storeu_si512(out + off, _mm512_xor_si512(v, k));
+}
+
+__attribute__((target("avx512f"))) uint64_t chacha_blocks16(const uint32_t st[16], uint32_t& counter,
+                                                            const uint8_t* in, uint8_t* out, uint64_t len) {
+    uint64_t done = 0;
+    const __m512i lanes = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    for (; len - done >= 1024; done += 1024, counter += 16) {
+        __m512i x0 = _mm512_set1_epi32(int(st[0])), x1 = _mm512_set1_epi32(int(st[1]));
+        __m512i x2 = _mm512_set1_epi32(int(st[2])), x3 = _mm512_set1_epi32(int(st[3]));
+        __m512i x4 = _mm512_set1_epi32(int(st[4])), x5 = _mm512_set1_epi32(int(st[5]));
+        __m512i x6 = _mm512_set1_epi32(int(st[6])), x7 = _mm512_set1_epi32(int(st[7]));
+        __m512i x8 = _mm512_set1_epi32(int(st[8])), x9 = _mm512_set1_epi32(int(st[9]));
+        __m512i x10 = _mm512_set1_epi32(int(st[10])), x11 = _mm512_set1_epi32(int(st[11]));
+        // Lane j runs counter + j, wrapping modulo 2^32 as the one-block function does.
+        const __m512i ctr = _mm512_add_epi32(_mm512_set1_epi32(int(counter)), lanes);
+        __m512i x12 = ctr;
+        __m512i x13 = _mm512_set1_epi32(int(st[13])), x14 = _mm512_set1_epi32(int(st[14]));
+        __m512i x15 = _mm512_set1_epi32(int(st[15]));
+        for (int r = 0; r < 10; r++) {
+            QR16(x0, x4, x8, x12)
+            QR16(x1, x5, x9, x13)
+            QR16(x2, x6, x10, x14)
+            QR16(x3, x7, x11, x15)
+            QR16(x0, x5, x10, x15)
+            QR16(x1, x6, x11, x12)
+            QR16(x2, x7, x8, x13)
+            QR16(x3, x4, x9, x14)
+        }
+        __m512i x[16] = {x0, x1, x2, x3, x4, x5, x6, x7, x8, x9, x10, x11, x12, x13, x14, x15};
+        for (int i = 0; i < 16; i++) x[i] = _mm512_add_epi32(x[i], i == 12 ? ctr : _mm512_set1_epi32(int(st[i])));
+        __m512i g[4][4];
+        for (int q = 0; q < 4; q++) transpose16(x[4 * q], x[4 * q + 1], x[4 * q + 2], x[4 * q + 3], g[q]);
+        // For each k a 4x4 transpose of 128-bit lanes: block k + 4 L is lane L of g[0..3][k].
+        const uint8_t* src = in + done;
+        uint8_t* dst = out + done;
+        for (int k = 0; k < 4; k++) {
+            __m512i t0 = _mm512_shuffle_i32x4(g[0][k], g[1][k], 0x44);
+            __m512i t1 = _mm512_shuffle_i32x4(g[0][k], g[1][k], 0xEE);
+            __m512i t2 = _mm512_shuffle_i32x4(g[2][k], g[3][k], 0x44);
+            __m512i t3 = _mm512_shuffle_i32x4(g[2][k], g[3][k], 0xEE);
+            xor64(src, dst, 64 * k, _mm512_shuffle_i32x4(t0, t2, 0x88));
+            xor64(src, dst, 64 * (k + 4), _mm512_shuffle_i32x4(t0, t2, 0xDD));
+            xor64(src, dst, 64 * (k + 8), _mm512_shuffle_i32x4(t1, t3, 0x88));
+            xor64(src, dst, 64 * (k + 12), _mm512_shuffle_i32x4(t1, t3, 0xDD));
+        }
+    }
+    return done;
+}
+
+#undef QR16
+#undef Z_T
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #undef BLOCKS8_BODY
 #undef QR8

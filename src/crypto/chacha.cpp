@@ -110,10 +110,11 @@ void chacha20(const uint8_t* key, const uint8_t* nonce, uint32_t counter, const 
         for (int i = 0; i < 8; i++) st[4 + i] = le32(key, 4 * i);
         st[12] = counter;
         for (int i = 0; i < 3; i++) st[13 + i] = le32(nonce, 4 * i);
-        if (len >= 512 && accel::accel_avx512vl())
-            off = accel::chacha_blocks8_vl(st, counter, in, out, len);
-        else if (len >= 512 && accel::accel_avx2())
-            off = accel::chacha_blocks8(st, counter, in, out, len);
+        if (len >= 1024 && accel::accel_avx512f()) off = accel::chacha_blocks16(st, counter, in, out, len);
+        if (len - off >= 512 && accel::accel_avx512vl())
+            off += accel::chacha_blocks8_vl(st, counter, in + off, out + off, len - off);
+        else if (len - off >= 512 && accel::accel_avx2())
+            off += accel::chacha_blocks8(st, counter, in + off, out + off, len - off);
         if (accel::accel_ssse3())
             off += accel::chacha_blocks4(st, counter, in + off, out + off, len - off);
         else

@@ -212,7 +212,8 @@ TEST(Poly1305, VectorPathExtremeLimbs) {
 }
 
 // Each wide routine this processor has, called directly (the dispatcher takes only the widest),
-// against the one-block key stream: whole groups from unaligned buffers, counters about to wrap.
+// against the one-block key stream: whole groups of up to 4 KiB from unaligned buffers, counters
+// about to wrap.
 TEST(ChaCha20, EveryWideRoutineMatchesPortable) {
     using Fn = uint64_t (*)(const uint32_t*, uint32_t&, const uint8_t*, uint8_t*, uint64_t);
     struct Path {
@@ -221,14 +222,15 @@ TEST(ChaCha20, EveryWideRoutineMatchesPortable) {
         Fn fn;
     } paths[] = {{"ssse3", accel::accel_ssse3(), accel::chacha_blocks4},
                  {"avx2", accel::accel_avx2(), accel::chacha_blocks8},
-                 {"avx512vl", accel::accel_avx512vl(), accel::chacha_blocks8_vl}};
+                 {"avx512vl", accel::accel_avx512vl(), accel::chacha_blocks8_vl},
+                 {"avx512f", accel::accel_avx512f(), accel::chacha_blocks16}};
     TestRng rng{99};
-    std::vector<uint8_t> in(2048 + 16), out(2048 + 16), want(2048 + 16);
+    std::vector<uint8_t> in(4096 + 16), out(4096 + 16), want(4096 + 16);
     for (const Path& p : paths) {
         if (!p.present) continue;
         for (int round = 0; round < 100; round++) {
             auto key = rng.bytes(32), nonce = rng.bytes(12);
-            uint64_t len = (uint64_t(rng.byte()) << 8 | rng.byte()) % 2049, skew = rng.byte() % 16;
+            uint64_t len = (uint64_t(rng.byte()) << 8 | rng.byte()) % 4097, skew = rng.byte() % 16;
             uint32_t counter = round % 2 ? 0xFFFFFFFFu - rng.byte() % 20 : uint32_t(rng.byte()) << 16;
             for (uint64_t i = 0; i < len; i++) in[skew + i] = rng.byte();
             uint32_t st[16] = {0x61707865, 0x3320646E, 0x79622D32, 0x6B206574};
