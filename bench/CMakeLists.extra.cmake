@@ -89,3 +89,13 @@ if(TARGET bench_image_faults)
     target_link_libraries(bench_image_faults PRIVATE PNG::PNG)
   endif()
 endif()
+
+# OpenSSL's libcrypto seals, hashes and verifies the same data in bench_crypto, in the same
+# process, for comparison only; it is never linked into tamrel (Debian: libssl-dev).
+if(TARGET bench_crypto)
+  find_package(OpenSSL QUIET COMPONENTS Crypto)
+  if(OpenSSL_FOUND)
+    target_compile_definitions(bench_crypto PRIVATE TAMREL_HAVE_OPENSSL=1)
+    target_link_libraries(bench_crypto PRIVATE OpenSSL::Crypto)
+  endif()
+endif()

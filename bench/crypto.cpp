@@ -1,6 +1,7 @@
-// Hashing, AEAD sealing, key exchange and signature checks, both paths, beside `openssl speed` of
-// the same operations run in the same process (the peer's figures appear as the openssl_*
-// entries: bytes_per_second for throughput, us_per_op for the public-key operations).
+// Hashing, AEAD sealing, key exchange and signature checks, both paths, beside OpenSSL's libcrypto
+// doing the same in this process (the libcrypto_* entries, when the library is installed) and
+// beside `openssl speed` of the same operations (the openssl_* entries: bytes_per_second for
+// throughput, us_per_op for the public-key operations).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +15,13 @@
 #include "crypto/rsa.h"
 #include "crypto/sha256.h"
 #include "crypto/x25519.h"
+
+#if TAMREL_HAVE_OPENSSL
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/param_build.h>
+#include <openssl/rsa.h>
+#endif
 
 namespace {
 
@@ -71,16 +79,31 @@ void gcm_open_16k(benchmark::State& st) {
 }
 BENCHMARK(gcm_open_16k);
 
-void chacha_seal_16k(benchmark::State& st) {
+void chacha_seal_16k(benchmark::State& st, bool soft) {
     auto data = pattern(KIB16), key = pattern(32), nonce = pattern(12), ad = pattern(13);
     std::vector<uint8_t> out(KIB16 + 16);
     for (auto _ : st) {
-        chacha::aead_seal(key.data(), nonce.data(), ad.data(), 13, data.data(), KIB16, out.data());
+        (soft ? chacha::aead_seal_soft : chacha::aead_seal)(key.data(), nonce.data(), ad.data(), 13, data.data(), KIB16,
+                                                            out.data());
         benchmark::DoNotOptimize(out.data());
     }
     st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(KIB16));
 }
-BENCHMARK(chacha_seal_16k);
+BENCHMARK_CAPTURE(chacha_seal_16k, vector, false);
+BENCHMARK_CAPTURE(chacha_seal_16k, portable, true);
+
+void chacha_open_16k(benchmark::State& st) {
+    auto data = pattern(KIB16), key = pattern(32), nonce = pattern(12), ad = pattern(13);
+    std::vector<uint8_t> sealed(KIB16 + 16), out(KIB16);
+    chacha::aead_seal(key.data(), nonce.data(), ad.data(), 13, data.data(), KIB16, sealed.data());
+    for (auto _ : st) {
+        bool ok = chacha::aead_open(key.data(), nonce.data(), ad.data(), 13, sealed.data(), sealed.size(), out.data());
+        if (!ok) st.SkipWithError("tag refused");
+        benchmark::DoNotOptimize(ok);
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(KIB16));
+}
+BENCHMARK(chacha_open_16k);
 
 void x25519_op(benchmark::State& st, bool mont) {
     auto k = pattern(32), u = pattern(32);
@@ -177,7 +200,99 @@ void rsa2048_verify(benchmark::State& st) {
 }
 BENCHMARK(rsa2048_verify)->Unit(benchmark::kMicrosecond);
 
-// ---- the peer ----
+// ---- the peer library, in this process ----
+
+#if TAMREL_HAVE_OPENSSL
+// A seal with the key set up at every call, as ours: 13 bytes of additional data and 16 KiB.
+void libcrypto_seal_16k(benchmark::State& st, const char* name) {
+    auto data = pattern(KIB16), key = pattern(32), nonce = pattern(12), ad = pattern(13);
+    std::vector<uint8_t> out(KIB16 + 16);
+    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name, nullptr);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    if (!cipher || !ctx) st.SkipWithError("libcrypto has no such cipher");
+    for (auto _ : st) {
+        int n = 0, m = 0;
+        bool ok = cipher && EVP_EncryptInit_ex2(ctx, cipher, key.data(), nonce.data(), nullptr) == 1 &&
+                  EVP_EncryptUpdate(ctx, nullptr, &n, ad.data(), 13) == 1 &&
+                  EVP_EncryptUpdate(ctx, out.data(), &n, data.data(), int(KIB16)) == 1 &&
+                  EVP_EncryptFinal_ex(ctx, out.data() + n, &m) == 1 &&
+                  EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, 16, out.data() + KIB16) == 1;
+        if (!ok) {
+            st.SkipWithError("libcrypto seal failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    EVP_CIPHER_CTX_free(ctx);
+    EVP_CIPHER_free(cipher);
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(KIB16));
+}
+BENCHMARK_CAPTURE(libcrypto_seal_16k, chacha20_poly1305, "ChaCha20-Poly1305");
+BENCHMARK_CAPTURE(libcrypto_seal_16k, aes128gcm, "AES-128-GCM");
+
+void libcrypto_sha256_16k(benchmark::State& st) {
+    auto data = pattern(KIB16);
+    uint8_t out[32];
+    unsigned len = 0;
+    for (auto _ : st) {
+        if (EVP_Digest(data.data(), KIB16, out, &len, EVP_sha256(), nullptr) != 1) st.SkipWithError("digest failed");
+        benchmark::DoNotOptimize(out);
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(KIB16));
+}
+BENCHMARK(libcrypto_sha256_16k);
+
+EVP_PKEY* rsa_pkey(const peer::RsaKey& k) {
+    BIGNUM* n = BN_bin2bn(k.n.data(), int(k.n.size()), nullptr);
+    BIGNUM* e = BN_bin2bn(k.e.data(), int(k.e.size()), nullptr);
+    OSSL_PARAM_BLD* bld = OSSL_PARAM_BLD_new();
+    EVP_PKEY* pkey = nullptr;
+    if (n && e && bld && OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_RSA_N, n) &&
+        OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_RSA_E, e)) {
+        OSSL_PARAM* params = OSSL_PARAM_BLD_to_param(bld);
+        EVP_PKEY_CTX* pc = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
+        if (params && pc && EVP_PKEY_fromdata_init(pc) == 1) (void)EVP_PKEY_fromdata(pc, &pkey, EVP_PKEY_PUBLIC_KEY, params);
+        EVP_PKEY_CTX_free(pc);
+        OSSL_PARAM_free(params);
+    }
+    OSSL_PARAM_BLD_free(bld);
+    BN_free(n);
+    BN_free(e);
+    return pkey;
+}
+
+bool libcrypto_verify(EVP_PKEY* pkey, const Signed& d) {
+    EVP_PKEY_CTX* vc = EVP_PKEY_CTX_new(pkey, nullptr);
+    bool ok = vc && EVP_PKEY_verify_init(vc) == 1 && EVP_PKEY_CTX_set_rsa_padding(vc, RSA_PKCS1_PADDING) == 1 &&
+              EVP_PKEY_CTX_set_signature_md(vc, EVP_sha256()) == 1 &&
+              EVP_PKEY_verify(vc, d.rsa_sig.data(), d.rsa_sig.size(), d.rsa_digest.data(), 32) == 1;
+    EVP_PKEY_CTX_free(vc);
+    return ok;
+}
+
+// kept: one key object for the run, its Montgomery set-up cached inside as OpenSSL keeps it;
+// fresh: the key built from the modulus and exponent at every check, as our call takes them.
+void libcrypto_rsa2048_verify(benchmark::State& st, bool fresh) {
+    const Signed& d = signed_data();
+    if (!d.ok) return st.SkipWithError("openssl could not sign");
+    EVP_PKEY* kept = rsa_pkey(d.rsa);
+    if (!kept) return st.SkipWithError("no key");
+    for (auto _ : st) {
+        EVP_PKEY* k = fresh ? rsa_pkey(d.rsa) : kept;
+        bool ok = k && libcrypto_verify(k, d);
+        if (fresh) EVP_PKEY_free(k);
+        if (!ok) {
+            st.SkipWithError("libcrypto refused the signature");
+            break;
+        }
+    }
+    EVP_PKEY_free(kept);
+}
+BENCHMARK_CAPTURE(libcrypto_rsa2048_verify, kept_key, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(libcrypto_rsa2048_verify, fresh_key, true)->Unit(benchmark::kMicrosecond);
+#endif
+
+// ---- the peer program ----
 
 // The last number on the line that starts with `row` in openssl speed's output.
 double speed_field(const std::string& out, const std::string& row, int field_from_end) {

@@ -4,10 +4,13 @@
 //   ../shared/tools/loopback-only build/rel/bench/bench_net_http
 //
 // 32 MiB bodies: identity (Content-Length), chunked (nginx's SSI filter drops the length) and gzip
-// (nginx compresses on the fly at level 1); bytes per second. ngx_ms: the server's CPU time per
-// fetch; suite: the TLS cipher suite our client got. 1,000 small files on one
-// keep-alive connection (curl reads the same list from one config file, so it reuses its
-// connection too). The Cookie header with 256 cookies in the jar.
+// (nginx compresses on the fly at level 1); bytes per second. Both sides run the same way:
+// _Fresh, a new connection (and TLS handshake) for every fetch, curl a new process each time, its
+// start-up included; _Warm, eight fetches an iteration on one connection (ours kept, curl given the
+// URL eight times in one process). ngx_ms: the server's CPU time per fetch; suite: the TLS cipher
+// suite our client got. 1,000 small files on one keep-alive connection a run on both sides (curl
+// reads the same list from one config file, so it reuses its connection too). The Cookie header
+// with 256 cookies in the jar.
 #include <benchmark/benchmark.h>
 
 #include <netinet/in.h>
@@ -130,24 +133,43 @@ struct Client {
     }
 };
 
-void ours(benchmark::State& state, const char* path, uint8_t gzip) {
+constexpr int WARM = 8;  // fetches an iteration on one connection in the _Warm runs
+
+// The body lengths are checked on every fetch.
+void ours(benchmark::State& state, const char* path, uint8_t gzip, bool fresh) {
     if (!start()) return state.SkipWithError("needs the loopback namespace and nginx");
-    Client k;
-    k.c.gzip = gzip;
+    Client kept;
+    kept.c.gzip = gzip;
     std::string u = url(path);
     for (auto _ : state) {
-        FetchResult f = http::http_get(k.c, B(u), u.size(), k.r);
-        if (f.err || k.r.body.len != BIG) return state.SkipWithError("fetch failed");
+        if (fresh) {
+            Client k;
+            k.c.gzip = gzip;
+            FetchResult f = http::http_get(k.c, B(u), u.size(), k.r);
+            if (f.err || k.r.body.len != BIG) return state.SkipWithError("fetch failed");
+            continue;
+        }
+        for (int i = 0; i < WARM; i++) {
+            FetchResult f = http::http_get(kept.c, B(u), u.size(), kept.r);
+            if (f.err || kept.r.body.len != BIG) return state.SkipWithError("fetch failed");
+        }
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BIG));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BIG) * (fresh ? 1 : WARM));
 }
 
-void theirs(benchmark::State& state, const char* path, bool gzip) {
+// curl's command line for one fetch (fresh) or WARM fetches of the URL in one process.
+std::string curl_cmd(const std::string& opts, const std::string& u, bool fresh) {
+    std::string cmd = "curl -s --fail " + opts;
+    for (int i = 0; i < (fresh ? 1 : WARM); i++) cmd += " -o /dev/null " + u;
+    return cmd;
+}
+
+void theirs(benchmark::State& state, const char* path, bool gzip, bool fresh) {
     if (!start()) return state.SkipWithError("needs the loopback namespace and nginx");
-    std::string cmd = std::string("curl -s -o /dev/null ") + (gzip ? "--compressed " : "") + url(path);
+    std::string cmd = curl_cmd(gzip ? "--compressed" : "", url(path), fresh);
     for (auto _ : state)
         if (std::system(cmd.c_str()) != 0) return state.SkipWithError("curl failed");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BIG));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BIG) * (fresh ? 1 : WARM));
 }
 
 // The server's CPU time so far (user and system, in clock ticks of 10 ms), to tell its share of a
@@ -162,71 +184,80 @@ double ticks() {
     }
     return user + sys;
 }
-void ours_tls(benchmark::State& state, const char* path, uint8_t gzip) {
+void ours_tls(benchmark::State& state, const char* path, uint8_t gzip, bool fresh) {
     if (!start() || !g_tls) return state.SkipWithError("needs the loopback namespace, nginx and openssl");
-    Client k;
     static HttpTlsState t;
     httptls::state_new(t);
     if (httptls::load_trust(t, (g_dir + "/ca.pem").c_str()) != 1) return state.SkipWithError("no CA");
-    httptls::attach(k.c, t);
-    k.c.gzip = gzip;
+    Client kept;
+    httptls::attach(kept.c, t);
+    kept.c.gzip = gzip;
     std::string u = surl(path);
+    uint32_t suite = 0;
     double t0 = ticks();
     for (auto _ : state) {
-        FetchResult f = http::http_get(k.c, B(u), u.size(), k.r);
-        if (f.err || k.r.body.len != BIG) return state.SkipWithError("fetch failed");
+        if (fresh) {
+            Client k;
+            httptls::attach(k.c, t);
+            k.c.gzip = gzip;
+            FetchResult f = http::http_get(k.c, B(u), u.size(), k.r);
+            if (f.err || k.r.body.len != BIG) return state.SkipWithError("fetch failed");
+            suite = k.c.last_suite;
+            http::drop_conn(k.c);
+            continue;
+        }
+        for (int i = 0; i < WARM; i++) {
+            FetchResult f = http::http_get(kept.c, B(u), u.size(), kept.r);
+            if (f.err || kept.r.body.len != BIG) return state.SkipWithError("fetch failed");
+        }
+        suite = kept.c.last_suite;
     }
-    state.counters["ngx_ms"] = (ticks() - t0) * 10 / double(state.iterations());
-    state.counters["suite"] = k.c.last_suite;  // 4865: AES-128-GCM, 4867: ChaCha20-Poly1305
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BIG));
-    http::drop_conn(k.c);
+    int per = fresh ? 1 : WARM;
+    state.counters["ngx_ms"] = (ticks() - t0) * 10 / double(state.iterations() * per);
+    state.counters["suite"] = suite;  // 4865: AES-128-GCM, 4867: ChaCha20-Poly1305
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BIG) * per);
+    http::drop_conn(kept.c);
     httptls::state_free(t);
 }
 
-void theirs_tls(benchmark::State& state, const char* path, bool gzip) {
+void theirs_tls(benchmark::State& state, const char* path, bool gzip, bool fresh) {
     if (!start() || !g_tls) return state.SkipWithError("needs the loopback namespace, nginx and openssl");
-    std::string cmd = "curl -s -o /dev/null --cacert " + g_dir + "/ca.pem " + (gzip ? "--compressed " : "") + surl(path);
+    std::string cmd = curl_cmd("--cacert " + g_dir + "/ca.pem" + (gzip ? " --compressed" : ""), surl(path), fresh);
     double t0 = ticks();
     for (auto _ : state)
         if (std::system(cmd.c_str()) != 0) return state.SkipWithError("curl failed");
-    state.counters["ngx_ms"] = (ticks() - t0) * 10 / double(state.iterations());
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BIG));
+    int per = fresh ? 1 : WARM;
+    state.counters["ngx_ms"] = (ticks() - t0) * 10 / double(state.iterations() * per);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(BIG) * per);
 }
 
-void BM_Https_Identity(benchmark::State& s) { ours_tls(s, "/big.bin", 0); }
-void BM_CurlTls_Identity(benchmark::State& s) { theirs_tls(s, "/big.bin", false); }
-void BM_Https_Chunked(benchmark::State& s) { ours_tls(s, "/c/big.bin", 0); }
-void BM_CurlTls_Chunked(benchmark::State& s) { theirs_tls(s, "/c/big.bin", false); }
-void BM_Https_Gzip(benchmark::State& s) { ours_tls(s, "/big.bin", 1); }
-void BM_CurlTls_Gzip(benchmark::State& s) { theirs_tls(s, "/big.bin", true); }
-BENCHMARK(BM_Https_Identity)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CurlTls_Identity)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Https_Chunked)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CurlTls_Chunked)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Https_Gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CurlTls_Gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
+#define PAIR(Ours, Theirs, fn_ours, fn_theirs, path, gz)                                   \
+    void Ours##_Fresh(benchmark::State& s) { fn_ours(s, path, gz, true); }                 \
+    void Theirs##_Fresh(benchmark::State& s) { fn_theirs(s, path, gz, true); }             \
+    void Ours##_Warm(benchmark::State& s) { fn_ours(s, path, gz, false); }                 \
+    void Theirs##_Warm(benchmark::State& s) { fn_theirs(s, path, gz, false); }             \
+    BENCHMARK(Ours##_Fresh)->Unit(benchmark::kMillisecond)->UseRealTime();                 \
+    BENCHMARK(Theirs##_Fresh)->Unit(benchmark::kMillisecond)->UseRealTime();               \
+    BENCHMARK(Ours##_Warm)->Unit(benchmark::kMillisecond)->UseRealTime();                  \
+    BENCHMARK(Theirs##_Warm)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Http_Identity(benchmark::State& s) { ours(s, "/big.bin", 0); }
-void BM_Curl_Identity(benchmark::State& s) { theirs(s, "/big.bin", false); }
-void BM_Http_Chunked(benchmark::State& s) { ours(s, "/c/big.bin", 0); }
-void BM_Curl_Chunked(benchmark::State& s) { theirs(s, "/c/big.bin", false); }
-void BM_Http_Gzip(benchmark::State& s) { ours(s, "/big.bin", 1); }
-void BM_Curl_Gzip(benchmark::State& s) { theirs(s, "/big.bin", true); }
-BENCHMARK(BM_Http_Identity)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Curl_Identity)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Http_Chunked)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Curl_Chunked)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Http_Gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Curl_Gzip)->Unit(benchmark::kMillisecond)->UseRealTime();
+PAIR(BM_Https_Identity, BM_CurlTls_Identity, ours_tls, theirs_tls, "/big.bin", 0)
+PAIR(BM_Https_Chunked, BM_CurlTls_Chunked, ours_tls, theirs_tls, "/c/big.bin", 0)
+PAIR(BM_Https_Gzip, BM_CurlTls_Gzip, ours_tls, theirs_tls, "/big.bin", 1)
+PAIR(BM_Http_Identity, BM_Curl_Identity, ours, theirs, "/big.bin", 0)
+PAIR(BM_Http_Chunked, BM_Curl_Chunked, ours, theirs, "/c/big.bin", 0)
+PAIR(BM_Http_Gzip, BM_Curl_Gzip, ours, theirs, "/big.bin", 1)
+#undef PAIR
 
 // The same fetches with a breath hook installed (one that does nothing): every read then polls the
 // socket first and breathes before and after it. breaths: hook calls per fetch.
 void breath(uint32_t) {}
-void with_breath(benchmark::State& state, void (*fetch)(benchmark::State&, const char*, uint8_t)) {
+void with_breath(benchmark::State& state, void (*fetch)(benchmark::State&, const char*, uint8_t, bool)) {
     http::http_atem_setzen(breath);
     const uint64_t n0 = http::http_atem_n();
-    fetch(state, "/big.bin", 0);
-    if (state.iterations()) state.counters["breaths"] = double(http::http_atem_n() - n0) / double(state.iterations());
+    fetch(state, "/big.bin", 0, false);
+    if (state.iterations())
+        state.counters["breaths"] = double(http::http_atem_n() - n0) / double(state.iterations() * WARM);
     http::http_atem_setzen(nullptr);
 }
 void BM_Http_Identity_Breath(benchmark::State& s) { with_breath(s, ours); }
@@ -234,16 +265,17 @@ void BM_Https_Identity_Breath(benchmark::State& s) { with_breath(s, ours_tls); }
 BENCHMARK(BM_Http_Identity_Breath)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Https_Identity_Breath)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A new client each run, as curl is a new process: one connection for the thousand on both sides.
 void BM_Http_1000Small(benchmark::State& state) {
     if (!start()) return state.SkipWithError("needs the loopback namespace and nginx");
-    Client k;
     std::string urls[1000];
     for (int i = 0; i < 1000; i++) urls[i] = url("/s/" + std::to_string(i) + ".txt");
     for (auto _ : state) {
+        Client k;
         for (const std::string& u : urls)
             if (http::http_get(k.c, B(u), u.size(), k.r).err) return state.SkipWithError("fetch failed");
+        if (k.c.sockets != 1) return state.SkipWithError("more than one connection");
     }
-    if (k.c.sockets != 1) state.SkipWithError("more than one connection");
     state.SetItemsProcessed(int64_t(state.iterations()) * 1000);
 }
 

@@ -1,5 +1,7 @@
 #include "crypto/big.h"
 
+#include "crypto/cpu.h"
+
 namespace big {
 
 BigNum& big_new(BigNum& r) {
@@ -253,46 +255,61 @@ __attribute__((always_inline)) static inline void cios64(uint64_t* r, const uint
 // The product by product scanning for the large moduli (RSA): a column at a time into a
 // three-word accumulator, the quotient digits found on the way, squares with each cross product
 // once. The final subtraction is chosen by mask. Same value as cios64.
-struct Acc3 {
-    u128 lo;
-    uint64_t hi;
-};
-
-__attribute__((always_inline)) static inline void acc3_add(Acc3& c, uint64_t x, uint64_t y) {
-    u128 p = u128(x) * y;
-    c.lo += p;
-    c.hi += c.lo < p;
-}
+// One product into the three-word accumulator (c0, c1, c2) held in registers. GCC turns the
+// 128-bit form into zero-extended adds with spills; on x86-64 the four instructions are written out.
+#if defined(__x86_64__)
+#define ACC3_ADD(c0, c1, c2, x, y)                                                              \
+    do {                                                                                        \
+        uint64_t a_ = (x), d_;                                                                  \
+        __asm__("mulq %[v]\n\taddq %%rax, %[w0]\n\tadcq %%rdx, %[w1]\n\tadcq $0, %[w2]"         \
+                : [w0] "+r"(c0), [w1] "+r"(c1), [w2] "+r"(c2), "+a"(a_), "=d"(d_)               \
+                : [v] "rm"(uint64_t(y))                                                          \
+                : "cc");                                                                        \
+    } while (0)
+#else
+#define ACC3_ADD(c0, c1, c2, x, y)                                   \
+    do {                                                             \
+        u128 p_ = u128(x) * (y);                                     \
+        u128 s_ = u128(c0) + uint64_t(p_);                           \
+        c0 = uint64_t(s_);                                           \
+        s_ = u128(c1) + uint64_t(p_ >> 64) + uint64_t(s_ >> 64);     \
+        c1 = uint64_t(s_);                                           \
+        c2 += uint64_t(s_ >> 64);                                    \
+    } while (0)
+#endif
 
 static void mont_scan(uint64_t* r, const uint64_t* a, const uint64_t* b, const uint64_t* m, uint64_t w, uint64_t n0,
                       bool square) {
     uint64_t q[LIMBS / 2], t[LIMBS / 2];
-    Acc3 c{0, 0};
+    uint64_t c0 = 0, c1 = 0, c2 = 0;
     for (uint64_t k = 0; k < 2 * w; k++) {
         uint64_t lo = k + 1 > w ? k + 1 - w : 0, hi = k < w ? k : w - 1;
         if (!square) {
-            for (uint64_t j = lo; j <= hi; j++) acc3_add(c, a[j], b[k - j]);
+            for (uint64_t j = lo; j <= hi; j++) ACC3_ADD(c0, c1, c2, a[j], b[k - j]);
         } else {
-            Acc3 d{0, 0};
-            for (uint64_t j = lo; j < k - j && j <= hi; j++) acc3_add(d, a[j], a[k - j]);
-            c.hi += d.hi * 2 + uint64_t(d.lo >> 127);
-            u128 twice = d.lo << 1;
-            c.lo += twice;
-            c.hi += c.lo < twice;
-            if ((k & 1) == 0) acc3_add(c, a[k / 2], a[k / 2]);
+            // The cross products once, doubled, then the square on the diagonal.
+            uint64_t d0 = 0, d1 = 0, d2 = 0;
+            for (uint64_t j = lo; j < k - j && j <= hi; j++) ACC3_ADD(d0, d1, d2, a[j], a[k - j]);
+            u128 s2 = u128(c0) + (d0 << 1);
+            c0 = uint64_t(s2);
+            s2 = u128(c1) + ((d1 << 1) | (d0 >> 63)) + uint64_t(s2 >> 64);
+            c1 = uint64_t(s2);
+            c2 += uint64_t(s2 >> 64) + ((d2 << 1) | (d1 >> 63));
+            if ((k & 1) == 0) ACC3_ADD(c0, c1, c2, a[k / 2], a[k / 2]);
         }
         uint64_t qlo = k + 1 > w ? k + 1 - w : 0, qhi = k < w ? k : w;
-        for (uint64_t j = qlo; j < qhi; j++) acc3_add(c, q[j], m[k - j]);
+        for (uint64_t j = qlo; j < qhi; j++) ACC3_ADD(c0, c1, c2, q[j], m[k - j]);
         if (k < w) {
-            q[k] = uint64_t(c.lo) * n0;
-            acc3_add(c, q[k], m[0]);
+            q[k] = c0 * n0;
+            ACC3_ADD(c0, c1, c2, q[k], m[0]);
         } else {
-            t[k - w] = uint64_t(c.lo);
+            t[k - w] = c0;
         }
-        c.lo = (c.lo >> 64) | (u128(c.hi) << 64);
-        c.hi = 0;
+        c0 = c1;
+        c1 = c2;
+        c2 = 0;
     }
-    uint64_t extra = uint64_t(c.lo);
+    uint64_t extra = c0;
     uint64_t d[LIMBS / 2], br = 0;
     for (uint64_t j = 0; j < w; j++) {
         u128 x = u128(t[j]) - m[j] - br;
@@ -302,6 +319,113 @@ static void mont_scan(uint64_t* r, const uint64_t* a, const uint64_t* b, const u
     uint64_t mask = 0 - uint64_t((extra != 0) | (1 - br));
     for (uint64_t j = 0; j < w; j++) r[j] = t[j] ^ (mask & (t[j] ^ d[j]));
 }
+
+#undef ACC3_ADD
+
+#if defined(__x86_64__)
+// With BMI2 and ADX (mulx, adcx, adox) a row t[0..w] += x·y[0..w-1] runs two carry chains at
+// once, the low halves of the products in CF and the high halves in OF; the loop steps with lea
+// and jrcxz, which leave both flags alone. The carry out of t[w] goes to t[w+1].
+//
+// Four products at byte offsets o0..o3 (string literals), the chains entering with the high half
+// of the previous product in h.
+#define ADX4(o0, o1, o2, o3)                        \
+    "mulxq " o0 "(%[y]), %[s0], %[s1]\n\t"          \
+    "adcxq " o0 "(%[t]), %[s0]\n\t"                 \
+    "adoxq %[h], %[s0]\n\t"                         \
+    "movq %[s0], " o0 "(%[t])\n\t"                  \
+    "mulxq " o1 "(%[y]), %[s0], %[h]\n\t"           \
+    "adcxq " o1 "(%[t]), %[s0]\n\t"                 \
+    "adoxq %[s1], %[s0]\n\t"                        \
+    "movq %[s0], " o1 "(%[t])\n\t"                  \
+    "mulxq " o2 "(%[y]), %[s0], %[s1]\n\t"          \
+    "adcxq " o2 "(%[t]), %[s0]\n\t"                 \
+    "adoxq %[h], %[s0]\n\t"                         \
+    "movq %[s0], " o2 "(%[t])\n\t"                  \
+    "mulxq " o3 "(%[y]), %[s0], %[h]\n\t"           \
+    "adcxq " o3 "(%[t]), %[s0]\n\t"                 \
+    "adoxq %[s1], %[s0]\n\t"                        \
+    "movq %[s0], " o3 "(%[t])\n\t"
+
+// t[w] + CF + the last high half + OF; both chains' carries into t[w+1].
+#define ADX_TAIL                    \
+    "movq $0, %[s0]\n\t"            \
+    "adcxq (%[t]), %[s0]\n\t"       \
+    "adoxq %[h], %[s0]\n\t"         \
+    "movq %[s0], (%[t])\n\t"        \
+    "movq $0, %[s0]\n\t"            \
+    "movq $0, %[s1]\n\t"            \
+    "adcxq %[s0], %[s0]\n\t"        \
+    "adoxq %[s1], %[s1]\n\t"        \
+    "addq %[s1], %[s0]\n\t"         \
+    "addq %[s0], 8(%[t])\n\t"
+
+// Four words a step; steps = w / 4, at least 1.
+static inline void row_adx(uint64_t* t, uint64_t x, const uint64_t* y, uint64_t steps) {
+    uint64_t h, s0, s1;
+    __asm__ volatile("xorl %k[h], %k[h]\n\t"
+                     "1:\n\t" ADX4("0", "8", "16", "24")
+                     "leaq 32(%[y]), %[y]\n\t"
+                     "leaq 32(%[t]), %[t]\n\t"
+                     "leaq -1(%[n]), %[n]\n\t"
+                     "jrcxz 2f\n\t"
+                     "jmp 1b\n\t"
+                     "2:\n\t" ADX_TAIL
+                     : [t] "+r"(t), [y] "+r"(y), [n] "+c"(steps), [h] "=&r"(h), [s0] "=&r"(s0), [s1] "=&r"(s1)
+                     : "d"(x)
+                     : "cc", "memory");
+}
+
+// The same eight words a step (steps = w / 8, at least 1): fewer loop instructions per product.
+static inline void row_adx8(uint64_t* t, uint64_t x, const uint64_t* y, uint64_t steps) {
+    uint64_t h, s0, s1;
+    __asm__ volatile("xorl %k[h], %k[h]\n\t"
+                     "1:\n\t" ADX4("0", "8", "16", "24") ADX4("32", "40", "48", "56")
+                     "leaq 64(%[y]), %[y]\n\t"
+                     "leaq 64(%[t]), %[t]\n\t"
+                     "leaq -1(%[n]), %[n]\n\t"
+                     "jrcxz 2f\n\t"
+                     "jmp 1b\n\t"
+                     "2:\n\t" ADX_TAIL
+                     : [t] "+r"(t), [y] "+r"(y), [n] "+c"(steps), [h] "=&r"(h), [s0] "=&r"(s0), [s1] "=&r"(s1)
+                     : "d"(x)
+                     : "cc", "memory");
+}
+
+#undef ADX4
+#undef ADX_TAIL
+
+static bool mont_adx_ok() {
+    uint32_t f = cpu::features_once();
+    return (f & cpu::F_BMI2) && (f & cpu::F_ADX);
+}
+
+// CIOS on a sliding window of t: for each word of a, t += a_i·b, then t += q·m with q chosen to
+// clear the window's lowest word, which the window then leaves behind. w is a multiple of four.
+static void mont_adx(uint64_t* r, const uint64_t* a, const uint64_t* b, const uint64_t* m, uint64_t w, uint64_t n0) {
+    uint64_t t[LIMBS + 2];
+    for (uint64_t j = 0; j < 2 * w + 2; j++) t[j] = 0;
+    for (uint64_t i = 0; i < w; i++) {
+        uint64_t* win = t + i;
+        if (w % 8 == 0) {
+            row_adx8(win, a[i], b, w / 8);
+            row_adx8(win, win[0] * n0, m, w / 8);
+        } else {
+            row_adx(win, a[i], b, w / 4);
+            row_adx(win, win[0] * n0, m, w / 4);
+        }
+    }
+    const uint64_t* v = t + w;
+    uint64_t d[LIMBS / 2], br = 0;
+    for (uint64_t j = 0; j < w; j++) {
+        u128 z = u128(v[j]) - m[j] - br;
+        d[j] = uint64_t(z);
+        br = uint64_t(z >> 64) & 1;
+    }
+    uint64_t mask = 0 - uint64_t((v[w] != 0) | (1 - br));
+    for (uint64_t j = 0; j < w; j++) r[j] = v[j] ^ (mask & (v[j] ^ d[j]));
+}
+#endif
 
 static void cios32(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m, uint64_t n, uint32_t n0) {
     uint64_t t[LIMBS + 2];
@@ -350,6 +474,29 @@ static inline void unpack64(uint32_t* l, const uint64_t* w, uint64_t words) {
     }
 }
 
+// -m^-1 mod 2^64 from the 32-bit value by one more Newton step.
+static inline uint64_t n0_64(const uint32_t* m, uint32_t n0inv) {
+    uint64_t inv = uint64_t(uint32_t(0u - n0inv));
+    inv = inv * (2 - (uint64_t(m[0]) | uint64_t(m[1]) << 32) * inv);
+    return 0 - inv;
+}
+
+// The Montgomery product on w 64-bit words, by the routine for the size and processor.
+static void words_mul(uint64_t* r, const uint64_t* a, const uint64_t* b, const uint64_t* m, uint64_t w, uint64_t n0,
+                      bool square) {
+    if (w > 6) {
+#if defined(__x86_64__)
+        if (w % 4 == 0 && mont_adx_ok()) return mont_adx(r, a, b, m, w, n0);
+#endif
+        return mont_scan(r, a, b, m, w, n0, square);
+    }
+    switch (w) {
+        case 4: cios64(r, a, b, m, 4, n0); break;
+        case 6: cios64(r, a, b, m, 6, n0); break;
+        default: cios64(r, a, b, m, w, n0); break;
+    }
+}
+
 void mont_core(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m, uint64_t n, uint32_t n0inv) {
     if (n == 0 || n > MONT_MAX) return;  // no modulus: nothing to write
     if (n & 1) {
@@ -364,19 +511,8 @@ void mont_core(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t
     pack64(aw, a, w);
     pack64(bw, b, w);
     pack64(mw, m, w);
-    // -m^-1 mod 2^64 from the 32-bit value by one more Newton step.
-    uint64_t inv = uint64_t(uint32_t(0u - n0inv));
-    inv = inv * (2 - (uint64_t(m[0]) | uint64_t(m[1]) << 32) * inv);
-    uint64_t n0 = 0 - inv;
-    if (w > 6) {
-        mont_scan(rw, aw, bw, mw, w, n0, a == b);
-    } else {
-        switch (w) {
-            case 4: cios64(rw, aw, bw, mw, 4, n0); break;
-            case 6: cios64(rw, aw, bw, mw, 6, n0); break;
-            default: cios64(rw, aw, bw, mw, w, n0); break;
-        }
-    }
+    uint64_t n0 = n0_64(m, n0inv);
+    words_mul(rw, aw, bw, mw, w, n0, a == b);
     unpack64(r, rw, w);
 }
 
@@ -427,6 +563,51 @@ void mont_pow(const MontCtx& ctx, BigNum& r, const BigNum& base, const BigNum& e
     big_copy(r, acc);
 }
 
+void mont_pow_plain(const MontCtx& ctx, BigNum& r, const BigNum& base, const BigNum& e) {
+    uint64_t n = ctx.n, bits = big_bitlen(e);
+    if (bits == 0) return mont_from(ctx, r, ctx.one);
+    if (n <= SMALL || (n & 1) || n > MONT_MAX) {
+        BigNum bm, acc, one;
+        mont_to(ctx, bm, base);
+        big_copy(acc, bm);
+        for (uint64_t i = bits - 1; i-- > 1;) {
+            mont_mul(ctx, acc, acc, acc);
+            if (big_bit(e, i)) mont_mul(ctx, acc, acc, bm);
+        }
+        if (bits == 1) return mont_from(ctx, r, acc);
+        mont_mul(ctx, acc, acc, acc);
+        big_set_u32(one, 1);
+        mont_mul(ctx, r, acc, big_bit(e, 0) ? base : one);
+        return;
+    }
+    // Whole in 64-bit words: no packing at every product.
+    uint64_t w = n / 2;
+    uint32_t lim[LIMBS];
+    uint64_t mw[LIMBS / 2], bw[LIMBS / 2], rrw[LIMBS / 2], bm[LIMBS / 2], acc[LIMBS / 2], one[LIMBS / 2] = {1};
+    pack64(mw, ctx.m.limb, w);
+    limbs_of(lim, base, n);
+    pack64(bw, lim, w);
+    limbs_of(lim, ctx.rr, n);
+    pack64(rrw, lim, w);
+    uint64_t n0 = n0_64(ctx.m.limb, uint32_t(ctx.n0inv));
+    words_mul(bm, bw, rrw, mw, w, n0, false);
+    for (uint64_t j = 0; j < w; j++) acc[j] = bm[j];
+    for (uint64_t i = bits - 1; i-- > 1;) {
+        words_mul(acc, acc, acc, mw, w, n0, true);
+        if (big_bit(e, i)) words_mul(acc, acc, bm, mw, w, n0, false);
+    }
+    if (bits >= 2) {
+        words_mul(acc, acc, acc, mw, w, n0, true);
+        // The last step by the plain base (or 1) leaves Montgomery form on the way.
+        words_mul(acc, acc, big_bit(e, 0) ? bw : one, mw, w, n0, false);
+    } else {
+        words_mul(acc, acc, one, mw, w, n0, false);
+    }
+    big_zero(r);
+    unpack64(r.limb, acc, w);
+    r.len = n;
+}
+
 void mont_init_small(MontCtx& ctx, const BigNum& m, uint64_t n) {
     uint32_t t[SMALL] = {1};
     for (uint64_t k = 0; k < 64 * n; k++) {
@@ -469,6 +650,58 @@ static void dbl_mod(BigNum& t, const BigNum& m, uint64_t n) {
     if (out || big_cmp(t, m) >= 0) big_sub(t, t, m, n);
 }
 
+// r = 2^k mod m by long division (Knuth, TAOCP vol. 2, 4.3.1, algorithm D) on 64-bit words; m has
+// nd significant words, nd >= 2, and 2^k at least nd + 1 words. r gets n limbs. The modulus is
+// public, so the division need not run in constant time.
+static void pow2_mod(BigNum& r, uint64_t k, const BigNum& m, uint64_t nd, uint64_t n) {
+    uint64_t mw[LIMBS / 2 + 1], vn[LIMBS / 2 + 1], un[LIMBS + 2];
+    for (uint64_t i = 0; i < nd; i++) mw[i] = uint64_t(at(m, 2 * i)) | uint64_t(at(m, 2 * i + 1)) << 32;
+    uint32_t sh = uint32_t(__builtin_clzll(mw[nd - 1]));
+    for (uint64_t i = nd; i-- > 0;) vn[i] = sh ? (mw[i] << sh) | (i ? mw[i - 1] >> (64 - sh) : 0) : mw[i];
+    uint64_t ulen = (k + sh) / 64 + 1;
+    if (ulen < nd + 1) ulen = nd + 1;
+    for (uint64_t i = 0; i < ulen; i++) un[i] = 0;
+    un[(k + sh) / 64] = uint64_t(1) << ((k + sh) % 64);
+    const u128 B = u128(1) << 64;
+    const uint64_t vtop = vn[nd - 1], vnext = vn[nd - 2];
+    for (uint64_t j = ulen - nd; j-- > 0;) {
+        u128 num = u128(un[j + nd]) << 64 | un[j + nd - 1];
+        u128 qhat = num / vtop, rhat = num % vtop;
+        while (qhat >= B || u128(uint64_t(qhat)) * vnext > (rhat << 64 | un[j + nd - 2])) {
+            qhat--;
+            rhat += vtop;
+            if (rhat >= B) break;
+        }
+        uint64_t q = uint64_t(qhat), carry = 0, borrow = 0;
+        for (uint64_t i = 0; i < nd; i++) {
+            u128 p = u128(q) * vn[i] + carry;
+            carry = uint64_t(p >> 64);
+            u128 t = u128(un[i + j]) - uint64_t(p) - borrow;
+            un[i + j] = uint64_t(t);
+            borrow = uint64_t(t >> 64) & 1;
+        }
+        u128 t = u128(un[j + nd]) - carry - borrow;
+        un[j + nd] = uint64_t(t);
+        if (uint64_t(t >> 64)) {
+            // q was one too large: add the divisor back.
+            uint64_t c = 0;
+            for (uint64_t i = 0; i < nd; i++) {
+                u128 x = u128(un[i + j]) + vn[i] + c;
+                un[i + j] = uint64_t(x);
+                c = uint64_t(x >> 64);
+            }
+            un[j + nd] += c;
+        }
+    }
+    big_zero(r);
+    for (uint64_t i = 0; i < nd; i++) {
+        uint64_t v = sh ? (un[i] >> sh) | (un[i + 1] << (64 - sh)) : un[i];
+        r.limb[2 * i] = uint32_t(v);
+        if (2 * i + 1 < LIMBS) r.limb[2 * i + 1] = uint32_t(v >> 32);
+    }
+    r.len = n;
+}
+
 bool mont_init(MontCtx& ctx, const BigNum& m) {
     ctx.ready = 0;
     if (m.len == 0 || !(m.limb[0] & 1) || m.len + 2 > LIMBS) return false;
@@ -485,7 +718,13 @@ bool mont_init(MontCtx& ctx, const BigNum& m) {
     BigNum t;
     big_zero(t);
     t.len = n;
-    if (L >= 2) {
+    uint64_t nd = (L + 63) / 64;
+    if (nd >= 2) {
+        // R = 2^(32n) and R^2 by division: a few thousand limb products, where doubling up to
+        // R·2^64 and five squarings cost several Montgomery products.
+        pow2_mod(ctx.one, 32 * n, m, nd, n);
+        pow2_mod(ctx.rr, 64 * n, m, nd, n);
+    } else if (L >= 2) {
         t.limb[(L - 1) / 32] = uint32_t(1) << ((L - 1) % 32);
         for (uint64_t k = L - 1; k < 33 * n; k++) {
             // after this step t = 2^(k+1) mod m

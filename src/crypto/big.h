@@ -65,6 +65,9 @@ void mont_mul_small(const MontCtx& ctx, BigNum& r, const BigNum& a, const BigNum
 void mont_to(const MontCtx& ctx, BigNum& r, const BigNum& a);
 void mont_from(const MontCtx& ctx, BigNum& r, const BigNum& a);
 void mont_pow(const MontCtx& ctx, BigNum& r, const BigNum& base, const BigNum& e);
+// r = base^e mod m with base (below m) and r in plain form: the conversion into Montgomery form
+// once, and out of it folded into the last product. Not constant time in e (public exponents).
+void mont_pow_plain(const MontCtx& ctx, BigNum& r, const BigNum& base, const BigNum& e);
 void mont_init_small(MontCtx& ctx, const BigNum& m, uint64_t n);
 
 // The Montgomery product on bare limb arrays of n limbs (n <= LIMBS - 2): r = a·b·2^(-32n) mod m,

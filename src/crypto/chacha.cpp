@@ -1,12 +1,6 @@
 #include "crypto/chacha.h"
 
-#include "crypto/cpu.h"
-
-// The vector helpers of the wide paths take and give 32-byte vectors; they live and are inlined in
-// this file only, so GCC's note on how such values cross calls without AVX does not apply.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
+#include "crypto/accel.h"
 
 namespace chacha {
 
@@ -43,17 +37,16 @@ void chacha20_block(const uint8_t* key, const uint8_t* nonce, uint32_t counter, 
 
 namespace {
 
-// Several blocks at once, one block in each lane of a vector: the state words are vectors of
-// lanes, and lane j runs counter + j. V is a GCC vector of N lanes of uint32_t.
-template <typename V, int N>
-inline __attribute__((always_inline)) void blocks_lanes(const uint32_t* in, uint32_t counter, const uint8_t* src,
-                                                        uint8_t* dst) {
-    V x[16], o[16], lane{};
-    for (int j = 0; j < N; j++) lane[j] = uint32_t(j);
-    for (int i = 0; i < 16; i++) x[i] = V{} + in[i];
+// SSE2 without SSSE3: four blocks at a time in GCC vectors, one block in each lane, lane j
+// running counter + j; the rotations are shifts.
+typedef uint32_t V4 __attribute__((vector_size(16)));
+
+void blocks_lanes4(const uint32_t* in, uint32_t counter, const uint8_t* src, uint8_t* dst) {
+    V4 x[16], o[16], lane = {0, 1, 2, 3};
+    for (int i = 0; i < 16; i++) x[i] = V4{} + in[i];
     x[12] = lane + counter;
     for (int i = 0; i < 16; i++) o[i] = x[i];
-    auto rot = [](V v, int k) { return (v << k) | (v >> (32 - k)); };
+    auto rot = [](V4 v, int k) { return (v << k) | (v >> (32 - k)); };
     auto qr = [&](int a, int b, int c, int d) {
         x[a] += x[b];
         x[d] = rot(x[d] ^ x[a], 16);
@@ -74,13 +67,13 @@ inline __attribute__((always_inline)) void blocks_lanes(const uint32_t* in, uint
         qr(2, 7, 8, 13);
         qr(3, 4, 9, 14);
     }
-    uint32_t ks[16][N];
+    uint32_t ks[16][4];
     for (int i = 0; i < 16; i++) {
-        V w = x[i] + o[i];
+        V4 w = x[i] + o[i];
         __builtin_memcpy(ks[i], &w, sizeof w);
     }
     // Lane j's word i is byte 64 j + 4 i of the key stream (little-endian x86).
-    for (int j = 0; j < N; j++)
+    for (int j = 0; j < 4; j++)
         for (int i = 0; i < 16; i++) {
             uint32_t w;
             __builtin_memcpy(&w, src + 64 * j + 4 * i, 4);
@@ -89,22 +82,21 @@ inline __attribute__((always_inline)) void blocks_lanes(const uint32_t* in, uint
         }
 }
 
-typedef uint32_t V4 __attribute__((vector_size(16)));
-typedef uint32_t V8 __attribute__((vector_size(32)));
-
-// SSE2, which every x86-64 processor has: four blocks at a time.
-uint64_t blocks4(const uint32_t* in, uint32_t& counter, const uint8_t* src, uint8_t* dst, uint64_t len) {
+uint64_t blocks4_sse2(const uint32_t* in, uint32_t& counter, const uint8_t* src, uint8_t* dst, uint64_t len) {
     uint64_t done = 0;
-    for (; len - done >= 256; done += 256, counter += 4) blocks_lanes<V4, 4>(in, counter, src + done, dst + done);
+    for (; len - done >= 256; done += 256, counter += 4) blocks_lanes4(in, counter, src + done, dst + done);
     return done;
 }
 
-// AVX2, chosen at run time: eight blocks at a time.
-__attribute__((target("avx2"))) uint64_t blocks8(const uint32_t* in, uint32_t& counter, const uint8_t* src,
-                                                 uint8_t* dst, uint64_t len) {
-    uint64_t done = 0;
-    for (; len - done >= 512; done += 512, counter += 8) blocks_lanes<V8, 8>(in, counter, src + done, dst + done);
-    return done;
+// The key stream one block at a time from block counter over in[off, len).
+void blocks_one(const uint8_t* key, const uint8_t* nonce, uint32_t counter, const uint8_t* in, uint64_t off,
+                uint64_t len, uint8_t* out) {
+    uint8_t ks[64];
+    for (; off < len; off += 64) {
+        chacha20_block(key, nonce, counter++, ks);
+        uint64_t n = len - off < 64 ? len - off : 64;
+        for (uint64_t i = 0; i < n; i++) out[off + i] = in[off + i] ^ ks[i];
+    }
 }
 
 }  // namespace
@@ -118,19 +110,23 @@ void chacha20(const uint8_t* key, const uint8_t* nonce, uint32_t counter, const 
         for (int i = 0; i < 8; i++) st[4 + i] = le32(key, 4 * i);
         st[12] = counter;
         for (int i = 0; i < 3; i++) st[13 + i] = le32(nonce, 4 * i);
-        // The feature word asked once; the compiler's check adds whether the system saves the
-        // AVX registers.
-        if (len >= 512 && (cpu::features_once() & cpu::F_AVX2) && __builtin_cpu_supports("avx2"))
-            off = blocks8(st, counter, in, out, len);
-        off += blocks4(st, counter, in + off, out + off, len - off);
+        if (len >= 1024 && accel::accel_avx512f()) off = accel::chacha_blocks16(st, counter, in, out, len);
+        if (len - off >= 512 && accel::accel_avx512vl())
+            off += accel::chacha_blocks8_vl(st, counter, in + off, out + off, len - off);
+        else if (len - off >= 512 && accel::accel_avx2())
+            off += accel::chacha_blocks8(st, counter, in + off, out + off, len - off);
+        if (accel::accel_ssse3())
+            off += accel::chacha_blocks4(st, counter, in + off, out + off, len - off);
+        else
+            off += blocks4_sse2(st, counter, in + off, out + off, len - off);
     }
 #endif
-    uint8_t ks[64];
-    for (; off < len; off += 64) {
-        chacha20_block(key, nonce, counter++, ks);
-        uint64_t n = len - off < 64 ? len - off : 64;
-        for (uint64_t i = 0; i < n; i++) out[off + i] = in[off + i] ^ ks[i];
-    }
+    blocks_one(key, nonce, counter, in, off, len, out);
+}
+
+void chacha20_soft(const uint8_t* key, const uint8_t* nonce, uint32_t counter, const uint8_t* in, uint64_t len,
+                   uint8_t* out) {
+    blocks_one(key, nonce, counter, in, 0, len, out);
 }
 
 void poly_init(Poly1305State& st, const uint8_t* key) {
@@ -237,9 +233,21 @@ uint64_t poly_blocks44(Poly1305State& st, const uint8_t* m, uint64_t len) {
 
 }  // namespace
 
-void poly_update(Poly1305State& st, const uint8_t* data, uint64_t len) {
+namespace {
+
+void update_with(Poly1305State& st, const uint8_t* data, uint64_t len, bool vector) {
     uint64_t i = 0;
-    if (st.leftover == 0 && len >= 64) i = poly_blocks44(st, data, len);
+#if defined(__x86_64__)
+    if (vector && st.leftover == 0 && len >= 256) {
+        if (accel::accel_avx512vl())
+            i = accel::poly_blocks4_vl(st.h, st.r, data, len);
+        else if (accel::accel_avx2())
+            i = accel::poly_blocks4(st.h, st.r, data, len);
+    }
+#else
+    (void)vector;
+#endif
+    if (st.leftover == 0 && len - i >= 64) i += poly_blocks44(st, data + i, len - i);
     while (i < len) {
         if (st.leftover == 0 && len - i >= 16) {
             poly_block(st, data + i, 1);
@@ -253,6 +261,12 @@ void poly_update(Poly1305State& st, const uint8_t* data, uint64_t len) {
         }
     }
 }
+
+}  // namespace
+
+void poly_update(Poly1305State& st, const uint8_t* data, uint64_t len) { update_with(st, data, len, true); }
+
+void poly_update_soft(Poly1305State& st, const uint8_t* data, uint64_t len) { update_with(st, data, len, false); }
 
 void poly_final(Poly1305State& st, uint8_t* tag) {
     if (st.leftover > 0) {
@@ -325,13 +339,15 @@ void pad16(Poly1305State& st, uint64_t len) {
     if (len % 16) poly_update(st, zeros, 16 - len % 16);
 }
 
-void mac_it(const uint8_t* otk, const uint8_t* ad, uint64_t ad_len, const uint8_t* ct, uint64_t ct_len,
-            uint8_t* tag) {
+namespace {
+
+void mac_with(const uint8_t* otk, const uint8_t* ad, uint64_t ad_len, const uint8_t* ct, uint64_t ct_len,
+              uint8_t* tag, bool vector) {
     Poly1305State st;
     poly_init(st, otk);
-    poly_update(st, ad, ad_len);
+    update_with(st, ad, ad_len, vector);
     pad16(st, ad_len);
-    poly_update(st, ct, ct_len);
+    update_with(st, ct, ct_len, vector);
     pad16(st, ct_len);
     uint8_t lens[16];
     put_le64(lens, 0, ad_len);
@@ -340,12 +356,27 @@ void mac_it(const uint8_t* otk, const uint8_t* ad, uint64_t ad_len, const uint8_
     poly_final(st, tag);
 }
 
+}  // namespace
+
+void mac_it(const uint8_t* otk, const uint8_t* ad, uint64_t ad_len, const uint8_t* ct, uint64_t ct_len,
+            uint8_t* tag) {
+    mac_with(otk, ad, ad_len, ct, ct_len, tag, true);
+}
+
 void aead_seal(const uint8_t* key, const uint8_t* nonce, const uint8_t* ad, uint64_t ad_len, const uint8_t* pt,
                uint64_t pt_len, uint8_t* out) {
     uint8_t block0[64];
     chacha20_block(key, nonce, 0, block0);
     chacha20(key, nonce, 1, pt, pt_len, out);
     mac_it(block0, ad, ad_len, out, pt_len, out + pt_len);
+}
+
+void aead_seal_soft(const uint8_t* key, const uint8_t* nonce, const uint8_t* ad, uint64_t ad_len, const uint8_t* pt,
+                    uint64_t pt_len, uint8_t* out) {
+    uint8_t block0[64];
+    chacha20_block(key, nonce, 0, block0);
+    chacha20_soft(key, nonce, 1, pt, pt_len, out);
+    mac_with(block0, ad, ad_len, out, pt_len, out + pt_len, false);
 }
 
 bool tag_equal(const uint8_t* a, const uint8_t* b, uint64_t len) {

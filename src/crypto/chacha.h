@@ -15,6 +15,12 @@ namespace chacha {
 void chacha20_block(const uint8_t* key, const uint8_t* nonce, uint32_t counter, uint8_t* out);
 void chacha20(const uint8_t* key, const uint8_t* nonce, uint32_t counter, const uint8_t* in, uint64_t len,
               uint8_t* out);
+// The portable forms, one block at a time and 64-bit limbs: the reference of the vector paths.
+void chacha20_soft(const uint8_t* key, const uint8_t* nonce, uint32_t counter, const uint8_t* in, uint64_t len,
+                   uint8_t* out);
+void poly_update_soft(Poly1305State& st, const uint8_t* data, uint64_t len);
+void aead_seal_soft(const uint8_t* key, const uint8_t* nonce, const uint8_t* ad, uint64_t ad_len, const uint8_t* pt,
+                    uint64_t pt_len, uint8_t* out);
 void poly_init(Poly1305State& st, const uint8_t* key);
 void poly_block(Poly1305State& st, const uint8_t* block, uint32_t hibit);
 void poly_update(Poly1305State& st, const uint8_t* data, uint64_t len);

@@ -18,6 +18,7 @@ uint32_t features_from(uint32_t max_leaf, uint32_t l1_ecx, uint32_t l1_edx, uint
         if (l7_ebx >> 29 & 1) w |= F_SHA;
         if (l7_ebx >> 5 & 1) w |= F_AVX2;
         if (l7_ebx >> 8 & 1) w |= F_BMI2;
+        if (l7_ebx >> 19 & 1) w |= F_ADX;
     }
     return w;
 }
@@ -53,5 +54,6 @@ bool has_sha() { return features() & F_SHA; }
 bool has_avx2() { return features() & F_AVX2; }
 bool has_bmi2() { return features() & F_BMI2; }
 bool has_ssse3() { return features() & F_SSSE3; }
+bool has_adx() { return features() & F_ADX; }
 
 }  // namespace cpu

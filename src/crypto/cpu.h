@@ -1,4 +1,4 @@
-// Processor feature flags read with CPUID into one nine-bit word.
+// Processor feature flags read with CPUID into one ten-bit word.
 #pragma once
 #include <cstdint>
 
@@ -13,6 +13,7 @@ constexpr uint32_t F_SHA = 1u << 5;
 constexpr uint32_t F_AVX2 = 1u << 6;
 constexpr uint32_t F_BMI2 = 1u << 7;
 constexpr uint32_t F_SSSE3 = 1u << 8;
+constexpr uint32_t F_ADX = 1u << 9;
 
 // The word from raw CPUID answers: the highest standard leaf, leaf 1's ECX and EDX, leaf 7's EBX.
 // Registers of a leaf above the highest one are ignored.
@@ -32,5 +33,6 @@ bool has_sha();
 bool has_avx2();
 bool has_bmi2();
 bool has_ssse3();
+bool has_adx();
 
 }  // namespace cpu

@@ -51,10 +51,8 @@ bool rsa_public_op(const uint8_t* mod, uint64_t mod_len, const uint8_t* exp, uin
     MontCtx ctx;
     big::mont_new(ctx);
     if (!big::mont_init(ctx, n)) return false;
-    BigNum sm, pm, r;
-    big::mont_mul(ctx, sm, s, ctx.rr);
-    big::mont_pow(ctx, pm, sm, e);
-    big::mont_from(ctx, r, pm);
+    BigNum r;
+    big::mont_pow_plain(ctx, r, s, e);
     return big::big_to_be(r, out, mod_len);
 }
 

@@ -155,3 +155,116 @@ TEST(Big, OddAndEvenLimbCountsAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+// The schoolbook product of two numbers of n limbs, 2n limbs.
+BigNum product(const BigNum& a, const BigNum& b, uint64_t n) {
+    BigNum r;
+    big::big_new(r);
+    EXPECT_TRUE(big::big_set_len(r, 2 * n));
+    for (uint64_t i = 0; i < n; i++) {
+        uint64_t c = 0;
+        for (uint64_t j = 0; j < n; j++) {
+            uint64_t x = uint64_t(r.limb[i + j]) + uint64_t(a.limb[i]) * b.limb[j] + c;
+            r.limb[i + j] = uint32_t(x);
+            c = x >> 32;
+        }
+        r.limb[i + n] = uint32_t(c);
+    }
+    return r;
+}
+
+}  // namespace
+
+// R mod m and R^2 mod m from the long division, and products of every multiplication routine
+// (32-bit words for odd limb counts, 64-bit product scanning, and with ADX the two-chain rows of
+// four or eight words a step), against the bitwise reduction of the schoolbook product. The
+// moduli have top limbs of every size, some with leading zero limbs.
+TEST(Big, LargeModuliAgainstSchoolbook) {
+    TestRng rng{4242};
+    for (uint64_t n : {17, 18, 24, 31, 32, 36, 40, 63, 64, 67, 68}) {
+        for (int round = 0; round < 6; round++) {
+            BigNum m;
+            big::big_new(m);
+            ASSERT_TRUE(big::big_set_len(m, n));
+            for (uint64_t i = 0; i < n; i++) {
+                auto w = rng.bytes(4);
+                m.limb[i] = uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
+            }
+            m.limb[0] |= 1;
+            uint64_t top = n - 1;
+            if (round == 1) m.limb[top] = 1;                      // a one-bit top limb
+            if (round == 2) m.limb[top] |= 0x80000000u;           // a full top limb
+            if (round == 3) m.limb[top] = 0, m.limb[top - 1] |= 0x80000000u;  // a leading zero limb
+            if (round == 4) m.limb[top] = 0, m.limb[top - 1] = 0, m.limb[top - 2] = 7;
+            MontCtx ctx;
+            big::mont_new(ctx);
+            ASSERT_TRUE(big::mont_init(ctx, m));
+            if (64 * n < 32 * big::LIMBS) {
+                BigNum p2, want;
+                big::big_new(p2);
+                ASSERT_TRUE(big::big_set_len(p2, 2 * n + 1));
+                p2.limb[n] = 1;
+                ASSERT_TRUE(big::big_mod(want, p2, m));
+                EXPECT_EQ(to_hex(ctx.one, 4 * n), to_hex(want, 4 * n)) << n << " round " << round;
+                p2.limb[n] = 0;
+                p2.limb[2 * n] = 1;
+                ASSERT_TRUE(big::big_mod(want, p2, m));
+                EXPECT_EQ(to_hex(ctx.rr, 4 * n), to_hex(want, 4 * n)) << n << " round " << round;
+            }
+            BigNum a, b, am, bm, pm, got, want, sq;
+            big::big_new(a);
+            big::big_new(b);
+            auto ab = rng.bytes(4 * n), bb = rng.bytes(4 * n);
+            ASSERT_TRUE(big::big_from_be(a, ab.data(), 4 * n));
+            ASSERT_TRUE(big::big_from_be(b, bb.data(), 4 * n));
+            ASSERT_TRUE(big::big_mod(am, a, m));
+            ASSERT_TRUE(big::big_mod(bm, b, m));
+            if (2 * n > big::LIMBS) continue;
+            ASSERT_TRUE(big::big_mod(want, product(am, bm, n), m));
+            BigNum at, bt;
+            big::mont_to(ctx, at, am);
+            big::mont_to(ctx, bt, bm);
+            big::mont_mul(ctx, pm, at, bt);
+            big::mont_from(ctx, got, pm);
+            EXPECT_EQ(to_hex(got, 4 * n), to_hex(want, 4 * n)) << n << " round " << round;
+            ASSERT_TRUE(big::big_mod(want, product(am, am, n), m));
+            big::mont_mul(ctx, sq, at, at);
+            big::mont_from(ctx, got, sq);
+            EXPECT_EQ(to_hex(got, 4 * n), to_hex(want, 4 * n)) << "square " << n << " round " << round;
+        }
+    }
+}
+
+// The plain-form exponentiation (one conversion in, the conversion out folded into the last
+// product) against the Montgomery-form one with its conversions, for every size class and for
+// exponents of one bit, even ones and 0.
+TEST(Big, PlainPowerMatchesMontgomeryForm) {
+    TestRng rng{777};
+    for (uint64_t n : {8, 17, 18, 64}) {
+        BigNum m;
+        big::big_new(m);
+        auto mb = rng.bytes(4 * n);
+        mb[0] |= 0x80;
+        mb[4 * n - 1] |= 1;
+        ASSERT_TRUE(big::big_from_be(m, mb.data(), 4 * n));
+        MontCtx ctx;
+        big::mont_new(ctx);
+        ASSERT_TRUE(big::mont_init(ctx, m));
+        for (uint64_t ev : {0ull, 1ull, 2ull, 3ull, 65537ull, 0x8000000000000000ull, 0xfedcba9876543211ull}) {
+            BigNum e, x, base, xm, pm, want, got;
+            uint8_t eb[8];
+            for (int i = 0; i < 8; i++) eb[i] = uint8_t(ev >> (56 - 8 * i));
+            ASSERT_TRUE(big::big_from_be(e, eb, 8));
+            auto xb = rng.bytes(4 * n);
+            ASSERT_TRUE(big::big_from_be(x, xb.data(), 4 * n));
+            ASSERT_TRUE(big::big_mod(base, x, m));
+            big::mont_to(ctx, xm, base);
+            big::mont_pow(ctx, pm, xm, e);
+            big::mont_from(ctx, want, pm);
+            big::mont_pow_plain(ctx, got, base, e);
+            EXPECT_EQ(to_hex(got, 4 * n), to_hex(want, 4 * n)) << n << " limbs, e " << ev;
+        }
+    }
+}

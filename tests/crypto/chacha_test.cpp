@@ -1,5 +1,7 @@
 #include "crypto/chacha.h"
 
+#include "crypto/accel.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -144,6 +146,139 @@ TEST(Poly1305, WideLimbPathMatchesBlockAtATime) {
             chacha::poly_final(st, c);
             EXPECT_TRUE(std::equal(a, a + 16, b)) << len << " key " << k;
             EXPECT_TRUE(std::equal(a, a + 16, c)) << len << " key " << k;
+        }
+    }
+}
+
+// The vector paths (SSSE3 and AVX2 ChaCha20, AVX2 Poly1305) against the portable ones over random
+// lengths up to 2 KiB, from unaligned buffers, from random counters (some about to wrap), with the
+// message split at a random point so the vector path starts with a partial block waiting.
+TEST(ChaCha20Poly1305, VectorPathsMatchPortable) {
+    TestRng rng{0x5eed};
+    std::vector<uint8_t> buf(2048 + 64), out(2048 + 64), want(2048 + 64);
+    for (int round = 0; round < 600; round++) {
+        auto key = rng.bytes(32), nonce = rng.bytes(12), cb = rng.bytes(4);
+        uint64_t len = (uint64_t(rng.byte()) << 8 | rng.byte()) % 2049;
+        uint64_t skew = rng.byte() % 32;
+        uint32_t counter = uint32_t(cb[0]) | uint32_t(cb[1]) << 8 | uint32_t(cb[2]) << 16 | uint32_t(cb[3]) << 24;
+        if (round % 7 == 0) counter = 0xFFFFFFFFu - rng.byte() % 40;
+        for (uint64_t i = 0; i < len; i++) buf[skew + i] = rng.byte();
+        chacha::chacha20(key.data(), nonce.data(), counter, buf.data() + skew, len, out.data() + 1);
+        chacha::chacha20_soft(key.data(), nonce.data(), counter, buf.data() + skew, len, want.data() + 3);
+        ASSERT_TRUE(std::equal(out.begin() + 1, out.begin() + 1 + long(len), want.begin() + 3))
+            << "length " << len << " counter " << counter;
+
+        uint64_t split = len ? rng.byte() % (len + 1) : 0;
+        if (round % 3 == 0) split = 0;
+        uint8_t tv[16], ts[16];
+        Poly1305State a, b;
+        chacha::poly_init(a, key.data());
+        chacha::poly_init(b, key.data());
+        chacha::poly_update(a, buf.data() + skew, split);
+        chacha::poly_update(a, buf.data() + skew + split, len - split);
+        chacha::poly_update_soft(b, buf.data() + skew, len);
+        chacha::poly_final(a, tv);
+        chacha::poly_final(b, ts);
+        ASSERT_EQ(hex(tv, 16), hex(ts, 16)) << "length " << len << " split " << split;
+
+        uint64_t adl = rng.byte() % 40;
+        std::vector<uint8_t> sv(len + 16), ss(len + 16);
+        chacha::aead_seal(key.data(), nonce.data(), buf.data(), adl, buf.data() + skew, len, sv.data());
+        chacha::aead_seal_soft(key.data(), nonce.data(), buf.data(), adl, buf.data() + skew, len, ss.data());
+        ASSERT_EQ(sv, ss) << "length " << len;
+    }
+}
+
+// Accumulator limbs near their bounds: all-ones keys and messages over many groups, where a
+// carry dropped by the lazy reduction of the four-lane path would show.
+TEST(Poly1305, VectorPathExtremeLimbs) {
+    std::vector<uint8_t> ones(4096, 0xFF), zeros(4096, 0);
+    for (const auto* msg : {&ones, &zeros})
+        for (uint8_t kb : {uint8_t(0xFF), uint8_t(0x00), uint8_t(0x80)}) {
+            uint8_t key[32];
+            for (int i = 0; i < 32; i++) key[i] = kb;
+            for (uint64_t len : {256, 320, 1024, 4096}) {
+                uint8_t tv[16], ts[16];
+                Poly1305State a, b;
+                chacha::poly_init(a, key);
+                chacha::poly_init(b, key);
+                chacha::poly_update(a, msg->data(), len);
+                chacha::poly_update_soft(b, msg->data(), len);
+                chacha::poly_final(a, tv);
+                chacha::poly_final(b, ts);
+                EXPECT_EQ(hex(tv, 16), hex(ts, 16)) << len << " key byte " << int(kb);
+            }
+        }
+}
+
+// Each wide routine this processor has, called directly (the dispatcher takes only the widest),
+// against the one-block key stream: whole groups of up to 4 KiB from unaligned buffers, counters
+// about to wrap.
+TEST(ChaCha20, EveryWideRoutineMatchesPortable) {
+    using Fn = uint64_t (*)(const uint32_t*, uint32_t&, const uint8_t*, uint8_t*, uint64_t);
+    struct Path {
+        const char* name;
+        bool present;
+        Fn fn;
+    } paths[] = {{"ssse3", accel::accel_ssse3(), accel::chacha_blocks4},
+                 {"avx2", accel::accel_avx2(), accel::chacha_blocks8},
+                 {"avx512vl", accel::accel_avx512vl(), accel::chacha_blocks8_vl},
+                 {"avx512f", accel::accel_avx512f(), accel::chacha_blocks16}};
+    TestRng rng{99};
+    std::vector<uint8_t> in(4096 + 16), out(4096 + 16), want(4096 + 16);
+    for (const Path& p : paths) {
+        if (!p.present) continue;
+        for (int round = 0; round < 100; round++) {
+            auto key = rng.bytes(32), nonce = rng.bytes(12);
+            uint64_t len = (uint64_t(rng.byte()) << 8 | rng.byte()) % 4097, skew = rng.byte() % 16;
+            uint32_t counter = round % 2 ? 0xFFFFFFFFu - rng.byte() % 20 : uint32_t(rng.byte()) << 16;
+            for (uint64_t i = 0; i < len; i++) in[skew + i] = rng.byte();
+            uint32_t st[16] = {0x61707865, 0x3320646E, 0x79622D32, 0x6B206574};
+            for (int i = 0; i < 8; i++) st[4 + i] = chacha::le32(key.data(), 4 * i);
+            for (int i = 0; i < 3; i++) st[13 + i] = chacha::le32(nonce.data(), 4 * i);
+            uint32_t c = counter;
+            uint64_t done = p.fn(st, c, in.data() + skew, out.data() + 1, len);
+            chacha::chacha20_soft(key.data(), nonce.data(), counter, in.data() + skew, done, want.data());
+            EXPECT_EQ(c, uint32_t(counter + done / 64)) << p.name;
+            ASSERT_TRUE(std::equal(out.begin() + 1, out.begin() + 1 + long(done), want.begin()))
+                << p.name << " length " << len << " counter " << counter;
+        }
+    }
+}
+
+// Each four-lane Poly1305 routine this processor has, called directly, against the portable
+// loop: the same tag from the accumulator it leaves, for random keys, lengths and offsets.
+TEST(Poly1305, EveryVectorRoutineMatchesPortable) {
+    using Fn = uint64_t (*)(uint64_t*, const uint64_t*, const uint8_t*, uint64_t);
+    struct Path {
+        const char* name;
+        bool present;
+        Fn fn;
+    } paths[] = {{"avx2", accel::accel_avx2(), accel::poly_blocks4},
+                 {"avx512vl", accel::accel_avx512vl(), accel::poly_blocks4_vl}};
+    TestRng rng{31337};
+    std::vector<uint8_t> msg(4096 + 16);
+    for (const Path& p : paths) {
+        if (!p.present) continue;
+        for (int round = 0; round < 200; round++) {
+            auto key = rng.bytes(32);
+            if (round % 10 == 0) std::fill(key.begin(), key.begin() + 16, uint8_t(0xFF));
+            uint64_t len = (uint64_t(rng.byte()) << 8 | rng.byte()) % 4097, skew = rng.byte() % 16;
+            for (uint64_t i = 0; i < len; i++) msg[skew + i] = round % 10 == 1 ? 0xFF : rng.byte();
+            Poly1305State a, b;
+            chacha::poly_init(a, key.data());
+            chacha::poly_init(b, key.data());
+            // A first block through the portable loop, so the vector routine starts from h != 0.
+            chacha::poly_update_soft(a, msg.data() + skew, 16);
+            chacha::poly_update_soft(b, msg.data() + skew, 16);
+            uint64_t rest = len > 16 ? len - 16 : 0;
+            uint64_t done = p.fn(a.h, a.r, msg.data() + skew + 16, rest);
+            ASSERT_EQ(done, rest / 64 * 64) << p.name;
+            chacha::poly_update_soft(b, msg.data() + skew + 16, done);
+            uint8_t ta[16], tb[16];
+            chacha::poly_final(a, ta);
+            chacha::poly_final(b, tb);
+            ASSERT_EQ(hex(ta, 16), hex(tb, 16)) << p.name << " length " << len;
         }
     }
 }

@@ -13,6 +13,9 @@ TEST(Cpu, FeatureWordFromLeaves) {
     EXPECT_EQ(cpu::features_from(6, ecx, edx, ebx7), 0x11Fu);
     EXPECT_EQ(cpu::features_from(0, ecx, edx, ebx7), 0u);
     EXPECT_EQ(cpu::features_from(7, 0, 0, 0), 0u);
+    // ADX is leaf 7's EBX bit 19, the top bit of the word
+    EXPECT_EQ(cpu::features_from(7, 0, 0, 1u << 19), cpu::F_ADX);
+    EXPECT_EQ(cpu::features_from(6, 0, 0, 1u << 19), 0u);
 }
 
 TEST(Cpu, GatesNeedSsse3) {
