@@ -22,63 +22,6 @@ constexpr uint8_t ZIGZAG[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 
                                 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
-// Loads bytes until at least 57 bits are held. Past a marker or the end of the data the bytes
-// read as zeros, counted in `pad`.
-inline void fill(JpegDec& d) {
-    while (d.bits_left <= 56) {
-        uint64_t b = 0;
-        if (!d.fill_stop) {
-            if (d.pos >= d.data_len) {
-                d.fill_stop = 1;
-            } else {
-                uint8_t c = d.data[d.pos];
-                if (c != 0xFF) {
-                    b = c;
-                    d.pos++;
-                } else if (d.pos + 1 < d.data_len && d.data[d.pos + 1] == 0) {
-                    b = 0xFF;
-                    d.pos += 2;
-                } else {
-                    d.fill_stop = 1;  // pos stays on the marker
-                }
-            }
-        }
-        if (d.fill_stop) d.pad += 8;
-        d.bitbuf |= b << (56 - d.bits_left);
-        d.bits_left += 8;
-    }
-}
-
-inline void consume(JpegDec& d, uint32_t n) {
-    d.bitbuf <<= n;
-    d.bits_left -= n;
-    if (d.bits_left < d.pad) {
-        d.hit_marker = 1;
-        d.pad = d.bits_left;
-    }
-}
-
-inline int32_t huff_fast(JpegDec& d, const JpegHuff& h) {
-    if (d.bits_left < 16) fill(d);
-    uint32_t peek = uint32_t(d.bitbuf >> 55);
-    uint32_t l = h.look_len[peek];
-    if (l) {
-        consume(d, l);
-        return h.look_sym[peek];
-    }
-    uint32_t bits = uint32_t(d.bitbuf >> 48);
-    for (l = 10; l <= 16; l++) {
-        int32_t c = int32_t(bits >> (16 - l));
-        if (h.maxcode[l] >= 0 && c <= h.maxcode[l]) {
-            consume(d, l);
-            int64_t idx = int64_t(h.valptr[l]) + c - h.mincode[l];
-            return (idx < 0 || idx > 255) ? -1 : h.huffval[idx];
-        }
-    }
-    consume(d, 16);
-    return -1;
-}
-
 inline void reader_reset(JpegDec& d) {
     d.bitbuf = 0;
     d.bits_left = 0;
@@ -222,14 +165,35 @@ inline __attribute__((always_inline)) void idct_1d_v(const U8* x, U8* o) {
     o[7] = e10 - a3;
 }
 
-inline __attribute__((always_inline)) void transpose8(const U8* in, U8* out) {
-    uint32_t t[64];
-    __builtin_memcpy(t, in, sizeof t);
-    uint32_t u[64];
-    for (int r = 0; r < 8; r++)
-        for (int c = 0; c < 8; c++) u[c * 8 + r] = t[r * 8 + c];
-    __builtin_memcpy(out, u, sizeof u);
+// An 8 x 8 transposition in three rounds of two-vector shuffles.
+inline __attribute__((always_inline)) void transpose8(const U8* r, U8* out) {
+    U8 t0 = __builtin_shufflevector(r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
+    U8 t1 = __builtin_shufflevector(r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
+    U8 t2 = __builtin_shufflevector(r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
+    U8 t3 = __builtin_shufflevector(r[2], r[3], 2, 10, 3, 11, 6, 14, 7, 15);
+    U8 t4 = __builtin_shufflevector(r[4], r[5], 0, 8, 1, 9, 4, 12, 5, 13);
+    U8 t5 = __builtin_shufflevector(r[4], r[5], 2, 10, 3, 11, 6, 14, 7, 15);
+    U8 t6 = __builtin_shufflevector(r[6], r[7], 0, 8, 1, 9, 4, 12, 5, 13);
+    U8 t7 = __builtin_shufflevector(r[6], r[7], 2, 10, 3, 11, 6, 14, 7, 15);
+    U8 u0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+    U8 u1 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+    U8 u2 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    U8 u3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+    U8 u4 = __builtin_shufflevector(t4, t6, 0, 1, 8, 9, 4, 5, 12, 13);
+    U8 u5 = __builtin_shufflevector(t4, t6, 2, 3, 10, 11, 6, 7, 14, 15);
+    U8 u6 = __builtin_shufflevector(t5, t7, 0, 1, 8, 9, 4, 5, 12, 13);
+    U8 u7 = __builtin_shufflevector(t5, t7, 2, 3, 10, 11, 6, 7, 14, 15);
+    out[0] = __builtin_shufflevector(u0, u4, 0, 1, 2, 3, 8, 9, 10, 11);
+    out[4] = __builtin_shufflevector(u0, u4, 4, 5, 6, 7, 12, 13, 14, 15);
+    out[1] = __builtin_shufflevector(u1, u5, 0, 1, 2, 3, 8, 9, 10, 11);
+    out[5] = __builtin_shufflevector(u1, u5, 4, 5, 6, 7, 12, 13, 14, 15);
+    out[2] = __builtin_shufflevector(u2, u6, 0, 1, 2, 3, 8, 9, 10, 11);
+    out[6] = __builtin_shufflevector(u2, u6, 4, 5, 6, 7, 12, 13, 14, 15);
+    out[3] = __builtin_shufflevector(u3, u7, 0, 1, 2, 3, 8, 9, 10, 11);
+    out[7] = __builtin_shufflevector(u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
 }
+
+typedef uint8_t B8 __attribute__((vector_size(8)));
 
 inline __attribute__((always_inline)) void idct_store_v(const int32_t* in, uint8_t* out, uint64_t stride) {
     U8 x[8], o[8], w[8];
@@ -238,16 +202,16 @@ inline __attribute__((always_inline)) void idct_store_v(const int32_t* in, uint8
     for (int r = 0; r < 8; r++) o[r] = U8(S8(o[r] + 512) >> 10);
     transpose8(o, w);  // w[c]: column c, lane r
     idct_1d_v(w, o);   // o[i]: pixel column i of every row
-    S8 px[8];
     for (int i = 0; i < 8; i++) {
         S8 v = S8(o[i] + 16842752) >> 17;
         v = v < 0 ? S8{} : v;
-        px[i] = v > 255 ? S8{} + 255 : v;
+        o[i] = U8(v > 255 ? S8{} + 255 : v);
     }
-    int32_t t[64];
-    __builtin_memcpy(t, px, sizeof t);
-    for (int r = 0; r < 8; r++)
-        for (int i = 0; i < 8; i++) out[r * stride + i] = uint8_t(t[i * 8 + r]);
+    transpose8(o, w);  // w[r]: row r
+    for (int r = 0; r < 8; r++) {
+        B8 b = __builtin_convertvector(w[r], B8);
+        __builtin_memcpy(out + r * stride, &b, 8);
+    }
 }
 
 void idct_store_sse2(const int32_t* in, uint8_t* out, uint64_t stride) { idct_store_v(in, out, stride); }
@@ -272,10 +236,24 @@ void idct_store(const int32_t* in, uint8_t* out, uint64_t stride) {
 #endif
 }
 
-// Stores a block's IDCT at block (bx, by) of the component's plane.
-void store_block(JpegComp& c, const int32_t* coefs, uint64_t bx, uint64_t by) {
+}  // namespace
+
+// Stores a block's IDCT at block (bx, by) of the component's plane. A block with only its DC
+// coefficient comes out flat: the value the full transform gives it, wrapping included.
+void store_block(JpegComp& c, const int32_t* coefs, uint64_t bx, uint64_t by, bool dc_only) {
     uint64_t x0 = bx * 8, y0 = by * 8;
-    if (x0 + 8 <= c.plane_w && y0 + 8 <= c.plane_h) {
+    bool inside = x0 + 8 <= c.plane_w && y0 + 8 <= c.plane_h;
+    if (dc_only && inside) {
+        uint32_t a = uint32_t(coefs[0]) * 4096u;
+        int32_t ws = int32_t(a + 512u) >> 10;
+        int32_t v = int32_t(uint32_t(ws) * 4096u + 16842752u) >> 17;
+        uint8_t px = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+        uint8_t* dst = c.plane + y0 * c.plane_w + x0;
+        uint64_t row = uint64_t(px) * 0x0101010101010101ull;
+        for (int r = 0; r < 8; r++) __builtin_memcpy(dst + r * c.plane_w, &row, 8);
+        return;
+    }
+    if (inside) {
         idct_store(coefs, c.plane + y0 * c.plane_w + x0, c.plane_w);
         return;
     }
@@ -286,11 +264,13 @@ void store_block(JpegComp& c, const int32_t* coefs, uint64_t bx, uint64_t by) {
             if (x0 + x < c.plane_w && y0 + y < c.plane_h) c.plane[(y0 + y) * c.plane_w + x0 + x] = tmp[y * 8 + x];
 }
 
+namespace {
+
 // One sequential block: Huffman decoding, dequantisation, IDCT into the plane.
 bool seq_block(JpegDec& d, JpegComp& c, uint64_t bx, uint64_t by) {
     int32_t co[64] = {};
     const uint16_t* q = d.quant[c.tq];
-    int32_t t = huff_fast(d, d.dc_tables[c.td]);
+    int32_t t = huff_decode(d, d.dc_tables[c.td]);
     if (t < 0 || t > 16) {
         d.reason = JR_BAD_CODE;
         return false;
@@ -298,24 +278,39 @@ bool seq_block(JpegDec& d, JpegComp& c, uint64_t bx, uint64_t by) {
     c.pred = wrap32(int64_t(c.pred) + receive_extend(d, uint32_t(t)));
     co[0] = wrap32(int64_t(c.pred) * q[0]);
     const JpegHuff& ac = d.ac_tables[c.ta];
+    bool any_ac = false;
     for (uint64_t k = 1; k < 64;) {
-        int32_t rs = huff_fast(d, ac);
-        if (rs < 0) {
-            d.reason = JR_BAD_CODE;
-            return false;
+        if (d.bits_left < 16) fill_bits(d);
+        int32_t e = ac.fast[d.bitbuf >> 54];
+        uint32_t rs;
+        int32_t v;
+        if (e & 31) {
+            // Code and magnitude bits in one step.
+            consume_bits(d, uint32_t(e) & 31);
+            rs = (uint32_t(e) >> 8) & 255;
+            v = e >> 16;
+        } else {
+            int32_t h = huff_decode(d, ac);
+            if (h < 0) {
+                d.reason = JR_BAD_CODE;
+                return false;
+            }
+            rs = uint32_t(h);
+            v = (rs & 15) ? receive_extend(d, rs & 15) : 0;
         }
-        uint32_t r = uint32_t(rs) >> 4, s = uint32_t(rs) & 15;
-        if (s == 0) {
+        uint32_t r = rs >> 4, sz = rs & 15;
+        if (sz == 0) {
             if (r != 15) break;
             k += 16;
             continue;
         }
         k += r;
         if (k > 63) break;
-        co[d.zz[k]] = wrap32(int64_t(receive_extend(d, s)) * q[k]);
+        co[d.zz[k]] = wrap32(int64_t(v) * q[k]);
+        any_ac = true;
         k++;
     }
-    store_block(c, co, bx, by);
+    store_block(c, co, bx, by, !any_ac);
     return true;
 }
 
@@ -513,10 +508,10 @@ uint32_t produce(JpegDec& d, Image& img) {
     const bool rgb = is_rgb(d);
     bool fast = use_fast(d);
     if (fast) {
-        d.scratch_size = (3 * w + 24) * 4 + sizeof(ColourTables);
+        d.scratch_size = 3 * (w + 64) * 4 + sizeof(ColourTables);
         d.scratch = static_cast<int32_t*>(map_zeroed(d.scratch_size));
         if (!d.scratch) fast = false;
-        else colour_tables(*reinterpret_cast<ColourTables*>(d.scratch + 3 * w + 24));
+        else colour_tables(*reinterpret_cast<ColourTables*>(d.scratch + 3 * (w + 64)));
     }
     for (uint64_t y = 0; y < h; y++) {
         jpeg_atem_vielleicht();
@@ -666,20 +661,44 @@ uint32_t jpeg_reason(const JpegDec& d) { return d.reason; }
 
 uint32_t be16(const uint8_t* p, uint64_t off) { return uint32_t(p[off]) << 8 | p[off + 1]; }
 
-uint32_t get_bit(JpegDec& d) { return get_bits(d, 1); }
-
-uint32_t get_bits(JpegDec& d, uint32_t n) {
-    if (n == 0) return 0;
-    if (d.bits_left < n) fill(d);
-    uint32_t v = uint32_t(d.bitbuf >> (64 - n));
-    consume(d, n);
-    return v;
-}
-
-int32_t extend(int32_t v, uint32_t n) {
-    if (n == 0) return 0;
-    if (v < (int32_t(1) << (n - 1))) return v - (int32_t(1) << n) + 1;
-    return v;
+void fill_bits(JpegDec& d) {
+    if (d.bits_left > 56) return;
+    // Eight bytes without 0xFF (no stuffing, no marker) come in at once.
+    if (!d.fill_stop && d.pos + 8 <= d.data_len) {
+        uint64_t w;
+        __builtin_memcpy(&w, d.data + d.pos, 8);
+        uint64_t x = ~w;  // a 0xFF byte is a zero byte of x
+        if (((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) == 0) {
+            w = __builtin_bswap64(w);
+            uint32_t n = (64 - d.bits_left) >> 3;
+            d.bitbuf |= (n == 8 ? w : w >> (64 - 8 * n)) << (64 - d.bits_left - 8 * n);
+            d.bits_left += 8 * n;
+            d.pos += n;
+            return;
+        }
+    }
+    while (d.bits_left <= 56) {
+        uint64_t b = 0;
+        if (!d.fill_stop) {
+            if (d.pos >= d.data_len) {
+                d.fill_stop = 1;
+            } else {
+                uint8_t c = d.data[d.pos];
+                if (c != 0xFF) {
+                    b = c;
+                    d.pos++;
+                } else if (d.pos + 1 < d.data_len && d.data[d.pos + 1] == 0) {
+                    b = 0xFF;
+                    d.pos += 2;
+                } else {
+                    d.fill_stop = 1;  // pos stays on the marker
+                }
+            }
+        }
+        if (d.fill_stop) d.pad += 8;
+        d.bitbuf |= b << (56 - d.bits_left);
+        d.bits_left += 8;
+    }
 }
 
 void build_huff(JpegHuff& h, const uint8_t counts[16], const uint8_t* symbols, uint64_t nsym) {
@@ -714,9 +733,17 @@ void build_huff(JpegHuff& h, const uint8_t counts[16], const uint8_t* symbols, u
             }
         }
     }
+    for (int p = 0; p < 1024; p++) {
+        h.fast[p] = 0;
+        uint32_t l = h.look_len[p >> 1];
+        if (l == 0 || h.look_sym[p >> 1] < 0) continue;
+        uint32_t rs = uint32_t(h.look_sym[p >> 1]), sz = rs & 15;
+        if (l + sz > 10) continue;
+        int32_t v = extend(int32_t((uint32_t(p) >> (10 - l - sz)) & ((1u << sz) - 1)), sz);
+        h.fast[p] = int32_t(uint32_t(v) << 16 | rs << 8 | (l + sz));
+    }
 }
 
-int32_t huff_decode(JpegDec& d, const JpegHuff& h) { return huff_fast(d, h); }
 
 
 bool decode_scan(JpegDec& d, const uint64_t* list, uint64_t n) {
@@ -778,23 +805,59 @@ uint32_t upsampled(const JpegDec& d, uint64_t c, uint64_t x, uint64_t y, uint64_
     return sample_at(d, c, x / sx, y / sy);
 }
 
+// Each of the three rows of the fast path's scratch area: room for the vector steps past the end.
+constexpr uint64_t row_room(uint64_t w) { return w + 64; }
+
+#if defined(__x86_64__)
+inline __attribute__((always_inline)) S8 ld8i(const int32_t* p) {
+    S8 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline __attribute__((always_inline)) S8 ld8b(const uint8_t* p) {
+    B8 b;
+    __builtin_memcpy(&b, p, sizeof b);
+    return __builtin_convertvector(b, S8);
+}
+
+inline __attribute__((always_inline)) S8 clamp8v(S8 v) {
+    v = v < 0 ? S8{} : v;
+    return v > 255 ? S8{} + 255 : v;
+}
+#endif
+
 // Doubles a row of cols values into 2 * cols outputs: even x = 2 cx takes (3 v[cx] + v[cx - 1] + be) >>
 // sh, odd x (3 v[cx] + v[cx + 1] + bo) >> sh, the missing neighbours at both ends being v[cx] itself.
-// v has room for one value before and after.
-static inline void widen(int32_t* v, uint64_t cols, int32_t* out, int32_t be, int32_t bo, int sh) {
+// v has room for one value before and for eight vector steps after.
+static inline __attribute__((always_inline)) void widen(int32_t* v, uint64_t cols, int32_t* out, int32_t be,
+                                                        int32_t bo, int sh) {
     v[-1] = v[0];
     v[cols] = v[cols - 1];
+#if defined(__x86_64__)
+    for (uint64_t cx = 0; cx < cols; cx += 8) {
+        S8 c = ld8i(v + cx) * 3;
+        S8 e = (c + ld8i(v + cx - 1) + be) >> sh;
+        S8 o = (c + ld8i(v + cx + 1) + bo) >> sh;
+        S8 lo = __builtin_shufflevector(e, o, 0, 8, 1, 9, 2, 10, 3, 11);
+        S8 hi = __builtin_shufflevector(e, o, 4, 12, 5, 13, 6, 14, 7, 15);
+        __builtin_memcpy(out + 2 * cx, &lo, sizeof lo);
+        __builtin_memcpy(out + 2 * cx + 8, &hi, sizeof hi);
+    }
+#else
     for (int64_t cx = 0; cx < int64_t(cols); cx++) {
         int32_t t = 3 * v[cx];
         out[2 * cx] = (t + v[cx - 1] + be) >> sh;
         out[2 * cx + 1] = (t + v[cx + 1] + bo) >> sh;
     }
+#endif
 }
 
 // One chroma row of the fast path, upsampled by the rules of `upsampled` (for these layouts the
-// chroma width is (w + 1) / 2 and within the plane).
-static void chroma_row(const JpegDec& d, uint64_t c, uint64_t y, uint64_t w, uint64_t ch, int32_t* out,
-                       int32_t* tmp) {
+// chroma width is (w + 1) / 2 and within the plane, and planes are whole blocks wide, so the vector
+// steps read inside their rows).
+static inline __attribute__((always_inline)) void chroma_row(const JpegDec& d, uint64_t c, uint64_t y, uint64_t w,
+                                                             uint64_t ch, int32_t* out, int32_t* tmp) {
     const JpegComp& k = d.comps[c];
     uint64_t sx = d.hmax / k.h, sy = d.vmax / k.v;
     uint64_t cols = (w + 1) / 2;
@@ -812,29 +875,77 @@ static void chroma_row(const JpegDec& d, uint64_t c, uint64_t y, uint64_t w, uin
     uint64_t r = (y & 1) ? (cy + 1 < ch ? cy + 1 : cy) : (cy > 0 ? cy - 1 : cy);
     const uint8_t* r0 = k.plane + (cy < k.plane_h ? cy : k.plane_h - 1) * k.plane_w;
     const uint8_t* r1 = k.plane + (r < k.plane_h ? r : k.plane_h - 1) * k.plane_w;
+#if defined(__x86_64__)
+    for (uint64_t i = 0; i < cols; i += 8) {
+        S8 v = ld8b(r0 + i) * 3 + ld8b(r1 + i);
+        __builtin_memcpy(tmp + i + 1, &v, sizeof v);
+    }
+#else
     for (uint64_t i = 0; i < cols; i++) tmp[i + 1] = 3 * r0[i] + r1[i];
+#endif
     widen(tmp + 1, cols, out, 8, 7, 4);
 }
 
-bool row_fast(JpegDec& d, Image& img, uint64_t y, uint64_t w, uint64_t cw, uint64_t ch) {
-    (void)cw;
-    if (!d.scratch || d.scratch_size < (3 * w + 24) * 4 + sizeof(ColourTables)) return false;
-    int32_t* cbr = d.scratch;
-    int32_t* crr = d.scratch + w + 8;
-    int32_t* tmp = d.scratch + 2 * w + 16;
-    const ColourTables& t = *reinterpret_cast<const ColourTables*>(d.scratch + 3 * w + 24);
-    chroma_row(d, 1, y, w, ch, cbr, tmp);
-    chroma_row(d, 2, y, w, ch, crr, tmp);
-    const JpegComp& l = d.comps[0];
-    const uint8_t* yr = l.plane + (y < l.plane_h ? y : l.plane_h - 1) * l.plane_w;
-    uint8_t* px = img.pixels + y * w * 4;
+// The conversion of ycc_rgb, eight pixels at a time; the last step writes only the pixels left.
+static inline __attribute__((always_inline)) void ycc_row(const uint8_t* yr, const int32_t* cbr, const int32_t* crr,
+                                                          uint8_t* px, uint64_t w, const ColourTables& t) {
+    uint64_t x = 0;
+#if defined(__x86_64__)
+    (void)t;
+    for (; x < w; x += 8) {
+        S8 Y = ld8b(yr + x);
+        S8 vb = ld8i(cbr + x) - 128, vr = ld8i(crr + x) - 128;
+        S8 r = clamp8v(Y + (((1 << 19) + vr * 1470208) >> 20));
+        S8 g = clamp8v(Y + (((1 << 19) - vr * 748800 + ((-vb * 360960) & int32_t(0xFFFF0000u))) >> 20));
+        S8 b = clamp8v(Y + (((1 << 19) + vb * 1858048) >> 20));
+        U8 v = U8(r) | U8(g) << 8 | U8(b) << 16 | 0xFF000000u;
+        if (x + 8 <= w) __builtin_memcpy(px + x * 4, &v, sizeof v);
+        else __builtin_memcpy(px + x * 4, &v, (w - x) * 4);
+    }
+#else
     const uint8_t* clamp = t.clamp + 256;
-    for (uint64_t x = 0; x < w; x++) {
+    for (; x < w; x++) {
         int32_t Y = yr[x], cb = cbr[x], cr = crr[x];
         uint32_t v = uint32_t(clamp[Y + t.r_cr[cr]]) | uint32_t(clamp[Y + ((t.g_cr[cr] + t.g_cb[cb]) >> 20)]) << 8 |
                      uint32_t(clamp[Y + t.b_cb[cb]]) << 16 | 0xFF000000u;
         __builtin_memcpy(px + x * 4, &v, 4);
     }
+#endif
+}
+
+static inline __attribute__((always_inline)) void row_fast_body(JpegDec& d, Image& img, uint64_t y, uint64_t w,
+                                                                uint64_t ch) {
+    uint64_t room = row_room(w);
+    int32_t* cbr = d.scratch;
+    int32_t* crr = d.scratch + room;
+    int32_t* tmp = d.scratch + 2 * room;
+    const ColourTables& t = *reinterpret_cast<const ColourTables*>(d.scratch + 3 * room);
+    chroma_row(d, 1, y, w, ch, cbr, tmp);
+    chroma_row(d, 2, y, w, ch, crr, tmp);
+    const JpegComp& l = d.comps[0];
+    const uint8_t* yr = l.plane + (y < l.plane_h ? y : l.plane_h - 1) * l.plane_w;
+    ycc_row(yr, cbr, crr, img.pixels + y * w * 4, w, t);
+}
+
+#if defined(__x86_64__)
+static void row_fast_sse2(JpegDec& d, Image& img, uint64_t y, uint64_t w, uint64_t ch) {
+    row_fast_body(d, img, y, w, ch);
+}
+__attribute__((target("avx2"))) static void row_fast_avx2(JpegDec& d, Image& img, uint64_t y, uint64_t w,
+                                                          uint64_t ch) {
+    row_fast_body(d, img, y, w, ch);
+}
+#endif
+
+bool row_fast(JpegDec& d, Image& img, uint64_t y, uint64_t w, uint64_t cw, uint64_t ch) {
+    (void)cw;
+    if (!d.scratch || d.scratch_size < 3 * row_room(w) * 4 + sizeof(ColourTables)) return false;
+#if defined(__x86_64__)
+    if (use_avx2()) row_fast_avx2(d, img, y, w, ch);
+    else row_fast_sse2(d, img, y, w, ch);
+#else
+    row_fast_body(d, img, y, w, ch);
+#endif
     return true;
 }
 

@@ -214,20 +214,15 @@ void finish_progressive(JpegDec& d) {
                 const int32_t* src = c.coefs + (by * c.blocks_w + bx) * 64;
                 int32_t co[64] = {};
                 co[0] = int32_t(uint32_t(int64_t(src[0]) * q[0]));
+                bool any_ac = false;
                 for (uint64_t k = 1; k < 64; k++) {
                     uint8_t n = d.zz[k];
-                    if (src[n] != 0) co[n] = int32_t(uint32_t(int64_t(src[n]) * q[k]));
-                }
-                uint8_t out[64];
-                idct_int(co, out);
-                for (uint64_t y = 0; y < 8; y++) {
-                    uint64_t py = by * 8 + y;
-                    if (py >= c.plane_h) break;
-                    for (uint64_t x = 0; x < 8; x++) {
-                        uint64_t px = bx * 8 + x;
-                        if (px < c.plane_w) c.plane[py * c.plane_w + px] = out[y * 8 + x];
+                    if (src[n] != 0) {
+                        co[n] = int32_t(uint32_t(int64_t(src[n]) * q[k]));
+                        any_ac = true;
                     }
                 }
+                store_block(c, co, bx, by, !any_ac);
             }
         }
     }
