@@ -327,8 +327,8 @@ bool map_frame(JpegDec& d) {
         c.blocks_w = c.plane_w / 8;
         c.blocks_h = c.plane_h / 8;
         if (d.progressive) {
-            c.coef_size = c.blocks_w * c.blocks_h * 64 * 4;
-            c.coefs = static_cast<int32_t*>(map_zeroed(c.coef_size));
+            c.coef_size = c.blocks_w * c.blocks_h * 64 * 2;
+            c.coefs = static_cast<int16_t*>(map_zeroed(c.coef_size));
             if (!c.coefs) return false;
         }
     }

@@ -49,7 +49,7 @@ struct JpegComp {
     uint8_t* plane;
     uint64_t plane_w, plane_h;
     uint64_t plane_size;
-    int32_t* coefs;
+    int16_t* coefs;  // 16 bits hold every coefficient of 8-bit data; hostile values wrap
     uint64_t coef_size;
     uint64_t blocks_w, blocks_h;
 };
