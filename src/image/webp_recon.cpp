@@ -339,7 +339,71 @@ void walsh(const int32_t* c, int32_t* coefs) {
     }
 }
 
+#if defined(__x86_64__)
+namespace {
+typedef int32_t V4 __attribute__((vector_size(16)));
+typedef uint8_t B4 __attribute__((vector_size(4)));
+
+inline __attribute__((always_inline)) V4 ld4(const int32_t* p) {
+    V4 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+inline __attribute__((always_inline)) V4 s16v(V4 v) { return (v << 16) >> 16; }
+inline __attribute__((always_inline)) V4 m20091(V4 x) { return x + ((x * 20091) >> 16); }
+inline __attribute__((always_inline)) V4 m35468(V4 x) { return (x * 35468) >> 16; }
+
+inline __attribute__((always_inline)) void tr4(V4& a, V4& b, V4& c, V4& d) {
+    V4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    V4 t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5), t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    b = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    c = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// Adds a row of four values to the four pixels at p, clamped.
+inline __attribute__((always_inline)) void add_row(uint8_t* p, V4 v) {
+    B4 b;
+    __builtin_memcpy(&b, p, 4);
+    V4 x = __builtin_convertvector(b, V4) + v;
+    x = x < 0 ? V4{} : x;
+    x = x > 255 ? V4{} + 255 : x;
+    b = __builtin_convertvector(x, B4);
+    __builtin_memcpy(p, &b, 4);
+}
+}  // namespace
+#endif
+
+// The inverse DCT of RFC 6386 14.3, added to the prediction. The vector form runs the columns in
+// four lanes, then the rows after a transposition, with the same 16-bit wrapping between passes.
 void idct_add(uint8_t* dst, int64_t stride, const int32_t* c) {
+#if defined(__x86_64__)
+    V4 c0 = ld4(c), c1 = ld4(c + 4), c2 = ld4(c + 8), c3 = ld4(c + 12);
+    V4 any = c1 | c2 | c3;
+    any[0] |= c0[1] | c0[2] | c0[3];
+    if ((any[0] | any[1] | any[2] | any[3]) == 0) {
+        if (c0[0] == 0) return;
+        V4 dc = V4{} + ((c0[0] + 4) >> 3);
+        for (int y = 0; y < 4; y++) add_row(dst + y * stride, dc);
+        return;
+    }
+    V4 a = c0 + c2, b = c0 - c2;
+    V4 e = m35468(c1) - m20091(c3), d = m20091(c1) + m35468(c3);
+    V4 t0 = s16v(a + d), t1 = s16v(b + e), t2 = s16v(b - e), t3 = s16v(a - d);
+    tr4(t0, t1, t2, t3);
+    a = t0 + t2;
+    b = t0 - t2;
+    e = m35468(t1) - m20091(t3);
+    d = m20091(t1) + m35468(t3);
+    V4 p0 = (a + d + 4) >> 3, p1 = (b + e + 4) >> 3, p2 = (b - e + 4) >> 3, p3 = (a - d + 4) >> 3;
+    tr4(p0, p1, p2, p3);
+    add_row(dst, p0);
+    add_row(dst + stride, p1);
+    add_row(dst + 2 * stride, p2);
+    add_row(dst + 3 * stride, p3);
+#else
+
     bool ac = false;
     for (int i = 1; i < 16; i++) ac |= c[i] != 0;
     if (!ac) {
@@ -369,6 +433,7 @@ void idct_add(uint8_t* dst, int64_t stride, const int32_t* c) {
         row[2] = px8(row[2] + ((b - e + 4) >> 3));
         row[3] = px8(row[3] + ((a - d + 4) >> 3));
     }
+#endif
 }
 
 static void predict_mb(uint8_t* dst, int64_t stride, int n, int32_t mode) {

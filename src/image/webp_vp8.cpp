@@ -236,12 +236,19 @@ uint32_t above_ctx(uint32_t b) { return b < 25 ? ABOVE_SLOT[b] : 0; }
 int32_t dcq(int64_t i) { return DC_QUANT[i < 0 ? 0 : i > 127 ? 127 : i]; }
 int32_t acq(int64_t i) { return AC_QUANT[i < 0 ? 0 : i > 127 ? 127 : i]; }
 
-uint32_t read_block(BoolDecoder& d, const uint8_t* probs, uint32_t type, uint32_t ctx, int32_t* out, uint32_t first,
+uint32_t read_block(BoolDecoder& bd, const uint8_t* probs, uint32_t type, uint32_t ctx, int32_t* out, uint32_t first,
                     int32_t dcf, int32_t acf) {
+    // The decoder's state in locals for the block, so that it stays in registers across the
+    // coefficient stores.
+    BoolDecoder d = bd;
     bool prev_zero = false;
+    const uint8_t* tp = probs + type * 8 * 33;
     for (uint32_t i = first; i < 16; i++) {
-        const uint8_t* p = probs + ((type * 8 + BANDS[i]) * 3 + ctx) * 11;
-        if (!prev_zero && !get(d, p[0])) return i;
+        const uint8_t* p = tp + BANDS[i] * 33 + ctx * 11;
+        if (!prev_zero && !get(d, p[0])) {
+            bd = d;
+            return i;
+        }
         if (!get(d, p[1])) {
             ctx = 0;
             prev_zero = true;
@@ -261,9 +268,10 @@ uint32_t read_block(BoolDecoder& d, const uint8_t* probs, uint32_t type, uint32_
             v = !get(d, p[10]) ? CAT_BASE[4] + extra(d, CAT_PROBS[4]) : CAT_BASE[5] + extra(d, CAT_PROBS[5]);
         }
         ctx = v == 1 ? 1 : 2;
-        if (bd_bit(d)) v = -v;
+        if (get(d, 128)) v = -v;
         out[ZIGZAG[i]] = s16(int64_t(v) * (i == 0 ? dcf : acf));
     }
+    bd = d;
     return 16;
 }
 
