@@ -80,21 +80,9 @@ inline __attribute__((always_inline)) H16 vclamp(H16 v, int16_t lo, int16_t hi) 
     return v > hi ? H16{} + hi : v;
 }
 
-inline __attribute__((always_inline)) void lf_edge_lanes(uint8_t* p, int64_t along, int64_t across, int count,
-                                                         int32_t level, int32_t interior, int32_t thresh, bool mb_edge) {
-    H16 v[8];  // p3 p2 p1 p0 q0 q1 q2 q3
-    if (along == 1 && count == 16) {
-        for (int k = 0; k < 8; k++) {
-            B16 b;
-            __builtin_memcpy(&b, p + (k - 4) * across, 16);
-            v[k] = __builtin_convertvector(b, H16);
-        }
-    } else {
-        int16_t t[8][16] = {};
-        for (int i = 0; i < count; i++)
-            for (int k = 0; k < 8; k++) t[k][i] = p[i * along + (k - 4) * across];
-        __builtin_memcpy(v, t, sizeof v);
-    }
+// The filter on sixteen lanes v (p3 p2 p1 p0 q0 q1 q2 q3), giving p2 to q2 in out.
+inline __attribute__((always_inline)) void lf_lanes(const H16* v, H16* out, int32_t level, int32_t interior,
+                                                    int32_t thresh, bool mb_edge) {
     const H16 p3 = v[0], p2 = v[1], p1 = v[2], p0 = v[3], q0 = v[4], q1 = v[5], q2 = v[6], q3 = v[7];
     const int16_t in = int16_t(interior);
     H16 on = (2 * vabs(p0 - q0) + (vabs(p1 - q1) >> 1)) <= int16_t(2 * level + interior);
@@ -132,7 +120,31 @@ inline __attribute__((always_inline)) void lf_edge_lanes(uint8_t* p, int64_t alo
         np1 = hev ? p1 : vclamp(p1 + u, 0, 255);
         nq1 = hev ? q1 : vclamp(q1 - u, 0, 255);
     }
-    H16 out[6] = {on ? np2 : p2, on ? np1 : p1, on ? np0 : p0, on ? nq0 : q0, on ? nq1 : q1, on ? nq2 : q2};
+    out[0] = on ? np2 : p2;
+    out[1] = on ? np1 : p1;
+    out[2] = on ? np0 : p0;
+    out[3] = on ? nq0 : q0;
+    out[4] = on ? nq1 : q1;
+    out[5] = on ? nq2 : q2;
+}
+
+inline __attribute__((always_inline)) void lf_edge_lanes(uint8_t* p, int64_t along, int64_t across, int count,
+                                                         int32_t level, int32_t interior, int32_t thresh, bool mb_edge) {
+    H16 v[8];  // p3 p2 p1 p0 q0 q1 q2 q3
+    if (along == 1 && count == 16) {
+        for (int k = 0; k < 8; k++) {
+            B16 b;
+            __builtin_memcpy(&b, p + (k - 4) * across, 16);
+            v[k] = __builtin_convertvector(b, H16);
+        }
+    } else {
+        int16_t t[8][16] = {};
+        for (int i = 0; i < count; i++)
+            for (int k = 0; k < 8; k++) t[k][i] = p[i * along + (k - 4) * across];
+        __builtin_memcpy(v, t, sizeof v);
+    }
+    H16 out[6];
+    lf_lanes(v, out, level, interior, thresh, mb_edge);
     if (along == 1 && count == 16) {
         for (int k = 0; k < 6; k++) {
             B16 b = __builtin_convertvector(out[k], B16);
@@ -144,6 +156,120 @@ inline __attribute__((always_inline)) void lf_edge_lanes(uint8_t* p, int64_t alo
     __builtin_memcpy(t, out, sizeof t);
     for (int i = 0; i < count; i++)
         for (int k = 0; k < 6; k++) p[i * along + (k - 3) * across] = uint8_t(t[k][i]);
+}
+
+
+// Sixteen lanes from two halves of eight: a at lanes 0-7, b at lanes 8-15 (the two chroma planes,
+// or the two halves of a luma edge).
+// Horizontal edge (positions along a row): eight bytes of each half per line across the edge.
+inline __attribute__((always_inline)) void lf_rows2(uint8_t* a, uint8_t* b, int64_t across, int32_t level,
+                                                    int32_t interior, int32_t thresh, bool mb_edge) {
+    H16 v[8], out[6];
+    for (int k = 0; k < 8; k++) {
+        B16 t;
+        __builtin_memcpy(&t, a + (k - 4) * across, 8);
+        __builtin_memcpy(reinterpret_cast<uint8_t*>(&t) + 8, b + (k - 4) * across, 8);
+        v[k] = __builtin_convertvector(t, H16);
+    }
+    lf_lanes(v, out, level, interior, thresh, mb_edge);
+    for (int k = 0; k < 6; k++) {
+        B16 t = __builtin_convertvector(out[k], B16);
+        __builtin_memcpy(a + (k - 3) * across, &t, 8);
+        __builtin_memcpy(b + (k - 3) * across, reinterpret_cast<uint8_t*>(&t) + 8, 8);
+    }
+}
+
+// Transposes sixteen rows of eight bytes (q[j]: rows 2j and 2j + 1) into eight columns of sixteen
+// (c[k]: byte k of every row), by interleaving bytes, pairs, quads and halves.
+inline __attribute__((always_inline)) void tr16x8(const B16* q, B16* c) {
+    B16 s[8], t[8], u[8];
+    for (int j = 0; j < 8; j++)
+        s[j] = __builtin_shufflevector(q[j], q[j], 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    for (int j = 0; j < 4; j++) {
+        t[2 * j] = __builtin_shufflevector(s[2 * j], s[2 * j + 1], 0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22,
+                                           23);
+        t[2 * j + 1] = __builtin_shufflevector(s[2 * j], s[2 * j + 1], 8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29,
+                                               14, 15, 30, 31);
+    }
+    // t[0], t[1]: rows 0-3, columns 0-3 and 4-7; t[2], t[3]: rows 4-7; t[4], t[5]: rows 8-11; t[6], t[7]: 12-15.
+    for (int h = 0; h < 2; h++) {
+        for (int g = 0; g < 2; g++) {
+            const B16& x = t[4 * h + g];
+            const B16& y = t[4 * h + 2 + g];
+            u[4 * h + 2 * g] =
+                __builtin_shufflevector(x, y, 0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
+            u[4 * h + 2 * g + 1] =
+                __builtin_shufflevector(x, y, 8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
+        }
+    }
+    // u[4h + m]: rows 8h to 8h + 7 of columns 2m and 2m + 1.
+    for (int m = 0; m < 4; m++) {
+        c[2 * m] = __builtin_shufflevector(u[m], u[4 + m], 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+        c[2 * m + 1] =
+            __builtin_shufflevector(u[m], u[4 + m], 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+    }
+}
+
+// The inverse: eight columns of sixteen into sixteen rows of eight (q[j]: rows 2j and 2j + 1).
+inline __attribute__((always_inline)) void tr8x16(const B16* c, B16* q) {
+    B16 s[8], t[8];
+    for (int m = 0; m < 4; m++) {  // column pairs (2m, 2m + 1): per row two bytes
+        s[2 * m] = __builtin_shufflevector(c[2 * m], c[2 * m + 1], 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22,
+                                           7, 23);
+        s[2 * m + 1] = __builtin_shufflevector(c[2 * m], c[2 * m + 1], 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29,
+                                               14, 30, 15, 31);
+    }
+    // s[2m + h]: rows 8h to 8h + 7, two bytes each, of columns 2m, 2m + 1.
+    for (int h = 0; h < 2; h++)
+        for (int g = 0; g < 2; g++) {  // columns 0-3 (g = 0) and 4-7 (g = 1) of rows 8h.., four at a time
+            const B16& x = s[4 * g + h];
+            const B16& y = s[4 * g + 2 + h];
+            t[4 * h + 2 * g] = __builtin_shufflevector(x, y, 0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23);
+            t[4 * h + 2 * g + 1] =
+                __builtin_shufflevector(x, y, 8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29, 14, 15, 30, 31);
+        }
+    // t[4h + 2g + e]: rows 8h + 4e to 8h + 4e + 3, four bytes each, of columns 4g to 4g + 3.
+    for (int h = 0; h < 2; h++)
+        for (int e = 0; e < 2; e++) {
+            const B16& x = t[4 * h + e];
+            const B16& y = t[4 * h + 2 + e];
+            q[4 * h + 2 * e] = __builtin_shufflevector(x, y, 0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
+            q[4 * h + 2 * e + 1] =
+                __builtin_shufflevector(x, y, 8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
+        }
+}
+
+// Vertical edge (positions down a column): eight rows of each half, four bytes either side.
+inline __attribute__((always_inline)) void lf_cols2(uint8_t* a, uint8_t* b, int64_t along, int32_t level,
+                                                    int32_t interior, int32_t thresh, bool mb_edge) {
+    uint8_t rows[128];
+    for (int i = 0; i < 8; i++) {
+        __builtin_memcpy(rows + 8 * i, a + i * along - 4, 8);
+        __builtin_memcpy(rows + 64 + 8 * i, b + i * along - 4, 8);
+    }
+    B16 q[8], c[8];
+    __builtin_memcpy(q, rows, sizeof q);
+    tr16x8(q, c);
+    H16 v[8], out[6];
+    for (int k = 0; k < 8; k++) v[k] = __builtin_convertvector(c[k], H16);
+    lf_lanes(v, out, level, interior, thresh, mb_edge);
+    for (int k = 0; k < 6; k++) c[k + 1] = __builtin_convertvector(out[k], B16);
+    tr8x16(c, q);
+    __builtin_memcpy(rows, q, sizeof q);
+    for (int i = 0; i < 8; i++) {
+        __builtin_memcpy(a + i * along - 4, rows + 8 * i, 8);
+        __builtin_memcpy(b + i * along - 4, rows + 64 + 8 * i, 8);
+    }
+}
+
+__attribute__((target("avx2"))) void lf_rows2_avx2(uint8_t* a, uint8_t* b, int64_t across, int32_t level,
+                                                   int32_t interior, int32_t thresh, bool mb_edge) {
+    lf_rows2(a, b, across, level, interior, thresh, mb_edge);
+}
+
+__attribute__((target("avx2"))) void lf_cols2_avx2(uint8_t* a, uint8_t* b, int64_t along, int32_t level,
+                                                   int32_t interior, int32_t thresh, bool mb_edge) {
+    lf_cols2(a, b, along, level, interior, thresh, mb_edge);
 }
 
 __attribute__((target("avx2"))) void lf_edge_avx2(uint8_t* p, int64_t along, int64_t across, int count,
@@ -173,6 +299,20 @@ void lf_edge(uint8_t* p, int64_t along, int64_t across, int count, int32_t level
         else if (mb_edge) lf_mb_edge(p, across);
         else common(p, across, false);
     }
+}
+
+// The edge filter on eight positions at a and eight at b, together where the vector form runs.
+static void lf_pair(uint8_t* a, uint8_t* b, int64_t along, int64_t across, int32_t level, int32_t interior,
+                    int32_t thresh, bool mb_edge) {
+#if defined(__x86_64__)
+    if (lf_avx2()) {
+        if (along == 1) lf_rows2_avx2(a, b, across, level, interior, thresh, mb_edge);
+        else lf_cols2_avx2(a, b, along, level, interior, thresh, mb_edge);
+        return;
+    }
+#endif
+    lf_edge(a, along, across, 8, level, interior, thresh, mb_edge);
+    lf_edge(b, along, across, 8, level, interior, thresh, mb_edge);
 }
 
 void lf_edge_simple(uint8_t* p, int64_t along, int64_t across, int32_t limit) {
@@ -522,25 +662,23 @@ void loop_filter(Vp8State& s) {
                     for (int k = 4; k < 16; k += 4) lf_edge_simple(y + k * ys, 1, ys, sub_limit);
                 continue;
             }
+            // The planes' positions of one edge are independent, so both chroma planes and both
+            // halves of a luma column edge go through one sixteen-lane pass.
             if (col > 0) {
-                lf_edge(y, ys, 1, 16, level + 2, interior, thresh, true);
-                lf_edge(u, us, 1, 8, level + 2, interior, thresh, true);
-                lf_edge(v, us, 1, 8, level + 2, interior, thresh, true);
+                lf_pair(y, y + 8 * ys, ys, 1, level + 2, interior, thresh, true);
+                lf_pair(u, v, us, 1, level + 2, interior, thresh, true);
             }
             if (inner) {
-                for (int x = 4; x < 16; x += 4) lf_edge(y + x, ys, 1, 16, level, interior, thresh, false);
-                lf_edge(u + 4, us, 1, 8, level, interior, thresh, false);
-                lf_edge(v + 4, us, 1, 8, level, interior, thresh, false);
+                for (int x = 4; x < 16; x += 4) lf_pair(y + x, y + x + 8 * ys, ys, 1, level, interior, thresh, false);
+                lf_pair(u + 4, v + 4, us, 1, level, interior, thresh, false);
             }
             if (row > 0) {
                 lf_edge(y, 1, ys, 16, level + 2, interior, thresh, true);
-                lf_edge(u, 1, us, 8, level + 2, interior, thresh, true);
-                lf_edge(v, 1, us, 8, level + 2, interior, thresh, true);
+                lf_pair(u, v, 1, us, level + 2, interior, thresh, true);
             }
             if (inner) {
                 for (int k = 4; k < 16; k += 4) lf_edge(y + k * ys, 1, ys, 16, level, interior, thresh, false);
-                lf_edge(u + 4 * us, 1, us, 8, level, interior, thresh, false);
-                lf_edge(v + 4 * us, 1, us, 8, level, interior, thresh, false);
+                lf_pair(u + 4 * us, v + 4 * us, 1, us, level, interior, thresh, false);
             }
         }
     }
