@@ -5,6 +5,10 @@
 
 #include "crypto/cpu.h"
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 // The vector helpers of the wide paths take and give 32-byte vectors; they live and are inlined in
 // this file only, so GCC's note on how such values cross calls without AVX does not apply.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -490,8 +494,17 @@ inline __attribute__((always_inline)) V4 ld4(const int32_t* p) {
     return v;
 }
 inline __attribute__((always_inline)) V4 s16v(V4 v) { return (v << 16) >> 16; }
-inline __attribute__((always_inline)) V4 m20091(V4 x) { return x + ((x * 20091) >> 16); }
-inline __attribute__((always_inline)) V4 m35468(V4 x) { return (x * 35468) >> 16; }
+// For lanes of 16-bit range: (x * 20091) >> 16 and (x * 35468) >> 16 as 16-bit high products,
+// the second as x + ((x * (35468 - 65536)) >> 16), which is exact since x * 65536 divides evenly.
+inline __attribute__((always_inline)) void mul_pair(V4 x, V4& m20091, V4& m35468) {
+    __m128i p = _mm_packs_epi32(__m128i(x), __m128i(x));
+    __m128i a = _mm_mulhi_epi16(p, _mm_set1_epi16(20091));
+    __m128i b = _mm_mulhi_epi16(p, _mm_set1_epi16(-30068));
+    V4 ha = V4(_mm_srai_epi32(_mm_unpacklo_epi16(a, a), 16));
+    V4 hb = V4(_mm_srai_epi32(_mm_unpacklo_epi16(b, b), 16));
+    m20091 = x + ha;
+    m35468 = x + hb;
+}
 
 inline __attribute__((always_inline)) void tr4(V4& a, V4& b, V4& c, V4& d) {
     V4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
@@ -529,13 +542,18 @@ void idct_add(uint8_t* dst, int64_t stride, const int32_t* c) {
         return;
     }
     V4 a = c0 + c2, b = c0 - c2;
-    V4 e = m35468(c1) - m20091(c3), d = m20091(c1) + m35468(c3);
+    V4 x20, x35, y20, y35;
+    mul_pair(c1, x20, x35);
+    mul_pair(c3, y20, y35);
+    V4 e = x35 - y20, d = x20 + y35;
     V4 t0 = s16v(a + d), t1 = s16v(b + e), t2 = s16v(b - e), t3 = s16v(a - d);
     tr4(t0, t1, t2, t3);
     a = t0 + t2;
     b = t0 - t2;
-    e = m35468(t1) - m20091(t3);
-    d = m20091(t1) + m35468(t3);
+    mul_pair(t1, x20, x35);
+    mul_pair(t3, y20, y35);
+    e = x35 - y20;
+    d = x20 + y35;
     V4 p0 = (a + d + 4) >> 3, p1 = (b + e + 4) >> 3, p2 = (b - e + 4) >> 3, p3 = (a - d + 4) >> 3;
     tr4(p0, p1, p2, p3);
     add_row(dst, p0);
