@@ -486,7 +486,6 @@ void walsh(const int32_t* c, int32_t* coefs) {
 #if defined(__x86_64__)
 namespace {
 typedef int32_t V4 __attribute__((vector_size(16)));
-typedef uint8_t B4 __attribute__((vector_size(4)));
 
 inline __attribute__((always_inline)) V4 ld4(const int32_t* p) {
     V4 v;
@@ -515,15 +514,19 @@ inline __attribute__((always_inline)) void tr4(V4& a, V4& b, V4& c, V4& d) {
     d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
-// Adds a row of four values to the four pixels at p, clamped.
-inline __attribute__((always_inline)) void add_row(uint8_t* p, V4 v) {
-    B4 b;
-    __builtin_memcpy(&b, p, 4);
-    V4 x = __builtin_convertvector(b, V4) + v;
-    x = x < 0 ? V4{} : x;
-    x = x > 255 ? V4{} + 255 : x;
-    b = __builtin_convertvector(x, B4);
-    __builtin_memcpy(p, &b, 4);
+// Adds four rows of four values (16-bit range) to the 4 x 4 pixels at p, clamped.
+inline __attribute__((always_inline)) void add_rows(uint8_t* p, int64_t stride, V4 v0, V4 v1, V4 v2, V4 v3) {
+    uint32_t w[4];
+    for (int r = 0; r < 4; r++) __builtin_memcpy(&w[r], p + r * stride, 4);
+    const __m128i z = _mm_setzero_si128();
+    __m128i d01 = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(w[0])), _mm_cvtsi32_si128(int(w[1]))), z);
+    __m128i d23 = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(w[2])), _mm_cvtsi32_si128(int(w[3]))), z);
+    d01 = _mm_add_epi16(d01, _mm_packs_epi32(__m128i(v0), __m128i(v1)));
+    d23 = _mm_add_epi16(d23, _mm_packs_epi32(__m128i(v2), __m128i(v3)));
+    __m128i out = _mm_packus_epi16(d01, d23);
+    uint8_t b[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(b), out);
+    for (int r = 0; r < 4; r++) __builtin_memcpy(p + r * stride, b + 4 * r, 4);
 }
 }  // namespace
 #endif
@@ -533,12 +536,11 @@ inline __attribute__((always_inline)) void add_row(uint8_t* p, V4 v) {
 void idct_add(uint8_t* dst, int64_t stride, const int32_t* c) {
 #if defined(__x86_64__)
     V4 c0 = ld4(c), c1 = ld4(c + 4), c2 = ld4(c + 8), c3 = ld4(c + 12);
-    V4 any = c1 | c2 | c3;
-    any[0] |= c0[1] | c0[2] | c0[3];
-    if ((any[0] | any[1] | any[2] | any[3]) == 0) {
-        if (c0[0] == 0) return;
-        V4 dc = V4{} + ((c0[0] + 4) >> 3);
-        for (int y = 0; y < 4; y++) add_row(dst + y * stride, dc);
+    V4 any = c1 | c2 | c3 | (c0 & V4{0, -1, -1, -1});
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(__m128i(any), _mm_setzero_si128())) == 0xFFFF) {
+        if (c[0] == 0) return;
+        V4 dc = V4{} + ((c[0] + 4) >> 3);
+        add_rows(dst, stride, dc, dc, dc, dc);
         return;
     }
     V4 a = c0 + c2, b = c0 - c2;
@@ -556,10 +558,7 @@ void idct_add(uint8_t* dst, int64_t stride, const int32_t* c) {
     d = x20 + y35;
     V4 p0 = (a + d + 4) >> 3, p1 = (b + e + 4) >> 3, p2 = (b - e + 4) >> 3, p3 = (a - d + 4) >> 3;
     tr4(p0, p1, p2, p3);
-    add_row(dst, p0);
-    add_row(dst + stride, p1);
-    add_row(dst + 2 * stride, p2);
-    add_row(dst + 3 * stride, p3);
+    add_rows(dst, stride, p0, p1, p2, p3);
 #else
 
     bool ac = false;
