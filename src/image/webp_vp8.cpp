@@ -74,16 +74,51 @@ int32_t extra(BoolDecoder& d, const uint8_t* p) {
     return v;
 }
 
+// The tokens of one block (RFC 6386 13.2): answers the index after the last one decoded.
+inline __attribute__((always_inline)) uint32_t block_tokens(BoolDecoder& d, const uint8_t* probs, uint32_t type,
+                                                           uint32_t ctx, int32_t* out, uint32_t first, int32_t dcf,
+                                                           int32_t acf) {
+    bool prev_zero = false;
+    const uint8_t* tp = probs + type * 8 * 33;
+    for (uint32_t i = first; i < 16; i++) {
+        const uint8_t* p = tp + BANDS[i] * 33 + ctx * 11;
+        if (!prev_zero && !get(d, p[0])) return i;
+        if (!get(d, p[1])) {
+            ctx = 0;
+            prev_zero = true;
+            continue;
+        }
+        prev_zero = false;
+        int32_t v;
+        if (!get(d, p[2])) {
+            v = 1;
+        } else if (!get(d, p[3])) {
+            v = !get(d, p[4]) ? 2 : 3 + int32_t(get(d, p[5]));
+        } else if (!get(d, p[6])) {
+            v = !get(d, p[7]) ? CAT_BASE[0] + extra(d, CAT_PROBS[0]) : CAT_BASE[1] + extra(d, CAT_PROBS[1]);
+        } else if (!get(d, p[8])) {
+            v = !get(d, p[9]) ? CAT_BASE[2] + extra(d, CAT_PROBS[2]) : CAT_BASE[3] + extra(d, CAT_PROBS[3]);
+        } else {
+            v = !get(d, p[10]) ? CAT_BASE[4] + extra(d, CAT_PROBS[4]) : CAT_BASE[5] + extra(d, CAT_PROBS[5]);
+        }
+        ctx = v == 1 ? 1 : 2;
+        if (get(d, 128)) v = -v;
+        out[ZIGZAG[i]] = s16(int64_t(v) * (i == 0 ? dcf : acf));
+    }
+    return 16;
+}
+
 // Tokens of one macroblock into coefs (25 blocks of 16), updating the contexts; answers whether
 // any block had coefficients.
-bool read_tokens(Vp8State& s, BoolDecoder& d, const MacroblockInfo& mb, uint8_t* left, uint8_t* above,
+bool read_tokens(Vp8State& s, BoolDecoder& bd, const MacroblockInfo& mb, uint8_t* left, uint8_t* above,
                  int32_t* coefs) {
+    BoolDecoder d = bd;  // in registers for the macroblock
     const int64_t* q = s.dequant[mb.segment];
     bool any = false;
     uint32_t first = 0, ytype = 3;
     if (mb.ymode != B_PRED) {
         uint32_t ctx = left[8] + above[8];
-        uint32_t stop = read_block(d, s.coef_probs, 1, ctx, coefs + 24 * 16, 0, int32_t(q[2]), int32_t(q[3]));
+        uint32_t stop = block_tokens(d, s.coef_probs, 1, ctx, coefs + 24 * 16, 0, int32_t(q[2]), int32_t(q[3]));
         left[8] = above[8] = stop != 0;
         any |= stop != 0;
         first = 1;
@@ -92,17 +127,18 @@ bool read_tokens(Vp8State& s, BoolDecoder& d, const MacroblockInfo& mb, uint8_t*
     for (uint32_t b = 0; b < 16; b++) {
         uint8_t& l = left[LEFT_SLOT[b]];
         uint8_t& a = above[ABOVE_SLOT[b]];
-        uint32_t stop = read_block(d, s.coef_probs, ytype, l + a, coefs + b * 16, first, int32_t(q[0]), int32_t(q[1]));
+        uint32_t stop = block_tokens(d, s.coef_probs, ytype, l + a, coefs + b * 16, first, int32_t(q[0]), int32_t(q[1]));
         l = a = stop != first;
         any |= stop != first;
     }
     for (uint32_t b = 16; b < 24; b++) {
         uint8_t& l = left[LEFT_SLOT[b]];
         uint8_t& a = above[ABOVE_SLOT[b]];
-        uint32_t stop = read_block(d, s.coef_probs, 2, l + a, coefs + b * 16, 0, int32_t(q[4]), int32_t(q[5]));
+        uint32_t stop = block_tokens(d, s.coef_probs, 2, l + a, coefs + b * 16, 0, int32_t(q[4]), int32_t(q[5]));
         l = a = stop != 0;
         any |= stop != 0;
     }
+    bd = d;
     return any;
 }
 
@@ -236,43 +272,14 @@ uint32_t above_ctx(uint32_t b) { return b < 25 ? ABOVE_SLOT[b] : 0; }
 int32_t dcq(int64_t i) { return DC_QUANT[i < 0 ? 0 : i > 127 ? 127 : i]; }
 int32_t acq(int64_t i) { return AC_QUANT[i < 0 ? 0 : i > 127 ? 127 : i]; }
 
-uint32_t read_block(BoolDecoder& bd, const uint8_t* probs, uint32_t type, uint32_t ctx, int32_t* out, uint32_t first,
+uint32_t read_block(BoolDecoder& d, const uint8_t* probs, uint32_t type, uint32_t ctx, int32_t* out, uint32_t first,
                     int32_t dcf, int32_t acf) {
     // The decoder's state in locals for the block, so that it stays in registers across the
     // coefficient stores.
-    BoolDecoder d = bd;
-    bool prev_zero = false;
-    const uint8_t* tp = probs + type * 8 * 33;
-    for (uint32_t i = first; i < 16; i++) {
-        const uint8_t* p = tp + BANDS[i] * 33 + ctx * 11;
-        if (!prev_zero && !get(d, p[0])) {
-            bd = d;
-            return i;
-        }
-        if (!get(d, p[1])) {
-            ctx = 0;
-            prev_zero = true;
-            continue;
-        }
-        prev_zero = false;
-        int32_t v;
-        if (!get(d, p[2])) {
-            v = 1;
-        } else if (!get(d, p[3])) {
-            v = !get(d, p[4]) ? 2 : 3 + int32_t(get(d, p[5]));
-        } else if (!get(d, p[6])) {
-            v = !get(d, p[7]) ? CAT_BASE[0] + extra(d, CAT_PROBS[0]) : CAT_BASE[1] + extra(d, CAT_PROBS[1]);
-        } else if (!get(d, p[8])) {
-            v = !get(d, p[9]) ? CAT_BASE[2] + extra(d, CAT_PROBS[2]) : CAT_BASE[3] + extra(d, CAT_PROBS[3]);
-        } else {
-            v = !get(d, p[10]) ? CAT_BASE[4] + extra(d, CAT_PROBS[4]) : CAT_BASE[5] + extra(d, CAT_PROBS[5]);
-        }
-        ctx = v == 1 ? 1 : 2;
-        if (get(d, 128)) v = -v;
-        out[ZIGZAG[i]] = s16(int64_t(v) * (i == 0 ? dcf : acf));
-    }
-    bd = d;
-    return 16;
+    BoolDecoder t = d;
+    uint32_t n = block_tokens(t, probs, type, ctx, out, first, dcf, acf);
+    d = t;
+    return n;
 }
 
 bool decode_vp8_frame(const uint8_t* p, uint64_t size, Vp8State& s) {
