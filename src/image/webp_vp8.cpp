@@ -22,7 +22,7 @@ constexpr int32_t CAT_BASE[6] = {5, 7, 11, 19, 35, 67};
 // The window compared with the split is the byte above the lowest bit_count bits of value (a
 // signed count: below zero, a byte must come in first). Bytes come in seven at a time while
 // eight remain to be read, then one by one, zeros past the end. range holds the range less one.
-inline void refill(BoolDecoder& d) {
+inline __attribute__((always_inline)) void refill(BoolDecoder& d) {
     if (d.length - d.pos >= 8) {
         uint64_t w;
         __builtin_memcpy(&w, d.data + d.pos, 8);
@@ -37,7 +37,7 @@ inline void refill(BoolDecoder& d) {
     d.bit_count += 8;
 }
 
-inline uint32_t get(BoolDecoder& d, uint32_t prob) {
+inline __attribute__((always_inline)) uint32_t get(BoolDecoder& d, uint32_t prob) {
     if (int64_t(d.bit_count) < 0) refill(d);
     const uint64_t pos = d.bit_count;
     const uint64_t split = (d.range * prob) >> 8;  // the split of RFC 6386 7.3 less one
@@ -68,7 +68,7 @@ bool map_plane(uint64_t w, uint64_t h, uint8_t*& base, uint64_t& size, uint8_t*&
     return true;
 }
 
-int32_t extra(BoolDecoder& d, const uint8_t* p) {
+inline __attribute__((always_inline)) int32_t extra(BoolDecoder& d, const uint8_t* p) {
     int32_t v = 0;
     for (; *p; p++) v = v + v + int32_t(get(d, *p));
     return v;
