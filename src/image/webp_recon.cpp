@@ -6,7 +6,7 @@
 #include "crypto/cpu.h"
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 // The vector helpers of the wide paths take and give 32-byte vectors; they live and are inlined in
@@ -716,47 +716,43 @@ void put_rgb(uint8_t* rgba, uint64_t i, int32_t y, int32_t u, int32_t v) { rgb_a
 namespace {
 
 typedef int32_t I8 __attribute__((vector_size(32)));
-typedef uint32_t W8 __attribute__((vector_size(32)));
 typedef uint8_t B8 __attribute__((vector_size(8)));
-typedef uint8_t B16 __attribute__((vector_size(16)));
-
 inline __attribute__((always_inline)) I8 ld8(const uint8_t* p) {
     B8 b;
     __builtin_memcpy(&b, p, 8);
     return __builtin_convertvector(b, I8);
 }
 
-inline __attribute__((always_inline)) I8 clip8v(I8 v) {
-    v = v < 0 ? I8{} : v;
-    v = v > 16383 ? I8{} + 16383 : v;
-    return v >> 6;
-}
-
-// rgb_at on eight pixels.
-inline __attribute__((always_inline)) W8 rgba8(I8 y, I8 u, I8 v) {
-    const I8 yy = (y * 19077) >> 8;
-    const I8 r = clip8v(yy + ((v * 26149) >> 8) - 14234);
-    const I8 g = clip8v(yy - ((u * 6419) >> 8) - ((v * 13320) >> 8) + 8708);
-    const I8 b = clip8v(yy + ((u * 33050) >> 8) - 17685);
-    return W8(r) | W8(g) << 8 | W8(b) << 16 | 0xFF000000u;
-}
-
-// Sixteen pixels from y[0..15]: the odd ones (0, 2, ...) take the first chroma pair, the even ones
-// the second, as the pixel pairs 2x - 1 and 2x of the scalar loop.
-inline __attribute__((always_inline)) void pairs16(uint8_t* dst, const uint8_t* y, I8 uo, I8 vo, I8 ue, I8 ve) {
-    B16 yb;
-    __builtin_memcpy(&yb, y, 16);
-    const B16 yo16 = __builtin_shufflevector(yb, yb, 0, 2, 4, 6, 8, 10, 12, 14, 0, 0, 0, 0, 0, 0, 0, 0);
-    const B16 ye16 = __builtin_shufflevector(yb, yb, 1, 3, 5, 7, 9, 11, 13, 15, 0, 0, 0, 0, 0, 0, 0, 0);
-    B8 yo, ye;
-    __builtin_memcpy(&yo, &yo16, 8);
-    __builtin_memcpy(&ye, &ye16, 8);
-    const W8 o = rgba8(__builtin_convertvector(yo, I8), uo, vo);
-    const W8 e = rgba8(__builtin_convertvector(ye, I8), ue, ve);
-    const W8 lo = __builtin_shufflevector(o, e, 0, 8, 1, 9, 2, 10, 3, 11);
-    const W8 hi = __builtin_shufflevector(o, e, 4, 12, 5, 13, 6, 14, 7, 15);
-    __builtin_memcpy(dst, &lo, 32);
-    __builtin_memcpy(dst + 32, &hi, 32);
+// rgb_at on sixteen pixels from y[0..15], in 16-bit lanes: the odd ones (0, 2, ...) take the
+// first chroma pair, the even ones the second, as the pixel pairs 2x - 1 and 2x of the scalar loop.
+// Each product (c * x) >> 8 of rgb_at is the high half of (x << 8) * c, and the sums stay below 65,536, so saturating steps give its clamps exactly.
+__attribute__((target("avx2"))) inline void pairs16(uint8_t* dst, const uint8_t* y, I8 uo, I8 vo, I8 ue, I8 ve) {
+    typedef uint16_t H8 __attribute__((vector_size(16)));
+    const __m128i uo16 = __m128i(__builtin_convertvector(uo, H8)), ue16 = __m128i(__builtin_convertvector(ue, H8));
+    const __m128i vo16 = __m128i(__builtin_convertvector(vo, H8)), ve16 = __m128i(__builtin_convertvector(ve, H8));
+    const __m256i u = _mm256_slli_epi16(
+        _mm256_set_m128i(_mm_unpackhi_epi16(uo16, ue16), _mm_unpacklo_epi16(uo16, ue16)), 8);
+    const __m256i v = _mm256_slli_epi16(
+        _mm256_set_m128i(_mm_unpackhi_epi16(vo16, ve16), _mm_unpacklo_epi16(vo16, ve16)), 8);
+    const __m256i yy = _mm256_mulhi_epu16(
+        _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y))), 8),
+        _mm256_set1_epi16(19077));
+    __m256i r = _mm256_subs_epu16(_mm256_adds_epu16(yy, _mm256_mulhi_epu16(v, _mm256_set1_epi16(26149))),
+                                  _mm256_set1_epi16(14234));
+    __m256i g = _mm256_subs_epu16(_mm256_adds_epu16(yy, _mm256_set1_epi16(8708)),
+                                  _mm256_adds_epu16(_mm256_mulhi_epu16(u, _mm256_set1_epi16(6419)),
+                                                    _mm256_mulhi_epu16(v, _mm256_set1_epi16(13320))));
+    __m256i b = _mm256_subs_epu16(_mm256_adds_epu16(yy, _mm256_mulhi_epu16(u, _mm256_set1_epi16(int16_t(33050)))),
+                                  _mm256_set1_epi16(17685));
+    const __m256i top = _mm256_set1_epi16(16383);
+    r = _mm256_srli_epi16(_mm256_min_epu16(r, top), 6);
+    g = _mm256_srli_epi16(_mm256_min_epu16(g, top), 6);
+    b = _mm256_srli_epi16(_mm256_min_epu16(b, top), 6);
+    const __m256i rg = _mm256_or_si256(r, _mm256_slli_epi16(g, 8));
+    const __m256i ba = _mm256_or_si256(b, _mm256_set1_epi16(int16_t(0xFF00)));
+    const __m256i lo = _mm256_unpacklo_epi16(rg, ba), hi = _mm256_unpackhi_epi16(rg, ba);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
 }
 
 }  // namespace
@@ -823,8 +819,9 @@ inline __attribute__((always_inline)) void upsample_rows(const Vp8State& s, int6
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void upsample_avx2(const Vp8State& s, int64_t top, int64_t bottom, int64_t uv_above,
-                                                   int64_t uv_below, uint8_t* rgba) {
+// Flattened, so that the AVX2 pixel step is inlined through the generic row template.
+__attribute__((target("avx2"), flatten)) void upsample_avx2(const Vp8State& s, int64_t top, int64_t bottom,
+                                                            int64_t uv_above, int64_t uv_below, uint8_t* rgba) {
     upsample_rows<true>(s, top, bottom, uv_above, uv_below, rgba);
 }
 #endif
