@@ -142,27 +142,47 @@ bool read_tokens(Vp8State& s, BoolDecoder& bd, const MacroblockInfo& mb, uint8_t
     return any;
 }
 
-void read_modes(Vp8State& s, BoolDecoder& d, uint64_t row, uint64_t col) {
+// The sub-block mode tree of RFC 6386 section 11.2; node i takes probability i / 2.
+inline __attribute__((always_inline)) int32_t bmode_of(BoolDecoder& d, const uint8_t* p) {
+    if (!get(d, p[0])) return B_DC_PRED;
+    if (!get(d, p[1])) return B_TM_PRED;
+    if (!get(d, p[2])) return B_VE_PRED;
+    if (!get(d, p[3])) {
+        if (!get(d, p[4])) return B_HE_PRED;
+        return get(d, p[5]) ? B_VR_PRED : B_RD_PRED;
+    }
+    if (!get(d, p[6])) return B_LD_PRED;
+    if (!get(d, p[7])) return B_VL_PRED;
+    return get(d, p[8]) ? B_HU_PRED : B_HD_PRED;
+}
+
+void read_modes(Vp8State& s, BoolDecoder& bd, uint64_t row, uint64_t col) {
+    BoolDecoder d = bd;  // in registers for the macroblock
     MacroblockInfo& mb = mbi_at(s, int64_t(row), int64_t(col));
     mb.segment = 0;
     if (s.update_map)
-        mb.segment = bd_get(d, uint32_t(s.seg_probs[0])) ? 2 + int32_t(bd_get(d, uint32_t(s.seg_probs[2])))
-                                                         : int32_t(bd_get(d, uint32_t(s.seg_probs[1])));
-    mb.skip = s.skip_enabled ? int32_t(bd_get(d, uint32_t(s.skip_prob))) : 0;
-    mb.ymode = read_kf_ymode(d);
+        mb.segment = get(d, uint32_t(s.seg_probs[0])) ? 2 + int32_t(get(d, uint32_t(s.seg_probs[2])))
+                                                      : int32_t(get(d, uint32_t(s.seg_probs[1])));
+    mb.skip = s.skip_enabled ? int32_t(get(d, uint32_t(s.skip_prob))) : 0;
+    if (!get(d, 145)) mb.ymode = B_PRED;
+    else if (!get(d, 156)) mb.ymode = get(d, 163) ? V_PRED : DC_PRED;
+    else mb.ymode = get(d, 128) ? TM_PRED : H_PRED;
     if (mb.ymode == B_PRED) {
         const MacroblockInfo& up = mbi_at(s, int64_t(row) - 1, int64_t(col));
         const MacroblockInfo& lf = mbi_at(s, int64_t(row), int64_t(col) - 1);
         for (int i = 0; i < 16; i++) {
             int32_t a = i < 4 ? up.bmodes[i + 12] : mb.bmodes[i - 4];
             int32_t l = (i & 3) == 0 ? lf.bmodes[i + 3] : mb.bmodes[i - 1];
-            mb.bmodes[i] = read_bmode(d, KF_BMODE_PROBS + (a * 10 + l) * 9);
+            mb.bmodes[i] = bmode_of(d, KF_BMODE_PROBS + (a * 10 + l) * 9);
         }
     } else {
         int32_t m = implied_bmode(mb.ymode);
         for (int i = 0; i < 16; i++) mb.bmodes[i] = m;
     }
-    mb.uvmode = read_uvmode(d);
+    if (!get(d, 142)) mb.uvmode = DC_PRED;
+    else if (!get(d, 114)) mb.uvmode = V_PRED;
+    else mb.uvmode = get(d, 183) ? TM_PRED : H_PRED;
+    bd = d;
 }
 
 }  // namespace
@@ -241,19 +261,7 @@ int32_t read_uvmode(BoolDecoder& d) {
     return bd_get(d, 183) ? TM_PRED : H_PRED;
 }
 
-int32_t read_bmode(BoolDecoder& d, const uint8_t* p) {
-    // The sub-block mode tree of RFC 6386 section 11.2; node i takes probability i / 2.
-    if (!bd_get(d, p[0])) return B_DC_PRED;
-    if (!bd_get(d, p[1])) return B_TM_PRED;
-    if (!bd_get(d, p[2])) return B_VE_PRED;
-    if (!bd_get(d, p[3])) {
-        if (!bd_get(d, p[4])) return B_HE_PRED;
-        return bd_get(d, p[5]) ? B_VR_PRED : B_RD_PRED;
-    }
-    if (!bd_get(d, p[6])) return B_LD_PRED;
-    if (!bd_get(d, p[7])) return B_VL_PRED;
-    return bd_get(d, p[8]) ? B_HU_PRED : B_HD_PRED;
-}
+int32_t read_bmode(BoolDecoder& d, const uint8_t* p) { return bmode_of(d, p); }
 
 int32_t implied_bmode(int32_t ymode) {
     switch (ymode) {
