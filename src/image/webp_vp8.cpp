@@ -2,6 +2,8 @@
 #include "image/webp.h"
 #include "image/webp_data.h"
 
+#include "crypto/cpu.h"
+
 namespace webp {
 namespace {
 
@@ -290,6 +292,61 @@ uint32_t read_block(BoolDecoder& d, const uint8_t* probs, uint32_t type, uint32_
     return n;
 }
 
+namespace {
+
+// The macroblocks of the frame: modes, tokens and reconstruction, row by row; false when a
+// partition was cut short.
+inline __attribute__((always_inline)) bool macroblocks(Vp8State& s, BoolDecoder& d, BoolDecoder* parts,
+                                                       uint64_t nparts, uint8_t* above) {
+    int32_t coefs[25 * 16];
+    for (uint64_t row = 0; row < s.mb_rows; row++) {
+        uint8_t left[9] = {};
+        BoolDecoder& tp = parts[row & (nparts - 1)];
+        for (uint64_t col = 0; col < s.mb_cols; col++) {
+            if ((col & 7) == 0) atem_vielleicht();
+            // Data cut short would otherwise decode the rest of a large frame from zero bytes.
+            if (bd_past(d) > PAST_LIMIT || bd_past(tp) > PAST_LIMIT) return false;
+            read_modes(s, d, row, col);
+            MacroblockInfo& mb = mbi_at(s, int64_t(row), int64_t(col));
+            uint8_t* ab = above + col * 9;
+            zero(coefs, sizeof coefs);
+            if (mb.skip) {
+                for (int i = 0; i < 8; i++) left[i] = ab[i] = 0;
+                if (mb.ymode != B_PRED) left[8] = ab[8] = 0;
+                mb.has_coeffs = 0;
+            } else {
+                mb.has_coeffs = read_tokens(s, tp, mb, left, ab, coefs);
+            }
+            reconstruct_mb(s, row, col, coefs);
+        }
+        uint8_t* last = s.y_origin + int64_t(16 * row + 15) * int64_t(s.y_stride) + int64_t(16 * s.mb_cols - 1);
+        for (int k = 1; k <= 4; k++) last[k] = last[0];
+    }
+    return true;
+}
+
+bool macroblocks_plain(Vp8State& s, BoolDecoder& d, BoolDecoder* parts, uint64_t nparts, uint8_t* above) {
+    return macroblocks(s, d, parts, nparts, above);
+}
+
+#if defined(__x86_64__)
+// With BMI2's shifts by a register and LZCNT the boolean decoder's steps are a few cycles shorter.
+__attribute__((target("bmi2,lzcnt"), flatten)) bool macroblocks_bmi(Vp8State& s, BoolDecoder& d, BoolDecoder* parts,
+                                                                   uint64_t nparts, uint8_t* above) {
+    return macroblocks(s, d, parts, nparts, above);
+}
+
+bool use_bmi() {
+    static const int8_t yes = (cpu::features_once() & cpu::F_BMI2) && __builtin_cpu_supports("bmi2") &&
+                                      __builtin_cpu_supports("lzcnt")
+                                  ? 1
+                                  : 0;
+    return yes;
+}
+#endif
+
+}  // namespace
+
 bool decode_vp8_frame(const uint8_t* p, uint64_t size, Vp8State& s) {
     if (size < 10) return false;
     uint32_t tag = le24(p, 0);
@@ -378,37 +435,20 @@ bool decode_vp8_frame(const uint8_t* p, uint64_t size, Vp8State& s) {
     uint64_t above_size = s.mb_cols * 9;
     auto* above = static_cast<uint8_t*>(alloc(above_size));
     if (!above) return false;
-    int32_t coefs[25 * 16];
-    for (uint64_t row = 0; row < s.mb_rows; row++) {
-        uint8_t left[9] = {};
-        BoolDecoder& tp = parts[row & (nparts - 1)];
-        for (uint64_t col = 0; col < s.mb_cols; col++) {
-            if ((col & 7) == 0) atem_vielleicht();
-            // Data cut short would otherwise decode the rest of a large frame from zero bytes.
-            if (bd_past(d) > PAST_LIMIT || bd_past(tp) > PAST_LIMIT) {
-                free(above, above_size);
-                reason_set(WR_TRUNCATED);
-                return false;
-            }
-            read_modes(s, d, row, col);
-            MacroblockInfo& mb = mbi_at(s, int64_t(row), int64_t(col));
-            uint8_t* ab = above + col * 9;
-            zero(coefs, sizeof coefs);
-            if (mb.skip) {
-                for (int i = 0; i < 8; i++) left[i] = ab[i] = 0;
-                if (mb.ymode != B_PRED) left[8] = ab[8] = 0;
-                mb.has_coeffs = 0;
-            } else {
-                mb.has_coeffs = read_tokens(s, tp, mb, left, ab, coefs);
-            }
-            reconstruct_mb(s, row, col, coefs);
-        }
-        uint8_t* last = s.y_origin + int64_t(16 * row + 15) * int64_t(s.y_stride) + int64_t(16 * s.mb_cols - 1);
-        for (int k = 1; k <= 4; k++) last[k] = last[0];
-    }
+    bool ok;
+#if defined(__x86_64__)
+    if (use_bmi()) ok = macroblocks_bmi(s, d, parts, nparts, above);
+    else
+#endif
+        ok = macroblocks_plain(s, d, parts, nparts, above);
     free(above, above_size);
+    if (!ok) {
+        reason_set(WR_TRUNCATED);
+        return false;
+    }
     loop_filter(s);
     return true;
 }
+
 
 }  // namespace webp
