@@ -726,7 +726,8 @@ inline __attribute__((always_inline)) I8 ld8(const uint8_t* p) {
 // rgb_at on sixteen pixels from y[0..15], in 16-bit lanes: the odd ones (0, 2, ...) take the
 // first chroma pair, the even ones the second, as the pixel pairs 2x - 1 and 2x of the scalar loop.
 // Each product (c * x) >> 8 of rgb_at is the high half of (x << 8) * c, and the sums stay below 65,536, so saturating steps give its clamps exactly.
-__attribute__((target("avx2"))) inline void pairs16(uint8_t* dst, const uint8_t* y, I8 uo, I8 vo, I8 ue, I8 ve) {
+__attribute__((target("avx2"), always_inline)) inline void pairs16(uint8_t* dst, const uint8_t* y, I8 uo, I8 vo,
+                                                                   I8 ue, I8 ve) {
     typedef uint16_t H8 __attribute__((vector_size(16)));
     const __m128i uo16 = __m128i(__builtin_convertvector(uo, H8)), ue16 = __m128i(__builtin_convertvector(ue, H8));
     const __m128i vo16 = __m128i(__builtin_convertvector(vo, H8)), ve16 = __m128i(__builtin_convertvector(ve, H8));
@@ -755,6 +756,27 @@ __attribute__((target("avx2"))) inline void pairs16(uint8_t* dst, const uint8_t*
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
 }
 
+// Eight chroma columns (sixteen pixels of each row) at a time from column 1, with the arithmetic
+// of upsample_rows, while whole steps fit before column end; answers the first column left.
+__attribute__((target("avx2"))) uint64_t wide_pairs(const uint8_t* ua, const uint8_t* ub, const uint8_t* va,
+                                                    const uint8_t* vb, const uint8_t* ty, const uint8_t* by,
+                                                    uint8_t* trow, uint8_t* brow, uint64_t end) {
+    uint64_t x = 1;
+    for (; x + 7 <= end; x += 8) {
+        const I8 TLU = ld8(ua + x - 1), TU = ld8(ua + x), LU = ld8(ub + x - 1), CU = ld8(ub + x);
+        const I8 TLV = ld8(va + x - 1), TV = ld8(va + x), LV = ld8(vb + x - 1), CV = ld8(vb + x);
+        const I8 su = TLU + TU + LU + CU + 8, sv = TLV + TV + LV + CV + 8;
+        const I8 d12u = (su + 2 * (TU + LU)) >> 3, d03u = (su + 2 * (TLU + CU)) >> 3;
+        const I8 d12v = (sv + 2 * (TV + LV)) >> 3, d03v = (sv + 2 * (TLV + CV)) >> 3;
+        pairs16(trow + (2 * x - 1) * 4, ty + 2 * x - 1, (d12u + TLU) >> 1, (d12v + TLV) >> 1, (d03u + TU) >> 1,
+                (d03v + TV) >> 1);
+        if (by)
+            pairs16(brow + (2 * x - 1) * 4, by + 2 * x - 1, (d03u + LU) >> 1, (d03v + LV) >> 1, (d12u + CU) >> 1,
+                    (d12v + CV) >> 1);
+    }
+    return x;
+}
+
 }  // namespace
 #endif
 
@@ -778,23 +800,13 @@ inline __attribute__((always_inline)) void upsample_rows(const Vp8State& s, int6
     if (by) rgb_at(brow, 0, by[0], up_edge(lu, tlu), up_edge(lv, tlv));
     uint64_t x = 1;
 #if defined(__x86_64__)
-    // Eight chroma columns (sixteen pixels of each row) at a time, with the arithmetic below.
-    for (const uint64_t end = (w - 1) >> 1; WIDE && x + 7 <= end; x += 8) {
-        const I8 TLU = ld8(ua + x - 1), TU = ld8(ua + x), LU = ld8(ub + x - 1), CU = ld8(ub + x);
-        const I8 TLV = ld8(va + x - 1), TV = ld8(va + x), LV = ld8(vb + x - 1), CV = ld8(vb + x);
-        const I8 su = TLU + TU + LU + CU + 8, sv = TLV + TV + LV + CV + 8;
-        const I8 d12u = (su + 2 * (TU + LU)) >> 3, d03u = (su + 2 * (TLU + CU)) >> 3;
-        const I8 d12v = (sv + 2 * (TV + LV)) >> 3, d03v = (sv + 2 * (TLV + CV)) >> 3;
-        pairs16(trow + (2 * x - 1) * 4, ty + 2 * x - 1, (d12u + TLU) >> 1, (d12v + TLV) >> 1, (d03u + TU) >> 1,
-                (d03v + TV) >> 1);
-        if (by)
-            pairs16(brow + (2 * x - 1) * 4, by + 2 * x - 1, (d03u + LU) >> 1, (d03v + LV) >> 1, (d12u + CU) >> 1,
-                    (d12v + CV) >> 1);
+    if constexpr (WIDE) {
+        x = wide_pairs(ua, ub, va, vb, ty, by, trow, brow, (w - 1) >> 1);
+        tlu = ua[x - 1];
+        lu = ub[x - 1];
+        tlv = va[x - 1];
+        lv = vb[x - 1];
     }
-    tlu = ua[x - 1];
-    lu = ub[x - 1];
-    tlv = va[x - 1];
-    lv = vb[x - 1];
 #endif
     for (; x <= (w - 1) >> 1; x++) {
         int32_t tu = ua[x], cu = ub[x], tv = va[x], cv = vb[x];
@@ -819,8 +831,7 @@ inline __attribute__((always_inline)) void upsample_rows(const Vp8State& s, int6
 }
 
 #if defined(__x86_64__)
-// Flattened, so that the AVX2 pixel step is inlined through the generic row template.
-__attribute__((target("avx2"), flatten)) void upsample_avx2(const Vp8State& s, int64_t top, int64_t bottom,
+__attribute__((target("avx2"))) void upsample_avx2(const Vp8State& s, int64_t top, int64_t bottom,
                                                             int64_t uv_above, int64_t uv_below, uint8_t* rgba) {
     upsample_rows<true>(s, top, bottom, uv_above, uv_below, rgba);
 }
