@@ -717,7 +717,7 @@ namespace {
 
 typedef int32_t I8 __attribute__((vector_size(32)));
 typedef uint8_t B8 __attribute__((vector_size(8)));
-inline __attribute__((always_inline)) I8 ld8(const uint8_t* p) {
+__attribute__((target("avx2"), always_inline)) inline I8 ld8(const uint8_t* p) {
     B8 b;
     __builtin_memcpy(&b, p, 8);
     return __builtin_convertvector(b, I8);

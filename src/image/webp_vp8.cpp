@@ -4,6 +4,10 @@
 
 #include "crypto/cpu.h"
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 namespace webp {
 namespace {
 
@@ -336,11 +340,13 @@ __attribute__((target("bmi2,lzcnt"), flatten)) bool macroblocks_bmi(Vp8State& s,
     return macroblocks(s, d, parts, nparts, above);
 }
 
+// LZCNT (ABM) is CPUID leaf 0x80000001, ECX bit 5; asked once.
 bool use_bmi() {
-    static const int8_t yes = (cpu::features_once() & cpu::F_BMI2) && __builtin_cpu_supports("bmi2") &&
-                                      __builtin_cpu_supports("lzcnt")
-                                  ? 1
-                                  : 0;
+    static const int8_t yes = [] {
+        uint32_t a = 0, b = 0, c = 0, d = 0;
+        bool lzcnt = __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 5)) != 0;
+        return (cpu::features_once() & cpu::F_BMI2) && lzcnt ? int8_t(1) : int8_t(0);
+    }();
     return yes;
 }
 #endif
