@@ -506,13 +506,7 @@ uint32_t produce(JpegDec& d, Image& img) {
         ch = (h * d.comps[1].v + d.vmax - 1) / d.vmax;
     }
     const bool rgb = is_rgb(d);
-    bool fast = use_fast(d);
-    if (fast) {
-        d.scratch_size = 3 * (w + 64) * 4 + sizeof(ColourTables);
-        d.scratch = static_cast<int32_t*>(map_zeroed(d.scratch_size));
-        if (!d.scratch) fast = false;
-        else colour_tables(*reinterpret_cast<ColourTables*>(d.scratch + 3 * (w + 64)));
-    }
+    bool fast = use_fast(d) && fast_scratch(d, w);
     for (uint64_t y = 0; y < h; y++) {
         jpeg_atem_vielleicht();
         if (fast && row_fast(d, out, y, w, cw, ch)) continue;
@@ -946,6 +940,17 @@ bool row_fast(JpegDec& d, Image& img, uint64_t y, uint64_t w, uint64_t cw, uint6
 #else
     row_fast_body(d, img, y, w, ch);
 #endif
+    return true;
+}
+
+bool fast_scratch(JpegDec& d, uint64_t w) {
+    d.scratch_size = 3 * row_room(w) * 4 + sizeof(ColourTables);
+    d.scratch = static_cast<int32_t*>(map_zeroed(d.scratch_size));
+    if (!d.scratch) {
+        d.scratch_size = 0;
+        return false;
+    }
+    colour_tables(*reinterpret_cast<ColourTables*>(d.scratch + 3 * row_room(w)));
     return true;
 }
 

@@ -174,6 +174,8 @@ void store_block(JpegComp& c, const int32_t* coefs, uint64_t bx, uint64_t by, bo
 uint32_t sample_at(const JpegDec& d, uint64_t c, uint64_t x, uint64_t y);
 uint32_t upsampled(const JpegDec& d, uint64_t c, uint64_t x, uint64_t y, uint64_t cw, uint64_t ch);
 [[nodiscard]] bool row_fast(JpegDec& d, Image& img, uint64_t y, uint64_t w, uint64_t cw, uint64_t ch);
+// Maps the fast row path's scratch area for rows of w pixels (released by free_planes).
+[[nodiscard]] bool fast_scratch(JpegDec& d, uint64_t w);
 void free_planes(JpegDec& d);
 
 uint32_t clip8(int64_t v);
