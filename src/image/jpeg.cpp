@@ -4,6 +4,10 @@
 #include "foundation/mem.h"
 #include "platform/sys.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 // The vector helpers of the wide paths take and give 32-byte vectors; they live and are inlined in
 // this file only, so GCC's note on how such values cross calls without AVX does not apply.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -925,9 +929,104 @@ static inline __attribute__((always_inline)) void row_fast_body(JpegDec& d, Imag
 static void row_fast_sse2(JpegDec& d, Image& img, uint64_t y, uint64_t w, uint64_t ch) {
     row_fast_body(d, img, y, w, ch);
 }
+
+// The same rows with AVX2's widening loads and eight-lane products written out: the generic
+// vector code above widens bytes one at a time.
+__attribute__((target("avx2"))) static inline __m256i wide8(const uint8_t* p) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+__attribute__((target("avx2"))) static inline __m256i triple(__m256i v) {
+    return _mm256_add_epi32(v, _mm256_slli_epi32(v, 1));
+}
+
+__attribute__((target("avx2"))) static void widen_avx2(int32_t* v, uint64_t cols, int32_t* out, int32_t be,
+                                                       int32_t bo, int sh) {
+    v[-1] = v[0];
+    v[cols] = v[cols - 1];
+    const __m256i e0 = _mm256_set1_epi32(be), o0 = _mm256_set1_epi32(bo);
+    const __m128i n = _mm_cvtsi32_si128(sh);
+    for (uint64_t cx = 0; cx < cols; cx += 8) {
+        __m256i t = triple(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + cx)));
+        __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + cx - 1));
+        __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + cx + 1));
+        __m256i e = _mm256_sra_epi32(_mm256_add_epi32(_mm256_add_epi32(t, l), e0), n);
+        __m256i o = _mm256_sra_epi32(_mm256_add_epi32(_mm256_add_epi32(t, r), o0), n);
+        __m256i lo = _mm256_unpacklo_epi32(e, o), hi = _mm256_unpackhi_epi32(e, o);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * cx), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * cx + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+}
+
+__attribute__((target("avx2"))) static void chroma_row_avx2(const JpegDec& d, uint64_t c, uint64_t y, uint64_t w,
+                                                            uint64_t ch, int32_t* out, int32_t* tmp) {
+    const JpegComp& k = d.comps[c];
+    uint64_t sx = d.hmax / k.h, sy = d.vmax / k.v;
+    uint64_t cols = (w + 1) / 2;
+    if (sy == 1) {
+        const uint8_t* row = k.plane + (y < k.plane_h ? y : k.plane_h - 1) * k.plane_w;
+        if (sx == 1) {
+            for (uint64_t x = 0; x < w; x += 8)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), wide8(row + x));
+            return;
+        }
+        for (uint64_t i = 0; i < cols; i += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(tmp + i + 1), wide8(row + i));
+        widen_avx2(tmp + 1, cols, out, 2, 1, 2);
+        return;
+    }
+    uint64_t cy = y / 2;
+    uint64_t r = (y & 1) ? (cy + 1 < ch ? cy + 1 : cy) : (cy > 0 ? cy - 1 : cy);
+    const uint8_t* r0 = k.plane + (cy < k.plane_h ? cy : k.plane_h - 1) * k.plane_w;
+    const uint8_t* r1 = k.plane + (r < k.plane_h ? r : k.plane_h - 1) * k.plane_w;
+    for (uint64_t i = 0; i < cols; i += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tmp + i + 1),
+                            _mm256_add_epi32(triple(wide8(r0 + i)), wide8(r1 + i)));
+    widen_avx2(tmp + 1, cols, out, 8, 7, 4);
+}
+
+__attribute__((target("avx2"))) static void ycc_row_avx2(const uint8_t* yr, const int32_t* cbr, const int32_t* crr,
+                                                         uint8_t* px, uint64_t w) {
+    const __m256i half = _mm256_set1_epi32(1 << 19), c128 = _mm256_set1_epi32(128);
+    const __m256i kr = _mm256_set1_epi32(1470208), kgr = _mm256_set1_epi32(-748800);
+    const __m256i kgb = _mm256_set1_epi32(-360960), kb = _mm256_set1_epi32(1858048);
+    const __m256i high = _mm256_set1_epi32(int32_t(0xFFFF0000u)), alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(255);
+    for (uint64_t x = 0; x < w; x += 8) {
+        __m256i Y = wide8(yr + x);
+        __m256i vb = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cbr + x)), c128);
+        __m256i vr = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(crr + x)), c128);
+        __m256i r = _mm256_add_epi32(Y, _mm256_srai_epi32(_mm256_add_epi32(half, _mm256_mullo_epi32(vr, kr)), 20));
+        __m256i gt = _mm256_and_si256(_mm256_mullo_epi32(vb, kgb), high);
+        __m256i g = _mm256_add_epi32(
+            Y, _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(half, _mm256_mullo_epi32(vr, kgr)), gt), 20));
+        __m256i b = _mm256_add_epi32(Y, _mm256_srai_epi32(_mm256_add_epi32(half, _mm256_mullo_epi32(vb, kb)), 20));
+        r = _mm256_min_epi32(_mm256_max_epi32(r, zero), top);
+        g = _mm256_min_epi32(_mm256_max_epi32(g, zero), top);
+        b = _mm256_min_epi32(_mm256_max_epi32(b, zero), top);
+        __m256i v = _mm256_or_si256(_mm256_or_si256(r, _mm256_slli_epi32(g, 8)),
+                                    _mm256_or_si256(_mm256_slli_epi32(b, 16), alpha));
+        if (x + 8 <= w) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + x * 4), v);
+        } else {
+            uint8_t t[32];
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(t), v);
+            __builtin_memcpy(px + x * 4, t, (w - x) * 4);
+        }
+    }
+}
+
 __attribute__((target("avx2"))) static void row_fast_avx2(JpegDec& d, Image& img, uint64_t y, uint64_t w,
                                                           uint64_t ch) {
-    row_fast_body(d, img, y, w, ch);
+    uint64_t room = row_room(w);
+    int32_t* cbr = d.scratch;
+    int32_t* crr = d.scratch + room;
+    int32_t* tmp = d.scratch + 2 * room;
+    chroma_row_avx2(d, 1, y, w, ch, cbr, tmp);
+    chroma_row_avx2(d, 2, y, w, ch, crr, tmp);
+    const JpegComp& l = d.comps[0];
+    const uint8_t* yr = l.plane + (y < l.plane_h ? y : l.plane_h - 1) * l.plane_w;
+    ycc_row_avx2(yr, cbr, crr, img.pixels + y * w * 4, w);
 }
 #endif
 

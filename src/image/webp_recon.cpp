@@ -725,7 +725,8 @@ __attribute__((target("avx2"), always_inline)) inline I8 ld8(const uint8_t* p) {
 
 // rgb_at on sixteen pixels from y[0..15], in 16-bit lanes: the odd ones (0, 2, ...) take the
 // first chroma pair, the even ones the second, as the pixel pairs 2x - 1 and 2x of the scalar loop.
-// Each product (c * x) >> 8 of rgb_at is the high half of (x << 8) * c, and the sums stay below 65,536, so saturating steps give its clamps exactly.
+// Each product (c * x) >> 8 of rgb_at is the high half of (x << 8) * c, and the sums stay below
+// 65,536, so saturating steps give its clamps exactly.
 __attribute__((target("avx2"), always_inline)) inline void pairs16(uint8_t* dst, const uint8_t* y, I8 uo, I8 vo,
                                                                    I8 ue, I8 ve) {
     typedef uint16_t H8 __attribute__((vector_size(16)));

@@ -133,7 +133,8 @@ bool read_tokens(Vp8State& s, BoolDecoder& bd, const MacroblockInfo& mb, uint8_t
     for (uint32_t b = 0; b < 16; b++) {
         uint8_t& l = left[LEFT_SLOT[b]];
         uint8_t& a = above[ABOVE_SLOT[b]];
-        uint32_t stop = block_tokens(d, s.coef_probs, ytype, l + a, coefs + b * 16, first, int32_t(q[0]), int32_t(q[1]));
+        uint32_t stop =
+            block_tokens(d, s.coef_probs, ytype, l + a, coefs + b * 16, first, int32_t(q[0]), int32_t(q[1]));
         l = a = stop != first;
         any |= stop != first;
     }
