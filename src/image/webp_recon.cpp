@@ -716,11 +716,8 @@ void put_rgb(uint8_t* rgba, uint64_t i, int32_t y, int32_t u, int32_t v) { rgb_a
 namespace {
 
 typedef int32_t I8 __attribute__((vector_size(32)));
-typedef uint8_t B8 __attribute__((vector_size(8)));
 __attribute__((target("avx2"), always_inline)) inline I8 ld8(const uint8_t* p) {
-    B8 b;
-    __builtin_memcpy(&b, p, 8);
-    return __builtin_convertvector(b, I8);
+    return I8(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
 }
 
 // rgb_at on sixteen pixels from y[0..15], in 16-bit lanes: the odd ones (0, 2, ...) take the
