@@ -199,8 +199,9 @@ inline __attribute__((always_inline)) void transpose8(const U8* r, U8* out) {
 
 typedef uint8_t B8 __attribute__((vector_size(8)));
 
-inline __attribute__((always_inline)) void idct_store_v(const int32_t* in, uint8_t* out, uint64_t stride) {
-    U8 x[8], o[8], w[8];
+// The transform of one block into w: eight rows of eight clamped values.
+inline __attribute__((always_inline)) void idct_rows_v(const int32_t* in, U8* w) {
+    U8 x[8], o[8];
     __builtin_memcpy(x, in, sizeof x);
     idct_1d_v(x, o);
     for (int r = 0; r < 8; r++) o[r] = U8(S8(o[r] + 512) >> 10);
@@ -212,15 +213,31 @@ inline __attribute__((always_inline)) void idct_store_v(const int32_t* in, uint8
         o[i] = U8(v > 255 ? S8{} + 255 : v);
     }
     transpose8(o, w);  // w[r]: row r
+}
+
+void idct_store_sse2(const int32_t* in, uint8_t* out, uint64_t stride) {
+    U8 w[8];
+    idct_rows_v(in, w);
     for (int r = 0; r < 8; r++) {
         B8 b = __builtin_convertvector(w[r], B8);
         __builtin_memcpy(out + r * stride, &b, 8);
     }
 }
 
-void idct_store_sse2(const int32_t* in, uint8_t* out, uint64_t stride) { idct_store_v(in, out, stride); }
+// The rows packed to bytes four at a time (values are 0 to 255, so the saturating packs only
+// narrow); the packs work within 128-bit halves, which the dword permutation puts back in order.
 __attribute__((target("avx2"))) void idct_store_avx2(const int32_t* in, uint8_t* out, uint64_t stride) {
-    idct_store_v(in, out, stride);
+    U8 w[8];
+    idct_rows_v(in, w);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    for (int h = 0; h < 2; h++) {
+        __m256i a = _mm256_packs_epi32(__m256i(w[4 * h]), __m256i(w[4 * h + 1]));
+        __m256i b = _mm256_packs_epi32(__m256i(w[4 * h + 2]), __m256i(w[4 * h + 3]));
+        __m256i rows = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(a, b), order);
+        uint8_t t[32];
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t), rows);
+        for (int r = 0; r < 4; r++) __builtin_memcpy(out + (4 * h + r) * stride, t + 8 * r, 8);
+    }
 }
 
 // The AVX2 path when the processor has it and the system keeps its registers: asked once.
