@@ -197,7 +197,6 @@ inline __attribute__((always_inline)) void transpose8(const U8* r, U8* out) {
     out[7] = __builtin_shufflevector(u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
 }
 
-typedef uint8_t B8 __attribute__((vector_size(8)));
 
 // The transform of one block into w: eight rows of eight clamped values.
 inline __attribute__((always_inline)) void idct_rows_v(const int32_t* in, U8* w) {
@@ -215,12 +214,16 @@ inline __attribute__((always_inline)) void idct_rows_v(const int32_t* in, U8* w)
     transpose8(o, w);  // w[r]: row r
 }
 
+// Each row packed to bytes by the two saturating packs (its values are 0 to 255).
 void idct_store_sse2(const int32_t* in, uint8_t* out, uint64_t stride) {
     U8 w[8];
     idct_rows_v(in, w);
     for (int r = 0; r < 8; r++) {
-        B8 b = __builtin_convertvector(w[r], B8);
-        __builtin_memcpy(out + r * stride, &b, 8);
+        __m128i lo, hi;
+        __builtin_memcpy(&lo, &w[r], 16);
+        __builtin_memcpy(&hi, reinterpret_cast<const uint8_t*>(&w[r]) + 16, 16);
+        __m128i p = _mm_packs_epi32(lo, hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + r * stride), _mm_packus_epi16(p, p));
     }
 }
 
@@ -823,54 +826,22 @@ uint32_t upsampled(const JpegDec& d, uint64_t c, uint64_t x, uint64_t y, uint64_
 // Each of the three rows of the fast path's scratch area: room for the vector steps past the end.
 constexpr uint64_t row_room(uint64_t w) { return w + 64; }
 
-#if defined(__x86_64__)
-inline __attribute__((always_inline)) S8 ld8i(const int32_t* p) {
-    S8 v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline __attribute__((always_inline)) S8 ld8b(const uint8_t* p) {
-    B8 b;
-    __builtin_memcpy(&b, p, sizeof b);
-    return __builtin_convertvector(b, S8);
-}
-
-inline __attribute__((always_inline)) S8 clamp8v(S8 v) {
-    v = v < 0 ? S8{} : v;
-    return v > 255 ? S8{} + 255 : v;
-}
-#endif
-
 // Doubles a row of cols values into 2 * cols outputs: even x = 2 cx takes (3 v[cx] + v[cx - 1] + be) >>
 // sh, odd x (3 v[cx] + v[cx + 1] + bo) >> sh, the missing neighbours at both ends being v[cx] itself.
-// v has room for one value before and for eight vector steps after.
+// v has room for one value before and after (and for the AVX2 steps past the end).
 static inline __attribute__((always_inline)) void widen(int32_t* v, uint64_t cols, int32_t* out, int32_t be,
                                                         int32_t bo, int sh) {
     v[-1] = v[0];
     v[cols] = v[cols - 1];
-#if defined(__x86_64__)
-    for (uint64_t cx = 0; cx < cols; cx += 8) {
-        S8 c = ld8i(v + cx) * 3;
-        S8 e = (c + ld8i(v + cx - 1) + be) >> sh;
-        S8 o = (c + ld8i(v + cx + 1) + bo) >> sh;
-        S8 lo = __builtin_shufflevector(e, o, 0, 8, 1, 9, 2, 10, 3, 11);
-        S8 hi = __builtin_shufflevector(e, o, 4, 12, 5, 13, 6, 14, 7, 15);
-        __builtin_memcpy(out + 2 * cx, &lo, sizeof lo);
-        __builtin_memcpy(out + 2 * cx + 8, &hi, sizeof hi);
-    }
-#else
     for (int64_t cx = 0; cx < int64_t(cols); cx++) {
         int32_t t = 3 * v[cx];
         out[2 * cx] = (t + v[cx - 1] + be) >> sh;
         out[2 * cx + 1] = (t + v[cx + 1] + bo) >> sh;
     }
-#endif
 }
 
 // One chroma row of the fast path, upsampled by the rules of `upsampled` (for these layouts the
-// chroma width is (w + 1) / 2 and within the plane, and planes are whole blocks wide, so the vector
-// steps read inside their rows).
+// chroma width is (w + 1) / 2 and within the plane).
 static inline __attribute__((always_inline)) void chroma_row(const JpegDec& d, uint64_t c, uint64_t y, uint64_t w,
                                                              uint64_t ch, int32_t* out, int32_t* tmp) {
     const JpegComp& k = d.comps[c];
@@ -890,42 +861,20 @@ static inline __attribute__((always_inline)) void chroma_row(const JpegDec& d, u
     uint64_t r = (y & 1) ? (cy + 1 < ch ? cy + 1 : cy) : (cy > 0 ? cy - 1 : cy);
     const uint8_t* r0 = k.plane + (cy < k.plane_h ? cy : k.plane_h - 1) * k.plane_w;
     const uint8_t* r1 = k.plane + (r < k.plane_h ? r : k.plane_h - 1) * k.plane_w;
-#if defined(__x86_64__)
-    for (uint64_t i = 0; i < cols; i += 8) {
-        S8 v = ld8b(r0 + i) * 3 + ld8b(r1 + i);
-        __builtin_memcpy(tmp + i + 1, &v, sizeof v);
-    }
-#else
     for (uint64_t i = 0; i < cols; i++) tmp[i + 1] = 3 * r0[i] + r1[i];
-#endif
     widen(tmp + 1, cols, out, 8, 7, 4);
 }
 
-// The conversion of ycc_rgb, eight pixels at a time; the last step writes only the pixels left.
+// The conversion of ycc_rgb by the tables, pixel by pixel.
 static inline __attribute__((always_inline)) void ycc_row(const uint8_t* yr, const int32_t* cbr, const int32_t* crr,
                                                           uint8_t* px, uint64_t w, const ColourTables& t) {
-    uint64_t x = 0;
-#if defined(__x86_64__)
-    (void)t;
-    for (; x < w; x += 8) {
-        S8 Y = ld8b(yr + x);
-        S8 vb = ld8i(cbr + x) - 128, vr = ld8i(crr + x) - 128;
-        S8 r = clamp8v(Y + (((1 << 19) + vr * 1470208) >> 20));
-        S8 g = clamp8v(Y + (((1 << 19) - vr * 748800 + ((-vb * 360960) & int32_t(0xFFFF0000u))) >> 20));
-        S8 b = clamp8v(Y + (((1 << 19) + vb * 1858048) >> 20));
-        U8 v = U8(r) | U8(g) << 8 | U8(b) << 16 | 0xFF000000u;
-        if (x + 8 <= w) __builtin_memcpy(px + x * 4, &v, sizeof v);
-        else __builtin_memcpy(px + x * 4, &v, (w - x) * 4);
-    }
-#else
     const uint8_t* clamp = t.clamp + 256;
-    for (; x < w; x++) {
+    for (uint64_t x = 0; x < w; x++) {
         int32_t Y = yr[x], cb = cbr[x], cr = crr[x];
         uint32_t v = uint32_t(clamp[Y + t.r_cr[cr]]) | uint32_t(clamp[Y + ((t.g_cr[cr] + t.g_cb[cb]) >> 20)]) << 8 |
                      uint32_t(clamp[Y + t.b_cb[cb]]) << 16 | 0xFF000000u;
         __builtin_memcpy(px + x * 4, &v, 4);
     }
-#endif
 }
 
 static inline __attribute__((always_inline)) void row_fast_body(JpegDec& d, Image& img, uint64_t y, uint64_t w,
