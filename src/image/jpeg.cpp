@@ -4,6 +4,10 @@
 #include "foundation/mem.h"
 #include "platform/sys.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 // The vector helpers of the wide paths take and give 32-byte vectors; they live and are inlined in
 // this file only, so GCC's note on how such values cross calls without AVX does not apply.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -21,63 +25,6 @@ constexpr uint8_t ZIGZAG[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 
                                 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
                                 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
-
-// Loads bytes until at least 57 bits are held. Past a marker or the end of the data the bytes
-// read as zeros, counted in `pad`.
-inline void fill(JpegDec& d) {
-    while (d.bits_left <= 56) {
-        uint64_t b = 0;
-        if (!d.fill_stop) {
-            if (d.pos >= d.data_len) {
-                d.fill_stop = 1;
-            } else {
-                uint8_t c = d.data[d.pos];
-                if (c != 0xFF) {
-                    b = c;
-                    d.pos++;
-                } else if (d.pos + 1 < d.data_len && d.data[d.pos + 1] == 0) {
-                    b = 0xFF;
-                    d.pos += 2;
-                } else {
-                    d.fill_stop = 1;  // pos stays on the marker
-                }
-            }
-        }
-        if (d.fill_stop) d.pad += 8;
-        d.bitbuf |= b << (56 - d.bits_left);
-        d.bits_left += 8;
-    }
-}
-
-inline void consume(JpegDec& d, uint32_t n) {
-    d.bitbuf <<= n;
-    d.bits_left -= n;
-    if (d.bits_left < d.pad) {
-        d.hit_marker = 1;
-        d.pad = d.bits_left;
-    }
-}
-
-inline int32_t huff_fast(JpegDec& d, const JpegHuff& h) {
-    if (d.bits_left < 16) fill(d);
-    uint32_t peek = uint32_t(d.bitbuf >> 55);
-    uint32_t l = h.look_len[peek];
-    if (l) {
-        consume(d, l);
-        return h.look_sym[peek];
-    }
-    uint32_t bits = uint32_t(d.bitbuf >> 48);
-    for (l = 10; l <= 16; l++) {
-        int32_t c = int32_t(bits >> (16 - l));
-        if (h.maxcode[l] >= 0 && c <= h.maxcode[l]) {
-            consume(d, l);
-            int64_t idx = int64_t(h.valptr[l]) + c - h.mincode[l];
-            return (idx < 0 || idx > 255) ? -1 : h.huffval[idx];
-        }
-    }
-    consume(d, 16);
-    return -1;
-}
 
 inline void reader_reset(JpegDec& d) {
     d.bitbuf = 0;
@@ -222,37 +169,78 @@ inline __attribute__((always_inline)) void idct_1d_v(const U8* x, U8* o) {
     o[7] = e10 - a3;
 }
 
-inline __attribute__((always_inline)) void transpose8(const U8* in, U8* out) {
-    uint32_t t[64];
-    __builtin_memcpy(t, in, sizeof t);
-    uint32_t u[64];
-    for (int r = 0; r < 8; r++)
-        for (int c = 0; c < 8; c++) u[c * 8 + r] = t[r * 8 + c];
-    __builtin_memcpy(out, u, sizeof u);
+// An 8 x 8 transposition in three rounds of two-vector shuffles.
+inline __attribute__((always_inline)) void transpose8(const U8* r, U8* out) {
+    U8 t0 = __builtin_shufflevector(r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
+    U8 t1 = __builtin_shufflevector(r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
+    U8 t2 = __builtin_shufflevector(r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
+    U8 t3 = __builtin_shufflevector(r[2], r[3], 2, 10, 3, 11, 6, 14, 7, 15);
+    U8 t4 = __builtin_shufflevector(r[4], r[5], 0, 8, 1, 9, 4, 12, 5, 13);
+    U8 t5 = __builtin_shufflevector(r[4], r[5], 2, 10, 3, 11, 6, 14, 7, 15);
+    U8 t6 = __builtin_shufflevector(r[6], r[7], 0, 8, 1, 9, 4, 12, 5, 13);
+    U8 t7 = __builtin_shufflevector(r[6], r[7], 2, 10, 3, 11, 6, 14, 7, 15);
+    U8 u0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+    U8 u1 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+    U8 u2 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    U8 u3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+    U8 u4 = __builtin_shufflevector(t4, t6, 0, 1, 8, 9, 4, 5, 12, 13);
+    U8 u5 = __builtin_shufflevector(t4, t6, 2, 3, 10, 11, 6, 7, 14, 15);
+    U8 u6 = __builtin_shufflevector(t5, t7, 0, 1, 8, 9, 4, 5, 12, 13);
+    U8 u7 = __builtin_shufflevector(t5, t7, 2, 3, 10, 11, 6, 7, 14, 15);
+    out[0] = __builtin_shufflevector(u0, u4, 0, 1, 2, 3, 8, 9, 10, 11);
+    out[4] = __builtin_shufflevector(u0, u4, 4, 5, 6, 7, 12, 13, 14, 15);
+    out[1] = __builtin_shufflevector(u1, u5, 0, 1, 2, 3, 8, 9, 10, 11);
+    out[5] = __builtin_shufflevector(u1, u5, 4, 5, 6, 7, 12, 13, 14, 15);
+    out[2] = __builtin_shufflevector(u2, u6, 0, 1, 2, 3, 8, 9, 10, 11);
+    out[6] = __builtin_shufflevector(u2, u6, 4, 5, 6, 7, 12, 13, 14, 15);
+    out[3] = __builtin_shufflevector(u3, u7, 0, 1, 2, 3, 8, 9, 10, 11);
+    out[7] = __builtin_shufflevector(u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
 }
 
-inline __attribute__((always_inline)) void idct_store_v(const int32_t* in, uint8_t* out, uint64_t stride) {
-    U8 x[8], o[8], w[8];
+
+// The transform of one block into w: eight rows of eight clamped values.
+inline __attribute__((always_inline)) void idct_rows_v(const int32_t* in, U8* w) {
+    U8 x[8], o[8];
     __builtin_memcpy(x, in, sizeof x);
     idct_1d_v(x, o);
     for (int r = 0; r < 8; r++) o[r] = U8(S8(o[r] + 512) >> 10);
     transpose8(o, w);  // w[c]: column c, lane r
     idct_1d_v(w, o);   // o[i]: pixel column i of every row
-    S8 px[8];
     for (int i = 0; i < 8; i++) {
         S8 v = S8(o[i] + 16842752) >> 17;
         v = v < 0 ? S8{} : v;
-        px[i] = v > 255 ? S8{} + 255 : v;
+        o[i] = U8(v > 255 ? S8{} + 255 : v);
     }
-    int32_t t[64];
-    __builtin_memcpy(t, px, sizeof t);
-    for (int r = 0; r < 8; r++)
-        for (int i = 0; i < 8; i++) out[r * stride + i] = uint8_t(t[i * 8 + r]);
+    transpose8(o, w);  // w[r]: row r
 }
 
-void idct_store_sse2(const int32_t* in, uint8_t* out, uint64_t stride) { idct_store_v(in, out, stride); }
+// Each row packed to bytes by the two saturating packs (its values are 0 to 255).
+void idct_store_sse2(const int32_t* in, uint8_t* out, uint64_t stride) {
+    U8 w[8];
+    idct_rows_v(in, w);
+    for (int r = 0; r < 8; r++) {
+        __m128i lo, hi;
+        __builtin_memcpy(&lo, &w[r], 16);
+        __builtin_memcpy(&hi, reinterpret_cast<const uint8_t*>(&w[r]) + 16, 16);
+        __m128i p = _mm_packs_epi32(lo, hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + r * stride), _mm_packus_epi16(p, p));
+    }
+}
+
+// The rows packed to bytes four at a time (values are 0 to 255, so the saturating packs only
+// narrow); the packs work within 128-bit halves, which the dword permutation puts back in order.
 __attribute__((target("avx2"))) void idct_store_avx2(const int32_t* in, uint8_t* out, uint64_t stride) {
-    idct_store_v(in, out, stride);
+    U8 w[8];
+    idct_rows_v(in, w);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    for (int h = 0; h < 2; h++) {
+        __m256i a = _mm256_packs_epi32(__m256i(w[4 * h]), __m256i(w[4 * h + 1]));
+        __m256i b = _mm256_packs_epi32(__m256i(w[4 * h + 2]), __m256i(w[4 * h + 3]));
+        __m256i rows = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(a, b), order);
+        uint8_t t[32];
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t), rows);
+        for (int r = 0; r < 4; r++) __builtin_memcpy(out + (4 * h + r) * stride, t + 8 * r, 8);
+    }
 }
 
 // The AVX2 path when the processor has it and the system keeps its registers: asked once.
@@ -272,10 +260,24 @@ void idct_store(const int32_t* in, uint8_t* out, uint64_t stride) {
 #endif
 }
 
-// Stores a block's IDCT at block (bx, by) of the component's plane.
-void store_block(JpegComp& c, const int32_t* coefs, uint64_t bx, uint64_t by) {
+}  // namespace
+
+// Stores a block's IDCT at block (bx, by) of the component's plane. A block with only its DC
+// coefficient comes out flat: the value the full transform gives it, wrapping included.
+void store_block(JpegComp& c, const int32_t* coefs, uint64_t bx, uint64_t by, bool dc_only) {
     uint64_t x0 = bx * 8, y0 = by * 8;
-    if (x0 + 8 <= c.plane_w && y0 + 8 <= c.plane_h) {
+    bool inside = x0 + 8 <= c.plane_w && y0 + 8 <= c.plane_h;
+    if (dc_only && inside) {
+        uint32_t a = uint32_t(coefs[0]) * 4096u;
+        int32_t ws = int32_t(a + 512u) >> 10;
+        int32_t v = int32_t(uint32_t(ws) * 4096u + 16842752u) >> 17;
+        uint8_t px = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+        uint8_t* dst = c.plane + y0 * c.plane_w + x0;
+        uint64_t row = uint64_t(px) * 0x0101010101010101ull;
+        for (int r = 0; r < 8; r++) __builtin_memcpy(dst + r * c.plane_w, &row, 8);
+        return;
+    }
+    if (inside) {
         idct_store(coefs, c.plane + y0 * c.plane_w + x0, c.plane_w);
         return;
     }
@@ -286,11 +288,13 @@ void store_block(JpegComp& c, const int32_t* coefs, uint64_t bx, uint64_t by) {
             if (x0 + x < c.plane_w && y0 + y < c.plane_h) c.plane[(y0 + y) * c.plane_w + x0 + x] = tmp[y * 8 + x];
 }
 
+namespace {
+
 // One sequential block: Huffman decoding, dequantisation, IDCT into the plane.
 bool seq_block(JpegDec& d, JpegComp& c, uint64_t bx, uint64_t by) {
     int32_t co[64] = {};
     const uint16_t* q = d.quant[c.tq];
-    int32_t t = huff_fast(d, d.dc_tables[c.td]);
+    int32_t t = huff_decode(d, d.dc_tables[c.td]);
     if (t < 0 || t > 16) {
         d.reason = JR_BAD_CODE;
         return false;
@@ -298,24 +302,39 @@ bool seq_block(JpegDec& d, JpegComp& c, uint64_t bx, uint64_t by) {
     c.pred = wrap32(int64_t(c.pred) + receive_extend(d, uint32_t(t)));
     co[0] = wrap32(int64_t(c.pred) * q[0]);
     const JpegHuff& ac = d.ac_tables[c.ta];
+    bool any_ac = false;
     for (uint64_t k = 1; k < 64;) {
-        int32_t rs = huff_fast(d, ac);
-        if (rs < 0) {
-            d.reason = JR_BAD_CODE;
-            return false;
+        if (d.bits_left < 16) fill_bits(d);
+        int32_t e = ac.fast[d.bitbuf >> 54];
+        uint32_t rs;
+        int32_t v;
+        if (e & 31) {
+            // Code and magnitude bits in one step.
+            consume_bits(d, uint32_t(e) & 31);
+            rs = (uint32_t(e) >> 8) & 255;
+            v = e >> 16;
+        } else {
+            int32_t h = huff_decode(d, ac);
+            if (h < 0) {
+                d.reason = JR_BAD_CODE;
+                return false;
+            }
+            rs = uint32_t(h);
+            v = (rs & 15) ? receive_extend(d, rs & 15) : 0;
         }
-        uint32_t r = uint32_t(rs) >> 4, s = uint32_t(rs) & 15;
-        if (s == 0) {
+        uint32_t r = rs >> 4, sz = rs & 15;
+        if (sz == 0) {
             if (r != 15) break;
             k += 16;
             continue;
         }
         k += r;
         if (k > 63) break;
-        co[d.zz[k]] = wrap32(int64_t(receive_extend(d, s)) * q[k]);
+        co[d.zz[k]] = wrap32(int64_t(v) * q[k]);
+        any_ac = true;
         k++;
     }
-    store_block(c, co, bx, by);
+    store_block(c, co, bx, by, !any_ac);
     return true;
 }
 
@@ -332,8 +351,8 @@ bool map_frame(JpegDec& d) {
         c.blocks_w = c.plane_w / 8;
         c.blocks_h = c.plane_h / 8;
         if (d.progressive) {
-            c.coef_size = c.blocks_w * c.blocks_h * 64 * 4;
-            c.coefs = static_cast<int32_t*>(map_zeroed(c.coef_size));
+            c.coef_size = c.blocks_w * c.blocks_h * 64 * 2;
+            c.coefs = static_cast<int16_t*>(map_zeroed(c.coef_size));
             if (!c.coefs) return false;
         }
     }
@@ -511,13 +530,7 @@ uint32_t produce(JpegDec& d, Image& img) {
         ch = (h * d.comps[1].v + d.vmax - 1) / d.vmax;
     }
     const bool rgb = is_rgb(d);
-    bool fast = use_fast(d);
-    if (fast) {
-        d.scratch_size = (3 * w + 24) * 4 + sizeof(ColourTables);
-        d.scratch = static_cast<int32_t*>(map_zeroed(d.scratch_size));
-        if (!d.scratch) fast = false;
-        else colour_tables(*reinterpret_cast<ColourTables*>(d.scratch + 3 * w + 24));
-    }
+    bool fast = use_fast(d) && fast_scratch(d, w);
     for (uint64_t y = 0; y < h; y++) {
         jpeg_atem_vielleicht();
         if (fast && row_fast(d, out, y, w, cw, ch)) continue;
@@ -666,20 +679,44 @@ uint32_t jpeg_reason(const JpegDec& d) { return d.reason; }
 
 uint32_t be16(const uint8_t* p, uint64_t off) { return uint32_t(p[off]) << 8 | p[off + 1]; }
 
-uint32_t get_bit(JpegDec& d) { return get_bits(d, 1); }
-
-uint32_t get_bits(JpegDec& d, uint32_t n) {
-    if (n == 0) return 0;
-    if (d.bits_left < n) fill(d);
-    uint32_t v = uint32_t(d.bitbuf >> (64 - n));
-    consume(d, n);
-    return v;
-}
-
-int32_t extend(int32_t v, uint32_t n) {
-    if (n == 0) return 0;
-    if (v < (int32_t(1) << (n - 1))) return v - (int32_t(1) << n) + 1;
-    return v;
+void fill_bits(JpegDec& d) {
+    if (d.bits_left > 56) return;
+    // Eight bytes without 0xFF (no stuffing, no marker) come in at once.
+    if (!d.fill_stop && d.pos + 8 <= d.data_len) {
+        uint64_t w;
+        __builtin_memcpy(&w, d.data + d.pos, 8);
+        uint64_t x = ~w;  // a 0xFF byte is a zero byte of x
+        if (((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) == 0) {
+            w = __builtin_bswap64(w);
+            uint32_t n = (64 - d.bits_left) >> 3;
+            d.bitbuf |= (n == 8 ? w : w >> (64 - 8 * n)) << (64 - d.bits_left - 8 * n);
+            d.bits_left += 8 * n;
+            d.pos += n;
+            return;
+        }
+    }
+    while (d.bits_left <= 56) {
+        uint64_t b = 0;
+        if (!d.fill_stop) {
+            if (d.pos >= d.data_len) {
+                d.fill_stop = 1;
+            } else {
+                uint8_t c = d.data[d.pos];
+                if (c != 0xFF) {
+                    b = c;
+                    d.pos++;
+                } else if (d.pos + 1 < d.data_len && d.data[d.pos + 1] == 0) {
+                    b = 0xFF;
+                    d.pos += 2;
+                } else {
+                    d.fill_stop = 1;  // pos stays on the marker
+                }
+            }
+        }
+        if (d.fill_stop) d.pad += 8;
+        d.bitbuf |= b << (56 - d.bits_left);
+        d.bits_left += 8;
+    }
 }
 
 void build_huff(JpegHuff& h, const uint8_t counts[16], const uint8_t* symbols, uint64_t nsym) {
@@ -714,9 +751,17 @@ void build_huff(JpegHuff& h, const uint8_t counts[16], const uint8_t* symbols, u
             }
         }
     }
+    for (int p = 0; p < 1024; p++) {
+        h.fast[p] = 0;
+        uint32_t l = h.look_len[p >> 1];
+        if (l == 0 || h.look_sym[p >> 1] < 0) continue;
+        uint32_t rs = uint32_t(h.look_sym[p >> 1]), sz = rs & 15;
+        if (l + sz > 10) continue;
+        int32_t v = extend(int32_t((uint32_t(p) >> (10 - l - sz)) & ((1u << sz) - 1)), sz);
+        h.fast[p] = int32_t(uint32_t(v) << 16 | rs << 8 | (l + sz));
+    }
 }
 
-int32_t huff_decode(JpegDec& d, const JpegHuff& h) { return huff_fast(d, h); }
 
 
 bool decode_scan(JpegDec& d, const uint64_t* list, uint64_t n) {
@@ -778,10 +823,14 @@ uint32_t upsampled(const JpegDec& d, uint64_t c, uint64_t x, uint64_t y, uint64_
     return sample_at(d, c, x / sx, y / sy);
 }
 
+// Each of the three rows of the fast path's scratch area: room for the vector steps past the end.
+constexpr uint64_t row_room(uint64_t w) { return w + 64; }
+
 // Doubles a row of cols values into 2 * cols outputs: even x = 2 cx takes (3 v[cx] + v[cx - 1] + be) >>
 // sh, odd x (3 v[cx] + v[cx + 1] + bo) >> sh, the missing neighbours at both ends being v[cx] itself.
-// v has room for one value before and after.
-static inline void widen(int32_t* v, uint64_t cols, int32_t* out, int32_t be, int32_t bo, int sh) {
+// v has room for one value before and after (and for the AVX2 steps past the end).
+static inline __attribute__((always_inline)) void widen(int32_t* v, uint64_t cols, int32_t* out, int32_t be,
+                                                        int32_t bo, int sh) {
     v[-1] = v[0];
     v[cols] = v[cols - 1];
     for (int64_t cx = 0; cx < int64_t(cols); cx++) {
@@ -793,8 +842,8 @@ static inline void widen(int32_t* v, uint64_t cols, int32_t* out, int32_t be, in
 
 // One chroma row of the fast path, upsampled by the rules of `upsampled` (for these layouts the
 // chroma width is (w + 1) / 2 and within the plane).
-static void chroma_row(const JpegDec& d, uint64_t c, uint64_t y, uint64_t w, uint64_t ch, int32_t* out,
-                       int32_t* tmp) {
+static inline __attribute__((always_inline)) void chroma_row(const JpegDec& d, uint64_t c, uint64_t y, uint64_t w,
+                                                             uint64_t ch, int32_t* out, int32_t* tmp) {
     const JpegComp& k = d.comps[c];
     uint64_t sx = d.hmax / k.h, sy = d.vmax / k.v;
     uint64_t cols = (w + 1) / 2;
@@ -816,18 +865,9 @@ static void chroma_row(const JpegDec& d, uint64_t c, uint64_t y, uint64_t w, uin
     widen(tmp + 1, cols, out, 8, 7, 4);
 }
 
-bool row_fast(JpegDec& d, Image& img, uint64_t y, uint64_t w, uint64_t cw, uint64_t ch) {
-    (void)cw;
-    if (!d.scratch || d.scratch_size < (3 * w + 24) * 4 + sizeof(ColourTables)) return false;
-    int32_t* cbr = d.scratch;
-    int32_t* crr = d.scratch + w + 8;
-    int32_t* tmp = d.scratch + 2 * w + 16;
-    const ColourTables& t = *reinterpret_cast<const ColourTables*>(d.scratch + 3 * w + 24);
-    chroma_row(d, 1, y, w, ch, cbr, tmp);
-    chroma_row(d, 2, y, w, ch, crr, tmp);
-    const JpegComp& l = d.comps[0];
-    const uint8_t* yr = l.plane + (y < l.plane_h ? y : l.plane_h - 1) * l.plane_w;
-    uint8_t* px = img.pixels + y * w * 4;
+// The conversion of ycc_rgb by the tables, pixel by pixel.
+static inline __attribute__((always_inline)) void ycc_row(const uint8_t* yr, const int32_t* cbr, const int32_t* crr,
+                                                          uint8_t* px, uint64_t w, const ColourTables& t) {
     const uint8_t* clamp = t.clamp + 256;
     for (uint64_t x = 0; x < w; x++) {
         int32_t Y = yr[x], cb = cbr[x], cr = crr[x];
@@ -835,6 +875,147 @@ bool row_fast(JpegDec& d, Image& img, uint64_t y, uint64_t w, uint64_t cw, uint6
                      uint32_t(clamp[Y + t.b_cb[cb]]) << 16 | 0xFF000000u;
         __builtin_memcpy(px + x * 4, &v, 4);
     }
+}
+
+static inline __attribute__((always_inline)) void row_fast_body(JpegDec& d, Image& img, uint64_t y, uint64_t w,
+                                                                uint64_t ch) {
+    uint64_t room = row_room(w);
+    int32_t* cbr = d.scratch;
+    int32_t* crr = d.scratch + room;
+    int32_t* tmp = d.scratch + 2 * room;
+    const ColourTables& t = *reinterpret_cast<const ColourTables*>(d.scratch + 3 * room);
+    chroma_row(d, 1, y, w, ch, cbr, tmp);
+    chroma_row(d, 2, y, w, ch, crr, tmp);
+    const JpegComp& l = d.comps[0];
+    const uint8_t* yr = l.plane + (y < l.plane_h ? y : l.plane_h - 1) * l.plane_w;
+    ycc_row(yr, cbr, crr, img.pixels + y * w * 4, w, t);
+}
+
+#if defined(__x86_64__)
+static void row_fast_sse2(JpegDec& d, Image& img, uint64_t y, uint64_t w, uint64_t ch) {
+    row_fast_body(d, img, y, w, ch);
+}
+
+// The same rows with AVX2's widening loads and eight-lane products written out: the generic
+// vector code above widens bytes one at a time.
+__attribute__((target("avx2"))) static inline __m256i wide8(const uint8_t* p) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+__attribute__((target("avx2"))) static inline __m256i triple(__m256i v) {
+    return _mm256_add_epi32(v, _mm256_slli_epi32(v, 1));
+}
+
+__attribute__((target("avx2"))) static void widen_avx2(int32_t* v, uint64_t cols, int32_t* out, int32_t be,
+                                                       int32_t bo, int sh) {
+    v[-1] = v[0];
+    v[cols] = v[cols - 1];
+    const __m256i e0 = _mm256_set1_epi32(be), o0 = _mm256_set1_epi32(bo);
+    const __m128i n = _mm_cvtsi32_si128(sh);
+    for (uint64_t cx = 0; cx < cols; cx += 8) {
+        __m256i t = triple(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + cx)));
+        __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + cx - 1));
+        __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + cx + 1));
+        __m256i e = _mm256_sra_epi32(_mm256_add_epi32(_mm256_add_epi32(t, l), e0), n);
+        __m256i o = _mm256_sra_epi32(_mm256_add_epi32(_mm256_add_epi32(t, r), o0), n);
+        __m256i lo = _mm256_unpacklo_epi32(e, o), hi = _mm256_unpackhi_epi32(e, o);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * cx), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * cx + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+}
+
+__attribute__((target("avx2"))) static void chroma_row_avx2(const JpegDec& d, uint64_t c, uint64_t y, uint64_t w,
+                                                            uint64_t ch, int32_t* out, int32_t* tmp) {
+    const JpegComp& k = d.comps[c];
+    uint64_t sx = d.hmax / k.h, sy = d.vmax / k.v;
+    uint64_t cols = (w + 1) / 2;
+    if (sy == 1) {
+        const uint8_t* row = k.plane + (y < k.plane_h ? y : k.plane_h - 1) * k.plane_w;
+        if (sx == 1) {
+            for (uint64_t x = 0; x < w; x += 8)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), wide8(row + x));
+            return;
+        }
+        for (uint64_t i = 0; i < cols; i += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(tmp + i + 1), wide8(row + i));
+        widen_avx2(tmp + 1, cols, out, 2, 1, 2);
+        return;
+    }
+    uint64_t cy = y / 2;
+    uint64_t r = (y & 1) ? (cy + 1 < ch ? cy + 1 : cy) : (cy > 0 ? cy - 1 : cy);
+    const uint8_t* r0 = k.plane + (cy < k.plane_h ? cy : k.plane_h - 1) * k.plane_w;
+    const uint8_t* r1 = k.plane + (r < k.plane_h ? r : k.plane_h - 1) * k.plane_w;
+    for (uint64_t i = 0; i < cols; i += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tmp + i + 1),
+                            _mm256_add_epi32(triple(wide8(r0 + i)), wide8(r1 + i)));
+    widen_avx2(tmp + 1, cols, out, 8, 7, 4);
+}
+
+__attribute__((target("avx2"))) static void ycc_row_avx2(const uint8_t* yr, const int32_t* cbr, const int32_t* crr,
+                                                         uint8_t* px, uint64_t w) {
+    const __m256i half = _mm256_set1_epi32(1 << 19), c128 = _mm256_set1_epi32(128);
+    const __m256i kr = _mm256_set1_epi32(1470208), kgr = _mm256_set1_epi32(-748800);
+    const __m256i kgb = _mm256_set1_epi32(-360960), kb = _mm256_set1_epi32(1858048);
+    const __m256i high = _mm256_set1_epi32(int32_t(0xFFFF0000u)), alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(255);
+    for (uint64_t x = 0; x < w; x += 8) {
+        __m256i Y = wide8(yr + x);
+        __m256i vb = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cbr + x)), c128);
+        __m256i vr = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(crr + x)), c128);
+        __m256i r = _mm256_add_epi32(Y, _mm256_srai_epi32(_mm256_add_epi32(half, _mm256_mullo_epi32(vr, kr)), 20));
+        __m256i gt = _mm256_and_si256(_mm256_mullo_epi32(vb, kgb), high);
+        __m256i g = _mm256_add_epi32(
+            Y, _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(half, _mm256_mullo_epi32(vr, kgr)), gt), 20));
+        __m256i b = _mm256_add_epi32(Y, _mm256_srai_epi32(_mm256_add_epi32(half, _mm256_mullo_epi32(vb, kb)), 20));
+        r = _mm256_min_epi32(_mm256_max_epi32(r, zero), top);
+        g = _mm256_min_epi32(_mm256_max_epi32(g, zero), top);
+        b = _mm256_min_epi32(_mm256_max_epi32(b, zero), top);
+        __m256i v = _mm256_or_si256(_mm256_or_si256(r, _mm256_slli_epi32(g, 8)),
+                                    _mm256_or_si256(_mm256_slli_epi32(b, 16), alpha));
+        if (x + 8 <= w) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + x * 4), v);
+        } else {
+            uint8_t t[32];
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(t), v);
+            __builtin_memcpy(px + x * 4, t, (w - x) * 4);
+        }
+    }
+}
+
+__attribute__((target("avx2"))) static void row_fast_avx2(JpegDec& d, Image& img, uint64_t y, uint64_t w,
+                                                          uint64_t ch) {
+    uint64_t room = row_room(w);
+    int32_t* cbr = d.scratch;
+    int32_t* crr = d.scratch + room;
+    int32_t* tmp = d.scratch + 2 * room;
+    chroma_row_avx2(d, 1, y, w, ch, cbr, tmp);
+    chroma_row_avx2(d, 2, y, w, ch, crr, tmp);
+    const JpegComp& l = d.comps[0];
+    const uint8_t* yr = l.plane + (y < l.plane_h ? y : l.plane_h - 1) * l.plane_w;
+    ycc_row_avx2(yr, cbr, crr, img.pixels + y * w * 4, w);
+}
+#endif
+
+bool row_fast(JpegDec& d, Image& img, uint64_t y, uint64_t w, uint64_t cw, uint64_t ch) {
+    (void)cw;
+    if (!d.scratch || d.scratch_size < 3 * row_room(w) * 4 + sizeof(ColourTables)) return false;
+#if defined(__x86_64__)
+    if (use_avx2()) row_fast_avx2(d, img, y, w, ch);
+    else row_fast_sse2(d, img, y, w, ch);
+#else
+    row_fast_body(d, img, y, w, ch);
+#endif
+    return true;
+}
+
+bool fast_scratch(JpegDec& d, uint64_t w) {
+    d.scratch_size = 3 * row_room(w) * 4 + sizeof(ColourTables);
+    d.scratch = static_cast<int32_t*>(map_zeroed(d.scratch_size));
+    if (!d.scratch) {
+        d.scratch_size = 0;
+        return false;
+    }
+    colour_tables(*reinterpret_cast<ColourTables*>(d.scratch + 3 * row_room(w)));
     return true;
 }
 

@@ -34,6 +34,10 @@ struct JpegHuff {
     uint8_t huffval[256];
     uint8_t look_len[512];
     int16_t look_sym[512];
+    // For AC tables: a code and its magnitude bits together within the first 10 bits p: fast[p]
+    // holds their total length (bits 0-4, 0 when they do not fit), the symbol (bits 8-15) and the
+    // extended coefficient (bits 16-31).
+    int32_t fast[1024];
 };
 
 struct JpegComp {
@@ -45,7 +49,7 @@ struct JpegComp {
     uint8_t* plane;
     uint64_t plane_w, plane_h;
     uint64_t plane_size;
-    int32_t* coefs;
+    int16_t* coefs;  // 16 bits hold every coefficient of 8-bit data; hostile values wrap
     uint64_t coef_size;
     uint64_t blocks_w, blocks_h;
 };
@@ -108,19 +112,70 @@ void comp_new(JpegComp& c);
 uint32_t jpeg_reason(const JpegDec& d);
 uint32_t be16(const uint8_t* p, uint64_t off);
 
-uint32_t get_bit(JpegDec& d);
-uint32_t get_bits(JpegDec& d, uint32_t n);  // n up to 16
-int32_t extend(int32_t v, uint32_t n);
+// Loads bytes until at least 57 bits are held. Past a marker or the end of the data the bytes
+// read as zeros, counted in `pad`.
+void fill_bits(JpegDec& d);
+
+inline void consume_bits(JpegDec& d, uint32_t n) {
+    d.bitbuf <<= n;
+    d.bits_left -= n;
+    if (d.bits_left < d.pad) {
+        d.hit_marker = 1;
+        d.pad = d.bits_left;
+    }
+}
+
+inline uint32_t get_bits(JpegDec& d, uint32_t n) {  // n up to 16
+    if (n == 0) return 0;
+    if (d.bits_left < n) fill_bits(d);
+    uint32_t v = uint32_t(d.bitbuf >> (64 - n));
+    consume_bits(d, n);
+    return v;
+}
+
+inline uint32_t get_bit(JpegDec& d) { return get_bits(d, 1); }
+
+inline int32_t extend(int32_t v, uint32_t n) {
+    if (n == 0) return 0;
+    if (v < (int32_t(1) << (n - 1))) return v - (int32_t(1) << n) + 1;
+    return v;
+}
 
 void build_huff(JpegHuff& h, const uint8_t counts[16], const uint8_t* symbols, uint64_t nsym);
-int32_t huff_decode(JpegDec& d, const JpegHuff& h);
+
+// Codes up to 9 bits by the lookahead, longer ones by the walk of T.81 F.2.2.3.
+inline int32_t huff_decode(JpegDec& d, const JpegHuff& h) {
+    if (d.bits_left < 16) fill_bits(d);
+    uint32_t peek = uint32_t(d.bitbuf >> 55);
+    uint32_t l = h.look_len[peek];
+    if (l) {
+        consume_bits(d, l);
+        return h.look_sym[peek];
+    }
+    uint32_t bits = uint32_t(d.bitbuf >> 48);
+    for (l = 10; l <= 16; l++) {
+        int32_t c = int32_t(bits >> (16 - l));
+        if (h.maxcode[l] >= 0 && c <= h.maxcode[l]) {
+            consume_bits(d, l);
+            int64_t idx = int64_t(h.valptr[l]) + c - h.mincode[l];
+            return (idx < 0 || idx > 255) ? -1 : h.huffval[idx];
+        }
+    }
+    consume_bits(d, 16);
+    return -1;
+}
 
 [[nodiscard]] bool decode_scan(JpegDec& d, const uint64_t* list, uint64_t n);
 void idct_int(const int32_t* coefs, uint8_t* out);
+// The IDCT of one block into the component's plane at block (bx, by); dc_only: the AC
+// coefficients are all zero.
+void store_block(JpegComp& c, const int32_t* coefs, uint64_t bx, uint64_t by, bool dc_only);
 
 uint32_t sample_at(const JpegDec& d, uint64_t c, uint64_t x, uint64_t y);
 uint32_t upsampled(const JpegDec& d, uint64_t c, uint64_t x, uint64_t y, uint64_t cw, uint64_t ch);
 [[nodiscard]] bool row_fast(JpegDec& d, Image& img, uint64_t y, uint64_t w, uint64_t cw, uint64_t ch);
+// Maps the fast row path's scratch area for rows of w pixels (released by free_planes).
+[[nodiscard]] bool fast_scratch(JpegDec& d, uint64_t w);
 void free_planes(JpegDec& d);
 
 uint32_t clip8(int64_t v);

@@ -7,11 +7,11 @@ namespace {
 
 inline int32_t shl(int32_t v, uint32_t n) { return int32_t(uint32_t(v) << n); }
 
-inline int32_t* block_at(JpegComp& c, uint64_t block) { return c.coefs + block * 64; }
+inline int16_t* block_at(JpegComp& c, uint64_t block) { return c.coefs + block * 64; }
 
 // Correction bit of an already nonzero coefficient in a refinement scan.
-inline void refine(JpegDec& d, int32_t* co, int32_t p1) {
-    if (get_bit(d) && (*co & p1) == 0) *co = *co >= 0 ? *co + p1 : *co - p1;
+inline void refine(JpegDec& d, int16_t* co, int32_t p1) {
+    if (get_bit(d) && (*co & p1) == 0) *co = int16_t(*co >= 0 ? *co + p1 : *co - p1);
 }
 
 // The reader ran out at a restart marker (a short interval, tolerated until the restart), not at
@@ -31,7 +31,7 @@ void scan_unit(JpegDec& d, uint64_t& since) {
 
 int32_t coef_get(const JpegComp& c, uint64_t block, uint64_t k) { return c.coefs[block * 64 + k]; }
 
-void coef_put(JpegComp& c, uint64_t block, uint64_t k, int32_t v) { c.coefs[block * 64 + k] = v; }
+void coef_put(JpegComp& c, uint64_t block, uint64_t k, int32_t v) { c.coefs[block * 64 + k] = int16_t(v); }
 
 void prog_restart(JpegDec& d) {
     d.bitbuf = 0;
@@ -52,9 +52,9 @@ void prog_restart(JpegDec& d) {
 
 bool prog_dc_block(JpegDec& d, uint64_t ci, uint64_t block) {
     JpegComp& c = d.comps[ci];
-    int32_t* co = block_at(c, block);
+    int16_t* co = block_at(c, block);
     if (d.ah != 0) {
-        if (get_bit(d)) co[0] |= shl(1, d.al);
+        if (get_bit(d)) co[0] = int16_t(co[0] | shl(1, d.al));
         return true;
     }
     int32_t t = huff_decode(d, d.dc_tables[c.td]);
@@ -64,7 +64,7 @@ bool prog_dc_block(JpegDec& d, uint64_t ci, uint64_t block) {
     }
     int32_t diff = t == 0 ? 0 : extend(int32_t(get_bits(d, uint32_t(t))), uint32_t(t));
     c.pred = int32_t(uint32_t(c.pred) + uint32_t(diff));
-    co[0] = shl(c.pred, d.al);
+    co[0] = int16_t(shl(c.pred, d.al));
     return true;
 }
 
@@ -74,19 +74,30 @@ bool prog_ac_first(JpegDec& d, uint64_t ci, uint64_t block, const uint8_t* zz) {
         return true;
     }
     JpegComp& c = d.comps[ci];
-    int32_t* co = block_at(c, block);
+    int16_t* co = block_at(c, block);
     const JpegHuff& h = d.ac_tables[c.ta];
     for (uint64_t k = d.ss; k <= d.se;) {
-        int32_t rs = huff_decode(d, h);
-        if (rs < 0) {
-            d.reason = JR_BAD_CODE;
-            return false;
+        if (d.bits_left < 16) fill_bits(d);
+        int32_t e = h.fast[d.bitbuf >> 54];
+        int32_t rs, v = 0;
+        if (e & 31) {
+            // Code and magnitude bits in one step.
+            consume_bits(d, uint32_t(e) & 31);
+            rs = (e >> 8) & 255;
+            v = e >> 16;
+        } else {
+            rs = huff_decode(d, h);
+            if (rs < 0) {
+                d.reason = JR_BAD_CODE;
+                return false;
+            }
+            if (rs & 15) v = extend(int32_t(get_bits(d, uint32_t(rs) & 15)), uint32_t(rs) & 15);
         }
         uint32_t r = uint32_t(rs) >> 4, s = uint32_t(rs) & 15;
         if (s != 0) {
             k += r;
             if (k >= 64) return true;
-            co[zz[k]] = shl(extend(int32_t(get_bits(d, s)), s), d.al);
+            co[zz[k]] = int16_t(shl(v, d.al));
             k++;
         } else if (r < 15) {
             d.eobrun = int32_t((1u << r) - 1 + get_bits(d, r));
@@ -100,7 +111,7 @@ bool prog_ac_first(JpegDec& d, uint64_t ci, uint64_t block, const uint8_t* zz) {
 
 bool prog_ac_refine(JpegDec& d, uint64_t ci, uint64_t block, const uint8_t* zz) {
     JpegComp& c = d.comps[ci];
-    int32_t* co = block_at(c, block);
+    int16_t* co = block_at(c, block);
     const JpegHuff& h = d.ac_tables[c.ta];
     int32_t p1 = shl(1, d.al), m1 = -p1;
     uint64_t k = d.ss;
@@ -129,12 +140,12 @@ bool prog_ac_refine(JpegDec& d, uint64_t ci, uint64_t block, const uint8_t* zz) 
             r = 64;
         }
         while (k <= d.se) {
-            int32_t* z = &co[zz[k]];
+            int16_t* z = &co[zz[k]];
             if (*z != 0) {
                 refine(d, z, p1);
             } else {
                 if (r == 0) {
-                    if (val != 0) *z = val;
+                    if (val != 0) *z = int16_t(val);
                     k++;
                     break;
                 }
@@ -208,26 +219,21 @@ void finish_progressive(JpegDec& d) {
     for (uint64_t ci = 0; ci < d.ncomp; ci++) {
         JpegComp& c = d.comps[ci];
         const uint16_t* q = d.quant[c.tq];
+        // The table in natural order, so that a block dequantises in one straight pass (a zero
+        // coefficient gives zero whatever its factor).
+        uint32_t qn[64];
+        for (uint64_t k = 0; k < 64; k++) qn[d.zz[k]] = q[k];
         for (uint64_t by = 0; by < c.blocks_h; by++) {
             for (uint64_t bx = 0; bx < c.blocks_w; bx++) {
                 if ((bx & 255) == 0) jpeg_atem_vielleicht();
-                const int32_t* src = c.coefs + (by * c.blocks_w + bx) * 64;
-                int32_t co[64] = {};
-                co[0] = int32_t(uint32_t(int64_t(src[0]) * q[0]));
-                for (uint64_t k = 1; k < 64; k++) {
-                    uint8_t n = d.zz[k];
-                    if (src[n] != 0) co[n] = int32_t(uint32_t(int64_t(src[n]) * q[k]));
+                const int16_t* src = c.coefs + (by * c.blocks_w + bx) * 64;
+                int32_t co[64];
+                uint32_t ac = 0;
+                for (uint64_t n = 0; n < 64; n++) {
+                    co[n] = int32_t(uint32_t(int32_t(src[n])) * qn[n]);
+                    ac |= uint32_t(uint16_t(src[n])) & (n == 0 ? 0u : 0xFFFFu);
                 }
-                uint8_t out[64];
-                idct_int(co, out);
-                for (uint64_t y = 0; y < 8; y++) {
-                    uint64_t py = by * 8 + y;
-                    if (py >= c.plane_h) break;
-                    for (uint64_t x = 0; x < 8; x++) {
-                        uint64_t px = bx * 8 + x;
-                        if (px < c.plane_w) c.plane[py * c.plane_w + px] = out[y * 8 + x];
-                    }
-                }
+                store_block(c, co, bx, by, ac == 0);
             }
         }
     }

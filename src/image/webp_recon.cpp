@@ -5,6 +5,10 @@
 
 #include "crypto/cpu.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 // The vector helpers of the wide paths take and give 32-byte vectors; they live and are inlined in
 // this file only, so GCC's note on how such values cross calls without AVX does not apply.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -80,21 +84,9 @@ inline __attribute__((always_inline)) H16 vclamp(H16 v, int16_t lo, int16_t hi) 
     return v > hi ? H16{} + hi : v;
 }
 
-inline __attribute__((always_inline)) void lf_edge_lanes(uint8_t* p, int64_t along, int64_t across, int count,
-                                                         int32_t level, int32_t interior, int32_t thresh, bool mb_edge) {
-    H16 v[8];  // p3 p2 p1 p0 q0 q1 q2 q3
-    if (along == 1 && count == 16) {
-        for (int k = 0; k < 8; k++) {
-            B16 b;
-            __builtin_memcpy(&b, p + (k - 4) * across, 16);
-            v[k] = __builtin_convertvector(b, H16);
-        }
-    } else {
-        int16_t t[8][16] = {};
-        for (int i = 0; i < count; i++)
-            for (int k = 0; k < 8; k++) t[k][i] = p[i * along + (k - 4) * across];
-        __builtin_memcpy(v, t, sizeof v);
-    }
+// The filter on sixteen lanes v (p3 p2 p1 p0 q0 q1 q2 q3), giving p2 to q2 in out.
+inline __attribute__((always_inline)) void lf_lanes(const H16* v, H16* out, int32_t level, int32_t interior,
+                                                    int32_t thresh, bool mb_edge) {
     const H16 p3 = v[0], p2 = v[1], p1 = v[2], p0 = v[3], q0 = v[4], q1 = v[5], q2 = v[6], q3 = v[7];
     const int16_t in = int16_t(interior);
     H16 on = (2 * vabs(p0 - q0) + (vabs(p1 - q1) >> 1)) <= int16_t(2 * level + interior);
@@ -132,7 +124,31 @@ inline __attribute__((always_inline)) void lf_edge_lanes(uint8_t* p, int64_t alo
         np1 = hev ? p1 : vclamp(p1 + u, 0, 255);
         nq1 = hev ? q1 : vclamp(q1 - u, 0, 255);
     }
-    H16 out[6] = {on ? np2 : p2, on ? np1 : p1, on ? np0 : p0, on ? nq0 : q0, on ? nq1 : q1, on ? nq2 : q2};
+    out[0] = on ? np2 : p2;
+    out[1] = on ? np1 : p1;
+    out[2] = on ? np0 : p0;
+    out[3] = on ? nq0 : q0;
+    out[4] = on ? nq1 : q1;
+    out[5] = on ? nq2 : q2;
+}
+
+inline __attribute__((always_inline)) void lf_edge_lanes(uint8_t* p, int64_t along, int64_t across, int count,
+                                                         int32_t level, int32_t interior, int32_t thresh, bool mb_edge) {
+    H16 v[8];  // p3 p2 p1 p0 q0 q1 q2 q3
+    if (along == 1 && count == 16) {
+        for (int k = 0; k < 8; k++) {
+            B16 b;
+            __builtin_memcpy(&b, p + (k - 4) * across, 16);
+            v[k] = __builtin_convertvector(b, H16);
+        }
+    } else {
+        int16_t t[8][16] = {};
+        for (int i = 0; i < count; i++)
+            for (int k = 0; k < 8; k++) t[k][i] = p[i * along + (k - 4) * across];
+        __builtin_memcpy(v, t, sizeof v);
+    }
+    H16 out[6];
+    lf_lanes(v, out, level, interior, thresh, mb_edge);
     if (along == 1 && count == 16) {
         for (int k = 0; k < 6; k++) {
             B16 b = __builtin_convertvector(out[k], B16);
@@ -144,6 +160,120 @@ inline __attribute__((always_inline)) void lf_edge_lanes(uint8_t* p, int64_t alo
     __builtin_memcpy(t, out, sizeof t);
     for (int i = 0; i < count; i++)
         for (int k = 0; k < 6; k++) p[i * along + (k - 3) * across] = uint8_t(t[k][i]);
+}
+
+
+// Sixteen lanes from two halves of eight: a at lanes 0-7, b at lanes 8-15 (the two chroma planes,
+// or the two halves of a luma edge).
+// Horizontal edge (positions along a row): eight bytes of each half per line across the edge.
+inline __attribute__((always_inline)) void lf_rows2(uint8_t* a, uint8_t* b, int64_t across, int32_t level,
+                                                    int32_t interior, int32_t thresh, bool mb_edge) {
+    H16 v[8], out[6];
+    for (int k = 0; k < 8; k++) {
+        B16 t;
+        __builtin_memcpy(&t, a + (k - 4) * across, 8);
+        __builtin_memcpy(reinterpret_cast<uint8_t*>(&t) + 8, b + (k - 4) * across, 8);
+        v[k] = __builtin_convertvector(t, H16);
+    }
+    lf_lanes(v, out, level, interior, thresh, mb_edge);
+    for (int k = 0; k < 6; k++) {
+        B16 t = __builtin_convertvector(out[k], B16);
+        __builtin_memcpy(a + (k - 3) * across, &t, 8);
+        __builtin_memcpy(b + (k - 3) * across, reinterpret_cast<uint8_t*>(&t) + 8, 8);
+    }
+}
+
+// Transposes sixteen rows of eight bytes (q[j]: rows 2j and 2j + 1) into eight columns of sixteen
+// (c[k]: byte k of every row), by interleaving bytes, pairs, quads and halves.
+inline __attribute__((always_inline)) void tr16x8(const B16* q, B16* c) {
+    B16 s[8], t[8], u[8];
+    for (int j = 0; j < 8; j++)
+        s[j] = __builtin_shufflevector(q[j], q[j], 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    for (int j = 0; j < 4; j++) {
+        t[2 * j] = __builtin_shufflevector(s[2 * j], s[2 * j + 1], 0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22,
+                                           23);
+        t[2 * j + 1] = __builtin_shufflevector(s[2 * j], s[2 * j + 1], 8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29,
+                                               14, 15, 30, 31);
+    }
+    // t[0], t[1]: rows 0-3, columns 0-3 and 4-7; t[2], t[3]: rows 4-7; t[4], t[5]: rows 8-11; t[6], t[7]: 12-15.
+    for (int h = 0; h < 2; h++) {
+        for (int g = 0; g < 2; g++) {
+            const B16& x = t[4 * h + g];
+            const B16& y = t[4 * h + 2 + g];
+            u[4 * h + 2 * g] =
+                __builtin_shufflevector(x, y, 0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
+            u[4 * h + 2 * g + 1] =
+                __builtin_shufflevector(x, y, 8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
+        }
+    }
+    // u[4h + m]: rows 8h to 8h + 7 of columns 2m and 2m + 1.
+    for (int m = 0; m < 4; m++) {
+        c[2 * m] = __builtin_shufflevector(u[m], u[4 + m], 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+        c[2 * m + 1] =
+            __builtin_shufflevector(u[m], u[4 + m], 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+    }
+}
+
+// The inverse: eight columns of sixteen into sixteen rows of eight (q[j]: rows 2j and 2j + 1).
+inline __attribute__((always_inline)) void tr8x16(const B16* c, B16* q) {
+    B16 s[8], t[8];
+    for (int m = 0; m < 4; m++) {  // column pairs (2m, 2m + 1): per row two bytes
+        s[2 * m] = __builtin_shufflevector(c[2 * m], c[2 * m + 1], 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22,
+                                           7, 23);
+        s[2 * m + 1] = __builtin_shufflevector(c[2 * m], c[2 * m + 1], 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29,
+                                               14, 30, 15, 31);
+    }
+    // s[2m + h]: rows 8h to 8h + 7, two bytes each, of columns 2m, 2m + 1.
+    for (int h = 0; h < 2; h++)
+        for (int g = 0; g < 2; g++) {  // columns 0-3 (g = 0) and 4-7 (g = 1) of rows 8h.., four at a time
+            const B16& x = s[4 * g + h];
+            const B16& y = s[4 * g + 2 + h];
+            t[4 * h + 2 * g] = __builtin_shufflevector(x, y, 0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23);
+            t[4 * h + 2 * g + 1] =
+                __builtin_shufflevector(x, y, 8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29, 14, 15, 30, 31);
+        }
+    // t[4h + 2g + e]: rows 8h + 4e to 8h + 4e + 3, four bytes each, of columns 4g to 4g + 3.
+    for (int h = 0; h < 2; h++)
+        for (int e = 0; e < 2; e++) {
+            const B16& x = t[4 * h + e];
+            const B16& y = t[4 * h + 2 + e];
+            q[4 * h + 2 * e] = __builtin_shufflevector(x, y, 0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
+            q[4 * h + 2 * e + 1] =
+                __builtin_shufflevector(x, y, 8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
+        }
+}
+
+// Vertical edge (positions down a column): eight rows of each half, four bytes either side.
+inline __attribute__((always_inline)) void lf_cols2(uint8_t* a, uint8_t* b, int64_t along, int32_t level,
+                                                    int32_t interior, int32_t thresh, bool mb_edge) {
+    uint8_t rows[128];
+    for (int i = 0; i < 8; i++) {
+        __builtin_memcpy(rows + 8 * i, a + i * along - 4, 8);
+        __builtin_memcpy(rows + 64 + 8 * i, b + i * along - 4, 8);
+    }
+    B16 q[8], c[8];
+    __builtin_memcpy(q, rows, sizeof q);
+    tr16x8(q, c);
+    H16 v[8], out[6];
+    for (int k = 0; k < 8; k++) v[k] = __builtin_convertvector(c[k], H16);
+    lf_lanes(v, out, level, interior, thresh, mb_edge);
+    for (int k = 0; k < 6; k++) c[k + 1] = __builtin_convertvector(out[k], B16);
+    tr8x16(c, q);
+    __builtin_memcpy(rows, q, sizeof q);
+    for (int i = 0; i < 8; i++) {
+        __builtin_memcpy(a + i * along - 4, rows + 8 * i, 8);
+        __builtin_memcpy(b + i * along - 4, rows + 64 + 8 * i, 8);
+    }
+}
+
+__attribute__((target("avx2"))) void lf_rows2_avx2(uint8_t* a, uint8_t* b, int64_t across, int32_t level,
+                                                   int32_t interior, int32_t thresh, bool mb_edge) {
+    lf_rows2(a, b, across, level, interior, thresh, mb_edge);
+}
+
+__attribute__((target("avx2"))) void lf_cols2_avx2(uint8_t* a, uint8_t* b, int64_t along, int32_t level,
+                                                   int32_t interior, int32_t thresh, bool mb_edge) {
+    lf_cols2(a, b, along, level, interior, thresh, mb_edge);
 }
 
 __attribute__((target("avx2"))) void lf_edge_avx2(uint8_t* p, int64_t along, int64_t across, int count,
@@ -173,6 +303,20 @@ void lf_edge(uint8_t* p, int64_t along, int64_t across, int count, int32_t level
         else if (mb_edge) lf_mb_edge(p, across);
         else common(p, across, false);
     }
+}
+
+// The edge filter on eight positions at a and eight at b, together where the vector form runs.
+static void lf_pair(uint8_t* a, uint8_t* b, int64_t along, int64_t across, int32_t level, int32_t interior,
+                    int32_t thresh, bool mb_edge) {
+#if defined(__x86_64__)
+    if (lf_avx2()) {
+        if (along == 1) lf_rows2_avx2(a, b, across, level, interior, thresh, mb_edge);
+        else lf_cols2_avx2(a, b, along, level, interior, thresh, mb_edge);
+        return;
+    }
+#endif
+    lf_edge(a, along, across, 8, level, interior, thresh, mb_edge);
+    lf_edge(b, along, across, 8, level, interior, thresh, mb_edge);
 }
 
 void lf_edge_simple(uint8_t* p, int64_t along, int64_t across, int32_t limit) {
@@ -339,7 +483,84 @@ void walsh(const int32_t* c, int32_t* coefs) {
     }
 }
 
+#if defined(__x86_64__)
+namespace {
+typedef int32_t V4 __attribute__((vector_size(16)));
+
+inline __attribute__((always_inline)) V4 ld4(const int32_t* p) {
+    V4 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+inline __attribute__((always_inline)) V4 s16v(V4 v) { return (v << 16) >> 16; }
+// For lanes of 16-bit range: (x * 20091) >> 16 and (x * 35468) >> 16 as 16-bit high products,
+// the second as x + ((x * (35468 - 65536)) >> 16), which is exact since x * 65536 divides evenly.
+inline __attribute__((always_inline)) void mul_pair(V4 x, V4& m20091, V4& m35468) {
+    __m128i p = _mm_packs_epi32(__m128i(x), __m128i(x));
+    __m128i a = _mm_mulhi_epi16(p, _mm_set1_epi16(20091));
+    __m128i b = _mm_mulhi_epi16(p, _mm_set1_epi16(-30068));
+    V4 ha = V4(_mm_srai_epi32(_mm_unpacklo_epi16(a, a), 16));
+    V4 hb = V4(_mm_srai_epi32(_mm_unpacklo_epi16(b, b), 16));
+    m20091 = x + ha;
+    m35468 = x + hb;
+}
+
+inline __attribute__((always_inline)) void tr4(V4& a, V4& b, V4& c, V4& d) {
+    V4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    V4 t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5), t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    b = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    c = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// Adds four rows of four values (16-bit range) to the 4 x 4 pixels at p, clamped.
+inline __attribute__((always_inline)) void add_rows(uint8_t* p, int64_t stride, V4 v0, V4 v1, V4 v2, V4 v3) {
+    uint32_t w[4];
+    for (int r = 0; r < 4; r++) __builtin_memcpy(&w[r], p + r * stride, 4);
+    const __m128i z = _mm_setzero_si128();
+    __m128i d01 = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(w[0])), _mm_cvtsi32_si128(int(w[1]))), z);
+    __m128i d23 = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(w[2])), _mm_cvtsi32_si128(int(w[3]))), z);
+    d01 = _mm_add_epi16(d01, _mm_packs_epi32(__m128i(v0), __m128i(v1)));
+    d23 = _mm_add_epi16(d23, _mm_packs_epi32(__m128i(v2), __m128i(v3)));
+    __m128i out = _mm_packus_epi16(d01, d23);
+    uint8_t b[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(b), out);
+    for (int r = 0; r < 4; r++) __builtin_memcpy(p + r * stride, b + 4 * r, 4);
+}
+}  // namespace
+#endif
+
+// The inverse DCT of RFC 6386 14.3, added to the prediction. The vector form runs the columns in
+// four lanes, then the rows after a transposition, with the same 16-bit wrapping between passes.
 void idct_add(uint8_t* dst, int64_t stride, const int32_t* c) {
+#if defined(__x86_64__)
+    V4 c0 = ld4(c), c1 = ld4(c + 4), c2 = ld4(c + 8), c3 = ld4(c + 12);
+    V4 any = c1 | c2 | c3 | (c0 & V4{0, -1, -1, -1});
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(__m128i(any), _mm_setzero_si128())) == 0xFFFF) {
+        if (c[0] == 0) return;
+        V4 dc = V4{} + ((c[0] + 4) >> 3);
+        add_rows(dst, stride, dc, dc, dc, dc);
+        return;
+    }
+    V4 a = c0 + c2, b = c0 - c2;
+    V4 x20, x35, y20, y35;
+    mul_pair(c1, x20, x35);
+    mul_pair(c3, y20, y35);
+    V4 e = x35 - y20, d = x20 + y35;
+    V4 t0 = s16v(a + d), t1 = s16v(b + e), t2 = s16v(b - e), t3 = s16v(a - d);
+    tr4(t0, t1, t2, t3);
+    a = t0 + t2;
+    b = t0 - t2;
+    mul_pair(t1, x20, x35);
+    mul_pair(t3, y20, y35);
+    e = x35 - y20;
+    d = x20 + y35;
+    V4 p0 = (a + d + 4) >> 3, p1 = (b + e + 4) >> 3, p2 = (b - e + 4) >> 3, p3 = (a - d + 4) >> 3;
+    tr4(p0, p1, p2, p3);
+    add_rows(dst, stride, p0, p1, p2, p3);
+#else
+
     bool ac = false;
     for (int i = 1; i < 16; i++) ac |= c[i] != 0;
     if (!ac) {
@@ -369,6 +590,7 @@ void idct_add(uint8_t* dst, int64_t stride, const int32_t* c) {
         row[2] = px8(row[2] + ((b - e + 4) >> 3));
         row[3] = px8(row[3] + ((a - d + 4) >> 3));
     }
+#endif
 }
 
 static void predict_mb(uint8_t* dst, int64_t stride, int n, int32_t mode) {
@@ -457,25 +679,23 @@ void loop_filter(Vp8State& s) {
                     for (int k = 4; k < 16; k += 4) lf_edge_simple(y + k * ys, 1, ys, sub_limit);
                 continue;
             }
+            // The planes' positions of one edge are independent, so both chroma planes and both
+            // halves of a luma column edge go through one sixteen-lane pass.
             if (col > 0) {
-                lf_edge(y, ys, 1, 16, level + 2, interior, thresh, true);
-                lf_edge(u, us, 1, 8, level + 2, interior, thresh, true);
-                lf_edge(v, us, 1, 8, level + 2, interior, thresh, true);
+                lf_pair(y, y + 8 * ys, ys, 1, level + 2, interior, thresh, true);
+                lf_pair(u, v, us, 1, level + 2, interior, thresh, true);
             }
             if (inner) {
-                for (int x = 4; x < 16; x += 4) lf_edge(y + x, ys, 1, 16, level, interior, thresh, false);
-                lf_edge(u + 4, us, 1, 8, level, interior, thresh, false);
-                lf_edge(v + 4, us, 1, 8, level, interior, thresh, false);
+                for (int x = 4; x < 16; x += 4) lf_pair(y + x, y + x + 8 * ys, ys, 1, level, interior, thresh, false);
+                lf_pair(u + 4, v + 4, us, 1, level, interior, thresh, false);
             }
             if (row > 0) {
                 lf_edge(y, 1, ys, 16, level + 2, interior, thresh, true);
-                lf_edge(u, 1, us, 8, level + 2, interior, thresh, true);
-                lf_edge(v, 1, us, 8, level + 2, interior, thresh, true);
+                lf_pair(u, v, 1, us, level + 2, interior, thresh, true);
             }
             if (inner) {
                 for (int k = 4; k < 16; k += 4) lf_edge(y + k * ys, 1, ys, 16, level, interior, thresh, false);
-                lf_edge(u + 4 * us, 1, us, 8, level, interior, thresh, false);
-                lf_edge(v + 4 * us, 1, us, 8, level, interior, thresh, false);
+                lf_pair(u + 4 * us, v + 4 * us, 1, us, level, interior, thresh, false);
             }
         }
     }
@@ -496,47 +716,63 @@ void put_rgb(uint8_t* rgba, uint64_t i, int32_t y, int32_t u, int32_t v) { rgb_a
 namespace {
 
 typedef int32_t I8 __attribute__((vector_size(32)));
-typedef uint32_t W8 __attribute__((vector_size(32)));
-typedef uint8_t B8 __attribute__((vector_size(8)));
-typedef uint8_t B16 __attribute__((vector_size(16)));
-
-inline __attribute__((always_inline)) I8 ld8(const uint8_t* p) {
-    B8 b;
-    __builtin_memcpy(&b, p, 8);
-    return __builtin_convertvector(b, I8);
+__attribute__((target("avx2"), always_inline)) inline I8 ld8(const uint8_t* p) {
+    return I8(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
 }
 
-inline __attribute__((always_inline)) I8 clip8v(I8 v) {
-    v = v < 0 ? I8{} : v;
-    v = v > 16383 ? I8{} + 16383 : v;
-    return v >> 6;
+// rgb_at on sixteen pixels from y[0..15], in 16-bit lanes: the odd ones (0, 2, ...) take the
+// first chroma pair, the even ones the second, as the pixel pairs 2x - 1 and 2x of the scalar loop.
+// Each product (c * x) >> 8 of rgb_at is the high half of (x << 8) * c, and the sums stay below
+// 65,536, so saturating steps give its clamps exactly.
+__attribute__((target("avx2"), always_inline)) inline void pairs16(uint8_t* dst, const uint8_t* y, I8 uo, I8 vo,
+                                                                   I8 ue, I8 ve) {
+    typedef uint16_t H8 __attribute__((vector_size(16)));
+    const __m128i uo16 = __m128i(__builtin_convertvector(uo, H8)), ue16 = __m128i(__builtin_convertvector(ue, H8));
+    const __m128i vo16 = __m128i(__builtin_convertvector(vo, H8)), ve16 = __m128i(__builtin_convertvector(ve, H8));
+    const __m256i u = _mm256_slli_epi16(
+        _mm256_set_m128i(_mm_unpackhi_epi16(uo16, ue16), _mm_unpacklo_epi16(uo16, ue16)), 8);
+    const __m256i v = _mm256_slli_epi16(
+        _mm256_set_m128i(_mm_unpackhi_epi16(vo16, ve16), _mm_unpacklo_epi16(vo16, ve16)), 8);
+    const __m256i yy = _mm256_mulhi_epu16(
+        _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y))), 8),
+        _mm256_set1_epi16(19077));
+    __m256i r = _mm256_subs_epu16(_mm256_adds_epu16(yy, _mm256_mulhi_epu16(v, _mm256_set1_epi16(26149))),
+                                  _mm256_set1_epi16(14234));
+    __m256i g = _mm256_subs_epu16(_mm256_adds_epu16(yy, _mm256_set1_epi16(8708)),
+                                  _mm256_adds_epu16(_mm256_mulhi_epu16(u, _mm256_set1_epi16(6419)),
+                                                    _mm256_mulhi_epu16(v, _mm256_set1_epi16(13320))));
+    __m256i b = _mm256_subs_epu16(_mm256_adds_epu16(yy, _mm256_mulhi_epu16(u, _mm256_set1_epi16(int16_t(33050)))),
+                                  _mm256_set1_epi16(17685));
+    const __m256i top = _mm256_set1_epi16(16383);
+    r = _mm256_srli_epi16(_mm256_min_epu16(r, top), 6);
+    g = _mm256_srli_epi16(_mm256_min_epu16(g, top), 6);
+    b = _mm256_srli_epi16(_mm256_min_epu16(b, top), 6);
+    const __m256i rg = _mm256_or_si256(r, _mm256_slli_epi16(g, 8));
+    const __m256i ba = _mm256_or_si256(b, _mm256_set1_epi16(int16_t(0xFF00)));
+    const __m256i lo = _mm256_unpacklo_epi16(rg, ba), hi = _mm256_unpackhi_epi16(rg, ba);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
 }
 
-// rgb_at on eight pixels.
-inline __attribute__((always_inline)) W8 rgba8(I8 y, I8 u, I8 v) {
-    const I8 yy = (y * 19077) >> 8;
-    const I8 r = clip8v(yy + ((v * 26149) >> 8) - 14234);
-    const I8 g = clip8v(yy - ((u * 6419) >> 8) - ((v * 13320) >> 8) + 8708);
-    const I8 b = clip8v(yy + ((u * 33050) >> 8) - 17685);
-    return W8(r) | W8(g) << 8 | W8(b) << 16 | 0xFF000000u;
-}
-
-// Sixteen pixels from y[0..15]: the odd ones (0, 2, ...) take the first chroma pair, the even ones
-// the second, as the pixel pairs 2x - 1 and 2x of the scalar loop.
-inline __attribute__((always_inline)) void pairs16(uint8_t* dst, const uint8_t* y, I8 uo, I8 vo, I8 ue, I8 ve) {
-    B16 yb;
-    __builtin_memcpy(&yb, y, 16);
-    const B16 yo16 = __builtin_shufflevector(yb, yb, 0, 2, 4, 6, 8, 10, 12, 14, 0, 0, 0, 0, 0, 0, 0, 0);
-    const B16 ye16 = __builtin_shufflevector(yb, yb, 1, 3, 5, 7, 9, 11, 13, 15, 0, 0, 0, 0, 0, 0, 0, 0);
-    B8 yo, ye;
-    __builtin_memcpy(&yo, &yo16, 8);
-    __builtin_memcpy(&ye, &ye16, 8);
-    const W8 o = rgba8(__builtin_convertvector(yo, I8), uo, vo);
-    const W8 e = rgba8(__builtin_convertvector(ye, I8), ue, ve);
-    const W8 lo = __builtin_shufflevector(o, e, 0, 8, 1, 9, 2, 10, 3, 11);
-    const W8 hi = __builtin_shufflevector(o, e, 4, 12, 5, 13, 6, 14, 7, 15);
-    __builtin_memcpy(dst, &lo, 32);
-    __builtin_memcpy(dst + 32, &hi, 32);
+// Eight chroma columns (sixteen pixels of each row) at a time from column 1, with the arithmetic
+// of upsample_rows, while whole steps fit before column end; answers the first column left.
+__attribute__((target("avx2"))) uint64_t wide_pairs(const uint8_t* ua, const uint8_t* ub, const uint8_t* va,
+                                                    const uint8_t* vb, const uint8_t* ty, const uint8_t* by,
+                                                    uint8_t* trow, uint8_t* brow, uint64_t end) {
+    uint64_t x = 1;
+    for (; x + 7 <= end; x += 8) {
+        const I8 TLU = ld8(ua + x - 1), TU = ld8(ua + x), LU = ld8(ub + x - 1), CU = ld8(ub + x);
+        const I8 TLV = ld8(va + x - 1), TV = ld8(va + x), LV = ld8(vb + x - 1), CV = ld8(vb + x);
+        const I8 su = TLU + TU + LU + CU + 8, sv = TLV + TV + LV + CV + 8;
+        const I8 d12u = (su + 2 * (TU + LU)) >> 3, d03u = (su + 2 * (TLU + CU)) >> 3;
+        const I8 d12v = (sv + 2 * (TV + LV)) >> 3, d03v = (sv + 2 * (TLV + CV)) >> 3;
+        pairs16(trow + (2 * x - 1) * 4, ty + 2 * x - 1, (d12u + TLU) >> 1, (d12v + TLV) >> 1, (d03u + TU) >> 1,
+                (d03v + TV) >> 1);
+        if (by)
+            pairs16(brow + (2 * x - 1) * 4, by + 2 * x - 1, (d03u + LU) >> 1, (d03v + LV) >> 1, (d12u + CU) >> 1,
+                    (d12v + CV) >> 1);
+    }
+    return x;
 }
 
 }  // namespace
@@ -562,23 +798,13 @@ inline __attribute__((always_inline)) void upsample_rows(const Vp8State& s, int6
     if (by) rgb_at(brow, 0, by[0], up_edge(lu, tlu), up_edge(lv, tlv));
     uint64_t x = 1;
 #if defined(__x86_64__)
-    // Eight chroma columns (sixteen pixels of each row) at a time, with the arithmetic below.
-    for (const uint64_t end = (w - 1) >> 1; WIDE && x + 7 <= end; x += 8) {
-        const I8 TLU = ld8(ua + x - 1), TU = ld8(ua + x), LU = ld8(ub + x - 1), CU = ld8(ub + x);
-        const I8 TLV = ld8(va + x - 1), TV = ld8(va + x), LV = ld8(vb + x - 1), CV = ld8(vb + x);
-        const I8 su = TLU + TU + LU + CU + 8, sv = TLV + TV + LV + CV + 8;
-        const I8 d12u = (su + 2 * (TU + LU)) >> 3, d03u = (su + 2 * (TLU + CU)) >> 3;
-        const I8 d12v = (sv + 2 * (TV + LV)) >> 3, d03v = (sv + 2 * (TLV + CV)) >> 3;
-        pairs16(trow + (2 * x - 1) * 4, ty + 2 * x - 1, (d12u + TLU) >> 1, (d12v + TLV) >> 1, (d03u + TU) >> 1,
-                (d03v + TV) >> 1);
-        if (by)
-            pairs16(brow + (2 * x - 1) * 4, by + 2 * x - 1, (d03u + LU) >> 1, (d03v + LV) >> 1, (d12u + CU) >> 1,
-                    (d12v + CV) >> 1);
+    if constexpr (WIDE) {
+        x = wide_pairs(ua, ub, va, vb, ty, by, trow, brow, (w - 1) >> 1);
+        tlu = ua[x - 1];
+        lu = ub[x - 1];
+        tlv = va[x - 1];
+        lv = vb[x - 1];
     }
-    tlu = ua[x - 1];
-    lu = ub[x - 1];
-    tlv = va[x - 1];
-    lv = vb[x - 1];
 #endif
     for (; x <= (w - 1) >> 1; x++) {
         int32_t tu = ua[x], cu = ub[x], tv = va[x], cv = vb[x];
@@ -603,8 +829,8 @@ inline __attribute__((always_inline)) void upsample_rows(const Vp8State& s, int6
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void upsample_avx2(const Vp8State& s, int64_t top, int64_t bottom, int64_t uv_above,
-                                                   int64_t uv_below, uint8_t* rgba) {
+__attribute__((target("avx2"))) void upsample_avx2(const Vp8State& s, int64_t top, int64_t bottom,
+                                                            int64_t uv_above, int64_t uv_below, uint8_t* rgba) {
     upsample_rows<true>(s, top, bottom, uv_above, uv_below, rgba);
 }
 #endif

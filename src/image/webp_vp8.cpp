@@ -2,6 +2,12 @@
 #include "image/webp.h"
 #include "image/webp_data.h"
 
+#include "crypto/cpu.h"
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 namespace webp {
 namespace {
 
@@ -22,7 +28,7 @@ constexpr int32_t CAT_BASE[6] = {5, 7, 11, 19, 35, 67};
 // The window compared with the split is the byte above the lowest bit_count bits of value (a
 // signed count: below zero, a byte must come in first). Bytes come in seven at a time while
 // eight remain to be read, then one by one, zeros past the end. range holds the range less one.
-inline void refill(BoolDecoder& d) {
+inline __attribute__((always_inline)) void refill(BoolDecoder& d) {
     if (d.length - d.pos >= 8) {
         uint64_t w;
         __builtin_memcpy(&w, d.data + d.pos, 8);
@@ -37,7 +43,7 @@ inline void refill(BoolDecoder& d) {
     d.bit_count += 8;
 }
 
-inline uint32_t get(BoolDecoder& d, uint32_t prob) {
+inline __attribute__((always_inline)) uint32_t get(BoolDecoder& d, uint32_t prob) {
     if (int64_t(d.bit_count) < 0) refill(d);
     const uint64_t pos = d.bit_count;
     const uint64_t split = (d.range * prob) >> 8;  // the split of RFC 6386 7.3 less one
@@ -68,22 +74,57 @@ bool map_plane(uint64_t w, uint64_t h, uint8_t*& base, uint64_t& size, uint8_t*&
     return true;
 }
 
-int32_t extra(BoolDecoder& d, const uint8_t* p) {
+inline __attribute__((always_inline)) int32_t extra(BoolDecoder& d, const uint8_t* p) {
     int32_t v = 0;
     for (; *p; p++) v = v + v + int32_t(get(d, *p));
     return v;
 }
 
+// The tokens of one block (RFC 6386 13.2): answers the index after the last one decoded.
+inline __attribute__((always_inline)) uint32_t block_tokens(BoolDecoder& d, const uint8_t* probs, uint32_t type,
+                                                           uint32_t ctx, int32_t* out, uint32_t first, int32_t dcf,
+                                                           int32_t acf) {
+    bool prev_zero = false;
+    const uint8_t* tp = probs + type * 8 * 33;
+    for (uint32_t i = first; i < 16; i++) {
+        const uint8_t* p = tp + BANDS[i] * 33 + ctx * 11;
+        if (!prev_zero && !get(d, p[0])) return i;
+        if (!get(d, p[1])) {
+            ctx = 0;
+            prev_zero = true;
+            continue;
+        }
+        prev_zero = false;
+        int32_t v;
+        if (!get(d, p[2])) {
+            v = 1;
+        } else if (!get(d, p[3])) {
+            v = !get(d, p[4]) ? 2 : 3 + int32_t(get(d, p[5]));
+        } else if (!get(d, p[6])) {
+            v = !get(d, p[7]) ? CAT_BASE[0] + extra(d, CAT_PROBS[0]) : CAT_BASE[1] + extra(d, CAT_PROBS[1]);
+        } else if (!get(d, p[8])) {
+            v = !get(d, p[9]) ? CAT_BASE[2] + extra(d, CAT_PROBS[2]) : CAT_BASE[3] + extra(d, CAT_PROBS[3]);
+        } else {
+            v = !get(d, p[10]) ? CAT_BASE[4] + extra(d, CAT_PROBS[4]) : CAT_BASE[5] + extra(d, CAT_PROBS[5]);
+        }
+        ctx = v == 1 ? 1 : 2;
+        if (get(d, 128)) v = -v;
+        out[ZIGZAG[i]] = s16(int64_t(v) * (i == 0 ? dcf : acf));
+    }
+    return 16;
+}
+
 // Tokens of one macroblock into coefs (25 blocks of 16), updating the contexts; answers whether
 // any block had coefficients.
-bool read_tokens(Vp8State& s, BoolDecoder& d, const MacroblockInfo& mb, uint8_t* left, uint8_t* above,
+bool read_tokens(Vp8State& s, BoolDecoder& bd, const MacroblockInfo& mb, uint8_t* left, uint8_t* above,
                  int32_t* coefs) {
+    BoolDecoder d = bd;  // in registers for the macroblock
     const int64_t* q = s.dequant[mb.segment];
     bool any = false;
     uint32_t first = 0, ytype = 3;
     if (mb.ymode != B_PRED) {
         uint32_t ctx = left[8] + above[8];
-        uint32_t stop = read_block(d, s.coef_probs, 1, ctx, coefs + 24 * 16, 0, int32_t(q[2]), int32_t(q[3]));
+        uint32_t stop = block_tokens(d, s.coef_probs, 1, ctx, coefs + 24 * 16, 0, int32_t(q[2]), int32_t(q[3]));
         left[8] = above[8] = stop != 0;
         any |= stop != 0;
         first = 1;
@@ -92,41 +133,63 @@ bool read_tokens(Vp8State& s, BoolDecoder& d, const MacroblockInfo& mb, uint8_t*
     for (uint32_t b = 0; b < 16; b++) {
         uint8_t& l = left[LEFT_SLOT[b]];
         uint8_t& a = above[ABOVE_SLOT[b]];
-        uint32_t stop = read_block(d, s.coef_probs, ytype, l + a, coefs + b * 16, first, int32_t(q[0]), int32_t(q[1]));
+        uint32_t stop =
+            block_tokens(d, s.coef_probs, ytype, l + a, coefs + b * 16, first, int32_t(q[0]), int32_t(q[1]));
         l = a = stop != first;
         any |= stop != first;
     }
     for (uint32_t b = 16; b < 24; b++) {
         uint8_t& l = left[LEFT_SLOT[b]];
         uint8_t& a = above[ABOVE_SLOT[b]];
-        uint32_t stop = read_block(d, s.coef_probs, 2, l + a, coefs + b * 16, 0, int32_t(q[4]), int32_t(q[5]));
+        uint32_t stop = block_tokens(d, s.coef_probs, 2, l + a, coefs + b * 16, 0, int32_t(q[4]), int32_t(q[5]));
         l = a = stop != 0;
         any |= stop != 0;
     }
+    bd = d;
     return any;
 }
 
-void read_modes(Vp8State& s, BoolDecoder& d, uint64_t row, uint64_t col) {
+// The sub-block mode tree of RFC 6386 section 11.2; node i takes probability i / 2.
+inline __attribute__((always_inline)) int32_t bmode_of(BoolDecoder& d, const uint8_t* p) {
+    if (!get(d, p[0])) return B_DC_PRED;
+    if (!get(d, p[1])) return B_TM_PRED;
+    if (!get(d, p[2])) return B_VE_PRED;
+    if (!get(d, p[3])) {
+        if (!get(d, p[4])) return B_HE_PRED;
+        return get(d, p[5]) ? B_VR_PRED : B_RD_PRED;
+    }
+    if (!get(d, p[6])) return B_LD_PRED;
+    if (!get(d, p[7])) return B_VL_PRED;
+    return get(d, p[8]) ? B_HU_PRED : B_HD_PRED;
+}
+
+void read_modes(Vp8State& s, BoolDecoder& bd, uint64_t row, uint64_t col) {
+    BoolDecoder d = bd;  // in registers for the macroblock
     MacroblockInfo& mb = mbi_at(s, int64_t(row), int64_t(col));
     mb.segment = 0;
     if (s.update_map)
-        mb.segment = bd_get(d, uint32_t(s.seg_probs[0])) ? 2 + int32_t(bd_get(d, uint32_t(s.seg_probs[2])))
-                                                         : int32_t(bd_get(d, uint32_t(s.seg_probs[1])));
-    mb.skip = s.skip_enabled ? int32_t(bd_get(d, uint32_t(s.skip_prob))) : 0;
-    mb.ymode = read_kf_ymode(d);
+        mb.segment = get(d, uint32_t(s.seg_probs[0])) ? 2 + int32_t(get(d, uint32_t(s.seg_probs[2])))
+                                                      : int32_t(get(d, uint32_t(s.seg_probs[1])));
+    mb.skip = s.skip_enabled ? int32_t(get(d, uint32_t(s.skip_prob))) : 0;
+    if (!get(d, 145)) mb.ymode = B_PRED;
+    else if (!get(d, 156)) mb.ymode = get(d, 163) ? V_PRED : DC_PRED;
+    else mb.ymode = get(d, 128) ? TM_PRED : H_PRED;
     if (mb.ymode == B_PRED) {
         const MacroblockInfo& up = mbi_at(s, int64_t(row) - 1, int64_t(col));
         const MacroblockInfo& lf = mbi_at(s, int64_t(row), int64_t(col) - 1);
         for (int i = 0; i < 16; i++) {
             int32_t a = i < 4 ? up.bmodes[i + 12] : mb.bmodes[i - 4];
             int32_t l = (i & 3) == 0 ? lf.bmodes[i + 3] : mb.bmodes[i - 1];
-            mb.bmodes[i] = read_bmode(d, KF_BMODE_PROBS + (a * 10 + l) * 9);
+            mb.bmodes[i] = bmode_of(d, KF_BMODE_PROBS + (a * 10 + l) * 9);
         }
     } else {
         int32_t m = implied_bmode(mb.ymode);
         for (int i = 0; i < 16; i++) mb.bmodes[i] = m;
     }
-    mb.uvmode = read_uvmode(d);
+    if (!get(d, 142)) mb.uvmode = DC_PRED;
+    else if (!get(d, 114)) mb.uvmode = V_PRED;
+    else mb.uvmode = get(d, 183) ? TM_PRED : H_PRED;
+    bd = d;
 }
 
 }  // namespace
@@ -205,19 +268,7 @@ int32_t read_uvmode(BoolDecoder& d) {
     return bd_get(d, 183) ? TM_PRED : H_PRED;
 }
 
-int32_t read_bmode(BoolDecoder& d, const uint8_t* p) {
-    // The sub-block mode tree of RFC 6386 section 11.2; node i takes probability i / 2.
-    if (!bd_get(d, p[0])) return B_DC_PRED;
-    if (!bd_get(d, p[1])) return B_TM_PRED;
-    if (!bd_get(d, p[2])) return B_VE_PRED;
-    if (!bd_get(d, p[3])) {
-        if (!bd_get(d, p[4])) return B_HE_PRED;
-        return bd_get(d, p[5]) ? B_VR_PRED : B_RD_PRED;
-    }
-    if (!bd_get(d, p[6])) return B_LD_PRED;
-    if (!bd_get(d, p[7])) return B_VL_PRED;
-    return bd_get(d, p[8]) ? B_HU_PRED : B_HD_PRED;
-}
+int32_t read_bmode(BoolDecoder& d, const uint8_t* p) { return bmode_of(d, p); }
 
 int32_t implied_bmode(int32_t ymode) {
     switch (ymode) {
@@ -238,34 +289,70 @@ int32_t acq(int64_t i) { return AC_QUANT[i < 0 ? 0 : i > 127 ? 127 : i]; }
 
 uint32_t read_block(BoolDecoder& d, const uint8_t* probs, uint32_t type, uint32_t ctx, int32_t* out, uint32_t first,
                     int32_t dcf, int32_t acf) {
-    bool prev_zero = false;
-    for (uint32_t i = first; i < 16; i++) {
-        const uint8_t* p = probs + ((type * 8 + BANDS[i]) * 3 + ctx) * 11;
-        if (!prev_zero && !get(d, p[0])) return i;
-        if (!get(d, p[1])) {
-            ctx = 0;
-            prev_zero = true;
-            continue;
-        }
-        prev_zero = false;
-        int32_t v;
-        if (!get(d, p[2])) {
-            v = 1;
-        } else if (!get(d, p[3])) {
-            v = !get(d, p[4]) ? 2 : 3 + int32_t(get(d, p[5]));
-        } else if (!get(d, p[6])) {
-            v = !get(d, p[7]) ? CAT_BASE[0] + extra(d, CAT_PROBS[0]) : CAT_BASE[1] + extra(d, CAT_PROBS[1]);
-        } else if (!get(d, p[8])) {
-            v = !get(d, p[9]) ? CAT_BASE[2] + extra(d, CAT_PROBS[2]) : CAT_BASE[3] + extra(d, CAT_PROBS[3]);
-        } else {
-            v = !get(d, p[10]) ? CAT_BASE[4] + extra(d, CAT_PROBS[4]) : CAT_BASE[5] + extra(d, CAT_PROBS[5]);
-        }
-        ctx = v == 1 ? 1 : 2;
-        if (bd_bit(d)) v = -v;
-        out[ZIGZAG[i]] = s16(int64_t(v) * (i == 0 ? dcf : acf));
-    }
-    return 16;
+    // The decoder's state in locals for the block, so that it stays in registers across the
+    // coefficient stores.
+    BoolDecoder t = d;
+    uint32_t n = block_tokens(t, probs, type, ctx, out, first, dcf, acf);
+    d = t;
+    return n;
 }
+
+namespace {
+
+// The macroblocks of the frame: modes, tokens and reconstruction, row by row; false when a
+// partition was cut short.
+inline __attribute__((always_inline)) bool macroblocks(Vp8State& s, BoolDecoder& d, BoolDecoder* parts,
+                                                       uint64_t nparts, uint8_t* above) {
+    int32_t coefs[25 * 16];
+    for (uint64_t row = 0; row < s.mb_rows; row++) {
+        uint8_t left[9] = {};
+        BoolDecoder& tp = parts[row & (nparts - 1)];
+        for (uint64_t col = 0; col < s.mb_cols; col++) {
+            if ((col & 7) == 0) atem_vielleicht();
+            // Data cut short would otherwise decode the rest of a large frame from zero bytes.
+            if (bd_past(d) > PAST_LIMIT || bd_past(tp) > PAST_LIMIT) return false;
+            read_modes(s, d, row, col);
+            MacroblockInfo& mb = mbi_at(s, int64_t(row), int64_t(col));
+            uint8_t* ab = above + col * 9;
+            zero(coefs, sizeof coefs);
+            if (mb.skip) {
+                for (int i = 0; i < 8; i++) left[i] = ab[i] = 0;
+                if (mb.ymode != B_PRED) left[8] = ab[8] = 0;
+                mb.has_coeffs = 0;
+            } else {
+                mb.has_coeffs = read_tokens(s, tp, mb, left, ab, coefs);
+            }
+            reconstruct_mb(s, row, col, coefs);
+        }
+        uint8_t* last = s.y_origin + int64_t(16 * row + 15) * int64_t(s.y_stride) + int64_t(16 * s.mb_cols - 1);
+        for (int k = 1; k <= 4; k++) last[k] = last[0];
+    }
+    return true;
+}
+
+bool macroblocks_plain(Vp8State& s, BoolDecoder& d, BoolDecoder* parts, uint64_t nparts, uint8_t* above) {
+    return macroblocks(s, d, parts, nparts, above);
+}
+
+#if defined(__x86_64__)
+// With BMI2's shifts by a register and LZCNT the boolean decoder's steps are a few cycles shorter.
+__attribute__((target("bmi2,lzcnt"), flatten)) bool macroblocks_bmi(Vp8State& s, BoolDecoder& d, BoolDecoder* parts,
+                                                                   uint64_t nparts, uint8_t* above) {
+    return macroblocks(s, d, parts, nparts, above);
+}
+
+// LZCNT (ABM) is CPUID leaf 0x80000001, ECX bit 5; asked once.
+bool use_bmi() {
+    static const int8_t yes = [] {
+        uint32_t a = 0, b = 0, c = 0, d = 0;
+        bool lzcnt = __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 5)) != 0;
+        return (cpu::features_once() & cpu::F_BMI2) && lzcnt ? int8_t(1) : int8_t(0);
+    }();
+    return yes;
+}
+#endif
+
+}  // namespace
 
 bool decode_vp8_frame(const uint8_t* p, uint64_t size, Vp8State& s) {
     if (size < 10) return false;
@@ -355,37 +442,20 @@ bool decode_vp8_frame(const uint8_t* p, uint64_t size, Vp8State& s) {
     uint64_t above_size = s.mb_cols * 9;
     auto* above = static_cast<uint8_t*>(alloc(above_size));
     if (!above) return false;
-    int32_t coefs[25 * 16];
-    for (uint64_t row = 0; row < s.mb_rows; row++) {
-        uint8_t left[9] = {};
-        BoolDecoder& tp = parts[row & (nparts - 1)];
-        for (uint64_t col = 0; col < s.mb_cols; col++) {
-            if ((col & 7) == 0) atem_vielleicht();
-            // Data cut short would otherwise decode the rest of a large frame from zero bytes.
-            if (bd_past(d) > PAST_LIMIT || bd_past(tp) > PAST_LIMIT) {
-                free(above, above_size);
-                reason_set(WR_TRUNCATED);
-                return false;
-            }
-            read_modes(s, d, row, col);
-            MacroblockInfo& mb = mbi_at(s, int64_t(row), int64_t(col));
-            uint8_t* ab = above + col * 9;
-            zero(coefs, sizeof coefs);
-            if (mb.skip) {
-                for (int i = 0; i < 8; i++) left[i] = ab[i] = 0;
-                if (mb.ymode != B_PRED) left[8] = ab[8] = 0;
-                mb.has_coeffs = 0;
-            } else {
-                mb.has_coeffs = read_tokens(s, tp, mb, left, ab, coefs);
-            }
-            reconstruct_mb(s, row, col, coefs);
-        }
-        uint8_t* last = s.y_origin + int64_t(16 * row + 15) * int64_t(s.y_stride) + int64_t(16 * s.mb_cols - 1);
-        for (int k = 1; k <= 4; k++) last[k] = last[0];
-    }
+    bool ok;
+#if defined(__x86_64__)
+    if (use_bmi()) ok = macroblocks_bmi(s, d, parts, nparts, above);
+    else
+#endif
+        ok = macroblocks_plain(s, d, parts, nparts, above);
     free(above, above_size);
+    if (!ok) {
+        reason_set(WR_TRUNCATED);
+        return false;
+    }
     loop_filter(s);
     return true;
 }
+
 
 }  // namespace webp

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -580,3 +582,174 @@ TEST(JpegMath, FloatIdctMatchesTheBasis) {
 }
 
 }  // namespace
+
+namespace {
+
+// A small deterministic generator for the table tests below.
+struct Lcg {
+    uint64_t s;
+    uint32_t next() {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        return uint32_t(s >> 33);
+    }
+};
+
+std::unique_ptr<jpeg::JpegDec> reader_on(const Bytes& data) {
+    auto d = std::make_unique<jpeg::JpegDec>();
+    jpeg::jpeg_new(*d);
+    d->data = data.data();
+    d->data_len = data.size();
+    d->pos = 0;
+    return d;
+}
+
+}  // namespace
+
+// The reader takes eight bytes at once where no 0xFF is among them and one at a time otherwise:
+// against a plain reader over the unstuffed bits, for stuffing and markers at every offset.
+TEST(JpegBits, ReaderMatchesAPlainOne) {
+    Lcg g{7};
+    for (int round = 0; round < 200; round++) {
+        Bytes file, bits;  // bits: the data bytes the stuffed file stands for
+        uint32_t n = 1 + g.next() % 40;
+        for (uint32_t i = 0; i < n; i++) {
+            uint8_t b = g.next() % (round % 3 == 0 ? 64 : 4) == 0 ? 0xFF : uint8_t(g.next());
+            bits.push_back(b);
+            file.push_back(b);
+            if (b == 0xFF) file.push_back(0);
+        }
+        bool marker = round % 2 == 0;
+        if (marker) {
+            file.push_back(0xFF);
+            file.push_back(0xD9);
+        }
+        auto d = reader_on(file);
+        uint64_t at = 0;  // bits read so far
+        while (at < bits.size() * 8 + 40) {
+            uint32_t w = 1 + g.next() % 16;
+            uint32_t want = 0;
+            for (uint32_t i = 0; i < w; i++) {
+                uint64_t k = at + i;
+                uint32_t bit = k < bits.size() * 8 ? (bits[k / 8] >> (7 - k % 8)) & 1 : 0;
+                want = want << 1 | bit;
+            }
+            ASSERT_EQ(jpeg::get_bits(*d, w), want) << "round " << round << " bit " << at;
+            at += w;
+            ASSERT_EQ(d->hit_marker != 0, at > bits.size() * 8) << "round " << round << " bit " << at;
+        }
+        if (marker) EXPECT_EQ(d->pos, file.size() - 2);  // resting on the marker
+    }
+}
+
+// The ten-bit table of code and magnitude gives what the code walk and the further bits give.
+TEST(JpegHuff, FastTableAgreesWithTheWalk) {
+    Lcg g{11};
+    for (int round = 0; round < 50; round++) {
+        // A random complete-or-short code: counts per length within the Kraft sum.
+        uint8_t counts[16] = {};
+        uint8_t symbols[256];
+        uint64_t room = 2, total = 0;  // codes still free at the current length
+        for (int l = 0; l < 16 && total < 256; l++) {
+            uint64_t c = room ? g.next() % (room < 6 ? room + 1 : 6) : 0;
+            if (l == 15 && room > 1) c = room - 1 < 255 - total ? room - 1 : 255 - total;
+            if (total + c > 255) c = 255 - total;
+            counts[l] = uint8_t(c);
+            total += c;
+            room = (room - c) * 2;
+        }
+        for (uint64_t i = 0; i < total; i++) symbols[i] = uint8_t(g.next());
+        jpeg::JpegHuff h;
+        jpeg::huff_new(h);
+        jpeg::build_huff(h, counts, symbols, total);
+        for (uint32_t p = 0; p < 1024; p++) {
+            int32_t e = h.fast[p];
+            if ((e & 31) == 0) continue;
+            Bytes data = {uint8_t(p >> 2), uint8_t((p & 3) << 6 | 0x15), 0x2A, 0x33, 0x44, 0x55, 0x66, 0x11};
+            const bool stuffed = data[0] == 0xFF;
+            if (stuffed) data.insert(data.begin() + 1, 0);
+            auto d = reader_on(data);
+            int32_t rs = jpeg::huff_decode(*d, h);
+            ASSERT_GE(rs, 0);
+            uint32_t s = uint32_t(rs) & 15;
+            int32_t v = s ? jpeg::extend(int32_t(jpeg::get_bits(*d, s)), s) : 0;
+            EXPECT_EQ((e >> 8) & 255, rs) << p;
+            EXPECT_EQ(e >> 16, v) << p;
+            EXPECT_EQ(uint64_t(e & 31), 8 * (d->pos - (stuffed ? 1 : 0)) - d->bits_left) << p;
+        }
+    }
+}
+
+// A block with only its DC coefficient is written flat, as the transform would write it, also
+// for values whose products wrap.
+TEST(JpegMath, FlatBlocksMatchTheTransform) {
+    const int32_t dcs[] = {0,     1,      -1,     7,          8,         -8,        1023,      -1024,
+                           2047,  -2048,  4095,   16320,      -16320,    262143,    -262144,   524288,
+                           65535, 131071, 999999, 2147483647, INT32_MIN, 1 << 20,   -(1 << 20), 123456789};
+    for (int32_t dc : dcs) {
+        int32_t co[64] = {};
+        co[0] = dc;
+        uint8_t want[64];
+        jpeg::idct_int(co, want);
+        uint8_t plane[64];
+        jpeg::JpegComp c;
+        jpeg::comp_new(c);
+        c.plane = plane;
+        c.plane_w = c.plane_h = 8;
+        jpeg::store_block(c, co, 0, 0, true);
+        for (int i = 0; i < 64; i++) ASSERT_EQ(plane[i], want[i]) << dc << " at " << i;
+    }
+}
+
+// The vector rows of the fast path against the pixel rules (upsampled chroma, ycc_rgb), for each
+// fast layout and widths around the vector steps.
+TEST(JpegRows, FastRowsMatchThePixelRules) {
+    struct Layout {
+        uint64_t hmax, vmax;
+    } layouts[] = {{1, 1}, {2, 1}, {2, 2}};
+    Lcg g{3};
+    for (const Layout& lay : layouts) {
+        for (uint64_t w : {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 33, 63, 100, 227}) {
+            const uint64_t h = 5;
+            auto d = std::make_unique<jpeg::JpegDec>();
+            jpeg::jpeg_new(*d);
+            d->ncomp = 3;
+            d->width = w;
+            d->height = h;
+            d->hmax = lay.hmax;
+            d->vmax = lay.vmax;
+            d->mcux = (w + 8 * lay.hmax - 1) / (8 * lay.hmax);
+            d->mcuy = (h + 8 * lay.vmax - 1) / (8 * lay.vmax);
+            std::vector<Bytes> planes(3);
+            for (int i = 0; i < 3; i++) {
+                jpeg::JpegComp& c = d->comps[i];
+                c.h = i == 0 ? lay.hmax : 1;
+                c.v = i == 0 ? lay.vmax : 1;
+                c.plane_w = d->mcux * c.h * 8;
+                c.plane_h = d->mcuy * c.v * 8;
+                planes[i].resize(c.plane_w * c.plane_h);
+                for (uint8_t& b : planes[i]) b = uint8_t(g.next());
+                c.plane = planes[i].data();
+            }
+            uint64_t cw = (w + lay.hmax - 1) / lay.hmax, ch = (h + lay.vmax - 1) / lay.vmax;
+            ASSERT_TRUE(jpeg::fast_scratch(*d, w));
+            std::vector<uint8_t> px(w * h * 4);
+            Image img{};
+            img.pixels = px.data();
+            img.width = w;
+            img.height = h;
+            for (uint64_t y = 0; y < h; y++) {
+                ASSERT_TRUE(jpeg::row_fast(*d, img, y, w, cw, ch));
+                for (uint64_t x = 0; x < w; x++) {
+                    uint32_t want = jpeg::ycc_rgb(int32_t(jpeg::sample_at(*d, 0, x, y)),
+                                                  int32_t(jpeg::upsampled(*d, 1, x, y, cw, ch)) - 128,
+                                                  int32_t(jpeg::upsampled(*d, 2, x, y, cw, ch)) - 128);
+                    uint32_t got;
+                    std::memcpy(&got, &px[(y * w + x) * 4], 4);
+                    ASSERT_EQ(got, want) << lay.hmax << "x" << lay.vmax << " w " << w << " at " << x << "," << y;
+                }
+            }
+            for (int i = 0; i < 3; i++) d->comps[i].plane = nullptr;
+            jpeg::free_planes(*d);
+        }
+    }
+}

@@ -565,3 +565,57 @@ TEST(WebpRobustness, MemoryRunningOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// RFC 6386 section 14.3 one value at a time, with the 16-bit wrapping between the passes.
+void idct_add_reference(uint8_t* dst, int64_t stride, const int32_t* c) {
+    auto m1 = [](int32_t x) { return x + ((x * 20091) >> 16); };
+    auto m2 = [](int32_t x) { return (x * 35468) >> 16; };
+    auto w16 = [](int32_t x) { return int32_t(int16_t(uint16_t(uint32_t(x)))); };
+    int32_t t[16];
+    for (int i = 0; i < 4; i++) {
+        int32_t a = c[i] + c[8 + i], b = c[i] - c[8 + i];
+        int32_t e = m2(c[4 + i]) - m1(c[12 + i]), d = m1(c[4 + i]) + m2(c[12 + i]);
+        t[i] = w16(a + d);
+        t[4 + i] = w16(b + e);
+        t[8 + i] = w16(b - e);
+        t[12 + i] = w16(a - d);
+    }
+    for (int r = 0; r < 4; r++) {
+        int32_t a = t[4 * r] + t[4 * r + 2], b = t[4 * r] - t[4 * r + 2];
+        int32_t e = m2(t[4 * r + 1]) - m1(t[4 * r + 3]), d = m1(t[4 * r + 1]) + m2(t[4 * r + 3]);
+        int32_t v[4] = {(a + d + 4) >> 3, (b + e + 4) >> 3, (b - e + 4) >> 3, (a - d + 4) >> 3};
+        for (int x = 0; x < 4; x++) dst[r * stride + x] = uint8_t(webp::clamp255(dst[r * stride + x] + v[x]));
+    }
+}
+
+}  // namespace
+
+// The inverse DCT against the one-value-at-a-time form: coefficients anywhere in 16 bits (the
+// decoder's stores wrap to 16 bits), DC-only blocks, and the pixels around the block untouched.
+TEST(WebpLossy, InverseDctMatchesTheReference) {
+    uint64_t s = 5;
+    auto next = [&s]() {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        return uint32_t(s >> 33);
+    };
+    for (int round = 0; round < 20000; round++) {
+        int32_t c[16] = {};
+        int kind = round % 4;
+        for (int i = 0; i < 16; i++) {
+            if (kind == 0 && i > 0) break;  // DC only
+            uint32_t r = next();
+            int32_t v = kind == 1   ? int32_t(int16_t(uint16_t(r)))                  // anything in 16 bits
+                        : kind == 2 ? (r % 3 == 0 ? int32_t(r % 601) - 300 : 0)       // sparse, small
+                                    : (r % 2 ? 32767 : -32768) * int32_t(r % 5 == 0);  // the extremes
+            c[i] = v;
+        }
+        if (kind == 0) c[0] = int32_t(int16_t(uint16_t(next())));
+        uint8_t want[8 * 8], got[8 * 8];
+        for (int i = 0; i < 64; i++) want[i] = got[i] = uint8_t(next());
+        idct_add_reference(want + 2 * 8 + 2, 8, c);
+        webp::idct_add(got + 2 * 8 + 2, 8, c);
+        for (int i = 0; i < 64; i++) ASSERT_EQ(got[i], want[i]) << "round " << round << " at " << i;
+    }
+}
