@@ -206,7 +206,7 @@ bool zeilen_nehmen(void* ctx, const uint8_t* p, uint64_t n) {
         if (++r.rows % ATEM_ROWS == 0 && atem_hook) png_atmen();
         else atem_vielleicht();
     }
-    return r.rows < r.height;  // the rest of the stream is never inflated
+    return true;  // bytes past the last row are dropped; the limit ends the inflate there
 }
 
 uint32_t decode_impl(const uint8_t* data, uint64_t len, Image& img, uint64_t tw, uint64_t th);
