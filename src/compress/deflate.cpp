@@ -361,6 +361,8 @@ uint32_t inflate_codes(InflateState& s, const HuffTable& lit, const HuffTable& d
         const uint8_t* src = dst - distance;
         if (distance >= length) {
             __builtin_memcpy(dst, src, length);
+        } else if (distance == 1) {
+            __builtin_memset(dst, src[0], length);  // a run of one byte: flat images are mostly these
         } else if (distance >= 8) {
             // Forward in steps of 8: each step reads bytes written at least 8 before it.
             uint64_t k = 0;

@@ -131,6 +131,16 @@ void put_row(const Format& f, const uint8_t* cur, uint64_t n, uint8_t* out, uint
         __builtin_memcpy(out, cur, n * 4);
         return;
     }
+    if (ctype == 2 && step == 1 && !f.key_on) {
+        for (uint64_t x = 0; x < n; x++) {
+            uint8_t* o = out + x * dx * 4;
+            o[0] = cur[3 * x];
+            o[1] = cur[3 * x + 1];
+            o[2] = cur[3 * x + 2];
+            o[3] = 255;
+        }
+        return;
+    }
     for (uint64_t x = 0; x < n; x++) {
         const uint8_t* s = cur + x * px;
         uint8_t* o = out + x * dx * 4;
