@@ -372,6 +372,16 @@ uint32_t inflate_codes(InflateState& s, const HuffTable& lit, const HuffTable& d
                 __builtin_memcpy(dst + k, &w, 8);
             }
             for (; k < length; k++) dst[k] = src[k];
+        } else if (length >= 4 * distance) {
+            // A short period repeated (a flat colour of 2 to 7 bytes a pixel): one period, then the
+            // written part doubled, which repeats it as the period did.
+            __builtin_memcpy(dst, src, distance);
+            uint64_t k = distance;
+            while (k < length) {
+                const uint64_t n = k < length - k ? k : length - k;
+                __builtin_memcpy(dst + k, dst, n);
+                k += n;
+            }
         } else {
             for (uint64_t k = 0; k < length; k++) dst[k] = src[k];
         }
