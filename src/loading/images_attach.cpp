@@ -299,7 +299,8 @@ void attach_images(Box* root, ImageStore& s, const Names& names, uint64_t* count
             }
         }
         if (!box::rare(b).mask_image && b->style && css_key(s, cascade::style_mask_url(b->style), text, key)) {
-            Image* im = img_at(s, img_store_find(s, key.ptr, key.len));
+            // A waiting mask draws nothing until its decode, as a mask not fetched yet.
+            Image* im = img_slot(s, img_store_find(s, key.ptr, key.len));
             if (BoxRare* r = im ? box::rare_make(b) : nullptr) {
                 r->mask_image = im;
                 count++;
