@@ -158,6 +158,7 @@ ImageStore& img_store_new(ImageStore& s) {
     s.pend_view = 0;
     s.aufschub = 0;
     s.dpr = 1;
+    s.budget = IMG_BUDGET;
     for (uint64_t i = 0; i < IMG_STORE_MAX; i++) {
         s.src[i] = Buf{nullptr, 0, 0};
         s.nat_w[i] = s.nat_h[i] = 0;
@@ -278,19 +279,62 @@ uint64_t img_store_waiting(const ImageStore& s) {
     return n;
 }
 
+namespace {
+
+// The raster an entry gets at its drawn size.
+void ziel_von(const ImageStore& s, uint64_t i, uint64_t& tw, uint64_t& th) {
+    const double d = s.dpr > 0 ? s.dpr : 1;
+    if (s.whole[i]) ziel_groesse(s.nat_w[i], s.nat_h[i], 0, 0, tw, th);
+    else ziel_groesse(s.nat_w[i], s.nat_h[i], s.want_w[i] * d, s.want_h[i] * d, tw, th);
+}
+
+// Decoded bytes held by entries that keep their file (the ones the budget can let go).
+uint64_t held(const ImageStore& s) {
+    uint64_t n = 0;
+    for (uint64_t i = 0; i < s.count; i++)
+        if (s.decoded[i] == IMG_DECODED && s.src[i].len) n += s.entries[i].capacity;
+    return n;
+}
+
+bool in_band(const ImageStore& s, uint64_t i, double top, double bottom) {
+    return s.top[i] <= s.bottom[i] && s.bottom[i] >= top && s.top[i] < bottom;
+}
+
+// Lets rasters go, farthest from the band first, until the budget holds; never one in the band.
+void budget_halten(ImageStore& s, double top, double bottom) {
+    if (s.budget == 0) return;
+    for (uint64_t have = held(s); have > s.budget;) {
+        int64_t far = -1;
+        double far_d = -1;
+        for (uint64_t i = 0; i < s.count; i++) {
+            if (s.decoded[i] != IMG_DECODED || !s.src[i].len || in_band(s, i, top, bottom)) continue;
+            // Unknown places count as farthest: nothing shows them where the walk could see.
+            const double d = s.top[i] > s.bottom[i] ? 1e300 : s.top[i] >= bottom ? s.top[i] - bottom : top - s.bottom[i];
+            if (d > far_d) {
+                far_d = d;
+                far = int64_t(i);
+            }
+        }
+        if (far < 0) return;
+        have -= s.entries[far].capacity;
+        png::image_free(s.entries[far]);
+        s.decoded[far] = IMG_WAITING;
+    }
+}
+
+}  // namespace
+
 uint64_t img_nachholen(ImageStore& s, double top, double bottom, bool any_one) {
     uint64_t n = 0;
-    const double d = s.dpr > 0 ? s.dpr : 1;
     for (uint64_t i = 0; i < s.count; i++) {
-        if (s.top[i] > s.bottom[i] || s.bottom[i] < top || s.top[i] >= bottom) continue;
+        if (!in_band(s, i, top, bottom)) continue;
         if (s.decoded[i] == IMG_WAITING) {
             entry_decode(s, i);
             n++;
         } else if (s.decoded[i] == IMG_DECODED && s.src[i].len) {
             // Drawn larger than its raster (a zoom, a wider window): decoded again, sharper.
             uint64_t tw = 0, th = 0;
-            if (s.whole[i]) ziel_groesse(s.nat_w[i], s.nat_h[i], 0, 0, tw, th);
-            else ziel_groesse(s.nat_w[i], s.nat_h[i], s.want_w[i] * d, s.want_h[i] * d, tw, th);
+            ziel_von(s, i, tw, th);
             const Image& im = s.entries[i];
             if ((tw > im.width || th > im.height) && (im.width < s.nat_w[i] || im.height < s.nat_h[i])) {
                 entry_decode(s, i);
@@ -298,12 +342,16 @@ uint64_t img_nachholen(ImageStore& s, double top, double bottom, bool any_one) {
             }
         }
     }
+    budget_halten(s, top, bottom);
     if (n == 0 && any_one)
-        for (uint64_t i = 0; i < s.count; i++)
-            if (s.decoded[i] == IMG_WAITING) {
-                entry_decode(s, i);
-                return 1;
-            }
+        for (uint64_t i = 0; i < s.count; i++) {
+            if (s.decoded[i] != IMG_WAITING) continue;
+            uint64_t tw = 0, th = 0;
+            ziel_von(s, i, tw, th);
+            if (s.budget && held(s) + tw * th * 4 > s.budget) continue;  // it waits for the view
+            entry_decode(s, i);
+            return 1;
+        }
     return n;
 }
 

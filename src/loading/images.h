@@ -20,6 +20,7 @@ constexpr uint64_t IMG_STORE_MAX = 192;
 constexpr uint8_t IMG_NONE = 0;     // no bytes, or bytes that do not decode
 constexpr uint8_t IMG_DECODED = 1;
 constexpr uint8_t IMG_WAITING = 2;  // the file is kept; decoded when it comes into view
+constexpr uint64_t IMG_BUDGET = uint64_t(256) << 20;
 
 struct FontSet;
 
@@ -60,6 +61,10 @@ struct ImageStore {
     double want_w[IMG_STORE_MAX];
     double want_h[IMG_STORE_MAX];
     uint8_t whole[IMG_STORE_MAX];
+    // Bytes of decoded pixels the waiting kind of entry may hold in all: past it the rasters
+    // farthest from the view are let go (the entry waits again, its file kept) and quiet turns
+    // decode no more. Images in view are decoded whatever it says.
+    uint64_t budget;
 };
 
 namespace images {
@@ -87,7 +92,8 @@ uint64_t img_store_waiting(const ImageStore& s);
 // Decodes the waiting entries whose boxes reach into the page band [top, bottom) (CSS pixels),
 // each at the size it is drawn, and decodes again a decoded entry drawn larger now than its
 // raster (while that is below the file's own size). With any_one set and nothing in the band
-// to do, decodes the first waiting entry instead. Answers how many entries it decoded.
+// to do, decodes the first waiting entry instead, while the budget allows. Rasters past the
+// budget are let go, farthest from the band first. Answers how many entries it decoded.
 uint64_t img_nachholen(ImageStore& s, double top, double bottom, bool any_one);
 // The width and height (image pixels) of a raster for an image of nat_w x nat_h drawn over
 // want_w x want_h device pixels: the file's size, or a box-filtered smaller one keeping at

@@ -605,6 +605,37 @@ TEST(ImageStoreWaiting, HeaderSizesOfEachFormat) {
     EXPECT_FALSE(images::kopf_groesse(cut.data(), cut.size(), w, h)) << "a JPEG cut before its frame";
 }
 
+// Past its budget the store lets the rasters farthest from the view go and decodes them again
+// when they come back; quiet turns stop at the budget.
+TEST(ImageStoreWaiting, BudgetLetsFarRastersGoAndDecodesThemAgain) {
+    Store st;
+    st.s->aufschub = 1;
+    st.s->budget = 2 * 64 * 64 * 4;  // two rasters
+    for (int k = 0; k < 3; k++) {
+        ASSERT_EQ(st.add("http://h/" + std::to_string(k) + ".png", png_file(64, 64)), k);
+        st.s->top[k] = 1000.0 * k;
+        st.s->bottom[k] = 1000.0 * k + 64;
+    }
+    Image* first = images::img_slot(*st.s, 0);
+    EXPECT_EQ(images::img_nachholen(*st.s, 0, 100, false), 1u);
+    EXPECT_EQ(images::img_nachholen(*st.s, 0, 0, true), 1u) << "a quiet turn within the budget";
+    EXPECT_EQ(images::img_nachholen(*st.s, 0, 0, true), 0u) << "the third would pass the budget";
+    EXPECT_EQ(st.s->decoded[2], IMG_WAITING);
+    // The view moves to the third: the first, farthest away, lets its raster go.
+    EXPECT_EQ(images::img_nachholen(*st.s, 2000, 2100, false), 1u);
+    EXPECT_EQ(st.s->decoded[2], IMG_DECODED);
+    EXPECT_EQ(st.s->decoded[1], IMG_DECODED);
+    EXPECT_EQ(st.s->decoded[0], IMG_WAITING);
+    EXPECT_FALSE(first->ok);
+    EXPECT_EQ(first->pixels, nullptr);
+    EXPECT_EQ(images::img_width(*st.s, 0), 64u) << "its size stays for layout";
+    // Back at the top: decoded again in the same record.
+    EXPECT_EQ(images::img_nachholen(*st.s, 0, 100, false), 1u);
+    EXPECT_TRUE(first->ok);
+    EXPECT_EQ(images::img_slot(*st.s, 0), first);
+    EXPECT_EQ(st.s->decoded[2], IMG_WAITING) << "now the third is the farthest";
+}
+
 // Four 16384 x 16384 PNGs (small files: one colour) drawn at 300 x 300: their decoded pixels
 // follow the page, not the files, and the process stays far below the 4 GiB full rasters.
 TEST(ImageStoreWaiting, FourHugePngsDrawnSmallStayUnder300MB) {
