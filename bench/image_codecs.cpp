@@ -123,6 +123,20 @@ void BM_PngDecode_Tamrel(benchmark::State& st) {
 }
 BENCHMARK(BM_PngDecode_Tamrel)->Unit(benchmark::kMillisecond);
 
+// The same file decoded for a box a quarter of its width: the rows pass from the inflater through
+// the box filter, so neither the inflated data nor the full raster is held.
+void BM_PngDecodeShrunk_Tamrel(benchmark::State& st) {
+    const auto& f = photo_png();
+    for (auto _ : st) {
+        Image img{};
+        if (!png::decode_png_klein(f.data(), f.size(), img, 512, 384)) st.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(img.pixels);
+        png::image_free(img);
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * 2048 * 1536 * 4);
+}
+BENCHMARK(BM_PngDecodeShrunk_Tamrel)->Unit(benchmark::kMillisecond);
+
 #ifdef TAMREL_HAVE_ZLIB
 void BM_Inflate_Zlib(benchmark::State& st) {
     const auto& z = compressed();

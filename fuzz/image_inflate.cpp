@@ -1,6 +1,8 @@
 // Inflates arbitrary bytes raw and in both framings under a small output limit; whatever decodes
 // raw is compressed again and must inflate back to the same bytes; decoding while the bytes
-// arrive (in pieces the input's first byte sizes) must answer what the one-call functions answer.
+// arrive (in pieces the input's first byte sizes) must answer what the one-call functions answer,
+// and so must inflating through a sink (the same bytes in order; the same status, a limit hit
+// included).
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
@@ -38,5 +40,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         mem::buf_free(a);
         mem::buf_free(b);
     }
+    Buf a{}, b{};
+    const deflate::InflateResult want = deflate::zlib_decompress(data, size, a, LIMIT);
+    auto sink = [](void* ctx, const uint8_t* p, uint64_t n) {
+        Buf& into = *static_cast<Buf*>(ctx);
+        mem::buf_append(into, p, n);
+        return true;
+    };
+    const deflate::InflateResult got = deflate::zlib_decompress_sink(data, size, sink, &b, LIMIT);
+    if (b.len > LIMIT || got.status != want.status) abort();
+    if ((want.status == deflate::INFL_OK || want.status == deflate::INFL_LIMIT) &&
+        (got.length != want.length || a.len != b.len || (a.len && !mem::mem_eq(a.ptr, b.ptr, a.len))))
+        abort();
+    mem::buf_free(a);
+    mem::buf_free(b);
     return 0;
 }

@@ -1,7 +1,10 @@
 // Decodes arbitrary bytes as PNG; a decoded image has its full pixel block, a refused one none.
+// The shrinking decode (to a size the input's last byte picks) must give what the whole decode
+// shrunk afterwards gives, and refuse what it refuses.
 #include <cstdint>
 #include <cstdlib>
 
+#include "foundation/mem.h"
 #include "image/png.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -14,6 +17,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (img.ok) {
         abort();
     }
+    const uint64_t tw = size ? 1 + data[size - 1] % 16 : 1, th = size ? 1 + data[size - 1] / 16 : 1;
+    Image small{};
+    const uint32_t small_ok = png::decode_png_klein(data, size, small, tw, th);
+    if (ok && (img.width >= tw && img.height >= th)) {
+        Image after{};
+        if (!small_ok || !png::image_verkleinern(img, tw, th, after)) abort();
+        if (small.width != after.width || small.height != after.height ||
+            !mem::mem_eq(small.pixels, after.pixels, small.width * small.height * 4))
+            abort();
+        png::image_free(after);
+    } else if (!ok && small_ok) {
+        abort();
+    }
+    png::image_free(small);
     png::image_free(img);
     return 0;
 }

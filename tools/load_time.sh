@@ -6,7 +6,9 @@
 #     test CA made here: tamrel's first frame (--zeit=) and its whole run (page quiet: sheets and
 #     images in, picture written), Chromium's whole run;
 #   - the HTML Standard page over http: tamrel's first frame, whole run and longest stretch between
-#     breaths (--blockade-spur=), Chromium's whole run.
+#     breaths (--blockade-spur=), Chromium's whole run;
+#   - a documentation page with twenty 800x500 figures (PNG, JPEG, WebP; one in view) over http:
+#     first frame and whole run beside Chromium's, and the image stage's longest stretch.
 # Runs itself inside /work/shared/tools/loopback-only: nothing leaves the machine.
 #   tools/load_time.sh [N]     (default 5 runs; the Release binary in build/rel, or TAMREL_BIN)
 #   tools/load_time.sh --stretches [N]
@@ -66,6 +68,49 @@ open(d + "/index.html", "w").write(
 EOF
 cjpeg -quality 85 "$www/a.ppm" > "$www/a.jpg"
 cwebp -quiet -q 80 "$www/a.png" -o "$www/a.webp"
+# A documentation page: text and twenty 800x500 figures (PNG, JPEG, WebP in turn), the first in
+# view, the other nineteen below the fold.
+python3 - "$www" <<'EOF'
+import math, random, struct, sys, zlib
+d = sys.argv[1]
+w, h = 800, 500
+def chunk(t, b):
+    return struct.pack(">I", len(b)) + t + b + struct.pack(">I", zlib.crc32(t + b) & 0xffffffff)
+for k in range(4):
+    rnd = random.Random(k)
+    rows = []
+    for y in range(h):
+        r = bytearray(w * 3)
+        for x in range(w):
+            v = 0.5 + 0.25 * math.sin((x + 37 * k) / (23.0 + 7 * k)) * math.cos(y / (31.0 + 5 * k))
+            g = rnd.randint(-12, 12)
+            r[3 * x] = max(0, min(255, int(255 * v * x / w) + 40 + g))
+            r[3 * x + 1] = max(0, min(255, int(255 * v) + g))
+            r[3 * x + 2] = max(0, min(255, int(255 * (1 - v) * y / h) + 60 + g))
+        rows.append(bytes(r))
+    raw = b"".join(b"\0" + r for r in rows)
+    open("%s/fig%d.png" % (d, k), "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+                                              chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+    open("%s/fig%d.ppm" % (d, k), "wb").write(b"P6 %d %d 255\n" % (w, h) + b"".join(rows))
+para = ('<p>Dieser Abschnitt beschreibt einen Teil der Schnittstelle: wie sie aufgerufen wird, was sie '
+        'annimmt und was sie zurückgibt, mit einem Beispiel und den Fällen, in denen sie scheitert.</p>')
+body = ""
+for i in range(20):
+    ext = ["png", "jpg", "webp"][i % 3]
+    body += '<h2>Abschnitt %d</h2>%s<img src="d%d.%s" width="800" height="500" alt="Abbildung %d">%s' % (
+        i + 1, para, i, ext, i + 1, para * 6)
+open(d + "/docs.html", "w").write('<!doctype html><html lang="de"><head><meta charset="utf-8"><title>Handbuch</title>'
+    '<style>body{font:16px/1.5 sans-serif;max-width:860px;margin:0 auto}img{display:block}</style></head><body>'
+    '<h1>Ein Handbuch mit Abbildungen</h1>' + body + '</body></html>')
+EOF
+for i in $(seq 0 19); do
+  k=$((i % 4))
+  case $((i % 3)) in
+    0) cp "$www/fig$k.png" "$www/d$i.png" ;;
+    1) cjpeg -quality 85 "$www/fig$k.ppm" > "$www/d$i.jpg" ;;
+    2) cwebp -quiet -q 80 "$www/fig$k.png" -o "$www/d$i.webp" ;;
+  esac
+done
 
 # ---- nginx with http and https (test CA)
 ( cd "$tmp" && printf 'subjectAltName=IP:127.0.0.1\n' > ext &&
@@ -134,6 +179,9 @@ echo "median of $n runs each, 1280x800, tamrel $bin"
 row "site over http" "http://127.0.0.1:$port/index.html" - "Eine kleine Seite"
 row "site over https (test CA)" "https://127.0.0.1:$tport/index.html" "$tmp/ca.pem" "Eine kleine Seite"
 row "HTML Standard over http" "http://127.0.0.1:$port/standard.html" - "HTML5"
+row "20 images over http" "http://127.0.0.1:$port/docs.html" - "Ein Handbuch"
 run_tamrel "http://127.0.0.1:$port/standard.html" - --blockade-spur="$tmp/spur" >/dev/null 2>&1 || true
 awk '$1=="B" && $3 > m { m = $3 } $1=="P" && $3 > p { p = $3 } $1=="B" { k++ }
      END { printf "HTML Standard: longest blocked stretch %d us, longest gap between pumps %d us, %d stretches (slice budget 50000 us)\n", m, p, k }' "$tmp/spur"
+run_tamrel "http://127.0.0.1:$port/docs.html" - --blockade-spur="$tmp/spur" >/dev/null 2>&1 || true
+awk '$1=="B" && $3 > m { m = $3 } $1=="P" && $3 > p { p = $3 } END { printf "20 images: longest blocked stretch %d us, longest gap between pumps %d us (slice budget 50000 us)\n", m, p }' "$tmp/spur"

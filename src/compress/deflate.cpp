@@ -295,6 +295,26 @@ uint32_t inflate_stored(InflateState& s) {
     return st;
 }
 
+namespace {
+
+// Hands all but the window to the sink and moves the window to the front.
+uint32_t drain(InflateState& s) {
+    Buf& b = *s.out;
+    if (b.len <= SINK_WINDOW) return INFL_OK;
+    const uint64_t n = b.len - SINK_WINDOW;
+    if (!s.sink(s.sink_ctx, b.ptr, n)) {
+        s.sink_stop = 1;
+        return INFL_LIMIT;
+    }
+    __builtin_memmove(b.ptr, b.ptr + n, SINK_WINDOW);
+    b.len = SINK_WINDOW;
+    s.sunk += n;
+    if (s.out_limit != ~uint64_t(0)) s.out_limit -= n;
+    return INFL_OK;
+}
+
+}  // namespace
+
 uint32_t inflate_codes(InflateState& s, const HuffTable& lit, const HuffTable& dist, const DeflateCodes& c) {
     Buf& b = *s.out;
     uint64_t zwischen_at = zwischen_hook ? b.len + ZWISCHEN_BYTES : ~uint64_t(0);
@@ -302,6 +322,10 @@ uint32_t inflate_codes(InflateState& s, const HuffTable& lit, const HuffTable& d
         if (b.len >= zwischen_at) {
             zwischen_hook();
             zwischen_at = b.len + ZWISCHEN_BYTES;
+        }
+        if (s.sink && b.len >= SINK_WINDOW + SINK_CHUNK) {
+            if (uint32_t st = drain(s)) return st;
+            if (zwischen_hook) zwischen_at = b.len + ZWISCHEN_BYTES;
         }
         int32_t sym = huff_decode(s, lit);
         if (s.ran_out) return INFL_INPUT_ENDED;
@@ -337,6 +361,8 @@ uint32_t inflate_codes(InflateState& s, const HuffTable& lit, const HuffTable& d
         const uint8_t* src = dst - distance;
         if (distance >= length) {
             __builtin_memcpy(dst, src, length);
+        } else if (distance == 1) {
+            __builtin_memset(dst, src[0], length);  // a run of one byte: flat images are mostly these
         } else if (distance >= 8) {
             // Forward in steps of 8: each step reads bytes written at least 8 before it.
             uint64_t k = 0;
@@ -346,6 +372,16 @@ uint32_t inflate_codes(InflateState& s, const HuffTable& lit, const HuffTable& d
                 __builtin_memcpy(dst + k, &w, 8);
             }
             for (; k < length; k++) dst[k] = src[k];
+        } else if (length >= 4 * distance) {
+            // A short period repeated (a flat colour of 2 to 7 bytes a pixel): one period, then the
+            // written part doubled, which repeats it as the period did.
+            __builtin_memcpy(dst, src, distance);
+            uint64_t k = distance;
+            while (k < length) {
+                const uint64_t n = k < length - k ? k : length - k;
+                __builtin_memcpy(dst + k, dst, n);
+                k += n;
+            }
         } else {
             for (uint64_t k = 0; k < length; k++) dst[k] = src[k];
         }
@@ -412,6 +448,8 @@ uint32_t run_blocks(InflateState& s, BlockStart* at) {
     uint8_t lengths[320];
     for (;;) {
         if (zwischen_hook) zwischen_hook();
+        if (s.sink && s.out->len >= SINK_WINDOW + SINK_CHUNK)
+            if (uint32_t st = drain(s)) return st;
         if (at) *at = BlockStart{s.pos, s.bitbuf, s.bitcount, s.out->len};
         uint32_t final = get_bit(s);
         uint32_t type = uint32_t(get_bits(s, 2));
@@ -476,6 +514,51 @@ InflateResult zlib_decompress(const uint8_t* in, uint64_t len, Buf& out, uint64_
     }
     if (got != want) return InflateResult{INFL_CHECK, 0};
     return r;
+}
+
+namespace {
+
+struct SinkCheck {
+    InflateSink sink;
+    void* ctx;
+    uint32_t adler;
+};
+
+bool sink_checked(void* ctx, const uint8_t* p, uint64_t n) {
+    SinkCheck& c = *static_cast<SinkCheck*>(ctx);
+    c.adler = adler32_more(c.adler, p, n);
+    return c.sink(c.ctx, p, n);
+}
+
+}  // namespace
+
+InflateResult zlib_decompress_sink(const uint8_t* in, uint64_t len, InflateSink sink, void* ctx, uint64_t limit) {
+    if (!in || len < 6 || !sink) return InflateResult{INFL_INPUT_ENDED, 0};
+    uint32_t cmf = in[0], flg = in[1];
+    if ((cmf & 15) != 8 || (cmf >> 4) > 7 || (cmf * 256 + flg) % 31 != 0 || (flg & 0x20))
+        return InflateResult{INFL_BAD_HEADER, 0};
+    SinkCheck check{sink, ctx, 1};
+    Buf out;
+    mem::buf_init(out);
+    mem::buf_reserve(out, SINK_WINDOW + SINK_CHUNK + 65536);
+    InflateState s{};
+    s.input = in + 2;
+    s.input_len = len - 6;
+    s.out = &out;
+    s.out_limit = limit;
+    s.sink = sink_checked;
+    s.sink_ctx = &check;
+    uint32_t st = run_blocks(s, nullptr);
+    // The rest: the window too, now that no reference can reach back into it.
+    if ((st == INFL_OK || st == INFL_LIMIT) && !s.sink_stop && out.len) {
+        if (sink_checked(&check, out.ptr, out.len)) s.sunk += out.len;
+        else st = INFL_LIMIT;
+    }
+    mem::buf_free(out);
+    if (st != INFL_OK) return InflateResult{st, st == INFL_LIMIT ? s.sunk : 0};
+    const uint32_t want = uint32_t(in[len - 4]) << 24 | uint32_t(in[len - 3]) << 16 | uint32_t(in[len - 2]) << 8 | in[len - 1];
+    if (check.adler != want) return InflateResult{INFL_CHECK, 0};
+    return InflateResult{INFL_OK, s.sunk};
 }
 
 InflateResult gzip_decompress(const uint8_t* in, uint64_t len, Buf& out, uint64_t limit) {

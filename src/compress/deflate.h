@@ -39,6 +39,13 @@ struct InflateState {
     uint64_t out_limit; // the buffer may not grow past this length
     uint8_t ran_out;
     uint8_t hit_limit;
+    // With a sink the output passes through: once the buffer holds SINK_CHUNK bytes beyond the
+    // 32 KiB window, all but the window go to the sink, so memory stays bounded however long the
+    // stream is. out_limit then counts from the sink's first byte.
+    bool (*sink)(void* ctx, const uint8_t* p, uint64_t n);
+    void* sink_ctx;
+    uint64_t sunk;  // bytes handed to the sink
+    uint8_t sink_stop;  // the sink refused further bytes
 };
 
 struct HuffTable {
@@ -101,6 +108,16 @@ InflateResult inflate_into(const uint8_t* in, uint64_t len, Buf& out, uint64_t l
 InflateResult inflate(const uint8_t* in, uint64_t len, Buf& out, uint64_t limit);
 InflateResult zlib_decompress(const uint8_t* in, uint64_t len, Buf& out, uint64_t limit);
 InflateResult gzip_decompress(const uint8_t* in, uint64_t len, Buf& out, uint64_t limit);
+
+// ---- Inflating a zlib stream through a sink that takes the output in pieces, in order (the last
+// piece when the stream ends); the buffer holds the 32 KiB window and at most SINK_CHUNK bytes
+// more. A sink answering false stops the inflate (INFL_LIMIT). At most `limit` bytes are handed
+// on; the Adler-32 is checked over what was handed on when the stream ended.
+
+constexpr uint64_t SINK_WINDOW = 32768;
+constexpr uint64_t SINK_CHUNK = uint64_t(1) << 20;
+using InflateSink = bool (*)(void* ctx, const uint8_t* p, uint64_t n);
+InflateResult zlib_decompress_sink(const uint8_t* in, uint64_t len, InflateSink sink, void* ctx, uint64_t limit);
 
 // ---- Inflating a zlib or gzip stream while its bytes arrive. `stream_step` decodes whole blocks
 // as far as the bytes so far reach (a block the bytes end inside is decoded again from its start

@@ -34,4 +34,28 @@ uint32_t image_pixel(const Image& img, uint64_t x, uint64_t y);
 // when a size is 0, the product overflows or the memory cannot be had (ok stays 0).
 [[nodiscard]] bool image_alloc(Image& img, uint64_t width, uint64_t height);
 
+// A box filter that shrinks an image of sw x sh pixels to tw x th (each side at most the
+// source's) while its straight-alpha RGBA rows arrive top to bottom, so the source raster never
+// needs to exist whole. Colours are averaged weighted by their alpha.
+struct Schrumpf {
+    Image* out;
+    uint64_t sw, sh, tw, th;
+    uint32_t* col;  // target column of each source column
+    uint64_t* cnt;  // source columns per target column
+    uint64_t* acc;  // per target pixel: sums of r*a, g*a, b*a and a
+    uint64_t y;     // source rows taken
+    uint64_t ty;    // target row they fill
+    uint64_t rows;  // source rows summed into it
+};
+// Allocates out (tw x th) and the filter's rows; false (nothing held) when a size is 0, a target
+// side exceeds its source side or memory fails.
+[[nodiscard]] bool schrumpf_neu(Schrumpf& z, Image& out, uint64_t sw, uint64_t sh, uint64_t tw, uint64_t th);
+// The next source row, sw pixels; rows past the last are ignored. After the last one out is
+// complete and ok.
+void schrumpf_zeile(Schrumpf& z, const uint8_t* row);
+// Releases the filter's rows (out stays the caller's).
+void schrumpf_frei(Schrumpf& z);
+// out = src shrunk to tw x th; false when refused (out then holds nothing).
+[[nodiscard]] bool image_verkleinern(const Image& src, uint64_t tw, uint64_t th, Image& out);
+
 }  // namespace png

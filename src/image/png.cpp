@@ -131,6 +131,16 @@ void put_row(const Format& f, const uint8_t* cur, uint64_t n, uint8_t* out, uint
         __builtin_memcpy(out, cur, n * 4);
         return;
     }
+    if (ctype == 2 && step == 1 && !f.key_on) {
+        for (uint64_t x = 0; x < n; x++) {
+            uint8_t* o = out + x * dx * 4;
+            o[0] = cur[3 * x];
+            o[1] = cur[3 * x + 1];
+            o[2] = cur[3 * x + 2];
+            o[3] = 255;
+        }
+        return;
+    }
     for (uint64_t x = 0; x < n; x++) {
         const uint8_t* s = cur + x * px;
         uint8_t* o = out + x * dx * 4;
@@ -172,7 +182,56 @@ bool row_bytes(uint64_t n, uint64_t bpp, uint64_t& out) {
 
 }  // namespace
 
-uint32_t decode_png(const uint8_t* data, uint64_t len, Image& img) {
+namespace {
+
+// The rows of a shrinking decode as the inflater hands its output on.
+struct Zeilen {
+    const Format* f;
+    uint64_t width, height, stride, fd;
+    uint8_t* line;  // one filtered row with its filter byte
+    uint64_t have;  // bytes of it so far
+    uint8_t *cur, *prev;
+    uint8_t* rgba;  // the row as RGBA
+    Schrumpf z;
+    uint64_t rows;
+};
+
+bool zeilen_nehmen(void* ctx, const uint8_t* p, uint64_t n) {
+    Zeilen& r = *static_cast<Zeilen*>(ctx);
+    const uint64_t full = r.stride + 1;
+    while (n > 0 && r.rows < r.height) {
+        const uint64_t take = full - r.have < n ? full - r.have : n;
+        __builtin_memcpy(r.line + r.have, p, take);
+        r.have += take;
+        p += take;
+        n -= take;
+        if (r.have < full) break;
+        r.have = 0;
+        unfilter(r.line[0], r.cur, r.prev, r.line + 1, r.stride, r.fd);
+        put_row(*r.f, r.cur, r.width, r.rgba, 1);
+        schrumpf_zeile(r.z, r.rgba);
+        uint8_t* t = r.cur;
+        r.cur = r.prev;
+        r.prev = t;
+        if (++r.rows % ATEM_ROWS == 0 && atem_hook) png_atmen();
+        else atem_vielleicht();
+    }
+    return true;  // bytes past the last row are dropped; the limit ends the inflate there
+}
+
+uint32_t decode_impl(const uint8_t* data, uint64_t len, Image& img, uint64_t tw, uint64_t th);
+
+}  // namespace
+
+uint32_t decode_png(const uint8_t* data, uint64_t len, Image& img) { return decode_impl(data, len, img, 0, 0); }
+
+uint32_t decode_png_klein(const uint8_t* data, uint64_t len, Image& img, uint64_t tw, uint64_t th) {
+    return decode_impl(data, len, img, tw, th);
+}
+
+namespace {
+
+uint32_t decode_impl(const uint8_t* data, uint64_t len, Image& img, uint64_t tw, uint64_t th) {
     img.ok = 0;
     if (atem_hook) atem_zuletzt = sys::now_us();
     if (!data || len < 8 || data[0] != 0x89 || data[1] != 'P') return 0;
@@ -279,11 +338,45 @@ uint32_t decode_png(const uint8_t* data, uint64_t len, Image& img) {
         if (rb > stride_max) stride_max = rb;
     }
     const uint64_t fd = bpp / 8 ? bpp / 8 : 1;
+    const uint8_t* z = idat_n > 1 ? w.idat.ptr : idat_first;
+    const uint64_t z_len = idat_n > 1 ? w.idat.len : idat_first_len;
+    const bool shrink = tw > 0 && th > 0 && (tw < width || th < height);
+    if (shrink && tw <= width && th <= height && !interlace) {
+        Zeilen r{};
+        r.f = &f;
+        r.width = width;
+        r.height = height;
+        r.stride = pstride[0];
+        r.fd = fd;
+        uint64_t rgba_bytes = 0;
+        const bool sizes = !__builtin_mul_overflow(uint64_t(width), uint64_t(4), &rgba_bytes);
+        w.rows_bytes = 3 * (stride_max + 1) + (sizes ? rgba_bytes : 0);
+        w.rows = sizes ? static_cast<uint8_t*>(mem::heap_alloc(w.rows_bytes)) : nullptr;
+        if (!w.rows || !schrumpf_neu(r.z, img, width, height, tw, th)) {
+            work_free(w);
+            image_free(img);
+            return 0;
+        }
+        r.cur = w.rows;
+        r.prev = w.rows + stride_max + 1;
+        r.line = w.rows + 2 * (stride_max + 1);
+        r.rgba = w.rows + 3 * (stride_max + 1);
+        deflate::inflate_zwischen_setzen(atem_hook ? atem_vielleicht : nullptr);
+        const deflate::InflateResult res = deflate::zlib_decompress_sink(z, z_len, zeilen_nehmen, &r, need);
+        deflate::inflate_zwischen_setzen(nullptr);
+        schrumpf_frei(r.z);
+        work_free(w);
+        const bool whole = r.rows == height && (res.status == deflate::INFL_OK || res.status == deflate::INFL_LIMIT);
+        if (!whole || !img.ok) {
+            image_free(img);
+            img.ok = 0;
+            return 0;
+        }
+        return 1;
+    }
 
     // Exactly the bytes the image needs: more data in the stream is never inflated.
     mem::buf_reserve(w.raw, need);  // one block of the right size; growth would copy it over and over
-    const uint8_t* z = idat_n > 1 ? w.idat.ptr : idat_first;
-    const uint64_t z_len = idat_n > 1 ? w.idat.len : idat_first_len;
     deflate::inflate_zwischen_setzen(atem_hook ? atem_vielleicht : nullptr);
     deflate::InflateResult r = deflate::zlib_decompress(z, z_len, w.raw, need);
     deflate::inflate_zwischen_setzen(nullptr);
@@ -325,7 +418,18 @@ uint32_t decode_png(const uint8_t* data, uint64_t len, Image& img) {
     }
     work_free(w);
     img.ok = 1;
+    if (!shrink || tw > width || th > height) return 1;
+    // An interlaced file: shrunk once whole.
+    Image small;
+    if (!image_verkleinern(img, tw, th, small)) {
+        image_free(img);
+        return 0;
+    }
+    image_free(img);
+    img = small;
     return 1;
 }
+
+}  // namespace
 
 }  // namespace png

@@ -22,6 +22,11 @@ constexpr uint64_t ATEM_ROWS = 32;
 // last; density is left as given. Interlaced files and the tRNS colour key of grey and RGB images
 // are not decoded (the latter come out opaque).
 [[nodiscard]] uint32_t decode_png(const uint8_t* data, uint64_t len, Image& img);
+// Decodes a PNG file shrunk to tw x th (each side at most the file's; larger or 0 sides decode at
+// the file's size): the rows pass from the inflater through a box filter, so neither the
+// inflated data nor the full raster is ever held whole (an interlaced file is decoded whole,
+// then shrunk).
+[[nodiscard]] uint32_t decode_png_klein(const uint8_t* data, uint64_t len, Image& img, uint64_t tw, uint64_t th);
 uint32_t rd_be32(const uint8_t* p, uint64_t off);
 uint32_t paeth(uint32_t a, uint32_t b, uint32_t c);
 

@@ -46,7 +46,98 @@ uint32_t decode_any(const uint8_t* data, uint64_t len, Image& img, const FontSet
     return png::decode_png(data, len, img);
 }
 
+// Decodes a PNG, JPEG or WebP file at tw x th (its own size or a smaller one): PNG shrinks row by
+// row as it inflates, so the whole raster never exists; the others shrink after their decode.
+uint32_t decode_klein(const uint8_t* data, uint64_t len, Image& img, uint64_t tw, uint64_t th) {
+    if (len >= 8 && data[0] == 0x89 && data[1] == 'P') return png::decode_png_klein(data, len, img, tw, th);
+    Image full;
+    png::image_new(full);
+    if (!decode_any(data, len, full, nullptr) || !full.ok) {
+        png::image_free(full);
+        return 0;
+    }
+    if (tw >= full.width && th >= full.height) {
+        img = full;
+        return 1;
+    }
+    const bool ok = png::image_verkleinern(full, tw, th, img);
+    png::image_free(full);
+    return ok ? 1 : 0;
+}
+
+uint64_t be16(const uint8_t* p) { return uint64_t(p[0]) << 8 | p[1]; }
+uint64_t le16(const uint8_t* p) { return uint64_t(p[0]) | uint64_t(p[1]) << 8; }
+uint64_t le24(const uint8_t* p) { return le16(p) | uint64_t(p[2]) << 16; }
+
 }  // namespace
+
+bool kopf_groesse(const uint8_t* data, uint64_t len, uint64_t& w, uint64_t& h) {
+    w = h = 0;
+    if (!data) return false;
+    if (len >= 24 && data[0] == 0x89 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G' && data[12] == 'I' &&
+        data[13] == 'H' && data[14] == 'D' && data[15] == 'R') {
+        w = png::rd_be32(data, 16);
+        h = png::rd_be32(data, 20);
+    } else if (jpeg::jpeg_sniff(data, len)) {
+        // The first frame header, past the segments before it (T.81 B.2).
+        uint64_t p = 2;
+        while (p + 4 <= len) {
+            if (data[p] != 0xFF) return false;
+            const uint8_t m = data[p + 1];
+            if (m == 0xFF) {
+                p++;
+                continue;
+            }
+            if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
+                p += 2;
+                continue;
+            }
+            const uint64_t n = be16(data + p + 2);
+            if (n < 2) return false;
+            if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+                if (p + 9 > len) return false;
+                h = be16(data + p + 5);
+                w = be16(data + p + 7);
+                break;
+            }
+            if (m == 0xD9 || m == 0xDA) return false;
+            p += 2 + n;
+        }
+        if (w > jpeg::MAX_SIDE || h > jpeg::MAX_SIDE) return false;
+    } else if (len >= 30 && webp::tag_is(data, 0, 'R', 'I', 'F', 'F') && webp::tag_is(data, 8, 'W', 'E', 'B', 'P')) {
+        if (webp::tag_is(data, 12, 'V', 'P', '8', ' ')) {
+            if (data[23] != 0x9D || data[24] != 0x01 || data[25] != 0x2A) return false;
+            w = le16(data + 26) & 0x3FFF;
+            h = le16(data + 28) & 0x3FFF;
+        } else if (webp::tag_is(data, 12, 'V', 'P', '8', 'L')) {
+            if (data[20] != 0x2F) return false;
+            const uint64_t b = le16(data + 21) | le16(data + 23) << 16;
+            w = (b & 0x3FFF) + 1;
+            h = ((b >> 14) & 0x3FFF) + 1;
+        } else if (webp::tag_is(data, 12, 'V', 'P', '8', 'X')) {
+            w = le24(data + 24) + 1;
+            h = le24(data + 27) + 1;
+        }
+    }
+    if (w == 0 || h == 0 || w > png::SIDE_MAX || h > png::SIDE_MAX || w * h > png::PIXELS_MAX) {
+        w = h = 0;
+        return false;
+    }
+    return true;
+}
+
+void ziel_groesse(uint64_t nat_w, uint64_t nat_h, double want_w, double want_h, uint64_t& w, uint64_t& h) {
+    w = nat_w;
+    h = nat_h;
+    if (!(want_w > 0) || !(want_h > 0) || nat_w == 0 || nat_h == 0) return;
+    const uint64_t tw = want_w >= double(nat_w) ? nat_w : uint64_t(want_w) + 1;
+    const uint64_t th = want_h >= double(nat_h) ? nat_h : uint64_t(want_h) + 1;
+    // Shrunk only when that saves at least half: a raster a little larger than drawn costs little
+    // and keeps what a box filter would soften.
+    if (tw * th * 2 > nat_w * nat_h) return;
+    w = tw;
+    h = th;
+}
 
 // ---- Store
 
@@ -65,6 +156,17 @@ ImageStore& img_store_new(ImageStore& s) {
     s.pend_count = 0;
     s.view_h = 0;
     s.pend_view = 0;
+    s.aufschub = 0;
+    s.dpr = 1;
+    s.budget = IMG_BUDGET;
+    for (uint64_t i = 0; i < IMG_STORE_MAX; i++) {
+        s.src[i] = Buf{nullptr, 0, 0};
+        s.nat_w[i] = s.nat_h[i] = 0;
+        s.top[i] = 1;
+        s.bottom[i] = 0;
+        s.want_w[i] = s.want_h[i] = 0;
+        s.whole[i] = 0;
+    }
     return s;
 }
 
@@ -79,6 +181,34 @@ int64_t img_store_find(const ImageStore& s, const uint8_t* url, uint64_t url_len
     return -1;
 }
 
+namespace {
+
+// Decodes entry i from its kept file at the size its boxes draw it; the state becomes decoded,
+// or none when the bytes do not decode.
+void entry_decode(ImageStore& s, uint64_t i) {
+    Image& img = s.entries[i];
+    png::image_free(img);
+    png::image_new(img);
+    const double d = s.dpr > 0 ? s.dpr : 1;
+    uint64_t tw = 0, th = 0;
+    if (s.whole[i]) ziel_groesse(s.nat_w[i], s.nat_h[i], 0, 0, tw, th);
+    else ziel_groesse(s.nat_w[i], s.nat_h[i], s.want_w[i] * d, s.want_h[i] * d, tw, th);
+    uint32_t ok = decode_klein(s.src[i].ptr, s.src[i].len, img, tw, th);
+    if (!ok || !img.ok) {
+        png::image_free(img);
+        ok = 0;
+    }
+    s.decoded[i] = ok ? IMG_DECODED : IMG_NONE;
+    if (!ok) mem::buf_free(s.src[i]);  // a file that does not decode is not tried again
+    // A header that named another size than the file decodes to: the raster's size holds.
+    if (ok && tw == s.nat_w[i] && th == s.nat_h[i]) {
+        s.nat_w[i] = img.width;
+        s.nat_h[i] = img.height;
+    }
+}
+
+}  // namespace
+
 int64_t img_store_add(ImageStore& s, const uint8_t* url, uint64_t url_len, const uint8_t* data, uint64_t len) {
     int64_t found = img_store_find(s, url, url_len);
     if (found >= 0) return found;
@@ -89,41 +219,156 @@ int64_t img_store_add(ImageStore& s, const uint8_t* url, uint64_t url_len, const
     s.url_off[i] = off;
     s.url_len[i] = url_len;
     png::image_new(s.entries[i]);
+    s.src[i].len = 0;
+    s.top[i] = 1;
+    s.bottom[i] = 0;
+    s.want_w[i] = s.want_h[i] = 0;
+    s.whole[i] = 0;
+    s.count = i + 1;
+    // A file whose header gives its size waits for the view; layout needs only the size.
+    uint64_t w = 0, h = 0;
+    if (s.aufschub && data && len && kopf_groesse(data, len, w, h)) {
+        mem::buf_append(s.src[i], data, len);
+        if (s.src[i].len == len) {
+            s.nat_w[i] = w;
+            s.nat_h[i] = h;
+            s.decoded[i] = IMG_WAITING;
+            return int64_t(i);
+        }
+        mem::buf_free(s.src[i]);  // no memory to keep it: decoded now
+    }
     uint32_t ok = data && len ? decode_any(data, len, s.entries[i], s.font) : 0;
     if (!ok || !s.entries[i].ok) {
         png::image_free(s.entries[i]);  // nothing half-decoded stays
         ok = 0;
     }
-    s.decoded[i] = uint8_t(ok ? 1 : 0);
-    s.count = i + 1;
+    s.decoded[i] = ok ? IMG_DECODED : IMG_NONE;
+    s.nat_w[i] = ok ? s.entries[i].width : 0;
+    s.nat_h[i] = ok ? s.entries[i].height : 0;
     return int64_t(i);
 }
 
 Image* img_at(ImageStore& s, int64_t i) {
-    if (i < 0 || uint64_t(i) >= s.count || !s.decoded[i]) return nullptr;
+    if (i < 0 || uint64_t(i) >= s.count || s.decoded[i] != IMG_DECODED) return nullptr;
+    return &s.entries[i];
+}
+
+Image* img_slot(ImageStore& s, int64_t i) {
+    if (i < 0 || uint64_t(i) >= s.count || s.decoded[i] == IMG_NONE) return nullptr;
     return &s.entries[i];
 }
 
 uint64_t img_width(const ImageStore& s, int64_t i) {
-    if (i < 0 || uint64_t(i) >= s.count || !s.decoded[i]) return 0;
+    if (i < 0 || uint64_t(i) >= s.count) return 0;
+    if (s.decoded[i] == IMG_WAITING || (s.decoded[i] == IMG_DECODED && s.src[i].len))
+        return s.nat_w[i];  // the file's size, whatever the raster's
+    if (s.decoded[i] != IMG_DECODED) return 0;
     return png::image_nat_w(s.entries[i]);
 }
 
 uint64_t img_height(const ImageStore& s, int64_t i) {
-    if (i < 0 || uint64_t(i) >= s.count || !s.decoded[i]) return 0;
+    if (i < 0 || uint64_t(i) >= s.count) return 0;
+    if (s.decoded[i] == IMG_WAITING || (s.decoded[i] == IMG_DECODED && s.src[i].len)) return s.nat_h[i];
+    if (s.decoded[i] != IMG_DECODED) return 0;
     return png::image_nat_h(s.entries[i]);
+}
+
+uint64_t img_store_waiting(const ImageStore& s) {
+    uint64_t n = 0;
+    for (uint64_t i = 0; i < s.count; i++) n += s.decoded[i] == IMG_WAITING ? 1 : 0;
+    return n;
+}
+
+namespace {
+
+// The raster an entry gets at its drawn size.
+void ziel_von(const ImageStore& s, uint64_t i, uint64_t& tw, uint64_t& th) {
+    const double d = s.dpr > 0 ? s.dpr : 1;
+    if (s.whole[i]) ziel_groesse(s.nat_w[i], s.nat_h[i], 0, 0, tw, th);
+    else ziel_groesse(s.nat_w[i], s.nat_h[i], s.want_w[i] * d, s.want_h[i] * d, tw, th);
+}
+
+// Decoded bytes held by entries that keep their file (the ones the budget can let go).
+uint64_t held(const ImageStore& s) {
+    uint64_t n = 0;
+    for (uint64_t i = 0; i < s.count; i++)
+        if (s.decoded[i] == IMG_DECODED && s.src[i].len) n += s.entries[i].capacity;
+    return n;
+}
+
+bool in_band(const ImageStore& s, uint64_t i, double top, double bottom) {
+    return s.top[i] <= s.bottom[i] && s.bottom[i] >= top && s.top[i] < bottom;
+}
+
+// Lets rasters go, farthest from the band first, until the budget holds; never one in the band.
+void budget_halten(ImageStore& s, double top, double bottom) {
+    if (s.budget == 0) return;
+    for (uint64_t have = held(s); have > s.budget;) {
+        int64_t far = -1;
+        double far_d = -1;
+        for (uint64_t i = 0; i < s.count; i++) {
+            if (s.decoded[i] != IMG_DECODED || !s.src[i].len || in_band(s, i, top, bottom)) continue;
+            // Unknown places count as farthest: nothing shows them where the walk could see.
+            const double d = s.top[i] > s.bottom[i] ? 1e300 : s.top[i] >= bottom ? s.top[i] - bottom : top - s.bottom[i];
+            if (d > far_d) {
+                far_d = d;
+                far = int64_t(i);
+            }
+        }
+        if (far < 0) return;
+        have -= s.entries[far].capacity;
+        png::image_free(s.entries[far]);
+        s.decoded[far] = IMG_WAITING;
+    }
+}
+
+}  // namespace
+
+uint64_t img_nachholen(ImageStore& s, double top, double bottom, bool any_one) {
+    uint64_t n = 0;
+    for (uint64_t i = 0; i < s.count; i++) {
+        if (!in_band(s, i, top, bottom)) continue;
+        if (s.decoded[i] == IMG_WAITING) {
+            entry_decode(s, i);
+            n++;
+        } else if (s.decoded[i] == IMG_DECODED && s.src[i].len) {
+            // Drawn larger than its raster (a zoom, a wider window): decoded again, sharper.
+            uint64_t tw = 0, th = 0;
+            ziel_von(s, i, tw, th);
+            const Image& im = s.entries[i];
+            if ((tw > im.width || th > im.height) && (im.width < s.nat_w[i] || im.height < s.nat_h[i])) {
+                entry_decode(s, i);
+                n++;
+            }
+        }
+    }
+    budget_halten(s, top, bottom);
+    if (n == 0 && any_one)
+        for (uint64_t i = 0; i < s.count; i++) {
+            if (s.decoded[i] != IMG_WAITING) continue;
+            uint64_t tw = 0, th = 0;
+            ziel_von(s, i, tw, th);
+            if (s.budget && held(s) + tw * th * 4 > s.budget) continue;  // it waits for the view
+            entry_decode(s, i);
+            return 1;
+        }
+    return n;
 }
 
 uint64_t img_store_count(const ImageStore& s) { return s.count; }
 
 uint64_t img_store_decoded(const ImageStore& s) {
     uint64_t n = 0;
-    for (uint64_t i = 0; i < s.count; i++) n += s.decoded[i];
+    for (uint64_t i = 0; i < s.count; i++) n += s.decoded[i] == IMG_DECODED ? 1 : 0;
     return n;
 }
 
 void img_store_reset(ImageStore& s) {
-    for (uint64_t i = 0; i < s.count; i++) png::image_free(s.entries[i]);
+    for (uint64_t i = 0; i < s.count; i++) {
+        png::image_free(s.entries[i]);
+        mem::buf_free(s.src[i]);
+        s.decoded[i] = IMG_NONE;
+    }
     s.count = 0;
     s.pend_count = 0;
     s.pend_view = 0;
@@ -132,7 +377,11 @@ void img_store_reset(ImageStore& s) {
 }
 
 void img_store_free(ImageStore& s) {
-    for (uint64_t i = 0; i < s.count; i++) png::image_free(s.entries[i]);
+    for (uint64_t i = 0; i < s.count; i++) {
+        png::image_free(s.entries[i]);
+        mem::buf_free(s.src[i]);
+        s.decoded[i] = IMG_NONE;
+    }
     s.count = 0;
     s.pend_count = 0;
     mem::buf_free(s.url_bytes);

@@ -16,6 +16,12 @@ struct Box;
 
 constexpr uint64_t IMG_STORE_MAX = 192;
 
+// States of ImageStore.decoded.
+constexpr uint8_t IMG_NONE = 0;     // no bytes, or bytes that do not decode
+constexpr uint8_t IMG_DECODED = 1;
+constexpr uint8_t IMG_WAITING = 2;  // the file is kept; decoded when it comes into view
+constexpr uint64_t IMG_BUDGET = uint64_t(256) << 20;
+
 struct FontSet;
 
 struct ImageStore {
@@ -38,6 +44,27 @@ struct ImageStore {
     Buf base;
     Buf scratch;  // the walks' resolved addresses and attribute texts
     const FontSet* font;  // the page's fonts, for text in SVG images; null draws no text
+    // With aufschub 1 a PNG, JPEG or WebP entry is not decoded when it is added: it keeps its file
+    // (src) and the size its header gives (nat_w, nat_h), and is decoded once a box showing it
+    // comes into view, at the size the page draws it (img_nachholen). With 0 every entry is
+    // decoded whole when it is added.
+    uint8_t aufschub;
+    double dpr;  // device pixels per CSS pixel, for the drawn size; 0 counts as 1
+    Buf src[IMG_STORE_MAX];
+    uint64_t nat_w[IMG_STORE_MAX];  // image pixels
+    uint64_t nat_h[IMG_STORE_MAX];
+    // From the last collection: the page extent (CSS pixels) of the boxes that show the entry
+    // (top > bottom: none seen), the largest of their border boxes, and whether one of them
+    // shows it as a background or mask, whose tiles read the raster at its own size.
+    double top[IMG_STORE_MAX];
+    double bottom[IMG_STORE_MAX];
+    double want_w[IMG_STORE_MAX];
+    double want_h[IMG_STORE_MAX];
+    uint8_t whole[IMG_STORE_MAX];
+    // Bytes of decoded pixels the waiting kind of entry may hold in all: past it the rasters
+    // farthest from the view are let go (the entry waits again, its file kept) and quiet turns
+    // decode no more. Images in view are decoded whatever it says.
+    uint64_t budget;
 };
 
 namespace images {
@@ -52,11 +79,28 @@ ImageStore& img_store_new(ImageStore& s);
 int64_t img_store_add(ImageStore& s, const uint8_t* url, uint64_t url_len, const uint8_t* data, uint64_t len);
 int64_t img_store_find(const ImageStore& s, const uint8_t* url, uint64_t url_len);
 uint32_t same_url(const ImageStore& s, uint64_t i, const uint8_t* url, uint64_t url_len);
+// The entry's decoded image, or null while it has none.
 Image* img_at(ImageStore& s, int64_t i);
+// Where a box finds the entry's image: the decoded one, or for a waiting entry the record its
+// decode fills in place (not ok until then), so that a repaint shows it without a relayout.
+Image* img_slot(ImageStore& s, int64_t i);
 uint64_t img_width(const ImageStore& s, int64_t i);
 uint64_t img_height(const ImageStore& s, int64_t i);
 uint64_t img_store_count(const ImageStore& s);
 uint64_t img_store_decoded(const ImageStore& s);
+uint64_t img_store_waiting(const ImageStore& s);
+// Decodes the waiting entries whose boxes reach into the page band [top, bottom) (CSS pixels),
+// each at the size it is drawn, and decodes again a decoded entry drawn larger now than its
+// raster (while that is below the file's own size). With any_one set and nothing in the band
+// to do, decodes the first waiting entry instead, while the budget allows. Rasters past the
+// budget are let go, farthest from the band first. Answers how many entries it decoded.
+uint64_t img_nachholen(ImageStore& s, double top, double bottom, bool any_one);
+// The width and height (image pixels) of a raster for an image of nat_w x nat_h drawn over
+// want_w x want_h device pixels: the file's size, or a box-filtered smaller one keeping at
+// least the drawn size (0 wants mean the file's size).
+void ziel_groesse(uint64_t nat_w, uint64_t nat_h, double want_w, double want_h, uint64_t& w, uint64_t& h);
+// Width and height from the header of a PNG, JPEG or WebP file; false for other files.
+bool kopf_groesse(const uint8_t* data, uint64_t len, uint64_t& w, uint64_t& h);
 void img_store_reset(ImageStore& s);
 void img_store_free(ImageStore& s);
 // Starts a page load: empties the store (so neither images nor failed fetches of an earlier page

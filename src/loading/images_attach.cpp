@@ -190,26 +190,52 @@ void collect_pending(Box* root, ImageStore& s, const Names& names, double lazy_l
     s.pend_count = 0;
     s.pend_view = 0;
     s.pend_bytes.len = 0;
+    for (uint64_t i = 0; i < s.count; i++) {
+        s.top[i] = 1;
+        s.bottom[i] = 0;
+        s.want_w[i] = s.want_h[i] = 0;
+        s.whole[i] = 0;
+    }
     if (!root) return;
     const uint32_t id_img = id_of(names, "img"), id_src = id_of(names, "src"), id_loading = id_of(names, "loading");
     Buf text{nullptr, 0, 0}, key{nullptr, 0, 0};
+    // Where the store's entries are shown and how large: the view decodes them at that size.
+    auto seen = [&](int64_t i, const Box* b, bool tiles) {
+        if (i < 0) return;
+        const double t = b->y, u = b->y + (b->h > 0 ? b->h : 0);
+        if (s.top[i] > s.bottom[i]) {
+            s.top[i] = t;
+            s.bottom[i] = u;
+        } else {
+            if (t < s.top[i]) s.top[i] = t;
+            if (u > s.bottom[i]) s.bottom[i] = u;
+        }
+        if (b->w > s.want_w[i]) s.want_w[i] = b->w;
+        if (b->h > s.want_h[i]) s.want_h[i] = b->h;
+        // Transformed boxes may draw larger than their layout size.
+        if (tiles || b->has_transform) s.whole[i] = 1;
+    };
     // The sources of boxes that start in the first screenful are listed first, so that the loader
     // can bring them in (and show them) before it decodes the rest; view_h 0 makes every box count.
     auto collect = [&](bool view_only) {
         walk(root, [&](Box* b) {
             if (view_only && b->y >= s.view_h) return true;
             const Elem* e = node::node_as_elem(b->node);
-            if (is_elem_named(b->node, id_img) && attr_key(s, e, id_src, text, key) &&
-                img_store_find(s, key.ptr, key.len) < 0) {
+            if (is_elem_named(b->node, id_img) && attr_key(s, e, id_src, text, key)) {
+                const int64_t at = img_store_find(s, key.ptr, key.len);
                 // A source shown by many elements is fetched once.
-                if (!(is_lazy(e, id_loading) && b->y > lazy_limit) && !pending_has(s, key.ptr, key.len)) pend_push(s, key);
+                if (at < 0 && !(is_lazy(e, id_loading) && b->y > lazy_limit) && !pending_has(s, key.ptr, key.len))
+                    pend_push(s, key);
+                if (!view_only) seen(at, b, false);
             }
             const Chain* urls[2] = {b->style ? cascade::style_bg_url(b->style) : nullptr,
                                     b->style ? cascade::style_mask_url(b->style) : nullptr};
-            for (const Chain* u : urls)
-                if (s.pend_count < IMG_STORE_MAX && css_key(s, u, text, key) && img_store_find(s, key.ptr, key.len) < 0 &&
-                    !pending_has(s, key.ptr, key.len))
-                    pend_push(s, key);
+            for (const Chain* u : urls) {
+                if (!css_key(s, u, text, key)) continue;
+                const int64_t at = img_store_find(s, key.ptr, key.len);
+                if (s.pend_count < IMG_STORE_MAX && at < 0 && !pending_has(s, key.ptr, key.len)) pend_push(s, key);
+                if (!view_only) seen(at, b, true);
+            }
             return true;
         });
     };
@@ -245,7 +271,7 @@ void attach_images(Box* root, ImageStore& s, const Names& names, uint64_t* count
                 if (BoxRare* r = make_replaced(b, double(w), double(h), sizes_changed)) r->image = cvreg_image_of ? cvreg_image_of(e) : nullptr;
         } else if (e && id_img != 0 && e->name == id_img && attr_text(e, id_src, text)) {
             int64_t i = text.len && img_resolve(s, text.ptr, text.len, key) ? img_store_find(s, key.ptr, key.len) : -1;
-            Image* im = img_at(s, i);
+            Image* im = img_slot(s, i);
             double w = double(img_width(s, i)), h = double(img_height(s, i));
             if (!(w > 0) || !(h > 0)) {
                 w = attr_text(e, id_width, text) ? dec_of(text.ptr, text.len) : 0;
@@ -259,7 +285,7 @@ void attach_images(Box* root, ImageStore& s, const Names& names, uint64_t* count
         }
         if (!box::rare(b).image && b->style && css_key(s, cascade::style_bg_url(b->style), text, key)) {
             int64_t i = img_store_find(s, key.ptr, key.len);
-            Image* im = img_at(s, i);
+            Image* im = img_slot(s, i);
             if (BoxRare* r = im ? box::rare_make(b) : nullptr) {
                 r->image = im;
                 b->flags |= box::bf_bg_image;
@@ -273,7 +299,8 @@ void attach_images(Box* root, ImageStore& s, const Names& names, uint64_t* count
             }
         }
         if (!box::rare(b).mask_image && b->style && css_key(s, cascade::style_mask_url(b->style), text, key)) {
-            Image* im = img_at(s, img_store_find(s, key.ptr, key.len));
+            // A waiting mask draws nothing until its decode, as a mask not fetched yet.
+            Image* im = img_slot(s, img_store_find(s, key.ptr, key.len));
             if (BoxRare* r = im ? box::rare_make(b) : nullptr) {
                 r->mask_image = im;
                 count++;

@@ -29,6 +29,7 @@
 #include "loading/stile.h"
 #include "profile/profil.h"
 #include "loading/seite.h"
+#include "loading/sicht.h"
 #include "chrome/fenster.h"
 #include "platform/window.h"
 #include "tls/roots_data.h"
@@ -317,6 +318,7 @@ uint8_t zeige_koerper(PageSession& s) {
     if (kind == SEITE_DOWNLOAD) return 1;
     images::img_store_seite(*s.images, s.final_url.ptr, s.final_url.len);
     s.images->view_h = seite_css_h(int64_t(s.win_h));
+    s.images->dpr = view_scale.dpr > 0 ? view_scale.dpr : 1;
     s.document = dom_bauen(*s.run, s.body.ptr, s.body.len);
     return render_page(s);
 }
@@ -1229,6 +1231,11 @@ uint8_t load_url(PageSession& s) {
             umbrechen(s);
             zt("UMBR2_EN");
             lade.zeiten.relayout += micros() - t;
+            // The images in view are decoded now, at the size they are drawn; those below wait
+            // until they come into view (or a quiet turn of the window).
+            t = micros();
+            (void)images::img_nachholen(*s.images, 0, s.images->view_h, false);
+            lade.zeiten.images += micros() - t;
             erst_zeigen(s);
             vorrang::vorrang_atem();
         }

@@ -532,6 +532,19 @@ void chrome_frame() {
     vorrang::vorrang_bild_fertig();
 }
 
+// Decodes the waiting images within half a view of the shown band (any_one: one waiting
+// elsewhere when the band needs none); a decode asks for a whole new frame, since the kept one
+// lacks the image.
+bool bilder_im_blick(bool any_one) {
+    if (images::img_store_count(*R->store) == 0) return false;
+    R->store->dpr = ratio() > 0 ? ratio() : 1;
+    const double top = scroll_css(), h = css_h();
+    if (images::img_nachholen(*R->store, top - h / 2, top + h * 1.5, any_one) == 0) return false;
+    g_area_ok = false;
+    R->turn.redraw = 1;
+    return true;
+}
+
 // ---- Events
 
 // A wheel notch or a scrolling key: the view glides the distance (device pixels).
@@ -1173,6 +1186,9 @@ void main_loop(uint64_t turn_budget) {
             frame();
             continue;  // a frame ends the turn
         }
+        // Images that came into view are decoded before the next frame; a quiet turn decodes one
+        // waiting further down, so that scrolling finds it ready.
+        if (R->have_page && R->store && bilder_im_blick(!window::pending(R->win))) continue;
         // Fonts the page asked for that were not loaded yet.
         if (R->have_page && R->fonts && fallback::fallback_load_missing(*R->fonts)) {
             t.relayout = 1;
@@ -1461,6 +1477,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         return EXIT_IMAGES;
     }
     images::img_store_new(*run.store);
+    run.store->aufschub = 1;  // images are decoded as they come into view
     if (gc::root_add(&g_built_root.root) != 0 || gc::root_add(&g_built_root.order) != 0 || gc::root_add(&g_slot.ops) != 0)
         return EXIT_ROOTS;
     op_slot_new(g_slot);
@@ -1649,6 +1666,9 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
             say("tamrel: no memory for the page image\n");
             return EXIT_PAINTER;
         }
+        // Images the scripts brought in after the load's own decode, where the picture shows them.
+        run.store->dpr = view_scale.dpr > 0 ? view_scale.dpr : 1;
+        (void)images::img_nachholen(*run.store, 0, double(h) / run.store->dpr, false);
         (void)page::page_paint(run.built.root, run.fonts, run.painter, 0xFFFFFFFFu, double(w), double(h));
         vorrang::blockade_spur_schreiben();
         run.first_frame_us = clk::clock_now_us() - run.start_us;

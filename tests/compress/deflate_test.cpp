@@ -576,3 +576,46 @@ TEST(Stream, AgreesWithTheOneCallFunctions) {
                         }
             }
 }
+
+// The sink sees exactly what the one-call inflate appends, in pieces bounded by the window, and the
+// check value is tested over them.
+TEST(InflateSink, PiecesJoinToTheWholeOutputAndTheCheckHolds) {
+    std::mt19937 rng(7);
+    std::vector<uint8_t> in(5u << 20);
+    for (size_t i = 0; i < in.size(); i++) in[i] = i % 4096 < 2048 ? uint8_t(rng() & 15) : uint8_t(i >> 12);
+    Buf z{};
+    ASSERT_EQ(deflate::zlib_compress(in.data(), in.size(), 6, z).status, 0u);
+    struct Got {
+        std::vector<uint8_t> bytes;
+        uint64_t biggest = 0;
+        uint64_t stop_after = ~uint64_t(0);
+    } got;
+    auto sink = [](void* ctx, const uint8_t* p, uint64_t n) {
+        Got& g = *static_cast<Got*>(ctx);
+        g.bytes.insert(g.bytes.end(), p, p + n);
+        if (n > g.biggest) g.biggest = n;
+        return g.bytes.size() < g.stop_after;
+    };
+    deflate::InflateResult r = deflate::zlib_decompress_sink(z.ptr, z.len, sink, &got, deflate::NO_LIMIT);
+    EXPECT_EQ(r.status, deflate::INFL_OK);
+    EXPECT_EQ(r.length, in.size());
+    EXPECT_TRUE(got.bytes == in);
+    EXPECT_LE(got.biggest, deflate::SINK_CHUNK + 65536 + deflate::SINK_WINDOW);
+    // A limit hands on exactly that many bytes.
+    got = Got{};
+    r = deflate::zlib_decompress_sink(z.ptr, z.len, sink, &got, 3000001);
+    EXPECT_EQ(r.status, deflate::INFL_LIMIT);
+    EXPECT_EQ(got.bytes.size(), 3000001u);
+    // A sink that has enough stops the inflate.
+    got = Got{};
+    got.stop_after = 1;
+    r = deflate::zlib_decompress_sink(z.ptr, z.len, sink, &got, deflate::NO_LIMIT);
+    EXPECT_EQ(r.status, deflate::INFL_LIMIT);
+    EXPECT_LT(got.bytes.size(), in.size());
+    // A wrong check value is found.
+    z.ptr[z.len - 1] ^= 1;
+    got = Got{};
+    r = deflate::zlib_decompress_sink(z.ptr, z.len, sink, &got, deflate::NO_LIMIT);
+    EXPECT_EQ(r.status, deflate::INFL_CHECK);
+    mem::buf_free(z);
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -406,4 +407,38 @@ TEST(Writers, ImageFileIsPngForPngNames) {
     EXPECT_EQ(ppm[0], 'P');
     remove(p.c_str());
     remove(q.c_str());
+}
+
+// The shrinking decode matches a whole decode shrunk afterwards and averages colours by their
+// alpha; a file cut short leaves nothing.
+TEST(PngShrink, RowByRowEqualsWholeThenShrunk) {
+    const uint32_t w = 61, h = 37;
+    Bytes raw;
+    for (uint32_t y = 0; y < h; y++) {
+        raw.push_back(0);
+        for (uint32_t x = 0; x < w; x++)
+            raw.insert(raw.end(), {uint8_t(x * 4), uint8_t(y * 6), uint8_t(x * y), uint8_t(x % 3 ? 255 : 0)});
+    }
+    const Bytes f = file({{"IHDR", ihdr(w, h, 8, 6)}, {"IDAT", zlib(raw)}, {"IEND", {}}});
+    Image full{}, small{}, after{};
+    ASSERT_EQ(png::decode_png(f.data(), f.size(), full), 1u);
+    ASSERT_EQ(png::decode_png_klein(f.data(), f.size(), small, 20, 9), 1u);
+    ASSERT_TRUE(png::image_verkleinern(full, 20, 9, after));
+    ASSERT_EQ(small.width, 20u);
+    ASSERT_EQ(small.height, 9u);
+    EXPECT_EQ(0, memcmp(small.pixels, after.pixels, 20 * 9 * 4));
+    // Column 0 of every three is transparent: its colour does not darken the average.
+    const uint32_t px = png::image_pixel(small, 0, 0);
+    // Target column 0 takes source columns 0 to 3, two of them opaque.
+    EXPECT_EQ(px >> 24, 128u) << "alpha is the plain average";
+    EXPECT_EQ((px >> 16) & 255, uint32_t((4 + 8) / 2)) << "red of the opaque columns only";
+    Image same{};
+    ASSERT_EQ(png::decode_png_klein(f.data(), f.size(), same, 100, 100), 1u) << "no enlarging";
+    EXPECT_EQ(same.width, 61u);
+    Bytes cut = f;
+    cut.resize(cut.size() - 30);
+    Image none{};
+    EXPECT_EQ(png::decode_png_klein(cut.data(), cut.size(), none, 20, 9), 0u);
+    EXPECT_EQ(none.pixels, nullptr);
+    for (Image* i : {&full, &small, &after, &same}) png::image_free(*i);
 }

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "compress/deflate.h"
+#include "image/jpeg.h"
 #include "image/png.h"
 #include "layout/flow_driver.h"
 #include "page/page_fixture.h"
@@ -428,4 +430,240 @@ TEST(Hooks, BackgroundImagesTileAtTheirOwnSize) {
     EXPECT_EQ(at(5, 5)[0], 200);
     EXPECT_EQ(at(36, 36)[2], 255);
     EXPECT_EQ(at(45, 5)[0], 255) << "nothing beyond the box";
+}
+
+// ---- Waiting for the view
+
+namespace {
+
+// Bits into a DEFLATE stream, least significant first; Huffman codes go most significant first.
+struct Bits {
+    std::vector<uint8_t> out;
+    uint64_t acc = 0;
+    uint32_t n = 0;
+    void put(uint64_t v, uint32_t k) {
+        acc |= v << n;
+        n += k;
+        while (n >= 8) {
+            out.push_back(uint8_t(acc));
+            acc >>= 8;
+            n -= 8;
+        }
+    }
+    void code(uint32_t c, uint32_t k) {
+        for (uint32_t i = k; i-- > 0;) put((c >> i) & 1, 1);
+    }
+};
+
+// A w x h opaque black RGB PNG written straight as fixed-Huffman matches: a file of a few MB whose
+// inflated data (rows of zeros) is 3 bytes per pixel, without ever holding those bytes.
+Bytes black_png(uint32_t w, uint32_t h) {
+    const uint64_t raw = (uint64_t(w) * 3 + 1) * h;
+    Bits b;
+    b.put(1, 1);  // final block
+    b.put(1, 2);  // fixed codes
+    b.code(0x30, 8);  // literal 0
+    uint64_t left = raw - 1;
+    for (; left >= 258; left -= 258) {
+        b.code(0xC5, 8);  // length 258 (code 285)
+        b.code(0, 5);     // distance 1
+    }
+    for (; left > 0; left--) b.code(0x30, 8);
+    b.code(0, 7);  // end of block
+    if (b.n) b.put(0, 8 - b.n);
+    Bytes z = {0x78, 0x01};
+    z.insert(z.end(), b.out.begin(), b.out.end());
+    const uint32_t adler = uint32_t(raw % 65521) << 16 | 1;
+    for (int s = 24; s >= 0; s -= 8) z.push_back(uint8_t(adler >> s));
+    Buf f{};
+    const uint8_t sig[8] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+    mem::buf_append(f, sig, 8);
+    uint8_t ihdr[13] = {0, 0, 0, 0, 0, 0, 0, 0, 8, 2, 0, 0, 0};
+    png::put_be32(ihdr, 0, w);
+    png::put_be32(ihdr, 4, h);
+    png::chunk(f, "IHDR", ihdr, 13);
+    png::chunk(f, "IDAT", z.data(), z.size());
+    png::chunk(f, "IEND", nullptr, 0);
+    Bytes v(f.ptr, f.ptr + f.len);
+    mem::buf_free(f);
+    return v;
+}
+
+Bytes file_bytes(const char* path) {
+    FILE* f = fopen(path, "rb");
+    Bytes v;
+    if (!f) return v;
+    int c;
+    while ((c = fgetc(f)) != EOF) v.push_back(uint8_t(c));
+    fclose(f);
+    return v;
+}
+
+uint64_t peak_rss_kb() {
+    FILE* f = fopen("/proc/self/status", "r");
+    char line[256];
+    uint64_t kb = 0;
+    while (f && fgets(line, sizeof line, f))
+        if (std::string(line).rfind("VmHWM:", 0) == 0) kb = strtoull(line + 6, nullptr, 10);
+    if (f) fclose(f);
+    return kb;
+}
+
+}  // namespace
+
+TEST(ImageStoreWaiting, SizeFromTheHeaderThenDecodedInViewAtTheDrawnSize) {
+    Store st;
+    st.s->aufschub = 1;
+    const int64_t i = st.add("http://h/a.png", png_file(64, 40, true));
+    ASSERT_EQ(i, 0);
+    EXPECT_EQ(st.s->decoded[0], IMG_WAITING);
+    EXPECT_EQ(images::img_width(*st.s, 0), 64u);
+    EXPECT_EQ(images::img_height(*st.s, 0), 40u);
+    EXPECT_EQ(images::img_at(*st.s, 0), nullptr) << "nothing decoded yet";
+    Image* slot = images::img_slot(*st.s, 0);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_FALSE(slot->ok);
+    // Shown 16 x 10 CSS pixels at 400..410 on the page.
+    st.s->top[0] = 400;
+    st.s->bottom[0] = 410;
+    st.s->want_w[0] = 16;
+    st.s->want_h[0] = 10;
+    EXPECT_EQ(images::img_nachholen(*st.s, 0, 300, false), 0u) << "above the box: it waits";
+    EXPECT_EQ(images::img_nachholen(*st.s, 300, 600, false), 1u);
+    EXPECT_EQ(st.s->decoded[0], IMG_DECODED);
+    ASSERT_TRUE(slot->ok) << "decoded in place: the box's pointer shows it";
+    EXPECT_EQ(slot->width, 17u);
+    EXPECT_EQ(slot->height, 11u);
+    EXPECT_EQ(images::img_width(*st.s, 0), 64u) << "layout keeps the file's size";
+    EXPECT_EQ(images::img_nachholen(*st.s, 300, 600, false), 0u) << "once is enough";
+    // Drawn at twice the density (a zoom): decoded again, sharper.
+    st.s->dpr = 2;
+    EXPECT_EQ(images::img_nachholen(*st.s, 300, 600, false), 1u);
+    EXPECT_EQ(slot->width, 33u);
+}
+
+TEST(ImageStoreWaiting, QuietTurnsTakeTheRestAndBrokenFilesFail) {
+    Store st;
+    st.s->aufschub = 1;
+    Bytes broken = png_file(8, 8);
+    broken.resize(broken.size() - 20);  // the data cut short: the header still reads
+    ASSERT_EQ(st.add("http://h/a.png", png_file(8, 8)), 0);
+    ASSERT_EQ(st.add("http://h/b.png", broken), 1);
+    ASSERT_EQ(st.add("http://h/c.svg", Bytes{'<', 's', 'v', 'g', '>'}), 2);
+    EXPECT_NE(st.s->decoded[2], IMG_WAITING) << "only files whose header gives the size wait";
+    EXPECT_EQ(images::img_store_waiting(*st.s), 2u);
+    EXPECT_EQ(images::img_nachholen(*st.s, 0, 0, true), 1u);
+    EXPECT_EQ(st.s->decoded[0], IMG_DECODED);
+    EXPECT_EQ(st.s->entries[0].width, 8u) << "no drawn size known: the file's own";
+    EXPECT_EQ(images::img_nachholen(*st.s, 0, 0, true), 1u);
+    EXPECT_EQ(st.s->decoded[1], IMG_NONE);
+    EXPECT_EQ(images::img_slot(*st.s, 1), nullptr);
+    EXPECT_EQ(images::img_nachholen(*st.s, 0, 0, true), 0u);
+}
+
+TEST(ImageStoreWaiting, HeaderSizesOfEachFormat) {
+    struct Case {
+        const char* path;
+        uint64_t w, h;
+    } cases[] = {{"tests/data/jpeg/base420.jpg", 0, 0}, {"tests/data/jpeg/prog420.jpg", 0, 0}};
+    for (const Case& c : cases) {
+        const Bytes f = file_bytes(c.path);
+        ASSERT_FALSE(f.empty()) << c.path;
+        Image full{};
+        uint32_t reason = 0;
+        ASSERT_TRUE(jpeg::decode_jpeg(f.data(), f.size(), full, reason)) << c.path;
+        uint64_t w = 0, h = 0;
+        EXPECT_TRUE(images::kopf_groesse(f.data(), f.size(), w, h)) << c.path;
+        EXPECT_EQ(w, full.width) << c.path;
+        EXPECT_EQ(h, full.height) << c.path;
+        png::image_free(full);
+    }
+    uint64_t w = 0, h = 0;
+    const Bytes p = png_file(33, 7);
+    EXPECT_TRUE(images::kopf_groesse(p.data(), p.size(), w, h));
+    EXPECT_EQ(w, 33u);
+    EXPECT_EQ(h, 7u);
+    // WebP: lossy, lossless and extended headers.
+    Bytes vp8 = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', ' ', 0, 0, 0, 0,
+                 0, 0, 0, 0x9D, 0x01, 0x2A, 0x20, 0x03, 0xF4, 0x01};
+    EXPECT_TRUE(images::kopf_groesse(vp8.data(), vp8.size(), w, h));
+    EXPECT_EQ(w, 800u);
+    EXPECT_EQ(h, 500u);
+    Bytes vp8l = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'L', 0, 0, 0, 0,
+                  0x2F, 0x1F, 0xC3, 0x7C, 0x00, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(images::kopf_groesse(vp8l.data(), vp8l.size(), w, h));
+    EXPECT_EQ(w, 800u);
+    EXPECT_EQ(h, 500u);
+    Bytes vp8x = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'X', 0, 0, 0, 0,
+                  0, 0, 0, 0, 0x1F, 0x03, 0x00, 0xF3, 0x01, 0x00};
+    EXPECT_TRUE(images::kopf_groesse(vp8x.data(), vp8x.size(), w, h));
+    EXPECT_EQ(w, 800u);
+    EXPECT_EQ(h, 500u);
+    const Bytes junk = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0};
+    EXPECT_FALSE(images::kopf_groesse(junk.data(), junk.size(), w, h));
+    const Bytes cut = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10};
+    EXPECT_FALSE(images::kopf_groesse(cut.data(), cut.size(), w, h)) << "a JPEG cut before its frame";
+}
+
+// Past its budget the store lets the rasters farthest from the view go and decodes them again
+// when they come back; quiet turns stop at the budget.
+TEST(ImageStoreWaiting, BudgetLetsFarRastersGoAndDecodesThemAgain) {
+    Store st;
+    st.s->aufschub = 1;
+    st.s->budget = 2 * 64 * 64 * 4;  // two rasters
+    for (int k = 0; k < 3; k++) {
+        ASSERT_EQ(st.add("http://h/" + std::to_string(k) + ".png", png_file(64, 64)), k);
+        st.s->top[k] = 1000.0 * k;
+        st.s->bottom[k] = 1000.0 * k + 64;
+    }
+    Image* first = images::img_slot(*st.s, 0);
+    EXPECT_EQ(images::img_nachholen(*st.s, 0, 100, false), 1u);
+    EXPECT_EQ(images::img_nachholen(*st.s, 0, 0, true), 1u) << "a quiet turn within the budget";
+    EXPECT_EQ(images::img_nachholen(*st.s, 0, 0, true), 0u) << "the third would pass the budget";
+    EXPECT_EQ(st.s->decoded[2], IMG_WAITING);
+    // The view moves to the third: the first, farthest away, lets its raster go.
+    EXPECT_EQ(images::img_nachholen(*st.s, 2000, 2100, false), 1u);
+    EXPECT_EQ(st.s->decoded[2], IMG_DECODED);
+    EXPECT_EQ(st.s->decoded[1], IMG_DECODED);
+    EXPECT_EQ(st.s->decoded[0], IMG_WAITING);
+    EXPECT_FALSE(first->ok);
+    EXPECT_EQ(first->pixels, nullptr);
+    EXPECT_EQ(images::img_width(*st.s, 0), 64u) << "its size stays for layout";
+    // Back at the top: decoded again in the same record.
+    EXPECT_EQ(images::img_nachholen(*st.s, 0, 100, false), 1u);
+    EXPECT_TRUE(first->ok);
+    EXPECT_EQ(images::img_slot(*st.s, 0), first);
+    EXPECT_EQ(st.s->decoded[2], IMG_WAITING) << "now the third is the farthest";
+}
+
+// Four 16384 x 16384 PNGs (small files: one colour) drawn at 300 x 300: their decoded pixels
+// follow the page, not the files, and the process stays far below the 4 GiB full rasters.
+TEST(ImageStoreWaiting, FourHugePngsDrawnSmallStayUnder300MB) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a billion pixels per file: a Release measurement";
+#endif
+    const int n = 4;
+    const Bytes f = black_png(16384, 16384);
+    ASSERT_LT(f.size(), size_t(8) << 20);
+    Store st;
+    st.s->aufschub = 1;
+    const uint64_t before = peak_rss_kb();
+    for (int k = 0; k < n; k++) {
+        const std::string url = "http://h/big" + std::to_string(k) + ".png";
+        ASSERT_EQ(st.add(url, f), k);
+        st.s->top[k] = 0;
+        st.s->bottom[k] = 300;
+        st.s->want_w[k] = st.s->want_h[k] = 300;
+    }
+    EXPECT_EQ(images::img_nachholen(*st.s, 0, 800, false), uint64_t(n));
+    for (int k = 0; k < n; k++) {
+        ASSERT_TRUE(st.s->entries[k].ok) << k;
+        EXPECT_EQ(st.s->entries[k].width, 301u);
+        EXPECT_EQ(png::image_pixel(st.s->entries[k], 150, 150), 0xFF000000u);
+        EXPECT_EQ(images::img_width(*st.s, k), 16384u);
+    }
+    const uint64_t grown_mb = (peak_rss_kb() - before) / 1024;
+    std::printf("four 16384x16384 PNGs at 300x300: peak RSS grew %llu MB (%d decoded)\n",
+                static_cast<unsigned long long>(grown_mb), n);
+    EXPECT_LT(peak_rss_kb() / 1024, 300u);
 }
