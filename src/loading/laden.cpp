@@ -1,6 +1,7 @@
 #include "loading/laden.h"
 
 #include "chrome/theme.h"
+#include "foundation/gc.h"
 
 #include "css/cascade_values.h"
 #include "encoding/transcode.h"
@@ -340,6 +341,7 @@ void schalter_lesen(const ArgBlock& a) {
     w.entblenden = an("--entblenden=", 13, 0);
     w.js = an("--js=", 5, 1);
     w.zlrow = an("--zlrow=", 8, 0);
+    w.halde = 1;
     sheetpipe_lesen(a);
     sag_hook = w.laut ? sag_zeile : nullptr;
     mem::buf_free(v);
@@ -361,6 +363,9 @@ void zt(const char* name8) {
 void show_timing() {
     if (!lade.schalter.zeit) return;
     const StageTimes& z = lade.zeiten;
+    // The heap as the page left it: without a collection first it still holds what is garbage.
+    if (lade.schalter.halde && gc::heap_ready()) gc::collect();
+    const gc::Stats halde = gc::heap_ready() ? gc::stats() : gc::Stats{};
     const struct {
         const char* name;
         uint64_t v;
@@ -373,6 +378,8 @@ void show_timing() {
         {"MN_UEBE ", http::counters.uebe_us}, {"MN_REQN ", http::counters.req_n},
         {"MN_SOCK ", http::counters.sockets}, {"MN_WIED ", http::counters.reused},
         {"MN_HAND ", http::counters.handshakes}, {"MN_VORRA", http::vorrat.added}, {"MN_TREFF", http::vorrat.hits},
+        {"HALDE bytes    ", halde.live_bytes}, {"HALDE records  ", halde.live_records},
+        {"HALDE laeufe   ", halde.collections},
     };
     Buf out;
     mem::buf_init(out);

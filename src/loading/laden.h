@@ -106,6 +106,7 @@ struct LadeSchalter {
     uint8_t entblenden;  // --entblenden=: the opacity:0 unhide on every body
     uint8_t js;          // --js= (1)
     uint8_t zlrow;       // --zlrow=: distinct rows of the first frame
+    uint8_t halde;       // --halde= (1): a collection before the report lists the heap (set by the shell)
 };
 
 // The process-wide state of the current load.

@@ -385,3 +385,30 @@ TEST_F(Prozess, BarSwitchDrawsTheBar) {
 }
 
 }  // namespace
+
+namespace {
+
+// The report's heap lines: "--halde=" (on by default) collects before they are written.
+uint64_t report_value(const std::string& out, const std::string& name) {
+    const auto at = out.find(name);
+    if (at == std::string::npos) return UINT64_MAX;
+    return std::stoull(out.substr(at + name.size()));
+}
+
+TEST_F(Prozess, HeapLinesCollectFirstUnlessHaldeIsOff) {
+    uint64_t laeufe[2], bytes[2];
+    for (int off = 0; off < 2; off++) {
+        std::vector<std::string> more = {"--zeit=1"};
+        if (off) more.push_back("--halde=0");
+        const Ende e = run(batch(dir + "/bild.ppm", more));
+        ASSERT_EQ(e.status, 0) << e.err;
+        laeufe[off] = report_value(e.out, "HALDE laeufe ");
+        bytes[off] = report_value(e.out, "HALDE bytes ");
+        ASSERT_NE(laeufe[off], UINT64_MAX) << e.out;
+        ASSERT_NE(bytes[off], UINT64_MAX) << e.out;
+    }
+    EXPECT_EQ(laeufe[0], laeufe[1] + 1);
+    EXPECT_LE(bytes[0], bytes[1]);
+}
+
+}  // namespace
