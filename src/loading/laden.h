@@ -11,6 +11,7 @@
 #include "foundation/mem.h"
 #include "http/hsts.h"
 #include "http/http.h"
+#include "http/https.h"
 #include "http/http_tls.h"
 #include "net/psl.h"
 #include "page/page.h"
@@ -78,6 +79,9 @@ struct PageSession {
     void (*zeigen)();
     uint64_t (*bilder_holen)(PageSession& s);
     ScriptMachine* machine;  // the per-page script machine; null: no script stage
+    // A typed address's HTTPS-first navigation (https::nav_start done by the caller): a failed
+    // HTTPS load falls back as it says. Null: the address is loaded as given.
+    HttpsNav* https_nav;
 };
 
 // Stage times of the last load in microseconds, for the timing report.

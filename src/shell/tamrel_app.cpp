@@ -702,7 +702,21 @@ void field_act(uint32_t tat) {
         Buf to;
         mem::buf_init(to);
         mem::buf_append(to, feld_ziel().ptr, feld_ziel().len);
+        // A typed address goes HTTPS first (an "http" one too, unless its host is local); the
+        // load falls back to HTTP when HTTPS does not answer.
+        static HttpsNav nav;
+        static Url u;  // 2 KB of path: kept off the stack
+        https::nav_new(nav);
+        const Buf& typed = feld_getippt();
+        const HstsStore* hsts = R->sess.client ? R->sess.client->hsts : nullptr;
+        if (typed.len && https::nav_start(nav, hsts, typed.ptr, typed.len, jetzt_sekunden(), u) &&
+            https::nav_secure(nav)) {
+            to.len = 0;
+            url::url_write(u, to);
+            R->sess.https_nav = &nav;
+        }
         load_url(to.ptr, to.len, true);
+        R->sess.https_nav = nullptr;
         mem::buf_free(to);
         break;
     }
