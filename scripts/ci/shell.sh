@@ -443,4 +443,27 @@ for _ in $(seq 100); do [ -s "$T/display2" ] && break; sleep 0.1; done
   visited "drei.html" || fail "the history was not saved when the X server went away"
 ) || exit 1
 pass "losing the X server saves, then exits 0"
+# A wheel notch scrolls by moving the page's picture and painting the rows it uncovers; with
+# "--wheelblit=0" the frame after it paints the whole page area (the frame report counts them).
+wheel_bands() {
+  start "$T/zwei.html" --zeit=1 "$@"
+  poll title_is "Seite Zwei – Tamrel" || fail "the long page did not load"
+  xdotool mousemove --window "$wid" 300 300
+  poll stable || fail "the window does not settle"
+  local top
+  top=$(shot)
+  xdotool click 5
+  poll changed "$top" || fail "the wheel did not scroll"
+  poll stable || fail "the window does not settle after the wheel"
+  kill -TERM "$bpid"
+  ended_with 0
+  bands=$(sed -n 's/^BILD band_neu //p' "$T/run.log")
+  rolls=$(sed -n 's/^BILD behalten //p' "$T/run.log")
+  [ -n "$bands" ] || fail "no frame report: $(cat "$T/run.log")"
+}
+wheel_bands
+bands_blit=$bands
+wheel_bands --wheelblit=0
+[ "$bands" -gt "$bands_blit" ] || fail "--wheelblit=0 painted no more whole frames ($bands, $bands_blit with the scroll path)"
+pass "a wheel notch takes the scroll path, with --wheelblit=0 a whole paint"
 echo "shell: all window tests passed"
