@@ -466,4 +466,24 @@ bands_blit=$bands
 wheel_bands --wheelblit=0
 [ "$bands" -gt "$bands_blit" ] || fail "--wheelblit=0 painted no more whole frames ($bands, $bands_blit with the scroll path)"
 pass "a wheel notch takes the scroll path, with --wheelblit=0 a whole paint"
+# The own frame: the window asks the window manager for no decoration and draws its buttons at the
+# end of the tab row, whose close button ends the run; "--rahmen=0" keeps the system frame.
+motif() { xprop -id "$wid" _MOTIF_WM_HINTS 2>/dev/null; }
+start "$T/eins.html" --laut=1
+poll title_is "Seite Eins – Tamrel" || fail "the first page with the own frame"
+grep -q "^RAHMEN 1 1$" "$T/run.log" || fail "no own frame noted: $(grep RAHMEN "$T/run.log")"
+motif | grep -q "= 0x2, 0x0, 0x0, 0x0, 0x0" || fail "the window asked for no undecorated frame: $(motif)"
+ww=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+xdotool mousemove --window "$wid" $((ww - 12)) 10 click 1
+ended_with 0
+start "$T/eins.html" --laut=1 --rahmen=0
+poll title_is "Seite Eins – Tamrel" || fail "the first page with the system frame"
+grep -q "^RAHMEN 1 -1$" "$T/run.log" || fail "the system frame not noted: $(grep RAHMEN "$T/run.log")"
+motif | grep -q "0x2" && fail "--rahmen=0 still asked for no decoration: $(motif)"
+xdotool mousemove --window "$wid" $((ww - 12)) 10 click 1
+sleep 0.5
+kill -0 "$bpid" 2>/dev/null || fail "with the system frame, the tab row's end closed the window"
+kill -TERM "$bpid"
+ended_with 0
+pass "the own frame: no decoration, its close button ends the run; --rahmen=0 keeps the system frame"
 echo "shell: all window tests passed"

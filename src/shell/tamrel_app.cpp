@@ -1016,6 +1016,11 @@ void on_button(uint32_t b, int64_t x, int64_t y) {
                 chrome::reiter_setz_offen(*R->tabset, !R->tabset->offen);
                 strip_changed();
             }
+            // The own frame's buttons and caption.
+            else if (code == chrome::T_MINI) (void)window::minimieren(R->win);
+            else if (code == chrome::T_MAXI) (void)window::maxi_wechsel(R->win);
+            else if (code == chrome::T_SCHLIESSEN) R->turn.quit = 1;
+            else if (code == chrome::T_ZIEHEN) (void)window::ziehen(R->win);
             return;
         }
         if (y < int64_t(R->head) || x < int64_t(R->left)) {
@@ -1411,7 +1416,6 @@ bool chrome_setup(const ArgBlock& args, Run& run) {
         run.has_accent = true;
         theme::accent_derive(run.colors, run.accent);
     }
-    mem::buf_free(value);
     run.tabset = static_cast<TabSet*>(mem::heap_alloc(262144));
     if (!run.tabset) return false;
     chrome::reiter_neu(*run.tabset);
@@ -1421,6 +1425,18 @@ bool chrome_setup(const ArgBlock& args, Run& run) {
     leiste_laden(run.paths, run.tabset->lage, run.tabset->offen);
     if (settings_ptr) run.tabset->lage = settings_ptr->lage == 1 ? 1 : 0;  // the side's one place
     chrome::reiter_skala_setzen(*run.tabset, 100);
+    // The own frame, unless "--rahmen=0" keeps the system's: the tab row becomes the caption, with
+    // the window buttons at its end.
+    int64_t eigen = -1;
+    if (!(schalter(args, "--rahmen=", 9, value) && value.ptr[0] == '0')) {
+        eigen = window::frame_own(run.win, true) ? 1 : 0;
+        if (eigen == 1) {
+            chrome::reiter_rahmen_setzen(*run.tabset, 1);
+            ist_max_haken = [](const Window& w) -> uint32_t { return window::ist_max(w) ? 1 : 0; };
+            (void)maxi_abgleichen(run.win, *run.tabset);
+        }
+    }
+    sag("RAHMEN", 6, window::frame_can(run.win) ? 1 : 0, eigen);
     menue::menue_neu(run.menu);
     main_menu = &run.menu;
     chrome::chrome_new(run.chrome);
@@ -1437,6 +1453,7 @@ bool chrome_setup(const ArgBlock& args, Run& run) {
     r.vor_zeile = chrome::KEIN;
     refs_setzen(&r);
     chrome_layout();
+    mem::buf_free(value);
     return true;
 }
 
