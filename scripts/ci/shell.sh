@@ -466,6 +466,28 @@ bands_blit=$bands
 wheel_bands --wheelblit=0
 [ "$bands" -gt "$bands_blit" ] || fail "--wheelblit=0 painted no more whole frames ($bands, $bands_blit with the scroll path)"
 pass "a wheel notch takes the scroll path, with --wheelblit=0 a whole paint"
+# A new window size lays the page out incrementally; "--inkrementell=0" builds it anew.
+relayouts() {
+  start "$T/zwei.html" --zeit=1 "$@"
+  poll title_is "Seite Zwei – Tamrel" || fail "the long page did not load"
+  poll stable || fail "the window does not settle"
+  local before
+  before=$(shot)
+  xdotool windowsize "$wid" 900 650
+  poll changed "$before" || fail "the new size was not laid out"
+  poll stable || fail "the window does not settle after the resize"
+  kill -TERM "$bpid"
+  ended_with 0
+  inc=$(sed -n 's/^BILD umbruch_inc //p' "$T/run.log")
+  full=$(sed -n 's/^BILD umbruch_voll //p' "$T/run.log")
+  [ -n "$inc" ] && [ -n "$full" ] || fail "no relayout counts: $(cat "$T/run.log")"
+}
+relayouts
+[ "$inc" -ge 1 ] && [ "$full" = 0 ] || fail "a resize was not laid out incrementally ($inc, $full)"
+relayouts --inkrementell=0
+[ "$inc" = 0 ] && [ "$full" -ge 1 ] || fail "--inkrementell=0 still laid out incrementally ($inc, $full)"
+pass "a resize lays out incrementally, with --inkrementell=0 the page is built anew"
+
 # The own frame: the window asks the window manager for no decoration and draws its buttons at the
 # end of the tab row, whose close button ends the run; "--rahmen=0" keeps the system frame.
 motif() { xprop -id "$wid" _MOTIF_WM_HINTS 2>/dev/null; }

@@ -204,6 +204,7 @@ struct BildZahlen {
     uint64_t damage_frames;       // paint-only changes repainted row by row
     uint64_t damage_outside;      // paint-only changes outside the viewport: nothing painted
     uint64_t anim_frames_after_load, anim_us_after_load, frames_after_load, frame_us_after_load;
+    uint64_t relayout_inc, relayout_full;  // viewport changes laid out incrementally, built anew
     uint64_t quiet_start;  // the last frame after a finished load that no animation asked for
 };
 BildZahlen g_bild;
@@ -1100,11 +1101,14 @@ void relayout() {
     page::page_fluss_zwang(true);
     const double keep = cur().scroll;
     const double glide = g_scroll.vel;  // a glide under way (a wheel notch) goes on over the new layout
-    if (page::page_relayout(g_run, R->fonts, R->store, css_w(), css_h(), again)) {
+    // "--inkrementell=0": every viewport change builds the page anew.
+    if (schalter_inkrementell && page::page_relayout(g_run, R->fonts, R->store, css_w(), css_h(), again)) {
         R->built = again;
         g_built_root = again;
+        g_bild.relayout_inc++;
     } else {
         build_page();
+        g_bild.relayout_full++;
     }
     area_new_page();
     scroll_to_css(keep);
@@ -1910,6 +1914,8 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
             {"BILD nach_laden_us ", z.frame_us_after_load},
             {"BILD anim ", z.anim_frames_after_load},
             {"BILD anim_us ", z.anim_us_after_load},
+            {"BILD umbruch_inc ", z.relayout_inc},
+            {"BILD umbruch_voll ", z.relayout_full},
         };
         for (const auto& r : zeilen) {
             mem::buf_append(line, r.name, len_of(r.name));
