@@ -1411,7 +1411,7 @@ namespace {
 
 // The chrome's records: colours, the tab set, the menu, the stores and the references that the
 // drawing reads.
-bool chrome_setup(const ArgBlock& args, Run& run) {
+bool chrome_setup(const ArgBlock& args, Run& run, bool rahmen) {
     Buf value;
     mem::buf_init(value);
     theme::colors_light(run.colors);
@@ -1432,7 +1432,7 @@ bool chrome_setup(const ArgBlock& args, Run& run) {
     // The own frame, unless "--rahmen=0" keeps the system's: the tab row becomes the caption, with
     // the window buttons at its end.
     int64_t eigen = -1;
-    if (!(schalter(args, "--rahmen=", 9, value) && value.ptr[0] == '0')) {
+    if (rahmen) {
         eigen = window::frame_own(run.win, true) ? 1 : 0;
         if (eigen == 1) {
             chrome::reiter_rahmen_setzen(*run.tabset, 1);
@@ -1660,22 +1660,14 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         }
     }
     (void)window::centre(run.win);
-    if (schalter(args, "--theme=", 8, value))
-        window::set_theme(run.win, theme_modus(reinterpret_cast<const char*>(value.ptr), value.len));
+    if (werte.theme_gegeben) window::set_theme(run.win, werte.theme);
     run.head = 0;
     run.left = 0;
     zoom_dpr_lesen(run.win);  // --zoom= was read with the page switches
 
     // Fonts: the fallback fonts before the system faces.
-    const char* emoji = nullptr;
-    Buf emoji_path;
-    mem::buf_init(emoji_path);
-    if (schalter(args, "--emoji-font=", 13, emoji_path)) {
-        mem::buf_push(emoji_path, 0);
-        emoji = reinterpret_cast<const char*>(emoji_path.ptr);
-    }
-    const bool sysfonts = !(schalter(args, "--sysfonts=", 11, value) && value.ptr[0] == '0');
-    run.fonts = page_fonts(emoji, sysfonts);
+    const char* emoji = werte.emoji.len ? reinterpret_cast<const char*>(werte.emoji.ptr) : nullptr;
+    run.fonts = page_fonts(emoji, werte.sysfonts != 0);
     if (!run.fonts) say("tamrel: no system font found; text is not drawn\n");
     if (run.store) run.store->font = run.fonts;  // text in SVG images
 
@@ -1710,7 +1702,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
                            run.prof.upd_sofort ? 0 : updcheck::FIRST_DELAY_US);
         http::client_set_ua(netz.client, run.prof.ua, run.prof.ua_len);
     }
-    if (run.windowed && !chrome_setup(args, run)) return EXIT_RECORDS;
+    if (run.windowed && !chrome_setup(args, run, werte.rahmen != 0)) return EXIT_RECORDS;
     run.tabs_n = 1;
     run.tab = 0;
     mem::buf_init(run.tabs[0].address);
@@ -1848,10 +1840,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     }
 
     mem::buf_init(g_dump_path);
-    if (schalter(args, "--dump=", 7, value) && value.len) {
-        mem::buf_append(g_dump_path, value.ptr, value.len);
-        mem::buf_push(g_dump_path, 0);
-    }
+    mem::buf_append(g_dump_path, werte.dump.ptr, werte.dump.len);  // zero-terminated; empty: no dump
     // The first page: the address given, else the new-tab page (nothing is contacted).
     set_title();
     (void)window::show_window(run.win);
