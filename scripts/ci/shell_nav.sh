@@ -330,7 +330,7 @@ PY
   s2pid=$!
   python3 "$T/serve2.py" klar "$T/klar" "$T/kport" "$T/klar.log" &
   k2pid=$!
-  trap 'kill "$s2pid" "$k2pid" 2>/dev/null; cleanup' EXIT
+  trap 'kill "$s2pid" "$k2pid" 2>/dev/null || true; cleanup' EXIT
   poll test -s "$T/sport" || fail "the TLS server did not start"
   poll test -s "$T/kport" || fail "the plain server did not start"
   sport=$(cat "$T/sport") kport=$(cat "$T/kport")
