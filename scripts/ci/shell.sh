@@ -443,4 +443,69 @@ for _ in $(seq 100); do [ -s "$T/display2" ] && break; sleep 0.1; done
   visited "drei.html" || fail "the history was not saved when the X server went away"
 ) || exit 1
 pass "losing the X server saves, then exits 0"
+# A wheel notch scrolls by moving the page's picture and painting the rows it uncovers; with
+# "--wheelblit=0" the frame after it paints the whole page area (the frame report counts them).
+wheel_bands() {
+  start "$T/zwei.html" --zeit=1 "$@"
+  poll title_is "Seite Zwei – Tamrel" || fail "the long page did not load"
+  xdotool mousemove --window "$wid" 300 300
+  poll stable || fail "the window does not settle"
+  local top
+  top=$(shot)
+  xdotool click 5
+  poll changed "$top" || fail "the wheel did not scroll"
+  poll stable || fail "the window does not settle after the wheel"
+  kill -TERM "$bpid"
+  ended_with 0
+  bands=$(sed -n 's/^BILD band_neu //p' "$T/run.log")
+  rolls=$(sed -n 's/^BILD behalten //p' "$T/run.log")
+  [ -n "$bands" ] || fail "no frame report: $(cat "$T/run.log")"
+}
+wheel_bands
+bands_blit=$bands
+wheel_bands --wheelblit=0
+[ "$bands" -gt "$bands_blit" ] || fail "--wheelblit=0 painted no more whole frames ($bands, $bands_blit with the scroll path)"
+pass "a wheel notch takes the scroll path, with --wheelblit=0 a whole paint"
+# A new window size lays the page out incrementally; "--inkrementell=0" builds it anew.
+relayouts() {
+  start "$T/zwei.html" --zeit=1 "$@"
+  poll title_is "Seite Zwei – Tamrel" || fail "the long page did not load"
+  poll stable || fail "the window does not settle"
+  local before
+  before=$(shot)
+  xdotool windowsize "$wid" 900 650
+  poll changed "$before" || fail "the new size was not laid out"
+  poll stable || fail "the window does not settle after the resize"
+  kill -TERM "$bpid"
+  ended_with 0
+  inc=$(sed -n 's/^BILD umbruch_inc //p' "$T/run.log")
+  full=$(sed -n 's/^BILD umbruch_voll //p' "$T/run.log")
+  [ -n "$inc" ] && [ -n "$full" ] || fail "no relayout counts: $(cat "$T/run.log")"
+}
+relayouts
+[ "$inc" -ge 1 ] && [ "$full" = 0 ] || fail "a resize was not laid out incrementally ($inc, $full)"
+relayouts --inkrementell=0
+[ "$inc" = 0 ] && [ "$full" -ge 1 ] || fail "--inkrementell=0 still laid out incrementally ($inc, $full)"
+pass "a resize lays out incrementally, with --inkrementell=0 the page is built anew"
+
+# The own frame: the window asks the window manager for no decoration and draws its buttons at the
+# end of the tab row, whose close button ends the run; "--rahmen=0" keeps the system frame.
+motif() { xprop -id "$wid" _MOTIF_WM_HINTS 2>/dev/null; }
+start "$T/eins.html" --laut=1
+poll title_is "Seite Eins – Tamrel" || fail "the first page with the own frame"
+grep -q "^RAHMEN 1 1$" "$T/run.log" || fail "no own frame noted: $(grep RAHMEN "$T/run.log")"
+motif | grep -q "= 0x2, 0x0, 0x0, 0x0, 0x0" || fail "the window asked for no undecorated frame: $(motif)"
+ww=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+xdotool mousemove --window "$wid" $((ww - 12)) 10 click 1
+ended_with 0
+start "$T/eins.html" --laut=1 --rahmen=0
+poll title_is "Seite Eins – Tamrel" || fail "the first page with the system frame"
+grep -q "^RAHMEN 1 -1$" "$T/run.log" || fail "the system frame not noted: $(grep RAHMEN "$T/run.log")"
+motif | grep -q "0x2" && fail "--rahmen=0 still asked for no decoration: $(motif)"
+xdotool mousemove --window "$wid" $((ww - 12)) 10 click 1
+sleep 0.5
+kill -0 "$bpid" 2>/dev/null || fail "with the system frame, the tab row's end closed the window"
+kill -TERM "$bpid"
+ended_with 0
+pass "the own frame: no decoration, its close button ends the run; --rahmen=0 keeps the system frame"
 echo "shell: all window tests passed"

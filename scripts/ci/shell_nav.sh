@@ -286,6 +286,80 @@ kill -TERM "$bpid"
 ended_with 0
 pass "the suggestion list lies above a left-column strip"
 
+# HTTPS first: a typed address without a scheme is asked over HTTPS, and over HTTP when HTTPS does
+# not answer. One server speaks TLS with a certificate of the test CA (the trust file the browser
+# is given), one plain HTTP and notes every TLS hello it is sent before closing at once.
+if command -v openssl >/dev/null; then
+  (cd "$T" && printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\n' > ext &&
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ca.key -out ca.pem \
+      -days 2 -subj /CN=TamrelNavCA >/dev/null 2>&1 &&
+    openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout srv.key -out srv.csr \
+      -subj /CN=localhost >/dev/null 2>&1 &&
+    openssl x509 -req -in srv.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out srv.pem -days 2 \
+      -extfile ext >/dev/null 2>&1) || fail "the test CA cannot be made"
+  mkdir -p "$T/sicher" "$T/klar"
+  echo '<!doctype html><title>Sicher</title><p>Diese Seite kam verschluesselt.</p>' > "$T/sicher/s.html"
+  echo '<!doctype html><title>Klar</title><p>Diese Seite kam unverschluesselt.</p>' > "$T/klar/k.html"
+  cat > "$T/serve2.py" <<'PY'
+import http.server, os, socket, ssl, sys
+mode, root, portfile, log = sys.argv[1:5]
+class H(http.server.SimpleHTTPRequestHandler):
+    def __init__(self, *a, **k):
+        super().__init__(*a, directory=root, **k)
+    def handle(self):
+        if mode == 'klar' and self.connection.recv(1, socket.MSG_PEEK) == b'\x16':
+            with open(log, 'a') as f:
+                f.write('TLS\n')
+            return  # a TLS hello to a plain server: closed at once
+        super().handle()
+    def log_message(self, fmt, *a):
+        with open(log, 'a') as f:
+            f.write(self.requestline + '\n')
+s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), H)
+if mode == 'sicher':
+    c = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    c.load_cert_chain(os.path.join(os.path.dirname(portfile), 'srv.pem'), os.path.join(os.path.dirname(portfile), 'srv.key'))
+    s.socket = c.wrap_socket(s.socket, server_side=True)
+open(portfile + '.tmp', 'w').write(str(s.server_address[1]))
+os.rename(portfile + '.tmp', portfile)
+s.serve_forever()
+PY
+  : > "$T/sicher.log"
+  : > "$T/klar.log"
+  python3 "$T/serve2.py" sicher "$T/sicher" "$T/sport" "$T/sicher.log" &
+  s2pid=$!
+  python3 "$T/serve2.py" klar "$T/klar" "$T/kport" "$T/klar.log" &
+  k2pid=$!
+  trap 'kill "$s2pid" "$k2pid" 2>/dev/null || true; cleanup' EXIT
+  poll test -s "$T/sport" || fail "the TLS server did not start"
+  poll test -s "$T/kport" || fail "the plain server did not start"
+  sport=$(cat "$T/sport") kport=$(cat "$T/kport")
+  start "$T/eins.html" "$T/ca.pem" --laut=1
+  poll title_is "Seite Eins – Tamrel" || fail "the first page with a trust file"
+  xdotool key ctrl+l
+  xdotool type --delay 5 "127.0.0.1:$sport/s.html"
+  xdotool key Return
+  poll title_is "Sicher – Tamrel" || fail "a typed address without a scheme did not go over HTTPS: $(xdotool getwindowname "$wid")"
+  grep -q "GET /s.html" "$T/sicher.log" || fail "the TLS server was not asked"
+  xdotool key ctrl+l
+  xdotool type --delay 5 "127.0.0.1:$kport/k.html"
+  xdotool key Return
+  poll title_is "Klar – Tamrel" || fail "HTTP after HTTPS failed did not load: $(xdotool getwindowname "$wid")"
+  [ "$(grep -c '^TLS$' "$T/klar.log")" = 1 ] || fail "the plain server was not asked over HTTPS first: $(cat "$T/klar.log")"
+  grep -q "GET /k.html" "$T/klar.log" || fail "the plain server was not asked over HTTP"
+  grep -q "^HTTPSZURUECK 1 1" "$T/run.log" || fail "no fallback with the warning was noted"
+  # The field shows the address the page came from.
+  xdotool key ctrl+l
+  poll title_is "http://127.0.0.1:$kport/k.html – Tamrel" || fail "the field does not show the HTTP address: $(xdotool getwindowname "$wid")"
+  xdotool key Escape
+  kill -TERM "$bpid"
+  ended_with 0
+  kill "$s2pid" "$k2pid" 2>/dev/null || true
+  pass "a typed address goes over HTTPS first and falls back to HTTP when HTTPS does not answer"
+else
+  echo "shell_nav: skipped: HTTPS first (no openssl for the test CA)"
+fi
+
 # A broken profile: FIFOs in place of the settings and of a store's files, a directory where the
 # history's next copy belongs. The window still comes up, SIGTERM still ends it, and the history
 # of the run is on disk afterwards.

@@ -15,6 +15,7 @@ struct Feld {
     Editor editor;
     Buf adresse;
     Buf ziel;
+    Buf getippt;  // the typed text behind ziel when it was typed as an address; empty otherwise
     Buf bef_text;
     CommandBar* bar;
     SuggestList* vor;
@@ -51,6 +52,7 @@ void close_list() {
 }
 
 void set_ziel(const uint8_t* p, uint64_t n) {
+    F->getippt.len = 0;
     F->ziel.len = 0;
     mem::buf_append(F->ziel, p, n);
 }
@@ -64,6 +66,7 @@ void ergaenzen() {
     while (a < b && t[a] == ' ') a++;
     while (b > a && t[b - 1] == ' ') b--;
     F->ziel.len = 0;
+    F->getippt.len = 0;
     if (a == b) return;
     if (t[a] == '/') {
         mem::buf_append(F->ziel, t + a, b - a);
@@ -79,6 +82,7 @@ void ergaenzen() {
         return;
     }
     mem::buf_append(F->ziel, t + a, b - a);
+    mem::buf_append(F->getippt, t + a, b - a);
     (void)adresse_ergaenzen(F->ziel);  // 0: it has its scheme already
 }
 
@@ -100,6 +104,7 @@ bool feld_start(ShellRefs& r) {
     chrome::vor_init(*chrome::vor_neu(F->vor));
     mem::buf_init(F->adresse);
     mem::buf_init(F->ziel);
+    mem::buf_init(F->getippt);
     mem::buf_init(F->bef_text);
     editor::editor_new(F->editor);
     mem::buf_grow(F->adresse, ADR_CAP);
@@ -140,6 +145,7 @@ void feld_groesse() {
 uint32_t feld_fokus() { return F && F->refs->fokus; }
 const Buf& feld_text() { return F->adresse; }
 const Buf& feld_ziel() { return F->ziel; }
+const Buf& feld_getippt() { return F->getippt; }
 uint32_t bef_offen() { return F && F->bar->offen; }
 uint32_t vor_offen() { return F && chrome::vor_an(*F->vor); }
 

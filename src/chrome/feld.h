@@ -33,6 +33,9 @@ uint32_t feld_fokus();
 const Buf& feld_text();
 // The address to load after TAT_LADEN.
 const Buf& feld_ziel();
+// The text typed for it, trimmed, when feld_ziel() is a typed address (not a path, a search or a
+// chosen suggestion); empty otherwise.
+const Buf& feld_getippt();
 // Shows an address in the field while it has no focus.
 void feld_zeigen(const uint8_t* addr, uint64_t n);
 // Ctrl+L: closes the command bar, focuses the field with all its text selected.

@@ -321,6 +321,7 @@ Cv* vars_lookup(const VarMap* map, const Chain* name);
 uint64_t vars_count(const VarMap* map);
 uint64_t fp_find(const gc::GcVec* fps, uint64_t fp, uint64_t start);
 void cascade_var_hash(bool on);
+bool cascade_var_hash_an();
 // Substitutes the value's var() references against the map into the output list. The caller sets
 // ok to true and passes depth 0; ok false means the substitution failed. Every custom property is
 // resolved at most once per call tree (memoised), cycles make their members invalid, and the

@@ -350,6 +350,7 @@ uint64_t chain_fp(const Chain* name) {
 }
 
 void cascade_var_hash(bool on) { var_nohash = on ? 0 : 1; }
+bool cascade_var_hash_an() { return var_nohash == 0; }
 
 uint64_t fp_find(const gc::GcVec* fps, uint64_t fp, uint64_t start) {
     uint64_t n = gc::vec_len(fps);

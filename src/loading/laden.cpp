@@ -1,6 +1,7 @@
 #include "loading/laden.h"
 
 #include "chrome/theme.h"
+#include "foundation/gc.h"
 
 #include "css/cascade_values.h"
 #include "encoding/transcode.h"
@@ -342,6 +343,7 @@ void schalter_lesen(const ArgBlock& a) {
     w.entblenden = an("--entblenden=", 13, 0);
     w.js = an("--js=", 5, 1);
     w.zlrow = an("--zlrow=", 8, 0);
+    w.halde = 1;
     sheetpipe_lesen(a);
     sag_hook = w.laut ? sag_zeile : nullptr;
     mem::buf_free(v);
@@ -363,6 +365,9 @@ void zt(const char* name8) {
 void show_timing() {
     if (!lade.schalter.zeit) return;
     const StageTimes& z = lade.zeiten;
+    // The heap as the page left it: without a collection first it still holds what is garbage.
+    if (lade.schalter.halde && gc::heap_ready()) gc::collect();
+    const gc::Stats halde = gc::heap_ready() ? gc::stats() : gc::Stats{};
     const struct {
         const char* name;
         uint64_t v;
@@ -375,6 +380,8 @@ void show_timing() {
         {"MN_UEBE ", http::counters.uebe_us}, {"MN_REQN ", http::counters.req_n},
         {"MN_SOCK ", http::counters.sockets}, {"MN_WIED ", http::counters.reused},
         {"MN_HAND ", http::counters.handshakes}, {"MN_VORRA", http::vorrat.added}, {"MN_TREFF", http::vorrat.hits},
+        {"HALDE bytes    ", halde.live_bytes}, {"HALDE records  ", halde.live_records},
+        {"HALDE laeufe   ", halde.collections},
     };
     Buf out;
     mem::buf_init(out);
@@ -1094,14 +1101,41 @@ uint8_t load_url(PageSession& s) {
     mem::mem_zero(&strom, sizeof strom);
     strom.s = &s;
     strom.fd = -1;
-    if (s.client) {
-        s.client->sink = BodySink{strom_kopf, strom_schreiben, &strom, 0};
-        s.client->frist_us = http::tap_now_us() + DOK_FRIST_US;  // a trickling server ends the load
-    }
-    const uint8_t got = fetch(s.client, s.address, s.body, s.status_text, s.content_type, s.disposition, s.final_url);
-    if (s.client) {
-        s.client->sink = BodySink{nullptr, nullptr, nullptr, 0};
-        s.client->frist_us = 0;
+    auto holen = [&]() -> uint8_t {
+        if (s.client) {
+            s.client->sink = BodySink{strom_kopf, strom_schreiben, &strom, 0};
+            s.client->frist_us = http::tap_now_us() + DOK_FRIST_US;  // a trickling server ends the load
+        }
+        const uint8_t r = fetch(s.client, s.address, s.body, s.status_text, s.content_type, s.disposition, s.final_url);
+        if (s.client) {
+            s.client->sink = BodySink{nullptr, nullptr, nullptr, 0};
+            s.client->frist_us = 0;
+        }
+        return r;
+    };
+    uint8_t got = holen();
+    // HTTPS-first: an upgraded typed address that HTTPS did not reach is asked again over HTTP,
+    // with the warning; a host that committed to HTTPS (HSTS) and an "https" address as typed
+    // end here. Nothing answered at all: a halted load is not asked again.
+    if (!got && strom.fd < 0 && s.https_nav && https::nav_secure(*s.https_nav) && !http::halt_jetzt()) {
+        static Url u;  // 2 KB of path: kept off the stack
+        const bool zurueck = url::url_parse_rel(nullptr, s.address.ptr, s.address.len, u) &&
+                             https::nav_failed(*s.https_nav, u);
+        if (zurueck) {
+            s.address.len = 0;
+            url::url_write(u, s.address);
+            sag("HTTPSZURUECK", 12, 1, int64_t(https::nav_warning(*s.https_nav)));
+            got = holen();
+        } else {
+            sag("HTTPSZURUECK", 12, 0, int64_t(https::nav_warning(*s.https_nav)));
+        }
+        // The head row says it: the page came over HTTP (an error status keeps its own words), or
+        // the HSTS host allowed no fallback.
+        const uint32_t warnung = https::nav_warning(*s.https_nav);
+        if (warnung == 3 || (warnung == 1 && got && s.status_text.len == 0)) {
+            s.status_text.len = 0;
+            https::warning_text(warnung, s.status_text);
+        }
     }
     bool gestroemt = false;
     if (strom.fd >= 0) {

@@ -11,6 +11,7 @@
 #include "foundation/mem.h"
 #include "http/hsts.h"
 #include "http/http.h"
+#include "http/https.h"
 #include "http/http_tls.h"
 #include "net/psl.h"
 #include "page/page.h"
@@ -78,6 +79,9 @@ struct PageSession {
     void (*zeigen)();
     uint64_t (*bilder_holen)(PageSession& s);
     ScriptMachine* machine;  // the per-page script machine; null: no script stage
+    // A typed address's HTTPS-first navigation (https::nav_start done by the caller): a failed
+    // HTTPS load falls back as it says. Null: the address is loaded as given.
+    HttpsNav* https_nav;
 };
 
 // Stage times of the last load in microseconds, for the timing report.
@@ -106,6 +110,7 @@ struct LadeSchalter {
     uint8_t entblenden;  // --entblenden=: the opacity:0 unhide on every body
     uint8_t js;          // --js= (1)
     uint8_t zlrow;       // --zlrow=: distinct rows of the first frame
+    uint8_t halde;       // --halde= (1): a collection before the report lists the heap (set by the shell)
 };
 
 // The process-wide state of the current load.

@@ -265,6 +265,7 @@ const uint32_t* select_ramp(Painter& p, const uint32_t* colors, const double* po
 uint64_t painter_lut_treffer() { return g_lutc.hits; }
 uint64_t painter_lut_bau() { return g_lutc.builds; }
 void painter_lutcache_setzen(uint32_t on) { g_lutcache = on; }
+uint32_t painter_lutcache_an() { return g_lutcache; }
 
 // ---- Row runs
 
@@ -730,5 +731,6 @@ uint64_t painter_rad_why(uint32_t i) { return i < 8 ? g_gs.rad_px[i] : 0; }
 uint64_t painter_grad_trimmed() { return g_gs.trimmed; }
 uint64_t painter_grad_reason() { return g_gs.reason; }
 void painter_grad_fast(bool on) { g_gradfast = on ? 1 : 0; }
+bool painter_grad_fast_an() { return g_gradfast != 0; }
 
 }  // namespace painter

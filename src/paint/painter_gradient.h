@@ -41,6 +41,7 @@ const uint32_t* select_ramp(Painter& p, const uint32_t* colors, const double* po
 uint64_t painter_lut_treffer();
 uint64_t painter_lut_bau();
 void painter_lutcache_setzen(uint32_t on);
+uint32_t painter_lutcache_an();
 
 inline int64_t ceil_i(double v) { return canvas::ceil_i64(v); }
 inline int64_t floor_i(double v) { return canvas::floor_i64(v); }
@@ -75,5 +76,6 @@ uint64_t painter_rad_why(uint32_t i);
 uint64_t painter_grad_trimmed();
 uint64_t painter_grad_reason();
 void painter_grad_fast(bool on);
+bool painter_grad_fast_an();
 
 }  // namespace painter

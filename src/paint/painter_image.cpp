@@ -52,6 +52,7 @@ void image_view_setzen(ImageViewFn fn) { g_view = fn; }
 void image_sync(const Image*) {}
 
 void painter_img_fast(bool on) { g_imgfast = on ? 1 : 0; }
+bool painter_img_fast_an() { return g_imgfast != 0; }
 
 double dkg(const Cmd* cmd) { return cmd->variant == display::VARIANT_MASK ? (cmd->color >> 24) / 255.0 : 1.0; }
 

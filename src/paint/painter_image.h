@@ -41,5 +41,6 @@ uint32_t mix(uint32_t a, uint32_t b, double t);
 uint8_t chan(uint32_t a, uint32_t shift, uint32_t b, double t);
 double dkg(const Cmd* cmd);
 void painter_img_fast(bool on);
+bool painter_img_fast_an();
 
 }  // namespace painter

@@ -229,6 +229,12 @@ bool r_centre(WindowSurface& s) {
     return x11_move(s, x < ox ? ox : x, y < oy ? oy : y);
 }
 
+bool r_frame_own(WindowSurface& s, bool on) { return s.kind == KIND_X11 && x11_frame_own(s, on); }
+bool r_ist_max(const WindowSurface& s) { return s.kind == KIND_X11 && x11_is_max(s); }
+bool r_minimieren(WindowSurface& s) { return s.kind == KIND_X11 && x11_minimise(s); }
+bool r_maxi_wechsel(WindowSurface& s) { return s.kind == KIND_X11 && x11_maximise_toggle(s); }
+bool r_ziehen(WindowSurface& s) { return s.kind == KIND_X11 && x11_move_drag(s); }
+
 bool r_present(WindowSurface& s) { return r_present_rows(s, 0, s.height); }
 
 bool r_present_rows(WindowSurface& s, uint64_t y0, uint64_t y1) {

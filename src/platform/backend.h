@@ -107,6 +107,13 @@ bool r_maximise(WindowSurface& s, uint64_t width, uint64_t height);
 bool r_screen(WindowSurface& s, uint64_t* width, uint64_t* height);
 // Centres the window on the work area; false for the off-screen surface.
 bool r_centre(WindowSurface& s);
+// The own frame (no decoration by the window manager) and its window buttons and caption drag;
+// false for the off-screen surface.
+bool r_frame_own(WindowSurface& s, bool on);
+bool r_ist_max(const WindowSurface& s);
+bool r_minimieren(WindowSurface& s);
+bool r_maxi_wechsel(WindowSurface& s);
+bool r_ziehen(WindowSurface& s);
 // Copies the whole back buffer to the window: the one way pixels reach the screen.
 bool r_present(WindowSurface& s);
 // Copies a band of the back buffer (rows y0..y1) to the window.

@@ -376,6 +376,94 @@ bool x11_move(WindowSurface& s, int64_t px, int64_t py) {
     return true;
 }
 
+bool x11_frame_own(WindowSurface& s, bool on) {
+    if (!s.x11 || !s.x11->win) return false;
+    X11Parts& x = *s.x11;
+    const Atom hints = XInternAtom(x.dpy, "_MOTIF_WM_HINTS", False);
+    if (hints == None) return false;
+    // flags (2: decorations given), functions, decorations, input mode, status.
+    long v[5] = {2, 0, on ? 0 : 1, 0, 0};
+    XChangeProperty(x.dpy, x.win, hints, hints, 32, PropModeReplace, reinterpret_cast<unsigned char*>(v), 5);
+    XFlush(x.dpy);
+    return true;
+}
+
+namespace {
+
+// A _NET_WM_* client message to the root window, as EWMH asks a client to send it.
+bool root_message(X11Parts& x, const char* name, long a0, long a1, long a2, long a3, long a4) {
+    const Atom type = XInternAtom(x.dpy, name, False);
+    if (type == None) return false;
+    XEvent e;
+    __builtin_memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = x.win;
+    e.xclient.message_type = type;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = a0;
+    e.xclient.data.l[1] = a1;
+    e.xclient.data.l[2] = a2;
+    e.xclient.data.l[3] = a3;
+    e.xclient.data.l[4] = a4;
+    const Window root = RootWindow(x.dpy, DefaultScreen(x.dpy));
+    const Status st = XSendEvent(x.dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(x.dpy);
+    return st != 0;
+}
+
+}  // namespace
+
+bool x11_is_max(const WindowSurface& s) {
+    if (!s.x11 || !s.x11->win) return false;
+    X11Parts& x = *s.x11;
+    const Atom state = XInternAtom(x.dpy, "_NET_WM_STATE", True);
+    const Atom vert = XInternAtom(x.dpy, "_NET_WM_STATE_MAXIMIZED_VERT", True);
+    const Atom horz = XInternAtom(x.dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", True);
+    if (state == None || vert == None || horz == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool v = false, h = false;
+    if (XGetWindowProperty(x.dpy, x.win, state, 0, 64, False, XA_ATOM, &type, &format, &n, &after, &data) ==
+            Success && data) {
+        const Atom* a = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; format == 32 && i < n; i++) {
+            v = v || a[i] == vert;
+            h = h || a[i] == horz;
+        }
+        XFree(data);
+    }
+    return v && h;
+}
+
+bool x11_minimise(WindowSurface& s) {
+    if (!s.x11 || !s.x11->win) return false;
+    const Status st = XIconifyWindow(s.x11->dpy, s.x11->win, DefaultScreen(s.x11->dpy));
+    XFlush(s.x11->dpy);
+    return st != 0;
+}
+
+bool x11_maximise_toggle(WindowSurface& s) {
+    if (!s.x11 || !s.x11->win) return false;
+    X11Parts& x = *s.x11;
+    const long vert = long(XInternAtom(x.dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    const long horz = long(XInternAtom(x.dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    return root_message(x, "_NET_WM_STATE", 2 /* toggle */, vert, horz, 1 /* a normal application */, 0);
+}
+
+bool x11_move_drag(WindowSurface& s) {
+    if (!s.x11 || !s.x11->win) return false;
+    X11Parts& x = *s.x11;
+    Window root = None, child = None;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(x.dpy, x.win, &root, &child, &rx, &ry, &wx, &wy, &mask)) return false;
+    // The window manager takes the pointer over; the press that began it must let it go first.
+    XUngrabPointer(x.dpy, CurrentTime);
+    return root_message(x, "_NET_WM_MOVERESIZE", rx, ry, 8 /* move */, 1 /* left button */, 1);
+}
+
 int x11_fd(WindowSurface& s) { return s.x11 ? ConnectionNumber(s.x11->dpy) : -1; }
 
 void x11_drain(WindowSurface& s) {
@@ -435,6 +523,11 @@ bool x11_present_rows(WindowSurface&, uint64_t, uint64_t) { return false; }
 bool x11_screen(WindowSurface&, uint64_t*, uint64_t*) { return false; }
 bool x11_work_area(WindowSurface&, int64_t*, int64_t*, uint64_t*, uint64_t*) { return false; }
 bool x11_move(WindowSurface&, int64_t, int64_t) { return false; }
+bool x11_frame_own(WindowSurface&, bool) { return false; }
+bool x11_is_max(const WindowSurface&) { return false; }
+bool x11_minimise(WindowSurface&) { return false; }
+bool x11_maximise_toggle(WindowSurface&) { return false; }
+bool x11_move_drag(WindowSurface&) { return false; }
 int x11_fd(WindowSurface&) { return -1; }
 void x11_drain(WindowSurface&) {}
 void x11_close(WindowSurface&) {}

@@ -36,6 +36,12 @@ bool make(Window& w, uint64_t width, uint64_t height) {
 
 bool screen(Window& w, uint64_t* width, uint64_t* height) { return backend::r_screen(w.surface, width, height); }
 bool centre(Window& w) { return backend::r_centre(w.surface); }
+bool frame_can(const Window&) { return true; }
+bool frame_own(Window& w, bool on) { return backend::r_frame_own(w.surface, on); }
+bool ist_max(const Window& w) { return backend::r_ist_max(w.surface); }
+bool minimieren(Window& w) { return backend::r_minimieren(w.surface); }
+bool maxi_wechsel(Window& w) { return backend::r_maxi_wechsel(w.surface); }
+bool ziehen(Window& w) { return backend::r_ziehen(w.surface); }
 bool show_window(Window& w) { return backend::r_show(w.surface); }
 bool title(Window& w, const uint8_t* text, uint64_t len) { return backend::r_title(w.surface, text, len); }
 void close_window(Window& w) { backend::r_close(w.surface); }

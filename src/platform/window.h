@@ -30,6 +30,16 @@ bool make(Window& w, uint64_t width, uint64_t height);
 bool screen(Window& w, uint64_t* width, uint64_t* height);
 // Centres the window on the work area (nothing for the off-screen surface).
 bool centre(Window& w);
+// The own frame: the window draws its caption and buttons itself. frame_can: whether this system
+// offers it (X11 window managers take the Motif decoration hint); frame_own: asks for it (on)
+// or for the system frame back; false when the window cannot have it.
+bool frame_can(const Window& w);
+bool frame_own(Window& w, bool on);
+bool ist_max(const Window& w);
+bool minimieren(Window& w);
+bool maxi_wechsel(Window& w);
+// A press on the own caption: the window manager moves the window with the held button.
+bool ziehen(Window& w);
 bool show_window(Window& w);
 bool title(Window& w, const uint8_t* text, uint64_t len);
 void close_window(Window& w);

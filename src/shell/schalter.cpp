@@ -1,6 +1,15 @@
 #include "shell/schalter.h"
 
+#include "css/cascade.h"
+#include "css/cascade_decl.h"
+#include "css/sel.h"
 #include "js/regexp.h"
+#include "loading/laden.h"
+#include "loading/seite.h"
+#include "paint/painter.h"
+#include "paint/painter_gradient.h"
+#include "paint/painter_image.h"
+#include "paint/painter_text.h"
 
 namespace tamrel_app {
 
@@ -188,6 +197,20 @@ bool datei_ganz(const char* pfad, Buf& out) {
     return seite_lesen(pfad, out, mem::BLOCK_LIMIT) == SEITE_OK;
 }
 
+void woerter_weitergeben() {
+    sel::sel_slow(schalter_selfast_aus != 0);
+    cascade::cascade_var_hash(schalter_varhash_aus == 0);
+    cascade::selindex_setzen(schalter_selindex != 0);
+    cascade::rohwerte_setzen(schalter_rohwerte);
+    painter::painter_kern_store(schalter_paintkern_aus ? 0 : 1);
+    painter::painter_grad_fast(schalter_gradfast != 0);
+    painter::painter_img_fast(schalter_imgfast != 0);
+    painter::painter_lutcache_setzen(schalter_lutcache ? 1 : 0);
+    painter::painter_zuschnitt_setzen(schalter_zuschnitt != 0);
+    seiten_schalter.inkrementell = schalter_inkrementell;
+    lade.schalter.halde = schalter_halde ? 1 : 0;
+}
+
 void schalter_lesen(const ArgBlock& a, uint32_t gruppe, SchalterWerte& w) {
     uint64_t n = 0;
     const SchalterZeile* t = schalter_tabelle(gruppe, n);
@@ -213,6 +236,7 @@ void schalter_lesen(const ArgBlock& a, uint32_t gruppe, SchalterWerte& w) {
         if (schalter_js == 0) schalter_js_parse = 0;
         if (schalter_jit == 0) jit_zustand = 2;  // never probed
         if (schalter_reclass_aus) regexp::regexp_class_cache(false);
+        woerter_weitergeben();
     }
     if (gruppe == GRUPPE_FENSTER) {
         if (schalter(a, "--gift=", 7, wert)) w.gift = 1;

@@ -91,6 +91,9 @@ void schalter_setzen(const SchalterZeile& z, const uint8_t* wert, uint64_t n);
 // subsystems (the live context, the script machine's slices and budgets, the cascade's breath, the
 // blocked-stretch trace) stay with the caller, which finds what it needs in the words and the record.
 void schalter_lesen(const ArgBlock& a, uint32_t gruppe, SchalterWerte& w);
+// Hands the words that steer lower floors (selectors, cascade, painter, relayout, the report) to
+// their setters; schalter_lesen does it after the script group.
+void woerter_weitergeben();
 // Reads a whole file into an emptied buffer; false when it cannot be read.
 bool datei_ganz(const char* pfad, Buf& out);
 

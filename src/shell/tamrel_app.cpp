@@ -127,6 +127,10 @@ struct TurnState {
     uint8_t quit;
     uint8_t strip_pending;  // the settings form moved the strip: applied after the load
     uint8_t restart;  // a new instance starts once this one has let go of the profile
+    uint8_t damage;   // the animation step left a paint-only change: the frame repaints its rows
+    uint8_t anim_frame;  // the frame was asked for by the animation step
+    uint8_t first_shown;  // the load's first frame is on the screen and still the page's image
+    uint8_t whole;        // the next frame paints the page area whole, though its image is valid
     uint64_t resize_at;    // monotonic time of the last size change not yet applied; 0 none
     uint64_t bench_frames;
     uint64_t bench_step;
@@ -186,6 +190,25 @@ int64_t g_area_pos = 0;
 uint64_t g_ruhezeit_ms = 0;  // --ruhezeit=: the main loop ends after this much quiet after a load
 double g_anker_y = -1;       // the anchor position the view was last brought to, CSS pixels
 
+// How the frames were painted, for the report ("--zeit=") and the quiet time.
+struct BildZahlen {
+    uint64_t frame_us;  // the last frame
+    uint32_t frame_cause;  // what asked for it: 3 the animation step, 0 other
+    uint64_t frame_count, frame_sum_us, frame_max_us;
+    uint64_t frames_kept;        // the page image needed no band paint
+    uint64_t band_after_change;  // band paints after a change other than a scroll
+    uint64_t band_scroll_page;   // after a scroll the roll could not serve
+    uint64_t band_no_image;      // without a valid page image
+    uint64_t band_after_load;
+    uint64_t first_frame_reuses;  // the loader's first frame served as it stood
+    uint64_t damage_frames;       // paint-only changes repainted row by row
+    uint64_t damage_outside;      // paint-only changes outside the viewport: nothing painted
+    uint64_t anim_frames_after_load, anim_us_after_load, frames_after_load, frame_us_after_load;
+    uint64_t relayout_inc, relayout_full;  // viewport changes laid out incrementally, built anew
+    uint64_t quiet_start;  // the last frame after a finished load that no animation asked for
+};
+BildZahlen g_bild;
+
 double ratio() { return view_scale.dpr; }
 // The page area in device pixels: right of the left tab column, below the head row.
 int64_t area_w() {
@@ -240,13 +263,14 @@ void set_title() {
     (void)window::title(R->win, t, n);
 }
 
-// The session's page becomes the one the window shows.
-void take_page() {
+// The session's page becomes the one the window shows. keep_area: the page area already shows
+// this very page (the load's first frame), so its image and ops stay.
+void take_page(bool keep_area = false) {
     PageSession& s = R->sess;
     R->have_page = s.page_kind == SEITE_DOKUMENT && s.built.root != nullptr;
     R->built = s.built;
     g_built_root = s.built;
-    area_new_page();
+    if (!keep_area) area_new_page();
 }
 
 void session_view() {
@@ -380,7 +404,13 @@ void load_url(const uint8_t* addr, uint64_t len, bool record) {
         t.address.len = 0;
         mem::buf_append(t.address, s.address.ptr, s.address.len);
         if (record && t.address.len) bf_push(t.history, t.address.ptr, t.address.len);
-        take_page();
+        // The first frame the load showed is still this page's picture when nothing was built
+        // since: the next frame reuses it ("--freshframe=0" paints it again).
+        const bool shown = schalter_freshframe && lade.first_frame_shown && R->have_page && g_area_ok &&
+                           s.page_kind == SEITE_DOKUMENT && s.built.root == R->built.root &&
+                           s.built.order == R->built.order && g_area_pos == 0;
+        take_page(shown);
+        R->turn.first_shown = shown ? 1 : 0;
         scroll_to_css(t.scroll);
         if (anker::anker_len) zum_ziel();  // an address with a fragment opens at its target
     }
@@ -478,14 +508,44 @@ void paint_page() {
     // converts only the uncovered rows; the chrome draws its overlays over it.
     Buf& keep = R->refs.seite_px;
     const int64_t shift = pos - g_area_pos;
-    bool rolled = g_area_ok && shift == 0 && keep.len == W * rows * 4;  // the frame shows this already
-    if (!rolled && g_area_ok && R->have_page && keep.len == W * rows * 4 &&
-        paint_roll(R->painter, R->built.root, g_slot, shift, bg, css_w(), double(ph), double(pos))) {
+    const bool valid = g_area_ok && keep.len == W * rows * 4 && !R->turn.whole;
+    const bool damage = R->turn.damage != 0, first = R->turn.first_shown != 0;
+    if (!valid && g_area_ok && R->turn.whole) g_bild.band_after_change++;  // valid, but asked to paint whole
+    else if (!valid) g_bild.band_no_image++;
+    R->turn.damage = 0;
+    R->turn.first_shown = 0;
+    R->turn.whole = 0;
+    bool kept = false;
+    if (valid && damage && shift == 0 && R->have_page) {
+        // A paint-only change: only the rows of its rectangle, when it reaches into the view.
+        const double s = ratio();
+        double top = page::page_damage(1) * s - double(pos), bottom = page::page_damage(3) * s - double(pos) + 1;
+        if (top < 0) top = 0;
+        if (bottom > double(ph)) bottom = double(ph);
+        if (!(top < bottom)) {
+            g_bild.damage_outside++;
+            kept = true;
+        } else if (paint_damage(R->painter, R->built.root, g_slot, int64_t(top), int64_t(bottom), bg, css_w(),
+                                double(ph), double(pos))) {
+            to_bgrx_streifen(cv, keep, int64_t(top), int64_t(bottom), bg);
+            g_bild.damage_frames++;
+            kept = true;
+        }
+    } else if (valid && !damage && shift == 0) {
+        kept = true;  // the frame shows this already
+        if (first) g_bild.first_frame_reuses++;
+    } else if (valid && !damage && R->have_page &&
+               paint_roll(R->painter, R->built.root, g_slot, shift, bg, css_w(), double(ph), double(pos))) {
         bgrx_rollen(keep, W, rows, shift);
         to_bgrx_streifen(cv, keep, shift > 0 ? ph - shift : 0, shift > 0 ? ph : -shift, bg);
-        rolled = true;
+        kept = true;
     }
-    if (!rolled) {
+    if (kept) {
+        g_bild.frames_kept++;
+    } else {
+        if (valid && shift != 0 && !damage) g_bild.band_scroll_page++;
+        else if (valid) g_bild.band_after_change++;
+        if (lade.last_finish_us) g_bild.band_after_load++;
         if (R->have_page) (void)paint_band(R->painter, R->built.root, bg, css_w(), css_h(), double(pos) / ratio(), &g_slot);
         else canvas::canvas_clear(cv, 0xFFFFFFFFu);
         if (!to_bgrx_fenster(cv, keep, 0, 0, W, rows, bg)) return;
@@ -511,6 +571,7 @@ void field_sync() {
 Buf g_dump_path;  // "--dump=": every frame writes the back buffer there (NUL-terminated; empty: none)
 
 void frame() {
+    const uint64_t fs = clk::clock_now_us();
     field_sync();
     clk::sched_begin_frame(R->sched);
     paint_page();
@@ -522,7 +583,27 @@ void frame() {
     clk::sched_end_frame(R->sched);
     vorrang::vorrang_bild_fertig();
     R->frames++;
-    if (R->first_frame_us == 0 && R->have_page) R->first_frame_us = clk::clock_now_us() - R->start_us;
+    const uint64_t now = clk::clock_now_us();
+    if (R->first_frame_us == 0 && R->have_page) R->first_frame_us = now - R->start_us;
+    BildZahlen& z = g_bild;
+    z.frame_us = now - fs;
+    if (lade.last_finish_us) sag3("FRAME", 5, int64_t(z.frame_cause), int64_t(z.frame_us / 1000), 0);
+    z.frame_cause = 0;
+    z.frame_count++;
+    z.frame_sum_us += z.frame_us;
+    if (z.frame_us > z.frame_max_us) z.frame_max_us = z.frame_us;
+    if (lade.last_finish_us) {
+        if (R->turn.anim_frame) {
+            z.anim_frames_after_load++;
+            z.anim_us_after_load += z.frame_us;
+            anim_pace.last_frame_cost = z.frame_us;  // the animation's pace follows what its frames cost
+        } else {
+            z.frames_after_load++;
+            z.frame_us_after_load += z.frame_us;
+            z.quiet_start = now;  // a running animation is no activity that keeps the page from quiet
+        }
+    }
+    R->turn.anim_frame = 0;
 }
 
 // The chrome alone, for input served while long work breathes.
@@ -715,7 +796,21 @@ void field_act(uint32_t tat) {
         Buf to;
         mem::buf_init(to);
         mem::buf_append(to, feld_ziel().ptr, feld_ziel().len);
+        // A typed address goes HTTPS first (an "http" one too, unless its host is local); the
+        // load falls back to HTTP when HTTPS does not answer.
+        static HttpsNav nav;
+        static Url u;  // 2 KB of path: kept off the stack
+        https::nav_new(nav);
+        const Buf& typed = feld_getippt();
+        const HstsStore* hsts = R->sess.client ? R->sess.client->hsts : nullptr;
+        if (typed.len && https::nav_start(nav, hsts, typed.ptr, typed.len, jetzt_sekunden(), u) &&
+            https::nav_secure(nav)) {
+            to.len = 0;
+            url::url_write(u, to);
+            R->sess.https_nav = &nav;
+        }
         load_url(to.ptr, to.len, true);
+        R->sess.https_nav = nullptr;
         mem::buf_free(to);
         break;
     }
@@ -907,6 +1002,7 @@ void on_button(uint32_t b, int64_t x, int64_t y) {
     if (b == 4 || b == 5) {
         // Ctrl with the wheel zooms (forward in, back out) and never scrolls.
         if (window::ev_state(R->win) & backend::MOD_CTRL) return set_zoom(b == 4 ? 1 : -1);
+        if (!schalter_wheelblit) R->turn.whole = 1;  // "--wheelblit=0": the next frame paints it whole
         scroll_by(b == 4 ? -STEP_PX : STEP_PX);
         return;
     }
@@ -934,6 +1030,11 @@ void on_button(uint32_t b, int64_t x, int64_t y) {
                 chrome::reiter_setz_offen(*R->tabset, !R->tabset->offen);
                 strip_changed();
             }
+            // The own frame's buttons and caption.
+            else if (code == chrome::T_MINI) (void)window::minimieren(R->win);
+            else if (code == chrome::T_MAXI) (void)window::maxi_wechsel(R->win);
+            else if (code == chrome::T_SCHLIESSEN) R->turn.quit = 1;
+            else if (code == chrome::T_ZIEHEN) (void)window::ziehen(R->win);
             return;
         }
         if (y < int64_t(R->head) || x < int64_t(R->left)) {
@@ -1013,11 +1114,14 @@ void relayout() {
     page::page_fluss_zwang(true);
     const double keep = cur().scroll;
     const double glide = g_scroll.vel;  // a glide under way (a wheel notch) goes on over the new layout
-    if (page::page_relayout(g_run, R->fonts, R->store, css_w(), css_h(), again)) {
+    // "--inkrementell=0": every viewport change builds the page anew.
+    if (schalter_inkrementell && page::page_relayout(g_run, R->fonts, R->store, css_w(), css_h(), again)) {
         R->built = again;
         g_built_root = again;
+        g_bild.relayout_inc++;
     } else {
         build_page();
+        g_bild.relayout_full++;
     }
     area_new_page();
     scroll_to_css(keep);
@@ -1134,6 +1238,42 @@ void bench_step() {
     t.redraw = 1;
 }
 
+// One frame of the page's CSS animations and transitions once their gap has passed: a paint-only
+// change repaints just its rows in the next frame, anything else the whole area.
+bool anim_schritt() {
+    if (!R->have_page || R->sess.page_kind != SEITE_DOKUMENT) return false;
+    if (!page::page_anim_running() && !page::page_marks_pending()) return false;
+    const uint64_t now = seite_jetzt();
+    if (now - anim_pace.last_frame < anim_gap_us()) return false;
+    anim_pace.last_frame = now;
+    page::Built b = R->built;
+    const uint32_t r =
+        page::page_update(g_run, R->fonts, R->store, now, &b.scroll_h, &b.root, css_w(), css_h(), &b.order);
+    if (r == page::UPD_NOTHING) return false;
+    const bool paint_only = r == page::UPD_REPAINTED && page::page_damage_on() && g_area_ok && !R->turn.damage;
+    if (r == page::UPD_FULL) {
+        anim_pace.rebuilds++;
+        page::page_forget_boxes();
+        build_page();
+    } else {
+        R->sess.built = b;
+        R->built = b;
+        g_built_root = b;
+    }
+    anim_pace.frames++;
+    anim_pace.total_us += seite_jetzt() - now;
+    op_slot_clear(g_slot);  // the ops of the layout before
+    if (paint_only) R->turn.damage = 1;
+    else g_area_ok = false;
+    scroll_limit_setzen();
+    if (!R->turn.redraw) {
+        R->turn.anim_frame = 1;
+        g_bild.frame_cause = 3;
+    }
+    R->turn.redraw = 1;
+    return true;
+}
+
 void main_loop(uint64_t turn_budget) {
     TurnState& t = R->turn;
     for (uint64_t turns = 0; !t.quit; turns++) {
@@ -1163,8 +1303,10 @@ void main_loop(uint64_t turn_budget) {
             sag_status("Verlauf nicht gespeichert: das Profil l\xC3\xA4sst sich nicht schreiben");
         }
         const uint64_t now = clk::clock_now_us();
-        if (g_ruhezeit_ms && lade.last_finish_us && !window::pending(R->win) &&
-            now - lade.last_finish_us > g_ruhezeit_ms * 1000)
+        // The quiet time runs from the last frame after the load that no animation asked for.
+        const uint64_t quiet_from = g_bild.quiet_start > lade.last_finish_us ? g_bild.quiet_start : lade.last_finish_us;
+        if (g_ruhezeit_ms && lade.last_finish_us && !window::pending(R->win) && now > quiet_from &&
+            now - quiet_from > g_ruhezeit_ms * 1000)
             break;
         if (t.resize_at && now - t.resize_at >= RESIZE_SETTLE_US && !window::dragging(R->win)) {
             apply_size();
@@ -1195,6 +1337,7 @@ void main_loop(uint64_t turn_budget) {
             relayout();
             continue;
         }
+        if (!t.resize_at && !window::pending(R->win) && anim_schritt()) continue;
         int64_t wait = updcheck::upd_wait_ms(R->upd, now);
         if (R->rest_since && !chrome::tafel_an() && !R->menu.offen) {
             constexpr uint64_t CARD_US = 600000;
@@ -1215,6 +1358,7 @@ void main_loop(uint64_t turn_budget) {
             wait = min_wait(wait, blink);
         }
         wait = min_wait(wait, clk::sched_timeout_ms(R->sched));
+        if (R->have_page) wait = min_wait(wait, anim_wait_ms());
         if (t.resize_at) wait = min_wait(wait, RESIZE_WAIT_MS);
         if (g_ruhezeit_ms && lade.last_finish_us) wait = min_wait(wait, int64_t(g_ruhezeit_ms) + 1);
         if (turn_budget) wait = min_wait(wait, 50);  // a counted run comes back to count, without spinning
@@ -1283,7 +1427,7 @@ namespace {
 
 // The chrome's records: colours, the tab set, the menu, the stores and the references that the
 // drawing reads.
-bool chrome_setup(const ArgBlock& args, Run& run) {
+bool chrome_setup(const ArgBlock& args, Run& run, bool rahmen) {
     Buf value;
     mem::buf_init(value);
     theme::colors_light(run.colors);
@@ -1292,7 +1436,6 @@ bool chrome_setup(const ArgBlock& args, Run& run) {
         run.has_accent = true;
         theme::accent_derive(run.colors, run.accent);
     }
-    mem::buf_free(value);
     run.tabset = static_cast<TabSet*>(mem::heap_alloc(262144));
     if (!run.tabset) return false;
     chrome::reiter_neu(*run.tabset);
@@ -1302,6 +1445,18 @@ bool chrome_setup(const ArgBlock& args, Run& run) {
     leiste_laden(run.paths, run.tabset->lage, run.tabset->offen);
     if (settings_ptr) run.tabset->lage = settings_ptr->lage == 1 ? 1 : 0;  // the side's one place
     chrome::reiter_skala_setzen(*run.tabset, 100);
+    // The own frame, unless "--rahmen=0" keeps the system's: the tab row becomes the caption, with
+    // the window buttons at its end.
+    int64_t eigen = -1;
+    if (rahmen) {
+        eigen = window::frame_own(run.win, true) ? 1 : 0;
+        if (eigen == 1) {
+            chrome::reiter_rahmen_setzen(*run.tabset, 1);
+            ist_max_haken = [](const Window& w) -> uint32_t { return window::ist_max(w) ? 1 : 0; };
+            (void)maxi_abgleichen(run.win, *run.tabset);
+        }
+    }
+    sag("RAHMEN", 6, window::frame_can(run.win) ? 1 : 0, eigen);
     menue::menue_neu(run.menu);
     main_menu = &run.menu;
     chrome::chrome_new(run.chrome);
@@ -1318,6 +1473,7 @@ bool chrome_setup(const ArgBlock& args, Run& run) {
     r.vor_zeile = chrome::KEIN;
     refs_setzen(&r);
     chrome_layout();
+    mem::buf_free(value);
     return true;
 }
 
@@ -1521,22 +1677,14 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         }
     }
     (void)window::centre(run.win);
-    if (schalter(args, "--theme=", 8, value))
-        window::set_theme(run.win, theme_modus(reinterpret_cast<const char*>(value.ptr), value.len));
+    if (werte.theme_gegeben) window::set_theme(run.win, werte.theme);
     run.head = 0;
     run.left = 0;
     zoom_dpr_lesen(run.win);  // --zoom= was read with the page switches
 
     // Fonts: the fallback fonts before the system faces.
-    const char* emoji = nullptr;
-    Buf emoji_path;
-    mem::buf_init(emoji_path);
-    if (schalter(args, "--emoji-font=", 13, emoji_path)) {
-        mem::buf_push(emoji_path, 0);
-        emoji = reinterpret_cast<const char*>(emoji_path.ptr);
-    }
-    const bool sysfonts = !(schalter(args, "--sysfonts=", 11, value) && value.ptr[0] == '0');
-    run.fonts = page_fonts(emoji, sysfonts);
+    const char* emoji = werte.emoji.len ? reinterpret_cast<const char*>(werte.emoji.ptr) : nullptr;
+    run.fonts = page_fonts(emoji, werte.sysfonts != 0);
     if (!run.fonts) say("tamrel: no system font found; text is not drawn\n");
     if (run.store) run.store->font = run.fonts;  // text in SVG images
 
@@ -1571,7 +1719,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
                            run.prof.upd_sofort ? 0 : updcheck::FIRST_DELAY_US);
         http::client_set_ua(netz.client, run.prof.ua, run.prof.ua_len);
     }
-    if (run.windowed && !chrome_setup(args, run)) return EXIT_RECORDS;
+    if (run.windowed && !chrome_setup(args, run, werte.rahmen != 0)) return EXIT_RECORDS;
     run.tabs_n = 1;
     run.tab = 0;
     mem::buf_init(run.tabs[0].address);
@@ -1712,10 +1860,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     }
 
     mem::buf_init(g_dump_path);
-    if (schalter(args, "--dump=", 7, value) && value.len) {
-        mem::buf_append(g_dump_path, value.ptr, value.len);
-        mem::buf_push(g_dump_path, 0);
-    }
+    mem::buf_append(g_dump_path, werte.dump.ptr, werte.dump.len);  // zero-terminated; empty: no dump
     // The first page: the address given, else the new-tab page (nothing is contacted).
     set_title();
     (void)window::show_window(run.win);
@@ -1757,6 +1902,35 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         mem::buf_append(line, "\nZT eingabe  ", 13);
         mem::buf_push_dec(line, vorrang::vorrang_taste_max_us());
         mem::buf_push(line, '\n');
+        // The frames: how many, what they cost and which paint path each took.
+        const BildZahlen& z = g_bild;
+        const struct {
+            const char* name;
+            uint64_t v;
+        } zeilen[] = {
+            {"BILD frames ", z.frame_count},
+            {"BILD summe_us ", z.frame_sum_us},
+            {"BILD max_us ", z.frame_max_us},
+            {"BILD behalten ", z.frames_kept},
+            {"BILD band_neu ", z.band_after_change},
+            {"BILD band_roll ", z.band_scroll_page},
+            {"BILD band_ohne_bild ", z.band_no_image},
+            {"BILD band_nach_laden ", z.band_after_load},
+            {"BILD erstbild_wieder ", z.first_frame_reuses},
+            {"BILD schaden ", z.damage_frames},
+            {"BILD schaden_aussen ", z.damage_outside},
+            {"BILD nach_laden ", z.frames_after_load},
+            {"BILD nach_laden_us ", z.frame_us_after_load},
+            {"BILD anim ", z.anim_frames_after_load},
+            {"BILD anim_us ", z.anim_us_after_load},
+            {"BILD umbruch_inc ", z.relayout_inc},
+            {"BILD umbruch_voll ", z.relayout_full},
+        };
+        for (const auto& r : zeilen) {
+            mem::buf_append(line, r.name, len_of(r.name));
+            mem::buf_push_dec(line, r.v);
+            mem::buf_push(line, '\n');
+        }
         (void)mem::buf_flush(line, 1);
         mem::buf_free(line);
     }

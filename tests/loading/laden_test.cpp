@@ -862,3 +862,119 @@ TEST_F(Laden, TricklingSheetHoldsTheSheetsOnlyUntilTheirDeadline) {
 }
 
 }  // namespace
+
+#include <arpa/inet.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// A plain HTTP server on loopback for one test: every request gets a small page; a TLS hello is
+// counted and its connection closed at once, as a plain server that cannot speak TLS ends it.
+struct KlarServer {
+    int fd = -1;
+    uint16_t port = 0;
+    std::atomic<int> tls{0}, gets{0};
+    std::atomic<bool> stop{false};
+    std::thread t;
+    bool start() {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 8) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            return false;
+        port = ntohs(a.sin_port);
+        t = std::thread([this] {
+            while (!stop) {
+                pollfd p{fd, POLLIN, 0};
+                if (poll(&p, 1, 50) != 1) continue;
+                const int c = accept(fd, nullptr, nullptr);
+                if (c < 0) continue;
+                char buf[4096];
+                const ssize_t r = recv(c, buf, sizeof buf, 0);
+                if (r > 0 && buf[0] == 0x16) {
+                    tls++;
+                } else if (r > 0) {
+                    gets++;
+                    static const char page[] = "<!doctype html><title>Klar</title><p>unverschluesselt";
+                    const std::string resp = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                             std::to_string(sizeof page - 1) + "\r\nConnection: close\r\n\r\n" + page;
+                    (void)!send(c, resp.data(), resp.size(), MSG_NOSIGNAL);
+                }
+                close(c);
+            }
+        });
+        return true;
+    }
+    ~KlarServer() {
+        stop = true;
+        if (t.joinable()) t.join();
+        if (fd >= 0) close(fd);
+    }
+};
+
+// A typed address goes over HTTPS first; when HTTPS does not answer the load asks again over HTTP
+// and says so, unless the host committed to HTTPS (HSTS): then it ends with the HSTS text.
+TEST(HttpsFirst, FallsBackToHttpUnlessTheHostCommittedToHttps) {
+    if (!loopback::only_loopback()) GTEST_SKIP() << "opens sockets: run through loopback-only";
+    ASSERT_EQ(gc::heap_init(nullptr), 0u);
+    ASSERT_EQ(node::types_init(), 0u);
+    static ParseRun run;
+    driver::run_new(run);
+    ASSERT_TRUE(driver::run_init(run));
+    auto* store = static_cast<ImageStore*>(mem::heap_alloc(sizeof(ImageStore)));
+    ASSERT_NE(store, nullptr);
+    images::img_store_new(*store);
+    static tamrel_app::NetzDienste n;
+    ASSERT_TRUE(tamrel_app::netz_einrichten(n, "-", "/nonexistent/tamrel"));
+    KlarServer srv;
+    ASSERT_TRUE(srv.start());
+    const std::string typed = "localhost:" + std::to_string(srv.port) + "/k.html";
+    struct Ergebnis {
+        std::string address, status, body;
+        uint32_t stage, warning;
+    };
+    auto laden = [&]() {
+        static HttpsNav nav;
+        static Url u;
+        Ergebnis e{};
+        if (!https::nav_start(nav, &n.hsts, B(typed), typed.size(), uint64_t(time(nullptr)), u)) return e;
+        tamrel_app::PageSession ps{};
+        ps.client = &n.client;
+        ps.run = &run;
+        ps.images = store;
+        ps.css_w = 400;
+        ps.css_h = 300;
+        url::url_write(u, ps.address);
+        ps.https_nav = &nav;
+        (void)tamrel_app::load_url(ps);
+        e = {S(ps.address), S(ps.status_text), S(ps.body), https::nav_stage(nav), https::nav_warning(nav)};
+        for (Buf* b : {&ps.address, &ps.content_type, &ps.disposition, &ps.body, &ps.status_text, &ps.final_url})
+            mem::buf_free(*b);
+        return e;
+    };
+    Ergebnis e = laden();
+    EXPECT_EQ(srv.tls.load(), 1);
+    EXPECT_EQ(srv.gets.load(), 1);
+    EXPECT_EQ(e.address, "http://" + typed);
+    EXPECT_EQ(e.stage, 2u);
+    EXPECT_EQ(e.warning, 1u);
+    EXPECT_EQ(e.status, "Nicht verschluesselt: HTTPS war nicht erreichbar, die Seite kam ueber HTTP an.");
+    EXPECT_NE(e.body.find("unverschluesselt"), std::string::npos);
+
+    ASSERT_TRUE(hsts::hsts_set(n.hsts, B(std::string("localhost")), 9, 3600, 0, uint64_t(time(nullptr))));
+    e = laden();
+    EXPECT_EQ(srv.tls.load(), 2);
+    EXPECT_EQ(srv.gets.load(), 1);  // never asked over HTTP
+    EXPECT_EQ(e.address, "https://" + typed);
+    EXPECT_EQ(e.stage, 3u);
+    EXPECT_EQ(e.warning, 3u);
+    EXPECT_EQ(e.status, "Abgebrochen: dieser Rechner hat HTTPS verbindlich zugesagt (HSTS). Kein Rueckfall moeglich.");
+    tamrel_app::netz_freigeben(n);
+}
+
+}  // namespace

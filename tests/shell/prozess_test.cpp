@@ -385,3 +385,55 @@ TEST_F(Prozess, BarSwitchDrawsTheBar) {
 }
 
 }  // namespace
+
+namespace {
+
+// The report's heap lines: "--halde=" (on by default) collects before they are written.
+uint64_t report_value(const std::string& out, const std::string& name) {
+    const auto at = out.find(name);
+    if (at == std::string::npos) return UINT64_MAX;
+    return std::stoull(out.substr(at + name.size()));
+}
+
+TEST_F(Prozess, HeapLinesCollectFirstUnlessHaldeIsOff) {
+    uint64_t laeufe[2], bytes[2];
+    for (int off = 0; off < 2; off++) {
+        std::vector<std::string> more = {"--zeit=1"};
+        if (off) more.push_back("--halde=0");
+        const Ende e = run(batch(dir + "/bild.ppm", more));
+        ASSERT_EQ(e.status, 0) << e.err;
+        laeufe[off] = report_value(e.out, "HALDE laeufe ");
+        bytes[off] = report_value(e.out, "HALDE bytes ");
+        ASSERT_NE(laeufe[off], UINT64_MAX) << e.out;
+        ASSERT_NE(bytes[off], UINT64_MAX) << e.out;
+    }
+    EXPECT_EQ(laeufe[0], laeufe[1] + 1);
+    EXPECT_LE(bytes[0], bytes[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// The frame report ("--zeit="): the load's first frame serves as the page's picture, unless
+// "--freshframe=0" asks for it to be painted again; "--laut=" notes every frame after the load.
+TEST_F(Prozess, FirstFrameIsReusedUnlessFreshframeIsOff) {
+    uint64_t reuses[2], bands[2], frames[2];
+    for (int off = 0; off < 2; off++) {
+        std::vector<std::string> a = {dir + "/seite.html", "-", "20", "--update=a", "--zeit=1", "--laut=1"};
+        if (off) a.push_back("--freshframe=0");
+        const Ende e = run(a);
+        ASSERT_EQ(e.status, 0) << e.err;
+        reuses[off] = report_value(e.out, "BILD erstbild_wieder ");
+        bands[off] = report_value(e.out, "BILD band_ohne_bild ");
+        frames[off] = report_value(e.out, "BILD frames ");
+        ASSERT_NE(reuses[off], UINT64_MAX) << e.out;
+        EXPECT_NE(e.out.find("\nFRAME 0 "), std::string::npos) << e.out;
+    }
+    EXPECT_EQ(reuses[0], 1u);
+    EXPECT_EQ(reuses[1], 0u);
+    EXPECT_EQ(bands[1], bands[0] + 1);  // the page painted again
+    EXPECT_EQ(frames[0], frames[1]);
+}
+
+}  // namespace

@@ -2,6 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "css/cascade.h"
+#include "css/cascade_decl.h"
+#include "css/sel.h"
+#include "loading/laden.h"
+#include "loading/seite.h"
+#include "paint/painter.h"
+#include "paint/painter_gradient.h"
+#include "paint/painter_image.h"
+#include "paint/painter_text.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -37,6 +47,7 @@ protected:
         schalter_js_parse = js_parse;
         jit_zustand = jit;
         schalter_werte_frei(w);
+        woerter_weitergeben();  // the lower floors back to the defaults too
     }
     void lesen(std::vector<const char*> args, uint32_t gruppe) {
         args.insert(args.begin(), "tamrel");
@@ -118,6 +129,39 @@ TEST_F(Schalter, WordsOfTheScriptGroups) {
     EXPECT_EQ(w.jssteps, 5000);
     EXPECT_EQ(w.faser, 0u);
     EXPECT_EQ(vorspann_buf, nullptr);
+}
+
+// What each lower floor reads of a word the script group sets, without and with its switch.
+TEST_F(Schalter, WordsReachTheirFloors) {
+    const struct {
+        const char* arg;
+        bool (*an)();  // the floor's reading: true while its default behaviour holds
+    } faelle[] = {
+        {"--selfast=0", [] { return sel::selfast == 0; }},
+        {"--varhash=0", [] { return cascade::cascade_var_hash_an(); }},
+        {"--selindex=0", [] { return cascade::selindex_an(); }},
+        {"--rohwerte=1", [] { return cascade::rohwerte_an() == 0; }},
+        {"--paintkern=0", [] { return !painter::kern_direct(); }},
+        {"--gradfast=0", [] { return painter::painter_grad_fast_an(); }},
+        {"--imgfast=0", [] { return painter::painter_img_fast_an(); }},
+        {"--lutcache=0", [] { return painter::painter_lutcache_an() != 0; }},
+        {"--zuschnitt=0", [] { return painter::zuschnitt_an(); }},
+        {"--inkrementell=0", [] { return seiten_schalter.inkrementell != 0; }},
+        {"--halde=0", [] { return lade.schalter.halde != 0; }},
+    };
+    for (const auto& f : faelle) {
+        lesen({}, GRUPPE_NACH_SKRIPT);
+        EXPECT_TRUE(f.an()) << f.arg << " without the switch";
+        lesen({f.arg}, GRUPPE_NACH_SKRIPT);
+        EXPECT_FALSE(f.an()) << f.arg;
+        TearDown();  // the words and the floors back to their defaults for the next case
+        schalter_werte_neu(w);
+    }
+    // A value that does not switch (not "0", or not "1" for the raw values) leaves the floors alone.
+    lesen({"--gradfast=no", "--rohwerte=2", "--selfast=1"}, GRUPPE_NACH_SKRIPT);
+    EXPECT_TRUE(painter::painter_grad_fast_an());
+    EXPECT_EQ(cascade::rohwerte_an(), 0u);
+    EXPECT_EQ(sel::selfast, 0u);
 }
 
 TEST_F(Schalter, ScriptFiles) {
