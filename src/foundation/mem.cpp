@@ -285,10 +285,23 @@ void pool_free(Pools& P, uint8_t* b) {
 
 }  // namespace
 
+// The pools are shared by every thread as the cache is (tests spread work over threads): a short
+// spin lock of their own guards them.
+struct PoolLock {
+    PoolLock() {
+        while (__atomic_test_and_set(&g_pools_busy, __ATOMIC_ACQUIRE)) __builtin_ia32_pause();
+    }
+    ~PoolLock() { __atomic_clear(&g_pools_busy, __ATOMIC_RELEASE); }
+    static inline bool g_pools_busy = false;
+};
+
 void* heap_alloc(uint64_t n) {
     if (n == 0 || n > (uint64_t(1) << 62)) return nullptr;
-    if (n <= POOL_MAX && pools_ready(g_pools))
-        if (void* b = pool_alloc(g_pools, n)) return b;
+    if (n <= POOL_MAX) {
+        PoolLock lock;
+        if (pools_ready(g_pools))
+            if (void* b = pool_alloc(g_pools, n)) return b;
+    }
     return map_block(n);
 }
 
@@ -303,6 +316,7 @@ void heap_free(void* p, uint64_t n) {
     // Whether a block came from a pool is told by its address, not by n: some callers give
     // back the page-rounded size.
     if (g_pools.region && b >= g_pools.region && b < g_pools.region + POOL_REGION) {
+        PoolLock lock;
         pool_free(g_pools, b);
         return;
     }
