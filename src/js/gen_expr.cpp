@@ -52,6 +52,75 @@ Result<uint64_t> read_member(Realm* realm, uint32_t key_node, uint64_t obj, uint
     return interp::get_prop(realm, obj, key);
 }
 
+// An assignment to a member whose object or key holds a suspension point: the reference
+// (object, then key) is evaluated first, then the old value for compound and logical forms, then
+// the value (ECMA-262 §13.15.2). Phases 10 object value, 11 key value, 12 reference known,
+// 13 the value of a plain or logical form, 14 the value of a compound form.
+StepResult assign_member_target(Realm* realm, GenState* s, GenFrame* f) {
+    const AstStore& ast = ast_of(realm);
+    uint32_t node = fr_node(f);
+    uint32_t op = ast::ast_a(ast, node), target = ast::ast_b(ast, node), value = ast::ast_c(ast, node);
+    uint32_t key_node = ast::ast_b(ast, target);
+    bool computed = (ast::ast_c(ast, target) & ast::ACCESS_COMPUTED) != 0;
+    uint32_t static_node = computed ? 0 : key_node;
+    StepResult out;
+    if (fr_phase(f) == 10) {
+        fr_set_slot_b(f, st_value(s));
+        if (computed) {
+            fr_set_phase(f, 11);
+            if (start(realm, s, f, key_node, &out)) return out;
+        } else {
+            Result<uint64_t> k = key_of_static(realm, f, key_node);
+            if (!k.ok()) return step_fail(k.status);
+            if (interp::abrupt(realm)) return step_go();
+            fr_set_cursor(f, k.value);
+            fr_set_phase(f, 12);
+        }
+    }
+    if (fr_phase(f) == 11) {
+        Result<uint64_t> k = interp::to_property_key(realm, st_value(s));
+        if (!k.ok()) return step_fail(k.status);
+        if (interp::abrupt(realm)) return step_go();
+        fr_set_cursor(f, k.value);
+        fr_set_phase(f, 12);
+    }
+    if (fr_phase(f) == 12) {
+        if (op == lex::P_ASSIGN) {
+            fr_set_phase(f, 13);
+        } else {
+            Result<uint64_t> old = read_member(realm, static_node, fr_slot_b(f), fr_cursor(f));
+            if (!old.ok()) return step_fail(old.status);
+            if (interp::abrupt(realm)) return step_go();
+            if (op == lex::P_AND_ASSIGN || op == lex::P_OR_ASSIGN || op == lex::P_NULLISH_ASSIGN) {
+                bool stands = op == lex::P_AND_ASSIGN ? !interp::to_boolean(realm, old.value)
+                              : op == lex::P_OR_ASSIGN ? interp::to_boolean(realm, old.value)
+                                                       : !val::is_nullish(old.value);
+                if (stands) return pop_with(s, f, old.value);
+                fr_set_phase(f, 13);
+            } else {
+                fr_set_slot_a(f, old.value);
+                fr_set_phase(f, 14);
+            }
+        }
+        if (start(realm, s, f, value, &out)) return out;
+    }
+    uint64_t v = st_value(s);
+    if (fr_phase(f) == 14) {
+        Result<uint64_t> r = interp::binary_op(realm, interp::compound_base(op), fr_slot_a(f), v);
+        if (!r.ok()) return step_fail(r.status);
+        if (interp::abrupt(realm)) return step_go();
+        v = r.value;
+    }
+    uint64_t obj = fr_slot_b(f);
+    Result<uint8_t> w = static_node != 0 && ast::ast_kind(ast, static_node) == ast::PRIVATE_NAME
+                            ? interp::private_set(realm, obj, fr_cursor(f), v)
+                            : interp::set_prop(realm, obj, fr_cursor(f), v,
+                                               uint8_t(interp::is_strict_env(realm, f->env) ? 1 : 0));
+    if (!w.ok()) return step_fail(w.status);
+    if (interp::abrupt(realm)) return step_go();
+    return pop_with(s, f, v);
+}
+
 }  // namespace
 
 StepResult st_binary(Realm* realm, GenState* s, GenFrame* f) {
@@ -367,8 +436,21 @@ StepResult st_assign(Realm* realm, GenState* s, GenFrame* f) {
     uint32_t op = ast::ast_a(ast, node), target = ast::ast_b(ast, node), value = ast::ast_c(ast, node);
     bool logical = op == lex::P_AND_ASSIGN || op == lex::P_OR_ASSIGN || op == lex::P_NULLISH_ASSIGN;
     StepResult out;
+    if (fr_phase(f) == 0 && susp_has(realm, target)) {
+        uint32_t tk = ast::ast_kind(ast, target);
+        if (tk == ast::MEMBER && ast::ast_kind(ast, ast::ast_a(ast, target)) != ast::SUPER) {
+            fr_set_phase(f, 10);
+            if (start(realm, s, f, ast::ast_a(ast, target), &out)) return out;
+        } else if ((tk == ast::ARRAY_PATTERN || tk == ast::OBJECT_PATTERN) && op == lex::P_ASSIGN) {
+            fr_set_phase(f, 1);
+            if (start(realm, s, f, value, &out)) return out;
+        } else {
+            return throw_type(realm, "yield in an assignment target is not supported", 46);
+        }
+    }
+    if (fr_phase(f) >= 10) return assign_member_target(realm, s, f);
+    if (fr_phase(f) == 3) return pop_with(s, f, st_value(s));
     if (fr_phase(f) == 0) {
-        if (susp_has(realm, target)) return throw_type(realm, "yield in an assignment target is not supported", 46);
         if (op == lex::P_ASSIGN) {
             fr_set_phase(f, 1);
         } else {
@@ -411,10 +493,24 @@ StepResult st_assign(Realm* realm, GenState* s, GenFrame* f) {
         Result<uint8_t> n = interp::name_anonymous(realm, v, ast::ast_a(ast, target));
         if (!n.ok()) return step_fail(n.status);
     }
+    uint32_t tk = ast::ast_kind(ast, target);
+    if ((tk == ast::ARRAY_PATTERN || tk == ast::OBJECT_PATTERN) && susp_has(realm, target)) {
+        fr_set_phase(f, 3);
+        return push_bind(realm, s, target, v, f->env, BIND_HOW_ASSIGN);
+    }
     Result<uint8_t> b = interp::bind_pattern(realm, f->env, target, v, interp::BIND_ASSIGN);
     if (!b.ok()) return step_fail(b.status);
     if (interp::abrupt(realm)) return step_go();
     return pop_with(s, f, v);
+}
+
+StepResult st_import(Realm* realm, GenState* s, GenFrame* f) {
+    StepResult out;
+    if (fr_phase(f) == 0) {
+        fr_set_phase(f, 1);
+        if (start(realm, s, f, ast::ast_a(ast_of(realm), fr_node(f)), &out)) return out;
+    }
+    return pop_result(realm, s, f, interp::modul_import_versprechen(realm, st_value(s)));
 }
 
 StepResult st_call(Realm* realm, GenState* s, GenFrame* f, uint8_t new_flag) {
