@@ -624,3 +624,57 @@ StepResult st_call(Realm* realm, GenState* s, GenFrame* f, uint8_t new_flag) {
 }
 
 }  // namespace gen
+
+namespace gen {
+
+// A class whose heritage or computed keys hold a suspension point: they are evaluated here, in
+// source order, each key converted as it arrives, and the tree evaluator then builds the class
+// from them (the context's class feed). Phases 1 heritage value, 2 next key, 3 key value.
+StepResult st_class(Realm* realm, GenState* s, GenFrame* f) {
+    const AstStore& ast = ast_of(realm);
+    uint32_t node = fr_node(f);
+    uint32_t heritage = ast::ast_b(ast, node);
+    uint32_t first = ast::ast_c(ast, node), count = ast::ast_d(ast, node);
+    StepResult out;
+    if (fr_phase(f) == 0) {
+        Result<gc::GcVec*> keys = gc::vec_new(gc::VEC_WORDS);
+        if (!keys.ok()) return step_fail(keys.status);
+        fr_set_items(f, keys.value);
+        fr_set_slot_a(f, 0);
+        fr_set_phase(f, 2);
+        if (heritage != 0) {
+            fr_set_phase(f, 1);
+            if (start(realm, s, f, heritage, &out)) return out;
+        }
+    }
+    if (fr_phase(f) == 1) {
+        fr_set_slot_a(f, st_value(s));
+        fr_set_phase(f, 2);
+    }
+    for (;;) {
+        if (fr_phase(f) == 3) {
+            Result<uint64_t> k = interp::to_property_key(realm, st_value(s));
+            if (!k.ok()) return step_fail(k.status);
+            if (interp::abrupt(realm)) return step_go();
+            if (gc::vec_push(fr_items(f), k.value) != STATUS_OK) return step_fail(STATUS_NO_MEMORY);
+            fr_set_phase(f, 2);
+        }
+        if (fr_cursor(f) >= count) break;
+        uint32_t m = ast::ast_list_at(ast, first, fr_cursor(f));
+        fr_set_cursor(f, fr_cursor(f) + 1);
+        uint32_t mk = ast::ast_kind(ast, m);
+        if ((mk != ast::CLASS_METHOD && mk != ast::CLASS_FIELD) || !(ast::ast_c(ast, m) & ast::MF_COMPUTED)) continue;
+        // The constructor is never computed; every other computed member takes a key in turn.
+        fr_set_phase(f, 3);
+        if (start(realm, s, f, ast::ast_a(ast, m), &out)) return out;
+    }
+    interp::InterpCtx& c = *realm->ctx;
+    c.class_heritage_feed = heritage != 0 ? fr_slot_a(f) : 0;
+    c.class_key_feed = fr_items(f);
+    Result<uint64_t> r = interp::eval_node(realm, node, f->env);
+    c.class_heritage_feed = 0;
+    c.class_key_feed = nullptr;
+    return pop_result(realm, s, f, r);
+}
+
+}  // namespace gen

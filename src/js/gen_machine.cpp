@@ -144,6 +144,7 @@ StepResult st_node(Realm* realm, GenState* s, GenFrame* f) {
         case ast::MEMBER: return st_member(realm, s, f);
         case ast::TEMPLATE_LITERAL: return st_template(realm, s, f);
         case ast::IMPORT_CALL: return st_import(realm, s, f);
+        case ast::CLASS: return st_class(realm, s, f);
         case ast::SPREAD:
         case ast::OPTIONAL_CHAIN: return st_one_child(realm, s, f, ast::ast_a(ast, node), 0);
         default: break;

@@ -236,6 +236,11 @@ struct InterpCtx {
     Prop* iter_prop;
     uint64_t iter_fn;
     const BigIntOps* bigint;  // null until the BigInt library installs itself
+    // Set by a suspended body for the one class evaluation it starts next, whose heritage and
+    // computed keys it has evaluated already (they may hold a yield or an await): the heritage
+    // value (0: evaluate it here) and the keys of the computed members in source order.
+    uint64_t class_heritage_feed;
+    gc::GcVec* class_key_feed;
 };
 
 // The context lives outside the collected heap (in its script machine's record), so ctx_new
