@@ -268,6 +268,7 @@ StepResult st_template(Realm* realm, val::GenState* s, val::GenFrame* f);
 StepResult st_call(Realm* realm, val::GenState* s, val::GenFrame* f, uint8_t new_flag);
 StepResult st_import(Realm* realm, val::GenState* s, val::GenFrame* f);
 StepResult st_class(Realm* realm, val::GenState* s, val::GenFrame* f);
+StepResult st_update(Realm* realm, val::GenState* s, val::GenFrame* f);
 // Pushes a bind frame for the pattern; it pops with the value bound in the value register.
 StepResult push_bind(Realm* realm, val::GenState* s, uint32_t pattern, uint64_t value, val::Env* env, uint64_t how);
 StepResult st_bind(Realm* realm, val::GenState* s, val::GenFrame* f);

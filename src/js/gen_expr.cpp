@@ -1,9 +1,9 @@
 // Expressions of suspended bodies that hold a suspension point: operators, the conditional,
 // sequences, array and object literals, member access, templates, assignment, calls and new.
 // Operands run left to right; what a step still needs across a suspension of an operand it keeps
-// in its frame, since the value register is overwritten by every operand. Forms whose partial
-// state cannot be kept (delete, a suspending assignment target, a super call) are refused with a
-// TypeError before anything is evaluated.
+// in its frame, since the value register is overwritten by every operand. A delete and an
+// assignment or update whose target is no member or pattern are refused with a TypeError before
+// anything is evaluated.
 #include "js/gen_intern.h"
 #include "js/lex.h"
 
@@ -293,6 +293,7 @@ StepResult st_object(Realm* realm, GenState* s, GenFrame* f) {
                     Result<uint64_t> fn = interp::make_function(realm, ast::ast_b(ast, prop), f->env, interp::NO_NAME_ID);
                     if (!fn.ok()) return step_fail(fn.status);
                     if (interp::abrupt(realm)) return step_go();
+                    if (JsObj* fo = val::as_obj(fn.value)) gc::set(fo, &fo->slot_c, val::as_value(obj));
                     uint64_t getter = val::realm_undefined(realm), setter = val::realm_undefined(realm);
                     val::Prop* old = val::obj_get_own(obj, key);
                     if (old != nullptr && val::prop_is_accessor(old)) {
@@ -319,6 +320,10 @@ StepResult st_object(Realm* realm, GenState* s, GenFrame* f) {
                     if (val::is_object(v)) val::obj_set_proto(obj, val::as_obj(v));
                     else if (val::is_null(v)) val::obj_set_proto(obj, nullptr);
                 } else {
+                    // A method's home is the object, for super (ECMA-262 §15.4.4).
+                    JsObj* fo = val::as_obj(v);
+                    if ((ast::ast_c(ast, prop) & ast::MF_METHOD) && fo != nullptr)
+                        gc::set(fo, &fo->slot_c, val::as_value(obj));
                     if (!val::key_is_symbol(key) && interp::is_anonymous_fn_def(ast, ast::ast_b(ast, prop))) {
                         Result<uint8_t> n =
                             interp::name_anonymous_str(realm, v, val::as_str(val::key_name_str(realm, key)));
@@ -518,15 +523,23 @@ StepResult st_call(Realm* realm, GenState* s, GenFrame* f, uint8_t new_flag) {
     InterpCtx& c = *realm->ctx;
     uint32_t node = fr_node(f);
     uint32_t callee = ast::ast_a(ast, node), first = ast::ast_b(ast, node), count = ast::ast_c(ast, node);
+    // A tagged template is a call whose arguments are the template object and the substitutions.
+    bool tagged = ast::ast_kind(ast, node) == ast::TAGGED_TEMPLATE;
+    uint32_t tmpl = tagged ? first : 0;
+    if (tagged) {
+        first = ast::ast_c(ast, tmpl);
+        count = ast::ast_d(ast, tmpl);
+    }
     bool member = !new_flag && ast::ast_kind(ast, callee) == ast::MEMBER;
+    bool super_call = !tagged && ast::ast_kind(ast, callee) == ast::SUPER;
     StepResult out;
     for (;;) {
         switch (fr_phase(f)) {
             case 0:
                 fr_set_slot_a(f, val::realm_undefined(realm));
-                if (ast::ast_kind(ast, callee) == ast::SUPER)
-                    return throw_type(realm, "yield in a super call is not supported   ", 41);
-                if (member && susp_has(realm, callee)) {
+                if (super_call) {
+                    fr_set_phase(f, 4);
+                } else if (member && susp_has(realm, callee)) {
                     fr_set_phase(f, 1);
                     if (start(realm, s, f, ast::ast_a(ast, callee), &out)) return out;
                 } else if (member) {
@@ -584,12 +597,19 @@ StepResult st_call(Realm* realm, GenState* s, GenFrame* f, uint8_t new_flag) {
                 break;
             }
             case 4: {
-                if (!new_flag && (ast::ast_d(ast, node) & ast::CALL_OPTIONAL) && val::is_nullish(fr_slot_b(f))) {
+                if (!new_flag && !tagged && !super_call && (ast::ast_d(ast, node) & ast::CALL_OPTIONAL) &&
+                    val::is_nullish(fr_slot_b(f))) {
                     c.state = interp::ST_OPT_CUT;
                     return step_go();
                 }
                 Result<Args*> args = interp::args_new(realm);
                 if (!args.ok()) return step_fail(args.status);
+                if (tagged) {
+                    Result<uint64_t> strings = interp::template_object(realm, tmpl);
+                    if (!strings.ok()) return step_fail(strings.status);
+                    if (interp::abrupt(realm)) return step_go();
+                    if (gc::vec_push(args.value, strings.value) != STATUS_OK) return step_fail(STATUS_NO_MEMORY);
+                }
                 fr_set_items(f, args.value);
                 fr_set_cursor(f, 0);
                 fr_set_phase(f, 6);
@@ -614,9 +634,13 @@ StepResult st_call(Realm* realm, GenState* s, GenFrame* f, uint8_t new_flag) {
                     if (start(realm, s, f, e, &out)) return out;
                     break;
                 }
+                if (super_call) return pop_result(realm, s, f, interp::super_call_with(realm, fr_items(f), f->env));
                 uint64_t fn = fr_slot_b(f);
                 if (new_flag) return pop_result(realm, s, f, interp::construct(realm, fn, fr_items(f)));
-                if (!val::is_callable(fn)) return throw_type(realm, "is not a function", 17);
+                if (!val::is_callable(fn)) {
+                    if (tagged) return throw_type(realm, "tag is not a function", 21);
+                    return throw_type(realm, "is not a function", 17);
+                }
                 return pop_result(realm, s, f, interp::call_function(realm, fn, fr_slot_a(f), fr_items(f)));
             }
         }
@@ -675,6 +699,63 @@ StepResult st_class(Realm* realm, GenState* s, GenFrame* f) {
     c.class_heritage_feed = 0;
     c.class_key_feed = nullptr;
     return pop_result(realm, s, f, r);
+}
+
+}  // namespace gen
+
+namespace gen {
+
+// ++ and -- of a member whose object or key holds a suspension point: the reference first, then
+// the old value, its numeric step and the store (ECMA-262 §13.4). Phases 10 object value, 11 key
+// value, 12 reference known.
+StepResult st_update(Realm* realm, GenState* s, GenFrame* f) {
+    const AstStore& ast = ast_of(realm);
+    uint32_t node = fr_node(f);
+    uint32_t target = ast::ast_b(ast, node);
+    StepResult out;
+    if (ast::ast_kind(ast, target) != ast::MEMBER || ast::ast_kind(ast, ast::ast_a(ast, target)) == ast::SUPER)
+        return throw_type(realm, "yield or await in this position is not supporte", 47);
+    uint32_t key_node = ast::ast_b(ast, target);
+    bool computed = (ast::ast_c(ast, target) & ast::ACCESS_COMPUTED) != 0;
+    uint32_t static_node = computed ? 0 : key_node;
+    if (fr_phase(f) == 0) {
+        fr_set_phase(f, 10);
+        if (start(realm, s, f, ast::ast_a(ast, target), &out)) return out;
+    }
+    if (fr_phase(f) == 10) {
+        fr_set_slot_b(f, st_value(s));
+        if (computed) {
+            fr_set_phase(f, 11);
+            if (start(realm, s, f, key_node, &out)) return out;
+        } else {
+            Result<uint64_t> k = key_of_static(realm, f, key_node);
+            if (!k.ok()) return step_fail(k.status);
+            if (interp::abrupt(realm)) return step_go();
+            fr_set_cursor(f, k.value);
+            fr_set_phase(f, 12);
+        }
+    }
+    if (fr_phase(f) == 11) {
+        Result<uint64_t> k = interp::to_property_key(realm, st_value(s));
+        if (!k.ok()) return step_fail(k.status);
+        if (interp::abrupt(realm)) return step_go();
+        fr_set_cursor(f, k.value);
+    }
+    uint64_t obj = fr_slot_b(f);
+    Result<uint64_t> old = read_member(realm, static_node, obj, fr_cursor(f));
+    if (!old.ok()) return step_fail(old.status);
+    if (interp::abrupt(realm)) return step_go();
+    uint64_t before = 0;
+    Result<uint64_t> after = interp::update_step(realm, old.value, ast::ast_a(ast, node) == interp::OP_INC, &before);
+    if (!after.ok()) return step_fail(after.status);
+    if (interp::abrupt(realm)) return step_go();
+    Result<uint8_t> w = static_node != 0 && ast::ast_kind(ast, static_node) == ast::PRIVATE_NAME
+                            ? interp::private_set(realm, obj, fr_cursor(f), after.value)
+                            : interp::set_prop(realm, obj, fr_cursor(f), after.value,
+                                               uint8_t(interp::is_strict_env(realm, f->env) ? 1 : 0));
+    if (!w.ok()) return step_fail(w.status);
+    if (interp::abrupt(realm)) return step_go();
+    return pop_with(s, f, ast::ast_c(ast, node) == 1 ? after.value : before);
 }
 
 }  // namespace gen

@@ -145,6 +145,8 @@ StepResult st_node(Realm* realm, GenState* s, GenFrame* f) {
         case ast::TEMPLATE_LITERAL: return st_template(realm, s, f);
         case ast::IMPORT_CALL: return st_import(realm, s, f);
         case ast::CLASS: return st_class(realm, s, f);
+        case ast::UPDATE: return st_update(realm, s, f);
+        case ast::TAGGED_TEMPLATE: return st_call(realm, s, f, 0);
         case ast::SPREAD:
         case ast::OPTIONAL_CHAIN: return st_one_child(realm, s, f, ast::ast_a(ast, node), 0);
         default: break;

@@ -28,6 +28,13 @@ uint32_t copy_spread(Realm* realm, JsObj* target, uint64_t source) {
     return copy_data_properties(realm, target, source, nullptr);
 }
 
+// A method or accessor of an object literal has the object as its home, for super (ECMA-262
+// §15.4.4 MakeMethod); the word is the one class members keep theirs in.
+void set_home(uint64_t fn, JsObj* obj) {
+    JsObj* f = val::as_obj(fn);
+    if (f != nullptr && f->cls != val::CLS_NATIVE) gc::set(f, &f->slot_c, val::as_value(obj));
+}
+
 uint32_t define_property(Realm* realm, JsObj* obj, uint32_t prop, val::Env* env) {
     const AstStore& ast = *realm->ast;
     uint32_t key_node = ast::ast_a(ast, prop), value_node = ast::ast_b(ast, prop);
@@ -57,6 +64,7 @@ uint32_t define_property(Realm* realm, JsObj* obj, uint32_t prop, val::Env* env)
     if (flags & (ast::MF_GETTER | ast::MF_SETTER)) {
         Result<uint64_t> f = make_function(realm, value_node, env, NO_NAME);
         if (stop(realm, f)) return f.status;
+        set_home(f.value, obj);
         uint64_t getter = val::realm_undefined(realm), setter = val::realm_undefined(realm);
         Prop* old = val::obj_get_own(obj, key);
         if (old != nullptr && val::prop_is_accessor(old)) {
@@ -75,6 +83,7 @@ uint32_t define_property(Realm* realm, JsObj* obj, uint32_t prop, val::Env* env)
     Result<uint64_t> v = class_named ? eval_class_named(realm, value_node, env, val::as_str(val::key_name_str(realm, key)))
                                      : eval_node(realm, value_node, env);
     if (stop(realm, v)) return v.status;
+    if (flags & ast::MF_METHOD) set_home(v.value, obj);
     if (!val::key_is_symbol(key) && is_anonymous_fn_def(ast, value_node)) {
         Result<uint8_t> n = name_anonymous_str(realm, v.value, val::as_str(val::key_name_str(realm, key)));
         if (!n.ok()) return n.status;
@@ -180,17 +189,8 @@ uint32_t freeze_template_array(Realm* realm, JsObj* a) {
 
 }  // namespace
 
-Result<uint64_t> eval_tagged(Realm* realm, uint32_t node, val::Env* env) {
+Result<uint64_t> template_object(Realm* realm, uint32_t tmpl) {
     const AstStore& ast = *realm->ast;
-    uint32_t tag = ast::ast_a(ast, node), tmpl = ast::ast_b(ast, node);
-    uint64_t this_v = val::realm_undefined(realm);
-    Result<uint64_t> fn{STATUS_OK, 0};
-    if (ast::ast_kind(ast, tag) == ast::MEMBER) {
-        fn = eval_member(realm, tag, env, &this_v);
-    } else {
-        fn = eval_node(realm, tag, env);
-    }
-    if (stop(realm, fn)) return undef_of(realm, fn.status);
     Result<JsObj*> strings = val::array_new(realm);
     if (!strings.ok()) return undef_of(realm, strings.status);
     Result<JsObj*> raw = val::array_new(realm);
@@ -217,9 +217,26 @@ Result<uint64_t> eval_tagged(Realm* realm, uint32_t node, val::Env* env) {
     if (st == STATUS_OK) st = define_value(realm, strings.value, raw_key.value, val::as_value(raw.value), 0);
     if (st == STATUS_OK) st = freeze_template_array(realm, strings.value);
     if (st != STATUS_OK) return undef_of(realm, st);
+    return {STATUS_OK, val::as_value(strings.value)};
+}
+
+Result<uint64_t> eval_tagged(Realm* realm, uint32_t node, val::Env* env) {
+    const AstStore& ast = *realm->ast;
+    uint32_t tag = ast::ast_a(ast, node), tmpl = ast::ast_b(ast, node);
+    uint32_t subs = ast::ast_c(ast, tmpl), ns = ast::ast_d(ast, tmpl);
+    uint64_t this_v = val::realm_undefined(realm);
+    Result<uint64_t> fn{STATUS_OK, 0};
+    if (ast::ast_kind(ast, tag) == ast::MEMBER) {
+        fn = eval_member(realm, tag, env, &this_v);
+    } else {
+        fn = eval_node(realm, tag, env);
+    }
+    if (stop(realm, fn)) return undef_of(realm, fn.status);
+    Result<uint64_t> strings = template_object(realm, tmpl);
+    if (stop(realm, strings)) return undef_of(realm, strings.status);
     Result<Args*> args = args_new(realm);
     if (!args.ok()) return undef_of(realm, args.status);
-    st = gc::vec_push(args.value, val::as_value(strings.value));
+    uint32_t st = gc::vec_push(args.value, strings.value);
     if (st != STATUS_OK) return undef_of(realm, st);
     for (uint32_t i = 0; i < ns; i++) {
         Result<uint64_t> v = eval_node(realm, ast::ast_list_at(ast, subs, i), env);

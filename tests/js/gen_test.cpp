@@ -296,9 +296,24 @@ TEST_F(Gen, Expressions) {
          "function* g() { try { delete (yield); } catch (e) { print(e.message); } }"
          "var it = g(); it.next();",
          "yield inside delete is not supported   \n"},
-        {"a tagged template with a yield inside is refused",
-         "function* g() { try { String.raw`${yield}`; } catch (e) { print(e.message); } } g().next();",
-         "yield or await in this position is not supporte\n"},
+        {"tagged templates with yields: the tag's this and the template object are fixed first",
+         "var t = { id: 'I', tag(x, a, b) { return this.id + x.raw.join('|') + a + b; } };"
+         "function* g() { print(String.raw`a${yield}b${1 + 1}c`, t.tag`p${yield}q${yield}`); }"
+         "var it = g(); it.next(); it.next('X'); it.next('Y'); it.next('Z');",
+         "aXb2c Ip|q|YZ\n"},
+        {"++ and -- of members whose key yields, prefix and postfix",
+         "function* g() { var o = { n: 1 }; var a = o[yield]++; var b = --o[yield]; print(a, b, o.n); }"
+         "var it = g(); it.next(); it.next('n'); it.next('n');",
+         "1 1 1\n"},
+        {"super() with an awaited argument in an async arrow of a derived constructor",
+         "class B { constructor(v) { this.v = v; } }"
+         "class D extends B { constructor() { (async () => { super(await 5); print(this.v); })(); } } new D();",
+         "5\n"},
+        {"super in object-literal methods, accessors and generator methods",
+         "var p = { m() { return 'P'; } }; var o = { a() { return super.m(); }, get b() { return super.m(); },"
+         " ['c']() { return super.m(); }, *d() { yield super.m(); } }; Object.setPrototypeOf(o, p);"
+         "print(o.a(), o.b, o.c(), o.d().next().value);",
+         "P P P P\n"},
         {"patterns with yields in defaults, computed keys, member targets and nested patterns",
          "var o = {}; function* g() { var x, y, r; [x = yield 'd', [o[yield 'k']]] = [undefined, [5]];"
          " ({ [yield 'c']: y, ...r } = { p: 1, q: 2 }); var [a, { b = yield 'v' }] = [7, {}];"
