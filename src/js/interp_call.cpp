@@ -420,7 +420,15 @@ Result<uint64_t> call_user(Realm* realm, uint64_t callee, uint64_t this_v, Args*
     const bool derived = new_target != 0 && (fn->flags & val::FN_DERIVED) != 0;
     if (c.state == ST_RETURN) {
         c.state = ST_NORMAL;
-        if (derived && !val::is_object(realm->completion)) return {STATUS_OK, val::env_this(env)};
+        if (derived && !val::is_object(realm->completion)) {
+            // Only an object or undefined may come back from a derived constructor (ECMA-262
+            // §10.2.2 [[Construct]] step 10).
+            if (!val::is_undefined(realm->completion)) {
+                Result<uint64_t> t = throw_type_here(realm, "Derived constructors may only return object or undefined", 56);
+                return {t.status, undef};
+            }
+            return {STATUS_OK, val::env_this(env)};
+        }
         return {STATUS_OK, realm->completion};
     }
     if (derived && c.state == ST_NORMAL) return {STATUS_OK, val::env_this(env)};

@@ -247,6 +247,13 @@ Result<uint64_t> assign_member_op(Realm* realm, uint32_t node, val::Env* env, ui
     const AstStore& ast = *realm->ast;
     Result<uint64_t> o = eval_node(realm, ast::ast_a(ast, target), env);
     if (stop(realm, o)) return undef_of(realm, o.status);
+    if (val::is_nullish(o.value) && (ast::ast_c(ast, target) & ast::ACCESS_COMPUTED)) {
+        // Reading the old value fails on the base before the key is converted (ECMA-262 GetValue).
+        Result<uint64_t> kv = eval_node(realm, ast::ast_b(ast, target), env);
+        if (stop(realm, kv)) return undef_of(realm, kv.status);
+        Result<uint64_t> t = throw_type_here(realm, "Cannot read a property of undefined or null", 43);
+        return undef_of(realm, t.status);
+    }
     KeyOut k = member_key(realm, target, env, o.value, false);
     if (k.status != STATUS_OK || abrupt(realm)) return undef_of(realm, k.status);
     Result<uint64_t> old = k.hidden ? private_get(realm, o.value, k.key) : get_prop(realm, o.value, k.key);
