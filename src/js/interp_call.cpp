@@ -458,6 +458,11 @@ Result<uint64_t> call_internal(Realm* realm, uint64_t callee, uint64_t this_v, A
             }
             if ((f->flags & val::FN_DERIVED) && val::is_callable(f->slot_c)) {
                 uint64_t parent = f->slot_c;
+                // The implicit super(...args) of a class that extends null (ECMA-262 §13.3.7.1).
+                if (!is_constructor(parent)) {
+                    Result<uint64_t> t = throw_type_here(realm, "Super constructor is not a constructor", 38);
+                    return undef_of(realm, t.status);
+                }
                 // A built-in parent makes the instance itself, from new.target; any parent may
                 // return an object of its own, which then stands for this.
                 const bool native_parent = val::as_obj(parent)->cls == val::CLS_NATIVE;

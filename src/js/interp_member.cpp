@@ -155,6 +155,11 @@ Result<uint64_t> super_call_args(Realm* realm, Args* args, val::Env* env) {
     }
     uint64_t this_v = this_of(realm, env);
     uint64_t parent = f->slot_c;
+    // A class that extends null has Function.prototype as its parent, which makes no instances.
+    if (!is_constructor(parent)) {
+        Result<uint64_t> t = throw_error(realm, ERR_TYPE, "Super constructor is not a constructor", 38);
+        return undef_of(realm, t.status);
+    }
     // A built-in parent makes its own object (a promise, an array, a map ...) from new.target, and a
     // parent constructor may return an object of its own: that object becomes the this of the
     // derived constructor (ECMA-262 §13.3.7.1).
