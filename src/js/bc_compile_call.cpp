@@ -268,10 +268,7 @@ CcRes cc_compound(CcCtx& cx, uint32_t node, uint32_t dest) {
         if (computed) {
             e = cc_expr(cx, ast::ast_b(s, target), k);
             if (!e.ok()) return e;
-            // A null or undefined base fails in geti before the key is converted.
-            uint32_t jn = cc_emit(cx, OP_JNUL, 0, o, 0, 0);
             cc_emit(cx, OP_TOPRIM, k, k, 0, 0);
-            cc_patch(cx, jn, cc_here(cx));
             cc_emit(cx, OP_GETI, v, o, k, 0);
         } else {
             Result<uint64_t> kr = cc_key(cx, ast::ast_a(s, ast::ast_b(s, target)));

@@ -513,11 +513,6 @@ CcRes cc_stmt_inner(CcCtx& cx, uint32_t node, uint32_t completion) {
     if (kind != ast::FOR && kind != ast::FOR_IN && kind != ast::FOR_OF && kind != ast::WHILE &&
         kind != ast::DO_WHILE && kind != ast::LABELED && kind != ast::SWITCH)
         cx.pending_label = 0;
-    // These statements are never empty: their value starts as undefined (ECMA-262 UpdateEmpty).
-    if (cx.program && (kind == ast::IF || kind == ast::FOR || kind == ast::FOR_IN || kind == ast::FOR_OF ||
-                       kind == ast::WHILE || kind == ast::DO_WHILE || kind == ast::SWITCH || kind == ast::TRY ||
-                       kind == ast::WITH))
-        cc_emit(cx, OP_LDUNDEF, completion, 0, 0, 0);
     switch (kind) {
     case ast::EXPRESSION_STATEMENT: {
         uint32_t mark = cx.next_reg;

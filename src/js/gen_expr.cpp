@@ -293,7 +293,6 @@ StepResult st_object(Realm* realm, GenState* s, GenFrame* f) {
                     Result<uint64_t> fn = interp::make_function(realm, ast::ast_b(ast, prop), f->env, interp::NO_NAME_ID);
                     if (!fn.ok()) return step_fail(fn.status);
                     if (interp::abrupt(realm)) return step_go();
-                    if (JsObj* fo = val::as_obj(fn.value)) gc::set(fo, &fo->slot_c, val::as_value(obj));
                     uint64_t getter = val::realm_undefined(realm), setter = val::realm_undefined(realm);
                     val::Prop* old = val::obj_get_own(obj, key);
                     if (old != nullptr && val::prop_is_accessor(old)) {
@@ -320,10 +319,6 @@ StepResult st_object(Realm* realm, GenState* s, GenFrame* f) {
                     if (val::is_object(v)) val::obj_set_proto(obj, val::as_obj(v));
                     else if (val::is_null(v)) val::obj_set_proto(obj, nullptr);
                 } else {
-                    // A method's home is the object, for super (ECMA-262 §15.4.4).
-                    JsObj* fo = val::as_obj(v);
-                    if ((ast::ast_c(ast, prop) & ast::MF_METHOD) && fo != nullptr)
-                        gc::set(fo, &fo->slot_c, val::as_value(obj));
                     if (!val::key_is_symbol(key) && interp::is_anonymous_fn_def(ast, ast::ast_b(ast, prop))) {
                         Result<uint8_t> n =
                             interp::name_anonymous_str(realm, v, val::as_str(val::key_name_str(realm, key)));

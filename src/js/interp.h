@@ -652,10 +652,7 @@ bool private_has(uint64_t obj, uint64_t key);
 //
 // Every routine answers {status, value}; abrupt completions (throw, return, break, continue, a
 // cut optional chain) leave the state word set and the value undefined.
-// The completion value of a statement list: the gap value when no statement gave one.
 Result<uint64_t> eval_statements(Realm* realm, uint32_t start, uint32_t count, val::Env* env);
-// 0 for the statement kinds whose completion is always empty (declarations, break, continue ...).
-bool statement_has_value(uint32_t kind);
 uint64_t this_of(Realm* realm, val::Env* env);
 uint64_t new_target_of(Realm* realm, val::Env* env);
 Result<uint64_t> eval_var_decl(Realm* realm, uint32_t node, val::Env* env);

@@ -387,7 +387,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
             goto stopped;
         L_OP_RESV: {
             uint64_t v = R[b];
-            if (v != 0 && !val::is_gap(v)) R[a] = v;
+            if (v != 0 && !val::is_undefined(v) && !val::is_gap(v)) R[a] = v;
             pc = next;
             DISPATCH();
         }

@@ -333,15 +333,9 @@ Result<uint64_t> bc_index_get(Realm* realm, uint64_t v, uint64_t key_v) {
             if (!val::is_gap(e)) return {STATUS_OK, e};
         }
     }
-    const bool nullish = !val::is_smi(v) && val::val_tag(v) <= val::TAG_NULL;
-    // The read fails on the base before an object key is converted (ECMA-262 GetValue).
-    if (nullish && val::is_object(key_v)) {
-        Result<uint64_t> t = throw_type_here(realm, "Cannot read a property of undefined or null", 43);
-        return {t.status, val::realm_undefined(realm)};
-    }
     Result<uint64_t> k = to_property_key(realm, key_v);
     if (!k.ok() || abrupt(realm)) return {k.status, val::realm_undefined(realm)};
-    if (nullish) return bc_nullish_read(realm, k.value);
+    if (!val::is_smi(v) && val::val_tag(v) <= val::TAG_NULL) return bc_nullish_read(realm, k.value);
     return get_prop(realm, v, k.value);
 }
 

@@ -233,8 +233,7 @@ BcRes bck_ldthis(Realm* realm, BcFrame& f, uint32_t a, uint32_t, uint32_t, uint3
 
 BcRes bck_resv(Realm*, BcFrame& f, uint32_t a, uint32_t b, uint32_t, uint32_t) {
     const uint64_t v = f.registers[b];
-    // An expression statement's undefined counts; only an empty statement leaves it.
-    if (v != 0 && !val::is_gap(v)) f.registers[a] = v;
+    if (v != 0 && !val::is_undefined(v) && !val::is_gap(v)) f.registers[a] = v;
     return BC_GO;
 }
 
@@ -556,8 +555,7 @@ BcRes bck_escs(Realm* realm, BcFrame& f, uint32_t a, uint32_t, uint32_t c, uint3
     Result<uint64_t> r = eval_node(realm, imm, f.env);
     if (!r.ok()) return {r.status, 0};
     if (f.ctx->state != ST_NORMAL) return stop(f);
-    if (c == 1 && r.value != 0 && !val::is_gap(r.value) && statement_has_value(ast::ast_kind(*realm->ast, imm)))
-        f.registers[a] = r.value;
+    if (c == 1 && r.value != 0 && !val::is_undefined(r.value) && !val::is_gap(r.value)) f.registers[a] = r.value;
     return BC_GO;
 }
 

@@ -420,15 +420,7 @@ Result<uint64_t> call_user(Realm* realm, uint64_t callee, uint64_t this_v, Args*
     const bool derived = new_target != 0 && (fn->flags & val::FN_DERIVED) != 0;
     if (c.state == ST_RETURN) {
         c.state = ST_NORMAL;
-        if (derived && !val::is_object(realm->completion)) {
-            // Only an object or undefined may come back from a derived constructor (ECMA-262
-            // §10.2.2 [[Construct]] step 10).
-            if (!val::is_undefined(realm->completion)) {
-                Result<uint64_t> t = throw_type_here(realm, "Derived constructors may only return object or undefined", 56);
-                return {t.status, undef};
-            }
-            return {STATUS_OK, val::env_this(env)};
-        }
+        if (derived && !val::is_object(realm->completion)) return {STATUS_OK, val::env_this(env)};
         return {STATUS_OK, realm->completion};
     }
     if (derived && c.state == ST_NORMAL) return {STATUS_OK, val::env_this(env)};
@@ -458,11 +450,6 @@ Result<uint64_t> call_internal(Realm* realm, uint64_t callee, uint64_t this_v, A
             }
             if ((f->flags & val::FN_DERIVED) && val::is_callable(f->slot_c)) {
                 uint64_t parent = f->slot_c;
-                // The implicit super(...args) of a class that extends null (ECMA-262 §13.3.7.1).
-                if (!is_constructor(parent)) {
-                    Result<uint64_t> t = throw_type_here(realm, "Super constructor is not a constructor", 38);
-                    return undef_of(realm, t.status);
-                }
                 // A built-in parent makes the instance itself, from new.target; any parent may
                 // return an object of its own, which then stands for this.
                 const bool native_parent = val::as_obj(parent)->cls == val::CLS_NATIVE;

@@ -21,7 +21,6 @@ constexpr uint64_t ATTR_METHOD = val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE;  /
 constexpr uint64_t ATTR_FIELD = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;  // 7
 
 constexpr char MSG_EXTENDS[] = "Class extends value is not a ctor";  // 33
-constexpr char MSG_EXTENDS_PROTO[] = "Class extends value has no valid prototype";
 
 Result<uint64_t> undef_of(Realm* realm, uint32_t status) { return {status, val::realm_undefined(realm)}; }
 bool stop(Realm* realm, const Result<uint64_t>& r) { return !r.ok() || abrupt(realm); }
@@ -357,9 +356,6 @@ Result<uint64_t> eval_class_named(Realm* realm, uint32_t node, Env* env, JsStr* 
             if (!pk.ok()) return undef_of(realm, pk.status);
             Result<uint64_t> pp = get_prop(realm, h.value, pk.value);
             if (stop(realm, pp)) return undef_of(realm, pp.status);
-            // The parent's prototype must be an object or null (ECMA-262 §15.7.14 step 8.g).
-            if (!val::is_object(pp.value) && !val::is_null(pp.value))
-                return throw_type_here(realm, MSG_EXTENDS_PROTO, sizeof(MSG_EXTENDS_PROTO) - 1);
             proto_parent = val::as_obj(pp.value);
             ctor_parent = h.value;
         }

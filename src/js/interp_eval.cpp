@@ -95,9 +95,6 @@ Result<uint64_t> eval_regexp(Realm* realm, uint32_t node) {
     return h->code(realm, REGEXP_CTOR, val::realm_undefined(realm), args.value, 0, h);
 }
 
-// The value of a statement that is never empty (if, with): an empty body gives undefined.
-uint64_t or_undefined(Realm* realm, uint64_t v) { return val::is_gap(v) ? val::realm_undefined(realm) : v; }
-
 Result<uint64_t> eval_block(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
     uint32_t start = ast::ast_a(ast, node), count = ast::ast_b(ast, node);
@@ -121,8 +118,7 @@ Result<uint64_t> eval_with(Realm* realm, uint32_t node, val::Env* env) {
     Result<val::Env*> inner = val::env_new(realm, env, val::ENV_OBJECT);
     if (!inner.ok()) return undef_of(realm, inner.status);
     val::env_set_object(inner.value, val::as_obj(o.value));
-    Result<uint64_t> r = eval_node(realm, ast::ast_b(ast, node), inner.value);
-    return {r.status, or_undefined(realm, r.value)};
+    return eval_node(realm, ast::ast_b(ast, node), inner.value);
 }
 
 Result<uint64_t> eval_export_default(Realm* realm, uint32_t node, val::Env* env) {
@@ -170,10 +166,8 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
     InterpCtx& c = *realm->ctx;
     switch (ast::ast_kind(ast, node)) {
-        case ast::PROGRAM: {
-            Result<uint64_t> r = eval_statements(realm, ast::ast_a(ast, node), ast::ast_b(ast, node), env);
-            return {r.status, or_undefined(realm, r.value)};
-        }
+        case ast::PROGRAM:
+            return eval_statements(realm, ast::ast_a(ast, node), ast::ast_b(ast, node), env);
         case ast::IDENTIFIER: {
             Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, node));
             if (!k.ok()) return undef_of(realm, k.status);
@@ -236,9 +230,7 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
         case ast::CONDITIONAL: {
             Result<uint64_t> t = eval_node(realm, ast::ast_a(ast, node), env);
             if (stop(realm, t)) return undef_of(realm, t.status);
-            Result<uint64_t> r =
-                eval_node(realm, to_boolean(realm, t.value) ? ast::ast_b(ast, node) : ast::ast_c(ast, node), env);
-            return {r.status, or_undefined(realm, r.value)};
+            return eval_node(realm, to_boolean(realm, t.value) ? ast::ast_b(ast, node) : ast::ast_c(ast, node), env);
         }
         case ast::SEQUENCE: {
             uint32_t start = ast::ast_a(ast, node), count = ast::ast_b(ast, node);
@@ -274,9 +266,7 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
         case ast::IF: {
             Result<uint64_t> t = eval_node(realm, ast::ast_a(ast, node), env);
             if (stop(realm, t)) return undef_of(realm, t.status);
-            Result<uint64_t> r =
-                eval_node(realm, to_boolean(realm, t.value) ? ast::ast_b(ast, node) : ast::ast_c(ast, node), env);
-            return {r.status, or_undefined(realm, r.value)};
+            return eval_node(realm, to_boolean(realm, t.value) ? ast::ast_b(ast, node) : ast::ast_c(ast, node), env);
         }
         case ast::FOR:
             return eval_for(realm, node, env);
@@ -350,18 +340,13 @@ Result<uint64_t> eval_node(Realm* realm, uint32_t node, val::Env* env) {
     return eval_dispatch(realm, node, env);
 }
 
-// The completion value of a statement list (ECMA-262 §8.2 UpdateEmpty): the last value a
-// statement produced, or the gap value for none. Declarations, empty statements, break and
-// continue produce none; an expression statement's undefined counts. Whoever hands the value to
-// script turns the gap into undefined.
 Result<uint64_t> eval_statements(Realm* realm, uint32_t start, uint32_t count, val::Env* env) {
     const AstStore& ast = *realm->ast;
-    uint64_t completion = val::realm_gap(realm);
+    uint64_t completion = val::realm_undefined(realm);
     for (uint32_t i = 0; i < count; i++) {
-        uint32_t stmt = ast::ast_list_at(ast, start, i);
-        Result<uint64_t> r = eval_node(realm, stmt, env);
+        Result<uint64_t> r = eval_node(realm, ast::ast_list_at(ast, start, i), env);
         if (!r.ok()) return r;
-        if (!val::is_gap(r.value) && statement_has_value(ast::ast_kind(ast, stmt))) completion = r.value;
+        if (!val::is_undefined(r.value) && !val::is_gap(r.value)) completion = r.value;
         if (abrupt(realm)) break;
     }
     return {STATUS_OK, completion};
@@ -452,23 +437,6 @@ Result<uint8_t> name_anonymous_str(Realm* realm, uint64_t value, JsStr* name) {
     if (p != nullptr && !(val::is_string(p->value) && val::str_len(p->value) == 0)) return {STATUS_OK, 0};
     uint32_t st = define_value(realm, f, k.value, val::as_value(name), val::ATTR_CONFIGURABLE);
     return {st, uint8_t(st == STATUS_OK ? 1 : 0)};
-}
-
-bool statement_has_value(uint32_t kind) {
-    switch (kind) {
-        case ast::EMPTY:
-        case ast::DEBUGGER:
-        case ast::VARIABLE_DECLARATION:
-        case ast::FUNCTION:
-        case ast::CLASS:
-        case ast::BREAK:
-        case ast::CONTINUE:
-        case ast::IMPORT_DECLARATION:
-        case ast::EXPORT_DECLARATION:
-        case ast::EXPORT_DEFAULT:
-        case ast::EXPORT_ALL: return false;
-        default: return true;
-    }
 }
 
 }  // namespace interp

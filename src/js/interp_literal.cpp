@@ -28,13 +28,6 @@ uint32_t copy_spread(Realm* realm, JsObj* target, uint64_t source) {
     return copy_data_properties(realm, target, source, nullptr);
 }
 
-// A method or accessor of an object literal has the object as its home, for super (ECMA-262
-// §15.4.4 MakeMethod); the word is the one class members keep theirs in.
-void set_home(uint64_t fn, JsObj* obj) {
-    JsObj* f = val::as_obj(fn);
-    if (f != nullptr && f->cls != val::CLS_NATIVE) gc::set(f, &f->slot_c, val::as_value(obj));
-}
-
 uint32_t define_property(Realm* realm, JsObj* obj, uint32_t prop, val::Env* env) {
     const AstStore& ast = *realm->ast;
     uint32_t key_node = ast::ast_a(ast, prop), value_node = ast::ast_b(ast, prop);
@@ -64,7 +57,6 @@ uint32_t define_property(Realm* realm, JsObj* obj, uint32_t prop, val::Env* env)
     if (flags & (ast::MF_GETTER | ast::MF_SETTER)) {
         Result<uint64_t> f = make_function(realm, value_node, env, NO_NAME);
         if (stop(realm, f)) return f.status;
-        set_home(f.value, obj);
         uint64_t getter = val::realm_undefined(realm), setter = val::realm_undefined(realm);
         Prop* old = val::obj_get_own(obj, key);
         if (old != nullptr && val::prop_is_accessor(old)) {
@@ -83,7 +75,6 @@ uint32_t define_property(Realm* realm, JsObj* obj, uint32_t prop, val::Env* env)
     Result<uint64_t> v = class_named ? eval_class_named(realm, value_node, env, val::as_str(val::key_name_str(realm, key)))
                                      : eval_node(realm, value_node, env);
     if (stop(realm, v)) return v.status;
-    if (flags & ast::MF_METHOD) set_home(v.value, obj);
     if (!val::key_is_symbol(key) && is_anonymous_fn_def(ast, value_node)) {
         Result<uint8_t> n = name_anonymous_str(realm, v.value, val::as_str(val::key_name_str(realm, key)));
         if (!n.ok()) return n.status;

@@ -39,9 +39,9 @@ Result<uint64_t> value_of(Realm* realm, uint32_t status, uint64_t v) {
     return {status, v};
 }
 
-// A body value that is not empty becomes the loop's completion value (ECMA-262 §14.7.1.1).
+// A body value that is not undefined becomes the loop's completion value.
 void update(uint64_t* completion, uint64_t v) {
-    if (!val::is_gap(v)) *completion = v;
+    if (!val::is_undefined(v)) *completion = v;
 }
 
 bool take(Realm* realm, const Labels& labels, uint8_t* broke) {

@@ -155,11 +155,6 @@ Result<uint64_t> super_call_args(Realm* realm, Args* args, val::Env* env) {
     }
     uint64_t this_v = this_of(realm, env);
     uint64_t parent = f->slot_c;
-    // A class that extends null has Function.prototype as its parent, which makes no instances.
-    if (!is_constructor(parent)) {
-        Result<uint64_t> t = throw_error(realm, ERR_TYPE, "Super constructor is not a constructor", 38);
-        return undef_of(realm, t.status);
-    }
     // A built-in parent makes its own object (a promise, an array, a map ...) from new.target, and a
     // parent constructor may return an object of its own: that object becomes the this of the
     // derived constructor (ECMA-262 §13.3.7.1).
@@ -252,13 +247,6 @@ Result<uint64_t> assign_member_op(Realm* realm, uint32_t node, val::Env* env, ui
     const AstStore& ast = *realm->ast;
     Result<uint64_t> o = eval_node(realm, ast::ast_a(ast, target), env);
     if (stop(realm, o)) return undef_of(realm, o.status);
-    if (val::is_nullish(o.value) && (ast::ast_c(ast, target) & ast::ACCESS_COMPUTED)) {
-        // Reading the old value fails on the base before the key is converted (ECMA-262 GetValue).
-        Result<uint64_t> kv = eval_node(realm, ast::ast_b(ast, target), env);
-        if (stop(realm, kv)) return undef_of(realm, kv.status);
-        Result<uint64_t> t = throw_type_here(realm, "Cannot read a property of undefined or null", 43);
-        return undef_of(realm, t.status);
-    }
     KeyOut k = member_key(realm, target, env, o.value, false);
     if (k.status != STATUS_OK || abrupt(realm)) return undef_of(realm, k.status);
     Result<uint64_t> old = k.hidden ? private_get(realm, o.value, k.key) : get_prop(realm, o.value, k.key);
@@ -483,9 +471,8 @@ Result<uint64_t> eval_member(Realm* realm, uint32_t node, val::Env* env, uint64_
         }
         KeyOut k = member_key(realm, node, env, 0, false);
         if (k.status != STATUS_OK || abrupt(realm)) return undef_of(realm, k.status);
-        // A home object without a prototype makes super.x a read of null (ECMA-262 §13.3.7.3).
-        uint64_t super_base = home->proto != nullptr ? val::as_value(home->proto) : val::realm_null(realm);
-        return get_prop_v(realm, super_base, k.key, this_v);
+        if (home->proto == nullptr) return ok_undef(realm);
+        return get_prop_v(realm, val::as_value(home->proto), k.key, this_v);
     }
     Result<uint64_t> o = eval_node(realm, object_node, env);
     if (stop(realm, o)) return undef_of(realm, o.status);

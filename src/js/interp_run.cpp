@@ -18,9 +18,7 @@ Result<uint64_t> run_program(Realm* realm, uint32_t root, val::Env* env) {
     Result<uint8_t> bc = bc_try_run(realm, root, start, count, env, 1, 0, &slot);
     if (!bc.ok()) return {bc.status, undef};
     if (bc.value == 1) return {STATUS_OK, slot};
-    Result<uint64_t> r = eval_statements(realm, start, count, env);
-    if (val::is_gap(r.value)) r.value = undef;  // an empty program completes with undefined
-    return r;
+    return eval_statements(realm, start, count, env);
 }
 
 Result<uint64_t> bigint_of_ast(Realm* realm, uint32_t node) {

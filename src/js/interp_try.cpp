@@ -44,11 +44,9 @@ Result<uint64_t> eval_try(Realm* realm, uint32_t node, val::Env* env) {
             c.state = state;
             c.label = label;
             gc::set(realm, &realm->completion, completion);
-        } else {
-            v = fr.value;  // an abrupt finally block gives the statement its own value
         }
     }
-    return {STATUS_OK, val::is_gap(v) ? val::realm_undefined(realm) : v};
+    return {STATUS_OK, v};
 }
 
 Result<uint64_t> eval_switch(Realm* realm, uint32_t node, val::Env* env) {
@@ -87,7 +85,7 @@ Result<uint64_t> eval_switch(Realm* realm, uint32_t node, val::Env* env) {
         uint32_t cl = ast::ast_list_at(ast, list, i);
         Result<uint64_t> r = eval_statements(realm, ast::ast_b(ast, cl), ast::ast_c(ast, cl), se.value);
         if (!r.ok()) return {r.status, v};
-        if (!val::is_gap(r.value)) v = r.value;
+        if (!val::is_undefined(r.value)) v = r.value;
         if (c.state == ST_BREAK && c.label == 0) {
             c.state = ST_NORMAL;
             return {STATUS_OK, v};

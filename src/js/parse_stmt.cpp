@@ -75,16 +75,8 @@ bool str_is_use_strict(const AstStore& s, uint64_t offset, uint64_t length) {
 }
 
 bool is_directive_end(const Parser& p) {
-    if (is_punct(p, lex::P_SEMICOLON) || is_punct(p, lex::P_RBRACE) || p.tok_kind == lex::TOK_EOF) return true;
-    if (!p.tok_nl_before) return false;
-    // A line break ends the string's statement only where the next token cannot continue the
-    // expression (ECMA-262 §12.10): an operator, a call, a member, a template or in/instanceof
-    // after the break goes on with it.
-    if (p.tok_kind == lex::TOK_TEMPLATE) return false;
-    if (is_kw(p, lex::ID_IN) || is_kw(p, lex::ID_INSTANCEOF)) return false;
-    if (p.tok_kind != lex::TOK_PUNCT) return true;
-    return p.tok_code == lex::P_LBRACE || p.tok_code == lex::P_BANG || p.tok_code == lex::P_TILDE ||
-           p.tok_code == lex::P_INC || p.tok_code == lex::P_DEC;
+    return is_punct(p, lex::P_SEMICOLON) || is_punct(p, lex::P_RBRACE) || p.tok_kind == lex::TOK_EOF ||
+           p.tok_nl_before;
 }
 
 uint32_t parse_program(Parser& p, uint32_t module) {

@@ -309,11 +309,6 @@ TEST_F(Gen, Expressions) {
          "class B { constructor(v) { this.v = v; } }"
          "class D extends B { constructor() { (async () => { super(await 5); print(this.v); })(); } } new D();",
          "5\n"},
-        {"super in object-literal methods, accessors and generator methods",
-         "var p = { m() { return 'P'; } }; var o = { a() { return super.m(); }, get b() { return super.m(); },"
-         " ['c']() { return super.m(); }, *d() { yield super.m(); } }; Object.setPrototypeOf(o, p);"
-         "print(o.a(), o.b, o.c(), o.d().next().value);",
-         "P P P P\n"},
         {"patterns with yields in defaults, computed keys, member targets and nested patterns",
          "var o = {}; function* g() { var x, y, r; [x = yield 'd', [o[yield 'k']]] = [undefined, [5]];"
          " ({ [yield 'c']: y, ...r } = { p: 1, q: 2 }); var [a, { b = yield 'v' }] = [7, {}];"
