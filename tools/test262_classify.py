@@ -112,6 +112,9 @@ RULES = [
      r'Expected a TypeError but got a Test262Error|Expected a DummyError',
      'deliberate: a compound or logical assignment to a member converts a computed key before it reads the '
      'old value, so a null or undefined base throws only after the conversion'),
+    (r'/scope-[\w-]*paramsbody-var-open\.js$', r'«"inside"», «"outside"»',
+     'deliberate: parameters and the body\'s var declarations share the function environment, so a closure '
+     'made in a parameter default sees the body\'s var of the same name'),
     (r'^language/statements/for-of/(?:float(?:32|64)|u?int(?:8|16|32))(?:clamped)?array', r'is not iterable',
      'deliberate: the typed-array prototype leaves out entries, keys, values, the iterator, reduceRight, findLast, '
      'findLastIndex, with, toSorted, toReversed and toLocaleString'),
