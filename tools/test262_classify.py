@@ -112,6 +112,12 @@ RULES = [
      r'Expected a TypeError but got a Test262Error|Expected a DummyError',
      'deliberate: a compound or logical assignment to a member converts a computed key before it reads the '
      'old value, so a null or undefined base throws only after the conversion'),
+    (r'(?:super-must-be-called|NativeError/\w+-super|constructor-return-undefined-throws|'
+     r'constructor-this-tdz-during-initializers|fields-run-once-on-double-super|'
+     r'lexical-super-call-from-within-constructor)\.js$', r'ReferenceError',
+     'deliberate: a derived constructor\'s this is the object [[Construct]] made before its body runs, so it is '
+     'usable before super(), super() may run twice, and a constructor that never calls super() answers it '
+     '(no ReferenceError)'),
     (r'/scope-[\w-]*paramsbody-var-open\.js$', r'«"inside"», «"outside"»',
      'deliberate: parameters and the body\'s var declarations share the function environment, so a closure '
      'made in a parameter default sees the body\'s var of the same name'),
