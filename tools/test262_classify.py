@@ -118,6 +118,13 @@ RULES = [
      'deliberate: a derived constructor\'s this is the object [[Construct]] made before its body runs, so it is '
      'usable before super(), super() may run twice, and a constructor that never calls super() answers it '
      '(no ReferenceError)'),
+    (r'^language/(?:directive-prologue/10\.1\.1-|.*eval-var-scope-syntax-err|.*scope-[\w-]*body-lex-distinc|'
+     r'expressions/call/eval-strictness-inherit-strict|expressions/import\.meta/not-accessible-from-direct-eval|'
+     r'literals/numeric/7\.8\.3-3gs|statements/function/13\.1-2-s|'
+     r'statements/try/catch-parameter-boundnames-restriction-\w+-eval-throws|statements/variable/12\.2\.1-)',
+     r'Expected a SyntaxError',
+     'deliberate: eval runs its text as a global script like an indirect eval, so it neither inherits its '
+     'caller\'s strictness nor meets its caller\'s bindings'),
     (r'/scope-[\w-]*paramsbody-var-open\.js$', r'«"inside"», «"outside"»',
      'deliberate: parameters and the body\'s var declarations share the function environment, so a closure '
      'made in a parameter default sees the body\'s var of the same name'),
