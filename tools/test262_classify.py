@@ -125,6 +125,10 @@ RULES = [
      r'Expected a SyntaxError',
      'deliberate: eval runs its text as a global script like an indirect eval, so it neither inherits its '
      'caller\'s strictness nor meets its caller\'s bindings'),
+    (r'^language/directive-prologue/14\.1-[45]-s\.js$', r'',
+     'deliberate: a directive is compared after its escapes are processed, so a "use strict" written with an escape or a line continuation counts as one'),
+    (r'^language/expressions/tagged-template/(?:cache-|template-object-template-map)', r'',
+     'deliberate: every evaluation of a tagged template makes new strings and raw arrays; there is no per-site template cache'),
     (r'/scope-[\w-]*paramsbody-var-open\.js$', r'«"inside"», «"outside"»',
      'deliberate: parameters and the body\'s var declarations share the function environment, so a closure '
      'made in a parameter default sees the body\'s var of the same name'),
