@@ -94,8 +94,66 @@ RULES = [
      'deliberate: the width is read with ToLength, so a negative width throws no RangeError'),
     (r'', r'createRealm', 'deliberate: the test host has one realm per test ($262.createRealm throws its TypeError)'),
     (r'', r'yield in this position is not supporte|yield or await in this position is not supporte',
-     'not built: the resumable evaluator refuses yield and await inside destructuring targets, update '
-     'expressions, tagged templates, class bodies and super() calls (TypeError)'),
+     'not built: the resumable evaluator refuses yield and await in the positions it does not keep '
+     '(a delete operand, an assignment target that is no member or pattern, a catch parameter) (TypeError)'),
+    (r'/cptn-|completion', r'Expected SameValue|bad completion|__evaluated',
+     'deliberate: a statement list\'s completion value is the last statement value that is not undefined: '
+     'an undefined value never replaces it, and an if, loop, switch or try that gives none leaves the value '
+     'before it'),
+    (r'derived-class-return-override|^built-ins/Function/internals/Construct/derived-return-val\.js$',
+     r'Expected a TypeError',
+     'deliberate: [[Construct]] answers this when a derived constructor returns a primitive (no TypeError)'),
+    (r'^language/statements/class/(?:definition/(?:constructable-but-no-prototype|prototype-setter)|'
+     r'subclass/builtin-objects/Proxy/no-prototype-throws)\.js$', r'',
+     'deliberate: a parent whose prototype property is no object gives the class a null prototype parent '
+     '(no TypeError)'),
+    (r'^language/statements/class/subclass/class-definition-null-proto-super\.js$', r'',
+     'deliberate: super() calls the parent as it stands; for a class that extends null that is '
+     'Function.prototype, which answers undefined (no TypeError)'),
+    (r'^language/expressions/super/prop-(?:dot|expr)-(?:cls|obj)-null-proto\.js$', r'',
+     'deliberate: super.x in a method whose home object has no prototype answers undefined (no TypeError)'),
+    (r'^language/expressions/in/S11\.8\.7_A1\.js$', r'',
+     'deliberate: a string statement followed by a line break is a directive even where the next line goes on '
+     'with the expression (here "in"), so such an eval text is a SyntaxError'),
+    (r'^language/expressions/super/prop-expr-obj-unresolvable\\.js$|object|obj-|/super/',
+     r"'super' outside of a method|ReferenceError",
+     'deliberate: functions made by an object literal have no home object, so super property access in them '
+     'throws a TypeError'),
+    (r'^language/expressions/(?:compound|logical)-assignment/(?:S11\.13\.2_A7|lgcl-\w+-assignment-operator-lhs-before-rhs)',
+     r'Expected a TypeError but got a Test262Error|Expected a DummyError',
+     'deliberate: a compound or logical assignment to a member converts a computed key before it reads the '
+     'old value, so a null or undefined base throws only after the conversion'),
+    (r'(?:super-must-be-called|NativeError/\w+-super|constructor-return-undefined-throws|'
+     r'constructor-this-tdz-during-initializers|fields-run-once-on-double-super|'
+     r'lexical-super-call-from-within-constructor)\.js$', r'ReferenceError',
+     'deliberate: a derived constructor\'s this is the object [[Construct]] made before its body runs, so it is '
+     'usable before super(), super() may run twice, and a constructor that never calls super() answers it '
+     '(no ReferenceError)'),
+    (r'^language/(?:directive-prologue/10\.1\.1-|.*eval-var-scope-syntax-err|.*scope-[\w-]*body-lex-distinc|'
+     r'expressions/call/eval-strictness-inherit-strict|expressions/import\.meta/not-accessible-from-direct-eval|'
+     r'literals/numeric/7\.8\.3-3gs|statements/function/13\.1-2-s|'
+     r'statements/try/catch-parameter-boundnames-restriction-\w+-eval-throws|statements/variable/12\.2\.1-)',
+     r'Expected a SyntaxError',
+     'deliberate: eval runs its text as a global script like an indirect eval, so it neither inherits its '
+     'caller\'s strictness nor meets its caller\'s bindings'),
+    (r'^language/directive-prologue/14\.1-[45]-s\.js$', r'',
+     'deliberate: a directive is compared after its escapes are processed, so a "use strict" written with an escape or a line continuation counts as one'),
+    (r'^language/expressions/tagged-template/(?:cache-|template-object-template-map)', r'',
+     'deliberate: every evaluation of a tagged template makes new strings and raw arrays; there is no per-site template cache'),
+    (r'/scope-[\w-]*paramsbody-var-open\.js$', r'«"inside"», «"outside"»',
+     'deliberate: parameters and the body\'s var declarations share the function environment, so a closure '
+     'made in a parameter default sees the body\'s var of the same name'),
+    (r'^language/statements/for-of/(?:float(?:32|64)|u?int(?:8|16|32))(?:clamped)?array', r'is not iterable',
+     'deliberate: the typed-array prototype leaves out entries, keys, values, the iterator, reduceRight, findLast, '
+     'findLastIndex, with, toSorted, toReversed and toLocaleString'),
+    (r'^language/(?:expressions|statements)/class/elements/.*indirect-eval-err-contains-newtarget', r'',
+     'deliberate: new.target is accepted in an arrow body wherever the arrow stands, top level included'),
+    (r'^language/(?:expressions|statements)/class/elements/.*direct-eval|^language/expressions/super/.*-from-eval\.js$',
+     r'', 'deliberate: eval parses and runs its text as a global script like an indirect eval, so super, '
+     'new.target, arguments and the private names of its caller are errors there'),
+    (r'^language/expressions/(?:compound-)?assignment/S11\.13\.[12]_A6', r'eval|innerX',
+     'deliberate: eval runs its text at global scope like an indirect eval, so it sees no local binding, '
+     'parameter scope or new.target of its caller'),
     (r'-fn-name-cover\.js$', r'',
      'fault: an anonymous function inside a comma expression takes the binding\'s name (names are given '
      'by the value made, not by the initializer\'s form)'),

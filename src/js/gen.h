@@ -180,6 +180,12 @@ constexpr uint64_t FRAME_RETURN_AWAIT = 3;
 // A yield* of a synchronous generator hands the delegate's result object on as it is
 // (ECMA-262 §15.5.5): the run's answer is then 3, and the value register holds that object.
 constexpr uint64_t SUSPEND_YIELD_RESULT = 3;
+// Binds slot_a to a pattern that holds a suspension point (gen_pattern.cpp); its extra word says
+// how names are bound: BIND_HOW_ASSIGN, BIND_HOW_DECLARE, or BIND_HOW_INIT + declaration kind.
+constexpr uint64_t FRAME_BIND = 4;
+constexpr uint64_t BIND_HOW_ASSIGN = 0;
+constexpr uint64_t BIND_HOW_DECLARE = 1;
+constexpr uint64_t BIND_HOW_INIT = 16;
 // Marks a return of an async generator whose value has been awaited already: the body's end
 // awaits any other returned value once (ECMA-262 §15.6: return in an async generator awaits).
 constexpr uint64_t SUSPEND_RETURN_AWAITED = 4;
@@ -260,6 +266,12 @@ StepResult st_object(Realm* realm, val::GenState* s, val::GenFrame* f);
 StepResult st_member(Realm* realm, val::GenState* s, val::GenFrame* f);
 StepResult st_template(Realm* realm, val::GenState* s, val::GenFrame* f);
 StepResult st_call(Realm* realm, val::GenState* s, val::GenFrame* f, uint8_t new_flag);
+StepResult st_import(Realm* realm, val::GenState* s, val::GenFrame* f);
+StepResult st_class(Realm* realm, val::GenState* s, val::GenFrame* f);
+StepResult st_update(Realm* realm, val::GenState* s, val::GenFrame* f);
+// Pushes a bind frame for the pattern; it pops with the value bound in the value register.
+StepResult push_bind(Realm* realm, val::GenState* s, uint32_t pattern, uint64_t value, val::Env* env, uint64_t how);
+StepResult st_bind(Realm* realm, val::GenState* s, val::GenFrame* f);
 
 // ---- yield, yield* and await
 StepResult st_yield(Realm* realm, val::GenState* s, val::GenFrame* f);

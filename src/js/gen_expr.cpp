@@ -1,9 +1,9 @@
 // Expressions of suspended bodies that hold a suspension point: operators, the conditional,
 // sequences, array and object literals, member access, templates, assignment, calls and new.
 // Operands run left to right; what a step still needs across a suspension of an operand it keeps
-// in its frame, since the value register is overwritten by every operand. Forms whose partial
-// state cannot be kept (delete, a suspending assignment target, a super call) are refused with a
-// TypeError before anything is evaluated.
+// in its frame, since the value register is overwritten by every operand. A delete and an
+// assignment or update whose target is no member or pattern are refused with a TypeError before
+// anything is evaluated.
 #include "js/gen_intern.h"
 #include "js/lex.h"
 
@@ -50,6 +50,75 @@ Result<uint64_t> key_of_static(Realm* realm, GenFrame* f, uint32_t key_node) {
 Result<uint64_t> read_member(Realm* realm, uint32_t key_node, uint64_t obj, uint64_t key) {
     if (ast::ast_kind(ast_of(realm), key_node) == ast::PRIVATE_NAME) return interp::private_get(realm, obj, key);
     return interp::get_prop(realm, obj, key);
+}
+
+// An assignment to a member whose object or key holds a suspension point: the reference
+// (object, then key) is evaluated first, then the old value for compound and logical forms, then
+// the value (ECMA-262 §13.15.2). Phases 10 object value, 11 key value, 12 reference known,
+// 13 the value of a plain or logical form, 14 the value of a compound form.
+StepResult assign_member_target(Realm* realm, GenState* s, GenFrame* f) {
+    const AstStore& ast = ast_of(realm);
+    uint32_t node = fr_node(f);
+    uint32_t op = ast::ast_a(ast, node), target = ast::ast_b(ast, node), value = ast::ast_c(ast, node);
+    uint32_t key_node = ast::ast_b(ast, target);
+    bool computed = (ast::ast_c(ast, target) & ast::ACCESS_COMPUTED) != 0;
+    uint32_t static_node = computed ? 0 : key_node;
+    StepResult out;
+    if (fr_phase(f) == 10) {
+        fr_set_slot_b(f, st_value(s));
+        if (computed) {
+            fr_set_phase(f, 11);
+            if (start(realm, s, f, key_node, &out)) return out;
+        } else {
+            Result<uint64_t> k = key_of_static(realm, f, key_node);
+            if (!k.ok()) return step_fail(k.status);
+            if (interp::abrupt(realm)) return step_go();
+            fr_set_cursor(f, k.value);
+            fr_set_phase(f, 12);
+        }
+    }
+    if (fr_phase(f) == 11) {
+        Result<uint64_t> k = interp::to_property_key(realm, st_value(s));
+        if (!k.ok()) return step_fail(k.status);
+        if (interp::abrupt(realm)) return step_go();
+        fr_set_cursor(f, k.value);
+        fr_set_phase(f, 12);
+    }
+    if (fr_phase(f) == 12) {
+        if (op == lex::P_ASSIGN) {
+            fr_set_phase(f, 13);
+        } else {
+            Result<uint64_t> old = read_member(realm, static_node, fr_slot_b(f), fr_cursor(f));
+            if (!old.ok()) return step_fail(old.status);
+            if (interp::abrupt(realm)) return step_go();
+            if (op == lex::P_AND_ASSIGN || op == lex::P_OR_ASSIGN || op == lex::P_NULLISH_ASSIGN) {
+                bool stands = op == lex::P_AND_ASSIGN ? !interp::to_boolean(realm, old.value)
+                              : op == lex::P_OR_ASSIGN ? interp::to_boolean(realm, old.value)
+                                                       : !val::is_nullish(old.value);
+                if (stands) return pop_with(s, f, old.value);
+                fr_set_phase(f, 13);
+            } else {
+                fr_set_slot_a(f, old.value);
+                fr_set_phase(f, 14);
+            }
+        }
+        if (start(realm, s, f, value, &out)) return out;
+    }
+    uint64_t v = st_value(s);
+    if (fr_phase(f) == 14) {
+        Result<uint64_t> r = interp::binary_op(realm, interp::compound_base(op), fr_slot_a(f), v);
+        if (!r.ok()) return step_fail(r.status);
+        if (interp::abrupt(realm)) return step_go();
+        v = r.value;
+    }
+    uint64_t obj = fr_slot_b(f);
+    Result<uint8_t> w = static_node != 0 && ast::ast_kind(ast, static_node) == ast::PRIVATE_NAME
+                            ? interp::private_set(realm, obj, fr_cursor(f), v)
+                            : interp::set_prop(realm, obj, fr_cursor(f), v,
+                                               uint8_t(interp::is_strict_env(realm, f->env) ? 1 : 0));
+    if (!w.ok()) return step_fail(w.status);
+    if (interp::abrupt(realm)) return step_go();
+    return pop_with(s, f, v);
 }
 
 }  // namespace
@@ -367,8 +436,21 @@ StepResult st_assign(Realm* realm, GenState* s, GenFrame* f) {
     uint32_t op = ast::ast_a(ast, node), target = ast::ast_b(ast, node), value = ast::ast_c(ast, node);
     bool logical = op == lex::P_AND_ASSIGN || op == lex::P_OR_ASSIGN || op == lex::P_NULLISH_ASSIGN;
     StepResult out;
+    if (fr_phase(f) == 0 && susp_has(realm, target)) {
+        uint32_t tk = ast::ast_kind(ast, target);
+        if (tk == ast::MEMBER && ast::ast_kind(ast, ast::ast_a(ast, target)) != ast::SUPER) {
+            fr_set_phase(f, 10);
+            if (start(realm, s, f, ast::ast_a(ast, target), &out)) return out;
+        } else if ((tk == ast::ARRAY_PATTERN || tk == ast::OBJECT_PATTERN) && op == lex::P_ASSIGN) {
+            fr_set_phase(f, 1);
+            if (start(realm, s, f, value, &out)) return out;
+        } else {
+            return throw_type(realm, "yield in an assignment target is not supported", 46);
+        }
+    }
+    if (fr_phase(f) >= 10) return assign_member_target(realm, s, f);
+    if (fr_phase(f) == 3) return pop_with(s, f, st_value(s));
     if (fr_phase(f) == 0) {
-        if (susp_has(realm, target)) return throw_type(realm, "yield in an assignment target is not supported", 46);
         if (op == lex::P_ASSIGN) {
             fr_set_phase(f, 1);
         } else {
@@ -411,10 +493,24 @@ StepResult st_assign(Realm* realm, GenState* s, GenFrame* f) {
         Result<uint8_t> n = interp::name_anonymous(realm, v, ast::ast_a(ast, target));
         if (!n.ok()) return step_fail(n.status);
     }
+    uint32_t tk = ast::ast_kind(ast, target);
+    if ((tk == ast::ARRAY_PATTERN || tk == ast::OBJECT_PATTERN) && susp_has(realm, target)) {
+        fr_set_phase(f, 3);
+        return push_bind(realm, s, target, v, f->env, BIND_HOW_ASSIGN);
+    }
     Result<uint8_t> b = interp::bind_pattern(realm, f->env, target, v, interp::BIND_ASSIGN);
     if (!b.ok()) return step_fail(b.status);
     if (interp::abrupt(realm)) return step_go();
     return pop_with(s, f, v);
+}
+
+StepResult st_import(Realm* realm, GenState* s, GenFrame* f) {
+    StepResult out;
+    if (fr_phase(f) == 0) {
+        fr_set_phase(f, 1);
+        if (start(realm, s, f, ast::ast_a(ast_of(realm), fr_node(f)), &out)) return out;
+    }
+    return pop_result(realm, s, f, interp::modul_import_versprechen(realm, st_value(s)));
 }
 
 StepResult st_call(Realm* realm, GenState* s, GenFrame* f, uint8_t new_flag) {
@@ -422,15 +518,23 @@ StepResult st_call(Realm* realm, GenState* s, GenFrame* f, uint8_t new_flag) {
     InterpCtx& c = *realm->ctx;
     uint32_t node = fr_node(f);
     uint32_t callee = ast::ast_a(ast, node), first = ast::ast_b(ast, node), count = ast::ast_c(ast, node);
+    // A tagged template is a call whose arguments are the template object and the substitutions.
+    bool tagged = ast::ast_kind(ast, node) == ast::TAGGED_TEMPLATE;
+    uint32_t tmpl = tagged ? first : 0;
+    if (tagged) {
+        first = ast::ast_c(ast, tmpl);
+        count = ast::ast_d(ast, tmpl);
+    }
     bool member = !new_flag && ast::ast_kind(ast, callee) == ast::MEMBER;
+    bool super_call = !tagged && ast::ast_kind(ast, callee) == ast::SUPER;
     StepResult out;
     for (;;) {
         switch (fr_phase(f)) {
             case 0:
                 fr_set_slot_a(f, val::realm_undefined(realm));
-                if (ast::ast_kind(ast, callee) == ast::SUPER)
-                    return throw_type(realm, "yield in a super call is not supported   ", 41);
-                if (member && susp_has(realm, callee)) {
+                if (super_call) {
+                    fr_set_phase(f, 4);
+                } else if (member && susp_has(realm, callee)) {
                     fr_set_phase(f, 1);
                     if (start(realm, s, f, ast::ast_a(ast, callee), &out)) return out;
                 } else if (member) {
@@ -488,12 +592,19 @@ StepResult st_call(Realm* realm, GenState* s, GenFrame* f, uint8_t new_flag) {
                 break;
             }
             case 4: {
-                if (!new_flag && (ast::ast_d(ast, node) & ast::CALL_OPTIONAL) && val::is_nullish(fr_slot_b(f))) {
+                if (!new_flag && !tagged && !super_call && (ast::ast_d(ast, node) & ast::CALL_OPTIONAL) &&
+                    val::is_nullish(fr_slot_b(f))) {
                     c.state = interp::ST_OPT_CUT;
                     return step_go();
                 }
                 Result<Args*> args = interp::args_new(realm);
                 if (!args.ok()) return step_fail(args.status);
+                if (tagged) {
+                    Result<uint64_t> strings = interp::template_object(realm, tmpl);
+                    if (!strings.ok()) return step_fail(strings.status);
+                    if (interp::abrupt(realm)) return step_go();
+                    if (gc::vec_push(args.value, strings.value) != STATUS_OK) return step_fail(STATUS_NO_MEMORY);
+                }
                 fr_set_items(f, args.value);
                 fr_set_cursor(f, 0);
                 fr_set_phase(f, 6);
@@ -518,13 +629,128 @@ StepResult st_call(Realm* realm, GenState* s, GenFrame* f, uint8_t new_flag) {
                     if (start(realm, s, f, e, &out)) return out;
                     break;
                 }
+                if (super_call) return pop_result(realm, s, f, interp::super_call_with(realm, fr_items(f), f->env));
                 uint64_t fn = fr_slot_b(f);
                 if (new_flag) return pop_result(realm, s, f, interp::construct(realm, fn, fr_items(f)));
-                if (!val::is_callable(fn)) return throw_type(realm, "is not a function", 17);
+                if (!val::is_callable(fn)) {
+                    if (tagged) return throw_type(realm, "tag is not a function", 21);
+                    return throw_type(realm, "is not a function", 17);
+                }
                 return pop_result(realm, s, f, interp::call_function(realm, fn, fr_slot_a(f), fr_items(f)));
             }
         }
     }
+}
+
+}  // namespace gen
+
+namespace gen {
+
+// A class whose heritage or computed keys hold a suspension point: they are evaluated here, in
+// source order, each key converted as it arrives, and the tree evaluator then builds the class
+// from them (the context's class feed). Phases 1 heritage value, 2 next key, 3 key value.
+StepResult st_class(Realm* realm, GenState* s, GenFrame* f) {
+    const AstStore& ast = ast_of(realm);
+    uint32_t node = fr_node(f);
+    uint32_t heritage = ast::ast_b(ast, node);
+    uint32_t first = ast::ast_c(ast, node), count = ast::ast_d(ast, node);
+    StepResult out;
+    if (fr_phase(f) == 0) {
+        Result<gc::GcVec*> keys = gc::vec_new(gc::VEC_WORDS);
+        if (!keys.ok()) return step_fail(keys.status);
+        fr_set_items(f, keys.value);
+        fr_set_slot_a(f, 0);
+        fr_set_phase(f, 2);
+        if (heritage != 0) {
+            fr_set_phase(f, 1);
+            if (start(realm, s, f, heritage, &out)) return out;
+        }
+    }
+    if (fr_phase(f) == 1) {
+        fr_set_slot_a(f, st_value(s));
+        fr_set_phase(f, 2);
+    }
+    for (;;) {
+        if (fr_phase(f) == 3) {
+            Result<uint64_t> k = interp::to_property_key(realm, st_value(s));
+            if (!k.ok()) return step_fail(k.status);
+            if (interp::abrupt(realm)) return step_go();
+            if (gc::vec_push(fr_items(f), k.value) != STATUS_OK) return step_fail(STATUS_NO_MEMORY);
+            fr_set_phase(f, 2);
+        }
+        if (fr_cursor(f) >= count) break;
+        uint32_t m = ast::ast_list_at(ast, first, fr_cursor(f));
+        fr_set_cursor(f, fr_cursor(f) + 1);
+        uint32_t mk = ast::ast_kind(ast, m);
+        if ((mk != ast::CLASS_METHOD && mk != ast::CLASS_FIELD) || !(ast::ast_c(ast, m) & ast::MF_COMPUTED)) continue;
+        // The constructor is never computed; every other computed member takes a key in turn.
+        fr_set_phase(f, 3);
+        if (start(realm, s, f, ast::ast_a(ast, m), &out)) return out;
+    }
+    interp::InterpCtx& c = *realm->ctx;
+    c.class_heritage_feed = heritage != 0 ? fr_slot_a(f) : 0;
+    c.class_key_feed = fr_items(f);
+    Result<uint64_t> r = interp::eval_node(realm, node, f->env);
+    c.class_heritage_feed = 0;
+    c.class_key_feed = nullptr;
+    return pop_result(realm, s, f, r);
+}
+
+}  // namespace gen
+
+namespace gen {
+
+// ++ and -- of a member whose object or key holds a suspension point: the reference first, then
+// the old value, its numeric step and the store (ECMA-262 §13.4). Phases 10 object value, 11 key
+// value, 12 reference known.
+StepResult st_update(Realm* realm, GenState* s, GenFrame* f) {
+    const AstStore& ast = ast_of(realm);
+    uint32_t node = fr_node(f);
+    uint32_t target = ast::ast_b(ast, node);
+    StepResult out;
+    if (ast::ast_kind(ast, target) != ast::MEMBER || ast::ast_kind(ast, ast::ast_a(ast, target)) == ast::SUPER)
+        return throw_type(realm, "yield or await in this position is not supporte", 47);
+    uint32_t key_node = ast::ast_b(ast, target);
+    bool computed = (ast::ast_c(ast, target) & ast::ACCESS_COMPUTED) != 0;
+    uint32_t static_node = computed ? 0 : key_node;
+    if (fr_phase(f) == 0) {
+        fr_set_phase(f, 10);
+        if (start(realm, s, f, ast::ast_a(ast, target), &out)) return out;
+    }
+    if (fr_phase(f) == 10) {
+        fr_set_slot_b(f, st_value(s));
+        if (computed) {
+            fr_set_phase(f, 11);
+            if (start(realm, s, f, key_node, &out)) return out;
+        } else {
+            Result<uint64_t> k = key_of_static(realm, f, key_node);
+            if (!k.ok()) return step_fail(k.status);
+            if (interp::abrupt(realm)) return step_go();
+            fr_set_cursor(f, k.value);
+            fr_set_phase(f, 12);
+        }
+    }
+    if (fr_phase(f) == 11) {
+        Result<uint64_t> k = interp::to_property_key(realm, st_value(s));
+        if (!k.ok()) return step_fail(k.status);
+        if (interp::abrupt(realm)) return step_go();
+        fr_set_cursor(f, k.value);
+    }
+    uint64_t obj = fr_slot_b(f);
+    Result<uint64_t> old = read_member(realm, static_node, obj, fr_cursor(f));
+    if (!old.ok()) return step_fail(old.status);
+    if (interp::abrupt(realm)) return step_go();
+    uint64_t before = 0;
+    Result<uint64_t> after = interp::update_step(realm, old.value, ast::ast_a(ast, node) == interp::OP_INC, &before);
+    if (!after.ok()) return step_fail(after.status);
+    if (interp::abrupt(realm)) return step_go();
+    Result<uint8_t> w = static_node != 0 && ast::ast_kind(ast, static_node) == ast::PRIVATE_NAME
+                            ? interp::private_set(realm, obj, fr_cursor(f), after.value)
+                            : interp::set_prop(realm, obj, fr_cursor(f), after.value,
+                                               uint8_t(interp::is_strict_env(realm, f->env) ? 1 : 0));
+    if (!w.ok()) return step_fail(w.status);
+    if (interp::abrupt(realm)) return step_go();
+    return pop_with(s, f, ast::ast_c(ast, node) == 1 ? after.value : before);
 }
 
 }  // namespace gen

@@ -55,6 +55,18 @@ Result<uint8_t> bind_item(Realm* realm, uint32_t head, val::Env* env, uint64_t i
     return interp::bind_pattern_init(realm, e.value, target, item, decl);
 }
 
+// A head pattern with a suspension point that binds in the loop's own scope (an assignment or
+// var head), which a bind frame binds; 0 for any other head.
+uint32_t head_pattern(const AstStore& ast, uint32_t head) {
+    uint32_t target = head;
+    if (ast::ast_kind(ast, head) == ast::VARIABLE_DECLARATION) {
+        if (ast::ast_a(ast, head) != interp::DECL_VAR) return 0;
+        target = head_target(ast, head);
+    }
+    uint32_t k = ast::ast_kind(ast, target);
+    return k == ast::ARRAY_PATTERN || k == ast::OBJECT_PATTERN ? target : 0;
+}
+
 // Phase 1 of for-of: opens the iterator, or collects the values of a value without one.
 StepResult open_of(Realm* realm, GenFrame* f, uint64_t v, bool await_flag) {
     uint64_t mode = MODE_ITER;
@@ -312,6 +324,13 @@ StepResult st_for_each(Realm* realm, GenState* s, GenFrame* f, uint8_t of_flag) 
                 // From here on an early exit closes the iterator.
                 if (mode <= MODE_SYNC_AWAIT) fr_set_iter(f, fr_slot_c(f));
                 val::Env* body_env = f->env;
+                uint32_t pat = head_pattern(ast, head);
+                if (pat != 0 && susp_has(realm, pat)) {
+                    fr_set_phase(f, 7);
+                    uint64_t how = ast::ast_kind(ast, head) == ast::VARIABLE_DECLARATION ? BIND_HOW_INIT + interp::DECL_VAR
+                                                                                       : BIND_HOW_ASSIGN;
+                    return push_bind(realm, s, pat, st_value(s), f->env, how);
+                }
                 Result<uint8_t> b = bind_item(realm, head, f->env, st_value(s), &body_env);
                 if (!b.ok()) return step_fail(b.status);
                 if (interp::abrupt(realm)) return step_go();
@@ -319,6 +338,10 @@ StepResult st_for_each(Realm* realm, GenState* s, GenFrame* f, uint8_t of_flag) 
                 if (start_in(realm, s, body, body_env, &out)) return out;
                 break;
             }
+            case 7:  // the head's bind frame finished
+                fr_set_phase(f, 6);
+                if (start_in(realm, s, body, f->env, &out)) return out;
+                break;
             default:  // 6: the body finished, or a continue
                 if (!iteration_step(realm)) return step_go();
                 fr_set_phase(f, mode <= MODE_SYNC_AWAIT ? 2 : 9);

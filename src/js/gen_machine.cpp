@@ -79,6 +79,7 @@ Result<uint32_t> machine_run(Realm* realm, GenState* s) {
             case FRAME_AWAIT: r = st_await_frame(realm, s, f); break;
             case FRAME_STMTS: r = st_stmts(realm, s, f); break;
             case FRAME_RETURN_AWAIT: r = st_return_await(realm, s, f); break;
+            case FRAME_BIND: r = st_bind(realm, s, f); break;
             default: r = st_node(realm, s, f); break;
         }
         if (r.status != STATUS_OK) return {r.status, 0};
@@ -142,6 +143,10 @@ StepResult st_node(Realm* realm, GenState* s, GenFrame* f) {
         case ast::NEW: return st_call(realm, s, f, 1);
         case ast::MEMBER: return st_member(realm, s, f);
         case ast::TEMPLATE_LITERAL: return st_template(realm, s, f);
+        case ast::IMPORT_CALL: return st_import(realm, s, f);
+        case ast::CLASS: return st_class(realm, s, f);
+        case ast::UPDATE: return st_update(realm, s, f);
+        case ast::TAGGED_TEMPLATE: return st_call(realm, s, f, 0);
         case ast::SPREAD:
         case ast::OPTIONAL_CHAIN: return st_one_child(realm, s, f, ast::ast_a(ast, node), 0);
         default: break;
@@ -223,6 +228,10 @@ StepResult st_await_frame(Realm* realm, GenState* s, GenFrame* f) {
 }
 
 StepResult unwind(Realm* realm, GenState* s, GenFrame* f) {
+    if (fr_kind(f) == FRAME_BIND) {
+        StepResult r = close_iter(realm, s, f);
+        return {r.status, 0};
+    }
     if (fr_kind(f) != FRAME_NODE) return step_go();
     InterpCtx& c = *realm->ctx;
     const AstStore& ast = ast_of(realm);

@@ -206,11 +206,17 @@ StepResult st_var_decl(Realm* realm, GenState* s, GenFrame* f) {
                 Result<uint8_t> n = interp::name_anonymous(realm, v, ast::ast_a(ast, target));
                 if (!n.ok()) return step_fail(n.status);
             }
+            uint32_t tk = ast::ast_kind(ast, target);
+            if ((tk == ast::ARRAY_PATTERN || tk == ast::OBJECT_PATTERN) && susp_has(realm, target)) {
+                fr_set_phase(f, 2);
+                return push_bind(realm, s, target, v, f->env, BIND_HOW_INIT + kind);
+            }
             Result<uint8_t> b = interp::init_binding(realm, f->env, target, v, kind);
             if (!b.ok()) return step_fail(b.status);
             if (interp::abrupt(realm)) return step_go();
             fr_set_phase(f, 0);
         }
+        if (fr_phase(f) == 2) fr_set_phase(f, 0);  // a pattern's bind frame finished
         if (fr_cursor(f) >= count) return pop_undef(realm, s, f);
         uint32_t decl = ast::ast_list_at(ast, first, fr_cursor(f));
         fr_set_cursor(f, fr_cursor(f) + 1);

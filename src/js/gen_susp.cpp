@@ -51,6 +51,8 @@ bool slot_skipped(uint32_t kind, uint32_t slot) {
         case ast::OBJECT_LITERAL:
         case ast::SEQUENCE:
         case ast::TEMPLATE_LITERAL:
+        case ast::ARRAY_PATTERN:
+        case ast::OBJECT_PATTERN:
             return true;
         case ast::SWITCH:
         case ast::SWITCH_CASE:
@@ -111,6 +113,8 @@ uint8_t scan(Realm* realm, uint32_t node, uint32_t depth) {
         case ast::ARRAY_LITERAL:
         case ast::OBJECT_LITERAL:
         case ast::SEQUENCE:
+        case ast::ARRAY_PATTERN:
+        case ast::OBJECT_PATTERN:
             any |= list_at(realm, a, b, depth);
             break;
         case ast::CALL:

@@ -236,6 +236,11 @@ struct InterpCtx {
     Prop* iter_prop;
     uint64_t iter_fn;
     const BigIntOps* bigint;  // null until the BigInt library installs itself
+    // Set by a suspended body for the one class evaluation it starts next, whose heritage and
+    // computed keys it has evaluated already (they may hold a yield or an await): the heritage
+    // value (0: evaluate it here) and the keys of the computed members in source order.
+    uint64_t class_heritage_feed;
+    gc::GcVec* class_key_feed;
 };
 
 // The context lives outside the collected heap (in its script machine's record), so ctx_new
@@ -499,6 +504,8 @@ Result<uint64_t> binary_op(Realm* realm, uint32_t op, uint64_t left, uint64_t ri
 Result<uint64_t> eval_binary(Realm* realm, uint32_t node, val::Env* env);
 Result<uint64_t> eval_unary(Realm* realm, uint32_t node, val::Env* env);
 Result<uint64_t> eval_update(Realm* realm, uint32_t node, val::Env* env);
+// The numeric step of ++ and --: ToNumeric of the old value into *before, the new value answered.
+Result<uint64_t> update_step(Realm* realm, uint64_t old_value, bool inc, uint64_t* before);
 // Unary operators on an evaluated operand (not typeof of a name and not delete, which need the node).
 Result<uint64_t> unary_op(Realm* realm, uint32_t op, uint64_t v);
 uint64_t smi_add_schnell(uint64_t l, uint64_t r);
@@ -660,11 +667,15 @@ Result<uint64_t> eval_array(Realm* realm, uint32_t node, val::Env* env);
 Result<uint64_t> eval_object(Realm* realm, uint32_t node, val::Env* env);
 Result<uint64_t> eval_template(Realm* realm, uint32_t node, val::Env* env);
 Result<uint64_t> eval_tagged(Realm* realm, uint32_t node, val::Env* env);
+// The frozen strings array of a template literal with its frozen raw array.
+Result<uint64_t> template_object(Realm* realm, uint32_t tmpl);
 Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env);
 uint32_t compound_base(uint32_t token);  // compound-assignment token -> binary_op code
 [[nodiscard]] uint32_t assign_member(Realm* realm, val::Env* env, uint32_t member, uint64_t value);
 // The property value; *base receives the object it was read from (the this of a method call).
 Result<uint64_t> eval_member(Realm* realm, uint32_t node, val::Env* env, uint64_t* base);
+// super(...) with its arguments evaluated: the parent constructs this, then the fields are set.
+Result<uint64_t> super_call_with(Realm* realm, Args* args, val::Env* env);
 uint64_t home_of(Realm* realm, val::Env* env);
 Result<Args*> eval_arguments(Realm* realm, uint32_t start, uint32_t count, val::Env* env);
 // The values of an iterable one at a time, appended to out or (when array is set) to the array's

@@ -86,8 +86,10 @@ Result<uint8_t> private_add(Realm* realm, JsObj* obj, uint64_t key, uint64_t val
 }
 
 // The property key of a member's key node, evaluated in the class scope.
-Result<uint64_t> member_key(Realm* realm, uint32_t key_node, uint32_t mflags, Env* scope) {
+Result<uint64_t> member_key(Realm* realm, uint32_t key_node, uint32_t mflags, Env* scope, const gc::GcVec* feed,
+                            uint64_t* feed_next) {
     const AstStore& ast = *realm->ast;
+    if ((mflags & ast::MF_COMPUTED) && feed != nullptr) return {STATUS_OK, gc::vec_get(feed, (*feed_next)++)};
     if (mflags & ast::MF_COMPUTED) {
         Result<uint64_t> v = eval_node(realm, key_node, scope);
         if (stop(realm, v)) return undef_of(realm, v.status);
@@ -315,6 +317,12 @@ Result<uint64_t> eval_class_named(Realm* realm, uint32_t node, Env* env, JsStr* 
     uint32_t name_id = name_node != 0 ? ast::ast_a(ast, name_node) : lex::NAME_NONE;
     uint32_t heritage = ast::ast_b(ast, node);
     uint32_t start = ast::ast_c(ast, node), count = ast::ast_d(ast, node);
+    // What a suspended body evaluated ahead is for this class alone, not for classes inside it.
+    uint64_t heritage_fed = realm->ctx->class_heritage_feed;
+    const gc::GcVec* feed = realm->ctx->class_key_feed;
+    uint64_t feed_next = 0;
+    realm->ctx->class_heritage_feed = 0;
+    realm->ctx->class_key_feed = nullptr;
 
     Result<Env*> ce = val::env_new(realm, env, val::ENV_DECLARATIVE);
     if (!ce.ok()) return undef_of(realm, ce.status);
@@ -334,7 +342,8 @@ Result<uint64_t> eval_class_named(Realm* realm, uint32_t node, Env* env, JsStr* 
     uint64_t ctor_parent = val::as_value(val::realm_proto(realm, val::PROTO_FUNCTION));
     bool derived = false;
     if (heritage != 0) {
-        Result<uint64_t> h = eval_node(realm, heritage, cenv);
+        Result<uint64_t> h = heritage_fed != 0 ? Result<uint64_t>{STATUS_OK, heritage_fed}
+                                               : eval_node(realm, heritage, cenv);
         if (stop(realm, h)) return undef_of(realm, h.status);
         derived = true;
         if (val::is_null(h.value)) {
@@ -428,7 +437,7 @@ Result<uint64_t> eval_class_named(Realm* realm, uint32_t node, Env* env, JsStr* 
         uint32_t mflags = ast::ast_c(ast, m);
         uint32_t key_node = ast::ast_a(ast, m);
         if (kind == ast::CLASS_FIELD && (mflags & ast::MF_COMPUTED)) {
-            Result<uint64_t> k = member_key(realm, key_node, mflags, scope);
+            Result<uint64_t> k = member_key(realm, key_node, mflags, scope, feed, &feed_next);
             if (stop(realm, k)) return undef_of(realm, k.status);
             if (mflags & ast::MF_STATIC) {
                 st = gc::vec_push(static_keys.value, k.value);
@@ -444,7 +453,7 @@ Result<uint64_t> eval_class_named(Realm* realm, uint32_t node, Env* env, JsStr* 
         bool is_static = (mflags & ast::MF_STATIC) != 0;
         bool is_private = is_private_node(ast, key_node, mflags);
         bool hidden = is_private;
-        Result<uint64_t> k = member_key(realm, key_node, mflags, scope);
+        Result<uint64_t> k = member_key(realm, key_node, mflags, scope, feed, &feed_next);
         if (stop(realm, k)) return undef_of(realm, k.status);
         bool plain_name = !(mflags & ast::MF_COMPUTED) && ast::ast_kind(ast, key_node) == ast::IDENTIFIER &&
                           !(mflags & (ast::MF_GETTER | ast::MF_SETTER));
@@ -505,7 +514,7 @@ Result<uint64_t> eval_class_named(Realm* realm, uint32_t node, Env* env, JsStr* 
         uint32_t key_node = ast::ast_a(ast, m);
         Result<uint64_t> k{STATUS_OK, 0};
         if (mflags & ast::MF_COMPUTED) k.value = gc::vec_get(static_keys.value, static_next++);
-        else k = member_key(realm, key_node, mflags, scope);
+        else k = member_key(realm, key_node, mflags, scope, feed, &feed_next);
         if (stop(realm, k)) return undef_of(realm, k.status);
         Result<uint64_t> v = field_value(realm, m, k.value, home, scope, val::as_value(f));
         if (stop(realm, v)) return undef_of(realm, v.status);
@@ -555,7 +564,7 @@ Result<uint8_t> init_instance_fields(Realm* realm, JsObj* ctor, uint64_t obj) {
             if (!val::is_smi(w)) return {STATUS_OK, 1};  // a record that does not match its class
             k.value = uint64_t(val::smi_int(w));
         } else {
-            k = member_key(realm, key_node, mflags, scope);
+            k = member_key(realm, key_node, mflags, scope, nullptr, nullptr);
         }
         if (stop(realm, k)) return {k.status, 0};
         Result<uint64_t> v = field_value(realm, m, k.value, ctor, scope, obj);

@@ -154,6 +154,25 @@ Result<uint64_t> eval_update(Realm* realm, uint32_t node, val::Env* env) {
         old = eval_node(realm, target, env);
     }
     if (stop(realm, old)) return undef_of(realm, old.status);
+    uint64_t before = 0;
+    Result<uint64_t> next = update_step(realm, old.value, inc, &before);
+    if (stop(realm, next)) return undef_of(realm, next.status);
+    uint64_t after = next.value;
+    uint8_t strict = uint8_t(is_strict_env(realm, env));
+    Result<uint8_t> w{STATUS_OK, 0};
+    if (is_member) {
+        w = m.hidden ? private_set(realm, m.object, m.key, after) : set_prop(realm, m.object, m.key, after, strict);
+    } else if (holder != nullptr) {
+        w = with_holder_set(realm, holder, name, after, strict);
+    } else {
+        w = assign_name(realm, env, name, after, strict);
+    }
+    if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
+    return {STATUS_OK, prefix ? after : before};
+}
+
+Result<uint64_t> update_step(Realm* realm, uint64_t old_value, bool inc, uint64_t* before_out) {
+    Result<uint64_t> old{STATUS_OK, old_value};
     uint64_t before, after;
     if (val::is_object(old.value)) {
         old = to_numeric(realm, old.value);
@@ -183,17 +202,8 @@ Result<uint64_t> eval_update(Realm* realm, uint32_t node, val::Env* env) {
         before = b.value;
         after = a.value;
     }
-    uint8_t strict = uint8_t(is_strict_env(realm, env));
-    Result<uint8_t> w{STATUS_OK, 0};
-    if (is_member) {
-        w = m.hidden ? private_set(realm, m.object, m.key, after) : set_prop(realm, m.object, m.key, after, strict);
-    } else if (holder != nullptr) {
-        w = with_holder_set(realm, holder, name, after, strict);
-    } else {
-        w = assign_name(realm, env, name, after, strict);
-    }
-    if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
-    return {STATUS_OK, prefix ? after : before};
+    *before_out = before;
+    return {STATUS_OK, after};
 }
 
 }  // namespace interp

@@ -180,17 +180,8 @@ uint32_t freeze_template_array(Realm* realm, JsObj* a) {
 
 }  // namespace
 
-Result<uint64_t> eval_tagged(Realm* realm, uint32_t node, val::Env* env) {
+Result<uint64_t> template_object(Realm* realm, uint32_t tmpl) {
     const AstStore& ast = *realm->ast;
-    uint32_t tag = ast::ast_a(ast, node), tmpl = ast::ast_b(ast, node);
-    uint64_t this_v = val::realm_undefined(realm);
-    Result<uint64_t> fn{STATUS_OK, 0};
-    if (ast::ast_kind(ast, tag) == ast::MEMBER) {
-        fn = eval_member(realm, tag, env, &this_v);
-    } else {
-        fn = eval_node(realm, tag, env);
-    }
-    if (stop(realm, fn)) return undef_of(realm, fn.status);
     Result<JsObj*> strings = val::array_new(realm);
     if (!strings.ok()) return undef_of(realm, strings.status);
     Result<JsObj*> raw = val::array_new(realm);
@@ -217,9 +208,26 @@ Result<uint64_t> eval_tagged(Realm* realm, uint32_t node, val::Env* env) {
     if (st == STATUS_OK) st = define_value(realm, strings.value, raw_key.value, val::as_value(raw.value), 0);
     if (st == STATUS_OK) st = freeze_template_array(realm, strings.value);
     if (st != STATUS_OK) return undef_of(realm, st);
+    return {STATUS_OK, val::as_value(strings.value)};
+}
+
+Result<uint64_t> eval_tagged(Realm* realm, uint32_t node, val::Env* env) {
+    const AstStore& ast = *realm->ast;
+    uint32_t tag = ast::ast_a(ast, node), tmpl = ast::ast_b(ast, node);
+    uint32_t subs = ast::ast_c(ast, tmpl), ns = ast::ast_d(ast, tmpl);
+    uint64_t this_v = val::realm_undefined(realm);
+    Result<uint64_t> fn{STATUS_OK, 0};
+    if (ast::ast_kind(ast, tag) == ast::MEMBER) {
+        fn = eval_member(realm, tag, env, &this_v);
+    } else {
+        fn = eval_node(realm, tag, env);
+    }
+    if (stop(realm, fn)) return undef_of(realm, fn.status);
+    Result<uint64_t> strings = template_object(realm, tmpl);
+    if (stop(realm, strings)) return undef_of(realm, strings.status);
     Result<Args*> args = args_new(realm);
     if (!args.ok()) return undef_of(realm, args.status);
-    st = gc::vec_push(args.value, val::as_value(strings.value));
+    uint32_t st = gc::vec_push(args.value, strings.value);
     if (st != STATUS_OK) return undef_of(realm, st);
     for (uint32_t i = 0; i < ns; i++) {
         Result<uint64_t> v = eval_node(realm, ast::ast_list_at(ast, subs, i), env);

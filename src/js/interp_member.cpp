@@ -138,10 +138,16 @@ JsObj* nearest_method(val::Env* env) {
     return nullptr;
 }
 
+Result<uint64_t> super_call_args(Realm* realm, Args* args, val::Env* env);
+
 Result<uint64_t> eval_super_call(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
     Result<Args*> args = eval_arguments(realm, ast::ast_b(ast, node), ast::ast_c(ast, node), env);
     if (!args.ok() || abrupt(realm)) return undef_of(realm, args.status);
+    return super_call_args(realm, args.value, env);
+}
+
+Result<uint64_t> super_call_args(Realm* realm, Args* args, val::Env* env) {
     JsObj* f = nearest_method(env);
     if (f == nullptr || f->slot_c == 0) {
         Result<uint64_t> t = throw_error(realm, ERR_TYPE, "'super' call outside a construct", 32);
@@ -156,7 +162,7 @@ Result<uint64_t> eval_super_call(Realm* realm, uint32_t node, val::Env* env) {
     const bool native_parent = pf != nullptr && pf->cls == val::CLS_NATIVE;
     uint64_t nt = native_parent ? new_target_of(realm, env) : parent;
     if (!val::is_object(nt)) nt = val::is_object(parent) ? parent : 0;
-    Result<uint64_t> r = call_internal(realm, parent, this_v, args.value, nt);
+    Result<uint64_t> r = call_internal(realm, parent, this_v, args, nt);
     if (stop(realm, r)) return undef_of(realm, r.status);
     // A bound or proxy parent constructs afresh rather than filling this, so its answer is not taken.
     const bool own_answer = pf != nullptr && (native_parent || pf->cls == val::CLS_FUNCTION || pf->cls == val::CLS_CLASS);
@@ -606,5 +612,7 @@ Result<uint64_t> callee_text(Realm* realm, uint32_t callee) {
     Result<JsStr*> s = val::str_of_name(realm, ast::ast_a(ast, name));
     return {s.status, s.ok() ? val::as_value(s.value) : 0};
 }
+
+Result<uint64_t> super_call_with(Realm* realm, Args* args, val::Env* env) { return super_call_args(realm, args, env); }
 
 }  // namespace interp

@@ -296,9 +296,45 @@ TEST_F(Gen, Expressions) {
          "function* g() { try { delete (yield); } catch (e) { print(e.message); } }"
          "var it = g(); it.next();",
          "yield inside delete is not supported   \n"},
-        {"a tagged template with a yield inside is refused",
-         "function* g() { try { String.raw`${yield}`; } catch (e) { print(e.message); } } g().next();",
-         "yield or await in this position is not supporte\n"},
+        {"tagged templates with yields: the tag's this and the template object are fixed first",
+         "var t = { id: 'I', tag(x, a, b) { return this.id + x.raw.join('|') + a + b; } };"
+         "function* g() { print(String.raw`a${yield}b${1 + 1}c`, t.tag`p${yield}q${yield}`); }"
+         "var it = g(); it.next(); it.next('X'); it.next('Y'); it.next('Z');",
+         "aXb2c Ip|q|YZ\n"},
+        {"++ and -- of members whose key yields, prefix and postfix",
+         "function* g() { var o = { n: 1 }; var a = o[yield]++; var b = --o[yield]; print(a, b, o.n); }"
+         "var it = g(); it.next(); it.next('n'); it.next('n');",
+         "1 1 1\n"},
+        {"super() with an awaited argument in an async arrow of a derived constructor",
+         "class B { constructor(v) { this.v = v; } }"
+         "class D extends B { constructor() { (async () => { super(await 5); print(this.v); })(); } } new D();",
+         "5\n"},
+        {"patterns with yields in defaults, computed keys, member targets and nested patterns",
+         "var o = {}; function* g() { var x, y, r; [x = yield 'd', [o[yield 'k']]] = [undefined, [5]];"
+         " ({ [yield 'c']: y, ...r } = { p: 1, q: 2 }); var [a, { b = yield 'v' }] = [7, {}];"
+         " print(x, JSON.stringify(o), y, JSON.stringify(r), a, b); }"
+         "var it = g(), v; while (!(v = it.next(v && v.value === 'd' ? 'D' : v && v.value === 'c' ? 'p' : 'K')).done);",
+         "D {\"K\":5} 1 {\"q\":2} 7 K\n"},
+        {"an assignment to a member whose key yields evaluates object and key before the value",
+         "var log = []; var o = { set k(v) { log.push('set ' + v); } };"
+         "function* g() { (log.push('obj'), o)[yield] = (log.push('val'), 1); o.n = 1; o[yield] += 2;"
+         " print(log.join(), o.n); }"
+         "var it = g(); it.next(); it.next('k'); it.next('n');",
+         "obj,val,set 1 3\n"},
+        {"return at a yield inside an array pattern closes its iterator",
+         "var closed = 0; var iter = { [Symbol.iterator]() { return this; }, next() { return { done: false }; },"
+         " return() { closed++; return {}; } };"
+         "function* g() { var x; [ x = yield ] = iter; } var it = g(); it.next(); it.return(); print(closed);",
+         "1\n"},
+        {"for-of heads that destructure with a yield",
+         "function* g() { var x; for ([x = yield 'd'] of [[], [2]]) print(x); } var it = g(); it.next(); it.next(1);",
+         "1\n2\n"},
+        {"class heritage and computed keys with yields, in source order",
+         "function B() {} B.prototype.b = 'b';"
+         "function* g() { var C = class extends (yield 'h') { [yield 'm']() { return 'm'; } static [yield 's'] = 1;"
+         " get [yield 'a']() { return 'a'; } }; var c = new C(); print(c.b, c.m(), C.s, c.a, Object.keys(C)); }"
+         "var it = g(); var v = it.next(); while (!v.done) v = it.next(v.value === 'h' ? B : v.value);",
+         "b m 1 a s\n"},
         {"an optional chain cut before its suspension",
          "var a; function* g() { print(a?.b(yield 'no').c); } print(g().next().done);",
          "undefined\ntrue\n"},
