@@ -38,6 +38,12 @@ struct ImageStore {
     Buf base;
     Buf scratch;  // the walks' resolved addresses and attribute texts
     const FontSet* font;  // the page's fonts, for text in SVG images; null draws no text
+    // An SVG entry keeps its document and is drawn only when painted: at the device size of the
+    // box that shows it (svg_sized, the last size asked for), or at its own size into the entry
+    // when something reads its pixels (img_raster). Its entry holds the size and density of that
+    // own-size raster from the start, with no pixels.
+    Buf svg_src[IMG_STORE_MAX];
+    Image svg_sized[IMG_STORE_MAX];
 };
 
 namespace images {
@@ -53,6 +59,15 @@ int64_t img_store_add(ImageStore& s, const uint8_t* url, uint64_t url_len, const
 int64_t img_store_find(const ImageStore& s, const uint8_t* url, uint64_t url_len);
 uint32_t same_url(const ImageStore& s, uint64_t i, const uint8_t* url, uint64_t url_len);
 Image* img_at(ImageStore& s, int64_t i);
+// img_at with the pixels drawn: an SVG entry not yet drawn is drawn at its own size first; null
+// when that fails.
+Image* img_raster(ImageStore& s, int64_t i);
+// The entry of an SVG image of a live store that keeps its document, with that store; -1 for
+// any other image.
+int64_t svg_entry(const Image* image, ImageStore** store);
+// The SVG image drawn at w x h pixels (kept until another size is asked for); null when the
+// image is no SVG entry or cannot be drawn.
+const Image* svg_at_size(const Image* image, uint64_t w, uint64_t h);
 uint64_t img_width(const ImageStore& s, int64_t i);
 uint64_t img_height(const ImageStore& s, int64_t i);
 uint64_t img_store_count(const ImageStore& s);
