@@ -230,6 +230,21 @@ TEST(Image, SizedImagesAreDrawnAtTheirDeviceSize) {
     EXPECT_EQ(h.px(2, 2), argb(255, 0, 255, 0));
     EXPECT_EQ(h.px(3, 2), argb(255, 255, 0, 0));
     EXPECT_EQ(h.px(21, 13), argb(255, 255, 0, 0));
+    // A tiled command asks for one tile's device size and repeats it.
+    PainterHolder t(60, 40);
+    painter::painter_set_scale(*t, 2);
+    Cmd* tc = image_cmd(0, 0, 10, 6);
+    tc->variant = display::VARIANT_TILE_X;
+    tc->aux1 = c->aux1;
+    tc->clip_x0 = 0, tc->clip_y0 = 0, tc->clip_x1 = 30, tc->clip_y1 = 6;
+    DisplayList* tl = display::dl_new().value;
+    ASSERT_EQ(display::dl_push(tl, tc), 0u);
+    g_asked_w = 0;
+    painter::painter_run(*t, tl);
+    EXPECT_EQ(g_asked_w, 20);
+    EXPECT_EQ(t.px(0, 0), argb(255, 0, 255, 0));
+    EXPECT_EQ(t.px(21, 5), argb(255, 255, 0, 0));  // the second tile starts over at column 0
+    EXPECT_EQ(t.px(20, 5), argb(255, 0, 255, 0));
     // Another size is declined: the image's own pixels are scaled.
     painter::painter_set_scale(*h, 1);
     painter::painter_run(*h, l);
