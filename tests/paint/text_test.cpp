@@ -601,6 +601,21 @@ TEST(TextPaint, CachedShadowMatchesGeneralPath) {
         // Unblurred edges may move by a quarter pixel; blurred ones differ by rounding alone.
         EXPECT_LE(worst, blur == 0 ? 160 : 8) << "blur " << blur;
     }
+    // Under a translation the shadow is the untransformed one moved by it.
+    PainterHolder moved(240, 120), plain(240, 120);
+    painter::painter_set_font(*moved, s.get());
+    painter::painter_set_font(*plain, s.get());
+    TextCmd a(U"Shadowed", 12, 60, 18, 0xC0000000), b(U"Shadowed", 17, 67, 18, 0xC0000000);
+    for (TextCmd* t : {&a, &b}) {
+        t->cmd->variant = display::VARIANT_TEXT_SHADOW;
+        t->cmd->aux1 = 5;
+    }
+    const double m[6] = {1, 0, 0, 1, 5, 7};
+    for (int i = 0; i < 6; i++) a.cmd->transform[i] = m[i];
+    a.cmd->has_transform = 1;
+    paint(*moved, a.cmd);
+    paint(*plain, b.cmd);
+    EXPECT_EQ(pixels(*moved), pixels(*plain));
 }
 
 // Soft hyphens draw nothing and keep kerning; the cache path and the general path agree.
