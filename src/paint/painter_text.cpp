@@ -804,7 +804,7 @@ constexpr int64_t SHADOW_BOX_MAX = 39;
 // `pre` (n + 2r + 2 values): each window's sum is the difference of two of them, which leaves
 // only the prefix sums' additions in sequence. Cells beyond the ends are 0; the sums wrap
 // modulo 2^32, which the differences undo.
-inline void box_row(uint32_t* row, int64_t n, int64_t r, uint32_t* pre) {
+__attribute__((always_inline)) inline void box_row(uint32_t* row, int64_t n, int64_t r, uint32_t* pre) {
     for (int64_t i = 0; i <= r; i++) pre[i] = 0;
     uint32_t* P = pre + r + 1;  // P[j] = row[0] + ... + row[j]
     int64_t j = 0;
@@ -828,8 +828,8 @@ inline void box_row(uint32_t* row, int64_t n, int64_t r, uint32_t* pre) {
 
 // Three vertical box passes of radius r over columns [x0, x1) of an h-row block of stride ww,
 // from src into mid and back, the result in mid; one running sum per column in `sum`.
-void box3_columns(uint32_t* src, uint32_t* mid, int64_t ww, int64_t h, int64_t x0, int64_t x1, int64_t r,
-                  uint32_t* sum) {
+__attribute__((always_inline)) inline void box3_columns(uint32_t* src, uint32_t* mid, int64_t ww, int64_t h,
+                                                        int64_t x0, int64_t x1, int64_t r, uint32_t* sum) {
     uint32_t* in[3] = {src, mid, src};
     uint32_t* out[3] = {mid, src, mid};
     const int64_t n = x1 - x0;
@@ -863,6 +863,57 @@ void box3_columns(uint32_t* src, uint32_t* mid, int64_t ww, int64_t h, int64_t x
                 for (int64_t i = 0; i < n; i++) row[i] = sum[i];
         }
     }
+}
+
+// The blur of a text shadow's block: the rows with ink [ink_y0, ink_y1) of gat (bytes) along
+// columns [hx0, hx1) into acc, the column passes over rows [vy0, vy1) into mid, and the ow x oh
+// bytes from (ox, oy) into out. Rows of acc in [vy0, vy1) without ink are zeroed.
+struct ShadowBlur {
+    uint32_t* acc;
+    const uint8_t* gat;
+    uint32_t* mid;
+    uint32_t* pre;
+    uint8_t* out;
+    int64_t ww, r, hx0, hx1, vy0, vy1, ink_y0, ink_y1, ox, oy, ow, oh;
+};
+
+__attribute__((always_inline)) inline void shadow_blur_body(const ShadowBlur& j) {
+    const double d = double(2 * j.r + 1), d3 = d * d * d;
+    // The row sums (below 2^24) are brought to 4 fraction bits, so that the column sums stay
+    // below 2^31; float arithmetic (no fused steps), the same for every window and either path.
+    const float to12 = float(16.0 / d3), to8 = float(1.0 / (16.0 * d3));
+    const int64_t ww = j.ww, hn = j.hx1 - j.hx0;
+    for (int64_t y = j.vy0; y < j.vy1; y++) {
+        uint32_t* row = j.acc + y * ww + j.hx0;
+        if (y < j.ink_y0 || y >= j.ink_y1) {
+            __builtin_memset(row, 0, size_t(hn) * 4);
+            continue;
+        }
+        const uint8_t* g = j.gat + y * ww + j.hx0;
+        for (int64_t i = 0; i < hn; i++) row[i] = g[i];
+        for (int pass = 0; pass < 3; pass++) box_row(row, hn, j.r, j.pre);
+        int32_t* v = reinterpret_cast<int32_t*>(row);
+        for (int64_t i = 0; i < hn; i++) v[i] = int32_t(float(v[i]) * to12 + 0.5f);
+    }
+    box3_columns(j.acc + j.vy0 * ww, j.mid + j.vy0 * ww, ww, j.vy1 - j.vy0, j.hx0, j.hx1, j.r, j.pre);
+    for (int64_t y = 0; y < j.oh; y++) {
+        const int32_t* row = reinterpret_cast<const int32_t*>(j.mid + (j.oy + y) * ww + j.ox);
+        uint8_t* o = j.out + y * j.ow;
+        for (int64_t x = 0; x < j.ow; x++) o[x] = uint8_t(int32_t(float(row[x]) * to8 + 0.5f));
+    }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void shadow_blur_avx2(const ShadowBlur& j) { shadow_blur_body(j); }
+#endif
+
+// The blur in the widest vectors the processor has; the same values either way.
+void shadow_blur(const ShadowBlur& j) {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return shadow_blur_avx2(j);
+#endif
+    shadow_blur_body(j);
 }
 
 // A text shadow through the cache: the run's glyph masks are gathered into one coverage block
@@ -969,28 +1020,9 @@ bool paint_shadow_cached(Painter& p, const RunCtx& c, int64_t k, int64_t ex0, in
     const int64_t ow = ox1 - ox0, oh = oy1 - oy0;
     uint8_t* out = p.color_buf;
     if (r > 0) {
-        const double d = double(2 * r + 1), d3 = d * d * d;
-        uint32_t* pre = reinterpret_cast<uint32_t*>(p.line_buf);
-        const float to12 = float(16.0 / d3), to8 = float(1.0 / (16.0 * d3));
-        const int64_t hn = hx1 - hx0;
-        for (int64_t y = vy0; y < vy1; y++) {
-            uint32_t* row = acc + y * ww + hx0;
-            if (y < ink_y0 || y >= ink_y1) {
-                __builtin_memset(row, 0, size_t(hn) * 4);
-                continue;
-            }
-            const uint8_t* g = gat + y * ww + hx0;
-            for (int64_t i = 0; i < hn; i++) row[i] = g[i];
-            for (int pass = 0; pass < 3; pass++) box_row(row, hn, r, pre);
-            int32_t* v = reinterpret_cast<int32_t*>(row);
-            for (int64_t i = 0; i < hn; i++) v[i] = int32_t(float(v[i]) * to12 + 0.5f);
-        }
-        box3_columns(acc + vy0 * ww, mid + vy0 * ww, ww, vy1 - vy0, hx0, hx1, r, pre);
-        for (int64_t y = 0; y < oh; y++) {
-            const int32_t* row = reinterpret_cast<const int32_t*>(mid + (oy0 - wy0 + y) * ww + (ox0 - wx0));
-            uint8_t* o = out + y * ow;
-            for (int64_t x = 0; x < ow; x++) o[x] = uint8_t(int32_t(float(row[x]) * to8 + 0.5f));
-        }
+        const ShadowBlur j{acc, gat, mid, reinterpret_cast<uint32_t*>(p.line_buf), out, ww, r, hx0, hx1, vy0, vy1,
+                           ink_y0, ink_y1, ox0 - wx0, oy0 - wy0, ow, oh};
+        shadow_blur(j);
     } else {
         for (int64_t y = 0; y < oh; y++)
             __builtin_memcpy(out + y * ow, gat + (oy0 - wy0 + y) * ww + (ox0 - wx0), size_t(ow));
