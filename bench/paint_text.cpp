@@ -1,6 +1,6 @@
 // Text painting of a text-heavy 1280 x 800 viewport (DejaVu Sans 16 px, 50 lines of about 180
 // characters): full repaints through the glyph cache with its hit rate, a first paint into an
-// empty cache, the general path (every glyph rasterised), and blurred text shadows. When cairo
+// empty cache, the identity transform, rotated and scaled repaints, and blurred text shadows. When cairo
 // is installed (benchmark only) it draws the same lines with its own text API in the same run.
 #include <benchmark/benchmark.h>
 
@@ -31,6 +31,11 @@ constexpr int64_t W = 1280, H = 800;
 constexpr int LINES = 50;
 constexpr double SIZE = 13, LEAD = 16;
 
+// The transforms of the rotated and scaled repaints (a b c d e f, x' = a x + c y + e): 3 degrees
+// about the top left corner, and 1.25 times.
+const double ROTATED[6] = {0.9986295347545738, 0.05233595624294383, -0.05233595624294383, 0.9986295347545738, 20, 0};
+const double SCALED[6] = {1.25, 0, 0, 1.25, 0, 0};
+
 const char* const WORDS =
     "The quick brown fox jumps over the lazy dog while painters count glyphs, kerning pairs "
     "and quarter-pixel phases; Sphinx of black quartz, judge my vow! 0123456789 (AVAWAY) ";
@@ -52,6 +57,8 @@ struct Page {
     DisplayList* list = nullptr;
     DisplayList* shadows = nullptr;
     DisplayList* general = nullptr;
+    DisplayList* rotated = nullptr;
+    DisplayList* scaled = nullptr;
     bool ok = false;
 };
 
@@ -68,11 +75,16 @@ Page& page() {
     pg.style.font_size = SIZE;
     // The lists and text nodes live outside the scanned stack: they are made roots (once the
     // first allocation has set the heap up).
-    DisplayList* lists[3] = {display::dl_new().value, display::dl_new().value, display::dl_new().value};
-    if (gc::root_add(&pg.list) || gc::root_add(&pg.shadows) || gc::root_add(&pg.general)) return pg;
+    DisplayList* lists[5] = {display::dl_new().value, display::dl_new().value, display::dl_new().value,
+                             display::dl_new().value, display::dl_new().value};
+    if (gc::root_add(&pg.list) || gc::root_add(&pg.shadows) || gc::root_add(&pg.general) ||
+        gc::root_add(&pg.rotated) || gc::root_add(&pg.scaled))
+        return pg;
     pg.list = lists[0];
     pg.shadows = lists[1];
     pg.general = lists[2];
+    pg.rotated = lists[3];
+    pg.scaled = lists[4];
     for (int i = 0; i < LINES; i++) {
         std::string t = line_text(i);
         std::vector<uint32_t> units(t.begin(), t.end());
@@ -83,7 +95,7 @@ Page& page() {
         box->style = &pg.style;
         auto run = std::make_unique<TextRun>(
             TextRun{box.get(), &pg.style, 4.0, 13.0 + LEAD * i, double(W), 0, uint32_t(units.size())});
-        for (int kind = 0; kind < 3; kind++) {
+        for (int kind = 0; kind < 5; kind++) {
             Cmd* c = display::cmd_new(display::CMD_TEXT).value;
             c->style = &pg.style;
             c->box = box.get();
@@ -102,6 +114,11 @@ Page& page() {
                 for (int j = 0; j < 6; j++) c->transform[j] = id[j];
                 c->has_transform = 1;
                 l = pg.general;
+            } else if (kind >= 3) {
+                const double* m = kind == 3 ? ROTATED : SCALED;
+                for (int j = 0; j < 6; j++) c->transform[j] = m[j];
+                c->has_transform = 1;
+                l = kind == 3 ? pg.rotated : pg.scaled;
             }
             if (display::dl_push(l, c) != 0) return pg;
         }
@@ -157,6 +174,27 @@ void BM_TextGeneralPath(benchmark::State& state) {
     state.counters["glyphs/s"] =
         benchmark::Counter(double(glyph_count()) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+// Repaints of the page under a transform with a linear part: the glyphs are cached under it.
+void transformed(benchmark::State& state, DisplayList* Page::*which) {
+    Page& pg = page();
+    if (!pg.ok) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    canvas::canvas_clear(pg.p->canvas, 0xFFFFFFFF);
+    painter::painter_run(*pg.p, pg.*which);
+    for (auto _ : state) {
+        canvas::canvas_clear(pg.p->canvas, 0xFFFFFFFF);
+        painter::painter_run(*pg.p, pg.*which);
+        benchmark::DoNotOptimize(pg.p->canvas.pixels);
+    }
+    state.counters["glyphs/s"] =
+        benchmark::Counter(double(glyph_count()) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_TextRotated(benchmark::State& state) { transformed(state, &Page::rotated); }
+void BM_TextScaled(benchmark::State& state) { transformed(state, &Page::scaled); }
 
 void BM_TextShadowBlur4(benchmark::State& state) {
     Page& pg = page();
@@ -217,10 +255,13 @@ BENCHMARK(BM_TextLongRun)->Arg(1 << 19)->Arg(1 << 20)->Unit(benchmark::kMillisec
 BENCHMARK(BM_TextRepaintCached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextPaintEmptyCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextGeneralPath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextRotated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextScaled)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextShadowBlur4)->Unit(benchmark::kMillisecond);
 
 #ifdef TAMREL_HAVE_CAIRO
-void BM_CairoShowText(benchmark::State& state) {
+// The same lines through cairo's text API, optionally under one of the transforms above.
+void cairo_text(benchmark::State& state, const double* m) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(W), int(H));
     cairo_t* cr = cairo_create(s);
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
@@ -228,8 +269,14 @@ void BM_CairoShowText(benchmark::State& state) {
     std::vector<std::string> lines;
     for (int i = 0; i < LINES; i++) lines.push_back(line_text(i));
     for (auto _ : state) {
+        cairo_identity_matrix(cr);
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
+        if (m) {
+            cairo_matrix_t cm;
+            cairo_matrix_init(&cm, m[0], m[1], m[2], m[3], m[4], m[5]);
+            cairo_set_matrix(cr, &cm);
+        }
         cairo_set_source_rgb(cr, 0.125, 0.125, 0.125);
         for (int i = 0; i < LINES; i++) {
             cairo_move_to(cr, 4.0, 13.0 + LEAD * i);
@@ -242,7 +289,12 @@ void BM_CairoShowText(benchmark::State& state) {
     cairo_destroy(cr);
     cairo_surface_destroy(s);
 }
+void BM_CairoShowText(benchmark::State& state) { cairo_text(state, nullptr); }
+void BM_CairoShowTextRotated(benchmark::State& state) { cairo_text(state, ROTATED); }
+void BM_CairoShowTextScaled(benchmark::State& state) { cairo_text(state, SCALED); }
 BENCHMARK(BM_CairoShowText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoShowTextRotated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoShowTextScaled)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Arbitrary bytes as an SVG image through the whole renderer: XML reader, style sheets, walk,
 // gradients, shapes, strokes and text (with DejaVu Sans when it is installed). The first byte
 // chooses a raster of at most 64 x 64 pixels; the rest is the document. The image must come out
-// finished at that size or not at all.
+// finished at that size or not at all, and the size measured without drawing must be one it
+// could draw.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -40,5 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(ok == img.ok);
     if (ok) check(img.width == w && img.height == h && img.pixels != nullptr);
     png::image_free(img);
+    // Measured without drawing: a size the renderer could draw, or none.
+    uint64_t mw = 0, mh = 0, md = 0;
+    if (image::svg_masse(data + 1, size - 1, mw, mh, md))
+        check(mw >= 1 && mh >= 1 && mw <= uint64_t(image::SVG_SEITE_MAX) && mh <= uint64_t(image::SVG_SEITE_MAX) &&
+              (md == 0 || md == 3));
     return 0;
 }

@@ -32,8 +32,31 @@ bool lower_is(const uint8_t* p, const char* s, uint64_t n) {
     return true;
 }
 
-// Sniffs the bytes and decodes them with the first decoder that claims them.
-uint32_t decode_any(const uint8_t* data, uint64_t len, Image& img, const FontSet* font) {
+// The stores that keep SVG documents, for the painter's look-ups by image; a store enters on
+// its first SVG and leaves when freed.
+constexpr uint64_t SVG_STORES_MAX = 8;
+ImageStore* g_svg_stores[SVG_STORES_MAX] = {};
+
+bool svg_store_enter(ImageStore& s) {
+    for (ImageStore* t : g_svg_stores)
+        if (t == &s) return true;
+    for (ImageStore*& t : g_svg_stores)
+        if (!t) {
+            t = &s;
+            return true;
+        }
+    return false;
+}
+
+void svg_forget(ImageStore& s, uint64_t i) {
+    mem::buf_free(s.svg_src[i]);
+    png::image_free(s.svg_sized[i]);
+    png::image_new(s.svg_sized[i]);
+}
+
+// Sniffs the bytes and decodes them with the first decoder that claims them; an SVG document is
+// drawn at its own size.
+uint32_t decode_raster(const uint8_t* data, uint64_t len, Image& img, const FontSet* font) {
     if (image::ist_svg(data, len)) return image::svg_zu_bild_gross(data, len, img, font, 0, 0) ? 1 : 0;
     if (jpeg::jpeg_sniff(data, len)) {
         uint32_t reason = 0;
@@ -46,13 +69,35 @@ uint32_t decode_any(const uint8_t* data, uint64_t len, Image& img, const FontSet
     return png::decode_png(data, len, img);
 }
 
+// Entry i from its bytes. An SVG document is only measured and kept, to be drawn when painted (at
+// the size it is shown); where it cannot be kept it is drawn at its own size at once.
+uint32_t decode_any(ImageStore& s, uint64_t i, const uint8_t* data, uint64_t len) {
+    Image& img = s.entries[i];
+    if (image::ist_svg(data, len) && svg_store_enter(s)) {
+        uint64_t w = 0, h = 0, d = 0;
+        mem::buf_append(s.svg_src[i], data, len);
+        if (s.svg_src[i].len == len) {
+            if (!image::svg_masse(data, len, w, h, d)) {
+                svg_forget(s, i);
+                return 0;
+            }
+            img.width = w, img.height = h, img.density = d;
+            img.pixels = nullptr, img.capacity = 0;
+            img.ok = 1;
+            return 1;
+        }
+        svg_forget(s, i);
+    }
+    return decode_raster(data, len, img, s.font);
+}
+
 // Decodes a PNG, JPEG or WebP file at tw x th (its own size or a smaller one): PNG shrinks row by
 // row as it inflates, so the whole raster never exists; the others shrink after their decode.
 uint32_t decode_klein(const uint8_t* data, uint64_t len, Image& img, uint64_t tw, uint64_t th) {
     if (len >= 8 && data[0] == 0x89 && data[1] == 'P') return png::decode_png_klein(data, len, img, tw, th);
     Image full;
     png::image_new(full);
-    if (!decode_any(data, len, full, nullptr) || !full.ok) {
+    if (!decode_raster(data, len, full, nullptr) || !full.ok) {
         png::image_free(full);
         return 0;
     }
@@ -151,6 +196,10 @@ ImageStore& img_store_new(ImageStore& s) {
     s.pend_bytes = Buf{nullptr, 0, 0};
     s.base = Buf{nullptr, 0, 0};
     s.scratch = Buf{nullptr, 0, 0};
+    for (uint64_t i = 0; i < IMG_STORE_MAX; i++) {
+        s.svg_src[i] = Buf{nullptr, 0, 0};
+        png::image_new(s.svg_sized[i]);
+    }
     s.font = nullptr;
     s.count = 0;
     s.pend_count = 0;
@@ -237,9 +286,10 @@ int64_t img_store_add(ImageStore& s, const uint8_t* url, uint64_t url_len, const
         }
         mem::buf_free(s.src[i]);  // no memory to keep it: decoded now
     }
-    uint32_t ok = data && len ? decode_any(data, len, s.entries[i], s.font) : 0;
+    uint32_t ok = data && len ? decode_any(s, i, data, len) : 0;
     if (!ok || !s.entries[i].ok) {
         png::image_free(s.entries[i]);  // nothing half-decoded stays
+        svg_forget(s, i);
         ok = 0;
     }
     s.decoded[i] = ok ? IMG_DECODED : IMG_NONE;
@@ -256,6 +306,44 @@ Image* img_at(ImageStore& s, int64_t i) {
 Image* img_slot(ImageStore& s, int64_t i) {
     if (i < 0 || uint64_t(i) >= s.count || s.decoded[i] == IMG_NONE) return nullptr;
     return &s.entries[i];
+}
+
+Image* img_raster(ImageStore& s, int64_t i) {
+    Image* img = img_at(s, i);
+    if (!img || img->pixels || s.svg_src[i].len == 0) return img;
+    Image drawn{};
+    if (!image::svg_zu_bild_gross(s.svg_src[i].ptr, s.svg_src[i].len, drawn, s.font, 0, 0)) return nullptr;
+    // The entry keeps its place (boxes point at it) and takes the pixels.
+    *img = drawn;
+    return img;
+}
+
+int64_t svg_entry(const Image* image, ImageStore** store) {
+    if (!image) return -1;
+    const uintptr_t a = reinterpret_cast<uintptr_t>(image);
+    for (ImageStore* s : g_svg_stores) {
+        if (!s) continue;
+        const uintptr_t e = reinterpret_cast<uintptr_t>(&s->entries[0]);
+        if (a < e || a >= e + sizeof s->entries || (a - e) % sizeof(Image) != 0) continue;
+        const uint64_t i = (a - e) / sizeof(Image);
+        if (i >= s->count || !s->decoded[i] || s->svg_src[i].len == 0) return -1;
+        if (store) *store = s;
+        return int64_t(i);
+    }
+    return -1;
+}
+
+const Image* svg_at_size(const Image* image, uint64_t w, uint64_t h) {
+    ImageStore* s = nullptr;
+    const int64_t i = svg_entry(image, &s);
+    if (i < 0 || w == 0 || h == 0) return nullptr;
+    Image& sized = s->svg_sized[i];
+    if (sized.ok && sized.pixels && sized.width == w && sized.height == h) return &sized;
+    Image drawn{};
+    if (!image::svg_zu_bild_gross(s->svg_src[i].ptr, s->svg_src[i].len, drawn, s->font, w, h)) return nullptr;
+    png::image_free(sized);
+    sized = drawn;
+    return &sized;
 }
 
 uint64_t img_width(const ImageStore& s, int64_t i) {
@@ -368,6 +456,7 @@ void img_store_reset(ImageStore& s) {
         png::image_free(s.entries[i]);
         mem::buf_free(s.src[i]);
         s.decoded[i] = IMG_NONE;
+        svg_forget(s, i);
     }
     s.count = 0;
     s.pend_count = 0;
@@ -381,7 +470,10 @@ void img_store_free(ImageStore& s) {
         png::image_free(s.entries[i]);
         mem::buf_free(s.src[i]);
         s.decoded[i] = IMG_NONE;
+        svg_forget(s, i);
     }
+    for (ImageStore*& t : g_svg_stores)
+        if (t == &s) t = nullptr;
     s.count = 0;
     s.pend_count = 0;
     mem::buf_free(s.url_bytes);

@@ -65,6 +65,12 @@ struct ImageStore {
     // farthest from the view are let go (the entry waits again, its file kept) and quiet turns
     // decode no more. Images in view are decoded whatever it says.
     uint64_t budget;
+    // An SVG entry keeps its document and is drawn only when painted: at the device size of the
+    // box that shows it (svg_sized, the last size asked for), or at its own size into the entry
+    // when something reads its pixels (img_raster). Its entry holds the size and density of that
+    // own-size raster from the start, with no pixels.
+    Buf svg_src[IMG_STORE_MAX];
+    Image svg_sized[IMG_STORE_MAX];
 };
 
 namespace images {
@@ -84,6 +90,15 @@ Image* img_at(ImageStore& s, int64_t i);
 // Where a box finds the entry's image: the decoded one, or for a waiting entry the record its
 // decode fills in place (not ok until then), so that a repaint shows it without a relayout.
 Image* img_slot(ImageStore& s, int64_t i);
+// img_at with the pixels drawn: an SVG entry not yet drawn is drawn at its own size first; null
+// when that fails.
+Image* img_raster(ImageStore& s, int64_t i);
+// The entry of an SVG image of a live store that keeps its document, with that store; -1 for
+// any other image.
+int64_t svg_entry(const Image* image, ImageStore** store);
+// The SVG image drawn at w x h pixels (kept until another size is asked for); null when the
+// image is no SVG entry or cannot be drawn.
+const Image* svg_at_size(const Image* image, uint64_t w, uint64_t h);
 uint64_t img_width(const ImageStore& s, int64_t i);
 uint64_t img_height(const ImageStore& s, int64_t i);
 uint64_t img_store_count(const ImageStore& s);

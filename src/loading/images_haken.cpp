@@ -25,6 +25,10 @@ void scheibe(uint64_t budget, void (*hook)()) {
 }
 
 bool sicht(const Image* image, painter::ImageView& out) {
+    // An SVG entry not drawn yet is drawn at its own size for whoever reads its pixels.
+    ImageStore* store = nullptr;
+    const int64_t svg = image && !image->pixels ? svg_entry(image, &store) : -1;
+    if (svg >= 0) image = img_raster(*store, svg);
     if (!image || !png::image_ok(*image) || !image->pixels || image->width == 0 || image->height == 0 ||
         image->width > uint64_t(INT64_MAX) / 4 || image->height > uint64_t(INT64_MAX) / 4)
         return false;
@@ -35,6 +39,12 @@ bool sicht(const Image* image, painter::ImageView& out) {
     out.ok = true;
     out.density = image->density >= 2 ? image->density : 1;
     return true;
+}
+
+// The SVG image drawn at the device size it is shown at.
+bool sicht_gross(const Image* image, int64_t w, int64_t h, painter::ImageView& out) {
+    if (w <= 0 || h <= 0) return false;
+    return sicht(svg_at_size(image, uint64_t(w), uint64_t(h)), out);
 }
 
 bool glyph_decode(const uint8_t* data, uint64_t len, GlyphPixels* out) {
@@ -63,6 +73,7 @@ void glyph_release(GlyphPixels* px) {
 void img_haken_einsetzen() {
     page::page_bilder_setzen(anhaengen, sammeln, scheibe);
     painter::image_view_setzen(sicht);
+    painter::image_sized_setzen(sicht_gross);
     painter::painter_glyph_decoder_setzen(glyph_decode, glyph_release);
 }
 

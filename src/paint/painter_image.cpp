@@ -10,6 +10,10 @@ namespace {
 
 uint32_t g_imgfast = 1;
 ImageViewFn g_view = nullptr;
+ImageSizedFn g_sized = nullptr;
+// Device sizes up to which an image that can be drawn at any size is drawn at the size shown.
+constexpr int64_t SIZED_SIDE_MAX = 2048;
+constexpr int64_t SIZED_PIXELS_MAX = 4194304;
 
 struct Tap {
     int64_t i0, i1;
@@ -48,6 +52,7 @@ bool image_view(const Image* image, ImageView& out) {
 }
 
 void image_view_setzen(ImageViewFn fn) { g_view = fn; }
+void image_sized_setzen(ImageSizedFn fn) { g_sized = fn; }
 
 void image_sync(const Image*) {}
 
@@ -149,8 +154,20 @@ void paint_image(Painter& p, const Cmd* cmd) {
     if (!image) return;
     image_sync(image);
     ImageView v;
+    // Drawn at the device size of its box (or of one tile) where its kind allows: the pixels
+    // then land 1:1.
+    const bool tiled = (cmd->variant & (display::VARIANT_TILE_X | display::VARIANT_TILE_Y)) != 0;
+    if (g_sized && !p.has_xf && !(cmd->variant & display::VARIANT_UNSCALED)) {
+        const double dw = p.scale * cmd->w + 0.5, dh = p.scale * cmd->h + 0.5;
+        if (dw >= 1 && dh >= 1 && dw < double(SIZED_SIDE_MAX + 1) && dh < double(SIZED_SIDE_MAX + 1)) {
+            const int64_t w = tr(dw), h = tr(dh);
+            v = ImageView{nullptr, 0, 0, false};
+            if (w * h <= SIZED_PIXELS_MAX && g_sized(image, w, h, v) && v.pixels && v.width == w && v.height == h)
+                return tiled ? paint_image_tiles(p, cmd, v) : paint_image_px(p, cmd, v);
+        }
+    }
     if (!image_view(image, v)) return;
-    if (cmd->variant & (display::VARIANT_TILE_X | display::VARIANT_TILE_Y)) paint_image_tiles(p, cmd, v);
+    if (tiled) paint_image_tiles(p, cmd, v);
     else if (cmd->variant & display::VARIANT_UNSCALED) paint_image_unscaled(p, cmd, v);
     else paint_image_px(p, cmd, v);
 }

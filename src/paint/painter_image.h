@@ -22,6 +22,10 @@ struct ImageView {
 bool image_view(const Image* image, ImageView& out);
 using ImageViewFn = bool (*)(const Image* image, ImageView& out);
 void image_view_setzen(ImageViewFn fn);
+// The pixels of an Image drawn for w x h device pixels, where its kind can be drawn at any size
+// (an SVG document); false where it cannot, and the Image's own pixels are scaled instead.
+using ImageSizedFn = bool (*)(const Image* image, int64_t w, int64_t h, ImageView& out);
+void image_sized_setzen(ImageSizedFn fn);
 // Refreshes an Image that mirrors a canvas element from its Canvas (a hook for the canvas
 // registry; it does nothing until that exists).
 void image_sync(const Image* image);

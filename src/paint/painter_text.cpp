@@ -137,6 +137,14 @@ bool run_ctx(const Painter& p, const Cmd* cmd, RunCtx& c) {
     return true;
 }
 
+// A transform that only translates moves the run on the surface: the cache paths then draw it
+// in device pixels as untransformed text.
+void move_ctx(const Painter& p, RunCtx& c) {
+    if (!p.has_xf || p.xf[0] != 1 || p.xf[1] != 0 || p.xf[2] != 0 || p.xf[3] != 1) return;
+    c.ox += p.xf[4], c.oy += p.xf[5];
+    c.x0 += p.xf[4], c.y += p.xf[5];
+}
+
 TextWalk walk_start(const RunCtx& c) { return TextWalk{0, c.x0, 0, 0, metrics::NO_FACE}; }
 
 bool ignorable(uint32_t cp) { return cp >= 0xAD && emoji_data::default_ignorable(cp); }
@@ -640,6 +648,391 @@ void paint_general(Painter& p, const RunCtx& c, const TextWalk& w, double blur, 
     }
 }
 
+
+// ---- Transformed text and text shadows through the cache
+
+// A transform without rotation, skew or scale: text moves by it and takes the plain cache path.
+bool xf_translation(const Painter& p) {
+    return p.has_xf && p.xf[0] == 1 && p.xf[1] == 0 && p.xf[2] == 0 && p.xf[3] == 1;
+}
+
+// The key of a glyph mask drawn under a linear map: the plain key mixed with the map's four
+// entries into 63 bits (two maps share a key with a chance of about 2^-63, as colour keys do).
+uint64_t xf_key(uint64_t key, const double* m) {
+    uint64_t h = gcache::streu(key);
+    for (int i = 0; i < 4; i++) {
+        uint64_t bits;
+        __builtin_memcpy(&bits, &m[i], 8);
+        h = gcache::streu(h ^ bits);
+    }
+    return gcache::KEY_TOP | (h & ~gcache::KEY_TOP);
+}
+
+// One glyph's mask under the linear part of the transform, its origin at the device point
+// (gx, gy) within the first pixel; false when too large or raster_b refuses it.
+bool build_mask_xf(Painter& p, const RunCtx& c, const GlyphAt& g, double gx, double gy, int32_t* left, int32_t* top,
+                   int64_t* mw, int64_t* mh) {
+    const Font& font = *g.font;
+    const double a = p.xf[0], b = p.xf[1], cc = p.xf[2], d = p.xf[3];
+    double X0, X1, Y0, Y1;  // page offsets from the pen
+    uint64_t goff = 0, glen = 0;
+    if (ttf::font_outline_kind(font) == ttf::OUTLINE_GLYF && g.glyph < ttf::font_num_glyphs(font) &&
+        ttf::glyph_range(font, g.glyph, &goff, &glen) && glen >= 10) {
+        X0 = double(ttf::rds16(font, goff + 2)) * g.s;
+        X1 = double(ttf::rds16(font, goff + 6)) * g.s;
+        Y0 = -double(ttf::rds16(font, goff + 8)) * g.s;
+        Y1 = -double(ttf::rds16(font, goff + 4)) * g.s;
+    } else {
+        X0 = -c.px, X1 = 2 * c.px, Y0 = -2 * c.px, Y1 = c.px;
+    }
+    X1 += g.bx;
+    if (g.sh != 0) {
+        const double D = fabs2(g.sh) * (Y1 - Y0) + 1;
+        X0 -= D;
+        X1 += D;
+    }
+    double lo_x = 0, lo_y = 0, hi_x = 0, hi_y = 0;
+    const double xs[4] = {X0, X1, X1, X0}, ys[4] = {Y0, Y0, Y1, Y1};
+    for (int i = 0; i < 4; i++) {
+        const double u = gx + a * xs[i] + cc * ys[i], v = gy + b * xs[i] + d * ys[i];
+        if (i == 0 || u < lo_x) lo_x = u;
+        if (i == 0 || u > hi_x) hi_x = u;
+        if (i == 0 || v < lo_y) lo_y = v;
+        if (i == 0 || v > hi_y) hi_y = v;
+    }
+    const double fx0 = ffloor(lo_x - 2), fy0 = ffloor(lo_y - 2), fx1 = fceil2(hi_x + 2), fy1 = fceil2(hi_y + 2);
+    if (!(fx1 - fx0 <= double(MASK_MAX_PIXELS)) || !(fy1 - fy0 <= double(MASK_MAX_PIXELS))) return false;
+    const int64_t ix0 = int64_t(fx0), iy0 = int64_t(fy0);
+    const int64_t w = imax(1, int64_t(fx1) - ix0), h = imax(1, int64_t(fy1) - iy0);
+    if (uint64_t(w) * uint64_t(h) > MASK_MAX_PIXELS) return false;
+    Raster& rb = p.raster_b;
+    if (!raster::raster_begin(rb, w, h, double(ix0), double(iy0))) return false;
+    const double m00 = a, m01 = -b, m10 = a * g.sh - cc, m11 = d - b * g.sh;
+    for (int pass = 0; pass < (g.bx != 0 ? 2 : 1); pass++) {
+        const double X = gx + (pass ? a * g.bx : 0.0), Y = gy + (pass ? b * g.bx : 0.0);
+        // As on the general path: scaled text is fitted to whole pixel rows at its device size,
+        // rotated or skewed text has no rows to fit to.
+        if (b != 0 || cc != 0 || !(d > 0))
+            (void)ttf::outline_at(font, g.glyph, rb, p.glyph_buf, GLYPH_BUF_BYTES, 0, X, Y, g.s, m00, m01, m10, m11, 0,
+                                  0);
+        else
+            fitted_outline(p, rb, font, g.glyph, c.px * d, X, Y, g.s, m00, m01, m10, m11);
+    }
+    raster::raster_finish_mask(rb, p.color_buf, w);
+    *left = int32_t(ix0);
+    *top = int32_t(iy0);
+    *mw = w;
+    *mh = h;
+    mask_crop(p.color_buf, left, top, mw, mh);
+    return true;
+}
+
+// Text under a transform with a linear part (scale, rotation, skew) through the cache: each
+// glyph's mask is drawn once under that map at a quarter-pixel phase of its device position and
+// copied like plain text. Outlines only, as on the general path. Answers as
+// paint_text_cached_walk, the walk in page pixels.
+bool paint_text_xf_walk(Painter& p, const Cmd* cmd, TextWalk& w) {
+    RunCtx c;
+    if (!run_ctx(p, cmd, c)) return true;
+    w = walk_start(c);
+    if (!(c.px > 0)) return true;
+    const double a = p.xf[0], b = p.xf[1], cc = p.xf[2], d = p.xf[3], e = p.xf[4], f = p.xf[5];
+    const double lin[4] = {a, b, cc, d};
+    for (int i = 0; i < 6; i++)
+        if (!(p.xf[i] > -1e7 && p.xf[i] < 1e7)) return false;
+    const uint64_t stamp = font_stamp(c.fs);
+    gcache::gcache_bind(p.gcache, stamp);
+    const uint32_t ctx = memo_context(p, c, stamp);
+    Fill fill;
+    fill_setup(p, c, fill, true);
+    const ClipState cs = clip_state(p.canvas);
+    double qd = c.px * 4 + 0.5;
+    const uint32_t q = qd >= 65535 ? 65535 : qd < 1 ? 1 : uint32_t(qd);
+    // A glyph whose device pen lies farther from the clip than any ink reaches is only advanced
+    // over (a rotated run may come back into view, so the walk goes on).
+    const double grow = fmax4(fabs2(a) + fabs2(cc), fabs2(b) + fabs2(d));
+    const double reach = INK_REACH_EMS * c.px * grow + 2;
+    const double vx0 = double(cs.cx0) - reach, vx1 = double(cs.cx1) + reach;
+    const double vy0 = double(cs.cy0) - reach, vy1 = double(cs.cy1) + reach;
+    const uint32_t count = c.run->count;
+    while (w.index < count) {
+        const uint32_t cp = cp_at(c, w.index);
+        if (ignorable(cp)) {
+            w.index++;
+            continue;
+        }
+        GlyphMemoEntry* memo = glyph_memo(p, ctx, cp);
+        const uint32_t pick = memo && memo->ctx == ctx && memo->cp == cp ? memo->pick
+                                                                          : metrics::fm_pick(c.fs, c.req, cp);
+        GlyphAt g;
+        if (!glyph_at_memo(p, ctx, c, w, cp, pick, memo, g)) {
+            w.index++;
+            continue;
+        }
+        const double X = a * g.t + cc * c.y + e, Y = b * g.t + d * c.y + f;
+        if (!(X > vx0 && X < vx1 && Y > vy0 && Y < vy1)) {
+            advance(c, w, g, cp);
+            w.index++;
+            continue;
+        }
+        const double fxd = ffloor(X + PHASE_SLACK), fyd = ffloor(Y + PHASE_SLACK);
+        const uint32_t xph = uint32_t(phase4(X + PHASE_SLACK, fxd)), yph = uint32_t(phase4(Y + PHASE_SLACK, fyd));
+        const uint32_t style = (g.bx != 0 ? gcache::STYLE_BOLD : 0) | (g.sh != 0 ? gcache::STYLE_SLANT : 0);
+        const uint64_t key = xf_key(gcache::gcache_key(g.face, g.glyph, q, xph, yph, style), lin);
+        int32_t left = 0, top = 0;
+        uint32_t bw = 0, bh = 0;
+        const uint8_t* mask = gcache::gcache_find(p.gcache, key, &left, &top, &bw, &bh);
+        int64_t mw = bw, mh = bh;
+        if (!mask) {
+            const double gx = double(xph) / subpx_f(), gy = double(yph) / subpx_f();
+            if (!build_mask_xf(p, c, g, gx, gy, &left, &top, &mw, &mh)) return false;
+            mask = gcache::gcache_put(p.gcache, key, left, top, uint32_t(mw), uint32_t(mh), p.color_buf);
+            if (!mask) mask = p.color_buf;
+        }
+        copy_mask(p, c, fill, cs, mask, int64_t(fxd) + left, int64_t(fyd) + top, mw, mh);
+        advance(c, w, g, cp);
+        w.index++;
+    }
+    return true;
+}
+
+// Widest box the integer blur takes: the column sums of 12-bit values over (2r + 1)^3 cells
+// stay below 2^31.
+constexpr int64_t SHADOW_BOX_MAX = 39;
+
+// One box pass of radius r along the n values of a row, in place, through the prefix sums in
+// `pre` (n + 2r + 2 values): each window's sum is the difference of two of them, which leaves
+// only the prefix sums' additions in sequence. Cells beyond the ends are 0; the sums wrap
+// modulo 2^32, which the differences undo.
+__attribute__((always_inline)) inline void box_row(uint32_t* row, int64_t n, int64_t r, uint32_t* pre) {
+    for (int64_t i = 0; i <= r; i++) pre[i] = 0;
+    uint32_t* P = pre + r + 1;  // P[j] = row[0] + ... + row[j]
+    int64_t j = 0;
+#if defined(__SSE2__)
+    __m128i carry = _mm_setzero_si128();
+    for (; j + 4 <= n; j += 4) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+        x = _mm_add_epi32(x, _mm_slli_si128(x, 4));
+        x = _mm_add_epi32(x, _mm_slli_si128(x, 8));
+        x = _mm_add_epi32(x, carry);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(P + j), x);
+        carry = _mm_shuffle_epi32(x, 0xFF);
+    }
+#endif
+    uint32_t sum = j > 0 ? P[j - 1] : 0;
+    for (; j < n; j++) P[j] = sum += row[j];
+    for (int64_t i = 0; i < r; i++) P[n + i] = sum;
+    // row[j] = P[j + r] - P[j - r - 1], with pre[j] = P[j - r - 1].
+    for (j = 0; j < n; j++) row[j] = pre[j + 2 * r + 1] - pre[j];
+}
+
+// Three vertical box passes of radius r over columns [x0, x1) of an h-row block of stride ww,
+// from src into mid and back, the result in mid; one running sum per column in `sum`.
+__attribute__((always_inline)) inline void box3_columns(uint32_t* src, uint32_t* mid, int64_t ww, int64_t h,
+                                                        int64_t x0, int64_t x1, int64_t r, uint32_t* sum) {
+    uint32_t* in[3] = {src, mid, src};
+    uint32_t* out[3] = {mid, src, mid};
+    const int64_t n = x1 - x0;
+    for (int pass = 0; pass < 3; pass++) {
+        const uint32_t* s = in[pass] + x0;
+        uint32_t* o = out[pass] + x0;
+        for (int64_t i = 0; i < n; i++) sum[i] = 0;
+        for (int64_t j = 0; j <= r && j < h; j++)
+            for (int64_t i = 0; i < n; i++) sum[i] += s[j * ww + i];
+        for (int64_t j = 0; j < h; j++) {
+            uint32_t* row = o + j * ww;
+            const bool add = j + r + 1 < h, sub = j - r >= 0;
+            const uint32_t* pa = s + (j + r + 1) * ww;
+            const uint32_t* ps = s + (j - r) * ww;
+            if (add && sub)
+                for (int64_t i = 0; i < n; i++) {
+                    row[i] = sum[i];
+                    sum[i] += pa[i] - ps[i];
+                }
+            else if (add)
+                for (int64_t i = 0; i < n; i++) {
+                    row[i] = sum[i];
+                    sum[i] += pa[i];
+                }
+            else if (sub)
+                for (int64_t i = 0; i < n; i++) {
+                    row[i] = sum[i];
+                    sum[i] -= ps[i];
+                }
+            else
+                for (int64_t i = 0; i < n; i++) row[i] = sum[i];
+        }
+    }
+}
+
+// The blur of a text shadow's block: the rows with ink [ink_y0, ink_y1) of gat (bytes) along
+// columns [hx0, hx1) into acc, the column passes over rows [vy0, vy1) into mid, and the ow x oh
+// bytes from (ox, oy) into out. Rows of acc in [vy0, vy1) without ink are zeroed.
+struct ShadowBlur {
+    uint32_t* acc;
+    const uint8_t* gat;
+    uint32_t* mid;
+    uint32_t* pre;
+    uint8_t* out;
+    int64_t ww, r, hx0, hx1, vy0, vy1, ink_y0, ink_y1, ox, oy, ow, oh;
+};
+
+__attribute__((always_inline)) inline void shadow_blur_body(const ShadowBlur& j) {
+    const double d = double(2 * j.r + 1), d3 = d * d * d;
+    // The row sums (below 2^24) are brought to 4 fraction bits, so that the column sums stay
+    // below 2^31; float arithmetic (no fused steps), the same for every window and either path.
+    const float to12 = float(16.0 / d3), to8 = float(1.0 / (16.0 * d3));
+    const int64_t ww = j.ww, hn = j.hx1 - j.hx0;
+    for (int64_t y = j.vy0; y < j.vy1; y++) {
+        uint32_t* row = j.acc + y * ww + j.hx0;
+        if (y < j.ink_y0 || y >= j.ink_y1) {
+            __builtin_memset(row, 0, size_t(hn) * 4);
+            continue;
+        }
+        const uint8_t* g = j.gat + y * ww + j.hx0;
+        for (int64_t i = 0; i < hn; i++) row[i] = g[i];
+        for (int pass = 0; pass < 3; pass++) box_row(row, hn, j.r, j.pre);
+        int32_t* v = reinterpret_cast<int32_t*>(row);
+        for (int64_t i = 0; i < hn; i++) v[i] = int32_t(float(v[i]) * to12 + 0.5f);
+    }
+    box3_columns(j.acc + j.vy0 * ww, j.mid + j.vy0 * ww, ww, j.vy1 - j.vy0, j.hx0, j.hx1, j.r, j.pre);
+    for (int64_t y = 0; y < j.oh; y++) {
+        const int32_t* row = reinterpret_cast<const int32_t*>(j.mid + (j.oy + y) * ww + j.ox);
+        uint8_t* o = j.out + y * j.ow;
+        for (int64_t x = 0; x < j.ow; x++) o[x] = uint8_t(int32_t(float(row[x]) * to8 + 0.5f));
+    }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void shadow_blur_avx2(const ShadowBlur& j) { shadow_blur_body(j); }
+#endif
+
+// The blur in the widest vectors the processor has; the same values either way.
+void shadow_blur(const ShadowBlur& j) {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return shadow_blur_avx2(j);
+#endif
+    shadow_blur_body(j);
+}
+
+// A text shadow through the cache: the run's glyph masks are gathered into one coverage block
+// over the pixels that show and the blur's reach around them, blurred with three box passes
+// each way in whole numbers, and copied like a glyph. The device pixels shown are
+// [sx0, sx1) x [sy0, sy1) of the extent [ex0, ex1) x [ey0, ey1). false (nothing drawn) when the
+// block or the blur does not fit this path's buffers, or a glyph cannot be built.
+bool paint_shadow_cached(Painter& p, const RunCtx& c, int64_t k, int64_t ex0, int64_t ey0, int64_t ex1, int64_t ey1,
+                         int64_t sx0, int64_t sy0, int64_t sx1, int64_t sy1) {
+    if (k > SHADOW_BOX_MAX || !p.cells_a || !p.cells_c || !p.line_buf) return false;
+    const int64_t r = k >= 2 ? k / 2 : 0;
+    const int64_t reach = r > 0 ? 3 * r + 1 : 0;
+    // The block: what shows and the blur's reach around it, within the extent (0 beyond it).
+    const int64_t wx0 = imax(ex0, sx0 - reach), wy0 = imax(ey0, sy0 - reach);
+    const int64_t wx1 = imin(ex1, sx1 + reach), wy1 = imin(ey1, sy1 + reach);
+    const int64_t ww = wx1 - wx0, wh = wy1 - wy0;
+    if (ww <= 0 || wh <= 0) return true;
+    const uint64_t cells = uint64_t(ww) * uint64_t(wh);
+    if (cells * 4 > p.cells_bytes || cells > COLOR_BUF_BYTES ||
+        uint64_t(ww + 2 * r + 2) * 4 > p.line_bytes)
+        return false;
+    // The glyphs are gathered as bytes into the third cell buffer, the row sums go into the first
+    // and the column sums back into the third.
+    uint32_t* acc = reinterpret_cast<uint32_t*>(p.cells_a);
+    uint32_t* mid = reinterpret_cast<uint32_t*>(p.cells_c);
+    uint8_t* gat = reinterpret_cast<uint8_t*>(p.cells_c);
+    raster::raster_dirty(p.raster_a);
+    raster::raster_dirty(p.raster_c);
+    __builtin_memset(gat, 0, size_t(cells));
+
+    const uint64_t stamp = font_stamp(c.fs);
+    gcache::gcache_bind(p.gcache, stamp);
+    const uint32_t ctx = memo_context(p, c, stamp);
+    const double fyd = ffloor(c.y + PHASE_SLACK);
+    const int64_t fy = int64_t(fyd);
+    const uint32_t yph = uint32_t(phase4(c.y + PHASE_SLACK, fyd));
+    double qd = c.px * 4 + 0.5;
+    const uint32_t q = qd >= 65535 ? 65535 : qd < 1 ? 1 : uint32_t(qd);
+    const double ink = INK_REACH_EMS * c.px;
+    int64_t ink_x0 = ww, ink_x1 = 0, ink_y0 = wh, ink_y1 = 0;
+    TextWalk w = walk_start(c);
+    const uint32_t count = c.run->count;
+    if (!(c.y > -9e15 && c.y < 9e15)) return true;
+    while (w.index < count) {
+        if (c.ls >= 0 && w.pen > double(wx1) + ink) break;
+        const uint32_t cp = cp_at(c, w.index);
+        w.index++;
+        if (ignorable(cp)) continue;
+        GlyphMemoEntry* memo = glyph_memo(p, ctx, cp);
+        const uint32_t pick = memo && memo->ctx == ctx && memo->cp == cp ? memo->pick
+                                                                          : metrics::fm_pick(c.fs, c.req, cp);
+        GlyphAt g;
+        if (!glyph_at_memo(p, ctx, c, w, cp, pick, memo, g)) continue;
+        if (!(g.t > -9e15 && g.t < 9e15) || g.t + g.bx + ink < double(wx0)) {
+            advance(c, w, g, cp);
+            continue;
+        }
+        const double fxd = ffloor(g.t + PHASE_SLACK);
+        const uint32_t xph = uint32_t(phase4(g.t + PHASE_SLACK, fxd));
+        const uint32_t style = (g.bx != 0 ? gcache::STYLE_BOLD : 0) | (g.sh != 0 ? gcache::STYLE_SLANT : 0);
+        const uint64_t key = gcache::gcache_key(g.face, g.glyph, q, xph, yph, style);
+        int32_t left = 0, top = 0;
+        uint32_t bw = 0, bh = 0;
+        const uint8_t* mask = gcache::gcache_find(p.gcache, key, &left, &top, &bw, &bh);
+        int64_t mw = bw, mh = bh;
+        if (!mask) {
+            const double gx = double(xph) / subpx_f(), gy = double(yph) / subpx_f();
+            if (!build_mask(p, c, g, gx, gy, &left, &top, &mw, &mh)) return false;
+            mask = gcache::gcache_put(p.gcache, key, left, top, uint32_t(mw), uint32_t(mh), p.color_buf);
+            if (!mask) mask = p.color_buf;
+        }
+        // Overlapping glyphs add up to full coverage, as their union would.
+        const int64_t X = int64_t(fxd) + left - wx0, Y = fy + top - wy0;
+        const int64_t r0 = imax(0, -Y), r1 = imin(mh, wh - Y), k0 = imax(0, -X), k1 = imin(mw, ww - X);
+        if (r0 < r1 && k0 < k1) {
+            for (int64_t row = r0; row < r1; row++) {
+                const uint8_t* m = mask + row * mw;
+                uint8_t* out = gat + (Y + row) * ww + X;
+                for (int64_t col = k0; col < k1; col++) {
+                    const uint32_t v = uint32_t(out[col]) + m[col];
+                    out[col] = uint8_t(v > 255 ? 255 : v);
+                }
+            }
+            ink_x0 = imin(ink_x0, X + k0), ink_x1 = imax(ink_x1, X + k1);
+            ink_y0 = imin(ink_y0, Y + r0), ink_y1 = imax(ink_y1, Y + r1);
+        }
+        advance(c, w, g, cp);
+    }
+    if (ink_x1 <= ink_x0 || ink_y1 <= ink_y0) return true;
+
+    // The blur: along the rows with ink (the others stay 0), then down the columns and rows the
+    // row passes reached, with the row sums brought to 4 fraction bits in between so that the
+    // column sums stay below 2^31. Whole numbers and one float rounding a cell: a pixel's value
+    // does not depend on where the block begins.
+    int64_t hx0 = ink_x0, hx1 = ink_x1, vy0 = ink_y0, vy1 = ink_y1;
+    if (r > 0) {
+        hx0 = imax(0, ink_x0 - 3 * r), hx1 = imin(ww, ink_x1 + 3 * r);
+        vy0 = imax(0, ink_y0 - 3 * r), vy1 = imin(wh, ink_y1 + 3 * r);
+    }
+    // The mask copied: what shows of the cells the blur reached.
+    const int64_t ox0 = imax(sx0, wx0 + hx0), ox1 = imin(sx1, wx0 + hx1);
+    const int64_t oy0 = imax(sy0, wy0 + vy0), oy1 = imin(sy1, wy0 + vy1);
+    if (ox1 <= ox0 || oy1 <= oy0) return true;
+    const int64_t ow = ox1 - ox0, oh = oy1 - oy0;
+    uint8_t* out = p.color_buf;
+    if (r > 0) {
+        const ShadowBlur j{acc, gat, mid, reinterpret_cast<uint32_t*>(p.line_buf), out, ww, r, hx0, hx1, vy0, vy1,
+                           ink_y0, ink_y1, ox0 - wx0, oy0 - wy0, ow, oh};
+        shadow_blur(j);
+    } else {
+        for (int64_t y = 0; y < oh; y++)
+            __builtin_memcpy(out + y * ow, gat + (oy0 - wy0 + y) * ww + (ox0 - wx0), size_t(ow));
+    }
+    Fill fill;
+    fill_setup(p, c, fill, false);
+    copy_mask(p, c, fill, clip_state(p.canvas), out, ox0, oy0, ow, oh);
+    return true;
+}
+
 }  // namespace
 
 // Cuts a w x h mask down to the rows and columns with ink (one empty byte when it has none),
@@ -708,6 +1101,7 @@ bool paint_text_cached(Painter& p, const Cmd* cmd) {
 bool paint_text_cached_walk(Painter& p, const Cmd* cmd, TextWalk& w) {
     RunCtx c;
     if (!run_ctx(p, cmd, c)) return true;
+    move_ctx(p, c);
     w = walk_start(c);
     if (!(c.px > 0)) return true;
     const uint64_t stamp = font_stamp(c.fs);
@@ -825,9 +1219,26 @@ void paint_text(Painter& p, const Cmd* cmd) {
     int64_t wx, wy, ww, wh;
     if (!window(p.canvas, wx, wy, ww, wh, dx0, dy0, dx1, dy1)) return;
     TextWalk w = walk_start(c);
-    if (!shadow && !p.has_xf && gcache::gcache_ok(p.gcache)) {
-        if (paint_text_cached_walk(p, cmd, w)) return;
-        // The glyphs before w were copied already; the rest goes through the general path.
+    const bool moved = xf_translation(p);
+    if (gcache::gcache_ok(p.gcache) && shadow && (!p.has_xf || moved)) {
+        const Canvas& cv = p.canvas;
+        const double fx0 = ffloor(dx0), fy0 = ffloor(dy0), fx1 = fceil2(dx1), fy1 = fceil2(dy1);
+        if (!(fx0 < fx1) || !(fy0 < fy1)) return;
+        const int64_t ex0 = int64_t(fx0), ey0 = int64_t(fy0), ex1 = int64_t(fx1), ey1 = int64_t(fy1);
+        const int64_t sx0 = imax(ex0, clampi(0, cv.width, ffloor(canvas::clip_x0(cv))));
+        const int64_t sy0 = imax(ey0, clampi(0, cv.height, ffloor(canvas::clip_y0(cv))));
+        const int64_t sx1 = imin(ex1, clampi(0, cv.width, fceil2(canvas::clip_x1(cv))));
+        const int64_t sy1 = imin(ey1, clampi(0, cv.height, fceil2(canvas::clip_y1(cv))));
+        if (sx1 <= sx0 || sy1 <= sy0) return;
+        RunCtx mc = c;
+        move_ctx(p, mc);
+        if (paint_shadow_cached(p, mc, blur > 0 ? box_size(blur) : 0, ex0, ey0, ex1, ey1, sx0, sy0, sx1, sy1)) return;
+    } else if (gcache::gcache_ok(p.gcache) && !shadow) {
+        const bool plain = !p.has_xf || moved;
+        if (plain ? paint_text_cached_walk(p, cmd, w) : paint_text_xf_walk(p, cmd, w)) return;
+        // The glyphs before w were copied already; the rest goes through the general path, whose
+        // pen is in page pixels before the transform.
+        if (moved) w.pen -= p.xf[4];
     }
     paint_general(p, c, w, blur, dx0, dy0, dx1, dy1, shadow);
 }

@@ -28,6 +28,44 @@ uint64_t ist_svg(const uint8_t* bytes, uint64_t len) {
     return 0;
 }
 
+namespace {
+
+// The raster size of a document of intrinsic size iw x ih drawn at its own size: three times
+// over with density 3 when that stays small, else once.
+void own_size(double iw, double ih, int64_t& w, int64_t& h, uint64_t& dichte) {
+    // Sizes beyond the raster cap are cut before they become integers.
+    double fw = iw + 0.5, fh = ih + 0.5;
+    w = fw >= 1.0 ? (fw < 1e9 ? int64_t(fw) : int64_t(1e9)) : 0;
+    h = fh >= 1.0 ? (fh < 1e9 ? int64_t(fh) : int64_t(1e9)) : 0;
+    dichte = 0;
+    if (w >= 1 && h >= 1 && 3 * w <= SVG_SEITE_MAX && 3 * h <= SVG_SEITE_MAX && 9 * w * h <= SVG_DREIFACH_MAX) {
+        w *= 3;
+        h *= 3;
+        dichte = 3;
+    }
+    if (w < 1) w = 1;
+    if (h < 1) h = 1;
+    if (w > SVG_SEITE_MAX) w = SVG_SEITE_MAX;
+    if (h > SVG_SEITE_MAX) h = SVG_SEITE_MAX;
+}
+
+}  // namespace
+
+uint64_t svg_masse(const uint8_t* bytes, uint64_t len, uint64_t& width, uint64_t& height, uint64_t& dichte) {
+    Baum baum;
+    xml::baum_neu(baum);
+    xml::baum_init(baum);
+    double iw = 300.0, ih = 150.0;
+    const bool ok = xml::zerteile_xml(baum, bytes, len) && paint::svg_groesse(baum, iw, ih);
+    xml::baum_frei(baum);
+    if (!ok) return 0;
+    int64_t w = 0, h = 0;
+    own_size(iw, ih, w, h, dichte);
+    width = uint64_t(w);
+    height = uint64_t(h);
+    return 1;
+}
+
 uint64_t svg_zu_bild_gross(const uint8_t* bytes, uint64_t len, Image& img, const FontSet* font, uint64_t req_w,
                            uint64_t req_h) {
     img.ok = 0;
@@ -49,15 +87,7 @@ uint64_t svg_zu_bild_gross(const uint8_t* bytes, uint64_t len, Image& img, const
         w = req_w > uint64_t(SVG_SEITE_MAX) ? SVG_SEITE_MAX : int64_t(req_w);
         h = req_h > uint64_t(SVG_SEITE_MAX) ? SVG_SEITE_MAX : int64_t(req_h);
     } else {
-        // Sizes beyond the raster cap are cut before they become integers.
-        double fw = iw + 0.5, fh = ih + 0.5;
-        w = fw >= 1.0 ? (fw < 1e9 ? int64_t(fw) : int64_t(1e9)) : 0;
-        h = fh >= 1.0 ? (fh < 1e9 ? int64_t(fh) : int64_t(1e9)) : 0;
-        if (w >= 1 && h >= 1 && 3 * w <= SVG_SEITE_MAX && 3 * h <= SVG_SEITE_MAX && 9 * w * h <= SVG_DREIFACH_MAX) {
-            w *= 3;
-            h *= 3;
-            dichte = 3;
-        }
+        own_size(iw, ih, w, h, dichte);
     }
     if (w < 1) w = 1;
     if (h < 1) h = 1;

@@ -20,6 +20,9 @@ uint64_t ist_svg(const uint8_t* bytes, uint64_t len);
 uint64_t svg_zu_bild_gross(const uint8_t* bytes, uint64_t len, Image& img, const FontSet* font, uint64_t req_w,
                            uint64_t req_h);
 uint64_t svg_zu_bild(const uint8_t* bytes, uint64_t len, Image& img, const FontSet* font);
+// The size and density svg_zu_bild_gross gives the document without a requested size, found
+// without drawing it; 1 when it would render, 0 when it cannot be read.
+uint64_t svg_masse(const uint8_t* bytes, uint64_t len, uint64_t& width, uint64_t& height, uint64_t& dichte);
 
 inline uint8_t lies(const uint8_t* bytes, uint64_t i) { return bytes[i]; }
 inline uint8_t klein(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + 32) : c; }

@@ -12,6 +12,7 @@
 #include "image/png.h"
 #include "layout/flow_driver.h"
 #include "page/page_fixture.h"
+#include "svg/image_svg.h"
 
 namespace {
 
@@ -136,8 +137,59 @@ TEST(ImageStore, SvgTextDrawsWithThePageFonts) {
     ASSERT_NE(with.s->font, nullptr);
     ASSERT_EQ(without.add("file:///t.svg", bytes), 0);
     ASSERT_EQ(with.add("file:///t.svg", bytes), 0);
-    EXPECT_EQ(dark(images::img_at(*without.s, 0)), 0u);
-    EXPECT_GT(dark(images::img_at(*with.s, 0)), 50u);
+    EXPECT_EQ(dark(images::img_raster(*without.s, 0)), 0u);
+    EXPECT_GT(dark(images::img_raster(*with.s, 0)), 50u);
+}
+
+// An SVG entry is measured, not drawn, when stored; painted, it is drawn at the size asked for
+// (once per size), and at its own size only when its pixels are read.
+TEST(ImageStore, SvgIsDrawnAtTheSizeItIsShown) {
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 448 512'>"
+                            "<rect x='0' y='0' width='224' height='512' fill='#000'/></svg>";
+    Store st;
+    ASSERT_EQ(st.add("file:///icon.svg", Bytes(svg.begin(), svg.end())), 0);
+    Image* entry = images::img_at(*st.s, 0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->pixels, nullptr);
+    EXPECT_EQ(entry->width, 448u);  // its own size: 9 x 448 x 512 is past the triple-size cap
+    EXPECT_EQ(entry->height, 512u);
+    EXPECT_EQ(images::img_width(*st.s, 0), 448u);
+    ImageStore* owner = nullptr;
+    EXPECT_EQ(images::svg_entry(entry, &owner), 0);
+    EXPECT_EQ(owner, st.s);
+
+    const Image* small = images::svg_at_size(entry, 14, 16);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->width, 14u);
+    EXPECT_EQ(small->height, 16u);
+    EXPECT_EQ(png::image_pixel(*small, 3, 8) >> 24, 255u);  // the left half is black
+    EXPECT_EQ(png::image_pixel(*small, 11, 8) >> 24, 0u);
+    EXPECT_EQ(images::svg_at_size(entry, 14, 16), small);  // the same size is not drawn again
+    EXPECT_EQ(entry->pixels, nullptr);
+
+    Image* whole = images::img_raster(*st.s, 0);
+    ASSERT_EQ(whole, entry);
+    ASSERT_NE(entry->pixels, nullptr);
+    EXPECT_EQ(png::image_pixel(*entry, 100, 100) >> 24, 255u);
+    EXPECT_EQ(png::image_pixel(*entry, 300, 100) >> 24, 0u);
+
+    EXPECT_EQ(images::svg_entry(nullptr, nullptr), -1);
+
+    // The measured size is the one drawing at its own size gives (a document without a size
+    // is 300 x 150, drawn three times over).
+    for (const std::string doc : {std::string("<svg xmlns='http://www.w3.org/2000/svg'/>"),
+                                  std::string("<svg width='341' height='341'/>"),
+                                  std::string("<svg width='683' height='10'/>")}) {
+        const Bytes b(doc.begin(), doc.end());
+        uint64_t w = 0, h = 0, d = 0;
+        ASSERT_EQ(image::svg_masse(b.data(), b.size(), w, h, d), 1u) << doc;
+        Image drawn{};
+        ASSERT_EQ(image::svg_zu_bild_gross(b.data(), b.size(), drawn, nullptr, 0, 0), 1u) << doc;
+        EXPECT_EQ(w, drawn.width) << doc;
+        EXPECT_EQ(h, drawn.height) << doc;
+        EXPECT_EQ(d, drawn.density) << doc;
+        png::image_free(drawn);
+    }
 }
 
 TEST(ImageStore, LimitsAndPageLoads) {

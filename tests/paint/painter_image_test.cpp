@@ -189,3 +189,68 @@ TEST(Image, UnscaledImageIsCutAtTheBoxNotSqueezed) {
     EXPECT_EQ(s.px(19, 7), argb(255, 0, 0, 255));  // stretched: blue down to row 7
     EXPECT_EQ(s.px(19, 9), argb(255, 255, 0, 0));
 }
+
+// An image whose kind draws at any size is asked for the device size of its box (the scale
+// included) and copied 1:1; transformed, tiled or where the hook declines, its own pixels are
+// scaled as before.
+namespace {
+
+Img* g_big = nullptr;
+int64_t g_asked_w = 0, g_asked_h = 0;
+bool red_at_size(const Image*, int64_t w, int64_t h, painter::ImageView& out) {
+    g_asked_w = w, g_asked_h = h;
+    if (w != 20 || h != 12) return false;
+    out = g_big->v;
+    return true;
+}
+bool blue_view(const Image*, painter::ImageView& out) {
+    static Img blue(2, 2, [](int64_t, int64_t) { return word(0, 0, 255, 255); });
+    out = blue.v;
+    return true;
+}
+
+}  // namespace
+
+TEST(Image, SizedImagesAreDrawnAtTheirDeviceSize) {
+    Img big(20, 12, [](int64_t x, int64_t) { return x % 2 ? word(255, 0, 0, 255) : word(0, 255, 0, 255); });
+    g_big = &big;
+    alignas(16) static unsigned char dummy[64];  // stands for an Image: only its address is passed on
+    painter::image_view_setzen(blue_view);
+    painter::image_sized_setzen(red_at_size);
+    PainterHolder h(40, 40);
+    painter::painter_set_scale(*h, 2);
+    Cmd* c = image_cmd(1, 1, 10, 6);
+    c->aux1 = display::image_aux(reinterpret_cast<const Image*>(dummy));
+    DisplayList* l = display::dl_new().value;
+    ASSERT_EQ(display::dl_push(l, c), 0u);
+    painter::painter_run(*h, l);
+    EXPECT_EQ(g_asked_w, 20);
+    EXPECT_EQ(g_asked_h, 12);
+    // Columns alternate as the 20-pixel raster does: no resampling between them.
+    EXPECT_EQ(h.px(2, 2), argb(255, 0, 255, 0));
+    EXPECT_EQ(h.px(3, 2), argb(255, 255, 0, 0));
+    EXPECT_EQ(h.px(21, 13), argb(255, 255, 0, 0));
+    // A tiled command asks for one tile's device size and repeats it.
+    PainterHolder t(60, 40);
+    painter::painter_set_scale(*t, 2);
+    Cmd* tc = image_cmd(0, 0, 10, 6);
+    tc->variant = display::VARIANT_TILE_X;
+    tc->aux1 = c->aux1;
+    tc->clip_x0 = 0, tc->clip_y0 = 0, tc->clip_x1 = 30, tc->clip_y1 = 6;
+    DisplayList* tl = display::dl_new().value;
+    ASSERT_EQ(display::dl_push(tl, tc), 0u);
+    g_asked_w = 0;
+    painter::painter_run(*t, tl);
+    EXPECT_EQ(g_asked_w, 20);
+    EXPECT_EQ(t.px(0, 0), argb(255, 0, 255, 0));
+    EXPECT_EQ(t.px(21, 5), argb(255, 255, 0, 0));  // the second tile starts over at column 0
+    EXPECT_EQ(t.px(20, 5), argb(255, 0, 255, 0));
+    // Another size is declined: the image's own pixels are scaled.
+    painter::painter_set_scale(*h, 1);
+    painter::painter_run(*h, l);
+    EXPECT_EQ(g_asked_w, 10);
+    EXPECT_EQ(h.px(2, 2), argb(255, 0, 0, 255));
+    painter::image_sized_setzen(nullptr);
+    painter::image_view_setzen(nullptr);
+    g_big = nullptr;
+}

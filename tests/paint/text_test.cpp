@@ -502,11 +502,120 @@ TEST(TextPaint, RotatedTextFollowsTheTransform) {
     painter::painter_set_font(*h, s.get());
     const uint64_t entries = (*h).gcache.slots_used;
     paint(*h, t.cmd);
-    EXPECT_EQ((*h).gcache.slots_used, entries);  // the general path
+    // The glyph is cached under the rotation; painted again it is found, not drawn again.
+    EXPECT_EQ((*h).gcache.slots_used, entries + 1);
     // The square x 10..30, y 14..34 lands on x 66..86, y 10..30.
     EXPECT_EQ(h.px(70, 20) & 0xFFFFFF, 0u);
     EXPECT_EQ(h.px(20, 20), 0xFFFFFFFFu);
     EXPECT_EQ(h.px(90, 20), 0xFFFFFFFFu);
+    const std::vector<uint32_t> first = pixels(*h);
+    const uint64_t hits = (*h).gcache.hits;
+    canvas::canvas_clear((*h).canvas, 0xFFFFFFFF);
+    paint(*h, t.cmd);
+    EXPECT_EQ((*h).gcache.hits, hits + 1);
+    EXPECT_EQ((*h).gcache.slots_used, entries + 1);
+    EXPECT_EQ(pixels(*h), first);
+    // Another angle is another entry: masks of one map are never handed to another.
+    t.cmd->transform[0] = 0.5;
+    t.cmd->transform[3] = 0.5;
+    paint(*h, t.cmd);
+    EXPECT_EQ((*h).gcache.slots_used, entries + 2);
+}
+
+// Transformed text through the cache against the general path (a painter without a cache):
+// scaled, rotated and skewed runs ink the same pixels but for antialiased edges moved by at most
+// a quarter pixel; a translation is the plain path, the same pixels as the run moved by it.
+TEST(TextPaint, TransformedTextCachedMatchesGeneralPath) {
+    Set s(file_bytes(DEJAVU));
+    if (s.bytes.empty()) GTEST_SKIP() << "DejaVu Sans not installed";
+    struct Case {
+        const char* name;
+        double m[6];
+    } cases[] = {
+        {"scale 1.5", {1.5, 0, 0, 1.5, 3, 2}},
+        {"rotate 30deg", {0.8660254037844387, 0.5, -0.5, 0.8660254037844387, 40, -20}},
+        {"skew", {1, 0, 0.3, 1, 0, 0}},
+        {"flip", {1, 0, 0, -1, 0, 90}},
+    };
+    for (const Case& k : cases) {
+        PainterHolder cached(220, 100), general(220, 100);
+        gcache::gcache_free((*general).gcache);  // every text command takes the general path
+        for (PainterHolder* h : {&cached, &general}) {
+            painter::painter_set_font(**h, s.get());
+            TextCmd t(U"Quick fox 0123", 10, 40, 14, 0xFF102030);
+            for (int i = 0; i < 6; i++) t.cmd->transform[i] = k.m[i];
+            t.cmd->has_transform = 1;
+            paint(**h, t.cmd);
+        }
+        uint64_t inked_a = 0, inked_b = 0, far = 0;
+        for (int64_t y = 0; y < 100; y++)
+            for (int64_t x = 0; x < 220; x++) {
+                const int a = int(cached.px(x, y) & 255), b = int(general.px(x, y) & 255);
+                inked_a += a < 128, inked_b += b < 128;
+                far += (a - b > 160 || b - a > 160);
+            }
+        EXPECT_GT(inked_a, 100u) << k.name;
+        EXPECT_NEAR(double(inked_a), double(inked_b), 0.08 * double(inked_b)) << k.name;
+        EXPECT_LT(far, inked_b / 20) << k.name;
+    }
+    // A whole-pixel translation: exactly the untransformed run moved by it.
+    PainterHolder moved(220, 100), plain(220, 100);
+    painter::painter_set_font(*moved, s.get());
+    painter::painter_set_font(*plain, s.get());
+    TextCmd a(U"Quick fox", 10, 40, 14), b(U"Quick fox", 17, 52, 14);
+    const double m[6] = {1, 0, 0, 1, 7, 12};
+    for (int i = 0; i < 6; i++) a.cmd->transform[i] = m[i];
+    a.cmd->has_transform = 1;
+    paint(*moved, a.cmd);
+    paint(*plain, b.cmd);
+    EXPECT_EQ(pixels(*moved), pixels(*plain));
+}
+
+// A blurred text shadow through the cache against the general path's: the same blur of the same
+// glyphs, within a few levels (the masks sit on quarter pixels and are bytes).
+TEST(TextPaint, CachedShadowMatchesGeneralPath) {
+    Set s(file_bytes(DEJAVU));
+    if (s.bytes.empty()) GTEST_SKIP() << "DejaVu Sans not installed";
+    for (double blur : {0.0, 3.0, 8.0, 30.0}) {
+        PainterHolder cached(240, 120), general(240, 120);
+        gcache::gcache_free((*general).gcache);
+        for (PainterHolder* h : {&cached, &general}) {
+            painter::painter_set_font(**h, s.get());
+            TextCmd t(U"Shadowed words", 12, 60, 18, 0xC0000000);
+            t.cmd->variant = display::VARIANT_TEXT_SHADOW;
+            t.cmd->aux1 = blur;
+            t.cmd->x = 2;
+            t.cmd->y = 3;
+            paint(**h, t.cmd);
+        }
+        int worst = 0;
+        uint64_t shaded = 0;
+        for (int64_t y = 0; y < 120; y++)
+            for (int64_t x = 0; x < 240; x++) {
+                const int a = int(cached.px(x, y) & 255), b = int(general.px(x, y) & 255);
+                const int d = a > b ? a - b : b - a;
+                worst = d > worst ? d : worst;
+                shaded += b < 255;
+            }
+        EXPECT_GT(shaded, 200u) << "blur " << blur;
+        // Unblurred edges may move by a quarter pixel; blurred ones differ by rounding alone.
+        EXPECT_LE(worst, blur == 0 ? 160 : 8) << "blur " << blur;
+    }
+    // Under a translation the shadow is the untransformed one moved by it.
+    PainterHolder moved(240, 120), plain(240, 120);
+    painter::painter_set_font(*moved, s.get());
+    painter::painter_set_font(*plain, s.get());
+    TextCmd a(U"Shadowed", 12, 60, 18, 0xC0000000), b(U"Shadowed", 17, 67, 18, 0xC0000000);
+    for (TextCmd* t : {&a, &b}) {
+        t->cmd->variant = display::VARIANT_TEXT_SHADOW;
+        t->cmd->aux1 = 5;
+    }
+    const double m[6] = {1, 0, 0, 1, 5, 7};
+    for (int i = 0; i < 6; i++) a.cmd->transform[i] = m[i];
+    a.cmd->has_transform = 1;
+    paint(*moved, a.cmd);
+    paint(*plain, b.cmd);
+    EXPECT_EQ(pixels(*moved), pixels(*plain));
 }
 
 // Soft hyphens draw nothing and keep kerning; the cache path and the general path agree.
