@@ -20,6 +20,7 @@
 
 #include "js/bc_cc.h"
 #include "js/interp_bc.h"
+#include "js/jit.h"
 #include "js_host.h"
 
 namespace {
@@ -80,8 +81,12 @@ int main(int argc, char** argv) {
         else files.push_back(a);
     }
     if (files.empty()) return usage();
-    if (jit == 1) std::fprintf(stderr, "js_run: no JIT is built yet; the bytecode tier runs\n");
+    if (jit == 1) jit::jit_installieren();
     if (jit == 0) interp::jit_an_setzen(0);
+    if (const char* s = std::getenv("JIT_SCHWELLE")) {
+        jit::jit_schwelle(uint32_t(std::strtoul(s, nullptr, 10)));
+        jit::jit_schwelle_fn(uint32_t(std::strtoul(s, nullptr, 10)));
+    }
 
     bc::c056_mess_an(mess);
     js_host::Host* h = js_host::host_open(bc == 0 ? 0 : 1);
