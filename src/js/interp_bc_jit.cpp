@@ -269,6 +269,9 @@ BcRes bc_jit_kante(Realm* realm, BcFrame& f, uint32_t head, uint32_t edge) {
                                     reinterpret_cast<uint64_t>(realm));
     if (w < (uint64_t(1) << 63)) {
         f.pc = w;
+        // A loop left through an exit may leave a for-of loop around it: close its iterator as
+        // the executor's own jump would.
+        if (f.iter_depth != 0) return bc_iter_jump(realm, f, w);
         return BC_GO;
     }
     if ((w & 0xFF) == 2) return {STATUS_NO_MEMORY, 0};

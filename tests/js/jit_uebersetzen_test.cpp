@@ -105,6 +105,8 @@ const Fall FAELLE[] = {
      "var vals = [0, 5, 0.5, -0, '', 'a', null, undefined, {}, NaN, 0n, 1n, true, false], r = []; for (var i = 0; i < vals.length; i++) { if (vals[i]) r.push(1); else r.push(0); var j = 0; do { j++; } while (vals[i] && j < 3); r.push(j); } print(r);"},
     {"for-of over a generator closes its iterator on break from a nested loop",
      "var log = []; function* gen() { try { yield 1; yield 2; yield 3; } finally { log.push('closed'); } } function run() { for (var k = 0; k < 2; k++) { for (var x of gen()) { var j = 0; while (true) { j++; if (j > 2) break; } if (x == 2) break; log.push(x); } } } run(); run(); print(log);"},
+    {"a loop inside a for-of left by a labelled break closes the iterator",
+     "var log = []; function* gen() { try { yield 1; yield 2; } finally { log.push('closed'); } } function run() { outer: for (var x of gen()) { var j = 0; while (true) { j++; if (j > 2) break outer; } log.push('not'); } log.push('after'); } run(); run(); print(log);"},
     {"for-of over arrays and a labelled continue",
      "function run() { var t = 0; outer: for (var k = 0; k < 3; k++) { for (var x of [1, 2, 3]) { if (x == 2) continue outer; t += x; } var j = 0; while (j < 3) j++; t += j; } return t; } run(); print(run());"},
     {"typeof, in, instanceof and delete run cold",
