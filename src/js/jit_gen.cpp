@@ -327,6 +327,28 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 
 void g_div(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) { zahl_rechnen(u, SD_DIV, a, b, c); }
 
+// b % c on small integers: the remainder takes the dividend's sign; a zero divisor (NaN) and a
+// zero remainder of a negative dividend (-0) take the slow path. Two 53-bit integers cannot
+// overflow IDIV.
+void g_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    liste_an(u, u.wachen, uint32_t(zwei_smi_oder(u, b, c)));
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
+    test_rr(u, RCX);
+    wache(u, CC_E);
+    mov_rr(u, RSI, RAX);
+    x86::x_cqo(u.code);
+    x86::x_idiv_r(u.code, W64, RCX);
+    test_rr(u, RDX);
+    uint64_t nz = jcc_feld(u, CC_NE);
+    test_rr(u, RSI);
+    wache(u, CC_S);
+    flicken_hier(u, nz);
+    x86::alu_rr(u.code, ALU_ADD, W64, RDX, RDX);
+    x86::alu_r_imm(u.code, ALU_OR, W64, RDX, 1);
+    speichere(u, a, RDX);
+}
+
 void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c) {
     uint64_t dbl = zwei_smi_oder(u, b, c);
     cmp_rr(u, RAX, RCX);

@@ -44,6 +44,7 @@ uint32_t ic_von(const bc::BcState* bc, uint64_t position);
 void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c);
 void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 void g_div(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
+void g_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c);
 void g_incdec(JitUnit& u, uint32_t inc, uint32_t a, uint32_t b, uint32_t c);
 void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c);

@@ -224,6 +224,7 @@ bool befehl(JitUnit& u, uint64_t at) {
     case bc::OP_BIN:
         if (imm >= 26 && imm <= 31) g_bit(u, imm, a, b, c);
         else if (imm == 55) g_div(u, a, b, c);
+        else if (imm == 22) g_rest(u, a, b, c);
         else if (imm == 17 || imm == 18) g_streng(u, imm == 17, a, b, c);
         else {
             ruf_kalt(u, w, imm, next);

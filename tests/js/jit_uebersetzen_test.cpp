@@ -63,6 +63,8 @@ const Fall FAELLE[] = {
      "var r = []; for (var i = 0; i < 3; i++) { r.push(1 / (0 * -5), 1 / (-3 * 0), 1 / (0 * 0), 3037000500 * 3037000500 * i, -7 * i); } print(r);"},
     {"division tags integral results and boxes the rest",
      "var r = []; for (var i = 0; i < 2; i++) { r.push(7 / 2, 6 / 3, 1 / 0, 0 / 0, 1 / (-1 / Infinity), 1.5 + 1.5); } print(r);"},
+    {"remainders take the dividend's sign and give NaN and -0",
+     "var r = []; for (var i = 0; i < 2; i++) { r.push(7 % 3, -7 % 3, 7 % -3, 1 / (-6 % 3), 5 % 0, 5.5 % 2, 4503599627370495 % 7, -1 % 1); } print(r);"},
     {"comparisons with NaN are false and doubles compare",
      "var r = []; var n = NaN; for (var i = 0; i < 2; i++) { r.push(n < 1, n <= 1, n > 1, n >= 1, 0.5 < 1, 2.5 >= 2.5, -1 > -0.5, 3 <= 2); } print(r);"},
     {"bitwise operators take the low 32 bits",
