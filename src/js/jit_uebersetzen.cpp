@@ -2,9 +2,12 @@
 // fast path guarded by a slow-path stub, a cold call of the executor's handler, or a refusal of
 // the whole range. Bytecode registers live in memory only, so control may leave at any
 // instruction boundary with the position in RAX.
+#include <cstddef>
+
 #include "js/bc.h"
 #include "js/interp_bc.h"
 #include "js/jit_intern.h"
+#include "js/val.h"
 #include "platform/sys.h"
 
 namespace jit {
@@ -141,6 +144,233 @@ void g_rueckgabe(JitUnit& u, uint32_t op, uint32_t a, uint32_t b) {
     liste_an(u, u.ausgaenge, uint32_t(jmp_feld(u)));
 }
 
+
+// ---- Calls
+
+// The callee frame on the machine stack: a whole BcFrame (the executor's handlers, run cold for
+// the callee, read its try and iteration words too), then 32 registers.
+constexpr uint32_t RUF_REGS = 32;
+constexpr int32_t RAHMEN_KOPF = int32_t((sizeof(interp::BcFrame) + 15) & ~size_t(15));
+constexpr int32_t RAHMEN = RAHMEN_KOPF + int32_t(8 * RUF_REGS);
+constexpr int32_t F_ITER = int32_t(offsetof(interp::BcFrame, iter_depth));
+constexpr int32_t O_NODE = int32_t(offsetof(val::JsObj, node));
+constexpr int32_t O_CLOSURE = int32_t(offsetof(val::JsObj, slot_a));
+constexpr int32_t O_CLS_R = int32_t(offsetof(val::JsObj, cls));
+constexpr uint32_t STELLE_BYTES = 32;
+
+inline Mem st_mem(uint32_t entry) { return x86::mem_disp(RSP, int32_t(ko(entry))); }
+inline Mem st_reg(uint32_t i) { return x86::mem_disp(RSP, RAHMEN_KOPF + int32_t(8 * i)); }
+
+void kopiere_feld(JitUnit& u, uint32_t entry) {
+    x86::rm(u.code, 0x8B, W64, RCX, feld(R12, entry));
+    x86::rm(u.code, 0x89, W64, RCX, st_mem(entry));
+}
+
+// The cold call with slot refill: the executor performs the call and fills the slot when the
+// callee qualifies.
+void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64_t slot) {
+    Puf& p = u.code;
+    x86::rr(p, 0x89, W64, R13, RDI);
+    x86::rr(p, 0x89, W64, R12, RSI);
+    x86::x_mov_r_imm(p, W32, RDX, int64_t(w));
+    x86::x_mov_r_imm(p, W32, RCX, int64_t(imm));
+    x86::x_mov_r_imm(p, W32, R8, int64_t(uint32_t(next)));
+    x86::x_mov_r_imm(p, W64, R9, int64_t(slot));
+    ruf_eintrag(u, K_RUF);
+    x86::x_test_rr(p, W32, RAX, RAX);
+    zum_status(u, CC_NE);
+    x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_POS));
+    x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(uint32_t(next)));
+    liste_an(u, u.ausgaenge, uint32_t(jcc_feld(u, CC_NE)));
+}
+
+// call (this undefined) or callt (this in B): a direct call of the callee's machine code when the
+// call site's slot names it, the executor otherwise. Every guard comes before the budget step,
+// so a call sent to the slow path is counted once, by the executor.
+void g_ruf(JitUnit& u, bool callt, uint32_t a, uint32_t b, uint32_t c, uint32_t w, uint32_t imm, uint64_t next,
+           uint64_t slot) {
+    Puf& p = u.code;
+    const uint32_t callee = callt ? b + 1 : b, first = callt ? b + 2 : b + 1;
+    lade(u, RAX, callee);
+    x86::x_test_r_imm(p, W8, RAX, 1);
+    wache(u, CC_NE);
+    x86::x_test_rr(p, W64, RAX, RAX);
+    wache(u, CC_E);
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, 0));
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
+    wache(u, CC_NE);
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLS_R));
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
+    wache(u, CC_NE);
+    x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_NODE));
+    x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, 0));
+    wache(u, CC_NE);
+    // this into RDI.
+    if (callt) lade(u, RDI, b);
+    else x86::rm(p, 0x8B, W64, RDI, feld(R12, K_F_UNDEF));
+    // TEST dword [RSI + 24], 0x100: the callee takes this unchanged.
+    {
+        const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x01, 0x00, 0x00};
+        x86::puf_bytes(p, t, sizeof t);
+    }
+    uint64_t behalten = jcc_feld(u, CC_NE);
+    if (callt) {
+        x86::x_test_r_imm(p, W8, RDI, 1);
+        wache(u, CC_NE);
+        x86::x_test_rr(p, W64, RDI, RDI);
+        uint64_t glob1 = jcc_feld(u, CC_E);
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RDI, 0));
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
+        uint64_t obj = jcc_feld(u, CC_E);
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NULL));
+        wache(u, CC_A);
+        flicken_hier(u, glob1);
+        x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_GLOBAL));
+        flicken_hier(u, obj);
+    } else {
+        x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_GLOBAL));
+    }
+    flicken_hier(u, behalten);
+    // The executor's caches must be current for this BcState.
+    x86::rm(p, 0x8B, W64, RCX, feld(R12, K_F_BC));
+    x86::rm(p, 0x8B, W64, RCX, feld(RCX, K_BC_GC_ZAHL));
+    x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_ZAEHLER)));
+    x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, 0));
+    wache(u, CC_NE);
+    // Depth and native stack, as the executor's direct call checks them.
+    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
+    x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
+    x86::alu_r_imm(p, ALU_ADD, W32, RCX, 1);
+    x86::rm(p, 0x3B, W32, RCX, feld(RDX, K_C_TIEFE_MAX));
+    wache(u, CC_A);
+    x86::rm(p, 0x8B, W64, R8, feld(RDX, K_C_STAPEL_GROESSE));
+    x86::x_test_rr(p, W64, R8, R8);
+    wache(u, CC_E);
+    x86::rm(p, 0x8B, W64, R9, feld(RDX, K_C_STAPEL_TOP));
+    x86::alu_rr(p, ALU_SUB, W64, R9, R8);
+    x86::alu_r_imm(p, ALU_ADD, W64, R9, int64_t(k(K_STAPEL_RESERVE)));
+    x86::x_lea(p, W64, R8, x86::mem_disp(RSP, -RAHMEN));
+    x86::rr(p, 0x39, W64, R9, R8);  // CMP R8, R9
+    wache(u, CC_BE);
+    // Budget: armed, a forced stop or a pause time takes the executor's step.
+    x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_BUDGET_AN));
+    x86::x_movzx_r_m8(p, R8, feld(RDX, K_C_STOPP));
+    x86::alu_rr(p, ALU_OR, W32, RCX, R8);
+    x86::alu_r_m(p, ALU_OR, W64, RCX, feld(RDX, K_C_PAUSE));
+    uint64_t ohne = jcc_feld(u, CC_E);
+    x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, 0));
+    x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, 8));
+    x86::rr(p, 0x89, W64, R13, RDI);
+    x86::rr(p, 0x89, W64, R12, RSI);
+    ruf_eintrag(u, K_RUF_BUDGET);
+    x86::x_test_rr(p, W32, RAX, RAX);
+    zum_status(u, CC_NE);
+    x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSP, 0));
+    x86::rm(p, 0x8B, W64, RDI, x86::mem_disp(RSP, 8));
+    x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
+    flicken_hier(u, ohne);
+    // Commit: one more level and one more call.
+    x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
+    x86::alu_r_imm(p, ALU_ADD, W32, RCX, 1);
+    x86::rm(p, 0x89, W32, RCX, feld(RDX, K_C_TIEFE));
+    x86::rm(p, 0x8B, W64, RCX, feld(RDX, K_C_RUFE));
+    x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
+    x86::rm(p, 0x89, W64, RCX, feld(RDX, K_C_RUFE));
+    // The callee frame.
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, RAHMEN);
+    x86::x_lea(p, W64, RCX, x86::mem_disp(RSP, RAHMEN_KOPF));
+    x86::rm(p, 0x89, W64, RCX, st_mem(K_F_REGS));
+    for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST, K_F_UNDEF, K_F_WAHR, K_F_FALSCH, K_F_GLOBAL_ENV}) kopiere_feld(u, e);
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLOSURE));
+    x86::rm(p, 0x89, W64, RCX, st_mem(K_F_ENV));
+    x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 24));
+    x86::alu_r_imm(p, ALU_AND, W32, RCX, 7);
+    x86::rm(p, 0x89, W64, RCX, st_mem(K_F_FLAGS));
+    x86::shift_r_imm(p, EXT_SHR, W32, RCX, 1);
+    x86::alu_r_imm(p, ALU_AND, W32, RCX, 1);
+    x86::rm(p, 0x88, W8, RCX, st_mem(K_F_STRICT));
+    x86::x_mov_m_imm(p, W64, st_mem(K_F_POS), 0);
+    x86::x_mov_m_imm(p, W64, st_mem(K_F_TRY), 0);
+    x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ITER), 0);
+    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+    x86::rm(p, 0x89, W64, RDX, st_mem(K_F_ERGEBNIS));
+    for (uint32_t i = 0; i < 8; i++) x86::rm(p, 0x89, W64, RDX, st_reg(i));
+    // Registers 8 up to the callee's register count.
+    x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(RSI, 16));
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, 8);
+    uint64_t wenig = jcc_feld(u, CC_BE);
+    const uint64_t schleife = pos(u);
+    x86::alu_r_imm(p, ALU_SUB, W32, RCX, 1);
+    x86::rm(p, 0x89, W64, RDX, x86::mem_index(RSP, RCX, 8, RAHMEN_KOPF));
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, 8);
+    flicken(u, jcc_feld(u, CC_A), schleife);
+    flicken_hier(u, wenig);
+    // Arguments: min(C, parameter count) of them.
+    x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(RSI, 24));
+    x86::shift_r_imm(p, EXT_SHR, W32, RCX, 16);
+    x86::alu_r_imm(p, ALU_AND, W32, RCX, 0xFF);
+    CpBuf vorbei;
+    mem::cp_init(vorbei);
+    const uint32_t n = c < RUF_REGS ? c : RUF_REGS;
+    for (uint32_t i = 0; i < n && first + i < 256; i++) {
+        x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(i));
+        liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_BE)));
+        lade(u, R8, first + i);
+        x86::rm(p, 0x89, W64, R8, st_reg(i));
+    }
+    for (uint64_t i = 0; i < vorbei.len; i++) flicken_hier(u, vorbei.ptr[i]);
+    mem::cp_free(vorbei);
+    x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSI, 8));
+    x86::x_lea(p, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPF));
+    x86::rr(p, 0x89, W64, RSP, RSI);
+    x86::rr(p, 0x89, W64, R13, RDX);
+    x86::x_call_r(p, RAX);
+    // A callee that left at a position is finished by the executor.
+    x86::rr(p, 0x89, W64, RAX, RCX);
+    x86::shift_r_imm(p, EXT_SHR, W64, RCX, 62);
+    uint64_t fertig = jcc_feld(u, CC_NE);
+    x86::rr(p, 0x89, W64, R13, RDI);
+    x86::rr(p, 0x89, W64, RSP, RSI);
+    x86::rr(p, 0x89, W64, RAX, RDX);
+    ruf_eintrag(u, K_RUMPF_WEITER);
+    flicken_hier(u, fertig);
+    x86::rr(p, 0x89, W64, RAX, RCX);
+    x86::rm(p, 0x8B, W64, RDX, st_mem(K_F_ERGEBNIS));
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, RAHMEN);
+    x86::rm(p, 0x8B, W64, R8, feld(R12, K_F_CTX));
+    x86::rm(p, 0x8B, W32, R9, feld(R8, K_C_TIEFE));
+    x86::alu_r_imm(p, ALU_SUB, W32, R9, 1);
+    x86::rm(p, 0x89, W32, R9, feld(R8, K_C_TIEFE));
+    x86::x_test_rr(p, W64, RCX, RCX);
+    uint64_t ausnahme = jcc_feld(u, CC_S);
+    x86::x_test_r_imm(p, W8, RCX, 2);
+    uint64_t ohne_wert = jcc_feld(u, CC_NE);
+    speichere(u, a, RDX);
+    uint64_t ende1 = jmp_feld(u);
+    flicken_hier(u, ohne_wert);
+    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+    speichere(u, a, RDX);
+    uint64_t ende2 = jmp_feld(u);
+    flicken_hier(u, ausnahme);
+    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+    x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
+    x86::x_movzx_r8(p, W32, RAX, RCX);
+    zum_status_jmp(u);
+    flicken_hier(u, ende1);
+    flicken_hier(u, ende2);
+    // The slow path: registered with the slot so its stub refills it.
+    const uint32_t index = uint32_t(u.stubs.len / STUB_WORTE);
+    for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), uint32_t(slot), uint32_t(slot >> 32)}) liste_an(u, u.stubs, v);
+    for (uint64_t i = 0; i < u.wachen.len; i++) {
+        liste_an(u, u.stub_fix, u.wachen.ptr[i]);
+        liste_an(u, u.stub_fix, index);
+    }
+    u.wachen.len = 0;
+}
+
 bool befehl(JitUnit& u, uint64_t at) {
     const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
@@ -173,6 +403,14 @@ bool befehl(JitUnit& u, uint64_t at) {
     case bc::OP_RETU:
         if (rumpf) g_rueckgabe(u, op, a, b);
         else ausgang(u, at);
+        return true;
+    case bc::OP_CALL:
+    case bc::OP_CALLT:
+        if (u.stellen_block == 0) {
+            ruf_kalt(u, w, imm, next);
+            return true;
+        }
+        g_ruf(u, op == bc::OP_CALLT, a, b, c, w, imm, next, u.stellen_block + STELLE_BYTES * u.stellen_benutzt++);
         return true;
     case bc::OP_LDTHIS:
         g_ldthis(u, a);
@@ -321,8 +559,24 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         ablehnen(GRUND_LAENGE, 0);
         return 0;
     }
+    // Call sites: one read-write block of 32-byte slots for the range, released with the state.
+    uint64_t rufe = 0;
+    for (uint64_t at = start; at < end; at += 2) {
+        const uint32_t op = bcs->code.ptr[at] & 255;
+        if (op == bc::OP_CALL || op == bc::OP_CALLT) rufe++;
+    }
+    uint64_t block = 0;
+    if (rufe != 0 && k(K_RUF) != 0 && k(K_RUMPF_WEITER) != 0 && k(K_RUF_BUDGET) != 0) {
+        const uint64_t groesse = mem::page_round(rufe * STELLE_BYTES);
+        int64_t r = sys::mmap(nullptr, groesse, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
+        if (!sys::failed(r) && r != 0) {
+            if (block_merken(st, uint64_t(r), groesse) == STATUS_OK) block = uint64_t(r);
+            else (void)sys::munmap(reinterpret_cast<void*>(r), groesse);
+        }
+    }
     JitUnit u;
     unit_neu(u);
+    u.stellen_block = block;
     if (g_test_code_grenze != 0) x86::puf_grenze(u.code, g_test_code_grenze);
     u.listen_grenze = g_test_listen_grenze;
     u.start = start;
@@ -372,7 +626,9 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         for (uint64_t i = 0; i + STUB_WORTE <= u.stubs.len; i += STUB_WORTE) {
             const uint32_t* s = u.stubs.ptr + i;
             liste_an(u, anfang, uint32_t(pos(u)));
-            ruf_kalt(u, s[0], s[1], s[2]);
+            const uint64_t slot = uint64_t(s[4]) | uint64_t(s[5]) << 32;
+            if (slot != 0) ruf_kalt_stelle(u, s[0], s[1], s[2], slot);
+            else ruf_kalt(u, s[0], s[1], s[2]);
             flicken(u, jmp_feld(u), s[3]);
         }
         for (uint64_t i = 0; i + 1 < u.stub_fix.len; i += 2) flicken(u, u.stub_fix.ptr[i], mem::cp_at(anfang, u.stub_fix.ptr[i + 1]));

@@ -69,12 +69,12 @@ void report_jit(const bc::BcState& st) {
     const jit::Ablehnung a = jit::jit_ablehnung();
     std::fprintf(stderr,
                  "JIT bereit %u grund %u schleifen %llu rumpfe %llu abgelehnt %llu eintritte %llu oktette %llu "
-                 "befehle %llu us %llu letzte-ablehnung %u opcode %u\n",
+                 "stellen %llu befehle %llu us %llu letzte-ablehnung %u opcode %u\n",
                  interp::jit_bereitschaft(), interp::jit_bereit_grund(),
                  (unsigned long long)(js ? jit::jit_n_schleifen(js) : 0), (unsigned long long)(js ? jit::jit_n_rumpfe(js) : 0),
                  (unsigned long long)(js ? jit::jit_n_abgelehnt(js) : 0),
                  (unsigned long long)(js ? jit::jit_n_eintritte(js) : 0), (unsigned long long)(js ? jit::jit_n_oktette(js) : 0),
-                 (unsigned long long)jit::jit_n_befehle(), (unsigned long long)jit::jit_n_mikros(), a.grund, a.opcode);
+                 (unsigned long long)interp::jit_zahl(const_cast<bc::BcState&>(st), 5), (unsigned long long)jit::jit_n_befehle(), (unsigned long long)jit::jit_n_mikros(), a.grund, a.opcode);
 }
 
 }  // namespace
