@@ -216,8 +216,33 @@ void platz_ic(JitUnit& u, uint32_t o, uint32_t key, uint32_t slot, uint64_t* lee
     wache(u, CC_E);
 }
 
-// Stores RSI into the Prop in RDI through the executor's barrier.
-void prop_setzen(JitUnit& u) { ruf_eintrag(u, K_PROP_SETZEN); }
+// The collector's barrier in its plain form, inline: with no collection phase active the store
+// and one more count; during a phase the answered jump goes to the caller's call path.
+constexpr int32_t H_MARKING = int32_t(offsetof(gc::Heap, marking));
+constexpr int32_t H_ZAHL = int32_t(offsetof(gc::Heap, barrier_count));
+uint64_t schranke_schnell(JitUnit& u, uint32_t basis, int32_t disp, uint32_t wert) {
+    x86::x_mov_r_imm(u.code, W64, R8, int64_t(k(K_GC_STATUS)));
+    mov_rm(u, R9, m(R8, H_MARKING));
+    test_rr(u, R9);
+    uint64_t langsam = jcc_feld(u, CC_NE);
+    mov_mr(u, m(basis, disp), wert);
+    mov_rm(u, R9, m(R8, H_ZAHL));
+    x86::alu_r_imm(u.code, ALU_ADD, W64, R9, 1);
+    mov_mr(u, m(R8, H_ZAHL), R9);
+    return langsam;
+}
+
+// Stores RSI into the Prop in RDI: inline when the fast barrier is there, else the executor's.
+void prop_setzen(JitUnit& u) {
+    uint64_t ende = 0;
+    if (k(K_GC_STATUS) != 0) {
+        uint64_t langsam = schranke_schnell(u, RDI, P_VALUE, RSI);
+        ende = jmp_feld(u);
+        flicken_hier(u, langsam);
+    }
+    ruf_eintrag(u, K_PROP_SETZEN);
+    if (ende != 0) flicken_hier(u, ende);
+}
 
 // RAX = the frame's environment; guards unless it is non-null with slot s (below 4) in use,
 // holding key, and with flags AND maske equal to soll.
