@@ -453,6 +453,45 @@ void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c) {
     flicken_hier(u, ende);
 }
 
+// b == c or b != c (ECMA-262 §7.2.14) where no conversion is needed: equal words, two values of
+// one word-comparable type, and undefined or null on either side. Everything that converts
+// (numbers against strings, objects against primitives, booleans) takes the slow path.
+void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c) {
+    lade(u, RAX, b);
+    lade(u, RCX, c);
+    art_von(u, RAX, RDX);
+    art_von(u, RCX, RSI);
+    wortvergleichbar(u, RAX, RDX);
+    wortvergleichbar(u, RCX, RSI);
+    cmp_rr(u, RAX, RCX);
+    uint64_t same1 = jcc_feld(u, CC_E);
+    cmp_rr(u, RDX, RSI);
+    uint64_t andere = jcc_feld(u, CC_NE);
+    // One type, different words: undefined and null are single values; two booleans may be of
+    // different realms.
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_NULL));
+    uint64_t same2 = jcc_feld(u, CC_BE);
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_BOOL));
+    wache(u, CC_E);
+    uint64_t diff1 = jmp_feld(u);
+    flicken_hier(u, andere);
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_NULL));
+    uint64_t links_leer = jcc_feld(u, CC_BE);
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RSI, int64_t(val::TAG_NULL));
+    uint64_t diff2 = jcc_feld(u, CC_BE);  // only the right side is undefined or null
+    wache_jmp(u);
+    flicken_hier(u, links_leer);
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RSI, int64_t(val::TAG_NULL));
+    uint64_t same3 = jcc_feld(u, CC_BE);
+    flicken_hier(u, diff1);
+    flicken_hier(u, diff2);
+    speichere(u, a, gleich ? R15 : R14);
+    uint64_t ende = jmp_feld(u);
+    for (uint64_t f : {same1, same2, same3}) flicken_hier(u, f);
+    speichere(u, a, gleich ? R14 : R15);
+    flicken_hier(u, ende);
+}
+
 void g_toprim(JitUnit& u, uint32_t a, uint32_t b) {
     lade(u, RAX, b);
     x86::x_test_r_imm(u.code, W8, RAX, 1);

@@ -48,6 +48,7 @@ void g_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c);
 void g_incdec(JitUnit& u, uint32_t inc, uint32_t a, uint32_t b, uint32_t c);
 void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c);
+void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c);
 void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c);
 void g_toprim(JitUnit& u, uint32_t a, uint32_t b);
 void g_resv(JitUnit& u, uint32_t a, uint32_t b);

@@ -464,6 +464,7 @@ bool befehl(JitUnit& u, uint64_t at) {
         else if (imm == 55) g_div(u, a, b, c);
         else if (imm == 22) g_rest(u, a, b, c);
         else if (imm == 17 || imm == 18) g_streng(u, imm == 17, a, b, c);
+        else if (imm == 15 || imm == 16) g_lose(u, imm == 15, a, b, c);
         else {
             ruf_kalt(u, w, imm, next);
             return true;

@@ -73,6 +73,8 @@ const Fall FAELLE[] = {
      "var a = 4503599627370494, b = -4503599627370495, r = []; for (var i = 0; i < 3; i++) { r.push(a++, ++a, b--, --b); } print(r, a, b);"},
     {"strict equality by word and by content",
      "var o = {}, p = {}, s = Symbol(), r = []; for (var i = 0; i < 2; i++) { r.push(o === o, o === p, s === s, 1 === 1, undefined === undefined, null === null, undefined === null, 1 === '1', 0.5 === 0.5, 'ab' === 'a' + 'b', 1n === 1n, NaN === NaN, 0 === -0, o !== p, true === true, true !== false); } print(r);"},
+    {"loose equality without and with conversions",
+     "var o = {}, p = {valueOf() { return 1; }}, s = Symbol(), r = []; for (var i = 0; i < 2; i++) { r.push(o == o, o == p, p == 1, s == s, 1 == 1, 1 == 2, undefined == null, null == undefined, null == 0, 0 == null, undefined == 0, o == null, null == o, 1 == '1', 0.5 == 0.5, true == 1, false == 0, true == true, 'a' == 'a', 1n == 1, NaN == NaN, o != p, null != undefined, 3 != 3); } print(r);"},
     {"strings, objects and BigInts take the slow paths of arithmetic",
      "var r = []; var o = {valueOf() { return 4; }}; for (var i = 0; i < 2; i++) { r.push('a' + i, o + 1, o * 2, 2n * 3n, o < 5, 'b' > 'a', '3' - 1, null + 1, undefined + 1); } print(r);"},
     {"own property reads and writes hit after the first run",
