@@ -222,6 +222,10 @@ void jit_test_wachstum(uint64_t code_grenze, uint64_t listen_grenze);
 uint64_t jit_n_befehle();
 uint64_t jit_n_mikros();
 
+// 1 (the default): prototype hits of property reads are proven inline; 0: through the
+// executor's prototype walk (helper-table entry 43).
+void jit_proto_inline(uint32_t v);
+
 // Installs the JIT's operations in the bytecode executor's coupling.
 void jit_installieren();
 

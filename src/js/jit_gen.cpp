@@ -315,7 +315,102 @@ void name_art1(JitUnit& u, uint32_t slot) {
     wache(u, CC_E);
 }
 
+uint32_t g_proto_inline = 1;
+
+// A prototype hit (IcSlot.proto_treffer = depth | (entry + 1) << 4) proven inline, RAX holding
+// the receiver: every object before the holder lacks the key (a probe of its table with the
+// key's hash, computed here), every prototype up to the holder is plain, and the holder's entry
+// holds the key and a data property.
+void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot) {
+    Puf& p = u.code;
+    ic_basis(u);
+    mov32_rm(u, RSI, m(RDX, ic_off(slot, 7)));
+    x86::alu_r_imm(p, ALU_CMP, W32, RSI, 16);
+    wache(u, CC_B);
+    mov_rr(u, R10, RAX);
+    x86::rr(p, 0x89, W32, RSI, RCX);
+    x86::alu_r_imm(p, ALU_AND, W32, RCX, 15);
+    uint64_t ohne_tiefe = jcc_feld(u, CC_E);
+    x86::x_mov_r_imm(p, W64, RAX, int64_t(key));
+    uint64_t x = uint64_t(key);
+    x ^= x >> 33;
+    x *= 0xC4CEB9FE1A85EC53ull;
+    x ^= x >> 29;
+    x *= 0xAAAAAAAAAAAAAAABull;
+    x ^= x >> 32;
+    const uint64_t kette = pos(u);
+    mov_rm(u, R8, m(R10, O_PROPS));
+    test_rr(u, R8);
+    uint64_t n1 = jcc_feld(u, CC_E);
+    mov_rm(u, R9, m(R8, M_CAP));
+    test_rr(u, R9);
+    uint64_t n2 = jcc_feld(u, CC_E);
+    mov_rm(u, R8, m(R8, M_TABLE));
+    test_rr(u, R8);
+    wache(u, CC_E);
+    mov_rr(u, RDI, R9);
+    x86::alu_r_imm(p, ALU_SUB, W64, R9, 1);
+    x86::x_mov_r_imm(p, W64, R11, int64_t(x));
+    x86::alu_rr(p, ALU_AND, W64, R11, R9);
+    const uint64_t probe = pos(u);
+    mov_rr(u, RDX, R11);
+    x86::shift_r_imm(p, EXT_SHL, W64, RDX, 4);
+    mov_rm(u, RDX, mem_index(R8, RDX, 1, 0));
+    cmp_rr(u, RDX, RAX);
+    wache(u, CC_E);
+    test_rr(u, RDX);
+    uint64_t n3 = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_ADD, W64, R11, 1);
+    x86::alu_rr(p, ALU_AND, W64, R11, R9);
+    x86::alu_r_imm(p, ALU_SUB, W64, RDI, 1);
+    flicken(u, jcc_feld(u, CC_NE), probe);
+    wache_jmp(u);
+    for (uint64_t f : {n1, n2, n3}) flicken_hier(u, f);
+    mov_rm(u, R10, m(R10, O_PROTO));
+    test_rr(u, R10);
+    wache(u, CC_E);
+    mov_rm(u, R8, m(R10, O_CLS));
+    test_rr(u, R8);
+    uint64_t plain = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(val::CLS_FUNCTION));
+    wache(u, CC_NE);
+    flicken_hier(u, plain);
+    mov_rm(u, R8, m(R10, O_FLAGS));
+    x86::x_test_r_imm(p, W32, R8, int64_t(FLAG_KEIN_IC));
+    wache(u, CC_NE);
+    x86::alu_r_imm(p, ALU_SUB, W32, RCX, 1);
+    flicken(u, jcc_feld(u, CC_NE), kette);
+    uint64_t halter = jmp_feld(u);
+    flicken_hier(u, ohne_tiefe);
+    x86::x_mov_r_imm(p, W64, RAX, int64_t(key));
+    flicken_hier(u, halter);
+    // R10 is the holder.
+    x86::shift_r_imm(p, EXT_SHR, W32, RSI, 4);
+    x86::alu_r_imm(p, ALU_SUB, W64, RSI, 1);
+    mov_rm(u, R8, m(R10, O_PROPS));
+    test_rr(u, R8);
+    wache(u, CC_E);
+    x86::rm(p, 0x3B, W64, RSI, m(R8, M_CAP));
+    wache(u, CC_AE);
+    mov_rm(u, R8, m(R8, M_TABLE));
+    test_rr(u, R8);
+    wache(u, CC_E);
+    x86::shift_r_imm(p, EXT_SHL, W64, RSI, 4);
+    x86::rm(p, 0x3B, W64, RAX, mem_index(R8, RSI, 1, 0));
+    wache(u, CC_NE);
+    mov_rm(u, RCX, mem_index(R8, RSI, 1, 8));
+    test_rr(u, RCX);
+    wache(u, CC_E);
+    mov_rm(u, RDX, m(RCX, P_ATTRS));
+    x86::x_test_r_imm(p, W8, RDX, int64_t(val::ATTR_ACCESSOR));
+    wache(u, CC_NE);
+    mov_rm(u, RCX, m(RCX, P_VALUE));
+    speichere(u, d, RCX);
+}
+
 }  // namespace
+
+void jit_proto_inline(uint32_t v) { g_proto_inline = v; }
 
 void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     uint64_t dbl = zwei_smi_oder(u, b, c);
@@ -554,20 +649,23 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     mov_rm(u, RCX, m(RCX, P_VALUE));
     speichere(u, a, RCX);
     if (!proto) return;
-    // Nothing cached for the receiver: the executor's prototype walk answers the holder's Prop.
     uint64_t ende = jmp_feld(u);
     flicken_hier(u, leer);
-    ic_basis(u);
-    mov32_rm(u, RSI, m(RDX, ic_off(slot, 7)));
-    x86::x_test_rr(u.code, W32, RSI, RSI);
-    wache(u, CC_E);
-    mov_rr(u, RDI, RAX);
-    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
-    ruf_eintrag(u, K_PROTO);
-    test_rr(u, RAX);
-    wache(u, CC_E);
-    mov_rm(u, RCX, m(RAX, P_VALUE));
-    speichere(u, a, RCX);
+    if (g_proto_inline) proto_treffer(u, a, key, slot);
+    else {
+        // Nothing cached for the receiver: the executor's prototype walk answers the holder's Prop.
+        ic_basis(u);
+        mov32_rm(u, RSI, m(RDX, ic_off(slot, 7)));
+        x86::x_test_rr(u.code, W32, RSI, RSI);
+        wache(u, CC_E);
+        mov_rr(u, RDI, RAX);
+        x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
+        ruf_eintrag(u, K_PROTO);
+        test_rr(u, RAX);
+        wache(u, CC_E);
+        mov_rm(u, RCX, m(RAX, P_VALUE));
+        speichere(u, a, RCX);
+    }
     flicken_hier(u, ende);
 }
 

@@ -83,6 +83,8 @@ const Fall FAELLE[] = {
      "var o = {a: 1}, r = []; for (var i = 0; i < 6; i++) { r.push(o.a); if (i == 1) delete o.a; if (i == 2) o.a = 5; if (i == 3) Object.defineProperty(o, 'a', {get() { return 9; }}); } print(r);"},
     {"prototype reads hit and a shadowing own property wins",
      "function P() {} P.prototype.x = 3; var o = new P(), r = []; for (var i = 0; i < 5; i++) { r.push(o.x); if (i == 2) o.x = 7; } print(r);"},
+    {"deep prototype hits, shadowing in the middle and a chain cut short",
+     "var A = {k: 1, g: 5}; var B = Object.create(A); var C = Object.create(B); var D = Object.create(C); var r = []; for (var i = 0; i < 8; i++) { r.push(D.k, C.g); if (i == 2) B.k = 2; if (i == 4) Object.setPrototypeOf(C, null); if (i == 6) Object.setPrototypeOf(C, A); } var m = Object.create(Object.create({z: 1})); for (var i = 0; i < 20; i++) m['p' + i] = i; for (var i = 0; i < 3; i++) r.push(m.z); print(r);"},
     {"writes to read-only and setter properties take the slow path",
      "'use strict'; var o = {}; Object.defineProperty(o, 'a', {value: 1, writable: false}); var log = []; var q = {set b(v) { log.push(v); }}; for (var i = 0; i < 3; i++) { try { o.a = i; } catch (e) { log.push(e.name); } q.b = i; } print(log, o.a);"},
     {"length of strings, arrays and other objects",
@@ -137,6 +139,12 @@ const Fall FAELLE[] = {
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
     for (const Fall& f : FAELLE) gleich(f.name, f.src);
+}
+
+TEST(JitTiers, PrototypeHitsAgreeThroughTheExecutorsWalkToo) {
+    jit::jit_proto_inline(0);
+    for (const Fall& f : FAELLE) gleich(f.name, f.src);
+    jit::jit_proto_inline(1);
 }
 
 TEST(JitTiers, TheSameScriptsAgreeUnderCollectionAtEveryAllocation) {
