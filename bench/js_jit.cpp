@@ -2,6 +2,9 @@
 // at every back-edge and body entry, and making a block executable.
 #include <benchmark/benchmark.h>
 
+#include "bench_realm.h"
+#include "js/bc.h"
+#include "js/interp_bc.h"
 #include "js/jit.h"
 #include "js/x86.h"
 
@@ -104,5 +107,53 @@ void BM_MakeExecutable(benchmark::State& state) {
     jit::unit_frei(u);
 }
 BENCHMARK(BM_MakeExecutable);
+
+// Translation of 1,000 instructions of a typical loop body (arithmetic, compares, jumps,
+// property and name reads, calls and cold instructions); the code is made executable but never
+// run, so the helper table holds stand-in addresses and offsets.
+void BM_Translate1000(benchmark::State& state) {
+    for (uint32_t i = 0; i < interp::JIT_TABLE_WORDS; i++) interp::g_jit_tafel[i] = 0x100000 + 8 * i;
+    interp::g_jit_tafel[jit::K_GC_STATUS] = 0;
+    if (bench_realm::realm() == nullptr) {
+        state.SkipWithError("no realm");
+        return;
+    }
+    static bc::BcState bcs;  // registered with the collector by bc_init: it must not move
+    bc::bc_new(bcs);
+    if (bc::bc_init(bcs) != STATUS_OK) {
+        state.SkipWithError("no bytecode state");
+        return;
+    }
+    const uint32_t start = uint32_t(bcs.code.len);
+    const uint32_t ops[] = {bc::OP_ADD, bc::OP_LT, bc::OP_GETP, bc::OP_MOV, bc::OP_JF, bc::OP_LDNAME, bc::OP_MUL,
+                            bc::OP_SETP, bc::OP_CALL, bc::OP_NEWOBJ};
+    for (uint32_t i = 0; i < 1000; i++) {
+        const uint32_t op = ops[i % 10];
+        const uint32_t at = uint32_t(bcs.code.len);
+        mem::cp_push(bcs.code, bc::bc_insn_word(op, 1, 2, 3));
+        mem::cp_push(bcs.code, op == bc::OP_JF ? start : 40);
+        if (op == bc::OP_GETP || op == bc::OP_SETP || op == bc::OP_LDNAME) {
+            Result<uint32_t> slot = bc::ic_new_slot(bcs);
+            if (slot.ok()) (void)bc::bc_set_ic(bcs, at, slot.value);
+        }
+    }
+    const uint64_t end = bcs.code.len;
+    jit::JitState* st = jit::jit_neu();
+    int n = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(jit::uebersetzen(st, &bcs, start, end, 0, jit::MODUS_SCHLEIFE));
+        if (++n == 64) {
+            state.PauseTiming();
+            jit::jit_frei(st);
+            st = jit::jit_neu();
+            n = 0;
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 1000);
+    jit::jit_frei(st);
+    bc::bc_free(bcs);
+}
+BENCHMARK(BM_Translate1000);
 
 }  // namespace

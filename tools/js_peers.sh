@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Times the script engine's test driver js_run beside two reference interpreters on the plain
-# JavaScript microbenchmarks of bench/js: duk (Debian package duktape) and node --jitless (peers
-# for reference only). Each figure is the median wall time of N whole runs in milliseconds; the
+# Times the script engine's test driver js_run (bytecode tier, and with the JIT) beside reference
+# engines on the plain JavaScript microbenchmarks of bench/js: duk (Debian package duktape), node
+# --jitless and node's baseline compiler alone (--no-opt --no-maglev --sparkplug) (peers for
+# reference only). Each figure is the median wall time of N whole runs in milliseconds; the
 # printed results must agree, else the line says so. A run past JS_PEERS_LIMIT seconds (default
 # 120) is cut off and reported as such.
 #   tools/js_peers.sh [N] [FILE...]   (default 3 runs, every bench/js/*.js; js_run from a Release
@@ -38,17 +39,22 @@ time_of() {
   done
   echo "$(median < "$tmp/times") $(tail -n 1 "$tmp/out")"
 }
-printf '%-18s %12s %12s %12s   %s\n' file js_run duk node-jitless result
+printf '%-18s %12s %12s %12s %12s %14s   %s\n' file js_run js_run-jit duk node-jitless node-sparkplug result
 for f in "${files[@]}"; do
-  read -r a ra < <(time_of js_run "$f" "$bin" --budget=100000000000)
+  read -r a ra < <(time_of js_run "$f" "$bin" --budget=100000000000 --jit=0)
+  read -r j rj < <(time_of js_run "$f" "$bin" --budget=100000000000 --jit=1)
+  read -r d rd < <(time_of node "$f" node --no-opt --no-maglev --sparkplug)
   read -r b rb < <(time_of duk "$f" duk)
   read -r c rc < <(time_of node "$f" node --jitless)
   note=$ra
   [ "$ra" = "$rb" ] || [ "$b" = "-" ] || note="$note (duk: $rb)"
   [ "$ra" = "$rc" ] || [ "$c" = "-" ] || note="$note (node: $rc)"
+  [ "$ra" = "$rj" ] || [ "$j" = "-" ] || note="$note (jit: $rj)"
   # A missing, failing or cut-off run shows its reason in its column.
   [ "$a" != "-" ] || { a=$ra; note=""; }
   [ "$b" != "-" ] || b=$rb
   [ "$c" != "-" ] || c=$rc
-  printf '%-18s %12s %12s %12s   %s\n' "$(basename "$f")" "$a" "$b" "$c" "$note"
+  [ "$j" != "-" ] || j=$rj
+  [ "$d" != "-" ] || d=$rd
+  printf '%-18s %12s %12s %12s %12s %14s   %s\n' "$(basename "$f")" "$a" "$j" "$b" "$c" "$d" "$note"
 done

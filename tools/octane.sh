@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Octane 2.0 (../shared/testdata/octane) through the engine's test driver js_run, tier by tier,
+# Octane 2.0 (../shared/testdata/octane) through the engine's test driver js_run, tier by tier
+# (tree evaluator, bytecode, bytecode with the JIT),
 # beside the reference engines duk and node (peers for reference only): each benchmark runs in a
 # process of its own (base.js, its files, a driver that prints each score), and the table gives
 # the scores (higher is faster) with the geometric mean over the benchmarks every engine of the
@@ -22,7 +23,7 @@ declare -A files=(
   [zlib]="zlib.js zlib-data.js")
 benches=("$@")
 [ ${#benches[@]} -gt 0 ] || benches=(richards deltablue crypto raytrace regexp splay navier-stokes pdfjs mandreel gbemu code-load zlib)
-engines=(tree bc duk node-jitless node-sparkplug)
+engines=(tree bc jit duk node-jitless node-sparkplug)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 # node runs a file as a module: the loader runs it as a script in the global scope, as the
@@ -42,6 +43,7 @@ run() {  # engine file: the score, or "-" with the reason on standard error
   case $e in
     tree) timeout "$limit" "$bin" --jsbc=0 "$f" >"$tmp/out" 2>&1 || st=$? ;;
     bc) timeout "$limit" "$bin" --jsbc=1 --jit=0 "$f" >"$tmp/out" 2>&1 || st=$? ;;
+    jit) timeout "$limit" "$bin" --jsbc=1 --jit=1 "$f" >"$tmp/out" 2>&1 || st=$? ;;
     duk) timeout "$limit" duk "$f" >"$tmp/out" 2>&1 || st=$? ;;
     node-jitless) timeout "$limit" node --jitless "$tmp/node_load.js" "$f" >"$tmp/out" 2>&1 || st=$? ;;
     node-sparkplug)
@@ -82,7 +84,7 @@ geo() {  # a b skip: "mean_a mean_b count"
   [ $n -gt 0 ] || { echo "- - 0"; return; }
   awk -v a="$la" -v c="$lc" -v n=$n 'BEGIN { printf "%.0f %.0f %d\n", exp(a / n), exp(c / n), n }'
 }
-for pair in "tree duk" "bc node-jitless" "bc tree" "bc node-sparkplug"; do
+for pair in "tree duk" "bc node-jitless" "bc tree" "bc node-sparkplug" "jit bc" "jit node-sparkplug" "jit node-jitless" "jit duk"; do
   set -- $pair
   read -r ga gb n < <(geo "$1" "$2" "")
   read -r ra rb rn < <(geo "$1" "$2" regexp)

@@ -172,6 +172,12 @@ constexpr uint64_t JIT_FEHLER = (uint64_t(1) << 63) + 2;
 
 uint32_t jit_an();  // the JIT switch word
 uint32_t jit_bereitschaft();
+// Why the readiness check left the JIT off (0 while it has not failed).
+constexpr uint32_t JIT_GRUND_LENGTH = 1;  // the key of "length" is out of range
+constexpr uint32_t JIT_GRUND_LAGE = 2;    // the layout self-test failed
+constexpr uint32_t JIT_GRUND_KONFIG = 3;  // no JIT installed, or a required helper is missing
+constexpr uint32_t JIT_GRUND_MARKE = 4;   // the position field is not where the table says
+uint32_t jit_bereit_grund();
 int jit_bereit(Realm* realm, BcFrame& f);
 Result<uint8_t> jit_lage_pruefen(Realm* realm);
 Result<uint8_t> bc_jit_rumpf(Realm* realm, BcFrame& f, uint32_t start, uint32_t end);

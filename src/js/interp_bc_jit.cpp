@@ -19,6 +19,7 @@ namespace {
 
 uint32_t g_an = 1;
 uint32_t g_bereit = 0;  // 0 unchecked, 1 ready, 2 unusable
+uint32_t g_bereit_grund = 0;  // why the check failed: JIT_GRUND_*
 uint32_t g_schwelle_rumpf = 8;
 uint32_t g_schwelle_kante = 64;
 uint8_t g_sonde = 0;
@@ -105,6 +106,7 @@ void* jit_state(BcState& st) {
 void jit_ops_setzen(const JitOps* ops) { g_ops = ops; }
 uint32_t jit_an() { return g_an; }
 uint32_t jit_bereitschaft() { return g_bereit; }
+uint32_t jit_bereit_grund() { return g_bereit_grund; }
 uint8_t jit_sonde() { return g_sonde; }
 
 void jit_an_setzen(uint32_t v) {
@@ -212,17 +214,22 @@ int jit_bereit(Realm* realm, BcFrame& f) {
     g_an = 0;
     fill_table(realm, f);
     Result<val::Key> len = val::key_for_name(realm, lex::ID_LENGTH);
+    g_bereit_grund = JIT_GRUND_LENGTH;
     if (!len.ok() || len.value == 0 || len.value > 0x7FFFFFFF) return 0;
     g_jit_tafel[18] = len.value;
     Result<uint8_t> test = jit_lage_pruefen(realm);
+    g_bereit_grund = JIT_GRUND_LAGE;
     if (!test.ok() || !test.value) return 0;
+    g_bereit_grund = JIT_GRUND_KONFIG;
     if (!konfig_ok()) return 0;
     if (g_sonde == 1) g_jit_tafel[42] = reinterpret_cast<uint64_t>(&gc::heap);
     const uint64_t saved = f.pc;
     f.pc = 0x1234567;
     const uint64_t seen = word_at(&f, g_jit_tafel[6]);
     f.pc = saved;
+    g_bereit_grund = JIT_GRUND_MARKE;
     if (seen != 0x1234567) return 0;
+    g_bereit_grund = 0;
     g_bereit = 1;
     g_an = 1;
     return 1;
@@ -262,6 +269,9 @@ BcRes bc_jit_kante(Realm* realm, BcFrame& f, uint32_t head, uint32_t edge) {
                                     reinterpret_cast<uint64_t>(realm));
     if (w < (uint64_t(1) << 63)) {
         f.pc = w;
+        // A loop left through an exit may leave a for-of loop around it: close its iterator as
+        // the executor's own jump would.
+        if (f.iter_depth != 0) return bc_iter_jump(realm, f, w);
         return BC_GO;
     }
     if ((w & 0xFF) == 2) return {STATUS_NO_MEMORY, 0};

@@ -188,6 +188,7 @@ struct JitUnit {
     const uint32_t* bc_worte;
     uint64_t bc_worte_len;
     uint8_t fehler;  // 1 once a list could not grow
+    uint64_t listen_grenze;  // test hook: a list may not grow past this many words (0 = no limit)
 };
 
 void unit_neu(JitUnit& u);
@@ -198,6 +199,35 @@ void liste_an(JitUnit& u, CpBuf& liste, uint32_t v);
 
 // Translates a loop (mode 0) or a body (mode 1): the code's address or 0 (refused).
 uint64_t uebersetzen(JitState* st, bc::BcState* bc, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t modus);
+
+// Why the last translation was refused, and how many were.
+constexpr uint32_t GRUND_KEINER = 0;
+constexpr uint32_t GRUND_KONFIG = 1;    // a required helper-table entry is missing
+constexpr uint32_t GRUND_BEREICH = 2;   // the range is empty, mixed in parity or past the code
+constexpr uint32_t GRUND_LAENGE = 3;    // more than 4,000 instructions
+constexpr uint32_t GRUND_OPCODE = 4;    // an instruction the JIT does not take (opcode named)
+constexpr uint32_t GRUND_SPEICHER = 5;  // the code buffer, a list or executable memory could not grow
+struct Ablehnung {
+    uint32_t grund;
+    uint32_t opcode;
+    uint64_t anzahl;
+};
+Ablehnung jit_ablehnung();
+
+// Test hook: translations from now on fail to grow their code buffer past code_grenze bytes and
+// their lists past listen_grenze words (0 = no limit).
+void jit_test_wachstum(uint64_t code_grenze, uint64_t listen_grenze);
+
+// Instructions translated and microseconds spent translating, over the process.
+uint64_t jit_n_befehle();
+uint64_t jit_n_mikros();
+
+// 1 (the default): prototype hits of property reads are proven inline; 0: through the
+// executor's prototype walk (helper-table entry 43).
+void jit_proto_inline(uint32_t v);
+
+// Installs the JIT's operations in the bytecode executor's coupling.
+void jit_installieren();
 
 // ---------------------------------------------------------------------------------------------
 // Executable memory and the code dump

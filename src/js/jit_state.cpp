@@ -225,6 +225,10 @@ void unit_frei(JitUnit& u) {
 void liste_an(JitUnit& u, CpBuf& liste, uint32_t v) {
     if (u.fehler) return;
     uint64_t n = liste.len;
+    if (u.listen_grenze != 0 && n >= u.listen_grenze) {
+        u.fehler = 1;
+        return;
+    }
     mem::cp_push(liste, v);
     if (liste.len == n) u.fehler = 1;
 }

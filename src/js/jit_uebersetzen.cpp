@@ -1,9 +1,781 @@
-#include "js/jit.h"
+// The translation driver: one pass over a range of bytecode, each instruction either an inline
+// fast path guarded by a slow-path stub, a cold call of the executor's handler, or a refusal of
+// the whole range. Bytecode registers live in memory only, so control may leave at any
+// instruction boundary with the position in RAX.
+#include <cstddef>
+
+#include "js/bc.h"
+#include "js/interp_bc.h"
+#include "js/jit_intern.h"
+#include "js/val.h"
+#include "platform/sys.h"
 
 namespace jit {
 
-// No range is translated yet: every hot key is marked refused and the executor keeps
-// interpreting it.
-uint64_t uebersetzen(JitState*, bc::BcState*, uint64_t, uint64_t, uint64_t, uint8_t) { return 0; }
+using namespace x86;
+
+namespace {
+
+constexpr uint64_t BEFEHLE_MAX = 4000;
+constexpr uint32_t STUB_WORTE = 6;
+
+Ablehnung g_ablehnung = {0, 0, 0};
+uint64_t g_test_code_grenze = 0;
+uint64_t g_test_listen_grenze = 0;
+uint64_t g_befehle = 0;
+uint64_t g_mikros = 0;
+
+void ablehnen(uint32_t grund, uint32_t op) {
+    g_ablehnung.grund = grund;
+    g_ablehnung.opcode = op;
+    g_ablehnung.anzahl++;
+}
+
+// The helper table lives with the executor's coupling; the JIT reads its own copy, taken before
+// every translation (the coupling sets entry 42 only after its checks).
+void tafel_holen() {
+    for (uint32_t i = 0; i < K_ANZAHL; i++) jit_konfig(i, interp::g_jit_tafel[i]);
+}
+
+// The back-edge check: the executor's budget step and pause check at a backward jump, with the
+// common case (armed budget, steps left, no stop, clock interval not reached) inline.
+void kante_pruefen(JitUnit& u) {
+    Puf& p = u.code;
+    x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_CTX));
+    x86::x_movzx_r_m8(p, RCX, feld(RAX, K_C_BUDGET_AN));
+    x86::x_test_rr(p, W32, RCX, RCX);
+    uint64_t nicht_an = jcc_feld(u, CC_E);
+    x86::x_movzx_r_m8(p, RCX, feld(RAX, K_C_STOPP));
+    x86::x_test_rr(p, W32, RCX, RCX);
+    uint64_t l1 = jcc_feld(u, CC_NE);
+    x86::rm(p, 0x8B, W64, RCX, feld(RAX, K_C_SCHRITTE));
+    x86::x_test_rr(p, W64, RCX, RCX);
+    uint64_t l2 = jcc_feld(u, CC_E);
+    x86::rm(p, 0x8B, W32, RDX, feld(RAX, K_C_SEIT_UHR));
+    x86::alu_r_imm(p, ALU_ADD, W32, RDX, 1);
+    x86::rm(p, 0x8B, W64, RSI, feld(RAX, K_C_PAUSE));
+    x86::x_test_rr(p, W64, RSI, RSI);
+    uint64_t mit_pause = jcc_feld(u, CC_NE);
+    x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(k(K_UHR_TAKT)));
+    uint64_t l3 = jcc_feld(u, CC_AE);
+    uint64_t zu_schnell = jmp_feld(u);
+    flicken_hier(u, mit_pause);
+    x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(k(K_UHR_TAKT_PAUSE)));
+    uint64_t l4 = jcc_feld(u, CC_AE);
+    flicken_hier(u, zu_schnell);
+    x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
+    x86::rm(p, 0x89, W64, RCX, feld(RAX, K_C_SCHRITTE));
+    x86::rm(p, 0x89, W32, RDX, feld(RAX, K_C_SEIT_UHR));
+    uint64_t fertig1 = jmp_feld(u);
+    flicken_hier(u, nicht_an);
+    // A forced stop without an armed budget still takes the executor's budget step.
+    x86::x_movzx_r_m8(p, RCX, feld(RAX, K_C_STOPP));
+    x86::x_test_rr(p, W32, RCX, RCX);
+    uint64_t l5 = jcc_feld(u, CC_NE);
+    x86::rm(p, 0x8B, W64, RCX, feld(RAX, K_C_PAUSE));
+    x86::x_test_rr(p, W64, RCX, RCX);
+    uint64_t fertig2 = jcc_feld(u, CC_E);
+    uint64_t langsam_pos = pos(u);
+    for (uint64_t f : {l1, l2, l3, l4, l5}) flicken(u, f, langsam_pos);
+    x86::rr(p, 0x89, W64, R13, RDI);
+    x86::rr(p, 0x89, W64, R12, RSI);
+    ruf_eintrag(u, k(K_RUF_BUDGET) != 0 ? K_RUF_BUDGET : K_KANTE);
+    x86::x_test_rr(p, W32, RAX, RAX);
+    zum_status(u, CC_NE);
+    flicken_hier(u, fertig1);
+    flicken_hier(u, fertig2);
+}
+
+// A taken jump to k: direct when inside the range (resolved after the last instruction), an exit
+// stub returning k otherwise.
+void g_wahrheit(JitUnit& u, bool bei_wahr, uint32_t r, uint64_t ziel, bool kante) {
+    Puf& p = u.code;
+    CpBuf genommen, weiter;
+    mem::cp_init(genommen);
+    mem::cp_init(weiter);
+    auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
+    auto ja = [&](uint32_t cc) {
+        if (kante) nach(genommen, cc);
+        else sprung_bc(u, cc, ziel, cc == 0xFF);
+    };
+    lade(u, RAX, r);
+    x86::rr(p, 0x39, W64, R15, RAX);  // CMP RAX, R15
+    if (bei_wahr) nach(weiter, CC_E);
+    else ja(CC_E);
+    x86::rr(p, 0x39, W64, R14, RAX);
+    if (bei_wahr) ja(CC_E);
+    else nach(weiter, CC_E);
+    x86::x_test_r_imm(p, W8, RAX, 1);
+    uint64_t ruf = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, RAX, 1);
+    if (bei_wahr) {
+        nach(weiter, CC_E);
+        ja(0xFF);
+    } else {
+        ja(CC_E);
+        nach(weiter, 0xFF);
+    }
+    flicken_hier(u, ruf);
+    x86::rr(p, 0x89, W64, R13, RDI);
+    x86::rr(p, 0x89, W64, RAX, RSI);
+    ruf_eintrag(u, K_WAHR);
+    x86::x_test_rr(p, W32, RAX, RAX);
+    ja(bei_wahr ? CC_NE : CC_E);
+    if (kante) {
+        nach(weiter, 0xFF);
+        for (uint64_t i = 0; i < genommen.len; i++) flicken_hier(u, genommen.ptr[i]);
+        kante_pruefen(u);
+        sprung_bc(u, 0, ziel, true);
+    }
+    for (uint64_t i = 0; i < weiter.len; i++) flicken_hier(u, weiter.ptr[i]);
+    mem::cp_free(genommen);
+    mem::cp_free(weiter);
+}
+
+// Returns of a body: the result into the frame, then the epilogue with the result word. halt
+// keeps register A as the result, as the executor's halt does.
+void g_rueckgabe(JitUnit& u, uint32_t op, uint32_t a, uint32_t b) {
+    Puf& p = u.code;
+    if (op == bc::OP_RET) lade(u, RAX, b);
+    else if (op == bc::OP_HALT) lade(u, RAX, a);
+    else x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
+    x86::rm(p, 0x89, W64, RAX, feld(R12, K_F_ERGEBNIS));
+    x86::x_mov_r_imm(p, W64, RAX, int64_t(op == bc::OP_HALT ? W_ENDE : W_RUECKGABE));
+    liste_an(u, u.ausgaenge, uint32_t(jmp_feld(u)));
+}
+
+
+// ---- Calls
+
+// The callee frame on the machine stack: a whole BcFrame (the executor's handlers, run cold for
+// the callee, read its try and iteration words too), then 32 registers.
+constexpr uint32_t RUF_REGS = 32;
+constexpr int32_t RAHMEN_KOPF = int32_t((sizeof(interp::BcFrame) + 15) & ~size_t(15));
+constexpr int32_t RAHMEN = RAHMEN_KOPF + int32_t(8 * RUF_REGS);
+constexpr int32_t F_ITER = int32_t(offsetof(interp::BcFrame, iter_depth));
+constexpr int32_t O_NODE = int32_t(offsetof(val::JsObj, node));
+constexpr int32_t O_CLOSURE = int32_t(offsetof(val::JsObj, slot_a));
+constexpr int32_t O_CLS_R = int32_t(offsetof(val::JsObj, cls));
+constexpr uint32_t STELLE_BYTES = 32;
+
+inline Mem st_mem(uint32_t entry) { return x86::mem_disp(RSP, int32_t(ko(entry))); }
+inline Mem st_reg(uint32_t i) { return x86::mem_disp(RSP, RAHMEN_KOPF + int32_t(8 * i)); }
+
+void kopiere_feld(JitUnit& u, uint32_t entry) {
+    x86::rm(u.code, 0x8B, W64, RCX, feld(R12, entry));
+    x86::rm(u.code, 0x89, W64, RCX, st_mem(entry));
+}
+
+// The cold call with slot refill: the executor performs the call and fills the slot when the
+// callee qualifies.
+void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64_t slot) {
+    Puf& p = u.code;
+    x86::rr(p, 0x89, W64, R13, RDI);
+    x86::rr(p, 0x89, W64, R12, RSI);
+    x86::x_mov_r_imm(p, W32, RDX, int64_t(w));
+    x86::x_mov_r_imm(p, W32, RCX, int64_t(imm));
+    x86::x_mov_r_imm(p, W32, R8, int64_t(uint32_t(next)));
+    x86::x_mov_r_imm(p, W64, R9, int64_t(slot));
+    ruf_eintrag(u, K_RUF);
+    x86::x_test_rr(p, W32, RAX, RAX);
+    zum_status(u, CC_NE);
+    x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_POS));
+    x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(uint32_t(next)));
+    liste_an(u, u.ausgaenge, uint32_t(jcc_feld(u, CC_NE)));
+}
+
+// call (this undefined) or callt (this in B): a direct call of the callee's machine code when the
+// call site's slot names it, the executor otherwise. Every guard comes before the budget step,
+// so a call sent to the slow path is counted once, by the executor.
+void g_ruf(JitUnit& u, bool callt, uint32_t a, uint32_t b, uint32_t c, uint32_t w, uint32_t imm, uint64_t next,
+           uint64_t slot) {
+    Puf& p = u.code;
+    const uint32_t callee = callt ? b + 1 : b, first = callt ? b + 2 : b + 1;
+    lade(u, RAX, callee);
+    x86::x_test_r_imm(p, W8, RAX, 1);
+    wache(u, CC_NE);
+    x86::x_test_rr(p, W64, RAX, RAX);
+    wache(u, CC_E);
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, 0));
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
+    wache(u, CC_NE);
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLS_R));
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
+    wache(u, CC_NE);
+    x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_NODE));
+    x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, 0));
+    wache(u, CC_NE);
+    // this into RDI.
+    if (callt) lade(u, RDI, b);
+    else x86::rm(p, 0x8B, W64, RDI, feld(R12, K_F_UNDEF));
+    // TEST dword [RSI + 24], 0x100: the callee takes this unchanged.
+    {
+        const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x01, 0x00, 0x00};
+        x86::puf_bytes(p, t, sizeof t);
+    }
+    uint64_t behalten = jcc_feld(u, CC_NE);
+    if (callt) {
+        x86::x_test_r_imm(p, W8, RDI, 1);
+        wache(u, CC_NE);
+        x86::x_test_rr(p, W64, RDI, RDI);
+        uint64_t glob1 = jcc_feld(u, CC_E);
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RDI, 0));
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
+        uint64_t obj = jcc_feld(u, CC_E);
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NULL));
+        wache(u, CC_A);
+        flicken_hier(u, glob1);
+        x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_GLOBAL));
+        flicken_hier(u, obj);
+    } else {
+        x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_GLOBAL));
+    }
+    flicken_hier(u, behalten);
+    // The executor's caches must be current for this BcState.
+    x86::rm(p, 0x8B, W64, RCX, feld(R12, K_F_BC));
+    x86::rm(p, 0x8B, W64, RCX, feld(RCX, K_BC_GC_ZAHL));
+    x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_ZAEHLER)));
+    x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, 0));
+    wache(u, CC_NE);
+    // Depth and native stack, as the executor's direct call checks them.
+    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
+    x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
+    x86::alu_r_imm(p, ALU_ADD, W32, RCX, 1);
+    x86::rm(p, 0x3B, W32, RCX, feld(RDX, K_C_TIEFE_MAX));
+    wache(u, CC_A);
+    x86::rm(p, 0x8B, W64, R8, feld(RDX, K_C_STAPEL_GROESSE));
+    x86::x_test_rr(p, W64, R8, R8);
+    wache(u, CC_E);
+    x86::rm(p, 0x8B, W64, R9, feld(RDX, K_C_STAPEL_TOP));
+    x86::alu_rr(p, ALU_SUB, W64, R9, R8);
+    x86::alu_r_imm(p, ALU_ADD, W64, R9, int64_t(k(K_STAPEL_RESERVE)));
+    x86::x_lea(p, W64, R8, x86::mem_disp(RSP, -RAHMEN));
+    x86::rr(p, 0x39, W64, R9, R8);  // CMP R8, R9
+    wache(u, CC_BE);
+    // Budget: armed, a forced stop or a pause time takes the executor's step.
+    x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_BUDGET_AN));
+    x86::x_movzx_r_m8(p, R8, feld(RDX, K_C_STOPP));
+    x86::alu_rr(p, ALU_OR, W32, RCX, R8);
+    x86::alu_r_m(p, ALU_OR, W64, RCX, feld(RDX, K_C_PAUSE));
+    uint64_t ohne = jcc_feld(u, CC_E);
+    x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, 0));
+    x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, 8));
+    x86::rr(p, 0x89, W64, R13, RDI);
+    x86::rr(p, 0x89, W64, R12, RSI);
+    ruf_eintrag(u, K_RUF_BUDGET);
+    x86::x_test_rr(p, W32, RAX, RAX);
+    zum_status(u, CC_NE);
+    x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSP, 0));
+    x86::rm(p, 0x8B, W64, RDI, x86::mem_disp(RSP, 8));
+    x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
+    flicken_hier(u, ohne);
+    // Commit: one more level and one more call.
+    x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
+    x86::alu_r_imm(p, ALU_ADD, W32, RCX, 1);
+    x86::rm(p, 0x89, W32, RCX, feld(RDX, K_C_TIEFE));
+    x86::rm(p, 0x8B, W64, RCX, feld(RDX, K_C_RUFE));
+    x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
+    x86::rm(p, 0x89, W64, RCX, feld(RDX, K_C_RUFE));
+    // The callee frame.
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, RAHMEN);
+    x86::x_lea(p, W64, RCX, x86::mem_disp(RSP, RAHMEN_KOPF));
+    x86::rm(p, 0x89, W64, RCX, st_mem(K_F_REGS));
+    for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST, K_F_UNDEF, K_F_WAHR, K_F_FALSCH, K_F_GLOBAL_ENV}) kopiere_feld(u, e);
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLOSURE));
+    x86::rm(p, 0x89, W64, RCX, st_mem(K_F_ENV));
+    x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 24));
+    x86::alu_r_imm(p, ALU_AND, W32, RCX, 7);
+    x86::rm(p, 0x89, W64, RCX, st_mem(K_F_FLAGS));
+    x86::shift_r_imm(p, EXT_SHR, W32, RCX, 1);
+    x86::alu_r_imm(p, ALU_AND, W32, RCX, 1);
+    x86::rm(p, 0x88, W8, RCX, st_mem(K_F_STRICT));
+    x86::x_mov_m_imm(p, W64, st_mem(K_F_POS), 0);
+    x86::x_mov_m_imm(p, W64, st_mem(K_F_TRY), 0);
+    x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ITER), 0);
+    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+    x86::rm(p, 0x89, W64, RDX, st_mem(K_F_ERGEBNIS));
+    for (uint32_t i = 0; i < 8; i++) x86::rm(p, 0x89, W64, RDX, st_reg(i));
+    // Registers 8 up to the callee's register count.
+    x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(RSI, 16));
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, 8);
+    uint64_t wenig = jcc_feld(u, CC_BE);
+    const uint64_t schleife = pos(u);
+    x86::alu_r_imm(p, ALU_SUB, W32, RCX, 1);
+    x86::rm(p, 0x89, W64, RDX, x86::mem_index(RSP, RCX, 8, RAHMEN_KOPF));
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, 8);
+    flicken(u, jcc_feld(u, CC_A), schleife);
+    flicken_hier(u, wenig);
+    // Arguments: min(C, parameter count) of them.
+    x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(RSI, 24));
+    x86::shift_r_imm(p, EXT_SHR, W32, RCX, 16);
+    x86::alu_r_imm(p, ALU_AND, W32, RCX, 0xFF);
+    CpBuf vorbei;
+    mem::cp_init(vorbei);
+    const uint32_t n = c < RUF_REGS ? c : RUF_REGS;
+    for (uint32_t i = 0; i < n && first + i < 256; i++) {
+        x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(i));
+        liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_BE)));
+        lade(u, R8, first + i);
+        x86::rm(p, 0x89, W64, R8, st_reg(i));
+    }
+    for (uint64_t i = 0; i < vorbei.len; i++) flicken_hier(u, vorbei.ptr[i]);
+    mem::cp_free(vorbei);
+    x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSI, 8));
+    x86::x_lea(p, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPF));
+    x86::rr(p, 0x89, W64, RSP, RSI);
+    x86::rr(p, 0x89, W64, R13, RDX);
+    x86::x_call_r(p, RAX);
+    // A callee that left at a position is finished by the executor.
+    x86::rr(p, 0x89, W64, RAX, RCX);
+    x86::shift_r_imm(p, EXT_SHR, W64, RCX, 62);
+    uint64_t fertig = jcc_feld(u, CC_NE);
+    x86::rr(p, 0x89, W64, R13, RDI);
+    x86::rr(p, 0x89, W64, RSP, RSI);
+    x86::rr(p, 0x89, W64, RAX, RDX);
+    ruf_eintrag(u, K_RUMPF_WEITER);
+    flicken_hier(u, fertig);
+    x86::rr(p, 0x89, W64, RAX, RCX);
+    x86::rm(p, 0x8B, W64, RDX, st_mem(K_F_ERGEBNIS));
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, RAHMEN);
+    x86::rm(p, 0x8B, W64, R8, feld(R12, K_F_CTX));
+    x86::rm(p, 0x8B, W32, R9, feld(R8, K_C_TIEFE));
+    x86::alu_r_imm(p, ALU_SUB, W32, R9, 1);
+    x86::rm(p, 0x89, W32, R9, feld(R8, K_C_TIEFE));
+    x86::x_test_rr(p, W64, RCX, RCX);
+    uint64_t ausnahme = jcc_feld(u, CC_S);
+    x86::x_test_r_imm(p, W8, RCX, 2);
+    uint64_t ohne_wert = jcc_feld(u, CC_NE);
+    speichere(u, a, RDX);
+    uint64_t ende1 = jmp_feld(u);
+    flicken_hier(u, ohne_wert);
+    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+    speichere(u, a, RDX);
+    uint64_t ende2 = jmp_feld(u);
+    flicken_hier(u, ausnahme);
+    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+    x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
+    x86::x_movzx_r8(p, W32, RAX, RCX);
+    zum_status_jmp(u);
+    flicken_hier(u, ende1);
+    flicken_hier(u, ende2);
+    // The slow path: registered with the slot so its stub refills it.
+    const uint32_t index = uint32_t(u.stubs.len / STUB_WORTE);
+    for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), uint32_t(slot), uint32_t(slot >> 32)}) liste_an(u, u.stubs, v);
+    for (uint64_t i = 0; i < u.wachen.len; i++) {
+        liste_an(u, u.stub_fix, u.wachen.ptr[i]);
+        liste_an(u, u.stub_fix, index);
+    }
+    u.wachen.len = 0;
+}
+
+bool befehl(JitUnit& u, uint64_t at) {
+    const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
+    const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
+    const uint64_t next = at + 2;
+    const bool rumpf = u.modus == MODUS_RUMPF;
+    auto stub = [&] { langsam(u, w, imm, next); };
+    if (op >= bc::OP_COUNT) {
+        ablehnen(GRUND_OPCODE, op);
+        return false;
+    }
+    switch (op) {
+    case bc::OP_TRY:
+    case bc::OP_ENDTRY:
+    case bc::OP_JK:
+    case bc::OP_PUSHENV:
+    case bc::OP_POPENV:
+    case bc::OP_ITERENV:
+        if (rumpf) {
+            ablehnen(GRUND_OPCODE, op);
+            return false;
+        }
+        ruf_kalt(u, w, imm, next);
+        return true;
+    case bc::OP_ITEMS:
+        // Direct jumps inside the range could leave an open iterator without closing it.
+        ablehnen(GRUND_OPCODE, op);
+        return false;
+    case bc::OP_HALT:
+    case bc::OP_RET:
+    case bc::OP_RETU:
+        if (rumpf) g_rueckgabe(u, op, a, b);
+        else ausgang(u, at);
+        return true;
+    case bc::OP_CALL:
+    case bc::OP_CALLT:
+        if (u.stellen_block == 0) {
+            ruf_kalt(u, w, imm, next);
+            return true;
+        }
+        g_ruf(u, op == bc::OP_CALLT, a, b, c, w, imm, next, u.stellen_block + STELLE_BYTES * u.stellen_benutzt++);
+        return true;
+    case bc::OP_LDTHIS:
+        g_ldthis(u, a);
+        stub();
+        return true;
+    case bc::OP_JMP:
+        if (imm <= at) kante_pruefen(u);
+        sprung_bc(u, 0, imm, true);
+        return true;
+    case bc::OP_JF:
+        g_wahrheit(u, false, b, imm, false);
+        return true;
+    case bc::OP_JT:
+        g_wahrheit(u, true, b, imm, imm <= at);
+        return true;
+    case bc::OP_MOV:
+        lade(u, RAX, b);
+        speichere(u, a, RAX);
+        return true;
+    case bc::OP_LDUNDEF:
+        x86::rm(u.code, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
+        speichere(u, a, RAX);
+        return true;
+    case bc::OP_LDK:
+        g_ldk(u, a, imm);
+        stub();
+        return true;
+    case bc::OP_ADD:
+    case bc::OP_SUB:
+        g_add_sub(u, op == bc::OP_SUB, a, b, c);
+        stub();
+        return true;
+    case bc::OP_MUL:
+        g_mul(u, a, b, c);
+        stub();
+        return true;
+    case bc::OP_LT:
+    case bc::OP_LE:
+    case bc::OP_GT:
+    case bc::OP_GE:
+        g_vergleich(u, op == bc::OP_LT ? CC_L : op == bc::OP_LE ? CC_LE : op == bc::OP_GT ? CC_G : CC_GE, a, b, c);
+        stub();
+        return true;
+    case bc::OP_INCR:
+    case bc::OP_DECR:
+        g_incdec(u, op == bc::OP_INCR, a, b, c);
+        stub();
+        return true;
+    case bc::OP_BIN:
+        if (imm >= 26 && imm <= 31) g_bit(u, imm, a, b, c);
+        else if (imm == 55) g_div(u, a, b, c);
+        else if (imm == 22) g_rest(u, a, b, c);
+        else if (imm == 17 || imm == 18) g_streng(u, imm == 17, a, b, c);
+        else if (imm == 15 || imm == 16) g_lose(u, imm == 15, a, b, c);
+        else {
+            ruf_kalt(u, w, imm, next);
+            return true;
+        }
+        stub();
+        return true;
+    case bc::OP_GETP: {
+        const uint32_t slot = ic_von(u.bc, at);
+        if (imm == k(K_LENGTH)) g_getp_length(u, a, b, imm, slot);
+        else if (slot != 0) g_getp(u, a, b, imm, slot);
+        else {
+            ruf_kalt(u, w, imm, next);
+            return true;
+        }
+        stub();
+        return true;
+    }
+    case bc::OP_SETP: {
+        const uint32_t slot = ic_von(u.bc, at);
+        if (slot == 0) {
+            ruf_kalt(u, w, imm, next);
+            return true;
+        }
+        g_setp(u, a, b, imm, slot);
+        stub();
+        return true;
+    }
+    case bc::OP_LDNAME: {
+        const uint32_t slot = ic_von(u.bc, at);
+        if (slot == 0) {
+            ruf_kalt(u, w, imm, next);
+            return true;
+        }
+        g_ldname(u, a, slot, imm);
+        stub();
+        return true;
+    }
+    case bc::OP_STNAME: {
+        const uint32_t slot = ic_von(u.bc, at);
+        if (slot == 0 || k(K_ENV_SETZEN) == 0) {
+            ruf_kalt(u, w, imm, next);
+            return true;
+        }
+        g_stname(u, b, slot, imm);
+        stub();
+        return true;
+    }
+    case bc::OP_GETI:
+        g_geti(u, a, b, c);
+        stub();
+        return true;
+    case bc::OP_TOPRIM:
+        g_toprim(u, a, b);
+        stub();
+        return true;
+    case bc::OP_LDSLOT:
+        if (b >= 4) {
+            ruf_kalt(u, w, imm, next);
+            return true;
+        }
+        g_ldslot(u, a, b, imm);
+        stub();
+        return true;
+    case bc::OP_STSLOT:
+        if (a >= 4 || k(K_ENV_SETZEN) == 0) {
+            ruf_kalt(u, w, imm, next);
+            return true;
+        }
+        g_stslot(u, a, b, imm);
+        stub();
+        return true;
+    case bc::OP_RESV:
+        g_resv(u, a, b);
+        return true;
+    default:
+        ruf_kalt(u, w, imm, next);
+        return true;
+    }
+}
+
+uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t modus) {
+    tafel_holen();
+    if (!jit_konfig_ok()) {
+        ablehnen(GRUND_KONFIG, 0);
+        return 0;
+    }
+    if (bcs == nullptr || start >= end || end > bcs->code.len || ((start ^ end) & 1) != 0) {
+        ablehnen(GRUND_BEREICH, 0);
+        return 0;
+    }
+    const uint64_t n = (end - start) / 2;
+    if (n > BEFEHLE_MAX) {
+        ablehnen(GRUND_LAENGE, 0);
+        return 0;
+    }
+    // Call sites: one read-write block of 32-byte slots for the range, released with the state.
+    uint64_t rufe = 0;
+    for (uint64_t at = start; at < end; at += 2) {
+        const uint32_t op = bcs->code.ptr[at] & 255;
+        if (op == bc::OP_CALL || op == bc::OP_CALLT) rufe++;
+    }
+    uint64_t block = 0;
+    if (rufe != 0 && k(K_RUF) != 0 && k(K_RUMPF_WEITER) != 0 && k(K_RUF_BUDGET) != 0) {
+        const uint64_t groesse = mem::page_round(rufe * STELLE_BYTES);
+        int64_t r = sys::mmap(nullptr, groesse, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
+        if (!sys::failed(r) && r != 0) {
+            if (block_merken(st, uint64_t(r), groesse) == STATUS_OK) block = uint64_t(r);
+            else (void)sys::munmap(reinterpret_cast<void*>(r), groesse);
+        }
+    }
+    JitUnit u;
+    unit_neu(u);
+    u.stellen_block = block;
+    if (g_test_code_grenze != 0) x86::puf_grenze(u.code, g_test_code_grenze);
+    u.listen_grenze = g_test_listen_grenze;
+    u.start = start;
+    u.end = end;
+    u.konstanten = konstanten;
+    u.bc = bcs;
+    u.modus = modus;
+    u.bc_worte = bcs->code.ptr;
+    u.bc_worte_len = bcs->code.len;
+    for (uint64_t i = 0; i <= n; i++) liste_an(u, u.befehl_off, 0);
+    Puf& p = u.code;
+    // Prologue: five pushes after the return address leave RSP 16-byte aligned.
+    for (uint32_t r : {RBX, R12, R13, R14, R15}) x86::x_push_r(p, r);
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, 16);
+    x86::rr(p, 0x89, W64, RDI, RBX);
+    x86::rr(p, 0x89, W64, RSI, R12);
+    x86::rr(p, 0x89, W64, RDX, R13);
+    x86::rm(p, 0x8B, W64, R14, feld(R12, K_F_WAHR));
+    x86::rm(p, 0x8B, W64, R15, feld(R12, K_F_FALSCH));
+    bool ok = true;
+    for (uint64_t at = start; at < end && ok; at += 2) {
+        if (u.befehl_off.len > (at - start) / 2) mem::cp_set(u.befehl_off, (at - start) / 2, uint32_t(pos(u) + 1));
+        ok = befehl(u, at);
+        if (ok && unit_status(u) != STATUS_OK) {
+            ablehnen(GRUND_SPEICHER, 0);
+            ok = false;
+        }
+    }
+    uint64_t code = 0;
+    if (ok) {
+        ausgang(u, end);
+        // Bytecode jumps: inside the range to the instruction's code, else an exit stub.
+        for (uint64_t i = 0; i + 1 < u.bc_spruenge.len; i += 2) {
+            const uint64_t f = u.bc_spruenge.ptr[i], ziel = u.bc_spruenge.ptr[i + 1];
+            uint32_t e = 0;
+            if (ziel >= start && ziel < end && ((ziel - start) & 1) == 0) e = mem::cp_at(u.befehl_off, (ziel - start) / 2);
+            if (e != 0) {
+                flicken(u, f, e - 1);
+            } else {
+                flicken_hier(u, f);
+                ausgang(u, ziel);
+            }
+        }
+        // Slow-path stubs: the whole instruction cold, then back behind its fast path.
+        CpBuf anfang;
+        mem::cp_init(anfang);
+        for (uint64_t i = 0; i + STUB_WORTE <= u.stubs.len; i += STUB_WORTE) {
+            const uint32_t* s = u.stubs.ptr + i;
+            liste_an(u, anfang, uint32_t(pos(u)));
+            const uint64_t slot = uint64_t(s[4]) | uint64_t(s[5]) << 32;
+            if (slot != 0) ruf_kalt_stelle(u, s[0], s[1], s[2], slot);
+            else ruf_kalt(u, s[0], s[1], s[2]);
+            flicken(u, jmp_feld(u), s[3]);
+        }
+        for (uint64_t i = 0; i + 1 < u.stub_fix.len; i += 2) flicken(u, u.stub_fix.ptr[i], mem::cp_at(anfang, u.stub_fix.ptr[i + 1]));
+        mem::cp_free(anfang);
+        // Status exit: RAX = 2^63 | EAX, then the epilogue.
+        const uint64_t s_pos = pos(u);
+        x86::rr(p, 0x89, W32, RAX, RCX);
+        x86::x_mov_r_imm(p, W32, RAX, 1);
+        x86::shift_r_imm(p, EXT_SHL, W64, RAX, 63);
+        x86::alu_rr(p, ALU_OR, W64, RAX, RCX);
+        const uint64_t x_pos = pos(u);
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, 16);
+        for (uint32_t r : {R15, R14, R13, R12, RBX}) x86::x_pop_r(p, r);
+        x86::x_ret(p);
+        for (uint64_t i = 0; i < u.status_ausgaenge.len; i++) flicken(u, u.status_ausgaenge.ptr[i], s_pos);
+        for (uint64_t i = 0; i < u.ausgaenge.len; i++) flicken(u, u.ausgaenge.ptr[i], x_pos);
+        if (unit_status(u) != STATUS_OK) {
+            ablehnen(GRUND_SPEICHER, 0);
+        } else {
+            if (ablage_aktiv()) ablage_karte(u, start, end);
+            code = ausfuehrbar(st, u);
+            if (code == 0) ablehnen(GRUND_SPEICHER, 0);
+        }
+    }
+    unit_frei(u);
+    return code;
+}
+
+}  // namespace
+
+// ---- Emit helpers
+
+void lade(JitUnit& u, uint32_t r, uint32_t bcreg) { x86::rm(u.code, 0x8B, W64, r, reg_mem(bcreg)); }
+void speichere(JitUnit& u, uint32_t bcreg, uint32_t r) { x86::rm(u.code, 0x89, W64, r, reg_mem(bcreg)); }
+void lade_feld(JitUnit& u, uint32_t r, uint32_t basis, int32_t disp) {
+    x86::rm(u.code, 0x8B, W64, r, x86::mem_disp(basis, disp));
+}
+
+uint64_t jcc_feld(JitUnit& u, uint32_t cc) {
+    const uint8_t b[6] = {0x0F, uint8_t(0x80 + (cc & 15)), 0, 0, 0, 0};
+    x86::puf_bytes(u.code, b, 6);
+    return pos(u) - 4;
+}
+
+uint64_t jmp_feld(JitUnit& u) {
+    const uint8_t b[5] = {0xE9, 0, 0, 0, 0};
+    x86::puf_bytes(u.code, b, 5);
+    return pos(u) - 4;
+}
+
+void flicken(JitUnit& u, uint64_t field, uint64_t target) {
+    x86::puf_setd(u.code, field, uint32_t(int64_t(target) - int64_t(field + 4)));
+}
+void flicken_hier(JitUnit& u, uint64_t field) { flicken(u, field, pos(u)); }
+
+void ruf_eintrag(JitUnit& u, uint32_t entry) {
+    x86::x_mov_r_imm(u.code, W64, RAX, int64_t(k(entry)));
+    x86::x_call_r(u.code, RAX);
+}
+
+void wache(JitUnit& u, uint32_t cc) { liste_an(u, u.wachen, uint32_t(jcc_feld(u, cc))); }
+void wache_jmp(JitUnit& u) { liste_an(u, u.wachen, uint32_t(jmp_feld(u))); }
+
+void langsam(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next) {
+    const uint32_t index = uint32_t(u.stubs.len / STUB_WORTE);
+    for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), 0u, 0u}) liste_an(u, u.stubs, v);
+    for (uint64_t i = 0; i < u.wachen.len; i++) {
+        liste_an(u, u.stub_fix, u.wachen.ptr[i]);
+        liste_an(u, u.stub_fix, index);
+    }
+    u.wachen.len = 0;
+}
+
+void sprung_bc(JitUnit& u, uint32_t cc, uint64_t ziel, bool unbedingt) {
+    const uint64_t f = unbedingt ? jmp_feld(u) : jcc_feld(u, cc);
+    liste_an(u, u.bc_spruenge, uint32_t(f));
+    liste_an(u, u.bc_spruenge, uint32_t(ziel));
+}
+
+void ausgang(JitUnit& u, uint64_t position) {
+    x86::x_mov_r_imm(u.code, W32, RAX, int64_t(uint32_t(position)));
+    liste_an(u, u.ausgaenge, uint32_t(jmp_feld(u)));
+}
+
+void zum_status(JitUnit& u, uint32_t cc) { liste_an(u, u.status_ausgaenge, uint32_t(jcc_feld(u, cc))); }
+void zum_status_jmp(JitUnit& u) { liste_an(u, u.status_ausgaenge, uint32_t(jmp_feld(u))); }
+
+void ruf_kalt(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next) {
+    Puf& p = u.code;
+    x86::rr(p, 0x89, W64, R13, RDI);
+    x86::rr(p, 0x89, W64, R12, RSI);
+    x86::x_mov_r_imm(p, W32, RDX, int64_t(w));
+    x86::x_mov_r_imm(p, W32, RCX, int64_t(imm));
+    x86::x_mov_r_imm(p, W32, R8, int64_t(uint32_t(next)));
+    ruf_eintrag(u, K_KALT);
+    x86::x_test_rr(p, W32, RAX, RAX);
+    zum_status(u, CC_NE);
+    x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_POS));
+    x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(uint32_t(next)));
+    liste_an(u, u.ausgaenge, uint32_t(jcc_feld(u, CC_NE)));
+}
+
+uint32_t ic_von(const bc::BcState* bcs, uint64_t position) {
+    if (bcs == nullptr || position >= bcs->ic_index.len) return 0;
+    return bcs->ic_index.ptr[position];
+}
+
+uint64_t uebersetzen(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t modus) {
+    const uint64_t t0 = sys::now_us();
+    const uint64_t code = translate(st, bcs, start, end, konstanten, modus);
+    g_mikros += sys::now_us() - t0;
+    if (end > start) g_befehle += (end - start) / 2;
+    return code;
+}
+
+Ablehnung jit_ablehnung() { return g_ablehnung; }
+
+void jit_test_wachstum(uint64_t code_grenze, uint64_t listen_grenze) {
+    g_test_code_grenze = code_grenze;
+    g_test_listen_grenze = listen_grenze;
+}
+
+uint64_t jit_n_befehle() { return g_befehle; }
+uint64_t jit_n_mikros() { return g_mikros; }
+
+// ---- The operations the executor's coupling calls
+
+namespace {
+
+void* op_neu() { return jit_neu(); }
+void op_frei(void* s) { jit_frei(static_cast<JitState*>(s)); }
+uint8_t op_ok() {
+    tafel_holen();
+    return jit_konfig_ok() ? 1 : 0;
+}
+uint64_t op_rumpf(void* s, bc::BcState* bcs, uint32_t start, uint32_t end, gc::GcVec* k) {
+    return jit_rumpf(static_cast<JitState*>(s), bcs, start, end, reinterpret_cast<uint64_t>(k));
+}
+uint64_t op_kante(void* s, bc::BcState* bcs, uint32_t head, uint32_t edge, gc::GcVec* k) {
+    return jit_kante(static_cast<JitState*>(s), bcs, head, edge, reinterpret_cast<uint64_t>(k));
+}
+
+const interp::JitOps OPS = {&op_neu, &op_frei, &op_ok, &op_rumpf, &op_kante};
+
+}  // namespace
+
+void jit_installieren() { interp::jit_ops_setzen(&OPS); }
 
 }  // namespace jit

@@ -13,6 +13,7 @@
 #include "js/bigint.h"
 #include "js/builtin.h"
 #include "js/gen.h"
+#include "js/interp_bc.h"
 #include "js/typed.h"
 
 namespace js_host {
@@ -320,6 +321,7 @@ void host_close(Host* h) {
     h->ctx.susp_table = nullptr;
     gen::susp_free(&h->susp_memo);
     interp::ctx_drop(h->ctx);
+    interp::jit_frei_fuer(h->bcs);
     bc::bc_free(h->bcs);
     parse::parser_free(h->parser);
     ast::ast_free(h->store);
@@ -343,6 +345,7 @@ bool host_new_realm(Host& h) {
         return false;
     bigint::install_bigint(realm);
     h.ctx.gen_hook = &gen::gen_start_rec;
+    interp::jit_frei_fuer(h.bcs);
     bc::bc_free(h.bcs);
     bc::bc_new(h.bcs);
     h.ctx.bc = nullptr;

@@ -1,13 +1,13 @@
 // The engine's test driver: runs script files in order in one realm.
 //
-//   js_run [--jsbc=0|1] [--jit=0|1] [--jsmess=0|1] [--budget=STEPS] [--ms=MILLISECONDS] FILE...
+//   js_run [--jsbc=0|1] [--jit=0|1] [--jitschwelle=N] [--jsmess=0|1] [--budget=STEPS] [--ms=MILLISECONDS] FILE...
 //
 // A file whose name ends in .mjs runs as a module. Scripts get `print` and `$262` (test hooks
 // of this host only). An uncaught error is printed with its name and message and ends the run
 // with status 1; a syntax error likewise; 2 is a usage or file error, 3 an exhausted budget,
 // 4 exhausted memory. --jsbc= attaches the bytecode tier (default 1) or leaves every body to the
-// tree evaluator; --jit=0 keeps the JIT off (none is built yet, which a line on standard error
-// says when --jit=1 is asked for). Every file's run is bounded by the budget
+// tree evaluator; --jit=1 installs the JIT (a statistics line on standard error at the end),
+// --jit=0 keeps it off, --jitschwelle=N sets both of its thresholds. Every file's run is bounded by the budget
 // (default 10^10 steps, no deadline). --jsmess=1 turns the bytecode statistics on and prints them,
 // with the function table's counters and the refusal reasons of its bodies, on standard error.
 #include <cstdio>
@@ -20,6 +20,7 @@
 
 #include "js/bc_cc.h"
 #include "js/interp_bc.h"
+#include "js/jit.h"
 #include "js_host.h"
 
 namespace {
@@ -37,7 +38,7 @@ bool ends_with(const std::string& s, const char* tail) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: js_run [--jsbc=0|1] [--jit=0|1] [--jsmess=0|1] [--budget=STEPS] [--ms=MILLISECONDS] FILE...\n");
+    std::fprintf(stderr, "usage: js_run [--jsbc=0|1] [--jit=0|1] [--jitschwelle=N] [--jsmess=0|1] [--budget=STEPS] [--ms=MILLISECONDS] FILE...\n");
     return 2;
 }
 
@@ -62,10 +63,25 @@ void report_bc(const bc::BcState& st) {
                          (unsigned long long)bc::c064_grund(r), (unsigned long long)bc::c056_knoten(r));
 }
 
+// One statistics line of the JIT on standard error; a JIT the readiness check refused says why.
+void report_jit(const bc::BcState& st) {
+    const jit::JitState* js = reinterpret_cast<const jit::JitState*>(st.jit);
+    const jit::Ablehnung a = jit::jit_ablehnung();
+    std::fprintf(stderr,
+                 "JIT bereit %u grund %u schleifen %llu rumpfe %llu abgelehnt %llu eintritte %llu oktette %llu "
+                 "stellen %llu befehle %llu us %llu letzte-ablehnung %u opcode %u\n",
+                 interp::jit_bereitschaft(), interp::jit_bereit_grund(),
+                 (unsigned long long)(js ? jit::jit_n_schleifen(js) : 0), (unsigned long long)(js ? jit::jit_n_rumpfe(js) : 0),
+                 (unsigned long long)(js ? jit::jit_n_abgelehnt(js) : 0),
+                 (unsigned long long)(js ? jit::jit_n_eintritte(js) : 0), (unsigned long long)(js ? jit::jit_n_oktette(js) : 0),
+                 (unsigned long long)interp::jit_zahl(const_cast<bc::BcState&>(st), 5), (unsigned long long)jit::jit_n_befehle(), (unsigned long long)jit::jit_n_mikros(), a.grund, a.opcode);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int bc = -1, jit = -1, mess = 0;
+    uint32_t schwelle = 0;
     uint64_t steps = js_host::DEFAULT_STEPS, ms = 0;
     std::vector<std::string> files;
     std::string v;
@@ -73,6 +89,7 @@ int main(int argc, char** argv) {
         const char* a = argv[i];
         if (flag_value(a, "--jsbc=", v) && (v == "0" || v == "1")) bc = v == "1";
         else if (flag_value(a, "--jit=", v) && (v == "0" || v == "1")) jit = v == "1";
+        else if (flag_value(a, "--jitschwelle=", v) && !v.empty()) schwelle = uint32_t(std::strtoul(v.c_str(), nullptr, 10));
         else if (flag_value(a, "--jsmess=", v) && (v == "0" || v == "1")) mess = v == "1";
         else if (flag_value(a, "--budget=", v) && !v.empty()) steps = std::strtoull(v.c_str(), nullptr, 10);
         else if (flag_value(a, "--ms=", v) && !v.empty()) ms = std::strtoull(v.c_str(), nullptr, 10);
@@ -80,8 +97,12 @@ int main(int argc, char** argv) {
         else files.push_back(a);
     }
     if (files.empty()) return usage();
-    if (jit == 1) std::fprintf(stderr, "js_run: no JIT is built yet; the bytecode tier runs\n");
+    if (jit == 1) jit::jit_installieren();
     if (jit == 0) interp::jit_an_setzen(0);
+    if (schwelle != 0) {
+        jit::jit_schwelle(schwelle);
+        jit::jit_schwelle_fn(schwelle);
+    }
 
     bc::c056_mess_an(mess);
     js_host::Host* h = js_host::host_open(bc == 0 ? 0 : 1);
@@ -120,6 +141,7 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     if (mess) report_bc(h->bcs);
+    if (jit == 1) report_jit(h->bcs);
     js_host::host_close(h);
     return status;
 }

@@ -75,6 +75,7 @@
 
 #include "foundation/gc.h"
 #include "js/ast.h"
+#include "js/jit.h"
 #include "js/lex.h"
 #include "js/parse.h"
 #include "js/js_host.h"
@@ -365,6 +366,15 @@ bool engine_run(const std::string& prelude, const std::string& text, bool module
         if (!g_host) return false;
         gc::set_limit(HEAP_LIMIT);
     }
+    // The JIT tier translates every loop and body at its first question; the bytecode tier keeps
+    // the same executor paths but never reaches a threshold, so the two differ only in the code.
+    static bool jit_da = false;
+    if (tier == Tier::Jit && !jit_da) {
+        jit::jit_installieren();
+        jit_da = true;
+    }
+    jit::jit_schwelle(tier == Tier::Jit ? 1 : 0xFFFFFFFFu);
+    jit::jit_schwelle_fn(tier == Tier::Jit ? 1 : 0xFFFFFFFFu);
     // The host attaches a fresh function table to each new realm when the bytecode tier is wanted.
     g_host->bc_wanted = tier == Tier::Tree ? 0 : 1;
     g_host->ctx.bc_on = g_host->bc_wanted;

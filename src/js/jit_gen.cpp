@@ -1,0 +1,848 @@
+// The JIT's inline fast paths: small-integer and double arithmetic, comparisons, type tests,
+// strict equality, property and name caches, environment slots and constants. Each one proves
+// its case by content at run time and jumps to the instruction's slow-path stub (a guard)
+// otherwise; nothing visible happens before the last guard.
+//
+// The records read here (objects, property maps, strings, vectors, environments) are reached by
+// displacements fixed when the code is generated; the executor's layout self-test vouches for
+// the fields the probes depend on.
+#include <cstddef>
+
+#include "foundation/gc.h"
+#include "js/interp.h"
+#include "js/jit_intern.h"
+#include "js/val.h"
+
+namespace jit {
+
+using namespace x86;
+
+namespace {
+
+constexpr int32_t O_TAG = 0;
+constexpr int32_t O_PROTO = int32_t(offsetof(val::JsObj, proto));
+constexpr int32_t O_PROPS = int32_t(offsetof(val::JsObj, props));
+constexpr int32_t O_ELEMS = int32_t(offsetof(val::JsObj, elems));
+constexpr int32_t O_CLS = int32_t(offsetof(val::JsObj, cls));
+constexpr int32_t O_FLAGS = int32_t(offsetof(val::JsObj, flags));
+constexpr int32_t O_LENGTH = int32_t(offsetof(val::JsObj, length));
+constexpr int32_t O_VER = int32_t(offsetof(val::JsObj, ver));
+constexpr int32_t M_TABLE = int32_t(offsetof(val::PropMap, table));
+constexpr int32_t M_COUNT = int32_t(offsetof(val::PropMap, count));
+constexpr int32_t M_CAP = int32_t(offsetof(val::PropMap, cap));
+constexpr int32_t P_VALUE = int32_t(offsetof(val::Prop, value));
+constexpr int32_t P_ATTRS = int32_t(offsetof(val::Prop, attrs));
+constexpr int32_t S_LEN = int32_t(offsetof(val::JsStr, len));
+constexpr int32_t N_BITS = int32_t(offsetof(val::JsNum, num));
+constexpr int32_t V_DATA = int32_t(offsetof(gc::GcVec, data));
+constexpr int32_t V_LEN = int32_t(offsetof(gc::GcVec, len));
+constexpr int32_t V_HEAD = int32_t(offsetof(gc::GcVec, head));
+constexpr int32_t E_KEY0 = int32_t(offsetof(val::Env, key0));
+constexpr int32_t E_FLAGS0 = int32_t(offsetof(val::Env, flags0));
+constexpr int32_t E_VAL0 = int32_t(offsetof(val::Env, val0));
+constexpr int32_t E_INLINE_N = int32_t(offsetof(val::Env, inline_n));
+static_assert(offsetof(val::Env, key1) == offsetof(val::Env, key0) + 8, "inline keys are consecutive");
+static_assert(offsetof(val::Env, flags1) == offsetof(val::Env, flags0) + 8, "inline flags are consecutive");
+static_assert(offsetof(val::Env, val1) == offsetof(val::Env, val0) + 8, "inline values are consecutive");
+static_assert(sizeof(gc::GcVec::len) == 4 && sizeof(gc::GcVec::head) == 4, "vector words are 32-bit");
+
+constexpr uint64_t FLAG_KEIN_IC = 0x100000;  // val::OBJ_NO_IC: the map does not show every property
+constexpr int64_t ZWEI_52 = int64_t(1) << 52;
+
+inline Mem m(uint32_t basis, int32_t disp) { return mem_disp(basis, disp); }
+inline Mem mi(uint32_t basis, uint32_t index, int32_t disp) { return mem_index(basis, index, 8, disp); }
+
+void mov_rm(JitUnit& u, uint32_t r, const Mem& x) { x86::rm(u.code, 0x8B, W64, r, x); }
+void mov_mr(JitUnit& u, const Mem& x, uint32_t r) { x86::rm(u.code, 0x89, W64, r, x); }
+void mov32_rm(JitUnit& u, uint32_t r, const Mem& x) { x86::rm(u.code, 0x8B, W32, r, x); }
+void mov_rr(JitUnit& u, uint32_t dst, uint32_t src) { x86::rr(u.code, 0x89, W64, src, dst); }
+void test_rr(JitUnit& u, uint32_t r) { x86::x_test_rr(u.code, W64, r, r); }
+void cmp_rr(JitUnit& u, uint32_t a, uint32_t b) { x86::rr(u.code, 0x39, W64, b, a); }  // CMP a, b
+void cmp_mr(JitUnit& u, const Mem& x, uint32_t r) { x86::rm(u.code, 0x39, W64, r, x); }  // CMP [x], r
+
+// The inline-cache words of slot n (from 1): displacement of word w.
+inline int32_t ic_off(uint32_t slot, uint32_t w) { return int32_t((slot - 1) * 32 + w * 4); }
+// RDX = the BcState's inline-cache word array.
+void ic_basis(JitUnit& u) {
+    mov_rm(u, RDX, feld(R12, K_F_BC));
+    mov_rm(u, RDX, feld(RDX, K_BC_IC));
+}
+
+// Guards unless v is a reference to an object; s is scratch.
+void ist_objekt(JitUnit& u, uint32_t v, uint32_t s) {
+    x86::x_test_r_imm(u.code, W8, v, 1);
+    wache(u, CC_NE);
+    test_rr(u, v);
+    wache(u, CC_E);
+    mov_rm(u, s, m(v, O_TAG));
+    x86::alu_r_imm(u.code, ALU_CMP, W64, s, int64_t(val::TAG_OBJECT));
+    wache(u, CC_NE);
+}
+
+// t = the type tag of v (3 for a small integer, 0 for the zero word).
+void art_von(JitUnit& u, uint32_t v, uint32_t t) {
+    x86::x_mov_r_imm(u.code, W32, t, 3);
+    x86::x_test_r_imm(u.code, W8, v, 1);
+    uint64_t e1 = jcc_feld(u, CC_NE);
+    x86::x_mov_r_imm(u.code, W32, t, 0);
+    test_rr(u, v);
+    uint64_t e2 = jcc_feld(u, CC_E);
+    mov_rm(u, t, m(v, O_TAG));
+    flicken_hier(u, e1);
+    flicken_hier(u, e2);
+}
+
+// Guards when v is a number record, a string or a BigInt: values equal by content only.
+void wortvergleichbar(JitUnit& u, uint32_t v, uint32_t t) {
+    x86::x_test_r_imm(u.code, W8, v, 1);
+    uint64_t e = jcc_feld(u, CC_NE);
+    for (uint64_t tag : {val::TAG_NUMBER, val::TAG_STRING, val::TAG_BIGINT}) {
+        x86::alu_r_imm(u.code, ALU_CMP, W64, t, int64_t(tag));
+        wache(u, CC_E);
+    }
+    flicken_hier(u, e);
+}
+
+// RAX = register x, RCX = register y; the answered jump is taken unless both are small integers.
+uint64_t zwei_smi_oder(JitUnit& u, uint32_t x, uint32_t y) {
+    lade(u, RAX, x);
+    lade(u, RCX, y);
+    mov_rr(u, RDX, RAX);
+    x86::alu_rr(u.code, ALU_AND, W64, RDX, RCX);
+    x86::x_test_r_imm(u.code, W8, RDX, 1);
+    return jcc_feld(u, CC_E);
+}
+
+// Tags RAX into register d; the answered jump is taken when RAX leaves the small-integer range.
+uint64_t smi_zurueck_oder(JitUnit& u, uint32_t d) {
+    x86::x_mov_r_imm(u.code, W64, RCX, ZWEI_52);
+    x86::alu_rr(u.code, ALU_ADD, W64, RCX, RAX);
+    x86::shift_r_imm(u.code, EXT_SHR, W64, RCX, 53);
+    uint64_t raus = jcc_feld(u, CC_NE);
+    x86::alu_rr(u.code, ALU_ADD, W64, RAX, RAX);
+    x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
+    speichere(u, d, RAX);
+    return raus;
+}
+
+// The number in r as a double in x; anything but a small integer or a number record is a guard.
+void zahl_nach_xmm(JitUnit& u, uint32_t r, uint32_t x) {
+    x86::x_test_r_imm(u.code, W8, r, 1);
+    uint64_t rec = jcc_feld(u, CC_E);
+    x86::shift_r_imm(u.code, EXT_SAR, W64, r, 1);
+    x86::x_cvtsi2sd(u.code, x, r);
+    uint64_t ende = jmp_feld(u);
+    flicken_hier(u, rec);
+    test_rr(u, r);
+    wache(u, CC_E);
+    mov_rm(u, RDX, m(r, O_TAG));
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_NUMBER));
+    wache(u, CC_NE);
+    mov_rm(u, r, m(r, N_BITS));
+    x86::x_movq_x_r(u.code, x, r);
+    flicken_hier(u, ende);
+}
+
+// XMM0 into register d: a small integer when integral, in range and not -0, else a new record.
+void zahl_zurueck(JitUnit& u, uint32_t d) {
+    Puf& p = u.code;
+    x86::x_cvttsd2si(p, RAX, 0);
+    x86::x_cvtsi2sd(p, 1, RAX);
+    x86::x_ucomisd(p, 0, 1);
+    uint64_t b1 = jcc_feld(u, CC_NE);
+    uint64_t b2 = jcc_feld(u, CC_P);
+    test_rr(u, RAX);
+    uint64_t nz = jcc_feld(u, CC_NE);
+    x86::x_movq_r_x(p, RDX, 0);
+    test_rr(u, RDX);
+    uint64_t b3 = jcc_feld(u, CC_NE);
+    flicken_hier(u, nz);
+    uint64_t b4 = smi_zurueck_oder(u, d);
+    uint64_t ende = jmp_feld(u);
+    for (uint64_t f : {b1, b2, b3, b4}) flicken_hier(u, f);
+    x86::x_movq_r_x(p, RSI, 0);
+    mov_rr(u, RDI, R13);
+    ruf_eintrag(u, K_ZAHL_BOX);
+    test_rr(u, RAX);
+    wache(u, CC_E);
+    speichere(u, d, RAX);
+    flicken_hier(u, ende);
+}
+
+void zahl_rechnen(JitUnit& u, uint32_t sse_op, uint32_t d, uint32_t l, uint32_t r) {
+    lade(u, RAX, l);
+    zahl_nach_xmm(u, RAX, 0);
+    lade(u, RCX, r);
+    zahl_nach_xmm(u, RCX, 1);
+    x86::x_arith_sd(u.code, sse_op, 0, 1);
+    zahl_zurueck(u, d);
+}
+
+// RAX = the object in register o, RCX = its Prop for the key through IcSlot.platz of slot n. With
+// `leer` non-null an empty platz jumps to the field left there instead of being a guard.
+void platz_ic(JitUnit& u, uint32_t o, uint32_t key, uint32_t slot, uint64_t* leer) {
+    lade(u, RAX, o);
+    ist_objekt(u, RAX, RCX);
+    mov_rm(u, RCX, m(RAX, O_CLS));
+    test_rr(u, RCX);
+    uint64_t gewoehnlich = jcc_feld(u, CC_E);
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
+    wache(u, CC_NE);
+    flicken_hier(u, gewoehnlich);
+    mov_rm(u, RCX, m(RAX, O_FLAGS));
+    x86::x_test_r_imm(u.code, W32, RCX, int64_t(FLAG_KEIN_IC));
+    wache(u, CC_NE);
+    ic_basis(u);
+    mov32_rm(u, RDX, m(RDX, ic_off(slot, 6)));
+    x86::x_test_rr(u.code, W32, RDX, RDX);
+    if (leer != nullptr) *leer = jcc_feld(u, CC_E);
+    else wache(u, CC_E);
+    x86::alu_r_imm(u.code, ALU_SUB, W64, RDX, 1);
+    mov_rm(u, RCX, m(RAX, O_PROPS));
+    test_rr(u, RCX);
+    wache(u, CC_E);
+    x86::rm(u.code, 0x3B, W64, RDX, m(RCX, M_CAP));  // CMP RDX, [RCX + cap]
+    wache(u, CC_AE);
+    mov_rm(u, RCX, m(RCX, M_TABLE));
+    test_rr(u, RCX);
+    wache(u, CC_E);
+    x86::shift_r_imm(u.code, EXT_SHL, W64, RDX, 4);
+    x86::x_lea(u.code, W64, RCX, mem_index(RCX, RDX, 1, 0));
+    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
+    cmp_mr(u, m(RCX, 0), RDX);
+    wache(u, CC_NE);
+    mov_rm(u, RCX, m(RCX, 8));
+    test_rr(u, RCX);
+    wache(u, CC_E);
+}
+
+// The collector's barrier in its plain form, inline: with no collection phase active the store
+// and one more count; during a phase the answered jump goes to the caller's call path.
+constexpr int32_t H_MARKING = int32_t(offsetof(gc::Heap, marking));
+constexpr int32_t H_ZAHL = int32_t(offsetof(gc::Heap, barrier_count));
+uint64_t schranke_schnell(JitUnit& u, uint32_t basis, int32_t disp, uint32_t wert) {
+    x86::x_mov_r_imm(u.code, W64, R8, int64_t(k(K_GC_STATUS)));
+    mov_rm(u, R9, m(R8, H_MARKING));
+    test_rr(u, R9);
+    uint64_t langsam = jcc_feld(u, CC_NE);
+    mov_mr(u, m(basis, disp), wert);
+    mov_rm(u, R9, m(R8, H_ZAHL));
+    x86::alu_r_imm(u.code, ALU_ADD, W64, R9, 1);
+    mov_mr(u, m(R8, H_ZAHL), R9);
+    return langsam;
+}
+
+// Stores RSI into the Prop in RDI: inline when the fast barrier is there, else the executor's.
+void prop_setzen(JitUnit& u) {
+    uint64_t ende = 0;
+    if (k(K_GC_STATUS) != 0) {
+        uint64_t langsam = schranke_schnell(u, RDI, P_VALUE, RSI);
+        ende = jmp_feld(u);
+        flicken_hier(u, langsam);
+    }
+    ruf_eintrag(u, K_PROP_SETZEN);
+    if (ende != 0) flicken_hier(u, ende);
+}
+
+// RAX = the frame's environment; guards unless it is non-null with slot s (below 4) in use,
+// holding key, and with flags AND maske equal to soll.
+void slot_pruefen(JitUnit& u, uint32_t s, uint32_t key, uint32_t maske, uint32_t soll) {
+    mov_rm(u, RAX, feld(R12, K_F_ENV));
+    test_rr(u, RAX);
+    wache(u, CC_E);
+    mov_rm(u, RCX, m(RAX, E_INLINE_N));
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(s));
+    wache(u, CC_BE);
+    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
+    cmp_mr(u, m(RAX, E_KEY0 + int32_t(8 * s)), RDX);
+    wache(u, CC_NE);
+    mov_rm(u, RCX, m(RAX, E_FLAGS0 + int32_t(8 * s)));
+    x86::alu_r_imm(u.code, ALU_AND, W32, RCX, int64_t(maske));
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RCX, int64_t(soll));
+    wache(u, CC_NE);
+}
+
+constexpr uint32_t B_INIT = uint32_t(val::BIND_INITIALISED);
+constexpr uint32_t B_MUT = uint32_t(val::BIND_MUTABLE);
+constexpr uint32_t B_MAPPED = uint32_t(interp::BIND_MAPPED);
+
+// RAX = env, RCX = the cached inline slot of a kind-3 name slot; guards unless it holds key with
+// flags AND maske equal to soll.
+void name_art3(JitUnit& u, uint32_t slot, uint32_t key, uint32_t maske, uint32_t soll) {
+    test_rr(u, RAX);
+    wache(u, CC_E);
+    ic_basis(u);
+    mov32_rm(u, RCX, m(RDX, ic_off(slot, 7)));
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RCX, 3);
+    wache(u, CC_NE);
+    mov32_rm(u, RCX, m(RDX, ic_off(slot, 6)));
+    x86::alu_r_imm(u.code, ALU_SUB, W64, RCX, 1);
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, 4);
+    wache(u, CC_AE);
+    x86::rm(u.code, 0x3B, W64, RCX, m(RAX, E_INLINE_N));  // CMP RCX, inline_n
+    wache(u, CC_AE);
+    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
+    x86::rm(u.code, 0x3B, W64, RDX, mi(RAX, RCX, E_KEY0));
+    wache(u, CC_NE);
+    mov_rm(u, RSI, mi(RAX, RCX, E_FLAGS0));
+    x86::alu_r_imm(u.code, ALU_AND, W32, RSI, int64_t(maske));
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RSI, int64_t(soll));
+    wache(u, CC_NE);
+}
+
+// RSI = the Prop of a kind-1 global slot (realm stamp, global object and its shape checked);
+// RDX stays the inline-cache word array.
+void name_art1(JitUnit& u, uint32_t slot) {
+    ic_basis(u);
+    mov32_rm(u, RCX, m(RDX, ic_off(slot, 6)));
+    mov_rm(u, RSI, feld(R13, K_R_STEMPEL));
+    x86::rr(u.code, 0x39, W32, RCX, RSI);
+    wache(u, CC_NE);
+    mov32_rm(u, RCX, m(RDX, ic_off(slot, 7)));
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RCX, 1);
+    wache(u, CC_NE);
+    mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
+    test_rr(u, RSI);
+    wache(u, CC_E);
+    x86::rm(u.code, 0x3B, W64, RSI, m(RDX, ic_off(slot, 0)));
+    wache(u, CC_NE);
+    mov32_rm(u, RCX, m(RDX, ic_off(slot, 2)));
+    mov32_rm(u, RDI, m(RSI, O_VER));
+    x86::rr(u.code, 0x39, W32, RDI, RCX);
+    wache(u, CC_NE);
+    mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
+    test_rr(u, RSI);
+    wache(u, CC_E);
+}
+
+uint32_t g_proto_inline = 1;
+
+// A prototype hit (IcSlot.proto_treffer = depth | (entry + 1) << 4) proven inline, RAX holding
+// the receiver: every object before the holder lacks the key (a probe of its table with the
+// key's hash, computed here), every prototype up to the holder is plain, and the holder's entry
+// holds the key and a data property.
+void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot) {
+    Puf& p = u.code;
+    ic_basis(u);
+    mov32_rm(u, RSI, m(RDX, ic_off(slot, 7)));
+    x86::alu_r_imm(p, ALU_CMP, W32, RSI, 16);
+    wache(u, CC_B);
+    mov_rr(u, R10, RAX);
+    x86::rr(p, 0x89, W32, RSI, RCX);
+    x86::alu_r_imm(p, ALU_AND, W32, RCX, 15);
+    uint64_t ohne_tiefe = jcc_feld(u, CC_E);
+    x86::x_mov_r_imm(p, W64, RAX, int64_t(key));
+    uint64_t x = uint64_t(key);
+    x ^= x >> 33;
+    x *= 0xC4CEB9FE1A85EC53ull;
+    x ^= x >> 29;
+    x *= 0xAAAAAAAAAAAAAAABull;
+    x ^= x >> 32;
+    const uint64_t kette = pos(u);
+    mov_rm(u, R8, m(R10, O_PROPS));
+    test_rr(u, R8);
+    uint64_t n1 = jcc_feld(u, CC_E);
+    mov_rm(u, R9, m(R8, M_CAP));
+    test_rr(u, R9);
+    uint64_t n2 = jcc_feld(u, CC_E);
+    mov_rm(u, R8, m(R8, M_TABLE));
+    test_rr(u, R8);
+    wache(u, CC_E);
+    mov_rr(u, RDI, R9);
+    x86::alu_r_imm(p, ALU_SUB, W64, R9, 1);
+    x86::x_mov_r_imm(p, W64, R11, int64_t(x));
+    x86::alu_rr(p, ALU_AND, W64, R11, R9);
+    const uint64_t probe = pos(u);
+    mov_rr(u, RDX, R11);
+    x86::shift_r_imm(p, EXT_SHL, W64, RDX, 4);
+    mov_rm(u, RDX, mem_index(R8, RDX, 1, 0));
+    cmp_rr(u, RDX, RAX);
+    wache(u, CC_E);
+    test_rr(u, RDX);
+    uint64_t n3 = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_ADD, W64, R11, 1);
+    x86::alu_rr(p, ALU_AND, W64, R11, R9);
+    x86::alu_r_imm(p, ALU_SUB, W64, RDI, 1);
+    flicken(u, jcc_feld(u, CC_NE), probe);
+    wache_jmp(u);
+    for (uint64_t f : {n1, n2, n3}) flicken_hier(u, f);
+    mov_rm(u, R10, m(R10, O_PROTO));
+    test_rr(u, R10);
+    wache(u, CC_E);
+    mov_rm(u, R8, m(R10, O_CLS));
+    test_rr(u, R8);
+    uint64_t plain = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(val::CLS_FUNCTION));
+    wache(u, CC_NE);
+    flicken_hier(u, plain);
+    mov_rm(u, R8, m(R10, O_FLAGS));
+    x86::x_test_r_imm(p, W32, R8, int64_t(FLAG_KEIN_IC));
+    wache(u, CC_NE);
+    x86::alu_r_imm(p, ALU_SUB, W32, RCX, 1);
+    flicken(u, jcc_feld(u, CC_NE), kette);
+    uint64_t halter = jmp_feld(u);
+    flicken_hier(u, ohne_tiefe);
+    x86::x_mov_r_imm(p, W64, RAX, int64_t(key));
+    flicken_hier(u, halter);
+    // R10 is the holder.
+    x86::shift_r_imm(p, EXT_SHR, W32, RSI, 4);
+    x86::alu_r_imm(p, ALU_SUB, W64, RSI, 1);
+    mov_rm(u, R8, m(R10, O_PROPS));
+    test_rr(u, R8);
+    wache(u, CC_E);
+    x86::rm(p, 0x3B, W64, RSI, m(R8, M_CAP));
+    wache(u, CC_AE);
+    mov_rm(u, R8, m(R8, M_TABLE));
+    test_rr(u, R8);
+    wache(u, CC_E);
+    x86::shift_r_imm(p, EXT_SHL, W64, RSI, 4);
+    x86::rm(p, 0x3B, W64, RAX, mem_index(R8, RSI, 1, 0));
+    wache(u, CC_NE);
+    mov_rm(u, RCX, mem_index(R8, RSI, 1, 8));
+    test_rr(u, RCX);
+    wache(u, CC_E);
+    mov_rm(u, RDX, m(RCX, P_ATTRS));
+    x86::x_test_r_imm(p, W8, RDX, int64_t(val::ATTR_ACCESSOR));
+    wache(u, CC_NE);
+    mov_rm(u, RCX, m(RCX, P_VALUE));
+    speichere(u, d, RCX);
+}
+
+}  // namespace
+
+void jit_proto_inline(uint32_t v) { g_proto_inline = v; }
+
+void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
+    uint64_t dbl = zwei_smi_oder(u, b, c);
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
+    x86::alu_rr(u.code, sub ? ALU_SUB : ALU_ADD, W64, RAX, RCX);
+    uint64_t raus = smi_zurueck_oder(u, a);
+    uint64_t ende = jmp_feld(u);
+    flicken_hier(u, dbl);
+    flicken_hier(u, raus);
+    zahl_rechnen(u, sub ? SD_SUB : SD_ADD, a, b, c);
+    flicken_hier(u, ende);
+}
+
+void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    uint64_t dbl = zwei_smi_oder(u, b, c);
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
+    mov_rr(u, RDX, RAX);
+    x86::alu_rr(u.code, ALU_OR, W64, RDX, RCX);
+    x86::x_imul_rr(u.code, W64, RAX, RCX);
+    uint64_t ov = jcc_feld(u, CC_O);
+    test_rr(u, RAX);
+    uint64_t nz = jcc_feld(u, CC_NE);
+    test_rr(u, RDX);
+    uint64_t neg = jcc_feld(u, CC_S);  // 0 times a negative number is -0
+    flicken_hier(u, nz);
+    uint64_t raus = smi_zurueck_oder(u, a);
+    uint64_t ende = jmp_feld(u);
+    for (uint64_t f : {dbl, ov, neg, raus}) flicken_hier(u, f);
+    zahl_rechnen(u, SD_MUL, a, b, c);
+    flicken_hier(u, ende);
+}
+
+void g_div(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) { zahl_rechnen(u, SD_DIV, a, b, c); }
+
+// b % c on small integers: the remainder takes the dividend's sign; a zero divisor (NaN) and a
+// zero remainder of a negative dividend (-0) take the slow path. Two 53-bit integers cannot
+// overflow IDIV.
+void g_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    liste_an(u, u.wachen, uint32_t(zwei_smi_oder(u, b, c)));
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
+    test_rr(u, RCX);
+    wache(u, CC_E);
+    mov_rr(u, RSI, RAX);
+    x86::x_cqo(u.code);
+    x86::x_idiv_r(u.code, W64, RCX);
+    test_rr(u, RDX);
+    uint64_t nz = jcc_feld(u, CC_NE);
+    test_rr(u, RSI);
+    wache(u, CC_S);
+    flicken_hier(u, nz);
+    x86::alu_rr(u.code, ALU_ADD, W64, RDX, RDX);
+    x86::alu_r_imm(u.code, ALU_OR, W64, RDX, 1);
+    speichere(u, a, RDX);
+}
+
+void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c) {
+    uint64_t dbl = zwei_smi_oder(u, b, c);
+    cmp_rr(u, RAX, RCX);
+    mov_rr(u, RAX, R15);
+    x86::x_cmov_rr(u.code, cc, W64, RAX, R14);
+    speichere(u, a, RAX);
+    uint64_t ende = jmp_feld(u);
+    flicken_hier(u, dbl);
+    lade(u, RAX, b);
+    zahl_nach_xmm(u, RAX, 0);
+    lade(u, RCX, c);
+    zahl_nach_xmm(u, RCX, 1);
+    // Unordered (NaN) sets CF and ZF, so A and AE are false for it.
+    if (cc == CC_L || cc == CC_LE) x86::x_ucomisd(u.code, 1, 0);
+    else x86::x_ucomisd(u.code, 0, 1);
+    mov_rr(u, RAX, R15);
+    x86::x_cmov_rr(u.code, (cc == CC_L || cc == CC_G) ? CC_A : CC_AE, W64, RAX, R14);
+    speichere(u, a, RAX);
+    flicken_hier(u, ende);
+}
+
+void g_incdec(JitUnit& u, uint32_t inc, uint32_t a, uint32_t b, uint32_t c) {
+    lade(u, RAX, b);
+    x86::x_test_r_imm(u.code, W8, RAX, 1);
+    wache(u, CC_E);
+    mov_rr(u, RCX, RAX);
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
+    x86::x_mov_r_imm(u.code, W64, RDX, inc ? val::SMI_MAX : val::SMI_MIN);
+    cmp_rr(u, RCX, RDX);
+    wache(u, inc ? CC_GE : CC_LE);
+    x86::x_lea(u.code, W64, RCX, m(RAX, inc ? 2 : -2));
+    speichere(u, b, RCX);
+    speichere(u, a, c == 1 ? RCX : RAX);
+}
+
+void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
+    uint64_t f = zwei_smi_oder(u, b, c);
+    liste_an(u, u.wachen, uint32_t(f));
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
+    switch (op) {
+    case 29: x86::alu_rr(u.code, ALU_AND, W32, RAX, RCX); break;
+    case 30: x86::alu_rr(u.code, ALU_OR, W32, RAX, RCX); break;
+    case 31: x86::alu_rr(u.code, ALU_XOR, W32, RAX, RCX); break;
+    case 26: x86::x_shift_cl(u.code, EXT_SHL, W32, RAX); break;
+    case 27: x86::x_shift_cl(u.code, EXT_SAR, W32, RAX); break;
+    default: x86::x_shift_cl(u.code, EXT_SHR, W32, RAX); break;
+    }
+    if (op != 28) x86::x_movsxd_rr(u.code, RAX, RAX);
+    x86::alu_rr(u.code, ALU_ADD, W64, RAX, RAX);
+    x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
+    speichere(u, a, RAX);
+}
+
+void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c) {
+    lade(u, RAX, b);
+    lade(u, RCX, c);
+    art_von(u, RAX, RDX);
+    art_von(u, RCX, RSI);
+    wortvergleichbar(u, RAX, RDX);
+    wortvergleichbar(u, RCX, RSI);
+    cmp_rr(u, RAX, RCX);
+    uint64_t same1 = jcc_feld(u, CC_E);
+    cmp_rr(u, RDX, RSI);
+    uint64_t diff1 = jcc_feld(u, CC_NE);
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_UNDEFINED));
+    uint64_t same2 = jcc_feld(u, CC_E);
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_NULL));
+    uint64_t same3 = jcc_feld(u, CC_E);
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_BOOL));
+    wache(u, CC_E);
+    flicken_hier(u, diff1);
+    speichere(u, a, gleich ? R15 : R14);
+    uint64_t ende = jmp_feld(u);
+    for (uint64_t f : {same1, same2, same3}) flicken_hier(u, f);
+    speichere(u, a, gleich ? R14 : R15);
+    flicken_hier(u, ende);
+}
+
+// b == c or b != c (ECMA-262 §7.2.14) where no conversion is needed: equal words, two values of
+// one word-comparable type, and undefined or null on either side. Everything that converts
+// (numbers against strings, objects against primitives, booleans) takes the slow path.
+void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c) {
+    lade(u, RAX, b);
+    lade(u, RCX, c);
+    art_von(u, RAX, RDX);
+    art_von(u, RCX, RSI);
+    wortvergleichbar(u, RAX, RDX);
+    wortvergleichbar(u, RCX, RSI);
+    cmp_rr(u, RAX, RCX);
+    uint64_t same1 = jcc_feld(u, CC_E);
+    cmp_rr(u, RDX, RSI);
+    uint64_t andere = jcc_feld(u, CC_NE);
+    // One type, different words: undefined and null are single values; two booleans may be of
+    // different realms.
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_NULL));
+    uint64_t same2 = jcc_feld(u, CC_BE);
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_BOOL));
+    wache(u, CC_E);
+    uint64_t diff1 = jmp_feld(u);
+    flicken_hier(u, andere);
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_NULL));
+    uint64_t links_leer = jcc_feld(u, CC_BE);
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RSI, int64_t(val::TAG_NULL));
+    uint64_t diff2 = jcc_feld(u, CC_BE);  // only the right side is undefined or null
+    wache_jmp(u);
+    flicken_hier(u, links_leer);
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RSI, int64_t(val::TAG_NULL));
+    uint64_t same3 = jcc_feld(u, CC_BE);
+    flicken_hier(u, diff1);
+    flicken_hier(u, diff2);
+    speichere(u, a, gleich ? R15 : R14);
+    uint64_t ende = jmp_feld(u);
+    for (uint64_t f : {same1, same2, same3}) flicken_hier(u, f);
+    speichere(u, a, gleich ? R14 : R15);
+    flicken_hier(u, ende);
+}
+
+void g_toprim(JitUnit& u, uint32_t a, uint32_t b) {
+    lade(u, RAX, b);
+    x86::x_test_r_imm(u.code, W8, RAX, 1);
+    uint64_t s1 = jcc_feld(u, CC_NE);
+    test_rr(u, RAX);
+    uint64_t s2 = jcc_feld(u, CC_E);
+    mov_rm(u, RCX, m(RAX, O_TAG));
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
+    wache(u, CC_E);
+    flicken_hier(u, s1);
+    flicken_hier(u, s2);
+    if (a != b) speichere(u, a, RAX);
+}
+
+void g_resv(JitUnit& u, uint32_t a, uint32_t b) {
+    lade(u, RAX, b);
+    x86::x_test_r_imm(u.code, W8, RAX, 1);
+    uint64_t st = jcc_feld(u, CC_NE);
+    test_rr(u, RAX);
+    uint64_t skip1 = jcc_feld(u, CC_E);
+    mov_rm(u, RCX, m(RAX, O_TAG));
+    test_rr(u, RCX);
+    uint64_t skip2 = jcc_feld(u, CC_E);
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::TAG_GAP));
+    uint64_t skip3 = jcc_feld(u, CC_E);
+    flicken_hier(u, st);
+    speichere(u, a, RAX);
+    for (uint64_t f : {skip1, skip2, skip3}) flicken_hier(u, f);
+}
+
+void g_ldk(JitUnit& u, uint32_t a, uint32_t i) {
+    const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
+    if (kv != nullptr && i < gc::vec_len(kv)) {
+        const uint64_t v = gc::vec_get(kv, i);
+        if (v & 1) {
+            x86::x_mov_r_imm(u.code, W64, RAX, int64_t(v));
+            speichere(u, a, RAX);
+            return;
+        }
+    }
+    mov_rm(u, RAX, feld(R12, K_F_KONST));
+    test_rr(u, RAX);
+    wache(u, CC_E);
+    mov32_rm(u, RCX, m(RAX, V_LEN));
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(i));
+    wache(u, CC_BE);
+    mov32_rm(u, RCX, m(RAX, V_HEAD));
+    mov_rm(u, RAX, m(RAX, V_DATA));
+    mov_rm(u, RAX, mi(RAX, RCX, int32_t(8 * i)));
+    speichere(u, a, RAX);
+}
+
+void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
+    const bool proto = k(K_PROTO) != 0;
+    uint64_t leer = 0;
+    platz_ic(u, b, key, slot, proto ? &leer : nullptr);
+    mov_rm(u, RDX, m(RCX, P_ATTRS));
+    x86::x_test_r_imm(u.code, W8, RDX, int64_t(val::ATTR_ACCESSOR));
+    wache(u, CC_NE);
+    mov_rm(u, RCX, m(RCX, P_VALUE));
+    speichere(u, a, RCX);
+    if (!proto) return;
+    uint64_t ende = jmp_feld(u);
+    flicken_hier(u, leer);
+    if (g_proto_inline) proto_treffer(u, a, key, slot);
+    else {
+        // Nothing cached for the receiver: the executor's prototype walk answers the holder's Prop.
+        ic_basis(u);
+        mov32_rm(u, RSI, m(RDX, ic_off(slot, 7)));
+        x86::x_test_rr(u.code, W32, RSI, RSI);
+        wache(u, CC_E);
+        mov_rr(u, RDI, RAX);
+        x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
+        ruf_eintrag(u, K_PROTO);
+        test_rr(u, RAX);
+        wache(u, CC_E);
+        mov_rm(u, RCX, m(RAX, P_VALUE));
+        speichere(u, a, RCX);
+    }
+    flicken_hier(u, ende);
+}
+
+void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
+    lade(u, RAX, b);
+    x86::x_test_r_imm(u.code, W8, RAX, 1);
+    wache(u, CC_NE);
+    test_rr(u, RAX);
+    wache(u, CC_E);
+    mov_rm(u, RCX, m(RAX, O_TAG));
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::TAG_STRING));
+    uint64_t kein_text = jcc_feld(u, CC_NE);
+    mov_rm(u, RCX, m(RAX, S_LEN));
+    CpBuf enden;
+    mem::cp_init(enden);
+    auto box = [&] {
+        x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, 0x7FFFFFFF);
+        wache(u, CC_A);
+        x86::alu_rr(u.code, ALU_ADD, W64, RCX, RCX);
+        x86::alu_r_imm(u.code, ALU_OR, W64, RCX, 1);
+        speichere(u, a, RCX);
+        liste_an(u, enden, uint32_t(jmp_feld(u)));
+    };
+    box();
+    flicken_hier(u, kein_text);
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
+    wache(u, CC_NE);
+    mov_rm(u, RCX, m(RAX, O_CLS));
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::CLS_ARRAY));
+    uint64_t generisch = 0;
+    if (slot == 0) wache(u, CC_NE);
+    else generisch = jcc_feld(u, CC_NE);
+    mov_rm(u, RCX, m(RAX, O_PROPS));
+    test_rr(u, RCX);
+    uint64_t ohne_karte = jcc_feld(u, CC_E);
+    mov_rm(u, RCX, m(RCX, M_COUNT));
+    test_rr(u, RCX);
+    wache(u, CC_NE);
+    flicken_hier(u, ohne_karte);
+    mov_rm(u, RCX, m(RAX, O_LENGTH));
+    box();
+    if (slot != 0) {
+        flicken_hier(u, generisch);
+        g_getp(u, a, b, key, slot);
+    }
+    for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+    mem::cp_free(enden);
+}
+
+void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
+    platz_ic(u, a, key, slot, nullptr);
+    mov_rm(u, RDX, m(RCX, P_ATTRS));
+    x86::alu_r_imm(u.code, ALU_AND, W32, RDX, int64_t(val::ATTR_WRITABLE | val::ATTR_ACCESSOR));
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, int64_t(val::ATTR_WRITABLE));
+    wache(u, CC_NE);
+    mov_rr(u, RDI, RCX);
+    lade(u, RSI, b);
+    prop_setzen(u);
+}
+
+void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    lade(u, RAX, b);
+    lade(u, RCX, c);
+    x86::x_test_r_imm(u.code, W8, RCX, 1);
+    wache(u, CC_E);
+    ist_objekt(u, RAX, RDX);
+    mov_rm(u, RDX, m(RAX, O_CLS));
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_ARRAY));
+    wache(u, CC_NE);
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
+    wache(u, CC_S);
+    x86::rm(u.code, 0x3B, W64, RCX, m(RAX, O_LENGTH));
+    wache(u, CC_AE);
+    mov_rm(u, RDX, m(RAX, O_ELEMS));
+    test_rr(u, RDX);
+    wache(u, CC_E);
+    mov32_rm(u, RSI, m(RDX, V_LEN));
+    cmp_rr(u, RCX, RSI);
+    wache(u, CC_AE);
+    mov32_rm(u, RSI, m(RDX, V_HEAD));
+    x86::alu_rr(u.code, ALU_ADD, W64, RCX, RSI);
+    mov_rm(u, RDX, m(RDX, V_DATA));
+    mov_rm(u, RAX, mi(RDX, RCX, 0));
+    x86::x_test_r_imm(u.code, W8, RAX, 1);
+    uint64_t st = jcc_feld(u, CC_NE);
+    test_rr(u, RAX);
+    wache(u, CC_E);
+    mov_rm(u, RDX, m(RAX, O_TAG));
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_GAP));
+    wache(u, CC_E);
+    flicken_hier(u, st);
+    speichere(u, a, RAX);
+}
+
+void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
+    mov_rm(u, RAX, feld(R12, K_F_ENV));
+    x86::rm(u.code, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    uint64_t oertlich = jcc_feld(u, CC_NE);
+    // The global environment: kind 1 (a data property of the global object) or kind 2 (a binding
+    // among the first four slots of the global environment).
+    ic_basis(u);
+    mov32_rm(u, RCX, m(RDX, ic_off(slot, 6)));
+    mov_rm(u, RSI, feld(R13, K_R_STEMPEL));
+    x86::rr(u.code, 0x39, W32, RCX, RSI);
+    wache(u, CC_NE);
+    mov32_rm(u, RCX, m(RDX, ic_off(slot, 7)));
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RCX, 2);
+    uint64_t art1 = jcc_feld(u, CC_NE);
+    mov32_rm(u, RCX, m(RDX, ic_off(slot, 4)));
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, 4);
+    wache(u, CC_AE);
+    mov_rm(u, RSI, mi(RAX, RCX, E_FLAGS0));
+    x86::alu_r_imm(u.code, ALU_AND, W32, RSI, int64_t(B_INIT | B_MAPPED));
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RSI, int64_t(B_INIT));
+    wache(u, CC_NE);
+    mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
+    speichere(u, a, RSI);
+    uint64_t ende1 = jmp_feld(u);
+    flicken_hier(u, art1);
+    name_art1(u, slot);
+    mov_rm(u, RDI, m(RSI, P_ATTRS));
+    x86::x_test_r_imm(u.code, W32, RDI, int64_t(val::ATTR_ACCESSOR));
+    wache(u, CC_NE);
+    mov_rm(u, RSI, m(RSI, P_VALUE));
+    speichere(u, a, RSI);
+    uint64_t ende2 = jmp_feld(u);
+    flicken_hier(u, oertlich);
+    name_art3(u, slot, key, B_INIT | B_MAPPED, B_INIT);
+    mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
+    speichere(u, a, RSI);
+    flicken_hier(u, ende1);
+    flicken_hier(u, ende2);
+}
+
+void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
+    mov_rm(u, RAX, feld(R12, K_F_ENV));
+    x86::rm(u.code, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    uint64_t oertlich = jcc_feld(u, CC_NE);
+    name_art1(u, slot);
+    mov_rm(u, RDI, m(RSI, P_ATTRS));
+    x86::alu_r_imm(u.code, ALU_AND, W32, RDI, int64_t(val::ATTR_WRITABLE | val::ATTR_ACCESSOR));
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RDI, int64_t(val::ATTR_WRITABLE));
+    wache(u, CC_NE);
+    mov_rr(u, RDI, RSI);
+    lade(u, RSI, b);
+    prop_setzen(u);
+    uint64_t ende = jmp_feld(u);
+    flicken_hier(u, oertlich);
+    name_art3(u, slot, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT);
+    mov_rr(u, RDI, RAX);
+    mov_rr(u, RSI, RCX);
+    lade(u, RDX, b);
+    ruf_eintrag(u, K_ENV_SETZEN);
+    flicken_hier(u, ende);
+}
+
+void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key) {
+    slot_pruefen(u, s, key, B_INIT | B_MAPPED, B_INIT);
+    mov_rm(u, RCX, m(RAX, E_VAL0 + int32_t(8 * s)));
+    speichere(u, a, RCX);
+}
+
+void g_stslot(JitUnit& u, uint32_t s, uint32_t b, uint32_t key) {
+    slot_pruefen(u, s, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT);
+    mov_rr(u, RDI, RAX);
+    x86::x_mov_r_imm(u.code, W32, RSI, int64_t(s));
+    lade(u, RDX, b);
+    ruf_eintrag(u, K_ENV_SETZEN);
+}
+
+void g_ldthis(JitUnit& u, uint32_t a) {
+    mov_rm(u, RAX, feld(R12, K_F_FLAGS));
+    x86::alu_r_imm(u.code, ALU_AND, W32, RAX, 5);
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RAX, 1);
+    wache(u, CC_NE);
+    mov_rm(u, RAX, feld(R12, K_F_THIS));
+    speichere(u, a, RAX);
+}
+
+}  // namespace jit

@@ -1,0 +1,66 @@
+// The JIT's code generators and the driver's emit helpers, shared by jit_uebersetzen.cpp (the
+// driver, cold instructions, jumps and returns) and jit_gen.cpp (numbers, type tests, property
+// and name caches).
+//
+// Register plan of every block: RBX the register file (bytecode register i at RBX + 8i), R12 the
+// frame, R13 the realm, R14 the true value, R15 the false value; [RSP] and [RSP + 8] a spill
+// area; RAX, RCX, RDX, RSI, RDI, R8-R11, XMM0 and XMM1 are scratch within one instruction.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+
+#include "js/jit.h"
+#include "js/x86.h"
+
+namespace jit {
+
+// ---- Emit helpers
+inline uint64_t pos(const JitUnit& u) { return x86::puf_len(u.code); }
+inline x86::Mem reg_mem(uint32_t i) { return x86::mem_disp(x86::RBX, int32_t(8 * i)); }
+inline x86::Mem feld(uint32_t basis, uint32_t entry) { return x86::mem_disp(basis, int32_t(ko(entry))); }
+void lade(JitUnit& u, uint32_t r, uint32_t bcreg);
+void speichere(JitUnit& u, uint32_t bcreg, uint32_t r);
+void lade_feld(JitUnit& u, uint32_t r, uint32_t basis, int32_t disp);
+// Jumps with a 32-bit field filled later: the field's position.
+uint64_t jcc_feld(JitUnit& u, uint32_t cc);
+uint64_t jmp_feld(JitUnit& u);
+void flicken(JitUnit& u, uint64_t field, uint64_t target);
+void flicken_hier(JitUnit& u, uint64_t field);
+// A call through a helper-table entry.
+void ruf_eintrag(JitUnit& u, uint32_t entry);
+
+// ---- Guards and exits
+void wache(JitUnit& u, uint32_t cc);
+void wache_jmp(JitUnit& u);
+void langsam(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next);
+void sprung_bc(JitUnit& u, uint32_t cc, uint64_t ziel, bool unbedingt);
+void ausgang(JitUnit& u, uint64_t position);
+void zum_status(JitUnit& u, uint32_t cc);
+void zum_status_jmp(JitUnit& u);
+void ruf_kalt(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next);
+uint32_t ic_von(const bc::BcState* bc, uint64_t position);
+
+// ---- Generators
+void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c);
+void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
+void g_div(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
+void g_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
+void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c);
+void g_incdec(JitUnit& u, uint32_t inc, uint32_t a, uint32_t b, uint32_t c);
+void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c);
+void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c);
+void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c);
+void g_toprim(JitUnit& u, uint32_t a, uint32_t b);
+void g_resv(JitUnit& u, uint32_t a, uint32_t b);
+void g_ldk(JitUnit& u, uint32_t a, uint32_t i);
+void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
+void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
+void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
+void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
+void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key);
+void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key);
+void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key);
+void g_stslot(JitUnit& u, uint32_t s, uint32_t b, uint32_t key);
+void g_ldthis(JitUnit& u, uint32_t a);
+
+}  // namespace jit

@@ -1,0 +1,267 @@
+// The JIT's translation: every script below runs twice in fresh realms, once in the bytecode
+// tier and once with the JIT translating every loop and body at its first question, and both
+// runs must print the same and end the same way; the JIT run must also have translated code.
+// Then the driver's refusals on hand-built ranges and the growth failures the test hook forces.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/gc.h"
+#include "js/bc.h"
+#include "js/interp_bc.h"
+#include "js/jit.h"
+#include "js/js_host.h"
+
+namespace {
+
+struct Lauf {
+    js_host::End end;
+    std::string printed;
+    std::string message;
+    uint64_t uebersetzt;  // loops and bodies translated
+    uint64_t abgelehnt;
+};
+
+Lauf laufen(const std::string& src, bool mit_jit, uint64_t steps = 0) {
+    jit::jit_installieren();
+    jit::jit_schwelle(mit_jit ? 1 : 0xFFFFFFFFu);
+    jit::jit_schwelle_fn(mit_jit ? 1 : 0xFFFFFFFFu);
+    js_host::Host* h = js_host::host_open(1);
+    EXPECT_NE(h, nullptr);
+    EXPECT_TRUE(js_host::host_new_realm(*h));
+    if (steps != 0) h->steps = steps;
+    js_host::Outcome o = js_host::host_run_script(*h, src);
+    Lauf l{o.end, h->printed, o.message, 0, 0};
+    if (const auto* js = reinterpret_cast<const jit::JitState*>(h->bcs.jit)) {
+        l.uebersetzt = jit::jit_n_schleifen(js) + jit::jit_n_rumpfe(js);
+        l.abgelehnt = jit::jit_n_abgelehnt(js);
+    }
+    js_host::host_close(h);
+    jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
+    jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
+    return l;
+}
+
+void gleich(const char* name, const std::string& src, uint64_t steps = 0) {
+    Lauf bc = laufen(src, false, steps);
+    Lauf jit = laufen(src, true, steps);
+    EXPECT_EQ(int(jit.end), int(bc.end)) << name << ": " << jit.message << " / " << bc.message;
+    EXPECT_EQ(jit.printed, bc.printed) << name;
+    EXPECT_EQ(jit.message, bc.message) << name;
+    EXPECT_GT(jit.uebersetzt, 0u) << name << ": nothing was translated";
+}
+
+struct Fall {
+    const char* name;
+    const char* src;
+};
+
+const Fall FAELLE[] = {
+    {"small-integer sums leave the range into doubles",
+     "var m = 4503599627370495, r = []; for (var i = 0; i < 3; i++) { r.push(m + i, -m - 1 - i, m - (-i)); } print(r);"},
+    {"products give -0, overflow into doubles and stay exact",
+     "var r = []; for (var i = 0; i < 3; i++) { r.push(1 / (0 * -5), 1 / (-3 * 0), 1 / (0 * 0), 3037000500 * 3037000500 * i, -7 * i); } print(r);"},
+    {"division tags integral results and boxes the rest",
+     "var r = []; for (var i = 0; i < 2; i++) { r.push(7 / 2, 6 / 3, 1 / 0, 0 / 0, 1 / (-1 / Infinity), 1.5 + 1.5); } print(r);"},
+    {"remainders take the dividend's sign and give NaN and -0",
+     "var r = []; for (var i = 0; i < 2; i++) { r.push(7 % 3, -7 % 3, 7 % -3, 1 / (-6 % 3), 5 % 0, 5.5 % 2, 4503599627370495 % 7, -1 % 1); } print(r);"},
+    {"comparisons with NaN are false and doubles compare",
+     "var r = []; var n = NaN; for (var i = 0; i < 2; i++) { r.push(n < 1, n <= 1, n > 1, n >= 1, 0.5 < 1, 2.5 >= 2.5, -1 > -0.5, 3 <= 2); } print(r);"},
+    {"bitwise operators take the low 32 bits",
+     "var r = []; for (var i = 0; i < 2; i++) { var b = 1099511627776; r.push(1 << 31, -1 >>> 0, 1 << 33, b | 0, -5 >> 1, 5 & 3, 5 ^ 3, 0x7fffffff | 0x80000000); } print(r);"},
+    {"increments at the range edge and postfix values",
+     "var a = 4503599627370494, b = -4503599627370495, r = []; for (var i = 0; i < 3; i++) { r.push(a++, ++a, b--, --b); } print(r, a, b);"},
+    {"strict equality by word and by content",
+     "var o = {}, p = {}, s = Symbol(), r = []; for (var i = 0; i < 2; i++) { r.push(o === o, o === p, s === s, 1 === 1, undefined === undefined, null === null, undefined === null, 1 === '1', 0.5 === 0.5, 'ab' === 'a' + 'b', 1n === 1n, NaN === NaN, 0 === -0, o !== p, true === true, true !== false); } print(r);"},
+    {"loose equality without and with conversions",
+     "var o = {}, p = {valueOf() { return 1; }}, s = Symbol(), r = []; for (var i = 0; i < 2; i++) { r.push(o == o, o == p, p == 1, s == s, 1 == 1, 1 == 2, undefined == null, null == undefined, null == 0, 0 == null, undefined == 0, o == null, null == o, 1 == '1', 0.5 == 0.5, true == 1, false == 0, true == true, 'a' == 'a', 1n == 1, NaN == NaN, o != p, null != undefined, 3 != 3); } print(r);"},
+    {"strings, objects and BigInts take the slow paths of arithmetic",
+     "var r = []; var o = {valueOf() { return 4; }}; for (var i = 0; i < 2; i++) { r.push('a' + i, o + 1, o * 2, 2n * 3n, o < 5, 'b' > 'a', '3' - 1, null + 1, undefined + 1); } print(r);"},
+    {"own property reads and writes hit after the first run",
+     "var o = {a: 1, b: 2}, t = 0; for (var i = 0; i < 50; i++) { t += o.a + o.b; o.a = i; } print(t, o.a);"},
+    {"a property added, deleted or turned into an accessor misses",
+     "var o = {a: 1}, r = []; for (var i = 0; i < 6; i++) { r.push(o.a); if (i == 1) delete o.a; if (i == 2) o.a = 5; if (i == 3) Object.defineProperty(o, 'a', {get() { return 9; }}); } print(r);"},
+    {"prototype reads hit and a shadowing own property wins",
+     "function P() {} P.prototype.x = 3; var o = new P(), r = []; for (var i = 0; i < 5; i++) { r.push(o.x); if (i == 2) o.x = 7; } print(r);"},
+    {"deep prototype hits, shadowing in the middle and a chain cut short",
+     "var A = {k: 1, g: 5}; var B = Object.create(A); var C = Object.create(B); var D = Object.create(C); var r = []; for (var i = 0; i < 8; i++) { r.push(D.k, C.g); if (i == 2) B.k = 2; if (i == 4) Object.setPrototypeOf(C, null); if (i == 6) Object.setPrototypeOf(C, A); } var m = Object.create(Object.create({z: 1})); for (var i = 0; i < 20; i++) m['p' + i] = i; for (var i = 0; i < 3; i++) r.push(m.z); print(r);"},
+    {"writes to read-only and setter properties take the slow path",
+     "'use strict'; var o = {}; Object.defineProperty(o, 'a', {value: 1, writable: false}); var log = []; var q = {set b(v) { log.push(v); }}; for (var i = 0; i < 3; i++) { try { o.a = i; } catch (e) { log.push(e.name); } q.b = i; } print(log, o.a);"},
+    {"length of strings, arrays and other objects",
+     "var r = []; var f = {length: 'x'}; var a = [1, 2, 3]; for (var i = 0; i < 3; i++) { r.push('abc'.length, a.length, f.length, (function (x, y) {}).length); a.push(i); } a.foo = 1; r.push(a.length); print(r);"},
+    {"indexed reads: holes, negative, fractional and out-of-range indices",
+     "var a = [1, , 3, {}], r = []; for (var i = -1; i < 6; i++) { r.push(a[i]); } r.push(a[1.5], a[0.5 + 0.5]); Array.prototype[1] = 'p'; r.push(a[1]); delete Array.prototype[1]; print(r);"},
+    {"global reads and writes, let bindings and a TDZ error",
+     "var g = 1; let h = 2; for (var i = 0; i < 5; i++) { g = g + h; h = h + 1; } print(g, h); try { for (var j = 0; j < 2; j++) { print(late); } } catch (e) { print(e.name); } let late = 3; print(late);"},
+    {"a global redefined as an accessor during the loop",
+     "var v = 1, r = []; for (var i = 0; i < 5; i++) { r.push(v); if (i == 2) Object.defineProperty(globalThis, 'v', {get() { return 'acc'; }, configurable: true}); } print(r);"},
+    {"closures read and write the first environment slots",
+     "function mk() { let a = 0, b = 10; const c = 5; return function () { for (let i = 0; i < 3; i++) { a += i; b -= c; } return [a, b, c]; }; } var f = mk(); f(); print(f());"},
+    {"assigning a const in a loop throws",
+     "function f() { const c = 1; for (var i = 0; i < 3; i++) { try { c = i; } catch (e) { print(e.name); } } return c; } print(f());"},
+    {"returns inside loops and bodies",
+     "function f(n) { for (var i = 0; i < 100; i++) { if (i == n) return i * 2; } return -1; } function g() { return; } var r = []; for (var k = 0; k < 5; k++) r.push(f(k), f(200), g()); print(r);"},
+    {"exceptions thrown in loops are caught outside and inside",
+     "var r = []; for (var k = 0; k < 3; k++) { try { for (var i = 0; i < 10; i++) { if (i == 5) throw new Error('x' + i); } } catch (e) { r.push(e.message); } } for (var i = 0; i < 3; i++) { try { null.x; } catch (e) { r.push(e.name); } } print(r);"},
+    {"calls, this values and argument counts",
+     "'use strict'; function add(a, b) { return a + b; } function th() { return this; } var o = {m() { return this.v; }, v: 4}; var r = 0, t = []; for (var i = 0; i < 20; i++) { r = add(r, i); t.push(th() === undefined, o.m(), add(1), add(1, 2, 3)); } print(r, t.slice(0, 8));"},
+    {"direct calls: many registers, missing and extra arguments",
+     "function big(a, b, c) { var x1 = a, x2 = b, x3 = c, x4 = 1, x5 = 2, x6 = 3, x7 = 4, x8 = 5, x9 = 6, x10 = 7, x11 = 8, x12; return [x1, x2, x3, x12, x11 + x10 + x9]; } var r = []; for (var i = 0; i < 5; i++) { r.push(big(i), big(i, 2), big(i, 2, 3, 4, 5)); } print(r);"},
+    {"a call site that meets other functions, natives, bound functions and classes",
+     "function a() { return 'a'; } function b() { return 'b'; } class K { constructor() {} } var fs = [a, a, b, Math.abs, a.bind(null), b, a]; var r = []; for (var i = 0; i < 14; i++) { var f = fs[i % fs.length]; r.push(f(-1)); } try { for (var i = 0; i < 3; i++) K(); } catch (e) { r.push(e.name); } print(r);"},
+    {"a callee that leaves its machine code is finished by the executor",
+     "function inner(n) { var t = 0; for (var i = 0; i < n; i++) { try { t += i; } catch (e) {} } return t; } function outer() { var s = 0; for (var k = 0; k < 5; k++) s += inner(k); return s; } outer(); print(outer());"},
+    {"a callee that throws through a direct call",
+     "function thr(x) { if (x > 3) throw new TypeError('big ' + x); return x; } function run() { var r = []; for (var i = 0; i < 6; i++) { try { r.push(thr(i)); } catch (e) { r.push(e.message); } } return r; } run(); print(run());"},
+    {"methods called through callt with primitive and nullish this",
+     "function m() { return typeof this; } function sm() { 'use strict'; return this === undefined ? 'u' : typeof this; } var o = {m: m, sm: sm}; var r = []; for (var i = 0; i < 4; i++) { r.push(o.m(), o.sm(), m.call('s'), sm.call('s'), m.call(null), sm.call(null)); } print(r);"},
+    {"sloppy this is the global object",
+     "function th() { return this === globalThis; } var r = []; for (var i = 0; i < 3; i++) r.push(th(), th.call(5) instanceof Number, th.call(null)); print(r);"},
+    {"truthiness of doubles, strings and objects in jumps",
+     "var vals = [0, 5, 0.5, -0, '', 'a', null, undefined, {}, NaN, 0n, 1n, true, false], r = []; for (var i = 0; i < vals.length; i++) { if (vals[i]) r.push(1); else r.push(0); var j = 0; do { j++; } while (vals[i] && j < 3); r.push(j); } print(r);"},
+    {"for-of over a generator closes its iterator on break from a nested loop",
+     "var log = []; function* gen() { try { yield 1; yield 2; yield 3; } finally { log.push('closed'); } } function run() { for (var k = 0; k < 2; k++) { for (var x of gen()) { var j = 0; while (true) { j++; if (j > 2) break; } if (x == 2) break; log.push(x); } } } run(); run(); print(log);"},
+    {"a loop inside a for-of left by a labelled break closes the iterator",
+     "var log = []; function* gen() { try { yield 1; yield 2; } finally { log.push('closed'); } } function run() { outer: for (var x of gen()) { var j = 0; while (true) { j++; if (j > 2) break outer; } log.push('not'); } log.push('after'); } run(); run(); print(log);"},
+    {"for-of over arrays and a labelled continue",
+     "function run() { var t = 0; outer: for (var k = 0; k < 3; k++) { for (var x of [1, 2, 3]) { if (x == 2) continue outer; t += x; } var j = 0; while (j < 3) j++; t += j; } return t; } run(); print(run());"},
+    {"typeof, in, instanceof and delete run cold",
+     "var r = []; var o = {a: 1}; for (var i = 0; i < 3; i++) { r.push(typeof i, typeof o, 'a' in o, o instanceof Object, delete o.zz); } print(r);"},
+    {"switch statements and conditional chains",
+     "function run() { var r = []; for (var i = 0; i < 8; i++) { switch (i % 4) { case 0: r.push('a'); break; case 1: r.push('b'); case 2: r.push('c'); break; default: r.push('d'); } r.push(i > 3 ? (i > 5 ? 'x' : 'y') : 'z'); } return r; } run(); print(run());"},
+    {"objects and arrays built in loops",
+     "var a = []; for (var i = 0; i < 10; i++) { a.push({i: i, sq: i * i}); } var s = 0; for (var i = 0; i < a.length; i++) s += a[i].sq; print(s, JSON.stringify(a[3]));"},
+    {"recursion through compiled bodies",
+     "function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2); } print(fib(20));"},
+    {"deep recursion reports the range error as the executor does",
+     "function d(n) { return d(n + 1) + 1; } try { d(0); } catch (e) { print(e.name); }"},
+};
+
+TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
+    for (const Fall& f : FAELLE) gleich(f.name, f.src);
+}
+
+TEST(JitTiers, PrototypeHitsAgreeThroughTheExecutorsWalkToo) {
+    jit::jit_proto_inline(0);
+    for (const Fall& f : FAELLE) gleich(f.name, f.src);
+    jit::jit_proto_inline(1);
+}
+
+TEST(JitTiers, TheSameScriptsAgreeUnderCollectionAtEveryAllocation) {
+    // Numbers boxed by generated code and slots emptied after a collection meet a collector that
+    // runs at every allocation.
+    const char* const ausgewaehlt[] = {FAELLE[1].src, FAELLE[2].src, FAELLE[8].src, FAELLE[10].src, FAELLE[14].src,
+                                       FAELLE[19].src, FAELLE[20].src};
+    gc::set_stress(1);
+    for (const char* s : ausgewaehlt) gleich("stress", s);
+    gc::set_stress(0);
+}
+
+TEST(JitTiers, ABudgetRunsOutInsideGeneratedCodeAsInTheExecutor) {
+    // An endless loop ends on the step budget in both tiers, with the same error.
+    gleich("endless loop", "var i = 0; while (true) { i++; }", 200000);
+    gleich("endless do-while in a body", "function f(n) { var i = 0; do { i += 2; } while (i > n); return i; } f(5); f(5); f(0);", 200000);
+    gleich("endless calls", "function f(x) { return x + 1; } var i = 0; for (;;) { i = f(i); }", 200000);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The driver on hand-built ranges
+
+class JitDriver : public ::testing::Test {
+public:
+    void SetUp() override {
+        // A first run fills the helper table through the executor's readiness check.
+        Lauf l = laufen("var s = 0; for (var i = 0; i < 3; i++) s += i;", true);
+        ASSERT_GT(l.uebersetzt, 0u);
+        st = jit::jit_neu();
+        ASSERT_NE(st, nullptr);
+        bc::bc_new(bcs);
+        ASSERT_EQ(bc::bc_init(bcs), STATUS_OK);
+    }
+    void TearDown() override {
+        jit::jit_test_wachstum(0, 0);
+        jit::jit_frei(st);
+        bc::bc_free(bcs);
+    }
+    uint64_t emit(uint32_t op, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0, uint32_t imm = 0) {
+        uint64_t at = bcs.code.len;
+        mem::cp_push(bcs.code, bc::bc_insn_word(op, a, b, c));
+        mem::cp_push(bcs.code, imm);
+        return at;
+    }
+    uint64_t uebersetzen(uint64_t start, uint64_t end, uint8_t modus) {
+        return jit::uebersetzen(st, &bcs, start, end, 0, modus);
+    }
+    jit::JitState* st = nullptr;
+    bc::BcState bcs{};
+};
+
+TEST_F(JitDriver, RangesOutOfBoundsOrOfMixedParityAreRefused) {
+    const uint64_t a = emit(bc::OP_MOV, 1, 2);
+    const uint64_t e = emit(bc::OP_RETU);
+    EXPECT_EQ(uebersetzen(a, e + 3, jit::MODUS_RUMPF), 0u);
+    EXPECT_EQ(jit::jit_ablehnung().grund, jit::GRUND_BEREICH);
+    EXPECT_EQ(uebersetzen(a, e + 1, jit::MODUS_RUMPF), 0u);
+    EXPECT_EQ(uebersetzen(e, a, jit::MODUS_RUMPF), 0u);
+    EXPECT_EQ(jit::jit_n_oktette(st), 0u);
+    EXPECT_NE(uebersetzen(a, e + 2, jit::MODUS_RUMPF), 0u);
+}
+
+TEST_F(JitDriver, FourThousandInstructionsAreTranslatedAndOneMoreIsRefused) {
+    const uint64_t a = bcs.code.len;
+    for (int i = 0; i < 3999; i++) emit(bc::OP_MOV, 1, 2);
+    emit(bc::OP_RETU);
+    EXPECT_NE(uebersetzen(a, bcs.code.len, jit::MODUS_RUMPF), 0u);
+    emit(bc::OP_RETU);
+    EXPECT_EQ(uebersetzen(a, bcs.code.len, jit::MODUS_RUMPF), 0u);
+    EXPECT_EQ(jit::jit_ablehnung().grund, jit::GRUND_LAENGE);
+}
+
+TEST_F(JitDriver, TryIsRefusedInABodyAndRunColdInALoop) {
+    const uint64_t a = emit(bc::OP_TRY, 0, 0, 0, 0);
+    emit(bc::OP_ENDTRY);
+    const uint64_t j = emit(bc::OP_JMP, 0, 0, 0, uint32_t(a));
+    EXPECT_EQ(uebersetzen(a, j + 2, jit::MODUS_RUMPF), 0u);
+    EXPECT_EQ(jit::jit_ablehnung().grund, jit::GRUND_OPCODE);
+    EXPECT_EQ(jit::jit_ablehnung().opcode, uint32_t(bc::OP_TRY));
+    EXPECT_NE(uebersetzen(a, j + 2, jit::MODUS_SCHLEIFE), 0u);
+}
+
+TEST_F(JitDriver, UnknownOpcodesAndForOfSetUpAreRefusedNamingTheOpcode) {
+    const uint64_t a = emit(59);
+    EXPECT_EQ(uebersetzen(a, a + 2, jit::MODUS_SCHLEIFE), 0u);
+    EXPECT_EQ(jit::jit_ablehnung().opcode, 59u);
+    const uint64_t b = emit(bc::OP_ITEMS, 1, 2);
+    EXPECT_EQ(uebersetzen(b, b + 2, jit::MODUS_SCHLEIFE), 0u);
+    EXPECT_EQ(jit::jit_ablehnung().opcode, uint32_t(bc::OP_ITEMS));
+}
+
+TEST_F(JitDriver, ACodeBufferOrListThatCannotGrowRefusesTheTranslation) {
+    const uint64_t a = bcs.code.len;
+    for (int i = 0; i < 200; i++) emit(bc::OP_ADD, 1, 2, 3);
+    emit(bc::OP_RETU);
+    const uint64_t e = bcs.code.len;
+    const uint64_t vorher = jit::jit_ablehnung().anzahl;
+    jit::jit_test_wachstum(1000, 0);
+    EXPECT_EQ(uebersetzen(a, e, jit::MODUS_RUMPF), 0u);
+    EXPECT_EQ(jit::jit_ablehnung().grund, jit::GRUND_SPEICHER);
+    jit::jit_test_wachstum(0, 50);
+    EXPECT_EQ(uebersetzen(a, e, jit::MODUS_RUMPF), 0u);
+    EXPECT_EQ(jit::jit_ablehnung().grund, jit::GRUND_SPEICHER);
+    EXPECT_EQ(jit::jit_ablehnung().anzahl, vorher + 2);
+    EXPECT_EQ(jit::jit_n_oktette(st), 0u) << "nothing became executable";
+    jit::jit_test_wachstum(0, 0);
+    EXPECT_NE(uebersetzen(a, e, jit::MODUS_RUMPF), 0u);
+}
+
+TEST(JitTiers, FailedGrowthLeavesScriptsInTheBytecodeTierWithTheSameResults) {
+    jit::jit_test_wachstum(64, 0);
+    Lauf l = laufen(FAELLE[8].src, true);
+    jit::jit_test_wachstum(0, 0);
+    Lauf bc = laufen(FAELLE[8].src, false);
+    EXPECT_EQ(l.printed, bc.printed);
+    EXPECT_EQ(l.uebersetzt, 0u);
+    EXPECT_GT(l.abgelehnt, 0u);
+}
+
+}  // namespace
