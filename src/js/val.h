@@ -451,7 +451,13 @@ inline uint64_t key_id(Key k) { return (k >> 1) - 1; }
 // The interned string of a string key (0 when unknown), the symbol of a symbol key (undefined
 // when unknown).
 Value key_name_str(const Realm* realm, Key k);
-Result<Key> key_for_name(Realm* realm, uint32_t name_id);
+Result<Key> key_for_name_erst(Realm* realm, uint32_t name_id);  // the first time: makes and caches
+// Every identifier of the tree evaluator comes here: the cached key inline.
+inline Result<Key> key_for_name(Realm* realm, uint32_t name_id) {
+    const uint64_t e = gc::vec_get(realm->name_keys, name_id);
+    if (e != 0) return {STATUS_OK, e - 1};
+    return key_for_name_erst(realm, name_id);
+}
 Result<Key> key_for_index(Realm* realm, uint64_t index);
 Result<Key> key_for_index_roh(Realm* realm, uint64_t index);
 // ---- Index keys without interning
