@@ -247,6 +247,11 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
                 uint32_t slot = bc::bc_ic_of(st, uint32_t(pc));
                 if (slot != bc::NO_IC) {
                     Prop* p = bc_own_probe(st, slot, o, imm, 0);
+                    if (p == nullptr) {
+                        const uint32_t code7 = bc::ic_read(st, slot, 7);
+                        if (code7 != 0 && val::obj_ic_tauglich(val::as_obj(o)))
+                            p = bc_proto_treffer(val::as_obj(o), code7, imm);
+                    }
                     if (p != nullptr) {
                         R[a] = p->value;
                         pc = next;
@@ -435,7 +440,17 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
             }
             goto cold;
         }
-        L_OP_SETP:
+        L_OP_SETP: {
+            uint32_t slot = bc::bc_ic_of(st, uint32_t(pc));
+            if (slot != bc::NO_IC) {
+                Prop* p = bc_own_probe(st, slot, R[a], imm, 1);
+                if (p != nullptr) {
+                    val::prop_set_value(p, R[b]);
+                    pc = next;
+                    DISPATCH();
+                }
+            }
+        }
             f.pc = next;
             r = bck_setp(realm, f, a, b, cc, imm);
             goto after_handler;
@@ -673,14 +688,10 @@ Result<uint8_t> bc_call_fast(Realm* realm, BcState& st, uint64_t callee, uint64_
         *slot = throw_value(realm, e.value);
         return {STATUS_OK, 1};
     }
-    if (c.armed | c.stop) {
-        if (!budget_take(realm, c)) {
-            c.depth--;
-            *slot = undef;
-            return {STATUS_OK, 1};
-        }
-    } else if (c.pause_at_us != 0) {
-        pause_take(c);
+    if (!step(realm, c)) {
+        c.depth--;
+        *slot = undef;
+        return {STATUS_OK, 1};
     }
     c.call_count++;
     uint64_t mode = BCM_FIXED;
