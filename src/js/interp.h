@@ -301,7 +301,16 @@ void* parse_tick_code();
 void parse_tick(uint64_t ctx_word, const parse::TickHook* self);
 // The per-step check of loops and calls: a decrement unless a clock read or pause is due.
 inline int step(Realm* realm, InterpCtx& c) {
-    if (c.armed | c.stop) return budget_take(realm, c);
+    if (c.armed | c.stop) {
+        // The count alone while no stop, clock read or end of the budget is due.
+        const uint64_t every = c.pause_at_us != 0 ? CLOCK_EVERY_PAUSED : CLOCK_EVERY;
+        if (!c.stop && c.steps_left != 0 && c.tick + 1 < every) {
+            c.steps_left--;
+            c.tick++;
+            return 1;
+        }
+        return budget_take(realm, c);
+    }
     if (c.pause_at_us != 0) pause_take(c);
     return 1;
 }

@@ -147,7 +147,19 @@ Result<uint64_t> bc_tonum(Realm* realm, uint64_t v);
 int bc_global_load(Realm* realm, bc::BcState& st, uint32_t slot, uint64_t* out);
 int bc_global_store(Realm* realm, bc::BcState& st, uint32_t slot, uint64_t value);
 // The own-slot probe of a property site: the Prop or null.
-Prop* bc_own_probe(bc::BcState& st, uint32_t slot, uint64_t obj, uint64_t key, uint8_t store);
+// Inline: every cached property access of the loop probes first.
+inline Prop* bc_own_probe(bc::BcState& st, uint32_t slot, uint64_t obj, uint64_t key, uint8_t store) {
+    const JsObj* o = val::as_obj(obj);
+    if (!val::obj_ic_tauglich(o)) return nullptr;
+    const uint32_t w6 = bc::ic_read(st, slot, 6);
+    if (w6 == 0) return nullptr;
+    Prop* p = val::obj_prop_at_slot(o, w6 - 1, key);
+    if (p == nullptr) return nullptr;
+    if (store ? (p->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) != val::ATTR_WRITABLE
+              : val::prop_is_accessor(p))
+        return nullptr;
+    return p;
+}
 
 // ---- JIT coupling
 //

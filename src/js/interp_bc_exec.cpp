@@ -16,6 +16,7 @@ using bc::BcState;
 namespace {
 
 constexpr const char MSG_STACK[] = "Maximum call stack size exce";  // 28 bytes
+constexpr uint64_t REGS_CARRIED = 32;  // registers a continuation from generated code copies
 
 inline uint64_t undef_word(const Realm* realm) { return val::realm_undefined(realm); }
 
@@ -27,6 +28,42 @@ inline uint64_t smi_sum(uint64_t x, uint64_t y) {
 inline uint64_t smi_diff(uint64_t x, uint64_t y) {
     int64_t s = val::smi_int(x) - val::smi_int(y);
     return val::smi_passt_int(s) ? val::smi_new(s) : 0;
+}
+
+// The small integer n * m when both are small integers and the product stays in range and is
+// not -0, else 0.
+inline uint64_t smi_product(uint64_t x, uint64_t y) {
+    if (!val::is_smi(x & y)) return 0;
+    int64_t p;
+    if (__builtin_mul_overflow(val::smi_int(x), val::smi_int(y), &p)) return 0;
+    if (p == 0 && (int64_t(x) < 0 || int64_t(y) < 0)) return 0;
+    return val::smi_passt_int(p) ? val::smi_new(p) : 0;
+}
+
+// Both words are numbers (small integers or boxes).
+inline bool two_numbers(uint64_t x, uint64_t y) { return val::is_number(x) && val::is_number(y); }
+
+// The budget step of a backward jump taken in the loop itself: only while no clock read, pause or
+// stop is due, so that budget_take would have done nothing but count.
+inline bool step_inline(InterpCtx& c) {
+    if (c.stop | (c.pause_at_us != 0)) return false;
+    if (!c.armed) return true;
+    if (c.steps_left == 0 || c.tick + 1 >= CLOCK_EVERY) return false;
+    c.steps_left--;
+    c.tick++;
+    return true;
+}
+
+// The Prop of a global-object name site whose cache still holds (slot form 1, see
+// interp_bc_ic.cpp), else null; the other forms and every miss take bc_global_load/store.
+inline Prop* global_prop_hit(const Realm* realm, const BcState& st, uint32_t slot) {
+    const uint64_t i = uint64_t(slot) * bc::IC_WORDS;
+    if (i + bc::IC_WORDS > st.ic_words.len) return nullptr;
+    const uint32_t* w = st.ic_words.ptr + i;
+    const JsObj* g = realm->global;
+    if (w[7] != 1 || w[6] != uint32_t(realm->global_decls) || g == nullptr) return nullptr;
+    if ((uint64_t(w[0]) | (uint64_t(w[1]) << 32)) != val::as_value(g) || w[2] != uint32_t(g->ver)) return nullptr;
+    return reinterpret_cast<Prop*>(uint64_t(w[4]) | (uint64_t(w[5]) << 32));
 }
 
 // Identity shortcut of === and !==: 1 equal, 0 not equal, -1 undecided (cold path). Numbers,
@@ -67,6 +104,16 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
     BcState& st = *f.bc;
     const uint32_t* code = st.code.ptr;
     uint64_t pc = f.pc;
+    // The constants as the loop reads them; a handler may grow the vector (a nested compilation)
+    // and so reloads them.
+    const uint64_t* kdata = nullptr;
+    uint64_t klen = 0;
+#define LOAD_CONSTANTS()                                                                   \
+    do {                                                                                  \
+        klen = gc::vec_len(f.constants);                                                  \
+        kdata = klen != 0 ? f.constants->data + f.constants->head : nullptr;              \
+    } while (0)
+    LOAD_CONSTANTS();
     uint32_t w = 0, imm = 0, a = 0, b = 0, cc = 0;
     uint64_t next = 0;
     BcRes r{};
@@ -110,6 +157,15 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
         labels[bc::OP_HALT] = &&L_OP_HALT;
         labels[bc::OP_RESV] = &&L_OP_RESV;
     }
+    // A number result: a fresh box unless it is a small integer.
+#define NUM_RESULT(d)                                                  \
+    do {                                                               \
+        Result<val::Value> nv_ = val::realm_num(realm, (d));           \
+        if (!nv_.ok()) return {nv_.status, undef_word(realm)};         \
+        R[a] = nv_.value;                                              \
+        pc = next;                                                     \
+        DISPATCH();                                                    \
+    } while (0)
 #define DISPATCH()                  \
     do {                            \
         w = code[pc];               \
@@ -138,8 +194,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
             pc = next;
             DISPATCH();
         L_OP_LDK:
-            if (imm < gc::vec_len(f.constants)) {
-                R[a] = gc::vec_get(f.constants, imm);
+            if (imm < klen) {
+                R[a] = kdata[imm];
                 pc = next;
                 DISPATCH();
             }
@@ -167,6 +223,14 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
                 pc = next;
                 DISPATCH();
             }
+            if (imm == OP_MOD && val::is_smi(x & y) && y != 1) {
+                const int64_t n = val::smi_int(x), m = val::smi_int(y), q2 = n % m;
+                if (q2 != 0 || n >= 0) {  // a zero remainder of a negative dividend is -0
+                    R[a] = val::smi_new(q2);
+                    pc = next;
+                    DISPATCH();
+                }
+            }
             if (imm == OP_SEQ || imm == OP_SNE) {
                 int eq = identity_equal(x, y);
                 if (eq >= 0) {
@@ -183,6 +247,11 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
                 uint32_t slot = bc::bc_ic_of(st, uint32_t(pc));
                 if (slot != bc::NO_IC) {
                     Prop* p = bc_own_probe(st, slot, o, imm, 0);
+                    if (p == nullptr) {
+                        const uint32_t code7 = bc::ic_read(st, slot, 7);
+                        if (code7 != 0 && val::obj_ic_tauglich(val::as_obj(o)))
+                            p = bc_proto_treffer(val::as_obj(o), code7, imm);
+                    }
                     if (p != nullptr) {
                         R[a] = p->value;
                         pc = next;
@@ -194,41 +263,68 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
             r = bck_getp(realm, f, a, b, cc, imm);
             goto after_handler;
         }
-        L_OP_LDNAME:
-            if (f.env == f.global_env) {
-                uint32_t slot = bc::bc_ic_of(st, uint32_t(pc));
-                if (slot != bc::NO_IC && bc_global_load(realm, st, slot, &R[a])) {
-                    pc = next;
-                    DISPATCH();
+        L_OP_LDNAME: {
+            val::Env* e = f.env;
+            uint32_t slot = bc::bc_ic_of(st, uint32_t(pc));
+            if (slot != bc::NO_IC) {
+                if (e == f.global_env) {
+                    const Prop* gp = global_prop_hit(realm, st, slot);
+                    if (gp != nullptr && !val::prop_is_accessor(gp)) {
+                        R[a] = gp->value;
+                        pc = next;
+                        DISPATCH();
+                    }
+                    if (bc_global_load(realm, st, slot, &R[a])) {
+                        pc = next;
+                        DISPATCH();
+                    }
+                } else if (e != nullptr && bc::ic_read(st, slot, 7) == 3) {
+                    const uint32_t s = bc::ic_read(st, slot, 6) - 1;
+                    if (s < 4 && s < e->inline_n && val::env_inline_key(e, s) == imm &&
+                        (val::env_slot_flags(e, s) & (val::BIND_INITIALISED | BIND_MAPPED)) == val::BIND_INITIALISED) {
+                        R[a] = val::env_get_slot(e, s);
+                        pc = next;
+                        DISPATCH();
+                    }
                 }
             }
+        }
             f.pc = next;
             r = bck_ldname(realm, f, a, b, cc, imm);
             goto after_handler;
         L_OP_JMP:
-            if (f.iter_depth == 0 &&
-                (imm > next || (!c.armed && !c.stop && c.pause_at_us == 0 && !jit_an()))) {
+            if (f.iter_depth == 0 && (imm > next || (!jit_an() && step_inline(c)))) {
                 pc = imm;
                 DISPATCH();
             }
             goto cold;
-        L_OP_ADD:
-            if (val::is_smi(R[b]) && val::is_smi(R[cc])) {
-                uint64_t s = smi_sum(R[b], R[cc]);
+        L_OP_ADD: {
+            const uint64_t x = R[b], y = R[cc];
+            if (val::is_smi(x & y)) {
+                uint64_t s = smi_sum(x, y);
                 if (s != 0) {
                     R[a] = s;
                     pc = next;
                     DISPATCH();
                 }
             }
+            if (two_numbers(x, y)) NUM_RESULT(val::num_value(x) + val::num_value(y));
             goto cold;
-        L_OP_LT:
-            if (val::is_smi(R[b] & R[cc])) {
-                R[a] = int64_t(R[b]) < int64_t(R[cc]) ? f.true_value : f.false_value;
+        }
+        L_OP_LT: {
+            const uint64_t x = R[b], y = R[cc];
+            if (val::is_smi(x & y)) {
+                R[a] = int64_t(x) < int64_t(y) ? f.true_value : f.false_value;
+                pc = next;
+                DISPATCH();
+            }
+            if (two_numbers(x, y)) {
+                R[a] = val::num_value(x) < val::num_value(y) ? f.true_value : f.false_value;
                 pc = next;
                 DISPATCH();
             }
             goto cold;
+        }
         L_OP_LDUNDEF:
             R[a] = f.undefined_value;
             pc = next;
@@ -275,27 +371,49 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
             f.pc = next;
             r = bck_geti(realm, f, a, b, cc, imm);
             goto after_handler;
-        L_OP_STNAME:
-            if (f.env == f.global_env) {
-                uint32_t slot = bc::bc_ic_of(st, uint32_t(pc));
-                if (slot != bc::NO_IC && bc_global_store(realm, st, slot, R[b])) {
-                    pc = next;
-                    DISPATCH();
+        L_OP_STNAME: {
+            val::Env* e = f.env;
+            uint32_t slot = bc::bc_ic_of(st, uint32_t(pc));
+            if (slot != bc::NO_IC) {
+                if (e == f.global_env) {
+                    Prop* gp = global_prop_hit(realm, st, slot);
+                    if (gp != nullptr && (gp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) == val::ATTR_WRITABLE) {
+                        val::prop_set_value(gp, R[b]);
+                        pc = next;
+                        DISPATCH();
+                    }
+                    if (bc_global_store(realm, st, slot, R[b])) {
+                        pc = next;
+                        DISPATCH();
+                    }
+                } else if (e != nullptr && bc::ic_read(st, slot, 7) == 3) {
+                    const uint32_t s = bc::ic_read(st, slot, 6) - 1;
+                    constexpr uint64_t need = val::BIND_INITIALISED | val::BIND_MUTABLE;
+                    if (s < 4 && s < e->inline_n && val::env_inline_key(e, s) == imm &&
+                        (val::env_slot_flags(e, s) & (need | BIND_MAPPED)) == need) {
+                        val::env_set_slot(e, s, R[b]);
+                        pc = next;
+                        DISPATCH();
+                    }
                 }
             }
+        }
             f.pc = next;
             r = bck_stname(realm, f, a, b, cc, imm);
             goto after_handler;
-        L_OP_SUB:
-            if (val::is_smi(R[b]) && val::is_smi(R[cc])) {
-                uint64_t s = smi_diff(R[b], R[cc]);
+        L_OP_SUB: {
+            const uint64_t x = R[b], y = R[cc];
+            if (val::is_smi(x & y)) {
+                uint64_t s = smi_diff(x, y);
                 if (s != 0) {
                     R[a] = s;
                     pc = next;
                     DISPATCH();
                 }
             }
+            if (two_numbers(x, y)) NUM_RESULT(val::num_value(x) - val::num_value(y));
             goto cold;
+        }
         L_OP_ESCX:
             f.pc = next;
             r = bck_escx(realm, f, a, b, cc, imm);
@@ -322,17 +440,29 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
             }
             goto cold;
         }
-        L_OP_SETP:
+        L_OP_SETP: {
+            uint32_t slot = bc::bc_ic_of(st, uint32_t(pc));
+            if (slot != bc::NO_IC) {
+                Prop* p = bc_own_probe(st, slot, R[a], imm, 1);
+                if (p != nullptr) {
+                    val::prop_set_value(p, R[b]);
+                    pc = next;
+                    DISPATCH();
+                }
+            }
+        }
             f.pc = next;
             r = bck_setp(realm, f, a, b, cc, imm);
             goto after_handler;
         L_OP_MUL: {
-            uint64_t q = smi_mul_schnell(R[b], R[cc]);
+            const uint64_t x = R[b], y = R[cc];
+            uint64_t q = smi_product(x, y);
             if (q != 0) {
                 R[a] = q;
                 pc = next;
                 DISPATCH();
             }
+            if (two_numbers(x, y)) NUM_RESULT(val::num_value(x) * val::num_value(y));
             goto cold;
         }
         L_OP_JT: {
@@ -346,7 +476,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
                 pc = next;
                 DISPATCH();
             }
-            if (f.iter_depth == 0 && (imm > next || (!c.armed && !c.stop && c.pause_at_us == 0))) {
+            if (f.iter_depth == 0 && (imm > next || step_inline(c))) {
                 pc = imm;
                 DISPATCH();
             }
@@ -360,27 +490,48 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
             f.pc = next;
             r = bck_seti(realm, f, a, b, cc, imm);
             goto after_handler;
-        L_OP_LE:
-            if (val::is_smi(R[b] & R[cc])) {
-                R[a] = int64_t(R[b]) <= int64_t(R[cc]) ? f.true_value : f.false_value;
+        L_OP_LE: {
+            const uint64_t x = R[b], y = R[cc];
+            if (val::is_smi(x & y)) {
+                R[a] = int64_t(x) <= int64_t(y) ? f.true_value : f.false_value;
+                pc = next;
+                DISPATCH();
+            }
+            if (two_numbers(x, y)) {
+                R[a] = val::num_value(x) <= val::num_value(y) ? f.true_value : f.false_value;
                 pc = next;
                 DISPATCH();
             }
             goto cold;
-        L_OP_GT:
-            if (val::is_smi(R[b] & R[cc])) {
-                R[a] = int64_t(R[b]) > int64_t(R[cc]) ? f.true_value : f.false_value;
+        }
+        L_OP_GT: {
+            const uint64_t x = R[b], y = R[cc];
+            if (val::is_smi(x & y)) {
+                R[a] = int64_t(x) > int64_t(y) ? f.true_value : f.false_value;
+                pc = next;
+                DISPATCH();
+            }
+            if (two_numbers(x, y)) {
+                R[a] = val::num_value(x) > val::num_value(y) ? f.true_value : f.false_value;
                 pc = next;
                 DISPATCH();
             }
             goto cold;
-        L_OP_GE:
-            if (val::is_smi(R[b] & R[cc])) {
-                R[a] = int64_t(R[b]) >= int64_t(R[cc]) ? f.true_value : f.false_value;
+        }
+        L_OP_GE: {
+            const uint64_t x = R[b], y = R[cc];
+            if (val::is_smi(x & y)) {
+                R[a] = int64_t(x) >= int64_t(y) ? f.true_value : f.false_value;
+                pc = next;
+                DISPATCH();
+            }
+            if (two_numbers(x, y)) {
+                R[a] = val::num_value(x) >= val::num_value(y) ? f.true_value : f.false_value;
                 pc = next;
                 DISPATCH();
             }
             goto cold;
+        }
         L_OP_HALT:
             f.result = R[a];
             f.pc = next;
@@ -398,6 +549,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
         r = bc_kalt(realm, f, w, imm);
     after_handler:
         code = st.code.ptr;  // a nested compilation may have moved the store
+        LOAD_CONSTANTS();
         if (r.status != STATUS_OK) return {r.status, undef_word(realm)};
         if (r.stop == 0) {
             pc = f.pc;
@@ -408,11 +560,14 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
         if (!u.ok()) return {u.status, undef_word(realm)};
         if (!u.value) return {STATUS_OK, f.result};
         code = st.code.ptr;
+        LOAD_CONSTANTS();
         pc = f.pc;
         DISPATCH();
     }
     }
 #undef DISPATCH
+#undef NUM_RESULT
+#undef LOAD_CONSTANTS
 }
 
 }  // namespace
@@ -440,10 +595,13 @@ Result<uint64_t> bc_exec_n(Realm* realm, uint32_t start, const uint64_t* args, u
                            uint32_t nregs, uint64_t this_v, uint64_t mode, uint32_t end) {
     InterpCtx& c = *realm->ctx;
     alignas(32) uint64_t regs[bc::REG_FILE];
-    regs_leer(regs);
     const uint64_t undef = undef_word(realm);
     const uint64_t n = nregs < bc::REG_FILE ? nregs : bc::REG_FILE;
     for (uint64_t i = 0; i < n; i++) regs[i] = undef;  // n is small: a few stores
+    // Compiled code never reads past its register count, and the stack scan takes any word, so
+    // only the window that a continuation from generated code carries over is cleared: clearing
+    // all 128 cost more than a short call's whole run.
+    for (uint64_t i = n; i < REGS_CARRIED; i++) regs[i] = 0;
     if (args != nullptr) {
         const uint64_t m = argc < bc::REG_FILE ? argc : bc::REG_FILE;
         for (uint64_t i = 0; i < m; i++) regs[i] = args[i];
@@ -530,14 +688,10 @@ Result<uint8_t> bc_call_fast(Realm* realm, BcState& st, uint64_t callee, uint64_
         *slot = throw_value(realm, e.value);
         return {STATUS_OK, 1};
     }
-    if (c.armed | c.stop) {
-        if (!budget_take(realm, c)) {
-            c.depth--;
-            *slot = undef;
-            return {STATUS_OK, 1};
-        }
-    } else if (c.pause_at_us != 0) {
-        pause_take(c);
+    if (!step(realm, c)) {
+        c.depth--;
+        *slot = undef;
+        return {STATUS_OK, 1};
     }
     c.call_count++;
     uint64_t mode = BCM_FIXED;

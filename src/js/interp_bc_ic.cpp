@@ -225,19 +225,6 @@ Result<uint64_t> bc_ldname_ic(Realm* realm, BcState& st, uint32_t insn, val::Env
 
 // ---- Properties
 
-Prop* bc_own_probe(BcState& st, uint32_t slot, uint64_t obj, uint64_t key, uint8_t store) {
-    const JsObj* o = val::as_obj(obj);
-    if (!val::obj_ic_tauglich(o)) return nullptr;
-    const uint32_t w6 = bc::ic_read(st, slot, 6);
-    if (w6 == 0) return nullptr;
-    Prop* p = val::obj_prop_at_slot(o, w6 - 1, key);
-    if (p == nullptr) return nullptr;
-    if (store ? (p->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) != val::ATTR_WRITABLE
-              : val::prop_is_accessor(p))
-        return nullptr;
-    return p;
-}
-
 Prop* bc_proto_treffer(JsObj* obj, uint32_t code, uint64_t key) {
     const uint32_t depth = code & 15;
     if (code < 16) return nullptr;

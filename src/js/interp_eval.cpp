@@ -10,6 +10,8 @@ namespace interp {
 
 namespace {
 
+constexpr uint32_t NUM_LITS_KEPT = 1u << 20;  // literal slots whose boxes are kept (8 MiB of words)
+
 bool stop(Realm* realm, const Result<uint64_t>& r) { return !r.ok() || abrupt(realm); }
 Result<uint64_t> undef_of(Realm* realm, uint32_t status) { return {status, val::realm_undefined(realm)}; }
 Result<uint64_t> ok_undef(Realm* realm) { return {STATUS_OK, val::realm_undefined(realm)}; }
@@ -174,10 +176,23 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
             return lookup_value(realm, env, k.value);
         }
         case ast::NUMBER_LITERAL: {
-            uint64_t bits = ast::ast_num_at(ast, ast::ast_a(ast, node));
+            // A literal that needs a box gets one box for good: numbers are compared by value,
+            // so sharing it is invisible, and a loop no longer allocates per evaluation.
+            const uint32_t slot = ast::ast_a(ast, node);
+            const uint64_t kept = gc::vec_get(realm->num_lits, slot);
+            if (kept != 0) return {STATUS_OK, kept};
+            uint64_t bits = ast::ast_num_at(ast, slot);
             double d;
             __builtin_memcpy(&d, &bits, 8);
-            return val::realm_num(realm, d);
+            Result<uint64_t> v = val::realm_num(realm, d);
+            if (!v.ok() || val::is_smi(v.value) || slot >= NUM_LITS_KEPT) return v;
+            gc::GcVec* lits = realm->num_lits;
+            if (lits != nullptr && gc::vec_reserve(lits, uint64_t(slot) + 1) == STATUS_OK) {
+                while (gc::vec_len(lits) <= slot)
+                    if (gc::vec_push(lits, 0) != STATUS_OK) return v;
+                gc::vec_set(lits, slot, v.value);
+            }
+            return v;
         }
         case ast::STRING_LITERAL: {
             Result<JsStr*> s = val::str_from_ast(realm, ast::ast_a(ast, node), ast::ast_b(ast, node));

@@ -330,6 +330,7 @@ struct Realm {
     const uint8_t* ucd;       // the process's shared Unicode table (read-only); 0 when it failed
     gc::GcMap* modules;       // the module loader's table (values are references)
     uint64_t global_decls;    // declarations made in the global environment, from 1
+    gc::GcVec* num_lits;      // number-literal slot of the AstStore -> its box (0 = none), for one store
 };
 
 // Makes a realm with every field at its start value; rand is seeded from the system's random
@@ -451,7 +452,13 @@ inline uint64_t key_id(Key k) { return (k >> 1) - 1; }
 // The interned string of a string key (0 when unknown), the symbol of a symbol key (undefined
 // when unknown).
 Value key_name_str(const Realm* realm, Key k);
-Result<Key> key_for_name(Realm* realm, uint32_t name_id);
+Result<Key> key_for_name_erst(Realm* realm, uint32_t name_id);  // the first time: makes and caches
+// Every identifier of the tree evaluator comes here: the cached key inline.
+inline Result<Key> key_for_name(Realm* realm, uint32_t name_id) {
+    const uint64_t e = gc::vec_get(realm->name_keys, name_id);
+    if (e != 0) return {STATUS_OK, e - 1};
+    return key_for_name_erst(realm, name_id);
+}
 Result<Key> key_for_index(Realm* realm, uint64_t index);
 Result<Key> key_for_index_roh(Realm* realm, uint64_t index);
 // ---- Index keys without interning
@@ -578,13 +585,34 @@ Key obj_key_at(JsObj* o, uint64_t i);
 // then the other string keys in insertion order; symbols left out. A new raw vector.
 Result<gc::GcVec*> obj_own_string_keys(Realm* realm, JsObj* o);
 
-// Inline-cache probes: they never materialise, and a lazy function object always misses.
-bool obj_ic_tauglich(const JsObj* o);
-Prop* obj_prop_at_slot(const JsObj* o, uint64_t slot, Key k);
-int64_t obj_slot_of_key(const JsObj* o, Key k);
-bool obj_ohne_key(const JsObj* o, Key k);
-
 inline bool is_lazy_fn(const JsObj* o) { return (o->flags & FN_LAZY) != 0; }
+
+// Inline-cache probes: they never materialise, and a lazy function object always misses. Every
+// cached property access runs them, hence inline.
+inline bool obj_ic_tauglich(const JsObj* o) {
+    return o && !(o->flags & OBJ_NO_IC) && (o->cls == CLS_ORDINARY || o->cls == CLS_FUNCTION);
+}
+inline Prop* obj_prop_at_slot(const JsObj* o, uint64_t slot, Key k) {
+    if (is_lazy_fn(o)) return nullptr;
+    const PropMap* m = o->props;
+    if (!m || m->cap == 0 || slot >= m->cap) return nullptr;
+    if (m->table[2 * slot] != k) return nullptr;
+    return reinterpret_cast<Prop*>(m->table[2 * slot + 1]);
+}
+int64_t obj_slot_of_key(const JsObj* o, Key k);
+inline bool obj_ohne_key(const JsObj* o, Key k) {
+    if (is_lazy_fn(o)) return false;
+    const PropMap* m = o->props;
+    if (!m || m->cap == 0) return true;
+    const uint64_t mask = m->cap - 1;
+    uint64_t i = prop_map_home(k, m->cap);
+    for (uint64_t n = 0; n < m->cap; n++, i = (i + 1) & mask) {
+        const uint64_t w = m->table[2 * i];
+        if (w == k) return false;
+        if (w == KEY_EMPTY) return true;
+    }
+    return false;
+}
 bool lazy_fn_name(JsObj* o, uint32_t name_id);
 [[nodiscard]] uint32_t lazy_fn_fix_do(JsObj* o);
 [[nodiscard]] inline uint32_t lazy_fn_fix(JsObj* o) { return is_lazy_fn(o) ? lazy_fn_fix_do(o) : STATUS_OK; }

@@ -112,7 +112,7 @@ Value key_name_str(const Realm* realm, Key k) {
     return as_value(intern_str(realm, id));
 }
 
-Result<Key> key_for_name(Realm* realm, uint32_t name_id) {
+Result<Key> key_for_name_erst(Realm* realm, uint32_t name_id) {
     // Only ids the table has are cached: the cache is indexed by id, and a stray id must not
     // grow it without bound.
     bool cached = realm->names && name_id < lex::names_count(*realm->names);

@@ -296,18 +296,6 @@ Result<gc::GcVec*> obj_own_string_keys(Realm* realm, JsObj* o) {
     return r;
 }
 
-bool obj_ic_tauglich(const JsObj* o) {
-    return o && !(o->flags & OBJ_NO_IC) && (o->cls == CLS_ORDINARY || o->cls == CLS_FUNCTION);
-}
-
-Prop* obj_prop_at_slot(const JsObj* o, uint64_t slot, Key k) {
-    if (is_lazy_fn(o)) return nullptr;
-    const PropMap* m = o->props;
-    if (!m || m->cap == 0 || slot >= m->cap) return nullptr;
-    if (m->table[2 * slot] != k) return nullptr;
-    return reinterpret_cast<Prop*>(m->table[2 * slot + 1]);
-}
-
 int64_t obj_slot_of_key(const JsObj* o, Key k) {
     if (is_lazy_fn(o)) return -1;
     const PropMap* m = o->props;
@@ -315,20 +303,6 @@ int64_t obj_slot_of_key(const JsObj* o, Key k) {
     for (uint64_t i = 0; i < m->cap; i++)
         if (m->table[2 * i] == k) return int64_t(i);
     return -1;
-}
-
-bool obj_ohne_key(const JsObj* o, Key k) {
-    if (is_lazy_fn(o)) return false;
-    const PropMap* m = o->props;
-    if (!m || m->cap == 0) return true;
-    uint64_t mask = m->cap - 1;
-    uint64_t i = prop_map_home(k, m->cap);
-    for (uint64_t n = 0; n < m->cap; n++, i = (i + 1) & mask) {
-        uint64_t w = m->table[2 * i];
-        if (w == k) return false;
-        if (w == KEY_EMPTY) return true;
-    }
-    return false;
 }
 
 bool lazy_fn_name(JsObj* o, uint32_t name_id) {

@@ -383,9 +383,10 @@ TEST_F(Compile, TypeofOfAnUnboundNameAndAssignmentsToRegisters) {
     body = compile_fn("function t(a) { return typeof a; }");
     EXPECT_TRUE(has_op(body, "un"));
     body = compile_fn("function t(x) { x = x + 1; return x; }");
-    EXPECT_EQ(ops(body), "ldslot ldundef ldk add mov mov mov ret halt");
+    // The assignment's own value is not kept: only the local's register is written.
+    EXPECT_EQ(ops(body), "ldslot ldundef ldk add mov mov ret halt");
     body = compile_fn("function t(x) { x = 5; return x; }");
-    EXPECT_EQ(ops(body), "ldslot ldundef ldk mov mov ret halt");
+    EXPECT_EQ(ops(body), "ldslot ldundef ldk mov ret halt");
     body = compile_fn("function t(x) { x **= 2; return x; }");
     EXPECT_NE(listing(body).find("bin 0 0"), std::string::npos);
 }

@@ -139,6 +139,18 @@ TEST_F(BcExec, ArithmeticAtTheSmallIntegerEdges) {
         {"mul overflowing", OP_MUL, 0, 4294967296.0, 4294967296.0, 18446744073709551616.0, false},
         {"bin shift", OP_BIN, interp::OP_SHL, 1, 31, -2147483648.0, true},
         {"bin division", OP_BIN, interp::OP_DIV, 7, 2, 3.5, false},
+        {"add of two boxes", OP_ADD, 0, 0.5, 0.25, 0.75, false},
+        {"add of boxes giving an integer is small", OP_ADD, 0, 0.5, 0.5, 1, true},
+        {"sub of a box and a small integer", OP_SUB, 0, 2.5, 1, 1.5, false},
+        {"sub of boxes giving -0 stays boxed", OP_SUB, 0, -0.0, 0, -0.0, false},
+        {"mul of a box giving an integer", OP_MUL, 0, 2.5, 4, 10, true},
+        {"mul of a box giving -0", OP_MUL, 0, -2.5, 0, -0.0, false},
+        {"mul at the small-integer top", OP_MUL, 0, double(MAX), 1, double(MAX), true},
+        {"mul past the small-integer range", OP_MUL, 0, double(MAX), 2, double(MAX) * 2, false},
+        {"bin remainder of small integers", OP_BIN, interp::OP_MOD, 7, 3, 1, true},
+        {"bin remainder keeps the dividend's sign", OP_BIN, interp::OP_MOD, -7, 3, -1, true},
+        {"bin remainder of a negative multiple is -0", OP_BIN, interp::OP_MOD, -6, 3, -0.0, false},
+        {"bin remainder of boxes", OP_BIN, interp::OP_MOD, 5.5, 2, 1.5, false},
     };
     for (const ArithCase& t : cases) {
         uint32_t start = emit(OP_LDK, 1, 0, 0, konst(num(t.x)));
@@ -164,6 +176,26 @@ TEST_F(BcExec, ComparisonsIncrementsAndEquality) {
         emit(OP_BIN, 5, 3, 4, interp::OP_SEQ);  // both false: the same word
         emit(OP_HALT, 5);
         EXPECT_EQ(run(start), val::realm_bool(realm, 1)) << "NaN compares false, op " << op;
+    }
+    // Boxes and small integers mixed, -0 equal to 0, the infinities.
+    struct CmpCase {
+        double x, y;
+        bool lt, le, gt, ge;
+    };
+    const CmpCase cmps[] = {
+        {0.5, 1, true, true, false, false},     {1.5, 1.5, false, true, false, true},
+        {-0.0, 0, false, true, false, true},    {3, 2.75, false, false, true, true},
+        {-INFINITY, -1e308, true, true, false, false},
+    };
+    for (const CmpCase& t : cmps) {
+        const bool want[] = {t.lt, t.le, t.gt, t.ge};
+        for (uint32_t i = 0; i < 4; i++) {
+            uint32_t start = emit(OP_LDK, 1, 0, 0, konst(num(t.x)));
+            emit(OP_LDK, 2, 0, 0, konst(num(t.y)));
+            emit(ops[i], 3, 1, 2);
+            emit(OP_HALT, 3);
+            EXPECT_EQ(run(start), val::realm_bool(realm, want[i])) << t.x << " op " << ops[i] << " " << t.y;
+        }
     }
     // incr at 2^52 - 2 stays small; at 2^52 - 1 goes through the slow path; postfix keeps the old value.
     uint32_t start = emit(OP_LDK, 1, 0, 0, konst(num(double(MAX - 1))));
@@ -272,7 +304,33 @@ TEST_F(BcExec, BackwardJumpsTakeBudgetSteps) {
         EXPECT_EQ(run(start), val::smi_new(0));
         EXPECT_EQ(before - interp::ctx_budget_left(realm), 99u) << (jt ? "jt" : "jmp");
         interp::ctx_disarm_budget(realm);
+        // Past several clock reads the count stays exact, and an exhausted budget stops the loop.
+        start = countdown(*this, 20000, jt);
+        ASSERT_TRUE(interp::ctx_arm_budget(realm, 100000, 0).ok());
+        before = interp::ctx_budget_left(realm);
+        EXPECT_EQ(run(start), val::smi_new(0));
+        EXPECT_EQ(before - interp::ctx_budget_left(realm), 19999u) << (jt ? "jt" : "jmp");
+        ASSERT_TRUE(interp::ctx_arm_budget(realm, 5000, 0).ok());
+        run(start);
+        EXPECT_EQ(h->ctx.state, ST_THROW) << (jt ? "jt" : "jmp");
+        EXPECT_EQ(interp::ctx_budget_left(realm), 0u);
+        interp::ctx_disarm_budget(realm);
+        h->ctx.stop = 0;
+        h->ctx.state = ST_NORMAL;
     }
+}
+
+// A closure's name sites read and write the captured function's slots in place, and a slot not
+// yet initialised still throws.
+TEST_F(BcExec, ClosureNameSitesServeTheCapturedSlots) {
+    script("function counter(s) { var n = s; return function (k) { n = n + k; return n; }; }"
+           "var c = counter(5), r = [];"
+           "for (var i = 0; i < 4; i++) r.push(c(i));"
+           "function late() { var f = function () { return v; }; var e = 'none';"
+           "  for (var j = 0; j < 3; j++) { try { f(); } catch (x) { e = x.name; } }"
+           "  let v = 1; return e + f(); }"
+           "var ok = r.join() === '5,6,8,11' && late() === 'ReferenceError1';");
+    EXPECT_EQ(global("ok"), val::realm_bool(realm, 1));
 }
 
 TEST_F(BcExec, BudgetStopIsNotCaughtByATryLevel) {

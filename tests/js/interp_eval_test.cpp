@@ -220,6 +220,11 @@ TEST_F(Eval, SmallPrograms) {
         {"var keys = ''; for (var key in {x: 1, y: 2}) keys += key; keys", "'xy'"},
         {"var total = 0; for (const e of [1, 2, 3]) total += e; total", "6"},
         {"var [d1, , d3] = [1, 2, 3]; var {pa, pb = 7} = {pa: 5}; d1 + d3 + pa + pb", "16"},
+        // A literal's box is made once and shared by every evaluation: results built from it
+        // stay separate values.
+        {"var xs = []; for (var h = 0; h < 3; h++) { var x = 0.25; x += h; xs[h] = x } xs[0] + xs[1] * 10 + xs[2] * 100",
+         "237.75"},
+        {"var l1 = 1e308 * 10, l2 = 2.5 === 2.5, l3 = 0.1 + 0.2; l1 + ' ' + l2 + ' ' + l3", "'Infinity true 0.30000000000000004'"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
 }
