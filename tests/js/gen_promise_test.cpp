@@ -3,6 +3,7 @@
 // guarantees to its caller and the budget.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -298,10 +299,14 @@ TEST_F(Promises, ManyQueuedReactionsRunInLinearTime) {
         EXPECT_EQ(gc::vec_len(val::realm_jobs(h->realm)), 0u);
         return std::chrono::duration<double>(t1 - t0).count();
     };
+    // The best of three runs of each size, so that a busy machine's pauses do not decide.
     const int small = gc::stress() ? 200 : 20000;
-    double a = time_of(small);
-    double b = time_of(small * 8);
-    EXPECT_EQ(run("print(c);"), std::to_string(small * 9) + "\n");
+    double a = 1e9, b = 1e9;
+    for (int r = 0; r < 3; r++) {
+        a = std::min(a, time_of(small));
+        b = std::min(b, time_of(small * 8));
+    }
+    EXPECT_EQ(run("print(c);"), std::to_string(small * 27) + "\n");
     if (!gc::stress()) EXPECT_LT(b, a * 8 * 4) << a << " s for " << small << ", " << b << " s for 8 times as many";
 }
 
