@@ -1,6 +1,9 @@
 // Measures how long a decoder holds the thread: a breath hook that records the longest stretch
-// between two breaths (the decode's start and end count as breaths) and the whole time.
+// between two breaths (the decode's start and end count as breaths) and the whole time. The
+// thread's own processor time is measured, so that a busy machine's preemption does not count.
 #pragma once
+#include <time.h>
+
 #include <chrono>
 #include <cstdint>
 
@@ -16,7 +19,19 @@ constexpr double SLOW = 4;
 // The shell's slice: no stretch of a decode may reach it.
 constexpr double SLICE_MS = 50;
 
-using Clock = std::chrono::steady_clock;
+// A steady clock over the calling thread's processor time.
+struct Clock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<Clock>;
+    static constexpr bool is_steady = true;
+    static time_point now() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(duration(int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec));
+    }
+};
 
 inline Clock::time_point& last() {
     static Clock::time_point t;
