@@ -58,6 +58,71 @@ RULES = [
      r'toLocaleString) is not a function',
      'deliberate: the typed-array prototype leaves out entries, keys, values, the iterator, reduceRight, findLast, '
      'findLastIndex, with, toSorted, toReversed and toLocaleString'),
+    (r'^built-ins/TypedArray/prototype/(?:toLocaleString|with|findLast|findLastIndex|reduceRight)/', r'',
+     'deliberate: the typed-array prototype leaves out entries, keys, values, the iterator, reduceRight, findLast, '
+     'findLastIndex, with, toSorted, toReversed and toLocaleString'),
+    (r'^built-ins/(?:TypedArray|TypedArrayConstructors)/', r'of undefined or null +\(Basis TypedArrayPrototype\)',
+     'deliberate: there is no %TypedArray% constructor; its prototype is reached only through a typed array'),
+    (r'^built-ins/TypedArray/(?:invoked|name|prototype)\.js$|^built-ins/TypedArray/(?:from|of)/(?:prop-desc|'
+     r'not-a-constructor|arylk-to-length-error|iter-[a-z-]+-error)\.js$|^built-ins/TypedArrayConstructors/(?:[A-Za-z0-9]+/'
+     r'prototype/proto|prototype/Symbol\.toStringTag/inherited|(?:from|of)/inherited)\.js$', r'',
+     'deliberate: there is no %TypedArray% constructor; its prototype is reached only through a typed array'),
+    (r'^built-ins/TypedArray(?:Constructors)?/(?:from|of)/(?:custom-ctor[a-z-]*|new-instance-using-custom-ctor|'
+     r'this-is-not-constructor|invoked-as-func|[a-z-]+-mapper-detaches-result)\.js$', r'',
+     'deliberate: from and of never call their receiver: an object whose NativeId is a typed-array constructor\'s '
+     'picks that kind, any other receiver gives a Uint8Array'),
+    (r'^built-ins/TypedArrayConstructors/from/(?:mapfn-is-not-callable|mapfn-this-with-thisarg)\.js$', r'',
+     'deliberate: from ignores a mapFn that is not callable and takes no thisArg'),
+    (r'^built-ins/TypedArrayConstructors/(?:ctors/object-arg/(?:throws-from-property|length-throws|'
+     r'throws-setting-obj-[a-z-]+|length-excessive-throws|iterator-is-null-as-array-like|new-instance-extensibility|'
+     r'returns)|from/(?:arylk-get-length-error|arylk-to-length-error|property-abrupt-completion|'
+     r'new-instance-from-ordinary-object|mapfn-abrupt-completion))\.js$', r'',
+     'deliberate: typed-array constructors and from take iterables only, not array-likes'),
+    (r'^built-ins/(?:TypedArrayConstructors/ctors/[a-z-]+|DataView)/custom-proto-|'
+     r'^built-ins/TypedArrayConstructors/ctors/[a-z-]+/use-custom-proto-if-object\.js$', r'',
+     'deliberate: no subclassing: ArrayBuffer, DataView and the typed-array constructors take their prototype from '
+     'the realm and never read new.target\'s "prototype"'),
+    (r'^built-ins/TypedArray/prototype/[A-Za-z]+/speciesctor-get-ctor|'
+     r'^built-ins/ArrayBuffer/prototype/slice/species-', r'', 'deliberate: the built-ins use no species constructor'),
+    (r'^built-ins/ArrayBuffer/isView/', r'is not iterable .*makeArrayLike',
+     'deliberate: typed-array constructors and from take iterables only, not array-likes'),
+    (r'^built-ins/ArrayBuffer/(?:prototype-from-newtarget|data-allocation-after-object-creation)\.js$', r'',
+     'deliberate: no subclassing: ArrayBuffer, DataView and the typed-array constructors take their prototype from '
+     'the realm and never read new.target\'s "prototype"'),
+    (r'^built-ins/ArrayBuffer/negative-length-throws\.js$', r'',
+     'deliberate: typed-array lengths and offsets are read with ToLength, so a negative one counts as 0 and throws '
+     'no RangeError'),
+    (r'^built-ins/TypedArray/prototype/set/[a-z-]+-negative-integer-offset-throws\.js$|'
+     r'^built-ins/TypedArrayConstructors/ctors/(?:buffer-arg/(?:byteoffset-is-negative-throws|defined-negative-length)|'
+     r'length-arg/is-negative-integer-throws-rangeerror)\.js$', r'',
+     'deliberate: typed-array lengths and offsets are read with ToLength, so a negative one counts as 0 and throws '
+     'no RangeError'),
+    (r'^built-ins/TypedArray/prototype/', r'', 'deliberate: the typed-array methods and getters never test the '
+     'buffer\'s detached state: a detached view keeps its length, reads undefined and writes nothing',
+     r'src:\$DETACHBUFFER'),
+    (r'^built-ins/TypedArray/prototype/fill/fill-values-conversion-once\.js$', r'',
+     'deliberate: fill converts its value at every store, so an object\'s valueOf runs once per element'),
+    (r'^built-ins/TypedArray/prototype/(?:includes|indexOf|lastIndexOf)/length-zero-', r'',
+     'deliberate: includes, indexOf and lastIndexOf convert fromIndex before they look at the length'),
+    (r'^built-ins/TypedArray/prototype/lastIndexOf/tointeger-fromindex\.js$', r'',
+     'deliberate: lastIndexOf takes a fromIndex passed as undefined as absent (the last index), not as 0'),
+    (r'^built-ins/TypedArray/prototype/sort/comparefn-nonfunction-call-throws\.js$', r'',
+     'deliberate: sort takes a comparator that is not callable as absent and sorts numerically'),
+    (r'^built-ins/DataView/prototype/(?:get|set)Big(?:Int|Uint)64/', r'',
+     'deliberate: no BigInt64Array or BigUint64Array and no DataView BigInt methods'),
+    (r'^built-ins/DataView/(?:prototype/[A-Za-z0-9]+/)?(?:negative-byte(?:offset|length)-throws|'
+     r'index-check-before-value-conversion|detached-buffer-after-toindex-byteoffset)\.js$', r'',
+     'deliberate: DataView offsets, lengths and indices are read with ToLength, so a negative one counts as 0 and '
+     'throws no RangeError, and get and set test the detached buffer before the index range'),
+    (r'^built-ins/DataView/prototype/set[A-Za-z0-9]+/(?:range-check-after-value-conversion|'
+     r'detached-buffer-after-number-value)\.js$', r'',
+     'deliberate: a DataView set converts its value only after the detached and range tests, so a set that throws '
+     'for the buffer or the index never converts the value'),
+    (r'^built-ins/DataView/(?:detached-buffer|prototype/byte(?:Length|Offset)/(?:instance-has-)?detached-buffer)\.js$',
+     r'', 'deliberate: the DataView constructor and its byteLength and byteOffset getters do not test the buffer\'s '
+     'detached state; only get and set throw for a detached buffer'),
+    (r'^built-ins/WeakMap/prototype/getOrInsert(?:Computed)?/', r'',
+     'deliberate: WeakMap has no getOrInsert or getOrInsertComputed (Map has both)'),
     (r'', r'name descriptor value should be get ',
      'deliberate: accessor functions of the built-ins are named without the "get " prefix'),
     (r'^built-ins/RegExp/property-escapes/', r'does not compile',
