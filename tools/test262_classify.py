@@ -201,6 +201,24 @@ RULES = [
     (r'^built-ins/Array/prototype/(?:push|unshift)/set-length-array-(?:is-frozen|length-is-non-writable)\.js$', r'',
      'deliberate: push and unshift write no "length" to an array (its length follows the element writes), so '
      'they throw no TypeError for a length that cannot be written'),
+    (r'^built-ins/ArrayIteratorPrototype/next/(?:[A-Za-z0-9]+Array|detach-typedarray-in-progress)\.js$', r'',
+     'deliberate: the typed-array prototype leaves out entries, keys, values, the iterator, reduceRight, findLast, '
+     'findLastIndex, with, toSorted, toReversed and toLocaleString'),
+    (r'^built-ins/ThrowTypeError/', r"Cannot read a property 'get' of undefined",
+     'deliberate: a strict function\'s arguments object has no "callee" property, so %ThrowTypeError% is not '
+     'reached through it'),
+    (r'^built-ins/(?:AsyncFunction|AsyncGeneratorFunction|GeneratorFunction)/|'
+     r'^built-ins/Function/prototype/toString/GeneratorFunction\.js$', r'',
+     'deliberate: there are no GeneratorFunction, AsyncGeneratorFunction or AsyncFunction constructors: their '
+     'prototypes have no "constructor", so the one found there is Function, which makes plain functions',
+     r'src:\.constructor\b'),
+    (r'^built-ins/Function/(?:15\.3\.2\.1-11-[0-9]+(?:-s)?|length/S15\.3\.5\.1_A[12]_T3)\.js$', r'',
+     'deliberate: a duplicate parameter name is a redeclaration error in every function, strict or not, also in '
+     'one that Function makes'),
+    (r'^built-ins/Map/prototype/size/does-not-have-mapdata-internal-slot-set\.js$', r'',
+     'deliberate: Map.prototype and Set.prototype share one size getter, which serves a Map and a Set alike'),
+    (r'^built-ins/BigInt/as(?:Int|Uint)N/bigint-tobigint-errors\.js$', r'',
+     'deliberate: asIntN and asUintN take only a BigInt as their second argument (no ToBigInt)'),
     (r'', r'name descriptor value should be get ',
      'deliberate: accessor functions of the built-ins are named without the "get " prefix'),
     (r'^built-ins/RegExp/property-escapes/', r'does not compile',
