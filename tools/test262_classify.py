@@ -219,6 +219,11 @@ RULES = [
      'deliberate: Map.prototype and Set.prototype share one size getter, which serves a Map and a Set alike'),
     (r'^built-ins/BigInt/as(?:Int|Uint)N/bigint-tobigint-errors\.js$', r'',
      'deliberate: asIntN and asUintN take only a BigInt as their second argument (no ToBigInt)'),
+    (r'^built-ins/(?:Array/isArray/proxy-revoked|JSON/stringify/replacer-array-proxy-revoked)\.js$', r'',
+     'deliberate: IsArray of a revoked Proxy answers false instead of throwing'),
+    (r'^built-ins/(?:AsyncGeneratorPrototype/return/[a-zA-Z-]+-broken-promise[a-z-]*|AsyncFromSyncIteratorPrototype/'
+     r'(?:next|throw)/[a-z]+-result-poisoned-wrapper)\.js$', r'',
+     'deliberate: PromiseResolve answers a promise itself without reading its "constructor"'),
     (r'', r'name descriptor value should be get ',
      'deliberate: accessor functions of the built-ins are named without the "get " prefix'),
     (r'^built-ins/RegExp/property-escapes/', r'does not compile',
