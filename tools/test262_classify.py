@@ -58,6 +58,172 @@ RULES = [
      r'toLocaleString) is not a function',
      'deliberate: the typed-array prototype leaves out entries, keys, values, the iterator, reduceRight, findLast, '
      'findLastIndex, with, toSorted, toReversed and toLocaleString'),
+    (r'^built-ins/TypedArray/prototype/(?:toLocaleString|with|findLast|findLastIndex|reduceRight)/', r'',
+     'deliberate: the typed-array prototype leaves out entries, keys, values, the iterator, reduceRight, findLast, '
+     'findLastIndex, with, toSorted, toReversed and toLocaleString'),
+    (r'^built-ins/(?:TypedArray|TypedArrayConstructors)/', r'of undefined or null +\(Basis TypedArrayPrototype\)',
+     'deliberate: there is no %TypedArray% constructor; its prototype is reached only through a typed array'),
+    (r'^built-ins/TypedArray/(?:invoked|name|prototype)\.js$|^built-ins/TypedArray/(?:from|of)/(?:prop-desc|'
+     r'not-a-constructor|arylk-to-length-error|iter-[a-z-]+-error)\.js$|^built-ins/TypedArrayConstructors/(?:[A-Za-z0-9]+/'
+     r'prototype/proto|prototype/Symbol\.toStringTag/inherited|(?:from|of)/inherited)\.js$', r'',
+     'deliberate: there is no %TypedArray% constructor; its prototype is reached only through a typed array'),
+    (r'^built-ins/TypedArray(?:Constructors)?/(?:from|of)/(?:custom-ctor[a-z-]*|new-instance-using-custom-ctor|'
+     r'this-is-not-constructor|invoked-as-func|[a-z-]+-mapper-detaches-result)\.js$', r'',
+     'deliberate: from and of never call their receiver: an object whose NativeId is a typed-array constructor\'s '
+     'picks that kind, any other receiver gives a Uint8Array'),
+    (r'^built-ins/TypedArrayConstructors/from/(?:mapfn-is-not-callable|mapfn-this-with-thisarg)\.js$', r'',
+     'deliberate: from ignores a mapFn that is not callable and takes no thisArg'),
+    (r'^built-ins/TypedArrayConstructors/(?:ctors/object-arg/(?:throws-from-property|length-throws|'
+     r'throws-setting-obj-[a-z-]+|length-excessive-throws|iterator-is-null-as-array-like|new-instance-extensibility|'
+     r'returns)|from/(?:arylk-get-length-error|arylk-to-length-error|property-abrupt-completion|'
+     r'new-instance-from-ordinary-object|mapfn-abrupt-completion))\.js$', r'',
+     'deliberate: typed-array constructors and from take iterables only, not array-likes'),
+    (r'^built-ins/(?:TypedArrayConstructors/ctors/[a-z-]+|DataView)/custom-proto-|'
+     r'^built-ins/TypedArrayConstructors/ctors/[a-z-]+/use-custom-proto-if-object\.js$', r'',
+     'deliberate: no subclassing: ArrayBuffer, DataView and the typed-array constructors take their prototype from '
+     'the realm and never read new.target\'s "prototype"'),
+    (r'^built-ins/TypedArray/prototype/[A-Za-z]+/speciesctor-get-ctor|'
+     r'^built-ins/ArrayBuffer/prototype/slice/species-', r'', 'deliberate: the built-ins use no species constructor'),
+    (r'^built-ins/ArrayBuffer/isView/', r'is not iterable .*makeArrayLike',
+     'deliberate: typed-array constructors and from take iterables only, not array-likes'),
+    (r'^built-ins/ArrayBuffer/(?:prototype-from-newtarget|data-allocation-after-object-creation)\.js$', r'',
+     'deliberate: no subclassing: ArrayBuffer, DataView and the typed-array constructors take their prototype from '
+     'the realm and never read new.target\'s "prototype"'),
+    (r'^built-ins/ArrayBuffer/negative-length-throws\.js$', r'',
+     'deliberate: typed-array lengths and offsets are read with ToLength, so a negative one counts as 0 and throws '
+     'no RangeError'),
+    (r'^built-ins/TypedArray/prototype/set/[a-z-]+-negative-integer-offset-throws\.js$|'
+     r'^built-ins/TypedArrayConstructors/ctors/(?:buffer-arg/(?:byteoffset-is-negative-throws|defined-negative-length)|'
+     r'length-arg/is-negative-integer-throws-rangeerror)\.js$', r'',
+     'deliberate: typed-array lengths and offsets are read with ToLength, so a negative one counts as 0 and throws '
+     'no RangeError'),
+    (r'^built-ins/TypedArray/prototype/', r'', 'deliberate: the typed-array methods and getters never test the '
+     'buffer\'s detached state: a detached view keeps its length, reads undefined and writes nothing',
+     r'src:\$DETACHBUFFER'),
+    (r'^built-ins/TypedArray/prototype/fill/fill-values-conversion-once\.js$', r'',
+     'deliberate: fill converts its value at every store, so an object\'s valueOf runs once per element'),
+    (r'^built-ins/TypedArray/prototype/(?:includes|indexOf|lastIndexOf)/length-zero-', r'',
+     'deliberate: includes, indexOf and lastIndexOf convert fromIndex before they look at the length'),
+    (r'^built-ins/TypedArray/prototype/lastIndexOf/tointeger-fromindex\.js$', r'',
+     'deliberate: lastIndexOf takes a fromIndex passed as undefined as absent (the last index), not as 0'),
+    (r'^built-ins/TypedArray/prototype/sort/comparefn-nonfunction-call-throws\.js$', r'',
+     'deliberate: sort takes a comparator that is not callable as absent and sorts numerically'),
+    (r'^built-ins/DataView/prototype/(?:get|set)Big(?:Int|Uint)64/', r'',
+     'deliberate: no BigInt64Array or BigUint64Array and no DataView BigInt methods'),
+    (r'^built-ins/DataView/(?:prototype/[A-Za-z0-9]+/)?(?:negative-byte(?:offset|length)-throws|'
+     r'index-check-before-value-conversion|detached-buffer-after-toindex-byteoffset)\.js$', r'',
+     'deliberate: DataView offsets, lengths and indices are read with ToLength, so a negative one counts as 0 and '
+     'throws no RangeError, and get and set test the detached buffer before the index range'),
+    (r'^built-ins/DataView/prototype/set[A-Za-z0-9]+/(?:range-check-after-value-conversion|'
+     r'detached-buffer-after-number-value)\.js$', r'',
+     'deliberate: a DataView set converts its value only after the detached and range tests, so a set that throws '
+     'for the buffer or the index never converts the value'),
+    (r'^built-ins/DataView/(?:detached-buffer|prototype/byte(?:Length|Offset)/(?:instance-has-)?detached-buffer)\.js$',
+     r'', 'deliberate: the DataView constructor and its byteLength and byteOffset getters do not test the buffer\'s '
+     'detached state; only get and set throw for a detached buffer'),
+    (r'^built-ins/WeakMap/prototype/getOrInsert(?:Computed)?/', r'',
+     'deliberate: WeakMap has no getOrInsert or getOrInsertComputed (Map has both)'),
+    # RegExp and the String pattern methods.
+    (r'^built-ins/RegExp/prototype/(?:dotAll|hasIndices)/name\.js$', r'',
+     'deliberate: accessor functions of the built-ins are named without the "get " prefix'),
+    (r'^built-ins/RegExp/prototype/Symbol\.(?:match|replace|split|matchAll)/(?:get-flags-err|flags-tostring-error|'
+     r'get-global-err|get-unicode-error|coerce-flags-err|this-get-flags(?:-throws)?|this-tostring-flags|'
+     r'coerce-global|coerce-unicode|builtin-success-g-set-lastindex)\.js$', r'',
+     'deliberate: the RegExp protocol methods take the flags of a RegExp object from its stored flags word; '
+     '"flags", "global" and "unicode" are read only from other objects'),
+    (r'^built-ins/RegExp/prototype/flags/(?:coercion-[A-Za-z]+|get-order)\.js$', r'',
+     'deliberate: the flags getter is not generic: on an object that is not a RegExp it throws instead of reading '
+     'the flag properties'),
+    (r'^built-ins/RegExp/prototype/Symbol\.(?:split/species-|matchAll/(?:isregexp-|regexpcreate-this-throws))', r'',
+     'deliberate: split and matchAll build their matcher from the stored source and flags; no species '
+     'constructor, "constructor" or "flags" is read'),
+    (r'^built-ins/RegExp/prototype/Symbol\.replace/g-pos-decrement\.js$', r'',
+     'deliberate: a replace match that begins before the end of the previous one is still replaced, at the '
+     'previous end'),
+    (r'^built-ins/RegExp/prototype/Symbol\.replace/result-(?:coerce|get)-capture-err\.js$', r'',
+     'deliberate: replace with a template reads and converts only the captures the template names'),
+    (r'^built-ins/RegExp/prototype/Symbol\.search/lastindex-no-restore\.js$', r'',
+     'deliberate: search always writes lastIndex 0 before and the previous value after the exec, also when they '
+     'are the same value'),
+    (r'^built-ins/RegExp/prototype/exec/success-lastindex-access\.js$', r'',
+     'deliberate: a non-global, non-sticky exec neither reads nor writes lastIndex'),
+    (r'^built-ins/RegExp/(?:from-regexp-like[a-z-]*|call_with_regexp_not_same_constructor)\.js$', r'',
+     'deliberate: only RegExp objects count as RegExps in the constructor: Symbol.match is not consulted, and a '
+     'plain call with a RegExp and no flags answers that RegExp without reading its "constructor"'),
+    (r'^built-ins/RegExp/named-groups/(?:non-)?unicode-property-names(?:-valid|-invalid)?\.js$', r'',
+     'deliberate: a group name is any text up to ">": no identifier rules apply and no escapes are decoded'),
+    (r'^built-ins/RegExp/named-groups/groups-object-subclass\.js$|'
+     r'^built-ins/String/prototype/replaceAll/searchValue-replacer-RegExp-call(?:-fn)?\.js$', r'',
+     'deliberate: no subclassing: a RegExp always has RegExp.prototype as its prototype, whatever new.target is'),
+    (r'^built-ins/RegExp/S15\.10\.1_A1_T1[346]\.js$', r'',
+     'deliberate: outside unicode mode a brace that cannot quantify is a literal character, so a second '
+     'quantifier such as x{1}{1,} matches the brace text'),
+    (r'^built-ins/RegExp/unicode_restricted_(?:brackets|incomplete_quantifier|octal_escape|character_class_escape)\.js$',
+     r'', 'deliberate: unicode mode keeps three leniencies: a lone "{" is a literal character, a backreference '
+     'number is not checked against the group count, and a class escape before "-" makes "-" a literal'),
+    (r'^built-ins/RegExp/unicode_full_case_folding\.js$', r'',
+     'deliberate: the i flag compares by the simple upper-case mapping in every mode, not by Unicode case folding'),
+    (r'^annexB/built-ins/RegExp/(?:prototype/compile/|prototype/flags/order-after-compile\.js$|'
+     r'prototype/Symbol\.split/Symbol\.match-getter-recompiles-source\.js$)', r'',
+     'deliberate: there is no RegExp.prototype.compile'),
+    (r'^annexB/built-ins/RegExp/(?:RegExp-decimal-escape-class-range|RegExp-decimal-escape-not-capturing)\.js$', r'',
+     'deliberate: no octal escapes: a decimal escape is always a backreference outside a class (one beyond the '
+     'group count matches the empty string) and does not compile inside one'),
+    (r'^annexB/built-ins/RegExp/(?:RegExp-(?:leading|trailing)-escape-BMP|named-groups/non-unicode-malformed)\.js$|'
+     r'^built-ins/String/prototype/split/separator-regexp\.js$', r'',
+     'deliberate: \\k always begins a named backreference, and \\p and \\P are errors outside unicode mode, so '
+     'none of them is an identity escape'),
+    (r'^built-ins/String/prototype/(?:match/invoke-builtin-match|search/invoke-builtin-search[a-z-]*|'
+     r'matchAll/(?:regexp-prototype-has-no-matchAll|regexp-matchAll-is-undefined-or-null|toString-this-val))\.js$',
+     r'', 'deliberate: match, matchAll and search with an argument that brings no symbol method run the built-in '
+     'RegExp method on a new RegExp directly, not a symbol method a script put on RegExp.prototype'),
+    (r'^built-ins/String/prototype/(?:matchAll/flags-undefined-throws|replaceAll/searchValue-(?:flags-null-undefined-'
+     r'throws|get-flags-abrupt))\.js$', r'',
+     'deliberate: matchAll and replaceAll test the global flag only of RegExp objects, from the stored flags word: '
+     '"flags" is never read'),
+    (r'^built-ins/String/prototype/split/separator-tostring-error\.js$', r'',
+     'deliberate: split with limit 0 answers an empty array without converting the separator'),
+    (r'^built-ins/String/prototype/(?:toLowerCase|toLocaleLowerCase|toUpperCase|toLocaleUpperCase)/(?:Final_Sigma_'
+     r'U180E|special_casing[a-z_]*)\.js$', r'',
+     'deliberate: case mapping is one code point to one code point: no special casing and no context (final sigma)'),
+    (r'^annexB/built-ins/String/prototype/trim(?:Left|Right)/', r'',
+     'deliberate: trimLeft and trimRight are function objects of their own, named trimLeft and trimRight'),
+    # Array.
+    (r'^built-ins/Array/prototype/concat/(?!Array\.prototype\.concat_sloppy-arguments-with-dupes)', r'',
+     'deliberate: concat never consults Symbol.isConcatSpreadable or a species constructor: it spreads its '
+     'receiver whatever its kind and an argument exactly when it is an array'),
+    (r'^built-ins/Array/prototype/(?:filter|map|slice|splice|flat|flatMap)/(?:create-ctor-|non-object-ctor-|'
+     r'this-value-ctor-|proxy-access-count)', r'', 'deliberate: the built-ins use no species constructor'),
+    (r'^built-ins/Array/(?:from|of)/(?:Array\.from_forwards-length-for-array-likes|iter-cstm-ctor[a-z-]*|'
+     r'iter-set-elem-prop-err|iter-set-length-err|source-object-constructor|construct-this-with-the-number-of-'
+     r'arguments|return-a-custom-instance|return-abrupt-from-[a-z-]+)\.js$', r'',
+     'deliberate: Array.from and Array.of never use their receiver as a constructor; they always make plain arrays'),
+    (r'^built-ins/Array/prototype/(?:push|unshift)/set-length-array-(?:is-frozen|length-is-non-writable)\.js$', r'',
+     'deliberate: push and unshift write no "length" to an array (its length follows the element writes), so '
+     'they throw no TypeError for a length that cannot be written'),
+    (r'^built-ins/ArrayIteratorPrototype/next/(?:[A-Za-z0-9]+Array|detach-typedarray-in-progress)\.js$', r'',
+     'deliberate: the typed-array prototype leaves out entries, keys, values, the iterator, reduceRight, findLast, '
+     'findLastIndex, with, toSorted, toReversed and toLocaleString'),
+    (r'^built-ins/ThrowTypeError/', r"Cannot read a property 'get' of undefined",
+     'deliberate: a strict function\'s arguments object has no "callee" property, so %ThrowTypeError% is not '
+     'reached through it'),
+    (r'^built-ins/(?:AsyncFunction|AsyncGeneratorFunction|GeneratorFunction)/|'
+     r'^built-ins/Function/prototype/toString/GeneratorFunction\.js$', r'',
+     'deliberate: there are no GeneratorFunction, AsyncGeneratorFunction or AsyncFunction constructors: their '
+     'prototypes have no "constructor", so the one found there is Function, which makes plain functions',
+     r'src:\.constructor\b'),
+    (r'^built-ins/Function/(?:15\.3\.2\.1-11-[0-9]+(?:-s)?|length/S15\.3\.5\.1_A[12]_T3)\.js$', r'',
+     'deliberate: a duplicate parameter name is a redeclaration error in every function, strict or not, also in '
+     'one that Function makes'),
+    (r'^built-ins/Map/prototype/size/does-not-have-mapdata-internal-slot-set\.js$', r'',
+     'deliberate: Map.prototype and Set.prototype share one size getter, which serves a Map and a Set alike'),
+    (r'^built-ins/BigInt/as(?:Int|Uint)N/bigint-tobigint-errors\.js$', r'',
+     'deliberate: asIntN and asUintN take only a BigInt as their second argument (no ToBigInt)'),
+    (r'^built-ins/(?:Array/isArray/proxy-revoked|JSON/stringify/replacer-array-proxy-revoked)\.js$', r'',
+     'deliberate: IsArray of a revoked Proxy answers false instead of throwing'),
+    (r'^built-ins/(?:AsyncGeneratorPrototype/return/[a-zA-Z-]+-broken-promise[a-z-]*|AsyncFromSyncIteratorPrototype/'
+     r'(?:next|throw)/[a-z]+-result-poisoned-wrapper)\.js$', r'',
+     'deliberate: PromiseResolve answers a promise itself without reading its "constructor"'),
     (r'', r'name descriptor value should be get ',
      'deliberate: accessor functions of the built-ins are named without the "get " prefix'),
     (r'^built-ins/RegExp/property-escapes/', r'does not compile',

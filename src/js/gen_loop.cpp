@@ -289,6 +289,8 @@ StepResult st_for_each(Realm* realm, GenState* s, GenFrame* f, uint8_t of_flag) 
                 st_set_value(s, v.value);
                 fr_set_phase(f, 5);
                 if (mode == MODE_SYNC_AWAIT) {
+                    // A value that rejects closes the sync iterator (ECMA-262 §27.1.6.4).
+                    fr_set_iter(f, fr_slot_c(f));
                     StepResult p = push_await(realm, s, v.value, f->env);
                     return {p.status, 0};
                 }

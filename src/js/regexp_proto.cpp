@@ -666,7 +666,9 @@ Result<Value> string_side(Realm* realm, uint64_t id, Value this_v, Args* args) {
     static constexpr uint64_t WK[] = {val::WK_MATCH,   val::WK_MATCH_ALL, val::WK_REPLACE,
                                       val::WK_REPLACE, val::WK_SEARCH,    val::WK_SPLIT};
     const bool two = id == 3432 || id == 3433 || id == 3435;
-    if (!val::is_nullish(p)) {
+    // Only an object may bring its own symbol method (ECMA-262 §22.1.3): a primitive pattern never looks one
+    // up, so a method a script put on Number.prototype or String.prototype is not called.
+    if (val::is_object(p)) {
         if (val::JsSym* sym = val::realm_well_known(realm, WK[id - 3430])) {
             Result<uint64_t> mth = interp::get_prop(realm, p, val::key_for_symbol(sym));
             if (!mth.ok() || thrown(realm)) return undef(realm, mth.status);

@@ -45,10 +45,12 @@ Result<uint64_t> view_over(Realm* realm, uint64_t kind, JsObj* buf, uint64_t a1,
     } else {
         Result<uint64_t> l = interp::to_length(realm, a2);
         if (!l.ok() || thrown(realm)) return undef(realm, l.status);
+        // The conversion may have run script that detached the buffer.
+        if (ab_detached(buf)) return type_err(realm, "ArrayBuffer is detached", 23);
         length = l.value;
         uint64_t bytes, end;
         if (__builtin_mul_overflow(length, size, &bytes) || __builtin_add_overflow(offset, bytes, &end) ||
-            end > blen)
+            end > ab_len(buf))
             return range_err(realm, "view is outside the buffer", 26);
     }
     return obj_result(realm, ta_new_on(realm, kind, buf, offset, length));

@@ -373,6 +373,14 @@ TEST_F(Gen, AsyncFunctions) {
          " var ai = { [Symbol.asyncIterator]() { var i = 0; return { next() { i++; return Promise.resolve({ value: i, done: i > 2 }); } }; } };"
          " for await (var w of ai) out.push(w); print(out.join()); } f();",
          "1,2,1,2\n"},
+        {"for await closes a sync iterator whose value rejects, and not one that finishes",
+         "var closed = 0; function it(bad) { return { [Symbol.iterator]() { var i = 0; return {"
+         " next() { i++; return { value: bad && i === 2 ? Promise.reject('no') : i, done: i > 2 }; },"
+         " return() { closed++; return {}; } }; } }; }"
+         "async function f() { var out = []; for await (var v of it(false)) out.push(v);"
+         " try { for await (var w of it(true)) out.push(w); } catch (e) { out.push(e); }"
+         " print(out.join(), closed); } f();",
+         "1,2,1,no 1\n"},
         {"await inside loops and a try/finally",
          "async function f() { var s = 0; for (let i = 0; i < 3; i++) { try { s += await i; } finally { s += 10; } } return s; }"
          "f().then(v => print(v));",

@@ -299,6 +299,15 @@ TEST_F(RegExpTest, StringMethods) {
         {"show('ab'.split()) + show(''.split('')) + show(''.split('x')) + show('ab'.split('abc'))",
          "[<ab>][][<>][<ab>]"},
         {"show('a1b22c'.split('2'))", "[<a1b>,<>,<c>]"},
+        // A primitive pattern never brings a symbol method, even one its prototype carries.
+        {"(function () { var c = 0; Number.prototype[Symbol.split] = () => { c++; return []; };"
+         " String.prototype[Symbol.replace] = () => { c++; return ''; };"
+         " Boolean.prototype[Symbol.search] = () => { c++; return -2; };"
+         " var r = show('a1b'.split(1)) + 'abc'.replace('b', 'x') + 'atrue'.search(true);"
+         " delete Number.prototype[Symbol.split]; delete String.prototype[Symbol.replace];"
+         " delete Boolean.prototype[Symbol.search]; return r + c; })()",
+         "[<a>,<b>]axc10"},
+        {"'q'.split(Object.assign(Object(1), { [Symbol.split](s, l) { return s + l; } }), 3)", "q3"},
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }

@@ -159,7 +159,13 @@ void read_meta(const std::string& src, Test& t) {
     if (a == std::string::npos) return;
     size_t b = src.find("---*/", a);
     if (b == std::string::npos) return;
-    std::istringstream in(src.substr(a + 5, b - a - 5));
+    // A few tests are written with CR or CRLF line ends (they test line-terminator handling).
+    std::string meta;
+    for (size_t i = a + 5; i < b; i++) {
+        if (src[i] != '\r') meta += src[i];
+        else if (i + 1 >= b || src[i + 1] != '\n') meta += '\n';
+    }
+    std::istringstream in(meta);
     std::string line, key;
     auto list_of = [&](const std::string& k) -> std::vector<std::string>* {
         if (k == "includes") return &t.includes;

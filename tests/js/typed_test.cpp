@@ -169,6 +169,10 @@ TEST_F(Typed, DetachedBuffersReadUndefinedAndThrowForDataViews) {
          "TypeError ArrayBuffer is detached\n6 2\n"},
         {"a view on a detached buffer is refused", "var b = new ArrayBuffer(8); $262.detachArrayBuffer(b); try { new Int8Array(b); } catch (e) { print(e.message); }",
          "ArrayBuffer is detached\n"},
+        {"a length conversion that detaches the buffer",
+         "var b = new ArrayBuffer(8); try { new Int16Array(b, 0, { valueOf: function () { $262.detachArrayBuffer(b); return 1; } }); }"
+         " catch (e) { print(e.name, e.message); }",
+         "TypeError ArrayBuffer is detached\n"},
         {"slice of a detached buffer is empty", "var b = new ArrayBuffer(8); $262.detachArrayBuffer(b); print(b.slice().byteLength);", "0\n"},
         {"a callback that detaches", "var b = new ArrayBuffer(3); var a = new Uint8Array(b); a.set([1, 2, 3]); var seen = [];"
                                      "a.forEach(function (v, i) { seen.push(v); if (i === 0) $262.detachArrayBuffer(b); }); print(seen.join());",
