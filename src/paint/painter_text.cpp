@@ -5,6 +5,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "css/cascade_style.h"
 #include "foundation/math.h"
@@ -406,6 +409,83 @@ void count_mask(const uint8_t* m, int64_t n, uint64_t& touched, uint64_t& inked)
     }
 }
 
+// Eight pixels at px under eight mask bytes (m, first lowest), each blend_byte_word of its own
+// backdrop: weight 0 gives the backdrop back and 255 over_word's word, so no weight needs its
+// own case. Channels in 32-bit lanes, two pixels a vector; the division by 130050 is a multiply
+// by 33818121 and a shift by 42, exact below 2^25 (the dividend stays below 33227776).
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline void blend_eight_avx2(uint8_t* px, uint64_t m, __m256i src, uint32_t alpha) {
+    const __m256i k65025 = _mm256_set1_epi32(65025);
+    const __m256i magic = _mm256_set1_epi64x(33818121);
+    const __m256i w = _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(m))),
+                                         _mm256_set1_epi32(int(alpha)));
+    const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+    const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 16));
+    const __m128i dd[4] = {d0, _mm_unpackhi_epi64(d0, d0), d1, _mm_unpackhi_epi64(d1, d1)};
+    __m256i q[4];
+    for (int k = 0; k < 4; k++) {
+        const __m256i ab = _mm256_permutevar8x32_epi32(
+            w, _mm256_setr_epi32(2 * k, 2 * k, 2 * k, 2 * k, 2 * k + 1, 2 * k + 1, 2 * k + 1, 2 * k + 1));
+        const __m256i d = _mm256_cvtepu8_epi32(dd[k]);
+        const __m256i n = _mm256_add_epi32(_mm256_mullo_epi32(src, ab),
+                                           _mm256_mullo_epi32(d, _mm256_sub_epi32(k65025, ab)));
+        const __m256i x = _mm256_add_epi32(_mm256_slli_epi32(n, 1), k65025);
+        const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(x, magic), 42);
+        const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 32), magic), 42);
+        q[k] = _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
+    }
+    // The packs interleave the 128-bit halves: pixels 0 2 4 6 1 3 5 7 before the permute.
+    const __m256i b = _mm256_packus_epi16(_mm256_packus_epi32(q[0], q[1]), _mm256_packus_epi32(q[2], q[3]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px),
+                        _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+}
+
+// A colour's channels for blend_eight_avx2 (255 for alpha), twice.
+__attribute__((target("avx2"))) inline __m256i blend_source(uint32_t color) {
+    const int r = int(canvas::color_r(color)), g = int(canvas::color_g(color)), b = int(canvas::color_b(color));
+    return _mm256_setr_epi32(r, g, b, 255, r, g, b, 255);
+}
+
+// blend_rows for a wide mask (a shadow's block): eight pixels a step, those on the memo's
+// backdrop from the memo, the rest through blend_eight_avx2.
+template <bool FULL>
+__attribute__((target("avx2"))) void blend_rows_wide_avx2(Canvas& cv, uint32_t color, const uint8_t* mask,
+                                                          uint8_t* base, int64_t w, int64_t r0, int64_t r1,
+                                                          int64_t k0, int64_t k1, uint64_t& fast, uint64_t& slow) {
+    const __m256i src = blend_source(color);
+    const uint32_t alpha = canvas::color_a(color);
+    const __m256i back = _mm256_set1_epi32(int(cv.memo_back));
+    for (int64_t r = r0; r < r1; r++) {
+        const uint8_t* row = mask + r * w;
+        uint8_t* line = base + r * cv.width * 4;
+        int64_t col = k0;
+        for (; col + 8 <= k1; col += 8) {
+            uint64_t v;
+            __builtin_memcpy(&v, row + col, 8);
+            if (!v) continue;
+            uint8_t* px = line + col * 4;
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(d, back)) == -1) {
+                for (int k = 0; k < 8; k++) {
+                    const uint32_t b = uint32_t(v >> (8 * k)) & 255;
+                    canvas::store_px(px + 4 * k, FULL ? uint32_t(cv.memo[b]) : canvas::memo_word(cv, b));
+                }
+                fast += 2;
+            } else {
+                blend_eight_avx2(px, v, src, alpha);
+                slow += 2;
+            }
+        }
+        for (; col < k1; col++)
+            if (row[col]) blend_one(cv, line + col * 4, color, row[col]);
+    }
+}
+#endif
+
+// Masks at least this wide (shadow blocks) are copied eight pixels a step; a glyph's pixels are
+// read back a word at a time, since its neighbour has just stored them word by word.
+constexpr int64_t WIDE_MASK = 64;
+
 // Entries met before the memo is filled whole: a colour drawn only a few glyphs long (a link, a
 // highlighted word) is not worth the 254 blends.
 constexpr uint32_t MEMO_COMPLETE_AT = 24;
@@ -450,6 +530,13 @@ void copy_mask_inside(Painter& p, uint32_t color, const uint8_t* mask, int64_t X
         p.memo_stale = 0;
     }
     uint64_t fast = 0, slow = 0;
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && k1 - k0 >= WIDE_MASK) {
+        if (cv.memo_full) blend_rows_wide_avx2<true>(cv, color, mask, base, w, r0, r1, k0, k1, fast, slow);
+        else blend_rows_wide_avx2<false>(cv, color, mask, base, w, r0, r1, k0, k1, fast, slow);
+    } else
+#endif
     if (cv.memo_full) blend_rows<true>(cv, color, mask, base, w, r0, r1, k0, k1, fast, slow);
     else blend_rows<false>(cv, color, mask, base, w, r0, r1, k0, k1, fast, slow);
     // A memo in steady use is filled whole, so that the copy no longer tests its entries.
@@ -1063,6 +1150,19 @@ void mask_crop(uint8_t* mask, int32_t* left, int32_t* top, int64_t* mw, int64_t*
     *top += int32_t(y0);
     *mw = cw;
     *mh = y1 - y0;
+}
+
+void blend_eight(uint8_t* px, const uint8_t* mask, uint32_t color) {
+    uint64_t m;
+    __builtin_memcpy(&m, mask, 8);
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) {
+        blend_eight_avx2(px, m, blend_source(color), canvas::color_a(color));
+        return;
+    }
+#endif
+    for (int k = 0; k < 8; k++)
+        canvas::store_px(px + 4 * k, canvas::blend_byte_word(canvas::load_px(px + 4 * k), color, mask[k]));
 }
 
 uint32_t chain_char(const Node* text, uint64_t index) {

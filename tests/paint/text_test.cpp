@@ -491,6 +491,32 @@ TEST(TextPaint, BlurredShadowHasNoSeamsInSlices) {
     EXPECT_EQ(painter::box_size(4), 4);
 }
 
+// The eight-pixel blend of wide masks (shadow blocks over earlier shadows) gives each pixel the
+// word of the one-pixel integer blend, at the weights' ends and the colours' extremes alike.
+TEST(TextPaint, EightPixelBlendMatchesTheOnePixelBlend) {
+    const uint32_t colors[] = {0x80000000u, 0xFF204080u, 0xFFFFFFFFu, 0x01FF00FFu, 0x00123456u, 0xFE7F8081u};
+    uint64_t seed = 0x9E3779B97F4A7C15u;
+    auto next = [&] {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return seed;
+    };
+    for (uint32_t color : colors)
+        for (int round = 0; round < 4000; round++) {
+            uint8_t mask[8];
+            uint32_t px[8], want[8];
+            for (int k = 0; k < 8; k++) {
+                const uint64_t r = next();
+                mask[k] = round < 32 ? uint8_t(round * 8 + k) : uint8_t(r);
+                px[k] = round % 3 == 0 ? uint32_t(r >> 32) | 0xFF000000u : uint32_t(r >> 32);
+                if (round % 5 == 1) px[k] = k & 1 ? 0xFFFFFFFFu : 0;
+                want[k] = canvas::blend_byte_word(px[k], color, mask[k]);
+            }
+            painter::blend_eight(reinterpret_cast<uint8_t*>(px), mask, color);
+            for (int k = 0; k < 8; k++)
+                ASSERT_EQ(px[k], want[k]) << std::hex << "colour " << color << " weight " << int(mask[k]);
+        }
+}
+
 TEST(TextPaint, RotatedTextFollowsTheTransform) {
     Set s(file_bytes(AHEM));
     PainterHolder h(100, 100);
