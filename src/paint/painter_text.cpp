@@ -446,6 +446,11 @@ __attribute__((target("avx2"))) inline __m256i blend_source(uint32_t color) {
     return _mm256_setr_epi32(r, g, b, 255, r, g, b, 255);
 }
 
+// blend_eight_avx2 from a colour word: vectors do not cross into code built without AVX.
+__attribute__((target("avx2"))) void blend_eight_color_avx2(uint8_t* px, uint64_t m, uint32_t color) {
+    blend_eight_avx2(px, m, blend_source(color), canvas::color_a(color));
+}
+
 // blend_rows for a wide mask (a shadow's block): eight pixels a step, those on the memo's
 // backdrop from the memo, the rest through blend_eight_avx2.
 template <bool FULL>
@@ -1157,7 +1162,7 @@ void blend_eight(uint8_t* px, const uint8_t* mask, uint32_t color) {
     __builtin_memcpy(&m, mask, 8);
 #if defined(__x86_64__)
     if (__builtin_cpu_supports("avx2")) {
-        blend_eight_avx2(px, m, blend_source(color), canvas::color_a(color));
+        blend_eight_color_avx2(px, m, color);
         return;
     }
 #endif
