@@ -918,6 +918,40 @@ __attribute__((always_inline)) inline void box_row(uint32_t* row, int64_t n, int
     for (j = 0; j < n; j++) row[j] = pre[j + 2 * r + 1] - pre[j];
 }
 
+// box_row for a small radius R, as sums of 2R + 1 neighbours: the sums are exact, so the values
+// are box_row's, without the prefix sums' chain from one cell to the next.
+template <int R>
+__attribute__((always_inline)) inline void box_row_small(uint32_t* __restrict row, int64_t n,
+                                                         uint32_t* __restrict pad) {
+    for (int64_t i = 0; i < R; i++) pad[i] = pad[n + R + i] = 0;
+    for (int64_t i = 0; i < n; i++) pad[R + i] = row[i];
+    for (int64_t i = 0; i < n; i++) {
+        uint32_t sum = pad[i];
+        for (int t = 1; t <= 2 * R; t++) sum += pad[i + t];
+        row[i] = sum;
+    }
+}
+
+// Three box passes of radius r along a row (`pre` holds n + 2r + 2 values).
+__attribute__((always_inline)) inline void box3_row(uint32_t* row, int64_t n, int64_t r, uint32_t* pre) {
+    switch (r) {
+        case 1:
+            for (int pass = 0; pass < 3; pass++) box_row_small<1>(row, n, pre);
+            return;
+        case 2:
+            for (int pass = 0; pass < 3; pass++) box_row_small<2>(row, n, pre);
+            return;
+        case 3:
+            for (int pass = 0; pass < 3; pass++) box_row_small<3>(row, n, pre);
+            return;
+        case 4:
+            for (int pass = 0; pass < 3; pass++) box_row_small<4>(row, n, pre);
+            return;
+        default:
+            for (int pass = 0; pass < 3; pass++) box_row(row, n, r, pre);
+    }
+}
+
 // Three vertical box passes of radius r over columns [x0, x1) of an h-row block of stride ww,
 // from src into mid and back, the result in mid; one running sum per column in `sum`.
 __attribute__((always_inline)) inline void box3_columns(uint32_t* src, uint32_t* mid, int64_t ww, int64_t h,
@@ -983,15 +1017,19 @@ __attribute__((always_inline)) inline void shadow_blur_body(const ShadowBlur& j)
         }
         const uint8_t* g = j.gat + y * ww + j.hx0;
         for (int64_t i = 0; i < hn; i++) row[i] = g[i];
-        for (int pass = 0; pass < 3; pass++) box_row(row, hn, j.r, j.pre);
+        box3_row(row, hn, j.r, j.pre);
         int32_t* v = reinterpret_cast<int32_t*>(row);
         for (int64_t i = 0; i < hn; i++) v[i] = int32_t(float(v[i]) * to12 + 0.5f);
     }
     box3_columns(j.acc + j.vy0 * ww, j.mid + j.vy0 * ww, ww, j.vy1 - j.vy0, j.hx0, j.hx1, j.r, j.pre);
-    for (int64_t y = 0; y < j.oh; y++) {
-        const int32_t* row = reinterpret_cast<const int32_t*>(j.mid + (j.oy + y) * ww + j.ox);
-        uint8_t* o = j.out + y * j.ow;
-        for (int64_t x = 0; x < j.ow; x++) o[x] = uint8_t(int32_t(float(row[x]) * to8 + 0.5f));
+    // The byte stores could alias the job's fields: they are read once, before the loop.
+    const uint32_t* const mid = j.mid;
+    uint8_t* const out = j.out;
+    const int64_t ox = j.ox, oy = j.oy, ow = j.ow, oh = j.oh;
+    for (int64_t y = 0; y < oh; y++) {
+        const int32_t* __restrict row = reinterpret_cast<const int32_t*>(mid + (oy + y) * ww + ox);
+        uint8_t* __restrict o = out + y * ow;
+        for (int64_t x = 0; x < ow; x++) o[x] = uint8_t(int32_t(float(row[x]) * to8 + 0.5f));
     }
 }
 
