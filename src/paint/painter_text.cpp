@@ -991,6 +991,29 @@ __attribute__((always_inline)) inline void box3_columns(uint32_t* src, uint32_t*
     }
 }
 
+// out[i] = min(255, out[i] + m[i]) for n bytes, sixteen and four a step.
+inline void add_saturating(uint8_t* out, const uint8_t* m, int64_t n) {
+    int64_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_adds_epu8(a, b));
+    }
+    for (; i + 4 <= n; i += 4) {
+        int32_t a, b;
+        __builtin_memcpy(&a, out + i, 4);
+        __builtin_memcpy(&b, m + i, 4);
+        const int32_t v = _mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b)));
+        __builtin_memcpy(out + i, &v, 4);
+    }
+#endif
+    for (; i < n; i++) {
+        const uint32_t v = uint32_t(out[i]) + m[i];
+        out[i] = uint8_t(v > 255 ? 255 : v);
+    }
+}
+
 // The blur of a text shadow's block: the rows with ink [ink_y0, ink_y1) of gat (bytes) along
 // columns [hx0, hx1) into acc, the column passes over rows [vy0, vy1) into mid, and the ow x oh
 // bytes from (ox, oy) into out. Rows of acc in [vy0, vy1) without ink are zeroed.
@@ -1119,14 +1142,8 @@ bool paint_shadow_cached(Painter& p, const RunCtx& c, int64_t k, int64_t ex0, in
         const int64_t X = int64_t(fxd) + left - wx0, Y = fy + top - wy0;
         const int64_t r0 = imax(0, -Y), r1 = imin(mh, wh - Y), k0 = imax(0, -X), k1 = imin(mw, ww - X);
         if (r0 < r1 && k0 < k1) {
-            for (int64_t row = r0; row < r1; row++) {
-                const uint8_t* m = mask + row * mw;
-                uint8_t* out = gat + (Y + row) * ww + X;
-                for (int64_t col = k0; col < k1; col++) {
-                    const uint32_t v = uint32_t(out[col]) + m[col];
-                    out[col] = uint8_t(v > 255 ? 255 : v);
-                }
-            }
+            for (int64_t row = r0; row < r1; row++)
+                add_saturating(gat + (Y + row) * ww + X + k0, mask + row * mw + k0, k1 - k0);
             ink_x0 = imin(ink_x0, X + k0), ink_x1 = imax(ink_x1, X + k1);
             ink_y0 = imin(ink_y0, Y + r0), ink_y1 = imax(ink_y1, Y + r1);
         }
