@@ -451,15 +451,14 @@ __attribute__((target("avx2"))) void blend_eight_color_avx2(uint8_t* px, uint64_
     blend_eight_avx2(px, m, blend_source(color), canvas::color_a(color));
 }
 
-// blend_rows for a wide mask (a shadow's block): eight pixels a step, those on the memo's
-// backdrop from the memo, the rest through blend_eight_avx2.
-template <bool FULL>
+// blend_rows for a wide mask (a shadow's block), eight pixels a step through blend_eight_avx2:
+// without the memo, whose test against the backdrop costs more than the blend where shadows
+// overlap.
 __attribute__((target("avx2"))) void blend_rows_wide_avx2(Canvas& cv, uint32_t color, const uint8_t* mask,
                                                           uint8_t* base, int64_t w, int64_t r0, int64_t r1,
-                                                          int64_t k0, int64_t k1, uint64_t& fast, uint64_t& slow) {
+                                                          int64_t k0, int64_t k1) {
     const __m256i src = blend_source(color);
     const uint32_t alpha = canvas::color_a(color);
-    const __m256i back = _mm256_set1_epi32(int(cv.memo_back));
     for (int64_t r = r0; r < r1; r++) {
         const uint8_t* row = mask + r * w;
         uint8_t* line = base + r * cv.width * 4;
@@ -468,18 +467,7 @@ __attribute__((target("avx2"))) void blend_rows_wide_avx2(Canvas& cv, uint32_t c
             uint64_t v;
             __builtin_memcpy(&v, row + col, 8);
             if (!v) continue;
-            uint8_t* px = line + col * 4;
-            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
-            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(d, back)) == -1) {
-                for (int k = 0; k < 8; k++) {
-                    const uint32_t b = uint32_t(v >> (8 * k)) & 255;
-                    canvas::store_px(px + 4 * k, FULL ? uint32_t(cv.memo[b]) : canvas::memo_word(cv, b));
-                }
-                fast += 2;
-            } else {
-                blend_eight_avx2(px, v, src, alpha);
-                slow += 2;
-            }
+            blend_eight_avx2(line + col * 4, v, src, alpha);
         }
         for (; col < k1; col++)
             if (row[col]) blend_one(cv, line + col * 4, color, row[col]);
@@ -527,6 +515,13 @@ void copy_mask_inside(Painter& p, uint32_t color, const uint8_t* mask, int64_t X
     if (canvas::color_a(color) == 0) return;
     canvas::px_add_blend(touched);
     uint8_t* const base = cv.pixels + (Y * cv.width + X) * 4;
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && k1 - k0 >= WIDE_MASK) {
+        blend_rows_wide_avx2(cv, color, mask, base, w, r0, r1, k0, k1);
+        return;
+    }
+#endif
     // A new colour starts the memo over the window's first pixel; so does a glyph after one that
     // mostly met another backdrop (text moved onto another background in the same colour).
     if (color != cv.memo_color || p.memo_stale) {
@@ -535,13 +530,6 @@ void copy_mask_inside(Painter& p, uint32_t color, const uint8_t* mask, int64_t X
         p.memo_stale = 0;
     }
     uint64_t fast = 0, slow = 0;
-#if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && k1 - k0 >= WIDE_MASK) {
-        if (cv.memo_full) blend_rows_wide_avx2<true>(cv, color, mask, base, w, r0, r1, k0, k1, fast, slow);
-        else blend_rows_wide_avx2<false>(cv, color, mask, base, w, r0, r1, k0, k1, fast, slow);
-    } else
-#endif
     if (cv.memo_full) blend_rows<true>(cv, color, mask, base, w, r0, r1, k0, k1, fast, slow);
     else blend_rows<false>(cv, color, mask, base, w, r0, r1, k0, k1, fast, slow);
     // A memo in steady use is filled whole, so that the copy no longer tests its entries.
