@@ -411,28 +411,33 @@ void count_mask(const uint8_t* m, int64_t n, uint64_t& touched, uint64_t& inked)
 
 // Eight pixels at px under eight mask bytes (m, first lowest), each blend_byte_word of its own
 // backdrop: weight 0 gives the backdrop back and 255 over_word's word, so no weight needs its
-// own case. Channels in 32-bit lanes, two pixels a vector; the division by 130050 is a multiply
-// by 33818121 and a shift by 42, exact below 2^25 (the dividend stays below 33227776).
+// own case. With W the colour's alpha times the weight, a channel D becomes
+// D + floor((2 (S - D) W + 65025) / 130050): the product in one multiply-add of 16-bit halves
+// (W split into two halves below 2^15), the division, of a dividend made positive and below 2^26,
+// a multiply by 67636241 and a shift by 43 (exact there). Two pixels a vector.
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) inline void blend_eight_avx2(uint8_t* px, uint64_t m, __m256i src, uint32_t alpha) {
-    const __m256i k65025 = _mm256_set1_epi32(65025);
-    const __m256i magic = _mm256_set1_epi64x(33818121);
+    const __m256i bias = _mm256_set1_epi32(65025 + 256 * 130050);
+    const __m256i magic = _mm256_set1_epi64x(67636241);
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF), k256 = _mm256_set1_epi32(256);
     const __m256i w = _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(m))),
                                          _mm256_set1_epi32(int(alpha)));
+    const __m256i half = _mm256_srli_epi32(w, 1);
+    const __m256i halves = _mm256_or_si256(half, _mm256_slli_epi32(_mm256_sub_epi32(w, half), 16));
     const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
     const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 16));
     const __m128i dd[4] = {d0, _mm_unpackhi_epi64(d0, d0), d1, _mm_unpackhi_epi64(d1, d1)};
     __m256i q[4];
     for (int k = 0; k < 4; k++) {
-        const __m256i ab = _mm256_permutevar8x32_epi32(
-            w, _mm256_setr_epi32(2 * k, 2 * k, 2 * k, 2 * k, 2 * k + 1, 2 * k + 1, 2 * k + 1, 2 * k + 1));
+        const __m256i wk = _mm256_permutevar8x32_epi32(
+            halves, _mm256_setr_epi32(2 * k, 2 * k, 2 * k, 2 * k, 2 * k + 1, 2 * k + 1, 2 * k + 1, 2 * k + 1));
         const __m256i d = _mm256_cvtepu8_epi32(dd[k]);
-        const __m256i n = _mm256_add_epi32(_mm256_mullo_epi32(src, ab),
-                                           _mm256_mullo_epi32(d, _mm256_sub_epi32(k65025, ab)));
-        const __m256i x = _mm256_add_epi32(_mm256_slli_epi32(n, 1), k65025);
-        const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(x, magic), 42);
-        const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 32), magic), 42);
-        q[k] = _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
+        const __m256i c = _mm256_sub_epi32(src, d);
+        const __m256i cc = _mm256_or_si256(_mm256_and_si256(c, low16), _mm256_slli_epi32(c, 16));
+        const __m256i x = _mm256_add_epi32(_mm256_slli_epi32(_mm256_madd_epi16(cc, wk), 1), bias);
+        const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(x, magic), 43);
+        const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 32), magic), 43);
+        q[k] = _mm256_add_epi32(d, _mm256_sub_epi32(_mm256_or_si256(even, _mm256_slli_epi64(odd, 32)), k256));
     }
     // The packs interleave the 128-bit halves: pixels 0 2 4 6 1 3 5 7 before the permute.
     const __m256i b = _mm256_packus_epi16(_mm256_packus_epi32(q[0], q[1]), _mm256_packus_epi32(q[2], q[3]));
