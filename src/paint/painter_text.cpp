@@ -951,6 +951,30 @@ __attribute__((always_inline)) inline void box3_columns(uint32_t* src, uint32_t*
                                                         int64_t x0, int64_t x1, int64_t r, uint32_t* sum) {
     uint32_t* in[3] = {src, mid, src};
     uint32_t* out[3] = {mid, src, mid};
+    // Strips of eight columns take all three passes while their rows are in the nearest cache,
+    // the running sums in a register; the columns left over take the passes below.
+    typedef uint32_t V8 __attribute__((vector_size(32)));
+    for (; x0 + 8 <= x1; x0 += 8)
+        for (int pass = 0; pass < 3; pass++) {
+            const uint32_t* s = in[pass] + x0;
+            uint32_t* o = out[pass] + x0;
+            V8 sum = {}, v;
+            for (int64_t j = 0; j <= r && j < h; j++) {
+                __builtin_memcpy(&v, s + j * ww, 32);
+                sum += v;
+            }
+            for (int64_t j = 0; j < h; j++) {
+                __builtin_memcpy(o + j * ww, &sum, 32);
+                if (j + r + 1 < h) {
+                    __builtin_memcpy(&v, s + (j + r + 1) * ww, 32);
+                    sum += v;
+                }
+                if (j - r >= 0) {
+                    __builtin_memcpy(&v, s + (j - r) * ww, 32);
+                    sum -= v;
+                }
+            }
+        }
     const int64_t n = x1 - x0;
     for (int pass = 0; pass < 3; pass++) {
         const uint32_t* s = in[pass] + x0;
