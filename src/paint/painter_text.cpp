@@ -464,10 +464,27 @@ __attribute__((target("avx2"))) void blend_rows_wide_avx2(Canvas& cv, uint32_t c
                                                           int64_t k0, int64_t k1) {
     const __m256i src = blend_source(color);
     const uint32_t alpha = canvas::color_a(color);
+    const __m256i back = _mm256_set1_epi32(int(cv.memo_back));
+    const int* const memo = reinterpret_cast<const int*>(cv.memo);  // words at the even ints
     for (int64_t r = r0; r < r1; r++) {
         const uint8_t* row = mask + r * w;
         uint8_t* line = base + r * cv.width * 4;
+        // A row wholly on the memo's backdrop (a shadow's rows away from the line before) takes
+        // its words from the full memo, eight gathered a step.
+        bool plain = cv.memo_full != 0;
+        for (int64_t col = k0; plain && col + 8 <= k1; col += 8) {
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + col * 4));
+            plain = _mm256_movemask_epi8(_mm256_cmpeq_epi32(d, back)) == -1;
+        }
         int64_t col = k0;
+        if (plain)
+            for (; col + 8 <= k1; col += 8) {
+                uint64_t v;
+                __builtin_memcpy(&v, row + col, 8);
+                if (!v) continue;
+                const __m256i i = _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(v))), 1);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + col * 4), _mm256_i32gather_epi32(memo, i, 4));
+            }
         for (; col + 8 <= k1; col += 8) {
             uint64_t v;
             __builtin_memcpy(&v, row + col, 8);
@@ -520,13 +537,6 @@ void copy_mask_inside(Painter& p, uint32_t color, const uint8_t* mask, int64_t X
     if (canvas::color_a(color) == 0) return;
     canvas::px_add_blend(touched);
     uint8_t* const base = cv.pixels + (Y * cv.width + X) * 4;
-#if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && k1 - k0 >= WIDE_MASK) {
-        blend_rows_wide_avx2(cv, color, mask, base, w, r0, r1, k0, k1);
-        return;
-    }
-#endif
     // A new colour starts the memo over the window's first pixel; so does a glyph after one that
     // mostly met another backdrop (text moved onto another background in the same colour).
     if (color != cv.memo_color || p.memo_stale) {
@@ -534,6 +544,15 @@ void copy_mask_inside(Painter& p, uint32_t color, const uint8_t* mask, int64_t X
         if (color != cv.memo_color || d != cv.memo_back) canvas::memo_seat(cv, color, d);
         p.memo_stale = 0;
     }
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && k1 - k0 >= WIDE_MASK) {
+        // A block this size is worth the whole memo.
+        if (!cv.memo_full) canvas::memo_complete(cv);
+        blend_rows_wide_avx2(cv, color, mask, base, w, r0, r1, k0, k1);
+        return;
+    }
+#endif
     uint64_t fast = 0, slow = 0;
     if (cv.memo_full) blend_rows<true>(cv, color, mask, base, w, r0, r1, k0, k1, fast, slow);
     else blend_rows<false>(cv, color, mask, base, w, r0, r1, k0, k1, fast, slow);
