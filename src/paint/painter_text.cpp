@@ -973,6 +973,32 @@ __attribute__((always_inline)) inline void box3_columns(uint32_t* src, uint32_t*
     // Strips of eight columns take all three passes while their rows are in the nearest cache,
     // the running sums in a register; the columns left over take the passes below.
     typedef uint32_t V8 __attribute__((vector_size(32)));
+    // Two strips side by side, so that their chains of additions overlap.
+    for (; x0 + 16 <= x1; x0 += 16)
+        for (int pass = 0; pass < 3; pass++) {
+            const uint32_t* s = in[pass] + x0;
+            uint32_t* o = out[pass] + x0;
+            V8 a = {}, b = {}, v, u;
+            for (int64_t j = 0; j <= r && j < h; j++) {
+                __builtin_memcpy(&v, s + j * ww, 32);
+                __builtin_memcpy(&u, s + j * ww + 8, 32);
+                a += v, b += u;
+            }
+            for (int64_t j = 0; j < h; j++) {
+                __builtin_memcpy(o + j * ww, &a, 32);
+                __builtin_memcpy(o + j * ww + 8, &b, 32);
+                if (j + r + 1 < h) {
+                    __builtin_memcpy(&v, s + (j + r + 1) * ww, 32);
+                    __builtin_memcpy(&u, s + (j + r + 1) * ww + 8, 32);
+                    a += v, b += u;
+                }
+                if (j - r >= 0) {
+                    __builtin_memcpy(&v, s + (j - r) * ww, 32);
+                    __builtin_memcpy(&u, s + (j - r) * ww + 8, 32);
+                    a -= v, b -= u;
+                }
+            }
+        }
     for (; x0 + 8 <= x1; x0 += 8)
         for (int pass = 0; pass < 3; pass++) {
             const uint32_t* s = in[pass] + x0;
