@@ -414,41 +414,43 @@ void count_mask(const uint8_t* m, int64_t n, uint64_t& touched, uint64_t& inked)
 // own case. With W the colour's alpha times the weight, a channel D becomes
 // D + floor((2 (S - D) W + 65025) / 130050): the product in one multiply-add of 16-bit halves
 // (W split into two halves below 2^15), the division, of a dividend made positive and below 2^26,
-// a multiply by 67636241 and a shift by 43 (exact there). Two pixels a vector.
+// a multiply by 67636241 and a shift by 43 (exact there).
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) inline void blend_eight_avx2(uint8_t* px, uint64_t m, __m256i src, uint32_t alpha) {
     const __m256i bias = _mm256_set1_epi32(65025 + 256 * 130050);
     const __m256i magic = _mm256_set1_epi64x(67636241);
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF), k256 = _mm256_set1_epi32(256);
+    const __m256i k256 = _mm256_set1_epi32(256), zero = _mm256_setzero_si256();
     const __m256i w = _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(m))),
                                          _mm256_set1_epi32(int(alpha)));
     const __m256i half = _mm256_srli_epi32(w, 1);
     const __m256i halves = _mm256_or_si256(half, _mm256_slli_epi32(_mm256_sub_epi32(w, half), 16));
-    const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
-    const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 16));
-    const __m128i dd[4] = {d0, _mm_unpackhi_epi64(d0, d0), d1, _mm_unpackhi_epi64(d1, d1)};
+    // The unpacks stay within 128-bit halves: the channels of pixels 0 1 | 4 5 and 2 3 | 6 7 as
+    // 16-bit values, then each differences' vector holds one pixel a half, its channels doubled.
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
+    const __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
+    const __m256i clo = _mm256_sub_epi16(src, dlo), chi = _mm256_sub_epi16(src, dhi);
+    const __m256i cc[4] = {_mm256_unpacklo_epi16(clo, clo), _mm256_unpackhi_epi16(clo, clo),
+                           _mm256_unpacklo_epi16(chi, chi), _mm256_unpackhi_epi16(chi, chi)};
     __m256i q[4];
     for (int k = 0; k < 4; k++) {
-        const __m256i wk = _mm256_permutevar8x32_epi32(
-            halves, _mm256_setr_epi32(2 * k, 2 * k, 2 * k, 2 * k, 2 * k + 1, 2 * k + 1, 2 * k + 1, 2 * k + 1));
-        const __m256i d = _mm256_cvtepu8_epi32(dd[k]);
-        const __m256i c = _mm256_sub_epi32(src, d);
-        const __m256i cc = _mm256_or_si256(_mm256_and_si256(c, low16), _mm256_slli_epi32(c, 16));
-        const __m256i x = _mm256_add_epi32(_mm256_slli_epi32(_mm256_madd_epi16(cc, wk), 1), bias);
+        // cc[k] holds pixels k and k + 4.
+        const __m256i wk = _mm256_permutevar8x32_epi32(halves, _mm256_setr_epi32(k, k, k, k, k + 4, k + 4, k + 4, k + 4));
+        const __m256i x = _mm256_add_epi32(_mm256_slli_epi32(_mm256_madd_epi16(cc[k], wk), 1), bias);
         const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(x, magic), 43);
         const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 32), magic), 43);
-        q[k] = _mm256_add_epi32(d, _mm256_sub_epi32(_mm256_or_si256(even, _mm256_slli_epi64(odd, 32)), k256));
+        q[k] = _mm256_sub_epi32(_mm256_or_si256(even, _mm256_slli_epi64(odd, 32)), k256);
     }
-    // The packs interleave the 128-bit halves: pixels 0 2 4 6 1 3 5 7 before the permute.
-    const __m256i b = _mm256_packus_epi16(_mm256_packus_epi32(q[0], q[1]), _mm256_packus_epi32(q[2], q[3]));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px),
-                        _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+    // The packs undo the unpacks: the changes come back in the backdrop's order.
+    const __m256i lo = _mm256_add_epi16(dlo, _mm256_packs_epi32(q[0], q[1]));
+    const __m256i hi = _mm256_add_epi16(dhi, _mm256_packs_epi32(q[2], q[3]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px), _mm256_packus_epi16(lo, hi));
 }
 
-// A colour's channels for blend_eight_avx2 (255 for alpha), twice.
+// A colour's channels for blend_eight_avx2 as 16-bit values (255 for alpha), four times.
 __attribute__((target("avx2"))) inline __m256i blend_source(uint32_t color) {
-    const int r = int(canvas::color_r(color)), g = int(canvas::color_g(color)), b = int(canvas::color_b(color));
-    return _mm256_setr_epi32(r, g, b, 255, r, g, b, 255);
+    const short r = short(canvas::color_r(color)), g = short(canvas::color_g(color)),
+                b = short(canvas::color_b(color));
+    return _mm256_setr_epi16(r, g, b, 255, r, g, b, 255, r, g, b, 255, r, g, b, 255);
 }
 
 // blend_eight_avx2 from a colour word: vectors do not cross into code built without AVX.
