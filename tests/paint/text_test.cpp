@@ -517,6 +517,44 @@ TEST(TextPaint, EightPixelBlendMatchesTheOnePixelBlend) {
         }
 }
 
+// A shadow's block copied whole (eight pixels a step, plain rows from the memo) gives the pixels
+// of the same block copied in narrow clipped columns (a pixel at a time), over a backdrop that is
+// plain in some rows and striped in others, with one shadow over another.
+TEST(TextPaint, WideShadowCopyMatchesNarrowCopies) {
+    Set s(file_bytes(AHEM));
+    const int64_t W = 256, H = 72;
+    for (double blur : {2.0, 4.0, 12.0}) {
+        PainterHolder wide(W, H), narrow(W, H);
+        for (Painter* p : {&*wide, &*narrow}) {
+            painter::painter_set_font(*p, s.get());
+            for (int64_t y = 36; y < H; y++)
+                for (int64_t x = 0; x < W; x++)
+                    canvas::store_px(p->canvas.pixels + (y * W + x) * 4,
+                                     (x / 3) % 2 ? 0xFF000000u | uint32_t(x * 0x010203) : 0x80FFFFFFu);
+        }
+        TextCmd first(U"XXXXXXXXXX", 8, 30, 20, 0x80203040);
+        TextCmd second(U"XX XX XXXX", 12, 44, 20, 0xC0A01020);
+        for (TextCmd* t : {&first, &second}) {
+            t->cmd->variant = display::VARIANT_TEXT_SHADOW;
+            t->cmd->aux1 = blur;
+            t->cmd->x = 2;
+            t->cmd->y = 1;
+            paint(*wide, t->cmd);
+            for (int64_t x0 = 0; x0 < W; x0 += 24) {
+                t->cmd->clip_x0 = double(x0);
+                t->cmd->clip_x1 = double(x0 + 24);
+                t->cmd->clip_y0 = 0;
+                t->cmd->clip_y1 = double(H);
+                paint(*narrow, t->cmd);
+            }
+            t->cmd->clip_x0 = t->cmd->clip_y0 = -display::CLIP_ABSENT;
+            t->cmd->clip_x1 = t->cmd->clip_y1 = display::CLIP_ABSENT;
+        }
+        EXPECT_NE(wide.px(60, 30), 0xFFFFFFFFu);
+        EXPECT_EQ(pixels(*wide), pixels(*narrow)) << "blur " << blur;
+    }
+}
+
 TEST(TextPaint, RotatedTextFollowsTheTransform) {
     Set s(file_bytes(AHEM));
     PainterHolder h(100, 100);
