@@ -60,8 +60,8 @@ bool painter_init_ras(Painter& p, int64_t width, int64_t height, int64_t rows) {
     p.ramp_len = 0;
     if (p.ramp_buf) lutc_forget(p.ramp_buf);  // a new buffer may land where an old one was
     p.color_buf = static_cast<uint8_t*>(zeroed(COLOR_BUF_BYTES));
+    // Empty (every entry 0) as handed out; its pages are touched only when text is drawn.
     p.text_memo = static_cast<TextMemo*>(zeroed(sizeof(TextMemo)));
-    if (p.text_memo) __builtin_memset(static_cast<void*>(p.text_memo), 0, sizeof(TextMemo));
     if (!p.cells_a || !p.cells_b || !p.cells_c || !p.line_buf || !p.glyph_buf || !p.ramp_buf || !p.color_buf)
         return false;
     // Without its memory the cache keeps ok 0 and text is drawn uncached.

@@ -5,6 +5,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "css/cascade_style.h"
 #include "foundation/math.h"
@@ -406,6 +409,100 @@ void count_mask(const uint8_t* m, int64_t n, uint64_t& touched, uint64_t& inked)
     }
 }
 
+// Eight pixels at px under eight mask bytes (m, first lowest), each blend_byte_word of its own
+// backdrop: weight 0 gives the backdrop back and 255 over_word's word, so no weight needs its
+// own case. With W the colour's alpha times the weight, a channel D becomes
+// D + floor((2 (S - D) W + 65025) / 130050): the product in one multiply-add of 16-bit halves
+// (W split into two halves below 2^15), the division, of a dividend made positive and below 2^26,
+// a multiply by 67636241 and a shift by 43 (exact there).
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline void blend_eight_avx2(uint8_t* px, uint64_t m, __m256i src, uint32_t alpha) {
+    const __m256i bias = _mm256_set1_epi32(65025 + 256 * 130050);
+    const __m256i magic = _mm256_set1_epi64x(67636241);
+    const __m256i k256 = _mm256_set1_epi32(256), zero = _mm256_setzero_si256();
+    const __m256i w = _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(m))),
+                                         _mm256_set1_epi32(int(alpha)));
+    const __m256i half = _mm256_srli_epi32(w, 1);
+    const __m256i halves = _mm256_or_si256(half, _mm256_slli_epi32(_mm256_sub_epi32(w, half), 16));
+    // The unpacks stay within 128-bit halves: the channels of pixels 0 1 | 4 5 and 2 3 | 6 7 as
+    // 16-bit values, then each differences' vector holds one pixel a half, its channels doubled.
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
+    const __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
+    const __m256i clo = _mm256_sub_epi16(src, dlo), chi = _mm256_sub_epi16(src, dhi);
+    const __m256i cc[4] = {_mm256_unpacklo_epi16(clo, clo), _mm256_unpackhi_epi16(clo, clo),
+                           _mm256_unpacklo_epi16(chi, chi), _mm256_unpackhi_epi16(chi, chi)};
+    __m256i q[4];
+    for (int k = 0; k < 4; k++) {
+        // cc[k] holds pixels k and k + 4.
+        const __m256i wk = _mm256_permutevar8x32_epi32(halves, _mm256_setr_epi32(k, k, k, k, k + 4, k + 4, k + 4, k + 4));
+        const __m256i x = _mm256_add_epi32(_mm256_slli_epi32(_mm256_madd_epi16(cc[k], wk), 1), bias);
+        const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(x, magic), 43);
+        const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 32), magic), 43);
+        q[k] = _mm256_sub_epi32(_mm256_or_si256(even, _mm256_slli_epi64(odd, 32)), k256);
+    }
+    // The packs undo the unpacks: the changes come back in the backdrop's order.
+    const __m256i lo = _mm256_add_epi16(dlo, _mm256_packs_epi32(q[0], q[1]));
+    const __m256i hi = _mm256_add_epi16(dhi, _mm256_packs_epi32(q[2], q[3]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px), _mm256_packus_epi16(lo, hi));
+}
+
+// A colour's channels for blend_eight_avx2 as 16-bit values (255 for alpha), four times.
+__attribute__((target("avx2"))) inline __m256i blend_source(uint32_t color) {
+    const short r = short(canvas::color_r(color)), g = short(canvas::color_g(color)),
+                b = short(canvas::color_b(color));
+    return _mm256_setr_epi16(r, g, b, 255, r, g, b, 255, r, g, b, 255, r, g, b, 255);
+}
+
+// blend_eight_avx2 from a colour word: vectors do not cross into code built without AVX.
+__attribute__((target("avx2"))) void blend_eight_color_avx2(uint8_t* px, uint64_t m, uint32_t color) {
+    blend_eight_avx2(px, m, blend_source(color), canvas::color_a(color));
+}
+
+// blend_rows for a wide mask (a shadow's block), eight pixels a step through blend_eight_avx2:
+// without the memo, whose test against the backdrop costs more than the blend where shadows
+// overlap.
+__attribute__((target("avx2"))) void blend_rows_wide_avx2(Canvas& cv, uint32_t color, const uint8_t* mask,
+                                                          uint8_t* base, int64_t w, int64_t r0, int64_t r1,
+                                                          int64_t k0, int64_t k1) {
+    const __m256i src = blend_source(color);
+    const uint32_t alpha = canvas::color_a(color);
+    const __m256i back = _mm256_set1_epi32(int(cv.memo_back));
+    const int* const memo = reinterpret_cast<const int*>(cv.memo);  // words at the even ints
+    for (int64_t r = r0; r < r1; r++) {
+        const uint8_t* row = mask + r * w;
+        uint8_t* line = base + r * cv.width * 4;
+        // A row wholly on the memo's backdrop (a shadow's rows away from the line before) takes
+        // its words from the full memo, eight gathered a step.
+        bool plain = cv.memo_full != 0;
+        for (int64_t col = k0; plain && col + 8 <= k1; col += 8) {
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + col * 4));
+            plain = _mm256_movemask_epi8(_mm256_cmpeq_epi32(d, back)) == -1;
+        }
+        int64_t col = k0;
+        if (plain)
+            for (; col + 8 <= k1; col += 8) {
+                uint64_t v;
+                __builtin_memcpy(&v, row + col, 8);
+                if (!v) continue;
+                const __m256i i = _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(v))), 1);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + col * 4), _mm256_i32gather_epi32(memo, i, 4));
+            }
+        for (; col + 8 <= k1; col += 8) {
+            uint64_t v;
+            __builtin_memcpy(&v, row + col, 8);
+            if (!v) continue;
+            blend_eight_avx2(line + col * 4, v, src, alpha);
+        }
+        for (; col < k1; col++)
+            if (row[col]) blend_one(cv, line + col * 4, color, row[col]);
+    }
+}
+#endif
+
+// Masks at least this wide (shadow blocks) are copied eight pixels a step; a glyph's pixels are
+// read back a word at a time, since its neighbour has just stored them word by word.
+constexpr int64_t WIDE_MASK = 64;
+
 // Entries met before the memo is filled whole: a colour drawn only a few glyphs long (a link, a
 // highlighted word) is not worth the 254 blends.
 constexpr uint32_t MEMO_COMPLETE_AT = 24;
@@ -449,6 +546,15 @@ void copy_mask_inside(Painter& p, uint32_t color, const uint8_t* mask, int64_t X
         if (color != cv.memo_color || d != cv.memo_back) canvas::memo_seat(cv, color, d);
         p.memo_stale = 0;
     }
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && k1 - k0 >= WIDE_MASK) {
+        // A block this size is worth the whole memo.
+        if (!cv.memo_full) canvas::memo_complete(cv);
+        blend_rows_wide_avx2(cv, color, mask, base, w, r0, r1, k0, k1);
+        return;
+    }
+#endif
     uint64_t fast = 0, slow = 0;
     if (cv.memo_full) blend_rows<true>(cv, color, mask, base, w, r0, r1, k0, k1, fast, slow);
     else blend_rows<false>(cv, color, mask, base, w, r0, r1, k0, k1, fast, slow);
@@ -826,12 +932,96 @@ __attribute__((always_inline)) inline void box_row(uint32_t* row, int64_t n, int
     for (j = 0; j < n; j++) row[j] = pre[j + 2 * r + 1] - pre[j];
 }
 
+// box_row for a small radius R, as sums of 2R + 1 neighbours: the sums are exact, so the values
+// are box_row's, without the prefix sums' chain from one cell to the next.
+template <int R>
+__attribute__((always_inline)) inline void box_row_small(uint32_t* __restrict row, int64_t n,
+                                                         uint32_t* __restrict pad) {
+    for (int64_t i = 0; i < R; i++) pad[i] = pad[n + R + i] = 0;
+    for (int64_t i = 0; i < n; i++) pad[R + i] = row[i];
+    for (int64_t i = 0; i < n; i++) {
+        uint32_t sum = pad[i];
+        for (int t = 1; t <= 2 * R; t++) sum += pad[i + t];
+        row[i] = sum;
+    }
+}
+
+// Three box passes of radius r along a row (`pre` holds n + 2r + 2 values).
+__attribute__((always_inline)) inline void box3_row(uint32_t* row, int64_t n, int64_t r, uint32_t* pre) {
+    switch (r) {
+        case 1:
+            for (int pass = 0; pass < 3; pass++) box_row_small<1>(row, n, pre);
+            return;
+        case 2:
+            for (int pass = 0; pass < 3; pass++) box_row_small<2>(row, n, pre);
+            return;
+        case 3:
+            for (int pass = 0; pass < 3; pass++) box_row_small<3>(row, n, pre);
+            return;
+        case 4:
+            for (int pass = 0; pass < 3; pass++) box_row_small<4>(row, n, pre);
+            return;
+        default:
+            for (int pass = 0; pass < 3; pass++) box_row(row, n, r, pre);
+    }
+}
+
 // Three vertical box passes of radius r over columns [x0, x1) of an h-row block of stride ww,
 // from src into mid and back, the result in mid; one running sum per column in `sum`.
 __attribute__((always_inline)) inline void box3_columns(uint32_t* src, uint32_t* mid, int64_t ww, int64_t h,
                                                         int64_t x0, int64_t x1, int64_t r, uint32_t* sum) {
     uint32_t* in[3] = {src, mid, src};
     uint32_t* out[3] = {mid, src, mid};
+    // Strips of eight columns take all three passes while their rows are in the nearest cache,
+    // the running sums in a register; the columns left over take the passes below.
+    typedef uint32_t V8 __attribute__((vector_size(32)));
+    // Two strips side by side, so that their chains of additions overlap.
+    for (; x0 + 16 <= x1; x0 += 16)
+        for (int pass = 0; pass < 3; pass++) {
+            const uint32_t* s = in[pass] + x0;
+            uint32_t* o = out[pass] + x0;
+            V8 a = {}, b = {}, v, u;
+            for (int64_t j = 0; j <= r && j < h; j++) {
+                __builtin_memcpy(&v, s + j * ww, 32);
+                __builtin_memcpy(&u, s + j * ww + 8, 32);
+                a += v, b += u;
+            }
+            for (int64_t j = 0; j < h; j++) {
+                __builtin_memcpy(o + j * ww, &a, 32);
+                __builtin_memcpy(o + j * ww + 8, &b, 32);
+                if (j + r + 1 < h) {
+                    __builtin_memcpy(&v, s + (j + r + 1) * ww, 32);
+                    __builtin_memcpy(&u, s + (j + r + 1) * ww + 8, 32);
+                    a += v, b += u;
+                }
+                if (j - r >= 0) {
+                    __builtin_memcpy(&v, s + (j - r) * ww, 32);
+                    __builtin_memcpy(&u, s + (j - r) * ww + 8, 32);
+                    a -= v, b -= u;
+                }
+            }
+        }
+    for (; x0 + 8 <= x1; x0 += 8)
+        for (int pass = 0; pass < 3; pass++) {
+            const uint32_t* s = in[pass] + x0;
+            uint32_t* o = out[pass] + x0;
+            V8 sum = {}, v;
+            for (int64_t j = 0; j <= r && j < h; j++) {
+                __builtin_memcpy(&v, s + j * ww, 32);
+                sum += v;
+            }
+            for (int64_t j = 0; j < h; j++) {
+                __builtin_memcpy(o + j * ww, &sum, 32);
+                if (j + r + 1 < h) {
+                    __builtin_memcpy(&v, s + (j + r + 1) * ww, 32);
+                    sum += v;
+                }
+                if (j - r >= 0) {
+                    __builtin_memcpy(&v, s + (j - r) * ww, 32);
+                    sum -= v;
+                }
+            }
+        }
     const int64_t n = x1 - x0;
     for (int pass = 0; pass < 3; pass++) {
         const uint32_t* s = in[pass] + x0;
@@ -865,6 +1055,29 @@ __attribute__((always_inline)) inline void box3_columns(uint32_t* src, uint32_t*
     }
 }
 
+// out[i] = min(255, out[i] + m[i]) for n bytes, sixteen and four a step.
+inline void add_saturating(uint8_t* out, const uint8_t* m, int64_t n) {
+    int64_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_adds_epu8(a, b));
+    }
+    for (; i + 4 <= n; i += 4) {
+        int32_t a, b;
+        __builtin_memcpy(&a, out + i, 4);
+        __builtin_memcpy(&b, m + i, 4);
+        const int32_t v = _mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b)));
+        __builtin_memcpy(out + i, &v, 4);
+    }
+#endif
+    for (; i < n; i++) {
+        const uint32_t v = uint32_t(out[i]) + m[i];
+        out[i] = uint8_t(v > 255 ? 255 : v);
+    }
+}
+
 // The blur of a text shadow's block: the rows with ink [ink_y0, ink_y1) of gat (bytes) along
 // columns [hx0, hx1) into acc, the column passes over rows [vy0, vy1) into mid, and the ow x oh
 // bytes from (ox, oy) into out. Rows of acc in [vy0, vy1) without ink are zeroed.
@@ -891,15 +1104,19 @@ __attribute__((always_inline)) inline void shadow_blur_body(const ShadowBlur& j)
         }
         const uint8_t* g = j.gat + y * ww + j.hx0;
         for (int64_t i = 0; i < hn; i++) row[i] = g[i];
-        for (int pass = 0; pass < 3; pass++) box_row(row, hn, j.r, j.pre);
+        box3_row(row, hn, j.r, j.pre);
         int32_t* v = reinterpret_cast<int32_t*>(row);
         for (int64_t i = 0; i < hn; i++) v[i] = int32_t(float(v[i]) * to12 + 0.5f);
     }
     box3_columns(j.acc + j.vy0 * ww, j.mid + j.vy0 * ww, ww, j.vy1 - j.vy0, j.hx0, j.hx1, j.r, j.pre);
-    for (int64_t y = 0; y < j.oh; y++) {
-        const int32_t* row = reinterpret_cast<const int32_t*>(j.mid + (j.oy + y) * ww + j.ox);
-        uint8_t* o = j.out + y * j.ow;
-        for (int64_t x = 0; x < j.ow; x++) o[x] = uint8_t(int32_t(float(row[x]) * to8 + 0.5f));
+    // The byte stores could alias the job's fields: they are read once, before the loop.
+    const uint32_t* const mid = j.mid;
+    uint8_t* const out = j.out;
+    const int64_t ox = j.ox, oy = j.oy, ow = j.ow, oh = j.oh;
+    for (int64_t y = 0; y < oh; y++) {
+        const int32_t* __restrict row = reinterpret_cast<const int32_t*>(mid + (oy + y) * ww + ox);
+        uint8_t* __restrict o = out + y * ow;
+        for (int64_t x = 0; x < ow; x++) o[x] = uint8_t(int32_t(float(row[x]) * to8 + 0.5f));
     }
 }
 
@@ -989,14 +1206,8 @@ bool paint_shadow_cached(Painter& p, const RunCtx& c, int64_t k, int64_t ex0, in
         const int64_t X = int64_t(fxd) + left - wx0, Y = fy + top - wy0;
         const int64_t r0 = imax(0, -Y), r1 = imin(mh, wh - Y), k0 = imax(0, -X), k1 = imin(mw, ww - X);
         if (r0 < r1 && k0 < k1) {
-            for (int64_t row = r0; row < r1; row++) {
-                const uint8_t* m = mask + row * mw;
-                uint8_t* out = gat + (Y + row) * ww + X;
-                for (int64_t col = k0; col < k1; col++) {
-                    const uint32_t v = uint32_t(out[col]) + m[col];
-                    out[col] = uint8_t(v > 255 ? 255 : v);
-                }
-            }
+            for (int64_t row = r0; row < r1; row++)
+                add_saturating(gat + (Y + row) * ww + X + k0, mask + row * mw + k0, k1 - k0);
             ink_x0 = imin(ink_x0, X + k0), ink_x1 = imax(ink_x1, X + k1);
             ink_y0 = imin(ink_y0, Y + r0), ink_y1 = imax(ink_y1, Y + r1);
         }
@@ -1063,6 +1274,19 @@ void mask_crop(uint8_t* mask, int32_t* left, int32_t* top, int64_t* mw, int64_t*
     *top += int32_t(y0);
     *mw = cw;
     *mh = y1 - y0;
+}
+
+void blend_eight(uint8_t* px, const uint8_t* mask, uint32_t color) {
+    uint64_t m;
+    __builtin_memcpy(&m, mask, 8);
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) {
+        blend_eight_color_avx2(px, m, color);
+        return;
+    }
+#endif
+    for (int k = 0; k < 8; k++)
+        canvas::store_px(px + 4 * k, canvas::blend_byte_word(canvas::load_px(px + 4 * k), color, mask[k]));
 }
 
 uint32_t chain_char(const Node* text, uint64_t index) {

@@ -41,6 +41,10 @@ struct TextWalk {
 // The same, answering where it stopped in `walk` when it gives up.
 [[nodiscard]] bool paint_text_cached_walk(Painter& p, const Cmd* cmd, TextWalk& walk);
 
+// Eight mask bytes over the eight pixels at px in one colour, each pixel as
+// canvas::blend_byte_word over its own backdrop, in the widest vectors the processor has.
+void blend_eight(uint8_t* px, const uint8_t* mask, uint32_t color);
+
 // The code point at an index of a Text node's data; 0 past its end or for a node without data.
 uint32_t chain_char(const Node* text, uint64_t index);
 // Cuts a w x h glyph mask in place down to the rows and columns with ink (one empty byte when

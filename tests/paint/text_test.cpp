@@ -491,6 +491,70 @@ TEST(TextPaint, BlurredShadowHasNoSeamsInSlices) {
     EXPECT_EQ(painter::box_size(4), 4);
 }
 
+// The eight-pixel blend of wide masks (shadow blocks over earlier shadows) gives each pixel the
+// word of the one-pixel integer blend, at the weights' ends and the colours' extremes alike.
+TEST(TextPaint, EightPixelBlendMatchesTheOnePixelBlend) {
+    const uint32_t colors[] = {0x80000000u, 0xFF204080u, 0xFFFFFFFFu, 0x01FF00FFu, 0x00123456u, 0xFE7F8081u};
+    uint64_t seed = 0x9E3779B97F4A7C15u;
+    auto next = [&] {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return seed;
+    };
+    for (uint32_t color : colors)
+        for (int round = 0; round < 4000; round++) {
+            uint8_t mask[8];
+            uint32_t px[8], want[8];
+            for (int k = 0; k < 8; k++) {
+                const uint64_t r = next();
+                mask[k] = round < 32 ? uint8_t(round * 8 + k) : uint8_t(r);
+                px[k] = round % 3 == 0 ? uint32_t(r >> 32) | 0xFF000000u : uint32_t(r >> 32);
+                if (round % 5 == 1) px[k] = k & 1 ? 0xFFFFFFFFu : 0;
+                want[k] = canvas::blend_byte_word(px[k], color, mask[k]);
+            }
+            painter::blend_eight(reinterpret_cast<uint8_t*>(px), mask, color);
+            for (int k = 0; k < 8; k++)
+                ASSERT_EQ(px[k], want[k]) << std::hex << "colour " << color << " weight " << int(mask[k]);
+        }
+}
+
+// A shadow's block copied whole (eight pixels a step, plain rows from the memo) gives the pixels
+// of the same block copied in narrow clipped columns (a pixel at a time), over a backdrop that is
+// plain in some rows and striped in others, with one shadow over another.
+TEST(TextPaint, WideShadowCopyMatchesNarrowCopies) {
+    Set s(file_bytes(AHEM));
+    const int64_t W = 256, H = 72;
+    for (double blur : {2.0, 4.0, 12.0}) {
+        PainterHolder wide(W, H), narrow(W, H);
+        for (Painter* p : {&*wide, &*narrow}) {
+            painter::painter_set_font(*p, s.get());
+            for (int64_t y = 36; y < H; y++)
+                for (int64_t x = 0; x < W; x++)
+                    canvas::store_px(p->canvas.pixels + (y * W + x) * 4,
+                                     (x / 3) % 2 ? 0xFF000000u | uint32_t(x * 0x010203) : 0x80FFFFFFu);
+        }
+        TextCmd first(U"XXXXXXXXXX", 8, 30, 20, 0x80203040);
+        TextCmd second(U"XX XX XXXX", 12, 44, 20, 0xC0A01020);
+        for (TextCmd* t : {&first, &second}) {
+            t->cmd->variant = display::VARIANT_TEXT_SHADOW;
+            t->cmd->aux1 = blur;
+            t->cmd->x = 2;
+            t->cmd->y = 1;
+            paint(*wide, t->cmd);
+            for (int64_t x0 = 0; x0 < W; x0 += 24) {
+                t->cmd->clip_x0 = double(x0);
+                t->cmd->clip_x1 = double(x0 + 24);
+                t->cmd->clip_y0 = 0;
+                t->cmd->clip_y1 = double(H);
+                paint(*narrow, t->cmd);
+            }
+            t->cmd->clip_x0 = t->cmd->clip_y0 = -display::CLIP_ABSENT;
+            t->cmd->clip_x1 = t->cmd->clip_y1 = display::CLIP_ABSENT;
+        }
+        EXPECT_NE(wide.px(60, 30), 0xFFFFFFFFu);
+        EXPECT_EQ(pixels(*wide), pixels(*narrow)) << "blur " << blur;
+    }
+}
+
 TEST(TextPaint, RotatedTextFollowsTheTransform) {
     Set s(file_bytes(AHEM));
     PainterHolder h(100, 100);
