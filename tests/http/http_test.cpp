@@ -640,17 +640,35 @@ TEST_F(HttpNet, PrefetchHonoursSchemeShieldAndPageStore) {
     EXPECT_EQ(http::c071_vorrat_hole(B(k), k.size(), body), 0u);
 }
 
+// Ends a server the test started on every way out of the test, a failed assertion among them: a
+// server left running keeps the test's output open and holds the test runner.
+struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 // A cut connection over TLS: an answer is whole only when its framing is complete or, for one
 // that runs to the close, when the closure alert came (RFC 9112 §9.8); TLS 1.3 and 1.2 agree.
 TEST_F(HttpNet, TlsAnswersCutWithoutClosureAlert) {
     if (!g_have_tls) GTEST_SKIP() << "needs openssl for the test certificates";
     const char* py = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
     int fd = -1;
-    pid_t srv = spawn({py, "tests/http/tls_cut.py", g_dir + "/srv.pem", g_dir + "/srv.key"}, &fd);
+    Reaper srv{spawn({py, "tests/http/tls_cut.py", g_dir + "/srv.pem", g_dir + "/srv.key"}, &fd)};
+    // The server's first line names both ports; a busy machine may hand it over in pieces.
     pollfd pf{fd, POLLIN, 0};
-    char line[64] = {};
+    std::string line;
+    char piece[64];
+    ssize_t got = 0;
+    while (line.find('\n') == std::string::npos && poll(&pf, 1, 30000) == 1 &&
+           (got = read(fd, piece, sizeof piece)) > 0)
+        line.append(piece, size_t(got));
     int p13 = 0, p12 = 0;
-    if (poll(&pf, 1, 10000) == 1 && read(fd, line, sizeof line - 1) > 0) sscanf(line, "%d %d", &p13, &p12);
+    sscanf(line.c_str(), "%d %d", &p13, &p12);
     ASSERT_GT(p13, 0);
     ASSERT_GT(p12, 0);
     HttpTlsState t;
@@ -684,8 +702,6 @@ TEST_F(HttpNet, TlsAnswersCutWithoutClosureAlert) {
     httptls::state_free(t);
     http::client_free(c);
     http::client_new(c);
-    kill(srv, SIGTERM);
-    waitpid(srv, nullptr, 0);
     if (fd >= 0) close(fd);
 }
 
@@ -709,7 +725,7 @@ TEST_F(HttpNet, HttpsReachesTls12OnlyServersOnOneConnection) {
             if (at != std::string::npos) a.replace(at, 6, std::to_string(port));
         }
         int out = -1;  // kept open: the servers write to it
-        pid_t srv = spawn(argv, &out);
+        Reaper srv{spawn(argv, &out)};
         ASSERT_TRUE(port_up(port)) << argv[0];
         HttpTlsState t;
         httptls::state_new(t);
@@ -722,8 +738,6 @@ TEST_F(HttpNet, HttpsReachesTls12OnlyServersOnOneConnection) {
         EXPECT_EQ(c.sockets, sockets + 1) << argv[0] << ": no second connection";
         http::drop_conn(c);
         httptls::state_free(t);
-        kill(srv, SIGTERM);
-        waitpid(srv, nullptr, 0);
         if (out >= 0) close(out);
     }
     http::client_free(c);
