@@ -18,6 +18,7 @@ using val::Prop;
 using val::Value;
 
 constexpr uint64_t TICK_MASK = 15;
+constexpr uint64_t SEP_RUN = 4096;  // separators join appends between budget steps
 constexpr double MAX_ARRAY_LEN = 4294967295.0;
 constexpr uint64_t MAX_SAFE = 9007199254740991ull;
 
@@ -141,6 +142,13 @@ bool tail_empty(Realm* realm, Value v) {
         }
     }
     return true;
+}
+
+// True when every index of array v reads its stored element, a hole or a slot past the vector
+// reading undefined: no own property at all, nothing indexable on the prototypes.
+bool direct_reads(Realm* realm, Value v) {
+    JsObj* o = val::as_obj(v);
+    return o != nullptr && o->cls == val::CLS_ARRAY && val::obj_key_count(o) == 0 && tail_empty(realm, v);
 }
 
 // An array whose elements are exactly its stored vector and that nothing can observe being
@@ -634,15 +642,40 @@ Result<uint64_t> array_join(Realm* realm, Value o, uint64_t len, Value sep_arg) 
             gc::set(out.value, &out.value->units, room.value);
         }
     }
+    // While the array keeps only data elements in its vector and nothing on its prototypes can
+    // answer an index, elements are read straight from the vector (a hole reads undefined). Only an
+    // object element's conversion runs script, which may change that: it is checked again after one.
+    bool direct = direct_reads(realm, o);
     bool checked = false;
     for (uint64_t k = 0; k < len; k++) {
         if (!tick(realm, k)) return quit(realm, STATUS_OK);
-        if (rest_absent(realm, o, k, &checked)) {
-            // Only separators remain.
-            for (uint64_t j = k == 0 ? 1 : k; j < len && sep->len != 0; j++) {
-                if (!tick(realm, j)) return quit(realm, STATUS_OK);
+        if (direct && k < val::elems_len(a)) {
+            if (k > 0) {
                 uint32_t st = append_capped(realm, out.value, sep);
                 if (bad(realm, st)) return quit(realm, st);
+            }
+            Value v = gc::vec_get(a->elems, k);
+            if (val::is_gap(v) || val::is_nullish(v)) continue;
+            JsStr* e = val::as_str(v);
+            if (e == nullptr) {
+                Result<uint64_t> s = interp::to_string(realm, v);
+                if (bad(realm, s.status)) return quit(realm, s.status);
+                if (val::is_object(v)) direct = direct_reads(realm, o);
+                e = val::as_str(s.value);
+            }
+            uint32_t st = append_capped(realm, out.value, e);
+            if (bad(realm, st)) return quit(realm, st);
+            continue;
+        }
+        if (rest_absent(realm, o, k, &checked)) {
+            // Only separators remain: appended in runs, one budget step per run.
+            for (uint64_t j = k == 0 ? 1 : k; j < len && sep->len != 0;) {
+                if (!tick(realm, 0)) return quit(realm, STATUS_OK);
+                uint64_t run = len - j < SEP_RUN ? len - j : SEP_RUN;
+                if (run * sep->len > val::STR_MAX_LEN - out.value->len) return too_long_string(realm);
+                uint32_t st = val::str_append_times(out.value, val::as_value(sep), run);
+                if (bad(realm, st)) return quit(realm, st);
+                j += run;
             }
             break;
         }
