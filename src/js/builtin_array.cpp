@@ -941,6 +941,25 @@ uint64_t key_prefix(Value key) {
     return p;
 }
 
+// When no key has a unit above 510 among its first seven, seven units fit, each in 9 bits: keys
+// such as the texts of numbers below 10^7 then differ in their prefixes alone.
+constexpr uint64_t NARROW_UNITS = 7;
+constexpr uint32_t NARROW_MAX = 510;
+
+bool narrow_key(Value key) {
+    const uint64_t n = val::str_len(key) < NARROW_UNITS ? val::str_len(key) : NARROW_UNITS;
+    for (uint64_t i = 0; i < n; i++)
+        if (val::str_at(key, i) > NARROW_MAX) return false;
+    return true;
+}
+
+uint64_t narrow_prefix(Value key) {
+    uint64_t p = 0;
+    for (uint64_t i = 0; i < NARROW_UNITS; i++)
+        p = (p << 9) | (i < val::str_len(key) ? val::str_at(key, i) + 1u : 0u);
+    return p;
+}
+
 // A copy of v, or null after a failed allocation (status in *st).
 gc::GcVec* vec_copy(gc::GcVec* v, uint64_t kind, uint32_t* st) {
     Result<gc::GcVec*> c = gc::vec_new(kind);
@@ -963,7 +982,12 @@ uint32_t merge_sort(Realm* realm, gc::GcVec* keys, gc::GcVec* vals, uint64_t cmp
         if (!p.ok()) return p.status;
         pre = p.value;
         st = gc::vec_reserve(pre, n);
-        for (uint64_t i = 0; st == STATUS_OK && i < n; i++) st = gc::vec_push(pre, key_prefix(gc::vec_get(keys, i)));
+        bool narrow = true;
+        for (uint64_t i = 0; narrow && i < n; i++) narrow = narrow_key(gc::vec_get(keys, i));
+        for (uint64_t i = 0; st == STATUS_OK && i < n; i++) {
+            const Value key = gc::vec_get(keys, i);
+            st = gc::vec_push(pre, narrow ? narrow_prefix(key) : key_prefix(key));
+        }
         if (st != STATUS_OK) return st;
     }
     gc::GcVec* sk = vec_copy(keys, gc::VEC_REFS, &st);

@@ -162,6 +162,11 @@ TEST_F(ArrayBuiltins, SortIsStableAndPutsUndefinedLastAndHolesAway) {
          "print(keep.length, keep[0][0], keep[0][1], keep[1][0], keep[1][1]);",
          "3 3 1 1 2\n"},
         {"print(['\\uFF61', '\\uD83D\\uDE00'].sort()[0] === '\\uD83D\\uDE00');", "true\n"},
+        // Keys packed seven units wide must order as whole strings do: ties past the seventh
+        // unit, prefixes of each other, and one unit too large for the narrow packing.
+        {"print(['abcdefgh', 'abcdefg', 'abcdefgi', 'abcdefgh', '', 'a', 100, 10, 9, '\\u01fez', '\\u01ff'].sort().join('|'));\n"
+         "print(['b\\u0300', 'b\\u01fe', 'b\\u01ff', 'b', '\\u0200', 'a'].sort().join('|'));",
+         "|10|100|9|a|abcdefg|abcdefgh|abcdefgh|abcdefgi|\u01fez|\u01ff\nb|b\u01fe|b\u01ff|b\u0300|\u0200|a\n"},
         {"var o = {length: 3, 0: 'c', 2: 'a'}; Array.prototype.sort.call(o); print(o[0], o[1], 2 in o, o.length);",
          "a c false 3\n"},
         {"var got; [1, 2].sort(function (x, y) { 'use strict'; got = [this, arguments.length, x, y]; return 0; });\n"
