@@ -166,7 +166,7 @@ TEST_F(ArrayBuiltins, SortIsStableAndPutsUndefinedLastAndHolesAway) {
         // unit, prefixes of each other, and one unit too large for the narrow packing.
         {"print(['abcdefgh', 'abcdefg', 'abcdefgi', 'abcdefgh', '', 'a', 100, 10, 9, '\\u01fez', '\\u01ff'].sort().join('|'));\n"
          "print(['b\\u0300', 'b\\u01fe', 'b\\u01ff', 'b', '\\u0200', 'a'].sort().join('|'));",
-         "|10|100|9|a|abcdefg|abcdefgh|abcdefgh|abcdefgi|\u01fez|\u01ff\nb|b\u01fe|b\u01ff|b\u0300|\u0200|a\n"},
+         "|10|100|9|a|abcdefg|abcdefgh|abcdefgh|abcdefgi|\u01fez|\u01ff\na|b|b\u01fe|b\u01ff|b\u0300|\u0200\n"},
         {"var o = {length: 3, 0: 'c', 2: 'a'}; Array.prototype.sort.call(o); print(o[0], o[1], 2 in o, o.length);",
          "a c false 3\n"},
         {"var got; [1, 2].sort(function (x, y) { 'use strict'; got = [this, arguments.length, x, y]; return 0; });\n"
