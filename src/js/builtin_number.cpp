@@ -30,6 +30,7 @@ constexpr double TINY_FOR_FIXED = 1e-102;
 constexpr uint64_t RADIX_FRACTION_DIGITS = 20;
 // Integer digits of a double in radix 2 at most (2^1024 has 1025).
 constexpr uint64_t RADIX_INT_DIGITS = 1100;
+constexpr double TWO_POW_53 = 9007199254740992.0;
 constexpr uint32_t KEY_PROTOTYPE = 59;
 
 Result<uint64_t> undef(Realm* realm, uint32_t status) { return {status, val::realm_undefined(realm)}; }
@@ -123,6 +124,11 @@ Result<uint64_t> radix_string(Realm* realm, double x, uint32_t radix) {
     uint64_t n = 0;
     const double r = double(radix);
     if (i == 0) digits[n++] = 0;
+    // Below 2^53 the integer part is exact in 64 bits, and its digits are the same as below.
+    if (i < TWO_POW_53) {
+        for (uint64_t v = uint64_t(i); v > 0; v /= radix) digits[n++] = uint8_t(v % radix);
+        i = 0;
+    }
     while (i >= 1 && n < RADIX_INT_DIGITS) {
         digits[n++] = uint8_t(math::trunc(math::fmod(i, r)));
         i = floor_of(i / r);
