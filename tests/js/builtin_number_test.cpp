@@ -85,6 +85,11 @@ TEST_F(NumberTest, ToStringWithARadix) {
         {0.1, 2, "0.00011001100110011001"},
         {0.1, 3, "0.00220022002200220022"},
         {two100, 2, "1" + std::string(100, '0')},
+        // Either side of 2^53, where integer parts stop being worked in 64 bits.
+        {9007199254740991.0, 16, "1fffffffffffff"},
+        {9007199254740991.0, 36, "2gosa7pa2gv"},
+        {9007199254740992.0, 2, "1" + std::string(53, '0')},
+        {-1234567.5, 7, "-13331215.33333333333333333333"},
         {1e21, 10, "1e+21"},
         {42, 10.9, "42"},
         {5, 1, "throws RangeError toString radix out of range"},
