@@ -18,6 +18,7 @@ using val::Prop;
 using val::Value;
 
 constexpr uint64_t TICK_MASK = 15;
+constexpr uint64_t SEP_RUN = 4096;  // separators join appends between budget steps
 constexpr double MAX_ARRAY_LEN = 4294967295.0;
 constexpr uint64_t MAX_SAFE = 9007199254740991ull;
 
@@ -141,6 +142,13 @@ bool tail_empty(Realm* realm, Value v) {
         }
     }
     return true;
+}
+
+// True when every index of array v reads its stored element, a hole or a slot past the vector
+// reading undefined: no own property at all, nothing indexable on the prototypes.
+bool direct_reads(Realm* realm, Value v) {
+    JsObj* o = val::as_obj(v);
+    return o != nullptr && o->cls == val::CLS_ARRAY && val::obj_key_count(o) == 0 && tail_empty(realm, v);
 }
 
 // An array whose elements are exactly its stored vector and that nothing can observe being
@@ -634,15 +642,40 @@ Result<uint64_t> array_join(Realm* realm, Value o, uint64_t len, Value sep_arg) 
             gc::set(out.value, &out.value->units, room.value);
         }
     }
+    // While the array keeps only data elements in its vector and nothing on its prototypes can
+    // answer an index, elements are read straight from the vector (a hole reads undefined). Only an
+    // object element's conversion runs script, which may change that: it is checked again after one.
+    bool direct = direct_reads(realm, o);
     bool checked = false;
     for (uint64_t k = 0; k < len; k++) {
         if (!tick(realm, k)) return quit(realm, STATUS_OK);
-        if (rest_absent(realm, o, k, &checked)) {
-            // Only separators remain.
-            for (uint64_t j = k == 0 ? 1 : k; j < len && sep->len != 0; j++) {
-                if (!tick(realm, j)) return quit(realm, STATUS_OK);
+        if (direct && k < val::elems_len(a)) {
+            if (k > 0) {
                 uint32_t st = append_capped(realm, out.value, sep);
                 if (bad(realm, st)) return quit(realm, st);
+            }
+            Value v = gc::vec_get(a->elems, k);
+            if (val::is_gap(v) || val::is_nullish(v)) continue;
+            JsStr* e = val::as_str(v);
+            if (e == nullptr) {
+                Result<uint64_t> s = interp::to_string(realm, v);
+                if (bad(realm, s.status)) return quit(realm, s.status);
+                if (val::is_object(v)) direct = direct_reads(realm, o);
+                e = val::as_str(s.value);
+            }
+            uint32_t st = append_capped(realm, out.value, e);
+            if (bad(realm, st)) return quit(realm, st);
+            continue;
+        }
+        if (rest_absent(realm, o, k, &checked)) {
+            // Only separators remain: appended in runs, one budget step per run.
+            for (uint64_t j = k == 0 ? 1 : k; j < len && sep->len != 0;) {
+                if (!tick(realm, 0)) return quit(realm, STATUS_OK);
+                uint64_t run = len - j < SEP_RUN ? len - j : SEP_RUN;
+                if (run * sep->len > val::STR_MAX_LEN - out.value->len) return too_long_string(realm);
+                uint32_t st = val::str_append_times(out.value, val::as_value(sep), run);
+                if (bad(realm, st)) return quit(realm, st);
+                j += run;
             }
             break;
         }
@@ -908,6 +941,25 @@ uint64_t key_prefix(Value key) {
     return p;
 }
 
+// When no key has a unit above 510 among its first seven, seven units fit, each in 9 bits: keys
+// such as the texts of numbers below 10^7 then differ in their prefixes alone.
+constexpr uint64_t NARROW_UNITS = 7;
+constexpr uint32_t NARROW_MAX = 510;
+
+bool narrow_key(Value key) {
+    const uint64_t n = val::str_len(key) < NARROW_UNITS ? val::str_len(key) : NARROW_UNITS;
+    for (uint64_t i = 0; i < n; i++)
+        if (val::str_at(key, i) > NARROW_MAX) return false;
+    return true;
+}
+
+uint64_t narrow_prefix(Value key) {
+    uint64_t p = 0;
+    for (uint64_t i = 0; i < NARROW_UNITS; i++)
+        p = (p << 9) | (i < val::str_len(key) ? val::str_at(key, i) + 1u : 0u);
+    return p;
+}
+
 // A copy of v, or null after a failed allocation (status in *st).
 gc::GcVec* vec_copy(gc::GcVec* v, uint64_t kind, uint32_t* st) {
     Result<gc::GcVec*> c = gc::vec_new(kind);
@@ -930,7 +982,12 @@ uint32_t merge_sort(Realm* realm, gc::GcVec* keys, gc::GcVec* vals, uint64_t cmp
         if (!p.ok()) return p.status;
         pre = p.value;
         st = gc::vec_reserve(pre, n);
-        for (uint64_t i = 0; st == STATUS_OK && i < n; i++) st = gc::vec_push(pre, key_prefix(gc::vec_get(keys, i)));
+        bool narrow = true;
+        for (uint64_t i = 0; narrow && i < n; i++) narrow = narrow_key(gc::vec_get(keys, i));
+        for (uint64_t i = 0; st == STATUS_OK && i < n; i++) {
+            const Value key = gc::vec_get(keys, i);
+            st = gc::vec_push(pre, narrow ? narrow_prefix(key) : key_prefix(key));
+        }
         if (st != STATUS_OK) return st;
     }
     gc::GcVec* sk = vec_copy(keys, gc::VEC_REFS, &st);

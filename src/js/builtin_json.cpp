@@ -17,6 +17,7 @@ constexpr uint64_t ID_STRINGIFY = 220;
 constexpr uint64_t JSON_DEPTH_MAX = 512;
 constexpr uint64_t GAP_MAX = 10;
 constexpr uint64_t VALUES_PER_STEP = 4096;
+constexpr uint64_t JSON_NAME_CACHE = 64;  // a power of two
 // Number texts up to this length are read from a buffer on the native stack.
 constexpr uint64_t NUM_BUF = 64;
 constexpr uint64_t INT_FAST_DIGITS = 15;
@@ -80,10 +81,19 @@ struct JsonW {
 
 // ECMA-262 QuoteJSONString: paired surrogates pass unchanged, lone ones are escaped.
 [[nodiscard]] uint32_t json_quote(CpBuf& out, uint64_t s) {
-    uint32_t st = out_unit(out, '"');
     const uint64_t n = val::str_len(s);
+    // Room for the text unescaped up front, when it stays within the limit: the units that need
+    // no escape, nearly all of them, are then stored without a check each.
+    if (n + 2 <= val::STR_MAX_LEN - out.len && out.len + n + 2 > out.cap) mem::cp_grow(out, out.len + n + 2);
+    uint32_t st = out_unit(out, '"');
+    const uint64_t* in = val::str_base(val::as_str(s));
     for (uint64_t i = 0; i < n && st == STATUS_OK; i++) {
-        uint32_t u = val::str_at(s, i);
+        uint32_t u = uint32_t(in[i]);
+        if (u >= 0x20 && u != '"' && u != '\\' && (u < 0xD800 || u > 0xDFFF)) {
+            if (out.len < out.cap && out.len < val::STR_MAX_LEN) out.ptr[out.len++] = u;
+            else st = out_unit(out, u);
+            continue;
+        }
         switch (u) {
             case '"': st = json_push_ascii(out, "\\\"", 2); continue;
             case '\\': st = json_push_ascii(out, "\\\\", 2); continue;
@@ -449,6 +459,9 @@ struct JsonR {
     uint64_t pos;
     uint64_t depth;
     uint64_t count;  // values read, for the budget step
+    // Member names met lately, by the low bits of their hash: the same names recur in every
+    // record of a document, and a hit costs neither a string nor an intern lookup.
+    val::Key names[JSON_NAME_CACHE];
 };
 
 Result<uint64_t> json_syntax(Realm* realm) {
@@ -634,6 +647,35 @@ Result<uint64_t> json_array_read(JsonR& r) {
     }
 }
 
+// The key of the member name starting at the quote at r.pos, read past its closing quote.
+Result<val::Key> json_name(JsonR& r) {
+    Realm* realm = r.realm;
+    const uint64_t* t = val::str_base(val::as_str(r.text));
+    const uint64_t start = r.pos + 1;
+    uint64_t end = start;
+    uint64_t h = val::STR_HASH_BASIS;
+    while (end < r.len && t[end] != '"' && t[end] != '\\' && t[end] >= 0x20) h = (h ^ t[end++]) * val::STR_HASH_PRIME;
+    const bool plain = end < r.len && t[end] == '"';
+    val::Key* slot = &r.names[h & (JSON_NAME_CACHE - 1)];
+    if (plain && *slot != 0) {
+        const JsStr* known = val::intern_str(realm, val::key_id(*slot));
+        if (known->len == end - start) {
+            const uint64_t* u = val::str_base(known);
+            uint64_t i = 0;
+            while (i < known->len && u[i] == t[start + i]) i++;
+            if (i == known->len) {
+                r.pos = end + 1;
+                return {STATUS_OK, *slot};
+            }
+        }
+    }
+    Result<uint64_t> name = json_string(r);
+    if (!name.ok() || thrown(realm)) return {name.status, 0};
+    Result<val::Key> k = val::key_for_str(realm, val::as_str(name.value));
+    if (k.ok() && plain && !val::key_is_symbol(k.value)) *slot = k.value;
+    return k;
+}
+
 Result<uint64_t> json_object_read(JsonR& r) {
     Realm* realm = r.realm;
     Result<JsObj*> o = val::obj_new(realm);
@@ -647,15 +689,13 @@ Result<uint64_t> json_object_read(JsonR& r) {
     for (;;) {
         json_skip_ws(r);
         if (unit_at(r, r.pos) != '"') return json_syntax(realm);
-        Result<uint64_t> name = json_string(r);
-        if (!name.ok() || thrown(realm)) return undef(realm, name.status);
+        Result<val::Key> k = json_name(r);
+        if (!k.ok() || thrown(realm)) return undef(realm, k.status);
         json_skip_ws(r);
         if (unit_at(r, r.pos) != ':') return json_syntax(realm);
         r.pos++;
         Result<uint64_t> v = json_read(r);
         if (!v.ok() || thrown(realm)) return undef(realm, v.status);
-        Result<val::Key> k = val::key_for_str(realm, val::as_str(name.value));
-        if (!k.ok()) return undef(realm, k.status);
         uint32_t st = interp::define_value(realm, o.value, k.value, v.value,
                                            val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
         if (st != STATUS_OK) return undef(realm, st);

@@ -30,6 +30,7 @@ constexpr double TINY_FOR_FIXED = 1e-102;
 constexpr uint64_t RADIX_FRACTION_DIGITS = 20;
 // Integer digits of a double in radix 2 at most (2^1024 has 1025).
 constexpr uint64_t RADIX_INT_DIGITS = 1100;
+constexpr double TWO_POW_53 = 9007199254740992.0;
 constexpr uint32_t KEY_PROTOTYPE = 59;
 
 Result<uint64_t> undef(Realm* realm, uint32_t status) { return {status, val::realm_undefined(realm)}; }
@@ -123,6 +124,11 @@ Result<uint64_t> radix_string(Realm* realm, double x, uint32_t radix) {
     uint64_t n = 0;
     const double r = double(radix);
     if (i == 0) digits[n++] = 0;
+    // Below 2^53 the integer part is exact in 64 bits, and its digits are the same as below.
+    if (i < TWO_POW_53) {
+        for (uint64_t v = uint64_t(i); v > 0; v /= radix) digits[n++] = uint8_t(v % radix);
+        i = 0;
+    }
     while (i >= 1 && n < RADIX_INT_DIGITS) {
         digits[n++] = uint8_t(math::trunc(math::fmod(i, r)));
         i = floor_of(i / r);
@@ -144,33 +150,13 @@ Result<uint64_t> radix_string(Realm* realm, double x, uint32_t radix) {
 
 namespace {
 
-// digits = digits * factor, most significant first; the carry out becomes new first digits.
-// Answers how many were added. factor * 9 + carry stays below 2^63 for the factors used.
-uint64_t exact_scale(ExactDecimal& d, uint64_t factor) {
-    uint64_t carry = 0;
-    for (uint64_t i = d.count; i > 0; i--) {
-        uint64_t v = uint64_t(d.digits[i - 1]) * factor + carry;
-        d.digits[i - 1] = uint8_t(v % 10);
-        carry = v / 10;
-    }
-    uint8_t lead[24];
-    uint64_t n = 0;
-    while (carry > 0 && n < 24) {
-        lead[n++] = uint8_t(carry % 10);
-        carry /= 10;
-    }
-    if (n == 0) return 0;
-    if (d.count + n > EXACT_DIGITS) n = EXACT_DIGITS - d.count;
-    std::memmove(d.digits + n, d.digits, d.count);
-    for (uint64_t i = 0; i < n; i++) d.digits[i] = lead[n - 1 - i];
-    d.count += n;
-    return n;
-}
-
-// Chunks of the scaling: 2^56 and 5^24 keep every digit product within 64 bits.
-constexpr int64_t TWO_CHUNK = 56;
-constexpr int64_t FIVE_CHUNK = 24;
-constexpr uint64_t FIVE_POW_CHUNK = 59604644775390625ull;  // 5^24
+// The limbs of the exact expansion: 10^9 each; a limb times 2^31 or 5^13 plus a carry stays
+// within 64 bits.
+constexpr uint64_t LIMB_BASE = 1000000000;
+constexpr uint64_t LIMB_MAX = 96;
+constexpr int64_t LIMB_TWO_CHUNK = 31;
+constexpr int64_t LIMB_FIVE_CHUNK = 13;
+constexpr uint64_t LIMB_FIVE_POW = 1220703125;  // 5^13
 
 }  // namespace
 
@@ -189,32 +175,46 @@ uint32_t exakt_von(double x, ExactDecimal& d) {
         d.point = 1;
         return 1;
     }
-    uint8_t rev[24];
-    uint64_t n = 0;
-    while (m > 0 && n < 24) {
-        rev[n++] = uint8_t(m % 10);
-        m /= 10;
+    // m x 2^e as the integer m x 2^e (e > 0) or m x 5^-e with the point -e places from the
+    // right, worked in base 10^9 limbs (least significant first): at most 767 digits.
+    uint32_t limb[LIMB_MAX];
+    uint64_t nl = 0;
+    while (m > 0) {
+        limb[nl++] = uint32_t(m % LIMB_BASE);
+        m /= LIMB_BASE;
     }
-    for (uint64_t i = 0; i < n; i++) d.digits[i] = rev[n - 1 - i];
-    d.count = n;
-    d.point = int64_t(n);
-    // m x 2^e: doublings for e > 0; for e < 0 each halving is a product by 5 and a shift of the
-    // point by one place.
-    for (int64_t left = e; left > 0; left -= TWO_CHUNK) {
-        int64_t k = left < TWO_CHUNK ? left : TWO_CHUNK;
-        exact_scale(d, uint64_t(1) << k);
-        d.point = int64_t(d.count);
-    }
-    for (int64_t left = -e; left > 0; left -= FIVE_CHUNK) {
-        int64_t k = left < FIVE_CHUNK ? left : FIVE_CHUNK;
-        uint64_t f = FIVE_POW_CHUNK;
-        if (k < FIVE_CHUNK) {
-            f = 1;
-            for (int64_t i = 0; i < k; i++) f *= 5;
+    auto scale = [&](uint64_t f) {
+        uint64_t carry = 0;
+        for (uint64_t i = 0; i < nl; i++) {
+            uint64_t v = uint64_t(limb[i]) * f + carry;
+            limb[i] = uint32_t(v % LIMB_BASE);
+            carry = v / LIMB_BASE;
         }
-        d.point += int64_t(exact_scale(d, f));
-        d.point -= k;
+        while (carry > 0 && nl < LIMB_MAX) {
+            limb[nl++] = uint32_t(carry % LIMB_BASE);
+            carry /= LIMB_BASE;
+        }
+    };
+    for (int64_t left = e; left > 0; left -= LIMB_TWO_CHUNK)
+        scale(uint64_t(1) << (left < LIMB_TWO_CHUNK ? left : LIMB_TWO_CHUNK));
+    for (int64_t left = -e; left > 0; left -= LIMB_FIVE_CHUNK) {
+        uint64_t f = LIMB_FIVE_POW;
+        if (left < LIMB_FIVE_CHUNK) {
+            f = 1;
+            for (int64_t i = 0; i < left; i++) f *= 5;
+        }
+        scale(f);
     }
+    uint64_t n = 0;
+    for (uint32_t top = limb[nl - 1]; top > 0; top /= 10) n++;
+    for (uint32_t top = limb[nl - 1], i = 0; i < n; i++, top /= 10) d.digits[n - 1 - i] = uint8_t(top % 10);
+    for (uint64_t j = nl - 1; j > 0; j--) {
+        uint32_t v = limb[j - 1];
+        for (uint64_t i = 9; i > 0; i--, v /= 10) d.digits[n + i - 1] = uint8_t(v % 10);
+        n += 9;
+    }
+    d.count = n;
+    d.point = e >= 0 ? int64_t(n) : int64_t(n) + e;
     return 1;
 }
 

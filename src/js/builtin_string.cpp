@@ -270,13 +270,7 @@ Result<uint64_t> repeat(Realm* realm, Value s, Value count) {
     Result<val::Units*> room = val::units_room(nullptr, total);
     if (!room.ok()) return {room.status, 0};
     gc::set(out.value, &out.value->units, room.value);
-    st = val::str_append(out.value, s);
-    while (st == STATUS_OK && out.value->len * 2 <= total) st = val::str_append(out.value, val::as_value(out.value));
-    if (st == STATUS_OK && out.value->len < total) {
-        Result<JsStr*> rest = val::str_slice(realm, val::as_value(out.value), 0, total - out.value->len);
-        if (!rest.ok()) return {rest.status, 0};
-        st = val::str_append(out.value, val::as_value(rest.value));
-    }
+    st = val::str_append_times(out.value, s, uint64_t(n));
     if (st != STATUS_OK) return {st, 0};
     return {STATUS_OK, val::as_value(out.value)};
 }

@@ -412,6 +412,8 @@ bool str_am_ende(const JsStr* s);
 // In-place appends, only on strings still being built (never on one handed out or interned).
 [[nodiscard]] uint32_t str_push(JsStr* s, uint32_t unit);
 [[nodiscard]] uint32_t str_append(JsStr* dst, Value src);
+// Appends count copies of src; 1 when the result would pass STR_MAX_LEN or memory is short.
+[[nodiscard]] uint32_t str_append_times(JsStr* dst, Value src, uint64_t count);
 uint64_t str_hash(Value v);
 bool str_equal(Value a, Value b);
 int32_t str_compare(Value a, Value b);

@@ -114,6 +114,29 @@ uint32_t str_append(JsStr* dst, Value src) {
     return STATUS_OK;
 }
 
+uint32_t str_append_times(JsStr* dst, Value src, uint64_t count) {
+    const JsStr* from = as_str(src);
+    uint64_t n = from ? from->len : 0;
+    if (n == 0 || count == 0) return STATUS_OK;
+    uint64_t total;
+    if (__builtin_mul_overflow(n, count, &total) || total > STR_MAX_LEN) return STATUS_NO_MEMORY;
+    uint32_t st = str_room(dst, total);
+    if (st != STATUS_OK) return st;
+    const uint64_t* in = units_slots(from->units);
+    uint64_t* out = units_slots(dst->units) + dst->len;
+    for (uint64_t i = 0; i < n; i++) out[i] = in[i];
+    // Each round copies everything written so far: log2(count) copies.
+    for (uint64_t done = n; done < total;) {
+        uint64_t m = done < total - done ? done : total - done;
+        mem::mem_copy(out + done, out, m * 8);
+        done += m;
+    }
+    dst->len += total;
+    dst->units->len = dst->len;
+    dst->hash = 0;
+    return STATUS_OK;
+}
+
 uint64_t str_hash(Value v) {
     JsStr* s = as_str(v);
     if (!s) return 0;

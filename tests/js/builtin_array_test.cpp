@@ -98,6 +98,16 @@ TEST_F(ArrayBuiltins, ReadersKeepHolesAndSearchAsEcmaSays) {
          "[1,_,3,4,_,6,7](7)\n[object,number](2)\n"},
         {"print([1, [2, [3]]].join(), [null, undefined, 1].join('-'), [1, 2].join(undefined), [1, 2].join(null));",
          "1,2,3 --1 1,2 1null2\n"},
+        // Joins that read the element vector directly must see what script changes mid-way.
+        {"var a = [1, , 'x', {toString: function () { a.length = 4; Array.prototype[4] = 'P'; return 'o'; }}, 5, 6];\n"
+         "print(a.join('-')); delete Array.prototype[4];\n"
+         "Object.prototype[1] = 'Q'; print([0, , 2].join()); delete Object.prototype[1];\n"
+         "var g = [1, 2, 3]; Object.defineProperty(g, '1', {get: function () { return 'g'; }}); print(g.join());",
+         "1--x-o-P-\n0,Q,2\n1,g,3\n"},
+        {"print(new Array(5).join('ab'), new Array(10000).join('xy').length, [1, 2, , , ].join('--'), 'abc'.repeat(7).length,\n"
+         "  'ab'.repeat(3));\n"
+         "try { new Array(4096 * 3).join('x'.repeat(1 << 17)); } catch (e) { print(e.name, e.message); }",
+         "abababab 19998 1--2---- 21 ababab\nRangeError Invalid string length\n"},
         {"print(Array.prototype.toString.call({join: function () { return 'J'; }}), String([1, 2]));", "J 1,2\n"},
         {"try { [].forEach.call(null, function () {}); } catch (e) { print(e.message); }",
          "Array.prototype method on undefined\n"},
@@ -152,6 +162,11 @@ TEST_F(ArrayBuiltins, SortIsStableAndPutsUndefinedLastAndHolesAway) {
          "print(keep.length, keep[0][0], keep[0][1], keep[1][0], keep[1][1]);",
          "3 3 1 1 2\n"},
         {"print(['\\uFF61', '\\uD83D\\uDE00'].sort()[0] === '\\uD83D\\uDE00');", "true\n"},
+        // Keys packed seven units wide must order as whole strings do: ties past the seventh
+        // unit, prefixes of each other, and one unit too large for the narrow packing.
+        {"print(['abcdefgh', 'abcdefg', 'abcdefgi', 'abcdefgh', '', 'a', 100, 10, 9, '\\u01fez', '\\u01ff'].sort().join('|'));\n"
+         "print(['b\\u0300', 'b\\u01fe', 'b\\u01ff', 'b', '\\u0200', 'a'].sort().join('|'));",
+         "|10|100|9|a|abcdefg|abcdefgh|abcdefgh|abcdefgi|\u01fez|\u01ff\na|b|b\u01fe|b\u01ff|b\u0300|\u0200\n"},
         {"var o = {length: 3, 0: 'c', 2: 'a'}; Array.prototype.sort.call(o); print(o[0], o[1], 2 in o, o.length);",
          "a c false 3\n"},
         {"var got; [1, 2].sort(function (x, y) { 'use strict'; got = [this, arguments.length, x, y]; return 0; });\n"

@@ -215,6 +215,14 @@ TEST_F(JsonTest, StringifyAndParseInScripts) {
          "true 1 0 \xC3\xA9\n"},
         {"var o = JSON.parse('{\"a\":1,\"b\":2,\"a\":3}'); print(Object.keys(o), o.a)", "a,b 3\n"},
         {"try { JSON.parse('[1,]'); } catch (e) { print(e.name, e.message); }", "SyntaxError Unexpected token in JSON\n"},
+        // Names seen before are reused: many names sharing cache slots, escaped spellings of a
+        // seen name, prefixes of one another, the empty name and index names.
+        {"var o = {}; for (var i = 0; i < 300; i++) o['k' + i] = i; var t = JSON.stringify([o, o, o]);\n"
+         "var back = JSON.parse(t); var ok = back.length === 3;\n"
+         "for (var j = 0; j < 3; j++) for (var i = 0; i < 300; i++) if (back[j]['k' + i] !== i) ok = false;\n"
+         "var v = JSON.parse('[{\"ab\":1,\"a\":2,\"\":3,\"0\":4},{\"a\\\\u0062\":5,\"a\":6,\"ab\\\\n\":7,\"\":8,\"0\":9}]');\n"
+         "print(ok, Object.keys(back[2]).length, JSON.stringify(v), Object.keys(v[1]).join('|'))",
+         "true 300 [{\"0\":4,\"ab\":1,\"a\":2,\"\":3},{\"0\":9,\"ab\":5,\"a\":6,\"ab\\n\":7,\"\":8}] 0|ab|a|ab\n|\n"},
         {"var seen = []; var r = JSON.parse('{\"a\":[1,2],\"b\":1}', function (k, v) { seen.push(k); return k === 'b' ? undefined : v; });\n"
          "print(seen.join('|'), JSON.stringify(r), 'b' in r)",
          "0|1|a|b| {\"a\":[1,2]} false\n"},

@@ -85,6 +85,11 @@ TEST_F(NumberTest, ToStringWithARadix) {
         {0.1, 2, "0.00011001100110011001"},
         {0.1, 3, "0.00220022002200220022"},
         {two100, 2, "1" + std::string(100, '0')},
+        // Either side of 2^53, where integer parts stop being worked in 64 bits.
+        {9007199254740991.0, 16, "1fffffffffffff"},
+        {9007199254740991.0, 36, "2gosa7pa2gv"},
+        {9007199254740992.0, 2, "1" + std::string(53, '0')},
+        {-1234567.5, 7, "-13331215.33333333333333333333"},
         {1e21, 10, "1e+21"},
         {42, 10.9, "42"},
         {5, 1, "throws RangeError toString radix out of range"},
@@ -143,6 +148,33 @@ TEST_F(NumberTest, ExactExpansionOfExtremeDoubles) {
     EXPECT_EQ(d.point, 309);
     EXPECT_EQ(d.count, 309u);
     EXPECT_EQ(d.negative, 0);
+}
+
+// Expansions whose digits cross the 9-digit limbs, with and without a fraction: the digits of
+// the exact value and where its point stands.
+TEST_F(NumberTest, ExactExpansionDigitsAndPoint) {
+    struct {
+        double x;
+        const char* digits;
+        int64_t point;
+    } cases[] = {
+        {0.1, "1000000000000000055511151231257827021181583404541015625", 0},
+        {1e23, "99999999999999991611392", 23},
+        {123.456, "1234560000000000030695446184836328029632568359375", 3},
+        {1.0, "1", 1},
+        {-1e-10, "10000000000000000364321973154977415791655470655996396089904010295867919921875", -9},
+    };
+    for (const auto& c : cases) {
+        builtin::ExactDecimal d;
+        std::memset(&d, 0, sizeof d);
+        builtin::exakt_von(c.x, d);
+        std::string got;
+        for (uint64_t i = 0; i < d.count; i++) got += char('0' + d.digits[i]);
+        // An even mantissa leaves trailing zeros, which the point does not count.
+        while (got.size() > 1 && got.back() == '0') got.pop_back();
+        EXPECT_EQ(got, c.digits) << c.x;
+        EXPECT_EQ(d.point, c.point) << c.x;
+    }
 }
 
 TEST_F(NumberTest, ToExponentialAndToPrecision) {
