@@ -89,9 +89,14 @@ bool atom_match(const MatchState& s, uint64_t node, int64_t pos, int64_t* end) {
         case RE_CHAR:
             if (!same_char(s, c, uint32_t(w(s, node, 1)))) return false;
             break;
-        case RE_CLASS:
-            if (in_set(s, w(s, node, 1), w(s, node, 2), c) == (w(s, node, 3) != 0)) return false;
+        case RE_CLASS: {
+            const uint64_t bits = w(s, node, 3);
+            bool in;
+            if (c < 128 && (bits & CLASS_ASCII_READY) != 0) in = ((w(s, node, 7 + (c >> 6)) >> (c & 63)) & 1) != 0;
+            else in = in_set(s, w(s, node, 1), w(s, node, 2), c);
+            if (in == ((bits & CLASS_NEGATED) != 0)) return false;
             break;
+        }
         case RE_DOT:
             if (!(s.flags & FLAG_S) && is_line_terminator(c)) return false;
             break;
@@ -362,7 +367,7 @@ bool first_chain(const MatchState& s, uint64_t node, FirstUnits& f, int depth) {
                 first_cp(s, f, uint32_t(w(s, node, 1)));
                 return false;
             case RE_CLASS: {
-                if (w(s, node, 3) != 0) {
+                if ((w(s, node, 3) & CLASS_NEGATED) != 0) {
                     f.any = 1;
                     return false;
                 }
@@ -406,7 +411,45 @@ bool first_chain(const MatchState& s, uint64_t node, FirstUnits& f, int depth) {
 
 void first_units(const MatchState& s, uint64_t root, FirstUnits& out) {
     out = {};
+    const uint64_t cached = w(s, 0, 5);
+    if ((cached & N0_FIRST_READY) != 0) {
+        for (uint64_t i = 0; i < 4; i++) out.bits[i] = w(s, 0, 1 + i);
+        out.any = (cached & N0_FIRST_ANY) != 0;
+        out.empty = (cached & N0_FIRST_EMPTY) != 0;
+        out.high = (cached & N0_FIRST_HIGH) != 0;
+        return;
+    }
     out.empty = first_chain(s, root, out, 0) ? 1 : 0;
+}
+
+void precompute(Realm* realm, JsRegExp* re) {
+    gc::GcVec* nodes = re->re_prog;
+    const gc::GcVec* ranges = re->re_aux;
+    const uint64_t words = nodes->len;
+    if (words < NODE_WORDS) return;
+    MatchState s{};
+    s.realm = realm;
+    s.nodes = nodes->data + nodes->head;
+    s.node_words = words;
+    s.ranges = ranges->len ? ranges->data + ranges->head : nullptr;
+    s.range_words = ranges->len;
+    s.flags = re->re_bits;
+    // The ASCII answers come from in_set itself, so they agree with it under every flag.
+    for (uint64_t n = 1; n < words / NODE_WORDS; n++) {
+        if (w(s, n, 0) != RE_CLASS) continue;
+        uint64_t bits[2] = {0, 0};
+        const uint64_t first = w(s, n, 1), count = w(s, n, 2);
+        for (uint32_t c = 0; c < 128; c++)
+            if (in_set(s, first, count, c)) bits[c >> 6] |= uint64_t(1) << (c & 63);
+        nset(nodes, n, 7, bits[0]);
+        nset(nodes, n, 8, bits[1]);
+        nset(nodes, n, 3, w(s, n, 3) | CLASS_ASCII_READY);
+    }
+    FirstUnits f{};
+    f.empty = first_chain(s, re->node, f, 0) ? 1 : 0;
+    for (uint64_t i = 0; i < 4; i++) nset(nodes, 0, 1 + i, f.bits[i]);
+    nset(nodes, 0, 5,
+         N0_FIRST_READY | (f.any ? N0_FIRST_ANY : 0) | (f.empty ? N0_FIRST_EMPTY : 0) | (f.high ? N0_FIRST_HIGH : 0));
 }
 
 MatchEnd m(MatchState& s, uint64_t node, int64_t pos, uint64_t k) { return {STATUS_OK, mm(s, node, pos, k)}; }
