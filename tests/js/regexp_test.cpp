@@ -170,6 +170,28 @@ TEST_F(RegExpTest, StartPositionsPassedOverStillFindEveryMatch) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+// split, replace, match and test read the built-in exec's captures directly; a script exec in
+// between takes the general path through match arrays. Both must answer the same.
+TEST_F(RegExpTest, DirectCapturesAgreeWithMatchArrays) {
+    const std::string cases =
+        "var orig = RegExp.prototype.exec;\n"
+        "function cases() { var big = 'ab '.repeat(3000); return [\n"
+        "  'a1b22c'.split(/(\\d)/), 'a1b22c'.split(/(\\d)+/, 3), 'abc'.split(/(?:)/), ''.split(/x/),\n"
+        "  'a  b\\nc'.split(/\\s+/), 'x\\ud834\\udf06y'.split(/(?:)/u), '\\ud834\\udf06'.split(/\\udf06/u),\n"
+        "  'aXbXc'.split(/(x)?X/), big.split(/ /).length, 'abc'.split(/$/), 'abc'.split(/^/m),\n"
+        "  'xaxbx'.replace(/x/g, 'ks'), 'xaxbx'.replace(/x/, '-'), 'abc'.replace(/(?:)/g, '.'),\n"
+        "  'a1b2'.replace(/(\\d)|(z)/g, function (m, a, b, p, s) { return [m, a, b, p, s.length].join(':'); }),\n"
+        "  'x\\ud834\\udf06'.replace(/(?:)/gu, '_'), 'aaa'.replace(/a*?/g, '<>'),\n"
+        "  'a1b22'.match(/\\d/g), 'abc'.match(/(?:)/g), 'abc'.match(/z/g), /b/.test('abc'), /z/.test('abc'),\n"
+        "  (function () { var r = /a/g; r.lastIndex = 2; return [r.test('aaa'), r.lastIndex, r.test('aaa'), r.lastIndex]; })(),\n"
+        "]; }\n"
+        "var direct = JSON.stringify(cases());\n"
+        "RegExp.prototype.exec = function (s) { return orig.call(this, s); };\n"
+        "var general = JSON.stringify(cases());\n"
+        "print(direct === general ? 'same' : direct + '\\n' + general);\n";
+    EXPECT_EQ(run(cases), "same\n");
+}
+
 TEST_F(RegExpTest, ExecAndLastIndex) {
     static const char* const cases[][2] = {
         {"(function () { var r = /a/; r.lastIndex = { valueOf() { throw 1; } }; return r.exec('a')[0]; })()", "a"},
