@@ -81,14 +81,17 @@ bool rep_einfach(const MatchState& s, uint64_t node, uint64_t body) {
 }
 
 // One character of a single-character node at pos; *end the position after it.
-bool atom_match(const MatchState& s, uint64_t node, int64_t pos, int64_t* end) {
-    uint32_t c;
-    int64_t np = read_cp(s, pos, &c);
-    if (np < 0) return false;
+inline bool atom_match(const MatchState& s, uint64_t node, int64_t pos, int64_t* end) {
+    if (pos < 0 || pos >= s.input_length) return false;
+    uint32_t c = unit_at(s, pos);
+    int64_t np = pos + 1;
+    if (c >= 0xD800 && c <= 0xDBFF && uni(s)) np = read_cp(s, pos, &c);
     switch (w(s, node, 0)) {
-        case RE_CHAR:
-            if (!same_char(s, c, uint32_t(w(s, node, 1)))) return false;
+        case RE_CHAR: {
+            const uint32_t want = uint32_t(w(s, node, 1));
+            if (c != want && (!icase(s) || !same_char(s, c, want))) return false;
             break;
+        }
         case RE_CLASS: {
             const uint64_t bits = w(s, node, 3);
             bool in;

@@ -43,8 +43,7 @@ uint32_t append_range(JsStr* acc, Value s, uint64_t a, uint64_t b) {
     const uint64_t n = val::str_len(s);
     if (b > n) b = n;
     if (b > a && acc->len + (b - a) > val::STR_MAX_LEN) return STATUS_TOO_LONG;
-    for (uint64_t i = a; i < b; i++) RE_TRY(val::str_push(acc, val::str_at(s, i)));
-    return STATUS_OK;
+    return val::str_append_range(acc, s, a, b);
 }
 
 Result<Value> too_long_or(Realm* realm, Result<Value> r) {

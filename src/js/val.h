@@ -411,6 +411,8 @@ bool str_am_ende(const JsStr* s);
 // In-place appends, only on strings still being built (never on one handed out or interned).
 [[nodiscard]] uint32_t str_push(JsStr* s, uint32_t unit);
 [[nodiscard]] uint32_t str_append(JsStr* dst, Value src);
+// Units start .. end - 1 of src (clamped to its length) appended to dst.
+[[nodiscard]] uint32_t str_append_range(JsStr* dst, Value src, uint64_t start, uint64_t end);
 uint64_t str_hash(Value v);
 bool str_equal(Value a, Value b);
 int32_t str_compare(Value a, Value b);
