@@ -64,6 +64,7 @@ constexpr uint64_t N0_FIRST_READY = 1;
 constexpr uint64_t N0_FIRST_ANY = 2;
 constexpr uint64_t N0_FIRST_EMPTY = 4;
 constexpr uint64_t N0_FIRST_HIGH = 8;
+constexpr uint64_t N0_ANCHORED = 16;  // every alternative begins with ^ and the pattern has no m flag
 
 constexpr uint64_t W_NEXT = 4;
 constexpr uint64_t W_BODY = 5;
@@ -223,6 +224,8 @@ void first_units(const MatchState& s, uint64_t root, FirstUnits& out);
 // What matching can answer once per pattern: the first units and each class's ASCII answers,
 // stored into the compiled nodes (after both parser passes).
 void precompute(Realm* realm, JsRegExp* re);
+// Whether only position 0 can begin a match (from what precompute stored).
+bool anchored_start(const MatchState& s);
 inline bool first_unit_ok(const FirstUnits& f, uint64_t u) {
     return u < 256 ? ((f.bits[u >> 6] >> (u & 63)) & 1) != 0 : f.high != 0;
 }

@@ -124,6 +124,8 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
     FirstUnits first;
     first_units(st, re->node, first);
     const bool filter = !sticky && !first.any && !first.empty;
+    // A pattern that must begin at ^ fails at every later position without a step of note.
+    if (anchored_start(st) && end > start) end = start;
     const uint64_t length = s->len;
     // The next start position: in unicode mode a surrogate pair is one position.
     auto after = [&](uint64_t pos) {

@@ -410,7 +410,36 @@ bool first_chain(const MatchState& s, uint64_t node, FirstUnits& f, int depth) {
     return true;
 }
 
+// Whether every way through the chain from `node` first passes a ^ (outside multiline mode it
+// holds only at position 0).
+bool anchored_chain(const MatchState& s, uint64_t node, int depth) {
+    if (depth > FIRST_DEPTH_MAX) return false;
+    for (uint64_t steps = 0; node != 0; node = w(s, node, W_NEXT)) {
+        if (++steps > s.node_words) return false;
+        switch (w(s, node, 0)) {
+            case RE_EMPTY:
+                break;
+            case RE_LINE_START:
+                return true;
+            case RE_GROUP:
+                return anchored_chain(s, w(s, node, W_BODY), depth + 1);
+            case RE_ALTERNATION: {
+                uint64_t n = 0;
+                for (uint64_t alt = w(s, node, W_BODY); alt != 0; alt = w(s, alt, W_ALT)) {
+                    if (++n > s.node_words || !anchored_chain(s, alt, depth + 1)) return false;
+                }
+                return n > 0;
+            }
+            default:
+                return false;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+bool anchored_start(const MatchState& s) { return (w(s, 0, 5) & N0_ANCHORED) != 0; }
 
 void first_units(const MatchState& s, uint64_t root, FirstUnits& out) {
     out = {};
@@ -451,8 +480,10 @@ void precompute(Realm* realm, JsRegExp* re) {
     FirstUnits f{};
     f.empty = first_chain(s, re->node, f, 0) ? 1 : 0;
     for (uint64_t i = 0; i < 4; i++) nset(nodes, 0, 1 + i, f.bits[i]);
+    const bool anchored = (re->re_bits & FLAG_M) == 0 && anchored_chain(s, re->node, 0);
     nset(nodes, 0, 5,
-         N0_FIRST_READY | (f.any ? N0_FIRST_ANY : 0) | (f.empty ? N0_FIRST_EMPTY : 0) | (f.high ? N0_FIRST_HIGH : 0));
+         N0_FIRST_READY | (f.any ? N0_FIRST_ANY : 0) | (f.empty ? N0_FIRST_EMPTY : 0) | (f.high ? N0_FIRST_HIGH : 0) |
+             (anchored ? N0_ANCHORED : 0));
 }
 
 MatchEnd m(MatchState& s, uint64_t node, int64_t pos, uint64_t k) { return {STATUS_OK, mm(s, node, pos, k)}; }
