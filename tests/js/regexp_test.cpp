@@ -166,6 +166,10 @@ TEST_F(RegExpTest, StartPositionsPassedOverStillFindEveryMatch) {
         {"'cb'.search(/(a)|b/) + ',' + 'ab'.search(/b|(?:)/) + ',' + 'xaa'.search(/(a)\\1/)", "1,0,1"},
         {"'x-'.search(/[^a-z]/) + ',' + 'xy'.search(/(?:x|)y/) + ',' + 'ab'.search(/(?:a{0})b/)", "1,0,1"},
         {"/b/y.exec('ab') === null", "true"},
+        // Anchored at ^: only position 0 is tried, unless an alternative or the m flag says otherwise.
+        {"'xb'.search(/^a|b/) + ',' + 'xb'.search(/(^a)|(?:^b)/) + ',' + 'x\\na'.search(/^a/m)", "1,-1,2"},
+        {"(function () { var r = /^a/g; r.lastIndex = 1; return r.exec('aa') + ',' + r.lastIndex; })()", "null,0"},
+        {"'ab'.search(/(?:)^b/) + ',' + 'ab'.search(/(?=b)^b/) + ',' + 'ab'.search(/(?:^)*b/)", "-1,-1,1"},
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
