@@ -137,8 +137,15 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
     };
     for (uint64_t pos = start; pos <= end; pos = after(pos)) {
         if (filter) {
-            if (pos >= length) break;  // what is left cannot hold a match that takes a unit
-            if (!first_unit_ok(first, units[pos])) continue;
+            if (!unicode) {
+                // Every unit is a start position here, so the pass-over runs as one tight loop.
+                const uint64_t stop = end < length ? end + 1 : length;
+                while (pos < stop && !first_unit_ok(first, units[pos])) pos++;
+                if (pos >= stop) break;
+            } else {
+                if (pos >= length) break;  // what is left cannot hold a match that takes a unit
+                if (!first_unit_ok(first, units[pos])) continue;
+            }
         }
         ScanOut r = run_match_in(st, re->node, pos, &exhausted, &steps);
         r.exhausted = exhausted;
