@@ -65,6 +65,8 @@ constexpr uint64_t N0_FIRST_ANY = 2;
 constexpr uint64_t N0_FIRST_EMPTY = 4;
 constexpr uint64_t N0_FIRST_HIGH = 8;
 constexpr uint64_t N0_ANCHORED = 16;  // every alternative begins with ^ and the pattern has no m flag
+// A match from position p holds unit w6 or w7 at some index of p .. p + w8 (outside unicode mode).
+constexpr uint64_t N0_REQUIRED = 32;
 
 constexpr uint64_t W_NEXT = 4;
 constexpr uint64_t W_BODY = 5;
@@ -226,6 +228,8 @@ void first_units(const MatchState& s, uint64_t root, FirstUnits& out);
 void precompute(Realm* realm, JsRegExp* re);
 // Whether only position 0 can begin a match (from what precompute stored).
 bool anchored_start(const MatchState& s);
+// The required unit near the start (N0_REQUIRED): false when the pattern has none.
+bool required_unit(const MatchState& s, uint32_t* a, uint32_t* b, uint64_t* within);
 inline bool first_unit_ok(const FirstUnits& f, uint64_t u) {
     return u < 256 ? ((f.bits[u >> 6] >> (u & 63)) & 1) != 0 : f.high != 0;
 }

@@ -135,7 +135,25 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
         }
         return pos + 1;
     };
+    // Failing that, a unit every match holds near its start: no match begins more than `within`
+    // units before the next such unit.
+    uint32_t req_a = 0, req_b = 0;
+    uint64_t within = 0;
+    const bool required = !sticky && !filter && !unicode && required_unit(st, &req_a, &req_b, &within);
+    uint64_t next_req = 0;  // the next index from which the required unit was searched, or found
+    bool req_known = false;
     for (uint64_t pos = start; pos <= end; pos = after(pos)) {
+        if (required) {
+            if (!req_known || next_req < pos) {
+                uint64_t j = pos > next_req ? pos : next_req;
+                while (j < length && units[j] != req_a && units[j] != req_b) j++;
+                next_req = j;
+                req_known = true;
+            }
+            if (next_req >= length) break;
+            if (next_req - pos > within) pos = next_req - within;
+            if (pos > end) break;
+        }
         if (filter) {
             if (!unicode) {
                 // Every unit is a start position here, so the pass-over runs as one tight loop.

@@ -437,7 +437,96 @@ bool anchored_chain(const MatchState& s, uint64_t node, int depth) {
     return false;
 }
 
+constexpr uint64_t WIDTH_UNBOUNDED = ~uint64_t(0);
+
+// The most units the chain from `node` can take (outside unicode mode), or WIDTH_UNBOUNDED.
+uint64_t chain_max_width(const MatchState& s, uint64_t node, int depth);
+
+uint64_t node_max_width(const MatchState& s, uint64_t node, int depth) {
+    if (depth > FIRST_DEPTH_MAX) return WIDTH_UNBOUNDED;
+    switch (w(s, node, 0)) {
+        case RE_EMPTY:
+        case RE_LINE_START:
+        case RE_LINE_END:
+        case RE_WORD_BOUNDARY:
+        case RE_LOOK:
+            return 0;
+        case RE_CHAR:
+        case RE_CLASS:
+        case RE_DOT:
+            return 1;
+        case RE_GROUP:
+            return chain_max_width(s, w(s, node, W_BODY), depth + 1);
+        case RE_ALTERNATION: {
+            uint64_t most = 0, n = 0;
+            for (uint64_t alt = w(s, node, W_BODY); alt != 0; alt = w(s, alt, W_ALT)) {
+                if (++n > s.node_words) return WIDTH_UNBOUNDED;
+                const uint64_t x = chain_max_width(s, alt, depth + 1);
+                if (x == WIDTH_UNBOUNDED) return x;
+                if (x > most) most = x;
+            }
+            return most;
+        }
+        case RE_REPEAT: {
+            const uint64_t body = chain_max_width(s, w(s, node, W_BODY), depth + 1);
+            if (body == 0) return 0;
+            const uint64_t hi = w(s, node, 2);
+            uint64_t prod;
+            if (body == WIDTH_UNBOUNDED || hi == REPEAT_NO_MAX || __builtin_mul_overflow(body, hi, &prod) ||
+                prod >= WIDTH_UNBOUNDED)
+                return WIDTH_UNBOUNDED;
+            return prod;
+        }
+        default:  // back-references
+            return WIDTH_UNBOUNDED;
+    }
+}
+
+uint64_t chain_max_width(const MatchState& s, uint64_t node, int depth) {
+    uint64_t total = 0;
+    for (uint64_t steps = 0; node != 0; node = w(s, node, W_NEXT)) {
+        if (++steps > s.node_words) return WIDTH_UNBOUNDED;
+        const uint64_t x = node_max_width(s, node, depth);
+        if (x == WIDTH_UNBOUNDED || __builtin_add_overflow(total, x, &total) || total >= WIDTH_UNBOUNDED)
+            return WIDTH_UNBOUNDED;
+    }
+    return total;
+}
+
+// The first single character on the root chain that every match takes, and how far from the
+// match's start it can lie. Case folding is allowed for ASCII letters only.
+bool find_required(const MatchState& s, uint64_t root, uint32_t* a, uint32_t* b, uint64_t* within) {
+    uint64_t offset = 0;
+    for (uint64_t steps = 0, node = root; node != 0; node = w(s, node, W_NEXT)) {
+        if (++steps > s.node_words) return false;
+        if (w(s, node, 0) == RE_CHAR) {
+            const uint64_t c = w(s, node, 1);
+            if (c > 0xFFFF) return false;
+            *a = *b = uint32_t(c);
+            if (icase(s)) {
+                if (c >= 'a' && c <= 'z') *b = uint32_t(c - 32);
+                else if (c >= 'A' && c <= 'Z') *b = uint32_t(c + 32);
+                else if (c >= 0x80) return false;
+            }
+            *within = offset;
+            return true;
+        }
+        const uint64_t x = node_max_width(s, node, 0);
+        if (x == WIDTH_UNBOUNDED || __builtin_add_overflow(offset, x, &offset) || offset > 0xFFFFFFFFull)
+            return false;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool required_unit(const MatchState& s, uint32_t* a, uint32_t* b, uint64_t* within) {
+    if ((w(s, 0, 5) & N0_REQUIRED) == 0) return false;
+    *a = uint32_t(w(s, 0, 6));
+    *b = uint32_t(w(s, 0, 7));
+    *within = w(s, 0, 8);
+    return true;
+}
 
 bool anchored_start(const MatchState& s) { return (w(s, 0, 5) & N0_ANCHORED) != 0; }
 
@@ -481,9 +570,17 @@ void precompute(Realm* realm, JsRegExp* re) {
     f.empty = first_chain(s, re->node, f, 0) ? 1 : 0;
     for (uint64_t i = 0; i < 4; i++) nset(nodes, 0, 1 + i, f.bits[i]);
     const bool anchored = (re->re_bits & FLAG_M) == 0 && anchored_chain(s, re->node, 0);
+    uint32_t ra = 0, rb = 0;
+    uint64_t within = 0;
+    const bool required = !uni(s) && find_required(s, re->node, &ra, &rb, &within);
+    if (required) {
+        nset(nodes, 0, 6, ra);
+        nset(nodes, 0, 7, rb);
+        nset(nodes, 0, 8, within);
+    }
     nset(nodes, 0, 5,
          N0_FIRST_READY | (f.any ? N0_FIRST_ANY : 0) | (f.empty ? N0_FIRST_EMPTY : 0) | (f.high ? N0_FIRST_HIGH : 0) |
-             (anchored ? N0_ANCHORED : 0));
+             (anchored ? N0_ANCHORED : 0) | (required ? N0_REQUIRED : 0));
 }
 
 MatchEnd m(MatchState& s, uint64_t node, int64_t pos, uint64_t k) { return {STATUS_OK, mm(s, node, pos, k)}; }

@@ -170,6 +170,13 @@ TEST_F(RegExpTest, StartPositionsPassedOverStillFindEveryMatch) {
         {"'xb'.search(/^a|b/) + ',' + 'xb'.search(/(^a)|(?:^b)/) + ',' + 'x\\na'.search(/^a/m)", "1,-1,2"},
         {"(function () { var r = /^a/g; r.lastIndex = 1; return r.exec('aa') + ',' + r.lastIndex; })()", "null,0"},
         {"'ab'.search(/(?:)^b/) + ',' + 'ab'.search(/(?=b)^b/) + ',' + 'ab'.search(/(?:^)*b/)", "-1,-1,1"},
+        // A unit every match holds within a bounded distance of its start.
+        {"'xx\"q'.search(/(^|[^\\\\])\"q/) + ',' + '\"q'.search(/(^|[^\\\\])\"q/) + ',' + 'x\\\\\"q'.search(/(^|[^\\\\])\"q/)",
+         "1,0,-1"},
+        {"'xxbbC'.search(/(a|bb)c/i) + ',' + 'xxaC'.search(/(?:a|bb){1,2}c/i) + ',' + 'xxac'.search(/(?:a|bb){1,2}d/)", "2,2,-1"},
+        {"'aaab'.search(/a{0,2}b/) + ',' + 'aaab'.search(/a*b/) + ',' + 'abab'.replace(/.b/g, '-') + ',' + 'a\\u212a'.search(/.k/i)",
+         "1,0,--,-1"},
+        {"'xyz'.search(/(?<=y)z/) + ',' + 'xyzq'.search(/(?=y)..q/) + ',' + 'xxaab'.search(/(a)\\1b/)", "2,1,2"},
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
