@@ -319,6 +319,12 @@ Result<uint64_t> bc_index_get(Realm* realm, uint64_t v, uint64_t key_v) {
             uint64_t e = val::elems_get(realm, arr, uint64_t(i));
             if (!val::is_gap(e)) return {STATUS_OK, e};
         }
+    } else if (arr != nullptr && arr->cls == val::CLS_TYPED_ARRAY && val::is_smi(key_v) && val::smi_int(key_v) >= 0 &&
+               uint64_t(val::smi_int(key_v)) < arr->length) {
+        // As the tree executor does: an element in range reads through the typed-array hook.
+        const TaGetHook* h = realm->ctx->ta_get_hook;
+        uint8_t handled = 0;
+        return h->code(realm, arr, uint64_t(val::smi_int(key_v)), &handled, h);
     }
     Result<uint64_t> k = to_property_key(realm, key_v);
     if (!k.ok() || abrupt(realm)) return {k.status, val::realm_undefined(realm)};
@@ -327,6 +333,12 @@ Result<uint64_t> bc_index_get(Realm* realm, uint64_t v, uint64_t key_v) {
 }
 
 Result<uint8_t> bc_index_set(Realm* realm, uint64_t obj, uint64_t key_v, uint64_t value, uint8_t throw_flag) {
+    // An integer index of a typed array writes through its hook, which ignores one out of range.
+    JsObj* o = val::as_obj(obj);
+    if (o != nullptr && o->cls == val::CLS_TYPED_ARRAY && val::is_smi(key_v) && val::smi_int(key_v) >= 0) {
+        const TaSetHook* h = realm->ctx->ta_set_hook;
+        return h->code(realm, o, uint64_t(val::smi_int(key_v)), value, h);
+    }
     Result<uint64_t> k = to_property_key(realm, key_v);
     if (!k.ok()) return {k.status, 0};
     if (abrupt(realm)) return {STATUS_OK, 0};

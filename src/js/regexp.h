@@ -45,7 +45,8 @@ using interp::Args;
 constexpr uint64_t NODE_WORDS = 9;
 constexpr uint64_t RE_EMPTY = 0;
 constexpr uint64_t RE_CHAR = 1;            // w1 code point (unit outside unicode mode)
-constexpr uint64_t RE_CLASS = 2;           // w1 first range, w2 range count, w3 negated
+constexpr uint64_t RE_CLASS = 2;           // w1 first range, w2 range count, w3 bit 0 negated, bit 1 w7/w8
+                                           // hold the class's answer (before negation) for units 0-127
 constexpr uint64_t RE_DOT = 3;
 constexpr uint64_t RE_LINE_START = 4;
 constexpr uint64_t RE_LINE_END = 5;
@@ -55,6 +56,17 @@ constexpr uint64_t RE_ALTERNATION = 8;     // w5 first alternative
 constexpr uint64_t RE_REPEAT = 9;          // w1 min, w2 max, w3 greedy, w5 atom, w7/w8 groups inside
 constexpr uint64_t RE_BACKREF = 10;        // w1 group number, or 0 and w7 the named group's number
 constexpr uint64_t RE_LOOK = 11;           // w1 0 ahead, 1 negative ahead, 2 behind, 3 negative behind; w5 body
+
+constexpr uint64_t CLASS_NEGATED = 1;
+constexpr uint64_t CLASS_ASCII_READY = 2;
+// Node 0 (never matched) keeps the pattern's first units once compiled: w1-w4 the bits, w5 below.
+constexpr uint64_t N0_FIRST_READY = 1;
+constexpr uint64_t N0_FIRST_ANY = 2;
+constexpr uint64_t N0_FIRST_EMPTY = 4;
+constexpr uint64_t N0_FIRST_HIGH = 8;
+constexpr uint64_t N0_ANCHORED = 16;  // every alternative begins with ^ and the pattern has no m flag
+// A match from position p holds unit w6 or w7 at some index of p .. p + w8 (outside unicode mode).
+constexpr uint64_t N0_REQUIRED = 32;
 
 constexpr uint64_t W_NEXT = 4;
 constexpr uint64_t W_BODY = 5;
@@ -211,6 +223,13 @@ struct FirstUnits {
     uint8_t empty;
 };
 void first_units(const MatchState& s, uint64_t root, FirstUnits& out);
+// What matching can answer once per pattern: the first units and each class's ASCII answers,
+// stored into the compiled nodes (after both parser passes).
+void precompute(Realm* realm, JsRegExp* re);
+// Whether only position 0 can begin a match (from what precompute stored).
+bool anchored_start(const MatchState& s);
+// The required unit near the start (N0_REQUIRED): false when the pattern has none.
+bool required_unit(const MatchState& s, uint32_t* a, uint32_t* b, uint64_t* within);
 inline bool first_unit_ok(const FirstUnits& f, uint64_t u) {
     return u < 256 ? ((f.bits[u >> 6] >> (u & 63)) & 1) != 0 : f.high != 0;
 }
@@ -236,6 +255,26 @@ Result<uint64_t> get_last_index(Realm* realm, Value r);
 [[nodiscard]] uint32_t set_last_index(Realm* realm, Value r, double v);
 uint64_t advance_index(Value s, uint64_t index, uint8_t unicode);
 Result<Value> regexp_exec(Realm* realm, Value r, Value s);
+// A capture vector for one match: on the stack up to CAPTURE_LOCAL slots, else a collected vector
+// the holder keeps reachable.
+struct CapBuf {
+    int64_t local[CAPTURE_LOCAL];
+    int64_t* caps;
+    uint64_t slots;
+    gc::GcVec* big;
+};
+[[nodiscard]] uint32_t cap_buf_init(CapBuf& cb, uint64_t groups);
+// The built-in exec of regular expression r on string s without its match array: lastIndex read
+// and written as exec does; found in value, the captures in cb.
+Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb);
+Result<uint8_t> regexp_test(Realm* realm, Value r, Value s);
+// One scan without lastIndex over start positions start..last, for split's private splitter;
+// *exhausted when a budget ended it.
+Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t last, CapBuf& cb,
+                           uint8_t* exhausted);
+// Whether Get(r, "exec") is sure to answer the built-in exec without running script: r is a
+// RegExp on the realm's prototype, no own exec, and the prototype's exec is that data property.
+bool plain_exec(Realm* realm, Value r);
 // found in value; captures are filled for (group count + 1) * 2 slots.
 Result<uint8_t> scan_from(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky,
                           int64_t* caps, uint64_t slots);

@@ -68,6 +68,7 @@ struct ScanOut {
     uint32_t status;
     uint8_t found;
     uint8_t native_hit;
+    uint8_t exhausted;
 };
 
 // The matcher's state for one scan; each start position resets what an attempt changes.
@@ -104,11 +105,11 @@ ScanOut run_match_in(MatchState& st, uint64_t root, uint64_t start, uint8_t* exh
     MatchEnd e = m(st, root, int64_t(start), 0);
     *exhausted = st.exhausted;
     *steps = st.steps;
-    if (e.status != STATUS_OK) return {e.status, 0, 0};
-    if (e.end < 0) return {STATUS_OK, 0, st.native_hit};
+    if (e.status != STATUS_OK) return {e.status, 0, 0, 0};
+    if (e.end < 0) return {STATUS_OK, 0, st.native_hit, 0};
     st.captures[0] = int64_t(start);
     st.captures[1] = e.end;
-    return {STATUS_OK, 1, 0};
+    return {STATUS_OK, 1, 0, 0};
 }
 
 ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky,
@@ -123,25 +124,53 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
     FirstUnits first;
     first_units(st, re->node, first);
     const bool filter = !sticky && !first.any && !first.empty;
+    // A pattern that must begin at ^ fails at every later position without a step of note.
+    if (anchored_start(st) && end > start) end = start;
     const uint64_t length = s->len;
     // The next start position: in unicode mode a surrogate pair is one position.
     auto after = [&](uint64_t pos) {
-        if (unicode && pos + 1 < end) {
+        if (unicode && pos + 1 < length) {
             uint64_t a = units[pos], b = units[pos + 1];
             if (a >= 0xD800 && a <= 0xDBFF && b >= 0xDC00 && b <= 0xDFFF) return pos + 2;
         }
         return pos + 1;
     };
+    // Failing that, a unit every match holds near its start: no match begins more than `within`
+    // units before the next such unit.
+    uint32_t req_a = 0, req_b = 0;
+    uint64_t within = 0;
+    const bool required = !sticky && !filter && !unicode && required_unit(st, &req_a, &req_b, &within);
+    uint64_t next_req = 0;  // the next index from which the required unit was searched, or found
+    bool req_known = false;
     for (uint64_t pos = start; pos <= end; pos = after(pos)) {
+        if (required) {
+            if (!req_known || next_req < pos) {
+                uint64_t j = pos > next_req ? pos : next_req;
+                while (j < length && units[j] != req_a && units[j] != req_b) j++;
+                next_req = j;
+                req_known = true;
+            }
+            if (next_req >= length) break;
+            if (next_req - pos > within) pos = next_req - within;
+            if (pos > end) break;
+        }
         if (filter) {
-            if (pos >= length) break;  // what is left cannot hold a match that takes a unit
-            if (!first_unit_ok(first, units[pos])) continue;
+            if (!unicode) {
+                // Every unit is a start position here, so the pass-over runs as one tight loop.
+                const uint64_t stop = end < length ? end + 1 : length;
+                while (pos < stop && !first_unit_ok(first, units[pos])) pos++;
+                if (pos >= stop) break;
+            } else {
+                if (pos >= length) break;  // what is left cannot hold a match that takes a unit
+                if (!first_unit_ok(first, units[pos])) continue;
+            }
         }
         ScanOut r = run_match_in(st, re->node, pos, &exhausted, &steps);
+        r.exhausted = exhausted;
         if (r.status != STATUS_OK || r.found) return r;
         if (exhausted || sticky) return r;
     }
-    return {STATUS_OK, 0, 0};
+    return {STATUS_OK, 0, 0, 0};
 }
 
 ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky, int64_t* caps,
@@ -157,7 +186,7 @@ ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end,
     }
     if (area == nullptr) {
         area = static_cast<uint64_t*>(mem::heap_alloc(AREA_BYTES));
-        if (area == nullptr) return {STATUS_NO_MEMORY, 0, 0};
+        if (area == nullptr) return {STATUS_NO_MEMORY, 0, 0, 0};
         fresh = true;
     }
     for (uint64_t i = 0; i < KSTACK_FIRST; i++) area[i] = 0;
@@ -327,6 +356,7 @@ Result<Value> make_regexp(Realm* realm, Value pattern, Value flags) {
     if (!r1.ok()) return undef(realm, r1.status);
     if (p.failed) return syntax_err(realm);
     re->node = r1.value;
+    precompute(realm, re);
     Result<uint64_t> k = last_index_key(realm);
     if (!k.ok()) return undef(realm, k.status);
     uint32_t st = interp::define_value(realm, re, k.value, val::smi_new(0), val::ATTR_WRITABLE);
@@ -428,59 +458,110 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
     return {STATUS_OK, val::as_value(a.value)};
 }
 
+Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb) {
+    JsRegExp* re = val::as_regexp(r);
+    const bool gy = (re->re_bits & (FLAG_G | FLAG_Y)) != 0;
+    const uint8_t sticky = (re->re_bits & FLAG_Y) != 0;
+    uint64_t last = 0;
+    if (gy) {
+        Result<uint64_t> li = get_last_index(realm, r);
+        if (!li.ok() || thrown(realm)) return {li.status, 0};
+        last = li.value;
+    }
+    if (interp::stapel_knapp(*realm->ctx)) {
+        Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
+        return {t.status, 0};
+    }
+    uint32_t st = cap_buf_init(cb, re->re_groups);
+    if (st != STATUS_OK) return {st, 0};
+    ScanOut found{STATUS_OK, 0, 0, 0};
+    if (last <= s->len) found = scan(realm, re, s, last, s->len, sticky, cb.caps, cb.slots);
+    if (found.status != STATUS_OK) return {found.status, 0};
+    if (found.native_hit) {
+        Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
+        return {t.status, 0};
+    }
+    if (!found.found) {
+        if (gy) {
+            st = set_last_index(realm, r, 0);
+            if (st != STATUS_OK || thrown(realm)) return {st, 0};
+        }
+        return {STATUS_OK, 0};
+    }
+    if (gy) {
+        st = set_last_index(realm, r, double(cb.caps[1]));
+        if (st != STATUS_OK || thrown(realm)) return {st, 0};
+    }
+    return {STATUS_OK, 1};
+}
+
+uint32_t cap_buf_init(CapBuf& cb, uint64_t groups) {
+    // The capture vector is sized from the group count; small patterns keep it on the stack.
+    cb.slots = (groups + 1) * 2;
+    cb.caps = cb.local;
+    cb.big = nullptr;
+    if (cb.slots <= CAPTURE_LOCAL) return STATUS_OK;
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_WORDS);
+    if (!v.ok()) return v.status;
+    cb.big = v.value;
+    uint32_t st = gc::vec_reserve(cb.big, cb.slots);
+    for (uint64_t i = 0; st == STATUS_OK && i < cb.slots; i++) st = gc::vec_push(cb.big, 0);
+    if (st != STATUS_OK) return st;
+    cb.caps = reinterpret_cast<int64_t*>(cb.big->data + cb.big->head);
+    return STATUS_OK;
+}
+
+Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t last, CapBuf& cb,
+                           uint8_t* exhausted) {
+    *exhausted = 0;
+    uint32_t st = cap_buf_init(cb, re->re_groups);
+    if (st != STATUS_OK) return {st, 0};
+    if (start > last || last >= s->len) return {STATUS_OK, 0};
+    if (interp::stapel_knapp(*realm->ctx)) {
+        Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
+        return {t.status, 0};
+    }
+    ScanOut found = scan(realm, re, s, start, last, 0, cb.caps, cb.slots);
+    if (found.status != STATUS_OK) return {found.status, 0};
+    if (found.native_hit) {
+        Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
+        return {t.status, 0};
+    }
+    *exhausted = found.exhausted;
+    return {STATUS_OK, found.found};
+}
+
 Result<Value> regexp_exec(Realm* realm, Value r, Value sv) {
     JsRegExp* re = this_regexp(realm, r);
     if (re == nullptr) return type_error(realm, MSG_NOT_REGEXP, 40);
     Result<uint64_t> str = interp::to_string(realm, sv);
     if (!str.ok() || thrown(realm)) return undef(realm, str.status);
     JsStr* s = val::as_str(str.value);
-    const bool gy = (re->re_bits & (FLAG_G | FLAG_Y)) != 0;
-    const uint8_t sticky = (re->re_bits & FLAG_Y) != 0;
-    uint64_t last = 0;
-    if (gy) {
-        Result<uint64_t> li = get_last_index(realm, r);
-        if (!li.ok() || thrown(realm)) return undef(realm, li.status);
-        last = li.value;
-    }
-    if (interp::stapel_knapp(*realm->ctx)) {
-        Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
-        return undef(realm, t.status);
-    }
-    // The capture vector is sized from the group count; small patterns keep it on the stack.
-    uint64_t slots = (re->re_groups + 1) * 2;
-    int64_t local[CAPTURE_LOCAL] = {};
-    int64_t* caps = local;
-    gc::GcVec* big = nullptr;
-    if (slots > CAPTURE_LOCAL) {
-        Result<gc::GcVec*> v = gc::vec_new(gc::VEC_WORDS);
-        if (!v.ok()) return undef(realm, v.status);
-        big = v.value;
-        uint32_t st = gc::vec_reserve(big, slots);
-        for (uint64_t i = 0; st == STATUS_OK && i < slots; i++) st = gc::vec_push(big, 0);
-        if (st != STATUS_OK) return undef(realm, st);
-        caps = reinterpret_cast<int64_t*>(big->data + big->head);
-    }
-    ScanOut found{STATUS_OK, 0, 0};
-    if (last <= s->len) found = scan(realm, re, s, last, s->len, sticky, caps, slots);
-    if (found.status != STATUS_OK) return undef(realm, found.status);
-    if (found.native_hit) {
-        Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
-        return undef(realm, t.status);
-    }
-    if (!found.found) {
-        if (gy) {
-            uint32_t st = set_last_index(realm, r, 0);
-            if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
-        }
-        return {STATUS_OK, val::realm_null(realm)};
-    }
-    if (gy) {
-        uint32_t st = set_last_index(realm, r, double(caps[1]));
-        if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
-    }
-    Result<Value> res = build_result(realm, re, s, caps, slots);
-    (void)big;  // kept on the stack until the result is built
-    return res;
+    CapBuf cb;
+    Result<uint8_t> found = exec_match(realm, r, s, cb);
+    if (!found.ok() || thrown(realm)) return undef(realm, found.status);
+    if (!found.value) return {STATUS_OK, val::realm_null(realm)};
+    // cb.big stays reachable from this frame until the result is built.
+    return build_result(realm, re, s, cb.caps, cb.slots);
+}
+
+Result<uint8_t> regexp_test(Realm* realm, Value r, Value sv) {
+    Result<uint64_t> str = interp::to_string(realm, sv);
+    if (!str.ok() || thrown(realm)) return {str.status, 0};
+    CapBuf cb;
+    return exec_match(realm, r, val::as_str(str.value), cb);
+}
+
+bool plain_exec(Realm* realm, Value r) {
+    if (!is_regexp(r)) return false;
+    JsObj* o = val::as_obj(r);
+    JsObj* proto = val::realm_proto(realm, PROTO_REGEXP);
+    if (proto == nullptr || o->proto != proto) return false;
+    Result<uint64_t> k = ascii_key(realm, "exec", 4);
+    if (!k.ok()) return false;
+    if (val::obj_get_own(o, k.value) != nullptr) return false;
+    const val::Prop* p = val::obj_get_own(proto, k.value);
+    return p != nullptr && !val::prop_is_accessor(p) && is_builtin_exec(p->value);
 }
 
 uint8_t is_builtin_exec(Value v) {
@@ -669,10 +750,14 @@ Result<Value> regexp_dispatch(Realm* realm, uint64_t id, Value this_v, Args* arg
     if (id >= 3420 && id <= 3424) return symbol_side(realm, id, this_v, args);
     if (id == 3401 || id == 3402) {
         if (!is_regexp(this_v)) return type_error(realm, MSG_NOT_REGEXP, 40);
+        if (id == 3402) {
+            Result<uint8_t> t = regexp_test(realm, this_v, interp::args_at(realm, args, 0));
+            if (!t.ok() || thrown(realm)) return undef(realm, t.status);
+            return {STATUS_OK, val::realm_bool(realm, t.value != 0)};
+        }
         Result<Value> r = regexp_exec(realm, this_v, interp::args_at(realm, args, 0));
         if (!r.ok() || thrown(realm)) return undef(realm, r.status);
-        if (id == 3401) return r;
-        return {STATUS_OK, val::realm_bool(realm, !val::is_null(r.value))};
+        return r;
     }
     if (id == 3403) return to_string_native(realm, this_v);
     return getter(realm, id, this_v);

@@ -81,17 +81,25 @@ bool rep_einfach(const MatchState& s, uint64_t node, uint64_t body) {
 }
 
 // One character of a single-character node at pos; *end the position after it.
-bool atom_match(const MatchState& s, uint64_t node, int64_t pos, int64_t* end) {
-    uint32_t c;
-    int64_t np = read_cp(s, pos, &c);
-    if (np < 0) return false;
+inline bool atom_match(const MatchState& s, uint64_t node, int64_t pos, int64_t* end) {
+    if (pos < 0 || pos >= s.input_length) return false;
+    uint32_t c = unit_at(s, pos);
+    int64_t np = pos + 1;
+    if (c >= 0xD800 && c <= 0xDBFF && uni(s)) np = read_cp(s, pos, &c);
     switch (w(s, node, 0)) {
-        case RE_CHAR:
-            if (!same_char(s, c, uint32_t(w(s, node, 1)))) return false;
+        case RE_CHAR: {
+            const uint32_t want = uint32_t(w(s, node, 1));
+            if (c != want && (!icase(s) || !same_char(s, c, want))) return false;
             break;
-        case RE_CLASS:
-            if (in_set(s, w(s, node, 1), w(s, node, 2), c) == (w(s, node, 3) != 0)) return false;
+        }
+        case RE_CLASS: {
+            const uint64_t bits = w(s, node, 3);
+            bool in;
+            if (c < 128 && (bits & CLASS_ASCII_READY) != 0) in = ((w(s, node, 7 + (c >> 6)) >> (c & 63)) & 1) != 0;
+            else in = in_set(s, w(s, node, 1), w(s, node, 2), c);
+            if (in == ((bits & CLASS_NEGATED) != 0)) return false;
             break;
+        }
         case RE_DOT:
             if (!(s.flags & FLAG_S) && is_line_terminator(c)) return false;
             break;
@@ -362,7 +370,7 @@ bool first_chain(const MatchState& s, uint64_t node, FirstUnits& f, int depth) {
                 first_cp(s, f, uint32_t(w(s, node, 1)));
                 return false;
             case RE_CLASS: {
-                if (w(s, node, 3) != 0) {
+                if ((w(s, node, 3) & CLASS_NEGATED) != 0) {
                     f.any = 1;
                     return false;
                 }
@@ -402,11 +410,177 @@ bool first_chain(const MatchState& s, uint64_t node, FirstUnits& f, int depth) {
     return true;
 }
 
+// Whether every way through the chain from `node` first passes a ^ (outside multiline mode it
+// holds only at position 0).
+bool anchored_chain(const MatchState& s, uint64_t node, int depth) {
+    if (depth > FIRST_DEPTH_MAX) return false;
+    for (uint64_t steps = 0; node != 0; node = w(s, node, W_NEXT)) {
+        if (++steps > s.node_words) return false;
+        switch (w(s, node, 0)) {
+            case RE_EMPTY:
+                break;
+            case RE_LINE_START:
+                return true;
+            case RE_GROUP:
+                return anchored_chain(s, w(s, node, W_BODY), depth + 1);
+            case RE_ALTERNATION: {
+                uint64_t n = 0;
+                for (uint64_t alt = w(s, node, W_BODY); alt != 0; alt = w(s, alt, W_ALT)) {
+                    if (++n > s.node_words || !anchored_chain(s, alt, depth + 1)) return false;
+                }
+                return n > 0;
+            }
+            default:
+                return false;
+        }
+    }
+    return false;
+}
+
+constexpr uint64_t WIDTH_UNBOUNDED = ~uint64_t(0);
+
+// The most units the chain from `node` can take (outside unicode mode), or WIDTH_UNBOUNDED.
+uint64_t chain_max_width(const MatchState& s, uint64_t node, int depth);
+
+uint64_t node_max_width(const MatchState& s, uint64_t node, int depth) {
+    if (depth > FIRST_DEPTH_MAX) return WIDTH_UNBOUNDED;
+    switch (w(s, node, 0)) {
+        case RE_EMPTY:
+        case RE_LINE_START:
+        case RE_LINE_END:
+        case RE_WORD_BOUNDARY:
+        case RE_LOOK:
+            return 0;
+        case RE_CHAR:
+        case RE_CLASS:
+        case RE_DOT:
+            return 1;
+        case RE_GROUP:
+            return chain_max_width(s, w(s, node, W_BODY), depth + 1);
+        case RE_ALTERNATION: {
+            uint64_t most = 0, n = 0;
+            for (uint64_t alt = w(s, node, W_BODY); alt != 0; alt = w(s, alt, W_ALT)) {
+                if (++n > s.node_words) return WIDTH_UNBOUNDED;
+                const uint64_t x = chain_max_width(s, alt, depth + 1);
+                if (x == WIDTH_UNBOUNDED) return x;
+                if (x > most) most = x;
+            }
+            return most;
+        }
+        case RE_REPEAT: {
+            const uint64_t body = chain_max_width(s, w(s, node, W_BODY), depth + 1);
+            if (body == 0) return 0;
+            const uint64_t hi = w(s, node, 2);
+            uint64_t prod;
+            if (body == WIDTH_UNBOUNDED || hi == REPEAT_NO_MAX || __builtin_mul_overflow(body, hi, &prod) ||
+                prod >= WIDTH_UNBOUNDED)
+                return WIDTH_UNBOUNDED;
+            return prod;
+        }
+        default:  // back-references
+            return WIDTH_UNBOUNDED;
+    }
+}
+
+uint64_t chain_max_width(const MatchState& s, uint64_t node, int depth) {
+    uint64_t total = 0;
+    for (uint64_t steps = 0; node != 0; node = w(s, node, W_NEXT)) {
+        if (++steps > s.node_words) return WIDTH_UNBOUNDED;
+        const uint64_t x = node_max_width(s, node, depth);
+        if (x == WIDTH_UNBOUNDED || __builtin_add_overflow(total, x, &total) || total >= WIDTH_UNBOUNDED)
+            return WIDTH_UNBOUNDED;
+    }
+    return total;
+}
+
+// The first single character on the root chain that every match takes, and how far from the
+// match's start it can lie. Case folding is allowed for ASCII letters only.
+bool find_required(const MatchState& s, uint64_t root, uint32_t* a, uint32_t* b, uint64_t* within) {
+    uint64_t offset = 0;
+    for (uint64_t steps = 0, node = root; node != 0; node = w(s, node, W_NEXT)) {
+        if (++steps > s.node_words) return false;
+        if (w(s, node, 0) == RE_CHAR) {
+            const uint64_t c = w(s, node, 1);
+            if (c > 0xFFFF) return false;
+            *a = *b = uint32_t(c);
+            if (icase(s)) {
+                if (c >= 'a' && c <= 'z') *b = uint32_t(c - 32);
+                else if (c >= 'A' && c <= 'Z') *b = uint32_t(c + 32);
+                else if (c >= 0x80) return false;
+            }
+            *within = offset;
+            return true;
+        }
+        const uint64_t x = node_max_width(s, node, 0);
+        if (x == WIDTH_UNBOUNDED || __builtin_add_overflow(offset, x, &offset) || offset > 0xFFFFFFFFull)
+            return false;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool required_unit(const MatchState& s, uint32_t* a, uint32_t* b, uint64_t* within) {
+    if ((w(s, 0, 5) & N0_REQUIRED) == 0) return false;
+    *a = uint32_t(w(s, 0, 6));
+    *b = uint32_t(w(s, 0, 7));
+    *within = w(s, 0, 8);
+    return true;
+}
+
+bool anchored_start(const MatchState& s) { return (w(s, 0, 5) & N0_ANCHORED) != 0; }
 
 void first_units(const MatchState& s, uint64_t root, FirstUnits& out) {
     out = {};
+    const uint64_t cached = w(s, 0, 5);
+    if ((cached & N0_FIRST_READY) != 0) {
+        for (uint64_t i = 0; i < 4; i++) out.bits[i] = w(s, 0, 1 + i);
+        out.any = (cached & N0_FIRST_ANY) != 0;
+        out.empty = (cached & N0_FIRST_EMPTY) != 0;
+        out.high = (cached & N0_FIRST_HIGH) != 0;
+        return;
+    }
     out.empty = first_chain(s, root, out, 0) ? 1 : 0;
+}
+
+void precompute(Realm* realm, JsRegExp* re) {
+    gc::GcVec* nodes = re->re_prog;
+    const gc::GcVec* ranges = re->re_aux;
+    const uint64_t words = nodes->len;
+    if (words < NODE_WORDS) return;
+    MatchState s{};
+    s.realm = realm;
+    s.nodes = nodes->data + nodes->head;
+    s.node_words = words;
+    s.ranges = ranges->len ? ranges->data + ranges->head : nullptr;
+    s.range_words = ranges->len;
+    s.flags = re->re_bits;
+    // The ASCII answers come from in_set itself, so they agree with it under every flag.
+    for (uint64_t n = 1; n < words / NODE_WORDS; n++) {
+        if (w(s, n, 0) != RE_CLASS) continue;
+        uint64_t bits[2] = {0, 0};
+        const uint64_t first = w(s, n, 1), count = w(s, n, 2);
+        for (uint32_t c = 0; c < 128; c++)
+            if (in_set(s, first, count, c)) bits[c >> 6] |= uint64_t(1) << (c & 63);
+        nset(nodes, n, 7, bits[0]);
+        nset(nodes, n, 8, bits[1]);
+        nset(nodes, n, 3, w(s, n, 3) | CLASS_ASCII_READY);
+    }
+    FirstUnits f{};
+    f.empty = first_chain(s, re->node, f, 0) ? 1 : 0;
+    for (uint64_t i = 0; i < 4; i++) nset(nodes, 0, 1 + i, f.bits[i]);
+    const bool anchored = (re->re_bits & FLAG_M) == 0 && anchored_chain(s, re->node, 0);
+    uint32_t ra = 0, rb = 0;
+    uint64_t within = 0;
+    const bool required = !uni(s) && find_required(s, re->node, &ra, &rb, &within);
+    if (required) {
+        nset(nodes, 0, 6, ra);
+        nset(nodes, 0, 7, rb);
+        nset(nodes, 0, 8, within);
+    }
+    nset(nodes, 0, 5,
+         N0_FIRST_READY | (f.any ? N0_FIRST_ANY : 0) | (f.empty ? N0_FIRST_EMPTY : 0) | (f.high ? N0_FIRST_HIGH : 0) |
+             (anchored ? N0_ANCHORED : 0) | (required ? N0_REQUIRED : 0));
 }
 
 MatchEnd m(MatchState& s, uint64_t node, int64_t pos, uint64_t k) { return {STATUS_OK, mm(s, node, pos, k)}; }

@@ -43,8 +43,7 @@ uint32_t append_range(JsStr* acc, Value s, uint64_t a, uint64_t b) {
     const uint64_t n = val::str_len(s);
     if (b > n) b = n;
     if (b > a && acc->len + (b - a) > val::STR_MAX_LEN) return STATUS_TOO_LONG;
-    for (uint64_t i = a; i < b; i++) RE_TRY(val::str_push(acc, val::str_at(s, i)));
-    return STATUS_OK;
+    return val::str_append_range(acc, s, a, b);
 }
 
 Result<Value> too_long_or(Realm* realm, Result<Value> r) {
@@ -94,6 +93,21 @@ Result<Value> sym_match(Realm* realm, Value rx, Value s, uint8_t global, uint8_t
     Result<gc::GcVec*> vec = gc::vec_new(gc::VEC_REFS);
     if (!vec.ok()) return undef(realm, vec.status);
     for (uint64_t round = 0; round < LOOP_MAX; round++) {
+        if (plain_exec(realm, rx)) {
+            CapBuf cb;
+            Result<uint8_t> f = exec_match(realm, rx, val::as_str(s), cb);
+            if (!f.ok() || thrown(realm)) return undef(realm, f.status);
+            if (!f.value) break;
+            Result<JsStr*> t = val::str_slice(realm, s, uint64_t(cb.caps[0]), uint64_t(cb.caps[1]));
+            if (!t.ok()) return undef(realm, t.status);
+            st = gc::vec_push(vec.value, val::as_value(t.value));
+            if (st != STATUS_OK) return undef(realm, st);
+            if (cb.caps[1] == cb.caps[0]) {
+                st = bump_after_empty(realm, rx, s, full_unicode);
+                if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
+            }
+            continue;
+        }
         Result<Value> z = exec_of(realm, rx, s);
         if (!z.ok() || thrown(realm)) return undef(realm, z.status);
         if (val::is_null(z.value)) break;
@@ -311,6 +325,55 @@ Result<uint8_t> one_replacement(Realm* realm, Value z, Value s, JsStr* acc, uint
 
 namespace {
 
+bool has_names(const JsRegExp* re) {
+    const uint64_t nn = gc::vec_len(re->re_names);
+    for (uint64_t g = 1; g < nn; g++)
+        if (gc::vec_get(re->re_names, g) != 0) return true;
+    return false;
+}
+
+Result<Value> capture_or_undef(Realm* realm, Value s, int64_t a, int64_t b) {
+    if (a < 0 || b < a) return {STATUS_OK, val::realm_undefined(realm)};
+    Result<JsStr*> sub = val::str_slice(realm, s, uint64_t(a), uint64_t(b));
+    return {sub.status, val::as_value(sub.value)};
+}
+
+// one_replacement from the captures of the built-in exec, for a pattern without named groups and
+// a template without '$'.
+Result<uint8_t> raw_replacement(Realm* realm, const CapBuf& cb, Value s, JsStr* acc, uint64_t* next_pos, Value tmpl,
+                                Value fn, uint8_t functional) {
+    const uint64_t sl = val::str_len(s);
+    const uint64_t position = uint64_t(cb.caps[0]) > sl ? sl : uint64_t(cb.caps[0]);
+    const uint64_t ml = uint64_t(cb.caps[1] - cb.caps[0]);
+    uint64_t start = position > *next_pos ? position : *next_pos;
+    uint32_t st = append_range(acc, s, *next_pos, start);
+    if (st != STATUS_OK) return {st, 0};
+    if (functional) {
+        Result<Args*> args = interp::args_new(realm);
+        if (!args.ok()) return {args.status, 0};
+        for (uint64_t g = 0; st == STATUS_OK && 2 * g + 1 < cb.slots; g++) {
+            Result<Value> c = capture_or_undef(realm, s, cb.caps[2 * g], cb.caps[2 * g + 1]);
+            if (!c.ok()) return {c.status, 0};
+            st = gc::vec_push(args.value, c.value);
+        }
+        Result<Value> pn = val::realm_num(realm, double(start));
+        if (!pn.ok()) return {pn.status, 0};
+        if (st == STATUS_OK) st = gc::vec_push(args.value, pn.value);
+        if (st == STATUS_OK) st = gc::vec_push(args.value, s);
+        if (st != STATUS_OK) return {st, 0};
+        Result<uint64_t> r = interp::call_function(realm, fn, val::realm_undefined(realm), args.value);
+        if (!r.ok() || thrown(realm)) return {r.status, 0};
+        Result<uint64_t> rs = interp::to_string(realm, r.value);
+        if (!rs.ok() || thrown(realm)) return {rs.status, 0};
+        st = acc_append(acc, rs.value);
+    } else {
+        st = acc_append(acc, tmpl);
+    }
+    if (st != STATUS_OK) return {st, 0};
+    *next_pos = start + ml;
+    return {STATUS_OK, 1};
+}
+
 Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value, uint8_t global,
                             uint8_t full_unicode) {
     const uint8_t functional = val::is_callable(replace_value);
@@ -327,7 +390,25 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
     Result<JsStr*> acc = val::str_new(realm);
     if (!acc.ok()) return undef(realm, acc.status);
     uint64_t next_pos = 0;
+    bool dollar = false;
+    for (uint64_t i = 0, tl = val::str_len(tmpl); i < tl && !dollar; i++) dollar = val::str_at(tmpl, i) == '$';
     for (uint64_t round = 0; round < LOOP_MAX; round++) {
+        // With the built-in exec and nothing that reads the match array, the captures serve
+        // directly.
+        if (plain_exec(realm, rx) && !dollar && !has_names(val::as_regexp(rx))) {
+            CapBuf cb;
+            Result<uint8_t> f = exec_match(realm, rx, val::as_str(s), cb);
+            if (!f.ok() || thrown(realm)) return undef(realm, f.status);
+            if (!f.value) break;
+            Result<uint8_t> one = raw_replacement(realm, cb, s, acc.value, &next_pos, tmpl, replace_value, functional);
+            if (!one.ok() || thrown(realm)) return undef(realm, one.status);
+            if (!global) break;
+            if (cb.caps[1] == cb.caps[0]) {
+                uint32_t st = bump_after_empty(realm, rx, s, full_unicode);
+                if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
+            }
+            continue;
+        }
         Result<Value> z = exec_of(realm, rx, s);
         if (!z.ok() || thrown(realm)) return undef(realm, z.status);
         if (val::is_null(z.value)) break;
@@ -387,6 +468,45 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
         return new_array(realm, a.value);
     }
     uint64_t p = 0, q = 0;
+    // The splitter is private, so with the built-in exec its lastIndex traffic cannot be seen and
+    // one scan finds the next start position with a match; a scan a budget ended is redone
+    // position by position, as the general loop below spends a budget per position.
+    while (q < size && plain_exec(realm, splitter)) {
+        CapBuf cb;
+        uint8_t exhausted = 0;
+        Result<uint8_t> f = split_scan(realm, val::as_regexp(splitter), val::as_str(s), q, size - 1, cb, &exhausted);
+        if (!f.ok() || thrown(realm)) return undef(realm, f.status);
+        if (exhausted) break;
+        if (!f.value) {
+            q = size;
+            break;
+        }
+        const uint64_t at = uint64_t(cb.caps[0]);
+        const uint64_t e = uint64_t(cb.caps[1]) > size ? size : uint64_t(cb.caps[1]);
+        if (e == p) {
+            q = advance_index(s, at, full_unicode);
+            continue;
+        }
+        Result<JsStr*> piece = val::str_slice(realm, s, p, at);
+        if (!piece.ok()) return undef(realm, piece.status);
+        uint32_t st = gc::vec_push(a.value, val::as_value(piece.value));
+        if (st != STATUS_OK) return undef(realm, st);
+        if (gc::vec_len(a.value) == lim) return new_array(realm, a.value);
+        for (uint64_t g = 1; 2 * g + 1 < cb.slots; g++) {
+            Value c = val::realm_undefined(realm);
+            const int64_t c0 = cb.caps[2 * g], c1 = cb.caps[2 * g + 1];
+            if (c0 >= 0 && c1 >= c0) {
+                Result<JsStr*> sub = val::str_slice(realm, s, uint64_t(c0), uint64_t(c1));
+                if (!sub.ok()) return undef(realm, sub.status);
+                c = val::as_value(sub.value);
+            }
+            st = gc::vec_push(a.value, c);
+            if (st != STATUS_OK) return undef(realm, st);
+            if (gc::vec_len(a.value) == lim) return new_array(realm, a.value);
+        }
+        p = e;
+        q = e;
+    }
     while (q < size) {
         uint32_t st = write_last_index(realm, splitter, q);
         if (st != STATUS_OK || thrown(realm)) return undef(realm, st);

@@ -414,6 +414,8 @@ bool str_am_ende(const JsStr* s);
 [[nodiscard]] uint32_t str_append(JsStr* dst, Value src);
 // Appends count copies of src; 1 when the result would pass STR_MAX_LEN or memory is short.
 [[nodiscard]] uint32_t str_append_times(JsStr* dst, Value src, uint64_t count);
+// Units start .. end - 1 of src (clamped to its length) appended to dst.
+[[nodiscard]] uint32_t str_append_range(JsStr* dst, Value src, uint64_t start, uint64_t end);
 uint64_t str_hash(Value v);
 bool str_equal(Value a, Value b);
 int32_t str_compare(Value a, Value b);

@@ -137,6 +137,24 @@ uint32_t str_append_times(JsStr* dst, Value src, uint64_t count) {
     return STATUS_OK;
 }
 
+uint32_t str_append_range(JsStr* dst, Value src, uint64_t start, uint64_t end) {
+    const JsStr* from = as_str(src);
+    const uint64_t len = from ? from->len : 0;
+    if (end > len) end = len;
+    if (start >= end) return STATUS_OK;
+    const uint64_t n = end - start;
+    uint32_t st = str_room(dst, n);
+    if (st != STATUS_OK) return st;
+    // Read after the growth, as str_append does.
+    const uint64_t* in = units_slots(from->units) + start;
+    uint64_t* out = units_slots(dst->units) + dst->len;
+    for (uint64_t i = 0; i < n; i++) out[i] = in[i];
+    dst->len += n;
+    dst->units->len = dst->len;
+    dst->hash = 0;
+    return STATUS_OK;
+}
+
 uint64_t str_hash(Value v) {
     JsStr* s = as_str(v);
     if (!s) return 0;

@@ -166,8 +166,41 @@ TEST_F(RegExpTest, StartPositionsPassedOverStillFindEveryMatch) {
         {"'cb'.search(/(a)|b/) + ',' + 'ab'.search(/b|(?:)/) + ',' + 'xaa'.search(/(a)\\1/)", "1,0,1"},
         {"'x-'.search(/[^a-z]/) + ',' + 'xy'.search(/(?:x|)y/) + ',' + 'ab'.search(/(?:a{0})b/)", "1,0,1"},
         {"/b/y.exec('ab') === null", "true"},
+        // Anchored at ^: only position 0 is tried, unless an alternative or the m flag says otherwise.
+        {"'xb'.search(/^a|b/) + ',' + 'xb'.search(/(^a)|(?:^b)/) + ',' + 'x\\na'.search(/^a/m)", "1,-1,2"},
+        {"(function () { var r = /^a/g; r.lastIndex = 1; return r.exec('aa') + ',' + r.lastIndex; })()", "null,0"},
+        {"'ab'.search(/(?:)^b/) + ',' + 'ab'.search(/(?=b)^b/) + ',' + 'ab'.search(/(?:^)*b/)", "-1,-1,1"},
+        // A unit every match holds within a bounded distance of its start.
+        {"'xx\"q'.search(/(^|[^\\\\])\"q/) + ',' + '\"q'.search(/(^|[^\\\\])\"q/) + ',' + 'x\\\\\"q'.search(/(^|[^\\\\])\"q/)",
+         "1,0,-1"},
+        {"'xxbbC'.search(/(a|bb)c/i) + ',' + 'xxaC'.search(/(?:a|bb){1,2}c/i) + ',' + 'xxac'.search(/(?:a|bb){1,2}d/)", "2,2,-1"},
+        {"'aaab'.search(/a{0,2}b/) + ',' + 'aaab'.search(/a*b/) + ',' + 'abab'.replace(/.b/g, '-') + ',' + 'a\\u212a'.search(/.k/i)",
+         "1,0,--,-1"},
+        {"'xyz'.search(/(?<=y)z/) + ',' + 'xyzq'.search(/(?=y)..q/) + ',' + 'xxaab'.search(/(a)\\1b/)", "2,1,2"},
     };
     table(cases, sizeof cases / sizeof cases[0]);
+}
+
+// split, replace, match and test read the built-in exec's captures directly; a script exec in
+// between takes the general path through match arrays. Both must answer the same.
+TEST_F(RegExpTest, DirectCapturesAgreeWithMatchArrays) {
+    const std::string cases =
+        "var orig = RegExp.prototype.exec;\n"
+        "function cases() { var big = 'ab '.repeat(3000); return [\n"
+        "  'a1b22c'.split(/(\\d)/), 'a1b22c'.split(/(\\d)+/, 3), 'abc'.split(/(?:)/), ''.split(/x/),\n"
+        "  'a  b\\nc'.split(/\\s+/), 'x\\ud834\\udf06y'.split(/(?:)/u), '\\ud834\\udf06'.split(/\\udf06/u),\n"
+        "  'aXbXc'.split(/(x)?X/), big.split(/ /).length, 'abc'.split(/$/), 'abc'.split(/^/m),\n"
+        "  'xaxbx'.replace(/x/g, 'ks'), 'xaxbx'.replace(/x/, '-'), 'abc'.replace(/(?:)/g, '.'),\n"
+        "  'a1b2'.replace(/(\\d)|(z)/g, function (m, a, b, p, s) { return [m, a, b, p, s.length].join(':'); }),\n"
+        "  'x\\ud834\\udf06'.replace(/(?:)/gu, '_'), 'aaa'.replace(/a*?/g, '<>'),\n"
+        "  'a1b22'.match(/\\d/g), 'abc'.match(/(?:)/g), 'abc'.match(/z/g), /b/.test('abc'), /z/.test('abc'),\n"
+        "  (function () { var r = /a/g; r.lastIndex = 2; return [r.test('aaa'), r.lastIndex, r.test('aaa'), r.lastIndex]; })(),\n"
+        "]; }\n"
+        "var direct = JSON.stringify(cases());\n"
+        "RegExp.prototype.exec = function (s) { return orig.call(this, s); };\n"
+        "var general = JSON.stringify(cases());\n"
+        "print(direct === general ? 'same' : direct + '\\n' + general);\n";
+    EXPECT_EQ(run(cases), "same\n");
 }
 
 TEST_F(RegExpTest, ExecAndLastIndex) {
