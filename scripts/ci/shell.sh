@@ -11,16 +11,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
-if [ -z "${TAMREL_IN_LOOPBACK:-}" ]; then
-  for tool in Xvfb xdotool xwd; do
-    command -v $tool >/dev/null || { echo "shell: $tool is missing (packages xvfb, xdotool, x11-apps)"; exit 1; }
-  done
-  cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build/rel --target tamrel >/dev/null
-  TAMREL_IN_LOOPBACK=1 exec "$root/../shared/tools/loopback-only" bash "$0" "$@"
-fi
-
 step=shell
+source "$root/scripts/ci/window_enter.bash"
 source "$root/scripts/ci/window_lib.bash"
 
 # The first page shows.

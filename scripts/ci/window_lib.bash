@@ -1,6 +1,7 @@
-# The window tests' common ground, sourced by scripts/ci/shell.sh and shell_nav.sh (which set
-# `step` to their name and `root` to the checkout): a temporary HOME, two pages, Xvfb on a free
-# display, and the helpers that start the browser, wait for its window and read its end.
+# The window tests' common ground, sourced by scripts/ci/shell.sh, shell_nav.sh and
+# shell_images.sh (which set `step` to their name and `root` to the checkout): a temporary HOME,
+# two pages, Xvfb on a free display, and the helpers that start the browser, wait for its window
+# and read its end.
 bin=${TAMREL_SHELL_BIN:-$root/build/rel/tamrel}
 xwdt="python3 $root/scripts/ci/xwd_tool.py"
 T=$(mktemp -d)
