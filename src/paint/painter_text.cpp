@@ -484,8 +484,10 @@ __attribute__((target("avx2"))) void blend_rows_wide_avx2(Canvas& cv, uint32_t c
                 uint64_t v;
                 __builtin_memcpy(&v, row + col, 8);
                 if (!v) continue;
-                const __m256i i = _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(v))), 1);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + col * 4), _mm256_i32gather_epi32(memo, i, 4));
+                // Eight plain loads: a gather costs more than they do.
+                uint32_t o[8];
+                for (int k = 0; k < 8; k++) o[k] = uint32_t(memo[2 * ((v >> (8 * k)) & 0xFF)]);
+                __builtin_memcpy(line + col * 4, o, 32);
             }
         for (; col + 8 <= k1; col += 8) {
             uint64_t v;
@@ -966,15 +968,85 @@ __attribute__((always_inline)) inline void box3_row(uint32_t* row, int64_t n, in
     }
 }
 
+typedef uint32_t V8 __attribute__((vector_size(32)));
+
+// Rows of box3_columns' strip buffers (sixteen columns each, with the zero rows around the
+// block's h); a taller block takes the strided passes.
+constexpr int64_t STRIP_ROWS = 192;
+
+// One box pass of radius r down sixteen columns: in is a strip buffer's row 0 (stride 16, with
+// r + 1 zero rows above and below), out row j gets rows j - r .. j + r of it, so the rows beyond
+// the block count as 0 without a test. The running sums take each row's change in one addition.
+__attribute__((always_inline)) inline void strip_pass(const uint32_t* in, uint32_t* out, int64_t os, int64_t h,
+                                                      int64_t r) {
+    V8 a = {}, b = {}, v, u, x, y;
+    for (int64_t j = 0; j < r; j++) {
+        __builtin_memcpy(&v, in + j * 16, 32);
+        __builtin_memcpy(&u, in + j * 16 + 8, 32);
+        a += v, b += u;
+    }
+    for (int64_t j = 0; j < h; j++) {
+        __builtin_memcpy(&v, in + (j + r) * 16, 32);
+        __builtin_memcpy(&u, in + (j + r) * 16 + 8, 32);
+        __builtin_memcpy(&x, in + (j - r - 1) * 16, 32);
+        __builtin_memcpy(&y, in + (j - r - 1) * 16 + 8, 32);
+        a += v - x, b += u - y;
+        __builtin_memcpy(out + j * os, &a, 32);
+        __builtin_memcpy(out + j * os + 8, &b, 32);
+    }
+}
+
+// Three box passes of radius R along the n bytes g, the sums brought to 4 fraction bits (the
+// float steps of shadow_blur_body) into row: the passes go between two line buffers l0 and l1
+// with R zero cells either side, so that no pass copies its row first.
+template <int R>
+__attribute__((always_inline)) inline void box3_row_bytes(const uint8_t* __restrict g, int32_t* __restrict row,
+                                                          int64_t n, uint32_t* __restrict l0,
+                                                          uint32_t* __restrict l1, float to12) {
+    for (int64_t i = 0; i < n; i++) l0[i] = g[i];
+    for (int64_t i = 0; i < n; i++) {
+        uint32_t sum = l0[i - R];
+        for (int t = 1 - R; t <= R; t++) sum += l0[i + t];
+        l1[i] = sum;
+    }
+    for (int64_t i = 0; i < n; i++) {
+        uint32_t sum = l1[i - R];
+        for (int t = 1 - R; t <= R; t++) sum += l1[i + t];
+        l0[i] = sum;
+    }
+    for (int64_t i = 0; i < n; i++) {
+        uint32_t sum = l0[i - R];
+        for (int t = 1 - R; t <= R; t++) sum += l0[i + t];
+        row[i] = int32_t(float(int32_t(sum)) * to12 + 0.5f);
+    }
+}
+
 // Three vertical box passes of radius r over columns [x0, x1) of an h-row block of stride ww,
 // from src into mid and back, the result in mid; one running sum per column in `sum`.
 __attribute__((always_inline)) inline void box3_columns(uint32_t* src, uint32_t* mid, int64_t ww, int64_t h,
                                                         int64_t x0, int64_t x1, int64_t r, uint32_t* sum) {
     uint32_t* in[3] = {src, mid, src};
     uint32_t* out[3] = {mid, src, mid};
+    // Strips of sixteen columns are copied into two small buffers and take the passes there, in
+    // the nearest cache whatever the block's stride; the last pass stores into mid.
+    if (h + 2 * r + 2 <= STRIP_ROWS && x0 + 16 <= x1) {
+        alignas(32) uint32_t A[STRIP_ROWS * 16], B[STRIP_ROWS * 16];
+        const int64_t pad = (r + 1) * 16;
+        __builtin_memset(A, 0, size_t(pad) * 4);
+        __builtin_memset(B, 0, size_t(pad) * 4);
+        __builtin_memset(A + pad + h * 16, 0, size_t(pad) * 4);
+        __builtin_memset(B + pad + h * 16, 0, size_t(pad) * 4);
+        uint32_t* const a = A + pad;
+        uint32_t* const b = B + pad;
+        for (; x0 + 16 <= x1; x0 += 16) {
+            for (int64_t j = 0; j < h; j++) __builtin_memcpy(a + j * 16, src + j * ww + x0, 64);
+            strip_pass(a, b, 16, h, r);
+            strip_pass(b, a, 16, h, r);
+            strip_pass(a, mid + x0, ww, h, r);
+        }
+    }
     // Strips of eight columns take all three passes while their rows are in the nearest cache,
     // the running sums in a register; the columns left over take the passes below.
-    typedef uint32_t V8 __attribute__((vector_size(32)));
     // Two strips side by side, so that their chains of additions overlap.
     for (; x0 + 16 <= x1; x0 += 16)
         for (int pass = 0; pass < 3; pass++) {
@@ -1088,7 +1160,21 @@ struct ShadowBlur {
     uint32_t* pre;
     uint8_t* out;
     int64_t ww, r, hx0, hx1, vy0, vy1, ink_y0, ink_y1, ox, oy, ow, oh;
+    int64_t pre_len;  // cells of pre
 };
+
+template <int R>
+__attribute__((always_inline)) inline void shadow_rows_small(const ShadowBlur& j, float to12) {
+    const int64_t ww = j.ww, hn = j.hx1 - j.hx0;
+    uint32_t* const l0 = j.pre + R;
+    uint32_t* const l1 = j.pre + hn + 3 * R;
+    for (int64_t i = 0; i < R; i++) l0[i - R] = l0[hn + i] = l1[i - R] = l1[hn + i] = 0;
+    for (int64_t y = j.vy0; y < j.vy1; y++) {
+        uint32_t* row = j.acc + y * ww + j.hx0;
+        if (y < j.ink_y0 || y >= j.ink_y1) __builtin_memset(row, 0, size_t(hn) * 4);
+        else box3_row_bytes<R>(j.gat + y * ww + j.hx0, reinterpret_cast<int32_t*>(row), hn, l0, l1, to12);
+    }
+}
 
 __attribute__((always_inline)) inline void shadow_blur_body(const ShadowBlur& j) {
     const double d = double(2 * j.r + 1), d3 = d * d * d;
@@ -1096,7 +1182,13 @@ __attribute__((always_inline)) inline void shadow_blur_body(const ShadowBlur& j)
     // below 2^31; float arithmetic (no fused steps), the same for every window and either path.
     const float to12 = float(16.0 / d3), to8 = float(1.0 / (16.0 * d3));
     const int64_t ww = j.ww, hn = j.hx1 - j.hx0;
-    for (int64_t y = j.vy0; y < j.vy1; y++) {
+    // Small radii take their rows through two line buffers (when pre holds both).
+    const bool two_lines = j.r >= 1 && j.r <= 4 && 2 * (hn + 2 * j.r) <= j.pre_len;
+    if (two_lines && j.r == 1) shadow_rows_small<1>(j, to12);
+    else if (two_lines && j.r == 2) shadow_rows_small<2>(j, to12);
+    else if (two_lines && j.r == 3) shadow_rows_small<3>(j, to12);
+    else if (two_lines) shadow_rows_small<4>(j, to12);
+    for (int64_t y = j.vy0; !two_lines && y < j.vy1; y++) {
         uint32_t* row = j.acc + y * ww + j.hx0;
         if (y < j.ink_y0 || y >= j.ink_y1) {
             __builtin_memset(row, 0, size_t(hn) * 4);
@@ -1232,7 +1324,7 @@ bool paint_shadow_cached(Painter& p, const RunCtx& c, int64_t k, int64_t ex0, in
     uint8_t* out = p.color_buf;
     if (r > 0) {
         const ShadowBlur j{acc, gat, mid, reinterpret_cast<uint32_t*>(p.line_buf), out, ww, r, hx0, hx1, vy0, vy1,
-                           ink_y0, ink_y1, ox0 - wx0, oy0 - wy0, ow, oh};
+                           ink_y0, ink_y1, ox0 - wx0, oy0 - wy0, ow, oh, int64_t(p.line_bytes / 4)};
         shadow_blur(j);
     } else {
         for (int64_t y = 0; y < oh; y++)
