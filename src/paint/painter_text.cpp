@@ -1021,14 +1021,72 @@ __attribute__((always_inline)) inline void box3_row_bytes(const uint8_t* __restr
     }
 }
 
+// The shadow's bytes box3_columns may store itself: the oh rows from row oy of columns
+// [ox, ox + ow) to out (stride ow), each sum times to8 rounded as shadow_blur_body rounds it. It
+// answers the columns [dx0, dx1) it stored so; their sums are not stored in mid.
+struct StripOut {
+    uint8_t* out;
+    int64_t ox, oy, ow, oh;
+    float to8;
+    int64_t dx0, dx1;
+};
+
+typedef int32_t I8 __attribute__((vector_size(32)));
+typedef float F8 __attribute__((vector_size(32)));
+
+// Eight sums as bytes: float(sum) * to8 + 0.5, truncated.
+// Sixteen sums as bytes: float(sum) * to8 + 0.5, truncated.
+__attribute__((always_inline)) inline void strip_bytes(uint8_t* o, const V8& a, const V8& b, const F8& to8,
+                                                       const F8& half) {
+    const F8 fa = __builtin_convertvector(__builtin_convertvector(a, I8), F8) * to8 + half;
+    const F8 fb = __builtin_convertvector(__builtin_convertvector(b, I8), F8) * to8 + half;
+#if defined(__SSE2__)
+    __m128 f[4];
+    __builtin_memcpy(f, &fa, 32);
+    __builtin_memcpy(f + 2, &fb, 32);
+    const __m128i lo = _mm_packs_epi32(_mm_cvttps_epi32(f[0]), _mm_cvttps_epi32(f[1]));
+    const __m128i hi = _mm_packs_epi32(_mm_cvttps_epi32(f[2]), _mm_cvttps_epi32(f[3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(lo, hi));
+#else
+    for (int k = 0; k < 8; k++) o[k] = uint8_t(int32_t(fa[k])), o[k + 8] = uint8_t(int32_t(fb[k]));
+#endif
+}
+
+// strip_pass's last pass for sixteen columns that show: the rows [oy, oy + oh) go to o as bytes.
+__attribute__((always_inline)) inline void strip_pass_bytes(const uint32_t* in, uint8_t* o, const StripOut& so,
+                                                            int64_t h, int64_t r) {
+    const F8 to8 = F8{} + so.to8, half = F8{} + 0.5f;
+    V8 a = {}, b = {}, v, u, x, y;
+    for (int64_t j = 0; j < r; j++) {
+        __builtin_memcpy(&v, in + j * 16, 32);
+        __builtin_memcpy(&u, in + j * 16 + 8, 32);
+        a += v, b += u;
+    }
+    const int64_t end = so.oy + so.oh < h ? so.oy + so.oh : h;
+    for (int64_t j = 0; j < end; j++) {
+        __builtin_memcpy(&v, in + (j + r) * 16, 32);
+        __builtin_memcpy(&u, in + (j + r) * 16 + 8, 32);
+        __builtin_memcpy(&x, in + (j - r - 1) * 16, 32);
+        __builtin_memcpy(&y, in + (j - r - 1) * 16 + 8, 32);
+        a += v - x, b += u - y;
+        if (j >= so.oy) {
+            strip_bytes(o + (j - so.oy) * so.ow, a, b, to8, half);
+        }
+    }
+}
+
 // Three vertical box passes of radius r over columns [x0, x1) of an h-row block of stride ww,
-// from src into mid and back, the result in mid; one running sum per column in `sum`.
+// from src into mid and back, the result in mid (or in so's bytes); one running sum per column
+// in `sum`.
 __attribute__((always_inline)) inline void box3_columns(uint32_t* src, uint32_t* mid, int64_t ww, int64_t h,
-                                                        int64_t x0, int64_t x1, int64_t r, uint32_t* sum) {
+                                                        int64_t x0, int64_t x1, int64_t r, uint32_t* sum,
+                                                        StripOut& so) {
     uint32_t* in[3] = {src, mid, src};
     uint32_t* out[3] = {mid, src, mid};
+    so.dx0 = so.dx1 = so.ox;
     // Strips of sixteen columns are copied into two small buffers and take the passes there, in
-    // the nearest cache whatever the block's stride; the last pass stores into mid.
+    // the nearest cache whatever the block's stride; the last pass stores into mid, or the bytes
+    // of a strip that shows whole.
     if (h + 2 * r + 2 <= STRIP_ROWS && x0 + 16 <= x1) {
         alignas(32) uint32_t A[STRIP_ROWS * 16], B[STRIP_ROWS * 16];
         const int64_t pad = (r + 1) * 16;
@@ -1042,7 +1100,13 @@ __attribute__((always_inline)) inline void box3_columns(uint32_t* src, uint32_t*
             for (int64_t j = 0; j < h; j++) __builtin_memcpy(a + j * 16, src + j * ww + x0, 64);
             strip_pass(a, b, 16, h, r);
             strip_pass(b, a, 16, h, r);
-            strip_pass(a, mid + x0, ww, h, r);
+            if (x0 >= so.ox && x0 + 16 <= so.ox + so.ow) {
+                if (so.dx1 == so.dx0) so.dx0 = so.dx1 = x0;
+                strip_pass_bytes(a, so.out + (x0 - so.ox), so, h, r);
+                so.dx1 = x0 + 16;
+            } else {
+                strip_pass(a, mid + x0, ww, h, r);
+            }
         }
     }
     // Strips of eight columns take all three passes while their rows are in the nearest cache,
@@ -1200,15 +1264,19 @@ __attribute__((always_inline)) inline void shadow_blur_body(const ShadowBlur& j)
         int32_t* v = reinterpret_cast<int32_t*>(row);
         for (int64_t i = 0; i < hn; i++) v[i] = int32_t(float(v[i]) * to12 + 0.5f);
     }
-    box3_columns(j.acc + j.vy0 * ww, j.mid + j.vy0 * ww, ww, j.vy1 - j.vy0, j.hx0, j.hx1, j.r, j.pre);
-    // The byte stores could alias the job's fields: they are read once, before the loop.
+    StripOut so{j.out, j.ox, j.oy - j.vy0, j.ow, j.oh, to8, 0, 0};
+    box3_columns(j.acc + j.vy0 * ww, j.mid + j.vy0 * ww, ww, j.vy1 - j.vy0, j.hx0, j.hx1, j.r, j.pre, so);
+    // The byte stores could alias the job's fields: they are read once, before the loop. The
+    // columns the strips stored as bytes are passed over.
     const uint32_t* const mid = j.mid;
     uint8_t* const out = j.out;
     const int64_t ox = j.ox, oy = j.oy, ow = j.ow, oh = j.oh;
+    const int64_t d0 = so.dx0 - ox, d1 = so.dx1 - ox;
     for (int64_t y = 0; y < oh; y++) {
         const int32_t* __restrict row = reinterpret_cast<const int32_t*>(mid + (oy + y) * ww + ox);
         uint8_t* __restrict o = out + y * ow;
-        for (int64_t x = 0; x < ow; x++) o[x] = uint8_t(int32_t(float(row[x]) * to8 + 0.5f));
+        for (int64_t x = 0; x < d0; x++) o[x] = uint8_t(int32_t(float(row[x]) * to8 + 0.5f));
+        for (int64_t x = d1; x < ow; x++) o[x] = uint8_t(int32_t(float(row[x]) * to8 + 0.5f));
     }
 }
 
