@@ -484,10 +484,9 @@ __attribute__((target("avx2"))) void blend_rows_wide_avx2(Canvas& cv, uint32_t c
                 uint64_t v;
                 __builtin_memcpy(&v, row + col, 8);
                 if (!v) continue;
-                // Eight plain loads: a gather costs more than they do.
-                uint32_t o[8];
-                for (int k = 0; k < 8; k++) o[k] = uint32_t(memo[2 * ((v >> (8 * k)) & 0xFF)]);
-                __builtin_memcpy(line + col * 4, o, 32);
+                // Eight plain loads and stores: a gather costs more than they do.
+                uint8_t* const px = line + col * 4;
+                for (int k = 0; k < 8; k++) __builtin_memcpy(px + 4 * k, memo + 2 * ((v >> (8 * k)) & 0xFF), 4);
             }
         for (; col + 8 <= k1; col += 8) {
             uint64_t v;
