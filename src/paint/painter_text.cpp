@@ -458,9 +458,9 @@ __attribute__((target("avx2"))) void blend_eight_color_avx2(uint8_t* px, uint64_
     blend_eight_avx2(px, m, blend_source(color), canvas::color_a(color));
 }
 
-// blend_rows for a wide mask (a shadow's block), eight pixels a step through blend_eight_avx2:
-// without the memo, whose test against the backdrop costs more than the blend where shadows
-// overlap.
+// blend_rows for a wide mask (a shadow's block), eight pixels a step through blend_eight_avx2,
+// or through the full memo where all eight lie on its backdrop: one test of eight pixels, not
+// the memo's test of each entry, which costs more than the blend where shadows overlap.
 __attribute__((target("avx2"))) void blend_rows_wide_avx2(Canvas& cv, uint32_t color, const uint8_t* mask,
                                                           uint8_t* base, int64_t w, int64_t r0, int64_t r1,
                                                           int64_t k0, int64_t k1) {
@@ -468,31 +468,25 @@ __attribute__((target("avx2"))) void blend_rows_wide_avx2(Canvas& cv, uint32_t c
     const uint32_t alpha = canvas::color_a(color);
     const __m256i back = _mm256_set1_epi32(int(cv.memo_back));
     const int* const memo = reinterpret_cast<const int*>(cv.memo);  // words at the even ints
+    const bool full = cv.memo_full != 0;
     for (int64_t r = r0; r < r1; r++) {
         const uint8_t* row = mask + r * w;
         uint8_t* line = base + r * cv.width * 4;
-        // A row wholly on the memo's backdrop (a shadow's rows away from the line before) takes
-        // its words from the full memo, eight gathered a step.
-        bool plain = cv.memo_full != 0;
-        for (int64_t col = k0; plain && col + 8 <= k1; col += 8) {
-            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + col * 4));
-            plain = _mm256_movemask_epi8(_mm256_cmpeq_epi32(d, back)) == -1;
-        }
+        // Eight pixels wholly on the memo's backdrop (a shadow's rows away from the line before)
+        // take their words from the full memo.
         int64_t col = k0;
-        if (plain)
-            for (; col + 8 <= k1; col += 8) {
-                uint64_t v;
-                __builtin_memcpy(&v, row + col, 8);
-                if (!v) continue;
-                // Eight plain loads and stores: a gather costs more than they do.
-                uint8_t* const px = line + col * 4;
-                for (int k = 0; k < 8; k++) __builtin_memcpy(px + 4 * k, memo + 2 * ((v >> (8 * k)) & 0xFF), 4);
-            }
         for (; col + 8 <= k1; col += 8) {
             uint64_t v;
             __builtin_memcpy(&v, row + col, 8);
             if (!v) continue;
-            blend_eight_avx2(line + col * 4, v, src, alpha);
+            uint8_t* const px = line + col * 4;
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
+            if (full && _mm256_movemask_epi8(_mm256_cmpeq_epi32(d, back)) == -1) {
+                // Eight plain loads and stores: a gather costs more than they do.
+                for (int k = 0; k < 8; k++) __builtin_memcpy(px + 4 * k, memo + 2 * ((v >> (8 * k)) & 0xFF), 4);
+                continue;
+            }
+            blend_eight_avx2(px, v, src, alpha);
         }
         for (; col < k1; col++)
             if (row[col]) blend_one(cv, line + col * 4, color, row[col]);
