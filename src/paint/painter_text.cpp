@@ -991,25 +991,25 @@ __attribute__((always_inline)) inline void strip_pass(const uint32_t* in, uint32
 
 // Three box passes of radius R along the n bytes g, the sums brought to 4 fraction bits (the
 // float steps of shadow_blur_body) into row: the passes go between two line buffers l0 and l1
-// with R zero cells either side, so that no pass copies its row first.
-template <int R>
+// with R zero cells either side, so that no pass copies its row first. T holds 255 (2R + 1)^3.
+template <int R, typename T>
 __attribute__((always_inline)) inline void box3_row_bytes(const uint8_t* __restrict g, int32_t* __restrict row,
-                                                          int64_t n, uint32_t* __restrict l0,
-                                                          uint32_t* __restrict l1, float to12) {
+                                                          int64_t n, T* __restrict l0, T* __restrict l1,
+                                                          float to12) {
     for (int64_t i = 0; i < n; i++) l0[i] = g[i];
     for (int64_t i = 0; i < n; i++) {
-        uint32_t sum = l0[i - R];
-        for (int t = 1 - R; t <= R; t++) sum += l0[i + t];
+        T sum = l0[i - R];
+        for (int t = 1 - R; t <= R; t++) sum = T(sum + l0[i + t]);
         l1[i] = sum;
     }
     for (int64_t i = 0; i < n; i++) {
-        uint32_t sum = l1[i - R];
-        for (int t = 1 - R; t <= R; t++) sum += l1[i + t];
+        T sum = l1[i - R];
+        for (int t = 1 - R; t <= R; t++) sum = T(sum + l1[i + t]);
         l0[i] = sum;
     }
     for (int64_t i = 0; i < n; i++) {
-        uint32_t sum = l0[i - R];
-        for (int t = 1 - R; t <= R; t++) sum += l0[i + t];
+        T sum = l0[i - R];
+        for (int t = 1 - R; t <= R; t++) sum = T(sum + l0[i + t]);
         row[i] = int32_t(float(int32_t(sum)) * to12 + 0.5f);
     }
 }
@@ -1220,16 +1220,18 @@ struct ShadowBlur {
     int64_t pre_len;  // cells of pre
 };
 
-template <int R>
+// Radii up to 2 keep their row sums in 16 bits (255 * 5^3 < 2^16), sixteen to a vector.
+template <int R, typename T>
 __attribute__((always_inline)) inline void shadow_rows_small(const ShadowBlur& j, float to12) {
+    static_assert(255 * (2 * R + 1) * (2 * R + 1) * (2 * R + 1) <= T(~T(0)), "row sums fit the cells");
     const int64_t ww = j.ww, hn = j.hx1 - j.hx0;
-    uint32_t* const l0 = j.pre + R;
-    uint32_t* const l1 = j.pre + hn + 3 * R;
+    T* const l0 = reinterpret_cast<T*>(j.pre) + R;
+    T* const l1 = l0 + hn + 2 * R;
     for (int64_t i = 0; i < R; i++) l0[i - R] = l0[hn + i] = l1[i - R] = l1[hn + i] = 0;
     for (int64_t y = j.vy0; y < j.vy1; y++) {
         uint32_t* row = j.acc + y * ww + j.hx0;
         if (y < j.ink_y0 || y >= j.ink_y1) __builtin_memset(row, 0, size_t(hn) * 4);
-        else box3_row_bytes<R>(j.gat + y * ww + j.hx0, reinterpret_cast<int32_t*>(row), hn, l0, l1, to12);
+        else box3_row_bytes<R, T>(j.gat + y * ww + j.hx0, reinterpret_cast<int32_t*>(row), hn, l0, l1, to12);
     }
 }
 
@@ -1241,10 +1243,10 @@ __attribute__((always_inline)) inline void shadow_blur_body(const ShadowBlur& j)
     const int64_t ww = j.ww, hn = j.hx1 - j.hx0;
     // Small radii take their rows through two line buffers (when pre holds both).
     const bool two_lines = j.r >= 1 && j.r <= 4 && 2 * (hn + 2 * j.r) <= j.pre_len;
-    if (two_lines && j.r == 1) shadow_rows_small<1>(j, to12);
-    else if (two_lines && j.r == 2) shadow_rows_small<2>(j, to12);
-    else if (two_lines && j.r == 3) shadow_rows_small<3>(j, to12);
-    else if (two_lines) shadow_rows_small<4>(j, to12);
+    if (two_lines && j.r == 1) shadow_rows_small<1, uint16_t>(j, to12);
+    else if (two_lines && j.r == 2) shadow_rows_small<2, uint16_t>(j, to12);
+    else if (two_lines && j.r == 3) shadow_rows_small<3, uint32_t>(j, to12);
+    else if (two_lines) shadow_rows_small<4, uint32_t>(j, to12);
     for (int64_t y = j.vy0; !two_lines && y < j.vy1; y++) {
         uint32_t* row = j.acc + y * ww + j.hx0;
         if (y < j.ink_y0 || y >= j.ink_y1) {
