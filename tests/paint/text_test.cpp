@@ -555,6 +555,42 @@ TEST(TextPaint, WideShadowCopyMatchesNarrowCopies) {
     }
 }
 
+// A blurred shadow's value at a pixel does not depend on the block it was blurred in, whichever
+// passes the block takes: painted whole, the blocks below are wide (strips of sixteen columns,
+// their bytes stored from the last pass); in 7-column clips they are narrow (eight-column and
+// single-column passes); in 48-row slices of tall text they are short while the whole block is
+// too tall for the strip buffers. Radii 1 to 4 sum their rows in two line buffers, 6 by prefix
+// sums.
+TEST(TextPaint, ShadowBlurPathsAgree) {
+    Set s(file_bytes(AHEM));
+    for (double blur : {2.0, 4.0, 6.0, 8.0, 12.0}) {
+        for (double size : {20.0, 150.0}) {
+            const int64_t W = 160, H = size > 100 ? 240 : 64;
+            PainterHolder whole(W, H), cols(W, H), rows(W, H);
+            for (Painter* p : {&*whole, &*cols, &*rows}) painter::painter_set_font(*p, s.get());
+            TextCmd t(size > 100 ? U"X" : U"XX X XXX", 9, size > 100 ? 180 : 36, size, 0xC0306090);
+            t.cmd->variant = display::VARIANT_TEXT_SHADOW;
+            t.cmd->aux1 = blur;
+            t.cmd->x = 2;
+            t.cmd->y = 1;
+            paint(*whole, t.cmd);
+            for (int64_t x0 = 0; x0 < W; x0 += 7) {
+                t.cmd->clip_x0 = double(x0), t.cmd->clip_x1 = double(x0 + 7);
+                t.cmd->clip_y0 = 0, t.cmd->clip_y1 = double(H);
+                paint(*cols, t.cmd);
+            }
+            for (int64_t y0 = 0; y0 < H; y0 += 48) {
+                t.cmd->clip_x0 = 0, t.cmd->clip_x1 = double(W);
+                t.cmd->clip_y0 = double(y0), t.cmd->clip_y1 = double(y0 + 48);
+                paint(*rows, t.cmd);
+            }
+            EXPECT_NE(whole.px(12, H / 2), 0xFFFFFFFFu);
+            EXPECT_EQ(pixels(*whole), pixels(*cols)) << "blur " << blur << " size " << size;
+            EXPECT_EQ(pixels(*whole), pixels(*rows)) << "blur " << blur << " size " << size;
+        }
+    }
+}
+
 TEST(TextPaint, RotatedTextFollowsTheTransform) {
     Set s(file_bytes(AHEM));
     PainterHolder h(100, 100);
