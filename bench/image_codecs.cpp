@@ -106,6 +106,37 @@ void breath() {
     g_last = now;
 }
 
+// A screenshot of a small page written as PNG, as the batch render writes it: a white
+// 1280 x 800 canvas with a band of text-like rows (dark strokes on every other line of 16)
+// and a coloured bar; the deflate level is the writer's own.
+void BM_PngWriteScreenshot_Tamrel(benchmark::State& st) {
+    Canvas c;
+    canvas::canvas_new(c);
+    if (!canvas::canvas_init(c, 1280, 800)) {
+        st.SkipWithError("no canvas");
+        return;
+    }
+    canvas::canvas_clear(c, 0xFFFFFFFF);
+    std::mt19937 rng(42);
+    for (int64_t y = 40; y < 40 + 16 * 24; y++) {
+        if ((y / 16) % 2) continue;
+        for (int64_t x = 20; x < 1200; x++)
+            if (rng() % 3 == 0) canvas::store_px(c.pixels + (y * 1280 + x) * 4, 0xFF000000u | (rng() & 0x3F3F3F));
+    }
+    for (int64_t y = 500; y < 560; y++)
+        for (int64_t x = 0; x < 1280; x++) canvas::store_px(c.pixels + (y * 1280 + x) * 4, 0xFF2050A0u);
+    uint64_t bytes = 0;
+    for (auto _ : st) {
+        Buf out{};
+        if (!png::write_png(c, out)) st.SkipWithError("write failed");
+        bytes = out.len;
+        mem::buf_free(out);
+    }
+    st.counters["file_bytes"] = double(bytes);
+    canvas::canvas_free(c);
+}
+BENCHMARK(BM_PngWriteScreenshot_Tamrel)->Unit(benchmark::kMillisecond);
+
 void BM_PngDecode_Tamrel(benchmark::State& st) {
     const auto& f = photo_png();
     png::png_atem_setzen(breath);
