@@ -1,5 +1,9 @@
 #include "compress/deflate.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace deflate {
 
 namespace {
@@ -31,12 +35,57 @@ uint32_t out_room(InflateState& s, uint64_t n) {
 
 // ---- Checksums
 
+#if defined(__x86_64__)
+namespace {
+
+// Of a run's whole 32-byte blocks from p: the byte sum s and the weighted sum w, each byte
+// times the number of the run's block sums it enters (32 - k within its block, plus 32 for
+// each later block), so that b gains 32 a a block plus w. The lanes cannot overflow within
+// ADLER_RUN bytes: 173 blocks of 8 160 a lane each.
+__attribute__((target("avx2"))) void adler_blocks_avx2(const uint8_t* p, uint64_t blocks, uint64_t& s,
+                                                       uint64_t& w) {
+    const __m256i weights = _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,
+                                             14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    const __m256i ones = _mm256_set1_epi16(1), zero = _mm256_setzero_si256();
+    __m256i vs = zero, vps = zero, vw = zero;
+    for (uint64_t k = 0; k < blocks; k++) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+        vps = _mm256_add_epi64(vps, vs);
+        vs = _mm256_add_epi64(vs, _mm256_sad_epu8(x, zero));
+        vw = _mm256_add_epi32(vw, _mm256_madd_epi16(_mm256_maddubs_epi16(x, weights), ones));
+    }
+    uint64_t l[4], q[4];
+    uint32_t m[8];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(l), vs);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), vps);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(m), vw);
+    s = l[0] + l[1] + l[2] + l[3];
+    w = 32 * (q[0] + q[1] + q[2] + q[3]);
+    for (uint32_t v : m) w += v;
+}
+
+}  // namespace
+#endif
+
 uint32_t adler32_more(uint32_t adler, const uint8_t* p, uint64_t n) {
     uint64_t a = adler & 0xFFFF, b = adler >> 16;
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+#endif
     while (n > 0) {
         uint64_t run = n < ADLER_RUN ? n : ADLER_RUN;
         n -= run;
         uint64_t i = 0;
+#if defined(__x86_64__)
+        if (avx2 && run >= 32) {
+            uint64_t s = 0, w = 0;
+            const uint64_t blocks = run / 32;
+            adler_blocks_avx2(p, blocks, s, w);
+            b += 32 * blocks * a + w;
+            a += s;
+            i = 32 * blocks;
+        }
+#endif
         // Sixteen bytes at a time without the byte-to-byte chain: b gains 16 a plus each byte
         // weighted by the number of sums it enters. The same sums, so the same reduction bound.
         for (; i + 16 <= run; i += 16) {

@@ -142,6 +142,16 @@ TEST(Checksums, KnownValuesAndSliceAgreesWithBytewise) {
         b = (b + a) % 65521;
     }
     EXPECT_EQ(deflate::adler32(ff.data(), ff.size()), b << 16 | a);
+    // Random bytes at lengths around the vector block (32) and the run (5,552), from an odd start.
+    for (size_t n : {1, 31, 32, 33, 95, 5551, 5552, 5553, 11137, 70001}) {
+        Bytes v = sample_random(n + 1, uint32_t(n) * 7);
+        uint32_t x = 1, y = 0;
+        for (size_t i = 1; i <= n; i++) {
+            x = (x + v[i]) % 65521;
+            y = (y + x) % 65521;
+        }
+        EXPECT_EQ(deflate::adler32(v.data() + 1, n), y << 16 | x) << n;
+    }
 }
 
 // The distance code is the last code whose base is at most the distance, for every distance a
