@@ -7,8 +7,9 @@ taking a screenshot of the same page (a reference only: it is run, never read or
 
 --warm also times a warm Chromium: one headless process kept running and driven over its DevTools
 pipe, each run a navigation to the page, its load event and a PNG screenshot of the 1280x800 view
-(the first run untimed), beside the wall time of whole tamrel runs with PNG output; the ratio is
-tamrel's median over Chromium's. The script then runs itself inside the loopback-only namespace.
+(the first run untimed), beside the wall time of whole tamrel runs with PNG output; the ratios are
+tamrel's median wall time over Chromium's, and tamrel's median CPU time with PNG output over the
+mean CPU time of all Chromium's processes per run. The script then runs itself inside the loopback-only namespace.
 
 Every --bin is measured in the same run (an older build beside a newer one); the default binary
 is build/rel/tamrel and the default page a blank document. Runs are started with posix_spawn, so
@@ -121,21 +122,48 @@ class WarmChromium:
         os.close(self.from_c)
 
 
+def tree_cpu(root):
+    """CPU seconds (user + system) of process root and every live process below it, read from
+    /proc in clock ticks."""
+    parent, ticks = {}, {}
+    for d in os.listdir("/proc"):
+        if not d.isdigit():
+            continue
+        try:
+            with open(f"/proc/{d}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        parent[int(d)] = int(fields[1])
+        ticks[int(d)] = int(fields[11]) + int(fields[12])
+    total = 0
+    for pid, t in ticks.items():
+        p = pid
+        while p in parent and p != root and p > 1:
+            p = parent[p]
+        if p == root:
+            total += t
+    return total / os.sysconf("SC_CLK_TCK")
+
+
 def warm_chromium(chromium, tmp, pages, n):
-    """Median wall seconds of navigate, load and screenshot per page in one running Chromium."""
+    """Per page, the median wall seconds of navigate, load and screenshot in one running
+    Chromium, and the mean CPU seconds of its processes per such run (ticks are coarse, so the
+    CPU is taken over all n runs)."""
     c = WarmChromium(chromium, os.path.join(tmp, "warm-profile"))
     out = {}
     try:
         for page in pages:
             url = "file://" + os.path.abspath(page)
             c.shot(url)
-            rows = []
+            rows, cpu = [], 0.0
             for _ in range(n):
                 c.shot("about:blank")
-                t = time.perf_counter()
+                t, u = time.perf_counter(), tree_cpu(c.proc.pid)
                 c.shot(url)
                 rows.append(time.perf_counter() - t)
-            out[page] = statistics.median(rows)
+                cpu += tree_cpu(c.proc.pid) - u
+            out[page] = (statistics.median(rows), cpu / n)
     finally:
         c.close()
     return out
@@ -186,9 +214,9 @@ def main():
                 print(f"  {b:32} {ext}: cpu {cpu * 1000:7.1f} ms (least {least * 1000:5.1f}), {faults:6.0f} page faults")
             if page in warm_times:
                 t = wall([b, page, "-", "1", os.path.join(tmp, "out.png")], n)
-                c = warm_times[page]
+                c, cc = warm_times[page]
                 print(f"  {b:32} png: wall {t * 1000:7.1f} ms, {t / c:.2f} of warm chromium's {c * 1000:.1f} ms"
-                      " (navigate, load, screenshot)")
+                      f" (navigate, load, screenshot); cpu {cpu / cc if cc > 0 else 0:.2f} of its {cc * 1000:.1f} ms")
         if chromium and peer:
             # A headless run now and then never ends: each is given a minute.
             cmd = ["timeout", "60", chromium, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
