@@ -432,9 +432,12 @@ __attribute__((target("avx2"))) inline void blend_eight_avx2(uint8_t* px, uint64
     const __m256i cc[4] = {_mm256_unpacklo_epi16(clo, clo), _mm256_unpackhi_epi16(clo, clo),
                            _mm256_unpacklo_epi16(chi, chi), _mm256_unpackhi_epi16(chi, chi)};
     __m256i q[4];
+    // Weight k in each half: pixel k's in the low one, pixel k + 4's in the high one.
+    const __m256i wks[4] = {_mm256_shuffle_epi32(halves, 0x00), _mm256_shuffle_epi32(halves, 0x55),
+                            _mm256_shuffle_epi32(halves, 0xAA), _mm256_shuffle_epi32(halves, 0xFF)};
     for (int k = 0; k < 4; k++) {
         // cc[k] holds pixels k and k + 4.
-        const __m256i wk = _mm256_permutevar8x32_epi32(halves, _mm256_setr_epi32(k, k, k, k, k + 4, k + 4, k + 4, k + 4));
+        const __m256i wk = wks[k];
         const __m256i x = _mm256_add_epi32(_mm256_slli_epi32(_mm256_madd_epi16(cc[k], wk), 1), bias);
         const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(x, magic), 43);
         const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 32), magic), 43);
@@ -1361,7 +1364,25 @@ bool paint_shadow_cached(Painter& p, const RunCtx& c, int64_t k, int64_t ex0, in
         const int64_t X = int64_t(fxd) + left - wx0, Y = fy + top - wy0;
         const int64_t r0 = imax(0, -Y), r1 = imin(mh, wh - Y), k0 = imax(0, -X), k1 = imin(mw, ww - X);
         if (r0 < r1 && k0 < k1) {
-            for (int64_t row = r0; row < r1; row++)
+            int64_t row = r0;
+#if defined(__SSE2__)
+            // A glyph at most sixteen columns wide takes one vector a row: the bytes past its
+            // columns (the mask's next row) are masked to 0, and adding 0 leaves the block's
+            // bytes as they are. Rows whose sixteen bytes would pass either block's end take
+            // the plain loop.
+            if (k1 - k0 <= 16) {
+                const __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(char(k1 - k0)),
+                                                    _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+                for (; row < r1; row++) {
+                    const uint64_t mo = uint64_t(row * mw + k0), go = uint64_t((Y + row) * ww + X + k0);
+                    if (mo + 16 > uint64_t(mw * mh) || go + 16 > cells) break;
+                    const __m128i m = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + mo)), keep);
+                    __m128i* const gp = reinterpret_cast<__m128i*>(gat + go);
+                    _mm_storeu_si128(gp, _mm_adds_epu8(_mm_loadu_si128(gp), m));
+                }
+            }
+#endif
+            for (; row < r1; row++)
                 add_saturating(gat + (Y + row) * ww + X + k0, mask + row * mw + k0, k1 - k0);
             ink_x0 = imin(ink_x0, X + k0), ink_x1 = imax(ink_x1, X + k1);
             ink_y0 = imin(ink_y0, Y + r0), ink_y1 = imax(ink_y1, Y + r1);
