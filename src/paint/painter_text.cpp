@@ -416,7 +416,8 @@ void count_mask(const uint8_t* m, int64_t n, uint64_t& touched, uint64_t& inked)
 // (W split into two halves below 2^15), the division, of a dividend made positive and below 2^26,
 // a multiply by 67636241 and a shift by 43 (exact there).
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) inline void blend_eight_avx2(uint8_t* px, uint64_t m, __m256i src, uint32_t alpha) {
+__attribute__((target("avx2"), always_inline)) inline void blend_eight_avx2(uint8_t* px, uint64_t m, __m256i src,
+                                                                            uint32_t alpha) {
     const __m256i bias = _mm256_set1_epi32(65025 + 256 * 130050);
     const __m256i magic = _mm256_set1_epi64x(67636241);
     const __m256i k256 = _mm256_set1_epi32(256), zero = _mm256_setzero_si256();
@@ -1371,8 +1372,8 @@ bool paint_shadow_cached(Painter& p, const RunCtx& c, int64_t k, int64_t ex0, in
             // bytes as they are. Rows whose sixteen bytes would pass either block's end take
             // the plain loop.
             if (k1 - k0 <= 16) {
-                const __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(char(k1 - k0)),
-                                                    _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+                const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+                const __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(char(k1 - k0)), index);
                 for (; row < r1; row++) {
                     const uint64_t mo = uint64_t(row * mw + k0), go = uint64_t((Y + row) * ww + X + k0);
                     if (mo + 16 > uint64_t(mw * mh) || go + 16 > cells) break;
