@@ -1263,8 +1263,9 @@ __attribute__((always_inline)) inline void shadow_blur_body(const ShadowBlur& j)
         int32_t* v = reinterpret_cast<int32_t*>(row);
         for (int64_t i = 0; i < hn; i++) v[i] = int32_t(float(v[i]) * to12 + 0.5f);
     }
+    // Each column's passes are its own: only the columns copied out take them.
     StripOut so{j.out, j.ox, j.oy - j.vy0, j.ow, j.oh, to8, 0, 0};
-    box3_columns(j.acc + j.vy0 * ww, j.mid + j.vy0 * ww, ww, j.vy1 - j.vy0, j.hx0, j.hx1, j.r, j.pre, so);
+    box3_columns(j.acc + j.vy0 * ww, j.mid + j.vy0 * ww, ww, j.vy1 - j.vy0, j.ox, j.ox + j.ow, j.r, j.pre, so);
     // The byte stores could alias the job's fields: they are read once, before the loop. The
     // columns the strips stored as bytes are passed over.
     const uint32_t* const mid = j.mid;
