@@ -4,6 +4,7 @@
 // Inputs: the HTML standard page of the test data (4 MB of text), inflated from zlib level 6;
 // a 2048 x 1536 picture with a photograph's statistics (natural_rgb) as a PNG written by our own
 // writer. The PNG benchmark also reports the longest stretch between two breaths of the decoder.
+// The PNG writer is timed alone on a 1280 x 800 screenshot, as a batch render writes it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
