@@ -558,17 +558,8 @@ Result<uint64_t> for_each(Realm* realm, JsObj* coll, Args* args) {
     uint64_t key = 0, value = 0;
     for (uint64_t round = 1; coll_cursor_next(cursor, &key, &value); round++) {
         if (round % STEP_EVERY == 0 && !interp::step(realm, c)) break;
-        Result<Args*> a = interp::args_new(realm);
-        if (!a.ok()) {
-            out.status = a.status;
-            break;
-        }
-        if (gc::vec_push(a.value, value) != STATUS_OK || gc::vec_push(a.value, key) != STATUS_OK ||
-            gc::vec_push(a.value, val::as_value(coll)) != STATUS_OK) {
-            out.status = STATUS_NO_MEMORY;
-            break;
-        }
-        Result<uint64_t> r = interp::call_function(realm, cb, this_arg, a.value);
+        const uint64_t argv[3] = {value, key, val::as_value(coll)};
+        Result<uint64_t> r = call_fast(realm, cb, this_arg, argv, 3);
         if (!r.ok()) {
             out.status = r.status;
             break;
