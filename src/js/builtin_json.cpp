@@ -18,6 +18,7 @@ constexpr uint64_t JSON_DEPTH_MAX = 512;
 constexpr uint64_t GAP_MAX = 10;
 constexpr uint64_t VALUES_PER_STEP = 4096;
 constexpr uint64_t JSON_NAME_CACHE = 64;  // a power of two
+constexpr uint64_t SHORT_MAX = 16;        // units of a string value that may be shared
 // Number texts up to this length are read from a buffer on the native stack.
 constexpr uint64_t NUM_BUF = 64;
 constexpr uint64_t INT_FAST_DIGITS = 15;
@@ -462,6 +463,9 @@ struct JsonR {
     // Member names met lately, by the low bits of their hash: the same names recur in every
     // record of a document, and a hit costs neither a string nor an intern lookup.
     val::Key names[JSON_NAME_CACHE];
+    // Short string values met lately, the same way ("active", "beta", enumerations): equal
+    // strings share one record, as equal literals do.
+    JsStr* shorts[JSON_NAME_CACHE];
 };
 
 Result<uint64_t> json_syntax(Realm* realm) {
@@ -493,18 +497,33 @@ uint32_t hex_value(uint32_t u) {
 }
 
 // A string whose opening quotation mark is at the position; a run without escapes becomes a
-// slice of the text.
+// slice of the text, or the record of an equal short string met lately.
 Result<uint64_t> json_string(JsonR& r) {
     Realm* realm = r.realm;
     uint64_t start = ++r.pos;
+    const uint64_t* t = val::str_base(val::as_str(r.text));
+    uint64_t h = val::STR_HASH_BASIS;
     while (r.pos < r.len) {
-        uint32_t u = val::str_at(r.text, r.pos);
+        uint32_t u = uint32_t(t[r.pos]);
         if (u == '"') {
+            const uint64_t n = r.pos - start;
+            JsStr** slot = n <= SHORT_MAX ? &r.shorts[h & (JSON_NAME_CACHE - 1)] : nullptr;
+            if (slot && *slot && (*slot)->len == n) {
+                const uint64_t* u2 = val::str_base(*slot);
+                uint64_t i = 0;
+                while (i < n && u2[i] == t[start + i]) i++;
+                if (i == n) {
+                    r.pos++;
+                    return {STATUS_OK, val::as_value(*slot)};
+                }
+            }
             Result<JsStr*> s = val::str_slice(realm, r.text, start, r.pos);
             r.pos++;
+            if (s.ok() && slot && n > 0) *slot = s.value;
             return {s.status, val::as_value(s.value)};
         }
         if (u == '\\' || u < 0x20) break;
+        h = (h ^ u) * val::STR_HASH_PRIME;
         r.pos++;
     }
     Result<JsStr*> b = val::str_new(realm);
@@ -826,7 +845,7 @@ Result<uint64_t> json_internalize(Realm* realm, uint64_t holder, uint64_t key, u
 Result<uint64_t> parse(Realm* realm, Args* args) {
     Result<uint64_t> text = interp::to_string(realm, arg(realm, args, 0));
     if (!text.ok() || thrown(realm)) return undef(realm, text.status);
-    JsonR r{realm, text.value, val::str_len(text.value), 0, 0, 0};
+    JsonR r{realm, text.value, val::str_len(text.value), 0, 0, 0, {}, {}};
     Result<uint64_t> v = json_read(r);
     if (!v.ok() || thrown(realm)) return undef(realm, v.status);
     json_skip_ws(r);
