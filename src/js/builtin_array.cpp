@@ -187,13 +187,7 @@ Result<uint64_t> out_done(Realm* realm, JsObj* a, uint64_t n) {
 }
 
 Result<uint64_t> call_with(Realm* realm, Value fn, Value this_v, const Value* argv, uint64_t argc) {
-    Result<Args*> args = interp::args_new(realm);
-    if (!args.ok()) return {args.status, 0};
-    for (uint64_t i = 0; i < argc; i++) {
-        uint32_t st = gc::vec_push(args.value, argv[i]);
-        if (st != STATUS_OK) return {st, 0};
-    }
-    return interp::call_function(realm, fn, this_v, args.value);
+    return call_fast(realm, fn, this_v, argv, argc);
 }
 
 // Calls a callback as (v, k, o).

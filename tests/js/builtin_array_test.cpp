@@ -258,6 +258,13 @@ TEST(ArrayCallbacks, ComparatorsAndCallbacksAgreeInBothTiers) {
          "1,2 7,8,9\n"},
         {"print([10, 9, 1, 10, 9, 100, 1, '1', 0, '', '0'].sort().map(function (x) { return typeof x + x; }).join());",
          "string,number0,string0,number1,number1,string1,number10,number10,number100,number9,number9\n"},
+        {"var o = []; [5, 6].forEach(function (v) { o.push(arguments.length, this.t, v); }, {t: 'T'});\n"
+         "[7].forEach(function (v, k, a, extra) { 'use strict'; o.push(typeof this, k, a.length, extra); });\n"
+         "print(o.join(), [1, 2, 3].map(x => x * 2).join(), [1, 2, 3, 4].filter(function (x) { return x & 1; }).join(),\n"
+         "  [1, 2, 3].reduce(function (s, x, k) { return s + x * k; }, 0), [1, 2, 3].findLast(x => x < 3),\n"
+         "  [1, 2].flatMap(x => [x, x]).join(), [3, 1, 2].toSorted((a, b) => b - a).join(),\n"
+         "  (function () { try { [1].map(function () { throw new TypeError('t'); }); } catch (e) { return e.message; } })())",
+         "3,T,5,3,T,6,undefined,0,1, 2,4,6 1,3 8 2 1,1,2,2 3,2,1 t\n"},
         {"var m = new Map([[1, 'a'], [2, 'b']]), seen = [];\n"
          "m.forEach(function (v, k, c) { seen.push(k + v + (c === m) + (this === undefined ? 'u' : this.t)); if (k === 1) m.set(3, 'c'); }, {t: 'T'});\n"
          "new Set(['x']).forEach((v, k, c) => seen.push(v + k + (c instanceof Set)));\n"
