@@ -573,6 +573,15 @@ Result<uint64_t> json_string(JsonR& r) {
     Result<JsStr*> b = val::str_new(realm);
     if (!b.ok()) return undef(realm, b.status);
     JsStr* s = b.value;
+    // The decoded length, counted ahead (an escape gives one unit): the units go into one block
+    // rather than one grown by doubling. A malformed escape only makes the count a bound.
+    uint64_t units = r.pos - start;
+    for (uint64_t i = r.pos; i < r.len && t[i] != '"'; units++) i += t[i] != '\\' ? 1 : i + 1 < r.len && t[i + 1] == 'u' ? 6 : 2;
+    if (units > 0) {
+        Result<val::Units*> room = val::units_room(nullptr, units);
+        if (!room.ok()) return undef(realm, room.status);
+        gc::set(s, &s->units, room.value);
+    }
     for (uint64_t i = start; i < r.pos; i++)
         if (val::str_push(s, val::str_at(r.text, i)) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
     for (;;) {
