@@ -109,6 +109,10 @@ Result<uint64_t> rel_index(Realm* realm, uint64_t v, uint64_t len, uint64_t dflt
 Result<uint64_t> array_sort(Realm* realm, uint64_t recv, uint64_t len, uint64_t cmp);
 // -1, 0 or 1 for a against b: the comparator's sign, or the order of the two strings.
 Result<int32_t> sort_compare(Realm* realm, uint64_t a, uint64_t b, uint64_t cmp);
+// [[Call]] of callee with argv[0 .. argc-1], for natives that call back into script repeatedly
+// (comparators, forEach): a function with compiled code is entered without an argument vector
+// or an environment record; anything else goes through call_function.
+Result<uint64_t> call_fast(Realm* realm, uint64_t callee, uint64_t this_v, const uint64_t* argv, uint64_t argc);
 
 // string
 

@@ -1,6 +1,7 @@
 // Array extras: at, flat, flatMap, findLast, findLastIndex, copyWithin, the array iterators,
 // the copying methods toReversed, toSorted, toSpliced and with, and toLocaleString. The receiver
 // goes through ToObject and elements are read with [[Get]]; only copyWithin writes to it.
+#include "js/builtin.h"
 #include "js/builtin2.h"
 
 namespace builtin2 {
@@ -68,14 +69,10 @@ Result<uint64_t> number(Realm* realm, uint64_t k) {
 
 // Calls f with this and (v, k, o); the answer, or undefined after a throw.
 Result<uint64_t> call3(Realm* realm, uint64_t f, uint64_t this_arg, uint64_t v, uint64_t k, uint64_t o) {
-    Result<Args*> a = interp::args_new(realm);
-    if (!a.ok()) return undef(realm, a.status);
     Result<uint64_t> kn = number(realm, k);
     if (!kn.ok()) return undef(realm, kn.status);
-    if (gc::vec_push(a.value, v) != STATUS_OK || gc::vec_push(a.value, kn.value) != STATUS_OK ||
-        gc::vec_push(a.value, o) != STATUS_OK)
-        return undef(realm, STATUS_NO_MEMORY);
-    return interp::call_function(realm, f, this_arg, a.value);
+    const uint64_t argv[3] = {v, kn.value, o};
+    return builtin::call_fast(realm, f, this_arg, argv, 3);
 }
 
 Result<uint64_t> array_of(Realm* realm, gc::GcVec* values) { return new_array_from(realm, values); }
@@ -363,11 +360,8 @@ Result<int32_t> sort_cmp(Realm* realm, uint64_t a, uint64_t b, uint64_t comparat
     const bool ub = val::is_undefined(b);
     if (ua || ub) return {STATUS_OK, ua && ub ? 0 : ua ? 1 : -1};
     if (val::is_callable(comparator)) {
-        Result<Args*> args = interp::args_new(realm);
-        if (!args.ok()) return {args.status, 0};
-        if (gc::vec_push(args.value, a) != STATUS_OK || gc::vec_push(args.value, b) != STATUS_OK)
-            return {STATUS_NO_MEMORY, 0};
-        Result<uint64_t> r = interp::call_function(realm, comparator, val::realm_undefined(realm), args.value);
+        const uint64_t argv[2] = {a, b};
+        Result<uint64_t> r = builtin::call_fast(realm, comparator, val::realm_undefined(realm), argv, 2);
         if (!r.ok() || thrown(realm)) return {r.status, 0};
         Result<uint64_t> x = interp::to_number(realm, r.value);
         if (!x.ok() || thrown(realm)) return {x.status, 0};

@@ -6,6 +6,7 @@
 
 #include "foundation/math.h"
 #include "js/builtin.h"
+#include "js/interp_bc.h"
 #include "js/lex.h"
 
 namespace builtin {
@@ -186,13 +187,7 @@ Result<uint64_t> out_done(Realm* realm, JsObj* a, uint64_t n) {
 }
 
 Result<uint64_t> call_with(Realm* realm, Value fn, Value this_v, const Value* argv, uint64_t argc) {
-    Result<Args*> args = interp::args_new(realm);
-    if (!args.ok()) return {args.status, 0};
-    for (uint64_t i = 0; i < argc; i++) {
-        uint32_t st = gc::vec_push(args.value, argv[i]);
-        if (st != STATUS_OK) return {st, 0};
-    }
-    return interp::call_function(realm, fn, this_v, args.value);
+    return call_fast(realm, fn, this_v, argv, argc);
 }
 
 // Calls a callback as (v, k, o).
@@ -893,9 +888,28 @@ Result<uint64_t> rel_index(Realm* realm, uint64_t v, uint64_t len, uint64_t dflt
 
 namespace {
 
+// The sign of a comparator's answer.
+Result<int32_t> compare_sign(Realm* realm, Value r) {
+    if (val::is_smi(r)) {
+        const int64_t n = val::smi_int(r);
+        return {STATUS_OK, n < 0 ? -1 : n > 0 ? 1 : 0};
+    }
+    Result<uint64_t> x = interp::to_number(realm, r);
+    if (bad(realm, x.status)) return {x.status, 0};
+    const double d = f64(x.value);
+    return {STATUS_OK, d < 0 ? -1 : d > 0 ? 1 : 0};
+}
+
 // The comparator's sign for (a, b). *reuse keeps one argument vector across the calls of a sort;
 // a callee that changed its length (a native shifting it) gets a fresh one next time.
 Result<int32_t> compare_call(Realm* realm, Value a, Value b, Value cmp, Args** reuse) {
+    const uint64_t argv[2] = {a, b};
+    if (interp::InterpCtx& c = *realm->ctx; c.bc_on && c.bc != nullptr) {
+        uint64_t slot = undef(realm);
+        Result<uint8_t> fast = interp::bc_call_fast(realm, *static_cast<bc::BcState*>(c.bc), cmp, undef(realm), argv, 2, &slot);
+        if (bad(realm, fast.status)) return {fast.status, 0};
+        if (fast.value) return compare_sign(realm, slot);
+    }
     Args* args = *reuse;
     if (gc::vec_len(args) != 2) {
         Result<Args*> fresh = interp::args_new(realm);
@@ -911,13 +925,23 @@ Result<int32_t> compare_call(Realm* realm, Value a, Value b, Value cmp, Args** r
     }
     Result<uint64_t> r = interp::call_function(realm, cmp, undef(realm), args);
     if (bad(realm, r.status)) return {r.status, 0};
-    Result<uint64_t> x = interp::to_number(realm, r.value);
-    if (bad(realm, x.status)) return {x.status, 0};
-    const double d = f64(x.value);
-    return {STATUS_OK, d < 0 ? -1 : d > 0 ? 1 : 0};
+    return compare_sign(realm, r.value);
 }
 
 }  // namespace
+
+Result<uint64_t> call_fast(Realm* realm, uint64_t callee, uint64_t this_v, const uint64_t* argv, uint64_t argc) {
+    if (interp::InterpCtx& c = *realm->ctx; c.bc_on && c.bc != nullptr) {
+        uint64_t slot = undef(realm);
+        Result<uint8_t> fast = interp::bc_call_fast(realm, *static_cast<bc::BcState*>(c.bc), callee, this_v, argv, argc, &slot);
+        if (!fast.ok() || fast.value) return {fast.status, slot};
+    }
+    Result<Args*> args = interp::args_new(realm);
+    if (!args.ok()) return {args.status, undef(realm)};
+    for (uint64_t i = 0; i < argc; i++)
+        if (gc::vec_push(args.value, argv[i]) != STATUS_OK) return {STATUS_NO_MEMORY, undef(realm)};
+    return interp::call_function(realm, callee, this_v, args.value);
+}
 
 Result<int32_t> sort_compare(Realm* realm, uint64_t a, uint64_t b, uint64_t cmp) {
     if (!val::is_undefined(cmp)) {
@@ -971,79 +995,104 @@ gc::GcVec* vec_copy(gc::GcVec* v, uint64_t kind, uint32_t* st) {
 }
 
 // One bottom-up merge sort of vals; by_keys compares the strings in keys (with their prefixes)
-// instead of calling sort_compare. Stable, and every index stays inside the vectors whatever the
-// comparator answers.
+// instead of calling the comparator. Stable, and every index stays inside the vectors whatever the
+// comparator answers. The merges move 32-bit positions in page memory: keys and vals keep every
+// value reachable and are only read until the order is known, so the passes need no barrier.
 uint32_t merge_sort(Realm* realm, gc::GcVec* keys, gc::GcVec* vals, uint64_t cmp, bool by_keys) {
     const uint64_t n = gc::vec_len(vals);
-    uint32_t st = STATUS_OK;
-    gc::GcVec* pre = nullptr;
+    if (n > UINT32_MAX) return STATUS_NO_MEMORY;
+    uint64_t* pre = nullptr;
+    bool exact = false;  // equal prefixes mean equal keys
     if (by_keys) {
-        Result<gc::GcVec*> p = gc::vec_new(gc::VEC_WORDS);
-        if (!p.ok()) return p.status;
-        pre = p.value;
-        st = gc::vec_reserve(pre, n);
-        bool narrow = true;
-        for (uint64_t i = 0; narrow && i < n; i++) narrow = narrow_key(gc::vec_get(keys, i));
-        for (uint64_t i = 0; st == STATUS_OK && i < n; i++) {
+        pre = static_cast<uint64_t*>(mem::heap_alloc(n * 8));
+        if (pre == nullptr) return STATUS_NO_MEMORY;
+        bool narrow = true, short_keys = true;
+        for (uint64_t i = 0; narrow && i < n; i++) {
             const Value key = gc::vec_get(keys, i);
-            st = gc::vec_push(pre, narrow ? narrow_prefix(key) : key_prefix(key));
+            narrow = narrow_key(key);
+            short_keys = short_keys && val::str_len(key) <= NARROW_UNITS;
         }
-        if (st != STATUS_OK) return st;
+        exact = narrow && short_keys;
+        for (uint64_t i = 0; i < n; i++) {
+            const Value key = gc::vec_get(keys, i);
+            pre[i] = narrow ? narrow_prefix(key) : key_prefix(key);
+        }
     }
-    gc::GcVec* sk = vec_copy(keys, gc::VEC_REFS, &st);
-    if (sk == nullptr) return st;
-    gc::GcVec* sv = vec_copy(vals, gc::VEC_REFS, &st);
-    if (sv == nullptr) return st;
-    gc::GcVec* sp = by_keys ? vec_copy(pre, gc::VEC_WORDS, &st) : nullptr;
-    if (by_keys && sp == nullptr) return st;
-    gc::GcVec *src_k = keys, *src_v = vals, *src_p = pre, *dst_k = sk, *dst_v = sv, *dst_p = sp;
+    uint32_t* src = static_cast<uint32_t*>(mem::heap_alloc(n * 4));
+    uint32_t* dst = static_cast<uint32_t*>(mem::heap_alloc(n * 4));
+    uint32_t st = STATUS_OK;
+    if (src == nullptr || dst == nullptr) st = STATUS_NO_MEMORY;
+    for (uint64_t i = 0; st == STATUS_OK && i < n; i++) src[i] = uint32_t(i);
     Args* args = nullptr;
     uint64_t steps = 0;
-    for (uint64_t w = 1; w < n; w *= 2) {
-        for (uint64_t lo = 0; lo < n; lo += 2 * w) {
+    bool done = false;  // a budget stop or throw ends the sort with the vectors untouched
+    for (uint64_t w = 1; st == STATUS_OK && !done && w < n; w *= 2) {
+        for (uint64_t lo = 0; lo < n && !done; lo += 2 * w) {
             const uint64_t mid = lo + w < n ? lo + w : n;
             const uint64_t hi = mid + w < n ? mid + w : n;
-            uint64_t i = lo, j = mid;
-            for (uint64_t k = lo; k < hi; k++) {
-                if (!tick(realm, ++steps)) return STATUS_OK;
-                bool take_right;
-                if (i >= mid) {
-                    take_right = true;
-                } else if (j >= hi) {
-                    take_right = false;
-                } else if (by_keys) {
-                    const uint64_t pa = gc::vec_get(src_p, i), pb = gc::vec_get(src_p, j);
-                    take_right = pa != pb ? pa > pb
-                                          : val::str_compare(gc::vec_get(src_k, i), gc::vec_get(src_k, j)) > 0;
-                } else if (!val::is_undefined(cmp)) {
-                    Result<int32_t> r = compare_call(realm, gc::vec_get(src_k, i), gc::vec_get(src_k, j), cmp, &args);
-                    if (bad(realm, r.status)) return r.status;
-                    take_right = r.value > 0;
-                } else {
-                    Result<int32_t> r = sort_compare(realm, gc::vec_get(src_k, i), gc::vec_get(src_k, j), cmp);
-                    if (bad(realm, r.status)) return r.status;
-                    take_right = r.value > 0;
+            uint64_t i = lo, j = mid, k = lo;
+            if (by_keys) {
+                // The budget step of every (TICK_MASK + 1)-th element, as tick takes it.
+                const uint64_t before = steps;
+                steps += hi - lo;
+                for (uint64_t t = before / (TICK_MASK + 1); !done && t < steps / (TICK_MASK + 1); t++)
+                    done = interp::step(realm, *realm->ctx) == 0;
+                if (done) break;
+                while (i < mid && j < hi) {
+                    const uint32_t x = src[i], y = src[j];
+                    const uint64_t pa = pre[x], pb = pre[y];
+                    bool take_right;
+                    if (pa != pb) take_right = pa > pb;
+                    else take_right = !exact && val::str_compare(gc::vec_get(keys, x), gc::vec_get(keys, y)) > 0;
+                    if (take_right) {
+                        dst[k++] = y;
+                        j++;
+                    } else {
+                        dst[k++] = x;
+                        i++;
+                    }
                 }
-                const uint64_t from = take_right ? j++ : i++;
-                gc::vec_set(dst_k, k, gc::vec_get(src_k, from));
-                gc::vec_set(dst_v, k, gc::vec_get(src_v, from));
-                if (by_keys) gc::vec_set(dst_p, k, gc::vec_get(src_p, from));
+            } else {
+                while (i < mid && j < hi) {
+                    if (!tick(realm, ++steps)) {
+                        done = true;
+                        break;
+                    }
+                    const uint32_t x = src[i], y = src[j];
+                    Result<int32_t> r = val::is_undefined(cmp)
+                                            ? sort_compare(realm, gc::vec_get(keys, x), gc::vec_get(keys, y), cmp)
+                                            : compare_call(realm, gc::vec_get(keys, x), gc::vec_get(keys, y), cmp, &args);
+                    if (bad(realm, r.status)) {
+                        st = r.status;
+                        done = true;
+                        break;
+                    }
+                    if (r.value > 0) {
+                        dst[k++] = y;
+                        j++;
+                    } else {
+                        dst[k++] = x;
+                        i++;
+                    }
+                }
+                if (done) break;
             }
+            while (i < mid) dst[k++] = src[i++];
+            while (j < hi) dst[k++] = src[j++];
         }
-        gc::GcVec* t = src_k;
-        src_k = dst_k;
-        dst_k = t;
-        t = src_v;
-        src_v = dst_v;
-        dst_v = t;
-        t = src_p;
-        src_p = dst_p;
-        dst_p = t;
+        uint32_t* t = src;
+        src = dst;
+        dst = t;
     }
-    if (src_v != vals) {
-        for (uint64_t i = 0; i < n; i++) gc::vec_set(vals, i, gc::vec_get(src_v, i));
+    if (st == STATUS_OK && !done && n > 0) {
+        // The sorted values into vals, read from a copy of the old order.
+        gc::GcVec* copy = vec_copy(vals, gc::VEC_REFS, &st);
+        for (uint64_t i = 0; copy != nullptr && i < n; i++) gc::vec_set(vals, i, gc::vec_get(copy, src[i]));
     }
-    return STATUS_OK;
+    if (pre) mem::heap_free(pre, n * 8);
+    if (src) mem::heap_free(src, n * 4);
+    if (dst) mem::heap_free(dst, n * 4);
+    return st;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 //
 // Index: an open-addressed hash table over the store (SameValueZero), a word vector in slot_a:
 // header words, then a power-of-two table whose words hold the hash's high half above entry + 2
-// (0 empty, 1 deleted); a store of a few entries is scanned without one. It describes one element vector at one length; a store changed by anyone
+// (0 empty, 1 deleted), filled to at most three quarters; a store of a few entries is scanned without one. It describes one element vector at one length; a store changed by anyone
 // else (a structured clone fills its copy directly) makes the next lookup rebuild it, and when
 // the memory for it is missing a lookup scans the store instead.
 //
@@ -170,7 +170,7 @@ uint64_t live_entries(JsObj* coll, uint64_t width) {
 gc::GcVec* ix_rebuild(Realm* realm, JsObj* coll, uint64_t width) {
     uint64_t live = live_entries(coll, width);
     uint64_t cap = IX_MIN_CAP;
-    while (cap < 4 * live) cap <<= 1;
+    while (cap < 2 * live) cap <<= 1;
     gc::GcVec* ix = index_of(coll);
     if (!ix || gc::vec_len(ix) != IX_HEAD + cap) {
         Result<gc::GcVec*> r = gc::vec_new(gc::VEC_WORDS);
@@ -319,12 +319,12 @@ uint32_t coll_add(Realm* realm, JsObj* coll, uint64_t key, uint64_t value, uint8
     if (gc::vec_push(coll->elems, key) != STATUS_OK) return STATUS_NO_MEMORY;
     if (w == 2 && gc::vec_push(coll->elems, value) != STATUS_OK) return STATUS_NO_MEMORY;
     // The index was current before the append (or absent); bring it along, or rebuild it when
-    // the table is half full.
+    // the table is three quarters full.
     ix = index_of(coll);
     if (ix && gc::vec_len(ix) > IX_HEAD) {
         uint64_t* x = ix_words(ix);
         if (x[IX_ELEMS] == reinterpret_cast<uint64_t>(coll->elems) && x[IX_SLOTS] == slots) {
-            if (2 * (x[IX_USED] + 1) <= x[IX_MASK] + 1) {
+            if (4 * (x[IX_USED] + 1) <= 3 * (x[IX_MASK] + 1)) {
                 ix_insert(x, h, slots / w);
                 x[IX_SLOTS] = slots + w;
                 x[IX_LIVE]++;
@@ -558,17 +558,8 @@ Result<uint64_t> for_each(Realm* realm, JsObj* coll, Args* args) {
     uint64_t key = 0, value = 0;
     for (uint64_t round = 1; coll_cursor_next(cursor, &key, &value); round++) {
         if (round % STEP_EVERY == 0 && !interp::step(realm, c)) break;
-        Result<Args*> a = interp::args_new(realm);
-        if (!a.ok()) {
-            out.status = a.status;
-            break;
-        }
-        if (gc::vec_push(a.value, value) != STATUS_OK || gc::vec_push(a.value, key) != STATUS_OK ||
-            gc::vec_push(a.value, val::as_value(coll)) != STATUS_OK) {
-            out.status = STATUS_NO_MEMORY;
-            break;
-        }
-        Result<uint64_t> r = interp::call_function(realm, cb, this_arg, a.value);
+        const uint64_t argv[3] = {value, key, val::as_value(coll)};
+        Result<uint64_t> r = call_fast(realm, cb, this_arg, argv, 3);
         if (!r.ok()) {
             out.status = r.status;
             break;

@@ -2,6 +2,8 @@
 // ECMA-404. Both walks are recursive and bounded: stringify refuses values nested more than
 // JSON_DEPTH_MAX levels with a TypeError, parse refuses such text with its SyntaxError, and the
 // reviver walk stops descending there; so hostile input cannot exhaust the native stack.
+#include <bit>
+
 #include "foundation/math.h"
 #include "foundation/mem.h"
 #include "foundation/num.h"
@@ -18,6 +20,7 @@ constexpr uint64_t JSON_DEPTH_MAX = 512;
 constexpr uint64_t GAP_MAX = 10;
 constexpr uint64_t VALUES_PER_STEP = 4096;
 constexpr uint64_t JSON_NAME_CACHE = 64;  // a power of two
+constexpr uint64_t SHORT_MAX = 16;        // units of a string value that may be shared
 // Number texts up to this length are read from a buffer on the native stack.
 constexpr uint64_t NUM_BUF = 64;
 constexpr uint64_t INT_FAST_DIGITS = 15;
@@ -35,6 +38,8 @@ struct JsonW {
     gc::GcVec* props;  // the property list of a replacer array (keys), or 0
     uint64_t key_tojson;
     uint64_t count;    // values met, for the budget step
+    gc::GcVec* names;  // the member keys of the objects being written, each object's run on top
+    Buf num;           // the text of one number
 };
 
 // One code unit onto the text; status 1 when the buffer cannot grow or the text would pass the
@@ -265,11 +270,34 @@ void sort_index_keys(Realm* realm, gc::GcVec* keys) {
     }
 }
 
+// The enumerable string keys of a plain ordinary object (no elements, no index keys), pushed on
+// w.names in their order: what EnumerableOwnProperties lists, without a key vector of its own.
+// False, with nothing pushed, for any other object.
+bool plain_keys(JsonW& w, JsObj* o) {
+    if (o->cls != val::CLS_ORDINARY || val::is_lazy_fn(o) || val::elems_len(o) != 0 || o->props == nullptr)
+        return false;
+    const uint64_t base = gc::vec_len(w.names), n = gc::vec_len(o->keys);
+    for (uint64_t i = 0; i < n; i++) {
+        const uint64_t k = gc::vec_get(o->keys, i);
+        if (val::key_is_symbol(k)) continue;
+        const val::Prop* p = val::obj_get_own(o, k);
+        if (p == nullptr || val::index_of_key(w.realm, k) >= 0 || gc::vec_push(w.names, k) != STATUS_OK) {
+            gc::vec_truncate(w.names, base);
+            return false;
+        }
+        if ((p->attrs & val::ATTR_ENUMERABLE) == 0) (void)gc::vec_pop(w.names);
+    }
+    return true;
+}
+
 [[nodiscard]] uint32_t json_object(JsonW& w, uint64_t v, uint64_t depth) {
     Realm* realm = w.realm;
     JsObj* o = val::as_obj(v);
     gc::GcVec* keys = w.props;
-    if (keys == nullptr) {
+    const uint64_t base = gc::vec_len(w.names);
+    if (keys == nullptr && plain_keys(w, o)) {
+        keys = w.names;
+    } else if (keys == nullptr) {
         // ECMA-262 EnumerableOwnProperties: the enumerable keys as they are now, read after.
         Result<gc::GcVec*> all = interp::own_string_keys_v(realm, o);
         if (!all.ok() || thrown(realm)) return all.status;
@@ -284,11 +312,17 @@ void sort_index_keys(Realm* realm, gc::GcVec* keys) {
         sort_index_keys(realm, en.value);
         keys = en.value;
     }
+    const uint64_t from = keys == w.names ? base : 0, to = gc::vec_len(keys);
     uint32_t st = out_unit(w.out, '{');
     bool first = true;
-    for (uint64_t i = 0; i < gc::vec_len(keys) && st == STATUS_OK; i++) {
+    for (uint64_t i = from; i < to && st == STATUS_OK; i++) {
         uint64_t k = gc::vec_get(keys, i);
-        Result<uint64_t> g = interp::get_prop(realm, v, k);
+        // An own data property is read in place; anything else (a getter, a key deleted by an
+        // earlier member's toJSON, a proxy) takes the full [[Get]].
+        Result<uint64_t> g{STATUS_OK, 0};
+        const val::Prop* own = o->cls == val::CLS_ORDINARY ? val::obj_get_own(o, k) : nullptr;
+        if (own != nullptr && !val::prop_is_accessor(own)) g.value = val::prop_value(own);
+        else g = interp::get_prop(realm, v, k);
         if (!g.ok() || thrown(realm)) return g.status;
         Result<uint64_t> p = json_prep(w, v, 0, k, g.value);
         if (!p.ok() || thrown(realm)) return p.status;
@@ -302,6 +336,7 @@ void sort_index_keys(Realm* realm, gc::GcVec* keys) {
         if (st == STATUS_OK) st = json_write(w, p.value, depth + 1);
         if (thrown(realm)) return st;
     }
+    gc::vec_truncate(w.names, base);
     if (st == STATUS_OK && !first) st = json_nl(w, depth);
     if (st == STATUS_OK) st = out_unit(w.out, '}');
     return st;
@@ -329,9 +364,15 @@ uint32_t json_write(JsonW& w, uint64_t v, uint64_t depth) {
             while (k > 0 && st == STATUS_OK) st = out_unit(w.out, uint8_t(buf[--k]));
             return st;
         }
-        Result<uint64_t> t = interp::number_to_string(realm, x);
-        if (!t.ok()) return t.status;
-        return out_str(w.out, t.value);
+        if (x >= -9007199254740991.0 && x <= 9007199254740991.0 && math::trunc(x) == x) {
+            Result<uint64_t> t = interp::number_to_string(realm, x);
+            if (!t.ok()) return t.status;
+            return out_str(w.out, t.value);
+        }
+        // The shortest form straight into the text, without a string of its own.
+        w.num.len = 0;
+        if (!num::write_f64_bits(w.num, std::bit_cast<uint64_t>(x))) return STATUS_NO_MEMORY;
+        return json_push_ascii(w.out, reinterpret_cast<const char*>(w.num.ptr), w.num.len);
     }
     if (val::is_bigint(v)) {
         return interp::throw_error(realm, interp::ERR_TYPE, "Do not know how to serialize a BigInt", 37).status;
@@ -422,6 +463,9 @@ Result<uint64_t> stringify(Realm* realm, Args* args) {
     Result<gc::GcVec*> stack = gc::vec_new(gc::VEC_REFS);
     if (!stack.ok()) return undef(realm, stack.status);
     w.stack = stack.value;
+    Result<gc::GcVec*> names = gc::vec_new(gc::VEC_WORDS);
+    if (!names.ok()) return undef(realm, names.status);
+    w.names = names.value;
     Result<uint64_t> k = key_ascii(realm, "toJSON", 6);
     if (!k.ok()) return undef(realm, k.status);
     w.key_tojson = k.value;
@@ -447,6 +491,7 @@ Result<uint64_t> stringify(Realm* realm, Args* args) {
         answer = {text.status, text.ok() ? val::as_value(text.value) : val::realm_undefined(realm)};
     }
     mem::cp_free(w.out);
+    mem::buf_free(w.num);
     return answer;
 }
 
@@ -462,6 +507,9 @@ struct JsonR {
     // Member names met lately, by the low bits of their hash: the same names recur in every
     // record of a document, and a hit costs neither a string nor an intern lookup.
     val::Key names[JSON_NAME_CACHE];
+    // Short string values met lately, the same way ("active", "beta", enumerations): equal
+    // strings share one record, as equal literals do.
+    JsStr* shorts[JSON_NAME_CACHE];
 };
 
 Result<uint64_t> json_syntax(Realm* realm) {
@@ -493,23 +541,47 @@ uint32_t hex_value(uint32_t u) {
 }
 
 // A string whose opening quotation mark is at the position; a run without escapes becomes a
-// slice of the text.
+// slice of the text, or the record of an equal short string met lately.
 Result<uint64_t> json_string(JsonR& r) {
     Realm* realm = r.realm;
     uint64_t start = ++r.pos;
+    const uint64_t* t = val::str_base(val::as_str(r.text));
+    uint64_t h = val::STR_HASH_BASIS;
     while (r.pos < r.len) {
-        uint32_t u = val::str_at(r.text, r.pos);
+        uint32_t u = uint32_t(t[r.pos]);
         if (u == '"') {
+            const uint64_t n = r.pos - start;
+            JsStr** slot = n <= SHORT_MAX ? &r.shorts[h & (JSON_NAME_CACHE - 1)] : nullptr;
+            if (slot && *slot && (*slot)->len == n) {
+                const uint64_t* u2 = val::str_base(*slot);
+                uint64_t i = 0;
+                while (i < n && u2[i] == t[start + i]) i++;
+                if (i == n) {
+                    r.pos++;
+                    return {STATUS_OK, val::as_value(*slot)};
+                }
+            }
             Result<JsStr*> s = val::str_slice(realm, r.text, start, r.pos);
             r.pos++;
+            if (s.ok() && slot && n > 0) *slot = s.value;
             return {s.status, val::as_value(s.value)};
         }
         if (u == '\\' || u < 0x20) break;
+        h = (h ^ u) * val::STR_HASH_PRIME;
         r.pos++;
     }
     Result<JsStr*> b = val::str_new(realm);
     if (!b.ok()) return undef(realm, b.status);
     JsStr* s = b.value;
+    // The decoded length, counted ahead (an escape gives one unit): the units go into one block
+    // rather than one grown by doubling. A malformed escape only makes the count a bound.
+    uint64_t units = r.pos - start;
+    for (uint64_t i = r.pos; i < r.len && t[i] != '"'; units++) i += t[i] != '\\' ? 1 : i + 1 < r.len && t[i + 1] == 'u' ? 6 : 2;
+    if (units > 0) {
+        Result<val::Units*> room = val::units_room(nullptr, units);
+        if (!room.ok()) return undef(realm, room.status);
+        gc::set(s, &s->units, room.value);
+    }
     for (uint64_t i = start; i < r.pos; i++)
         if (val::str_push(s, val::str_at(r.text, i)) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
     for (;;) {
@@ -826,7 +898,7 @@ Result<uint64_t> json_internalize(Realm* realm, uint64_t holder, uint64_t key, u
 Result<uint64_t> parse(Realm* realm, Args* args) {
     Result<uint64_t> text = interp::to_string(realm, arg(realm, args, 0));
     if (!text.ok() || thrown(realm)) return undef(realm, text.status);
-    JsonR r{realm, text.value, val::str_len(text.value), 0, 0, 0};
+    JsonR r{realm, text.value, val::str_len(text.value), 0, 0, 0, {}, {}};
     Result<uint64_t> v = json_read(r);
     if (!v.ok() || thrown(realm)) return undef(realm, v.status);
     json_skip_ws(r);

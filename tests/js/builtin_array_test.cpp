@@ -230,3 +230,61 @@ TEST_F(ArrayBuiltins, WritesHonourFrozenSealedAndNonExtensibleArrays) {
 }
 
 }  // namespace
+
+namespace {
+
+// The comparator and callback calls in both tiers: the bytecode tier enters compiled functions
+// directly, anything else (natives, bound functions, the tree evaluator) through the full call.
+TEST(ArrayCallbacks, ComparatorsAndCallbacksAgreeInBothTiers) {
+    const Case cases[] = {
+        {"print([3, 1, 2].sort(function (x, y) { return x < y ? -0.5 : x > y ? 0.5 : 0; }).join(),\n"
+         "  [3, 1, 2].sort(function (x, y) { return String(x - y); }).join(),\n"
+         "  [3, 1, 2].sort(function () { return NaN; }).join(),\n"
+         "  [3, 1, 2].sort(function (x, y) { return {valueOf: function () { return y - x; }}; }).join());",
+         "1,2,3 1,2,3 3,1,2 3,2,1\n"},
+        {"var by = function (x, y) { return this.s * (x - y); };\n"
+         "print([3, 1, 2].sort(by.bind({s: -1})).join(), [3, 1, 2].sort((x, y) => x - y).join(),\n"
+         "  ['b', 'a'].sort(String.prototype.localeCompare.call.bind(String.prototype.localeCompare)).join());",
+         "3,2,1 1,2,3 a,b\n"},
+        {"var a = []; for (var i = 0; i < 50; i++) a.push({k: i % 5, i: i});\n"
+         "a.sort(function (x, y) { return x.k - y.k; }); var ok = true;\n"
+         "for (var i = 1; i < 50; i++) ok = ok && (a[i - 1].k < a[i].k || a[i - 1].i < a[i].i); print(ok);",
+         "true\n"},
+        {"var a = [5, 4, 3, 2, 1]; try { a.sort(function (x, y) { if (x === 2) throw 'no'; return x - y; }); }\n"
+         "catch (e) { print(e, a.join()); }",
+         "no 5,4,3,2,1\n"},
+        {"var inner = ''; print([2, 1].sort(function (x, y) { inner = [9, 8, 7].sort(function (p, q) { return p - q; }).join();\n"
+         "  return x - y; }).join(), inner);",
+         "1,2 7,8,9\n"},
+        {"print([10, 9, 1, 10, 9, 100, 1, '1', 0, '', '0'].sort().map(function (x) { return typeof x + x; }).join());",
+         "string,number0,string0,number1,number1,string1,number10,number10,number100,number9,number9\n"},
+        {"var o = []; [5, 6].forEach(function (v) { o.push(arguments.length, this.t, v); }, {t: 'T'});\n"
+         "[7].forEach(function (v, k, a, extra) { 'use strict'; o.push(typeof this, k, a.length, extra); });\n"
+         "print(o.join(), [1, 2, 3].map(x => x * 2).join(), [1, 2, 3, 4].filter(function (x) { return x & 1; }).join(),\n"
+         "  [1, 2, 3].reduce(function (s, x, k) { return s + x * k; }, 0), [1, 2, 3].findLast(x => x < 3),\n"
+         "  [1, 2].flatMap(x => [x, x]).join(), [3, 1, 2].toSorted((a, b) => b - a).join(),\n"
+         "  (function () { try { [1].map(function () { throw new TypeError('t'); }); } catch (e) { return e.message; } })())",
+         "3,T,5,3,T,6,undefined,0,1, 2,4,6 1,3 8 2 1,1,2,2 3,2,1 t\n"},
+        {"var m = new Map([[1, 'a'], [2, 'b']]), seen = [];\n"
+         "m.forEach(function (v, k, c) { seen.push(k + v + (c === m) + (this === undefined ? 'u' : this.t)); if (k === 1) m.set(3, 'c'); }, {t: 'T'});\n"
+         "new Set(['x']).forEach((v, k, c) => seen.push(v + k + (c instanceof Set)));\n"
+         "try { m.forEach(function (v, k) { if (k === 2) throw new Error('stop ' + k); }); } catch (e) { seen.push(e.message); }\n"
+         "print(seen.join('|'));",
+         "1atrueT|2btrueT|3ctrueT|xxtrue|stop 2\n"},
+    };
+    for (uint8_t bc : {uint8_t(0), uint8_t(1)}) {
+        js_host::Host* h = js_host::host_open(bc);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+        for (const Case& c : cases) {
+            h->printed.clear();
+            js_host::Outcome o = js_host::host_run_script(*h, c.script);
+            std::string got = h->printed;
+            if (o.end != js_host::End::COMPLETED) got += js_host::end_name(o.end) + std::string(" ") + o.name + ": " + o.message;
+            EXPECT_EQ(got, c.printed) << "tier " << int(bc) << ": " << c.script;
+        }
+        js_host::host_close(h);
+    }
+}
+
+}  // namespace

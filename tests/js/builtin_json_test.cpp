@@ -223,6 +223,22 @@ TEST_F(JsonTest, StringifyAndParseInScripts) {
          "var v = JSON.parse('[{\"ab\":1,\"a\":2,\"\":3,\"0\":4},{\"a\\\\u0062\":5,\"a\":6,\"ab\\\\n\":7,\"\":8,\"0\":9}]');\n"
          "print(ok, Object.keys(back[2]).length, JSON.stringify(v), Object.keys(v[1]).join('|'))",
          "true 300 [{\"0\":4,\"ab\":1,\"a\":2,\"\":3},{\"0\":9,\"ab\":5,\"a\":6,\"ab\\n\":7,\"\":8}] 0|ab|a|ab\n|\n"},
+        // Members of plain objects: the keys as listed before any member is read, a member deleted
+        // by an earlier toJSON read through the prototype, getters, hidden and symbol keys, index
+        // keys first, and numbers beyond the integers.
+        {"var proto = {b: 'P'}; var o = Object.create(proto); o.a = {toJSON() { delete o.b; o.c = 3; return 1; }}; o.b = 2;\n"
+         "var g = {x: 1, get y() { return this.x + 1; }, [Symbol()]: 5}; Object.defineProperty(g, 'h', {value: 9});\n"
+         "print(JSON.stringify(o), JSON.stringify(g), JSON.stringify({b: 1, 10: 2, a: {c: [3]}, 2: 4}),\n"
+         "  JSON.stringify([0.1, -1.5e-7, 1e21, 5e-324, -0, 2 ** 53, 1e300, 123.456, -(2 ** 31)]))",
+         "{\"a\":1,\"b\":\"P\"} {\"x\":1,\"y\":2} {\"2\":4,\"10\":2,\"b\":1,\"a\":{\"c\":[3]}} "
+         "[0.1,-1.5e-7,1e+21,5e-324,0,9007199254740992,1e+300,123.456,-2147483648]\n"},
+        // Equal short values may share one string: appending to one leaves the others, and values
+        // colliding in the cache, escaped spellings and names read as values stay apart.
+        {"var v = JSON.parse('[\"ab\",\"ab\",\"a\\\\u0062\",\"\",\"\",{\"ab\":\"ab\"}]'); var s = v[0]; s += 'x'; v[1] += 'y';\n"
+         "var w = []; for (var i = 0; i < 500; i++) w.push('s' + (i % 130)); var back = JSON.parse(JSON.stringify(w)); var ok = true;\n"
+         "for (var i = 0; i < 500; i++) if (back[i] !== 's' + (i % 130)) ok = false;\n"
+         "print(s, v[0], v[1], v[2], v[3] === v[4], v[5].ab, ok)",
+         "abx ab aby ab true ab true\n"},
         {"var seen = []; var r = JSON.parse('{\"a\":[1,2],\"b\":1}', function (k, v) { seen.push(k); return k === 'b' ? undefined : v; });\n"
          "print(seen.join('|'), JSON.stringify(r), 'b' in r)",
          "0|1|a|b| {\"a\":[1,2]} false\n"},
