@@ -38,6 +38,9 @@ void ausgang(JitUnit& u, uint64_t position);
 void zum_status(JitUnit& u, uint32_t cc);
 void zum_status_jmp(JitUnit& u);
 void ruf_kalt(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next);
+// A handler-shaped helper (realm, frame, word, imm, next) through a table entry, then the
+// executor's position check.
+void ruf_helfer(JitUnit& u, uint32_t entry, uint32_t w, uint32_t imm, uint64_t next);
 uint32_t ic_von(const bc::BcState* bc, uint64_t position);
 
 // ---- Generators

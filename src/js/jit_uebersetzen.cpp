@@ -412,6 +412,9 @@ bool befehl(JitUnit& u, uint64_t at) {
         }
         g_ruf(u, op == bc::OP_CALLT, a, b, c, w, imm, next, u.stellen_block + STELLE_BYTES * u.stellen_benutzt++);
         return true;
+    case bc::OP_NEW:
+        ruf_helfer(u, k(K_NEU) != 0 ? K_NEU : K_KALT, w, imm, next);
+        return true;
     case bc::OP_LDTHIS:
         g_ldthis(u, a);
         stub();
@@ -717,14 +720,16 @@ void ausgang(JitUnit& u, uint64_t position) {
 void zum_status(JitUnit& u, uint32_t cc) { liste_an(u, u.status_ausgaenge, uint32_t(jcc_feld(u, cc))); }
 void zum_status_jmp(JitUnit& u) { liste_an(u, u.status_ausgaenge, uint32_t(jmp_feld(u))); }
 
-void ruf_kalt(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next) {
+void ruf_kalt(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next) { ruf_helfer(u, K_KALT, w, imm, next); }
+
+void ruf_helfer(JitUnit& u, uint32_t entry, uint32_t w, uint32_t imm, uint64_t next) {
     Puf& p = u.code;
     x86::rr(p, 0x89, W64, R13, RDI);
     x86::rr(p, 0x89, W64, R12, RSI);
     x86::x_mov_r_imm(p, W32, RDX, int64_t(w));
     x86::x_mov_r_imm(p, W32, RCX, int64_t(imm));
     x86::x_mov_r_imm(p, W32, R8, int64_t(uint32_t(next)));
-    ruf_eintrag(u, K_KALT);
+    ruf_eintrag(u, entry);
     x86::x_test_rr(p, W32, RAX, RAX);
     zum_status(u, CC_NE);
     x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_POS));
