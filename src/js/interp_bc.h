@@ -175,6 +175,7 @@ struct JitOps {
 void jit_ops_setzen(const JitOps* ops);
 
 constexpr uint32_t JIT_TABLE_WORDS = 47;
+constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (32 bytes each)
 extern uint64_t g_jit_tafel[JIT_TABLE_WORDS];  // JitHelperTable
 constexpr uint64_t JIT_WEITER_MAX = uint64_t(1) << 62;
 constexpr uint64_t JIT_RET = (uint64_t(1) << 62) + 1;

@@ -298,10 +298,21 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
     if (fn->flags & val::FN_ARROW) mode |= BCM_LEXICAL;
     if (mode & (BCM_STRICT | BCM_LEXICAL)) mode |= 0x100;
-    rec[1] = code;
-    rec[2] = nregs;
-    rec[3] = mode | (uint64_t(nparams) << 16);
-    rec[0] = fn->node;
+    // The site remembers JIT_STELLE_WEGE callees: the callee's own entry, else the first empty
+    // one, else the others move down one and the oldest goes.
+    uint64_t* e = nullptr;
+    for (uint32_t i = 0; i < JIT_STELLE_WEGE && e == nullptr; i++)
+        if (rec[4 * i] == fn->node || rec[4 * i] == 0) e = rec + 4 * i;
+    if (e == nullptr) {
+        for (uint32_t i = JIT_STELLE_WEGE - 1; i > 0; i--)
+            for (uint32_t j = 0; j < 4; j++) rec[4 * i + j] = rec[4 * (i - 1) + j];
+        e = rec;
+    }
+    e[0] = 0;
+    e[1] = code;
+    e[2] = nregs;
+    e[3] = mode | (uint64_t(nparams) << 16);
+    e[0] = fn->node;
     g_stellen++;
 }
 

@@ -156,7 +156,9 @@ constexpr int32_t F_ITER = int32_t(offsetof(interp::BcFrame, iter_depth));
 constexpr int32_t O_NODE = int32_t(offsetof(val::JsObj, node));
 constexpr int32_t O_CLOSURE = int32_t(offsetof(val::JsObj, slot_a));
 constexpr int32_t O_CLS_R = int32_t(offsetof(val::JsObj, cls));
-constexpr uint32_t STELLE_BYTES = 32;
+constexpr uint32_t EINTRAG_BYTES = 32;  // one callee: node, code, register count, mode word
+constexpr uint32_t STELLE_WEGE = interp::JIT_STELLE_WEGE;
+constexpr uint32_t STELLE_BYTES = EINTRAG_BYTES * STELLE_WEGE;
 
 inline Mem st_mem(uint32_t entry) { return x86::mem_disp(RSP, int32_t(ko(entry))); }
 inline Mem st_reg(uint32_t i) { return x86::mem_disp(RSP, RAHMEN_KOPF + int32_t(8 * i)); }
@@ -164,6 +166,26 @@ inline Mem st_reg(uint32_t i) { return x86::mem_disp(RSP, RAHMEN_KOPF + int32_t(
 void kopiere_feld(JitUnit& u, uint32_t entry) {
     x86::rm(u.code, 0x8B, W64, RCX, feld(R12, entry));
     x86::rm(u.code, 0x89, W64, RCX, st_mem(entry));
+}
+
+// RSI = the site entry whose node is the callee's (RAX); no entry (or a callee without a node,
+// which an empty entry would match) is a guard. RCX is scratch.
+void stelle_waehlen(JitUnit& u, uint64_t slot) {
+    Puf& p = u.code;
+    x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_NODE));
+    x86::x_test_rr(p, W64, RCX, RCX);
+    wache(u, CC_E);
+    CpBuf treffer;
+    mem::cp_init(treffer);
+    for (uint32_t i = 0; i < STELLE_WEGE; i++) {
+        if (i != 0) x86::x_lea(p, W64, RSI, x86::mem_disp(RSI, int32_t(EINTRAG_BYTES)));
+        x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, 0));
+        liste_an(u, treffer, uint32_t(jcc_feld(u, CC_E)));
+    }
+    wache_jmp(u);
+    for (uint64_t i = 0; i < treffer.len; i++) flicken_hier(u, treffer.ptr[i]);
+    mem::cp_free(treffer);
 }
 
 // The cold call with slot refill: the executor performs the call and fills the slot when the
@@ -202,10 +224,7 @@ void g_ruf(JitUnit& u, bool callt, uint32_t a, uint32_t b, uint32_t c, uint32_t 
     x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLS_R));
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
     wache(u, CC_NE);
-    x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
-    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_NODE));
-    x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, 0));
-    wache(u, CC_NE);
+    stelle_waehlen(u, slot);
     // this into RDI.
     if (callt) lade(u, RDI, b);
     else x86::rm(p, 0x8B, W64, RDI, feld(R12, K_F_UNDEF));
@@ -268,7 +287,8 @@ void g_ruf(JitUnit& u, bool callt, uint32_t a, uint32_t b, uint32_t c, uint32_t 
     zum_status(u, CC_NE);
     x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSP, 0));
     x86::rm(p, 0x8B, W64, RDI, x86::mem_disp(RSP, 8));
-    x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+    // The budget step may have run script that refilled the site: choose the entry again.
+    stelle_waehlen(u, slot);
     x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
     flicken_hier(u, ohne);
     // Commit: one more level and one more call.
