@@ -278,6 +278,37 @@ void g_ruf(JitUnit& u, bool callt, uint32_t a, uint32_t b, uint32_t c, uint32_t 
     x86::alu_rr(p, ALU_OR, W32, RCX, R8);
     x86::alu_r_m(p, ALU_OR, W64, RCX, feld(RDX, K_C_PAUSE));
     uint64_t ohne = jcc_feld(u, CC_E);
+    // The common armed case inline, as the executor's step takes it: no stop, steps left and the
+    // clock interval not reached.
+    CpBuf zum_helfer;
+    mem::cp_init(zum_helfer);
+    x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_STOPP));
+    x86::x_test_rr(p, W32, RCX, RCX);
+    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_NE)));
+    x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_BUDGET_AN));
+    x86::x_test_rr(p, W32, RCX, RCX);
+    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_E)));
+    x86::rm(p, 0x8B, W64, RCX, feld(RDX, K_C_SCHRITTE));
+    x86::x_test_rr(p, W64, RCX, RCX);
+    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_E)));
+    x86::rm(p, 0x8B, W32, R8, feld(RDX, K_C_SEIT_UHR));
+    x86::alu_r_imm(p, ALU_ADD, W32, R8, 1);
+    x86::rm(p, 0x8B, W64, R9, feld(RDX, K_C_PAUSE));
+    x86::x_test_rr(p, W64, R9, R9);
+    uint64_t mit_pause = jcc_feld(u, CC_NE);
+    x86::alu_r_imm(p, ALU_CMP, W32, R8, int64_t(k(K_UHR_TAKT)));
+    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
+    uint64_t zaehlen = jmp_feld(u);
+    flicken_hier(u, mit_pause);
+    x86::alu_r_imm(p, ALU_CMP, W32, R8, int64_t(k(K_UHR_TAKT_PAUSE)));
+    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
+    flicken_hier(u, zaehlen);
+    x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
+    x86::rm(p, 0x89, W64, RCX, feld(RDX, K_C_SCHRITTE));
+    x86::rm(p, 0x89, W32, R8, feld(RDX, K_C_SEIT_UHR));
+    uint64_t gezaehlt = jmp_feld(u);
+    for (uint64_t i = 0; i < zum_helfer.len; i++) flicken_hier(u, zum_helfer.ptr[i]);
+    mem::cp_free(zum_helfer);
     x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, 0));
     x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, 8));
     x86::rr(p, 0x89, W64, R13, RDI);
@@ -291,6 +322,7 @@ void g_ruf(JitUnit& u, bool callt, uint32_t a, uint32_t b, uint32_t c, uint32_t 
     stelle_waehlen(u, slot);
     x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
     flicken_hier(u, ohne);
+    flicken_hier(u, gezaehlt);
     // Commit: one more level and one more call.
     x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
     x86::alu_r_imm(p, ALU_ADD, W32, RCX, 1);
