@@ -571,6 +571,14 @@ bool befehl(JitUnit& u, uint64_t at) {
         g_geti(u, a, b, c);
         stub();
         return true;
+    case bc::OP_SETI:
+        if (k(K_GC_STATUS) == 0) {
+            ruf_kalt(u, w, imm, next);
+            return true;
+        }
+        g_seti(u, a, b, c);
+        stub();
+        return true;
     case bc::OP_TOPRIM:
         g_toprim(u, a, b);
         stub();
