@@ -463,6 +463,8 @@ int neu_schnell(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
     if (c.state == ST_RETURN) {
         c.state = ST_NORMAL;
         if (val::is_object(realm->completion)) v = realm->completion;
+    } else if (c.state != ST_NORMAL) {
+        v = f.undefined_value;  // as construct answers an abrupt completion
     }
     *out = store(f, {STATUS_OK, v}, a);
     return 1;
