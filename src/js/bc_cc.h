@@ -176,6 +176,8 @@ CcRes cc_expr_inner(CcCtx& cx, uint32_t node, uint32_t dest);
 CcRes cc_call(CcCtx& cx, uint32_t node, uint32_t dest, uint8_t is_new);
 CcRes cc_assign(CcCtx& cx, uint32_t node, uint32_t dest);
 CcRes cc_compound(CcCtx& cx, uint32_t node, uint32_t dest);
+// o.p++ and o[k]-- (update node, decrement flag, prefix flag); escapes targets it cannot write.
+CcRes cc_update_member(CcCtx& cx, uint32_t node, uint32_t dest, uint8_t decrement, uint8_t prefix);
 uint32_t cc_compound_base(uint32_t op);
 void cc_emit_binop(CcCtx& cx, uint32_t code, uint32_t a, uint32_t b, uint32_t c);
 uint32_t cc_logisch_sprung(CcCtx& cx, uint32_t op, uint32_t reg);

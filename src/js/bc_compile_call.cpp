@@ -297,4 +297,40 @@ CcRes cc_compound(CcCtx& cx, uint32_t node, uint32_t dest) {
     return escape_expr(cx, node, dest);
 }
 
+// The read, ToNumeric and step in one incr/decr on the loaded value, then the write back: the
+// same sequence as a compound assignment, with the key converted once.
+CcRes cc_update_member(CcCtx& cx, uint32_t node, uint32_t dest, uint8_t decrement, uint8_t prefix) {
+    const AstStore& s = *cx.ast;
+    const uint32_t target = ast::ast_b(s, node);
+    if (!member_target_ok(s, target)) return escape_expr(cx, node, dest);
+    const uint8_t computed = (ast::ast_c(s, target) & ast::ACCESS_COMPUTED) != 0;
+    // A key that may run code is converted only after the base proved coercible (base[key]++
+    // on null throws before key.toString runs): only literal keys are compiled.
+    if (computed) {
+        const uint32_t kk = ast::ast_kind(s, ast::ast_b(s, target));
+        if (kk != ast::NUMBER_LITERAL && kk != ast::STRING_LITERAL) return escape_expr(cx, node, dest);
+    }
+    uint32_t mark = cx.next_reg;
+    uint32_t o = cc_reg(cx), k = cc_reg(cx), v = cc_reg(cx);
+    if (!cx.ok) return CC_REFUSED;
+    CcRes e = cc_expr(cx, ast::ast_a(s, target), o);
+    if (!e.ok()) return e;
+    uint64_t key = 0;
+    if (computed) {
+        e = cc_expr(cx, ast::ast_b(s, target), k);
+        if (!e.ok()) return e;
+        cc_emit(cx, OP_GETI, v, o, k, 0);
+    } else {
+        Result<uint64_t> kr = cc_key(cx, ast::ast_a(s, ast::ast_b(s, target)));
+        if (!kr.ok()) return {kr.status, 0};
+        key = kr.value;
+        cc_emit_ic_d(cx, OP_GETP, v, o, 0, uint32_t(key));
+    }
+    cc_emit(cx, decrement ? OP_DECR : OP_INCR, dest, v, prefix, 0);
+    if (computed) cc_emit(cx, OP_SETI, o, k, v, 0);
+    else cc_emit_ic_d(cx, OP_SETP, o, v, 0, uint32_t(key));
+    cc_free_to(cx, mark);
+    return {STATUS_OK, cx.ok};
+}
+
 }  // namespace bc

@@ -286,14 +286,13 @@ Result<uint32_t> cc_pass(val::Realm* realm, BcState& st, AstStore& ast, uint32_t
         return {STATUS_OK, ENTRY_REFUSED};
     }
     if (bc_set_entry(st, body, begin, cx.reg_count) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+    // The end lets the JIT take a function body whichever entry runs it.
+    if (fn_node != 0 && bc_set_ende(st, body, cc_here(cx)) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
     if (cx.fn_local) {
         Result<uint32_t> n = cc_ohne_umgebung(cx, fn_node, body, fast_start);
         if (!n.ok()) return {n.status, 0};
-        if (n.value != ENTRY_REFUSED) {
-            if (bc_set_fast(st, body, fast_start, n.value) != STATUS_OK ||
-                bc_set_ende(st, body, cc_here(cx)) != STATUS_OK)
-                return {STATUS_NO_MEMORY, 0};
-        }
+        if (n.value != ENTRY_REFUSED && bc_set_fast(st, body, fast_start, n.value) != STATUS_OK)
+            return {STATUS_NO_MEMORY, 0};
     }
     st.compiled_count++;
     if (promote) st.promoted_count++;

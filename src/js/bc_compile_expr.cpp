@@ -130,6 +130,8 @@ static CcRes unary(CcCtx& cx, uint32_t node, uint32_t dest) {
 static CcRes update(CcCtx& cx, uint32_t node, uint32_t dest) {
     const AstStore& s = *cx.ast;
     uint32_t arg = ast::ast_b(s, node);
+    if (ast::ast_kind(s, arg) == ast::MEMBER)
+        return cc_update_member(cx, node, dest, ast::ast_a(s, node) == 25, ast::ast_c(s, node) ? 1 : 0);
     if (ast::ast_kind(s, arg) != ast::IDENTIFIER) return escape_expr(cx, node, dest);
     Result<uint64_t> key = cc_key(cx, ast::ast_a(s, arg));
     if (!key.ok()) return {key.status, 0};

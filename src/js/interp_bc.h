@@ -174,7 +174,8 @@ struct JitOps {
 };
 void jit_ops_setzen(const JitOps* ops);
 
-constexpr uint32_t JIT_TABLE_WORDS = 46;
+constexpr uint32_t JIT_TABLE_WORDS = 47;
+constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (32 bytes each)
 extern uint64_t g_jit_tafel[JIT_TABLE_WORDS];  // JitHelperTable
 constexpr uint64_t JIT_WEITER_MAX = uint64_t(1) << 62;
 constexpr uint64_t JIT_RET = (uint64_t(1) << 62) + 1;
@@ -215,6 +216,7 @@ uint64_t jh_rumpf_weiter(Realm* realm, BcFrame* f, uint64_t index);
 uint64_t jh_env_setzen(val::Env* env, uint64_t slot, uint64_t v);
 uint64_t jh_proto(JsObj* obj, uint64_t code, uint64_t key);
 uint64_t jh_zahl_box(Realm* realm, uint64_t bits);
+uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next);
 uint64_t jit_adr_kalt();
 uint64_t jit_adr_wahr();
 uint64_t jit_adr_kante();
@@ -225,6 +227,7 @@ uint64_t jit_adr_weiter();
 uint64_t jit_adr_env();
 uint64_t jit_adr_proto();
 uint64_t jit_adr_zahl_box();
+uint64_t jit_adr_neu();
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c);
 inline uint64_t roh64(const void* addr) { return *static_cast<const uint64_t*>(addr); }
 

@@ -662,7 +662,9 @@ Result<uint8_t> bc_try_run(Realm* realm, uint32_t body, uint32_t start, uint32_t
         entry = e.value;
         if (entry == bc::ENTRY_REFUSED || entry == bc::ENTRY_NONE) return {STATUS_OK, 0};
     }
-    Result<uint64_t> r = bc_run(realm, entry, bc::bc_nregs_of(st, body), env);
+    // A function body entered through the general call is offered to the JIT too.
+    const uint32_t end = (fn_node != 0 && !program && jit_an()) ? bc::bc_ende_of(st, body) : 0;
+    Result<uint64_t> r = bc_exec_n(realm, entry, nullptr, 0, env, bc::bc_nregs_of(st, body), 0, 0, end);
     if (!r.ok()) return {r.status, 0};
     *slot = r.value;  // the caller's slot lives on its native stack, which the collector scans
     return {STATUS_OK, 1};

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "js/ast.h"
+#include "js/bc_cc.h"
 #include "js/interp_bc.h"
 #include "js/lex.h"
 #include "js/val.h"
@@ -87,6 +88,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[43] = jit_adr_proto();
     t[44] = jit_adr_zahl_box();
     t[45] = reinterpret_cast<uint64_t>(val::glob_epoch_adr());
+    t[46] = jit_adr_neu();
 }
 
 uint8_t konfig_ok() {
@@ -296,10 +298,21 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
     if (fn->flags & val::FN_ARROW) mode |= BCM_LEXICAL;
     if (mode & (BCM_STRICT | BCM_LEXICAL)) mode |= 0x100;
-    rec[1] = code;
-    rec[2] = nregs;
-    rec[3] = mode | (uint64_t(nparams) << 16);
-    rec[0] = fn->node;
+    // The site remembers JIT_STELLE_WEGE callees: the callee's own entry, else the first empty
+    // one, else the others move down one and the oldest goes.
+    uint64_t* e = nullptr;
+    for (uint32_t i = 0; i < JIT_STELLE_WEGE && e == nullptr; i++)
+        if (rec[4 * i] == fn->node || rec[4 * i] == 0) e = rec + 4 * i;
+    if (e == nullptr) {
+        for (uint32_t i = JIT_STELLE_WEGE - 1; i > 0; i--)
+            for (uint32_t j = 0; j < 4; j++) rec[4 * i + j] = rec[4 * (i - 1) + j];
+        e = rec;
+    }
+    e[0] = 0;
+    e[1] = code;
+    e[2] = nregs;
+    e[3] = mode | (uint64_t(nparams) << 16);
+    e[0] = fn->node;
     g_stellen++;
 }
 
@@ -387,6 +400,86 @@ uint64_t jh_zahl_box(Realm* realm, uint64_t bits) {
     return n.ok() ? n.value : 0;
 }
 
+namespace {
+
+// new F(...) of a plain function whose body has an environment-free entry: the object made from
+// F.prototype and the body run on it, as construct does, without the general call's environment,
+// argument vector and hoisting. 0 when the case is not this one (nothing has happened then).
+int neu_schnell(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
+    const uint32_t a = bc::bc_a(word), b = bc::bc_b(word), argc = bc::bc_c(word);
+    const uint64_t callee = f.registers[b];
+    if (!val::is_object(callee)) return 0;
+    JsObj* fn = val::as_obj(callee);
+    if (fn == nullptr || fn->cls != val::CLS_FUNCTION || !is_constructor(callee)) return 0;
+    if ((fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED | val::FN_ARROW)) || fn->node == 0) return 0;
+    BcState& st = *f.bc;
+    const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
+    const uint32_t fast = bc::bc_fast_of(st, body);
+    if (fast == 0 || zeit_stat_ist() || bc::c060_zeit_ist()) return 0;
+    InterpCtx& c = *f.ctx;
+    // The depth and stack errors are the executor's to raise.
+    if (c.depth + 1 > c.depth_limit || stapel_knapp(c)) return 0;
+    Result<val::Key> kp = val::key_for_name(realm, lex::ID_PROTOTYPE);
+    if (!kp.ok()) {
+        *out = {kp.status, 0};
+        return 1;
+    }
+    Result<uint64_t> pv = get_prop(realm, callee, kp.value);
+    if (!pv.ok()) {
+        *out = {pv.status, 0};
+        return 1;
+    }
+    if (c.state != ST_NORMAL) {
+        *out = stop(f);
+        return 1;
+    }
+    JsObj* proto = val::is_object(pv.value) ? val::as_obj(pv.value) : nullptr;
+    if (proto == nullptr) proto = val::realm_proto(realm, val::PROTO_OBJECT);
+    Result<JsObj*> o = val::obj_new_proto(realm, proto);
+    if (!o.ok()) {
+        *out = {o.status, 0};
+        return 1;
+    }
+    const uint64_t this_v = val::as_value(o.value);
+    c.depth++;
+    if (!step(realm, c)) {
+        c.depth--;
+        *out = store(f, {STATUS_OK, f.undefined_value}, a);
+        return 1;
+    }
+    c.call_count++;
+    const uint64_t mode = BCM_FIXED | ((fn->flags & val::FN_STRICT) ? BCM_STRICT : 0);
+    const uint32_t nparams = bc::bc_fastn_of(st, body);
+    const uint64_t n = argc < nparams ? argc : nparams;
+    const uint32_t end = jit_an() ? bc::bc_ende_of(st, body) : 0;
+    Result<uint64_t> r = bc_exec_n(realm, fast, &f.registers[b + 1], n, reinterpret_cast<val::Env*>(fn->slot_a),
+                                   bc::bc_nregs_of(st, body), this_v, mode, end);
+    c.depth--;
+    if (!r.ok()) {
+        *out = {r.status, 0};
+        return 1;
+    }
+    uint64_t v = this_v;
+    if (c.state == ST_RETURN) {
+        c.state = ST_NORMAL;
+        if (val::is_object(realm->completion)) v = realm->completion;
+    } else if (c.state != ST_NORMAL) {
+        v = f.undefined_value;  // as construct answers an abrupt completion
+    }
+    *out = store(f, {STATUS_OK, v}, a);
+    return 1;
+}
+
+}  // namespace
+
+uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next) {
+    f->pc = next;
+    BcRes r = BC_GO;
+    if (!neu_schnell(realm, *f, word, &r)) r = bc_kalt(realm, *f, word, imm);
+    if (r.status != STATUS_OK) return 2;
+    return r.stop;
+}
+
 uint64_t jit_adr_kalt() { return adr(&jh_kalt); }
 uint64_t jit_adr_wahr() { return adr(&jh_wahr); }
 uint64_t jit_adr_kante() { return adr(&jh_kante); }
@@ -397,6 +490,7 @@ uint64_t jit_adr_weiter() { return adr(&jh_rumpf_weiter); }
 uint64_t jit_adr_env() { return adr(&jh_env_setzen); }
 uint64_t jit_adr_proto() { return adr(&jh_proto); }
 uint64_t jit_adr_zahl_box() { return adr(&jh_zahl_box); }
+uint64_t jit_adr_neu() { return adr(&jh_neu); }
 
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c) {
     using Fn = uint64_t (*)(uint64_t, uint64_t, uint64_t, const uint64_t*);

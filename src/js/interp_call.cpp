@@ -3,6 +3,7 @@
 // call_internal, so the depth limit, the native-stack check and the step budget apply to all.
 #include "js/ast.h"
 #include "js/interp.h"
+#include "js/interp_bc.h"
 #include "js/lex.h"
 
 namespace interp {
@@ -487,9 +488,28 @@ Result<uint64_t> call_internal(Realm* realm, uint64_t callee, uint64_t this_v, A
             else r = construct(realm, f->slot_b, joined.value);
             break;
         }
-        default:
+        default: {
+            // A plain call of a body with an environment-free entry (call, apply, callbacks of
+            // built-ins) runs it as the bytecode tier's own calls do; the depth is counted once.
+            if (new_target == 0 && c.bc_on && c.bc != nullptr && f->cls == val::CLS_FUNCTION) {
+                const uint64_t n = args_count(args);
+                const uint64_t* av = n != 0 ? args->data + args->head : nullptr;
+                uint64_t slot = undef;
+                c.depth--;
+                Result<uint8_t> fast = bc_call_fast(realm, *static_cast<bc::BcState*>(c.bc), callee, this_v, av, n, &slot);
+                c.depth++;
+                if (!fast.ok()) {
+                    r = undef_of(realm, fast.status);
+                    break;
+                }
+                if (fast.value) {
+                    r = {STATUS_OK, slot};
+                    break;
+                }
+            }
             r = call_user(realm, callee, this_v, args, new_target);
             break;
+        }
     }
     c.depth--;
     if (!r.ok() || c.state == ST_THROW) r.value = undef;

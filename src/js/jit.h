@@ -56,7 +56,7 @@ constexpr uint8_t MODUS_RUMPF = 1;
 // JitHelperTable: helper addresses and record offsets that generated code uses; filled once by
 // the executor's JIT glue before the first translation.
 
-constexpr uint32_t K_ANZAHL = 46;
+constexpr uint32_t K_ANZAHL = 47;
 
 constexpr uint32_t K_KALT = 0;             // interp::jh_kalt (realm, frame, word, imm, next)
 constexpr uint32_t K_WAHR = 1;             // interp::jh_wahr (realm, value)
@@ -104,6 +104,7 @@ constexpr uint32_t K_GC_STATUS = 42;       // the collector's state record, 0 wi
 constexpr uint32_t K_PROTO = 43;           // interp::jh_proto (object, hit word, key)
 constexpr uint32_t K_ZAHL_BOX = 44;        // interp::jh_zahl_box (realm, f64 bits)
 constexpr uint32_t K_EPOCHE = 45;          // address of the global inline-cache epoch word
+constexpr uint32_t K_NEU = 46;             // interp::jh_neu (realm, frame, word, imm, next)
 
 struct JitHelperTable {
     uint64_t eintrag[K_ANZAHL];

@@ -38,6 +38,9 @@ void ausgang(JitUnit& u, uint64_t position);
 void zum_status(JitUnit& u, uint32_t cc);
 void zum_status_jmp(JitUnit& u);
 void ruf_kalt(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next);
+// A handler-shaped helper (realm, frame, word, imm, next) through a table entry, then the
+// executor's position check.
+void ruf_helfer(JitUnit& u, uint32_t entry, uint32_t w, uint32_t imm, uint64_t next);
 uint32_t ic_von(const bc::BcState* bc, uint64_t position);
 
 // ---- Generators
@@ -57,6 +60,8 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
 void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
 void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
 void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
+// Only with the fast barrier (helper-table entry 42).
+void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key);
 void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key);
 void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key);

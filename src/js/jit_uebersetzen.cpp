@@ -156,7 +156,9 @@ constexpr int32_t F_ITER = int32_t(offsetof(interp::BcFrame, iter_depth));
 constexpr int32_t O_NODE = int32_t(offsetof(val::JsObj, node));
 constexpr int32_t O_CLOSURE = int32_t(offsetof(val::JsObj, slot_a));
 constexpr int32_t O_CLS_R = int32_t(offsetof(val::JsObj, cls));
-constexpr uint32_t STELLE_BYTES = 32;
+constexpr uint32_t EINTRAG_BYTES = 32;  // one callee: node, code, register count, mode word
+constexpr uint32_t STELLE_WEGE = interp::JIT_STELLE_WEGE;
+constexpr uint32_t STELLE_BYTES = EINTRAG_BYTES * STELLE_WEGE;
 
 inline Mem st_mem(uint32_t entry) { return x86::mem_disp(RSP, int32_t(ko(entry))); }
 inline Mem st_reg(uint32_t i) { return x86::mem_disp(RSP, RAHMEN_KOPF + int32_t(8 * i)); }
@@ -164,6 +166,26 @@ inline Mem st_reg(uint32_t i) { return x86::mem_disp(RSP, RAHMEN_KOPF + int32_t(
 void kopiere_feld(JitUnit& u, uint32_t entry) {
     x86::rm(u.code, 0x8B, W64, RCX, feld(R12, entry));
     x86::rm(u.code, 0x89, W64, RCX, st_mem(entry));
+}
+
+// RSI = the site entry whose node is the callee's (RAX); no entry (or a callee without a node,
+// which an empty entry would match) is a guard. RCX is scratch.
+void stelle_waehlen(JitUnit& u, uint64_t slot) {
+    Puf& p = u.code;
+    x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_NODE));
+    x86::x_test_rr(p, W64, RCX, RCX);
+    wache(u, CC_E);
+    CpBuf treffer;
+    mem::cp_init(treffer);
+    for (uint32_t i = 0; i < STELLE_WEGE; i++) {
+        if (i != 0) x86::x_lea(p, W64, RSI, x86::mem_disp(RSI, int32_t(EINTRAG_BYTES)));
+        x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, 0));
+        liste_an(u, treffer, uint32_t(jcc_feld(u, CC_E)));
+    }
+    wache_jmp(u);
+    for (uint64_t i = 0; i < treffer.len; i++) flicken_hier(u, treffer.ptr[i]);
+    mem::cp_free(treffer);
 }
 
 // The cold call with slot refill: the executor performs the call and fills the slot when the
@@ -202,10 +224,7 @@ void g_ruf(JitUnit& u, bool callt, uint32_t a, uint32_t b, uint32_t c, uint32_t 
     x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLS_R));
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
     wache(u, CC_NE);
-    x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
-    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_NODE));
-    x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, 0));
-    wache(u, CC_NE);
+    stelle_waehlen(u, slot);
     // this into RDI.
     if (callt) lade(u, RDI, b);
     else x86::rm(p, 0x8B, W64, RDI, feld(R12, K_F_UNDEF));
@@ -259,6 +278,37 @@ void g_ruf(JitUnit& u, bool callt, uint32_t a, uint32_t b, uint32_t c, uint32_t 
     x86::alu_rr(p, ALU_OR, W32, RCX, R8);
     x86::alu_r_m(p, ALU_OR, W64, RCX, feld(RDX, K_C_PAUSE));
     uint64_t ohne = jcc_feld(u, CC_E);
+    // The common armed case inline, as the executor's step takes it: no stop, steps left and the
+    // clock interval not reached.
+    CpBuf zum_helfer;
+    mem::cp_init(zum_helfer);
+    x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_STOPP));
+    x86::x_test_rr(p, W32, RCX, RCX);
+    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_NE)));
+    x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_BUDGET_AN));
+    x86::x_test_rr(p, W32, RCX, RCX);
+    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_E)));
+    x86::rm(p, 0x8B, W64, RCX, feld(RDX, K_C_SCHRITTE));
+    x86::x_test_rr(p, W64, RCX, RCX);
+    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_E)));
+    x86::rm(p, 0x8B, W32, R8, feld(RDX, K_C_SEIT_UHR));
+    x86::alu_r_imm(p, ALU_ADD, W32, R8, 1);
+    x86::rm(p, 0x8B, W64, R9, feld(RDX, K_C_PAUSE));
+    x86::x_test_rr(p, W64, R9, R9);
+    uint64_t mit_pause = jcc_feld(u, CC_NE);
+    x86::alu_r_imm(p, ALU_CMP, W32, R8, int64_t(k(K_UHR_TAKT)));
+    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
+    uint64_t zaehlen = jmp_feld(u);
+    flicken_hier(u, mit_pause);
+    x86::alu_r_imm(p, ALU_CMP, W32, R8, int64_t(k(K_UHR_TAKT_PAUSE)));
+    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
+    flicken_hier(u, zaehlen);
+    x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
+    x86::rm(p, 0x89, W64, RCX, feld(RDX, K_C_SCHRITTE));
+    x86::rm(p, 0x89, W32, R8, feld(RDX, K_C_SEIT_UHR));
+    uint64_t gezaehlt = jmp_feld(u);
+    for (uint64_t i = 0; i < zum_helfer.len; i++) flicken_hier(u, zum_helfer.ptr[i]);
+    mem::cp_free(zum_helfer);
     x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, 0));
     x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, 8));
     x86::rr(p, 0x89, W64, R13, RDI);
@@ -268,9 +318,11 @@ void g_ruf(JitUnit& u, bool callt, uint32_t a, uint32_t b, uint32_t c, uint32_t 
     zum_status(u, CC_NE);
     x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSP, 0));
     x86::rm(p, 0x8B, W64, RDI, x86::mem_disp(RSP, 8));
-    x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+    // The budget step may have run script that refilled the site: choose the entry again.
+    stelle_waehlen(u, slot);
     x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
     flicken_hier(u, ohne);
+    flicken_hier(u, gezaehlt);
     // Commit: one more level and one more call.
     x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
     x86::alu_r_imm(p, ALU_ADD, W32, RCX, 1);
@@ -412,6 +464,9 @@ bool befehl(JitUnit& u, uint64_t at) {
         }
         g_ruf(u, op == bc::OP_CALLT, a, b, c, w, imm, next, u.stellen_block + STELLE_BYTES * u.stellen_benutzt++);
         return true;
+    case bc::OP_NEW:
+        ruf_helfer(u, k(K_NEU) != 0 ? K_NEU : K_KALT, w, imm, next);
+        return true;
     case bc::OP_LDTHIS:
         g_ldthis(u, a);
         stub();
@@ -514,6 +569,14 @@ bool befehl(JitUnit& u, uint64_t at) {
     }
     case bc::OP_GETI:
         g_geti(u, a, b, c);
+        stub();
+        return true;
+    case bc::OP_SETI:
+        if (k(K_GC_STATUS) == 0) {
+            ruf_kalt(u, w, imm, next);
+            return true;
+        }
+        g_seti(u, a, b, c);
         stub();
         return true;
     case bc::OP_TOPRIM:
@@ -717,14 +780,16 @@ void ausgang(JitUnit& u, uint64_t position) {
 void zum_status(JitUnit& u, uint32_t cc) { liste_an(u, u.status_ausgaenge, uint32_t(jcc_feld(u, cc))); }
 void zum_status_jmp(JitUnit& u) { liste_an(u, u.status_ausgaenge, uint32_t(jmp_feld(u))); }
 
-void ruf_kalt(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next) {
+void ruf_kalt(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next) { ruf_helfer(u, K_KALT, w, imm, next); }
+
+void ruf_helfer(JitUnit& u, uint32_t entry, uint32_t w, uint32_t imm, uint64_t next) {
     Puf& p = u.code;
     x86::rr(p, 0x89, W64, R13, RDI);
     x86::rr(p, 0x89, W64, R12, RSI);
     x86::x_mov_r_imm(p, W32, RDX, int64_t(w));
     x86::x_mov_r_imm(p, W32, RCX, int64_t(imm));
     x86::x_mov_r_imm(p, W32, R8, int64_t(uint32_t(next)));
-    ruf_eintrag(u, K_KALT);
+    ruf_eintrag(u, entry);
     x86::x_test_rr(p, W32, RAX, RAX);
     zum_status(u, CC_NE);
     x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_POS));

@@ -292,6 +292,15 @@ TEST_F(Compile, ArrayLiteralsUseOneNewarrForTheFirstSixteen) {
     EXPECT_NE(listing(body).find("apush 5 6 1"), std::string::npos);
 }
 
+TEST_F(Compile, MemberUpdatesWithADottedOrLiteralKeyCompileWithoutEscaping) {
+    for (const char* script : {"function t(o) { return o.p++; }", "function t(o) { return --o.p; }",
+                               "function t(o) { return o[0]++; }", "function t(o) { return o['q']--; }"}) {
+        uint32_t body = compile_fn(script);
+        EXPECT_FALSE(has_op(body, "escx") || has_op(body, "escs")) << script;
+        EXPECT_TRUE(has_op(body, "incr") || has_op(body, "decr")) << script;
+    }
+}
+
 TEST_F(Compile, EscapedConstructsRetryPlainlyWithTheFirstEscapedKind) {
     struct Case {
         const char* script;
@@ -303,7 +312,7 @@ TEST_F(Compile, EscapedConstructsRetryPlainlyWithTheFirstEscapedKind) {
         {"function t(o) { return f(...o); }", ast::CALL},
         {"function t(o) { return {m() {}}; }", ast::OBJECT_LITERAL},
         {"function t(o) { var C = class {}; return C; }", ast::VARIABLE_DECLARATION},
-        {"function t(o) { return o.p++; }", ast::UPDATE},
+        {"function t(o, k) { return o[k]++; }", ast::UPDATE},
     };
     for (const Case& c : cases) {
         uint32_t body = compile_fn(c.script);
