@@ -159,6 +159,8 @@ int64_t uc_lookup(uint64_t key);
 void uc_store(uint64_t key, CpBuf& list);
 [[nodiscard]] uint32_t uc_emit(ReParser& p, int64_t entry);
 void regexp_class_cache(bool on);
+// Whether the cache is on; with it off every compile computes its property sets again.
+bool class_cache_on();
 // Diagnostics for tests: entries held and property scans run so far.
 uint64_t uc_count();
 uint64_t uc_scans();

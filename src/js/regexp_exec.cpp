@@ -318,6 +318,54 @@ uint64_t advance_index(Value s, uint64_t index, uint8_t unicode) {
 
 // ---- Compiling ---------------------------------------------------------------------------------
 
+namespace {
+
+// Patterns compiled since the last collection, by text and flags: a literal in a loop makes a
+// new RegExp on every evaluation, and the compiled pattern never changes once made, so objects of
+// one text share it. Entries hold raw addresses and count only while no collection has run since
+// they were stored (nothing on the heap is freed outside a collection).
+struct CompileMemo {
+    Realm* realm;
+    JsStr* source;
+    uint64_t bits;
+    uint64_t collections;
+    gc::GcVec* prog;
+    gc::GcVec* aux;
+    gc::GcVec* names;
+    uint64_t groups;
+    uint64_t node;
+};
+constexpr uint64_t COMPILE_MEMOS = 64;
+constexpr uint64_t COMPILE_MEMO_TEXT_MAX = 4096;  // longer texts are compiled each time
+CompileMemo g_compile_memo[COMPILE_MEMOS];
+
+uint32_t compile_into(Realm* realm, JsRegExp* re, Value pattern, uint64_t bits);
+
+bool same_units(const JsStr* a, const JsStr* b) {
+    if (a == b) return true;
+    if (a == nullptr || b == nullptr || a->len != b->len) return false;
+    const uint64_t* x = val::str_base(a);
+    const uint64_t* y = val::str_base(b);
+    for (uint64_t i = 0; i < a->len; i++)
+        if (x[i] != y[i]) return false;
+    return true;
+}
+
+CompileMemo* memo_slot(Realm* realm, Value pattern, uint64_t bits) {
+    // With the class cache switched off, each compile computes its sets again, as the switch promises.
+    if (val::str_len(pattern) > COMPILE_MEMO_TEXT_MAX || !class_cache_on()) return nullptr;
+    const uint64_t h = val::str_hash(pattern) ^ (bits * 0x9E3779B97F4A7C15ull);
+    (void)realm;
+    return &g_compile_memo[(h ^ (h >> 29)) % COMPILE_MEMOS];
+}
+
+bool memo_hit(const CompileMemo& m, Realm* realm, Value pattern, uint64_t bits) {
+    return m.prog != nullptr && m.realm == realm && m.bits == bits && m.collections == *gc::collections_addr() &&
+           same_units(m.source, val::as_str(pattern));
+}
+
+}  // namespace
+
 Result<Value> make_regexp(Realm* realm, Value pattern, Value flags) {
     uint64_t bits = 0;
     if (!parse_flags(realm, flags, &bits)) {
@@ -330,6 +378,32 @@ Result<Value> make_regexp(Realm* realm, Value pattern, Value flags) {
     gc::set(re, &re->re_source, val::as_str(pattern));
     gc::set(re, &re->re_flags, val::as_str(flags));
     re->re_bits = bits;
+    CompileMemo* memo = memo_slot(realm, pattern, bits);
+    // Nothing allocates between the look-up and the stores that make the pattern reachable.
+    if (memo != nullptr && memo_hit(*memo, realm, pattern, bits)) {
+        gc::set(re, &re->re_prog, memo->prog);
+        gc::set(re, &re->re_aux, memo->aux);
+        gc::set(re, &re->re_names, memo->names);
+        re->re_groups = memo->groups;
+        re->node = memo->node;
+    } else {
+        uint32_t st = compile_into(realm, re, pattern, bits);
+        if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
+        if (memo != nullptr)
+            *memo = {realm, val::as_str(pattern), bits, *gc::collections_addr(), re->re_prog, re->re_aux,
+                     re->re_names, re->re_groups, re->node};
+    }
+    Result<uint64_t> k = last_index_key(realm);
+    if (!k.ok()) return undef(realm, k.status);
+    uint32_t st = interp::define_value(realm, re, k.value, val::smi_new(0), val::ATTR_WRITABLE);
+    if (st != STATUS_OK) return undef(realm, st);
+    return {STATUS_OK, val::as_value(re)};
+}
+
+namespace {
+
+// Both parser passes into re's vectors; a SyntaxError is thrown when the pattern does not compile.
+uint32_t compile_into(Realm* realm, JsRegExp* re, Value pattern, uint64_t bits) {
     ReParser p{};
     p.realm = realm;
     p.source = val::as_str(pattern);
@@ -340,29 +414,27 @@ Result<Value> make_regexp(Realm* realm, Value pattern, Value flags) {
     p.names = re->re_names;
     p.pass = 0;
     Result<uint32_t> r0 = parse_pass(p);
-    if (!r0.ok()) return undef(realm, r0.status);
-    if (p.failed) return syntax_err(realm);
+    if (!r0.ok()) return r0.status;
+    if (p.failed) return syntax_err(realm).status;
     re->re_groups = p.group_count;
     Result<gc::GcVec*> nodes = gc::vec_new(gc::VEC_WORDS);
-    if (!nodes.ok()) return undef(realm, nodes.status);
+    if (!nodes.ok()) return nodes.status;
     gc::set(re, &re->re_prog, nodes.value);
     Result<gc::GcVec*> ranges = gc::vec_new(gc::VEC_WORDS);
-    if (!ranges.ok()) return undef(realm, ranges.status);
+    if (!ranges.ok()) return ranges.status;
     gc::set(re, &re->re_aux, ranges.value);
     p.nodes = nodes.value;
     p.ranges = ranges.value;
     p.pass = 1;
     Result<uint32_t> r1 = parse_pass(p);
-    if (!r1.ok()) return undef(realm, r1.status);
-    if (p.failed) return syntax_err(realm);
+    if (!r1.ok()) return r1.status;
+    if (p.failed) return syntax_err(realm).status;
     re->node = r1.value;
     precompute(realm, re);
-    Result<uint64_t> k = last_index_key(realm);
-    if (!k.ok()) return undef(realm, k.status);
-    uint32_t st = interp::define_value(realm, re, k.value, val::smi_new(0), val::ATTR_WRITABLE);
-    if (st != STATUS_OK) return undef(realm, st);
-    return {STATUS_OK, val::as_value(re)};
+    return STATUS_OK;
 }
+
+}  // namespace
 
 // ---- Exec --------------------------------------------------------------------------------------
 

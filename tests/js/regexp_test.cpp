@@ -381,3 +381,25 @@ TEST_F(RegExpTest, MatchNearTheStackEndThrowsRangeError) {
 }
 
 }  // namespace
+
+TEST_F(RegExpTest, ObjectsOfOneTextShareTheirPatternOnly) {
+    // Literals evaluated in a loop share one compiled pattern; each object keeps its own state,
+    // and texts or flags that differ (or a failing text) never take another's pattern.
+    static const char* const cases[][2] = {
+        {"(() => { var a = []; for (var i = 0; i < 3; i++) { var r = /(a)(b)?/g; r.lastIndex = i; a.push(r.exec('abab') + ''); } "
+         "return a.join(' '); })()",
+         "ab,a,b ab,a,b ab,a,b"},
+        {"[/ab/i.test('AB'), /ab/.test('AB'), new RegExp('ab', 'i').test('aB'), new RegExp('ab').test('aB')].join()",
+         "true,false,true,false"},
+        {"[new RegExp('(?<x>a)').exec('a').groups.x, new RegExp('(?<y>a)').exec('a').groups.y, "
+         "new RegExp('(a)').exec('a').groups].join()",
+         "a,a,"},
+        {"err(() => new RegExp('(')) + ' ' + err(() => new RegExp('('))",
+         "SyntaxError: the regular expression does not compile SyntaxError: the regular expression does not compile"},
+        {"(() => { var r = [new RegExp('\\\\u{41}', 'u'), new RegExp('\\\\u{41}')]; return r[0].test('A') + ',' + r[1].test('uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu'); })()",
+         "true,true"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+    EXPECT_EQ(run("var r = []; for (var i = 0; i < 5; i++) { r.push(/x/); } print(r[0] !== r[1] && r[0].source === 'x')"),
+              "true\n");
+}
