@@ -135,23 +135,32 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
         }
         return pos + 1;
     };
-    // Failing that, a unit every match holds near its start: no match begins more than `within`
-    // units before the next such unit.
-    uint32_t req_a = 0, req_b = 0;
-    uint64_t within = 0;
-    const bool required = !sticky && !filter && !unicode && required_unit(st, &req_a, &req_b, &within);
+    // Failing that, or when it is a run of several units, a unit every match holds near its start:
+    // no match begins more than `within` units before the next place that holds the run.
+    Required req;
+    const bool required = !sticky && !unicode && required_unit(st, req) && (!filter || req.run_len > 1);
     uint64_t next_req = 0;  // the next index from which the required unit was searched, or found
     bool req_known = false;
     for (uint64_t pos = start; pos <= end; pos = after(pos)) {
         if (required) {
             if (!req_known || next_req < pos) {
                 uint64_t j = pos > next_req ? pos : next_req;
-                while (j < length && units[j] != req_a && units[j] != req_b) j++;
+                const uint32_t a = req.a, b = req.b;
+                for (;; j++) {
+                    while (j < length && units[j] != a && units[j] != b) j++;
+                    if (j >= length || length - j < req.run_len) {
+                        j = length;
+                        break;
+                    }
+                    uint64_t i = 1;
+                    while (i < req.run_len && units[j + i] == req.run[i]) i++;
+                    if (i == req.run_len) break;
+                }
                 next_req = j;
                 req_known = true;
             }
             if (next_req >= length) break;
-            if (next_req - pos > within) pos = next_req - within;
+            if (next_req - pos > req.within) pos = next_req - req.within;
             if (pos > end) break;
         }
         if (filter) {
@@ -565,6 +574,29 @@ Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb) {
         if (st != STATUS_OK || thrown(realm)) return {st, 0};
     }
     return {STATUS_OK, 1};
+}
+
+Result<uint8_t> exec_at(Realm* realm, JsRegExp* re, JsStr* s, uint64_t last, CapBuf& cb) {
+    if (interp::stapel_knapp(*realm->ctx)) {
+        Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
+        return {t.status, 0};
+    }
+    if (last > s->len) return {STATUS_OK, 0};
+    const uint8_t sticky = (re->re_bits & FLAG_Y) != 0;
+    ScanOut found = scan(realm, re, s, last, s->len, sticky, cb.caps, cb.slots);
+    if (found.status != STATUS_OK) return {found.status, 0};
+    if (found.native_hit) {
+        Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
+        return {t.status, 0};
+    }
+    return {STATUS_OK, found.found};
+}
+
+bool plain_last_index(Realm* realm, Value r) {
+    Result<uint64_t> k = last_index_key(realm);
+    if (!k.ok() || !is_regexp(r)) return false;
+    const val::Prop* p = val::obj_get_own(val::as_obj(r), k.value);
+    return p != nullptr && !val::prop_is_accessor(p) && (p->attrs & val::ATTR_WRITABLE) != 0;
 }
 
 uint32_t cap_buf_init(CapBuf& cb, uint64_t groups) {

@@ -495,7 +495,8 @@ uint64_t chain_max_width(const MatchState& s, uint64_t node, int depth) {
 
 // The first single character on the root chain that every match takes, and how far from the
 // match's start it can lie. Case folding is allowed for ASCII letters only.
-bool find_required(const MatchState& s, uint64_t root, uint32_t* a, uint32_t* b, uint64_t* within) {
+bool find_required(const MatchState& s, uint64_t root, uint32_t* a, uint32_t* b, uint64_t* within, uint64_t* at,
+                   uint64_t* run) {
     uint64_t offset = 0;
     for (uint64_t steps = 0, node = root; node != 0; node = w(s, node, W_NEXT)) {
         if (++steps > s.node_words) return false;
@@ -509,6 +510,14 @@ bool find_required(const MatchState& s, uint64_t root, uint32_t* a, uint32_t* b,
                 else if (c >= 0x80) return false;
             }
             *within = offset;
+            *at = node;
+            // The characters that follow it directly: a match holds them all in a row.
+            *run = 1;
+            if (!icase(s))
+                for (uint64_t n = w(s, node, W_NEXT); n != 0 && *run < REQUIRED_RUN_MAX && w(s, n, 0) == RE_CHAR &&
+                                                      w(s, n, 1) <= 0xFFFF;
+                     n = w(s, n, W_NEXT))
+                    ++*run;
             return true;
         }
         const uint64_t x = node_max_width(s, node, 0);
@@ -520,11 +529,17 @@ bool find_required(const MatchState& s, uint64_t root, uint32_t* a, uint32_t* b,
 
 }  // namespace
 
-bool required_unit(const MatchState& s, uint32_t* a, uint32_t* b, uint64_t* within) {
+bool required_unit(const MatchState& s, Required& out) {
     if ((w(s, 0, 5) & N0_REQUIRED) == 0) return false;
-    *a = uint32_t(w(s, 0, 6));
-    *b = uint32_t(w(s, 0, 7));
-    *within = w(s, 0, 8);
+    const uint64_t ab = w(s, 0, 6), run = w(s, 0, 7);
+    out.a = uint32_t(ab);
+    out.b = uint32_t(ab >> 32);
+    out.within = w(s, 0, 8);
+    out.run_len = 0;
+    uint64_t node = uint32_t(run);
+    for (uint64_t i = 0; i < (run >> 32) && i < REQUIRED_RUN_MAX && node != 0; i++, node = w(s, node, W_NEXT))
+        out.run[out.run_len++] = uint32_t(w(s, node, 1));
+    if (out.run_len == 0) out.run[out.run_len++] = out.a;
     return true;
 }
 
@@ -571,11 +586,11 @@ void precompute(Realm* realm, JsRegExp* re) {
     for (uint64_t i = 0; i < 4; i++) nset(nodes, 0, 1 + i, f.bits[i]);
     const bool anchored = (re->re_bits & FLAG_M) == 0 && anchored_chain(s, re->node, 0);
     uint32_t ra = 0, rb = 0;
-    uint64_t within = 0;
-    const bool required = !uni(s) && find_required(s, re->node, &ra, &rb, &within);
+    uint64_t within = 0, at = 0, run = 0;
+    const bool required = !uni(s) && find_required(s, re->node, &ra, &rb, &within, &at, &run);
     if (required) {
-        nset(nodes, 0, 6, ra);
-        nset(nodes, 0, 7, rb);
+        nset(nodes, 0, 6, uint64_t(ra) | uint64_t(rb) << 32);
+        nset(nodes, 0, 7, at | run << 32);
         nset(nodes, 0, 8, within);
     }
     nset(nodes, 0, 5,

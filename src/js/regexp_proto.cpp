@@ -92,6 +92,31 @@ Result<Value> sym_match(Realm* realm, Value rx, Value s, uint8_t global, uint8_t
     if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
     Result<gc::GcVec*> vec = gc::vec_new(gc::VEC_REFS);
     if (!vec.ok()) return undef(realm, vec.status);
+    if (plain_exec(realm, rx) && plain_last_index(realm, rx)) {
+        // No script runs between these execs, so lastIndex stays local (as in replace_all_plain).
+        JsRegExp* re = val::as_regexp(rx);
+        CapBuf cb;
+        st = cap_buf_init(cb, re->re_groups);
+        if (st != STATUS_OK) return undef(realm, st);
+        uint64_t last = 0, round = 0;
+        for (; round < LOOP_MAX; round++) {
+            Result<uint8_t> f = exec_at(realm, re, val::as_str(s), last, cb);
+            if (!f.ok() || thrown(realm)) return undef(realm, f.status);
+            if (!f.value) break;
+            Result<JsStr*> t = val::str_slice(realm, s, uint64_t(cb.caps[0]), uint64_t(cb.caps[1]));
+            if (!t.ok()) return undef(realm, t.status);
+            st = gc::vec_push(vec.value, val::as_value(t.value));
+            if (st != STATUS_OK) return undef(realm, st);
+            last = uint64_t(cb.caps[1]);
+            if (cb.caps[1] == cb.caps[0]) last = advance_index(s, last, full_unicode);
+        }
+        if (round == LOOP_MAX) {
+            st = write_last_index(realm, rx, last);
+            if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
+        }
+        if (gc::vec_len(vec.value) == 0) return {STATUS_OK, val::realm_null(realm)};
+        return new_array(realm, vec.value);
+    }
     for (uint64_t round = 0; round < LOOP_MAX; round++) {
         if (plain_exec(realm, rx)) {
             CapBuf cb;
@@ -374,6 +399,43 @@ Result<uint8_t> raw_replacement(Realm* realm, const CapBuf& cb, Value s, JsStr* 
     return {STATUS_OK, 1};
 }
 
+// A global replace with the built-in exec, a writable lastIndex and a template without '$': no
+// script runs between the execs, and each exec reads back the lastIndex the one before wrote, so
+// the matches are found in one local loop; the last, failing exec leaves lastIndex at 0, where the
+// caller put it. (A replacer function runs between two execs and sees lastIndex, so it takes the
+// general loop.)
+Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, JsStr* acc, Value tmpl, uint8_t full_unicode) {
+    JsRegExp* re = val::as_regexp(rx);
+    JsStr* str = val::as_str(s);
+    CapBuf cb;
+    uint32_t st = cap_buf_init(cb, re->re_groups);
+    if (st != STATUS_OK) return undef(realm, st);
+    uint64_t next_pos = 0, last = 0, round = 0;
+    for (; round < LOOP_MAX; round++) {
+        Result<uint8_t> f = exec_at(realm, re, str, last, cb);
+        if (!f.ok() || thrown(realm)) return undef(realm, f.status);
+        if (!f.value) break;
+        if (round == 0 && acc->len == 0) {
+            // The result is mostly the subject's text: room for it at once spares the copies of
+            // growing by doubling.
+            Result<val::Units*> room = val::units_room(acc->units, str->len);
+            if (!room.ok()) return undef(realm, room.status);
+            if (room.value != acc->units) gc::set(acc, &acc->units, room.value);
+        }
+        Result<uint8_t> one = raw_replacement(realm, cb, s, acc, &next_pos, tmpl, 0, 0);
+        if (!one.ok() || thrown(realm)) return undef(realm, one.status);
+        last = uint64_t(cb.caps[1]);
+        if (cb.caps[1] == cb.caps[0]) last = advance_index(s, last, full_unicode);
+    }
+    if (round == LOOP_MAX) {
+        st = write_last_index(realm, rx, last);
+        if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
+    }
+    st = append_range(acc, s, next_pos, val::str_len(s));
+    if (st != STATUS_OK) return undef(realm, st);
+    return {STATUS_OK, val::as_value(acc)};
+}
+
 Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value, uint8_t global,
                             uint8_t full_unicode) {
     const uint8_t functional = val::is_callable(replace_value);
@@ -392,6 +454,8 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
     uint64_t next_pos = 0;
     bool dollar = false;
     for (uint64_t i = 0, tl = val::str_len(tmpl); i < tl && !dollar; i++) dollar = val::str_at(tmpl, i) == '$';
+    if (global && !functional && !dollar && plain_exec(realm, rx) && plain_last_index(realm, rx))
+        return replace_all_plain(realm, rx, s, acc.value, tmpl, full_unicode);
     for (uint64_t round = 0; round < LOOP_MAX; round++) {
         // With the built-in exec and nothing that reads the match array, the captures serve
         // directly.

@@ -403,3 +403,25 @@ TEST_F(RegExpTest, ObjectsOfOneTextShareTheirPatternOnly) {
     EXPECT_EQ(run("var r = []; for (var i = 0; i < 5; i++) { r.push(/x/); } print(r[0] !== r[1] && r[0].source === 'x')"),
               "true\n");
 }
+
+TEST_F(RegExpTest, GlobalLoopsWithoutLastIndexTrafficAgreeWithExec) {
+    // Required runs of units found near the start, empty matches, sticky, a lastIndex that cannot
+    // be written and one left over from before.
+    static const char* const cases[][2] = {
+        {"'xaab\"aabc aabc'.replace(/(^|x)aabc/g, '#')", "xaab\"aabc aabc"},
+        {"'aaab aab ab'.replace(/a?aab/g, '#')", "# # ab"},
+        {"'\"\"\\\\/Qngr(12)\\\\/\" \"\\\\/Qngr(7)\\\\/\"'.replace(/(^|[^\\\\])\\\"\\\\\\/Qngr\\((-?[0-9]+)\\)\\\\\\/\\\"/g, "
+         "'<$2>')",
+         "<12><7>"},
+        {"'abcabcab'.replace(/(?:)/g, '-')", "-a-b-c-a-b-c-a-b-"},
+        {"'\\u{1F600}x'.replace(/(?:)/gu, '-').length", "6"},
+        {"'aaXaa'.replace(/a/gy, 'b')", "bbXaa"},
+        {"err(() => { var r = /a/g; Object.defineProperty(r, 'lastIndex', {writable: false}); return 'aa'.replace(r, 'b'); })",
+         "TypeError: Cannot assign to read only property lastIndex"},
+        {"(function () { var r = /a/g; r.lastIndex = 5; var x = 'aXa'.replace(r, 'b'); return x + r.lastIndex; })()", "bXb0"},
+        {"(function () { var r = /a/g; r.lastIndex = 5; var x = 'aXa'.match(r); return x + r.lastIndex; })()", "a,a0"},
+        {"'abAB'.replace(/ab/gi, '.') + 'abab'.match(/ba/g)", "..ba"},
+        {"'NQ_VNQ_VQ'.replace(/NQ_VQ/g, '!') + 'NQ_V'.replace(/NQ_VQ/g, '!')", "NQ_V!NQ_V"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
