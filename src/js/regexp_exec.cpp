@@ -3,6 +3,10 @@
 // helpers, and the natives of the RegExp constructor and prototype.
 #include "js/regexp.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/math.h"
 
 namespace regexp {
@@ -62,6 +66,26 @@ uint64_t native_floor(Realm* realm) {
     const uint64_t keep = interp::STACK_RESERVE / 2;
     if (c.stack_size <= keep || c.stack_top < c.stack_size) return 0;
     return c.stack_top - c.stack_size + keep;
+}
+
+// The first index from j below n whose unit is a or b, or n. Eight units a step compare their low
+// halves (units lie below 2^16, so the high halves are zero); a step that may hold one is read
+// unit by unit.
+uint64_t find_unit(const uint64_t* u, uint64_t j, uint64_t n, uint32_t a, uint32_t b) {
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi64x(int64_t(a)), vb = _mm_set1_epi64x(int64_t(b));
+    const __m128i low = _mm_set1_epi64x(0xFFFFFFFFll);
+    for (; j + 8 <= n; j += 8) {
+        __m128i hit = _mm_setzero_si128();
+        for (int k = 0; k < 4; k++) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + j + 2 * k));
+            hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi32(x, va), _mm_cmpeq_epi32(x, vb)));
+        }
+        if (_mm_movemask_epi8(_mm_and_si128(hit, low)) != 0) break;
+    }
+#endif
+    while (j < n && u[j] != a && u[j] != b) j++;
+    return j;
 }
 
 struct ScanOut {
@@ -124,6 +148,18 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
     FirstUnits first;
     first_units(st, re->node, first);
     const bool filter = !sticky && !first.any && !first.empty;
+    // One or two first units are looked for eight at a time.
+    uint32_t first_pair[2] = {0, 0};
+    uint32_t first_count = 0;
+    if (filter && !unicode && !first.high) {
+        for (uint32_t i = 0; i < 4 && first_count <= 2; i++)
+            for (uint64_t bits = first.bits[i]; bits != 0 && first_count <= 2; bits &= bits - 1) {
+                if (first_count < 2) first_pair[first_count] = 64 * i + uint32_t(__builtin_ctzll(bits));
+                first_count++;
+            }
+        if (first_count == 1) first_pair[1] = first_pair[0];
+    }
+    const bool first_few = first_count == 1 || first_count == 2;
     // A pattern that must begin at ^ fails at every later position without a step of note.
     if (anchored_start(st) && end > start) end = start;
     const uint64_t length = s->len;
@@ -147,7 +183,7 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
                 uint64_t j = pos > next_req ? pos : next_req;
                 const uint32_t a = req.a, b = req.b;
                 for (;; j++) {
-                    while (j < length && units[j] != a && units[j] != b) j++;
+                    j = find_unit(units, j, length, a, b);
                     if (j >= length || length - j < req.run_len) {
                         j = length;
                         break;
@@ -167,7 +203,9 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
             if (!unicode) {
                 // Every unit is a start position here, so the pass-over runs as one tight loop.
                 const uint64_t stop = end < length ? end + 1 : length;
-                while (pos < stop && !first_unit_ok(first, units[pos])) pos++;
+                if (first_few) pos = pos < stop ? find_unit(units, pos, stop, first_pair[0], first_pair[1]) : stop;
+                else
+                    while (pos < stop && !first_unit_ok(first, units[pos])) pos++;
                 if (pos >= stop) break;
             } else {
                 if (pos >= length) break;  // what is left cannot hold a match that takes a unit
@@ -208,6 +246,8 @@ ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end,
 
 Result<Value> substring_or_undef(Realm* realm, JsStr* s, int64_t a, int64_t b) {
     if (a < 0 || b < a) return {STATUS_OK, val::realm_undefined(realm)};
+    // A match of the whole subject is the subject (a string value; nothing appends to it).
+    if (a == 0 && uint64_t(b) == s->len) return {STATUS_OK, val::as_value(s)};
     Result<JsStr*> sub = val::str_slice(realm, val::as_value(s), uint64_t(a), uint64_t(b));
     return {sub.status, val::as_value(sub.value)};
 }
@@ -463,6 +503,8 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
     Result<JsObj*> a = val::array_new(realm);
     if (!a.ok()) return undef(realm, a.status);
     uint64_t groups = slots / 2;
+    uint32_t room = gc::vec_reserve(a.value->elems, groups);
+    if (room != STATUS_OK) return undef(realm, room);
     for (uint64_t g = 0; g < groups; g++) {
         Result<Value> v = substring_or_undef(realm, s, caps[2 * g], caps[2 * g + 1]);
         if (!v.ok()) return undef(realm, v.status);
