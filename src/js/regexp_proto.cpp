@@ -399,6 +399,16 @@ Result<uint8_t> raw_replacement(Realm* realm, const CapBuf& cb, Value s, JsStr* 
     return {STATUS_OK, 1};
 }
 
+// Once a replace has found a match: the result is mostly the subject's text, so room for it at
+// once spares the copies of growing by doubling.
+uint32_t room_for_subject(JsStr* acc, Value s) {
+    if (acc->len != 0) return STATUS_OK;
+    Result<val::Units*> room = val::units_room(acc->units, val::str_len(s));
+    if (!room.ok()) return room.status;
+    if (room.value != acc->units) gc::set(acc, &acc->units, room.value);
+    return STATUS_OK;
+}
+
 // A global replace with the built-in exec, a writable lastIndex and a template without '$': no
 // script runs between the execs, and each exec reads back the lastIndex the one before wrote, so
 // the matches are found in one local loop; the last, failing exec leaves lastIndex at 0, where the
@@ -415,12 +425,9 @@ Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, JsStr* acc, Val
         Result<uint8_t> f = exec_at(realm, re, str, last, cb);
         if (!f.ok() || thrown(realm)) return undef(realm, f.status);
         if (!f.value) break;
-        if (round == 0 && acc->len == 0) {
-            // The result is mostly the subject's text: room for it at once spares the copies of
-            // growing by doubling.
-            Result<val::Units*> room = val::units_room(acc->units, str->len);
-            if (!room.ok()) return undef(realm, room.status);
-            if (room.value != acc->units) gc::set(acc, &acc->units, room.value);
+        if (round == 0) {
+            st = room_for_subject(acc, s);
+            if (st != STATUS_OK) return undef(realm, st);
         }
         Result<uint8_t> one = raw_replacement(realm, cb, s, acc, &next_pos, tmpl, 0, 0);
         if (!one.ok() || thrown(realm)) return undef(realm, one.status);
@@ -464,6 +471,10 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
             Result<uint8_t> f = exec_match(realm, rx, val::as_str(s), cb);
             if (!f.ok() || thrown(realm)) return undef(realm, f.status);
             if (!f.value) break;
+            if (round == 0) {
+                uint32_t st = room_for_subject(acc.value, s);
+                if (st != STATUS_OK) return undef(realm, st);
+            }
             Result<uint8_t> one = raw_replacement(realm, cb, s, acc.value, &next_pos, tmpl, replace_value, functional);
             if (!one.ok() || thrown(realm)) return undef(realm, one.status);
             if (!global) break;
@@ -535,7 +546,9 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
     // The splitter is private, so with the built-in exec its lastIndex traffic cannot be seen and
     // one scan finds the next start position with a match; a scan a budget ended is redone
     // position by position, as the general loop below spends a budget per position.
-    while (q < size && plain_exec(realm, splitter)) {
+    // Nothing in this loop runs script, so the exec it would call stays the built-in one.
+    const bool plain = plain_exec(realm, splitter);
+    while (q < size && plain) {
         CapBuf cb;
         uint8_t exhausted = 0;
         Result<uint8_t> f = split_scan(realm, val::as_regexp(splitter), val::as_str(s), q, size - 1, cb, &exhausted);
