@@ -160,6 +160,10 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
         if (first_count == 1) first_pair[1] = first_pair[0];
     }
     const bool first_few = first_count == 1 || first_count == 2;
+    // A pattern that begins with \b cannot match where the units either side are alike.
+    const uint64_t root = re->node;
+    const bool lead_boundary = root != 0 && root * NODE_WORDS + 1 < st.node_words &&
+                               st.nodes[root * NODE_WORDS] == RE_WORD_BOUNDARY && st.nodes[root * NODE_WORDS + 1] == 0;
     // A pattern that must begin at ^ fails at every later position without a step of note.
     if (anchored_start(st) && end > start) end = start;
     const uint64_t length = s->len;
@@ -212,6 +216,7 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
                 if (!first_unit_ok(first, units[pos])) continue;
             }
         }
+        if (lead_boundary && is_word(st, int64_t(pos) - 1) == is_word(st, int64_t(pos))) continue;
         ScanOut r = run_match_in(st, re->node, pos, &exhausted, &steps);
         r.exhausted = exhausted;
         if (r.status != STATUS_OK || r.found) return r;

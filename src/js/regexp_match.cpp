@@ -117,6 +117,15 @@ int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k) {
     if (n == 0 && rep_einfach(s, node, body)) {
         uint64_t count = 0;
         int64_t pos = p;
+        // When a plain unit follows the loop, only positions holding it are worth trying.
+        int64_t want = -1;
+        if (next != 0 && w(s, next, 0) == RE_CHAR && !icase(s)) {
+            const uint64_t c = w(s, next, 1);
+            if (!uni(s) || c < 0xD800 || (c > 0xDFFF && c <= 0xFFFF)) want = int64_t(c);
+        }
+        auto may_follow = [&](int64_t at) {
+            return want < 0 || (at < s.input_length && int64_t(unit_at(s, at)) == want);
+        };
         if (greedy) {
             while (count < hi) {
                 int64_t e;
@@ -130,9 +139,11 @@ int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k) {
                 return -1;
             }
             while (count >= lo) {
-                int64_t r = mm(s, next, pos, k);
-                if (r != -1) return r;
-                if (s.exhausted) return -1;
+                if (may_follow(pos)) {
+                    int64_t r = mm(s, next, pos, k);
+                    if (r != -1) return r;
+                    if (s.exhausted) return -1;
+                }
                 if (count == 0) return -1;
                 pos = prev_pos(s, pos);
                 count--;
@@ -140,7 +151,7 @@ int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k) {
             return -1;
         }
         for (;;) {
-            if (count >= lo) {
+            if (count >= lo && may_follow(pos)) {
                 int64_t r = mm(s, next, pos, k);
                 if (r != -1 || s.exhausted) return r;
             }

@@ -425,3 +425,16 @@ TEST_F(RegExpTest, GlobalLoopsWithoutLastIndexTrafficAgreeWithExec) {
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
+
+TEST_F(RegExpTest, LeadingBoundaryAndFollowingUnitPassOverOnlyWhatCannotMatch) {
+    static const char* const cases[][2] = {
+        {"String('a.b@c.de x@y ab@@c.d'.match(/\\b[\\w.+-]+@[\\w-]+(?:\\.[\\w-]+)+\\b/g))", "a.b@c.de"},
+        {"String('foo foobar barfoo foo'.match(/\\bfoo\\b/g))", "foo,foo"},
+        {"String('\\u00e9 foo'.match(/\\b\\w+/g)) + String(/\\b/.exec('')) + String(/\\B/.exec('ab').index)", "foonull1"},
+        {"String(/a+?b/.exec('aaab')) + String(/a*?@/.exec('aa@')) + String(/[a@]*@/.exec('a@a@b'))", "aaabaa@a@a@"},
+        {"String(/x*\\u{1F600}/u.exec('xx\\u{1F600}')) + String(/.*?c/.exec('abcabc')) + String(/(?:a|b)*c/.exec('ababc'))",
+         "xx\xF0\x9F\x98\x80" "abcababc"},
+        {"String(/a*A/i.exec('aaa')) + String(/a{2,3}b/.exec('aaaab')) + String(/\\w+x$/.exec('axbx'))", "aaaaaabaxbx"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
