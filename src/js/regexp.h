@@ -262,6 +262,8 @@ Result<Value> make_regexp(Realm* realm, Value pattern, Value flags);
 uint8_t parse_flags(Realm* realm, Value flags, uint64_t* word);
 Result<Value> syntax_err(Realm* realm);
 uint8_t is_regexp(Value v);
+// The record of a value is_regexp accepted.
+inline JsRegExp* regexp_rec(Value v) { return reinterpret_cast<JsRegExp*>(v); }
 JsRegExp* this_regexp(Realm* realm, Value v);
 Result<uint64_t> last_index_key(Realm* realm);
 Result<uint64_t> get_last_index(Realm* realm, Value r);

@@ -276,7 +276,7 @@ struct KeyMemo {
     Realm* realm;
     uint64_t key;
 };
-constexpr uint64_t KEY_MEMOS = 16;
+constexpr uint64_t KEY_MEMOS = 64;
 KeyMemo g_key_memo[KEY_MEMOS];
 
 bool key_names(const Realm* realm, uint64_t key, const char* name, uint64_t len) {
@@ -292,7 +292,7 @@ bool key_names(const Realm* realm, uint64_t key, const char* name, uint64_t len)
 
 Result<uint64_t> ascii_key(Realm* realm, const char* name, uint64_t len) {
     // Callers pass string literals, so the text's address names the slot.
-    const uint64_t slot = (reinterpret_cast<uint64_t>(name) >> 3) % KEY_MEMOS;
+    const uint64_t slot = ((reinterpret_cast<uint64_t>(name) * 0x9E3779B97F4A7C15ull) >> 58) % KEY_MEMOS;
     KeyMemo& memo = g_key_memo[slot];
     if (memo.name == name && memo.realm == realm && key_names(realm, memo.key, name, len))
         return {STATUS_OK, memo.key};
@@ -336,10 +336,12 @@ Result<Value> syntax_err(Realm* realm) {
 
 uint8_t is_regexp(Value v) {
     JsObj* o = val::as_obj(v);
-    return o != nullptr && o->cls == val::CLS_REGEXP && val::as_regexp(v) != nullptr;
+    // Only val::regexp_new writes this class into an object, so the class word answers without
+    // the heap's record-type look-up.
+    return o != nullptr && o->cls == val::CLS_REGEXP;
 }
 
-JsRegExp* this_regexp(Realm*, Value v) { return is_regexp(v) ? val::as_regexp(v) : nullptr; }
+JsRegExp* this_regexp(Realm*, Value v) { return is_regexp(v) ? regexp_rec(v) : nullptr; }
 
 Result<uint64_t> last_index_key(Realm* realm) { return ascii_key(realm, "lastIndex", 9); }
 
@@ -587,7 +589,7 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
 }
 
 Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb) {
-    JsRegExp* re = val::as_regexp(r);
+    JsRegExp* re = regexp_rec(r);
     const bool gy = (re->re_bits & (FLAG_G | FLAG_Y)) != 0;
     const uint8_t sticky = (re->re_bits & FLAG_Y) != 0;
     uint64_t last = 0;

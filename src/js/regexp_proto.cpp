@@ -94,7 +94,7 @@ Result<Value> sym_match(Realm* realm, Value rx, Value s, uint8_t global, uint8_t
     if (!vec.ok()) return undef(realm, vec.status);
     if (plain_exec(realm, rx) && plain_last_index(realm, rx)) {
         // No script runs between these execs, so lastIndex stays local (as in replace_all_plain).
-        JsRegExp* re = val::as_regexp(rx);
+        JsRegExp* re = regexp_rec(rx);
         CapBuf cb;
         st = cap_buf_init(cb, re->re_groups);
         if (st != STATUS_OK) return undef(realm, st);
@@ -415,7 +415,7 @@ uint32_t room_for_subject(JsStr* acc, Value s) {
 // caller put it. (A replacer function runs between two execs and sees lastIndex, so it takes the
 // general loop.)
 Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, JsStr* acc, Value tmpl, uint8_t full_unicode) {
-    JsRegExp* re = val::as_regexp(rx);
+    JsRegExp* re = regexp_rec(rx);
     JsStr* str = val::as_str(s);
     CapBuf cb;
     uint32_t st = cap_buf_init(cb, re->re_groups);
@@ -466,7 +466,7 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
     for (uint64_t round = 0; round < LOOP_MAX; round++) {
         // With the built-in exec and nothing that reads the match array, the captures serve
         // directly.
-        if (plain_exec(realm, rx) && !dollar && !has_names(val::as_regexp(rx))) {
+        if (plain_exec(realm, rx) && !dollar && !has_names(regexp_rec(rx))) {
             CapBuf cb;
             Result<uint8_t> f = exec_match(realm, rx, val::as_str(s), cb);
             if (!f.ok() || thrown(realm)) return undef(realm, f.status);
@@ -551,7 +551,7 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
     while (q < size && plain) {
         CapBuf cb;
         uint8_t exhausted = 0;
-        Result<uint8_t> f = split_scan(realm, val::as_regexp(splitter), val::as_str(s), q, size - 1, cb, &exhausted);
+        Result<uint8_t> f = split_scan(realm, regexp_rec(splitter), val::as_str(s), q, size - 1, cb, &exhausted);
         if (!f.ok() || thrown(realm)) return undef(realm, f.status);
         if (exhausted) break;
         if (!f.value) {
