@@ -117,13 +117,20 @@ int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k) {
     if (n == 0 && rep_einfach(s, node, body)) {
         uint64_t count = 0;
         int64_t pos = p;
-        // When a plain unit follows the loop, only positions holding it are worth trying.
+        // When a plain unit follows the loop (directly or after the group the loop ends), only
+        // positions holding it are worth trying; before a $ outside multiline mode, only the end.
+        uint64_t follow = next;
+        if (follow == 0 && k != 0 && (k_get(s, k, 0) == K_NEXT || k_get(s, k, 0) == K_CLOSE)) follow = k_get(s, k, 1);
         int64_t want = -1;
-        if (next != 0 && w(s, next, 0) == RE_CHAR && !icase(s)) {
-            const uint64_t c = w(s, next, 1);
+        bool want_end = false;
+        if (follow != 0 && w(s, follow, 0) == RE_CHAR && !icase(s)) {
+            const uint64_t c = w(s, follow, 1);
             if (!uni(s) || c < 0xD800 || (c > 0xDFFF && c <= 0xFFFF)) want = int64_t(c);
+        } else if (follow != 0 && w(s, follow, 0) == RE_LINE_END && (s.flags & FLAG_M) == 0) {
+            want_end = true;
         }
         auto may_follow = [&](int64_t at) {
+            if (want_end) return at == s.input_length;
             return want < 0 || (at < s.input_length && int64_t(unit_at(s, at)) == want);
         };
         if (greedy) {
