@@ -435,6 +435,15 @@ TEST_F(RegExpTest, LeadingBoundaryAndFollowingUnitPassOverOnlyWhatCannotMatch) {
         {"String(/x*\\u{1F600}/u.exec('xx\\u{1F600}')) + String(/.*?c/.exec('abcabc')) + String(/(?:a|b)*c/.exec('ababc'))",
          "xx\xF0\x9F\x98\x80" "abcababc"},
         {"String(/a*A/i.exec('aaa')) + String(/a{2,3}b/.exec('aaaab')) + String(/\\w+x$/.exec('axbx'))", "aaaaaabaxbx"},
+        // The unit after the group a loop ends, and a $ after the loop.
+        {"String(/(\\w+):/.exec('ab cd:')) + '|' + String(/(?:\\w+)-/.exec('ab-')) + '|' + String(/(a|\\w+)x/.exec('aax'))",
+         "cd:,cd|ab-|aax,aa"},
+        {"String(/\\s*$/.exec('a  ').index) + '|' + String(/\\s*$/m.exec('a \\nb').index) + '|' + "
+         "JSON.stringify('  a b  '.replace(/^\\s*|\\s*$/g, ''))",
+         "1|1|\"a b\""},
+        {"String(/((\\w+):)*z/.exec('ab:cd:z')) + '|' + String(/(\\w*?)$/.exec('abc')) + '|' + String(/(x+)+y/.exec('xxxy'))",
+         "ab:cd:z,cd:,cd|abc,abc|xxxy,xxx"},
+        {"String(/(?:(\\w+)\\.)+com/.exec('a.b.com')) + '|' + String(/(\\d+)?\\./.exec('12.'))", "a.b.com,b|12.,12"},
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
