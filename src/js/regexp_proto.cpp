@@ -67,6 +67,18 @@ Result<Value> match_text(Realm* realm, Value z) {
 
 uint32_t write_last_index(Realm* realm, Value rx, uint64_t v) { return set_last_index(realm, rx, double(v)); }
 
+// lastIndex = 0 at the start of a global match or replace: a writable own data property that
+// already holds 0 is left as it is, which no script can tell from the write.
+uint32_t reset_last_index(Realm* realm, Value rx) {
+    if (is_regexp(rx) && plain_last_index(realm, rx)) {
+        Result<uint64_t> k = last_index_key(realm);
+        if (!k.ok()) return k.status;
+        const val::Prop* p = val::obj_get_own(val::as_obj(rx), k.value);
+        if (p != nullptr && p->value == val::smi_new(0)) return STATUS_OK;
+    }
+    return write_last_index(realm, rx, 0);
+}
+
 Result<Args*> args_of(Realm* realm, const Value* vs, uint64_t n) {
     Result<Args*> a = interp::args_new(realm);
     if (!a.ok()) return a;
@@ -88,7 +100,7 @@ uint32_t bump_after_empty(Realm* realm, Value rx, Value s, uint8_t full_unicode)
 
 Result<Value> sym_match(Realm* realm, Value rx, Value s, uint8_t global, uint8_t full_unicode) {
     if (!global) return exec_of(realm, rx, s);
-    uint32_t st = write_last_index(realm, rx, 0);
+    uint32_t st = reset_last_index(realm, rx);
     if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
     Result<gc::GcVec*> vec = gc::vec_new(gc::VEC_REFS);
     if (!vec.ok()) return undef(realm, vec.status);
@@ -453,7 +465,7 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
         tmpl = t.value;
     }
     if (global) {
-        uint32_t st = write_last_index(realm, rx, 0);
+        uint32_t st = reset_last_index(realm, rx);
         if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
     }
     Result<JsStr*> acc = val::str_new(realm);
@@ -677,9 +689,11 @@ Result<Value> string_iter_next(Realm* realm, Value this_v) {
 
 // ---- Symbol methods ---------------------------------------------------------------------------
 
-Result<Value> symbol_side(Realm* realm, uint64_t id, Value this_v, Args* args) {
+namespace {
+
+Result<Value> symbol_side_v(Realm* realm, uint64_t id, Value this_v, Value arg0, Value arg1) {
     if (!val::is_object(this_v)) return type_error(realm, MSG_NOT_OBJECT, 29);
-    Result<uint64_t> sv = interp::to_string(realm, interp::args_at(realm, args, 0));
+    Result<uint64_t> sv = interp::to_string(realm, arg0);
     if (!sv.ok() || thrown(realm)) return undef(realm, sv.status);
     Value s = sv.value;
     uint64_t bits = 0;
@@ -690,15 +704,33 @@ Result<Value> symbol_side(Realm* realm, uint64_t id, Value this_v, Args* args) {
     switch (id) {
         case 3420: return sym_match(realm, this_v, s, global, full_unicode);
         case 3421: return make_string_iter(realm, this_v, s, global, full_unicode);
-        case 3422: return do_replace(realm, this_v, s, interp::args_at(realm, args, 1), global, full_unicode);
+        case 3422: return do_replace(realm, this_v, s, arg1, global, full_unicode);
         case 3423: return sym_search(realm, this_v, s);
-        default: return do_split(realm, this_v, s, interp::args_at(realm, args, 1), full_unicode);
+        default: return do_split(realm, this_v, s, arg1, full_unicode);
     }
+}
+
+}  // namespace
+
+Result<Value> symbol_side(Realm* realm, uint64_t id, Value this_v, Args* args) {
+    return symbol_side_v(realm, id, this_v, interp::args_at(realm, args, 0), interp::args_at(realm, args, 1));
 }
 
 // ---- String methods ---------------------------------------------------------------------------
 
 namespace {
+
+// Whether m, read from p under key, is this realm's built-in protocol method nid as
+// RegExp.prototype holds it, read from a RegExp whose prototype that is.
+bool own_protocol_method(Realm* realm, Value p, uint64_t key, Value m, uint64_t nid) {
+    const JsObj* f = val::as_obj(m);
+    if (f == nullptr || f->cls != val::CLS_NATIVE || f->native_id != nid || !is_regexp(p)) return false;
+    JsObj* proto = val::realm_proto(realm, PROTO_REGEXP);
+    if (proto == nullptr || val::as_obj(p)->proto != proto || val::obj_get_own(val::as_obj(p), key) != nullptr)
+        return false;
+    const val::Prop* own = val::obj_get_own(proto, key);
+    return own != nullptr && !val::prop_is_accessor(own) && own->value == m;
+}
 
 // The length of a template's expansion for a plain-string match (no captures, no groups), so that
 // a result past the string limit is refused before it is built.
@@ -870,6 +902,10 @@ Result<Value> string_side(Realm* realm, uint64_t id, Value this_v, Args* args) {
             Result<uint64_t> mth = interp::get_prop(realm, p, val::key_for_symbol(sym));
             if (!mth.ok() || thrown(realm)) return undef(realm, mth.status);
             if (!val::is_nullish(mth.value)) {
+                // This realm's own protocol method on a RegExp of this realm runs without a call.
+                const uint64_t nid = 3420 + (WK[id - 3430] - val::WK_MATCH);
+                if (own_protocol_method(realm, p, val::key_for_symbol(sym), mth.value, nid))
+                    return symbol_side_v(realm, nid, p, this_v, interp::args_at(realm, args, 1));
                 Value vs[2] = {this_v, interp::args_at(realm, args, 1)};
                 Result<Args*> a = args_of(realm, vs, two ? 2 : 1);
                 if (!a.ok()) return undef(realm, a.status);

@@ -447,3 +447,20 @@ TEST_F(RegExpTest, LeadingBoundaryAndFollowingUnitPassOverOnlyWhatCannotMatch) {
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
+
+TEST_F(RegExpTest, StringMethodsCallTheProtocolMethodsTheyFind) {
+    // The built-in protocol methods run without a call only when nothing replaced them.
+    EXPECT_EQ(run("var r = /a/g; r[Symbol.replace] = function (s, v) { return 'own:' + s + v; };\n"
+                  "var q = /a/; Object.setPrototypeOf(q, Object.create(RegExp.prototype));\n"
+                  "print('xa'.replace(r, 'b') + '|' + 'xa'.replace(q, 'b') + '|' + 'bab'.split(/a/) + '|' + "
+                  "'aXa'.replaceAll(/a/g, '$&$&') + '|' + String('a1a2'.matchAll(/a(\\d)/g).next().value));\n"
+                  "var save = RegExp.prototype[Symbol.split];\n"
+                  "RegExp.prototype[Symbol.split] = function (s) { return ['split', s]; };\n"
+                  "print(String('bab'.split(/a/))); RegExp.prototype[Symbol.split] = save;\n"
+                  "var m = Object.getOwnPropertyDescriptor(RegExp.prototype, Symbol.match);\n"
+                  "Object.defineProperty(RegExp.prototype, Symbol.match, { get: function () { return function () { "
+                  "return 'got'; }; }, configurable: true });\n"
+                  "print('aa'.match(/a/)); Object.defineProperty(RegExp.prototype, Symbol.match, m);\n"
+                  "print(String('aa'.match(/a/g)) + '|' + 'a-b'.search(/-/));"),
+              "own:xab|xb|b,b|aaXaa|a1,1\nsplit,bab\ngot\na,a|1\n");
+}
