@@ -450,6 +450,8 @@ Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, JsStr* acc, Val
         st = write_last_index(realm, rx, last);
         if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
     }
+    // Nothing replaced: the result is the subject's text, and a string value may be shared.
+    if (acc->len == 0 && next_pos == 0) return {STATUS_OK, s};
     st = append_range(acc, s, next_pos, val::str_len(s));
     if (st != STATUS_OK) return undef(realm, st);
     return {STATUS_OK, val::as_value(acc)};
@@ -509,6 +511,7 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
             if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
         }
     }
+    if (acc.value->len == 0 && next_pos == 0) return {STATUS_OK, s};
     uint32_t st = append_range(acc.value, s, next_pos, val::str_len(s));
     if (st != STATUS_OK) return undef(realm, st);
     return {STATUS_OK, val::as_value(acc.value)};
@@ -629,7 +632,7 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
         p = e;
         q = e;
     }
-    Result<JsStr*> tail = val::str_slice(realm, s, p, size);
+    Result<JsStr*> tail = p == 0 ? Result<JsStr*>{STATUS_OK, val::as_str(s)} : val::str_slice(realm, s, p, size);
     if (!tail.ok()) return undef(realm, tail.status);
     uint32_t st = gc::vec_push(a.value, val::as_value(tail.value));
     if (st != STATUS_OK) return undef(realm, st);

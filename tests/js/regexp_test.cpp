@@ -422,6 +422,10 @@ TEST_F(RegExpTest, GlobalLoopsWithoutLastIndexTrafficAgreeWithExec) {
         {"(function () { var r = /a/g; r.lastIndex = 5; var x = 'aXa'.match(r); return x + r.lastIndex; })()", "a,a0"},
         {"'abAB'.replace(/ab/gi, '.') + 'abab'.match(/ba/g)", "..ba"},
         {"'NQ_VNQ_VQ'.replace(/NQ_VQ/g, '!') + 'NQ_V'.replace(/NQ_VQ/g, '!')", "NQ_V!NQ_V"},
+        // Nothing replaced or split: the text itself, which later appends leave as it was.
+        {"(function () { var s = 'abc'; var r = s.replace(/x/g, 'y'), t = s.replace(/x/, f => f), u = s.split(/x/)[0]; "
+         "r += '1'; t += '2'; u += '3'; return [s, r, t, u, 'ab'.replace(/(?:)/, '')].join(); })()",
+         "abc,abc1,abc2,abc3,ab"},
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
