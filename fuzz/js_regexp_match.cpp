@@ -69,5 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (!val::is_null(m.value) && val::as_obj(m.value) == nullptr) abort();
     }
+    // The protocol loops that keep lastIndex to themselves: a global replace, split and match.
+    const uint64_t bits = val::as_regexp(r.value)->re_bits;
+    const uint8_t full_unicode = (bits & (regexp::FLAG_U | regexp::FLAG_V)) != 0;
+    Result<val::JsStr*> with = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("<>"), 2);
+    if (!with.ok()) return 0;
+    Result<uint64_t> rep = regexp::do_replace(realm, r.value, val::as_value(text), val::as_value(with.value),
+                                              (bits & regexp::FLAG_G) != 0, full_unicode);
+    if (!rep.ok()) return 0;
+    h->ctx.state = 0;
+    Result<uint64_t> sp =
+        regexp::do_split(realm, r.value, val::as_value(text), val::realm_undefined(realm), full_unicode);
+    if (!sp.ok()) return 0;
+    h->ctx.state = 0;
     return 0;
 }

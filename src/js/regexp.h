@@ -65,8 +65,11 @@ constexpr uint64_t N0_FIRST_ANY = 2;
 constexpr uint64_t N0_FIRST_EMPTY = 4;
 constexpr uint64_t N0_FIRST_HIGH = 8;
 constexpr uint64_t N0_ANCHORED = 16;  // every alternative begins with ^ and the pattern has no m flag
-// A match from position p holds unit w6 or w7 at some index of p .. p + w8 (outside unicode mode).
+// A match from position p holds unit a or b at some index of p .. p + w8 (outside unicode mode);
+// w6 holds a and b (b in the high half), w7 the node of that character and, in its high half, how
+// many characters the run of single-character nodes from it holds (1 under the i flag).
 constexpr uint64_t N0_REQUIRED = 32;
+constexpr uint64_t REQUIRED_RUN_MAX = 32;
 
 constexpr uint64_t W_NEXT = 4;
 constexpr uint64_t W_BODY = 5;
@@ -159,6 +162,8 @@ int64_t uc_lookup(uint64_t key);
 void uc_store(uint64_t key, CpBuf& list);
 [[nodiscard]] uint32_t uc_emit(ReParser& p, int64_t entry);
 void regexp_class_cache(bool on);
+// Whether the cache is on; with it off every compile computes its property sets again.
+bool class_cache_on();
 // Diagnostics for tests: entries held and property scans run so far.
 uint64_t uc_count();
 uint64_t uc_scans();
@@ -228,8 +233,16 @@ void first_units(const MatchState& s, uint64_t root, FirstUnits& out);
 void precompute(Realm* realm, JsRegExp* re);
 // Whether only position 0 can begin a match (from what precompute stored).
 bool anchored_start(const MatchState& s);
-// The required unit near the start (N0_REQUIRED): false when the pattern has none.
-bool required_unit(const MatchState& s, uint32_t* a, uint32_t* b, uint64_t* within);
+// The required unit near the start (N0_REQUIRED): false when the pattern has none. With it, the
+// units every match holds from there on (at most REQUIRED_RUN_MAX, the first being a) and their
+// count, which is at least 1.
+struct Required {
+    uint32_t a, b;
+    uint64_t within;
+    uint64_t run_len;
+    uint32_t run[REQUIRED_RUN_MAX];
+};
+bool required_unit(const MatchState& s, Required& out);
 inline bool first_unit_ok(const FirstUnits& f, uint64_t u) {
     return u < 256 ? ((f.bits[u >> 6] >> (u & 63)) & 1) != 0 : f.high != 0;
 }
@@ -249,6 +262,8 @@ Result<Value> make_regexp(Realm* realm, Value pattern, Value flags);
 uint8_t parse_flags(Realm* realm, Value flags, uint64_t* word);
 Result<Value> syntax_err(Realm* realm);
 uint8_t is_regexp(Value v);
+// The record of a value is_regexp accepted.
+inline JsRegExp* regexp_rec(Value v) { return reinterpret_cast<JsRegExp*>(v); }
 JsRegExp* this_regexp(Realm* realm, Value v);
 Result<uint64_t> last_index_key(Realm* realm);
 Result<uint64_t> get_last_index(Realm* realm, Value r);
@@ -268,6 +283,12 @@ struct CapBuf {
 // and written as exec does; found in value, the captures in cb.
 Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb);
 Result<uint8_t> regexp_test(Realm* realm, Value r, Value s);
+// One built-in exec of re on s from index `last` without reading or writing lastIndex (for loops
+// whose lastIndex traffic no script can see); cb made by cap_buf_init for re.
+Result<uint8_t> exec_at(Realm* realm, JsRegExp* re, JsStr* s, uint64_t last, CapBuf& cb);
+// Whether r's own lastIndex is a writable data property, so that writing a number to it cannot
+// fail or run script.
+bool plain_last_index(Realm* realm, Value r);
 // One scan without lastIndex over start positions start..last, for split's private splitter;
 // *exhausted when a budget ended it.
 Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t last, CapBuf& cb,

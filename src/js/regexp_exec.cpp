@@ -3,6 +3,10 @@
 // helpers, and the natives of the RegExp constructor and prototype.
 #include "js/regexp.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/math.h"
 
 namespace regexp {
@@ -62,6 +66,26 @@ uint64_t native_floor(Realm* realm) {
     const uint64_t keep = interp::STACK_RESERVE / 2;
     if (c.stack_size <= keep || c.stack_top < c.stack_size) return 0;
     return c.stack_top - c.stack_size + keep;
+}
+
+// The first index from j below n whose unit is a or b, or n. Eight units a step compare their low
+// halves (units lie below 2^16, so the high halves are zero); a step that may hold one is read
+// unit by unit.
+uint64_t find_unit(const uint64_t* u, uint64_t j, uint64_t n, uint32_t a, uint32_t b) {
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi64x(int64_t(a)), vb = _mm_set1_epi64x(int64_t(b));
+    const __m128i low = _mm_set1_epi64x(0xFFFFFFFFll);
+    for (; j + 8 <= n; j += 8) {
+        __m128i hit = _mm_setzero_si128();
+        for (int k = 0; k < 4; k++) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + j + 2 * k));
+            hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi32(x, va), _mm_cmpeq_epi32(x, vb)));
+        }
+        if (_mm_movemask_epi8(_mm_and_si128(hit, low)) != 0) break;
+    }
+#endif
+    while (j < n && u[j] != a && u[j] != b) j++;
+    return j;
 }
 
 struct ScanOut {
@@ -124,6 +148,22 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
     FirstUnits first;
     first_units(st, re->node, first);
     const bool filter = !sticky && !first.any && !first.empty;
+    // One or two first units are looked for eight at a time.
+    uint32_t first_pair[2] = {0, 0};
+    uint32_t first_count = 0;
+    if (filter && !unicode && !first.high) {
+        for (uint32_t i = 0; i < 4 && first_count <= 2; i++)
+            for (uint64_t bits = first.bits[i]; bits != 0 && first_count <= 2; bits &= bits - 1) {
+                if (first_count < 2) first_pair[first_count] = 64 * i + uint32_t(__builtin_ctzll(bits));
+                first_count++;
+            }
+        if (first_count == 1) first_pair[1] = first_pair[0];
+    }
+    const bool first_few = first_count == 1 || first_count == 2;
+    // A pattern that begins with \b cannot match where the units either side are alike.
+    const uint64_t root = re->node;
+    const bool lead_boundary = root != 0 && root * NODE_WORDS + 1 < st.node_words &&
+                               st.nodes[root * NODE_WORDS] == RE_WORD_BOUNDARY && st.nodes[root * NODE_WORDS + 1] == 0;
     // A pattern that must begin at ^ fails at every later position without a step of note.
     if (anchored_start(st) && end > start) end = start;
     const uint64_t length = s->len;
@@ -135,36 +175,48 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
         }
         return pos + 1;
     };
-    // Failing that, a unit every match holds near its start: no match begins more than `within`
-    // units before the next such unit.
-    uint32_t req_a = 0, req_b = 0;
-    uint64_t within = 0;
-    const bool required = !sticky && !filter && !unicode && required_unit(st, &req_a, &req_b, &within);
+    // Failing that, or when it is a run of several units, a unit every match holds near its start:
+    // no match begins more than `within` units before the next place that holds the run.
+    Required req;
+    const bool required = !sticky && !unicode && required_unit(st, req) && (!filter || req.run_len > 1);
     uint64_t next_req = 0;  // the next index from which the required unit was searched, or found
     bool req_known = false;
     for (uint64_t pos = start; pos <= end; pos = after(pos)) {
         if (required) {
             if (!req_known || next_req < pos) {
                 uint64_t j = pos > next_req ? pos : next_req;
-                while (j < length && units[j] != req_a && units[j] != req_b) j++;
+                const uint32_t a = req.a, b = req.b;
+                for (;; j++) {
+                    j = find_unit(units, j, length, a, b);
+                    if (j >= length || length - j < req.run_len) {
+                        j = length;
+                        break;
+                    }
+                    uint64_t i = 1;
+                    while (i < req.run_len && units[j + i] == req.run[i]) i++;
+                    if (i == req.run_len) break;
+                }
                 next_req = j;
                 req_known = true;
             }
             if (next_req >= length) break;
-            if (next_req - pos > within) pos = next_req - within;
+            if (next_req - pos > req.within) pos = next_req - req.within;
             if (pos > end) break;
         }
         if (filter) {
             if (!unicode) {
                 // Every unit is a start position here, so the pass-over runs as one tight loop.
                 const uint64_t stop = end < length ? end + 1 : length;
-                while (pos < stop && !first_unit_ok(first, units[pos])) pos++;
+                if (first_few) pos = pos < stop ? find_unit(units, pos, stop, first_pair[0], first_pair[1]) : stop;
+                else
+                    while (pos < stop && !first_unit_ok(first, units[pos])) pos++;
                 if (pos >= stop) break;
             } else {
                 if (pos >= length) break;  // what is left cannot hold a match that takes a unit
                 if (!first_unit_ok(first, units[pos])) continue;
             }
         }
+        if (lead_boundary && is_word(st, int64_t(pos) - 1) == is_word(st, int64_t(pos))) continue;
         ScanOut r = run_match_in(st, re->node, pos, &exhausted, &steps);
         r.exhausted = exhausted;
         if (r.status != STATUS_OK || r.found) return r;
@@ -199,6 +251,8 @@ ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end,
 
 Result<Value> substring_or_undef(Realm* realm, JsStr* s, int64_t a, int64_t b) {
     if (a < 0 || b < a) return {STATUS_OK, val::realm_undefined(realm)};
+    // A match of the whole subject is the subject (a string value; nothing appends to it).
+    if (a == 0 && uint64_t(b) == s->len) return {STATUS_OK, val::as_value(s)};
     Result<JsStr*> sub = val::str_slice(realm, val::as_value(s), uint64_t(a), uint64_t(b));
     return {sub.status, val::as_value(sub.value)};
 }
@@ -222,7 +276,7 @@ struct KeyMemo {
     Realm* realm;
     uint64_t key;
 };
-constexpr uint64_t KEY_MEMOS = 16;
+constexpr uint64_t KEY_MEMOS = 64;
 KeyMemo g_key_memo[KEY_MEMOS];
 
 bool key_names(const Realm* realm, uint64_t key, const char* name, uint64_t len) {
@@ -238,7 +292,7 @@ bool key_names(const Realm* realm, uint64_t key, const char* name, uint64_t len)
 
 Result<uint64_t> ascii_key(Realm* realm, const char* name, uint64_t len) {
     // Callers pass string literals, so the text's address names the slot.
-    const uint64_t slot = (reinterpret_cast<uint64_t>(name) >> 3) % KEY_MEMOS;
+    const uint64_t slot = ((reinterpret_cast<uint64_t>(name) * 0x9E3779B97F4A7C15ull) >> 58) % KEY_MEMOS;
     KeyMemo& memo = g_key_memo[slot];
     if (memo.name == name && memo.realm == realm && key_names(realm, memo.key, name, len))
         return {STATUS_OK, memo.key};
@@ -282,10 +336,12 @@ Result<Value> syntax_err(Realm* realm) {
 
 uint8_t is_regexp(Value v) {
     JsObj* o = val::as_obj(v);
-    return o != nullptr && o->cls == val::CLS_REGEXP && val::as_regexp(v) != nullptr;
+    // Only val::regexp_new writes this class into an object, so the class word answers without
+    // the heap's record-type look-up.
+    return o != nullptr && o->cls == val::CLS_REGEXP;
 }
 
-JsRegExp* this_regexp(Realm*, Value v) { return is_regexp(v) ? val::as_regexp(v) : nullptr; }
+JsRegExp* this_regexp(Realm*, Value v) { return is_regexp(v) ? regexp_rec(v) : nullptr; }
 
 Result<uint64_t> last_index_key(Realm* realm) { return ascii_key(realm, "lastIndex", 9); }
 
@@ -318,6 +374,54 @@ uint64_t advance_index(Value s, uint64_t index, uint8_t unicode) {
 
 // ---- Compiling ---------------------------------------------------------------------------------
 
+namespace {
+
+// Patterns compiled since the last collection, by text and flags: a literal in a loop makes a
+// new RegExp on every evaluation, and the compiled pattern never changes once made, so objects of
+// one text share it. Entries hold raw addresses and count only while no collection has run since
+// they were stored (nothing on the heap is freed outside a collection).
+struct CompileMemo {
+    Realm* realm;
+    JsStr* source;
+    uint64_t bits;
+    uint64_t collections;
+    gc::GcVec* prog;
+    gc::GcVec* aux;
+    gc::GcVec* names;
+    uint64_t groups;
+    uint64_t node;
+};
+constexpr uint64_t COMPILE_MEMOS = 512;
+constexpr uint64_t COMPILE_MEMO_TEXT_MAX = 4096;  // longer texts are compiled each time
+CompileMemo g_compile_memo[COMPILE_MEMOS];
+
+uint32_t compile_into(Realm* realm, JsRegExp* re, Value pattern, uint64_t bits);
+
+bool same_units(const JsStr* a, const JsStr* b) {
+    if (a == b) return true;
+    if (a == nullptr || b == nullptr || a->len != b->len) return false;
+    const uint64_t* x = val::str_base(a);
+    const uint64_t* y = val::str_base(b);
+    for (uint64_t i = 0; i < a->len; i++)
+        if (x[i] != y[i]) return false;
+    return true;
+}
+
+CompileMemo* memo_slot(Realm* realm, Value pattern, uint64_t bits) {
+    // With the class cache switched off, each compile computes its sets again, as the switch promises.
+    if (val::str_len(pattern) > COMPILE_MEMO_TEXT_MAX || !class_cache_on()) return nullptr;
+    const uint64_t h = val::str_hash(pattern) ^ (bits * 0x9E3779B97F4A7C15ull);
+    (void)realm;
+    return &g_compile_memo[(h ^ (h >> 29)) % COMPILE_MEMOS];
+}
+
+bool memo_hit(const CompileMemo& m, Realm* realm, Value pattern, uint64_t bits) {
+    return m.prog != nullptr && m.realm == realm && m.bits == bits && m.collections == *gc::collections_addr() &&
+           same_units(m.source, val::as_str(pattern));
+}
+
+}  // namespace
+
 Result<Value> make_regexp(Realm* realm, Value pattern, Value flags) {
     uint64_t bits = 0;
     if (!parse_flags(realm, flags, &bits)) {
@@ -330,6 +434,32 @@ Result<Value> make_regexp(Realm* realm, Value pattern, Value flags) {
     gc::set(re, &re->re_source, val::as_str(pattern));
     gc::set(re, &re->re_flags, val::as_str(flags));
     re->re_bits = bits;
+    CompileMemo* memo = memo_slot(realm, pattern, bits);
+    // Nothing allocates between the look-up and the stores that make the pattern reachable.
+    if (memo != nullptr && memo_hit(*memo, realm, pattern, bits)) {
+        gc::set(re, &re->re_prog, memo->prog);
+        gc::set(re, &re->re_aux, memo->aux);
+        gc::set(re, &re->re_names, memo->names);
+        re->re_groups = memo->groups;
+        re->node = memo->node;
+    } else {
+        uint32_t st = compile_into(realm, re, pattern, bits);
+        if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
+        if (memo != nullptr)
+            *memo = {realm, val::as_str(pattern), bits, *gc::collections_addr(), re->re_prog, re->re_aux,
+                     re->re_names, re->re_groups, re->node};
+    }
+    Result<uint64_t> k = last_index_key(realm);
+    if (!k.ok()) return undef(realm, k.status);
+    uint32_t st = interp::define_value(realm, re, k.value, val::smi_new(0), val::ATTR_WRITABLE);
+    if (st != STATUS_OK) return undef(realm, st);
+    return {STATUS_OK, val::as_value(re)};
+}
+
+namespace {
+
+// Both parser passes into re's vectors; a SyntaxError is thrown when the pattern does not compile.
+uint32_t compile_into(Realm* realm, JsRegExp* re, Value pattern, uint64_t bits) {
     ReParser p{};
     p.realm = realm;
     p.source = val::as_str(pattern);
@@ -340,29 +470,27 @@ Result<Value> make_regexp(Realm* realm, Value pattern, Value flags) {
     p.names = re->re_names;
     p.pass = 0;
     Result<uint32_t> r0 = parse_pass(p);
-    if (!r0.ok()) return undef(realm, r0.status);
-    if (p.failed) return syntax_err(realm);
+    if (!r0.ok()) return r0.status;
+    if (p.failed) return syntax_err(realm).status;
     re->re_groups = p.group_count;
     Result<gc::GcVec*> nodes = gc::vec_new(gc::VEC_WORDS);
-    if (!nodes.ok()) return undef(realm, nodes.status);
+    if (!nodes.ok()) return nodes.status;
     gc::set(re, &re->re_prog, nodes.value);
     Result<gc::GcVec*> ranges = gc::vec_new(gc::VEC_WORDS);
-    if (!ranges.ok()) return undef(realm, ranges.status);
+    if (!ranges.ok()) return ranges.status;
     gc::set(re, &re->re_aux, ranges.value);
     p.nodes = nodes.value;
     p.ranges = ranges.value;
     p.pass = 1;
     Result<uint32_t> r1 = parse_pass(p);
-    if (!r1.ok()) return undef(realm, r1.status);
-    if (p.failed) return syntax_err(realm);
+    if (!r1.ok()) return r1.status;
+    if (p.failed) return syntax_err(realm).status;
     re->node = r1.value;
     precompute(realm, re);
-    Result<uint64_t> k = last_index_key(realm);
-    if (!k.ok()) return undef(realm, k.status);
-    uint32_t st = interp::define_value(realm, re, k.value, val::smi_new(0), val::ATTR_WRITABLE);
-    if (st != STATUS_OK) return undef(realm, st);
-    return {STATUS_OK, val::as_value(re)};
+    return STATUS_OK;
 }
+
+}  // namespace
 
 // ---- Exec --------------------------------------------------------------------------------------
 
@@ -382,6 +510,8 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
     Result<JsObj*> a = val::array_new(realm);
     if (!a.ok()) return undef(realm, a.status);
     uint64_t groups = slots / 2;
+    uint32_t room = gc::vec_reserve(a.value->elems, groups);
+    if (room != STATUS_OK) return undef(realm, room);
     for (uint64_t g = 0; g < groups; g++) {
         Result<Value> v = substring_or_undef(realm, s, caps[2 * g], caps[2 * g + 1]);
         if (!v.ok()) return undef(realm, v.status);
@@ -459,7 +589,7 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
 }
 
 Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb) {
-    JsRegExp* re = val::as_regexp(r);
+    JsRegExp* re = regexp_rec(r);
     const bool gy = (re->re_bits & (FLAG_G | FLAG_Y)) != 0;
     const uint8_t sticky = (re->re_bits & FLAG_Y) != 0;
     uint64_t last = 0;
@@ -493,6 +623,29 @@ Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb) {
         if (st != STATUS_OK || thrown(realm)) return {st, 0};
     }
     return {STATUS_OK, 1};
+}
+
+Result<uint8_t> exec_at(Realm* realm, JsRegExp* re, JsStr* s, uint64_t last, CapBuf& cb) {
+    if (interp::stapel_knapp(*realm->ctx)) {
+        Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
+        return {t.status, 0};
+    }
+    if (last > s->len) return {STATUS_OK, 0};
+    const uint8_t sticky = (re->re_bits & FLAG_Y) != 0;
+    ScanOut found = scan(realm, re, s, last, s->len, sticky, cb.caps, cb.slots);
+    if (found.status != STATUS_OK) return {found.status, 0};
+    if (found.native_hit) {
+        Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
+        return {t.status, 0};
+    }
+    return {STATUS_OK, found.found};
+}
+
+bool plain_last_index(Realm* realm, Value r) {
+    Result<uint64_t> k = last_index_key(realm);
+    if (!k.ok() || !is_regexp(r)) return false;
+    const val::Prop* p = val::obj_get_own(val::as_obj(r), k.value);
+    return p != nullptr && !val::prop_is_accessor(p) && (p->attrs & val::ATTR_WRITABLE) != 0;
 }
 
 uint32_t cap_buf_init(CapBuf& cb, uint64_t groups) {

@@ -117,6 +117,22 @@ int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k) {
     if (n == 0 && rep_einfach(s, node, body)) {
         uint64_t count = 0;
         int64_t pos = p;
+        // When a plain unit follows the loop (directly or after the group the loop ends), only
+        // positions holding it are worth trying; before a $ outside multiline mode, only the end.
+        uint64_t follow = next;
+        if (follow == 0 && k != 0 && (k_get(s, k, 0) == K_NEXT || k_get(s, k, 0) == K_CLOSE)) follow = k_get(s, k, 1);
+        int64_t want = -1;
+        bool want_end = false;
+        if (follow != 0 && w(s, follow, 0) == RE_CHAR && !icase(s)) {
+            const uint64_t c = w(s, follow, 1);
+            if (!uni(s) || c < 0xD800 || (c > 0xDFFF && c <= 0xFFFF)) want = int64_t(c);
+        } else if (follow != 0 && w(s, follow, 0) == RE_LINE_END && (s.flags & FLAG_M) == 0) {
+            want_end = true;
+        }
+        auto may_follow = [&](int64_t at) {
+            if (want_end) return at == s.input_length;
+            return want < 0 || (at < s.input_length && int64_t(unit_at(s, at)) == want);
+        };
         if (greedy) {
             while (count < hi) {
                 int64_t e;
@@ -130,9 +146,11 @@ int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k) {
                 return -1;
             }
             while (count >= lo) {
-                int64_t r = mm(s, next, pos, k);
-                if (r != -1) return r;
-                if (s.exhausted) return -1;
+                if (may_follow(pos)) {
+                    int64_t r = mm(s, next, pos, k);
+                    if (r != -1) return r;
+                    if (s.exhausted) return -1;
+                }
                 if (count == 0) return -1;
                 pos = prev_pos(s, pos);
                 count--;
@@ -140,7 +158,7 @@ int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k) {
             return -1;
         }
         for (;;) {
-            if (count >= lo) {
+            if (count >= lo && may_follow(pos)) {
                 int64_t r = mm(s, next, pos, k);
                 if (r != -1 || s.exhausted) return r;
             }
@@ -495,7 +513,8 @@ uint64_t chain_max_width(const MatchState& s, uint64_t node, int depth) {
 
 // The first single character on the root chain that every match takes, and how far from the
 // match's start it can lie. Case folding is allowed for ASCII letters only.
-bool find_required(const MatchState& s, uint64_t root, uint32_t* a, uint32_t* b, uint64_t* within) {
+bool find_required(const MatchState& s, uint64_t root, uint32_t* a, uint32_t* b, uint64_t* within, uint64_t* at,
+                   uint64_t* run) {
     uint64_t offset = 0;
     for (uint64_t steps = 0, node = root; node != 0; node = w(s, node, W_NEXT)) {
         if (++steps > s.node_words) return false;
@@ -509,6 +528,14 @@ bool find_required(const MatchState& s, uint64_t root, uint32_t* a, uint32_t* b,
                 else if (c >= 0x80) return false;
             }
             *within = offset;
+            *at = node;
+            // The characters that follow it directly: a match holds them all in a row.
+            *run = 1;
+            if (!icase(s))
+                for (uint64_t n = w(s, node, W_NEXT); n != 0 && *run < REQUIRED_RUN_MAX && w(s, n, 0) == RE_CHAR &&
+                                                      w(s, n, 1) <= 0xFFFF;
+                     n = w(s, n, W_NEXT))
+                    ++*run;
             return true;
         }
         const uint64_t x = node_max_width(s, node, 0);
@@ -520,11 +547,17 @@ bool find_required(const MatchState& s, uint64_t root, uint32_t* a, uint32_t* b,
 
 }  // namespace
 
-bool required_unit(const MatchState& s, uint32_t* a, uint32_t* b, uint64_t* within) {
+bool required_unit(const MatchState& s, Required& out) {
     if ((w(s, 0, 5) & N0_REQUIRED) == 0) return false;
-    *a = uint32_t(w(s, 0, 6));
-    *b = uint32_t(w(s, 0, 7));
-    *within = w(s, 0, 8);
+    const uint64_t ab = w(s, 0, 6), run = w(s, 0, 7);
+    out.a = uint32_t(ab);
+    out.b = uint32_t(ab >> 32);
+    out.within = w(s, 0, 8);
+    out.run_len = 0;
+    uint64_t node = uint32_t(run);
+    for (uint64_t i = 0; i < (run >> 32) && i < REQUIRED_RUN_MAX && node != 0; i++, node = w(s, node, W_NEXT))
+        out.run[out.run_len++] = uint32_t(w(s, node, 1));
+    if (out.run_len == 0) out.run[out.run_len++] = out.a;
     return true;
 }
 
@@ -571,11 +604,11 @@ void precompute(Realm* realm, JsRegExp* re) {
     for (uint64_t i = 0; i < 4; i++) nset(nodes, 0, 1 + i, f.bits[i]);
     const bool anchored = (re->re_bits & FLAG_M) == 0 && anchored_chain(s, re->node, 0);
     uint32_t ra = 0, rb = 0;
-    uint64_t within = 0;
-    const bool required = !uni(s) && find_required(s, re->node, &ra, &rb, &within);
+    uint64_t within = 0, at = 0, run = 0;
+    const bool required = !uni(s) && find_required(s, re->node, &ra, &rb, &within, &at, &run);
     if (required) {
-        nset(nodes, 0, 6, ra);
-        nset(nodes, 0, 7, rb);
+        nset(nodes, 0, 6, uint64_t(ra) | uint64_t(rb) << 32);
+        nset(nodes, 0, 7, at | run << 32);
         nset(nodes, 0, 8, within);
     }
     nset(nodes, 0, 5,

@@ -67,6 +67,18 @@ Result<Value> match_text(Realm* realm, Value z) {
 
 uint32_t write_last_index(Realm* realm, Value rx, uint64_t v) { return set_last_index(realm, rx, double(v)); }
 
+// lastIndex = 0 at the start of a global match or replace: a writable own data property that
+// already holds 0 is left as it is, which no script can tell from the write.
+uint32_t reset_last_index(Realm* realm, Value rx) {
+    if (is_regexp(rx) && plain_last_index(realm, rx)) {
+        Result<uint64_t> k = last_index_key(realm);
+        if (!k.ok()) return k.status;
+        const val::Prop* p = val::obj_get_own(val::as_obj(rx), k.value);
+        if (p != nullptr && p->value == val::smi_new(0)) return STATUS_OK;
+    }
+    return write_last_index(realm, rx, 0);
+}
+
 Result<Args*> args_of(Realm* realm, const Value* vs, uint64_t n) {
     Result<Args*> a = interp::args_new(realm);
     if (!a.ok()) return a;
@@ -88,10 +100,35 @@ uint32_t bump_after_empty(Realm* realm, Value rx, Value s, uint8_t full_unicode)
 
 Result<Value> sym_match(Realm* realm, Value rx, Value s, uint8_t global, uint8_t full_unicode) {
     if (!global) return exec_of(realm, rx, s);
-    uint32_t st = write_last_index(realm, rx, 0);
+    uint32_t st = reset_last_index(realm, rx);
     if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
     Result<gc::GcVec*> vec = gc::vec_new(gc::VEC_REFS);
     if (!vec.ok()) return undef(realm, vec.status);
+    if (plain_exec(realm, rx) && plain_last_index(realm, rx)) {
+        // No script runs between these execs, so lastIndex stays local (as in replace_all_plain).
+        JsRegExp* re = regexp_rec(rx);
+        CapBuf cb;
+        st = cap_buf_init(cb, re->re_groups);
+        if (st != STATUS_OK) return undef(realm, st);
+        uint64_t last = 0, round = 0;
+        for (; round < LOOP_MAX; round++) {
+            Result<uint8_t> f = exec_at(realm, re, val::as_str(s), last, cb);
+            if (!f.ok() || thrown(realm)) return undef(realm, f.status);
+            if (!f.value) break;
+            Result<JsStr*> t = val::str_slice(realm, s, uint64_t(cb.caps[0]), uint64_t(cb.caps[1]));
+            if (!t.ok()) return undef(realm, t.status);
+            st = gc::vec_push(vec.value, val::as_value(t.value));
+            if (st != STATUS_OK) return undef(realm, st);
+            last = uint64_t(cb.caps[1]);
+            if (cb.caps[1] == cb.caps[0]) last = advance_index(s, last, full_unicode);
+        }
+        if (round == LOOP_MAX) {
+            st = write_last_index(realm, rx, last);
+            if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
+        }
+        if (gc::vec_len(vec.value) == 0) return {STATUS_OK, val::realm_null(realm)};
+        return new_array(realm, vec.value);
+    }
     for (uint64_t round = 0; round < LOOP_MAX; round++) {
         if (plain_exec(realm, rx)) {
             CapBuf cb;
@@ -374,6 +411,52 @@ Result<uint8_t> raw_replacement(Realm* realm, const CapBuf& cb, Value s, JsStr* 
     return {STATUS_OK, 1};
 }
 
+// Once a replace has found a match: the result is mostly the subject's text, so room for it at
+// once spares the copies of growing by doubling.
+uint32_t room_for_subject(JsStr* acc, Value s) {
+    if (acc->len != 0) return STATUS_OK;
+    Result<val::Units*> room = val::units_room(acc->units, val::str_len(s));
+    if (!room.ok()) return room.status;
+    if (room.value != acc->units) gc::set(acc, &acc->units, room.value);
+    return STATUS_OK;
+}
+
+// A global replace with the built-in exec, a writable lastIndex and a template without '$': no
+// script runs between the execs, and each exec reads back the lastIndex the one before wrote, so
+// the matches are found in one local loop; the last, failing exec leaves lastIndex at 0, where the
+// caller put it. (A replacer function runs between two execs and sees lastIndex, so it takes the
+// general loop.)
+Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, JsStr* acc, Value tmpl, uint8_t full_unicode) {
+    JsRegExp* re = regexp_rec(rx);
+    JsStr* str = val::as_str(s);
+    CapBuf cb;
+    uint32_t st = cap_buf_init(cb, re->re_groups);
+    if (st != STATUS_OK) return undef(realm, st);
+    uint64_t next_pos = 0, last = 0, round = 0;
+    for (; round < LOOP_MAX; round++) {
+        Result<uint8_t> f = exec_at(realm, re, str, last, cb);
+        if (!f.ok() || thrown(realm)) return undef(realm, f.status);
+        if (!f.value) break;
+        if (round == 0) {
+            st = room_for_subject(acc, s);
+            if (st != STATUS_OK) return undef(realm, st);
+        }
+        Result<uint8_t> one = raw_replacement(realm, cb, s, acc, &next_pos, tmpl, 0, 0);
+        if (!one.ok() || thrown(realm)) return undef(realm, one.status);
+        last = uint64_t(cb.caps[1]);
+        if (cb.caps[1] == cb.caps[0]) last = advance_index(s, last, full_unicode);
+    }
+    if (round == LOOP_MAX) {
+        st = write_last_index(realm, rx, last);
+        if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
+    }
+    // Nothing replaced: the result is the subject's text, and a string value may be shared.
+    if (acc->len == 0 && next_pos == 0) return {STATUS_OK, s};
+    st = append_range(acc, s, next_pos, val::str_len(s));
+    if (st != STATUS_OK) return undef(realm, st);
+    return {STATUS_OK, val::as_value(acc)};
+}
+
 Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value, uint8_t global,
                             uint8_t full_unicode) {
     const uint8_t functional = val::is_callable(replace_value);
@@ -384,7 +467,7 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
         tmpl = t.value;
     }
     if (global) {
-        uint32_t st = write_last_index(realm, rx, 0);
+        uint32_t st = reset_last_index(realm, rx);
         if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
     }
     Result<JsStr*> acc = val::str_new(realm);
@@ -392,14 +475,20 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
     uint64_t next_pos = 0;
     bool dollar = false;
     for (uint64_t i = 0, tl = val::str_len(tmpl); i < tl && !dollar; i++) dollar = val::str_at(tmpl, i) == '$';
+    if (global && !functional && !dollar && plain_exec(realm, rx) && plain_last_index(realm, rx))
+        return replace_all_plain(realm, rx, s, acc.value, tmpl, full_unicode);
     for (uint64_t round = 0; round < LOOP_MAX; round++) {
         // With the built-in exec and nothing that reads the match array, the captures serve
         // directly.
-        if (plain_exec(realm, rx) && !dollar && !has_names(val::as_regexp(rx))) {
+        if (plain_exec(realm, rx) && !dollar && !has_names(regexp_rec(rx))) {
             CapBuf cb;
             Result<uint8_t> f = exec_match(realm, rx, val::as_str(s), cb);
             if (!f.ok() || thrown(realm)) return undef(realm, f.status);
             if (!f.value) break;
+            if (round == 0) {
+                uint32_t st = room_for_subject(acc.value, s);
+                if (st != STATUS_OK) return undef(realm, st);
+            }
             Result<uint8_t> one = raw_replacement(realm, cb, s, acc.value, &next_pos, tmpl, replace_value, functional);
             if (!one.ok() || thrown(realm)) return undef(realm, one.status);
             if (!global) break;
@@ -422,6 +511,7 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
             if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
         }
     }
+    if (acc.value->len == 0 && next_pos == 0) return {STATUS_OK, s};
     uint32_t st = append_range(acc.value, s, next_pos, val::str_len(s));
     if (st != STATUS_OK) return undef(realm, st);
     return {STATUS_OK, val::as_value(acc.value)};
@@ -471,10 +561,12 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
     // The splitter is private, so with the built-in exec its lastIndex traffic cannot be seen and
     // one scan finds the next start position with a match; a scan a budget ended is redone
     // position by position, as the general loop below spends a budget per position.
-    while (q < size && plain_exec(realm, splitter)) {
+    // Nothing in this loop runs script, so the exec it would call stays the built-in one.
+    const bool plain = plain_exec(realm, splitter);
+    while (q < size && plain) {
         CapBuf cb;
         uint8_t exhausted = 0;
-        Result<uint8_t> f = split_scan(realm, val::as_regexp(splitter), val::as_str(s), q, size - 1, cb, &exhausted);
+        Result<uint8_t> f = split_scan(realm, regexp_rec(splitter), val::as_str(s), q, size - 1, cb, &exhausted);
         if (!f.ok() || thrown(realm)) return undef(realm, f.status);
         if (exhausted) break;
         if (!f.value) {
@@ -540,7 +632,7 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
         p = e;
         q = e;
     }
-    Result<JsStr*> tail = val::str_slice(realm, s, p, size);
+    Result<JsStr*> tail = p == 0 ? Result<JsStr*>{STATUS_OK, val::as_str(s)} : val::str_slice(realm, s, p, size);
     if (!tail.ok()) return undef(realm, tail.status);
     uint32_t st = gc::vec_push(a.value, val::as_value(tail.value));
     if (st != STATUS_OK) return undef(realm, st);
@@ -600,9 +692,11 @@ Result<Value> string_iter_next(Realm* realm, Value this_v) {
 
 // ---- Symbol methods ---------------------------------------------------------------------------
 
-Result<Value> symbol_side(Realm* realm, uint64_t id, Value this_v, Args* args) {
+namespace {
+
+Result<Value> symbol_side_v(Realm* realm, uint64_t id, Value this_v, Value arg0, Value arg1) {
     if (!val::is_object(this_v)) return type_error(realm, MSG_NOT_OBJECT, 29);
-    Result<uint64_t> sv = interp::to_string(realm, interp::args_at(realm, args, 0));
+    Result<uint64_t> sv = interp::to_string(realm, arg0);
     if (!sv.ok() || thrown(realm)) return undef(realm, sv.status);
     Value s = sv.value;
     uint64_t bits = 0;
@@ -613,15 +707,33 @@ Result<Value> symbol_side(Realm* realm, uint64_t id, Value this_v, Args* args) {
     switch (id) {
         case 3420: return sym_match(realm, this_v, s, global, full_unicode);
         case 3421: return make_string_iter(realm, this_v, s, global, full_unicode);
-        case 3422: return do_replace(realm, this_v, s, interp::args_at(realm, args, 1), global, full_unicode);
+        case 3422: return do_replace(realm, this_v, s, arg1, global, full_unicode);
         case 3423: return sym_search(realm, this_v, s);
-        default: return do_split(realm, this_v, s, interp::args_at(realm, args, 1), full_unicode);
+        default: return do_split(realm, this_v, s, arg1, full_unicode);
     }
+}
+
+}  // namespace
+
+Result<Value> symbol_side(Realm* realm, uint64_t id, Value this_v, Args* args) {
+    return symbol_side_v(realm, id, this_v, interp::args_at(realm, args, 0), interp::args_at(realm, args, 1));
 }
 
 // ---- String methods ---------------------------------------------------------------------------
 
 namespace {
+
+// Whether m, read from p under key, is this realm's built-in protocol method nid as
+// RegExp.prototype holds it, read from a RegExp whose prototype that is.
+bool own_protocol_method(Realm* realm, Value p, uint64_t key, Value m, uint64_t nid) {
+    const JsObj* f = val::as_obj(m);
+    if (f == nullptr || f->cls != val::CLS_NATIVE || f->native_id != nid || !is_regexp(p)) return false;
+    JsObj* proto = val::realm_proto(realm, PROTO_REGEXP);
+    if (proto == nullptr || val::as_obj(p)->proto != proto || val::obj_get_own(val::as_obj(p), key) != nullptr)
+        return false;
+    const val::Prop* own = val::obj_get_own(proto, key);
+    return own != nullptr && !val::prop_is_accessor(own) && own->value == m;
+}
 
 // The length of a template's expansion for a plain-string match (no captures, no groups), so that
 // a result past the string limit is refused before it is built.
@@ -793,6 +905,10 @@ Result<Value> string_side(Realm* realm, uint64_t id, Value this_v, Args* args) {
             Result<uint64_t> mth = interp::get_prop(realm, p, val::key_for_symbol(sym));
             if (!mth.ok() || thrown(realm)) return undef(realm, mth.status);
             if (!val::is_nullish(mth.value)) {
+                // This realm's own protocol method on a RegExp of this realm runs without a call.
+                const uint64_t nid = 3420 + (WK[id - 3430] - val::WK_MATCH);
+                if (own_protocol_method(realm, p, val::key_for_symbol(sym), mth.value, nid))
+                    return symbol_side_v(realm, nid, p, this_v, interp::args_at(realm, args, 1));
                 Value vs[2] = {this_v, interp::args_at(realm, args, 1)};
                 Result<Args*> a = args_of(realm, vs, two ? 2 : 1);
                 if (!a.ok()) return undef(realm, a.status);

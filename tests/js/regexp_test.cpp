@@ -381,3 +381,90 @@ TEST_F(RegExpTest, MatchNearTheStackEndThrowsRangeError) {
 }
 
 }  // namespace
+
+TEST_F(RegExpTest, ObjectsOfOneTextShareTheirPatternOnly) {
+    // Literals evaluated in a loop share one compiled pattern; each object keeps its own state,
+    // and texts or flags that differ (or a failing text) never take another's pattern.
+    static const char* const cases[][2] = {
+        {"(() => { var a = []; for (var i = 0; i < 3; i++) { var r = /(a)(b)?/g; r.lastIndex = i; a.push(r.exec('abab') + ''); } "
+         "return a.join(' '); })()",
+         "ab,a,b ab,a,b ab,a,b"},
+        {"[/ab/i.test('AB'), /ab/.test('AB'), new RegExp('ab', 'i').test('aB'), new RegExp('ab').test('aB')].join()",
+         "true,false,true,false"},
+        {"[new RegExp('(?<x>a)').exec('a').groups.x, new RegExp('(?<y>a)').exec('a').groups.y, "
+         "new RegExp('(a)').exec('a').groups].join()",
+         "a,a,"},
+        {"err(() => new RegExp('(')) + ' ' + err(() => new RegExp('('))",
+         "SyntaxError: the regular expression does not compile SyntaxError: the regular expression does not compile"},
+        {"(() => { var r = [new RegExp('\\\\u{41}', 'u'), new RegExp('\\\\u{41}')]; return r[0].test('A') + ',' + r[1].test('uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu'); })()",
+         "true,true"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+    EXPECT_EQ(run("var r = []; for (var i = 0; i < 5; i++) { r.push(/x/); } print(r[0] !== r[1] && r[0].source === 'x')"),
+              "true\n");
+}
+
+TEST_F(RegExpTest, GlobalLoopsWithoutLastIndexTrafficAgreeWithExec) {
+    // Required runs of units found near the start, empty matches, sticky, a lastIndex that cannot
+    // be written and one left over from before.
+    static const char* const cases[][2] = {
+        {"'xaab\"aabc aabc'.replace(/(^|x)aabc/g, '#')", "xaab\"aabc aabc"},
+        {"'aaab aab ab'.replace(/a?aab/g, '#')", "# # ab"},
+        {"'\"\"\\\\/Qngr(12)\\\\/\" \"\\\\/Qngr(7)\\\\/\"'.replace(/(^|[^\\\\])\\\"\\\\\\/Qngr\\((-?[0-9]+)\\)\\\\\\/\\\"/g, "
+         "'<$2>')",
+         "<12><7>"},
+        {"'abcabcab'.replace(/(?:)/g, '-')", "-a-b-c-a-b-c-a-b-"},
+        {"'\\u{1F600}x'.replace(/(?:)/gu, '-').length", "6"},
+        {"'aaXaa'.replace(/a/gy, 'b')", "bbXaa"},
+        {"err(() => { var r = /a/g; Object.defineProperty(r, 'lastIndex', {writable: false}); return 'aa'.replace(r, 'b'); })",
+         "TypeError: Cannot assign to read only property lastIndex"},
+        {"(function () { var r = /a/g; r.lastIndex = 5; var x = 'aXa'.replace(r, 'b'); return x + r.lastIndex; })()", "bXb0"},
+        {"(function () { var r = /a/g; r.lastIndex = 5; var x = 'aXa'.match(r); return x + r.lastIndex; })()", "a,a0"},
+        {"'abAB'.replace(/ab/gi, '.') + 'abab'.match(/ba/g)", "..ba"},
+        {"'NQ_VNQ_VQ'.replace(/NQ_VQ/g, '!') + 'NQ_V'.replace(/NQ_VQ/g, '!')", "NQ_V!NQ_V"},
+        // Nothing replaced or split: the text itself, which later appends leave as it was.
+        {"(function () { var s = 'abc'; var r = s.replace(/x/g, 'y'), t = s.replace(/x/, f => f), u = s.split(/x/)[0]; "
+         "r += '1'; t += '2'; u += '3'; return [s, r, t, u, 'ab'.replace(/(?:)/, '')].join(); })()",
+         "abc,abc1,abc2,abc3,ab"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(RegExpTest, LeadingBoundaryAndFollowingUnitPassOverOnlyWhatCannotMatch) {
+    static const char* const cases[][2] = {
+        {"String('a.b@c.de x@y ab@@c.d'.match(/\\b[\\w.+-]+@[\\w-]+(?:\\.[\\w-]+)+\\b/g))", "a.b@c.de"},
+        {"String('foo foobar barfoo foo'.match(/\\bfoo\\b/g))", "foo,foo"},
+        {"String('\\u00e9 foo'.match(/\\b\\w+/g)) + String(/\\b/.exec('')) + String(/\\B/.exec('ab').index)", "foonull1"},
+        {"String(/a+?b/.exec('aaab')) + String(/a*?@/.exec('aa@')) + String(/[a@]*@/.exec('a@a@b'))", "aaabaa@a@a@"},
+        {"String(/x*\\u{1F600}/u.exec('xx\\u{1F600}')) + String(/.*?c/.exec('abcabc')) + String(/(?:a|b)*c/.exec('ababc'))",
+         "xx\xF0\x9F\x98\x80" "abcababc"},
+        {"String(/a*A/i.exec('aaa')) + String(/a{2,3}b/.exec('aaaab')) + String(/\\w+x$/.exec('axbx'))", "aaaaaabaxbx"},
+        // The unit after the group a loop ends, and a $ after the loop.
+        {"String(/(\\w+):/.exec('ab cd:')) + '|' + String(/(?:\\w+)-/.exec('ab-')) + '|' + String(/(a|\\w+)x/.exec('aax'))",
+         "cd:,cd|ab-|aax,aa"},
+        {"String(/\\s*$/.exec('a  ').index) + '|' + String(/\\s*$/m.exec('a \\nb').index) + '|' + "
+         "JSON.stringify('  a b  '.replace(/^\\s*|\\s*$/g, ''))",
+         "1|1|\"a b\""},
+        {"String(/((\\w+):)*z/.exec('ab:cd:z')) + '|' + String(/(\\w*?)$/.exec('abc')) + '|' + String(/(x+)+y/.exec('xxxy'))",
+         "ab:cd:z,cd:,cd|abc,abc|xxxy,xxx"},
+        {"String(/(?:(\\w+)\\.)+com/.exec('a.b.com')) + '|' + String(/(\\d+)?\\./.exec('12.'))", "a.b.com,b|12.,12"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(RegExpTest, StringMethodsCallTheProtocolMethodsTheyFind) {
+    // The built-in protocol methods run without a call only when nothing replaced them.
+    EXPECT_EQ(run("var r = /a/g; r[Symbol.replace] = function (s, v) { return 'own:' + s + v; };\n"
+                  "var q = /a/; Object.setPrototypeOf(q, Object.create(RegExp.prototype));\n"
+                  "print('xa'.replace(r, 'b') + '|' + 'xa'.replace(q, 'b') + '|' + 'bab'.split(/a/) + '|' + "
+                  "'aXa'.replaceAll(/a/g, '$&$&') + '|' + String('a1a2'.matchAll(/a(\\d)/g).next().value));\n"
+                  "var save = RegExp.prototype[Symbol.split];\n"
+                  "RegExp.prototype[Symbol.split] = function (s) { return ['split', s]; };\n"
+                  "print(String('bab'.split(/a/))); RegExp.prototype[Symbol.split] = save;\n"
+                  "var m = Object.getOwnPropertyDescriptor(RegExp.prototype, Symbol.match);\n"
+                  "Object.defineProperty(RegExp.prototype, Symbol.match, { get: function () { return function () { "
+                  "return 'got'; }; }, configurable: true });\n"
+                  "print('aa'.match(/a/)); Object.defineProperty(RegExp.prototype, Symbol.match, m);\n"
+                  "print(String('aa'.match(/a/g)) + '|' + 'a-b'.search(/-/));"),
+              "own:xab|xb|b,b|aaXaa|a1,1\nsplit,bab\ngot\na,a|1\n");
+}
