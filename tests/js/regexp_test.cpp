@@ -53,7 +53,7 @@ TEST_F(RegExpTest, ParserAcceptsAndRejects) {
         {"err(() => new RegExp('{}', 'u'))", NOT_COMPILE},
         {"ex('a{99999999999}', '', 'a')", "null"},
         {"err(() => new RegExp('a**'))", NOT_COMPILE},
-        {"err(() => new RegExp('a???'))", NOT_COMPILE},
+        {"err(() => new RegExp('a??\?'))", NOT_COMPILE},
         {"ex('a*?', '', 'aa')", "[<>]"},
         {"ex('a{2,}?', '', 'aaaa')", "[<aa>]"},
         {"err(() => new RegExp('^*'))", NOT_COMPILE},
