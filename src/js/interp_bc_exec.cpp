@@ -54,10 +54,10 @@ inline bool step_inline(InterpCtx& c) {
     return true;
 }
 
-// The Prop of a global-object name site whose cache still holds (form 1 at depth 0, see
-// interp_bc_ic.cpp), else null; the other forms and every miss take the probes of the handlers.
-inline Prop* global_prop_hit(const Realm* realm, const uint32_t* w) {
-    if (w[7] != 1 || w[6] != uint32_t(realm->global_decls)) return nullptr;
+// The Prop of a global-object name site whose cache still holds (form 1, at depth 0 unless w7
+// says otherwise, see interp_bc_ic.cpp), else null; the other forms and every miss take the probes of the handlers.
+inline Prop* global_prop_hit(const Realm* realm, const uint32_t* w, uint32_t w7 = 1) {
+    if (w[7] != w7 || w[6] != uint32_t(realm->global_decls)) return nullptr;
     const JsObj* g = realm->global;
     if (g == nullptr || (uint64_t(w[0]) | (uint64_t(w[1]) << 32)) != val::as_value(g) || w[2] != uint32_t(g->ver))
         return nullptr;
@@ -235,6 +235,9 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
 #define SITE_SLOT() ((pc < icx_len ? icx[pc] : 0u) - 1u)
 #define SITE_WORDS(slot) \
     ((slot) != bc::NO_IC && (uint64_t(slot) + 1) * bc::IC_WORDS <= icw_len ? icw + uint64_t(slot) * bc::IC_WORDS : nullptr)
+    // The JIT switch as the run began: a switch turned on meanwhile only leaves this run in the
+    // interpreter, and the cold path of a jump asks again.
+    const bool jit_on = jit_an() != 0;
     uint32_t w = 0, imm = 0, a = 0, b = 0, cc = 0;
     uint64_t next = 0;
     BcRes r{};
@@ -401,15 +404,27 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
                         DISPATCH();
                     }
                 } else if (e != nullptr) {
-                    if (sw[7] == 3) {
-                        const int64_t s = bc_env_inline_hit(e, sw[6] - 1, imm,
+                    // The common forms inline: a slot of this or an enclosing environment, a
+                    // global object property through plain environments.
+                    const uint32_t w7 = sw[7], form = bc_name_form(w7);
+                    val::Env* t = form == 3 || form == 1 ? bc_env_skip(e, bc_name_depth(w7), imm) : nullptr;
+                    if (t != nullptr && form == 3) {
+                        const int64_t s = bc_env_inline_hit(t, sw[6] - 1, imm,
                                                             val::BIND_INITIALISED | BIND_MAPPED, val::BIND_INITIALISED);
                         if (s >= 0) {
-                            R[a] = (&e->val0)[s];
+                            R[a] = (&t->val0)[s];
                             pc = next;
                             DISPATCH();
                         }
-                    } else if (bc_name_load(realm, st, slot, e, imm, &R[a])) {
+                    } else if (t != nullptr && t == f.global_env) {
+                        const Prop* gp = global_prop_hit(realm, sw, w7);
+                        if (gp != nullptr && !val::prop_is_accessor(gp)) {
+                            R[a] = gp->value;
+                            pc = next;
+                            DISPATCH();
+                        }
+                    }
+                    if (bc_name_load(realm, st, slot, e, imm, &R[a])) {
                         pc = next;
                         DISPATCH();
                     }
@@ -420,7 +435,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
             r = bck_ldname(realm, f, a, b, cc, imm);
             goto after_handler;
         L_OP_JMP:
-            if (f.iter_depth == 0 && (imm > next || (!jit_an() && step_inline(c)))) {
+            if (f.iter_depth == 0 && (imm > next || (!jit_on && step_inline(c)))) {
                 pc = imm;
                 DISPATCH();
             }
@@ -486,7 +501,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
         L_OP_CALL:
         L_OP_CALLT: {
             f.pc = next;
-            if (!jit_an()) {
+            if (!jit_on) {
                 // callt: b the receiver, b + 1 the callee; call: b the callee, this undefined.
                 const bool with_this = (w & 0xFF) == bc::OP_CALLT;
                 const uint32_t fr = with_this ? b + 1 : b;
@@ -534,15 +549,26 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
                         DISPATCH();
                     }
                 } else if (e != nullptr) {
-                    if (sw[7] == 3) {
+                    const uint32_t w7 = sw[7], form = bc_name_form(w7);
+                    val::Env* t = form == 3 || form == 1 ? bc_env_skip(e, bc_name_depth(w7), imm) : nullptr;
+                    if (t != nullptr && form == 3) {
                         constexpr uint64_t need = val::BIND_INITIALISED | val::BIND_MUTABLE;
-                        const int64_t s = bc_env_inline_hit(e, sw[6] - 1, imm, need | BIND_MAPPED, need);
+                        const int64_t s = bc_env_inline_hit(t, sw[6] - 1, imm, need | BIND_MAPPED, need);
                         if (s >= 0) {
-                            gc::set(e, &e->val0 + s, R[b]);
+                            gc::set(t, &t->val0 + s, R[b]);
                             pc = next;
                             DISPATCH();
                         }
-                    } else if (bc_name_store(realm, st, slot, e, imm, R[b])) {
+                    } else if (t != nullptr && t == f.global_env) {
+                        Prop* gp = global_prop_hit(realm, sw, w7);
+                        if (gp != nullptr &&
+                            (gp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) == val::ATTR_WRITABLE) {
+                            val::prop_set_value(gp, R[b]);
+                            pc = next;
+                            DISPATCH();
+                        }
+                    }
+                    if (bc_name_store(realm, st, slot, e, imm, R[b])) {
                         pc = next;
                         DISPATCH();
                     }
