@@ -64,6 +64,17 @@ inline Prop* global_prop_hit(const Realm* realm, const uint32_t* w, uint32_t w7 
     return reinterpret_cast<Prop*>(uint64_t(w[4]) | (uint64_t(w[5]) << 32));
 }
 
+// The inline slot of the global environment a name site of form 2 caches (at the depth w7
+// says), when it still holds a binding with flags AND mask equal to want, else -1; a slot past
+// the inline ones takes bc_global_load/store.
+inline int64_t global_slot_hit(const Realm* realm, const uint32_t* w, uint32_t w7, uint64_t mask, uint64_t want) {
+    if (w[7] != w7 || w[6] != uint32_t(realm->global_decls)) return -1;
+    const val::Env* g = realm->global_env;
+    const uint32_t s = w[4];
+    if (g == nullptr || s >= 4 || s >= g->inline_n) return -1;
+    return ((&g->flags0)[s] & mask) == want ? int64_t(s) : -1;
+}
+
 // Identity shortcut of === and !==: 1 equal, 0 not equal, -1 undecided (cold path). Numbers,
 // strings and BigInts compare by contents, two different boolean words are left alone.
 inline bool simple_word(uint64_t v, uint64_t tag) {
@@ -399,6 +410,12 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
                         pc = next;
                         DISPATCH();
                     }
+                    const int64_t gs = global_slot_hit(realm, sw, 2, val::BIND_INITIALISED | BIND_MAPPED, val::BIND_INITIALISED);
+                    if (gs >= 0) {
+                        R[a] = (&e->val0)[gs];
+                        pc = next;
+                        DISPATCH();
+                    }
                     if (bc_global_load(realm, st, slot, &R[a])) {
                         pc = next;
                         DISPATCH();
@@ -420,6 +437,16 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
                         const Prop* gp = global_prop_hit(realm, sw, w7);
                         if (gp != nullptr && !val::prop_is_accessor(gp)) {
                             R[a] = gp->value;
+                            pc = next;
+                            DISPATCH();
+                        }
+                    } else if (form == 2) {
+                        t = bc_env_skip(e, bc_name_depth(w7), imm);
+                        const int64_t gs = t == f.global_env ? global_slot_hit(realm, sw, w7, val::BIND_INITIALISED | BIND_MAPPED,
+                                                                               val::BIND_INITIALISED)
+                                                             : -1;
+                        if (gs >= 0) {
+                            R[a] = (&t->val0)[gs];
                             pc = next;
                             DISPATCH();
                         }
@@ -544,6 +571,13 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
                         pc = next;
                         DISPATCH();
                     }
+                    constexpr uint64_t need = val::BIND_INITIALISED | val::BIND_MUTABLE;
+                    const int64_t gs = global_slot_hit(realm, sw, 2, need | BIND_MAPPED, need);
+                    if (gs >= 0) {
+                        gc::set(e, &e->val0 + gs, R[b]);
+                        pc = next;
+                        DISPATCH();
+                    }
                     if (bc_global_store(realm, st, slot, R[b])) {
                         pc = next;
                         DISPATCH();
@@ -564,6 +598,15 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
                         if (gp != nullptr &&
                             (gp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) == val::ATTR_WRITABLE) {
                             val::prop_set_value(gp, R[b]);
+                            pc = next;
+                            DISPATCH();
+                        }
+                    } else if (form == 2) {
+                        t = bc_env_skip(e, bc_name_depth(w7), imm);
+                        constexpr uint64_t need = val::BIND_INITIALISED | val::BIND_MUTABLE;
+                        const int64_t gs = t == f.global_env ? global_slot_hit(realm, sw, w7, need | BIND_MAPPED, need) : -1;
+                        if (gs >= 0) {
+                            gc::set(t, &t->val0 + gs, R[b]);
                             pc = next;
                             DISPATCH();
                         }
