@@ -128,9 +128,16 @@ __attribute__((noinline)) int invoke_fast(Realm* realm, BcFrame& caller, uint64_
     const uint32_t node = uint32_t(fn->node);
     if (node == 0) return 0;
     BcState& st = *caller.bc;
-    const uint32_t body = ast::ast_d(*realm->ast, node);
-    const uint32_t fast = bc::bc_fast_of(st, body);
-    if (fast == 0 || zeit_stat_ist() || bc::c060_zeit_ist()) return 0;
+    bc::BcCallMemo memo = st.call_memo[node % bc::CALL_MEMO_SIZE];
+    if (memo.node != node) {
+        const uint32_t body = ast::ast_d(*realm->ast, node);
+        const uint32_t entry = bc::bc_fast_of(st, body);
+        if (entry == 0) return 0;
+        memo = bc::BcCallMemo{node, entry, bc::bc_fastn_of(st, body), bc::bc_nregs_of(st, body)};
+        st.call_memo[node % bc::CALL_MEMO_SIZE] = memo;
+    }
+    const uint32_t fast = memo.fast;
+    if (zeit_stat_ist() || bc::c060_zeit_ist()) return 0;
     InterpCtx& c = *caller.ctx;
     const uint64_t undef = caller.undefined_value;
     c.depth++;
@@ -167,9 +174,9 @@ __attribute__((noinline)) int invoke_fast(Realm* realm, BcFrame& caller, uint64_
             this_word = o.value;
         }
     }
-    const uint32_t nparams = bc::bc_fastn_of(st, body);
+    const uint32_t nparams = memo.nparams;
     const uint64_t n = argc < nparams ? argc : nparams;
-    const uint32_t nregs = bc::bc_nregs_of(st, body);
+    const uint32_t nregs = memo.nregs;
     alignas(32) uint64_t regs[bc::REG_FILE];
     // Words past the register count are never read, and the collector's stack scan takes any
     // word: only the registers in use are set.
