@@ -111,7 +111,11 @@ Result<uint8_t> unwind(Realm* realm, BcFrame& f) {
     }
 }
 
-Result<uint64_t> run_loop(Realm* realm, BcFrame& f);
+// direct: calls of fast-entry bodies may run from the loop itself (the JIT and the timing
+// statistics are off; both are switched between runs, never by a script).
+Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct);
+
+inline bool direct_calls_allowed() { return !jit_an() && !zeit_stat_ist() && !bc::c060_zeit_ist(); }
 
 // The call of a compiled body with a fast entry straight from the loop, with the JIT off: the
 // same checks and frame as bc_call_fast and bc_exec_n, without their layers (a short call's
@@ -137,7 +141,6 @@ __attribute__((noinline)) int invoke_fast(Realm* realm, BcFrame& caller, uint64_
         st.call_memo[node % bc::CALL_MEMO_SIZE] = memo;
     }
     const uint32_t fast = memo.fast;
-    if (zeit_stat_ist() || bc::c060_zeit_ist()) return 0;
     InterpCtx& c = *caller.ctx;
     const uint64_t undef = caller.undefined_value;
     c.depth++;
@@ -151,7 +154,7 @@ __attribute__((noinline)) int invoke_fast(Realm* realm, BcFrame& caller, uint64_
         *out = throw_value(realm, e.value);
         return 1;
     }
-    if (!step(realm, c)) {
+    if (!step_inline(c) && !step(realm, c)) {
         c.depth--;
         *out = undef;
         return 1;
@@ -205,7 +208,7 @@ __attribute__((noinline)) int invoke_fast(Realm* realm, BcFrame& caller, uint64_
     f.try_depth = 0;
     f.iter_depth = 0;
     if (st.ic_epoch != gc::heap.collections) bc::ic_maybe_flush(st, gc::heap.collections);
-    Result<uint64_t> r = run_loop(realm, f);
+    Result<uint64_t> r = run_loop(realm, f, true);
     c.depth--;
     if (!r.ok()) {
         *out = r.status;
@@ -220,7 +223,7 @@ __attribute__((noinline)) int invoke_fast(Realm* realm, BcFrame& caller, uint64_
     return 1;
 }
 
-Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
+Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
     uint64_t* const R = f.registers;
     InterpCtx& c = *f.ctx;
     BcState& st = *f.bc;
@@ -253,9 +256,6 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
 #define SITE_SLOT() ((pc < icx_len ? icx[pc] : 0u) - 1u)
 #define SITE_WORDS(slot) \
     ((slot) != bc::NO_IC && (uint64_t(slot) + 1) * bc::IC_WORDS <= icw_len ? icw + uint64_t(slot) * bc::IC_WORDS : nullptr)
-    // The JIT switch as the run began: a switch turned on meanwhile only leaves this run in the
-    // interpreter, and the cold path of a jump asks again.
-    const bool jit_on = jit_an() != 0;
     uint32_t w = 0, imm = 0, a = 0, b = 0, cc = 0;
     uint64_t next = 0;
     BcRes r{};
@@ -469,7 +469,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
             r = bck_ldname(realm, f, a, b, cc, imm);
             goto after_handler;
         L_OP_JMP:
-            if (f.iter_depth == 0 && (imm > next || (!jit_on && step_inline(c)))) {
+            if (f.iter_depth == 0 && (imm > next || (direct && step_inline(c)))) {
                 pc = imm;
                 DISPATCH();
             }
@@ -535,7 +535,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
         L_OP_CALL:
         L_OP_CALLT: {
             f.pc = next;
-            if (!jit_on) {
+            if (direct) {
                 // callt: b the receiver, b + 1 the callee; call: b the callee, this undefined.
                 const bool with_this = (w & 0xFF) == bc::OP_CALLT;
                 const uint32_t fr = with_this ? b + 1 : b;
@@ -867,7 +867,7 @@ Result<uint64_t> bc_exec_n(Realm* realm, uint32_t start, const uint64_t* args, u
     }
     // The constant vector may have been made by the compilation that preceded this run.
     f.constants = realm->consts;
-    return run_loop(realm, f);
+    return run_loop(realm, f, direct_calls_allowed());
 }
 
 Result<uint64_t> bc_run(Realm* realm, uint32_t entry, uint32_t nregs, val::Env* env) {
