@@ -102,6 +102,8 @@ Result<uint64_t> bc_exec(Realm* realm, uint32_t start, const uint64_t* args, uin
 // The direct call of a compiled body with a fast entry: handled 0 leaves the call to call_internal.
 Result<uint8_t> bc_call_fast(Realm* realm, bc::BcState& st, uint64_t callee, uint64_t this_v,
                              const uint64_t* args, uint64_t argc, uint64_t* slot);
+// call or callt (op) past the fast entry, which the caller found missing.
+BcRes bc_call_general(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t c);
 Result<uint64_t> bc_unary(Realm* realm, uint32_t op, uint64_t v);
 void ctx_set_bc(Realm* realm, bc::BcState* st);
 uint8_t ctx_bc_on(Realm* realm);

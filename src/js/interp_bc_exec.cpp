@@ -554,6 +554,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
                     DISPATCH();
                 }
                 if (done == 2) return {uint32_t(out), undef_word(realm)};
+                r = bc_call_general(realm, f, w & 0xFF, a, b, cc);
+                goto after_handler;
             }
             r = with_callee(realm, f, w, a, b, cc, imm);
             goto after_handler;
