@@ -54,25 +54,14 @@ inline bool step_inline(InterpCtx& c) {
     return true;
 }
 
-// The Prop of a global-object name site whose cache still holds (form 1, at depth 0 unless w7
-// says otherwise, see interp_bc_ic.cpp), else null; the other forms and every miss take the probes of the handlers.
-inline Prop* global_prop_hit(const Realm* realm, const uint32_t* w, uint32_t w7 = 1) {
-    if (w[7] != w7 || w[6] != uint32_t(realm->global_decls)) return nullptr;
+// The Prop of a global-object name site whose cache still holds (form 1 at depth 0, see
+// interp_bc_ic.cpp), else null; the other forms and every miss take the probes of the handlers.
+inline Prop* global_prop_hit(const Realm* realm, const uint32_t* w) {
+    if (w[7] != 1 || w[6] != uint32_t(realm->global_decls)) return nullptr;
     const JsObj* g = realm->global;
     if (g == nullptr || (uint64_t(w[0]) | (uint64_t(w[1]) << 32)) != val::as_value(g) || w[2] != uint32_t(g->ver))
         return nullptr;
     return reinterpret_cast<Prop*>(uint64_t(w[4]) | (uint64_t(w[5]) << 32));
-}
-
-// The inline slot of the global environment a name site of form 2 caches (at the depth w7
-// says), when it still holds a binding with flags AND mask equal to want, else -1; a slot past
-// the inline ones takes bc_global_load/store.
-inline int64_t global_slot_hit(const Realm* realm, const uint32_t* w, uint32_t w7, uint64_t mask, uint64_t want) {
-    if (w[7] != w7 || w[6] != uint32_t(realm->global_decls)) return -1;
-    const val::Env* g = realm->global_env;
-    const uint32_t s = w[4];
-    if (g == nullptr || s >= 4 || s >= g->inline_n) return -1;
-    return ((&g->flags0)[s] & mask) == want ? int64_t(s) : -1;
 }
 
 // Identity shortcut of === and !==: 1 equal, 0 not equal, -1 undecided (cold path). Numbers,
@@ -124,7 +113,7 @@ inline bool direct_calls_allowed() { return !jit_an() && !zeit_stat_ist() && !bc
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-tree-loop-distribute-patterns")))
 #endif
-__attribute__((noinline)) int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
+int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
                                           const uint64_t* args, uint64_t argc, uint64_t* out) {
     const JsObj* fn = val::as_obj(callee);
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION) return 0;
@@ -223,6 +212,23 @@ __attribute__((noinline)) int invoke_fast(Realm* realm, BcFrame& caller, uint64_
     return 1;
 }
 
+// call or callt (op) from the loop: a callee with a fast entry runs at once, anything else takes
+// the general path. A handler of its own, so that the loop keeps its registers.
+__attribute__((noinline)) BcRes call_direct(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
+    uint64_t* R = f.registers;
+    // callt: b the receiver, b + 1 the callee; call: b the callee, this undefined.
+    const bool with_this = op == bc::OP_CALLT;
+    const uint32_t fr = with_this ? b + 1 : b;
+    uint64_t out = 0;
+    const int done = invoke_fast(realm, f, R[fr], with_this ? R[b] : f.undefined_value, &R[fr + 1], c, &out);
+    if (done == 1) {
+        R[a] = out;
+        return f.ctx->state != ST_NORMAL ? stop(f) : BC_GO;
+    }
+    if (done == 2) return {uint32_t(out), 0};
+    return bc_call_general(realm, f, op, a, b, c);
+}
+
 Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
     uint64_t* const R = f.registers;
     InterpCtx& c = *f.ctx;
@@ -239,23 +245,13 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
         kdata = klen != 0 ? f.constants->data + f.constants->head : nullptr;              \
     } while (0)
     LOAD_CONSTANTS();
-    // The inline-cache tables, reloaded with the code: only a compilation (inside a handler or a
-    // call) grows them.
-    const uint32_t* icx = nullptr;
-    const uint32_t* icw = nullptr;
-    uint64_t icx_len = 0, icw_len = 0;
-#define LOAD_IC()              \
-    do {                       \
-        icx = st.ic_index.ptr; \
-        icx_len = st.ic_index.len; \
-        icw = st.ic_words.ptr; \
-        icw_len = st.ic_words.len; \
-    } while (0)
-    LOAD_IC();
-    // The slot of the site at pc (NO_IC when none) and its words (null when none).
-#define SITE_SLOT() ((pc < icx_len ? icx[pc] : 0u) - 1u)
-#define SITE_WORDS(slot) \
-    ((slot) != bc::NO_IC && (uint64_t(slot) + 1) * bc::IC_WORDS <= icw_len ? icw + uint64_t(slot) * bc::IC_WORDS : nullptr)
+    // The slot of the site at pc (NO_IC when none) and its words (null when none), read from the
+    // tables each time: keeping them in locals cost every handler call a reload.
+#define SITE_SLOT() ((pc < st.ic_index.len ? st.ic_index.ptr[pc] : 0u) - 1u)
+#define SITE_WORDS(slot)                                                                          \
+    ((slot) != bc::NO_IC && (uint64_t(slot) + 1) * bc::IC_WORDS <= st.ic_words.len                 \
+         ? st.ic_words.ptr + uint64_t(slot) * bc::IC_WORDS                                         \
+         : nullptr)
     uint32_t w = 0, imm = 0, a = 0, b = 0, cc = 0;
     uint64_t next = 0;
     BcRes r{};
@@ -417,48 +413,20 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
                         pc = next;
                         DISPATCH();
                     }
-                    const int64_t gs = global_slot_hit(realm, sw, 2, val::BIND_INITIALISED | BIND_MAPPED, val::BIND_INITIALISED);
-                    if (gs >= 0) {
-                        R[a] = (&e->val0)[gs];
-                        pc = next;
-                        DISPATCH();
-                    }
                     if (bc_global_load(realm, st, slot, &R[a])) {
                         pc = next;
                         DISPATCH();
                     }
                 } else if (e != nullptr) {
-                    // The common forms inline: a slot of this or an enclosing environment, a
-                    // global object property through plain environments.
-                    const uint32_t w7 = sw[7], form = bc_name_form(w7);
-                    val::Env* t = form == 3 || form == 1 ? bc_env_skip(e, bc_name_depth(w7), imm) : nullptr;
-                    if (t != nullptr && form == 3) {
-                        const int64_t s = bc_env_inline_hit(t, sw[6] - 1, imm,
-                                                            val::BIND_INITIALISED | BIND_MAPPED, val::BIND_INITIALISED);
+                    if (sw[7] == 3) {
+                        const int64_t s = bc_env_inline_hit(e, sw[6] - 1, imm, val::BIND_INITIALISED | BIND_MAPPED,
+                                                            val::BIND_INITIALISED);
                         if (s >= 0) {
-                            R[a] = (&t->val0)[s];
+                            R[a] = (&e->val0)[s];
                             pc = next;
                             DISPATCH();
                         }
-                    } else if (t != nullptr && t == f.global_env) {
-                        const Prop* gp = global_prop_hit(realm, sw, w7);
-                        if (gp != nullptr && !val::prop_is_accessor(gp)) {
-                            R[a] = gp->value;
-                            pc = next;
-                            DISPATCH();
-                        }
-                    } else if (form == 2) {
-                        t = bc_env_skip(e, bc_name_depth(w7), imm);
-                        const int64_t gs = t == f.global_env ? global_slot_hit(realm, sw, w7, val::BIND_INITIALISED | BIND_MAPPED,
-                                                                               val::BIND_INITIALISED)
-                                                             : -1;
-                        if (gs >= 0) {
-                            R[a] = (&t->val0)[gs];
-                            pc = next;
-                            DISPATCH();
-                        }
-                    }
-                    if (bc_name_load(realm, st, slot, e, imm, &R[a])) {
+                    } else if (bc_name_load(realm, st, slot, e, imm, &R[a])) {
                         pc = next;
                         DISPATCH();
                     }
@@ -533,33 +501,10 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
             if (f.iter_depth == 0) return {STATUS_OK, f.result};  // nothing to close: unwind has no work
             goto stopped;
         L_OP_CALL:
-        L_OP_CALLT: {
+        L_OP_CALLT:
             f.pc = next;
-            if (direct) {
-                // callt: b the receiver, b + 1 the callee; call: b the callee, this undefined.
-                const bool with_this = (w & 0xFF) == bc::OP_CALLT;
-                const uint32_t fr = with_this ? b + 1 : b;
-                uint64_t out = 0;
-                const int done = invoke_fast(realm, f, R[fr], with_this ? R[b] : f.undefined_value, &R[fr + 1], cc, &out);
-                if (done == 1) {
-                    R[a] = out;
-                    if (c.state != ST_NORMAL) {
-                        f.result = f.undefined_value;
-                        goto stopped;
-                    }
-                    code = st.code.ptr;  // the callee may have compiled a body
-                    LOAD_CONSTANTS();
-                    LOAD_IC();
-                    pc = next;
-                    DISPATCH();
-                }
-                if (done == 2) return {uint32_t(out), undef_word(realm)};
-                r = bc_call_general(realm, f, w & 0xFF, a, b, cc);
-                goto after_handler;
-            }
-            r = with_callee(realm, f, w, a, b, cc, imm);
+            r = direct ? call_direct(realm, f, w & 0xFF, a, b, cc) : with_callee(realm, f, w, a, b, cc, imm);
             goto after_handler;
-        }
         L_OP_UN:
             f.pc = next;
             r = bck_un(realm, f, a, b, cc, imm);
@@ -580,47 +525,20 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
                         pc = next;
                         DISPATCH();
                     }
-                    constexpr uint64_t need = val::BIND_INITIALISED | val::BIND_MUTABLE;
-                    const int64_t gs = global_slot_hit(realm, sw, 2, need | BIND_MAPPED, need);
-                    if (gs >= 0) {
-                        gc::set(e, &e->val0 + gs, R[b]);
-                        pc = next;
-                        DISPATCH();
-                    }
                     if (bc_global_store(realm, st, slot, R[b])) {
                         pc = next;
                         DISPATCH();
                     }
                 } else if (e != nullptr) {
-                    const uint32_t w7 = sw[7], form = bc_name_form(w7);
-                    val::Env* t = form == 3 || form == 1 ? bc_env_skip(e, bc_name_depth(w7), imm) : nullptr;
-                    if (t != nullptr && form == 3) {
+                    if (sw[7] == 3) {
                         constexpr uint64_t need = val::BIND_INITIALISED | val::BIND_MUTABLE;
-                        const int64_t s = bc_env_inline_hit(t, sw[6] - 1, imm, need | BIND_MAPPED, need);
+                        const int64_t s = bc_env_inline_hit(e, sw[6] - 1, imm, need | BIND_MAPPED, need);
                         if (s >= 0) {
-                            gc::set(t, &t->val0 + s, R[b]);
+                            gc::set(e, &e->val0 + s, R[b]);
                             pc = next;
                             DISPATCH();
                         }
-                    } else if (t != nullptr && t == f.global_env) {
-                        Prop* gp = global_prop_hit(realm, sw, w7);
-                        if (gp != nullptr &&
-                            (gp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) == val::ATTR_WRITABLE) {
-                            val::prop_set_value(gp, R[b]);
-                            pc = next;
-                            DISPATCH();
-                        }
-                    } else if (form == 2) {
-                        t = bc_env_skip(e, bc_name_depth(w7), imm);
-                        constexpr uint64_t need = val::BIND_INITIALISED | val::BIND_MUTABLE;
-                        const int64_t gs = t == f.global_env ? global_slot_hit(realm, sw, w7, need | BIND_MAPPED, need) : -1;
-                        if (gs >= 0) {
-                            gc::set(t, &t->val0 + gs, R[b]);
-                            pc = next;
-                            DISPATCH();
-                        }
-                    }
-                    if (bc_name_store(realm, st, slot, e, imm, R[b])) {
+                    } else if (bc_name_store(realm, st, slot, e, imm, R[b])) {
                         pc = next;
                         DISPATCH();
                     }
@@ -779,7 +697,6 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
     after_handler:
         code = st.code.ptr;  // a nested compilation may have moved the store
         LOAD_CONSTANTS();
-        LOAD_IC();
         if (r.status != STATUS_OK) return {r.status, undef_word(realm)};
         if (r.stop == 0) {
             pc = f.pc;
@@ -791,7 +708,6 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
         if (!u.value) return {STATUS_OK, f.result};
         code = st.code.ptr;
         LOAD_CONSTANTS();
-        LOAD_IC();
         pc = f.pc;
         DISPATCH();
     }
@@ -799,7 +715,6 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
 #undef DISPATCH
 #undef NUM_RESULT
 #undef LOAD_CONSTANTS
-#undef LOAD_IC
 #undef SITE_SLOT
 #undef SITE_WORDS
 }

@@ -260,7 +260,10 @@ Result<uint64_t> bc_ldname_ic(Realm* realm, BcState& st, uint32_t insn, val::Env
         if (!s.ok()) return {s.status, val::realm_undefined(realm)};
         Prop* p = identity_probe(st, slot, env->object);
         if (p != nullptr) {
-            count_hit(st, slot);
+            // The realm's own global environment refills the site, so that a declaration made
+            // since (which moved the count the executor's probe checks) costs one miss only.
+            if (env == realm->global_env) bc_name_ic_fuellen(realm, st, insn, env, key, 0);
+            else count_hit(st, slot);
             if (mess) bc::c056_zaehl_ic(1);
             return {STATUS_OK, p->value};
         }
