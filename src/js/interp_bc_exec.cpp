@@ -113,8 +113,8 @@ inline bool direct_calls_allowed() { return !jit_an() && !zeit_stat_ist() && !bc
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-tree-loop-distribute-patterns")))
 #endif
-int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
-                                          const uint64_t* args, uint64_t argc, uint64_t* out) {
+int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v, const uint64_t* args,
+                uint64_t argc, uint64_t* out) {
     const JsObj* fn = val::as_obj(callee);
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION) return 0;
     if (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) return 0;
@@ -214,7 +214,8 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
 
 // call or callt (op) from the loop: a callee with a fast entry runs at once, anything else takes
 // the general path. A handler of its own, so that the loop keeps its registers.
-__attribute__((noinline)) BcRes call_direct(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
+__attribute__((noinline)) BcRes call_direct(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b,
+                                            uint32_t c) {
     uint64_t* R = f.registers;
     // callt: b the receiver, b + 1 the callee; call: b the callee, this undefined.
     const bool with_this = op == bc::OP_CALLT;

@@ -580,6 +580,22 @@ TEST_F(BcExec, GlobalNameCachesFollowDeclarations) {
     script("if (gl !== 9 || fresh !== 9) throw new Error('stname');");
 }
 
+// A declaration elsewhere moves the count the executor's probe checks; the site's next read
+// still finds the object by identity and refills, rather than missing from then on.
+TEST_F(BcExec, GlobalSiteRefillsAfterADeclarationElsewhere) {
+    script("var gy = 7;");
+    uint32_t start = emit(OP_LDNAME, 1, 0, 0, uint32_t(key("gy")));
+    uint32_t s = cache(start);
+    emit(OP_HALT, 1);
+    EXPECT_EQ(run(start), val::smi_new(7));
+    ASSERT_EQ(ic_read(*st, s, 7), 1u);
+    script("let elsewhere = 1;");
+    ASSERT_NE(ic_read(*st, s, 6), uint32_t(realm->global_decls));
+    EXPECT_EQ(run(start), val::smi_new(7));
+    EXPECT_EQ(ic_read(*st, s, 6), uint32_t(realm->global_decls));
+    EXPECT_EQ(ic_read(*st, s, 7), 1u);
+}
+
 TEST_F(BcExec, EveryCollectionEmptiesTheCaches) {
     script("var o = {x: 1};");
     uint32_t start = emit(OP_LDNAME, 1, 0, 0, uint32_t(key("o")));
