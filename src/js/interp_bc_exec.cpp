@@ -100,11 +100,9 @@ Result<uint8_t> unwind(Realm* realm, BcFrame& f) {
     }
 }
 
-// direct: calls of fast-entry bodies may run from the loop itself (the JIT and the timing
-// statistics are off; both are switched between runs, never by a script).
+// direct: the JIT is off (it is switched between runs, never by a script), so backward jumps
+// take their budget step inline and calls of fast-entry bodies may run from the loop itself.
 Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct);
-
-inline bool direct_calls_allowed() { return !jit_an() && !zeit_stat_ist() && !bc::c060_zeit_ist(); }
 
 // The call of a compiled body with a fast entry straight from the loop, with the JIT off: the
 // same checks and frame as bc_call_fast and bc_exec_n, without their layers (a short call's
@@ -216,6 +214,8 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
 // the general path. A handler of its own, so that the loop keeps its registers.
 __attribute__((noinline)) BcRes call_direct(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b,
                                             uint32_t c) {
+    // The timing statistics charge each call in call_user.
+    if (zeit_stat_ist() || bc::c060_zeit_ist()) return bc_call_general(realm, f, op, a, b, c);
     uint64_t* R = f.registers;
     // callt: b the receiver, b + 1 the callee; call: b the callee, this undefined.
     const bool with_this = op == bc::OP_CALLT;
@@ -785,7 +785,7 @@ Result<uint64_t> bc_exec_n(Realm* realm, uint32_t start, const uint64_t* args, u
     }
     // The constant vector may have been made by the compilation that preceded this run.
     f.constants = realm->consts;
-    return run_loop(realm, f, direct_calls_allowed());
+    return run_loop(realm, f, !jit_an());
 }
 
 Result<uint64_t> bc_run(Realm* realm, uint32_t entry, uint32_t nregs, val::Env* env) {
