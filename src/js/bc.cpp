@@ -67,6 +67,7 @@ BcState& bc_new(BcState& st) {
     st.global_count = 0;
     st.enabled = 0;
     st.jit = nullptr;
+    for (BcCallMemo& m : st.call_memo) m = BcCallMemo{0, 0, 0, 0};
     return st;
 }
 

@@ -137,6 +137,17 @@ inline uint32_t bc_insn_word(uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
 
 struct JitState;  // the JIT compiler's own record
 
+// What a call needs of a callee with a fast entry, by the function's AST node: one cache line
+// for the three per-body tables and the node's body. A body's fast entry never changes once set,
+// so an entry stays true for good.
+struct BcCallMemo {
+    uint32_t node;     // 0 = empty
+    uint32_t fast;     // the fast entry
+    uint32_t nparams;
+    uint32_t nregs;
+};
+constexpr uint32_t CALL_MEMO_SIZE = 64;  // entries, direct-mapped by node
+
 struct BcState {
     CpBuf code;             // every instruction word of every body, back to back
     CpBuf entry;            // by AST node: first instruction; 0 none yet; ENTRY_REFUSED
@@ -160,6 +171,7 @@ struct BcState {
     uint64_t global_count;
     uint8_t enabled;
     JitState* jit;          // null until the JIT coupling makes it
+    BcCallMemo call_memo[CALL_MEMO_SIZE];
 };
 
 // ---- Set-up and release

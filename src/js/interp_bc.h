@@ -102,6 +102,8 @@ Result<uint64_t> bc_exec(Realm* realm, uint32_t start, const uint64_t* args, uin
 // The direct call of a compiled body with a fast entry: handled 0 leaves the call to call_internal.
 Result<uint8_t> bc_call_fast(Realm* realm, bc::BcState& st, uint64_t callee, uint64_t this_v,
                              const uint64_t* args, uint64_t argc, uint64_t* slot);
+// call or callt (op) past the fast entry, which the caller found missing.
+BcRes bc_call_general(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t c);
 Result<uint64_t> bc_unary(Realm* realm, uint32_t op, uint64_t v);
 void ctx_set_bc(Realm* realm, bc::BcState* st);
 uint8_t ctx_bc_on(Realm* realm);
@@ -131,7 +133,7 @@ BCK(bind); BCK(unbekannt);
 
 // ---- Inline caches
 void bc_name_ic_fuellen(Realm* realm, bc::BcState& st, uint32_t insn, val::Env* env, uint64_t key, uint8_t store);
-void bc_name_ic_oertlich(bc::BcState& st, uint32_t insn, val::Env* env, uint64_t key, uint8_t store);
+void bc_name_ic_oertlich(Realm* realm, bc::BcState& st, uint32_t insn, val::Env* env, uint64_t key, uint8_t store);
 Result<uint64_t> bc_ldname_ic(Realm* realm, bc::BcState& st, uint32_t insn, val::Env* env, uint64_t key);
 void bc_platz_ic_fuellen(bc::BcState& st, uint32_t insn, uint64_t obj, uint64_t key, uint8_t store);
 Prop* bc_proto_treffer(JsObj* obj, uint32_t code, uint64_t key);
@@ -146,6 +148,41 @@ Result<uint64_t> bc_tonum(Realm* realm, uint64_t v);
 // The global probes shared by the executor's inline path and the handlers: 1 on a hit.
 int bc_global_load(Realm* realm, bc::BcState& st, uint32_t slot, uint64_t* out);
 int bc_global_store(Realm* realm, bc::BcState& st, uint32_t slot, uint64_t value);
+// Name sites (w7 of the slot): bits 0-7 the form, bits 8-15 how many environments above the
+// site's own the binding lies (interp_bc_ic.cpp). Forms with a depth go through the probes below;
+// the JIT serves only depth 0.
+constexpr uint32_t NAME_DEPTH_LIMIT = 15;
+inline uint32_t bc_name_form(uint32_t w7) { return w7 & 0xFF; }
+inline uint32_t bc_name_depth(uint32_t w7) { return (w7 >> 8) & 0xFF; }
+
+// The environment `depth` levels above e when none of those passed holds key or has a binding
+// object (a with object or the global object), else null: what a name lookup would find there.
+inline val::Env* bc_env_skip(val::Env* e, uint32_t depth, uint64_t key) {
+    for (uint32_t i = 0; i < depth; i++) {
+        if (e->object != nullptr) return nullptr;
+        const uint64_t n = e->inline_n;
+        if (n > 0 && e->key0 == key) return nullptr;
+        if (n > 1 && e->key1 == key) return nullptr;
+        if (n > 2 && e->key2 == key) return nullptr;
+        if (n > 3 && e->key3 == key) return nullptr;
+        uint64_t ignored = 0;
+        if (e->name_map != nullptr && gc::map_get(e->name_map, key, &ignored)) return nullptr;
+        e = e->parent;
+        if (e == nullptr) return nullptr;
+    }
+    return e;
+}
+
+// The inline slot s of e when it holds key with flags (AND want-mask) as wanted, else -1.
+inline int64_t bc_env_inline_hit(const val::Env* e, uint32_t s, uint64_t key, uint64_t mask, uint64_t want) {
+    if (s >= 4 || s >= e->inline_n || (&e->key0)[s] != key) return -1;
+    return ((&e->flags0)[s] & mask) == want ? int64_t(s) : -1;
+}
+
+// A cached read or write of a name site whose binding the cache still proves: 1 done, 0 miss.
+int bc_name_load(Realm* realm, bc::BcState& st, uint32_t slot, val::Env* env, uint64_t key, uint64_t* out);
+int bc_name_store(Realm* realm, bc::BcState& st, uint32_t slot, val::Env* env, uint64_t key, uint64_t value);
+
 // The own-slot probe of a property site: the Prop or null.
 // Inline: every cached property access of the loop probes first.
 inline Prop* bc_own_probe(bc::BcState& st, uint32_t slot, uint64_t obj, uint64_t key, uint8_t store) {

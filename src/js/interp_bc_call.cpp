@@ -19,13 +19,15 @@ Result<Args*> args_of(Realm* realm, const uint64_t* regs, uint32_t n) {
 }
 
 BcRes do_call(Realm* realm, BcFrame& f, uint32_t a, uint32_t callee_reg, uint64_t this_v, uint32_t first,
-              uint32_t n) {
+              uint32_t n, bool try_fast = true) {
     uint64_t* R = f.registers;
     const uint64_t callee = R[callee_reg];
-    uint64_t slot = f.undefined_value;
-    Result<uint8_t> fast = bc_call_fast(realm, *f.bc, callee, this_v, &R[first], n, &slot);
-    if (!fast.ok()) return {fast.status, 0};
-    if (fast.value) return store(f, {STATUS_OK, slot}, a);
+    if (try_fast) {
+        uint64_t slot = f.undefined_value;
+        Result<uint8_t> fast = bc_call_fast(realm, *f.bc, callee, this_v, &R[first], n, &slot);
+        if (!fast.ok()) return {fast.status, 0};
+        if (fast.value) return store(f, {STATUS_OK, slot}, a);
+    }
     Result<Args*> args = args_of(realm, &R[first], n);
     if (!args.ok()) return {args.status, 0};
     return store(f, call_internal(realm, callee, this_v, args.value, 0), a);
@@ -79,6 +81,11 @@ BcRes bck_call(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uin
 
 BcRes bck_callt(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t) {
     return do_call(realm, f, a, b + 1, f.registers[b], b + 2, c);
+}
+
+BcRes bc_call_general(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
+    if (op == bc::OP_CALLT) return do_call(realm, f, a, b + 1, f.registers[b], b + 2, c, false);
+    return do_call(realm, f, a, b, f.undefined_value, b + 1, c, false);
 }
 
 BcRes bck_new(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t) {

@@ -54,15 +54,13 @@ inline bool step_inline(InterpCtx& c) {
     return true;
 }
 
-// The Prop of a global-object name site whose cache still holds (slot form 1, see
-// interp_bc_ic.cpp), else null; the other forms and every miss take bc_global_load/store.
-inline Prop* global_prop_hit(const Realm* realm, const BcState& st, uint32_t slot) {
-    const uint64_t i = uint64_t(slot) * bc::IC_WORDS;
-    if (i + bc::IC_WORDS > st.ic_words.len) return nullptr;
-    const uint32_t* w = st.ic_words.ptr + i;
+// The Prop of a global-object name site whose cache still holds (form 1 at depth 0, see
+// interp_bc_ic.cpp), else null; the other forms and every miss take the probes of the handlers.
+inline Prop* global_prop_hit(const Realm* realm, const uint32_t* w) {
+    if (w[7] != 1 || w[6] != uint32_t(realm->global_decls)) return nullptr;
     const JsObj* g = realm->global;
-    if (w[7] != 1 || w[6] != uint32_t(realm->global_decls) || g == nullptr) return nullptr;
-    if ((uint64_t(w[0]) | (uint64_t(w[1]) << 32)) != val::as_value(g) || w[2] != uint32_t(g->ver)) return nullptr;
+    if (g == nullptr || (uint64_t(w[0]) | (uint64_t(w[1]) << 32)) != val::as_value(g) || w[2] != uint32_t(g->ver))
+        return nullptr;
     return reinterpret_cast<Prop*>(uint64_t(w[4]) | (uint64_t(w[5]) << 32));
 }
 
@@ -79,6 +77,10 @@ inline int identity_equal(uint64_t x, uint64_t y) {
     if (tx == val::TAG_UNDEFINED || tx == val::TAG_NULL) return 1;
     if (tx == val::TAG_BOOL) return -1;
     return 0;
+}
+
+inline BcRes with_callee(Realm* realm, BcFrame& f, uint32_t w, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
+    return (w & 0xFF) == bc::OP_CALLT ? bck_callt(realm, f, a, b, c, imm) : bck_call(realm, f, a, b, c, imm);
 }
 
 // Decides what a stopped frame does next: 1 when a try level caught the throw (go on at f.pc),
@@ -98,7 +100,137 @@ Result<uint8_t> unwind(Realm* realm, BcFrame& f) {
     }
 }
 
-Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
+// direct: the JIT is off (it is switched between runs, never by a script), so backward jumps
+// take their budget step inline and calls of fast-entry bodies may run from the loop itself.
+Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct);
+
+// The call of a compiled body with a fast entry straight from the loop, with the JIT off: the
+// same checks and frame as bc_call_fast and bc_exec_n, without their layers (a short call's
+// set-up cost more than its body). 0 when the call is left to the handler, 1 done (the result or
+// the thrown completion in *out, the context's state telling which), 2 a status in *out.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
+int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v, const uint64_t* args,
+                uint64_t argc, uint64_t* out) {
+    const JsObj* fn = val::as_obj(callee);
+    if (fn == nullptr || fn->cls != val::CLS_FUNCTION) return 0;
+    if (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) return 0;
+    const uint32_t node = uint32_t(fn->node);
+    if (node == 0) return 0;
+    BcState& st = *caller.bc;
+    bc::BcCallMemo memo = st.call_memo[node % bc::CALL_MEMO_SIZE];
+    if (memo.node != node) {
+        const uint32_t body = ast::ast_d(*realm->ast, node);
+        const uint32_t entry = bc::bc_fast_of(st, body);
+        if (entry == 0) return 0;
+        memo = bc::BcCallMemo{node, entry, bc::bc_fastn_of(st, body), bc::bc_nregs_of(st, body)};
+        st.call_memo[node % bc::CALL_MEMO_SIZE] = memo;
+    }
+    const uint32_t fast = memo.fast;
+    InterpCtx& c = *caller.ctx;
+    const uint64_t undef = caller.undefined_value;
+    c.depth++;
+    if (c.depth > c.depth_limit || stapel_knapp(c)) {
+        c.depth--;
+        Result<uint64_t> e = make_error(realm, ERR_RANGE, MSG_STACK, 28);
+        if (!e.ok()) {
+            *out = e.status;
+            return 2;
+        }
+        *out = throw_value(realm, e.value);
+        return 1;
+    }
+    if (!step_inline(c) && !step(realm, c)) {
+        c.depth--;
+        *out = undef;
+        return 1;
+    }
+    c.call_count++;
+    uint64_t mode = BCM_FIXED;
+    if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
+    if (fn->flags & val::FN_ARROW) mode |= BCM_LEXICAL;
+    uint64_t this_word = this_v;
+    if (!(mode & (BCM_STRICT | BCM_LEXICAL))) {
+        if (val::is_nullish(this_v)) {
+            this_word = val::as_value(realm->global);
+        } else if (!val::is_object(this_v)) {
+            Result<uint64_t> o = to_object(realm, this_v);
+            if (!o.ok() || abrupt(realm)) {
+                c.depth--;
+                *out = o.ok() ? undef : o.status;
+                return o.ok() ? 1 : 2;
+            }
+            this_word = o.value;
+        }
+    }
+    const uint32_t nparams = memo.nparams;
+    const uint64_t n = argc < nparams ? argc : nparams;
+    const uint32_t nregs = memo.nregs;
+    alignas(32) uint64_t regs[bc::REG_FILE];
+    // Words past the register count are never read, and the collector's stack scan takes any
+    // word: only the registers in use are set.
+    const uint64_t used = nregs < bc::REG_FILE ? nregs : bc::REG_FILE;
+    for (uint64_t i = 0; i < used; i++) regs[i] = undef;
+    // Plain moves: a string instruction's start-up costs more than a few arguments.
+    for (uint64_t i = 0; i < n; i++) {
+        regs[i] = args[i];
+        __asm__("" ::: "memory");
+    }
+    BcFrame f;
+    f.registers = regs;
+    f.bc = &st;
+    f.ctx = &c;
+    f.env = reinterpret_cast<val::Env*>(fn->slot_a);
+    f.this_value = this_word;
+    f.mode = mode;
+    f.strict = (mode & BCM_STRICT) ? 1 : 0;
+    f.pc = fast;
+    f.result = undef;
+    f.constants = realm->consts;
+    f.undefined_value = undef;
+    f.true_value = caller.true_value;
+    f.false_value = caller.false_value;
+    f.global_env = realm->global_env;
+    f.try_depth = 0;
+    f.iter_depth = 0;
+    if (st.ic_epoch != gc::heap.collections) bc::ic_maybe_flush(st, gc::heap.collections);
+    Result<uint64_t> r = run_loop(realm, f, true);
+    c.depth--;
+    if (!r.ok()) {
+        *out = r.status;
+        return 2;
+    }
+    if (c.state == ST_RETURN) {
+        c.state = ST_NORMAL;
+        *out = realm->completion;
+    } else {
+        *out = undef;
+    }
+    return 1;
+}
+
+// call or callt (op) from the loop: a callee with a fast entry runs at once, anything else takes
+// the general path. A handler of its own, so that the loop keeps its registers.
+__attribute__((noinline)) BcRes call_direct(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b,
+                                            uint32_t c) {
+    // The timing statistics charge each call in call_user.
+    if (zeit_stat_ist() || bc::c060_zeit_ist()) return bc_call_general(realm, f, op, a, b, c);
+    uint64_t* R = f.registers;
+    // callt: b the receiver, b + 1 the callee; call: b the callee, this undefined.
+    const bool with_this = op == bc::OP_CALLT;
+    const uint32_t fr = with_this ? b + 1 : b;
+    uint64_t out = 0;
+    const int done = invoke_fast(realm, f, R[fr], with_this ? R[b] : f.undefined_value, &R[fr + 1], c, &out);
+    if (done == 1) {
+        R[a] = out;
+        return f.ctx->state != ST_NORMAL ? stop(f) : BC_GO;
+    }
+    if (done == 2) return {uint32_t(out), 0};
+    return bc_call_general(realm, f, op, a, b, c);
+}
+
+Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
     uint64_t* const R = f.registers;
     InterpCtx& c = *f.ctx;
     BcState& st = *f.bc;
@@ -114,6 +246,13 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
         kdata = klen != 0 ? f.constants->data + f.constants->head : nullptr;              \
     } while (0)
     LOAD_CONSTANTS();
+    // The slot of the site at pc (NO_IC when none) and its words (null when none), read from the
+    // tables each time: keeping them in locals cost every handler call a reload.
+#define SITE_SLOT() ((pc < st.ic_index.len ? st.ic_index.ptr[pc] : 0u) - 1u)
+#define SITE_WORDS(slot)                                                                          \
+    ((slot) != bc::NO_IC && (uint64_t(slot) + 1) * bc::IC_WORDS <= st.ic_words.len                 \
+         ? st.ic_words.ptr + uint64_t(slot) * bc::IC_WORDS                                         \
+         : nullptr)
     uint32_t w = 0, imm = 0, a = 0, b = 0, cc = 0;
     uint64_t next = 0;
     BcRes r{};
@@ -265,10 +404,11 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
         }
         L_OP_LDNAME: {
             val::Env* e = f.env;
-            uint32_t slot = bc::bc_ic_of(st, uint32_t(pc));
-            if (slot != bc::NO_IC) {
+            const uint32_t slot = SITE_SLOT();
+            const uint32_t* sw = SITE_WORDS(slot);
+            if (sw != nullptr) {
                 if (e == f.global_env) {
-                    const Prop* gp = global_prop_hit(realm, st, slot);
+                    const Prop* gp = global_prop_hit(realm, sw);
                     if (gp != nullptr && !val::prop_is_accessor(gp)) {
                         R[a] = gp->value;
                         pc = next;
@@ -278,11 +418,16 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
                         pc = next;
                         DISPATCH();
                     }
-                } else if (e != nullptr && bc::ic_read(st, slot, 7) == 3) {
-                    const uint32_t s = bc::ic_read(st, slot, 6) - 1;
-                    if (s < 4 && s < e->inline_n && val::env_inline_key(e, s) == imm &&
-                        (val::env_slot_flags(e, s) & (val::BIND_INITIALISED | BIND_MAPPED)) == val::BIND_INITIALISED) {
-                        R[a] = val::env_get_slot(e, s);
+                } else if (e != nullptr) {
+                    if (sw[7] == 3) {
+                        const int64_t s = bc_env_inline_hit(e, sw[6] - 1, imm, val::BIND_INITIALISED | BIND_MAPPED,
+                                                            val::BIND_INITIALISED);
+                        if (s >= 0) {
+                            R[a] = (&e->val0)[s];
+                            pc = next;
+                            DISPATCH();
+                        }
+                    } else if (bc_name_load(realm, st, slot, e, imm, &R[a])) {
                         pc = next;
                         DISPATCH();
                     }
@@ -293,7 +438,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
             r = bck_ldname(realm, f, a, b, cc, imm);
             goto after_handler;
         L_OP_JMP:
-            if (f.iter_depth == 0 && (imm > next || (!jit_an() && step_inline(c)))) {
+            if (f.iter_depth == 0 && (imm > next || (direct && step_inline(c)))) {
                 pc = imm;
                 DISPATCH();
             }
@@ -354,14 +499,12 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
             gc::set(realm, &realm->completion, R[b]);
             f.result = R[b];
             f.pc = next;
+            if (f.iter_depth == 0) return {STATUS_OK, f.result};  // nothing to close: unwind has no work
             goto stopped;
         L_OP_CALL:
-            f.pc = next;
-            r = bck_call(realm, f, a, b, cc, imm);
-            goto after_handler;
         L_OP_CALLT:
             f.pc = next;
-            r = bck_callt(realm, f, a, b, cc, imm);
+            r = direct ? call_direct(realm, f, w & 0xFF, a, b, cc) : with_callee(realm, f, w, a, b, cc, imm);
             goto after_handler;
         L_OP_UN:
             f.pc = next;
@@ -373,10 +516,11 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
             goto after_handler;
         L_OP_STNAME: {
             val::Env* e = f.env;
-            uint32_t slot = bc::bc_ic_of(st, uint32_t(pc));
-            if (slot != bc::NO_IC) {
+            const uint32_t slot = SITE_SLOT();
+            const uint32_t* sw = SITE_WORDS(slot);
+            if (sw != nullptr) {
                 if (e == f.global_env) {
-                    Prop* gp = global_prop_hit(realm, st, slot);
+                    Prop* gp = global_prop_hit(realm, sw);
                     if (gp != nullptr && (gp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) == val::ATTR_WRITABLE) {
                         val::prop_set_value(gp, R[b]);
                         pc = next;
@@ -386,12 +530,16 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
                         pc = next;
                         DISPATCH();
                     }
-                } else if (e != nullptr && bc::ic_read(st, slot, 7) == 3) {
-                    const uint32_t s = bc::ic_read(st, slot, 6) - 1;
-                    constexpr uint64_t need = val::BIND_INITIALISED | val::BIND_MUTABLE;
-                    if (s < 4 && s < e->inline_n && val::env_inline_key(e, s) == imm &&
-                        (val::env_slot_flags(e, s) & (need | BIND_MAPPED)) == need) {
-                        val::env_set_slot(e, s, R[b]);
+                } else if (e != nullptr) {
+                    if (sw[7] == 3) {
+                        constexpr uint64_t need = val::BIND_INITIALISED | val::BIND_MUTABLE;
+                        const int64_t s = bc_env_inline_hit(e, sw[6] - 1, imm, need | BIND_MAPPED, need);
+                        if (s >= 0) {
+                            gc::set(e, &e->val0 + s, R[b]);
+                            pc = next;
+                            DISPATCH();
+                        }
+                    } else if (bc_name_store(realm, st, slot, e, imm, R[b])) {
                         pc = next;
                         DISPATCH();
                     }
@@ -568,6 +716,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f) {
 #undef DISPATCH
 #undef NUM_RESULT
 #undef LOAD_CONSTANTS
+#undef SITE_SLOT
+#undef SITE_WORDS
 }
 
 }  // namespace
@@ -635,7 +785,7 @@ Result<uint64_t> bc_exec_n(Realm* realm, uint32_t start, const uint64_t* args, u
     }
     // The constant vector may have been made by the compilation that preceded this run.
     f.constants = realm->consts;
-    return run_loop(realm, f);
+    return run_loop(realm, f, !jit_an());
 }
 
 Result<uint64_t> bc_run(Realm* realm, uint32_t entry, uint32_t nregs, val::Env* env) {

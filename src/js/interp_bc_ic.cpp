@@ -84,9 +84,12 @@ inline Prop* identity_probe(const BcState& st, uint32_t slot, const JsObj* o) {
 
 // ---- Global names
 
-int bc_global_load(Realm* realm, BcState& st, uint32_t slot, uint64_t* out) {
+namespace {
+
+// The global forms (1 the global object's Prop, 2 a slot of the global environment), once the
+// site's chain has led to the global environment.
+inline int global_load(Realm* realm, const BcState& st, uint32_t slot, uint32_t form, uint64_t* out) {
     if (bc::ic_read(st, slot, 6) != lo32(realm->global_decls)) return 0;
-    const uint32_t form = bc::ic_read(st, slot, 7);
     if (form == 1) {
         JsObj* g = realm->global;
         if (g == nullptr || pair(st, slot, 0) != val::as_value(g) || bc::ic_read(st, slot, 2) != lo32(g->ver)) return 0;
@@ -105,9 +108,8 @@ int bc_global_load(Realm* realm, BcState& st, uint32_t slot, uint64_t* out) {
     return 0;
 }
 
-int bc_global_store(Realm* realm, BcState& st, uint32_t slot, uint64_t value) {
+inline int global_store(Realm* realm, const BcState& st, uint32_t slot, uint32_t form, uint64_t value) {
     if (bc::ic_read(st, slot, 6) != lo32(realm->global_decls)) return 0;
-    const uint32_t form = bc::ic_read(st, slot, 7);
     if (form == 1) {
         JsObj* g = realm->global;
         if (g == nullptr || pair(st, slot, 0) != val::as_value(g) || bc::ic_read(st, slot, 2) != lo32(g->ver)) return 0;
@@ -126,9 +128,9 @@ int bc_global_store(Realm* realm, BcState& st, uint32_t slot, uint64_t value) {
     return 0;
 }
 
-void bc_name_ic_fuellen(Realm* realm, BcState& st, uint32_t insn, val::Env* env, uint64_t key, uint8_t store) {
-    const uint32_t slot = bc::bc_ic_of(st, insn);
-    if (slot == bc::NO_IC || env == nullptr) return;
+// Caches the binding key has in the global environment env, which lies `depth` environments
+// above the site's own.
+void fill_global(Realm* realm, BcState& st, uint32_t slot, val::Env* env, uint64_t key, uint8_t store, uint32_t depth) {
     uint32_t form = 0;
     const int64_t s = val::env_lookup(env, key);
     if (s >= 0) {
@@ -149,18 +151,81 @@ void bc_name_ic_fuellen(Realm* realm, BcState& st, uint32_t insn, val::Env* env,
         }
     }
     bc::ic_write(st, slot, 6, lo32(realm->global_decls));
-    bc::ic_write(st, slot, 7, form);
+    bc::ic_write(st, slot, 7, form ? form | depth << 8 : 0);
     bc::ic_write(st, slot, 3, form ? lo32((val::glob_epoch() << 1) | (form == 1 ? 1 : 0)) : 0);
 }
 
-void bc_name_ic_oertlich(BcState& st, uint32_t insn, val::Env* env, uint64_t key, uint8_t store) {
+}  // namespace
+
+int bc_global_load(Realm* realm, BcState& st, uint32_t slot, uint64_t* out) {
+    return global_load(realm, st, slot, bc::ic_read(st, slot, 7), out);
+}
+
+int bc_global_store(Realm* realm, BcState& st, uint32_t slot, uint64_t value) {
+    return global_store(realm, st, slot, bc::ic_read(st, slot, 7), value);
+}
+
+int bc_name_load(Realm* realm, BcState& st, uint32_t slot, val::Env* env, uint64_t key, uint64_t* out) {
+    const uint32_t w7 = bc::ic_read(st, slot, 7);
+    const uint32_t form = bc_name_form(w7), depth = bc_name_depth(w7);
+    if (form == 0 || env == nullptr) return 0;
+    val::Env* e = depth != 0 ? bc_env_skip(env, depth, key) : env;
+    if (e == nullptr) return 0;
+    if (form == 3) {
+        const int64_t s = bc_env_inline_hit(e, bc::ic_read(st, slot, 6) - 1, key, val::BIND_INITIALISED | BIND_MAPPED,
+                                            val::BIND_INITIALISED);
+        if (s < 0) return 0;
+        *out = (&e->val0)[s];
+        return 1;
+    }
+    if (e != realm->global_env) return 0;
+    return global_load(realm, st, slot, form, out);
+}
+
+int bc_name_store(Realm* realm, BcState& st, uint32_t slot, val::Env* env, uint64_t key, uint64_t value) {
+    const uint32_t w7 = bc::ic_read(st, slot, 7);
+    const uint32_t form = bc_name_form(w7), depth = bc_name_depth(w7);
+    if (form == 0 || env == nullptr) return 0;
+    val::Env* e = depth != 0 ? bc_env_skip(env, depth, key) : env;
+    if (e == nullptr) return 0;
+    if (form == 3) {
+        constexpr uint64_t need = val::BIND_INITIALISED | val::BIND_MUTABLE;
+        const int64_t s = bc_env_inline_hit(e, bc::ic_read(st, slot, 6) - 1, key, need | BIND_MAPPED, need);
+        if (s < 0) return 0;
+        gc::set(e, &e->val0 + s, value);
+        return 1;
+    }
+    if (e != realm->global_env) return 0;
+    return global_store(realm, st, slot, form, value);
+}
+
+void bc_name_ic_fuellen(Realm* realm, BcState& st, uint32_t insn, val::Env* env, uint64_t key, uint8_t store) {
     const uint32_t slot = bc::bc_ic_of(st, insn);
     if (slot == bc::NO_IC || env == nullptr) return;
-    const int64_t s = val::env_lookup(env, key);
-    if (s < 0 || s > 3 || val::env_key_at(env, uint64_t(s)) != key) return;
-    if (!slot_servable(val::env_slot_flags(env, uint64_t(s)), store)) return;
-    bc::ic_write(st, slot, 6, uint32_t(s) + 1);
-    bc::ic_write(st, slot, 7, 3);
+    fill_global(realm, st, slot, env, key, store, 0);
+}
+
+// Caches where a name of a site outside the global environment resolved: an inline slot of its
+// own environment or of one up to NAME_DEPTH_LIMIT above it, or the global environment reached
+// through plain declarative environments only.
+void bc_name_ic_oertlich(Realm* realm, BcState& st, uint32_t insn, val::Env* env, uint64_t key, uint8_t store) {
+    const uint32_t slot = bc::bc_ic_of(st, insn);
+    if (slot == bc::NO_IC) return;
+    val::Env* e = env;
+    for (uint32_t depth = 0; depth <= NAME_DEPTH_LIMIT && e != nullptr; depth++, e = e->parent) {
+        if (e == realm->global_env) {
+            if (depth != 0) fill_global(realm, st, slot, e, key, store, depth);
+            return;
+        }
+        if (e->object != nullptr) return;
+        const int64_t s = val::env_lookup(e, key);
+        if (s < 0) continue;
+        if (s > 3 || val::env_key_at(e, uint64_t(s)) != key) return;
+        if (!slot_servable(val::env_slot_flags(e, uint64_t(s)), store)) return;
+        bc::ic_write(st, slot, 6, uint32_t(s) + 1);
+        bc::ic_write(st, slot, 7, 3 | depth << 8);
+        return;
+    }
 }
 
 namespace {
@@ -195,7 +260,10 @@ Result<uint64_t> bc_ldname_ic(Realm* realm, BcState& st, uint32_t insn, val::Env
         if (!s.ok()) return {s.status, val::realm_undefined(realm)};
         Prop* p = identity_probe(st, slot, env->object);
         if (p != nullptr) {
-            count_hit(st, slot);
+            // The realm's own global environment refills the site, so that a declaration made
+            // since (which moved the count the executor's probe checks) costs one miss only.
+            if (env == realm->global_env) bc_name_ic_fuellen(realm, st, insn, env, key, 0);
+            else count_hit(st, slot);
             if (mess) bc::c056_zaehl_ic(1);
             return {STATUS_OK, p->value};
         }

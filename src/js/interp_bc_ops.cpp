@@ -103,18 +103,13 @@ BcRes bck_ldname(Realm* realm, BcFrame& f, uint32_t a, uint32_t, uint32_t, uint3
     if (slot != bc::NO_IC) {
         if (env == f.global_env) {
             if (bc_global_load(realm, st, slot, &f.registers[a])) return BC_GO;
-        } else if (env != nullptr && bc::ic_read(st, slot, 7) == 3) {
-            const uint32_t s = bc::ic_read(st, slot, 6) - 1;
-            if (s < 4 && s < env->inline_n && val::env_inline_key(env, s) == imm &&
-                (val::env_slot_flags(env, s) & (val::BIND_INITIALISED | BIND_MAPPED)) == val::BIND_INITIALISED) {
-                f.registers[a] = val::env_get_slot(env, s);
-                return BC_GO;
-            }
+        } else if (bc_name_load(realm, st, slot, env, imm, &f.registers[a])) {
+            return BC_GO;
         }
     }
     BcRes r = store(f, bc_ldname_ic(realm, st, insn, env, imm), a);
     if (r.status != STATUS_OK || r.stop) return r;
-    if (env != f.global_env && env != nullptr) bc_name_ic_oertlich(st, insn, env, imm, 0);
+    if (env != f.global_env && env != nullptr) bc_name_ic_oertlich(realm, st, insn, env, imm, 0);
     return BC_GO;
 }
 
@@ -126,21 +121,15 @@ BcRes bck_stname(Realm* realm, BcFrame& f, uint32_t, uint32_t b, uint32_t c, uin
     if (slot != bc::NO_IC) {
         if (env == f.global_env) {
             if (bc_global_store(realm, st, slot, v)) return BC_GO;
-        } else if (env != nullptr && bc::ic_read(st, slot, 7) == 3) {
-            const uint32_t s = bc::ic_read(st, slot, 6) - 1;
-            constexpr uint64_t need = val::BIND_INITIALISED | val::BIND_MUTABLE;
-            if (s < 4 && s < env->inline_n && val::env_inline_key(env, s) == imm &&
-                (val::env_slot_flags(env, s) & (need | BIND_MAPPED)) == need) {
-                val::env_set_slot(env, s, v);
-                return BC_GO;
-            }
+        } else if (bc_name_store(realm, st, slot, env, imm, v)) {
+            return BC_GO;
         }
     }
     Result<uint8_t> r = assign_name(realm, env, imm, v, c == 1 ? 0 : f.strict);
     BcRes x = after(f, r.status);
     if (x.status != STATUS_OK || x.stop) return x;
     if (env == f.global_env) bc_name_ic_fuellen(realm, st, insn, env, imm, 1);
-    else if (env != nullptr) bc_name_ic_oertlich(st, insn, env, imm, 1);
+    else if (env != nullptr) bc_name_ic_oertlich(realm, st, insn, env, imm, 1);
     return BC_GO;
 }
 

@@ -333,6 +333,86 @@ TEST_F(BcExec, ClosureNameSitesServeTheCapturedSlots) {
     EXPECT_EQ(global("ok"), val::realm_bool(realm, 1));
 }
 
+// Name sites whose binding lies environments above their own (a closure's captured variables, a
+// global read from inside a function) are cached with the depth; each case changes the chain
+// after the site has filled, and the site must then see what a full lookup sees.
+TEST_F(BcExec, OuterNameSitesFollowShadowingAndDeclarations) {
+    struct OuterCase {
+        const char* name;
+        const char* first;   // fills the caches
+        const char* second;  // changes the chain and checks (sets ok)
+    };
+    const OuterCase cases[] = {
+        {"eval_shadows_in_a_function_between",
+         "var x = 'g'; function outer() { var y = 1; function inner() { return x; } var r = '';"
+         "  for (var i = 0; i < 3; i++) r += inner(); eval('var x = \"o\"');"
+         "  for (var i = 0; i < 3; i++) r += inner(); return r + y; }",
+         "var ok = outer() === 'gggooo1';"},
+        {"with_object_between_is_never_cached",
+         "var o = {}, z = 'g'; function w() { var r = ''; with (o) { var g = function () { return z; };"
+         "  for (var i = 0; i < 4; i++) { r += g(); if (i == 1) o.z = 'w'; } } return r; }",
+         "var ok = w() === 'ggww';"},
+        {"global_let_after_a_global_property",
+         "globalThis.q = 1; function rq() { return q; } var a = rq() + rq() + rq();",
+         "let q = 2; var ok = a === 3 && rq() === 2;"},
+        {"deleted_global_and_new_accessor",
+         "globalThis.d = 5; function rd() { try { return d; } catch (x) { return x.name; } }"
+         "var r1 = rd() + rd();",
+         "delete globalThis.d; var r2 = rd();"
+         "Object.defineProperty(globalThis, 'd', {get() { return 9; }, configurable: true});"
+         "var ok = r1 === 10 && r2 === 'ReferenceError' && rd() === 9;"},
+        {"global_store_from_a_function_turns_read_only",
+         "var gw = 0; function sw(v) { gw = v; } sw(1); sw(2);",
+         "Object.defineProperty(globalThis, 'gw', {writable: false}); sw(3);"
+         "var ok = gw === 2;"},
+        {"outer_let_in_its_dead_zone_two_levels_up",
+         "function t() { var e = ''; function mid() { return function () { return v; }; } var f = mid();"
+         "  for (var j = 0; j < 3; j++) { try { f(); } catch (x) { e = x.name; } } let v = 7; return e + f() + f(); }",
+         "var ok = t() === 'ReferenceError77';"},
+        {"outer_const_store_throws_every_time",
+         "function k() { const c = 1; var f = function () { c = 2; }; var n = 0;"
+         "  for (var i = 0; i < 3; i++) { try { f(); } catch (x) { if (x instanceof TypeError) n++; } } return n + c; }",
+         "var ok = k() === 4;"},
+        {"writes_two_levels_up_are_seen_by_all",
+         "function mk() { var n = 0; function a() { return function (k) { n = n + k; return n; }; }"
+         "  var add = a(), s = 0; for (var i = 1; i <= 4; i++) s += add(i); return s * 100 + n; }",
+         "var ok = mk() === 2010;"},
+    };
+    for (const OuterCase& oc : cases) {
+        SCOPED_TRACE(oc.name);
+        script(oc.first);
+        script(oc.second);
+        EXPECT_EQ(global("ok"), val::realm_bool(realm, 1)) << oc.name;
+        script("delete globalThis.ok;");
+    }
+    // A closure with an environment of its own reads through it: the depth forms fill.
+    gc::collect();
+    script("var base1 = 2; function d1() { var q1 = 1; return function () {"
+           "  var w = 1; var g = function () { return w; }; return q1 + base1 + g(); }; }"
+           "var fn1 = d1(); fn1(); fn1();");
+    bool local_up = false, global_up = false;
+    for (uint32_t k = 0; k < st->ic_slot_count; k++) {
+        const uint32_t w7 = ic_read(*st, k, 7);
+        if (interp::bc_name_depth(w7) == 0) continue;
+        if (interp::bc_name_form(w7) == 3) local_up = true;
+        if (interp::bc_name_form(w7) == 1) global_up = true;
+    }
+    EXPECT_TRUE(local_up);
+    EXPECT_TRUE(global_up);
+}
+
+// Closure and global reads through cached depths while every allocation collects: no slot may
+// keep an address past a collection.
+TEST_F(BcExec, OuterNameSitesStaySoundUnderCollectionStress) {
+    gc::set_stress(1);
+    script("var base = 3; function mk(s) { var n = s; return function (k) { var o = {v: k}; n = n + o.v + base;"
+           "  return n; }; }"
+           "var c = mk(1), t = 0; for (var i = 0; i < 30; i++) t = c(i) + [i].length;"
+           "var ok = t === 1 + 435 + 90 + 1;");
+    gc::set_stress(0);
+    EXPECT_EQ(global("ok"), val::realm_bool(realm, 1));
+}
+
 TEST_F(BcExec, BudgetStopIsNotCaughtByATryLevel) {
     uint32_t start = emit(OP_TRY, 5, 0, 0, 0);
     uint32_t top = here();
@@ -498,6 +578,22 @@ TEST_F(BcExec, GlobalNameCachesFollowDeclarations) {
     run(w);
     run(w);
     script("if (gl !== 9 || fresh !== 9) throw new Error('stname');");
+}
+
+// A declaration elsewhere moves the count the executor's probe checks; the site's next read
+// still finds the object by identity and refills, rather than missing from then on.
+TEST_F(BcExec, GlobalSiteRefillsAfterADeclarationElsewhere) {
+    script("var gy = 7;");
+    uint32_t start = emit(OP_LDNAME, 1, 0, 0, uint32_t(key("gy")));
+    uint32_t s = cache(start);
+    emit(OP_HALT, 1);
+    EXPECT_EQ(run(start), val::smi_new(7));
+    ASSERT_EQ(ic_read(*st, s, 7), 1u);
+    script("let elsewhere = 1;");
+    ASSERT_NE(ic_read(*st, s, 6), uint32_t(realm->global_decls));
+    EXPECT_EQ(run(start), val::smi_new(7));
+    EXPECT_EQ(ic_read(*st, s, 6), uint32_t(realm->global_decls));
+    EXPECT_EQ(ic_read(*st, s, 7), 1u);
 }
 
 TEST_F(BcExec, EveryCollectionEmptiesTheCaches) {
