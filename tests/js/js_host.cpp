@@ -157,11 +157,6 @@ uint32_t host_compile(uint64_t data, const uint8_t* src, uint64_t len, uint32_t 
 
 // ---- Realm set-up
 
-Result<uint64_t> str_of(Realm* realm, const char* s) {
-    Result<val::JsStr*> r = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(s), std::strlen(s));
-    return {r.status, val::as_value(r.value)};
-}
-
 Result<uint64_t> key_of(Realm* realm, const char* s) {
     Result<uint64_t> id = val::intern_ascii(realm, reinterpret_cast<const uint8_t*>(s), std::strlen(s));
     if (!id.ok()) return id;
