@@ -40,7 +40,9 @@ protected:
         val::Realm* realm = h->realm;
         Result<interp::Args*> a = interp::args_new(realm);
         EXPECT_EQ(a.status, 0u);
-        if (undefined_arg) EXPECT_EQ(gc::vec_push(a.value, val::realm_undefined(realm)), 0u);
+        if (undefined_arg) {
+            EXPECT_EQ(gc::vec_push(a.value, val::realm_undefined(realm)), 0u);
+        }
         for (double d : args) EXPECT_EQ(gc::vec_push(a.value, num(d)), 0u);
         Result<uint64_t> r = id >= 2000 ? builtin2::number2_fn(realm, id, this_v, a.value)
                                         : builtin::number_fn(realm, id, this_v, a.value, 0);

@@ -738,7 +738,9 @@ TEST(TextPaint, LongUnbrokenRunPaintsOnlyWhatShows) {
         }
         const uint64_t gly0 = painter::painter_mgly();
         paint(*whole, a.cmd);
-        if (!shadow) EXPECT_LT(painter::painter_mgly() - gly0, 30u);
+        if (!shadow) {
+            EXPECT_LT(painter::painter_mgly() - gly0, 30u);
+        }
         paint(*part, b.cmd);
         EXPECT_EQ(pixels(*whole), pixels(*part)) << (shadow ? "shadow" : "cache path");
     }
