@@ -4,6 +4,7 @@
 // memory and goes straight up.
 #include "js/ast.h"
 #include "js/interp.h"
+#include "js/interp_eval_fast.h"
 #include "js/lex.h"
 
 namespace interp {
@@ -173,27 +174,10 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
         case ast::IDENTIFIER: {
             Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, node));
             if (!k.ok()) return undef_of(realm, k.status);
-            return lookup_value(realm, env, k.value);
+            return read_name(realm, env, k.value);
         }
-        case ast::NUMBER_LITERAL: {
-            // A literal that needs a box gets one box for good: numbers are compared by value,
-            // so sharing it is invisible, and a loop no longer allocates per evaluation.
-            const uint32_t slot = ast::ast_a(ast, node);
-            const uint64_t kept = gc::vec_get(realm->num_lits, slot);
-            if (kept != 0) return {STATUS_OK, kept};
-            uint64_t bits = ast::ast_num_at(ast, slot);
-            double d;
-            __builtin_memcpy(&d, &bits, 8);
-            Result<uint64_t> v = val::realm_num(realm, d);
-            if (!v.ok() || val::is_smi(v.value) || slot >= NUM_LITS_KEPT) return v;
-            gc::GcVec* lits = realm->num_lits;
-            if (lits != nullptr && gc::vec_reserve(lits, uint64_t(slot) + 1) == STATUS_OK) {
-                while (gc::vec_len(lits) <= slot)
-                    if (gc::vec_push(lits, 0) != STATUS_OK) return v;
-                gc::vec_set(lits, slot, v.value);
-            }
-            return v;
-        }
+        case ast::NUMBER_LITERAL:
+            return eval_num_literal(realm, node);
         case ast::STRING_LITERAL: {
             Result<JsStr*> s = val::str_from_ast(realm, ast::ast_a(ast, node), ast::ast_b(ast, node));
             return {s.status, s.ok() ? val::as_value(s.value) : val::realm_undefined(realm)};
@@ -341,6 +325,27 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
 }
 
 }  // namespace
+
+// A literal that needs a box gets one box for good: numbers are compared by value, so sharing it
+// is invisible, and a loop no longer allocates per evaluation.
+Result<uint64_t> eval_num_literal(Realm* realm, uint32_t node) {
+    const AstStore& ast = *realm->ast;
+    const uint32_t slot = ast::ast_a(ast, node);
+    const uint64_t kept = gc::vec_get(realm->num_lits, slot);
+    if (kept != 0) return {STATUS_OK, kept};
+    uint64_t bits = ast::ast_num_at(ast, slot);
+    double d;
+    __builtin_memcpy(&d, &bits, 8);
+    Result<uint64_t> v = val::realm_num(realm, d);
+    if (!v.ok() || val::is_smi(v.value) || slot >= NUM_LITS_KEPT) return v;
+    gc::GcVec* lits = realm->num_lits;
+    if (lits != nullptr && gc::vec_reserve(lits, uint64_t(slot) + 1) == STATUS_OK) {
+        while (gc::vec_len(lits) <= slot)
+            if (gc::vec_push(lits, 0) != STATUS_OK) return v;
+        gc::vec_set(lits, slot, v.value);
+    }
+    return v;
+}
 
 Result<uint64_t> eval_node(Realm* realm, uint32_t node, val::Env* env) {
     InterpCtx& c = *realm->ctx;

@@ -3,6 +3,7 @@
 // and super calls, spread arguments, and readable texts for the two commonest TypeErrors.
 #include "js/ast.h"
 #include "js/interp.h"
+#include "js/interp_eval_fast.h"
 #include "js/lex.h"
 
 namespace interp {
@@ -322,11 +323,61 @@ uint32_t compound_base(uint32_t token) {
     }
 }
 
+namespace {
+
+// Not a status: assign_local's answer when the full assignment must run.
+constexpr uint32_t NOT_LOCAL = 0xFFFFFFFFu;
+
+// Simple and arithmetic compound assignment to a name: the value goes straight into a plain
+// local variable's slot. The name is resolved after the value, as the full path does.
+Result<uint64_t> assign_local(Realm* realm, uint32_t node, val::Env* env) {
+    const AstStore& ast = *realm->ast;
+    const uint32_t op = ast::ast_a(ast, node);
+    const uint32_t target = ast::ast_b(ast, node), value_node = ast::ast_c(ast, node);
+    Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, target));
+    if (!k.ok()) return undef_of(realm, k.status);
+    if (op == 39) {
+        if (is_anonymous_fn_def(ast, value_node)) return {NOT_LOCAL, 0};
+        Result<uint64_t> v = eval_operand(realm, value_node, env);
+        if (stop(realm, v)) return undef_of(realm, v.status);
+        if (store_local(env, k.value, v.value)) return v;
+        Result<uint8_t> b = bind_pattern(realm, env, target, v.value, BIND_ASSIGN);
+        if (!b.ok() || abrupt(realm)) return undef_of(realm, b.status);
+        return v;
+    }
+    const uint32_t base = (op >= 40 && op <= 43) || op == 56 ? compound_base(op) : 0;
+    if (base == 0) return {NOT_LOCAL, 0};
+    val::Env* e = nullptr;
+    int64_t s = -1;
+    if (!find_local(env, k.value, &e, &s) || (slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR)
+        return {NOT_LOCAL, 0};
+    InterpCtx& c = *realm->ctx;
+    c.node_count++;
+    c.line = ast::ast_line(ast, target);
+    NumRes old = num_value_res(slot_value_of(e, s));
+    NumRes r = eval_num(realm, value_node, env);
+    if (r.status != STATUS_OK || abrupt(realm)) return undef_of(realm, r.status);
+    NumRes z = combine(realm, base, old, r);
+    if (z.status != STATUS_OK || abrupt(realm)) return undef_of(realm, z.status);
+    Result<uint64_t> n = num_res_value(realm, z);
+    if (!n.ok()) return undef_of(realm, n.status);
+    if (store_local(env, k.value, n.value)) return n;
+    Result<uint8_t> w = assign_name(realm, env, k.value, n.value, uint8_t(is_strict_env(realm, env)));
+    if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
+    return n;
+}
+
+}  // namespace
+
 Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
     uint32_t op = ast::ast_a(ast, node);
     uint32_t target = ast::ast_b(ast, node), value_node = ast::ast_c(ast, node);
     uint32_t tkind = ast::ast_kind(ast, target);
+    if (tkind == ast::IDENTIFIER) {
+        Result<uint64_t> fast = assign_local(realm, node, env);
+        if (fast.status != NOT_LOCAL) return fast;
+    }
     uint8_t strict = uint8_t(is_strict_env(realm, env));
     if (tkind == ast::MEMBER && ast::ast_kind(ast, ast::ast_a(ast, target)) == ast::SUPER)
         return assign_super(realm, env, op, target, value_node, strict);
