@@ -44,7 +44,7 @@ Result<uint64_t> eval_function_expr(Realm* realm, uint32_t node, val::Env* env) 
 Result<uint64_t> eval_logical(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
     uint32_t op = ast::ast_a(ast, node);
-    Result<uint64_t> l = eval_node(realm, ast::ast_b(ast, node), env);
+    Result<uint64_t> l = eval_operand(realm, ast::ast_b(ast, node), env);
     if (stop(realm, l)) return undef_of(realm, l.status);
     bool take_left;
     if (op == 34) {
@@ -227,7 +227,7 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
         case ast::ASSIGNMENT:
             return eval_assign(realm, node, env);
         case ast::CONDITIONAL: {
-            Result<uint64_t> t = eval_node(realm, ast::ast_a(ast, node), env);
+            Result<uint64_t> t = eval_operand(realm, ast::ast_a(ast, node), env);
             if (stop(realm, t)) return undef_of(realm, t.status);
             return eval_node(realm, to_boolean(realm, t.value) ? ast::ast_b(ast, node) : ast::ast_c(ast, node), env);
         }
@@ -263,7 +263,7 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
         case ast::VARIABLE_DECLARATION:
             return eval_var_decl(realm, node, env);
         case ast::IF: {
-            Result<uint64_t> t = eval_node(realm, ast::ast_a(ast, node), env);
+            Result<uint64_t> t = eval_operand(realm, ast::ast_a(ast, node), env);
             if (stop(realm, t)) return undef_of(realm, t.status);
             return eval_node(realm, to_boolean(realm, t.value) ? ast::ast_b(ast, node) : ast::ast_c(ast, node), env);
         }
@@ -278,7 +278,7 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
         case ast::DO_WHILE:
             return eval_while(realm, node, env, 1);
         case ast::RETURN: {
-            Result<uint64_t> v = eval_node(realm, ast::ast_a(ast, node), env);
+            Result<uint64_t> v = eval_operand(realm, ast::ast_a(ast, node), env);
             if (stop(realm, v)) return undef_of(realm, v.status);
             c.state = ST_RETURN;
             gc::set(realm, &realm->completion, v.value);
@@ -363,8 +363,16 @@ Result<uint64_t> eval_node(Realm* realm, uint32_t node, val::Env* env) {
 Result<uint64_t> eval_statements(Realm* realm, uint32_t start, uint32_t count, val::Env* env) {
     const AstStore& ast = *realm->ast;
     uint64_t completion = val::realm_undefined(realm);
+    InterpCtx& c = *realm->ctx;
     for (uint32_t i = 0; i < count; i++) {
-        Result<uint64_t> r = eval_node(realm, ast::ast_list_at(ast, start, i), env);
+        uint32_t stmt = ast::ast_list_at(ast, start, i);
+        // An expression statement is its expression: one dispatch instead of two.
+        if (stmt != 0 && c.state == ST_NORMAL && ast::ast_kind(ast, stmt) == ast::EXPRESSION_STATEMENT) {
+            c.node_count++;
+            c.line = ast::ast_line(ast, stmt);
+            stmt = ast::ast_a(ast, stmt);
+        }
+        Result<uint64_t> r = eval_node(realm, stmt, env);
         if (!r.ok()) return r;
         if (!val::is_undefined(r.value) && !val::is_gap(r.value)) completion = r.value;
         if (abrupt(realm)) break;

@@ -22,7 +22,8 @@ inline int64_t env_find(const val::Env* e, uint64_t key) {
 
 // The nearest environment from env outward with a slot for key, as long as no environment on
 // the way has a binding object (a with object or the global object, which the full path
-// consults); false otherwise.
+// consults); false otherwise, with *out the environment with the binding object (null at the
+// end of the chain).
 inline bool find_local(val::Env* env, uint64_t key, val::Env** out, int64_t* slot) {
     for (val::Env* e = env; e != nullptr; e = e->parent) {
         const int64_t s = env_find(e, key);
@@ -31,10 +32,17 @@ inline bool find_local(val::Env* env, uint64_t key, val::Env** out, int64_t* slo
             *slot = s;
             return true;
         }
-        if ((e->kind == val::ENV_OBJECT || e->kind == val::ENV_GLOBAL) && e->object != nullptr) return false;
+        if ((e->kind == val::ENV_OBJECT || e->kind == val::ENV_GLOBAL) && e->object != nullptr) {
+            *out = e;
+            return false;
+        }
     }
+    *out = nullptr;
     return false;
 }
+
+// No Web Storage behind the objects: the synchronisation hook is the stub, which does nothing.
+inline bool storage_plain(const Realm* realm) { return realm->ctx->storage_sync_hook == &storage_sync_stub_rec; }
 
 inline uint64_t slot_flags_of(const val::Env* e, int64_t s) {
     return s < int64_t(val::ENV_INLINE) ? (&e->flags0)[s] : val::env_slot_flags(e, uint64_t(s));
@@ -61,9 +69,14 @@ inline bool store_local(val::Env* env, uint64_t key, uint64_t value) {
 inline Result<uint64_t> read_name(Realm* realm, val::Env* env, uint64_t key) {
     val::Env* e = nullptr;
     int64_t s = -1;
-    if (find_local(env, key, &e, &s) &&
-        (slot_flags_of(e, s) & (val::BIND_INITIALISED | BIND_MAPPED)) == val::BIND_INITIALISED)
-        return {STATUS_OK, slot_value_of(e, s)};
+    if (find_local(env, key, &e, &s)) {
+        if ((slot_flags_of(e, s) & (val::BIND_INITIALISED | BIND_MAPPED)) == val::BIND_INITIALISED)
+            return {STATUS_OK, slot_value_of(e, s)};
+    } else if (e != nullptr && e->kind == val::ENV_GLOBAL) {
+        // Nothing between env and the global environment knows the name: the walk starts there,
+        // which answers as a walk from env would.
+        return lookup_value(realm, e, key);
+    }
     return lookup_value(realm, env, key);
 }
 
@@ -98,20 +111,28 @@ NumRes num_value_res(uint64_t v);
 // An arithmetic operator (+ - * / %) on two eval_num results, as binary_op answers it.
 NumRes combine(Realm* realm, uint32_t op, const NumRes& l, const NumRes& r);
 
-// eval_node for a leaf operand: names and number literals skip the stack test and the dispatch
-// (neither recurses), keeping the node counter and current line as eval_node does.
+// eval_node for an operand: names, number literals and this skip the stack test and the
+// dispatch (none recurses), keeping the node counter and current line as eval_node does.
 Result<uint64_t> eval_num_literal(Realm* realm, uint32_t node);
 inline Result<uint64_t> eval_operand(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
     InterpCtx& c = *realm->ctx;
     const uint32_t kind = ast::ast_kind(ast, node);
-    if (node != 0 && c.state == ST_NORMAL && (kind == ast::IDENTIFIER || kind == ast::NUMBER_LITERAL)) {
+    if (node != 0 && c.state == ST_NORMAL &&
+        (kind == ast::IDENTIFIER || kind == ast::NUMBER_LITERAL || kind == ast::THIS_EXPRESSION)) {
         c.node_count++;
         c.line = ast::ast_line(ast, node);
         if (kind == ast::NUMBER_LITERAL) return eval_num_literal(realm, node);
+        if (kind == ast::THIS_EXPRESSION) return {STATUS_OK, this_of(realm, env)};
         Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, node));
         if (!k.ok()) return {k.status, val::realm_undefined(realm)};
         return read_name(realm, env, k.value);
+    }
+    // Operators go straight to their routine: a direct call in place of the dispatch's jump.
+    if (node != 0 && c.state == ST_NORMAL && kind == ast::BINARY && !stapel_knapp(c)) {
+        c.node_count++;
+        c.line = ast::ast_line(ast, node);
+        return eval_binary(realm, node, env);
     }
     return eval_node(realm, node, env);
 }

@@ -109,11 +109,23 @@ namespace {
 // An arithmetic operator on two evaluated operands; bare numbers stay bare.
 NumRes combine(Realm* realm, uint32_t op, const NumRes& l, const NumRes& r) {
     if (l.is_num && r.is_num) {
-        if (op == OP_MOD && val::is_smi(l.value) && val::is_smi(r.value)) {
-            // Integer remainder without fmod; a zero from a negative dividend is -0 and takes
-            // the general form.
-            int64_t x = val::smi_int(l.value), y = val::smi_int(r.value);
-            if (y != 0 && !(x < 0 && x % y == 0)) return {STATUS_OK, true, double(x % y), val::smi_new(x % y)};
+        if (val::is_smi(l.value) && val::is_smi(r.value)) {
+            // Small integers stay integers; a zero remainder of a negative dividend is -0 and
+            // takes the general form.
+            const int64_t x = val::smi_int(l.value), y = val::smi_int(r.value);
+            int64_t n = 0;
+            bool exact = false;
+            if (op == OP_ADD) {
+                n = x + y;
+                exact = val::smi_passt_int(n);
+            } else if (op == OP_SUB) {
+                n = x - y;
+                exact = val::smi_passt_int(n);
+            } else if (op == OP_MOD) {
+                exact = y != 0 && !(x < 0 && x % y == 0);
+                if (exact) n = x % y;
+            }
+            if (exact) return {STATUS_OK, true, double(n), val::smi_new(n)};
         }
         return {STATUS_OK, true, arith(op, l.d, r.d), 0};
     }

@@ -340,7 +340,19 @@ Result<uint64_t> assign_local(Realm* realm, uint32_t node, val::Env* env) {
         if (is_anonymous_fn_def(ast, value_node)) return {NOT_LOCAL, 0};
         Result<uint64_t> v = eval_operand(realm, value_node, env);
         if (stop(realm, v)) return undef_of(realm, v.status);
-        if (store_local(env, k.value, v.value)) return v;
+        val::Env* e = nullptr;
+        int64_t s = -1;
+        if (find_local(env, k.value, &e, &s)) {
+            if ((slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) == PLAIN_VAR) {
+                val::env_set_slot(e, uint64_t(s), v.value);
+                return v;
+            }
+        } else if (e != nullptr && e->kind == val::ENV_GLOBAL) {
+            // No environment before the global one knows the name: the assignment starts there.
+            Result<uint8_t> w = assign_name(realm, e, k.value, v.value, uint8_t(is_strict_env(realm, env)));
+            if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
+            return v;
+        }
         Result<uint8_t> b = bind_pattern(realm, env, target, v.value, BIND_ASSIGN);
         if (!b.ok() || abrupt(realm)) return undef_of(realm, b.status);
         return v;
@@ -525,7 +537,7 @@ Result<uint64_t> eval_member(Realm* realm, uint32_t node, val::Env* env, uint64_
         if (home->proto == nullptr) return ok_undef(realm);
         return get_prop_v(realm, val::as_value(home->proto), k.key, this_v);
     }
-    Result<uint64_t> o = eval_node(realm, object_node, env);
+    Result<uint64_t> o = eval_operand(realm, object_node, env);
     if (stop(realm, o)) return undef_of(realm, o.status);
     *base = o.value;
     if ((flags & ast::ACCESS_OPTIONAL) && val::is_nullish(o.value)) {
@@ -557,7 +569,8 @@ Result<uint64_t> eval_member(Realm* realm, uint32_t node, val::Env* env, uint64_
         key = k.value;
         hidden = true;
     } else {
-        Result<uint64_t> k = static_key(realm, prop);
+        Result<uint64_t> k = ast::ast_kind(ast, prop) == ast::IDENTIFIER ? val::key_for_name(realm, ast::ast_a(ast, prop))
+                                                                         : static_key(realm, prop);
         if (!k.ok()) return undef_of(realm, k.status);
         key = k.value;
     }
@@ -580,7 +593,7 @@ Result<Args*> eval_arguments(Realm* realm, uint32_t start, uint32_t count, val::
             if (st != STATUS_OK || abrupt(realm)) return {st, args.value};
             continue;
         }
-        Result<uint64_t> v = eval_node(realm, item, env);
+        Result<uint64_t> v = eval_operand(realm, item, env);
         if (!v.ok()) return {v.status, args.value};
         if (abrupt(realm)) return args;
         uint32_t st = gc::vec_push(args.value, v.value);
@@ -627,7 +640,7 @@ Result<uint64_t> eval_call(Realm* realm, uint32_t node, val::Env* env) {
     if (ckind == ast::MEMBER) {
         fn = eval_member(realm, callee, env, &this_v);
     } else {
-        fn = eval_node(realm, callee, env);
+        fn = eval_operand(realm, callee, env);
     }
     if (stop(realm, fn)) return undef_of(realm, fn.status);
     if ((ast::ast_d(ast, node) & ast::CALL_OPTIONAL) && val::is_nullish(fn.value)) {
