@@ -121,6 +121,9 @@ NumRes combine(Realm* realm, uint32_t op, const NumRes& l, const NumRes& r) {
             } else if (op == OP_SUB) {
                 n = x - y;
                 exact = val::smi_passt_int(n);
+            } else if (op == OP_MUL) {
+                // A zero product with a negative factor is -0.
+                exact = !__builtin_mul_overflow(x, y, &n) && val::smi_passt_int(n) && !(n == 0 && (x < 0 || y < 0));
             } else if (op == OP_MOD) {
                 exact = y != 0 && !(x < 0 && x % y == 0);
                 if (exact) n = x % y;

@@ -233,7 +233,7 @@ Result<uint8_t> set_prop_v(Realm* realm, uint64_t base, uint64_t key, uint64_t v
     }
     JsObj* o = val::as_obj(base);
     if (o == nullptr) return {STATUS_OK, 1};
-    {
+    if (realm->ctx->storage_set_hook != &storage_set_stub_rec) {
         const StorageSetHook* h = realm->ctx->storage_set_hook;
         uint8_t handled = 0;
         Result<uint8_t> r = h->code(realm, o, key, value, &handled, h);
