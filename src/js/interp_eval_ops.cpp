@@ -280,16 +280,29 @@ Result<uint64_t> eval_update(Realm* realm, uint32_t node, val::Env* env) {
         // A small integer in a plain local variable steps in place.
         val::Env* e = nullptr;
         int64_t s = -1;
-        if (find_local(env, name, &e, &s) && (slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) == PLAIN_VAR) {
-            const uint64_t before = slot_value_of(e, s);
-            if (val::is_smi(before)) {
-                const int64_t n = val::smi_int(before) + (inc ? 1 : -1);
-                if (val::smi_passt_int(n)) {
-                    const uint64_t after = val::smi_new(n);
-                    val::env_set_slot(e, uint64_t(s), after);
-                    return {STATUS_OK, prefix ? after : before};
+        if (find_local(env, name, &e, &s)) {
+            if ((slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) == PLAIN_VAR) {
+                const uint64_t before = slot_value_of(e, s);
+                if (val::is_smi(before)) {
+                    const int64_t n = val::smi_int(before) + (inc ? 1 : -1);
+                    if (val::smi_passt_int(n)) {
+                        const uint64_t after = val::smi_new(n);
+                        val::env_set_slot(e, uint64_t(s), after);
+                        return {STATUS_OK, prefix ? after : before};
+                    }
                 }
             }
+        } else if (e != nullptr && e->kind == val::ENV_GLOBAL) {
+            // No environment before the global one knows the name (no with object either): read
+            // and write start there.
+            Result<uint64_t> g = lookup_value(realm, e, name);
+            if (stop(realm, g)) return undef_of(realm, g.status);
+            uint64_t before = 0;
+            Result<uint64_t> next = update_step(realm, g.value, inc, &before);
+            if (stop(realm, next)) return undef_of(realm, next.status);
+            Result<uint8_t> w = assign_name(realm, e, name, next.value, uint8_t(is_strict_env(realm, env)));
+            if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
+            return {STATUS_OK, prefix ? next.value : before};
         }
         Result<JsObj*> h = with_holder(realm, env, name);
         if (!h.ok() || abrupt(realm)) return undef_of(realm, h.status);

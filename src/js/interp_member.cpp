@@ -361,20 +361,30 @@ Result<uint64_t> assign_local(Realm* realm, uint32_t node, val::Env* env) {
     if (base == 0) return {NOT_LOCAL, 0};
     val::Env* e = nullptr;
     int64_t s = -1;
-    if (!find_local(env, k.value, &e, &s) || (slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR)
+    const bool local = find_local(env, k.value, &e, &s);
+    if (local ? (slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR
+              : e == nullptr || e->kind != val::ENV_GLOBAL)
         return {NOT_LOCAL, 0};
     InterpCtx& c = *realm->ctx;
     c.node_count++;
     c.line = ast::ast_line(ast, target);
-    NumRes old = num_value_res(slot_value_of(e, s));
+    NumRes old{};
+    if (local) {
+        old = num_value_res(slot_value_of(e, s));
+    } else {
+        // No environment before the global one knows the name: read and write start there.
+        Result<uint64_t> g = lookup_value(realm, e, k.value);
+        if (stop(realm, g)) return undef_of(realm, g.status);
+        old = num_value_res(g.value);
+    }
     NumRes r = eval_num(realm, value_node, env);
     if (r.status != STATUS_OK || abrupt(realm)) return undef_of(realm, r.status);
     NumRes z = combine(realm, base, old, r);
     if (z.status != STATUS_OK || abrupt(realm)) return undef_of(realm, z.status);
     Result<uint64_t> n = num_res_value(realm, z);
     if (!n.ok()) return undef_of(realm, n.status);
-    if (store_local(env, k.value, n.value)) return n;
-    Result<uint8_t> w = assign_name(realm, env, k.value, n.value, uint8_t(is_strict_env(realm, env)));
+    if (local && store_local(env, k.value, n.value)) return n;
+    Result<uint8_t> w = assign_name(realm, local ? env : e, k.value, n.value, uint8_t(is_strict_env(realm, env)));
     if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
     return n;
 }
@@ -583,6 +593,11 @@ Result<Args*> eval_arguments(Realm* realm, uint32_t start, uint32_t count, val::
     const AstStore& ast = *realm->ast;
     Result<Args*> args = args_new(realm);
     if (!args.ok()) return args;
+    // Storage for every argument at once rather than grown from the vector's inline word.
+    if (count > 1) {
+        uint32_t st = gc::vec_reserve(args.value, count);
+        if (st != STATUS_OK) return {st, args.value};
+    }
     for (uint32_t i = 0; i < count; i++) {
         uint32_t item = ast::ast_list_at(ast, start, i);
         if (ast::ast_kind(ast, item) == ast::SPREAD) {

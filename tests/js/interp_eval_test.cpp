@@ -613,6 +613,12 @@ TEST_F(Eval, ShortcutsAnswerAsTheFullPaths) {
         {"let lx25 = 1; function rl25() { lx25 += 1; return lx25 } rl25() + lx25", "4"},
         {"function mk26() { var n = 0; return function () { n += 1; return n } } var c26 = mk26(); c26(); c26()", "2"},
         {"var o27 = {v: 2}; function th27() { return this.v * 3 } o27.th = th27; o27.th()", "6"},
+        {"var gs28 = 'a'; gs28 += 'b'; gs28 += 1; gs28", "'ab1'"},
+        {"var gu29 = 1; gu29++; ++gu29; gu29--; gu29 + (function () { gu29 += 10; return gu29++ })() + gu29", "27"},
+        {"undeclared30 += 1", "throw ReferenceError: ?"},
+        {"undeclared31++", "throw ReferenceError: ?"},
+        {"let gl32 = 1; gl32 += 1; gl32++; gl32", "3"},
+        {"const gk33 = 1; (function () { gk33 += 1 })()", "throw TypeError: ?"},
     };
     for (const Case& c : cases) {
         std::string got = run(c.src);
