@@ -417,6 +417,12 @@ Result<uint64_t> eval_var_decl(Realm* realm, uint32_t node, val::Env* env) {
             Result<uint8_t> n = name_anonymous(realm, v.value, ast::ast_a(ast, target));
             if (!n.ok()) return undef_of(realm, n.status);
         }
+        if (kind == 0 && named) {
+            // A var initialiser stores into the binding hoisting made, as a plain assignment does.
+            Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, target));
+            if (!k.ok()) return undef_of(realm, k.status);
+            if (store_local(env, k.value, v.value)) continue;
+        }
         Result<uint8_t> b = init_binding(realm, env, target, v.value, kind);
         if (!b.ok() || abrupt(realm)) return undef_of(realm, b.status);
     }
@@ -431,7 +437,7 @@ bool is_fn_obj(uint64_t v) {
 
 Result<uint64_t> eval_named(Realm* realm, uint32_t node, val::Env* env, uint32_t name_id) {
     const AstStore& ast = *realm->ast;
-    if (ast::ast_kind(ast, node) != ast::CLASS || ast::ast_a(ast, node) != 0) return eval_node(realm, node, env);
+    if (ast::ast_kind(ast, node) != ast::CLASS || ast::ast_a(ast, node) != 0) return eval_operand(realm, node, env);
     Result<JsStr*> s = val::str_of_name(realm, name_id);
     if (!s.ok()) return undef_of(realm, s.status);
     return eval_class_named(realm, node, env, s.value);

@@ -16,8 +16,9 @@ inline int64_t env_find(const val::Env* e, uint64_t key) {
     const uint64_t* keys = &e->key0;
     for (uint64_t i = 0; i < n; i++)
         if (keys[i] == key) return int64_t(i);
-    if (e->name_map == nullptr) return -1;
-    return val::env_lookup(e, key);
+    uint64_t slot = 0;
+    if (e->name_map != nullptr && gc::map_get(e->name_map, key, &slot)) return int64_t(slot);
+    return -1;
 }
 
 // The nearest environment from env outward with a slot for key, as long as no environment on
@@ -45,11 +46,11 @@ inline bool find_local(val::Env* env, uint64_t key, val::Env** out, int64_t* slo
 inline bool storage_plain(const Realm* realm) { return realm->ctx->storage_sync_hook == &storage_sync_stub_rec; }
 
 inline uint64_t slot_flags_of(const val::Env* e, int64_t s) {
-    return s < int64_t(val::ENV_INLINE) ? (&e->flags0)[s] : val::env_slot_flags(e, uint64_t(s));
+    return s < int64_t(val::ENV_INLINE) ? (&e->flags0)[s] : gc::vec_get(e->slot_flags, uint64_t(s) - val::ENV_INLINE);
 }
 
 inline uint64_t slot_value_of(const val::Env* e, int64_t s) {
-    return s < int64_t(val::ENV_INLINE) ? (&e->val0)[s] : val::env_get_slot(e, uint64_t(s));
+    return s < int64_t(val::ENV_INLINE) ? (&e->val0)[s] : gc::vec_get(e->slot_values, uint64_t(s) - val::ENV_INLINE);
 }
 
 constexpr uint64_t PLAIN_VAR = val::BIND_MUTABLE | val::BIND_INITIALISED;
