@@ -4,6 +4,7 @@
 // memory and goes straight up.
 #include "js/ast.h"
 #include "js/interp.h"
+#include "js/interp_eval_fast.h"
 #include "js/lex.h"
 
 namespace interp {
@@ -43,7 +44,7 @@ Result<uint64_t> eval_function_expr(Realm* realm, uint32_t node, val::Env* env) 
 Result<uint64_t> eval_logical(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
     uint32_t op = ast::ast_a(ast, node);
-    Result<uint64_t> l = eval_node(realm, ast::ast_b(ast, node), env);
+    Result<uint64_t> l = eval_operand(realm, ast::ast_b(ast, node), env);
     if (stop(realm, l)) return undef_of(realm, l.status);
     bool take_left;
     if (op == 34) {
@@ -173,27 +174,10 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
         case ast::IDENTIFIER: {
             Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, node));
             if (!k.ok()) return undef_of(realm, k.status);
-            return lookup_value(realm, env, k.value);
+            return read_name(realm, env, k.value);
         }
-        case ast::NUMBER_LITERAL: {
-            // A literal that needs a box gets one box for good: numbers are compared by value,
-            // so sharing it is invisible, and a loop no longer allocates per evaluation.
-            const uint32_t slot = ast::ast_a(ast, node);
-            const uint64_t kept = gc::vec_get(realm->num_lits, slot);
-            if (kept != 0) return {STATUS_OK, kept};
-            uint64_t bits = ast::ast_num_at(ast, slot);
-            double d;
-            __builtin_memcpy(&d, &bits, 8);
-            Result<uint64_t> v = val::realm_num(realm, d);
-            if (!v.ok() || val::is_smi(v.value) || slot >= NUM_LITS_KEPT) return v;
-            gc::GcVec* lits = realm->num_lits;
-            if (lits != nullptr && gc::vec_reserve(lits, uint64_t(slot) + 1) == STATUS_OK) {
-                while (gc::vec_len(lits) <= slot)
-                    if (gc::vec_push(lits, 0) != STATUS_OK) return v;
-                gc::vec_set(lits, slot, v.value);
-            }
-            return v;
-        }
+        case ast::NUMBER_LITERAL:
+            return eval_num_literal(realm, node);
         case ast::STRING_LITERAL: {
             Result<JsStr*> s = val::str_from_ast(realm, ast::ast_a(ast, node), ast::ast_b(ast, node));
             return {s.status, s.ok() ? val::as_value(s.value) : val::realm_undefined(realm)};
@@ -243,7 +227,7 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
         case ast::ASSIGNMENT:
             return eval_assign(realm, node, env);
         case ast::CONDITIONAL: {
-            Result<uint64_t> t = eval_node(realm, ast::ast_a(ast, node), env);
+            Result<uint64_t> t = eval_operand(realm, ast::ast_a(ast, node), env);
             if (stop(realm, t)) return undef_of(realm, t.status);
             return eval_node(realm, to_boolean(realm, t.value) ? ast::ast_b(ast, node) : ast::ast_c(ast, node), env);
         }
@@ -279,7 +263,7 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
         case ast::VARIABLE_DECLARATION:
             return eval_var_decl(realm, node, env);
         case ast::IF: {
-            Result<uint64_t> t = eval_node(realm, ast::ast_a(ast, node), env);
+            Result<uint64_t> t = eval_operand(realm, ast::ast_a(ast, node), env);
             if (stop(realm, t)) return undef_of(realm, t.status);
             return eval_node(realm, to_boolean(realm, t.value) ? ast::ast_b(ast, node) : ast::ast_c(ast, node), env);
         }
@@ -294,7 +278,7 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
         case ast::DO_WHILE:
             return eval_while(realm, node, env, 1);
         case ast::RETURN: {
-            Result<uint64_t> v = eval_node(realm, ast::ast_a(ast, node), env);
+            Result<uint64_t> v = eval_operand(realm, ast::ast_a(ast, node), env);
             if (stop(realm, v)) return undef_of(realm, v.status);
             c.state = ST_RETURN;
             gc::set(realm, &realm->completion, v.value);
@@ -342,6 +326,27 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
 
 }  // namespace
 
+// A literal that needs a box gets one box for good: numbers are compared by value, so sharing it
+// is invisible, and a loop no longer allocates per evaluation.
+Result<uint64_t> eval_num_literal(Realm* realm, uint32_t node) {
+    const AstStore& ast = *realm->ast;
+    const uint32_t slot = ast::ast_a(ast, node);
+    const uint64_t kept = gc::vec_get(realm->num_lits, slot);
+    if (kept != 0) return {STATUS_OK, kept};
+    uint64_t bits = ast::ast_num_at(ast, slot);
+    double d;
+    __builtin_memcpy(&d, &bits, 8);
+    Result<uint64_t> v = val::realm_num(realm, d);
+    if (!v.ok() || val::is_smi(v.value) || slot >= NUM_LITS_KEPT) return v;
+    gc::GcVec* lits = realm->num_lits;
+    if (lits != nullptr && gc::vec_reserve(lits, uint64_t(slot) + 1) == STATUS_OK) {
+        while (gc::vec_len(lits) <= slot)
+            if (gc::vec_push(lits, 0) != STATUS_OK) return v;
+        gc::vec_set(lits, slot, v.value);
+    }
+    return v;
+}
+
 Result<uint64_t> eval_node(Realm* realm, uint32_t node, val::Env* env) {
     InterpCtx& c = *realm->ctx;
     c.node_count++;
@@ -358,8 +363,16 @@ Result<uint64_t> eval_node(Realm* realm, uint32_t node, val::Env* env) {
 Result<uint64_t> eval_statements(Realm* realm, uint32_t start, uint32_t count, val::Env* env) {
     const AstStore& ast = *realm->ast;
     uint64_t completion = val::realm_undefined(realm);
+    InterpCtx& c = *realm->ctx;
     for (uint32_t i = 0; i < count; i++) {
-        Result<uint64_t> r = eval_node(realm, ast::ast_list_at(ast, start, i), env);
+        uint32_t stmt = ast::ast_list_at(ast, start, i);
+        // An expression statement is its expression: one dispatch instead of two.
+        if (stmt != 0 && c.state == ST_NORMAL && ast::ast_kind(ast, stmt) == ast::EXPRESSION_STATEMENT) {
+            c.node_count++;
+            c.line = ast::ast_line(ast, stmt);
+            stmt = ast::ast_a(ast, stmt);
+        }
+        Result<uint64_t> r = eval_node(realm, stmt, env);
         if (!r.ok()) return r;
         if (!val::is_undefined(r.value) && !val::is_gap(r.value)) completion = r.value;
         if (abrupt(realm)) break;
@@ -404,6 +417,12 @@ Result<uint64_t> eval_var_decl(Realm* realm, uint32_t node, val::Env* env) {
             Result<uint8_t> n = name_anonymous(realm, v.value, ast::ast_a(ast, target));
             if (!n.ok()) return undef_of(realm, n.status);
         }
+        if (kind == 0 && named) {
+            // A var initialiser stores into the binding hoisting made, as a plain assignment does.
+            Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, target));
+            if (!k.ok()) return undef_of(realm, k.status);
+            if (store_local(env, k.value, v.value)) continue;
+        }
         Result<uint8_t> b = init_binding(realm, env, target, v.value, kind);
         if (!b.ok() || abrupt(realm)) return undef_of(realm, b.status);
     }
@@ -418,7 +437,7 @@ bool is_fn_obj(uint64_t v) {
 
 Result<uint64_t> eval_named(Realm* realm, uint32_t node, val::Env* env, uint32_t name_id) {
     const AstStore& ast = *realm->ast;
-    if (ast::ast_kind(ast, node) != ast::CLASS || ast::ast_a(ast, node) != 0) return eval_node(realm, node, env);
+    if (ast::ast_kind(ast, node) != ast::CLASS || ast::ast_a(ast, node) != 0) return eval_operand(realm, node, env);
     Result<JsStr*> s = val::str_of_name(realm, name_id);
     if (!s.ok()) return undef_of(realm, s.status);
     return eval_class_named(realm, node, env, s.value);

@@ -4,6 +4,7 @@
 #include "foundation/math.h"
 #include "js/ast.h"
 #include "js/interp.h"
+#include "js/interp_eval_fast.h"
 
 namespace interp {
 
@@ -55,7 +56,126 @@ Result<uint64_t> name_key(Realm* realm, uint32_t ident) {
     return val::key_for_name(realm, ast::ast_a(*realm->ast, ident));
 }
 
+bool arith_op(uint32_t op) { return op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD; }
+
+bool compare_op(uint32_t op) {
+    return op == OP_LT || op == OP_GT || op == OP_LE || op == OP_GE || op == OP_SEQ || op == OP_SNE || op == OP_EQ ||
+           op == OP_NE;
+}
+
+// Number comparisons as ECMA-262 §7.2.13 and §7.2.15 have them: NaN is unordered and unequal,
+// +0 equals -0.
+bool compare(uint32_t op, double x, double y) {
+    switch (op) {
+        case OP_LT: return x < y;
+        case OP_GT: return x > y;
+        case OP_LE: return x <= y;
+        case OP_GE: return x >= y;
+        case OP_SEQ:
+        case OP_EQ: return x == y;
+        default: return x != y;
+    }
+}
+
+double arith(uint32_t op, double x, double y) {
+    switch (op) {
+        case OP_ADD: return x + y;
+        case OP_SUB: return x - y;
+        case OP_MUL: return x * y;
+        case OP_DIV: return x / y;
+        default: {
+            double z = math::fmod(x, y);
+            // The remainder keeps the dividend's sign also when it is zero (-4 % 2 is -0).
+            if (z == 0.0 && (math::math_bits(x) >> 63) != 0) z = -0.0;
+            return z;
+        }
+    }
+}
+
+NumRes num_fail(Realm* realm, uint32_t status) { return {status, false, 0.0, val::realm_undefined(realm)}; }
+
 }  // namespace
+
+NumRes num_value_res(uint64_t v) {
+    NumRes r{STATUS_OK, false, 0.0, v};
+    r.is_num = num_of(v, &r.d);
+    return r;
+}
+
+namespace {
+
+}  // namespace
+
+// An arithmetic operator on two evaluated operands; bare numbers stay bare.
+NumRes combine(Realm* realm, uint32_t op, const NumRes& l, const NumRes& r) {
+    if (l.is_num && r.is_num) {
+        if (val::is_smi(l.value) && val::is_smi(r.value)) {
+            // Small integers stay integers; a zero remainder of a negative dividend is -0 and
+            // takes the general form.
+            const int64_t x = val::smi_int(l.value), y = val::smi_int(r.value);
+            int64_t n = 0;
+            bool exact = false;
+            if (op == OP_ADD) {
+                n = x + y;
+                exact = val::smi_passt_int(n);
+            } else if (op == OP_SUB) {
+                n = x - y;
+                exact = val::smi_passt_int(n);
+            } else if (op == OP_MUL) {
+                // A zero product with a negative factor is -0.
+                exact = !__builtin_mul_overflow(x, y, &n) && val::smi_passt_int(n) && !(n == 0 && (x < 0 || y < 0));
+            } else if (op == OP_MOD) {
+                exact = y != 0 && !(x < 0 && x % y == 0);
+                if (exact) n = x % y;
+            }
+            if (exact) return {STATUS_OK, true, double(n), val::smi_new(n)};
+        }
+        return {STATUS_OK, true, arith(op, l.d, r.d), 0};
+    }
+    Result<uint64_t> lv = num_res_value(realm, l);
+    if (!lv.ok()) return num_fail(realm, lv.status);
+    Result<uint64_t> rv = num_res_value(realm, r);
+    if (!rv.ok()) return num_fail(realm, rv.status);
+    Result<uint64_t> v = binary_op(realm, op, lv.value, rv.value);
+    if (stop(realm, v)) return num_fail(realm, v.status);
+    return num_value_res(v.value);
+}
+
+Result<uint64_t> num_res_value(Realm* realm, const NumRes& r) {
+    if (!r.is_num || r.value != 0) return {STATUS_OK, r.value};
+    return val::realm_num(realm, r.d);
+}
+
+NumRes eval_num(Realm* realm, uint32_t node, val::Env* env) {
+    const AstStore& ast = *realm->ast;
+    InterpCtx& c = *realm->ctx;
+    if (node != 0 && c.state == ST_NORMAL) {
+        const uint32_t kind = ast::ast_kind(ast, node);
+        if (kind == ast::NUMBER_LITERAL) {
+            c.node_count++;
+            c.line = ast::ast_line(ast, node);
+            const uint32_t slot = ast::ast_a(ast, node);
+            const uint64_t bits = ast::ast_num_at(ast, slot);
+            double d;
+            __builtin_memcpy(&d, &bits, 8);
+            uint64_t v = gc::vec_get(realm->num_lits, slot);
+            if (v == 0 && val::smi_passt(d)) v = val::smi_new(int64_t(d));
+            return {STATUS_OK, true, d, v};
+        }
+        if (kind == ast::BINARY && arith_op(ast::ast_a(ast, node)) && !stapel_knapp(c)) {
+            c.node_count++;
+            c.line = ast::ast_line(ast, node);
+            NumRes l = eval_num(realm, ast::ast_b(ast, node), env);
+            if (l.status != STATUS_OK || abrupt(realm)) return num_fail(realm, l.status);
+            NumRes r = eval_num(realm, ast::ast_c(ast, node), env);
+            if (r.status != STATUS_OK || abrupt(realm)) return num_fail(realm, r.status);
+            return combine(realm, ast::ast_a(ast, node), l, r);
+        }
+    }
+    Result<uint64_t> v = eval_operand(realm, node, env);
+    if (!v.ok()) return num_fail(realm, v.status);
+    return num_value_res(v.value);
+}
 
 Result<uint64_t> eval_binary(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
@@ -70,9 +190,26 @@ Result<uint64_t> eval_binary(Realm* realm, uint32_t node, val::Env* env) {
         if (stop(realm, k)) return undef_of(realm, k.status);
         return {STATUS_OK, val::realm_bool(realm, private_has(r.value, k.value) ? 1 : 0)};
     }
-    Result<uint64_t> l = eval_node(realm, left, env);
+    if (arith_op(op) || compare_op(op)) {
+        NumRes l = eval_num(realm, left, env);
+        if (l.status != STATUS_OK || abrupt(realm)) return undef_of(realm, l.status);
+        NumRes r = eval_num(realm, right, env);
+        if (r.status != STATUS_OK || abrupt(realm)) return undef_of(realm, r.status);
+        if (compare_op(op)) {
+            if (l.is_num && r.is_num) return {STATUS_OK, val::realm_bool(realm, compare(op, l.d, r.d) ? 1 : 0)};
+            Result<uint64_t> lv = num_res_value(realm, l);
+            if (!lv.ok()) return undef_of(realm, lv.status);
+            Result<uint64_t> rv = num_res_value(realm, r);
+            if (!rv.ok()) return undef_of(realm, rv.status);
+            return binary_op(realm, op, lv.value, rv.value);
+        }
+        NumRes z = combine(realm, op, l, r);
+        if (z.status != STATUS_OK || abrupt(realm)) return undef_of(realm, z.status);
+        return num_res_value(realm, z);
+    }
+    Result<uint64_t> l = eval_operand(realm, left, env);
     if (stop(realm, l)) return undef_of(realm, l.status);
-    Result<uint64_t> r = eval_node(realm, right, env);
+    Result<uint64_t> r = eval_operand(realm, right, env);
     if (stop(realm, r)) return undef_of(realm, r.status);
     return binary_op(realm, op, l.value, r.value);
 }
@@ -140,6 +277,33 @@ Result<uint64_t> eval_update(Realm* realm, uint32_t node, val::Env* env) {
         Result<uint64_t> k = name_key(realm, target);
         if (!k.ok()) return undef_of(realm, k.status);
         name = k.value;
+        // A small integer in a plain local variable steps in place.
+        val::Env* e = nullptr;
+        int64_t s = -1;
+        if (find_local(env, name, &e, &s)) {
+            if ((slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) == PLAIN_VAR) {
+                const uint64_t before = slot_value_of(e, s);
+                if (val::is_smi(before)) {
+                    const int64_t n = val::smi_int(before) + (inc ? 1 : -1);
+                    if (val::smi_passt_int(n)) {
+                        const uint64_t after = val::smi_new(n);
+                        val::env_set_slot(e, uint64_t(s), after);
+                        return {STATUS_OK, prefix ? after : before};
+                    }
+                }
+            }
+        } else if (e != nullptr && e->kind == val::ENV_GLOBAL) {
+            // No environment before the global one knows the name (no with object either): read
+            // and write start there.
+            Result<uint64_t> g = lookup_value(realm, e, name);
+            if (stop(realm, g)) return undef_of(realm, g.status);
+            uint64_t before = 0;
+            Result<uint64_t> next = update_step(realm, g.value, inc, &before);
+            if (stop(realm, next)) return undef_of(realm, next.status);
+            Result<uint8_t> w = assign_name(realm, e, name, next.value, uint8_t(is_strict_env(realm, env)));
+            if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
+            return {STATUS_OK, prefix ? next.value : before};
+        }
         Result<JsObj*> h = with_holder(realm, env, name);
         if (!h.ok() || abrupt(realm)) return undef_of(realm, h.status);
         holder = h.value;

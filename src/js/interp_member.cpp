@@ -3,6 +3,7 @@
 // and super calls, spread arguments, and readable texts for the two commonest TypeErrors.
 #include "js/ast.h"
 #include "js/interp.h"
+#include "js/interp_eval_fast.h"
 #include "js/lex.h"
 
 namespace interp {
@@ -322,11 +323,83 @@ uint32_t compound_base(uint32_t token) {
     }
 }
 
+namespace {
+
+// Not a status: assign_local's answer when the full assignment must run.
+constexpr uint32_t NOT_LOCAL = 0xFFFFFFFFu;
+
+// Simple and arithmetic compound assignment to a name: the value goes straight into a plain
+// local variable's slot. The name is resolved after the value, as the full path does.
+Result<uint64_t> assign_local(Realm* realm, uint32_t node, val::Env* env) {
+    const AstStore& ast = *realm->ast;
+    const uint32_t op = ast::ast_a(ast, node);
+    const uint32_t target = ast::ast_b(ast, node), value_node = ast::ast_c(ast, node);
+    Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, target));
+    if (!k.ok()) return undef_of(realm, k.status);
+    if (op == 39) {
+        if (is_anonymous_fn_def(ast, value_node)) return {NOT_LOCAL, 0};
+        Result<uint64_t> v = eval_operand(realm, value_node, env);
+        if (stop(realm, v)) return undef_of(realm, v.status);
+        val::Env* e = nullptr;
+        int64_t s = -1;
+        if (find_local(env, k.value, &e, &s)) {
+            if ((slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) == PLAIN_VAR) {
+                val::env_set_slot(e, uint64_t(s), v.value);
+                return v;
+            }
+        } else if (e != nullptr && e->kind == val::ENV_GLOBAL) {
+            // No environment before the global one knows the name: the assignment starts there.
+            Result<uint8_t> w = assign_name(realm, e, k.value, v.value, uint8_t(is_strict_env(realm, env)));
+            if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
+            return v;
+        }
+        Result<uint8_t> b = bind_pattern(realm, env, target, v.value, BIND_ASSIGN);
+        if (!b.ok() || abrupt(realm)) return undef_of(realm, b.status);
+        return v;
+    }
+    const uint32_t base = (op >= 40 && op <= 43) || op == 56 ? compound_base(op) : 0;
+    if (base == 0) return {NOT_LOCAL, 0};
+    val::Env* e = nullptr;
+    int64_t s = -1;
+    const bool local = find_local(env, k.value, &e, &s);
+    if (local ? (slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR
+              : e == nullptr || e->kind != val::ENV_GLOBAL)
+        return {NOT_LOCAL, 0};
+    InterpCtx& c = *realm->ctx;
+    c.node_count++;
+    c.line = ast::ast_line(ast, target);
+    NumRes old{};
+    if (local) {
+        old = num_value_res(slot_value_of(e, s));
+    } else {
+        // No environment before the global one knows the name: read and write start there.
+        Result<uint64_t> g = lookup_value(realm, e, k.value);
+        if (stop(realm, g)) return undef_of(realm, g.status);
+        old = num_value_res(g.value);
+    }
+    NumRes r = eval_num(realm, value_node, env);
+    if (r.status != STATUS_OK || abrupt(realm)) return undef_of(realm, r.status);
+    NumRes z = combine(realm, base, old, r);
+    if (z.status != STATUS_OK || abrupt(realm)) return undef_of(realm, z.status);
+    Result<uint64_t> n = num_res_value(realm, z);
+    if (!n.ok()) return undef_of(realm, n.status);
+    if (local && store_local(env, k.value, n.value)) return n;
+    Result<uint8_t> w = assign_name(realm, local ? env : e, k.value, n.value, uint8_t(is_strict_env(realm, env)));
+    if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
+    return n;
+}
+
+}  // namespace
+
 Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
     uint32_t op = ast::ast_a(ast, node);
     uint32_t target = ast::ast_b(ast, node), value_node = ast::ast_c(ast, node);
     uint32_t tkind = ast::ast_kind(ast, target);
+    if (tkind == ast::IDENTIFIER) {
+        Result<uint64_t> fast = assign_local(realm, node, env);
+        if (fast.status != NOT_LOCAL) return fast;
+    }
     uint8_t strict = uint8_t(is_strict_env(realm, env));
     if (tkind == ast::MEMBER && ast::ast_kind(ast, ast::ast_a(ast, target)) == ast::SUPER)
         return assign_super(realm, env, op, target, value_node, strict);
@@ -474,7 +547,7 @@ Result<uint64_t> eval_member(Realm* realm, uint32_t node, val::Env* env, uint64_
         if (home->proto == nullptr) return ok_undef(realm);
         return get_prop_v(realm, val::as_value(home->proto), k.key, this_v);
     }
-    Result<uint64_t> o = eval_node(realm, object_node, env);
+    Result<uint64_t> o = eval_operand(realm, object_node, env);
     if (stop(realm, o)) return undef_of(realm, o.status);
     *base = o.value;
     if ((flags & ast::ACCESS_OPTIONAL) && val::is_nullish(o.value)) {
@@ -506,7 +579,8 @@ Result<uint64_t> eval_member(Realm* realm, uint32_t node, val::Env* env, uint64_
         key = k.value;
         hidden = true;
     } else {
-        Result<uint64_t> k = static_key(realm, prop);
+        Result<uint64_t> k = ast::ast_kind(ast, prop) == ast::IDENTIFIER ? val::key_for_name(realm, ast::ast_a(ast, prop))
+                                                                         : static_key(realm, prop);
         if (!k.ok()) return undef_of(realm, k.status);
         key = k.value;
     }
@@ -519,6 +593,11 @@ Result<Args*> eval_arguments(Realm* realm, uint32_t start, uint32_t count, val::
     const AstStore& ast = *realm->ast;
     Result<Args*> args = args_new(realm);
     if (!args.ok()) return args;
+    // Storage for every argument at once rather than grown from the vector's inline word.
+    if (count > 1) {
+        uint32_t st = gc::vec_reserve(args.value, count);
+        if (st != STATUS_OK) return {st, args.value};
+    }
     for (uint32_t i = 0; i < count; i++) {
         uint32_t item = ast::ast_list_at(ast, start, i);
         if (ast::ast_kind(ast, item) == ast::SPREAD) {
@@ -529,7 +608,7 @@ Result<Args*> eval_arguments(Realm* realm, uint32_t start, uint32_t count, val::
             if (st != STATUS_OK || abrupt(realm)) return {st, args.value};
             continue;
         }
-        Result<uint64_t> v = eval_node(realm, item, env);
+        Result<uint64_t> v = eval_operand(realm, item, env);
         if (!v.ok()) return {v.status, args.value};
         if (abrupt(realm)) return args;
         uint32_t st = gc::vec_push(args.value, v.value);
@@ -576,7 +655,7 @@ Result<uint64_t> eval_call(Realm* realm, uint32_t node, val::Env* env) {
     if (ckind == ast::MEMBER) {
         fn = eval_member(realm, callee, env, &this_v);
     } else {
-        fn = eval_node(realm, callee, env);
+        fn = eval_operand(realm, callee, env);
     }
     if (stop(realm, fn)) return undef_of(realm, fn.status);
     if ((ast::ast_d(ast, node) & ast::CALL_OPTIONAL) && val::is_nullish(fn.value)) {

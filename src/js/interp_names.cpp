@@ -6,6 +6,7 @@
 // environment and so answers as if the fast path did not exist.
 #include "js/ast.h"
 #include "js/interp.h"
+#include "js/interp_eval_fast.h"
 #include "js/lex.h"
 
 namespace interp {
@@ -129,8 +130,10 @@ Result<uint64_t> tdz_error_text(Realm* realm, uint64_t name_str) {
 }
 
 Result<uint8_t> name_direkt(Realm* realm, JsObj* obj, uint64_t key, uint64_t* out) {
-    Result<uint8_t> s = storage_sync(realm, obj);
-    if (!s.ok()) return flag(s.status, 0);
+    if (!storage_plain(realm)) {
+        Result<uint8_t> s = storage_sync(realm, obj);
+        if (!s.ok()) return flag(s.status, 0);
+    }
     JsObj* o = obj;
     for (uint64_t n = 0; o != nullptr && n < DIRECT_CHAIN_MAX; n++, o = o->proto) {
         if (exotic_for_names(o)) return flag(STATUS_OK, 0);
@@ -194,7 +197,7 @@ Result<val::Env*> resolve_name(Realm* realm, val::Env* env, uint64_t key, int64_
 
 Result<uint64_t> lookup_value(Realm* realm, val::Env* env, uint64_t key) {
     for (val::Env* e = env; e != nullptr; e = e->parent) {
-        int64_t s = val::env_lookup(e, key);
+        int64_t s = env_find(e, key);
         if (s >= 0) return read_slot(realm, e, uint64_t(s), key);
         if (!has_binding_object(e)) continue;
         if (e->kind == val::ENV_OBJECT) break;  // @@unscopables and getters need the full path
@@ -262,7 +265,7 @@ Result<uint8_t> with_holder_set(Realm* realm, JsObj* holder, uint64_t key, uint6
 Result<uint8_t> assign_name(Realm* realm, val::Env* env, uint64_t key, uint64_t value, uint8_t strict) {
     InterpCtx& c = *realm->ctx;
     for (val::Env* e = env; e != nullptr; e = e->parent) {
-        int64_t s = val::env_lookup(e, key);
+        int64_t s = env_find(e, key);
         if (s >= 0) return write_slot(realm, e, uint64_t(s), key, value, strict);
         if (!has_binding_object(e)) continue;
         if (e->kind == val::ENV_OBJECT) break;

@@ -4,6 +4,7 @@
 // build objects, and the argument vector.
 #include "foundation/math.h"
 #include "js/interp.h"
+#include "js/interp_eval_fast.h"
 #include "js/lex.h"
 
 namespace interp {
@@ -135,8 +136,10 @@ Result<uint64_t> get_prop_v(Realm* realm, uint64_t v, uint64_t key, uint64_t rec
     uint64_t undef = val::realm_undefined(realm);
     JsObj* o = val::as_obj(v);
     if (o != nullptr) {
-        Result<uint8_t> s = storage_sync(realm, o);
-        if (!s.ok()) return {s.status, undef};
+        if (!storage_plain(realm)) {
+            Result<uint8_t> s = storage_sync(realm, o);
+            if (!s.ok()) return {s.status, undef};
+        }
     } else {
         uint64_t slot;
         switch (val::val_tag(v)) {
@@ -230,7 +233,7 @@ Result<uint8_t> set_prop_v(Realm* realm, uint64_t base, uint64_t key, uint64_t v
     }
     JsObj* o = val::as_obj(base);
     if (o == nullptr) return {STATUS_OK, 1};
-    {
+    if (realm->ctx->storage_set_hook != &storage_set_stub_rec) {
         const StorageSetHook* h = realm->ctx->storage_set_hook;
         uint8_t handled = 0;
         Result<uint8_t> r = h->code(realm, o, key, value, &handled, h);

@@ -572,3 +572,62 @@ TEST_F(Eval, ClassesAreNamedBeforeTheirStatics) {
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
 }
+
+// Locals, globals and arithmetic take shortcuts past the full name resolution and the boxing of
+// intermediate numbers; each case is one the shortcut must hand back to the full path or get
+// exactly right itself. The cases share one realm, so each declares names of its own.
+TEST_F(Eval, ShortcutsAnswerAsTheFullPaths) {
+    const Case cases[] = {
+        // Negative zero never comes out of small-integer arithmetic.
+        {"1 / (-4 % 2) < 0", "true"},
+        {"1 / (0 * -5) < 0", "true"},
+        {"var x1 = -3; x1 *= 0; 1 / x1 < 0", "true"},
+        {"var m2 = -6, d2 = 3; 1 / (m2 % d2) < 0", "true"},
+        {"var p3 = 6, q3 = 3; 1 / (p3 % q3) > 0", "true"},
+        // Past the small-integer range the values are doubles.
+        {"var x4 = 4503599627370495; x4++; x4 === 4503599627370496", "true"},
+        {"var y5 = 4503599627370495; y5 += 1; y5 + 1 === 4503599627370497", "true"},
+        {"var z6 = 3037000500; z6 * z6 === 9223372037000250000", "true"},
+        {"var a7 = 0.1, b7 = 0.2; a7 + b7 === 0.30000000000000004", "true"},
+        {"var n8 = 0 / 0; '' + (n8 < 1) + (n8 >= n8) + (n8 == n8) + (n8 != n8)", "'falsefalsefalsetrue'"},
+        {"var p9 = 0, q9 = -0; '' + (p9 === q9) + (p9 <= q9)", "'truetrue'"},
+        {"var s10 = 'a'; s10 += 1 + 2; s10 + (4 - 1) + 2", "'a332'"},
+        // Conversions run once each, left operand first.
+        {"var log11 = ''; var a11 = {valueOf() { log11 += 'a'; return 2 }}, b11 = {valueOf() { log11 += 'b'; return 3 }};"
+         " (a11 * b11 - a11) + log11", "'4aba'"},
+        {"var u12; u12 += 1; u12 !== u12", "true"},
+        // A parameter shared with the arguments object, a constant, a dead zone.
+        {"function f13(x) { x = 5; return arguments[0] } f13(1)", "5"},
+        {"function g14(x) { x++; return arguments[0] } g14(1)", "2"},
+        {"function h15(x) { x += 2; return arguments[0] } h15(1)", "3"},
+        {"const c16 = 1; c16 += 1", "throw TypeError: ?"},
+        {"const k17 = 1; k17++", "throw TypeError: ?"},
+        {"let q18 = q18 + 1", "throw ReferenceError: ?"},
+        {"let t19 = 1; { t19++; t19 *= 3 } t19", "6"},
+        {"var nf20 = function self20() { self20 = 1; return typeof self20 }; nf20()", "'function'"},
+        // Object environments and the global object.
+        {"var w21 = {y21: 1}; var y21 = 10; with (w21) { y21 = 2; y21++; y21 += 3 } w21.y21 + '/' + y21", "'6/10'"},
+        {"var g22 = 1; function bump22() { g22 = g22 + 1; g22 += 2; g22++; return g22 } bump22() + g22", "10"},
+        {"(function () { 'use strict'; undeclared23 = 1 })()", "throw ReferenceError: ?"},
+        {"(function () { fresh24 = 4 })(); fresh24", "4"},
+        {"let lx25 = 1; function rl25() { lx25 += 1; return lx25 } rl25() + lx25", "4"},
+        {"function mk26() { var n = 0; return function () { n += 1; return n } } var c26 = mk26(); c26(); c26()", "2"},
+        {"var o27 = {v: 2}; function th27() { return this.v * 3 } o27.th = th27; o27.th()", "6"},
+        {"var gs28 = 'a'; gs28 += 'b'; gs28 += 1; gs28", "'ab1'"},
+        {"var gu29 = 1; gu29++; ++gu29; gu29--; gu29 + (function () { gu29 += 10; return gu29++ })() + gu29", "27"},
+        {"undeclared30 += 1", "throw ReferenceError: ?"},
+        {"undeclared31++", "throw ReferenceError: ?"},
+        {"let gl32 = 1; gl32 += 1; gl32++; gl32", "3"},
+        {"const gk33 = 1; (function () { gk33 += 1 })()", "throw TypeError: ?"},
+    };
+    for (const Case& c : cases) {
+        std::string got = run(c.src);
+        const std::string want = c.want;
+        const size_t q = want.find('?');
+        if (q != std::string::npos) {
+            EXPECT_EQ(got.substr(0, q), want.substr(0, q)) << c.src;
+        } else {
+            EXPECT_EQ(got, want) << c.src;
+        }
+    }
+}

@@ -1,0 +1,141 @@
+// The tree evaluator's fast paths, shared by its files: local slots found without the full name
+// resolution, leaf operands read without eval_node's dispatch, and numbers carried unboxed
+// between the operators of one expression. Each path answers exactly what the full one would;
+// anything unusual (a binding object, a mapped parameter, a constant, a dead zone) goes the full way.
+#pragma once
+#include <cstdint>
+
+#include "js/ast.h"
+#include "js/interp.h"
+
+namespace interp {
+
+// The slot of key in e itself, -1 when e has none.
+inline int64_t env_find(const val::Env* e, uint64_t key) {
+    const uint64_t n = e->inline_n < val::ENV_INLINE ? e->inline_n : val::ENV_INLINE;
+    const uint64_t* keys = &e->key0;
+    for (uint64_t i = 0; i < n; i++)
+        if (keys[i] == key) return int64_t(i);
+    uint64_t slot = 0;
+    if (e->name_map != nullptr && gc::map_get(e->name_map, key, &slot)) return int64_t(slot);
+    return -1;
+}
+
+// The nearest environment from env outward with a slot for key, as long as no environment on
+// the way has a binding object (a with object or the global object, which the full path
+// consults); false otherwise, with *out the environment with the binding object (null at the
+// end of the chain).
+inline bool find_local(val::Env* env, uint64_t key, val::Env** out, int64_t* slot) {
+    for (val::Env* e = env; e != nullptr; e = e->parent) {
+        const int64_t s = env_find(e, key);
+        if (s >= 0) {
+            *out = e;
+            *slot = s;
+            return true;
+        }
+        if ((e->kind == val::ENV_OBJECT || e->kind == val::ENV_GLOBAL) && e->object != nullptr) {
+            *out = e;
+            return false;
+        }
+    }
+    *out = nullptr;
+    return false;
+}
+
+// No Web Storage behind the objects: the synchronisation hook is the stub, which does nothing.
+inline bool storage_plain(const Realm* realm) { return realm->ctx->storage_sync_hook == &storage_sync_stub_rec; }
+
+inline uint64_t slot_flags_of(const val::Env* e, int64_t s) {
+    return s < int64_t(val::ENV_INLINE) ? (&e->flags0)[s] : gc::vec_get(e->slot_flags, uint64_t(s) - val::ENV_INLINE);
+}
+
+inline uint64_t slot_value_of(const val::Env* e, int64_t s) {
+    return s < int64_t(val::ENV_INLINE) ? (&e->val0)[s] : gc::vec_get(e->slot_values, uint64_t(s) - val::ENV_INLINE);
+}
+
+constexpr uint64_t PLAIN_VAR = val::BIND_MUTABLE | val::BIND_INITIALISED;
+
+// Stores value into a plain local variable (mutable, initialised, no mapped parameter) of the
+// chain; false when the full assignment must decide.
+inline bool store_local(val::Env* env, uint64_t key, uint64_t value) {
+    val::Env* e = nullptr;
+    int64_t s = -1;
+    if (!find_local(env, key, &e, &s)) return false;
+    if ((slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR) return false;
+    val::env_set_slot(e, uint64_t(s), value);
+    return true;
+}
+
+// lookup_value, with an initialised local slot read at once.
+inline Result<uint64_t> read_name(Realm* realm, val::Env* env, uint64_t key) {
+    val::Env* e = nullptr;
+    int64_t s = -1;
+    if (find_local(env, key, &e, &s)) {
+        if ((slot_flags_of(e, s) & (val::BIND_INITIALISED | BIND_MAPPED)) == val::BIND_INITIALISED)
+            return {STATUS_OK, slot_value_of(e, s)};
+    } else if (e != nullptr && e->kind == val::ENV_GLOBAL) {
+        // Nothing between env and the global environment knows the name: the walk starts there,
+        // which answers as a walk from env would.
+        return lookup_value(realm, e, key);
+    }
+    return lookup_value(realm, env, key);
+}
+
+// A number value's double; false for every other value.
+inline bool num_of(uint64_t v, double* d) {
+    if (val::is_smi(v)) {
+        *d = val::smi_f64(v);
+        return true;
+    }
+    if (val::tag_is(v, val::TAG_NUMBER)) {
+        *d = reinterpret_cast<const val::JsNum*>(v)->num;
+        return true;
+    }
+    return false;
+}
+
+// An operand evaluated by eval_num: a number in d (value 0 while it has no box yet), or any
+// other value in value.
+struct NumRes {
+    uint32_t status;
+    bool is_num;
+    double d;
+    uint64_t value;
+};
+
+// The value of node as eval_node answers it; arithmetic subtrees keep their numbers unboxed.
+NumRes eval_num(Realm* realm, uint32_t node, val::Env* env);
+// The value word of an eval_num result, boxing a bare number.
+Result<uint64_t> num_res_value(Realm* realm, const NumRes& r);
+// The eval_num result of a value.
+NumRes num_value_res(uint64_t v);
+// An arithmetic operator (+ - * / %) on two eval_num results, as binary_op answers it.
+NumRes combine(Realm* realm, uint32_t op, const NumRes& l, const NumRes& r);
+
+// eval_node for an operand: names, number literals and this skip the stack test and the
+// dispatch (none recurses), keeping the node counter and current line as eval_node does.
+Result<uint64_t> eval_num_literal(Realm* realm, uint32_t node);
+inline Result<uint64_t> eval_operand(Realm* realm, uint32_t node, val::Env* env) {
+    const AstStore& ast = *realm->ast;
+    InterpCtx& c = *realm->ctx;
+    const uint32_t kind = ast::ast_kind(ast, node);
+    if (node != 0 && c.state == ST_NORMAL &&
+        (kind == ast::IDENTIFIER || kind == ast::NUMBER_LITERAL || kind == ast::THIS_EXPRESSION)) {
+        c.node_count++;
+        c.line = ast::ast_line(ast, node);
+        if (kind == ast::NUMBER_LITERAL) return eval_num_literal(realm, node);
+        if (kind == ast::THIS_EXPRESSION) return {STATUS_OK, this_of(realm, env)};
+        Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, node));
+        if (!k.ok()) return {k.status, val::realm_undefined(realm)};
+        return read_name(realm, env, k.value);
+    }
+    // Operators go straight to their routine: a direct call in place of the dispatch's jump.
+    if (node != 0 && c.state == ST_NORMAL && kind == ast::BINARY && !stapel_knapp(c)) {
+        c.node_count++;
+        c.line = ast::ast_line(ast, node);
+        return eval_binary(realm, node, env);
+    }
+    return eval_node(realm, node, env);
+}
+
+}  // namespace interp
