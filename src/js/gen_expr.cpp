@@ -293,6 +293,10 @@ StepResult st_object(Realm* realm, GenState* s, GenFrame* f) {
                     Result<uint64_t> fn = interp::make_function(realm, ast::ast_b(ast, prop), f->env, interp::NO_NAME_ID);
                     if (!fn.ok()) return step_fail(fn.status);
                     if (interp::abrupt(realm)) return step_go();
+                    Result<val::JsStr*> nm = interp::key_fn_name(realm, key, flags, false);
+                    if (!nm.ok()) return step_fail(nm.status);
+                    Result<uint8_t> named = interp::name_anonymous_str(realm, fn.value, nm.value);
+                    if (!named.ok()) return step_fail(named.status);
                     uint64_t getter = val::realm_undefined(realm), setter = val::realm_undefined(realm);
                     val::Prop* old = val::obj_get_own(obj, key);
                     if (old != nullptr && val::prop_is_accessor(old)) {
@@ -319,9 +323,10 @@ StepResult st_object(Realm* realm, GenState* s, GenFrame* f) {
                     if (val::is_object(v)) val::obj_set_proto(obj, val::as_obj(v));
                     else if (val::is_null(v)) val::obj_set_proto(obj, nullptr);
                 } else {
-                    if (!val::key_is_symbol(key) && interp::is_anonymous_fn_def(ast, ast::ast_b(ast, prop))) {
-                        Result<uint8_t> n =
-                            interp::name_anonymous_str(realm, v, val::as_str(val::key_name_str(realm, key)));
+                    if (interp::is_anonymous_fn_def(ast, ast::ast_b(ast, prop))) {
+                        Result<val::JsStr*> nm = interp::key_fn_name(realm, key, 0, false);
+                        if (!nm.ok()) return step_fail(nm.status);
+                        Result<uint8_t> n = interp::name_anonymous_str(realm, v, nm.value);
                         if (!n.ok()) return step_fail(n.status);
                     }
                     uint32_t st = interp::define_value(realm, obj, key, v, ATTRS_DATA);

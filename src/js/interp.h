@@ -668,6 +668,9 @@ Result<uint64_t> eval_var_decl(Realm* realm, uint32_t node, val::Env* env);
 // Give an anonymous function object the name; the flag says whether it took it.
 Result<uint8_t> name_anonymous(Realm* realm, uint64_t value, uint32_t name_id);
 Result<uint8_t> name_anonymous_str(Realm* realm, uint64_t value, JsStr* name);
+// The name a function takes from a property key (ECMA-262 SetFunctionName): the key's string,
+// "[description]" for a symbol, "#x" for a private name, after "get " or "set " for accessors.
+Result<JsStr*> key_fn_name(Realm* realm, uint64_t key, uint32_t mflags, bool is_private);
 bool is_fn_obj(uint64_t v);
 // Whether node is an anonymous function or class expression, the only initialisers that take a
 // binding's name (ECMA-262 IsAnonymousFunctionDefinition; parentheses leave no node, a comma does).
