@@ -327,6 +327,11 @@ Result<uint64_t> call_user(Realm* realm, uint64_t callee, uint64_t this_v, Args*
     if (!step(realm, c)) return {STATUS_OK, undef};
     c.call_count++;
     JsObj* fn = val::as_obj(callee);
+    if ((fn->flags & val::FN_CLASS_CTOR) && new_target == 0) {
+        // ECMA-262 §10.2.1 step 2: a class constructor is only ever constructed.
+        Result<uint64_t> t = throw_type_here(realm, MSG_CLASS_CALL, 43);
+        return undef_of(realm, t.status);
+    }
     const AstStore& ast = *realm->ast;
     uint32_t node = uint32_t(fn->node);
     uint32_t nf = ast::ast_e(ast, node);
