@@ -337,24 +337,12 @@ StepResult st_object(Realm* realm, GenState* s, GenFrame* f) {
                 break;
             }
             default: {  // 5: a spread's value
-                uint64_t v = st_value(s);
                 fr_set_phase(f, 1);
-                if (val::is_nullish(v)) break;
-                Result<uint64_t> o = interp::to_object(realm, v);
-                if (!o.ok()) return step_fail(o.status);
+                if (val::is_nullish(st_value(s))) break;
+                // The tree evaluator's copy: own enumerable string and symbol keys in order.
+                uint32_t st = interp::copy_data_properties(realm, obj, st_value(s), nullptr);
+                if (st != STATUS_OK) return step_fail(st);
                 if (interp::abrupt(realm)) return step_go();
-                Result<gc::GcVec*> keys = interp::own_string_keys_v(realm, val::as_obj(o.value));
-                if (!keys.ok()) return step_fail(keys.status);
-                if (interp::abrupt(realm)) return step_go();
-                for (uint64_t i = 0, n = gc::vec_len(keys.value); i < n; i++) {
-                    uint64_t key = gc::vec_get(keys.value, i);
-                    Result<uint64_t> pv = interp::get_prop(realm, v, key);
-                    if (!pv.ok()) return step_fail(pv.status);
-                    if (interp::abrupt(realm)) return step_go();
-                    uint32_t st = interp::define_value(realm, obj, key, pv.value, ATTRS_DATA);
-                    if (st != STATUS_OK) return step_fail(st);
-                    if (interp::abrupt(realm)) return step_go();
-                }
                 break;
             }
         }
