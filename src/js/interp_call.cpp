@@ -567,4 +567,18 @@ Result<uint64_t> construct_nt(Realm* realm, uint64_t callee, Args* args, uint64_
 
 Result<uint64_t> construct(Realm* realm, uint64_t callee, Args* args) { return construct_nt(realm, callee, args, 0); }
 
+void arguments_unmap(Realm* realm, JsObj* arguments, uint64_t index) {
+    val::Env* e = reinterpret_cast<val::Env*>(arguments->slot_a);
+    if (e == nullptr || arguments->cls != val::CLS_ARGUMENTS || index >= val::elems_len(arguments)) return;
+    const uint64_t v = val::elems_get(realm, arguments, index);
+    const uint64_t n = 4 + gc::vec_len(e->slot_flags);
+    for (uint64_t s = 0; s < n; s++) {
+        if (s < 4 && s >= e->inline_n) continue;
+        const uint64_t f = val::env_slot_flags(e, s);
+        if (!(f & BIND_MAPPED) || (f >> MAPPED_INDEX_SHIFT) != index) continue;
+        if (!val::is_gap(v)) val::env_set_slot(e, s, v);
+        val::env_set_flags(e, s, val::BIND_MUTABLE | val::BIND_INITIALISED);
+    }
+}
+
 }  // namespace interp
