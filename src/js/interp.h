@@ -821,7 +821,7 @@ constexpr uint32_t NO_NAME_ID = 0xFFFFFFFFu;  // name id of an anonymous functio
 constexpr uint64_t BIND_MAPPED = 4;
 constexpr uint64_t MAPPED_INDEX_SHIFT = 8;
 // Ends the sharing of element `index` of a mapped arguments object with its parameters (the
-// element is being deleted): they keep its current value.
+// element is being deleted, or made an accessor or read-only): they keep its current value.
 void arguments_unmap(Realm* realm, JsObj* arguments, uint64_t index);
 
 Result<uint64_t> make_function(Realm* realm, uint32_t node, val::Env* env, uint32_t name_id);

@@ -570,7 +570,13 @@ Result<uint64_t> construct(Realm* realm, uint64_t callee, Args* args) { return c
 void arguments_unmap(Realm* realm, JsObj* arguments, uint64_t index) {
     val::Env* e = reinterpret_cast<val::Env*>(arguments->slot_a);
     if (e == nullptr || arguments->cls != val::CLS_ARGUMENTS || index >= val::elems_len(arguments)) return;
-    const uint64_t v = val::elems_get(realm, arguments, index);
+    uint64_t v = val::elems_get(realm, arguments, index);
+    if (val::is_gap(v)) {
+        // An element kept in the property map (defined with other attributes).
+        Result<val::Key> k = val::key_for_index(realm, index);
+        Prop* p = k.ok() ? val::obj_get_own(arguments, k.value) : nullptr;
+        if (p != nullptr && !val::prop_is_accessor(p)) v = p->value;
+    }
     const uint64_t n = 4 + gc::vec_len(e->slot_flags);
     for (uint64_t s = 0; s < n; s++) {
         if (s < 4 && s >= e->inline_n) continue;
