@@ -127,6 +127,19 @@ StepResult st_binary(Realm* realm, GenState* s, GenFrame* f) {
     const AstStore& ast = ast_of(realm);
     uint32_t node = fr_node(f);
     StepResult out;
+    if (ast::ast_a(ast, node) == interp::OP_IN && ast::ast_kind(ast, ast::ast_b(ast, node)) == ast::PRIVATE_NAME) {
+        // #x in o: only the right side is evaluated; the private name is looked up, not read.
+        if (fr_phase(f) == 0) {
+            fr_set_phase(f, 1);
+            if (start(realm, s, f, ast::ast_c(ast, node), &out)) return out;
+        }
+        uint64_t right = st_value(s);
+        if (!val::is_object(right)) return throw_type(realm, "the right side is not an object", 31);
+        Result<uint64_t> k = interp::private_key_in(realm, f->env, ast::ast_a(ast, ast::ast_b(ast, node)));
+        if (!k.ok()) return step_fail(k.status);
+        if (interp::abrupt(realm)) return step_go();
+        return pop_with(s, f, val::realm_bool(realm, interp::private_has(right, k.value) ? 1 : 0));
+    }
     if (fr_phase(f) == 0) {
         fr_set_phase(f, 1);
         if (start(realm, s, f, ast::ast_b(ast, node), &out)) return out;

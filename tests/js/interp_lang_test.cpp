@@ -146,6 +146,24 @@ TEST_P(Lang, MappedArgumentsShareTheirElementsUntilTheMappingEnds) {
     });
 }
 
+TEST_P(Lang, AParenthesisedOptionalChainCalledKeepsItsBaseAsThis) {
+    run_cases(*this, {
+        {"const a = { b() { return this.v; }, v: 42 }; var n = null;"
+         "print((a?.b)(), (a?.b)?.(), (n?.b)?.());"
+         "try { (n?.b)(); } catch (e) { print(e.name); }",
+         "42 42 undefined\nTypeError\n"},
+    });
+}
+
+TEST_P(Lang, PrivateInWithAYieldOnItsRightInAGenerator) {
+    run_cases(*this, {
+        {"class C { #f; static *g() { return #f in (yield); } }"
+         "var i = C.g(); i.next(); var j = C.g(); j.next(); var k = C.g(); k.next();"
+         "print(i.next(new C()).value, j.next({}).value); try { k.next(1); } catch (e) { print(e.name); }",
+         "true false\nTypeError\n"},
+    });
+}
+
 TEST_P(Lang, ExportDefaultNamesAnAnonymousDefinitionDefault) {
     char dir[] = "/tmp/interp_lang_testXXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
