@@ -575,7 +575,20 @@ Result<uint8_t> init_instance_fields(Realm* realm, JsObj* ctor, uint64_t obj) {
             if (!a.ok() || abrupt(realm)) return {a.status, 0};
         } else {
             // A field is defined as by CreateDataPropertyOrThrow: a frozen, sealed or
-            // non-extensible instance refuses it.
+            // non-extensible instance refuses it, and a Proxy's defineProperty trap sees it.
+            if (o->cls == val::CLS_PROXY) {
+                Result<uint64_t> desc = value_descriptor(realm, v.value, 1);
+                if (!desc.ok()) return {desc.status, 0};
+                uint64_t out = 0;
+                const uint64_t undef = val::realm_undefined(realm);
+                Result<uint64_t> def = proxy_hook(realm, PROXY_DEFINE, o, k.value, desc.value, undef, nullptr, &out);
+                if (!def.ok() || abrupt(realm)) return {def.status, 0};
+                if (out == 0) {
+                    Result<uint64_t> t = throw_type_here(realm, "Cannot define a field on this object", 36);
+                    return {t.status, 0};
+                }
+                continue;
+            }
             Prop* old = val::obj_get_own(o, k.value);
             if (o->cls != val::CLS_PROXY &&
                 (old != nullptr ? !(old->attrs & val::ATTR_CONFIGURABLE) : !(o->flags & val::OBJ_EXTENSIBLE))) {

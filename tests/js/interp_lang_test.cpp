@@ -164,6 +164,19 @@ TEST_P(Lang, PrivateInWithAYieldOnItsRightInAGenerator) {
     });
 }
 
+TEST_P(Lang, FieldsOfAProxyInstanceGoThroughItsDefinePropertyTrap) {
+    run_cases(*this, {
+        {"var seen = [];"
+         "function Base(refuse) { return new Proxy(this, { defineProperty(t, k, d) {"
+         "  seen.push(k + '=' + d.value + (d.writable && d.enumerable && d.configurable ? '' : '!'));"
+         "  return refuse ? false : Reflect.defineProperty(t, k, d); } }); }"
+         "class T extends Base { f = 3; g = 'x'; }"
+         "var t = new T(false); print(seen.join(), t.f, t.g);"
+         "try { new T(true); } catch (e) { print(e.name, seen.length); }",
+         "f=3,g=x 3 x\nTypeError 3\n"},
+    });
+}
+
 TEST_P(Lang, ExportDefaultNamesAnAnonymousDefinitionDefault) {
     char dir[] = "/tmp/interp_lang_testXXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
