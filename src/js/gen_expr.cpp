@@ -1,9 +1,9 @@
 // Expressions of suspended bodies that hold a suspension point: operators, the conditional,
 // sequences, array and object literals, member access, templates, assignment, calls and new.
 // Operands run left to right; what a step still needs across a suspension of an operand it keeps
-// in its frame, since the value register is overwritten by every operand. A delete and an
-// assignment or update whose target is no member or pattern are refused with a TypeError before
-// anything is evaluated.
+// in its frame, since the value register is overwritten by every operand. An assignment or
+// update whose target is no member or pattern is refused with a TypeError before anything is
+// evaluated.
 #include "js/gen_intern.h"
 #include "js/lex.h"
 
@@ -206,8 +206,38 @@ StepResult st_unary(Realm* realm, GenState* s, GenFrame* f) {
     const AstStore& ast = ast_of(realm);
     uint32_t node = fr_node(f);
     uint32_t op = ast::ast_a(ast, node);
-    if (op == interp::UOP_DELETE) return throw_type(realm, "yield inside delete is not supported   ", 39);
     StepResult out;
+    if (op == interp::UOP_DELETE) {
+        // The tree evaluator's order: object, key, its conversion, then the undefined/null test.
+        uint32_t operand = ast::ast_b(ast, node);
+        if (ast::ast_kind(ast, operand) != ast::MEMBER || ast::ast_kind(ast, ast::ast_a(ast, operand)) == ast::SUPER) {
+            if (fr_phase(f) == 0) {
+                fr_set_phase(f, 1);
+                if (start(realm, s, f, operand, &out)) return out;
+            }
+            return pop_with(s, f, val::realm_bool(realm, 1));  // delete of a value that is no reference
+        }
+        const bool computed = (ast::ast_c(ast, operand) & ast::ACCESS_COMPUTED) != 0;
+        if (fr_phase(f) == 0) {
+            fr_set_phase(f, 1);
+            if (start(realm, s, f, ast::ast_a(ast, operand), &out)) return out;
+        }
+        if (fr_phase(f) == 1) {
+            fr_set_slot_a(f, st_value(s));
+            fr_set_phase(f, 2);
+            if (computed && start(realm, s, f, ast::ast_b(ast, operand), &out)) return out;
+        }
+        Result<uint64_t> k = computed ? interp::to_property_key(realm, st_value(s))
+                                      : interp::static_key(realm, ast::ast_b(ast, operand));
+        if (!k.ok()) return step_fail(k.status);
+        if (interp::abrupt(realm)) return step_go();
+        if (val::is_nullish(fr_slot_a(f))) return throw_type(realm, "Cannot delete on undefined/null", 31);
+        Result<uint8_t> d = interp::delete_prop(realm, fr_slot_a(f), k.value,
+                                                uint8_t(interp::is_strict_env(realm, f->env) ? 1 : 0));
+        if (!d.ok()) return step_fail(d.status);
+        if (interp::abrupt(realm)) return step_go();
+        return pop_with(s, f, val::realm_bool(realm, d.value));
+    }
     if (fr_phase(f) == 0) {
         fr_set_phase(f, 1);
         if (start(realm, s, f, ast::ast_b(ast, node), &out)) return out;

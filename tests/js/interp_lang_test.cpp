@@ -177,6 +177,20 @@ TEST_P(Lang, FieldsOfAProxyInstanceGoThroughItsDefinePropertyTrap) {
     });
 }
 
+TEST_P(Lang, DeleteWithAYieldOrAwaitInItsOperand) {
+    run_cases(*this, {
+        {"function* g() { var o = { a: 1, b: 2 }; var r1 = delete o[yield]; var r2 = delete (yield).x;"
+         " var r3 = delete (yield); print(r1, JSON.stringify(o), r2, r3); }"
+         "var i = g(); i.next(); i.next('a'); i.next({ x: 1 }); i.next(5);",
+         "true {\"b\":2} true true\n"},
+        {"function* h() { 'use strict'; var o = Object.freeze({ a: 1 });"
+         " try { delete o[yield]; } catch (e) { print(e.name); } try { delete (yield)[1]; } catch (e) { print(e.name); } }"
+         "var j = h(); j.next(); j.next('a'); j.next(null);",
+         "TypeError\nTypeError\n"},
+        {"async function f() { var o = { k: 1 }; print(delete o[await 'k'], 'k' in o); } f();", "true false\n"},
+    });
+}
+
 TEST_P(Lang, ExportDefaultNamesAnAnonymousDefinitionDefault) {
     char dir[] = "/tmp/interp_lang_testXXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
