@@ -19,7 +19,8 @@ CcRes cc_call(CcCtx& cx, uint32_t node, uint32_t dest, uint8_t is_new) {
     for (uint32_t i = 0; i < an; i++)
         if (ast::ast_kind(s, ast::ast_list_at(s, as, i)) == ast::SPREAD) return escape_expr(cx, node, dest);
     uint32_t ck = ast::ast_kind(s, callee);
-    if (ck == ast::SUPER) return escape_expr(cx, node, dest);
+    // A parenthesised optional chain as callee keeps its base as this: the tree evaluator calls it.
+    if (ck == ast::SUPER || (!is_new && ck == ast::OPTIONAL_CHAIN)) return escape_expr(cx, node, dest);
     uint8_t method = !is_new && ck == ast::MEMBER;
     if (method) {
         uint32_t mf = ast::ast_c(s, callee);

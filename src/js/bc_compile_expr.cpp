@@ -64,6 +64,12 @@ static CcRes array_literal(CcCtx& cx, uint32_t node, uint32_t dest) {
     return {STATUS_OK, cx.ok};
 }
 
+// An anonymous function or class expression, which takes its property's key as its name.
+static uint32_t anonymous_def(const AstStore& s, uint32_t node) {
+    uint32_t k = ast::ast_kind(s, node);
+    return (k == ast::FUNCTION || k == ast::CLASS) && ast::ast_a(s, node) == 0 ? 1 : 0;
+}
+
 static CcRes object_literal(CcCtx& cx, uint32_t node, uint32_t dest) {
     const AstStore& s = *cx.ast;
     uint32_t start = ast::ast_a(s, node), count = ast::ast_b(s, node);
@@ -88,7 +94,7 @@ static CcRes object_literal(CcCtx& cx, uint32_t node, uint32_t dest) {
             if (!e.ok()) return e;
             e = cc_expr(cx, ast::ast_b(s, p), v);
             if (!e.ok()) return e;
-            cc_emit(cx, OP_DEFPR, obj, k, v, 0);
+            cc_emit(cx, OP_DEFPR, obj, k, v, anonymous_def(s, ast::ast_b(s, p)));
         } else {
             Result<uint64_t> key = cc_static_key(cx, ast::ast_a(s, p));
             if (!key.ok()) return {key.status, 0};
@@ -96,7 +102,7 @@ static CcRes object_literal(CcCtx& cx, uint32_t node, uint32_t dest) {
             if (!cx.ok) return CC_REFUSED;
             CcRes e = cc_expr(cx, ast::ast_b(s, p), v);
             if (!e.ok()) return e;
-            cc_emit(cx, OP_DEFP, obj, v, 0, uint32_t(key.value));
+            cc_emit(cx, OP_DEFP, obj, v, anonymous_def(s, ast::ast_b(s, p)), uint32_t(key.value));
         }
     }
     if (cx.ok) cc_emit(cx, OP_MOV, dest, obj, 0, 0);

@@ -93,7 +93,7 @@ void sync_mapped(JsObj* args, uint64_t idx, uint64_t value) {
 // Stores the property: an array or arguments element with all three attributes in the element
 // vector, everything else in the property map with its element made a gap. An element of a
 // mapped arguments object that is gone stays gone, so that its parameter is not mapped again.
-uint32_t store(Realm* realm, JsObj* o, uint64_t key, uint64_t attrs, uint64_t value, uint64_t setter) {
+uint32_t store_raw(Realm* realm, JsObj* o, uint64_t key, uint64_t attrs, uint64_t value, uint64_t setter) {
     int64_t idx = has_elements(o) ? index_of(realm, key) : -1;
     if (idx >= 0 && o->cls == val::CLS_ARGUMENTS) {
         const uint64_t old = val::elems_get(realm, o, uint64_t(idx));
@@ -113,6 +113,18 @@ uint32_t store(Realm* realm, JsObj* o, uint64_t key, uint64_t attrs, uint64_t va
     if (attrs & val::ATTR_ACCESSOR)
         return interp::define_accessor(realm, o, key, value, setter, attrs & ~(val::ATTR_WRITABLE | val::ATTR_ACCESSOR));
     return interp::define_value(realm, o, key, value, attrs);
+}
+
+// A mapped element stays shared with its parameter unless it becomes an accessor (the parameter
+// keeps the value it had) or read-only (the parameter keeps the value just defined), ECMA-262
+// §10.4.4.2.
+uint32_t store(Realm* realm, JsObj* o, uint64_t key, uint64_t attrs, uint64_t value, uint64_t setter) {
+    const int64_t idx = o->cls == val::CLS_ARGUMENTS && o->slot_a != 0 ? index_of(realm, key) : -1;
+    if (idx >= 0 && (attrs & val::ATTR_ACCESSOR)) interp::arguments_unmap(realm, o, uint64_t(idx));
+    uint32_t st = store_raw(realm, o, key, attrs, value, setter);
+    if (st == STATUS_OK && idx >= 0 && !(attrs & (val::ATTR_ACCESSOR | val::ATTR_WRITABLE)))
+        interp::arguments_unmap(realm, o, uint64_t(idx));
+    return st;
 }
 
 // OrdinaryDefineOwnProperty (ECMA-262 §10.1.6.1) for objects that are not Proxies.

@@ -7,6 +7,7 @@
 #include "foundation/mem.h"
 #include "foundation/num.h"
 #include "foundation/ucd.h"
+#include "js/ast.h"
 #include "js/builtin.h"
 
 namespace builtin {
@@ -72,7 +73,20 @@ Result<uint64_t> eval_global(Realm* realm, Args* args) {
     }
     if (root == interp::COMPILE_FAILED)
         return interp::throw_error(realm, interp::ERR_SYNTAX, "eval: syntax error in source", 28);
-    return interp::run_program(realm, root, realm->global_env);
+    // The text runs as a global script with its own strictness, whatever its caller's. Strict eval
+    // code keeps its declarations in an environment of its own (ECMA-262 §19.2.1.1 step 16).
+    const bool strict = (ast::ast_d(*realm->ast, root) & ast::PROGRAM_STRICT) != 0;
+    val::Env* env = realm->global_env;
+    if (strict) {
+        Result<val::Env*> inner = val::env_new(realm, env, val::ENV_DECLARATIVE);
+        if (!inner.ok()) return {inner.status, val::realm_undefined(realm)};
+        env = inner.value;
+    }
+    uint64_t strict_before = realm->strict_top;
+    realm->strict_top = strict ? 1 : 0;
+    Result<uint64_t> r = interp::run_program(realm, root, env);
+    realm->strict_top = strict_before;
+    return r;
 }
 
 }  // namespace

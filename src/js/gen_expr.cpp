@@ -1,9 +1,9 @@
 // Expressions of suspended bodies that hold a suspension point: operators, the conditional,
 // sequences, array and object literals, member access, templates, assignment, calls and new.
 // Operands run left to right; what a step still needs across a suspension of an operand it keeps
-// in its frame, since the value register is overwritten by every operand. A delete and an
-// assignment or update whose target is no member or pattern are refused with a TypeError before
-// anything is evaluated.
+// in its frame, since the value register is overwritten by every operand. An assignment or
+// update whose target is no member or pattern is refused with a TypeError before anything is
+// evaluated.
 #include "js/gen_intern.h"
 #include "js/lex.h"
 
@@ -127,6 +127,19 @@ StepResult st_binary(Realm* realm, GenState* s, GenFrame* f) {
     const AstStore& ast = ast_of(realm);
     uint32_t node = fr_node(f);
     StepResult out;
+    if (ast::ast_a(ast, node) == interp::OP_IN && ast::ast_kind(ast, ast::ast_b(ast, node)) == ast::PRIVATE_NAME) {
+        // #x in o: only the right side is evaluated; the private name is looked up, not read.
+        if (fr_phase(f) == 0) {
+            fr_set_phase(f, 1);
+            if (start(realm, s, f, ast::ast_c(ast, node), &out)) return out;
+        }
+        uint64_t right = st_value(s);
+        if (!val::is_object(right)) return throw_type(realm, "the right side is not an object", 31);
+        Result<uint64_t> k = interp::private_key_in(realm, f->env, ast::ast_a(ast, ast::ast_b(ast, node)));
+        if (!k.ok()) return step_fail(k.status);
+        if (interp::abrupt(realm)) return step_go();
+        return pop_with(s, f, val::realm_bool(realm, interp::private_has(right, k.value) ? 1 : 0));
+    }
     if (fr_phase(f) == 0) {
         fr_set_phase(f, 1);
         if (start(realm, s, f, ast::ast_b(ast, node), &out)) return out;
@@ -193,8 +206,38 @@ StepResult st_unary(Realm* realm, GenState* s, GenFrame* f) {
     const AstStore& ast = ast_of(realm);
     uint32_t node = fr_node(f);
     uint32_t op = ast::ast_a(ast, node);
-    if (op == interp::UOP_DELETE) return throw_type(realm, "yield inside delete is not supported   ", 39);
     StepResult out;
+    if (op == interp::UOP_DELETE) {
+        // The tree evaluator's order: object, key, its conversion, then the undefined/null test.
+        uint32_t operand = ast::ast_b(ast, node);
+        if (ast::ast_kind(ast, operand) != ast::MEMBER || ast::ast_kind(ast, ast::ast_a(ast, operand)) == ast::SUPER) {
+            if (fr_phase(f) == 0) {
+                fr_set_phase(f, 1);
+                if (start(realm, s, f, operand, &out)) return out;
+            }
+            return pop_with(s, f, val::realm_bool(realm, 1));  // delete of a value that is no reference
+        }
+        const bool computed = (ast::ast_c(ast, operand) & ast::ACCESS_COMPUTED) != 0;
+        if (fr_phase(f) == 0) {
+            fr_set_phase(f, 1);
+            if (start(realm, s, f, ast::ast_a(ast, operand), &out)) return out;
+        }
+        if (fr_phase(f) == 1) {
+            fr_set_slot_a(f, st_value(s));
+            fr_set_phase(f, 2);
+            if (computed && start(realm, s, f, ast::ast_b(ast, operand), &out)) return out;
+        }
+        Result<uint64_t> k = computed ? interp::to_property_key(realm, st_value(s))
+                                      : interp::static_key(realm, ast::ast_b(ast, operand));
+        if (!k.ok()) return step_fail(k.status);
+        if (interp::abrupt(realm)) return step_go();
+        if (val::is_nullish(fr_slot_a(f))) return throw_type(realm, "Cannot delete on undefined/null", 31);
+        Result<uint8_t> d = interp::delete_prop(realm, fr_slot_a(f), k.value,
+                                                uint8_t(interp::is_strict_env(realm, f->env) ? 1 : 0));
+        if (!d.ok()) return step_fail(d.status);
+        if (interp::abrupt(realm)) return step_go();
+        return pop_with(s, f, val::realm_bool(realm, d.value));
+    }
     if (fr_phase(f) == 0) {
         fr_set_phase(f, 1);
         if (start(realm, s, f, ast::ast_b(ast, node), &out)) return out;
@@ -293,6 +336,10 @@ StepResult st_object(Realm* realm, GenState* s, GenFrame* f) {
                     Result<uint64_t> fn = interp::make_function(realm, ast::ast_b(ast, prop), f->env, interp::NO_NAME_ID);
                     if (!fn.ok()) return step_fail(fn.status);
                     if (interp::abrupt(realm)) return step_go();
+                    Result<val::JsStr*> nm = interp::key_fn_name(realm, key, flags, false);
+                    if (!nm.ok()) return step_fail(nm.status);
+                    Result<uint8_t> named = interp::name_anonymous_str(realm, fn.value, nm.value);
+                    if (!named.ok()) return step_fail(named.status);
                     uint64_t getter = val::realm_undefined(realm), setter = val::realm_undefined(realm);
                     val::Prop* old = val::obj_get_own(obj, key);
                     if (old != nullptr && val::prop_is_accessor(old)) {
@@ -319,9 +366,10 @@ StepResult st_object(Realm* realm, GenState* s, GenFrame* f) {
                     if (val::is_object(v)) val::obj_set_proto(obj, val::as_obj(v));
                     else if (val::is_null(v)) val::obj_set_proto(obj, nullptr);
                 } else {
-                    if (!val::key_is_symbol(key) && interp::is_anonymous_fn_def(ast, ast::ast_b(ast, prop))) {
-                        Result<uint8_t> n =
-                            interp::name_anonymous_str(realm, v, val::as_str(val::key_name_str(realm, key)));
+                    if (interp::is_anonymous_fn_def(ast, ast::ast_b(ast, prop))) {
+                        Result<val::JsStr*> nm = interp::key_fn_name(realm, key, 0, false);
+                        if (!nm.ok()) return step_fail(nm.status);
+                        Result<uint8_t> n = interp::name_anonymous_str(realm, v, nm.value);
                         if (!n.ok()) return step_fail(n.status);
                     }
                     uint32_t st = interp::define_value(realm, obj, key, v, ATTRS_DATA);
@@ -332,24 +380,12 @@ StepResult st_object(Realm* realm, GenState* s, GenFrame* f) {
                 break;
             }
             default: {  // 5: a spread's value
-                uint64_t v = st_value(s);
                 fr_set_phase(f, 1);
-                if (val::is_nullish(v)) break;
-                Result<uint64_t> o = interp::to_object(realm, v);
-                if (!o.ok()) return step_fail(o.status);
+                if (val::is_nullish(st_value(s))) break;
+                // The tree evaluator's copy: own enumerable string and symbol keys in order.
+                uint32_t st = interp::copy_data_properties(realm, obj, st_value(s), nullptr);
+                if (st != STATUS_OK) return step_fail(st);
                 if (interp::abrupt(realm)) return step_go();
-                Result<gc::GcVec*> keys = interp::own_string_keys_v(realm, val::as_obj(o.value));
-                if (!keys.ok()) return step_fail(keys.status);
-                if (interp::abrupt(realm)) return step_go();
-                for (uint64_t i = 0, n = gc::vec_len(keys.value); i < n; i++) {
-                    uint64_t key = gc::vec_get(keys.value, i);
-                    Result<uint64_t> pv = interp::get_prop(realm, v, key);
-                    if (!pv.ok()) return step_fail(pv.status);
-                    if (interp::abrupt(realm)) return step_go();
-                    uint32_t st = interp::define_value(realm, obj, key, pv.value, ATTRS_DATA);
-                    if (st != STATUS_OK) return step_fail(st);
-                    if (interp::abrupt(realm)) return step_go();
-                }
                 break;
             }
         }

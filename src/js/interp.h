@@ -668,6 +668,9 @@ Result<uint64_t> eval_var_decl(Realm* realm, uint32_t node, val::Env* env);
 // Give an anonymous function object the name; the flag says whether it took it.
 Result<uint8_t> name_anonymous(Realm* realm, uint64_t value, uint32_t name_id);
 Result<uint8_t> name_anonymous_str(Realm* realm, uint64_t value, JsStr* name);
+// The name a function takes from a property key (ECMA-262 SetFunctionName): the key's string,
+// "[description]" for a symbol, "#x" for a private name, after "get " or "set " for accessors.
+Result<JsStr*> key_fn_name(Realm* realm, uint64_t key, uint32_t mflags, bool is_private);
 bool is_fn_obj(uint64_t v);
 // Whether node is an anonymous function or class expression, the only initialisers that take a
 // binding's name (ECMA-262 IsAnonymousFunctionDefinition; parentheses leave no node, a comma does).
@@ -817,6 +820,9 @@ constexpr uint32_t NO_NAME_ID = 0xFFFFFFFFu;  // name id of an anonymous functio
 // other flags ends the mapping.
 constexpr uint64_t BIND_MAPPED = 4;
 constexpr uint64_t MAPPED_INDEX_SHIFT = 8;
+// Ends the sharing of element `index` of a mapped arguments object with its parameters (the
+// element is being deleted, or made an accessor or read-only): they keep its current value.
+void arguments_unmap(Realm* realm, JsObj* arguments, uint64_t index);
 
 Result<uint64_t> make_function(Realm* realm, uint32_t node, val::Env* env, uint32_t name_id);
 Result<uint64_t> make_function_lazy(Realm* realm, const AstStore& ast, uint32_t node, val::Env* env,

@@ -140,9 +140,13 @@ BcRes bck_newobj(Realm* realm, BcFrame& f, uint32_t a, uint32_t, uint32_t, uint3
 
 namespace {
 
-BcRes define_named(Realm* realm, BcFrame& f, uint64_t obj, uint64_t key, uint64_t v) {
-    if (!val::key_is_symbol(key) && is_fn_obj(v)) {
-        Result<uint8_t> n = name_anonymous_str(realm, v, val::as_str(val::key_name_str(realm, key)));
+// An anonymous function or class definition takes the key as its name (the compiler's flag says
+// which values are one: a parenthesised comma expression yielding a function is not).
+BcRes define_named(Realm* realm, BcFrame& f, uint64_t obj, uint64_t key, uint64_t v, bool anonymous_def) {
+    if (anonymous_def && is_fn_obj(v)) {
+        Result<val::JsStr*> nm = key_fn_name(realm, key, 0, false);
+        if (!nm.ok()) return {nm.status, 0};
+        Result<uint8_t> n = name_anonymous_str(realm, v, nm.value);
         if (!n.ok()) return {n.status, 0};
     }
     JsObj* o = val::as_obj(obj);
@@ -152,15 +156,15 @@ BcRes define_named(Realm* realm, BcFrame& f, uint64_t obj, uint64_t key, uint64_
 
 }  // namespace
 
-BcRes bck_defp(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t, uint32_t imm) {
-    return define_named(realm, f, f.registers[a], imm, f.registers[b]);
+BcRes bck_defp(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
+    return define_named(realm, f, f.registers[a], imm, f.registers[b], c != 0);
 }
 
-BcRes bck_defpr(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t) {
+BcRes bck_defpr(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
     Result<uint64_t> k = to_property_key(realm, f.registers[b]);
     if (!k.ok()) return {k.status, 0};
     if (f.ctx->state != ST_NORMAL) return stop(f);
-    return define_named(realm, f, f.registers[a], k.value, f.registers[c]);
+    return define_named(realm, f, f.registers[a], k.value, f.registers[c], imm != 0);
 }
 
 BcRes bck_newarr(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t) {

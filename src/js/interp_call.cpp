@@ -328,6 +328,11 @@ Result<uint64_t> call_user(Realm* realm, uint64_t callee, uint64_t this_v, Args*
     if (!step(realm, c)) return {STATUS_OK, undef};
     c.call_count++;
     JsObj* fn = val::as_obj(callee);
+    if ((fn->flags & val::FN_CLASS_CTOR) && new_target == 0) {
+        // ECMA-262 §10.2.1 step 2: a class constructor is only ever constructed.
+        Result<uint64_t> t = throw_type_here(realm, MSG_CLASS_CALL, 43);
+        return undef_of(realm, t.status);
+    }
     const AstStore& ast = *realm->ast;
     uint32_t node = uint32_t(fn->node);
     uint32_t nf = ast::ast_e(ast, node);
@@ -581,5 +586,25 @@ Result<uint64_t> construct_nt(Realm* realm, uint64_t callee, Args* args, uint64_
 }
 
 Result<uint64_t> construct(Realm* realm, uint64_t callee, Args* args) { return construct_nt(realm, callee, args, 0); }
+
+void arguments_unmap(Realm* realm, JsObj* arguments, uint64_t index) {
+    val::Env* e = reinterpret_cast<val::Env*>(arguments->slot_a);
+    if (e == nullptr || arguments->cls != val::CLS_ARGUMENTS || index >= val::elems_len(arguments)) return;
+    uint64_t v = val::elems_get(realm, arguments, index);
+    if (val::is_gap(v)) {
+        // An element kept in the property map (defined with other attributes).
+        Result<val::Key> k = val::key_for_index(realm, index);
+        Prop* p = k.ok() ? val::obj_get_own(arguments, k.value) : nullptr;
+        if (p != nullptr && !val::prop_is_accessor(p)) v = p->value;
+    }
+    const uint64_t n = 4 + gc::vec_len(e->slot_flags);
+    for (uint64_t s = 0; s < n; s++) {
+        if (s < 4 && s >= e->inline_n) continue;
+        const uint64_t f = val::env_slot_flags(e, s);
+        if (!(f & BIND_MAPPED) || (f >> MAPPED_INDEX_SHIFT) != index) continue;
+        if (!val::is_gap(v)) val::env_set_slot(e, s, v);
+        val::env_set_flags(e, s, val::BIND_MUTABLE | val::BIND_INITIALISED);
+    }
+}
 
 }  // namespace interp

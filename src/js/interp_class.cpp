@@ -145,35 +145,6 @@ Result<JsObj*> class_record(Realm* realm, JsObj* ctor) {
     return r;
 }
 
-// The name a method or accessor gets from its key (ECMA-262 SetFunctionName): the key's string,
-// "[description]" for a symbol, "#x" for a private name, after "get " or "set " for accessors.
-Result<JsStr*> key_fn_name(Realm* realm, uint64_t key, uint32_t mflags, bool is_private) {
-    Result<JsStr*> name{STATUS_OK, val::str_empty(realm)};
-    uint64_t k = val::key_name_str(realm, key);
-    if (!val::key_is_symbol(key)) {
-        if (JsStr* s = val::as_str(k)) name.value = s;
-    } else if (JsStr* desc = val::as_str(val::sym_desc(k))) {
-        if (is_private) {
-            name.value = desc;
-        } else {
-            Result<JsStr*> open = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("["), 1);
-            Result<JsStr*> close = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("]"), 1);
-            if (!open.ok() || !close.ok()) return {STATUS_NO_MEMORY, nullptr};
-            name = val::str_concat(realm, open.value, desc);
-            if (!name.ok()) return name;
-            name = val::str_concat(realm, name.value, close.value);
-            if (!name.ok()) return name;
-        }
-    }
-    if (mflags & (ast::MF_GETTER | ast::MF_SETTER)) {
-        const char* prefix = (mflags & ast::MF_GETTER) ? "get " : "set ";
-        Result<JsStr*> p = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(prefix), 4);
-        if (!p.ok()) return p;
-        name = val::str_concat(realm, p.value, name.value);
-    }
-    return name;
-}
-
 // The function word of the environments of static blocks and static initialisers: strict, a
 // method, and with F as its home object, so that super.x there reads F's parent (the
 // constructor's own home object is its prototype). Never reachable from script.
@@ -240,6 +211,36 @@ uint32_t define_method(Realm* realm, JsObj* target, uint64_t key, uint64_t fn, u
 }
 
 }  // namespace
+
+// The name a method or accessor gets from its key (ECMA-262 SetFunctionName): the key's string,
+// "[description]" for a symbol, "#x" for a private name, after "get " or "set " for accessors.
+Result<JsStr*> key_fn_name(Realm* realm, uint64_t key, uint32_t mflags, bool is_private) {
+    Result<JsStr*> name{STATUS_OK, val::str_empty(realm)};
+    uint64_t k = val::key_name_str(realm, key);
+    if (!val::key_is_symbol(key)) {
+        if (JsStr* s = val::as_str(k)) name.value = s;
+    } else if (JsStr* desc = val::as_str(val::sym_desc(k))) {
+        if (is_private) {
+            name.value = desc;
+        } else {
+            Result<JsStr*> open = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("["), 1);
+            Result<JsStr*> close = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("]"), 1);
+            if (!open.ok() || !close.ok()) return {STATUS_NO_MEMORY, nullptr};
+            name = val::str_concat(realm, open.value, desc);
+            if (!name.ok()) return name;
+            name = val::str_concat(realm, name.value, close.value);
+            if (!name.ok()) return name;
+        }
+    }
+    if (mflags & (ast::MF_GETTER | ast::MF_SETTER)) {
+        const char* prefix = (mflags & ast::MF_GETTER) ? "get " : "set ";
+        Result<JsStr*> p = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(prefix), 4);
+        if (!p.ok()) return p;
+        name = val::str_concat(realm, p.value, name.value);
+    }
+    return name;
+}
+
 
 // ---- Private members -------------------------------------------------------------------------
 
@@ -574,7 +575,20 @@ Result<uint8_t> init_instance_fields(Realm* realm, JsObj* ctor, uint64_t obj) {
             if (!a.ok() || abrupt(realm)) return {a.status, 0};
         } else {
             // A field is defined as by CreateDataPropertyOrThrow: a frozen, sealed or
-            // non-extensible instance refuses it.
+            // non-extensible instance refuses it, and a Proxy's defineProperty trap sees it.
+            if (o->cls == val::CLS_PROXY) {
+                Result<uint64_t> desc = value_descriptor(realm, v.value, 1);
+                if (!desc.ok()) return {desc.status, 0};
+                uint64_t out = 0;
+                const uint64_t undef = val::realm_undefined(realm);
+                Result<uint64_t> def = proxy_hook(realm, PROXY_DEFINE, o, k.value, desc.value, undef, nullptr, &out);
+                if (!def.ok() || abrupt(realm)) return {def.status, 0};
+                if (out == 0) {
+                    Result<uint64_t> t = throw_type_here(realm, "Cannot define a field on this object", 36);
+                    return {t.status, 0};
+                }
+                continue;
+            }
             Prop* old = val::obj_get_own(o, k.value);
             if (o->cls != val::CLS_PROXY &&
                 (old != nullptr ? !(old->attrs & val::ATTR_CONFIGURABLE) : !(o->flags & val::OBJ_EXTENSIBLE))) {

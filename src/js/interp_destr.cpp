@@ -146,18 +146,70 @@ Result<uint64_t> rest_object(Realm* realm, uint64_t value, const gc::GcVec* keys
 
 }  // namespace
 
+namespace {
+
+// The keys a Proxy's ownKeys trap answers, strings and symbols in the trap's order.
+Result<gc::GcVec*> proxy_keys(Realm* realm, JsObj* proxy) {
+    uint64_t out = 0;
+    const uint64_t undef = val::realm_undefined(realm);
+    Result<uint64_t> r = proxy_hook(realm, PROXY_OWN_KEYS, proxy, 0, undef, undef, nullptr, &out);
+    if (!r.ok()) return {r.status, nullptr};
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_WORDS);
+    if (!v.ok()) return v;
+    JsObj* list = val::as_obj(r.value);
+    if (list == nullptr || abrupt(realm)) return v;
+    uint64_t n = val::array_length(list);
+    if (n > val::elems_len(list)) n = val::elems_len(list);
+    for (uint64_t i = 0; i < n; i++) {
+        const uint64_t item = val::elems_get(realm, list, i);
+        uint64_t key = 0;
+        if (val::JsSym* sym = val::as_sym(item)) {
+            key = val::key_for_symbol(sym);
+        } else if (JsStr* str = val::as_str(item)) {
+            Result<val::Key> k = val::key_for_str(realm, str);
+            if (!k.ok()) return {k.status, nullptr};
+            key = k.value;
+        } else {
+            continue;
+        }
+        if (gc::vec_push(v.value, key) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    }
+    return v;
+}
+
+// The own keys of an ordinary object in [[OwnPropertyKeys]] order: a String wrapper's indices
+// first, then its string keys, then its symbols.
+Result<gc::GcVec*> ordinary_keys(Realm* realm, JsObj* o) {
+    Result<gc::GcVec*> names = val::obj_own_string_keys(realm, o);
+    if (!names.ok()) return names;
+    Result<gc::GcVec*> keys = names;
+    if (o->cls == val::CLS_STRING) {
+        keys = gc::vec_new(gc::VEC_WORDS);
+        if (!keys.ok()) return keys;
+        const uint64_t len = val::str_len(o->slot_b);
+        for (uint64_t i = 0; i < len; i++) {
+            Result<val::Key> k = val::key_for_index(realm, i);
+            if (!k.ok()) return {k.status, nullptr};
+            if (gc::vec_push(keys.value, k.value) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+        }
+        for (uint64_t i = 0; i < gc::vec_len(names.value); i++)
+            if (gc::vec_push(keys.value, gc::vec_get(names.value, i)) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    }
+    for (uint64_t i = 0; i < val::obj_key_count(o); i++) {
+        uint64_t k = val::obj_key_at(o, i);
+        if (val::key_is_symbol(k) && gc::vec_push(keys.value, k) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    }
+    return keys;
+}
+
+}  // namespace
+
 uint32_t copy_data_properties(Realm* realm, JsObj* target, uint64_t value, const gc::GcVec* keys_taken) {
     Result<uint64_t> src = to_object(realm, value);
     if (!src.ok() || abrupt(realm)) return src.status;
     JsObj* o = val::as_obj(src.value);
-    Result<gc::GcVec*> keys = own_string_keys_v(realm, o);
+    Result<gc::GcVec*> keys = o->cls == val::CLS_PROXY ? proxy_keys(realm, o) : ordinary_keys(realm, o);
     if (!keys.ok() || abrupt(realm)) return keys.status;
-    if (o->cls != val::CLS_PROXY) {
-        for (uint64_t i = 0; i < val::obj_key_count(o); i++) {
-            uint64_t k = val::obj_key_at(o, i);
-            if (val::key_is_symbol(k) && gc::vec_push(keys.value, k) != STATUS_OK) return STATUS_NO_MEMORY;
-        }
-    }
     for (uint64_t i = 0; i < gc::vec_len(keys.value); i++) {
         uint64_t k = gc::vec_get(keys.value, i);
         if (keys_taken != nullptr && taken(keys_taken, k)) continue;

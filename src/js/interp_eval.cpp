@@ -129,9 +129,18 @@ Result<uint64_t> eval_export_default(Realm* realm, uint32_t node, val::Env* env)
     uint32_t what = ast::ast_a(ast, node);
     if (what == 0) return ok_undef(realm);
     uint32_t kind = ast::ast_kind(ast, what);
-    Result<uint64_t> v = eval_node(realm, what, env);
+    Result<uint64_t> dk = modul_default_key(realm);
+    if (!dk.ok()) return undef_of(realm, dk.status);
+    // ECMA-262 §16.2.3.7: an anonymous function or class exported as default is named "default".
+    bool anon = is_anonymous_fn_def(ast, what);
+    JsStr* dname = anon ? val::as_str(val::key_name_str(realm, dk.value)) : nullptr;
+    Result<uint64_t> v = anon && kind == ast::CLASS ? eval_class_named(realm, what, env, dname) : eval_node(realm, what, env);
     if (stop(realm, v)) return undef_of(realm, v.status);
     uint64_t value = v.value;
+    if (anon && kind != ast::CLASS) {
+        Result<uint8_t> n = name_anonymous_str(realm, value, dname);
+        if (!n.ok()) return undef_of(realm, n.status);
+    }
     bool declaration = (kind == ast::FUNCTION && (ast::ast_e(ast, what) & ast::FN_DECLARATION) != 0) ||
                        (kind == ast::CLASS && ast::ast_e(ast, what) == 1);
     if (declaration) {
@@ -143,8 +152,6 @@ Result<uint64_t> eval_export_default(Realm* realm, uint32_t node, val::Env* env)
             if (slot >= 0) value = val::env_get_slot(env, uint64_t(slot));
         }
     }
-    Result<uint64_t> dk = modul_default_key(realm);
-    if (!dk.ok()) return undef_of(realm, dk.status);
     Result<int64_t> slot = val::env_declare(realm, env, dk.value, val::BIND_MUTABLE | val::BIND_INITIALISED);
     if (!slot.ok()) return undef_of(realm, slot.status);
     val::env_set_flags(env, uint64_t(slot.value), val::BIND_MUTABLE | val::BIND_INITIALISED);

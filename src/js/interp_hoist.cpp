@@ -2,6 +2,8 @@
 // (var names of the whole function body or program, let, const and class names of the list,
 // function declarations with their function objects), and the three predicates that spare work
 // on calls and blocks. Their answers are cached in operand fields of the nodes they describe.
+#include <cstring>
+
 #include "js/ast.h"
 #include "js/interp.h"
 #include "js/lex.h"
@@ -88,21 +90,36 @@ bool global_restricted(val::Env* genv, uint64_t key) {
     return p != nullptr && !(p->attrs & val::ATTR_CONFIGURABLE);
 }
 
-// Checks one bound name; 1 in *bad when it clashes (a SyntaxError is then thrown).
-uint32_t check_name(Realm* realm, val::Env* genv, uint32_t name_id, bool lexical, bool* bad) {
+// Whether the global object can take a var (CanDeclareGlobalVar) or a function
+// (CanDeclareGlobalFunction) of this name, ECMA-262 §9.1.1.4.15-16.
+bool global_definable(val::Env* genv, uint64_t key, bool function) {
+    Prop* p = val::obj_get_own(genv->object, key);
+    if (p == nullptr) return (genv->object->flags & val::OBJ_EXTENSIBLE) != 0;
+    if (!function || (p->attrs & val::ATTR_CONFIGURABLE)) return true;
+    return !val::prop_is_accessor(p) && (p->attrs & val::ATTR_WRITABLE) && (p->attrs & val::ATTR_ENUMERABLE);
+}
+
+enum NameKind : uint8_t { NAME_VAR, NAME_LEXICAL, NAME_FUNCTION };
+
+// Checks one bound name; 1 in *bad when it clashes (a SyntaxError is then thrown) or the global
+// object cannot take it (a TypeError).
+uint32_t check_name(Realm* realm, val::Env* genv, uint32_t name_id, NameKind kind, bool* bad) {
     Result<uint64_t> k = val::key_for_name(realm, name_id);
     if (!k.ok()) return k.status;
+    const bool lexical = kind == NAME_LEXICAL;
     bool clash = lexical ? (val::env_lookup(genv, k.value) >= 0 || global_restricted(genv, k.value))
                          : global_lexical(genv, k.value);
-    if (!clash) return STATUS_OK;
+    const bool undefinable = !clash && !lexical && !global_definable(genv, k.value, kind == NAME_FUNCTION);
+    if (!clash && !undefinable) return STATUS_OK;
     *bad = true;
     uint64_t name = val::key_name_str(realm, k.value);
-    Result<JsStr*> tail = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(" has already been declared"), 26);
+    const char* text = undefinable ? " cannot be declared on the global object" : " has already been declared";
+    Result<JsStr*> tail = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(text), strlen(text));
     if (!tail.ok()) return tail.status;
     JsStr* n = val::as_str(name);
     Result<JsStr*> msg = val::str_concat(realm, n ? n : val::str_empty(realm), tail.value);
     if (!msg.ok()) return msg.status;
-    Result<uint64_t> e = make_error_str(realm, ERR_SYNTAX, val::as_value(msg.value));
+    Result<uint64_t> e = make_error_str(realm, undefinable ? ERR_TYPE : ERR_SYNTAX, val::as_value(msg.value));
     if (!e.ok()) return e.status;
     (void)throw_value(realm, e.value);
     return STATUS_OK;
@@ -117,7 +134,7 @@ uint32_t check_target(Realm* realm, val::Env* genv, uint32_t target, bool lexica
         uint32_t n = stack[--top];
         uint32_t kind = ast::ast_kind(ast, n);
         if (kind == ast::IDENTIFIER) {
-            uint32_t st = check_name(realm, genv, ast::ast_a(ast, n), lexical, bad);
+            uint32_t st = check_name(realm, genv, ast::ast_a(ast, n), lexical ? NAME_LEXICAL : NAME_VAR, bad);
             if (st != STATUS_OK) return st;
             continue;
         }
@@ -152,9 +169,9 @@ uint32_t check_global(Realm* realm, val::Env* genv, uint32_t start, uint32_t cou
             for (uint32_t j = 0; j < dc && st == STATUS_OK && !*bad; j++)
                 st = check_target(realm, genv, ast::ast_a(ast, ast::ast_list_at(ast, ds, j)), lexical, bad);
         } else if (is_fn_declaration(ast, s) && ast::ast_a(ast, s) != 0) {
-            st = check_name(realm, genv, ast::ast_a(ast, ast::ast_a(ast, s)), false, bad);
+            st = check_name(realm, genv, ast::ast_a(ast, ast::ast_a(ast, s)), NAME_FUNCTION, bad);
         } else if (kind == ast::CLASS && ast::ast_a(ast, s) != 0) {
-            st = check_name(realm, genv, ast::ast_a(ast, ast::ast_a(ast, s)), true, bad);
+            st = check_name(realm, genv, ast::ast_a(ast, ast::ast_a(ast, s)), NAME_LEXICAL, bad);
         }
         if (st != STATUS_OK) return st;
     }

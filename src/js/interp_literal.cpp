@@ -57,6 +57,10 @@ uint32_t define_property(Realm* realm, JsObj* obj, uint32_t prop, val::Env* env)
     if (flags & (ast::MF_GETTER | ast::MF_SETTER)) {
         Result<uint64_t> f = make_function(realm, value_node, env, NO_NAME);
         if (stop(realm, f)) return f.status;
+        Result<JsStr*> nm = key_fn_name(realm, key, flags, false);
+        if (!nm.ok()) return nm.status;
+        Result<uint8_t> named = name_anonymous_str(realm, f.value, nm.value);
+        if (!named.ok()) return named.status;
         uint64_t getter = val::realm_undefined(realm), setter = val::realm_undefined(realm);
         Prop* old = val::obj_get_own(obj, key);
         if (old != nullptr && val::prop_is_accessor(old)) {
@@ -70,13 +74,18 @@ uint32_t define_property(Realm* realm, JsObj* obj, uint32_t prop, val::Env* env)
         }
         return define_accessor(realm, obj, key, getter, setter, val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
     }
-    bool class_named = !val::key_is_symbol(key) && ast::ast_kind(ast, value_node) == ast::CLASS &&
-                       ast::ast_a(ast, value_node) == 0;
-    Result<uint64_t> v = class_named ? eval_class_named(realm, value_node, env, val::as_str(val::key_name_str(realm, key)))
-                                     : eval_node(realm, value_node, env);
+    bool anon = is_anonymous_fn_def(ast, value_node);
+    JsStr* name = nullptr;
+    if (anon) {
+        Result<JsStr*> nm = key_fn_name(realm, key, 0, false);
+        if (!nm.ok()) return nm.status;
+        name = nm.value;
+    }
+    bool class_named = anon && ast::ast_kind(ast, value_node) == ast::CLASS;
+    Result<uint64_t> v = class_named ? eval_class_named(realm, value_node, env, name) : eval_node(realm, value_node, env);
     if (stop(realm, v)) return v.status;
-    if (!val::key_is_symbol(key) && is_anonymous_fn_def(ast, value_node)) {
-        Result<uint8_t> n = name_anonymous_str(realm, v.value, val::as_str(val::key_name_str(realm, key)));
+    if (anon && !class_named) {
+        Result<uint8_t> n = name_anonymous_str(realm, v.value, name);
         if (!n.ok()) return n.status;
     }
     return define_value(realm, obj, key, v.value, val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);

@@ -654,6 +654,13 @@ Result<uint64_t> eval_call(Realm* realm, uint32_t node, val::Env* env) {
     Result<uint64_t> fn{STATUS_OK, 0};
     if (ckind == ast::MEMBER) {
         fn = eval_member(realm, callee, env, &this_v);
+    } else if (ckind == ast::OPTIONAL_CHAIN && ast::ast_kind(ast, ast::ast_a(ast, callee)) == ast::MEMBER) {
+        // (a?.b)() calls with a as this: a parenthesised chain is still a reference.
+        fn = eval_member(realm, ast::ast_a(ast, callee), env, &this_v);
+        if (fn.ok() && realm->ctx->state == ST_OPT_CUT) {
+            realm->ctx->state = ST_NORMAL;
+            fn.value = this_v = val::realm_undefined(realm);
+        }
     } else {
         fn = eval_operand(realm, callee, env);
     }

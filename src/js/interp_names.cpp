@@ -63,6 +63,15 @@ bool is_fn_expr_name(Realm* realm, val::Env* e, uint64_t slot, uint64_t key) {
     return k.ok() && k.value == key;
 }
 
+// A mapped element defined non-configurable lives in the property map; it stays shared while
+// it is a writable data property (ECMA-262 §10.4.4.2).
+Prop* mapped_prop(Realm* realm, JsObj* a, uint64_t index) {
+    Result<val::Key> k = val::key_for_index(realm, index);
+    if (!k.ok()) return nullptr;
+    Prop* p = val::obj_get_own(a, k.value);
+    return p != nullptr && !val::prop_is_accessor(p) && (p->attrs & val::ATTR_WRITABLE) ? p : nullptr;
+}
+
 // The arguments object a mapped parameter of e shares its value with: the one e's own
 // "arguments" binding still holds and that was made for e; null once that is gone.
 JsObj* mapped_arguments(Realm* realm, val::Env* e, uint64_t flags, uint64_t* index) {
@@ -73,15 +82,20 @@ JsObj* mapped_arguments(Realm* realm, val::Env* e, uint64_t flags, uint64_t* ind
     JsObj* a = val::as_obj(val::env_get_slot(e, uint64_t(slot)));
     if (a == nullptr || a->cls != val::CLS_ARGUMENTS || a->slot_a != val::as_value(e)) return nullptr;
     *index = flags >> MAPPED_INDEX_SHIFT;
-    // A deleted element ends the sharing.
-    if (*index >= val::elems_len(a) || val::elems_get(realm, a, *index) == val::realm_gap(realm)) return nullptr;
+    if (*index >= val::elems_len(a)) return nullptr;
+    if (val::elems_get(realm, a, *index) == val::realm_gap(realm) && mapped_prop(realm, a, *index) == nullptr)
+        return nullptr;
     return a;
 }
 
 Result<uint64_t> read_mapped(Realm* realm, val::Env* e, uint64_t slot, uint64_t flags) {
     uint64_t i = 0;
     JsObj* a = mapped_arguments(realm, e, flags, &i);
-    if (a != nullptr) val::env_set_slot(e, slot, val::elems_get(realm, a, i));
+    if (a != nullptr) {
+        uint64_t v = val::elems_get(realm, a, i);
+        if (v == val::realm_gap(realm)) v = mapped_prop(realm, a, i)->value;
+        val::env_set_slot(e, slot, v);
+    }
     return {STATUS_OK, val::env_get_slot(e, slot)};
 }
 
@@ -97,8 +111,12 @@ Result<uint8_t> write_slot(Realm* realm, val::Env* e, uint64_t slot, uint64_t ke
         if (f & BIND_MAPPED) {
             uint64_t i = 0;
             if (JsObj* a = mapped_arguments(realm, e, f, &i)) {
-                Result<bool> st = val::elems_set(realm, a, i, value);
-                if (!st.ok()) return flag(st.status, 0);
+                if (val::elems_get(realm, a, i) == val::realm_gap(realm)) {
+                    val::prop_set_value(mapped_prop(realm, a, i), value);
+                } else {
+                    Result<bool> st = val::elems_set(realm, a, i, value);
+                    if (!st.ok()) return flag(st.status, 0);
+                }
             }
         }
         return flag(STATUS_OK, 1);

@@ -407,6 +407,7 @@ Result<uint8_t> delete_prop(Realm* realm, uint64_t v, uint64_t key, uint8_t thro
         int64_t idx = index_of(realm, key);
         // A gap may stand for an index property kept in the map (defined with other attributes).
         if (idx >= 0 && !val::is_gap(val::elems_get(realm, o, uint64_t(idx)))) {
+            if (o->cls == val::CLS_ARGUMENTS) arguments_unmap(realm, o, uint64_t(idx));
             if (uint64_t(idx) < val::DENSE_LIMIT) gc::vec_set(o->elems, uint64_t(idx), val::realm_gap(realm));
             return {STATUS_OK, 1};
         }

@@ -293,9 +293,9 @@ TEST_F(Gen, Expressions) {
          "var it = g(); it.next(); it.next('X'); var r = it.next(2); print(r.value);",
          "X 3 1\ndone\n"},
         {"refused forms throw before anything is evaluated",
-         "function* g() { try { delete (yield); } catch (e) { print(e.message); } }"
-         "var it = g(); it.next();",
-         "yield inside delete is not supported   \n"},
+         "class A { *g() { try { super[yield] = 1; } catch (e) { print(e.message); } } }"
+         "var it = new A().g(); it.next();",
+         "yield in an assignment target is not supported\n"},
         {"tagged templates with yields: the tag's this and the template object are fixed first",
          "var t = { id: 'I', tag(x, a, b) { return this.id + x.raw.join('|') + a + b; } };"
          "function* g() { print(String.raw`a${yield}b${1 + 1}c`, t.tag`p${yield}q${yield}`); }"

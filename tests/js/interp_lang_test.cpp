@@ -1,0 +1,217 @@
+// Language semantics end to end through the test host, under the tree evaluator and the bytecode
+// tier alike: function names from keys, class constructors without new, eval's strictness and
+// scope, global declarations the global object refuses, object rest and spread keys, and mapped
+// arguments objects.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "js/js_host.h"
+
+namespace {
+
+using js_host::End;
+using js_host::Outcome;
+
+class Lang : public ::testing::TestWithParam<uint8_t> {
+public:
+    void SetUp() override {
+        h = js_host::host_open(GetParam());
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+    }
+    void TearDown() override { js_host::host_close(h); }
+    // What the script printed; a script that does not complete fails the test.
+    std::string run(const std::string& text) {
+        h->printed.clear();
+        Outcome o = js_host::host_run_script(*h, text);
+        EXPECT_EQ(o.end, End::COMPLETED) << o.name << ": " << o.message << "\n" << text;
+        return h->printed;
+    }
+    js_host::Host* h = nullptr;
+};
+
+struct Case {
+    const char* text;
+    const char* printed;
+};
+
+void run_cases(Lang& t, std::initializer_list<Case> cases) {
+    for (const Case& c : cases) EXPECT_EQ(t.run(c.text), c.printed) << c.text;
+}
+
+TEST_P(Lang, AnonymousFunctionsTakeTheirPropertyKeyAsName) {
+    run_cases(*this, {
+        {"var s = Symbol('d'), e = Symbol(); var o = { [s]: function () {}, [e]: () => {}, k: class {} };"
+         "print(o[s].name, '|' + o[e].name + '|', o.k.name);",
+         "[d] || k\n"},
+        {"var s = Symbol('m'); var o = { [s]() {}, *g() {}, get [String(s)]() {}, set id(v) {} };"
+         "print(o[s].name, Object.getOwnPropertyDescriptor(o, 'Symbol(m)').get.name,"
+         "      Object.getOwnPropertyDescriptor(o, 'id').set.name);",
+         "[m] get Symbol(m) set id\n"},
+        // A comma expression is no function definition: the function keeps its empty name.
+        {"var o = { a: (0, function () {}), b: (function () {}), c: class { static name() {} } };"
+         "print('|' + o.a.name + '|', o.b.name, typeof o.c.name);",
+         "|| b function\n"},
+        {"var k = 'x'; var o = { [k]: class {} }; print(o.x.name);", "x\n"},
+    });
+}
+
+TEST_P(Lang, AClassConstructorIsNeverCalledWithoutNew) {
+    run(
+        "class B { constructor() { print('ran'); } }\n"
+        "class D extends B { constructor() { super(); } }\n"
+        "var ways = [() => B(), () => B.call({}), () => D.apply({}, []), () => B.bind({})(),\n"
+        "            () => [1].map(D), () => Reflect.apply(B, {}, [])];\n"
+        "ways.forEach(function (w) { try { w(); print('no throw'); } catch (e) { print(e.name); } });\n"
+        "new D();");
+    EXPECT_EQ(h->printed, "TypeError\nTypeError\nTypeError\nTypeError\nTypeError\nTypeError\nran\n");
+}
+
+TEST_P(Lang, EvalCodeHasItsOwnStrictnessAndStrictEvalKeepsItsDeclarations) {
+    run_cases(*this, {
+        // A sloppy text from strict code may create a global by assignment.
+        {"'use strict'; (0, eval)('undeclared1 = 1'); eval('undeclared2 = 2'); print(undeclared1, undeclared2);",
+         "1 2\n"},
+        {"var r = (0, eval)('\"use strict\"; var inner = 5; function f() { return inner; } f()');"
+         "print(r, typeof inner, typeof f);",
+         "5 undefined undefined\n"},
+        {"let lex = 1; (0, eval)('\"use strict\"; var lex = 2;'); print(lex);", "1\n"},
+        {"try { (0, eval)('\"use strict\"; undeclared3 = 1'); } catch (e) { print(e.name); }", "ReferenceError\n"},
+    });
+}
+
+TEST_P(Lang, GlobalDeclarationsTheGlobalObjectCannotTakeThrowBeforeAnythingIsBound) {
+    run_cases(*this, {
+        {"try { (0, eval)('var before; function NaN() {} var after;'); } catch (e) { print(e.name); }"
+         "print(Object.getOwnPropertyDescriptor(this, 'before'), Object.getOwnPropertyDescriptor(this, 'after'));",
+         "TypeError\nundefined undefined\n"},
+        // A writable, enumerable but non-configurable property may be redeclared as a function.
+        {"Object.defineProperty(this, 'open', { value: 1, writable: true, enumerable: true });"
+         "(0, eval)('function open() { return 2; }'); print(open());",
+         "2\n"},
+        {"Object.defineProperty(this, 'shut', { value: 1, writable: true });"
+         "try { (0, eval)('function shut() {}'); } catch (e) { print(e.name, shut); }",
+         "TypeError 1\n"},
+        {"var existing = 1; Object.preventExtensions(this);"
+         "try { (0, eval)('var fresh;'); } catch (e) { print(e.name, 'fresh' in this); }"
+         "(0, eval)('var existing = 3;'); print(existing);",
+         "TypeError false\n3\n"},
+    });
+}
+
+TEST_P(Lang, ObjectRestAndSpreadTakeStringIndicesAndSymbolsInKeyOrder) {
+    run_cases(*this, {
+        {"var r; ({ ...r } = 'ab'); var { ...q } = 'cd'; print(JSON.stringify(r), JSON.stringify(q),"
+         " JSON.stringify({ ...'ef' }));",
+         "{\"0\":\"a\",\"1\":\"b\"} {\"0\":\"c\",\"1\":\"d\"} {\"0\":\"e\",\"1\":\"f\"}\n"},
+        {"var s = Symbol('s'), log = [];"
+         "var p = new Proxy({ a: 1, [s]: 2 }, { ownKeys(t) { return [s, 'a']; },"
+         "  getOwnPropertyDescriptor(t, k) { log.push(String(k)); return Reflect.getOwnPropertyDescriptor(t, k); } });"
+         "var o = { ...p }; var { a, ...rest } = p;"
+         "print(log.join(), o[s], rest[s], Object.keys(rest).length);",
+         "Symbol(s),a,Symbol(s) 2 2 0\n"},
+        {"var s = Symbol('s'); function* g() { var o = { ...null, ...yield };"
+         " print(o[s], o.a, Object.keys(o).join()); }"
+         "var it = g(); it.next(); it.next(Object.defineProperty({ a: 1, [s]: 42 }, 'hidden', { value: 3 }));",
+         "42 1 a\n"},
+    });
+}
+
+TEST_P(Lang, MappedArgumentsShareTheirElementsUntilTheMappingEnds) {
+    run_cases(*this, {
+        // A deleted element never maps again.
+        {"function f(a) { a = 2; delete arguments[0]; arguments[0] = 'A'; return a + ' ' + arguments[0]; }"
+         "print(f(1));",
+         "2 A\n"},
+        // Non-configurable but writable: still shared both ways.
+        {"function f(a) { Object.defineProperty(arguments, '0', { configurable: false });"
+         " a = 2; var one = arguments[0]; arguments[0] = 3; var two = a;"
+         " Object.defineProperty(arguments, '0', { value: 4 }); return [one, two, a].join(); }"
+         "print(f(1));",
+         "2,3,4\n"},
+        // Read-only ends the sharing with the value just defined; an accessor with the last value.
+        {"function f(a) { Object.defineProperty(arguments, '0', { value: 5, writable: false }); a = 6;"
+         " return a + ' ' + arguments[0]; }"
+         "function g(a) { a = 7; Object.defineProperty(arguments, '0', { get() { return 'got'; } }); var was = a;"
+         " a = 8; return was + ' ' + arguments[0]; }"
+         "print(f(1), g(1));",
+         "6 5 7 got\n"},
+        // Strict functions and non-simple parameter lists never map.
+        {"function f(a) { 'use strict'; a = 2; return arguments[0]; }"
+         "function g(a = 0) { a = 2; return arguments[0]; } print(f(1), g(1));",
+         "1 1\n"},
+    });
+}
+
+TEST_P(Lang, AParenthesisedOptionalChainCalledKeepsItsBaseAsThis) {
+    run_cases(*this, {
+        {"const a = { b() { return this.v; }, v: 42 }; var n = null;"
+         "print((a?.b)(), (a?.b)?.(), (n?.b)?.());"
+         "try { (n?.b)(); } catch (e) { print(e.name); }",
+         "42 42 undefined\nTypeError\n"},
+    });
+}
+
+TEST_P(Lang, PrivateInWithAYieldOnItsRightInAGenerator) {
+    run_cases(*this, {
+        {"class C { #f; static *g() { return #f in (yield); } }"
+         "var i = C.g(); i.next(); var j = C.g(); j.next(); var k = C.g(); k.next();"
+         "print(i.next(new C()).value, j.next({}).value); try { k.next(1); } catch (e) { print(e.name); }",
+         "true false\nTypeError\n"},
+    });
+}
+
+TEST_P(Lang, FieldsOfAProxyInstanceGoThroughItsDefinePropertyTrap) {
+    run_cases(*this, {
+        {"var seen = [];"
+         "function Base(refuse) { return new Proxy(this, { defineProperty(t, k, d) {"
+         "  seen.push(k + '=' + d.value + (d.writable && d.enumerable && d.configurable ? '' : '!'));"
+         "  return refuse ? false : Reflect.defineProperty(t, k, d); } }); }"
+         "class T extends Base { f = 3; g = 'x'; }"
+         "var t = new T(false); print(seen.join(), t.f, t.g);"
+         "try { new T(true); } catch (e) { print(e.name, seen.length); }",
+         "f=3,g=x 3 x\nTypeError 3\n"},
+    });
+}
+
+TEST_P(Lang, DeleteWithAYieldOrAwaitInItsOperand) {
+    run_cases(*this, {
+        {"function* g() { var o = { a: 1, b: 2 }; var r1 = delete o[yield]; var r2 = delete (yield).x;"
+         " var r3 = delete (yield); print(r1, JSON.stringify(o), r2, r3); }"
+         "var i = g(); i.next(); i.next('a'); i.next({ x: 1 }); i.next(5);",
+         "true {\"b\":2} true true\n"},
+        {"function* h() { 'use strict'; var o = Object.freeze({ a: 1 });"
+         " try { delete o[yield]; } catch (e) { print(e.name); } try { delete (yield)[1]; } catch (e) { print(e.name); } }"
+         "var j = h(); j.next(); j.next('a'); j.next(null);",
+         "TypeError\nTypeError\n"},
+        {"async function f() { var o = { k: 1 }; print(delete o[await 'k'], 'k' in o); } f();", "true false\n"},
+    });
+}
+
+TEST_P(Lang, ExportDefaultNamesAnAnonymousDefinitionDefault) {
+    char dir[] = "/tmp/interp_lang_testXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string d = dir;
+    std::ofstream(d + "/cls.js") << "export default (class { m() { return 1; } });\n";
+    std::ofstream(d + "/gen.js") << "export default (function* () {});\n";
+    std::ofstream(d + "/fn.js") << "export default (() => 3);\n";
+    std::ofstream(d + "/named.js") << "export default (class Own {});\n";
+    std::string main = d + "/main.js";
+    std::string text =
+        "import C from './cls.js'; import G from './gen.js'; import F from './fn.js'; import N from './named.js';\n"
+        "print(C.name, G.name, F.name, N.name, new C().m());";
+    h->printed.clear();
+    Outcome o = js_host::host_run_module(*h, main, &text);
+    EXPECT_EQ(o.end, End::COMPLETED) << o.name << ": " << o.message;
+    EXPECT_EQ(h->printed, "default default default Own 1\n");
+    for (const char* f : {"/cls.js", "/gen.js", "/fn.js", "/named.js"}) unlink((d + f).c_str());
+    rmdir(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiers, Lang, ::testing::Values(uint8_t(0), uint8_t(1)),
+                         [](const ::testing::TestParamInfo<uint8_t>& i) { return i.param ? "bytecode" : "tree"; });
+
+}  // namespace
