@@ -196,7 +196,6 @@ Result<uint64_t> template_object(Realm* realm, uint32_t tmpl) {
     Result<JsObj*> raw = val::array_new(realm);
     if (!raw.ok()) return undef_of(realm, raw.status);
     uint32_t quasis = ast::ast_a(ast, tmpl), nq = ast::ast_b(ast, tmpl);
-    uint32_t subs = ast::ast_c(ast, tmpl), ns = ast::ast_d(ast, tmpl);
     for (uint32_t i = 0; i < nq; i++) {
         uint32_t q = ast::ast_list_at(ast, quasis, i);
         uint64_t cooked = val::realm_undefined(realm);

@@ -307,7 +307,9 @@ TEST_F(Promises, ManyQueuedReactionsRunInLinearTime) {
         b = std::min(b, time_of(small * 8));
     }
     EXPECT_EQ(run("print(c);"), std::to_string(small * 27) + "\n");
-    if (!gc::stress()) EXPECT_LT(b, a * 8 * 4) << a << " s for " << small << ", " << b << " s for 8 times as many";
+    if (!gc::stress()) {
+        EXPECT_LT(b, a * 8 * 4) << a << " s for " << small << ", " << b << " s for 8 times as many";
+    }
 }
 
 TEST_F(Promises, HostCodeMakesSettlesAndAdoptsPromises) {
