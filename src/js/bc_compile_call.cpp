@@ -192,6 +192,27 @@ CcRes cc_assign(CcCtx& cx, uint32_t node, uint32_t dest) {
     return escape_expr(cx, node, dest);
 }
 
+// A member target's base into o, a computed key into k (made primitive when asked, once, as the
+// write reuses it) and the member's value into v; key answers a named member's key.
+static CcRes cc_member_read(CcCtx& cx, uint32_t target, uint32_t o, uint32_t k, uint32_t v, bool to_prim,
+                            uint64_t& key) {
+    const AstStore& s = *cx.ast;
+    CcRes e = cc_expr(cx, ast::ast_a(s, target), o);
+    if (!e.ok()) return e;
+    if ((ast::ast_c(s, target) & ast::ACCESS_COMPUTED) != 0) {
+        e = cc_expr(cx, ast::ast_b(s, target), k);
+        if (!e.ok()) return e;
+        if (to_prim) cc_emit(cx, OP_TOPRIM, k, k, 0, 0);
+        cc_emit(cx, OP_GETI, v, o, k, 0);
+    } else {
+        Result<uint64_t> kr = cc_key(cx, ast::ast_a(s, ast::ast_b(s, target)));
+        if (!kr.ok()) return {kr.status, 0};
+        key = kr.value;
+        cc_emit_ic_d(cx, OP_GETP, v, o, 0, uint32_t(key));
+    }
+    return {STATUS_OK, cx.ok};
+}
+
 CcRes cc_compound(CcCtx& cx, uint32_t node, uint32_t dest) {
     const AstStore& s = *cx.ast;
     uint32_t op = ast::ast_a(s, node), target = ast::ast_b(s, node), value = ast::ast_c(s, node);
@@ -262,21 +283,10 @@ CcRes cc_compound(CcCtx& cx, uint32_t node, uint32_t dest) {
         uint32_t mark = cx.next_reg;
         uint32_t o = cc_reg(cx), k = cc_reg(cx), v = cc_reg(cx), w = cc_reg(cx);
         if (!cx.ok) return CC_REFUSED;
-        CcRes e = cc_expr(cx, ast::ast_a(s, target), o);
-        if (!e.ok()) return e;
         uint8_t computed = (ast::ast_c(s, target) & ast::ACCESS_COMPUTED) != 0;
         uint64_t key = 0;
-        if (computed) {
-            e = cc_expr(cx, ast::ast_b(s, target), k);
-            if (!e.ok()) return e;
-            cc_emit(cx, OP_TOPRIM, k, k, 0, 0);
-            cc_emit(cx, OP_GETI, v, o, k, 0);
-        } else {
-            Result<uint64_t> kr = cc_key(cx, ast::ast_a(s, ast::ast_b(s, target)));
-            if (!kr.ok()) return {kr.status, 0};
-            key = kr.value;
-            cc_emit_ic_d(cx, OP_GETP, v, o, 0, uint32_t(key));
-        }
+        CcRes e = cc_member_read(cx, target, o, k, v, true, key);
+        if (!e.ok()) return e;
         uint32_t j = 0;
         if (!logical) {
             e = cc_expr(cx, value, w);
@@ -314,19 +324,9 @@ CcRes cc_update_member(CcCtx& cx, uint32_t node, uint32_t dest, uint8_t decremen
     uint32_t mark = cx.next_reg;
     uint32_t o = cc_reg(cx), k = cc_reg(cx), v = cc_reg(cx);
     if (!cx.ok) return CC_REFUSED;
-    CcRes e = cc_expr(cx, ast::ast_a(s, target), o);
-    if (!e.ok()) return e;
     uint64_t key = 0;
-    if (computed) {
-        e = cc_expr(cx, ast::ast_b(s, target), k);
-        if (!e.ok()) return e;
-        cc_emit(cx, OP_GETI, v, o, k, 0);
-    } else {
-        Result<uint64_t> kr = cc_key(cx, ast::ast_a(s, ast::ast_b(s, target)));
-        if (!kr.ok()) return {kr.status, 0};
-        key = kr.value;
-        cc_emit_ic_d(cx, OP_GETP, v, o, 0, uint32_t(key));
-    }
+    CcRes e = cc_member_read(cx, target, o, k, v, false, key);
+    if (!e.ok()) return e;
     cc_emit(cx, decrement ? OP_DECR : OP_INCR, dest, v, prefix, 0);
     if (computed) cc_emit(cx, OP_SETI, o, k, v, 0);
     else cc_emit_ic_d(cx, OP_SETP, o, v, 0, uint32_t(key));
