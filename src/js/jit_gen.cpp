@@ -813,10 +813,61 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     mov_mr(u, m(R8, H_ZAHL), R9);
 }
 
+// The epoch path: a slot stamped at the current global inline-cache epoch still answers as it did
+// then, since every change that could alter the answer moves the epoch. RDX = the inline-cache
+// words, R8D = epoch x 2 + 1 (the kind-1 stamp). The stamp not matching jumps to the field
+// returned; a kind-1 stamp over another global object jumps to *fremd; on fall-through RSI is the
+// kind-1 slot's Prop.
+uint64_t name_epoche(JitUnit& u, uint32_t slot, uint64_t* fremd) {
+    ic_basis(u);
+    x86::x_mov_r_imm(u.code, W64, R8, int64_t(k(K_EPOCHE)));
+    mov32_rm(u, R8, m(R8, 0));
+    x86::alu_rr(u.code, ALU_ADD, W32, R8, R8);
+    x86::alu_r_imm(u.code, ALU_OR, W32, R8, 1);
+    x86::rm(u.code, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));  // CMP [word 3], R8D
+    uint64_t anders = jcc_feld(u, CC_NE);
+    mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
+    cmp_mr(u, m(RDX, ic_off(slot, 0)), RSI);
+    *fremd = jcc_feld(u, CC_NE);
+    mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
+    return anders;
+}
+
+// Stamps slot n with the current epoch after a full hit (kind 1 odd, kind 2 even); RDX is still
+// the inline-cache words.
+void epoche_auffrischen(JitUnit& u, uint32_t slot, bool ungerade) {
+    if (k(K_EPOCHE) == 0) return;
+    x86::x_mov_r_imm(u.code, W64, R8, int64_t(k(K_EPOCHE)));
+    mov32_rm(u, R8, m(R8, 0));
+    x86::alu_rr(u.code, ALU_ADD, W32, R8, R8);
+    if (ungerade) x86::alu_r_imm(u.code, ALU_OR, W32, R8, 1);
+    x86::rm(u.code, 0x89, W32, R8, m(RDX, ic_off(slot, 3)));
+}
+
 void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     mov_rm(u, RAX, feld(R12, K_F_ENV));
     x86::rm(u.code, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
     uint64_t oertlich = jcc_feld(u, CC_NE);
+    uint64_t ende0 = 0, ende00 = 0, voll1 = 0, voll2 = 0, voll3 = 0;
+    if (k(K_EPOCHE) != 0) {
+        uint64_t art2 = name_epoche(u, slot, &voll1);
+        mov_rm(u, RSI, m(RSI, P_VALUE));
+        speichere(u, a, RSI);
+        ende0 = jmp_feld(u);
+        flicken_hier(u, art2);
+        x86::alu_r_imm(u.code, ALU_XOR, W32, R8, 1);
+        x86::rm(u.code, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));
+        voll2 = jcc_feld(u, CC_NE);
+        mov32_rm(u, RCX, m(RDX, ic_off(slot, 4)));
+        x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, 4);
+        voll3 = jcc_feld(u, CC_AE);
+        mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
+        speichere(u, a, RSI);
+        ende00 = jmp_feld(u);
+        flicken_hier(u, voll1);
+        flicken_hier(u, voll2);
+        flicken_hier(u, voll3);
+    }
     // The global environment: kind 1 (a data property of the global object) or kind 2 (a binding
     // among the first four slots of the global environment).
     ic_basis(u);
@@ -836,6 +887,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     wache(u, CC_NE);
     mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
     speichere(u, a, RSI);
+    epoche_auffrischen(u, slot, false);
     uint64_t ende1 = jmp_feld(u);
     flicken_hier(u, art1);
     name_art1(u, slot);
@@ -844,11 +896,14 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     wache(u, CC_NE);
     mov_rm(u, RSI, m(RSI, P_VALUE));
     speichere(u, a, RSI);
+    epoche_auffrischen(u, slot, true);
     uint64_t ende2 = jmp_feld(u);
     flicken_hier(u, oertlich);
     name_art3(u, slot, key, B_INIT | B_MAPPED, B_INIT);
     mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
     speichere(u, a, RSI);
+    if (ende0 != 0) flicken_hier(u, ende0);
+    if (ende00 != 0) flicken_hier(u, ende00);
     flicken_hier(u, ende1);
     flicken_hier(u, ende2);
 }
@@ -857,6 +912,22 @@ void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
     mov_rm(u, RAX, feld(R12, K_F_ENV));
     x86::rm(u.code, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
     uint64_t oertlich = jcc_feld(u, CC_NE);
+    // Only kind 1 has an epoch path for stores: the binding's mutability is not part of the epoch.
+    uint64_t ende0 = 0;
+    if (k(K_EPOCHE) != 0) {
+        uint64_t voll2 = 0;
+        uint64_t voll1 = name_epoche(u, slot, &voll2);
+        mov_rm(u, RDI, m(RSI, P_ATTRS));
+        x86::x_test_r_imm(u.code, W32, RDI, int64_t(val::ATTR_WRITABLE));
+        uint64_t voll3 = jcc_feld(u, CC_E);
+        mov_rr(u, RDI, RSI);
+        lade(u, RSI, b);
+        prop_setzen(u);
+        ende0 = jmp_feld(u);
+        flicken_hier(u, voll1);
+        flicken_hier(u, voll2);
+        flicken_hier(u, voll3);
+    }
     name_art1(u, slot);
     mov_rm(u, RDI, m(RSI, P_ATTRS));
     x86::alu_r_imm(u.code, ALU_AND, W32, RDI, int64_t(val::ATTR_WRITABLE | val::ATTR_ACCESSOR));
@@ -873,6 +944,7 @@ void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
     lade(u, RDX, b);
     ruf_eintrag(u, K_ENV_SETZEN);
     flicken_hier(u, ende);
+    if (ende0 != 0) flicken_hier(u, ende0);
 }
 
 void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key) {

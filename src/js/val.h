@@ -237,12 +237,14 @@ Result<GenState*> genstate_new(Realm* realm, JsObj* func, Env* env, uint32_t bod
 
 // The global inline-cache epoch: one process-wide word, 1 at start, only growing, its low half
 // never 0. Caches over global bindings and watched objects record it and miss once it moves.
+// Name caches stamp epoch x 2 modulo 2^32, where 0 means "nothing recorded": the low 31 bits
+// are never 0 either.
 extern uint64_t g_glob_epoch;
 inline uint64_t glob_epoch() { return g_glob_epoch; }
 inline uint64_t* glob_epoch_adr() { return &g_glob_epoch; }
 inline void glob_epoch_bump() {
     uint64_t e = g_glob_epoch + 1;
-    if ((e & 0xFFFFFFFFu) == 0) e++;
+    if ((e & 0x7FFFFFFFu) == 0) e++;
     g_glob_epoch = e;
 }
 

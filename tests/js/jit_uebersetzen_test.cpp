@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/gc.h"
 #include "js/bc.h"
@@ -22,7 +23,9 @@ struct Lauf {
     uint64_t abgelehnt;
 };
 
-Lauf laufen(const std::string& src, bool mit_jit, uint64_t steps = 0) {
+// Runs the scripts one after another in one realm; the end and message are the last script's,
+// the printed text all of theirs, each script's error name printed after its own output.
+Lauf laufen_folge(const std::vector<std::string>& srcs, bool mit_jit, uint64_t steps = 0) {
     jit::jit_installieren();
     jit::jit_schwelle(mit_jit ? 1 : 0xFFFFFFFFu);
     jit::jit_schwelle_fn(mit_jit ? 1 : 0xFFFFFFFFu);
@@ -30,8 +33,13 @@ Lauf laufen(const std::string& src, bool mit_jit, uint64_t steps = 0) {
     EXPECT_NE(h, nullptr);
     EXPECT_TRUE(js_host::host_new_realm(*h));
     if (steps != 0) h->steps = steps;
-    js_host::Outcome o = js_host::host_run_script(*h, src);
-    Lauf l{o.end, h->printed, o.message, 0, 0};
+    js_host::Outcome o;
+    std::string fehler;
+    for (const std::string& src : srcs) {
+        o = js_host::host_run_script(*h, src);
+        if (srcs.size() > 1) fehler += "[" + o.name + "]";
+    }
+    Lauf l{o.end, h->printed + fehler, o.message, 0, 0};
     if (const auto* js = reinterpret_cast<const jit::JitState*>(h->bcs.jit)) {
         l.uebersetzt = jit::jit_n_schleifen(js) + jit::jit_n_rumpfe(js);
         l.abgelehnt = jit::jit_n_abgelehnt(js);
@@ -40,6 +48,10 @@ Lauf laufen(const std::string& src, bool mit_jit, uint64_t steps = 0) {
     jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
     jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
     return l;
+}
+
+Lauf laufen(const std::string& src, bool mit_jit, uint64_t steps = 0) {
+    return laufen_folge({src}, mit_jit, steps);
 }
 
 void gleich(const char* name, const std::string& src, uint64_t steps = 0) {
@@ -149,6 +161,75 @@ const Fall FAELLE[] = {
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
     for (const Fall& f : FAELLE) gleich(f.name, f.src);
+}
+
+// Global names cached by a site stay right however the global object and environment change
+// under it: each change moves the global inline-cache epoch, and the generated code's epoch path
+// must then miss.
+const Fall GLOBALE[] = {
+    {"a global read turned accessor, then deleted, then a data property again",
+     "globalThis.v = 1; var r = []; for (var i = 0; i < 8; i++) { r.push(v, typeof globalThis.v); if (i == 1) Object.defineProperty(globalThis, 'v', {get() { return 'acc' + i; }, configurable: true}); if (i == 3) delete globalThis.v; if (i == 5) globalThis.v = 'back'; } print(r);"},
+    {"a global read after it is deleted throws a ReferenceError",
+     "globalThis.w = 4; var r = []; for (var i = 0; i < 5; i++) { r.push(w); if (i == 2) { print(r); delete globalThis.w; } }"},
+    {"a global made read-only by defineProperty stops taking sloppy writes",
+     "var x = 0, r = []; for (var i = 0; i < 6; i++) { x = i; r.push(x); if (i == 2) Object.defineProperty(globalThis, 'x', {writable: false}); } print(r, x);"},
+    {"a global made read-only throws on strict writes",
+     "'use strict'; var x = 0, r = []; for (var i = 0; i < 6; i++) { try { x = i * 2; } catch (e) { r.push(e.name); } r.push(x); if (i == 2) Object.defineProperty(globalThis, 'x', {writable: false}); } print(r, x);"},
+    {"defineProperty on globalThis with a new value is seen by the next read",
+     "var y = 1, r = []; for (var i = 0; i < 6; i++) { r.push(y); if (i % 2 == 1) Object.defineProperty(globalThis, 'y', {value: 'd' + i}); } print(r);"},
+    {"a global turned accessor with a setter takes the writes",
+     "globalThis.z = 0; var log = []; for (var i = 0; i < 6; i++) { z = i; log.push(z); if (i == 2) Object.defineProperty(globalThis, 'z', {get() { return 'g'; }, set(v) { log.push('s' + v); }, configurable: true}); } print(log);"},
+    {"a global frozen with the global object",
+     "var f = 1, r = [], c = {n: 0}; while (c.n < 5) { f = c.n; r.push(f); if (c.n == 2) Object.freeze(globalThis); c.n++; } print(r, f);"},
+    {"the global object's prototype set under a name read through it",
+     "var r = []; Object.prototype.pp = 'op'; for (var i = 0; i < 6; i++) { r.push(pp); if (i == 1) Object.setPrototypeOf(globalThis, {pp: 'mine', __proto__: Object.getPrototypeOf(globalThis)}); if (i == 3) globalThis.pp = 'own'; } print(r);"},
+    {"global let bindings read and written in a loop, one in its dead zone first",
+     "let a = 1, b = 2; var r = []; for (var i = 0; i < 6; i++) { a = a + b; b++; r.push(a, b); } try { for (var j = 0; j < 3; j++) r.push(late); } catch (e) { r.push(e.name); } let late = 3; for (var j = 0; j < 3; j++) r.push(late); print(r);"},
+    {"a global deleted and recreated by a function the loop calls",
+     "var q = 'v', r = []; function swap(i) { delete globalThis.q; globalThis.q = 'n' + i; } for (var i = 0; i < 6; i++) { r.push(q); if (i & 1) swap(i); } print(r);"},
+    {"a name first missing, then defined on the global object",
+     "var r = []; for (var i = 0; i < 6; i++) { r.push(typeof later); if (i == 2) globalThis.later = 1; } for (var i = 0; i < 3; i++) r.push(later); print(r);"},
+};
+
+// Several scripts in one realm: later scripts declare lexical bindings over what earlier ones
+// cached, and their own sites must not answer from an earlier script's slots.
+struct Folge {
+    const char* name;
+    std::vector<std::string> srcs;
+};
+
+TEST(JitTiers, GlobalNamesMissOnceTheGlobalObjectOrEnvironmentChanges) {
+    for (const Fall& f : GLOBALE) gleich(f.name, f.src);
+    gc::set_stress(1);
+    for (const Fall& f : GLOBALE) gleich(f.name, f.src);
+    gc::set_stress(0);
+}
+
+TEST(JitTiers, ALaterScriptsLetShadowsAGlobalPropertyTheJitCached) {
+    const Folge folgen[] = {
+        {"let over a property",
+         {"globalThis.q = 1; var r = []; for (var i = 0; i < 4; i++) r.push(q); print(r);",
+          "let q = 'lex'; var r = []; for (var i = 0; i < 4; i++) { r.push(q); q = q + i; } print(r, globalThis.q);",
+          "var r = []; for (var i = 0; i < 4; i++) r.push(q); print(r);"}},
+        {"sites of different scripts at the same place read their own names",
+         {"var a = 'A', b = 'B'; var r = []; for (var i = 0; i < 4; i++) r.push(a); print(r);",
+          "var r = []; for (var i = 0; i < 4; i++) r.push(b); print(r);",
+          "let c = 'C'; var r = []; for (var i = 0; i < 4; i++) r.push(c); print(r);",
+          "var r = []; for (var i = 0; i < 4; i++) r.push(a, b, c); print(r);"}},
+        {"a const declared later refuses writes",
+         {"globalThis.k = 1; for (var i = 0; i < 4; i++) k = i; print(k);",
+          "const k = 'c'; var r = []; for (var i = 0; i < 3; i++) { try { k = i; } catch (e) { r.push(e.name); } } print(r, k);"}},
+        {"a function reading a global sees the later script's let",
+         {"globalThis.h = 'prop'; function rd() { var r = []; for (var i = 0; i < 3; i++) r.push(h); return r; } print(rd());",
+          "let h = 'lex'; print(rd());"}},
+    };
+    for (const Folge& f : folgen) {
+        Lauf bc = laufen_folge(f.srcs, false);
+        Lauf jit = laufen_folge(f.srcs, true);
+        EXPECT_EQ(jit.printed, bc.printed) << f.name;
+        EXPECT_EQ(jit.message, bc.message) << f.name;
+        EXPECT_GT(jit.uebersetzt, 0u) << f.name;
+    }
 }
 
 TEST(JitTiers, PrototypeHitsAgreeThroughTheExecutorsWalkToo) {
