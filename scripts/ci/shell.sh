@@ -419,7 +419,7 @@ pass "the update pill installs, then restarts"
 
 # Losing the X server ends the run with 0 after saving the history.
 exec 4> >(cat > "$T/display2")
-Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp >"$T/xvfb2.log" 2>&1 &
+Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp -noreset >"$T/xvfb2.log" 2>&1 &
 x2=$!
 for _ in $(seq 100); do [ -s "$T/display2" ] && break; sleep 0.1; done
 [ -s "$T/display2" ] || fail "the second Xvfb did not start"

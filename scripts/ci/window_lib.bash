@@ -29,9 +29,10 @@ HTML
   for i in $(seq 1 300); do echo "<p>Absatz $i: Text, der die Seite lang macht, damit sie rollt.</p>"; done
 } > "$T/zwei.html"
 
-# Xvfb picks a free display and tells it through a pipe.
+# Xvfb picks a free display and tells it through a pipe; -noreset keeps it from resetting when its
+# last client leaves, which would refuse the next browser started in that moment.
 exec 3> >(cat > "$T/display")
-Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp >"$T/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp -noreset >"$T/xvfb.log" 2>&1 &
 xpid=$!
 for _ in $(seq 100); do [ -s "$T/display" ] && break; sleep 0.1; done
 [ -s "$T/display" ] || fail "Xvfb did not start"
