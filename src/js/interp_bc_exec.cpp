@@ -83,6 +83,18 @@ inline BcRes with_callee(Realm* realm, BcFrame& f, uint32_t w, uint32_t a, uint3
     return (w & 0xFF) == bc::OP_CALLT ? bck_callt(realm, f, a, b, c, imm) : bck_call(realm, f, a, b, c, imm);
 }
 
+// The call mode of a function's frame and the this it runs with: a sloppy, non-arrow function
+// takes the global object for null and undefined and a wrapper for other primitives.
+inline Result<uint64_t> call_this(Realm* realm, const JsObj* fn, uint64_t this_v, uint64_t& mode) {
+    mode = BCM_FIXED;
+    if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
+    if (fn->flags & val::FN_ARROW) mode |= BCM_LEXICAL;
+    if (mode & (BCM_STRICT | BCM_LEXICAL)) return {STATUS_OK, this_v};
+    if (val::is_nullish(this_v)) return {STATUS_OK, val::as_value(realm->global)};
+    if (!val::is_object(this_v)) return to_object(realm, this_v);
+    return {STATUS_OK, this_v};
+}
+
 // Decides what a stopped frame does next: 1 when a try level caught the throw (go on at f.pc),
 // 0 when the run ends. Open iterators that the exit leaves are closed first.
 Result<uint8_t> unwind(Realm* realm, BcFrame& f) {
@@ -147,23 +159,14 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
         return 1;
     }
     c.call_count++;
-    uint64_t mode = BCM_FIXED;
-    if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
-    if (fn->flags & val::FN_ARROW) mode |= BCM_LEXICAL;
-    uint64_t this_word = this_v;
-    if (!(mode & (BCM_STRICT | BCM_LEXICAL))) {
-        if (val::is_nullish(this_v)) {
-            this_word = val::as_value(realm->global);
-        } else if (!val::is_object(this_v)) {
-            Result<uint64_t> o = to_object(realm, this_v);
-            if (!o.ok() || abrupt(realm)) {
-                c.depth--;
-                *out = o.ok() ? undef : o.status;
-                return o.ok() ? 1 : 2;
-            }
-            this_word = o.value;
-        }
+    uint64_t mode = 0;
+    Result<uint64_t> tw = call_this(realm, fn, this_v, mode);
+    if (!tw.ok() || abrupt(realm)) {
+        c.depth--;
+        *out = tw.ok() ? undef : tw.status;
+        return tw.ok() ? 1 : 2;
     }
+    const uint64_t this_word = tw.value;
     const uint32_t nparams = memo.nparams;
     const uint64_t n = argc < nparams ? argc : nparams;
     const uint32_t nregs = memo.nregs;
@@ -846,23 +849,14 @@ Result<uint8_t> bc_call_fast(Realm* realm, BcState& st, uint64_t callee, uint64_
         return {STATUS_OK, 1};
     }
     c.call_count++;
-    uint64_t mode = BCM_FIXED;
-    if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
-    if (fn->flags & val::FN_ARROW) mode |= BCM_LEXICAL;
-    uint64_t this_word = this_v;
-    if (!(mode & (BCM_STRICT | BCM_LEXICAL))) {
-        if (val::is_nullish(this_v)) {
-            this_word = val::as_value(realm->global);
-        } else if (!val::is_object(this_v)) {
-            Result<uint64_t> o = to_object(realm, this_v);
-            if (!o.ok() || abrupt(realm)) {
-                c.depth--;
-                *slot = undef;
-                return {o.status, 1};
-            }
-            this_word = o.value;
-        }
+    uint64_t mode = 0;
+    Result<uint64_t> tw = call_this(realm, fn, this_v, mode);
+    if (!tw.ok() || abrupt(realm)) {
+        c.depth--;
+        *slot = undef;
+        return {tw.status, 1};
     }
+    const uint64_t this_word = tw.value;
     const uint32_t nparams = bc::bc_fastn_of(st, body);
     const uint64_t n = argc < nparams ? argc : nparams;
     const uint32_t end = jit_an() ? bc::bc_ende_of(st, body) : 0;

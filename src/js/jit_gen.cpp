@@ -726,50 +726,13 @@ void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     prop_setzen(u);
 }
 
-void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
-    lade(u, RAX, b);
-    lade(u, RCX, c);
-    x86::x_test_r_imm(u.code, W8, RCX, 1);
-    wache(u, CC_E);
-    ist_objekt(u, RAX, RDX);
-    mov_rm(u, RDX, m(RAX, O_CLS));
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_ARRAY));
-    wache(u, CC_NE);
-    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
-    wache(u, CC_S);
-    x86::rm(u.code, 0x3B, W64, RCX, m(RAX, O_LENGTH));
-    wache(u, CC_AE);
-    mov_rm(u, RDX, m(RAX, O_ELEMS));
-    test_rr(u, RDX);
-    wache(u, CC_E);
-    mov32_rm(u, RSI, m(RDX, V_LEN));
-    cmp_rr(u, RCX, RSI);
-    wache(u, CC_AE);
-    mov32_rm(u, RSI, m(RDX, V_HEAD));
-    x86::alu_rr(u.code, ALU_ADD, W64, RCX, RSI);
-    mov_rm(u, RDX, m(RDX, V_DATA));
-    mov_rm(u, RAX, mi(RDX, RCX, 0));
-    x86::x_test_r_imm(u.code, W8, RAX, 1);
-    uint64_t st = jcc_feld(u, CC_NE);
-    test_rr(u, RAX);
-    wache(u, CC_E);
-    mov_rm(u, RDX, m(RAX, O_TAG));
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_GAP));
-    wache(u, CC_E);
-    flicken_hier(u, st);
-    speichere(u, a, RAX);
-}
-
-// o[i] = v for an element an array already holds: a present element of an array's dense
-// storage is always a writable data property (integrity levels and other attributes move
-// elements into the property map), so the store is the element's alone. A collection phase under
-// way takes the slow path, whose store runs the full barrier.
 constexpr int32_t V_KIND = int32_t(offsetof(gc::GcVec, kind));
 static_assert(sizeof(gc::GcVec::kind) == 4, "the vector kind is a 32-bit word");
 
-void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
-    lade(u, RAX, a);
-    lade(u, RCX, b);
+// RAX = an array, RCX = a small-integer index: guards that the index lies inside the array's
+// length and its dense storage (of references only, when asked) and that the element there is
+// present; leaves RDI = the element's address and RAX = its value.
+static void element_platz(JitUnit& u, bool nur_refs) {
     x86::x_test_r_imm(u.code, W8, RCX, 1);
     wache(u, CC_E);
     ist_objekt(u, RAX, RDX);
@@ -783,9 +746,11 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     mov_rm(u, RDX, m(RAX, O_ELEMS));
     test_rr(u, RDX);
     wache(u, CC_E);
-    mov32_rm(u, RSI, m(RDX, V_KIND));
-    x86::alu_r_imm(u.code, ALU_CMP, W32, RSI, int64_t(gc::VEC_REFS));
-    wache(u, CC_NE);
+    if (nur_refs) {
+        mov32_rm(u, RSI, m(RDX, V_KIND));
+        x86::alu_r_imm(u.code, ALU_CMP, W32, RSI, int64_t(gc::VEC_REFS));
+        wache(u, CC_NE);
+    }
     mov32_rm(u, RSI, m(RDX, V_LEN));
     cmp_rr(u, RCX, RSI);
     wache(u, CC_AE);
@@ -802,6 +767,24 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_GAP));
     wache(u, CC_E);
     flicken_hier(u, belegt);
+}
+
+void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    lade(u, RAX, b);
+    lade(u, RCX, c);
+    element_platz(u, false);
+    speichere(u, a, RAX);
+}
+
+// o[i] = v for an element an array already holds: a present element of an array's dense
+// storage is always a writable data property (integrity levels and other attributes move
+// elements into the property map), so the store is the element's alone. A collection phase under
+// way takes the slow path, whose store runs the full barrier.
+
+void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    lade(u, RAX, a);
+    lade(u, RCX, b);
+    element_platz(u, true);
     x86::x_mov_r_imm(u.code, W64, R8, int64_t(k(K_GC_STATUS)));
     mov_rm(u, R9, m(R8, H_MARKING));
     test_rr(u, R9);
