@@ -211,6 +211,78 @@ TEST_P(Lang, ExportDefaultNamesAnAnonymousDefinitionDefault) {
     rmdir(dir);
 }
 
+// A logging Proxy as a with object: every trap it sees, in order.
+const char* const WITH_LOG =
+    "var log = []; var env = { p: 0 };"
+    "var proxy = new Proxy(env, { has(t, k) { log.push('has:' + String(k)); return Reflect.has(t, k); },"
+    "  get(t, k, r) { log.push('get:' + String(k)); return Reflect.get(t, k, r); },"
+    "  set(t, k, v, r) { log.push('set:' + String(k)); return Reflect.set(t, k, v, r); } });";
+
+TEST_P(Lang, AWithObjectIsAskedForTheNameAgainBeforeEachReadAndWrite) {
+    const std::string pre = WITH_LOG;
+    run_cases(*this, {
+        {(pre + "with (proxy) { p = 1; } print(log.join(), env.p);").c_str(),
+         "has:p,get:Symbol(Symbol.unscopables),has:p,set:p 1\n"},
+        {(pre + "with (proxy) { p += 2; } print(log.join(), env.p);").c_str(),
+         "has:p,get:Symbol(Symbol.unscopables),has:p,get:p,has:p,set:p 2\n"},
+        {(pre + "with (proxy) { p++; } print(log.join(), env.p);").c_str(),
+         "has:p,get:Symbol(Symbol.unscopables),has:p,get:p,has:p,set:p 1\n"},
+        {(pre + "(function () { with (proxy) { p = 3; } })(); print(log.join(), env.p);").c_str(),
+         "has:p,get:Symbol(Symbol.unscopables),has:p,set:p 3\n"},
+        // A name deleted meanwhile: sloppy code writes it to the object anew, strict code throws
+        // the ReferenceError.
+        {"var o = { q: 1 }; with (o) { q += (delete o.q, 1); } print(o.q);", "2\n"},
+        {"var o = { q: 1 }; var r; with (o) { (function () { 'use strict'; try { q += (delete o.q, 1); }"
+         " catch (e) { r = e.name; } })(); } print(r, 'q' in o);",
+         "ReferenceError false\n"},
+    });
+}
+
+TEST_P(Lang, DestructuringResolvesANameTargetBeforeReadingItsValue) {
+    const char* pre =
+        "var log = []; var env = new Proxy({}, { has(t, k) { log.push(k); return false; } });"
+        "var source = { get p() { log.push('get'); return undefined; } }; var key = { toString() {"
+        " log.push('key'); return 'p'; } }; var d = 0, target;";
+    run_cases(*this, {
+        {(std::string(pre) + "with (env) { var { [key]: target = d } = source; } print(log.join(), target);").c_str(),
+         "source,key,key,target,get,d 0\n"},
+        {(std::string(pre) + "with (env) { ({ [key]: target = d } = source); } print(log.join(), target);").c_str(),
+         "source,key,key,target,get,d 0\n"},
+        {(std::string(pre) + "with (env) { [target = d] = [void 0]; } print(log.join(), target);").c_str(),
+         "target,d 0\n"},
+        // Each name is resolved once, and a default function is still named after it.
+        {(std::string(pre) + "with (env) { var { q: target = function () {} } = {}; } print(log.join(), target.name);")
+             .c_str(),
+         "target target\n"},
+        // Resolved to the with object, the write lands there even if the value is read later.
+        {"var o = { x: 1 }; with (o) { ({ x } = { x: 2 }); } print(o.x, typeof x);", "2 undefined\n"},
+    });
+}
+
+TEST_P(Lang, FunctionToStringOfPrivateMethodsIsANativeFunctionText) {
+    run_cases(*this, {
+        {"class C { #f() {} static #g() {} get #h() { return 0; } static t() { return [C.#g, new C().#f]; } }"
+         "print(C.t().map(String).join('|'));",
+         "function () { [native code] }|function () { [native code] }\n"},
+        {"print(String({ m() {} }.m), String(function named() {}));",
+         "function m() { [native code] } function named() { [native code] }\n"},
+    });
+}
+
+TEST_P(Lang, CallerAndArgumentsOfFunctions) {
+    run_cases(*this, {
+        // Plain sloppy functions keep no caller: undefined, which scripts take for "not kept".
+        {"function s() { return s.caller; } print(s(), s.arguments, s.hasOwnProperty('caller'));",
+         "undefined undefined false\n"},
+        // Generators, async functions, methods, arrows and strict functions throw the TypeError.
+        {"var fs = [function* () {}, async function () {}, async function* () {}, { m() {} }.m, () => 0,"
+         " function () { 'use strict'; }, class {}]; var n = 0;"
+         "for (var f of fs) for (var k of ['caller', 'arguments']) {"
+         " try { f[k]; } catch (e) { n++; } try { f[k] = 1; } catch (e) { n++; } } print(n);",
+         "28\n"},
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Tiers, Lang, ::testing::Values(uint8_t(0), uint8_t(1)),
                          [](const ::testing::TestParamInfo<uint8_t>& i) { return i.param ? "bytecode" : "tree"; });
 
