@@ -283,6 +283,40 @@ TEST_P(Lang, CallerAndArgumentsOfFunctions) {
     });
 }
 
+TEST_P(Lang, AGlobalFunctionIsTheGlobalObjectsProperty) {
+    run_cases(*this, {
+        {"function f() { return 1; } globalThis.f = function () { return 2; }; print(f());", "2\n"},
+        {"function g() { return 1; } function call() { return g(); } this.g = () => 3; print(call());", "3\n"},
+        {"function h() {} var d = Object.getOwnPropertyDescriptor(globalThis, 'h');"
+         "print(d.writable, d.enumerable, d.configurable);",
+         "true true false\n"},
+    });
+}
+
+TEST_P(Lang, YieldStarInAnAsyncGenerator) {
+    run_cases(*this, {
+        // A sync delegate whose value is rejected is closed, its finally run.
+        {"var closed = 0; function* inner() { try { yield Promise.reject('no'); } finally { closed++; } }"
+         "async function* g() { yield* inner(); }"
+         "g().next().then(() => print('fulfilled'), e => print(e, closed));",
+         "no 1\n"},
+        // A return's value is awaited before the delegate's return is read, and again after.
+        {"var log = []; var it = { [Symbol.asyncIterator]() { return this; }, next() { return { done: false }; },"
+         " get return() { log.push('get return'); } };"
+         "async function* g() { log.push('start'); yield* it; }"
+         "Promise.resolve().then(() => log.push(1)).then(() => log.push(2)).then(() => log.push(3))"
+         " .then(() => print(log.join()));"
+         "var o = g(); o.next(); o.return({ get then() { log.push('then'); } });",
+         "start,1,then,2,get return,then,3\n"},
+        // A rejected return value reaches the delegate as a throw.
+        {"var it = { [Symbol.asyncIterator]() { return this; }, next() { return { done: false }; },"
+         " throw(e) { return { done: true, value: 'caught ' + e }; } };"
+         "async function* g() { print(yield* it); } var o = g(); o.next();"
+         "o.return(Promise.reject('x')).then(r => print(r.done));",
+         "caught x\ntrue\n"},
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Tiers, Lang, ::testing::Values(uint8_t(0), uint8_t(1)),
                          [](const ::testing::TestParamInfo<uint8_t>& i) { return i.param ? "bytecode" : "tree"; });
 
