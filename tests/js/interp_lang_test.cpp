@@ -317,6 +317,35 @@ TEST_P(Lang, YieldStarInAnAsyncGenerator) {
     });
 }
 
+TEST_P(Lang, BuiltInsSeeWhatScriptsChangedOnTheWay) {
+    run_cases(*this, {
+        // An array's length is converted twice, its writable bit read after both conversions.
+        {"var a = [1, 2, 3], hints = []; var len = { [Symbol.toPrimitive](h) { hints.push(h);"
+         " Object.defineProperty(a, 'length', { writable: false }); return 0; } };"
+         "var r = Reflect.set(a, 'length', len); var e; try { 'use strict'; (function () { 'use strict';"
+         " var b = [1]; Object.defineProperty(b, 'length', { writable: false }); b.length = 1; b.length = 0; })(); }"
+         " catch (x) { e = x.name; } print(r, hints.join(), a.length, e);",
+         "false number,number 3 TypeError\n"},
+        // The sort writes a hole through an accessor a prototype has at that index.
+        {"var log = []; Object.defineProperty(Object.prototype, '2', { configurable: true,"
+         " get() { log.push('get'); return 4; }, set(v) { log.push('set ' + v); } });"
+         "var a = [undefined, 3, , 2, undefined, , 1]; a.sort(); delete Object.prototype[2];"
+         "print(log.join(), a.hasOwnProperty(2), a[3], 6 in a, a.length);",
+         "get,set 3 false 4 false 7\n"},
+        // A replaced %ArrayIteratorPrototype%.next drives every iteration of an array.
+        {"var AIP = Object.getPrototypeOf([].values()), orig = AIP.next, vals;"
+         "AIP.next = function () { return vals.length ? { value: vals.pop(), done: false } : { done: true }; };"
+         "var out = []; vals = [7, 8]; for (var x of [0]) out.push(x);"
+         "vals = [7, 8]; out.push([...[0]].length); vals = [7, 8]; out.push(new Int8Array([0]).length);"
+         "AIP.next = orig; out.push([...[5]].join()); print(out.join());",
+         "8,7,2,2,5\n"},
+        // A Proxy revoked while new reads its "prototype" leaves no realm to take a default from.
+        {"var h = Proxy.revocable(function () {}, { get() { h.revoke(); } }); var e;"
+         "try { new h.proxy(); } catch (x) { e = x.name; } print(e);",
+         "TypeError\n"},
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Tiers, Lang, ::testing::Values(uint8_t(0), uint8_t(1)),
                          [](const ::testing::TestParamInfo<uint8_t>& i) { return i.param ? "bytecode" : "tree"; });
 
