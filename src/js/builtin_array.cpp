@@ -1097,6 +1097,20 @@ uint32_t merge_sort(Realm* realm, gc::GcVec* keys, gc::GcVec* vals, uint64_t cmp
 
 }  // namespace
 
+// A write of the sort into a hole goes through [[Set]] when a prototype may hold that index, so
+// that an accessor there sees it (ECMA-262 §23.1.3.30.1 step 4 uses Set).
+uint32_t sort_put(Realm* realm, Value o, uint64_t k, Value v) {
+    JsObj* a = val::as_obj(o);
+    if (a != nullptr && a->cls == val::CLS_ARRAY && !special_array(o) && a->proto != nullptr &&
+        (k >= val::elems_len(a) || val::is_gap(val::elems_get(realm, a, k))) &&
+        !index_absent(realm, val::as_value(a->proto), k)) {
+        Result<val::Key> key = val::key_for_index(realm, k);
+        if (!key.ok()) return key.status;
+        return interp::set_prop(realm, o, key.value, v, 1).status;
+    }
+    return el_set(realm, o, k, v);
+}
+
 // Sorts the present values of the receiver; undefined values follow them and the absent indexes
 // are deleted (ECMA-262 §23.1.3.30). Nothing is written before the sort has succeeded.
 Result<uint64_t> array_sort(Realm* realm, uint64_t recv, uint64_t len, uint64_t cmp) {
@@ -1144,12 +1158,12 @@ Result<uint64_t> array_sort(Realm* realm, uint64_t recv, uint64_t len, uint64_t 
     uint64_t k = 0;
     for (; k < n; k++) {
         if (!tick(realm, k)) return quit(realm, STATUS_OK);
-        uint32_t st = el_set(realm, recv, k, gc::vec_get(vals.value, k));
+        uint32_t st = sort_put(realm, recv, k, gc::vec_get(vals.value, k));
         if (bad(realm, st)) return quit(realm, st);
     }
     for (; k < n + undefs; k++) {
         if (!tick(realm, k)) return quit(realm, STATUS_OK);
-        uint32_t st = el_set(realm, recv, k, undef(realm));
+        uint32_t st = sort_put(realm, recv, k, undef(realm));
         if (bad(realm, st)) return quit(realm, st);
     }
     checked = false;

@@ -123,7 +123,9 @@ Result<uint64_t> to_string(Realm* realm, uint64_t fn) {
     Result<uint64_t> name = interp::get_prop(realm, fn, kn.value);
     if (!name.ok() || thrown(realm)) return {name.status, undef};
     uint64_t n = name.value;
-    if (!val::is_string(n)) n = val::as_value(val::str_empty(realm));
+    // A private method's "#f" is no property name: the text would not be a NativeFunction (ECMA-262 §20.2.3.5).
+    if (!val::is_string(n) || (val::str_len(n) > 0 && val::str_at(n, 0) == '#'))
+        n = val::as_value(val::str_empty(realm));
     static const char HEAD[] = "function ";
     static const char TAIL[] = "() { [native code] }";
     Result<val::JsStr*> a = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(HEAD), sizeof HEAD - 1);
@@ -195,11 +197,13 @@ Result<uint64_t> function_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* a
         case 53: return to_string(realm, this_v);
         case 54: return construct(realm, args, nt);
         case 55: {
-            // %ThrowTypeError%. Sloppy script functions answer null instead, as if they had the
-            // null "caller" and "arguments" of their own that engines traditionally give them.
+            // %ThrowTypeError%. Plain sloppy script functions answer undefined instead: no caller
+            // or arguments are kept, and undefined is what scripts test for an engine without them.
+            // Generators, async functions, methods and arrows stay restricted (ECMA-262 §17.1).
             JsObj* f = val::as_obj(this_v);
-            if (f && f->cls == val::CLS_FUNCTION && !(f->flags & (val::FN_STRICT | val::FN_ARROW | val::FN_METHOD)))
-                return {STATUS_OK, val::realm_null(realm)};
+            constexpr uint64_t NOT_PLAIN = val::FN_STRICT | val::FN_ARROW | val::FN_METHOD | val::FN_CLASS_CTOR;
+            if (f && f->cls == val::CLS_FUNCTION && (f->flags & val::FN_CONSTRUCTOR) && !(f->flags & NOT_PLAIN))
+                return {STATUS_OK, val::realm_undefined(realm)};
             return type_err(realm, "the caller and arguments of strict and built-in functions are hidden", 68);
         }
         default: return {STATUS_OK, val::realm_undefined(realm)};

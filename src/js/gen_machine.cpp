@@ -257,6 +257,23 @@ StepResult unwind(Realm* realm, GenState* s, GenFrame* f) {
                 return {STATUS_OK, 1};
             }
             return step_go();
+        case ast::YIELD:
+            if (c.state == interp::ST_THROW && ast::ast_b(ast, fr_node(f)) == 1 && fr_phase(f) == 10 && !c.stop) {
+                // The awaited value of a return request was rejected: the delegate gets a throw.
+                fr_set_slot_b(f, realm->completion);
+                clear_state(c);
+                fr_set_cursor(f, RESUME_THROW);
+                fr_set_phase(f, 2);
+                return {STATUS_OK, 1};
+            }
+            // A sync delegate of an async generator whose value of a next or throw step was
+            // rejected is closed, the rejection kept (ECMA-262 §27.1.6.4, closeOnRejection).
+            if (c.state == interp::ST_THROW && ast::ast_b(ast, fr_node(f)) == 1 && fr_extra(f) == 1 &&
+                fr_phase(f) == 8 && fr_cursor(f) != RESUME_RETURN) {
+                StepResult r = close_iter(realm, s, f);
+                return {r.status, 0};
+            }
+            return step_go();
         case ast::OPTIONAL_CHAIN:
             if (c.state == interp::ST_OPT_CUT) {
                 c.state = interp::ST_NORMAL;

@@ -240,11 +240,24 @@ StepResult st_yield_star(Realm* realm, GenState* s, GenFrame* f) {
                     return step_go();
                 }
                 return pop_with(s, f, st_value(s));
+            case 10:
+                // The awaited value of a return request, for the delegate's return.
+                fr_set_slot_b(f, st_value(s));
+                fr_set_phase(f, 2);
+                break;
             default: {  // 4: resumed inside the delegation
+                uint64_t mode = st_resume_mode(s);
                 fr_set_slot_b(f, st_sent(s));
                 st_set_sent(s, val::realm_undefined(realm));
-                fr_set_cursor(f, st_resume_mode(s));
+                fr_set_cursor(f, mode);
                 st_set_resume_mode(s, RESUME_NEXT);
+                if (async_gen && mode == RESUME_RETURN) {
+                    // An async generator awaits a return's value before the delegate sees it; a
+                    // rejection goes to the delegate as a throw (ECMA-262 AsyncGeneratorYield).
+                    fr_set_phase(f, 10);
+                    StepResult p = push_await(realm, s, fr_slot_b(f), f->env);
+                    return {p.status, 0};
+                }
                 fr_set_phase(f, 2);
                 break;
             }

@@ -545,6 +545,14 @@ Result<val::Env*> resolve_name(Realm* realm, val::Env* env, uint64_t key, int64_
 // so that a read-modify-write goes through one reference (ECMA-262 §13.15.2): the write then
 // lands on that object even when the read removed the property.
 Result<JsObj*> with_holder(Realm* realm, val::Env* env, uint64_t key);
+// Writes value to a name resolve_name found (where null: unresolvable), without resolving it again.
+Result<uint8_t> assign_resolved(Realm* realm, val::Env* where, int64_t slot, JsObj* holder, uint64_t key,
+                                uint64_t value, uint8_t strict);
+// Whether a with scope lies on env's chain, so that resolving a name can run script.
+bool in_with_scope(val::Env* env);
+// Reads key of a with scope's binding object; undefined, or in strict code the ReferenceError, when
+// the property went away meanwhile.
+Result<uint64_t> with_holder_get(Realm* realm, JsObj* holder, uint64_t key, uint8_t strict);
 // Writes value to key of a with scope's binding object; strict code throws the ReferenceError when
 // the property went away meanwhile (ECMA-262 §9.1.1.2.5).
 Result<uint8_t> with_holder_set(Realm* realm, JsObj* holder, uint64_t key, uint64_t value, uint8_t strict);

@@ -574,7 +574,22 @@ Result<uint64_t> construct_nt(Realm* realm, uint64_t callee, Args* args, uint64_
     if (!pv.ok()) return undef_of(realm, pv.status);
     if (abrupt(realm)) return undef_of(realm, STATUS_OK);
     JsObj* proto = val::as_obj(pv.value);
-    if (proto == nullptr) proto = val::realm_proto(realm, val::PROTO_OBJECT);
+    if (proto == nullptr) {
+        // The default comes from new.target's realm (ECMA-262 §7.3.24 GetFunctionRealm): one
+        // realm here, so only a Proxy revoked meanwhile, on new.target's chain of targets, throws.
+        JsObj* t = val::as_obj(nt);
+        for (uint64_t n = 0; t != nullptr && n < 100000; n++) {
+            if (t->cls == val::CLS_BOUND) {
+                t = val::as_obj(t->slot_b);
+            } else if (t->cls == val::CLS_PROXY) {
+                if (t->slot_c == 0) return throw_type_here(realm, "the proxy has been revoked and is dead", 38);
+                t = val::as_obj(t->slot_b);
+            } else {
+                break;
+            }
+        }
+        proto = val::realm_proto(realm, val::PROTO_OBJECT);
+    }
     Result<JsObj*> o = val::obj_new_proto(realm, proto);
     if (!o.ok()) return undef_of(realm, o.status);
     uint64_t this_v = val::as_value(o.value);

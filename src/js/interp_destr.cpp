@@ -34,18 +34,40 @@ Result<uint8_t> bind_identifier(Realm* realm, val::Env* env, uint32_t target, ui
 }
 
 // A member target of an assignment pattern, its object and key evaluated before the value is
-// taken from the iterator or the source object (ECMA-262 §13.15.5.5, §13.15.5.6).
+// taken from the iterator or the source object (ECMA-262 §13.15.5.5, §13.15.5.6). A name target
+// under a with scope is resolved then too (§14.3.3.3 ResolveBinding comes before GetV), since a
+// binding object's Proxy traps see the order; elsewhere resolving it runs no script.
 struct PreRef {
     bool used;
+    bool name;  // a resolved name: where, slot and holder as resolve_name answers them
     uint64_t object;
     uint64_t key;
+    val::Env* where;
+    int64_t slot;
+    JsObj* holder;
 };
+
+uint32_t pre_name(Realm* realm, val::Env* env, uint32_t target, PreRef* out) {
+    if (!in_with_scope(env)) return STATUS_OK;
+    Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(*realm->ast, target));
+    if (!k.ok()) return k.status;
+    int64_t slot = -1;
+    JsObj* holder = nullptr;
+    Result<val::Env*> where = resolve_name(realm, env, k.value, &slot, &holder);
+    if (!where.ok() || abrupt(realm)) return where.status;
+    *out = {true, true, 0, k.value, where.value, slot, holder};
+    return STATUS_OK;
+}
 
 uint32_t pre_ref(Realm* realm, val::Env* env, uint32_t elem, uint32_t how, PreRef* out) {
     out->used = false;
-    if (how != BIND_ASSIGN || elem == 0) return STATUS_OK;
+    out->name = false;
+    if (elem == 0) return STATUS_OK;
     const AstStore& ast = *realm->ast;
     uint32_t target = ast::ast_kind(ast, elem) == ast::ASSIGNMENT_PATTERN ? ast::ast_a(ast, elem) : elem;
+    if (ast::ast_kind(ast, target) == ast::IDENTIFIER && (how == BIND_ASSIGN || how == INIT_BASE + DECL_VAR))
+        return pre_name(realm, env, target, out);
+    if (how != BIND_ASSIGN) return STATUS_OK;
     if (ast::ast_kind(ast, target) != ast::MEMBER) return STATUS_OK;
     uint32_t object = ast::ast_a(ast, target), prop = ast::ast_b(ast, target);
     bool computed = (ast::ast_c(ast, target) & ast::ACCESS_COMPUTED) != 0;
@@ -65,16 +87,28 @@ uint32_t pre_ref(Realm* realm, val::Env* env, uint32_t elem, uint32_t how, PreRe
         k = static_key(realm, prop);
     }
     if (!k.ok() || abrupt(realm)) return k.status;
-    *out = {true, o.value, k.value};
+    *out = {true, false, o.value, k.value, nullptr, -1, nullptr};
     return STATUS_OK;
 }
 
-Result<uint8_t> bind_pre(Realm* realm, val::Env* env, uint32_t elem, uint64_t value, const PreRef& pre) {
+Result<uint8_t> bind_pre(Realm* realm, val::Env* env, uint32_t elem, uint64_t value, const PreRef& pre,
+                         uint32_t how) {
     const AstStore& ast = *realm->ast;
     if (ast::ast_kind(ast, elem) == ast::ASSIGNMENT_PATTERN && (val::is_undefined(value) || val::is_gap(value))) {
-        Result<uint64_t> d = eval_node(realm, ast::ast_b(ast, elem), env);
+        uint32_t inner = ast::ast_a(ast, elem), init = ast::ast_b(ast, elem);
+        Result<uint64_t> d = pre.name ? eval_named(realm, init, env, ast::ast_a(ast, inner)) : eval_node(realm, init, env);
         if (!d.ok() || abrupt(realm)) return stopped(d.status);
         value = d.value;
+        if (pre.name && is_anonymous_fn_def(ast, init)) {
+            Result<uint8_t> n = name_anonymous(realm, value, ast::ast_a(ast, inner));
+            if (!n.ok()) return stopped(n.status);
+        }
+    }
+    if (pre.name) {
+        // A var's initialisation writes sloppily, as init_binding does.
+        uint8_t strict = how == BIND_ASSIGN && is_strict_env(realm, env) ? 1 : 0;
+        Result<uint8_t> w = assign_resolved(realm, pre.where, pre.slot, pre.holder, pre.key, value, strict);
+        return done_of(realm, w.status);
     }
     Result<uint8_t> w = set_prop(realm, pre.object, pre.key, value, uint8_t(is_strict_env(realm, env) ? 1 : 0));
     return done_of(realm, w.status);
@@ -111,7 +145,7 @@ Result<uint8_t> bind_array(Realm* realm, val::Env* env, uint32_t target, uint64_
                 if (st != STATUS_OK) return stopped(st);
                 rest.value->length++;
             }
-            if (pre.used) return bind_pre(realm, env, ast::ast_a(ast, elem), val::as_value(rest.value), pre);
+            if (pre.used) return bind_pre(realm, env, ast::ast_a(ast, elem), val::as_value(rest.value), pre, how);
             return walk(realm, env, ast::ast_a(ast, elem), val::as_value(rest.value), how);
         }
         if (!it.done) {
@@ -119,7 +153,7 @@ Result<uint8_t> bind_array(Realm* realm, val::Env* env, uint32_t target, uint64_
             if (!s.ok() || abrupt(realm)) return stopped(s.status);
         }
         if (elem == 0) continue;
-        Result<uint8_t> b = pre.used ? bind_pre(realm, env, elem, v, pre) : walk(realm, env, elem, v, how);
+        Result<uint8_t> b = pre.used ? bind_pre(realm, env, elem, v, pre, how) : walk(realm, env, elem, v, how);
         if (!b.ok()) return b;
         if (b.value == 0) return stopped(iter_close(realm, &it));
     }
@@ -244,7 +278,7 @@ Result<uint8_t> bind_object(Realm* realm, val::Env* env, uint32_t target, uint64
             if (st != STATUS_OK || abrupt(realm)) return stopped(st);
             Result<uint64_t> rest = rest_object(realm, value, keys.value);
             if (!rest.ok() || abrupt(realm)) return stopped(rest.status);
-            if (pre.used) return bind_pre(realm, env, ast::ast_a(ast, entry), rest.value, pre);
+            if (pre.used) return bind_pre(realm, env, ast::ast_a(ast, entry), rest.value, pre, how);
             return walk(realm, env, ast::ast_a(ast, entry), rest.value, how);
         }
         uint32_t key_node = ast::ast_a(ast, entry);
@@ -265,7 +299,7 @@ Result<uint8_t> bind_object(Realm* realm, val::Env* env, uint32_t target, uint64
         if (st != STATUS_OK || abrupt(realm)) return stopped(st);
         Result<uint64_t> v = get_prop_v(realm, value, k.value, value);
         if (!v.ok() || abrupt(realm)) return stopped(v.status);
-        Result<uint8_t> b = pre.used ? bind_pre(realm, env, target_node, v.value, pre)
+        Result<uint8_t> b = pre.used ? bind_pre(realm, env, target_node, v.value, pre, how)
                                      : walk(realm, env, target_node, v.value, how);
         if (!b.ok() || b.value == 0) return b;
     }

@@ -313,7 +313,7 @@ Result<uint64_t> eval_update(Realm* realm, uint32_t node, val::Env* env) {
         if (m.status != STATUS_OK || abrupt(realm)) return undef_of(realm, m.status);
         old = m.hidden ? private_get(realm, m.object, m.key) : get_prop(realm, m.object, m.key);
     } else if (holder != nullptr) {
-        old = get_prop(realm, val::as_value(holder), name);
+        old = with_holder_get(realm, holder, name, uint8_t(is_strict_env(realm, env)));
     } else {
         old = eval_node(realm, target, env);
     }

@@ -213,8 +213,10 @@ uint32_t hoist_declarations(Realm* realm, val::Env* env, uint32_t start, uint32_
                 if (st != STATUS_OK) return st;
             }
         } else if (env->object != nullptr) {
-            uint32_t st = define_value(realm, env->object, k.value, f.value,
-                                       val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
+            // ECMA-262 §9.1.1.4.18: a script's global function is not configurable.
+            uint64_t attrs = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE;
+            if (env->kind != val::ENV_GLOBAL) attrs |= val::ATTR_CONFIGURABLE;
+            uint32_t st = define_value(realm, env->object, k.value, f.value, attrs);
             if (st != STATUS_OK) return st;
         }
     }
@@ -252,6 +254,9 @@ Result<uint8_t> hoist_one_kern(Realm* realm, val::Env* env, uint32_t stmt, uint8
             break;
         }
         case ast::FUNCTION:
+            // A global function lives on the global object alone, as a var does: a slot beside the
+            // property would keep the old function once a script assigns globalThis.f.
+            if (var_scope && env->kind == val::ENV_GLOBAL && env->object != nullptr) break;
             if (is_fn_declaration(ast, stmt) && ast::ast_a(ast, stmt) != 0)
                 st = declare_name(realm, env, ast::ast_a(ast, stmt), FLAGS_VAR);
             break;

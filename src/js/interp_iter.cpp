@@ -12,6 +12,21 @@ namespace interp {
 namespace {
 
 constexpr uint64_t NATIVE_ARRAY_VALUES = 2707;  // Array.prototype.values, Array.prototype[Symbol.iterator]
+constexpr uint64_t NATIVE_ITERATOR_NEXT = 1300;  // next of %ArrayIteratorPrototype% and its siblings
+constexpr uint64_t PROTO_ARRAY_ITERATOR = 25;    // the realm's prototype slot of %ArrayIteratorPrototype%
+
+// Whether %ArrayIteratorPrototype%.next is still the built-in one: a script's own next must see
+// every step (a value write leaves no shape version behind, so this is read each time).
+bool array_next_plain(Realm* realm) {
+    JsObj* ip = val::realm_proto(realm, PROTO_ARRAY_ITERATOR);
+    if (ip == nullptr) return true;
+    Result<uint64_t> k = val::key_for_name(realm, lex::ID_NEXT);
+    if (!k.ok()) return false;
+    Prop* p = val::obj_get_own(ip, k.value);
+    if (p == nullptr || val::prop_is_accessor(p)) return false;
+    JsObj* fn = val::as_obj(p->value);
+    return fn != nullptr && fn->cls == val::CLS_NATIVE && fn->native_id == NATIVE_ITERATOR_NEXT;
+}
 
 Result<uint8_t> none(uint32_t status) { return {status, 0}; }
 
@@ -53,12 +68,13 @@ bool array_iter_plain(Realm* realm, JsObj* arr) {
     if (c.iter_epoch == val::glob_epoch() + 1 && proto != nullptr && val::as_value(proto) == c.iter_proto &&
         proto->ver == c.iter_proto_ver && c.iter_prop != nullptr && !val::prop_is_accessor(c.iter_prop) &&
         c.iter_prop->value == c.iter_fn)
-        return true;
+        return array_next_plain(realm);
     if (proto == nullptr || proto != val::realm_proto(realm, val::PROTO_ARRAY)) return false;
     Prop* p = val::obj_get_own(proto, key);
     if (p == nullptr || val::prop_is_accessor(p)) return false;
     JsObj* fn = val::as_obj(p->value);
     if (fn == nullptr || fn->cls != val::CLS_NATIVE || fn->native_id != NATIVE_ARRAY_VALUES) return false;
+    if (!array_next_plain(realm)) return false;
     // The context's words are roots of the heap; they are written plainly, like the context itself.
     c.iter_epoch = val::glob_epoch() + 1;
     c.iter_proto = val::as_value(proto);

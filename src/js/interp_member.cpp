@@ -465,7 +465,7 @@ Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
     if (holder != nullptr) {
         Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, target));
         if (!k.ok()) return undef_of(realm, k.status);
-        Result<uint64_t> old = get_prop(realm, val::as_value(holder), k.value);
+        Result<uint64_t> old = with_holder_get(realm, holder, k.value, strict);
         if (stop(realm, old)) return undef_of(realm, old.status);
         Result<uint64_t> v = eval_node(realm, value_node, env);
         if (stop(realm, v)) return undef_of(realm, v.status);

@@ -232,15 +232,9 @@ Result<uint64_t> lookup_value(Realm* realm, val::Env* env, uint64_t key) {
     if (abrupt(realm)) return undef_of(realm, STATUS_OK);
     if (where.value != nullptr) {
         if (slot >= 0) return read_slot(realm, where.value, uint64_t(slot), key);
-        if (where.value->kind == val::ENV_OBJECT) {
-            // The property may have gone while @@unscopables was read (ECMA-262 §9.1.1.2.6).
-            Result<uint8_t> has = has_prop(realm, val::as_value(holder), key);
-            if (!has.ok() || abrupt(realm)) return undef_of(realm, has.status);
-            if (!has.value) {
-                if (is_strict_env(realm, env)) return throw_ref(realm, key, false);
-                return {STATUS_OK, val::realm_undefined(realm)};
-            }
-        }
+        // The property may have gone while @@unscopables was read (ECMA-262 §9.1.1.2.6).
+        if (where.value->kind == val::ENV_OBJECT)
+            return with_holder_get(realm, holder, key, uint8_t(is_strict_env(realm, env)));
         Result<uint64_t> r = get_prop_v(realm, val::as_value(holder), key, val::as_value(holder));
         if (!r.ok() || abrupt(realm)) return undef_of(realm, r.status);
         return r;
@@ -257,10 +251,7 @@ Result<uint64_t> lookup_value(Realm* realm, val::Env* env, uint64_t key) {
 }
 
 Result<JsObj*> with_holder(Realm* realm, val::Env* env, uint64_t key) {
-    bool with_scope = false;
-    for (val::Env* e = env; e != nullptr && !with_scope; e = e->parent)
-        with_scope = e->kind == val::ENV_OBJECT && e->object != nullptr;
-    if (!with_scope) return {STATUS_OK, nullptr};
+    if (!in_with_scope(env)) return {STATUS_OK, nullptr};
     int64_t slot = -1;
     JsObj* holder = nullptr;
     Result<val::Env*> where = resolve_name(realm, env, key, &slot, &holder);
@@ -268,14 +259,24 @@ Result<JsObj*> with_holder(Realm* realm, val::Env* env, uint64_t key) {
     return {STATUS_OK, where.value->kind == val::ENV_OBJECT ? holder : nullptr};
 }
 
+Result<uint64_t> with_holder_get(Realm* realm, JsObj* holder, uint64_t key, uint8_t strict) {
+    // ECMA-262 §9.1.1.2.6: the property is looked for again, so a Proxy sees "has" before "get".
+    Result<uint8_t> has = has_prop(realm, val::as_value(holder), key);
+    if (!has.ok() || abrupt(realm)) return undef_of(realm, has.status);
+    if (!has.value) {
+        if (strict) return throw_ref(realm, key, false);
+        return {STATUS_OK, val::realm_undefined(realm)};
+    }
+    return get_prop_v(realm, val::as_value(holder), key, val::as_value(holder));
+}
+
 Result<uint8_t> with_holder_set(Realm* realm, JsObj* holder, uint64_t key, uint64_t value, uint8_t strict) {
-    if (strict) {
-        Result<uint8_t> has = has_prop(realm, val::as_value(holder), key);
-        if (!has.ok() || abrupt(realm)) return flag(has.status, 0);
-        if (!has.value) {
-            Result<uint64_t> t = throw_ref(realm, key, false);
-            return flag(t.status, 0);
-        }
+    // ECMA-262 §9.1.1.2.5: HasProperty runs in sloppy code too; a Proxy observes it.
+    Result<uint8_t> has = has_prop(realm, val::as_value(holder), key);
+    if (!has.ok() || abrupt(realm)) return flag(has.status, 0);
+    if (!has.value && strict) {
+        Result<uint64_t> t = throw_ref(realm, key, false);
+        return flag(t.status, 0);
     }
     return set_prop(realm, val::as_value(holder), key, value, strict);
 }
@@ -303,9 +304,14 @@ Result<uint8_t> assign_name(Realm* realm, val::Env* env, uint64_t key, uint64_t 
     Result<val::Env*> where = resolve_name(realm, env, key, &slot, &holder);
     if (!where.ok()) return flag(where.status, 0);
     if (abrupt(realm)) return flag(STATUS_OK, 0);
-    if (where.value != nullptr) {
-        if (slot >= 0) return write_slot(realm, where.value, uint64_t(slot), key, value, strict);
-        if (where.value->kind == val::ENV_OBJECT) return with_holder_set(realm, holder, key, value, strict);
+    return assign_resolved(realm, where.value, slot, holder, key, value, strict);
+}
+
+Result<uint8_t> assign_resolved(Realm* realm, val::Env* where, int64_t slot, JsObj* holder, uint64_t key,
+                                uint64_t value, uint8_t strict) {
+    if (where != nullptr) {
+        if (slot >= 0) return write_slot(realm, where, uint64_t(slot), key, value, strict);
+        if (where->kind == val::ENV_OBJECT) return with_holder_set(realm, holder, key, value, strict);
         return set_prop(realm, val::as_value(holder), key, value, strict);
     }
     if (strict) {
@@ -313,6 +319,12 @@ Result<uint8_t> assign_name(Realm* realm, val::Env* env, uint64_t key, uint64_t 
         return flag(t.status, 0);
     }
     return set_prop(realm, val::as_value(realm->global), key, value, 0);
+}
+
+bool in_with_scope(val::Env* env) {
+    for (val::Env* e = env; e != nullptr; e = e->parent)
+        if (e->kind == val::ENV_OBJECT && e->object != nullptr) return true;
+    return false;
 }
 
 int is_strict_env(Realm* realm, val::Env* env) {

@@ -323,14 +323,26 @@ Result<uint8_t> set_own(Realm* realm, JsObj* obj, uint64_t key, uint64_t value, 
         }
     } else if (cls == val::CLS_ARRAY) {
         if (is_length_key(realm, key)) {
+            // ECMA-262 §10.4.2.4 converts an object twice (ToUint32, then ToNumber) and only then
+            // reads the length's writable bit, which the conversions may have cleared.
             Result<uint64_t> n = to_number(realm, value);
             if (!n.ok()) return {n.status, 0};
             if (abrupt(realm)) return {STATUS_OK, 0};
+            if (val::is_object(value)) {
+                n = to_number(realm, value);
+                if (!n.ok()) return {n.status, 0};
+                if (abrupt(realm)) return {STATUS_OK, 0};
+            }
             double d = math::math_f64(n.value);
             // ECMA-262 §10.4.2.4: a length is an integer from 0 to 2^32 - 1.
             if (!(d >= 0.0 && d <= 4294967295.0) || double(uint64_t(d)) != d) {
                 Result<uint64_t> t = throw_error(realm, ERR_RANGE, "Invalid array length", 20);
                 return {t.status, 0};
+            }
+            Prop* lp = val::obj_get_own(obj, key);
+            if (lp != nullptr && !(lp->attrs & val::ATTR_WRITABLE)) {
+                if (uint64_t(d) == obj->length) return {STATUS_OK, 1};
+                return refuse(realm, throw_flag, MSG_READ_ONLY, 37);
             }
             Result<bool> ok = val::array_set_length(realm, obj, uint64_t(d));
             return flag(ok.status, ok.value);

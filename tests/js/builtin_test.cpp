@@ -59,7 +59,7 @@ TEST_F(Builtin, InstallationMakesThePrototypesAndConstructors) {
         {"'use strict'; function f() {} var n = 0; try { f.caller; } catch (e) { n++; } try { f.arguments = 1; } "
          "catch (e) { n++; } try { Object.setPrototypeOf(Object.prototype, {}); } catch (e) { n++; } print(n)",
          "3\n"},
-        {"function sloppy() { return sloppy.caller; } print(sloppy(), sloppy.arguments)", "null null\n"},
+        {"function sloppy() { return sloppy.caller; } print(sloppy(), sloppy.arguments)", "undefined undefined\n"},
         {"var d = Object.getOwnPropertyDescriptor(Object, 'prototype'); print(d.writable, d.enumerable, "
          "d.configurable, Object.prototype.constructor === Object)",
          "false false false true\n"},

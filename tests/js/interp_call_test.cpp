@@ -445,7 +445,8 @@ TEST_F(Calls, HoistingBindsVarsEverywhereInTheBodyAndLexicalNamesOfTheList) {
         EXPECT_EQ(own(global(), v), nullptr) << v;
         EXPECT_LT(val::env_lookup(genv(), key(v)), 0) << v;
     }
-    EXPECT_EQ(slot_flags(genv(), "f"), 3u);
+    // A global function lives on the global object alone, like a var: no slot could go stale.
+    EXPECT_LT(val::env_lookup(genv(), key("f")), 0);
     EXPECT_EQ(slot_flags(genv(), "b"), 1u);
     EXPECT_EQ(slot_flags(genv(), "c"), 0u);
     EXPECT_EQ(slot_flags(genv(), "K"), 1u);

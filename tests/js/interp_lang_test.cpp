@@ -211,6 +211,141 @@ TEST_P(Lang, ExportDefaultNamesAnAnonymousDefinitionDefault) {
     rmdir(dir);
 }
 
+// A logging Proxy as a with object: every trap it sees, in order.
+const char* const WITH_LOG =
+    "var log = []; var env = { p: 0 };"
+    "var proxy = new Proxy(env, { has(t, k) { log.push('has:' + String(k)); return Reflect.has(t, k); },"
+    "  get(t, k, r) { log.push('get:' + String(k)); return Reflect.get(t, k, r); },"
+    "  set(t, k, v, r) { log.push('set:' + String(k)); return Reflect.set(t, k, v, r); } });";
+
+TEST_P(Lang, AWithObjectIsAskedForTheNameAgainBeforeEachReadAndWrite) {
+    const std::string pre = WITH_LOG;
+    run_cases(*this, {
+        {(pre + "with (proxy) { p = 1; } print(log.join(), env.p);").c_str(),
+         "has:p,get:Symbol(Symbol.unscopables),has:p,set:p 1\n"},
+        {(pre + "with (proxy) { p += 2; } print(log.join(), env.p);").c_str(),
+         "has:p,get:Symbol(Symbol.unscopables),has:p,get:p,has:p,set:p 2\n"},
+        {(pre + "with (proxy) { p++; } print(log.join(), env.p);").c_str(),
+         "has:p,get:Symbol(Symbol.unscopables),has:p,get:p,has:p,set:p 1\n"},
+        {(pre + "(function () { with (proxy) { p = 3; } })(); print(log.join(), env.p);").c_str(),
+         "has:p,get:Symbol(Symbol.unscopables),has:p,set:p 3\n"},
+        // A name deleted meanwhile: sloppy code writes it to the object anew, strict code throws
+        // the ReferenceError.
+        {"var o = { q: 1 }; with (o) { q += (delete o.q, 1); } print(o.q);", "2\n"},
+        {"var o = { q: 1 }; var r; with (o) { (function () { 'use strict'; try { q += (delete o.q, 1); }"
+         " catch (e) { r = e.name; } })(); } print(r, 'q' in o);",
+         "ReferenceError false\n"},
+    });
+}
+
+TEST_P(Lang, DestructuringResolvesANameTargetBeforeReadingItsValue) {
+    const char* pre =
+        "var log = []; var env = new Proxy({}, { has(t, k) { log.push(k); return false; } });"
+        "var source = { get p() { log.push('get'); return undefined; } }; var key = { toString() {"
+        " log.push('key'); return 'p'; } }; var d = 0, target;";
+    run_cases(*this, {
+        {(std::string(pre) + "with (env) { var { [key]: target = d } = source; } print(log.join(), target);").c_str(),
+         "source,key,key,target,get,d 0\n"},
+        {(std::string(pre) + "with (env) { ({ [key]: target = d } = source); } print(log.join(), target);").c_str(),
+         "source,key,key,target,get,d 0\n"},
+        {(std::string(pre) + "with (env) { [target = d] = [void 0]; } print(log.join(), target);").c_str(),
+         "target,d 0\n"},
+        // Each name is resolved once, and a default function is still named after it.
+        {(std::string(pre) + "with (env) { var { q: target = function () {} } = {}; } print(log.join(), target.name);")
+             .c_str(),
+         "target target\n"},
+        // Resolved to the with object, the write lands there even if the value is read later.
+        {"var o = { x: 1 }; with (o) { ({ x } = { x: 2 }); } print(o.x, typeof x);", "2 undefined\n"},
+    });
+}
+
+TEST_P(Lang, FunctionToStringOfPrivateMethodsIsANativeFunctionText) {
+    run_cases(*this, {
+        {"class C { #f() {} static #g() {} get #h() { return 0; } static t() { return [C.#g, new C().#f]; } }"
+         "print(C.t().map(String).join('|'));",
+         "function () { [native code] }|function () { [native code] }\n"},
+        {"print(String({ m() {} }.m), String(function named() {}));",
+         "function m() { [native code] } function named() { [native code] }\n"},
+    });
+}
+
+TEST_P(Lang, CallerAndArgumentsOfFunctions) {
+    run_cases(*this, {
+        // Plain sloppy functions keep no caller: undefined, which scripts take for "not kept".
+        {"function s() { return s.caller; } print(s(), s.arguments, s.hasOwnProperty('caller'));",
+         "undefined undefined false\n"},
+        // Generators, async functions, methods, arrows and strict functions throw the TypeError.
+        {"var fs = [function* () {}, async function () {}, async function* () {}, { m() {} }.m, () => 0,"
+         " function () { 'use strict'; }, class {}]; var n = 0;"
+         "for (var f of fs) for (var k of ['caller', 'arguments']) {"
+         " try { f[k]; } catch (e) { n++; } try { f[k] = 1; } catch (e) { n++; } } print(n);",
+         "28\n"},
+    });
+}
+
+TEST_P(Lang, AGlobalFunctionIsTheGlobalObjectsProperty) {
+    run_cases(*this, {
+        {"function f() { return 1; } globalThis.f = function () { return 2; }; print(f());", "2\n"},
+        {"function g() { return 1; } function call() { return g(); } this.g = () => 3; print(call());", "3\n"},
+        {"function h() {} var d = Object.getOwnPropertyDescriptor(globalThis, 'h');"
+         "print(d.writable, d.enumerable, d.configurable);",
+         "true true false\n"},
+    });
+}
+
+TEST_P(Lang, YieldStarInAnAsyncGenerator) {
+    run_cases(*this, {
+        // A sync delegate whose value is rejected is closed, its finally run.
+        {"var closed = 0; function* inner() { try { yield Promise.reject('no'); } finally { closed++; } }"
+         "async function* g() { yield* inner(); }"
+         "g().next().then(() => print('fulfilled'), e => print(e, closed));",
+         "no 1\n"},
+        // A return's value is awaited before the delegate's return is read, and again after.
+        {"var log = []; var it = { [Symbol.asyncIterator]() { return this; }, next() { return { done: false }; },"
+         " get return() { log.push('get return'); } };"
+         "async function* g() { log.push('start'); yield* it; }"
+         "Promise.resolve().then(() => log.push(1)).then(() => log.push(2)).then(() => log.push(3))"
+         " .then(() => print(log.join()));"
+         "var o = g(); o.next(); o.return({ get then() { log.push('then'); } });",
+         "start,1,then,2,get return,then,3\n"},
+        // A rejected return value reaches the delegate as a throw.
+        {"var it = { [Symbol.asyncIterator]() { return this; }, next() { return { done: false }; },"
+         " throw(e) { return { done: true, value: 'caught ' + e }; } };"
+         "async function* g() { print(yield* it); } var o = g(); o.next();"
+         "o.return(Promise.reject('x')).then(r => print(r.done));",
+         "caught x\ntrue\n"},
+    });
+}
+
+TEST_P(Lang, BuiltInsSeeWhatScriptsChangedOnTheWay) {
+    run_cases(*this, {
+        // An array's length is converted twice, its writable bit read after both conversions.
+        {"var a = [1, 2, 3], hints = []; var len = { [Symbol.toPrimitive](h) { hints.push(h);"
+         " Object.defineProperty(a, 'length', { writable: false }); return 0; } };"
+         "var r = Reflect.set(a, 'length', len); var e; try { 'use strict'; (function () { 'use strict';"
+         " var b = [1]; Object.defineProperty(b, 'length', { writable: false }); b.length = 1; b.length = 0; })(); }"
+         " catch (x) { e = x.name; } print(r, hints.join(), a.length, e);",
+         "false number,number 3 TypeError\n"},
+        // The sort writes a hole through an accessor a prototype has at that index.
+        {"var log = []; Object.defineProperty(Object.prototype, '2', { configurable: true,"
+         " get() { log.push('get'); return 4; }, set(v) { log.push('set ' + v); } });"
+         "var a = [undefined, 3, , 2, undefined, , 1]; a.sort(); delete Object.prototype[2];"
+         "print(log.join(), a.hasOwnProperty(2), a[3], 6 in a, a.length);",
+         "get,set 3 false 4 false 7\n"},
+        // A replaced %ArrayIteratorPrototype%.next drives every iteration of an array.
+        {"var AIP = Object.getPrototypeOf([].values()), orig = AIP.next, vals;"
+         "AIP.next = function () { return vals.length ? { value: vals.pop(), done: false } : { done: true }; };"
+         "var out = []; vals = [7, 8]; for (var x of [0]) out.push(x);"
+         "vals = [7, 8]; out.push([...[0]].length); vals = [7, 8]; out.push(new Int8Array([0]).length);"
+         "AIP.next = orig; out.push([...[5]].join()); print(out.join());",
+         "8,7,2,2,5\n"},
+        // A Proxy revoked while new reads its "prototype" leaves no realm to take a default from.
+        {"var h = Proxy.revocable(function () {}, { get() { h.revoke(); } }); var e;"
+         "try { new h.proxy(); } catch (x) { e = x.name; } print(e);",
+         "TypeError\n"},
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Tiers, Lang, ::testing::Values(uint8_t(0), uint8_t(1)),
                          [](const ::testing::TestParamInfo<uint8_t>& i) { return i.param ? "bytecode" : "tree"; });
 
