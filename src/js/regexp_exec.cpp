@@ -88,6 +88,24 @@ uint64_t find_unit(const uint64_t* u, uint64_t j, uint64_t n, uint32_t a, uint32
     return j;
 }
 
+// How often a unit tends to occur in page text (ASCII; higher is more common): a required run is
+// looked for by its least common unit, so a run whose first unit is everywhere (a quote in JSON,
+// a space in prose) is not checked at every occurrence of it.
+uint32_t unit_weight(uint32_t u) {
+    if (u >= 128) return 1;
+    if (u >= 'a' && u <= 'z') return 50;
+    if (u == ' ') return 80;
+    if (u >= 'A' && u <= 'Z') return 12;
+    if (u >= '0' && u <= '9') return 20;
+    switch (u) {
+        case '"': case '\'': case '.': case ',': case '/': case '=': case ':': case ';': case '-': case '_':
+        case '\n': case '\t':
+            return 30;
+        default:
+            return 8;
+    }
+}
+
 struct ScanOut {
     uint32_t status;
     uint8_t found;
@@ -181,19 +199,34 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
     const bool required = !sticky && !unicode && required_unit(st, req) && (!filter || req.run_len > 1);
     uint64_t next_req = 0;  // the next index from which the required unit was searched, or found
     bool req_known = false;
+    // The run's least common unit is the one searched for (a run of more than one unit is matched
+    // exactly, so then a == b).
+    uint64_t probe = 0;
+    if (required)
+        for (uint64_t i = 1; i < req.run_len; i++)
+            if (unit_weight(req.run[i]) < unit_weight(req.run[probe])) probe = i;
+    const uint32_t probe_a = probe == 0 ? req.a : req.run[probe], probe_b = probe == 0 ? req.b : req.run[probe];
+    // A pattern that is just the run (no group, nothing before it) matches wherever the run is.
+    bool literal = required && req.within == 0 && st.capture_slots == 2;
+    if (literal) {
+        uint64_t n = 0, node = root;
+        for (; node != 0 && n <= req.run_len; node = st.nodes[node * NODE_WORDS + W_NEXT], n++)
+            if (node * NODE_WORDS + W_NEXT >= st.node_words || st.nodes[node * NODE_WORDS] != RE_CHAR) break;
+        literal = node == 0 && n == req.run_len;
+    }
     for (uint64_t pos = start; pos <= end; pos = after(pos)) {
         if (required) {
             if (!req_known || next_req < pos) {
                 uint64_t j = pos > next_req ? pos : next_req;
-                const uint32_t a = req.a, b = req.b;
-                for (;; j++) {
-                    j = find_unit(units, j, length, a, b);
-                    if (j >= length || length - j < req.run_len) {
+                for (uint64_t q = j + probe;; q++) {
+                    q = find_unit(units, q, length, probe_a, probe_b);
+                    j = q - probe;
+                    if (q >= length || length - j < req.run_len) {
                         j = length;
                         break;
                     }
-                    uint64_t i = 1;
-                    while (i < req.run_len && units[j + i] == req.run[i]) i++;
+                    uint64_t i = 0;
+                    while (i < req.run_len && (i == probe || units[j + i] == req.run[i])) i++;
                     if (i == req.run_len) break;
                 }
                 next_req = j;
@@ -202,6 +235,11 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
             if (next_req >= length) break;
             if (next_req - pos > req.within) pos = next_req - req.within;
             if (pos > end) break;
+            if (literal) {
+                caps[0] = int64_t(pos);
+                caps[1] = int64_t(pos + req.run_len);
+                return {STATUS_OK, 1, 0, 0};
+            }
         }
         if (filter) {
             if (!unicode) {
