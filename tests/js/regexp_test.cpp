@@ -363,21 +363,23 @@ TEST_F(RegExpTest, DeepNestingIsASyntaxError) {
 }
 
 TEST_F(RegExpTest, MatchNearTheStackEndThrowsRangeError) {
-    // A long literal pattern recurses once per character without frames, so only the depth
-    // budget and the native stack bound it. With the depth budget raised (as the window does) and
+    // A long chain of groups recurses once per group without frames, so only the depth budget
+    // and the native stack bound it. With the depth budget raised (as the window does) and
     // no stack budget set, the match must stop at the interpreter's stack reserve with its
     // RangeError after deep script recursion, never past the guard page.
     const int64_t saved = regexp::depth_budget();
     regexp::set_depth_budget(100000000);
     interp::ctx_set_max_depth(h->realm, 10000000);
-    EXPECT_EQ(run("var p = new RegExp('a'.repeat(400000)), t = 'a'.repeat(400000);"
+    EXPECT_EQ(run("var p = new RegExp('(?:a)'.repeat(100000)), t = 'a'.repeat(100000);"
                   "var seen = {};"
                   "function deep(n) { try { return deep(n + 1); } catch (e) {"
                   "  try { seen[p.test(t)] = 1; } catch (f) { seen[f.name + ' ' + f.message] = 1; } return n; } }"
                   "deep(0); print(Object.keys(seen).join())"),
               "RangeError Maximum call stack size exce\n");
     regexp::set_depth_budget(saved);
-    EXPECT_EQ(run("print(new RegExp('a'.repeat(400000)).test('a'.repeat(400000)))"), "false\n");
+    EXPECT_EQ(run("print(new RegExp('(?:a)'.repeat(100000)).test('a'.repeat(100000)))"), "false\n");
+    // A chain of single characters is taken without recursion.
+    EXPECT_EQ(run("print(new RegExp('a'.repeat(400000)).test('a'.repeat(400000)))"), "true\n");
 }
 
 }  // namespace
