@@ -507,6 +507,7 @@ uint32_t compile_into(Realm* realm, JsRegExp* re, Value pattern, uint64_t bits) 
     p.unicode = (bits & (FLAG_U | FLAG_V)) != 0;
     p.names = re->re_names;
     p.pass = 0;
+    p.total_groups = ~uint64_t(0);
     Result<uint32_t> r0 = parse_pass(p);
     if (!r0.ok()) return r0.status;
     if (p.failed) return syntax_err(realm).status;
@@ -520,6 +521,7 @@ uint32_t compile_into(Realm* realm, JsRegExp* re, Value pattern, uint64_t bits) 
     p.nodes = nodes.value;
     p.ranges = ranges.value;
     p.pass = 1;
+    p.total_groups = re->re_groups;
     Result<uint32_t> r1 = parse_pass(p);
     if (!r1.ok()) return r1.status;
     if (p.failed) return syntax_err(realm).status;
