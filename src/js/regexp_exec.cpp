@@ -163,9 +163,22 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
     const uint8_t unicode = (re->re_bits & (FLAG_U | FLAG_V)) != 0;
     const uint64_t* units = st.input;
     // Start positions whose unit cannot begin a match are passed over without an attempt.
+    // Read from node 0 field by field: the record's flags written byte by byte and read back as
+    // one word would stall the store buffer on every exec.
     FirstUnits first;
-    first_units(st, re->node, first);
-    const bool filter = !sticky && !first.any && !first.empty;
+    bool first_any, first_empty;
+    if (st.node_words > NODE_WORDS && (st.nodes[5] & N0_FIRST_READY) != 0) {
+        const uint64_t cached = st.nodes[5];
+        for (uint64_t i = 0; i < 4; i++) first.bits[i] = st.nodes[1 + i];
+        first.high = (cached & N0_FIRST_HIGH) != 0;
+        first_any = (cached & N0_FIRST_ANY) != 0;
+        first_empty = (cached & N0_FIRST_EMPTY) != 0;
+    } else {
+        first_units(st, re->node, first);
+        first_any = first.any != 0;
+        first_empty = first.empty != 0;
+    }
+    const bool filter = !sticky && !first_any && !first_empty;
     // One or two first units are looked for eight at a time.
     uint32_t first_pair[2] = {0, 0};
     uint32_t first_count = 0;
@@ -182,8 +195,12 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
     const uint64_t root = re->node;
     const bool lead_boundary = root != 0 && root * NODE_WORDS + 1 < st.node_words &&
                                st.nodes[root * NODE_WORDS] == RE_WORD_BOUNDARY && st.nodes[root * NODE_WORDS + 1] == 0;
-    // A pattern that must begin at ^ fails at every later position without a step of note.
-    if (anchored_start(st) && end > start) end = start;
+    // A pattern that must begin at ^ fails at every later position without a step of note; the
+    // one position left needs no search for a required unit over the rest of the text.
+    const bool anchored = anchored_start(st);
+    if (anchored && end > start) end = start;
+    if (anchored && filter && !unicode && (start >= s->len || !first_unit_ok(first, st.input[start])))
+        return {STATUS_OK, 0, 0, 0};
     const uint64_t length = s->len;
     // The next start position: in unicode mode a surrogate pair is one position.
     auto after = [&](uint64_t pos) {
@@ -196,7 +213,7 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
     // Failing that, or when it is a run of several units, a unit every match holds near its start:
     // no match begins more than `within` units before the next place that holds the run.
     Required req;
-    const bool required = !sticky && !unicode && required_unit(st, req) && (!filter || req.run_len > 1);
+    const bool required = !sticky && !unicode && !anchored && required_unit(st, req) && (!filter || req.run_len > 1);
     uint64_t next_req = 0;  // the next index from which the required unit was searched, or found
     bool req_known = false;
     // The run's least common unit is the one searched for (a run of more than one unit is matched

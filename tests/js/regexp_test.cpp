@@ -454,6 +454,14 @@ TEST_F(RegExpTest, LeadingBoundaryAndFollowingUnitPassOverOnlyWhatCannotMatch) {
         {"String(/((\\w+):)*z/.exec('ab:cd:z')) + '|' + String(/(\\w*?)$/.exec('abc')) + '|' + String(/(x+)+y/.exec('xxxy'))",
          "ab:cd:z,cd:,cd|abc,abc|xxxy,xxx"},
         {"String(/(?:(\\w+)\\.)+com/.exec('a.b.com')) + '|' + String(/(\\d+)?\\./.exec('12.'))", "a.b.com,b|12.,12"},
+        // A required run is looked for by its rarest unit; a pattern that is only the run matches
+        // where the run is, overlapping starts included.
+        {"String('\"a\"\"b\"\\\\/Qx\\\\/Q'.match(/.\"\\\\\\/Q/g)) + '|' + 'NQ_VNQ_VQ NQ_VQ'.replace(/NQ_VQ/g, '-') + '|' + "
+         "'aaab'.search(/aab/) + '|' + 'abcab'.lastIndexOf('ab') + /ab/y.test('cab')",
+         "b\"\\/Q|NQ_V- -|1|3false"},
+        // An anchored pattern is tried at its one position only, wherever its required unit lies.
+        {"/^xba/.test('x'.repeat(50) + 'xba') + '|' + /^xba/m.test('q\\nxba') + '|' + /^(?:ab|cd)e/.exec('cde')",
+         "false|true|cde"},
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
