@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Random patterns beside node (an oracle only): each seed builds 3000 patterns from small pieces
+# Random patterns beside node (an oracle only): each seed builds 3000 patterns from small fragments
 # (classes, escapes, groups, lookarounds, quantifiers, Annex B escapes) with random flags and
 # texts, and prints exec, replace with a template and with a function, split and match for each.
 # js_run's two tiers and node must print the same lines.
