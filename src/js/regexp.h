@@ -104,6 +104,8 @@ struct ReParser {
     gc::GcVec* names;
     uint32_t pass;
     uint32_t nest;  // groups open around the parse position
+    uint64_t total_groups;  // the pattern's capturing groups (known in the second pass), else ~0
+    uint8_t in_class;       // char_escape reads a class member
 };
 
 int32_t p_at(const ReParser& p, int64_t i);

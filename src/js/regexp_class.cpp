@@ -247,7 +247,9 @@ Result<uint32_t> parse_class(ReParser& p) {
         }
         if (u == '\\') {
             p.pos++;
+            p.in_class = 1;
             start = char_escape(p);
+            p.in_class = 0;
         } else {
             start = class_unit(p);
         }
@@ -270,7 +272,9 @@ Result<uint32_t> parse_class(ReParser& p) {
             }
             if (e == '\\') {
                 p.pos++;
+                p.in_class = 1;
                 end = char_escape(p);
+                p.in_class = 0;
             } else {
                 end = class_unit(p);
             }

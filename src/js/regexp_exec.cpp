@@ -88,6 +88,24 @@ uint64_t find_unit(const uint64_t* u, uint64_t j, uint64_t n, uint32_t a, uint32
     return j;
 }
 
+// How often a unit tends to occur in page text (ASCII; higher is more common): a required run is
+// looked for by its least common unit, so a run whose first unit is everywhere (a quote in JSON,
+// a space in prose) is not checked at every occurrence of it.
+uint32_t unit_weight(uint32_t u) {
+    if (u >= 128) return 1;
+    if (u >= 'a' && u <= 'z') return 50;
+    if (u == ' ') return 80;
+    if (u >= 'A' && u <= 'Z') return 12;
+    if (u >= '0' && u <= '9') return 20;
+    switch (u) {
+        case '"': case '\'': case '.': case ',': case '/': case '=': case ':': case ';': case '-': case '_':
+        case '\n': case '\t':
+            return 30;
+        default:
+            return 8;
+    }
+}
+
 struct ScanOut {
     uint32_t status;
     uint8_t found;
@@ -145,9 +163,22 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
     const uint8_t unicode = (re->re_bits & (FLAG_U | FLAG_V)) != 0;
     const uint64_t* units = st.input;
     // Start positions whose unit cannot begin a match are passed over without an attempt.
+    // Read from node 0 field by field: the record's flags written byte by byte and read back as
+    // one word would stall the store buffer on every exec.
     FirstUnits first;
-    first_units(st, re->node, first);
-    const bool filter = !sticky && !first.any && !first.empty;
+    bool first_any, first_empty;
+    if (st.node_words > NODE_WORDS && (st.nodes[5] & N0_FIRST_READY) != 0) {
+        const uint64_t cached = st.nodes[5];
+        for (uint64_t i = 0; i < 4; i++) first.bits[i] = st.nodes[1 + i];
+        first.high = (cached & N0_FIRST_HIGH) != 0;
+        first_any = (cached & N0_FIRST_ANY) != 0;
+        first_empty = (cached & N0_FIRST_EMPTY) != 0;
+    } else {
+        first_units(st, re->node, first);
+        first_any = first.any != 0;
+        first_empty = first.empty != 0;
+    }
+    const bool filter = !sticky && !first_any && !first_empty;
     // One or two first units are looked for eight at a time.
     uint32_t first_pair[2] = {0, 0};
     uint32_t first_count = 0;
@@ -164,8 +195,12 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
     const uint64_t root = re->node;
     const bool lead_boundary = root != 0 && root * NODE_WORDS + 1 < st.node_words &&
                                st.nodes[root * NODE_WORDS] == RE_WORD_BOUNDARY && st.nodes[root * NODE_WORDS + 1] == 0;
-    // A pattern that must begin at ^ fails at every later position without a step of note.
-    if (anchored_start(st) && end > start) end = start;
+    // A pattern that must begin at ^ fails at every later position without a step of note; the
+    // one position left needs no search for a required unit over the rest of the text.
+    const bool anchored = anchored_start(st);
+    if (anchored && end > start) end = start;
+    if (anchored && filter && !unicode && (start >= s->len || !first_unit_ok(first, st.input[start])))
+        return {STATUS_OK, 0, 0, 0};
     const uint64_t length = s->len;
     // The next start position: in unicode mode a surrogate pair is one position.
     auto after = [&](uint64_t pos) {
@@ -178,22 +213,37 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
     // Failing that, or when it is a run of several units, a unit every match holds near its start:
     // no match begins more than `within` units before the next place that holds the run.
     Required req;
-    const bool required = !sticky && !unicode && required_unit(st, req) && (!filter || req.run_len > 1);
+    const bool required = !sticky && !unicode && !anchored && required_unit(st, req) && (!filter || req.run_len > 1);
     uint64_t next_req = 0;  // the next index from which the required unit was searched, or found
     bool req_known = false;
+    // The run's least common unit is the one searched for (a run of more than one unit is matched
+    // exactly, so then a == b).
+    uint64_t probe = 0;
+    if (required)
+        for (uint64_t i = 1; i < req.run_len; i++)
+            if (unit_weight(req.run[i]) < unit_weight(req.run[probe])) probe = i;
+    const uint32_t probe_a = probe == 0 ? req.a : req.run[probe], probe_b = probe == 0 ? req.b : req.run[probe];
+    // A pattern that is just the run (no group, nothing before it) matches wherever the run is.
+    bool literal = required && req.within == 0 && st.capture_slots == 2;
+    if (literal) {
+        uint64_t n = 0, node = root;
+        for (; node != 0 && n <= req.run_len; node = st.nodes[node * NODE_WORDS + W_NEXT], n++)
+            if (node * NODE_WORDS + W_NEXT >= st.node_words || st.nodes[node * NODE_WORDS] != RE_CHAR) break;
+        literal = node == 0 && n == req.run_len;
+    }
     for (uint64_t pos = start; pos <= end; pos = after(pos)) {
         if (required) {
             if (!req_known || next_req < pos) {
                 uint64_t j = pos > next_req ? pos : next_req;
-                const uint32_t a = req.a, b = req.b;
-                for (;; j++) {
-                    j = find_unit(units, j, length, a, b);
-                    if (j >= length || length - j < req.run_len) {
+                for (uint64_t q = j + probe;; q++) {
+                    q = find_unit(units, q, length, probe_a, probe_b);
+                    j = q - probe;
+                    if (q >= length || length - j < req.run_len) {
                         j = length;
                         break;
                     }
-                    uint64_t i = 1;
-                    while (i < req.run_len && units[j + i] == req.run[i]) i++;
+                    uint64_t i = 0;
+                    while (i < req.run_len && (i == probe || units[j + i] == req.run[i])) i++;
                     if (i == req.run_len) break;
                 }
                 next_req = j;
@@ -202,6 +252,11 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
             if (next_req >= length) break;
             if (next_req - pos > req.within) pos = next_req - req.within;
             if (pos > end) break;
+            if (literal) {
+                caps[0] = int64_t(pos);
+                caps[1] = int64_t(pos + req.run_len);
+                return {STATUS_OK, 1, 0, 0};
+            }
         }
         if (filter) {
             if (!unicode) {
@@ -469,6 +524,7 @@ uint32_t compile_into(Realm* realm, JsRegExp* re, Value pattern, uint64_t bits) 
     p.unicode = (bits & (FLAG_U | FLAG_V)) != 0;
     p.names = re->re_names;
     p.pass = 0;
+    p.total_groups = ~uint64_t(0);
     Result<uint32_t> r0 = parse_pass(p);
     if (!r0.ok()) return r0.status;
     if (p.failed) return syntax_err(realm).status;
@@ -482,6 +538,7 @@ uint32_t compile_into(Realm* realm, JsRegExp* re, Value pattern, uint64_t bits) 
     p.nodes = nodes.value;
     p.ranges = ranges.value;
     p.pass = 1;
+    p.total_groups = re->re_groups;
     Result<uint32_t> r1 = parse_pass(p);
     if (!r1.ok()) return r1.status;
     if (p.failed) return syntax_err(realm).status;

@@ -110,6 +110,47 @@ inline bool atom_match(const MatchState& s, uint64_t node, int64_t pos, int64_t*
     return true;
 }
 
+// How many times (at most max) the single-character node matches from pos on, outside unicode
+// mode: the kind and its operands are read once for the whole run.
+uint64_t plain_run(const MatchState& s, uint64_t node, int64_t pos, uint64_t max) {
+    const uint64_t* in = s.input;
+    const uint64_t avail = pos < s.input_length ? uint64_t(s.input_length - pos) : 0;
+    const uint64_t lim = max < avail ? max : avail;
+    uint64_t i = 0;
+    switch (w(s, node, 0)) {
+        case RE_CHAR: {
+            const uint64_t want = w(s, node, 1);
+            if (icase(s)) {
+                while (i < lim && same_char(s, uint32_t(in[pos + i]), uint32_t(want))) i++;
+            } else {
+                while (i < lim && in[pos + i] == want) i++;
+            }
+            return i;
+        }
+        case RE_CLASS: {
+            const uint64_t bits = w(s, node, 3);
+            const bool negated = (bits & CLASS_NEGATED) != 0;
+            const uint64_t lo = w(s, node, 7), hi = w(s, node, 8);
+            const bool ready = (bits & CLASS_ASCII_READY) != 0;
+            const uint64_t first = w(s, node, 1), count = w(s, node, 2);
+            for (; i < lim; i++) {
+                const uint64_t c = in[pos + i];
+                bool hit;
+                if (c < 128 && ready) hit = (((c < 64 ? lo : hi) >> (c & 63)) & 1) != 0;
+                else hit = in_set(s, first, count, uint32_t(c));
+                if (hit == negated) break;
+            }
+            return i;
+        }
+        case RE_DOT:
+            if (s.flags & FLAG_S) return lim;
+            while (i < lim && !is_line_terminator(uint32_t(in[pos + i]))) i++;
+            return i;
+        default:
+            return 0;
+    }
+}
+
 int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k) {
     uint64_t lo = w(s, node, 1), hi = w(s, node, 2), greedy = w(s, node, 3);
     uint64_t body = w(s, node, W_BODY), next = w(s, node, W_NEXT);
@@ -134,6 +175,11 @@ int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k) {
             return want < 0 || (at < s.input_length && int64_t(unit_at(s, at)) == want);
         };
         if (greedy) {
+            if (!uni(s)) {
+                count = plain_run(s, body, pos, hi);
+                pos += int64_t(count);
+                s.steps += count;
+            }
             while (count < hi) {
                 int64_t e;
                 if (!atom_match(s, body, pos, &e)) break;
@@ -239,72 +285,99 @@ int64_t look(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
     return r;
 }
 
+// Nodes in tail position (single characters, assertions, the end of a group without capture)
+// are taken in a loop, so a long chain costs steps, not native stack.
 int64_t m_inner(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
-    if (node == 0) return kont(s, k, pos);
-    uint64_t next = w(s, node, W_NEXT);
-    switch (w(s, node, 0)) {
-        case RE_EMPTY:
-            return mm(s, next, pos, k);
-        case RE_CHAR:
-        case RE_CLASS:
-        case RE_DOT: {
-            int64_t e;
-            if (!atom_match(s, node, pos, &e)) return -1;
-            return mm(s, next, e, k);
-        }
-        case RE_LINE_START:
-            if (pos == 0 || ((s.flags & FLAG_M) && pos <= s.input_length && is_line_terminator(unit_at(s, pos - 1))))
-                return mm(s, next, pos, k);
-            return -1;
-        case RE_LINE_END:
-            if (pos == s.input_length || ((s.flags & FLAG_M) && pos < s.input_length && is_line_terminator(unit_at(s, pos))))
-                return mm(s, next, pos, k);
-            return -1;
-        case RE_WORD_BOUNDARY: {
-            bool a = is_word(s, pos - 1), b = is_word(s, pos);
-            bool ok = w(s, node, 1) == 0 ? a != b : a == b;
-            return ok ? mm(s, next, pos, k) : -1;
-        }
-        case RE_GROUP: {
-            uint64_t g = w(s, node, 1);
-            uint64_t top = s.ktop;
-            uint64_t f = g != 0 ? k_push(s, K_CLOSE, next, k, g, uint64_t(pos)) : k_push(s, K_NEXT, next, k, 0, 0);
-            if (f == 0) return -1;
-            int64_t r = mm(s, w(s, node, W_BODY), pos, f);
-            k_pop(s, top);
-            return r;
-        }
-        case RE_ALTERNATION: {
-            for (uint64_t alt = w(s, node, W_BODY); alt != 0; alt = w(s, alt, W_ALT)) {
-                uint64_t top = s.ktop;
-                uint64_t f = k_push(s, K_NEXT, next, k, 0, 0);
-                if (f == 0) return -1;
-                int64_t r = mm(s, alt, pos, f);
-                k_pop(s, top);
-                if (r != -1) return r;
-                if (s.exhausted) return -1;
+    for (;; ) {
+        if (node == 0) {
+            if (k == 0) return pos;
+            const uint64_t tag = k_get(s, k, 0);
+            if (tag == K_NEXT) {
+                node = k_get(s, k, 1);
+                k = k_get(s, k, 2);
+            } else if (tag == K_BEHIND_END) {
+                if (pos != int64_t(k_get(s, k, 3))) return -1;
+                k = k_get(s, k, 2);
+            } else {
+                return kont(s, k, pos);
             }
+        } else {
+            const uint64_t next = w(s, node, W_NEXT);
+            switch (w(s, node, 0)) {
+                case RE_EMPTY:
+                    break;
+                case RE_CHAR:
+                case RE_CLASS:
+                case RE_DOT: {
+                    int64_t e;
+                    if (!atom_match(s, node, pos, &e)) return -1;
+                    pos = e;
+                    break;
+                }
+                case RE_LINE_START:
+                    if (!(pos == 0 ||
+                          ((s.flags & FLAG_M) && pos <= s.input_length && is_line_terminator(unit_at(s, pos - 1)))))
+                        return -1;
+                    break;
+                case RE_LINE_END:
+                    if (!(pos == s.input_length ||
+                          ((s.flags & FLAG_M) && pos < s.input_length && is_line_terminator(unit_at(s, pos)))))
+                        return -1;
+                    break;
+                case RE_WORD_BOUNDARY: {
+                    const bool a = is_word(s, pos - 1), b = is_word(s, pos);
+                    if ((w(s, node, 1) == 0 ? a != b : a == b) == false) return -1;
+                    break;
+                }
+                case RE_GROUP: {
+                    uint64_t g = w(s, node, 1);
+                    uint64_t top = s.ktop;
+                    uint64_t f =
+                        g != 0 ? k_push(s, K_CLOSE, next, k, g, uint64_t(pos)) : k_push(s, K_NEXT, next, k, 0, 0);
+                    if (f == 0) return -1;
+                    int64_t r = mm(s, w(s, node, W_BODY), pos, f);
+                    k_pop(s, top);
+                    return r;
+                }
+                case RE_ALTERNATION: {
+                    for (uint64_t alt = w(s, node, W_BODY); alt != 0; alt = w(s, alt, W_ALT)) {
+                        uint64_t top = s.ktop;
+                        uint64_t f = k_push(s, K_NEXT, next, k, 0, 0);
+                        if (f == 0) return -1;
+                        int64_t r = mm(s, alt, pos, f);
+                        k_pop(s, top);
+                        if (r != -1) return r;
+                        if (s.exhausted) return -1;
+                    }
+                    return -1;
+                }
+                case RE_REPEAT:
+                    return rep(s, node, pos, 0, k);
+                case RE_BACKREF: {
+                    uint64_t g = w(s, node, 1);
+                    if (g == 0) g = w(s, node, 7);
+                    if (g == 0 || 2 * g + 1 >= s.capture_slots) break;
+                    int64_t st = s.captures[2 * g], en = s.captures[2 * g + 1];
+                    if (st < 0 || en < 0) break;
+                    int64_t len = en - st;
+                    if (len < 0) len = 0;
+                    if (pos + len > s.input_length) return -1;
+                    for (int64_t i = 0; i < len; i++)
+                        if (!same_char(s, unit_at(s, st + i), unit_at(s, pos + i))) return -1;
+                    pos += len;
+                    break;
+                }
+                case RE_LOOK:
+                    return look(s, node, pos, k);
+                default:
+                    return -1;
+            }
+            node = next;
+        }
+        if (++s.steps > RE_STEP_LIMIT) {
+            s.exhausted = 1;
             return -1;
         }
-        case RE_REPEAT:
-            return rep(s, node, pos, 0, k);
-        case RE_BACKREF: {
-            uint64_t g = w(s, node, 1);
-            if (g == 0) g = w(s, node, 7);
-            if (g == 0 || 2 * g + 1 >= s.capture_slots) return mm(s, next, pos, k);
-            int64_t st = s.captures[2 * g], en = s.captures[2 * g + 1];
-            if (st < 0 || en < 0) return mm(s, next, pos, k);
-            int64_t len = en - st;
-            if (len < 0) len = 0;
-            if (pos + len > s.input_length) return -1;
-            for (int64_t i = 0; i < len; i++)
-                if (!same_char(s, unit_at(s, st + i), unit_at(s, pos + i))) return -1;
-            return mm(s, next, pos + len, k);
-        }
-        case RE_LOOK:
-            return look(s, node, pos, k);
-        default:
-            return -1;
     }
 }
 

@@ -349,11 +349,21 @@ Result<uint32_t> parse_escape(ReParser& p) {
     int32_t u = p_cur(p);
     if (u == -1) return fail(p);
     if (u >= '1' && u <= '9') {
+        const int64_t digits = p.pos;
         uint64_t n = 0;
         while (is_digit(p_cur(p))) {
             n = n * 10 + uint64_t(p_cur(p) - '0');
             if (n > 0xFFFFFFFFull) n = 0xFFFFFFFFull;
             p.pos++;
+        }
+        if (!p.unicode && n > p.total_groups) {
+            // ECMA-262 Annex B.1.2: a number past the group count is a legacy octal escape, or
+            // the digit itself for 8 and 9.
+            p.pos = digits;
+            const uint32_t cp = char_escape(p);
+            Result<uint32_t> c = node_new(p, RE_CHAR);
+            if (c.ok()) nset(p.nodes, c.value, 1, cp);
+            return c;
         }
         Result<uint32_t> b = node_new(p, RE_BACKREF);
         if (b.ok()) nset(p.nodes, b.value, 1, n);
@@ -373,7 +383,10 @@ Result<uint32_t> parse_escape(ReParser& p) {
         return b;
     }
     switch (u) {
-        case 'd': case 'D': case 'w': case 'W': case 's': case 'S': case 'p': case 'P': {
+        case 'p': case 'P':
+            if (!p.unicode) break;  // an identity escape outside unicode mode (Annex B.1.2)
+            [[fallthrough]];
+        case 'd': case 'D': case 'w': case 'W': case 's': case 'S': {
             Result<uint32_t> c = node_new(p, RE_CLASS);
             if (!c.ok()) return c;
             uint64_t before = gc::vec_len(p.ranges) / 2;
@@ -409,6 +422,21 @@ int32_t hex4(ReParser& p) {
     return v;
 }
 
+// The rest of a legacy octal escape (ECMA-262 Annex B.1.2) whose first digit, worth first, was
+// read: at most three digits and a value below 256.
+uint32_t legacy_octal(ReParser& p, uint32_t first) {
+    uint32_t v = first;
+    auto octal = [&]() { return p_cur(p) >= '0' && p_cur(p) <= '7'; };
+    if (!octal()) return v;
+    v = v * 8 + uint32_t(p_cur(p) - '0');
+    p.pos++;
+    if (first <= 3 && octal()) {
+        v = v * 8 + uint32_t(p_cur(p) - '0');
+        p.pos++;
+    }
+    return v;
+}
+
 }  // namespace
 
 uint32_t char_escape(ReParser& p) {
@@ -427,10 +455,19 @@ uint32_t char_escape(ReParser& p) {
         case 'b': return 0x08;
         case '0':
             if (is_digit(p_cur(p)) && p.unicode) p.failed = 1;
+            if (!p.unicode) return legacy_octal(p, 0);
             return 0;
+        case '1': case '2': case '3': case '4': case '5': case '6': case '7':
+            if (p.unicode) {
+                p.failed = 1;
+                return 0;
+            }
+            return legacy_octal(p, uint32_t(u - '0'));
         case 'c': {
             int32_t l = p_cur(p);
-            if ((l >= 'a' && l <= 'z') || (l >= 'A' && l <= 'Z')) {
+            // Annex B.1.2 also takes a digit or "_" after \c inside a class.
+            if ((l >= 'a' && l <= 'z') || (l >= 'A' && l <= 'Z') ||
+                (p.in_class && !p.unicode && ((l >= '0' && l <= '9') || l == '_'))) {
                 p.pos++;
                 return uint32_t(l) & 31;
             }

@@ -3,6 +3,7 @@
 // installation of the RegExp built-in into a realm.
 #include "js/regexp.h"
 
+#include "js/builtin.h"
 #include "js/lex.h"
 
 namespace regexp {
@@ -90,6 +91,17 @@ Result<Args*> args_of(Realm* realm, const Value* vs, uint64_t n) {
 }
 
 Value empty(Realm* realm) { return val::as_value(val::str_empty(realm)); }
+
+// A replacer call takes the match, its captures, the position and the subject; up to this many
+// arguments live on the native stack (scanned by the collector) and enter compiled code directly.
+constexpr uint64_t REPLACER_ARGS_LOCAL = 40;
+
+// replacer(argv...) as a string.
+Result<Value> call_replacer(Realm* realm, Value fn, const Value* argv, uint64_t argc) {
+    Result<uint64_t> r = builtin::call_fast(realm, fn, val::realm_undefined(realm), argv, argc);
+    if (!r.ok() || thrown(realm)) return undef(realm, r.status);
+    return interp::to_string(realm, r.value);
+}
 
 // After an empty match: lastIndex = AdvanceStringIndex(S, ToLength(lastIndex), unicode).
 uint32_t bump_after_empty(Realm* realm, Value rx, Value s, uint8_t full_unicode) {
@@ -385,7 +397,22 @@ Result<uint8_t> raw_replacement(Realm* realm, const CapBuf& cb, Value s, JsStr* 
     uint64_t start = position > *next_pos ? position : *next_pos;
     uint32_t st = append_range(acc, s, *next_pos, start);
     if (st != STATUS_OK) return {st, 0};
-    if (functional) {
+    if (functional && cb.slots / 2 + 2 <= REPLACER_ARGS_LOCAL) {
+        Value argv[REPLACER_ARGS_LOCAL];
+        uint64_t argc = 0;
+        for (uint64_t g = 0; 2 * g + 1 < cb.slots; g++) {
+            Result<Value> c = capture_or_undef(realm, s, cb.caps[2 * g], cb.caps[2 * g + 1]);
+            if (!c.ok()) return {c.status, 0};
+            argv[argc++] = c.value;
+        }
+        Result<Value> pn = val::realm_num(realm, double(start));
+        if (!pn.ok()) return {pn.status, 0};
+        argv[argc++] = pn.value;
+        argv[argc++] = s;
+        Result<Value> rs = call_replacer(realm, fn, argv, argc);
+        if (!rs.ok() || thrown(realm)) return {rs.status, 0};
+        st = acc_append(acc, rs.value);
+    } else if (functional) {
         Result<Args*> args = interp::args_new(realm);
         if (!args.ok()) return {args.status, 0};
         for (uint64_t g = 0; st == STATUS_OK && 2 * g + 1 < cb.slots; g++) {
@@ -792,12 +819,8 @@ Result<Value> replace_text_in(Realm* realm, Value s, Value search_v, Value repla
         if (functional) {
             Result<Value> pn = val::realm_num(realm, double(p));
             if (!pn.ok()) return undef(realm, pn.status);
-            Value vs[3] = {search, pn.value, s};
-            Result<Args*> args = args_of(realm, vs, 3);
-            if (!args.ok()) return undef(realm, args.status);
-            Result<uint64_t> r = interp::call_function(realm, replace_value, val::realm_undefined(realm), args.value);
-            if (!r.ok() || thrown(realm)) return undef(realm, r.status);
-            Result<uint64_t> rs = interp::to_string(realm, r.value);
+            const Value vs[3] = {search, pn.value, s};
+            Result<Value> rs = call_replacer(realm, replace_value, vs, 3);
             if (!rs.ok() || thrown(realm)) return undef(realm, rs.status);
             st = acc_append(acc.value, rs.value);
             if (st != STATUS_OK) return undef(realm, st);

@@ -63,14 +63,18 @@ TEST_F(RegExpTest, ParserAcceptsAndRejects) {
         {"err(() => new RegExp('(?=a)*', 'u'))", NOT_COMPILE},
         {"err(() => new RegExp('(?i:a)'))", NOT_COMPILE},
         {"ex('\\\\2(a)(b)', '', 'ab')", "[<ab>,<a>,<b>]"},
-        {"ex('\\\\5(a)', '', 'a')", "[<a>,<a>]"},
+        // ECMA-262 Annex B.1.2: past the group count, a decimal escape is a legacy octal escape
+        // (8 and 9 stand for themselves); inside a class \c also takes a digit or "_".
+        {"new RegExp('\\\\5(a)').test('\\x05a') + ',' + new RegExp('(a)\\\\1').test('aa')", "true,true"},
+        {"new RegExp('\\\\8\\\\9').test('89') + ',' + new RegExp('\\\\377\\\\400').test('\\xff\\x200')", "true,true"},
+        {"new RegExp('[\\\\c0\\\\c_]+').exec('\\x10\\x1f')[0].length + ',' + new RegExp('[\\\\1]').test('\\x01')", "2,true"},
         {"ex('\\\\k<x>(?<x>a)', '', 'a')", "[<a>,<a>]"},
         {"err(() => new RegExp('\\\\k<y>(?<x>a)'))", NOT_COMPILE},
         {"err(() => new RegExp('\\\\k'))", NOT_COMPILE},
         {"ex('(?<>a)', '', 'a')", "[<a>,<a>]"},
         {"ex('\\\\c1', '', '\\\\c1')", "[<\\c1>]"},
         {"new RegExp('\\\\cJ').test('\\n')", "true"},
-        {"new RegExp('\\\\01').test('\\x001')", "true"},
+        {"new RegExp('\\\\01').test('\\x01') + ',' + new RegExp('\\\\08').test('\\x008')", "true,true"},
         {"err(() => new RegExp('\\\\01', 'u'))", NOT_COMPILE},
         {"new RegExp('\\\\u{1F600}', 'u').exec('\\u{1F600}')[0].length", "2"},
         {"ex('\\\\u{3}', '', 'uuu')", "[<uuu>]"},
@@ -104,7 +108,7 @@ TEST_F(RegExpTest, ClassesAndProperties) {
         {"err(() => new RegExp('\\\\p{lu}', 'u'))", NOT_COMPILE},
         {"err(() => new RegExp('\\\\p{Script=Greek}', 'u'))", NOT_COMPILE},
         {"err(() => new RegExp('\\\\p{}', 'u'))", NOT_COMPILE},
-        {"err(() => new RegExp('\\\\p{L}'))", NOT_COMPILE},
+        {"new RegExp('\\\\p{L}\\\\P').test('p{L}P')", "true"},
         {"err(() => new RegExp('\\\\p{' + 'L'.repeat(41) + '}', 'u'))", NOT_COMPILE},
         {"/[\\P{Lu}]/u.test('a') + ',' + /[\\P{Lu}]/u.test('A')", "true,false"},
         {"/\\p{ID_Start}\\p{ID_Continue}*/u.exec(' x1 ')[0]", "x1"},
@@ -363,21 +367,23 @@ TEST_F(RegExpTest, DeepNestingIsASyntaxError) {
 }
 
 TEST_F(RegExpTest, MatchNearTheStackEndThrowsRangeError) {
-    // A long literal pattern recurses once per character without frames, so only the depth
-    // budget and the native stack bound it. With the depth budget raised (as the window does) and
+    // A long chain of groups recurses once per group without frames, so only the depth budget
+    // and the native stack bound it. With the depth budget raised (as the window does) and
     // no stack budget set, the match must stop at the interpreter's stack reserve with its
     // RangeError after deep script recursion, never past the guard page.
     const int64_t saved = regexp::depth_budget();
     regexp::set_depth_budget(100000000);
     interp::ctx_set_max_depth(h->realm, 10000000);
-    EXPECT_EQ(run("var p = new RegExp('a'.repeat(400000)), t = 'a'.repeat(400000);"
+    EXPECT_EQ(run("var p = new RegExp('(?:a)'.repeat(100000)), t = 'a'.repeat(100000);"
                   "var seen = {};"
                   "function deep(n) { try { return deep(n + 1); } catch (e) {"
                   "  try { seen[p.test(t)] = 1; } catch (f) { seen[f.name + ' ' + f.message] = 1; } return n; } }"
                   "deep(0); print(Object.keys(seen).join())"),
               "RangeError Maximum call stack size exce\n");
     regexp::set_depth_budget(saved);
-    EXPECT_EQ(run("print(new RegExp('a'.repeat(400000)).test('a'.repeat(400000)))"), "false\n");
+    EXPECT_EQ(run("print(new RegExp('(?:a)'.repeat(100000)).test('a'.repeat(100000)))"), "false\n");
+    // A chain of single characters is taken without recursion.
+    EXPECT_EQ(run("print(new RegExp('a'.repeat(400000)).test('a'.repeat(400000)))"), "true\n");
 }
 
 }  // namespace
@@ -448,6 +454,14 @@ TEST_F(RegExpTest, LeadingBoundaryAndFollowingUnitPassOverOnlyWhatCannotMatch) {
         {"String(/((\\w+):)*z/.exec('ab:cd:z')) + '|' + String(/(\\w*?)$/.exec('abc')) + '|' + String(/(x+)+y/.exec('xxxy'))",
          "ab:cd:z,cd:,cd|abc,abc|xxxy,xxx"},
         {"String(/(?:(\\w+)\\.)+com/.exec('a.b.com')) + '|' + String(/(\\d+)?\\./.exec('12.'))", "a.b.com,b|12.,12"},
+        // A required run is looked for by its rarest unit; a pattern that is only the run matches
+        // where the run is, overlapping starts included.
+        {"String('\"a\"\"b\"\\\\/Qx\\\\/Q'.match(/.\"\\\\\\/Q/g)) + '|' + 'NQ_VNQ_VQ NQ_VQ'.replace(/NQ_VQ/g, '-') + '|' + "
+         "'aaab'.search(/aab/) + '|' + 'abcab'.lastIndexOf('ab') + /ab/y.test('cab')",
+         "b\"\\/Q|NQ_V- -|1|3false"},
+        // An anchored pattern is tried at its one position only, wherever its required unit lies.
+        {"/^xba/.test('x'.repeat(50) + 'xba') + '|' + /^xba/m.test('q\\nxba') + '|' + /^(?:ab|cd)e/.exec('cde')",
+         "false|true|cde"},
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
