@@ -55,7 +55,7 @@ Result<uint64_t> eval_logical(Realm* realm, uint32_t node, val::Env* env) {
         take_left = !val::is_nullish(l.value);
     }
     if (take_left) return l;
-    return eval_node(realm, ast::ast_c(ast, node), env);
+    return eval_site(realm, ast::ast_c(ast, node), env);
 }
 
 Result<uint64_t> eval_class_node(Realm* realm, uint32_t node, val::Env* env) {
@@ -172,6 +172,8 @@ Result<uint64_t> eval_export_decl(Realm* realm, uint32_t node, val::Env* env) {
     return v;
 }
 
+}  // namespace
+
 Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
     InterpCtx& c = *realm->ctx;
@@ -236,7 +238,7 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
         case ast::CONDITIONAL: {
             Result<uint64_t> t = eval_operand(realm, ast::ast_a(ast, node), env);
             if (stop(realm, t)) return undef_of(realm, t.status);
-            return eval_node(realm, to_boolean(realm, t.value) ? ast::ast_b(ast, node) : ast::ast_c(ast, node), env);
+            return eval_site(realm, to_boolean(realm, t.value) ? ast::ast_b(ast, node) : ast::ast_c(ast, node), env);
         }
         case ast::SEQUENCE: {
             uint32_t start = ast::ast_a(ast, node), count = ast::ast_b(ast, node);
@@ -261,7 +263,7 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
         case ast::NEW_TARGET:
             return {STATUS_OK, new_target_of(realm, env)};
         case ast::EXPRESSION_STATEMENT:
-            return eval_node(realm, ast::ast_a(ast, node), env);
+            return eval_site(realm, ast::ast_a(ast, node), env);
         case ast::BLOCK:
             return eval_block(realm, node, env);
         case ast::EMPTY:
@@ -272,7 +274,7 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
         case ast::IF: {
             Result<uint64_t> t = eval_operand(realm, ast::ast_a(ast, node), env);
             if (stop(realm, t)) return undef_of(realm, t.status);
-            return eval_node(realm, to_boolean(realm, t.value) ? ast::ast_b(ast, node) : ast::ast_c(ast, node), env);
+            return eval_site(realm, to_boolean(realm, t.value) ? ast::ast_b(ast, node) : ast::ast_c(ast, node), env);
         }
         case ast::FOR:
             return eval_for(realm, node, env);
@@ -331,8 +333,6 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
     }
 }
 
-}  // namespace
-
 // A literal that needs a box gets one box for good: numbers are compared by value, so sharing it
 // is invisible, and a loop no longer allocates per evaluation.
 Result<uint64_t> eval_num_literal(Realm* realm, uint32_t node) {
@@ -367,6 +367,17 @@ Result<uint64_t> eval_node(Realm* realm, uint32_t node, val::Env* env) {
     return eval_dispatch(realm, node, env);
 }
 
+Result<uint64_t> eval_node_rare(Realm* realm, uint32_t node, val::Env* env) {
+    InterpCtx& c = *realm->ctx;
+    if (node == 0) return ok_undef(realm);
+    if (stapel_knapp(c)) {
+        if (c.state != ST_NORMAL) return ok_undef(realm);
+        return thrown(realm, throw_error(realm, ERR_RANGE, "Maximum call stack size exce", 28));
+    }
+    if (c.state != ST_NORMAL) return ok_undef(realm);
+    return eval_dispatch(realm, node, env);
+}
+
 Result<uint64_t> eval_statements(Realm* realm, uint32_t start, uint32_t count, val::Env* env) {
     const AstStore& ast = *realm->ast;
     uint64_t completion = val::realm_undefined(realm);
@@ -379,7 +390,7 @@ Result<uint64_t> eval_statements(Realm* realm, uint32_t start, uint32_t count, v
             c.line = ast::ast_line(ast, stmt);
             stmt = ast::ast_a(ast, stmt);
         }
-        Result<uint64_t> r = eval_node(realm, stmt, env);
+        Result<uint64_t> r = eval_site(realm, stmt, env);
         if (!r.ok()) return r;
         if (!val::is_undefined(r.value) && !val::is_gap(r.value)) completion = r.value;
         if (abrupt(realm)) break;

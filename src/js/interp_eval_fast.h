@@ -129,13 +129,49 @@ inline Result<uint64_t> eval_operand(Realm* realm, uint32_t node, val::Env* env)
         if (!k.ok()) return {k.status, val::realm_undefined(realm)};
         return read_name(realm, env, k.value);
     }
-    // Operators go straight to their routine: a direct call in place of the dispatch's jump.
-    if (node != 0 && c.state == ST_NORMAL && kind == ast::BINARY && !stapel_knapp(c)) {
+    // Operators, member reads and calls go straight to their routine: a direct call in place of
+    // the dispatch's jump.
+    if (node != 0 && c.state == ST_NORMAL && (kind == ast::BINARY || kind == ast::MEMBER || kind == ast::CALL) &&
+        !stapel_knapp(c)) {
         c.node_count++;
         c.line = ast::ast_line(ast, node);
-        return eval_binary(realm, node, env);
+        if (kind == ast::BINARY) return eval_binary(realm, node, env);
+        if (kind == ast::CALL) return eval_call(realm, node, env);
+        uint64_t base = 0;
+        return eval_member(realm, node, env, &base);
     }
     return eval_node(realm, node, env);
+}
+
+// eval_node's switch, entered once its checks have passed.
+Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env);
+// eval_node for a node it would not dispatch (node 0, a pending completion, a short stack),
+// without the counting eval_node did already.
+Result<uint64_t> eval_node_rare(Realm* realm, uint32_t node, val::Env* env);
+
+// eval_node with the frequent kinds tested before the switch. Inlined into the busiest callers:
+// each site's branches learn its own mix of kinds, where the one shared jump table mispredicts.
+inline Result<uint64_t> eval_site(Realm* realm, uint32_t node, val::Env* env) {
+    InterpCtx& c = *realm->ctx;
+    const AstStore& ast = *realm->ast;
+    c.node_count++;
+    c.line = ast::ast_line(ast, node);
+    if (__builtin_expect(node == 0 || c.state != ST_NORMAL || stapel_knapp(c), 0))
+        return eval_node_rare(realm, node, env);
+    const uint32_t kind = ast::ast_kind(ast, node);
+    if (kind == ast::IDENTIFIER) {
+        Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, node));
+        if (!k.ok()) return {k.status, val::realm_undefined(realm)};
+        return read_name(realm, env, k.value);
+    }
+    if (kind == ast::MEMBER) {
+        uint64_t base = 0;
+        return eval_member(realm, node, env, &base);
+    }
+    if (kind == ast::CALL) return eval_call(realm, node, env);
+    if (kind == ast::ASSIGNMENT) return eval_assign(realm, node, env);
+    if (kind == ast::BINARY) return eval_binary(realm, node, env);
+    return eval_dispatch(realm, node, env);
 }
 
 }  // namespace interp

@@ -64,7 +64,7 @@ KeyOut member_key(Realm* realm, uint32_t member, val::Env* env, uint64_t object,
         Result<uint64_t> k = static_key(realm, prop);
         return {k.status, k.value, -1, false};
     }
-    Result<uint64_t> kv = eval_node(realm, prop, env);
+    Result<uint64_t> kv = eval_operand(realm, prop, env);
     if (stop(realm, kv)) return {kv.status, 0, -1, false};
     JsObj* o = val::as_obj(object);
     if (ta_shortcut && o != nullptr && o->cls == val::CLS_TYPED_ARRAY && is_small_index(kv.value)) {
@@ -405,11 +405,11 @@ Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
         return assign_super(realm, env, op, target, value_node, strict);
     if (op == 39) {
         if (tkind == ast::MEMBER) {
-            Result<uint64_t> o = eval_node(realm, ast::ast_a(ast, target), env);
+            Result<uint64_t> o = eval_operand(realm, ast::ast_a(ast, target), env);
             if (stop(realm, o)) return undef_of(realm, o.status);
             KeyOut k = member_key(realm, target, env, o.value, true);
             if (k.status != STATUS_OK || abrupt(realm)) return undef_of(realm, k.status);
-            Result<uint64_t> v = eval_node(realm, value_node, env);
+            Result<uint64_t> v = eval_site(realm, value_node, env);
             if (stop(realm, v)) return undef_of(realm, v.status);
             if (k.ta_index >= 0) {
                 uint32_t st = ta_write(realm, o.value, k.ta_index, v.value);
@@ -558,7 +558,7 @@ Result<uint64_t> eval_member(Realm* realm, uint32_t node, val::Env* env, uint64_
     bool hidden = false;
     uint32_t prop = ast::ast_b(ast, node);
     if (flags & ast::ACCESS_COMPUTED) {
-        Result<uint64_t> kv = eval_node(realm, prop, env);
+        Result<uint64_t> kv = eval_operand(realm, prop, env);
         if (stop(realm, kv)) return undef_of(realm, kv.status);
         JsObj* obj = val::as_obj(o.value);
         int64_t index = obj != nullptr ? number_index(kv.value) : -1;
