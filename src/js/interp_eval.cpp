@@ -334,7 +334,8 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
 }
 
 // A literal that needs a box gets one box for good: numbers are compared by value, so sharing it
-// is invisible, and a loop no longer allocates per evaluation.
+// is invisible, and a loop no longer allocates per evaluation. Small integers are kept too, which
+// spares the number pool's read.
 Result<uint64_t> eval_num_literal(Realm* realm, uint32_t node) {
     const AstStore& ast = *realm->ast;
     const uint32_t slot = ast::ast_a(ast, node);
@@ -344,7 +345,7 @@ Result<uint64_t> eval_num_literal(Realm* realm, uint32_t node) {
     double d;
     __builtin_memcpy(&d, &bits, 8);
     Result<uint64_t> v = val::realm_num(realm, d);
-    if (!v.ok() || val::is_smi(v.value) || slot >= NUM_LITS_KEPT) return v;
+    if (!v.ok() || slot >= NUM_LITS_KEPT) return v;
     gc::GcVec* lits = realm->num_lits;
     if (lits != nullptr && gc::vec_reserve(lits, uint64_t(slot) + 1) == STATUS_OK) {
         while (gc::vec_len(lits) <= slot)
