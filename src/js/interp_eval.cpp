@@ -440,7 +440,7 @@ Result<uint64_t> eval_var_decl(Realm* realm, uint32_t node, val::Env* env) {
             // A var initialiser stores into the binding hoisting made, as a plain assignment does.
             Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, target));
             if (!k.ok()) return undef_of(realm, k.status);
-            if (store_local(env, k.value, v.value)) continue;
+            if (store_local_at(realm, target, env, k.value, v.value)) continue;
         }
         Result<uint8_t> b = init_binding(realm, env, target, v.value, kind);
         if (!b.ok() || abrupt(realm)) return undef_of(realm, b.status);

@@ -281,7 +281,7 @@ Result<uint64_t> eval_update(Realm* realm, uint32_t node, val::Env* env) {
         // A small integer in a plain local variable steps in place.
         val::Env* e = nullptr;
         int64_t s = -1;
-        if (find_local(env, name, &e, &s)) {
+        if (find_local_at(*realm->ast, target, env, name, &e, &s)) {
             if ((slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) == PLAIN_VAR) {
                 const uint64_t before = slot_value_of(e, s);
                 if (val::is_smi(before)) {

@@ -342,7 +342,7 @@ Result<uint64_t> assign_local(Realm* realm, uint32_t node, val::Env* env) {
         if (stop(realm, v)) return undef_of(realm, v.status);
         val::Env* e = nullptr;
         int64_t s = -1;
-        if (find_local(env, k.value, &e, &s)) {
+        if (find_local_at(*realm->ast, target, env, k.value, &e, &s)) {
             if ((slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) == PLAIN_VAR) {
                 val::env_set_slot(e, uint64_t(s), v.value);
                 return v;
@@ -361,7 +361,7 @@ Result<uint64_t> assign_local(Realm* realm, uint32_t node, val::Env* env) {
     if (base == 0) return {NOT_LOCAL, 0};
     val::Env* e = nullptr;
     int64_t s = -1;
-    const bool local = find_local(env, k.value, &e, &s);
+    const bool local = find_local_at(*realm->ast, target, env, k.value, &e, &s);
     if (local ? (slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR
               : e == nullptr || e->kind != val::ENV_GLOBAL)
         return {NOT_LOCAL, 0};
@@ -383,7 +383,16 @@ Result<uint64_t> assign_local(Realm* realm, uint32_t node, val::Env* env) {
     if (z.status != STATUS_OK || abrupt(realm)) return undef_of(realm, z.status);
     Result<uint64_t> n = num_res_value(realm, z);
     if (!n.ok()) return undef_of(realm, n.status);
-    if (local && store_local(env, k.value, n.value)) return n;
+    if (local) {
+        // The operand may have changed the chain (a direct eval declaring the name nearer): look again.
+        val::Env* e2 = nullptr;
+        int64_t s2 = -1;
+        if (find_local_at(*realm->ast, target, env, k.value, &e2, &s2) &&
+            (slot_flags_of(e2, s2) & (PLAIN_VAR | BIND_MAPPED)) == PLAIN_VAR) {
+            val::env_set_slot(e2, uint64_t(s2), n.value);
+            return n;
+        }
+    }
     Result<uint8_t> w = assign_name(realm, local ? env : e, k.value, n.value, uint8_t(is_strict_env(realm, env)));
     if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
     return n;
