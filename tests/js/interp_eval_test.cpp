@@ -615,6 +615,24 @@ TEST_F(Eval, HoistingPlansBindAsTheWalk) {
     }
 }
 
+// Identifier nodes remember the slot their name was last found in; a name met in another
+// environment, or nearer than before, must still resolve as the scan would.
+TEST_F(Eval, SlotHintsFollowTheirEnvironments) {
+    const Case cases[] = {
+        {"function mk1(a, b) { return function () { return a + b } } var f1 = mk1(1, 2), g1 = mk1(10, 20);"
+         " '' + f1() + g1() + f1()", "'3303'"},
+        {"function bl2(c) { var r = 0; { let q = 1; r += q } if (c) { let q = 5; r += q; q++ } return r }"
+         " '' + bl2(0) + bl2(1) + bl2(0)", "'161'"},
+        {"var o3 = {}; var v3 = 'global'; function w3() { with (o3) { return v3 } } var r3 = w3(); o3.v3 = 'with';"
+         " r3 + '/' + w3()", "'global/with'"},
+        {"function sh4(x) { var y = x; { let x = 2; y += x } return y + x } '' + sh4(1) + sh4(3)", "'48'"},
+        {"function ls5() { let z = 0; for (let i = 0; i < 3; i++) { let z2 = i; z += z2 } return z } '' + ls5() + ls5()",
+         "'33'"},
+        {"function pa6(a, b, c, d, e, f) { f = a + e; return f } '' + pa6(1, 0, 0, 0, 2) + pa6(3, 0, 0, 0, 4)", "'37'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
+
 // The busiest callers test the frequent node kinds before eval_node's switch; these cases reach
 // each of them with something unusual: a pending completion, a throw in an operand, an optional
 // chain, a getter.
