@@ -879,5 +879,8 @@ Result<uint8_t> hoist_one_kern(Realm* realm, val::Env* env, uint32_t stmt, uint8
 bool block_needs_env(AstStore& ast, uint32_t block);
 bool fn_uses_arguments(AstStore& ast, uint32_t fn);
 bool fn_hoists(AstStore& ast, uint32_t fn);
+// hoist_declarations with the var-scope flag for the body (list start, count) of function node fn
+// in its fresh function environment, through the body's plan, made on the first call.
+[[nodiscard]] uint32_t hoist_body(Realm* realm, val::Env* env, uint32_t fn, uint32_t start, uint32_t count);
 
 }  // namespace interp

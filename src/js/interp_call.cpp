@@ -404,7 +404,7 @@ Result<uint64_t> call_user(Realm* realm, uint64_t callee, uint64_t this_v, Args*
     uint32_t body = ast::ast_d(ast, node);
     uint32_t list = ast::ast_a(ast, body), count = ast::ast_b(ast, body);
     if (fn_hoists(*realm->ast, node)) {
-        st = hoist_declarations(realm, env, list, count, 1);
+        st = hoist_body(realm, env, node, list, count);
         if (st != STATUS_OK) return {st, undef};
         if (abrupt(realm)) return {STATUS_OK, undef};
     }

@@ -55,7 +55,7 @@ Result<uint64_t> eval_logical(Realm* realm, uint32_t node, val::Env* env) {
         take_left = !val::is_nullish(l.value);
     }
     if (take_left) return l;
-    return eval_node(realm, ast::ast_c(ast, node), env);
+    return eval_site(realm, ast::ast_c(ast, node), env);
 }
 
 Result<uint64_t> eval_class_node(Realm* realm, uint32_t node, val::Env* env) {
@@ -172,6 +172,8 @@ Result<uint64_t> eval_export_decl(Realm* realm, uint32_t node, val::Env* env) {
     return v;
 }
 
+}  // namespace
+
 Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
     InterpCtx& c = *realm->ctx;
@@ -236,7 +238,7 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
         case ast::CONDITIONAL: {
             Result<uint64_t> t = eval_operand(realm, ast::ast_a(ast, node), env);
             if (stop(realm, t)) return undef_of(realm, t.status);
-            return eval_node(realm, to_boolean(realm, t.value) ? ast::ast_b(ast, node) : ast::ast_c(ast, node), env);
+            return eval_site(realm, to_boolean(realm, t.value) ? ast::ast_b(ast, node) : ast::ast_c(ast, node), env);
         }
         case ast::SEQUENCE: {
             uint32_t start = ast::ast_a(ast, node), count = ast::ast_b(ast, node);
@@ -261,7 +263,7 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
         case ast::NEW_TARGET:
             return {STATUS_OK, new_target_of(realm, env)};
         case ast::EXPRESSION_STATEMENT:
-            return eval_node(realm, ast::ast_a(ast, node), env);
+            return eval_site(realm, ast::ast_a(ast, node), env);
         case ast::BLOCK:
             return eval_block(realm, node, env);
         case ast::EMPTY:
@@ -272,7 +274,7 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
         case ast::IF: {
             Result<uint64_t> t = eval_operand(realm, ast::ast_a(ast, node), env);
             if (stop(realm, t)) return undef_of(realm, t.status);
-            return eval_node(realm, to_boolean(realm, t.value) ? ast::ast_b(ast, node) : ast::ast_c(ast, node), env);
+            return eval_site(realm, to_boolean(realm, t.value) ? ast::ast_b(ast, node) : ast::ast_c(ast, node), env);
         }
         case ast::FOR:
             return eval_for(realm, node, env);
@@ -331,10 +333,9 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
     }
 }
 
-}  // namespace
-
 // A literal that needs a box gets one box for good: numbers are compared by value, so sharing it
-// is invisible, and a loop no longer allocates per evaluation.
+// is invisible, and a loop no longer allocates per evaluation. Small integers are kept too, which
+// spares the number pool's read.
 Result<uint64_t> eval_num_literal(Realm* realm, uint32_t node) {
     const AstStore& ast = *realm->ast;
     const uint32_t slot = ast::ast_a(ast, node);
@@ -344,7 +345,7 @@ Result<uint64_t> eval_num_literal(Realm* realm, uint32_t node) {
     double d;
     __builtin_memcpy(&d, &bits, 8);
     Result<uint64_t> v = val::realm_num(realm, d);
-    if (!v.ok() || val::is_smi(v.value) || slot >= NUM_LITS_KEPT) return v;
+    if (!v.ok() || slot >= NUM_LITS_KEPT) return v;
     gc::GcVec* lits = realm->num_lits;
     if (lits != nullptr && gc::vec_reserve(lits, uint64_t(slot) + 1) == STATUS_OK) {
         while (gc::vec_len(lits) <= slot)
@@ -367,6 +368,17 @@ Result<uint64_t> eval_node(Realm* realm, uint32_t node, val::Env* env) {
     return eval_dispatch(realm, node, env);
 }
 
+Result<uint64_t> eval_node_rare(Realm* realm, uint32_t node, val::Env* env) {
+    InterpCtx& c = *realm->ctx;
+    if (node == 0) return ok_undef(realm);
+    if (stapel_knapp(c)) {
+        if (c.state != ST_NORMAL) return ok_undef(realm);
+        return thrown(realm, throw_error(realm, ERR_RANGE, "Maximum call stack size exce", 28));
+    }
+    if (c.state != ST_NORMAL) return ok_undef(realm);
+    return eval_dispatch(realm, node, env);
+}
+
 Result<uint64_t> eval_statements(Realm* realm, uint32_t start, uint32_t count, val::Env* env) {
     const AstStore& ast = *realm->ast;
     uint64_t completion = val::realm_undefined(realm);
@@ -379,7 +391,7 @@ Result<uint64_t> eval_statements(Realm* realm, uint32_t start, uint32_t count, v
             c.line = ast::ast_line(ast, stmt);
             stmt = ast::ast_a(ast, stmt);
         }
-        Result<uint64_t> r = eval_node(realm, stmt, env);
+        Result<uint64_t> r = eval_site(realm, stmt, env);
         if (!r.ok()) return r;
         if (!val::is_undefined(r.value) && !val::is_gap(r.value)) completion = r.value;
         if (abrupt(realm)) break;
@@ -428,7 +440,7 @@ Result<uint64_t> eval_var_decl(Realm* realm, uint32_t node, val::Env* env) {
             // A var initialiser stores into the binding hoisting made, as a plain assignment does.
             Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, target));
             if (!k.ok()) return undef_of(realm, k.status);
-            if (store_local(env, k.value, v.value)) continue;
+            if (store_local_at(realm, target, env, k.value, v.value)) continue;
         }
         Result<uint8_t> b = init_binding(realm, env, target, v.value, kind);
         if (!b.ok() || abrupt(realm)) return undef_of(realm, b.status);

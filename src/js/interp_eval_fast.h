@@ -42,6 +42,35 @@ inline bool find_local(val::Env* env, uint64_t key, val::Env** out, int64_t* slo
     return false;
 }
 
+// find_local for an Identifier node, which remembers in its operand g the inline slot (plus one)
+// where its name was last found. The hint only spares the scan: it counts where the environment's
+// key at that slot is the name, and keys are unique within an environment, so the answer is the
+// scan's.
+inline bool find_local_at(AstStore& ast, uint32_t ident, val::Env* env, uint64_t key, val::Env** out, int64_t* slot) {
+    const uint64_t hint = ast::ast_g(ast, ident);
+    for (val::Env* e = env; e != nullptr; e = e->parent) {
+        const uint64_t n = e->inline_n < val::ENV_INLINE ? e->inline_n : val::ENV_INLINE;
+        if (hint - 1 < n && (&e->key0)[hint - 1] == key) {
+            *out = e;
+            *slot = int64_t(hint - 1);
+            return true;
+        }
+        const int64_t s = env_find(e, key);
+        if (s >= 0) {
+            if (s < int64_t(val::ENV_INLINE)) ast::ast_set_g(ast, ident, uint64_t(s) + 1);
+            *out = e;
+            *slot = s;
+            return true;
+        }
+        if ((e->kind == val::ENV_OBJECT || e->kind == val::ENV_GLOBAL) && e->object != nullptr) {
+            *out = e;
+            return false;
+        }
+    }
+    *out = nullptr;
+    return false;
+}
+
 // No Web Storage behind the objects: the synchronisation hook is the stub, which does nothing.
 inline bool storage_plain(const Realm* realm) { return realm->ctx->storage_sync_hook == &storage_sync_stub_rec; }
 
@@ -66,6 +95,16 @@ inline bool store_local(val::Env* env, uint64_t key, uint64_t value) {
     return true;
 }
 
+// store_local for an Identifier node, through its slot hint.
+inline bool store_local_at(Realm* realm, uint32_t ident, val::Env* env, uint64_t key, uint64_t value) {
+    val::Env* e = nullptr;
+    int64_t s = -1;
+    if (!find_local_at(*realm->ast, ident, env, key, &e, &s)) return false;
+    if ((slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR) return false;
+    val::env_set_slot(e, uint64_t(s), value);
+    return true;
+}
+
 // lookup_value, with an initialised local slot read at once.
 inline Result<uint64_t> read_name(Realm* realm, val::Env* env, uint64_t key) {
     val::Env* e = nullptr;
@@ -76,6 +115,19 @@ inline Result<uint64_t> read_name(Realm* realm, val::Env* env, uint64_t key) {
     } else if (e != nullptr && e->kind == val::ENV_GLOBAL) {
         // Nothing between env and the global environment knows the name: the walk starts there,
         // which answers as a walk from env would.
+        return lookup_value(realm, e, key);
+    }
+    return lookup_value(realm, env, key);
+}
+
+// read_name for an Identifier node, through its slot hint.
+inline Result<uint64_t> read_name_at(Realm* realm, val::Env* env, uint64_t key, uint32_t ident) {
+    val::Env* e = nullptr;
+    int64_t s = -1;
+    if (find_local_at(*realm->ast, ident, env, key, &e, &s)) {
+        if ((slot_flags_of(e, s) & (val::BIND_INITIALISED | BIND_MAPPED)) == val::BIND_INITIALISED)
+            return {STATUS_OK, slot_value_of(e, s)};
+    } else if (e != nullptr && e->kind == val::ENV_GLOBAL) {
         return lookup_value(realm, e, key);
     }
     return lookup_value(realm, env, key);
@@ -127,15 +179,51 @@ inline Result<uint64_t> eval_operand(Realm* realm, uint32_t node, val::Env* env)
         if (kind == ast::THIS_EXPRESSION) return {STATUS_OK, this_of(realm, env)};
         Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, node));
         if (!k.ok()) return {k.status, val::realm_undefined(realm)};
-        return read_name(realm, env, k.value);
+        return read_name_at(realm, env, k.value, node);
     }
-    // Operators go straight to their routine: a direct call in place of the dispatch's jump.
-    if (node != 0 && c.state == ST_NORMAL && kind == ast::BINARY && !stapel_knapp(c)) {
+    // Operators, member reads and calls go straight to their routine: a direct call in place of
+    // the dispatch's jump.
+    if (node != 0 && c.state == ST_NORMAL && (kind == ast::BINARY || kind == ast::MEMBER || kind == ast::CALL) &&
+        !stapel_knapp(c)) {
         c.node_count++;
         c.line = ast::ast_line(ast, node);
-        return eval_binary(realm, node, env);
+        if (kind == ast::BINARY) return eval_binary(realm, node, env);
+        if (kind == ast::CALL) return eval_call(realm, node, env);
+        uint64_t base = 0;
+        return eval_member(realm, node, env, &base);
     }
     return eval_node(realm, node, env);
+}
+
+// eval_node's switch, entered once its checks have passed.
+Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env);
+// eval_node for a node it would not dispatch (node 0, a pending completion, a short stack),
+// without the counting eval_node did already.
+Result<uint64_t> eval_node_rare(Realm* realm, uint32_t node, val::Env* env);
+
+// eval_node with the frequent kinds tested before the switch. Inlined into the busiest callers:
+// each site's branches learn its own mix of kinds, where the one shared jump table mispredicts.
+inline Result<uint64_t> eval_site(Realm* realm, uint32_t node, val::Env* env) {
+    InterpCtx& c = *realm->ctx;
+    const AstStore& ast = *realm->ast;
+    c.node_count++;
+    c.line = ast::ast_line(ast, node);
+    if (__builtin_expect(node == 0 || c.state != ST_NORMAL || stapel_knapp(c), 0))
+        return eval_node_rare(realm, node, env);
+    const uint32_t kind = ast::ast_kind(ast, node);
+    if (kind == ast::IDENTIFIER) {
+        Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, node));
+        if (!k.ok()) return {k.status, val::realm_undefined(realm)};
+        return read_name_at(realm, env, k.value, node);
+    }
+    if (kind == ast::MEMBER) {
+        uint64_t base = 0;
+        return eval_member(realm, node, env, &base);
+    }
+    if (kind == ast::CALL) return eval_call(realm, node, env);
+    if (kind == ast::ASSIGNMENT) return eval_assign(realm, node, env);
+    if (kind == ast::BINARY) return eval_binary(realm, node, env);
+    return eval_dispatch(realm, node, env);
 }
 
 }  // namespace interp

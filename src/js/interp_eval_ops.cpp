@@ -154,13 +154,14 @@ NumRes eval_num(Realm* realm, uint32_t node, val::Env* env) {
         if (kind == ast::NUMBER_LITERAL) {
             c.node_count++;
             c.line = ast::ast_line(ast, node);
-            const uint32_t slot = ast::ast_a(ast, node);
-            const uint64_t bits = ast::ast_num_at(ast, slot);
-            double d;
-            __builtin_memcpy(&d, &bits, 8);
-            uint64_t v = gc::vec_get(realm->num_lits, slot);
-            if (v == 0 && val::smi_passt(d)) v = val::smi_new(int64_t(d));
-            return {STATUS_OK, true, d, v};
+            const uint64_t kept = gc::vec_get(realm->num_lits, ast::ast_a(ast, node));
+            if (kept == 0) {
+                Result<uint64_t> v = eval_num_literal(realm, node);
+                if (!v.ok()) return num_fail(realm, v.status);
+                return num_value_res(v.value);
+            }
+            const double d = val::is_smi(kept) ? val::smi_f64(kept) : reinterpret_cast<const val::JsNum*>(kept)->num;
+            return {STATUS_OK, true, d, kept};
         }
         if (kind == ast::BINARY && arith_op(ast::ast_a(ast, node)) && !stapel_knapp(c)) {
             c.node_count++;
@@ -280,7 +281,7 @@ Result<uint64_t> eval_update(Realm* realm, uint32_t node, val::Env* env) {
         // A small integer in a plain local variable steps in place.
         val::Env* e = nullptr;
         int64_t s = -1;
-        if (find_local(env, name, &e, &s)) {
+        if (find_local_at(*realm->ast, target, env, name, &e, &s)) {
             if ((slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) == PLAIN_VAR) {
                 const uint64_t before = slot_value_of(e, s);
                 if (val::is_smi(before)) {

@@ -16,9 +16,11 @@ constexpr uint64_t FLAGS_VAR = val::BIND_MUTABLE | val::BIND_INITIALISED;
 constexpr uint64_t FLAGS_LET = val::BIND_MUTABLE;
 constexpr uint64_t FLAGS_CONST = 0;
 
-// Cache words: 0 unknown, 1 yes, 2 no.
+// Cache words: 0 unknown, 1 yes, 2 no; in a function's fn_hoists word, 3 + o says yes and that
+// the realm's hoisting plans hold this body's plan at offset o.
 constexpr uint32_t CACHE_YES = 1;
 constexpr uint32_t CACHE_NO = 2;
+constexpr uint32_t CACHE_PLAN = 3;
 
 Result<uint8_t> ok_flag(uint32_t status, uint8_t ok) { return {status, ok}; }
 
@@ -178,7 +180,218 @@ uint32_t check_global(Realm* realm, val::Env* genv, uint32_t start, uint32_t cou
     return STATUS_OK;
 }
 
+// ---- Hoisting plans of function bodies ----
+//
+// A function body hoists the same names in the same order on every call, so its walk is done once:
+// the plan is the list of binding operations the walk makes, replayed on every later call. A plan
+// lies in the realm's plan vector as [function node, operation count, operations...]; an
+// operation is (operand << 8) | code.
+constexpr uint64_t PLAN_NAMES = 1;     // hoist_names on an identifier; the flags in bits 4-7
+constexpr uint64_t PLAN_DECLARE = 2;   // env_declare; the flags in bits 4-7
+constexpr uint64_t PLAN_FUNCTION = 3;  // the function object of a declaration (operand: its node)
+constexpr uint64_t PLAN_OPS_MAX = 4096;       // longer bodies keep walking
+constexpr uint64_t PLANS_WORDS_MAX = 1u << 22;  // words of all plans of a realm (32 MiB)
+constexpr uint32_t PLAN_STACK = 512;
+
+enum PlanStep : uint32_t { STEP_KERN, STEP_DEEP, STEP_NAMES };
+
+struct PlanWork {
+    uint32_t node[PLAN_STACK];
+    uint32_t step[PLAN_STACK];
+    uint8_t flags[PLAN_STACK];
+    uint32_t top;
+};
+
+// Pushes in reverse order what runs in order; false when the stack is full.
+bool plan_push(PlanWork& w, uint32_t node, uint32_t step, uint8_t flags) {
+    if (node == 0) return true;
+    if (w.top >= PLAN_STACK) return false;
+    w.node[w.top] = node;
+    w.step[w.top] = step;
+    w.flags[w.top] = flags;
+    w.top++;
+    return true;
+}
+
+bool plan_emit(Realm* realm, uint64_t* ops, uint64_t word) {
+    if (*ops >= PLAN_OPS_MAX) return false;
+    (*ops)++;
+    return gc::vec_push(realm->hoist_plans, word) == STATUS_OK;
+}
+
+// The operations hoist_one, hoist_var_deep and hoist_names would make for one item, with the
+// items it leads to pushed so that they run in the walk's order.
+bool plan_item(Realm* realm, PlanWork& w, uint32_t n, uint32_t step, uint8_t flags, uint64_t* ops) {
+    const AstStore& ast = *realm->ast;
+    uint32_t kind = ast::ast_kind(ast, n);
+    if (step == STEP_NAMES) {
+        if (kind == ast::IDENTIFIER)
+            return plan_emit(realm, ops, (uint64_t(ast::ast_a(ast, n)) << 8) | (uint64_t(flags) << 4) | PLAN_NAMES);
+        if (kind == ast::ASSIGNMENT_PATTERN || kind == ast::REST) return plan_push(w, ast::ast_a(ast, n), STEP_NAMES, flags);
+        if (kind != ast::ARRAY_PATTERN && kind != ast::OBJECT_PATTERN) return true;
+        uint32_t start = ast::ast_a(ast, n), count = ast::ast_b(ast, n);
+        for (uint32_t i = count; i-- > 0;) {
+            uint32_t item = ast::ast_list_at(ast, start, i);
+            if (item != 0 && kind == ast::OBJECT_PATTERN)
+                item = ast::ast_kind(ast, item) == ast::REST ? ast::ast_a(ast, item) : ast::ast_b(ast, item);
+            if (!plan_push(w, item, STEP_NAMES, flags)) return false;
+        }
+        return true;
+    }
+    auto declarators_of = [&](uint32_t decl, uint8_t f) {
+        uint32_t start = ast::ast_b(ast, decl), count = ast::ast_c(ast, decl);
+        for (uint32_t i = count; i-- > 0;)
+            if (!plan_push(w, ast::ast_a(ast, ast::ast_list_at(ast, start, i)), STEP_NAMES, f)) return false;
+        return true;
+    };
+    if (step == STEP_DEEP) {
+        if (kind == ast::VARIABLE_DECLARATION) return ast::ast_a(ast, n) != 0 || declarators_of(n, uint8_t(FLAGS_VAR));
+        if (kind == ast::FUNCTION || kind == ast::CLASS) return true;
+    }
+    // hoist_one with the var-scope flag, as hoist_one_rumpf and hoist_one_kern have it.
+    if (kind == ast::EXPORT_DECLARATION || kind == ast::EXPORT_DEFAULT) {
+        n = ast::ast_a(ast, n);
+        kind = ast::ast_kind(ast, n);
+        if (n == 0 || (kind != ast::VARIABLE_DECLARATION && kind != ast::FUNCTION && kind != ast::CLASS)) return true;
+    }
+    auto deep = [&](uint32_t a, uint32_t b) { return plan_push(w, b, STEP_DEEP, 0) && plan_push(w, a, STEP_DEEP, 0); };
+    auto deep_list = [&](uint32_t start, uint32_t count) {
+        for (uint32_t i = count; i-- > 0;)
+            if (!plan_push(w, ast::ast_list_at(ast, start, i), STEP_DEEP, 0)) return false;
+        return true;
+    };
+    switch (kind) {
+        case ast::VARIABLE_DECLARATION: {
+            uint32_t decl = ast::ast_a(ast, n);
+            return declarators_of(n, uint8_t(decl == 0 ? FLAGS_VAR : decl == 1 ? FLAGS_LET : FLAGS_CONST));
+        }
+        case ast::FUNCTION:
+            if (!is_fn_declaration(ast, n) || ast::ast_a(ast, n) == 0) return true;
+            return plan_emit(realm, ops, (uint64_t(ast::ast_a(ast, ast::ast_a(ast, n))) << 8) | (FLAGS_VAR << 4) | PLAN_DECLARE);
+        case ast::CLASS:
+            if (ast::ast_a(ast, n) == 0) return true;
+            return plan_emit(realm, ops, (uint64_t(ast::ast_a(ast, ast::ast_a(ast, n))) << 8) | (FLAGS_LET << 4) | PLAN_DECLARE);
+        case ast::BLOCK: return deep_list(ast::ast_a(ast, n), ast::ast_b(ast, n));
+        case ast::IF: return deep(ast::ast_b(ast, n), ast::ast_c(ast, n));
+        case ast::WHILE:
+        case ast::LABELED:
+        case ast::WITH: return deep(ast::ast_b(ast, n), 0);
+        case ast::DO_WHILE: return deep(ast::ast_a(ast, n), 0);
+        case ast::FOR: return deep(ast::ast_a(ast, n), ast::ast_d(ast, n));
+        case ast::FOR_IN:
+        case ast::FOR_OF: return deep(ast::ast_a(ast, n), ast::ast_c(ast, n));
+        case ast::TRY: {
+            uint32_t katch = ast::ast_b(ast, n);
+            return plan_push(w, ast::ast_c(ast, n), STEP_DEEP, 0) &&
+                   (katch == 0 || plan_push(w, ast::ast_b(ast, katch), STEP_DEEP, 0)) &&
+                   plan_push(w, ast::ast_a(ast, n), STEP_DEEP, 0);
+        }
+        case ast::SWITCH: {
+            uint32_t start = ast::ast_b(ast, n), count = ast::ast_c(ast, n);
+            for (uint32_t i = count; i-- > 0;) {
+                uint32_t cs = ast::ast_list_at(ast, start, i);
+                if (!deep_list(ast::ast_b(ast, cs), ast::ast_c(ast, cs))) return false;
+            }
+            return true;
+        }
+        default: return true;
+    }
+}
+
+// Writes the plan of a body (statement list start, count) of function node fn at the end of the
+// realm's plan vector; its offset, or -1 when the body is too large or memory ran out (the vector
+// is then as before).
+int64_t plan_build(Realm* realm, uint32_t fn, uint32_t start, uint32_t count) {
+    gc::GcVec* plans = realm->hoist_plans;
+    const uint64_t off = gc::vec_len(plans);
+    if (plans == nullptr || off + 2 + PLAN_OPS_MAX > PLANS_WORDS_MAX || off + CACHE_PLAN > 0xFFFFFFFFu) return -1;
+    if (gc::vec_push(plans, fn) != STATUS_OK || gc::vec_push(plans, 0) != STATUS_OK) {
+        gc::vec_truncate(plans, off);
+        return -1;
+    }
+    const AstStore& ast = *realm->ast;
+    uint64_t ops = 0;
+    bool ok = true;
+    PlanWork w;
+    for (uint32_t i = 0; i < count && ok; i++) {
+        w.top = 0;
+        ok = plan_push(w, ast::ast_list_at(ast, start, i), STEP_KERN, 0);
+        while (ok && w.top > 0) {
+            w.top--;
+            ok = plan_item(realm, w, w.node[w.top], w.step[w.top], w.flags[w.top], &ops);
+        }
+    }
+    for (uint32_t i = 0; i < count && ok; i++) {
+        uint32_t s = ast::ast_list_at(ast, start, i);
+        uint32_t kind = ast::ast_kind(ast, s);
+        if ((kind == ast::EXPORT_DECLARATION || kind == ast::EXPORT_DEFAULT) &&
+            ast::ast_kind(ast, ast::ast_a(ast, s)) == ast::FUNCTION)
+            s = ast::ast_a(ast, s);
+        if (is_fn_declaration(ast, s) && ast::ast_a(ast, s) != 0) ok = plan_emit(realm, &ops, (uint64_t(s) << 8) | PLAN_FUNCTION);
+    }
+    if (!ok) {
+        gc::vec_truncate(plans, off);
+        return -1;
+    }
+    gc::vec_set(plans, off + 1, ops);
+    return int64_t(off);
+}
+
+// Replays a plan into a function environment (no binding object of its own, not global): what
+// hoist_declarations with the var-scope flag answers there.
+uint32_t plan_apply(Realm* realm, val::Env* env, uint64_t off) {
+    const AstStore& ast = *realm->ast;
+    const gc::GcVec* plans = realm->hoist_plans;
+    const uint64_t n = gc::vec_get(plans, off + 1);
+    for (uint64_t i = 0; i < n; i++) {
+        const uint64_t op = gc::vec_get(plans, off + 2 + i);
+        const uint64_t code = op & 0xF, flags = (op >> 4) & 0xF;
+        const uint32_t x = uint32_t(op >> 8);
+        if (code == PLAN_FUNCTION) {
+            const uint32_t name_id = ast::ast_a(ast, ast::ast_a(ast, x));
+            Result<uint64_t> f = make_function(realm, x, env, name_id);
+            if (!f.ok()) return f.status;
+            Result<uint64_t> k = val::key_for_name(realm, name_id);
+            if (!k.ok()) return k.status;
+            int64_t slot = val::env_lookup(env, k.value);
+            if (slot >= 0) {
+                val::env_set_flags(env, uint64_t(slot), FLAGS_VAR);
+                val::env_set_slot(env, uint64_t(slot), f.value);
+            }
+            continue;
+        }
+        Result<uint64_t> k = val::key_for_name(realm, x);
+        if (!k.ok()) return k.status;
+        if (code == PLAN_NAMES) {
+            int64_t slot = val::env_lookup(env, k.value);
+            if (slot >= 0) {
+                if (!(flags & val::BIND_INITIALISED)) val::env_set_flags(env, uint64_t(slot), flags);
+                continue;
+            }
+        }
+        Result<int64_t> d = val::env_declare(realm, env, k.value, flags);
+        if (!d.ok()) return d.status;
+    }
+    return STATUS_OK;
+}
+
 }  // namespace
+
+uint32_t hoist_body(Realm* realm, val::Env* env, uint32_t fn, uint32_t start, uint32_t count) {
+    if (env->kind != val::ENV_FUNCTION || fn >= ast::ast_count(*realm->ast))
+        return hoist_declarations(realm, env, start, count, 1);
+    AstStore& ast = *realm->ast;
+    const uint32_t known = ast::ast_f(ast, fn);
+    if (known >= CACHE_PLAN) {
+        const uint64_t off = known - CACHE_PLAN;
+        if (gc::vec_get(realm->hoist_plans, off) == fn && off + 1 < gc::vec_len(realm->hoist_plans))
+            return plan_apply(realm, env, off);
+    }
+    const int64_t off = plan_build(realm, fn, start, count);
+    if (off < 0) return hoist_declarations(realm, env, start, count, 1);
+    ast::ast_set_f(ast, fn, uint32_t(off) + CACHE_PLAN);
+    return plan_apply(realm, env, uint64_t(off));
+}
 
 uint32_t hoist_declarations(Realm* realm, val::Env* env, uint32_t start, uint32_t count, uint8_t var_scope) {
     if (var_scope && env->kind == val::ENV_GLOBAL && env->object != nullptr) {
@@ -416,6 +629,7 @@ bool fn_uses_arguments(AstStore& ast, uint32_t fn) {
 
 bool fn_hoists(AstStore& ast, uint32_t fn) {
     uint32_t known = ast::ast_f(ast, fn);
+    if (known >= CACHE_PLAN) return true;
     if (known == CACHE_YES || known == CACHE_NO) return known == CACHE_YES;
     uint32_t lo, hi;
     bool yes = true;

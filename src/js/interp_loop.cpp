@@ -7,6 +7,7 @@
 // before the iterator is done (ECMA-262 §14.7.5.7).
 #include "js/ast.h"
 #include "js/interp.h"
+#include "js/interp_eval_fast.h"
 #include "js/lex.h"
 
 namespace interp {
@@ -68,11 +69,11 @@ Result<uint64_t> run_while(Realm* realm, uint32_t node, val::Env* env, uint8_t d
     uint64_t v = val::realm_undefined(realm);
     for (bool first = true;; first = false) {
         if (!(do_flag && first)) {
-            Result<uint64_t> t = eval_node(realm, test, env);
+            Result<uint64_t> t = eval_site(realm, test, env);
             if (!t.ok() || abrupt(realm)) return value_of(realm, t.status, v);
             if (!to_boolean(realm, t.value)) return {STATUS_OK, v};
         }
-        Result<uint64_t> b = eval_node(realm, body, env);
+        Result<uint64_t> b = eval_site(realm, body, env);
         if (!b.ok()) return value_of(realm, b.status, v);
         update(&v, b.value);
         uint8_t broke = 0;
@@ -108,11 +109,11 @@ Result<uint64_t> run_for(Realm* realm, uint32_t node, val::Env* env, const Label
     uint64_t v = undef;
     for (;;) {
         if (test != 0) {
-            Result<uint64_t> t = eval_node(realm, test, iter_env);
+            Result<uint64_t> t = eval_site(realm, test, iter_env);
             if (!t.ok() || abrupt(realm)) return value_of(realm, t.status, v);
             if (!to_boolean(realm, t.value)) return {STATUS_OK, v};
         }
-        Result<uint64_t> b = eval_node(realm, body, iter_env);
+        Result<uint64_t> b = eval_site(realm, body, iter_env);
         if (!b.ok()) return value_of(realm, b.status, v);
         update(&v, b.value);
         uint8_t broke = 0;
@@ -123,7 +124,7 @@ Result<uint64_t> run_for(Realm* realm, uint32_t node, val::Env* env, const Label
             iter_env = e.value;
         }
         if (upd != 0) {
-            Result<uint64_t> u = eval_node(realm, upd, iter_env);
+            Result<uint64_t> u = eval_site(realm, upd, iter_env);
             if (!u.ok() || abrupt(realm)) return value_of(realm, u.status, v);
         }
     }

@@ -64,7 +64,7 @@ KeyOut member_key(Realm* realm, uint32_t member, val::Env* env, uint64_t object,
         Result<uint64_t> k = static_key(realm, prop);
         return {k.status, k.value, -1, false};
     }
-    Result<uint64_t> kv = eval_node(realm, prop, env);
+    Result<uint64_t> kv = eval_operand(realm, prop, env);
     if (stop(realm, kv)) return {kv.status, 0, -1, false};
     JsObj* o = val::as_obj(object);
     if (ta_shortcut && o != nullptr && o->cls == val::CLS_TYPED_ARRAY && is_small_index(kv.value)) {
@@ -342,7 +342,7 @@ Result<uint64_t> assign_local(Realm* realm, uint32_t node, val::Env* env) {
         if (stop(realm, v)) return undef_of(realm, v.status);
         val::Env* e = nullptr;
         int64_t s = -1;
-        if (find_local(env, k.value, &e, &s)) {
+        if (find_local_at(*realm->ast, target, env, k.value, &e, &s)) {
             if ((slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) == PLAIN_VAR) {
                 val::env_set_slot(e, uint64_t(s), v.value);
                 return v;
@@ -361,7 +361,7 @@ Result<uint64_t> assign_local(Realm* realm, uint32_t node, val::Env* env) {
     if (base == 0) return {NOT_LOCAL, 0};
     val::Env* e = nullptr;
     int64_t s = -1;
-    const bool local = find_local(env, k.value, &e, &s);
+    const bool local = find_local_at(*realm->ast, target, env, k.value, &e, &s);
     if (local ? (slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR
               : e == nullptr || e->kind != val::ENV_GLOBAL)
         return {NOT_LOCAL, 0};
@@ -383,7 +383,16 @@ Result<uint64_t> assign_local(Realm* realm, uint32_t node, val::Env* env) {
     if (z.status != STATUS_OK || abrupt(realm)) return undef_of(realm, z.status);
     Result<uint64_t> n = num_res_value(realm, z);
     if (!n.ok()) return undef_of(realm, n.status);
-    if (local && store_local(env, k.value, n.value)) return n;
+    if (local) {
+        // The operand may have changed the chain (a direct eval declaring the name nearer): look again.
+        val::Env* e2 = nullptr;
+        int64_t s2 = -1;
+        if (find_local_at(*realm->ast, target, env, k.value, &e2, &s2) &&
+            (slot_flags_of(e2, s2) & (PLAIN_VAR | BIND_MAPPED)) == PLAIN_VAR) {
+            val::env_set_slot(e2, uint64_t(s2), n.value);
+            return n;
+        }
+    }
     Result<uint8_t> w = assign_name(realm, local ? env : e, k.value, n.value, uint8_t(is_strict_env(realm, env)));
     if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
     return n;
@@ -405,11 +414,11 @@ Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
         return assign_super(realm, env, op, target, value_node, strict);
     if (op == 39) {
         if (tkind == ast::MEMBER) {
-            Result<uint64_t> o = eval_node(realm, ast::ast_a(ast, target), env);
+            Result<uint64_t> o = eval_operand(realm, ast::ast_a(ast, target), env);
             if (stop(realm, o)) return undef_of(realm, o.status);
             KeyOut k = member_key(realm, target, env, o.value, true);
             if (k.status != STATUS_OK || abrupt(realm)) return undef_of(realm, k.status);
-            Result<uint64_t> v = eval_node(realm, value_node, env);
+            Result<uint64_t> v = eval_site(realm, value_node, env);
             if (stop(realm, v)) return undef_of(realm, v.status);
             if (k.ta_index >= 0) {
                 uint32_t st = ta_write(realm, o.value, k.ta_index, v.value);
@@ -558,7 +567,7 @@ Result<uint64_t> eval_member(Realm* realm, uint32_t node, val::Env* env, uint64_
     bool hidden = false;
     uint32_t prop = ast::ast_b(ast, node);
     if (flags & ast::ACCESS_COMPUTED) {
-        Result<uint64_t> kv = eval_node(realm, prop, env);
+        Result<uint64_t> kv = eval_operand(realm, prop, env);
         if (stop(realm, kv)) return undef_of(realm, kv.status);
         JsObj* obj = val::as_obj(o.value);
         int64_t index = obj != nullptr ? number_index(kv.value) : -1;

@@ -107,7 +107,7 @@ Result<Realm*> realm_new() {
         !fresh_vec(realm, &Realm::name_keys, gc::VEC_WORDS) || !fresh_vec(realm, &Realm::index_keys, gc::VEC_WORDS) ||
         !fresh_vec(realm, &Realm::jobs, gc::VEC_REFS) || !fresh_map(realm, &Realm::private_keys, 0) ||
         !fresh_vec(realm, &Realm::symbols, gc::VEC_REFS) || !fresh_vec(realm, &Realm::consts, gc::VEC_REFS) ||
-        !fresh_vec(realm, &Realm::num_lits, gc::VEC_REFS))
+        !fresh_vec(realm, &Realm::num_lits, gc::VEC_REFS) || !fresh_vec(realm, &Realm::hoist_plans, gc::VEC_WORDS))
         return {STATUS_NO_MEMORY, nullptr};
 
     // Every realm draws its own Math.random sequence; the start value stays when the system
@@ -132,6 +132,7 @@ void realm_set_ast(Realm* realm, AstStore* ast, JsNames* names) {
         uint64_t pos = 0, key = 0;
         while (gc::map_next(m, &pos, &key, nullptr)) gc::map_remove(m, key);
         gc::vec_truncate(realm->num_lits, 0);
+        gc::vec_truncate(realm->hoist_plans, 0);
     }
     realm->ast = ast;
     realm->names = names;

@@ -573,6 +573,96 @@ TEST_F(Eval, ClassesAreNamedBeforeTheirStatics) {
     for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
 }
 
+// A function body's hoisting is planned on its first call and replayed on later ones: every
+// case calls its function twice (or more) and must see the bindings the walk makes each time.
+TEST_F(Eval, HoistingPlansBindAsTheWalk) {
+    const Case cases[] = {
+        // var in nested statements, let/const/class of the body, functions made per call.
+        {"function h1(a) { if (a) { var y = 1 } for (var i = 0; i < 1; i++) {} try { var t } catch (e) { var u }"
+         " finally { var w } switch (a) { case 1: var s = 2 } return typeof y + y + i + t + u + w + s }"
+         " h1(1) + '|' + h1(0) + '|' + h1(1)",
+         "'number11undefinedundefinedundefined2|undefinedundefined1undefinedundefinedundefinedundefined|"
+         "number11undefinedundefinedundefined2'"},
+        {"function h2() { var {p, q: [r, ...s]} = {p: 1, q: [2, 3, 4]}; return p + r + s.length }"
+         " '' + h2() + h2()", "'55'"},
+        {"function h3() { return g() + (typeof C) + L; function g() { return 'g' } class C {} let L = 1 } h3()",
+         "throw ReferenceError: ?"},
+        {"function h3b() { var L = 1; class C {} return g() + typeof C + L; function g() { return 'g' } }"
+         " h3b() + h3b()", "'gfunction1gfunction1'"},
+        {"function h4() { function g() { return 1 } var g; return typeof g } h4() + h4()", "'functionfunction'"},
+        {"function h5(a) { var a; return a } '' + h5(7) + h5(8)", "'78'"},
+        {"function h6(a) { function a() {} return typeof a } h6(1) + h6(2)", "'functionfunction'"},
+        {"function h7() { var arguments; return arguments.length } '' + h7(1, 2) + h7(3)", "'21'"},
+        {"function h8() { return typeof q; { function q() {} } } h8() + h8()", "'undefinedundefined'"},
+        // Each call gets its own functions and dead zones.
+        {"function h9() { return f; function f() {} } h9() !== h9()", "true"},
+        {"function h10(x) { if (x) return k; let k = 1; return k } h10(0); h10(0); h10(1)", "throw ReferenceError: ?"},
+        {"function h11() { var r = []; for (var i = 0; i < 3; i++) { let j = i; r[i] = () => j } return r[2]() }"
+         " '' + h11() + h11()", "'22'"},
+        // A body with more names than fit inline.
+        {"function h12() { var a = 1, b = 2, c = 3, d = 4, e = 5, f = 6; return a + b + c + d + e + f }"
+         " '' + h12() + h12()", "'2121'"},
+    };
+    for (const Case& c : cases) {
+        std::string got = run(c.src);
+        const std::string want = c.want;
+        const size_t q = want.find('?');
+        if (q != std::string::npos) {
+            EXPECT_EQ(got.substr(0, q), want.substr(0, q)) << c.src;
+        } else {
+            EXPECT_EQ(got, want) << c.src;
+        }
+    }
+}
+
+// Identifier nodes remember the slot their name was last found in; a name met in another
+// environment, or nearer than before, must still resolve as the scan would.
+TEST_F(Eval, SlotHintsFollowTheirEnvironments) {
+    const Case cases[] = {
+        {"function mk1(a, b) { return function () { return a + b } } var f1 = mk1(1, 2), g1 = mk1(10, 20);"
+         " '' + f1() + g1() + f1()", "'3303'"},
+        {"function bl2(c) { var r = 0; { let q = 1; r += q } if (c) { let q = 5; r += q; q++ } return r }"
+         " '' + bl2(0) + bl2(1) + bl2(0)", "'161'"},
+        {"var o3 = {}; var v3 = 'global'; function w3() { with (o3) { return v3 } } var r3 = w3(); o3.v3 = 'with';"
+         " r3 + '/' + w3()", "'global/with'"},
+        {"function sh4(x) { var y = x; { let x = 2; y += x } return y + x } '' + sh4(1) + sh4(3)", "'48'"},
+        {"function ls5() { let z = 0; for (let i = 0; i < 3; i++) { let z2 = i; z += z2 } return z } '' + ls5() + ls5()",
+         "'33'"},
+        {"function pa6(a, b, c, d, e, f) { f = a + e; return f } '' + pa6(1, 0, 0, 0, 2) + pa6(3, 0, 0, 0, 4)", "'37'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
+}
+
+// The busiest callers test the frequent node kinds before eval_node's switch; these cases reach
+// each of them with something unusual: a pending completion, a throw in an operand, an optional
+// chain, a getter.
+TEST_F(Eval, SiteDispatchAnswersAsTheSwitch) {
+    const Case cases[] = {
+        {"var o1 = {get v() { return 2 }}; var n1 = 0; for (var i1 = 0; i1 < o1.v; i1++) n1 += o1.v; n1", "4"},
+        {"var a2 = [1, 2, 3]; var k2 = 1; a2[k2] + a2[k2 + 1]", "5"},
+        {"var c3 = 0; while (true) { if (c3++ > 2) break; } c3", "4"},
+        {"function f4() { return 1; throw 2 } f4()", "1"},
+        {"function f5() { for (;;) { return 7 } } f5()", "7"},
+        {"var x6 = null; x6?.y.z", "undefined"},
+        {"var o7 = {m() { return this.v }, v: 3}; o7.m() + o7?.m()", "6"},
+        {"function t8() { throw 'r' } var r8; try { 1 + t8() } catch (e) { r8 = e } r8", "'r'"},
+        {"var r9 = 0; lbl: for (var i9 = 0; i9 < 3; i9++) { for (;;) { r9++; continue lbl } } r9", "3"},
+        {"1; undefined;", "1"},
+        {"var q10 = 1 ? 'a' : 'b'; q10 + (0 || 'c') + (null ?? 'd')", "'acd'"},
+        {"function d11(n) { return n ? d11(n - 1) : 0 } d11(100000)", "throw RangeError: ?"},
+    };
+    for (const Case& c : cases) {
+        std::string got = run(c.src);
+        const std::string want = c.want;
+        const size_t q = want.find('?');
+        if (q != std::string::npos) {
+            EXPECT_EQ(got.substr(0, q), want.substr(0, q)) << c.src;
+        } else {
+            EXPECT_EQ(got, want) << c.src;
+        }
+    }
+}
+
 // Locals, globals and arithmetic take shortcuts past the full name resolution and the boxing of
 // intermediate numbers; each case is one the shortcut must hand back to the full path or get
 // exactly right itself. The cases share one realm, so each declares names of its own.
