@@ -415,8 +415,8 @@ inline void trace_record(HeapState* s, uint64_t p) {
 }
 
 // Records taken from the mark stack wait in a small ring after a prefetch, so that the cache miss
-// of reading one overlaps with tracing the ones before it. Two lines: cells are not line-aligned,
-// and an object's references run past its first line as often as not.
+// of reading one overlaps with tracing the ones before it. Two lines when the record runs past its
+// first: cells are not line-aligned, and an object's references cross a line as often as not.
 constexpr uint32_t PREFETCH_RING = 8;
 
 // Out of line for the same reason as run_callbacks: the ring stays out of the scanned frames.
@@ -427,7 +427,9 @@ __attribute__((noinline)) void drain(HeapState* s) {
         while (n < PREFETCH_RING && s->ms_len) {
             uint64_t p = s->ms[--s->ms_len];
             __builtin_prefetch(reinterpret_cast<const void*>(p));
-            __builtin_prefetch(reinterpret_cast<const void*>(p + 64));
+            const uint64_t off = p - reinterpret_cast<uint64_t>(s->region);
+            if (off >= s->region_used || (p & 63) + s->meta[off >> BLOCK_SHIFT].cell > 64)
+                __builtin_prefetch(reinterpret_cast<const void*>(p + 64));
             ring[(head + n) % PREFETCH_RING] = p;
             n++;
         }
