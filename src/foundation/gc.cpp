@@ -258,12 +258,20 @@ uint32_t grow_array(void** arr, uint64_t* cap, uint64_t len, uint64_t elem, uint
     return STATUS_OK;
 }
 
-uint32_t size_class(uint64_t bytes) {
-    if (bytes <= 128) return bytes == 0 ? 0 : uint32_t((bytes + 15) / 16 - 1);
-    uint32_t i = 8;
-    while (SIZE_CLASSES[i] < bytes) i++;
-    return i;
-}
+// The size class of each multiple of 16 bytes up to SMALL_MAX, by (bytes + 15) / 16.
+struct ClassTable {
+    uint8_t of[SMALL_MAX / 16 + 1];
+    constexpr ClassTable() : of() {
+        uint32_t i = 0;
+        for (uint32_t n = 1; n <= SMALL_MAX / 16; n++) {
+            while (SIZE_CLASSES[i] < n * 16) i++;
+            of[n] = uint8_t(i);
+        }
+    }
+};
+constexpr ClassTable CLASS_OF_SIZE;
+
+uint32_t size_class(uint64_t bytes) { return bytes == 0 ? 0 : CLASS_OF_SIZE.of[(bytes + 15) / 16]; }
 
 void poison(void* p, uint64_t n) {
 #ifdef GC_ASAN
@@ -1052,6 +1060,18 @@ uint32_t type_new(const TypeDesc& d) {
 
 Result<void*> alloc_sized(uint32_t type, uint64_t bytes) {
     HeapState* s = S();
+    // The common case, as in alloc: a small record of a class already made, no collection due
+    // (the gate is closed in stress mode and during a collection), a taken word with room.
+    if (s && bytes - 1 < SMALL_MAX && type - 1 < s->ntypes - 1 && s->since < s->gate) {
+        const uint16_t k = s->types[type].cls_of[size_class(bytes)];
+        if (k && s->classes[k - 1].free_bits) {
+            AllocClass& c = s->classes[k - 1];
+            void* p = cell_pop(c);
+            s->since += c.cell;
+            s->records_since++;
+            return {STATUS_OK, p};
+        }
+    }
     if (!s || type == 0 || type >= s->ntypes || s->in_collect || bytes > MAX_RECORD) return {STATUS_NO_MEMORY, nullptr};
     bytes = bytes ? (bytes + 15) & ~uint64_t(15) : MIN_CELL;
     bool collected = false;
