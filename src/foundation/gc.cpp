@@ -1132,10 +1132,10 @@ Result<void*> alloc(uint32_t type) {
 uint64_t next_threshold(uint64_t live, uint64_t growth) {
     if (growth > GROWTH_MAX) growth = GROWTH_MAX;
     uint64_t t = live > ~uint64_t(0) / GROWTH_MAX ? ~uint64_t(0) / 2 : live * growth;
-    // The live size and GROWTH_EXTRA_MAX; past LARGE_LIVE, half of each further live byte.
+    // Twice the live size and GROWTH_EXTRA_MAX; past LARGE_LIVE, half of each further live byte.
     uint64_t cap = live > ~uint64_t(0) / 4 ? ~uint64_t(0) / 2
-                   : live <= LARGE_LIVE     ? live + GROWTH_EXTRA_MAX
-                                            : LARGE_LIVE + GROWTH_EXTRA_MAX + (live - LARGE_LIVE) / 2;
+                   : live <= LARGE_LIVE     ? 2 * live + GROWTH_EXTRA_MAX
+                                            : 2 * LARGE_LIVE + GROWTH_EXTRA_MAX + (live - LARGE_LIVE) / 2;
     if (t > cap) t = cap;
     return t > MIN_TRIGGER ? t : MIN_TRIGGER;
 }

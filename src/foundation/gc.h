@@ -24,14 +24,11 @@
 // a reference kept only there is not seen.
 //
 // Collection. Allocation collects when the bytes allocated since the last collection pass a
-// threshold: the live size times a growth factor (GROWTH_MIN to GROWTH_MAX; the part beyond the
-// live size at most GROWTH_EXTRA_MAX, and past LARGE_LIVE bytes of live size only half of each
-// further byte, so that a large page's heap does not double before it collects), at least
+// threshold: the live size times a growth factor (GROWTH_MIN to GROWTH_MAX; the part beyond twice
+// the live size at most GROWTH_EXTRA_MAX, and past LARGE_LIVE bytes of live size only half of each
+// further byte, so that a large page's heap does not triple before it collects), at least
 // MIN_TRIGGER, and at least the empty blocks the collection kept, which are filled again at no
-// cost in memory. The heap grows geometrically all the same (a heap that keeps all it allocates
-// is traced a logarithmic number of times), while memory fresh from the system, which costs the
-// system more to hand out than a collection of the same size costs to trace, is asked for only
-// as far as the live size grows. A collection's cost follows what
+// cost in memory. A collection's cost follows what
 // survives it, so a heap that keeps what it allocates (a parser building a tree) costs a trace of
 // its live size per cycle: the factor grows two to four times (by how far the share was over)
 // after a collection that took more than 1/GC_SHARE_DIV of the time since the one before, and
@@ -94,7 +91,7 @@ constexpr uint64_t MIN_TRIGGER = 8ull << 20;
 constexpr uint64_t GROWTH_MIN = 1;
 constexpr uint64_t GROWTH_START = 2;
 constexpr uint64_t GROWTH_MAX = 16;
-constexpr uint64_t GROWTH_EXTRA_MAX = 32ull << 20;
+constexpr uint64_t GROWTH_EXTRA_MAX = 256ull << 20;
 constexpr uint64_t LARGE_LIVE = 256ull << 20;
 constexpr uint64_t GC_SHARE_DIV = 32;
 // Empty blocks kept mapped after a collection: up to the next threshold (see above), or POOL_MIN

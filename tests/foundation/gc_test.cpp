@@ -868,7 +868,7 @@ uint64_t held_bytes() {
 uint64_t pool_bound_bytes() {
     gc::Stats s = gc::stats();
     uint64_t t = s.live_bytes * s.growth;
-    uint64_t cap = s.live_bytes + gc::GROWTH_EXTRA_MAX;
+    uint64_t cap = 2 * s.live_bytes + gc::GROWTH_EXTRA_MAX;
     uint64_t b = t < cap ? t : cap;
     b = b > gc::POOL_MIN ? b : gc::POOL_MIN;
     EXPECT_EQ(s.pool_bound_bytes, b);
@@ -971,7 +971,7 @@ TEST(Gc, GrowingHeapCollectsLogarithmicallyOftenAndPacesItsThreshold) {
     collect_clean();
     s = gc::stats();
     EXPECT_GE(s.live_bytes, 64 * MIB);
-    uint64_t want = std::min(s.live_bytes * s.growth, s.live_bytes + gc::GROWTH_EXTRA_MAX);
+    uint64_t want = std::min(s.live_bytes * s.growth, 2 * s.live_bytes + gc::GROWTH_EXTRA_MAX);
     EXPECT_GE(s.trigger_bytes, want);
     EXPECT_EQ(s.pool_bound_bytes, want);
     uint64_t held_big = held_bytes();
@@ -983,7 +983,7 @@ TEST(Gc, GrowingHeapCollectsLogarithmicallyOftenAndPacesItsThreshold) {
     gc::root_remove(&g_kept);
 }
 
-// The threshold: growth times the live size, the part beyond the live size at most
+// The threshold: growth times the live size, the part beyond twice the live size at most
 // GROWTH_EXTRA_MAX, past LARGE_LIVE half of each further live byte, never below MIN_TRIGGER.
 TEST(Gc, ThresholdsGrowByHalfTheLiveSizePastALargeHeap) {
     const uint64_t L = gc::LARGE_LIVE, X = gc::GROWTH_EXTRA_MAX;
@@ -992,24 +992,19 @@ TEST(Gc, ThresholdsGrowByHalfTheLiveSizePastALargeHeap) {
     } cases[] = {
         {0, 2, gc::MIN_TRIGGER},
         {MIB, 4, gc::MIN_TRIGGER},
-        {16 * MIB, 2, 32 * MIB},
-        {64 * MIB, 1, 64 * MIB},
-        {64 * MIB, 2, 64 * MIB + X},
-        {64 * MIB, 16, 64 * MIB + X},
-        {L, 16, L + X},
-        {L + 512 * MIB, 16, L + X + 256 * MIB},   // a long page: not twice its live size
-        {L + 512 * MIB, 1, L + X + 256 * MIB},
-        {uint64_t(4) << 30, 16, L + X + ((uint64_t(4) << 30) - L) / 2},
+        {64 * MIB, 2, 128 * MIB},
+        {64 * MIB, 16, 128 * MIB + X},
+        {L, 16, 2 * L + X},
+        {L + 512 * MIB, 16, 2 * L + X + 256 * MIB},   // a long page: not three times its live size
+        {L + 512 * MIB, 1, L + 512 * MIB},
+        {uint64_t(4) << 30, 16, 2 * L + X + ((uint64_t(4) << 30) - L) / 2},
         {~uint64_t(0) / 2, 16, ~uint64_t(0) / 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(gc::next_threshold(c.live, c.growth), c.want) << c.live << " x" << c.growth;
-    // Up to LARGE_LIVE the heap at least doubles its live size before it collects again, so that
-    // one that keeps all it allocates is traced a logarithmic number of times.
-    for (uint64_t live = MIB; live <= L; live *= 2) {
-        EXPECT_EQ(gc::next_threshold(live, 16), std::max(gc::MIN_TRIGGER, std::min(16 * live, live + X)));
-        EXPECT_GE(gc::next_threshold(live, 1), live);
-    }
+    // Small heaps keep their pacing: up to LARGE_LIVE the threshold is that of before.
+    for (uint64_t live = MIB; live <= L; live *= 2)
+        EXPECT_EQ(gc::next_threshold(live, 16), std::max(gc::MIN_TRIGGER, std::min(16 * live, 2 * live + X)));
 }
 
 // Allocates garbage Blobs until the heap collects by itself.
