@@ -1,5 +1,5 @@
 // Allocation rate of small records, of records that all stay alive, and the collection pause over
-// a heap of a million live records.
+// a heap of a million live records, packed or scattered.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -147,5 +147,66 @@ void BM_CollectPause(benchmark::State& state) {
     gc::collect();
 }
 BENCHMARK(BM_CollectPause)->Unit(benchmark::kMillisecond);
+
+// An object graph as a script's heap holds it: 10^6 objects of 112 bytes (so that most straddle
+// two cache lines) with their references in words 1 to 7, each holding a leaf record of plain
+// words (a string's units), allocated among as much garbage and linked in random order, so that
+// marking meets them scattered over the heap.
+struct Obj {
+    uint64_t tag;
+    Obj* next;
+    Obj* other;
+    uint64_t* leaf;
+    uint64_t pad[10];
+};
+static_assert(sizeof(Obj) == 112);
+Obj* g_objs;
+
+void BM_CollectPauseScattered(benchmark::State& state) {
+    (void)pair_type();  // sets the heap up
+    static uint32_t ot = gc::type_new(
+        {"Obj", sizeof(Obj), gc::TRACE_MAP, gc::ref_bit(1) | gc::ref_bit(2) | gc::ref_bit(3) | gc::ref_bit(7), nullptr});
+    static uint32_t lt = gc::type_new({"Leaf", 320, gc::TRACE_NONE, 0, nullptr});
+    if (gc::root_add(&g_objs) != STATUS_OK) abort();
+    g_objs = nullptr;
+    Obj** all = static_cast<Obj**>(malloc(sizeof(Obj*) * RECORDS));
+    for (int64_t i = 0; i < RECORDS; i++) {
+        Result<Obj*> r = gc::make<Obj>(ot);
+        Result<void*> l = gc::alloc(lt);
+        Result<void*> junk = gc::alloc(lt);
+        if (!r.ok() || !l.ok() || !junk.ok()) abort();
+        all[i] = r.value;
+        gc::set(r.value, &r.value->leaf, static_cast<uint64_t*>(l.value));
+        gc::set(r.value, &r.value->next, g_objs);  // kept in allocation order until relinked
+        g_objs = r.value;
+    }
+    uint64_t seed = 987654321;
+    for (int64_t i = RECORDS - 1; i > 0; i--) {  // a random order of the list
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        int64_t j = int64_t((seed >> 33) % uint64_t(i + 1));
+        Obj* t = all[i];
+        all[i] = all[j];
+        all[j] = t;
+    }
+    g_objs = nullptr;  // nothing allocates from here to the end of the relinking
+    for (int64_t i = 0; i < RECORDS; i++) {
+        gc::set(all[i], &all[i]->next, g_objs);
+        gc::set(all[i], &all[i]->other, all[(i * 7919) % RECORDS]);
+        g_objs = all[i];
+    }
+    free(all);
+    gc::collect();
+    gc::Stats s0 = gc::stats();
+    gc::reset_pause_max();
+    for (auto _ : state) gc::collect();
+    gc::Stats s1 = gc::stats();
+    state.counters["live_records"] = double(s1.live_records);
+    state.counters["live_MiB"] = double(s1.live_bytes) / double(1 << 20);
+    state.counters["pause_us"] = double(s1.pause_total_us - s0.pause_total_us) / double(state.iterations());
+    gc::root_remove(&g_objs);
+    g_objs = nullptr;
+    gc::collect();
+}
+BENCHMARK(BM_CollectPauseScattered)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -83,20 +83,29 @@ struct alignas(64) Block {
     uint32_t cell;    // cell size in bytes
     uint32_t ncells;
     uint32_t nfree;   // as of the last sweep
-    uint32_t recip;   // ceil(2^32 / cell): offset * recip >> 32 is the cell index
-    uint32_t kind;    // the type's TraceKind, ref_map and trace, copied here so that tracing a
-                      // record reads its block descriptor and nothing else
-    uint32_t limit;   // ncells * cell while the block is in use, else 0: no offset is below it
+    uint32_t pad0;
     Block* next;      // next block of the class with free cells
     uint8_t* base;    // cell 0
-    uint64_t ref_map;
-    TraceFn trace;
     // Allocation and mark bits side by side: one cache line answers both questions of marking.
     struct {
         uint64_t alloc;
         uint64_t mark;
     } bits[BITMAP_WORDS];
 };
+
+// What marking needs of a block besides its bits, 32 bytes a block in a dense array of its own: a
+// heap of a gigabyte has a megabyte of these, which stay in the cache while the descriptors (and
+// their header lines) would not. The type's TraceKind, ref_map and trace are copied here so that
+// tracing a record reads nothing else; a type whose cells hold no reference reads TRACE_NONE.
+struct BlockMeta {
+    uint32_t limit;   // ncells * cell while the block is in use, else 0: no offset is below it
+    uint32_t recip;   // ceil(2^32 / cell): offset * recip >> 32 is the cell index
+    uint32_t cell;
+    uint32_t kind;
+    uint64_t ref_map; // cut to the cell's words
+    TraceFn trace;
+};
+static_assert(sizeof(BlockMeta) == 32);
 
 struct Large {
     uint64_t map_bytes;
@@ -153,6 +162,7 @@ struct HeapState {
     uint64_t region_used;    // region_top * BLOCK
     uint8_t* block_state;    // per block
     Block* blocks;           // per block: its descriptor (64 + 512 bytes: whole cache lines)
+    BlockMeta* meta;         // per block: what marking reads besides the bits
     uint32_t* dirty;         // per block: bytes from its start that may be non-zero, the rest
                              // reads as zero (kept while pooled, 0 once the memory is given back)
     uint32_t* free_blocks;   // free block numbers: the decommitted ones first, then the committed
@@ -248,12 +258,20 @@ uint32_t grow_array(void** arr, uint64_t* cap, uint64_t len, uint64_t elem, uint
     return STATUS_OK;
 }
 
-uint32_t size_class(uint64_t bytes) {
-    if (bytes <= 128) return bytes == 0 ? 0 : uint32_t((bytes + 15) / 16 - 1);
-    uint32_t i = 8;
-    while (SIZE_CLASSES[i] < bytes) i++;
-    return i;
-}
+// The size class of each multiple of 16 bytes up to SMALL_MAX, by (bytes + 15) / 16.
+struct ClassTable {
+    uint8_t of[SMALL_MAX / 16 + 1];
+    constexpr ClassTable() : of() {
+        uint32_t i = 0;
+        for (uint32_t n = 1; n <= SMALL_MAX / 16; n++) {
+            while (SIZE_CLASSES[i] < n * 16) i++;
+            of[n] = uint8_t(i);
+        }
+    }
+};
+constexpr ClassTable CLASS_OF_SIZE;
+
+uint32_t size_class(uint64_t bytes) { return bytes == 0 ? 0 : CLASS_OF_SIZE.of[(bytes + 15) / 16]; }
 
 void poison(void* p, uint64_t n) {
 #ifdef GC_ASAN
@@ -326,32 +344,39 @@ void large_bounds(HeapState* s) {
 inline Block* small_find(HeapState* s, uint64_t w, uint32_t* idx) {
     uint64_t off = w - reinterpret_cast<uint64_t>(s->region);
     if (off >= s->region_used) return nullptr;
-    Block* b = &s->blocks[off >> BLOCK_SHIFT];
+    const BlockMeta& m = s->meta[off >> BLOCK_SHIFT];
     uint64_t co = off & (BLOCK - 1);
-    if (co >= b->limit) return nullptr;
-    uint32_t i = uint32_t((co * b->recip) >> 32);
+    if (co >= m.limit) return nullptr;
+    uint32_t i = uint32_t((co * m.recip) >> 32);
+    Block* b = &s->blocks[off >> BLOCK_SHIFT];
     if (!(b->bits[i >> 6].alloc & (uint64_t(1) << (i & 63)))) return nullptr;
     *idx = i;
     return b;
 }
 
+// Marks the record w points into. One that holds no references is only marked: pushing it would
+// cost a mark stack entry and a read of the record for nothing.
 inline void mark_word(HeapState* s, uint64_t w) {
     uint64_t off = w - reinterpret_cast<uint64_t>(s->region);
     if (off < s->region_used) {
-        uint32_t i;
-        Block* b = small_find(s, w, &i);
-        if (!b) return;
+        const uint64_t bi = off >> BLOCK_SHIFT;
+        const BlockMeta& m = s->meta[bi];
+        uint64_t co = off & (BLOCK - 1);
+        if (co >= m.limit) return;
+        uint32_t i = uint32_t((co * m.recip) >> 32);
+        auto& bw = s->blocks[bi].bits[i >> 6];
         uint64_t bit = uint64_t(1) << (i & 63);
-        if (b->bits[i >> 6].mark & bit) return;
-        b->bits[i >> 6].mark |= bit;
-        ms_push(s, reinterpret_cast<uint64_t>(b->base) + uint64_t(i) * b->cell);
+        if ((bw.alloc & ~bw.mark & bit) == 0) return;  // no record there, or marked already
+        bw.mark |= bit;
+        if (m.kind != TRACE_NONE)
+            ms_push(s, reinterpret_cast<uint64_t>(s->region) + (bi << BLOCK_SHIFT) + uint64_t(i) * m.cell);
         return;
     }
     if (w - s->large_lo < s->large_span) {
         Large* h = large_find(s, w);
         if (!h || h->mark) return;
         h->mark = 1;
-        ms_push(s, reinterpret_cast<uint64_t>(h) + LARGE_HEAD);
+        if (s->types[h->type].d.kind != TRACE_NONE) ms_push(s, reinterpret_cast<uint64_t>(h) + LARGE_HEAD);
     }
 }
 
@@ -361,11 +386,11 @@ inline void trace_record(HeapState* s, uint64_t p) {
     TraceFn fn;
     uint64_t off = p - reinterpret_cast<uint64_t>(s->region);
     if (off < s->region_used) {
-        const Block* b = &s->blocks[off >> BLOCK_SHIFT];
-        kind = b->kind;
-        bytes = b->cell;
-        ref_map = b->ref_map;  // already cut to the cell's words
-        fn = b->trace;
+        const BlockMeta& m = s->meta[off >> BLOCK_SHIFT];
+        kind = m.kind;
+        bytes = m.cell;
+        ref_map = m.ref_map;  // already cut to the cell's words
+        fn = m.trace;
     } else {
         const Large* h = reinterpret_cast<const Large*>(p - LARGE_HEAD);
         const TypeDesc& d = s->types[h->type].d;
@@ -398,7 +423,8 @@ inline void trace_record(HeapState* s, uint64_t p) {
 }
 
 // Records taken from the mark stack wait in a small ring after a prefetch, so that the cache miss
-// of reading one overlaps with tracing the ones before it.
+// of reading one overlaps with tracing the ones before it. Two lines when the record runs past its
+// first: cells are not line-aligned, and an object's references cross a line as often as not.
 constexpr uint32_t PREFETCH_RING = 8;
 
 // Out of line for the same reason as run_callbacks: the ring stays out of the scanned frames.
@@ -409,6 +435,9 @@ __attribute__((noinline)) void drain(HeapState* s) {
         while (n < PREFETCH_RING && s->ms_len) {
             uint64_t p = s->ms[--s->ms_len];
             __builtin_prefetch(reinterpret_cast<const void*>(p));
+            const uint64_t off = p - reinterpret_cast<uint64_t>(s->region);
+            if (off >= s->region_used || (p & 63) + s->meta[off >> BLOCK_SHIFT].cell > 64)
+                __builtin_prefetch(reinterpret_cast<const void*>(p + 64));
             ring[(head + n) % PREFETCH_RING] = p;
             n++;
         }
@@ -502,7 +531,7 @@ uint64_t pool_give_back(HeapState* s, uint64_t want) {
 
 void block_release(HeapState* s, uint64_t bi) {
     s->block_state[bi] = BS_FREE;
-    s->blocks[bi].limit = 0;
+    s->meta[bi].limit = 0;
     s->pooled++;
     s->free_blocks[s->nfree_blocks++] = uint32_t(bi);
 }
@@ -783,12 +812,15 @@ Block* block_new(HeapState* s, uint32_t cls) {
     b->cell = c.cell;
     b->ncells = uint32_t(BLOCK / c.cell);
     b->nfree = b->ncells;
-    b->limit = b->ncells * c.cell;
-    b->recip = uint32_t(((uint64_t(1) << 32) + c.cell - 1) / c.cell);
+    BlockMeta& m = s->meta[bi];
+    m.limit = b->ncells * c.cell;
+    m.recip = uint32_t(((uint64_t(1) << 32) + c.cell - 1) / c.cell);
+    m.cell = c.cell;
     const TypeDesc& d = s->types[c.type].d;
-    b->kind = d.kind;
-    b->ref_map = c.cell / 8 < 64 ? d.ref_map & ((uint64_t(1) << (c.cell / 8)) - 1) : d.ref_map;
-    b->trace = d.trace;
+    m.kind = d.kind;
+    m.ref_map = c.cell / 8 < 64 ? d.ref_map & ((uint64_t(1) << (c.cell / 8)) - 1) : d.ref_map;
+    m.trace = d.trace;
+    if (m.kind == TRACE_MAP && m.ref_map == 0) m.kind = TRACE_NONE;
     poison(b->base, BLOCK);
     s->block_state[bi] = BS_USED;
     return b;
@@ -981,15 +1013,17 @@ uint32_t heap_init(const HeapConfig* cfg) {
     s->blocks = static_cast<Block*>(map_pages(round_page(s->region_blocks * sizeof(Block))));
     s->free_blocks = static_cast<uint32_t*>(map_pages(round_page(s->region_blocks * 4)));
     s->dirty = static_cast<uint32_t*>(map_pages(round_page(s->region_blocks * 4)));
+    s->meta = static_cast<BlockMeta*>(map_pages(round_page(s->region_blocks * sizeof(BlockMeta))));
     s->ms = static_cast<uint64_t*>(map_pages(MARK_STACK_FIRST * 8));
     s->ms_cap = MARK_STACK_FIRST;
     s->ms_limit = ~uint64_t(0);
     ms_room_update(s);
-    if (!s->block_state || !s->blocks || !s->free_blocks || !s->dirty || !s->ms) {
+    if (!s->block_state || !s->blocks || !s->free_blocks || !s->dirty || !s->meta || !s->ms) {
         if (s->block_state) (void)sys::munmap(s->block_state, round_page(s->region_blocks));
         if (s->blocks) (void)sys::munmap(s->blocks, round_page(s->region_blocks * sizeof(Block)));
         if (s->free_blocks) (void)sys::munmap(s->free_blocks, round_page(s->region_blocks * 4));
         if (s->dirty) (void)sys::munmap(s->dirty, round_page(s->region_blocks * 4));
+        if (s->meta) (void)sys::munmap(s->meta, round_page(s->region_blocks * sizeof(BlockMeta)));
         if (s->ms) (void)sys::munmap(s->ms, MARK_STACK_FIRST * 8);
         (void)sys::munmap(reinterpret_cast<void*>(r), want + CHUNK);
         (void)sys::munmap(s, st_bytes);
@@ -1026,6 +1060,18 @@ uint32_t type_new(const TypeDesc& d) {
 
 Result<void*> alloc_sized(uint32_t type, uint64_t bytes) {
     HeapState* s = S();
+    // The common case, as in alloc: a small record of a class already made, no collection due
+    // (the gate is closed in stress mode and during a collection), a taken word with room.
+    if (s && bytes - 1 < SMALL_MAX && type - 1 < s->ntypes - 1 && s->since < s->gate) {
+        const uint16_t k = s->types[type].cls_of[size_class(bytes)];
+        if (k && s->classes[k - 1].free_bits) {
+            AllocClass& c = s->classes[k - 1];
+            void* p = cell_pop(c);
+            s->since += c.cell;
+            s->records_since++;
+            return {STATUS_OK, p};
+        }
+    }
     if (!s || type == 0 || type >= s->ntypes || s->in_collect || bytes > MAX_RECORD) return {STATUS_NO_MEMORY, nullptr};
     bytes = bytes ? (bytes + 15) & ~uint64_t(15) : MIN_CELL;
     bool collected = false;

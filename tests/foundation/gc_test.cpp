@@ -567,6 +567,64 @@ TEST(Gc, MarkStackOverflowLosesNothing) {
     g_wide = nullptr;
 }
 
+// Records that hold no references are marked but never traced: small and large ones of a type
+// without references, and of a reference map that names no word, reached only through other
+// records, with an unbounded mark stack and with one of four entries.
+constexpr int LEAFY = 2000;
+gc::GcVec* g_leafy;
+uint32_t T_PLAIN;
+
+__attribute__((noinline)) void fill_leafy() {
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    ASSERT_TRUE(v.ok());
+    g_leafy = v.value;
+    for (int i = 0; i < LEAFY; i++) {
+        Pair* p = new_pair(uint64_t(i));
+        ASSERT_TRUE(p);
+        ASSERT_EQ(gc::vec_push_ref(g_leafy, p), STATUS_OK);
+        Result<void*> small = gc::alloc(i % 2 ? T_BLOB : T_PLAIN);
+        Result<void*> large = gc::alloc_sized(T_BLOB, i % 100 ? 64 : 3 * 4096);
+        ASSERT_TRUE(small.ok() && large.ok());
+        static_cast<uint64_t*>(small.value)[3] = uint64_t(i) * 3;
+        static_cast<uint64_t*>(large.value)[7] = uint64_t(i) * 7;
+        gc::set(p, &p->a, static_cast<Pair*>(small.value));
+        gc::set(p, &p->b, static_cast<Pair*>(large.value));
+    }
+}
+
+__attribute__((noinline)) int leafy_intact() {
+    int n = 0;
+    for (int i = 0; i < LEAFY; i++) {
+        Pair* p = gc::vec_get_ref<Pair>(g_leafy, uint64_t(i));
+        const uint64_t* small = reinterpret_cast<const uint64_t*>(p->a);
+        const uint64_t* large = reinterpret_cast<const uint64_t*>(p->b);
+        n += gc::is_record(small) && gc::is_record(large) && small[3] == uint64_t(i) * 3 && large[7] == uint64_t(i) * 7;
+    }
+    return n;
+}
+
+TEST(Gc, RecordsWithoutReferencesSurviveUntraced) {
+    setup();
+    if (!T_PLAIN) T_PLAIN = gc::type_new({"Plain", 48, gc::TRACE_MAP, 0, nullptr});
+    ASSERT_NE(T_PLAIN, 0u);
+    ASSERT_EQ(gc::root_add(&g_leafy), STATUS_OK);
+    int was = gc::stress();
+    gc::set_stress(0);
+    fill_leafy();
+    gc::set_stress(was);
+    for (uint64_t limit : {uint64_t(0), uint64_t(4)}) {
+        gc::set_mark_stack_limit(limit);
+        scrub_stack();
+        gc::collect();
+        gc::set_mark_stack_limit(0);
+        EXPECT_EQ(leafy_intact(), LEAFY) << "mark stack limit " << limit;
+        // Those holders, their two records each and the vector with its storage.
+        EXPECT_GE(gc::stats().live_records, uint64_t(3 * LEAFY)) << "mark stack limit " << limit;
+    }
+    gc::root_remove(&g_leafy);
+    g_leafy = nullptr;
+}
+
 // Large records have mappings of their own, given back when they go.
 gc::GcVec* g_large;
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/gc.h"
 #include "js/bc_cc.h"
 #include "js/interp_bc.h"
 #include "js/jit.h"
@@ -142,6 +143,14 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (mess) report_bc(h->bcs);
     if (jit == 1) report_jit(h->bcs);
+    // The heap's figures for benchmark runs: JS_RUN_GCSTATS=1.
+    if (const char* g = std::getenv("JS_RUN_GCSTATS"); g && g[0] == '1') {
+        gc::Stats gs = gc::stats();
+        std::fprintf(stderr, "gc: %llu collections, %llu us in all, longest %llu us, %llu MiB allocated, %llu MiB held\n",
+                     (unsigned long long)gs.collections, (unsigned long long)gs.pause_total_us,
+                     (unsigned long long)gs.pause_max_us, (unsigned long long)(gs.allocated_bytes >> 20),
+                     (unsigned long long)((gs.heap_bytes + gs.pooled_bytes) >> 20));
+    }
     js_host::host_close(h);
     return status;
 }
