@@ -533,6 +533,7 @@ Result<uint64_t> stringify(Realm* realm, Args* args) {
 struct JsonR {
     Realm* realm;
     uint64_t text;
+    const val::Unit* t;  // text's units: the string never changes and the heap never moves it
     uint64_t len;
     uint64_t pos;
     uint64_t depth;
@@ -551,13 +552,13 @@ Result<uint64_t> json_syntax(Realm* realm) {
 
 void json_skip_ws(JsonR& r) {
     while (r.pos < r.len) {
-        uint32_t u = val::str_at(r.text, r.pos);
+        uint32_t u = r.t[r.pos];
         if (u != ' ' && u != '\t' && u != '\n' && u != '\r') return;
         r.pos++;
     }
 }
 
-uint32_t unit_at(const JsonR& r, uint64_t i) { return i < r.len ? val::str_at(r.text, i) : 0xFFFFFFFFu; }
+uint32_t unit_at(const JsonR& r, uint64_t i) { return i < r.len ? r.t[i] : 0xFFFFFFFFu; }
 
 bool json_word(JsonR& r, const char* word, uint64_t n) {
     for (uint64_t i = 0; i < n; i++)
@@ -578,7 +579,7 @@ uint32_t hex_value(uint32_t u) {
 Result<uint64_t> json_string(JsonR& r) {
     Realm* realm = r.realm;
     uint64_t start = ++r.pos;
-    const val::Unit* t = val::str_base(val::as_str(r.text));
+    const val::Unit* t = r.t;
     uint64_t h = val::STR_HASH_BASIS;
     while (r.pos < r.len) {
         uint32_t u = uint32_t(t[r.pos]);
@@ -616,10 +617,10 @@ Result<uint64_t> json_string(JsonR& r) {
         gc::set(s, &s->units, room.value);
     }
     for (uint64_t i = start; i < r.pos; i++)
-        if (val::str_push(s, val::str_at(r.text, i)) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
+        if (val::str_push(s, r.t[i]) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
     for (;;) {
         if (r.pos >= r.len) return json_syntax(realm);
-        uint32_t u = val::str_at(r.text, r.pos++);
+        uint32_t u = r.t[r.pos++];
         if (u == '"') return {STATUS_OK, val::as_value(s)};
         if (u < 0x20) return json_syntax(realm);
         if (u == '\\') {
@@ -685,7 +686,7 @@ Result<uint64_t> json_number(JsonR& r) {
     }
     if (plain && int_end - int_start <= INT_FAST_DIGITS) {
         int64_t n = 0;
-        for (uint64_t i = int_start; i < int_end; i++) n = n * 10 + int64_t(val::str_at(r.text, i) - '0');
+        for (uint64_t i = int_start; i < int_end; i++) n = n * 10 + int64_t(r.t[i] - '0');
         if (neg && n == 0) {
             Result<val::Value> z = val::realm_num(realm, -0.0);
             return {z.status, z.value};
@@ -698,11 +699,11 @@ Result<uint64_t> json_number(JsonR& r) {
     Buf big{};
     const uint8_t* bytes = small;
     if (n <= NUM_BUF) {
-        for (uint64_t i = 0; i < n; i++) small[i] = uint8_t(val::str_at(r.text, start + i));
+        for (uint64_t i = 0; i < n; i++) small[i] = uint8_t(r.t[start + i]);
     } else {
         mem::buf_reserve(big, n);
         if (big.cap < n) return undef(realm, STATUS_NO_MEMORY);
-        for (uint64_t i = 0; i < n; i++) mem::buf_push(big, uint8_t(val::str_at(r.text, start + i)));
+        for (uint64_t i = 0; i < n; i++) mem::buf_push(big, uint8_t(r.t[start + i]));
         bytes = big.ptr;
     }
     uint64_t bits = 0;
@@ -755,7 +756,7 @@ Result<uint64_t> json_array_read(JsonR& r) {
 // The key of the member name starting at the quote at r.pos, read past its closing quote.
 Result<val::Key> json_name(JsonR& r) {
     Realm* realm = r.realm;
-    const val::Unit* t = val::str_base(val::as_str(r.text));
+    const val::Unit* t = r.t;
     const uint64_t start = r.pos + 1;
     uint64_t end = start;
     uint64_t h = val::STR_HASH_BASIS;
@@ -820,7 +821,7 @@ Result<uint64_t> json_read(JsonR& r) {
     Realm* realm = r.realm;
     json_skip_ws(r);
     if (r.pos >= r.len) return json_syntax(realm);
-    uint32_t u = val::str_at(r.text, r.pos);
+    uint32_t u = r.t[r.pos];
     if (++r.count % VALUES_PER_STEP == 0 && !interp::step(realm, *realm->ctx)) return undef(realm, STATUS_OK);
     switch (u) {
         case '{':
@@ -931,7 +932,7 @@ Result<uint64_t> json_internalize(Realm* realm, uint64_t holder, uint64_t key, u
 Result<uint64_t> parse(Realm* realm, Args* args) {
     Result<uint64_t> text = interp::to_string(realm, arg(realm, args, 0));
     if (!text.ok() || thrown(realm)) return undef(realm, text.status);
-    JsonR r{realm, text.value, val::str_len(text.value), 0, 0, 0, {}, {}};
+    JsonR r{realm, text.value, val::str_base(val::as_str(text.value)), val::str_len(text.value), 0, 0, 0, {}, {}};
     Result<uint64_t> v = json_read(r);
     if (!v.ok() || thrown(realm)) return undef(realm, v.status);
     json_skip_ws(r);
