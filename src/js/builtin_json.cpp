@@ -611,41 +611,53 @@ Result<uint64_t> json_string(JsonR& r) {
     // rather than one grown by doubling. A malformed escape only makes the count a bound.
     uint64_t units = r.pos - start;
     for (uint64_t i = r.pos; i < r.len && t[i] != '"'; units++) i += t[i] != '\\' ? 1 : i + 1 < r.len && t[i + 1] == 'u' ? 6 : 2;
-    if (units > 0) {
-        Result<val::Units*> room = val::units_room(nullptr, units);
-        if (!room.ok()) return undef(realm, room.status);
-        gc::set(s, &s->units, room.value);
-    }
-    for (uint64_t i = start; i < r.pos; i++)
-        if (val::str_push(s, r.t[i]) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
+    if (units == 0) units = 1;
+    Result<val::Units*> room = val::units_room(nullptr, units);
+    if (!room.ok()) return undef(realm, room.status);
+    gc::set(s, &s->units, room.value);
+    val::Unit* out = val::units_slots(room.value);
+    uint64_t k = r.pos - start;
+    mem::mem_copy(out, t + start, k * sizeof(val::Unit));
     for (;;) {
-        if (r.pos >= r.len) return json_syntax(realm);
-        uint32_t u = r.t[r.pos++];
-        if (u == '"') return {STATUS_OK, val::as_value(s)};
-        if (u < 0x20) return json_syntax(realm);
-        if (u == '\\') {
-            uint32_t e = unit_at(r, r.pos++);
-            switch (e) {
-                case '"': case '\\': case '/': u = e; break;
-                case 'b': u = 8; break;
-                case 'f': u = 12; break;
-                case 'n': u = 10; break;
-                case 'r': u = 13; break;
-                case 't': u = 9; break;
-                case 'u': {
-                    u = 0;
-                    for (int k = 0; k < 4; k++) {
-                        uint32_t h = hex_value(unit_at(r, r.pos++));
-                        if (h >= 16) return json_syntax(realm);
-                        u = u * 16 + h;
-                    }
-                    break;
-                }
-                default: return json_syntax(realm);
-            }
+        // A run of plain units at once, then the unit that ends it.
+        uint64_t run = r.pos;
+        while (run < r.len && t[run] != '"' && t[run] != '\\' && t[run] >= 0x20) run++;
+        if (run > r.pos) {
+            if (run - r.pos > units - k) return json_syntax(realm);
+            mem::mem_copy(out + k, t + r.pos, (run - r.pos) * sizeof(val::Unit));
+            k += run - r.pos;
+            r.pos = run;
         }
-        if (val::str_push(s, u) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
+        if (r.pos >= r.len) return json_syntax(realm);
+        uint32_t u = t[r.pos++];
+        if (u == '"') break;
+        if (u < 0x20) return json_syntax(realm);
+        uint32_t e = unit_at(r, r.pos++);
+        switch (e) {
+            case '"': case '\\': case '/': u = e; break;
+            case 'b': u = 8; break;
+            case 'f': u = 12; break;
+            case 'n': u = 10; break;
+            case 'r': u = 13; break;
+            case 't': u = 9; break;
+            case 'u': {
+                u = 0;
+                for (int d = 0; d < 4; d++) {
+                    uint32_t h = hex_value(unit_at(r, r.pos++));
+                    if (h >= 16) return json_syntax(realm);
+                    u = u * 16 + h;
+                }
+                break;
+            }
+            default: return json_syntax(realm);
+        }
+        // The count ahead holds every unit of a well-formed text; a malformed one fails above.
+        if (k >= units) return json_syntax(realm);
+        out[k++] = val::Unit(u);
     }
+    s->len = k;
+    room.value->len = k;
+    return {STATUS_OK, val::as_value(s)};
 }
 
 bool is_digit(uint32_t u) { return u >= '0' && u <= '9'; }

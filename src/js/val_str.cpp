@@ -91,8 +91,12 @@ uint32_t str_vereinzeln(JsStr* s) {
 }
 
 uint32_t str_push(JsStr* s, uint32_t unit) {
-    uint32_t st = str_room(s, 1);
-    if (st != STATUS_OK) return st;
+    Units* u = s->units;
+    // The common case: s ends its block and the block has room.
+    if (u == nullptr || u->len != s->len || s->len >= u->cap) {
+        uint32_t st = str_room(s, 1);
+        if (st != STATUS_OK) return st;
+    }
     units_slots(s->units)[s->len] = Unit(unit);
     s->len++;
     s->units->len = s->len;
