@@ -29,9 +29,33 @@ Result<uint64_t> undef(Realm* realm, uint32_t status) { return {status, val::rea
 
 // ---- Writer
 
+// The text being written: UTF-16 units in page memory, whose large blocks the allocator keeps
+// for the next stringify.
+struct Text {
+    val::Unit* ptr;
+    uint64_t len;  // in units
+    uint64_t cap;  // in units
+};
+
+// Room for n units in all; the capacity stays as it was when the memory is missing.
+void text_grow(Text& t, uint64_t n) {
+    auto* p = reinterpret_cast<uint8_t*>(t.ptr);
+    uint64_t cap = t.cap * sizeof(val::Unit);
+    if (!mem::block_grow(p, t.len * sizeof(val::Unit), cap, n * sizeof(val::Unit), mem::BUF_FIRST_CAP,
+                         val::STR_MAX_LEN * sizeof(val::Unit)))
+        return;
+    t.ptr = reinterpret_cast<val::Unit*>(p);
+    t.cap = cap / sizeof(val::Unit);
+}
+
+void text_free(Text& t) {
+    if (t.ptr != nullptr) mem::heap_free(t.ptr, t.cap * sizeof(val::Unit));
+    t = Text{};
+}
+
 struct JsonW {
     Realm* realm;
-    CpBuf out;         // the text so far, one code unit per element, in page memory
+    Text out;          // the text so far
     JsStr* gap;        // the indentation unit, 0 to 10 code units; empty for no layout
     gc::GcVec* stack;  // the arrays and objects being written, outermost first
     uint64_t replacer; // a replacer function, or 0
@@ -44,28 +68,37 @@ struct JsonW {
 
 // One code unit onto the text; status 1 when the buffer cannot grow or the text would pass the
 // longest string.
-[[nodiscard]] inline uint32_t out_unit(CpBuf& out, uint32_t u) {
+[[nodiscard]] inline uint32_t out_unit(Text& out, uint32_t u) {
     if (out.len >= out.cap) {
         if (out.len >= val::STR_MAX_LEN) return STATUS_NO_MEMORY;
-        mem::cp_grow(out, out.len + 1);
+        text_grow(out, out.len + 1);
         if (out.len >= out.cap) return STATUS_NO_MEMORY;
     }
-    out.ptr[out.len++] = u;
+    out.ptr[out.len++] = val::Unit(u);
     return STATUS_OK;
 }
 
-[[nodiscard]] uint32_t out_str(CpBuf& out, uint64_t s) {
-    const uint64_t n = val::str_len(s);
-    uint32_t st = STATUS_OK;
-    for (uint64_t i = 0; i < n && st == STATUS_OK; i++) st = out_unit(out, val::str_at(s, i));
-    return st;
+// Room for n more units; status 1 when the text would pass the longest string or memory is short.
+[[nodiscard]] inline uint32_t out_room(Text& out, uint64_t n) {
+    if (n > val::STR_MAX_LEN - out.len) return STATUS_NO_MEMORY;
+    if (out.len + n > out.cap) text_grow(out, out.len + n);
+    return out.len + n <= out.cap ? STATUS_OK : STATUS_NO_MEMORY;
 }
 
-[[nodiscard]] uint32_t json_push_ascii(CpBuf& out, const char* bytes, uint64_t n) {
-    for (uint64_t i = 0; i < n; i++) {
-        uint32_t st = out_unit(out, uint8_t(bytes[i]));
-        if (st != STATUS_OK) return st;
-    }
+[[nodiscard]] uint32_t out_str(Text& out, uint64_t s) {
+    const uint64_t n = val::str_len(s);
+    if (n == 0) return STATUS_OK;
+    uint32_t st = out_room(out, n);
+    if (st != STATUS_OK) return st;
+    mem::mem_copy(out.ptr + out.len, val::str_base(val::as_str(s)), n * sizeof(val::Unit));
+    out.len += n;
+    return STATUS_OK;
+}
+
+[[nodiscard]] uint32_t json_push_ascii(Text& out, const char* bytes, uint64_t n) {
+    uint32_t st = out_room(out, n);
+    if (st != STATUS_OK) return st;
+    for (uint64_t i = 0; i < n; i++) out.ptr[out.len++] = uint8_t(bytes[i]);
     return STATUS_OK;
 }
 
@@ -76,7 +109,7 @@ struct JsonW {
     return st;
 }
 
-[[nodiscard]] uint32_t push_hex4(CpBuf& out, uint32_t unit) {
+[[nodiscard]] uint32_t push_hex4(Text& out, uint32_t unit) {
     static const char hex[] = "0123456789abcdef";
     uint32_t st = out_unit(out, '\\');
     if (st == STATUS_OK) st = out_unit(out, 'u');
@@ -85,17 +118,17 @@ struct JsonW {
 }
 
 // ECMA-262 QuoteJSONString: paired surrogates pass unchanged, lone ones are escaped.
-[[nodiscard]] uint32_t json_quote(CpBuf& out, uint64_t s) {
+[[nodiscard]] uint32_t json_quote(Text& out, uint64_t s) {
     const uint64_t n = val::str_len(s);
     // Room for the text unescaped up front, when it stays within the limit: the units that need
     // no escape, nearly all of them, are then stored without a check each.
-    if (n + 2 <= val::STR_MAX_LEN - out.len && out.len + n + 2 > out.cap) mem::cp_grow(out, out.len + n + 2);
+    if (n + 2 <= val::STR_MAX_LEN - out.len && out.len + n + 2 > out.cap) text_grow(out, out.len + n + 2);
     uint32_t st = out_unit(out, '"');
-    const uint64_t* in = val::str_base(val::as_str(s));
+    const val::Unit* in = val::str_base(val::as_str(s));
     for (uint64_t i = 0; i < n && st == STATUS_OK; i++) {
         uint32_t u = uint32_t(in[i]);
         if (u >= 0x20 && u != '"' && u != '\\' && (u < 0xD800 || u > 0xDFFF)) {
-            if (out.len < out.cap && out.len < val::STR_MAX_LEN) out.ptr[out.len++] = u;
+            if (out.len < out.cap && out.len < val::STR_MAX_LEN) out.ptr[out.len++] = val::Unit(u);
             else st = out_unit(out, u);
             continue;
         }
@@ -487,10 +520,10 @@ Result<uint64_t> stringify(Realm* realm, Args* args) {
     uint32_t st = json_write(w, p.value, 0);
     Result<uint64_t> answer = undef(realm, st);
     if (st == STATUS_OK && !thrown(realm)) {
-        Result<JsStr*> text = val::str_from_units(realm, w.out, 0, w.out.len);
+        Result<JsStr*> text = val::str_from_utf16(realm, w.out.ptr, w.out.len);
         answer = {text.status, text.ok() ? val::as_value(text.value) : val::realm_undefined(realm)};
     }
-    mem::cp_free(w.out);
+    text_free(w.out);
     mem::buf_free(w.num);
     return answer;
 }
@@ -500,6 +533,7 @@ Result<uint64_t> stringify(Realm* realm, Args* args) {
 struct JsonR {
     Realm* realm;
     uint64_t text;
+    const val::Unit* t;  // text's units: the string never changes and the heap never moves it
     uint64_t len;
     uint64_t pos;
     uint64_t depth;
@@ -518,13 +552,13 @@ Result<uint64_t> json_syntax(Realm* realm) {
 
 void json_skip_ws(JsonR& r) {
     while (r.pos < r.len) {
-        uint32_t u = val::str_at(r.text, r.pos);
+        uint32_t u = r.t[r.pos];
         if (u != ' ' && u != '\t' && u != '\n' && u != '\r') return;
         r.pos++;
     }
 }
 
-uint32_t unit_at(const JsonR& r, uint64_t i) { return i < r.len ? val::str_at(r.text, i) : 0xFFFFFFFFu; }
+uint32_t unit_at(const JsonR& r, uint64_t i) { return i < r.len ? r.t[i] : 0xFFFFFFFFu; }
 
 bool json_word(JsonR& r, const char* word, uint64_t n) {
     for (uint64_t i = 0; i < n; i++)
@@ -545,7 +579,7 @@ uint32_t hex_value(uint32_t u) {
 Result<uint64_t> json_string(JsonR& r) {
     Realm* realm = r.realm;
     uint64_t start = ++r.pos;
-    const uint64_t* t = val::str_base(val::as_str(r.text));
+    const val::Unit* t = r.t;
     uint64_t h = val::STR_HASH_BASIS;
     while (r.pos < r.len) {
         uint32_t u = uint32_t(t[r.pos]);
@@ -553,7 +587,7 @@ Result<uint64_t> json_string(JsonR& r) {
             const uint64_t n = r.pos - start;
             JsStr** slot = n <= SHORT_MAX ? &r.shorts[h & (JSON_NAME_CACHE - 1)] : nullptr;
             if (slot && *slot && (*slot)->len == n) {
-                const uint64_t* u2 = val::str_base(*slot);
+                const val::Unit* u2 = val::str_base(*slot);
                 uint64_t i = 0;
                 while (i < n && u2[i] == t[start + i]) i++;
                 if (i == n) {
@@ -577,41 +611,53 @@ Result<uint64_t> json_string(JsonR& r) {
     // rather than one grown by doubling. A malformed escape only makes the count a bound.
     uint64_t units = r.pos - start;
     for (uint64_t i = r.pos; i < r.len && t[i] != '"'; units++) i += t[i] != '\\' ? 1 : i + 1 < r.len && t[i + 1] == 'u' ? 6 : 2;
-    if (units > 0) {
-        Result<val::Units*> room = val::units_room(nullptr, units);
-        if (!room.ok()) return undef(realm, room.status);
-        gc::set(s, &s->units, room.value);
-    }
-    for (uint64_t i = start; i < r.pos; i++)
-        if (val::str_push(s, val::str_at(r.text, i)) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
+    if (units == 0) units = 1;
+    Result<val::Units*> room = val::units_room(nullptr, units);
+    if (!room.ok()) return undef(realm, room.status);
+    gc::set(s, &s->units, room.value);
+    val::Unit* out = val::units_slots(room.value);
+    uint64_t k = r.pos - start;
+    mem::mem_copy(out, t + start, k * sizeof(val::Unit));
     for (;;) {
-        if (r.pos >= r.len) return json_syntax(realm);
-        uint32_t u = val::str_at(r.text, r.pos++);
-        if (u == '"') return {STATUS_OK, val::as_value(s)};
-        if (u < 0x20) return json_syntax(realm);
-        if (u == '\\') {
-            uint32_t e = unit_at(r, r.pos++);
-            switch (e) {
-                case '"': case '\\': case '/': u = e; break;
-                case 'b': u = 8; break;
-                case 'f': u = 12; break;
-                case 'n': u = 10; break;
-                case 'r': u = 13; break;
-                case 't': u = 9; break;
-                case 'u': {
-                    u = 0;
-                    for (int k = 0; k < 4; k++) {
-                        uint32_t h = hex_value(unit_at(r, r.pos++));
-                        if (h >= 16) return json_syntax(realm);
-                        u = u * 16 + h;
-                    }
-                    break;
-                }
-                default: return json_syntax(realm);
-            }
+        // A run of plain units at once, then the unit that ends it.
+        uint64_t run = r.pos;
+        while (run < r.len && t[run] != '"' && t[run] != '\\' && t[run] >= 0x20) run++;
+        if (run > r.pos) {
+            if (run - r.pos > units - k) return json_syntax(realm);
+            mem::mem_copy(out + k, t + r.pos, (run - r.pos) * sizeof(val::Unit));
+            k += run - r.pos;
+            r.pos = run;
         }
-        if (val::str_push(s, u) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
+        if (r.pos >= r.len) return json_syntax(realm);
+        uint32_t u = t[r.pos++];
+        if (u == '"') break;
+        if (u < 0x20) return json_syntax(realm);
+        uint32_t e = unit_at(r, r.pos++);
+        switch (e) {
+            case '"': case '\\': case '/': u = e; break;
+            case 'b': u = 8; break;
+            case 'f': u = 12; break;
+            case 'n': u = 10; break;
+            case 'r': u = 13; break;
+            case 't': u = 9; break;
+            case 'u': {
+                u = 0;
+                for (int d = 0; d < 4; d++) {
+                    uint32_t h = hex_value(unit_at(r, r.pos++));
+                    if (h >= 16) return json_syntax(realm);
+                    u = u * 16 + h;
+                }
+                break;
+            }
+            default: return json_syntax(realm);
+        }
+        // The count ahead holds every unit of a well-formed text; a malformed one fails above.
+        if (k >= units) return json_syntax(realm);
+        out[k++] = val::Unit(u);
     }
+    s->len = k;
+    room.value->len = k;
+    return {STATUS_OK, val::as_value(s)};
 }
 
 bool is_digit(uint32_t u) { return u >= '0' && u <= '9'; }
@@ -652,7 +698,7 @@ Result<uint64_t> json_number(JsonR& r) {
     }
     if (plain && int_end - int_start <= INT_FAST_DIGITS) {
         int64_t n = 0;
-        for (uint64_t i = int_start; i < int_end; i++) n = n * 10 + int64_t(val::str_at(r.text, i) - '0');
+        for (uint64_t i = int_start; i < int_end; i++) n = n * 10 + int64_t(r.t[i] - '0');
         if (neg && n == 0) {
             Result<val::Value> z = val::realm_num(realm, -0.0);
             return {z.status, z.value};
@@ -665,11 +711,11 @@ Result<uint64_t> json_number(JsonR& r) {
     Buf big{};
     const uint8_t* bytes = small;
     if (n <= NUM_BUF) {
-        for (uint64_t i = 0; i < n; i++) small[i] = uint8_t(val::str_at(r.text, start + i));
+        for (uint64_t i = 0; i < n; i++) small[i] = uint8_t(r.t[start + i]);
     } else {
         mem::buf_reserve(big, n);
         if (big.cap < n) return undef(realm, STATUS_NO_MEMORY);
-        for (uint64_t i = 0; i < n; i++) mem::buf_push(big, uint8_t(val::str_at(r.text, start + i)));
+        for (uint64_t i = 0; i < n; i++) mem::buf_push(big, uint8_t(r.t[start + i]));
         bytes = big.ptr;
     }
     uint64_t bits = 0;
@@ -722,7 +768,7 @@ Result<uint64_t> json_array_read(JsonR& r) {
 // The key of the member name starting at the quote at r.pos, read past its closing quote.
 Result<val::Key> json_name(JsonR& r) {
     Realm* realm = r.realm;
-    const uint64_t* t = val::str_base(val::as_str(r.text));
+    const val::Unit* t = r.t;
     const uint64_t start = r.pos + 1;
     uint64_t end = start;
     uint64_t h = val::STR_HASH_BASIS;
@@ -732,7 +778,7 @@ Result<val::Key> json_name(JsonR& r) {
     if (plain && *slot != 0) {
         const JsStr* known = val::intern_str(realm, val::key_id(*slot));
         if (known->len == end - start) {
-            const uint64_t* u = val::str_base(known);
+            const val::Unit* u = val::str_base(known);
             uint64_t i = 0;
             while (i < known->len && u[i] == t[start + i]) i++;
             if (i == known->len) {
@@ -787,7 +833,7 @@ Result<uint64_t> json_read(JsonR& r) {
     Realm* realm = r.realm;
     json_skip_ws(r);
     if (r.pos >= r.len) return json_syntax(realm);
-    uint32_t u = val::str_at(r.text, r.pos);
+    uint32_t u = r.t[r.pos];
     if (++r.count % VALUES_PER_STEP == 0 && !interp::step(realm, *realm->ctx)) return undef(realm, STATUS_OK);
     switch (u) {
         case '{':
@@ -898,7 +944,7 @@ Result<uint64_t> json_internalize(Realm* realm, uint64_t holder, uint64_t key, u
 Result<uint64_t> parse(Realm* realm, Args* args) {
     Result<uint64_t> text = interp::to_string(realm, arg(realm, args, 0));
     if (!text.ok() || thrown(realm)) return undef(realm, text.status);
-    JsonR r{realm, text.value, val::str_len(text.value), 0, 0, 0, {}, {}};
+    JsonR r{realm, text.value, val::str_base(val::as_str(text.value)), val::str_len(text.value), 0, 0, 0, {}, {}};
     Result<uint64_t> v = json_read(r);
     if (!v.ok() || thrown(realm)) return undef(realm, v.status);
     json_skip_ws(r);

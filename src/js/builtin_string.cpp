@@ -35,7 +35,7 @@ Result<uint64_t> fail(Realm* realm, uint32_t kind, const char* msg) {
 }
 Result<uint64_t> too_long(Realm* realm) { return fail(realm, interp::ERR_RANGE, "Invalid string length"); }
 Result<uint64_t> str_answer(Result<JsStr*> r) { return {r.status, val::as_value(r.value)}; }
-const uint64_t* units(Value s) { return val::str_base(val::as_str(s)); }
+const val::Unit* units(Value s) { return val::str_base(val::as_str(s)); }
 
 // Argument i was passed and is not undefined.
 bool given(Realm* realm, Args* args, uint64_t i) { return i < nargs(args) && !val::is_undefined(arg(realm, args, i)); }
@@ -101,8 +101,8 @@ Result<int64_t> find(Value s, Value p, uint64_t from, bool want_last, uint64_t l
         st = gc::vec_push(fail.value, b);
     }
     if (st != STATUS_OK) return {st, -1};
-    const uint64_t* su = units(s);
-    const uint64_t* pu = units(p);
+    const val::Unit* su = units(s);
+    const val::Unit* pu = units(p);
     int64_t hit = -1;
     const uint64_t end = want_last ? last + m : n;
     for (uint64_t i = from, q = 0; i < end; i++) {
@@ -119,8 +119,8 @@ Result<int64_t> find(Value s, Value p, uint64_t from, bool want_last, uint64_t l
 
 bool units_equal(Value s, uint64_t at, Value p) {
     const uint64_t n = val::str_len(p);
-    const uint64_t* a = units(s);
-    const uint64_t* b = units(p);
+    const val::Unit* a = units(s);
+    const val::Unit* b = units(p);
     for (uint64_t i = 0; i < n; i++) {
         if (a[at + i] != b[i]) return false;
     }

@@ -140,7 +140,7 @@ uint32_t digit_value(uint32_t u) {
 Result<uint64_t> string_to_number(Realm*, uint64_t str) {
     const JsStr* s = val::as_str(str);
     if (s == nullptr) return num_answer(math::NAN());
-    const uint64_t* u = val::str_base(s);
+    const val::Unit* u = val::str_base(s);
     uint64_t a = 0, b = s->len;
     while (a < b && is_space_unit(uint32_t(u[a]))) a++;
     while (b > a && is_space_unit(uint32_t(u[b - 1]))) b--;
@@ -167,7 +167,7 @@ Result<uint64_t> string_to_number(Realm*, uint64_t str) {
         if (radix != 0) {
             double value = 0.0;
             for (uint64_t i = p + 2; i < b; i++) {
-                uint32_t d = u[i] > 0xFFFF ? 99 : digit_value(uint32_t(u[i]));
+                uint32_t d = digit_value(uint32_t(u[i]));
                 if (d >= radix) return num_answer(math::NAN());
                 value = value * radix + d;
             }

@@ -53,7 +53,7 @@ void write_line(Buf& b) {
 // `other`, or are left out when it is 0.
 void push_units(Buf& b, const JsStr* s, uint64_t limit, uint8_t other) {
     uint64_t n = s->len < limit ? s->len : limit;
-    const uint64_t* u = val::str_base(s);
+    const val::Unit* u = val::str_base(s);
     for (uint64_t i = 0; i < n; i++) {
         uint64_t c = u[i];
         if (c >= 32 && c <= 126) mem::buf_push(b, uint8_t(c));

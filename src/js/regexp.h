@@ -188,7 +188,7 @@ struct MatchState {
     uint64_t node_words;
     const uint64_t* ranges;
     uint64_t range_words;
-    const uint64_t* input;  // code units, one per word
+    const val::Unit* input;  // UTF-16 code units
     int64_t input_length;
     int64_t* captures;
     uint64_t capture_slots;

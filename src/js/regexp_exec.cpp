@@ -68,20 +68,15 @@ uint64_t native_floor(Realm* realm) {
     return c.stack_top - c.stack_size + keep;
 }
 
-// The first index from j below n whose unit is a or b, or n. Eight units a step compare their low
-// halves (units lie below 2^16, so the high halves are zero); a step that may hold one is read
-// unit by unit.
-uint64_t find_unit(const uint64_t* u, uint64_t j, uint64_t n, uint32_t a, uint32_t b) {
+// The first index from j below n whose unit is a or b, or n. Eight units a step are compared at
+// once; a step that may hold one is read unit by unit (a or b past 16 bits only makes a step
+// look like a candidate).
+uint64_t find_unit(const val::Unit* u, uint64_t j, uint64_t n, uint32_t a, uint32_t b) {
 #if defined(__SSE2__)
-    const __m128i va = _mm_set1_epi64x(int64_t(a)), vb = _mm_set1_epi64x(int64_t(b));
-    const __m128i low = _mm_set1_epi64x(0xFFFFFFFFll);
+    const __m128i va = _mm_set1_epi16(int16_t(a)), vb = _mm_set1_epi16(int16_t(b));
     for (; j + 8 <= n; j += 8) {
-        __m128i hit = _mm_setzero_si128();
-        for (int k = 0; k < 4; k++) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + j + 2 * k));
-            hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi32(x, va), _mm_cmpeq_epi32(x, vb)));
-        }
-        if (_mm_movemask_epi8(_mm_and_si128(hit, low)) != 0) break;
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + j));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(x, va), _mm_cmpeq_epi16(x, vb))) != 0) break;
     }
 #endif
     while (j < n && u[j] != a && u[j] != b) j++;
@@ -161,7 +156,7 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
     MatchState st{};
     state_for(st, realm, re, s, caps, slots, area, native_floor(realm));
     const uint8_t unicode = (re->re_bits & (FLAG_U | FLAG_V)) != 0;
-    const uint64_t* units = st.input;
+    const val::Unit* units = st.input;
     // Start positions whose unit cannot begin a match are passed over without an attempt.
     // Read from node 0 field by field: the record's flags written byte by byte and read back as
     // one word would stall the store buffer on every exec.
@@ -337,7 +332,7 @@ KeyMemo g_key_memo[KEY_MEMOS];
 bool key_names(const Realm* realm, uint64_t key, const char* name, uint64_t len) {
     const JsStr* s = val::intern_str(realm, val::key_id(key));
     if (s == nullptr || s->len != len) return false;
-    const uint64_t* u = val::str_base(s);
+    const val::Unit* u = val::str_base(s);
     for (uint64_t i = 0; i < len; i++)
         if (u[i] != uint8_t(name[i])) return false;
     return true;
@@ -455,8 +450,8 @@ uint32_t compile_into(Realm* realm, JsRegExp* re, Value pattern, uint64_t bits);
 bool same_units(const JsStr* a, const JsStr* b) {
     if (a == b) return true;
     if (a == nullptr || b == nullptr || a->len != b->len) return false;
-    const uint64_t* x = val::str_base(a);
-    const uint64_t* y = val::str_base(b);
+    const val::Unit* x = val::str_base(a);
+    const val::Unit* y = val::str_base(b);
     for (uint64_t i = 0; i < a->len; i++)
         if (x[i] != y[i]) return false;
     return true;

@@ -68,14 +68,17 @@ struct JsBigInt {
     uint64_t sign;       // 1 negative, 0 otherwise
 };
 
-// A run of UTF-16 code units, one per 64-bit slot, shared by strings whose contents are prefixes
-// of it; units are only ever added at the end. The slots follow the two header words.
+// One UTF-16 code unit as strings store it.
+using Unit = uint16_t;
+
+// A run of UTF-16 code units, two bytes each, shared by strings whose contents are prefixes of
+// it; units are only ever added at the end. The units follow the two header words.
 struct Units {
     uint64_t len;
     uint64_t cap;
 };
-inline uint64_t* units_slots(Units* u) { return reinterpret_cast<uint64_t*>(u + 1); }
-inline const uint64_t* units_slots(const Units* u) { return reinterpret_cast<const uint64_t*>(u + 1); }
+inline Unit* units_slots(Units* u) { return reinterpret_cast<Unit*>(u + 1); }
+inline const Unit* units_slots(const Units* u) { return reinterpret_cast<const Unit*>(u + 1); }
 
 struct JsStr {
     uint64_t tag;    // 4
@@ -409,7 +412,7 @@ inline uint32_t str_at(Value v, uint64_t i) {
     return i < s->len ? uint32_t(units_slots(s->units)[i]) : 0;
 }
 // Address of unit 0, 0 without a block; valid until the next allocation.
-inline const uint64_t* str_base(const JsStr* s) { return s && s->units ? units_slots(s->units) : nullptr; }
+inline const Unit* str_base(const JsStr* s) { return s && s->units ? units_slots(s->units) : nullptr; }
 bool str_am_ende(const JsStr* s);
 [[nodiscard]] uint32_t str_vereinzeln(JsStr* s);
 // In-place appends, only on strings still being built (never on one handed out or interned).
@@ -427,6 +430,7 @@ Result<JsStr*> str_slice(Realm* realm, Value s, uint64_t start, uint64_t end);
 int64_t str_index_of(Value haystack, Value needle, uint64_t from);
 Result<JsStr*> str_from_ascii(Realm* realm, const uint8_t* bytes, uint64_t count);
 Result<JsStr*> str_from_units(Realm* realm, const CpBuf& units, uint64_t start, uint64_t count);
+Result<JsStr*> str_from_utf16(Realm* realm, const Unit* units, uint64_t count);
 // A string literal of the realm's AstStore, the same record for the same offset and length.
 Result<JsStr*> str_from_ast(Realm* realm, uint32_t offset, uint64_t length);
 Result<JsStr*> str_of_name(Realm* realm, uint32_t name_id);

@@ -1,4 +1,4 @@
-// Strings of UTF-16 code units: unit blocks shared by prefix, in-place appends while a string is
+// Strings of UTF-16 code units, two bytes each: unit blocks shared by prefix, in-place appends while a string is
 // being built, the FNV-1a hash, comparison, concatenation, slicing and searching.
 #include "js/ast.h"
 #include "js/lex.h"
@@ -39,8 +39,8 @@ Result<JsStr*> str_build(uint64_t n, F c) {
         Result<Units*> b = units_alloc(n);
         if (!b.ok()) return {b.status, nullptr};
         u = b.value;
-        uint64_t* slot = units_slots(u);
-        for (uint64_t i = 0; i < n; i++) slot[i] = c(i);
+        Unit* slot = units_slots(u);
+        for (uint64_t i = 0; i < n; i++) slot[i] = Unit(c(i));
         u->len = n;
     }
     return str_with_units(u, n);
@@ -50,7 +50,9 @@ Result<JsStr*> str_build(uint64_t n, F c) {
 
 Result<Units*> units_alloc(uint64_t cap) {
     if (cap > STR_MAX_LEN) return {STATUS_NO_MEMORY, nullptr};
-    Result<void*> r = gc::alloc_sized(g_types.units, sizeof(Units) + cap * 8);
+    // Whole words, so that the block's end stays aligned for the heap.
+    const uint64_t bytes = sizeof(Units) + ((cap * sizeof(Unit) + 7) & ~uint64_t(7));
+    Result<void*> r = gc::alloc_sized(g_types.units, bytes);
     if (!r.ok() || r.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
     auto* u = static_cast<Units*>(r.value);
     u->cap = cap;
@@ -67,7 +69,7 @@ Result<Units*> units_room(Units* u, uint64_t n) {
     Result<Units*> r = units_alloc(ncap);
     if (!r.ok()) return r;
     uint64_t len = units_len(u);
-    if (len) mem::mem_copy(units_slots(r.value), units_slots(u), len * 8);
+    if (len) mem::mem_copy(units_slots(r.value), units_slots(u), len * sizeof(Unit));
     r.value->len = len;
     return r;
 }
@@ -82,16 +84,20 @@ bool str_am_ende(const JsStr* s) { return units_len(s->units) == s->len; }
 uint32_t str_vereinzeln(JsStr* s) {
     Result<Units*> r = units_alloc(s->len + 8);
     if (!r.ok()) return r.status;
-    if (s->len) mem::mem_copy(units_slots(r.value), units_slots(s->units), s->len * 8);
+    if (s->len) mem::mem_copy(units_slots(r.value), units_slots(s->units), s->len * sizeof(Unit));
     r.value->len = s->len;
     gc::set(s, &s->units, r.value);
     return STATUS_OK;
 }
 
 uint32_t str_push(JsStr* s, uint32_t unit) {
-    uint32_t st = str_room(s, 1);
-    if (st != STATUS_OK) return st;
-    units_slots(s->units)[s->len] = unit;
+    Units* u = s->units;
+    // The common case: s ends its block and the block has room.
+    if (u == nullptr || u->len != s->len || s->len >= u->cap) {
+        uint32_t st = str_room(s, 1);
+        if (st != STATUS_OK) return st;
+    }
+    units_slots(s->units)[s->len] = Unit(unit);
     s->len++;
     s->units->len = s->len;
     s->hash = 0;
@@ -105,9 +111,7 @@ uint32_t str_append(JsStr* dst, Value src) {
     uint32_t st = str_room(dst, n);
     if (st != STATUS_OK) return st;
     // Read after the growth: from may be dst itself, whose first n units stay where they were.
-    const uint64_t* in = units_slots(from->units);
-    uint64_t* out = units_slots(dst->units) + dst->len;
-    for (uint64_t i = 0; i < n; i++) out[i] = in[i];
+    mem::mem_copy(units_slots(dst->units) + dst->len, units_slots(from->units), n * sizeof(Unit));
     dst->len += n;
     dst->units->len = dst->len;
     dst->hash = 0;
@@ -122,13 +126,12 @@ uint32_t str_append_times(JsStr* dst, Value src, uint64_t count) {
     if (__builtin_mul_overflow(n, count, &total) || total > STR_MAX_LEN) return STATUS_NO_MEMORY;
     uint32_t st = str_room(dst, total);
     if (st != STATUS_OK) return st;
-    const uint64_t* in = units_slots(from->units);
-    uint64_t* out = units_slots(dst->units) + dst->len;
-    for (uint64_t i = 0; i < n; i++) out[i] = in[i];
+    Unit* out = units_slots(dst->units) + dst->len;
+    mem::mem_copy(out, units_slots(from->units), n * sizeof(Unit));
     // Each round copies everything written so far: log2(count) copies.
     for (uint64_t done = n; done < total;) {
         uint64_t m = done < total - done ? done : total - done;
-        mem::mem_copy(out + done, out, m * 8);
+        mem::mem_copy(out + done, out, m * sizeof(Unit));
         done += m;
     }
     dst->len += total;
@@ -146,9 +149,7 @@ uint32_t str_append_range(JsStr* dst, Value src, uint64_t start, uint64_t end) {
     uint32_t st = str_room(dst, n);
     if (st != STATUS_OK) return st;
     // Read after the growth, as str_append does.
-    const uint64_t* in = units_slots(from->units) + start;
-    uint64_t* out = units_slots(dst->units) + dst->len;
-    for (uint64_t i = 0; i < n; i++) out[i] = in[i];
+    mem::mem_copy(units_slots(dst->units) + dst->len, units_slots(from->units) + start, n * sizeof(Unit));
     dst->len += n;
     dst->units->len = dst->len;
     dst->hash = 0;
@@ -160,7 +161,7 @@ uint64_t str_hash(Value v) {
     if (!s) return 0;
     if (s->hash) return s->hash;
     uint64_t h = STR_HASH_BASIS;
-    const uint64_t* u = s->len ? units_slots(s->units) : nullptr;
+    const Unit* u = s->len ? units_slots(s->units) : nullptr;
     for (uint64_t i = 0; i < s->len; i++) h = (h ^ u[i]) * STR_HASH_PRIME;
     if (h == 0) h = 1;
     s->hash = h;
@@ -174,12 +175,10 @@ bool str_equal(Value a, Value b) {
     if (!x || !y || x->len != y->len) return false;
     if (x->hash && y->hash && x->hash != y->hash) return false;
     if (x->len == 0) return true;
-    const uint64_t* p = units_slots(x->units);
-    const uint64_t* q = units_slots(y->units);
+    const Unit* p = units_slots(x->units);
+    const Unit* q = units_slots(y->units);
     if (p == q) return true;
-    for (uint64_t i = 0; i < x->len; i++)
-        if (p[i] != q[i]) return false;
-    return true;
+    return __builtin_memcmp(p, q, x->len * sizeof(Unit)) == 0;
 }
 
 int32_t str_compare(Value a, Value b) {
@@ -188,8 +187,8 @@ int32_t str_compare(Value a, Value b) {
     uint64_t nx = x ? x->len : 0, ny = y ? y->len : 0;
     uint64_t n = nx < ny ? nx : ny;
     if (n) {
-        const uint64_t* p = units_slots(x->units);
-        const uint64_t* q = units_slots(y->units);
+        const Unit* p = units_slots(x->units);
+        const Unit* q = units_slots(y->units);
         for (uint64_t i = 0; i < n; i++)
             if (p[i] != q[i]) return p[i] < q[i] ? -1 : 1;
     }
@@ -206,11 +205,7 @@ Result<JsStr*> str_concat(Realm* realm, JsStr* left, JsStr* right) {
         Result<Units*> u = units_room(left->units, na + nb);
         if (!u.ok()) return {u.status, nullptr};
         if (u.value != left->units) gc::set(left, &left->units, u.value);
-        if (nb) {
-            const uint64_t* in = units_slots(right->units);
-            uint64_t* out = units_slots(u.value) + na;
-            for (uint64_t i = 0; i < nb; i++) out[i] = in[i];
-        }
+        if (nb) mem::mem_copy(units_slots(u.value) + na, units_slots(right->units), nb * sizeof(Unit));
         u.value->len = na + nb;
         gc::set(r.value, &r.value->units, u.value);
         r.value->len = na + nb;
@@ -232,8 +227,11 @@ Result<JsStr*> str_slice(Realm* realm, Value v, uint64_t start, uint64_t end) {
     if (!s) return str_new(realm);
     if (end > s->len) end = s->len;
     if (start >= end) return str_new(realm);
-    Units* from = s->units;
-    return str_build(end - start, [from, start](uint64_t i) { return units_slots(from)[start + i]; });
+    Result<Units*> u = units_alloc(end - start);
+    if (!u.ok()) return {u.status, nullptr};
+    mem::mem_copy(units_slots(u.value), units_slots(s->units) + start, (end - start) * sizeof(Unit));
+    u.value->len = end - start;
+    return str_with_units(u.value, end - start);
 }
 
 int64_t str_index_of(Value haystack, Value needle, uint64_t from) {
@@ -242,8 +240,8 @@ int64_t str_index_of(Value haystack, Value needle, uint64_t from) {
     if (!h || !n) return -1;
     if (n->len > h->len) return -1;
     if (n->len == 0) return int64_t(from < h->len ? from : h->len);
-    const uint64_t* hu = units_slots(h->units);
-    const uint64_t* nu = units_slots(n->units);
+    const Unit* hu = units_slots(h->units);
+    const Unit* nu = units_slots(n->units);
     uint64_t last = h->len - n->len;
     for (uint64_t i = from; i <= last; i++) {
         if (hu[i] != nu[0]) continue;
@@ -268,6 +266,16 @@ Result<JsStr*> str_from_units(Realm* realm, const CpBuf& units, uint64_t start, 
     });
 }
 
+Result<JsStr*> str_from_utf16(Realm* realm, const Unit* units, uint64_t count) {
+    (void)realm;
+    if (count == 0) return str_with_units(nullptr, 0);
+    Result<Units*> u = units_alloc(count);
+    if (!u.ok()) return {u.status, nullptr};
+    mem::mem_copy(units_slots(u.value), units, count * sizeof(Unit));
+    u.value->len = count;
+    return str_with_units(u.value, count);
+}
+
 Result<JsStr*> str_from_ast(Realm* realm, uint32_t offset, uint64_t length) {
     if (length > STR_MAX_LEN) return {STATUS_NO_MEMORY, nullptr};
     uint64_t key = (length << 32) | offset;
@@ -281,15 +289,15 @@ Result<JsStr*> str_from_ast(Realm* realm, uint32_t offset, uint64_t length) {
     Result<JsStr*> r = str_build(n, [](uint64_t) { return uint64_t(0); });
     if (!r.ok()) return r;
     if (st && n) {
-        uint64_t* out = units_slots(r.value->units);
+        Unit* out = units_slots(r.value->units);
         for (uint64_t i = 0, o = 0; i < length; i++) {
             uint32_t c = ast::ast_str_at(*st, offset, i);
             if (c > 0xFFFF) {
                 c -= 0x10000;
-                out[o++] = 0xD800 + ((c >> 10) & 0x3FF);
-                out[o++] = 0xDC00 + (c & 0x3FF);
+                out[o++] = Unit(0xD800 + ((c >> 10) & 0x3FF));
+                out[o++] = Unit(0xDC00 + (c & 0x3FF));
             } else {
-                out[o++] = c;
+                out[o++] = Unit(c);
             }
         }
     }

@@ -252,6 +252,22 @@ TEST_F(JsonTest, StringifyAndParseInScripts) {
     for (const Case& c : cases) EXPECT_EQ(run(c.js), c.out) << c.js;
 }
 
+// Texts longer than the writer's first block, with units of every width and escapes at the
+// block edges, come back unit for unit.
+TEST_F(JsonTest, LongTextsOfWideUnitsRoundTrip) {
+    if (!have_builtins()) GTEST_SKIP() << "the built-ins are not installed in the test host yet";
+    EXPECT_EQ(run("var units = [0x41, 0x7f, 0x80, 0xff, 0x100, 0x161, 0x7fff, 0x8000, 0xfffe, 0xffff, 0x22, 0x5c, 0x0a, 0xd800, 0xdc00];\n"
+                  "var ok = true, total = 0;\n"
+                  "for (var n = 1; n < 300; n += 7) {\n"
+                  "  var s = ''; for (var i = 0; i < n; i++) s += String.fromCharCode(units[(i * 5 + n) % units.length]);\n"
+                  "  var doc = [s, {k: s}, n]; var t = JSON.stringify(doc); var back = JSON.parse(t);\n"
+                  "  if (back[0] !== s || back[1].k !== s || back[2] !== n) ok = false;\n"
+                  "  total += t.length;\n"
+                  "}\n"
+                  "print(ok, total, JSON.stringify('\\ud800\\udc00\\udc00\\ud800'), JSON.parse('\"\\\\u0161\\\\uFFFF\"').charCodeAt(1));"),
+              "true 24500 \"\xF0\x90\x80\x80\\udc00\\ud800\" 65535\n");
+}
+
 TEST_F(JsonTest, LargeDocumentsTakeBudgetSteps) {
     if (!have_builtins()) GTEST_SKIP() << "the built-ins are not installed in the test host yet";
     ASSERT_EQ(run("var s = '[' + '1,'.repeat(2000000) + '1]'; var a = JSON.parse(s);"), "");

@@ -113,6 +113,31 @@ TEST_F(StringBuiltins, RepeatConcatSplitReplace) {
     for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.script;
 }
 
+// Units are stored two bytes each: units that share a low byte, or that sort differently as
+// bytes than as units, must stay apart through every copy, search and comparison.
+TEST_F(StringBuiltins, UnitsAboveOneByteKeepTheirValue) {
+    const Case cases[] = {
+        {"var w = '\\u0161\\u0100\\u8000\\uffff\\ud83d\\ude00a';\n"
+         "var r = w.repeat(3), j = [w, w, w].join('\\u0101'), c = w + w;\n"
+         "print(r.length, r.slice(7, 14) === w, j.charCodeAt(7).toString(16), c.slice(3, 5) === '\\uffff\\ud83d',\n"
+         "  c.codePointAt(4).toString(16), r.lastIndexOf('\\ufffe'), j.split('\\u0101').length);",
+         "21 true 101 true 1f600 -1 3\n"},
+        // 'a' is 0x61, the low byte of U+0161; a search that looked at bytes would stop there.
+        {"var t = '\\u0161'.repeat(40) + 'a' + '\\u6100'.repeat(20) + 'a';\n"
+         "print(t.indexOf('a'), t.indexOf('a', 41), /a/.exec(t).index, t.search(/[ab]/), t.replace(/a/g, '.').indexOf('.'));",
+         "40 61 40 40 40\n"},
+        {"print('\\uffff' > '\\u8000', '\\u8000' > '\\u00ff', '\\u0100' > '\\u00ff', 'a\\u0100' < 'a\\u0101', '\\u0161' === '\\u0161',\n"
+         "  '\\u0161a' === 'a\\u0161', String.fromCharCode(0x10061) === 'a', ['\\u0200', '\\u01ff', '\\u00ff'].sort().join('') ===\n"
+         "  '\\u00ff\\u01ff\\u0200');",
+         "true true true true true false true true\n"},
+        {"var m = new Map([['\\u0161', 1], ['a', 2], ['\\u6100', 3]]); var o = {}; o['\\u0161'] = 4; o.a = 5;\n"
+         "print(m.get('\\u0161'), m.get('a'), m.get('\\u6100'), o['\\u0161'], o.a, Object.keys(o).join('') === '\\u0161a',\n"
+         "  Number('\\u0661'), Number(' 12\\u00a0'), Number('0x1\\u0130'));",
+         "1 2 3 4 5 true NaN 12 NaN\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.script;
+}
+
 TEST_F(StringBuiltins, ResultsPastTheStringLimitThrowRangeError) {
     const char* const scripts[] = {
         "'ab'.repeat(2 ** 29 + 1);",

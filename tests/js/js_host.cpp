@@ -226,7 +226,7 @@ std::string host_utf8(uint64_t str) {
     const val::JsStr* s = val::as_str(str);
     std::string out;
     if (!s) return out;
-    const uint64_t* u = val::str_base(s);
+    const val::Unit* u = val::str_base(s);
     for (uint64_t i = 0; i < s->len; i++) {
         uint32_t c = uint32_t(u[i]);
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s->len && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
