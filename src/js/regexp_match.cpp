@@ -113,7 +113,7 @@ inline bool atom_match(const MatchState& s, uint64_t node, int64_t pos, int64_t*
 // How many times (at most max) the single-character node matches from pos on, outside unicode
 // mode: the kind and its operands are read once for the whole run.
 uint64_t plain_run(const MatchState& s, uint64_t node, int64_t pos, uint64_t max) {
-    const uint64_t* in = s.input;
+    const val::Unit* in = s.input;
     const uint64_t avail = pos < s.input_length ? uint64_t(s.input_length - pos) : 0;
     const uint64_t lim = max < avail ? max : avail;
     uint64_t i = 0;
