@@ -11,6 +11,7 @@
 #include "foundation/gc.h"
 #include "js/interp.h"
 #include "js/jit_intern.h"
+#include "js/typed.h"
 #include "js/val.h"
 
 namespace jit {
@@ -587,6 +588,51 @@ void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c) {
     flicken_hier(u, ende);
 }
 
+// !b: the two booleans by word, anything else through ToBoolean, which has no effects.
+void g_nicht(JitUnit& u, uint32_t a, uint32_t b) {
+    Puf& p = u.code;
+    lade(u, RAX, b);
+    cmp_rr(u, RAX, R14);
+    uint64_t war_wahr = jcc_feld(u, CC_E);
+    cmp_rr(u, RAX, R15);
+    uint64_t war_falsch = jcc_feld(u, CC_E);
+    mov_rr(u, RDI, R13);
+    mov_rr(u, RSI, RAX);
+    ruf_eintrag(u, K_WAHR);
+    x86::x_test_rr(p, W32, RAX, RAX);
+    uint64_t wahr = jcc_feld(u, CC_NE);
+    flicken_hier(u, war_falsch);
+    speichere(u, a, R14);
+    uint64_t ende = jmp_feld(u);
+    flicken_hier(u, war_wahr);
+    flicken_hier(u, wahr);
+    speichere(u, a, R15);
+    flicken_hier(u, ende);
+}
+
+// -b of a number: a small integer but 0 (whose negation is -0) and the most negative one stays
+// one; a number record's negation is answered as any double result is.
+void g_minus(JitUnit& u, uint32_t a, uint32_t b) {
+    Puf& p = u.code;
+    lade(u, RAX, b);
+    x86::x_test_r_imm(p, W8, RAX, 1);
+    uint64_t rec = jcc_feld(u, CC_E);
+    x86::shift_r_imm(p, EXT_SAR, W64, RAX, 1);
+    wache(u, CC_E);
+    x86::x_neg_r(p, W64, RAX);
+    uint64_t raus = smi_zurueck_oder(u, a);
+    liste_an(u, u.wachen, uint32_t(raus));
+    uint64_t ende = jmp_feld(u);
+    flicken_hier(u, rec);
+    zahl_nach_xmm(u, RAX, 0);
+    x86::x_movq_r_x(p, RSI, 0);
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(uint64_t(1) << 63));
+    x86::alu_rr(p, ALU_XOR, W64, RSI, RDX);
+    x86::x_movq_x_r(p, 0, RSI);
+    zahl_zurueck(u, a);
+    flicken_hier(u, ende);
+}
+
 void g_toprim(JitUnit& u, uint32_t a, uint32_t b) {
     lade(u, RAX, b);
     x86::x_test_r_imm(u.code, W8, RAX, 1);
@@ -731,12 +777,17 @@ static_assert(sizeof(gc::GcVec::kind) == 4, "the vector kind is a 32-bit word");
 
 // RAX = an array, RCX = a small-integer index: guards that the index lies inside the array's
 // length and its dense storage (of references only, when asked) and that the element there is
-// present; leaves RDI = the element's address and RAX = its value.
-static void element_platz(JitUnit& u, bool nur_refs) {
+// present; leaves RDI = the element's address and RAX = its value. With `ta` non-null a typed
+// array jumps to the field left there, RCX still the tagged index.
+static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta) {
     x86::x_test_r_imm(u.code, W8, RCX, 1);
     wache(u, CC_E);
     ist_objekt(u, RAX, RDX);
     mov_rm(u, RDX, m(RAX, O_CLS));
+    if (ta != nullptr) {
+        x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));
+        *ta = jcc_feld(u, CC_E);
+    }
     x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_ARRAY));
     wache(u, CC_NE);
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
@@ -769,22 +820,196 @@ static void element_platz(JitUnit& u, bool nur_refs) {
     flicken_hier(u, belegt);
 }
 
+constexpr int32_t O_NATIVE = int32_t(offsetof(val::JsObj, native_id));
+constexpr int32_t O_NODE = int32_t(offsetof(val::JsObj, node));
+constexpr int32_t O_SLOT_C = int32_t(offsetof(val::JsObj, slot_c));
+// The element size's shift of each kind, a nibble per kind from kind 0 up.
+constexpr int64_t TA_SHIFTS = 0x322211000;
+static_assert(typed::K_FLOAT64 == 8 && typed::K_FLOAT32 == 7 && typed::K_UINT8_CLAMPED == 2, "kind numbers");
+
+// RAX = a typed array, RCX = a tagged small-integer index: guards unless the index lies inside
+// the view and the element inside its buffer's ordinary (heap) store, a detached or external
+// buffer being the executor's. Leaves R9 = the element's address, EDX = the kind and ECX = the
+// element size's shift.
+static void ta_platz(JitUnit& u) {
+    Puf& p = u.code;
+    x86::shift_r_imm(p, EXT_SAR, W64, RCX, 1);
+    wache(u, CC_S);
+    x86::rm(p, 0x3B, W64, RCX, m(RAX, O_LENGTH));
+    wache(u, CC_AE);
+    mov_rm(u, RSI, m(RAX, O_SLOT_C));
+    x86::x_test_r_imm(p, W8, RSI, 1);
+    wache(u, CC_NE);
+    test_rr(u, RSI);
+    wache(u, CC_E);
+    mov_rm(u, RSI, m(RSI, O_ELEMS));
+    test_rr(u, RSI);
+    wache(u, CC_E);
+    mov32_rm(u, RDI, m(RSI, V_KIND));
+    x86::alu_r_imm(p, ALU_CMP, W32, RDI, int64_t(typed::EXTERN_TAG));
+    wache(u, CC_E);
+    mov_rm(u, RDX, m(RAX, O_NATIVE));
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(typed::K_FLOAT64));
+    wache(u, CC_A);
+    mov_rr(u, R8, RCX);
+    x86::x_mov_rr(p, W32, RCX, RDX);
+    x86::shift_r_imm(p, EXT_SHL, W32, RCX, 2);
+    x86::x_mov_r_imm(p, W64, R10, TA_SHIFTS);
+    x86::x_shift_cl(p, EXT_SHR, W64, R10);
+    x86::alu_r_imm(p, ALU_AND, W32, R10, 15);
+    x86::x_mov_rr(p, W32, RCX, R10);
+    x86::x_shift_cl(p, EXT_SHL, W64, R8);
+    x86::alu_r_m(p, ALU_ADD, W64, R8, m(RAX, O_NODE));
+    // The element's last byte inside the store: offset + size <= words x 8.
+    x86::x_mov_r_imm(p, W32, R11, 1);
+    x86::x_shift_cl(p, EXT_SHL, W64, R11);
+    x86::alu_rr(p, ALU_ADD, W64, R11, R8);
+    mov32_rm(u, RDI, m(RSI, V_LEN));
+    x86::shift_r_imm(p, EXT_SHL, W64, RDI, 3);
+    cmp_rr(u, R11, RDI);
+    wache(u, CC_A);
+    mov32_rm(u, RDI, m(RSI, V_HEAD));
+    mov_rm(u, R9, m(RSI, V_DATA));
+    x86::x_lea(p, W64, R9, mi(R9, RDI, 0));
+    x86::alu_rr(p, ALU_ADD, W64, R9, R8);
+}
+
+// Register a = the element of a typed array (ta_platz done): integers as small integers, floats
+// as numbers.
+static void ta_lesen(JitUnit& u, uint32_t a) {
+    Puf& p = u.code;
+    CpBuf ganz, gleit;
+    mem::cp_init(ganz);
+    mem::cp_init(gleit);
+    auto art = [&](uint64_t kind, auto laden, CpBuf& ziel) {
+        x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(kind));
+        uint64_t weiter = jcc_feld(u, CC_NE);
+        laden();
+        liste_an(u, ziel, uint32_t(jmp_feld(u)));
+        flicken_hier(u, weiter);
+    };
+    const Mem e = m(R9, 0);
+    art(typed::K_UINT8, [&] { x86::x_movzx_r_m8(p, RAX, e); }, ganz);
+    art(typed::K_INT32, [&] { x86::x_movsxd_r_m(p, RAX, e); }, ganz);
+    art(typed::K_FLOAT64, [&] { x86::x_movsd_x_m(p, 0, e); }, gleit);
+    art(typed::K_FLOAT32, [&] {
+        x86::x_movss_x_m(p, 0, e);
+        x86::x_cvtss2sd(p, 0, 0);
+    }, gleit);
+    art(typed::K_UINT16, [&] { x86::x_movzx_r_m16(p, RAX, e); }, ganz);
+    art(typed::K_INT8, [&] { x86::x_movsx_r_m8(p, RAX, e); }, ganz);
+    art(typed::K_INT16, [&] { x86::x_movsx_r_m16(p, RAX, e); }, ganz);
+    art(typed::K_UINT32, [&] { mov32_rm(u, RAX, e); }, ganz);
+    // Uint8Clamped, the last kind left.
+    x86::x_movzx_r_m8(p, RAX, e);
+    for (uint64_t i = 0; i < ganz.len; i++) flicken_hier(u, ganz.ptr[i]);
+    x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
+    x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+    speichere(u, a, RAX);
+    uint64_t ende = jmp_feld(u);
+    for (uint64_t i = 0; i < gleit.len; i++) flicken_hier(u, gleit.ptr[i]);
+    zahl_zurueck(u, a);
+    flicken_hier(u, ende);
+    mem::cp_free(ganz);
+    mem::cp_free(gleit);
+}
+
+// The number in register c into the typed array's element (ta_platz done). A small integer goes
+// to any kind but Uint8Clamped outside 0-255; a number record to the float kinds, and to the
+// integer kinds but Uint8Clamped when its truncation fits 64 bits (ToInt8 .. ToUint32 keep its
+// low bytes). Everything else is a guard.
+static void ta_schreiben(JitUnit& u, uint32_t c) {
+    Puf& p = u.code;
+    CpBuf enden;
+    mem::cp_init(enden);
+    const Mem e = m(R9, 0);
+    auto fertig = [&] { liste_an(u, enden, uint32_t(jmp_feld(u))); };
+    // Integer bits in R10 by the element size (ECX = the shift).
+    auto ganz_speichern = [&] {
+        for (uint32_t s = 0; s < 2; s++) {
+            x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(s));
+            uint64_t weiter = jcc_feld(u, CC_NE);
+            x86::x_mov_m_r(p, s == 0 ? W8 : W16, e, R10);
+            fertig();
+            flicken_hier(u, weiter);
+        }
+        x86::x_mov_m_r(p, W32, e, R10);
+        fertig();
+    };
+    // XMM0 into a float element.
+    auto gleit_speichern = [&] {
+        x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(typed::K_FLOAT32));
+        uint64_t f64 = jcc_feld(u, CC_NE);
+        x86::x_cvtsd2ss(p, 0, 0);
+        x86::x_movss_m_x(p, e, 0);
+        fertig();
+        flicken_hier(u, f64);
+        x86::x_movsd_m_x(p, e, 0);
+        fertig();
+    };
+    lade(u, R10, c);
+    x86::x_test_r_imm(p, W8, R10, 1);
+    uint64_t kein_smi = jcc_feld(u, CC_E);
+    x86::shift_r_imm(p, EXT_SAR, W64, R10, 1);
+    x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(typed::K_FLOAT32));
+    uint64_t smi_gleit = jcc_feld(u, CC_AE);
+    x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(typed::K_UINT8_CLAMPED));
+    uint64_t nicht_geklemmt = jcc_feld(u, CC_NE);
+    x86::alu_r_imm(p, ALU_CMP, W64, R10, 255);
+    wache(u, CC_A);  // unsigned: negatives too
+    flicken_hier(u, nicht_geklemmt);
+    ganz_speichern();
+    flicken_hier(u, smi_gleit);
+    x86::x_cvtsi2sd(p, 0, R10);
+    gleit_speichern();
+    flicken_hier(u, kein_smi);
+    test_rr(u, R10);
+    wache(u, CC_E);
+    mov_rm(u, RDI, m(R10, O_TAG));
+    x86::alu_r_imm(p, ALU_CMP, W64, RDI, int64_t(val::TAG_NUMBER));
+    wache(u, CC_NE);
+    mov_rm(u, RDI, m(R10, N_BITS));
+    x86::x_movq_x_r(p, 0, RDI);
+    x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(typed::K_FLOAT32));
+    uint64_t zahl_gleit = jcc_feld(u, CC_AE);
+    x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(typed::K_UINT8_CLAMPED));
+    wache(u, CC_E);
+    // NaN, the infinities and magnitudes from 2^63 convert to the one indefinite word.
+    x86::x_cvttsd2si(p, R10, 0);
+    x86::x_mov_r_imm(p, W64, R11, int64_t(uint64_t(1) << 63));
+    cmp_rr(u, R10, R11);
+    wache(u, CC_E);
+    ganz_speichern();
+    flicken_hier(u, zahl_gleit);
+    gleit_speichern();
+    for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+    mem::cp_free(enden);
+}
+
 void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, b);
     lade(u, RCX, c);
-    element_platz(u, false);
+    uint64_t ta = 0;
+    element_platz(u, false, &ta);
     speichere(u, a, RAX);
+    uint64_t ende = jmp_feld(u);
+    flicken_hier(u, ta);
+    ta_platz(u);
+    ta_lesen(u, a);
+    flicken_hier(u, ende);
 }
 
 // o[i] = v for an element an array already holds: a present element of an array's dense
 // storage is always a writable data property (integrity levels and other attributes move
 // elements into the property map), so the store is the element's alone. A collection phase under
-// way takes the slow path, whose store runs the full barrier.
+// way takes the slow path, whose store runs the full barrier. A typed array's element holds no
+// reference and needs no barrier.
 
 void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, a);
     lade(u, RCX, b);
-    element_platz(u, true);
+    uint64_t ta = 0;
+    element_platz(u, true, &ta);
     x86::x_mov_r_imm(u.code, W64, R8, int64_t(k(K_GC_STATUS)));
     mov_rm(u, R9, m(R8, H_MARKING));
     test_rr(u, R9);
@@ -794,6 +1019,11 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     mov_rm(u, R9, m(R8, H_ZAHL));
     x86::alu_r_imm(u.code, ALU_ADD, W64, R9, 1);
     mov_mr(u, m(R8, H_ZAHL), R9);
+    uint64_t ende = jmp_feld(u);
+    flicken_hier(u, ta);
+    ta_platz(u);
+    ta_schreiben(u, c);
+    flicken_hier(u, ende);
 }
 
 // The epoch path: a slot stamped at the current global inline-cache epoch still answers as it did

@@ -54,6 +54,8 @@ void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c);
 void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c);
 void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c);
 void g_toprim(JitUnit& u, uint32_t a, uint32_t b);
+void g_nicht(JitUnit& u, uint32_t a, uint32_t b);
+void g_minus(JitUnit& u, uint32_t a, uint32_t b);
 void g_resv(JitUnit& u, uint32_t a, uint32_t b);
 void g_ldk(JitUnit& u, uint32_t a, uint32_t i);
 void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);

@@ -579,6 +579,15 @@ bool befehl(JitUnit& u, uint64_t at) {
         g_seti(u, a, b, c);
         stub();
         return true;
+    case bc::OP_UN:
+        if (imm == bc::UN_NOT) g_nicht(u, a, b);
+        else if (imm == bc::UN_MINUS) g_minus(u, a, b);
+        else {
+            ruf_kalt(u, w, imm, next);
+            return true;
+        }
+        stub();
+        return true;
     case bc::OP_TOPRIM:
         g_toprim(u, a, b);
         stub();
