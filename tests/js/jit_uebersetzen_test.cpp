@@ -157,6 +157,21 @@ const Fall FAELLE[] = {
      "function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2); } print(fib(20));"},
     {"deep recursion reports the range error as the executor does",
      "function d(n) { return d(n + 1) + 1; } try { d(0); } catch (e) { print(e.name); }"},
+    {"typed-array elements of every kind: wrapping, clamping, rounding, NaN and odd values",
+     "var kinds = [Int8Array, Uint8Array, Uint8ClampedArray, Int16Array, Uint16Array, Int32Array, Uint32Array, Float32Array, Float64Array];"
+     " var vals = [0, 1, -1, 127, 128, 255, 256, -129, 65535, 65536, -32769, 2147483647, 2147483648, -2147483649, 4294967295,"
+     " 4294967296, 4503599627370495, -4503599627370496, 1.5, -1.5, 2.5, -0, NaN, Infinity, -Infinity, 1e20, -1e20, 0.1, 3.4e38, 1e300, '7', null, undefined, true, {}];"
+     " var r = []; for (var k = 0; k < kinds.length; k++) { var a = new kinds[k](16);"
+     " for (var i = 0; i < vals.length; i++) { a[i & 15] = vals[i]; var x = a[i & 15]; r.push(Object.is(x, -0) ? '-0' : x); }"
+     " a[16] = 5; a[-1] = 6; r.push(a[16], a[-1], a[1.5], a['2']); } print(r);"},
+    {"typed-array views at an offset, shared buffers, detached buffers and growing indices",
+     "var b = new ArrayBuffer(32), u8 = new Uint8Array(b), i32 = new Int32Array(b, 8, 4), f64 = new Float64Array(b, 16, 2), r = [];"
+     " for (var i = 0; i < 6; i++) { i32[i] = -i * 1000; f64[i >> 2] = i / 3; r.push(i32[i], u8[8 + i], f64[0], i32.length); }"
+     " $262.detachArrayBuffer(b); for (var i = 0; i < 3; i++) { i32[i] = 7; r.push(i32[i], u8[i]); } print(r);"},
+    {"not and unary minus of booleans, numbers, strings, objects and BigInts",
+     "var vals = [0, 1, -1, -0, 2.5, NaN, Infinity, 4503599627370495, -4503599627370496, '', 'x', '3', null, undefined, true, false, {}, [], 1n, -3n], r = [];"
+     " for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) { var m = -vals[i]; r.push(!vals[i], Object.is(m, -0) ? '-0' : String(m)); }"
+     " try { for (var i = 0; i < 3; i++) -Symbol.iterator; } catch (e) { r.push(e.name); } print(r);"},
 };
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
@@ -242,7 +257,7 @@ TEST(JitTiers, TheSameScriptsAgreeUnderCollectionAtEveryAllocation) {
     // Numbers boxed by generated code and slots emptied after a collection meet a collector that
     // runs at every allocation.
     const char* const ausgewaehlt[] = {FAELLE[1].src, FAELLE[2].src, FAELLE[8].src, FAELLE[10].src, FAELLE[14].src,
-                                       FAELLE[19].src, FAELLE[20].src};
+                                       FAELLE[19].src, FAELLE[20].src, FAELLE[44].src, FAELLE[45].src, FAELLE[46].src};
     gc::set_stress(1);
     for (const char* s : ausgewaehlt) gleich("stress", s);
     gc::set_stress(0);
