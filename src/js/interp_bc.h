@@ -211,7 +211,7 @@ struct JitOps {
 };
 void jit_ops_setzen(const JitOps* ops);
 
-constexpr uint32_t JIT_TABLE_WORDS = 47;
+constexpr uint32_t JIT_TABLE_WORDS = 48;
 constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (32 bytes each)
 extern uint64_t g_jit_tafel[JIT_TABLE_WORDS];  // JitHelperTable
 constexpr uint64_t JIT_WEITER_MAX = uint64_t(1) << 62;
@@ -254,6 +254,8 @@ uint64_t jh_env_setzen(val::Env* env, uint64_t slot, uint64_t v);
 uint64_t jh_proto(JsObj* obj, uint64_t code, uint64_t key);
 uint64_t jh_zahl_box(Realm* realm, uint64_t bits);
 uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next);
+// Proves that ta's "length" is the built-in getter's and records the proof in e (1), or 0.
+uint64_t jh_ta_laenge(const JsObj* ta, uint64_t* e);
 uint64_t jit_adr_kalt();
 uint64_t jit_adr_wahr();
 uint64_t jit_adr_kante();
@@ -265,6 +267,7 @@ uint64_t jit_adr_env();
 uint64_t jit_adr_proto();
 uint64_t jit_adr_zahl_box();
 uint64_t jit_adr_neu();
+uint64_t jit_adr_ta_laenge();
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c);
 inline uint64_t roh64(const void* addr) { return *static_cast<const uint64_t*>(addr); }
 

@@ -8,6 +8,7 @@
 #include "js/bc_cc.h"
 #include "js/interp_bc.h"
 #include "js/lex.h"
+#include "js/typed.h"
 #include "js/val.h"
 
 namespace interp {
@@ -89,6 +90,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[44] = jit_adr_zahl_box();
     t[45] = reinterpret_cast<uint64_t>(val::glob_epoch_adr());
     t[46] = jit_adr_neu();
+    t[47] = jit_adr_ta_laenge();
 }
 
 uint8_t konfig_ok() {
@@ -480,6 +482,29 @@ uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
     return r.stop;
 }
 
+// The chain below a typed array that its "length" read walks: an ordinary prototype without the
+// key, then one holding the built-in getter. The caller has seen that ta has no own properties.
+uint64_t jh_ta_laenge(const JsObj* ta, uint64_t* e) {
+    const val::Key key = g_jit_tafel[18];
+    JsObj* kp = ta->proto;
+    if (kp == nullptr || kp->cls != val::CLS_ORDINARY || (kp->flags & val::OBJ_NO_IC) || val::obj_get_own(kp, key) != nullptr)
+        return 0;
+    JsObj* tp = kp->proto;
+    if (tp == nullptr || tp->cls != val::CLS_ORDINARY || (tp->flags & val::OBJ_NO_IC)) return 0;
+    Prop* p = val::obj_get_own(tp, key);
+    if (p == nullptr || !val::prop_is_accessor(p)) return 0;
+    const JsObj* g = val::as_obj(p->value);
+    if (g == nullptr || g->cls != val::CLS_NATIVE || g->native_id != typed::ID_TA_LENGTH) return 0;
+    e[0] = gc::heap.collections + 1;
+    e[1] = reinterpret_cast<uint64_t>(kp);
+    e[2] = kp->ver;
+    e[3] = reinterpret_cast<uint64_t>(tp);
+    e[4] = tp->ver;
+    e[5] = reinterpret_cast<uint64_t>(p);
+    e[6] = p->value;
+    return 1;
+}
+
 uint64_t jit_adr_kalt() { return adr(&jh_kalt); }
 uint64_t jit_adr_wahr() { return adr(&jh_wahr); }
 uint64_t jit_adr_kante() { return adr(&jh_kante); }
@@ -491,6 +516,7 @@ uint64_t jit_adr_env() { return adr(&jh_env_setzen); }
 uint64_t jit_adr_proto() { return adr(&jh_proto); }
 uint64_t jit_adr_zahl_box() { return adr(&jh_zahl_box); }
 uint64_t jit_adr_neu() { return adr(&jh_neu); }
+uint64_t jit_adr_ta_laenge() { return adr(&jh_ta_laenge); }
 
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c) {
     using Fn = uint64_t (*)(uint64_t, uint64_t, uint64_t, const uint64_t*);

@@ -28,6 +28,9 @@ constexpr int32_t O_CLS = int32_t(offsetof(val::JsObj, cls));
 constexpr int32_t O_FLAGS = int32_t(offsetof(val::JsObj, flags));
 constexpr int32_t O_LENGTH = int32_t(offsetof(val::JsObj, length));
 constexpr int32_t O_VER = int32_t(offsetof(val::JsObj, ver));
+constexpr int32_t O_NATIVE = int32_t(offsetof(val::JsObj, native_id));
+constexpr int32_t O_NODE = int32_t(offsetof(val::JsObj, node));
+constexpr int32_t O_SLOT_C = int32_t(offsetof(val::JsObj, slot_c));
 constexpr int32_t M_TABLE = int32_t(offsetof(val::PropMap, table));
 constexpr int32_t M_COUNT = int32_t(offsetof(val::PropMap, count));
 constexpr int32_t M_CAP = int32_t(offsetof(val::PropMap, cap));
@@ -715,6 +718,68 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     flicken_hier(u, ende);
 }
 
+// RAX = a typed array in register b: RCX = its length, proven to be what its "length" reads by
+// the kind's record in the JitState (made by helper-table entry 47 and good until the next
+// collection): the view has no own properties, its prototype and that one's are the recorded
+// objects at their recorded versions, and the recorded Prop still holds the built-in getter.
+// RAX stays the typed array.
+static void ta_laenge(JitUnit& u, uint32_t b) {
+    Puf& p = u.code;
+    mov_rm(u, RCX, m(RAX, O_PROPS));
+    test_rr(u, RCX);
+    uint64_t ohne_karte = jcc_feld(u, CC_E);
+    mov_rm(u, RCX, m(RCX, M_COUNT));
+    test_rr(u, RCX);
+    wache(u, CC_NE);
+    flicken_hier(u, ohne_karte);
+    mov_rm(u, RDX, m(RAX, O_NATIVE));
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(TA_ARTEN - 1));
+    wache(u, CC_A);
+    x86::shift_r_imm(p, EXT_SHL, W64, RDX, 6);
+    static_assert(TA_BEWEIS_WORTE * 8 == 64, "a record is 64 bytes");
+    x86::x_mov_r_imm(p, W64, RSI, int64_t(reinterpret_cast<uint64_t>(u.st->ta_beweis)));
+    x86::alu_rr(p, ALU_ADD, W64, RSI, RDX);
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    auto anders = [&] { liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE))); };
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(k(K_GC_ZAEHLER)));
+    mov_rm(u, RDX, m(RDX, 0));
+    x86::alu_r_imm(p, ALU_ADD, W64, RDX, 1);
+    cmp_mr(u, m(RSI, 0), RDX);
+    anders();
+    mov_rm(u, R8, m(RAX, O_PROTO));
+    cmp_mr(u, m(RSI, 8), R8);
+    anders();
+    mov_rm(u, R9, m(R8, O_VER));
+    cmp_mr(u, m(RSI, 16), R9);
+    anders();
+    mov_rm(u, R8, m(R8, O_PROTO));
+    cmp_mr(u, m(RSI, 24), R8);
+    anders();
+    mov_rm(u, R9, m(R8, O_VER));
+    cmp_mr(u, m(RSI, 32), R9);
+    anders();
+    mov_rm(u, R9, m(RSI, 40));
+    mov_rm(u, R10, m(R9, P_ATTRS));
+    x86::x_test_r_imm(p, W8, R10, int64_t(val::ATTR_ACCESSOR));
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+    mov_rm(u, R10, m(R9, P_VALUE));
+    cmp_mr(u, m(RSI, 48), R10);
+    anders();
+    mov_rm(u, RCX, m(RAX, O_LENGTH));
+    uint64_t ende = jmp_feld(u);
+    // No proof yet, or an old one: the helper proves this view's chain afresh and records it.
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    mem::cp_free(fehl);
+    mov_rr(u, RDI, RAX);
+    ruf_eintrag(u, K_TA_LAENGE);
+    test_rr(u, RAX);
+    wache(u, CC_E);
+    lade(u, RAX, b);
+    mov_rm(u, RCX, m(RAX, O_LENGTH));
+    flicken_hier(u, ende);
+}
+
 void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     lade(u, RAX, b);
     x86::x_test_r_imm(u.code, W8, RAX, 1);
@@ -740,6 +805,14 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
     x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
     wache(u, CC_NE);
     mov_rm(u, RCX, m(RAX, O_CLS));
+    if (k(K_TA_LAENGE) != 0 && u.st != nullptr) {
+        x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::CLS_TYPED_ARRAY));
+        uint64_t kein_ta = jcc_feld(u, CC_NE);
+        ta_laenge(u, b);
+        box();
+        flicken_hier(u, kein_ta);
+        mov_rm(u, RCX, m(RAX, O_CLS));
+    }
     x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::CLS_ARRAY));
     uint64_t generisch = 0;
     if (slot == 0) wache(u, CC_NE);
@@ -820,9 +893,6 @@ static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta) {
     flicken_hier(u, belegt);
 }
 
-constexpr int32_t O_NATIVE = int32_t(offsetof(val::JsObj, native_id));
-constexpr int32_t O_NODE = int32_t(offsetof(val::JsObj, node));
-constexpr int32_t O_SLOT_C = int32_t(offsetof(val::JsObj, slot_c));
 // The element size's shift of each kind, a nibble per kind from kind 0 up.
 constexpr int64_t TA_SHIFTS = 0x322211000;
 static_assert(typed::K_FLOAT64 == 8 && typed::K_FLOAT32 == 7 && typed::K_UINT8_CLAMPED == 2, "kind numbers");

@@ -656,6 +656,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     u.end = end;
     u.konstanten = konstanten;
     u.bc = bcs;
+    u.st = st;
     u.modus = modus;
     u.bc_worte = bcs->code.ptr;
     u.bc_worte_len = bcs->code.len;

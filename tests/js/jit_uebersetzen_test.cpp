@@ -172,6 +172,18 @@ const Fall FAELLE[] = {
      "var vals = [0, 1, -1, -0, 2.5, NaN, Infinity, 4503599627370495, -4503599627370496, '', 'x', '3', null, undefined, true, false, {}, [], 1n, -3n], r = [];"
      " for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) { var m = -vals[i]; r.push(!vals[i], Object.is(m, -0) ? '-0' : String(m)); }"
      " try { for (var i = 0; i < 3; i++) -Symbol.iterator; } catch (e) { r.push(e.name); } print(r);"},
+    {"typed-array length: own length, prototypes redefined, replaced getters, set prototypes, detached buffers",
+     "var r = [], a = new Uint8Array(5), b = new Float64Array(3), c = new Int32Array(new ArrayBuffer(16), 4, 2);"
+     " function len(x) { return x.length; } for (var i = 0; i < 3; i++) r.push(len(a), len(b), len(c), len([1, 2]), len('abc'));"
+     " Object.defineProperty(a, 'length', {value: 42}); r.push(len(a), len(b));"
+     " Object.defineProperty(Float64Array.prototype, 'length', {value: 7, configurable: true}); r.push(len(b), len(c));"
+     " delete Float64Array.prototype.length; r.push(len(b)); var TAp = Object.getPrototypeOf(Int32Array.prototype);"
+     " var d = Object.getOwnPropertyDescriptor(TAp, 'length');"
+     " Object.defineProperty(TAp, 'length', {get: function () { return 'g' + this.byteLength; }, configurable: true});"
+     " for (var i = 0; i < 3; i++) r.push(len(c), len(b)); Object.defineProperty(TAp, 'length', d); r.push(len(c));"
+     " Object.setPrototypeOf(Int32Array.prototype, {length: 'p'}); r.push(len(c)); Object.setPrototypeOf(Int32Array.prototype, TAp); r.push(len(c));"
+     " var e = new Int8Array(4); Object.setPrototypeOf(e, Array.prototype); r.push(len(e));"
+     " var f = new Uint16Array(6); $262.detachArrayBuffer(f.buffer); r.push(len(f)); var g = new Uint8Array(3); g.foo = 1; r.push(len(g)); print(r);"},
 };
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
@@ -257,7 +269,7 @@ TEST(JitTiers, TheSameScriptsAgreeUnderCollectionAtEveryAllocation) {
     // Numbers boxed by generated code and slots emptied after a collection meet a collector that
     // runs at every allocation.
     const char* const ausgewaehlt[] = {FAELLE[1].src, FAELLE[2].src, FAELLE[8].src, FAELLE[10].src, FAELLE[14].src,
-                                       FAELLE[19].src, FAELLE[20].src, FAELLE[44].src, FAELLE[45].src, FAELLE[46].src};
+                                       FAELLE[19].src, FAELLE[20].src, FAELLE[44].src, FAELLE[45].src, FAELLE[46].src, FAELLE[47].src};
     gc::set_stress(1);
     for (const char* s : ausgewaehlt) gleich("stress", s);
     gc::set_stress(0);
