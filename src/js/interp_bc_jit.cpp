@@ -7,6 +7,7 @@
 #include "js/ast.h"
 #include "js/bc_cc.h"
 #include "js/interp_bc.h"
+#include "js/interp_eval_fast.h"
 #include "js/lex.h"
 #include "js/typed.h"
 #include "js/val.h"
@@ -91,6 +92,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[45] = reinterpret_cast<uint64_t>(val::glob_epoch_adr());
     t[46] = jit_adr_neu();
     t[47] = jit_adr_ta_laenge();
+    t[48] = jit_adr_name_lesen();
 }
 
 uint8_t konfig_ok() {
@@ -505,6 +507,29 @@ uint64_t jh_ta_laenge(const JsObj* ta, uint64_t* e) {
     return 1;
 }
 
+// The first loop of lookup_value, which the answer agrees with: the nearest environment with a
+// slot for the key holds the binding, and one with a binding object ends the short walk.
+uint64_t jh_name_lesen(Realm* realm, BcFrame* f, uint64_t slot, uint64_t key, uint64_t* out) {
+    // The generated code numbers cache slots from 1, the executor from 0.
+    if (slot != 0) {
+        const uint32_t n = uint32_t(slot - 1);
+        if (f->env == f->global_env ? bc_global_load(realm, *f->bc, n, out) : bc_name_load(realm, *f->bc, n, f->env, key, out))
+            return 1;
+    }
+    const val::Env* e = f->env;
+    for (uint32_t depth = 0; depth <= NAME_DEPTH_LIMIT && e != nullptr; depth++, e = e->parent) {
+        const int64_t s = env_find(e, key);
+        if (s >= 0) {
+            if ((val::env_slot_flags(e, uint64_t(s)) & (val::BIND_INITIALISED | BIND_MAPPED)) != val::BIND_INITIALISED)
+                return 0;
+            *out = val::env_get_slot(e, uint64_t(s));
+            return 1;
+        }
+        if ((e->kind == val::ENV_OBJECT || e->kind == val::ENV_GLOBAL) && e->object != nullptr) return 0;
+    }
+    return 0;
+}
+
 uint64_t jit_adr_kalt() { return adr(&jh_kalt); }
 uint64_t jit_adr_wahr() { return adr(&jh_wahr); }
 uint64_t jit_adr_kante() { return adr(&jh_kante); }
@@ -517,6 +542,7 @@ uint64_t jit_adr_proto() { return adr(&jh_proto); }
 uint64_t jit_adr_zahl_box() { return adr(&jh_zahl_box); }
 uint64_t jit_adr_neu() { return adr(&jh_neu); }
 uint64_t jit_adr_ta_laenge() { return adr(&jh_ta_laenge); }
+uint64_t jit_adr_name_lesen() { return adr(&jh_name_lesen); }
 
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c) {
     using Fn = uint64_t (*)(uint64_t, uint64_t, uint64_t, const uint64_t*);

@@ -271,14 +271,16 @@ constexpr uint32_t B_MUT = uint32_t(val::BIND_MUTABLE);
 constexpr uint32_t B_MAPPED = uint32_t(interp::BIND_MAPPED);
 
 // RAX = env, RCX = the cached inline slot of a kind-3 name slot; guards unless it holds key with
-// flags AND maske equal to soll.
-void name_art3(JitUnit& u, uint32_t slot, uint32_t key, uint32_t maske, uint32_t soll) {
+// flags AND maske equal to soll. With `andere` non-null a slot of another form jumps to the field
+// left there instead of being a guard.
+void name_art3(JitUnit& u, uint32_t slot, uint32_t key, uint32_t maske, uint32_t soll, uint64_t* andere = nullptr) {
     test_rr(u, RAX);
     wache(u, CC_E);
     ic_basis(u);
     mov32_rm(u, RCX, m(RDX, ic_off(slot, 7)));
     x86::alu_r_imm(u.code, ALU_CMP, W32, RCX, 3);
-    wache(u, CC_NE);
+    if (andere != nullptr) *andere = jcc_feld(u, CC_NE);
+    else wache(u, CC_NE);
     mov32_rm(u, RCX, m(RDX, ic_off(slot, 6)));
     x86::alu_r_imm(u.code, ALU_SUB, W64, RCX, 1);
     x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, 4);
@@ -1127,6 +1129,24 @@ void epoche_auffrischen(JitUnit& u, uint32_t slot, bool ungerade) {
     x86::rm(u.code, 0x89, W32, R8, m(RDX, ic_off(slot, 3)));
 }
 
+// Register a = the name key read by helper-table entry 48: through the site's cache slot as the
+// executor serves it, else the short walk of the executor's lookup; a guard when it needs the
+// full one.
+void name_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
+    mov_rr(u, RDI, R13);
+    mov_rr(u, RSI, R12);
+    x86::x_mov_r_imm(u.code, W32, RDX, int64_t(slot));
+    x86::x_mov_r_imm(u.code, W64, RCX, int64_t(key));
+    x86::x_lea(u.code, W64, R8, reg_mem(a));
+    ruf_eintrag(u, K_NAME_LESEN);
+    x86::x_test_rr(u.code, W32, RAX, RAX);
+    wache(u, CC_E);
+}
+
+void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key) { name_lesen(u, a, 0, key); }
+
+void g_ldslot_weit(JitUnit& u, uint32_t a, uint32_t key) { name_lesen(u, a, 0, key); }
+
 void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     mov_rm(u, RAX, feld(R12, K_F_ENV));
     x86::rm(u.code, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
@@ -1163,7 +1183,9 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     uint64_t art1 = jcc_feld(u, CC_NE);
     mov32_rm(u, RCX, m(RDX, ic_off(slot, 4)));
     x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, 4);
-    wache(u, CC_AE);
+    uint64_t art2_weit = 0;
+    if (k(K_NAME_LESEN) != 0) art2_weit = jcc_feld(u, CC_AE);
+    else wache(u, CC_AE);
     mov_rm(u, RSI, mi(RAX, RCX, E_FLAGS0));
     x86::alu_r_imm(u.code, ALU_AND, W32, RSI, int64_t(B_INIT | B_MAPPED));
     x86::alu_r_imm(u.code, ALU_CMP, W32, RSI, int64_t(B_INIT));
@@ -1182,9 +1204,19 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     epoche_auffrischen(u, slot, true);
     uint64_t ende2 = jmp_feld(u);
     flicken_hier(u, oertlich);
-    name_art3(u, slot, key, B_INIT | B_MAPPED, B_INIT);
+    uint64_t andere = 0;
+    name_art3(u, slot, key, B_INIT | B_MAPPED, B_INIT, k(K_NAME_LESEN) != 0 ? &andere : nullptr);
     mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
     speichere(u, a, RSI);
+    if (andere != 0) {
+        // Forms the inline paths do not take: environments further out, global bindings from 4,
+        // and names the executor's cache does not serve.
+        uint64_t ende3 = jmp_feld(u);
+        flicken_hier(u, andere);
+        if (art2_weit != 0) flicken_hier(u, art2_weit);
+        name_lesen(u, a, slot, key);
+        flicken_hier(u, ende3);
+    }
     if (ende0 != 0) flicken_hier(u, ende0);
     if (ende00 != 0) flicken_hier(u, ende00);
     flicken_hier(u, ende1);

@@ -549,6 +549,11 @@ bool befehl(JitUnit& u, uint64_t at) {
     }
     case bc::OP_LDNAME: {
         const uint32_t slot = ic_von(u.bc, at);
+        if (slot == 0 && k(K_NAME_LESEN) != 0) {
+            g_ldname_ohne_ic(u, a, imm);
+            stub();
+            return true;
+        }
         if (slot == 0) {
             ruf_kalt(u, w, imm, next);
             return true;
@@ -593,6 +598,11 @@ bool befehl(JitUnit& u, uint64_t at) {
         stub();
         return true;
     case bc::OP_LDSLOT:
+        if (b >= 4 && k(K_NAME_LESEN) != 0) {
+            g_ldslot_weit(u, a, imm);
+            stub();
+            return true;
+        }
         if (b >= 4) {
             ruf_kalt(u, w, imm, next);
             return true;

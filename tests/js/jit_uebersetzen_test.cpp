@@ -184,6 +184,28 @@ const Fall FAELLE[] = {
      " Object.setPrototypeOf(Int32Array.prototype, {length: 'p'}); r.push(len(c)); Object.setPrototypeOf(Int32Array.prototype, TAp); r.push(len(c));"
      " var e = new Int8Array(4); Object.setPrototypeOf(e, Array.prototype); r.push(len(e));"
      " var f = new Uint16Array(6); $262.detachArrayBuffer(f.buffer); r.push(len(f)); var g = new Uint8Array(3); g.foo = 1; r.push(len(g)); print(r);"},
+    {"names from slots past four, outer environments and global bindings past four: with, eval, mapped arguments, TDZ",
+     "let g0 = 1, g1 = 2, g2 = 3, g3 = 4, g4 = 5, g5 = 6; var gv = 7; const gc = 8;"
+     "function outer() {"
+     "  var a = 1, b = 2, c = 3, d = 4, e = 5, f = 6, h = 7; let t;"
+     "  function inner(k) { var x0, x1, x2, x3, x4 = k; return a + b + c + d + e + f + h + g4 + g5 + gv + gc + x4; }"
+     "  function deep() { return (function () { return (function () { return e + f + h + g5 + gv; })(); })(); }"
+     "  function tdz() { try { return t2; } catch (err) { return err.name; } }"
+     "  var r = [];"
+     "  for (var i = 0; i < 20; i++) { r.push(inner(i), deep()); if (i == 10) { e = 50; g5 = 60; gv = 70; } }"
+     "  r.push(tdz()); let t2 = 9; r.push(tdz());"
+     "  function withy() { var o = {e: \"obj\"}; with (o) { return (function () { return e; })(); } }"
+     "  for (var i = 0; i < 3; i++) r.push(withy());"
+     "  function ev() { eval(\"var h = 'evald'\"); return (function () { return h + e; })(); }"
+     "  for (var i = 0; i < 3; i++) r.push(ev());"
+     "  function args(p0, p1, p2, p3, p4, p5) { return (function () { return p5 + arguments.length; })(); }"
+     "  for (var i = 0; i < 3; i++) r.push(args(1, 2, 3, 4, 5, 6));"
+     "  function mapped(p0, p1, p2, p3, p4, p5) { arguments[5] = \"m\"; return (function () { return p5; })(); }"
+     "  for (var i = 0; i < 3; i++) r.push(mapped(1, 2, 3, 4, 5, 6));"
+     "  try { (function () { return nosuch; })(); } catch (err) { r.push(err.name); }"
+     "  return r;"
+     "}"
+     "print(outer());"},
 };
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
@@ -269,7 +291,7 @@ TEST(JitTiers, TheSameScriptsAgreeUnderCollectionAtEveryAllocation) {
     // Numbers boxed by generated code and slots emptied after a collection meet a collector that
     // runs at every allocation.
     const char* const ausgewaehlt[] = {FAELLE[1].src, FAELLE[2].src, FAELLE[8].src, FAELLE[10].src, FAELLE[14].src,
-                                       FAELLE[19].src, FAELLE[20].src, FAELLE[44].src, FAELLE[45].src, FAELLE[46].src, FAELLE[47].src};
+                                       FAELLE[19].src, FAELLE[20].src, FAELLE[44].src, FAELLE[45].src, FAELLE[46].src, FAELLE[47].src, FAELLE[48].src};
     gc::set_stress(1);
     for (const char* s : ausgewaehlt) gleich("stress", s);
     gc::set_stress(0);
