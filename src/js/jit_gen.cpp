@@ -1276,13 +1276,45 @@ void g_stslot(JitUnit& u, uint32_t s, uint32_t b, uint32_t key) {
     ruf_eintrag(u, K_ENV_SETZEN);
 }
 
+constexpr int32_t E_PARENT = int32_t(offsetof(val::Env, parent));
+constexpr int32_t E_HAS_THIS = int32_t(offsetof(val::Env, has_this));
+constexpr int32_t E_THIS = int32_t(offsetof(val::Env, this_val));
+// Environments the inline this walk passes before it leaves the case to the executor.
+constexpr int64_t THIS_TIEFE = 64;
+
+// this: the frame's own when the caller gave it, else the nearest environment's with a this
+// binding, or the global object when none has one (the executor's this_of).
 void g_ldthis(JitUnit& u, uint32_t a) {
+    Puf& p = u.code;
     mov_rm(u, RAX, feld(R12, K_F_FLAGS));
-    x86::alu_r_imm(u.code, ALU_AND, W32, RAX, 5);
-    x86::alu_r_imm(u.code, ALU_CMP, W32, RAX, 1);
-    wache(u, CC_NE);
+    x86::alu_r_imm(p, ALU_AND, W32, RAX, 5);
+    x86::alu_r_imm(p, ALU_CMP, W32, RAX, 1);
+    uint64_t suchen = jcc_feld(u, CC_NE);
     mov_rm(u, RAX, feld(R12, K_F_THIS));
     speichere(u, a, RAX);
+    uint64_t ende1 = jmp_feld(u);
+    flicken_hier(u, suchen);
+    mov_rm(u, RAX, feld(R12, K_F_ENV));
+    x86::x_mov_r_imm(p, W32, RCX, THIS_TIEFE);
+    const uint64_t schleife = pos(u);
+    test_rr(u, RAX);
+    uint64_t keine = jcc_feld(u, CC_E);
+    mov_rm(u, RDX, m(RAX, E_HAS_THIS));
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, 1);
+    uint64_t gefunden = jcc_feld(u, CC_E);
+    mov_rm(u, RAX, m(RAX, E_PARENT));
+    x86::alu_r_imm(p, ALU_SUB, W32, RCX, 1);
+    flicken(u, jcc_feld(u, CC_NE), schleife);
+    wache_jmp(u);
+    flicken_hier(u, gefunden);
+    mov_rm(u, RAX, m(RAX, E_THIS));
+    speichere(u, a, RAX);
+    uint64_t ende2 = jmp_feld(u);
+    flicken_hier(u, keine);
+    mov_rm(u, RAX, feld(R13, K_R_GLOBAL));
+    speichere(u, a, RAX);
+    flicken_hier(u, ende1);
+    flicken_hier(u, ende2);
 }
 
 }  // namespace jit

@@ -206,6 +206,21 @@ const Fall FAELLE[] = {
      "  return r;"
      "}"
      "print(outer());"},
+    {"this looked up through environments: arrows, nested arrows, apply, classes, derived constructors, with",
+     "var r = [];"
+     "function sloppy() { return this === globalThis ? \"g\" : typeof this; }"
+     "function strict() { \"use strict\"; return this === undefined ? \"u\" : typeof this; }"
+     "var o = { m: function () { var self = this; return [this === o, (() => this === o)(), (() => (() => this)())() === o]; } };"
+     "function Outer() { this.v = 1; var arrow = () => this.v; return arrow(); }"
+     "function viaApply() { return this; }"
+     "for (var i = 0; i < 5; i++) {"
+     "  r.push(sloppy(), strict(), sloppy.call(5), strict.call(5), String(o.m()), new Outer(), viaApply.apply(o) === o, viaApply.call(null) === globalThis);"
+     "  r.push((() => this === globalThis)());"
+     "  class A { constructor() { this.k = 2; } get() { return (() => this.k)(); } } r.push(new A().get());"
+     "  class B extends A { constructor() { super(); this.q = (() => this.k)(); } } r.push(new B().q);"
+     "  r.push(function () { with ({}) { return this === o; } }.call(o));"
+     "}"
+     "print(r);"},
 };
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
