@@ -211,7 +211,7 @@ struct JitOps {
 };
 void jit_ops_setzen(const JitOps* ops);
 
-constexpr uint32_t JIT_TABLE_WORDS = 49;
+constexpr uint32_t JIT_TABLE_WORDS = 50;
 constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (32 bytes each)
 extern uint64_t g_jit_tafel[JIT_TABLE_WORDS];  // JitHelperTable
 constexpr uint64_t JIT_WEITER_MAX = uint64_t(1) << 62;
@@ -261,6 +261,7 @@ uint64_t jh_ta_laenge(const JsObj* ta, uint64_t* e);
 // set, or 0 when the name needs the full lookup (a binding object on the way, an uninitialised
 // or mapped binding, more than NAME_DEPTH_LIMIT + 1 environments).
 uint64_t jh_name_lesen(Realm* realm, BcFrame* f, uint64_t slot, uint64_t key, uint64_t* out);
+uint64_t jh_text_gleich(uint64_t a, uint64_t b);
 uint64_t jit_adr_kalt();
 uint64_t jit_adr_wahr();
 uint64_t jit_adr_kante();
@@ -274,6 +275,7 @@ uint64_t jit_adr_zahl_box();
 uint64_t jit_adr_neu();
 uint64_t jit_adr_ta_laenge();
 uint64_t jit_adr_name_lesen();
+uint64_t jit_adr_text_gleich();
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c);
 inline uint64_t roh64(const void* addr) { return *static_cast<const uint64_t*>(addr); }
 

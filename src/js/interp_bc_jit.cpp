@@ -93,6 +93,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[46] = jit_adr_neu();
     t[47] = jit_adr_ta_laenge();
     t[48] = jit_adr_name_lesen();
+    t[49] = jit_adr_text_gleich();
 }
 
 uint8_t konfig_ok() {
@@ -530,6 +531,8 @@ uint64_t jh_name_lesen(Realm* realm, BcFrame* f, uint64_t slot, uint64_t key, ui
     return 0;
 }
 
+uint64_t jh_text_gleich(uint64_t a, uint64_t b) { return val::str_equal(a, b) ? 1 : 0; }
+
 uint64_t jit_adr_kalt() { return adr(&jh_kalt); }
 uint64_t jit_adr_wahr() { return adr(&jh_wahr); }
 uint64_t jit_adr_kante() { return adr(&jh_kante); }
@@ -543,6 +546,7 @@ uint64_t jit_adr_zahl_box() { return adr(&jh_zahl_box); }
 uint64_t jit_adr_neu() { return adr(&jh_neu); }
 uint64_t jit_adr_ta_laenge() { return adr(&jh_ta_laenge); }
 uint64_t jit_adr_name_lesen() { return adr(&jh_name_lesen); }
+uint64_t jit_adr_text_gleich() { return adr(&jh_text_gleich); }
 
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c) {
     using Fn = uint64_t (*)(uint64_t, uint64_t, uint64_t, const uint64_t*);

@@ -221,6 +221,12 @@ const Fall FAELLE[] = {
      "  r.push(function () { with ({}) { return this === o; } }.call(o));"
      "}"
      "print(r);"},
+    {"strict equality of numbers by value, strings by content and values of different types",
+     "var vals = [0, -0, 1, 1.5, NaN, Infinity, 4503599627370496, 4503599627370495 + 1, \"\", \"a\", \"ab\", \"a\" + \"b\", \"1\", \"0\", null, undefined, true, false, {}, [], 1n, 0n, Symbol.iterator, typeof 1, \"number\", 0.1 + 0.2, 0.30000000000000004];"
+     "var r = [];"
+     "for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) { var s = \"\"; for (var j = 0; j < vals.length; j++) s += (vals[i] === vals[j] ? 1 : 0) + (vals[i] !== vals[j] ? \"\" : \".\"); r.push(s); }"
+     "var n = NaN; r.push(n === n, n !== n); var o = {}; r.push(o === o);"
+     "print(r);"},
 };
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
@@ -306,7 +312,7 @@ TEST(JitTiers, TheSameScriptsAgreeUnderCollectionAtEveryAllocation) {
     // Numbers boxed by generated code and slots emptied after a collection meet a collector that
     // runs at every allocation.
     const char* const ausgewaehlt[] = {FAELLE[1].src, FAELLE[2].src, FAELLE[8].src, FAELLE[10].src, FAELLE[14].src,
-                                       FAELLE[19].src, FAELLE[20].src, FAELLE[44].src, FAELLE[45].src, FAELLE[46].src, FAELLE[47].src, FAELLE[48].src};
+                                       FAELLE[19].src, FAELLE[20].src, FAELLE[44].src, FAELLE[45].src, FAELLE[46].src, FAELLE[47].src, FAELLE[48].src, FAELLE[50].src};
     gc::set_stress(1);
     for (const char* s : ausgewaehlt) gleich("stress", s);
     gc::set_stress(0);
