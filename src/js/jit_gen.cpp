@@ -529,6 +529,51 @@ void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
     speichere(u, a, RAX);
 }
 
+// RAX, RCX = two values, RDX, RSI = their types (art_von): two numbers by value (NaN unequal to
+// itself, -0 equal to 0) and two strings by content jump to ja or nein. With `streng` a number
+// or a string beside a value of another type is unequal too; everything else falls through.
+void zahl_text_gleich(JitUnit& u, bool streng, CpBuf& ja, CpBuf& nein) {
+    Puf& p = u.code;
+    auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
+    CpBuf weiter;
+    mem::cp_init(weiter);
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_NUMBER));
+    uint64_t kein_n = jcc_feld(u, CC_NE);
+    x86::alu_r_imm(p, ALU_CMP, W64, RSI, int64_t(val::TAG_NUMBER));
+    nach(streng ? nein : weiter, CC_NE);
+    zahl_nach_xmm(u, RAX, 0);
+    zahl_nach_xmm(u, RCX, 1);
+    x86::x_ucomisd(p, 0, 1);
+    nach(nein, CC_P);
+    nach(nein, CC_NE);
+    nach(ja, 0xFF);
+    flicken_hier(u, kein_n);
+    if (streng) {
+        x86::alu_r_imm(p, ALU_CMP, W64, RSI, int64_t(val::TAG_NUMBER));
+        nach(nein, CC_E);
+    }
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_STRING));
+    uint64_t text1 = jcc_feld(u, CC_E);
+    if (streng) {
+        x86::alu_r_imm(p, ALU_CMP, W64, RSI, int64_t(val::TAG_STRING));
+        nach(nein, CC_E);
+    }
+    nach(weiter, 0xFF);
+    flicken_hier(u, text1);
+    cmp_rr(u, RDX, RSI);
+    nach(streng ? nein : weiter, CC_NE);
+    cmp_rr(u, RAX, RCX);
+    nach(ja, CC_E);
+    mov_rr(u, RDI, RAX);
+    mov_rr(u, RSI, RCX);
+    ruf_eintrag(u, K_TEXT_GLEICH);
+    x86::x_test_rr(p, W32, RAX, RAX);
+    nach(nein, CC_E);
+    nach(ja, 0xFF);
+    for (uint64_t i = 0; i < weiter.len; i++) flicken_hier(u, weiter.ptr[i]);
+    mem::cp_free(weiter);
+}
+
 void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c) {
     Puf& p = u.code;
     lade(u, RAX, b);
@@ -539,40 +584,7 @@ void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c) {
     mem::cp_init(ja);
     mem::cp_init(nein);
     auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
-    if (k(K_TEXT_GLEICH) != 0) {
-        // Numbers by value (NaN unequal to itself, -0 equal to 0), strings by content, a number
-        // or a string beside a value of another type unequal.
-        x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_NUMBER));
-        uint64_t kein_n = jcc_feld(u, CC_NE);
-        x86::alu_r_imm(p, ALU_CMP, W64, RSI, int64_t(val::TAG_NUMBER));
-        nach(nein, CC_NE);
-        zahl_nach_xmm(u, RAX, 0);
-        zahl_nach_xmm(u, RCX, 1);
-        x86::x_ucomisd(p, 0, 1);
-        nach(nein, CC_P);
-        nach(nein, CC_NE);
-        nach(ja, 0xFF);
-        flicken_hier(u, kein_n);
-        x86::alu_r_imm(p, ALU_CMP, W64, RSI, int64_t(val::TAG_NUMBER));
-        nach(nein, CC_E);
-        x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_STRING));
-        uint64_t text1 = jcc_feld(u, CC_E);
-        x86::alu_r_imm(p, ALU_CMP, W64, RSI, int64_t(val::TAG_STRING));
-        nach(nein, CC_E);
-        uint64_t rest = jmp_feld(u);
-        flicken_hier(u, text1);
-        cmp_rr(u, RDX, RSI);
-        nach(nein, CC_NE);
-        cmp_rr(u, RAX, RCX);
-        nach(ja, CC_E);
-        mov_rr(u, RDI, RAX);
-        mov_rr(u, RSI, RCX);
-        ruf_eintrag(u, K_TEXT_GLEICH);
-        x86::x_test_rr(p, W32, RAX, RAX);
-        nach(nein, CC_E);
-        nach(ja, 0xFF);
-        flicken_hier(u, rest);
-    }
+    if (k(K_TEXT_GLEICH) != 0) zahl_text_gleich(u, true, ja, nein);
     wortvergleichbar(u, RAX, RDX);
     wortvergleichbar(u, RCX, RSI);
     cmp_rr(u, RAX, RCX);
@@ -603,6 +615,10 @@ void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RCX, c);
     art_von(u, RAX, RDX);
     art_von(u, RCX, RSI);
+    CpBuf ja, nein;
+    mem::cp_init(ja);
+    mem::cp_init(nein);
+    if (k(K_TEXT_GLEICH) != 0) zahl_text_gleich(u, false, ja, nein);
     wortvergleichbar(u, RAX, RDX);
     wortvergleichbar(u, RCX, RSI);
     cmp_rr(u, RAX, RCX);
@@ -627,11 +643,15 @@ void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c) {
     uint64_t same3 = jcc_feld(u, CC_BE);
     flicken_hier(u, diff1);
     flicken_hier(u, diff2);
+    for (uint64_t i = 0; i < nein.len; i++) flicken_hier(u, nein.ptr[i]);
     speichere(u, a, gleich ? R15 : R14);
     uint64_t ende = jmp_feld(u);
     for (uint64_t f : {same1, same2, same3}) flicken_hier(u, f);
+    for (uint64_t i = 0; i < ja.len; i++) flicken_hier(u, ja.ptr[i]);
     speichere(u, a, gleich ? R14 : R15);
     flicken_hier(u, ende);
+    mem::cp_free(ja);
+    mem::cp_free(nein);
 }
 
 // !b: the two booleans by word, anything else through ToBoolean, which has no effects.

@@ -227,6 +227,12 @@ const Fall FAELLE[] = {
      "for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) { var s = \"\"; for (var j = 0; j < vals.length; j++) s += (vals[i] === vals[j] ? 1 : 0) + (vals[i] !== vals[j] ? \"\" : \".\"); r.push(s); }"
      "var n = NaN; r.push(n === n, n !== n); var o = {}; r.push(o === o);"
      "print(r);"},
+    {"loose equality of numbers, strings and the conversions between them",
+     "var vals = [0, -0, 1, 1.5, NaN, Infinity, 4503599627370496, 4503599627370495 + 1, \"\", \"a\", \"ab\", \"a\" + \"b\", \"1\", \"0\", null, undefined, true, false, {}, [], 1n, 0n, Symbol.iterator, typeof 1, \"number\", 0.1 + 0.2, 0.30000000000000004];"
+     "var r = [];"
+     "for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) { var s = \"\"; for (var j = 0; j < vals.length; j++) s += (vals[i] == vals[j] ? 1 : 0) + (vals[i] != vals[j] ? \"\" : \".\"); r.push(s); }"
+     "var n = NaN; r.push(n == n, n != n); var o = {}; r.push(o == o);"
+     "print(r);"},
 };
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
