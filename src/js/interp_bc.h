@@ -211,7 +211,7 @@ struct JitOps {
 };
 void jit_ops_setzen(const JitOps* ops);
 
-constexpr uint32_t JIT_TABLE_WORDS = 50;
+constexpr uint32_t JIT_TABLE_WORDS = 51;
 constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (32 bytes each)
 extern uint64_t g_jit_tafel[JIT_TABLE_WORDS];  // JitHelperTable
 constexpr uint64_t JIT_WEITER_MAX = uint64_t(1) << 62;
@@ -262,6 +262,10 @@ uint64_t jh_ta_laenge(const JsObj* ta, uint64_t* e);
 // or mapped binding, more than NAME_DEPTH_LIMIT + 1 environments).
 uint64_t jh_name_lesen(Realm* realm, BcFrame* f, uint64_t slot, uint64_t key, uint64_t* out);
 uint64_t jh_text_gleich(uint64_t a, uint64_t b);
+// v.key where the answer is a data property found by plain map lookups: on a number, string or
+// boolean through its prototype, on an object (arrays and functions not yet materialised too)
+// through itself and its prototypes. 1 with *out set, or 0 for the full read.
+uint64_t jh_eigenschaft(Realm* realm, uint64_t v, uint64_t key, uint64_t* out);
 uint64_t jit_adr_kalt();
 uint64_t jit_adr_wahr();
 uint64_t jit_adr_kante();
@@ -276,6 +280,7 @@ uint64_t jit_adr_neu();
 uint64_t jit_adr_ta_laenge();
 uint64_t jit_adr_name_lesen();
 uint64_t jit_adr_text_gleich();
+uint64_t jit_adr_eigenschaft();
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c);
 inline uint64_t roh64(const void* addr) { return *static_cast<const uint64_t*>(addr); }
 

@@ -94,6 +94,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[47] = jit_adr_ta_laenge();
     t[48] = jit_adr_name_lesen();
     t[49] = jit_adr_text_gleich();
+    t[50] = jit_adr_eigenschaft();
 }
 
 uint8_t konfig_ok() {
@@ -533,6 +534,52 @@ uint64_t jh_name_lesen(Realm* realm, BcFrame* f, uint64_t slot, uint64_t key, ui
 
 uint64_t jh_text_gleich(uint64_t a, uint64_t b) { return val::str_equal(a, b) ? 1 : 0; }
 
+namespace {
+
+// Objects whose own non-index, non-"length" keys are all in their property map, so that the
+// ordinary [[Get]] is a map lookup; exotic objects (proxies, typed arrays, which answer numeric
+// strings themselves, and the like) are left to the full read.
+bool karte_genuegt(const JsObj* o) {
+    if ((o->flags & val::OBJ_NO_IC) && !val::is_lazy_fn(o)) return false;
+    switch (o->cls) {
+    case val::CLS_ORDINARY:
+    case val::CLS_ARRAY:
+    case val::CLS_FUNCTION:
+    case val::CLS_NATIVE:
+    case val::CLS_ERROR:
+    case val::CLS_BOOLEAN:
+    case val::CLS_NUMBER:
+    case val::CLS_STRING:
+    case val::CLS_REGEXP:
+    case val::CLS_DATE:
+    case val::CLS_MAP:
+    case val::CLS_SET: return true;
+    default: return false;
+    }
+}
+
+constexpr uint32_t EIGENSCHAFT_TIEFE = 8;
+
+}  // namespace
+
+uint64_t jh_eigenschaft(Realm* realm, uint64_t v, uint64_t key, uint64_t* out) {
+    if (key == g_jit_tafel[18] || val::index_of_key(realm, key) >= 0) return 0;
+    JsObj* o = nullptr;
+    if (val::is_smi(v) || val::is_number(v)) o = val::realm_proto(realm, val::PROTO_NUMBER);
+    else if (val::is_string(v)) o = val::realm_proto(realm, val::PROTO_STRING);
+    else if (val::is_bool(v)) o = val::realm_proto(realm, val::PROTO_BOOLEAN);
+    else if (val::is_object(v)) o = val::as_obj(v);
+    for (uint32_t depth = 0; depth < EIGENSCHAFT_TIEFE && o != nullptr; depth++, o = o->proto) {
+        if (!karte_genuegt(o)) return 0;
+        const Prop* p = val::obj_get_own(o, key);
+        if (p == nullptr) continue;
+        if (val::prop_is_accessor(p)) return 0;
+        *out = p->value;
+        return 1;
+    }
+    return 0;
+}
+
 uint64_t jit_adr_kalt() { return adr(&jh_kalt); }
 uint64_t jit_adr_wahr() { return adr(&jh_wahr); }
 uint64_t jit_adr_kante() { return adr(&jh_kante); }
@@ -547,6 +594,7 @@ uint64_t jit_adr_neu() { return adr(&jh_neu); }
 uint64_t jit_adr_ta_laenge() { return adr(&jh_ta_laenge); }
 uint64_t jit_adr_name_lesen() { return adr(&jh_name_lesen); }
 uint64_t jit_adr_text_gleich() { return adr(&jh_text_gleich); }
+uint64_t jit_adr_eigenschaft() { return adr(&jh_eigenschaft); }
 
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c) {
     using Fn = uint64_t (*)(uint64_t, uint64_t, uint64_t, const uint64_t*);

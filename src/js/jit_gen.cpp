@@ -843,6 +843,26 @@ static void ta_laenge(JitUnit& u, uint32_t b) {
     flicken_hier(u, ende);
 }
 
+// The second chance of a property read whose inline cache missed (the guards so far) or that has
+// none: helper-table entry 50 reads plain data properties of primitives' prototypes, arrays and
+// functions the cache does not take; only its refusal is the instruction's guard.
+void g_getp_karte(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
+    uint64_t ende = 0;
+    if (u.wachen.len != 0) {
+        ende = jmp_feld(u);
+        for (uint64_t i = 0; i < u.wachen.len; i++) flicken_hier(u, u.wachen.ptr[i]);
+        u.wachen.len = 0;
+    }
+    mov_rr(u, RDI, R13);
+    lade(u, RSI, b);
+    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
+    x86::x_lea(u.code, W64, RCX, reg_mem(a));
+    ruf_eintrag(u, K_EIGENSCHAFT);
+    x86::x_test_rr(u.code, W32, RAX, RAX);
+    wache(u, CC_E);
+    if (ende != 0) flicken_hier(u, ende);
+}
+
 void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     lade(u, RAX, b);
     x86::x_test_r_imm(u.code, W8, RAX, 1);

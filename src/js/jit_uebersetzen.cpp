@@ -530,10 +530,11 @@ bool befehl(JitUnit& u, uint64_t at) {
         const uint32_t slot = ic_von(u.bc, at);
         if (imm == k(K_LENGTH)) g_getp_length(u, a, b, imm, slot);
         else if (slot != 0) g_getp(u, a, b, imm, slot);
-        else {
+        else if (k(K_EIGENSCHAFT) == 0) {
             ruf_kalt(u, w, imm, next);
             return true;
         }
+        if (imm != k(K_LENGTH) && k(K_EIGENSCHAFT) != 0) g_getp_karte(u, a, b, imm);
         stub();
         return true;
     }

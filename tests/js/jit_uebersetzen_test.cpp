@@ -233,6 +233,22 @@ const Fall FAELLE[] = {
      "for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) { var s = \"\"; for (var j = 0; j < vals.length; j++) s += (vals[i] == vals[j] ? 1 : 0) + (vals[i] != vals[j] ? \"\" : \".\"); r.push(s); }"
      "var n = NaN; r.push(n == n, n != n); var o = {}; r.push(o == o);"
      "print(r);"},
+    {"property reads outside the caches: primitives, arrays, functions, getters, proxies, typed arrays, changed prototypes",
+     "var r = [];"
+     "function f1() {} function f2(a, b) { return a; }"
+     "var arr = [1, 2, 3], ta = new Int8Array(2), px = new Proxy({}, { get: function (t, k) { return \"px:\" + String(k); } });"
+     "Object.defineProperty(Array.prototype, \"viaGetter\", { get: function () { return \"g\" + this.length; }, configurable: true });"
+     "String.prototype.extra = \"sx\"; Number.prototype.extra = \"nx\"; Boolean.prototype.extra = \"bx\";"
+     "var args = (function () { return arguments; })(1, 2);"
+     "for (var i = 0; i < 6; i++) {"
+     "  var s = \"str\" + i;"
+     "  r.push(typeof s.charCodeAt, s.extra, (5).extra, (1.5).extra, true.extra, typeof arr.push, arr.viaGetter, typeof f1.call, f1.name, f2.length, typeof f2.prototype, f2.apply === Function.prototype.apply);"
+     "  r.push(px.foo, ta.Infinity, ta[\"-0\"], typeof ta.subarray, args.callee === undefined, typeof args.length);"
+     "  r.push(arr.nothing, s.nothing, (function () { try { return null.x; } catch (e) { return e.name; } })());"
+     "  if (i == 3) { String.prototype.extra = \"changed\"; Array.prototype.push2 = 1; delete Number.prototype.extra; }"
+     "  r.push(arr.push2, [].constructor === Array, /x/.source, new Date(0).getTime === Date.prototype.getTime, new Map().size, (new Error(\"m\")).message, Object.create(null).x);"
+     "}"
+     "print(r);"},
 };
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
@@ -318,7 +334,7 @@ TEST(JitTiers, TheSameScriptsAgreeUnderCollectionAtEveryAllocation) {
     // Numbers boxed by generated code and slots emptied after a collection meet a collector that
     // runs at every allocation.
     const char* const ausgewaehlt[] = {FAELLE[1].src, FAELLE[2].src, FAELLE[8].src, FAELLE[10].src, FAELLE[14].src,
-                                       FAELLE[19].src, FAELLE[20].src, FAELLE[44].src, FAELLE[45].src, FAELLE[46].src, FAELLE[47].src, FAELLE[48].src, FAELLE[50].src};
+                                       FAELLE[19].src, FAELLE[20].src, FAELLE[44].src, FAELLE[45].src, FAELLE[46].src, FAELLE[47].src, FAELLE[48].src, FAELLE[50].src, FAELLE[52].src};
     gc::set_stress(1);
     for (const char* s : ausgewaehlt) gleich("stress", s);
     gc::set_stress(0);
