@@ -262,9 +262,10 @@ uint64_t jh_ta_laenge(const JsObj* ta, uint64_t* e);
 // or mapped binding, more than NAME_DEPTH_LIMIT + 1 environments).
 uint64_t jh_name_lesen(Realm* realm, BcFrame* f, uint64_t slot, uint64_t key, uint64_t* out);
 uint64_t jh_text_gleich(uint64_t a, uint64_t b);
-// v.key where the answer is a data property found by plain map lookups: on a number, string or
-// boolean through its prototype, on an object (arrays and functions not yet materialised too)
-// through itself and its prototypes. 1 with *out set, or 0 for the full read.
+// v.key where plain map lookups answer it, as get_prop_v would: a data property on a number,
+// string or boolean through its prototype, on an object (arrays and functions not yet
+// materialised too) through itself and its prototypes, or undefined for an object whose chain
+// ends without the key. 1 with *out set, or 0 for the full read.
 uint64_t jh_eigenschaft(Realm* realm, uint64_t v, uint64_t key, uint64_t* out);
 uint64_t jit_adr_kalt();
 uint64_t jit_adr_wahr();

@@ -563,7 +563,7 @@ constexpr uint32_t EIGENSCHAFT_TIEFE = 8;
 }  // namespace
 
 uint64_t jh_eigenschaft(Realm* realm, uint64_t v, uint64_t key, uint64_t* out) {
-    if (key == g_jit_tafel[18] || val::index_of_key(realm, key) >= 0) return 0;
+    if (key == g_jit_tafel[18] || !storage_plain(realm) || val::index_of_key(realm, key) >= 0) return 0;
     JsObj* o = nullptr;
     if (val::is_smi(v) || val::is_number(v)) o = val::realm_proto(realm, val::PROTO_NUMBER);
     else if (val::is_string(v)) o = val::realm_proto(realm, val::PROTO_STRING);
@@ -577,7 +577,9 @@ uint64_t jh_eigenschaft(Realm* realm, uint64_t v, uint64_t key, uint64_t* out) {
         *out = p->value;
         return 1;
     }
-    return 0;
+    if (o != nullptr || !val::is_object(v)) return 0;
+    *out = val::realm_undefined(realm);  // the chain ended without the key
+    return 1;
 }
 
 uint64_t jit_adr_kalt() { return adr(&jh_kalt); }
