@@ -95,6 +95,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[48] = jit_adr_name_lesen();
     t[49] = jit_adr_text_gleich();
     t[50] = jit_adr_eigenschaft();
+    t[51] = jit_adr_name_schreiben();
 }
 
 uint8_t konfig_ok() {
@@ -509,27 +510,62 @@ uint64_t jh_ta_laenge(const JsObj* ta, uint64_t* e) {
     return 1;
 }
 
-// The first loop of lookup_value, which the answer agrees with: the nearest environment with a
-// slot for the key holds the binding, and one with a binding object ends the short walk.
-uint64_t jh_name_lesen(Realm* realm, BcFrame* f, uint64_t slot, uint64_t key, uint64_t* out) {
-    // The generated code numbers cache slots from 1, the executor from 0.
-    if (slot != 0) {
-        const uint32_t n = uint32_t(slot - 1);
-        if (f->env == f->global_env ? bc_global_load(realm, *f->bc, n, out) : bc_name_load(realm, *f->bc, n, f->env, key, out))
-            return 1;
-    }
-    const val::Env* e = f->env;
+namespace {
+
+// The nearest declarative environment from env with a slot for key, as the first loop of
+// lookup_value finds it; null when an environment with a binding object comes first or the walk
+// passes NAME_DEPTH_LIMIT + 1 environments.
+val::Env* kurz_suchen(val::Env* env, uint64_t key, int64_t* slot) {
+    val::Env* e = env;
     for (uint32_t depth = 0; depth <= NAME_DEPTH_LIMIT && e != nullptr; depth++, e = e->parent) {
         const int64_t s = env_find(e, key);
         if (s >= 0) {
-            if ((val::env_slot_flags(e, uint64_t(s)) & (val::BIND_INITIALISED | BIND_MAPPED)) != val::BIND_INITIALISED)
-                return 0;
-            *out = val::env_get_slot(e, uint64_t(s));
-            return 1;
+            *slot = s;
+            return e;
         }
-        if ((e->kind == val::ENV_OBJECT || e->kind == val::ENV_GLOBAL) && e->object != nullptr) return 0;
+        if ((e->kind == val::ENV_OBJECT || e->kind == val::ENV_GLOBAL) && e->object != nullptr) return nullptr;
     }
-    return 0;
+    return nullptr;
+}
+
+// After a hit of the short walk: the executor's cache fill, where its forms can hold the binding
+// (an inline slot, or the global environment's).
+void name_ic_nachfuellen(Realm* realm, BcFrame* f, uint32_t insn, const val::Env* e, int64_t s, uint64_t key,
+                         uint8_t store) {
+    if (s >= 4 && e != f->global_env) return;
+    if (f->env == f->global_env) bc_name_ic_fuellen(realm, *f->bc, insn, f->env, key, store);
+    else bc_name_ic_oertlich(realm, *f->bc, insn, f->env, key, store);
+}
+
+}  // namespace
+
+uint64_t jh_name_lesen(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key, uint64_t* out) {
+    const uint32_t slot = bc::bc_ic_of(*f->bc, uint32_t(insn));
+    if (slot != bc::NO_IC &&
+        (f->env == f->global_env ? bc_global_load(realm, *f->bc, slot, out) : bc_name_load(realm, *f->bc, slot, f->env, key, out)))
+        return 1;
+    int64_t s = -1;
+    val::Env* e = kurz_suchen(f->env, key, &s);
+    if (e == nullptr) return 0;
+    if ((val::env_slot_flags(e, uint64_t(s)) & (val::BIND_INITIALISED | BIND_MAPPED)) != val::BIND_INITIALISED) return 0;
+    *out = val::env_get_slot(e, uint64_t(s));
+    if (slot != bc::NO_IC) name_ic_nachfuellen(realm, f, uint32_t(insn), e, s, key, 0);
+    return 1;
+}
+
+uint64_t jh_name_schreiben(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key, uint64_t value) {
+    const uint32_t slot = bc::bc_ic_of(*f->bc, uint32_t(insn));
+    if (slot != bc::NO_IC && (f->env == f->global_env ? bc_global_store(realm, *f->bc, slot, value)
+                                                      : bc_name_store(realm, *f->bc, slot, f->env, key, value)))
+        return 1;
+    int64_t s = -1;
+    val::Env* e = kurz_suchen(f->env, key, &s);
+    if (e == nullptr) return 0;
+    constexpr uint64_t need = val::BIND_INITIALISED | val::BIND_MUTABLE;
+    if ((val::env_slot_flags(e, uint64_t(s)) & (need | BIND_MAPPED)) != need) return 0;
+    val::env_set_slot(e, uint64_t(s), value);
+    if (slot != bc::NO_IC) name_ic_nachfuellen(realm, f, uint32_t(insn), e, s, key, 1);
+    return 1;
 }
 
 uint64_t jh_text_gleich(uint64_t a, uint64_t b) { return val::str_equal(a, b) ? 1 : 0; }
@@ -562,7 +598,7 @@ constexpr uint32_t EIGENSCHAFT_TIEFE = 8;
 
 }  // namespace
 
-uint64_t jh_eigenschaft(Realm* realm, uint64_t v, uint64_t key, uint64_t* out) {
+uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint64_t key, uint64_t* out) {
     if (key == g_jit_tafel[18] || !storage_plain(realm) || val::index_of_key(realm, key) >= 0) return 0;
     JsObj* o = nullptr;
     if (val::is_smi(v) || val::is_number(v)) o = val::realm_proto(realm, val::PROTO_NUMBER);
@@ -575,6 +611,7 @@ uint64_t jh_eigenschaft(Realm* realm, uint64_t v, uint64_t key, uint64_t* out) {
         if (p == nullptr) continue;
         if (val::prop_is_accessor(p)) return 0;
         *out = p->value;
+        if (val::obj_ic_tauglich(val::as_obj(v))) bc_platz_ic_fuellen(*f->bc, uint32_t(insn), v, key, 0);
         return 1;
     }
     if (o != nullptr || !val::is_object(v)) return 0;
@@ -597,6 +634,7 @@ uint64_t jit_adr_ta_laenge() { return adr(&jh_ta_laenge); }
 uint64_t jit_adr_name_lesen() { return adr(&jh_name_lesen); }
 uint64_t jit_adr_text_gleich() { return adr(&jh_text_gleich); }
 uint64_t jit_adr_eigenschaft() { return adr(&jh_eigenschaft); }
+uint64_t jit_adr_name_schreiben() { return adr(&jh_name_schreiben); }
 
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c) {
     using Fn = uint64_t (*)(uint64_t, uint64_t, uint64_t, const uint64_t*);

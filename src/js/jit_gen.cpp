@@ -854,10 +854,33 @@ void g_getp_karte(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
         u.wachen.len = 0;
     }
     mov_rr(u, RDI, R13);
-    lade(u, RSI, b);
-    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
-    x86::x_lea(u.code, W64, RCX, reg_mem(a));
+    mov_rr(u, RSI, R12);
+    x86::x_mov_r_imm(u.code, W32, RDX, int64_t(uint32_t(u.akt)));
+    lade(u, RCX, b);
+    x86::x_mov_r_imm(u.code, W64, R8, int64_t(key));
+    x86::x_lea(u.code, W64, R9, reg_mem(a));
     ruf_eintrag(u, K_EIGENSCHAFT);
+    x86::x_test_rr(u.code, W32, RAX, RAX);
+    wache(u, CC_E);
+    if (ende != 0) flicken_hier(u, ende);
+}
+
+// The second chance of a name store whose inline paths missed (the guards so far) or that has
+// none: helper-table entry 51 stores through the site's cache slot or the short walk and refills
+// the slot; only its refusal is the instruction's guard.
+void g_stname_zweit(JitUnit& u, uint32_t b, uint32_t key) {
+    uint64_t ende = 0;
+    if (u.wachen.len != 0) {
+        ende = jmp_feld(u);
+        for (uint64_t i = 0; i < u.wachen.len; i++) flicken_hier(u, u.wachen.ptr[i]);
+        u.wachen.len = 0;
+    }
+    mov_rr(u, RDI, R13);
+    mov_rr(u, RSI, R12);
+    x86::x_mov_r_imm(u.code, W32, RDX, int64_t(uint32_t(u.akt)));
+    x86::x_mov_r_imm(u.code, W64, RCX, int64_t(key));
+    lade(u, R8, b);
+    ruf_eintrag(u, K_NAME_SCHREIBEN);
     x86::x_test_rr(u.code, W32, RAX, RAX);
     wache(u, CC_E);
     if (ende != 0) flicken_hier(u, ende);
@@ -1213,10 +1236,10 @@ void epoche_auffrischen(JitUnit& u, uint32_t slot, bool ungerade) {
 // Register a = the name key read by helper-table entry 48: through the site's cache slot as the
 // executor serves it, else the short walk of the executor's lookup; a guard when it needs the
 // full one.
-void name_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
+void name_lesen(JitUnit& u, uint32_t a, uint32_t key) {
     mov_rr(u, RDI, R13);
     mov_rr(u, RSI, R12);
-    x86::x_mov_r_imm(u.code, W32, RDX, int64_t(slot));
+    x86::x_mov_r_imm(u.code, W32, RDX, int64_t(uint32_t(u.akt)));
     x86::x_mov_r_imm(u.code, W64, RCX, int64_t(key));
     x86::x_lea(u.code, W64, R8, reg_mem(a));
     ruf_eintrag(u, K_NAME_LESEN);
@@ -1224,9 +1247,9 @@ void name_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     wache(u, CC_E);
 }
 
-void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key) { name_lesen(u, a, 0, key); }
+void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key) { name_lesen(u, a, key); }
 
-void g_ldslot_weit(JitUnit& u, uint32_t a, uint32_t key) { name_lesen(u, a, 0, key); }
+void g_ldslot_weit(JitUnit& u, uint32_t a, uint32_t key) { name_lesen(u, a, key); }
 
 void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     mov_rm(u, RAX, feld(R12, K_F_ENV));
@@ -1295,7 +1318,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         uint64_t ende3 = jmp_feld(u);
         flicken_hier(u, andere);
         if (art2_weit != 0) flicken_hier(u, art2_weit);
-        name_lesen(u, a, slot, key);
+        name_lesen(u, a, key);
         flicken_hier(u, ende3);
     }
     if (ende0 != 0) flicken_hier(u, ende0);

@@ -69,6 +69,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key);
 void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key);
 void g_ldslot_weit(JitUnit& u, uint32_t a, uint32_t key);
 void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key);
+void g_stname_zweit(JitUnit& u, uint32_t b, uint32_t key);
 void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key);
 void g_stslot(JitUnit& u, uint32_t s, uint32_t b, uint32_t key);
 void g_ldthis(JitUnit& u, uint32_t a);

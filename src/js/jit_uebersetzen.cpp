@@ -428,6 +428,7 @@ bool befehl(JitUnit& u, uint64_t at) {
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
     const uint64_t next = at + 2;
     const bool rumpf = u.modus == MODUS_RUMPF;
+    u.akt = at;
     auto stub = [&] { langsam(u, w, imm, next); };
     if (op >= bc::OP_COUNT) {
         ablehnen(GRUND_OPCODE, op);
@@ -565,11 +566,13 @@ bool befehl(JitUnit& u, uint64_t at) {
     }
     case bc::OP_STNAME: {
         const uint32_t slot = ic_von(u.bc, at);
-        if (slot == 0 || k(K_ENV_SETZEN) == 0) {
+        const bool zweit = k(K_NAME_SCHREIBEN) != 0;
+        if ((slot == 0 || k(K_ENV_SETZEN) == 0) && !zweit) {
             ruf_kalt(u, w, imm, next);
             return true;
         }
-        g_stname(u, b, slot, imm);
+        if (slot != 0 && k(K_ENV_SETZEN) != 0) g_stname(u, b, slot, imm);
+        if (zweit) g_stname_zweit(u, b, imm);
         stub();
         return true;
     }
@@ -612,6 +615,11 @@ bool befehl(JitUnit& u, uint64_t at) {
         stub();
         return true;
     case bc::OP_STSLOT:
+        if (a >= 4 && k(K_NAME_SCHREIBEN) != 0) {
+            g_stname_zweit(u, b, imm);
+            stub();
+            return true;
+        }
         if (a >= 4 || k(K_ENV_SETZEN) == 0) {
             ruf_kalt(u, w, imm, next);
             return true;

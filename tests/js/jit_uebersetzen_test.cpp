@@ -249,6 +249,25 @@ const Fall FAELLE[] = {
      "  r.push(arr.push2, [].constructor === Array, /x/.source, new Date(0).getTime === Date.prototype.getTime, new Map().size, (new Error(\"m\")).message, Object.create(null).x);"
      "}"
      "print(r);"},
+    {"name stores past the caches: outer slots, global bindings past four, TDZ, constants, undeclared names, mapped arguments, with",
+     "let G0 = 0, G1 = 1, G2 = 2, G3 = 3, G4 = 4, G5 = 5; var gv = 0; const GC = 1;"
+     "function outer() {"
+     "  var a = 1, b = 2, c = 3, d = 4, e = 5, f = 6, h = 7; let t;"
+     "  function inner(k) { a += k; e += k; h = h + 1; G4 = G4 + k; G5 += 1; gv += 2; return a + e + h; }"
+     "  function tdz() { try { t2 = 5; return \"no\"; } catch (err) { return err.name; } }"
+     "  function constw() { try { GC = 2; return \"no\"; } catch (err) { return err.name; } }"
+     "  function sloppyNew() { undeclared_x = 3; return typeof undeclared_x; }"
+     "  function strictNew() { \"use strict\"; try { undeclared_y = 3; return \"no\"; } catch (err) { return err.name; } }"
+     "  var r = [];"
+     "  for (var i = 0; i < 20; i++) r.push(inner(i), tdz(), constw(), sloppyNew(), strictNew());"
+     "  let t2 = 9; r.push(tdz(), t2, G4, G5, gv);"
+     "  function mapped(p0, p1, p2, p3, p4, p5) { (function () { p5 = \"set\"; })(); return arguments[5]; }"
+     "  for (var i = 0; i < 3; i++) r.push(mapped(1, 2, 3, 4, 5, 6));"
+     "  function withy() { var o = {e: \"obj\"}; with (o) { (function () { e = \"w\"; })(); } return o.e + e; }"
+     "  for (var i = 0; i < 3; i++) r.push(withy());"
+     "  return r;"
+     "}"
+     "print(outer());"},
 };
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
@@ -334,7 +353,7 @@ TEST(JitTiers, TheSameScriptsAgreeUnderCollectionAtEveryAllocation) {
     // Numbers boxed by generated code and slots emptied after a collection meet a collector that
     // runs at every allocation.
     const char* const ausgewaehlt[] = {FAELLE[1].src, FAELLE[2].src, FAELLE[8].src, FAELLE[10].src, FAELLE[14].src,
-                                       FAELLE[19].src, FAELLE[20].src, FAELLE[44].src, FAELLE[45].src, FAELLE[46].src, FAELLE[47].src, FAELLE[48].src, FAELLE[50].src, FAELLE[52].src};
+                                       FAELLE[19].src, FAELLE[20].src, FAELLE[44].src, FAELLE[45].src, FAELLE[46].src, FAELLE[47].src, FAELLE[48].src, FAELLE[50].src, FAELLE[52].src, FAELLE[53].src};
     gc::set_stress(1);
     for (const char* s : ausgewaehlt) gleich("stress", s);
     gc::set_stress(0);
