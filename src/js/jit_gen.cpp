@@ -510,11 +510,34 @@ void g_incdec(JitUnit& u, uint32_t inc, uint32_t a, uint32_t b, uint32_t c) {
     speichere(u, a, c == 1 ? RCX : RAX);
 }
 
+// Register i as an integer whose low 32 bits are its ToInt32 (ECMA-262 §7.1.6) in r: a small
+// integer untagged, a number record truncated while its magnitude is below 2^63 (the truncation
+// modulo 2^32 is then ToInt32); anything else, NaN and the infinities are guards.
+void zu_int32(JitUnit& u, uint32_t r, uint32_t i) {
+    Puf& p = u.code;
+    lade(u, r, i);
+    x86::x_test_r_imm(p, W8, r, 1);
+    uint64_t rec = jcc_feld(u, CC_E);
+    x86::shift_r_imm(p, EXT_SAR, W64, r, 1);
+    uint64_t ende = jmp_feld(u);
+    flicken_hier(u, rec);
+    test_rr(u, r);
+    wache(u, CC_E);
+    mov_rm(u, RDX, m(r, O_TAG));
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_NUMBER));
+    wache(u, CC_NE);
+    mov_rm(u, RDX, m(r, N_BITS));
+    x86::x_movq_x_r(p, 0, RDX);
+    x86::x_cvttsd2si(p, r, 0);
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(uint64_t(1) << 63));
+    cmp_rr(u, r, RDX);
+    wache(u, CC_E);
+    flicken_hier(u, ende);
+}
+
 void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
-    uint64_t f = zwei_smi_oder(u, b, c);
-    liste_an(u, u.wachen, uint32_t(f));
-    x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
-    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
+    zu_int32(u, RAX, b);
+    zu_int32(u, RCX, c);
     switch (op) {
     case 29: x86::alu_rr(u.code, ALU_AND, W32, RAX, RCX); break;
     case 30: x86::alu_rr(u.code, ALU_OR, W32, RAX, RCX); break;

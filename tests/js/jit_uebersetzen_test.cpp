@@ -268,6 +268,14 @@ const Fall FAELLE[] = {
      "  return r;"
      "}"
      "print(outer());"},
+    {"bitwise operators and shifts on doubles: truncation, wrapping, NaN, infinities and huge magnitudes",
+     "var vals = [0, 1, -1, 5, 31, 32, 33, -33, 2147483647, 2147483648, -2147483648, -2147483649, 4294967295, 4294967296, 4503599627370495, -4503599627370496, 1.5, -1.5, 2.9, -2.9, 1e10, -1e10, 1e19, 9.3e18, -9.3e18, 1e300, NaN, Infinity, -Infinity, -0, \"3\", null, true, 1n];"
+     "var r = [];"
+     "for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) for (var j = 0; j < vals.length; j += 3) {"
+     "  var x = vals[i], y = vals[j];"
+     "  try { r.push(x & y, x | y, x ^ y, x << y, x >> y, x >>> y); } catch (e) { r.push(e.name); }"
+     "}"
+     "var h = 0, s = r.join(); for (var i = 0; i < s.length; i++) h = (h * 31 + s.charCodeAt(i)) | 0; print(r.length, h);"},
 };
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
