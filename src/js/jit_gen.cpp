@@ -536,8 +536,11 @@ void zu_int32(JitUnit& u, uint32_t r, uint32_t i) {
 }
 
 void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
-    zu_int32(u, RAX, b);
-    zu_int32(u, RCX, c);
+    // Two small integers straight on; number records converted out of the way.
+    uint64_t konv = zwei_smi_oder(u, b, c);
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
+    const uint64_t rechnen = pos(u);
     switch (op) {
     case 29: x86::alu_rr(u.code, ALU_AND, W32, RAX, RCX); break;
     case 30: x86::alu_rr(u.code, ALU_OR, W32, RAX, RCX); break;
@@ -550,6 +553,12 @@ void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
     x86::alu_rr(u.code, ALU_ADD, W64, RAX, RAX);
     x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
     speichere(u, a, RAX);
+    uint64_t ende = jmp_feld(u);
+    flicken_hier(u, konv);
+    zu_int32(u, RAX, b);
+    zu_int32(u, RCX, c);
+    x86::x_jmp_rel32(u.code, int32_t(int64_t(rechnen) - int64_t(pos(u) + 5)));
+    flicken_hier(u, ende);
 }
 
 // RAX, RCX = two values, RDX, RSI = their types (art_von): two numbers by value (NaN unequal to
@@ -560,6 +569,15 @@ void zahl_text_gleich(JitUnit& u, bool streng, CpBuf& ja, CpBuf& nein) {
     auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
     CpBuf weiter;
     mem::cp_init(weiter);
+    // Two small integers are equal exactly when their words are.
+    mov_rr(u, RDI, RAX);
+    x86::alu_rr(p, ALU_AND, W64, RDI, RCX);
+    x86::x_test_r_imm(p, W8, RDI, 1);
+    uint64_t nicht_beide = jcc_feld(u, CC_E);
+    cmp_rr(u, RAX, RCX);
+    nach(ja, CC_E);
+    nach(nein, 0xFF);
+    flicken_hier(u, nicht_beide);
     x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_NUMBER));
     uint64_t kein_n = jcc_feld(u, CC_NE);
     x86::alu_r_imm(p, ALU_CMP, W64, RSI, int64_t(val::TAG_NUMBER));
@@ -866,16 +884,10 @@ static void ta_laenge(JitUnit& u, uint32_t b) {
     flicken_hier(u, ende);
 }
 
-// The second chance of a property read whose inline cache missed (the guards so far) or that has
-// none: helper-table entry 50 reads plain data properties of primitives' prototypes, arrays and
-// functions the cache does not take; only its refusal is the instruction's guard.
-void g_getp_karte(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
-    uint64_t ende = 0;
-    if (u.wachen.len != 0) {
-        ende = jmp_feld(u);
-        for (uint64_t i = 0; i < u.wachen.len; i++) flicken_hier(u, u.wachen.ptr[i]);
-        u.wachen.len = 0;
-    }
+// The second chance of a property read, emitted in its slow-path stub: helper-table entry 50
+// reads plain data properties of primitives' prototypes, arrays and functions the cache does
+// not take and refills the cache slot. The field returned is the jump taken on its refusal.
+uint64_t zweit_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
     mov_rr(u, RDI, R13);
     mov_rr(u, RSI, R12);
     x86::x_mov_r_imm(u.code, W32, RDX, int64_t(uint32_t(u.akt)));
@@ -884,20 +896,13 @@ void g_getp_karte(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
     x86::x_lea(u.code, W64, R9, reg_mem(a));
     ruf_eintrag(u, K_EIGENSCHAFT);
     x86::x_test_rr(u.code, W32, RAX, RAX);
-    wache(u, CC_E);
-    if (ende != 0) flicken_hier(u, ende);
+    return jcc_feld(u, CC_E);
 }
 
-// The second chance of a name store whose inline paths missed (the guards so far) or that has
-// none: helper-table entry 51 stores through the site's cache slot or the short walk and refills
-// the slot; only its refusal is the instruction's guard.
-void g_stname_zweit(JitUnit& u, uint32_t b, uint32_t key) {
-    uint64_t ende = 0;
-    if (u.wachen.len != 0) {
-        ende = jmp_feld(u);
-        for (uint64_t i = 0; i < u.wachen.len; i++) flicken_hier(u, u.wachen.ptr[i]);
-        u.wachen.len = 0;
-    }
+// The second chance of a name store, emitted in its slow-path stub: helper-table entry 51
+// stores through the site's cache slot or the short walk and refills the slot. The field
+// returned is the jump taken on its refusal.
+uint64_t zweit_stname(JitUnit& u, uint32_t b, uint32_t key) {
     mov_rr(u, RDI, R13);
     mov_rr(u, RSI, R12);
     x86::x_mov_r_imm(u.code, W32, RDX, int64_t(uint32_t(u.akt)));
@@ -905,8 +910,7 @@ void g_stname_zweit(JitUnit& u, uint32_t b, uint32_t key) {
     lade(u, R8, b);
     ruf_eintrag(u, K_NAME_SCHREIBEN);
     x86::x_test_rr(u.code, W32, RAX, RAX);
-    wache(u, CC_E);
-    if (ende != 0) flicken_hier(u, ende);
+    return jcc_feld(u, CC_E);
 }
 
 void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
@@ -1409,18 +1413,20 @@ constexpr int32_t E_THIS = int32_t(offsetof(val::Env, this_val));
 // Environments the inline this walk passes before it leaves the case to the executor.
 constexpr int64_t THIS_TIEFE = 64;
 
-// this: the frame's own when the caller gave it, else the nearest environment's with a this
-// binding, or the global object when none has one (the executor's this_of).
 void g_ldthis(JitUnit& u, uint32_t a) {
-    Puf& p = u.code;
     mov_rm(u, RAX, feld(R12, K_F_FLAGS));
-    x86::alu_r_imm(p, ALU_AND, W32, RAX, 5);
-    x86::alu_r_imm(p, ALU_CMP, W32, RAX, 1);
-    uint64_t suchen = jcc_feld(u, CC_NE);
+    x86::alu_r_imm(u.code, ALU_AND, W32, RAX, 5);
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RAX, 1);
+    wache(u, CC_NE);
     mov_rm(u, RAX, feld(R12, K_F_THIS));
     speichere(u, a, RAX);
-    uint64_t ende1 = jmp_feld(u);
-    flicken_hier(u, suchen);
+}
+
+// The second chance of ldthis, emitted in its slow-path stub: the nearest environment's this
+// binding, or the global object when none has one (the executor's this_of). The field returned
+// is the jump taken when the walk passes THIS_TIEFE environments.
+uint64_t zweit_this(JitUnit& u, uint32_t a) {
+    Puf& p = u.code;
     mov_rm(u, RAX, feld(R12, K_F_ENV));
     x86::x_mov_r_imm(p, W32, RCX, THIS_TIEFE);
     const uint64_t schleife = pos(u);
@@ -1432,16 +1438,15 @@ void g_ldthis(JitUnit& u, uint32_t a) {
     mov_rm(u, RAX, m(RAX, E_PARENT));
     x86::alu_r_imm(p, ALU_SUB, W32, RCX, 1);
     flicken(u, jcc_feld(u, CC_NE), schleife);
-    wache_jmp(u);
-    flicken_hier(u, gefunden);
-    mov_rm(u, RAX, m(RAX, E_THIS));
-    speichere(u, a, RAX);
-    uint64_t ende2 = jmp_feld(u);
+    uint64_t zu_tief = jmp_feld(u);
     flicken_hier(u, keine);
     mov_rm(u, RAX, feld(R13, K_R_GLOBAL));
+    uint64_t ende = jmp_feld(u);
+    flicken_hier(u, gefunden);
+    mov_rm(u, RAX, m(RAX, E_THIS));
+    flicken_hier(u, ende);
     speichere(u, a, RAX);
-    flicken_hier(u, ende1);
-    flicken_hier(u, ende2);
+    return zu_tief;
 }
 
 }  // namespace jit
