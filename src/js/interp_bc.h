@@ -211,7 +211,7 @@ struct JitOps {
 };
 void jit_ops_setzen(const JitOps* ops);
 
-constexpr uint32_t JIT_TABLE_WORDS = 47;
+constexpr uint32_t JIT_TABLE_WORDS = 52;
 constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (32 bytes each)
 extern uint64_t g_jit_tafel[JIT_TABLE_WORDS];  // JitHelperTable
 constexpr uint64_t JIT_WEITER_MAX = uint64_t(1) << 62;
@@ -254,6 +254,25 @@ uint64_t jh_env_setzen(val::Env* env, uint64_t slot, uint64_t v);
 uint64_t jh_proto(JsObj* obj, uint64_t code, uint64_t key);
 uint64_t jh_zahl_box(Realm* realm, uint64_t bits);
 uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next);
+// Proves that ta's "length" is the built-in getter's and records the proof in e (1), or 0.
+uint64_t jh_ta_laenge(const JsObj* ta, uint64_t* e);
+// The value of the name key at the instruction at `insn` from the frame's environment, through
+// its cache slot as the executor serves it or else through declarative environments only (the
+// slot filled afterwards where the executor's cache can take the binding): 1 with *out set, or
+// 0 when the name needs the full lookup (a binding object on the way, an uninitialised or mapped
+// binding, more than NAME_DEPTH_LIMIT + 1 environments).
+uint64_t jh_name_lesen(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key, uint64_t* out);
+uint64_t jh_text_gleich(uint64_t a, uint64_t b);
+// v.key where plain map lookups answer it, as get_prop_v would: a data property on a number,
+// string or boolean through its prototype, on an object (arrays and functions not yet
+// materialised too) through itself and its prototypes, or undefined for an object whose chain
+// ends without the key; the cache slot of the instruction at `insn` is refilled as after the
+// executor's read. 1 with *out set, or 0 for the full read.
+uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint64_t key, uint64_t* out);
+// The store of value into the name key, as jh_name_lesen reads: 1 done, or 0 when the store
+// needs the full assignment (a binding object on the way, a constant, uninitialised or mapped
+// binding, no binding at all).
+uint64_t jh_name_schreiben(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key, uint64_t value);
 uint64_t jit_adr_kalt();
 uint64_t jit_adr_wahr();
 uint64_t jit_adr_kante();
@@ -265,6 +284,11 @@ uint64_t jit_adr_env();
 uint64_t jit_adr_proto();
 uint64_t jit_adr_zahl_box();
 uint64_t jit_adr_neu();
+uint64_t jit_adr_ta_laenge();
+uint64_t jit_adr_name_lesen();
+uint64_t jit_adr_text_gleich();
+uint64_t jit_adr_eigenschaft();
+uint64_t jit_adr_name_schreiben();
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c);
 inline uint64_t roh64(const void* addr) { return *static_cast<const uint64_t*>(addr); }
 

@@ -7,7 +7,9 @@
 #include "js/ast.h"
 #include "js/bc_cc.h"
 #include "js/interp_bc.h"
+#include "js/interp_eval_fast.h"
 #include "js/lex.h"
+#include "js/typed.h"
 #include "js/val.h"
 
 namespace interp {
@@ -89,6 +91,11 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[44] = jit_adr_zahl_box();
     t[45] = reinterpret_cast<uint64_t>(val::glob_epoch_adr());
     t[46] = jit_adr_neu();
+    t[47] = jit_adr_ta_laenge();
+    t[48] = jit_adr_name_lesen();
+    t[49] = jit_adr_text_gleich();
+    t[50] = jit_adr_eigenschaft();
+    t[51] = jit_adr_name_schreiben();
 }
 
 uint8_t konfig_ok() {
@@ -480,6 +487,138 @@ uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
     return r.stop;
 }
 
+// The chain below a typed array that its "length" read walks: an ordinary prototype without the
+// key, then one holding the built-in getter. The caller has seen that ta has no own properties.
+uint64_t jh_ta_laenge(const JsObj* ta, uint64_t* e) {
+    const val::Key key = g_jit_tafel[18];
+    JsObj* kp = ta->proto;
+    if (kp == nullptr || kp->cls != val::CLS_ORDINARY || (kp->flags & val::OBJ_NO_IC) || val::obj_get_own(kp, key) != nullptr)
+        return 0;
+    JsObj* tp = kp->proto;
+    if (tp == nullptr || tp->cls != val::CLS_ORDINARY || (tp->flags & val::OBJ_NO_IC)) return 0;
+    Prop* p = val::obj_get_own(tp, key);
+    if (p == nullptr || !val::prop_is_accessor(p)) return 0;
+    const JsObj* g = val::as_obj(p->value);
+    if (g == nullptr || g->cls != val::CLS_NATIVE || g->native_id != typed::ID_TA_LENGTH) return 0;
+    e[0] = gc::heap.collections + 1;
+    e[1] = reinterpret_cast<uint64_t>(kp);
+    e[2] = kp->ver;
+    e[3] = reinterpret_cast<uint64_t>(tp);
+    e[4] = tp->ver;
+    e[5] = reinterpret_cast<uint64_t>(p);
+    e[6] = p->value;
+    return 1;
+}
+
+namespace {
+
+// The nearest declarative environment from env with a slot for key, as the first loop of
+// lookup_value finds it; null when an environment with a binding object comes first or the walk
+// passes NAME_DEPTH_LIMIT + 1 environments.
+val::Env* kurz_suchen(val::Env* env, uint64_t key, int64_t* slot) {
+    val::Env* e = env;
+    for (uint32_t depth = 0; depth <= NAME_DEPTH_LIMIT && e != nullptr; depth++, e = e->parent) {
+        const int64_t s = env_find(e, key);
+        if (s >= 0) {
+            *slot = s;
+            return e;
+        }
+        if ((e->kind == val::ENV_OBJECT || e->kind == val::ENV_GLOBAL) && e->object != nullptr) return nullptr;
+    }
+    return nullptr;
+}
+
+// After a hit of the short walk: the executor's cache fill, where its forms can hold the binding
+// (an inline slot, or the global environment's).
+void name_ic_nachfuellen(Realm* realm, BcFrame* f, uint32_t insn, const val::Env* e, int64_t s, uint64_t key,
+                         uint8_t store) {
+    if (s >= 4 && e != f->global_env) return;
+    if (f->env == f->global_env) bc_name_ic_fuellen(realm, *f->bc, insn, f->env, key, store);
+    else bc_name_ic_oertlich(realm, *f->bc, insn, f->env, key, store);
+}
+
+}  // namespace
+
+uint64_t jh_name_lesen(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key, uint64_t* out) {
+    const uint32_t slot = bc::bc_ic_of(*f->bc, uint32_t(insn));
+    if (slot != bc::NO_IC &&
+        (f->env == f->global_env ? bc_global_load(realm, *f->bc, slot, out) : bc_name_load(realm, *f->bc, slot, f->env, key, out)))
+        return 1;
+    int64_t s = -1;
+    val::Env* e = kurz_suchen(f->env, key, &s);
+    if (e == nullptr) return 0;
+    if ((val::env_slot_flags(e, uint64_t(s)) & (val::BIND_INITIALISED | BIND_MAPPED)) != val::BIND_INITIALISED) return 0;
+    *out = val::env_get_slot(e, uint64_t(s));
+    if (slot != bc::NO_IC) name_ic_nachfuellen(realm, f, uint32_t(insn), e, s, key, 0);
+    return 1;
+}
+
+uint64_t jh_name_schreiben(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key, uint64_t value) {
+    const uint32_t slot = bc::bc_ic_of(*f->bc, uint32_t(insn));
+    if (slot != bc::NO_IC && (f->env == f->global_env ? bc_global_store(realm, *f->bc, slot, value)
+                                                      : bc_name_store(realm, *f->bc, slot, f->env, key, value)))
+        return 1;
+    int64_t s = -1;
+    val::Env* e = kurz_suchen(f->env, key, &s);
+    if (e == nullptr) return 0;
+    constexpr uint64_t need = val::BIND_INITIALISED | val::BIND_MUTABLE;
+    if ((val::env_slot_flags(e, uint64_t(s)) & (need | BIND_MAPPED)) != need) return 0;
+    val::env_set_slot(e, uint64_t(s), value);
+    if (slot != bc::NO_IC) name_ic_nachfuellen(realm, f, uint32_t(insn), e, s, key, 1);
+    return 1;
+}
+
+uint64_t jh_text_gleich(uint64_t a, uint64_t b) { return val::str_equal(a, b) ? 1 : 0; }
+
+namespace {
+
+// Objects whose own non-index, non-"length" keys are all in their property map, so that the
+// ordinary [[Get]] is a map lookup; exotic objects (proxies, typed arrays, which answer numeric
+// strings themselves, and the like) are left to the full read.
+bool karte_genuegt(const JsObj* o) {
+    if ((o->flags & val::OBJ_NO_IC) && !val::is_lazy_fn(o)) return false;
+    switch (o->cls) {
+    case val::CLS_ORDINARY:
+    case val::CLS_ARRAY:
+    case val::CLS_FUNCTION:
+    case val::CLS_NATIVE:
+    case val::CLS_ERROR:
+    case val::CLS_BOOLEAN:
+    case val::CLS_NUMBER:
+    case val::CLS_STRING:
+    case val::CLS_REGEXP:
+    case val::CLS_DATE:
+    case val::CLS_MAP:
+    case val::CLS_SET: return true;
+    default: return false;
+    }
+}
+
+constexpr uint32_t EIGENSCHAFT_TIEFE = 8;
+
+}  // namespace
+
+uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint64_t key, uint64_t* out) {
+    if (key == g_jit_tafel[18] || !storage_plain(realm) || val::index_of_key(realm, key) >= 0) return 0;
+    JsObj* o = nullptr;
+    if (val::is_smi(v) || val::is_number(v)) o = val::realm_proto(realm, val::PROTO_NUMBER);
+    else if (val::is_string(v)) o = val::realm_proto(realm, val::PROTO_STRING);
+    else if (val::is_bool(v)) o = val::realm_proto(realm, val::PROTO_BOOLEAN);
+    else if (val::is_object(v)) o = val::as_obj(v);
+    for (uint32_t depth = 0; depth < EIGENSCHAFT_TIEFE && o != nullptr; depth++, o = o->proto) {
+        if (!karte_genuegt(o)) return 0;
+        const Prop* p = val::obj_get_own(o, key);
+        if (p == nullptr) continue;
+        if (val::prop_is_accessor(p)) return 0;
+        *out = p->value;
+        if (val::obj_ic_tauglich(val::as_obj(v))) bc_platz_ic_fuellen(*f->bc, uint32_t(insn), v, key, 0);
+        return 1;
+    }
+    if (o != nullptr || !val::is_object(v)) return 0;
+    *out = val::realm_undefined(realm);  // the chain ended without the key
+    return 1;
+}
+
 uint64_t jit_adr_kalt() { return adr(&jh_kalt); }
 uint64_t jit_adr_wahr() { return adr(&jh_wahr); }
 uint64_t jit_adr_kante() { return adr(&jh_kante); }
@@ -491,6 +630,11 @@ uint64_t jit_adr_env() { return adr(&jh_env_setzen); }
 uint64_t jit_adr_proto() { return adr(&jh_proto); }
 uint64_t jit_adr_zahl_box() { return adr(&jh_zahl_box); }
 uint64_t jit_adr_neu() { return adr(&jh_neu); }
+uint64_t jit_adr_ta_laenge() { return adr(&jh_ta_laenge); }
+uint64_t jit_adr_name_lesen() { return adr(&jh_name_lesen); }
+uint64_t jit_adr_text_gleich() { return adr(&jh_text_gleich); }
+uint64_t jit_adr_eigenschaft() { return adr(&jh_eigenschaft); }
+uint64_t jit_adr_name_schreiben() { return adr(&jh_name_schreiben); }
 
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c) {
     using Fn = uint64_t (*)(uint64_t, uint64_t, uint64_t, const uint64_t*);

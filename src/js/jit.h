@@ -56,7 +56,7 @@ constexpr uint8_t MODUS_RUMPF = 1;
 // JitHelperTable: helper addresses and record offsets that generated code uses; filled once by
 // the executor's JIT glue before the first translation.
 
-constexpr uint32_t K_ANZAHL = 47;
+constexpr uint32_t K_ANZAHL = 52;
 
 constexpr uint32_t K_KALT = 0;             // interp::jh_kalt (realm, frame, word, imm, next)
 constexpr uint32_t K_WAHR = 1;             // interp::jh_wahr (realm, value)
@@ -105,6 +105,17 @@ constexpr uint32_t K_PROTO = 43;           // interp::jh_proto (object, hit word
 constexpr uint32_t K_ZAHL_BOX = 44;        // interp::jh_zahl_box (realm, f64 bits)
 constexpr uint32_t K_EPOCHE = 45;          // address of the global inline-cache epoch word
 constexpr uint32_t K_NEU = 46;             // interp::jh_neu (realm, frame, word, imm, next)
+constexpr uint32_t K_TA_LAENGE = 47;       // interp::jh_ta_laenge (typed array, proof record)
+constexpr uint32_t K_NAME_LESEN = 48;      // interp::jh_name_lesen (realm, frame, position, key, out)
+constexpr uint32_t K_TEXT_GLEICH = 49;     // interp::jh_text_gleich (string, string): 1 equal
+constexpr uint32_t K_EIGENSCHAFT = 50;     // interp::jh_eigenschaft (realm, frame, position, value, key, out)
+constexpr uint32_t K_NAME_SCHREIBEN = 51;  // interp::jh_name_schreiben (realm, frame, position, key, value)
+
+// A proof that the length of a typed array of one kind is the built-in getter's answer: the
+// collection count + 1 it was made under (0 = none), the kind's prototype and its version, that
+// prototype's prototype and its version, the Prop holding the getter and the getter.
+constexpr uint32_t TA_BEWEIS_WORTE = 8;
+constexpr uint32_t TA_ARTEN = 9;
 
 struct JitHelperTable {
     uint64_t eintrag[K_ANZAHL];
@@ -132,6 +143,7 @@ struct JitState {
     uint64_t n_oktette;  // executable bytes mapped; the cap is checked against it
     uint64_t n_eintritte;
     uint64_t n_rumpfe;
+    uint64_t ta_beweis[TA_ARTEN * TA_BEWEIS_WORTE];
 };
 static_assert(sizeof(JitState) <= STATE_SEITE, "the state lives on one page");
 
@@ -179,6 +191,8 @@ struct JitUnit {
     CpBuf status_ausgaenge;  // jump fields to the status exit
     uint64_t konstanten;
     bc::BcState* bc;
+    JitState* st;
+    uint64_t akt;  // the position of the instruction being translated
     uint8_t modus;
     uint64_t stellen_block;  // call-site cache block, 0 = none
     uint64_t stellen_benutzt;

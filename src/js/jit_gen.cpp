@@ -11,6 +11,7 @@
 #include "foundation/gc.h"
 #include "js/interp.h"
 #include "js/jit_intern.h"
+#include "js/typed.h"
 #include "js/val.h"
 
 namespace jit {
@@ -27,6 +28,9 @@ constexpr int32_t O_CLS = int32_t(offsetof(val::JsObj, cls));
 constexpr int32_t O_FLAGS = int32_t(offsetof(val::JsObj, flags));
 constexpr int32_t O_LENGTH = int32_t(offsetof(val::JsObj, length));
 constexpr int32_t O_VER = int32_t(offsetof(val::JsObj, ver));
+constexpr int32_t O_NATIVE = int32_t(offsetof(val::JsObj, native_id));
+constexpr int32_t O_NODE = int32_t(offsetof(val::JsObj, node));
+constexpr int32_t O_SLOT_C = int32_t(offsetof(val::JsObj, slot_c));
 constexpr int32_t M_TABLE = int32_t(offsetof(val::PropMap, table));
 constexpr int32_t M_COUNT = int32_t(offsetof(val::PropMap, count));
 constexpr int32_t M_CAP = int32_t(offsetof(val::PropMap, cap));
@@ -267,14 +271,16 @@ constexpr uint32_t B_MUT = uint32_t(val::BIND_MUTABLE);
 constexpr uint32_t B_MAPPED = uint32_t(interp::BIND_MAPPED);
 
 // RAX = env, RCX = the cached inline slot of a kind-3 name slot; guards unless it holds key with
-// flags AND maske equal to soll.
-void name_art3(JitUnit& u, uint32_t slot, uint32_t key, uint32_t maske, uint32_t soll) {
+// flags AND maske equal to soll. With `andere` non-null a slot of another form jumps to the field
+// left there instead of being a guard.
+void name_art3(JitUnit& u, uint32_t slot, uint32_t key, uint32_t maske, uint32_t soll, uint64_t* andere = nullptr) {
     test_rr(u, RAX);
     wache(u, CC_E);
     ic_basis(u);
     mov32_rm(u, RCX, m(RDX, ic_off(slot, 7)));
     x86::alu_r_imm(u.code, ALU_CMP, W32, RCX, 3);
-    wache(u, CC_NE);
+    if (andere != nullptr) *andere = jcc_feld(u, CC_NE);
+    else wache(u, CC_NE);
     mov32_rm(u, RCX, m(RDX, ic_off(slot, 6)));
     x86::alu_r_imm(u.code, ALU_SUB, W64, RCX, 1);
     x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, 4);
@@ -504,11 +510,37 @@ void g_incdec(JitUnit& u, uint32_t inc, uint32_t a, uint32_t b, uint32_t c) {
     speichere(u, a, c == 1 ? RCX : RAX);
 }
 
+// Register i as an integer whose low 32 bits are its ToInt32 (ECMA-262 §7.1.6) in r: a small
+// integer untagged, a number record truncated while its magnitude is below 2^63 (the truncation
+// modulo 2^32 is then ToInt32); anything else, NaN and the infinities are guards.
+void zu_int32(JitUnit& u, uint32_t r, uint32_t i) {
+    Puf& p = u.code;
+    lade(u, r, i);
+    x86::x_test_r_imm(p, W8, r, 1);
+    uint64_t rec = jcc_feld(u, CC_E);
+    x86::shift_r_imm(p, EXT_SAR, W64, r, 1);
+    uint64_t ende = jmp_feld(u);
+    flicken_hier(u, rec);
+    test_rr(u, r);
+    wache(u, CC_E);
+    mov_rm(u, RDX, m(r, O_TAG));
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_NUMBER));
+    wache(u, CC_NE);
+    mov_rm(u, RDX, m(r, N_BITS));
+    x86::x_movq_x_r(p, 0, RDX);
+    x86::x_cvttsd2si(p, r, 0);
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(uint64_t(1) << 63));
+    cmp_rr(u, r, RDX);
+    wache(u, CC_E);
+    flicken_hier(u, ende);
+}
+
 void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
-    uint64_t f = zwei_smi_oder(u, b, c);
-    liste_an(u, u.wachen, uint32_t(f));
+    // Two small integers straight on; number records converted out of the way.
+    uint64_t konv = zwei_smi_oder(u, b, c);
     x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
+    const uint64_t rechnen = pos(u);
     switch (op) {
     case 29: x86::alu_rr(u.code, ALU_AND, W32, RAX, RCX); break;
     case 30: x86::alu_rr(u.code, ALU_OR, W32, RAX, RCX); break;
@@ -521,31 +553,99 @@ void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
     x86::alu_rr(u.code, ALU_ADD, W64, RAX, RAX);
     x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
     speichere(u, a, RAX);
+    uint64_t ende = jmp_feld(u);
+    flicken_hier(u, konv);
+    zu_int32(u, RAX, b);
+    zu_int32(u, RCX, c);
+    x86::x_jmp_rel32(u.code, int32_t(int64_t(rechnen) - int64_t(pos(u) + 5)));
+    flicken_hier(u, ende);
+}
+
+// RAX, RCX = two values, RDX, RSI = their types (art_von): two numbers by value (NaN unequal to
+// itself, -0 equal to 0) and two strings by content jump to ja or nein. With `streng` a number
+// or a string beside a value of another type is unequal too; everything else falls through.
+void zahl_text_gleich(JitUnit& u, bool streng, CpBuf& ja, CpBuf& nein) {
+    Puf& p = u.code;
+    auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
+    CpBuf weiter;
+    mem::cp_init(weiter);
+    // Two small integers are equal exactly when their words are.
+    mov_rr(u, RDI, RAX);
+    x86::alu_rr(p, ALU_AND, W64, RDI, RCX);
+    x86::x_test_r_imm(p, W8, RDI, 1);
+    uint64_t nicht_beide = jcc_feld(u, CC_E);
+    cmp_rr(u, RAX, RCX);
+    nach(ja, CC_E);
+    nach(nein, 0xFF);
+    flicken_hier(u, nicht_beide);
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_NUMBER));
+    uint64_t kein_n = jcc_feld(u, CC_NE);
+    x86::alu_r_imm(p, ALU_CMP, W64, RSI, int64_t(val::TAG_NUMBER));
+    nach(streng ? nein : weiter, CC_NE);
+    zahl_nach_xmm(u, RAX, 0);
+    zahl_nach_xmm(u, RCX, 1);
+    x86::x_ucomisd(p, 0, 1);
+    nach(nein, CC_P);
+    nach(nein, CC_NE);
+    nach(ja, 0xFF);
+    flicken_hier(u, kein_n);
+    if (streng) {
+        x86::alu_r_imm(p, ALU_CMP, W64, RSI, int64_t(val::TAG_NUMBER));
+        nach(nein, CC_E);
+    }
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_STRING));
+    uint64_t text1 = jcc_feld(u, CC_E);
+    if (streng) {
+        x86::alu_r_imm(p, ALU_CMP, W64, RSI, int64_t(val::TAG_STRING));
+        nach(nein, CC_E);
+    }
+    nach(weiter, 0xFF);
+    flicken_hier(u, text1);
+    cmp_rr(u, RDX, RSI);
+    nach(streng ? nein : weiter, CC_NE);
+    cmp_rr(u, RAX, RCX);
+    nach(ja, CC_E);
+    mov_rr(u, RDI, RAX);
+    mov_rr(u, RSI, RCX);
+    ruf_eintrag(u, K_TEXT_GLEICH);
+    x86::x_test_rr(p, W32, RAX, RAX);
+    nach(nein, CC_E);
+    nach(ja, 0xFF);
+    for (uint64_t i = 0; i < weiter.len; i++) flicken_hier(u, weiter.ptr[i]);
+    mem::cp_free(weiter);
 }
 
 void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c) {
+    Puf& p = u.code;
     lade(u, RAX, b);
     lade(u, RCX, c);
     art_von(u, RAX, RDX);
     art_von(u, RCX, RSI);
+    CpBuf ja, nein;
+    mem::cp_init(ja);
+    mem::cp_init(nein);
+    auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
+    if (k(K_TEXT_GLEICH) != 0) zahl_text_gleich(u, true, ja, nein);
     wortvergleichbar(u, RAX, RDX);
     wortvergleichbar(u, RCX, RSI);
     cmp_rr(u, RAX, RCX);
-    uint64_t same1 = jcc_feld(u, CC_E);
+    nach(ja, CC_E);
     cmp_rr(u, RDX, RSI);
-    uint64_t diff1 = jcc_feld(u, CC_NE);
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_UNDEFINED));
-    uint64_t same2 = jcc_feld(u, CC_E);
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_NULL));
-    uint64_t same3 = jcc_feld(u, CC_E);
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_BOOL));
+    nach(nein, CC_NE);
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_UNDEFINED));
+    nach(ja, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_NULL));
+    nach(ja, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_BOOL));
     wache(u, CC_E);
-    flicken_hier(u, diff1);
+    for (uint64_t i = 0; i < nein.len; i++) flicken_hier(u, nein.ptr[i]);
     speichere(u, a, gleich ? R15 : R14);
     uint64_t ende = jmp_feld(u);
-    for (uint64_t f : {same1, same2, same3}) flicken_hier(u, f);
+    for (uint64_t i = 0; i < ja.len; i++) flicken_hier(u, ja.ptr[i]);
     speichere(u, a, gleich ? R14 : R15);
     flicken_hier(u, ende);
+    mem::cp_free(ja);
+    mem::cp_free(nein);
 }
 
 // b == c or b != c (ECMA-262 §7.2.14) where no conversion is needed: equal words, two values of
@@ -556,6 +656,10 @@ void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RCX, c);
     art_von(u, RAX, RDX);
     art_von(u, RCX, RSI);
+    CpBuf ja, nein;
+    mem::cp_init(ja);
+    mem::cp_init(nein);
+    if (k(K_TEXT_GLEICH) != 0) zahl_text_gleich(u, false, ja, nein);
     wortvergleichbar(u, RAX, RDX);
     wortvergleichbar(u, RCX, RSI);
     cmp_rr(u, RAX, RCX);
@@ -580,10 +684,59 @@ void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c) {
     uint64_t same3 = jcc_feld(u, CC_BE);
     flicken_hier(u, diff1);
     flicken_hier(u, diff2);
+    for (uint64_t i = 0; i < nein.len; i++) flicken_hier(u, nein.ptr[i]);
     speichere(u, a, gleich ? R15 : R14);
     uint64_t ende = jmp_feld(u);
     for (uint64_t f : {same1, same2, same3}) flicken_hier(u, f);
+    for (uint64_t i = 0; i < ja.len; i++) flicken_hier(u, ja.ptr[i]);
     speichere(u, a, gleich ? R14 : R15);
+    flicken_hier(u, ende);
+    mem::cp_free(ja);
+    mem::cp_free(nein);
+}
+
+// !b: the two booleans by word, anything else through ToBoolean, which has no effects.
+void g_nicht(JitUnit& u, uint32_t a, uint32_t b) {
+    Puf& p = u.code;
+    lade(u, RAX, b);
+    cmp_rr(u, RAX, R14);
+    uint64_t war_wahr = jcc_feld(u, CC_E);
+    cmp_rr(u, RAX, R15);
+    uint64_t war_falsch = jcc_feld(u, CC_E);
+    mov_rr(u, RDI, R13);
+    mov_rr(u, RSI, RAX);
+    ruf_eintrag(u, K_WAHR);
+    x86::x_test_rr(p, W32, RAX, RAX);
+    uint64_t wahr = jcc_feld(u, CC_NE);
+    flicken_hier(u, war_falsch);
+    speichere(u, a, R14);
+    uint64_t ende = jmp_feld(u);
+    flicken_hier(u, war_wahr);
+    flicken_hier(u, wahr);
+    speichere(u, a, R15);
+    flicken_hier(u, ende);
+}
+
+// -b of a number: a small integer but 0 (whose negation is -0) and the most negative one stays
+// one; a number record's negation is answered as any double result is.
+void g_minus(JitUnit& u, uint32_t a, uint32_t b) {
+    Puf& p = u.code;
+    lade(u, RAX, b);
+    x86::x_test_r_imm(p, W8, RAX, 1);
+    uint64_t rec = jcc_feld(u, CC_E);
+    x86::shift_r_imm(p, EXT_SAR, W64, RAX, 1);
+    wache(u, CC_E);
+    x86::x_neg_r(p, W64, RAX);
+    uint64_t raus = smi_zurueck_oder(u, a);
+    liste_an(u, u.wachen, uint32_t(raus));
+    uint64_t ende = jmp_feld(u);
+    flicken_hier(u, rec);
+    zahl_nach_xmm(u, RAX, 0);
+    x86::x_movq_r_x(p, RSI, 0);
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(uint64_t(1) << 63));
+    x86::alu_rr(p, ALU_XOR, W64, RSI, RDX);
+    x86::x_movq_x_r(p, 0, RSI);
+    zahl_zurueck(u, a);
     flicken_hier(u, ende);
 }
 
@@ -669,6 +822,97 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     flicken_hier(u, ende);
 }
 
+// RAX = a typed array in register b: RCX = its length, proven to be what its "length" reads by
+// the kind's record in the JitState (made by helper-table entry 47 and good until the next
+// collection): the view has no own properties, its prototype and that one's are the recorded
+// objects at their recorded versions, and the recorded Prop still holds the built-in getter.
+// RAX stays the typed array.
+static void ta_laenge(JitUnit& u, uint32_t b) {
+    Puf& p = u.code;
+    mov_rm(u, RCX, m(RAX, O_PROPS));
+    test_rr(u, RCX);
+    uint64_t ohne_karte = jcc_feld(u, CC_E);
+    mov_rm(u, RCX, m(RCX, M_COUNT));
+    test_rr(u, RCX);
+    wache(u, CC_NE);
+    flicken_hier(u, ohne_karte);
+    mov_rm(u, RDX, m(RAX, O_NATIVE));
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(TA_ARTEN - 1));
+    wache(u, CC_A);
+    x86::shift_r_imm(p, EXT_SHL, W64, RDX, 6);
+    static_assert(TA_BEWEIS_WORTE * 8 == 64, "a record is 64 bytes");
+    x86::x_mov_r_imm(p, W64, RSI, int64_t(reinterpret_cast<uint64_t>(u.st->ta_beweis)));
+    x86::alu_rr(p, ALU_ADD, W64, RSI, RDX);
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    auto anders = [&] { liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE))); };
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(k(K_GC_ZAEHLER)));
+    mov_rm(u, RDX, m(RDX, 0));
+    x86::alu_r_imm(p, ALU_ADD, W64, RDX, 1);
+    cmp_mr(u, m(RSI, 0), RDX);
+    anders();
+    mov_rm(u, R8, m(RAX, O_PROTO));
+    cmp_mr(u, m(RSI, 8), R8);
+    anders();
+    mov_rm(u, R9, m(R8, O_VER));
+    cmp_mr(u, m(RSI, 16), R9);
+    anders();
+    mov_rm(u, R8, m(R8, O_PROTO));
+    cmp_mr(u, m(RSI, 24), R8);
+    anders();
+    mov_rm(u, R9, m(R8, O_VER));
+    cmp_mr(u, m(RSI, 32), R9);
+    anders();
+    mov_rm(u, R9, m(RSI, 40));
+    mov_rm(u, R10, m(R9, P_ATTRS));
+    x86::x_test_r_imm(p, W8, R10, int64_t(val::ATTR_ACCESSOR));
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+    mov_rm(u, R10, m(R9, P_VALUE));
+    cmp_mr(u, m(RSI, 48), R10);
+    anders();
+    mov_rm(u, RCX, m(RAX, O_LENGTH));
+    uint64_t ende = jmp_feld(u);
+    // No proof yet, or an old one: the helper proves this view's chain afresh and records it.
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    mem::cp_free(fehl);
+    mov_rr(u, RDI, RAX);
+    ruf_eintrag(u, K_TA_LAENGE);
+    test_rr(u, RAX);
+    wache(u, CC_E);
+    lade(u, RAX, b);
+    mov_rm(u, RCX, m(RAX, O_LENGTH));
+    flicken_hier(u, ende);
+}
+
+// The second chance of a property read, emitted in its slow-path stub: helper-table entry 50
+// reads plain data properties of primitives' prototypes, arrays and functions the cache does
+// not take and refills the cache slot. The field returned is the jump taken on its refusal.
+uint64_t zweit_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
+    mov_rr(u, RDI, R13);
+    mov_rr(u, RSI, R12);
+    x86::x_mov_r_imm(u.code, W32, RDX, int64_t(uint32_t(u.akt)));
+    lade(u, RCX, b);
+    x86::x_mov_r_imm(u.code, W64, R8, int64_t(key));
+    x86::x_lea(u.code, W64, R9, reg_mem(a));
+    ruf_eintrag(u, K_EIGENSCHAFT);
+    x86::x_test_rr(u.code, W32, RAX, RAX);
+    return jcc_feld(u, CC_E);
+}
+
+// The second chance of a name store, emitted in its slow-path stub: helper-table entry 51
+// stores through the site's cache slot or the short walk and refills the slot. The field
+// returned is the jump taken on its refusal.
+uint64_t zweit_stname(JitUnit& u, uint32_t b, uint32_t key) {
+    mov_rr(u, RDI, R13);
+    mov_rr(u, RSI, R12);
+    x86::x_mov_r_imm(u.code, W32, RDX, int64_t(uint32_t(u.akt)));
+    x86::x_mov_r_imm(u.code, W64, RCX, int64_t(key));
+    lade(u, R8, b);
+    ruf_eintrag(u, K_NAME_SCHREIBEN);
+    x86::x_test_rr(u.code, W32, RAX, RAX);
+    return jcc_feld(u, CC_E);
+}
+
 void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     lade(u, RAX, b);
     x86::x_test_r_imm(u.code, W8, RAX, 1);
@@ -694,6 +938,14 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
     x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
     wache(u, CC_NE);
     mov_rm(u, RCX, m(RAX, O_CLS));
+    if (k(K_TA_LAENGE) != 0 && u.st != nullptr) {
+        x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::CLS_TYPED_ARRAY));
+        uint64_t kein_ta = jcc_feld(u, CC_NE);
+        ta_laenge(u, b);
+        box();
+        flicken_hier(u, kein_ta);
+        mov_rm(u, RCX, m(RAX, O_CLS));
+    }
     x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::CLS_ARRAY));
     uint64_t generisch = 0;
     if (slot == 0) wache(u, CC_NE);
@@ -731,12 +983,17 @@ static_assert(sizeof(gc::GcVec::kind) == 4, "the vector kind is a 32-bit word");
 
 // RAX = an array, RCX = a small-integer index: guards that the index lies inside the array's
 // length and its dense storage (of references only, when asked) and that the element there is
-// present; leaves RDI = the element's address and RAX = its value.
-static void element_platz(JitUnit& u, bool nur_refs) {
+// present; leaves RDI = the element's address and RAX = its value. With `ta` non-null a typed
+// array jumps to the field left there, RCX still the tagged index.
+static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta) {
     x86::x_test_r_imm(u.code, W8, RCX, 1);
     wache(u, CC_E);
     ist_objekt(u, RAX, RDX);
     mov_rm(u, RDX, m(RAX, O_CLS));
+    if (ta != nullptr) {
+        x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));
+        *ta = jcc_feld(u, CC_E);
+    }
     x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_ARRAY));
     wache(u, CC_NE);
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
@@ -769,22 +1026,193 @@ static void element_platz(JitUnit& u, bool nur_refs) {
     flicken_hier(u, belegt);
 }
 
+// The element size's shift of each kind, a nibble per kind from kind 0 up.
+constexpr int64_t TA_SHIFTS = 0x322211000;
+static_assert(typed::K_FLOAT64 == 8 && typed::K_FLOAT32 == 7 && typed::K_UINT8_CLAMPED == 2, "kind numbers");
+
+// RAX = a typed array, RCX = a tagged small-integer index: guards unless the index lies inside
+// the view and the element inside its buffer's ordinary (heap) store, a detached or external
+// buffer being the executor's. Leaves R9 = the element's address, EDX = the kind and ECX = the
+// element size's shift.
+static void ta_platz(JitUnit& u) {
+    Puf& p = u.code;
+    x86::shift_r_imm(p, EXT_SAR, W64, RCX, 1);
+    wache(u, CC_S);
+    x86::rm(p, 0x3B, W64, RCX, m(RAX, O_LENGTH));
+    wache(u, CC_AE);
+    mov_rm(u, RSI, m(RAX, O_SLOT_C));
+    x86::x_test_r_imm(p, W8, RSI, 1);
+    wache(u, CC_NE);
+    test_rr(u, RSI);
+    wache(u, CC_E);
+    mov_rm(u, RSI, m(RSI, O_ELEMS));
+    test_rr(u, RSI);
+    wache(u, CC_E);
+    mov32_rm(u, RDI, m(RSI, V_KIND));
+    x86::alu_r_imm(p, ALU_CMP, W32, RDI, int64_t(typed::EXTERN_TAG));
+    wache(u, CC_E);
+    mov_rm(u, RDX, m(RAX, O_NATIVE));
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(typed::K_FLOAT64));
+    wache(u, CC_A);
+    mov_rr(u, R8, RCX);
+    x86::x_mov_rr(p, W32, RCX, RDX);
+    x86::shift_r_imm(p, EXT_SHL, W32, RCX, 2);
+    x86::x_mov_r_imm(p, W64, R10, TA_SHIFTS);
+    x86::x_shift_cl(p, EXT_SHR, W64, R10);
+    x86::alu_r_imm(p, ALU_AND, W32, R10, 15);
+    x86::x_mov_rr(p, W32, RCX, R10);
+    x86::x_shift_cl(p, EXT_SHL, W64, R8);
+    x86::alu_r_m(p, ALU_ADD, W64, R8, m(RAX, O_NODE));
+    // The element's last byte inside the store: offset + size <= words x 8.
+    x86::x_mov_r_imm(p, W32, R11, 1);
+    x86::x_shift_cl(p, EXT_SHL, W64, R11);
+    x86::alu_rr(p, ALU_ADD, W64, R11, R8);
+    mov32_rm(u, RDI, m(RSI, V_LEN));
+    x86::shift_r_imm(p, EXT_SHL, W64, RDI, 3);
+    cmp_rr(u, R11, RDI);
+    wache(u, CC_A);
+    mov32_rm(u, RDI, m(RSI, V_HEAD));
+    mov_rm(u, R9, m(RSI, V_DATA));
+    x86::x_lea(p, W64, R9, mi(R9, RDI, 0));
+    x86::alu_rr(p, ALU_ADD, W64, R9, R8);
+}
+
+// Register a = the element of a typed array (ta_platz done): integers as small integers, floats
+// as numbers.
+static void ta_lesen(JitUnit& u, uint32_t a) {
+    Puf& p = u.code;
+    CpBuf ganz, gleit;
+    mem::cp_init(ganz);
+    mem::cp_init(gleit);
+    auto art = [&](uint64_t kind, auto laden, CpBuf& ziel) {
+        x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(kind));
+        uint64_t weiter = jcc_feld(u, CC_NE);
+        laden();
+        liste_an(u, ziel, uint32_t(jmp_feld(u)));
+        flicken_hier(u, weiter);
+    };
+    const Mem e = m(R9, 0);
+    art(typed::K_UINT8, [&] { x86::x_movzx_r_m8(p, RAX, e); }, ganz);
+    art(typed::K_INT32, [&] { x86::x_movsxd_r_m(p, RAX, e); }, ganz);
+    art(typed::K_FLOAT64, [&] { x86::x_movsd_x_m(p, 0, e); }, gleit);
+    art(typed::K_FLOAT32, [&] {
+        x86::x_movss_x_m(p, 0, e);
+        x86::x_cvtss2sd(p, 0, 0);
+    }, gleit);
+    art(typed::K_UINT16, [&] { x86::x_movzx_r_m16(p, RAX, e); }, ganz);
+    art(typed::K_INT8, [&] { x86::x_movsx_r_m8(p, RAX, e); }, ganz);
+    art(typed::K_INT16, [&] { x86::x_movsx_r_m16(p, RAX, e); }, ganz);
+    art(typed::K_UINT32, [&] { mov32_rm(u, RAX, e); }, ganz);
+    // Uint8Clamped, the last kind left.
+    x86::x_movzx_r_m8(p, RAX, e);
+    for (uint64_t i = 0; i < ganz.len; i++) flicken_hier(u, ganz.ptr[i]);
+    x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
+    x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+    speichere(u, a, RAX);
+    uint64_t ende = jmp_feld(u);
+    for (uint64_t i = 0; i < gleit.len; i++) flicken_hier(u, gleit.ptr[i]);
+    zahl_zurueck(u, a);
+    flicken_hier(u, ende);
+    mem::cp_free(ganz);
+    mem::cp_free(gleit);
+}
+
+// The number in register c into the typed array's element (ta_platz done). A small integer goes
+// to any kind but Uint8Clamped outside 0-255; a number record to the float kinds, and to the
+// integer kinds but Uint8Clamped when its truncation fits 64 bits (ToInt8 .. ToUint32 keep its
+// low bytes). Everything else is a guard.
+static void ta_schreiben(JitUnit& u, uint32_t c) {
+    Puf& p = u.code;
+    CpBuf enden;
+    mem::cp_init(enden);
+    const Mem e = m(R9, 0);
+    auto fertig = [&] { liste_an(u, enden, uint32_t(jmp_feld(u))); };
+    // Integer bits in R10 by the element size (ECX = the shift).
+    auto ganz_speichern = [&] {
+        for (uint32_t s = 0; s < 2; s++) {
+            x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(s));
+            uint64_t weiter = jcc_feld(u, CC_NE);
+            x86::x_mov_m_r(p, s == 0 ? W8 : W16, e, R10);
+            fertig();
+            flicken_hier(u, weiter);
+        }
+        x86::x_mov_m_r(p, W32, e, R10);
+        fertig();
+    };
+    // XMM0 into a float element.
+    auto gleit_speichern = [&] {
+        x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(typed::K_FLOAT32));
+        uint64_t f64 = jcc_feld(u, CC_NE);
+        x86::x_cvtsd2ss(p, 0, 0);
+        x86::x_movss_m_x(p, e, 0);
+        fertig();
+        flicken_hier(u, f64);
+        x86::x_movsd_m_x(p, e, 0);
+        fertig();
+    };
+    lade(u, R10, c);
+    x86::x_test_r_imm(p, W8, R10, 1);
+    uint64_t kein_smi = jcc_feld(u, CC_E);
+    x86::shift_r_imm(p, EXT_SAR, W64, R10, 1);
+    x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(typed::K_FLOAT32));
+    uint64_t smi_gleit = jcc_feld(u, CC_AE);
+    x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(typed::K_UINT8_CLAMPED));
+    uint64_t nicht_geklemmt = jcc_feld(u, CC_NE);
+    x86::alu_r_imm(p, ALU_CMP, W64, R10, 255);
+    wache(u, CC_A);  // unsigned: negatives too
+    flicken_hier(u, nicht_geklemmt);
+    ganz_speichern();
+    flicken_hier(u, smi_gleit);
+    x86::x_cvtsi2sd(p, 0, R10);
+    gleit_speichern();
+    flicken_hier(u, kein_smi);
+    test_rr(u, R10);
+    wache(u, CC_E);
+    mov_rm(u, RDI, m(R10, O_TAG));
+    x86::alu_r_imm(p, ALU_CMP, W64, RDI, int64_t(val::TAG_NUMBER));
+    wache(u, CC_NE);
+    mov_rm(u, RDI, m(R10, N_BITS));
+    x86::x_movq_x_r(p, 0, RDI);
+    x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(typed::K_FLOAT32));
+    uint64_t zahl_gleit = jcc_feld(u, CC_AE);
+    x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(typed::K_UINT8_CLAMPED));
+    wache(u, CC_E);
+    // NaN, the infinities and magnitudes from 2^63 convert to the one indefinite word.
+    x86::x_cvttsd2si(p, R10, 0);
+    x86::x_mov_r_imm(p, W64, R11, int64_t(uint64_t(1) << 63));
+    cmp_rr(u, R10, R11);
+    wache(u, CC_E);
+    ganz_speichern();
+    flicken_hier(u, zahl_gleit);
+    gleit_speichern();
+    for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+    mem::cp_free(enden);
+}
+
 void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, b);
     lade(u, RCX, c);
-    element_platz(u, false);
+    uint64_t ta = 0;
+    element_platz(u, false, &ta);
     speichere(u, a, RAX);
+    uint64_t ende = jmp_feld(u);
+    flicken_hier(u, ta);
+    ta_platz(u);
+    ta_lesen(u, a);
+    flicken_hier(u, ende);
 }
 
 // o[i] = v for an element an array already holds: a present element of an array's dense
 // storage is always a writable data property (integrity levels and other attributes move
 // elements into the property map), so the store is the element's alone. A collection phase under
-// way takes the slow path, whose store runs the full barrier.
+// way takes the slow path, whose store runs the full barrier. A typed array's element holds no
+// reference and needs no barrier.
 
 void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, a);
     lade(u, RCX, b);
-    element_platz(u, true);
+    uint64_t ta = 0;
+    element_platz(u, true, &ta);
     x86::x_mov_r_imm(u.code, W64, R8, int64_t(k(K_GC_STATUS)));
     mov_rm(u, R9, m(R8, H_MARKING));
     test_rr(u, R9);
@@ -794,6 +1222,11 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     mov_rm(u, R9, m(R8, H_ZAHL));
     x86::alu_r_imm(u.code, ALU_ADD, W64, R9, 1);
     mov_mr(u, m(R8, H_ZAHL), R9);
+    uint64_t ende = jmp_feld(u);
+    flicken_hier(u, ta);
+    ta_platz(u);
+    ta_schreiben(u, c);
+    flicken_hier(u, ende);
 }
 
 // The epoch path: a slot stamped at the current global inline-cache epoch still answers as it did
@@ -826,6 +1259,24 @@ void epoche_auffrischen(JitUnit& u, uint32_t slot, bool ungerade) {
     if (ungerade) x86::alu_r_imm(u.code, ALU_OR, W32, R8, 1);
     x86::rm(u.code, 0x89, W32, R8, m(RDX, ic_off(slot, 3)));
 }
+
+// Register a = the name key read by helper-table entry 48: through the site's cache slot as the
+// executor serves it, else the short walk of the executor's lookup; a guard when it needs the
+// full one.
+void name_lesen(JitUnit& u, uint32_t a, uint32_t key) {
+    mov_rr(u, RDI, R13);
+    mov_rr(u, RSI, R12);
+    x86::x_mov_r_imm(u.code, W32, RDX, int64_t(uint32_t(u.akt)));
+    x86::x_mov_r_imm(u.code, W64, RCX, int64_t(key));
+    x86::x_lea(u.code, W64, R8, reg_mem(a));
+    ruf_eintrag(u, K_NAME_LESEN);
+    x86::x_test_rr(u.code, W32, RAX, RAX);
+    wache(u, CC_E);
+}
+
+void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key) { name_lesen(u, a, key); }
+
+void g_ldslot_weit(JitUnit& u, uint32_t a, uint32_t key) { name_lesen(u, a, key); }
 
 void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     mov_rm(u, RAX, feld(R12, K_F_ENV));
@@ -863,7 +1314,9 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     uint64_t art1 = jcc_feld(u, CC_NE);
     mov32_rm(u, RCX, m(RDX, ic_off(slot, 4)));
     x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, 4);
-    wache(u, CC_AE);
+    uint64_t art2_weit = 0;
+    if (k(K_NAME_LESEN) != 0) art2_weit = jcc_feld(u, CC_AE);
+    else wache(u, CC_AE);
     mov_rm(u, RSI, mi(RAX, RCX, E_FLAGS0));
     x86::alu_r_imm(u.code, ALU_AND, W32, RSI, int64_t(B_INIT | B_MAPPED));
     x86::alu_r_imm(u.code, ALU_CMP, W32, RSI, int64_t(B_INIT));
@@ -882,9 +1335,19 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     epoche_auffrischen(u, slot, true);
     uint64_t ende2 = jmp_feld(u);
     flicken_hier(u, oertlich);
-    name_art3(u, slot, key, B_INIT | B_MAPPED, B_INIT);
+    uint64_t andere = 0;
+    name_art3(u, slot, key, B_INIT | B_MAPPED, B_INIT, k(K_NAME_LESEN) != 0 ? &andere : nullptr);
     mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
     speichere(u, a, RSI);
+    if (andere != 0) {
+        // Forms the inline paths do not take: environments further out, global bindings from 4,
+        // and names the executor's cache does not serve.
+        uint64_t ende3 = jmp_feld(u);
+        flicken_hier(u, andere);
+        if (art2_weit != 0) flicken_hier(u, art2_weit);
+        name_lesen(u, a, key);
+        flicken_hier(u, ende3);
+    }
     if (ende0 != 0) flicken_hier(u, ende0);
     if (ende00 != 0) flicken_hier(u, ende00);
     flicken_hier(u, ende1);
@@ -944,6 +1407,12 @@ void g_stslot(JitUnit& u, uint32_t s, uint32_t b, uint32_t key) {
     ruf_eintrag(u, K_ENV_SETZEN);
 }
 
+constexpr int32_t E_PARENT = int32_t(offsetof(val::Env, parent));
+constexpr int32_t E_HAS_THIS = int32_t(offsetof(val::Env, has_this));
+constexpr int32_t E_THIS = int32_t(offsetof(val::Env, this_val));
+// Environments the inline this walk passes before it leaves the case to the executor.
+constexpr int64_t THIS_TIEFE = 64;
+
 void g_ldthis(JitUnit& u, uint32_t a) {
     mov_rm(u, RAX, feld(R12, K_F_FLAGS));
     x86::alu_r_imm(u.code, ALU_AND, W32, RAX, 5);
@@ -951,6 +1420,33 @@ void g_ldthis(JitUnit& u, uint32_t a) {
     wache(u, CC_NE);
     mov_rm(u, RAX, feld(R12, K_F_THIS));
     speichere(u, a, RAX);
+}
+
+// The second chance of ldthis, emitted in its slow-path stub: the nearest environment's this
+// binding, or the global object when none has one (the executor's this_of). The field returned
+// is the jump taken when the walk passes THIS_TIEFE environments.
+uint64_t zweit_this(JitUnit& u, uint32_t a) {
+    Puf& p = u.code;
+    mov_rm(u, RAX, feld(R12, K_F_ENV));
+    x86::x_mov_r_imm(p, W32, RCX, THIS_TIEFE);
+    const uint64_t schleife = pos(u);
+    test_rr(u, RAX);
+    uint64_t keine = jcc_feld(u, CC_E);
+    mov_rm(u, RDX, m(RAX, E_HAS_THIS));
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, 1);
+    uint64_t gefunden = jcc_feld(u, CC_E);
+    mov_rm(u, RAX, m(RAX, E_PARENT));
+    x86::alu_r_imm(p, ALU_SUB, W32, RCX, 1);
+    flicken(u, jcc_feld(u, CC_NE), schleife);
+    uint64_t zu_tief = jmp_feld(u);
+    flicken_hier(u, keine);
+    mov_rm(u, RAX, feld(R13, K_R_GLOBAL));
+    uint64_t ende = jmp_feld(u);
+    flicken_hier(u, gefunden);
+    mov_rm(u, RAX, m(RAX, E_THIS));
+    flicken_hier(u, ende);
+    speichere(u, a, RAX);
+    return zu_tief;
 }
 
 }  // namespace jit

@@ -33,6 +33,11 @@ void ruf_eintrag(JitUnit& u, uint32_t entry);
 void wache(JitUnit& u, uint32_t cc);
 void wache_jmp(JitUnit& u);
 void langsam(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next);
+// Second chances a slow-path stub tries before the cold instruction.
+constexpr uint32_t ZWEIT_GETP = 1;
+constexpr uint32_t ZWEIT_STNAME = 2;
+constexpr uint32_t ZWEIT_THIS = 3;
+void langsam_zweit(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint32_t art);
 void sprung_bc(JitUnit& u, uint32_t cc, uint64_t ziel, bool unbedingt);
 void ausgang(JitUnit& u, uint64_t position);
 void zum_status(JitUnit& u, uint32_t cc);
@@ -54,18 +59,25 @@ void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c);
 void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c);
 void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c);
 void g_toprim(JitUnit& u, uint32_t a, uint32_t b);
+void g_nicht(JitUnit& u, uint32_t a, uint32_t b);
+void g_minus(JitUnit& u, uint32_t a, uint32_t b);
 void g_resv(JitUnit& u, uint32_t a, uint32_t b);
 void g_ldk(JitUnit& u, uint32_t a, uint32_t i);
 void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
+uint64_t zweit_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key);
 void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
 void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
 void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 // Only with the fast barrier (helper-table entry 42).
 void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key);
+void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key);
+void g_ldslot_weit(JitUnit& u, uint32_t a, uint32_t key);
 void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key);
+uint64_t zweit_stname(JitUnit& u, uint32_t b, uint32_t key);
 void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key);
 void g_stslot(JitUnit& u, uint32_t s, uint32_t b, uint32_t key);
 void g_ldthis(JitUnit& u, uint32_t a);
+uint64_t zweit_this(JitUnit& u, uint32_t a);
 
 }  // namespace jit

@@ -18,6 +18,10 @@ namespace {
 
 constexpr uint64_t BEFEHLE_MAX = 4000;
 constexpr uint32_t STUB_WORTE = 6;
+// A stub word 5 with this bit marks a second chance of kind word 4; call-site slots, the other
+// users of words 4 and 5, are user-space addresses below 2^47.
+constexpr uint32_t ZWEIT_MARKE = 0x80000000u;
+
 
 Ablehnung g_ablehnung = {0, 0, 0};
 uint64_t g_test_code_grenze = 0;
@@ -428,6 +432,7 @@ bool befehl(JitUnit& u, uint64_t at) {
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
     const uint64_t next = at + 2;
     const bool rumpf = u.modus == MODUS_RUMPF;
+    u.akt = at;
     auto stub = [&] { langsam(u, w, imm, next); };
     if (op >= bc::OP_COUNT) {
         ablehnen(GRUND_OPCODE, op);
@@ -469,7 +474,7 @@ bool befehl(JitUnit& u, uint64_t at) {
         return true;
     case bc::OP_LDTHIS:
         g_ldthis(u, a);
-        stub();
+        langsam_zweit(u, w, imm, next, ZWEIT_THIS);
         return true;
     case bc::OP_JMP:
         if (imm <= at) kante_pruefen(u);
@@ -528,13 +533,16 @@ bool befehl(JitUnit& u, uint64_t at) {
         return true;
     case bc::OP_GETP: {
         const uint32_t slot = ic_von(u.bc, at);
+        const bool zweit = imm != k(K_LENGTH) && k(K_EIGENSCHAFT) != 0;
         if (imm == k(K_LENGTH)) g_getp_length(u, a, b, imm, slot);
         else if (slot != 0) g_getp(u, a, b, imm, slot);
+        else if (zweit) wache_jmp(u);
         else {
             ruf_kalt(u, w, imm, next);
             return true;
         }
-        stub();
+        if (zweit) langsam_zweit(u, w, imm, next, ZWEIT_GETP);
+        else stub();
         return true;
     }
     case bc::OP_SETP: {
@@ -549,6 +557,11 @@ bool befehl(JitUnit& u, uint64_t at) {
     }
     case bc::OP_LDNAME: {
         const uint32_t slot = ic_von(u.bc, at);
+        if (slot == 0 && k(K_NAME_LESEN) != 0) {
+            g_ldname_ohne_ic(u, a, imm);
+            stub();
+            return true;
+        }
         if (slot == 0) {
             ruf_kalt(u, w, imm, next);
             return true;
@@ -559,12 +572,15 @@ bool befehl(JitUnit& u, uint64_t at) {
     }
     case bc::OP_STNAME: {
         const uint32_t slot = ic_von(u.bc, at);
-        if (slot == 0 || k(K_ENV_SETZEN) == 0) {
+        const bool zweit = k(K_NAME_SCHREIBEN) != 0;
+        if ((slot == 0 || k(K_ENV_SETZEN) == 0) && !zweit) {
             ruf_kalt(u, w, imm, next);
             return true;
         }
-        g_stname(u, b, slot, imm);
-        stub();
+        if (slot != 0 && k(K_ENV_SETZEN) != 0) g_stname(u, b, slot, imm);
+        else wache_jmp(u);
+        if (zweit) langsam_zweit(u, w, imm, next, ZWEIT_STNAME);
+        else stub();
         return true;
     }
     case bc::OP_GETI:
@@ -579,11 +595,25 @@ bool befehl(JitUnit& u, uint64_t at) {
         g_seti(u, a, b, c);
         stub();
         return true;
+    case bc::OP_UN:
+        if (imm == bc::UN_NOT) g_nicht(u, a, b);
+        else if (imm == bc::UN_MINUS) g_minus(u, a, b);
+        else {
+            ruf_kalt(u, w, imm, next);
+            return true;
+        }
+        stub();
+        return true;
     case bc::OP_TOPRIM:
         g_toprim(u, a, b);
         stub();
         return true;
     case bc::OP_LDSLOT:
+        if (b >= 4 && k(K_NAME_LESEN) != 0) {
+            g_ldslot_weit(u, a, imm);
+            stub();
+            return true;
+        }
         if (b >= 4) {
             ruf_kalt(u, w, imm, next);
             return true;
@@ -592,6 +622,11 @@ bool befehl(JitUnit& u, uint64_t at) {
         stub();
         return true;
     case bc::OP_STSLOT:
+        if (a >= 4 && k(K_NAME_SCHREIBEN) != 0) {
+            wache_jmp(u);
+            langsam_zweit(u, w, imm, next, ZWEIT_STNAME);
+            return true;
+        }
         if (a >= 4 || k(K_ENV_SETZEN) == 0) {
             ruf_kalt(u, w, imm, next);
             return true;
@@ -647,6 +682,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     u.end = end;
     u.konstanten = konstanten;
     u.bc = bcs;
+    u.st = st;
     u.modus = modus;
     u.bc_worte = bcs->code.ptr;
     u.bc_worte_len = bcs->code.len;
@@ -690,7 +726,19 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         for (uint64_t i = 0; i + STUB_WORTE <= u.stubs.len; i += STUB_WORTE) {
             const uint32_t* s = u.stubs.ptr + i;
             liste_an(u, anfang, uint32_t(pos(u)));
-            const uint64_t slot = uint64_t(s[4]) | uint64_t(s[5]) << 32;
+            uint64_t slot = uint64_t(s[4]) | uint64_t(s[5]) << 32;
+            if (s[5] == ZWEIT_MARKE) {
+                // The second chance first, back behind the fast path when it answers.
+                const uint32_t w = s[0], a = (w >> 8) & 255, b = (w >> 16) & 255;
+                u.akt = s[2] - 2;
+                uint64_t fehl = 0;
+                if (s[4] == ZWEIT_GETP) fehl = zweit_getp(u, a, b, s[1]);
+                else if (s[4] == ZWEIT_STNAME) fehl = zweit_stname(u, b, s[1]);
+                else fehl = zweit_this(u, a);
+                flicken(u, jmp_feld(u), s[3]);
+                flicken_hier(u, fehl);
+                slot = 0;
+            }
             if (slot != 0) ruf_kalt_stelle(u, s[0], s[1], s[2], slot);
             else ruf_kalt(u, s[0], s[1], s[2]);
             flicken(u, jmp_feld(u), s[3]);
@@ -759,6 +807,16 @@ void wache_jmp(JitUnit& u) { liste_an(u, u.wachen, uint32_t(jmp_feld(u))); }
 void langsam(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next) {
     const uint32_t index = uint32_t(u.stubs.len / STUB_WORTE);
     for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), 0u, 0u}) liste_an(u, u.stubs, v);
+    for (uint64_t i = 0; i < u.wachen.len; i++) {
+        liste_an(u, u.stub_fix, u.wachen.ptr[i]);
+        liste_an(u, u.stub_fix, index);
+    }
+    u.wachen.len = 0;
+}
+
+void langsam_zweit(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint32_t art) {
+    const uint32_t index = uint32_t(u.stubs.len / STUB_WORTE);
+    for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), art, ZWEIT_MARKE}) liste_an(u, u.stubs, v);
     for (uint64_t i = 0; i < u.wachen.len; i++) {
         liste_an(u, u.stub_fix, u.wachen.ptr[i]);
         liste_an(u, u.stub_fix, index);

@@ -423,6 +423,21 @@ void x_movzx_r_m8(Puf& p, uint32_t reg, const Mem& m) {
     put(p, e);
 }
 
+void rm_0f(Puf& p, uint32_t prefix, uint32_t w, uint32_t opcode, uint32_t reg, const Mem& m) {
+    Insn e{{}, 0};
+    if (prefix != 0) ib(e, prefix);
+    e_rex_mem(e, w, reg, m, false);
+    ib(e, 0x0F);
+    ib(e, opcode);
+    e_modrm_mem(e, reg, m);
+    put(p, e);
+}
+
+void x_movzx_r_m16(Puf& p, uint32_t reg, const Mem& m) { rm_0f(p, 0, 0, 0xB7, reg, m); }
+void x_movsx_r_m8(Puf& p, uint32_t reg, const Mem& m) { rm_0f(p, 0, 1, 0xBE, reg, m); }
+void x_movsx_r_m16(Puf& p, uint32_t reg, const Mem& m) { rm_0f(p, 0, 1, 0xBF, reg, m); }
+void x_movsxd_r_m(Puf& p, uint32_t reg, const Mem& m) { rm(p, 0x63, W64, reg, m); }
+
 void x_cmov_rr(Puf& p, uint32_t cc, uint32_t width, uint32_t dst, uint32_t src) {
     Insn e{{}, 0};
     e_66(e, width);
@@ -500,5 +515,11 @@ void x_cvtsi2sd(Puf& p, uint32_t xmm, uint32_t gpr) { sse_rr(p, 0xF2, 1, 0x2A, x
 void x_cvttsd2si(Puf& p, uint32_t gpr, uint32_t xmm) { sse_rr(p, 0xF2, 1, 0x2C, gpr, xmm); }
 void x_arith_sd(Puf& p, uint32_t op, uint32_t dst, uint32_t src) { sse_rr(p, 0xF2, 0, op, dst, src); }
 void x_ucomisd(Puf& p, uint32_t a, uint32_t b) { sse_rr(p, 0x66, 0, 0x2E, a, b); }
+void x_movsd_x_m(Puf& p, uint32_t xmm, const Mem& m) { rm_0f(p, 0xF2, 0, 0x10, xmm, m); }
+void x_movsd_m_x(Puf& p, const Mem& m, uint32_t xmm) { rm_0f(p, 0xF2, 0, 0x11, xmm, m); }
+void x_movss_x_m(Puf& p, uint32_t xmm, const Mem& m) { rm_0f(p, 0xF3, 0, 0x10, xmm, m); }
+void x_movss_m_x(Puf& p, const Mem& m, uint32_t xmm) { rm_0f(p, 0xF3, 0, 0x11, xmm, m); }
+void x_cvtss2sd(Puf& p, uint32_t dst, uint32_t src) { sse_rr(p, 0xF3, 0, 0x5A, dst, src); }
+void x_cvtsd2ss(Puf& p, uint32_t dst, uint32_t src) { sse_rr(p, 0xF2, 0, 0x5A, dst, src); }
 
 }  // namespace x86

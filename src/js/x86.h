@@ -171,6 +171,13 @@ void x_sar_cl(Puf& p, uint32_t width, uint32_t reg);
 void x_movsxd_rr(Puf& p, uint32_t dst, uint32_t src);
 void x_movzx_r8(Puf& p, uint32_t width, uint32_t dst, uint32_t src);
 void x_movzx_r_m8(Puf& p, uint32_t reg, const Mem& m);
+// A two-byte (0F) opcode with a memory operand, after a mandatory prefix (66, F2, F3; 0 none).
+void rm_0f(Puf& p, uint32_t prefix, uint32_t w, uint32_t opcode, uint32_t reg, const Mem& m);
+void x_movzx_r_m16(Puf& p, uint32_t reg, const Mem& m);
+// Sign-extending loads into the whole 64-bit register.
+void x_movsx_r_m8(Puf& p, uint32_t reg, const Mem& m);
+void x_movsx_r_m16(Puf& p, uint32_t reg, const Mem& m);
+void x_movsxd_r_m(Puf& p, uint32_t reg, const Mem& m);
 void x_cmov_rr(Puf& p, uint32_t cc, uint32_t width, uint32_t dst, uint32_t src);
 void x_setcc_r(Puf& p, uint32_t cc, uint32_t reg);
 
@@ -193,5 +200,11 @@ void x_cvtsi2sd(Puf& p, uint32_t xmm, uint32_t gpr);
 void x_cvttsd2si(Puf& p, uint32_t gpr, uint32_t xmm);
 void x_arith_sd(Puf& p, uint32_t op, uint32_t dst, uint32_t src);
 void x_ucomisd(Puf& p, uint32_t a, uint32_t b);
+void x_movsd_x_m(Puf& p, uint32_t xmm, const Mem& m);
+void x_movsd_m_x(Puf& p, const Mem& m, uint32_t xmm);
+void x_movss_x_m(Puf& p, uint32_t xmm, const Mem& m);
+void x_movss_m_x(Puf& p, const Mem& m, uint32_t xmm);
+void x_cvtss2sd(Puf& p, uint32_t dst, uint32_t src);
+void x_cvtsd2ss(Puf& p, uint32_t dst, uint32_t src);
 
 }  // namespace x86

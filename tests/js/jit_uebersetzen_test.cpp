@@ -157,6 +157,125 @@ const Fall FAELLE[] = {
      "function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2); } print(fib(20));"},
     {"deep recursion reports the range error as the executor does",
      "function d(n) { return d(n + 1) + 1; } try { d(0); } catch (e) { print(e.name); }"},
+    {"typed-array elements of every kind: wrapping, clamping, rounding, NaN and odd values",
+     "var kinds = [Int8Array, Uint8Array, Uint8ClampedArray, Int16Array, Uint16Array, Int32Array, Uint32Array, Float32Array, Float64Array];"
+     " var vals = [0, 1, -1, 127, 128, 255, 256, -129, 65535, 65536, -32769, 2147483647, 2147483648, -2147483649, 4294967295,"
+     " 4294967296, 4503599627370495, -4503599627370496, 1.5, -1.5, 2.5, -0, NaN, Infinity, -Infinity, 1e20, -1e20, 0.1, 3.4e38, 1e300, '7', null, undefined, true, {}];"
+     " var r = []; for (var k = 0; k < kinds.length; k++) { var a = new kinds[k](16);"
+     " for (var i = 0; i < vals.length; i++) { a[i & 15] = vals[i]; var x = a[i & 15]; r.push(Object.is(x, -0) ? '-0' : x); }"
+     " a[16] = 5; a[-1] = 6; r.push(a[16], a[-1], a[1.5], a['2']); } print(r);"},
+    {"typed-array views at an offset, shared buffers, detached buffers and growing indices",
+     "var b = new ArrayBuffer(32), u8 = new Uint8Array(b), i32 = new Int32Array(b, 8, 4), f64 = new Float64Array(b, 16, 2), r = [];"
+     " for (var i = 0; i < 6; i++) { i32[i] = -i * 1000; f64[i >> 2] = i / 3; r.push(i32[i], u8[8 + i], f64[0], i32.length); }"
+     " $262.detachArrayBuffer(b); for (var i = 0; i < 3; i++) { i32[i] = 7; r.push(i32[i], u8[i]); } print(r);"},
+    {"not and unary minus of booleans, numbers, strings, objects and BigInts",
+     "var vals = [0, 1, -1, -0, 2.5, NaN, Infinity, 4503599627370495, -4503599627370496, '', 'x', '3', null, undefined, true, false, {}, [], 1n, -3n], r = [];"
+     " for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) { var m = -vals[i]; r.push(!vals[i], Object.is(m, -0) ? '-0' : String(m)); }"
+     " try { for (var i = 0; i < 3; i++) -Symbol.iterator; } catch (e) { r.push(e.name); } print(r);"},
+    {"typed-array length: own length, prototypes redefined, replaced getters, set prototypes, detached buffers",
+     "var r = [], a = new Uint8Array(5), b = new Float64Array(3), c = new Int32Array(new ArrayBuffer(16), 4, 2);"
+     " function len(x) { return x.length; } for (var i = 0; i < 3; i++) r.push(len(a), len(b), len(c), len([1, 2]), len('abc'));"
+     " Object.defineProperty(a, 'length', {value: 42}); r.push(len(a), len(b));"
+     " Object.defineProperty(Float64Array.prototype, 'length', {value: 7, configurable: true}); r.push(len(b), len(c));"
+     " delete Float64Array.prototype.length; r.push(len(b)); var TAp = Object.getPrototypeOf(Int32Array.prototype);"
+     " var d = Object.getOwnPropertyDescriptor(TAp, 'length');"
+     " Object.defineProperty(TAp, 'length', {get: function () { return 'g' + this.byteLength; }, configurable: true});"
+     " for (var i = 0; i < 3; i++) r.push(len(c), len(b)); Object.defineProperty(TAp, 'length', d); r.push(len(c));"
+     " Object.setPrototypeOf(Int32Array.prototype, {length: 'p'}); r.push(len(c)); Object.setPrototypeOf(Int32Array.prototype, TAp); r.push(len(c));"
+     " var e = new Int8Array(4); Object.setPrototypeOf(e, Array.prototype); r.push(len(e));"
+     " var f = new Uint16Array(6); $262.detachArrayBuffer(f.buffer); r.push(len(f)); var g = new Uint8Array(3); g.foo = 1; r.push(len(g)); print(r);"},
+    {"names from slots past four, outer environments and global bindings past four: with, eval, mapped arguments, TDZ",
+     "let g0 = 1, g1 = 2, g2 = 3, g3 = 4, g4 = 5, g5 = 6; var gv = 7; const gc = 8;"
+     "function outer() {"
+     "  var a = 1, b = 2, c = 3, d = 4, e = 5, f = 6, h = 7; let t;"
+     "  function inner(k) { var x0, x1, x2, x3, x4 = k; return a + b + c + d + e + f + h + g4 + g5 + gv + gc + x4; }"
+     "  function deep() { return (function () { return (function () { return e + f + h + g5 + gv; })(); })(); }"
+     "  function tdz() { try { return t2; } catch (err) { return err.name; } }"
+     "  var r = [];"
+     "  for (var i = 0; i < 20; i++) { r.push(inner(i), deep()); if (i == 10) { e = 50; g5 = 60; gv = 70; } }"
+     "  r.push(tdz()); let t2 = 9; r.push(tdz());"
+     "  function withy() { var o = {e: \"obj\"}; with (o) { return (function () { return e; })(); } }"
+     "  for (var i = 0; i < 3; i++) r.push(withy());"
+     "  function ev() { eval(\"var h = 'evald'\"); return (function () { return h + e; })(); }"
+     "  for (var i = 0; i < 3; i++) r.push(ev());"
+     "  function args(p0, p1, p2, p3, p4, p5) { return (function () { return p5 + arguments.length; })(); }"
+     "  for (var i = 0; i < 3; i++) r.push(args(1, 2, 3, 4, 5, 6));"
+     "  function mapped(p0, p1, p2, p3, p4, p5) { arguments[5] = \"m\"; return (function () { return p5; })(); }"
+     "  for (var i = 0; i < 3; i++) r.push(mapped(1, 2, 3, 4, 5, 6));"
+     "  try { (function () { return nosuch; })(); } catch (err) { r.push(err.name); }"
+     "  return r;"
+     "}"
+     "print(outer());"},
+    {"this looked up through environments: arrows, nested arrows, apply, classes, derived constructors, with",
+     "var r = [];"
+     "function sloppy() { return this === globalThis ? \"g\" : typeof this; }"
+     "function strict() { \"use strict\"; return this === undefined ? \"u\" : typeof this; }"
+     "var o = { m: function () { var self = this; return [this === o, (() => this === o)(), (() => (() => this)())() === o]; } };"
+     "function Outer() { this.v = 1; var arrow = () => this.v; return arrow(); }"
+     "function viaApply() { return this; }"
+     "for (var i = 0; i < 5; i++) {"
+     "  r.push(sloppy(), strict(), sloppy.call(5), strict.call(5), String(o.m()), new Outer(), viaApply.apply(o) === o, viaApply.call(null) === globalThis);"
+     "  r.push((() => this === globalThis)());"
+     "  class A { constructor() { this.k = 2; } get() { return (() => this.k)(); } } r.push(new A().get());"
+     "  class B extends A { constructor() { super(); this.q = (() => this.k)(); } } r.push(new B().q);"
+     "  r.push(function () { with ({}) { return this === o; } }.call(o));"
+     "}"
+     "print(r);"},
+    {"strict equality of numbers by value, strings by content and values of different types",
+     "var vals = [0, -0, 1, 1.5, NaN, Infinity, 4503599627370496, 4503599627370495 + 1, \"\", \"a\", \"ab\", \"a\" + \"b\", \"1\", \"0\", null, undefined, true, false, {}, [], 1n, 0n, Symbol.iterator, typeof 1, \"number\", 0.1 + 0.2, 0.30000000000000004];"
+     "var r = [];"
+     "for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) { var s = \"\"; for (var j = 0; j < vals.length; j++) s += (vals[i] === vals[j] ? 1 : 0) + (vals[i] !== vals[j] ? \"\" : \".\"); r.push(s); }"
+     "var n = NaN; r.push(n === n, n !== n); var o = {}; r.push(o === o);"
+     "print(r);"},
+    {"loose equality of numbers, strings and the conversions between them",
+     "var vals = [0, -0, 1, 1.5, NaN, Infinity, 4503599627370496, 4503599627370495 + 1, \"\", \"a\", \"ab\", \"a\" + \"b\", \"1\", \"0\", null, undefined, true, false, {}, [], 1n, 0n, Symbol.iterator, typeof 1, \"number\", 0.1 + 0.2, 0.30000000000000004];"
+     "var r = [];"
+     "for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) { var s = \"\"; for (var j = 0; j < vals.length; j++) s += (vals[i] == vals[j] ? 1 : 0) + (vals[i] != vals[j] ? \"\" : \".\"); r.push(s); }"
+     "var n = NaN; r.push(n == n, n != n); var o = {}; r.push(o == o);"
+     "print(r);"},
+    {"property reads outside the caches: primitives, arrays, functions, getters, proxies, typed arrays, changed prototypes",
+     "var r = [];"
+     "function f1() {} function f2(a, b) { return a; }"
+     "var arr = [1, 2, 3], ta = new Int8Array(2), px = new Proxy({}, { get: function (t, k) { return \"px:\" + String(k); } });"
+     "Object.defineProperty(Array.prototype, \"viaGetter\", { get: function () { return \"g\" + this.length; }, configurable: true });"
+     "String.prototype.extra = \"sx\"; Number.prototype.extra = \"nx\"; Boolean.prototype.extra = \"bx\";"
+     "var args = (function () { return arguments; })(1, 2);"
+     "for (var i = 0; i < 6; i++) {"
+     "  var s = \"str\" + i;"
+     "  r.push(typeof s.charCodeAt, s.extra, (5).extra, (1.5).extra, true.extra, typeof arr.push, arr.viaGetter, typeof f1.call, f1.name, f2.length, typeof f2.prototype, f2.apply === Function.prototype.apply);"
+     "  r.push(px.foo, ta.Infinity, ta[\"-0\"], typeof ta.subarray, args.callee === undefined, typeof args.length);"
+     "  r.push(arr.nothing, s.nothing, (function () { try { return null.x; } catch (e) { return e.name; } })());"
+     "  if (i == 3) { String.prototype.extra = \"changed\"; Array.prototype.push2 = 1; delete Number.prototype.extra; }"
+     "  r.push(arr.push2, [].constructor === Array, /x/.source, new Date(0).getTime === Date.prototype.getTime, new Map().size, (new Error(\"m\")).message, Object.create(null).x);"
+     "}"
+     "print(r);"},
+    {"name stores past the caches: outer slots, global bindings past four, TDZ, constants, undeclared names, mapped arguments, with",
+     "let G0 = 0, G1 = 1, G2 = 2, G3 = 3, G4 = 4, G5 = 5; var gv = 0; const GC = 1;"
+     "function outer() {"
+     "  var a = 1, b = 2, c = 3, d = 4, e = 5, f = 6, h = 7; let t;"
+     "  function inner(k) { a += k; e += k; h = h + 1; G4 = G4 + k; G5 += 1; gv += 2; return a + e + h; }"
+     "  function tdz() { try { t2 = 5; return \"no\"; } catch (err) { return err.name; } }"
+     "  function constw() { try { GC = 2; return \"no\"; } catch (err) { return err.name; } }"
+     "  function sloppyNew() { undeclared_x = 3; return typeof undeclared_x; }"
+     "  function strictNew() { \"use strict\"; try { undeclared_y = 3; return \"no\"; } catch (err) { return err.name; } }"
+     "  var r = [];"
+     "  for (var i = 0; i < 20; i++) r.push(inner(i), tdz(), constw(), sloppyNew(), strictNew());"
+     "  let t2 = 9; r.push(tdz(), t2, G4, G5, gv);"
+     "  function mapped(p0, p1, p2, p3, p4, p5) { (function () { p5 = \"set\"; })(); return arguments[5]; }"
+     "  for (var i = 0; i < 3; i++) r.push(mapped(1, 2, 3, 4, 5, 6));"
+     "  function withy() { var o = {e: \"obj\"}; with (o) { (function () { e = \"w\"; })(); } return o.e + e; }"
+     "  for (var i = 0; i < 3; i++) r.push(withy());"
+     "  return r;"
+     "}"
+     "print(outer());"},
+    {"bitwise operators and shifts on doubles: truncation, wrapping, NaN, infinities and huge magnitudes",
+     "var vals = [0, 1, -1, 5, 31, 32, 33, -33, 2147483647, 2147483648, -2147483648, -2147483649, 4294967295, 4294967296, 4503599627370495, -4503599627370496, 1.5, -1.5, 2.9, -2.9, 1e10, -1e10, 1e19, 9.3e18, -9.3e18, 1e300, NaN, Infinity, -Infinity, -0, \"3\", null, true, 1n];"
+     "var r = [];"
+     "for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) for (var j = 0; j < vals.length; j += 3) {"
+     "  var x = vals[i], y = vals[j];"
+     "  try { r.push(x & y, x | y, x ^ y, x << y, x >> y, x >>> y); } catch (e) { r.push(e.name); }"
+     "}"
+     "var h = 0, s = r.join(); for (var i = 0; i < s.length; i++) h = (h * 31 + s.charCodeAt(i)) | 0; print(r.length, h);"},
 };
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
@@ -242,7 +361,7 @@ TEST(JitTiers, TheSameScriptsAgreeUnderCollectionAtEveryAllocation) {
     // Numbers boxed by generated code and slots emptied after a collection meet a collector that
     // runs at every allocation.
     const char* const ausgewaehlt[] = {FAELLE[1].src, FAELLE[2].src, FAELLE[8].src, FAELLE[10].src, FAELLE[14].src,
-                                       FAELLE[19].src, FAELLE[20].src};
+                                       FAELLE[19].src, FAELLE[20].src, FAELLE[44].src, FAELLE[45].src, FAELLE[46].src, FAELLE[47].src, FAELLE[48].src, FAELLE[50].src, FAELLE[52].src, FAELLE[53].src};
     gc::set_stress(1);
     for (const char* s : ausgewaehlt) gleich("stress", s);
     gc::set_stress(0);

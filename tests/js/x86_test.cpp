@@ -83,6 +83,9 @@ TEST(X86Exact, FormsMatchTheirBytes) {
         {"mov al, sil forces REX", [](Puf& p) { x_mov_rr(p, W8, RAX, RSI); }, {0x40, 0x88, 0xF0}},
         {"mov al, bl needs no REX", [](Puf& p) { x_mov_rr(p, W8, RAX, RBX); }, {0x88, 0xD8}},
         {"movzx eax, sil forces REX", [](Puf& p) { x_movzx_r8(p, W32, RAX, RSI); }, {0x40, 0x0F, 0xB6, 0xC6}},
+        {"movsd xmm0, [r9] puts F2 before REX", [](Puf& p) { x_movsd_x_m(p, 0, mem_basis(R9)); }, {0xF2, 0x41, 0x0F, 0x10, 0x01}},
+        {"movsx rax, byte [r9] takes REX.W", [](Puf& p) { x_movsx_r_m8(p, RAX, mem_basis(R9)); }, {0x49, 0x0F, 0xBE, 0x01}},
+        {"movsxd rax, [r9]", [](Puf& p) { x_movsxd_r_m(p, RAX, mem_basis(R9)); }, {0x49, 0x63, 0x01}},
         {"setne r12b", [](Puf& p) { x_setcc_r(p, CC_NE, R12); }, {0x41, 0x0F, 0x95, 0xC4}},
         {"mov eax, imm32 writes no REX", [](Puf& p) { x_mov_r_imm(p, W32, RAX, 7); }, {0xB8, 0x07, 0x00, 0x00, 0x00}},
         {"mov r9w, imm16", [](Puf& p) { x_mov_r_imm(p, W16, R9, 0x1234); }, {0x66, 0x41, 0xB9, 0x34, 0x12}},
@@ -394,6 +397,15 @@ std::vector<Case> all_cases() {
         uint32_t r = kRegs[(i + 5) % 12];
         add("mov " + reg(W32, r) + "," + mem(W32, m), [=](Puf& p) { x_mov_r32_m(p, r, m); });
         add("movzx " + reg(W32, r) + "," + mem(W8, m), [=](Puf& p) { x_movzx_r_m8(p, r, m); });
+        add("movzx " + reg(W32, r) + "," + mem(W16, m), [=](Puf& p) { x_movzx_r_m16(p, r, m); });
+        add("movsx " + reg(W64, r) + "," + mem(W8, m), [=](Puf& p) { x_movsx_r_m8(p, r, m); });
+        add("movsx " + reg(W64, r) + "," + mem(W16, m), [=](Puf& p) { x_movsx_r_m16(p, r, m); });
+        add("movsxd " + reg(W64, r) + "," + mem(W32, m), [=](Puf& p) { x_movsxd_r_m(p, r, m); });
+        const std::string x = "xmm" + std::to_string(r);
+        add("movsd " + x + "," + mem(W64, m), [=](Puf& p) { x_movsd_x_m(p, r, m); });
+        add("movsd " + mem(W64, m) + "," + x, [=](Puf& p) { x_movsd_m_x(p, m, r); });
+        add("movss " + x + "," + mem(W32, m), [=](Puf& p) { x_movss_x_m(p, r, m); });
+        add("movss " + mem(W32, m) + "," + x, [=](Puf& p) { x_movss_m_x(p, m, r); });
         add("mov " + reg(W64, r) + "," + mem(W64, m), [=](Puf& p) { rm(p, 0x8B, W64, r, m); });
     }
     for (uint32_t a : kRegs)
@@ -418,6 +430,8 @@ std::vector<Case> all_cases() {
             add("subsd " + x + "," + y, [=](Puf& p) { x_arith_sd(p, SD_SUB, r, g); });
             add("divsd " + x + "," + y, [=](Puf& p) { x_arith_sd(p, SD_DIV, r, g); });
             add("ucomisd " + x + "," + y, [=](Puf& p) { x_ucomisd(p, r, g); });
+            add("cvtss2sd " + x + "," + y, [=](Puf& p) { x_cvtss2sd(p, r, g); });
+            add("cvtsd2ss " + x + "," + y, [=](Puf& p) { x_cvtsd2ss(p, r, g); });
         }
     }
     add("cqo", [](Puf& p) { x_cqo(p); });
