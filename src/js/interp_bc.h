@@ -61,6 +61,12 @@ struct BcFrame {
     val::Env* try_env[BC_TRY_LEVELS];
     uint64_t iter_depth;
     BcIterLevel iters[BC_ITER_LEVELS];
+    // The argument list of a run from a forwarding entry (fwdapply), null for every other run:
+    // the caller's words, alive until the run returns.
+    const uint64_t* in_args;
+    uint64_t in_argc;
+    JsObj* callee;      // the function of that run
+    uint64_t args_obj;  // its arguments object once one was made, else 0
 };
 
 // (status, stop) of a handler.
@@ -105,6 +111,8 @@ Result<uint8_t> bc_call_fast(Realm* realm, bc::BcState& st, uint64_t callee, uin
 // call or callt (op) past the fast entry, which the caller found missing.
 BcRes bc_call_general(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t c);
 Result<uint64_t> bc_unary(Realm* realm, uint32_t op, uint64_t v);
+// The unmapped arguments object of a call of fn (the general call's own).
+Result<uint64_t> arguments_object(Realm* realm, JsObj* fn, Args* args);
 void ctx_set_bc(Realm* realm, bc::BcState* st);
 uint8_t ctx_bc_on(Realm* realm);
 void ctx_set_bc_on(Realm* realm, uint8_t on);
@@ -128,7 +136,7 @@ BCK(ldundef); BCK(un); BCK(new); BCK(ldthis); BCK(typeofn); BCK(getpr); BCK(ldsl
 BCK(setpr); BCK(resv); BCK(func); BCK(incr); BCK(decr); BCK(newobj); BCK(defp); BCK(defpr);
 BCK(initb); BCK(hole); BCK(tdz); BCK(try); BCK(endtry); BCK(throw); BCK(jnul); BCK(jk);
 BCK(newarr); BCK(apush); BCK(pushenv); BCK(popenv); BCK(iterenv); BCK(items); BCK(itnext);
-BCK(bind); BCK(unbekannt);
+BCK(bind); BCK(fwdapply); BCK(unbekannt);
 #undef BCK
 
 // ---- Inline caches

@@ -7,6 +7,7 @@
 #include "js/ast.h"
 #include "js/bc_cc.h"
 #include "js/interp_bc.h"
+#include "js/lex.h"
 #include "js/val.h"
 
 namespace interp {
@@ -124,7 +125,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct);
 __attribute__((optimize("no-tree-loop-distribute-patterns")))
 #endif
 int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v, const uint64_t* args,
-                uint64_t argc, uint64_t* out) {
+                uint64_t argc, uint64_t* out, bool construct = false) {
     const JsObj* fn = val::as_obj(callee);
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION) return 0;
     if (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) return 0;
@@ -135,8 +136,13 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
     if (memo.node != node) {
         const uint32_t body = ast::ast_d(*realm->ast, node);
         const uint32_t entry = bc::bc_fast_of(st, body);
-        if (entry == 0) return 0;
-        memo = bc::BcCallMemo{node, entry, bc::bc_fastn_of(st, body), bc::bc_nregs_of(st, body)};
+        if (entry != 0) {
+            memo = bc::BcCallMemo{node, entry, bc::bc_fastn_of(st, body), bc::bc_nregs_of(st, body)};
+        } else {
+            const uint32_t fwd = bc::bc_fwd_of(st, body);
+            if (fwd == 0) return 0;
+            memo = bc::BcCallMemo{node, fwd, bc::MEMO_FWD, bc::bc_nregs_of(st, body)};
+        }
         st.call_memo[node % bc::CALL_MEMO_SIZE] = memo;
     }
     const uint32_t fast = memo.fast;
@@ -160,14 +166,21 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
     }
     c.call_count++;
     uint64_t mode = 0;
-    Result<uint64_t> tw = call_this(realm, fn, this_v, mode);
-    if (!tw.ok() || abrupt(realm)) {
-        c.depth--;
-        *out = tw.ok() ? undef : tw.status;
-        return tw.ok() ? 1 : 2;
+    uint64_t this_word = this_v;
+    if (construct) {
+        // A fresh object is this: the sloppy coercions have nothing to do.
+        mode = BCM_FIXED | ((fn->flags & val::FN_STRICT) ? BCM_STRICT : 0);
+    } else {
+        Result<uint64_t> tw = call_this(realm, fn, this_v, mode);
+        if (!tw.ok() || abrupt(realm)) {
+            c.depth--;
+            *out = tw.ok() ? undef : tw.status;
+            return tw.ok() ? 1 : 2;
+        }
+        this_word = tw.value;
     }
-    const uint64_t this_word = tw.value;
-    const uint32_t nparams = memo.nparams;
+    const bool fwd = (memo.nparams & bc::MEMO_FWD) != 0;
+    const uint32_t nparams = memo.nparams & ~bc::MEMO_FWD;
     const uint64_t n = argc < nparams ? argc : nparams;
     const uint32_t nregs = memo.nregs;
     alignas(32) uint64_t regs[bc::REG_FILE];
@@ -197,6 +210,10 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
     f.global_env = realm->global_env;
     f.try_depth = 0;
     f.iter_depth = 0;
+    f.in_args = fwd ? args : nullptr;
+    f.in_argc = fwd ? argc : 0;
+    f.callee = const_cast<JsObj*>(fn);
+    f.args_obj = 0;
     if (st.ic_epoch != gc::heap.collections) bc::ic_maybe_flush(st, gc::heap.collections);
     Result<uint64_t> r = run_loop(realm, f, true);
     c.depth--;
@@ -206,9 +223,9 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
     }
     if (c.state == ST_RETURN) {
         c.state = ST_NORMAL;
-        *out = realm->completion;
+        *out = construct && !val::is_object(realm->completion) ? this_word : realm->completion;
     } else {
-        *out = undef;
+        *out = construct && c.state == ST_NORMAL ? this_word : undef;
     }
     return 1;
 }
@@ -231,6 +248,37 @@ __attribute__((noinline)) BcRes call_direct(Realm* realm, BcFrame& f, uint32_t o
     }
     if (done == 2) return {uint32_t(out), 0};
     return bc_call_general(realm, f, op, a, b, c);
+}
+
+// new F(...) from the loop with the JIT off, for a plain function whose body has an
+// environment-free entry: the object made from F.prototype and the body run on it, as construct
+// does, without the general call's environment, argument vector and hoisting.
+__attribute__((noinline)) BcRes new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c) {
+    uint64_t* R = f.registers;
+    const uint64_t callee = R[b];
+    const JsObj* fn = val::is_object(callee) ? val::as_obj(callee) : nullptr;
+    if (fn == nullptr || fn->cls != val::CLS_FUNCTION || fn->node == 0 ||
+        (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED | val::FN_ARROW)) || zeit_stat_ist() ||
+        bc::c060_zeit_ist() || !is_constructor(callee))
+        return bck_new(realm, f, a, b, c, 0);
+    const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
+    if (bc::bc_fast_of(*f.bc, body) == 0 && bc::bc_fwd_of(*f.bc, body) == 0) return bck_new(realm, f, a, b, c, 0);
+    // prototype is an own data property of every ordinary function that the script cannot
+    // make an accessor (it is not configurable): its read runs nothing.
+    Result<val::Key> kp = val::key_for_name(realm, lex::ID_PROTOTYPE);
+    if (!kp.ok()) return {kp.status, 0};
+    const Prop* pp = val::obj_get_own(const_cast<JsObj*>(fn), kp.value);
+    if (pp == nullptr || val::prop_is_accessor(pp)) return bck_new(realm, f, a, b, c, 0);
+    JsObj* proto = val::is_object(pp->value) ? val::as_obj(pp->value) : val::realm_proto(realm, val::PROTO_OBJECT);
+    Result<JsObj*> o = val::obj_new_proto(realm, proto);
+    if (!o.ok()) return {o.status, 0};
+    const uint64_t this_v = val::as_value(o.value);
+    uint64_t out = 0;
+    const int done = invoke_fast(realm, f, callee, this_v, &R[b + 1], c, &out, true);
+    if (done == 2) return {uint32_t(out), 0};
+    if (done == 0) return bck_new(realm, f, a, b, c, 0);  // not reached: the entry was checked
+    R[a] = out;
+    return f.ctx->state != ST_NORMAL ? stop(f) : BC_GO;
 }
 
 Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
@@ -298,6 +346,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
         labels[bc::OP_GE] = &&L_OP_GE;
         labels[bc::OP_HALT] = &&L_OP_HALT;
         labels[bc::OP_RESV] = &&L_OP_RESV;
+        labels[bc::OP_NEW] = &&L_OP_NEW;
     }
     // A number result: a fresh box unless it is a small integer.
 #define NUM_RESULT(d)                                                  \
@@ -508,6 +557,10 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
         L_OP_CALLT:
             f.pc = next;
             r = direct ? call_direct(realm, f, w & 0xFF, a, b, cc) : with_callee(realm, f, w, a, b, cc, imm);
+            goto after_handler;
+        L_OP_NEW:
+            f.pc = next;
+            r = direct ? new_direct(realm, f, a, b, cc) : bck_new(realm, f, a, b, cc, imm);
             goto after_handler;
         L_OP_UN:
             f.pc = next;
@@ -741,11 +794,16 @@ void ctx_set_bc(Realm* realm, BcState* st) { realm->ctx->bc = st; }
 uint8_t ctx_bc_on(Realm* realm) { return realm->ctx->bc_on; }
 void ctx_set_bc_on(Realm* realm, uint8_t on) { realm->ctx->bc_on = on; }
 
+namespace {
+
+// A run of a body from start; a forwarding entry's run has its whole argument list (fwd_args),
+// every other run null.
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-tree-loop-distribute-patterns")))
 #endif
-Result<uint64_t> bc_exec_n(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env,
-                           uint32_t nregs, uint64_t this_v, uint64_t mode, uint32_t end) {
+Result<uint64_t> exec_run(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env,
+                          uint32_t nregs, uint64_t this_v, uint64_t mode, uint32_t end, const uint64_t* fwd_args,
+                          uint64_t fwd_argc, JsObj* fwd_callee) {
     InterpCtx& c = *realm->ctx;
     alignas(32) uint64_t regs[bc::REG_FILE];
     const uint64_t undef = undef_word(realm);
@@ -780,6 +838,10 @@ Result<uint64_t> bc_exec_n(Realm* realm, uint32_t start, const uint64_t* args, u
         f.try_env[i] = nullptr;
     }
     f.iter_depth = 0;
+    f.in_args = fwd_args;
+    f.in_argc = fwd_args != nullptr ? fwd_argc : 0;
+    f.callee = fwd_callee;
+    f.args_obj = 0;
     bc::ic_maybe_flush(*f.bc, gc::heap.collections);
     if (end != 0 && jit_an()) {
         Result<uint8_t> j = bc_jit_rumpf(realm, f, start, end);
@@ -789,6 +851,13 @@ Result<uint64_t> bc_exec_n(Realm* realm, uint32_t start, const uint64_t* args, u
     // The constant vector may have been made by the compilation that preceded this run.
     f.constants = realm->consts;
     return run_loop(realm, f, !jit_an());
+}
+
+}  // namespace
+
+Result<uint64_t> bc_exec_n(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env,
+                           uint32_t nregs, uint64_t this_v, uint64_t mode, uint32_t end) {
+    return exec_run(realm, start, args, argc, env, nregs, this_v, mode, end, nullptr, 0, nullptr);
 }
 
 Result<uint64_t> bc_run(Realm* realm, uint32_t entry, uint32_t nregs, val::Env* env) {
@@ -831,7 +900,17 @@ Result<uint8_t> bc_call_fast(Realm* realm, BcState& st, uint64_t callee, uint64_
     const uint32_t node = uint32_t(fn->node);
     if (node == 0) return {STATUS_OK, 0};
     const uint32_t body = ast::ast_d(*realm->ast, node);
-    const uint32_t fast = bc::bc_fast_of(st, body);
+    uint32_t fast = bc::bc_fast_of(st, body);
+    // A forwarding entry keeps its own copy of a short argument list: the caller's vector is
+    // not known to outlive the run.
+    constexpr uint64_t FWD_COPY = 16;
+    uint64_t copy[FWD_COPY];
+    const uint64_t* fwd_args = nullptr;
+    if (fast == 0 && argc <= FWD_COPY) {
+        fast = bc::bc_fwd_of(st, body);
+        for (uint64_t i = 0; i < argc; i++) copy[i] = args[i];
+        fwd_args = copy;
+    }
     if (fast == 0 || zeit_stat_ist() || bc::c060_zeit_ist()) return {STATUS_OK, 0};
     InterpCtx& c = *realm->ctx;
     const uint64_t undef = undef_word(realm);
@@ -857,11 +936,11 @@ Result<uint8_t> bc_call_fast(Realm* realm, BcState& st, uint64_t callee, uint64_
         return {tw.status, 1};
     }
     const uint64_t this_word = tw.value;
-    const uint32_t nparams = bc::bc_fastn_of(st, body);
+    const uint32_t nparams = fwd_args != nullptr ? 0 : bc::bc_fastn_of(st, body);
     const uint64_t n = argc < nparams ? argc : nparams;
     const uint32_t end = jit_an() ? bc::bc_ende_of(st, body) : 0;
-    Result<uint64_t> r = bc_exec_n(realm, fast, args, n, reinterpret_cast<val::Env*>(fn->slot_a), bc::bc_nregs_of(st, body),
-                                   this_word, mode, end);
+    Result<uint64_t> r = exec_run(realm, fast, args, n, reinterpret_cast<val::Env*>(fn->slot_a), bc::bc_nregs_of(st, body),
+                                  this_word, mode, end, fwd_args, argc, fn);
     c.depth--;
     if (!r.ok()) return {r.status, 1};
     if (c.state == ST_RETURN) {
@@ -871,6 +950,70 @@ Result<uint8_t> bc_call_fast(Realm* realm, BcState& st, uint64_t callee, uint64_
         *slot = undef;
     }
     return {STATUS_OK, 1};
+}
+
+namespace {
+
+constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;  // Function.prototype.apply
+
+Result<Args*> args_from(Realm* realm, const uint64_t* words, uint64_t n) {
+    Result<Args*> v = args_new(realm);
+    if (!v.ok()) return v;
+    for (uint64_t i = 0; i < n; i++)
+        if (gc::vec_push(v.value, words[i]) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    return v;
+}
+
+// The arguments object of the run: made from the argument list once, or the general call's own
+// binding when the run came through the environment entry.
+Result<uint64_t> frame_arguments(Realm* realm, BcFrame& f) {
+    if (f.args_obj != 0) return {STATUS_OK, f.args_obj};
+    if (f.in_args != nullptr && f.callee != nullptr) {
+        Result<Args*> list = args_from(realm, f.in_args, f.in_argc);
+        if (!list.ok()) return {list.status, 0};
+        Result<uint64_t> o = arguments_object(realm, f.callee, list.value);
+        if (!o.ok()) return o;
+        f.args_obj = o.value;
+        return o;
+    }
+    Result<val::Key> k = val::key_for_name(realm, lex::ID_ARGUMENTS);
+    if (!k.ok()) return {k.status, 0};
+    for (val::Env* e = f.env; e != nullptr; e = e->parent) {
+        const int64_t slot = val::env_lookup(e, k.value);
+        if (slot >= 0) return {STATUS_OK, val::env_get_slot(e, uint64_t(slot))};
+    }
+    return {STATUS_OK, f.undefined_value};
+}
+
+}  // namespace
+
+// x.apply(t, arguments): b holds x, b + 1 the apply read from it, b + 2 t. With the built-in
+// apply and an arguments object nobody has seen, the run's own arguments go straight on.
+BcRes bck_fwdapply(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t, uint32_t) {
+    uint64_t* R = f.registers;
+    const uint64_t target = R[b], method = R[b + 1], this_arg = R[b + 2];
+    const JsObj* m = val::is_object(method) ? val::as_obj(method) : nullptr;
+    if (m != nullptr && m->cls == val::CLS_NATIVE && m->native_id == NATIVE_FUNCTION_APPLY &&
+        f.in_args != nullptr && f.args_obj == 0 && val::is_callable(target)) {
+        if (!jit_an() && !zeit_stat_ist() && !bc::c060_zeit_ist()) {
+            uint64_t out = 0;
+            const int done = invoke_fast(realm, f, target, this_arg, f.in_args, f.in_argc, &out);
+            if (done == 2) return {uint32_t(out), 0};
+            if (done == 1) {
+                R[a] = out;
+                return f.ctx->state != ST_NORMAL ? stop(f) : BC_GO;
+            }
+        }
+        Result<Args*> list = args_from(realm, f.in_args, f.in_argc);
+        if (!list.ok()) return {list.status, 0};
+        return store(f, call_internal(realm, target, this_arg, list.value, 0), a);
+    }
+    Result<uint64_t> args_v = frame_arguments(realm, f);
+    if (!args_v.ok()) return {args_v.status, 0};
+    const uint64_t pair[2] = {this_arg, args_v.value};
+    Result<Args*> list = args_from(realm, pair, 2);
+    if (!list.ok()) return {list.status, 0};
+    return store(f, call_internal(realm, method, target, list.value, 0), a);
 }
 
 Result<uint64_t> bc_unary(Realm* realm, uint32_t op, uint64_t v) {
