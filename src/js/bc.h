@@ -148,7 +148,7 @@ struct BcCallMemo {
     uint32_t nparams;  // | MEMO_FWD for a forwarding entry
     uint32_t nregs;
 };
-constexpr uint32_t CALL_MEMO_SIZE = 64;  // entries, direct-mapped by node
+constexpr uint32_t CALL_MEMO_SIZE = 256;  // entries, direct-mapped by node
 
 struct BcState {
     CpBuf code;             // every instruction word of every body, back to back

@@ -80,6 +80,18 @@ inline int identity_equal(uint64_t x, uint64_t y) {
     return 0;
 }
 
+// The same for == and !=: null and undefined equal each other and nothing else (ECMA-262
+// §7.2.14 steps 2-3), and two simple words of one type compare as === does; a mixed pair
+// converts, so the cold path takes it.
+inline int loose_equal(uint64_t x, uint64_t y) {
+    const bool nx = !val::is_smi(x) && val::is_nullish(x), ny = !val::is_smi(y) && val::is_nullish(y);
+    if (nx || ny) return nx && ny ? 1 : 0;
+    const int eq = identity_equal(x, y);
+    if (eq == 1) return 1;
+    if (eq == 0 && val::val_tag(x) == val::val_tag(y)) return 0;
+    return -1;
+}
+
 inline BcRes with_callee(Realm* realm, BcFrame& f, uint32_t w, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
     return (w & 0xFF) == bc::OP_CALLT ? bck_callt(realm, f, a, b, c, imm) : bck_call(realm, f, a, b, c, imm);
 }
@@ -426,6 +438,14 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
                 int eq = identity_equal(x, y);
                 if (eq >= 0) {
                     R[a] = (eq == 1) == (imm == OP_SEQ) ? f.true_value : f.false_value;
+                    pc = next;
+                    DISPATCH();
+                }
+            }
+            if (imm == OP_EQ || imm == OP_NE) {
+                int eq = loose_equal(x, y);
+                if (eq >= 0) {
+                    R[a] = (eq == 1) == (imm == OP_EQ) ? f.true_value : f.false_value;
                     pc = next;
                     DISPATCH();
                 }
