@@ -242,6 +242,102 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
     return 1;
 }
 
+// The call of a compiled body without a fast entry straight from the loop, with the JIT off: the
+// general call's environment (this, parameters, hoisted declarations) made from the caller's
+// registers, without its argument vector and layers. Only simple parameters and no arguments
+// object; the same answers as invoke_fast.
+int invoke_env(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v, const uint64_t* args,
+               uint64_t argc, uint64_t* out) {
+    JsObj* fn = val::as_obj(callee);
+    if (fn == nullptr || fn->cls != val::CLS_FUNCTION) return 0;
+    if (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) return 0;
+    const uint32_t node = uint32_t(fn->node);
+    if (node == 0) return 0;
+    AstStore& ast = *realm->ast;
+    const uint32_t nf = ast::ast_e(ast, node);
+    if (nf & (ast::FN_GENERATOR | ast::FN_ASYNC | ast::FN_NOT_SIMPLE)) return 0;
+    const uint32_t body = ast::ast_d(ast, node);
+    BcState& st = *caller.bc;
+    const uint32_t entry = bc::bc_entry_of(st, body);
+    if (entry == bc::ENTRY_NONE || entry == bc::ENTRY_REFUSED) return 0;
+    if (!(fn->flags & val::FN_ARROW) && fn_uses_arguments(ast, node)) return 0;
+    const uint32_t ps = ast::ast_b(ast, node), pn = ast::ast_c(ast, node);
+    for (uint32_t i = 0; i < pn; i++)
+        if (ast::ast_kind(ast, ast::ast_list_at(ast, ps, i)) != ast::IDENTIFIER) return 0;
+    InterpCtx& c = *caller.ctx;
+    const uint64_t undef = caller.undefined_value;
+    c.depth++;
+    if (c.depth > c.depth_limit || stapel_knapp(c)) {
+        c.depth--;
+        Result<uint64_t> e = make_error(realm, ERR_RANGE, MSG_STACK, 28);
+        if (!e.ok()) {
+            *out = e.status;
+            return 2;
+        }
+        *out = throw_value(realm, e.value);
+        return 1;
+    }
+    // From here on the call is this one: every failure is its answer.
+    auto fail = [&](uint32_t status) {
+        c.depth--;
+        *out = status;
+        return 2;
+    };
+    if (!step(realm, c)) {
+        c.depth--;
+        *out = undef;
+        return 1;
+    }
+    c.call_count++;
+    Result<val::Env*> e = val::env_new(realm, reinterpret_cast<val::Env*>(fn->slot_a), val::ENV_FUNCTION);
+    if (!e.ok()) return fail(e.status);
+    val::Env* env = e.value;
+    if (fn->flags & val::FN_ARROW) {
+        val::env_set_func(env, fn);
+    } else {
+        uint64_t mode = 0;
+        Result<uint64_t> tw = call_this(realm, fn, this_v, mode);
+        if (!tw.ok()) return fail(tw.status);
+        if (abrupt(realm)) {
+            c.depth--;
+            *out = undef;
+            return 1;
+        }
+        val::env_set_this(env, tw.value, fn);
+    }
+    for (uint32_t i = 0; i < pn; i++) {
+        Result<val::Key> k = val::key_for_name(realm, ast::ast_a(ast, ast::ast_list_at(ast, ps, i)));
+        if (!k.ok()) return fail(k.status);
+        Result<int64_t> slot = val::env_declare(realm, env, k.value, val::BIND_MUTABLE | val::BIND_INITIALISED);
+        if (!slot.ok()) return fail(slot.status);
+        val::env_set_flags(env, uint64_t(slot.value), val::BIND_MUTABLE | val::BIND_INITIALISED);
+        val::env_set_slot(env, uint64_t(slot.value), i < argc ? args[i] : undef);
+    }
+    if (fn_hoists(ast, node)) {
+        const uint32_t list = ast::ast_a(ast, body), count = ast::ast_b(ast, body);
+        uint32_t hs = hoist_declarations(realm, env, list, count, 1);
+        if (hs != STATUS_OK) return fail(hs);
+        if (abrupt(realm)) {
+            c.depth--;
+            *out = undef;
+            return 1;
+        }
+    }
+    Result<uint64_t> r = bc_exec_n(realm, entry, nullptr, 0, env, bc::bc_nregs_of(st, body), 0, 0, 0);
+    c.depth--;
+    if (!r.ok()) {
+        *out = r.status;
+        return 2;
+    }
+    if (c.state == ST_RETURN) {
+        c.state = ST_NORMAL;
+        *out = realm->completion;
+    } else {
+        *out = undef;
+    }
+    return 1;
+}
+
 // call or callt (op) from the loop: a callee with a fast entry runs at once, anything else takes
 // the general path. A handler of its own, so that the loop keeps its registers.
 __attribute__((noinline)) BcRes call_direct(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b,
@@ -253,7 +349,9 @@ __attribute__((noinline)) BcRes call_direct(Realm* realm, BcFrame& f, uint32_t o
     const bool with_this = op == bc::OP_CALLT;
     const uint32_t fr = with_this ? b + 1 : b;
     uint64_t out = 0;
-    const int done = invoke_fast(realm, f, R[fr], with_this ? R[b] : f.undefined_value, &R[fr + 1], c, &out);
+    const uint64_t this_v = with_this ? R[b] : f.undefined_value;
+    int done = invoke_fast(realm, f, R[fr], this_v, &R[fr + 1], c, &out);
+    if (done == 0) done = invoke_env(realm, f, R[fr], this_v, &R[fr + 1], c, &out);
     if (done == 1) {
         R[a] = out;
         return f.ctx->state != ST_NORMAL ? stop(f) : BC_GO;
