@@ -242,28 +242,38 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
     return 1;
 }
 
+// A compiled function body that invoke_env can run: simple parameters, no arguments object.
+bool env_entry_ok(Realm* realm, const BcState& st, const JsObj* fn) {
+    if (fn == nullptr || fn->cls != val::CLS_FUNCTION) return false;
+    if (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) return false;
+    const uint32_t node = uint32_t(fn->node);
+    if (node == 0) return false;
+    AstStore& ast = *realm->ast;
+    const uint32_t nf = ast::ast_e(ast, node);
+    if (nf & (ast::FN_GENERATOR | ast::FN_ASYNC | ast::FN_NOT_SIMPLE)) return false;
+    const uint32_t entry = bc::bc_entry_of(st, ast::ast_d(ast, node));
+    if (entry == bc::ENTRY_NONE || entry == bc::ENTRY_REFUSED) return false;
+    if (!(fn->flags & val::FN_ARROW) && fn_uses_arguments(ast, node)) return false;
+    const uint32_t ps = ast::ast_b(ast, node), pn = ast::ast_c(ast, node);
+    for (uint32_t i = 0; i < pn; i++)
+        if (ast::ast_kind(ast, ast::ast_list_at(ast, ps, i)) != ast::IDENTIFIER) return false;
+    return true;
+}
+
 // The call of a compiled body without a fast entry straight from the loop, with the JIT off: the
 // general call's environment (this, parameters, hoisted declarations) made from the caller's
 // registers, without its argument vector and layers. Only simple parameters and no arguments
 // object; the same answers as invoke_fast.
 int invoke_env(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v, const uint64_t* args,
-               uint64_t argc, uint64_t* out) {
+               uint64_t argc, uint64_t* out, bool construct = false) {
     JsObj* fn = val::as_obj(callee);
-    if (fn == nullptr || fn->cls != val::CLS_FUNCTION) return 0;
-    if (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) return 0;
-    const uint32_t node = uint32_t(fn->node);
-    if (node == 0) return 0;
-    AstStore& ast = *realm->ast;
-    const uint32_t nf = ast::ast_e(ast, node);
-    if (nf & (ast::FN_GENERATOR | ast::FN_ASYNC | ast::FN_NOT_SIMPLE)) return 0;
-    const uint32_t body = ast::ast_d(ast, node);
     BcState& st = *caller.bc;
+    if (!env_entry_ok(realm, st, fn)) return 0;
+    const uint32_t node = uint32_t(fn->node);
+    AstStore& ast = *realm->ast;
+    const uint32_t body = ast::ast_d(ast, node);
     const uint32_t entry = bc::bc_entry_of(st, body);
-    if (entry == bc::ENTRY_NONE || entry == bc::ENTRY_REFUSED) return 0;
-    if (!(fn->flags & val::FN_ARROW) && fn_uses_arguments(ast, node)) return 0;
     const uint32_t ps = ast::ast_b(ast, node), pn = ast::ast_c(ast, node);
-    for (uint32_t i = 0; i < pn; i++)
-        if (ast::ast_kind(ast, ast::ast_list_at(ast, ps, i)) != ast::IDENTIFIER) return 0;
     InterpCtx& c = *caller.ctx;
     const uint64_t undef = caller.undefined_value;
     c.depth++;
@@ -292,7 +302,11 @@ int invoke_env(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v, 
     Result<val::Env*> e = val::env_new(realm, reinterpret_cast<val::Env*>(fn->slot_a), val::ENV_FUNCTION);
     if (!e.ok()) return fail(e.status);
     val::Env* env = e.value;
-    if (fn->flags & val::FN_ARROW) {
+    if (construct) {
+        // new.target is the function itself; this the object made for it.
+        val::env_set_this(env, this_v, fn);
+        val::env_set_object(env, fn);
+    } else if (fn->flags & val::FN_ARROW) {
         val::env_set_func(env, fn);
     } else {
         uint64_t mode = 0;
@@ -331,9 +345,9 @@ int invoke_env(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v, 
     }
     if (c.state == ST_RETURN) {
         c.state = ST_NORMAL;
-        *out = realm->completion;
+        *out = construct && !val::is_object(realm->completion) ? this_v : realm->completion;
     } else {
-        *out = undef;
+        *out = construct && c.state == ST_NORMAL ? this_v : undef;
     }
     return 1;
 }
@@ -372,7 +386,8 @@ __attribute__((noinline)) BcRes new_direct(Realm* realm, BcFrame& f, uint32_t a,
         bc::c060_zeit_ist() || !is_constructor(callee))
         return bck_new(realm, f, a, b, c, 0);
     const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
-    if (bc::bc_fast_of(*f.bc, body) == 0 && bc::bc_fwd_of(*f.bc, body) == 0) return bck_new(realm, f, a, b, c, 0);
+    const bool fast = bc::bc_fast_of(*f.bc, body) != 0 || bc::bc_fwd_of(*f.bc, body) != 0;
+    if (!fast && !env_entry_ok(realm, *f.bc, fn)) return bck_new(realm, f, a, b, c, 0);
     // prototype is an own data property of every ordinary function that the script cannot
     // make an accessor (it is not configurable): its read runs nothing.
     Result<val::Key> kp = val::key_for_name(realm, lex::ID_PROTOTYPE);
@@ -384,7 +399,8 @@ __attribute__((noinline)) BcRes new_direct(Realm* realm, BcFrame& f, uint32_t a,
     if (!o.ok()) return {o.status, 0};
     const uint64_t this_v = val::as_value(o.value);
     uint64_t out = 0;
-    const int done = invoke_fast(realm, f, callee, this_v, &R[b + 1], c, &out, true);
+    const int done = fast ? invoke_fast(realm, f, callee, this_v, &R[b + 1], c, &out, true)
+                          : invoke_env(realm, f, callee, this_v, &R[b + 1], c, &out, true);
     if (done == 2) return {uint32_t(out), 0};
     if (done == 0) return bck_new(realm, f, a, b, c, 0);  // not reached: the entry was checked
     R[a] = out;
