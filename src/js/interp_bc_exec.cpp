@@ -65,6 +65,17 @@ inline Prop* global_prop_hit(const Realm* realm, const uint32_t* w) {
     return reinterpret_cast<Prop*>(uint64_t(w[4]) | (uint64_t(w[5]) << 32));
 }
 
+// ToBoolean with the common kinds decided here: objects are true (no object emulates
+// undefined), undefined and null false.
+inline bool truthy(Realm* realm, uint64_t v) {
+    if (!val::is_smi(v)) {
+        const uint64_t t = val::val_tag(v);
+        if (t == val::TAG_OBJECT) return true;
+        if (t <= val::TAG_NULL) return false;
+    }
+    return to_boolean(realm, v);
+}
+
 // Identity shortcut of === and !==: 1 equal, 0 not equal, -1 undecided (cold path). Numbers,
 // strings and BigInts compare by contents, two different boolean words are left alone.
 inline bool simple_word(uint64_t v, uint64_t tag) {
@@ -523,7 +534,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
             if (v == f.false_value) jump = true;
             else if (v == f.true_value) jump = false;
             else if (val::is_smi(v)) jump = v == 1;
-            else jump = !to_boolean(realm, v);
+            else jump = !truthy(realm, v);
             if (!jump) {
                 pc = next;
                 DISPATCH();
@@ -809,7 +820,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
             if (v == f.true_value) jump = true;
             else if (v == f.false_value) jump = false;
             else if (val::is_smi(v)) jump = v != 1;
-            else jump = to_boolean(realm, v);
+            else jump = truthy(realm, v);
             if (!jump) {
                 pc = next;
                 DISPATCH();
