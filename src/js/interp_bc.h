@@ -61,8 +61,9 @@ struct BcFrame {
     val::Env* try_env[BC_TRY_LEVELS];
     uint64_t iter_depth;
     BcIterLevel iters[BC_ITER_LEVELS];
-    // The argument list of a run from a forwarding entry (fwdapply), null for every other run:
-    // the caller's words, alive until the run returns.
+    // The argument list of a run from a forwarding entry (fwdapply): the caller's words, alive
+    // until the run returns; null in a run of a forwarding body's environment entry. Only such
+    // bodies read these words, and the next three only while in_args is set.
     const uint64_t* in_args;
     uint64_t in_argc;
     JsObj* callee;      // the function of that run
@@ -108,6 +109,9 @@ Result<uint64_t> bc_exec(Realm* realm, uint32_t start, const uint64_t* args, uin
 // The direct call of a compiled body with a fast entry: handled 0 leaves the call to call_internal.
 Result<uint8_t> bc_call_fast(Realm* realm, bc::BcState& st, uint64_t callee, uint64_t this_v,
                              const uint64_t* args, uint64_t argc, uint64_t* slot);
+// new from the loop with the JIT off, of a plain function with a compiled body: 1 done (*res the
+// handler's answer), 0 when the case is not this one (nothing has happened then).
+int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes* res);
 // call or callt (op) past the fast entry, which the caller found missing.
 BcRes bc_call_general(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t c);
 Result<uint64_t> bc_unary(Realm* realm, uint32_t op, uint64_t v);

@@ -233,10 +233,14 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
     f.global_env = realm->global_env;
     f.try_depth = 0;
     f.iter_depth = 0;
-    f.in_args = fwd ? args : nullptr;
-    f.in_argc = fwd ? argc : 0;
-    f.callee = const_cast<JsObj*>(fn);
-    f.args_obj = 0;
+    // Only a forwarding body reads these (it alone holds fwdapply); the words lie past the
+    // iteration levels, a cache line a short call need not touch.
+    if (fwd) {
+        f.in_args = args;
+        f.in_argc = argc;
+        f.callee = const_cast<JsObj*>(fn);
+        f.args_obj = 0;
+    }
     if (st.ic_epoch != gc::heap.collections) bc::ic_maybe_flush(st, gc::heap.collections);
     Result<uint64_t> r = run_loop(realm, f, true);
     c.depth--;
@@ -275,7 +279,7 @@ bool env_entry_ok(Realm* realm, const BcState& st, const JsObj* fn) {
 // general call's environment (this, parameters, hoisted declarations) made from the caller's
 // registers, without its argument vector and layers. Only simple parameters and no arguments
 // object; the same answers as invoke_fast.
-int invoke_env(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v, const uint64_t* args,
+__attribute__((noinline)) int invoke_env(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v, const uint64_t* args,
                uint64_t argc, uint64_t* out, bool construct = false) {
     JsObj* fn = val::as_obj(callee);
     BcState& st = *caller.bc;
@@ -388,35 +392,49 @@ __attribute__((noinline)) BcRes call_direct(Realm* realm, BcFrame& f, uint32_t o
 // new F(...) from the loop with the JIT off, for a plain function whose body has an
 // environment-free entry: the object made from F.prototype and the body run on it, as construct
 // does, without the general call's environment, argument vector and hoisting.
-__attribute__((noinline)) BcRes new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c) {
+}  // namespace
+
+int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes* res) {
     uint64_t* R = f.registers;
     const uint64_t callee = R[b];
     const JsObj* fn = val::is_object(callee) ? val::as_obj(callee) : nullptr;
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION || fn->node == 0 ||
         (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED | val::FN_ARROW)) || zeit_stat_ist() ||
         bc::c060_zeit_ist() || !is_constructor(callee))
-        return bck_new(realm, f, a, b, c, 0);
+        return 0;
     const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
     const bool fast = bc::bc_fast_of(*f.bc, body) != 0 || bc::bc_fwd_of(*f.bc, body) != 0;
-    if (!fast && !env_entry_ok(realm, *f.bc, fn)) return bck_new(realm, f, a, b, c, 0);
+    if (!fast && !env_entry_ok(realm, *f.bc, fn)) return 0;
     // prototype is an own data property of every ordinary function that the script cannot
     // make an accessor (it is not configurable): its read runs nothing.
     Result<val::Key> kp = val::key_for_name(realm, lex::ID_PROTOTYPE);
-    if (!kp.ok()) return {kp.status, 0};
+    if (!kp.ok()) {
+        *res = {kp.status, 0};
+        return 1;
+    }
     const Prop* pp = val::obj_get_own(const_cast<JsObj*>(fn), kp.value);
-    if (pp == nullptr || val::prop_is_accessor(pp)) return bck_new(realm, f, a, b, c, 0);
+    if (pp == nullptr || val::prop_is_accessor(pp)) return 0;
     JsObj* proto = val::is_object(pp->value) ? val::as_obj(pp->value) : val::realm_proto(realm, val::PROTO_OBJECT);
     Result<JsObj*> o = val::obj_new_proto(realm, proto);
-    if (!o.ok()) return {o.status, 0};
+    if (!o.ok()) {
+        *res = {o.status, 0};
+        return 1;
+    }
     const uint64_t this_v = val::as_value(o.value);
     uint64_t out = 0;
     const int done = fast ? invoke_fast(realm, f, callee, this_v, &R[b + 1], c, &out, true)
                           : invoke_env(realm, f, callee, this_v, &R[b + 1], c, &out, true);
-    if (done == 2) return {uint32_t(out), 0};
-    if (done == 0) return bck_new(realm, f, a, b, c, 0);  // not reached: the entry was checked
+    if (done == 0) return 0;  // not reached: the entry was checked
+    if (done == 2) {
+        *res = {uint32_t(out), 0};
+        return 1;
+    }
     R[a] = out;
-    return f.ctx->state != ST_NORMAL ? stop(f) : BC_GO;
+    *res = f.ctx->state != ST_NORMAL ? stop(f) : BC_GO;
+    return 1;
 }
+
+namespace {
 
 Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
     uint64_t* const R = f.registers;
@@ -483,7 +501,6 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
         labels[bc::OP_GE] = &&L_OP_GE;
         labels[bc::OP_HALT] = &&L_OP_HALT;
         labels[bc::OP_RESV] = &&L_OP_RESV;
-        labels[bc::OP_NEW] = &&L_OP_NEW;
     }
     // A number result: a fresh box unless it is a small integer.
 #define NUM_RESULT(d)                                                  \
@@ -702,10 +719,6 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
         L_OP_CALLT:
             f.pc = next;
             r = direct ? call_direct(realm, f, w & 0xFF, a, b, cc) : with_callee(realm, f, w, a, b, cc, imm);
-            goto after_handler;
-        L_OP_NEW:
-            f.pc = next;
-            r = direct ? new_direct(realm, f, a, b, cc) : bck_new(realm, f, a, b, cc, imm);
             goto after_handler;
         L_OP_UN:
             f.pc = next;
@@ -984,9 +997,11 @@ Result<uint64_t> exec_run(Realm* realm, uint32_t start, const uint64_t* args, ui
     }
     f.iter_depth = 0;
     f.in_args = fwd_args;
-    f.in_argc = fwd_args != nullptr ? fwd_argc : 0;
-    f.callee = fwd_callee;
-    f.args_obj = 0;
+    if (fwd_args != nullptr) {
+        f.in_argc = fwd_argc;
+        f.callee = fwd_callee;
+        f.args_obj = 0;
+    }
     bc::ic_maybe_flush(*f.bc, gc::heap.collections);
     if (end != 0 && jit_an()) {
         Result<uint8_t> j = bc_jit_rumpf(realm, f, start, end);
@@ -1112,8 +1127,8 @@ Result<Args*> args_from(Realm* realm, const uint64_t* words, uint64_t n) {
 // The arguments object of the run: made from the argument list once, or the general call's own
 // binding when the run came through the environment entry.
 Result<uint64_t> frame_arguments(Realm* realm, BcFrame& f) {
-    if (f.args_obj != 0) return {STATUS_OK, f.args_obj};
-    if (f.in_args != nullptr && f.callee != nullptr) {
+    if (f.in_args != nullptr) {
+        if (f.args_obj != 0) return {STATUS_OK, f.args_obj};
         Result<Args*> list = args_from(realm, f.in_args, f.in_argc);
         if (!list.ok()) return {list.status, 0};
         Result<uint64_t> o = arguments_object(realm, f.callee, list.value);
