@@ -41,7 +41,7 @@ bool cover2(CpBuf& x, CpBuf& y, uint64_t i) {
 CpBuf BcState::*const TABLES[] = {&BcState::code,     &BcState::entry,      &BcState::reg_count,
                                   &BcState::reasons,  &BcState::hot,        &BcState::ic_words,
                                   &BcState::ic_index, &BcState::jump_memo,  &BcState::fast_entry,
-                                  &BcState::fast_argc, &BcState::body_end};
+                                  &BcState::fast_argc, &BcState::body_end,   &BcState::fwd_entry};
 
 // The caches keep raw object and property addresses: no slot may outlive a collection, which
 // could free a cached object and let a new one at the same address match.
@@ -117,6 +117,13 @@ uint32_t bc_set_fast(BcState& st, uint32_t body, uint32_t entry, uint32_t nparam
     if (!cover2(st.fast_entry, st.fast_argc, body)) return STATUS_NO_MEMORY;
     st.fast_entry.ptr[body] = entry;
     st.fast_argc.ptr[body] = nparams;
+    st.fast_count++;
+    return STATUS_OK;
+}
+
+uint32_t bc_set_fwd(BcState& st, uint32_t body, uint32_t entry) {
+    if (!cover(st.fwd_entry, body)) return STATUS_NO_MEMORY;
+    st.fwd_entry.ptr[body] = entry;
     st.fast_count++;
     return STATUS_OK;
 }

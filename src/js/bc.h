@@ -86,9 +86,10 @@ enum BcOp : uint32_t {
     OP_ITEMS = 56,
     OP_ITNEXT = 57,
     OP_BIND = 58,
+    OP_FWDAPPLY = 59,
 };
-constexpr uint32_t OP_COUNT = 59;    // opcodes 0 .. 58
-constexpr uint32_t OP_LAST = 58;
+constexpr uint32_t OP_COUNT = 60;    // opcodes 0 .. 59
+constexpr uint32_t OP_LAST = 59;
 
 // Unary operator codes of `un`.
 constexpr uint32_t UN_MINUS = 1;
@@ -140,13 +141,14 @@ struct JitState;  // the JIT compiler's own record
 // What a call needs of a callee with a fast entry, by the function's AST node: one cache line
 // for the three per-body tables and the node's body. A body's fast entry never changes once set,
 // so an entry stays true for good.
+constexpr uint32_t MEMO_FWD = 0x80000000u;  // nparams bit: the entry is a forwarding one
 struct BcCallMemo {
     uint32_t node;     // 0 = empty
     uint32_t fast;     // the fast entry
-    uint32_t nparams;
+    uint32_t nparams;  // | MEMO_FWD for a forwarding entry
     uint32_t nregs;
 };
-constexpr uint32_t CALL_MEMO_SIZE = 64;  // entries, direct-mapped by node
+constexpr uint32_t CALL_MEMO_SIZE = 256;  // entries, direct-mapped by node
 
 struct BcState {
     CpBuf code;             // every instruction word of every body, back to back
@@ -161,6 +163,8 @@ struct BcState {
     CpBuf fast_entry;       // by AST node: entry with arguments in registers, no environment
     CpBuf fast_argc;        // by AST node: the parameter count of that entry
     CpBuf body_end;         // by AST node: index just past the body's last instruction
+    CpBuf fwd_entry;        // by AST node: environment-free entry of a body that passes its
+                            // arguments on (fwdapply); the caller supplies the argument list
     uint64_t fast_count;
     uint64_t ic_slot_count;
     uint64_t ic_epoch;      // the heap's collection count at the last flush check
@@ -204,6 +208,8 @@ inline uint32_t bc_grund2_of(const BcState& st, uint32_t body) { return (mem::cp
 inline uint32_t bc_fast_of(const BcState& st, uint32_t body) { return mem::cp_at(st.fast_entry, body); }
 inline uint32_t bc_fastn_of(const BcState& st, uint32_t body) { return mem::cp_at(st.fast_argc, body); }
 inline uint32_t bc_ende_of(const BcState& st, uint32_t body) { return mem::cp_at(st.body_end, body); }
+inline uint32_t bc_fwd_of(const BcState& st, uint32_t body) { return mem::cp_at(st.fwd_entry, body); }
+[[nodiscard]] uint32_t bc_set_fwd(BcState& st, uint32_t body, uint32_t entry);
 [[nodiscard]] uint32_t bc_set_fast(BcState& st, uint32_t body, uint32_t entry, uint32_t nparams);
 [[nodiscard]] uint32_t bc_set_ende(BcState& st, uint32_t body, uint32_t end);
 inline uint64_t bc_stats_fast(const BcState& st) { return st.fast_count; }

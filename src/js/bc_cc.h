@@ -80,6 +80,7 @@ struct CcCtx {
     uint8_t promoting;
     uint8_t fn_local;
     uint8_t has_inner_fn;
+    uint8_t fwd_args;  // arguments appears only as x.apply(t, arguments): fwdapply serves it
     uint32_t try_depth;
     uint64_t fin_count;
     uint32_t fin_route[CC_FIN_MAX];
@@ -222,8 +223,13 @@ inline void cc_loop_unmark(CcCtx&, uint32_t) {}
 // ---- Driver and capture analysis
 Result<uint32_t> cc_pass(val::Realm* realm, BcState& st, AstStore& ast, uint32_t body, uint32_t start,
                          uint32_t count, uint8_t strict, uint8_t program, uint32_t fn_node, uint8_t promote,
-                         uint8_t global);
-uint32_t bc_can_promote(const AstStore& ast, uint32_t fn_node, uint32_t body);
+                         uint8_t global, uint8_t fwd_args);
+uint32_t bc_can_promote(const AstStore& ast, uint32_t fn_node, uint32_t body, uint8_t fwd_args = 0);
+// 1 when the function reads arguments only as the second argument of x.apply(t, arguments)
+// calls: no parameters, not an arrow, no inner functions.
+uint32_t bc_args_forward_only(const val::Realm* realm, const AstStore& ast, uint32_t fn_node, uint32_t body);
+// The call x.apply(t, arguments) that fwdapply compiles.
+uint32_t bc_is_fwd_apply(const val::Realm* realm, const AstStore& ast, uint32_t call);
 uint32_t bc_can_promote_global(const AstStore& ast, uint32_t body);
 uint32_t bc_global_knoten_ok(const AstStore& ast, uint32_t node);
 CcRes cc_collect_locals(CcCtx& cx, uint32_t fn_node, uint32_t body);

@@ -30,6 +30,24 @@ CcRes cc_call(CcCtx& cx, uint32_t node, uint32_t dest, uint8_t is_new) {
     }
     uint32_t mark = cx.next_reg;
     uint32_t base;
+    if (method && cx.fwd_args && bc_is_fwd_apply(cx.realm, s, node)) {
+        // x.apply(t, arguments) of a body that never makes its arguments object: fwdapply passes
+        // the run's own argument list on when apply is the built-in one.
+        uint32_t o = cc_reg(cx);
+        uint32_t f = cc_reg(cx);
+        uint32_t t = cc_reg(cx);
+        if (!cx.ok) return CC_REFUSED;
+        CcRes e = cc_expr(cx, ast::ast_a(s, callee), o);
+        if (!e.ok()) return e;
+        Result<uint64_t> key = cc_key(cx, ast::ast_a(s, ast::ast_b(s, callee)));
+        if (!key.ok()) return {key.status, 0};
+        cc_emit_ic(cx, OP_GETP, f, o, uint32_t(key.value));
+        e = cc_expr(cx, ast::ast_list_at(s, as, 0), t);
+        if (!e.ok()) return e;
+        cc_emit(cx, OP_FWDAPPLY, dest, o, 0, 0);
+        cc_free_to(cx, mark);
+        return {STATUS_OK, cx.ok};
+    }
     if (method) {
         uint32_t o = cc_reg(cx);
         uint32_t f = cc_reg(cx);

@@ -3,13 +3,14 @@
 // entries in the function table.
 #include "js/ast.h"
 #include "js/bc_cc.h"
+#include "js/lex.h"
 #include "js/val.h"
 
 namespace bc {
 
 // ---- Analyses over ranges of node indices (the store's creation order makes them linear)
 
-uint32_t bc_can_promote(const AstStore& ast, uint32_t fn_node, uint32_t body) {
+uint32_t bc_can_promote(const AstStore& ast, uint32_t fn_node, uint32_t body, uint8_t fwd_args) {
     if (fn_node == 0 || body == 0 || body <= fn_node) return 0;
     uint32_t e = ast::ast_e(ast, fn_node);
     if (e & (ast::FN_GENERATOR | ast::FN_ASYNC)) return 0;
@@ -19,11 +20,53 @@ uint32_t bc_can_promote(const AstStore& ast, uint32_t fn_node, uint32_t body) {
         if (k == ast::WITH) return 0;
         if (k == ast::IDENTIFIER) {
             uint32_t n = ast::ast_a(ast, i);
-            if (n == NAME_ARGUMENTS || n == NAME_EVAL) return 0;
+            if ((n == NAME_ARGUMENTS && !fwd_args) || n == NAME_EVAL) return 0;
         }
         if (k == ast::UNARY && ast::ast_a(ast, i) == ast::UNARY_DELETE) return 0;
     }
     return 1;
+}
+
+uint32_t bc_is_fwd_apply(const val::Realm* realm, const AstStore& ast, uint32_t call) {
+    if (ast::ast_kind(ast, call) != ast::CALL || (ast::ast_d(ast, call) & ast::CALL_OPTIONAL)) return 0;
+    if (ast::ast_c(ast, call) != 2) return 0;
+    const uint32_t callee = ast::ast_a(ast, call);
+    if (ast::ast_kind(ast, callee) != ast::MEMBER) return 0;
+    if (ast::ast_c(ast, callee) & (ast::ACCESS_COMPUTED | ast::ACCESS_OPTIONAL)) return 0;
+    if (ast::ast_kind(ast, ast::ast_a(ast, callee)) == ast::SUPER) return 0;
+    const uint32_t prop = ast::ast_b(ast, callee);
+    if (ast::ast_kind(ast, prop) != ast::IDENTIFIER) return 0;
+    const JsNames* names = val::realm_names(realm);
+    if (names == nullptr || !lex::names_equal_ascii(*names, ast::ast_a(ast, prop), reinterpret_cast<const uint8_t*>("apply"), 5))
+        return 0;
+    const uint32_t args = ast::ast_b(ast, call);
+    const uint32_t second = ast::ast_list_at(ast, args, 1);
+    if (ast::ast_kind(ast, ast::ast_list_at(ast, args, 0)) == ast::SPREAD) return 0;
+    return ast::ast_kind(ast, second) == ast::IDENTIFIER && ast::ast_a(ast, second) == NAME_ARGUMENTS;
+}
+
+uint32_t bc_args_forward_only(const val::Realm* realm, const AstStore& ast, uint32_t fn_node, uint32_t body) {
+    if (fn_node == 0 || body <= fn_node) return 0;
+    const uint32_t e = ast::ast_e(ast, fn_node);
+    if (e & (ast::FN_ARROW | ast::FN_GENERATOR | ast::FN_ASYNC | ast::FN_NOT_SIMPLE)) return 0;
+    if (ast::ast_c(ast, fn_node) != 0 || bc_hat_innere_fn(ast, fn_node, body)) return 0;
+    // The identifiers those calls pass; every other read of arguments needs the object.
+    constexpr uint32_t MAX_SITES = 8;
+    uint32_t allowed[MAX_SITES];
+    uint32_t n_allowed = 0, n_seen = 0;
+    for (uint32_t i = fn_node + 1; i < body; i++) {
+        if (!bc_is_fwd_apply(realm, ast, i)) continue;
+        if (n_allowed == MAX_SITES) return 0;
+        allowed[n_allowed++] = ast::ast_list_at(ast, ast::ast_b(ast, i), 1);
+    }
+    for (uint32_t i = fn_node + 1; i < body; i++) {
+        if (ast::ast_kind(ast, i) != ast::IDENTIFIER || ast::ast_a(ast, i) != NAME_ARGUMENTS) continue;
+        bool ok = false;
+        for (uint32_t j = 0; j < n_allowed && !ok; j++) ok = allowed[j] == i;
+        if (!ok) return 0;
+        n_seen++;
+    }
+    return n_seen != 0;
 }
 
 uint32_t bc_global_knoten_ok(const AstStore& ast, uint32_t node) {
@@ -218,8 +261,9 @@ static void cut_back(BcState& st, uint32_t start) {
 
 Result<uint32_t> cc_pass(val::Realm* realm, BcState& st, AstStore& ast, uint32_t body, uint32_t start,
                          uint32_t count, uint8_t strict, uint8_t program, uint32_t fn_node, uint8_t promote,
-                         uint8_t global) {
+                         uint8_t global, uint8_t fwd_args) {
     CcCtx cx{};
+    cx.fwd_args = fwd_args;
     cx.table = &st;
     cx.ast = &ast;
     cx.realm = realm;
@@ -291,8 +335,10 @@ Result<uint32_t> cc_pass(val::Realm* realm, BcState& st, AstStore& ast, uint32_t
     if (cx.fn_local) {
         Result<uint32_t> n = cc_ohne_umgebung(cx, fn_node, body, fast_start);
         if (!n.ok()) return {n.status, 0};
-        if (n.value != ENTRY_REFUSED && bc_set_fast(st, body, fast_start, n.value) != STATUS_OK)
-            return {STATUS_NO_MEMORY, 0};
+        if (n.value != ENTRY_REFUSED) {
+            const uint32_t set = fwd_args ? bc_set_fwd(st, body, fast_start) : bc_set_fast(st, body, fast_start, n.value);
+            if (set != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+        }
     }
     st.compiled_count++;
     if (promote) st.promoted_count++;
@@ -307,19 +353,20 @@ Result<uint32_t> bc_compile_body(val::Realm* realm, BcState& st, AstStore& ast, 
     if (e != ENTRY_NONE) return {STATUS_OK, e};
     Result<uint32_t> r{STATUS_OK, ENTRY_REFUSED};
     if (fn_node != 0) {
-        if (!bc_can_promote(ast, fn_node, body)) {
+        const uint8_t fwd = uint8_t(bc_args_forward_only(realm, ast, fn_node, body));
+        if (!bc_can_promote(ast, fn_node, body, fwd)) {
             if (bc_set_grund(st, body, GRUND_NO_PROMOTE) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
         } else {
-            r = cc_pass(realm, st, ast, body, start, count, strict, program, fn_node, 1, 0);
+            r = cc_pass(realm, st, ast, body, start, count, strict, program, fn_node, 1, 0, fwd);
             if (!r.ok()) return {r.status, 0};
             if (r.value != ENTRY_REFUSED) return r;
         }
     } else if (bc_can_promote_global(ast, body)) {
-        r = cc_pass(realm, st, ast, body, start, count, strict, program, fn_node, 1, 1);
+        r = cc_pass(realm, st, ast, body, start, count, strict, program, fn_node, 1, 1, 0);
         if (!r.ok()) return {r.status, 0};
         if (r.value != ENTRY_REFUSED) return r;
     }
-    r = cc_pass(realm, st, ast, body, start, count, strict, program, fn_node, 0, 0);
+    r = cc_pass(realm, st, ast, body, start, count, strict, program, fn_node, 0, 0, 0);
     if (!r.ok()) return {r.status, 0};
     return r;
 }

@@ -61,6 +61,13 @@ struct BcFrame {
     val::Env* try_env[BC_TRY_LEVELS];
     uint64_t iter_depth;
     BcIterLevel iters[BC_ITER_LEVELS];
+    // The argument list of a run from a forwarding entry (fwdapply): the caller's words, alive
+    // until the run returns; null in a run of a forwarding body's environment entry. Only such
+    // bodies read these words, and the next three only while in_args is set.
+    const uint64_t* in_args;
+    uint64_t in_argc;
+    JsObj* callee;      // the function of that run
+    uint64_t args_obj;  // its arguments object once one was made, else 0
 };
 
 // (status, stop) of a handler.
@@ -102,9 +109,14 @@ Result<uint64_t> bc_exec(Realm* realm, uint32_t start, const uint64_t* args, uin
 // The direct call of a compiled body with a fast entry: handled 0 leaves the call to call_internal.
 Result<uint8_t> bc_call_fast(Realm* realm, bc::BcState& st, uint64_t callee, uint64_t this_v,
                              const uint64_t* args, uint64_t argc, uint64_t* slot);
+// new from the loop with the JIT off, of a plain function with a compiled body: 1 done (*res the
+// handler's answer), 0 when the case is not this one (nothing has happened then).
+int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes* res);
 // call or callt (op) past the fast entry, which the caller found missing.
 BcRes bc_call_general(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t c);
 Result<uint64_t> bc_unary(Realm* realm, uint32_t op, uint64_t v);
+// The unmapped arguments object of a call of fn (the general call's own).
+Result<uint64_t> arguments_object(Realm* realm, JsObj* fn, Args* args);
 void ctx_set_bc(Realm* realm, bc::BcState* st);
 uint8_t ctx_bc_on(Realm* realm);
 void ctx_set_bc_on(Realm* realm, uint8_t on);
@@ -128,7 +140,7 @@ BCK(ldundef); BCK(un); BCK(new); BCK(ldthis); BCK(typeofn); BCK(getpr); BCK(ldsl
 BCK(setpr); BCK(resv); BCK(func); BCK(incr); BCK(decr); BCK(newobj); BCK(defp); BCK(defpr);
 BCK(initb); BCK(hole); BCK(tdz); BCK(try); BCK(endtry); BCK(throw); BCK(jnul); BCK(jk);
 BCK(newarr); BCK(apush); BCK(pushenv); BCK(popenv); BCK(iterenv); BCK(items); BCK(itnext);
-BCK(bind); BCK(unbekannt);
+BCK(bind); BCK(fwdapply); BCK(unbekannt);
 #undef BCK
 
 // ---- Inline caches

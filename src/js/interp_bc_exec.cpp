@@ -7,6 +7,7 @@
 #include "js/ast.h"
 #include "js/bc_cc.h"
 #include "js/interp_bc.h"
+#include "js/lex.h"
 #include "js/val.h"
 
 namespace interp {
@@ -64,6 +65,17 @@ inline Prop* global_prop_hit(const Realm* realm, const uint32_t* w) {
     return reinterpret_cast<Prop*>(uint64_t(w[4]) | (uint64_t(w[5]) << 32));
 }
 
+// ToBoolean with the common kinds decided here: objects are true (no object emulates
+// undefined), undefined and null false.
+inline bool truthy(Realm* realm, uint64_t v) {
+    if (!val::is_smi(v)) {
+        const uint64_t t = val::val_tag(v);
+        if (t == val::TAG_OBJECT) return true;
+        if (t <= val::TAG_NULL) return false;
+    }
+    return to_boolean(realm, v);
+}
+
 // Identity shortcut of === and !==: 1 equal, 0 not equal, -1 undecided (cold path). Numbers,
 // strings and BigInts compare by contents, two different boolean words are left alone.
 inline bool simple_word(uint64_t v, uint64_t tag) {
@@ -77,6 +89,18 @@ inline int identity_equal(uint64_t x, uint64_t y) {
     if (tx == val::TAG_UNDEFINED || tx == val::TAG_NULL) return 1;
     if (tx == val::TAG_BOOL) return -1;
     return 0;
+}
+
+// The same for == and !=: null and undefined equal each other and nothing else (ECMA-262
+// §7.2.14 steps 2-3), and two simple words of one type compare as === does; a mixed pair
+// converts, so the cold path takes it.
+inline int loose_equal(uint64_t x, uint64_t y) {
+    const bool nx = !val::is_smi(x) && val::is_nullish(x), ny = !val::is_smi(y) && val::is_nullish(y);
+    if (nx || ny) return nx && ny ? 1 : 0;
+    const int eq = identity_equal(x, y);
+    if (eq == 1) return 1;
+    if (eq == 0 && val::val_tag(x) == val::val_tag(y)) return 0;
+    return -1;
 }
 
 inline BcRes with_callee(Realm* realm, BcFrame& f, uint32_t w, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
@@ -124,7 +148,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct);
 __attribute__((optimize("no-tree-loop-distribute-patterns")))
 #endif
 int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v, const uint64_t* args,
-                uint64_t argc, uint64_t* out) {
+                uint64_t argc, uint64_t* out, bool construct = false) {
     const JsObj* fn = val::as_obj(callee);
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION) return 0;
     if (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) return 0;
@@ -135,8 +159,13 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
     if (memo.node != node) {
         const uint32_t body = ast::ast_d(*realm->ast, node);
         const uint32_t entry = bc::bc_fast_of(st, body);
-        if (entry == 0) return 0;
-        memo = bc::BcCallMemo{node, entry, bc::bc_fastn_of(st, body), bc::bc_nregs_of(st, body)};
+        if (entry != 0) {
+            memo = bc::BcCallMemo{node, entry, bc::bc_fastn_of(st, body), bc::bc_nregs_of(st, body)};
+        } else {
+            const uint32_t fwd = bc::bc_fwd_of(st, body);
+            if (fwd == 0) return 0;
+            memo = bc::BcCallMemo{node, fwd, bc::MEMO_FWD, bc::bc_nregs_of(st, body)};
+        }
         st.call_memo[node % bc::CALL_MEMO_SIZE] = memo;
     }
     const uint32_t fast = memo.fast;
@@ -160,14 +189,21 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
     }
     c.call_count++;
     uint64_t mode = 0;
-    Result<uint64_t> tw = call_this(realm, fn, this_v, mode);
-    if (!tw.ok() || abrupt(realm)) {
-        c.depth--;
-        *out = tw.ok() ? undef : tw.status;
-        return tw.ok() ? 1 : 2;
+    uint64_t this_word = this_v;
+    if (construct) {
+        // A fresh object is this: the sloppy coercions have nothing to do.
+        mode = BCM_FIXED | ((fn->flags & val::FN_STRICT) ? BCM_STRICT : 0);
+    } else {
+        Result<uint64_t> tw = call_this(realm, fn, this_v, mode);
+        if (!tw.ok() || abrupt(realm)) {
+            c.depth--;
+            *out = tw.ok() ? undef : tw.status;
+            return tw.ok() ? 1 : 2;
+        }
+        this_word = tw.value;
     }
-    const uint64_t this_word = tw.value;
-    const uint32_t nparams = memo.nparams;
+    const bool fwd = (memo.nparams & bc::MEMO_FWD) != 0;
+    const uint32_t nparams = memo.nparams & ~bc::MEMO_FWD;
     const uint64_t n = argc < nparams ? argc : nparams;
     const uint32_t nregs = memo.nregs;
     alignas(32) uint64_t regs[bc::REG_FILE];
@@ -197,6 +233,14 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
     f.global_env = realm->global_env;
     f.try_depth = 0;
     f.iter_depth = 0;
+    // Only a forwarding body reads these (it alone holds fwdapply); the words lie past the
+    // iteration levels, a cache line a short call need not touch.
+    if (fwd) {
+        f.in_args = args;
+        f.in_argc = argc;
+        f.callee = const_cast<JsObj*>(fn);
+        f.args_obj = 0;
+    }
     if (st.ic_epoch != gc::heap.collections) bc::ic_maybe_flush(st, gc::heap.collections);
     Result<uint64_t> r = run_loop(realm, f, true);
     c.depth--;
@@ -206,9 +250,119 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
     }
     if (c.state == ST_RETURN) {
         c.state = ST_NORMAL;
-        *out = realm->completion;
+        *out = construct && !val::is_object(realm->completion) ? this_word : realm->completion;
     } else {
+        *out = construct && c.state == ST_NORMAL ? this_word : undef;
+    }
+    return 1;
+}
+
+// A compiled function body that invoke_env can run: simple parameters, no arguments object.
+bool env_entry_ok(Realm* realm, const BcState& st, const JsObj* fn) {
+    if (fn == nullptr || fn->cls != val::CLS_FUNCTION) return false;
+    if (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) return false;
+    const uint32_t node = uint32_t(fn->node);
+    if (node == 0) return false;
+    AstStore& ast = *realm->ast;
+    const uint32_t nf = ast::ast_e(ast, node);
+    if (nf & (ast::FN_GENERATOR | ast::FN_ASYNC | ast::FN_NOT_SIMPLE)) return false;
+    const uint32_t entry = bc::bc_entry_of(st, ast::ast_d(ast, node));
+    if (entry == bc::ENTRY_NONE || entry == bc::ENTRY_REFUSED) return false;
+    if (!(fn->flags & val::FN_ARROW) && fn_uses_arguments(ast, node)) return false;
+    const uint32_t ps = ast::ast_b(ast, node), pn = ast::ast_c(ast, node);
+    for (uint32_t i = 0; i < pn; i++)
+        if (ast::ast_kind(ast, ast::ast_list_at(ast, ps, i)) != ast::IDENTIFIER) return false;
+    return true;
+}
+
+// The call of a compiled body without a fast entry straight from the loop, with the JIT off: the
+// general call's environment (this, parameters, hoisted declarations) made from the caller's
+// registers, without its argument vector and layers. Only simple parameters and no arguments
+// object; the same answers as invoke_fast.
+__attribute__((noinline)) int invoke_env(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v, const uint64_t* args,
+               uint64_t argc, uint64_t* out, bool construct = false) {
+    JsObj* fn = val::as_obj(callee);
+    BcState& st = *caller.bc;
+    if (!env_entry_ok(realm, st, fn)) return 0;
+    const uint32_t node = uint32_t(fn->node);
+    AstStore& ast = *realm->ast;
+    const uint32_t body = ast::ast_d(ast, node);
+    const uint32_t entry = bc::bc_entry_of(st, body);
+    const uint32_t ps = ast::ast_b(ast, node), pn = ast::ast_c(ast, node);
+    InterpCtx& c = *caller.ctx;
+    const uint64_t undef = caller.undefined_value;
+    c.depth++;
+    if (c.depth > c.depth_limit || stapel_knapp(c)) {
+        c.depth--;
+        Result<uint64_t> e = make_error(realm, ERR_RANGE, MSG_STACK, 28);
+        if (!e.ok()) {
+            *out = e.status;
+            return 2;
+        }
+        *out = throw_value(realm, e.value);
+        return 1;
+    }
+    // From here on the call is this one: every failure is its answer.
+    auto fail = [&](uint32_t status) {
+        c.depth--;
+        *out = status;
+        return 2;
+    };
+    if (!step(realm, c)) {
+        c.depth--;
         *out = undef;
+        return 1;
+    }
+    c.call_count++;
+    Result<val::Env*> e = val::env_new(realm, reinterpret_cast<val::Env*>(fn->slot_a), val::ENV_FUNCTION);
+    if (!e.ok()) return fail(e.status);
+    val::Env* env = e.value;
+    if (construct) {
+        // new.target is the function itself; this the object made for it.
+        val::env_set_this(env, this_v, fn);
+        val::env_set_object(env, fn);
+    } else if (fn->flags & val::FN_ARROW) {
+        val::env_set_func(env, fn);
+    } else {
+        uint64_t mode = 0;
+        Result<uint64_t> tw = call_this(realm, fn, this_v, mode);
+        if (!tw.ok()) return fail(tw.status);
+        if (abrupt(realm)) {
+            c.depth--;
+            *out = undef;
+            return 1;
+        }
+        val::env_set_this(env, tw.value, fn);
+    }
+    for (uint32_t i = 0; i < pn; i++) {
+        Result<val::Key> k = val::key_for_name(realm, ast::ast_a(ast, ast::ast_list_at(ast, ps, i)));
+        if (!k.ok()) return fail(k.status);
+        Result<int64_t> slot = val::env_declare(realm, env, k.value, val::BIND_MUTABLE | val::BIND_INITIALISED);
+        if (!slot.ok()) return fail(slot.status);
+        val::env_set_flags(env, uint64_t(slot.value), val::BIND_MUTABLE | val::BIND_INITIALISED);
+        val::env_set_slot(env, uint64_t(slot.value), i < argc ? args[i] : undef);
+    }
+    if (fn_hoists(ast, node)) {
+        const uint32_t list = ast::ast_a(ast, body), count = ast::ast_b(ast, body);
+        uint32_t hs = hoist_declarations(realm, env, list, count, 1);
+        if (hs != STATUS_OK) return fail(hs);
+        if (abrupt(realm)) {
+            c.depth--;
+            *out = undef;
+            return 1;
+        }
+    }
+    Result<uint64_t> r = bc_exec_n(realm, entry, nullptr, 0, env, bc::bc_nregs_of(st, body), 0, 0, 0);
+    c.depth--;
+    if (!r.ok()) {
+        *out = r.status;
+        return 2;
+    }
+    if (c.state == ST_RETURN) {
+        c.state = ST_NORMAL;
+        *out = construct && !val::is_object(realm->completion) ? this_v : realm->completion;
+    } else {
+        *out = construct && c.state == ST_NORMAL ? this_v : undef;
     }
     return 1;
 }
@@ -224,7 +378,9 @@ __attribute__((noinline)) BcRes call_direct(Realm* realm, BcFrame& f, uint32_t o
     const bool with_this = op == bc::OP_CALLT;
     const uint32_t fr = with_this ? b + 1 : b;
     uint64_t out = 0;
-    const int done = invoke_fast(realm, f, R[fr], with_this ? R[b] : f.undefined_value, &R[fr + 1], c, &out);
+    const uint64_t this_v = with_this ? R[b] : f.undefined_value;
+    int done = invoke_fast(realm, f, R[fr], this_v, &R[fr + 1], c, &out);
+    if (done == 0) done = invoke_env(realm, f, R[fr], this_v, &R[fr + 1], c, &out);
     if (done == 1) {
         R[a] = out;
         return f.ctx->state != ST_NORMAL ? stop(f) : BC_GO;
@@ -232,6 +388,53 @@ __attribute__((noinline)) BcRes call_direct(Realm* realm, BcFrame& f, uint32_t o
     if (done == 2) return {uint32_t(out), 0};
     return bc_call_general(realm, f, op, a, b, c);
 }
+
+// new F(...) from the loop with the JIT off, for a plain function whose body has an
+// environment-free entry: the object made from F.prototype and the body run on it, as construct
+// does, without the general call's environment, argument vector and hoisting.
+}  // namespace
+
+int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes* res) {
+    uint64_t* R = f.registers;
+    const uint64_t callee = R[b];
+    const JsObj* fn = val::is_object(callee) ? val::as_obj(callee) : nullptr;
+    if (fn == nullptr || fn->cls != val::CLS_FUNCTION || fn->node == 0 ||
+        (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED | val::FN_ARROW)) || zeit_stat_ist() ||
+        bc::c060_zeit_ist() || !is_constructor(callee))
+        return 0;
+    const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
+    const bool fast = bc::bc_fast_of(*f.bc, body) != 0 || bc::bc_fwd_of(*f.bc, body) != 0;
+    if (!fast && !env_entry_ok(realm, *f.bc, fn)) return 0;
+    // prototype is an own data property of every ordinary function that the script cannot
+    // make an accessor (it is not configurable): its read runs nothing.
+    Result<val::Key> kp = val::key_for_name(realm, lex::ID_PROTOTYPE);
+    if (!kp.ok()) {
+        *res = {kp.status, 0};
+        return 1;
+    }
+    const Prop* pp = val::obj_get_own(const_cast<JsObj*>(fn), kp.value);
+    if (pp == nullptr || val::prop_is_accessor(pp)) return 0;
+    JsObj* proto = val::is_object(pp->value) ? val::as_obj(pp->value) : val::realm_proto(realm, val::PROTO_OBJECT);
+    Result<JsObj*> o = val::obj_new_proto(realm, proto);
+    if (!o.ok()) {
+        *res = {o.status, 0};
+        return 1;
+    }
+    const uint64_t this_v = val::as_value(o.value);
+    uint64_t out = 0;
+    const int done = fast ? invoke_fast(realm, f, callee, this_v, &R[b + 1], c, &out, true)
+                          : invoke_env(realm, f, callee, this_v, &R[b + 1], c, &out, true);
+    if (done == 0) return 0;  // not reached: the entry was checked
+    if (done == 2) {
+        *res = {uint32_t(out), 0};
+        return 1;
+    }
+    R[a] = out;
+    *res = f.ctx->state != ST_NORMAL ? stop(f) : BC_GO;
+    return 1;
+}
+
+namespace {
 
 Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
     uint64_t* const R = f.registers;
@@ -348,7 +551,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
             if (v == f.false_value) jump = true;
             else if (v == f.true_value) jump = false;
             else if (val::is_smi(v)) jump = v == 1;
-            else jump = !to_boolean(realm, v);
+            else jump = !truthy(realm, v);
             if (!jump) {
                 pc = next;
                 DISPATCH();
@@ -377,6 +580,14 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
                 int eq = identity_equal(x, y);
                 if (eq >= 0) {
                     R[a] = (eq == 1) == (imm == OP_SEQ) ? f.true_value : f.false_value;
+                    pc = next;
+                    DISPATCH();
+                }
+            }
+            if (imm == OP_EQ || imm == OP_NE) {
+                int eq = loose_equal(x, y);
+                if (eq >= 0) {
+                    R[a] = (eq == 1) == (imm == OP_EQ) ? f.true_value : f.false_value;
                     pc = next;
                     DISPATCH();
                 }
@@ -622,7 +833,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
             if (v == f.true_value) jump = true;
             else if (v == f.false_value) jump = false;
             else if (val::is_smi(v)) jump = v != 1;
-            else jump = to_boolean(realm, v);
+            else jump = truthy(realm, v);
             if (!jump) {
                 pc = next;
                 DISPATCH();
@@ -741,11 +952,16 @@ void ctx_set_bc(Realm* realm, BcState* st) { realm->ctx->bc = st; }
 uint8_t ctx_bc_on(Realm* realm) { return realm->ctx->bc_on; }
 void ctx_set_bc_on(Realm* realm, uint8_t on) { realm->ctx->bc_on = on; }
 
+namespace {
+
+// A run of a body from start; a forwarding entry's run has its whole argument list (fwd_args),
+// every other run null.
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-tree-loop-distribute-patterns")))
 #endif
-Result<uint64_t> bc_exec_n(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env,
-                           uint32_t nregs, uint64_t this_v, uint64_t mode, uint32_t end) {
+Result<uint64_t> exec_run(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env,
+                          uint32_t nregs, uint64_t this_v, uint64_t mode, uint32_t end, const uint64_t* fwd_args,
+                          uint64_t fwd_argc, JsObj* fwd_callee) {
     InterpCtx& c = *realm->ctx;
     alignas(32) uint64_t regs[bc::REG_FILE];
     const uint64_t undef = undef_word(realm);
@@ -780,6 +996,12 @@ Result<uint64_t> bc_exec_n(Realm* realm, uint32_t start, const uint64_t* args, u
         f.try_env[i] = nullptr;
     }
     f.iter_depth = 0;
+    f.in_args = fwd_args;
+    if (fwd_args != nullptr) {
+        f.in_argc = fwd_argc;
+        f.callee = fwd_callee;
+        f.args_obj = 0;
+    }
     bc::ic_maybe_flush(*f.bc, gc::heap.collections);
     if (end != 0 && jit_an()) {
         Result<uint8_t> j = bc_jit_rumpf(realm, f, start, end);
@@ -789,6 +1011,13 @@ Result<uint64_t> bc_exec_n(Realm* realm, uint32_t start, const uint64_t* args, u
     // The constant vector may have been made by the compilation that preceded this run.
     f.constants = realm->consts;
     return run_loop(realm, f, !jit_an());
+}
+
+}  // namespace
+
+Result<uint64_t> bc_exec_n(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env,
+                           uint32_t nregs, uint64_t this_v, uint64_t mode, uint32_t end) {
+    return exec_run(realm, start, args, argc, env, nregs, this_v, mode, end, nullptr, 0, nullptr);
 }
 
 Result<uint64_t> bc_run(Realm* realm, uint32_t entry, uint32_t nregs, val::Env* env) {
@@ -831,7 +1060,17 @@ Result<uint8_t> bc_call_fast(Realm* realm, BcState& st, uint64_t callee, uint64_
     const uint32_t node = uint32_t(fn->node);
     if (node == 0) return {STATUS_OK, 0};
     const uint32_t body = ast::ast_d(*realm->ast, node);
-    const uint32_t fast = bc::bc_fast_of(st, body);
+    uint32_t fast = bc::bc_fast_of(st, body);
+    // A forwarding entry keeps its own copy of a short argument list: the caller's vector is
+    // not known to outlive the run.
+    constexpr uint64_t FWD_COPY = 16;
+    uint64_t copy[FWD_COPY];
+    const uint64_t* fwd_args = nullptr;
+    if (fast == 0 && argc <= FWD_COPY) {
+        fast = bc::bc_fwd_of(st, body);
+        for (uint64_t i = 0; i < argc; i++) copy[i] = args[i];
+        fwd_args = copy;
+    }
     if (fast == 0 || zeit_stat_ist() || bc::c060_zeit_ist()) return {STATUS_OK, 0};
     InterpCtx& c = *realm->ctx;
     const uint64_t undef = undef_word(realm);
@@ -857,11 +1096,11 @@ Result<uint8_t> bc_call_fast(Realm* realm, BcState& st, uint64_t callee, uint64_
         return {tw.status, 1};
     }
     const uint64_t this_word = tw.value;
-    const uint32_t nparams = bc::bc_fastn_of(st, body);
+    const uint32_t nparams = fwd_args != nullptr ? 0 : bc::bc_fastn_of(st, body);
     const uint64_t n = argc < nparams ? argc : nparams;
     const uint32_t end = jit_an() ? bc::bc_ende_of(st, body) : 0;
-    Result<uint64_t> r = bc_exec_n(realm, fast, args, n, reinterpret_cast<val::Env*>(fn->slot_a), bc::bc_nregs_of(st, body),
-                                   this_word, mode, end);
+    Result<uint64_t> r = exec_run(realm, fast, args, n, reinterpret_cast<val::Env*>(fn->slot_a), bc::bc_nregs_of(st, body),
+                                  this_word, mode, end, fwd_args, argc, fn);
     c.depth--;
     if (!r.ok()) return {r.status, 1};
     if (c.state == ST_RETURN) {
@@ -871,6 +1110,70 @@ Result<uint8_t> bc_call_fast(Realm* realm, BcState& st, uint64_t callee, uint64_
         *slot = undef;
     }
     return {STATUS_OK, 1};
+}
+
+namespace {
+
+constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;  // Function.prototype.apply
+
+Result<Args*> args_from(Realm* realm, const uint64_t* words, uint64_t n) {
+    Result<Args*> v = args_new(realm);
+    if (!v.ok()) return v;
+    for (uint64_t i = 0; i < n; i++)
+        if (gc::vec_push(v.value, words[i]) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    return v;
+}
+
+// The arguments object of the run: made from the argument list once, or the general call's own
+// binding when the run came through the environment entry.
+Result<uint64_t> frame_arguments(Realm* realm, BcFrame& f) {
+    if (f.in_args != nullptr) {
+        if (f.args_obj != 0) return {STATUS_OK, f.args_obj};
+        Result<Args*> list = args_from(realm, f.in_args, f.in_argc);
+        if (!list.ok()) return {list.status, 0};
+        Result<uint64_t> o = arguments_object(realm, f.callee, list.value);
+        if (!o.ok()) return o;
+        f.args_obj = o.value;
+        return o;
+    }
+    Result<val::Key> k = val::key_for_name(realm, lex::ID_ARGUMENTS);
+    if (!k.ok()) return {k.status, 0};
+    for (val::Env* e = f.env; e != nullptr; e = e->parent) {
+        const int64_t slot = val::env_lookup(e, k.value);
+        if (slot >= 0) return {STATUS_OK, val::env_get_slot(e, uint64_t(slot))};
+    }
+    return {STATUS_OK, f.undefined_value};
+}
+
+}  // namespace
+
+// x.apply(t, arguments): b holds x, b + 1 the apply read from it, b + 2 t. With the built-in
+// apply and an arguments object nobody has seen, the run's own arguments go straight on.
+BcRes bck_fwdapply(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t, uint32_t) {
+    uint64_t* R = f.registers;
+    const uint64_t target = R[b], method = R[b + 1], this_arg = R[b + 2];
+    const JsObj* m = val::is_object(method) ? val::as_obj(method) : nullptr;
+    if (m != nullptr && m->cls == val::CLS_NATIVE && m->native_id == NATIVE_FUNCTION_APPLY &&
+        f.in_args != nullptr && f.args_obj == 0 && val::is_callable(target)) {
+        if (!jit_an() && !zeit_stat_ist() && !bc::c060_zeit_ist()) {
+            uint64_t out = 0;
+            const int done = invoke_fast(realm, f, target, this_arg, f.in_args, f.in_argc, &out);
+            if (done == 2) return {uint32_t(out), 0};
+            if (done == 1) {
+                R[a] = out;
+                return f.ctx->state != ST_NORMAL ? stop(f) : BC_GO;
+            }
+        }
+        Result<Args*> list = args_from(realm, f.in_args, f.in_argc);
+        if (!list.ok()) return {list.status, 0};
+        return store(f, call_internal(realm, target, this_arg, list.value, 0), a);
+    }
+    Result<uint64_t> args_v = frame_arguments(realm, f);
+    if (!args_v.ok()) return {args_v.status, 0};
+    const uint64_t pair[2] = {this_arg, args_v.value};
+    Result<Args*> list = args_from(realm, pair, 2);
+    if (!list.ok()) return {list.status, 0};
+    return store(f, call_internal(realm, method, target, list.value, 0), a);
 }
 
 Result<uint64_t> bc_unary(Realm* realm, uint32_t op, uint64_t v) {

@@ -76,7 +76,7 @@ const BcHandler TABLE[bc::OP_COUNT] = {
     bck_getpr,   bck_ldslot,  bck_stslot, bck_setpr,  bck_resv,   bck_func,   bck_incr,   bck_decr,
     bck_newobj,  bck_defp,    bck_defpr,  bck_initb,  bck_hole,   bck_tdz,    bck_try,    bck_endtry,
     bck_throw,   bck_jnul,    bck_jk,     bck_newarr, bck_apush,  bck_pushenv, bck_popenv, bck_iterenv,
-    bck_items,   bck_itnext,  bck_bind,
+    bck_items,   bck_itnext,  bck_bind,   bck_fwdapply,
 };
 
 }  // namespace

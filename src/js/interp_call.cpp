@@ -225,6 +225,8 @@ uint64_t zeit_stat_lesen(uint32_t bucket, uint8_t runs) {
 
 void lazyfn_set(uint32_t flag) { g_lazy = flag; }
 
+Result<uint64_t> arguments_object(Realm* realm, JsObj* fn, Args* args) { return make_arguments(realm, fn, args); }
+
 Result<uint64_t> make_function_lazy(Realm* realm, const AstStore& ast, uint32_t node, val::Env* env,
                                     uint32_t name_id, uint32_t nf) {
     uint64_t flags = val::OBJ_EXTENSIBLE | ((nf & ast::FN_STRICT) ? val::FN_STRICT : 0);

@@ -115,7 +115,8 @@ TEST_F(BcExec, TableStartsWithAHaltAndGrowsPerBodyTables) {
     EXPECT_EQ(st->ic_index.ptr[40], s + 1);
     EXPECT_EQ(ic_read(*st, s, 8 * (uint32_t(st->ic_slot_count) - s)), 0u);
     EXPECT_EQ(bc_tafel_vollstaendig(), 1u);
-    EXPECT_EQ(bc_effekt(59), 3u);
+    EXPECT_EQ(bc_effekt(OP_LAST + 1), 3u);
+    EXPECT_EQ(bc_effekt(OP_FWDAPPLY), 1u);
     EXPECT_EQ(bc_schreibt_a(OP_BIND), 0u);
 }
 
@@ -500,6 +501,41 @@ TEST_F(BcExec, DirectCallsRunTheFastEntry) {
     ASSERT_NE(arr, nullptr);
     EXPECT_TRUE(val::is_object(val::elems_get(realm, arr, 2)));
     EXPECT_TRUE(val::is_undefined(val::elems_get(realm, arr, 0)));
+}
+
+// x.apply(t, arguments) in a body without parameters runs from an entry that keeps the
+// caller's argument list; a replaced apply still sees one arguments object per run.
+TEST_F(BcExec, ForwardedArgumentsAndDirectConstruction) {
+    script(R"(
+var Class = { create: function () { return function () { this.initialize.apply(this, arguments); }; } };
+var P = Class.create();
+P.prototype = { initialize: function (a, b) { this.s = a + b; this.n = arguments.length; } };
+var built = 0;
+for (var i = 0; i < 3; i++) { var p = new P(1, 2, 3); built = p.s * 10 + p.n + (p instanceof P ? 100 : 0); }
+function F() { return this.g.apply(this, arguments); }
+var o = { g: { apply: function (t, args) { args[0] = 9; return args.length * 100 + args[0]; } } };
+var replaced = F.call(o, 1, 2);
+function G() { var s = 0; for (var i = 0; i < 3; i++) s += this.h.apply(this, arguments); return s; }
+var q = { h: { apply: function (t, a) { a[0] = a[0] + 1; return a[0]; } } };
+var same = G.call(q, 10);
+function R() { this.q = 1; return { r: 2 }; }
+function S() { this.q = 7; return 5; }
+var own = new R().r * 10 + new S().q;
+var viaMax = (function () { return Math.max.apply(null, arguments); })(3, 9, 2);
+var notFn = 0;
+try { (function () { return this.x.apply(this, arguments); }).call({ x: 5 }); } catch (e) { notFn = e instanceof TypeError ? 1 : 2; }
+)");
+    const struct {
+        const char* name;
+        int64_t want;
+    } cases[] = {{"built", 133}, {"replaced", 209}, {"same", 36}, {"own", 27}, {"viaMax", 9}, {"notFn", 1}};
+    for (const auto& c : cases) EXPECT_EQ(global(c.name), val::smi_new(c.want)) << c.name;
+    // The constructor Class.create made has the forwarding entry and no fast one.
+    val::JsObj* fn = val::as_obj(global("P"));
+    ASSERT_NE(fn, nullptr);
+    const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
+    EXPECT_NE(bc_fwd_of(*st, body), 0u);
+    EXPECT_EQ(bc_fast_of(*st, body), 0u);
 }
 
 TEST_F(BcExec, PropertyCachesFillHitAndMiss) {

@@ -438,9 +438,9 @@ TEST_F(JitDriver, TryIsRefusedInABodyAndRunColdInALoop) {
 }
 
 TEST_F(JitDriver, UnknownOpcodesAndForOfSetUpAreRefusedNamingTheOpcode) {
-    const uint64_t a = emit(59);
+    const uint64_t a = emit(bc::OP_LAST + 1);
     EXPECT_EQ(uebersetzen(a, a + 2, jit::MODUS_SCHLEIFE), 0u);
-    EXPECT_EQ(jit::jit_ablehnung().opcode, 59u);
+    EXPECT_EQ(jit::jit_ablehnung().opcode, bc::OP_LAST + 1);
     const uint64_t b = emit(bc::OP_ITEMS, 1, 2);
     EXPECT_EQ(uebersetzen(b, b + 2, jit::MODUS_SCHLEIFE), 0u);
     EXPECT_EQ(jit::jit_ablehnung().opcode, uint32_t(bc::OP_ITEMS));
