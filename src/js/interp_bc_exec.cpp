@@ -140,6 +140,21 @@ Result<uint8_t> unwind(Realm* realm, BcFrame& f) {
 // take their budget step inline and calls of fast-entry bodies may run from the loop itself.
 Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct);
 
+// One call level deeper; past the depth limit or near the stack's end 1 with the RangeError in *out
+// (2 with the status when it cannot be made), else 0.
+int call_deeper(Realm* realm, InterpCtx& c, uint64_t* out) {
+    c.depth++;
+    if (c.depth <= c.depth_limit && !stapel_knapp(c)) return 0;
+    c.depth--;
+    Result<uint64_t> e = make_error(realm, ERR_RANGE, MSG_STACK, 28);
+    if (!e.ok()) {
+        *out = e.status;
+        return 2;
+    }
+    *out = throw_value(realm, e.value);
+    return 1;
+}
+
 // The call of a compiled body with a fast entry straight from the loop, with the JIT off: the
 // same checks and frame as bc_call_fast and bc_exec_n, without their layers (a short call's
 // set-up cost more than its body). 0 when the call is left to the handler, 1 done (the result or
@@ -171,17 +186,7 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
     const uint32_t fast = memo.fast;
     InterpCtx& c = *caller.ctx;
     const uint64_t undef = caller.undefined_value;
-    c.depth++;
-    if (c.depth > c.depth_limit || stapel_knapp(c)) {
-        c.depth--;
-        Result<uint64_t> e = make_error(realm, ERR_RANGE, MSG_STACK, 28);
-        if (!e.ok()) {
-            *out = e.status;
-            return 2;
-        }
-        *out = throw_value(realm, e.value);
-        return 1;
-    }
+    if (int r = call_deeper(realm, c, out)) return r;
     if (!step_inline(c) && !step(realm, c)) {
         c.depth--;
         *out = undef;
@@ -291,17 +296,7 @@ __attribute__((noinline)) int invoke_env(Realm* realm, BcFrame& caller, uint64_t
     const uint32_t ps = ast::ast_b(ast, node), pn = ast::ast_c(ast, node);
     InterpCtx& c = *caller.ctx;
     const uint64_t undef = caller.undefined_value;
-    c.depth++;
-    if (c.depth > c.depth_limit || stapel_knapp(c)) {
-        c.depth--;
-        Result<uint64_t> e = make_error(realm, ERR_RANGE, MSG_STACK, 28);
-        if (!e.ok()) {
-            *out = e.status;
-            return 2;
-        }
-        *out = throw_value(realm, e.value);
-        return 1;
-    }
+    if (int r = call_deeper(realm, c, out)) return r;
     // From here on the call is this one: every failure is its answer.
     auto fail = [&](uint32_t status) {
         c.depth--;

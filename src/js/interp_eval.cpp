@@ -359,13 +359,7 @@ Result<uint64_t> eval_node(Realm* realm, uint32_t node, val::Env* env) {
     InterpCtx& c = *realm->ctx;
     c.node_count++;
     c.line = ast::ast_line(*realm->ast, node);
-    if (node == 0) return ok_undef(realm);
-    if (stapel_knapp(c)) {
-        if (c.state != ST_NORMAL) return ok_undef(realm);
-        return thrown(realm, throw_error(realm, ERR_RANGE, "Maximum call stack size exce", 28));
-    }
-    if (c.state != ST_NORMAL) return ok_undef(realm);
-    return eval_dispatch(realm, node, env);
+    return eval_node_rare(realm, node, env);
 }
 
 Result<uint64_t> eval_node_rare(Realm* realm, uint32_t node, val::Env* env) {

@@ -337,6 +337,26 @@ int64_t plan_build(Realm* realm, uint32_t fn, uint32_t start, uint32_t count) {
     return int64_t(off);
 }
 
+// A function declaration's closure, bound in env when env holds its name (slot -1 when it does not).
+struct BoundFn {
+    uint64_t key;
+    uint64_t fn;
+    int64_t slot;
+};
+
+Result<BoundFn> bind_fn(Realm* realm, val::Env* env, uint32_t decl, uint32_t name_id) {
+    Result<uint64_t> f = make_function(realm, decl, env, name_id);
+    if (!f.ok()) return {f.status, {}};
+    Result<uint64_t> k = val::key_for_name(realm, name_id);
+    if (!k.ok()) return {k.status, {}};
+    const int64_t slot = val::env_lookup(env, k.value);
+    if (slot >= 0) {
+        val::env_set_flags(env, uint64_t(slot), FLAGS_VAR);
+        val::env_set_slot(env, uint64_t(slot), f.value);
+    }
+    return {STATUS_OK, {k.value, f.value, slot}};
+}
+
 // Replays a plan into a function environment (no binding object of its own, not global): what
 // hoist_declarations with the var-scope flag answers there.
 uint32_t plan_apply(Realm* realm, val::Env* env, uint64_t off) {
@@ -348,16 +368,8 @@ uint32_t plan_apply(Realm* realm, val::Env* env, uint64_t off) {
         const uint64_t code = op & 0xF, flags = (op >> 4) & 0xF;
         const uint32_t x = uint32_t(op >> 8);
         if (code == PLAN_FUNCTION) {
-            const uint32_t name_id = ast::ast_a(ast, ast::ast_a(ast, x));
-            Result<uint64_t> f = make_function(realm, x, env, name_id);
-            if (!f.ok()) return f.status;
-            Result<uint64_t> k = val::key_for_name(realm, name_id);
-            if (!k.ok()) return k.status;
-            int64_t slot = val::env_lookup(env, k.value);
-            if (slot >= 0) {
-                val::env_set_flags(env, uint64_t(slot), FLAGS_VAR);
-                val::env_set_slot(env, uint64_t(slot), f.value);
-            }
+            Result<BoundFn> b = bind_fn(realm, env, x, ast::ast_a(ast, ast::ast_a(ast, x)));
+            if (!b.ok()) return b.status;
             continue;
         }
         Result<uint64_t> k = val::key_for_name(realm, x);
@@ -411,25 +423,19 @@ uint32_t hoist_declarations(Realm* realm, val::Env* env, uint32_t start, uint32_
             ast::ast_kind(ast, ast::ast_a(ast, s)) == ast::FUNCTION)
             s = ast::ast_a(ast, s);
         if (!is_fn_declaration(ast, s) || ast::ast_a(ast, s) == 0) continue;
-        uint32_t name_id = ast::ast_a(ast, ast::ast_a(ast, s));
-        Result<uint64_t> f = make_function(realm, s, env, name_id);
-        if (!f.ok()) return f.status;
-        Result<uint64_t> k = val::key_for_name(realm, name_id);
-        if (!k.ok()) return k.status;
-        int64_t slot = val::env_lookup(env, k.value);
-        if (slot >= 0) {
-            val::env_set_flags(env, uint64_t(slot), FLAGS_VAR);
-            val::env_set_slot(env, uint64_t(slot), f.value);
+        Result<BoundFn> b = bind_fn(realm, env, s, ast::ast_a(ast, ast::ast_a(ast, s)));
+        if (!b.ok()) return b.status;
+        const BoundFn& fb = b.value;
+        if (fb.slot >= 0) {
             if (env->kind == val::ENV_GLOBAL && env->object != nullptr) {
-                uint32_t st = define_value(realm, env->object, k.value, f.value,
-                                           val::ATTR_WRITABLE | val::ATTR_ENUMERABLE);
+                uint32_t st = define_value(realm, env->object, fb.key, fb.fn, val::ATTR_WRITABLE | val::ATTR_ENUMERABLE);
                 if (st != STATUS_OK) return st;
             }
         } else if (env->object != nullptr) {
             // ECMA-262 §9.1.1.4.18: a script's global function is not configurable.
             uint64_t attrs = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE;
             if (env->kind != val::ENV_GLOBAL) attrs |= val::ATTR_CONFIGURABLE;
-            uint32_t st = define_value(realm, env->object, k.value, f.value, attrs);
+            uint32_t st = define_value(realm, env->object, fb.key, fb.fn, attrs);
             if (st != STATUS_OK) return st;
         }
     }

@@ -129,6 +129,18 @@ uint64_t smi_zurueck_oder(JitUnit& u, uint32_t d) {
     return raus;
 }
 
+// The number record r points at as a double in x (its tag read through t, its bits through b); a null
+// word or any other record is a guard.
+void satz_nach_xmm(JitUnit& u, uint32_t r, uint32_t t, uint32_t b, uint32_t x) {
+    test_rr(u, r);
+    wache(u, CC_E);
+    mov_rm(u, t, m(r, O_TAG));
+    x86::alu_r_imm(u.code, ALU_CMP, W64, t, int64_t(val::TAG_NUMBER));
+    wache(u, CC_NE);
+    mov_rm(u, b, m(r, N_BITS));
+    x86::x_movq_x_r(u.code, x, b);
+}
+
 // The number in r as a double in x; anything but a small integer or a number record is a guard.
 void zahl_nach_xmm(JitUnit& u, uint32_t r, uint32_t x) {
     x86::x_test_r_imm(u.code, W8, r, 1);
@@ -137,13 +149,7 @@ void zahl_nach_xmm(JitUnit& u, uint32_t r, uint32_t x) {
     x86::x_cvtsi2sd(u.code, x, r);
     uint64_t ende = jmp_feld(u);
     flicken_hier(u, rec);
-    test_rr(u, r);
-    wache(u, CC_E);
-    mov_rm(u, RDX, m(r, O_TAG));
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_NUMBER));
-    wache(u, CC_NE);
-    mov_rm(u, r, m(r, N_BITS));
-    x86::x_movq_x_r(u.code, x, r);
+    satz_nach_xmm(u, r, RDX, r, x);
     flicken_hier(u, ende);
 }
 
@@ -521,13 +527,7 @@ void zu_int32(JitUnit& u, uint32_t r, uint32_t i) {
     x86::shift_r_imm(p, EXT_SAR, W64, r, 1);
     uint64_t ende = jmp_feld(u);
     flicken_hier(u, rec);
-    test_rr(u, r);
-    wache(u, CC_E);
-    mov_rm(u, RDX, m(r, O_TAG));
-    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_NUMBER));
-    wache(u, CC_NE);
-    mov_rm(u, RDX, m(r, N_BITS));
-    x86::x_movq_x_r(p, 0, RDX);
+    satz_nach_xmm(u, r, RDX, RDX, 0);
     x86::x_cvttsd2si(p, r, 0);
     x86::x_mov_r_imm(p, W64, RDX, int64_t(uint64_t(1) << 63));
     cmp_rr(u, r, RDX);
@@ -1166,13 +1166,7 @@ static void ta_schreiben(JitUnit& u, uint32_t c) {
     x86::x_cvtsi2sd(p, 0, R10);
     gleit_speichern();
     flicken_hier(u, kein_smi);
-    test_rr(u, R10);
-    wache(u, CC_E);
-    mov_rm(u, RDI, m(R10, O_TAG));
-    x86::alu_r_imm(p, ALU_CMP, W64, RDI, int64_t(val::TAG_NUMBER));
-    wache(u, CC_NE);
-    mov_rm(u, RDI, m(R10, N_BITS));
-    x86::x_movq_x_r(p, 0, RDI);
+    satz_nach_xmm(u, R10, RDI, RDI, 0);
     x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(typed::K_FLOAT32));
     uint64_t zahl_gleit = jcc_feld(u, CC_AE);
     x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(typed::K_UINT8_CLAMPED));

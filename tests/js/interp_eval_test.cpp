@@ -16,6 +16,11 @@ using val::Value;
 
 // One realm with a global object and environment, plain prototype objects and no built-ins; every
 // program runs in it through parse_program and run_program, like a page's classic scripts.
+struct Case {
+    const char* src;
+    const char* want;
+};
+
 class Eval : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -103,6 +108,20 @@ protected:
         return show(r.value);
     }
 
+    // Each case's answer; a '?' in the wanted text ends what must match.
+    template <size_t N>
+    void expect_answers(const Case (&cases)[N]) {
+        for (const Case& c : cases) {
+            const std::string got = run(c.src), want = c.want;
+            const size_t q = want.find('?');
+            if (q != std::string::npos) {
+                EXPECT_EQ(got.substr(0, q), want.substr(0, q)) << c.src;
+            } else {
+                EXPECT_EQ(got, want) << c.src;
+            }
+        }
+    }
+
     uint64_t key(const char* text) {
         Result<uint64_t> k = val::intern_ascii(realm, reinterpret_cast<const uint8_t*>(text), strlen(text));
         EXPECT_TRUE(k.ok());
@@ -151,11 +170,6 @@ protected:
     AstStore store{};
     Parser parser{};
     interp::InterpCtx ctx{};
-};
-
-struct Case {
-    const char* src;
-    const char* want;
 };
 
 
@@ -603,16 +617,7 @@ TEST_F(Eval, HoistingPlansBindAsTheWalk) {
         {"function h12() { var a = 1, b = 2, c = 3, d = 4, e = 5, f = 6; return a + b + c + d + e + f }"
          " '' + h12() + h12()", "'2121'"},
     };
-    for (const Case& c : cases) {
-        std::string got = run(c.src);
-        const std::string want = c.want;
-        const size_t q = want.find('?');
-        if (q != std::string::npos) {
-            EXPECT_EQ(got.substr(0, q), want.substr(0, q)) << c.src;
-        } else {
-            EXPECT_EQ(got, want) << c.src;
-        }
-    }
+    expect_answers(cases);
 }
 
 // Identifier nodes remember the slot their name was last found in; a name met in another
@@ -651,16 +656,7 @@ TEST_F(Eval, SiteDispatchAnswersAsTheSwitch) {
         {"var q10 = 1 ? 'a' : 'b'; q10 + (0 || 'c') + (null ?? 'd')", "'acd'"},
         {"function d11(n) { return n ? d11(n - 1) : 0 } d11(100000)", "throw RangeError: ?"},
     };
-    for (const Case& c : cases) {
-        std::string got = run(c.src);
-        const std::string want = c.want;
-        const size_t q = want.find('?');
-        if (q != std::string::npos) {
-            EXPECT_EQ(got.substr(0, q), want.substr(0, q)) << c.src;
-        } else {
-            EXPECT_EQ(got, want) << c.src;
-        }
-    }
+    expect_answers(cases);
 }
 
 // Locals, globals and arithmetic take shortcuts past the full name resolution and the boxing of
@@ -710,14 +706,5 @@ TEST_F(Eval, ShortcutsAnswerAsTheFullPaths) {
         {"let gl32 = 1; gl32 += 1; gl32++; gl32", "3"},
         {"const gk33 = 1; (function () { gk33 += 1 })()", "throw TypeError: ?"},
     };
-    for (const Case& c : cases) {
-        std::string got = run(c.src);
-        const std::string want = c.want;
-        const size_t q = want.find('?');
-        if (q != std::string::npos) {
-            EXPECT_EQ(got.substr(0, q), want.substr(0, q)) << c.src;
-        } else {
-            EXPECT_EQ(got, want) << c.src;
-        }
-    }
+    expect_answers(cases);
 }
