@@ -89,10 +89,8 @@ BcRes bc_call_general(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_
 }
 
 BcRes bck_new(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t) {
-    if (!jit_an()) {
-        BcRes res{};
-        if (bc_new_direct(realm, f, a, b, c, &res)) return res;
-    }
+    BcRes res{};
+    if (bc_new_direct(realm, f, a, b, c, &res)) return res;
     Result<Args*> args = args_of(realm, &f.registers[b + 1], c);
     if (!args.ok()) return {args.status, 0};
     return store(f, construct(realm, f.registers[b], args.value), a);

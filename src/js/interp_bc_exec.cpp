@@ -140,6 +140,13 @@ Result<uint8_t> unwind(Realm* realm, BcFrame& f) {
 // take their budget step inline and calls of fast-entry bodies may run from the loop itself.
 Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct);
 
+// A forwarding entry keeps its own copy of an argument list this short: the caller's vector is
+// not known to outlive the run.
+constexpr uint64_t FWD_COPY = 16;
+
+Result<uint8_t> call_fast_as(Realm* realm, BcState& st, uint64_t callee, uint64_t this_v, const uint64_t* args,
+                             uint64_t argc, uint64_t* slot, bool construct);
+
 // One call level deeper; past the depth limit or near the stack's end 1 with the RangeError in *out
 // (2 with the status when it cannot be made), else 0.
 int call_deeper(Realm* realm, InterpCtx& c, uint64_t* out) {
@@ -398,8 +405,9 @@ int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, 
         bc::c060_zeit_ist() || !is_constructor(callee))
         return 0;
     const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
-    const bool fast = bc::bc_fast_of(*f.bc, body) != 0 || bc::bc_fwd_of(*f.bc, body) != 0;
-    if (!fast && !env_entry_ok(realm, *f.bc, fn)) return 0;
+    const bool jit = jit_an();
+    const bool fast = bc::bc_fast_of(*f.bc, body) != 0 || (bc::bc_fwd_of(*f.bc, body) != 0 && (!jit || c <= FWD_COPY));
+    if (!fast && (jit || !env_entry_ok(realm, *f.bc, fn))) return 0;
     // prototype is an own data property of every ordinary function that the script cannot
     // make an accessor (it is not configurable): its read runs nothing.
     Result<val::Key> kp = val::key_for_name(realm, lex::ID_PROTOTYPE);
@@ -416,6 +424,19 @@ int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, 
         return 1;
     }
     const uint64_t this_v = val::as_value(o.value);
+    if (jit) {
+        // The direct call that offers the body to the JIT.
+        uint64_t slot = f.undefined_value;
+        Result<uint8_t> r = call_fast_as(realm, *f.bc, callee, this_v, &R[b + 1], c, &slot, true);
+        if (!r.ok()) {
+            *res = {r.status, 0};
+            return 1;
+        }
+        if (!r.value) return 0;  // not reached: the entry was checked
+        R[a] = slot;
+        *res = f.ctx->state != ST_NORMAL ? stop(f) : BC_GO;
+        return 1;
+    }
     uint64_t out = 0;
     const int done = fast ? invoke_fast(realm, f, callee, this_v, &R[b + 1], c, &out, true)
                           : invoke_env(realm, f, callee, this_v, &R[b + 1], c, &out, true);
@@ -1047,8 +1068,12 @@ Result<uint8_t> bc_try_run(Realm* realm, uint32_t body, uint32_t start, uint32_t
     return {STATUS_OK, 1};
 }
 
-Result<uint8_t> bc_call_fast(Realm* realm, BcState& st, uint64_t callee, uint64_t this_v, const uint64_t* args,
-                             uint64_t argc, uint64_t* slot) {
+namespace {
+
+// construct: this_v is the fresh object of new, and the answer is the object the body returns
+// or else this_v, as invoke_fast answers it.
+Result<uint8_t> call_fast_as(Realm* realm, BcState& st, uint64_t callee, uint64_t this_v, const uint64_t* args,
+                             uint64_t argc, uint64_t* slot, bool construct) {
     JsObj* fn = val::as_obj(callee);
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION) return {STATUS_OK, 0};
     if (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) return {STATUS_OK, 0};
@@ -1058,7 +1083,6 @@ Result<uint8_t> bc_call_fast(Realm* realm, BcState& st, uint64_t callee, uint64_
     uint32_t fast = bc::bc_fast_of(st, body);
     // A forwarding entry keeps its own copy of a short argument list: the caller's vector is
     // not known to outlive the run.
-    constexpr uint64_t FWD_COPY = 16;
     uint64_t copy[FWD_COPY];
     const uint64_t* fwd_args = nullptr;
     if (fast == 0 && argc <= FWD_COPY) {
@@ -1084,13 +1108,18 @@ Result<uint8_t> bc_call_fast(Realm* realm, BcState& st, uint64_t callee, uint64_
     }
     c.call_count++;
     uint64_t mode = 0;
-    Result<uint64_t> tw = call_this(realm, fn, this_v, mode);
-    if (!tw.ok() || abrupt(realm)) {
-        c.depth--;
-        *slot = undef;
-        return {tw.status, 1};
+    uint64_t this_word = this_v;
+    if (construct) {
+        mode = BCM_FIXED | ((fn->flags & val::FN_STRICT) ? BCM_STRICT : 0);
+    } else {
+        Result<uint64_t> tw = call_this(realm, fn, this_v, mode);
+        if (!tw.ok() || abrupt(realm)) {
+            c.depth--;
+            *slot = undef;
+            return {tw.status, 1};
+        }
+        this_word = tw.value;
     }
-    const uint64_t this_word = tw.value;
     const uint32_t nparams = fwd_args != nullptr ? 0 : bc::bc_fastn_of(st, body);
     const uint64_t n = argc < nparams ? argc : nparams;
     const uint32_t end = jit_an() ? bc::bc_ende_of(st, body) : 0;
@@ -1100,11 +1129,18 @@ Result<uint8_t> bc_call_fast(Realm* realm, BcState& st, uint64_t callee, uint64_
     if (!r.ok()) return {r.status, 1};
     if (c.state == ST_RETURN) {
         c.state = ST_NORMAL;
-        *slot = realm->completion;
+        *slot = construct && !val::is_object(realm->completion) ? this_word : realm->completion;
     } else {
-        *slot = undef;
+        *slot = construct && c.state == ST_NORMAL ? this_word : undef;
     }
     return {STATUS_OK, 1};
+}
+
+}  // namespace
+
+Result<uint8_t> bc_call_fast(Realm* realm, BcState& st, uint64_t callee, uint64_t this_v, const uint64_t* args,
+                             uint64_t argc, uint64_t* slot) {
+    return call_fast_as(realm, st, callee, this_v, args, argc, slot, false);
 }
 
 namespace {

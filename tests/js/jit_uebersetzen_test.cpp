@@ -276,6 +276,19 @@ const Fall FAELLE[] = {
      "  try { r.push(x & y, x | y, x ^ y, x << y, x >> y, x >>> y); } catch (e) { r.push(e.name); }"
      "}"
      "var h = 0, s = r.join(); for (var i = 0; i < s.length; i++) h = (h * 31 + s.charCodeAt(i)) | 0; print(r.length, h);"},
+    {"new of forwarding and plain constructors: returned objects and primitives, strict bodies, throws, many arguments",
+     "var Class = { create: function () { return function () { this.initialize.apply(this, arguments); }; } };"
+     "var P = Class.create(); P.prototype = { initialize: function (a, b) { this.s = a + b; this.n = arguments.length; } };"
+     "function R(x) { this.q = x; return { r: x * 2 }; } function S(x) { this.q = x; return 5; }"
+     "function T(x) { 'use strict'; this.t = typeof this; if (x > 40) throw new RangeError('big'); }"
+     "var r = [];"
+     "for (var i = 0; i < 50; i++) {"
+     "  var p = new P(i, 1, 2); r.push(p.s, p.n, p instanceof P, new R(i).r, new R(i).q, new S(i).q);"
+     "  try { r.push(new T(i).t); } catch (e) { r.push(e.name); }"
+     "  if (i % 10 == 0) r.push(new P(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18).n);"
+     "}"
+     "P.prototype = { initialize: function () { this.other = 1; } }; r.push(new P().other, Object.keys(new P(1)));"
+     "print(r);"},
 };
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
