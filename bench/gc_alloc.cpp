@@ -116,6 +116,19 @@ void BM_AllocKept(benchmark::State& state) {
 BENCHMARK(BM_AllocKept)->Unit(benchmark::kMillisecond);
 
 // A full collection with 10^6 live 32-byte records: a list whose b fields point back at random.
+// Collections of the live graph as the benchmark's iterations, with their counters.
+gc::Stats time_collections(benchmark::State& state) {
+    gc::collect();
+    gc::Stats s0 = gc::stats();
+    gc::reset_pause_max();
+    for (auto _ : state) gc::collect();
+    gc::Stats s1 = gc::stats();
+    state.counters["live_records"] = double(s1.live_records);
+    state.counters["live_MiB"] = double(s1.live_bytes) / double(1 << 20);
+    state.counters["pause_us"] = double(s1.pause_total_us - s0.pause_total_us) / double(state.iterations());
+    return s1;
+}
+
 void BM_CollectPause(benchmark::State& state) {
     uint32_t t = pair_type();
     if (gc::root_add(&g_live) != STATUS_OK) abort();
@@ -133,14 +146,7 @@ void BM_CollectPause(benchmark::State& state) {
         g_live = p;
     }
     free(all);
-    gc::collect();
-    gc::Stats s0 = gc::stats();
-    gc::reset_pause_max();
-    for (auto _ : state) gc::collect();
-    gc::Stats s1 = gc::stats();
-    state.counters["live_records"] = double(s1.live_records);
-    state.counters["live_MiB"] = double(s1.live_bytes) / double(1 << 20);
-    state.counters["pause_us"] = double(s1.pause_total_us - s0.pause_total_us) / double(state.iterations());
+    const gc::Stats s1 = time_collections(state);
     state.counters["pause_max_us"] = double(s1.pause_max_us);
     gc::root_remove(&g_live);
     g_live = nullptr;
@@ -195,14 +201,7 @@ void BM_CollectPauseScattered(benchmark::State& state) {
         g_objs = all[i];
     }
     free(all);
-    gc::collect();
-    gc::Stats s0 = gc::stats();
-    gc::reset_pause_max();
-    for (auto _ : state) gc::collect();
-    gc::Stats s1 = gc::stats();
-    state.counters["live_records"] = double(s1.live_records);
-    state.counters["live_MiB"] = double(s1.live_bytes) / double(1 << 20);
-    state.counters["pause_us"] = double(s1.pause_total_us - s0.pause_total_us) / double(state.iterations());
+    time_collections(state);
     gc::root_remove(&g_objs);
     g_objs = nullptr;
     gc::collect();
