@@ -147,6 +147,23 @@ constexpr uint64_t FWD_COPY = 16;
 Result<uint8_t> call_fast_as(Realm* realm, BcState& st, uint64_t callee, uint64_t this_v, const uint64_t* args,
                              uint64_t argc, uint64_t* slot, bool construct);
 
+// The answer of a body's run: 2 with the status in *out, else 1 with the result in *out (for a
+// construction the fresh object unless the body returned one), the context's state telling a throw.
+int run_answer(Realm* realm, InterpCtx& c, const Result<uint64_t>& r, bool construct, uint64_t this_word,
+               uint64_t undef, uint64_t* out) {
+    if (!r.ok()) {
+        *out = r.status;
+        return 2;
+    }
+    if (c.state == ST_RETURN) {
+        c.state = ST_NORMAL;
+        *out = construct && !val::is_object(realm->completion) ? this_word : realm->completion;
+    } else {
+        *out = construct && c.state == ST_NORMAL ? this_word : undef;
+    }
+    return 1;
+}
+
 // One call level deeper; past the depth limit or near the stack's end 1 with the RangeError in *out
 // (2 with the status when it cannot be made), else 0.
 int call_deeper(Realm* realm, InterpCtx& c, uint64_t* out) {
@@ -256,17 +273,7 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
     if (st.ic_epoch != gc::heap.collections) bc::ic_maybe_flush(st, gc::heap.collections);
     Result<uint64_t> r = run_loop(realm, f, true);
     c.depth--;
-    if (!r.ok()) {
-        *out = r.status;
-        return 2;
-    }
-    if (c.state == ST_RETURN) {
-        c.state = ST_NORMAL;
-        *out = construct && !val::is_object(realm->completion) ? this_word : realm->completion;
-    } else {
-        *out = construct && c.state == ST_NORMAL ? this_word : undef;
-    }
-    return 1;
+    return run_answer(realm, c, r, construct, this_word, undef, out);
 }
 
 // A compiled function body that invoke_env can run: simple parameters, no arguments object.
@@ -356,17 +363,7 @@ __attribute__((noinline)) int invoke_env(Realm* realm, BcFrame& caller, uint64_t
     }
     Result<uint64_t> r = bc_exec_n(realm, entry, nullptr, 0, env, bc::bc_nregs_of(st, body), 0, 0, 0);
     c.depth--;
-    if (!r.ok()) {
-        *out = r.status;
-        return 2;
-    }
-    if (c.state == ST_RETURN) {
-        c.state = ST_NORMAL;
-        *out = construct && !val::is_object(realm->completion) ? this_v : realm->completion;
-    } else {
-        *out = construct && c.state == ST_NORMAL ? this_v : undef;
-    }
-    return 1;
+    return run_answer(realm, c, r, construct, this_v, undef, out);
 }
 
 // call or callt (op) from the loop: a callee with a fast entry runs at once, anything else takes

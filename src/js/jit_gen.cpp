@@ -822,13 +822,8 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     flicken_hier(u, ende);
 }
 
-// RAX = a typed array in register b: RCX = its length, proven to be what its "length" reads by
-// the kind's record in the JitState (made by helper-table entry 47 and good until the next
-// collection): the view has no own properties, its prototype and that one's are the recorded
-// objects at their recorded versions, and the recorded Prop still holds the built-in getter.
-// RAX stays the typed array.
-static void ta_laenge(JitUnit& u, uint32_t b) {
-    Puf& p = u.code;
+// The object in RAX has no own named properties (no map, or an empty one); RCX is spent.
+static void keine_eigenen(JitUnit& u) {
     mov_rm(u, RCX, m(RAX, O_PROPS));
     test_rr(u, RCX);
     uint64_t ohne_karte = jcc_feld(u, CC_E);
@@ -836,6 +831,16 @@ static void ta_laenge(JitUnit& u, uint32_t b) {
     test_rr(u, RCX);
     wache(u, CC_NE);
     flicken_hier(u, ohne_karte);
+}
+
+// RAX = a typed array in register b: RCX = its length, proven to be what its "length" reads by
+// the kind's record in the JitState (made by helper-table entry 47 and good until the next
+// collection): the view has no own properties, its prototype and that one's are the recorded
+// objects at their recorded versions, and the recorded Prop still holds the built-in getter.
+// RAX stays the typed array.
+static void ta_laenge(JitUnit& u, uint32_t b) {
+    Puf& p = u.code;
+    keine_eigenen(u);
     mov_rm(u, RDX, m(RAX, O_NATIVE));
     x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(TA_ARTEN - 1));
     wache(u, CC_A);
@@ -950,13 +955,7 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
     uint64_t generisch = 0;
     if (slot == 0) wache(u, CC_NE);
     else generisch = jcc_feld(u, CC_NE);
-    mov_rm(u, RCX, m(RAX, O_PROPS));
-    test_rr(u, RCX);
-    uint64_t ohne_karte = jcc_feld(u, CC_E);
-    mov_rm(u, RCX, m(RCX, M_COUNT));
-    test_rr(u, RCX);
-    wache(u, CC_NE);
-    flicken_hier(u, ohne_karte);
+    keine_eigenen(u);
     mov_rm(u, RCX, m(RAX, O_LENGTH));
     box();
     if (slot != 0) {
