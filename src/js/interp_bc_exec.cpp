@@ -108,12 +108,14 @@ inline BcRes with_callee(Realm* realm, BcFrame& f, uint32_t w, uint32_t a, uint3
 }
 
 // The call mode of a function's frame and the this it runs with: a sloppy, non-arrow function
-// takes the global object for null and undefined and a wrapper for other primitives.
-inline Result<uint64_t> call_this(Realm* realm, const JsObj* fn, uint64_t this_v, uint64_t& mode) {
+// takes the global object for null and undefined and a wrapper for other primitives; a
+// construction's fresh object is this as it stands.
+inline Result<uint64_t> call_this(Realm* realm, const JsObj* fn, uint64_t this_v, uint64_t& mode,
+                                  bool construct = false) {
     mode = BCM_FIXED;
     if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
     if (fn->flags & val::FN_ARROW) mode |= BCM_LEXICAL;
-    if (mode & (BCM_STRICT | BCM_LEXICAL)) return {STATUS_OK, this_v};
+    if (construct || (mode & (BCM_STRICT | BCM_LEXICAL))) return {STATUS_OK, this_v};
     if (val::is_nullish(this_v)) return {STATUS_OK, val::as_value(realm->global)};
     if (!val::is_object(this_v)) return to_object(realm, this_v);
     return {STATUS_OK, this_v};
@@ -218,19 +220,13 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
     }
     c.call_count++;
     uint64_t mode = 0;
-    uint64_t this_word = this_v;
-    if (construct) {
-        // A fresh object is this: the sloppy coercions have nothing to do.
-        mode = BCM_FIXED | ((fn->flags & val::FN_STRICT) ? BCM_STRICT : 0);
-    } else {
-        Result<uint64_t> tw = call_this(realm, fn, this_v, mode);
-        if (!tw.ok() || abrupt(realm)) {
-            c.depth--;
-            *out = tw.ok() ? undef : tw.status;
-            return tw.ok() ? 1 : 2;
-        }
-        this_word = tw.value;
+    Result<uint64_t> tw = call_this(realm, fn, this_v, mode, construct);
+    if (!tw.ok() || abrupt(realm)) {
+        c.depth--;
+        *out = tw.ok() ? undef : tw.status;
+        return tw.ok() ? 1 : 2;
     }
+    const uint64_t this_word = tw.value;
     const bool fwd = (memo.nparams & bc::MEMO_FWD) != 0;
     const uint32_t nparams = memo.nparams & ~bc::MEMO_FWD;
     const uint64_t n = argc < nparams ? argc : nparams;
@@ -1105,18 +1101,13 @@ Result<uint8_t> call_fast_as(Realm* realm, BcState& st, uint64_t callee, uint64_
     }
     c.call_count++;
     uint64_t mode = 0;
-    uint64_t this_word = this_v;
-    if (construct) {
-        mode = BCM_FIXED | ((fn->flags & val::FN_STRICT) ? BCM_STRICT : 0);
-    } else {
-        Result<uint64_t> tw = call_this(realm, fn, this_v, mode);
-        if (!tw.ok() || abrupt(realm)) {
-            c.depth--;
-            *slot = undef;
-            return {tw.status, 1};
-        }
-        this_word = tw.value;
+    Result<uint64_t> tw = call_this(realm, fn, this_v, mode, construct);
+    if (!tw.ok() || abrupt(realm)) {
+        c.depth--;
+        *slot = undef;
+        return {tw.status, 1};
     }
+    const uint64_t this_word = tw.value;
     const uint32_t nparams = fwd_args != nullptr ? 0 : bc::bc_fastn_of(st, body);
     const uint64_t n = argc < nparams ? argc : nparams;
     const uint32_t end = jit_an() ? bc::bc_ende_of(st, body) : 0;
