@@ -93,6 +93,17 @@ uint8_t* map_fresh(uint64_t size) {
     return reinterpret_cast<uint8_t*>(at);
 }
 
+// An inaccessible, 2 MiB aligned reservation of `size` bytes for a block to move onto; null on
+// failure.
+uint8_t* map_reserve_aligned(uint64_t size) {
+    int64_t r = sys::mmap(nullptr, size + HUGE, sys::PROT_NONE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
+    if (sys::failed(r)) return nullptr;
+    const uint64_t start = uint64_t(r), at = (start + (HUGE - 1)) & ~(HUGE - 1);
+    if (at > start) (void)sys::munmap(reinterpret_cast<void*>(start), at - start);
+    if (start + HUGE > at) (void)sys::munmap(reinterpret_cast<void*>(at + size), start + HUGE - at);
+    return reinterpret_cast<uint8_t*>(at);
+}
+
 struct BlockCache {
     uint8_t* ptr[CACHE_SLOTS];  // oldest first
     uint64_t size[CACHE_SLOTS];
@@ -324,6 +335,37 @@ void heap_free(void* p, uint64_t n) {
     cache_put(g_cache, b, large_size(n));
 }
 
+// Growing a large mapped block moves its page tables instead of its bytes: the old pages keep
+// their contents and only the new tail faults in. Below REMAP_MIN a copy is as cheap.
+constexpr uint64_t REMAP_MIN = uint64_t(256) << 10;
+
+void* heap_grow(void* p, uint64_t used, uint64_t old_n, uint64_t new_n) {
+    if (new_n == 0 || new_n > (uint64_t(1) << 62) || used > old_n || new_n < old_n) return nullptr;
+    auto* b = static_cast<uint8_t*>(p);
+    const bool pooled = g_pools.region && b >= g_pools.region && b < g_pools.region + POOL_REGION;
+    const uint64_t old_size = large_size(old_n), new_size = large_size(new_n);
+    if (b != nullptr && !pooled && old_n > POOL_MAX && old_size >= REMAP_MIN && new_size > old_size) {
+        // The grown block reads as zero past `used`, as a fresh one would. From 2 MiB it moves onto
+        // an aligned stretch of its own, so that it keeps its huge pages.
+        __builtin_memset(b + used, 0, old_size - used);
+        int64_t r;
+        if (new_size >= HUGE) {
+            uint8_t* at = map_reserve_aligned(new_size);
+            r = at ? sys::mremap_to(b, old_size, new_size, at) : -1;
+            if (sys::failed(r) && at) (void)sys::munmap(at, new_size);
+            if (!sys::failed(r)) (void)sys::madvise(at, new_size, sys::MADV_HUGEPAGE);
+        } else {
+            r = sys::mremap(b, old_size, new_size);
+        }
+        if (!sys::failed(r)) return reinterpret_cast<uint8_t*>(r);
+    }
+    auto* nb = static_cast<uint8_t*>(heap_alloc(new_n));
+    if (nb == nullptr) return nullptr;
+    if (used != 0) mem_copy(nb, b, used);
+    if (b != nullptr) heap_free(b, old_n);
+    return nb;
+}
+
 void mem_copy(void* dst, const void* src, uint64_t n) {
     auto* d = static_cast<uint8_t*>(dst);
     auto* s = static_cast<const uint8_t*>(src);
@@ -352,10 +394,8 @@ bool block_grow(uint8_t*& ptr, uint64_t len, uint64_t& cap, uint64_t needed, uin
     if (needed > limit || limit > BLOCK_LIMIT) return false;
     uint64_t c = cap ? cap : first;
     while (c < needed) c *= 2;  // needed <= 2^62 keeps c from overflowing
-    auto* blk = static_cast<uint8_t*>(heap_alloc(c));
+    auto* blk = static_cast<uint8_t*>(ptr ? heap_grow(ptr, len, cap, c) : heap_alloc(c));
     if (blk == nullptr) return false;
-    if (len != 0) mem_copy(blk, ptr, len);
-    if (ptr != nullptr) heap_free(ptr, cap);
     ptr = blk;
     cap = c;
     return true;
@@ -452,10 +492,8 @@ void cp_free(CpBuf& b) {
 void cp_grow(CpBuf& b, uint64_t n) {
     uint64_t c = grown_cap(b.cap, CP_FIRST_CAP, n);
     if (c == 0 || c > (uint64_t(1) << 60)) return;
-    auto* blk = static_cast<uint32_t*>(heap_alloc(c * 4));
+    auto* blk = static_cast<uint32_t*>(b.ptr ? heap_grow(b.ptr, b.len * 4, b.cap * 4, c * 4) : heap_alloc(c * 4));
     if (blk == nullptr) return;
-    if (b.len) mem_copy(blk, b.ptr, b.len * 4);
-    if (b.ptr != nullptr) heap_free(b.ptr, b.cap * 4);
     b.ptr = blk;
     b.cap = c;
 }

@@ -25,6 +25,9 @@ void* heap_alloc(uint64_t n);  // every byte 0; fresh mappings are handed out un
 // Blocks above the pools' sizes are kept after release for the next request of their size class
 // (at most 32 of them, 96 MiB in all), so a repeated decode does not fault its pages in again.
 void heap_free(void* p, uint64_t n);
+// p (a block of old_n bytes, the first `used` of them in use) grown to new_n bytes: the used bytes
+// kept, the rest zero; p is gone unless the answer is null (then p is untouched).
+void* heap_grow(void* p, uint64_t used, uint64_t old_n, uint64_t new_n);
 // Unmaps the kept large blocks now.
 void heap_trim();
 void mem_copy(void* dst, const void* src, uint64_t n);

@@ -66,6 +66,11 @@ int64_t mremap(void* addr, uint64_t old_len, uint64_t new_len) {
     if (p == MAP_FAILED) return -int64_t(errno);
     return int64_t(reinterpret_cast<uintptr_t>(p));
 }
+int64_t mremap_to(void* addr, uint64_t old_len, uint64_t new_len, void* to) {
+    void* p = ::mremap(addr, old_len, new_len, MREMAP_MAYMOVE | MREMAP_FIXED, to);
+    if (p == MAP_FAILED) return -int64_t(errno);
+    return int64_t(reinterpret_cast<uintptr_t>(p));
+}
 int64_t mprotect(void* addr, uint64_t len, int32_t prot) { return res(::mprotect(addr, len, prot)); }
 int64_t madvise(void* addr, uint64_t len, int32_t advice) { return res(::madvise(addr, len, advice)); }
 

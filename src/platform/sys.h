@@ -41,6 +41,9 @@ int64_t munmap(void* addr, uint64_t len);
 // Grows or shrinks a mapping, moving it when it cannot stay (the old range is gone either way);
 // answers the new address as an integer, or a failure code (the old mapping then stays).
 int64_t mremap(void* addr, uint64_t old_len, uint64_t new_len);
+// Moves a mapping onto [to, to + new_len), replacing whatever is mapped there; answers `to` as an
+// integer, or a failure code (then the old mapping stays and the target range is untouched).
+int64_t mremap_to(void* addr, uint64_t old_len, uint64_t new_len, void* to);
 int64_t mprotect(void* addr, uint64_t len, int32_t prot);
 // Advice on a range of pages (MADV_*); callers treat a refused advice as no advice, except
 // MADV_DONTNEED, whose success means the pages are given back and read as zero.
