@@ -298,6 +298,9 @@ Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start,
 // Whether Get(r, "exec") is sure to answer the built-in exec without running script: r is a
 // RegExp on the realm's prototype, no own exec, and the prototype's exec is that data property.
 bool plain_exec(Realm* realm, Value r);
+// Whether the realm's RegExp.prototype.exec is the built-in exec as a data property: then a RegExp
+// made on that prototype with no own exec runs the built-in one.
+bool proto_exec_builtin(Realm* realm);
 // found in value; captures are filled for (group count + 1) * 2 slots.
 Result<uint8_t> scan_from(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky,
                           int64_t* caps, uint64_t slots);

@@ -558,26 +558,51 @@ uint32_t putv(Realm* realm, JsObj* o, const char* name, uint64_t len, Value v) {
     return interp::define_value(realm, o, k.value, v, 7);
 }
 
+namespace {
+
+// A data property of a fresh object, stored without the general definition's look-ups: the key
+// is known to be new, and the caller reserved the key order's room.
+uint32_t put_new(JsObj* o, uint64_t key, Value v) {
+    Result<val::Prop*> p = val::prop_new(v, 0, 7);
+    if (!p.ok()) return p.status;
+    return val::obj_put_own(o, key, p.value).status;
+}
+
+}  // namespace
+
 Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* caps, uint64_t slots) {
+    // The keys first: their look-up may intern, and nothing below should allocate in between
+    // more than it must.
+    Result<uint64_t> k_index = ascii_key(realm, "index", 5);
+    if (!k_index.ok()) return undef(realm, k_index.status);
+    Result<uint64_t> k_input = ascii_key(realm, "input", 5);
+    if (!k_input.ok()) return undef(realm, k_input.status);
+    Result<uint64_t> k_groups = ascii_key(realm, "groups", 6);
+    if (!k_groups.ok()) return undef(realm, k_groups.status);
     Result<JsObj*> a = val::array_new(realm);
     if (!a.ok()) return undef(realm, a.status);
-    uint64_t groups = slots / 2;
-    uint32_t room = gc::vec_reserve(a.value->elems, groups);
+    JsObj* arr = a.value;
+    const uint64_t groups = slots / 2;
+    // Every match array holds index, input and groups (and indices under d): the key order gets
+    // its room once, and the elements theirs.
+    uint32_t room = gc::vec_reserve(arr->elems, groups);
+    if (room == STATUS_OK) room = gc::vec_reserve(arr->keys, (re->re_bits & FLAG_D) ? 4 : 3);
     if (room != STATUS_OK) return undef(realm, room);
     for (uint64_t g = 0; g < groups; g++) {
         Result<Value> v = substring_or_undef(realm, s, caps[2 * g], caps[2 * g + 1]);
         if (!v.ok()) return undef(realm, v.status);
-        uint32_t st = array_push(realm, a.value, v.value);
+        uint32_t st = gc::vec_push(arr->elems, v.value);
         if (st != STATUS_OK) return undef(realm, st);
     }
+    arr->length = groups;
     Result<Value> index = num(realm, double(caps[0]));
     if (!index.ok()) return undef(realm, index.status);
-    uint32_t st = putv(realm, a.value, "index", 5, index.value);
-    if (st == STATUS_OK) st = putv(realm, a.value, "input", 5, val::as_value(s));
+    uint32_t st = put_new(arr, k_index.value, index.value);
+    if (st == STATUS_OK) st = put_new(arr, k_input.value, val::as_value(s));
     if (st != STATUS_OK) return undef(realm, st);
     bool named = false;
     uint64_t nn = gc::vec_len(re->re_names);
-    for (uint64_t g = 1; g < nn; g++)
+    for (uint64_t g = 1; g < nn && !named; g++)
         if (gc::vec_get(re->re_names, g) != 0) named = true;
     Value groups_v = val::realm_undefined(realm);
     if (named) {
@@ -597,7 +622,7 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
         }
         groups_v = val::as_value(go.value);
     }
-    st = putv(realm, a.value, "groups", 6, groups_v);
+    st = put_new(arr, k_groups.value, groups_v);
     if (st != STATUS_OK) return undef(realm, st);
     if (re->re_bits & FLAG_D) {
         Result<JsObj*> ind = val::array_new(realm);
@@ -765,6 +790,13 @@ bool plain_exec(Realm* realm, Value r) {
     Result<uint64_t> k = ascii_key(realm, "exec", 4);
     if (!k.ok()) return false;
     if (val::obj_get_own(o, k.value) != nullptr) return false;
+    return proto_exec_builtin(realm);
+}
+
+bool proto_exec_builtin(Realm* realm) {
+    JsObj* proto = val::realm_proto(realm, PROTO_REGEXP);
+    Result<uint64_t> k = ascii_key(realm, "exec", 4);
+    if (proto == nullptr || !k.ok()) return false;
     const val::Prop* p = val::obj_get_own(proto, k.value);
     return p != nullptr && !val::prop_is_accessor(p) && is_builtin_exec(p->value);
 }
