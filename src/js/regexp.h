@@ -69,6 +69,9 @@ constexpr uint64_t N0_ANCHORED = 16;  // every alternative begins with ^ and the
 // w6 holds a and b (b in the high half), w7 the node of that character and, in its high half, how
 // many characters the run of single-character nodes from it holds (1 under the i flag).
 constexpr uint64_t N0_REQUIRED = 32;
+// The pattern trims: each alternative is a loop over one character then $, or begins with ^
+// (outside multiline and unicode mode); see tail_start.
+constexpr uint64_t N0_TAIL_RUN = 64;
 constexpr uint64_t REQUIRED_RUN_MAX = 32;
 
 constexpr uint64_t W_NEXT = 4;
@@ -245,6 +248,9 @@ struct Required {
     uint32_t run[REQUIRED_RUN_MAX];
 };
 bool required_unit(const MatchState& s, Required& out);
+// For the N0_TAIL_RUN shape: no start position from 1 below this one can match (0 for any
+// other pattern).
+uint64_t tail_start(const MatchState& s, uint64_t root);
 inline bool first_unit_ok(const FirstUnits& f, uint64_t u) {
     return u < 256 ? ((f.bits[u >> 6] >> (u & 63)) & 1) != 0 : f.high != 0;
 }

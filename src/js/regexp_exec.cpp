@@ -226,7 +226,15 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
             if (node * NODE_WORDS + W_NEXT >= st.node_words || st.nodes[node * NODE_WORDS] != RE_CHAR) break;
         literal = node == 0 && n == req.run_len;
     }
+    // A trimming pattern: past position 0 only the trailing run can hold a match.
+    const uint64_t tail_from = !sticky && !unicode && st.node_words > NODE_WORDS && (st.nodes[5] & N0_TAIL_RUN) != 0
+                                   ? tail_start(st, root)
+                                   : 0;
     for (uint64_t pos = start; pos <= end; pos = after(pos)) {
+        if (pos > 0 && pos < tail_from) {
+            pos = tail_from;
+            if (pos > end) break;
+        }
         if (required) {
             if (!req_known || next_req < pos) {
                 uint64_t j = pos > next_req ? pos : next_req;
@@ -790,7 +798,8 @@ bool plain_exec(Realm* realm, Value r) {
     Result<uint64_t> k = ascii_key(realm, "exec", 4);
     if (!k.ok()) return false;
     if (val::obj_get_own(o, k.value) != nullptr) return false;
-    return proto_exec_builtin(realm);
+    const val::Prop* p = val::obj_get_own(proto, k.value);
+    return p != nullptr && !val::prop_is_accessor(p) && is_builtin_exec(p->value);
 }
 
 bool proto_exec_builtin(Realm* realm) {
