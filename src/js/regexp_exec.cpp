@@ -311,7 +311,10 @@ Result<Value> substring_or_undef(Realm* realm, JsStr* s, int64_t a, int64_t b) {
     if (a < 0 || b < a) return {STATUS_OK, val::realm_undefined(realm)};
     // A match of the whole subject is the subject (a string value; nothing appends to it).
     if (a == 0 && uint64_t(b) == s->len) return {STATUS_OK, val::as_value(s)};
-    Result<JsStr*> sub = val::str_slice(realm, val::as_value(s), uint64_t(a), uint64_t(b));
+    if (a == b) return {STATUS_OK, val::as_value(val::str_empty(realm))};
+    // One from its start shares its units: the match array keeps the subject as input anyway.
+    Result<JsStr*> sub = a == 0 && b > 0 ? val::str_prefix(realm, val::as_value(s), uint64_t(b))
+                                         : val::str_slice(realm, val::as_value(s), uint64_t(a), uint64_t(b));
     return {sub.status, val::as_value(sub.value)};
 }
 
@@ -566,18 +569,6 @@ uint32_t putv(Realm* realm, JsObj* o, const char* name, uint64_t len, Value v) {
     return interp::define_value(realm, o, k.value, v, 7);
 }
 
-namespace {
-
-// A data property of a fresh object, stored without the general definition's look-ups: the key
-// is known to be new, and the caller reserved the key order's room.
-uint32_t put_new(JsObj* o, uint64_t key, Value v) {
-    Result<val::Prop*> p = val::prop_new(v, 0, 7);
-    if (!p.ok()) return p.status;
-    return val::obj_put_own(o, key, p.value).status;
-}
-
-}  // namespace
-
 Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* caps, uint64_t slots) {
     // The keys first: their look-up may intern, and nothing below should allocate in between
     // more than it must.
@@ -605,9 +596,7 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
     arr->length = groups;
     Result<Value> index = num(realm, double(caps[0]));
     if (!index.ok()) return undef(realm, index.status);
-    uint32_t st = put_new(arr, k_index.value, index.value);
-    if (st == STATUS_OK) st = put_new(arr, k_input.value, val::as_value(s));
-    if (st != STATUS_OK) return undef(realm, st);
+    uint32_t st = STATUS_OK;
     bool named = false;
     uint64_t nn = gc::vec_len(re->re_names);
     for (uint64_t g = 1; g < nn && !named; g++)
@@ -630,7 +619,9 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
         }
         groups_v = val::as_value(go.value);
     }
-    st = put_new(arr, k_groups.value, groups_v);
+    const uint64_t keys[3] = {k_index.value, k_input.value, k_groups.value};
+    const Value values[3] = {index.value, val::as_value(s), groups_v};
+    st = val::obj_put_new(arr, keys, values, 3, 7);
     if (st != STATUS_OK) return undef(realm, st);
     if (re->re_bits & FLAG_D) {
         Result<JsObj*> ind = val::array_new(realm);
