@@ -437,15 +437,14 @@ uint64_t advance_index(Value s, uint64_t index, uint8_t unicode) {
 
 namespace {
 
-// Patterns compiled since the last collection, by text and flags: a literal in a loop makes a
-// new RegExp on every evaluation, and the compiled pattern never changes once made, so objects of
-// one text share it. Entries hold raw addresses and count only while no collection has run since
-// they were stored (nothing on the heap is freed outside a collection).
+// Patterns compiled lately, by text and flags: a literal in a loop makes a new RegExp on every
+// evaluation, and the compiled pattern never changes once made (it holds no realm's objects), so
+// objects of one text share it. The table is a root range of the heap, so what an entry names
+// outlives collections; the realm is kept disguised, so that a realm no longer used is not.
 struct CompileMemo {
-    Realm* realm;
+    uint64_t realm_mark;  // ~ the realm's address
     JsStr* source;
     uint64_t bits;
-    uint64_t collections;
     gc::GcVec* prog;
     gc::GcVec* aux;
     gc::GcVec* names;
@@ -455,6 +454,9 @@ struct CompileMemo {
 constexpr uint64_t COMPILE_MEMOS = 512;
 constexpr uint64_t COMPILE_MEMO_TEXT_MAX = 4096;  // longer texts are compiled each time
 CompileMemo g_compile_memo[COMPILE_MEMOS];
+uint8_t g_compile_memo_rooted = 0;
+
+uint64_t realm_mark(const Realm* realm) { return ~reinterpret_cast<uint64_t>(realm); }
 
 uint32_t compile_into(Realm* realm, JsRegExp* re, Value pattern, uint64_t bits);
 
@@ -477,7 +479,7 @@ CompileMemo* memo_slot(Realm* realm, Value pattern, uint64_t bits) {
 }
 
 bool memo_hit(const CompileMemo& m, Realm* realm, Value pattern, uint64_t bits) {
-    return m.prog != nullptr && m.realm == realm && m.bits == bits && m.collections == *gc::collections_addr() &&
+    return m.prog != nullptr && m.realm_mark == realm_mark(realm) && m.bits == bits &&
            same_units(m.source, val::as_str(pattern));
 }
 
@@ -506,9 +508,13 @@ Result<Value> make_regexp(Realm* realm, Value pattern, Value flags) {
     } else {
         uint32_t st = compile_into(realm, re, pattern, bits);
         if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
-        if (memo != nullptr)
-            *memo = {realm, val::as_str(pattern), bits, *gc::collections_addr(), re->re_prog, re->re_aux,
-                     re->re_names, re->re_groups, re->node};
+        if (memo != nullptr && !g_compile_memo_rooted) {
+            // Once, with the heap set up: the heap is process-wide and never taken down.
+            if (gc::range_add(g_compile_memo, g_compile_memo + COMPILE_MEMOS) == STATUS_OK) g_compile_memo_rooted = 1;
+        }
+        if (memo != nullptr && g_compile_memo_rooted)
+            *memo = {realm_mark(realm), val::as_str(pattern), bits, re->re_prog, re->re_aux, re->re_names,
+                     re->re_groups, re->node};
     }
     Result<uint64_t> k = last_index_key(realm);
     if (!k.ok()) return undef(realm, k.status);
