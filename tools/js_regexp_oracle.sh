@@ -31,7 +31,13 @@ function pat(d) {
 }
 var chars = 'aabbc x\n"/Q(b_1\x01\x10', out = [];
 for (var t = 0; t < 3000; t++) {
-  var p = pat(0), f = ['', 'g', 'i', 'm', 'gi', 'y', 's'][rnd(7)], txt = '', r;
+  var p = pat(0), f = ['', 'g', 'i', 'm', 'gi', 'y', 's'][rnd(7)], txt = '', r, top = rnd(8);
+  // Now and then alternatives at the top, and the trimming shape (^X+|X+$) with its near misses.
+  if (top === 0) p += '|' + pat(0);
+  else if (top === 1) {
+    var tc = ['\\s', '[ab]', 'x', '.', '[^b]', ' '][rnd(6)], tq = ['+', '*', '*?', '{2,}', '{0,2}'][rnd(5)];
+    p = ['^' + tc + tq + '|', '', tc + '|'][rnd(3)] + tc + tq + ['$', '$', '$b', '$|^b'][rnd(4)];
+  }
   for (var j = rnd(40); j > 0; j--) txt += chars[rnd(chars.length)];
   try { r = new RegExp(p, f); } catch (e) { out.push('E ' + JSON.stringify(p)); continue; }
   var m = r.exec(txt), line = [JSON.stringify(p) + '/' + f + ' ' + JSON.stringify(txt), m ? m.index + ':' + m.join('|') : 'null'];

@@ -69,6 +69,9 @@ constexpr uint64_t N0_ANCHORED = 16;  // every alternative begins with ^ and the
 // w6 holds a and b (b in the high half), w7 the node of that character and, in its high half, how
 // many characters the run of single-character nodes from it holds (1 under the i flag).
 constexpr uint64_t N0_REQUIRED = 32;
+// The pattern trims: each alternative is a loop over one character then $, or begins with ^
+// (outside multiline and unicode mode); see tail_start.
+constexpr uint64_t N0_TAIL_RUN = 64;
 constexpr uint64_t REQUIRED_RUN_MAX = 32;
 
 constexpr uint64_t W_NEXT = 4;
@@ -245,6 +248,9 @@ struct Required {
     uint32_t run[REQUIRED_RUN_MAX];
 };
 bool required_unit(const MatchState& s, Required& out);
+// For the N0_TAIL_RUN shape: no start position from 1 below this one can match (0 for any
+// other pattern).
+uint64_t tail_start(const MatchState& s, uint64_t root);
 inline bool first_unit_ok(const FirstUnits& f, uint64_t u) {
     return u < 256 ? ((f.bits[u >> 6] >> (u & 63)) & 1) != 0 : f.high != 0;
 }
@@ -298,6 +304,9 @@ Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start,
 // Whether Get(r, "exec") is sure to answer the built-in exec without running script: r is a
 // RegExp on the realm's prototype, no own exec, and the prototype's exec is that data property.
 bool plain_exec(Realm* realm, Value r);
+// Whether the realm's RegExp.prototype.exec is the built-in exec as a data property: then a RegExp
+// made on that prototype with no own exec runs the built-in one.
+bool proto_exec_builtin(Realm* realm);
 // found in value; captures are filled for (group count + 1) * 2 slots.
 Result<uint8_t> scan_from(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky,
                           int64_t* caps, uint64_t slots);

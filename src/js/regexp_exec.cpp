@@ -226,7 +226,15 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
             if (node * NODE_WORDS + W_NEXT >= st.node_words || st.nodes[node * NODE_WORDS] != RE_CHAR) break;
         literal = node == 0 && n == req.run_len;
     }
+    // A trimming pattern: past position 0 only the trailing run can hold a match.
+    const uint64_t tail_from = !sticky && !unicode && st.node_words > NODE_WORDS && (st.nodes[5] & N0_TAIL_RUN) != 0
+                                   ? tail_start(st, root)
+                                   : 0;
     for (uint64_t pos = start; pos <= end; pos = after(pos)) {
+        if (pos > 0 && pos < tail_from) {
+            pos = tail_from;
+            if (pos > end) break;
+        }
         if (required) {
             if (!req_known || next_req < pos) {
                 uint64_t j = pos > next_req ? pos : next_req;
@@ -303,7 +311,10 @@ Result<Value> substring_or_undef(Realm* realm, JsStr* s, int64_t a, int64_t b) {
     if (a < 0 || b < a) return {STATUS_OK, val::realm_undefined(realm)};
     // A match of the whole subject is the subject (a string value; nothing appends to it).
     if (a == 0 && uint64_t(b) == s->len) return {STATUS_OK, val::as_value(s)};
-    Result<JsStr*> sub = val::str_slice(realm, val::as_value(s), uint64_t(a), uint64_t(b));
+    if (a == b) return {STATUS_OK, val::as_value(val::str_empty(realm))};
+    // One from its start shares its units: the match array keeps the subject as input anyway.
+    Result<JsStr*> sub = a == 0 && b > 0 ? val::str_prefix(realm, val::as_value(s), uint64_t(b))
+                                         : val::str_slice(realm, val::as_value(s), uint64_t(a), uint64_t(b));
     return {sub.status, val::as_value(sub.value)};
 }
 
@@ -426,15 +437,14 @@ uint64_t advance_index(Value s, uint64_t index, uint8_t unicode) {
 
 namespace {
 
-// Patterns compiled since the last collection, by text and flags: a literal in a loop makes a
-// new RegExp on every evaluation, and the compiled pattern never changes once made, so objects of
-// one text share it. Entries hold raw addresses and count only while no collection has run since
-// they were stored (nothing on the heap is freed outside a collection).
+// Patterns compiled lately, by text and flags: a literal in a loop makes a new RegExp on every
+// evaluation, and the compiled pattern never changes once made (it holds no realm's objects), so
+// objects of one text share it. The table is a root range of the heap, so what an entry names
+// outlives collections; the realm is kept disguised, so that a realm no longer used is not.
 struct CompileMemo {
-    Realm* realm;
+    uint64_t realm_mark;  // ~ the realm's address
     JsStr* source;
     uint64_t bits;
-    uint64_t collections;
     gc::GcVec* prog;
     gc::GcVec* aux;
     gc::GcVec* names;
@@ -444,6 +454,9 @@ struct CompileMemo {
 constexpr uint64_t COMPILE_MEMOS = 512;
 constexpr uint64_t COMPILE_MEMO_TEXT_MAX = 4096;  // longer texts are compiled each time
 CompileMemo g_compile_memo[COMPILE_MEMOS];
+uint8_t g_compile_memo_rooted = 0;
+
+uint64_t realm_mark(const Realm* realm) { return ~reinterpret_cast<uint64_t>(realm); }
 
 uint32_t compile_into(Realm* realm, JsRegExp* re, Value pattern, uint64_t bits);
 
@@ -466,7 +479,7 @@ CompileMemo* memo_slot(Realm* realm, Value pattern, uint64_t bits) {
 }
 
 bool memo_hit(const CompileMemo& m, Realm* realm, Value pattern, uint64_t bits) {
-    return m.prog != nullptr && m.realm == realm && m.bits == bits && m.collections == *gc::collections_addr() &&
+    return m.prog != nullptr && m.realm_mark == realm_mark(realm) && m.bits == bits &&
            same_units(m.source, val::as_str(pattern));
 }
 
@@ -495,9 +508,13 @@ Result<Value> make_regexp(Realm* realm, Value pattern, Value flags) {
     } else {
         uint32_t st = compile_into(realm, re, pattern, bits);
         if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
-        if (memo != nullptr)
-            *memo = {realm, val::as_str(pattern), bits, *gc::collections_addr(), re->re_prog, re->re_aux,
-                     re->re_names, re->re_groups, re->node};
+        if (memo != nullptr && !g_compile_memo_rooted) {
+            // Once, with the heap set up: the heap is process-wide and never taken down.
+            if (gc::range_add(g_compile_memo, g_compile_memo + COMPILE_MEMOS) == STATUS_OK) g_compile_memo_rooted = 1;
+        }
+        if (memo != nullptr && g_compile_memo_rooted)
+            *memo = {realm_mark(realm), val::as_str(pattern), bits, re->re_prog, re->re_aux, re->re_names,
+                     re->re_groups, re->node};
     }
     Result<uint64_t> k = last_index_key(realm);
     if (!k.ok()) return undef(realm, k.status);
@@ -559,25 +576,36 @@ uint32_t putv(Realm* realm, JsObj* o, const char* name, uint64_t len, Value v) {
 }
 
 Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* caps, uint64_t slots) {
+    // The keys first: their look-up may intern, and nothing below should allocate in between
+    // more than it must.
+    Result<uint64_t> k_index = ascii_key(realm, "index", 5);
+    if (!k_index.ok()) return undef(realm, k_index.status);
+    Result<uint64_t> k_input = ascii_key(realm, "input", 5);
+    if (!k_input.ok()) return undef(realm, k_input.status);
+    Result<uint64_t> k_groups = ascii_key(realm, "groups", 6);
+    if (!k_groups.ok()) return undef(realm, k_groups.status);
     Result<JsObj*> a = val::array_new(realm);
     if (!a.ok()) return undef(realm, a.status);
-    uint64_t groups = slots / 2;
-    uint32_t room = gc::vec_reserve(a.value->elems, groups);
+    JsObj* arr = a.value;
+    const uint64_t groups = slots / 2;
+    // Every match array holds index, input and groups (and indices under d): the key order gets
+    // its room once, and the elements theirs.
+    uint32_t room = gc::vec_reserve(arr->elems, groups);
+    if (room == STATUS_OK) room = gc::vec_reserve(arr->keys, (re->re_bits & FLAG_D) ? 4 : 3);
     if (room != STATUS_OK) return undef(realm, room);
     for (uint64_t g = 0; g < groups; g++) {
         Result<Value> v = substring_or_undef(realm, s, caps[2 * g], caps[2 * g + 1]);
         if (!v.ok()) return undef(realm, v.status);
-        uint32_t st = array_push(realm, a.value, v.value);
+        uint32_t st = gc::vec_push(arr->elems, v.value);
         if (st != STATUS_OK) return undef(realm, st);
     }
+    arr->length = groups;
     Result<Value> index = num(realm, double(caps[0]));
     if (!index.ok()) return undef(realm, index.status);
-    uint32_t st = putv(realm, a.value, "index", 5, index.value);
-    if (st == STATUS_OK) st = putv(realm, a.value, "input", 5, val::as_value(s));
-    if (st != STATUS_OK) return undef(realm, st);
+    uint32_t st = STATUS_OK;
     bool named = false;
     uint64_t nn = gc::vec_len(re->re_names);
-    for (uint64_t g = 1; g < nn; g++)
+    for (uint64_t g = 1; g < nn && !named; g++)
         if (gc::vec_get(re->re_names, g) != 0) named = true;
     Value groups_v = val::realm_undefined(realm);
     if (named) {
@@ -597,7 +625,9 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
         }
         groups_v = val::as_value(go.value);
     }
-    st = putv(realm, a.value, "groups", 6, groups_v);
+    const uint64_t keys[3] = {k_index.value, k_input.value, k_groups.value};
+    const Value values[3] = {index.value, val::as_value(s), groups_v};
+    st = val::obj_put_new(arr, keys, values, 3, 7);
     if (st != STATUS_OK) return undef(realm, st);
     if (re->re_bits & FLAG_D) {
         Result<JsObj*> ind = val::array_new(realm);
@@ -765,6 +795,14 @@ bool plain_exec(Realm* realm, Value r) {
     Result<uint64_t> k = ascii_key(realm, "exec", 4);
     if (!k.ok()) return false;
     if (val::obj_get_own(o, k.value) != nullptr) return false;
+    const val::Prop* p = val::obj_get_own(proto, k.value);
+    return p != nullptr && !val::prop_is_accessor(p) && is_builtin_exec(p->value);
+}
+
+bool proto_exec_builtin(Realm* realm) {
+    JsObj* proto = val::realm_proto(realm, PROTO_REGEXP);
+    Result<uint64_t> k = ascii_key(realm, "exec", 4);
+    if (proto == nullptr || !k.ok()) return false;
     const val::Prop* p = val::obj_get_own(proto, k.value);
     return p != nullptr && !val::prop_is_accessor(p) && is_builtin_exec(p->value);
 }

@@ -636,6 +636,61 @@ bool required_unit(const MatchState& s, Required& out) {
 
 bool anchored_start(const MatchState& s) { return (w(s, 0, 5) & N0_ANCHORED) != 0; }
 
+namespace {
+
+// Whether the chain from node is an unbounded loop over one character with no group, then $
+// and nothing more (outside multiline mode): it matches from p exactly when every unit from p
+// to the end is one the loop takes, and at least its minimum are left.
+bool tail_loop(const MatchState& s, uint64_t node) {
+    if (w(s, node, 0) != RE_REPEAT || w(s, node, 2) != REPEAT_NO_MAX || !rep_einfach(s, node, w(s, node, W_BODY)))
+        return false;
+    const uint64_t end = w(s, node, W_NEXT);
+    return end != 0 && w(s, end, 0) == RE_LINE_END && w(s, end, W_NEXT) == 0;
+}
+
+// The trimming shape (/^\s+|\s+$/): the pattern is such a tail loop, or an alternation with
+// nothing after it whose alternatives each are one or begin with ^; the ^ ones fail at every
+// start but 0.
+bool tail_run_shape(const MatchState& s, uint64_t root) {
+    if (uni(s) || (s.flags & FLAG_M) != 0 || root == 0) return false;
+    if (tail_loop(s, root)) return true;
+    if (w(s, root, 0) != RE_ALTERNATION || w(s, root, W_NEXT) != 0) return false;
+    bool tail = false;
+    uint64_t n = 0;
+    for (uint64_t alt = w(s, root, W_BODY); alt != 0; alt = w(s, alt, W_ALT)) {
+        if (++n > s.node_words) return false;
+        if (tail_loop(s, alt)) tail = true;
+        else if (w(s, alt, 0) != RE_LINE_START) return false;
+    }
+    return tail;
+}
+
+// How many units at the end of the input the single-character node takes, read backwards.
+uint64_t back_run(const MatchState& s, uint64_t body) {
+    int64_t i = s.input_length;
+    int64_t e;
+    while (i > 0 && atom_match(s, body, i - 1, &e)) i--;
+    return uint64_t(s.input_length - i);
+}
+
+}  // namespace
+
+uint64_t tail_start(const MatchState& s, uint64_t root) {
+    if ((w(s, 0, 5) & N0_TAIL_RUN) == 0 || s.input_length <= 0) return 0;
+    uint64_t run = 0;
+    if (tail_loop(s, root)) {
+        run = back_run(s, w(s, root, W_BODY));
+    } else {
+        uint64_t n = 0;
+        for (uint64_t alt = w(s, root, W_BODY); alt != 0 && ++n <= s.node_words; alt = w(s, alt, W_ALT)) {
+            if (w(s, alt, 0) != RE_REPEAT) continue;
+            const uint64_t r = back_run(s, w(s, alt, W_BODY));
+            if (r > run) run = r;
+        }
+    }
+    return uint64_t(s.input_length) - run;
+}
+
 void first_units(const MatchState& s, uint64_t root, FirstUnits& out) {
     out = {};
     const uint64_t cached = w(s, 0, 5);
@@ -686,7 +741,8 @@ void precompute(Realm* realm, JsRegExp* re) {
     }
     nset(nodes, 0, 5,
          N0_FIRST_READY | (f.any ? N0_FIRST_ANY : 0) | (f.empty ? N0_FIRST_EMPTY : 0) | (f.high ? N0_FIRST_HIGH : 0) |
-             (anchored ? N0_ANCHORED : 0) | (required ? N0_REQUIRED : 0));
+             (anchored ? N0_ANCHORED : 0) | (required ? N0_REQUIRED : 0) |
+             (tail_run_shape(s, re->node) ? N0_TAIL_RUN : 0));
 }
 
 MatchEnd m(MatchState& s, uint64_t node, int64_t pos, uint64_t k) { return {STATUS_OK, mm(s, node, pos, k)}; }

@@ -329,6 +329,19 @@ Result<JsStr*> parse_group_name(ReParser& p) {
         }
         p.pos++;
         if (u == '>') return s;
+        // A surrogate outside a pair is never an identifier character (ECMA-262 §22.2.1
+        // RegExpIdentifierName), in either mode.
+        if (u >= 0xD800 && u <= 0xDFFF) {
+            const int32_t t = p_cur(p);
+            if (u > 0xDBFF || t < 0xDC00 || t > 0xDFFF) {
+                p.failed = 1;
+                return s;
+            }
+            uint32_t st = val::str_push(s.value, uint32_t(u));
+            if (st != STATUS_OK) return {st, nullptr};
+            u = t;
+            p.pos++;
+        }
         uint32_t st = val::str_push(s.value, uint32_t(u));
         if (st != STATUS_OK) return {st, nullptr};
     }

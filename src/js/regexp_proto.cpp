@@ -573,9 +573,19 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
     if (!a.ok()) return undef(realm, a.status);
     if (lim == 0) return new_array(realm, a.value);
     const uint64_t size = val::str_len(s);
-    Result<Value> sp = clone_for_split(realm, rx);
-    if (!sp.ok() || thrown(realm)) return undef(realm, sp.status);
-    Value splitter = sp.value;
+    // The splitter is private, so with the built-in exec its lastIndex traffic cannot be seen and
+    // one scan finds the next start position with a match; a scan a budget ended is redone
+    // position by position, as the general loop below spends a budget per position. Nothing in
+    // this loop runs script, so the exec it would call stays the built-in one. The scan reads
+    // neither g nor y, so it runs on rx's own compiled pattern, and the clone is made only for
+    // the general loop.
+    Value splitter = 0;
+    const bool plain = size != 0 && is_regexp(rx) && proto_exec_builtin(realm);
+    if (!plain) {
+        Result<Value> sp = clone_for_split(realm, rx);
+        if (!sp.ok() || thrown(realm)) return undef(realm, sp.status);
+        splitter = sp.value;
+    }
     if (size == 0) {
         Result<Value> z = exec_of(realm, splitter, s);
         if (!z.ok() || thrown(realm)) return undef(realm, z.status);
@@ -585,15 +595,10 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
         return new_array(realm, a.value);
     }
     uint64_t p = 0, q = 0;
-    // The splitter is private, so with the built-in exec its lastIndex traffic cannot be seen and
-    // one scan finds the next start position with a match; a scan a budget ended is redone
-    // position by position, as the general loop below spends a budget per position.
-    // Nothing in this loop runs script, so the exec it would call stays the built-in one.
-    const bool plain = plain_exec(realm, splitter);
     while (q < size && plain) {
         CapBuf cb;
         uint8_t exhausted = 0;
-        Result<uint8_t> f = split_scan(realm, regexp_rec(splitter), val::as_str(s), q, size - 1, cb, &exhausted);
+        Result<uint8_t> f = split_scan(realm, regexp_rec(rx), val::as_str(s), q, size - 1, cb, &exhausted);
         if (!f.ok() || thrown(realm)) return undef(realm, f.status);
         if (exhausted) break;
         if (!f.value) {
@@ -625,6 +630,11 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
         }
         p = e;
         q = e;
+    }
+    if (q < size && splitter == 0) {
+        Result<Value> sp = clone_for_split(realm, rx);
+        if (!sp.ok() || thrown(realm)) return undef(realm, sp.status);
+        splitter = sp.value;
     }
     while (q < size) {
         uint32_t st = write_last_index(realm, splitter, q);

@@ -427,6 +427,9 @@ bool str_equal(Value a, Value b);
 int32_t str_compare(Value a, Value b);
 Result<JsStr*> str_concat(Realm* realm, JsStr* left, JsStr* right);
 Result<JsStr*> str_slice(Realm* realm, Value s, uint64_t start, uint64_t end);
+// The first n units of s (clamped to its length) as a string sharing s's block, which it keeps
+// alive: for callers that keep s itself reachable beside it.
+Result<JsStr*> str_prefix(Realm* realm, Value s, uint64_t n);
 int64_t str_index_of(Value haystack, Value needle, uint64_t from);
 Result<JsStr*> str_from_ascii(Realm* realm, const uint8_t* bytes, uint64_t count);
 Result<JsStr*> str_from_units(Realm* realm, const CpBuf& units, uint64_t start, uint64_t count);
@@ -586,6 +589,9 @@ Prop* obj_get_own(JsObj* o, Key k);
 bool obj_has_own(JsObj* o, Key k);
 // Stored is true once the entry is in the map, new or replaced.
 Result<bool> obj_put_own(JsObj* o, Key k, Prop* p);
+// Data properties keys[i] = values[i] (distinct keys, none present yet) with the attributes,
+// in that order: the map is sized for all of them at once when o has no own property yet.
+[[nodiscard]] uint32_t obj_put_new(JsObj* o, const Key* keys, const Value* values, uint64_t n, uint64_t attrs);
 bool obj_delete_own(JsObj* o, Key k);
 // A private member: in the map only, never in the key order, so no key list, freeze or
 // enumeration meets it; obj_get_own finds it like any own property.

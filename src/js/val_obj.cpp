@@ -233,6 +233,34 @@ Result<bool> obj_put_own(JsObj* o, Key k, Prop* p) {
     return {STATUS_OK, true};
 }
 
+uint32_t obj_put_new(JsObj* o, const Key* keys, const Value* values, uint64_t n, uint64_t attrs) {
+    uint32_t st = lazy_fn_fix(o);
+    if (st != STATUS_OK) return st;
+    if (!o->props || !o->keys) {
+        st = obj_init_map(o);
+        if (st != STATUS_OK) return st;
+    }
+    PropMap* m = o->props;
+    if (m->used == 0 && n > 0) {
+        // The table prop_map_put would reach after n puts, made once.
+        uint64_t cap = m->cap ? m->cap : PROP_MAP_FIRST;
+        while (n * 2 > cap) cap *= 2;
+        if (cap != m->cap) {
+            st = prop_map_rehash(m, cap);
+            if (st != STATUS_OK) return st;
+        }
+        st = gc::vec_reserve(o->keys, gc::vec_len(o->keys) + n);
+        if (st != STATUS_OK) return st;
+    }
+    for (uint64_t i = 0; i < n; i++) {
+        Result<Prop*> p = prop_new(values[i], 0, attrs);
+        if (!p.ok()) return p.status;
+        Result<bool> put = obj_put_own(o, keys[i], p.value);
+        if (!put.ok()) return put.status;
+    }
+    return STATUS_OK;
+}
+
 Result<bool> obj_put_private(JsObj* o, Key k, Prop* p) {
     uint32_t st = lazy_fn_fix(o);
     if (st != STATUS_OK) return {st, false};

@@ -234,6 +234,15 @@ Result<JsStr*> str_slice(Realm* realm, Value v, uint64_t start, uint64_t end) {
     return str_with_units(u.value, end - start);
 }
 
+Result<JsStr*> str_prefix(Realm* realm, Value v, uint64_t n) {
+    const JsStr* s = as_str(v);
+    if (!s || n == 0) return str_new(realm);
+    if (n > s->len) n = s->len;
+    // A prefix of the block: appends go past the end of s, and a string that does not end its
+    // block copies before it grows, so the shared units never change.
+    return str_with_units(s->units, n);
+}
+
 int64_t str_index_of(Value haystack, Value needle, uint64_t from) {
     const JsStr* h = as_str(haystack);
     const JsStr* n = as_str(needle);

@@ -482,3 +482,77 @@ TEST_F(RegExpTest, StringMethodsCallTheProtocolMethodsTheyFind) {
                   "print(String('aa'.match(/a/g)) + '|' + 'a-b'.search(/-/));"),
               "own:xab|xb|b,b|aaXaa|a1,1\nsplit,bab\ngot\na,a|1\n");
 }
+
+TEST_F(RegExpTest, TrimmingPatternsTryOnlyTheTrailingRun) {
+    // Past position 0 a trimming pattern (/^\s+|\s+$/ and its kin) can only match where the
+    // trailing run of its loop's units begins; what the other shapes find stays as it was.
+    static const char* const cases[][2] = {
+        {"JSON.stringify(['  a b  ', 'ab', '   ', '', ' x', 'x '].map(s => s.replace(/^\\s+|\\s+$/g, '')))",
+         "[\"a b\",\"ab\",\"\",\"\",\"x\",\"x\"]"},
+        {"JSON.stringify(['  a b  ', 'ab', ' '].map(s => s.replace(/^\\s*|\\s*$/g, '#')))", "[\"#a b##\",\"#ab#\",\"##\"]"},
+        {"[/\\s+$/.exec('a b  ').index, /\\s+$/.exec('ab'), /[\\s\\xa0]{2,}$/.exec('a \\xa0 ').index, /[ab]{2,}$/.exec('xab a')]"
+         ".join('|')",
+         "3||1|"},
+        {"[/^x|y+$|z+$/g[Symbol.match]('xyzz'), /^x|y+$|z+$/g[Symbol.match]('qyyy'), /^x|\\s+$/gi[Symbol.match]('aX  ')]"
+         ".map(String).join('|')",
+         "x,zz|yyy|  "},
+        // Not the shape: a loop with more after $, multiline, a bounded loop, a lazy loop, sticky.
+        {"[/a*$|b/.exec('xab').index, /\\s*$/m.exec('a \\nb').index, /a{0,2}$/.exec('aaa').index, /a*?$/.exec('baa').index]"
+         ".join()",
+         "2,1,1,1"},
+        {"(function () { var r = /\\s+$/y; r.lastIndex = 1; var a = r.exec('a  '); r.lastIndex = 2; return [a && a.index, r.exec('a  ').index]; })()"
+         ".join()",
+         "1,2"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(RegExpTest, GroupNamesRefuseLoneSurrogates) {
+    // ECMA-262 §22.2.1 RegExpIdentifierName: a pair is one character, a lone half is none.
+    static const char* const cases[][2] = {
+        {"err(() => new RegExp('(?<a\\ud801>.)')) + '|' + err(() => new RegExp('(?<a\\udca4>.)', 'u'))",
+         "SyntaxError: the regular expression does not compile|SyntaxError: the regular expression does not compile"},
+        {"err(() => new RegExp('(?<\\udca4\\ud801>.)'))", NOT_COMPILE},
+        {"new RegExp('(?<a\\ud801\\udca4>.)').exec('x').groups['a\\ud801\\udca4'] + new RegExp('(?<\\ud801\\udca4>.)\\\\k<\\ud801\\udca4>', 'u').test('xx')",
+         "xtrue"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(RegExpTest, MatchArraysKeepTheirShape) {
+    // Built in one go: index, input, groups (indices under d) in that order, writable and
+    // enumerable; captures from the subject's start share its units and stay as they are when the
+    // subject's text grows behind them.
+    EXPECT_EQ(run("var s = 'abc'; var m = /(a)(b)()(x)?/d.exec(s + 'def');\n"
+                  "print(Object.keys(m).join() + '|' + JSON.stringify(m) + '|' + m.index + m.input + m.groups + "
+                  "JSON.stringify(m.indices));\n"
+                  "var t = m.input; var u = t + 'ghi'; m[0] += '!'; m.index = 7;\n"
+                  "print(m[0] + m[1] + m[3].length + '|' + u + '|' + t + '|' + m.index + '|' + "
+                  "Object.getOwnPropertyDescriptor(m, 'input').enumerable);\n"
+                  "var g = /(?<y>\\d+)-(?<z>x)?/.exec('12-'); print(Object.keys(g).join() + '|' + g.groups.y + g.groups.z);\n"
+                  "var big = /(a)|(b)/.exec('b'); print(big.length + String(big[1]) + big[2] + big.index);"),
+              "0,1,2,3,4,index,input,groups,indices|[\"ab\",\"a\",\"b\",\"\",null]|0abcdefundefined"
+              "[[0,2],[0,1],[1,2],[2,2],null]\nab!a0|abcdefghi|abcdef|7|true\n"
+              "0,1,2,index,input,groups|12undefined\n3undefinedb0\n");
+}
+
+TEST_F(RegExpTest, SplitNeedsNoSplitterObjectForTheBuiltInExec) {
+    // The private splitter is made only when the general loop needs it; a script exec still sees
+    // a splitter with y and without g, and a pattern with flags keeps them.
+    EXPECT_EQ(run("print(JSON.stringify(['a1b2c'.split(/\\d/g), 'aXbxc'.split(/x/i), 'a\\nb'.split(/^/m), "
+                  "'\\u{1F600}a'.split(/(?:)/u).length]));\n"
+                  "var orig = RegExp.prototype.exec, seen = [];\n"
+                  "RegExp.prototype.exec = function (s) { seen.push(this.flags); return orig.call(this, s); };\n"
+                  "var r = /b/gi; print(String('aBc'.split(r)) + '|' + seen[0] + '|' + r.lastIndex + '|' + r.flags);\n"
+                  "RegExp.prototype.exec = orig;"),
+              "[[\"a\",\"b\",\"c\"],[\"a\",\"b\",\"c\"],[\"a\\n\",\"b\"],2]\na,c|iy|0|gi\n");
+}
+
+TEST_F(RegExpTest, CompiledPatternsOutliveCollections) {
+    // Literals in a loop keep sharing one compiled pattern across collections, and each object
+    // still matches after the garbage of the loop has been collected.
+    EXPECT_EQ(run("var ok = 0; for (var i = 0; i < 3000; i++) { var r = /(\\w+)@(\\w+)\\.com/g; var junk = new Array(50).fill('x' + i);"
+                  " var m = r.exec('mail ab' + i + '@cd.com'); if (m && m[1] === 'ab' + i && m[2] === 'cd' && r.lastIndex === 14 + String(i).length) ok++; }\n"
+                  "print(ok);"),
+              "3000\n");
+}
