@@ -185,6 +185,8 @@ int call_deeper(Realm* realm, InterpCtx& c, uint64_t* out) {
 // same checks and frame as bc_call_fast and bc_exec_n, without their layers (a short call's
 // set-up cost more than its body). 0 when the call is left to the handler, 1 done (the result or
 // the thrown completion in *out, the context's state telling which), 2 a status in *out.
+bool env_entry_ok(Realm* realm, const BcState& st, const JsObj* fn);
+
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-tree-loop-distribute-patterns")))
 #endif
@@ -202,13 +204,19 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
         const uint32_t entry = bc::bc_fast_of(st, body);
         if (entry != 0) {
             memo = bc::BcCallMemo{node, entry, bc::bc_fastn_of(st, body), bc::bc_nregs_of(st, body)};
-        } else {
-            const uint32_t fwd = bc::bc_fwd_of(st, body);
-            if (fwd == 0) return 0;
+        } else if (const uint32_t fwd = bc::bc_fwd_of(st, body); fwd != 0) {
             memo = bc::BcCallMemo{node, fwd, bc::MEMO_FWD, bc::bc_nregs_of(st, body)};
+        } else {
+            // A body that needs its environment is remembered too, so that its later calls skip
+            // these tables and invoke_env's checks.
+            if (!env_entry_ok(realm, st, fn)) return 0;
+            st.call_memo[node % bc::CALL_MEMO_SIZE] =
+                bc::BcCallMemo{node, bc::bc_entry_of(st, body), bc::MEMO_ENV, bc::bc_nregs_of(st, body)};
+            return 0;
         }
         st.call_memo[node % bc::CALL_MEMO_SIZE] = memo;
     }
+    if (memo.nparams & bc::MEMO_ENV) return 0;
     const uint32_t fast = memo.fast;
     InterpCtx& c = *caller.ctx;
     const uint64_t undef = caller.undefined_value;
@@ -298,11 +306,17 @@ __attribute__((noinline)) int invoke_env(Realm* realm, BcFrame& caller, uint64_t
                uint64_t argc, uint64_t* out, bool construct = false) {
     JsObj* fn = val::as_obj(callee);
     BcState& st = *caller.bc;
-    if (!env_entry_ok(realm, st, fn)) return 0;
+    // The memo holds only bodies that passed env_entry_ok; the function's own flags still count.
+    const bc::BcCallMemo* memo =
+        fn != nullptr && fn->cls == val::CLS_FUNCTION ? &st.call_memo[uint32_t(fn->node) % bc::CALL_MEMO_SIZE] : nullptr;
+    const bool known = memo != nullptr && fn->node != 0 && memo->node == uint32_t(fn->node) &&
+                       (memo->nparams & bc::MEMO_ENV) && !(fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED));
+    if (!known && !env_entry_ok(realm, st, fn)) return 0;
     const uint32_t node = uint32_t(fn->node);
     AstStore& ast = *realm->ast;
     const uint32_t body = ast::ast_d(ast, node);
-    const uint32_t entry = bc::bc_entry_of(st, body);
+    const uint32_t entry = known ? memo->fast : bc::bc_entry_of(st, body);
+    const uint32_t nregs = known ? memo->nregs : bc::bc_nregs_of(st, body);
     const uint32_t ps = ast::ast_b(ast, node), pn = ast::ast_c(ast, node);
     InterpCtx& c = *caller.ctx;
     const uint64_t undef = caller.undefined_value;
@@ -349,7 +363,9 @@ __attribute__((noinline)) int invoke_env(Realm* realm, BcFrame& caller, uint64_t
     }
     if (fn_hoists(ast, node)) {
         const uint32_t list = ast::ast_a(ast, body), count = ast::ast_b(ast, body);
-        uint32_t hs = hoist_declarations(realm, env, list, count, 1);
+        // The body's hoisting plan, replayed as the general call does, in place of a walk of its
+        // statements on every call.
+        uint32_t hs = hoist_body(realm, env, node, list, count);
         if (hs != STATUS_OK) return fail(hs);
         if (abrupt(realm)) {
             c.depth--;
@@ -357,7 +373,7 @@ __attribute__((noinline)) int invoke_env(Realm* realm, BcFrame& caller, uint64_t
             return 1;
         }
     }
-    Result<uint64_t> r = bc_exec_n(realm, entry, nullptr, 0, env, bc::bc_nregs_of(st, body), 0, 0, 0);
+    Result<uint64_t> r = bc_exec_n(realm, entry, nullptr, 0, env, nregs, 0, 0, 0);
     c.depth--;
     return run_answer(realm, c, r, construct, this_v, undef, out);
 }

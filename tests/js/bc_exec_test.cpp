@@ -503,6 +503,50 @@ TEST_F(BcExec, DirectCallsRunTheFastEntry) {
     EXPECT_TRUE(val::is_undefined(val::elems_get(realm, arr, 0)));
 }
 
+// Bodies that need an environment of their own (captured variables, hoisted declarations) run
+// from the loop through the call memo; the memo is direct-mapped, so hundreds of bodies with and
+// without environments share its entries, and each call must still bind its own parameters and
+// declarations afresh.
+TEST_F(BcExec, EnvironmentCallsBindAfreshThroughTheCallMemo) {
+    std::string src = R"(
+function counter(start) { var n = start; return function (step) { n = n + step; return n; }; }
+function shadow(a) { var a; var b = a; function a2() { return b; } return a2() + (typeof a2 === 'function' ? 1 : 0); }
+function fnBeatsParam(f) { function f() { return 4; } return f(); }
+function late(x) { var r = typeof g; function g() { return x; } return r === 'function' ? g() : -1; }
+function Box(v) { var self = this; this.get = function () { return self.v; }; this.v = v; }
+var total = 0;
+for (var i = 0; i < 50; i++) {
+  var c = counter(i);
+  c(1);
+  total += c(2) + shadow(i) + fnBeatsParam(7) + late(i) + new Box(i).get();
+}
+var spread = 0;
+)";
+    // Enough distinct bodies, half capturing and half not, to collide in every memo entry.
+    for (int k = 0; k < 300; k++) {
+        std::string n = std::to_string(k);
+        if (k % 2)
+            src += "function e" + n + "(x) { var y = x + " + n + "; return function () { return y; }; }\n";
+        else
+            src += "function e" + n + "(x) { return x + " + n + "; }\n";
+    }
+    src += "for (var r = 0; r < 3; r++) {\n";
+    for (int k = 0; k < 300; k++) {
+        std::string n = std::to_string(k);
+        src += k % 2 ? "  spread += e" + n + "(r)();\n" : "  spread += e" + n + "(r);\n";
+    }
+    src += "}\n";
+    script(src);
+    // Per i: c(2) = i + 3, shadow = i + 1, 4, late = i, get = i.
+    int64_t total = 0;
+    for (int64_t i = 0; i < 50; i++) total += (i + 3) + (i + 1) + 4 + i + i;
+    int64_t spread = 0;
+    for (int64_t r = 0; r < 3; r++)
+        for (int64_t k = 0; k < 300; k++) spread += r + k;
+    EXPECT_EQ(global("total"), val::smi_new(total));
+    EXPECT_EQ(global("spread"), val::smi_new(spread));
+}
+
 // x.apply(t, arguments) in a body without parameters runs from an entry that keeps the
 // caller's argument list; a replaced apply still sees one arguments object per run.
 TEST_F(BcExec, ForwardedArgumentsAndDirectConstruction) {
