@@ -13,6 +13,8 @@ namespace {
 Result<Args*> args_of(Realm* realm, const uint64_t* regs, uint32_t n) {
     Result<Args*> v = args_new(realm);
     if (!v.ok()) return v;
+    // Storage for every argument at once rather than grown from the vector's inline word.
+    if (n > 1 && gc::vec_reserve(v.value, n) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
     for (uint32_t i = 0; i < n; i++)
         if (gc::vec_push(v.value, regs[i]) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
     return v;

@@ -1154,6 +1154,7 @@ constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;  // Function.prototype.apply
 Result<Args*> args_from(Realm* realm, const uint64_t* words, uint64_t n) {
     Result<Args*> v = args_new(realm);
     if (!v.ok()) return v;
+    if (n > 1 && gc::vec_reserve(v.value, n) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
     for (uint64_t i = 0; i < n; i++)
         if (gc::vec_push(v.value, words[i]) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
     return v;
