@@ -166,11 +166,8 @@ int run_answer(Realm* realm, InterpCtx& c, const Result<uint64_t>& r, bool const
     return 1;
 }
 
-// One call level deeper; past the depth limit or near the stack's end 1 with the RangeError in *out
-// (2 with the status when it cannot be made), else 0.
-int call_deeper(Realm* realm, InterpCtx& c, uint64_t* out) {
-    c.depth++;
-    if (c.depth <= c.depth_limit && !stapel_knapp(c)) return 0;
+// The RangeError of a call past the depth limit or near the stack's end, as call_deeper answers it.
+__attribute__((noinline, cold)) int call_too_deep(Realm* realm, InterpCtx& c, uint64_t* out) {
     c.depth--;
     Result<uint64_t> e = make_error(realm, ERR_RANGE, MSG_STACK, 28);
     if (!e.ok()) {
@@ -179,6 +176,14 @@ int call_deeper(Realm* realm, InterpCtx& c, uint64_t* out) {
     }
     *out = throw_value(realm, e.value);
     return 1;
+}
+
+// One call level deeper; past the depth limit or near the stack's end 1 with the RangeError in *out
+// (2 with the status when it cannot be made), else 0. The test stays inline: every call takes it.
+inline int call_deeper(Realm* realm, InterpCtx& c, uint64_t* out) {
+    c.depth++;
+    if (__builtin_expect(c.depth <= c.depth_limit && !stapel_knapp(c), 1)) return 0;
+    return call_too_deep(realm, c, out);
 }
 
 // The call of a compiled body with a fast entry straight from the loop, with the JIT off: the
@@ -378,6 +383,22 @@ __attribute__((noinline)) int invoke_env(Realm* realm, BcFrame& caller, uint64_t
     return run_answer(realm, c, r, construct, this_v, undef, out);
 }
 
+constexpr uint64_t NATIVE_FUNCTION_CALL = 50;  // Function.prototype.call
+
+// g.call(t, x...) with the built-in call (method) on a compiled target g: the target's own direct
+// call with this t, without the two argument vectors and the native's layers. The answers of
+// invoke_fast; 0 also when method is another function.
+__attribute__((noinline)) int invoke_via_call(Realm* realm, BcFrame& caller, uint64_t method, uint64_t target,
+                                              const uint64_t* args, uint64_t argc, uint64_t* out) {
+    const JsObj* m = val::as_obj(method);
+    if (m == nullptr || m->cls != val::CLS_NATIVE || m->native_id != NATIVE_FUNCTION_CALL) return 0;
+    const uint64_t this_arg = argc != 0 ? args[0] : caller.undefined_value;
+    const uint64_t* rest = argc != 0 ? args + 1 : args;
+    const uint64_t n = argc != 0 ? argc - 1 : 0;
+    const int done = invoke_fast(realm, caller, target, this_arg, rest, n, out);
+    return done != 0 ? done : invoke_env(realm, caller, target, this_arg, rest, n, out);
+}
+
 // call or callt (op) from the loop: a callee with a fast entry runs at once, anything else takes
 // the general path. A handler of its own, so that the loop keeps its registers.
 __attribute__((noinline)) BcRes call_direct(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b,
@@ -392,6 +413,7 @@ __attribute__((noinline)) BcRes call_direct(Realm* realm, BcFrame& f, uint32_t o
     const uint64_t this_v = with_this ? R[b] : f.undefined_value;
     int done = invoke_fast(realm, f, R[fr], this_v, &R[fr + 1], c, &out);
     if (done == 0) done = invoke_env(realm, f, R[fr], this_v, &R[fr + 1], c, &out);
+    if (done == 0 && with_this) done = invoke_via_call(realm, f, R[fr], this_v, &R[fr + 1], c, &out);
     if (done == 1) {
         R[a] = out;
         return f.ctx->state != ST_NORMAL ? stop(f) : BC_GO;

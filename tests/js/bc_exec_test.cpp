@@ -547,6 +547,38 @@ var spread = 0;
     EXPECT_EQ(global("spread"), val::smi_new(spread));
 }
 
+// g.call(t, ...) with the built-in call runs g as a direct call of its own: this as the general
+// call makes it, the arguments shifted by one, and every case the built-in refuses left to it.
+TEST_F(BcExec, CallsThroughFunctionPrototypeCall) {
+    script(R"(
+function sloppy() { return typeof this + ':' + (this === globalThis) + ':' + arguments.length; }
+function strict() { 'use strict'; return String(this) + ':' + typeof this; }
+function add(a, b) { return a + b; }
+function thrower() { throw new Error('boom ' + this.v); }
+function Env(a) { var k = a; return function () { return k + this.z; }; }
+class K { constructor() {} }
+var r = [];
+r.push(sloppy.call(), sloppy.call(undefined, 1, 2), sloppy.call(5), strict.call(5), strict.call());
+r.push(add.call(null, 3, 4), add.call(null, 3), Env(2).call({ z: 5 }));
+try { thrower.call({ v: 9 }); } catch (e) { r.push(e.message); }
+try { K.call({}); } catch (e) { r.push(e.constructor.name); }
+try { var o = { call: Function.prototype.call }; o.call(1); } catch (e) { r.push(e.message); }
+function deep(n) { return n === 0 ? 0 : 1 + deep.call(null, n - 1); }
+r.push(deep(500));
+function inf() { return inf.call(this); }
+try { inf.call({}); } catch (e) { r.push(e.constructor.name); }
+function P(x) { this.x = x; }
+function Q(x) { P.call(this, x * 2); this.y = x; }
+var s = 0;
+for (var i = 0; i < 100; i++) { var q = new Q(i); s += q.x + q.y; }
+r.push(s);
+var got = r.join('|');
+var ok = got === 'object:true:0|object:true:2|object:false:0|5:number|undefined:undefined|7|NaN|7|boom 9|' +
+    'TypeError|Function.prototype.call on a non|500|RangeError|14850';
+)");
+    EXPECT_EQ(global("ok"), val::realm_bool(realm, 1));
+}
+
 // x.apply(t, arguments) in a body without parameters runs from an entry that keeps the
 // caller's argument list; a replaced apply still sees one arguments object per run.
 TEST_F(BcExec, ForwardedArgumentsAndDirectConstruction) {
