@@ -432,8 +432,8 @@ int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, 
     const uint64_t callee = R[b];
     const JsObj* fn = val::is_object(callee) ? val::as_obj(callee) : nullptr;
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION || fn->node == 0 ||
-        (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED | val::FN_ARROW)) || zeit_stat_ist() ||
-        bc::c060_zeit_ist() || !is_constructor(callee))
+        (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED | val::FN_ARROW)) || !(fn->flags & val::FN_CONSTRUCTOR) ||
+        zeit_stat_ist() || bc::c060_zeit_ist())
         return 0;
     const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
     const bool jit = jit_an();
