@@ -138,8 +138,9 @@ Result<uint8_t> unwind(Realm* realm, BcFrame& f) {
     }
 }
 
-// direct: the JIT is off (it is switched between runs, never by a script), so backward jumps
-// take their budget step inline and calls of fast-entry bodies may run from the loop itself.
+// direct: the JIT and the timing statistics are off (they are switched between runs, never by a
+// script), so backward jumps take their budget step inline and calls of fast-entry bodies may run
+// from the loop itself (the timing statistics charge each call in call_user).
 Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct);
 
 // A forwarding entry keeps its own copy of an argument list this short: the caller's vector is
@@ -403,8 +404,6 @@ __attribute__((noinline)) int invoke_via_call(Realm* realm, BcFrame& caller, uin
 // the general path. A handler of its own, so that the loop keeps its registers.
 __attribute__((noinline)) BcRes call_direct(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b,
                                             uint32_t c) {
-    // The timing statistics charge each call in call_user.
-    if (zeit_stat_ist() || bc::c060_zeit_ist()) return bc_call_general(realm, f, op, a, b, c);
     uint64_t* R = f.registers;
     // callt: b the receiver, b + 1 the callee; call: b the callee, this undefined.
     const bool with_this = op == bc::OP_CALLT;
@@ -1057,7 +1056,7 @@ Result<uint64_t> exec_run(Realm* realm, uint32_t start, const uint64_t* args, ui
     }
     // The constant vector may have been made by the compilation that preceded this run.
     f.constants = realm->consts;
-    return run_loop(realm, f, !jit_an());
+    return run_loop(realm, f, !jit_an() && !zeit_stat_ist() && !bc::c060_zeit_ist());
 }
 
 }  // namespace

@@ -579,6 +579,21 @@ var ok = got === 'object:true:0|object:true:2|object:false:0|5:number|undefined:
     EXPECT_EQ(global("ok"), val::realm_bool(realm, 1));
 }
 
+// With the timing statistics on, the loop takes no direct call: every call, g.call(...) too, is
+// charged through the general call.
+TEST_F(BcExec, TimingStatisticsSeeEveryCallOfALoop) {
+    auto runs = [] { return interp::zeit_stat_lesen(0, 1) + interp::zeit_stat_lesen(1, 1) + interp::zeit_stat_lesen(2, 1); };
+    script("function g(x) { return x + 1; }\n"
+           "function run() { var s = 0; for (var i = 0; i < 10; i++) s = g.call(null, g(s)); return s; }\n"
+           "var warm = run();");
+    const uint64_t before = runs();
+    interp::zeit_stat_an(1);
+    script("var timed = run();");
+    interp::zeit_stat_an(0);
+    EXPECT_EQ(runs(), before + 21) << "run once, g twenty times";
+    EXPECT_EQ(global("timed"), val::smi_new(20));
+}
+
 // x.apply(t, arguments) in a body without parameters runs from an entry that keeps the
 // caller's argument list; a replaced apply still sees one arguments object per run.
 TEST_F(BcExec, ForwardedArgumentsAndDirectConstruction) {
