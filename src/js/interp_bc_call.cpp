@@ -30,9 +30,14 @@ BcRes do_call(Realm* realm, BcFrame& f, uint32_t a, uint32_t callee_reg, uint64_
         if (!fast.ok()) return {fast.status, 0};
         if (fast.value) return store(f, {STATUS_OK, slot}, a);
     }
-    Result<Args*> args = args_of(realm, &R[first], n);
-    if (!args.ok()) return {args.status, 0};
-    return store(f, call_internal(realm, callee, this_v, args.value, 0), a);
+    // No arguments, no vector: null stands for the empty list.
+    Args* list = nullptr;
+    if (n != 0) {
+        Result<Args*> args = args_of(realm, &R[first], n);
+        if (!args.ok()) return {args.status, 0};
+        list = args.value;
+    }
+    return store(f, call_internal(realm, callee, this_v, list, 0), a);
 }
 
 // Appends v to the array under construction and counts it in the length.

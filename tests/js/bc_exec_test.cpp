@@ -594,6 +594,24 @@ TEST_F(BcExec, TimingStatisticsSeeEveryCallOfALoop) {
     EXPECT_EQ(global("timed"), val::smi_new(20));
 }
 
+// A call without arguments takes the general path with no vector at all: natives, bound
+// functions and proxies each see an empty list.
+TEST_F(BcExec, CallsWithoutArgumentsPassTheEmptyList) {
+    script(R"(
+var r = [];
+r.push([3, 1, 2].sort().join(), [1, 2].pop(), [].pop(), 'AbC'.toLowerCase(), Object.keys({a: 1}).length);
+r.push(typeof Math.max(), Math.min(), String(), Number(), Boolean(), Array().length);
+var b = function () { return arguments.length + ':' + this.k; }.bind({ k: 4 });
+var p = new Proxy(function () { return 1; }, { apply: function (t, th, args) { return 'p' + args.length + Array.isArray(args); } });
+var g = function () { return arguments.length; };
+r.push(b(), p(), g(), g.call(), g.apply(), Symbol().toString(), JSON.stringify([].slice()));
+try { (void 0)(); } catch (x) { r.push(x.constructor.name); }
+var got = r.join('|');
+var ok = got === '1,2,3|2||abc|1|number|Infinity||0|false|0|0:4|p0true|0|0|0|Symbol()|[]|TypeError';
+)");
+    EXPECT_EQ(global("ok"), val::realm_bool(realm, 1));
+}
+
 // x.apply(t, arguments) in a body without parameters runs from an entry that keeps the
 // caller's argument list; a replaced apply still sees one arguments object per run.
 TEST_F(BcExec, ForwardedArgumentsAndDirectConstruction) {
