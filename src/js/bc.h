@@ -142,10 +142,11 @@ struct JitState;  // the JIT compiler's own record
 // for the three per-body tables and the node's body. A body's fast entry never changes once set,
 // so an entry stays true for good.
 constexpr uint32_t MEMO_FWD = 0x80000000u;  // nparams bit: the entry is a forwarding one
+constexpr uint32_t MEMO_ENV = 0x40000000u;  // nparams bit: the body runs in an environment of its own
 struct BcCallMemo {
     uint32_t node;     // 0 = empty
     uint32_t fast;     // the fast entry
-    uint32_t nparams;  // | MEMO_FWD for a forwarding entry
+    uint32_t nparams;  // | MEMO_FWD for a forwarding entry, MEMO_ENV for an environment one
     uint32_t nregs;
 };
 constexpr uint32_t CALL_MEMO_SIZE = 256;  // entries, direct-mapped by node

@@ -13,6 +13,8 @@ namespace {
 Result<Args*> args_of(Realm* realm, const uint64_t* regs, uint32_t n) {
     Result<Args*> v = args_new(realm);
     if (!v.ok()) return v;
+    // Storage for every argument at once rather than grown from the vector's inline word.
+    if (n > 1 && gc::vec_reserve(v.value, n) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
     for (uint32_t i = 0; i < n; i++)
         if (gc::vec_push(v.value, regs[i]) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
     return v;
@@ -28,9 +30,14 @@ BcRes do_call(Realm* realm, BcFrame& f, uint32_t a, uint32_t callee_reg, uint64_
         if (!fast.ok()) return {fast.status, 0};
         if (fast.value) return store(f, {STATUS_OK, slot}, a);
     }
-    Result<Args*> args = args_of(realm, &R[first], n);
-    if (!args.ok()) return {args.status, 0};
-    return store(f, call_internal(realm, callee, this_v, args.value, 0), a);
+    // No arguments, no vector: null stands for the empty list.
+    Args* list = nullptr;
+    if (n != 0) {
+        Result<Args*> args = args_of(realm, &R[first], n);
+        if (!args.ok()) return {args.status, 0};
+        list = args.value;
+    }
+    return store(f, call_internal(realm, callee, this_v, list, 0), a);
 }
 
 // Appends v to the array under construction and counts it in the length.

@@ -138,8 +138,9 @@ Result<uint8_t> unwind(Realm* realm, BcFrame& f) {
     }
 }
 
-// direct: the JIT is off (it is switched between runs, never by a script), so backward jumps
-// take their budget step inline and calls of fast-entry bodies may run from the loop itself.
+// direct: the JIT and the timing statistics are off (they are switched between runs, never by a
+// script), so backward jumps take their budget step inline and calls of fast-entry bodies may run
+// from the loop itself (the timing statistics charge each call in call_user).
 Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct);
 
 // A forwarding entry keeps its own copy of an argument list this short: the caller's vector is
@@ -166,11 +167,8 @@ int run_answer(Realm* realm, InterpCtx& c, const Result<uint64_t>& r, bool const
     return 1;
 }
 
-// One call level deeper; past the depth limit or near the stack's end 1 with the RangeError in *out
-// (2 with the status when it cannot be made), else 0.
-int call_deeper(Realm* realm, InterpCtx& c, uint64_t* out) {
-    c.depth++;
-    if (c.depth <= c.depth_limit && !stapel_knapp(c)) return 0;
+// The RangeError of a call past the depth limit or near the stack's end, as call_deeper answers it.
+__attribute__((noinline, cold)) int call_too_deep(Realm* realm, InterpCtx& c, uint64_t* out) {
     c.depth--;
     Result<uint64_t> e = make_error(realm, ERR_RANGE, MSG_STACK, 28);
     if (!e.ok()) {
@@ -181,10 +179,20 @@ int call_deeper(Realm* realm, InterpCtx& c, uint64_t* out) {
     return 1;
 }
 
+// One call level deeper; past the depth limit or near the stack's end 1 with the RangeError in *out
+// (2 with the status when it cannot be made), else 0. The test stays inline: every call takes it.
+inline int call_deeper(Realm* realm, InterpCtx& c, uint64_t* out) {
+    c.depth++;
+    if (__builtin_expect(c.depth <= c.depth_limit && !stapel_knapp(c), 1)) return 0;
+    return call_too_deep(realm, c, out);
+}
+
 // The call of a compiled body with a fast entry straight from the loop, with the JIT off: the
 // same checks and frame as bc_call_fast and bc_exec_n, without their layers (a short call's
 // set-up cost more than its body). 0 when the call is left to the handler, 1 done (the result or
 // the thrown completion in *out, the context's state telling which), 2 a status in *out.
+bool env_entry_ok(Realm* realm, const BcState& st, const JsObj* fn);
+
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-tree-loop-distribute-patterns")))
 #endif
@@ -202,13 +210,19 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
         const uint32_t entry = bc::bc_fast_of(st, body);
         if (entry != 0) {
             memo = bc::BcCallMemo{node, entry, bc::bc_fastn_of(st, body), bc::bc_nregs_of(st, body)};
-        } else {
-            const uint32_t fwd = bc::bc_fwd_of(st, body);
-            if (fwd == 0) return 0;
+        } else if (const uint32_t fwd = bc::bc_fwd_of(st, body); fwd != 0) {
             memo = bc::BcCallMemo{node, fwd, bc::MEMO_FWD, bc::bc_nregs_of(st, body)};
+        } else {
+            // A body that needs its environment is remembered too, so that its later calls skip
+            // these tables and invoke_env's checks.
+            if (!env_entry_ok(realm, st, fn)) return 0;
+            st.call_memo[node % bc::CALL_MEMO_SIZE] =
+                bc::BcCallMemo{node, bc::bc_entry_of(st, body), bc::MEMO_ENV, bc::bc_nregs_of(st, body)};
+            return 0;
         }
         st.call_memo[node % bc::CALL_MEMO_SIZE] = memo;
     }
+    if (memo.nparams & bc::MEMO_ENV) return 0;
     const uint32_t fast = memo.fast;
     InterpCtx& c = *caller.ctx;
     const uint64_t undef = caller.undefined_value;
@@ -298,11 +312,17 @@ __attribute__((noinline)) int invoke_env(Realm* realm, BcFrame& caller, uint64_t
                uint64_t argc, uint64_t* out, bool construct = false) {
     JsObj* fn = val::as_obj(callee);
     BcState& st = *caller.bc;
-    if (!env_entry_ok(realm, st, fn)) return 0;
+    // The memo holds only bodies that passed env_entry_ok; the function's own flags still count.
+    const bc::BcCallMemo* memo =
+        fn != nullptr && fn->cls == val::CLS_FUNCTION ? &st.call_memo[uint32_t(fn->node) % bc::CALL_MEMO_SIZE] : nullptr;
+    const bool known = memo != nullptr && fn->node != 0 && memo->node == uint32_t(fn->node) &&
+                       (memo->nparams & bc::MEMO_ENV) && !(fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED));
+    if (!known && !env_entry_ok(realm, st, fn)) return 0;
     const uint32_t node = uint32_t(fn->node);
     AstStore& ast = *realm->ast;
     const uint32_t body = ast::ast_d(ast, node);
-    const uint32_t entry = bc::bc_entry_of(st, body);
+    const uint32_t entry = known ? memo->fast : bc::bc_entry_of(st, body);
+    const uint32_t nregs = known ? memo->nregs : bc::bc_nregs_of(st, body);
     const uint32_t ps = ast::ast_b(ast, node), pn = ast::ast_c(ast, node);
     InterpCtx& c = *caller.ctx;
     const uint64_t undef = caller.undefined_value;
@@ -349,7 +369,9 @@ __attribute__((noinline)) int invoke_env(Realm* realm, BcFrame& caller, uint64_t
     }
     if (fn_hoists(ast, node)) {
         const uint32_t list = ast::ast_a(ast, body), count = ast::ast_b(ast, body);
-        uint32_t hs = hoist_declarations(realm, env, list, count, 1);
+        // The body's hoisting plan, replayed as the general call does, in place of a walk of its
+        // statements on every call.
+        uint32_t hs = hoist_body(realm, env, node, list, count);
         if (hs != STATUS_OK) return fail(hs);
         if (abrupt(realm)) {
             c.depth--;
@@ -357,17 +379,31 @@ __attribute__((noinline)) int invoke_env(Realm* realm, BcFrame& caller, uint64_t
             return 1;
         }
     }
-    Result<uint64_t> r = bc_exec_n(realm, entry, nullptr, 0, env, bc::bc_nregs_of(st, body), 0, 0, 0);
+    Result<uint64_t> r = bc_exec_n(realm, entry, nullptr, 0, env, nregs, 0, 0, 0);
     c.depth--;
     return run_answer(realm, c, r, construct, this_v, undef, out);
+}
+
+constexpr uint64_t NATIVE_FUNCTION_CALL = 50;  // Function.prototype.call
+
+// g.call(t, x...) with the built-in call (method) on a compiled target g: the target's own direct
+// call with this t, without the two argument vectors and the native's layers. The answers of
+// invoke_fast; 0 also when method is another function.
+__attribute__((noinline)) int invoke_via_call(Realm* realm, BcFrame& caller, uint64_t method, uint64_t target,
+                                              const uint64_t* args, uint64_t argc, uint64_t* out) {
+    const JsObj* m = val::as_obj(method);
+    if (m == nullptr || m->cls != val::CLS_NATIVE || m->native_id != NATIVE_FUNCTION_CALL) return 0;
+    const uint64_t this_arg = argc != 0 ? args[0] : caller.undefined_value;
+    const uint64_t* rest = argc != 0 ? args + 1 : args;
+    const uint64_t n = argc != 0 ? argc - 1 : 0;
+    const int done = invoke_fast(realm, caller, target, this_arg, rest, n, out);
+    return done != 0 ? done : invoke_env(realm, caller, target, this_arg, rest, n, out);
 }
 
 // call or callt (op) from the loop: a callee with a fast entry runs at once, anything else takes
 // the general path. A handler of its own, so that the loop keeps its registers.
 __attribute__((noinline)) BcRes call_direct(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b,
                                             uint32_t c) {
-    // The timing statistics charge each call in call_user.
-    if (zeit_stat_ist() || bc::c060_zeit_ist()) return bc_call_general(realm, f, op, a, b, c);
     uint64_t* R = f.registers;
     // callt: b the receiver, b + 1 the callee; call: b the callee, this undefined.
     const bool with_this = op == bc::OP_CALLT;
@@ -376,6 +412,7 @@ __attribute__((noinline)) BcRes call_direct(Realm* realm, BcFrame& f, uint32_t o
     const uint64_t this_v = with_this ? R[b] : f.undefined_value;
     int done = invoke_fast(realm, f, R[fr], this_v, &R[fr + 1], c, &out);
     if (done == 0) done = invoke_env(realm, f, R[fr], this_v, &R[fr + 1], c, &out);
+    if (done == 0 && with_this) done = invoke_via_call(realm, f, R[fr], this_v, &R[fr + 1], c, &out);
     if (done == 1) {
         R[a] = out;
         return f.ctx->state != ST_NORMAL ? stop(f) : BC_GO;
@@ -394,8 +431,8 @@ int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, 
     const uint64_t callee = R[b];
     const JsObj* fn = val::is_object(callee) ? val::as_obj(callee) : nullptr;
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION || fn->node == 0 ||
-        (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED | val::FN_ARROW)) || zeit_stat_ist() ||
-        bc::c060_zeit_ist() || !is_constructor(callee))
+        (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED | val::FN_ARROW)) || !(fn->flags & val::FN_CONSTRUCTOR) ||
+        zeit_stat_ist() || bc::c060_zeit_ist())
         return 0;
     const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
     const bool jit = jit_an();
@@ -1019,7 +1056,7 @@ Result<uint64_t> exec_run(Realm* realm, uint32_t start, const uint64_t* args, ui
     }
     // The constant vector may have been made by the compilation that preceded this run.
     f.constants = realm->consts;
-    return run_loop(realm, f, !jit_an());
+    return run_loop(realm, f, !jit_an() && !zeit_stat_ist() && !bc::c060_zeit_ist());
 }
 
 }  // namespace
@@ -1138,6 +1175,7 @@ constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;  // Function.prototype.apply
 Result<Args*> args_from(Realm* realm, const uint64_t* words, uint64_t n) {
     Result<Args*> v = args_new(realm);
     if (!v.ok()) return v;
+    if (n > 1 && gc::vec_reserve(v.value, n) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
     for (uint64_t i = 0; i < n; i++)
         if (gc::vec_push(v.value, words[i]) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
     return v;

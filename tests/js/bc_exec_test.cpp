@@ -503,6 +503,115 @@ TEST_F(BcExec, DirectCallsRunTheFastEntry) {
     EXPECT_TRUE(val::is_undefined(val::elems_get(realm, arr, 0)));
 }
 
+// Bodies that need an environment of their own (captured variables, hoisted declarations) run
+// from the loop through the call memo; the memo is direct-mapped, so hundreds of bodies with and
+// without environments share its entries, and each call must still bind its own parameters and
+// declarations afresh.
+TEST_F(BcExec, EnvironmentCallsBindAfreshThroughTheCallMemo) {
+    std::string src = R"(
+function counter(start) { var n = start; return function (step) { n = n + step; return n; }; }
+function shadow(a) { var a; var b = a; function a2() { return b; } return a2() + (typeof a2 === 'function' ? 1 : 0); }
+function fnBeatsParam(f) { function f() { return 4; } return f(); }
+function late(x) { var r = typeof g; function g() { return x; } return r === 'function' ? g() : -1; }
+function Box(v) { var self = this; this.get = function () { return self.v; }; this.v = v; }
+var total = 0;
+for (var i = 0; i < 50; i++) {
+  var c = counter(i);
+  c(1);
+  total += c(2) + shadow(i) + fnBeatsParam(7) + late(i) + new Box(i).get();
+}
+var spread = 0;
+)";
+    // Enough distinct bodies, half capturing and half not, to collide in every memo entry.
+    for (int k = 0; k < 300; k++) {
+        std::string n = std::to_string(k);
+        if (k % 2)
+            src += "function e" + n + "(x) { var y = x + " + n + "; return function () { return y; }; }\n";
+        else
+            src += "function e" + n + "(x) { return x + " + n + "; }\n";
+    }
+    src += "for (var r = 0; r < 3; r++) {\n";
+    for (int k = 0; k < 300; k++) {
+        std::string n = std::to_string(k);
+        src += k % 2 ? "  spread += e" + n + "(r)();\n" : "  spread += e" + n + "(r);\n";
+    }
+    src += "}\n";
+    script(src);
+    // Per i: c(2) = i + 3, shadow = i + 1, 4, late = i, get = i.
+    int64_t total = 0;
+    for (int64_t i = 0; i < 50; i++) total += (i + 3) + (i + 1) + 4 + i + i;
+    int64_t spread = 0;
+    for (int64_t r = 0; r < 3; r++)
+        for (int64_t k = 0; k < 300; k++) spread += r + k;
+    EXPECT_EQ(global("total"), val::smi_new(total));
+    EXPECT_EQ(global("spread"), val::smi_new(spread));
+}
+
+// g.call(t, ...) with the built-in call runs g as a direct call of its own: this as the general
+// call makes it, the arguments shifted by one, and every case the built-in refuses left to it.
+TEST_F(BcExec, CallsThroughFunctionPrototypeCall) {
+    script(R"(
+function sloppy() { return typeof this + ':' + (this === globalThis) + ':' + arguments.length; }
+function strict() { 'use strict'; return String(this) + ':' + typeof this; }
+function add(a, b) { return a + b; }
+function thrower() { throw new Error('boom ' + this.v); }
+function Env(a) { var k = a; return function () { return k + this.z; }; }
+class K { constructor() {} }
+var r = [];
+r.push(sloppy.call(), sloppy.call(undefined, 1, 2), sloppy.call(5), strict.call(5), strict.call());
+r.push(add.call(null, 3, 4), add.call(null, 3), Env(2).call({ z: 5 }));
+try { thrower.call({ v: 9 }); } catch (e) { r.push(e.message); }
+try { K.call({}); } catch (e) { r.push(e.constructor.name); }
+try { var o = { call: Function.prototype.call }; o.call(1); } catch (e) { r.push(e.message); }
+function deep(n) { return n === 0 ? 0 : 1 + deep.call(null, n - 1); }
+r.push(deep(500));
+function inf() { return inf.call(this); }
+try { inf.call({}); } catch (e) { r.push(e.constructor.name); }
+function P(x) { this.x = x; }
+function Q(x) { P.call(this, x * 2); this.y = x; }
+var s = 0;
+for (var i = 0; i < 100; i++) { var q = new Q(i); s += q.x + q.y; }
+r.push(s);
+var got = r.join('|');
+var ok = got === 'object:true:0|object:true:2|object:false:0|5:number|undefined:undefined|7|NaN|7|boom 9|' +
+    'TypeError|Function.prototype.call on a non|500|RangeError|14850';
+)");
+    EXPECT_EQ(global("ok"), val::realm_bool(realm, 1));
+}
+
+// With the timing statistics on, the loop takes no direct call: every call, g.call(...) too, is
+// charged through the general call.
+TEST_F(BcExec, TimingStatisticsSeeEveryCallOfALoop) {
+    auto runs = [] { return interp::zeit_stat_lesen(0, 1) + interp::zeit_stat_lesen(1, 1) + interp::zeit_stat_lesen(2, 1); };
+    script("function g(x) { return x + 1; }\n"
+           "function run() { var s = 0; for (var i = 0; i < 10; i++) s = g.call(null, g(s)); return s; }\n"
+           "var warm = run();");
+    const uint64_t before = runs();
+    interp::zeit_stat_an(1);
+    script("var timed = run();");
+    interp::zeit_stat_an(0);
+    EXPECT_EQ(runs(), before + 21) << "run once, g twenty times";
+    EXPECT_EQ(global("timed"), val::smi_new(20));
+}
+
+// A call without arguments takes the general path with no vector at all: natives, bound
+// functions and proxies each see an empty list.
+TEST_F(BcExec, CallsWithoutArgumentsPassTheEmptyList) {
+    script(R"(
+var r = [];
+r.push([3, 1, 2].sort().join(), [1, 2].pop(), [].pop(), 'AbC'.toLowerCase(), Object.keys({a: 1}).length);
+r.push(typeof Math.max(), Math.min(), String(), Number(), Boolean(), Array().length);
+var b = function () { return arguments.length + ':' + this.k; }.bind({ k: 4 });
+var p = new Proxy(function () { return 1; }, { apply: function (t, th, args) { return 'p' + args.length + Array.isArray(args); } });
+var g = function () { return arguments.length; };
+r.push(b(), p(), g(), g.call(), g.apply(), Symbol().toString(), JSON.stringify([].slice()));
+try { (void 0)(); } catch (x) { r.push(x.constructor.name); }
+var got = r.join('|');
+var ok = got === '1,2,3|2||abc|1|number|Infinity||0|false|0|0:4|p0true|0|0|0|Symbol()|[]|TypeError';
+)");
+    EXPECT_EQ(global("ok"), val::realm_bool(realm, 1));
+}
+
 // x.apply(t, arguments) in a body without parameters runs from an entry that keeps the
 // caller's argument list; a replaced apply still sees one arguments object per run.
 TEST_F(BcExec, ForwardedArgumentsAndDirectConstruction) {
