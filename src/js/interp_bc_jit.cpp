@@ -353,10 +353,136 @@ uint64_t jh_prop_setzen(uint64_t* slot, uint64_t v) {
     return 0;
 }
 
+namespace {
+
+// Built-ins whose common cases the call path answers from the words themselves (the family
+// numbers of the native dispatcher).
+constexpr uint64_t NATIVE_FUNCTION_CALL = 50;     // Function.prototype.call
+constexpr uint64_t NATIVE_CHAR_CODE_AT = 103;     // String.prototype.charCodeAt
+constexpr uint64_t NATIVE_MATH = 180;             // Math.abs; the others follow by index
+constexpr uint64_t MATH_ABS = 0, MATH_FLOOR = 1, MATH_CEIL = 2, MATH_SQRT = 5, MATH_POW = 6, MATH_MIN = 7,
+                   MATH_MAX = 8;
+
+// A number word's value; false for any other word (its conversion could run script).
+inline bool zahl_von(uint64_t v, double* x) {
+    if (val::is_smi(v)) {
+        *x = val::smi_f64(v);
+        return true;
+    }
+    if (!val::tag_is(v, val::TAG_NUMBER)) return false;
+    *x = val::num_value(v);
+    return true;
+}
+
+// The answer of a built-in Math function on number arguments, for the cases whose result is the
+// hardware's own (correctly rounded or exact) and not NaN; false leaves the call to the built-in.
+bool mathe_worte(uint64_t index, const uint64_t* args, uint32_t argc, double* r) {
+    double x = 0, y = 0;
+    if (argc == 0 || !zahl_von(args[0], &x) || x != x) return false;
+    switch (index) {
+    case MATH_ABS: *r = __builtin_fabs(x); return true;
+    case MATH_FLOOR: *r = __builtin_floor(x); return true;
+    case MATH_CEIL: *r = __builtin_ceil(x); return true;
+    case MATH_SQRT:
+        if (!(x > 0) || x > 1.7976931348623157e308) return false;
+        *r = __builtin_sqrt(x);
+        return true;
+    case MATH_POW:
+        if (argc < 2 || !zahl_von(args[1], &y)) return false;
+        *r = js_pow(x, y);
+        return *r == *r;
+    case MATH_MIN:
+    case MATH_MAX:
+        if (argc != 2 || !zahl_von(args[1], &y) || y != y) return false;
+        // ECMA-262 §21.3.2.24-25: +0 is larger than -0.
+        if (x == y) *r = !__builtin_signbit(x) == !__builtin_signbit(y) ? x : (index == MATH_MAX) == !__builtin_signbit(x) ? x : y;
+        else *r = (index == MATH_MAX) == (x > y) ? x : y;
+        return true;
+    default: return false;
+    }
+}
+
+// call or callt of a built-in function: charCodeAt on a string, the Math functions above on
+// numbers and Function.prototype.call of a compiled body answered from the registers; any other
+// case with the argument vector made at its size in one step and the built-in called as
+// call_internal calls it, without the executor's call handlers, which first try the callee as a
+// compiled body. 0 when the callee is not a built-in (nothing has happened).
+int nativ_direkt(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
+    const uint32_t a = bc::bc_a(word), b = bc::bc_b(word), argc = bc::bc_c(word);
+    const bool callt = bc::bc_op(word) == bc::OP_CALLT;
+    const uint32_t fr = callt ? b + 1 : b;
+    uint64_t* R = f.registers;
+    if (!val::is_object(R[fr])) return 0;
+    const JsObj* fn = val::as_obj(R[fr]);
+    if (fn == nullptr || fn->cls != val::CLS_NATIVE || zeit_stat_ist() || bc::c060_zeit_ist()) return 0;
+    InterpCtx& c = *f.ctx;
+    const uint64_t id = fn->native_id;
+    const uint64_t this_v = callt ? R[b] : f.undefined_value;
+    const uint64_t* args = &R[fr + 1];
+    // At the depth limit the built-in's call throws: the general path raises it.
+    if (c.depth + 1 <= c.depth_limit && !stapel_knapp(c)) {
+        if (id == NATIVE_CHAR_CODE_AT && argc >= 1 && val::is_string(this_v) && val::is_smi(args[0])) {
+            const int64_t i = val::smi_int(args[0]);
+            if (i >= 0 && uint64_t(i) < val::str_len(this_v)) {
+                c.current_native = R[fr];
+                R[a] = val::smi_new(val::str_at(this_v, uint64_t(i)));
+                *out = BC_GO;
+                return 1;
+            }
+        } else if (id >= NATIVE_MATH && id <= NATIVE_MATH + MATH_MAX) {
+            double r = 0;
+            if (mathe_worte(id - NATIVE_MATH, args, argc, &r)) {
+                c.current_native = R[fr];
+                *out = store(f, val::realm_num(realm, r), a);
+                return 1;
+            }
+        } else if (id == NATIVE_FUNCTION_CALL && val::is_object(this_v) && val::as_obj(this_v)->cls == val::CLS_FUNCTION) {
+            // The built-in's own level, then the body's, as call_internal counts them.
+            c.current_native = R[fr];
+            c.depth++;
+            uint64_t slot = f.undefined_value;
+            const uint64_t recv = argc >= 1 ? args[0] : f.undefined_value;
+            Result<uint8_t> r = bc_call_fast(realm, *f.bc, this_v, recv, argc >= 1 ? args + 1 : args, argc >= 1 ? argc - 1 : 0, &slot);
+            c.depth--;
+            if (!r.ok()) {
+                *out = {r.status, 0};
+                return 1;
+            }
+            if (r.value) {
+                if (c.state == ST_THROW) slot = f.undefined_value;
+                *out = store(f, {STATUS_OK, slot}, a);
+                return 1;
+            }
+        }
+    }
+    const uint64_t* args_w = args;
+    Result<Args*> av = args_new(realm);
+    if (!av.ok()) {
+        *out = {av.status, 0};
+        return 1;
+    }
+    if (argc > 1 && gc::vec_reserve(av.value, argc) != STATUS_OK) {
+        *out = {STATUS_NO_MEMORY, 0};
+        return 1;
+    }
+    for (uint32_t i = 0; i < argc; i++) {
+        if (gc::vec_push(av.value, args_w[i]) != STATUS_OK) {
+            *out = {STATUS_NO_MEMORY, 0};
+            return 1;
+        }
+    }
+    *out = store(f, call_internal(realm, R[fr], this_v, av.value, 0), a);
+    return 1;
+}
+
+}  // namespace
+
 uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec) {
     const uint32_t b = bc::bc_b(word);
     const uint64_t callee = f->registers[bc::bc_op(word) == bc::OP_CALLT ? b + 1 : b];
     f->pc = next;
+    BcRes n = BC_GO;
+    if (nativ_direkt(realm, *f, word, &n)) return n.status != STATUS_OK ? 2 : n.stop;
     BcRes r = bc_kalt(realm, *f, word, imm);
     if (r.status != STATUS_OK) return 2;
     if (r.stop) return 1;

@@ -289,6 +289,34 @@ const Fall FAELLE[] = {
      "}"
      "P.prototype = { initialize: function () { this.other = 1; } }; r.push(new P().other, Object.keys(new P(1)));"
      "print(r);"},
+    {"Math functions called from machine code: signed zeros, NaN, infinities, extremes, conversions and a replaced function",
+     "var vals = [0, -0, 1, -1, 0.5, -0.5, 1.5, -1.5, 2.5, 1e-320, -1e-320, 5e-324, 1.7976931348623157e308, -1.7976931348623157e308, 4503599627370496.5, 2147483648, -2147483649, 1e300, NaN, Infinity, -Infinity, '4', null, true, undefined, {valueOf() { return 9; }}];"
+     "var r = []; function z(x) { return x === 0 ? (1 / x > 0 ? '+0' : '-0') : x; }"
+     "for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) {"
+     "  var x = vals[i], y = vals[(i * 7 + 3) % vals.length];"
+     "  r.push(z(Math.abs(x)), z(Math.floor(x)), z(Math.ceil(x)), z(Math.sqrt(x)), z(Math.pow(x, y)), z(Math.pow(x, 0.5)), z(Math.pow(2, x)), z(Math.min(x, y)), z(Math.max(x, y)), z(Math.max(x, -0)), z(Math.min(-0, x)), z(Math.max(x)), z(Math.min()), z(Math.abs()), z(Math.floor(x, y, 3)), z(Math.max(x, y, 1)));"
+     "}"
+     "var t = 0; for (var i = 1; i < 3000; i++) { var v = i * 1.37e-3 + i * i * 2.1e5; t += Math.sqrt(v) + Math.pow(v, 1.5) + Math.pow(1.0001, i); r.push(Math.sqrt(v)); }"
+     "r.push(t); var order = []; var a = {valueOf() { order.push('a'); return 1; }}, b = {valueOf() { order.push('b'); return 2; }};"
+     "for (var i = 0; i < 3; i++) r.push(Math.max(a, b), Math.pow(a, b)); r.push(order.join(''));"
+     "var saved = Math.floor; for (var i = 0; i < 4; i++) { r.push(Math.floor(2.5)); if (i == 1) Math.floor = function (q) { return 'mine' + q; }; } Math.floor = saved;"
+     "var h = 0, s = r.join(); for (var i = 0; i < s.length; i++) h = (h * 31 + s.charCodeAt(i)) | 0; print(r.length, h, r.slice(0, 400));"},
+    {"charCodeAt called from machine code: indices in and out of range, two-byte units, other receivers",
+     "var s = 'ab\\u0100\\uD83D\\uDE00z', r = [], o = new String('xy');"
+     "for (var k = 0; k < 3; k++) for (var i = -2; i < 8; i++) { r.push(s.charCodeAt(i), s.charCodeAt(i + 0.5), s.charCodeAt('' + i), 'q'.charCodeAt(), o.charCodeAt(i)); }"
+     "var f = String.prototype.charCodeAt; for (var i = 0; i < 3; i++) { r.push(f.call(12345, i), f.call(true, i)); try { f.call(null, 0); } catch (e) { r.push(e.name); } }"
+     "var big = ''; for (var i = 0; i < 300; i++) big += String.fromCharCode(i * 211 % 65536); var t = 0; for (var i = 0; i < big.length; i++) t = (t * 33 + big.charCodeAt(i)) | 0; r.push(t); print(r);"},
+    {"Function.prototype.call from machine code: compiled bodies, this values, natives, bound and non-callable receivers, throws and deep recursion",
+     "function add(a, b) { return [this === undefined ? 'u' : typeof this, a + b]; } function sadd(a, b) { 'use strict'; return [this === undefined ? 'u' : typeof this, a, b]; }"
+     "function thr(x) { throw new Error('t' + x); } var bound = add.bind({k: 1}, 5); var r = [];"
+     "for (var i = 0; i < 6; i++) {"
+     "  r.push(add.call({}, i, 1), add.call(undefined, i), add.call(), sadd.call(null, i), sadd.call(7, 1, 2, 3), Math.max.call(null, i, 3), bound.call(null, i));"
+     "  try { add.call.call(5, 1); } catch (e) { r.push(e.name); }"
+     "  try { thr.call(null, i); } catch (e) { r.push(e.message); }"
+     "}"
+     "function deep(n) { return n == 0 ? 0 : 1 + deep.call(null, n - 1); } r.push(deep(500));"
+     "function inf(n) { return inf.call(null, n + 1); } try { inf(0); } catch (e) { r.push(e.name); }"
+     "print(r);"},
 };
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {

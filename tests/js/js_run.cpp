@@ -99,6 +99,8 @@ int main(int argc, char** argv) {
     }
     if (files.empty()) return usage();
     if (jit == 1) jit::jit_installieren();
+    // JS_RUN_JITDUMP=PREFIX writes each translation's code and position map beside PREFIX.
+    if (const char* d = std::getenv("JS_RUN_JITDUMP"); d && d[0] != 0) jit::jit_ablage_setzen(d);
     if (jit == 0) interp::jit_an_setzen(0);
     if (schwelle != 0) {
         jit::jit_schwelle(schwelle);
