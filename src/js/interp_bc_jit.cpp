@@ -355,13 +355,47 @@ uint64_t jh_prop_setzen(uint64_t* slot, uint64_t v) {
 
 namespace {
 
+// An append to an extensible array as the element write of plain arrays stores it: directly,
+// when no object on the prototype chain can hold the index (its key string was never made, or
+// the ordinary and array prototypes lack it, Array.prototype being an array) and the length is
+// writable. 0 when nothing was done.
+Result<uint8_t> anhaengen(Realm* realm, JsObj* a, uint64_t value) {
+    const uint64_t index = a->length;
+    if (index >= val::DENSE_LIMIT || (a->flags & val::OBJ_EXTENSIBLE) == 0 || val::elems_len(a) > index)
+        return {STATUS_OK, 0};
+    Result<val::Key> lk = val::key_for_name(realm, lex::ID_LENGTH);
+    if (!lk.ok() || val::obj_get_own(a, lk.value) != nullptr) return {STATUS_OK, 0};
+    const uint64_t key = val::key_for_index_known(realm, index);
+    for (JsObj* p = a; p != nullptr; p = p->proto) {
+        if (p != a && ((p->cls != val::CLS_ORDINARY && p->cls != val::CLS_ARRAY) || index < val::elems_len(p)))
+            return {STATUS_OK, 0};
+        if (key != 0 && val::obj_get_own(p, key) != nullptr) return {STATUS_OK, 0};
+    }
+    Result<bool> ok = val::elems_set(realm, a, index, value);
+    if (!ok.ok() || !ok.value) return {ok.status, 0};
+    a->length = index + 1;
+    return {STATUS_OK, 1};
+}
+
 // Built-ins whose common cases the call path answers from the words themselves (the family
 // numbers of the native dispatcher).
 constexpr uint64_t NATIVE_FUNCTION_CALL = 50;     // Function.prototype.call
+constexpr uint64_t NATIVE_PUSH = 64;              // Array.prototype.push
+constexpr uint64_t NATIVE_POP = 65;               // Array.prototype.pop
+constexpr uint64_t NATIVE_FROM_CHAR_CODE = 101;   // String.fromCharCode
+constexpr uint64_t NATIVE_CHAR_AT = 102;          // String.prototype.charAt
 constexpr uint64_t NATIVE_CHAR_CODE_AT = 103;     // String.prototype.charCodeAt
 constexpr uint64_t NATIVE_MATH = 180;             // Math.abs; the others follow by index
 constexpr uint64_t MATH_ABS = 0, MATH_FLOOR = 1, MATH_CEIL = 2, MATH_SQRT = 5, MATH_POW = 6, MATH_MIN = 7,
                    MATH_MAX = 8;
+
+// The one-unit string the String built-ins make.
+Result<uint64_t> einheit_text(Realm* realm, uint32_t unit) {
+    Result<val::JsStr*> r = val::str_new(realm);
+    if (!r.ok()) return {r.status, 0};
+    const uint32_t st = val::str_push(r.value, unit);
+    return {st, val::as_value(r.value)};
+}
 
 // A number word's value; false for any other word (its conversion could run script).
 inline bool zahl_von(uint64_t v, double* x) {
@@ -421,11 +455,56 @@ int nativ_direkt(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
     const uint64_t* args = &R[fr + 1];
     // At the depth limit the built-in's call throws: the general path raises it.
     if (c.depth + 1 <= c.depth_limit && !stapel_knapp(c)) {
-        if (id == NATIVE_CHAR_CODE_AT && argc >= 1 && val::is_string(this_v) && val::is_smi(args[0])) {
+        if ((id == NATIVE_CHAR_CODE_AT || id == NATIVE_CHAR_AT) && argc >= 1 && val::is_string(this_v) &&
+            val::is_smi(args[0])) {
             const int64_t i = val::smi_int(args[0]);
             if (i >= 0 && uint64_t(i) < val::str_len(this_v)) {
                 c.current_native = R[fr];
-                R[a] = val::smi_new(val::str_at(this_v, uint64_t(i)));
+                const uint32_t unit = val::str_at(this_v, uint64_t(i));
+                if (id == NATIVE_CHAR_CODE_AT) {
+                    R[a] = val::smi_new(unit);
+                    *out = BC_GO;
+                } else {
+                    *out = store(f, einheit_text(realm, unit), a);
+                }
+                return 1;
+            }
+        } else if (id == NATIVE_FROM_CHAR_CODE && argc == 1 && val::is_smi(args[0])) {
+            // ToUint16 of an integer is its value modulo 2^16.
+            c.current_native = R[fr];
+            *out = store(f, einheit_text(realm, uint32_t(uint64_t(val::smi_int(args[0]))) & 0xFFFF), a);
+            return 1;
+        } else if (id == NATIVE_PUSH && argc == 1 && val::is_object(this_v) && val::as_obj(this_v)->cls == val::CLS_ARRAY &&
+                   val::as_obj(this_v)->length + 1 < val::DENSE_LIMIT) {
+            // One element: the built-in's write of index length, which then already moved the length.
+            JsObj* arr = val::as_obj(this_v);
+            const uint64_t len = arr->length;
+            Result<uint8_t> w = anhaengen(realm, arr, args[0]);
+            if (!w.ok()) {
+                *out = {w.status, 0};
+                return 1;
+            }
+            if (w.value) {
+                c.current_native = R[fr];
+                R[a] = val::smi_new(int64_t(len + 1));
+                *out = BC_GO;
+                return 1;
+            }
+        } else if (id == NATIVE_POP && val::is_object(this_v)) {
+            // The built-in's own shortcut: the last element of a plain dense array.
+            JsObj* arr = val::as_obj(this_v);
+            const uint64_t len = arr->length;
+            if (arr->cls == val::CLS_ARRAY && (arr->flags & val::OBJ_EXTENSIBLE) && len != 0 && len < val::DENSE_LIMIT &&
+                val::elems_len(arr) == len && val::obj_key_count(arr) == 0 &&
+                !val::is_gap(val::elems_get(realm, arr, len - 1))) {
+                c.current_native = R[fr];
+                const uint64_t v = val::elems_get(realm, arr, len - 1);
+                Result<bool> r = val::array_set_length(realm, arr, len - 1);
+                if (!r.ok()) {
+                    *out = {r.status, 0};
+                    return 1;
+                }
+                R[a] = v;
                 *out = BC_GO;
                 return 1;
             }

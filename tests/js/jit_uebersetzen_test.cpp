@@ -306,6 +306,24 @@ const Fall FAELLE[] = {
      "for (var k = 0; k < 3; k++) for (var i = -2; i < 8; i++) { r.push(s.charCodeAt(i), s.charCodeAt(i + 0.5), s.charCodeAt('' + i), 'q'.charCodeAt(), o.charCodeAt(i)); }"
      "var f = String.prototype.charCodeAt; for (var i = 0; i < 3; i++) { r.push(f.call(12345, i), f.call(true, i)); try { f.call(null, 0); } catch (e) { r.push(e.name); } }"
      "var big = ''; for (var i = 0; i < 300; i++) big += String.fromCharCode(i * 211 % 65536); var t = 0; for (var i = 0; i < big.length; i++) t = (t * 33 + big.charCodeAt(i)) | 0; r.push(t); print(r);"},
+    {"push, pop, charAt and fromCharCode from machine code: frozen, sealed and holey arrays, read-only lengths, indexed prototype properties",
+     "var r = [];"
+     "for (var k = 0; k < 3; k++) {"
+     "  var a = []; for (var i = 0; i < 5; i++) r.push(a.push(i * k)); r.push(a.pop(), a.pop(), a.length, a.join());"
+     "  var e = []; r.push(e.pop(), e.length); var h = [1, , 3]; h.length = 6; r.push(h.push('x'), h.pop(), h.pop(), h.pop(), h.length);"
+     "  var fr = Object.freeze([1, 2]); try { fr.push(3); } catch (x) { r.push(x.name); } try { fr.pop(); } catch (x) { r.push(x.name); }"
+     "  var se = Object.seal([1, 2]); try { se.push(3); } catch (x) { r.push(x.name); } try { se.pop(); } catch (x) { r.push(x.name); } r.push(se.length);"
+     "  var ne = Object.preventExtensions([1]); try { ne.push(2); } catch (x) { r.push(x.name); } r.push(ne.pop(), ne.length);"
+     "  var ro = [1, 2]; Object.defineProperty(ro, 'length', {writable: false}); try { ro.push(3); } catch (x) { r.push(x.name); } try { ro.pop(); } catch (x) { r.push(x.name); } r.push(ro.length, ro[2]);"
+     "  var named = [1]; named.tag = 'n'; r.push(named.push(2), named.pop(), named.pop(), named.pop());"
+     "  var big = []; big[100] = 1; r.push(big.push(2), big.length, big.pop(), big.pop(), big.length);"
+     "  var like = {length: 2, 0: 'a', 1: 'b'}; r.push(Array.prototype.push.call(like, 'c'), like.length, Array.prototype.pop.call(like), like.length);"
+     "  if (k == 1) Object.defineProperty(Array.prototype, 3, {set(v) { r.push('proto-set' + v); }, get() { return 'proto-get'; }, configurable: true});"
+     "  if (k == 2) { delete Array.prototype[3]; Object.defineProperty(Object.prototype, 2, {set(v) { r.push('obj-set' + v); }, configurable: true}); }"
+     "  var p = [0, 1, 2]; r.push(p.push('x'), p.length, p.pop(), p.pop());"
+     "  var s = 'h\\u00e9\\u4e16'; for (var i = -1; i < 5; i++) r.push(s.charAt(i), s.charAt(i + 0.5), String.fromCharCode(i * 40000), String.fromCharCode(65 + i, 66), String.fromCharCode(-i), String.fromCharCode(65536 + 97 + i), String.fromCharCode(i + 0.5));"
+     "}"
+     "delete Object.prototype[2]; print(r);"},
     {"Function.prototype.call from machine code: compiled bodies, this values, natives, bound and non-callable receivers, throws and deep recursion",
      "function add(a, b) { return [this === undefined ? 'u' : typeof this, a + b]; } function sadd(a, b) { 'use strict'; return [this === undefined ? 'u' : typeof this, a, b]; }"
      "function thr(x) { throw new Error('t' + x); } var bound = add.bind({k: 1}, 5); var r = [];"
