@@ -801,15 +801,67 @@ bool karte_genuegt(const JsObj* o) {
 
 constexpr uint32_t EIGENSCHAFT_TIEFE = 8;
 
+// The last prototype hit of a read site whose receiver the inline caches do not take (a string,
+// number or boolean, or an array without named properties of its own): the first object the
+// walk searches after the receiver (the primitive's prototype, or the array's) and the holder
+// (that object or its prototype), each with its shape version, and the holder's Prop. It answers
+// while no collection has run since (the count + 1 it was made under, so that no record can have
+// been freed and its address reused) and neither object's shape moved, a shape covering its own
+// keys and its prototype.
+struct ProtoMerk {
+    const bc::BcState* bc;
+    uint64_t insn;
+    uint64_t key;
+    uint64_t gc_stempel;
+    JsObj* erste;
+    uint64_t erste_ver;
+    JsObj* halter;
+    uint64_t halter_ver;
+    const Prop* p;
+};
+constexpr uint64_t MERK_ANZAHL = 512;
+ProtoMerk g_merk[MERK_ANZAHL];
+
+inline ProtoMerk& merk_fuer(const bc::BcState* bc, uint64_t insn) {
+    return g_merk[(insn ^ (reinterpret_cast<uint64_t>(bc) >> 6)) & (MERK_ANZAHL - 1)];
+}
+
+// The object a read of v searches after v itself, and whether v is a receiver the record takes
+// (for an array: its own map holds nothing); null for a receiver it does not take.
+JsObj* erste_von(Realm* realm, uint64_t v) {
+    if (val::is_smi(v) || val::is_number(v)) return val::realm_proto(realm, val::PROTO_NUMBER);
+    if (val::is_string(v)) return val::realm_proto(realm, val::PROTO_STRING);
+    if (val::is_bool(v)) return val::realm_proto(realm, val::PROTO_BOOLEAN);
+    const JsObj* o = val::as_obj(v);
+    if (o == nullptr || o->cls != val::CLS_ARRAY || (o->flags & val::OBJ_NO_IC) ||
+        (o->props != nullptr && o->props->count != 0))
+        return nullptr;
+    return o->proto;
+}
+
+inline bool merk_tauglich(const JsObj* o) { return karte_genuegt(o) && !val::is_lazy_fn(o); }
+
 }  // namespace
 
 uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint64_t key, uint64_t* out) {
-    if (key == g_jit_tafel[18] || !storage_plain(realm) || val::index_of_key(realm, key) >= 0) return 0;
+    if (!storage_plain(realm)) return 0;
+    ProtoMerk& m = merk_fuer(f->bc, insn);
+    if (m.insn == insn && m.bc == f->bc && m.key == key && m.gc_stempel == gc::heap.collections + 1) {
+        JsObj* e = erste_von(realm, v);
+        if (e != nullptr && e == m.erste && e->ver == m.erste_ver && merk_tauglich(e) &&
+            (m.halter == e || (e->proto == m.halter && m.halter->ver == m.halter_ver && merk_tauglich(m.halter))) &&
+            !val::prop_is_accessor(m.p)) {
+            *out = m.p->value;
+            return 1;
+        }
+    }
+    if (key == g_jit_tafel[18] || val::index_of_key(realm, key) >= 0) return 0;
     JsObj* o = nullptr;
     if (val::is_smi(v) || val::is_number(v)) o = val::realm_proto(realm, val::PROTO_NUMBER);
     else if (val::is_string(v)) o = val::realm_proto(realm, val::PROTO_STRING);
     else if (val::is_bool(v)) o = val::realm_proto(realm, val::PROTO_BOOLEAN);
     else if (val::is_object(v)) o = val::as_obj(v);
+    JsObj* const erste = erste_von(realm, v);
     for (uint32_t depth = 0; depth < EIGENSCHAFT_TIEFE && o != nullptr; depth++, o = o->proto) {
         if (!karte_genuegt(o)) return 0;
         const Prop* p = val::obj_get_own(o, key);
@@ -817,6 +869,8 @@ uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uin
         if (val::prop_is_accessor(p)) return 0;
         *out = p->value;
         if (val::obj_ic_tauglich(val::as_obj(v))) bc_platz_ic_fuellen(*f->bc, uint32_t(insn), v, key, 0);
+        else if (erste != nullptr && (o == erste || o == erste->proto) && merk_tauglich(erste) && merk_tauglich(o))
+            m = ProtoMerk{f->bc, insn, key, gc::heap.collections + 1, erste, erste->ver, o, o->ver, p};
         return 1;
     }
     if (o != nullptr || !val::is_object(v)) return 0;

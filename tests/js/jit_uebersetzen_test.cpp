@@ -335,6 +335,22 @@ const Fall FAELLE[] = {
      "function deep(n) { return n == 0 ? 0 : 1 + deep.call(null, n - 1); } r.push(deep(500));"
      "function inf(n) { return inf.call(null, n + 1); } try { inf(0); } catch (e) { r.push(e.name); }"
      "print(r);"},
+    {"prototype reads of strings, numbers, booleans and arrays while their prototypes change",
+     "var r = [], s = 'abc', a = [1, 2], n = 5, b = true; var saved = String.prototype.charAt;"
+     "for (var i = 0; i < 12; i++) {"
+     "  r.push(typeof s.charAt, s.length, typeof a.push, typeof a.hasOwnProperty, typeof n.toFixed, typeof b.valueOf, a.hasOwnProperty === Object.prototype.hasOwnProperty, s.foo, a.foo, n.foo);"
+     "  if (i == 1) String.prototype.charAt = 'replaced';"
+     "  if (i == 2) delete String.prototype.charAt;"
+     "  if (i == 3) { String.prototype.charAt = saved; Array.prototype.foo = 'af'; Object.prototype.foo = 'of'; }"
+     "  if (i == 4) a.foo = 'own';"
+     "  if (i == 5) { delete a.foo; Object.setPrototypeOf(a, {push: 'mine', __proto__: Array.prototype}); }"
+     "  if (i == 6) { Object.setPrototypeOf(a, Array.prototype); delete Array.prototype.foo; }"
+     "  if (i == 7) Object.defineProperty(Object.prototype, 'foo', {get() { return 'getter'; }, configurable: true});"
+     "  if (i == 8) { delete Object.prototype.foo; Number.prototype.foo = 'nf'; Array.prototype.hasOwnProperty = 'shadow'; }"
+     "  if (i == 9) { delete Array.prototype.hasOwnProperty; a = [3]; s = 'xyz'; n = 2.5; }"
+     "  if (i == 10) { var junk = []; for (var j = 0; j < 2000; j++) junk.push({j: j}); }"
+     "}"
+     "delete Number.prototype.foo; print(r);"},
 };
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
@@ -420,7 +436,8 @@ TEST(JitTiers, TheSameScriptsAgreeUnderCollectionAtEveryAllocation) {
     // Numbers boxed by generated code and slots emptied after a collection meet a collector that
     // runs at every allocation.
     const char* const ausgewaehlt[] = {FAELLE[1].src, FAELLE[2].src, FAELLE[8].src, FAELLE[10].src, FAELLE[14].src,
-                                       FAELLE[19].src, FAELLE[20].src, FAELLE[44].src, FAELLE[45].src, FAELLE[46].src, FAELLE[47].src, FAELLE[48].src, FAELLE[50].src, FAELLE[52].src, FAELLE[53].src};
+                                       FAELLE[19].src, FAELLE[20].src, FAELLE[44].src, FAELLE[45].src, FAELLE[46].src, FAELLE[47].src, FAELLE[48].src, FAELLE[50].src, FAELLE[52].src, FAELLE[53].src,
+                                       FAELLE[56].src, FAELLE[57].src, FAELLE[58].src, FAELLE[59].src, FAELLE[60].src};
     gc::set_stress(1);
     for (const char* s : ausgewaehlt) gleich("stress", s);
     gc::set_stress(0);
