@@ -351,6 +351,17 @@ const Fall FAELLE[] = {
      "  if (i == 10) { var junk = []; for (var j = 0; j < 2000; j++) junk.push({j: j}); }"
      "}"
      "delete Number.prototype.foo; print(r);"},
+    {"length of arrays with named properties of their own, deleted ones and a read-only length",
+     "var r = [], m = /b(c)/.exec('abcd'), a = [1, 2, 3], ro = [4, 5], many = [];"
+     "a.tag = 'x'; for (var i = 0; i < 40; i++) many['k' + i] = i; for (var i = 0; i < 40; i += 3) delete many['k' + i]; many.push(1, 2);"
+     "for (var i = 0; i < 8; i++) {"
+     "  r.push(m.length, m.index, a.length, ro.length, many.length);"
+     "  if (i == 2) { ro.extra = 1; Object.defineProperty(ro, 'length', {writable: false}); }"
+     "  if (i == 3) { a.push(i); delete a.tag; }"
+     "  if (i == 4) { try { ro.push(9); } catch (e) { r.push(e.name); } many.length = 1; }"
+     "  if (i == 5) a.length = 0;"
+     "}"
+     "print(r);"},
 };
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
@@ -437,7 +448,7 @@ TEST(JitTiers, TheSameScriptsAgreeUnderCollectionAtEveryAllocation) {
     // runs at every allocation.
     const char* const ausgewaehlt[] = {FAELLE[1].src, FAELLE[2].src, FAELLE[8].src, FAELLE[10].src, FAELLE[14].src,
                                        FAELLE[19].src, FAELLE[20].src, FAELLE[44].src, FAELLE[45].src, FAELLE[46].src, FAELLE[47].src, FAELLE[48].src, FAELLE[50].src, FAELLE[52].src, FAELLE[53].src,
-                                       FAELLE[56].src, FAELLE[57].src, FAELLE[58].src, FAELLE[59].src, FAELLE[60].src};
+                                       FAELLE[56].src, FAELLE[57].src, FAELLE[58].src, FAELLE[59].src, FAELLE[60].src, FAELLE[61].src};
     gc::set_stress(1);
     for (const char* s : ausgewaehlt) gleich("stress", s);
     gc::set_stress(0);
