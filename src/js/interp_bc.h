@@ -223,7 +223,7 @@ struct JitOps {
 };
 void jit_ops_setzen(const JitOps* ops);
 
-constexpr uint32_t JIT_TABLE_WORDS = 52;
+constexpr uint32_t JIT_TABLE_WORDS = 53;
 constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (32 bytes each)
 extern uint64_t g_jit_tafel[JIT_TABLE_WORDS];  // JitHelperTable
 constexpr uint64_t JIT_WEITER_MAX = uint64_t(1) << 62;
@@ -285,6 +285,10 @@ uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uin
 // needs the full assignment (a binding object on the way, a constant, uninitialised or mapped
 // binding, no binding at all).
 uint64_t jh_name_schreiben(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key, uint64_t value);
+// o[index] = value for an array and a small-integer index where the element write needs no
+// keyed path: an element it holds, or a hole or an append that no object on the prototype chain
+// can answer (as in jh_element's comment). 1 done, or 0 for the full write.
+uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value);
 uint64_t jit_adr_kalt();
 uint64_t jit_adr_wahr();
 uint64_t jit_adr_kante();
@@ -301,6 +305,7 @@ uint64_t jit_adr_name_lesen();
 uint64_t jit_adr_text_gleich();
 uint64_t jit_adr_eigenschaft();
 uint64_t jit_adr_name_schreiben();
+uint64_t jit_adr_element();
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c);
 inline uint64_t roh64(const void* addr) { return *static_cast<const uint64_t*>(addr); }
 

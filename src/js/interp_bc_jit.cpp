@@ -96,6 +96,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[49] = jit_adr_text_gleich();
     t[50] = jit_adr_eigenschaft();
     t[51] = jit_adr_name_schreiben();
+    t[52] = jit_adr_element();
 }
 
 uint8_t konfig_ok() {
@@ -355,16 +356,18 @@ uint64_t jh_prop_setzen(uint64_t* slot, uint64_t v) {
 
 namespace {
 
-// An append to an extensible array as the element write of plain arrays stores it: directly,
-// when no object on the prototype chain can hold the index (its key string was never made, or
-// the ordinary and array prototypes lack it, Array.prototype being an array) and the length is
-// writable. 0 when nothing was done.
-Result<uint8_t> anhaengen(Realm* realm, JsObj* a, uint64_t value) {
-    const uint64_t index = a->length;
-    if (index >= val::DENSE_LIMIT || (a->flags & val::OBJ_EXTENSIBLE) == 0 || val::elems_len(a) > index)
-        return {STATUS_OK, 0};
-    Result<val::Key> lk = val::key_for_name(realm, lex::ID_LENGTH);
-    if (!lk.ok() || val::obj_get_own(a, lk.value) != nullptr) return {STATUS_OK, 0};
+// A store into a hole of an array or past its end as the element write of plain arrays takes it:
+// directly, when no object on the prototype chain can hold the index (its key string was never
+// made, or the ordinary and array prototypes lack it, Array.prototype being an array), the array
+// takes new elements and an append finds the length writable. 0 when nothing was done.
+Result<uint8_t> element_direkt(Realm* realm, JsObj* a, uint64_t index, uint64_t value) {
+    if (index >= val::DENSE_LIMIT || (a->flags & val::OBJ_EXTENSIBLE) == 0) return {STATUS_OK, 0};
+    if (index >= a->length) {
+        Result<val::Key> lk = val::key_for_name(realm, lex::ID_LENGTH);
+        if (!lk.ok() || val::obj_get_own(a, lk.value) != nullptr) return {STATUS_OK, 0};
+    }
+    // A hole may stand for an own accessor kept in the property map, so the array itself is
+    // searched too.
     const uint64_t key = val::key_for_index_known(realm, index);
     for (JsObj* p = a; p != nullptr; p = p->proto) {
         if (p != a && ((p->cls != val::CLS_ORDINARY && p->cls != val::CLS_ARRAY) || index < val::elems_len(p)))
@@ -373,7 +376,7 @@ Result<uint8_t> anhaengen(Realm* realm, JsObj* a, uint64_t value) {
     }
     Result<bool> ok = val::elems_set(realm, a, index, value);
     if (!ok.ok() || !ok.value) return {ok.status, 0};
-    a->length = index + 1;
+    if (a->length <= index) a->length = index + 1;
     return {STATUS_OK, 1};
 }
 
@@ -479,7 +482,7 @@ int nativ_direkt(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
             // One element: the built-in's write of index length, which then already moved the length.
             JsObj* arr = val::as_obj(this_v);
             const uint64_t len = arr->length;
-            Result<uint8_t> w = anhaengen(realm, arr, args[0]);
+            Result<uint8_t> w = len < val::elems_len(arr) ? Result<uint8_t>{STATUS_OK, 0} : element_direkt(realm, arr, len, args[0]);
             if (!w.ok()) {
                 *out = {w.status, 0};
                 return 1;
@@ -878,6 +881,20 @@ uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uin
     return 1;
 }
 
+uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value) {
+    JsObj* a = val::as_obj(o);
+    if (a == nullptr || a->cls != val::CLS_ARRAY || !val::is_smi(index) || val::smi_int(index) < 0) return 0;
+    const uint64_t i = uint64_t(val::smi_int(index));
+    if (i < val::elems_len(a) && !val::is_gap(val::elems_get(realm, a, i))) {
+        // An element the array holds, the inline store refused during a collection phase: the
+        // vector's store runs the full barrier.
+        gc::vec_set(a->elems, i, value);
+        return 1;
+    }
+    Result<uint8_t> r = element_direkt(realm, a, i, value);
+    return r.ok() && r.value ? 1 : 0;
+}
+
 uint64_t jit_adr_kalt() { return adr(&jh_kalt); }
 uint64_t jit_adr_wahr() { return adr(&jh_wahr); }
 uint64_t jit_adr_kante() { return adr(&jh_kante); }
@@ -894,6 +911,7 @@ uint64_t jit_adr_name_lesen() { return adr(&jh_name_lesen); }
 uint64_t jit_adr_text_gleich() { return adr(&jh_text_gleich); }
 uint64_t jit_adr_eigenschaft() { return adr(&jh_eigenschaft); }
 uint64_t jit_adr_name_schreiben() { return adr(&jh_name_schreiben); }
+uint64_t jit_adr_element() { return adr(&jh_element); }
 
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c) {
     using Fn = uint64_t (*)(uint64_t, uint64_t, uint64_t, const uint64_t*);

@@ -946,6 +946,19 @@ uint64_t zweit_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
     return jcc_feld(u, CC_E);
 }
 
+// The second chance of an indexed store, emitted in its slow-path stub: helper-table entry 52
+// stores into a hole or past the end of an array (and into an element during a collection
+// phase) where no keyed path is needed. The field returned is the jump taken on its refusal.
+uint64_t zweit_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    mov_rr(u, RDI, R13);
+    lade(u, RSI, a);
+    lade(u, RDX, b);
+    lade(u, RCX, c);
+    ruf_eintrag(u, K_ELEMENT);
+    x86::x_test_rr(u.code, W32, RAX, RAX);
+    return jcc_feld(u, CC_E);
+}
+
 // The second chance of a name store, emitted in its slow-path stub: helper-table entry 51
 // stores through the site's cache slot or the short walk and refills the slot. The field
 // returned is the jump taken on its refusal.

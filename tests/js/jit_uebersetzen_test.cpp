@@ -362,6 +362,23 @@ const Fall FAELLE[] = {
      "  if (i == 5) a.length = 0;"
      "}"
      "print(r);"},
+    {"indexed appends and hole fills: in order, past the end, prototype setters, own accessors, non-extensible and read-only lengths",
+     "var out = ''; function P() { for (var q = 0; q < arguments.length; q++) out += arguments[q] + ','; }"
+     "for (var k = 0; k < 4; k++) {"
+     "  var a = []; for (var i = 0; i < 50; i++) a[i] = i * k; P(a.length, a[49]);"
+     "  var h = new Array(20); for (var i = 19; i >= 0; i -= 2) h[i] = i; P(h.length, h.join('.'));"
+     "  var g = [1]; g[5] = 5; g[3] = 3; P(g.length, g.join('.'), 2 in g);"
+     "  var ne = Object.preventExtensions([1, , 3]); for (var i = 0; i < 5; i++) ne[i] = 'n'; P(ne.join('.'), ne.length);"
+     "  var ro = [1, , 3]; Object.defineProperty(ro, 'length', {writable: false}); for (var i = 0; i < 5; i++) ro[i] = 'r'; P(ro.join('.'), ro.length);"
+     "  var acc = [0, , 2]; Object.defineProperty(acc, 1, {get() { return 'g'; }, set(v) { P('own-set' + v); }, configurable: true}); for (var i = 0; i < 4; i++) acc[i] = i; P(acc.join('.'));"
+     "  if (k == 1) Object.defineProperty(Array.prototype, 60, {set(v) { P('proto-set' + v); }, configurable: true});"
+     "  if (k == 2) { delete Array.prototype[60]; Object.defineProperty(Object.prototype, 61, {set(v) { P('obj-set' + v); }, configurable: true}); }"
+     "  if (k == 3) delete Object.prototype[61];"
+     "  var p = []; for (var i = 0; i < 64; i++) p[i] = i; P(p.length, 60 in p, 61 in p, p[63]);"
+     "  var big = []; big[5000000] = 1; for (var i = 0; i < 3; i++) big[5000001 + i] = i; P(big.length);"
+     "  var neg = []; for (var i = -2; i < 2; i++) neg[i] = i; P(neg.length, neg[-1], Object.keys(neg).join());"
+     "}"
+     "print(out);"},
 };
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
@@ -448,7 +465,7 @@ TEST(JitTiers, TheSameScriptsAgreeUnderCollectionAtEveryAllocation) {
     // runs at every allocation.
     const char* const ausgewaehlt[] = {FAELLE[1].src, FAELLE[2].src, FAELLE[8].src, FAELLE[10].src, FAELLE[14].src,
                                        FAELLE[19].src, FAELLE[20].src, FAELLE[44].src, FAELLE[45].src, FAELLE[46].src, FAELLE[47].src, FAELLE[48].src, FAELLE[50].src, FAELLE[52].src, FAELLE[53].src,
-                                       FAELLE[56].src, FAELLE[57].src, FAELLE[58].src, FAELLE[59].src, FAELLE[60].src, FAELLE[61].src};
+                                       FAELLE[56].src, FAELLE[57].src, FAELLE[58].src, FAELLE[59].src, FAELLE[60].src, FAELLE[61].src, FAELLE[62].src};
     gc::set_stress(1);
     for (const char* s : ausgewaehlt) gleich("stress", s);
     gc::set_stress(0);
