@@ -356,6 +356,33 @@ uint64_t jh_prop_setzen(uint64_t* slot, uint64_t v) {
 
 namespace {
 
+// Objects seen without an index key of their own, each with its shape version and the collection
+// count + 1 of the sighting: while neither moved, the object still has none, and a store past the
+// end of an array whose prototypes are such objects need not look the index's key up.
+struct OhneIndex {
+    const JsObj* o;
+    uint64_t ver;
+    uint64_t gc_stempel;
+};
+constexpr uint32_t OHNE_INDEX_ANZAHL = 4;
+OhneIndex g_ohne_index[OHNE_INDEX_ANZAHL];
+uint32_t g_ohne_index_naechster = 0;
+constexpr uint64_t OHNE_INDEX_SCHLUESSEL_MAX = 256;  // a longer key list is not scanned
+
+bool ohne_index_schluessel(Realm* realm, const JsObj* p) {
+    const uint64_t stempel = gc::heap.collections + 1;
+    for (const OhneIndex& e : g_ohne_index)
+        if (e.o == p && e.ver == p->ver && e.gc_stempel == stempel) return true;
+    if (val::is_lazy_fn(p)) return false;
+    const uint64_t n = gc::vec_len(p->keys);
+    if (n > OHNE_INDEX_SCHLUESSEL_MAX) return false;
+    for (uint64_t i = 0; i < n; i++)
+        if (val::index_of_key(realm, gc::vec_get(p->keys, i)) >= 0) return false;
+    g_ohne_index[g_ohne_index_naechster] = OhneIndex{p, p->ver, stempel};
+    g_ohne_index_naechster = (g_ohne_index_naechster + 1) % OHNE_INDEX_ANZAHL;
+    return true;
+}
+
 // A store into a hole of an array or past its end as the element write of plain arrays takes it:
 // directly, when no object on the prototype chain can hold the index (its key string was never
 // made, or the ordinary and array prototypes lack it, Array.prototype being an array), the array
@@ -366,13 +393,24 @@ Result<uint8_t> element_direkt(Realm* realm, JsObj* a, uint64_t index, uint64_t 
         Result<val::Key> lk = val::key_for_name(realm, lex::ID_LENGTH);
         if (!lk.ok() || val::obj_get_own(a, lk.value) != nullptr) return {STATUS_OK, 0};
     }
+    // The index's key, looked up once when needed (0: never made, so no object holds it).
+    uint64_t key = 0;
+    bool key_da = false;
+    auto hat = [&](const JsObj* p) {
+        if (!key_da) {
+            key = val::key_for_index_known(realm, index);
+            key_da = true;
+        }
+        return key != 0 && val::obj_get_own(const_cast<JsObj*>(p), key) != nullptr;
+    };
     // A hole may stand for an own accessor kept in the property map, so the array itself is
-    // searched too.
-    const uint64_t key = val::key_for_index_known(realm, index);
-    for (JsObj* p = a; p != nullptr; p = p->proto) {
-        if (p != a && ((p->cls != val::CLS_ORDINARY && p->cls != val::CLS_ARRAY) || index < val::elems_len(p)))
+    // searched too; past the length no index property of its own can exist.
+    if (index < a->length && a->props != nullptr && a->props->count != 0 && hat(a)) return {STATUS_OK, 0};
+    uint32_t tiefe = 0;
+    for (JsObj* p = a->proto; p != nullptr; p = p->proto) {
+        if (++tiefe > 64 || (p->cls != val::CLS_ORDINARY && p->cls != val::CLS_ARRAY) || index < val::elems_len(p))
             return {STATUS_OK, 0};
-        if (key != 0 && val::obj_get_own(p, key) != nullptr) return {STATUS_OK, 0};
+        if (!ohne_index_schluessel(realm, p) && hat(p)) return {STATUS_OK, 0};
     }
     Result<bool> ok = val::elems_set(realm, a, index, value);
     if (!ok.ok() || !ok.value) return {ok.status, 0};
