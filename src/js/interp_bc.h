@@ -250,6 +250,19 @@ void jit_schwelle_setzen(uint32_t n);
 uint32_t jit_schwelle_rumpf();
 uint32_t jit_schwelle_kante();
 uint64_t jit_zahl(bc::BcState& st, uint32_t k);
+// Counters of the helpers generated code calls, kept only while switched on (the statistics of
+// js_run --jsmess=1): cold instructions by opcode, then the calls that left machine code by how
+// they ended.
+constexpr uint32_t JIT_ZAEHLER_RUF_NATIV = 0;     // a built-in answered from the registers
+constexpr uint32_t JIT_ZAEHLER_RUF_NATIV_ARGS = 1;  // a built-in called with an argument vector
+constexpr uint32_t JIT_ZAEHLER_RUF_ALLGEMEIN = 2;  // the executor's call
+constexpr uint32_t JIT_ZAEHLER_NEU = 3;           // a construction
+constexpr uint32_t JIT_ZAEHLER_ELEMENT = 4;       // an indexed store's second chance that answered
+constexpr uint32_t JIT_ZAEHLER_EIGENSCHAFT = 5;   // a property read's second chance that answered
+constexpr uint32_t JIT_ZAEHLER_ANZAHL = 6;
+void jit_zaehlen_setzen(uint32_t an);
+uint64_t jit_kalt_zahl(uint32_t op);
+uint64_t jit_zaehler(uint32_t i);
 void jit_frei_fuer(bc::BcState& st);
 inline uint32_t jit_plattform() { return 1; }
 uint8_t jit_sonde();  // the barrier-probe byte

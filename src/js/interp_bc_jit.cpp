@@ -21,6 +21,12 @@ uint64_t g_jit_tafel[JIT_TABLE_WORDS];
 namespace {
 
 uint32_t g_an = 1;
+uint32_t g_zaehlen = 0;
+uint64_t g_kalt_zahl[256];
+uint64_t g_zaehler[JIT_ZAEHLER_ANZAHL];
+inline void zaehle(uint32_t i) {
+    if (g_zaehlen) g_zaehler[i]++;
+}
 uint32_t g_bereit = 0;  // 0 unchecked, 1 ready, 2 unusable
 uint32_t g_bereit_grund = 0;  // why the check failed: JIT_GRUND_*
 uint32_t g_schwelle_rumpf = 8;
@@ -118,6 +124,10 @@ uint32_t jit_an() { return g_an; }
 uint32_t jit_bereitschaft() { return g_bereit; }
 uint32_t jit_bereit_grund() { return g_bereit_grund; }
 uint8_t jit_sonde() { return g_sonde; }
+
+void jit_zaehlen_setzen(uint32_t an) { g_zaehlen = an; }
+uint64_t jit_kalt_zahl(uint32_t op) { return op < 256 ? g_kalt_zahl[op] : 0; }
+uint64_t jit_zaehler(uint32_t i) { return i < JIT_ZAEHLER_ANZAHL ? g_zaehler[i] : 0; }
 
 void jit_an_setzen(uint32_t v) {
     if (v != 0) return;
@@ -327,6 +337,7 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
 // ---- Helpers of generated code
 
 uint64_t jh_kalt(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next) {
+    if (g_zaehlen) g_kalt_zahl[word & 0xFF]++;
     f->pc = next;
     BcRes r = bc_kalt(realm, *f, word, imm);
     if (r.status != STATUS_OK) return 2;
@@ -492,6 +503,7 @@ int nativ_direkt(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
     if (fn == nullptr || fn->cls != val::CLS_NATIVE || zeit_stat_ist() || bc::c060_zeit_ist()) return 0;
     InterpCtx& c = *f.ctx;
     const uint64_t id = fn->native_id;
+    zaehle(JIT_ZAEHLER_RUF_NATIV);
     const uint64_t this_v = callt ? R[b] : f.undefined_value;
     const uint64_t* args = &R[fr + 1];
     // At the depth limit the built-in's call throws: the general path raises it.
@@ -575,6 +587,7 @@ int nativ_direkt(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
             }
         }
     }
+    zaehle(JIT_ZAEHLER_RUF_NATIV_ARGS);
     const uint64_t* args_w = args;
     Result<Args*> av = args_new(realm);
     if (!av.ok()) {
@@ -603,6 +616,7 @@ uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
     f->pc = next;
     BcRes n = BC_GO;
     if (nativ_direkt(realm, *f, word, &n)) return n.status != STATUS_OK ? 2 : n.stop;
+    zaehle(JIT_ZAEHLER_RUF_ALLGEMEIN);
     BcRes r = bc_kalt(realm, *f, word, imm);
     if (r.status != STATUS_OK) return 2;
     if (r.stop) return 1;
@@ -726,6 +740,7 @@ int neu_schnell(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
 }  // namespace
 
 uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next) {
+    zaehle(JIT_ZAEHLER_NEU);
     f->pc = next;
     BcRes r = BC_GO;
     if (!neu_schnell(realm, *f, word, &r)) r = bc_kalt(realm, *f, word, imm);
@@ -893,6 +908,7 @@ uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uin
             (m.halter == e || (e->proto == m.halter && m.halter->ver == m.halter_ver && merk_tauglich(m.halter))) &&
             !val::prop_is_accessor(m.p)) {
             *out = m.p->value;
+            zaehle(JIT_ZAEHLER_EIGENSCHAFT);
             return 1;
         }
     }
@@ -909,6 +925,7 @@ uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uin
         if (p == nullptr) continue;
         if (val::prop_is_accessor(p)) return 0;
         *out = p->value;
+        zaehle(JIT_ZAEHLER_EIGENSCHAFT);
         if (val::obj_ic_tauglich(val::as_obj(v))) bc_platz_ic_fuellen(*f->bc, uint32_t(insn), v, key, 0);
         else if (erste != nullptr && (o == erste || o == erste->proto) && merk_tauglich(erste) && merk_tauglich(o))
             m = ProtoMerk{f->bc, insn, key, gc::heap.collections + 1, erste, erste->ver, o, o->ver, p};
@@ -930,7 +947,9 @@ uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value) {
         return 1;
     }
     Result<uint8_t> r = element_direkt(realm, a, i, value);
-    return r.ok() && r.value ? 1 : 0;
+    if (!r.ok() || !r.value) return 0;
+    zaehle(JIT_ZAEHLER_ELEMENT);
+    return 1;
 }
 
 uint64_t jit_adr_kalt() { return adr(&jh_kalt); }
