@@ -110,10 +110,15 @@ uint8_t konfig_ok() {
     return g_ops->jit_konfig_ok();
 }
 
-// The generated code's entry, made ready once per JIT state; null when there is none.
+void merk_leeren();
+
+// The generated code's entry, made ready once per JIT state; null when there is none. A new
+// state forgets what the helpers remembered of earlier ones, whose records may be gone.
 void* jit_state(BcState& st) {
-    if (st.jit == nullptr && g_ops != nullptr && g_ops->jit_neu != nullptr)
+    if (st.jit == nullptr && g_ops != nullptr && g_ops->jit_neu != nullptr) {
+        merk_leeren();
         st.jit = static_cast<bc::JitState*>(g_ops->jit_neu());
+    }
     return st.jit;
 }
 
@@ -151,6 +156,7 @@ uint64_t jit_zahl(BcState& st, uint32_t k) {
 void jit_frei_fuer(BcState& st) {
     if (st.jit != nullptr && g_ops != nullptr && g_ops->jit_frei != nullptr) g_ops->jit_frei(st.jit);
     st.jit = nullptr;
+    merk_leeren();
 }
 
 Result<uint8_t> jit_lage_pruefen(Realm* realm) {
@@ -896,6 +902,15 @@ JsObj* erste_von(Realm* realm, uint64_t v) {
 }
 
 inline bool merk_tauglich(const JsObj* o) { return karte_genuegt(o) && !val::is_lazy_fn(o); }
+
+}  // namespace
+
+namespace {
+
+void merk_leeren() {
+    for (ProtoMerk& m : g_merk) m = ProtoMerk{};
+    for (OhneIndex& e : g_ohne_index) e = OhneIndex{};
+}
 
 }  // namespace
 
