@@ -223,7 +223,7 @@ struct JitOps {
 };
 void jit_ops_setzen(const JitOps* ops);
 
-constexpr uint32_t JIT_TABLE_WORDS = 52;
+constexpr uint32_t JIT_TABLE_WORDS = 53;
 constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (32 bytes each)
 extern uint64_t g_jit_tafel[JIT_TABLE_WORDS];  // JitHelperTable
 constexpr uint64_t JIT_WEITER_MAX = uint64_t(1) << 62;
@@ -250,6 +250,19 @@ void jit_schwelle_setzen(uint32_t n);
 uint32_t jit_schwelle_rumpf();
 uint32_t jit_schwelle_kante();
 uint64_t jit_zahl(bc::BcState& st, uint32_t k);
+// Counters of the helpers generated code calls, kept only while switched on (the statistics of
+// js_run --jsmess=1): cold instructions by opcode, then the calls that left machine code by how
+// they ended.
+constexpr uint32_t JIT_ZAEHLER_RUF_NATIV = 0;     // a built-in answered from the registers
+constexpr uint32_t JIT_ZAEHLER_RUF_NATIV_ARGS = 1;  // a built-in called with an argument vector
+constexpr uint32_t JIT_ZAEHLER_RUF_ALLGEMEIN = 2;  // the executor's call
+constexpr uint32_t JIT_ZAEHLER_NEU = 3;           // a construction
+constexpr uint32_t JIT_ZAEHLER_ELEMENT = 4;       // an indexed store's second chance that answered
+constexpr uint32_t JIT_ZAEHLER_EIGENSCHAFT = 5;   // a property read's second chance that answered
+constexpr uint32_t JIT_ZAEHLER_ANZAHL = 6;
+void jit_zaehlen_setzen(uint32_t an);
+uint64_t jit_kalt_zahl(uint32_t op);
+uint64_t jit_zaehler(uint32_t i);
 void jit_frei_fuer(bc::BcState& st);
 inline uint32_t jit_plattform() { return 1; }
 uint8_t jit_sonde();  // the barrier-probe byte
@@ -285,6 +298,10 @@ uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uin
 // needs the full assignment (a binding object on the way, a constant, uninitialised or mapped
 // binding, no binding at all).
 uint64_t jh_name_schreiben(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key, uint64_t value);
+// o[index] = value for an array and a small-integer index where the element write needs no
+// keyed path: an element it holds, or a hole or an append that no object on the prototype chain
+// can answer (as in jh_element's comment). 1 done, or 0 for the full write.
+uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value);
 uint64_t jit_adr_kalt();
 uint64_t jit_adr_wahr();
 uint64_t jit_adr_kante();
@@ -301,6 +318,7 @@ uint64_t jit_adr_name_lesen();
 uint64_t jit_adr_text_gleich();
 uint64_t jit_adr_eigenschaft();
 uint64_t jit_adr_name_schreiben();
+uint64_t jit_adr_element();
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c);
 inline uint64_t roh64(const void* addr) { return *static_cast<const uint64_t*>(addr); }
 

@@ -21,6 +21,12 @@ uint64_t g_jit_tafel[JIT_TABLE_WORDS];
 namespace {
 
 uint32_t g_an = 1;
+uint32_t g_zaehlen = 0;
+uint64_t g_kalt_zahl[256];
+uint64_t g_zaehler[JIT_ZAEHLER_ANZAHL];
+inline void zaehle(uint32_t i) {
+    if (g_zaehlen) g_zaehler[i]++;
+}
 uint32_t g_bereit = 0;  // 0 unchecked, 1 ready, 2 unusable
 uint32_t g_bereit_grund = 0;  // why the check failed: JIT_GRUND_*
 uint32_t g_schwelle_rumpf = 8;
@@ -96,6 +102,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[49] = jit_adr_text_gleich();
     t[50] = jit_adr_eigenschaft();
     t[51] = jit_adr_name_schreiben();
+    t[52] = jit_adr_element();
 }
 
 uint8_t konfig_ok() {
@@ -103,10 +110,15 @@ uint8_t konfig_ok() {
     return g_ops->jit_konfig_ok();
 }
 
-// The generated code's entry, made ready once per JIT state; null when there is none.
+void merk_leeren();
+
+// The generated code's entry, made ready once per JIT state; null when there is none. A new
+// state forgets what the helpers remembered of earlier ones, whose records may be gone.
 void* jit_state(BcState& st) {
-    if (st.jit == nullptr && g_ops != nullptr && g_ops->jit_neu != nullptr)
+    if (st.jit == nullptr && g_ops != nullptr && g_ops->jit_neu != nullptr) {
+        merk_leeren();
         st.jit = static_cast<bc::JitState*>(g_ops->jit_neu());
+    }
     return st.jit;
 }
 
@@ -117,6 +129,10 @@ uint32_t jit_an() { return g_an; }
 uint32_t jit_bereitschaft() { return g_bereit; }
 uint32_t jit_bereit_grund() { return g_bereit_grund; }
 uint8_t jit_sonde() { return g_sonde; }
+
+void jit_zaehlen_setzen(uint32_t an) { g_zaehlen = an; }
+uint64_t jit_kalt_zahl(uint32_t op) { return op < 256 ? g_kalt_zahl[op] : 0; }
+uint64_t jit_zaehler(uint32_t i) { return i < JIT_ZAEHLER_ANZAHL ? g_zaehler[i] : 0; }
 
 void jit_an_setzen(uint32_t v) {
     if (v != 0) return;
@@ -140,6 +156,7 @@ uint64_t jit_zahl(BcState& st, uint32_t k) {
 void jit_frei_fuer(BcState& st) {
     if (st.jit != nullptr && g_ops != nullptr && g_ops->jit_frei != nullptr) g_ops->jit_frei(st.jit);
     st.jit = nullptr;
+    merk_leeren();
 }
 
 Result<uint8_t> jit_lage_pruefen(Realm* realm) {
@@ -326,6 +343,7 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
 // ---- Helpers of generated code
 
 uint64_t jh_kalt(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next) {
+    if (g_zaehlen) g_kalt_zahl[word & 0xFF]++;
     f->pc = next;
     BcRes r = bc_kalt(realm, *f, word, imm);
     if (r.status != STATUS_OK) return 2;
@@ -353,10 +371,258 @@ uint64_t jh_prop_setzen(uint64_t* slot, uint64_t v) {
     return 0;
 }
 
+namespace {
+
+// Objects seen without an index key of their own, each with its shape version and the collection
+// count + 1 of the sighting: while neither moved, the object still has none, and a store past the
+// end of an array whose prototypes are such objects need not look the index's key up.
+struct OhneIndex {
+    const JsObj* o;
+    uint64_t ver;
+    uint64_t gc_stempel;
+};
+constexpr uint32_t OHNE_INDEX_ANZAHL = 4;
+OhneIndex g_ohne_index[OHNE_INDEX_ANZAHL];
+uint32_t g_ohne_index_naechster = 0;
+constexpr uint64_t OHNE_INDEX_SCHLUESSEL_MAX = 256;  // a longer key list is not scanned
+
+bool ohne_index_schluessel(Realm* realm, const JsObj* p) {
+    const uint64_t stempel = gc::heap.collections + 1;
+    for (const OhneIndex& e : g_ohne_index)
+        if (e.o == p && e.ver == p->ver && e.gc_stempel == stempel) return true;
+    if (val::is_lazy_fn(p)) return false;
+    const uint64_t n = gc::vec_len(p->keys);
+    if (n > OHNE_INDEX_SCHLUESSEL_MAX) return false;
+    for (uint64_t i = 0; i < n; i++)
+        if (val::index_of_key(realm, gc::vec_get(p->keys, i)) >= 0) return false;
+    g_ohne_index[g_ohne_index_naechster] = OhneIndex{p, p->ver, stempel};
+    g_ohne_index_naechster = (g_ohne_index_naechster + 1) % OHNE_INDEX_ANZAHL;
+    return true;
+}
+
+// A store into a hole of an array or past its end as the element write of plain arrays takes it:
+// directly, when no object on the prototype chain can hold the index (its key string was never
+// made, or the ordinary and array prototypes lack it, Array.prototype being an array), the array
+// takes new elements and an append finds the length writable. 0 when nothing was done.
+Result<uint8_t> element_direkt(Realm* realm, JsObj* a, uint64_t index, uint64_t value) {
+    if (index >= val::DENSE_LIMIT || (a->flags & val::OBJ_EXTENSIBLE) == 0) return {STATUS_OK, 0};
+    if (index >= a->length) {
+        Result<val::Key> lk = val::key_for_name(realm, lex::ID_LENGTH);
+        if (!lk.ok() || val::obj_get_own(a, lk.value) != nullptr) return {STATUS_OK, 0};
+    }
+    // The index's key, looked up once when needed (0: never made, so no object holds it).
+    uint64_t key = 0;
+    bool key_da = false;
+    auto hat = [&](const JsObj* p) {
+        if (!key_da) {
+            key = val::key_for_index_known(realm, index);
+            key_da = true;
+        }
+        return key != 0 && val::obj_get_own(const_cast<JsObj*>(p), key) != nullptr;
+    };
+    // A hole may stand for an own accessor kept in the property map, so the array itself is
+    // searched too; past the length no index property of its own can exist.
+    if (index < a->length && a->props != nullptr && a->props->count != 0 && hat(a)) return {STATUS_OK, 0};
+    uint32_t tiefe = 0;
+    for (JsObj* p = a->proto; p != nullptr; p = p->proto) {
+        if (++tiefe > 64 || (p->cls != val::CLS_ORDINARY && p->cls != val::CLS_ARRAY) || index < val::elems_len(p))
+            return {STATUS_OK, 0};
+        if (!ohne_index_schluessel(realm, p) && hat(p)) return {STATUS_OK, 0};
+    }
+    Result<bool> ok = val::elems_set(realm, a, index, value);
+    if (!ok.ok() || !ok.value) return {ok.status, 0};
+    if (a->length <= index) a->length = index + 1;
+    return {STATUS_OK, 1};
+}
+
+// Built-ins whose common cases the call path answers from the words themselves (the family
+// numbers of the native dispatcher).
+constexpr uint64_t NATIVE_FUNCTION_CALL = 50;     // Function.prototype.call
+constexpr uint64_t NATIVE_PUSH = 64;              // Array.prototype.push
+constexpr uint64_t NATIVE_POP = 65;               // Array.prototype.pop
+constexpr uint64_t NATIVE_FROM_CHAR_CODE = 101;   // String.fromCharCode
+constexpr uint64_t NATIVE_CHAR_AT = 102;          // String.prototype.charAt
+constexpr uint64_t NATIVE_CHAR_CODE_AT = 103;     // String.prototype.charCodeAt
+constexpr uint64_t NATIVE_MATH = 180;             // Math.abs; the others follow by index
+constexpr uint64_t MATH_ABS = 0, MATH_FLOOR = 1, MATH_CEIL = 2, MATH_SQRT = 5, MATH_POW = 6, MATH_MIN = 7,
+                   MATH_MAX = 8;
+
+// The one-unit string the String built-ins make.
+Result<uint64_t> einheit_text(Realm* realm, uint32_t unit) {
+    Result<val::JsStr*> r = val::str_new(realm);
+    if (!r.ok()) return {r.status, 0};
+    const uint32_t st = val::str_push(r.value, unit);
+    return {st, val::as_value(r.value)};
+}
+
+// A number word's value; false for any other word (its conversion could run script).
+inline bool zahl_von(uint64_t v, double* x) {
+    if (val::is_smi(v)) {
+        *x = val::smi_f64(v);
+        return true;
+    }
+    if (!val::tag_is(v, val::TAG_NUMBER)) return false;
+    *x = val::num_value(v);
+    return true;
+}
+
+// The answer of a built-in Math function on number arguments, for the cases whose result is the
+// hardware's own (correctly rounded or exact) and not NaN; false leaves the call to the built-in.
+bool mathe_worte(uint64_t index, const uint64_t* args, uint32_t argc, double* r) {
+    double x = 0, y = 0;
+    if (argc == 0 || !zahl_von(args[0], &x) || x != x) return false;
+    switch (index) {
+    case MATH_ABS: *r = __builtin_fabs(x); return true;
+    case MATH_FLOOR: *r = __builtin_floor(x); return true;
+    case MATH_CEIL: *r = __builtin_ceil(x); return true;
+    case MATH_SQRT:
+        if (!(x > 0) || x > 1.7976931348623157e308) return false;
+        *r = __builtin_sqrt(x);
+        return true;
+    case MATH_POW:
+        if (argc < 2 || !zahl_von(args[1], &y)) return false;
+        *r = js_pow(x, y);
+        return *r == *r;
+    case MATH_MIN:
+    case MATH_MAX:
+        if (argc != 2 || !zahl_von(args[1], &y) || y != y) return false;
+        // ECMA-262 §21.3.2.24-25: +0 is larger than -0.
+        if (x == y) *r = !__builtin_signbit(x) == !__builtin_signbit(y) ? x : (index == MATH_MAX) == !__builtin_signbit(x) ? x : y;
+        else *r = (index == MATH_MAX) == (x > y) ? x : y;
+        return true;
+    default: return false;
+    }
+}
+
+// call or callt of a built-in function: charCodeAt on a string, the Math functions above on
+// numbers and Function.prototype.call of a compiled body answered from the registers; any other
+// case with the argument vector made at its size in one step and the built-in called as
+// call_internal calls it, without the executor's call handlers, which first try the callee as a
+// compiled body. 0 when the callee is not a built-in (nothing has happened).
+int nativ_direkt(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
+    const uint32_t a = bc::bc_a(word), b = bc::bc_b(word), argc = bc::bc_c(word);
+    const bool callt = bc::bc_op(word) == bc::OP_CALLT;
+    const uint32_t fr = callt ? b + 1 : b;
+    uint64_t* R = f.registers;
+    if (!val::is_object(R[fr])) return 0;
+    const JsObj* fn = val::as_obj(R[fr]);
+    if (fn == nullptr || fn->cls != val::CLS_NATIVE || zeit_stat_ist() || bc::c060_zeit_ist()) return 0;
+    InterpCtx& c = *f.ctx;
+    const uint64_t id = fn->native_id;
+    zaehle(JIT_ZAEHLER_RUF_NATIV);
+    const uint64_t this_v = callt ? R[b] : f.undefined_value;
+    const uint64_t* args = &R[fr + 1];
+    // At the depth limit the built-in's call throws: the general path raises it.
+    if (c.depth + 1 <= c.depth_limit && !stapel_knapp(c)) {
+        if ((id == NATIVE_CHAR_CODE_AT || id == NATIVE_CHAR_AT) && argc >= 1 && val::is_string(this_v) &&
+            val::is_smi(args[0])) {
+            const int64_t i = val::smi_int(args[0]);
+            if (i >= 0 && uint64_t(i) < val::str_len(this_v)) {
+                c.current_native = R[fr];
+                const uint32_t unit = val::str_at(this_v, uint64_t(i));
+                if (id == NATIVE_CHAR_CODE_AT) {
+                    R[a] = val::smi_new(unit);
+                    *out = BC_GO;
+                } else {
+                    *out = store(f, einheit_text(realm, unit), a);
+                }
+                return 1;
+            }
+        } else if (id == NATIVE_FROM_CHAR_CODE && argc == 1 && val::is_smi(args[0])) {
+            // ToUint16 of an integer is its value modulo 2^16.
+            c.current_native = R[fr];
+            *out = store(f, einheit_text(realm, uint32_t(uint64_t(val::smi_int(args[0]))) & 0xFFFF), a);
+            return 1;
+        } else if (id == NATIVE_PUSH && argc == 1 && val::is_object(this_v) && val::as_obj(this_v)->cls == val::CLS_ARRAY &&
+                   val::as_obj(this_v)->length + 1 < val::DENSE_LIMIT) {
+            // One element: the built-in's write of index length, which then already moved the length.
+            JsObj* arr = val::as_obj(this_v);
+            const uint64_t len = arr->length;
+            Result<uint8_t> w = len < val::elems_len(arr) ? Result<uint8_t>{STATUS_OK, 0} : element_direkt(realm, arr, len, args[0]);
+            if (!w.ok()) {
+                *out = {w.status, 0};
+                return 1;
+            }
+            if (w.value) {
+                c.current_native = R[fr];
+                R[a] = val::smi_new(int64_t(len + 1));
+                *out = BC_GO;
+                return 1;
+            }
+        } else if (id == NATIVE_POP && val::is_object(this_v)) {
+            // The built-in's own shortcut: the last element of a plain dense array.
+            JsObj* arr = val::as_obj(this_v);
+            const uint64_t len = arr->length;
+            if (arr->cls == val::CLS_ARRAY && (arr->flags & val::OBJ_EXTENSIBLE) && len != 0 && len < val::DENSE_LIMIT &&
+                val::elems_len(arr) == len && val::obj_key_count(arr) == 0 &&
+                !val::is_gap(val::elems_get(realm, arr, len - 1))) {
+                c.current_native = R[fr];
+                const uint64_t v = val::elems_get(realm, arr, len - 1);
+                Result<bool> r = val::array_set_length(realm, arr, len - 1);
+                if (!r.ok()) {
+                    *out = {r.status, 0};
+                    return 1;
+                }
+                R[a] = v;
+                *out = BC_GO;
+                return 1;
+            }
+        } else if (id >= NATIVE_MATH && id <= NATIVE_MATH + MATH_MAX) {
+            double r = 0;
+            if (mathe_worte(id - NATIVE_MATH, args, argc, &r)) {
+                c.current_native = R[fr];
+                *out = store(f, val::realm_num(realm, r), a);
+                return 1;
+            }
+        } else if (id == NATIVE_FUNCTION_CALL && val::is_object(this_v) && val::as_obj(this_v)->cls == val::CLS_FUNCTION) {
+            // The built-in's own level, then the body's, as call_internal counts them.
+            c.current_native = R[fr];
+            c.depth++;
+            uint64_t slot = f.undefined_value;
+            const uint64_t recv = argc >= 1 ? args[0] : f.undefined_value;
+            Result<uint8_t> r = bc_call_fast(realm, *f.bc, this_v, recv, argc >= 1 ? args + 1 : args, argc >= 1 ? argc - 1 : 0, &slot);
+            c.depth--;
+            if (!r.ok()) {
+                *out = {r.status, 0};
+                return 1;
+            }
+            if (r.value) {
+                if (c.state == ST_THROW) slot = f.undefined_value;
+                *out = store(f, {STATUS_OK, slot}, a);
+                return 1;
+            }
+        }
+    }
+    zaehle(JIT_ZAEHLER_RUF_NATIV_ARGS);
+    const uint64_t* args_w = args;
+    Result<Args*> av = args_new(realm);
+    if (!av.ok()) {
+        *out = {av.status, 0};
+        return 1;
+    }
+    if (argc > 1 && gc::vec_reserve(av.value, argc) != STATUS_OK) {
+        *out = {STATUS_NO_MEMORY, 0};
+        return 1;
+    }
+    for (uint32_t i = 0; i < argc; i++) {
+        if (gc::vec_push(av.value, args_w[i]) != STATUS_OK) {
+            *out = {STATUS_NO_MEMORY, 0};
+            return 1;
+        }
+    }
+    *out = store(f, call_internal(realm, R[fr], this_v, av.value, 0), a);
+    return 1;
+}
+
+}  // namespace
+
 uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec) {
     const uint32_t b = bc::bc_b(word);
     const uint64_t callee = f->registers[bc::bc_op(word) == bc::OP_CALLT ? b + 1 : b];
     f->pc = next;
+    BcRes n = BC_GO;
+    if (nativ_direkt(realm, *f, word, &n)) return n.status != STATUS_OK ? 2 : n.stop;
+    zaehle(JIT_ZAEHLER_RUF_ALLGEMEIN);
     BcRes r = bc_kalt(realm, *f, word, imm);
     if (r.status != STATUS_OK) return 2;
     if (r.stop) return 1;
@@ -480,6 +746,7 @@ int neu_schnell(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
 }  // namespace
 
 uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next) {
+    zaehle(JIT_ZAEHLER_NEU);
     f->pc = next;
     BcRes r = BC_GO;
     if (!neu_schnell(realm, *f, word, &r)) r = bc_kalt(realm, *f, word, imm);
@@ -596,26 +863,107 @@ bool karte_genuegt(const JsObj* o) {
 
 constexpr uint32_t EIGENSCHAFT_TIEFE = 8;
 
+// The last prototype hit of a read site whose receiver the inline caches do not take (a string,
+// number or boolean, or an array without named properties of its own): the first object the
+// walk searches after the receiver (the primitive's prototype, or the array's) and the holder
+// (that object or its prototype), each with its shape version, and the holder's Prop. It answers
+// while no collection has run since (the count + 1 it was made under, so that no record can have
+// been freed and its address reused) and neither object's shape moved, a shape covering its own
+// keys and its prototype.
+struct ProtoMerk {
+    const bc::BcState* bc;
+    uint64_t insn;
+    uint64_t key;
+    uint64_t gc_stempel;
+    JsObj* erste;
+    uint64_t erste_ver;
+    JsObj* halter;
+    uint64_t halter_ver;
+    const Prop* p;
+};
+constexpr uint64_t MERK_ANZAHL = 512;
+ProtoMerk g_merk[MERK_ANZAHL];
+
+inline ProtoMerk& merk_fuer(const bc::BcState* bc, uint64_t insn) {
+    return g_merk[(insn ^ (reinterpret_cast<uint64_t>(bc) >> 6)) & (MERK_ANZAHL - 1)];
+}
+
+// The object a read of v searches after v itself, and whether v is a receiver the record takes
+// (for an array: its own map holds nothing); null for a receiver it does not take.
+JsObj* erste_von(Realm* realm, uint64_t v) {
+    if (val::is_smi(v) || val::is_number(v)) return val::realm_proto(realm, val::PROTO_NUMBER);
+    if (val::is_string(v)) return val::realm_proto(realm, val::PROTO_STRING);
+    if (val::is_bool(v)) return val::realm_proto(realm, val::PROTO_BOOLEAN);
+    const JsObj* o = val::as_obj(v);
+    if (o == nullptr || o->cls != val::CLS_ARRAY || (o->flags & val::OBJ_NO_IC) ||
+        (o->props != nullptr && o->props->count != 0))
+        return nullptr;
+    return o->proto;
+}
+
+inline bool merk_tauglich(const JsObj* o) { return karte_genuegt(o) && !val::is_lazy_fn(o); }
+
+}  // namespace
+
+namespace {
+
+void merk_leeren() {
+    for (ProtoMerk& m : g_merk) m = ProtoMerk{};
+    for (OhneIndex& e : g_ohne_index) e = OhneIndex{};
+}
+
 }  // namespace
 
 uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint64_t key, uint64_t* out) {
-    if (key == g_jit_tafel[18] || !storage_plain(realm) || val::index_of_key(realm, key) >= 0) return 0;
+    if (!storage_plain(realm)) return 0;
+    ProtoMerk& m = merk_fuer(f->bc, insn);
+    if (m.insn == insn && m.bc == f->bc && m.key == key && m.gc_stempel == gc::heap.collections + 1) {
+        JsObj* e = erste_von(realm, v);
+        if (e != nullptr && e == m.erste && e->ver == m.erste_ver && merk_tauglich(e) &&
+            (m.halter == e || (e->proto == m.halter && m.halter->ver == m.halter_ver && merk_tauglich(m.halter))) &&
+            !val::prop_is_accessor(m.p)) {
+            *out = m.p->value;
+            zaehle(JIT_ZAEHLER_EIGENSCHAFT);
+            return 1;
+        }
+    }
+    if (key == g_jit_tafel[18] || val::index_of_key(realm, key) >= 0) return 0;
     JsObj* o = nullptr;
     if (val::is_smi(v) || val::is_number(v)) o = val::realm_proto(realm, val::PROTO_NUMBER);
     else if (val::is_string(v)) o = val::realm_proto(realm, val::PROTO_STRING);
     else if (val::is_bool(v)) o = val::realm_proto(realm, val::PROTO_BOOLEAN);
     else if (val::is_object(v)) o = val::as_obj(v);
+    JsObj* const erste = erste_von(realm, v);
     for (uint32_t depth = 0; depth < EIGENSCHAFT_TIEFE && o != nullptr; depth++, o = o->proto) {
         if (!karte_genuegt(o)) return 0;
         const Prop* p = val::obj_get_own(o, key);
         if (p == nullptr) continue;
         if (val::prop_is_accessor(p)) return 0;
         *out = p->value;
+        zaehle(JIT_ZAEHLER_EIGENSCHAFT);
         if (val::obj_ic_tauglich(val::as_obj(v))) bc_platz_ic_fuellen(*f->bc, uint32_t(insn), v, key, 0);
+        else if (erste != nullptr && (o == erste || o == erste->proto) && merk_tauglich(erste) && merk_tauglich(o))
+            m = ProtoMerk{f->bc, insn, key, gc::heap.collections + 1, erste, erste->ver, o, o->ver, p};
         return 1;
     }
     if (o != nullptr || !val::is_object(v)) return 0;
     *out = val::realm_undefined(realm);  // the chain ended without the key
+    return 1;
+}
+
+uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value) {
+    JsObj* a = val::as_obj(o);
+    if (a == nullptr || a->cls != val::CLS_ARRAY || !val::is_smi(index) || val::smi_int(index) < 0) return 0;
+    const uint64_t i = uint64_t(val::smi_int(index));
+    if (i < val::elems_len(a) && !val::is_gap(val::elems_get(realm, a, i))) {
+        // An element the array holds, the inline store refused during a collection phase: the
+        // vector's store runs the full barrier.
+        gc::vec_set(a->elems, i, value);
+        return 1;
+    }
+    Result<uint8_t> r = element_direkt(realm, a, i, value);
+    if (!r.ok() || !r.value) return 0;
+    zaehle(JIT_ZAEHLER_ELEMENT);
     return 1;
 }
 
@@ -635,6 +983,7 @@ uint64_t jit_adr_name_lesen() { return adr(&jh_name_lesen); }
 uint64_t jit_adr_text_gleich() { return adr(&jh_text_gleich); }
 uint64_t jit_adr_eigenschaft() { return adr(&jh_eigenschaft); }
 uint64_t jit_adr_name_schreiben() { return adr(&jh_name_schreiben); }
+uint64_t jit_adr_element() { return adr(&jh_element); }
 
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c) {
     using Fn = uint64_t (*)(uint64_t, uint64_t, uint64_t, const uint64_t*);

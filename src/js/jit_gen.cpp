@@ -833,6 +833,48 @@ static void keine_eigenen(JitUnit& u) {
     flicken_hier(u, ohne_karte);
 }
 
+// The object in RAX has no own entry for key in its property map (no map, an empty one, or a
+// probe from the key's home slot that meets an empty slot first); RCX, RDX, RDI, R8, R9 and R11
+// are spent.
+static void ohne_schluessel(JitUnit& u, uint32_t key) {
+    Puf& p = u.code;
+    mov_rm(u, R8, m(RAX, O_PROPS));
+    test_rr(u, R8);
+    uint64_t n1 = jcc_feld(u, CC_E);
+    mov_rm(u, R9, m(R8, M_CAP));
+    test_rr(u, R9);
+    uint64_t n2 = jcc_feld(u, CC_E);
+    mov_rm(u, R8, m(R8, M_TABLE));
+    test_rr(u, R8);
+    wache(u, CC_E);
+    mov_rr(u, RDI, R9);
+    x86::alu_r_imm(p, ALU_SUB, W64, R9, 1);
+    // The home slot before the mask: prop_map_home's mix of the key, computed here.
+    uint64_t x = uint64_t(key);
+    x ^= x >> 33;
+    x *= 0xC4CEB9FE1A85EC53ull;
+    x ^= x >> 29;
+    x *= 0xAAAAAAAAAAAAAAABull;
+    x ^= x >> 32;
+    x86::x_mov_r_imm(p, W64, R11, int64_t(x));
+    x86::alu_rr(p, ALU_AND, W64, R11, R9);
+    x86::x_mov_r_imm(p, W64, RCX, int64_t(key));
+    const uint64_t probe = pos(u);
+    mov_rr(u, RDX, R11);
+    x86::shift_r_imm(p, EXT_SHL, W64, RDX, 4);
+    mov_rm(u, RDX, mem_index(R8, RDX, 1, 0));
+    cmp_rr(u, RDX, RCX);
+    wache(u, CC_E);
+    test_rr(u, RDX);
+    uint64_t n3 = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_ADD, W64, R11, 1);
+    x86::alu_rr(p, ALU_AND, W64, R11, R9);
+    x86::alu_r_imm(p, ALU_SUB, W64, RDI, 1);
+    flicken(u, jcc_feld(u, CC_NE), probe);
+    wache_jmp(u);
+    for (uint64_t f : {n1, n2, n3}) flicken_hier(u, f);
+}
+
 // RAX = a typed array in register b: RCX = its length, proven to be what its "length" reads by
 // the kind's record in the JitState (made by helper-table entry 47 and good until the next
 // collection): the view has no own properties, its prototype and that one's are the recorded
@@ -904,6 +946,19 @@ uint64_t zweit_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
     return jcc_feld(u, CC_E);
 }
 
+// The second chance of an indexed store, emitted in its slow-path stub: helper-table entry 52
+// stores into a hole or past the end of an array (and into an element during a collection
+// phase) where no keyed path is needed. The field returned is the jump taken on its refusal.
+uint64_t zweit_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    mov_rr(u, RDI, R13);
+    lade(u, RSI, a);
+    lade(u, RDX, b);
+    lade(u, RCX, c);
+    ruf_eintrag(u, K_ELEMENT);
+    x86::x_test_rr(u.code, W32, RAX, RAX);
+    return jcc_feld(u, CC_E);
+}
+
 // The second chance of a name store, emitted in its slow-path stub: helper-table entry 51
 // stores through the site's cache slot or the short walk and refills the slot. The field
 // returned is the jump taken on its refusal.
@@ -955,7 +1010,9 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
     uint64_t generisch = 0;
     if (slot == 0) wache(u, CC_NE);
     else generisch = jcc_feld(u, CC_NE);
-    keine_eigenen(u);
+    // An array's length is its own word unless its map holds a "length" entry (one made
+    // read-only); named properties of its own (a match result's index and input) leave it so.
+    ohne_schluessel(u, key);
     mov_rm(u, RCX, m(RAX, O_LENGTH));
     box();
     if (slot != 0) {

@@ -593,7 +593,8 @@ bool befehl(JitUnit& u, uint64_t at) {
             return true;
         }
         g_seti(u, a, b, c);
-        stub();
+        if (k(K_ELEMENT) != 0) langsam_zweit(u, w, imm, next, ZWEIT_SETI);
+        else stub();
         return true;
     case bc::OP_UN:
         if (imm == bc::UN_NOT) g_nicht(u, a, b);
@@ -729,11 +730,12 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             uint64_t slot = uint64_t(s[4]) | uint64_t(s[5]) << 32;
             if (s[5] == ZWEIT_MARKE) {
                 // The second chance first, back behind the fast path when it answers.
-                const uint32_t w = s[0], a = (w >> 8) & 255, b = (w >> 16) & 255;
+                const uint32_t w = s[0], a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
                 u.akt = s[2] - 2;
                 uint64_t fehl = 0;
                 if (s[4] == ZWEIT_GETP) fehl = zweit_getp(u, a, b, s[1]);
                 else if (s[4] == ZWEIT_STNAME) fehl = zweit_stname(u, b, s[1]);
+                else if (s[4] == ZWEIT_SETI) fehl = zweit_seti(u, a, b, c);
                 else fehl = zweit_this(u, a);
                 flicken(u, jmp_feld(u), s[3]);
                 flicken_hier(u, fehl);

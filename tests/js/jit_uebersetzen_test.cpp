@@ -289,6 +289,96 @@ const Fall FAELLE[] = {
      "}"
      "P.prototype = { initialize: function () { this.other = 1; } }; r.push(new P().other, Object.keys(new P(1)));"
      "print(r);"},
+    {"Math functions called from machine code: signed zeros, NaN, infinities, extremes, conversions and a replaced function",
+     "var vals = [0, -0, 1, -1, 0.5, -0.5, 1.5, -1.5, 2.5, 1e-320, -1e-320, 5e-324, 1.7976931348623157e308, -1.7976931348623157e308, 4503599627370496.5, 2147483648, -2147483649, 1e300, NaN, Infinity, -Infinity, '4', null, true, undefined, {valueOf() { return 9; }}];"
+     "var r = []; function z(x) { return x === 0 ? (1 / x > 0 ? '+0' : '-0') : x; }"
+     "for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) {"
+     "  var x = vals[i], y = vals[(i * 7 + 3) % vals.length];"
+     "  r.push(z(Math.abs(x)), z(Math.floor(x)), z(Math.ceil(x)), z(Math.sqrt(x)), z(Math.pow(x, y)), z(Math.pow(x, 0.5)), z(Math.pow(2, x)), z(Math.min(x, y)), z(Math.max(x, y)), z(Math.max(x, -0)), z(Math.min(-0, x)), z(Math.max(x)), z(Math.min()), z(Math.abs()), z(Math.floor(x, y, 3)), z(Math.max(x, y, 1)));"
+     "}"
+     "var t = 0; for (var i = 1; i < 3000; i++) { var v = i * 1.37e-3 + i * i * 2.1e5; t += Math.sqrt(v) + Math.pow(v, 1.5) + Math.pow(1.0001, i); r.push(Math.sqrt(v)); }"
+     "r.push(t); var order = []; var a = {valueOf() { order.push('a'); return 1; }}, b = {valueOf() { order.push('b'); return 2; }};"
+     "for (var i = 0; i < 3; i++) r.push(Math.max(a, b), Math.pow(a, b)); r.push(order.join(''));"
+     "var saved = Math.floor; for (var i = 0; i < 4; i++) { r.push(Math.floor(2.5)); if (i == 1) Math.floor = function (q) { return 'mine' + q; }; } Math.floor = saved;"
+     "var h = 0, s = r.join(); for (var i = 0; i < s.length; i++) h = (h * 31 + s.charCodeAt(i)) | 0; print(r.length, h, r.slice(0, 400));"},
+    {"charCodeAt called from machine code: indices in and out of range, two-byte units, other receivers",
+     "var s = 'ab\\u0100\\uD83D\\uDE00z', r = [], o = new String('xy');"
+     "for (var k = 0; k < 3; k++) for (var i = -2; i < 8; i++) { r.push(s.charCodeAt(i), s.charCodeAt(i + 0.5), s.charCodeAt('' + i), 'q'.charCodeAt(), o.charCodeAt(i)); }"
+     "var f = String.prototype.charCodeAt; for (var i = 0; i < 3; i++) { r.push(f.call(12345, i), f.call(true, i)); try { f.call(null, 0); } catch (e) { r.push(e.name); } }"
+     "var big = ''; for (var i = 0; i < 300; i++) big += String.fromCharCode(i * 211 % 65536); var t = 0; for (var i = 0; i < big.length; i++) t = (t * 33 + big.charCodeAt(i)) | 0; r.push(t); print(r);"},
+    {"push, pop, charAt and fromCharCode from machine code: frozen, sealed and holey arrays, read-only lengths, indexed prototype properties",
+     "var r = [];"
+     "for (var k = 0; k < 3; k++) {"
+     "  var a = []; for (var i = 0; i < 5; i++) r.push(a.push(i * k)); r.push(a.pop(), a.pop(), a.length, a.join());"
+     "  var e = []; r.push(e.pop(), e.length); var h = [1, , 3]; h.length = 6; r.push(h.push('x'), h.pop(), h.pop(), h.pop(), h.length);"
+     "  var fr = Object.freeze([1, 2]); try { fr.push(3); } catch (x) { r.push(x.name); } try { fr.pop(); } catch (x) { r.push(x.name); }"
+     "  var se = Object.seal([1, 2]); try { se.push(3); } catch (x) { r.push(x.name); } try { se.pop(); } catch (x) { r.push(x.name); } r.push(se.length);"
+     "  var ne = Object.preventExtensions([1]); try { ne.push(2); } catch (x) { r.push(x.name); } r.push(ne.pop(), ne.length);"
+     "  var ro = [1, 2]; Object.defineProperty(ro, 'length', {writable: false}); try { ro.push(3); } catch (x) { r.push(x.name); } try { ro.pop(); } catch (x) { r.push(x.name); } r.push(ro.length, ro[2]);"
+     "  var named = [1]; named.tag = 'n'; r.push(named.push(2), named.pop(), named.pop(), named.pop());"
+     "  var big = []; big[100] = 1; r.push(big.push(2), big.length, big.pop(), big.pop(), big.length);"
+     "  var like = {length: 2, 0: 'a', 1: 'b'}; r.push(Array.prototype.push.call(like, 'c'), like.length, Array.prototype.pop.call(like), like.length);"
+     "  if (k == 1) Object.defineProperty(Array.prototype, 3, {set(v) { r.push('proto-set' + v); }, get() { return 'proto-get'; }, configurable: true});"
+     "  if (k == 2) { delete Array.prototype[3]; Object.defineProperty(Object.prototype, 2, {set(v) { r.push('obj-set' + v); }, configurable: true}); }"
+     "  var p = [0, 1, 2]; r.push(p.push('x'), p.length, p.pop(), p.pop());"
+     "  var s = 'h\\u00e9\\u4e16'; for (var i = -1; i < 5; i++) r.push(s.charAt(i), s.charAt(i + 0.5), String.fromCharCode(i * 40000), String.fromCharCode(65 + i, 66), String.fromCharCode(-i), String.fromCharCode(65536 + 97 + i), String.fromCharCode(i + 0.5));"
+     "}"
+     "delete Object.prototype[2]; print(r);"},
+    {"Function.prototype.call from machine code: compiled bodies, this values, natives, bound and non-callable receivers, throws and deep recursion",
+     "function add(a, b) { return [this === undefined ? 'u' : typeof this, a + b]; } function sadd(a, b) { 'use strict'; return [this === undefined ? 'u' : typeof this, a, b]; }"
+     "function thr(x) { throw new Error('t' + x); } var bound = add.bind({k: 1}, 5); var r = [];"
+     "for (var i = 0; i < 6; i++) {"
+     "  r.push(add.call({}, i, 1), add.call(undefined, i), add.call(), sadd.call(null, i), sadd.call(7, 1, 2, 3), Math.max.call(null, i, 3), bound.call(null, i));"
+     "  try { add.call.call(5, 1); } catch (e) { r.push(e.name); }"
+     "  try { thr.call(null, i); } catch (e) { r.push(e.message); }"
+     "}"
+     "function deep(n) { return n == 0 ? 0 : 1 + deep.call(null, n - 1); } r.push(deep(500));"
+     "function inf(n) { return inf.call(null, n + 1); } try { inf(0); } catch (e) { r.push(e.name); }"
+     "print(r);"},
+    {"prototype reads of strings, numbers, booleans and arrays while their prototypes change",
+     "var r = [], s = 'abc', a = [1, 2], n = 5, b = true; var saved = String.prototype.charAt;"
+     "for (var i = 0; i < 12; i++) {"
+     "  r.push(typeof s.charAt, s.length, typeof a.push, typeof a.hasOwnProperty, typeof n.toFixed, typeof b.valueOf, a.hasOwnProperty === Object.prototype.hasOwnProperty, s.foo, a.foo, n.foo);"
+     "  if (i == 1) String.prototype.charAt = 'replaced';"
+     "  if (i == 2) delete String.prototype.charAt;"
+     "  if (i == 3) { String.prototype.charAt = saved; Array.prototype.foo = 'af'; Object.prototype.foo = 'of'; }"
+     "  if (i == 4) a.foo = 'own';"
+     "  if (i == 5) { delete a.foo; Object.setPrototypeOf(a, {push: 'mine', __proto__: Array.prototype}); }"
+     "  if (i == 6) { Object.setPrototypeOf(a, Array.prototype); delete Array.prototype.foo; }"
+     "  if (i == 7) Object.defineProperty(Object.prototype, 'foo', {get() { return 'getter'; }, configurable: true});"
+     "  if (i == 8) { delete Object.prototype.foo; Number.prototype.foo = 'nf'; Array.prototype.hasOwnProperty = 'shadow'; }"
+     "  if (i == 9) { delete Array.prototype.hasOwnProperty; a = [3]; s = 'xyz'; n = 2.5; }"
+     "  if (i == 10) { var junk = []; for (var j = 0; j < 2000; j++) junk.push({j: j}); }"
+     "}"
+     "delete Number.prototype.foo; print(r);"},
+    {"length of arrays with named properties of their own, deleted ones and a read-only length",
+     "var r = [], m = /b(c)/.exec('abcd'), a = [1, 2, 3], ro = [4, 5], many = [];"
+     "a.tag = 'x'; for (var i = 0; i < 40; i++) many['k' + i] = i; for (var i = 0; i < 40; i += 3) delete many['k' + i]; many.push(1, 2);"
+     "for (var i = 0; i < 8; i++) {"
+     "  r.push(m.length, m.index, a.length, ro.length, many.length);"
+     "  if (i == 2) { ro.extra = 1; Object.defineProperty(ro, 'length', {writable: false}); }"
+     "  if (i == 3) { a.push(i); delete a.tag; }"
+     "  if (i == 4) { try { ro.push(9); } catch (e) { r.push(e.name); } many.length = 1; }"
+     "  if (i == 5) a.length = 0;"
+     "}"
+     "print(r);"},
+    {"indexed appends and hole fills: in order, past the end, prototype setters, own accessors, non-extensible and read-only lengths",
+     "var out = ''; function P() { for (var q = 0; q < arguments.length; q++) out += arguments[q] + ','; }"
+     "for (var k = 0; k < 4; k++) {"
+     "  var a = []; for (var i = 0; i < 50; i++) a[i] = i * k; P(a.length, a[49]);"
+     "  var h = new Array(20); for (var i = 19; i >= 0; i -= 2) h[i] = i; P(h.length, h.join('.'));"
+     "  var g = [1]; g[5] = 5; g[3] = 3; P(g.length, g.join('.'), 2 in g);"
+     "  var ne = Object.preventExtensions([1, , 3]); for (var i = 0; i < 5; i++) ne[i] = 'n'; P(ne.join('.'), ne.length);"
+     "  var ro = [1, , 3]; Object.defineProperty(ro, 'length', {writable: false}); for (var i = 0; i < 5; i++) ro[i] = 'r'; P(ro.join('.'), ro.length);"
+     "  var acc = [0, , 2]; Object.defineProperty(acc, 1, {get() { return 'g'; }, set(v) { P('own-set' + v); }, configurable: true}); for (var i = 0; i < 4; i++) acc[i] = i; P(acc.join('.'));"
+     "  if (k == 1) Object.defineProperty(Array.prototype, 60, {set(v) { P('proto-set' + v); }, configurable: true});"
+     "  if (k == 2) { delete Array.prototype[60]; Object.defineProperty(Object.prototype, 61, {set(v) { P('obj-set' + v); }, configurable: true}); }"
+     "  if (k == 3) delete Object.prototype[61];"
+     "  var p = []; for (var i = 0; i < 64; i++) p[i] = i; P(p.length, 60 in p, 61 in p, p[63]);"
+     "  var big = []; big[5000000] = 1; for (var i = 0; i < 3; i++) big[5000001 + i] = i; P(big.length);"
+     "  var neg = []; for (var i = -2; i < 2; i++) neg[i] = i; P(neg.length, neg[-1], Object.keys(neg).join());"
+     "}"
+     "print(out);"},
 };
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
@@ -374,7 +464,8 @@ TEST(JitTiers, TheSameScriptsAgreeUnderCollectionAtEveryAllocation) {
     // Numbers boxed by generated code and slots emptied after a collection meet a collector that
     // runs at every allocation.
     const char* const ausgewaehlt[] = {FAELLE[1].src, FAELLE[2].src, FAELLE[8].src, FAELLE[10].src, FAELLE[14].src,
-                                       FAELLE[19].src, FAELLE[20].src, FAELLE[44].src, FAELLE[45].src, FAELLE[46].src, FAELLE[47].src, FAELLE[48].src, FAELLE[50].src, FAELLE[52].src, FAELLE[53].src};
+                                       FAELLE[19].src, FAELLE[20].src, FAELLE[44].src, FAELLE[45].src, FAELLE[46].src, FAELLE[47].src, FAELLE[48].src, FAELLE[50].src, FAELLE[52].src, FAELLE[53].src,
+                                       FAELLE[56].src, FAELLE[57].src, FAELLE[58].src, FAELLE[59].src, FAELLE[60].src, FAELLE[61].src, FAELLE[62].src};
     gc::set_stress(1);
     for (const char* s : ausgewaehlt) gleich("stress", s);
     gc::set_stress(0);

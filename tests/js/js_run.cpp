@@ -8,8 +8,10 @@
 // 4 exhausted memory. --jsbc= attaches the bytecode tier (default 1) or leaves every body to the
 // tree evaluator; --jit=1 installs the JIT (a statistics line on standard error at the end),
 // --jit=0 keeps it off, --jitschwelle=N sets both of its thresholds. Every file's run is bounded by the budget
-// (default 10^10 steps, no deadline). --jsmess=1 turns the bytecode statistics on and prints them,
+// (default 10^10 steps, no deadline). --jsmess=1 turns the bytecode statistics on and prints them
+// (with --jit=1 also the helpers generated code called and its cold instructions by opcode),
 // with the function table's counters and the refusal reasons of its bodies, on standard error.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +80,26 @@ void report_jit(const bc::BcState& st) {
                  (unsigned long long)interp::jit_zahl(const_cast<bc::BcState&>(st), 5), (unsigned long long)jit::jit_n_befehle(), (unsigned long long)jit::jit_n_mikros(), a.grund, a.opcode);
 }
 
+// With --jsmess=1: the helpers generated code called, and its cold instructions by opcode (the
+// twelve most frequent).
+void report_jit_zaehler() {
+    std::fprintf(stderr, "JIT rufe nativ %llu (mit argumenten %llu) allgemein %llu neu %llu element %llu eigenschaft %llu\n",
+                 (unsigned long long)interp::jit_zaehler(interp::JIT_ZAEHLER_RUF_NATIV),
+                 (unsigned long long)interp::jit_zaehler(interp::JIT_ZAEHLER_RUF_NATIV_ARGS),
+                 (unsigned long long)interp::jit_zaehler(interp::JIT_ZAEHLER_RUF_ALLGEMEIN),
+                 (unsigned long long)interp::jit_zaehler(interp::JIT_ZAEHLER_NEU),
+                 (unsigned long long)interp::jit_zaehler(interp::JIT_ZAEHLER_ELEMENT),
+                 (unsigned long long)interp::jit_zaehler(interp::JIT_ZAEHLER_EIGENSCHAFT));
+    std::vector<std::pair<uint64_t, uint32_t>> kalt;
+    for (uint32_t op = 0; op < 256; op++)
+        if (interp::jit_kalt_zahl(op) != 0) kalt.push_back({interp::jit_kalt_zahl(op), op});
+    std::sort(kalt.rbegin(), kalt.rend());
+    std::fprintf(stderr, "JIT kalt");
+    for (size_t i = 0; i < kalt.size() && i < 12; i++)
+        std::fprintf(stderr, " op%u=%llu", kalt[i].second, (unsigned long long)kalt[i].first);
+    std::fprintf(stderr, "\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +121,8 @@ int main(int argc, char** argv) {
     }
     if (files.empty()) return usage();
     if (jit == 1) jit::jit_installieren();
+    // JS_RUN_JITDUMP=PREFIX writes each translation's code and position map beside PREFIX.
+    if (const char* d = std::getenv("JS_RUN_JITDUMP"); d && d[0] != 0) jit::jit_ablage_setzen(d);
     if (jit == 0) interp::jit_an_setzen(0);
     if (schwelle != 0) {
         jit::jit_schwelle(schwelle);
@@ -106,6 +130,7 @@ int main(int argc, char** argv) {
     }
 
     bc::c056_mess_an(mess);
+    if (mess && jit == 1) interp::jit_zaehlen_setzen(1);
     js_host::Host* h = js_host::host_open(bc == 0 ? 0 : 1);
     if (!h || !js_host::host_new_realm(*h)) {
         std::fprintf(stderr, "js_run: out of memory\n");
@@ -143,6 +168,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (mess) report_bc(h->bcs);
     if (jit == 1) report_jit(h->bcs);
+    if (jit == 1 && mess) report_jit_zaehler();
     // The heap's figures for benchmark runs: JS_RUN_GCSTATS=1.
     if (const char* g = std::getenv("JS_RUN_GCSTATS"); g && g[0] == '1') {
         gc::Stats gs = gc::stats();
