@@ -133,8 +133,8 @@ BcRes bck_func(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uin
 
 // ---- Object and array literals
 
-BcRes bck_newobj(Realm* realm, BcFrame& f, uint32_t a, uint32_t, uint32_t, uint32_t) {
-    Result<JsObj*> o = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_OBJECT));
+BcRes bck_newobj(Realm* realm, BcFrame& f, uint32_t a, uint32_t, uint32_t, uint32_t imm) {
+    Result<JsObj*> o = val::obj_new_sized(realm, val::realm_proto(realm, val::PROTO_OBJECT), imm);
     if (!o.ok()) return {o.status, 0};
     f.registers[a] = val::as_value(o.value);
     return BC_GO;
