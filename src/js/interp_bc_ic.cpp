@@ -407,12 +407,11 @@ void bc_add_ic_fuellen(Realm* realm, BcState& st, uint32_t insn, uint64_t obj, u
     if (p == nullptr || p->attrs != plain || !add_path_ok(m, home, s, key)) return;
     uint32_t vers[ADD_DEPTH] = {0, 0, 0};
     uint32_t depth = 0;
-    for (const JsObj* c = o->proto; c != nullptr; c = c->proto) {
+    for (JsObj* c = o->proto; c != nullptr; c = c->proto) {
         if (depth == ADD_DEPTH || !val::obj_ic_tauglich(c)) return;
         vers[depth++] = lo32(c->ver);
         if (val::obj_ohne_key(c, key)) continue;
-        const int64_t cs = val::obj_slot_of_key(c, key);
-        const Prop* cp = cs >= 0 ? val::obj_prop_at_slot(c, uint64_t(cs), key) : nullptr;
+        const Prop* cp = val::obj_get_own(c, key);
         if (cp == nullptr || (cp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) != val::ATTR_WRITABLE) return;
         break;  // a writable data property up the chain: the store adds to the receiver all the same
     }
