@@ -40,7 +40,7 @@ static CcRes array_literal(CcCtx& cx, uint32_t node, uint32_t dest) {
         if (!e.ok()) return e;
     }
     if (!cx.ok) return CC_REFUSED;
-    cc_emit(cx, OP_NEWARR, arr, first, n, 0);
+    cc_emit(cx, OP_NEWARR, arr, first, n, count);  // the element count sizes the storage up front
     cc_free_to(cx, first);
     if (n < count) {
         uint32_t t = cc_reg(cx);
