@@ -119,6 +119,11 @@ const Case CASES[] = {
      "function X() { this.a = 1; this.b = 2; return { c: 3 }; } function Y() { this.a = 1; } var x, y;"
      "for (var i = 0; i < 30; i++) { x = new X(); y = new Y(); y.b = i; } print(Object.keys(x), Object.keys(y), y.b);",
      "c a,b 29\n"},
+    {"receivers made beforehand: under collector stress the add hits and collects inside itself",
+     "var objs = []; for (var i = 0; i < 40; i++) objs.push(i % 2 ? {} : { z: 0 });"
+     "for (var i = 0; i < 40; i++) objs[i].a = i; for (var i = 0; i < 40; i++) objs[i].b = i * 2;"
+     "var s = 0; for (var i = 0; i < 40; i++) s += objs[i].a + objs[i].b; print(s, Object.keys(objs[38]), Object.keys(objs[39]));",
+     "2340 z,a,b a,b\n"},
     {"classes with fields and a base that adds",
      "class A { constructor() { this.a = 1; } } class B extends A { constructor() { super(); this.b = 2; } } var b;"
      "for (var i = 0; i < 30; i++) b = new B(); print(Object.keys(b), b instanceof A);",
@@ -141,7 +146,10 @@ void check_all(bool with_tree) {
 TEST(BcStore, AddsAgreeWithTheLanguageInEveryTier) { check_all(true); }
 
 TEST(BcStore, AddsAgreeUnderCollectionAtEveryAllocation) {
+    // The switch needs the heap, which the first host sets up.
+    js_host::host_close(js_host::host_open(1));
     gc::set_stress(1);
+    ASSERT_EQ(gc::stress(), 1);
     check_all(false);
     gc::set_stress(0);
 }
