@@ -124,6 +124,12 @@ const Case CASES[] = {
      "for (var i = 0; i < 40; i++) objs[i].a = i; for (var i = 0; i < 40; i++) objs[i].b = i * 2;"
      "var s = 0; for (var i = 0; i < 40; i++) s += objs[i].a + objs[i].b; print(s, Object.keys(objs[38]), Object.keys(objs[39]));",
      "2340 z,a,b a,b\n"},
+    {"__proto__ is a setter of Object.prototype, and a getter alone refuses the add",
+     "var P = { p: 1 }, o, g = Object.create({ get k() { return 'g'; } }), n = 0;"
+     "for (var i = 0; i < 30; i++) { o = {}; o.__proto__ = P; g.k = i; }"
+     "(function () { 'use strict'; for (var i = 0; i < 30; i++) { try { g.k = i; } catch (x) { n++; } } })();"
+     "print(Object.getPrototypeOf(o) === P, o.p, Object.keys(o).length, g.k, g.hasOwnProperty('k'), n);",
+     "true 1 0 g false 30\n"},
     {"classes with fields and a base that adds",
      "class A { constructor() { this.a = 1; } } class B extends A { constructor() { super(); this.b = 2; } } var b;"
      "for (var i = 0; i < 30; i++) b = new B(); print(Object.keys(b), b instanceof A);",
