@@ -7,9 +7,8 @@
 // or the hit and miss record of the identity form. Property sites: w6 the own table slot + 1,
 // w7 the prototype code ((table slot + 1) << 4 | depth), w0..w5 and w3 the identity form.
 // Store sites keep w6 and, for a store that adds its key, the add form: w4 ((landing table slot
-// + 1) << 2) | chain depth, w5 log2 of the table size | the key's home slot << 8, w0/w1 the
-// receiver's prototype, w2, w3 and w7 the low 32 bits of the shape versions of the first three
-// objects of its chain.
+// + 1) << 8) | log2 of the table size << 3 | chain depth, w0/w1 the receiver's prototype, w2, w3,
+// w5 and w7 the low 32 bits of the shape versions of the first four objects of its chain.
 // Every slot is emptied after each collection (bc.cpp), so no raw address outlives its record.
 #include <bit>
 
@@ -347,9 +346,9 @@ void bc_platz_ic_fuellen(BcState& st, uint32_t insn, uint64_t obj, uint64_t key,
 
 namespace {
 
-constexpr uint32_t ADD_DEPTH = 3;
-constexpr uint32_t ADD_VER_WORD[ADD_DEPTH] = {2, 3, 7};
-constexpr uint64_t ADD_CAP_LIMIT = uint64_t(1) << 24;
+constexpr uint32_t ADD_DEPTH = 4;
+constexpr uint32_t ADD_VER_WORD[ADD_DEPTH] = {2, 3, 5, 7};
+constexpr uint64_t ADD_CAP_LIMIT = uint64_t(1) << 23;  // the landing slot + 1 fits 24 bits
 
 inline bool add_receiver_ok(const Realm* realm, const JsObj* o) {
     return val::obj_ic_tauglich(o) && (o->flags & (val::OBJ_EXTENSIBLE | val::OBJ_WATCHED)) == val::OBJ_EXTENSIBLE &&
@@ -370,22 +369,20 @@ inline bool add_path_ok(const val::PropMap* m, uint64_t home, uint64_t s, uint64
 
 Result<uint8_t> bc_add_probe(Realm* realm, BcState& st, uint32_t slot, uint64_t obj, uint64_t key, uint64_t value) {
     const uint32_t w4 = bc::ic_read(st, slot, 4);
-    if (w4 < 4) return {STATUS_OK, 0};
+    if (w4 < 256) return {STATUS_OK, 0};
     JsObj* o = val::as_obj(obj);
     if (!add_receiver_ok(realm, o) || val::as_value(o->proto) != pair(st, slot, 0)) return {STATUS_OK, 0};
     const JsObj* c = o->proto;
-    for (uint32_t i = 0, depth = w4 & 3; i < depth; i++, c = c->proto)
+    for (uint32_t i = 0, depth = w4 & 7; i < depth; i++, c = c->proto)
         if (c == nullptr || lo32(c->ver) != bc::ic_read(st, slot, ADD_VER_WORD[i])) return {STATUS_OK, 0};
     const val::PropMap* m = o->props;
-    const uint32_t w5 = bc::ic_read(st, slot, 5);
-    const uint64_t s = (w4 >> 2) - 1, home = w5 >> 8;
-    const uint64_t cap = uint64_t(1) << (w5 & 31);
-    if (m == nullptr) return {STATUS_OK, 0};
+    const uint64_t s = (w4 >> 8) - 1, cap = uint64_t(1) << ((w4 >> 3) & 31);
+    if (m == nullptr || s >= cap) return {STATUS_OK, 0};
+    const uint64_t home = val::prop_map_home(key, cap);
     if (m->cap == 0) {
         // The first key of an empty map lands at its home slot of the first table.
         if (cap != val::PROP_MAP_FIRST || s != home) return {STATUS_OK, 0};
-    } else if (m->cap != cap || s >= cap || home >= cap || !val::prop_map_fits_at(m, s) ||
-               !add_path_ok(m, home, s, key)) {
+    } else if (m->cap != cap || !val::prop_map_fits_at(m, s) || !add_path_ok(m, home, s, key)) {
         return {STATUS_OK, 0};
     }
     Result<bool> r = val::obj_add_at(o, key, s, value);
@@ -405,7 +402,7 @@ void bc_add_ic_fuellen(Realm* realm, BcState& st, uint32_t insn, uint64_t obj, u
     const Prop* p = reinterpret_cast<const Prop*>(m->table[2 * s + 1]);
     constexpr uint64_t plain = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;
     if (p == nullptr || p->attrs != plain || !add_path_ok(m, home, s, key)) return;
-    uint32_t vers[ADD_DEPTH] = {0, 0, 0};
+    uint32_t vers[ADD_DEPTH] = {0, 0, 0, 0};
     uint32_t depth = 0;
     for (JsObj* c = o->proto; c != nullptr; c = c->proto) {
         if (depth == ADD_DEPTH || !val::obj_ic_tauglich(c)) return;
@@ -417,8 +414,7 @@ void bc_add_ic_fuellen(Realm* realm, BcState& st, uint32_t insn, uint64_t obj, u
     }
     put_pair(st, slot, 0, val::as_value(o->proto));
     for (uint32_t i = 0; i < ADD_DEPTH; i++) bc::ic_write(st, slot, ADD_VER_WORD[i], vers[i]);
-    bc::ic_write(st, slot, 5, uint32_t(std::countr_zero(m->cap)) | uint32_t(home << 8));
-    bc::ic_write(st, slot, 4, (uint32_t(s + 1) << 2) | depth);
+    bc::ic_write(st, slot, 4, (uint32_t(s + 1) << 8) | uint32_t(std::countr_zero(m->cap)) << 3 | depth);
 }
 
 Result<uint64_t> bc_getp_ic(Realm* realm, BcState& st, uint32_t insn, uint64_t obj, uint64_t key) {

@@ -37,7 +37,7 @@ Run run(const std::string& src, Tier tier) {
     for (uint64_t i = 0; i + 1 < st.code.len; i += 2) {
         if (bc::bc_op(st.code.ptr[i]) != bc::OP_SETP) continue;
         const uint32_t slot = bc::bc_ic_of(st, uint32_t(i));
-        if (slot != bc::NO_IC && bc::ic_read(st, slot, 4) >= 4) r.add_forms++;
+        if (slot != bc::NO_IC && bc::ic_read(st, slot, 4) >= 256) r.add_forms++;
     }
     js_host::host_close(h);
     jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
@@ -130,6 +130,12 @@ const Case CASES[] = {
      "(function () { 'use strict'; for (var i = 0; i < 30; i++) { try { g.k = i; } catch (x) { n++; } } })();"
      "print(Object.getPrototypeOf(o) === P, o.p, Object.keys(o).length, g.k, g.hasOwnProperty('k'), n);",
      "true 1 0 g false 30\n"},
+    {"a chain four prototypes deep, with a setter added at its far end",
+     "function B() {} function C() {} C.prototype = Object.create(B.prototype);"
+     "function D() { this.own = 1; this.late = 2; } D.prototype = Object.create(C.prototype); var log = 0, d;"
+     "for (var i = 0; i < 30; i++) { if (i == 20) Object.defineProperty(Object.prototype, 'late', { set: function () { log++; }, configurable: true }); d = new D(); }"
+     "delete Object.prototype.late; print(log, d.own, d.hasOwnProperty('late'), Object.keys(d));",
+     "10 1 false own\n"},
     {"classes with fields and a base that adds",
      "class A { constructor() { this.a = 1; } } class B extends A { constructor() { super(); this.b = 2; } } var b;"
      "for (var i = 0; i < 30; i++) b = new B(); print(Object.keys(b), b instanceof A);",
