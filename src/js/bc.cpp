@@ -41,7 +41,8 @@ bool cover2(CpBuf& x, CpBuf& y, uint64_t i) {
 CpBuf BcState::*const TABLES[] = {&BcState::code,     &BcState::entry,      &BcState::reg_count,
                                   &BcState::reasons,  &BcState::hot,        &BcState::ic_words,
                                   &BcState::ic_index, &BcState::jump_memo,  &BcState::fast_entry,
-                                  &BcState::fast_argc, &BcState::body_end,   &BcState::fwd_entry};
+                                  &BcState::fast_argc, &BcState::body_end,   &BcState::fwd_entry,
+                                  &BcState::inst_keys};
 
 // The caches keep raw object and property addresses: no slot may outlive a collection, which
 // could free a cached object and let a new one at the same address match.
@@ -126,6 +127,12 @@ uint32_t bc_set_fwd(BcState& st, uint32_t body, uint32_t entry) {
     st.fwd_entry.ptr[body] = entry;
     st.fast_count++;
     return STATUS_OK;
+}
+
+void bc_note_inst_keys(BcState& st, uint32_t body, uint64_t n) {
+    if (n > val::OBJ_PRESIZE_MAX) n = val::OBJ_PRESIZE_MAX;
+    if (n <= mem::cp_at(st.inst_keys, body)) return;
+    if (cover(st.inst_keys, body)) st.inst_keys.ptr[body] = uint32_t(n);  // a failed growth only loses the hint
 }
 
 uint32_t bc_set_ende(BcState& st, uint32_t body, uint32_t end) {

@@ -166,6 +166,8 @@ struct BcState {
     CpBuf body_end;         // by AST node: index just past the body's last instruction
     CpBuf fwd_entry;        // by AST node: environment-free entry of a body that passes its
                             // arguments on (fwdapply); the caller supplies the argument list
+    CpBuf inst_keys;        // by AST node: the most own keys an object made by new of the body
+                            // had when the body returned (at most val::OBJ_PRESIZE_MAX)
     uint64_t fast_count;
     uint64_t ic_slot_count;
     uint64_t ic_epoch;      // the heap's collection count at the last flush check
@@ -211,6 +213,9 @@ inline uint32_t bc_fastn_of(const BcState& st, uint32_t body) { return mem::cp_a
 inline uint32_t bc_ende_of(const BcState& st, uint32_t body) { return mem::cp_at(st.body_end, body); }
 inline uint32_t bc_fwd_of(const BcState& st, uint32_t body) { return mem::cp_at(st.fwd_entry, body); }
 [[nodiscard]] uint32_t bc_set_fwd(BcState& st, uint32_t body, uint32_t entry);
+inline uint32_t bc_inst_keys_of(const BcState& st, uint32_t body) { return mem::cp_at(st.inst_keys, body); }
+// Records that an object made by new of the body ended its construction with n own keys.
+void bc_note_inst_keys(BcState& st, uint32_t body, uint64_t n);
 [[nodiscard]] uint32_t bc_set_fast(BcState& st, uint32_t body, uint32_t entry, uint32_t nparams);
 [[nodiscard]] uint32_t bc_set_ende(BcState& st, uint32_t body, uint32_t end);
 inline uint64_t bc_stats_fast(const BcState& st) { return st.fast_count; }

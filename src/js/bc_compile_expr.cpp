@@ -40,7 +40,7 @@ static CcRes array_literal(CcCtx& cx, uint32_t node, uint32_t dest) {
         if (!e.ok()) return e;
     }
     if (!cx.ok) return CC_REFUSED;
-    cc_emit(cx, OP_NEWARR, arr, first, n, 0);
+    cc_emit(cx, OP_NEWARR, arr, first, n, count);  // the element count sizes the storage up front
     cc_free_to(cx, first);
     if (n < count) {
         uint32_t t = cc_reg(cx);
@@ -83,7 +83,7 @@ static CcRes object_literal(CcCtx& cx, uint32_t node, uint32_t dest) {
     uint32_t mark = cx.next_reg;
     uint32_t obj = cc_reg(cx);
     if (!cx.ok) return CC_REFUSED;
-    cc_emit(cx, OP_NEWOBJ, obj, 0, 0, 0);
+    cc_emit(cx, OP_NEWOBJ, obj, 0, 0, count);  // the count sizes the map up front
     for (uint32_t i = 0; i < count; i++) {
         uint32_t p = ast::ast_list_at(s, start, i);
         if (ast::ast_c(s, p) & ast::MF_COMPUTED) {

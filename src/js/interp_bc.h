@@ -149,6 +149,10 @@ void bc_name_ic_oertlich(Realm* realm, bc::BcState& st, uint32_t insn, val::Env*
 Result<uint64_t> bc_ldname_ic(Realm* realm, bc::BcState& st, uint32_t insn, val::Env* env, uint64_t key);
 void bc_platz_ic_fuellen(bc::BcState& st, uint32_t insn, uint64_t obj, uint64_t key, uint8_t store);
 Prop* bc_proto_treffer(JsObj* obj, uint32_t code, uint64_t key);
+// The add form of a store site: the probe adds the key to obj with the value when the form still
+// proves the add (1), else changes nothing (0); the fill records a store that has just added it.
+Result<uint8_t> bc_add_probe(Realm* realm, bc::BcState& st, uint32_t slot, uint64_t obj, uint64_t key, uint64_t value);
+void bc_add_ic_fuellen(Realm* realm, bc::BcState& st, uint32_t insn, uint64_t obj, uint64_t key);
 Result<uint64_t> bc_getp_ic(Realm* realm, bc::BcState& st, uint32_t insn, uint64_t obj, uint64_t key);
 Result<uint64_t> bc_member_get(Realm* realm, uint64_t v, uint64_t key);
 Result<uint64_t> bc_nullish_read(Realm* realm, uint64_t key);

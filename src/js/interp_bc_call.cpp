@@ -140,8 +140,10 @@ BcRes bck_func(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uin
 
 // ---- Object and array literals
 
-BcRes bck_newobj(Realm* realm, BcFrame& f, uint32_t a, uint32_t, uint32_t, uint32_t) {
-    Result<JsObj*> o = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_OBJECT));
+constexpr uint32_t ARRAY_PRESIZE_MAX = 4096;
+
+BcRes bck_newobj(Realm* realm, BcFrame& f, uint32_t a, uint32_t, uint32_t, uint32_t imm) {
+    Result<JsObj*> o = val::obj_new_sized(realm, val::realm_proto(realm, val::PROTO_OBJECT), imm);
     if (!o.ok()) return {o.status, 0};
     f.registers[a] = val::as_value(o.value);
     return BC_GO;
@@ -176,9 +178,16 @@ BcRes bck_defpr(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, ui
     return define_named(realm, f, f.registers[a], k.value, f.registers[c], imm != 0);
 }
 
-BcRes bck_newarr(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t) {
+BcRes bck_newarr(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
     Result<JsObj*> arr = val::array_new(realm);
     if (!arr.ok()) return {arr.status, 0};
+    // The literal's element count (a spread counting as one): one storage record, not a doubling
+    // per push.
+    const uint32_t room = imm < c ? c : imm < ARRAY_PRESIZE_MAX ? imm : ARRAY_PRESIZE_MAX;
+    if (room > 1) {
+        uint32_t st = gc::vec_reserve(arr.value->elems, room);
+        if (st != STATUS_OK) return {st, 0};
+    }
     for (uint32_t i = 0; i < c; i++) {
         uint32_t st = push_elem(realm, arr.value, f.registers[b + i]);
         if (st != STATUS_OK) return {st, 0};

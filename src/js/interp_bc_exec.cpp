@@ -448,7 +448,7 @@ int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, 
     const Prop* pp = val::obj_get_own(const_cast<JsObj*>(fn), kp.value);
     if (pp == nullptr || val::prop_is_accessor(pp)) return 0;
     JsObj* proto = val::is_object(pp->value) ? val::as_obj(pp->value) : val::realm_proto(realm, val::PROTO_OBJECT);
-    Result<JsObj*> o = val::obj_new_proto(realm, proto);
+    Result<JsObj*> o = val::obj_new_sized(realm, proto, bc::bc_inst_keys_of(*f.bc, body));
     if (!o.ok()) {
         *res = {o.status, 0};
         return 1;
@@ -463,6 +463,7 @@ int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, 
             return 1;
         }
         if (!r.value) return 0;  // not reached: the entry was checked
+        bc::bc_note_inst_keys(*f.bc, body, gc::vec_len(o.value->keys));
         R[a] = slot;
         *res = f.ctx->state != ST_NORMAL ? stop(f) : BC_GO;
         return 1;
@@ -475,6 +476,7 @@ int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, 
         *res = {uint32_t(out), 0};
         return 1;
     }
+    bc::bc_note_inst_keys(*f.bc, body, gc::vec_len(o.value->keys));
     R[a] = out;
     *res = f.ctx->state != ST_NORMAL ? stop(f) : BC_GO;
     return 1;

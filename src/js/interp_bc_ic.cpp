@@ -6,6 +6,9 @@
 // version, w4/w5 the Prop (form 1; form 2 keeps its slot number in w4), w3 the global-epoch stamp
 // or the hit and miss record of the identity form. Property sites: w6 the own table slot + 1,
 // w7 the prototype code ((table slot + 1) << 4 | depth), w0..w5 and w3 the identity form.
+// Store sites keep w6 and, for a store that adds its key, the add form: w4 ((landing table slot
+// + 1) << 8) | log2 of the table size << 3 | chain depth, w0/w1 the receiver's prototype, w2, w3,
+// w5 and w7 the low 32 bits of the shape versions of the first four objects of its chain.
 // Every slot is emptied after each collection (bc.cpp), so no raw address outlives its record.
 #include <bit>
 
@@ -330,6 +333,88 @@ void bc_platz_ic_fuellen(BcState& st, uint32_t insn, uint64_t obj, uint64_t key,
             return;
         }
     }
+}
+
+// ---- Stores that add a property
+//
+// The add form proves what ECMA-262 OrdinarySet would find: the receiver lacks the key, and its
+// chain holds no setter and no read-only property for it. The chain is proved by the shape
+// versions of its objects up to its end or to the first that has the key as a writable data
+// property (every put, delete, redefinition, freeze and prototype change advances a version);
+// the receiver's absence by the probe path from the key's home slot to the landing slot, which
+// is where the map's own put would place it.
+
+namespace {
+
+constexpr uint32_t ADD_DEPTH = 4;
+constexpr uint32_t ADD_VER_WORD[ADD_DEPTH] = {2, 3, 5, 7};
+constexpr uint64_t ADD_CAP_LIMIT = uint64_t(1) << 23;  // the landing slot + 1 fits 24 bits
+
+inline bool add_receiver_ok(const Realm* realm, const JsObj* o) {
+    return val::obj_ic_tauglich(o) && (o->flags & (val::OBJ_EXTENSIBLE | val::OBJ_WATCHED)) == val::OBJ_EXTENSIBLE &&
+           realm->ctx->storage_set_hook == &storage_set_stub_rec;
+}
+
+// Every slot from home up to (not including) s holds a live key other than k.
+inline bool add_path_ok(const val::PropMap* m, uint64_t home, uint64_t s, uint64_t key) {
+    const uint64_t mask = m->cap - 1;
+    for (uint64_t i = home; i != s; i = (i + 1) & mask) {
+        const uint64_t w = m->table[2 * i];
+        if (w <= val::KEY_DELETED || w == key) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Result<uint8_t> bc_add_probe(Realm* realm, BcState& st, uint32_t slot, uint64_t obj, uint64_t key, uint64_t value) {
+    const uint32_t w4 = bc::ic_read(st, slot, 4);
+    if (w4 < 256) return {STATUS_OK, 0};
+    JsObj* o = val::as_obj(obj);
+    if (!add_receiver_ok(realm, o) || val::as_value(o->proto) != pair(st, slot, 0)) return {STATUS_OK, 0};
+    const JsObj* c = o->proto;
+    for (uint32_t i = 0, depth = w4 & 7; i < depth; i++, c = c->proto)
+        if (c == nullptr || lo32(c->ver) != bc::ic_read(st, slot, ADD_VER_WORD[i])) return {STATUS_OK, 0};
+    const val::PropMap* m = o->props;
+    const uint64_t s = (w4 >> 8) - 1, cap = uint64_t(1) << ((w4 >> 3) & 31);
+    if (m == nullptr || s >= cap) return {STATUS_OK, 0};
+    const uint64_t home = val::prop_map_home(key, cap);
+    if (m->cap == 0) {
+        // The first key of an empty map lands at its home slot of the first table.
+        if (cap != val::PROP_MAP_FIRST || s != home) return {STATUS_OK, 0};
+    } else if (m->cap != cap || !val::prop_map_fits_at(m, s) || !add_path_ok(m, home, s, key)) {
+        return {STATUS_OK, 0};
+    }
+    Result<bool> r = val::obj_add_at(o, key, s, value);
+    return {r.status, uint8_t(r.ok() && r.value ? 1 : 0)};
+}
+
+void bc_add_ic_fuellen(Realm* realm, BcState& st, uint32_t insn, uint64_t obj, uint64_t key) {
+    const uint32_t slot = bc::bc_ic_of(st, insn);
+    JsObj* o = val::as_obj(obj);
+    if (slot == bc::NO_IC || !add_receiver_ok(realm, o)) return;
+    const val::PropMap* m = o->props;
+    if (m == nullptr || m->table == nullptr || m->cap == 0 || m->cap > ADD_CAP_LIMIT) return;
+    const uint64_t mask = m->cap - 1, home = val::prop_map_home(key, m->cap);
+    uint64_t s = home;
+    for (uint64_t n = 0; m->table[2 * s] != key; n++, s = (s + 1) & mask)
+        if (n >= m->cap || m->table[2 * s] == val::KEY_EMPTY) return;
+    const Prop* p = reinterpret_cast<const Prop*>(m->table[2 * s + 1]);
+    constexpr uint64_t plain = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;
+    if (p == nullptr || p->attrs != plain || !add_path_ok(m, home, s, key)) return;
+    uint32_t vers[ADD_DEPTH] = {0, 0, 0, 0};
+    uint32_t depth = 0;
+    for (JsObj* c = o->proto; c != nullptr; c = c->proto) {
+        if (depth == ADD_DEPTH || !val::obj_ic_tauglich(c)) return;
+        vers[depth++] = lo32(c->ver);
+        if (val::obj_ohne_key(c, key)) continue;
+        const Prop* cp = val::obj_get_own(c, key);
+        if (cp == nullptr || (cp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) != val::ATTR_WRITABLE) return;
+        break;  // a writable data property up the chain: the store adds to the receiver all the same
+    }
+    put_pair(st, slot, 0, val::as_value(o->proto));
+    for (uint32_t i = 0; i < ADD_DEPTH; i++) bc::ic_write(st, slot, ADD_VER_WORD[i], vers[i]);
+    bc::ic_write(st, slot, 4, (uint32_t(s + 1) << 8) | uint32_t(std::countr_zero(m->cap)) << 3 | depth);
 }
 
 Result<uint64_t> bc_getp_ic(Realm* realm, BcState& st, uint32_t insn, uint64_t obj, uint64_t key) {

@@ -708,7 +708,7 @@ int neu_schnell(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
     }
     JsObj* proto = val::is_object(pv.value) ? val::as_obj(pv.value) : nullptr;
     if (proto == nullptr) proto = val::realm_proto(realm, val::PROTO_OBJECT);
-    Result<JsObj*> o = val::obj_new_proto(realm, proto);
+    Result<JsObj*> o = val::obj_new_sized(realm, proto, bc::bc_inst_keys_of(st, body));
     if (!o.ok()) {
         *out = {o.status, 0};
         return 1;
@@ -732,6 +732,8 @@ int neu_schnell(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
         *out = {r.status, 0};
         return 1;
     }
+    // Read before anything allocates: nothing but the register below keeps the object now.
+    bc::bc_note_inst_keys(st, body, gc::vec_len(o.value->keys));
     uint64_t v = this_v;
     if (c.state == ST_RETURN) {
         c.state = ST_NORMAL;

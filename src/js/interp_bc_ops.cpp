@@ -448,17 +448,24 @@ BcRes bck_setp(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t, uint3
     BcState& st = *f.bc;
     const uint32_t insn = insn_of(f), slot = bc::bc_ic_of(st, insn);
     const uint64_t o = f.registers[a];
+    bool adds = false;
     if (slot != bc::NO_IC) {
         Prop* p = bc_own_probe(st, slot, o, imm, 1);
         if (p != nullptr) {
             val::prop_set_value(p, f.registers[b]);
             return BC_GO;
         }
+        Result<uint8_t> added = bc_add_probe(realm, st, slot, o, imm, f.registers[b]);
+        if (!added.ok()) return {added.status, 0};
+        if (added.value) return BC_GO;
+        const JsObj* obj = val::as_obj(o);
+        adds = val::obj_ic_tauglich(obj) && val::obj_ohne_key(obj, imm);
     }
     Result<uint8_t> r = set_prop(realm, o, imm, f.registers[b], f.strict);
     BcRes x = after(f, r.status);
     if (x.status != STATUS_OK || x.stop) return x;
     bc_platz_ic_fuellen(st, insn, o, imm, 1);
+    if (adds) bc_add_ic_fuellen(realm, st, insn, o, imm);
     return BC_GO;
 }
 

@@ -571,6 +571,10 @@ inline bool prop_is_accessor(const Prop* p) { return (p->attrs & ATTR_ACCESSOR) 
 Result<JsObj*> obj_new(Realm* realm);
 Result<JsObj*> obj_new_proto(Realm* realm, JsObj* proto);
 Result<JsObj*> array_new(Realm* realm);
+// An ordinary object whose map and key vector already hold room for n keys (at most
+// OBJ_PRESIZE_MAX), for literals and constructions that know how many they will add.
+constexpr uint64_t OBJ_PRESIZE_MAX = 64;
+Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n);
 // Flags gain FN_LAZY and OBJ_NO_IC; the caller then stores node and slot_a.
 Result<JsObj*> lazy_fn_new(Realm* realm, JsObj* proto, uint64_t length, uint64_t name_plus1, uint64_t flags);
 
@@ -630,6 +634,15 @@ inline bool obj_ohne_key(const JsObj* o, Key k) {
     }
     return false;
 }
+// True when table slot `slot` is empty and a key put there needs no growth of the table.
+inline bool prop_map_fits_at(const PropMap* m, uint64_t slot) {
+    return m && slot < m->cap && m->table[2 * slot] == KEY_EMPTY && (m->used + 1) * 4 <= m->cap * 3;
+}
+// The add of a store cache hit: k, which the caller has proved absent from o and to land at the
+// empty table slot `slot`, with a writable, enumerable, configurable data Prop holding v, as
+// obj_put_own would place it. ok false (nothing changed) when the slot is taken or the table
+// would have to grow.
+Result<bool> obj_add_at(JsObj* o, Key k, uint64_t slot, Value v);
 bool lazy_fn_name(JsObj* o, uint32_t name_id);
 [[nodiscard]] uint32_t lazy_fn_fix_do(JsObj* o);
 [[nodiscard]] inline uint32_t lazy_fn_fix(JsObj* o) { return is_lazy_fn(o) ? lazy_fn_fix_do(o) : STATUS_OK; }

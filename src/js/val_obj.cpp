@@ -107,6 +107,14 @@ uint32_t obj_init_map(JsObj* o) {
     return STATUS_OK;
 }
 
+// The table size that holds n keys without growing: the put doubles once used passes three
+// quarters.
+uint64_t cap_for(uint64_t n) {
+    uint64_t cap = PROP_MAP_FIRST;
+    while (n * 4 > cap * 3) cap *= 2;
+    return cap;
+}
+
 }  // namespace
 
 Prop* prop_map_get(const PropMap* m, Key k) {
@@ -172,6 +180,49 @@ Result<JsObj*> obj_new_proto(Realm* realm, JsObj* proto) {
     uint32_t st = obj_init(r.value, proto);
     if (st != STATUS_OK) return {st, nullptr};
     return r;
+}
+
+Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n) {
+    Result<JsObj*> r = obj_new_proto(realm, proto);
+    if (!r.ok() || n == 0) return r;
+    if (n > OBJ_PRESIZE_MAX) n = OBJ_PRESIZE_MAX;
+    JsObj* o = r.value;
+    uint32_t st = prop_map_rehash(o->props, cap_for(n));
+    if (st != STATUS_OK) return {st, nullptr};
+    if (n > 1) {
+        st = gc::vec_reserve(o->keys, n);
+        if (st != STATUS_OK) return {st, nullptr};
+    }
+    return r;
+}
+
+Result<bool> obj_add_at(JsObj* o, Key k, uint64_t slot, Value v) {
+    if (is_lazy_fn(o) || !o->props || !o->keys) return {STATUS_OK, false};
+    if (o->props->cap == 0) {
+        if (slot >= PROP_MAP_FIRST) return {STATUS_OK, false};
+        uint32_t st = prop_map_rehash(o->props, PROP_MAP_FIRST);
+        if (st != STATUS_OK) return {st, false};
+    }
+    if (!prop_map_fits_at(o->props, slot)) return {STATUS_OK, false};
+    // Room for the key first, then the Prop: neither allocation touches the map, so the slot
+    // proved free stays free (the collector moves nothing).
+    const uint64_t n = gc::vec_len(o->keys);
+    uint32_t st = gc::vec_reserve(o->keys, n + 1);
+    if (st != STATUS_OK) return {st, false};
+    Result<Prop*> p = prop_new(v, 0, ATTR_WRITABLE | ATTR_ENUMERABLE | ATTR_CONFIGURABLE);
+    if (!p.ok()) return {p.status, false};
+    PropMap* m = o->props;
+    shape_changed(o);
+    m->table[2 * slot] = k;
+    gc::set(m->table, &m->table[2 * slot + 1], as_value(p.value));
+    m->used++;
+    m->count++;
+    st = gc::vec_push(o->keys, k);
+    if (st != STATUS_OK) {
+        prop_map_remove(m, k);
+        return {st, false};
+    }
+    return {STATUS_OK, true};
 }
 
 Result<JsObj*> array_new(Realm* realm) {

@@ -1,0 +1,179 @@
+// Stores that add a property, and objects whose maps are sized up front: every script runs in
+// the tree evaluator, the bytecode tier and the JIT (translating at the first question), also
+// under a collection at every allocation, and each must print what ECMA-262 gives (the expected
+// lines were checked against a peer engine). The loops run well past the point where a store
+// site has filled its add form, so the later iterations are served by it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/gc.h"
+#include "js/bc.h"
+#include "js/jit.h"
+#include "js/js_host.h"
+
+namespace {
+
+enum class Tier { TREE, BC, JIT };
+
+struct Run {
+    js_host::End end;
+    std::string printed;
+    std::string message;
+    uint32_t add_forms;  // store sites whose add form is filled when the script ends
+};
+
+Run run(const std::string& src, Tier tier) {
+    jit::jit_installieren();
+    const uint32_t threshold = tier == Tier::JIT ? 1 : 0xFFFFFFFFu;
+    jit::jit_schwelle(threshold);
+    jit::jit_schwelle_fn(threshold);
+    js_host::Host* h = js_host::host_open(tier == Tier::TREE ? 0 : 1);
+    EXPECT_NE(h, nullptr);
+    EXPECT_TRUE(js_host::host_new_realm(*h));
+    js_host::Outcome o = js_host::host_run_script(*h, src);
+    Run r{o.end, h->printed, o.message, 0};
+    const bc::BcState& st = h->bcs;
+    for (uint64_t i = 0; i + 1 < st.code.len; i += 2) {
+        if (bc::bc_op(st.code.ptr[i]) != bc::OP_SETP) continue;
+        const uint32_t slot = bc::bc_ic_of(st, uint32_t(i));
+        if (slot != bc::NO_IC && bc::ic_read(st, slot, 4) >= 256) r.add_forms++;
+    }
+    js_host::host_close(h);
+    jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
+    jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
+    return r;
+}
+
+struct Case {
+    const char* name;
+    const char* src;
+    const char* want;
+};
+
+const Case CASES[] = {
+    {"constructors add their fields in order",
+     "function P(x, y) { this.x = x; this.y = y; this.z = x + y; } var s = 0, p;"
+     "for (var i = 0; i < 200; i++) { p = new P(i, 2); s += p.x + p.y + p.z; }"
+     "print(s, Object.keys(p), JSON.stringify(p));",
+     "40600 x,y,z {\"x\":199,\"y\":2,\"z\":201}\n"},
+    {"a setter defined on the prototype later runs instead of the add",
+     "function Q(v) { this.v = v; } var log = [], qs = [];"
+     "for (var i = 0; i < 40; i++) { qs.push(new Q(i)); if (i == 20) Object.defineProperty(Q.prototype, 'v',"
+     "{ set: function (x) { log.push(x); }, get: function () { return -1; }, configurable: true }); }"
+     "print(log.length, log[0], qs[10].v, qs[30].v, qs[30].hasOwnProperty('v'));",
+     "19 21 10 -1 false\n"},
+    {"a read-only property two links up refuses the add, and throws in strict code",
+     "function R(v) { this.w = v; } function S(v) { 'use strict'; this.w = v; } var r = [], e = [];"
+     "for (var i = 0; i < 40; i++) { if (i == 20) Object.defineProperty(Object.prototype, 'w', { value: 7, writable: false, configurable: true });"
+     "r.push(new R(i).w); try { new S(i); } catch (x) { e.push(x.name); } }"
+     "delete Object.prototype.w; print(r[5], r[25], e.length, e[0]);",
+     "5 7 20 TypeError\n"},
+    {"a writable data property up the chain is shadowed, and the add stops when it turns read-only",
+     "function T() { this.k = 1; } T.prototype.k = 0; var r = [];"
+     "for (var i = 0; i < 30; i++) { if (i == 15) Object.defineProperty(T.prototype, 'k', { writable: false }); var t = new T(); r.push(t.k, t.hasOwnProperty('k')); }"
+     "print(r.slice(0, 2), r.slice(30, 32));",
+     "1,true 0,false\n"},
+    {"non-extensible, sealed and frozen receivers take no new key",
+     "var r = [];"
+     "for (var i = 0; i < 40; i++) { var o = {}; if (i >= 10 && i < 20) Object.preventExtensions(o);"
+     "if (i >= 20 && i < 30) Object.seal(o); if (i >= 30) Object.freeze(o); o.a = i; r.push(o.a); }"
+     "print(r[5], r[15], r[25], r[35]);"
+     "(function () { 'use strict'; var n = 0; for (var i = 0; i < 30; i++) { var o = {}; if (i % 2) Object.freeze(o);"
+     "try { o.k = i; } catch (x) { n++; } } print(n); })();",
+     "5 undefined undefined undefined\n15\n"},
+    {"a prototype swapped under the site leads to its setter",
+     "function U() { this.m = 1; } var pr = {}; Object.defineProperty(pr, 'm', { set: function (v) { this._m = v * 2; } });"
+     "var u; for (var i = 0; i < 30; i++) { u = new U(); if (i == 20) Object.setPrototypeOf(U.prototype, pr); }"
+     "print(u.hasOwnProperty('m'), u._m);",
+     "false 2\n"},
+    {"a proxy as the prototype sees every store",
+     "var seen = 0; var px = new Proxy({}, { set: function (t, k, v, r) { seen++; return Reflect.defineProperty(r, k, { value: v, writable: true, enumerable: true, configurable: true }); } });"
+     "function V() { this.q = 3; } var v;"
+     "for (var i = 0; i < 30; i++) { if (i == 10) V.prototype = Object.create(px); v = new V(); }"
+     "print(seen, v.q, Object.keys(v));",
+     "20 3 q\n"},
+    {"arrays, functions and the global object as receivers",
+     "var a, f, r = []; for (var i = 0; i < 30; i++) { a = [1, 2]; a.length = 1; a.extra = i; f = function () {}; f.tag = i; r.push(a.length, a.extra, f.tag); }"
+     "for (var i = 0; i < 3; i++) { globalThis['g' + i] = i; this.h = i; } print(r.slice(-3), g2, h, typeof f.prototype);",
+     "1,29,29 2 2 object\n"},
+    {"deleted keys and re-added keys keep the order and the map consistent",
+     "var o; for (var i = 0; i < 30; i++) { o = { p: 1, q: 2 }; delete o.p; o.r = 3; o.p = 4; o.s = 5; delete o.r; o.t = 6; }"
+     "print(JSON.stringify(o), 'r' in o, o.p, o.t);",
+     "{\"q\":2,\"p\":4,\"s\":5,\"t\":6} false 4 6\n"},
+    {"many keys grow the table past the sizes the sites remember",
+     "var big; for (var j = 0; j < 6; j++) { big = {}; for (var i = 0; i < 40; i++) big['k' + i] = i; }"
+     "function W(n) { for (var i = 0; i < n; i++) this['f' + i] = i; } var w1 = new W(3), w2 = new W(20), w3 = new W(2);"
+     "print(Object.keys(big).length, big.k39, big.k0, Object.keys(w2).length, w2.f19, Object.keys(w3));",
+     "40 39 0 20 19 f0,f1\n"},
+    {"object literals of many shapes and computed keys",
+     "var o, k = 'c'; for (var i = 0; i < 30; i++) { o = { a: i, b: [i], [k + i]: i, d: { e: i } }; o.x = 1; }"
+     "var wide = {}; for (var i = 0; i < 70; i++) wide = { a0: 0, a1: 1, a2: 2, a3: 3, a4: 4, a5: 5, a6: 6, a7: 7, a8: 8, a9: 9 };"
+     "print(Object.keys(o), o.d.e, Object.keys(wide).length, wide.a9);",
+     "a,b,c29,d,x 29 10 9\n"},
+    {"symbol and index keys on ordinary objects",
+     "var s = Symbol('s'), o; for (var i = 0; i < 30; i++) { o = {}; o[s] = i; o[3] = 'x'; o.n = 1; }"
+     "print(o[s], o[3], Object.keys(o), Object.getOwnPropertySymbols(o).length);",
+     "29 x 3,n 1\n"},
+    {"a constructor that returns another object",
+     "function X() { this.a = 1; this.b = 2; return { c: 3 }; } function Y() { this.a = 1; } var x, y;"
+     "for (var i = 0; i < 30; i++) { x = new X(); y = new Y(); y.b = i; } print(Object.keys(x), Object.keys(y), y.b);",
+     "c a,b 29\n"},
+    {"receivers made beforehand: under collector stress the add hits and collects inside itself",
+     "var objs = []; for (var i = 0; i < 40; i++) objs.push(i % 2 ? {} : { z: 0 });"
+     "for (var i = 0; i < 40; i++) objs[i].a = i; for (var i = 0; i < 40; i++) objs[i].b = i * 2;"
+     "var s = 0; for (var i = 0; i < 40; i++) s += objs[i].a + objs[i].b; print(s, Object.keys(objs[38]), Object.keys(objs[39]));",
+     "2340 z,a,b a,b\n"},
+    {"__proto__ is a setter of Object.prototype, and a getter alone refuses the add",
+     "var P = { p: 1 }, o, g = Object.create({ get k() { return 'g'; } }), n = 0;"
+     "for (var i = 0; i < 30; i++) { o = {}; o.__proto__ = P; g.k = i; }"
+     "(function () { 'use strict'; for (var i = 0; i < 30; i++) { try { g.k = i; } catch (x) { n++; } } })();"
+     "print(Object.getPrototypeOf(o) === P, o.p, Object.keys(o).length, g.k, g.hasOwnProperty('k'), n);",
+     "true 1 0 g false 30\n"},
+    {"a chain four prototypes deep, with a setter added at its far end",
+     "function B() {} function C() {} C.prototype = Object.create(B.prototype);"
+     "function D() { this.own = 1; this.late = 2; } D.prototype = Object.create(C.prototype); var log = 0, d;"
+     "for (var i = 0; i < 30; i++) { if (i == 20) Object.defineProperty(Object.prototype, 'late', { set: function () { log++; }, configurable: true }); d = new D(); }"
+     "delete Object.prototype.late; print(log, d.own, d.hasOwnProperty('late'), Object.keys(d));",
+     "10 1 false own\n"},
+    {"classes with fields and a base that adds",
+     "class A { constructor() { this.a = 1; } } class B extends A { constructor() { super(); this.b = 2; } } var b;"
+     "for (var i = 0; i < 30; i++) b = new B(); print(Object.keys(b), b instanceof A);",
+     "a,b true\n"},
+};
+
+std::string tier_name(Tier t) { return t == Tier::TREE ? "tree" : t == Tier::BC ? "bc" : "jit"; }
+
+void check_all(bool with_tree) {
+    for (const Case& c : CASES) {
+        for (Tier t : {Tier::TREE, Tier::BC, Tier::JIT}) {
+            if (t == Tier::TREE && !with_tree) continue;
+            Run r = run(c.src, t);
+            EXPECT_EQ(int(r.end), int(js_host::End::COMPLETED)) << c.name << " (" << tier_name(t) << "): " << r.message;
+            EXPECT_EQ(r.printed, c.want) << c.name << " (" << tier_name(t) << ")";
+        }
+    }
+}
+
+TEST(BcStore, AddsAgreeWithTheLanguageInEveryTier) { check_all(true); }
+
+TEST(BcStore, AddsAgreeUnderCollectionAtEveryAllocation) {
+    // The switch needs the heap, which the first host sets up.
+    js_host::host_close(js_host::host_open(1));
+    gc::set_stress(1);
+    ASSERT_EQ(gc::stress(), 1);
+    check_all(false);
+    gc::set_stress(0);
+}
+
+TEST(BcStore, AConstructorsStoresFillTheirAddForms) {
+    // Three stores adding three keys: each site ends with its add form filled, in both tiers.
+    const char* src = "function P(x) { this.a = x; this.b = x; this.c = x; } for (var i = 0; i < 50; i++) new P(i);";
+    EXPECT_GE(run(src, Tier::BC).add_forms, 3u);
+    EXPECT_GE(run(src, Tier::JIT).add_forms, 3u);
+    // A site whose receiver's chain holds a setter for the key never fills one.
+    const char* setter = "var pr = { set a(v) {} }; for (var i = 0; i < 50; i++) { var o = Object.create(pr); o.a = i; }";
+    EXPECT_EQ(run(setter, Tier::BC).add_forms, 0u);
+}
+
+}  // namespace
