@@ -133,27 +133,25 @@ inline Result<uint64_t> read_name_at(Realm* realm, val::Env* env, uint64_t key, 
     return lookup_value(realm, env, key);
 }
 
-// A number value's double; false for every other value.
-inline bool num_of(uint64_t v, double* d) {
-    if (val::is_smi(v)) {
-        *d = val::smi_f64(v);
-        return true;
-    }
-    if (val::tag_is(v, val::TAG_NUMBER)) {
-        *d = reinterpret_cast<const val::JsNum*>(v)->num;
-        return true;
-    }
-    return false;
-}
-
-// An operand evaluated by eval_num: a number in d (value 0 while it has no box yet), or any
-// other value in value.
+// An operand evaluated by eval_num, two words so that it comes back in registers: any value that
+// is not a number (NUM_OTHER), a number's value word (NUM_WORD: a small integer or a box), or a
+// double that has no box yet (NUM_BARE: its bits in word).
+constexpr uint32_t NUM_OTHER = 0;
+constexpr uint32_t NUM_WORD = 1;
+constexpr uint32_t NUM_BARE = 2;
 struct NumRes {
     uint32_t status;
-    bool is_num;
-    double d;
-    uint64_t value;
+    uint32_t form;
+    uint64_t word;
 };
+
+inline bool num_res_is_num(const NumRes& r) { return r.form != NUM_OTHER; }
+// The double of a number result (NUM_WORD or NUM_BARE).
+inline double num_res_d(const NumRes& r) {
+    if (r.form == NUM_BARE) return __builtin_bit_cast(double, r.word);
+    return val::is_smi(r.word) ? val::smi_f64(r.word) : reinterpret_cast<const val::JsNum*>(r.word)->num;
+}
+inline NumRes num_bare(double d) { return {STATUS_OK, NUM_BARE, __builtin_bit_cast(uint64_t, d)}; }
 
 // The value of node as eval_node answers it; arithmetic subtrees keep their numbers unboxed.
 NumRes eval_num(Realm* realm, uint32_t node, val::Env* env);
@@ -163,6 +161,10 @@ Result<uint64_t> num_res_value(Realm* realm, const NumRes& r);
 NumRes num_value_res(uint64_t v);
 // An arithmetic operator (+ - * / %) on two eval_num results, as binary_op answers it.
 NumRes combine(Realm* realm, uint32_t op, const NumRes& l, const NumRes& r);
+
+// The truth of a test (if, loops, ?:), as to_boolean of eval_node's answer: a comparison of two
+// numbers answers without making its boolean.
+Result<uint8_t> eval_test(Realm* realm, uint32_t node, val::Env* env);
 
 // eval_node for an operand: names, number literals and this skip the stack test and the
 // dispatch (none recurses), keeping the node counter and current line as eval_node does.

@@ -69,9 +69,9 @@ Result<uint64_t> run_while(Realm* realm, uint32_t node, val::Env* env, uint8_t d
     uint64_t v = val::realm_undefined(realm);
     for (bool first = true;; first = false) {
         if (!(do_flag && first)) {
-            Result<uint64_t> t = eval_site(realm, test, env);
+            Result<uint8_t> t = eval_test(realm, test, env);
             if (!t.ok() || abrupt(realm)) return value_of(realm, t.status, v);
-            if (!to_boolean(realm, t.value)) return {STATUS_OK, v};
+            if (!t.value) return {STATUS_OK, v};
         }
         Result<uint64_t> b = eval_site(realm, body, env);
         if (!b.ok()) return value_of(realm, b.status, v);
@@ -109,9 +109,9 @@ Result<uint64_t> run_for(Realm* realm, uint32_t node, val::Env* env, const Label
     uint64_t v = undef;
     for (;;) {
         if (test != 0) {
-            Result<uint64_t> t = eval_site(realm, test, iter_env);
+            Result<uint8_t> t = eval_test(realm, test, iter_env);
             if (!t.ok() || abrupt(realm)) return value_of(realm, t.status, v);
-            if (!to_boolean(realm, t.value)) return {STATUS_OK, v};
+            if (!t.value) return {STATUS_OK, v};
         }
         Result<uint64_t> b = eval_site(realm, body, iter_env);
         if (!b.ok()) return value_of(realm, b.status, v);

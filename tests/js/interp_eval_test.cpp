@@ -659,6 +659,27 @@ TEST_F(Eval, SiteDispatchAnswersAsTheSwitch) {
     expect_answers(cases);
 }
 
+// Tests of if, ?: and loops compare two numbers without making the boolean, small integers as
+// integers; anything else takes the full comparison once, left operand first.
+TEST_F(Eval, TestsAnswerAsTheirComparison) {
+    const Case cases[] = {
+        {"var n1 = 0; for (var i1 = -3; i1 <= 3; i1++) if (i1 < 0) n1++; n1", "3"},
+        {"var a2 = -4503599627370496, b2 = 4503599627370495; (a2 < b2 ? 'y' : 'n') + (b2 > a2 ? 'y' : 'n')", "'yy'"},
+        {"var z3 = 0 / 0; (z3 < 1 ? 'a' : '') + (z3 >= z3 ? 'b' : '') + (z3 != z3 ? 'c' : '')", "'c'"},
+        {"var p4 = 0, q4 = -0; (p4 === q4 ? 'e' : '') + (p4 <= q4 ? 'l' : '') + (p4 < q4 ? 'x' : '')", "'el'"},
+        {"var h5 = 0.5, k5 = 1; (h5 < k5 ? 1 : 0) + (k5 <= h5 ? 10 : 0)", "1"},
+        {"var c6 = 0; while ('b' > 'a' && c6 < 3) c6++; c6", "3"},
+        {"var log7 = ''; var o7 = {valueOf() { log7 += 'o'; return 2 }}, u7 = {valueOf() { log7 += 'u'; return 1 }};"
+         " (o7 > u7 ? 'gt' : 'le') + log7", "'gtou'"},
+        {"var n8 = null, d8; (n8 == d8 ? 1 : 0) + (n8 === d8 ? 10 : 0) + (n8 >= 0 ? 100 : 0) + (d8 >= 0 ? 1000 : 0)", "101"},
+        {"var s9 = '10'; (s9 < 9 ? 'n' : 'y') + (s9 == 10 ? 'e' : 'x') + (s9 === 10 ? 's' : '-')", "'ye-'"},
+        {"var i10 = 0; do { i10 += 2 } while (i10 < 7); i10", "8"},
+        {"function t11() { throw 'x' } var r11; try { if (t11() < 1) r11 = 1 } catch (e) { r11 = e } r11", "'x'"},
+        {"var w12 = 0; for (var j12 = 0; j12 < 10; j12 += 0.5) w12++; w12", "20"},
+    };
+    expect_answers(cases);
+}
+
 // Locals, globals and arithmetic take shortcuts past the full name resolution and the boxing of
 // intermediate numbers; each case is one the shortcut must hand back to the full path or get
 // exactly right itself. The cases share one realm, so each declares names of its own.
