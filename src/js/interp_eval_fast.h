@@ -197,6 +197,10 @@ inline Result<uint64_t> eval_operand(Realm* realm, uint32_t node, val::Env* env)
     return eval_node(realm, node, env);
 }
 
+// call_internal for a script function (class CLS_FUNCTION) and no new.target, with the n
+// arguments at av (which the caller keeps in place) in place of an argument vector.
+Result<uint64_t> call_script_argv(Realm* realm, uint64_t callee, uint64_t this_v, const uint64_t* av, uint64_t n);
+
 // eval_node's switch, entered once its checks have passed.
 Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env);
 // eval_node for a node it would not dispatch (node 0, a pending completion, a short stack),

@@ -654,6 +654,8 @@ uint32_t spread_into(Realm* realm, uint64_t value, gc::GcVec* out, JsObj* array)
     }
 }
 
+constexpr uint32_t CALL_ARGV_MAX = 8;  // arguments a call of a script function keeps on the native stack
+
 Result<uint64_t> eval_call(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
     uint32_t callee = ast::ast_a(ast, node);
@@ -678,7 +680,24 @@ Result<uint64_t> eval_call(Realm* realm, uint32_t node, val::Env* env) {
         realm->ctx->state = ST_OPT_CUT;
         return ok_undef(realm);
     }
-    Result<Args*> args = eval_arguments(realm, ast::ast_b(ast, node), ast::ast_c(ast, node), env);
+    const uint32_t start = ast::ast_b(ast, node), argc = ast::ast_c(ast, node);
+    const JsObj* fo = val::as_obj(fn.value);
+    if (fo != nullptr && fo->cls == val::CLS_FUNCTION && argc <= CALL_ARGV_MAX) {
+        // A script function takes its arguments from the native stack: no vector to allocate.
+        bool spread = false;
+        for (uint32_t i = 0; i < argc && !spread; i++)
+            spread = ast::ast_kind(ast, ast::ast_list_at(ast, start, i)) == ast::SPREAD;
+        if (!spread) {
+            uint64_t argv[CALL_ARGV_MAX];
+            for (uint32_t i = 0; i < argc; i++) {
+                Result<uint64_t> v = eval_operand(realm, ast::ast_list_at(ast, start, i), env);
+                if (stop(realm, v)) return undef_of(realm, v.status);
+                argv[i] = v.value;
+            }
+            return call_script_argv(realm, fn.value, this_v, argv, argc);
+        }
+    }
+    Result<Args*> args = eval_arguments(realm, start, argc, env);
     if (!args.ok() || abrupt(realm)) return undef_of(realm, args.status);
     if (!val::is_callable(fn.value)) {
         Result<uint64_t> text = callee_text(realm, callee);

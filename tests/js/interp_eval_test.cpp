@@ -680,6 +680,32 @@ TEST_F(Eval, TestsAnswerAsTheirComparison) {
     expect_answers(cases);
 }
 
+// Calls of script functions take their arguments from the native stack and bind simple
+// parameters straight into the new environment; each case must answer as the vector path does.
+TEST_F(Eval, DirectCallsAnswerAsTheVectorPath) {
+    const Case cases[] = {
+        {"function f1(a, b, c) { return '' + a + b + c } f1(1) + f1(1, 2, 3, 4)", "'1undefinedundefined123'"},
+        {"function f2(a, b) { var a; return a + b } f2(1, 2) + f2(3) !== f2(3)", "true"},
+        {"function f3(a) { a = 9; return arguments[0] + arguments.length } f3(1, 2)", "11"},
+        {"function f4(a, ...r) { return r.length + a } f4(1, 2, 3) + f4(5)", "8"},
+        {"function f5(a, b) { return a + b } var x5 = [3, 4]; f5(...x5) + f5(1, ...x5)", "11"},
+        {"function f6(a, b, c, d, e, f, g, h, i, j) { return a + j + arguments.length }"
+         " f6(1, 2, 3, 4, 5, 6, 7, 8, 9, 10)", "21"},
+        {"function f7(a, b, c, d, e) { var s = a + b + c + d + e; return s } f7(1, 2, 3, 4, 5)", "15"},
+        {"function f8(a, b = a + 1) { return b } f8(4)", "5"},
+        {"function f9() { return this === undefined } f9()", "false"},
+        {"function g10() { 'use strict'; return this === undefined } g10()", "true"},
+        {"class C11 {} C11()", "throw TypeError: ?"},
+        {"function d12(n) { return n == 0 ? 0 : 1 + d12(n - 1) } d12(200)", "200"},
+        {"var o13 = {get f() { return function (a) { return a * 2 } }}; o13.f(21)", "42"},
+        {"function t14() { throw 'z' } function c14(a, b) { return 1 } var r14; try { c14(1, t14()) } catch (e) { r14 = e } r14", "'z'"},
+        {"var n15 = 0; function k15(a) { return a } try { k15(n15++, undefinedName15) } catch (e) {} n15", "1"},
+        {"function m16(a, b, c, d) { var e = 5, f = 6; return a + b + c + d + e + f } m16(1, 2, 3, 4)", "21"},
+        {"function a17(x) { return function () { return x } } a17(7)()", "7"},
+    };
+    expect_answers(cases);
+}
+
 // Locals, globals and arithmetic take shortcuts past the full name resolution and the boxing of
 // intermediate numbers; each case is one the shortcut must hand back to the full path or get
 // exactly right itself. The cases share one realm, so each declares names of its own.
