@@ -462,7 +462,8 @@ Result<uint64_t> call_user(Realm* realm, uint64_t callee, uint64_t this_v, Args*
     return r;
 }
 
-Result<uint64_t> call_script_argv(Realm* realm, uint64_t callee, uint64_t this_v, const uint64_t* av, uint64_t n) {
+Result<uint64_t> call_script_argv(Realm* realm, uint64_t callee, uint64_t this_v, const uint64_t* av, uint64_t n,
+                                  uint64_t new_target) {
     // call_internal's steps for a script function, without an argument vector.
     uint64_t undef = val::realm_undefined(realm);
     InterpCtx& c = *realm->ctx;
@@ -473,7 +474,7 @@ Result<uint64_t> call_script_argv(Realm* realm, uint64_t callee, uint64_t this_v
     }
     Result<uint64_t> r{STATUS_OK, undef};
     bool done = false;
-    if (c.bc_on && c.bc != nullptr) {
+    if (new_target == 0 && c.bc_on && c.bc != nullptr) {
         uint64_t slot = undef;
         c.depth--;
         Result<uint8_t> fast = bc_call_fast(realm, *static_cast<bc::BcState*>(c.bc), callee, this_v, av, n, &slot);
@@ -486,7 +487,7 @@ Result<uint64_t> call_script_argv(Realm* realm, uint64_t callee, uint64_t this_v
             done = true;
         }
     }
-    if (!done) r = call_user_av(realm, callee, this_v, av, n, 0);
+    if (!done) r = call_user_av(realm, callee, this_v, av, n, new_target);
     c.depth--;
     if (!r.ok() || c.state == ST_THROW) r.value = undef;
     return r;
@@ -627,6 +628,13 @@ Result<uint64_t> construct_nt(Realm* realm, uint64_t callee, Args* args, uint64_
         default:
             break;
     }
+    return construct_ordinary(realm, callee, nt, args, nullptr, 0);
+}
+
+// [[Construct]] of a script function or class: this from new.target's prototype, then the call;
+// with args null the n arguments at av stand for the vector.
+Result<uint64_t> construct_ordinary(Realm* realm, uint64_t callee, uint64_t nt, Args* args, const uint64_t* av,
+                                    uint64_t n) {
     Result<uint64_t> kp = key_of(realm, lex::ID_PROTOTYPE);
     if (!kp.ok()) return undef_of(realm, kp.status);
     Result<uint64_t> pv = get_prop(realm, nt, kp.value);
@@ -652,7 +660,8 @@ Result<uint64_t> construct_nt(Realm* realm, uint64_t callee, Args* args, uint64_
     Result<JsObj*> o = val::obj_new_proto(realm, proto);
     if (!o.ok()) return undef_of(realm, o.status);
     uint64_t this_v = val::as_value(o.value);
-    Result<uint64_t> r = call_internal(realm, callee, this_v, args, nt);
+    Result<uint64_t> r = args != nullptr || av == nullptr ? call_internal(realm, callee, this_v, args, nt)
+                                                          : call_script_argv(realm, callee, this_v, av, n, nt);
     if (!r.ok()) return undef_of(realm, r.status);
     if (abrupt(realm)) return undef_of(realm, STATUS_OK);
     if (val::is_object(r.value)) return r;
@@ -660,6 +669,14 @@ Result<uint64_t> construct_nt(Realm* realm, uint64_t callee, Args* args, uint64_
 }
 
 Result<uint64_t> construct(Realm* realm, uint64_t callee, Args* args) { return construct_nt(realm, callee, args, 0); }
+
+Result<uint64_t> construct_script_argv(Realm* realm, uint64_t callee, const uint64_t* av, uint64_t n) {
+    if (!is_constructor(callee)) {
+        Result<uint64_t> t = throw_type_here(realm, MSG_NOT_CTOR, 22);
+        return undef_of(realm, t.status);
+    }
+    return construct_ordinary(realm, callee, callee, nullptr, av, n);
+}
 
 void arguments_unmap(Realm* realm, JsObj* arguments, uint64_t index) {
     val::Env* e = reinterpret_cast<val::Env*>(arguments->slot_a);

@@ -217,6 +217,13 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
         case ast::NEW: {
             Result<uint64_t> callee = eval_node(realm, ast::ast_a(ast, node), env);
             if (stop(realm, callee)) return undef_of(realm, callee.status);
+            const JsObj* fo = val::as_obj(callee.value);
+            if (fo != nullptr && fo->cls == val::CLS_FUNCTION) {
+                uint64_t argv[CALL_ARGV_MAX];
+                Result<uint8_t> got = eval_argv(realm, ast::ast_b(ast, node), ast::ast_c(ast, node), env, argv);
+                if (!got.ok() || abrupt(realm)) return undef_of(realm, got.status);
+                if (got.value) return construct_script_argv(realm, callee.value, argv, ast::ast_c(ast, node));
+            }
             Result<Args*> args = eval_arguments(realm, ast::ast_b(ast, node), ast::ast_c(ast, node), env);
             if (!args.ok() || abrupt(realm)) return undef_of(realm, args.status);
             return construct(realm, callee.value, args.value);

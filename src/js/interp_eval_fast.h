@@ -82,6 +82,12 @@ inline uint64_t slot_value_of(const val::Env* e, int64_t s) {
     return s < int64_t(val::ENV_INLINE) ? (&e->val0)[s] : gc::vec_get(e->slot_values, uint64_t(s) - val::ENV_INLINE);
 }
 
+// env_set_slot, with an inline slot stored in place.
+inline void slot_store(val::Env* e, int64_t s, uint64_t v) {
+    if (s < int64_t(val::ENV_INLINE)) gc::set(e, &(&e->val0)[s], v);
+    else val::env_set_slot(e, uint64_t(s), v);
+}
+
 constexpr uint64_t PLAIN_VAR = val::BIND_MUTABLE | val::BIND_INITIALISED;
 
 // Stores value into a plain local variable (mutable, initialised, no mapped parameter) of the
@@ -91,7 +97,7 @@ inline bool store_local(val::Env* env, uint64_t key, uint64_t value) {
     int64_t s = -1;
     if (!find_local(env, key, &e, &s)) return false;
     if ((slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR) return false;
-    val::env_set_slot(e, uint64_t(s), value);
+    slot_store(e, s, value);
     return true;
 }
 
@@ -101,7 +107,7 @@ inline bool store_local_at(Realm* realm, uint32_t ident, val::Env* env, uint64_t
     int64_t s = -1;
     if (!find_local_at(*realm->ast, ident, env, key, &e, &s)) return false;
     if ((slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR) return false;
-    val::env_set_slot(e, uint64_t(s), value);
+    slot_store(e, s, value);
     return true;
 }
 
@@ -197,9 +203,21 @@ inline Result<uint64_t> eval_operand(Realm* realm, uint32_t node, val::Env* env)
     return eval_node(realm, node, env);
 }
 
-// call_internal for a script function (class CLS_FUNCTION) and no new.target, with the n
-// arguments at av (which the caller keeps in place) in place of an argument vector.
-Result<uint64_t> call_script_argv(Realm* realm, uint64_t callee, uint64_t this_v, const uint64_t* av, uint64_t n);
+// Arguments a call of a script function keeps on the native stack.
+constexpr uint32_t CALL_ARGV_MAX = 8;
+// The values of an argument list into argv (room for CALL_ARGV_MAX): 0 without evaluating
+// anything when the list is longer or has a spread, which then takes the argument vector.
+Result<uint8_t> eval_argv(Realm* realm, uint32_t start, uint32_t count, val::Env* env, uint64_t* argv);
+
+// call_internal for a script function (class CLS_FUNCTION), with the n arguments at av (which
+// the caller keeps in place) in place of an argument vector.
+Result<uint64_t> call_script_argv(Realm* realm, uint64_t callee, uint64_t this_v, const uint64_t* av, uint64_t n,
+                                  uint64_t new_target);
+// construct for a script function, its arguments as call_script_argv takes them.
+Result<uint64_t> construct_script_argv(Realm* realm, uint64_t callee, const uint64_t* av, uint64_t n);
+// The ordinary tail of construct_nt; with args null, the n arguments at av stand for the vector.
+Result<uint64_t> construct_ordinary(Realm* realm, uint64_t callee, uint64_t nt, Args* args, const uint64_t* av,
+                                    uint64_t n);
 
 // eval_node's switch, entered once its checks have passed.
 Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env);

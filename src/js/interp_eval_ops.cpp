@@ -341,7 +341,7 @@ Result<uint64_t> eval_update(Realm* realm, uint32_t node, val::Env* env) {
                     const int64_t n = val::smi_int(before) + (inc ? 1 : -1);
                     if (val::smi_passt_int(n)) {
                         const uint64_t after = val::smi_new(n);
-                        val::env_set_slot(e, uint64_t(s), after);
+                        slot_store(e, s, after);
                         return {STATUS_OK, prefix ? after : before};
                     }
                 }

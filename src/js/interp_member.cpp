@@ -344,7 +344,7 @@ Result<uint64_t> assign_local(Realm* realm, uint32_t node, val::Env* env) {
         int64_t s = -1;
         if (find_local_at(*realm->ast, target, env, k.value, &e, &s)) {
             if ((slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) == PLAIN_VAR) {
-                val::env_set_slot(e, uint64_t(s), v.value);
+                slot_store(e, s, v.value);
                 return v;
             }
         } else if (e != nullptr && e->kind == val::ENV_GLOBAL) {
@@ -389,7 +389,7 @@ Result<uint64_t> assign_local(Realm* realm, uint32_t node, val::Env* env) {
         int64_t s2 = -1;
         if (find_local_at(*realm->ast, target, env, k.value, &e2, &s2) &&
             (slot_flags_of(e2, s2) & (PLAIN_VAR | BIND_MAPPED)) == PLAIN_VAR) {
-            val::env_set_slot(e2, uint64_t(s2), n.value);
+            slot_store(e2, s2, n.value);
             return n;
         }
     }
@@ -654,7 +654,18 @@ uint32_t spread_into(Realm* realm, uint64_t value, gc::GcVec* out, JsObj* array)
     }
 }
 
-constexpr uint32_t CALL_ARGV_MAX = 8;  // arguments a call of a script function keeps on the native stack
+Result<uint8_t> eval_argv(Realm* realm, uint32_t start, uint32_t count, val::Env* env, uint64_t* argv) {
+    const AstStore& ast = *realm->ast;
+    if (count > CALL_ARGV_MAX) return {STATUS_OK, 0};
+    for (uint32_t i = 0; i < count; i++)
+        if (ast::ast_kind(ast, ast::ast_list_at(ast, start, i)) == ast::SPREAD) return {STATUS_OK, 0};
+    for (uint32_t i = 0; i < count; i++) {
+        Result<uint64_t> v = eval_operand(realm, ast::ast_list_at(ast, start, i), env);
+        if (stop(realm, v)) return {v.status, 0};
+        argv[i] = v.value;
+    }
+    return {STATUS_OK, 1};
+}
 
 Result<uint64_t> eval_call(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
@@ -684,18 +695,10 @@ Result<uint64_t> eval_call(Realm* realm, uint32_t node, val::Env* env) {
     const JsObj* fo = val::as_obj(fn.value);
     if (fo != nullptr && fo->cls == val::CLS_FUNCTION && argc <= CALL_ARGV_MAX) {
         // A script function takes its arguments from the native stack: no vector to allocate.
-        bool spread = false;
-        for (uint32_t i = 0; i < argc && !spread; i++)
-            spread = ast::ast_kind(ast, ast::ast_list_at(ast, start, i)) == ast::SPREAD;
-        if (!spread) {
-            uint64_t argv[CALL_ARGV_MAX];
-            for (uint32_t i = 0; i < argc; i++) {
-                Result<uint64_t> v = eval_operand(realm, ast::ast_list_at(ast, start, i), env);
-                if (stop(realm, v)) return undef_of(realm, v.status);
-                argv[i] = v.value;
-            }
-            return call_script_argv(realm, fn.value, this_v, argv, argc);
-        }
+        uint64_t argv[CALL_ARGV_MAX];
+        Result<uint8_t> got = eval_argv(realm, start, argc, env, argv);
+        if (!got.ok() || abrupt(realm)) return undef_of(realm, got.status);
+        if (got.value) return call_script_argv(realm, fn.value, this_v, argv, argc, 0);
     }
     Result<Args*> args = eval_arguments(realm, start, argc, env);
     if (!args.ok() || abrupt(realm)) return undef_of(realm, args.status);

@@ -702,6 +702,17 @@ TEST_F(Eval, DirectCallsAnswerAsTheVectorPath) {
         {"var n15 = 0; function k15(a) { return a } try { k15(n15++, undefinedName15) } catch (e) {} n15", "1"},
         {"function m16(a, b, c, d) { var e = 5, f = 6; return a + b + c + d + e + f } m16(1, 2, 3, 4)", "21"},
         {"function a17(x) { return function () { return x } } a17(7)()", "7"},
+        // new takes its arguments the same way.
+        {"function P18(x, y) { this.x = x; this.y = y } var p18 = new P18(1, 2); p18.x + p18.y", "3"},
+        {"function Q19() { return {v: 5} } new Q19(1).v", "5"},
+        {"function R20() { return 5 } typeof new R20()", "'object'"},
+        {"function T21() { return new.target === T21 } new T21() instanceof T21", "true"},
+        {"var ar22 = () => 1; new ar22(1)", "throw TypeError: ?"},
+        {"function U23() {} U23.prototype = 3; var u23 = new U23(); u23 instanceof U23", "throw TypeError: ?"},
+        {"function V24(a, b) { this.s = a + b } var v24 = [1, 2]; new V24(...v24).s", "3"},
+        {"function W25(a, b, c, d, e, f, g, h, i) { this.n = arguments.length } new W25(1, 2, 3, 4, 5, 6, 7, 8, 9).n", "9"},
+        {"function X26(t) { throw t } var r26; try { new X26('q') } catch (e) { r26 = e } r26", "'q'"},
+        {"class K27 { constructor(a) { this.a = a } } new K27(4).a", "4"},
     };
     expect_answers(cases);
 }
