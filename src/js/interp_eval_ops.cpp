@@ -56,7 +56,20 @@ Result<uint64_t> name_key(Realm* realm, uint32_t ident) {
     return val::key_for_name(realm, ast::ast_a(*realm->ast, ident));
 }
 
-bool arith_op(uint32_t op) { return op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD; }
+bool bit_op(uint32_t op) {
+    return op == OP_AND || op == OP_OR || op == OP_XOR || op == OP_SHL || op == OP_SAR || op == OP_SHR;
+}
+
+// The operators combine takes.
+bool arith_op(uint32_t op) {
+    return op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD || bit_op(op);
+}
+
+// ToInt32 of a number result (ECMA-262 §7.1.6).
+int32_t num_res_int32(const NumRes& r) {
+    if (r.form == NUM_WORD && val::is_smi(r.word)) return int32_t(val::smi_int32(val::smi_int(r.word)));
+    return f64_to_int32(num_res_d(r));
+}
 
 bool compare_op(uint32_t op) {
     return op == OP_LT || op == OP_GT || op == OP_LE || op == OP_GE || op == OP_SEQ || op == OP_SNE || op == OP_EQ ||
@@ -122,6 +135,21 @@ NumRes num_value_res(uint64_t v) {
 // An arithmetic operator on two evaluated operands; bare numbers stay bare.
 NumRes combine(Realm* realm, uint32_t op, const NumRes& l, const NumRes& r) {
     if (num_res_is_num(l) && num_res_is_num(r)) {
+        if (bit_op(op)) {
+            // Every answer is an int32 or a uint32: a small integer.
+            const int32_t x = num_res_int32(l);
+            const uint32_t y = uint32_t(num_res_int32(r));
+            int64_t n = 0;
+            switch (op) {
+                case OP_AND: n = x & int32_t(y); break;
+                case OP_OR: n = x | int32_t(y); break;
+                case OP_XOR: n = x ^ int32_t(y); break;
+                case OP_SHL: n = int32_t(uint32_t(x) << (y & 31)); break;
+                case OP_SAR: n = x >> (y & 31); break;
+                default: n = int64_t(uint32_t(x) >> (y & 31)); break;
+            }
+            return {STATUS_OK, NUM_WORD, val::smi_new(n)};
+        }
         if (l.form == NUM_WORD && r.form == NUM_WORD && val::is_smi(l.word) && val::is_smi(r.word)) {
             // Small integers stay integers; a zero remainder of a negative dividend is -0 and
             // takes the general form.

@@ -357,7 +357,8 @@ Result<uint64_t> assign_local(Realm* realm, uint32_t node, val::Env* env) {
         if (!b.ok() || abrupt(realm)) return undef_of(realm, b.status);
         return v;
     }
-    const uint32_t base = (op >= 40 && op <= 43) || op == 56 ? compound_base(op) : 0;
+    // Arithmetic and bitwise compound operators (not **, which combine leaves to binary_op).
+    const uint32_t base = (op >= 40 && op <= 50 && op != 44) || op == 56 ? compound_base(op) : 0;
     if (base == 0) return {NOT_LOCAL, 0};
     val::Env* e = nullptr;
     int64_t s = -1;

@@ -717,6 +717,28 @@ TEST_F(Eval, DirectCallsAnswerAsTheVectorPath) {
     expect_answers(cases);
 }
 
+// Bitwise operators on numbers answer small integers at once, doubles converted by ToInt32;
+// anything else takes binary_op.
+TEST_F(Eval, BitwiseShortcutsAnswerAsTheFullPaths) {
+    const Case cases[] = {
+        {"var a1 = -1; (a1 >>> 0) + '/' + (a1 >>> 28) + '/' + (a1 >> 28) + '/' + (a1 << 31)", "'4294967295/15/-1/-2147483648'"},
+        {"var b2 = 4294967296 + 5; (b2 | 0) + (b2 & 7) + (b2 ^ 1)", "14"},
+        {"var c3 = 2.9, d3 = -2.9; (c3 | 0) + '/' + (d3 | 0) + '/' + (d3 >>> 30)", "'2/-2/3'"},
+        {"var n4 = 0 / 0, i4 = 1 / 0; (n4 | 0) + (i4 & 1) + (-i4 >> 1)", "0"},
+        {"var e5 = 1e20; (e5 | 0) + '/' + (e5 >>> 0)", "'1661992960/1661992960'"},
+        {"var s6 = 33; (1 << s6) + (1 << -1)", "-2147483646"},
+        {"var x7 = 0x7fffffff; x7 += 1; (x7 | 0) + '/' + ((x7 * 2) >>> 1)", "'-2147483648/0'"},
+        {"var o8 = {valueOf() { return 6 }}; (o8 & 3) + ('12' | 1) + (true << 2) + (null ^ 5)", "24"},
+        {"var log9 = ''; var p9 = {valueOf() { log9 += 'p'; return 1 }}, q9 = {valueOf() { log9 += 'q'; return 2 }};"
+         " (p9 | q9) + log9", "'3pq'"},
+        {"var m10 = 5; m10 &= 3; m10 |= 8; m10 ^= 2; m10 <<= 2; m10 >>= 1; m10 >>>= 1; m10", "11"},
+        {"var u11; u11 |= 1; u11", "1"},
+        {"var r12 = -0; 1 / (r12 | 0) > 0", "true"},
+        {"var z13 = 1n; z13 & 1", "throw TypeError: ?"},
+    };
+    expect_answers(cases);
+}
+
 // Locals, globals and arithmetic take shortcuts past the full name resolution and the boxing of
 // intermediate numbers; each case is one the shortcut must hand back to the full path or get
 // exactly right itself. The cases share one realm, so each declares names of its own.
