@@ -3,6 +3,7 @@
 // and super calls, spread arguments, and readable texts for the two commonest TypeErrors.
 #include "js/ast.h"
 #include "js/interp.h"
+#include "js/interp_bc.h"
 #include "js/interp_eval_fast.h"
 #include "js/lex.h"
 
@@ -540,6 +541,74 @@ uint64_t home_of(Realm* realm, val::Env* env) {
     return f->slot_c;
 }
 
+namespace {
+
+// A static member read (o.name) keeps in operand g of its Member node where it last found its
+// property: the bytecode tier's prototype code ((table slot + 1) << 4 | depth, depth 0-4, every
+// object on the way ordinary or a function without lazy parts), misses in bits 27-30 and a
+// give-up bit. Only a hint: a hit is the key itself in that table slot of the holder and none
+// on the objects before it, so it answers as get_prop does.
+constexpr uint32_t HINT_CODE = (1u << 27) - 1;
+constexpr uint32_t HINT_MISS_SHIFT = 27;
+constexpr uint32_t HINT_MISS_LIMIT = 8;
+constexpr uint32_t HINT_GAVE_UP = 0x80000000u;
+constexpr uint32_t HINT_DEPTH_MAX = 4;
+
+// The table slot of an own key, by the map's own probe sequence; -1 when absent.
+int64_t own_slot(const JsObj* o, uint64_t key) {
+    if (val::is_lazy_fn(o)) return -1;
+    const val::PropMap* m = o->props;
+    if (m == nullptr || m->cap == 0) return -1;
+    const uint64_t mask = m->cap - 1;
+    uint64_t i = val::prop_map_home(key, m->cap);
+    for (uint64_t n = 0; n < m->cap; n++, i = (i + 1) & mask) {
+        const uint64_t w = m->table[2 * i];
+        if (w == key) return int64_t(i);
+        if (w == val::KEY_EMPTY) return -1;
+    }
+    return -1;
+}
+
+// The prototype code of key's data property seen from obj; 0 when there is none to keep.
+uint32_t hint_code(JsObj* obj, uint64_t key) {
+    JsObj* cur = obj;
+    for (uint32_t depth = 0; depth <= HINT_DEPTH_MAX; depth++) {
+        if (depth > 0) cur = cur->proto;
+        if (!val::obj_ic_tauglich(cur)) return 0;
+        const int64_t slot = own_slot(cur, key);
+        if (slot >= 0) {
+            Prop* p = val::obj_prop_at_slot(cur, uint64_t(slot), key);
+            if (p == nullptr || val::prop_is_accessor(p) || slot >= (1 << 22)) return 0;
+            return (uint32_t(slot + 1) << 4) | depth;
+        }
+    }
+    return 0;
+}
+
+// The data property a static member read finds through its site's hint, or null when the full
+// read must run.
+Prop* member_hint(Realm* realm, uint32_t node, JsObj* obj, uint64_t key) {
+    if (!val::obj_ic_tauglich(obj) || !storage_plain(realm)) return nullptr;
+    AstStore& ast = *realm->ast;
+    const uint32_t word = ast::ast_g(ast, node);
+    const uint32_t code = word & HINT_CODE;
+    if (code != 0) {
+        Prop* p = bc_proto_treffer(obj, code, key);
+        if (p != nullptr) return p;
+    }
+    if (word & HINT_GAVE_UP) return nullptr;
+    uint32_t misses = (word >> HINT_MISS_SHIFT) & 0xF;
+    if (code != 0 && ++misses >= HINT_MISS_LIMIT) {
+        ast::ast_set_g(ast, node, word | HINT_GAVE_UP);
+        return nullptr;
+    }
+    const uint32_t fresh = hint_code(obj, key);
+    ast::ast_set_g(ast, node, fresh | (misses << HINT_MISS_SHIFT));
+    return fresh != 0 ? bc_proto_treffer(obj, fresh, key) : nullptr;
+}
+
+}  // namespace
+
 Result<uint64_t> eval_member(Realm* realm, uint32_t node, val::Env* env, uint64_t* base) {
     const AstStore& ast = *realm->ast;
     uint32_t object_node = ast::ast_a(ast, node);
@@ -588,9 +657,16 @@ Result<uint64_t> eval_member(Realm* realm, uint32_t node, val::Env* env, uint64_
         if (stop(realm, k)) return undef_of(realm, k.status);
         key = k.value;
         hidden = true;
+    } else if (ast::ast_kind(ast, prop) == ast::IDENTIFIER) {
+        Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, prop));
+        if (!k.ok()) return undef_of(realm, k.status);
+        key = k.value;
+        JsObj* obj = val::as_obj(o.value);
+        if (obj != nullptr) {
+            if (Prop* p = member_hint(realm, node, obj, key)) return {STATUS_OK, p->value};
+        }
     } else {
-        Result<uint64_t> k = ast::ast_kind(ast, prop) == ast::IDENTIFIER ? val::key_for_name(realm, ast::ast_a(ast, prop))
-                                                                         : static_key(realm, prop);
+        Result<uint64_t> k = static_key(realm, prop);
         if (!k.ok()) return undef_of(realm, k.status);
         key = k.value;
     }

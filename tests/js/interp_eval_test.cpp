@@ -739,6 +739,37 @@ TEST_F(Eval, BitwiseShortcutsAnswerAsTheFullPaths) {
     expect_answers(cases);
 }
 
+// Static member reads remember where they found their property; each case changes what the
+// hint saw (shadowing, deletion, accessors, another prototype, lazy function parts) between reads
+// of one site.
+TEST_F(Eval, MemberHintsAnswerAsTheFullRead) {
+    const Case cases[] = {
+        {"function r1(o) { return o.v } var p1 = {v: 1}, c1 = {__proto__: p1}; var a1 = r1(c1);"
+         " c1.v = 2; var b1 = r1(c1); delete c1.v; a1 + '' + b1 + r1(c1)", "'121'"},
+        {"function r2(o) { return o.v } var o2 = {v: 1, w: 2}; var a2 = r2(o2); delete o2.v; a2 + '' + r2(o2)", "'1undefined'"},
+        {"function r3(o) { return o.v } var o3 = {v: 1}; var a3 = r3(o3); delete o3.v;"
+         " o3.x = 5; o3.v = 7; a3 + '' + r3(o3)", "'17'"},
+        {"function r4(o) { return o.v } var n4 = 0; var o4 = {v: 3}; var a4 = r4(o4);"
+         " var g4 = {get v() { return ++n4 }}; a4 + '' + r4(g4) + r4(g4) + r4({__proto__: g4})", "'3123'"},
+        {"function r5(o) { return o.v } var pa5 = {v: 'a'}, pb5 = {v: 'b'}; var s5 = '';"
+         " for (var i5 = 0; i5 < 20; i5++) s5 += r5(i5 % 3 ? {__proto__: pa5} : {__proto__: pb5}); s5",
+         "'baabaabaabaabaabaaba'"},
+        {"function r6(o) { return o.v } var q6 = {v: 1}, m6 = {__proto__: q6}, k6 = {__proto__: m6}; var a6 = r6(k6);"
+         " m6.v = 2; var b6 = r6(k6); q6.v = 3; a6 + '' + b6 + r6(k6)", "'122'"},
+        {"function F7() {} function r7(o) { return o.prototype } var a7 = typeof r7(F7);"
+         " function G7() {} a7 + (r7(G7) === r7(G7)) + (r7(G7) !== r7(F7))", "'objecttruetrue'"},
+        {"function r8(o) { return o.name } function H8() {} var a8 = r8(H8); var J8 = function () {}; a8 + r8(J8)", "'H8J8'"},
+        {"function r9(o) { return o.length } r9([1, 2]) + r9('abc') + r9({length: 4}) + r9(function (a, b) {})", "11"},
+        {"class A10 { m() { return 'A' } } class B10 extends A10 { } class C10 extends B10 { m() { return 'C' } }"
+         " function r10(o) { return o.m() } r10(new B10()) + r10(new C10()) + r10(new A10()) + r10(new B10())", "'ACAA'"},
+        {"function r11(o) { return o.v } var o11 = {v: 1}; r11(o11); r11(null)", "throw TypeError: ?"},
+        {"function r12(o) { return o.toString } var o12 = {}; r12(o12) === r12({})", "true"},
+        {"function r13(o) { return o.v } var o13 = {v: 1}; var a13 = r13(o13); for (var i13 = 0; i13 < 40; i13++) o13['k' + i13] = i13;"
+         " a13 + '' + r13(o13) + r13({k3: 0, v: 9})", "'119'"},
+    };
+    expect_answers(cases);
+}
+
 // Locals, globals and arithmetic take shortcuts past the full name resolution and the boxing of
 // intermediate numbers; each case is one the shortcut must hand back to the full path or get
 // exactly right itself. The cases share one realm, so each declares names of its own.
