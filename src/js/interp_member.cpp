@@ -326,6 +326,10 @@ uint32_t compound_base(uint32_t token) {
 
 namespace {
 
+// A static member write (o.name = v) into an own writable data property through the site's
+// hint; true when stored (below, beside the read hint).
+bool member_store_hint(Realm* realm, uint32_t node, JsObj* obj, uint64_t key, uint64_t value);
+
 // Not a status: assign_local's answer when the full assignment must run.
 constexpr uint32_t NOT_LOCAL = 0xFFFFFFFFu;
 
@@ -434,6 +438,10 @@ Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
                 Result<uint64_t> key = to_property_key(realm, k.key);
                 if (!key.ok()) return undef_of(realm, key.status);
                 k.key = key.value;
+            }
+            if (!k.hidden && !(ast::ast_c(ast, target) & ast::ACCESS_COMPUTED)) {
+                JsObj* obj = val::as_obj(o.value);
+                if (obj != nullptr && member_store_hint(realm, target, obj, k.key, v.value)) return v;
             }
             Result<uint8_t> w = k.hidden ? private_set(realm, o.value, k.key, v.value)
                                          : set_prop(realm, o.value, k.key, v.value, strict);
@@ -605,6 +613,35 @@ Prop* member_hint(Realm* realm, uint32_t node, JsObj* obj, uint64_t key) {
     const uint32_t fresh = hint_code(obj, key);
     ast::ast_set_g(ast, node, fresh | (misses << HINT_MISS_SHIFT));
     return fresh != 0 ? bc_proto_treffer(obj, fresh, key) : nullptr;
+}
+
+bool member_store_hint(Realm* realm, uint32_t node, JsObj* obj, uint64_t key, uint64_t value) {
+    if (!val::obj_ic_tauglich(obj) || realm->ctx->storage_set_hook != &storage_set_stub_rec) return false;
+    AstStore& ast = *realm->ast;
+    const uint32_t word = ast::ast_g(ast, node);
+    const uint32_t code = word & HINT_CODE;
+    Prop* p = nullptr;
+    if (code >= 16 && (code & 15) == 0) p = val::obj_prop_at_slot(obj, (code >> 4) - 1, key);
+    if (p == nullptr) {
+        if (word & HINT_GAVE_UP) return false;
+        uint32_t misses = (word >> HINT_MISS_SHIFT) & 0xF;
+        if (code != 0 && ++misses >= HINT_MISS_LIMIT) {
+            ast::ast_set_g(ast, node, word | HINT_GAVE_UP);
+            return false;
+        }
+        // Only an own property is written in place; a new one, or one found further up, takes set_prop.
+        const int64_t slot = own_slot(obj, key);
+        uint32_t fresh = 0;
+        if (slot >= 0 && slot < (1 << 22)) {
+            fresh = uint32_t(slot + 1) << 4;
+            p = val::obj_prop_at_slot(obj, uint64_t(slot), key);
+        }
+        ast::ast_set_g(ast, node, fresh | (misses << HINT_MISS_SHIFT));
+        if (p == nullptr) return false;
+    }
+    if (val::prop_is_accessor(p) || !(p->attrs & val::ATTR_WRITABLE)) return false;
+    val::prop_set_value(p, value);
+    return true;
 }
 
 }  // namespace

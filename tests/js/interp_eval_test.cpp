@@ -766,6 +766,18 @@ TEST_F(Eval, MemberHintsAnswerAsTheFullRead) {
         {"function r12(o) { return o.toString } var o12 = {}; r12(o12) === r12({})", "true"},
         {"function r13(o) { return o.v } var o13 = {v: 1}; var a13 = r13(o13); for (var i13 = 0; i13 < 40; i13++) o13['k' + i13] = i13;"
          " a13 + '' + r13(o13) + r13({k3: 0, v: 9})", "'119'"},
+        // Writes: only an own writable data property is stored in place.
+        {"function w14(o, x) { o.v = x } var o14 = {v: 0}; w14(o14, 1); var a14 = o14.v; delete o14.v; w14(o14, 2);"
+         " a14 + '' + o14.v", "'12'"},
+        {"function w15(o, x) { o.v = x } var log15 = ''; var s15 = {set v(x) { log15 += x }};"
+         " var o15 = {v: 0}; w15(o15, 1); w15(s15, 2); w15({__proto__: s15}, 3); w15(o15, 4); log15 + o15.v", "'234'"},
+        {"function w16(o, x) { 'use strict'; o.v = x } var g16 = {get v() { return 1 }}; var o16 = {v: 0};"
+         " w16(o16, 5); w16(g16, 2)", "throw TypeError: ?"},
+        {"function w17(o, x) { o.v = x; return o.v } var p17 = {v: 1}; var c17 = {__proto__: p17}; w17(p17, 2);"
+         " w17(c17, 3) + '' + p17.v + c17.v", "'323'"},
+        {"function P18(x) { this.x = x } var s18 = 0; for (var i18 = 0; i18 < 30; i18++) s18 += new P18(i18).x; s18", "435"},
+        {"function w19(o) { o.k = 1; o.v = 2 } var o19 = {v: 0}; for (var i19 = 0; i19 < 20; i19++) w19(i19 % 2 ? o19 : {});"
+         " o19.v + o19.k", "3"},
     };
     expect_answers(cases);
 }
