@@ -599,12 +599,13 @@ Prop* member_hint(Realm* realm, uint32_t node, JsObj* obj, uint64_t key) {
     if (!val::obj_ic_tauglich(obj) || !storage_plain(realm)) return nullptr;
     AstStore& ast = *realm->ast;
     const uint32_t word = ast::ast_g(ast, node);
+    // A site that kept missing (many shapes) goes the full way at once.
+    if (word & HINT_GAVE_UP) return nullptr;
     const uint32_t code = word & HINT_CODE;
     if (code != 0) {
         Prop* p = bc_proto_treffer(obj, code, key);
         if (p != nullptr) return p;
     }
-    if (word & HINT_GAVE_UP) return nullptr;
     uint32_t misses = (word >> HINT_MISS_SHIFT) & 0xF;
     if (code != 0 && ++misses >= HINT_MISS_LIMIT) {
         ast::ast_set_g(ast, node, word | HINT_GAVE_UP);
@@ -619,11 +620,11 @@ bool member_store_hint(Realm* realm, uint32_t node, JsObj* obj, uint64_t key, ui
     if (!val::obj_ic_tauglich(obj) || realm->ctx->storage_set_hook != &storage_set_stub_rec) return false;
     AstStore& ast = *realm->ast;
     const uint32_t word = ast::ast_g(ast, node);
+    if (word & HINT_GAVE_UP) return false;
     const uint32_t code = word & HINT_CODE;
     Prop* p = nullptr;
     if (code >= 16 && (code & 15) == 0) p = val::obj_prop_at_slot(obj, (code >> 4) - 1, key);
     if (p == nullptr) {
-        if (word & HINT_GAVE_UP) return false;
         uint32_t misses = (word >> HINT_MISS_SHIFT) & 0xF;
         if (code != 0 && ++misses >= HINT_MISS_LIMIT) {
             ast::ast_set_g(ast, node, word | HINT_GAVE_UP);
