@@ -162,11 +162,11 @@ inline NumRes num_bare(double d) { return {STATUS_OK, NUM_BARE, __builtin_bit_ca
 // The value of node as eval_node answers it; arithmetic subtrees keep their numbers unboxed.
 NumRes eval_num(Realm* realm, uint32_t node, val::Env* env);
 // The value word of an eval_num result, boxing a bare number.
-Result<uint64_t> num_res_value(Realm* realm, const NumRes& r);
+Result<uint64_t> num_res_value(Realm* realm, NumRes r);
 // The eval_num result of a value.
 NumRes num_value_res(uint64_t v);
 // An arithmetic operator (+ - * / %) on two eval_num results, as binary_op answers it.
-NumRes combine(Realm* realm, uint32_t op, const NumRes& l, const NumRes& r);
+NumRes combine(Realm* realm, uint32_t op, NumRes l, NumRes r);
 
 // The truth of a test (if, loops, ?:), as to_boolean of eval_node's answer: a comparison of two
 // numbers answers without making its boolean.

@@ -92,7 +92,7 @@ bool compare(uint32_t op, double x, double y) {
 
 // compare on two number results; small integers compare as integers, which orders them as their
 // doubles would.
-bool compare_nums(uint32_t op, const NumRes& l, const NumRes& r) {
+bool compare_nums(uint32_t op, NumRes l, NumRes r) {
     if (l.form == NUM_WORD && r.form == NUM_WORD && val::is_smi(l.word) && val::is_smi(r.word)) {
         const int64_t x = val::smi_int(l.word), y = val::smi_int(r.word);
         switch (op) {
@@ -133,7 +133,7 @@ NumRes num_value_res(uint64_t v) {
 }
 
 // An arithmetic operator on two evaluated operands; bare numbers stay bare.
-NumRes combine(Realm* realm, uint32_t op, const NumRes& l, const NumRes& r) {
+NumRes combine(Realm* realm, uint32_t op, NumRes l, NumRes r) {
     if (num_res_is_num(l) && num_res_is_num(r)) {
         if (bit_op(op)) {
             // Every answer is an int32 or a uint32: a small integer.
@@ -182,7 +182,7 @@ NumRes combine(Realm* realm, uint32_t op, const NumRes& l, const NumRes& r) {
     return num_value_res(v.value);
 }
 
-Result<uint64_t> num_res_value(Realm* realm, const NumRes& r) {
+Result<uint64_t> num_res_value(Realm* realm, NumRes r) {
     if (r.form != NUM_BARE) return {STATUS_OK, r.word};
     return val::realm_num(realm, __builtin_bit_cast(double, r.word));
 }
@@ -218,7 +218,15 @@ NumRes eval_num(Realm* realm, uint32_t node, val::Env* env) {
             if (l.status != STATUS_OK || abrupt(realm)) return num_fail(realm, l.status);
             NumRes r = eval_num(realm, ast::ast_c(ast, node), env);
             if (r.status != STATUS_OK || abrupt(realm)) return num_fail(realm, r.status);
-            return combine(realm, ast::ast_a(ast, node), l, r);
+            const uint32_t op = ast::ast_a(ast, node);
+            // Small-integer sums and differences in place; combine has every other case.
+            if ((op == OP_ADD || op == OP_SUB) && l.form == NUM_WORD && r.form == NUM_WORD && val::is_smi(l.word) &&
+                val::is_smi(r.word)) {
+                const int64_t n = op == OP_ADD ? val::smi_int(l.word) + val::smi_int(r.word)
+                                               : val::smi_int(l.word) - val::smi_int(r.word);
+                if (val::smi_passt_int(n)) return {STATUS_OK, NUM_WORD, val::smi_new(n)};
+            }
+            return combine(realm, op, l, r);
         }
     }
     Result<uint64_t> v = eval_operand(realm, node, env);
