@@ -606,8 +606,10 @@ Prop* member_hint(Realm* realm, uint32_t node, JsObj* obj, uint64_t key) {
         Prop* p = bc_proto_treffer(obj, code, key);
         if (p != nullptr) return p;
     }
-    uint32_t misses = (word >> HINT_MISS_SHIFT) & 0xF;
-    if (code != 0 && ++misses >= HINT_MISS_LIMIT) {
+    // Every read the hint did not serve counts, so a site whose property is absent, an accessor or
+    // far up the chain stops searching too.
+    const uint32_t misses = ((word >> HINT_MISS_SHIFT) & 0xF) + 1;
+    if (misses >= HINT_MISS_LIMIT) {
         ast::ast_set_g(ast, node, word | HINT_GAVE_UP);
         return nullptr;
     }
@@ -625,8 +627,8 @@ bool member_store_hint(Realm* realm, uint32_t node, JsObj* obj, uint64_t key, ui
     Prop* p = nullptr;
     if (code >= 16 && (code & 15) == 0) p = val::obj_prop_at_slot(obj, (code >> 4) - 1, key);
     if (p == nullptr) {
-        uint32_t misses = (word >> HINT_MISS_SHIFT) & 0xF;
-        if (code != 0 && ++misses >= HINT_MISS_LIMIT) {
+        const uint32_t misses = ((word >> HINT_MISS_SHIFT) & 0xF) + 1;
+        if (misses >= HINT_MISS_LIMIT) {
             ast::ast_set_g(ast, node, word | HINT_GAVE_UP);
             return false;
         }
