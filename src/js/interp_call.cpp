@@ -4,6 +4,7 @@
 #include "js/ast.h"
 #include "js/interp.h"
 #include "js/interp_bc.h"
+#include "js/interp_eval_fast.h"
 #include "js/lex.h"
 
 namespace interp {
@@ -76,14 +77,13 @@ Result<Args*> join_args(Realm* realm, JsObj* bound, Args* args) {
 Result<uint64_t> key_of(Realm* realm, uint32_t name_id) { return val::key_for_name(realm, name_id); }
 
 // The arguments object of an invocation: copies of the arguments, not linked to the parameters.
-Result<uint64_t> make_arguments(Realm* realm, JsObj* fn, Args* args) {
+Result<uint64_t> make_arguments(Realm* realm, JsObj* fn, const uint64_t* av, uint64_t n) {
     Result<JsObj*> o = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_OBJECT));
     if (!o.ok()) return {o.status, 0};
     JsObj* a = o.value;
     a->cls = val::CLS_ARGUMENTS;
-    uint64_t n = args_count(args);
     for (uint64_t i = 0; i < n; i++)
-        if (val::elems_push(realm, a, gc::vec_get(args, i)) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+        if (val::elems_push(realm, a, av[i]) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
     constexpr uint64_t ATTRS = val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE;
     Result<uint64_t> k = key_of(realm, lex::ID_LENGTH);
     if (!k.ok()) return k;
@@ -132,8 +132,8 @@ uint32_t map_params(Realm* realm, val::Env* env, uint32_t node, JsObj* arguments
     return STATUS_OK;
 }
 
-// Binds the parameters of `node` in `env`; stops at the first throw.
-uint32_t bind_params(Realm* realm, val::Env* env, uint32_t node, Args* args) {
+// Binds the parameters of `node` in `env` to the n arguments at av; stops at the first throw.
+uint32_t bind_params(Realm* realm, val::Env* env, uint32_t node, const uint64_t* av, uint64_t n) {
     const AstStore& ast = *realm->ast;
     uint32_t start = ast::ast_b(ast, node), count = ast::ast_c(ast, node);
     if (ast::ast_e(ast, node) & ast::FN_NOT_SIMPLE) {
@@ -154,18 +154,29 @@ uint32_t bind_params(Realm* realm, val::Env* env, uint32_t node, Args* args) {
         if (kind == ast::REST) {
             Result<JsObj*> arr = val::array_new(realm);
             if (!arr.ok()) return arr.status;
-            for (uint64_t j = i; j < args_count(args); j++) {
-                if (val::elems_push(realm, arr.value, gc::vec_get(args, j)) != STATUS_OK) return STATUS_NO_MEMORY;
+            for (uint64_t j = i; j < n; j++) {
+                if (val::elems_push(realm, arr.value, av[j]) != STATUS_OK) return STATUS_NO_MEMORY;
                 arr.value->length++;
             }
             value = val::as_value(arr.value);
             target = ast::ast_a(ast, p);
         } else {
-            value = args_at(realm, args, i);
+            value = i < n ? av[i] : val::realm_undefined(realm);
         }
         if (ast::ast_kind(ast, target) == ast::IDENTIFIER) {
             Result<uint64_t> k = key_of(realm, ast::ast_a(ast, target));
             if (!k.ok()) return k.status;
+            if (env->inline_n < val::ENV_INLINE && env->name_map == nullptr && env->kind != val::ENV_GLOBAL &&
+                env_find(env, k.value) < 0) {
+                // A name new to the environment takes the next inline slot, as env_declare would.
+                const uint64_t s = env->inline_n;
+                (&env->key0)[s] = k.value;
+                (&env->flags0)[s] = val::BIND_MUTABLE | val::BIND_INITIALISED;
+                gc::set(env, &(&env->val0)[s], value);
+                env->inline_n = s + 1;
+                if (kind == ast::REST) break;
+                continue;
+            }
             Result<int64_t> slot = val::env_declare(realm, env, k.value, val::BIND_MUTABLE | val::BIND_INITIALISED);
             if (!slot.ok()) return slot.status;
             val::env_set_flags(env, uint64_t(slot.value), val::BIND_MUTABLE | val::BIND_INITIALISED);
@@ -225,7 +236,9 @@ uint64_t zeit_stat_lesen(uint32_t bucket, uint8_t runs) {
 
 void lazyfn_set(uint32_t flag) { g_lazy = flag; }
 
-Result<uint64_t> arguments_object(Realm* realm, JsObj* fn, Args* args) { return make_arguments(realm, fn, args); }
+Result<uint64_t> arguments_object(Realm* realm, JsObj* fn, Args* args) {
+    return make_arguments(realm, fn, args_count(args) != 0 ? args->data + args->head : nullptr, args_count(args));
+}
 
 Result<uint64_t> make_function_lazy(Realm* realm, const AstStore& ast, uint32_t node, val::Env* env,
                                     uint32_t name_id, uint32_t nf) {
@@ -324,7 +337,11 @@ Result<uint64_t> make_native(Realm* realm, uint64_t native_id, uint64_t arity, c
 
 // ---- [[Call]] ---------------------------------------------------------------------------------
 
-Result<uint64_t> call_user(Realm* realm, uint64_t callee, uint64_t this_v, Args* args, uint64_t new_target) {
+namespace {
+
+// call_user on the n arguments at av (they stay put for the whole call).
+Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, const uint64_t* av, uint64_t n,
+                              uint64_t new_target) {
     InterpCtx& c = *realm->ctx;
     uint64_t undef = val::realm_undefined(realm);
     if (!step(realm, c)) return {STATUS_OK, undef};
@@ -373,13 +390,13 @@ Result<uint64_t> call_user(Realm* realm, uint64_t callee, uint64_t this_v, Args*
     if (early_arguments) {
         Result<uint64_t> k = key_of(realm, lex::ID_ARGUMENTS);
         if (!k.ok()) return {k.status, undef};
-        Result<uint64_t> a = make_arguments(realm, fn, args);
+        Result<uint64_t> a = make_arguments(realm, fn, av, n);
         if (!a.ok()) return {a.status, undef};
         Result<int64_t> slot = val::env_declare(realm, env, k.value, val::BIND_MUTABLE | val::BIND_INITIALISED);
         if (!slot.ok()) return {slot.status, undef};
         val::env_set_slot(env, uint64_t(slot.value), a.value);
     }
-    uint32_t st = bind_params(realm, env, node, args);
+    uint32_t st = bind_params(realm, env, node, av, n);
     if (st != STATUS_OK) return {st, undef};
     if (abrupt(realm)) {
         // An async function answers a rejected promise rather than throwing.
@@ -391,13 +408,13 @@ Result<uint64_t> call_user(Realm* realm, uint64_t callee, uint64_t this_v, Args*
         Result<uint64_t> k = key_of(realm, lex::ID_ARGUMENTS);
         if (!k.ok()) return {k.status, undef};
         if (val::env_lookup(env, k.value) < 0) {
-            Result<uint64_t> a = make_arguments(realm, fn, args);
+            Result<uint64_t> a = make_arguments(realm, fn, av, n);
             if (!a.ok()) return {a.status, undef};
             Result<int64_t> slot = val::env_declare(realm, env, k.value, val::BIND_MUTABLE | val::BIND_INITIALISED);
             if (!slot.ok()) return {slot.status, undef};
             val::env_set_slot(env, uint64_t(slot.value), a.value);
             if (!(fn->flags & val::FN_STRICT) && !(nf & ast::FN_NOT_SIMPLE)) {
-                st = map_params(realm, env, node, val::as_obj(a.value), args_count(args));
+                st = map_params(realm, env, node, val::as_obj(a.value), n);
                 if (st != STATUS_OK) return {st, undef};
             }
         }
@@ -433,6 +450,47 @@ Result<uint64_t> call_user(Realm* realm, uint64_t callee, uint64_t this_v, Args*
     }
     if (derived && c.state == ST_NORMAL) return {STATUS_OK, val::env_this(env)};
     return {STATUS_OK, undef};
+}
+
+}  // namespace
+
+Result<uint64_t> call_user(Realm* realm, uint64_t callee, uint64_t this_v, Args* args, uint64_t new_target) {
+    const uint64_t n = args_count(args);
+    Result<uint64_t> r = call_user_av(realm, callee, this_v, n != 0 ? args->data + args->head : nullptr, n, new_target);
+    // The arguments are read through their storage: the vector stays reachable until the end.
+    asm volatile("" : : "r"(args) : "memory");
+    return r;
+}
+
+Result<uint64_t> call_script_argv(Realm* realm, uint64_t callee, uint64_t this_v, const uint64_t* av, uint64_t n,
+                                  uint64_t new_target) {
+    // call_internal's steps for a script function, without an argument vector.
+    uint64_t undef = val::realm_undefined(realm);
+    InterpCtx& c = *realm->ctx;
+    c.depth++;
+    if (c.depth > c.depth_limit || stapel_knapp(c)) {
+        c.depth--;
+        return throw_depth(realm);
+    }
+    Result<uint64_t> r{STATUS_OK, undef};
+    bool done = false;
+    if (new_target == 0 && c.bc_on && c.bc != nullptr) {
+        uint64_t slot = undef;
+        c.depth--;
+        Result<uint8_t> fast = bc_call_fast(realm, *static_cast<bc::BcState*>(c.bc), callee, this_v, av, n, &slot);
+        c.depth++;
+        if (!fast.ok()) {
+            r = undef_of(realm, fast.status);
+            done = true;
+        } else if (fast.value) {
+            r = {STATUS_OK, slot};
+            done = true;
+        }
+    }
+    if (!done) r = call_user_av(realm, callee, this_v, av, n, new_target);
+    c.depth--;
+    if (!r.ok() || c.state == ST_THROW) r.value = undef;
+    return r;
 }
 
 Result<uint64_t> call_internal(Realm* realm, uint64_t callee, uint64_t this_v, Args* args, uint64_t new_target) {
@@ -570,6 +628,13 @@ Result<uint64_t> construct_nt(Realm* realm, uint64_t callee, Args* args, uint64_
         default:
             break;
     }
+    return construct_ordinary(realm, callee, nt, args, nullptr, 0);
+}
+
+// [[Construct]] of a script function or class: this from new.target's prototype, then the call;
+// with args null the n arguments at av stand for the vector.
+Result<uint64_t> construct_ordinary(Realm* realm, uint64_t callee, uint64_t nt, Args* args, const uint64_t* av,
+                                    uint64_t n) {
     Result<uint64_t> kp = key_of(realm, lex::ID_PROTOTYPE);
     if (!kp.ok()) return undef_of(realm, kp.status);
     Result<uint64_t> pv = get_prop(realm, nt, kp.value);
@@ -595,7 +660,8 @@ Result<uint64_t> construct_nt(Realm* realm, uint64_t callee, Args* args, uint64_
     Result<JsObj*> o = val::obj_new_proto(realm, proto);
     if (!o.ok()) return undef_of(realm, o.status);
     uint64_t this_v = val::as_value(o.value);
-    Result<uint64_t> r = call_internal(realm, callee, this_v, args, nt);
+    Result<uint64_t> r = args != nullptr || av == nullptr ? call_internal(realm, callee, this_v, args, nt)
+                                                          : call_script_argv(realm, callee, this_v, av, n, nt);
     if (!r.ok()) return undef_of(realm, r.status);
     if (abrupt(realm)) return undef_of(realm, STATUS_OK);
     if (val::is_object(r.value)) return r;
@@ -603,6 +669,14 @@ Result<uint64_t> construct_nt(Realm* realm, uint64_t callee, Args* args, uint64_
 }
 
 Result<uint64_t> construct(Realm* realm, uint64_t callee, Args* args) { return construct_nt(realm, callee, args, 0); }
+
+Result<uint64_t> construct_script_argv(Realm* realm, uint64_t callee, const uint64_t* av, uint64_t n) {
+    if (!is_constructor(callee)) {
+        Result<uint64_t> t = throw_type_here(realm, MSG_NOT_CTOR, 22);
+        return undef_of(realm, t.status);
+    }
+    return construct_ordinary(realm, callee, callee, nullptr, av, n);
+}
 
 void arguments_unmap(Realm* realm, JsObj* arguments, uint64_t index) {
     val::Env* e = reinterpret_cast<val::Env*>(arguments->slot_a);

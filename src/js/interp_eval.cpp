@@ -217,6 +217,13 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
         case ast::NEW: {
             Result<uint64_t> callee = eval_node(realm, ast::ast_a(ast, node), env);
             if (stop(realm, callee)) return undef_of(realm, callee.status);
+            const JsObj* fo = val::as_obj(callee.value);
+            if (fo != nullptr && fo->cls == val::CLS_FUNCTION) {
+                uint64_t argv[CALL_ARGV_MAX];
+                Result<uint8_t> got = eval_argv(realm, ast::ast_b(ast, node), ast::ast_c(ast, node), env, argv);
+                if (!got.ok() || abrupt(realm)) return undef_of(realm, got.status);
+                if (got.value) return construct_script_argv(realm, callee.value, argv, ast::ast_c(ast, node));
+            }
             Result<Args*> args = eval_arguments(realm, ast::ast_b(ast, node), ast::ast_c(ast, node), env);
             if (!args.ok() || abrupt(realm)) return undef_of(realm, args.status);
             return construct(realm, callee.value, args.value);
@@ -236,9 +243,9 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
         case ast::ASSIGNMENT:
             return eval_assign(realm, node, env);
         case ast::CONDITIONAL: {
-            Result<uint64_t> t = eval_operand(realm, ast::ast_a(ast, node), env);
-            if (stop(realm, t)) return undef_of(realm, t.status);
-            return eval_site(realm, to_boolean(realm, t.value) ? ast::ast_b(ast, node) : ast::ast_c(ast, node), env);
+            Result<uint8_t> t = eval_test(realm, ast::ast_a(ast, node), env);
+            if (!t.ok() || abrupt(realm)) return undef_of(realm, t.status);
+            return eval_site(realm, t.value ? ast::ast_b(ast, node) : ast::ast_c(ast, node), env);
         }
         case ast::SEQUENCE: {
             uint32_t start = ast::ast_a(ast, node), count = ast::ast_b(ast, node);
@@ -272,9 +279,9 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
         case ast::VARIABLE_DECLARATION:
             return eval_var_decl(realm, node, env);
         case ast::IF: {
-            Result<uint64_t> t = eval_operand(realm, ast::ast_a(ast, node), env);
-            if (stop(realm, t)) return undef_of(realm, t.status);
-            return eval_site(realm, to_boolean(realm, t.value) ? ast::ast_b(ast, node) : ast::ast_c(ast, node), env);
+            Result<uint8_t> t = eval_test(realm, ast::ast_a(ast, node), env);
+            if (!t.ok() || abrupt(realm)) return undef_of(realm, t.status);
+            return eval_site(realm, t.value ? ast::ast_b(ast, node) : ast::ast_c(ast, node), env);
         }
         case ast::FOR:
             return eval_for(realm, node, env);

@@ -82,6 +82,12 @@ inline uint64_t slot_value_of(const val::Env* e, int64_t s) {
     return s < int64_t(val::ENV_INLINE) ? (&e->val0)[s] : gc::vec_get(e->slot_values, uint64_t(s) - val::ENV_INLINE);
 }
 
+// env_set_slot, with an inline slot stored in place.
+inline void slot_store(val::Env* e, int64_t s, uint64_t v) {
+    if (s < int64_t(val::ENV_INLINE)) gc::set(e, &(&e->val0)[s], v);
+    else val::env_set_slot(e, uint64_t(s), v);
+}
+
 constexpr uint64_t PLAIN_VAR = val::BIND_MUTABLE | val::BIND_INITIALISED;
 
 // Stores value into a plain local variable (mutable, initialised, no mapped parameter) of the
@@ -91,7 +97,7 @@ inline bool store_local(val::Env* env, uint64_t key, uint64_t value) {
     int64_t s = -1;
     if (!find_local(env, key, &e, &s)) return false;
     if ((slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR) return false;
-    val::env_set_slot(e, uint64_t(s), value);
+    slot_store(e, s, value);
     return true;
 }
 
@@ -101,7 +107,7 @@ inline bool store_local_at(Realm* realm, uint32_t ident, val::Env* env, uint64_t
     int64_t s = -1;
     if (!find_local_at(*realm->ast, ident, env, key, &e, &s)) return false;
     if ((slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR) return false;
-    val::env_set_slot(e, uint64_t(s), value);
+    slot_store(e, s, value);
     return true;
 }
 
@@ -133,36 +139,38 @@ inline Result<uint64_t> read_name_at(Realm* realm, val::Env* env, uint64_t key, 
     return lookup_value(realm, env, key);
 }
 
-// A number value's double; false for every other value.
-inline bool num_of(uint64_t v, double* d) {
-    if (val::is_smi(v)) {
-        *d = val::smi_f64(v);
-        return true;
-    }
-    if (val::tag_is(v, val::TAG_NUMBER)) {
-        *d = reinterpret_cast<const val::JsNum*>(v)->num;
-        return true;
-    }
-    return false;
-}
-
-// An operand evaluated by eval_num: a number in d (value 0 while it has no box yet), or any
-// other value in value.
+// An operand evaluated by eval_num, two words so that it comes back in registers: any value that
+// is not a number (NUM_OTHER), a number's value word (NUM_WORD: a small integer or a box), or a
+// double that has no box yet (NUM_BARE: its bits in word).
+constexpr uint32_t NUM_OTHER = 0;
+constexpr uint32_t NUM_WORD = 1;
+constexpr uint32_t NUM_BARE = 2;
 struct NumRes {
     uint32_t status;
-    bool is_num;
-    double d;
-    uint64_t value;
+    uint32_t form;
+    uint64_t word;
 };
+
+inline bool num_res_is_num(const NumRes& r) { return r.form != NUM_OTHER; }
+// The double of a number result (NUM_WORD or NUM_BARE).
+inline double num_res_d(const NumRes& r) {
+    if (r.form == NUM_BARE) return __builtin_bit_cast(double, r.word);
+    return val::is_smi(r.word) ? val::smi_f64(r.word) : reinterpret_cast<const val::JsNum*>(r.word)->num;
+}
+inline NumRes num_bare(double d) { return {STATUS_OK, NUM_BARE, __builtin_bit_cast(uint64_t, d)}; }
 
 // The value of node as eval_node answers it; arithmetic subtrees keep their numbers unboxed.
 NumRes eval_num(Realm* realm, uint32_t node, val::Env* env);
 // The value word of an eval_num result, boxing a bare number.
-Result<uint64_t> num_res_value(Realm* realm, const NumRes& r);
+Result<uint64_t> num_res_value(Realm* realm, NumRes r);
 // The eval_num result of a value.
 NumRes num_value_res(uint64_t v);
 // An arithmetic operator (+ - * / %) on two eval_num results, as binary_op answers it.
-NumRes combine(Realm* realm, uint32_t op, const NumRes& l, const NumRes& r);
+NumRes combine(Realm* realm, uint32_t op, NumRes l, NumRes r);
+
+// The truth of a test (if, loops, ?:), as to_boolean of eval_node's answer: a comparison of two
+// numbers answers without making its boolean.
+Result<uint8_t> eval_test(Realm* realm, uint32_t node, val::Env* env);
 
 // eval_node for an operand: names, number literals and this skip the stack test and the
 // dispatch (none recurses), keeping the node counter and current line as eval_node does.
@@ -194,6 +202,22 @@ inline Result<uint64_t> eval_operand(Realm* realm, uint32_t node, val::Env* env)
     }
     return eval_node(realm, node, env);
 }
+
+// Arguments a call of a script function keeps on the native stack.
+constexpr uint32_t CALL_ARGV_MAX = 8;
+// The values of an argument list into argv (room for CALL_ARGV_MAX): 0 without evaluating
+// anything when the list is longer or has a spread, which then takes the argument vector.
+Result<uint8_t> eval_argv(Realm* realm, uint32_t start, uint32_t count, val::Env* env, uint64_t* argv);
+
+// call_internal for a script function (class CLS_FUNCTION), with the n arguments at av (which
+// the caller keeps in place) in place of an argument vector.
+Result<uint64_t> call_script_argv(Realm* realm, uint64_t callee, uint64_t this_v, const uint64_t* av, uint64_t n,
+                                  uint64_t new_target);
+// construct for a script function, its arguments as call_script_argv takes them.
+Result<uint64_t> construct_script_argv(Realm* realm, uint64_t callee, const uint64_t* av, uint64_t n);
+// The ordinary tail of construct_nt; with args null, the n arguments at av stand for the vector.
+Result<uint64_t> construct_ordinary(Realm* realm, uint64_t callee, uint64_t nt, Args* args, const uint64_t* av,
+                                    uint64_t n);
 
 // eval_node's switch, entered once its checks have passed.
 Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env);

@@ -56,7 +56,20 @@ Result<uint64_t> name_key(Realm* realm, uint32_t ident) {
     return val::key_for_name(realm, ast::ast_a(*realm->ast, ident));
 }
 
-bool arith_op(uint32_t op) { return op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD; }
+bool bit_op(uint32_t op) {
+    return op == OP_AND || op == OP_OR || op == OP_XOR || op == OP_SHL || op == OP_SAR || op == OP_SHR;
+}
+
+// The operators combine takes.
+bool arith_op(uint32_t op) {
+    return op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD || bit_op(op);
+}
+
+// ToInt32 of a number result (ECMA-262 §7.1.6).
+int32_t num_res_int32(const NumRes& r) {
+    if (r.form == NUM_WORD && val::is_smi(r.word)) return int32_t(val::smi_int32(val::smi_int(r.word)));
+    return f64_to_int32(num_res_d(r));
+}
 
 bool compare_op(uint32_t op) {
     return op == OP_LT || op == OP_GT || op == OP_LE || op == OP_GE || op == OP_SEQ || op == OP_SNE || op == OP_EQ ||
@@ -77,6 +90,24 @@ bool compare(uint32_t op, double x, double y) {
     }
 }
 
+// compare on two number results; small integers compare as integers, which orders them as their
+// doubles would.
+bool compare_nums(uint32_t op, NumRes l, NumRes r) {
+    if (l.form == NUM_WORD && r.form == NUM_WORD && val::is_smi(l.word) && val::is_smi(r.word)) {
+        const int64_t x = val::smi_int(l.word), y = val::smi_int(r.word);
+        switch (op) {
+            case OP_LT: return x < y;
+            case OP_GT: return x > y;
+            case OP_LE: return x <= y;
+            case OP_GE: return x >= y;
+            case OP_SEQ:
+            case OP_EQ: return x == y;
+            default: return x != y;
+        }
+    }
+    return compare(op, num_res_d(l), num_res_d(r));
+}
+
 double arith(uint32_t op, double x, double y) {
     switch (op) {
         case OP_ADD: return x + y;
@@ -92,27 +123,37 @@ double arith(uint32_t op, double x, double y) {
     }
 }
 
-NumRes num_fail(Realm* realm, uint32_t status) { return {status, false, 0.0, val::realm_undefined(realm)}; }
+NumRes num_fail(Realm* realm, uint32_t status) { return {status, NUM_OTHER, val::realm_undefined(realm)}; }
 
 }  // namespace
 
 NumRes num_value_res(uint64_t v) {
-    NumRes r{STATUS_OK, false, 0.0, v};
-    r.is_num = num_of(v, &r.d);
-    return r;
+    const bool n = val::is_smi(v) || val::tag_is(v, val::TAG_NUMBER);
+    return {STATUS_OK, n ? NUM_WORD : NUM_OTHER, v};
 }
 
-namespace {
-
-}  // namespace
-
 // An arithmetic operator on two evaluated operands; bare numbers stay bare.
-NumRes combine(Realm* realm, uint32_t op, const NumRes& l, const NumRes& r) {
-    if (l.is_num && r.is_num) {
-        if (val::is_smi(l.value) && val::is_smi(r.value)) {
+NumRes combine(Realm* realm, uint32_t op, NumRes l, NumRes r) {
+    if (num_res_is_num(l) && num_res_is_num(r)) {
+        if (bit_op(op)) {
+            // Every answer is an int32 or a uint32: a small integer.
+            const int32_t x = num_res_int32(l);
+            const uint32_t y = uint32_t(num_res_int32(r));
+            int64_t n = 0;
+            switch (op) {
+                case OP_AND: n = x & int32_t(y); break;
+                case OP_OR: n = x | int32_t(y); break;
+                case OP_XOR: n = x ^ int32_t(y); break;
+                case OP_SHL: n = int32_t(uint32_t(x) << (y & 31)); break;
+                case OP_SAR: n = x >> (y & 31); break;
+                default: n = int64_t(uint32_t(x) >> (y & 31)); break;
+            }
+            return {STATUS_OK, NUM_WORD, val::smi_new(n)};
+        }
+        if (l.form == NUM_WORD && r.form == NUM_WORD && val::is_smi(l.word) && val::is_smi(r.word)) {
             // Small integers stay integers; a zero remainder of a negative dividend is -0 and
             // takes the general form.
-            const int64_t x = val::smi_int(l.value), y = val::smi_int(r.value);
+            const int64_t x = val::smi_int(l.word), y = val::smi_int(r.word);
             int64_t n = 0;
             bool exact = false;
             if (op == OP_ADD) {
@@ -128,9 +169,9 @@ NumRes combine(Realm* realm, uint32_t op, const NumRes& l, const NumRes& r) {
                 exact = y != 0 && !(x < 0 && x % y == 0);
                 if (exact) n = x % y;
             }
-            if (exact) return {STATUS_OK, true, double(n), val::smi_new(n)};
+            if (exact) return {STATUS_OK, NUM_WORD, val::smi_new(n)};
         }
-        return {STATUS_OK, true, arith(op, l.d, r.d), 0};
+        return num_bare(arith(op, num_res_d(l), num_res_d(r)));
     }
     Result<uint64_t> lv = num_res_value(realm, l);
     if (!lv.ok()) return num_fail(realm, lv.status);
@@ -141,9 +182,9 @@ NumRes combine(Realm* realm, uint32_t op, const NumRes& l, const NumRes& r) {
     return num_value_res(v.value);
 }
 
-Result<uint64_t> num_res_value(Realm* realm, const NumRes& r) {
-    if (!r.is_num || r.value != 0) return {STATUS_OK, r.value};
-    return val::realm_num(realm, r.d);
+Result<uint64_t> num_res_value(Realm* realm, NumRes r) {
+    if (r.form != NUM_BARE) return {STATUS_OK, r.word};
+    return val::realm_num(realm, __builtin_bit_cast(double, r.word));
 }
 
 NumRes eval_num(Realm* realm, uint32_t node, val::Env* env) {
@@ -151,17 +192,24 @@ NumRes eval_num(Realm* realm, uint32_t node, val::Env* env) {
     InterpCtx& c = *realm->ctx;
     if (node != 0 && c.state == ST_NORMAL) {
         const uint32_t kind = ast::ast_kind(ast, node);
+        if (kind == ast::IDENTIFIER) {
+            // eval_operand's name read, answered in registers.
+            c.node_count++;
+            c.line = ast::ast_line(ast, node);
+            Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, node));
+            if (!k.ok()) return num_fail(realm, k.status);
+            Result<uint64_t> v = read_name_at(realm, env, k.value, node);
+            if (!v.ok()) return num_fail(realm, v.status);
+            return num_value_res(v.value);
+        }
         if (kind == ast::NUMBER_LITERAL) {
             c.node_count++;
             c.line = ast::ast_line(ast, node);
             const uint64_t kept = gc::vec_get(realm->num_lits, ast::ast_a(ast, node));
-            if (kept == 0) {
-                Result<uint64_t> v = eval_num_literal(realm, node);
-                if (!v.ok()) return num_fail(realm, v.status);
-                return num_value_res(v.value);
-            }
-            const double d = val::is_smi(kept) ? val::smi_f64(kept) : reinterpret_cast<const val::JsNum*>(kept)->num;
-            return {STATUS_OK, true, d, kept};
+            if (kept != 0) return {STATUS_OK, NUM_WORD, kept};
+            Result<uint64_t> v = eval_num_literal(realm, node);
+            if (!v.ok()) return num_fail(realm, v.status);
+            return num_value_res(v.value);
         }
         if (kind == ast::BINARY && arith_op(ast::ast_a(ast, node)) && !stapel_knapp(c)) {
             c.node_count++;
@@ -170,7 +218,15 @@ NumRes eval_num(Realm* realm, uint32_t node, val::Env* env) {
             if (l.status != STATUS_OK || abrupt(realm)) return num_fail(realm, l.status);
             NumRes r = eval_num(realm, ast::ast_c(ast, node), env);
             if (r.status != STATUS_OK || abrupt(realm)) return num_fail(realm, r.status);
-            return combine(realm, ast::ast_a(ast, node), l, r);
+            const uint32_t op = ast::ast_a(ast, node);
+            // Small-integer sums and differences in place; combine has every other case.
+            if ((op == OP_ADD || op == OP_SUB) && l.form == NUM_WORD && r.form == NUM_WORD && val::is_smi(l.word) &&
+                val::is_smi(r.word)) {
+                const int64_t n = op == OP_ADD ? val::smi_int(l.word) + val::smi_int(r.word)
+                                               : val::smi_int(l.word) - val::smi_int(r.word);
+                if (val::smi_passt_int(n)) return {STATUS_OK, NUM_WORD, val::smi_new(n)};
+            }
+            return combine(realm, op, l, r);
         }
     }
     Result<uint64_t> v = eval_operand(realm, node, env);
@@ -197,7 +253,8 @@ Result<uint64_t> eval_binary(Realm* realm, uint32_t node, val::Env* env) {
         NumRes r = eval_num(realm, right, env);
         if (r.status != STATUS_OK || abrupt(realm)) return undef_of(realm, r.status);
         if (compare_op(op)) {
-            if (l.is_num && r.is_num) return {STATUS_OK, val::realm_bool(realm, compare(op, l.d, r.d) ? 1 : 0)};
+            if (num_res_is_num(l) && num_res_is_num(r))
+                return {STATUS_OK, val::realm_bool(realm, compare_nums(op, l, r) ? 1 : 0)};
             Result<uint64_t> lv = num_res_value(realm, l);
             if (!lv.ok()) return undef_of(realm, lv.status);
             Result<uint64_t> rv = num_res_value(realm, r);
@@ -213,6 +270,38 @@ Result<uint64_t> eval_binary(Realm* realm, uint32_t node, val::Env* env) {
     Result<uint64_t> r = eval_operand(realm, right, env);
     if (stop(realm, r)) return undef_of(realm, r.status);
     return binary_op(realm, op, l.value, r.value);
+}
+
+Result<uint8_t> eval_test(Realm* realm, uint32_t node, val::Env* env) {
+    const AstStore& ast = *realm->ast;
+    InterpCtx& c = *realm->ctx;
+    if (node != 0 && c.state == ST_NORMAL && ast::ast_kind(ast, node) == ast::BINARY &&
+        compare_op(ast::ast_a(ast, node))) {
+        // eval_site's steps for the Binary node, then eval_binary's comparison.
+        c.node_count++;
+        c.line = ast::ast_line(ast, node);
+        if (!stapel_knapp(c)) {
+            const uint32_t op = ast::ast_a(ast, node);
+            NumRes l = eval_num(realm, ast::ast_b(ast, node), env);
+            if (l.status != STATUS_OK || abrupt(realm)) return {l.status, 0};
+            NumRes r = eval_num(realm, ast::ast_c(ast, node), env);
+            if (r.status != STATUS_OK || abrupt(realm)) return {r.status, 0};
+            if (num_res_is_num(l) && num_res_is_num(r)) return {STATUS_OK, uint8_t(compare_nums(op, l, r) ? 1 : 0)};
+            Result<uint64_t> lv = num_res_value(realm, l);
+            if (!lv.ok()) return {lv.status, 0};
+            Result<uint64_t> rv = num_res_value(realm, r);
+            if (!rv.ok()) return {rv.status, 0};
+            Result<uint64_t> v = binary_op(realm, op, lv.value, rv.value);
+            if (stop(realm, v)) return {v.status, 0};
+            return {STATUS_OK, uint8_t(to_boolean(realm, v.value) ? 1 : 0)};
+        }
+        Result<uint64_t> v = eval_node_rare(realm, node, env);
+        if (stop(realm, v)) return {v.status, 0};
+        return {STATUS_OK, uint8_t(to_boolean(realm, v.value) ? 1 : 0)};
+    }
+    Result<uint64_t> v = eval_site(realm, node, env);
+    if (stop(realm, v)) return {v.status, 0};
+    return {STATUS_OK, uint8_t(to_boolean(realm, v.value) ? 1 : 0)};
 }
 
 Result<uint64_t> eval_unary(Realm* realm, uint32_t node, val::Env* env) {
@@ -288,7 +377,7 @@ Result<uint64_t> eval_update(Realm* realm, uint32_t node, val::Env* env) {
                     const int64_t n = val::smi_int(before) + (inc ? 1 : -1);
                     if (val::smi_passt_int(n)) {
                         const uint64_t after = val::smi_new(n);
-                        val::env_set_slot(e, uint64_t(s), after);
+                        slot_store(e, s, after);
                         return {STATUS_OK, prefix ? after : before};
                     }
                 }

@@ -62,6 +62,27 @@ bool take(Realm* realm, const Labels& labels, uint8_t* broke) {
     }
 }
 
+// eval_site for a loop's body or update: a block without declarations of its own and ++ or --
+// reach their routine without the dispatch.
+inline Result<uint64_t> eval_loop_part(Realm* realm, uint32_t node, val::Env* env) {
+    InterpCtx& c = *realm->ctx;
+    AstStore& ast = *realm->ast;
+    const uint32_t kind = ast::ast_kind(ast, node);
+    if (node != 0 && (kind == ast::UPDATE || kind == ast::BLOCK) && c.state == ST_NORMAL && !stapel_knapp(c)) {
+        if (kind == ast::UPDATE) {
+            c.node_count++;
+            c.line = ast::ast_line(ast, node);
+            return eval_update(realm, node, env);
+        }
+        if (!block_needs_env(ast, node)) {
+            c.node_count++;
+            c.line = ast::ast_line(ast, node);
+            return eval_statements(realm, ast::ast_a(ast, node), ast::ast_b(ast, node), env);
+        }
+    }
+    return eval_site(realm, node, env);
+}
+
 Result<uint64_t> run_while(Realm* realm, uint32_t node, val::Env* env, uint8_t do_flag, const Labels& labels) {
     const AstStore& ast = *realm->ast;
     uint32_t test = do_flag ? ast::ast_b(ast, node) : ast::ast_a(ast, node);
@@ -69,11 +90,11 @@ Result<uint64_t> run_while(Realm* realm, uint32_t node, val::Env* env, uint8_t d
     uint64_t v = val::realm_undefined(realm);
     for (bool first = true;; first = false) {
         if (!(do_flag && first)) {
-            Result<uint64_t> t = eval_site(realm, test, env);
+            Result<uint8_t> t = eval_test(realm, test, env);
             if (!t.ok() || abrupt(realm)) return value_of(realm, t.status, v);
-            if (!to_boolean(realm, t.value)) return {STATUS_OK, v};
+            if (!t.value) return {STATUS_OK, v};
         }
-        Result<uint64_t> b = eval_site(realm, body, env);
+        Result<uint64_t> b = eval_loop_part(realm, body, env);
         if (!b.ok()) return value_of(realm, b.status, v);
         update(&v, b.value);
         uint8_t broke = 0;
@@ -109,11 +130,11 @@ Result<uint64_t> run_for(Realm* realm, uint32_t node, val::Env* env, const Label
     uint64_t v = undef;
     for (;;) {
         if (test != 0) {
-            Result<uint64_t> t = eval_site(realm, test, iter_env);
+            Result<uint8_t> t = eval_test(realm, test, iter_env);
             if (!t.ok() || abrupt(realm)) return value_of(realm, t.status, v);
-            if (!to_boolean(realm, t.value)) return {STATUS_OK, v};
+            if (!t.value) return {STATUS_OK, v};
         }
-        Result<uint64_t> b = eval_site(realm, body, iter_env);
+        Result<uint64_t> b = eval_loop_part(realm, body, iter_env);
         if (!b.ok()) return value_of(realm, b.status, v);
         update(&v, b.value);
         uint8_t broke = 0;
@@ -124,7 +145,7 @@ Result<uint64_t> run_for(Realm* realm, uint32_t node, val::Env* env, const Label
             iter_env = e.value;
         }
         if (upd != 0) {
-            Result<uint64_t> u = eval_site(realm, upd, iter_env);
+            Result<uint64_t> u = eval_loop_part(realm, upd, iter_env);
             if (!u.ok() || abrupt(realm)) return value_of(realm, u.status, v);
         }
     }

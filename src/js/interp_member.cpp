@@ -3,6 +3,7 @@
 // and super calls, spread arguments, and readable texts for the two commonest TypeErrors.
 #include "js/ast.h"
 #include "js/interp.h"
+#include "js/interp_bc.h"
 #include "js/interp_eval_fast.h"
 #include "js/lex.h"
 
@@ -325,6 +326,10 @@ uint32_t compound_base(uint32_t token) {
 
 namespace {
 
+// A static member write (o.name = v) into an own writable data property through the site's
+// hint; true when stored (below, beside the read hint).
+bool member_store_hint(Realm* realm, uint32_t node, JsObj* obj, uint64_t key, uint64_t value);
+
 // Not a status: assign_local's answer when the full assignment must run.
 constexpr uint32_t NOT_LOCAL = 0xFFFFFFFFu;
 
@@ -344,7 +349,7 @@ Result<uint64_t> assign_local(Realm* realm, uint32_t node, val::Env* env) {
         int64_t s = -1;
         if (find_local_at(*realm->ast, target, env, k.value, &e, &s)) {
             if ((slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) == PLAIN_VAR) {
-                val::env_set_slot(e, uint64_t(s), v.value);
+                slot_store(e, s, v.value);
                 return v;
             }
         } else if (e != nullptr && e->kind == val::ENV_GLOBAL) {
@@ -357,7 +362,8 @@ Result<uint64_t> assign_local(Realm* realm, uint32_t node, val::Env* env) {
         if (!b.ok() || abrupt(realm)) return undef_of(realm, b.status);
         return v;
     }
-    const uint32_t base = (op >= 40 && op <= 43) || op == 56 ? compound_base(op) : 0;
+    // Arithmetic and bitwise compound operators (not **, which combine leaves to binary_op).
+    const uint32_t base = (op >= 40 && op <= 50 && op != 44) || op == 56 ? compound_base(op) : 0;
     if (base == 0) return {NOT_LOCAL, 0};
     val::Env* e = nullptr;
     int64_t s = -1;
@@ -389,7 +395,7 @@ Result<uint64_t> assign_local(Realm* realm, uint32_t node, val::Env* env) {
         int64_t s2 = -1;
         if (find_local_at(*realm->ast, target, env, k.value, &e2, &s2) &&
             (slot_flags_of(e2, s2) & (PLAIN_VAR | BIND_MAPPED)) == PLAIN_VAR) {
-            val::env_set_slot(e2, uint64_t(s2), n.value);
+            slot_store(e2, s2, n.value);
             return n;
         }
     }
@@ -432,6 +438,10 @@ Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
                 Result<uint64_t> key = to_property_key(realm, k.key);
                 if (!key.ok()) return undef_of(realm, key.status);
                 k.key = key.value;
+            }
+            if (!k.hidden && !(ast::ast_c(ast, target) & ast::ACCESS_COMPUTED)) {
+                JsObj* obj = val::as_obj(o.value);
+                if (obj != nullptr && member_store_hint(realm, target, obj, k.key, v.value)) return v;
             }
             Result<uint8_t> w = k.hidden ? private_set(realm, o.value, k.key, v.value)
                                          : set_prop(realm, o.value, k.key, v.value, strict);
@@ -539,6 +549,106 @@ uint64_t home_of(Realm* realm, val::Env* env) {
     return f->slot_c;
 }
 
+namespace {
+
+// A static member read (o.name) keeps in operand g of its Member node where it last found its
+// property: the bytecode tier's prototype code ((table slot + 1) << 4 | depth, depth 0-4, every
+// object on the way ordinary or a function without lazy parts), misses in bits 27-30 and a
+// give-up bit. Only a hint: a hit is the key itself in that table slot of the holder and none
+// on the objects before it, so it answers as get_prop does.
+constexpr uint32_t HINT_CODE = (1u << 27) - 1;
+constexpr uint32_t HINT_MISS_SHIFT = 27;
+constexpr uint32_t HINT_MISS_LIMIT = 8;
+constexpr uint32_t HINT_GAVE_UP = 0x80000000u;
+constexpr uint32_t HINT_DEPTH_MAX = 4;
+
+// The table slot of an own key, by the map's own probe sequence; -1 when absent.
+int64_t own_slot(const JsObj* o, uint64_t key) {
+    if (val::is_lazy_fn(o)) return -1;
+    const val::PropMap* m = o->props;
+    if (m == nullptr || m->cap == 0) return -1;
+    const uint64_t mask = m->cap - 1;
+    uint64_t i = val::prop_map_home(key, m->cap);
+    for (uint64_t n = 0; n < m->cap; n++, i = (i + 1) & mask) {
+        const uint64_t w = m->table[2 * i];
+        if (w == key) return int64_t(i);
+        if (w == val::KEY_EMPTY) return -1;
+    }
+    return -1;
+}
+
+// The prototype code of key's data property seen from obj; 0 when there is none to keep.
+uint32_t hint_code(JsObj* obj, uint64_t key) {
+    JsObj* cur = obj;
+    for (uint32_t depth = 0; depth <= HINT_DEPTH_MAX; depth++) {
+        if (depth > 0) cur = cur->proto;
+        if (!val::obj_ic_tauglich(cur)) return 0;
+        const int64_t slot = own_slot(cur, key);
+        if (slot >= 0) {
+            Prop* p = val::obj_prop_at_slot(cur, uint64_t(slot), key);
+            if (p == nullptr || val::prop_is_accessor(p) || slot >= (1 << 22)) return 0;
+            return (uint32_t(slot + 1) << 4) | depth;
+        }
+    }
+    return 0;
+}
+
+// The data property a static member read finds through its site's hint, or null when the full
+// read must run.
+Prop* member_hint(Realm* realm, uint32_t node, JsObj* obj, uint64_t key) {
+    if (!val::obj_ic_tauglich(obj) || !storage_plain(realm)) return nullptr;
+    AstStore& ast = *realm->ast;
+    const uint32_t word = ast::ast_g(ast, node);
+    // A site that kept missing (many shapes) goes the full way at once.
+    if (word & HINT_GAVE_UP) return nullptr;
+    const uint32_t code = word & HINT_CODE;
+    if (code != 0) {
+        Prop* p = bc_proto_treffer(obj, code, key);
+        if (p != nullptr) return p;
+    }
+    // Every read the hint did not serve counts, so a site whose property is absent, an accessor or
+    // far up the chain stops searching too.
+    const uint32_t misses = ((word >> HINT_MISS_SHIFT) & 0xF) + 1;
+    if (misses >= HINT_MISS_LIMIT) {
+        ast::ast_set_g(ast, node, word | HINT_GAVE_UP);
+        return nullptr;
+    }
+    const uint32_t fresh = hint_code(obj, key);
+    ast::ast_set_g(ast, node, fresh | (misses << HINT_MISS_SHIFT));
+    return fresh != 0 ? bc_proto_treffer(obj, fresh, key) : nullptr;
+}
+
+bool member_store_hint(Realm* realm, uint32_t node, JsObj* obj, uint64_t key, uint64_t value) {
+    if (!val::obj_ic_tauglich(obj) || realm->ctx->storage_set_hook != &storage_set_stub_rec) return false;
+    AstStore& ast = *realm->ast;
+    const uint32_t word = ast::ast_g(ast, node);
+    if (word & HINT_GAVE_UP) return false;
+    const uint32_t code = word & HINT_CODE;
+    Prop* p = nullptr;
+    if (code >= 16 && (code & 15) == 0) p = val::obj_prop_at_slot(obj, (code >> 4) - 1, key);
+    if (p == nullptr) {
+        const uint32_t misses = ((word >> HINT_MISS_SHIFT) & 0xF) + 1;
+        if (misses >= HINT_MISS_LIMIT) {
+            ast::ast_set_g(ast, node, word | HINT_GAVE_UP);
+            return false;
+        }
+        // Only an own property is written in place; a new one, or one found further up, takes set_prop.
+        const int64_t slot = own_slot(obj, key);
+        uint32_t fresh = 0;
+        if (slot >= 0 && slot < (1 << 22)) {
+            fresh = uint32_t(slot + 1) << 4;
+            p = val::obj_prop_at_slot(obj, uint64_t(slot), key);
+        }
+        ast::ast_set_g(ast, node, fresh | (misses << HINT_MISS_SHIFT));
+        if (p == nullptr) return false;
+    }
+    if (val::prop_is_accessor(p) || !(p->attrs & val::ATTR_WRITABLE)) return false;
+    val::prop_set_value(p, value);
+    return true;
+}
+
+}  // namespace
+
 Result<uint64_t> eval_member(Realm* realm, uint32_t node, val::Env* env, uint64_t* base) {
     const AstStore& ast = *realm->ast;
     uint32_t object_node = ast::ast_a(ast, node);
@@ -587,9 +697,16 @@ Result<uint64_t> eval_member(Realm* realm, uint32_t node, val::Env* env, uint64_
         if (stop(realm, k)) return undef_of(realm, k.status);
         key = k.value;
         hidden = true;
+    } else if (ast::ast_kind(ast, prop) == ast::IDENTIFIER) {
+        Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, prop));
+        if (!k.ok()) return undef_of(realm, k.status);
+        key = k.value;
+        JsObj* obj = val::as_obj(o.value);
+        if (obj != nullptr) {
+            if (Prop* p = member_hint(realm, node, obj, key)) return {STATUS_OK, p->value};
+        }
     } else {
-        Result<uint64_t> k = ast::ast_kind(ast, prop) == ast::IDENTIFIER ? val::key_for_name(realm, ast::ast_a(ast, prop))
-                                                                         : static_key(realm, prop);
+        Result<uint64_t> k = static_key(realm, prop);
         if (!k.ok()) return undef_of(realm, k.status);
         key = k.value;
     }
@@ -654,6 +771,19 @@ uint32_t spread_into(Realm* realm, uint64_t value, gc::GcVec* out, JsObj* array)
     }
 }
 
+Result<uint8_t> eval_argv(Realm* realm, uint32_t start, uint32_t count, val::Env* env, uint64_t* argv) {
+    const AstStore& ast = *realm->ast;
+    if (count > CALL_ARGV_MAX) return {STATUS_OK, 0};
+    for (uint32_t i = 0; i < count; i++)
+        if (ast::ast_kind(ast, ast::ast_list_at(ast, start, i)) == ast::SPREAD) return {STATUS_OK, 0};
+    for (uint32_t i = 0; i < count; i++) {
+        Result<uint64_t> v = eval_operand(realm, ast::ast_list_at(ast, start, i), env);
+        if (stop(realm, v)) return {v.status, 0};
+        argv[i] = v.value;
+    }
+    return {STATUS_OK, 1};
+}
+
 Result<uint64_t> eval_call(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
     uint32_t callee = ast::ast_a(ast, node);
@@ -678,7 +808,16 @@ Result<uint64_t> eval_call(Realm* realm, uint32_t node, val::Env* env) {
         realm->ctx->state = ST_OPT_CUT;
         return ok_undef(realm);
     }
-    Result<Args*> args = eval_arguments(realm, ast::ast_b(ast, node), ast::ast_c(ast, node), env);
+    const uint32_t start = ast::ast_b(ast, node), argc = ast::ast_c(ast, node);
+    const JsObj* fo = val::as_obj(fn.value);
+    if (fo != nullptr && fo->cls == val::CLS_FUNCTION && argc <= CALL_ARGV_MAX) {
+        // A script function takes its arguments from the native stack: no vector to allocate.
+        uint64_t argv[CALL_ARGV_MAX];
+        Result<uint8_t> got = eval_argv(realm, start, argc, env, argv);
+        if (!got.ok() || abrupt(realm)) return undef_of(realm, got.status);
+        if (got.value) return call_script_argv(realm, fn.value, this_v, argv, argc, 0);
+    }
+    Result<Args*> args = eval_arguments(realm, start, argc, env);
     if (!args.ok() || abrupt(realm)) return undef_of(realm, args.status);
     if (!val::is_callable(fn.value)) {
         Result<uint64_t> text = callee_text(realm, callee);

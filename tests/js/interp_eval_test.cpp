@@ -659,6 +659,129 @@ TEST_F(Eval, SiteDispatchAnswersAsTheSwitch) {
     expect_answers(cases);
 }
 
+// Tests of if, ?: and loops compare two numbers without making the boolean, small integers as
+// integers; anything else takes the full comparison once, left operand first.
+TEST_F(Eval, TestsAnswerAsTheirComparison) {
+    const Case cases[] = {
+        {"var n1 = 0; for (var i1 = -3; i1 <= 3; i1++) if (i1 < 0) n1++; n1", "3"},
+        {"var a2 = -4503599627370496, b2 = 4503599627370495; (a2 < b2 ? 'y' : 'n') + (b2 > a2 ? 'y' : 'n')", "'yy'"},
+        {"var z3 = 0 / 0; (z3 < 1 ? 'a' : '') + (z3 >= z3 ? 'b' : '') + (z3 != z3 ? 'c' : '')", "'c'"},
+        {"var p4 = 0, q4 = -0; (p4 === q4 ? 'e' : '') + (p4 <= q4 ? 'l' : '') + (p4 < q4 ? 'x' : '')", "'el'"},
+        {"var h5 = 0.5, k5 = 1; (h5 < k5 ? 1 : 0) + (k5 <= h5 ? 10 : 0)", "1"},
+        {"var c6 = 0; while ('b' > 'a' && c6 < 3) c6++; c6", "3"},
+        {"var log7 = ''; var o7 = {valueOf() { log7 += 'o'; return 2 }}, u7 = {valueOf() { log7 += 'u'; return 1 }};"
+         " (o7 > u7 ? 'gt' : 'le') + log7", "'gtou'"},
+        {"var n8 = null, d8; (n8 == d8 ? 1 : 0) + (n8 === d8 ? 10 : 0) + (n8 >= 0 ? 100 : 0) + (d8 >= 0 ? 1000 : 0)", "101"},
+        {"var s9 = '10'; (s9 < 9 ? 'n' : 'y') + (s9 == 10 ? 'e' : 'x') + (s9 === 10 ? 's' : '-')", "'ye-'"},
+        {"var i10 = 0; do { i10 += 2 } while (i10 < 7); i10", "8"},
+        {"function t11() { throw 'x' } var r11; try { if (t11() < 1) r11 = 1 } catch (e) { r11 = e } r11", "'x'"},
+        {"var w12 = 0; for (var j12 = 0; j12 < 10; j12 += 0.5) w12++; w12", "20"},
+    };
+    expect_answers(cases);
+}
+
+// Calls of script functions take their arguments from the native stack and bind simple
+// parameters straight into the new environment; each case must answer as the vector path does.
+TEST_F(Eval, DirectCallsAnswerAsTheVectorPath) {
+    const Case cases[] = {
+        {"function f1(a, b, c) { return '' + a + b + c } f1(1) + f1(1, 2, 3, 4)", "'1undefinedundefined123'"},
+        {"function f2(a, b) { var a; return a + b } f2(1, 2) + f2(3) !== f2(3)", "true"},
+        {"function f3(a) { a = 9; return arguments[0] + arguments.length } f3(1, 2)", "11"},
+        {"function f4(a, ...r) { return r.length + a } f4(1, 2, 3) + f4(5)", "8"},
+        {"function f5(a, b) { return a + b } var x5 = [3, 4]; f5(...x5) + f5(1, ...x5)", "11"},
+        {"function f6(a, b, c, d, e, f, g, h, i, j) { return a + j + arguments.length }"
+         " f6(1, 2, 3, 4, 5, 6, 7, 8, 9, 10)", "21"},
+        {"function f7(a, b, c, d, e) { var s = a + b + c + d + e; return s } f7(1, 2, 3, 4, 5)", "15"},
+        {"function f8(a, b = a + 1) { return b } f8(4)", "5"},
+        {"function f9() { return this === undefined } f9()", "false"},
+        {"function g10() { 'use strict'; return this === undefined } g10()", "true"},
+        {"class C11 {} C11()", "throw TypeError: ?"},
+        {"function d12(n) { return n == 0 ? 0 : 1 + d12(n - 1) } d12(200)", "200"},
+        {"var o13 = {get f() { return function (a) { return a * 2 } }}; o13.f(21)", "42"},
+        {"function t14() { throw 'z' } function c14(a, b) { return 1 } var r14; try { c14(1, t14()) } catch (e) { r14 = e } r14", "'z'"},
+        {"var n15 = 0; function k15(a) { return a } try { k15(n15++, undefinedName15) } catch (e) {} n15", "1"},
+        {"function m16(a, b, c, d) { var e = 5, f = 6; return a + b + c + d + e + f } m16(1, 2, 3, 4)", "21"},
+        {"function a17(x) { return function () { return x } } a17(7)()", "7"},
+        // new takes its arguments the same way.
+        {"function P18(x, y) { this.x = x; this.y = y } var p18 = new P18(1, 2); p18.x + p18.y", "3"},
+        {"function Q19() { return {v: 5} } new Q19(1).v", "5"},
+        {"function R20() { return 5 } typeof new R20()", "'object'"},
+        {"function T21() { return new.target === T21 } new T21() instanceof T21", "true"},
+        {"var ar22 = () => 1; new ar22(1)", "throw TypeError: ?"},
+        {"function U23() {} U23.prototype = 3; var u23 = new U23(); u23 instanceof U23", "throw TypeError: ?"},
+        {"function V24(a, b) { this.s = a + b } var v24 = [1, 2]; new V24(...v24).s", "3"},
+        {"function W25(a, b, c, d, e, f, g, h, i) { this.n = arguments.length } new W25(1, 2, 3, 4, 5, 6, 7, 8, 9).n", "9"},
+        {"function X26(t) { throw t } var r26; try { new X26('q') } catch (e) { r26 = e } r26", "'q'"},
+        {"class K27 { constructor(a) { this.a = a } } new K27(4).a", "4"},
+    };
+    expect_answers(cases);
+}
+
+// Bitwise operators on numbers answer small integers at once, doubles converted by ToInt32;
+// anything else takes binary_op.
+TEST_F(Eval, BitwiseShortcutsAnswerAsTheFullPaths) {
+    const Case cases[] = {
+        {"var a1 = -1; (a1 >>> 0) + '/' + (a1 >>> 28) + '/' + (a1 >> 28) + '/' + (a1 << 31)", "'4294967295/15/-1/-2147483648'"},
+        {"var b2 = 4294967296 + 5; (b2 | 0) + (b2 & 7) + (b2 ^ 1)", "14"},
+        {"var c3 = 2.9, d3 = -2.9; (c3 | 0) + '/' + (d3 | 0) + '/' + (d3 >>> 30)", "'2/-2/3'"},
+        {"var n4 = 0 / 0, i4 = 1 / 0; (n4 | 0) + (i4 & 1) + (-i4 >> 1)", "0"},
+        {"var e5 = 1e20; (e5 | 0) + '/' + (e5 >>> 0)", "'1661992960/1661992960'"},
+        {"var s6 = 33; (1 << s6) + (1 << -1)", "-2147483646"},
+        {"var x7 = 0x7fffffff; x7 += 1; (x7 | 0) + '/' + ((x7 * 2) >>> 1)", "'-2147483648/0'"},
+        {"var o8 = {valueOf() { return 6 }}; (o8 & 3) + ('12' | 1) + (true << 2) + (null ^ 5)", "24"},
+        {"var log9 = ''; var p9 = {valueOf() { log9 += 'p'; return 1 }}, q9 = {valueOf() { log9 += 'q'; return 2 }};"
+         " (p9 | q9) + log9", "'3pq'"},
+        {"var m10 = 5; m10 &= 3; m10 |= 8; m10 ^= 2; m10 <<= 2; m10 >>= 1; m10 >>>= 1; m10", "11"},
+        {"var u11; u11 |= 1; u11", "1"},
+        {"var r12 = -0; 1 / (r12 | 0) > 0", "true"},
+        {"var z13 = 1n; z13 & 1", "throw TypeError: ?"},
+    };
+    expect_answers(cases);
+}
+
+// Static member reads remember where they found their property; each case changes what the
+// hint saw (shadowing, deletion, accessors, another prototype, lazy function parts) between reads
+// of one site.
+TEST_F(Eval, MemberHintsAnswerAsTheFullRead) {
+    const Case cases[] = {
+        {"function r1(o) { return o.v } var p1 = {v: 1}, c1 = {__proto__: p1}; var a1 = r1(c1);"
+         " c1.v = 2; var b1 = r1(c1); delete c1.v; a1 + '' + b1 + r1(c1)", "'121'"},
+        {"function r2(o) { return o.v } var o2 = {v: 1, w: 2}; var a2 = r2(o2); delete o2.v; a2 + '' + r2(o2)", "'1undefined'"},
+        {"function r3(o) { return o.v } var o3 = {v: 1}; var a3 = r3(o3); delete o3.v;"
+         " o3.x = 5; o3.v = 7; a3 + '' + r3(o3)", "'17'"},
+        {"function r4(o) { return o.v } var n4 = 0; var o4 = {v: 3}; var a4 = r4(o4);"
+         " var g4 = {get v() { return ++n4 }}; a4 + '' + r4(g4) + r4(g4) + r4({__proto__: g4})", "'3123'"},
+        {"function r5(o) { return o.v } var pa5 = {v: 'a'}, pb5 = {v: 'b'}; var s5 = '';"
+         " for (var i5 = 0; i5 < 20; i5++) s5 += r5(i5 % 3 ? {__proto__: pa5} : {__proto__: pb5}); s5",
+         "'baabaabaabaabaabaaba'"},
+        {"function r6(o) { return o.v } var q6 = {v: 1}, m6 = {__proto__: q6}, k6 = {__proto__: m6}; var a6 = r6(k6);"
+         " m6.v = 2; var b6 = r6(k6); q6.v = 3; a6 + '' + b6 + r6(k6)", "'122'"},
+        {"function F7() {} function r7(o) { return o.prototype } var a7 = typeof r7(F7);"
+         " function G7() {} a7 + (r7(G7) === r7(G7)) + (r7(G7) !== r7(F7))", "'objecttruetrue'"},
+        {"function r8(o) { return o.name } function H8() {} var a8 = r8(H8); var J8 = function () {}; a8 + r8(J8)", "'H8J8'"},
+        {"function r9(o) { return o.length } r9([1, 2]) + r9('abc') + r9({length: 4}) + r9(function (a, b) {})", "11"},
+        {"class A10 { m() { return 'A' } } class B10 extends A10 { } class C10 extends B10 { m() { return 'C' } }"
+         " function r10(o) { return o.m() } r10(new B10()) + r10(new C10()) + r10(new A10()) + r10(new B10())", "'ACAA'"},
+        {"function r11(o) { return o.v } var o11 = {v: 1}; r11(o11); r11(null)", "throw TypeError: ?"},
+        {"function r12(o) { return o.toString } var o12 = {}; r12(o12) === r12({})", "true"},
+        {"function r13(o) { return o.v } var o13 = {v: 1}; var a13 = r13(o13); for (var i13 = 0; i13 < 40; i13++) o13['k' + i13] = i13;"
+         " a13 + '' + r13(o13) + r13({k3: 0, v: 9})", "'119'"},
+        // Writes: only an own writable data property is stored in place.
+        {"function w14(o, x) { o.v = x } var o14 = {v: 0}; w14(o14, 1); var a14 = o14.v; delete o14.v; w14(o14, 2);"
+         " a14 + '' + o14.v", "'12'"},
+        {"function w15(o, x) { o.v = x } var log15 = ''; var s15 = {set v(x) { log15 += x }};"
+         " var o15 = {v: 0}; w15(o15, 1); w15(s15, 2); w15({__proto__: s15}, 3); w15(o15, 4); log15 + o15.v", "'234'"},
+        {"function w16(o, x) { 'use strict'; o.v = x } var g16 = {get v() { return 1 }}; var o16 = {v: 0};"
+         " w16(o16, 5); w16(g16, 2)", "throw TypeError: ?"},
+        {"function w17(o, x) { o.v = x; return o.v } var p17 = {v: 1}; var c17 = {__proto__: p17}; w17(p17, 2);"
+         " w17(c17, 3) + '' + p17.v + c17.v", "'323'"},
+        {"function P18(x) { this.x = x } var s18 = 0; for (var i18 = 0; i18 < 30; i18++) s18 += new P18(i18).x; s18", "435"},
+        {"function w19(o) { o.k = 1; o.v = 2 } var o19 = {v: 0}; for (var i19 = 0; i19 < 20; i19++) w19(i19 % 2 ? o19 : {});"
+         " o19.v + o19.k", "3"},
+    };
+    expect_answers(cases);
+}
+
 // Locals, globals and arithmetic take shortcuts past the full name resolution and the boxing of
 // intermediate numbers; each case is one the shortcut must hand back to the full path or get
 // exactly right itself. The cases share one realm, so each declares names of its own.
