@@ -42,22 +42,21 @@ inline bool find_local(val::Env* env, uint64_t key, val::Env** out, int64_t* slo
     return false;
 }
 
-// find_local for an Identifier node, which remembers in its operand g the inline slot (plus one)
-// where its name was last found. The hint only spares the scan: it counts where the environment's
-// key at that slot is the name, and keys are unique within an environment, so the answer is the
+// find_local for an Identifier node, which remembers in its operand g the slot (plus one) where
+// its name was last found. The hint only spares the scan: it counts where the environment's key
+// at that slot is the name, and keys are unique within an environment, so the answer is the
 // scan's.
 inline bool find_local_at(AstStore& ast, uint32_t ident, val::Env* env, uint64_t key, val::Env** out, int64_t* slot) {
     const uint64_t hint = ast::ast_g(ast, ident);
     for (val::Env* e = env; e != nullptr; e = e->parent) {
-        const uint64_t n = e->inline_n < val::ENV_INLINE ? e->inline_n : val::ENV_INLINE;
-        if (hint - 1 < n && (&e->key0)[hint - 1] == key) {
+        if (hint != 0 && val::env_holds(e, hint - 1, key)) {
             *out = e;
             *slot = int64_t(hint - 1);
             return true;
         }
         const int64_t s = env_find(e, key);
         if (s >= 0) {
-            if (s < int64_t(val::ENV_INLINE)) ast::ast_set_g(ast, ident, uint64_t(s) + 1);
+            if (s < 0xFFFFFFFF) ast::ast_set_g(ast, ident, uint64_t(s) + 1);
             *out = e;
             *slot = s;
             return true;

@@ -659,6 +659,8 @@ struct Env {
     gc::GcMap* name_map;     // key -> slot number for slots from 4 (plain words)
     gc::GcVec* slot_values;  // values of slots 4.. at index slot - 4
     gc::GcVec* slot_flags;   // flag words of slots 4.. (raw)
+    gc::GcVec* slot_keys;    // keys of slots 4.. (raw), in step with slot_values: a cached slot
+                             // number is proved by the key it holds, as for the inline slots
     JsObj* object;           // binding object of an object or global environment
     Value this_val;
     JsObj* func;
@@ -686,11 +688,23 @@ int64_t env_lookup(const Env* e, Key k);
 inline int64_t env_slot_of(const Env* e, Key k) { return env_lookup(e, k); }
 // The key's existing slot, or a new one with the flags and the value undefined.
 Result<int64_t> env_declare(Realm* realm, Env* e, Key k, uint64_t flags);
-Value env_get_slot(const Env* e, uint64_t slot);
+// Inline: every cached name access reads through these.
+inline Value env_get_slot(const Env* e, uint64_t slot) {
+    return slot < ENV_INLINE ? (&e->val0)[slot] : gc::vec_get(e->slot_values, slot - ENV_INLINE);
+}
 void env_set_slot(Env* e, uint64_t slot, Value v);
-uint64_t env_slot_flags(const Env* e, uint64_t slot);
+inline uint64_t env_slot_flags(const Env* e, uint64_t slot) {
+    return slot < ENV_INLINE ? (&e->flags0)[slot] : gc::vec_get(e->slot_flags, slot - ENV_INLINE);
+}
 void env_set_flags(Env* e, uint64_t slot, uint64_t flags);
+// The key of any slot in use, 0 for a slot number no binding has.
 Key env_key_at(const Env* e, uint64_t slot);
+// Whether slot s of e is in use and holds key: how a cache proves a remembered slot number.
+inline bool env_holds(const Env* e, uint64_t s, Key key) {
+    if (s < ENV_INLINE) return s < e->inline_n && (&e->key0)[s] == key;
+    const gc::GcVec* k = e->slot_keys;
+    return k != nullptr && s - ENV_INLINE < k->len && k->data[k->head + (s - ENV_INLINE)] == key;
+}
 // Inline slot 0, 1 or 2, else 3, unchecked: callers pass a slot below inline_n.
 inline Key env_inline_key(const Env* e, uint64_t slot) {
     return slot == 0 ? e->key0 : slot == 1 ? e->key1 : slot == 2 ? e->key2 : e->key3;

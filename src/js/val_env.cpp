@@ -1,4 +1,5 @@
-// Environments: numbered binding slots, four inside the record and the rest behind a name map.
+// Environments: numbered binding slots, four inside the record and the rest in vectors behind a
+// name map, each slot with its key so that a remembered slot number can be checked in one compare.
 #include "js/val.h"
 #include "js/val_heap.h"
 
@@ -9,8 +10,6 @@ namespace {
 inline Key* inline_key(Env* e, uint64_t s) { return &e->key0 + s; }
 inline uint64_t* inline_flags(Env* e, uint64_t s) { return &e->flags0 + s; }
 inline Value* inline_val(Env* e, uint64_t s) { return &e->val0 + s; }
-inline const uint64_t* inline_flags(const Env* e, uint64_t s) { return &e->flags0 + s; }
-inline const Value* inline_val(const Env* e, uint64_t s) { return &e->val0 + s; }
 
 }  // namespace
 
@@ -68,23 +67,31 @@ Result<int64_t> env_declare(Realm* realm, Env* e, Key k, uint64_t flags) {
         if (!v.ok()) return {v.status, -1};
         Result<gc::GcVec*> f = gc::vec_new(gc::VEC_WORDS);
         if (!f.ok()) return {f.status, -1};
+        Result<gc::GcVec*> keys = gc::vec_new(gc::VEC_WORDS);
+        if (!keys.ok()) return {keys.status, -1};
         gc::set(e, &e->slot_values, v.value);
         gc::set(e, &e->slot_flags, f.value);
+        gc::set(e, &e->slot_keys, keys.value);
         gc::set(e, &e->name_map, m.value);
     }
-    uint64_t slot = ENV_INLINE + gc::vec_len(e->slot_values);
-    uint32_t st = gc::vec_push(e->slot_values, u);
+    // Room in all three vectors first, so that they never fall out of step: a slot's index is
+    // the same in each.
+    const uint64_t i = gc::vec_len(e->slot_values);
+    uint32_t st = gc::vec_reserve(e->slot_values, i + 1);
+    if (st == STATUS_OK) st = gc::vec_reserve(e->slot_flags, i + 1);
+    if (st == STATUS_OK) st = gc::vec_reserve(e->slot_keys, i + 1);
     if (st != STATUS_OK) return {st, -1};
-    st = gc::vec_push(e->slot_flags, flags);
-    if (st != STATUS_OK) return {st, -1};
+    const uint64_t slot = ENV_INLINE + i;
+    if (gc::vec_push(e->slot_values, u) != STATUS_OK || gc::vec_push(e->slot_flags, flags) != STATUS_OK ||
+        gc::vec_push(e->slot_keys, k) != STATUS_OK)
+        return {STATUS_NO_MEMORY, -1};
     st = gc::map_put(e->name_map, k, slot);
-    if (st != STATUS_OK) return {st, -1};
+    if (st != STATUS_OK) {
+        // No lookup finds the slot; its key must not prove a cached slot number either.
+        gc::vec_set(e->slot_keys, i, 0);
+        return {st, -1};
+    }
     return {STATUS_OK, int64_t(slot)};
-}
-
-Value env_get_slot(const Env* e, uint64_t slot) {
-    if (slot < ENV_INLINE) return *inline_val(e, slot);
-    return gc::vec_get(e->slot_values, slot - ENV_INLINE);
 }
 
 void env_set_slot(Env* e, uint64_t slot, Value v) {
@@ -93,11 +100,6 @@ void env_set_slot(Env* e, uint64_t slot, Value v) {
         return;
     }
     gc::vec_set(e->slot_values, slot - ENV_INLINE, v);
-}
-
-uint64_t env_slot_flags(const Env* e, uint64_t slot) {
-    if (slot < ENV_INLINE) return *inline_flags(e, slot);
-    return gc::vec_get(e->slot_flags, slot - ENV_INLINE);
 }
 
 void env_set_flags(Env* e, uint64_t slot, uint64_t flags) {
@@ -109,8 +111,8 @@ void env_set_flags(Env* e, uint64_t slot, uint64_t flags) {
 }
 
 Key env_key_at(const Env* e, uint64_t slot) {
-    if (slot < ENV_INLINE && slot < e->inline_n) return (&e->key0)[slot];
-    return 0;
+    if (slot < ENV_INLINE) return slot < e->inline_n ? (&e->key0)[slot] : 0;
+    return gc::vec_get(e->slot_keys, slot - ENV_INLINE);
 }
 
 }  // namespace val

@@ -658,8 +658,12 @@ TEST_F(Val, EnvironmentSlotsInlineThenThroughTheNameMap) {
     EXPECT_EQ(val::env_inline_n(e), 4u);
     EXPECT_EQ(val::env_lookup(e, key("e")), 4);
     EXPECT_EQ(val::env_slot_of(e, key("f")), 5);
+    // Every slot in use answers its key, inline or not; a slot no binding has answers 0.
     EXPECT_EQ(val::env_key_at(e, 3), key("d"));
-    EXPECT_EQ(val::env_key_at(e, 4), 0u);
+    EXPECT_EQ(val::env_key_at(e, 4), key("e"));
+    EXPECT_EQ(val::env_key_at(e, 5), key("f"));
+    EXPECT_EQ(val::env_key_at(e, 6), 0u);
+    EXPECT_EQ(gc::vec_len(e->slot_keys), gc::vec_len(e->slot_values));
     EXPECT_EQ(val::env_inline_key(e, 2), key("c"));
     // Redeclaring answers the first slot and keeps its flags.
     Result<int64_t> again = val::env_declare(realm, e, key("b"), 3);
@@ -674,6 +678,7 @@ TEST_F(Val, EnvironmentSlotsInlineThenThroughTheNameMap) {
     gc::collect();
     EXPECT_EQ(text(val::env_get_slot(e, 5)), u"v");
     EXPECT_EQ(val::env_get_slot(e, 2), val::smi_new(9));
+    EXPECT_EQ(val::env_key_at(e, 5), key("f"));
     EXPECT_EQ(val::env_get_slot(e, 9), 0u);
     val::env_set_slot(e, 9, val::smi_new(1));
     val::env_set_flags(e, 9, 1);
