@@ -172,13 +172,7 @@ inline uint32_t bc_name_depth(uint32_t w7) { return (w7 >> 8) & 0xFF; }
 inline val::Env* bc_env_skip(val::Env* e, uint32_t depth, uint64_t key) {
     for (uint32_t i = 0; i < depth; i++) {
         if (e->object != nullptr) return nullptr;
-        const uint64_t n = e->inline_n;
-        if (n > 0 && e->key0 == key) return nullptr;
-        if (n > 1 && e->key1 == key) return nullptr;
-        if (n > 2 && e->key2 == key) return nullptr;
-        if (n > 3 && e->key3 == key) return nullptr;
-        uint64_t ignored = 0;
-        if (e->name_map != nullptr && gc::map_get(e->name_map, key, &ignored)) return nullptr;
+        if (val::env_lookup(e, key) >= 0) return nullptr;
         e = e->parent;
         if (e == nullptr) return nullptr;
     }

@@ -11,15 +11,7 @@
 namespace interp {
 
 // The slot of key in e itself, -1 when e has none.
-inline int64_t env_find(const val::Env* e, uint64_t key) {
-    const uint64_t n = e->inline_n < val::ENV_INLINE ? e->inline_n : val::ENV_INLINE;
-    const uint64_t* keys = &e->key0;
-    for (uint64_t i = 0; i < n; i++)
-        if (keys[i] == key) return int64_t(i);
-    uint64_t slot = 0;
-    if (e->name_map != nullptr && gc::map_get(e->name_map, key, &slot)) return int64_t(slot);
-    return -1;
-}
+inline int64_t env_find(const val::Env* e, uint64_t key) { return val::env_lookup(e, key); }
 
 // The nearest environment from env outward with a slot for key, as long as no environment on
 // the way has a binding object (a with object or the global object, which the full path

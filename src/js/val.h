@@ -649,6 +649,8 @@ constexpr uint64_t ENV_OBJECT = 1;
 constexpr uint64_t ENV_FUNCTION = 2;
 constexpr uint64_t ENV_GLOBAL = 3;
 constexpr uint64_t ENV_INLINE = 4;  // slots held in the record itself
+// Slots past the inline ones that a lookup scans in slot_keys; name_map is made with the next one.
+constexpr uint64_t ENV_SCAN_MAX = 8;
 
 // Binding flags (stored, not read here).
 constexpr uint64_t BIND_MUTABLE = 1;
@@ -656,7 +658,8 @@ constexpr uint64_t BIND_INITIALISED = 2;
 
 struct Env {
     Env* parent;
-    gc::GcMap* name_map;     // key -> slot number for slots from 4 (plain words)
+    gc::GcMap* name_map;     // key -> slot number for slots from 4 (plain words), made once more
+                             // than ENV_SCAN_MAX of them exist
     gc::GcVec* slot_values;  // values of slots 4.. at index slot - 4
     gc::GcVec* slot_flags;   // flag words of slots 4.. (raw)
     gc::GcVec* slot_keys;    // keys of slots 4.. (raw), in step with slot_values: a cached slot
@@ -684,8 +687,25 @@ inline bool env_has_this(const Env* e) { return e->has_this == 1; }
 void env_set_this(Env* e, Value this_val, JsObj* func);
 void env_set_func(Env* e, JsObj* func);
 void env_set_object(Env* e, JsObj* object);
-int64_t env_lookup(const Env* e, Key k);
+// The slot of k in e, -1 when e has none. Inline: every name walk asks each environment it passes.
+inline int64_t env_lookup(const Env* e, Key k) {
+    const uint64_t n = e->inline_n < ENV_INLINE ? e->inline_n : ENV_INLINE;
+    for (uint64_t i = 0; i < n; i++)
+        if ((&e->key0)[i] == k) return int64_t(i);
+    const gc::GcVec* keys = e->slot_keys;
+    if (keys == nullptr) return -1;
+    if (e->name_map != nullptr) {
+        uint64_t slot = 0;
+        return gc::map_get(e->name_map, k, &slot) ? int64_t(slot) : -1;
+    }
+    const uint64_t* w = keys->data + keys->head;
+    for (uint64_t i = 0; i < keys->len; i++)
+        if (w[i] == k) return int64_t(ENV_INLINE + i);
+    return -1;
+}
 inline int64_t env_slot_of(const Env* e, Key k) { return env_lookup(e, k); }
+// Room for `slots` slots in all (inline ones included) without further growth; 0 ok, 1 out of memory.
+[[nodiscard]] uint32_t env_reserve(Env* e, uint64_t slots);
 // The key's existing slot, or a new one with the flags and the value undefined.
 Result<int64_t> env_declare(Realm* realm, Env* e, Key k, uint64_t flags);
 // Inline: every cached name access reads through these.
