@@ -694,6 +694,39 @@ TEST_F(Val, EnvironmentSlotsInlineThenThroughTheNameMap) {
     EXPECT_EQ(val::env_func(e), fn);
 }
 
+// Slots past the inline ones are found by a scan of their keys, and past ENV_SCAN_MAX of them
+// through a map made then from the keys so far: either way every slot is found and keeps its key
+// across collections, and reserved room changes none of it.
+TEST_F(Val, EnvironmentKeysFindEverySlotBeforeAndAfterTheMapIsMade) {
+    for (uint64_t reserve : {uint64_t(0), uint64_t(30)}) {
+        Result<val::Env*> r = val::env_new(realm, nullptr, val::ENV_DECLARATIVE);
+        ASSERT_TRUE(r.ok());
+        val::Env* e = r.value;
+        if (reserve) ASSERT_EQ(val::env_reserve(e, reserve), STATUS_OK);
+        std::vector<uint64_t> keys;
+        for (int i = 0; i < 30; i++) keys.push_back(key(("k" + std::to_string(i)).c_str()));
+        for (uint64_t i = 0; i < keys.size(); i++) {
+            Result<int64_t> s = val::env_declare(realm, e, keys[i], 3);
+            ASSERT_TRUE(s.ok());
+            ASSERT_EQ(s.value, int64_t(i));
+            val::env_set_slot(e, i, val::smi_new(int64_t(i) * 10));
+            EXPECT_EQ(e->name_map != nullptr, i >= val::ENV_INLINE + val::ENV_SCAN_MAX) << i;
+            for (uint64_t j = 0; j <= i; j++) ASSERT_EQ(val::env_lookup(e, keys[j]), int64_t(j)) << i << " " << j;
+            EXPECT_EQ(val::env_lookup(e, key("absent")), -1);
+        }
+        gc::collect();
+        for (uint64_t i = 0; i < keys.size(); i++) {
+            EXPECT_EQ(val::env_key_at(e, i), keys[i]);
+            EXPECT_TRUE(val::env_holds(e, i, keys[i]));
+            EXPECT_FALSE(val::env_holds(e, i, keys[(i + 1) % keys.size()]));
+            EXPECT_EQ(val::env_get_slot(e, i), val::smi_new(int64_t(i) * 10));
+        }
+        EXPECT_FALSE(val::env_holds(e, keys.size(), keys[0]));
+        EXPECT_FALSE(val::env_holds(e, uint64_t(1) << 40, keys[0]));
+        EXPECT_EQ(val::env_key_at(e, keys.size()), 0u);
+    }
+}
+
 TEST_F(Val, OnlyNewGlobalDeclarationsCountAndBumpTheEpoch) {
     Result<val::Env*> g = val::env_new(realm, nullptr, val::ENV_GLOBAL);
     ASSERT_TRUE(g.ok());
