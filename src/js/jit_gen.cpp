@@ -337,6 +337,36 @@ void name_art3(JitUnit& u, uint32_t slot, uint32_t key, uint32_t maske, uint32_t
     wache(u, CC_NE);
 }
 
+// dst = element RCX of the vector that the environment in RAX holds at disp; no such vector or
+// element jumps to a field added to `fehl`. Uses RDI and RSI.
+void vektor_index(JitUnit& u, int32_t disp, uint32_t dst, CpBuf& fehl) {
+    mov_rm(u, RDI, m(RAX, disp));
+    test_rr(u, RDI);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+    mov32_rm(u, RSI, m(RDI, V_LEN));
+    cmp_rr(u, RCX, RSI);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_AE)));
+    mov32_rm(u, RSI, m(RDI, V_HEAD));
+    x86::alu_rr(u.code, ALU_ADD, W64, RSI, RCX);
+    mov_rm(u, RDI, m(RDI, V_DATA));
+    mov_rm(u, dst, mi(RDI, RSI, 0));
+}
+
+// A kind-3 name slot whose slot (RCX, from 4) lies in the environment's vectors: its key there
+// must be the site's and its flags AND maske equal to soll, else a jump to a field added to
+// `fehl`. On fall-through RAX is the environment and RCX the slot's index in the vectors.
+void name_art3_weit(JitUnit& u, uint32_t key, uint32_t maske, uint32_t soll, CpBuf& fehl) {
+    x86::alu_r_imm(u.code, ALU_SUB, W64, RCX, 4);
+    vektor_index(u, E_SLOT_KEYS, RDX, fehl);
+    x86::x_mov_r_imm(u.code, W64, R8, int64_t(key));
+    cmp_rr(u, RDX, R8);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+    vektor_index(u, E_SLOT_FLAGS, RDX, fehl);
+    x86::alu_r_imm(u.code, ALU_AND, W32, RDX, int64_t(maske));
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, int64_t(soll));
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+}
+
 // RSI = the Prop of a kind-1 global slot (realm stamp, global object and its shape checked);
 // RDX stays the inline-cache word array.
 void name_art1(JitUnit& u, uint32_t slot) {
@@ -1367,14 +1397,24 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
     speichere(u, a, RSI);
     if (andere != 0) {
-        // Forms the inline paths do not take: environments further out, bindings from slot 4,
-        // and names the executor's cache does not serve.
         uint64_t ende3 = jmp_feld(u);
-        flicken_hier(u, andere);
+        // A local binding from slot 4, proved by the key its vector slot holds.
         flicken_hier(u, weit);
+        CpBuf fehl;
+        mem::cp_init(fehl);
+        name_art3_weit(u, key, B_INIT | B_MAPPED, B_INIT, fehl);
+        vektor_index(u, E_SLOT_VALUES, RDX, fehl);
+        speichere(u, a, RDX);
+        uint64_t ende4 = jmp_feld(u);
+        // Forms the inline paths do not take: environments further out, global bindings from
+        // slot 4, and names the executor's cache does not serve.
+        flicken_hier(u, andere);
+        for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+        mem::cp_free(fehl);
         if (art2_weit != 0) flicken_hier(u, art2_weit);
         name_lesen(u, a, key);
         flicken_hier(u, ende3);
+        flicken_hier(u, ende4);
     }
     if (ende0 != 0) flicken_hier(u, ende0);
     if (ende00 != 0) flicken_hier(u, ende00);
@@ -1412,13 +1452,26 @@ void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
     prop_setzen(u);
     uint64_t ende = jmp_feld(u);
     flicken_hier(u, oertlich);
-    name_art3(u, slot, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT);
+    uint64_t weit = 0;
+    name_art3(u, slot, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT, nullptr, &weit);
+    uint64_t setzen = pos(u);
     mov_rr(u, RDI, RAX);
     mov_rr(u, RSI, RCX);
     lade(u, RDX, b);
     ruf_eintrag(u, K_ENV_SETZEN);
     flicken_hier(u, ende);
     if (ende0 != 0) flicken_hier(u, ende0);
+    uint64_t ende2 = jmp_feld(u);
+    // A local binding from slot 4: proved by its key, stored by the executor's helper.
+    flicken_hier(u, weit);
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    name_art3_weit(u, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT, fehl);
+    for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, u.wachen, fehl.ptr[i]);
+    mem::cp_free(fehl);
+    x86::alu_r_imm(u.code, ALU_ADD, W64, RCX, 4);
+    flicken(u, jmp_feld(u), setzen);
+    flicken_hier(u, ende2);
 }
 
 void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key) {
