@@ -1459,8 +1459,6 @@ void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
     mov_rr(u, RSI, RCX);
     lade(u, RDX, b);
     ruf_eintrag(u, K_ENV_SETZEN);
-    flicken_hier(u, ende);
-    if (ende0 != 0) flicken_hier(u, ende0);
     uint64_t ende2 = jmp_feld(u);
     // A local binding from slot 4: proved by its key, stored by the executor's helper.
     flicken_hier(u, weit);
@@ -1471,6 +1469,8 @@ void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
     mem::cp_free(fehl);
     x86::alu_r_imm(u.code, ALU_ADD, W64, RCX, 4);
     flicken(u, jmp_feld(u), setzen);
+    flicken_hier(u, ende);
+    if (ende0 != 0) flicken_hier(u, ende0);
     flicken_hier(u, ende2);
 }
 

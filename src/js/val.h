@@ -673,6 +673,7 @@ struct Env {
     uint64_t flags0, flags1, flags2, flags3;
     Value val0, val1, val2, val3;
     uint64_t inline_n;       // inline slots in use, 0-4
+    uint64_t key_bits;       // env_key_bit of every key declared: a clear bit proves a key absent
 };
 
 Result<Env*> env_new(Realm* realm, Env* parent, uint64_t kind);
@@ -687,8 +688,12 @@ inline bool env_has_this(const Env* e) { return e->has_this == 1; }
 void env_set_this(Env* e, Value this_val, JsObj* func);
 void env_set_func(Env* e, JsObj* func);
 void env_set_object(Env* e, JsObj* object);
-// The slot of k in e, -1 when e has none. Inline: every name walk asks each environment it passes.
+// One of 64 bits for a key (its high product bits: interned names are numbered densely).
+inline uint64_t env_key_bit(Key k) { return uint64_t(1) << ((k * 0x9E3779B97F4A7C15ull) >> 58); }
+// The slot of k in e, -1 when e has none. Inline: every name walk asks each environment it passes,
+// and most of them lack the name, which key_bits mostly shows at once.
 inline int64_t env_lookup(const Env* e, Key k) {
+    if ((e->key_bits & env_key_bit(k)) == 0) return -1;
     const uint64_t n = e->inline_n < ENV_INLINE ? e->inline_n : ENV_INLINE;
     for (uint64_t i = 0; i < n; i++)
         if ((&e->key0)[i] == k) return int64_t(i);
@@ -712,7 +717,16 @@ Result<int64_t> env_declare(Realm* realm, Env* e, Key k, uint64_t flags);
 inline Value env_get_slot(const Env* e, uint64_t slot) {
     return slot < ENV_INLINE ? (&e->val0)[slot] : gc::vec_get(e->slot_values, slot - ENV_INLINE);
 }
-void env_set_slot(Env* e, uint64_t slot, Value v);
+inline void env_set_slot(Env* e, uint64_t slot, Value v) {
+    if (slot < ENV_INLINE) {
+        gc::set(e, &e->val0 + slot, v);
+        return;
+    }
+    // What gc::vec_set does for a vector of references, without the call.
+    gc::GcVec* vals = e->slot_values;
+    const uint64_t i = slot - ENV_INLINE;
+    if (vals != nullptr && i < vals->len) gc::set(vals->data, &vals->data[vals->head + i], v);
+}
 inline uint64_t env_slot_flags(const Env* e, uint64_t slot) {
     return slot < ENV_INLINE ? (&e->flags0)[slot] : gc::vec_get(e->slot_flags, slot - ENV_INLINE);
 }

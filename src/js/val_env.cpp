@@ -73,6 +73,7 @@ Result<int64_t> env_declare(Realm* realm, Env* e, Key k, uint64_t flags) {
     Value u = realm_undefined(realm);
     if (e->inline_n < ENV_INLINE) {
         uint64_t n = e->inline_n;
+        e->key_bits |= env_key_bit(k);
         *inline_key(e, n) = k;
         *inline_flags(e, n) = flags;
         gc::set(e, inline_val(e, n), u);
@@ -103,6 +104,7 @@ Result<int64_t> env_declare(Realm* realm, Env* e, Key k, uint64_t flags) {
     if (st == STATUS_OK) st = gc::vec_reserve(e->slot_keys, i + 1);
     if (st != STATUS_OK) return {st, -1};
     const uint64_t slot = ENV_INLINE + i;
+    e->key_bits |= env_key_bit(k);
     if (gc::vec_push(e->slot_values, u) != STATUS_OK || gc::vec_push(e->slot_flags, flags) != STATUS_OK ||
         gc::vec_push(e->slot_keys, k) != STATUS_OK)
         return {STATUS_NO_MEMORY, -1};
@@ -115,14 +117,6 @@ Result<int64_t> env_declare(Realm* realm, Env* e, Key k, uint64_t flags) {
         }
     }
     return {STATUS_OK, int64_t(slot)};
-}
-
-void env_set_slot(Env* e, uint64_t slot, Value v) {
-    if (slot < ENV_INLINE) {
-        gc::set(e, inline_val(e, slot), v);
-        return;
-    }
-    gc::vec_set(e->slot_values, slot - ENV_INLINE, v);
 }
 
 void env_set_flags(Env* e, uint64_t slot, uint64_t flags) {
