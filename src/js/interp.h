@@ -882,5 +882,7 @@ bool fn_hoists(AstStore& ast, uint32_t fn);
 // hoist_declarations with the var-scope flag for the body (list start, count) of function node fn
 // in its fresh function environment, through the body's plan, made on the first call.
 [[nodiscard]] uint32_t hoist_body(Realm* realm, val::Env* env, uint32_t fn, uint32_t start, uint32_t count);
+// The number of declarations in the plan of function node fn once its first call made one, else 0.
+uint64_t hoist_plan_len(Realm* realm, uint32_t fn);
 
 }  // namespace interp

@@ -166,7 +166,7 @@ int bc_global_load(Realm* realm, bc::BcState& st, uint32_t slot, uint64_t* out);
 int bc_global_store(Realm* realm, bc::BcState& st, uint32_t slot, uint64_t value);
 // Name sites (w7 of the slot): bits 0-7 the form, bits 8-15 how many environments above the
 // site's own the binding lies (interp_bc_ic.cpp). Forms with a depth go through the probes below;
-// the JIT serves only depth 0.
+// the JIT serves only depth 0 inline.
 constexpr uint32_t NAME_DEPTH_LIMIT = 15;
 inline uint32_t bc_name_form(uint32_t w7) { return w7 & 0xFF; }
 inline uint32_t bc_name_depth(uint32_t w7) { return (w7 >> 8) & 0xFF; }
@@ -176,23 +176,17 @@ inline uint32_t bc_name_depth(uint32_t w7) { return (w7 >> 8) & 0xFF; }
 inline val::Env* bc_env_skip(val::Env* e, uint32_t depth, uint64_t key) {
     for (uint32_t i = 0; i < depth; i++) {
         if (e->object != nullptr) return nullptr;
-        const uint64_t n = e->inline_n;
-        if (n > 0 && e->key0 == key) return nullptr;
-        if (n > 1 && e->key1 == key) return nullptr;
-        if (n > 2 && e->key2 == key) return nullptr;
-        if (n > 3 && e->key3 == key) return nullptr;
-        uint64_t ignored = 0;
-        if (e->name_map != nullptr && gc::map_get(e->name_map, key, &ignored)) return nullptr;
+        if (val::env_lookup(e, key) >= 0) return nullptr;
         e = e->parent;
         if (e == nullptr) return nullptr;
     }
     return e;
 }
 
-// The inline slot s of e when it holds key with flags (AND want-mask) as wanted, else -1.
-inline int64_t bc_env_inline_hit(const val::Env* e, uint32_t s, uint64_t key, uint64_t mask, uint64_t want) {
-    if (s >= 4 || s >= e->inline_n || (&e->key0)[s] != key) return -1;
-    return ((&e->flags0)[s] & mask) == want ? int64_t(s) : -1;
+// Slot s of e (inline or not) when it holds key with flags (AND mask) as wanted, else -1.
+inline int64_t bc_env_slot_hit(const val::Env* e, uint32_t s, uint64_t key, uint64_t mask, uint64_t want) {
+    if (!val::env_holds(e, s, key)) return -1;
+    return (val::env_slot_flags(e, s) & mask) == want ? int64_t(s) : -1;
 }
 
 // A cached read or write of a name site whose binding the cache still proves: 1 done, 0 miss.

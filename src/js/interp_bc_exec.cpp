@@ -574,7 +574,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
         {
         L_OP_LDSLOT: {
             val::Env* e = f.env;
-            if (b < 4 && b < e->inline_n && val::env_inline_key(e, b) == imm &&
+            if (val::env_holds(e, b, imm) &&
                 (val::env_slot_flags(e, b) & (val::BIND_INITIALISED | BIND_MAPPED)) == val::BIND_INITIALISED) {
                 R[a] = val::env_get_slot(e, b);
                 pc = next;
@@ -682,10 +682,10 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
                     }
                 } else if (e != nullptr) {
                     if (sw[7] == 3) {
-                        const int64_t s = bc_env_inline_hit(e, sw[6] - 1, imm, val::BIND_INITIALISED | BIND_MAPPED,
-                                                            val::BIND_INITIALISED);
+                        const int64_t s = bc_env_slot_hit(e, sw[6] - 1, imm, val::BIND_INITIALISED | BIND_MAPPED,
+                                                          val::BIND_INITIALISED);
                         if (s >= 0) {
-                            R[a] = (&e->val0)[s];
+                            R[a] = val::env_get_slot(e, uint64_t(s));
                             pc = next;
                             DISPATCH();
                         }
@@ -738,7 +738,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
             DISPATCH();
         L_OP_STSLOT: {
             val::Env* e = f.env;
-            if (a < 4 && a < e->inline_n && val::env_inline_key(e, a) == imm &&
+            if (val::env_holds(e, a, imm) &&
                 (val::env_slot_flags(e, a) & (val::BIND_INITIALISED | val::BIND_MUTABLE | BIND_MAPPED)) ==
                     (val::BIND_INITIALISED | val::BIND_MUTABLE)) {
                 val::env_set_slot(e, a, R[b]);
@@ -795,9 +795,9 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
                 } else if (e != nullptr) {
                     if (sw[7] == 3) {
                         constexpr uint64_t need = val::BIND_INITIALISED | val::BIND_MUTABLE;
-                        const int64_t s = bc_env_inline_hit(e, sw[6] - 1, imm, need | BIND_MAPPED, need);
+                        const int64_t s = bc_env_slot_hit(e, sw[6] - 1, imm, need | BIND_MAPPED, need);
                         if (s >= 0) {
-                            gc::set(e, &e->val0 + s, R[b]);
+                            val::env_set_slot(e, uint64_t(s), R[b]);
                             pc = next;
                             DISPATCH();
                         }

@@ -1,7 +1,7 @@
 // Inline caches of the bytecode tier and the property accesses the handlers share.
 //
 // A slot is eight words w0..w7 (bc.h). Name sites: w7 the form (1 a global object property,
-// 2 a global environment slot, 3 an inline slot of a local environment), w6 the global
+// 2 a global environment slot, 3 a slot of a local environment), w6 the global
 // declaration count (forms 1, 2) or the local slot + 1 (form 3), w0/w1 the object, w2 its shape
 // version, w4/w5 the Prop (form 1; form 2 keeps its slot number in w4), w3 the global-epoch stamp
 // or the hit and miss record of the identity form. Property sites: w6 the own table slot + 1,
@@ -175,10 +175,10 @@ int bc_name_load(Realm* realm, BcState& st, uint32_t slot, val::Env* env, uint64
     val::Env* e = depth != 0 ? bc_env_skip(env, depth, key) : env;
     if (e == nullptr) return 0;
     if (form == 3) {
-        const int64_t s = bc_env_inline_hit(e, bc::ic_read(st, slot, 6) - 1, key, val::BIND_INITIALISED | BIND_MAPPED,
-                                            val::BIND_INITIALISED);
+        const int64_t s = bc_env_slot_hit(e, bc::ic_read(st, slot, 6) - 1, key, val::BIND_INITIALISED | BIND_MAPPED,
+                                          val::BIND_INITIALISED);
         if (s < 0) return 0;
-        *out = (&e->val0)[s];
+        *out = val::env_get_slot(e, uint64_t(s));
         return 1;
     }
     if (e != realm->global_env) return 0;
@@ -193,9 +193,9 @@ int bc_name_store(Realm* realm, BcState& st, uint32_t slot, val::Env* env, uint6
     if (e == nullptr) return 0;
     if (form == 3) {
         constexpr uint64_t need = val::BIND_INITIALISED | val::BIND_MUTABLE;
-        const int64_t s = bc_env_inline_hit(e, bc::ic_read(st, slot, 6) - 1, key, need | BIND_MAPPED, need);
+        const int64_t s = bc_env_slot_hit(e, bc::ic_read(st, slot, 6) - 1, key, need | BIND_MAPPED, need);
         if (s < 0) return 0;
-        gc::set(e, &e->val0 + s, value);
+        val::env_set_slot(e, uint64_t(s), value);
         return 1;
     }
     if (e != realm->global_env) return 0;
@@ -208,8 +208,8 @@ void bc_name_ic_fuellen(Realm* realm, BcState& st, uint32_t insn, val::Env* env,
     fill_global(realm, st, slot, env, key, store, 0);
 }
 
-// Caches where a name of a site outside the global environment resolved: an inline slot of its
-// own environment or of one up to NAME_DEPTH_LIMIT above it, or the global environment reached
+// Caches where a name of a site outside the global environment resolved: a slot of its own
+// environment or of one up to NAME_DEPTH_LIMIT above it, or the global environment reached
 // through plain declarative environments only.
 void bc_name_ic_oertlich(Realm* realm, BcState& st, uint32_t insn, val::Env* env, uint64_t key, uint8_t store) {
     const uint32_t slot = bc::bc_ic_of(st, insn);
@@ -223,7 +223,7 @@ void bc_name_ic_oertlich(Realm* realm, BcState& st, uint32_t insn, val::Env* env
         if (e->object != nullptr) return;
         const int64_t s = val::env_lookup(e, key);
         if (s < 0) continue;
-        if (s > 3 || val::env_key_at(e, uint64_t(s)) != key) return;
+        if (s >= 0x7FFFFFFF || val::env_key_at(e, uint64_t(s)) != key) return;
         if (!slot_servable(val::env_slot_flags(e, uint64_t(s)), store)) return;
         bc::ic_write(st, slot, 6, uint32_t(s) + 1);
         bc::ic_write(st, slot, 7, 3 | depth << 8);

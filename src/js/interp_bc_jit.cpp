@@ -228,7 +228,8 @@ Result<uint8_t> jit_lage_pruefen(Realm* realm) {
         val::env_set_slot(e.value, uint64_t(sn.value), val::smi_new(100 + (id - lex::ID_NAME)));
     }
     if (gc::vec_get(e.value->slot_values, 0) != val::env_get_slot(e.value, 4) ||
-        gc::vec_get(e.value->slot_flags, 0) != val::env_slot_flags(e.value, 4))
+        gc::vec_get(e.value->slot_flags, 0) != val::env_slot_flags(e.value, 4) ||
+        gc::vec_get(e.value->slot_keys, 0) != val::env_key_at(e.value, 4) || val::env_key_at(e.value, 4) == 0)
         return {STATUS_OK, 0};
     return {STATUS_OK, 1};
 }
@@ -797,11 +798,8 @@ val::Env* kurz_suchen(val::Env* env, uint64_t key, int64_t* slot) {
     return nullptr;
 }
 
-// After a hit of the short walk: the executor's cache fill, where its forms can hold the binding
-// (an inline slot, or the global environment's).
-void name_ic_nachfuellen(Realm* realm, BcFrame* f, uint32_t insn, const val::Env* e, int64_t s, uint64_t key,
-                         uint8_t store) {
-    if (s >= 4 && e != f->global_env) return;
+// After a hit of the short walk: the executor's cache fill, where its forms can hold the binding.
+void name_ic_nachfuellen(Realm* realm, BcFrame* f, uint32_t insn, uint64_t key, uint8_t store) {
     if (f->env == f->global_env) bc_name_ic_fuellen(realm, *f->bc, insn, f->env, key, store);
     else bc_name_ic_oertlich(realm, *f->bc, insn, f->env, key, store);
 }
@@ -818,7 +816,7 @@ uint64_t jh_name_lesen(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key, ui
     if (e == nullptr) return 0;
     if ((val::env_slot_flags(e, uint64_t(s)) & (val::BIND_INITIALISED | BIND_MAPPED)) != val::BIND_INITIALISED) return 0;
     *out = val::env_get_slot(e, uint64_t(s));
-    if (slot != bc::NO_IC) name_ic_nachfuellen(realm, f, uint32_t(insn), e, s, key, 0);
+    if (slot != bc::NO_IC) name_ic_nachfuellen(realm, f, uint32_t(insn), key, 0);
     return 1;
 }
 
@@ -833,7 +831,7 @@ uint64_t jh_name_schreiben(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key
     constexpr uint64_t need = val::BIND_INITIALISED | val::BIND_MUTABLE;
     if ((val::env_slot_flags(e, uint64_t(s)) & (need | BIND_MAPPED)) != need) return 0;
     val::env_set_slot(e, uint64_t(s), value);
-    if (slot != bc::NO_IC) name_ic_nachfuellen(realm, f, uint32_t(insn), e, s, key, 1);
+    if (slot != bc::NO_IC) name_ic_nachfuellen(realm, f, uint32_t(insn), key, 1);
     return 1;
 }
 

@@ -135,7 +135,7 @@ BcRes bck_stname(Realm* realm, BcFrame& f, uint32_t, uint32_t b, uint32_t c, uin
 
 BcRes bck_ldslot(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t, uint32_t imm) {
     val::Env* e = f.env;
-    if (b < 4 && val::env_key_at(e, b) == imm &&
+    if (val::env_holds(e, b, imm) &&
         (val::env_slot_flags(e, b) & (val::BIND_INITIALISED | BIND_MAPPED)) == val::BIND_INITIALISED) {
         f.registers[a] = val::env_get_slot(e, b);
         return BC_GO;
@@ -146,7 +146,7 @@ BcRes bck_ldslot(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t, uin
 BcRes bck_stslot(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t, uint32_t imm) {
     val::Env* e = f.env;
     constexpr uint64_t need = val::BIND_INITIALISED | val::BIND_MUTABLE;
-    if (a < 4 && val::env_key_at(e, a) == imm && (val::env_slot_flags(e, a) & (need | BIND_MAPPED)) == need) {
+    if (val::env_holds(e, a, imm) && (val::env_slot_flags(e, a) & (need | BIND_MAPPED)) == need) {
         val::env_set_slot(e, a, f.registers[b]);
         return BC_GO;
     }

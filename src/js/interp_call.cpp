@@ -387,6 +387,9 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
     // a parameter named arguments then takes the binding over.
     const bool wants_arguments = !(fn->flags & val::FN_ARROW) && fn_uses_arguments(*realm->ast, node);
     const bool early_arguments = wants_arguments && (nf & ast::FN_NOT_SIMPLE);
+    // Room at once for what the call is known to declare, rather than growing slot by slot.
+    const uint64_t known = uint64_t(ast::ast_c(ast, node)) + hoist_plan_len(realm, node) + (wants_arguments ? 1 : 0);
+    if (known > val::ENV_INLINE && val::env_reserve(env, known) != STATUS_OK) return {STATUS_NO_MEMORY, undef};
     if (early_arguments) {
         Result<uint64_t> k = key_of(realm, lex::ID_ARGUMENTS);
         if (!k.ok()) return {k.status, undef};

@@ -11,15 +11,7 @@
 namespace interp {
 
 // The slot of key in e itself, -1 when e has none.
-inline int64_t env_find(const val::Env* e, uint64_t key) {
-    const uint64_t n = e->inline_n < val::ENV_INLINE ? e->inline_n : val::ENV_INLINE;
-    const uint64_t* keys = &e->key0;
-    for (uint64_t i = 0; i < n; i++)
-        if (keys[i] == key) return int64_t(i);
-    uint64_t slot = 0;
-    if (e->name_map != nullptr && gc::map_get(e->name_map, key, &slot)) return int64_t(slot);
-    return -1;
-}
+inline int64_t env_find(const val::Env* e, uint64_t key) { return val::env_lookup(e, key); }
 
 // The nearest environment from env outward with a slot for key, as long as no environment on
 // the way has a binding object (a with object or the global object, which the full path
@@ -42,22 +34,21 @@ inline bool find_local(val::Env* env, uint64_t key, val::Env** out, int64_t* slo
     return false;
 }
 
-// find_local for an Identifier node, which remembers in its operand g the inline slot (plus one)
-// where its name was last found. The hint only spares the scan: it counts where the environment's
-// key at that slot is the name, and keys are unique within an environment, so the answer is the
+// find_local for an Identifier node, which remembers in its operand g the slot (plus one) where
+// its name was last found. The hint only spares the scan: it counts where the environment's key
+// at that slot is the name, and keys are unique within an environment, so the answer is the
 // scan's.
 inline bool find_local_at(AstStore& ast, uint32_t ident, val::Env* env, uint64_t key, val::Env** out, int64_t* slot) {
     const uint64_t hint = ast::ast_g(ast, ident);
     for (val::Env* e = env; e != nullptr; e = e->parent) {
-        const uint64_t n = e->inline_n < val::ENV_INLINE ? e->inline_n : val::ENV_INLINE;
-        if (hint - 1 < n && (&e->key0)[hint - 1] == key) {
+        if (hint != 0 && val::env_holds(e, hint - 1, key)) {
             *out = e;
             *slot = int64_t(hint - 1);
             return true;
         }
         const int64_t s = env_find(e, key);
         if (s >= 0) {
-            if (s < int64_t(val::ENV_INLINE)) ast::ast_set_g(ast, ident, uint64_t(s) + 1);
+            if (s < 0xFFFFFFFF) ast::ast_set_g(ast, ident, uint64_t(s) + 1);
             *out = e;
             *slot = s;
             return true;

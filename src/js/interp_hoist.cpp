@@ -405,6 +405,16 @@ uint32_t hoist_body(Realm* realm, val::Env* env, uint32_t fn, uint32_t start, ui
     return plan_apply(realm, env, uint64_t(off));
 }
 
+uint64_t hoist_plan_len(Realm* realm, uint32_t fn) {
+    const AstStore& ast = *realm->ast;
+    if (fn >= ast::ast_count(ast)) return 0;
+    const uint32_t known = ast::ast_f(ast, fn);
+    if (known < CACHE_PLAN) return 0;
+    const uint64_t off = known - CACHE_PLAN;
+    if (gc::vec_get(realm->hoist_plans, off) != fn) return 0;
+    return gc::vec_get(realm->hoist_plans, off + 1);
+}
+
 uint32_t hoist_declarations(Realm* realm, val::Env* env, uint32_t start, uint32_t count, uint8_t var_scope) {
     if (var_scope && env->kind == val::ENV_GLOBAL && env->object != nullptr) {
         bool bad = false;

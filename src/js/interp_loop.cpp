@@ -344,28 +344,11 @@ Result<val::Env*> copy_env(Realm* realm, val::Env* env, val::Env* parent) {
     Result<val::Env*> e = val::env_new(realm, parent, val::ENV_DECLARATIVE);
     if (!e.ok()) return e;
     val::Env* copy = e.value;
-    for (uint64_t slot = 0; slot < val::env_inline_n(env); slot++) {
+    // Declared in slot order, so that the copy's slot numbers equal the original's.
+    const uint64_t n = val::env_inline_n(env) + gc::vec_len(env->slot_values);
+    for (uint64_t slot = 0; slot < n; slot++) {
         uint64_t flags = val::env_slot_flags(env, slot);
-        Result<int64_t> s = val::env_declare(realm, copy, val::env_inline_key(env, slot), flags);
-        if (!s.ok()) return {s.status, nullptr};
-        val::env_set_flags(copy, uint64_t(s.value), flags);
-        val::env_set_slot(copy, uint64_t(s.value), val::env_get_slot(env, slot));
-    }
-    // Slots from the fifth on, declared in slot order rather than the map's so that the copy's
-    // slot numbers equal the original's.
-    uint64_t extra = gc::vec_len(env->slot_values);
-    if (extra == 0) return {STATUS_OK, copy};
-    Result<gc::GcVec*> order = gc::vec_new(gc::VEC_WORDS);
-    if (!order.ok()) return {order.status, nullptr};
-    for (uint64_t i = 0; i < extra; i++)
-        if (gc::vec_push(order.value, 0) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
-    uint64_t pos = 0, key = 0, slot_no = 0;
-    while (gc::map_next(env->name_map, &pos, &key, &slot_no))
-        if (slot_no >= val::ENV_INLINE) gc::vec_set(order.value, slot_no - val::ENV_INLINE, key);
-    for (uint64_t i = 0; i < extra; i++) {
-        uint64_t slot = i + val::ENV_INLINE;
-        uint64_t flags = val::env_slot_flags(env, slot);
-        Result<int64_t> s = val::env_declare(realm, copy, gc::vec_get(order.value, i), flags);
+        Result<int64_t> s = val::env_declare(realm, copy, val::env_key_at(env, slot), flags);
         if (!s.ok()) return {s.status, nullptr};
         val::env_set_flags(copy, uint64_t(s.value), flags);
         val::env_set_slot(copy, uint64_t(s.value), val::env_get_slot(env, slot));

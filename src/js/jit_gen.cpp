@@ -45,6 +45,9 @@ constexpr int32_t E_KEY0 = int32_t(offsetof(val::Env, key0));
 constexpr int32_t E_FLAGS0 = int32_t(offsetof(val::Env, flags0));
 constexpr int32_t E_VAL0 = int32_t(offsetof(val::Env, val0));
 constexpr int32_t E_INLINE_N = int32_t(offsetof(val::Env, inline_n));
+constexpr int32_t E_SLOT_VALUES = int32_t(offsetof(val::Env, slot_values));
+constexpr int32_t E_SLOT_FLAGS = int32_t(offsetof(val::Env, slot_flags));
+constexpr int32_t E_SLOT_KEYS = int32_t(offsetof(val::Env, slot_keys));
 static_assert(offsetof(val::Env, key1) == offsetof(val::Env, key0) + 8, "inline keys are consecutive");
 static_assert(offsetof(val::Env, flags1) == offsetof(val::Env, flags0) + 8, "inline flags are consecutive");
 static_assert(offsetof(val::Env, val1) == offsetof(val::Env, val0) + 8, "inline values are consecutive");
@@ -276,10 +279,41 @@ constexpr uint32_t B_INIT = uint32_t(val::BIND_INITIALISED);
 constexpr uint32_t B_MUT = uint32_t(val::BIND_MUTABLE);
 constexpr uint32_t B_MAPPED = uint32_t(interp::BIND_MAPPED);
 
+// dst = element i of the vector that the environment in RAX holds at disp; guards when there is
+// no such vector or element. Uses RDI and RSI.
+void vektor_fest(JitUnit& u, int32_t disp, uint32_t i, uint32_t dst) {
+    mov_rm(u, RDI, m(RAX, disp));
+    test_rr(u, RDI);
+    wache(u, CC_E);
+    mov32_rm(u, RSI, m(RDI, V_LEN));
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RSI, int64_t(i));
+    wache(u, CC_BE);
+    mov32_rm(u, RSI, m(RDI, V_HEAD));
+    mov_rm(u, RDI, m(RDI, V_DATA));
+    mov_rm(u, dst, mi(RDI, RSI, int32_t(8 * i)));
+}
+
+// slot_pruefen for a slot s from 4, held in the environment's vectors: its key proves the slot
+// number as an inline key does. RAX = the environment on fall-through.
+void weit_pruefen(JitUnit& u, uint32_t s, uint32_t key, uint32_t maske, uint32_t soll) {
+    mov_rm(u, RAX, feld(R12, K_F_ENV));
+    test_rr(u, RAX);
+    wache(u, CC_E);
+    vektor_fest(u, E_SLOT_KEYS, s - 4, RCX);
+    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
+    cmp_rr(u, RCX, RDX);
+    wache(u, CC_NE);
+    vektor_fest(u, E_SLOT_FLAGS, s - 4, RCX);
+    x86::alu_r_imm(u.code, ALU_AND, W32, RCX, int64_t(maske));
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RCX, int64_t(soll));
+    wache(u, CC_NE);
+}
+
 // RAX = env, RCX = the cached inline slot of a kind-3 name slot; guards unless it holds key with
 // flags AND maske equal to soll. With `andere` non-null a slot of another form jumps to the field
-// left there instead of being a guard.
-void name_art3(JitUnit& u, uint32_t slot, uint32_t key, uint32_t maske, uint32_t soll, uint64_t* andere = nullptr) {
+// left there instead of being a guard, and a slot from 4 to the field left in *weit.
+void name_art3(JitUnit& u, uint32_t slot, uint32_t key, uint32_t maske, uint32_t soll, uint64_t* andere = nullptr,
+               uint64_t* weit = nullptr) {
     test_rr(u, RAX);
     wache(u, CC_E);
     ic_basis(u);
@@ -290,7 +324,8 @@ void name_art3(JitUnit& u, uint32_t slot, uint32_t key, uint32_t maske, uint32_t
     mov32_rm(u, RCX, m(RDX, ic_off(slot, 6)));
     x86::alu_r_imm(u.code, ALU_SUB, W64, RCX, 1);
     x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, 4);
-    wache(u, CC_AE);
+    if (weit != nullptr) *weit = jcc_feld(u, CC_AE);
+    else wache(u, CC_AE);
     x86::rm(u.code, 0x3B, W64, RCX, m(RAX, E_INLINE_N));  // CMP RCX, inline_n
     wache(u, CC_AE);
     x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
@@ -300,6 +335,36 @@ void name_art3(JitUnit& u, uint32_t slot, uint32_t key, uint32_t maske, uint32_t
     x86::alu_r_imm(u.code, ALU_AND, W32, RSI, int64_t(maske));
     x86::alu_r_imm(u.code, ALU_CMP, W32, RSI, int64_t(soll));
     wache(u, CC_NE);
+}
+
+// dst = element RCX of the vector that the environment in RAX holds at disp; no such vector or
+// element jumps to a field added to `fehl`. Uses RDI and RSI.
+void vektor_index(JitUnit& u, int32_t disp, uint32_t dst, CpBuf& fehl) {
+    mov_rm(u, RDI, m(RAX, disp));
+    test_rr(u, RDI);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+    mov32_rm(u, RSI, m(RDI, V_LEN));
+    cmp_rr(u, RCX, RSI);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_AE)));
+    mov32_rm(u, RSI, m(RDI, V_HEAD));
+    x86::alu_rr(u.code, ALU_ADD, W64, RSI, RCX);
+    mov_rm(u, RDI, m(RDI, V_DATA));
+    mov_rm(u, dst, mi(RDI, RSI, 0));
+}
+
+// A kind-3 name slot whose slot (RCX, from 4) lies in the environment's vectors: its key there
+// must be the site's and its flags AND maske equal to soll, else a jump to a field added to
+// `fehl`. On fall-through RAX is the environment and RCX the slot's index in the vectors.
+void name_art3_weit(JitUnit& u, uint32_t key, uint32_t maske, uint32_t soll, CpBuf& fehl) {
+    x86::alu_r_imm(u.code, ALU_SUB, W64, RCX, 4);
+    vektor_index(u, E_SLOT_KEYS, RDX, fehl);
+    x86::x_mov_r_imm(u.code, W64, R8, int64_t(key));
+    cmp_rr(u, RDX, R8);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+    vektor_index(u, E_SLOT_FLAGS, RDX, fehl);
+    x86::alu_r_imm(u.code, ALU_AND, W32, RDX, int64_t(maske));
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, int64_t(soll));
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
 }
 
 // RSI = the Prop of a kind-1 global slot (realm stamp, global object and its shape checked);
@@ -1326,8 +1391,6 @@ void name_lesen(JitUnit& u, uint32_t a, uint32_t key) {
 
 void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key) { name_lesen(u, a, key); }
 
-void g_ldslot_weit(JitUnit& u, uint32_t a, uint32_t key) { name_lesen(u, a, key); }
-
 void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     mov_rm(u, RAX, feld(R12, K_F_ENV));
     x86::rm(u.code, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
@@ -1385,18 +1448,30 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     epoche_auffrischen(u, slot, true);
     uint64_t ende2 = jmp_feld(u);
     flicken_hier(u, oertlich);
-    uint64_t andere = 0;
-    name_art3(u, slot, key, B_INIT | B_MAPPED, B_INIT, k(K_NAME_LESEN) != 0 ? &andere : nullptr);
+    uint64_t andere = 0, weit = 0;
+    const bool zweit = k(K_NAME_LESEN) != 0;
+    name_art3(u, slot, key, B_INIT | B_MAPPED, B_INIT, zweit ? &andere : nullptr, zweit ? &weit : nullptr);
     mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
     speichere(u, a, RSI);
     if (andere != 0) {
-        // Forms the inline paths do not take: environments further out, global bindings from 4,
-        // and names the executor's cache does not serve.
         uint64_t ende3 = jmp_feld(u);
+        // A local binding from slot 4, proved by the key its vector slot holds.
+        flicken_hier(u, weit);
+        CpBuf fehl;
+        mem::cp_init(fehl);
+        name_art3_weit(u, key, B_INIT | B_MAPPED, B_INIT, fehl);
+        vektor_index(u, E_SLOT_VALUES, RDX, fehl);
+        speichere(u, a, RDX);
+        uint64_t ende4 = jmp_feld(u);
+        // Forms the inline paths do not take: environments further out, global bindings from
+        // slot 4, and names the executor's cache does not serve.
         flicken_hier(u, andere);
+        for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+        mem::cp_free(fehl);
         if (art2_weit != 0) flicken_hier(u, art2_weit);
         name_lesen(u, a, key);
         flicken_hier(u, ende3);
+        flicken_hier(u, ende4);
     }
     if (ende0 != 0) flicken_hier(u, ende0);
     if (ende00 != 0) flicken_hier(u, ende00);
@@ -1434,23 +1509,43 @@ void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
     prop_setzen(u);
     uint64_t ende = jmp_feld(u);
     flicken_hier(u, oertlich);
-    name_art3(u, slot, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT);
+    uint64_t weit = 0;
+    name_art3(u, slot, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT, nullptr, &weit);
+    uint64_t setzen = pos(u);
     mov_rr(u, RDI, RAX);
     mov_rr(u, RSI, RCX);
     lade(u, RDX, b);
     ruf_eintrag(u, K_ENV_SETZEN);
+    uint64_t ende2 = jmp_feld(u);
+    // A local binding from slot 4: proved by its key, stored by the executor's helper.
+    flicken_hier(u, weit);
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    name_art3_weit(u, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT, fehl);
+    for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, u.wachen, fehl.ptr[i]);
+    mem::cp_free(fehl);
+    x86::alu_r_imm(u.code, ALU_ADD, W64, RCX, 4);
+    flicken(u, jmp_feld(u), setzen);
     flicken_hier(u, ende);
     if (ende0 != 0) flicken_hier(u, ende0);
+    flicken_hier(u, ende2);
 }
 
 void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key) {
+    if (s >= 4) {
+        weit_pruefen(u, s, key, B_INIT | B_MAPPED, B_INIT);
+        vektor_fest(u, E_SLOT_VALUES, s - 4, RCX);
+        speichere(u, a, RCX);
+        return;
+    }
     slot_pruefen(u, s, key, B_INIT | B_MAPPED, B_INIT);
     mov_rm(u, RCX, m(RAX, E_VAL0 + int32_t(8 * s)));
     speichere(u, a, RCX);
 }
 
 void g_stslot(JitUnit& u, uint32_t s, uint32_t b, uint32_t key) {
-    slot_pruefen(u, s, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT);
+    if (s >= 4) weit_pruefen(u, s, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT);
+    else slot_pruefen(u, s, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT);
     mov_rr(u, RDI, RAX);
     x86::x_mov_r_imm(u.code, W32, RSI, int64_t(s));
     lade(u, RDX, b);

@@ -74,7 +74,6 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 uint64_t zweit_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key);
 void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key);
-void g_ldslot_weit(JitUnit& u, uint32_t a, uint32_t key);
 void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key);
 uint64_t zweit_stname(JitUnit& u, uint32_t b, uint32_t key);
 void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key);

@@ -610,25 +610,11 @@ bool befehl(JitUnit& u, uint64_t at) {
         stub();
         return true;
     case bc::OP_LDSLOT:
-        if (b >= 4 && k(K_NAME_LESEN) != 0) {
-            g_ldslot_weit(u, a, imm);
-            stub();
-            return true;
-        }
-        if (b >= 4) {
-            ruf_kalt(u, w, imm, next);
-            return true;
-        }
         g_ldslot(u, a, b, imm);
         stub();
         return true;
     case bc::OP_STSLOT:
-        if (a >= 4 && k(K_NAME_SCHREIBEN) != 0) {
-            wache_jmp(u);
-            langsam_zweit(u, w, imm, next, ZWEIT_STNAME);
-            return true;
-        }
-        if (a >= 4 || k(K_ENV_SETZEN) == 0) {
+        if (k(K_ENV_SETZEN) == 0) {
             ruf_kalt(u, w, imm, next);
             return true;
         }

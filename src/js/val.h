@@ -668,6 +668,8 @@ constexpr uint64_t ENV_OBJECT = 1;
 constexpr uint64_t ENV_FUNCTION = 2;
 constexpr uint64_t ENV_GLOBAL = 3;
 constexpr uint64_t ENV_INLINE = 4;  // slots held in the record itself
+// Slots past the inline ones that a lookup scans in slot_keys; name_map is made with the next one.
+constexpr uint64_t ENV_SCAN_MAX = 8;
 
 // Binding flags (stored, not read here).
 constexpr uint64_t BIND_MUTABLE = 1;
@@ -675,9 +677,12 @@ constexpr uint64_t BIND_INITIALISED = 2;
 
 struct Env {
     Env* parent;
-    gc::GcMap* name_map;     // key -> slot number for slots from 4 (plain words)
+    gc::GcMap* name_map;     // key -> slot number for slots from 4 (plain words), made once more
+                             // than ENV_SCAN_MAX of them exist
     gc::GcVec* slot_values;  // values of slots 4.. at index slot - 4
     gc::GcVec* slot_flags;   // flag words of slots 4.. (raw)
+    gc::GcVec* slot_keys;    // keys of slots 4.. (raw), in step with slot_values: a cached slot
+                             // number is proved by the key it holds, as for the inline slots
     JsObj* object;           // binding object of an object or global environment
     Value this_val;
     JsObj* func;
@@ -687,6 +692,7 @@ struct Env {
     uint64_t flags0, flags1, flags2, flags3;
     Value val0, val1, val2, val3;
     uint64_t inline_n;       // inline slots in use, 0-4
+    uint64_t key_bits;       // env_key_bit of every key declared: a clear bit proves a key absent
 };
 
 Result<Env*> env_new(Realm* realm, Env* parent, uint64_t kind);
@@ -701,15 +707,57 @@ inline bool env_has_this(const Env* e) { return e->has_this == 1; }
 void env_set_this(Env* e, Value this_val, JsObj* func);
 void env_set_func(Env* e, JsObj* func);
 void env_set_object(Env* e, JsObj* object);
-int64_t env_lookup(const Env* e, Key k);
+// One of 64 bits for a key (its high product bits: interned names are numbered densely).
+inline uint64_t env_key_bit(Key k) { return uint64_t(1) << ((k * 0x9E3779B97F4A7C15ull) >> 58); }
+// The slot of k in e, -1 when e has none. Inline: every name walk asks each environment it passes,
+// and most of them lack the name, which key_bits mostly shows at once.
+inline int64_t env_lookup(const Env* e, Key k) {
+    if ((e->key_bits & env_key_bit(k)) == 0) return -1;
+    const uint64_t n = e->inline_n < ENV_INLINE ? e->inline_n : ENV_INLINE;
+    for (uint64_t i = 0; i < n; i++)
+        if ((&e->key0)[i] == k) return int64_t(i);
+    const gc::GcVec* keys = e->slot_keys;
+    if (keys == nullptr) return -1;
+    if (e->name_map != nullptr) {
+        uint64_t slot = 0;
+        return gc::map_get(e->name_map, k, &slot) ? int64_t(slot) : -1;
+    }
+    const uint64_t* w = keys->data + keys->head;
+    for (uint64_t i = 0; i < keys->len; i++)
+        if (w[i] == k) return int64_t(ENV_INLINE + i);
+    return -1;
+}
 inline int64_t env_slot_of(const Env* e, Key k) { return env_lookup(e, k); }
+// Room for `slots` slots in all (inline ones included) without further growth; 0 ok, 1 out of memory.
+[[nodiscard]] uint32_t env_reserve(Env* e, uint64_t slots);
 // The key's existing slot, or a new one with the flags and the value undefined.
 Result<int64_t> env_declare(Realm* realm, Env* e, Key k, uint64_t flags);
-Value env_get_slot(const Env* e, uint64_t slot);
-void env_set_slot(Env* e, uint64_t slot, Value v);
-uint64_t env_slot_flags(const Env* e, uint64_t slot);
+// Inline: every cached name access reads through these.
+inline Value env_get_slot(const Env* e, uint64_t slot) {
+    return slot < ENV_INLINE ? (&e->val0)[slot] : gc::vec_get(e->slot_values, slot - ENV_INLINE);
+}
+inline void env_set_slot(Env* e, uint64_t slot, Value v) {
+    if (slot < ENV_INLINE) {
+        gc::set(e, &e->val0 + slot, v);
+        return;
+    }
+    // What gc::vec_set does for a vector of references, without the call.
+    gc::GcVec* vals = e->slot_values;
+    const uint64_t i = slot - ENV_INLINE;
+    if (vals != nullptr && i < vals->len) gc::set(vals->data, &vals->data[vals->head + i], v);
+}
+inline uint64_t env_slot_flags(const Env* e, uint64_t slot) {
+    return slot < ENV_INLINE ? (&e->flags0)[slot] : gc::vec_get(e->slot_flags, slot - ENV_INLINE);
+}
 void env_set_flags(Env* e, uint64_t slot, uint64_t flags);
+// The key of any slot in use, 0 for a slot number no binding has.
 Key env_key_at(const Env* e, uint64_t slot);
+// Whether slot s of e is in use and holds key: how a cache proves a remembered slot number.
+inline bool env_holds(const Env* e, uint64_t s, Key key) {
+    if (s < ENV_INLINE) return s < e->inline_n && (&e->key0)[s] == key;
+    const gc::GcVec* k = e->slot_keys;
+    return k != nullptr && s - ENV_INLINE < k->len && k->data[k->head + (s - ENV_INLINE)] == key;
+}
 // Inline slot 0, 1 or 2, else 3, unchecked: callers pass a slot below inline_n.
 inline Key env_inline_key(const Env* e, uint64_t slot) {
     return slot == 0 ? e->key0 : slot == 1 ? e->key1 : slot == 2 ? e->key2 : e->key3;

@@ -22,7 +22,7 @@ static_assert(offsetof(JsGenObj, gen_state) == 14 * W);
 static_assert(offsetof(JsPromise, p_result) == 14 * W && sizeof(JsPromise) == 19 * W);
 static_assert(sizeof(GenFrame) == 13 * W && offsetof(GenFrame, node) == 7 * W);
 static_assert(sizeof(GenState) == 13 * W && offsetof(GenState, run_state) == 7 * W);
-static_assert(sizeof(Env) == 22 * W && offsetof(Env, val0) == 17 * W);
+static_assert(sizeof(Env) == 24 * W && offsetof(Env, slot_keys) == 4 * W && offsetof(Env, val0) == 18 * W);
 static_assert(sizeof(Realm) == 32 * W && offsetof(Realm, modules) == 28 * W && offsetof(Realm, ctx) == 21 * W);
 static_assert(sizeof(JsStr) == 4 * W && sizeof(Units) == 2 * W);
 
@@ -70,7 +70,7 @@ uint32_t types_init() {
     t.prop = reg("Prop", sizeof(Prop), gc::ref_bit(0) | gc::ref_bit(1));
     t.prop_map = reg("PropMap", sizeof(PropMap), gc::ref_bit(0));
     t.prop_table = gc::type_new({"PropMap table", 0, gc::TRACE_FN, 0, trace_prop_table});
-    t.env = reg("Env", sizeof(Env), bits(0, 6) | bits(17, 20));
+    t.env = reg("Env", sizeof(Env), bits(0, 7) | bits(18, 21));
     t.realm = reg("Realm", sizeof(Realm), bits(0, 20) | gc::ref_bit(28) | gc::ref_bit(30) | gc::ref_bit(31));
     if (t.jsval == 0 || t.num == 0 || t.boolean == 0 || t.bigint == 0 || t.str == 0 || t.units == 0 ||
         t.sym == 0 || t.obj == 0 || t.regexp == 0 || t.genobj == 0 || t.promise == 0 || t.frame == 0 ||

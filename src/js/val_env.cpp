@@ -1,4 +1,6 @@
-// Environments: numbered binding slots, four inside the record and the rest behind a name map.
+// Environments: numbered binding slots, four inside the record and the rest in vectors, each slot
+// with its key so that a remembered slot number can be checked in one compare; a short key vector
+// is scanned, a long one has a name map beside it.
 #include "js/val.h"
 #include "js/val_heap.h"
 
@@ -9,8 +11,20 @@ namespace {
 inline Key* inline_key(Env* e, uint64_t s) { return &e->key0 + s; }
 inline uint64_t* inline_flags(Env* e, uint64_t s) { return &e->flags0 + s; }
 inline Value* inline_val(Env* e, uint64_t s) { return &e->val0 + s; }
-inline const uint64_t* inline_flags(const Env* e, uint64_t s) { return &e->flags0 + s; }
-inline const Value* inline_val(const Env* e, uint64_t s) { return &e->val0 + s; }
+
+// The value, flag and key vectors of the slots from 4, made together.
+uint32_t make_vectors(Env* e) {
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    if (!v.ok()) return v.status;
+    Result<gc::GcVec*> f = gc::vec_new(gc::VEC_WORDS);
+    if (!f.ok()) return f.status;
+    Result<gc::GcVec*> keys = gc::vec_new(gc::VEC_WORDS);
+    if (!keys.ok()) return keys.status;
+    gc::set(e, &e->slot_values, v.value);
+    gc::set(e, &e->slot_flags, f.value);
+    gc::set(e, &e->slot_keys, keys.value);
+    return STATUS_OK;
+}
 
 }  // namespace
 
@@ -36,13 +50,17 @@ void env_set_func(Env* e, JsObj* func) { gc::set(e, &e->func, func); }
 
 void env_set_object(Env* e, JsObj* object) { gc::set(e, &e->object, object); }
 
-int64_t env_lookup(const Env* e, Key k) {
-    uint64_t n = e->inline_n < ENV_INLINE ? e->inline_n : ENV_INLINE;
-    for (uint64_t i = 0; i < n; i++)
-        if ((&e->key0)[i] == k) return int64_t(i);
-    uint64_t slot = 0;
-    if (e->name_map && gc::map_get(e->name_map, k, &slot)) return int64_t(slot);
-    return -1;
+uint32_t env_reserve(Env* e, uint64_t slots) {
+    if (slots <= ENV_INLINE) return STATUS_OK;
+    if (!e->slot_keys) {
+        uint32_t st = make_vectors(e);
+        if (st != STATUS_OK) return st;
+    }
+    const uint64_t n = slots - ENV_INLINE;
+    uint32_t st = gc::vec_reserve(e->slot_values, n);
+    if (st == STATUS_OK) st = gc::vec_reserve(e->slot_flags, n);
+    if (st == STATUS_OK) st = gc::vec_reserve(e->slot_keys, n);
+    return st;
 }
 
 Result<int64_t> env_declare(Realm* realm, Env* e, Key k, uint64_t flags) {
@@ -55,49 +73,50 @@ Result<int64_t> env_declare(Realm* realm, Env* e, Key k, uint64_t flags) {
     Value u = realm_undefined(realm);
     if (e->inline_n < ENV_INLINE) {
         uint64_t n = e->inline_n;
+        e->key_bits |= env_key_bit(k);
         *inline_key(e, n) = k;
         *inline_flags(e, n) = flags;
         gc::set(e, inline_val(e, n), u);
         e->inline_n = n + 1;
         return {STATUS_OK, int64_t(n)};
     }
-    if (!e->name_map) {
+    if (!e->slot_keys) {
+        uint32_t st = make_vectors(e);
+        if (st != STATUS_OK) return {st, -1};
+    }
+    const uint64_t i = gc::vec_len(e->slot_values);
+    if (!e->name_map && i >= ENV_SCAN_MAX) {
+        // Past a short scan of slot_keys, lookups go through a map of them.
         Result<gc::GcMap*> m = gc::map_new(0);
         if (!m.ok()) return {m.status, -1};
-        Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
-        if (!v.ok()) return {v.status, -1};
-        Result<gc::GcVec*> f = gc::vec_new(gc::VEC_WORDS);
-        if (!f.ok()) return {f.status, -1};
-        gc::set(e, &e->slot_values, v.value);
-        gc::set(e, &e->slot_flags, f.value);
+        for (uint64_t j = 0; j < i; j++) {
+            const Key kj = gc::vec_get(e->slot_keys, j);
+            if (kj == 0) continue;
+            uint32_t st = gc::map_put(m.value, kj, ENV_INLINE + j);
+            if (st != STATUS_OK) return {st, -1};
+        }
         gc::set(e, &e->name_map, m.value);
     }
-    uint64_t slot = ENV_INLINE + gc::vec_len(e->slot_values);
-    uint32_t st = gc::vec_push(e->slot_values, u);
+    // Room in all three vectors first, so that they never fall out of step: a slot's index is
+    // the same in each.
+    uint32_t st = gc::vec_reserve(e->slot_values, i + 1);
+    if (st == STATUS_OK) st = gc::vec_reserve(e->slot_flags, i + 1);
+    if (st == STATUS_OK) st = gc::vec_reserve(e->slot_keys, i + 1);
     if (st != STATUS_OK) return {st, -1};
-    st = gc::vec_push(e->slot_flags, flags);
-    if (st != STATUS_OK) return {st, -1};
-    st = gc::map_put(e->name_map, k, slot);
-    if (st != STATUS_OK) return {st, -1};
-    return {STATUS_OK, int64_t(slot)};
-}
-
-Value env_get_slot(const Env* e, uint64_t slot) {
-    if (slot < ENV_INLINE) return *inline_val(e, slot);
-    return gc::vec_get(e->slot_values, slot - ENV_INLINE);
-}
-
-void env_set_slot(Env* e, uint64_t slot, Value v) {
-    if (slot < ENV_INLINE) {
-        gc::set(e, inline_val(e, slot), v);
-        return;
+    const uint64_t slot = ENV_INLINE + i;
+    e->key_bits |= env_key_bit(k);
+    if (gc::vec_push(e->slot_values, u) != STATUS_OK || gc::vec_push(e->slot_flags, flags) != STATUS_OK ||
+        gc::vec_push(e->slot_keys, k) != STATUS_OK)
+        return {STATUS_NO_MEMORY, -1};
+    if (e->name_map) {
+        st = gc::map_put(e->name_map, k, slot);
+        if (st != STATUS_OK) {
+            // No lookup finds the slot; its key must not prove a cached slot number either.
+            gc::vec_set(e->slot_keys, i, 0);
+            return {st, -1};
+        }
     }
-    gc::vec_set(e->slot_values, slot - ENV_INLINE, v);
-}
-
-uint64_t env_slot_flags(const Env* e, uint64_t slot) {
-    if (slot < ENV_INLINE) return *inline_flags(e, slot);
-    return gc::vec_get(e->slot_flags, slot - ENV_INLINE);
+    return {STATUS_OK, int64_t(slot)};
 }
 
 void env_set_flags(Env* e, uint64_t slot, uint64_t flags) {
@@ -109,8 +128,8 @@ void env_set_flags(Env* e, uint64_t slot, uint64_t flags) {
 }
 
 Key env_key_at(const Env* e, uint64_t slot) {
-    if (slot < ENV_INLINE && slot < e->inline_n) return (&e->key0)[slot];
-    return 0;
+    if (slot < ENV_INLINE) return slot < e->inline_n ? (&e->key0)[slot] : 0;
+    return gc::vec_get(e->slot_keys, slot - ENV_INLINE);
 }
 
 }  // namespace val

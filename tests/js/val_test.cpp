@@ -658,8 +658,12 @@ TEST_F(Val, EnvironmentSlotsInlineThenThroughTheNameMap) {
     EXPECT_EQ(val::env_inline_n(e), 4u);
     EXPECT_EQ(val::env_lookup(e, key("e")), 4);
     EXPECT_EQ(val::env_slot_of(e, key("f")), 5);
+    // Every slot in use answers its key, inline or not; a slot no binding has answers 0.
     EXPECT_EQ(val::env_key_at(e, 3), key("d"));
-    EXPECT_EQ(val::env_key_at(e, 4), 0u);
+    EXPECT_EQ(val::env_key_at(e, 4), key("e"));
+    EXPECT_EQ(val::env_key_at(e, 5), key("f"));
+    EXPECT_EQ(val::env_key_at(e, 6), 0u);
+    EXPECT_EQ(gc::vec_len(e->slot_keys), gc::vec_len(e->slot_values));
     EXPECT_EQ(val::env_inline_key(e, 2), key("c"));
     // Redeclaring answers the first slot and keeps its flags.
     Result<int64_t> again = val::env_declare(realm, e, key("b"), 3);
@@ -674,6 +678,7 @@ TEST_F(Val, EnvironmentSlotsInlineThenThroughTheNameMap) {
     gc::collect();
     EXPECT_EQ(text(val::env_get_slot(e, 5)), u"v");
     EXPECT_EQ(val::env_get_slot(e, 2), val::smi_new(9));
+    EXPECT_EQ(val::env_key_at(e, 5), key("f"));
     EXPECT_EQ(val::env_get_slot(e, 9), 0u);
     val::env_set_slot(e, 9, val::smi_new(1));
     val::env_set_flags(e, 9, 1);
@@ -687,6 +692,39 @@ TEST_F(Val, EnvironmentSlotsInlineThenThroughTheNameMap) {
     EXPECT_TRUE(val::env_has_this(e));
     EXPECT_EQ(val::env_this(e), val::smi_new(4));
     EXPECT_EQ(val::env_func(e), fn);
+}
+
+// Slots past the inline ones are found by a scan of their keys, and past ENV_SCAN_MAX of them
+// through a map made then from the keys so far: either way every slot is found and keeps its key
+// across collections, and reserved room changes none of it.
+TEST_F(Val, EnvironmentKeysFindEverySlotBeforeAndAfterTheMapIsMade) {
+    for (uint64_t reserve : {uint64_t(0), uint64_t(30)}) {
+        Result<val::Env*> r = val::env_new(realm, nullptr, val::ENV_DECLARATIVE);
+        ASSERT_TRUE(r.ok());
+        val::Env* e = r.value;
+        if (reserve) ASSERT_EQ(val::env_reserve(e, reserve), STATUS_OK);
+        std::vector<uint64_t> keys;
+        for (int i = 0; i < 30; i++) keys.push_back(key(("k" + std::to_string(i)).c_str()));
+        for (uint64_t i = 0; i < keys.size(); i++) {
+            Result<int64_t> s = val::env_declare(realm, e, keys[i], 3);
+            ASSERT_TRUE(s.ok());
+            ASSERT_EQ(s.value, int64_t(i));
+            val::env_set_slot(e, i, val::smi_new(int64_t(i) * 10));
+            EXPECT_EQ(e->name_map != nullptr, i >= val::ENV_INLINE + val::ENV_SCAN_MAX) << i;
+            for (uint64_t j = 0; j <= i; j++) ASSERT_EQ(val::env_lookup(e, keys[j]), int64_t(j)) << i << " " << j;
+            EXPECT_EQ(val::env_lookup(e, key("absent")), -1);
+        }
+        gc::collect();
+        for (uint64_t i = 0; i < keys.size(); i++) {
+            EXPECT_EQ(val::env_key_at(e, i), keys[i]);
+            EXPECT_TRUE(val::env_holds(e, i, keys[i]));
+            EXPECT_FALSE(val::env_holds(e, i, keys[(i + 1) % keys.size()]));
+            EXPECT_EQ(val::env_get_slot(e, i), val::smi_new(int64_t(i) * 10));
+        }
+        EXPECT_FALSE(val::env_holds(e, keys.size(), keys[0]));
+        EXPECT_FALSE(val::env_holds(e, uint64_t(1) << 40, keys[0]));
+        EXPECT_EQ(val::env_key_at(e, keys.size()), 0u);
+    }
 }
 
 TEST_F(Val, OnlyNewGlobalDeclarationsCountAndBumpTheEpoch) {

@@ -1,0 +1,239 @@
+// Names past an environment's four inline slots, end to end under the tree evaluator, the
+// bytecode tier and the JIT (translating at the first question): reads and writes from inner
+// functions at several depths, slots past the short key scan, shadowing that moves a name to
+// another slot between runs of one site, with objects, eval-made globals, deleted globals, the
+// temporal dead zone, constants, per-iteration copies and mapped parameters. Each script loops,
+// so the sites' caches are filled before the case that must not be served from them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "js/jit.h"
+#include "js/js_host.h"
+
+namespace {
+
+enum class Tier { Tree, Bc, Jit };
+
+struct Ran {
+    js_host::End end;
+    std::string printed;
+    std::string message;
+    uint64_t translated;
+};
+
+Ran run_in(Tier tier, const std::string& text) {
+    // Installed for every tier: the readiness check runs once per process, and the thresholds
+    // keep the JIT out of the other tiers' runs.
+    const bool jit = tier == Tier::Jit;
+    jit::jit_installieren();
+    jit::jit_schwelle(jit ? 1 : 0xFFFFFFFFu);
+    jit::jit_schwelle_fn(jit ? 1 : 0xFFFFFFFFu);
+    js_host::Host* h = js_host::host_open(tier == Tier::Tree ? 0 : 1);
+    EXPECT_NE(h, nullptr);
+    EXPECT_TRUE(js_host::host_new_realm(*h));
+    js_host::Outcome o = js_host::host_run_script(*h, text);
+    Ran r{o.end, h->printed, o.name + ": " + o.message, 0};
+    if (const auto* js = reinterpret_cast<const jit::JitState*>(h->bcs.jit))
+        r.translated = jit::jit_n_schleifen(js) + jit::jit_n_rumpfe(js);
+    js_host::host_close(h);
+    jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
+    jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
+    return r;
+}
+
+struct Case {
+    const char* name;
+    const char* text;
+    const char* printed;
+};
+
+class Names : public ::testing::TestWithParam<Tier> {};
+
+void check(Tier tier, const Case& c) {
+    Ran r = run_in(tier, c.text);
+    EXPECT_EQ(int(r.end), int(js_host::End::COMPLETED)) << c.name << ": " << r.message;
+    EXPECT_EQ(r.printed, c.printed) << c.name;
+    if (tier == Tier::Jit) EXPECT_GT(r.translated, 0u) << c.name << ": nothing was translated";
+}
+
+// Twenty bindings in one function, a handful in the inner ones: reads and writes one and two
+// environments up, each environment on the way with more than four bindings of its own.
+const Case kDeep[] = {
+    {"inner functions read and write an outer function's slots past four",
+     "function m() {\n"
+     "  var a0 = 0, a1 = 1, a2 = 2, a3 = 3, a4 = 4, a5 = 5, a6 = 6, a7 = 7, a8 = 8, a9 = 9;\n"
+     "  var b0 = 10, b1 = 11, b2 = 12, b3 = 13, b4 = 14, b5 = 15, b6 = 16, b7 = 17, b8 = 18, b9 = 19;\n"
+     "  function one(p, q, r, s, t) { var u = p + q; a5 = a5 + u; b8 = b9 + a5; return a4 + b7 + u; }\n"
+     "  function two(p, q, r, s, t) {\n"
+     "    var v = 0;\n"
+     "    function three(x, y, z, w, k) { var l = x; b9 = b9 + l; a9 = a0 + a9 + b0; return a9 + v + p; }\n"
+     "    for (var i = 0; i < 3; i++) v = v + three(i, 0, 0, 0, 0);\n"
+     "    return v;\n"
+     "  }\n"
+     "  var s = 0;\n"
+     "  for (var i = 0; i < 5; i++) s = s + one(i, 1, 0, 0, 0) + two(i, 0, 0, 0, 0);\n"
+     "  print(s, a5, a9, b8, b9);\n"
+     "}\n"
+     "m();\n",
+     "3155 20 159 51 34\n"},
+    {"slots past the short key scan (a name map beside them)",
+     "function m() {\n"
+     "  var c0=0,c1=1,c2=2,c3=3,c4=4,c5=5,c6=6,c7=7,c8=8,c9=9,c10=10,c11=11,c12=12,c13=13,c14=14;\n"
+     "  var c15=15,c16=16,c17=17,c18=18,c19=19,c20=20,c21=21,c22=22,c23=23,c24=24,c25=25,c26=26;\n"
+     "  function f(n) { c26 = c26 + n; c13 = c13 * 2; return c3 + c12 + c25; }\n"
+     "  var s = 0;\n"
+     "  for (var i = 0; i < 4; i++) s = s + f(i);\n"
+     "  print(s, c26, c13, c0 + c1 + c2 + c14 + c15 + c16);\n"
+     "}\n"
+     "m();\n",
+     "160 32 208 48\n"},
+    {"block and loop scopes with more than four lets, closed over per iteration",
+     "var fs = [];\n"
+     "for (let i = 0, a = 1, b = 2, c = 3, d = 4, e = 5; i < 3; i++, e += 10) {\n"
+     "  let x0 = i, x1 = 1, x2 = 2, x3 = 3, x4 = 4, x5 = i * 100;\n"
+     "  fs.push(function () { return e + x5 + x0; });\n"
+     "}\n"
+     "print(fs.map(function (f) { return f(); }).join());\n",
+     "5,116,227\n"},
+};
+
+// The same site meets its name at another slot, in another environment, or not at all.
+const Case kMoving[] = {
+    {"shadowing: one site, the name at different depths and slots",
+     "function mk(own) {\n"
+     "  var p0 = 0, p1 = 1, p2 = 2, p3 = 3, p4 = 4;\n"
+     "  var x = 'outer';\n"
+     "  function mid() {\n"
+     "    var q0 = 0, q1 = 1, q2 = 2, q3 = 3, q4 = 4, q5 = 5;\n"
+     "    if (own) return function () { var x = 'shadow'; return read(); };\n"
+     "    return read;\n"
+     "    function read() { return x; }\n"
+     "  }\n"
+     "  return mid();\n"
+     "}\n"
+     "function mk2() {\n"
+     "  var p0, p1, p2, p3, p4, p5, p6, p7, x = 'later slot';\n"
+     "  return function () { return x; };\n"
+     "}\n"
+     "var r = [];\n"
+     "for (var i = 0; i < 3; i++) r.push(mk(false)(), mk(true)(), mk2()());\n"
+     "print(r.join());\n",
+     "outer,outer,later slot,outer,outer,later slot,outer,outer,later slot\n"},
+    {"one function body run in environments that bind the name at different slots",
+     "function body(k) { return k; }\n"
+     "function outer(n) {\n"
+     "  var r = [];\n"
+     "  var f = n === 0 ? function (a, b, c, d, e, k) { return k; }\n"
+     "                  : function (a, b, c, d, k, e) { return k; };\n"
+     "  for (var i = 0; i < 3; i++) r.push(f(1, 2, 3, 4, 5, 6));\n"
+     "  return r.join('');\n"
+     "}\n"
+     "print(outer(0), outer(1), outer(0));\n",
+     "666 555 666\n"},
+    {"a with object in front of slots past four, then without the property",
+     "function f() {\n"
+     "  var a = 1, b = 2, c = 3, d = 4, e = 5, x = 'local';\n"
+     "  var o = { x: 'object' }, r = [];\n"
+     "  with (o) {\n"
+     "    for (var i = 0; i < 3; i++) r.push(x);\n"
+     "    delete o.x;\n"
+     "    for (var j = 0; j < 2; j++) r.push(x);\n"
+     "    x = 'stored';\n"
+     "  }\n"
+     "  r.push(x, 'x' in o);\n"
+     "  print(r.join());\n"
+     "}\n"
+     "f();\n",
+     "object,object,object,local,local,stored,false\n"},
+    // Eval runs its text as a global script here (the test262 expectations list it as
+    // deliberate): its var is a non-configurable global property, its let a global lexical one.
+    {"names made by eval at global scope after a site first missed them",
+     "function f() {\n"
+     "  var a = 1, b = 2, c = 3, d = 4, e = 5;\n"
+     "  function g() { return typeof ev === 'undefined' ? 'none' : ev; }\n"
+     "  var r = [];\n"
+     "  for (var i = 0; i < 3; i++) r.push(g());\n"
+     "  eval('var ev = 7');\n"
+     "  for (var j = 0; j < 2; j++) r.push(g());\n"
+     "  ev = 8;\n"
+     "  r.push(g(), delete ev, g());\n"
+     "  eval('let lx = 1');\n"
+     "  r.push(typeof lx);\n"
+     "  print(r.join());\n"
+     "}\n"
+     "f();\n",
+     "none,none,none,7,7,8,false,8,number\n"},
+    {"a deleted global: cached reads then a ReferenceError",
+     "(function () { gd = 1; })();\n"
+     "function f() { var a, b, c, d, e; return gd; }\n"
+     "var r = [];\n"
+     "for (var i = 0; i < 3; i++) r.push(f());\n"
+     "r.push(delete gd);\n"
+     "try { f(); r.push('read'); } catch (e) { r.push(e.name); }\n"
+     "print(r.join());\n",
+     "1,1,1,true,ReferenceError\n"},
+    {"top-level lets past four slots, read and written from functions",
+     "let t0 = 0, t1 = 1, t2 = 2, t3 = 3, t4 = 4, t5 = 5, t6 = 6;\n"
+     "function f(n) { t6 = t6 + n; return t5 + t6; }\n"
+     "var s = 0;\n"
+     "for (var i = 0; i < 4; i++) s = s + f(i);\n"
+     "print(s, t6);\n",
+     "54 12\n"},
+};
+
+// Bindings no cache may serve: the dead zone, constants, mapped parameters.
+const Case kGuarded[] = {
+    {"let and const past slot four in their dead zone, then initialised",
+     "function f(n) {\n"
+     "  let a = 0, b = 1, c = 2, d = 3, e = 4;\n"
+     "  function g() { return z + w; }\n"
+     "  var r = [];\n"
+     "  if (n > 0) { try { r.push(g()); } catch (x) { r.push(x.name); } }\n"
+     "  let z = 10;\n"
+     "  const w = 5;\n"
+     "  for (var i = 0; i < 3; i++) r.push(g());\n"
+     "  try { w = 6; } catch (x) { r.push(x.name); }\n"
+     "  return r.join();\n"
+     "}\n"
+     "print(f(1), f(0), f(1));\n",
+     "ReferenceError,15,15,15,TypeError 15,15,15,TypeError ReferenceError,15,15,15,TypeError\n"},
+    {"a let past slot four read in its dead zone from a loop",
+     "function f() {\n"
+     "  let a, b, c, d, e;\n"
+     "  var r = [];\n"
+     "  for (var i = 0; i < 3; i++) { try { r.push(late); } catch (x) { r.push(x.name); } }\n"
+     "  let late = 1;\n"
+     "  r.push(late);\n"
+     "  return r.join();\n"
+     "}\n"
+     "print(f(), f());\n",
+     "ReferenceError,ReferenceError,ReferenceError,1 ReferenceError,ReferenceError,ReferenceError,1\n"},
+    {"mapped parameters past slot four share their value with arguments",
+     "function f(a, b, c, d, e, g) {\n"
+     "  var r = [];\n"
+     "  for (var i = 0; i < 3; i++) { arguments[5] = i; r.push(g); g = 'p' + i; r.push(arguments[5]); }\n"
+     "  return r.join();\n"
+     "}\n"
+     "print(f(1, 2, 3, 4, 5, 6));\n",
+     "0,p0,1,p1,2,p2\n"},
+};
+
+TEST_P(Names, BindingsPastFourSlotsReadAndWrittenFromInnerFunctions) {
+    for (const Case& c : kDeep) check(GetParam(), c);
+}
+
+TEST_P(Names, ASiteWhoseNameMovesIsAnsweredAsTheLookupWould) {
+    for (const Case& c : kMoving) check(GetParam(), c);
+}
+
+TEST_P(Names, DeadZonesConstantsAndMappedParametersAreNeverServedFromACache) {
+    for (const Case& c : kGuarded) check(GetParam(), c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiers, Names, ::testing::Values(Tier::Tree, Tier::Bc, Tier::Jit),
+                         [](const ::testing::TestParamInfo<Tier>& i) {
+                             return i.param == Tier::Tree ? "Tree" : i.param == Tier::Bc ? "Bytecode" : "Jit";
+                         });
+
+}  // namespace
