@@ -171,6 +171,7 @@ uint32_t bind_params(Realm* realm, val::Env* env, uint32_t node, const uint64_t*
                 // A name new to the environment takes the next inline slot, as env_declare would.
                 const uint64_t s = env->inline_n;
                 (&env->key0)[s] = k.value;
+                env->key_bits |= val::env_key_bit(k.value);
                 (&env->flags0)[s] = val::BIND_MUTABLE | val::BIND_INITIALISED;
                 gc::set(env, &(&env->val0)[s], value);
                 env->inline_n = s + 1;
