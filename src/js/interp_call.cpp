@@ -456,6 +456,16 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
     return {STATUS_OK, undef};
 }
 
+// The executor's environment-free call of a compiled body; it counts the call's depth itself, so
+// the level the caller counted is taken back for it.
+Result<uint8_t> call_fast_uncounted(Realm* realm, InterpCtx& c, uint64_t callee, uint64_t this_v, const uint64_t* av,
+                                    uint64_t n, uint64_t* slot) {
+    c.depth--;
+    Result<uint8_t> fast = bc_call_fast(realm, *static_cast<bc::BcState*>(c.bc), callee, this_v, av, n, slot);
+    c.depth++;
+    return fast;
+}
+
 }  // namespace
 
 Result<uint64_t> call_user(Realm* realm, uint64_t callee, uint64_t this_v, Args* args, uint64_t new_target) {
@@ -480,9 +490,7 @@ Result<uint64_t> call_script_argv(Realm* realm, uint64_t callee, uint64_t this_v
     bool done = false;
     if (new_target == 0 && c.bc_on && c.bc != nullptr) {
         uint64_t slot = undef;
-        c.depth--;
-        Result<uint8_t> fast = bc_call_fast(realm, *static_cast<bc::BcState*>(c.bc), callee, this_v, av, n, &slot);
-        c.depth++;
+        Result<uint8_t> fast = call_fast_uncounted(realm, c, callee, this_v, av, n, &slot);
         if (!fast.ok()) {
             r = undef_of(realm, fast.status);
             done = true;
@@ -564,9 +572,7 @@ Result<uint64_t> call_internal(Realm* realm, uint64_t callee, uint64_t this_v, A
                 const uint64_t n = args_count(args);
                 const uint64_t* av = n != 0 ? args->data + args->head : nullptr;
                 uint64_t slot = undef;
-                c.depth--;
-                Result<uint8_t> fast = bc_call_fast(realm, *static_cast<bc::BcState*>(c.bc), callee, this_v, av, n, &slot);
-                c.depth++;
+                Result<uint8_t> fast = call_fast_uncounted(realm, c, callee, this_v, av, n, &slot);
                 if (!fast.ok()) {
                     r = undef_of(realm, fast.status);
                     break;

@@ -77,8 +77,9 @@ bool compare_op(uint32_t op) {
 }
 
 // Number comparisons as ECMA-262 §7.2.13 and §7.2.15 have them: NaN is unordered and unequal,
-// +0 equals -0.
-bool compare(uint32_t op, double x, double y) {
+// +0 equals -0 (doubles); small integers order as their doubles would.
+template <typename T>
+bool compare_as(uint32_t op, T x, T y) {
     switch (op) {
         case OP_LT: return x < y;
         case OP_GT: return x > y;
@@ -90,20 +91,13 @@ bool compare(uint32_t op, double x, double y) {
     }
 }
 
+bool compare(uint32_t op, double x, double y) { return compare_as(op, x, y); }
+
 // compare on two number results; small integers compare as integers, which orders them as their
 // doubles would.
 bool compare_nums(uint32_t op, NumRes l, NumRes r) {
     if (l.form == NUM_WORD && r.form == NUM_WORD && val::is_smi(l.word) && val::is_smi(r.word)) {
-        const int64_t x = val::smi_int(l.word), y = val::smi_int(r.word);
-        switch (op) {
-            case OP_LT: return x < y;
-            case OP_GT: return x > y;
-            case OP_LE: return x <= y;
-            case OP_GE: return x >= y;
-            case OP_SEQ:
-            case OP_EQ: return x == y;
-            default: return x != y;
-        }
+        return compare_as<int64_t>(op, val::smi_int(l.word), val::smi_int(r.word));
     }
     return compare(op, num_res_d(l), num_res_d(r));
 }

@@ -394,29 +394,19 @@ void name_art1(JitUnit& u, uint32_t slot) {
 
 uint32_t g_proto_inline = 1;
 
-// A prototype hit (IcSlot.proto_treffer = depth | (entry + 1) << 4) proven inline, RAX holding
-// the receiver: every object before the holder lacks the key (a probe of its table with the
-// key's hash, computed here), every prototype up to the holder is plain, and the holder's entry
-// holds the key and a data property.
-void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot) {
+// Guards that the object in register obj has no own entry for key (held in register kreg) in its
+// property map: no map, an empty one, or a probe from the key's home slot (prop_map_home's mix,
+// computed here) that meets an empty slot before the key; a slot holding the key bails out.
+// RDX, RDI, R8, R9 and R11 are spent.
+static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t key) {
     Puf& p = u.code;
-    ic_basis(u);
-    mov32_rm(u, RSI, m(RDX, ic_off(slot, 7)));
-    x86::alu_r_imm(p, ALU_CMP, W32, RSI, 16);
-    wache(u, CC_B);
-    mov_rr(u, R10, RAX);
-    x86::rr(p, 0x89, W32, RSI, RCX);
-    x86::alu_r_imm(p, ALU_AND, W32, RCX, 15);
-    uint64_t ohne_tiefe = jcc_feld(u, CC_E);
-    x86::x_mov_r_imm(p, W64, RAX, int64_t(key));
     uint64_t x = uint64_t(key);
     x ^= x >> 33;
     x *= 0xC4CEB9FE1A85EC53ull;
     x ^= x >> 29;
     x *= 0xAAAAAAAAAAAAAAABull;
     x ^= x >> 32;
-    const uint64_t kette = pos(u);
-    mov_rm(u, R8, m(R10, O_PROPS));
+    mov_rm(u, R8, m(obj, O_PROPS));
     test_rr(u, R8);
     uint64_t n1 = jcc_feld(u, CC_E);
     mov_rm(u, R9, m(R8, M_CAP));
@@ -433,7 +423,7 @@ void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot) {
     mov_rr(u, RDX, R11);
     x86::shift_r_imm(p, EXT_SHL, W64, RDX, 4);
     mov_rm(u, RDX, mem_index(R8, RDX, 1, 0));
-    cmp_rr(u, RDX, RAX);
+    cmp_rr(u, RDX, kreg);
     wache(u, CC_E);
     test_rr(u, RDX);
     uint64_t n3 = jcc_feld(u, CC_E);
@@ -443,6 +433,25 @@ void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot) {
     flicken(u, jcc_feld(u, CC_NE), probe);
     wache_jmp(u);
     for (uint64_t f : {n1, n2, n3}) flicken_hier(u, f);
+}
+
+// A prototype hit (IcSlot.proto_treffer = depth | (entry + 1) << 4) proven inline, RAX holding
+// the receiver: every object before the holder lacks the key (a probe of its table with the
+// key's hash, computed here), every prototype up to the holder is plain, and the holder's entry
+// holds the key and a data property.
+void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot) {
+    Puf& p = u.code;
+    ic_basis(u);
+    mov32_rm(u, RSI, m(RDX, ic_off(slot, 7)));
+    x86::alu_r_imm(p, ALU_CMP, W32, RSI, 16);
+    wache(u, CC_B);
+    mov_rr(u, R10, RAX);
+    x86::rr(p, 0x89, W32, RSI, RCX);
+    x86::alu_r_imm(p, ALU_AND, W32, RCX, 15);
+    uint64_t ohne_tiefe = jcc_feld(u, CC_E);
+    x86::x_mov_r_imm(p, W64, RAX, int64_t(key));
+    const uint64_t kette = pos(u);
+    schluessel_fehlt(u, R10, RAX, key);
     mov_rm(u, R10, m(R10, O_PROTO));
     test_rr(u, R10);
     wache(u, CC_E);
@@ -903,41 +912,8 @@ static void keine_eigenen(JitUnit& u) {
 // are spent.
 static void ohne_schluessel(JitUnit& u, uint32_t key) {
     Puf& p = u.code;
-    mov_rm(u, R8, m(RAX, O_PROPS));
-    test_rr(u, R8);
-    uint64_t n1 = jcc_feld(u, CC_E);
-    mov_rm(u, R9, m(R8, M_CAP));
-    test_rr(u, R9);
-    uint64_t n2 = jcc_feld(u, CC_E);
-    mov_rm(u, R8, m(R8, M_TABLE));
-    test_rr(u, R8);
-    wache(u, CC_E);
-    mov_rr(u, RDI, R9);
-    x86::alu_r_imm(p, ALU_SUB, W64, R9, 1);
-    // The home slot before the mask: prop_map_home's mix of the key, computed here.
-    uint64_t x = uint64_t(key);
-    x ^= x >> 33;
-    x *= 0xC4CEB9FE1A85EC53ull;
-    x ^= x >> 29;
-    x *= 0xAAAAAAAAAAAAAAABull;
-    x ^= x >> 32;
-    x86::x_mov_r_imm(p, W64, R11, int64_t(x));
-    x86::alu_rr(p, ALU_AND, W64, R11, R9);
     x86::x_mov_r_imm(p, W64, RCX, int64_t(key));
-    const uint64_t probe = pos(u);
-    mov_rr(u, RDX, R11);
-    x86::shift_r_imm(p, EXT_SHL, W64, RDX, 4);
-    mov_rm(u, RDX, mem_index(R8, RDX, 1, 0));
-    cmp_rr(u, RDX, RCX);
-    wache(u, CC_E);
-    test_rr(u, RDX);
-    uint64_t n3 = jcc_feld(u, CC_E);
-    x86::alu_r_imm(p, ALU_ADD, W64, R11, 1);
-    x86::alu_rr(p, ALU_AND, W64, R11, R9);
-    x86::alu_r_imm(p, ALU_SUB, W64, RDI, 1);
-    flicken(u, jcc_feld(u, CC_NE), probe);
-    wache_jmp(u);
-    for (uint64_t f : {n1, n2, n3}) flicken_hier(u, f);
+    schluessel_fehlt(u, RAX, RCX, key);
 }
 
 // RAX = a typed array in register b: RCX = its length, proven to be what its "length" reads by
