@@ -279,19 +279,22 @@ constexpr uint32_t B_INIT = uint32_t(val::BIND_INITIALISED);
 constexpr uint32_t B_MUT = uint32_t(val::BIND_MUTABLE);
 constexpr uint32_t B_MAPPED = uint32_t(interp::BIND_MAPPED);
 
-// dst = element i of the vector that the environment in RAX holds at disp; guards when there is
-// no such vector or element. Uses RDI and RSI.
-void vektor_fest(JitUnit& u, int32_t disp, uint32_t i, uint32_t dst) {
-    mov_rm(u, RDI, m(RAX, disp));
-    test_rr(u, RDI);
+// dst = element i of the vector whose address is stored at `where`; guards when there is no such
+// vector or element. Uses the registers vec and idx (vec may be dst).
+void vektor_element(JitUnit& u, const Mem& where, uint32_t i, uint32_t dst, uint32_t vec, uint32_t idx) {
+    mov_rm(u, vec, where);
+    test_rr(u, vec);
     wache(u, CC_E);
-    mov32_rm(u, RSI, m(RDI, V_LEN));
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RSI, int64_t(i));
+    mov32_rm(u, idx, m(vec, V_LEN));
+    x86::alu_r_imm(u.code, ALU_CMP, W64, idx, int64_t(i));
     wache(u, CC_BE);
-    mov32_rm(u, RSI, m(RDI, V_HEAD));
-    mov_rm(u, RDI, m(RDI, V_DATA));
-    mov_rm(u, dst, mi(RDI, RSI, int32_t(8 * i)));
+    mov32_rm(u, idx, m(vec, V_HEAD));
+    mov_rm(u, vec, m(vec, V_DATA));
+    mov_rm(u, dst, mi(vec, idx, int32_t(8 * i)));
 }
+
+// dst = element i of the vector that the environment in RAX holds at disp. Uses RDI and RSI.
+void vektor_fest(JitUnit& u, int32_t disp, uint32_t i, uint32_t dst) { vektor_element(u, m(RAX, disp), i, dst, RDI, RSI); }
 
 // slot_pruefen for a slot s from 4, held in the environment's vectors: its key proves the slot
 // number as an inline key does. RAX = the environment on fall-through.
@@ -854,15 +857,7 @@ void g_ldk(JitUnit& u, uint32_t a, uint32_t i) {
             return;
         }
     }
-    mov_rm(u, RAX, feld(R12, K_F_KONST));
-    test_rr(u, RAX);
-    wache(u, CC_E);
-    mov32_rm(u, RCX, m(RAX, V_LEN));
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(i));
-    wache(u, CC_BE);
-    mov32_rm(u, RCX, m(RAX, V_HEAD));
-    mov_rm(u, RAX, m(RAX, V_DATA));
-    mov_rm(u, RAX, mi(RAX, RCX, int32_t(8 * i)));
+    vektor_element(u, feld(R12, K_F_KONST), i, RAX, RAX, RCX);
     speichere(u, a, RAX);
 }
 
