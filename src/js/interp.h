@@ -446,6 +446,9 @@ Result<uint64_t> get_prop(Realm* realm, uint64_t obj, uint64_t key);
 Result<uint64_t> get_prop_v(Realm* realm, uint64_t v, uint64_t key, uint64_t receiver);
 Result<uint8_t> has_prop(Realm* realm, uint64_t v, uint64_t key);
 Result<uint8_t> set_prop(Realm* realm, uint64_t obj, uint64_t key, uint64_t value, uint8_t throw_flag);
+// An element write to a plain array that needs no keyed path (an own element, or a hole or an
+// append no object of the chain can hold): 1 when done, 0 when the caller takes the keyed path.
+Result<uint8_t> array_write(Realm* realm, JsObj* a, uint64_t index, uint64_t value);
 Result<uint8_t> set_prop_v(Realm* realm, uint64_t base, uint64_t key, uint64_t value, uint64_t receiver,
                            uint8_t throw_flag);
 Result<uint8_t> set_on_receiver(Realm* realm, uint64_t receiver, uint64_t key, uint64_t value, uint8_t throw_flag);

@@ -374,68 +374,6 @@ uint64_t jh_prop_setzen(uint64_t* slot, uint64_t v) {
 
 namespace {
 
-// Objects seen without an index key of their own, each with its shape version and the collection
-// count + 1 of the sighting: while neither moved, the object still has none, and a store past the
-// end of an array whose prototypes are such objects need not look the index's key up.
-struct OhneIndex {
-    const JsObj* o;
-    uint64_t ver;
-    uint64_t gc_stempel;
-};
-constexpr uint32_t OHNE_INDEX_ANZAHL = 4;
-OhneIndex g_ohne_index[OHNE_INDEX_ANZAHL];
-uint32_t g_ohne_index_naechster = 0;
-constexpr uint64_t OHNE_INDEX_SCHLUESSEL_MAX = 256;  // a longer key list is not scanned
-
-bool ohne_index_schluessel(Realm* realm, const JsObj* p) {
-    const uint64_t stempel = gc::heap.collections + 1;
-    for (const OhneIndex& e : g_ohne_index)
-        if (e.o == p && e.ver == p->ver && e.gc_stempel == stempel) return true;
-    if (val::is_lazy_fn(p)) return false;
-    const uint64_t n = gc::vec_len(p->keys);
-    if (n > OHNE_INDEX_SCHLUESSEL_MAX) return false;
-    for (uint64_t i = 0; i < n; i++)
-        if (val::index_of_key(realm, gc::vec_get(p->keys, i)) >= 0) return false;
-    g_ohne_index[g_ohne_index_naechster] = OhneIndex{p, p->ver, stempel};
-    g_ohne_index_naechster = (g_ohne_index_naechster + 1) % OHNE_INDEX_ANZAHL;
-    return true;
-}
-
-// A store into a hole of an array or past its end as the element write of plain arrays takes it:
-// directly, when no object on the prototype chain can hold the index (its key string was never
-// made, or the ordinary and array prototypes lack it, Array.prototype being an array), the array
-// takes new elements and an append finds the length writable. 0 when nothing was done.
-Result<uint8_t> element_direkt(Realm* realm, JsObj* a, uint64_t index, uint64_t value) {
-    if (index >= val::DENSE_LIMIT || (a->flags & val::OBJ_EXTENSIBLE) == 0) return {STATUS_OK, 0};
-    if (index >= a->length) {
-        Result<val::Key> lk = val::key_for_name(realm, lex::ID_LENGTH);
-        if (!lk.ok() || val::obj_get_own(a, lk.value) != nullptr) return {STATUS_OK, 0};
-    }
-    // The index's key, looked up once when needed (0: never made, so no object holds it).
-    uint64_t key = 0;
-    bool key_da = false;
-    auto hat = [&](const JsObj* p) {
-        if (!key_da) {
-            key = val::key_for_index_known(realm, index);
-            key_da = true;
-        }
-        return key != 0 && val::obj_get_own(const_cast<JsObj*>(p), key) != nullptr;
-    };
-    // A hole may stand for an own accessor kept in the property map, so the array itself is
-    // searched too; past the length no index property of its own can exist.
-    if (index < a->length && a->props != nullptr && a->props->count != 0 && hat(a)) return {STATUS_OK, 0};
-    uint32_t tiefe = 0;
-    for (JsObj* p = a->proto; p != nullptr; p = p->proto) {
-        if (++tiefe > 64 || (p->cls != val::CLS_ORDINARY && p->cls != val::CLS_ARRAY) || index < val::elems_len(p))
-            return {STATUS_OK, 0};
-        if (!ohne_index_schluessel(realm, p) && hat(p)) return {STATUS_OK, 0};
-    }
-    Result<bool> ok = val::elems_set(realm, a, index, value);
-    if (!ok.ok() || !ok.value) return {ok.status, 0};
-    if (a->length <= index) a->length = index + 1;
-    return {STATUS_OK, 1};
-}
-
 // Built-ins whose common cases the call path answers from the words themselves (the family
 // numbers of the native dispatcher).
 constexpr uint64_t NATIVE_FUNCTION_CALL = 50;     // Function.prototype.call
@@ -539,7 +477,7 @@ int nativ_direkt(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
             // One element: the built-in's write of index length, which then already moved the length.
             JsObj* arr = val::as_obj(this_v);
             const uint64_t len = arr->length;
-            Result<uint8_t> w = len < val::elems_len(arr) ? Result<uint8_t>{STATUS_OK, 0} : element_direkt(realm, arr, len, args[0]);
+            Result<uint8_t> w = len < val::elems_len(arr) ? Result<uint8_t>{STATUS_OK, 0} : array_write(realm, arr, len, args[0]);
             if (!w.ok()) {
                 *out = {w.status, 0};
                 return 1;
@@ -909,7 +847,6 @@ namespace {
 
 void merk_leeren() {
     for (ProtoMerk& m : g_merk) m = ProtoMerk{};
-    for (OhneIndex& e : g_ohne_index) e = OhneIndex{};
 }
 
 }  // namespace
@@ -954,14 +891,9 @@ uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uin
 uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value) {
     JsObj* a = val::as_obj(o);
     if (a == nullptr || a->cls != val::CLS_ARRAY || !val::is_smi(index) || val::smi_int(index) < 0) return 0;
-    const uint64_t i = uint64_t(val::smi_int(index));
-    if (i < val::elems_len(a) && !val::is_gap(val::elems_get(realm, a, i))) {
-        // An element the array holds, the inline store refused during a collection phase: the
-        // vector's store runs the full barrier.
-        gc::vec_set(a->elems, i, value);
-        return 1;
-    }
-    Result<uint8_t> r = element_direkt(realm, a, i, value);
+    // An element the array holds (the inline store refused it during a collection phase) is
+    // stored through the vector's full barrier.
+    Result<uint8_t> r = array_write(realm, a, uint64_t(val::smi_int(index)), value);
     if (!r.ok() || !r.value) return 0;
     zaehle(JIT_ZAEHLER_ELEMENT);
     return 1;

@@ -79,10 +79,12 @@ KeyOut member_key(Realm* realm, uint32_t member, val::Env* env, uint64_t object,
     return {k.status, k.value, -1, false};
 }
 
+}  // namespace
+
 // Element writes to plain arrays: an own element is overwritten, and a hole or an append is
 // stored directly when no object on the prototype chain can hold that index (its key string was
-// never made, or the ordinary prototypes lack it). Anything else takes the keyed path, so a
-// loop filling a large array does not intern a key per index. 1 when the write was done.
+// never made, or the ordinary and array prototypes lack it). Anything else takes the keyed path,
+// so a loop filling a large array does not intern a key per index. 1 when the write was done.
 Result<uint8_t> array_write(Realm* realm, JsObj* a, uint64_t index, uint64_t value) {
     if (index < val::elems_len(a) && !val::is_gap(val::elems_get(realm, a, index))) {
         gc::vec_set(a->elems, index, value);
@@ -95,9 +97,12 @@ Result<uint8_t> array_write(Realm* realm, JsObj* a, uint64_t index, uint64_t val
     }
     // A hole may stand for an own accessor kept in the property map, so the array itself is
     // searched too.
-    uint64_t key = val::key_for_index_known(realm, index);
-    for (JsObj* p = a; p != nullptr; p = p->proto) {
-        if (p != a && (p->cls != val::CLS_ORDINARY || index < val::elems_len(p))) return {STATUS_OK, 0};
+    const uint64_t key = val::key_for_index_known(realm, index);
+    if (key != 0 && val::obj_get_own(a, key) != nullptr) return {STATUS_OK, 0};
+    uint32_t depth = 0;
+    for (JsObj* p = a->proto; p != nullptr; p = p->proto) {
+        if (++depth > 64 || (p->cls != val::CLS_ORDINARY && p->cls != val::CLS_ARRAY) || index < val::elems_len(p))
+            return {STATUS_OK, 0};
         if (key != 0 && val::obj_get_own(p, key) != nullptr) return {STATUS_OK, 0};
     }
     Result<bool> ok = val::elems_set(realm, a, index, value);
@@ -105,6 +110,8 @@ Result<uint8_t> array_write(Realm* realm, JsObj* a, uint64_t index, uint64_t val
     if (a->length <= index) a->length = index + 1;
     return {STATUS_OK, 1};
 }
+
+namespace {
 
 uint32_t ta_write(Realm* realm, uint64_t object, int64_t index, uint64_t value) {
     const TaSetHook* h = realm->ctx->ta_set_hook;
