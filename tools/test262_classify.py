@@ -198,9 +198,6 @@ RULES = [
      r'iter-set-elem-prop-err|iter-set-length-err|source-object-constructor|construct-this-with-the-number-of-'
      r'arguments|return-a-custom-instance|return-abrupt-from-[a-z-]+)\.js$', r'',
      'deliberate: Array.from and Array.of never use their receiver as a constructor; they always make plain arrays'),
-    (r'^built-ins/Array/prototype/(?:push|unshift)/set-length-array-(?:is-frozen|length-is-non-writable)\.js$', r'',
-     'deliberate: push and unshift write no "length" to an array (its length follows the element writes), so '
-     'they throw no TypeError for a length that cannot be written'),
     (r'^built-ins/ArrayIteratorPrototype/next/(?:[A-Za-z0-9]+Array|detach-typedarray-in-progress)\.js$', r'',
      'deliberate: the typed-array prototype leaves out entries, keys, values, the iterator, reduceRight, findLast, '
      'findLastIndex, with, toSorted, toReversed and toLocaleString'),

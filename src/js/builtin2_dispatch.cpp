@@ -210,11 +210,9 @@ Result<uint8_t> ahas(Realm* realm, uint64_t v, uint64_t index) {
 
 uint32_t aset(Realm* realm, uint64_t v, uint64_t index, uint64_t value) {
     JsObj* o = val::as_obj(v);
-    if (o != nullptr && o->cls == val::CLS_ARRAY && index < val::DENSE_LIMIT) {
-        Result<bool> e = val::elems_set(realm, o, index, value);
-        if (!e.ok()) return e.status;
-        if (o->length <= index) o->length = index + 1;
-        return STATUS_OK;
+    if (o != nullptr && o->cls == val::CLS_ARRAY) {
+        Result<uint8_t> w = interp::array_write(realm, o, index, value);
+        if (!w.ok() || w.value) return w.status;
     }
     Result<uint64_t> k = val::key_for_index(realm, index);
     if (!k.ok()) return k.status;

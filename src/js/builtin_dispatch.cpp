@@ -109,17 +109,11 @@ Result<uint8_t> ahas(Realm* realm, uint64_t v, uint64_t index) {
 }
 
 uint32_t aset(Realm* realm, uint64_t v, uint64_t index, uint64_t value) {
-    JsObj* a = as_array(v);
-    // A non-extensible array (frozen, sealed) takes the property path and its refusals.
-    if (a && index < val::DENSE_LIMIT && (a->flags & val::OBJ_EXTENSIBLE)) {
-        Result<bool> g = val::elems_ensure(realm, a, index + 1);
-        if (!g.ok()) return g.status;
-        if (g.value) {
-            Result<bool> s = val::elems_set(realm, a, index, value);
-            if (!s.ok()) return s.status;
-            if (a->length <= index) a->length = index + 1;
-            return STATUS_OK;
-        }
+    // Stored directly only when nothing on the chain can answer the index (a setter or a
+    // read-only property on a prototype takes the property path); frozen and sealed arrays too.
+    if (JsObj* a = as_array(v)) {
+        Result<uint8_t> w = interp::array_write(realm, a, index, value);
+        if (!w.ok() || w.value) return w.status;
     }
     Result<uint64_t> k = val::key_for_index(realm, index);
     if (!k.ok()) return k.status;

@@ -337,6 +337,7 @@ struct Realm {
     uint64_t global_decls;    // declarations made in the global environment, from 1
     gc::GcVec* num_lits;      // number-literal slot of the AstStore -> its box (0 = none), for one store
     gc::GcVec* hoist_plans;   // the tree evaluator's hoisting plans of function bodies (plain words), for one store
+    uint64_t index_key_top;   // one past the largest array index whose key string is interned
 };
 
 // Makes a realm with every field at its start value; rand is seeded from the system's random

@@ -62,6 +62,27 @@ Result<JsSym*> sym_new(Realm* realm, Value desc) {
     return r;
 }
 
+namespace {
+
+// Raises index_key_top past a canonical integer name ("0", "17", not "017"), so that lookups of
+// integer keys above every such name answer at once.
+void note_integer_name(Realm* realm, const JsStr* s) {
+    if (s->len == 0 || s->len > 20) return;
+    const Unit* u = units_slots(s->units);
+    if (u[0] < '0' || u[0] > '9' || (u[0] == '0' && s->len > 1)) return;
+    uint64_t v = 0;
+    for (uint64_t i = 0; i < s->len; i++) {
+        if (u[i] < '0' || u[i] > '9') return;
+        if (__builtin_mul_overflow(v, 10, &v) || __builtin_add_overflow(v, uint64_t(u[i] - '0'), &v) || v == UINT64_MAX) {
+            realm->index_key_top = UINT64_MAX;
+            return;
+        }
+    }
+    if (v >= realm->index_key_top) realm->index_key_top = v + 1;
+}
+
+}  // namespace
+
 Result<uint64_t> intern_units(Realm* realm, JsStr* s) {
     uint64_t h = str_hash(as_value(s));
     uint64_t bw = 0;
@@ -84,6 +105,7 @@ Result<uint64_t> intern_units(Realm* realm, JsStr* s) {
     if (st != STATUS_OK) return {st, 0};
     st = gc::vec_push(bucket, id);
     if (st != STATUS_OK) return {st, 0};
+    note_integer_name(realm, s);
     return {STATUS_OK, id};
 }
 
@@ -156,6 +178,8 @@ Result<Key> key_for_index_roh(Realm* realm, uint64_t index) {
 }
 
 Key key_for_index_known(const Realm* realm, uint64_t index) {
+    // An append to a growing array asks for indexes never spelled out anywhere.
+    if (index >= realm->index_key_top) return 0;
     if (index < INDEX_KEY_CACHE && index < gc::vec_len(realm->index_keys)) {
         uint64_t e = gc::vec_get(realm->index_keys, index);
         if (e) return e - 1;

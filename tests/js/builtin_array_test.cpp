@@ -229,6 +229,33 @@ TEST_F(ArrayBuiltins, WritesHonourFrozenSealedAndNonExtensibleArrays) {
               "TypeError\n2 1 1\n");
 }
 
+// Index writes of the mutators look at the whole chain: a setter or a read-only property a
+// prototype holds at the index answers, as for any [[Set]]. Expected lines are node's.
+TEST_F(ArrayBuiltins, WritesHonourPrototypeSettersAndReadOnlyIndexes) {
+    const Case cases[] = {
+        {"var log = '';\n"
+         "Object.defineProperty(Array.prototype, '0', {set: function (v) { log += 'set' + v; }, configurable: true});\n"
+         "var a = []; a.push(7); print(log, a.length, a.hasOwnProperty(0)); delete Array.prototype[0];",
+         "set7 1 false\n"},
+        {"Object.defineProperty(Object.prototype, '1', {value: 9, writable: false, configurable: true});\n"
+         "var b = [5]; try { b.push(8); print('no'); } catch (e) { print(e.name, b.length, b.hasOwnProperty(1)); }\n"
+         "delete Object.prototype[1];",
+         "TypeError 1 false\n"},
+        {"var log = '';\n"
+         "Object.defineProperty(Array.prototype, '3', {set: function (v) { log += 'set' + v; }, configurable: true});\n"
+         "var d = [1, 2, 3]; d.unshift(0); var e = [1, 2, 3]; e.splice(1, 0, 4);\n"
+         "var f = [1, 2, 3].concat([4]);\n"
+         "print(log, d.length, d.hasOwnProperty(3), e.hasOwnProperty(3), f.hasOwnProperty(3));\n"
+         "delete Array.prototype[3];",
+         "set3set3 4 false false true\n"},
+        {"var big = []; big.length = 1100000;\n"
+         "Object.defineProperty(Array.prototype, '1100000', {set: function (v) { print('set', v); }, configurable: true});\n"
+         "big.push(-1); print(big.length, big.hasOwnProperty(1100000)); delete Array.prototype[1100000];",
+         "set -1\n1100001 false\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.script;
+}
+
 }  // namespace
 
 namespace {
