@@ -377,11 +377,7 @@ Result<gc::GcVec*> obj_own_string_keys(Realm* realm, JsObj* o) {
 
 int64_t obj_slot_of_key(const JsObj* o, Key k) {
     if (is_lazy_fn(o)) return -1;
-    const PropMap* m = o->props;
-    if (!m) return -1;
-    for (uint64_t i = 0; i < m->cap; i++)
-        if (m->table[2 * i] == k) return int64_t(i);
-    return -1;
+    return prop_map_find(o->props, k);
 }
 
 bool lazy_fn_name(JsObj* o, uint32_t name_id) {
