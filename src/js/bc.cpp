@@ -21,28 +21,21 @@ bool cover(CpBuf& t, uint64_t i) {
     return true;
 }
 
-// Two tables grown together so that they always have equal length.
-bool cover2(CpBuf& x, CpBuf& y, uint64_t i) {
-    if (i >= x.cap) {
-        mem::cp_grow(x, i + 1);
-        if (i >= x.cap || x.ptr == nullptr) return false;
+// The record of a body, made zero on first use; null when page memory ran out.
+uint32_t* body_rec(BcState& st, uint32_t body) {
+    if (!cover(st.body_ix, body)) return nullptr;
+    uint32_t ix = st.body_ix.ptr[body];
+    if (ix == 0) {
+        const uint64_t n = st.bodies.len / BODY_WORDS;
+        if (n >= 0xFFFFFFFEull || !cover(st.bodies, (n + 1) * BODY_WORDS - 1)) return nullptr;
+        ix = uint32_t(n + 1);
+        st.body_ix.ptr[body] = ix;
     }
-    if (i >= y.cap) {
-        mem::cp_grow(y, i + 1);
-        if (i >= y.cap || y.ptr == nullptr) return false;
-    }
-    while (x.len <= i || y.len <= i) {
-        if (x.len <= i) x.ptr[x.len++] = 0;
-        if (y.len <= i) y.ptr[y.len++] = 0;
-    }
-    return true;
+    return st.bodies.ptr + uint64_t(ix - 1) * BODY_WORDS;
 }
 
-CpBuf BcState::*const TABLES[] = {&BcState::code,     &BcState::entry,      &BcState::reg_count,
-                                  &BcState::reasons,  &BcState::hot,        &BcState::ic_words,
-                                  &BcState::ic_index, &BcState::jump_memo,  &BcState::fast_entry,
-                                  &BcState::fast_argc, &BcState::body_end,   &BcState::fwd_entry,
-                                  &BcState::inst_keys};
+CpBuf BcState::*const TABLES[] = {&BcState::code,     &BcState::body_ix,  &BcState::bodies,   &BcState::hot,
+                                  &BcState::ic_words, &BcState::ic_index, &BcState::jump_memo};
 
 // The caches keep raw object and property addresses: no slot may outlive a collection, which
 // could free a cached object and let a new one at the same address match.
@@ -90,9 +83,10 @@ void bc_free(BcState& st) {
 }
 
 uint32_t bc_set_entry(BcState& st, uint32_t body, uint32_t entry, uint32_t regs) {
-    if (!cover2(st.entry, st.reg_count, body)) return STATUS_NO_MEMORY;
-    st.entry.ptr[body] = entry;
-    st.reg_count.ptr[body] = regs;
+    uint32_t* r = body_rec(st, body);
+    if (r == nullptr) return STATUS_NO_MEMORY;
+    r[BODY_ENTRY] = entry;
+    r[BODY_REGS] = regs;
     return STATUS_OK;
 }
 
@@ -103,41 +97,46 @@ uint32_t bc_mark_bad(BcState& st, uint32_t body) {
 }
 
 uint32_t bc_set_grund(BcState& st, uint32_t body, uint32_t reason) {
-    if (!cover(st.reasons, body)) return STATUS_NO_MEMORY;
-    st.reasons.ptr[body] = (st.reasons.ptr[body] & 0xFF00) | (reason & 0xFF);
+    uint32_t* r = body_rec(st, body);
+    if (r == nullptr) return STATUS_NO_MEMORY;
+    r[BODY_REASONS] = (r[BODY_REASONS] & 0xFF00) | (reason & 0xFF);
     return STATUS_OK;
 }
 
 uint32_t bc_set_grund2(BcState& st, uint32_t body, uint32_t reason) {
-    if (!cover(st.reasons, body)) return STATUS_NO_MEMORY;
-    st.reasons.ptr[body] = (st.reasons.ptr[body] & 0xFF) | ((reason & 0xFF) << 8);
+    uint32_t* r = body_rec(st, body);
+    if (r == nullptr) return STATUS_NO_MEMORY;
+    r[BODY_REASONS] = (r[BODY_REASONS] & 0xFF) | ((reason & 0xFF) << 8);
     return STATUS_OK;
 }
 
 uint32_t bc_set_fast(BcState& st, uint32_t body, uint32_t entry, uint32_t nparams) {
-    if (!cover2(st.fast_entry, st.fast_argc, body)) return STATUS_NO_MEMORY;
-    st.fast_entry.ptr[body] = entry;
-    st.fast_argc.ptr[body] = nparams;
+    uint32_t* r = body_rec(st, body);
+    if (r == nullptr) return STATUS_NO_MEMORY;
+    r[BODY_FAST] = entry;
+    r[BODY_FASTN] = nparams;
     st.fast_count++;
     return STATUS_OK;
 }
 
 uint32_t bc_set_fwd(BcState& st, uint32_t body, uint32_t entry) {
-    if (!cover(st.fwd_entry, body)) return STATUS_NO_MEMORY;
-    st.fwd_entry.ptr[body] = entry;
+    uint32_t* r = body_rec(st, body);
+    if (r == nullptr) return STATUS_NO_MEMORY;
+    r[BODY_FWD] = entry;
     st.fast_count++;
     return STATUS_OK;
 }
 
 void bc_note_inst_keys(BcState& st, uint32_t body, uint64_t n) {
     if (n > val::OBJ_PRESIZE_MAX) n = val::OBJ_PRESIZE_MAX;
-    if (n <= mem::cp_at(st.inst_keys, body)) return;
-    if (cover(st.inst_keys, body)) st.inst_keys.ptr[body] = uint32_t(n);  // a failed growth only loses the hint
+    if (n <= bc_inst_keys_of(st, body)) return;
+    if (uint32_t* r = body_rec(st, body)) r[BODY_INST_KEYS] = uint32_t(n);  // a failed growth only loses the hint
 }
 
 uint32_t bc_set_ende(BcState& st, uint32_t body, uint32_t end) {
-    if (!cover(st.body_end, body)) return STATUS_NO_MEMORY;
-    st.body_end.ptr[body] = end;
+    uint32_t* r = body_rec(st, body);
+    if (r == nullptr) return STATUS_NO_MEMORY;
+    r[BODY_END] = end;
     return STATUS_OK;
 }
 

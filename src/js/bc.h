@@ -151,23 +151,32 @@ struct BcCallMemo {
 };
 constexpr uint32_t CALL_MEMO_SIZE = 256;  // entries, direct-mapped by node
 
+// The words of a body's record. A realm that evaluates new code again and again (eval, new
+// Function) keeps adding AST nodes, so per-body facts live in records of the bodies seen rather
+// than in tables as long as the node count.
+enum BodyWord : uint32_t {
+    BODY_ENTRY = 0,      // first instruction; 0 none yet; ENTRY_REFUSED
+    BODY_REGS = 1,       // registers the body uses (at most 119)
+    BODY_REASONS = 2,    // bits 0-7 the first refusal reason, 8-15 the second
+    BODY_FAST = 3,       // entry with arguments in registers, no environment
+    BODY_FASTN = 4,      // the parameter count of that entry
+    BODY_END = 5,        // index just past the body's last instruction
+    BODY_FWD = 6,        // environment-free entry of a body that passes its arguments on
+                         // (fwdapply); the caller supplies the argument list
+    BODY_INST_KEYS = 7,  // the most own keys an object made by new of the body had when the
+                         // body returned (at most val::OBJ_PRESIZE_MAX)
+    BODY_WORDS = 8,
+};
+
 struct BcState {
     CpBuf code;             // every instruction word of every body, back to back
-    CpBuf entry;            // by AST node: first instruction; 0 none yet; ENTRY_REFUSED
-    CpBuf reg_count;        // by AST node: registers the body uses (at most 119)
-    CpBuf reasons;          // by AST node: bits 0-7 the first refusal reason, 8-15 the second
+    CpBuf body_ix;          // by AST node: 1 + the number of the body's record; 0 = none yet
+    CpBuf bodies;           // BODY_WORDS words per body the tier has seen (see BodyWord)
     CpBuf hot;              // hot counters
     CpBuf ic_words;         // IC_WORDS words per slot; all zero = empty
     CpBuf ic_index;         // by instruction index: slot + 1; 0 = no cache
     CpBuf jump_memo;        // by AST node: 0 unknown, 1 no break/continue, 2 some
     uint64_t depth_cut;     // 1 when the jump analysis hit its depth limit
-    CpBuf fast_entry;       // by AST node: entry with arguments in registers, no environment
-    CpBuf fast_argc;        // by AST node: the parameter count of that entry
-    CpBuf body_end;         // by AST node: index just past the body's last instruction
-    CpBuf fwd_entry;        // by AST node: environment-free entry of a body that passes its
-                            // arguments on (fwdapply); the caller supplies the argument list
-    CpBuf inst_keys;        // by AST node: the most own keys an object made by new of the body
-                            // had when the body returned (at most val::OBJ_PRESIZE_MAX)
     uint64_t fast_count;
     uint64_t ic_slot_count;
     uint64_t ic_epoch;      // the heap's collection count at the last flush check
@@ -199,21 +208,27 @@ inline uint32_t bc_a(uint32_t w) { return (w >> 8) & 0xFF; }
 inline uint32_t bc_b(uint32_t w) { return (w >> 16) & 0xFF; }
 inline uint32_t bc_c(uint32_t w) { return w >> 24; }
 
-// ---- Per-body tables (body = AST node index)
-inline uint32_t bc_entry_of(const BcState& st, uint32_t body) { return mem::cp_at(st.entry, body); }
-inline uint32_t bc_nregs_of(const BcState& st, uint32_t body) { return mem::cp_at(st.reg_count, body); }
+// ---- Per-body records (body = AST node index)
+inline uint32_t bc_body_word(const BcState& st, uint32_t body, uint32_t w) {
+    const uint32_t ix = mem::cp_at(st.body_ix, body);
+    return ix == 0 ? 0 : st.bodies.ptr[uint64_t(ix - 1) * BODY_WORDS + w];
+}
+inline uint32_t bc_entry_of(const BcState& st, uint32_t body) { return bc_body_word(st, body, BODY_ENTRY); }
+inline uint32_t bc_nregs_of(const BcState& st, uint32_t body) { return bc_body_word(st, body, BODY_REGS); }
 [[nodiscard]] uint32_t bc_set_entry(BcState& st, uint32_t body, uint32_t entry, uint32_t regs);
 [[nodiscard]] uint32_t bc_mark_bad(BcState& st, uint32_t body);
-inline uint32_t bc_grund_of(const BcState& st, uint32_t body) { return mem::cp_at(st.reasons, body) & 0xFF; }
-inline uint32_t bc_grund2_of(const BcState& st, uint32_t body) { return (mem::cp_at(st.reasons, body) >> 8) & 0xFF; }
+inline uint32_t bc_grund_of(const BcState& st, uint32_t body) { return bc_body_word(st, body, BODY_REASONS) & 0xFF; }
+inline uint32_t bc_grund2_of(const BcState& st, uint32_t body) {
+    return (bc_body_word(st, body, BODY_REASONS) >> 8) & 0xFF;
+}
 [[nodiscard]] uint32_t bc_set_grund(BcState& st, uint32_t body, uint32_t reason);
 [[nodiscard]] uint32_t bc_set_grund2(BcState& st, uint32_t body, uint32_t reason);
-inline uint32_t bc_fast_of(const BcState& st, uint32_t body) { return mem::cp_at(st.fast_entry, body); }
-inline uint32_t bc_fastn_of(const BcState& st, uint32_t body) { return mem::cp_at(st.fast_argc, body); }
-inline uint32_t bc_ende_of(const BcState& st, uint32_t body) { return mem::cp_at(st.body_end, body); }
-inline uint32_t bc_fwd_of(const BcState& st, uint32_t body) { return mem::cp_at(st.fwd_entry, body); }
+inline uint32_t bc_fast_of(const BcState& st, uint32_t body) { return bc_body_word(st, body, BODY_FAST); }
+inline uint32_t bc_fastn_of(const BcState& st, uint32_t body) { return bc_body_word(st, body, BODY_FASTN); }
+inline uint32_t bc_ende_of(const BcState& st, uint32_t body) { return bc_body_word(st, body, BODY_END); }
+inline uint32_t bc_fwd_of(const BcState& st, uint32_t body) { return bc_body_word(st, body, BODY_FWD); }
 [[nodiscard]] uint32_t bc_set_fwd(BcState& st, uint32_t body, uint32_t entry);
-inline uint32_t bc_inst_keys_of(const BcState& st, uint32_t body) { return mem::cp_at(st.inst_keys, body); }
+inline uint32_t bc_inst_keys_of(const BcState& st, uint32_t body) { return bc_body_word(st, body, BODY_INST_KEYS); }
 // Records that an object made by new of the body ended its construction with n own keys.
 void bc_note_inst_keys(BcState& st, uint32_t body, uint64_t n);
 [[nodiscard]] uint32_t bc_set_fast(BcState& st, uint32_t body, uint32_t entry, uint32_t nparams);

@@ -54,8 +54,8 @@ void report_bc(const bc::BcState& st) {
     std::fprintf(stderr, "JSM_ESCX %llu JSM_ESCS %llu JSM_FNF  %llu\n", (unsigned long long)bc::c056_escx(),
                  (unsigned long long)bc::c056_escs(), (unsigned long long)bc::c056_fnfail());
     uint64_t first[256] = {}, second[256] = {};
-    for (uint64_t i = 0; i < st.reasons.len; i++) {
-        uint32_t w = st.reasons.ptr[i];
+    for (uint64_t i = 0; i + bc::BODY_WORDS <= st.bodies.len; i += bc::BODY_WORDS) {
+        uint32_t w = st.bodies.ptr[i + bc::BODY_REASONS];
         if (w & 0xFF) first[w & 0xFF]++;
         if ((w >> 8) & 0xFF) second[(w >> 8) & 0xFF]++;
     }
