@@ -39,7 +39,7 @@ extern void* __libc_stack_end __attribute__((weak));
 
 namespace gc {
 
-Heap heap = {0, 0, 0, nullptr};
+Heap heap = {};
 
 namespace {
 
@@ -48,7 +48,6 @@ constexpr uint64_t BLOCK = uint64_t(1) << BLOCK_SHIFT;
 constexpr uint64_t MIN_CELL = 16;
 constexpr uint32_t MAX_CELLS = uint32_t(BLOCK / MIN_CELL);
 constexpr uint32_t BITMAP_WORDS = MAX_CELLS / 64;
-constexpr uint64_t SMALL_MAX = 4096;
 // Dead large records of up to LARGE_CACHE_PAGES pages keep their mappings for the next large record
 // of the same page count, up to what the pool may keep (at least LARGE_CACHE_MAX bytes in all): a
 // string-heavy script makes and drops such records (a string of 600 units is one) by the thousand
@@ -74,6 +73,17 @@ constexpr uint32_t SIZE_CLASSES[] = {16,   32,   48,   64,   80,   96,   112,  1
                                      1280, 1536, 1792, 2048, 2560, 3072, 3584, 4096};
 constexpr uint32_t NUM_SC = sizeof(SIZE_CLASSES) / sizeof(SIZE_CLASSES[0]);
 static_assert(SIZE_CLASSES[NUM_SC - 1] == SMALL_MAX);
+static_assert(NUM_SC == NUM_SIZE_CLASSES);
+
+constexpr SizeClassTable make_size_classes() {
+    SizeClassTable t = {};
+    uint32_t i = 0;
+    for (uint32_t n = 1; n <= SMALL_MAX / 16; n++) {
+        while (SIZE_CLASSES[i] < n * 16) i++;
+        t.of[n] = uint8_t(i);
+    }
+    return t;
+}
 
 enum BlockState : uint8_t { BS_NONE = 0, BS_USED = 1, BS_FREE = 2, BS_DECOMMITTED = 3 };
 
@@ -118,24 +128,21 @@ static_assert(sizeof(Large) == LARGE_HEAD);
 static_assert(sizeof(Block) == 64 + BITMAP_WORDS * 16, "a descriptor is whole cache lines");
 
 // Allocation takes cells from one bitmap word of the class's current block at a time: the word's
-// free cells are zeroed together when it is taken, and handing one out is a bit pop.
-struct AllocClass {
+// free cells are zeroed together when it is taken, and handing one out is a bit pop (AllocFast,
+// inline in the callers).
+struct AllocClass : AllocFast {
     uint32_t type;
-    uint32_t cell;
+    uint32_t next_word;   // next bitmap word of cur to look at
     Block* avail;         // blocks with free cells, cur excluded
     Block* cur;           // block being allocated from, null when none
-    uint64_t free_bits;   // cells of the taken word not handed out yet
-    uint64_t* alloc_word; // the taken word's allocation bits
-    uint8_t* word_base;   // address of the taken word's cell 0
-    uint32_t next_word;   // next bitmap word of cur to look at
-    uint32_t pad;
+    uint64_t pad;
 };
+static_assert(sizeof(AllocClass) == ALLOC_CLASS_BYTES);
 
 struct TypeEntry {
     TypeDesc d;
     uint32_t sc;  // size class of d.size, NUM_SC when large or 0-sized
     uint32_t cls; // allocation class of d.size once made, else 0xFFFF
-    uint16_t cls_of[NUM_SC];
 };
 
 struct Range {
@@ -152,6 +159,8 @@ struct Callback {
 enum : uint32_t { T_VEC = 1, T_MAP = 2, T_REFS = 3, T_WORDS = 4, T_MAPTAB = 5 };
 
 }  // namespace
+
+const SizeClassTable size_classes = make_size_classes();
 
 struct HeapState {
     uint8_t* region;
@@ -205,7 +214,6 @@ struct HeapState {
 
     uint64_t limit;
     uint64_t mapped;         // committed block bytes plus large mappings
-    uint64_t since;          // bytes allocated since the last collection
     uint64_t trigger;
     uint64_t growth;         // bytes allocated between collections per live byte: GROWTH_MIN to GROWTH_MAX
     uint64_t pool_keep;      // empty bytes the last collection could keep: the pool bound
@@ -213,16 +221,13 @@ struct HeapState {
     uint32_t keep_at;
     uint64_t last_end_us;    // when the last collection ended, or set-up
     uint32_t requested;      // the collection under way was asked for by gc::collect
-    uint64_t gate;           // trigger, or 0 while every allocation must take the slow path
     uint64_t live_after;     // bytes marked by the last collection
     uint64_t live_records_after;
-    uint64_t records_since;
     uint64_t pause_total_us;
     uint64_t pause_max_us;
     uint64_t allocated_bytes;    // up to the last collection; the run's total adds since
     uint64_t allocated_records;  // the same with records_since
 
-    AllocClass* type_class[MAX_TYPES];  // a fixed-size small type's class once made: the fast path's one lookup
     TypeEntry types[MAX_TYPES];
     AllocClass classes[MAX_CLASSES];
 };
@@ -232,7 +237,7 @@ namespace {
 inline HeapState* S() { return heap.st; }
 
 // The fast path allocates while since < gate; stress mode and a collection under way close it.
-void gate_update(HeapState* s) { s->gate = s->stress || s->in_collect ? 0 : s->trigger; }
+void gate_update(HeapState* s) { heap.gate = s->stress || s->in_collect ? 0 : s->trigger; }
 
 void* map_pages(uint64_t bytes) {
     int64_t r = sys::mmap(nullptr, bytes, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS,
@@ -258,20 +263,7 @@ uint32_t grow_array(void** arr, uint64_t* cap, uint64_t len, uint64_t elem, uint
     return STATUS_OK;
 }
 
-// The size class of each multiple of 16 bytes up to SMALL_MAX, by (bytes + 15) / 16.
-struct ClassTable {
-    uint8_t of[SMALL_MAX / 16 + 1];
-    constexpr ClassTable() : of() {
-        uint32_t i = 0;
-        for (uint32_t n = 1; n <= SMALL_MAX / 16; n++) {
-            while (SIZE_CLASSES[i] < n * 16) i++;
-            of[n] = uint8_t(i);
-        }
-    }
-};
-constexpr ClassTable CLASS_OF_SIZE;
-
-uint32_t size_class(uint64_t bytes) { return bytes == 0 ? 0 : CLASS_OF_SIZE.of[(bytes + 15) / 16]; }
+uint32_t size_class(uint64_t bytes) { return bytes == 0 ? 0 : size_classes.of[(bytes + 15) / 16]; }
 
 void poison(void* p, uint64_t n) {
 #ifdef GC_ASAN
@@ -380,20 +372,83 @@ inline void mark_word(HeapState* s, uint64_t w) {
     }
 }
 
-inline void trace_record(HeapState* s, uint64_t p) {
+// The marking loop's working set. The heap fields it reads for every word are copied into a
+// local, so that they stay in registers: a store of mark bits or of a mark stack entry could
+// otherwise alias any word of the heap state, and each would force them to be read again. The
+// mark stack's length lives here while the loop runs and goes back to the heap state around every
+// call out (a trace function, a full stack, a large record).
+struct Marker {
+    HeapState* s;
+    uint64_t region;
+    uint64_t used;
+    const BlockMeta* meta;
+    Block* blocks;
+    uint64_t large_lo;
+    uint64_t large_span;
+    uint64_t* ms;
+    uint64_t len;
+    uint64_t room;
+};
+
+inline Marker marker_load(HeapState* s) {
+    return {s,           reinterpret_cast<uint64_t>(s->region), s->region_used, s->meta, s->blocks, s->large_lo,
+            s->large_span, s->ms, s->ms_len, s->ms_room};
+}
+inline void marker_save(Marker& k) { k.s->ms_len = k.len; }
+inline void marker_reload(Marker& k) {
+    k.ms = k.s->ms;
+    k.len = k.s->ms_len;
+    k.room = k.s->ms_room;
+}
+
+// mark_word, with the working set in registers.
+inline void mark_word_k(Marker& k, uint64_t w) {
+    const uint64_t off = w - k.region;
+    if (__builtin_expect(off < k.used, 1)) {
+        const uint64_t bi = off >> BLOCK_SHIFT;
+        const BlockMeta& m = k.meta[bi];
+        const uint64_t co = off & (BLOCK - 1);
+        if (co >= m.limit) return;
+        const uint32_t i = uint32_t((co * m.recip) >> 32);
+        auto& bw = k.blocks[bi].bits[i >> 6];
+        const uint64_t bit = uint64_t(1) << (i & 63);
+        if ((bw.alloc & ~bw.mark & bit) == 0) return;  // no record there, or marked already
+        bw.mark |= bit;
+        if (m.kind == TRACE_NONE) return;
+        const uint64_t rec = k.region + (bi << BLOCK_SHIFT) + uint64_t(i) * m.cell;
+        if (__builtin_expect(k.len < k.room, 1)) {
+            k.ms[k.len++] = rec;
+            return;
+        }
+        marker_save(k);
+        ms_push_slow(k.s, rec);
+        marker_reload(k);
+        return;
+    }
+    if (w - k.large_lo < k.large_span) {
+        marker_save(k);
+        mark_word(k.s, w);
+        marker_reload(k);
+    }
+}
+
+// Internal trace kind of the blocks of GcVec records: traced here rather than by a call.
+constexpr uint32_t TRACE_VEC = 4;
+
+inline void trace_record_k(Marker& k, uint64_t p) {
     uint32_t kind;
     uint64_t bytes, ref_map;
     TraceFn fn;
-    uint64_t off = p - reinterpret_cast<uint64_t>(s->region);
-    if (off < s->region_used) {
-        const BlockMeta& m = s->meta[off >> BLOCK_SHIFT];
+    const uint64_t off = p - k.region;
+    if (off < k.used) {
+        const BlockMeta& m = k.meta[off >> BLOCK_SHIFT];
         kind = m.kind;
         bytes = m.cell;
         ref_map = m.ref_map;  // already cut to the cell's words
         fn = m.trace;
     } else {
         const Large* h = reinterpret_cast<const Large*>(p - LARGE_HEAD);
-        const TypeDesc& d = s->types[h->type].d;
+        const TypeDesc& d = k.s->types[h->type].d;
         kind = d.kind;
         bytes = h->bytes;
         ref_map = bytes / 8 < 64 ? d.ref_map & ((uint64_t(1) << (bytes / 8)) - 1) : d.ref_map;
@@ -406,20 +461,34 @@ inline void trace_record(HeapState* s, uint64_t p) {
             while (m) {  // most reference words of most records are null: skip them at once
                 uint64_t x = w[__builtin_ctzll(m)];
                 m &= m - 1;
-                if (x) mark_word(s, x);
+                if (x) mark_word_k(k, x);
             }
             break;
         }
         case TRACE_ALL:
             for (uint64_t i = 0, n = bytes / 8; i < n; i++)
-                if (w[i]) mark_word(s, w[i]);
+                if (w[i]) mark_word_k(k, w[i]);
             break;
+        case TRACE_VEC: {
+            const GcVec* v = reinterpret_cast<const GcVec*>(p);
+            if (v->data != &v->one) mark_word_k(k, reinterpret_cast<uint64_t>(v->data));
+            else if (v->kind == VEC_REFS && v->one) mark_word_k(k, v->one);
+            break;
+        }
         case TRACE_FN:
+            marker_save(k);
             fn(reinterpret_cast<void*>(p), bytes);
+            marker_reload(k);
             break;
         default:
             break;
     }
+}
+
+inline void trace_record(HeapState* s, uint64_t p) {
+    Marker k = marker_load(s);
+    trace_record_k(k, p);
+    marker_save(k);
 }
 
 // Records taken from the mark stack wait in a small ring after a prefetch, so that the cache miss
@@ -429,14 +498,15 @@ constexpr uint32_t PREFETCH_RING = 8;
 
 // Out of line for the same reason as run_callbacks: the ring stays out of the scanned frames.
 __attribute__((noinline)) void drain(HeapState* s) {
+    Marker k = marker_load(s);
     uint64_t ring[PREFETCH_RING];
     uint32_t head = 0, n = 0;
-    while (s->ms_len || n) {
-        while (n < PREFETCH_RING && s->ms_len) {
-            uint64_t p = s->ms[--s->ms_len];
+    while (k.len || n) {
+        while (n < PREFETCH_RING && k.len) {
+            uint64_t p = k.ms[--k.len];
             __builtin_prefetch(reinterpret_cast<const void*>(p));
-            const uint64_t off = p - reinterpret_cast<uint64_t>(s->region);
-            if (off >= s->region_used || (p & 63) + s->meta[off >> BLOCK_SHIFT].cell > 64)
+            const uint64_t off = p - k.region;
+            if (off >= k.used || (p & 63) + k.meta[off >> BLOCK_SHIFT].cell > 64)
                 __builtin_prefetch(reinterpret_cast<const void*>(p + 64));
             ring[(head + n) % PREFETCH_RING] = p;
             n++;
@@ -444,8 +514,9 @@ __attribute__((noinline)) void drain(HeapState* s) {
         uint64_t p = ring[head];
         head = (head + 1) % PREFETCH_RING;
         n--;
-        trace_record(s, p);
+        trace_record_k(k, p);
     }
+    marker_save(k);
 }
 
 // After the mark stack overflowed: trace every marked record again until nothing is dropped.
@@ -724,10 +795,10 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     while (s->pooled > keep && pool_give_back(s, s->pooled - keep)) {
     }
     if (next < s->pooled * BLOCK) next = s->pooled * BLOCK;
-    s->allocated_bytes += s->since;
-    s->allocated_records += s->records_since;
-    s->since = 0;
-    s->records_since = 0;
+    s->allocated_bytes += heap.since;
+    s->allocated_records += heap.records_since;
+    heap.since = 0;
+    heap.records_since = 0;
     s->trigger = next > MIN_TRIGGER ? next : MIN_TRIGGER;
     s->in_collect = 0;
     gate_update(s);
@@ -821,6 +892,7 @@ Block* block_new(HeapState* s, uint32_t cls) {
     m.ref_map = c.cell / 8 < 64 ? d.ref_map & ((uint64_t(1) << (c.cell / 8)) - 1) : d.ref_map;
     m.trace = d.trace;
     if (m.kind == TRACE_MAP && m.ref_map == 0) m.kind = TRACE_NONE;
+    if (c.type == T_VEC) m.kind = TRACE_VEC;
     poison(b->base, BLOCK);
     s->block_state[bi] = BS_USED;
     return b;
@@ -927,8 +999,8 @@ void* alloc_large(HeapState* s, uint32_t type, uint64_t bytes) {
 
 // The allocation class of (type, size class), made on first use; 0xFFFF when the table is full.
 uint32_t class_of(HeapState* s, uint32_t type, uint32_t sc) {
-    TypeEntry& t = s->types[type];
-    if (t.cls_of[sc]) return t.cls_of[sc] - 1u;
+    uint16_t& k = heap.sized[type][sc];
+    if (k) return k - 1u;
     if (s->nclasses >= MAX_CLASSES) return 0xFFFF;
     uint32_t c = s->nclasses++;
     s->classes[c].type = type;
@@ -936,7 +1008,7 @@ uint32_t class_of(HeapState* s, uint32_t type, uint32_t sc) {
     s->classes[c].avail = nullptr;
     s->classes[c].cur = nullptr;
     s->classes[c].free_bits = 0;
-    t.cls_of[sc] = uint16_t(c + 1);
+    k = uint16_t(c + 1);
     return c;
 }
 
@@ -1047,6 +1119,7 @@ uint32_t heap_init(const HeapConfig* cfg) {
     (void)add_type(s, {"refs", 0, TRACE_ALL, 0, nullptr});
     (void)add_type(s, {"words", 0, TRACE_NONE, 0, nullptr});
     (void)add_type(s, {"map table", 0, TRACE_FN, 0, trace_map_table});
+    heap.classes = reinterpret_cast<uint8_t*>(s->classes);
     heap.st = s;
     return STATUS_OK;
 }
@@ -1058,24 +1131,24 @@ uint32_t type_new(const TypeDesc& d) {
 
 // ---- Allocation --------------------------------------------------------------------------------
 
-Result<void*> alloc_sized(uint32_t type, uint64_t bytes) {
+Result<void*> alloc_sized_slow(uint32_t type, uint64_t bytes) {
     HeapState* s = S();
-    // The common case, as in alloc: a small record of a class already made, no collection due
-    // (the gate is closed in stress mode and during a collection), a taken word with room.
-    if (s && bytes - 1 < SMALL_MAX && type - 1 < s->ntypes - 1 && s->since < s->gate) {
-        const uint16_t k = s->types[type].cls_of[size_class(bytes)];
+    // The inline path's case, for builds that keep it out of line (ASan): a small record of a
+    // class already made, no collection due, a taken word with room.
+    if (s && bytes - 1 < SMALL_MAX && type - 1 < s->ntypes - 1 && heap.since < heap.gate) {
+        const uint16_t k = heap.sized[type][size_class(bytes)];
         if (k && s->classes[k - 1].free_bits) {
             AllocClass& c = s->classes[k - 1];
             void* p = cell_pop(c);
-            s->since += c.cell;
-            s->records_since++;
+            heap.since += c.cell;
+            heap.records_since++;
             return {STATUS_OK, p};
         }
     }
     if (!s || type == 0 || type >= s->ntypes || s->in_collect || bytes > MAX_RECORD) return {STATUS_NO_MEMORY, nullptr};
     bytes = bytes ? (bytes + 15) & ~uint64_t(15) : MIN_CELL;
     bool collected = false;
-    if (!s->in_callbacks && (s->stress || s->since >= s->trigger)) {
+    if (!s->in_callbacks && (s->stress || heap.since >= s->trigger)) {
         collect_now(s);
         collected = true;
     }
@@ -1100,21 +1173,20 @@ Result<void*> alloc_sized(uint32_t type, uint64_t bytes) {
         got = bytes;
     }
     if (!p) return {STATUS_NO_MEMORY, nullptr};
-    s->since += got;
-    s->records_since++;
+    heap.since += got;
+    heap.records_since++;
     return {STATUS_OK, p};
 }
 
-Result<void*> alloc(uint32_t type) {
+Result<void*> alloc_slow(uint32_t type) {
     HeapState* s = S();
     if (!s || type >= MAX_TYPES) return {STATUS_NO_MEMORY, nullptr};
-    // The common case: a small fixed-size record, no collection due, a taken word with room.
-    // (type_class is null for type 0 and for types not registered.)
-    AllocClass* c = s->type_class[type];
-    if (c && c->free_bits && s->since < s->gate) {
+    // As in alloc_sized_slow. (fixed is null for type 0 and for types not registered.)
+    AllocClass* c = static_cast<AllocClass*>(heap.fixed[type]);
+    if (c && c->free_bits && heap.since < heap.gate) {
         void* p = cell_pop(*c);
-        s->since += c->cell;
-        s->records_since++;
+        heap.since += c->cell;
+        heap.records_since++;
         return {STATUS_OK, p};
     }
     if (type == 0 || type >= s->ntypes) return {STATUS_NO_MEMORY, nullptr};
@@ -1123,10 +1195,10 @@ Result<void*> alloc(uint32_t type) {
         uint32_t k = class_of(s, type, t.sc);
         if (k != 0xFFFF) {
             t.cls = k;
-            s->type_class[type] = &s->classes[k];
+            heap.fixed[type] = &s->classes[k];
         }
     }
-    return alloc_sized(type, t.d.size);
+    return alloc_sized_slow(type, t.d.size);
 }
 
 uint64_t next_threshold(uint64_t live, uint64_t growth) {
@@ -1181,7 +1253,7 @@ Result<void*> grow_storage(void* p, uint64_t bytes) {
     s->large[pos] = nh;
     large_bounds(s);
     s->mapped += map_bytes - old_map;
-    s->since += bytes - old_bytes;
+    heap.since += bytes - old_bytes;
     return {STATUS_OK, reinterpret_cast<uint8_t*>(nh) + LARGE_HEAD};
 }
 
@@ -1333,8 +1405,8 @@ Stats stats() {
     r.collections = heap.collections;
     r.full_collections = heap.collections;
     if (!s) return r;
-    r.live_bytes = s->live_after + s->since;
-    r.live_records = s->live_records_after + s->records_since;
+    r.live_bytes = s->live_after + heap.since;
+    r.live_records = s->live_records_after + heap.records_since;
     r.heap_bytes = s->mapped - s->pooled * BLOCK;
     r.pooled_bytes = s->pooled * BLOCK;
     r.limit = s->limit;
@@ -1343,8 +1415,8 @@ Stats stats() {
     r.growth = s->growth;
     r.pause_total_us = s->pause_total_us;
     r.pause_max_us = s->pause_max_us;
-    r.allocated_bytes = s->allocated_bytes + s->since;
-    r.allocated_records = s->allocated_records + s->records_since;
+    r.allocated_bytes = s->allocated_bytes + heap.since;
+    r.allocated_records = s->allocated_records + heap.records_since;
     return r;
 }
 

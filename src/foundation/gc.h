@@ -12,6 +12,8 @@
 // `vec_release`); what nothing reaches is reclaimed by a collection.
 //   uint32_t t = gc::type_new({"Strand", sizeof(Strand), gc::TRACE_MAP, gc::ref_bit(0), nullptr});
 //   Result<Strand*> r = gc::make<Strand>(t);       // zero-filled; status 1 when the heap is full
+// The common case of an allocation (a small record, a cell left in the word its class has taken,
+// no collection due) is inline in the caller: a bit pop and two counts in the heap record.
 //
 // Stores. Every store of a reference into a record goes through the write barrier:
 //   gc::set(s, &s->next, other);
@@ -83,7 +85,6 @@ struct TypeDesc {
     TraceFn trace;     // TRACE_FN
 };
 
-constexpr uint32_t MAX_TYPES = 1024;
 constexpr uint64_t DEFAULT_LIMIT = 4ull << 30;  // bytes of records the heap may hold
 // Collection pacing (see the top): bytes allocated between collections per live byte, and the
 // collections' target share of the time.
@@ -103,6 +104,21 @@ struct HeapConfig {
     void* stack_bottom;  // highest address of the native stack; null to find it
 };
 
+constexpr uint32_t MAX_TYPES = 1024;
+constexpr uint64_t SMALL_MAX = 4096;  // larger records get a mapping of their own
+constexpr uint32_t NUM_SIZE_CLASSES = 28;
+
+// What the inline allocation path reads of an allocation class (one type, one cell size): the
+// cells of the bitmap word it has taken, handed out lowest first. The class's other fields follow
+// it in a record of ALLOC_CLASS_BYTES.
+struct AllocFast {
+    uint64_t free_bits;    // cells of the taken word not handed out yet
+    uint64_t* alloc_word;  // the taken word's allocation bits
+    uint8_t* word_base;    // address of the taken word's cell 0
+    uint64_t cell;         // cell bytes
+};
+constexpr uint64_t ALLOC_CLASS_BYTES = 64;
+
 // The process-wide heap record. The fields before `collections` keep their places: the
 // JIT's fast barrier reads `marking` and bumps `barrier_count` at fixed offsets.
 struct Heap {
@@ -110,7 +126,20 @@ struct Heap {
     uint64_t barrier_count;  // stores through the barrier's plain path
     uint64_t collections;    // completed collections
     struct HeapState* st;    // everything else; null before heap_init
+    // The allocation fast path (alloc, alloc_sized), kept here so that it needs no other load.
+    uint64_t since;          // bytes allocated since the last collection
+    uint64_t gate;           // allocation stays inline while since < gate; 0 closes it (stress
+                             // mode, a collection under way, before set-up)
+    uint64_t records_since;  // records allocated since the last collection
+    uint8_t* classes;        // the allocation classes, ALLOC_CLASS_BYTES apart
+    AllocFast* fixed[MAX_TYPES];  // a fixed-size small type's class once made, else null
+    uint16_t sized[MAX_TYPES][NUM_SIZE_CLASSES];  // (type, size class): its class index + 1, 0 none yet
 };
+// The size class of a small record by (bytes + 15) / 16.
+struct SizeClassTable {
+    uint8_t of[SMALL_MAX / 16 + 1];
+};
+extern const SizeClassTable size_classes;
 constexpr uint64_t HEAP_MARKING_OFFSET = 0;
 constexpr uint64_t HEAP_BARRIER_COUNT_OFFSET = 8;
 constexpr uint64_t HEAP_COLLECTIONS_OFFSET = 16;
@@ -127,8 +156,51 @@ constexpr uint64_t ref_bit(uint32_t word) { return uint64_t(1) << word; }
 // Allocation. Records are zero-filled and 16-byte aligned. Status 1 when the heap is exhausted
 // (after a collection), and for a type that was never registered or an allocation from inside a
 // trace function.
-Result<void*> alloc(uint32_t type);
-Result<void*> alloc_sized(uint32_t type, uint64_t bytes);
+Result<void*> alloc_slow(uint32_t type);
+Result<void*> alloc_sized_slow(uint32_t type, uint64_t bytes);
+#if defined(__SANITIZE_ADDRESS__)
+#define GC_INLINE_ALLOC 0  // under ASan each cell is unpoisoned when handed out: out of line
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GC_INLINE_ALLOC 0
+#endif
+#endif
+#ifndef GC_INLINE_ALLOC
+#define GC_INLINE_ALLOC 1
+#endif
+// The next cell of a class whose taken word has room, while no collection is due; else null.
+inline void* alloc_fast(AllocFast* c) {
+#if GC_INLINE_ALLOC
+    const uint64_t f = c->free_bits;
+    if (__builtin_expect(f == 0 || heap.since >= heap.gate, 0)) return nullptr;
+    const uint64_t i = uint64_t(__builtin_ctzll(f));
+    c->free_bits = f & (f - 1);
+    *c->alloc_word |= uint64_t(1) << i;
+    heap.since += c->cell;
+    heap.records_since++;
+    return c->word_base + i * c->cell;
+#else
+    (void)c;
+    return nullptr;
+#endif
+}
+inline Result<void*> alloc(uint32_t type) {
+    if (__builtin_expect(type < MAX_TYPES, 1)) {
+        if (AllocFast* c = heap.fixed[type]) {
+            if (void* p = alloc_fast(c)) return {STATUS_OK, p};
+        }
+    }
+    return alloc_slow(type);
+}
+inline Result<void*> alloc_sized(uint32_t type, uint64_t bytes) {
+    if (__builtin_expect(bytes - 1 < SMALL_MAX && type < MAX_TYPES, 1)) {
+        if (const uint16_t k = heap.sized[type][size_classes.of[(bytes + 15) / 16]]) {
+            AllocFast* c = reinterpret_cast<AllocFast*>(heap.classes + (k - 1u) * ALLOC_CLASS_BYTES);
+            if (void* p = alloc_fast(c)) return {STATUS_OK, p};
+        }
+    }
+    return alloc_sized_slow(type, bytes);
+}
 // The containers' growth: the storage record p (large, of the internal refs or words type, and
 // referenced by its one owner alone) grown to `bytes` with its words kept, in place or moved
 // without a copy; the old address is gone. Status 1 when that cannot be done (a small record, a

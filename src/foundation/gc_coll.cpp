@@ -51,7 +51,7 @@ __attribute__((noinline)) uint32_t vec_room(GcVec* v, uint64_t need) {
     if (ncap > MAX_WORDS) ncap = MAX_WORDS;
     // Large storage grows where it lies: a copy would leave the old one as garbage until the next
     // collection, as much again as the vector for every doubling.
-    if (v->head == 0 && v->data != &v->one) {
+    if (v->head == 0 && v->data != &v->one && uint64_t(v->cap) * 8 > SMALL_MAX) {
         Result<void*> g = grow_storage(v->data, ncap * 8);
         if (g.ok()) {
             set(v, &v->data, static_cast<uint64_t*>(g.value));

@@ -1095,6 +1095,125 @@ TEST(Gc, ReusedCellsReadAsZero) {
     EXPECT_GT(reuse_reads_zero(gc::stress() ? 40 : 2000), 0);
 }
 
+// ---- The inline allocation path ---------------------------------------------------------------
+
+// Every size up to the largest small record, by alloc_sized, through cells made and reused: each
+// lands in the cell of its size class, reads as zero after a collection reused dirtied cells, and
+// is counted in the figures, whether the inline path or the out-of-line one handed it out.
+__attribute__((noinline)) void sized_round(uint32_t t, uint64_t* records, uint64_t* bytes, int* bad) {
+    for (uint64_t n = 1; n <= gc::SMALL_MAX; n += n < 256 ? 1 : 29) {
+        Result<void*> r = gc::alloc_sized(t, n);
+        if (!r.ok()) {
+            (*bad)++;
+            continue;
+        }
+        const uint64_t cell = gc::record_size(r.value);
+        const uint8_t* b = static_cast<const uint8_t*>(r.value);
+        bool zero = true;
+        for (uint64_t i = 0; i < cell; i++) zero = zero && b[i] == 0;
+        uint64_t c = 16;  // the least class that holds n: steps of 16 to 128, then four a doubling
+        while (c < n) c = c < 128 ? c + 16 : c + (uint64_t(1) << (63 - __builtin_clzll(c))) / 4;
+        if (!zero || cell != c || gc::record_start(b + n - 1) != b) (*bad)++;
+        __builtin_memset(r.value, 0xA5, cell);  // dirty for the next round
+        (*records)++;
+        *bytes += cell;
+    }
+}
+
+TEST(Gc, SizedRecordsTakeTheirClassReadZeroAndAreCounted) {
+    setup();
+    static uint32_t t = gc::type_new({"Sized", 0, gc::TRACE_NONE, 0, nullptr});
+    ASSERT_NE(t, 0u);
+    for (int round = 0; round < 3; round++) {
+        scrub_stack();
+        gc::collect();
+        const gc::Stats s0 = gc::stats();
+        uint64_t records = 0, bytes = 0;
+        int bad = 0;
+        sized_round(t, &records, &bytes, &bad);
+        EXPECT_EQ(bad, 0) << "round " << round;
+        const gc::Stats s1 = gc::stats();
+        if (gc::stress()) continue;  // each allocation collected first: the figures restart
+        EXPECT_EQ(s1.allocated_records - s0.allocated_records, records);
+        EXPECT_EQ(s1.allocated_bytes - s0.allocated_bytes, bytes);
+    }
+}
+
+// Stress mode closes the inline path: every allocation of a fixed-size or a sized record collects.
+TEST(Gc, StressModeCollectsAtEveryAllocation) {
+    setup();
+    const int was = gc::stress();
+    gc::set_stress(1);
+    const uint64_t c0 = *gc::collections_addr();
+    for (int i = 0; i < 3; i++) {
+        EXPECT_TRUE(gc::alloc(T_PAIR).ok());
+        EXPECT_TRUE(gc::alloc_sized(T_BIG, 48).ok());
+    }
+    EXPECT_EQ(*gc::collections_addr() - c0, 6u);
+    gc::set_stress(was);
+}
+
+// Vectors that hold vectors, reached only through one another: a chain whose links are vectors
+// of one element (held in the vector itself) and of three (in a storage record), with plain-word
+// vectors beside them, marked with an unbounded mark stack and with one of four entries.
+constexpr int VCHAIN = 3000;
+gc::GcVec* g_vchain;
+
+__attribute__((noinline)) void fill_vchain() {
+    Result<gc::GcVec*> head = gc::vec_new(gc::VEC_REFS);
+    ASSERT_TRUE(head.ok());
+    g_vchain = head.value;
+    gc::GcVec* at = g_vchain;
+    for (int i = 0; i < VCHAIN; i++) {
+        Result<gc::GcVec*> next = gc::vec_new(gc::VEC_REFS);
+        Result<gc::GcVec*> words = gc::vec_new(gc::VEC_WORDS);
+        ASSERT_TRUE(next.ok() && words.ok());
+        ASSERT_EQ(gc::vec_push_ref(at, next.value), STATUS_OK);
+        if (i % 2) {
+            ASSERT_EQ(gc::vec_push_ref(at, words.value), STATUS_OK);
+            ASSERT_EQ(gc::vec_push_ref(at, new_pair(uint64_t(i))), STATUS_OK);
+        }
+        for (int k = 0; k <= i % 3; k++) ASSERT_EQ(gc::vec_push(words.value, uint64_t(i * 10 + k)), STATUS_OK);
+        at = next.value;
+    }
+}
+
+__attribute__((noinline)) int vchain_intact() {
+    int n = 0;
+    const gc::GcVec* at = g_vchain;
+    for (int i = 0; i < VCHAIN && at; i++) {
+        const gc::GcVec* next = gc::vec_get_ref<gc::GcVec>(at, 0);
+        bool ok = gc::is_record(next) && gc::vec_len(at) == (i % 2 ? 3u : 1u);
+        if (i % 2) {
+            const gc::GcVec* words = gc::vec_get_ref<gc::GcVec>(at, 1);
+            const Pair* p = gc::vec_get_ref<Pair>(at, 2);
+            ok = ok && gc::is_record(words) && gc::is_record(p) && p->x == uint64_t(i);
+            for (int k = 0; ok && k <= i % 3; k++) ok = gc::vec_get(words, uint64_t(k)) == uint64_t(i * 10 + k);
+        }
+        n += ok;
+        at = next;
+    }
+    return n;
+}
+
+TEST(Gc, VectorsOfVectorsKeepEachOther) {
+    setup();
+    ASSERT_EQ(gc::root_add(&g_vchain), STATUS_OK);
+    const int was = gc::stress();
+    gc::set_stress(0);
+    fill_vchain();
+    gc::set_stress(was);
+    for (uint64_t limit : {uint64_t(0), uint64_t(4)}) {
+        gc::set_mark_stack_limit(limit);
+        scrub_stack();
+        gc::collect();
+        gc::set_mark_stack_limit(0);
+        EXPECT_EQ(vchain_intact(), VCHAIN) << "mark stack limit " << limit;
+    }
+    gc::root_remove(&g_vchain);
+    g_vchain = nullptr;
+}
+
 // ---- The collector's own frames --------------------------------------------------------------
 
 constexpr int SPRAYED = 64;
