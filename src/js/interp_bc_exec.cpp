@@ -464,6 +464,8 @@ inline int plan_call(Realm* realm, BcFrame& f, uint32_t op, uint32_t b, uint32_t
     const bool with_this = op == bc::OP_CALLT;
     const uint32_t fr = with_this ? b + 1 : b;
     const uint64_t this_v = with_this ? R[b] : f.undefined_value;
+    const JsObj* callee = val::as_obj(R[fr]);
+    if (callee == nullptr || (callee->cls != val::CLS_FUNCTION && !with_this)) return 0;
     int done = plan_fast(realm, f, R[fr], this_v, &R[fr + 1], c, out, false, p);
     if (done == 0) done = plan_env(realm, f, R[fr], this_v, &R[fr + 1], c, out, false, p);
     if (done != 0 || !with_this) return done;
