@@ -594,6 +594,18 @@ struct LoopFrame {
 };
 constexpr uint64_t LOOP_FRAME_BYTES = (sizeof(LoopFrame) + 15) & ~uint64_t(15);
 
+// The registers of a frame in the loop take whole groups of four words, so that they are set by
+// vector stores.
+inline uint64_t loop_reg_bytes(uint64_t nregs) { return (nregs + 3) / 4 * 32; }
+
+typedef uint64_t RegQuad __attribute__((vector_size(32), aligned(16)));
+
+inline void fill_undef(uint64_t* regs, uint64_t nregs, uint64_t undef) {
+    const RegQuad u = {undef, undef, undef, undef};
+    RegQuad* q = reinterpret_cast<RegQuad*>(regs);
+    for (uint64_t i = 0; i < (nregs + 3) / 4; i++) q[i] = u;
+}
+
 inline uint64_t* loop_regs(LoopFrame* lf) {
     return reinterpret_cast<uint64_t*>(reinterpret_cast<char*>(lf) + LOOP_FRAME_BYTES);
 }
@@ -970,7 +982,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         else this_ok = val::is_object(this_word);  // a wrapper is made on the general path
                     }
                     const uint32_t nregs = memo.nregs < bc::REG_FILE ? memo.nregs : bc::REG_FILE;
-                    const uint64_t bytes = LOOP_FRAME_BYTES + ((uint64_t(nregs) * 8 + 15) & ~uint64_t(15));
+                    const uint64_t bytes = LOOP_FRAME_BYTES + loop_reg_bytes(nregs);
                     if (memo.node == node && !(memo.nparams & (bc::MEMO_ENV | bc::MEMO_FWD)) && this_ok &&
                         c.depth < c.depth_limit && ar.cur != nullptr && ar.top + bytes <= ar.cur->end &&
                         step_inline(c)) {
@@ -983,8 +995,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         const uint64_t undef = F->undefined_value;
                         const uint32_t n = cc < memo.nparams ? cc : memo.nparams;
                         const uint64_t* args = &R[fr + 1];
+                        fill_undef(regs, nregs, undef);
                         for (uint32_t i = 0; i < n; i++) regs[i] = args[i];
-                        for (uint32_t i = n; i < nregs; i++) regs[i] = undef;
                         BcFrame& nf = lf->f;
                         nf.registers = regs;
                         nf.bc = &st;
@@ -1038,7 +1050,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         push_frame: {
             // The callee's frame on the loop's own frame stack; the caller's pc is in F->pc.
             const uint64_t used = plan.nregs < bc::REG_FILE ? plan.nregs : bc::REG_FILE;
-            const uint64_t bytes = LOOP_FRAME_BYTES + ((used * 8 + 15) & ~uint64_t(15));
+            const uint64_t bytes = LOOP_FRAME_BYTES + loop_reg_bytes(used);
             char* mem = arena_take(ar, bytes);
             if (mem == nullptr) {
                 if (!arena_room(c, ar.low != nullptr ? ar.low : static_cast<char*>(__builtin_frame_address(0)))) {
