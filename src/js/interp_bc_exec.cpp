@@ -204,6 +204,16 @@ struct CallPlan {
     uint8_t env_entry;  // the body runs in an environment of its own made for the call
 };
 
+// Sets the first nregs registers, rounded up to a group of four words, to undefined by vector
+// stores (the register files of calls have room for the whole groups).
+typedef uint64_t RegQuad __attribute__((vector_size(32), aligned(16)));
+
+inline void fill_undef(uint64_t* regs, uint64_t nregs, uint64_t undef) {
+    const RegQuad u = {undef, undef, undef, undef};
+    RegQuad* q = reinterpret_cast<RegQuad*>(regs);
+    for (uint64_t i = 0; i < (nregs + 3) / 4; i++) q[i] = u;
+}
+
 // The frame and registers of a planned call.
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-tree-loop-distribute-patterns")))
@@ -212,8 +222,7 @@ inline void frame_init(Realm* realm, BcFrame& f, uint64_t* regs, const CallPlan&
     const uint64_t undef = caller.undefined_value;
     // Words past the register count are never read, and the collector's stack scan takes any
     // word: only the registers in use are set.
-    const uint64_t used = p.nregs < bc::REG_FILE ? p.nregs : bc::REG_FILE;
-    for (uint64_t i = 0; i < used; i++) regs[i] = undef;
+    fill_undef(regs, p.nregs < bc::REG_FILE ? p.nregs : bc::REG_FILE, undef);
     // Plain moves: a string instruction's start-up costs more than a few arguments.
     for (uint64_t i = 0; i < p.n; i++) {
         regs[i] = p.args[i];
@@ -452,7 +461,8 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
     return k == 3 ? run_planned(realm, caller, p, false, out) : k;
 }
 
-constexpr uint64_t NATIVE_FUNCTION_CALL = 50;  // Function.prototype.call
+constexpr uint64_t NATIVE_FUNCTION_CALL = 50;   // Function.prototype.call
+constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;  // Function.prototype.apply
 
 // call or callt (op) from the loop with the JIT off: a compiled callee planned (3), or g.call(t,
 // x...) with the built-in call on a compiled target g planned as the target's own call with this
@@ -567,7 +577,11 @@ namespace {
 // loop's own call (so the collector's stack scan sees their registers and every fiber keeps its
 // own), one after another and given back in the order taken; a chunk once taken stays for the
 // next frames until the loop returns.
-constexpr uint64_t ARENA_CHUNK = 16384;  // bytes; holds the largest frame several times over
+// A loop's first chunk is small (a loop entered again through a native, a getter or a callback
+// should not cost much stack before it calls anything); every later one holds many frames. Each
+// holds the largest frame at least twice.
+constexpr uint64_t ARENA_FIRST = 4096;  // bytes
+constexpr uint64_t ARENA_CHUNK = 32768;
 
 struct ArenaChunk {
     ArenaChunk* next;
@@ -593,18 +607,12 @@ struct LoopFrame {
     uint8_t construct;
 };
 constexpr uint64_t LOOP_FRAME_BYTES = (sizeof(LoopFrame) + 15) & ~uint64_t(15);
+static_assert(2 * (LOOP_FRAME_BYTES + bc::REG_FILE * 8) + sizeof(ArenaChunk) <= ARENA_FIRST,
+              "a chunk holds the largest frame twice");
 
 // The registers of a frame in the loop take whole groups of four words, so that they are set by
 // vector stores.
 inline uint64_t loop_reg_bytes(uint64_t nregs) { return (nregs + 3) / 4 * 32; }
-
-typedef uint64_t RegQuad __attribute__((vector_size(32), aligned(16)));
-
-inline void fill_undef(uint64_t* regs, uint64_t nregs, uint64_t undef) {
-    const RegQuad u = {undef, undef, undef, undef};
-    RegQuad* q = reinterpret_cast<RegQuad*>(regs);
-    for (uint64_t i = 0; i < (nregs + 3) / 4; i++) q[i] = u;
-}
 
 inline uint64_t* loop_regs(LoopFrame* lf) {
     return reinterpret_cast<uint64_t*>(reinterpret_cast<char*>(lf) + LOOP_FRAME_BYTES);
@@ -624,20 +632,22 @@ inline char* arena_take(Arena& ar, uint64_t bytes) {
     return m;
 }
 
-// Links a chunk after the last one (arena_take found none free).
-inline void arena_add(Arena& ar, void* mem) {
+inline uint64_t arena_next_size(const Arena& ar) { return ar.first == nullptr ? ARENA_FIRST : ARENA_CHUNK; }
+
+// Links a chunk of `bytes` after the last one (arena_take found none free).
+inline void arena_add(Arena& ar, void* mem, uint64_t bytes) {
     ArenaChunk* ch = static_cast<ArenaChunk*>(mem);
     ch->next = nullptr;
-    ch->end = static_cast<char*>(mem) + ARENA_CHUNK;
+    ch->end = static_cast<char*>(mem) + bytes;
     if (ar.cur != nullptr) ar.cur->next = ch;
     else ar.first = ch;
     ar.low = static_cast<char*>(mem);
 }
 
-// Whether one more chunk below low still leaves the native stack's reserve free.
-__attribute__((noinline)) bool arena_room(InterpCtx& c, const char* low) {
+// Whether one more chunk of `bytes` below low still leaves the native stack's reserve free.
+__attribute__((noinline)) bool arena_room(InterpCtx& c, const char* low, uint64_t bytes) {
     if (c.stack_size == 0 && stapel_knapp_messen(c)) return false;
-    const uint64_t pos = reinterpret_cast<uint64_t>(low) - ARENA_CHUNK - 4096;
+    const uint64_t pos = reinterpret_cast<uint64_t>(low) - bytes - 4096;
     if (c.stack_size == 0 || pos > c.stack_top) return true;
     return c.stack_top - pos + STACK_RESERVE < c.stack_size;
 }
@@ -699,6 +709,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         labels[bc::OP_CALLT] = &&L_OP_CALLT;
         labels[bc::OP_NEW] = &&L_OP_NEW;
         labels[bc::OP_RETU] = &&L_OP_RETU;
+        labels[bc::OP_FWDAPPLY] = &&L_OP_FWDAPPLY;
         labels[bc::OP_UN] = &&L_OP_UN;
         labels[bc::OP_GETI] = &&L_OP_GETI;
         labels[bc::OP_STNAME] = &&L_OP_STNAME;
@@ -983,17 +994,25 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     }
                     const uint32_t nregs = memo.nregs < bc::REG_FILE ? memo.nregs : bc::REG_FILE;
                     const uint64_t bytes = LOOP_FRAME_BYTES + loop_reg_bytes(nregs);
-                    if (memo.node == node && !(memo.nparams & (bc::MEMO_ENV | bc::MEMO_FWD)) && this_ok &&
-                        c.depth < c.depth_limit && ar.cur != nullptr && ar.top + bytes <= ar.cur->end &&
-                        step_inline(c)) {
+                    ArenaChunk* const cur0 = ar.cur;
+                    char* const top0 = ar.top;
+                    char* mem = nullptr;
+                    if (memo.node == node && !(memo.nparams & bc::MEMO_ENV) && this_ok &&
+                        c.depth < c.depth_limit && (mem = arena_take(ar, bytes)) != nullptr) {
+                        if (!step_inline(c)) {
+                            // The budget's slow step is the planned path's.
+                            ar.cur = cur0;
+                            ar.top = top0;
+                            goto call_planned;
+                        }
                         c.depth++;
                         c.call_count++;
-                        LoopFrame* lf = reinterpret_cast<LoopFrame*>(ar.top);
+                        LoopFrame* lf = reinterpret_cast<LoopFrame*>(mem);
                         lf->chunk = ar.cur;
-                        ar.top += bytes;
                         uint64_t* regs = loop_regs(lf);
                         const uint64_t undef = F->undefined_value;
-                        const uint32_t n = cc < memo.nparams ? cc : memo.nparams;
+                        const uint32_t nparams = memo.nparams & ~bc::MEMO_FWD;
+                        const uint32_t n = cc < nparams ? cc : nparams;
                         const uint64_t* args = &R[fr + 1];
                         fill_undef(regs, nregs, undef);
                         for (uint32_t i = 0; i < n; i++) regs[i] = args[i];
@@ -1014,6 +1033,13 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         nf.global_env = F->global_env;
                         nf.try_depth = 0;
                         nf.iter_depth = 0;
+                        if (memo.nparams & bc::MEMO_FWD) {
+                            // A forwarding body reads the caller's registers, alive until it returns.
+                            nf.in_args = args;
+                            nf.in_argc = cc;
+                            nf.callee = const_cast<JsObj*>(fn);
+                            nf.args_obj = 0;
+                        }
                         lf->caller = F;
                         lf->this_word = this_word;
                         lf->dst = a;
@@ -1025,6 +1051,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         DISPATCH();
                     }
                 }
+            call_planned:
                 const int k = plan_call(realm, *F, w & 0xFF, b, cc, &call_out, &plan);
                 if (k == 3) {
                     call_dst = a;
@@ -1036,6 +1063,26 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             }
             r = bc_call_general(realm, *F, w & 0xFF, a, b, cc);
             goto after_handler;
+        L_OP_FWDAPPLY:
+            // x.apply(t, arguments) of a forwarding body: with the built-in apply and a compiled
+            // x, x runs in the loop on this run's own argument list.
+            if (!direct) goto cold;
+            {
+                const JsObj* m = val::as_obj(R[b + 1]);
+                if (m == nullptr || m->cls != val::CLS_NATIVE || m->native_id != NATIVE_FUNCTION_APPLY ||
+                    F->in_args == nullptr || F->args_obj != 0 || !val::is_callable(R[b]))
+                    goto cold;
+                const int k = plan_fast(realm, *F, R[b], R[b + 2], F->in_args, F->in_argc, &call_out, false, &plan);
+                if (k == 0) goto cold;
+                F->pc = next;
+                if (k == 3) {
+                    call_dst = a;
+                    call_ctor = 0;
+                    goto push_frame;
+                }
+                if (k == 1) goto call_answered;
+                FAIL(uint32_t(call_out));
+            }
         L_OP_NEW:
             if (!direct) goto cold;
             F->pc = next;
@@ -1053,12 +1100,14 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             const uint64_t bytes = LOOP_FRAME_BYTES + loop_reg_bytes(used);
             char* mem = arena_take(ar, bytes);
             if (mem == nullptr) {
-                if (!arena_room(c, ar.low != nullptr ? ar.low : static_cast<char*>(__builtin_frame_address(0)))) {
+                const uint64_t chunk_bytes = arena_next_size(ar);
+                if (!arena_room(c, ar.low != nullptr ? ar.low : static_cast<char*>(__builtin_frame_address(0)),
+                                chunk_bytes)) {
                     // The native stack is nearly used up: the RangeError of a call too deep.
                     if (call_too_deep(realm, c, &call_out) == 2) FAIL(uint32_t(call_out));
                     goto call_answered;
                 }
-                arena_add(ar, __builtin_alloca(ARENA_CHUNK));
+                arena_add(ar, __builtin_alloca(chunk_bytes), chunk_bytes);
                 mem = arena_take(ar, bytes);
             }
             LoopFrame* lf = reinterpret_cast<LoopFrame*>(mem);
@@ -1525,7 +1574,6 @@ Result<uint8_t> bc_call_fast(Realm* realm, BcState& st, uint64_t callee, uint64_
 
 namespace {
 
-constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;  // Function.prototype.apply
 
 Result<Args*> args_from(Realm* realm, const uint64_t* words, uint64_t n) {
     Result<Args*> v = args_new(realm);
