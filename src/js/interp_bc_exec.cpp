@@ -1123,6 +1123,9 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             else if (st.ic_epoch != gc::heap.collections) bc::ic_maybe_flush(st, gc::heap.collections);
             F = &lf->f;
             R = regs;
+            // The planning ran script-free set-up only, but reloads cost little here.
+            code = st.code.ptr;
+            LOAD_CONSTANTS();
             pc = F->pc;
             DISPATCH();
         }
