@@ -1,6 +1,7 @@
 // The bytecode executor proper: the tree evaluator's entry, the set-up of a run, the main loop
 // with the inline paths of the hot opcodes, unwinding to try levels, the direct call between
-// compiled bodies and the unary operators of `un`.
+// compiled bodies (run inside the loop on its own frame stack when the JIT is off) and the unary
+// operators of `un`.
 #include <bit>
 #include <cstring>
 
