@@ -2,7 +2,10 @@
 // (bc.h), its opcode handlers, inline caches and the JIT coupling.
 //
 // A run lives in the native stack of the call that makes it: a frame (`BcFrame`) and 128
-// registers, no heap record of its own. Handlers answer (status, stop): status 0 or an
+// registers, no heap record of its own. With the JIT and the timing statistics off, a call from
+// the loop of a compiled body it can enter directly runs in that same loop: the callee's frame and
+// registers are pushed on a frame stack the loop takes from its own native stack, and its return
+// pops back to the caller's pc and registers; anything else runs nested as before. Handlers answer (status, stop): status 0 or an
 // out-of-memory status that ends the run; stop 1 when the frame threw, returned or was stopped
 // by the budget, the context's state word telling which. Script exceptions are never statuses.
 //

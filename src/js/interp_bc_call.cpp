@@ -20,6 +20,16 @@ Result<Args*> args_of(Realm* realm, const uint64_t* regs, uint32_t n) {
     return v;
 }
 
+// Natives that only read their argument vector (never keep it, grow it or hand it on): Array's
+// push and pop, the String and Math families.
+constexpr uint64_t NATIVE_ARRAY_PUSH = 64, NATIVE_ARRAY_POP = 65;
+constexpr uint64_t NATIVE_STRING_FIRST = 100, NATIVE_STRING_END = 140;
+constexpr uint64_t NATIVE_MATH_FIRST = 180, NATIVE_MATH_LAST = 200;
+inline bool native_reads_args_only(uint64_t id) {
+    return id == NATIVE_ARRAY_PUSH || id == NATIVE_ARRAY_POP || (id >= NATIVE_STRING_FIRST && id < NATIVE_STRING_END) ||
+           (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_LAST);
+}
+
 BcRes do_call(Realm* realm, BcFrame& f, uint32_t a, uint32_t callee_reg, uint64_t this_v, uint32_t first,
               uint32_t n, bool try_fast = true) {
     uint64_t* R = f.registers;
@@ -33,6 +43,12 @@ BcRes do_call(Realm* realm, BcFrame& f, uint32_t a, uint32_t callee_reg, uint64_
     // No arguments, no vector: null stands for the empty list.
     Args* list = nullptr;
     if (n != 0) {
+        const JsObj* o = val::as_obj(callee);
+        if (o != nullptr && o->cls == val::CLS_NATIVE && native_reads_args_only(o->native_id)) {
+            // A view on the registers, which outlive the call, in place of a fresh vector.
+            gc::GcVec view{&R[first], n, n, 0, gc::VEC_REFS, 0};
+            return store(f, call_internal(realm, callee, this_v, &view, 0), a);
+        }
         Result<Args*> args = args_of(realm, &R[first], n);
         if (!args.ok()) return {args.status, 0};
         list = args.value;

@@ -1,6 +1,7 @@
 // The bytecode executor proper: the tree evaluator's entry, the set-up of a run, the main loop
 // with the inline paths of the hot opcodes, unwinding to try levels, the direct call between
-// compiled bodies and the unary operators of `un`.
+// compiled bodies (run inside the loop on its own frame stack when the JIT is off) and the unary
+// operators of `un`.
 #include <bit>
 #include <cstring>
 
@@ -187,17 +188,89 @@ inline int call_deeper(Realm* realm, InterpCtx& c, uint64_t* out) {
     return call_too_deep(realm, c, out);
 }
 
-// The call of a compiled body with a fast entry straight from the loop, with the JIT off: the
-// same checks and frame as bc_call_fast and bc_exec_n, without their layers (a short call's
-// set-up cost more than its body). 0 when the call is left to the handler, 1 done (the result or
-// the thrown completion in *out, the context's state telling which), 2 a status in *out.
-bool env_entry_ok(Realm* realm, const BcState& st, const JsObj* fn);
+// What a call of a compiled body from the loop runs with, once its checks have passed (the
+// depth already raised): the loop either pushes a frame of its own for it or, past the loop,
+// runs it on the native stack.
+struct CallPlan {
+    const JsObj* fn;
+    val::Env* env;
+    const uint64_t* args;  // copied into the first registers
+    uint64_t n;
+    const uint64_t* fwd_args;  // the whole list for a forwarding body, else null
+    uint64_t fwd_argc;
+    uint64_t this_word;  // the this of the frame (a construction's fresh object)
+    uint64_t mode;
+    uint32_t start;
+    uint32_t nregs;
+    uint8_t env_entry;  // the body runs in an environment of its own made for the call
+};
 
+// Sets the first nregs registers, rounded up to a group of four words, to undefined by vector
+// stores (the register files of calls have room for the whole groups).
+typedef uint64_t RegQuad __attribute__((vector_size(32), aligned(16)));
+
+inline void fill_undef(uint64_t* regs, uint64_t nregs, uint64_t undef) {
+    const RegQuad u = {undef, undef, undef, undef};
+    RegQuad* q = reinterpret_cast<RegQuad*>(regs);
+    for (uint64_t i = 0; i < (nregs + 3) / 4; i++) q[i] = u;
+}
+
+// The frame and registers of a planned call.
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-tree-loop-distribute-patterns")))
 #endif
-int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v, const uint64_t* args,
-                uint64_t argc, uint64_t* out, bool construct = false) {
+inline void frame_init(Realm* realm, BcFrame& f, uint64_t* regs, const CallPlan& p, const BcFrame& caller) {
+    const uint64_t undef = caller.undefined_value;
+    // Words past the register count are never read, and the collector's stack scan takes any
+    // word: only the registers in use are set.
+    fill_undef(regs, p.nregs < bc::REG_FILE ? p.nregs : bc::REG_FILE, undef);
+    // Plain moves: a string instruction's start-up costs more than a few arguments.
+    for (uint64_t i = 0; i < p.n; i++) {
+        regs[i] = p.args[i];
+        __asm__("" ::: "memory");
+    }
+    f.registers = regs;
+    f.bc = caller.bc;
+    f.ctx = caller.ctx;
+    f.env = p.env;
+    f.pc = p.start;
+    f.result = undef;
+    f.constants = realm->consts;
+    f.undefined_value = undef;
+    f.true_value = caller.true_value;
+    f.false_value = caller.false_value;
+    f.global_env = realm->global_env;
+    f.try_depth = 0;
+    f.iter_depth = 0;
+    if (p.env_entry) {
+        f.this_value = 0;
+        f.mode = 0;
+        f.strict = uint8_t(is_strict_env(realm, p.env));
+        f.in_args = nullptr;
+        return;
+    }
+    f.this_value = p.this_word;
+    f.mode = p.mode;
+    f.strict = (p.mode & BCM_STRICT) ? 1 : 0;
+    // Only a forwarding body reads these (it alone holds fwdapply); the words lie past the
+    // iteration levels, a cache line a short call need not touch.
+    if (p.fwd_args != nullptr) {
+        f.in_args = p.fwd_args;
+        f.in_argc = p.fwd_argc;
+        f.callee = const_cast<JsObj*>(p.fn);
+        f.args_obj = 0;
+    }
+}
+
+// The checks of a call of a compiled body with a fast entry, with the JIT off: those of
+// bc_call_fast and bc_exec_n without their layers (a short call's set-up cost more than its
+// body). 0 when the call is left to others, 1 done without running the body (the thrown
+// completion in *out, the context's state telling), 2 a status in *out, 3 planned in *p (the
+// depth raised).
+bool env_entry_ok(Realm* realm, const BcState& st, const JsObj* fn);
+
+inline int plan_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v, const uint64_t* args,
+                     uint64_t argc, uint64_t* out, bool construct, CallPlan* p) {
     const JsObj* fn = val::as_obj(callee);
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION) return 0;
     if (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) return 0;
@@ -214,7 +287,7 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
             memo = bc::BcCallMemo{node, fwd, bc::MEMO_FWD, bc::bc_nregs_of(st, body)};
         } else {
             // A body that needs its environment is remembered too, so that its later calls skip
-            // these tables and invoke_env's checks.
+            // these tables and plan_env's checks.
             if (!env_entry_ok(realm, st, fn)) return 0;
             st.call_memo[node % bc::CALL_MEMO_SIZE] =
                 bc::BcCallMemo{node, bc::bc_entry_of(st, body), bc::MEMO_ENV, bc::bc_nregs_of(st, body)};
@@ -223,7 +296,6 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
         st.call_memo[node % bc::CALL_MEMO_SIZE] = memo;
     }
     if (memo.nparams & bc::MEMO_ENV) return 0;
-    const uint32_t fast = memo.fast;
     InterpCtx& c = *caller.ctx;
     const uint64_t undef = caller.undefined_value;
     if (int r = call_deeper(realm, c, out)) return r;
@@ -240,53 +312,23 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
         *out = tw.ok() ? undef : tw.status;
         return tw.ok() ? 1 : 2;
     }
-    const uint64_t this_word = tw.value;
     const bool fwd = (memo.nparams & bc::MEMO_FWD) != 0;
     const uint32_t nparams = memo.nparams & ~bc::MEMO_FWD;
-    const uint64_t n = argc < nparams ? argc : nparams;
-    const uint32_t nregs = memo.nregs;
-    alignas(32) uint64_t regs[bc::REG_FILE];
-    // Words past the register count are never read, and the collector's stack scan takes any
-    // word: only the registers in use are set.
-    const uint64_t used = nregs < bc::REG_FILE ? nregs : bc::REG_FILE;
-    for (uint64_t i = 0; i < used; i++) regs[i] = undef;
-    // Plain moves: a string instruction's start-up costs more than a few arguments.
-    for (uint64_t i = 0; i < n; i++) {
-        regs[i] = args[i];
-        __asm__("" ::: "memory");
-    }
-    BcFrame f;
-    f.registers = regs;
-    f.bc = &st;
-    f.ctx = &c;
-    f.env = reinterpret_cast<val::Env*>(fn->slot_a);
-    f.this_value = this_word;
-    f.mode = mode;
-    f.strict = (mode & BCM_STRICT) ? 1 : 0;
-    f.pc = fast;
-    f.result = undef;
-    f.constants = realm->consts;
-    f.undefined_value = undef;
-    f.true_value = caller.true_value;
-    f.false_value = caller.false_value;
-    f.global_env = realm->global_env;
-    f.try_depth = 0;
-    f.iter_depth = 0;
-    // Only a forwarding body reads these (it alone holds fwdapply); the words lie past the
-    // iteration levels, a cache line a short call need not touch.
-    if (fwd) {
-        f.in_args = args;
-        f.in_argc = argc;
-        f.callee = const_cast<JsObj*>(fn);
-        f.args_obj = 0;
-    }
-    if (st.ic_epoch != gc::heap.collections) bc::ic_maybe_flush(st, gc::heap.collections);
-    Result<uint64_t> r = run_loop(realm, f, true);
-    c.depth--;
-    return run_answer(realm, c, r, construct, this_word, undef, out);
+    p->fn = fn;
+    p->env = reinterpret_cast<val::Env*>(fn->slot_a);
+    p->args = args;
+    p->n = argc < nparams ? argc : nparams;
+    p->fwd_args = fwd ? args : nullptr;
+    p->fwd_argc = argc;
+    p->this_word = tw.value;
+    p->mode = mode;
+    p->start = memo.fast;
+    p->nregs = memo.nregs;
+    p->env_entry = 0;
+    return 3;
 }
 
-// A compiled function body that invoke_env can run: simple parameters, no arguments object.
+// A compiled function body that plan_env can run: simple parameters, no arguments object.
 bool env_entry_ok(Realm* realm, const BcState& st, const JsObj* fn) {
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION) return false;
     if (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) return false;
@@ -304,12 +346,13 @@ bool env_entry_ok(Realm* realm, const BcState& st, const JsObj* fn) {
     return true;
 }
 
-// The call of a compiled body without a fast entry straight from the loop, with the JIT off: the
-// general call's environment (this, parameters, hoisted declarations) made from the caller's
-// registers, without its argument vector and layers. Only simple parameters and no arguments
-// object; the same answers as invoke_fast.
-__attribute__((noinline)) int invoke_env(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v, const uint64_t* args,
-               uint64_t argc, uint64_t* out, bool construct = false) {
+// The call of a compiled body without a fast entry, with the JIT off: the general call's
+// environment (this, parameters, hoisted declarations) made from the caller's registers, without
+// its argument vector and layers. Only simple parameters and no arguments object; the answers of
+// plan_fast.
+__attribute__((noinline)) int plan_env(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
+                                       const uint64_t* args, uint64_t argc, uint64_t* out, bool construct,
+                                       CallPlan* p) {
     JsObj* fn = val::as_obj(callee);
     BcState& st = *caller.bc;
     // The memo holds only bodies that passed env_entry_ok; the function's own flags still count.
@@ -379,54 +422,81 @@ __attribute__((noinline)) int invoke_env(Realm* realm, BcFrame& caller, uint64_t
             return 1;
         }
     }
-    Result<uint64_t> r = bc_exec_n(realm, entry, nullptr, 0, env, nregs, 0, 0, 0);
+    p->fn = fn;
+    p->env = env;
+    p->args = nullptr;
+    p->n = 0;
+    p->fwd_args = nullptr;
+    p->fwd_argc = 0;
+    p->this_word = this_v;
+    p->mode = 0;
+    p->start = entry;
+    p->nregs = nregs;
+    p->env_entry = 1;
+    return 3;
+}
+
+// A planned call run on the native stack, for the callers outside the loop: the answers of
+// plan_fast but 3.
+int run_planned(Realm* realm, BcFrame& caller, const CallPlan& p, bool construct, uint64_t* out) {
+    InterpCtx& c = *caller.ctx;
+    Result<uint64_t> r{STATUS_OK, 0};
+    if (p.env_entry) {
+        r = bc_exec_n(realm, p.start, nullptr, 0, p.env, p.nregs, 0, 0, 0);
+    } else {
+        alignas(32) uint64_t regs[bc::REG_FILE];
+        BcFrame f;
+        frame_init(realm, f, regs, p, caller);
+        BcState& st = *caller.bc;
+        if (st.ic_epoch != gc::heap.collections) bc::ic_maybe_flush(st, gc::heap.collections);
+        r = run_loop(realm, f, true);
+    }
     c.depth--;
-    return run_answer(realm, c, r, construct, this_v, undef, out);
+    return run_answer(realm, c, r, construct, p.this_word, caller.undefined_value, out);
 }
 
-constexpr uint64_t NATIVE_FUNCTION_CALL = 50;  // Function.prototype.call
-
-// g.call(t, x...) with the built-in call (method) on a compiled target g: the target's own direct
-// call with this t, without the two argument vectors and the native's layers. The answers of
-// invoke_fast; 0 also when method is another function.
-__attribute__((noinline)) int invoke_via_call(Realm* realm, BcFrame& caller, uint64_t method, uint64_t target,
-                                              const uint64_t* args, uint64_t argc, uint64_t* out) {
-    const JsObj* m = val::as_obj(method);
-    if (m == nullptr || m->cls != val::CLS_NATIVE || m->native_id != NATIVE_FUNCTION_CALL) return 0;
-    const uint64_t this_arg = argc != 0 ? args[0] : caller.undefined_value;
-    const uint64_t* rest = argc != 0 ? args + 1 : args;
-    const uint64_t n = argc != 0 ? argc - 1 : 0;
-    const int done = invoke_fast(realm, caller, target, this_arg, rest, n, out);
-    return done != 0 ? done : invoke_env(realm, caller, target, this_arg, rest, n, out);
+int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v, const uint64_t* args,
+                uint64_t argc, uint64_t* out) {
+    CallPlan p;
+    const int k = plan_fast(realm, caller, callee, this_v, args, argc, out, false, &p);
+    return k == 3 ? run_planned(realm, caller, p, false, out) : k;
 }
 
-// call or callt (op) from the loop: a callee with a fast entry runs at once, anything else takes
-// the general path. A handler of its own, so that the loop keeps its registers.
-__attribute__((noinline)) BcRes call_direct(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b,
-                                            uint32_t c) {
+constexpr uint64_t NATIVE_FUNCTION_CALL = 50;   // Function.prototype.call
+constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;  // Function.prototype.apply
+
+// call or callt (op) from the loop with the JIT off: a compiled callee planned (3), or g.call(t,
+// x...) with the built-in call on a compiled target g planned as the target's own call with this
+// t, without the two argument vectors and the native's layers. The answers of plan_fast; 0 leaves
+// the call to the general path.
+inline int plan_call(Realm* realm, BcFrame& f, uint32_t op, uint32_t b, uint32_t c, uint64_t* out, CallPlan* p) {
     uint64_t* R = f.registers;
     // callt: b the receiver, b + 1 the callee; call: b the callee, this undefined.
     const bool with_this = op == bc::OP_CALLT;
     const uint32_t fr = with_this ? b + 1 : b;
-    uint64_t out = 0;
     const uint64_t this_v = with_this ? R[b] : f.undefined_value;
-    int done = invoke_fast(realm, f, R[fr], this_v, &R[fr + 1], c, &out);
-    if (done == 0) done = invoke_env(realm, f, R[fr], this_v, &R[fr + 1], c, &out);
-    if (done == 0 && with_this) done = invoke_via_call(realm, f, R[fr], this_v, &R[fr + 1], c, &out);
-    if (done == 1) {
-        R[a] = out;
-        return f.ctx->state != ST_NORMAL ? stop(f) : BC_GO;
-    }
-    if (done == 2) return {uint32_t(out), 0};
-    return bc_call_general(realm, f, op, a, b, c);
+    const JsObj* callee = val::as_obj(R[fr]);
+    if (callee == nullptr || (callee->cls != val::CLS_FUNCTION && !with_this)) return 0;
+    int done = plan_fast(realm, f, R[fr], this_v, &R[fr + 1], c, out, false, p);
+    if (done == 0) done = plan_env(realm, f, R[fr], this_v, &R[fr + 1], c, out, false, p);
+    if (done != 0 || !with_this) return done;
+    const JsObj* m = val::as_obj(R[fr]);
+    if (m == nullptr || m->cls != val::CLS_NATIVE || m->native_id != NATIVE_FUNCTION_CALL) return 0;
+    const uint64_t* args = &R[fr + 1];
+    const uint64_t this_arg = c != 0 ? args[0] : f.undefined_value;
+    const uint64_t* rest = c != 0 ? args + 1 : args;
+    const uint64_t n = c != 0 ? c - 1 : 0;
+    done = plan_fast(realm, f, this_v, this_arg, rest, n, out, false, p);
+    return done != 0 ? done : plan_env(realm, f, this_v, this_arg, rest, n, out, false, p);
 }
 
-// new F(...) from the loop with the JIT off, for a plain function whose body has an
-// environment-free entry: the object made from F.prototype and the body run on it, as construct
-// does, without the general call's environment, argument vector and hoisting.
-}  // namespace
-
-int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes* res) {
+// new F(...) with the JIT off, for a plain function whose body the loop can run: the object made
+// from F.prototype and the body planned on it (3, *body the callee's body), as construct does,
+// without the general call's environment, argument vector and hoisting. With the JIT on the
+// direct call that offers the body to the JIT runs it (1, the handler's answer in *res); 0 when
+// the case is not this one (nothing has happened then).
+int plan_new(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes* res, CallPlan* p,
+             uint32_t* body_out) {
     uint64_t* R = f.registers;
     const uint64_t callee = R[b];
     const JsObj* fn = val::is_object(callee) ? val::as_obj(callee) : nullptr;
@@ -455,7 +525,6 @@ int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, 
     }
     const uint64_t this_v = val::as_value(o.value);
     if (jit) {
-        // The direct call that offers the body to the JIT.
         uint64_t slot = f.undefined_value;
         Result<uint8_t> r = call_fast_as(realm, *f.bc, callee, this_v, &R[b + 1], c, &slot, true);
         if (!r.ok()) {
@@ -469,12 +538,16 @@ int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, 
         return 1;
     }
     uint64_t out = 0;
-    const int done = fast ? invoke_fast(realm, f, callee, this_v, &R[b + 1], c, &out, true)
-                          : invoke_env(realm, f, callee, this_v, &R[b + 1], c, &out, true);
+    const int done = fast ? plan_fast(realm, f, callee, this_v, &R[b + 1], c, &out, true, p)
+                          : plan_env(realm, f, callee, this_v, &R[b + 1], c, &out, true, p);
     if (done == 0) return 0;  // not reached: the entry was checked
     if (done == 2) {
         *res = {uint32_t(out), 0};
         return 1;
+    }
+    if (done == 3) {
+        *body_out = body;
+        return 3;
     }
     bc::bc_note_inst_keys(*f.bc, body, gc::vec_len(o.value->keys));
     R[a] = out;
@@ -482,22 +555,125 @@ int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, 
     return 1;
 }
 
-namespace {
+}  // namespace
 
-Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
-    uint64_t* const R = f.registers;
-    InterpCtx& c = *f.ctx;
-    BcState& st = *f.bc;
+int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes* res) {
+    CallPlan p;
+    uint32_t body = 0;
+    const int k = plan_new(realm, f, a, b, c, res, &p, &body);
+    if (k != 3) return k;
+    uint64_t out = 0;
+    if (run_planned(realm, f, p, true, &out) == 2) {
+        *res = {uint32_t(out), 0};
+        return 1;
+    }
+    bc::bc_note_inst_keys(*f.bc, body, gc::vec_len(val::as_obj(p.this_word)->keys));
+    f.registers[a] = out;
+    *res = f.ctx->state != ST_NORMAL ? stop(f) : BC_GO;
+    return 1;
+}
+
+namespace {
+// Frames of calls that the loop runs itself live in chunks taken from the native stack of the
+// loop's own call (so the collector's stack scan sees their registers and every fiber keeps its
+// own), one after another and given back in the order taken; a chunk once taken stays for the
+// next frames until the loop returns.
+// A loop's first chunk is small (a loop entered again through a native, a getter or a callback
+// should not cost much stack before it calls anything); every later one holds many frames. Each
+// holds the largest frame at least twice.
+constexpr uint64_t ARENA_FIRST = 4096;  // bytes
+constexpr uint64_t ARENA_CHUNK = 32768;
+
+struct ArenaChunk {
+    ArenaChunk* next;
+    char* end;
+};
+
+struct Arena {
+    ArenaChunk* first = nullptr;
+    ArenaChunk* cur = nullptr;
+    char* top = nullptr;
+    char* low = nullptr;  // the lowest chunk's address
+};
+
+// A frame run in the loop: the callee's BcFrame (first, so that the handlers' frame is this
+// record) with what its return needs; its registers follow it.
+struct LoopFrame {
+    BcFrame f;
+    BcFrame* caller;
+    ArenaChunk* chunk;  // the chunk holding the frame, which starts where it was taken
+    uint64_t this_word;  // a construction's fresh object
+    uint32_t dst;        // the caller's register for the result
+    uint32_t body;       // a construction's body, whose instance key count is noted
+    uint8_t construct;
+};
+constexpr uint64_t LOOP_FRAME_BYTES = (sizeof(LoopFrame) + 15) & ~uint64_t(15);
+static_assert(2 * (LOOP_FRAME_BYTES + bc::REG_FILE * 8) + sizeof(ArenaChunk) <= ARENA_FIRST,
+              "a chunk holds the largest frame twice");
+
+// The registers of a frame in the loop take whole groups of four words, so that they are set by
+// vector stores.
+inline uint64_t loop_reg_bytes(uint64_t nregs) { return (nregs + 3) / 4 * 32; }
+
+inline uint64_t* loop_regs(LoopFrame* lf) {
+    return reinterpret_cast<uint64_t*>(reinterpret_cast<char*>(lf) + LOOP_FRAME_BYTES);
+}
+
+inline char* arena_take(Arena& ar, uint64_t bytes) {
+    if (ar.cur != nullptr && ar.top + bytes <= ar.cur->end) {
+        char* m = ar.top;
+        ar.top += bytes;
+        return m;
+    }
+    ArenaChunk* n = ar.cur != nullptr ? ar.cur->next : ar.first;
+    if (n == nullptr) return nullptr;
+    ar.cur = n;
+    char* m = reinterpret_cast<char*>(n) + sizeof(ArenaChunk);
+    ar.top = m + bytes;
+    return m;
+}
+
+inline uint64_t arena_next_size(const Arena& ar) { return ar.first == nullptr ? ARENA_FIRST : ARENA_CHUNK; }
+
+// Links a chunk of `bytes` after the last one (arena_take found none free).
+inline void arena_add(Arena& ar, void* mem, uint64_t bytes) {
+    ArenaChunk* ch = static_cast<ArenaChunk*>(mem);
+    ch->next = nullptr;
+    ch->end = static_cast<char*>(mem) + bytes;
+    if (ar.cur != nullptr) ar.cur->next = ch;
+    else ar.first = ch;
+    ar.low = static_cast<char*>(mem);
+}
+
+// Whether one more chunk of `bytes` below low still leaves the native stack's reserve free.
+__attribute__((noinline)) bool arena_room(InterpCtx& c, const char* low, uint64_t bytes) {
+    if (c.stack_size == 0 && stapel_knapp_messen(c)) return false;
+    const uint64_t pos = reinterpret_cast<uint64_t>(low) - bytes - 4096;
+    if (c.stack_size == 0 || pos > c.stack_top) return true;
+    return c.stack_top - pos + STACK_RESERVE < c.stack_size;
+}
+
+Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
+    BcFrame* F = &base;
+    uint64_t* R = F->registers;
+    InterpCtx& c = *F->ctx;
+    Arena ar;
+    // The call the loop is entering (set before the jump to push_frame).
+    CallPlan plan;
+    uint32_t call_dst = 0, call_body = 0;
+    uint8_t call_ctor = 0;
+    uint64_t call_out = 0, ret_value = 0;
+    BcState& st = *F->bc;
     const uint32_t* code = st.code.ptr;
-    uint64_t pc = f.pc;
+    uint64_t pc = F->pc;
     // The constants as the loop reads them; a handler may grow the vector (a nested compilation)
     // and so reloads them.
     const uint64_t* kdata = nullptr;
     uint64_t klen = 0;
 #define LOAD_CONSTANTS()                                                                   \
     do {                                                                                  \
-        klen = gc::vec_len(f.constants);                                                  \
-        kdata = klen != 0 ? f.constants->data + f.constants->head : nullptr;              \
+        klen = gc::vec_len(F->constants);                                                  \
+        kdata = klen != 0 ? F->constants->data + F->constants->head : nullptr;              \
     } while (0)
     LOAD_CONSTANTS();
     // The slot of the site at pc (NO_IC when none) and its words (null when none), read from the
@@ -532,6 +708,9 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
         labels[bc::OP_RET] = &&L_OP_RET;
         labels[bc::OP_CALL] = &&L_OP_CALL;
         labels[bc::OP_CALLT] = &&L_OP_CALLT;
+        labels[bc::OP_NEW] = &&L_OP_NEW;
+        labels[bc::OP_RETU] = &&L_OP_RETU;
+        labels[bc::OP_FWDAPPLY] = &&L_OP_FWDAPPLY;
         labels[bc::OP_UN] = &&L_OP_UN;
         labels[bc::OP_GETI] = &&L_OP_GETI;
         labels[bc::OP_STNAME] = &&L_OP_STNAME;
@@ -554,10 +733,20 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
 #define NUM_RESULT(d)                                                  \
     do {                                                               \
         Result<val::Value> nv_ = val::realm_num(realm, (d));           \
-        if (!nv_.ok()) return {nv_.status, undef_word(realm)};         \
+        if (!nv_.ok()) FAIL(nv_.status);                               \
         R[a] = nv_.value;                                              \
         pc = next;                                                     \
         DISPATCH();                                                    \
+    } while (0)
+// A status ends every frame of the loop: the calls it runs give back their depth.
+#define FAIL(status_)                                             \
+    do {                                                          \
+        const uint32_t fs_ = (status_);                           \
+        while (F != &base) {                                      \
+            c.depth--;                                            \
+            F = reinterpret_cast<LoopFrame*>(F)->caller;          \
+        }                                                         \
+        return {fs_, undef_word(realm)};                          \
     } while (0)
 #define DISPATCH()                  \
     do {                            \
@@ -573,7 +762,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
     {
         {
         L_OP_LDSLOT: {
-            val::Env* e = f.env;
+            val::Env* e = F->env;
             if (val::env_holds(e, b, imm) &&
                 (val::env_slot_flags(e, b) & (val::BIND_INITIALISED | BIND_MAPPED)) == val::BIND_INITIALISED) {
                 R[a] = val::env_get_slot(e, b);
@@ -596,15 +785,15 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
         L_OP_JF: {
             uint64_t v = R[b];
             bool jump;
-            if (v == f.false_value) jump = true;
-            else if (v == f.true_value) jump = false;
+            if (v == F->false_value) jump = true;
+            else if (v == F->true_value) jump = false;
             else if (val::is_smi(v)) jump = v == 1;
             else jump = !truthy(realm, v);
             if (!jump) {
                 pc = next;
                 DISPATCH();
             }
-            if (f.iter_depth != 0) goto cold;
+            if (F->iter_depth != 0) goto cold;
             pc = imm;
             DISPATCH();
         }
@@ -627,7 +816,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
             if (imm == OP_SEQ || imm == OP_SNE) {
                 int eq = identity_equal(x, y);
                 if (eq >= 0) {
-                    R[a] = (eq == 1) == (imm == OP_SEQ) ? f.true_value : f.false_value;
+                    R[a] = (eq == 1) == (imm == OP_SEQ) ? F->true_value : F->false_value;
                     pc = next;
                     DISPATCH();
                 }
@@ -635,7 +824,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
             if (imm == OP_EQ || imm == OP_NE) {
                 int eq = loose_equal(x, y);
                 if (eq >= 0) {
-                    R[a] = (eq == 1) == (imm == OP_EQ) ? f.true_value : f.false_value;
+                    R[a] = (eq == 1) == (imm == OP_EQ) ? F->true_value : F->false_value;
                     pc = next;
                     DISPATCH();
                 }
@@ -660,16 +849,16 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
                     }
                 }
             }
-            f.pc = next;
-            r = bck_getp(realm, f, a, b, cc, imm);
+            F->pc = next;
+            r = bck_getp(realm, *F, a, b, cc, imm);
             goto after_handler;
         }
         L_OP_LDNAME: {
-            val::Env* e = f.env;
+            val::Env* e = F->env;
             const uint32_t slot = SITE_SLOT();
             const uint32_t* sw = SITE_WORDS(slot);
             if (sw != nullptr) {
-                if (e == f.global_env) {
+                if (e == F->global_env) {
                     const Prop* gp = global_prop_hit(realm, sw);
                     if (gp != nullptr && !val::prop_is_accessor(gp)) {
                         R[a] = gp->value;
@@ -696,11 +885,11 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
                 }
             }
         }
-            f.pc = next;
-            r = bck_ldname(realm, f, a, b, cc, imm);
+            F->pc = next;
+            r = bck_ldname(realm, *F, a, b, cc, imm);
             goto after_handler;
         L_OP_JMP:
-            if (f.iter_depth == 0 && (imm > next || (direct && step_inline(c)))) {
+            if (F->iter_depth == 0 && (imm > next || (direct && step_inline(c)))) {
                 pc = imm;
                 DISPATCH();
             }
@@ -721,23 +910,23 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
         L_OP_LT: {
             const uint64_t x = R[b], y = R[cc];
             if (val::is_smi(x & y)) {
-                R[a] = int64_t(x) < int64_t(y) ? f.true_value : f.false_value;
+                R[a] = int64_t(x) < int64_t(y) ? F->true_value : F->false_value;
                 pc = next;
                 DISPATCH();
             }
             if (two_numbers(x, y)) {
-                R[a] = val::num_value(x) < val::num_value(y) ? f.true_value : f.false_value;
+                R[a] = val::num_value(x) < val::num_value(y) ? F->true_value : F->false_value;
                 pc = next;
                 DISPATCH();
             }
             goto cold;
         }
         L_OP_LDUNDEF:
-            R[a] = f.undefined_value;
+            R[a] = F->undefined_value;
             pc = next;
             DISPATCH();
         L_OP_STSLOT: {
-            val::Env* e = f.env;
+            val::Env* e = F->env;
             if (val::env_holds(e, a, imm) &&
                 (val::env_slot_flags(e, a) & (val::BIND_INITIALISED | val::BIND_MUTABLE | BIND_MAPPED)) ==
                     (val::BIND_INITIALISED | val::BIND_MUTABLE)) {
@@ -753,35 +942,248 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
                 pc = next;
                 DISPATCH();
             }
-            f.pc = next;
-            r = bck_toprim(realm, f, a, b, cc, imm);
+            F->pc = next;
+            r = bck_toprim(realm, *F, a, b, cc, imm);
             goto after_handler;
+        L_OP_RETU:
+            if (F != &base && F->iter_depth == 0) {
+                ret_value = F->undefined_value;
+                goto frame_return;
+            }
+            goto cold;
         L_OP_RET:
+            if (F != &base && F->iter_depth == 0) {
+                ret_value = R[b];
+                goto frame_return;
+            }
             c.state = ST_RETURN;
             gc::set(realm, &realm->completion, R[b]);
-            f.result = R[b];
-            f.pc = next;
-            if (f.iter_depth == 0) return {STATUS_OK, f.result};  // nothing to close: unwind has no work
+            F->result = R[b];
+            F->pc = next;
+            if (F->iter_depth == 0) {
+                // Nothing to close: unwind has no work.
+                if (F == &base) return {STATUS_OK, F->result};
+                goto frame_done;
+            }
             goto stopped;
         L_OP_CALL:
         L_OP_CALLT:
-            f.pc = next;
-            r = direct ? call_direct(realm, f, w & 0xFF, a, b, cc) : with_callee(realm, f, w, a, b, cc, imm);
+            F->pc = next;
+            if (!direct) {
+                r = with_callee(realm, *F, w, a, b, cc, imm);
+                goto after_handler;
+            }
+            {
+                // The common case inline: a compiled callee with a plain fast entry whose frame
+                // fits the current chunk. Everything that can send it elsewhere is decided
+                // before anything changes.
+                const bool with_this = (w & 0xFF) == bc::OP_CALLT;
+                const uint32_t fr = with_this ? b + 1 : b;
+                const JsObj* fn = val::as_obj(R[fr]);
+                if (fn != nullptr && fn->cls == val::CLS_FUNCTION && !(fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) &&
+                    fn->node != 0) {
+                    const uint32_t node = uint32_t(fn->node);
+                    const bc::BcCallMemo& memo = st.call_memo[node % bc::CALL_MEMO_SIZE];
+                    uint64_t this_word = with_this ? R[b] : F->undefined_value;
+                    uint64_t mode = BCM_FIXED;
+                    if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
+                    if (fn->flags & val::FN_ARROW) mode |= BCM_LEXICAL;
+                    bool this_ok = true;
+                    if (!(mode & (BCM_STRICT | BCM_LEXICAL))) {
+                        if (val::is_nullish(this_word)) this_word = val::as_value(realm->global);
+                        else this_ok = val::is_object(this_word);  // a wrapper is made on the general path
+                    }
+                    const uint32_t nregs = memo.nregs < bc::REG_FILE ? memo.nregs : bc::REG_FILE;
+                    const uint64_t bytes = LOOP_FRAME_BYTES + loop_reg_bytes(nregs);
+                    ArenaChunk* const cur0 = ar.cur;
+                    char* const top0 = ar.top;
+                    char* mem = nullptr;
+                    if (memo.node == node && !(memo.nparams & bc::MEMO_ENV) && this_ok &&
+                        c.depth < c.depth_limit && (mem = arena_take(ar, bytes)) != nullptr) {
+                        if (!step_inline(c)) {
+                            // The budget's slow step is the planned path's.
+                            ar.cur = cur0;
+                            ar.top = top0;
+                            goto call_planned;
+                        }
+                        c.depth++;
+                        c.call_count++;
+                        LoopFrame* lf = reinterpret_cast<LoopFrame*>(mem);
+                        lf->chunk = ar.cur;
+                        uint64_t* regs = loop_regs(lf);
+                        const uint64_t undef = F->undefined_value;
+                        const uint32_t nparams = memo.nparams & ~bc::MEMO_FWD;
+                        const uint32_t n = cc < nparams ? cc : nparams;
+                        const uint64_t* args = &R[fr + 1];
+                        fill_undef(regs, nregs, undef);
+                        for (uint32_t i = 0; i < n; i++) regs[i] = args[i];
+                        BcFrame& nf = lf->f;
+                        nf.registers = regs;
+                        nf.bc = &st;
+                        nf.ctx = &c;
+                        nf.env = reinterpret_cast<val::Env*>(fn->slot_a);
+                        nf.this_value = this_word;
+                        nf.mode = mode;
+                        nf.strict = (mode & BCM_STRICT) ? 1 : 0;
+                        nf.pc = memo.fast;
+                        nf.result = undef;
+                        nf.constants = realm->consts;
+                        nf.undefined_value = undef;
+                        nf.true_value = F->true_value;
+                        nf.false_value = F->false_value;
+                        nf.global_env = F->global_env;
+                        nf.try_depth = 0;
+                        nf.iter_depth = 0;
+                        if (memo.nparams & bc::MEMO_FWD) {
+                            // A forwarding body reads the caller's registers, alive until it returns.
+                            nf.in_args = args;
+                            nf.in_argc = cc;
+                            nf.callee = const_cast<JsObj*>(fn);
+                            nf.args_obj = 0;
+                        }
+                        lf->caller = F;
+                        lf->this_word = this_word;
+                        lf->dst = a;
+                        lf->construct = 0;
+                        if (st.ic_epoch != gc::heap.collections) bc::ic_maybe_flush(st, gc::heap.collections);
+                        F = &nf;
+                        R = regs;
+                        pc = nf.pc;
+                        DISPATCH();
+                    }
+                }
+            call_planned:
+                const int k = plan_call(realm, *F, w & 0xFF, b, cc, &call_out, &plan);
+                if (k == 3) {
+                    call_dst = a;
+                    call_ctor = 0;
+                    goto push_frame;
+                }
+                if (k == 1) goto call_answered;
+                if (k == 2) FAIL(uint32_t(call_out));
+            }
+            r = bc_call_general(realm, *F, w & 0xFF, a, b, cc);
             goto after_handler;
+        L_OP_FWDAPPLY:
+            // x.apply(t, arguments) of a forwarding body: with the built-in apply and a compiled
+            // x, x runs in the loop on this run's own argument list.
+            if (!direct) goto cold;
+            {
+                const JsObj* m = val::as_obj(R[b + 1]);
+                if (m == nullptr || m->cls != val::CLS_NATIVE || m->native_id != NATIVE_FUNCTION_APPLY ||
+                    F->in_args == nullptr || F->args_obj != 0 || !val::is_callable(R[b]))
+                    goto cold;
+                const int k = plan_fast(realm, *F, R[b], R[b + 2], F->in_args, F->in_argc, &call_out, false, &plan);
+                if (k == 0) goto cold;
+                F->pc = next;
+                if (k == 3) {
+                    call_dst = a;
+                    call_ctor = 0;
+                    goto push_frame;
+                }
+                if (k == 1) goto call_answered;
+                FAIL(uint32_t(call_out));
+            }
+        L_OP_NEW:
+            if (!direct) goto cold;
+            F->pc = next;
+            {
+                const int k = plan_new(realm, *F, a, b, cc, &r, &plan, &call_body);
+                if (k == 0) goto cold;
+                if (k == 1) goto after_handler;
+                call_dst = a;
+                call_ctor = 1;
+                goto push_frame;
+            }
+        push_frame: {
+            // The callee's frame on the loop's own frame stack; the caller's pc is in F->pc.
+            const uint64_t used = plan.nregs < bc::REG_FILE ? plan.nregs : bc::REG_FILE;
+            const uint64_t bytes = LOOP_FRAME_BYTES + loop_reg_bytes(used);
+            char* mem = arena_take(ar, bytes);
+            if (mem == nullptr) {
+                const uint64_t chunk_bytes = arena_next_size(ar);
+                if (!arena_room(c, ar.low != nullptr ? ar.low : static_cast<char*>(__builtin_frame_address(0)),
+                                chunk_bytes)) {
+                    // The native stack is nearly used up: the RangeError of a call too deep.
+                    if (call_too_deep(realm, c, &call_out) == 2) FAIL(uint32_t(call_out));
+                    goto call_answered;
+                }
+                arena_add(ar, __builtin_alloca(chunk_bytes), chunk_bytes);
+                mem = arena_take(ar, bytes);
+            }
+            LoopFrame* lf = reinterpret_cast<LoopFrame*>(mem);
+            uint64_t* regs = loop_regs(lf);
+            frame_init(realm, lf->f, regs, plan, *F);
+            lf->caller = F;
+            lf->chunk = ar.cur;
+            lf->this_word = plan.this_word;
+            lf->dst = call_dst;
+            lf->body = call_body;
+            lf->construct = call_ctor;
+            if (plan.env_entry) bc::ic_maybe_flush(st, gc::heap.collections);
+            else if (st.ic_epoch != gc::heap.collections) bc::ic_maybe_flush(st, gc::heap.collections);
+            F = &lf->f;
+            R = regs;
+            // The planning ran script-free set-up only, but reloads cost little here.
+            code = st.code.ptr;
+            LOAD_CONSTANTS();
+            pc = F->pc;
+            DISPATCH();
+        }
+        frame_return: {
+            // A return from a frame run in the loop with nothing to close: the value goes
+            // straight to the caller's register, the completion state never leaving normal.
+            LoopFrame* lf = reinterpret_cast<LoopFrame*>(F);
+            c.depth--;
+            ar.cur = lf->chunk;
+            ar.top = reinterpret_cast<char*>(lf);
+            F = lf->caller;
+            R = F->registers;
+            if (__builtin_expect(lf->construct, 0)) {
+                if (!val::is_object(ret_value)) ret_value = lf->this_word;
+                bc::bc_note_inst_keys(st, lf->body, gc::vec_len(val::as_obj(lf->this_word)->keys));
+            }
+            R[lf->dst] = ret_value;
+            pc = F->pc;
+            DISPATCH();
+        }
+        frame_done: {
+            // The frame F of a call run in the loop has ended (returned, thrown or stopped) and
+            // nothing in it caught: its caller takes the answer.
+            LoopFrame* lf = reinterpret_cast<LoopFrame*>(F);
+            run_answer(realm, c, {STATUS_OK, F->result}, lf->construct != 0, lf->this_word, F->undefined_value,
+                       &call_out);
+            c.depth--;
+            ar.cur = lf->chunk;
+            ar.top = reinterpret_cast<char*>(lf);
+            F = lf->caller;
+            R = F->registers;
+            if (lf->construct) bc::bc_note_inst_keys(st, lf->body, gc::vec_len(val::as_obj(lf->this_word)->keys));
+            a = lf->dst;
+        }
+        call_answered:
+            // A call's answer in call_out for register a; F->pc is past the call.
+            R[a] = call_out;
+            if (c.state != ST_NORMAL) {
+                F->result = F->undefined_value;
+                goto stopped;
+            }
+            pc = F->pc;
+            DISPATCH();
         L_OP_UN:
-            f.pc = next;
-            r = bck_un(realm, f, a, b, cc, imm);
+            F->pc = next;
+            r = bck_un(realm, *F, a, b, cc, imm);
             goto after_handler;
         L_OP_GETI:
-            f.pc = next;
-            r = bck_geti(realm, f, a, b, cc, imm);
+            F->pc = next;
+            r = bck_geti(realm, *F, a, b, cc, imm);
             goto after_handler;
         L_OP_STNAME: {
-            val::Env* e = f.env;
+            val::Env* e = F->env;
             const uint32_t slot = SITE_SLOT();
             const uint32_t* sw = SITE_WORDS(slot);
             if (sw != nullptr) {
-                if (e == f.global_env) {
+                if (e == F->global_env) {
                     Prop* gp = global_prop_hit(realm, sw);
                     if (gp != nullptr && (gp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) == val::ATTR_WRITABLE) {
                         val::prop_set_value(gp, R[b]);
@@ -808,8 +1210,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
                 }
             }
         }
-            f.pc = next;
-            r = bck_stname(realm, f, a, b, cc, imm);
+            F->pc = next;
+            r = bck_stname(realm, *F, a, b, cc, imm);
             goto after_handler;
         L_OP_SUB: {
             const uint64_t x = R[b], y = R[cc];
@@ -825,8 +1227,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
             goto cold;
         }
         L_OP_ESCX:
-            f.pc = next;
-            r = bck_escx(realm, f, a, b, cc, imm);
+            F->pc = next;
+            r = bck_escx(realm, *F, a, b, cc, imm);
             goto after_handler;
         L_OP_INCR: {
             uint64_t v = R[b];
@@ -861,8 +1263,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
                 }
             }
         }
-            f.pc = next;
-            r = bck_setp(realm, f, a, b, cc, imm);
+            F->pc = next;
+            r = bck_setp(realm, *F, a, b, cc, imm);
             goto after_handler;
         L_OP_MUL: {
             const uint64_t x = R[b], y = R[cc];
@@ -878,37 +1280,37 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
         L_OP_JT: {
             uint64_t v = R[b];
             bool jump;
-            if (v == f.true_value) jump = true;
-            else if (v == f.false_value) jump = false;
+            if (v == F->true_value) jump = true;
+            else if (v == F->false_value) jump = false;
             else if (val::is_smi(v)) jump = v != 1;
             else jump = truthy(realm, v);
             if (!jump) {
                 pc = next;
                 DISPATCH();
             }
-            if (f.iter_depth == 0 && (imm > next || step_inline(c))) {
+            if (F->iter_depth == 0 && (imm > next || step_inline(c))) {
                 pc = imm;
                 DISPATCH();
             }
             goto cold;
         }
         L_OP_LDTHIS:
-            R[a] = (f.mode & 5) == 1 ? f.this_value : this_of(realm, f.env);
+            R[a] = (F->mode & 5) == 1 ? F->this_value : this_of(realm, F->env);
             pc = next;
             DISPATCH();
         L_OP_SETI:
-            f.pc = next;
-            r = bck_seti(realm, f, a, b, cc, imm);
+            F->pc = next;
+            r = bck_seti(realm, *F, a, b, cc, imm);
             goto after_handler;
         L_OP_LE: {
             const uint64_t x = R[b], y = R[cc];
             if (val::is_smi(x & y)) {
-                R[a] = int64_t(x) <= int64_t(y) ? f.true_value : f.false_value;
+                R[a] = int64_t(x) <= int64_t(y) ? F->true_value : F->false_value;
                 pc = next;
                 DISPATCH();
             }
             if (two_numbers(x, y)) {
-                R[a] = val::num_value(x) <= val::num_value(y) ? f.true_value : f.false_value;
+                R[a] = val::num_value(x) <= val::num_value(y) ? F->true_value : F->false_value;
                 pc = next;
                 DISPATCH();
             }
@@ -917,12 +1319,12 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
         L_OP_GT: {
             const uint64_t x = R[b], y = R[cc];
             if (val::is_smi(x & y)) {
-                R[a] = int64_t(x) > int64_t(y) ? f.true_value : f.false_value;
+                R[a] = int64_t(x) > int64_t(y) ? F->true_value : F->false_value;
                 pc = next;
                 DISPATCH();
             }
             if (two_numbers(x, y)) {
-                R[a] = val::num_value(x) > val::num_value(y) ? f.true_value : f.false_value;
+                R[a] = val::num_value(x) > val::num_value(y) ? F->true_value : F->false_value;
                 pc = next;
                 DISPATCH();
             }
@@ -931,20 +1333,20 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
         L_OP_GE: {
             const uint64_t x = R[b], y = R[cc];
             if (val::is_smi(x & y)) {
-                R[a] = int64_t(x) >= int64_t(y) ? f.true_value : f.false_value;
+                R[a] = int64_t(x) >= int64_t(y) ? F->true_value : F->false_value;
                 pc = next;
                 DISPATCH();
             }
             if (two_numbers(x, y)) {
-                R[a] = val::num_value(x) >= val::num_value(y) ? f.true_value : f.false_value;
+                R[a] = val::num_value(x) >= val::num_value(y) ? F->true_value : F->false_value;
                 pc = next;
                 DISPATCH();
             }
             goto cold;
         }
         L_OP_HALT:
-            f.result = R[a];
-            f.pc = next;
+            F->result = R[a];
+            F->pc = next;
             goto stopped;
         L_OP_RESV: {
             uint64_t v = R[b];
@@ -955,27 +1357,31 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& f, bool direct) {
         }
     L_cold:
     cold:
-        f.pc = next;
-        r = bc_kalt(realm, f, w, imm);
+        F->pc = next;
+        r = bc_kalt(realm, *F, w, imm);
     after_handler:
         code = st.code.ptr;  // a nested compilation may have moved the store
         LOAD_CONSTANTS();
-        if (r.status != STATUS_OK) return {r.status, undef_word(realm)};
+        if (r.status != STATUS_OK) FAIL(r.status);
         if (r.stop == 0) {
-            pc = f.pc;
+            pc = F->pc;
             DISPATCH();
         }
     stopped : {
-        Result<uint8_t> u = unwind(realm, f);
-        if (!u.ok()) return {u.status, undef_word(realm)};
-        if (!u.value) return {STATUS_OK, f.result};
+        Result<uint8_t> u = unwind(realm, *F);
+        if (!u.ok()) FAIL(u.status);
+        if (!u.value) {
+            if (F == &base) return {STATUS_OK, F->result};
+            goto frame_done;
+        }
         code = st.code.ptr;
         LOAD_CONSTANTS();
-        pc = f.pc;
+        pc = F->pc;
         DISPATCH();
     }
     }
 #undef DISPATCH
+#undef FAIL
 #undef NUM_RESULT
 #undef LOAD_CONSTANTS
 #undef SITE_SLOT
@@ -1172,7 +1578,6 @@ Result<uint8_t> bc_call_fast(Realm* realm, BcState& st, uint64_t callee, uint64_
 
 namespace {
 
-constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;  // Function.prototype.apply
 
 Result<Args*> args_from(Realm* realm, const uint64_t* words, uint64_t n) {
     Result<Args*> v = args_new(realm);
