@@ -155,6 +155,8 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
     uint8_t exhausted = 0;
     MatchState st{};
     state_for(st, realm, re, s, caps, slots, area, native_floor(realm));
+    // The matcher reads node words unchecked: only a vector precompute vouched for is run.
+    if (st.node_words < NODE_WORDS || (st.nodes[5] & N0_LINKS_OK) == 0) return {STATUS_OK, 0, 0, 0};
     const uint8_t unicode = (re->re_bits & (FLAG_U | FLAG_V)) != 0;
     const val::Unit* units = st.input;
     // Start positions whose unit cannot begin a match are passed over without an attempt.
