@@ -556,3 +556,28 @@ TEST_F(RegExpTest, CompiledPatternsOutliveCollections) {
                   "print(ok);"),
               "3000\n");
 }
+
+TEST_F(RegExpTest, NodeVectorWithALinkOutsideItNeverMatches) {
+    // The matcher trusts the node links compiling proved; a vector whose proof fails (here a next
+    // link bent past its end) must answer no match rather than read outside it.
+    val::Realm* realm = h->realm;
+    Result<val::JsStr*> src = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("q(z)w"), 5);
+    ASSERT_TRUE(src.ok());
+    Result<val::Value> rx = regexp::make_regexp(realm, val::as_value(src.value), val::realm_undefined(realm));
+    ASSERT_TRUE(rx.ok());
+    val::JsRegExp* re = regexp::regexp_rec(rx.value);
+    Result<val::JsStr*> text = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("xqzw"), 4);
+    ASSERT_TRUE(text.ok());
+    regexp::CapBuf cb{};
+    ASSERT_EQ(regexp::cap_buf_init(cb, re->re_groups), STATUS_OK);
+    Result<uint8_t> found = regexp::scan_from(realm, re, text.value, 0, 4, 0, cb.caps, cb.slots);
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(found.value, 1);
+    EXPECT_EQ(cb.caps[0], 1);
+    const uint64_t words = re->re_prog->len;
+    regexp::nset(re->re_prog, re->node, regexp::W_NEXT, words / regexp::NODE_WORDS + 5);
+    regexp::precompute(realm, re);
+    found = regexp::scan_from(realm, re, text.value, 0, 4, 0, cb.caps, cb.slots);
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(found.value, 0);
+}
