@@ -399,7 +399,7 @@ Result<Value> syntax_err(Realm* realm) {
 
 uint8_t is_regexp(Value v) {
     JsObj* o = val::as_obj(v);
-    // Only val::regexp_new writes this class into an object, so the class word answers without
+    // Only val::regexp_new and its shell write this class into an object, so the class word answers without
     // the heap's record-type look-up.
     return o != nullptr && o->cls == val::CLS_REGEXP;
 }
@@ -462,6 +462,20 @@ uint64_t realm_mark(const Realm* realm) { return ~reinterpret_cast<uint64_t>(rea
 
 uint32_t compile_into(Realm* realm, JsRegExp* re, Value pattern, uint64_t bits);
 
+// The empty vectors the parser fills (a shell from val::regexp_new_shell has none).
+uint32_t own_vectors(JsRegExp* re) {
+    Result<gc::GcVec*> prog = gc::vec_new(gc::VEC_WORDS);
+    if (!prog.ok()) return prog.status;
+    gc::set(re, &re->re_prog, prog.value);
+    Result<gc::GcVec*> aux = gc::vec_new(gc::VEC_WORDS);
+    if (!aux.ok()) return aux.status;
+    gc::set(re, &re->re_aux, aux.value);
+    Result<gc::GcVec*> names = gc::vec_new(gc::VEC_REFS);
+    if (!names.ok()) return names.status;
+    gc::set(re, &re->re_names, names.value);
+    return STATUS_OK;
+}
+
 bool same_units(const JsStr* a, const JsStr* b) {
     if (a == b) return true;
     if (a == nullptr || b == nullptr || a->len != b->len) return false;
@@ -493,7 +507,9 @@ Result<Value> make_regexp(Realm* realm, Value pattern, Value flags) {
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_SYNTAX, MSG_BAD_FLAGS, 42);
         return undef(realm, t.status);
     }
-    Result<JsRegExp*> rr = val::regexp_new(realm, val::realm_proto(realm, PROTO_REGEXP));
+    // A literal in a loop makes an object per evaluation that shares its compiled pattern: vectors
+    // of its own are made only for a compile.
+    Result<JsRegExp*> rr = val::regexp_new_shell(realm, val::realm_proto(realm, PROTO_REGEXP));
     if (!rr.ok()) return undef(realm, rr.status);
     JsRegExp* re = rr.value;
     gc::set(re, &re->re_source, val::as_str(pattern));
@@ -508,7 +524,9 @@ Result<Value> make_regexp(Realm* realm, Value pattern, Value flags) {
         re->re_groups = memo->groups;
         re->node = memo->node;
     } else {
-        uint32_t st = compile_into(realm, re, pattern, bits);
+        uint32_t st = own_vectors(re);
+        if (st != STATUS_OK) return undef(realm, st);
+        st = compile_into(realm, re, pattern, bits);
         if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
         if (memo != nullptr && !g_compile_memo_rooted) {
             // Once, with the heap set up: the heap is process-wide and never taken down.
