@@ -68,16 +68,23 @@ uint64_t native_floor(Realm* realm) {
     return c.stack_top - c.stack_size + keep;
 }
 
-// The first index from j below n whose unit is a or b, or n. Eight units a step are compared at
-// once; a step that may hold one is read unit by unit (a or b past 16 bits only makes a step
+// The first index from j below n whose unit is a or b, or n. Thirty-two units a step are compared
+// at once while none is a candidate (a literal looked for in a long cookie or markup text), then
+// eight; a step that may hold one is read unit by unit (a or b past 16 bits only makes a step
 // look like a candidate).
 uint64_t find_unit(const val::Unit* u, uint64_t j, uint64_t n, uint32_t a, uint32_t b) {
 #if defined(__SSE2__)
     const __m128i va = _mm_set1_epi16(int16_t(a)), vb = _mm_set1_epi16(int16_t(b));
-    for (; j + 8 <= n; j += 8) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + j));
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(x, va), _mm_cmpeq_epi16(x, vb))) != 0) break;
+    auto block = [&](uint64_t at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + at));
+        return _mm_or_si128(_mm_cmpeq_epi16(x, va), _mm_cmpeq_epi16(x, vb));
+    };
+    for (; j + 32 <= n; j += 32) {
+        const __m128i hit = _mm_or_si128(_mm_or_si128(block(j), block(j + 8)), _mm_or_si128(block(j + 16), block(j + 24)));
+        if (_mm_movemask_epi8(hit) != 0) break;
     }
+    for (; j + 8 <= n; j += 8)
+        if (_mm_movemask_epi8(block(j)) != 0) break;
 #endif
     while (j < n && u[j] != a && u[j] != b) j++;
     return j;

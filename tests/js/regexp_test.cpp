@@ -181,6 +181,13 @@ TEST_F(RegExpTest, StartPositionsPassedOverStillFindEveryMatch) {
         {"'aaab'.search(/a{0,2}b/) + ',' + 'aaab'.search(/a*b/) + ',' + 'abab'.replace(/.b/g, '-') + ',' + 'a\\u212a'.search(/.k/i)",
          "1,0,--,-1"},
         {"'xyz'.search(/(?<=y)z/) + ',' + 'xyzq'.search(/(?=y)..q/) + ',' + 'xxaab'.search(/(a)\\1b/)", "2,1,2"},
+        // Units searched for a block at a time: every offset within and across the blocks, a
+        // look-alike past 16 bits, and a candidate in the text's last units.
+        {"(function () { var bad = []; for (var i = 0; i < 80; i++) { var t = 'x'.repeat(i) + 'ab' + 'x'.repeat(i % 37);"
+         " if (t.search(/ab/) !== i || t.search(/[ab]b/) !== i || t.search(/b/) !== i + 1) bad.push(i); } return bad.join(); })()",
+         ""},
+        {"('\\u0161'.repeat(40) + 'a').search(/a|\\u{10061}/u) + ',' + ('y'.repeat(70) + 'qa').search(/qa/) + ','"
+         " + 'y'.repeat(64).search(/q/)", "40,70,-1"},
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
