@@ -72,6 +72,9 @@ constexpr uint64_t N0_REQUIRED = 32;
 // The pattern trims: each alternative is a loop over one character then $, or begins with ^
 // (outside multiline and unicode mode); see tail_start.
 constexpr uint64_t N0_TAIL_RUN = 64;
+// Every node's links (next, body, next alternative) and the root name nodes of the vector, so the
+// matcher reads node words unchecked; a vector without this bit never matches.
+constexpr uint64_t N0_LINKS_OK = 128;
 constexpr uint64_t REQUIRED_RUN_MAX = 32;
 
 constexpr uint64_t W_NEXT = 4;

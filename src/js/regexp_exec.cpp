@@ -68,16 +68,23 @@ uint64_t native_floor(Realm* realm) {
     return c.stack_top - c.stack_size + keep;
 }
 
-// The first index from j below n whose unit is a or b, or n. Eight units a step are compared at
-// once; a step that may hold one is read unit by unit (a or b past 16 bits only makes a step
+// The first index from j below n whose unit is a or b, or n. Thirty-two units a step are compared
+// at once while none is a candidate (a literal looked for in a long cookie or markup text), then
+// eight; a step that may hold one is read unit by unit (a or b past 16 bits only makes a step
 // look like a candidate).
 uint64_t find_unit(const val::Unit* u, uint64_t j, uint64_t n, uint32_t a, uint32_t b) {
 #if defined(__SSE2__)
     const __m128i va = _mm_set1_epi16(int16_t(a)), vb = _mm_set1_epi16(int16_t(b));
-    for (; j + 8 <= n; j += 8) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + j));
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(x, va), _mm_cmpeq_epi16(x, vb))) != 0) break;
+    auto block = [&](uint64_t at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + at));
+        return _mm_or_si128(_mm_cmpeq_epi16(x, va), _mm_cmpeq_epi16(x, vb));
+    };
+    for (; j + 32 <= n; j += 32) {
+        const __m128i hit = _mm_or_si128(_mm_or_si128(block(j), block(j + 8)), _mm_or_si128(block(j + 16), block(j + 24)));
+        if (_mm_movemask_epi8(hit) != 0) break;
     }
+    for (; j + 8 <= n; j += 8)
+        if (_mm_movemask_epi8(block(j)) != 0) break;
 #endif
     while (j < n && u[j] != a && u[j] != b) j++;
     return j;
@@ -155,6 +162,8 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
     uint8_t exhausted = 0;
     MatchState st{};
     state_for(st, realm, re, s, caps, slots, area, native_floor(realm));
+    // The matcher reads node words unchecked: only a vector precompute vouched for is run.
+    if (st.node_words < NODE_WORDS || (st.nodes[5] & N0_LINKS_OK) == 0) return {STATUS_OK, 0, 0, 0};
     const uint8_t unicode = (re->re_bits & (FLAG_U | FLAG_V)) != 0;
     const val::Unit* units = st.input;
     // Start positions whose unit cannot begin a match are passed over without an attempt.
@@ -397,7 +406,7 @@ Result<Value> syntax_err(Realm* realm) {
 
 uint8_t is_regexp(Value v) {
     JsObj* o = val::as_obj(v);
-    // Only val::regexp_new writes this class into an object, so the class word answers without
+    // Only val::regexp_new and its shell write this class into an object, so the class word answers without
     // the heap's record-type look-up.
     return o != nullptr && o->cls == val::CLS_REGEXP;
 }
@@ -460,6 +469,20 @@ uint64_t realm_mark(const Realm* realm) { return ~reinterpret_cast<uint64_t>(rea
 
 uint32_t compile_into(Realm* realm, JsRegExp* re, Value pattern, uint64_t bits);
 
+// The empty vectors the parser fills (a shell from val::regexp_new_shell has none).
+uint32_t own_vectors(JsRegExp* re) {
+    Result<gc::GcVec*> prog = gc::vec_new(gc::VEC_WORDS);
+    if (!prog.ok()) return prog.status;
+    gc::set(re, &re->re_prog, prog.value);
+    Result<gc::GcVec*> aux = gc::vec_new(gc::VEC_WORDS);
+    if (!aux.ok()) return aux.status;
+    gc::set(re, &re->re_aux, aux.value);
+    Result<gc::GcVec*> names = gc::vec_new(gc::VEC_REFS);
+    if (!names.ok()) return names.status;
+    gc::set(re, &re->re_names, names.value);
+    return STATUS_OK;
+}
+
 bool same_units(const JsStr* a, const JsStr* b) {
     if (a == b) return true;
     if (a == nullptr || b == nullptr || a->len != b->len) return false;
@@ -491,7 +514,9 @@ Result<Value> make_regexp(Realm* realm, Value pattern, Value flags) {
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_SYNTAX, MSG_BAD_FLAGS, 42);
         return undef(realm, t.status);
     }
-    Result<JsRegExp*> rr = val::regexp_new(realm, val::realm_proto(realm, PROTO_REGEXP));
+    // A literal in a loop makes an object per evaluation that shares its compiled pattern: vectors
+    // of its own are made only for a compile.
+    Result<JsRegExp*> rr = val::regexp_new_shell(realm, val::realm_proto(realm, PROTO_REGEXP));
     if (!rr.ok()) return undef(realm, rr.status);
     JsRegExp* re = rr.value;
     gc::set(re, &re->re_source, val::as_str(pattern));
@@ -506,7 +531,9 @@ Result<Value> make_regexp(Realm* realm, Value pattern, Value flags) {
         re->re_groups = memo->groups;
         re->node = memo->node;
     } else {
-        uint32_t st = compile_into(realm, re, pattern, bits);
+        uint32_t st = own_vectors(re);
+        if (st != STATUS_OK) return undef(realm, st);
+        st = compile_into(realm, re, pattern, bits);
         if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
         if (memo != nullptr && !g_compile_memo_rooted) {
             // Once, with the heap set up: the heap is process-wide and never taken down.

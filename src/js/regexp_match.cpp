@@ -12,9 +12,30 @@ namespace {
 int64_t g_depth_budget = DEPTH_BUDGET_START;
 uint64_t g_stack_budget = 0;
 
-inline uint64_t w(const MatchState& s, uint64_t n, uint64_t i) {
-    uint64_t at = n * NODE_WORDS + i;
-    return at < s.node_words ? s.nodes[at] : 0;
+// Node words are read unchecked: precompute proved every link inside the vector (N0_LINKS_OK),
+// and no scan starts on a vector without that proof.
+inline uint64_t w(const MatchState& s, uint64_t n, uint64_t i) { return s.nodes[n * NODE_WORDS + i]; }
+
+// Whether every link of every node, and the root, names a node of the vector.
+bool links_ok(const uint64_t* nodes, uint64_t words, uint64_t root) {
+    if (words < NODE_WORDS || words % NODE_WORDS != 0) return false;
+    const uint64_t count = words / NODE_WORDS;
+    if (root >= count) return false;
+    for (uint64_t n = 1; n < count; n++) {
+        const uint64_t* x = nodes + n * NODE_WORDS;
+        if (x[0] > RE_LOOK || x[W_NEXT] >= count || x[W_ALT] >= count) return false;
+        switch (x[0]) {
+            case RE_GROUP:
+            case RE_ALTERNATION:
+            case RE_REPEAT:
+            case RE_LOOK:
+                if (x[W_BODY] >= count) return false;
+                break;
+            default:
+                break;
+        }
+    }
+    return true;
 }
 
 inline uint32_t unit_at(const MatchState& s, int64_t p) { return uint32_t(s.input[p]); }
@@ -716,6 +737,10 @@ void precompute(Realm* realm, JsRegExp* re) {
     s.ranges = ranges->len ? ranges->data + ranges->head : nullptr;
     s.range_words = ranges->len;
     s.flags = re->re_bits;
+    if (!links_ok(s.nodes, words, re->node)) {
+        nset(nodes, 0, 5, N0_FIRST_READY | N0_FIRST_ANY);
+        return;
+    }
     // The ASCII answers come from in_set itself, so they agree with it under every flag.
     for (uint64_t n = 1; n < words / NODE_WORDS; n++) {
         if (w(s, n, 0) != RE_CLASS) continue;
@@ -742,7 +767,7 @@ void precompute(Realm* realm, JsRegExp* re) {
     nset(nodes, 0, 5,
          N0_FIRST_READY | (f.any ? N0_FIRST_ANY : 0) | (f.empty ? N0_FIRST_EMPTY : 0) | (f.high ? N0_FIRST_HIGH : 0) |
              (anchored ? N0_ANCHORED : 0) | (required ? N0_REQUIRED : 0) |
-             (tail_run_shape(s, re->node) ? N0_TAIL_RUN : 0));
+             (tail_run_shape(s, re->node) ? N0_TAIL_RUN : 0) | N0_LINKS_OK);
 }
 
 MatchEnd m(MatchState& s, uint64_t node, int64_t pos, uint64_t k) { return {STATUS_OK, mm(s, node, pos, k)}; }

@@ -233,6 +233,8 @@ Result<JsBigInt*> bigint_new(Realm* realm, gc::GcVec* limbs, uint64_t sign);
 gc::GcVec* bigint_limbs(Value v);
 uint64_t bigint_sign(Value v);
 Result<JsRegExp*> regexp_new(Realm* realm, JsObj* proto);
+// Without its vectors: a compiled pattern shared from a memo brings its own, set before any read.
+Result<JsRegExp*> regexp_new_shell(Realm* realm, JsObj* proto);
 Result<JsGenObj*> genobj_new(Realm* realm, JsObj* proto);
 Result<JsPromise*> promise_new(Realm* realm, JsObj* proto);
 Result<GenFrame*> frame_new(Realm* realm, uint32_t node, Env* env, GenFrame* below);

@@ -122,13 +122,19 @@ uint64_t bigint_sign(Value v) {
     return b ? b->sign : 0;
 }
 
-Result<JsRegExp*> regexp_new(Realm* realm, JsObj* proto) {
+Result<JsRegExp*> regexp_new_shell(Realm* realm, JsObj* proto) {
     (void)realm;
     Result<JsRegExp*> r = make_rec<JsRegExp>(&Types::regexp);
     if (!r.ok()) return r;
+    if (obj_init(r.value, proto) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    r.value->cls = CLS_REGEXP;
+    return r;
+}
+
+Result<JsRegExp*> regexp_new(Realm* realm, JsObj* proto) {
+    Result<JsRegExp*> r = regexp_new_shell(realm, proto);
+    if (!r.ok()) return r;
     JsRegExp* re = r.value;
-    if (obj_init(re, proto) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
-    re->cls = CLS_REGEXP;
     Result<gc::GcVec*> prog = gc::vec_new(gc::VEC_WORDS);
     if (!prog.ok()) return {prog.status, nullptr};
     gc::set(re, &re->re_prog, prog.value);

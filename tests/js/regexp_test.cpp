@@ -181,6 +181,13 @@ TEST_F(RegExpTest, StartPositionsPassedOverStillFindEveryMatch) {
         {"'aaab'.search(/a{0,2}b/) + ',' + 'aaab'.search(/a*b/) + ',' + 'abab'.replace(/.b/g, '-') + ',' + 'a\\u212a'.search(/.k/i)",
          "1,0,--,-1"},
         {"'xyz'.search(/(?<=y)z/) + ',' + 'xyzq'.search(/(?=y)..q/) + ',' + 'xxaab'.search(/(a)\\1b/)", "2,1,2"},
+        // Units searched for a block at a time: every offset within and across the blocks, a
+        // look-alike past 16 bits, and a candidate in the text's last units.
+        {"(function () { var bad = []; for (var i = 0; i < 80; i++) { var t = 'x'.repeat(i) + 'ab' + 'x'.repeat(i % 37);"
+         " if (t.search(/ab/) !== i || t.search(/[ab]b/) !== i || t.search(/b/) !== i + 1) bad.push(i); } return bad.join(); })()",
+         ""},
+        {"('\\u0161'.repeat(40) + 'a').search(/a|\\u{10061}/u) + ',' + ('y'.repeat(70) + 'qa').search(/qa/) + ','"
+         " + 'y'.repeat(64).search(/q/)", "40,70,-1"},
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
@@ -555,4 +562,29 @@ TEST_F(RegExpTest, CompiledPatternsOutliveCollections) {
                   " var m = r.exec('mail ab' + i + '@cd.com'); if (m && m[1] === 'ab' + i && m[2] === 'cd' && r.lastIndex === 14 + String(i).length) ok++; }\n"
                   "print(ok);"),
               "3000\n");
+}
+
+TEST_F(RegExpTest, NodeVectorWithALinkOutsideItNeverMatches) {
+    // The matcher trusts the node links compiling proved; a vector whose proof fails (here a next
+    // link bent past its end) must answer no match rather than read outside it.
+    val::Realm* realm = h->realm;
+    Result<val::JsStr*> src = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("q(z)w"), 5);
+    ASSERT_TRUE(src.ok());
+    Result<val::Value> rx = regexp::make_regexp(realm, val::as_value(src.value), val::realm_undefined(realm));
+    ASSERT_TRUE(rx.ok());
+    val::JsRegExp* re = regexp::regexp_rec(rx.value);
+    Result<val::JsStr*> text = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("xqzw"), 4);
+    ASSERT_TRUE(text.ok());
+    regexp::CapBuf cb{};
+    ASSERT_EQ(regexp::cap_buf_init(cb, re->re_groups), STATUS_OK);
+    Result<uint8_t> found = regexp::scan_from(realm, re, text.value, 0, 4, 0, cb.caps, cb.slots);
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(found.value, 1);
+    EXPECT_EQ(cb.caps[0], 1);
+    const uint64_t words = re->re_prog->len;
+    regexp::nset(re->re_prog, re->node, regexp::W_NEXT, words / regexp::NODE_WORDS + 5);
+    regexp::precompute(realm, re);
+    found = regexp::scan_from(realm, re, text.value, 0, 4, 0, cb.caps, cb.slots);
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(found.value, 0);
 }
