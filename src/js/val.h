@@ -93,12 +93,13 @@ struct JsSym {
     uint64_t id;    // unique within the realm, from 1
 };
 
-struct PropMap;
+struct PropTable;
 
 struct JsObj {
     uint64_t tag;        // 6
     JsObj* proto;        // 0 for none
-    PropMap* props;      // key -> Prop; a lazy function object keeps its Realm here instead
+    PropTable* props;    // key -> Prop, 0 before the first put; a lazy function object keeps its
+                         // Realm here instead
     gc::GcVec* keys;     // own keys in insertion order (raw words); 0 in a lazy function object
     gc::GcVec* elems;    // dense elements (values), 0 for none; holes are the gap value
     uint64_t slot_a;     // per-class references (closure environment, bound target, wrapped value ...)
@@ -538,15 +539,20 @@ struct Prop {
     uint64_t attrs;
 };
 
-// The own-property map: open addressing over a power-of-two table of (key, Prop) word pairs;
-// key 0 marks an empty slot and key 1 a deleted one. A key's home slot is prop_map_home; a probe
-// goes on slot by slot, wrapping. The inline-cache probes read the table directly.
-struct PropMap {
-    uint64_t* table;  // 2 * cap words, a heap record of its own; 0 before the first put
-    uint64_t count;   // live keys
-    uint64_t used;    // live and deleted slots
-    uint64_t cap;     // slots: 0, then 8, doubled whenever used would pass three quarters
+// The own-property map: open addressing over a power-of-two table of (key, Prop) word pairs that
+// follow the table's header in the same record; key 0 marks an empty slot and key 1 a deleted
+// one. A key's home slot is prop_map_home; a probe goes on slot by slot, wrapping. The inline-cache
+// probes (and the JIT's) read the table directly: one load from the object reaches the slots.
+struct PropTable {
+    uint64_t count;  // live keys
+    uint64_t used;   // live and deleted slots
+    uint64_t cap;    // slots: 8, doubled whenever used would pass three quarters
+    uint64_t spare;  // 0; keeps the slots on 32-byte boundaries
 };
+inline uint64_t* prop_slots(PropTable* t) { return reinterpret_cast<uint64_t*>(t + 1); }
+inline const uint64_t* prop_slots(const PropTable* t) { return reinterpret_cast<const uint64_t*>(t + 1); }
+constexpr uint64_t PROP_SLOT_WORDS = 2;
+constexpr uint64_t PROP_TABLE_HEADER = sizeof(PropTable);
 constexpr uint64_t PROP_MAP_FIRST = 8;
 constexpr uint64_t KEY_EMPTY = 0;
 constexpr uint64_t KEY_DELETED = 1;
@@ -615,28 +621,31 @@ inline bool obj_ic_tauglich(const JsObj* o) {
 }
 inline Prop* obj_prop_at_slot(const JsObj* o, uint64_t slot, Key k) {
     if (is_lazy_fn(o)) return nullptr;
-    const PropMap* m = o->props;
-    if (!m || m->cap == 0 || slot >= m->cap) return nullptr;
-    if (m->table[2 * slot] != k) return nullptr;
-    return reinterpret_cast<Prop*>(m->table[2 * slot + 1]);
+    const PropTable* m = o->props;
+    if (!m || slot >= m->cap) return nullptr;
+    const uint64_t* e = prop_slots(m) + PROP_SLOT_WORDS * slot;
+    if (e[0] != k) return nullptr;
+    return reinterpret_cast<Prop*>(e[1]);
 }
 int64_t obj_slot_of_key(const JsObj* o, Key k);
 inline bool obj_ohne_key(const JsObj* o, Key k) {
     if (is_lazy_fn(o)) return false;
-    const PropMap* m = o->props;
+    const PropTable* m = o->props;
     if (!m || m->cap == 0) return true;
     const uint64_t mask = m->cap - 1;
+    const uint64_t* t = prop_slots(m);
     uint64_t i = prop_map_home(k, m->cap);
     for (uint64_t n = 0; n < m->cap; n++, i = (i + 1) & mask) {
-        const uint64_t w = m->table[2 * i];
+        const uint64_t w = t[PROP_SLOT_WORDS * i];
         if (w == k) return false;
         if (w == KEY_EMPTY) return true;
     }
     return false;
 }
 // True when table slot `slot` is empty and a key put there needs no growth of the table.
-inline bool prop_map_fits_at(const PropMap* m, uint64_t slot) {
-    return m && slot < m->cap && m->table[2 * slot] == KEY_EMPTY && (m->used + 1) * 4 <= m->cap * 3;
+inline bool prop_map_fits_at(const PropTable* m, uint64_t slot) {
+    return m && slot < m->cap && prop_slots(m)[PROP_SLOT_WORDS * slot] == KEY_EMPTY &&
+           (m->used + 1) * 4 <= m->cap * 3;
 }
 // The add of a store cache hit: k, which the caller has proved absent from o and to land at the
 // empty table slot `slot`, with a writable, enumerable, configurable data Prop holding v, as
