@@ -401,7 +401,7 @@ void bc_add_ic_fuellen(Realm* realm, BcState& st, uint32_t insn, uint64_t obj, u
     uint64_t s = home;
     for (uint64_t n = 0; t[val::PROP_SLOT_WORDS * s] != key; n++, s = (s + 1) & mask)
         if (n >= m->cap || t[val::PROP_SLOT_WORDS * s] == val::KEY_EMPTY) return;
-    const Prop* p = reinterpret_cast<const Prop*>(t[val::PROP_SLOT_WORDS * s + 1]);
+    const Prop* p = val::prop_of_slot(const_cast<uint64_t*>(t) + val::PROP_SLOT_WORDS * s);
     constexpr uint64_t plain = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;
     if (p == nullptr || p->attrs != plain || !add_path_ok(m, home, s, key)) return;
     uint32_t vers[ADD_DEPTH] = {0, 0, 0, 0};

@@ -98,8 +98,8 @@ struct PropTable;
 struct JsObj {
     uint64_t tag;        // 6
     JsObj* proto;        // 0 for none
-    PropTable* props;    // key -> Prop, 0 before the first put; a lazy function object keeps its
-                         // Realm here instead
+    PropTable* props;    // own properties, 0 before the first put; a lazy function object keeps
+                         // its Realm here instead
     gc::GcVec* keys;     // own keys in insertion order (raw words); 0 in a lazy function object
     gc::GcVec* elems;    // dense elements (values), 0 for none; holes are the gap value
     uint64_t slot_a;     // per-class references (closure environment, bound target, wrapped value ...)
@@ -532,17 +532,24 @@ constexpr uint64_t ATTR_ACCESSOR = 8;
 
 constexpr uint64_t DENSE_LIMIT = 0x400000;
 
-// A property: a record, not a value.
+// A property's value, setter and attributes: the last three words of its entry in the owner's
+// table (see PropTable), or a record of its own made by prop_new to carry a definition.
 struct Prop {
     Value value;   // the data value, or the getter of an accessor (0 for none)
     Value setter;  // the setter of an accessor (0 for none and for data properties)
     uint64_t attrs;
 };
 
-// The own-property map: open addressing over a power-of-two table of (key, Prop) word pairs that
-// follow the table's header in the same record; key 0 marks an empty slot and key 1 a deleted
-// one. A key's home slot is prop_map_home; a probe goes on slot by slot, wrapping. The inline-cache
-// probes (and the JIT's) read the table directly: one load from the object reaches the slots.
+// The own-property map: open addressing over a power-of-two table of entries (key, value, setter,
+// attrs) that follow the table's header in the same record; key 0 marks an empty slot and key 1 a
+// deleted one. A key's home slot is prop_map_home; a probe goes on slot by slot, wrapping. The
+// inline-cache probes (and the JIT's) read the table directly: one load from the object reaches
+// the slots, and a slot's last three words are its Prop.
+//
+// A Prop* into a table stays good until the owner's next put of a new key (which may move the
+// entries to a new table) or delete: whoever holds one across a call that can run script, or
+// across an allocation that adds keys, finds it again afterwards. A deleted slot is not reused
+// until the table is rebuilt, so a stale Prop* never aliases another key's entry.
 struct PropTable {
     uint64_t count;  // live keys
     uint64_t used;   // live and deleted slots
@@ -551,7 +558,8 @@ struct PropTable {
 };
 inline uint64_t* prop_slots(PropTable* t) { return reinterpret_cast<uint64_t*>(t + 1); }
 inline const uint64_t* prop_slots(const PropTable* t) { return reinterpret_cast<const uint64_t*>(t + 1); }
-constexpr uint64_t PROP_SLOT_WORDS = 2;
+constexpr uint64_t PROP_SLOT_WORDS = 4;
+inline Prop* prop_of_slot(uint64_t* e) { return reinterpret_cast<Prop*>(e + 1); }
 constexpr uint64_t PROP_TABLE_HEADER = sizeof(PropTable);
 constexpr uint64_t PROP_MAP_FIRST = 8;
 constexpr uint64_t KEY_EMPTY = 0;
@@ -598,14 +606,17 @@ void obj_set_proto(JsObj* o, JsObj* proto);
 Prop* obj_get_own(JsObj* o, Key k);
 bool obj_has_own(JsObj* o, Key k);
 // Stored is true once the entry is in the map, new or replaced.
-Result<bool> obj_put_own(JsObj* o, Key k, Prop* p);
+// The Prop's three words are copied into o's entry; p itself is not kept.
+Result<bool> obj_put_own(JsObj* o, Key k, const Prop* p);
+// obj_put_own with the words given directly.
+Result<bool> obj_put_fields(JsObj* o, Key k, Value value, Value setter, uint64_t attrs);
 // Data properties keys[i] = values[i] (distinct keys, none present yet) with the attributes,
 // in that order: the map is sized for all of them at once when o has no own property yet.
 [[nodiscard]] uint32_t obj_put_new(JsObj* o, const Key* keys, const Value* values, uint64_t n, uint64_t attrs);
 bool obj_delete_own(JsObj* o, Key k);
 // A private member: in the map only, never in the key order, so no key list, freeze or
 // enumeration meets it; obj_get_own finds it like any own property.
-Result<bool> obj_put_private(JsObj* o, Key k, Prop* p);
+Result<bool> obj_put_private(JsObj* o, Key k, Value value, Value setter, uint64_t attrs);
 uint64_t obj_key_count(JsObj* o);
 Key obj_key_at(JsObj* o, uint64_t i);
 // String keys in enumeration order: element indices, index keys of the map in insertion order,
@@ -623,9 +634,9 @@ inline Prop* obj_prop_at_slot(const JsObj* o, uint64_t slot, Key k) {
     if (is_lazy_fn(o)) return nullptr;
     const PropTable* m = o->props;
     if (!m || slot >= m->cap) return nullptr;
-    const uint64_t* e = prop_slots(m) + PROP_SLOT_WORDS * slot;
+    uint64_t* e = const_cast<uint64_t*>(prop_slots(m)) + PROP_SLOT_WORDS * slot;
     if (e[0] != k) return nullptr;
-    return reinterpret_cast<Prop*>(e[1]);
+    return prop_of_slot(e);
 }
 int64_t obj_slot_of_key(const JsObj* o, Key k);
 inline bool obj_ohne_key(const JsObj* o, Key k) {
@@ -648,7 +659,7 @@ inline bool prop_map_fits_at(const PropTable* m, uint64_t slot) {
            (m->used + 1) * 4 <= m->cap * 3;
 }
 // The add of a store cache hit: k, which the caller has proved absent from o and to land at the
-// empty table slot `slot`, with a writable, enumerable, configurable data Prop holding v, as
+// empty table slot `slot`, as a writable, enumerable, configurable data property holding v, as
 // obj_put_own would place it. ok false (nothing changed) when the slot is taken or the table
 // would have to grow.
 Result<bool> obj_add_at(JsObj* o, Key k, uint64_t slot, Value v);

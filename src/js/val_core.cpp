@@ -33,15 +33,18 @@ constexpr uint64_t bits(uint32_t from, uint32_t to) {
 }
 constexpr uint64_t OBJ_REFS = bits(1, 7);
 
-// Only the values of live slots are references; keys are plain words.
+// Only the value and setter words of live slots are references; keys and attributes are plain words.
 void trace_prop_table(void* rec, uint64_t bytes) {
     const auto* t = static_cast<const PropTable*>(rec);
     const uint64_t* w = prop_slots(t);
     uint64_t n = t->cap;
     const uint64_t room = bytes < PROP_TABLE_HEADER ? 0 : (bytes - PROP_TABLE_HEADER) / (PROP_SLOT_WORDS * 8);
     if (n > room) n = room;
-    for (uint64_t i = 0; i < n; i++, w += PROP_SLOT_WORDS)
-        if (w[0] > KEY_DELETED) gc::trace_word(w[1]);
+    for (uint64_t i = 0; i < n; i++, w += PROP_SLOT_WORDS) {
+        if (w[0] <= KEY_DELETED) continue;
+        gc::trace_word(w[1]);
+        gc::trace_word(w[2]);
+    }
 }
 
 uint32_t reg(const char* name, uint64_t size, uint64_t map) {

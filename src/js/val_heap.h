@@ -33,7 +33,7 @@ Result<Units*> units_alloc(uint64_t cap);
 
 // The property map's own operations; a put may replace o's table.
 Prop* prop_map_get(const PropTable* m, Key k);
-[[nodiscard]] uint32_t prop_map_put(JsObj* o, Key k, Prop* p);
+[[nodiscard]] uint32_t prop_map_put(JsObj* o, Key k, Value value, Value setter, uint64_t attrs);
 bool prop_map_remove(JsObj* o, Key k);
 
 }  // namespace val

@@ -35,6 +35,8 @@ uint32_t prop_map_rehash(JsObj* o, uint64_t ncap) {
             uint64_t* d = slot_pair(nt, i);
             d[0] = e[0];
             gc::set(nt, &d[1], e[1]);
+            gc::set(nt, &d[2], e[2]);
+            d[3] = e[3];
         }
         nt->count = m->count;
         nt->used = m->count;
@@ -125,14 +127,24 @@ uint64_t cap_for(uint64_t n) {
 
 Prop* prop_map_get(const PropTable* m, Key k) {
     int64_t i = prop_map_find(m, k);
-    return i < 0 ? nullptr : reinterpret_cast<Prop*>(slot_pair(m, uint64_t(i))[1]);
+    return i < 0 ? nullptr : prop_of_slot(slot_pair(const_cast<PropTable*>(m), uint64_t(i)));
 }
 
-uint32_t prop_map_put(JsObj* o, Key k, Prop* p) {
+namespace {
+
+inline void entry_fill(PropTable* m, uint64_t* e, Value value, Value setter, uint64_t attrs) {
+    gc::set(m, &e[1], value);
+    gc::set(m, &e[2], setter);
+    e[3] = attrs;
+}
+
+}  // namespace
+
+uint32_t prop_map_put(JsObj* o, Key k, Value value, Value setter, uint64_t attrs) {
     int64_t at = prop_map_find(o->props, k);
     if (at >= 0) {
         PropTable* m = o->props;
-        gc::set(m, &slot_pair(m, uint64_t(at))[1], as_value(p));
+        entry_fill(m, slot_pair(m, uint64_t(at)), value, setter, attrs);
         return STATUS_OK;
     }
     PropTable* m = o->props;
@@ -146,13 +158,15 @@ uint32_t prop_map_put(JsObj* o, Key k, Prop* p) {
         if (st != STATUS_OK) return st;
         m = o->props;
     }
+    // The first empty slot: a deleted one is left as it is until the table is rebuilt, so that a
+    // Prop* somebody still holds for the deleted key cannot reach the new one.
     uint64_t mask = m->cap - 1;
     uint64_t i = prop_map_home(k, m->cap);
-    while (slot_pair(m, i)[0] > KEY_DELETED) i = (i + 1) & mask;
+    while (slot_pair(m, i)[0] != KEY_EMPTY) i = (i + 1) & mask;
     uint64_t* e = slot_pair(m, i);
-    if (e[0] == KEY_EMPTY) m->used++;
+    m->used++;
     e[0] = k;
-    gc::set(m, &e[1], as_value(p));
+    entry_fill(m, e, value, setter, attrs);
     m->count++;
     return STATUS_OK;
 }
@@ -163,7 +177,7 @@ bool prop_map_remove(JsObj* o, Key k) {
     if (i < 0) return false;
     uint64_t* e = slot_pair(m, uint64_t(i));
     e[0] = KEY_DELETED;
-    gc::set(m, &e[1], uint64_t(0));
+    entry_fill(m, e, 0, 0, 0);
     m->count--;
     return true;
 }
@@ -217,18 +231,16 @@ Result<bool> obj_add_at(JsObj* o, Key k, uint64_t slot, Value v) {
         if (st != STATUS_OK) return {st, false};
     }
     if (!prop_map_fits_at(o->props, slot)) return {STATUS_OK, false};
-    // Room for the key first, then the Prop: neither allocation touches the map, so the slot
-    // proved free stays free (the collector moves nothing).
+    // Room for the key first: the allocation does not touch the map, so the slot proved free
+    // stays free (the collector moves nothing).
     const uint64_t n = gc::vec_len(o->keys);
     uint32_t st = gc::vec_reserve(o->keys, n + 1);
     if (st != STATUS_OK) return {st, false};
-    Result<Prop*> p = prop_new(v, 0, ATTR_WRITABLE | ATTR_ENUMERABLE | ATTR_CONFIGURABLE);
-    if (!p.ok()) return {p.status, false};
     PropTable* m = o->props;
     shape_changed(o);
     uint64_t* e = slot_pair(m, slot);
     e[0] = k;
-    gc::set(m, &e[1], as_value(p.value));
+    entry_fill(m, e, v, 0, ATTR_WRITABLE | ATTR_ENUMERABLE | ATTR_CONFIGURABLE);
     m->used++;
     m->count++;
     st = gc::vec_push(o->keys, k);
@@ -275,7 +287,12 @@ Prop* obj_get_own(JsObj* o, Key k) {
 
 bool obj_has_own(JsObj* o, Key k) { return obj_get_own(o, k) != nullptr; }
 
-Result<bool> obj_put_own(JsObj* o, Key k, Prop* p) {
+Result<bool> obj_put_own(JsObj* o, Key k, const Prop* p) {
+    // Read first: p may lie in o's own table, which the put can replace.
+    return obj_put_fields(o, k, p->value, p->setter, p->attrs);
+}
+
+Result<bool> obj_put_fields(JsObj* o, Key k, Value value, Value setter, uint64_t attrs) {
     uint32_t st = lazy_fn_fix(o);
     if (st != STATUS_OK) return {st, false};
     if (!o->keys) {
@@ -285,7 +302,7 @@ Result<bool> obj_put_own(JsObj* o, Key k, Prop* p) {
     }
     shape_changed(o);
     uint64_t before = o->props ? o->props->count : 0;
-    st = prop_map_put(o, k, p);
+    st = prop_map_put(o, k, value, setter, attrs);
     if (st != STATUS_OK) return {st, false};
     if (o->props->count != before) {
         st = gc::vec_push(o->keys, k);
@@ -318,15 +335,13 @@ uint32_t obj_put_new(JsObj* o, const Key* keys, const Value* values, uint64_t n,
         if (st != STATUS_OK) return st;
     }
     for (uint64_t i = 0; i < n; i++) {
-        Result<Prop*> p = prop_new(values[i], 0, attrs);
-        if (!p.ok()) return p.status;
-        Result<bool> put = obj_put_own(o, keys[i], p.value);
+        Result<bool> put = obj_put_fields(o, keys[i], values[i], 0, attrs);
         if (!put.ok()) return put.status;
     }
     return STATUS_OK;
 }
 
-Result<bool> obj_put_private(JsObj* o, Key k, Prop* p) {
+Result<bool> obj_put_private(JsObj* o, Key k, Value value, Value setter, uint64_t attrs) {
     uint32_t st = lazy_fn_fix(o);
     if (st != STATUS_OK) return {st, false};
     if (!o->keys) {
@@ -334,7 +349,7 @@ Result<bool> obj_put_private(JsObj* o, Key k, Prop* p) {
         if (st != STATUS_OK) return {st, false};
     }
     shape_changed(o);
-    st = prop_map_put(o, k, p);
+    st = prop_map_put(o, k, value, setter, attrs);
     return {st, st == STATUS_OK};
 }
 
@@ -423,14 +438,8 @@ uint32_t lazy_fn_fix_do(JsObj* f) {
         if (!s.ok()) return s.status;
         name = as_value(s.value);
     }
-    Result<Prop*> p_length = prop_new(len.value, 0, ATTR_CONFIGURABLE);
-    if (!p_length.ok()) return p_length.status;
-    Result<Prop*> p_name = prop_new(name, 0, ATTR_CONFIGURABLE);
-    if (!p_name.ok()) return p_name.status;
     JsObj* proto_obj = nullptr;
     Key k_ctor = 0, k_proto = 0;
-    Prop* p_ctor = nullptr;
-    Prop* p_proto = nullptr;
     if (f->flags & FN_LAZY_PROTO) {
         Result<JsObj*> p = obj_new(realm);
         if (!p.ok()) return p.status;
@@ -441,26 +450,23 @@ uint32_t lazy_fn_fix_do(JsObj* f) {
         if (!kp.ok()) return kp.status;
         k_ctor = kc.value;
         k_proto = kp.value;
-        Result<Prop*> pc = prop_new(as_value(f), 0, ATTR_WRITABLE | ATTR_CONFIGURABLE);
-        if (!pc.ok()) return pc.status;
-        Result<Prop*> pp = prop_new(as_value(proto_obj), 0, ATTR_WRITABLE);
-        if (!pp.ok()) return pp.status;
-        p_ctor = pc.value;
-        p_proto = pp.value;
+        // The prototype's table now, so that the puts below cannot fail half-way for want of it.
+        uint32_t st = prop_map_rehash(proto_obj, PROP_MAP_FIRST);
+        if (st != STATUS_OK) return st;
     }
     gc::set(f, &f->props, map.value);
     gc::set(f, &f->keys, keys.value);
     f->length = 0;
     f->native_id = 0;
     f->flags &= ~(OBJ_NO_IC | FN_LAZY | FN_LAZY_PROTO);
-    Result<bool> s = obj_put_own(f, k_length.value, p_length.value);
+    Result<bool> s = obj_put_fields(f, k_length.value, len.value, 0, ATTR_CONFIGURABLE);
     if (!s.ok()) return s.status;
-    s = obj_put_own(f, k_name.value, p_name.value);
+    s = obj_put_fields(f, k_name.value, name, 0, ATTR_CONFIGURABLE);
     if (!s.ok()) return s.status;
     if (proto_obj) {
-        s = obj_put_own(proto_obj, k_ctor, p_ctor);
+        s = obj_put_fields(proto_obj, k_ctor, as_value(f), 0, ATTR_WRITABLE | ATTR_CONFIGURABLE);
         if (!s.ok()) return s.status;
-        s = obj_put_own(f, k_proto, p_proto);
+        s = obj_put_fields(f, k_proto, as_value(proto_obj), 0, ATTR_WRITABLE);
         if (!s.ok()) return s.status;
     }
     return STATUS_OK;
