@@ -355,13 +355,14 @@ inline bool add_receiver_ok(const Realm* realm, const JsObj* o) {
            realm->ctx->storage_set_hook == &storage_set_stub_rec;
 }
 
-// Every slot from home up to (not including) s holds a live key other than k.
+// Every slot from home up to (not including) s is taken (a live key other than k, or a deleted
+// slot, which a put never fills): the probe for k passes them all, and s is where the put lands.
 inline bool add_path_ok(const val::PropTable* m, uint64_t home, uint64_t s, uint64_t key) {
     const uint64_t mask = m->cap - 1;
     const uint64_t* t = val::prop_slots(m);
     for (uint64_t i = home; i != s; i = (i + 1) & mask) {
         const uint64_t w = t[val::PROP_SLOT_WORDS * i];
-        if (w <= val::KEY_DELETED || w == key) return false;
+        if (w == val::KEY_EMPTY || w == key) return false;
     }
     return true;
 }
@@ -381,8 +382,9 @@ Result<uint8_t> bc_add_probe(Realm* realm, BcState& st, uint32_t slot, uint64_t 
     if (s >= cap) return {STATUS_OK, 0};
     const uint64_t home = val::prop_map_home(key, cap);
     if (m == nullptr) {
-        // The first key of an empty map lands at its home slot of the first table.
-        if (cap != val::PROP_MAP_FIRST || s != home) return {STATUS_OK, 0};
+        // The first key of an empty map lands at its home slot of the first table, past the
+        // header in slot 0.
+        if (cap != val::PROP_MAP_FIRST || s != (home == 0 ? 1 : home)) return {STATUS_OK, 0};
     } else if (m->cap != cap || !val::prop_map_fits_at(m, s) || !add_path_ok(m, home, s, key)) {
         return {STATUS_OK, 0};
     }

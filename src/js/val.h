@@ -540,27 +540,28 @@ struct Prop {
     uint64_t attrs;
 };
 
-// The own-property map: open addressing over a power-of-two table of entries (key, value, setter,
-// attrs) that follow the table's header in the same record; key 0 marks an empty slot and key 1 a
-// deleted one. A key's home slot is prop_map_home; a probe goes on slot by slot, wrapping. The
-// inline-cache probes (and the JIT's) read the table directly: one load from the object reaches
-// the slots, and a slot's last three words are its Prop.
+// The own-property map: open addressing over a power-of-two table of four-word slots (key, value,
+// setter, attrs), one record; key 0 marks an empty slot and key 1 a deleted one. A key's home slot
+// is prop_map_home; a probe goes on slot by slot, wrapping. Slot 0 holds the table's header under
+// the deleted mark, so probes pass over it and no put lands there; a table of 8 slots is then
+// 256 bytes, one size class. The inline-cache probes (and the JIT's) read the table directly: one
+// load from the object reaches the slots, and a slot's last three words are its Prop.
 //
 // A Prop* into a table stays good until the owner's next put of a new key (which may move the
 // entries to a new table) or delete: whoever holds one across a call that can run script, or
 // across an allocation that adds keys, finds it again afterwards. A deleted slot is not reused
 // until the table is rebuilt, so a stale Prop* never aliases another key's entry.
 struct PropTable {
+    uint64_t mark;   // KEY_DELETED: slot 0's key word
     uint64_t count;  // live keys
-    uint64_t used;   // live and deleted slots
+    uint64_t used;   // live and deleted slots, slot 0 included
     uint64_t cap;    // slots: 8, doubled whenever used would pass three quarters
-    uint64_t spare;  // 0; keeps the slots on 32-byte boundaries
 };
-inline uint64_t* prop_slots(PropTable* t) { return reinterpret_cast<uint64_t*>(t + 1); }
-inline const uint64_t* prop_slots(const PropTable* t) { return reinterpret_cast<const uint64_t*>(t + 1); }
+inline uint64_t* prop_slots(PropTable* t) { return reinterpret_cast<uint64_t*>(t); }
+inline const uint64_t* prop_slots(const PropTable* t) { return reinterpret_cast<const uint64_t*>(t); }
 constexpr uint64_t PROP_SLOT_WORDS = 4;
+static_assert(sizeof(PropTable) == PROP_SLOT_WORDS * 8, "the header fills slot 0");
 inline Prop* prop_of_slot(uint64_t* e) { return reinterpret_cast<Prop*>(e + 1); }
-constexpr uint64_t PROP_TABLE_HEADER = sizeof(PropTable);
 constexpr uint64_t PROP_MAP_FIRST = 8;
 constexpr uint64_t KEY_EMPTY = 0;
 constexpr uint64_t KEY_DELETED = 1;

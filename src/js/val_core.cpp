@@ -38,7 +38,7 @@ void trace_prop_table(void* rec, uint64_t bytes) {
     const auto* t = static_cast<const PropTable*>(rec);
     const uint64_t* w = prop_slots(t);
     uint64_t n = t->cap;
-    const uint64_t room = bytes < PROP_TABLE_HEADER ? 0 : (bytes - PROP_TABLE_HEADER) / (PROP_SLOT_WORDS * 8);
+    const uint64_t room = bytes / (PROP_SLOT_WORDS * 8);
     if (n > room) n = room;
     for (uint64_t i = 0; i < n; i++, w += PROP_SLOT_WORDS) {
         if (w[0] <= KEY_DELETED) continue;

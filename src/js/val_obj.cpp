@@ -14,9 +14,11 @@ inline const uint64_t* slot_pair(const PropTable* t, uint64_t i) { return prop_s
 // A new table of ncap slots for o holding o's live keys; the old table is left to the collector.
 Result<PropTable*> table_new(uint64_t ncap) {
     if (ncap > (uint64_t(1) << 40)) return {STATUS_NO_MEMORY, nullptr};
-    Result<void*> r = gc::alloc_sized(g_types.prop_table, PROP_TABLE_HEADER + ncap * PROP_SLOT_WORDS * 8);
+    Result<void*> r = gc::alloc_sized(g_types.prop_table, ncap * PROP_SLOT_WORDS * 8);
     if (!r.ok() || r.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
     auto* nt = static_cast<PropTable*>(r.value);
+    nt->mark = KEY_DELETED;
+    nt->used = 1;
     nt->cap = ncap;
     return {STATUS_OK, nt};
 }
@@ -39,7 +41,7 @@ uint32_t prop_map_rehash(JsObj* o, uint64_t ncap) {
             d[3] = e[3];
         }
         nt->count = m->count;
-        nt->used = m->count;
+        nt->used = m->count + 1;
     }
     gc::set(o, &o->props, nt);
     return STATUS_OK;
@@ -115,11 +117,11 @@ uint32_t obj_init_map(JsObj* o) {
     return STATUS_OK;
 }
 
-// The table size that holds n keys without growing: the put doubles once used passes three
-// quarters.
+// The table size that holds n keys without growing, as the puts reach it: they double once used
+// (the header slot included) would pass three quarters.
 uint64_t cap_for(uint64_t n) {
     uint64_t cap = PROP_MAP_FIRST;
-    while (n * 4 > cap * 3) cap *= 2;
+    while ((n + 1) * 4 > cap * 3) cap *= 2;
     return cap;
 }
 
@@ -153,7 +155,7 @@ uint32_t prop_map_put(JsObj* o, Key k, Value value, Value setter, uint64_t attrs
         // rebuilt at its size instead, so that adding and deleting keys in turn stays bounded.
         uint64_t ncap = m ? m->cap : PROP_MAP_FIRST;
         const uint64_t count = m ? m->count : 0;
-        while ((count + 1) * 2 > ncap) ncap *= 2;
+        while ((count + 2) * 2 > ncap) ncap *= 2;
         uint32_t st = prop_map_rehash(o, ncap);
         if (st != STATUS_OK) return st;
         m = o->props;
@@ -323,10 +325,10 @@ uint32_t obj_put_new(JsObj* o, const Key* keys, const Value* values, uint64_t n,
         if (st != STATUS_OK) return st;
     }
     const PropTable* m = o->props;
-    if ((!m || m->used == 0) && n > 0) {
+    if ((!m || m->used == 1) && n > 0) {
         // The table prop_map_put would reach after n puts, made once.
-        uint64_t cap = m ? m->cap : PROP_MAP_FIRST;
-        while (n * 2 > cap) cap *= 2;
+        uint64_t cap = cap_for(n);
+        if (m && cap < m->cap) cap = m->cap;
         if (!m || cap != m->cap) {
             st = prop_map_rehash(o, cap);
             if (st != STATUS_OK) return st;
