@@ -543,9 +543,10 @@ struct Prop {
 // The own-property map: open addressing over a power-of-two table of four-word slots (key, value,
 // setter, attrs), one record; key 0 marks an empty slot and key 1 a deleted one. A key's home slot
 // is prop_map_home; a probe goes on slot by slot, wrapping. Slot 0 holds the table's header under
-// the deleted mark, so probes pass over it and no put lands there; a table of 8 slots is then
-// 256 bytes, one size class. The inline-cache probes (and the JIT's) read the table directly: one
-// load from the object reaches the slots, and a slot's last three words are its Prop.
+// the deleted mark, so probes pass over it and no put lands there; tables of 4 and 8 slots (two
+// and five keys) are then 128 and 256 bytes, each one size class. The inline-cache probes (and
+// the JIT's) read the table directly: one load from the object reaches the slots, and a slot's
+// last three words are its Prop.
 //
 // A Prop* into a table stays good until the owner's next put of a new key (which may move the
 // entries to a new table) or delete: whoever holds one across a call that can run script, or
@@ -555,14 +556,14 @@ struct PropTable {
     uint64_t mark;   // KEY_DELETED: slot 0's key word
     uint64_t count;  // live keys
     uint64_t used;   // live and deleted slots, slot 0 included
-    uint64_t cap;    // slots: 8, doubled whenever used would pass three quarters
+    uint64_t cap;    // slots: 4, doubled whenever used would pass three quarters
 };
 inline uint64_t* prop_slots(PropTable* t) { return reinterpret_cast<uint64_t*>(t); }
 inline const uint64_t* prop_slots(const PropTable* t) { return reinterpret_cast<const uint64_t*>(t); }
 constexpr uint64_t PROP_SLOT_WORDS = 4;
 static_assert(sizeof(PropTable) == PROP_SLOT_WORDS * 8, "the header fills slot 0");
 inline Prop* prop_of_slot(uint64_t* e) { return reinterpret_cast<Prop*>(e + 1); }
-constexpr uint64_t PROP_MAP_FIRST = 8;
+constexpr uint64_t PROP_MAP_FIRST = 4;  // slot 0 and room for two keys
 constexpr uint64_t KEY_EMPTY = 0;
 constexpr uint64_t KEY_DELETED = 1;
 inline uint64_t prop_map_home(Key k, uint64_t cap) {

@@ -424,7 +424,7 @@ bool lazy_fn_name(JsObj* o, uint32_t name_id) {
 uint32_t lazy_fn_fix_do(JsObj* f) {
     if (!is_lazy_fn(f)) return STATUS_OK;
     Realm* realm = reinterpret_cast<Realm*>(f->props);
-    Result<PropTable*> map = table_new(PROP_MAP_FIRST);
+    Result<PropTable*> map = table_new(cap_for((f->flags & FN_LAZY_PROTO) ? 3 : 2));
     if (!map.ok()) return map.status;
     Result<gc::GcVec*> keys = gc::vec_new(gc::VEC_WORDS);
     if (!keys.ok()) return keys.status;

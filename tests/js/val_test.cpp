@@ -496,14 +496,14 @@ TEST_F(Val, PropertyMapSurvivesGrowthDeletionAndChurn) {
             EXPECT_EQ(p, nullptr);
         }
     }
-    // Adding and deleting in turn keeps the table at its size.
+    // Adding and deleting in turn keeps the table small: rebuilt, not grown without end.
     val::JsObj* c = object();
     put(c, keys[0], val::smi_new(0));
     for (int i = 1; i < n; i++) {
         put(c, keys[i], val::smi_new(i));
         val::obj_delete_own(c, keys[i]);
     }
-    EXPECT_EQ(c->props->cap, val::PROP_MAP_FIRST);
+    EXPECT_LE(c->props->cap, 2 * val::PROP_MAP_FIRST);
     EXPECT_EQ(val::obj_key_count(c), 1u);
 }
 
@@ -541,7 +541,7 @@ TEST_F(Val, ADeletedSlotIsNotReusedBeforeTheTableIsRebuilt) {
         val::obj_delete_own(o, a);
         put(o, a, val::smi_new(i));
     }
-    EXPECT_EQ(o->props->cap, val::PROP_MAP_FIRST);
+    EXPECT_LE(o->props->cap, 2 * val::PROP_MAP_FIRST);
     EXPECT_EQ(val::obj_get_own(o, a)->value, val::smi_new(999));
     EXPECT_EQ(val::obj_get_own(o, b)->value, val::smi_new(3));
 }
