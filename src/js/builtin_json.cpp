@@ -307,7 +307,7 @@ void sort_index_keys(Realm* realm, gc::GcVec* keys) {
 // w.names in their order: what EnumerableOwnProperties lists, without a key vector of its own.
 // False, with nothing pushed, for any other object.
 bool plain_keys(JsonW& w, JsObj* o) {
-    if (o->cls != val::CLS_ORDINARY || val::is_lazy_fn(o) || val::elems_len(o) != 0 || o->props == nullptr)
+    if (o->cls != val::CLS_ORDINARY || val::is_lazy_fn(o) || val::elems_len(o) != 0 || o->keys == nullptr)
         return false;
     const uint64_t base = gc::vec_len(w.names), n = gc::vec_len(o->keys);
     for (uint64_t i = 0; i < n; i++) {

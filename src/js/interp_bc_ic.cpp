@@ -355,12 +355,14 @@ inline bool add_receiver_ok(const Realm* realm, const JsObj* o) {
            realm->ctx->storage_set_hook == &storage_set_stub_rec;
 }
 
-// Every slot from home up to (not including) s holds a live key other than k.
-inline bool add_path_ok(const val::PropMap* m, uint64_t home, uint64_t s, uint64_t key) {
+// Every slot from home up to (not including) s is taken (a live key other than k, or a deleted
+// slot, which a put never fills): the probe for k passes them all, and s is where the put lands.
+inline bool add_path_ok(const val::PropTable* m, uint64_t home, uint64_t s, uint64_t key) {
     const uint64_t mask = m->cap - 1;
+    const uint64_t* t = val::prop_slots(m);
     for (uint64_t i = home; i != s; i = (i + 1) & mask) {
-        const uint64_t w = m->table[2 * i];
-        if (w <= val::KEY_DELETED || w == key) return false;
+        const uint64_t w = t[val::PROP_SLOT_WORDS * i];
+        if (w == val::KEY_EMPTY || w == key) return false;
     }
     return true;
 }
@@ -375,13 +377,14 @@ Result<uint8_t> bc_add_probe(Realm* realm, BcState& st, uint32_t slot, uint64_t 
     const JsObj* c = o->proto;
     for (uint32_t i = 0, depth = w4 & 7; i < depth; i++, c = c->proto)
         if (c == nullptr || lo32(c->ver) != bc::ic_read(st, slot, ADD_VER_WORD[i])) return {STATUS_OK, 0};
-    const val::PropMap* m = o->props;
+    const val::PropTable* m = o->props;
     const uint64_t s = (w4 >> 8) - 1, cap = uint64_t(1) << ((w4 >> 3) & 31);
-    if (m == nullptr || s >= cap) return {STATUS_OK, 0};
+    if (s >= cap) return {STATUS_OK, 0};
     const uint64_t home = val::prop_map_home(key, cap);
-    if (m->cap == 0) {
-        // The first key of an empty map lands at its home slot of the first table.
-        if (cap != val::PROP_MAP_FIRST || s != home) return {STATUS_OK, 0};
+    if (m == nullptr) {
+        // The first key of an empty map lands at its home slot of the first table, past the
+        // header in slot 0.
+        if (cap != val::PROP_MAP_FIRST || s != (home == 0 ? 1 : home)) return {STATUS_OK, 0};
     } else if (m->cap != cap || !val::prop_map_fits_at(m, s) || !add_path_ok(m, home, s, key)) {
         return {STATUS_OK, 0};
     }
@@ -393,13 +396,14 @@ void bc_add_ic_fuellen(Realm* realm, BcState& st, uint32_t insn, uint64_t obj, u
     const uint32_t slot = bc::bc_ic_of(st, insn);
     JsObj* o = val::as_obj(obj);
     if (slot == bc::NO_IC || !add_receiver_ok(realm, o)) return;
-    const val::PropMap* m = o->props;
-    if (m == nullptr || m->table == nullptr || m->cap == 0 || m->cap > ADD_CAP_LIMIT) return;
+    const val::PropTable* m = o->props;
+    if (m == nullptr || m->cap == 0 || m->cap > ADD_CAP_LIMIT) return;
     const uint64_t mask = m->cap - 1, home = val::prop_map_home(key, m->cap);
+    const uint64_t* t = val::prop_slots(m);
     uint64_t s = home;
-    for (uint64_t n = 0; m->table[2 * s] != key; n++, s = (s + 1) & mask)
-        if (n >= m->cap || m->table[2 * s] == val::KEY_EMPTY) return;
-    const Prop* p = reinterpret_cast<const Prop*>(m->table[2 * s + 1]);
+    for (uint64_t n = 0; t[val::PROP_SLOT_WORDS * s] != key; n++, s = (s + 1) & mask)
+        if (n >= m->cap || t[val::PROP_SLOT_WORDS * s] == val::KEY_EMPTY) return;
+    const Prop* p = val::prop_of_slot(const_cast<uint64_t*>(t) + val::PROP_SLOT_WORDS * s);
     constexpr uint64_t plain = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;
     if (p == nullptr || p->attrs != plain || !add_path_ok(m, home, s, key)) return;
     uint32_t vers[ADD_DEPTH] = {0, 0, 0, 0};

@@ -190,8 +190,9 @@ Result<uint8_t> jit_lage_pruefen(Realm* realm) {
     // 4. The map entry of "length".
     const int64_t slot = val::obj_slot_of_key(obj, len.value);
     Prop* p = val::obj_get_own(obj, len.value);
-    if (slot < 0 || p == nullptr || obj->props->table[2 * slot] != len.value ||
-        obj->props->table[2 * slot + 1] != reinterpret_cast<uint64_t>(p) || p->value != val::smi_new(7) ||
+    const uint64_t* entry = val::prop_slots(obj->props) + val::PROP_SLOT_WORDS * uint64_t(slot < 0 ? 0 : slot);
+    if (slot < 0 || p == nullptr || entry[0] != len.value || val::prop_of_slot(const_cast<uint64_t*>(entry)) != p ||
+        p->value != val::smi_new(7) ||
         p->attrs != 7)
         return {STATUS_OK, 0};
     // 5. The barrier in its plain counting form.

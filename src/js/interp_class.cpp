@@ -79,9 +79,7 @@ Result<uint8_t> private_add(Realm* realm, JsObj* obj, uint64_t key, uint64_t val
         Result<uint64_t> t = throw_private(realm, "Cannot initialize ", 18, key, " twice on the same object", 25);
         return {t.status, 0};
     }
-    Result<Prop*> p = val::prop_new(value, setter, attrs);
-    if (!p.ok()) return {p.status, 0};
-    Result<bool> put = val::obj_put_private(obj, key, p.value);
+    Result<bool> put = val::obj_put_private(obj, key, value, setter, attrs);
     return {put.status, uint8_t(put.ok() ? 1 : 0)};
 }
 
@@ -199,15 +197,11 @@ uint32_t define_method(Realm* realm, JsObj* target, uint64_t key, uint64_t fn, u
         if (mflags & ast::MF_GETTER) getter = fn;
         else setter = fn;
         if (!hidden) return define_accessor(realm, target, key, getter, setter, val::ATTR_CONFIGURABLE);
-        Result<Prop*> p = val::prop_new(getter, setter, val::ATTR_CONFIGURABLE | val::ATTR_ACCESSOR);
-        if (!p.ok()) return p.status;
-        return val::obj_put_private(target, key, p.value).status;
+        return val::obj_put_private(target, key, getter, setter, val::ATTR_CONFIGURABLE | val::ATTR_ACCESSOR).status;
     }
     uint64_t attrs = is_private ? val::ATTR_CONFIGURABLE : ATTR_METHOD;
     if (!hidden) return define_value(realm, target, key, fn, attrs);
-    Result<Prop*> p = val::prop_new(fn, 0, attrs);
-    if (!p.ok()) return p.status;
-    return val::obj_put_private(target, key, p.value).status;
+    return val::obj_put_private(target, key, fn, 0, attrs).status;
 }
 
 }  // namespace

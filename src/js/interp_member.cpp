@@ -572,12 +572,13 @@ constexpr uint32_t HINT_DEPTH_MAX = 4;
 // The table slot of an own key, by the map's own probe sequence; -1 when absent.
 int64_t own_slot(const JsObj* o, uint64_t key) {
     if (val::is_lazy_fn(o)) return -1;
-    const val::PropMap* m = o->props;
+    const val::PropTable* m = o->props;
     if (m == nullptr || m->cap == 0) return -1;
     const uint64_t mask = m->cap - 1;
+    const uint64_t* t = val::prop_slots(m);
     uint64_t i = val::prop_map_home(key, m->cap);
     for (uint64_t n = 0; n < m->cap; n++, i = (i + 1) & mask) {
-        const uint64_t w = m->table[2 * i];
+        const uint64_t w = t[val::PROP_SLOT_WORDS * i];
         if (w == key) return int64_t(i);
         if (w == val::KEY_EMPTY) return -1;
     }

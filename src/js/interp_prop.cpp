@@ -89,15 +89,11 @@ Result<uint8_t> storage_dirty(Realm* realm, JsObj* obj) {
 // ---- Definitions --------------------------------------------------------------------------------
 
 uint32_t define_value(Realm*, JsObj* obj, uint64_t key, uint64_t value, uint64_t attrs) {
-    Result<Prop*> p = val::prop_new(value, 0, attrs);
-    if (!p.ok()) return p.status;
-    return val::obj_put_own(obj, key, p.value).status;
+    return val::obj_put_fields(obj, key, value, 0, attrs).status;
 }
 
 uint32_t define_accessor(Realm*, JsObj* obj, uint64_t key, uint64_t getter, uint64_t setter, uint64_t attrs) {
-    Result<Prop*> p = val::prop_new(getter, setter, attrs | val::ATTR_ACCESSOR);
-    if (!p.ok()) return p.status;
-    return val::obj_put_own(obj, key, p.value).status;
+    return val::obj_put_fields(obj, key, getter, setter, attrs | val::ATTR_ACCESSOR).status;
 }
 
 uint32_t define_own(Realm*, JsObj* obj, uint64_t key, Prop* prop) { return val::obj_put_own(obj, key, prop).status; }

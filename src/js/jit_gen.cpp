@@ -31,9 +31,10 @@ constexpr int32_t O_VER = int32_t(offsetof(val::JsObj, ver));
 constexpr int32_t O_NATIVE = int32_t(offsetof(val::JsObj, native_id));
 constexpr int32_t O_NODE = int32_t(offsetof(val::JsObj, node));
 constexpr int32_t O_SLOT_C = int32_t(offsetof(val::JsObj, slot_c));
-constexpr int32_t M_TABLE = int32_t(offsetof(val::PropMap, table));
-constexpr int32_t M_COUNT = int32_t(offsetof(val::PropMap, count));
-constexpr int32_t M_CAP = int32_t(offsetof(val::PropMap, cap));
+constexpr int32_t M_COUNT = int32_t(offsetof(val::PropTable, count));
+constexpr int32_t M_CAP = int32_t(offsetof(val::PropTable, cap));
+constexpr int32_t M_SLOTS = 0;  // slot i at M_SLOTS + 32 * i, its Prop 8 on (slot 0 is the header)
+static_assert(val::PROP_SLOT_WORDS == 4, "the probes scale slot numbers by 32");
 constexpr int32_t P_VALUE = int32_t(offsetof(val::Prop, value));
 constexpr int32_t P_ATTRS = int32_t(offsetof(val::Prop, attrs));
 constexpr int32_t S_LEN = int32_t(offsetof(val::JsStr, len));
@@ -216,17 +217,12 @@ void platz_ic(JitUnit& u, uint32_t o, uint32_t key, uint32_t slot, uint64_t* lee
     wache(u, CC_E);
     x86::rm(u.code, 0x3B, W64, RDX, m(RCX, M_CAP));  // CMP RDX, [RCX + cap]
     wache(u, CC_AE);
-    mov_rm(u, RCX, m(RCX, M_TABLE));
-    test_rr(u, RCX);
-    wache(u, CC_E);
-    x86::shift_r_imm(u.code, EXT_SHL, W64, RDX, 4);
-    x86::x_lea(u.code, W64, RCX, mem_index(RCX, RDX, 1, 0));
+    x86::shift_r_imm(u.code, EXT_SHL, W64, RDX, 5);
+    x86::x_lea(u.code, W64, RCX, mem_index(RCX, RDX, 1, M_SLOTS));
     x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
     cmp_mr(u, m(RCX, 0), RDX);
     wache(u, CC_NE);
-    mov_rm(u, RCX, m(RCX, 8));
-    test_rr(u, RCX);
-    wache(u, CC_E);
+    x86::x_lea(u.code, W64, RCX, m(RCX, 8));
 }
 
 // The collector's barrier in its plain form, inline: with no collection phase active the store
@@ -415,17 +411,14 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
     mov_rm(u, R9, m(R8, M_CAP));
     test_rr(u, R9);
     uint64_t n2 = jcc_feld(u, CC_E);
-    mov_rm(u, R8, m(R8, M_TABLE));
-    test_rr(u, R8);
-    wache(u, CC_E);
     mov_rr(u, RDI, R9);
     x86::alu_r_imm(p, ALU_SUB, W64, R9, 1);
     x86::x_mov_r_imm(p, W64, R11, int64_t(x));
     x86::alu_rr(p, ALU_AND, W64, R11, R9);
     const uint64_t probe = pos(u);
     mov_rr(u, RDX, R11);
-    x86::shift_r_imm(p, EXT_SHL, W64, RDX, 4);
-    mov_rm(u, RDX, mem_index(R8, RDX, 1, 0));
+    x86::shift_r_imm(p, EXT_SHL, W64, RDX, 5);
+    mov_rm(u, RDX, mem_index(R8, RDX, 1, M_SLOTS));
     cmp_rr(u, RDX, kreg);
     wache(u, CC_E);
     test_rr(u, RDX);
@@ -481,15 +474,10 @@ void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot) {
     wache(u, CC_E);
     x86::rm(p, 0x3B, W64, RSI, m(R8, M_CAP));
     wache(u, CC_AE);
-    mov_rm(u, R8, m(R8, M_TABLE));
-    test_rr(u, R8);
-    wache(u, CC_E);
-    x86::shift_r_imm(p, EXT_SHL, W64, RSI, 4);
-    x86::rm(p, 0x3B, W64, RAX, mem_index(R8, RSI, 1, 0));
+    x86::shift_r_imm(p, EXT_SHL, W64, RSI, 5);
+    x86::rm(p, 0x3B, W64, RAX, mem_index(R8, RSI, 1, M_SLOTS));
     wache(u, CC_NE);
-    mov_rm(u, RCX, mem_index(R8, RSI, 1, 8));
-    test_rr(u, RCX);
-    wache(u, CC_E);
+    x86::x_lea(u.code, W64, RCX, mem_index(R8, RSI, 1, M_SLOTS + 8));
     mov_rm(u, RDX, m(RCX, P_ATTRS));
     x86::x_test_r_imm(p, W8, RDX, int64_t(val::ATTR_ACCESSOR));
     wache(u, CC_NE);

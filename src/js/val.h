@@ -93,12 +93,13 @@ struct JsSym {
     uint64_t id;    // unique within the realm, from 1
 };
 
-struct PropMap;
+struct PropTable;
 
 struct JsObj {
     uint64_t tag;        // 6
     JsObj* proto;        // 0 for none
-    PropMap* props;      // key -> Prop; a lazy function object keeps its Realm here instead
+    PropTable* props;    // own properties, 0 before the first put; a lazy function object keeps
+                         // its Realm here instead
     gc::GcVec* keys;     // own keys in insertion order (raw words); 0 in a lazy function object
     gc::GcVec* elems;    // dense elements (values), 0 for none; holes are the gap value
     uint64_t slot_a;     // per-class references (closure environment, bound target, wrapped value ...)
@@ -534,23 +535,38 @@ constexpr uint64_t ATTR_ACCESSOR = 8;
 
 constexpr uint64_t DENSE_LIMIT = 0x400000;
 
-// A property: a record, not a value.
+// A property's value, setter and attributes: the last three words of its entry in the owner's
+// table (see PropTable), or a record of its own made by prop_new to carry a definition.
 struct Prop {
     Value value;   // the data value, or the getter of an accessor (0 for none)
     Value setter;  // the setter of an accessor (0 for none and for data properties)
     uint64_t attrs;
 };
 
-// The own-property map: open addressing over a power-of-two table of (key, Prop) word pairs;
-// key 0 marks an empty slot and key 1 a deleted one. A key's home slot is prop_map_home; a probe
-// goes on slot by slot, wrapping. The inline-cache probes read the table directly.
-struct PropMap {
-    uint64_t* table;  // 2 * cap words, a heap record of its own; 0 before the first put
-    uint64_t count;   // live keys
-    uint64_t used;    // live and deleted slots
-    uint64_t cap;     // slots: 0, then 8, doubled whenever used would pass three quarters
+// The own-property map: open addressing over a power-of-two table of four-word slots (key, value,
+// setter, attrs), one record; key 0 marks an empty slot and key 1 a deleted one. A key's home slot
+// is prop_map_home; a probe goes on slot by slot, wrapping. Slot 0 holds the table's header under
+// the deleted mark, so probes pass over it and no put lands there; tables of 4 and 8 slots (two
+// and five keys) are then 128 and 256 bytes, each one size class. The inline-cache probes (and
+// the JIT's) read the table directly: one load from the object reaches the slots, and a slot's
+// last three words are its Prop.
+//
+// A Prop* into a table stays good until the owner's next put of a new key (which may move the
+// entries to a new table) or delete: whoever holds one across a call that can run script, or
+// across an allocation that adds keys, finds it again afterwards. A deleted slot is not reused
+// until the table is rebuilt, so a stale Prop* never aliases another key's entry.
+struct PropTable {
+    uint64_t mark;   // KEY_DELETED: slot 0's key word
+    uint64_t count;  // live keys
+    uint64_t used;   // live and deleted slots, slot 0 included
+    uint64_t cap;    // slots: 4, doubled whenever used would pass three quarters
 };
-constexpr uint64_t PROP_MAP_FIRST = 8;
+inline uint64_t* prop_slots(PropTable* t) { return reinterpret_cast<uint64_t*>(t); }
+inline const uint64_t* prop_slots(const PropTable* t) { return reinterpret_cast<const uint64_t*>(t); }
+constexpr uint64_t PROP_SLOT_WORDS = 4;
+static_assert(sizeof(PropTable) == PROP_SLOT_WORDS * 8, "the header fills slot 0");
+inline Prop* prop_of_slot(uint64_t* e) { return reinterpret_cast<Prop*>(e + 1); }
+constexpr uint64_t PROP_MAP_FIRST = 4;  // slot 0 and room for two keys
 constexpr uint64_t KEY_EMPTY = 0;
 constexpr uint64_t KEY_DELETED = 1;
 inline uint64_t prop_map_home(Key k, uint64_t cap) {
@@ -595,14 +611,17 @@ void obj_set_proto(JsObj* o, JsObj* proto);
 Prop* obj_get_own(JsObj* o, Key k);
 bool obj_has_own(JsObj* o, Key k);
 // Stored is true once the entry is in the map, new or replaced.
-Result<bool> obj_put_own(JsObj* o, Key k, Prop* p);
+// The Prop's three words are copied into o's entry; p itself is not kept.
+Result<bool> obj_put_own(JsObj* o, Key k, const Prop* p);
+// obj_put_own with the words given directly.
+Result<bool> obj_put_fields(JsObj* o, Key k, Value value, Value setter, uint64_t attrs);
 // Data properties keys[i] = values[i] (distinct keys, none present yet) with the attributes,
 // in that order: the map is sized for all of them at once when o has no own property yet.
 [[nodiscard]] uint32_t obj_put_new(JsObj* o, const Key* keys, const Value* values, uint64_t n, uint64_t attrs);
 bool obj_delete_own(JsObj* o, Key k);
 // A private member: in the map only, never in the key order, so no key list, freeze or
 // enumeration meets it; obj_get_own finds it like any own property.
-Result<bool> obj_put_private(JsObj* o, Key k, Prop* p);
+Result<bool> obj_put_private(JsObj* o, Key k, Value value, Value setter, uint64_t attrs);
 uint64_t obj_key_count(JsObj* o);
 Key obj_key_at(JsObj* o, uint64_t i);
 // String keys in enumeration order: element indices, index keys of the map in insertion order,
@@ -618,31 +637,34 @@ inline bool obj_ic_tauglich(const JsObj* o) {
 }
 inline Prop* obj_prop_at_slot(const JsObj* o, uint64_t slot, Key k) {
     if (is_lazy_fn(o)) return nullptr;
-    const PropMap* m = o->props;
-    if (!m || m->cap == 0 || slot >= m->cap) return nullptr;
-    if (m->table[2 * slot] != k) return nullptr;
-    return reinterpret_cast<Prop*>(m->table[2 * slot + 1]);
+    const PropTable* m = o->props;
+    if (!m || slot >= m->cap) return nullptr;
+    uint64_t* e = const_cast<uint64_t*>(prop_slots(m)) + PROP_SLOT_WORDS * slot;
+    if (e[0] != k) return nullptr;
+    return prop_of_slot(e);
 }
 int64_t obj_slot_of_key(const JsObj* o, Key k);
 inline bool obj_ohne_key(const JsObj* o, Key k) {
     if (is_lazy_fn(o)) return false;
-    const PropMap* m = o->props;
+    const PropTable* m = o->props;
     if (!m || m->cap == 0) return true;
     const uint64_t mask = m->cap - 1;
+    const uint64_t* t = prop_slots(m);
     uint64_t i = prop_map_home(k, m->cap);
     for (uint64_t n = 0; n < m->cap; n++, i = (i + 1) & mask) {
-        const uint64_t w = m->table[2 * i];
+        const uint64_t w = t[PROP_SLOT_WORDS * i];
         if (w == k) return false;
         if (w == KEY_EMPTY) return true;
     }
     return false;
 }
 // True when table slot `slot` is empty and a key put there needs no growth of the table.
-inline bool prop_map_fits_at(const PropMap* m, uint64_t slot) {
-    return m && slot < m->cap && m->table[2 * slot] == KEY_EMPTY && (m->used + 1) * 4 <= m->cap * 3;
+inline bool prop_map_fits_at(const PropTable* m, uint64_t slot) {
+    return m && slot < m->cap && prop_slots(m)[PROP_SLOT_WORDS * slot] == KEY_EMPTY &&
+           (m->used + 1) * 4 <= m->cap * 3;
 }
 // The add of a store cache hit: k, which the caller has proved absent from o and to land at the
-// empty table slot `slot`, with a writable, enumerable, configurable data Prop holding v, as
+// empty table slot `slot`, as a writable, enumerable, configurable data property holding v, as
 // obj_put_own would place it. ok false (nothing changed) when the slot is taken or the table
 // would have to grow.
 Result<bool> obj_add_at(JsObj* o, Key k, uint64_t slot, Value v);

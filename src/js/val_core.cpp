@@ -33,11 +33,18 @@ constexpr uint64_t bits(uint32_t from, uint32_t to) {
 }
 constexpr uint64_t OBJ_REFS = bits(1, 7);
 
-// Only the values of live slots are references; keys are plain words.
+// Only the value and setter words of live slots are references; keys and attributes are plain words.
 void trace_prop_table(void* rec, uint64_t bytes) {
-    const uint64_t* w = static_cast<const uint64_t*>(rec);
-    for (uint64_t i = 0, n = bytes / 16; i < n; i++)
-        if (w[2 * i] > KEY_DELETED) gc::trace_word(w[2 * i + 1]);
+    const auto* t = static_cast<const PropTable*>(rec);
+    const uint64_t* w = prop_slots(t);
+    uint64_t n = t->cap;
+    const uint64_t room = bytes / (PROP_SLOT_WORDS * 8);
+    if (n > room) n = room;
+    for (uint64_t i = 0; i < n; i++, w += PROP_SLOT_WORDS) {
+        if (w[0] <= KEY_DELETED) continue;
+        gc::trace_word(w[1]);
+        gc::trace_word(w[2]);
+    }
 }
 
 uint32_t reg(const char* name, uint64_t size, uint64_t map) {
@@ -68,13 +75,12 @@ uint32_t types_init() {
     t.frame = reg("GenFrame", sizeof(GenFrame), bits(0, 6));
     t.genstate = reg("GenState", sizeof(GenState), bits(0, 6));  // word 7 is the run state
     t.prop = reg("Prop", sizeof(Prop), gc::ref_bit(0) | gc::ref_bit(1));
-    t.prop_map = reg("PropMap", sizeof(PropMap), gc::ref_bit(0));
-    t.prop_table = gc::type_new({"PropMap table", 0, gc::TRACE_FN, 0, trace_prop_table});
+    t.prop_table = gc::type_new({"PropTable", 0, gc::TRACE_FN, 0, trace_prop_table});
     t.env = reg("Env", sizeof(Env), bits(0, 7) | bits(18, 21));
     t.realm = reg("Realm", sizeof(Realm), bits(0, 20) | gc::ref_bit(28) | gc::ref_bit(30) | gc::ref_bit(31));
     if (t.jsval == 0 || t.num == 0 || t.boolean == 0 || t.bigint == 0 || t.str == 0 || t.units == 0 ||
         t.sym == 0 || t.obj == 0 || t.regexp == 0 || t.genobj == 0 || t.promise == 0 || t.frame == 0 ||
-        t.genstate == 0 || t.prop == 0 || t.prop_map == 0 || t.prop_table == 0 || t.env == 0 || t.realm == 0)
+        t.genstate == 0 || t.prop == 0 || t.prop_table == 0 || t.env == 0 || t.realm == 0)
         return STATUS_NO_MEMORY;
     t.ready = 1;
     g_types = t;

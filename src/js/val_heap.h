@@ -10,7 +10,7 @@ namespace val {
 
 struct Types {
     uint32_t jsval, num, boolean, bigint, str, units, sym, obj, regexp, genobj, promise;
-    uint32_t frame, genstate, prop, prop_map, prop_table, env, realm;
+    uint32_t frame, genstate, prop, prop_table, env, realm;
     uint8_t ready;
 };
 extern Types g_types;
@@ -28,12 +28,12 @@ inline Result<T*> make_rec(uint32_t Types::*type) {
 Result<Units*> units_alloc(uint64_t cap);
 
 // Fills the object part of a fresh record as an ordinary object (class 0, extensible) with an
-// empty property map and key vector.
+// empty key vector; the property table is made by the first put.
 [[nodiscard]] uint32_t obj_init(JsObj* o, JsObj* proto);
 
-// The property map's own operations.
-Prop* prop_map_get(const PropMap* m, Key k);
-[[nodiscard]] uint32_t prop_map_put(PropMap* m, Key k, Prop* p);
-bool prop_map_remove(PropMap* m, Key k);
+// The property map's own operations; a put may replace o's table.
+Prop* prop_map_get(const PropTable* m, Key k);
+[[nodiscard]] uint32_t prop_map_put(JsObj* o, Key k, Value value, Value setter, uint64_t attrs);
+bool prop_map_remove(JsObj* o, Key k);
 
 }  // namespace val

@@ -8,35 +8,52 @@ namespace val {
 
 namespace {
 
-// The first 8 bytes of a table slot pair: the key word; the second: the Prop.
-inline uint64_t* slot_pair(uint64_t* t, uint64_t i) { return t + 2 * i; }
+inline uint64_t* slot_pair(PropTable* t, uint64_t i) { return prop_slots(t) + PROP_SLOT_WORDS * i; }
+inline const uint64_t* slot_pair(const PropTable* t, uint64_t i) { return prop_slots(t) + PROP_SLOT_WORDS * i; }
 
-uint32_t prop_map_rehash(PropMap* m, uint64_t ncap) {
-    if (ncap > (uint64_t(1) << 40)) return STATUS_NO_MEMORY;
-    Result<void*> r = gc::alloc_sized(g_types.prop_table, ncap * 16);
-    if (!r.ok() || r.value == nullptr) return STATUS_NO_MEMORY;
-    auto* nt = static_cast<uint64_t*>(r.value);
-    for (uint64_t j = 0; j < m->cap; j++) {
-        const uint64_t* e = slot_pair(m->table, j);
-        if (e[0] <= KEY_DELETED) continue;
-        uint64_t i = prop_map_home(e[0], ncap);
-        while (nt[2 * i] != KEY_EMPTY) i = (i + 1) & (ncap - 1);
-        nt[2 * i] = e[0];
-        gc::set(nt, &nt[2 * i + 1], e[1]);
+// A new table of ncap slots for o holding o's live keys; the old table is left to the collector.
+Result<PropTable*> table_new(uint64_t ncap) {
+    if (ncap > (uint64_t(1) << 40)) return {STATUS_NO_MEMORY, nullptr};
+    Result<void*> r = gc::alloc_sized(g_types.prop_table, ncap * PROP_SLOT_WORDS * 8);
+    if (!r.ok() || r.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
+    auto* nt = static_cast<PropTable*>(r.value);
+    nt->mark = KEY_DELETED;
+    nt->used = 1;
+    nt->cap = ncap;
+    return {STATUS_OK, nt};
+}
+
+uint32_t prop_map_rehash(JsObj* o, uint64_t ncap) {
+    Result<PropTable*> r = table_new(ncap);
+    if (!r.ok()) return r.status;
+    PropTable* nt = r.value;
+    const PropTable* m = o->props;
+    if (m) {
+        for (uint64_t j = 0; j < m->cap; j++) {
+            const uint64_t* e = slot_pair(m, j);
+            if (e[0] <= KEY_DELETED) continue;
+            uint64_t i = prop_map_home(e[0], ncap);
+            while (slot_pair(nt, i)[0] != KEY_EMPTY) i = (i + 1) & (ncap - 1);
+            uint64_t* d = slot_pair(nt, i);
+            d[0] = e[0];
+            gc::set(nt, &d[1], e[1]);
+            gc::set(nt, &d[2], e[2]);
+            d[3] = e[3];
+        }
+        nt->count = m->count;
+        nt->used = m->count + 1;
     }
-    gc::set(m, &m->table, nt);
-    m->cap = ncap;
-    m->used = m->count;
+    gc::set(o, &o->props, nt);
     return STATUS_OK;
 }
 
 // The table slot holding k, or -1.
-int64_t prop_map_find(const PropMap* m, Key k) {
+int64_t prop_map_find(const PropTable* m, Key k) {
     if (!m || m->cap == 0) return -1;
     uint64_t mask = m->cap - 1;
     uint64_t i = prop_map_home(k, m->cap);
     for (uint64_t n = 0; n < m->cap; n++, i = (i + 1) & mask) {
-        uint64_t w = m->table[2 * i];
+        uint64_t w = slot_pair(m, i)[0];
         if (w == k) return int64_t(i);
         if (w == KEY_EMPTY) return -1;
     }
@@ -48,8 +65,6 @@ inline void shape_changed(JsObj* o) {
     o->ver++;
     if (o->flags & OBJ_WATCHED) glob_epoch_bump();
 }
-
-Result<PropMap*> prop_map_new() { return make_rec<PropMap>(&Types::prop_map); }
 
 // Removes the key at position i of a key vector, moving the later keys up.
 void keys_remove_at(gc::GcVec* keys, uint64_t i) {
@@ -78,7 +93,7 @@ uint64_t drop_index_keys(const Realm* realm, JsObj* a, uint64_t n) {
         Key k = gc::vec_get(a->keys, i);
         int64_t idx = index_of_key(realm, k);
         if (idx >= 0 && uint64_t(idx) >= floor) {
-            prop_map_remove(a->props, k);
+            prop_map_remove(a, k);
             any = true;
             continue;
         }
@@ -92,13 +107,8 @@ uint64_t drop_index_keys(const Realm* realm, JsObj* a, uint64_t n) {
     return floor;
 }
 
-// An empty property map and key vector for o, where it has none.
+// An empty key vector for o, where it has none (the table comes with the first put).
 uint32_t obj_init_map(JsObj* o) {
-    if (!o->props) {
-        Result<PropMap*> m = prop_map_new();
-        if (!m.ok()) return m.status;
-        gc::set(o, &o->props, m.value);
-    }
     if (!o->keys) {
         Result<gc::GcVec*> k = gc::vec_new(gc::VEC_WORDS);
         if (!k.ok()) return k.status;
@@ -107,50 +117,69 @@ uint32_t obj_init_map(JsObj* o) {
     return STATUS_OK;
 }
 
-// The table size that holds n keys without growing: the put doubles once used passes three
-// quarters.
+// The table size that holds n keys without growing, as the puts reach it: they double once used
+// (the header slot included) would pass three quarters.
 uint64_t cap_for(uint64_t n) {
     uint64_t cap = PROP_MAP_FIRST;
-    while (n * 4 > cap * 3) cap *= 2;
+    while ((n + 1) * 4 > cap * 3) cap *= 2;
     return cap;
 }
 
 }  // namespace
 
-Prop* prop_map_get(const PropMap* m, Key k) {
+Prop* prop_map_get(const PropTable* m, Key k) {
     int64_t i = prop_map_find(m, k);
-    return i < 0 ? nullptr : reinterpret_cast<Prop*>(m->table[2 * i + 1]);
+    return i < 0 ? nullptr : prop_of_slot(slot_pair(const_cast<PropTable*>(m), uint64_t(i)));
 }
 
-uint32_t prop_map_put(PropMap* m, Key k, Prop* p) {
-    int64_t at = prop_map_find(m, k);
+namespace {
+
+inline void entry_fill(PropTable* m, uint64_t* e, Value value, Value setter, uint64_t attrs) {
+    gc::set(m, &e[1], value);
+    gc::set(m, &e[2], setter);
+    e[3] = attrs;
+}
+
+}  // namespace
+
+uint32_t prop_map_put(JsObj* o, Key k, Value value, Value setter, uint64_t attrs) {
+    int64_t at = prop_map_find(o->props, k);
     if (at >= 0) {
-        gc::set(m->table, &m->table[2 * at + 1], as_value(p));
+        PropTable* m = o->props;
+        entry_fill(m, slot_pair(m, uint64_t(at)), value, setter, attrs);
         return STATUS_OK;
     }
-    if ((m->used + 1) * 4 > m->cap * 3) {
+    PropTable* m = o->props;
+    if (!m || (m->used + 1) * 4 > m->cap * 3) {
         // Doubles while the live keys fill half the table; a table mostly of deleted slots is
         // rebuilt at its size instead, so that adding and deleting keys in turn stays bounded.
-        uint64_t ncap = m->cap ? m->cap : PROP_MAP_FIRST;
-        while ((m->count + 1) * 2 > ncap) ncap *= 2;
-        uint32_t st = prop_map_rehash(m, ncap);
+        uint64_t ncap = m ? m->cap : PROP_MAP_FIRST;
+        const uint64_t count = m ? m->count : 0;
+        while ((count + 2) * 2 > ncap) ncap *= 2;
+        uint32_t st = prop_map_rehash(o, ncap);
         if (st != STATUS_OK) return st;
+        m = o->props;
     }
+    // The first empty slot: a deleted one is left as it is until the table is rebuilt, so that a
+    // Prop* somebody still holds for the deleted key cannot reach the new one.
     uint64_t mask = m->cap - 1;
     uint64_t i = prop_map_home(k, m->cap);
-    while (m->table[2 * i] > KEY_DELETED) i = (i + 1) & mask;
-    if (m->table[2 * i] == KEY_EMPTY) m->used++;
-    m->table[2 * i] = k;
-    gc::set(m->table, &m->table[2 * i + 1], as_value(p));
+    while (slot_pair(m, i)[0] != KEY_EMPTY) i = (i + 1) & mask;
+    uint64_t* e = slot_pair(m, i);
+    m->used++;
+    e[0] = k;
+    entry_fill(m, e, value, setter, attrs);
     m->count++;
     return STATUS_OK;
 }
 
-bool prop_map_remove(PropMap* m, Key k) {
+bool prop_map_remove(JsObj* o, Key k) {
+    PropTable* m = o->props;
     int64_t i = prop_map_find(m, k);
     if (i < 0) return false;
-    m->table[2 * i] = KEY_DELETED;
-    gc::set(m->table, &m->table[2 * i + 1], uint64_t(0));
+    uint64_t* e = slot_pair(m, uint64_t(i));
+    e[0] = KEY_DELETED;
+    entry_fill(m, e, 0, 0, 0);
     m->count--;
     return true;
 }
@@ -187,7 +216,7 @@ Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n) {
     if (!r.ok() || n == 0) return r;
     if (n > OBJ_PRESIZE_MAX) n = OBJ_PRESIZE_MAX;
     JsObj* o = r.value;
-    uint32_t st = prop_map_rehash(o->props, cap_for(n));
+    uint32_t st = prop_map_rehash(o, cap_for(n));
     if (st != STATUS_OK) return {st, nullptr};
     if (n > 1) {
         st = gc::vec_reserve(o->keys, n);
@@ -197,29 +226,28 @@ Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n) {
 }
 
 Result<bool> obj_add_at(JsObj* o, Key k, uint64_t slot, Value v) {
-    if (is_lazy_fn(o) || !o->props || !o->keys) return {STATUS_OK, false};
-    if (o->props->cap == 0) {
+    if (is_lazy_fn(o) || !o->keys) return {STATUS_OK, false};
+    if (!o->props) {
         if (slot >= PROP_MAP_FIRST) return {STATUS_OK, false};
-        uint32_t st = prop_map_rehash(o->props, PROP_MAP_FIRST);
+        uint32_t st = prop_map_rehash(o, PROP_MAP_FIRST);
         if (st != STATUS_OK) return {st, false};
     }
     if (!prop_map_fits_at(o->props, slot)) return {STATUS_OK, false};
-    // Room for the key first, then the Prop: neither allocation touches the map, so the slot
-    // proved free stays free (the collector moves nothing).
+    // Room for the key first: the allocation does not touch the map, so the slot proved free
+    // stays free (the collector moves nothing).
     const uint64_t n = gc::vec_len(o->keys);
     uint32_t st = gc::vec_reserve(o->keys, n + 1);
     if (st != STATUS_OK) return {st, false};
-    Result<Prop*> p = prop_new(v, 0, ATTR_WRITABLE | ATTR_ENUMERABLE | ATTR_CONFIGURABLE);
-    if (!p.ok()) return {p.status, false};
-    PropMap* m = o->props;
+    PropTable* m = o->props;
     shape_changed(o);
-    m->table[2 * slot] = k;
-    gc::set(m->table, &m->table[2 * slot + 1], as_value(p.value));
+    uint64_t* e = slot_pair(m, slot);
+    e[0] = k;
+    entry_fill(m, e, v, 0, ATTR_WRITABLE | ATTR_ENUMERABLE | ATTR_CONFIGURABLE);
     m->used++;
     m->count++;
     st = gc::vec_push(o->keys, k);
     if (st != STATUS_OK) {
-        prop_map_remove(m, k);
+        prop_map_remove(o, k);
         return {st, false};
     }
     return {STATUS_OK, true};
@@ -241,7 +269,7 @@ Result<JsObj*> lazy_fn_new(Realm* realm, JsObj* proto, uint64_t length, uint64_t
     JsObj* f = r.value;
     f->tag = TAG_OBJECT;
     gc::set(f, &f->proto, proto);
-    gc::set(f, &f->props, reinterpret_cast<PropMap*>(realm));
+    gc::set(f, &f->props, reinterpret_cast<PropTable*>(realm));
     f->cls = CLS_FUNCTION;
     f->flags = flags | FN_LAZY | OBJ_NO_IC;
     f->length = length;
@@ -261,23 +289,28 @@ Prop* obj_get_own(JsObj* o, Key k) {
 
 bool obj_has_own(JsObj* o, Key k) { return obj_get_own(o, k) != nullptr; }
 
-Result<bool> obj_put_own(JsObj* o, Key k, Prop* p) {
+Result<bool> obj_put_own(JsObj* o, Key k, const Prop* p) {
+    // Read first: p may lie in o's own table, which the put can replace.
+    return obj_put_fields(o, k, p->value, p->setter, p->attrs);
+}
+
+Result<bool> obj_put_fields(JsObj* o, Key k, Value value, Value setter, uint64_t attrs) {
     uint32_t st = lazy_fn_fix(o);
     if (st != STATUS_OK) return {st, false};
-    if (!o->props || !o->keys) {
-        // A record made elsewhere without its map: give it one rather than fail on it.
+    if (!o->keys) {
+        // A record made elsewhere without its key vector: give it one rather than fail on it.
         st = obj_init_map(o);
         if (st != STATUS_OK) return {st, false};
     }
     shape_changed(o);
-    uint64_t before = o->props->count;
-    st = prop_map_put(o->props, k, p);
+    uint64_t before = o->props ? o->props->count : 0;
+    st = prop_map_put(o, k, value, setter, attrs);
     if (st != STATUS_OK) return {st, false};
     if (o->props->count != before) {
         st = gc::vec_push(o->keys, k);
         if (st != STATUS_OK) {
             // Keep the map and the key order in step: the key is not added after all.
-            prop_map_remove(o->props, k);
+            prop_map_remove(o, k);
             return {st, false};
         }
     }
@@ -287,47 +320,45 @@ Result<bool> obj_put_own(JsObj* o, Key k, Prop* p) {
 uint32_t obj_put_new(JsObj* o, const Key* keys, const Value* values, uint64_t n, uint64_t attrs) {
     uint32_t st = lazy_fn_fix(o);
     if (st != STATUS_OK) return st;
-    if (!o->props || !o->keys) {
+    if (!o->keys) {
         st = obj_init_map(o);
         if (st != STATUS_OK) return st;
     }
-    PropMap* m = o->props;
-    if (m->used == 0 && n > 0) {
+    const PropTable* m = o->props;
+    if ((!m || m->used == 1) && n > 0) {
         // The table prop_map_put would reach after n puts, made once.
-        uint64_t cap = m->cap ? m->cap : PROP_MAP_FIRST;
-        while (n * 2 > cap) cap *= 2;
-        if (cap != m->cap) {
-            st = prop_map_rehash(m, cap);
+        uint64_t cap = cap_for(n);
+        if (m && cap < m->cap) cap = m->cap;
+        if (!m || cap != m->cap) {
+            st = prop_map_rehash(o, cap);
             if (st != STATUS_OK) return st;
         }
         st = gc::vec_reserve(o->keys, gc::vec_len(o->keys) + n);
         if (st != STATUS_OK) return st;
     }
     for (uint64_t i = 0; i < n; i++) {
-        Result<Prop*> p = prop_new(values[i], 0, attrs);
-        if (!p.ok()) return p.status;
-        Result<bool> put = obj_put_own(o, keys[i], p.value);
+        Result<bool> put = obj_put_fields(o, keys[i], values[i], 0, attrs);
         if (!put.ok()) return put.status;
     }
     return STATUS_OK;
 }
 
-Result<bool> obj_put_private(JsObj* o, Key k, Prop* p) {
+Result<bool> obj_put_private(JsObj* o, Key k, Value value, Value setter, uint64_t attrs) {
     uint32_t st = lazy_fn_fix(o);
     if (st != STATUS_OK) return {st, false};
-    if (!o->props || !o->keys) {
+    if (!o->keys) {
         st = obj_init_map(o);
         if (st != STATUS_OK) return {st, false};
     }
     shape_changed(o);
-    st = prop_map_put(o->props, k, p);
+    st = prop_map_put(o, k, value, setter, attrs);
     return {st, st == STATUS_OK};
 }
 
 bool obj_delete_own(JsObj* o, Key k) {
     if (lazy_fn_fix(o) != STATUS_OK) return true;
     shape_changed(o);
-    if (!prop_map_remove(o->props, k)) return true;
+    if (!prop_map_remove(o, k)) return true;
     for (uint64_t i = 0, n = gc::vec_len(o->keys); i < n; i++) {
         if (gc::vec_get(o->keys, i) != k) continue;
         keys_remove_at(o->keys, i);
@@ -389,7 +420,7 @@ bool lazy_fn_name(JsObj* o, uint32_t name_id) {
 uint32_t lazy_fn_fix_do(JsObj* f) {
     if (!is_lazy_fn(f)) return STATUS_OK;
     Realm* realm = reinterpret_cast<Realm*>(f->props);
-    Result<PropMap*> map = prop_map_new();
+    Result<PropTable*> map = table_new(cap_for((f->flags & FN_LAZY_PROTO) ? 3 : 2));
     if (!map.ok()) return map.status;
     Result<gc::GcVec*> keys = gc::vec_new(gc::VEC_WORDS);
     if (!keys.ok()) return keys.status;
@@ -405,14 +436,8 @@ uint32_t lazy_fn_fix_do(JsObj* f) {
         if (!s.ok()) return s.status;
         name = as_value(s.value);
     }
-    Result<Prop*> p_length = prop_new(len.value, 0, ATTR_CONFIGURABLE);
-    if (!p_length.ok()) return p_length.status;
-    Result<Prop*> p_name = prop_new(name, 0, ATTR_CONFIGURABLE);
-    if (!p_name.ok()) return p_name.status;
     JsObj* proto_obj = nullptr;
     Key k_ctor = 0, k_proto = 0;
-    Prop* p_ctor = nullptr;
-    Prop* p_proto = nullptr;
     if (f->flags & FN_LAZY_PROTO) {
         Result<JsObj*> p = obj_new(realm);
         if (!p.ok()) return p.status;
@@ -423,26 +448,23 @@ uint32_t lazy_fn_fix_do(JsObj* f) {
         if (!kp.ok()) return kp.status;
         k_ctor = kc.value;
         k_proto = kp.value;
-        Result<Prop*> pc = prop_new(as_value(f), 0, ATTR_WRITABLE | ATTR_CONFIGURABLE);
-        if (!pc.ok()) return pc.status;
-        Result<Prop*> pp = prop_new(as_value(proto_obj), 0, ATTR_WRITABLE);
-        if (!pp.ok()) return pp.status;
-        p_ctor = pc.value;
-        p_proto = pp.value;
+        // The prototype's table now, so that the puts below cannot fail half-way for want of it.
+        uint32_t st = prop_map_rehash(proto_obj, PROP_MAP_FIRST);
+        if (st != STATUS_OK) return st;
     }
     gc::set(f, &f->props, map.value);
     gc::set(f, &f->keys, keys.value);
     f->length = 0;
     f->native_id = 0;
     f->flags &= ~(OBJ_NO_IC | FN_LAZY | FN_LAZY_PROTO);
-    Result<bool> s = obj_put_own(f, k_length.value, p_length.value);
+    Result<bool> s = obj_put_fields(f, k_length.value, len.value, 0, ATTR_CONFIGURABLE);
     if (!s.ok()) return s.status;
-    s = obj_put_own(f, k_name.value, p_name.value);
+    s = obj_put_fields(f, k_name.value, name, 0, ATTR_CONFIGURABLE);
     if (!s.ok()) return s.status;
     if (proto_obj) {
-        s = obj_put_own(proto_obj, k_ctor, p_ctor);
+        s = obj_put_fields(proto_obj, k_ctor, as_value(f), 0, ATTR_WRITABLE | ATTR_CONFIGURABLE);
         if (!s.ok()) return s.status;
-        s = obj_put_own(f, k_proto, p_proto);
+        s = obj_put_fields(f, k_proto, as_value(proto_obj), 0, ATTR_WRITABLE);
         if (!s.ok()) return s.status;
     }
     return STATUS_OK;

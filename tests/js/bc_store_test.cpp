@@ -140,6 +140,35 @@ const Case CASES[] = {
      "class A { constructor() { this.a = 1; } } class B extends A { constructor() { super(); this.b = 2; } } var b;"
      "for (var i = 0; i < 30; i++) b = new B(); print(Object.keys(b), b instanceof A);",
      "a,b true\n"},
+    // Scripts that add and delete keys of an object while a property of that object is being
+    // read, written or defined: the table may be rebuilt under the running operation.
+    {"a getter that adds keys to its own holder while it is read",
+     R"(var h = { get g() { for (var i = 0; i < 40; i++) this['n' + i] = i; return 'g'; }, v: 1 };var r = []; for (var i = 0; i < 3; i++) { r.push(h.g, h.v); h.v++; } print(r, Object.keys(h).length, h.n39);)",
+     "g,1,g,2,g,3 42 39\n"},
+    {"a setter that deletes its own key, grows its holder and defines the key again",
+     R"(var s = { set k(x) { delete s.k; for (var i = 0; i < 20; i++) s['m' + i] = i; s.k = x * 2; }, z: 0 };var o = Object.create(s); o.k = 5; o.k = 6; print(s.k, o.k, o.hasOwnProperty('k'), s.m19, Object.keys(s));)",
+     "10 6 true 19 z,m0,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,m13,m14,m15,m16,m17,m18,m19,k\n"},
+    {"a descriptor whose value getter redefines the target under definition",
+     R"(var t = { a: 1 }; var d = { get value() { for (var i = 0; i < 30; i++) Object.defineProperty(t, 'q' + i, { value: i, configurable: true }); delete t.a; return 9; }, writable: true, enumerable: true, configurable: true }; Object.defineProperty(t, 'a', d); print(t.a, Object.keys(t), t.q29, Object.getOwnPropertyNames(t).length);)",
+     "9 a 29 31\n"},
+    {"Object.assign with a getter that grows and shrinks the target",
+     R"(var u = { x: 1 }; var src = { get y() { for (var i = 0; i < 30; i++) u['z' + i] = i; delete u.x; return 2; }, x: 3 }; Object.assign(u, src); print(Object.keys(u).slice(0, 3), u.x, u.y, Object.keys(u).length);)",
+     "z0,z1,z2 3 2 32\n"},
+    {"toJSON that grows and shrinks the object being serialised",
+     R"(var w = { a: 1, b: { toJSON: function () { for (var i = 0; i < 20; i++) w['c' + i] = i; delete w.a; return 'B'; } }, d: 4 }; print(JSON.stringify(w).slice(0, 20), Object.keys(w).length);)",
+     "{\"a\":1,\"b\":\"B\",\"d\":4 22\n"},
+    {"for-in over an object that loses and gains keys on the way",
+     R"(var e = { p: 1, q: 2, r: 3 }, seen = []; for (var k in e) { seen.push(k); delete e.q; for (var i = 0; i < 20; i++) e['f' + i] = i; } print(seen);)",
+     "p,r\n"},
+    {"a key deleted and added again in a loop, beside keys that stay",
+     R"(var c = {}; for (var j = 0; j < 200; j++) { c.tmp = j; delete c.tmp; c['s' + (j % 7)] = j; } print(Object.keys(c), c.tmp, c.s6);)",
+     "s0,s1,s2,s3,s4,s5,s6 undefined 195\n"},
+    {"a frozen object keeps its values and attributes",
+     R"(var f = Object.freeze({ a: 1, b: { c: 2 } }); f.a = 5; print(f.a, Object.isFrozen(f), Object.getOwnPropertyDescriptor(f, 'a').writable);)",
+     "1 true false\n"},
+    {"the global object growing while one of its properties is updated",
+     R"(globalThis.gv = 1; for (var i = 0; i < 30; i++) { globalThis['gx' + i] = i; gv++; } print(gv, gx29);)",
+     "31 29\n"},
 };
 
 std::string tier_name(Tier t) { return t == Tier::TREE ? "tree" : t == Tier::BC ? "bc" : "jit"; }

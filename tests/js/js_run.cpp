@@ -172,10 +172,13 @@ int main(int argc, char** argv) {
     // The heap's figures for benchmark runs: JS_RUN_GCSTATS=1.
     if (const char* g = std::getenv("JS_RUN_GCSTATS"); g && g[0] == '1') {
         gc::Stats gs = gc::stats();
-        std::fprintf(stderr, "gc: %llu collections, %llu us in all, longest %llu us, %llu MiB allocated, %llu MiB held\n",
+        std::fprintf(stderr,
+                     "gc: %llu collections, %llu us in all, longest %llu us, %llu MiB allocated, %llu MiB held, "
+                     "%llu MiB in %llu records live\n",
                      (unsigned long long)gs.collections, (unsigned long long)gs.pause_total_us,
                      (unsigned long long)gs.pause_max_us, (unsigned long long)(gs.allocated_bytes >> 20),
-                     (unsigned long long)((gs.heap_bytes + gs.pooled_bytes) >> 20));
+                     (unsigned long long)((gs.heap_bytes + gs.pooled_bytes) >> 20),
+                     (unsigned long long)(gs.live_bytes >> 20), (unsigned long long)gs.live_records);
     }
     js_host::host_close(h);
     return status;

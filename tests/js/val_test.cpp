@@ -496,15 +496,54 @@ TEST_F(Val, PropertyMapSurvivesGrowthDeletionAndChurn) {
             EXPECT_EQ(p, nullptr);
         }
     }
-    // Adding and deleting in turn keeps the table at its size.
+    // Adding and deleting in turn keeps the table small: rebuilt, not grown without end.
     val::JsObj* c = object();
     put(c, keys[0], val::smi_new(0));
     for (int i = 1; i < n; i++) {
         put(c, keys[i], val::smi_new(i));
         val::obj_delete_own(c, keys[i]);
     }
-    EXPECT_EQ(c->props->cap, val::PROP_MAP_FIRST);
+    EXPECT_LE(c->props->cap, 2 * val::PROP_MAP_FIRST);
     EXPECT_EQ(val::obj_key_count(c), 1u);
+}
+
+TEST_F(Val, APutCopiesTheDefinitionIntoTheTable) {
+    val::JsObj* o = object();
+    Key a = key("a");
+    val::Prop* def = prop(val::smi_new(1), 5);
+    ASSERT_TRUE(val::obj_put_own(o, a, def).value);
+    val::prop_set_value(def, val::smi_new(2));
+    val::prop_set_attrs(def, 7);
+    val::Prop* p = val::obj_get_own(o, a);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(p, def);
+    EXPECT_EQ(p->value, val::smi_new(1));
+    EXPECT_EQ(p->attrs, 5u);
+}
+
+TEST_F(Val, ADeletedSlotIsNotReusedBeforeTheTableIsRebuilt) {
+    // A Prop* kept past the delete of its key must not turn into another key's entry.
+    val::JsObj* o = object();
+    Key a = key("a"), b = key("b");
+    put(o, a, val::smi_new(1));
+    val::Prop* old = val::obj_get_own(o, a);
+    const uint64_t* slot = reinterpret_cast<const uint64_t*>(old) - 1;
+    val::obj_delete_own(o, a);
+    EXPECT_EQ(slot[0], val::KEY_DELETED);
+    put(o, a, val::smi_new(2));
+    put(o, b, val::smi_new(3));
+    EXPECT_EQ(slot[0], val::KEY_DELETED);
+    EXPECT_NE(val::obj_get_own(o, a), old);
+    EXPECT_EQ(val::obj_get_own(o, a)->value, val::smi_new(2));
+    EXPECT_EQ(old->value, 0u);
+    // Deleting and adding in turn keeps rebuilding the table at its size.
+    for (int i = 0; i < 1000; i++) {
+        val::obj_delete_own(o, a);
+        put(o, a, val::smi_new(i));
+    }
+    EXPECT_LE(o->props->cap, 2 * val::PROP_MAP_FIRST);
+    EXPECT_EQ(val::obj_get_own(o, a)->value, val::smi_new(999));
+    EXPECT_EQ(val::obj_get_own(o, b)->value, val::smi_new(3));
 }
 
 TEST_F(Val, InlineCacheProbesFollowTheTable) {
