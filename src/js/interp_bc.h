@@ -171,11 +171,17 @@ constexpr uint32_t NAME_DEPTH_LIMIT = 15;
 inline uint32_t bc_name_form(uint32_t w7) { return w7 & 0xFF; }
 inline uint32_t bc_name_depth(uint32_t w7) { return (w7 >> 8) & 0xFF; }
 
+// Whether names in e are looked up in a binding object (a with object or the global object); a
+// function environment's object word is the new.target of a construct call, not a binding object.
+inline bool bc_env_bindet_objekt(const val::Env* e) {
+    return e->object != nullptr && (e->kind == val::ENV_OBJECT || e->kind == val::ENV_GLOBAL);
+}
+
 // The environment `depth` levels above e when none of those passed holds key or has a binding
 // object (a with object or the global object), else null: what a name lookup would find there.
 inline val::Env* bc_env_skip(val::Env* e, uint32_t depth, uint64_t key) {
     for (uint32_t i = 0; i < depth; i++) {
-        if (e->object != nullptr) return nullptr;
+        if (bc_env_bindet_objekt(e)) return nullptr;
         if (val::env_lookup(e, key) >= 0) return nullptr;
         e = e->parent;
         if (e == nullptr) return nullptr;

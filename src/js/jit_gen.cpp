@@ -10,6 +10,7 @@
 
 #include "foundation/gc.h"
 #include "js/interp.h"
+#include "js/interp_bc.h"
 #include "js/jit_intern.h"
 #include "js/typed.h"
 #include "js/val.h"
@@ -48,6 +49,10 @@ constexpr int32_t E_INLINE_N = int32_t(offsetof(val::Env, inline_n));
 constexpr int32_t E_SLOT_VALUES = int32_t(offsetof(val::Env, slot_values));
 constexpr int32_t E_SLOT_FLAGS = int32_t(offsetof(val::Env, slot_flags));
 constexpr int32_t E_SLOT_KEYS = int32_t(offsetof(val::Env, slot_keys));
+constexpr int32_t E_PARENT_W = int32_t(offsetof(val::Env, parent));
+constexpr int32_t E_OBJECT = int32_t(offsetof(val::Env, object));
+constexpr int32_t E_KIND = int32_t(offsetof(val::Env, kind));
+constexpr int32_t E_KEY_BITS = int32_t(offsetof(val::Env, key_bits));
 static_assert(offsetof(val::Env, key1) == offsetof(val::Env, key0) + 8, "inline keys are consecutive");
 static_assert(offsetof(val::Env, flags1) == offsetof(val::Env, flags0) + 8, "inline flags are consecutive");
 static_assert(offsetof(val::Env, val1) == offsetof(val::Env, val0) + 8, "inline values are consecutive");
@@ -317,13 +322,43 @@ void weit_pruefen(JitUnit& u, uint32_t s, uint32_t key, uint32_t maske, uint32_t
 // left there instead of being a guard, and a slot from 4 to the field left in *weit.
 void name_art3(JitUnit& u, uint32_t slot, uint32_t key, uint32_t maske, uint32_t soll, uint64_t* andere = nullptr,
                uint64_t* weit = nullptr) {
+    Puf& p = u.code;
     test_rr(u, RAX);
     wache(u, CC_E);
     ic_basis(u);
     mov32_rm(u, RCX, m(RDX, ic_off(slot, 7)));
-    x86::alu_r_imm(u.code, ALU_CMP, W32, RCX, 3);
+    x86::x_mov_rr(p, W32, RDI, RCX);
+    x86::alu_r_imm(p, ALU_AND, W32, RCX, 0xFF);
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, 3);
     if (andere != nullptr) *andere = jcc_feld(u, CC_NE);
     else wache(u, CC_NE);
+    // A binding further out (word 7 bits 8-15: the depth): every environment passed has no
+    // binding object and, by its key bits, no binding of the key, as the executor's skip finds.
+    // A key bit set by another key is a guard too.
+    x86::shift_r_imm(p, EXT_SHR, W32, RDI, 8);
+    uint64_t hier = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W32, RDI, int64_t(interp::NAME_DEPTH_LIMIT));
+    wache(u, CC_A);
+    x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
+    const uint64_t schleife = pos(u);
+    mov_rm(u, RSI, m(RAX, E_OBJECT));
+    test_rr(u, RSI);
+    uint64_t ohne_objekt = jcc_feld(u, CC_E);
+    static_assert((val::ENV_OBJECT & 1) == 1 && (val::ENV_GLOBAL & 1) == 1 && (val::ENV_FUNCTION & 1) == 0 &&
+                      (val::ENV_DECLARATIVE & 1) == 0,
+                  "the kinds with binding objects are the odd ones");
+    mov_rm(u, RSI, m(RAX, E_KIND));
+    x86::x_test_r_imm(p, W8, RSI, 1);
+    wache(u, CC_NE);
+    flicken_hier(u, ohne_objekt);
+    x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
+    wache(u, CC_NE);
+    mov_rm(u, RAX, m(RAX, E_PARENT_W));
+    test_rr(u, RAX);
+    wache(u, CC_E);
+    x86::alu_r_imm(p, ALU_SUB, W32, RDI, 1);
+    flicken(u, jcc_feld(u, CC_NE), schleife);
+    flicken_hier(u, hier);
     mov32_rm(u, RCX, m(RDX, ic_off(slot, 6)));
     x86::alu_r_imm(u.code, ALU_SUB, W64, RCX, 1);
     x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, 4);

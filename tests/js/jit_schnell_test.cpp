@@ -1,0 +1,101 @@
+// Fast paths of generated code for names further out, calls and construction: every script runs
+// in the bytecode tier and with the JIT translating at the first question, with and without a
+// collection at every allocation, and both runs must print the same and end the same way.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/gc.h"
+#include "js/jit.h"
+#include "js/js_host.h"
+
+namespace {
+
+struct Lauf {
+    js_host::End end;
+    std::string printed;
+    std::string message;
+    uint64_t uebersetzt;
+};
+
+Lauf laufen(const std::string& src, bool mit_jit) {
+    jit::jit_installieren();
+    jit::jit_schwelle(mit_jit ? 1 : 0xFFFFFFFFu);
+    jit::jit_schwelle_fn(mit_jit ? 1 : 0xFFFFFFFFu);
+    js_host::Host* h = js_host::host_open(1);
+    EXPECT_NE(h, nullptr);
+    EXPECT_TRUE(js_host::host_new_realm(*h));
+    js_host::Outcome o = js_host::host_run_script(*h, src);
+    Lauf l{o.end, h->printed, o.message, 0};
+    if (const auto* js = reinterpret_cast<const jit::JitState*>(h->bcs.jit))
+        l.uebersetzt = jit::jit_n_schleifen(js) + jit::jit_n_rumpfe(js);
+    js_host::host_close(h);
+    jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
+    jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
+    return l;
+}
+
+struct Fall {
+    const char* name;
+    const char* src;
+};
+
+void gleich(const Fall& f) {
+    Lauf bc = laufen(f.src, false);
+    Lauf jit = laufen(f.src, true);
+    EXPECT_EQ(int(jit.end), int(bc.end)) << f.name << ": " << jit.message << " / " << bc.message;
+    EXPECT_EQ(jit.printed, bc.printed) << f.name;
+    EXPECT_EQ(jit.message, bc.message) << f.name;
+    EXPECT_GT(jit.uebersetzt, 0u) << f.name << ": nothing was translated";
+}
+
+void alle(const Fall* faelle, size_t n) {
+    for (size_t i = 0; i < n; i++) gleich(faelle[i]);
+    gc::set_stress(1);
+    for (size_t i = 0; i < n; i++) gleich(faelle[i]);
+    gc::set_stress(0);
+}
+
+// Bindings of enclosing functions read and written from inner ones, the enclosing function
+// called with new (its environment holds new.target) or plainly, and everything that must make
+// a cached depth miss: a binding added on the way by eval, a with object in between, a dead
+// zone, a const.
+const Fall NAMEN[] = {
+    {"closure reads and writes of a constructed function's bindings",
+     "function F() { var w = 3, h = 4, n = 0; var a = [];"
+     "  function step(k) { for (var j = 0; j < h; j++) { a.push(j * w + k); n++; } }"
+     "  this.run = function (m) { for (var k = 0; k < m; k++) step(k); return [n, a.length, a[a.length - 1]]; }; }"
+     "var f = new F(); print(f.run(5), f.run(3));"},
+    {"closure bindings two and three levels out, beside the function's own",
+     "function outer() { var x = 1, y = 2, z = 3, big1 = 4, big2 = 5, big3 = 6;"
+     "  return function mid() { var q = 10;"
+     "    return function inner(i) { x += i; big3 = big3 + q; return x + y + z + big1 + big2 + big3 + q; }; }; }"
+     "var g = outer()(); var r = []; for (var i = 0; i < 6; i++) r.push(g(i)); print(r);"},
+    {"eval declares a var that shadows the outer binding halfway",
+     "function outer() { var v = 'outer';"
+     "  return function (i) { if (i == 3) eval('var v = \"inner\"'); var r = []; for (var k = 0; k < 2; k++) r.push(v); return r.join(); }; }"
+     "var f = outer(); var out = []; for (var i = 0; i < 6; i++) out.push(f(i)); print(out);"},
+    {"a with object between the site and the binding",
+     "function outer(o) { var p = 'outer'; var r = [];"
+     "  with (o) { for (var i = 0; i < 4; i++) { r.push((function () { return p; })()); if (i == 1) o.p = 'with'; } }"
+     "  return r; } print(outer({}));"},
+    {"an outer let read in its dead zone, then initialised",
+     "function outer() { var r = []; function rd() { try { return t; } catch (e) { return e.name; } }"
+     "  for (var i = 0; i < 3; i++) r.push(rd()); let t = 'set'; for (var i = 0; i < 3; i++) r.push(rd()); return r; }"
+     "print(outer());"},
+    {"writes to an outer const throw, reads go on",
+     "function outer() { const c = 1; var r = []; function w(i) { try { c = i; } catch (e) { r.push(e.name); } r.push(c); }"
+     "  for (var i = 0; i < 4; i++) w(i); return r; } print(outer());"},
+    {"many bindings further out, past the inline slots",
+     "function outer() { var a0 = 0, a1 = 1, a2 = 2, a3 = 3, a4 = 4, a5 = 5, a6 = 6, a7 = 7, a8 = 8, a9 = 9;"
+     "  return function (i) { a9 += i; a5 = a5 * 2; return a0 + a4 + a5 + a8 + a9; }; }"
+     "var f = outer(); var r = []; for (var i = 0; i < 8; i++) r.push(f(i)); print(r);"},
+    {"the same closure site reached from environments of different depths",
+     "function mk(deep) { var s = 'v' + deep; if (deep) { return (function () { var pad = 1; return function () { return s + pad; }; })(); }"
+     "  return function () { return s; }; }"
+     "var fs = [mk(0), mk(1), mk(0), mk(1)]; var r = []; for (var i = 0; i < 8; i++) r.push(fs[i & 3]()); print(r);"},
+};
+
+TEST(JitSchnell, NamesOfEnclosingFunctionsAgreeWithTheBytecodeTier) { alle(NAMEN, sizeof NAMEN / sizeof NAMEN[0]); }
+
+}  // namespace
