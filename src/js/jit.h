@@ -203,9 +203,18 @@ struct JitUnit {
     // The BcState's code array, for the position map of the code dump.
     const uint32_t* bc_worte;
     uint64_t bc_worte_len;
+    // Doubles handed on unboxed inside a body: per instruction a word (XMM_WEITER: its double
+    // result goes to the next instruction in XMM0; XMM_EINGANG: it has an entry that takes the
+    // register its predecessor wrote in XMM0), and the jump fields waiting for that entry.
+    CpBuf xmm_art;
+    CpBuf xmm_spruenge;
+    uint8_t xmm_weiter;  // set while an instruction with XMM_WEITER is translated
     uint8_t fehler;  // 1 once a list could not grow
     uint64_t listen_grenze;  // test hook: a list may not grow past this many words (0 = no limit)
 };
+
+constexpr uint32_t XMM_WEITER = 1;
+constexpr uint32_t XMM_EINGANG = 2;
 
 void unit_neu(JitUnit& u);
 void unit_frei(JitUnit& u);

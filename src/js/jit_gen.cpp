@@ -162,7 +162,9 @@ void zahl_nach_xmm(JitUnit& u, uint32_t r, uint32_t x) {
 }
 
 // XMM0 into register d: a small integer when integral, in range and not -0, else a new record.
-void zahl_zurueck(JitUnit& u, uint32_t d) {
+// A record that cannot be had is a guard, or with `status` the failure exit (where the slow path
+// could not run the instruction again).
+void zahl_zurueck(JitUnit& u, uint32_t d, bool status = false) {
     Puf& p = u.code;
     x86::x_cvttsd2si(p, RAX, 0);
     x86::x_cvtsi2sd(p, 1, RAX);
@@ -182,9 +184,23 @@ void zahl_zurueck(JitUnit& u, uint32_t d) {
     mov_rr(u, RDI, R13);
     ruf_eintrag(u, K_ZAHL_BOX);
     test_rr(u, RAX);
-    wache(u, CC_E);
+    if (status) {
+        uint64_t da = jcc_feld(u, CC_NE);
+        x86::x_mov_r_imm(p, W32, RAX, 2);
+        zum_status_jmp(u);
+        flicken_hier(u, da);
+    } else {
+        wache(u, CC_E);
+    }
     speichere(u, d, RAX);
     flicken_hier(u, ende);
+}
+
+// A double result in XMM0: to the next instruction's XMM0 entry when the plan says so, else into
+// register d.
+void zahl_abgeben(JitUnit& u, uint32_t d, bool status) {
+    if (u.xmm_weiter) liste_an(u, u.xmm_spruenge, uint32_t(jmp_feld(u)));
+    else zahl_zurueck(u, d, status);
 }
 
 void zahl_rechnen(JitUnit& u, uint32_t sse_op, uint32_t d, uint32_t l, uint32_t r) {
@@ -193,7 +209,7 @@ void zahl_rechnen(JitUnit& u, uint32_t sse_op, uint32_t d, uint32_t l, uint32_t 
     lade(u, RCX, r);
     zahl_nach_xmm(u, RCX, 1);
     x86::x_arith_sd(u.code, sse_op, 0, 1);
-    zahl_zurueck(u, d);
+    zahl_abgeben(u, d, false);
 }
 
 // RAX = the object in register o, RCX = its Prop for the key through IcSlot.platz of slot n. With
@@ -1598,6 +1614,59 @@ uint64_t zweit_this(JitUnit& u, uint32_t a) {
     flicken_hier(u, ende);
     speichere(u, a, RAX);
     return zu_tief;
+}
+
+// The XMM0 entry of a consumer whose predecessor left register d's value in XMM0 and not in the
+// register: the other operand as a double, then the operation. Anything else first boxes d into
+// its register and goes back to the instruction's ordinary code at `anfang`, which takes its own
+// path from there.
+void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t anfang, uint64_t n) {
+    Puf& p = u.code;
+    const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
+    uint64_t ende = jmp_feld(u);
+    if (n > u.xmm_spruenge.len) n = u.xmm_spruenge.len;
+    for (uint64_t i = 0; i < n; i++) flicken_hier(u, u.xmm_spruenge.ptr[i]);
+    for (uint64_t i = n; i < u.xmm_spruenge.len; i++) u.xmm_spruenge.ptr[i - n] = u.xmm_spruenge.ptr[i];
+    u.xmm_spruenge.len -= n;
+    CpBuf wachen_vorher = u.wachen;
+    mem::cp_init(u.wachen);
+    // XMM0 = d, XMM1 = the other operand; then left and right in that order.
+    if (b == d && c == d) {
+        x86::sse_rr(p, 0xF2, 0, 0x10, 1, 0);  // MOVSD XMM1, XMM0
+    } else {
+        lade(u, RCX, b == d ? c : b);
+        zahl_nach_xmm(u, RCX, 1);
+        if (b != d) {
+            x86::sse_rr(p, 0xF2, 0, 0x10, 2, 0);  // XMM2 = d
+            x86::sse_rr(p, 0xF2, 0, 0x10, 0, 1);  // XMM0 = left
+            x86::sse_rr(p, 0xF2, 0, 0x10, 1, 2);  // XMM1 = d, the right operand
+        }
+    }
+    if (op == bc::OP_LT || op == bc::OP_LE || op == bc::OP_GT || op == bc::OP_GE) {
+        const bool klein = op == bc::OP_LT || op == bc::OP_LE;
+        if (klein) x86::x_ucomisd(p, 1, 0);
+        else x86::x_ucomisd(p, 0, 1);
+        mov_rr(u, RAX, R15);
+        x86::x_cmov_rr(p, (op == bc::OP_LT || op == bc::OP_GT) ? CC_A : CC_AE, W64, RAX, R14);
+        speichere(u, a, RAX);
+    } else {
+        const uint32_t sse = op == bc::OP_ADD ? SD_ADD : op == bc::OP_SUB ? SD_SUB : op == bc::OP_MUL ? SD_MUL : SD_DIV;
+        (void)imm;
+        x86::x_arith_sd(p, sse, 0, 1);
+        zahl_abgeben(u, a, true);
+    }
+    uint64_t ende2 = jmp_feld(u);
+    // Not two numbers: d boxed into its register, then the ordinary code.
+    for (uint64_t i = 0; i < u.wachen.len; i++) flicken_hier(u, u.wachen.ptr[i]);
+    mem::cp_free(u.wachen);
+    u.wachen = wachen_vorher;
+    const uint8_t weiter = u.xmm_weiter;
+    u.xmm_weiter = 0;
+    zahl_zurueck(u, d, true);
+    u.xmm_weiter = weiter;
+    flicken(u, jmp_feld(u), anfang);
+    flicken_hier(u, ende);
+    flicken_hier(u, ende2);
 }
 
 }  // namespace jit

@@ -96,6 +96,34 @@ const Fall NAMEN[] = {
      "var fs = [mk(0), mk(1), mk(0), mk(1)]; var r = []; for (var i = 0; i < 8; i++) r.push(fs[i & 3]()); print(r);"},
 };
 
+// Chains of double arithmetic whose intermediate results are handed on unboxed: every operator
+// order, the second operand turning out a string or an object with valueOf half-way (the unboxed
+// value is boxed again before the ordinary path), results that are integral, -0, NaN or
+// infinite, and a temporary used twice.
+const Fall DOUBLES[] = {
+    {"sums, products, quotients and differences in chains",
+     "function f(a, b, c) { return (a * b + c) / (a - c) * 0.5 - b / a + (c - a * b); }"
+     "var r = []; for (var i = 0; i < 12; i++) r.push(f(1.5 + i, 0.25 * i, i - 3.75)); print(r);"},
+    {"comparisons of unboxed results on either side",
+     "function f(a, b) { var r = 0; if (a * 0.5 < b) r += 1; if (b > a * 0.5) r += 2; if (a / 3 <= b) r += 4; if (b >= a - 0.5) r += 8; if (a + 0.1 > b + 0.1) r += 16; return r; }"
+     "var r = []; for (var i = 0; i < 10; i++) r.push(f(i * 0.7, 2.1), f(NaN, i), f(i, NaN)); print(r);"},
+    {"integral, negative zero, NaN and infinite intermediates",
+     "function f(a, b) { return [1 / (a * b + 0), (a * 0.5) * 2, 1 / ((-a) * 0 * b), (a / 0) * 0, (a * 1e308) * 10 - 1, (0.1 + 0.2) * 10]; }"
+     "var r = []; for (var i = 0; i < 6; i++) r.push(f(i - 2.5, -1.5).join()); print(r.join('|'));"},
+    {"the second operand a string or an object half-way",
+     "var vo = {n: 0, valueOf: function () { this.n++; return 2.5; }};"
+     "function f(a, b) { return a * 1.5 + b; } function g(a, b) { return b - a * 0.5; } function h(a, b) { return a * 0.5 < b; }"
+     "var r = []; for (var i = 0; i < 10; i++) { var b = i == 4 ? 'str' : i == 6 ? vo : i == 8 ? null : 0.5 * i; r.push(f(i + 0.5, b), g(i + 0.5, b), h(i + 0.5, b)); } print(r, vo.n);"},
+    {"a temporary read twice and results stored into arrays",
+     "function f(x, n) { for (var i = 0; i < n; i++) { var t = x[i] * 1.5; x[i] = t * t + (x[i] + 0.25) * (x[i] - 0.25); } return x; }"
+     "var x = []; for (var i = 0; i < 16; i++) x.push(i / 3); f(x, 16); f(x, 16); print(x);"},
+    {"small integers flowing into double chains and back",
+     "function f(a, b) { return (a + b) * 3 - (a * b) / 2 + (a - b) * (a + b); }"
+     "var r = []; for (var i = 0; i < 10; i++) r.push(f(i, 7), f(i + 0.5, 7), f(2147483647 * i, 3)); print(r);"},
+};
+
+TEST(JitSchnell, UnboxedDoubleHandOversAgreeWithTheBytecodeTier) { alle(DOUBLES, sizeof DOUBLES / sizeof DOUBLES[0]); }
+
 TEST(JitSchnell, NamesOfEnclosingFunctionsAgreeWithTheBytecodeTier) { alle(NAMEN, sizeof NAMEN / sizeof NAMEN[0]); }
 
 }  // namespace
