@@ -227,7 +227,7 @@ struct JitOps {
 };
 void jit_ops_setzen(const JitOps* ops);
 
-constexpr uint32_t JIT_TABLE_WORDS = 53;
+constexpr uint32_t JIT_TABLE_WORDS = 54;
 constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (32 bytes each)
 extern uint64_t g_jit_tafel[JIT_TABLE_WORDS];  // JitHelperTable
 constexpr uint64_t JIT_WEITER_MAX = uint64_t(1) << 62;
@@ -306,6 +306,10 @@ uint64_t jh_name_schreiben(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key
 // keyed path: an element it holds, or a hole or an append that no object on the prototype chain
 // can answer (as in jh_element's comment). 1 done, or 0 for the full write.
 uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value);
+// fwdapply (f.apply(this, arguments) in a forwarding body), shaped as jh_kalt: a script function
+// called with the run's own argument words directly, as Function.prototype.apply would call it,
+// anything else through the executor's handler.
+uint64_t jh_fwdapply(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next);
 uint64_t jit_adr_kalt();
 uint64_t jit_adr_wahr();
 uint64_t jit_adr_kante();
@@ -323,6 +327,7 @@ uint64_t jit_adr_text_gleich();
 uint64_t jit_adr_eigenschaft();
 uint64_t jit_adr_name_schreiben();
 uint64_t jit_adr_element();
+uint64_t jit_adr_fwdapply();
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c);
 inline uint64_t roh64(const void* addr) { return *static_cast<const uint64_t*>(addr); }
 

@@ -103,6 +103,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[50] = jit_adr_eigenschaft();
     t[51] = jit_adr_name_schreiben();
     t[52] = jit_adr_element();
+    t[53] = jit_adr_fwdapply();
 }
 
 uint8_t konfig_ok() {
@@ -888,6 +889,53 @@ uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uin
     return 1;
 }
 
+namespace {
+
+constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;  // Function.prototype.apply
+
+// The common case of fwdapply: the method is the built-in apply, the run's argument words are
+// still the arguments (no arguments object was made) and the target is a script function that
+// bc_call_fast runs. 0 when it is not this case (nothing has happened then).
+int fwd_schnell(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
+    uint64_t* R = f.registers;
+    const uint32_t a = bc::bc_a(word), b = bc::bc_b(word);
+    const uint64_t target = R[b], method = R[b + 1], this_arg = R[b + 2];
+    const JsObj* m = val::is_object(method) ? val::as_obj(method) : nullptr;
+    if (m == nullptr || m->cls != val::CLS_NATIVE || m->native_id != NATIVE_FUNCTION_APPLY || f.in_args == nullptr ||
+        f.args_obj != 0)
+        return 0;
+    const JsObj* fn = val::is_object(target) ? val::as_obj(target) : nullptr;
+    if (fn == nullptr || fn->cls != val::CLS_FUNCTION || zeit_stat_ist() || bc::c060_zeit_ist()) return 0;
+    InterpCtx& c = *f.ctx;
+    // At the depth limit the built-in's call throws: the general path raises it.
+    if (c.depth + 1 > c.depth_limit || stapel_knapp(c)) return 0;
+    // The built-in's own level, then the body's, as call_internal counts them.
+    c.current_native = method;
+    c.depth++;
+    uint64_t slot = f.undefined_value;
+    Result<uint8_t> r = bc_call_fast(realm, *f.bc, target, this_arg, f.in_args, f.in_argc, &slot);
+    c.depth--;
+    if (!r.ok()) {
+        *out = {r.status, 0};
+        return 1;
+    }
+    if (!r.value) return 0;
+    zaehle(JIT_ZAEHLER_RUF_NATIV);
+    if (c.state == ST_THROW) slot = f.undefined_value;
+    *out = store(f, {STATUS_OK, slot}, a);
+    return 1;
+}
+
+}  // namespace
+
+uint64_t jh_fwdapply(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next) {
+    f->pc = next;
+    BcRes r = BC_GO;
+    if (!fwd_schnell(realm, *f, word, &r)) r = bc_kalt(realm, *f, word, imm);
+    if (r.status != STATUS_OK) return 2;
+    return r.stop;
+}
+
 uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value) {
     JsObj* a = val::as_obj(o);
     if (a == nullptr || a->cls != val::CLS_ARRAY || !val::is_smi(index) || val::smi_int(index) < 0) return 0;
@@ -916,6 +964,7 @@ uint64_t jit_adr_text_gleich() { return adr(&jh_text_gleich); }
 uint64_t jit_adr_eigenschaft() { return adr(&jh_eigenschaft); }
 uint64_t jit_adr_name_schreiben() { return adr(&jh_name_schreiben); }
 uint64_t jit_adr_element() { return adr(&jh_element); }
+uint64_t jit_adr_fwdapply() { return adr(&jh_fwdapply); }
 
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c) {
     using Fn = uint64_t (*)(uint64_t, uint64_t, uint64_t, const uint64_t*);

@@ -630,6 +630,9 @@ bool befehl(JitUnit& u, uint64_t at) {
     case bc::OP_NEW:
         ruf_helfer(u, k(K_NEU) != 0 ? K_NEU : K_KALT, w, imm, next);
         return true;
+    case bc::OP_FWDAPPLY:
+        ruf_helfer(u, k(K_FWDAPPLY) != 0 ? K_FWDAPPLY : K_KALT, w, imm, next);
+        return true;
     case bc::OP_LDTHIS:
         g_ldthis(u, a);
         langsam_zweit(u, w, imm, next, ZWEIT_THIS);

@@ -124,6 +124,38 @@ const Fall DOUBLES[] = {
 
 TEST(JitSchnell, UnboxedDoubleHandOversAgreeWithTheBytecodeTier) { alle(DOUBLES, sizeof DOUBLES / sizeof DOUBLES[0]); }
 
+// f.apply(this, arguments) in forwarding bodies, the way class libraries build constructors:
+// script targets strict and sloppy, a native, a bound function and a class as targets, an
+// arguments object made or changed first, apply replaced, a target that throws, and recursion
+// to the depth limit.
+const Fall FORWARD[] = {
+    {"constructors forwarding to initialize",
+     "var Class = { create: function () { return function () { this.initialize.apply(this, arguments); }; } };"
+     "var V = Class.create(); V.prototype = { initialize: function (x, y, z) { this.x = x; this.y = y; this.z = z; }, sum: function () { return this.x + this.y + this.z; } };"
+     "var r = []; for (var i = 0; i < 10; i++) { var v = new V(i, i * 2, 'z' + i); r.push(v.sum(), Object.keys(v).length); } print(r);"},
+    {"targets of every kind",
+     "function sloppy() { return [typeof this, arguments.length, arguments[0]].join(); }"
+     "function strict() { 'use strict'; return [String(this), arguments.length].join(); }"
+     "class K {} var bound = sloppy.bind('b', 'pre');"
+     "function fw(t) { return t.apply(this, arguments); }"
+     "var r = []; for (var i = 0; i < 8; i++) { var t = [sloppy, strict, Math.max, bound, K][i % 5];"
+     "  try { r.push(fw.call(i % 2 ? null : {s: 1}, t, i, 3)); } catch (e) { r.push(e.name); } } print(r);"},
+    {"an arguments object made or changed before forwarding",
+     "function tgt() { return Array.prototype.join.call(arguments, '-'); }"
+     "function fw(a, b) { if (a == 3) arguments[1] = 'changed'; if (a == 5) var n = arguments.length; return tgt.apply(this, arguments); }"
+     "var r = []; for (var i = 0; i < 8; i++) r.push(fw(i, 'b', 'c')); print(r);"},
+    {"apply replaced half-way and a throwing target",
+     "function tgt(x) { if (x == 4) throw new Error('four'); return x * 2; }"
+     "function fw() { return tgt.apply(this, arguments); }"
+     "var r = []; for (var i = 0; i < 8; i++) { if (i == 6) Function.prototype.apply = function () { return 'mine'; };"
+     "  try { r.push(fw(i)); } catch (e) { r.push(e.message); } } print(r);"},
+    {"forwarding recursion to the depth limit",
+     "function down(n) { return n <= 0 ? 0 : 1 + fw(n - 1); } function fw() { return down.apply(this, arguments); }"
+     "var r = [fw(50)]; try { fw(1e6); } catch (e) { r.push(e.name); } print(r);"},
+};
+
+TEST(JitSchnell, ForwardedArgumentsAgreeWithTheBytecodeTier) { alle(FORWARD, sizeof FORWARD / sizeof FORWARD[0]); }
+
 TEST(JitSchnell, NamesOfEnclosingFunctionsAgreeWithTheBytecodeTier) { alle(NAMEN, sizeof NAMEN / sizeof NAMEN[0]); }
 
 }  // namespace
