@@ -135,6 +135,8 @@ bool jit_konfig_ok();
 // + 1, 0 empty; counter; code word low, high); the block list four per mapped block (address
 // low, high; mapped length low, high).
 
+constexpr uint32_t RUMPF_MERK = 128;
+
 struct JitState {
     CpBuf tab;
     uint64_t maske;  // slot count - 1; the slot count is a power of two
@@ -146,6 +148,10 @@ struct JitState {
     uint64_t n_eintritte;
     uint64_t n_rumpfe;
     uint64_t ta_beweis[TA_ARTEN * TA_BEWEIS_WORTE];
+    // Compiled bodies by start position, direct-mapped (start + 1, 0 empty): a body's code never
+    // changes once made, so the entry of a call the executor makes skips the table probe.
+    uint64_t rumpf_start[RUMPF_MERK];
+    uint64_t rumpf_code[RUMPF_MERK];
 };
 static_assert(sizeof(JitState) <= STATE_SEITE, "the state lives on one page");
 
