@@ -743,15 +743,39 @@ void zahl_text_gleich(JitUnit& u, bool streng, CpBuf& ja, CpBuf& nein) {
     mem::cp_free(weiter);
 }
 
+// The cases of an equality that the words answer: one word on both sides is equal unless it is a
+// number record (NaN is unequal to itself), and two different small integers are unequal. RAX
+// and RCX hold the values and stay; the other cases fall through.
+void gleich_nach_wort(JitUnit& u, CpBuf& ja, CpBuf& nein) {
+    Puf& p = u.code;
+    cmp_rr(u, RAX, RCX);
+    uint64_t verschieden = jcc_feld(u, CC_NE);
+    x86::x_test_r_imm(p, W8, RAX, 1);
+    liste_an(u, ja, uint32_t(jcc_feld(u, CC_NE)));
+    test_rr(u, RAX);
+    liste_an(u, ja, uint32_t(jcc_feld(u, CC_E)));
+    mov_rm(u, RDX, m(RAX, O_TAG));
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_NUMBER));
+    liste_an(u, ja, uint32_t(jcc_feld(u, CC_NE)));
+    uint64_t allgemein = jmp_feld(u);
+    flicken_hier(u, verschieden);
+    mov_rr(u, RDX, RAX);
+    x86::alu_rr(p, ALU_AND, W64, RDX, RCX);
+    x86::x_test_r_imm(p, W8, RDX, 1);
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
+    flicken_hier(u, allgemein);
+}
+
 void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c) {
     Puf& p = u.code;
     lade(u, RAX, b);
     lade(u, RCX, c);
-    art_von(u, RAX, RDX);
-    art_von(u, RCX, RSI);
     CpBuf ja, nein;
     mem::cp_init(ja);
     mem::cp_init(nein);
+    gleich_nach_wort(u, ja, nein);
+    art_von(u, RAX, RDX);
+    art_von(u, RCX, RSI);
     auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
     if (k(K_TEXT_GLEICH) != 0) zahl_text_gleich(u, true, ja, nein);
     wortvergleichbar(u, RAX, RDX);
@@ -782,11 +806,12 @@ void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c) {
 void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, b);
     lade(u, RCX, c);
-    art_von(u, RAX, RDX);
-    art_von(u, RCX, RSI);
     CpBuf ja, nein;
     mem::cp_init(ja);
     mem::cp_init(nein);
+    gleich_nach_wort(u, ja, nein);
+    art_von(u, RAX, RDX);
+    art_von(u, RCX, RSI);
     if (k(K_TEXT_GLEICH) != 0) zahl_text_gleich(u, false, ja, nein);
     wortvergleichbar(u, RAX, RDX);
     wortvergleichbar(u, RCX, RSI);

@@ -154,6 +154,19 @@ const Fall FORWARD[] = {
      "var r = [fw(50)]; try { fw(1e6); } catch (e) { r.push(e.name); } print(r);"},
 };
 
+// Equalities the words answer beside those that need the types: one NaN record on both sides,
+// one string, object or boolean on both sides, two small integers, -0 against 0, null against
+// undefined.
+const Fall GLEICH[] = {
+    {"the same word on both sides and two small integers",
+     "var n = NaN, m = 0 / 0, s = 'ab', o = {}, z = -0, vals = [1, 2, n, m, s, 'a' + 'b', o, {}, z, 0, null, undefined, true, 1.5, 3 / 2];"
+     "var r = []; for (var i = 0; i < vals.length; i++) for (var j = 0; j < vals.length; j++) {"
+     "  var x = vals[i], y = vals[j]; r.push((x == y ? 1 : 0) + (x === y ? 2 : 0) + (x != y ? 4 : 0) + (x !== y ? 8 : 0) + (x == x ? 16 : 0) + (y !== y ? 32 : 0)); }"
+     "print(r.join(''));"},
+};
+
+TEST(JitSchnell, EqualitiesAnsweredByTheWordsAgreeWithTheBytecodeTier) { alle(GLEICH, sizeof GLEICH / sizeof GLEICH[0]); }
+
 TEST(JitSchnell, ForwardedArgumentsAgreeWithTheBytecodeTier) { alle(FORWARD, sizeof FORWARD / sizeof FORWARD[0]); }
 
 TEST(JitSchnell, NamesOfEnclosingFunctionsAgreeWithTheBytecodeTier) { alle(NAMEN, sizeof NAMEN / sizeof NAMEN[0]); }
