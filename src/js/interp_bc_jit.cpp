@@ -827,16 +827,18 @@ inline ProtoMerk& merk_fuer(const bc::BcState* bc, uint64_t insn) {
     return g_merk[(insn ^ (reinterpret_cast<uint64_t>(bc) >> 6)) & (MERK_ANZAHL - 1)];
 }
 
-// The object a read of v searches after v itself, and whether v is a receiver the record takes
-// (for an array: its own map holds nothing); null for a receiver it does not take.
-JsObj* erste_von(Realm* realm, uint64_t v) {
+// The object a read of v.key searches after v itself, and whether v is a receiver the record
+// takes (for an array: its own map holds nothing; for a script function, whose methods such as
+// apply and call live on Function.prototype, a built-in the inline caches do not take: it has no
+// own key); null for a receiver it does not take.
+JsObj* erste_von(Realm* realm, uint64_t v, uint64_t key) {
     if (val::is_smi(v) || val::is_number(v)) return val::realm_proto(realm, val::PROTO_NUMBER);
     if (val::is_string(v)) return val::realm_proto(realm, val::PROTO_STRING);
     if (val::is_bool(v)) return val::realm_proto(realm, val::PROTO_BOOLEAN);
-    const JsObj* o = val::as_obj(v);
-    if (o == nullptr || o->cls != val::CLS_ARRAY || (o->flags & val::OBJ_NO_IC) ||
-        (o->props != nullptr && o->props->count != 0))
-        return nullptr;
+    JsObj* o = val::as_obj(v);
+    if (o == nullptr || (o->flags & val::OBJ_NO_IC)) return nullptr;
+    if (o->cls == val::CLS_FUNCTION && !val::is_lazy_fn(o)) return val::obj_get_own(o, key) == nullptr ? o->proto : nullptr;
+    if (o->cls != val::CLS_ARRAY || (o->props != nullptr && o->props->count != 0)) return nullptr;
     return o->proto;
 }
 
@@ -856,7 +858,7 @@ uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uin
     if (!storage_plain(realm)) return 0;
     ProtoMerk& m = merk_fuer(f->bc, insn);
     if (m.insn == insn && m.bc == f->bc && m.key == key && m.gc_stempel == gc::heap.collections + 1) {
-        JsObj* e = erste_von(realm, v);
+        JsObj* e = erste_von(realm, v, key);
         if (e != nullptr && e == m.erste && e->ver == m.erste_ver && merk_tauglich(e) &&
             (m.halter == e || (e->proto == m.halter && m.halter->ver == m.halter_ver && merk_tauglich(m.halter))) &&
             !val::prop_is_accessor(m.p)) {
@@ -871,7 +873,7 @@ uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uin
     else if (val::is_string(v)) o = val::realm_proto(realm, val::PROTO_STRING);
     else if (val::is_bool(v)) o = val::realm_proto(realm, val::PROTO_BOOLEAN);
     else if (val::is_object(v)) o = val::as_obj(v);
-    JsObj* const erste = erste_von(realm, v);
+    JsObj* const erste = erste_von(realm, v, key);
     for (uint32_t depth = 0; depth < EIGENSCHAFT_TIEFE && o != nullptr; depth++, o = o->proto) {
         if (!karte_genuegt(o)) return 0;
         const Prop* p = val::obj_get_own(o, key);
@@ -880,7 +882,7 @@ uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uin
         *out = p->value;
         zaehle(JIT_ZAEHLER_EIGENSCHAFT);
         if (val::obj_ic_tauglich(val::as_obj(v))) bc_platz_ic_fuellen(*f->bc, uint32_t(insn), v, key, 0);
-        else if (erste != nullptr && (o == erste || o == erste->proto) && merk_tauglich(erste) && merk_tauglich(o))
+        if (erste != nullptr && (o == erste || o == erste->proto) && merk_tauglich(erste) && merk_tauglich(o))
             m = ProtoMerk{f->bc, insn, key, gc::heap.collections + 1, erste, erste->ver, o, o->ver, p};
         return 1;
     }

@@ -333,6 +333,91 @@ void weit_pruefen(JitUnit& u, uint32_t s, uint32_t key, uint32_t maske, uint32_t
     wache(u, CC_NE);
 }
 
+// RAX = the environment `EDI` (1 or more) levels above RAX, as the executor's skip finds it:
+// every environment passed has no binding object and, by its key bits, no binding of the key (a
+// key bit set by another key fails too). A failure is a guard, or with `fehl` a jump added there.
+// RSI and R8 are spent; RDI ends at 0.
+void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) {
+        if (fehl != nullptr) liste_an(u, *fehl, uint32_t(jcc_feld(u, cc)));
+        else wache(u, cc);
+    };
+    x86::alu_r_imm(p, ALU_CMP, W32, RDI, int64_t(interp::NAME_DEPTH_LIMIT));
+    nein(CC_A);
+    x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
+    const uint64_t schleife = pos(u);
+    mov_rm(u, RSI, m(RAX, E_OBJECT));
+    test_rr(u, RSI);
+    uint64_t ohne_objekt = jcc_feld(u, CC_E);
+    static_assert((val::ENV_OBJECT & 1) == 1 && (val::ENV_GLOBAL & 1) == 1 && (val::ENV_FUNCTION & 1) == 0 &&
+                      (val::ENV_DECLARATIVE & 1) == 0,
+                  "the kinds with binding objects are the odd ones");
+    mov_rm(u, RSI, m(RAX, E_KIND));
+    x86::x_test_r_imm(p, W8, RSI, 1);
+    nein(CC_NE);
+    flicken_hier(u, ohne_objekt);
+    x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
+    nein(CC_NE);
+    mov_rm(u, RAX, m(RAX, E_PARENT_W));
+    test_rr(u, RAX);
+    nein(CC_E);
+    x86::alu_r_imm(p, ALU_SUB, W32, RDI, 1);
+    flicken(u, jcc_feld(u, CC_NE), schleife);
+}
+
+// A site outside the global environment whose name the executor found in the global
+// environment `depth` levels up (word 7 = form | depth << 8, form 1 or 2 in ECX, the whole word
+// in EDI, RAX the site's environment, RDX the inline-cache words): RSI = the value, as
+// global_load answers it. Any other case jumps to a field added to `fehl`.
+void global_tief(JitUnit& u, uint32_t slot, uint32_t key, CpBuf& fehl) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    x86::alu_r_imm(p, ALU_SUB, W32, RCX, 1);
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, 1);
+    nein(CC_A);  // neither form 1 nor form 2
+    x86::shift_r_imm(p, EXT_SHR, W32, RDI, 8);
+    nein(CC_E);
+    tiefe_gehen(u, key, &fehl);
+    x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    nein(CC_NE);
+    mov32_rm(u, RSI, m(RDX, ic_off(slot, 6)));
+    x86::rm(p, 0x3B, W32, RSI, feld(R13, K_R_STEMPEL));
+    nein(CC_NE);
+    x86::x_test_rr(p, W32, RCX, RCX);
+    uint64_t form2 = jcc_feld(u, CC_NE);
+    // Form 1: the global object as cached, at its shape version; its Prop a data property.
+    mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
+    test_rr(u, RSI);
+    nein(CC_E);
+    x86::rm(p, 0x3B, W64, RSI, m(RDX, ic_off(slot, 0)));
+    nein(CC_NE);
+    mov32_rm(u, RDI, m(RSI, O_VER));
+    x86::rm(p, 0x3B, W32, RDI, m(RDX, ic_off(slot, 2)));
+    nein(CC_NE);
+    mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
+    test_rr(u, RSI);
+    nein(CC_E);
+    mov_rm(u, RDI, m(RSI, P_ATTRS));
+    x86::x_test_r_imm(p, W32, RDI, int64_t(val::ATTR_ACCESSOR));
+    nein(CC_NE);
+    mov_rm(u, RSI, m(RSI, P_VALUE));
+    uint64_t ende = jmp_feld(u);
+    // Form 2: a slot among the global environment's first four, initialised and not mapped.
+    flicken_hier(u, form2);
+    mov32_rm(u, RCX, m(RDX, ic_off(slot, 4)));
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, 4);
+    nein(CC_AE);
+    x86::rm(p, 0x3B, W64, RCX, m(RAX, E_INLINE_N));
+    nein(CC_AE);
+    mov_rm(u, RSI, mi(RAX, RCX, E_FLAGS0));
+    x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(B_INIT | B_MAPPED));
+    x86::alu_r_imm(p, ALU_CMP, W32, RSI, int64_t(B_INIT));
+    nein(CC_NE);
+    mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
+    flicken_hier(u, ende);
+}
+
 // RAX = env, RCX = the cached inline slot of a kind-3 name slot; guards unless it holds key with
 // flags AND maske equal to soll. With `andere` non-null a slot of another form jumps to the field
 // left there instead of being a guard, and a slot from 4 to the field left in *weit.
@@ -348,32 +433,10 @@ void name_art3(JitUnit& u, uint32_t slot, uint32_t key, uint32_t maske, uint32_t
     x86::alu_r_imm(p, ALU_CMP, W32, RCX, 3);
     if (andere != nullptr) *andere = jcc_feld(u, CC_NE);
     else wache(u, CC_NE);
-    // A binding further out (word 7 bits 8-15: the depth): every environment passed has no
-    // binding object and, by its key bits, no binding of the key, as the executor's skip finds.
-    // A key bit set by another key is a guard too.
+    // A binding further out (word 7 bits 8-15: the depth).
     x86::shift_r_imm(p, EXT_SHR, W32, RDI, 8);
     uint64_t hier = jcc_feld(u, CC_E);
-    x86::alu_r_imm(p, ALU_CMP, W32, RDI, int64_t(interp::NAME_DEPTH_LIMIT));
-    wache(u, CC_A);
-    x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
-    const uint64_t schleife = pos(u);
-    mov_rm(u, RSI, m(RAX, E_OBJECT));
-    test_rr(u, RSI);
-    uint64_t ohne_objekt = jcc_feld(u, CC_E);
-    static_assert((val::ENV_OBJECT & 1) == 1 && (val::ENV_GLOBAL & 1) == 1 && (val::ENV_FUNCTION & 1) == 0 &&
-                      (val::ENV_DECLARATIVE & 1) == 0,
-                  "the kinds with binding objects are the odd ones");
-    mov_rm(u, RSI, m(RAX, E_KIND));
-    x86::x_test_r_imm(p, W8, RSI, 1);
-    wache(u, CC_NE);
-    flicken_hier(u, ohne_objekt);
-    x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
-    wache(u, CC_NE);
-    mov_rm(u, RAX, m(RAX, E_PARENT_W));
-    test_rr(u, RAX);
-    wache(u, CC_E);
-    x86::alu_r_imm(p, ALU_SUB, W32, RDI, 1);
-    flicken(u, jcc_feld(u, CC_NE), schleife);
+    tiefe_gehen(u, key, nullptr);
     flicken_hier(u, hier);
     mov32_rm(u, RCX, m(RDX, ic_off(slot, 6)));
     x86::alu_r_imm(u.code, ALU_SUB, W64, RCX, 1);
@@ -1510,15 +1573,20 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         vektor_index(u, E_SLOT_VALUES, RDX, fehl);
         speichere(u, a, RDX);
         uint64_t ende4 = jmp_feld(u);
-        // Forms the inline paths do not take: environments further out, global bindings from
-        // slot 4, and names the executor's cache does not serve.
+        // A global binding reached through environments further out.
         flicken_hier(u, andere);
+        global_tief(u, slot, key, fehl);
+        speichere(u, a, RSI);
+        uint64_t ende5 = jmp_feld(u);
+        // Forms the inline paths do not take: global bindings from slot 4 and names the
+        // executor's cache does not serve.
         for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
         mem::cp_free(fehl);
         if (art2_weit != 0) flicken_hier(u, art2_weit);
         name_lesen(u, a, key);
         flicken_hier(u, ende3);
         flicken_hier(u, ende4);
+        flicken_hier(u, ende5);
     }
     if (ende0 != 0) flicken_hier(u, ende0);
     if (ende00 != 0) flicken_hier(u, ende00);

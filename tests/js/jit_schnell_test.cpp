@@ -90,6 +90,14 @@ const Fall NAMEN[] = {
      "function outer() { var a0 = 0, a1 = 1, a2 = 2, a3 = 3, a4 = 4, a5 = 5, a6 = 6, a7 = 7, a8 = 8, a9 = 9;"
      "  return function (i) { a9 += i; a5 = a5 * 2; return a0 + a4 + a5 + a8 + a9; }; }"
      "var f = outer(); var r = []; for (var i = 0; i < 8; i++) r.push(f(i)); print(r);"},
+    {"globals read from nested functions while the global object changes",
+     "var gv = 1; function outer() { var pad = 0; return function (i) { pad++; return gv + pad; }; } var f = outer(); var r = [];"
+     "for (var i = 0; i < 10; i++) { r.push(f(i));"
+     "  if (i == 2) gv = 'two'; if (i == 4) Object.defineProperty(globalThis, 'gv', {get() { return 'acc'; }, configurable: true});"
+     "  if (i == 6) { delete globalThis.gv; try { f(i); } catch (e) { r.push(e.name); } globalThis.gv = 'back'; } } print(r);"},
+    {"global lexical bindings read from nested functions, one in its dead zone",
+     "let gl = 'l'; const gc2 = 'c'; function outer() { var pad = 0; return function () { pad++; try { return gl + gc2 + late + pad; } catch (e) { return e.name + pad; } }; }"
+     "var f = outer(); var r = []; for (var i = 0; i < 4; i++) r.push(f()); let late = '!'; for (var i = 0; i < 4; i++) { r.push(f()); gl = gl + i; } print(r);"},
     {"the same closure site reached from environments of different depths",
      "function mk(deep) { var s = 'v' + deep; if (deep) { return (function () { var pad = 1; return function () { return s + pad; }; })(); }"
      "  return function () { return s; }; }"
