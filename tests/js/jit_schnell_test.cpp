@@ -91,7 +91,7 @@ const Fall NAMEN[] = {
      "  return function (i) { a9 += i; a5 = a5 * 2; return a0 + a4 + a5 + a8 + a9; }; }"
      "var f = outer(); var r = []; for (var i = 0; i < 8; i++) r.push(f(i)); print(r);"},
     {"globals read from nested functions while the global object changes",
-     "var gv = 1; function outer() { var pad = 0; return function (i) { pad++; return gv + pad; }; } var f = outer(); var r = [];"
+     "globalThis.gv = 1; function outer() { var pad = 0; return function (i) { pad++; return gv + pad; }; } var f = outer(); var r = [];"
      "for (var i = 0; i < 10; i++) { r.push(f(i));"
      "  if (i == 2) gv = 'two'; if (i == 4) Object.defineProperty(globalThis, 'gv', {get() { return 'acc'; }, configurable: true});"
      "  if (i == 6) { delete globalThis.gv; try { f(i); } catch (e) { r.push(e.name); } globalThis.gv = 'back'; } } print(r);"},
