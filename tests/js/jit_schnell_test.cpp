@@ -157,6 +157,11 @@ const Fall FORWARD[] = {
      "function fw() { return tgt.apply(this, arguments); }"
      "var r = []; for (var i = 0; i < 8; i++) { if (i == 6) Function.prototype.apply = function () { return 'mine'; };"
      "  try { r.push(fw(i)); } catch (e) { r.push(e.message); } } print(r);"},
+    {"a function read for its apply and call, then given its own",
+     "function tgt(x) { return 't' + x; } var r = [];"
+     "for (var i = 0; i < 10; i++) { r.push(typeof tgt.apply, tgt.call(null, i), tgt.apply(null, [i]));"
+     "  if (i == 3) tgt.call = function (t, x) { return 'own' + x; }; if (i == 6) delete tgt.call; if (i == 7) Function.prototype.extra = i; }"
+     "print(r, tgt.extra);"},
     {"forwarding recursion to the depth limit",
      "function down(n) { return n <= 0 ? 0 : 1 + fw(n - 1); } function fw() { return down.apply(this, arguments); }"
      "var r = [fw(50)]; try { fw(1e6); } catch (e) { r.push(e.name); } print(r);"},
