@@ -174,11 +174,17 @@ constexpr uint32_t NAME_DEPTH_LIMIT = 15;
 inline uint32_t bc_name_form(uint32_t w7) { return w7 & 0xFF; }
 inline uint32_t bc_name_depth(uint32_t w7) { return (w7 >> 8) & 0xFF; }
 
+// Whether names in e are looked up in a binding object (a with object or the global object); a
+// function environment's object word is the new.target of a construct call, not a binding object.
+inline bool bc_env_bindet_objekt(const val::Env* e) {
+    return e->object != nullptr && (e->kind == val::ENV_OBJECT || e->kind == val::ENV_GLOBAL);
+}
+
 // The environment `depth` levels above e when none of those passed holds key or has a binding
 // object (a with object or the global object), else null: what a name lookup would find there.
 inline val::Env* bc_env_skip(val::Env* e, uint32_t depth, uint64_t key) {
     for (uint32_t i = 0; i < depth; i++) {
-        if (e->object != nullptr) return nullptr;
+        if (bc_env_bindet_objekt(e)) return nullptr;
         if (val::env_lookup(e, key) >= 0) return nullptr;
         e = e->parent;
         if (e == nullptr) return nullptr;
@@ -224,7 +230,7 @@ struct JitOps {
 };
 void jit_ops_setzen(const JitOps* ops);
 
-constexpr uint32_t JIT_TABLE_WORDS = 53;
+constexpr uint32_t JIT_TABLE_WORDS = 54;
 constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (32 bytes each)
 extern uint64_t g_jit_tafel[JIT_TABLE_WORDS];  // JitHelperTable
 constexpr uint64_t JIT_WEITER_MAX = uint64_t(1) << 62;
@@ -303,6 +309,10 @@ uint64_t jh_name_schreiben(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key
 // keyed path: an element it holds, or a hole or an append that no object on the prototype chain
 // can answer (as in jh_element's comment). 1 done, or 0 for the full write.
 uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value);
+// fwdapply (f.apply(this, arguments) in a forwarding body), shaped as jh_kalt: a script function
+// called with the run's own argument words directly, as Function.prototype.apply would call it,
+// anything else through the executor's handler.
+uint64_t jh_fwdapply(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next);
 uint64_t jit_adr_kalt();
 uint64_t jit_adr_wahr();
 uint64_t jit_adr_kante();
@@ -320,6 +330,7 @@ uint64_t jit_adr_text_gleich();
 uint64_t jit_adr_eigenschaft();
 uint64_t jit_adr_name_schreiben();
 uint64_t jit_adr_element();
+uint64_t jit_adr_fwdapply();
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c);
 inline uint64_t roh64(const void* addr) { return *static_cast<const uint64_t*>(addr); }
 

@@ -220,7 +220,7 @@ void bc_name_ic_oertlich(Realm* realm, BcState& st, uint32_t insn, val::Env* env
             if (depth != 0) fill_global(realm, st, slot, e, key, store, depth);
             return;
         }
-        if (e->object != nullptr) return;
+        if (bc_env_bindet_objekt(e)) return;
         const int64_t s = val::env_lookup(e, key);
         if (s < 0) continue;
         if (s >= 0x7FFFFFFF || val::env_key_at(e, uint64_t(s)) != key) return;

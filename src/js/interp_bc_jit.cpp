@@ -103,6 +103,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[50] = jit_adr_eigenschaft();
     t[51] = jit_adr_name_schreiben();
     t[52] = jit_adr_element();
+    t[53] = jit_adr_fwdapply();
 }
 
 uint8_t konfig_ok() {
@@ -827,16 +828,18 @@ inline ProtoMerk& merk_fuer(const bc::BcState* bc, uint64_t insn) {
     return g_merk[(insn ^ (reinterpret_cast<uint64_t>(bc) >> 6)) & (MERK_ANZAHL - 1)];
 }
 
-// The object a read of v searches after v itself, and whether v is a receiver the record takes
-// (for an array: its own map holds nothing); null for a receiver it does not take.
-JsObj* erste_von(Realm* realm, uint64_t v) {
+// The object a read of v.key searches after v itself, and whether v is a receiver the record
+// takes (for an array: its own map holds nothing; for a script function, whose methods such as
+// apply and call live on Function.prototype, a built-in the inline caches do not take: it has no
+// own key); null for a receiver it does not take.
+JsObj* erste_von(Realm* realm, uint64_t v, uint64_t key) {
     if (val::is_smi(v) || val::is_number(v)) return val::realm_proto(realm, val::PROTO_NUMBER);
     if (val::is_string(v)) return val::realm_proto(realm, val::PROTO_STRING);
     if (val::is_bool(v)) return val::realm_proto(realm, val::PROTO_BOOLEAN);
-    const JsObj* o = val::as_obj(v);
-    if (o == nullptr || o->cls != val::CLS_ARRAY || (o->flags & val::OBJ_NO_IC) ||
-        (o->props != nullptr && o->props->count != 0))
-        return nullptr;
+    JsObj* o = val::as_obj(v);
+    if (o == nullptr || (o->flags & val::OBJ_NO_IC)) return nullptr;
+    if (o->cls == val::CLS_FUNCTION && !val::is_lazy_fn(o)) return val::obj_get_own(o, key) == nullptr ? o->proto : nullptr;
+    if (o->cls != val::CLS_ARRAY || (o->props != nullptr && o->props->count != 0)) return nullptr;
     return o->proto;
 }
 
@@ -856,7 +859,7 @@ uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uin
     if (!storage_plain(realm)) return 0;
     ProtoMerk& m = merk_fuer(f->bc, insn);
     if (m.insn == insn && m.bc == f->bc && m.key == key && m.gc_stempel == gc::heap.collections + 1) {
-        JsObj* e = erste_von(realm, v);
+        JsObj* e = erste_von(realm, v, key);
         if (e != nullptr && e == m.erste && e->ver == m.erste_ver && merk_tauglich(e) &&
             (m.halter == e || (e->proto == m.halter && m.halter->ver == m.halter_ver && merk_tauglich(m.halter))) &&
             !val::prop_is_accessor(m.p)) {
@@ -871,7 +874,7 @@ uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uin
     else if (val::is_string(v)) o = val::realm_proto(realm, val::PROTO_STRING);
     else if (val::is_bool(v)) o = val::realm_proto(realm, val::PROTO_BOOLEAN);
     else if (val::is_object(v)) o = val::as_obj(v);
-    JsObj* const erste = erste_von(realm, v);
+    JsObj* const erste = erste_von(realm, v, key);
     for (uint32_t depth = 0; depth < EIGENSCHAFT_TIEFE && o != nullptr; depth++, o = o->proto) {
         if (!karte_genuegt(o)) return 0;
         const Prop* p = val::obj_get_own(o, key);
@@ -880,13 +883,60 @@ uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uin
         *out = p->value;
         zaehle(JIT_ZAEHLER_EIGENSCHAFT);
         if (val::obj_ic_tauglich(val::as_obj(v))) bc_platz_ic_fuellen(*f->bc, uint32_t(insn), v, key, 0);
-        else if (erste != nullptr && (o == erste || o == erste->proto) && merk_tauglich(erste) && merk_tauglich(o))
+        if (erste != nullptr && (o == erste || o == erste->proto) && merk_tauglich(erste) && merk_tauglich(o))
             m = ProtoMerk{f->bc, insn, key, gc::heap.collections + 1, erste, erste->ver, o, o->ver, p};
         return 1;
     }
     if (o != nullptr || !val::is_object(v)) return 0;
     *out = val::realm_undefined(realm);  // the chain ended without the key
     return 1;
+}
+
+namespace {
+
+constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;  // Function.prototype.apply
+
+// The common case of fwdapply: the method is the built-in apply, the run's argument words are
+// still the arguments (no arguments object was made) and the target is a script function that
+// bc_call_fast runs. 0 when it is not this case (nothing has happened then).
+int fwd_schnell(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
+    uint64_t* R = f.registers;
+    const uint32_t a = bc::bc_a(word), b = bc::bc_b(word);
+    const uint64_t target = R[b], method = R[b + 1], this_arg = R[b + 2];
+    const JsObj* m = val::is_object(method) ? val::as_obj(method) : nullptr;
+    if (m == nullptr || m->cls != val::CLS_NATIVE || m->native_id != NATIVE_FUNCTION_APPLY || f.in_args == nullptr ||
+        f.args_obj != 0)
+        return 0;
+    const JsObj* fn = val::is_object(target) ? val::as_obj(target) : nullptr;
+    if (fn == nullptr || fn->cls != val::CLS_FUNCTION || zeit_stat_ist() || bc::c060_zeit_ist()) return 0;
+    InterpCtx& c = *f.ctx;
+    // At the depth limit the built-in's call throws: the general path raises it.
+    if (c.depth + 1 > c.depth_limit || stapel_knapp(c)) return 0;
+    // The built-in's own level, then the body's, as call_internal counts them.
+    c.current_native = method;
+    c.depth++;
+    uint64_t slot = f.undefined_value;
+    Result<uint8_t> r = bc_call_fast(realm, *f.bc, target, this_arg, f.in_args, f.in_argc, &slot);
+    c.depth--;
+    if (!r.ok()) {
+        *out = {r.status, 0};
+        return 1;
+    }
+    if (!r.value) return 0;
+    zaehle(JIT_ZAEHLER_RUF_NATIV);
+    if (c.state == ST_THROW) slot = f.undefined_value;
+    *out = store(f, {STATUS_OK, slot}, a);
+    return 1;
+}
+
+}  // namespace
+
+uint64_t jh_fwdapply(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next) {
+    f->pc = next;
+    BcRes r = BC_GO;
+    if (!fwd_schnell(realm, *f, word, &r)) r = bc_kalt(realm, *f, word, imm);
+    if (r.status != STATUS_OK) return 2;
+    return r.stop;
 }
 
 uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value) {
@@ -917,6 +967,7 @@ uint64_t jit_adr_text_gleich() { return adr(&jh_text_gleich); }
 uint64_t jit_adr_eigenschaft() { return adr(&jh_eigenschaft); }
 uint64_t jit_adr_name_schreiben() { return adr(&jh_name_schreiben); }
 uint64_t jit_adr_element() { return adr(&jh_element); }
+uint64_t jit_adr_fwdapply() { return adr(&jh_fwdapply); }
 
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c) {
     using Fn = uint64_t (*)(uint64_t, uint64_t, uint64_t, const uint64_t*);

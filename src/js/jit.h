@@ -56,7 +56,7 @@ constexpr uint8_t MODUS_RUMPF = 1;
 // JitHelperTable: helper addresses and record offsets that generated code uses; filled once by
 // the executor's JIT glue before the first translation.
 
-constexpr uint32_t K_ANZAHL = 53;
+constexpr uint32_t K_ANZAHL = 54;
 
 constexpr uint32_t K_KALT = 0;             // interp::jh_kalt (realm, frame, word, imm, next)
 constexpr uint32_t K_WAHR = 1;             // interp::jh_wahr (realm, value)
@@ -111,6 +111,7 @@ constexpr uint32_t K_TEXT_GLEICH = 49;     // interp::jh_text_gleich (string, st
 constexpr uint32_t K_EIGENSCHAFT = 50;     // interp::jh_eigenschaft (realm, frame, position, value, key, out)
 constexpr uint32_t K_NAME_SCHREIBEN = 51;  // interp::jh_name_schreiben (realm, frame, position, key, value)
 constexpr uint32_t K_ELEMENT = 52;         // interp::jh_element (realm, array, index, value)
+constexpr uint32_t K_FWDAPPLY = 53;        // interp::jh_fwdapply (realm, frame, word, imm, next)
 
 // A proof that the length of a typed array of one kind is the built-in getter's answer: the
 // collection count + 1 it was made under (0 = none), the kind's prototype and its version, that
@@ -134,6 +135,8 @@ bool jit_konfig_ok();
 // + 1, 0 empty; counter; code word low, high); the block list four per mapped block (address
 // low, high; mapped length low, high).
 
+constexpr uint32_t RUMPF_MERK = 128;
+
 struct JitState {
     CpBuf tab;
     uint64_t maske;  // slot count - 1; the slot count is a power of two
@@ -145,6 +148,10 @@ struct JitState {
     uint64_t n_eintritte;
     uint64_t n_rumpfe;
     uint64_t ta_beweis[TA_ARTEN * TA_BEWEIS_WORTE];
+    // Compiled bodies by start position, direct-mapped (start + 1, 0 empty): a body's code never
+    // changes once made, so the entry of a call the executor makes skips the table probe.
+    uint64_t rumpf_start[RUMPF_MERK];
+    uint64_t rumpf_code[RUMPF_MERK];
 };
 static_assert(sizeof(JitState) <= STATE_SEITE, "the state lives on one page");
 
@@ -203,9 +210,18 @@ struct JitUnit {
     // The BcState's code array, for the position map of the code dump.
     const uint32_t* bc_worte;
     uint64_t bc_worte_len;
+    // Doubles handed on unboxed inside a body: per instruction a word (XMM_WEITER: its double
+    // result goes to the next instruction in XMM0; XMM_EINGANG: it has an entry that takes the
+    // register its predecessor wrote in XMM0), and the jump fields waiting for that entry.
+    CpBuf xmm_art;
+    CpBuf xmm_spruenge;
+    uint8_t xmm_weiter;  // set while an instruction with XMM_WEITER is translated
     uint8_t fehler;  // 1 once a list could not grow
     uint64_t listen_grenze;  // test hook: a list may not grow past this many words (0 = no limit)
 };
+
+constexpr uint32_t XMM_WEITER = 1;
+constexpr uint32_t XMM_EINGANG = 2;
 
 void unit_neu(JitUnit& u);
 void unit_frei(JitUnit& u);

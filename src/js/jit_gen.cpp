@@ -10,6 +10,7 @@
 
 #include "foundation/gc.h"
 #include "js/interp.h"
+#include "js/interp_bc.h"
 #include "js/jit_intern.h"
 #include "js/typed.h"
 #include "js/val.h"
@@ -49,6 +50,10 @@ constexpr int32_t E_INLINE_N = int32_t(offsetof(val::Env, inline_n));
 constexpr int32_t E_SLOT_VALUES = int32_t(offsetof(val::Env, slot_values));
 constexpr int32_t E_SLOT_FLAGS = int32_t(offsetof(val::Env, slot_flags));
 constexpr int32_t E_SLOT_KEYS = int32_t(offsetof(val::Env, slot_keys));
+constexpr int32_t E_PARENT_W = int32_t(offsetof(val::Env, parent));
+constexpr int32_t E_OBJECT = int32_t(offsetof(val::Env, object));
+constexpr int32_t E_KIND = int32_t(offsetof(val::Env, kind));
+constexpr int32_t E_KEY_BITS = int32_t(offsetof(val::Env, key_bits));
 static_assert(offsetof(val::Env, key1) == offsetof(val::Env, key0) + 8, "inline keys are consecutive");
 static_assert(offsetof(val::Env, flags1) == offsetof(val::Env, flags0) + 8, "inline flags are consecutive");
 static_assert(offsetof(val::Env, val1) == offsetof(val::Env, val0) + 8, "inline values are consecutive");
@@ -158,7 +163,9 @@ void zahl_nach_xmm(JitUnit& u, uint32_t r, uint32_t x) {
 }
 
 // XMM0 into register d: a small integer when integral, in range and not -0, else a new record.
-void zahl_zurueck(JitUnit& u, uint32_t d) {
+// A record that cannot be had is a guard, or with `status` the failure exit (where the slow path
+// could not run the instruction again).
+void zahl_zurueck(JitUnit& u, uint32_t d, bool status = false) {
     Puf& p = u.code;
     x86::x_cvttsd2si(p, RAX, 0);
     x86::x_cvtsi2sd(p, 1, RAX);
@@ -178,9 +185,23 @@ void zahl_zurueck(JitUnit& u, uint32_t d) {
     mov_rr(u, RDI, R13);
     ruf_eintrag(u, K_ZAHL_BOX);
     test_rr(u, RAX);
-    wache(u, CC_E);
+    if (status) {
+        uint64_t da = jcc_feld(u, CC_NE);
+        x86::x_mov_r_imm(p, W32, RAX, 2);
+        zum_status_jmp(u);
+        flicken_hier(u, da);
+    } else {
+        wache(u, CC_E);
+    }
     speichere(u, d, RAX);
     flicken_hier(u, ende);
+}
+
+// A double result in XMM0: to the next instruction's XMM0 entry when the plan says so, else into
+// register d.
+void zahl_abgeben(JitUnit& u, uint32_t d, bool status) {
+    if (u.xmm_weiter) liste_an(u, u.xmm_spruenge, uint32_t(jmp_feld(u)));
+    else zahl_zurueck(u, d, status);
 }
 
 void zahl_rechnen(JitUnit& u, uint32_t sse_op, uint32_t d, uint32_t l, uint32_t r) {
@@ -189,7 +210,7 @@ void zahl_rechnen(JitUnit& u, uint32_t sse_op, uint32_t d, uint32_t l, uint32_t 
     lade(u, RCX, r);
     zahl_nach_xmm(u, RCX, 1);
     x86::x_arith_sd(u.code, sse_op, 0, 1);
-    zahl_zurueck(u, d);
+    zahl_abgeben(u, d, false);
 }
 
 // RAX = the object in register o, RCX = its Prop for the key through IcSlot.platz of slot n. With
@@ -308,18 +329,111 @@ void weit_pruefen(JitUnit& u, uint32_t s, uint32_t key, uint32_t maske, uint32_t
     wache(u, CC_NE);
 }
 
+// RAX = the environment `EDI` (1 or more) levels above RAX, as the executor's skip finds it:
+// every environment passed has no binding object and, by its key bits, no binding of the key (a
+// key bit set by another key fails too). A failure is a guard, or with `fehl` a jump added there.
+// RSI and R8 are spent; RDI ends at 0.
+void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) {
+        if (fehl != nullptr) liste_an(u, *fehl, uint32_t(jcc_feld(u, cc)));
+        else wache(u, cc);
+    };
+    x86::alu_r_imm(p, ALU_CMP, W32, RDI, int64_t(interp::NAME_DEPTH_LIMIT));
+    nein(CC_A);
+    x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
+    const uint64_t schleife = pos(u);
+    mov_rm(u, RSI, m(RAX, E_OBJECT));
+    test_rr(u, RSI);
+    uint64_t ohne_objekt = jcc_feld(u, CC_E);
+    static_assert((val::ENV_OBJECT & 1) == 1 && (val::ENV_GLOBAL & 1) == 1 && (val::ENV_FUNCTION & 1) == 0 &&
+                      (val::ENV_DECLARATIVE & 1) == 0,
+                  "the kinds with binding objects are the odd ones");
+    mov_rm(u, RSI, m(RAX, E_KIND));
+    x86::x_test_r_imm(p, W8, RSI, 1);
+    nein(CC_NE);
+    flicken_hier(u, ohne_objekt);
+    x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
+    nein(CC_NE);
+    mov_rm(u, RAX, m(RAX, E_PARENT_W));
+    test_rr(u, RAX);
+    nein(CC_E);
+    x86::alu_r_imm(p, ALU_SUB, W32, RDI, 1);
+    flicken(u, jcc_feld(u, CC_NE), schleife);
+}
+
+// A site outside the global environment whose name the executor found in the global
+// environment `depth` levels up (word 7 = form | depth << 8, form 1 or 2 in ECX, the whole word
+// in EDI, RAX the site's environment, RDX the inline-cache words): RSI = the value, as
+// global_load answers it. Any other case jumps to a field added to `fehl`.
+void global_tief(JitUnit& u, uint32_t slot, uint32_t key, CpBuf& fehl) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    x86::alu_r_imm(p, ALU_SUB, W32, RCX, 1);
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, 1);
+    nein(CC_A);  // neither form 1 nor form 2
+    x86::shift_r_imm(p, EXT_SHR, W32, RDI, 8);
+    nein(CC_E);
+    tiefe_gehen(u, key, &fehl);
+    x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    nein(CC_NE);
+    mov32_rm(u, RSI, m(RDX, ic_off(slot, 6)));
+    x86::rm(p, 0x3B, W32, RSI, feld(R13, K_R_STEMPEL));
+    nein(CC_NE);
+    x86::x_test_rr(p, W32, RCX, RCX);
+    uint64_t form2 = jcc_feld(u, CC_NE);
+    // Form 1: the global object as cached, at its shape version; its Prop a data property.
+    mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
+    test_rr(u, RSI);
+    nein(CC_E);
+    x86::rm(p, 0x3B, W64, RSI, m(RDX, ic_off(slot, 0)));
+    nein(CC_NE);
+    mov32_rm(u, RDI, m(RSI, O_VER));
+    x86::rm(p, 0x3B, W32, RDI, m(RDX, ic_off(slot, 2)));
+    nein(CC_NE);
+    mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
+    test_rr(u, RSI);
+    nein(CC_E);
+    mov_rm(u, RDI, m(RSI, P_ATTRS));
+    x86::x_test_r_imm(p, W32, RDI, int64_t(val::ATTR_ACCESSOR));
+    nein(CC_NE);
+    mov_rm(u, RSI, m(RSI, P_VALUE));
+    uint64_t ende = jmp_feld(u);
+    // Form 2: a slot among the global environment's first four, initialised and not mapped.
+    flicken_hier(u, form2);
+    mov32_rm(u, RCX, m(RDX, ic_off(slot, 4)));
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, 4);
+    nein(CC_AE);
+    x86::rm(p, 0x3B, W64, RCX, m(RAX, E_INLINE_N));
+    nein(CC_AE);
+    mov_rm(u, RSI, mi(RAX, RCX, E_FLAGS0));
+    x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(B_INIT | B_MAPPED));
+    x86::alu_r_imm(p, ALU_CMP, W32, RSI, int64_t(B_INIT));
+    nein(CC_NE);
+    mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
+    flicken_hier(u, ende);
+}
+
 // RAX = env, RCX = the cached inline slot of a kind-3 name slot; guards unless it holds key with
 // flags AND maske equal to soll. With `andere` non-null a slot of another form jumps to the field
 // left there instead of being a guard, and a slot from 4 to the field left in *weit.
 void name_art3(JitUnit& u, uint32_t slot, uint32_t key, uint32_t maske, uint32_t soll, uint64_t* andere = nullptr,
                uint64_t* weit = nullptr) {
+    Puf& p = u.code;
     test_rr(u, RAX);
     wache(u, CC_E);
     ic_basis(u);
     mov32_rm(u, RCX, m(RDX, ic_off(slot, 7)));
-    x86::alu_r_imm(u.code, ALU_CMP, W32, RCX, 3);
+    x86::x_mov_rr(p, W32, RDI, RCX);
+    x86::alu_r_imm(p, ALU_AND, W32, RCX, 0xFF);
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, 3);
     if (andere != nullptr) *andere = jcc_feld(u, CC_NE);
     else wache(u, CC_NE);
+    // A binding further out (word 7 bits 8-15: the depth).
+    x86::shift_r_imm(p, EXT_SHR, W32, RDI, 8);
+    uint64_t hier = jcc_feld(u, CC_E);
+    tiefe_gehen(u, key, nullptr);
+    flicken_hier(u, hier);
     mov32_rm(u, RCX, m(RDX, ic_off(slot, 6)));
     x86::alu_r_imm(u.code, ALU_SUB, W64, RCX, 1);
     x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, 4);
@@ -680,15 +794,39 @@ void zahl_text_gleich(JitUnit& u, bool streng, CpBuf& ja, CpBuf& nein) {
     mem::cp_free(weiter);
 }
 
+// The cases of an equality that the words answer: one word on both sides is equal unless it is a
+// number record (NaN is unequal to itself), and two different small integers are unequal. RAX
+// and RCX hold the values and stay; the other cases fall through.
+void gleich_nach_wort(JitUnit& u, CpBuf& ja, CpBuf& nein) {
+    Puf& p = u.code;
+    cmp_rr(u, RAX, RCX);
+    uint64_t verschieden = jcc_feld(u, CC_NE);
+    x86::x_test_r_imm(p, W8, RAX, 1);
+    liste_an(u, ja, uint32_t(jcc_feld(u, CC_NE)));
+    test_rr(u, RAX);
+    liste_an(u, ja, uint32_t(jcc_feld(u, CC_E)));
+    mov_rm(u, RDX, m(RAX, O_TAG));
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_NUMBER));
+    liste_an(u, ja, uint32_t(jcc_feld(u, CC_NE)));
+    uint64_t allgemein = jmp_feld(u);
+    flicken_hier(u, verschieden);
+    mov_rr(u, RDX, RAX);
+    x86::alu_rr(p, ALU_AND, W64, RDX, RCX);
+    x86::x_test_r_imm(p, W8, RDX, 1);
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
+    flicken_hier(u, allgemein);
+}
+
 void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c) {
     Puf& p = u.code;
     lade(u, RAX, b);
     lade(u, RCX, c);
-    art_von(u, RAX, RDX);
-    art_von(u, RCX, RSI);
     CpBuf ja, nein;
     mem::cp_init(ja);
     mem::cp_init(nein);
+    gleich_nach_wort(u, ja, nein);
+    art_von(u, RAX, RDX);
+    art_von(u, RCX, RSI);
     auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
     if (k(K_TEXT_GLEICH) != 0) zahl_text_gleich(u, true, ja, nein);
     wortvergleichbar(u, RAX, RDX);
@@ -719,11 +857,12 @@ void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c) {
 void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, b);
     lade(u, RCX, c);
-    art_von(u, RAX, RDX);
-    art_von(u, RCX, RSI);
     CpBuf ja, nein;
     mem::cp_init(ja);
     mem::cp_init(nein);
+    gleich_nach_wort(u, ja, nein);
+    art_von(u, RAX, RDX);
+    art_von(u, RCX, RSI);
     if (k(K_TEXT_GLEICH) != 0) zahl_text_gleich(u, false, ja, nein);
     wortvergleichbar(u, RAX, RDX);
     wortvergleichbar(u, RCX, RSI);
@@ -1422,15 +1561,20 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         vektor_index(u, E_SLOT_VALUES, RDX, fehl);
         speichere(u, a, RDX);
         uint64_t ende4 = jmp_feld(u);
-        // Forms the inline paths do not take: environments further out, global bindings from
-        // slot 4, and names the executor's cache does not serve.
+        // A global binding reached through environments further out.
         flicken_hier(u, andere);
+        global_tief(u, slot, key, fehl);
+        speichere(u, a, RSI);
+        uint64_t ende5 = jmp_feld(u);
+        // Forms the inline paths do not take: global bindings from slot 4 and names the
+        // executor's cache does not serve.
         for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
         mem::cp_free(fehl);
         if (art2_weit != 0) flicken_hier(u, art2_weit);
         name_lesen(u, a, key);
         flicken_hier(u, ende3);
         flicken_hier(u, ende4);
+        flicken_hier(u, ende5);
     }
     if (ende0 != 0) flicken_hier(u, ende0);
     if (ende00 != 0) flicken_hier(u, ende00);
@@ -1551,6 +1695,59 @@ uint64_t zweit_this(JitUnit& u, uint32_t a) {
     flicken_hier(u, ende);
     speichere(u, a, RAX);
     return zu_tief;
+}
+
+// The XMM0 entry of a consumer whose predecessor left register d's value in XMM0 and not in the
+// register: the other operand as a double, then the operation. Anything else first boxes d into
+// its register and goes back to the instruction's ordinary code at `anfang`, which takes its own
+// path from there.
+void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t anfang, uint64_t n) {
+    Puf& p = u.code;
+    const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
+    uint64_t ende = jmp_feld(u);
+    if (n > u.xmm_spruenge.len) n = u.xmm_spruenge.len;
+    for (uint64_t i = 0; i < n; i++) flicken_hier(u, u.xmm_spruenge.ptr[i]);
+    for (uint64_t i = n; i < u.xmm_spruenge.len; i++) u.xmm_spruenge.ptr[i - n] = u.xmm_spruenge.ptr[i];
+    u.xmm_spruenge.len -= n;
+    CpBuf wachen_vorher = u.wachen;
+    mem::cp_init(u.wachen);
+    // XMM0 = d, XMM1 = the other operand; then left and right in that order.
+    if (b == d && c == d) {
+        x86::sse_rr(p, 0xF2, 0, 0x10, 1, 0);  // MOVSD XMM1, XMM0
+    } else {
+        lade(u, RCX, b == d ? c : b);
+        zahl_nach_xmm(u, RCX, 1);
+        if (b != d) {
+            x86::sse_rr(p, 0xF2, 0, 0x10, 2, 0);  // XMM2 = d
+            x86::sse_rr(p, 0xF2, 0, 0x10, 0, 1);  // XMM0 = left
+            x86::sse_rr(p, 0xF2, 0, 0x10, 1, 2);  // XMM1 = d, the right operand
+        }
+    }
+    if (op == bc::OP_LT || op == bc::OP_LE || op == bc::OP_GT || op == bc::OP_GE) {
+        const bool klein = op == bc::OP_LT || op == bc::OP_LE;
+        if (klein) x86::x_ucomisd(p, 1, 0);
+        else x86::x_ucomisd(p, 0, 1);
+        mov_rr(u, RAX, R15);
+        x86::x_cmov_rr(p, (op == bc::OP_LT || op == bc::OP_GT) ? CC_A : CC_AE, W64, RAX, R14);
+        speichere(u, a, RAX);
+    } else {
+        const uint32_t sse = op == bc::OP_ADD ? SD_ADD : op == bc::OP_SUB ? SD_SUB : op == bc::OP_MUL ? SD_MUL : SD_DIV;
+        (void)imm;
+        x86::x_arith_sd(p, sse, 0, 1);
+        zahl_abgeben(u, a, true);
+    }
+    uint64_t ende2 = jmp_feld(u);
+    // Not two numbers: d boxed into its register, then the ordinary code.
+    for (uint64_t i = 0; i < u.wachen.len; i++) flicken_hier(u, u.wachen.ptr[i]);
+    mem::cp_free(u.wachen);
+    u.wachen = wachen_vorher;
+    const uint8_t weiter = u.xmm_weiter;
+    u.xmm_weiter = 0;
+    zahl_zurueck(u, d, true);
+    u.xmm_weiter = weiter;
+    flicken(u, jmp_feld(u), anfang);
+    flicken_hier(u, ende);
+    flicken_hier(u, ende2);
 }
 
 }  // namespace jit

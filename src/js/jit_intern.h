@@ -79,6 +79,10 @@ uint64_t zweit_stname(JitUnit& u, uint32_t b, uint32_t key);
 void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key);
 void g_stslot(JitUnit& u, uint32_t s, uint32_t b, uint32_t key);
 void g_ldthis(JitUnit& u, uint32_t a);
+// The XMM0 entry of a consumer (XMM_EINGANG) whose operand register d its predecessor left in XMM0;
+// anfang is the code offset of the instruction's ordinary code; the first n jump fields of
+// u.xmm_spruenge are the predecessor's and come here.
+void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t anfang, uint64_t n);
 uint64_t zweit_this(JitUnit& u, uint32_t a);
 
 }  // namespace jit

@@ -178,10 +178,17 @@ uint64_t jit_kante(JitState* st, bc::BcState* bc, uint64_t head, uint64_t sprung
 
 uint64_t jit_rumpf(JitState* st, bc::BcState* bc, uint64_t start, uint64_t end, uint64_t konstanten) {
     if (start >= POS_MAX) return 0;
+    // Positions of one body share one parity, so starts of different bodies differ in bits 1 up.
+    const uint32_t m = uint32_t(start >> 1) & (RUMPF_MERK - 1);
+    if (st->rumpf_start[m] == start + 1) return st->rumpf_code[m];
     int64_t slot = tab_platz(st, uint32_t(start) | RUMPF_BIT);
     if (slot < 0) return 0;
     uint64_t code = tab_code(st, slot);
-    if (code >= 2) return code;
+    if (code >= 2) {
+        st->rumpf_start[m] = start + 1;
+        st->rumpf_code[m] = code;
+        return code;
+    }
     if (code == CODE_ABGELEHNT) return 0;
     if (!zaehlen(st, slot, g_schwelle_fn)) return 0;
     code = st->n_oktette < KAPPE ? uebersetzen(st, bc, start, end, konstanten, MODUS_RUMPF) : 0;
@@ -212,13 +219,13 @@ uint64_t jit_n_rufe_direkt(const JitState*) { return 0; }
 void unit_neu(JitUnit& u) {
     u = JitUnit{};
     x86::puf_new(u.code);
-    CpBuf* listen[] = {&u.befehl_off, &u.bc_spruenge, &u.wachen, &u.stubs, &u.stub_fix, &u.ausgaenge, &u.status_ausgaenge, &u.proto_stubs};
+    CpBuf* listen[] = {&u.befehl_off, &u.bc_spruenge, &u.wachen, &u.stubs, &u.stub_fix, &u.ausgaenge, &u.status_ausgaenge, &u.proto_stubs, &u.xmm_art, &u.xmm_spruenge};
     for (CpBuf* l : listen) mem::cp_init(*l);
 }
 
 void unit_frei(JitUnit& u) {
     x86::puf_free(u.code);
-    CpBuf* listen[] = {&u.befehl_off, &u.bc_spruenge, &u.wachen, &u.stubs, &u.stub_fix, &u.ausgaenge, &u.status_ausgaenge, &u.proto_stubs};
+    CpBuf* listen[] = {&u.befehl_off, &u.bc_spruenge, &u.wachen, &u.stubs, &u.stub_fix, &u.ausgaenge, &u.status_ausgaenge, &u.proto_stubs, &u.xmm_art, &u.xmm_spruenge};
     for (CpBuf* l : listen) mem::cp_free(*l);
 }
 

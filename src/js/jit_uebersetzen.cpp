@@ -427,6 +427,164 @@ void g_ruf(JitUnit& u, bool callt, uint32_t a, uint32_t b, uint32_t c, uint32_t 
     u.wachen.len = 0;
 }
 
+// ---- Doubles handed on unboxed
+//
+// A double result that the next instruction alone reads need not be boxed: the producer jumps to
+// the consumer's entry with the value in XMM0, and the register keeps its old word. This holds in
+// a body (no handler of the body can read the register after an exception) when the register is
+// dead behind the consumer: a backward liveness pass over the body in which every instruction the
+// pass does not know, and every exit, reads every register.
+
+constexpr uint32_t LEBEND_WORTE = 8;  // 256 registers
+
+// The registers an instruction reads and writes, and where it goes on. `alle`: it may read any
+// register (a cold instruction, a call, an exit).
+struct Nutzung {
+    bool alle;
+    uint32_t liest[3];
+    uint32_t n_liest;
+    uint32_t schreibt[2];
+    uint32_t n_schreibt;
+    bool weiter;   // falls through to the next instruction
+    bool springt;  // may jump to ziel
+    uint64_t ziel;
+};
+
+Nutzung nutzung(uint32_t w, uint32_t imm) {
+    const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
+    Nutzung n{false, {0, 0, 0}, 0, {0, 0}, 0, true, false, 0};
+    auto r = [&](uint32_t x) { n.liest[n.n_liest++] = x; };
+    auto s = [&](uint32_t x) { n.schreibt[n.n_schreibt++] = x; };
+    switch (op) {
+    case bc::OP_MOV: r(b); s(a); break;
+    case bc::OP_LDK:
+    case bc::OP_LDUNDEF:
+    case bc::OP_LDNAME:
+    case bc::OP_LDSLOT:
+    case bc::OP_LDTHIS: s(a); break;
+    case bc::OP_ADD:
+    case bc::OP_SUB:
+    case bc::OP_MUL:
+    case bc::OP_LT:
+    case bc::OP_LE:
+    case bc::OP_GT:
+    case bc::OP_GE:
+    case bc::OP_GETI: r(b); r(c); s(a); break;
+    case bc::OP_BIN:
+        if ((imm >= 15 && imm <= 18) || imm == 22 || (imm >= 26 && imm <= 31) || imm == 55) {
+            r(b);
+            r(c);
+            s(a);
+        } else {
+            n.alle = true;
+        }
+        break;
+    case bc::OP_GETP:
+    case bc::OP_TOPRIM: r(b); s(a); break;
+    case bc::OP_UN:
+        if (imm == bc::UN_NOT || imm == bc::UN_MINUS) {
+            r(b);
+            s(a);
+        } else {
+            n.alle = true;
+        }
+        break;
+    case bc::OP_INCR:
+    case bc::OP_DECR: r(b); s(a); s(b); break;
+    case bc::OP_SETI: r(a); r(b); r(c); break;
+    case bc::OP_SETP: r(a); r(b); break;
+    case bc::OP_STNAME:
+    case bc::OP_STSLOT: r(b); break;
+    case bc::OP_JMP: n.weiter = false; n.springt = true; n.ziel = imm; break;
+    case bc::OP_JF:
+    case bc::OP_JT: r(b); n.springt = true; n.ziel = imm; break;
+    case bc::OP_RET: r(b); n.weiter = false; break;
+    case bc::OP_HALT: r(a); n.weiter = false; break;
+    case bc::OP_RETU: n.weiter = false; break;
+    default: n.alle = true; break;
+    }
+    return n;
+}
+
+// The registers live in front of each instruction (LEBEND_WORTE words each); false when the list
+// could not grow or the pass did not settle, and nothing is planned then.
+bool lebendig(JitUnit& u, CpBuf& lebt) {
+    const uint64_t n = (u.end - u.start) / 2;
+    for (uint64_t i = 0; i < n * LEBEND_WORTE; i++) liste_an(u, lebt, 0);
+    if (unit_status(u) != STATUS_OK) return false;
+    for (uint32_t runde = 0; runde < 64; runde++) {
+        bool anders = false;
+        for (uint64_t i = n; i-- > 0;) {
+            const uint64_t at = u.start + 2 * i;
+            const Nutzung z = nutzung(u.bc_worte[at], u.bc_worte[at + 1]);
+            uint32_t neu[LEBEND_WORTE] = {};
+            if (z.alle) {
+                for (uint32_t& x : neu) x = ~0u;
+            } else {
+                auto vereinen = [&](uint64_t pos) {
+                    if (pos >= u.start && pos < u.end && ((pos - u.start) & 1) == 0) {
+                        const uint32_t* v = lebt.ptr + (pos - u.start) / 2 * LEBEND_WORTE;
+                        for (uint32_t k = 0; k < LEBEND_WORTE; k++) neu[k] |= v[k];
+                    } else {
+                        for (uint32_t& x : neu) x = ~0u;  // an exit: the executor goes on there
+                    }
+                };
+                if (z.weiter) vereinen(at + 2);
+                if (z.springt) vereinen(z.ziel);
+                for (uint32_t k = 0; k < z.n_schreibt; k++) neu[z.schreibt[k] / 32] &= ~(1u << (z.schreibt[k] % 32));
+                for (uint32_t k = 0; k < z.n_liest; k++) neu[z.liest[k] / 32] |= 1u << (z.liest[k] % 32);
+            }
+            uint32_t* alt = lebt.ptr + i * LEBEND_WORTE;
+            for (uint32_t k = 0; k < LEBEND_WORTE; k++) {
+                if (alt[k] != neu[k]) anders = true;
+                alt[k] = neu[k];
+            }
+        }
+        if (!anders) return true;
+    }
+    return false;
+}
+
+// Producers: sums, differences, products and quotients; consumers: those and the comparisons.
+bool ist_erzeuger(uint32_t w, uint32_t imm) {
+    const uint32_t op = w & 255;
+    return op == bc::OP_ADD || op == bc::OP_SUB || op == bc::OP_MUL || (op == bc::OP_BIN && imm == 55);
+}
+bool ist_verbraucher(uint32_t w, uint32_t imm) {
+    const uint32_t op = w & 255;
+    return ist_erzeuger(w, imm) || op == bc::OP_LT || op == bc::OP_LE || op == bc::OP_GT || op == bc::OP_GE;
+}
+
+// Fills u.xmm_art for a body: XMM_WEITER on a producer whose result register the next
+// instruction, a consumer, reads and leaves dead; XMM_EINGANG on that consumer.
+void xmm_planen(JitUnit& u) {
+    const uint64_t n = (u.end - u.start) / 2;
+    for (uint64_t i = 0; i < n; i++) liste_an(u, u.xmm_art, 0);
+    if (u.modus != MODUS_RUMPF || k(K_ZAHL_BOX) == 0 || unit_status(u) != STATUS_OK) return;
+    CpBuf lebt;
+    mem::cp_init(lebt);
+    if (lebendig(u, lebt)) {
+        for (uint64_t i = 0; i + 1 < n; i++) {
+            const uint64_t at = u.start + 2 * i;
+            const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
+            const uint32_t w2 = u.bc_worte[at + 2], imm2 = u.bc_worte[at + 3];
+            if (!ist_erzeuger(w, imm) || !ist_verbraucher(w2, imm2)) continue;
+            const uint32_t d = (w >> 8) & 255, b2 = (w2 >> 16) & 255, c2 = w2 >> 24, a2 = (w2 >> 8) & 255;
+            if (b2 != d && c2 != d) continue;
+            // Dead behind the consumer: not live in front of what follows it, or written by it.
+            bool tot = a2 == d;
+            if (!tot) {
+                const uint64_t nach = i + 2;
+                tot = nach < n && (lebt.ptr[nach * LEBEND_WORTE + d / 32] & (1u << (d % 32))) == 0;
+            }
+            if (!tot) continue;
+            u.xmm_art.ptr[i] |= XMM_WEITER;
+            u.xmm_art.ptr[i + 1] |= XMM_EINGANG;
+        }
+    }
+    mem::cp_free(lebt);
+}
+
 bool befehl(JitUnit& u, uint64_t at) {
     const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
@@ -471,6 +629,9 @@ bool befehl(JitUnit& u, uint64_t at) {
         return true;
     case bc::OP_NEW:
         ruf_helfer(u, k(K_NEU) != 0 ? K_NEU : K_KALT, w, imm, next);
+        return true;
+    case bc::OP_FWDAPPLY:
+        ruf_helfer(u, k(K_FWDAPPLY) != 0 ? K_FWDAPPLY : K_KALT, w, imm, next);
         return true;
     case bc::OP_LDTHIS:
         g_ldthis(u, a);
@@ -683,14 +844,30 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     x86::rr(p, 0x89, W64, RDX, R13);
     x86::rm(p, 0x8B, W64, R14, feld(R12, K_F_WAHR));
     x86::rm(p, 0x8B, W64, R15, feld(R12, K_F_FALSCH));
-    bool ok = true;
+    xmm_planen(u);
+    bool ok = unit_status(u) == STATUS_OK;
+    if (!ok) ablehnen(GRUND_SPEICHER, 0);
     for (uint64_t at = start; at < end && ok; at += 2) {
-        if (u.befehl_off.len > (at - start) / 2) mem::cp_set(u.befehl_off, (at - start) / 2, uint32_t(pos(u) + 1));
+        const uint64_t i = (at - start) / 2;
+        const uint64_t anfang = pos(u);
+        if (u.befehl_off.len > i) mem::cp_set(u.befehl_off, i, uint32_t(anfang + 1));
+        const uint32_t art = i < u.xmm_art.len ? u.xmm_art.ptr[i] : 0;
+        u.xmm_weiter = (art & XMM_WEITER) != 0;
+        // The predecessor's hand-overs come first in the list; the instruction may add its own.
+        const uint64_t uebergaben = u.xmm_spruenge.len;
         ok = befehl(u, at);
+        if (ok && (art & XMM_EINGANG) != 0)
+            g_xmm_eingang(u, u.bc_worte[at], u.bc_worte[at + 1], (u.bc_worte[at - 2] >> 8) & 255, anfang, uebergaben);
+        u.xmm_weiter = 0;
         if (ok && unit_status(u) != STATUS_OK) {
             ablehnen(GRUND_SPEICHER, 0);
             ok = false;
         }
+    }
+    // Every unboxed hand-over found its entry.
+    if (ok && u.xmm_spruenge.len != 0) {
+        ablehnen(GRUND_SPEICHER, 0);
+        ok = false;
     }
     uint64_t code = 0;
     if (ok) {
