@@ -393,6 +393,11 @@ Result<uint64_t> eval_statements(Realm* realm, uint32_t start, uint32_t count, v
             c.node_count++;
             c.line = row[ast::AST_LINE];
             stmt = expr;
+            uint64_t stepped = 0;
+            if (update_leaf(realm, stmt, env, &stepped)) {
+                completion = stepped;
+                continue;
+            }
         }
         Result<uint64_t> r = eval_site(realm, stmt, env);
         if (!r.ok()) return r;
@@ -435,7 +440,7 @@ Result<uint64_t> eval_var_decl(Realm* realm, uint32_t node, val::Env* env) {
         bool named = ast::ast_kind(ast, target) == ast::IDENTIFIER;
         Result<uint64_t> v = named ? eval_named(realm, init, env, ast::ast_a(ast, target)) : eval_node(realm, init, env);
         if (stop(realm, v)) return undef_of(realm, v.status);
-        if (named && is_anonymous_fn_def(ast, init)) {
+        if (named && anonymous_fn_at(ast, init)) {
             Result<uint8_t> n = name_anonymous(realm, v.value, ast::ast_a(ast, target));
             if (!n.ok()) return undef_of(realm, n.status);
         }

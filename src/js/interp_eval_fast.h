@@ -162,44 +162,94 @@ inline double num_res_d(const NumRes& r) {
 inline NumRes num_bare(double d) { return {STATUS_OK, NUM_BARE, __builtin_bit_cast(uint64_t, d)}; }
 
 // eval_num for a leaf operand, inline in the operators so that the common leaves cost no call: a
-// kept number literal, or a name whose slot hint holds in one of the nearest environments (the
-// walk find_local_at makes: a hint that holds answers, an environment whose key bits prove the
-// name absent is passed, anything else stops). False, with nothing done, where eval_num must
-// decide.
+// kept number literal, a name whose slot hint holds in one of the nearest environments (the walk
+// find_local_at makes: a hint that holds answers, an environment whose key bits prove the name
+// absent is passed, anything else stops), or an element of a plain array read with such leaves.
+// False, with nothing done, where eval_num must decide.
 constexpr uint32_t LEAF_ENV_MAX = 4;
-inline bool num_leaf(Realm* realm, uint32_t node, val::Env* env, NumRes* out) {
-    const uint32_t* row = ast::ast_row(*realm->ast, node);
+inline val::Env* leaf_env(val::Env* env, uint64_t slot, uint64_t key) {
+    val::Env* e = env;
+    for (uint32_t i = 0; e != nullptr && i < LEAF_ENV_MAX; i++, e = e->parent) {
+        if (val::env_holds(e, slot, key)) return e;
+        if ((e->key_bits & val::env_key_bit(key)) != 0 || e->kind == val::ENV_OBJECT || e->kind == val::ENV_GLOBAL)
+            return nullptr;
+    }
+    return nullptr;
+}
+// The value of a leaf (a kept number literal, or a name found as described above) into *v,
+// without counting it; false where the full path must decide.
+inline bool leaf_word(Realm* realm, const uint32_t* row, val::Env* env, uint64_t* v) {
     const uint32_t kind = row[ast::AST_KIND];
-    InterpCtx& c = *realm->ctx;
     if (kind == ast::NUMBER_LITERAL) {
-        const uint64_t kept = gc::vec_get(realm->num_lits, row[ast::AST_A]);
-        if (kept == 0 || node == 0 || c.state != ST_NORMAL) return false;
-        c.node_count++;
-        c.line = row[ast::AST_LINE];
-        *out = {STATUS_OK, NUM_WORD, kept};
-        return true;
+        *v = gc::vec_get(realm->num_lits, row[ast::AST_A]);
+        return *v != 0;
     }
     if (kind != ast::IDENTIFIER) return false;
     const uint64_t hint = row[ast::AST_G];
     const uint64_t cached = gc::vec_get(realm->name_keys, row[ast::AST_A]);
-    if (hint == 0 || cached == 0 || node == 0 || c.state != ST_NORMAL) return false;
-    const uint64_t key = cached - 1;
-    const uint64_t bit = val::env_key_bit(key);
-    val::Env* e = env;
-    for (uint32_t i = 0;; i++) {
-        if (e == nullptr || i == LEAF_ENV_MAX) return false;
-        if (val::env_holds(e, hint - 1, key)) break;
-        if ((e->key_bits & bit) != 0 || e->kind == val::ENV_OBJECT || e->kind == val::ENV_GLOBAL) return false;
-        e = e->parent;
-    }
+    if (hint == 0 || cached == 0) return false;
+    val::Env* e = leaf_env(env, hint - 1, cached - 1);
+    if (e == nullptr) return false;
     const int64_t s = int64_t(hint - 1);
     if ((slot_flags_of(e, s) & (val::BIND_INITIALISED | BIND_MAPPED)) != val::BIND_INITIALISED) return false;
-    const uint64_t v = slot_value_of(e, s);
+    *v = slot_value_of(e, s);
+    return true;
+}
+
+// num_leaf for a Member node: o[k] on a plain array, both leaves, a small-integer index within
+// the length and no hole there, read as eval_member reads it (counting the member, object and key
+// nodes).
+bool element_leaf(Realm* realm, const uint32_t* row, val::Env* env, NumRes* out);
+
+inline bool num_leaf(Realm* realm, uint32_t node, val::Env* env, NumRes* out) {
+    const uint32_t* row = ast::ast_row(*realm->ast, node);
+    InterpCtx& c = *realm->ctx;
+    uint64_t v = 0;
+    // Node 0 (and no node at all) has kind 0, which is no leaf.
+    if (c.state != ST_NORMAL) return false;
+    if (!leaf_word(realm, row, env, &v)) return row[ast::AST_KIND] == ast::MEMBER && element_leaf(realm, row, env, out);
     c.node_count++;
     c.line = row[ast::AST_LINE];
     const bool n = val::is_smi(v) || val::tag_is(v, val::TAG_NUMBER);
     *out = {STATUS_OK, n ? NUM_WORD : NUM_OTHER, v};
     return true;
+}
+
+// eval_node for ++ or -- (node, an Update) of a plain local variable that holds a small integer
+// and whose slot hint holds (found as num_leaf finds names): stepped in place, as eval_update
+// would. False, with nothing done, where eval_update must decide.
+inline bool update_leaf(Realm* realm, uint32_t node, val::Env* env, uint64_t* out) {
+    const AstStore& ast = *realm->ast;
+    const uint32_t* row = ast::ast_row(ast, node);
+    const uint32_t* target = ast::ast_row(ast, row[ast::AST_B]);
+    InterpCtx& c = *realm->ctx;
+    if (row[ast::AST_KIND] != ast::UPDATE || target[ast::AST_KIND] != ast::IDENTIFIER || node == 0 ||
+        c.state != ST_NORMAL)
+        return false;
+    const uint64_t hint = target[ast::AST_G];
+    const uint64_t cached = gc::vec_get(realm->name_keys, target[ast::AST_A]);
+    if (hint == 0 || cached == 0) return false;
+    val::Env* e = leaf_env(env, hint - 1, cached - 1);
+    if (e == nullptr) return false;
+    const int64_t s = int64_t(hint - 1);
+    if ((slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR) return false;
+    const uint64_t before = slot_value_of(e, s);
+    if (!val::is_smi(before)) return false;
+    const int64_t n = val::smi_int(before) + (row[ast::AST_A] == OP_INC ? 1 : -1);
+    if (!val::smi_passt_int(n)) return false;
+    const uint64_t after = val::smi_new(n);
+    const bool prefix = row[ast::AST_C] == 1;
+    c.node_count++;
+    c.line = row[ast::AST_LINE];
+    slot_store(e, s, after);
+    *out = prefix ? after : before;
+    return true;
+}
+
+// Whether node is an anonymous function or class expression: is_anonymous_fn_def inline.
+inline bool anonymous_fn_at(const AstStore& ast, uint32_t node) {
+    const uint32_t* row = ast::ast_row(ast, node);
+    return node != 0 && (row[ast::AST_KIND] == ast::FUNCTION || row[ast::AST_KIND] == ast::CLASS) && row[ast::AST_A] == 0;
 }
 
 // The value of node as eval_node answers it; arithmetic subtrees keep their numbers unboxed.

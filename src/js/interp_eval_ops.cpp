@@ -121,6 +121,25 @@ NumRes num_fail(Realm* realm, uint32_t status) { return {status, NUM_OTHER, val:
 
 }  // namespace
 
+bool element_leaf(Realm* realm, const uint32_t* row, val::Env* env, NumRes* out) {
+    if (row[ast::AST_C] != ast::ACCESS_COMPUTED) return false;
+    const AstStore& ast = *realm->ast;
+    const uint32_t* key_row = ast::ast_row(ast, row[ast::AST_B]);
+    uint64_t o = 0, k = 0;
+    if (!leaf_word(realm, ast::ast_row(ast, row[ast::AST_A]), env, &o) || !leaf_word(realm, key_row, env, &k) ||
+        !val::is_smi(k) || val::smi_int(k) < 0)
+        return false;
+    const JsObj* obj = val::as_obj(o);
+    if (obj == nullptr || obj->cls != val::CLS_ARRAY || uint64_t(val::smi_int(k)) >= obj->length) return false;
+    const uint64_t v = val::elems_get(realm, obj, uint64_t(val::smi_int(k)));
+    if (val::is_gap(v)) return false;
+    InterpCtx& c = *realm->ctx;
+    c.node_count += 3;
+    c.line = key_row[ast::AST_LINE];
+    *out = num_value_res(v);
+    return true;
+}
+
 NumRes num_value_res(uint64_t v) {
     const bool n = val::is_smi(v) || val::tag_is(v, val::TAG_NUMBER);
     return {STATUS_OK, n ? NUM_WORD : NUM_OTHER, v};

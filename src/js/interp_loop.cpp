@@ -71,6 +71,8 @@ inline Result<uint64_t> eval_loop_part(Realm* realm, uint32_t node, val::Env* en
     const uint32_t kind = row[ast::AST_KIND];
     if (node != 0 && (kind == ast::UPDATE || kind == ast::BLOCK) && c.state == ST_NORMAL && !stapel_knapp(c)) {
         const uint32_t line = row[ast::AST_LINE];
+        uint64_t stepped = 0;
+        if (kind == ast::UPDATE && update_leaf(realm, node, env, &stepped)) return {STATUS_OK, stepped};
         if (kind == ast::UPDATE) {
             c.node_count++;
             c.line = line;

@@ -759,6 +759,17 @@ TEST_F(Eval, LeafOperandsAnswerAsTheFullPaths) {
         {"function f11(x) { var o = {valueOf() { return 4 }}; return o * x + (x < o) } f11(2)", "9"},
         {"var g12 = 3; function f12() { return g12 * 2 + g12 } f12()", "9"},
         {"function f13() { var u; return (u + 1) + '/' + (null * 2) + '/' + (u < 1) } f13()", "'NaN/0/false'"},
+        // Elements of plain arrays: holes, the ends, other keys and other objects take the full read.
+        {"function f14() { var a = [1, , 3], s = ''; for (var i = 0; i < 3; i++) s = s + a[i]; return s + (a[1] * 1) } f14()",
+         "'1undefined3NaN'"},
+        {"function f15() { var a = [1, 2], i = 2, j = -1; return a[i] + '/' + a[j] + '/' + (a[0] + a[1]) } f15()",
+         "'undefined/undefined/3'"},
+        {"function f16() { var o = {0: 5, length: 1}, a = [4, 5], k = 0.5 + 0.5, z = 0; return o[z] * 2 + a[k] } f16()", "15"},
+        {"function f17() { var a = [1, 2], i = 1; a.length = 1; return '' + (a[i] * 1) + (a[0] < a[i]) } f17()", "'NaNfalse'"},
+        {"function f18() { var t = 'abc', i = 1, a = ['x', 2.5]; return t[i] + 1 + a[0] + (a[i] * 2) } f18()", "'b1x5'"},
+        {"function f19() { var a = [3, 4], s = 0; for (var i = 0; i < 2; i++) { s = s * 10 + a[i] * 1; a = [7, 8] } return s } f19()",
+         "38"},
+        {"function f20() { var a = [{valueOf() { return 6 }}], i = 0; return a[i] * 2 } f20()", "12"},
     };
     expect_answers(cases);
 }
