@@ -13,12 +13,15 @@ inline void copy_u32(uint32_t* dst, const uint32_t* src, uint64_t n) {
     for (uint64_t i = 0; i < n; i++) dst[i] = src[i];
 }
 
+CpBuf* node_columns(AstStore& s, int i) {
+    CpBuf* cols[10] = {&s.kind, &s.a, &s.b, &s.c, &s.d, &s.e, &s.f, &s.g, &s.h, &s.line};
+    return cols[i];
+}
+
 }  // namespace
 
-const uint32_t AST_NO_ROW[AST_ROW] = {};
-
 AstStore ast_new(AstStore& s) {
-    mem::cp_init(s.nodes);
+    for (int i = 0; i < 10; i++) mem::cp_init(*node_columns(s, i));
     mem::cp_init(s.list_pool);
     mem::cp_init(s.pending);
     mem::buf_init(s.num_pool);
@@ -27,7 +30,7 @@ AstStore ast_new(AstStore& s) {
 }
 
 void ast_init(AstStore& s) {
-    mem::cp_clear(s.nodes);
+    for (int i = 0; i < 10; i++) mem::cp_clear(*node_columns(s, i));
     mem::cp_clear(s.list_pool);
     mem::cp_clear(s.pending);
     mem::buf_clear(s.num_pool);
@@ -36,7 +39,7 @@ void ast_init(AstStore& s) {
 }
 
 void ast_free(AstStore& s) {
-    mem::cp_free(s.nodes);
+    for (int i = 0; i < 10; i++) mem::cp_free(*node_columns(s, i));
     mem::cp_free(s.list_pool);
     mem::cp_free(s.pending);
     mem::buf_free(s.num_pool);
@@ -44,18 +47,10 @@ void ast_free(AstStore& s) {
 }
 
 uint32_t ast_node_slow(AstStore& s, uint32_t kind, uint32_t line) {
-    const uint64_t at = s.nodes.len;
-    const uint32_t n = uint32_t(at / AST_ROW);
-    // Out of memory (or past the index range) appends nothing: the answer is then no node of the
-    // store, whose fields all read as 0.
-    if (at / AST_ROW >= 0xFFFFFFFFu) return n;
-    mem::cp_reserve(s.nodes, at + AST_ROW);
-    if (s.nodes.cap < at + AST_ROW) return n;
-    uint32_t* r = s.nodes.ptr + at;
-    r[AST_KIND] = kind;
-    for (uint32_t i = AST_A; i <= AST_H; i++) r[i] = 0;
-    r[AST_LINE] = line;
-    s.nodes.len = at + AST_ROW;
+    uint32_t n = uint32_t(s.kind.len);
+    mem::cp_push(s.kind, kind);
+    for (int i = 1; i < 9; i++) mem::cp_push(*node_columns(s, i), 0);
+    mem::cp_push(s.line, line);
     return n;
 }
 

@@ -1,16 +1,24 @@
-// The syntax-tree store: every node of everything a script machine parses, as rows of ten
-// 32-bit words (kind, operands a-h, line) in one buffer, so that the fields an evaluator reads of
-// one node share a cache line or two. A node is an index into the rows; node 0 stands for "no
-// node". Lists of nodes live contiguously in one list pool as (start, count) pairs; literal
-// numbers and texts live in a number pool and a string pool. The store only grows between two
-// ast_init calls, so function objects may keep node indices for as long as they live.
+// The syntax-tree store: every node of everything a script machine parses, as flat columns of
+// 32-bit words. A node is an index into the columns; node 0 stands for "no node". Lists of nodes
+// live contiguously in one list pool as (start, count) pairs; literal numbers and texts live in
+// a number pool and a string pool. The store only grows between two ast_init calls, so function
+// objects may keep node indices for as long as they live.
 #pragma once
 #include <cstdint>
 
 #include "foundation/mem.h"
 
 struct AstStore {
-    CpBuf nodes;      // AST_ROW words per node, in the order of the AST_* field numbers
+    CpBuf kind;
+    CpBuf a;
+    CpBuf b;
+    CpBuf c;
+    CpBuf d;
+    CpBuf e;
+    CpBuf f;
+    CpBuf g;
+    CpBuf h;
+    CpBuf line;
     CpBuf list_pool;  // node indices of every list, each list contiguous
     CpBuf pending;    // scratch stack on which list items gather before their list closes
     Buf num_pool;     // 8 bytes per numeric literal, the double's bits least significant first
@@ -143,7 +151,55 @@ AstStore ast_new(AstStore& s);
 void ast_init(AstStore& s);
 void ast_free(AstStore& s);
 
-// The words of a node's row.
+uint32_t ast_node_slow(AstStore& s, uint32_t kind, uint32_t line);
+// Appends a node with all operand fields 0 and answers its index.
+inline uint32_t ast_node(AstStore& s, uint32_t kind, uint32_t line) {
+    uint64_t n = s.kind.len;
+    if (s.a.len == n && s.b.len == n && s.c.len == n && s.d.len == n && s.e.len == n && s.f.len == n &&
+        s.g.len == n && s.h.len == n && s.line.len == n && n < s.kind.cap && n < s.a.cap && n < s.b.cap &&
+        n < s.c.cap && n < s.d.cap && n < s.e.cap && n < s.f.cap && n < s.g.cap && n < s.h.cap &&
+        n < s.line.cap) {
+        s.kind.ptr[n] = kind;
+        s.a.ptr[n] = 0;
+        s.b.ptr[n] = 0;
+        s.c.ptr[n] = 0;
+        s.d.ptr[n] = 0;
+        s.e.ptr[n] = 0;
+        s.f.ptr[n] = 0;
+        s.g.ptr[n] = 0;
+        s.h.ptr[n] = 0;
+        s.line.ptr[n] = line;
+        n++;
+        s.kind.len = s.a.len = s.b.len = s.c.len = s.d.len = s.e.len = s.f.len = s.g.len = s.h.len = s.line.len = n;
+        return uint32_t(n - 1);
+    }
+    return ast_node_slow(s, kind, line);
+}
+inline uint32_t ast_count(const AstStore& s) { return uint32_t(s.kind.len); }
+
+inline uint32_t ast_kind(const AstStore& s, uint32_t n) { return mem::cp_at(s.kind, n); }
+inline uint32_t ast_a(const AstStore& s, uint32_t n) { return mem::cp_at(s.a, n); }
+inline uint32_t ast_b(const AstStore& s, uint32_t n) { return mem::cp_at(s.b, n); }
+inline uint32_t ast_c(const AstStore& s, uint32_t n) { return mem::cp_at(s.c, n); }
+inline uint32_t ast_d(const AstStore& s, uint32_t n) { return mem::cp_at(s.d, n); }
+inline uint32_t ast_e(const AstStore& s, uint32_t n) { return mem::cp_at(s.e, n); }
+inline uint32_t ast_f(const AstStore& s, uint32_t n) { return mem::cp_at(s.f, n); }
+inline uint32_t ast_g(const AstStore& s, uint32_t n) { return mem::cp_at(s.g, n); }
+inline uint32_t ast_h(const AstStore& s, uint32_t n) { return mem::cp_at(s.h, n); }
+inline uint32_t ast_line(const AstStore& s, uint32_t n) { return mem::cp_at(s.line, n); }
+
+inline void ast_set_kind(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.kind, n, uint32_t(v)); }
+inline void ast_set_a(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.a, n, uint32_t(v)); }
+inline void ast_set_b(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.b, n, uint32_t(v)); }
+inline void ast_set_c(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.c, n, uint32_t(v)); }
+inline void ast_set_d(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.d, n, uint32_t(v)); }
+inline void ast_set_e(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.e, n, uint32_t(v)); }
+inline void ast_set_f(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.f, n, uint32_t(v)); }
+inline void ast_set_g(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.g, n, uint32_t(v)); }
+inline void ast_set_h(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.h, n, uint32_t(v)); }
+
+// A node's fields by number (kind, operands a-h, line), read from their columns when asked: the
+// evaluator's fast paths name a node once and read what they need of it.
 constexpr uint32_t AST_KIND = 0;
 constexpr uint32_t AST_A = 1;
 constexpr uint32_t AST_B = 2;
@@ -154,59 +210,25 @@ constexpr uint32_t AST_F = 6;
 constexpr uint32_t AST_G = 7;
 constexpr uint32_t AST_H = 8;
 constexpr uint32_t AST_LINE = 9;
-constexpr uint32_t AST_ROW = 10;
-
-uint32_t ast_node_slow(AstStore& s, uint32_t kind, uint32_t line);
-// Appends a node with all operand fields 0 and answers its index.
-inline uint32_t ast_node(AstStore& s, uint32_t kind, uint32_t line) {
-    const uint64_t at = s.nodes.len;
-    if (at + AST_ROW <= s.nodes.cap && at / AST_ROW < 0xFFFFFFFFu) {
-        uint32_t* r = s.nodes.ptr + at;
-        r[AST_KIND] = kind;
-        for (uint32_t i = AST_A; i <= AST_H; i++) r[i] = 0;
-        r[AST_LINE] = line;
-        s.nodes.len = at + AST_ROW;
-        return uint32_t(at / AST_ROW);
+struct AstRow {
+    const AstStore* s;
+    uint32_t n;
+    uint32_t operator[](uint32_t f) const {
+        switch (f) {
+            case AST_KIND: return ast_kind(*s, n);
+            case AST_A: return ast_a(*s, n);
+            case AST_B: return ast_b(*s, n);
+            case AST_C: return ast_c(*s, n);
+            case AST_D: return ast_d(*s, n);
+            case AST_E: return ast_e(*s, n);
+            case AST_F: return ast_f(*s, n);
+            case AST_G: return ast_g(*s, n);
+            case AST_H: return ast_h(*s, n);
+            default: return ast_line(*s, n);
+        }
     }
-    return ast_node_slow(s, kind, line);
-}
-inline uint32_t ast_count(const AstStore& s) { return uint32_t(s.nodes.len / AST_ROW); }
-
-// A node's row; for an index that is no node of the store, a row of zeros. The rows always fill
-// nodes.len exactly, so one comparison bounds the node; a caller that reads several fields of a
-// node takes its row once. The pointer holds until the store next grows (any parse: eval and the
-// Function constructor parse while a script runs), so read the fields before evaluating anything.
-extern const uint32_t AST_NO_ROW[AST_ROW];
-inline const uint32_t* ast_row(const AstStore& s, uint32_t n) {
-    const uint64_t i = uint64_t(n) * AST_ROW;
-    return i < s.nodes.len ? s.nodes.ptr + i : AST_NO_ROW;
-}
-inline uint32_t ast_field(const AstStore& s, uint32_t n, uint32_t f) { return ast_row(s, n)[f]; }
-inline void ast_set_field(AstStore& s, uint32_t n, uint32_t f, uint64_t v) {
-    const uint64_t i = uint64_t(n) * AST_ROW;
-    if (i < s.nodes.len) s.nodes.ptr[i + f] = uint32_t(v);
-}
-
-inline uint32_t ast_kind(const AstStore& s, uint32_t n) { return ast_field(s, n, AST_KIND); }
-inline uint32_t ast_a(const AstStore& s, uint32_t n) { return ast_field(s, n, AST_A); }
-inline uint32_t ast_b(const AstStore& s, uint32_t n) { return ast_field(s, n, AST_B); }
-inline uint32_t ast_c(const AstStore& s, uint32_t n) { return ast_field(s, n, AST_C); }
-inline uint32_t ast_d(const AstStore& s, uint32_t n) { return ast_field(s, n, AST_D); }
-inline uint32_t ast_e(const AstStore& s, uint32_t n) { return ast_field(s, n, AST_E); }
-inline uint32_t ast_f(const AstStore& s, uint32_t n) { return ast_field(s, n, AST_F); }
-inline uint32_t ast_g(const AstStore& s, uint32_t n) { return ast_field(s, n, AST_G); }
-inline uint32_t ast_h(const AstStore& s, uint32_t n) { return ast_field(s, n, AST_H); }
-inline uint32_t ast_line(const AstStore& s, uint32_t n) { return ast_field(s, n, AST_LINE); }
-
-inline void ast_set_kind(AstStore& s, uint32_t n, uint64_t v) { ast_set_field(s, n, AST_KIND, v); }
-inline void ast_set_a(AstStore& s, uint32_t n, uint64_t v) { ast_set_field(s, n, AST_A, v); }
-inline void ast_set_b(AstStore& s, uint32_t n, uint64_t v) { ast_set_field(s, n, AST_B, v); }
-inline void ast_set_c(AstStore& s, uint32_t n, uint64_t v) { ast_set_field(s, n, AST_C, v); }
-inline void ast_set_d(AstStore& s, uint32_t n, uint64_t v) { ast_set_field(s, n, AST_D, v); }
-inline void ast_set_e(AstStore& s, uint32_t n, uint64_t v) { ast_set_field(s, n, AST_E, v); }
-inline void ast_set_f(AstStore& s, uint32_t n, uint64_t v) { ast_set_field(s, n, AST_F, v); }
-inline void ast_set_g(AstStore& s, uint32_t n, uint64_t v) { ast_set_field(s, n, AST_G, v); }
-inline void ast_set_h(AstStore& s, uint32_t n, uint64_t v) { ast_set_field(s, n, AST_H, v); }
+};
+inline AstRow ast_row(const AstStore& s, uint32_t n) { return {&s, n}; }
 
 // Lists: take a mark, push the items, close at the mark.
 inline uint64_t ast_mark(const AstStore& s) { return s.pending.len; }

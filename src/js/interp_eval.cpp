@@ -387,7 +387,7 @@ Result<uint64_t> eval_statements(Realm* realm, uint32_t start, uint32_t count, v
     for (uint32_t i = 0; i < count; i++) {
         uint32_t stmt = ast::ast_list_at(ast, start, i);
         // An expression statement is its expression: one dispatch instead of two.
-        const uint32_t* row = ast::ast_row(ast, stmt);
+        const ast::AstRow row = ast::ast_row(ast, stmt);
         if (stmt != 0 && c.state == ST_NORMAL && row[ast::AST_KIND] == ast::EXPRESSION_STATEMENT) {
             const uint32_t expr = row[ast::AST_A];
             c.node_count++;

@@ -178,7 +178,7 @@ inline val::Env* leaf_env(val::Env* env, uint64_t slot, uint64_t key) {
 }
 // The value of a leaf (a kept number literal, or a name found as described above) into *v,
 // without counting it; false where the full path must decide.
-inline bool leaf_word(Realm* realm, const uint32_t* row, val::Env* env, uint64_t* v) {
+inline bool leaf_word(Realm* realm, ast::AstRow row, val::Env* env, uint64_t* v) {
     const uint32_t kind = row[ast::AST_KIND];
     if (kind == ast::NUMBER_LITERAL) {
         *v = gc::vec_get(realm->num_lits, row[ast::AST_A]);
@@ -199,10 +199,10 @@ inline bool leaf_word(Realm* realm, const uint32_t* row, val::Env* env, uint64_t
 // num_leaf for a Member node: o[k] on a plain array, both leaves, a small-integer index within
 // the length and no hole there, read as eval_member reads it (counting the member, object and key
 // nodes).
-bool element_leaf(Realm* realm, const uint32_t* row, val::Env* env, NumRes* out);
+bool element_leaf(Realm* realm, ast::AstRow row, val::Env* env, NumRes* out);
 
 inline bool num_leaf(Realm* realm, uint32_t node, val::Env* env, NumRes* out) {
-    const uint32_t* row = ast::ast_row(*realm->ast, node);
+    const ast::AstRow row = ast::ast_row(*realm->ast, node);
     InterpCtx& c = *realm->ctx;
     uint64_t v = 0;
     // Node 0 (and no node at all) has kind 0, which is no leaf.
@@ -220,8 +220,8 @@ inline bool num_leaf(Realm* realm, uint32_t node, val::Env* env, NumRes* out) {
 // would. False, with nothing done, where eval_update must decide.
 inline bool update_leaf(Realm* realm, uint32_t node, val::Env* env, uint64_t* out) {
     const AstStore& ast = *realm->ast;
-    const uint32_t* row = ast::ast_row(ast, node);
-    const uint32_t* target = ast::ast_row(ast, row[ast::AST_B]);
+    const ast::AstRow row = ast::ast_row(ast, node);
+    const ast::AstRow target = ast::ast_row(ast, row[ast::AST_B]);
     InterpCtx& c = *realm->ctx;
     if (row[ast::AST_KIND] != ast::UPDATE || target[ast::AST_KIND] != ast::IDENTIFIER || node == 0 ||
         c.state != ST_NORMAL)
@@ -248,7 +248,7 @@ inline bool update_leaf(Realm* realm, uint32_t node, val::Env* env, uint64_t* ou
 
 // Whether node is an anonymous function or class expression: is_anonymous_fn_def inline.
 inline bool anonymous_fn_at(const AstStore& ast, uint32_t node) {
-    const uint32_t* row = ast::ast_row(ast, node);
+    const ast::AstRow row = ast::ast_row(ast, node);
     return node != 0 && (row[ast::AST_KIND] == ast::FUNCTION || row[ast::AST_KIND] == ast::CLASS) && row[ast::AST_A] == 0;
 }
 
@@ -271,7 +271,7 @@ Result<uint64_t> eval_num_literal(Realm* realm, uint32_t node);
 inline Result<uint64_t> eval_operand(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
     InterpCtx& c = *realm->ctx;
-    const uint32_t* row = ast::ast_row(ast, node);
+    const ast::AstRow row = ast::ast_row(ast, node);
     const uint32_t kind = row[ast::AST_KIND];
     if (node != 0 && c.state == ST_NORMAL &&
         (kind == ast::IDENTIFIER || kind == ast::NUMBER_LITERAL || kind == ast::THIS_EXPRESSION)) {
@@ -324,7 +324,7 @@ Result<uint64_t> eval_node_rare(Realm* realm, uint32_t node, val::Env* env);
 inline Result<uint64_t> eval_site(Realm* realm, uint32_t node, val::Env* env) {
     InterpCtx& c = *realm->ctx;
     const AstStore& ast = *realm->ast;
-    const uint32_t* row = ast::ast_row(ast, node);
+    const ast::AstRow row = ast::ast_row(ast, node);
     c.node_count++;
     c.line = row[ast::AST_LINE];
     if (__builtin_expect(node == 0 || c.state != ST_NORMAL || stapel_knapp(c), 0))

@@ -121,10 +121,10 @@ NumRes num_fail(Realm* realm, uint32_t status) { return {status, NUM_OTHER, val:
 
 }  // namespace
 
-bool element_leaf(Realm* realm, const uint32_t* row, val::Env* env, NumRes* out) {
+bool element_leaf(Realm* realm, ast::AstRow row, val::Env* env, NumRes* out) {
     if (row[ast::AST_C] != ast::ACCESS_COMPUTED) return false;
     const AstStore& ast = *realm->ast;
-    const uint32_t* key_row = ast::ast_row(ast, row[ast::AST_B]);
+    const ast::AstRow key_row = ast::ast_row(ast, row[ast::AST_B]);
     uint64_t o = 0, k = 0;
     if (!leaf_word(realm, ast::ast_row(ast, row[ast::AST_A]), env, &o) || !leaf_word(realm, key_row, env, &k) ||
         !val::is_smi(k) || val::smi_int(k) < 0)
@@ -204,7 +204,7 @@ NumRes eval_num(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
     InterpCtx& c = *realm->ctx;
     if (node != 0 && c.state == ST_NORMAL) {
-        const uint32_t* row = ast::ast_row(ast, node);
+        const ast::AstRow row = ast::ast_row(ast, node);
         const uint32_t kind = row[ast::AST_KIND];
         if (kind == ast::IDENTIFIER) {
             // eval_operand's name read, answered in registers.
@@ -256,7 +256,7 @@ NumRes eval_num(Realm* realm, uint32_t node, val::Env* env) {
 
 Result<uint64_t> eval_binary(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
-    const uint32_t* row = ast::ast_row(ast, node);
+    const ast::AstRow row = ast::ast_row(ast, node);
     uint32_t op = row[ast::AST_A];
     uint32_t left = row[ast::AST_B], right = row[ast::AST_C];
     if (op == OP_IN && ast::ast_kind(ast, left) == ast::PRIVATE_NAME) {
@@ -301,7 +301,7 @@ Result<uint64_t> eval_binary(Realm* realm, uint32_t node, val::Env* env) {
 Result<uint8_t> eval_test(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
     InterpCtx& c = *realm->ctx;
-    const uint32_t* row = ast::ast_row(ast, node);
+    const ast::AstRow row = ast::ast_row(ast, node);
     if (node != 0 && c.state == ST_NORMAL && row[ast::AST_KIND] == ast::BINARY && compare_op(row[ast::AST_A])) {
         // eval_site's steps for the Binary node, then eval_binary's comparison.
         const uint32_t op = row[ast::AST_A], left = row[ast::AST_B], right = row[ast::AST_C];
@@ -386,11 +386,11 @@ Result<uint64_t> eval_unary(Realm* realm, uint32_t node, val::Env* env) {
 
 Result<uint64_t> eval_update(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
-    const uint32_t* row = ast::ast_row(ast, node);
+    const ast::AstRow row = ast::ast_row(ast, node);
     bool inc = row[ast::AST_A] == OP_INC;
     uint32_t target = row[ast::AST_B];
     bool prefix = row[ast::AST_C] == 1;
-    const uint32_t* target_row = ast::ast_row(ast, target);
+    const ast::AstRow target_row = ast::ast_row(ast, target);
     bool is_member = target_row[ast::AST_KIND] == ast::MEMBER;
     MemberRef m{STATUS_OK, 0, 0, false};
     Result<uint64_t> old{STATUS_OK, 0};

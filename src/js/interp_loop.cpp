@@ -67,7 +67,7 @@ bool take(Realm* realm, const Labels& labels, uint8_t* broke) {
 inline Result<uint64_t> eval_loop_part(Realm* realm, uint32_t node, val::Env* env) {
     InterpCtx& c = *realm->ctx;
     AstStore& ast = *realm->ast;
-    const uint32_t* row = ast::ast_row(ast, node);
+    const ast::AstRow row = ast::ast_row(ast, node);
     const uint32_t kind = row[ast::AST_KIND];
     if (node != 0 && (kind == ast::UPDATE || kind == ast::BLOCK) && c.state == ST_NORMAL && !stapel_knapp(c)) {
         const uint32_t line = row[ast::AST_LINE];
