@@ -198,6 +198,38 @@ inline void ast_set_f(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.f, n,
 inline void ast_set_g(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.g, n, uint32_t(v)); }
 inline void ast_set_h(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.h, n, uint32_t(v)); }
 
+// A node's fields by number (kind, operands a-h, line), read from their columns when asked: the
+// evaluator's fast paths name a node once and read what they need of it.
+constexpr uint32_t AST_KIND = 0;
+constexpr uint32_t AST_A = 1;
+constexpr uint32_t AST_B = 2;
+constexpr uint32_t AST_C = 3;
+constexpr uint32_t AST_D = 4;
+constexpr uint32_t AST_E = 5;
+constexpr uint32_t AST_F = 6;
+constexpr uint32_t AST_G = 7;
+constexpr uint32_t AST_H = 8;
+constexpr uint32_t AST_LINE = 9;
+struct AstRow {
+    const AstStore* s;
+    uint32_t n;
+    uint32_t operator[](uint32_t f) const {
+        switch (f) {
+            case AST_KIND: return ast_kind(*s, n);
+            case AST_A: return ast_a(*s, n);
+            case AST_B: return ast_b(*s, n);
+            case AST_C: return ast_c(*s, n);
+            case AST_D: return ast_d(*s, n);
+            case AST_E: return ast_e(*s, n);
+            case AST_F: return ast_f(*s, n);
+            case AST_G: return ast_g(*s, n);
+            case AST_H: return ast_h(*s, n);
+            default: return ast_line(*s, n);
+        }
+    }
+};
+inline AstRow ast_row(const AstStore& s, uint32_t n) { return {&s, n}; }
+
 // Lists: take a mark, push the items, close at the mark.
 inline uint64_t ast_mark(const AstStore& s) { return s.pending.len; }
 inline void ast_push(AstStore& s, uint32_t node) { mem::cp_push(s.pending, node); }

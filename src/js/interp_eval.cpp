@@ -177,7 +177,7 @@ Result<uint64_t> eval_export_decl(Realm* realm, uint32_t node, val::Env* env) {
 Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
     InterpCtx& c = *realm->ctx;
-    switch (ast::ast_kind(ast, node)) {
+    switch (ast::ast_row(ast, node)[ast::AST_KIND]) {
         case ast::PROGRAM:
             return eval_statements(realm, ast::ast_a(ast, node), ast::ast_b(ast, node), env);
         case ast::IDENTIFIER: {
@@ -387,10 +387,17 @@ Result<uint64_t> eval_statements(Realm* realm, uint32_t start, uint32_t count, v
     for (uint32_t i = 0; i < count; i++) {
         uint32_t stmt = ast::ast_list_at(ast, start, i);
         // An expression statement is its expression: one dispatch instead of two.
-        if (stmt != 0 && c.state == ST_NORMAL && ast::ast_kind(ast, stmt) == ast::EXPRESSION_STATEMENT) {
+        const ast::AstRow row = ast::ast_row(ast, stmt);
+        if (stmt != 0 && c.state == ST_NORMAL && row[ast::AST_KIND] == ast::EXPRESSION_STATEMENT) {
+            const uint32_t expr = row[ast::AST_A];
             c.node_count++;
-            c.line = ast::ast_line(ast, stmt);
-            stmt = ast::ast_a(ast, stmt);
+            c.line = row[ast::AST_LINE];
+            stmt = expr;
+            uint64_t stepped = 0;
+            if (update_leaf(realm, stmt, env, &stepped)) {
+                completion = stepped;
+                continue;
+            }
         }
         Result<uint64_t> r = eval_site(realm, stmt, env);
         if (!r.ok()) return r;
@@ -433,7 +440,7 @@ Result<uint64_t> eval_var_decl(Realm* realm, uint32_t node, val::Env* env) {
         bool named = ast::ast_kind(ast, target) == ast::IDENTIFIER;
         Result<uint64_t> v = named ? eval_named(realm, init, env, ast::ast_a(ast, target)) : eval_node(realm, init, env);
         if (stop(realm, v)) return undef_of(realm, v.status);
-        if (named && is_anonymous_fn_def(ast, init)) {
+        if (named && anonymous_fn_at(ast, init)) {
             Result<uint8_t> n = name_anonymous(realm, v.value, ast::ast_a(ast, target));
             if (!n.ok()) return undef_of(realm, n.status);
         }

@@ -39,7 +39,7 @@ inline bool find_local(val::Env* env, uint64_t key, val::Env** out, int64_t* slo
 // at that slot is the name, and keys are unique within an environment, so the answer is the
 // scan's.
 inline bool find_local_at(AstStore& ast, uint32_t ident, val::Env* env, uint64_t key, val::Env** out, int64_t* slot) {
-    const uint64_t hint = ast::ast_g(ast, ident);
+    const uint64_t hint = ast::ast_row(ast, ident)[ast::AST_G];
     for (val::Env* e = env; e != nullptr; e = e->parent) {
         if (hint != 0 && val::env_holds(e, hint - 1, key)) {
             *out = e;
@@ -102,6 +102,17 @@ inline bool store_local_at(Realm* realm, uint32_t ident, val::Env* env, uint64_t
     return true;
 }
 
+// lookup_value from a global environment e in which find_local has just found no slot for key:
+// the walk's step at e without asking e's slots again (the global object's plain data property),
+// else the full walk from e.
+inline Result<uint64_t> read_global(Realm* realm, val::Env* e, uint64_t key) {
+    uint64_t v = 0;
+    Result<uint8_t> found = name_direkt(realm, e->object, key, &v);
+    if (!found.ok()) return {found.status, val::realm_undefined(realm)};
+    if (found.value) return {STATUS_OK, v};
+    return lookup_value(realm, e, key);
+}
+
 // lookup_value, with an initialised local slot read at once.
 inline Result<uint64_t> read_name(Realm* realm, val::Env* env, uint64_t key) {
     val::Env* e = nullptr;
@@ -112,7 +123,7 @@ inline Result<uint64_t> read_name(Realm* realm, val::Env* env, uint64_t key) {
     } else if (e != nullptr && e->kind == val::ENV_GLOBAL) {
         // Nothing between env and the global environment knows the name: the walk starts there,
         // which answers as a walk from env would.
-        return lookup_value(realm, e, key);
+        return read_global(realm, e, key);
     }
     return lookup_value(realm, env, key);
 }
@@ -125,7 +136,7 @@ inline Result<uint64_t> read_name_at(Realm* realm, val::Env* env, uint64_t key, 
         if ((slot_flags_of(e, s) & (val::BIND_INITIALISED | BIND_MAPPED)) == val::BIND_INITIALISED)
             return {STATUS_OK, slot_value_of(e, s)};
     } else if (e != nullptr && e->kind == val::ENV_GLOBAL) {
-        return lookup_value(realm, e, key);
+        return read_global(realm, e, key);
     }
     return lookup_value(realm, env, key);
 }
@@ -150,6 +161,97 @@ inline double num_res_d(const NumRes& r) {
 }
 inline NumRes num_bare(double d) { return {STATUS_OK, NUM_BARE, __builtin_bit_cast(uint64_t, d)}; }
 
+// eval_num for a leaf operand, inline in the operators so that the common leaves cost no call: a
+// kept number literal, a name whose slot hint holds in one of the nearest environments (the walk
+// find_local_at makes: a hint that holds answers, an environment whose key bits prove the name
+// absent is passed, anything else stops), or an element of a plain array read with such leaves.
+// False, with nothing done, where eval_num must decide.
+constexpr uint32_t LEAF_ENV_MAX = 4;
+inline val::Env* leaf_env(val::Env* env, uint64_t slot, uint64_t key) {
+    val::Env* e = env;
+    for (uint32_t i = 0; e != nullptr && i < LEAF_ENV_MAX; i++, e = e->parent) {
+        if (val::env_holds(e, slot, key)) return e;
+        if ((e->key_bits & val::env_key_bit(key)) != 0 || e->kind == val::ENV_OBJECT || e->kind == val::ENV_GLOBAL)
+            return nullptr;
+    }
+    return nullptr;
+}
+// The value of a leaf (a kept number literal, or a name found as described above) into *v,
+// without counting it; false where the full path must decide.
+inline bool leaf_word(Realm* realm, ast::AstRow row, val::Env* env, uint64_t* v) {
+    const uint32_t kind = row[ast::AST_KIND];
+    if (kind == ast::NUMBER_LITERAL) {
+        *v = gc::vec_get(realm->num_lits, row[ast::AST_A]);
+        return *v != 0;
+    }
+    if (kind != ast::IDENTIFIER) return false;
+    const uint64_t hint = row[ast::AST_G];
+    const uint64_t cached = gc::vec_get(realm->name_keys, row[ast::AST_A]);
+    if (hint == 0 || cached == 0) return false;
+    val::Env* e = leaf_env(env, hint - 1, cached - 1);
+    if (e == nullptr) return false;
+    const int64_t s = int64_t(hint - 1);
+    if ((slot_flags_of(e, s) & (val::BIND_INITIALISED | BIND_MAPPED)) != val::BIND_INITIALISED) return false;
+    *v = slot_value_of(e, s);
+    return true;
+}
+
+// num_leaf for a Member node: o[k] on a plain array, both leaves, a small-integer index within
+// the length and no hole there, read as eval_member reads it (counting the member, object and key
+// nodes).
+bool element_leaf(Realm* realm, ast::AstRow row, val::Env* env, NumRes* out);
+
+inline bool num_leaf(Realm* realm, uint32_t node, val::Env* env, NumRes* out) {
+    const ast::AstRow row = ast::ast_row(*realm->ast, node);
+    InterpCtx& c = *realm->ctx;
+    uint64_t v = 0;
+    // Node 0 (and no node at all) has kind 0, which is no leaf.
+    if (c.state != ST_NORMAL) return false;
+    if (!leaf_word(realm, row, env, &v)) return row[ast::AST_KIND] == ast::MEMBER && element_leaf(realm, row, env, out);
+    c.node_count++;
+    c.line = row[ast::AST_LINE];
+    const bool n = val::is_smi(v) || val::tag_is(v, val::TAG_NUMBER);
+    *out = {STATUS_OK, n ? NUM_WORD : NUM_OTHER, v};
+    return true;
+}
+
+// eval_node for ++ or -- (node, an Update) of a plain local variable that holds a small integer
+// and whose slot hint holds (found as num_leaf finds names): stepped in place, as eval_update
+// would. False, with nothing done, where eval_update must decide.
+inline bool update_leaf(Realm* realm, uint32_t node, val::Env* env, uint64_t* out) {
+    const AstStore& ast = *realm->ast;
+    const ast::AstRow row = ast::ast_row(ast, node);
+    const ast::AstRow target = ast::ast_row(ast, row[ast::AST_B]);
+    InterpCtx& c = *realm->ctx;
+    if (row[ast::AST_KIND] != ast::UPDATE || target[ast::AST_KIND] != ast::IDENTIFIER || node == 0 ||
+        c.state != ST_NORMAL)
+        return false;
+    const uint64_t hint = target[ast::AST_G];
+    const uint64_t cached = gc::vec_get(realm->name_keys, target[ast::AST_A]);
+    if (hint == 0 || cached == 0) return false;
+    val::Env* e = leaf_env(env, hint - 1, cached - 1);
+    if (e == nullptr) return false;
+    const int64_t s = int64_t(hint - 1);
+    if ((slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR) return false;
+    const uint64_t before = slot_value_of(e, s);
+    if (!val::is_smi(before)) return false;
+    const int64_t n = val::smi_int(before) + (row[ast::AST_A] == OP_INC ? 1 : -1);
+    if (!val::smi_passt_int(n)) return false;
+    const uint64_t after = val::smi_new(n);
+    const bool prefix = row[ast::AST_C] == 1;
+    c.node_count++;
+    c.line = row[ast::AST_LINE];
+    slot_store(e, s, after);
+    *out = prefix ? after : before;
+    return true;
+}
+
+// Whether node is an anonymous function or class expression: is_anonymous_fn_def inline.
+inline bool anonymous_fn_at(const AstStore& ast, uint32_t node) {
+    const ast::AstRow row = ast::ast_row(ast, node);
+    return node != 0 && (row[ast::AST_KIND] == ast::FUNCTION || row[ast::AST_KIND] == ast::CLASS) && row[ast::AST_A] == 0;
+}
+
 // The value of node as eval_node answers it; arithmetic subtrees keep their numbers unboxed.
 NumRes eval_num(Realm* realm, uint32_t node, val::Env* env);
 // The value word of an eval_num result, boxing a bare number.
@@ -169,14 +271,15 @@ Result<uint64_t> eval_num_literal(Realm* realm, uint32_t node);
 inline Result<uint64_t> eval_operand(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
     InterpCtx& c = *realm->ctx;
-    const uint32_t kind = ast::ast_kind(ast, node);
+    const ast::AstRow row = ast::ast_row(ast, node);
+    const uint32_t kind = row[ast::AST_KIND];
     if (node != 0 && c.state == ST_NORMAL &&
         (kind == ast::IDENTIFIER || kind == ast::NUMBER_LITERAL || kind == ast::THIS_EXPRESSION)) {
         c.node_count++;
-        c.line = ast::ast_line(ast, node);
+        c.line = row[ast::AST_LINE];
         if (kind == ast::NUMBER_LITERAL) return eval_num_literal(realm, node);
         if (kind == ast::THIS_EXPRESSION) return {STATUS_OK, this_of(realm, env)};
-        Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, node));
+        Result<uint64_t> k = val::key_for_name(realm, row[ast::AST_A]);
         if (!k.ok()) return {k.status, val::realm_undefined(realm)};
         return read_name_at(realm, env, k.value, node);
     }
@@ -185,7 +288,7 @@ inline Result<uint64_t> eval_operand(Realm* realm, uint32_t node, val::Env* env)
     if (node != 0 && c.state == ST_NORMAL && (kind == ast::BINARY || kind == ast::MEMBER || kind == ast::CALL) &&
         !stapel_knapp(c)) {
         c.node_count++;
-        c.line = ast::ast_line(ast, node);
+        c.line = row[ast::AST_LINE];
         if (kind == ast::BINARY) return eval_binary(realm, node, env);
         if (kind == ast::CALL) return eval_call(realm, node, env);
         uint64_t base = 0;
@@ -221,13 +324,14 @@ Result<uint64_t> eval_node_rare(Realm* realm, uint32_t node, val::Env* env);
 inline Result<uint64_t> eval_site(Realm* realm, uint32_t node, val::Env* env) {
     InterpCtx& c = *realm->ctx;
     const AstStore& ast = *realm->ast;
+    const ast::AstRow row = ast::ast_row(ast, node);
     c.node_count++;
-    c.line = ast::ast_line(ast, node);
+    c.line = row[ast::AST_LINE];
     if (__builtin_expect(node == 0 || c.state != ST_NORMAL || stapel_knapp(c), 0))
         return eval_node_rare(realm, node, env);
-    const uint32_t kind = ast::ast_kind(ast, node);
+    const uint32_t kind = row[ast::AST_KIND];
     if (kind == ast::IDENTIFIER) {
-        Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, node));
+        Result<uint64_t> k = val::key_for_name(realm, row[ast::AST_A]);
         if (!k.ok()) return {k.status, val::realm_undefined(realm)};
         return read_name_at(realm, env, k.value, node);
     }

@@ -121,6 +121,25 @@ NumRes num_fail(Realm* realm, uint32_t status) { return {status, NUM_OTHER, val:
 
 }  // namespace
 
+bool element_leaf(Realm* realm, ast::AstRow row, val::Env* env, NumRes* out) {
+    if (row[ast::AST_C] != ast::ACCESS_COMPUTED) return false;
+    const AstStore& ast = *realm->ast;
+    const ast::AstRow key_row = ast::ast_row(ast, row[ast::AST_B]);
+    uint64_t o = 0, k = 0;
+    if (!leaf_word(realm, ast::ast_row(ast, row[ast::AST_A]), env, &o) || !leaf_word(realm, key_row, env, &k) ||
+        !val::is_smi(k) || val::smi_int(k) < 0)
+        return false;
+    const JsObj* obj = val::as_obj(o);
+    if (obj == nullptr || obj->cls != val::CLS_ARRAY || uint64_t(val::smi_int(k)) >= obj->length) return false;
+    const uint64_t v = val::elems_get(realm, obj, uint64_t(val::smi_int(k)));
+    if (val::is_gap(v)) return false;
+    InterpCtx& c = *realm->ctx;
+    c.node_count += 3;
+    c.line = key_row[ast::AST_LINE];
+    *out = num_value_res(v);
+    return true;
+}
+
 NumRes num_value_res(uint64_t v) {
     const bool n = val::is_smi(v) || val::tag_is(v, val::TAG_NUMBER);
     return {STATUS_OK, n ? NUM_WORD : NUM_OTHER, v};
@@ -185,12 +204,13 @@ NumRes eval_num(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
     InterpCtx& c = *realm->ctx;
     if (node != 0 && c.state == ST_NORMAL) {
-        const uint32_t kind = ast::ast_kind(ast, node);
+        const ast::AstRow row = ast::ast_row(ast, node);
+        const uint32_t kind = row[ast::AST_KIND];
         if (kind == ast::IDENTIFIER) {
             // eval_operand's name read, answered in registers.
             c.node_count++;
-            c.line = ast::ast_line(ast, node);
-            Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, node));
+            c.line = row[ast::AST_LINE];
+            Result<uint64_t> k = val::key_for_name(realm, row[ast::AST_A]);
             if (!k.ok()) return num_fail(realm, k.status);
             Result<uint64_t> v = read_name_at(realm, env, k.value, node);
             if (!v.ok()) return num_fail(realm, v.status);
@@ -198,21 +218,27 @@ NumRes eval_num(Realm* realm, uint32_t node, val::Env* env) {
         }
         if (kind == ast::NUMBER_LITERAL) {
             c.node_count++;
-            c.line = ast::ast_line(ast, node);
-            const uint64_t kept = gc::vec_get(realm->num_lits, ast::ast_a(ast, node));
+            c.line = row[ast::AST_LINE];
+            const uint64_t kept = gc::vec_get(realm->num_lits, row[ast::AST_A]);
             if (kept != 0) return {STATUS_OK, NUM_WORD, kept};
             Result<uint64_t> v = eval_num_literal(realm, node);
             if (!v.ok()) return num_fail(realm, v.status);
             return num_value_res(v.value);
         }
-        if (kind == ast::BINARY && arith_op(ast::ast_a(ast, node)) && !stapel_knapp(c)) {
+        const uint32_t op = row[ast::AST_A];
+        if (kind == ast::BINARY && arith_op(op) && !stapel_knapp(c)) {
+            const uint32_t left = row[ast::AST_B], right = row[ast::AST_C];
             c.node_count++;
-            c.line = ast::ast_line(ast, node);
-            NumRes l = eval_num(realm, ast::ast_b(ast, node), env);
-            if (l.status != STATUS_OK || abrupt(realm)) return num_fail(realm, l.status);
-            NumRes r = eval_num(realm, ast::ast_c(ast, node), env);
-            if (r.status != STATUS_OK || abrupt(realm)) return num_fail(realm, r.status);
-            const uint32_t op = ast::ast_a(ast, node);
+            c.line = row[ast::AST_LINE];
+            NumRes l, r;
+            if (!num_leaf(realm, left, env, &l)) {
+                l = eval_num(realm, left, env);
+                if (l.status != STATUS_OK || abrupt(realm)) return num_fail(realm, l.status);
+            }
+            if (!num_leaf(realm, right, env, &r)) {
+                r = eval_num(realm, right, env);
+                if (r.status != STATUS_OK || abrupt(realm)) return num_fail(realm, r.status);
+            }
             // Small-integer sums and differences in place; combine has every other case.
             if ((op == OP_ADD || op == OP_SUB) && l.form == NUM_WORD && r.form == NUM_WORD && val::is_smi(l.word) &&
                 val::is_smi(r.word)) {
@@ -230,8 +256,9 @@ NumRes eval_num(Realm* realm, uint32_t node, val::Env* env) {
 
 Result<uint64_t> eval_binary(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
-    uint32_t op = ast::ast_a(ast, node);
-    uint32_t left = ast::ast_b(ast, node), right = ast::ast_c(ast, node);
+    const ast::AstRow row = ast::ast_row(ast, node);
+    uint32_t op = row[ast::AST_A];
+    uint32_t left = row[ast::AST_B], right = row[ast::AST_C];
     if (op == OP_IN && ast::ast_kind(ast, left) == ast::PRIVATE_NAME) {
         Result<uint64_t> r = eval_node(realm, right, env);
         if (stop(realm, r)) return undef_of(realm, r.status);
@@ -242,10 +269,15 @@ Result<uint64_t> eval_binary(Realm* realm, uint32_t node, val::Env* env) {
         return {STATUS_OK, val::realm_bool(realm, private_has(r.value, k.value) ? 1 : 0)};
     }
     if (arith_op(op) || compare_op(op)) {
-        NumRes l = eval_num(realm, left, env);
-        if (l.status != STATUS_OK || abrupt(realm)) return undef_of(realm, l.status);
-        NumRes r = eval_num(realm, right, env);
-        if (r.status != STATUS_OK || abrupt(realm)) return undef_of(realm, r.status);
+        NumRes l, r;
+        if (!num_leaf(realm, left, env, &l)) {
+            l = eval_num(realm, left, env);
+            if (l.status != STATUS_OK || abrupt(realm)) return undef_of(realm, l.status);
+        }
+        if (!num_leaf(realm, right, env, &r)) {
+            r = eval_num(realm, right, env);
+            if (r.status != STATUS_OK || abrupt(realm)) return undef_of(realm, r.status);
+        }
         if (compare_op(op)) {
             if (num_res_is_num(l) && num_res_is_num(r))
                 return {STATUS_OK, val::realm_bool(realm, compare_nums(op, l, r) ? 1 : 0)};
@@ -269,17 +301,22 @@ Result<uint64_t> eval_binary(Realm* realm, uint32_t node, val::Env* env) {
 Result<uint8_t> eval_test(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
     InterpCtx& c = *realm->ctx;
-    if (node != 0 && c.state == ST_NORMAL && ast::ast_kind(ast, node) == ast::BINARY &&
-        compare_op(ast::ast_a(ast, node))) {
+    const ast::AstRow row = ast::ast_row(ast, node);
+    if (node != 0 && c.state == ST_NORMAL && row[ast::AST_KIND] == ast::BINARY && compare_op(row[ast::AST_A])) {
         // eval_site's steps for the Binary node, then eval_binary's comparison.
+        const uint32_t op = row[ast::AST_A], left = row[ast::AST_B], right = row[ast::AST_C];
         c.node_count++;
-        c.line = ast::ast_line(ast, node);
+        c.line = row[ast::AST_LINE];
         if (!stapel_knapp(c)) {
-            const uint32_t op = ast::ast_a(ast, node);
-            NumRes l = eval_num(realm, ast::ast_b(ast, node), env);
-            if (l.status != STATUS_OK || abrupt(realm)) return {l.status, 0};
-            NumRes r = eval_num(realm, ast::ast_c(ast, node), env);
-            if (r.status != STATUS_OK || abrupt(realm)) return {r.status, 0};
+            NumRes l, r;
+            if (!num_leaf(realm, left, env, &l)) {
+                l = eval_num(realm, left, env);
+                if (l.status != STATUS_OK || abrupt(realm)) return {l.status, 0};
+            }
+            if (!num_leaf(realm, right, env, &r)) {
+                r = eval_num(realm, right, env);
+                if (r.status != STATUS_OK || abrupt(realm)) return {r.status, 0};
+            }
             if (num_res_is_num(l) && num_res_is_num(r)) return {STATUS_OK, uint8_t(compare_nums(op, l, r) ? 1 : 0)};
             Result<uint64_t> lv = num_res_value(realm, l);
             if (!lv.ok()) return {lv.status, 0};
@@ -349,16 +386,18 @@ Result<uint64_t> eval_unary(Realm* realm, uint32_t node, val::Env* env) {
 
 Result<uint64_t> eval_update(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
-    bool inc = ast::ast_a(ast, node) == OP_INC;
-    uint32_t target = ast::ast_b(ast, node);
-    bool prefix = ast::ast_c(ast, node) == 1;
-    bool is_member = ast::ast_kind(ast, target) == ast::MEMBER;
+    const ast::AstRow row = ast::ast_row(ast, node);
+    bool inc = row[ast::AST_A] == OP_INC;
+    uint32_t target = row[ast::AST_B];
+    bool prefix = row[ast::AST_C] == 1;
+    const ast::AstRow target_row = ast::ast_row(ast, target);
+    bool is_member = target_row[ast::AST_KIND] == ast::MEMBER;
     MemberRef m{STATUS_OK, 0, 0, false};
     Result<uint64_t> old{STATUS_OK, 0};
     JsObj* holder = nullptr;
     uint64_t name = 0;
     if (!is_member) {
-        Result<uint64_t> k = name_key(realm, target);
+        Result<uint64_t> k = val::key_for_name(realm, target_row[ast::AST_A]);
         if (!k.ok()) return undef_of(realm, k.status);
         name = k.value;
         // A small integer in a plain local variable steps in place.

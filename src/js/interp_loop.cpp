@@ -67,17 +67,22 @@ bool take(Realm* realm, const Labels& labels, uint8_t* broke) {
 inline Result<uint64_t> eval_loop_part(Realm* realm, uint32_t node, val::Env* env) {
     InterpCtx& c = *realm->ctx;
     AstStore& ast = *realm->ast;
-    const uint32_t kind = ast::ast_kind(ast, node);
+    const ast::AstRow row = ast::ast_row(ast, node);
+    const uint32_t kind = row[ast::AST_KIND];
     if (node != 0 && (kind == ast::UPDATE || kind == ast::BLOCK) && c.state == ST_NORMAL && !stapel_knapp(c)) {
+        const uint32_t line = row[ast::AST_LINE];
+        uint64_t stepped = 0;
+        if (kind == ast::UPDATE && update_leaf(realm, node, env, &stepped)) return {STATUS_OK, stepped};
         if (kind == ast::UPDATE) {
             c.node_count++;
-            c.line = ast::ast_line(ast, node);
+            c.line = line;
             return eval_update(realm, node, env);
         }
         if (!block_needs_env(ast, node)) {
+            const uint32_t start = row[ast::AST_A], count = row[ast::AST_B];
             c.node_count++;
-            c.line = ast::ast_line(ast, node);
-            return eval_statements(realm, ast::ast_a(ast, node), ast::ast_b(ast, node), env);
+            c.line = line;
+            return eval_statements(realm, start, count, env);
         }
     }
     return eval_site(realm, node, env);

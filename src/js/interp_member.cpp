@@ -349,7 +349,7 @@ Result<uint64_t> assign_local(Realm* realm, uint32_t node, val::Env* env) {
     Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, target));
     if (!k.ok()) return undef_of(realm, k.status);
     if (op == 39) {
-        if (is_anonymous_fn_def(ast, value_node)) return {NOT_LOCAL, 0};
+        if (anonymous_fn_at(ast, value_node)) return {NOT_LOCAL, 0};
         Result<uint64_t> v = eval_operand(realm, value_node, env);
         if (stop(realm, v)) return undef_of(realm, v.status);
         val::Env* e = nullptr;

@@ -739,6 +739,41 @@ TEST_F(Eval, BitwiseShortcutsAnswerAsTheFullPaths) {
     expect_answers(cases);
 }
 
+// Operands that are names or literals are read inline by the operators through the name's slot
+// hint; each case makes the hint meet what the full walk decides otherwise (a nearer declaration,
+// a binding object, a dead zone, a mapped parameter).
+TEST_F(Eval, LeafOperandsAnswerAsTheFullPaths) {
+    const Case cases[] = {
+        {"function f1() { var s = '', y = 'o'; for (var i = 0; i < 2; i++) { with (i ? {y: 'w'} : {}) s += y + 1 } return s } f1()",
+         "'o1w1'"},
+        {"function o2() { let a = 1; { let b = 2; { let c = 3; { let d = 4; { let e = 5; return a * 10 + b + c - d + e } } } } } o2()", "16"},
+        {"var w3 = {v3: 7}; function f3() { var v3 = 1, s = 0; for (var i = 0; i < 2; i++) { s = s * 10 + v3 * 1;"
+         " if (i == 0) { with (w3) { s = s * 10 + v3 * 1 } } } return s } f3()", "171"},
+        {"function f4() { var s = 0; for (var i = 0; i < 2; i++) { with ({i: 10}) s = s + i * 1 } return s } f4()", "20"},
+        {"function f5() { { let r = x5 + 1; let x5 = 1; return r } } f5()", "throw ReferenceError: ?"},
+        {"function f6(a) { arguments[0] = 5; return a + 1 } f6(1)", "6"},
+        {"function f7(a) { 'use strict'; arguments[0] = 5; return a + 1 } f7(1)", "2"},
+        {"function f8() { var d = 0.5, s = 'x'; return (d * 3) + s + (d < 1) + (s < 'y') } f8()", "'1.5xtruetrue'"},
+        {"function f9() { var t = 0; for (let i = 0; i < 3; i++) { let j = i * 2; t = t * 10 + j + i } return t } f9()", "36"},
+        {"function mk10() { var n = 2; return function (m) { return n * m + 1 } } var c10 = mk10(); c10(3) + c10(4)", "16"},
+        {"function f11(x) { var o = {valueOf() { return 4 }}; return o * x + (x < o) } f11(2)", "9"},
+        {"var g12 = 3; function f12() { return g12 * 2 + g12 } f12()", "9"},
+        {"function f13() { var u; return (u + 1) + '/' + (null * 2) + '/' + (u < 1) } f13()", "'NaN/0/false'"},
+        // Elements of plain arrays: holes, the ends, other keys and other objects take the full read.
+        {"function f14() { var a = [1, , 3], s = ''; for (var i = 0; i < 3; i++) s = s + a[i]; return s + (a[1] * 1) } f14()",
+         "'1undefined3NaN'"},
+        {"function f15() { var a = [1, 2], i = 2, j = -1; return a[i] + '/' + a[j] + '/' + (a[0] + a[1]) } f15()",
+         "'undefined/undefined/3'"},
+        {"function f16() { var o = {0: 5, length: 1}, a = [4, 5], k = 0.5 + 0.5, z = 0; return o[z] * 2 + a[k] } f16()", "15"},
+        {"function f17() { var a = [1, 2], i = 1; a.length = 1; return '' + (a[i] * 1) + (a[0] < a[i]) } f17()", "'NaNfalse'"},
+        {"function f18() { var t = 'abc', i = 1, a = ['x', 2.5]; return t[i] + 1 + a[0] + (a[i] * 2) } f18()", "'b1x5'"},
+        {"function f19() { var a = [3, 4], s = 0; for (var i = 0; i < 2; i++) { s = s * 10 + a[i] * 1; a = [7, 8] } return s } f19()",
+         "38"},
+        {"function f20() { var a = [{valueOf() { return 6 }}], i = 0; return a[i] * 2 } f20()", "12"},
+    };
+    expect_answers(cases);
+}
+
 // Static member reads remember where they found their property; each case changes what the
 // hint saw (shadowing, deletion, accessors, another prototype, lazy function parts) between reads
 // of one site.
