@@ -119,6 +119,20 @@ double arith(uint32_t op, double x, double y) {
 
 NumRes num_fail(Realm* realm, uint32_t status) { return {status, NUM_OTHER, val::realm_undefined(realm)}; }
 
+// Both operands of a binary node, leaves read inline; false when one ended the evaluation, its
+// status then in *st.
+bool num_operands(Realm* realm, uint32_t left, uint32_t right, val::Env* env, NumRes* l, NumRes* r, uint32_t* st) {
+    if (!num_leaf(realm, left, env, l)) {
+        *l = eval_num(realm, left, env);
+        if (l->status != STATUS_OK || abrupt(realm)) return *st = l->status, false;
+    }
+    if (!num_leaf(realm, right, env, r)) {
+        *r = eval_num(realm, right, env);
+        if (r->status != STATUS_OK || abrupt(realm)) return *st = r->status, false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool element_leaf(Realm* realm, ast::AstRow row, val::Env* env, NumRes* out) {
@@ -231,14 +245,8 @@ NumRes eval_num(Realm* realm, uint32_t node, val::Env* env) {
             c.node_count++;
             c.line = row[ast::AST_LINE];
             NumRes l, r;
-            if (!num_leaf(realm, left, env, &l)) {
-                l = eval_num(realm, left, env);
-                if (l.status != STATUS_OK || abrupt(realm)) return num_fail(realm, l.status);
-            }
-            if (!num_leaf(realm, right, env, &r)) {
-                r = eval_num(realm, right, env);
-                if (r.status != STATUS_OK || abrupt(realm)) return num_fail(realm, r.status);
-            }
+            uint32_t st = STATUS_OK;
+            if (!num_operands(realm, left, right, env, &l, &r, &st)) return num_fail(realm, st);
             // Small-integer sums and differences in place; combine has every other case.
             if ((op == OP_ADD || op == OP_SUB) && l.form == NUM_WORD && r.form == NUM_WORD && val::is_smi(l.word) &&
                 val::is_smi(r.word)) {
@@ -270,14 +278,8 @@ Result<uint64_t> eval_binary(Realm* realm, uint32_t node, val::Env* env) {
     }
     if (arith_op(op) || compare_op(op)) {
         NumRes l, r;
-        if (!num_leaf(realm, left, env, &l)) {
-            l = eval_num(realm, left, env);
-            if (l.status != STATUS_OK || abrupt(realm)) return undef_of(realm, l.status);
-        }
-        if (!num_leaf(realm, right, env, &r)) {
-            r = eval_num(realm, right, env);
-            if (r.status != STATUS_OK || abrupt(realm)) return undef_of(realm, r.status);
-        }
+        uint32_t st = STATUS_OK;
+        if (!num_operands(realm, left, right, env, &l, &r, &st)) return undef_of(realm, st);
         if (compare_op(op)) {
             if (num_res_is_num(l) && num_res_is_num(r))
                 return {STATUS_OK, val::realm_bool(realm, compare_nums(op, l, r) ? 1 : 0)};
@@ -309,14 +311,8 @@ Result<uint8_t> eval_test(Realm* realm, uint32_t node, val::Env* env) {
         c.line = row[ast::AST_LINE];
         if (!stapel_knapp(c)) {
             NumRes l, r;
-            if (!num_leaf(realm, left, env, &l)) {
-                l = eval_num(realm, left, env);
-                if (l.status != STATUS_OK || abrupt(realm)) return {l.status, 0};
-            }
-            if (!num_leaf(realm, right, env, &r)) {
-                r = eval_num(realm, right, env);
-                if (r.status != STATUS_OK || abrupt(realm)) return {r.status, 0};
-            }
+            uint32_t st = STATUS_OK;
+            if (!num_operands(realm, left, right, env, &l, &r, &st)) return {st, 0};
             if (num_res_is_num(l) && num_res_is_num(r)) return {STATUS_OK, uint8_t(compare_nums(op, l, r) ? 1 : 0)};
             Result<uint64_t> lv = num_res_value(realm, l);
             if (!lv.ok()) return {lv.status, 0};
