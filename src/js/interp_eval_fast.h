@@ -161,6 +161,7 @@ inline double num_res_d(const NumRes& r) {
 }
 inline NumRes num_bare(double d) { return {STATUS_OK, NUM_BARE, __builtin_bit_cast(uint64_t, d)}; }
 
+
 // eval_num for a leaf operand, inline in the operators so that the common leaves cost no call: a
 // kept number literal, a name whose slot hint holds in one of the nearest environments (the walk
 // find_local_at makes: a hint that holds answers, an environment whose key bits prove the name
@@ -176,6 +177,15 @@ inline val::Env* leaf_env(val::Env* env, uint64_t slot, uint64_t key) {
     }
     return nullptr;
 }
+// The environment and slot an Identifier row's slot hint names, while the hint still holds
+// (the slot in *s); null where the full lookup must decide.
+inline val::Env* hinted_slot(Realm* realm, ast::AstRow id, val::Env* env, int64_t* s) {
+    const uint64_t hint = id[ast::AST_G];
+    const uint64_t cached = gc::vec_get(realm->name_keys, id[ast::AST_A]);
+    if (hint == 0 || cached == 0) return nullptr;
+    *s = int64_t(hint - 1);
+    return leaf_env(env, hint - 1, cached - 1);
+}
 // The value of a leaf (a kept number literal, or a name found as described above) into *v,
 // without counting it; false where the full path must decide.
 inline bool leaf_word(Realm* realm, ast::AstRow row, val::Env* env, uint64_t* v) {
@@ -185,12 +195,9 @@ inline bool leaf_word(Realm* realm, ast::AstRow row, val::Env* env, uint64_t* v)
         return *v != 0;
     }
     if (kind != ast::IDENTIFIER) return false;
-    const uint64_t hint = row[ast::AST_G];
-    const uint64_t cached = gc::vec_get(realm->name_keys, row[ast::AST_A]);
-    if (hint == 0 || cached == 0) return false;
-    val::Env* e = leaf_env(env, hint - 1, cached - 1);
+    int64_t s = 0;
+    val::Env* e = hinted_slot(realm, row, env, &s);
     if (e == nullptr) return false;
-    const int64_t s = int64_t(hint - 1);
     if ((slot_flags_of(e, s) & (val::BIND_INITIALISED | BIND_MAPPED)) != val::BIND_INITIALISED) return false;
     *v = slot_value_of(e, s);
     return true;
@@ -226,12 +233,9 @@ inline bool update_leaf(Realm* realm, uint32_t node, val::Env* env, uint64_t* ou
     if (row[ast::AST_KIND] != ast::UPDATE || target[ast::AST_KIND] != ast::IDENTIFIER || node == 0 ||
         c.state != ST_NORMAL)
         return false;
-    const uint64_t hint = target[ast::AST_G];
-    const uint64_t cached = gc::vec_get(realm->name_keys, target[ast::AST_A]);
-    if (hint == 0 || cached == 0) return false;
-    val::Env* e = leaf_env(env, hint - 1, cached - 1);
+    int64_t s = 0;
+    val::Env* e = hinted_slot(realm, target, env, &s);
     if (e == nullptr) return false;
-    const int64_t s = int64_t(hint - 1);
     if ((slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR) return false;
     const uint64_t before = slot_value_of(e, s);
     if (!val::is_smi(before)) return false;
