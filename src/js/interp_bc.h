@@ -115,6 +115,12 @@ Result<uint8_t> bc_call_fast(Realm* realm, bc::BcState& st, uint64_t callee, uin
 // new from the loop with the JIT off, of a plain function with a compiled body: 1 done (*res the
 // handler's answer), 0 when the case is not this one (nothing has happened then).
 int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes* res);
+// call or callt (op) of a built-in function from the loop with the JIT off: charCodeAt, charAt and
+// String.fromCharCode on small integers and the Math functions whose answer on number words is
+// exact, from the registers; any other built-in as call_internal calls it (a view on the registers
+// for those that only read their arguments), without the attempts at a compiled callee. 1 done
+// (*out the handler's answer), 0 at the depth limit (nothing has happened then).
+int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t n, BcRes* out);
 // call or callt (op) past the fast entry, which the caller found missing.
 BcRes bc_call_general(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t c);
 Result<uint64_t> bc_unary(Realm* realm, uint32_t op, uint64_t v);

@@ -1,5 +1,6 @@
 // The handlers of calls and construction, function objects, environments, object and array
 // literals, for-in and for-of iteration and destructuring binds.
+#include "foundation/math.h"
 #include "js/ast.h"
 #include "js/interp_bc.h"
 #include "js/val.h"
@@ -104,6 +105,135 @@ BcRes bck_call(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uin
 
 BcRes bck_callt(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t) {
     return do_call(realm, f, a, b + 1, f.registers[b], b + 2, c);
+}
+
+namespace {
+
+constexpr uint64_t NATIVE_FROM_CHAR_CODE = 101;  // String.fromCharCode
+constexpr uint64_t NATIVE_CHAR_AT = 102;         // String.prototype.charAt
+constexpr uint64_t NATIVE_CHAR_CODE_AT = 103;    // String.prototype.charCodeAt
+constexpr uint64_t MATH_ABS = 0, MATH_FLOOR = 1, MATH_CEIL = 2, MATH_TRUNC = 4, MATH_SQRT = 5, MATH_MIN = 7,
+                   MATH_MAX = 8;
+
+inline bool number_word(uint64_t v, double* x) {
+    if (val::is_smi(v)) {
+        *x = val::smi_f64(v);
+        return true;
+    }
+    if (!val::is_number(v)) return false;  // a conversion could run script
+    *x = val::num_value(v);
+    return true;
+}
+
+// A Math function (index from Math.abs) on number words whose answer needs no conversion and is
+// exact (IEEE 754 square root is correctly rounded); false leaves the call to the built-in.
+bool math_on_words(uint64_t index, const uint64_t* args, uint32_t argc, double* r) {
+    double x = 0, y = 0;
+    if (argc == 0 || !number_word(args[0], &x) || x != x) return false;
+    switch (index) {
+        case MATH_ABS: *r = __builtin_fabs(x); return true;
+        case MATH_FLOOR:
+        case MATH_CEIL:
+        case MATH_TRUNC: {
+            const double t = math::trunc(x);
+            *r = index == MATH_FLOOR ? (x < t ? t - 1.0 : t) : index == MATH_CEIL ? (x > t ? t + 1.0 : t) : t;
+            return true;
+        }
+        case MATH_SQRT:
+            if (!(x > 0) || x > 1.7976931348623157e308) return false;
+#if defined(__x86_64__)
+            __asm__("sqrtsd %1, %0" : "=x"(*r) : "x"(x));
+            return true;
+#else
+            return false;
+#endif
+        case MATH_MIN:
+        case MATH_MAX:
+            if (argc != 2 || !number_word(args[1], &y) || y != y) return false;
+            if (x == y) {
+                // ECMA-262 §21.3.2.24-25: +0 is larger than -0.
+                const bool nx = __builtin_signbit(x) != 0, ny = __builtin_signbit(y) != 0;
+                *r = nx == ny ? x : ((index == MATH_MAX) == !nx ? x : y);
+            } else {
+                *r = (index == MATH_MAX) == (x > y) ? x : y;
+            }
+            return true;
+        default: return false;
+    }
+}
+
+Result<uint64_t> unit_string(Realm* realm, uint32_t unit) {
+    Result<val::JsStr*> r = val::str_new(realm);
+    if (!r.ok()) return {r.status, 0};
+    const uint32_t st = val::str_push(r.value, unit);
+    return {st, val::as_value(r.value)};
+}
+
+}  // namespace
+
+int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t n, BcRes* out) {
+    uint64_t* R = f.registers;
+    const bool with_this = op == bc::OP_CALLT;
+    const uint32_t fr = with_this ? b + 1 : b;
+    const uint64_t callee = R[fr];
+    JsObj* fn = val::as_obj(callee);
+    const uint64_t this_v = with_this ? R[b] : f.undefined_value;
+    const uint64_t* args = &R[fr + 1];
+    InterpCtx& c = *f.ctx;
+    // One level deeper, as call_internal counts a built-in's call; at the limit the general path
+    // raises the RangeError.
+    if (c.depth + 1 > c.depth_limit || stapel_knapp(c)) return 0;
+    c.depth++;
+    c.current_native = callee;
+    const uint64_t id = fn->native_id;
+    if (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_FIRST + MATH_MAX) {
+        double x = 0;
+        if (math_on_words(id - NATIVE_MATH_FIRST, args, n, &x)) {
+            c.depth--;
+            *out = store(f, val::realm_num(realm, x), a);
+            return 1;
+        }
+    } else if ((id == NATIVE_CHAR_CODE_AT || id == NATIVE_CHAR_AT) && n >= 1 && val::is_string(this_v) &&
+               val::is_smi(args[0])) {
+        const int64_t i = val::smi_int(args[0]);
+        if (i >= 0 && uint64_t(i) < val::str_len(this_v)) {
+            c.depth--;
+            const uint32_t unit = val::str_at(this_v, uint64_t(i));
+            if (id == NATIVE_CHAR_AT) {
+                *out = store(f, unit_string(realm, unit), a);
+                return 1;
+            }
+            R[a] = val::smi_new(unit);
+            *out = BC_GO;
+            return 1;
+        }
+    } else if (id == NATIVE_FROM_CHAR_CODE && n == 1 && val::is_smi(args[0])) {
+        // ToUint16 of an integer is its value modulo 2^16.
+        c.depth--;
+        *out = store(f, unit_string(realm, uint32_t(uint64_t(val::smi_int(args[0]))) & 0xFFFF), a);
+        return 1;
+    }
+    Result<uint64_t> r{STATUS_OK, f.undefined_value};
+    const NativeHook* h = c.native_hook;
+    if (n == 0) {
+        r = h->code(realm, id, this_v, nullptr, 0, h);
+    } else if (native_reads_args_only(id)) {
+        // A view on the registers, which outlive the call, in place of a fresh vector.
+        gc::GcVec view{&R[fr + 1], n, n, 0, gc::VEC_REFS, 0};
+        r = h->code(realm, id, this_v, &view, 0, h);
+    } else {
+        Result<Args*> list = args_of(realm, args, n);
+        if (!list.ok()) {
+            c.depth--;
+            *out = {list.status, 0};
+            return 1;
+        }
+        r = h->code(realm, id, this_v, list.value, 0, h);
+    }
+    c.depth--;
+    if (!r.ok() || c.state == ST_THROW) r.value = f.undefined_value;
+    *out = store(f, r, a);
+    return 1;
 }
 
 BcRes bc_call_general(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {

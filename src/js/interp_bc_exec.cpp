@@ -59,11 +59,24 @@ inline bool step_inline(InterpCtx& c) {
 // The Prop of a global-object name site whose cache still holds (form 1 at depth 0, see
 // interp_bc_ic.cpp), else null; the other forms and every miss take the probes of the handlers.
 inline Prop* global_prop_hit(const Realm* realm, const uint32_t* w) {
-    if (w[7] != 1 || w[6] != uint32_t(realm->global_decls)) return nullptr;
+    if ((w[7] & 0xFF) != 1 || w[6] != uint32_t(realm->global_decls)) return nullptr;
     const JsObj* g = realm->global;
     if (g == nullptr || (uint64_t(w[0]) | (uint64_t(w[1]) << 32)) != val::as_value(g) || w[2] != uint32_t(g->ver))
         return nullptr;
     return reinterpret_cast<Prop*>(uint64_t(w[4]) | (uint64_t(w[5]) << 32));
+}
+
+// The environment `depth` levels above e when every one passed lacks key by its key bits and has
+// no binding object, else null: a global form's site reached from inside functions and blocks
+// proves its way to the global environment without a lookup per level.
+inline val::Env* global_past(val::Env* e, uint32_t depth, uint64_t key) {
+    const uint64_t bit = val::env_key_bit(key);
+    for (; depth != 0; depth--) {
+        if ((e->key_bits & bit) != 0 || bc_env_bindet_objekt(e)) return nullptr;
+        e = e->parent;
+        if (e == nullptr) return nullptr;
+    }
+    return e;
 }
 
 // ToBoolean with the common kinds decided here: objects are true (no object emulates
@@ -870,11 +883,23 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         DISPATCH();
                     }
                 } else if (e != nullptr) {
-                    if (sw[7] == 3) {
+                    const uint32_t w7 = sw[7];
+                    if (w7 == 3) {
                         const int64_t s = bc_env_slot_hit(e, sw[6] - 1, imm, val::BIND_INITIALISED | BIND_MAPPED,
                                                           val::BIND_INITIALISED);
                         if (s >= 0) {
                             R[a] = val::env_get_slot(e, uint64_t(s));
+                            pc = next;
+                            DISPATCH();
+                        }
+                    } else if ((w7 & 0xFF) != 3 && global_past(e, bc_name_depth(w7), imm) == F->global_env) {
+                        const Prop* gp = global_prop_hit(realm, sw);
+                        if (gp != nullptr && !val::prop_is_accessor(gp)) {
+                            R[a] = gp->value;
+                            pc = next;
+                            DISPATCH();
+                        }
+                        if (bc_global_load(realm, st, slot, &R[a])) {
                             pc = next;
                             DISPATCH();
                         }
@@ -1052,6 +1077,10 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         DISPATCH();
                     }
                 }
+                // A built-in (but the call built-in, whose compiled targets the plan runs in the loop).
+                if (fn != nullptr && fn->cls == val::CLS_NATIVE && fn->native_id != NATIVE_FUNCTION_CALL &&
+                    bc_call_native(realm, *F, w & 0xFF, a, b, cc, &r))
+                    goto after_handler;
             call_planned:
                 const int k = plan_call(realm, *F, w & 0xFF, b, cc, &call_out, &plan);
                 if (k == 3) {
@@ -1195,11 +1224,23 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         DISPATCH();
                     }
                 } else if (e != nullptr) {
-                    if (sw[7] == 3) {
+                    const uint32_t w7 = sw[7];
+                    if (w7 == 3) {
                         constexpr uint64_t need = val::BIND_INITIALISED | val::BIND_MUTABLE;
                         const int64_t s = bc_env_slot_hit(e, sw[6] - 1, imm, need | BIND_MAPPED, need);
                         if (s >= 0) {
                             val::env_set_slot(e, uint64_t(s), R[b]);
+                            pc = next;
+                            DISPATCH();
+                        }
+                    } else if ((w7 & 0xFF) != 3 && global_past(e, bc_name_depth(w7), imm) == F->global_env) {
+                        Prop* gp = global_prop_hit(realm, sw);
+                        if (gp != nullptr && (gp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) == val::ATTR_WRITABLE) {
+                            val::prop_set_value(gp, R[b]);
+                            pc = next;
+                            DISPATCH();
+                        }
+                        if (bc_global_store(realm, st, slot, R[b])) {
                             pc = next;
                             DISPATCH();
                         }
