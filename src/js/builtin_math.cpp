@@ -75,6 +75,12 @@ double round_of(double x) {
 // integer square root of the significand scaled to 107 or 108 bits gives 54 bits of root and a
 // remainder, rounded to nearest, ties to even.
 double sqrt_exact(double x) {
+#if defined(__x86_64__)
+    // The processor's square root is IEEE 754's, correctly rounded: the same bits, far fewer steps.
+    double r;
+    __asm__("sqrtsd %1, %0" : "=x"(r) : "x"(x));
+    return r;
+#else
     const uint64_t bits = math::math_bits(x);
     uint64_t m = bits & ((uint64_t(1) << 52) - 1);
     int64_t e = int64_t((bits >> 52) & 0x7FF);
@@ -112,6 +118,7 @@ double sqrt_exact(double x) {
     q >>= 1;
     if (half && (rem != 0 || (q & 1))) q++;
     return math::ldexp(double(q), e / 2 - 26);
+#endif
 }
 
 double cbrt_of(double x) {

@@ -103,6 +103,66 @@ const Case CASES[] = {
      "  + 'abcdef'.charCodeAt(f(1)) + ',' + String.fromCharCode(65, f(33)) + ',' + Math.min() + ',' + a.pop(); }"
      "print(g());",
      "6,3,99,AB,Infinity,3\n"},
+    {"built-ins answered from the registers give the built-ins' own answers, signed zeros and NaN included",
+     "function f() { var r = [];"
+     "  for (var i = 0; i < 2; i++) {"
+     "    r.push(Math.floor(-0.5), Math.floor(2.5), 1 / Math.floor(-0), 1 / Math.ceil(-0.5), Math.ceil(1.2),"
+     "      Math.trunc(-1.7), 1 / Math.trunc(-0.2), Math.sqrt(2), Math.sqrt(0.25), Math.sqrt(-1), 1 / Math.sqrt(-0),"
+     "      Math.sqrt(Infinity), Math.sqrt(5e-324), 1 / Math.max(-0, 0), 1 / Math.max(0, -0), 1 / Math.min(-0, 0),"
+     "      1 / Math.min(0, -0), Math.max(1, NaN), Math.min(NaN, 1), Math.max(3, 2, 5), Math.max(), Math.abs(-3.5),"
+     "      1 / Math.abs(-0), Math.floor(NaN), Math.floor(-Infinity), Math.ceil(4503599627370497));"
+     "    r.push('abc'.charCodeAt(1), 'abc'.charCodeAt(5), 'abc'.charCodeAt(-1), 'abc'.charAt(2), 'abc'.charAt(7),"
+     "      'abc'.charAt(), String.fromCharCode(65), String.fromCharCode(65 + 65536), String.fromCharCode(-1).charCodeAt(0),"
+     "      String.fromCharCode(), Math.floor('3.5'), Math.max('2', 1), Math.floor({ valueOf() { return 7.5; } }));"
+     "  } return r.join(); }"
+     "print(f());",
+     "-1,2,-Infinity,-Infinity,2,-1,-Infinity,1.4142135623730951,0.5,NaN,-Infinity,Infinity,2.2227587494850775e-162,"
+     "Infinity,Infinity,-Infinity,-Infinity,NaN,NaN,5,-Infinity,3.5,Infinity,NaN,-Infinity,4503599627370497,"
+     "98,NaN,NaN,c,,a,A,A,65535,,3,2,7,"
+     "-1,2,-Infinity,-Infinity,2,-1,-Infinity,1.4142135623730951,0.5,NaN,-Infinity,Infinity,2.2227587494850775e-162,"
+     "Infinity,Infinity,-Infinity,-Infinity,NaN,NaN,5,-Infinity,3.5,Infinity,NaN,-Infinity,4503599627370497,"
+     "98,NaN,NaN,c,,a,A,A,65535,,3,2,7\n"},
+    {"a built-in replaced by script, called on another receiver or throwing takes the built-in's way",
+     "function f() { var r = [], keep = Math.floor;"
+     "  for (var i = 0; i < 3; i++) { r.push(Math.floor(1.5)); if (i == 0) Math.floor = function (x) { return 'mine' + x; };"
+     "    if (i == 1) Math.floor = keep; }"
+     "  var cc = String.prototype.charCodeAt;"
+     "  r.push(cc.call(12, 1), cc.call({ toString() { return 'xy'; } }, 1));"
+     "  try { cc.call(null, 0); } catch (e) { r.push(e.constructor.name); }"
+     "  try { Math.floor(Symbol()); } catch (e) { r.push(e.constructor.name); }"
+     "  String.prototype.charCodeAt = function () { return 'own'; }; r.push('ab'.charCodeAt(0));"
+     "  String.prototype.charCodeAt = cc; r.push('ab'.charCodeAt(0));"
+     "  return r.join(); }"
+     "print(f());",
+     "1,mine1.5,1,50,121,TypeError,TypeError,own,97\n"},
+    {"a built-in called at the depth limit throws the RangeError there",
+     "function deep(n) { try { return deep(n + 1); }"
+     "  catch (e) { try { return 'ran ' + Math.floor(1.5); } catch (e2) { return e2.constructor.name; } } }"
+     "print(deep(0));",
+     "RangeError\n"},
+    {"global names read and written from functions follow redefinition, deletion, accessors, a later"
+     " global let and with",
+     "var g = 1; function rd() { return g; } function wr(v) { g = v; } var out = [];"
+     "for (var i = 0; i < 3; i++) { out.push(rd()); wr(i + 2); } out.push(g);"
+     "globalThis.h = 5; function rh() { try { return h; } catch (e) { return e.constructor.name; } }"
+     "function wh(v) { h = v; }"
+     "function sh(v) { 'use strict'; try { h = v; return 'ok'; } catch (e) { return e.constructor.name; } }"
+     "for (var i = 0; i < 3; i++) out.push(rh());"
+     "delete globalThis.h; out.push(rh(), sh(1)); wh(7); out.push(rh(), rh());"
+     "Object.defineProperty(globalThis, 'h', { get() { return 'getter'; }, set(v) { out.push('set ' + v); },"
+     "  configurable: true });"
+     "out.push(rh()); wh(8); out.push(rh());"
+     "Object.defineProperty(globalThis, 'h', { value: 9, writable: false, configurable: true });"
+     "wh(10); out.push(rh(), sh(11), rh());"
+     "$262.evalScript('let h = \"lexical\";');"
+     "out.push(rh()); wh('w'); out.push(rh(), globalThis.h, sh('s'), rh());"
+     "function inwith(o) { with (o) { return function () { return g; }; } }"
+     "var o2 = {}; var fw = inwith(o2); out.push(fw()); o2.g = 'late'; out.push(fw()); delete o2.g; out.push(fw());"
+     "function outer() { var inner = function () { return g + (typeof Math); }; var a = inner(); var g = 'local';"
+     "  return a + inner(); }"
+     "out.push(outer()); print(out.join());",
+     "1,2,3,4,5,5,5,ReferenceError,ReferenceError,7,7,getter,set 8,getter,9,TypeError,9,lexical,w,9,ok,s,"
+     "4,late,4,undefinedobjectlocalobject\n"},
     {"a deep chain of frames spans several chunks of the frame stack and comes back whole",
      "function wide(n) { var a = 1, b = 2, c = 3, d = 4, e = 5, f = 6, g = 7, h = 8;"
      "  return n == 0 ? a + b + c + d + e + f + g + h : wide(n - 1) + 1; }"
