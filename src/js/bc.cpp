@@ -62,6 +62,7 @@ BcState& bc_new(BcState& st) {
     st.enabled = 0;
     st.jit = nullptr;
     for (BcCallMemo& m : st.call_memo) m = BcCallMemo{0, 0, 0, 0};
+    for (BcSkipMemo& m : st.skip_memo) m = BcSkipMemo{0, 0, 0};
     return st;
 }
 
@@ -168,6 +169,7 @@ uint32_t bc_set_ic(BcState& st, uint32_t insn, uint32_t slot) {
 
 void ic_flush_all(BcState& st) {
     if (st.ic_words.len) mem::mem_zero(st.ic_words.ptr, st.ic_words.len * 4);
+    mem::mem_zero(st.skip_memo, sizeof(st.skip_memo));
 }
 
 void ic_maybe_flush(BcState& st, uint64_t collections) {

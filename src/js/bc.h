@@ -151,6 +151,17 @@ struct BcCallMemo {
 };
 constexpr uint32_t CALL_MEMO_SIZE = 256;  // entries, direct-mapped by node
 
+// A name site's proof that an environment with a name table (one of many bindings) on its way
+// lacked the site's key: the environment and its slot count then. Bindings are never taken out
+// of an environment, so the same count proves the key still absent without the table lookup.
+// Raw addresses: emptied with the inline caches after every collection.
+struct BcSkipMemo {
+    uint64_t env;
+    uint32_t slot;  // the site's cache slot + 1
+    uint32_t count;
+};
+constexpr uint32_t SKIP_MEMO_SIZE = 512;  // entries, two per site, direct-mapped by cache slot
+
 // The words of a body's record. A realm that evaluates new code again and again (eval, new
 // Function) keeps adding AST nodes, so per-body facts live in records of the bodies seen rather
 // than in tables as long as the node count.
@@ -188,6 +199,7 @@ struct BcState {
     uint8_t enabled;
     JitState* jit;          // null until the JIT coupling makes it
     BcCallMemo call_memo[CALL_MEMO_SIZE];
+    BcSkipMemo skip_memo[SKIP_MEMO_SIZE];
 };
 
 // ---- Set-up and release

@@ -168,11 +168,45 @@ int bc_global_store(Realm* realm, BcState& st, uint32_t slot, uint64_t value) {
     return global_store(realm, st, slot, bc::ic_read(st, slot, 7), value);
 }
 
+namespace {
+
+inline uint32_t env_slot_count(const val::Env* e) {
+    const uint64_t n = e->inline_n + (e->slot_keys != nullptr ? gc::vec_len(e->slot_keys) : 0);
+    return n < 0xFFFFFFFFu ? uint32_t(n) : 0xFFFFFFFFu;
+}
+
+// bc_env_skip for the site of cache slot `slot`: an environment with a name table that the key
+// bits cannot clear is proved by the site's memo when it has not grown since its lookup.
+val::Env* skip_for_site(BcState& st, uint32_t slot, val::Env* e, uint32_t depth, uint64_t key) {
+    const uint64_t bit = val::env_key_bit(key);
+    uint32_t big = 0;
+    for (uint32_t i = 0; i < depth; i++) {
+        if (bc_env_bindet_objekt(e)) return nullptr;
+        if ((e->key_bits & bit) != 0) {
+            if (e->name_map != nullptr && big < 2) {
+                bc::BcSkipMemo& m = st.skip_memo[(uint64_t(slot) * 2 + big++) % bc::SKIP_MEMO_SIZE];
+                const uint32_t n = env_slot_count(e);
+                if (m.env != reinterpret_cast<uint64_t>(e) || m.slot != slot + 1 || m.count != n) {
+                    if (val::env_lookup(e, key) >= 0) return nullptr;
+                    m = bc::BcSkipMemo{reinterpret_cast<uint64_t>(e), slot + 1, n};
+                }
+            } else if (val::env_lookup(e, key) >= 0) {
+                return nullptr;
+            }
+        }
+        e = e->parent;
+        if (e == nullptr) return nullptr;
+    }
+    return e;
+}
+
+}  // namespace
+
 int bc_name_load(Realm* realm, BcState& st, uint32_t slot, val::Env* env, uint64_t key, uint64_t* out) {
     const uint32_t w7 = bc::ic_read(st, slot, 7);
     const uint32_t form = bc_name_form(w7), depth = bc_name_depth(w7);
     if (form == 0 || env == nullptr) return 0;
-    val::Env* e = depth != 0 ? bc_env_skip(env, depth, key) : env;
+    val::Env* e = depth != 0 ? skip_for_site(st, slot, env, depth, key) : env;
     if (e == nullptr) return 0;
     if (form == 3) {
         const int64_t s = bc_env_slot_hit(e, bc::ic_read(st, slot, 6) - 1, key, val::BIND_INITIALISED | BIND_MAPPED,
@@ -189,7 +223,7 @@ int bc_name_store(Realm* realm, BcState& st, uint32_t slot, val::Env* env, uint6
     const uint32_t w7 = bc::ic_read(st, slot, 7);
     const uint32_t form = bc_name_form(w7), depth = bc_name_depth(w7);
     if (form == 0 || env == nullptr) return 0;
-    val::Env* e = depth != 0 ? bc_env_skip(env, depth, key) : env;
+    val::Env* e = depth != 0 ? skip_for_site(st, slot, env, depth, key) : env;
     if (e == nullptr) return 0;
     if (form == 3) {
         constexpr uint64_t need = val::BIND_INITIALISED | val::BIND_MUTABLE;

@@ -163,6 +163,21 @@ const Case CASES[] = {
      "out.push(outer()); print(out.join());",
      "1,2,3,4,5,5,5,ReferenceError,ReferenceError,7,7,getter,set 8,getter,9,TypeError,9,lexical,w,9,ok,s,"
      "4,late,4,undefinedobjectlocalobject\n"},
+    {"names read and written through a scope of many bindings see globals defined, redefined and"
+     " deleted later",
+     "var out = []; (function () {"
+     "  var a0 = 0, a1 = 1, a2 = 2, a3 = 3, a4 = 4, a5 = 5, a6 = 6, a7 = 7, a8, a9, b0, b1, b2, b3, b4, b5, b6, b7;"
+     "  var b8, b9, c0, c1, c2, c3, c4, c5, c6, c7, c8, c9, d0, d1, d2, d3, d4, d5, d6, d7, d8, d9, e0, e1, e2;"
+     "  function rd() { return function () { return typeof Math + (typeof zz) + a7; }; }"
+     "  function w() { return function (v) { zz = v; }; }"
+     "  var f = rd(), g = w();"
+     "  for (var i = 0; i < 2; i++) out.push(f());"
+     "  globalThis.zz = 1; out.push(f()); g(2); out.push(f(), globalThis.zz);"
+     "  delete globalThis.zz; out.push(f()); g('s'); out.push(f(), globalThis.zz);"
+     "  Object.defineProperty(globalThis, 'zz', { get() { return 5; }, configurable: true }); out.push(f());"
+     "})(); print(out.join());",
+     "objectundefined7,objectundefined7,objectnumber7,objectnumber7,2,objectundefined7,objectstring7,s,"
+     "objectnumber7\n"},
     {"a deep chain of frames spans several chunks of the frame stack and comes back whole",
      "function wide(n) { var a = 1, b = 2, c = 3, d = 4, e = 5, f = 6, g = 7, h = 8;"
      "  return n == 0 ? a + b + c + d + e + f + g + h : wide(n - 1) + 1; }"
