@@ -280,7 +280,7 @@ inline void frame_init(Realm* realm, BcFrame& f, uint64_t* regs, const CallPlan&
 // body). 0 when the call is left to others, 1 done without running the body (the thrown
 // completion in *out, the context's state telling), 2 a status in *out, 3 planned in *p (the
 // depth raised).
-bool env_entry_ok(Realm* realm, const BcState& st, const JsObj* fn);
+bool env_entry_ok(Realm* realm, const BcState& st, const JsObj* fn, bool construct = false);
 
 inline int plan_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v, const uint64_t* args,
                      uint64_t argc, uint64_t* out, bool construct, CallPlan* p) {
@@ -341,10 +341,11 @@ inline int plan_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t th
     return 3;
 }
 
-// A compiled function body that plan_env can run: simple parameters, no arguments object.
-bool env_entry_ok(Realm* realm, const BcState& st, const JsObj* fn) {
+// A compiled function body that plan_env can run: simple parameters, no arguments object; for a
+// construction the constructor of a base class too.
+bool env_entry_ok(Realm* realm, const BcState& st, const JsObj* fn, bool construct) {
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION) return false;
-    if (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) return false;
+    if ((fn->flags & val::FN_DERIVED) || ((fn->flags & val::FN_CLASS_CTOR) && !construct)) return false;
     const uint32_t node = uint32_t(fn->node);
     if (node == 0) return false;
     AstStore& ast = *realm->ast;
@@ -372,8 +373,9 @@ __attribute__((noinline)) int plan_env(Realm* realm, BcFrame& caller, uint64_t c
     const bc::BcCallMemo* memo =
         fn != nullptr && fn->cls == val::CLS_FUNCTION ? &st.call_memo[uint32_t(fn->node) % bc::CALL_MEMO_SIZE] : nullptr;
     const bool known = memo != nullptr && fn->node != 0 && memo->node == uint32_t(fn->node) &&
-                       (memo->nparams & bc::MEMO_ENV) && !(fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED));
-    if (!known && !env_entry_ok(realm, st, fn)) return 0;
+                       (memo->nparams & bc::MEMO_ENV) && !(fn->flags & val::FN_DERIVED) &&
+                       (construct || !(fn->flags & val::FN_CLASS_CTOR));
+    if (!known && !env_entry_ok(realm, st, fn, construct)) return 0;
     const uint32_t node = uint32_t(fn->node);
     AstStore& ast = *realm->ast;
     const uint32_t body = ast::ast_d(ast, node);
@@ -399,9 +401,19 @@ __attribute__((noinline)) int plan_env(Realm* realm, BcFrame& caller, uint64_t c
     if (!e.ok()) return fail(e.status);
     val::Env* env = e.value;
     if (construct) {
-        // new.target is the function itself; this the object made for it.
+        // new.target is the function itself; this the object made for it, which a base class's
+        // constructor first gives its instance fields and private methods.
         val::env_set_this(env, this_v, fn);
         val::env_set_object(env, fn);
+        if (fn->flags & val::FN_CLASS_CTOR) {
+            Result<uint8_t> fi = init_instance_fields(realm, fn, this_v);
+            if (!fi.ok()) return fail(fi.status);
+            if (abrupt(realm)) {
+                c.depth--;
+                *out = undef;
+                return 1;
+            }
+        }
     } else if (fn->flags & val::FN_ARROW) {
         val::env_set_func(env, fn);
     } else {
@@ -514,13 +526,26 @@ int plan_new(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes
     const uint64_t callee = R[b];
     const JsObj* fn = val::is_object(callee) ? val::as_obj(callee) : nullptr;
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION || fn->node == 0 ||
-        (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED | val::FN_ARROW)) || !(fn->flags & val::FN_CONSTRUCTOR) ||
-        zeit_stat_ist() || bc::c060_zeit_ist())
+        (fn->flags & (val::FN_DERIVED | val::FN_ARROW)) || !(fn->flags & val::FN_CONSTRUCTOR) || zeit_stat_ist() ||
+        bc::c060_zeit_ist())
         return 0;
     const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
     const bool jit = jit_an();
-    const bool fast = bc::bc_fast_of(*f.bc, body) != 0 || (bc::bc_fwd_of(*f.bc, body) != 0 && (!jit || c <= FWD_COPY));
-    if (!fast && (jit || !env_entry_ok(realm, *f.bc, fn))) return 0;
+    // A class's constructor runs in an environment of its own (new.target, fields, super).
+    const bool fast = !(fn->flags & val::FN_CLASS_CTOR) &&
+                      (bc::bc_fast_of(*f.bc, body) != 0 || (bc::bc_fwd_of(*f.bc, body) != 0 && (!jit || c <= FWD_COPY)));
+    if (!fast) {
+        if (jit) return 0;
+        // A class's constructor is remembered as a body that needs its environment once it
+        // passed the checks (plan_fast never serves it).
+        bc::BcCallMemo& memo = f.bc->call_memo[uint32_t(fn->node) % bc::CALL_MEMO_SIZE];
+        if (memo.node != uint32_t(fn->node) || !(memo.nparams & bc::MEMO_ENV)) {
+            if (!env_entry_ok(realm, *f.bc, fn, true)) return 0;
+            if (fn->flags & val::FN_CLASS_CTOR)
+                memo = bc::BcCallMemo{uint32_t(fn->node), bc::bc_entry_of(*f.bc, body), bc::MEMO_ENV,
+                                      bc::bc_nregs_of(*f.bc, body)};
+        }
+    }
     // prototype is an own data property of every ordinary function that the script cannot
     // make an accessor (it is not configurable): its read runs nothing.
     Result<val::Key> kp = val::key_for_name(realm, lex::ID_PROTOTYPE);

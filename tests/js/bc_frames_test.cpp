@@ -84,6 +84,38 @@ const Case CASES[] = {
      "function make() { var p = new P(4); return [p.x, p instanceof P, new Q().z, new Q().y, new R().w].join(); }"
      "print(make());",
      "4,true,2,,3\n"},
+    {"constructors of base classes run in the loop: fields and private methods first, new.target,"
+     " the answer an object the body returns, else this",
+     "class A { x = 1; #p = 2; constructor(a) { this.a = a; this.t = new.target === A; } p() { return this.#p; } }"
+     "class B { y = 5; constructor() { return { z: this.y }; } } class C { constructor() { return 7; } }"
+     "class E { f = this.m(); m() { return 'm' + (this instanceof E); } }"
+     "class G { constructor() { this.h = super.toString === Object.prototype.toString; } }"
+     "function make() { var r = []; for (var i = 0; i < 3; i++) { var a = new A(i);"
+     "  r.push(a.a, a.x, a.p(), a.t, Object.getPrototypeOf(a) === A.prototype, new B().z, new C() instanceof C,"
+     "    new E().f, new G().h); } return r.join(); }"
+     "print(make()); class Sub extends A { constructor() { super(9); this.s = 's'; } }"
+     "var s = new Sub(); print(s.a, s.x, s.s, s.p(), s instanceof Sub);",
+     "0,1,2,true,true,5,true,mtrue,true,1,1,2,true,true,5,true,mtrue,true,2,1,2,true,true,5,true,mtrue,true\n"
+     "9 1 s 2 true\n"},
+    {"a throw from a constructor or a field initialiser unwinds through frames to the caller's handler",
+     "class D { constructor(n) { if (n > 0) throw new Error('bad ' + n); this.n = n; } }"
+     "class H { bad = (() => { throw new TypeError('field'); })(); }"
+     "function P(n) { if (n > 1) throw new RangeError('p' + n); this.n = n; }"
+     "function mk(K, n) { return new K(n); }"
+     "function run() { var r = []; for (var i = 0; i < 3; i++) {"
+     "  try { r.push(mk(D, i).n); } catch (e) { r.push(e.message); }"
+     "  try { mk(H); } catch (e) { r.push(e.constructor.name + ' ' + e.message); }"
+     "  try { r.push(mk(P, i).n); } catch (e) { r.push(e.message); } }"
+     "  try { A(); } catch (e) { r.push(e.constructor.name); } return r.join(); }"
+     "class A {} print(run());",
+     "0,TypeError field,0,bad 1,TypeError field,1,bad 2,TypeError field,p2,TypeError\n"},
+    {"recursion through new, of functions and of classes, throws the RangeError past the depth limit",
+     "function F(n) { this.d = n == 0 ? 0 : new F(n - 1).d + 1; }"
+     "class K { constructor(n) { this.d = n == 0 ? 0 : new K(n - 1).d + 1; } }"
+     "print(new F(1000).d, new K(1000).d);"
+     "var m = []; try { new F(1e7); } catch (e) { m.push(e.constructor.name); }"
+     "try { new K(1e7); } catch (e) { m.push(e.constructor.name); } print(m.join(), new F(5).d, new K(5).d);",
+     "1000 1000\nRangeError,RangeError 5 5\n"},
     {"closures, arguments objects, call and apply from frames",
      "function counter() { var n = 0; return function (s) { n += s; return n; }; }"
      "function cnt() { var c = counter(); c(1); c(2); return c(3); }"
