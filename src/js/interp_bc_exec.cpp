@@ -521,25 +521,31 @@ inline int plan_call(Realm* realm, BcFrame& f, uint32_t op, uint32_t b, uint32_t
 // direct call that offers the body to the JIT runs it (1, the handler's answer in *res); 0 when
 // the case is not this one (nothing has happened then).
 int plan_new(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes* res, CallPlan* p,
-             uint32_t* body_out) {
+             uint32_t* body_out, bool direct) {
     uint64_t* R = f.registers;
     const uint64_t callee = R[b];
     const JsObj* fn = val::is_object(callee) ? val::as_obj(callee) : nullptr;
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION || fn->node == 0 ||
-        (fn->flags & (val::FN_DERIVED | val::FN_ARROW)) || !(fn->flags & val::FN_CONSTRUCTOR) || zeit_stat_ist() ||
-        bc::c060_zeit_ist())
+        (fn->flags & (val::FN_DERIVED | val::FN_ARROW)) || !(fn->flags & val::FN_CONSTRUCTOR))
         return 0;
+    // The loop's direct mode already proves the JIT and the timing statistics off.
+    if (!direct && (zeit_stat_ist() || bc::c060_zeit_ist())) return 0;
     const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
-    const bool jit = jit_an();
+    const bool jit = !direct && jit_an();
     // A class's constructor runs in an environment of its own (new.target, fields, super).
-    const bool fast = !(fn->flags & val::FN_CLASS_CTOR) &&
-                      (bc::bc_fast_of(*f.bc, body) != 0 || (bc::bc_fwd_of(*f.bc, body) != 0 && (!jit || c <= FWD_COPY)));
+    // The call memo, once made for the node, tells the kind of entry without the body tables.
+    bc::BcCallMemo& memo = f.bc->call_memo[uint32_t(fn->node) % bc::CALL_MEMO_SIZE];
+    const bool memo_env = memo.node == uint32_t(fn->node) && (memo.nparams & bc::MEMO_ENV);
+    const bool fast = !(fn->flags & val::FN_CLASS_CTOR) && !memo_env &&
+                      (memo.node == uint32_t(fn->node)
+                           ? (!(memo.nparams & bc::MEMO_FWD) || !jit || c <= FWD_COPY)
+                           : bc::bc_fast_of(*f.bc, body) != 0 ||
+                                 (bc::bc_fwd_of(*f.bc, body) != 0 && (!jit || c <= FWD_COPY)));
     if (!fast) {
         if (jit) return 0;
         // A class's constructor is remembered as a body that needs its environment once it
         // passed the checks (plan_fast never serves it).
-        bc::BcCallMemo& memo = f.bc->call_memo[uint32_t(fn->node) % bc::CALL_MEMO_SIZE];
-        if (memo.node != uint32_t(fn->node) || !(memo.nparams & bc::MEMO_ENV)) {
+        if (!memo_env) {
             if (!env_entry_ok(realm, *f.bc, fn, true)) return 0;
             if (fn->flags & val::FN_CLASS_CTOR)
                 memo = bc::BcCallMemo{uint32_t(fn->node), bc::bc_entry_of(*f.bc, body), bc::MEMO_ENV,
@@ -598,7 +604,7 @@ int plan_new(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes
 int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes* res) {
     CallPlan p;
     uint32_t body = 0;
-    const int k = plan_new(realm, f, a, b, c, res, &p, &body);
+    const int k = plan_new(realm, f, a, b, c, res, &p, &body, false);
     if (k != 3) return k;
     uint64_t out = 0;
     if (run_planned(realm, f, p, true, &out) == 2) {
@@ -1142,7 +1148,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             if (!direct) goto cold;
             F->pc = next;
             {
-                const int k = plan_new(realm, *F, a, b, cc, &r, &plan, &call_body);
+                const int k = plan_new(realm, *F, a, b, cc, &r, &plan, &call_body, true);
                 if (k == 0) goto cold;
                 if (k == 1) goto after_handler;
                 call_dst = a;
