@@ -727,8 +727,13 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     ((slot) != bc::NO_IC && (uint64_t(slot) + 1) * bc::IC_WORDS <= st.ic_words.len                 \
          ? st.ic_words.ptr + uint64_t(slot) * bc::IC_WORDS                                         \
          : nullptr)
-    uint32_t w = 0, imm = 0, a = 0, b = 0, cc = 0;
+    // The operand fields are read from the instruction word where used: kept in variables of
+    // their own they were stored on every dispatch, the loop having no registers to spare.
+    uint32_t w = 0, imm = 0, dst = 0;
     uint64_t next = 0;
+#define a ((w >> 8) & 0xFF)
+#define b ((w >> 16) & 0xFF)
+#define cc (w >> 24)
     BcRes r{};
     // Threaded dispatch: every inline path ends in its own indirect jump, which predicts far
     // better than one shared switch. The table is filled once; opcodes without an inline path
@@ -797,9 +802,6 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         w = code[pc];               \
         imm = code[pc + 1];         \
         next = pc + 2;              \
-        a = (w >> 8) & 0xFF;        \
-        b = (w >> 16) & 0xFF;       \
-        cc = w >> 24;               \
         goto* labels[w & 0xFF];     \
     } while (0)
     DISPATCH();
@@ -1219,11 +1221,15 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             F = lf->caller;
             R = F->registers;
             if (lf->construct) bc::bc_note_inst_keys(st, lf->body, gc::vec_len(val::as_obj(lf->this_word)->keys));
-            a = lf->dst;
+            dst = lf->dst;
+            goto answered_to;
         }
         call_answered:
-            // A call's answer in call_out for register a; F->pc is past the call.
-            R[a] = call_out;
+            // A call's answer in call_out for register a (dst after a frame's end); F->pc is
+            // past the call.
+            dst = a;
+        answered_to:
+            R[dst] = call_out;
             if (c.state != ST_NORMAL) {
                 F->result = F->undefined_value;
                 goto stopped;
@@ -1452,6 +1458,9 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         DISPATCH();
     }
     }
+#undef a
+#undef b
+#undef cc
 #undef DISPATCH
 #undef FAIL
 #undef NUM_RESULT
