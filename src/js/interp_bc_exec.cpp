@@ -730,7 +730,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     // The operand fields are read from the instruction word where used: kept in variables of
     // their own they were stored on every dispatch, the loop having no registers to spare.
     uint32_t w = 0, imm = 0, dst = 0;
-    uint64_t next = 0;
+#define next (pc + 2)
 #define a ((w >> 8) & 0xFF)
 #define b ((w >> 16) & 0xFF)
 #define cc (w >> 24)
@@ -801,7 +801,6 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     do {                            \
         w = code[pc];               \
         imm = code[pc + 1];         \
-        next = pc + 2;              \
         goto* labels[w & 0xFF];     \
     } while (0)
     DISPATCH();
@@ -1458,6 +1457,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         DISPATCH();
     }
     }
+#undef next
 #undef a
 #undef b
 #undef cc
