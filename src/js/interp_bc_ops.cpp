@@ -9,6 +9,7 @@
 #include "js/ast.h"
 #include "js/bc_cc.h"
 #include "js/interp_bc.h"
+#include "js/lex.h"
 #include "js/val.h"
 
 namespace interp {
@@ -426,10 +427,65 @@ BcRes bck_jk(Realm* realm, BcFrame& f, uint32_t, uint32_t b, uint32_t c, uint32_
 
 // ---- Property access
 
+namespace {
+
+// s.key of a string s and a key other than length and an index is the property of
+// String.prototype or its chain (ECMA-262 §10.4.3): whose table alone holds such keys, so the
+// site's slot words prove it as for an object. 1 done (*res the answer), 0 not this case.
+int string_method_get(Realm* realm, BcFrame& f, BcState& st, uint32_t insn, uint32_t slot, uint32_t a, uint64_t s,
+                      uint64_t key, BcRes* res) {
+    JsObj* sp = val::realm_proto(realm, val::PROTO_STRING);
+    if (sp == nullptr || (sp->flags & val::OBJ_NO_IC) || slot == bc::NO_IC) return 0;
+    Result<val::Key> len = val::key_for_name(realm, lex::ID_LENGTH);
+    if (!len.ok() || key == len.value || val::index_of_key(realm, key) >= 0) return 0;
+    const uint32_t w6 = bc::ic_read(st, slot, 6);
+    Prop* p = w6 != 0 ? val::obj_prop_at_slot(sp, w6 - 1, key) : nullptr;
+    if (p != nullptr && val::prop_is_accessor(p)) p = nullptr;
+    if (p == nullptr) {
+        const uint32_t code = bc::ic_read(st, slot, 7);
+        if (code != 0) p = bc_proto_treffer(sp, code, key);
+    }
+    if (p != nullptr) {
+        f.registers[a] = p->value;
+        *res = BC_GO;
+        return 1;
+    }
+    Result<uint64_t> v = bc_member_get(realm, s, key);
+    if (v.ok() && !abrupt(realm)) {
+        // Where the read found a data property: String.prototype's own slot, else the depth and
+        // slot on its chain, as the fill of an object's site records them.
+        int64_t at = val::obj_slot_of_key(sp, key);
+        if (at >= 0) {
+            const Prop* q = val::obj_prop_at_slot(sp, uint64_t(at), key);
+            if (q != nullptr && !val::prop_is_accessor(q) && at < 0x7FFFFFF0) bc::ic_write(st, slot, 6, uint32_t(at) + 1);
+        } else {
+            JsObj* cur = sp;
+            for (uint32_t depth = 1; depth <= 4; depth++) {
+                cur = cur->proto;
+                if (!val::obj_ic_tauglich(cur)) break;
+                at = val::obj_slot_of_key(cur, key);
+                if (at < 0) continue;
+                const Prop* q = val::obj_prop_at_slot(cur, uint64_t(at), key);
+                if (q != nullptr && !val::prop_is_accessor(q) && at < 0x7FFFFF0)
+                    bc::ic_write(st, slot, 7, (uint32_t(at + 1) << 4) | depth);
+                break;
+            }
+        }
+    }
+    *res = store(f, v, a);
+    return 1;
+}
+
+}  // namespace
+
 BcRes bck_getp(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t, uint32_t imm) {
     BcState& st = *f.bc;
     const uint32_t insn = insn_of(f), slot = bc::bc_ic_of(st, insn);
     const uint64_t o = f.registers[b];
+    if (val::is_string(o)) {
+        BcRes res{};
+        if (string_method_get(realm, f, st, insn, slot, a, o, imm, &res)) return res;
+    }
     if (slot != bc::NO_IC && val::obj_ic_tauglich(val::as_obj(o))) {
         Prop* p = bc_own_probe(st, slot, o, imm, 0);
         if (p == nullptr) {

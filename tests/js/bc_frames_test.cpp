@@ -167,6 +167,20 @@ const Case CASES[] = {
      "  return r.join(); }"
      "print(f());",
      "1,mine1.5,1,50,121,TypeError,TypeError,own,97\n"},
+    {"a string's named properties come from String.prototype and its chain as they change; its length"
+     " and indices stay its own",
+     "function f() { var r = [], s = 'abc';"
+     "  for (var i = 0; i < 3; i++) {"
+     "    r.push(s.charCodeAt(0), s.length, s.hasOwnProperty('length'), typeof s.toUpperCase, s.nope);"
+     "    if (i == 0) { String.prototype.nope = 'p';"
+     "      String.prototype.charCodeAt = function () { return 'mine ' + typeof this; }; }"
+     "    if (i == 1) { delete String.prototype.nope; Object.prototype.nope = 'o'; delete String.prototype.charCodeAt;"
+     "      Object.defineProperty(String.prototype, 'charCodeAt', { get() { var t = this;"
+     "        return function () { return 'got ' + typeof t + t; }; }, configurable: true }); } }"
+     "  String.prototype[0] = 'z'; String.prototype.length2 = 5; r.push(s[0], s['0'], s.length2, ''.length);"
+     "  return r.join(); }"
+     "print(f());",
+     "97,3,true,function,,mine object,3,true,function,p,got objectabc,3,true,function,o,a,a,5,0\n"},
     {"a built-in called at the depth limit throws the RangeError there",
      "function deep(n) { try { return deep(n + 1); }"
      "  catch (e) { try { return 'ran ' + Math.floor(1.5); } catch (e2) { return e2.constructor.name; } } }"
