@@ -76,6 +76,18 @@ constexpr uint64_t N0_TAIL_RUN = 64;
 // matcher reads node words unchecked; a vector without this bit never matches.
 constexpr uint64_t N0_LINKS_OK = 128;
 constexpr uint64_t REQUIRED_RUN_MAX = 32;
+// The scan's plan, worked out once per compiled pattern and kept in node 0's w5 above the bits
+// before: N0_PLAN says the fields are set. First units when one or two of them are all a match
+// can begin with (count 0 otherwise), the index into the required run of the unit searched for,
+// the run's length, whether the pattern begins with \b, and whether it is only the run.
+constexpr uint64_t N0_PLAN = 256;
+constexpr uint64_t PLAN_FIRST_COUNT_SHIFT = 9;   // 2 bits
+constexpr uint64_t PLAN_FIRST_A_SHIFT = 11;      // 8 bits
+constexpr uint64_t PLAN_FIRST_B_SHIFT = 19;      // 8 bits
+constexpr uint64_t PLAN_LEAD_BOUNDARY = uint64_t(1) << 27;
+constexpr uint64_t PLAN_LITERAL = uint64_t(1) << 28;
+constexpr uint64_t PLAN_PROBE_SHIFT = 29;        // 6 bits
+constexpr uint64_t PLAN_RUN_LEN_SHIFT = 35;      // 6 bits
 
 constexpr uint64_t W_NEXT = 4;
 constexpr uint64_t W_BODY = 5;
