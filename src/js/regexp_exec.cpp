@@ -475,7 +475,7 @@ struct CompileMemo {
     uint64_t groups;
     uint64_t node;
 };
-constexpr uint64_t COMPILE_MEMOS = 512;
+constexpr uint64_t COMPILE_MEMOS = 2048;
 constexpr uint64_t COMPILE_MEMO_TEXT_MAX = 4096;  // longer texts are compiled each time
 CompileMemo g_compile_memo[COMPILE_MEMOS];
 uint8_t g_compile_memo_rooted = 0;
