@@ -605,7 +605,13 @@ uint32_t compile_into(Realm* realm, JsRegExp* re, Value pattern, uint64_t bits) 
         st.nodes = prog->data + prog->head;
         st.node_words = prog->len;
         st.flags = re->re_bits;
-        if ((st.nodes[5] & N0_LINKS_OK) != 0) nset(prog, 0, 5, st.nodes[5] | plan_of(st, re->node));
+        if ((st.nodes[5] & N0_LINKS_OK) != 0) {
+            uint64_t plan = plan_of(st, re->node);
+            const uint64_t nn = gc::vec_len(re->re_names);
+            for (uint64_t g = 1; g < nn; g++)
+                if (gc::vec_get(re->re_names, g) != 0) plan |= PLAN_NAMED;
+            nset(prog, 0, 5, st.nodes[5] | plan);
+        }
     }
     return STATUS_OK;
 }
@@ -639,10 +645,8 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
     if (!a.ok()) return undef(realm, a.status);
     JsObj* arr = a.value;
     const uint64_t groups = slots / 2;
-    // Every match array holds index, input and groups (and indices under d): the key order gets
-    // its room once, and the elements theirs.
+    // The elements get their room once (obj_put_new gives the key order its own).
     uint32_t room = gc::vec_reserve(arr->elems, groups);
-    if (room == STATUS_OK) room = gc::vec_reserve(arr->keys, (re->re_bits & FLAG_D) ? 4 : 3);
     if (room != STATUS_OK) return undef(realm, room);
     for (uint64_t g = 0; g < groups; g++) {
         Result<Value> v = substring_or_undef(realm, s, caps[2 * g], caps[2 * g + 1]);
@@ -654,10 +658,8 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
     Result<Value> index = num(realm, double(caps[0]));
     if (!index.ok()) return undef(realm, index.status);
     uint32_t st = STATUS_OK;
-    bool named = false;
-    uint64_t nn = gc::vec_len(re->re_names);
-    for (uint64_t g = 1; g < nn && !named; g++)
-        if (gc::vec_get(re->re_names, g) != 0) named = true;
+    const bool named = has_names(re);
+    const uint64_t nn = gc::vec_len(re->re_names);
     Value groups_v = val::realm_undefined(realm);
     if (named) {
         Result<JsObj*> go = val::obj_new_proto(realm, nullptr);
@@ -721,6 +723,16 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
     return {STATUS_OK, val::as_value(a.value)};
 }
 
+bool has_names(const JsRegExp* re) {
+    const gc::GcVec* prog = re->re_prog;
+    if (prog != nullptr && prog->len >= NODE_WORDS && (prog->data[prog->head + 5] & N0_PLAN) != 0)
+        return (prog->data[prog->head + 5] & PLAN_NAMED) != 0;
+    const uint64_t nn = gc::vec_len(re->re_names);
+    for (uint64_t g = 1; g < nn; g++)
+        if (gc::vec_get(re->re_names, g) != 0) return true;
+    return false;
+}
+
 Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb) {
     JsRegExp* re = regexp_rec(r);
     const bool gy = (re->re_bits & (FLAG_G | FLAG_Y)) != 0;
@@ -774,12 +786,15 @@ Result<uint8_t> exec_at(Realm* realm, JsRegExp* re, JsStr* s, uint64_t last, Cap
     return {STATUS_OK, found.found};
 }
 
-bool plain_last_index(Realm* realm, Value r) {
+const val::Prop* last_index_prop(Realm* realm, Value r) {
+    if (!is_regexp(r)) return nullptr;
     Result<uint64_t> k = last_index_key(realm);
-    if (!k.ok() || !is_regexp(r)) return false;
+    if (!k.ok()) return nullptr;
     const val::Prop* p = val::obj_get_own(val::as_obj(r), k.value);
-    return p != nullptr && !val::prop_is_accessor(p) && (p->attrs & val::ATTR_WRITABLE) != 0;
+    return p != nullptr && !val::prop_is_accessor(p) && (p->attrs & val::ATTR_WRITABLE) != 0 ? p : nullptr;
 }
+
+bool plain_last_index(Realm* realm, Value r) { return last_index_prop(realm, r) != nullptr; }
 
 uint32_t cap_buf_init(CapBuf& cb, uint64_t groups) {
     // The capture vector is sized from the group count; small patterns keep it on the stack.
