@@ -246,7 +246,8 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
     bool req_known = false;
     // The run's least common unit is the one searched for (a run of more than one unit is matched
     // exactly, so then a == b).
-    const uint64_t probe = required && ((plan >> PLAN_PROBE_SHIFT) & 63) < req.run_len ? (plan >> PLAN_PROBE_SHIFT) & 63 : 0;
+    const uint64_t planned_probe = (plan >> PLAN_PROBE_SHIFT) & 63;
+    const uint64_t probe = required && planned_probe < req.run_len ? planned_probe : 0;
     const uint32_t probe_a = !required ? 0 : probe == 0 ? req.a : req.run[probe];
     const uint32_t probe_b = !required ? 0 : probe == 0 ? req.b : req.run[probe];
     const bool literal = required && (plan & PLAN_LITERAL) != 0 && st.capture_slots == 2;
